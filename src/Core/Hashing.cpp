@@ -1,5 +1,6 @@
 #include "Core/Hashing.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -20,25 +21,8 @@ inline uint32_t Mix(uint32_t k) {
   return k * kC2;
 }
 
-// Hash of the UTF-16LE bytes, read straight from the string's memory.
-uint32_t HashUtf16(plat::UStringView s, uint32_t seed) {
-  uint32_t h = seed;
-  const size_t pairs = s.size() / 2;
-  for (size_t i = 0; i < pairs; ++i) {
-    uint32_t k = static_cast<uint32_t>(s[2 * i]) | (static_cast<uint32_t>(s[2 * i + 1]) << 16);
-    h ^= Mix(k);
-    h = Rotl(h, 13);
-    h = h * 5 + 0xe6546b64;
-  }
-  if (s.size() & 1) h ^= Mix(static_cast<uint32_t>(s.back()));
-  h ^= static_cast<uint32_t>(s.size() * 2);
-  h ^= h >> 16;
-  h *= 0x85ebca6b;
-  h ^= h >> 13;
-  h *= 0xc2b2ae35;
-  h ^= h >> 16;
-  return h;
-}
+// Strings hash as their UTF-16LE bytes, read straight from memory.
+static_assert(std::endian::native == std::endian::little, "string hashes read code units as little-endian bytes");
 
 inline uint32_t HashU32(uint32_t v, uint32_t seed) {
   uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
@@ -80,7 +64,7 @@ uint32_t MurmurHash3Bytes(const void* data, size_t length, uint32_t seed) {
 
 int32_t StrSwitchHash(plat::UStringView text) {
   if (text.empty()) return 0;
-  return static_cast<int32_t>(HashUtf16(text, 0));
+  return static_cast<int32_t>(MurmurHash3Bytes(text.data(), text.size() * 2, 0));
 }
 
 int32_t HashStringSwitch(plat::UStringView text) { return StrSwitchHash(text); }

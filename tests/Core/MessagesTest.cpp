@@ -3,16 +3,10 @@
 #include "Core/DudoZovTypes.h"
 #include "Core/DzvMessages.h"
 #include "Core/FormatSettings.h"
+#include "Core/TestSettings.h"
 
 namespace dzv {
 namespace {
-
-std::shared_ptr<TDudoZovFormatSettings> CommaDecimal() {
-  plat::TFormatSettings s;
-  s.DecimalSeparator = u',';
-  s.ThousandSeparator = u'.';
-  return std::make_shared<TDudoZovFormatSettings>(u"de-DE", s);
-}
 
 TEST(Messages, CoreErrorCarriesCodeAndText) {
   try {
@@ -68,7 +62,7 @@ TEST(Messages, Placeholders) {
 
 TEST(Messages, FloatArgumentsFollowTheSettings) {
   const std::vector<TVarRec> args{1.5};
-  TThreadFormatSettingsScope scope(CommaDecimal());
+  TThreadFormatSettingsScope scope(dzvtest::CommaDecimalSettings());
   EXPECT_EQ(FormatMessageArgs(u"{0}", args), u"1,5");
   EXPECT_EQ(FormatMessageArgsInvariant(u"{0}", args), u"1.5");
 }

@@ -9,19 +9,13 @@
 #include "Core/DzvMath.h"
 #include "Core/Encodings.h"
 #include "Core/FormatSettings.h"
+#include "Core/TestSettings.h"
 #include "Core/Identifiers.h"
 #include "Core/NumberText.h"
 #include "Core/ToolRunner.h"
 
 namespace dzv {
 namespace {
-
-std::shared_ptr<TDudoZovFormatSettings> CommaDecimal() {
-  plat::TFormatSettings s;
-  s.DecimalSeparator = u',';
-  s.ThousandSeparator = u'.';
-  return std::make_shared<TDudoZovFormatSettings>(u"de-DE", s);
-}
 
 TEST(NumberText, StoredNumberText) {
   const std::pair<double, const char16_t*> cases[] = {
@@ -38,7 +32,7 @@ TEST(NumberText, StoredNumberText) {
       {1.23456789012345678e300, u"1.23456789012346E+300"},
   };
   for (auto [v, text] : cases) EXPECT_EQ(DoubleToStrInvariant(v), text) << v;
-  TThreadFormatSettingsScope scope(CommaDecimal());
+  TThreadFormatSettingsScope scope(dzvtest::CommaDecimalSettings());
   EXPECT_EQ(DoubleToStrCulture(1, 1.5), u"1,5");
   EXPECT_EQ(DoubleToStrCulture(0, 1.5), u"1.5");
 }
