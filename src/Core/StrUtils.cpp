@@ -292,11 +292,11 @@ int32_t StrCompare(UStringView a, UStringView b, int32_t kind) {
 }
 
 int32_t StrCompareSub(UStringView a, int32_t startA, UStringView b, int32_t kind, int32_t length, int32_t startB) {
-  auto piece = [length](UStringView s, int32_t start) {
+  auto slice = [length](UStringView s, int32_t start) {
     if (start < 0 || length < 0 || static_cast<size_t>(start) > s.size()) RaiseIndexOutOfBounds();
     return s.substr(static_cast<size_t>(start), static_cast<size_t>(length));
   };
-  return StrCompare(piece(a, startA), piece(b, startB), kind);
+  return StrCompare(slice(a, startA), slice(b, startB), kind);
 }
 
 bool StrEquals(UStringView a, UStringView b, int32_t kind) {
