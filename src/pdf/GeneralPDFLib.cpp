@@ -222,6 +222,7 @@ void TDvxGeneralPDFLib::EndPage() {
   FOutput->ReplaceStrings(from, to);
   AppendStreamData(FOutput->FinishContentStream(kPageContentLengthReference, true, ""));
   FOutput->ClearProperties();
+  FOutputFont = nullptr;
 }
 
 std::unique_ptr<plat::TMemoryStream> TDvxGeneralPDFLib::EndDocument(bool AOpenInPDFReader) {
@@ -354,6 +355,7 @@ void TDvxGeneralPDFLib::ClearDocument() {
   FFontList.clear();
   FActivePage = nullptr;
   FActiveFont = nullptr;
+  FOutputFont = nullptr;
   FInfo = nullptr;
   FXRefObjects.Clear();
   FOutput->ClearProperties();
@@ -538,16 +540,9 @@ std::shared_ptr<IInterface>& PDFLibService() {
 }  // namespace
 
 void RegisterPDFLibGeneralService() {
-  TDvxPDFLibPlatformServices* registry = TDvxPDFLibPlatformServices::Current();
-  if (!registry || registry->SupportsPlatformService(IDvxPDFLibGeneralService::IID)) return;
-  PDFLibService() = std::make_shared<TDvxGeneralPDFLibService>();
-  registry->AddPlatformService(IDvxPDFLibGeneralService::IID, PDFLibService());
+  RegisterModuleService(IDvxPDFLibGeneralService::IID, PDFLibService(), [] { return std::make_shared<TDvxGeneralPDFLibService>(); });
 }
 
-void UnRegisterPDFLibGeneralService() {
-  if (TDvxPDFLibPlatformServices* registry = TDvxPDFLibPlatformServices::Current())
-    registry->RemovePlatformService(IDvxPDFLibGeneralService::IID);
-  PDFLibService().reset();
-}
+void UnRegisterPDFLibGeneralService() { UnRegisterModuleService(IDvxPDFLibGeneralService::IID, PDFLibService()); }
 
 }  // namespace pdf

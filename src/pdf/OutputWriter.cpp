@@ -222,7 +222,8 @@ std::string TDvxPDFGraphicsLibOutputWriter::ConvertStringToHex(UStringView AValu
     if (c < 32) continue;
     if (!FontCharArrayContainsValue(c)) FontCharArrayAddValue(c);
     int32_t index = FontCharArray.IndexOf(c);
-    if (index >= 0 && static_cast<size_t>(index) < FontCharWidths.size()) out += AddHex4(FontCharWidths[index].g);
+    // A character no face holds is shown as .notdef; the ToUnicode map keeps its text.
+    out += AddHex4(index >= 0 && static_cast<size_t>(index) < FontCharWidths.size() ? FontCharWidths[index].g : 0);
   }
   return out;
 }

@@ -198,13 +198,13 @@ TEST(OutputWriter, OperatorsAndStrings) {
   // Characters of 32 and above are recorded once, sorted.
   EXPECT_EQ(used, (std::vector<int32_t>{'(', ')', '\\', 'a', 'b', 'c'}));
 
-  // Unicode text becomes glyph ids of covered characters; control characters vanish.
+  // Unicode text becomes glyph ids; control characters vanish, uncovered ones are .notdef.
   w.Stream()->Data.clear();
   w.FontCharArray.Add(u'A');
   w.FontCharArray.Add(u'\u00E9');
   w.FontCharWidths = {{556, 36, 0}, {500, 37, 0}};
   w.AddText(u"A\u00E9\x01Z");
-  EXPECT_EQ(w.Stream()->Data, "<00240025> Tj\r\n");
+  EXPECT_EQ(w.Stream()->Data, "<002400250000> Tj\r\n");
   EXPECT_EQ(w.GetFontCharWidth(u"AZ", 1), 556);
   EXPECT_EQ(w.GetFontCharWidth(u"AZ", 2), 600);
 }
