@@ -26,7 +26,8 @@ static void BM_Write100PagesOfWrappedText(benchmark::State& state) {
       for (int block = 0; block < 6; ++block) {
         g.GetFont().SetName(block % 2 ? u"Liberation Serif" : u"DejaVu Sans");
         g.GetFont().SetSizeNoScale(block % 2 ? 11.5f : 10.0f);
-        g.DrawText(paragraph + paragraph + paragraph, plat::TRectF{50, 60.0f + block * 110, 560, 60.0f + block * 110 + 105});
+        g.DrawText(paragraph + paragraph + paragraph,
+                   plat::TRectF{50, 60.0f + block * 110, 560, 60.0f + block * 110 + 105});
       }
     }
     auto stream = lib->EndDocument();

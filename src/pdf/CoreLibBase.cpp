@@ -76,7 +76,8 @@ void RegisterModuleService(std::string_view iid, std::shared_ptr<IInterface>& ho
 }
 
 void UnRegisterModuleService(std::string_view iid, std::shared_ptr<IInterface>& holder) {
-  if (TDvxPDFLibPlatformServices* registry = TDvxPDFLibPlatformServices::Current()) registry->RemovePlatformService(iid);
+  if (TDvxPDFLibPlatformServices* registry = TDvxPDFLibPlatformServices::Current())
+    registry->RemovePlatformService(iid);
   holder.reset();
 }
 

@@ -85,8 +85,8 @@ void TDvxGeneralPDFLibFontInitializer::InitializeCharWidths() {
   } catch (const plat::Exception&) {
     FTTFCreatePackage = false;
   }
-  plat::TBytes cmapBytes = FFace->Table("cmap"), headBytes = FFace->Table("head"),
-               hmtxBytes = FFace->Table("hmtx"), hheaBytes = FFace->Table("hhea");
+  plat::TBytes cmapBytes = FFace->Table("cmap"), headBytes = FFace->Table("head"), hmtxBytes = FFace->Table("hmtx"),
+               hheaBytes = FFace->Table("hhea");
   if (cmapBytes.empty() || headBytes.empty() || hmtxBytes.empty() || hheaBytes.empty()) return;
   SfntTable cmap(cmapBytes), head(headBytes), hmtx(hmtxBytes), hhea(hheaBytes);
   std::vector<std::pair<uint16_t, uint16_t>> mapping;  // code, glyph
@@ -127,9 +127,9 @@ void TDvxGeneralPDFLibFontInitializer::InitializeCharWidths() {
       }
     }
     std::sort(mapping.begin(), mapping.end());
-    mapping.erase(std::unique(mapping.begin(), mapping.end(),
-                              [](const auto& a, const auto& b) { return a.first == b.first; }),
-                  mapping.end());
+    mapping.erase(
+        std::unique(mapping.begin(), mapping.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+        mapping.end());
     FUnitsPerEm = head.U16(18);
     size_t numberOfHMetrics = hhea.U16(34);
     FCharArray.v.clear();

@@ -72,8 +72,8 @@ inline constexpr int kFontWritePhase = 1;
 
 class TDvxGeneralPDFLibFont : public TDvxGeneralPDFLibObject {
  public:
-  TDvxGeneralPDFLibFont(TDvxGeneralPDFLib* lib, const plat::UString& name, const plat::UString& base,
-                        TFontStyles style, float size);
+  TDvxGeneralPDFLibFont(TDvxGeneralPDFLib* lib, const plat::UString& name, const plat::UString& base, TFontStyles style,
+                        float size);
   std::string RefNameBase() const override { return "FT"; }
   int WritePhase() const override { return kFontWritePhase; }
   void Write() override;

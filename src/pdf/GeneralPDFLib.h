@@ -209,8 +209,8 @@ class TDvxGeneralPDFLib : public IDvxCustomPDFLib {
   std::shared_ptr<IDvxCustomPDFGraphicsExLib> FPDFGraphicsExLib;
   std::shared_ptr<IDvxCustomPDFInitializationLib> FPDFInitializationLib;
 
-  plat::TRectF FMediaBox{0, 0, 612, 792}, FBleedBox{0, 0, 612, 792}, FCropBox{0, 0, 612, 792},
-      FArtBox{0, 0, 612, 792}, FTrimBox{0, 0, 612, 792};
+  plat::TRectF FMediaBox{0, 0, 612, 792}, FBleedBox{0, 0, 612, 792}, FCropBox{0, 0, 612, 792}, FArtBox{0, 0, 612, 792},
+      FTrimBox{0, 0, 612, 792};
   TDvxPDFLibPageOrientation FPageOrientation = TDvxPDFLibPageOrientation::poPortrait;
   TDvxPDFLibPageSize FPageSize = TDvxPDFLibPageSize::psLetter;
   plat::UString FAuthor, FSubject, FTitle, FCreator;

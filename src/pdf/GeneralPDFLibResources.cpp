@@ -82,8 +82,7 @@ void TDvxGeneralPDFLib::UpdateFont(bool AUnicode) {
       font->RefNameOriginal = "{PDFPAGEFONTTEXTREFERENCE" + font->RefNameNotEscaped() + "}";
     }
     if (!font->FontDescriptor)
-      font->FontDescriptor =
-          FXRefObjects.AddObject(std::make_unique<TDvxGeneralPDFLibFontDescriptor>(this, font));
+      font->FontDescriptor = FXRefObjects.AddObject(std::make_unique<TDvxGeneralPDFLibFontDescriptor>(this, font));
     if (font->Unicode && !font->FontUnicode)
       font->FontUnicode = FXRefObjects.AddObject(std::make_unique<TDvxGeneralPDFLibFontUnicode>(this, font));
     if (font->Unicode && !font->FontDescendant)
@@ -231,8 +230,8 @@ void TDvxGeneralPDFLib::DrawBand(TBand band) {
       text = FFooter, rect = GetFooterRect(), align = FFooterAlignment, font = &FFooterFont;
       break;
     default:
-      text = FormatPageNumber(FPageNumberFormat, index + 1), rect = GetPageNumberRect(),
-      align = FPageNumberAlignment, font = &FPageNumberFont;
+      text = FormatPageNumber(FPageNumberFormat, index + 1), rect = GetPageNumberRect(), align = FPageNumberAlignment,
+      font = &FPageNumberFont;
   }
   IDvxCustomPDFGraphicsLib& g = *FPDFGraphicsLib;
   TDvxGraphicsTextAlign savedAlign = g.GetAlignment();
@@ -243,9 +242,14 @@ void TDvxGeneralPDFLib::DrawBand(TBand band) {
 
   bool draw = true;
   switch (band) {
-    case TBand::Header: DoBeforeDrawHeader(index, text, rect, draw); break;
-    case TBand::Footer: DoBeforeDrawFooter(index, text, rect, draw); break;
-    default: DoBeforeDrawPageNumber(index, text, rect, draw);
+    case TBand::Header:
+      DoBeforeDrawHeader(index, text, rect, draw);
+      break;
+    case TBand::Footer:
+      DoBeforeDrawFooter(index, text, rect, draw);
+      break;
+    default:
+      DoBeforeDrawPageNumber(index, text, rect, draw);
   }
   if (draw) {
     bool html = LooksLikeHtml(text);
@@ -258,9 +262,14 @@ void TDvxGeneralPDFLib::DrawBand(TBand band) {
     else
       g.DrawText(text, d, false);
     switch (band) {
-      case TBand::Header: DoAfterDrawHeader(index, text, rect); break;
-      case TBand::Footer: DoAfterDrawFooter(index, text, rect); break;
-      default: DoAfterDrawPageNumber(index, text, rect);
+      case TBand::Header:
+        DoAfterDrawHeader(index, text, rect);
+        break;
+      case TBand::Footer:
+        DoAfterDrawFooter(index, text, rect);
+        break;
+      default:
+        DoAfterDrawPageNumber(index, text, rect);
     }
   }
   g.SetAlignment(savedAlign);

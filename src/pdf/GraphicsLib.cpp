@@ -128,12 +128,24 @@ void TDvxGeneralPDFGraphicsLib::PathEnd(TDvxPDFGraphicsLibPathDrawingMode mode) 
   if (!FOutput) return;
   using M = TDvxPDFGraphicsLibPathDrawingMode;
   switch (mode) {
-    case M::dmPathFill: FOutput->WriteAscii("f\r\n"); break;
-    case M::dmPathFillClose: FOutput->WriteAscii("h\r\nf\r\n"); break;
-    case M::dmPathStroke: FOutput->WriteAscii("S\r\n"); break;
-    case M::dmPathStrokeClose: FOutput->WriteAscii("h\r\nS\r\n"); break;
-    case M::dmPathFillStroke: FOutput->WriteAscii("B\r\n"); break;
-    case M::dmPathFillStrokeClose: FOutput->WriteAscii("h\r\nB\r\n"); break;
+    case M::dmPathFill:
+      FOutput->WriteAscii("f\r\n");
+      break;
+    case M::dmPathFillClose:
+      FOutput->WriteAscii("h\r\nf\r\n");
+      break;
+    case M::dmPathStroke:
+      FOutput->WriteAscii("S\r\n");
+      break;
+    case M::dmPathStrokeClose:
+      FOutput->WriteAscii("h\r\nS\r\n");
+      break;
+    case M::dmPathFillStroke:
+      FOutput->WriteAscii("B\r\n");
+      break;
+    case M::dmPathFillStrokeClose:
+      FOutput->WriteAscii("h\r\nB\r\n");
+      break;
   }
   if (HasGradient()) FOutput->NotifyShadingRect(FPathRect);
 }
@@ -230,12 +242,12 @@ plat::TSizeF TDvxGeneralPDFGraphicsLib::FitImageSize(float OW, float OH, float N
   return AStretch ? plat::TSizeF{NW, NH} : plat::TSizeF{OW, OH};
 }
 
-plat::TRectF TDvxGeneralPDFGraphicsLib::DrawImage(const plat::TBitmap& b, TAlphaColor bg, const TRectF& r,
-                                                  bool stretch, bool aspect, TDvxPDFGraphicsLibImageType type,
-                                                  float quality, bool center) {
+plat::TRectF TDvxGeneralPDFGraphicsLib::DrawImage(const plat::TBitmap& b, TAlphaColor bg, const TRectF& r, bool stretch,
+                                                  bool aspect, TDvxPDFGraphicsLibImageType type, float quality,
+                                                  bool center) {
   if (!FOutput || b.IsEmpty()) return {};
-  plat::TSizeF size = FitImageSize(static_cast<float>(b.Width()), static_cast<float>(b.Height()), r.Width(),
-                                   r.Height(), aspect, stretch);
+  plat::TSizeF size = FitImageSize(static_cast<float>(b.Width()), static_cast<float>(b.Height()), r.Width(), r.Height(),
+                                   aspect, stretch);
   float x = r.Left, y = r.Top;
   if (center) {
     x += (r.Width() - size.Width) / 2;
@@ -304,9 +316,7 @@ class TDvxGeneralPDFGraphicsLibService : public IDvxPDFGraphicsLibGeneralService
  public:
   bool SupportsInterface(std::string_view iid) const override { return iid == IDvxPDFGraphicsLibGeneralService::IID; }
   // The service keeps no reference to the libraries it makes.
-  std::shared_ptr<IInterface> CreatePDFGraphicsLib() override {
-    return std::make_shared<TDvxGeneralPDFGraphicsLib>();
-  }
+  std::shared_ptr<IInterface> CreatePDFGraphicsLib() override { return std::make_shared<TDvxGeneralPDFGraphicsLib>(); }
 };
 std::shared_ptr<IInterface>& GraphicsLibService() {
   static std::shared_ptr<IInterface> service;
@@ -315,10 +325,13 @@ std::shared_ptr<IInterface>& GraphicsLibService() {
 }  // namespace
 
 void RegisterPDFGraphicsLibGeneralService() {
-  RegisterModuleService(IDvxPDFGraphicsLibGeneralService::IID, GraphicsLibService(), [] { return std::make_shared<TDvxGeneralPDFGraphicsLibService>(); });
+  RegisterModuleService(IDvxPDFGraphicsLibGeneralService::IID, GraphicsLibService(),
+                        [] { return std::make_shared<TDvxGeneralPDFGraphicsLibService>(); });
 }
 
-void UnRegisterPDFGraphicsLibGeneralService() { UnRegisterModuleService(IDvxPDFGraphicsLibGeneralService::IID, GraphicsLibService()); }
+void UnRegisterPDFGraphicsLibGeneralService() {
+  UnRegisterModuleService(IDvxPDFGraphicsLibGeneralService::IID, GraphicsLibService());
+}
 
 TDvxCustomPDFGraphicsLib::TDvxCustomPDFGraphicsLib(bool) {
   RegisterPDFGraphicsLibGeneralService();

@@ -82,8 +82,7 @@ class TDvxGeneralPDFGraphicsLib : public TDvxPDFGraphicsLibBase,
   plat::TRectF CalculateText(const plat::UString& AText, const plat::TRectF& ARect) override;
   int32_t CalculateText(const plat::UString& AText, const plat::TRectF& ARect, int32_t AColumns,
                         float APadding) override;
-  int32_t CalculateText(const plat::UString& AText, const TDvxPDFGraphicsLibRectArray& ARects,
-                        float APadding) override;
+  int32_t CalculateText(const plat::UString& AText, const TDvxPDFGraphicsLibRectArray& ARects, float APadding) override;
 
   plat::TRectF DrawImageWithName(const plat::UString& AName, TAlphaColor ABackgroundColor, const plat::TRectF& ARect,
                                  bool AStretch, bool AAspectRatio, TDvxPDFGraphicsLibImageType AImageType,

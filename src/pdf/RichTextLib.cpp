@@ -18,10 +18,13 @@ std::shared_ptr<IInterface>& RichTextService() {
 }  // namespace
 
 void RegisterPDFRichTextLibGeneralService() {
-  RegisterModuleService(IDvxPDFRichTextLibService::IID, RichTextService(), [] { return std::make_shared<TDvxGeneralPDFRichTextLibService>(); });
+  RegisterModuleService(IDvxPDFRichTextLibService::IID, RichTextService(),
+                        [] { return std::make_shared<TDvxGeneralPDFRichTextLibService>(); });
 }
 
-void UnRegisterPDFRichTextLibGeneralService() { UnRegisterModuleService(IDvxPDFRichTextLibService::IID, RichTextService()); }
+void UnRegisterPDFRichTextLibGeneralService() {
+  UnRegisterModuleService(IDvxPDFRichTextLibService::IID, RichTextService());
+}
 
 std::shared_ptr<IDvxCustomPDFRichTextLib> CreatePDFRichTextLib() {
   RegisterPDFRichTextLibGeneralService();

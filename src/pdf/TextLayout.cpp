@@ -137,8 +137,8 @@ plat::TRectF TDvxGeneralPDFGraphicsLib::DrawText(const UString& AText, plat::TPo
 }
 
 TDvxGeneralPDFGraphicsLib::LayoutResult TDvxGeneralPDFGraphicsLib::LayoutText(UStringView text, size_t from,
-                                                                               const TRectF& r, bool draw,
-                                                                               bool stopWhenFull) {
+                                                                              const TRectF& r, bool draw,
+                                                                              bool stopWhenFull) {
   LayoutResult result;
   float fs = FOutput->FontSize;
   float width = r.Right - r.Left;
@@ -150,8 +150,8 @@ TDvxGeneralPDFGraphicsLib::LayoutResult TDvxGeneralPDFGraphicsLib::LayoutText(US
     return MeasureText(w) + (!w.empty() && w.back() == u' ' ? wordSpacing : 0.0f);
   };
 
-  UString line;       // the line being filled
-  size_t lineStart;   // its position in text (0-based)
+  UString line;      // the line being filled
+  size_t lineStart;  // its position in text (0-based)
   float lw = 0;
   size_t pos = from + 1;  // NextTextWord counts from 1
   lineStart = from;
@@ -244,8 +244,8 @@ int32_t TDvxGeneralPDFGraphicsLib::DrawText(const UString& AText, const TDvxPDFG
   return static_cast<int32_t>(AText.size() - std::min(from, AText.size()));
 }
 
-int32_t TDvxGeneralPDFGraphicsLib::DrawText(const UString& AText, const TRectF& ARect, int32_t AColumns,
-                                            float APadding, bool ACalculate) {
+int32_t TDvxGeneralPDFGraphicsLib::DrawText(const UString& AText, const TRectF& ARect, int32_t AColumns, float APadding,
+                                            bool ACalculate) {
   TDvxPDFGraphicsLibRectArray rects;
   float w = AColumns > 0 ? (ARect.Right - ARect.Left) / static_cast<float>(AColumns) : 0;
   for (int32_t i = 0; i < AColumns; ++i)

@@ -54,7 +54,8 @@ TEST(Drawing, WorkedExampleOperators) {
   doc.g.GetStroke().SetColor(0xFF000000);
   doc.g.GetStroke().SetWidth(2);
   doc.g.DrawLine({10, 100}, {200, 100});
-  EXPECT_EQ(Content(doc).substr(start), "n\r\n0 0 0 RG\r\n1 1 1 rg\r\n2 w\r\n[4] 1 d\r\n10 692 m\r\n200 692 l\r\nh\r\nS\r\n");
+  EXPECT_EQ(Content(doc).substr(start),
+            "n\r\n0 0 0 RG\r\n1 1 1 rg\r\n2 w\r\n[4] 1 d\r\n10 692 m\r\n200 692 l\r\nh\r\nS\r\n");
 
   start = Content(doc).size();
   doc.g.DrawText(u"Hello", plat::TPointF{50, 100});
@@ -66,7 +67,8 @@ TEST(Drawing, WorkedExampleOperators) {
   doc.g.GetFill().SetKind(TDvxGraphicsFillKind::gfkNone);
   doc.g.GetStroke().SetKind(TDvxGraphicsStrokeKind::gskNone);
   doc.g.DrawRectangle({0, 0, 1, 1});
-  EXPECT_EQ(Content(doc).substr(start), "q\r\nn\r\n2 w\r\n[] 0 d\r\n0 792 m\r\n1 792 l\r\n1 791 l\r\n0 791 l\r\nh\r\nQ\r\n");
+  EXPECT_EQ(Content(doc).substr(start),
+            "q\r\nn\r\n2 w\r\n[] 0 d\r\n0 792 m\r\n1 792 l\r\n1 791 l\r\n0 791 l\r\nh\r\nQ\r\n");
   start = Content(doc).size();
   doc.g.DrawLine({0, 0}, {5, 5});
   EXPECT_EQ(Content(doc).size(), start);
@@ -91,9 +93,9 @@ TEST(Drawing, ShapesRenderWhereTheyAreDrawn) {
   Raster r = Render(dir, doc.End());
   ASSERT_EQ(r.width, 612);
   ASSERT_EQ(r.height, 792);
-  EXPECT_EQ(r.At(60, 30), 0xFF0000u);   // inside the rectangle
-  EXPECT_EQ(r.At(115, 30), 0xFFFFFFu);  // right of it
-  EXPECT_EQ(r.At(60, 55), 0xFFFFFFu);   // below it
+  EXPECT_EQ(r.At(60, 30), 0xFF0000u);    // inside the rectangle
+  EXPECT_EQ(r.At(115, 30), 0xFFFFFFu);   // right of it
+  EXPECT_EQ(r.At(60, 55), 0xFFFFFFu);    // below it
   EXPECT_EQ(r.At(250, 230), 0x0000FFu);  // ellipse centre
   EXPECT_EQ(r.At(203, 203), 0xFFFFFFu);  // corner of its box, outside the ellipse
   EXPECT_EQ(r.At(297, 230), 0x0000FFu);  // near its right end on the axis

@@ -21,8 +21,8 @@ struct Glyph {
 
 // Glyph ids and widths of characters, read from the font file by Python.
 std::vector<Glyph> FontFacts(const plat::TFontFaceLocation& loc, const std::string& args) {
-  CommandResult r = RunTool("/usr/bin/python3 " + kFontFacts + " " + Quote(loc.File) + " " +
-                            std::to_string(loc.Index) + " " + args);
+  CommandResult r =
+      RunTool("/usr/bin/python3 " + kFontFacts + " " + Quote(loc.File) + " " + std::to_string(loc.Index) + " " + args);
   std::istringstream in(r.output);
   std::string line;
   std::getline(in, line);  // upem, hmetrics
@@ -155,7 +155,9 @@ TEST(PdfFonts, CharacterNoFaceHoldsIsGlyphZeroWithAMapping) {
   TempDir dir;
   std::string path = WritePdf(dir, "missing.pdf", pdf);
   EXPECT_TRUE(QpdfClean(path));
-  EXPECT_EQ(PdfText(path), "A\xCD\xB8" "B");
+  EXPECT_EQ(PdfText(path),
+            "A\xCD\xB8"
+            "B");
 }
 
 TEST(PdfFonts, EmbedFontsOffKeepsType0FontsEmbeddedAndMapped) {
@@ -171,7 +173,9 @@ TEST(PdfFonts, EmbedFontsOffKeepsType0FontsEmbeddedAndMapped) {
   std::string fonts = FontsOf(path);
   EXPECT_TRUE(std::regex_search(fonts, std::regex(R"(DejaVuSans +TrueType +WinAnsi +no)"))) << fonts;
   EXPECT_TRUE(std::regex_search(fonts, std::regex(R"(DejaVuSans +CID TrueType +Identity-H +yes +no +yes)"))) << fonts;
-  EXPECT_EQ(PdfText(path), "Hello\n\xC3\xBC" "ber");
+  EXPECT_EQ(PdfText(path),
+            "Hello\n\xC3\xBC"
+            "ber");
 }
 
 TEST(PdfFonts, NamesAndFallbacks) {

@@ -49,8 +49,7 @@ TBytes ExtractCollectionFace(const TBytes& file, unsigned faceIndex) {
   return out;
 }
 
-TBytes SubsetFontKeepingGlyphIds(const TBytes& fontFile, unsigned faceIndex,
-                                 const std::vector<uint32_t>& codepoints) {
+TBytes SubsetFontKeepingGlyphIds(const TBytes& fontFile, unsigned faceIndex, const std::vector<uint32_t>& codepoints) {
   if (fontFile.empty()) return {};
   hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(fontFile.data()),
                                    static_cast<unsigned>(fontFile.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
