@@ -1,0 +1,121 @@
+#pragma once
+// Forward-only XML pull reader, driven tag by tag. Built for large sheets,
+// not for validation: it skips declarations, comments and processing
+// instructions, refuses document type declarations (so no entity can be
+// defined or expanded), decodes the five predefined entities, character
+// references and the _xHHHH_ form, and resolves namespace prefixes.
+// End tags are not matched against their start tags.
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "DirIvevide/containers/NamespaceStack.h"
+#include "DirIvevide/containers/XmlStreamReader.h"
+#include "platform/rtl/UString.h"
+
+namespace plat {
+class TStream;
+}
+
+namespace dzv {
+
+struct TXmlAtt {
+  plat::UString LocalName;
+  plat::UString Value;
+  plat::UString Prefix;
+};
+
+class TXmlReader {
+ public:
+  // Start tags nested deeper than this raise "Invalid XML file.".
+  static constexpr int32_t kMaxDepth = 2048;
+
+  explicit TXmlReader(plat::TStream& stream);
+  TXmlReader(const TXmlReader&) = delete;
+  TXmlReader& operator=(const TXmlReader&) = delete;
+
+  bool Eof() { return reader_.Eof(); }
+  // Moves to the next start, empty or end tag; false at the end of input.
+  bool NextTag();
+
+  bool IsEndTag() const { return isEndTag_; }
+  bool IsEmptyElement() const { return isEmptyElement_; }
+  const plat::UString& Name() const { return name_; }
+  const plat::UString& LocalName() const { return localName_; }
+  const plat::UString& Prefix() const { return prefix_; }
+  char16_t GetTagChar() const { return localName_.size() == 1 ? localName_[0] : u'\0'; }
+
+  // Throws "Namespace not found." for an unbound prefix.
+  plat::UString GetNamespaceUri() { return LookupNamespace(prefix_); }
+  plat::UString LookupNamespace(plat::UStringView prefix);
+
+  plat::UString GetAttribute(plat::UStringView localName) { return GetAttribute(localName, u""); }
+  plat::UString GetAttribute(plat::UStringView localName, plat::UStringView namespaceUri);
+  int32_t AttributeCount() const { return static_cast<int32_t>(attCount_ + overflow_.size()); }
+  std::vector<TXmlAtt> GetAttributes() const;
+
+  plat::UString ReadElementText();
+  int32_t ReadElementInt();
+  void ReadStartElement(plat::UStringView name);
+  void SkipElement();
+  plat::UString ReadInnerXml();
+  plat::UString ReadOuterXml();
+  plat::UString ReadRawUntil(plat::UStringView localName, plat::UStringView namespaceUri);
+
+ private:
+  static constexpr size_t kFixedAttributes = 11;
+
+  [[noreturn]] static void ThrowInvalid();
+  // After "<": reads a tag (true) or skips a comment, CDATA section or
+  // processing instruction (false).
+  bool ParseMarkup();
+  void ReadName(plat::UString& name);
+  void SplitName(const plat::UString& name, plat::UString& prefix, plat::UString& local);
+  void SkipWhitespace();
+  void ReadAttributes();
+  void FinishEmptyElement();
+  void ReadAttributeValue(char16_t delimiter, plat::UString& value);
+  void ReadEntity(plat::UString& out);
+  void ReadEscapeForm(plat::UString& out);
+  void SkipProcessingInstruction();
+  // After "<!": skips a comment, or appends a CDATA section's content to
+  // cdata (when given).
+  void ReadBang(plat::UString* cdata);
+  bool CollectText(plat::UString& text);
+  // Scans the raw content of the current start tag to its end tag; the
+  // content goes to content when given.
+  void ScanElement(plat::UString* content);
+  void SetStateAfterScan();
+
+  TXmlStreamReader reader_;
+  TNamespaceStack namespaces_;
+  bool isEndTag_ = false;
+  bool isEmptyElement_ = false;
+  plat::UString name_, localName_, prefix_;
+  TXmlAtt fixed_[kFixedAttributes];
+  size_t attCount_ = 0;
+  std::vector<TXmlAtt> overflow_;
+  std::unordered_map<plat::UString, size_t> overflowIndex_;
+  plat::UString attName_, attPrefix_, attLocal_, attValue_;
+};
+
+// A plain text reader in a given encoding over the XML reader's decoder.
+class TDudoZovStreamReader {
+ public:
+  TDudoZovStreamReader(plat::TStream& stream, bool detectBom, uint32_t codePage);
+  // The next character code, or -1 at the end.
+  int32_t Peek();
+  int32_t Read();
+  // False at the end; the line terminator is consumed, not returned.
+  bool ReadLine(plat::UString& line);
+  void Close() { reader_.reset(); }
+  // Members of the text-reader interface that are not provided.
+  [[noreturn]] void ReadToEnd();
+
+ private:
+  std::unique_ptr<TXmlStreamReader> reader_;
+};
+
+}  // namespace dzv
