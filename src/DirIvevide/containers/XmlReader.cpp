@@ -464,10 +464,10 @@ void TXmlReader::SetStateAfterScan() {
   isEmptyElement_ = false;
 }
 
-void TXmlReader::SkipElement() {
+bool TXmlReader::SkipElement() {
   ScanElement(nullptr);
   SetStateAfterScan();
-  NextTag();
+  return NextTag();
 }
 
 plat::UString TXmlReader::ReadInnerXml() {

@@ -59,7 +59,8 @@ class TXmlReader {
   plat::UString ReadElementText();
   int32_t ReadElementInt();
   void ReadStartElement(plat::UStringView name);
-  void SkipElement();
+  // Skips the current element; answers what the move to the next tag answers.
+  bool SkipElement();
   plat::UString ReadInnerXml();
   plat::UString ReadOuterXml();
   plat::UString ReadRawUntil(plat::UStringView localName, plat::UStringView namespaceUri);
