@@ -414,7 +414,8 @@ plat::TStream& TZippyWriter::StartEntry(plat::UStringView name, int method, uint
     stored_ = std::make_unique<TStoredStream>(s, dataStart);
     return *stored_;
   }
-  deflated_ = std::make_unique<TXCompressStream>(s, dataStart);
+  if (!deflater_) deflater_ = std::make_unique<TDeflater>();
+  deflated_ = std::make_unique<TXCompressStream>(s, dataStart, *deflater_);
   return *deflated_;
 }
 

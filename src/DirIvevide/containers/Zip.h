@@ -84,6 +84,7 @@ class TZippyReader {
   std::unique_ptr<plat::TStream> owned_;
 };
 
+class TDeflater;
 class TXCompressStream;
 class TStoredStream;
 
@@ -118,6 +119,7 @@ class TZippyWriter {
   std::unique_ptr<plat::TStream> owned_;
   std::unique_ptr<TStoredStream> stored_;
   std::unique_ptr<TXCompressStream> deflated_;
+  std::unique_ptr<TDeflater> deflater_;
   size_t nameBytes_ = 0;
   bool closed_ = true;
 };

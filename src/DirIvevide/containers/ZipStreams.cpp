@@ -213,21 +213,27 @@ void TXDecompressStream::SetSize(int64_t) { throw plat::Exception(u"Can't write 
 
 // --- TXCompressStream ---
 
-TXCompressStream::TXCompressStream(plat::TStream& archive, int64_t start)
-    : archive_(archive), start_(start), z_(new DeflateState), output_(kChunk) {
-  if (deflateInit2(&z_->s, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-    delete z_;
+TDeflater::TDeflater() : state_(new DeflateState) {
+  if (deflateInit2(&state_->s, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    delete state_;
     throw plat::Exception(u"Out of memory while compressing a zip entry.");
   }
 }
 
-TXCompressStream::~TXCompressStream() {
-  deflateEnd(&z_->s);
-  delete z_;
+TDeflater::~TDeflater() {
+  deflateEnd(&state_->s);
+  delete state_;
 }
 
+TXCompressStream::TXCompressStream(plat::TStream& archive, int64_t start, TDeflater& deflater)
+    : archive_(archive), start_(start), z_(deflater.State()), output_(kChunk) {
+  deflateReset(&z_.s);
+}
+
+TXCompressStream::~TXCompressStream() = default;
+
 void TXCompressStream::Deflate(int flush) {
-  z_stream& s = z_->s;
+  z_stream& s = z_.s;
   for (;;) {
     s.next_out = output_.data();
     s.avail_out = static_cast<uInt>(output_.size());
@@ -251,8 +257,8 @@ int64_t TXCompressStream::Write(const void* buffer, int64_t count) {
   const auto* p = static_cast<const Bytef*>(buffer);
   while (count > 0) {
     const uInt n = static_cast<uInt>(std::min<int64_t>(count, std::numeric_limits<uInt>::max()));
-    z_->s.next_in = const_cast<Bytef*>(p);
-    z_->s.avail_in = n;
+    z_.s.next_in = const_cast<Bytef*>(p);
+    z_.s.avail_in = n;
     Deflate(Z_NO_FLUSH);
     p += n;
     count -= n;
@@ -263,8 +269,8 @@ int64_t TXCompressStream::Write(const void* buffer, int64_t count) {
 void TXCompressStream::Finish() {
   if (finished_) return;
   finished_ = true;
-  z_->s.next_in = nullptr;
-  z_->s.avail_in = 0;
+  z_.s.next_in = nullptr;
+  z_.s.avail_in = 0;
   Deflate(Z_FINISH);
 }
 

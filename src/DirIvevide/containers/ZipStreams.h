@@ -91,10 +91,25 @@ class TXDecompressStream : public plat::TStream {
 
 struct DeflateState;
 
+// A raw-deflate compressor (window bits -15, memory level 8, default level
+// and strategy). Setting one up costs a quarter of a megabyte, so a writer
+// keeps one and resets it for each entry.
+class TDeflater {
+ public:
+  TDeflater();
+  ~TDeflater();
+  TDeflater(const TDeflater&) = delete;
+  TDeflater& operator=(const TDeflater&) = delete;
+  DeflateState& State() { return *state_; }
+
+ private:
+  DeflateState* state_;
+};
+
 // Raw-deflate compression into the archive stream.
 class TXCompressStream : public plat::TStream {
  public:
-  TXCompressStream(plat::TStream& archive, int64_t start);
+  TXCompressStream(plat::TStream& archive, int64_t start, TDeflater& deflater);
   ~TXCompressStream() override;
 
   int64_t Read(void* buffer, int64_t count) override;
@@ -116,7 +131,7 @@ class TXCompressStream : public plat::TStream {
   int64_t start_;
   int64_t uncompressed_ = 0;
   uint32_t crc_ = 0;
-  DeflateState* z_;
+  DeflateState& z_;
   std::vector<uint8_t> output_;
   bool finished_ = false;
 };
