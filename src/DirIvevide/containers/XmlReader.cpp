@@ -10,7 +10,17 @@ namespace dzv {
 namespace {
 
 inline bool IsXmlSpace(char16_t c) { return c == 32 || c == 9 || c == 10 || c == 13 || c == 16; }
-inline bool EndsName(char16_t c) { return IsXmlSpace(c) || c == u'/' || c == u'=' || c == u'>'; }
+
+// Whitespace (tab, line feed, carriage return, 16 and blank), slash, equals
+// sign and greater-than sign end a name.
+struct NameEndTable {
+  bool ends[64] = {};
+  constexpr NameEndTable() {
+    for (char16_t c : {u'\t', u'\n', u'\r', u'\x10', u' ', u'/', u'=', u'>'}) ends[c] = true;
+  }
+};
+constexpr NameEndTable kNameEnd;
+inline bool EndsName(char16_t c) { return c < 64 && kNameEnd.ends[c]; }
 
 int HexValue(char16_t c) {
   if (c >= u'0' && c <= u'9') return c - u'0';
@@ -101,8 +111,7 @@ bool TXmlReader::ParseMarkup() {
     namespaces_.PushLevel();
     if (namespaces_.Level() > kMaxDepth) ThrowInvalid();
   }
-  ReadName(name_);
-  SplitName(name_, prefix_, localName_);
+  colon_ = ReadName(name_);
   SkipWhitespace();
   const char16_t next = reader_.PeekChar();
   if (next == u'/') {
@@ -122,7 +131,7 @@ void TXmlReader::FinishEmptyElement() {
   namespaces_.EndScope();
 }
 
-void TXmlReader::ReadName(plat::UString& name) {
+size_t TXmlReader::ReadName(plat::UString& name) {
   name.clear();
   for (;;) {
     if (!reader_.HasChar()) TXmlStreamReader::ThrowEnd();
@@ -132,47 +141,41 @@ void TXmlReader::ReadName(plat::UString& name) {
     while (q < e && !EndsName(*q)) ++q;
     name.append(p, static_cast<size_t>(q - p));
     reader_.SetCurrent(q);
-    if (q < e) return;
-  }
-}
-
-void TXmlReader::SplitName(const plat::UString& name, plat::UString& prefix, plat::UString& local) {
-  const size_t colon = name.rfind(u':');
-  if (colon == plat::UString::npos) {
-    prefix.clear();
-    local = name;
-  } else {
-    prefix.assign(name, 0, colon);
-    local.assign(name, colon + 1, plat::UString::npos);
+    if (q < e) return name.rfind(u':');
   }
 }
 
 void TXmlReader::SkipWhitespace() {
-  while (IsXmlSpace(reader_.PeekChar())) reader_.Advance(1);
+  for (;;) {
+    if (!reader_.HasChar()) TXmlStreamReader::ThrowEnd();
+    const char16_t* p = reader_.Current();
+    const char16_t* e = reader_.End();
+    while (p < e && IsXmlSpace(*p)) ++p;
+    reader_.SetCurrent(p);
+    if (p < e) return;
+  }
 }
 
 void TXmlReader::ReadAttributes() {
   for (;;) {
     SkipWhitespace();
-    ReadName(attName_);
-    SplitName(attName_, attPrefix_, attLocal_);
+    // Read straight into the next free slot; a declaration leaves it free.
+    TXmlAtt& a = attCount_ < kFixedAttributes ? fixed_[attCount_] : spare_;
+    a.Colon = ReadName(a.Name);
     SkipWhitespace();
     if (reader_.ReadChar() != u'=') ThrowInvalid();
     SkipWhitespace();
     const char16_t delimiter = reader_.ReadChar();
     if (delimiter != u'"' && delimiter != u'\'') ThrowInvalid();
-    ReadAttributeValue(delimiter, attValue_);
-    if (attPrefix_ == u"xmlns") {
-      namespaces_.Add(attLocal_, attValue_);
-    } else if (attPrefix_.empty() && attLocal_ == u"xmlns") {
-      namespaces_.Add(u"", attValue_);
+    ReadAttributeValue(delimiter, a.Value);
+    if (a.Prefix() == u"xmlns") {
+      namespaces_.Add(a.LocalName(), a.Value);
+    } else if (a.Colon == plat::UString::npos && a.Name == u"xmlns") {
+      namespaces_.Add(u"", a.Value);
     } else if (attCount_ < kFixedAttributes) {
-      TXmlAtt& a = fixed_[attCount_++];
-      a.LocalName.swap(attLocal_);
-      a.Value.swap(attValue_);
-      a.Prefix.swap(attPrefix_);
+      ++attCount_;
     } else {
-      overflow_.push_back({attLocal_, attValue_, attPrefix_});
+      overflow_.push_back(a);
     }
     SkipWhitespace();
     const char16_t c = reader_.PeekChar();
@@ -189,9 +192,9 @@ void TXmlReader::ReadAttributes() {
   }
   // Keyed only now, so that declarations later in the tag apply.
   for (size_t i = 0; i < overflow_.size(); ++i) {
-    plat::UString key = LookupNamespace(overflow_[i].Prefix);
+    plat::UString key = LookupNamespace(overflow_[i].Prefix());
     key += u':';
-    key += overflow_[i].LocalName;
+    key += overflow_[i].LocalName();
     if (!overflowIndex_.emplace(std::move(key), i).second)
       throw plat::Exception(u"Duplicated key in uDictionary");
   }
@@ -321,12 +324,13 @@ plat::UString TXmlReader::LookupNamespace(plat::UStringView prefix) {
   return *uri;
 }
 
-plat::UString TXmlReader::GetAttribute(plat::UStringView localName, plat::UStringView namespaceUri) {
+const plat::UString& TXmlReader::GetAttribute(plat::UStringView localName, plat::UStringView namespaceUri) {
+  static const plat::UString kEmpty;
   for (size_t i = 0; i < attCount_; ++i) {
     const TXmlAtt& a = fixed_[i];
-    if (a.LocalName != localName) continue;
+    if (a.LocalName() != localName) continue;
     if (!namespaceUri.empty()) {
-      const plat::UString* uri = namespaces_.Find(a.Prefix);
+      const plat::UString* uri = namespaces_.Find(a.Prefix());
       if (!uri || *uri != namespaceUri) continue;
     }
     return a.Value;
@@ -338,7 +342,7 @@ plat::UString TXmlReader::GetAttribute(plat::UStringView localName, plat::UStrin
     auto it = overflowIndex_.find(key);
     if (it != overflowIndex_.end()) return overflow_[it->second].Value;
   }
-  return {};
+  return kEmpty;
 }
 
 std::vector<TXmlAtt> TXmlReader::GetAttributes() const {
@@ -485,37 +489,34 @@ plat::UString TXmlReader::ReadOuterXml() {
   out += name_;
   std::vector<plat::UString> declared;
   namespaces_.GetDeclarations(out, declared);
-  auto declare = [&](const plat::UString& prefix) {
+  auto declare = [&](plat::UStringView prefix) {
     if (prefix.empty() || prefix == u"xml") return;
     for (const plat::UString& d : declared)
       if (d == prefix) return;
     const plat::UString* uri = namespaces_.Find(prefix);
     if (!uri) return;
+    const plat::UString uriText = *uri;
     out += u" xmlns:";
     out += prefix;
     out += u"=\"";
-    out += *uri;
+    out += uriText;
     out += u'"';
-    declared.push_back(prefix);
+    declared.emplace_back(prefix);
   };
   const std::vector<TXmlAtt> atts = GetAttributes();
-  for (const TXmlAtt& a : atts) declare(a.Prefix);
-  declare(prefix_);
+  for (const TXmlAtt& a : atts) declare(a.Prefix());
+  declare(Prefix());
   // Prefixes in the content: the name before a colon, back to whitespace or
   // the markup that starts a tag or attribute.
   for (size_t i = 0; i < content.size(); ++i) {
     if (content[i] != u':') continue;
     size_t s = i;
     while (s > 0 && !IsXmlSpace(content[s - 1]) && content[s - 1] != u'<' && content[s - 1] != u'/') --s;
-    if (s < i) declare(content.substr(s, i - s));
+    if (s < i) declare(plat::UStringView(content).substr(s, i - s));
   }
   for (const TXmlAtt& a : atts) {
     out += u' ';
-    if (!a.Prefix.empty()) {
-      out += a.Prefix;
-      out += u':';
-    }
-    out += a.LocalName;
+    out += a.Name;
     out += u" = \"";
     plat::UString value = a.Value;
     bool lastWasSpace = false, spaceIssue = false;

@@ -22,9 +22,16 @@ class TStream;
 namespace dzv {
 
 struct TXmlAtt {
-  plat::UString LocalName;
-  plat::UString Value;
-  plat::UString Prefix;
+  plat::UString Name;  // qualified, as written
+  plat::UString Value;  // decoded
+  size_t Colon = plat::UString::npos;  // the last colon of Name
+
+  plat::UStringView LocalName() const {
+    return Colon == plat::UString::npos ? plat::UStringView(Name) : plat::UStringView(Name).substr(Colon + 1);
+  }
+  plat::UStringView Prefix() const {
+    return Colon == plat::UString::npos ? plat::UStringView() : plat::UStringView(Name).substr(0, Colon);
+  }
 };
 
 class TXmlReader {
@@ -42,17 +49,26 @@ class TXmlReader {
 
   bool IsEndTag() const { return isEndTag_; }
   bool IsEmptyElement() const { return isEmptyElement_; }
-  const plat::UString& Name() const { return name_; }
-  const plat::UString& LocalName() const { return localName_; }
-  const plat::UString& Prefix() const { return prefix_; }
-  char16_t GetTagChar() const { return localName_.size() == 1 ? localName_[0] : u'\0'; }
+  // Names are views into the reader, valid until the next move.
+  plat::UStringView Name() const { return name_; }
+  plat::UStringView LocalName() const {
+    return colon_ == plat::UString::npos ? plat::UStringView(name_) : plat::UStringView(name_).substr(colon_ + 1);
+  }
+  plat::UStringView Prefix() const {
+    return colon_ == plat::UString::npos ? plat::UStringView() : plat::UStringView(name_).substr(0, colon_);
+  }
+  char16_t GetTagChar() const {
+    const plat::UStringView local = LocalName();
+    return local.size() == 1 ? local[0] : u'\0';
+  }
 
   // Throws "Namespace not found." for an unbound prefix.
-  plat::UString GetNamespaceUri() { return LookupNamespace(prefix_); }
+  plat::UString GetNamespaceUri() { return LookupNamespace(Prefix()); }
   plat::UString LookupNamespace(plat::UStringView prefix);
 
-  plat::UString GetAttribute(plat::UStringView localName) { return GetAttribute(localName, u""); }
-  plat::UString GetAttribute(plat::UStringView localName, plat::UStringView namespaceUri);
+  // The decoded value, empty when absent; valid until the next move.
+  const plat::UString& GetAttribute(plat::UStringView localName) { return GetAttribute(localName, u""); }
+  const plat::UString& GetAttribute(plat::UStringView localName, plat::UStringView namespaceUri);
   int32_t AttributeCount() const { return static_cast<int32_t>(attCount_ + overflow_.size()); }
   std::vector<TXmlAtt> GetAttributes() const;
 
@@ -72,8 +88,8 @@ class TXmlReader {
   // After "<": reads a tag (true) or skips a comment, CDATA section or
   // processing instruction (false).
   bool ParseMarkup();
-  void ReadName(plat::UString& name);
-  void SplitName(const plat::UString& name, plat::UString& prefix, plat::UString& local);
+  // Reads a name; answers the position of its last colon.
+  size_t ReadName(plat::UString& name);
   void SkipWhitespace();
   void ReadAttributes();
   void FinishEmptyElement();
@@ -94,12 +110,13 @@ class TXmlReader {
   TNamespaceStack namespaces_;
   bool isEndTag_ = false;
   bool isEmptyElement_ = false;
-  plat::UString name_, localName_, prefix_;
+  plat::UString name_;
+  size_t colon_ = plat::UString::npos;
   TXmlAtt fixed_[kFixedAttributes];
   size_t attCount_ = 0;
   std::vector<TXmlAtt> overflow_;
   std::unordered_map<plat::UString, size_t> overflowIndex_;
-  plat::UString attName_, attPrefix_, attLocal_, attValue_;
+  TXmlAtt spare_;
 };
 
 // A plain text reader in a given encoding over the XML reader's decoder.

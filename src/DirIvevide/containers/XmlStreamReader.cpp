@@ -83,8 +83,11 @@ size_t TXmlStreamReader::DecodeUtf8(size_t count, char16_t* out) {
   while (i < count) {
     uint8_t b = p[i];
     if (b < 0x80) {
-      out[n++] = b;
-      ++i;
+      // Runs of ASCII, the bulk of every part.
+      do {
+        out[n++] = b;
+        ++i;
+      } while (i < count && (b = p[i]) < 0x80);
       continue;
     }
     uint32_t c;

@@ -259,9 +259,9 @@ std::string Dump(plat::TStream& stream) {
     }
     std::vector<std::string> atts;
     for (const TXmlAtt& a : r.GetAttributes()) {
-      const UString uri = a.Prefix.empty() ? UString() : full(r.LookupNamespace(a.Prefix));
-      const std::string key = uri.empty() ? plat::ToUtf8(a.LocalName)
-                                          : "{" + plat::ToUtf8(uri) + "}" + plat::ToUtf8(a.LocalName);
+      const UString uri = a.Prefix().empty() ? UString() : full(r.LookupNamespace(a.Prefix()));
+      const std::string key = uri.empty() ? plat::ToUtf8(a.LocalName())
+                                          : "{" + plat::ToUtf8(uri) + "}" + plat::ToUtf8(a.LocalName());
       atts.push_back(key + "=" + plat::ToUtf8(a.Value));
     }
     std::sort(atts.begin(), atts.end());
