@@ -2,12 +2,13 @@
 
 #include <algorithm>
 
+#include "Core/MicroDictionary.h"
 #include "platform/rtl/Exception.h"
 
 namespace dzv {
 
 void TRelationshipTable::Add(TRelationship relationship) {
-  if (!index_.emplace(relationship.Id, items_.size()).second) throw plat::Exception(u"Duplicated key in uDictionary");
+  if (!index_.emplace(relationship.Id, items_.size()).second) RaiseDuplicatedKey();
   items_.push_back(std::move(relationship));
 }
 
@@ -18,7 +19,7 @@ const TRelationship* TRelationshipTable::Find(plat::UStringView id) const {
 
 const TRelationship& TRelationshipTable::Get(plat::UStringView id) const {
   const TRelationship* r = Find(id);
-  if (!r) throw plat::Exception(u"Key not found in uDictionary");
+  if (!r) RaiseKeyNotFound();
   return *r;
 }
 

@@ -3,6 +3,7 @@
 #include "DirIvevide/containers/BufferedStream.h"
 #include "DirIvevide/containers/XmlReader.h"
 #include "DirIvevide/containers/Zip.h"
+#include "Core/MicroDictionary.h"
 #include "platform/rtl/Exception.h"
 
 namespace dzv {
@@ -43,11 +44,11 @@ void TContentTypes::Load(plat::TStream& stream) {
   ReadChildren(stream, u"Types", [this](TXmlReader& xml) {
     if (xml.LocalName() == u"Default") {
       if (!defaults_.emplace(Key(xml.GetAttribute(u"Extension")), xml.GetAttribute(u"ContentType")).second)
-        throw plat::Exception(u"Duplicated key in uDictionary");
+        RaiseDuplicatedKey();
     } else if (xml.LocalName() == u"Override") {
       if (!overrides_.emplace(Key(EnsureLeadingSlash(xml.GetAttribute(u"PartName"))), xml.GetAttribute(u"ContentType"))
                .second)
-        throw plat::Exception(u"Duplicated key in uDictionary");
+        RaiseDuplicatedKey();
     } else {
       ThrowInvalidFile();
     }

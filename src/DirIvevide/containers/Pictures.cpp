@@ -3,6 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "Core/DzvMessages.h"
 #include "platform/rtl/BinaryIO.h"
 #include "platform/rtl/Exception.h"
 
@@ -15,7 +16,7 @@ TImageToPngConverter& Converter() {
   return converter;
 }
 
-[[noreturn]] void RaiseImageInvalid() { throw plat::Exception(u"Image is invalid."); }
+[[noreturn]] void RaiseImageInvalid() { DzvRaiseCoreError(47); }
 
 // More bytes follow offset than the signature holds, and they begin with it.
 bool HasSignature(const plat::TBytes& b, size_t offset, std::initializer_list<uint8_t> signature) {

@@ -1,5 +1,6 @@
 #include "DirIvevide/containers/StreamRoutines.h"
 
+#include "Core/DzvMessages.h"
 #include "platform/rtl/Exception.h"
 
 namespace dzv {
@@ -13,8 +14,7 @@ int64_t ReadStreamBytesAt(plat::TStream& stream, plat::TBytes& bytes, size_t off
   }
   const int64_t got = stream.Read(bytes.data() + offset, static_cast<int64_t>(count));
   if (got <= 0)
-    throw plat::EReadError(u"End of stream reached with " + plat::IntToStr(static_cast<int64_t>(count)) +
-                           u" bytes left to read");
+    throw plat::EReadError(DzvGetMessage(101, {TVarRec(static_cast<int64_t>(count))}));
   return got;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "DirIvevide/containers/XmlWriter.h"
+#include "Core/MicroDictionary.h"
 #include "platform/rtl/Exception.h"
 
 namespace dzv {
@@ -196,7 +197,7 @@ void TXmlReader::ReadAttributes() {
     key += u':';
     key += overflow_[i].LocalName();
     if (!overflowIndex_.emplace(std::move(key), i).second)
-      throw plat::Exception(u"Duplicated key in uDictionary");
+      RaiseDuplicatedKey();
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "DirIvevide/containers/ZipStreams.h"
 #include "platform/rtl/BinaryIO.h"
+#include "Core/MicroDictionary.h"
 #include "platform/rtl/Exception.h"
 
 namespace dzv {
@@ -129,7 +130,7 @@ void TZipFileList::Reserve(size_t count) {
 
 TZipFileInfo& TZipFileList::Find(plat::UStringView name) const {
   auto it = index_.find(Key(name));
-  if (it == index_.end()) throw plat::Exception(u"Key not found in uDictionary");
+  if (it == index_.end()) RaiseKeyNotFound();
   return *it->second;
 }
 
