@@ -8,13 +8,13 @@
 namespace dzv {
 
 void TRelationshipTable::Add(TRelationship relationship) {
-  if (!index_.emplace(relationship.Id, items_.size()).second) RaiseDuplicatedKey();
+  index_.Add(relationship.Id, items_.size());
   items_.push_back(std::move(relationship));
 }
 
 const TRelationship* TRelationshipTable::Find(plat::UStringView id) const {
-  auto it = index_.find(plat::UString(id));
-  return it == index_.end() ? nullptr : &items_[it->second];
+  const size_t* i = index_.Find(plat::UString(id));
+  return i ? &items_[*i] : nullptr;
 }
 
 const TRelationship& TRelationshipTable::Get(plat::UStringView id) const {

@@ -3,9 +3,9 @@
 // for part names.
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
+#include "Core/MicroDictionary.h"
 #include "platform/rtl/UString.h"
 
 namespace dzv {
@@ -33,7 +33,7 @@ class TRelationshipTable {
 
  private:
   std::vector<TRelationship> items_;
-  std::unordered_map<plat::UString, size_t> index_;
+  TuDictionary<plat::UString, size_t> index_;
 };
 
 inline constexpr char16_t kRelationshipsContentType[] = u"application/vnd.openxmlformats-package.relationships+xml";

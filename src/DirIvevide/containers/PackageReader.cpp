@@ -3,7 +3,7 @@
 #include "DirIvevide/containers/BufferedStream.h"
 #include "DirIvevide/containers/XmlReader.h"
 #include "DirIvevide/containers/Zip.h"
-#include "Core/MicroDictionary.h"
+#include "Core/StringComparers.h"
 #include "platform/rtl/Exception.h"
 
 namespace dzv {
@@ -28,27 +28,14 @@ void ReadChildren(plat::TStream& stream, plat::UStringView rootName, Visit visit
 
 // --- TContentTypes ---
 
-plat::UString TContentTypes::Key(plat::UStringView text) {
-  plat::UString key(text);
-  bool ascii = true;
-  for (char16_t& c : key) {
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
-    else if (c >= 0x80) ascii = false;
-  }
-  return ascii ? key : plat::LowerCase(key);
-}
-
 void TContentTypes::Load(plat::TStream& stream) {
-  defaults_.clear();
-  overrides_.clear();
+  defaults_ = std::make_unique<TuDictionary<plat::UString, plat::UString>>(GetCaseInsensitiveComparer());
+  overrides_ = std::make_unique<TuDictionary<plat::UString, plat::UString>>(GetCaseInsensitiveComparer());
   ReadChildren(stream, u"Types", [this](TXmlReader& xml) {
     if (xml.LocalName() == u"Default") {
-      if (!defaults_.emplace(Key(xml.GetAttribute(u"Extension")), xml.GetAttribute(u"ContentType")).second)
-        RaiseDuplicatedKey();
+      defaults_->Add(xml.GetAttribute(u"Extension"), xml.GetAttribute(u"ContentType"));
     } else if (xml.LocalName() == u"Override") {
-      if (!overrides_.emplace(Key(EnsureLeadingSlash(xml.GetAttribute(u"PartName"))), xml.GetAttribute(u"ContentType"))
-               .second)
-        RaiseDuplicatedKey();
+      overrides_->Add(EnsureLeadingSlash(xml.GetAttribute(u"PartName")), xml.GetAttribute(u"ContentType"));
     } else {
       ThrowInvalidFile();
     }
@@ -57,11 +44,8 @@ void TContentTypes::Load(plat::TStream& stream) {
 }
 
 const plat::UString* TContentTypes::Find(plat::UStringView partName) const {
-  auto o = overrides_.find(Key(EnsureLeadingSlash(partName)));
-  if (o != overrides_.end()) return &o->second;
-  auto d = defaults_.find(Key(GetPartExtension(partName)));
-  if (d != defaults_.end()) return &d->second;
-  return nullptr;
+  if (const plat::UString* o = overrides_->Find(EnsureLeadingSlash(partName))) return o;
+  return defaults_->Find(GetPartExtension(partName));
 }
 
 // --- TPackagePartReader ---

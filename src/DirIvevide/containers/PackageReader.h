@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Core/MicroDictionary.h"
 #include "DirIvevide/containers/PackageBase.h"
 #include "platform/rtl/Stream.h"
 #include "platform/rtl/UString.h"
@@ -24,10 +25,9 @@ class TContentTypes {
   const plat::UString* Find(plat::UStringView partName) const;
 
  private:
-  static plat::UString Key(plat::UStringView text);
   bool loaded_ = false;
-  std::unordered_map<plat::UString, plat::UString> defaults_;   // extension -> type
-  std::unordered_map<plat::UString, plat::UString> overrides_;  // "/part" -> type
+  std::unique_ptr<TuDictionary<plat::UString, plat::UString>> defaults_;   // extension -> type
+  std::unique_ptr<TuDictionary<plat::UString, plat::UString>> overrides_;  // "/part" -> type
 };
 
 class TPackagePartReader {

@@ -69,7 +69,7 @@ bool TXmlReader::NextTag() {
       if (!reader_.HasChar()) {
         attCount_ = 0;
         overflow_.clear();
-        overflowIndex_.clear();
+        overflowIndex_.Clear();
         isEndTag_ = isEmptyElement_ = false;
         return false;
       }
@@ -90,7 +90,7 @@ bool TXmlReader::ParseMarkup() {
   attCount_ = 0;
   if (!overflow_.empty()) {
     overflow_.clear();
-    overflowIndex_.clear();
+    overflowIndex_.Clear();
   }
   isEndTag_ = isEmptyElement_ = false;
   const char16_t c = reader_.PeekChar();
@@ -196,8 +196,7 @@ void TXmlReader::ReadAttributes() {
     plat::UString key = LookupNamespace(overflow_[i].Prefix());
     key += u':';
     key += overflow_[i].LocalName();
-    if (!overflowIndex_.emplace(std::move(key), i).second)
-      RaiseDuplicatedKey();
+    overflowIndex_.Add(key, i);
   }
 }
 
@@ -336,12 +335,11 @@ const plat::UString& TXmlReader::GetAttribute(plat::UStringView localName, plat:
     }
     return a.Value;
   }
-  if (!overflowIndex_.empty()) {
+  if (overflowIndex_.Count() > 0) {
     plat::UString key(namespaceUri);
     key += u':';
     key += localName;
-    auto it = overflowIndex_.find(key);
-    if (it != overflowIndex_.end()) return overflow_[it->second].Value;
+    if (const size_t* i = overflowIndex_.Find(key)) return overflow_[*i].Value;
   }
   return kEmpty;
 }
@@ -463,7 +461,7 @@ void TXmlReader::ScanElement(plat::UString* content) {
 void TXmlReader::SetStateAfterScan() {
   attCount_ = 0;
   overflow_.clear();
-  overflowIndex_.clear();
+  overflowIndex_.Clear();
   if (!isEmptyElement_ && !isEndTag_) namespaces_.EndScope();
   isEndTag_ = true;
   isEmptyElement_ = false;
@@ -567,7 +565,7 @@ plat::UString TXmlReader::ReadRawUntil(plat::UStringView localName, plat::UStrin
   }
   attCount_ = 0;
   overflow_.clear();
-  overflowIndex_.clear();
+  overflowIndex_.Clear();
   isEndTag_ = true;
   isEmptyElement_ = false;
   return text;

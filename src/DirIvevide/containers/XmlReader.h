@@ -8,9 +8,9 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
+#include "Core/MicroDictionary.h"
 #include "DirIvevide/containers/NamespaceStack.h"
 #include "DirIvevide/containers/XmlStreamReader.h"
 #include "platform/rtl/UString.h"
@@ -115,7 +115,7 @@ class TXmlReader {
   TXmlAtt fixed_[kFixedAttributes];
   size_t attCount_ = 0;
   std::vector<TXmlAtt> overflow_;
-  std::unordered_map<plat::UString, size_t> overflowIndex_;
+  TuDictionary<plat::UString, size_t> overflowIndex_;
   TXmlAtt spare_;
 };
 

@@ -4,7 +4,7 @@
 
 #include "DirIvevide/containers/ZipStreams.h"
 #include "platform/rtl/BinaryIO.h"
-#include "Core/MicroDictionary.h"
+#include "Core/StringComparers.h"
 #include "platform/rtl/Exception.h"
 
 namespace dzv {
@@ -100,41 +100,26 @@ bool TZipFileInfo::NeedsZip64() const {
   return LocalHeaderOffset >= kMax32 || CompressedSize >= kMax32 || UncompressedSize >= kMax32;
 }
 
-plat::UString TZipFileList::Key(plat::UStringView name) const {
-  plat::UString key = SlashName(name);
-  if (!caseInsensitive_) return key;
-  bool ascii = true;
-  for (char16_t& c : key) {
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
-    else if (c >= 0x80) ascii = false;
-  }
-  return ascii ? key : plat::LowerCase(key);
-}
+TZipFileList::TZipFileList(bool caseInsensitive)
+    : index_(caseInsensitive ? GetCaseInsensitiveComparer() : GetOrdinalComparer()) {}
 
 TZipFileInfo& TZipFileList::Add(std::unique_ptr<TZipFileInfo> info) {
   TZipFileInfo* p = info.get();
   items_.push_back(std::move(info));
-  index_[Key(p->Name)] = p;
+  index_.SetItem(SlashName(p->Name), p);
   return *p;
 }
 
 void TZipFileList::Clear() {
-  index_.clear();
+  index_.Clear();
   items_.clear();
 }
 
-void TZipFileList::Reserve(size_t count) {
-  items_.reserve(count);
-  index_.reserve(count);
-}
+void TZipFileList::Reserve(size_t count) { items_.reserve(count); }
 
-TZipFileInfo& TZipFileList::Find(plat::UStringView name) const {
-  auto it = index_.find(Key(name));
-  if (it == index_.end()) RaiseKeyNotFound();
-  return *it->second;
-}
+TZipFileInfo& TZipFileList::Find(plat::UStringView name) const { return *index_.GetItem(SlashName(name)); }
 
-bool TZipFileList::Contains(plat::UStringView name) const { return index_.count(Key(name)) != 0; }
+bool TZipFileList::Contains(plat::UStringView name) const { return index_.ContainsKey(SlashName(name)); }
 
 TZipFileInfo& TZipFileList::Last() const {
   if (items_.empty()) throw plat::Exception(u"Invalid Index.");

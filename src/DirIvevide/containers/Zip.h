@@ -6,9 +6,9 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
+#include "Core/MicroDictionary.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Stream.h"
 #include "platform/rtl/UString.h"
@@ -36,7 +36,7 @@ class TZipFileInfo {
 // list is made so). A name added twice is found as its last entry.
 class TZipFileList {
  public:
-  explicit TZipFileList(bool caseInsensitive) : caseInsensitive_(caseInsensitive) {}
+  explicit TZipFileList(bool caseInsensitive);
 
   TZipFileInfo& Add(std::unique_ptr<TZipFileInfo> info);
   void Clear();
@@ -51,11 +51,8 @@ class TZipFileList {
   void Reserve(size_t count);
 
  private:
-  plat::UString Key(plat::UStringView name) const;
-
-  bool caseInsensitive_;
   std::vector<std::unique_ptr<TZipFileInfo>> items_;
-  std::unordered_map<plat::UString, TZipFileInfo*> index_;
+  TuDictionary<plat::UString, TZipFileInfo*> index_;
 };
 
 class TZippyReader {

@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/Stream.h"
 #include "platform/rtl/UString.h"
 
@@ -70,6 +71,17 @@ inline CommandResult RunPython(const TempDir& dir, const std::string& script, co
   const auto path = dir / "script.py";
   WriteFile(path, script);
   return RunCommand("/usr/bin/python3 " + Quote(path) + " " + args);
+}
+
+// The message of the exception f raises, or "(no exception)".
+template <typename F>
+plat::UString MessageOf(F f) {
+  try {
+    f();
+  } catch (const plat::Exception& e) {
+    return e.Message();
+  }
+  return u"(no exception)";
 }
 
 }  // namespace dzv::testing

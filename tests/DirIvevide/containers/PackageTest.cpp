@@ -10,6 +10,7 @@
 namespace dzv {
 namespace {
 
+using testing::MessageOf;
 using plat::UString;
 
 constexpr char16_t kOfficeDocument[] =
@@ -19,16 +20,6 @@ constexpr char16_t kHyperlinkRel[] = u"http://schemas.openxmlformats.org/officeD
 constexpr char16_t kImageRel[] = u"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
 constexpr char16_t kMain[] = u"http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 constexpr char16_t kRelNs[] = u"http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-
-template <typename F>
-UString MessageOf(F f) {
-  try {
-    f();
-  } catch (const plat::Exception& e) {
-    return e.Message();
-  }
-  return u"(no exception)";
-}
 
 std::string ReadText(plat::TStream& s) {
   const plat::TBytes b = s.ReadBytes(0);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Core/DzvMessages.h"
 #include "DirIvevide/containers/StreamRoutines.h"
 #include "platform/rtl/BinaryIO.h"
 #include "platform/rtl/Exception.h"
@@ -104,7 +105,8 @@ TEST(Pictures, NormalizeConvertsWhatAWorkbookCannotHold) {
   try {
     NormalizeImage(gif, type, true);
     FAIL();
-  } catch (const plat::Exception& e) {
+  } catch (const EDudoZovCoreException& e) {
+    EXPECT_EQ(e.ErrorCode, 47);
     EXPECT_EQ(e.Message(), u"Image is invalid.");
   }
 }

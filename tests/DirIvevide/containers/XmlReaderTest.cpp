@@ -10,6 +10,7 @@
 namespace dzv {
 namespace {
 
+using testing::MessageOf;
 using plat::UString;
 
 plat::TMemoryStream StreamOf(const std::string& bytes) { return plat::TMemoryStream(testing::ToBytes(bytes)); }
@@ -37,16 +38,6 @@ UString FirstText(const std::string& bytes) {
   TXmlReader r(stream);
   EXPECT_TRUE(r.NextTag());
   return r.ReadElementText();
-}
-
-template <typename F>
-UString MessageOf(F f) {
-  try {
-    f();
-  } catch (const plat::Exception& e) {
-    return e.Message();
-  }
-  return u"(no exception)";
 }
 
 TEST(XmlReader, DetectsEncodingFromTheFirstBytes) {

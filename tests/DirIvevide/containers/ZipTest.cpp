@@ -11,18 +11,9 @@
 namespace dzv {
 namespace {
 
+using testing::MessageOf;
 using plat::TBytes;
 using plat::UString;
-
-template <typename F>
-UString MessageOf(F f) {
-  try {
-    f();
-  } catch (const plat::Exception& e) {
-    return e.Message();
-  }
-  return u"(no exception)";
-}
 
 TBytes ReadAll(plat::TStream& s) {
   TBytes out;
