@@ -263,6 +263,57 @@ TEST(Zip, ManyEntriesUseTheZip64EndRecordBothWays) {
   EXPECT_EQ(py.Output, "70000 entry 69999 entry 69999 entry 69999 entry 69999 \n");
 }
 
+constexpr const char* kZip64Script = R"PY(
+import sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+assert z.testzip() is None
+for i in z.infolist():
+    print(i.filename, i.header_offset > 0xFFFFFFFF, len(z.read(i)))
+)PY";
+
+// Entries past 4 GiB: the archive is written after a 5 GiB hole of a sparse
+// file, so offsets need the zip64 fields without the test moving gigabytes.
+TEST(Zip, EntriesBeyondFourGigabytesUseZip64Fields) {
+  testing::TempDir dir;
+  const auto file = dir / "far.zip";
+  const int64_t hole = int64_t{5} << 30;
+  {
+    plat::TFileStream out(file, plat::TFileMode::fmCreate);
+    out.SetPosition(hole);
+    TZippyWriter zip;
+    zip.Open(out);
+    zip.AddEntry(u"a.xml").WriteBytes(Pattern(1000, 1));
+    zip.AddEntry(u"b.png").WriteBytes(Pattern(10, 2));
+    zip.Close();
+  }
+  // The local header keeps its zip64 block with both sizes filled in.
+  plat::TFileStream in(file, plat::TFileMode::fmOpenRead);
+  in.SetPosition(hole);
+  TBytes header(30 + 5 + 20);
+  in.ReadBuffer(header.data(), static_cast<int64_t>(header.size()));
+  plat::ByteReader r(header.data(), header.size());
+  r.Skip(4);
+  EXPECT_EQ(r.U16(), 45);
+  r.Skip(12);
+  EXPECT_EQ(r.U32(), 0xFFFFFFFFu);
+  EXPECT_EQ(r.U32(), 0xFFFFFFFFu);
+  r.Skip(4 + 5);
+  EXPECT_EQ(r.U16(), 1);
+  EXPECT_EQ(r.U16(), 16);
+  EXPECT_EQ(r.U64(), 1000u);
+
+  const auto py = testing::RunPython(dir, kZip64Script, testing::Quote(file));
+  ASSERT_EQ(py.ExitCode, 0) << py.Output;
+  EXPECT_EQ(py.Output, "a.xml True 1000\nb.png True 10\n");
+
+  in.SetPosition(0);
+  TZippyReader zip(false);
+  zip.Open(in);
+  EXPECT_GT(zip.Files()[1].LocalHeaderOffset, hole);
+  EXPECT_EQ(EntryBytes(zip, u"a.xml"), Pattern(1000, 1));
+  EXPECT_EQ(EntryBytes(zip, u"b.png"), Pattern(10, 2));
+}
+
 // --- damaged and hostile archives ---
 
 // Offset of the first central directory header.
