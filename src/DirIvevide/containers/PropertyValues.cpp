@@ -1,5 +1,6 @@
 #include "DirIvevide/containers/PropertyValues.h"
 
+#include "Core/DateTimeText.h"
 #include "Core/DzvMessages.h"
 #include "Core/NumberText.h"
 
@@ -101,7 +102,7 @@ plat::UString TOleProperty::ToText() const {
     case kText: return Unconverted ? plat::UString() : String;
     case kInteger: return plat::IntToStr(Integer);
     case kNumber: return DoubleToStrInvariant(Number);
-    case kDateTime: return plat::FormatDateTime(u"yyyy-mm-dd'T'hh:nn:ss'Z'", Number);
+    case kDateTime: return DateTimeToIsoText(Number);
     case kBoolean: return FormulaTokenText(Boolean ? 1 : 2);
     default: return {};
   }

@@ -1,5 +1,6 @@
 #include "DirIvevide/containers/StreamRoutines.h"
 
+#include "Core/ByteRoutines.h"
 #include "Core/DzvMessages.h"
 #include "platform/rtl/Exception.h"
 
@@ -9,7 +10,7 @@ int64_t ReadStreamBytesAt(plat::TStream& stream, plat::TBytes& bytes, size_t off
   if (count == 0) return 0;
   if (offset > bytes.size() || count > bytes.size() - offset) throw plat::ERangeError("Range check error");
   if (exact) {
-    stream.ReadBuffer(bytes.data() + offset, static_cast<int64_t>(count));
+    StreamReadExact(stream, bytes.data() + offset, static_cast<int64_t>(count));
     return static_cast<int64_t>(count);
   }
   const int64_t got = stream.Read(bytes.data() + offset, static_cast<int64_t>(count));
@@ -21,7 +22,7 @@ int64_t ReadStreamBytesAt(plat::TStream& stream, plat::TBytes& bytes, size_t off
 void WriteStreamBytes(plat::TStream& stream, const plat::TBytes& bytes, size_t offset, size_t count) {
   if (count == 0) return;
   if (offset > bytes.size() || count > bytes.size() - offset) throw plat::ERangeError("Range check error");
-  stream.WriteBuffer(bytes.data() + offset, static_cast<int64_t>(count));
+  StreamWriteAll(stream, bytes.data() + offset, static_cast<int64_t>(count));
 }
 
 void WriteInt32ToStream(plat::TStream& stream, int32_t value) {
