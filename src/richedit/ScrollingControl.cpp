@@ -15,7 +15,7 @@ void TScrollBar::SetValue(float v) {
 
 TCustomScrollingControl::TCustomScrollingControl(bool designing) : designing_(designing) {
   Fill.Color = color_;
-  Stroke.Color = kBorderColor;
+  Stroke.Color = kDefaultStrokeColor;
   if (designing_) return;
   horz_ = std::make_unique<TScrollBar>(TScrollBarKind::Horizontal);
   vert_ = std::make_unique<TScrollBar>(TScrollBarKind::Vertical);

@@ -1,8 +1,8 @@
 #pragma once
 // The root of the editor's control chain: a font, a background colour, a
 // border, a read-only flag and two scroll bars that show a window onto a
-// larger virtual area. It knows nothing about documents; the operations the
-// document engine and the editor control supply are declared here.
+// larger virtual area. It knows nothing about documents: the editor control
+// holds one and answers its repaints.
 
 #include <functional>
 #include <memory>
@@ -11,7 +11,6 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Geometry.h"
-#include "platform/rtl/UString.h"
 
 namespace richedit {
 
@@ -41,7 +40,8 @@ class TScrollBar {
 
 enum class TDvxBorderStyle { bsSingle, bsNone };
 
-inline constexpr plat::TAlphaColor kBorderColor = 0xFFC0C0C0;
+inline constexpr plat::TAlphaColor kBorderColor = 0xFFC0C0C0;       // bsSingle
+inline constexpr plat::TAlphaColor kDefaultStrokeColor = 0xFF808080;  // before any style change
 
 class TCustomScrollingControl {
  public:
@@ -101,33 +101,9 @@ class TCustomScrollingControl {
   virtual void Repaint();
   std::function<void()> OnRepaint;
 
-  // Supplied by the document engine and the editor control.
-  virtual float GetClientWidth() = 0;
-  virtual float GetClientHeight() = 0;
-  virtual void BackspaceChar() = 0;
-  virtual void UpdateScrollRange() = 0;
-  virtual bool HasSelection() = 0;
-  virtual int ContentLength() = 0;
-  virtual void SelectAll() = 0;
-  virtual void SelectWordAtCaret() = 0;
-  virtual plat::UString GetWordAndIndexAtCaret(int& index) = 0;
-  virtual void UpdateWordAndIndexAtCaret(const plat::UString& word) = 0;
-  virtual plat::UString SelectedText() = 0;
-  virtual void UpdateSelectionPoint(bool leftSel, int& x, int& y) = 0;
-  virtual bool IsSelectionForward() = 0;
-  virtual void InsertChar(char16_t c) = 0;
-  virtual void InsertChar(const plat::UString& s) = 0;
-  virtual void DoSelectionChanged() = 0;
-  virtual void UpdateSelectionPoints() = 0;
-  virtual void DeleteSelection() = 0;
-  virtual void ClearSelection() = 0;
-  virtual plat::TPoint SelectionStartPoint() = 0;
-  virtual plat::TPoint SelectionEndPoint() = 0;
-  virtual plat::TPoint CaretPoint() = 0;
-  virtual int CaretLineHeight() = 0;
-  virtual void CopyToClipboard() = 0;
-  virtual void CutToClipboard() = 0;
-  virtual void PasteFromClipboard() = 0;
+  // The visible part of the control, without the scroll bars.
+  virtual float GetClientWidth() { return width_ - static_cast<float>(VerticalScrollBarWidth()); }
+  virtual float GetClientHeight() { return height_ - static_cast<float>(HorizontalScrollBarHeight()); }
 
  private:
   bool MoveVertically(float delta);

@@ -6,7 +6,6 @@ using namespace richedit;
 
 namespace {
 
-// Only the scrolling is under test; the document operations do nothing.
 class Scroller : public TCustomScrollingControl {
  public:
   explicit Scroller(bool designing = false) : TCustomScrollingControl(designing) {
@@ -14,32 +13,6 @@ class Scroller : public TCustomScrollingControl {
     OnRepaint = [this] { ++repaints; };
   }
   int repaints = 0;
-  float GetClientWidth() override { return Width() - VerticalScrollBarWidth(); }
-  float GetClientHeight() override { return Height(); }
-  void BackspaceChar() override {}
-  void UpdateScrollRange() override {}
-  bool HasSelection() override { return false; }
-  int ContentLength() override { return 0; }
-  void SelectAll() override {}
-  void SelectWordAtCaret() override {}
-  plat::UString GetWordAndIndexAtCaret(int&) override { return {}; }
-  void UpdateWordAndIndexAtCaret(const plat::UString&) override {}
-  plat::UString SelectedText() override { return {}; }
-  void UpdateSelectionPoint(bool, int&, int&) override {}
-  bool IsSelectionForward() override { return true; }
-  void InsertChar(char16_t) override {}
-  void InsertChar(const plat::UString&) override {}
-  void DoSelectionChanged() override {}
-  void UpdateSelectionPoints() override {}
-  void DeleteSelection() override {}
-  void ClearSelection() override {}
-  plat::TPoint SelectionStartPoint() override { return {}; }
-  plat::TPoint SelectionEndPoint() override { return {}; }
-  plat::TPoint CaretPoint() override { return {}; }
-  int CaretLineHeight() override { return 0; }
-  void CopyToClipboard() override {}
-  void CutToClipboard() override {}
-  void PasteFromClipboard() override {}
 };
 
 }  // namespace
@@ -53,6 +26,7 @@ TEST(ScrollingControl, RangeShowsBarsAndReportsTheVerticalBarChange) {
   EXPECT_EQ(s.VerticalScrollBarWidth(), 16);
   EXPECT_EQ(s.HorizontalScrollBarHeight(), 0);
   EXPECT_EQ(s.HorizontalScrollBar()->ViewportSize, 384);
+  EXPECT_EQ(s.GetClientWidth(), 384);
 
   EXPECT_FALSE(s.SetRange(0, 2000));  // still visible: nothing to lay out again
   // The horizontal viewport leaves room for the vertical bar.
@@ -110,7 +84,7 @@ TEST(ScrollingControl, PageAndLineMoves) {
 
 TEST(ScrollingControl, BorderAndColourDriveTheBrushes) {
   Scroller s;
-  EXPECT_EQ(s.Stroke.Color, kBorderColor);
+  EXPECT_EQ(s.Stroke.Color, kDefaultStrokeColor);
   s.SetColor(0xFF102030);
   EXPECT_EQ(s.Fill.Color, 0xFF102030u);
   s.SetBorderStyle(TDvxBorderStyle::bsNone);
