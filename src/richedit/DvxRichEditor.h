@@ -12,6 +12,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
@@ -167,6 +169,22 @@ class TDvxRichEditor : public TDvxRichEditorBase {
     TDvxRichEditor& editor_;
   };
 
+  // What layout needs of one element, measured once and kept while the
+  // element's text, font and baseline stay as they were: the font's sample
+  // height, raise, drop and descent, and for a run its words' lengths and
+  // widths. The same numbers MeasureElement and TextDescent give.
+  struct TElementMetrics {
+    UString text;
+    bool mergeField = false;
+    TFont font;
+    TTextBaseLine baseline = TTextBaseLine::tbRegular;
+    plat::TFont measureFont;
+    int32_t height = 0, raise = 0, drop = 0, descent = 0;
+    std::vector<int32_t> wordLength, wordWidth;
+  };
+  const TElementMetrics& MetricsOf(const TREElement* element);
+  // Drops the metrics of elements that are gone, now and then.
+  void PruneMetrics();
   void SetCanvasFont(const TREElement* element);
   int32_t SampleHeight();  // of the measuring font, through the one-font cache
   TREElement* NearestTextElement(int32_t index) const;
@@ -193,6 +211,8 @@ class TDvxRichEditor : public TDvxRichEditorBase {
     plat::ITextMeasurer*& m_;
   };
 
+  std::unordered_map<const TREElement*, TElementMetrics> metrics_;
+  TElementMetrics defaultMetrics_;
   EditorScroller scroller_;
   plat::ITextMeasurer* textMeasurer_;
   MeasurerBridge bridge_{textMeasurer_};

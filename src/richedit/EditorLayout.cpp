@@ -111,24 +111,26 @@ TLineResult TDvxRichEditor::MeasureLine(int32_t startX, int32_t y, int32_t index
   }
 
   line.Alignment = first->Alignment;
-  const TElementExtent sample = MeasureElement(first, kSampleText);
-  line.Height = sample.Height;
+  const TElementMetrics* measured = &MetricsOf(first);
+  line.Height = measured->height;
   line.Width = LeftOffset() + IndentOf(first);
-  line.Drop = sample.Drop;
+  line.Drop = measured->drop;
   bool descentTaken = false;
 
   auto takeDescentFrom = [&](int32_t i) {
     if (descentTaken) return;
-    const TElementExtent m = MeasureElement(NearestTextElement(i), kSampleText);
-    line.Height = std::max(line.Height, m.Height);
-    line.Drop = std::max(line.Drop, m.Drop);
-    line.Descent = std::max(line.Descent, TextDescent());
+    measured = &MetricsOf(NearestTextElement(i));
+    line.Height = std::max(line.Height, measured->height);
+    line.Drop = std::max(line.Drop, measured->drop);
+    line.Descent = std::max(line.Descent, measured->descent);
     descentTaken = true;
   };
   auto finish = [&](int32_t nextIndex, int32_t nextWords) {
     line.NextIndex = nextIndex;
     line.NextWords = nextWords;
     line.Height += line.Raise + line.Drop;
+    // The measuring font is left as the last measurement set it.
+    measureFont_ = measured->measureFont;
     return line;
   };
 
@@ -171,44 +173,44 @@ TLineResult TDvxRichEditor::MeasureLine(int32_t startX, int32_t y, int32_t index
     } else if (Is<TTabElement>(e)) {
       auto* tab = static_cast<TTabElement*>(e);
       setXY(e, x, y);
-      e->TH = MeasureElement(e, kSampleText).Height;
+      measured = &MetricsOf(e);
+      e->TH = measured->height;
       const int32_t stop = TabSize > 0 ? (line.Width / TabSize + 1) * TabSize : line.Width;
       tab->Width = stop - line.Width;
       line.Width = stop;
     } else if (Is<TTextElement>(e)) {
-      const UString display = e->DisplayText();
-      const std::vector<UStringView> all = SplitLayoutWords(display);
-      while (words < static_cast<int32_t>(all.size()) && line.Width < available) {
-        const UStringView word = all[static_cast<size_t>(words)];
-        const TElementExtent m = MeasureElement(e, word);
-        e->TH = m.Height;
-        line.Descent = std::max(line.Descent, TextDescent());
+      measured = &MetricsOf(e);
+      const int32_t wordCount = static_cast<int32_t>(measured->wordWidth.size());
+      while (words < wordCount && line.Width < available) {
+        const int32_t width = measured->wordWidth[static_cast<size_t>(words)];
+        e->TH = measured->height;
+        line.Descent = std::max(line.Descent, measured->descent);
         descentTaken = true;
-        line.Drop = std::max(line.Drop, m.Drop);
-        line.Raise = std::max(line.Raise, m.Raise);
-        line.Height = std::max(line.Height, m.Height);
-        if (line.Width + m.Width < available) {
-          line.Width += m.Width;
-          x += m.Width;
+        line.Drop = std::max(line.Drop, measured->drop);
+        line.Raise = std::max(line.Raise, measured->raise);
+        line.Height = std::max(line.Height, measured->height);
+        if (line.Width + width < available) {
+          line.Width += width;
+          x += width;
           ++words;
         } else if (!firstWordOfLine || i != index) {
           return finish(i, words);
-        } else if (m.Width > available - LeftOffset() && m.Width > clientWidth) {
-          line.Width += m.Width;
-          x += m.Width;
+        } else if (width > available - LeftOffset() && width > clientWidth) {
+          line.Width += width;
+          x += width;
           ++words;
-        } else if (words + 1 == static_cast<int32_t>(all.size())) {
-          line.Width += m.Width;
+        } else if (words + 1 == wordCount) {
+          line.Width += width;
           int32_t next = i + 1;
           if (next < count && IsLineBreak(ElementAt(next))) ++next;
           return finish(next, 0);
         } else {
-          line.Width += m.Width + 4;
+          line.Width += width + 4;
           return finish(i, words + 1);
         }
         firstWordOfLine = false;
       }
-      elementDone = words >= static_cast<int32_t>(all.size());
+      elementDone = words >= wordCount;
     }
     if (!elementDone) return finish(i, words);
     // On to the next element.
@@ -263,31 +265,32 @@ void TDvxRichEditor::PaintLine(plat::TCanvas* canvas, int32_t lineX, const TLine
     if (Is<TTextElement>(e)) {
       auto* t = static_cast<TTextElement*>(e);
       placeHere();
-      const UString display = e->DisplayText();
-      const std::vector<UStringView> all = SplitLayoutWords(display);
-      const int32_t from = i == index ? wordsConsumed : 0;
-      const int32_t to = i == line.NextIndex ? std::min<int32_t>(line.NextWords, static_cast<int32_t>(all.size()))
-                                             : static_cast<int32_t>(all.size());
+      const TElementMetrics& m = MetricsOf(e);
+      const UString display = draw || Caret.Element == e ? e->DisplayText() : UString();
+      const int32_t wordCount = static_cast<int32_t>(m.wordWidth.size());
+      const int32_t from = i == index ? std::min(wordsConsumed, wordCount) : 0;
+      const int32_t to = i == line.NextIndex ? std::min(line.NextWords, wordCount) : wordCount;
       int32_t offset = 0;
-      for (int32_t k = 0; k < from && k < static_cast<int32_t>(all.size()); ++k)
-        offset += static_cast<int32_t>(all[static_cast<size_t>(k)].size());
+      for (int32_t k = 0; k < from; ++k) offset += m.wordLength[static_cast<size_t>(k)];
       const int32_t pieceStart = offset;
       const int32_t pieceX = x;
       int32_t k = from;
       for (; k < to; ++k) {
-        const UStringView word = all[static_cast<size_t>(k)];
-        const TElementExtent m = MeasureElement(e, word);
-        if (!(x + m.Width < available - scroll.X || firstWord)) break;
-        if (draw)
+        const int32_t width = m.wordWidth[static_cast<size_t>(k)];
+        const int32_t length = m.wordLength[static_cast<size_t>(k)];
+        if (!(x + width < available - scroll.X || firstWord)) break;
+        if (draw) {
+          const UStringView word = UStringView(display).substr(static_cast<size_t>(offset), static_cast<size_t>(length));
           DrawElement(*canvas, e, k + 1 < to, offset, word, line, available, lineTop, x);
-        else
-          x += m.Width;
-        t->TextWidth = m.Width;
-        t->TextHeight = m.Height;
-        offset += static_cast<int32_t>(word.size());
+        } else {
+          x += width;
+        }
+        t->TextWidth = width;
+        t->TextHeight = m.height;
+        offset += length;
         firstWord = false;
       }
-      const bool endsHere = k >= static_cast<int32_t>(all.size());
+      const bool endsHere = k >= wordCount;
       if (Caret.Element == e) {
         const int32_t c = Caret.CharIndex;
         bool here = c >= pieceStart && c <= offset;
@@ -364,6 +367,7 @@ void TDvxRichEditor::PaintLine(plat::TCanvas* canvas, int32_t lineX, const TLine
 }
 
 plat::TPoint TDvxRichEditor::CalcContentSize(bool visibleOnly) {
+  PruneMetrics();
   for (const auto& e : Elements()) {
     e->XY = {};
     e->XYE = {};

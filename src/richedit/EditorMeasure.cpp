@@ -19,6 +19,40 @@ TSize TDvxRichEditor::MeasurerBridge::MeasureText(const TFont& font, plat::UStri
   return {RoundInt(size.Width), RoundInt(size.Height)};
 }
 
+const TDvxRichEditor::TElementMetrics& TDvxRichEditor::MetricsOf(const TREElement* element) {
+  TElementMetrics* m = &defaultMetrics_;
+  const TFont& font = element ? element->Font : Font;
+  const bool text = Is<TTextElement>(element);
+  if (element) m = &metrics_[element];
+  const bool valid = m->height > 0 && m->font == font && (!element || m->baseline == element->Baseline) &&
+                     (!text || (m->text == element->Text && m->mergeField == !element->MergeRef.empty()));
+  if (valid) return *m;
+  const TElementExtent sample = MeasureElement(element, kSampleText);
+  m->font = font;
+  m->measureFont = measureFont_;
+  m->baseline = element ? element->Baseline : TTextBaseLine::tbRegular;
+  m->height = sample.Height;
+  m->raise = sample.Raise;
+  m->drop = sample.Drop;
+  m->descent = TextDescent();
+  m->wordLength.clear();
+  m->wordWidth.clear();
+  if (text) {
+    m->text = element->Text;
+    m->mergeField = !element->MergeRef.empty();
+    const UString display = element->DisplayText();
+    for (UStringView word : SplitLayoutWords(display)) {
+      m->wordLength.push_back(static_cast<int32_t>(word.size()));
+      m->wordWidth.push_back(RoundInt(textMeasurer_->TextExtent(measureFont_, word).Width));
+    }
+  }
+  return *m;
+}
+
+void TDvxRichEditor::PruneMetrics() {
+  if (metrics_.size() > 2 * static_cast<size_t>(ElementCount()) + 64) metrics_.clear();
+}
+
 void TDvxRichEditor::SetCanvasFont(const TREElement* element) {
   measureFont_ = ToPlatFont(element ? element->Font : Font);
 }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QImage>
+
 #include "platform/rtl/Math.h"
 #include "richedit/DvxRichEditor.h"
 
@@ -95,6 +97,7 @@ void TDvxRichEditor::RunLines(plat::TCanvas* canvas) {
   const int32_t count = ElementCount();
   const float clientHeight = scroller_.GetClientHeight();
   caretPlaced_ = false;
+  PruneMetrics();
   int32_t y = TopOffset();
   int32_t index = 0, words = 0;
   while (index < count) {
@@ -443,7 +446,13 @@ void TDvxRichEditor::DrawBreakSelection(plat::TCanvas& canvas, int32_t x, TREEle
 void TDvxRichEditor::BeginBufferPaint() {
   if (!buffer_) return;
   const float cw = scroller_.GetClientWidth(), ch = scroller_.GetClientHeight();
-  buffer_->SetSize(std::max(1, RoundInt(cw * SceneScale)), std::max(1, RoundInt(ch * SceneScale)));
+  const int width = std::max(1, RoundInt(cw * SceneScale)), height = std::max(1, RoundInt(ch * SceneScale));
+  // Premultiplied, as the screen's backing store is: painting on it and
+  // copying it to the control then need no conversion.
+  QImage& image = buffer_->Image();
+  if (image.width() != width || image.height() != height || image.format() != QImage::Format_ARGB32_Premultiplied)
+    image = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
   bufferCanvas_ = std::make_unique<plat::TCanvas>(*buffer_, textMeasurer_);
   bufferCanvas_->SetScale(SceneScale, SceneScale);
   bufferCanvas_->IntersectClipRect({0, 0, cw - 1, ch - 1});
