@@ -26,6 +26,23 @@ namespace richedit {
 
 enum class TURLAuto { uAuto, uOff };
 enum class TSelectionType { stDefault, stWord, stLine, stSingle };
+enum class TCaretPos { cpBeginDoc, cpEndDoc };
+enum class TTextEncoding { Ansi, UTF8, UTF16LE };
+
+// (var AWord, var Error) of the word-correction events.
+using TCorrectWordEvent = std::function<void(plat::UString& word, bool& error)>;
+using TEnterWordEvent = std::function<void(const plat::UString& word)>;
+
+// The word around a position: its text, how many of its characters stand
+// before the position, and where it starts and ends.
+struct TWordAtPosition {
+  plat::UString Word;
+  int32_t Count = 0;
+  TREElement* StartElement = nullptr;
+  int32_t StartIndex = 0;
+  TREElement* EndElement = nullptr;
+  int32_t EndIndex = 0;
+};
 enum class TURLOpen { uoCtrl, uoAlt, uoClick, uoNone };
 
 class TDvxRichEditorBase {
@@ -135,7 +152,121 @@ class TDvxRichEditorBase {
   UString ContentAsRTE();
   void SetContentAsRTE(UStringView text);
 
-  // ---- selection
+  // ---- caret and selection
+  void SelectionToCaret();
+  void ClearCaret();
+  void ClearSelection();
+  void UnSelect();
+  bool HasTextSelection() const { return HasSelection(); }
+  void SelectAll();
+  void SelectElement(TREElement* e);
+  void SelectText(int32_t fromChar, int32_t length);
+  int32_t GetSelStart(const TSelection& s) const;
+  int32_t GetSelLength(const TSelection& s) const;
+  int32_t SelStart() const { return GetSelStart(Selection); }
+  int32_t SelLength() const { return GetSelLength(Selection); }
+  void SetSelStart(int32_t v);
+  void SetSelLength(int32_t v);
+  void SetCaret(TCaretPos pos);
+  void SetCaret(int32_t charPos);
+  UString SelectedText();
+  void GotoLineBegin();
+  void GotoLineEnd();
+  void GotoTextBegin();
+  void GotoTextEnd();
+  UString WordAtCaret();
+  UString SelectWordAtCaret();
+  void GetWordAndIndexAtCaret(UString& value, int32_t& index, bool spaceOnly);
+  void UpdateWordAndIndexAtCaret(UStringView value, int32_t index, bool spaceOnly);
+  void ReplaceWordAtCaret(TREElement* e, int32_t index, UStringView word);
+  TWordAtPosition WordAtPosition(TREElement* e, int32_t index, bool select, bool spaceOnly);
+  bool IsSelectionForward() const;
+  // The selection with its ends in document order.
+  TSelection OrderedSelection() const;
+  void AppendLineBreak();
+  static bool IsDelimiter(char16_t c);
+  virtual bool IsWordSeparator(char16_t c) const;
+  static int32_t FirstDelimiterPos(UStringView s);
+  static int32_t LastDelimiterPos(UStringView s);
+
+  // ---- typing
+  void InsertChar(char16_t ch) { InsertChar(UStringView(&ch, 1)); }
+  virtual void InsertChar(UStringView value);
+  TREElement* BreakParagraph(bool keepAlignment = false, int32_t bulletIndent = 0, bool noWordCheck = false);
+  TREElement* BreakBulletParagraph(TBulletType type, int32_t bulletIndent);
+  void AutoCorrectWord();
+  void NotifyEnterWord();
+  TCorrectWordEvent OnCorrectWord;
+  TCorrectWordEvent FOnAutoCorrectWord;
+  TEnterWordEvent OnEnterWord;
+
+  // ---- selection formatting
+  void SetSelectionBold(bool on);
+  void SetSelectionItalic(bool on);
+  void SetSelectionUnderline(bool on);
+  void SetSelectionStrikeOut(bool on);
+  void SetSelectionSubscript(bool on);
+  void SetSelectionSuperscript(bool on);
+  void SetSelectionColor(plat::TAlphaColor color);
+  void SetSelectionBkColor(plat::TAlphaColor color);
+  void SetSelectionFontName(UStringView name);
+  void SetSelectionFontSize(int32_t size);
+  void SetSelectionFontCharset(int32_t charset);
+  void SetSelectionUppercase(bool on);
+  void SetSelectionLowercase(bool on);
+  void SetSelectionNoCase(bool on);
+  void SetSelectionHyperlink(UStringView url);
+  void SetSelectionError(bool on);
+  void SetSelectionAttribute(bool error);
+  void SetSelectionHighlight();
+  void SetSelectionHint(UStringView hint);
+  void SetSelectionLine(bool on);
+  void SetSelectionAttribute(TAlignment alignment);
+  void SetSelectionAttribute(const TFont& font, plat::TAlphaColor color, plat::TAlphaColor bkColor = 0);
+  void SetSelectionAttribute(UStringView fontName, int32_t fontSize, TFontStyles style, plat::TAlphaColor color,
+                             plat::TAlphaColor bkColor = 0);
+  bool IsSelectionBold() const { return QueryStyle(TFontStyles::fsBold); }
+  bool IsSelectionItalic() const { return QueryStyle(TFontStyles::fsItalic); }
+  bool IsSelectionUnderline() const { return QueryStyle(TFontStyles::fsUnderline); }
+  bool IsSelectionStrikeOut() const { return QueryStyle(TFontStyles::fsStrikeOut); }
+  bool IsSelectionSubscript() const;
+  bool IsSelectionSuperscript() const;
+  bool IsSelectionUppercase() const;
+  bool IsSelectionLowercase() const;
+  bool IsSelectionError() const;
+  bool IsSelectionLeft() const { return QueryAlignment() == TAlignment::taLeftJustify; }
+  bool IsSelectionRight() const { return QueryAlignment() == TAlignment::taRightJustify; }
+  bool IsSelectionCenter() const { return QueryAlignment() == TAlignment::taCenter; }
+  plat::TAlphaColor GetSelectionTextColor() const;
+  plat::TAlphaColor GetSelectionBkColor() const;
+  UString GetSelectionFontName() const;
+  int32_t GetSelectionFontSize() const;
+  int32_t GetSelectionIndent() const;
+
+  // ---- bullets and indentation
+  void SetSelectionBullets(TBulletType type) { SetSelectionBullets(type, Font.Family); }
+  void SetSelectionBullets(TBulletType type, UStringView fontName);
+  void RemoveSelectionBullets() { RemoveBullets(); }
+  TBulletElement* InsertBullet(TBulletType type);
+  TBulletType GetSelectionBullet() const;
+  bool IsCaretInBulletList(TBulletType& type, int32_t& index, int32_t& indent) const {
+    return FindCaretBullet(&type, &index, &indent);
+  }
+  void SetSelectionIndent(int32_t delta);
+  bool CanUnindent();
+
+  // ---- plain text
+  UString PlainText() const;
+  UString ContentAsPlainText() const { return PlainText(); }
+  UString Text();
+  // Windows-1252 bytes, no byte-order mark and no line end added; a text
+  // with characters outside Windows-1252 is written as UTF-8 with its BOM.
+  void SaveToText(const std::filesystem::path& fileName);
+  void SaveToText(const std::filesystem::path& fileName, TTextEncoding encoding);
+  void LoadFromTextFile(const std::filesystem::path& fileName);
+  void LoadFromTextFile(const std::filesystem::path& fileName, TTextEncoding encoding);
+
+  // ---- selection collection
   // Cuts the runs at the selection ends and lists the selected elements in
   // document order (see TSelectionType for an empty selection).
   std::vector<TREElement*> CollectSelectionElements(TSelectionType type);
@@ -228,7 +359,33 @@ class TDvxRichEditorBase {
   std::unique_ptr<TPictureElement> PictureAtCaret();
 
   // With the caret strictly inside a word, selects that word.
-  virtual void SelectWordInsideCaret() {}
+  void SelectWordInsideCaret();
+  // Whether a name is an emoticon of the control, and its bitmap's size.
+  virtual bool IsEmoticon(UStringView) const { return false; }
+  virtual TSize EmoticonSize(UStringView) const { return {}; }
+  bool QueryStyle(TFontStyles style) const;
+  void SetSelectionStyle(TFontStyles style, bool on);
+  void SetSelectionBaseline(TTextBaseLine baseline);
+  // A bullet for a new list in the editor's default font.
+  std::unique_ptr<TBulletElement> DefaultBullet(TBulletType type);
+  TAlignment QueryAlignment() const;
+  TREElement* NearestTextElement() const;
+  TREElement* FormattingSource(TREElement* e) const;
+  bool ReplaceEmoticonBeforeCaret(bool typedSpace);
+  TREElement* InsertParagraphBreak(bool addBullet, TBulletType type, bool noWordCheck, bool keepAlignment,
+                                   int32_t bulletIndent);
+  void RemoveBullets();
+  void ChangeBulletType(TBulletType type);
+  TBulletElement* FirstListBullet(TREElement* x) const;
+  std::unique_ptr<TBulletElement> NewBullet(TBulletType type, const TREElement& like, UStringView fontName,
+                                            int32_t indent);
+  enum class TSnapshot { None, BeforeCollecting, BeforeApplying, AfterCollecting, Twice };
+  // Collects the selection and applies onElement to every collected element,
+  // or onDefaults when nothing (or only one line break) was collected.
+  void ApplyToSelection(TSelectionType type, TSnapshot snapshot, const std::function<void()>& onDefaults,
+                        const std::function<void(TREElement&)>& onElement);
+  static UString ElementPlainText(const TREElement& e);
+  void LinkifyRuns();
 
   TContext context_;
   std::vector<TREElement*> selectionElements_;

@@ -126,3 +126,255 @@ void TDvxRichEditorBase::RepairListBreaks(TREElement* x) {
 }
 
 }  // namespace richedit
+
+namespace richedit {
+
+namespace {
+
+void CopyLook(TREElement& to, const TREElement& from) {
+  to.Font = from.Font;
+  to.Alignment = from.Alignment;
+  to.Color = from.Color;
+  to.TextColor = from.TextColor;
+}
+
+}  // namespace
+
+std::unique_ptr<TBulletElement> TDvxRichEditorBase::DefaultBullet(TBulletType type) {
+  auto b = std::make_unique<TBulletElement>();
+  b->Type = type;
+  b->Font = Font;
+  b->BulletFont = Font.Family;
+  b->Indent = 24;
+  b->Spacing = BulletSpacing;
+  return b;
+}
+
+TBulletElement* TDvxRichEditorBase::FirstListBullet(TREElement* x) const {
+  if (!x || Is<TBulletEnd>(x)) return nullptr;
+  TBulletElement* nearest = nullptr;
+  for (int32_t i = IndexOfElement(x); i >= 0; --i) {
+    TREElement* e = ElementAt(i);
+    if (Is<TBulletEnd>(e)) return nullptr;
+    if (Is<TBulletStart>(e)) {
+      if (nearest) return nearest;
+      return dynamic_cast<TBulletElement*>(ElementAt(i + 1));
+    }
+    if (auto* b = dynamic_cast<TBulletElement*>(e)) nearest = b;
+  }
+  return nullptr;
+}
+
+TBulletType TDvxRichEditorBase::GetSelectionBullet() const {
+  TBulletElement* b = FirstListBullet(Caret.Element);
+  return b ? b->Type : TBulletType::btNone;
+}
+
+void TDvxRichEditorBase::ChangeBulletType(TBulletType type) {
+  int32_t i = IndexOfElement(Caret.Element);
+  while (i >= 0 && !Is<TBulletStart>(ElementAt(i))) --i;
+  if (i < 0) return;
+  for (++i; i < ElementCount() && !Is<TBulletEnd>(ElementAt(i)); ++i)
+    if (auto* b = dynamic_cast<TBulletElement*>(ElementAt(i))) b->Type = type;
+}
+
+void TDvxRichEditorBase::SetSelectionBullets(TBulletType type, UStringView fontName) {
+  if (!CanModify()) return;
+  PushUndo();
+  TBulletType current;
+  if (FindCaretBullet(&current, nullptr, nullptr)) {
+    if (current == type) {
+      RemoveBullets();
+    } else {
+      ChangeBulletType(type);
+      UpdateBulletList(Caret.Element);
+    }
+    Refresh();
+    return;
+  }
+  const bool hadSelection = HasSelection();
+  if (!hadSelection) {
+    if (Caret.Element && !Is<TTextElement>(Caret.Element) && Caret.CharIndex == 1) {
+      if (TREElement* n = NextElement(Caret.Element)) SetCaret(n, 0);
+    }
+    CaretToSelection();
+  }
+  std::vector<TREElement*> collected = CollectSelectionElements(TSelectionType::stLine);
+  const bool appendNew =
+      collected.empty() || (collected.size() == 1 && collected[0] == Caret.Element && !Is<TTextElement>(Caret.Element) &&
+                            Caret.CharIndex == 1 && collected[0] == LastElement());
+  TBulletElement* first = nullptr;
+  if (appendNew) {
+    auto start = std::make_unique<TBulletStart>();
+    start->Indent = 24;
+    start->Font = Font;
+    AppendElement(std::move(start));
+    auto b = DefaultBullet(type);
+    b->TextColor = FontColor;
+    first = static_cast<TBulletElement*>(AppendElement(std::move(b)));
+    auto end = std::make_unique<TBulletEnd>();
+    end->Font = Font;
+    TREElement* e = AppendElement(std::move(end));
+    SetCaret(e, 0);
+    CaretToSelection();
+  } else {
+    // Take in the rest of the first paragraph.
+    for (TREElement* p = PreviousElement(collected.front()); p && (Is<TTextElement>(p) || IsGraphic(p));
+         p = PreviousElement(p))
+      collected.insert(collected.begin(), p);
+    TREElement* f = collected.front();
+    const int32_t b = f->Indent + 24;
+    auto start = std::make_unique<TBulletStart>();
+    CopyLook(*start, *f);
+    start->Indent = b;
+    start->StartIndent = f->Indent;
+    TREElement* st = InsertElementAt(IndexOfElement(f), std::move(start));
+    Selection.SetFromElement(st);
+    Selection.SetFromChar(0);
+    first = static_cast<TBulletElement*>(InsertElementAt(IndexOfElement(st) + 1, NewBullet(type, *f, fontName, b)));
+    for (TREElement* e : collected) {
+      e->Indent = b;
+      e->Alignment = f->Alignment;
+    }
+    for (size_t i = 1; i + 1 < collected.size();) {
+      TREElement* e = collected[i];
+      if (Is<TBulletStart>(e) || Is<TBulletEnd>(e) || Is<TBulletElement>(e)) {
+        collected.erase(collected.begin() + static_cast<long>(i));
+        RemoveElement(e);
+      } else {
+        ++i;
+      }
+    }
+    for (size_t i = 1; i + 1 < collected.size(); ++i) {
+      TREElement* e = collected[i];
+      if (!Is<TLineBreakElement>(e) || Is<TLineBreakElement>(collected[i - 1])) continue;
+      TREElement* after = NextElement(e);
+      InsertElementAt(IndexOfElement(e) + 1, NewBullet(type, after ? *after : *f, fontName, b));
+    }
+    auto end = std::make_unique<TBulletEnd>();
+    CopyLook(*end, *f);
+    TREElement* en = InsertElementAt(IndexOfElement(collected.back()) + 1, std::move(end));
+    Selection.SetToElement(en);
+    Selection.SetToChar(1);
+  }
+  UpdateBulletList(first);
+  if (!hadSelection) CaretToSelection();
+  Refresh();
+}
+
+TBulletElement* TDvxRichEditorBase::InsertBullet(TBulletType type) {
+  std::vector<TREElement*> collected = CollectSelectionElements(TSelectionType::stDefault);
+  auto b = DefaultBullet(type);
+  TBulletElement* bullet;
+  if (collected.empty()) {
+    auto start = std::make_unique<TBulletStart>();
+    start->Indent = 24;
+    AppendElement(std::move(start));
+    bullet = static_cast<TBulletElement*>(AppendElement(std::move(b)));
+    AppendElement(std::make_unique<TBulletEnd>());
+  } else {
+    TREElement* last = collected.back();
+    TREElement* st = InsertElementBefore(collected.front(), std::make_unique<TBulletStart>());
+    bullet = static_cast<TBulletElement*>(InsertElementAt(IndexOfElement(st) + 1, std::move(b)));
+    InsertElementAfter(last, std::make_unique<TBulletEnd>());
+  }
+  SetCaret(bullet, 1);
+  Refresh();
+  return bullet;
+}
+
+void TDvxRichEditorBase::RemoveBullets() {
+  const int32_t c = IndexOfElement(Caret.Element);
+  if (c < 0) return;
+  if (HasSelection()) {
+    int32_t s = c, e = c;
+    while (s >= 0 && !Is<TBulletStart>(ElementAt(s))) --s;
+    while (e < ElementCount() && !Is<TBulletEnd>(ElementAt(e))) ++e;
+    if (s < 0 || e >= ElementCount() || e < s) return;
+    auto* st = static_cast<TBulletStart*>(ElementAt(s));
+    const int32_t d = std::max(0, st->Indent - st->BulletIndent);
+    std::vector<TREElement*> markers;
+    for (int32_t i = s; i <= e; ++i) {
+      TREElement* el = ElementAt(i);
+      el->Indent = d;
+      if (Is<TBulletStart>(el) || Is<TBulletEnd>(el) || Is<TBulletElement>(el)) markers.push_back(el);
+    }
+    for (TREElement* m : markers) RemoveElement(m);
+    return;
+  }
+  int32_t pi = c;
+  while (pi >= 0 && !Is<TBulletElement>(ElementAt(pi)) && !Is<TBulletEnd>(ElementAt(pi))) --pi;
+  if (pi < 0 || !Is<TBulletElement>(ElementAt(pi))) return;
+  TREElement* p = ElementAt(pi);
+  int32_t ni = c + 1;
+  while (ni < ElementCount() && !Is<TBulletElement>(ElementAt(ni)) && !Is<TBulletEnd>(ElementAt(ni))) ++ni;
+  if (ni >= ElementCount()) return;
+  for (int32_t i = pi + 1; i < ni; ++i) {
+    TREElement* el = ElementAt(i);
+    if (el->Indent >= 24) el->Indent = std::max(0, el->Indent - 24);
+  }
+  if (Caret.Element == p) SetCaret(NextElement(p), 0);
+  TREElement* next = ElementAt(ni);
+  if (Is<TBulletEnd>(next)) {
+    // The last item leaves the list: the list end takes the bullet's place.
+    std::unique_ptr<TREElement> end = TakeElement(next);
+    int32_t at = IndexOfElement(p);
+    RemoveElement(p);
+    TREElement* en = end.get();
+    context_.Content.insert(context_.Content.begin() + at, std::move(end));
+    if (Is<TBulletStart>(ElementAt(at - 1))) {
+      RemoveElement(ElementAt(at - 1));
+      RemoveElement(en);
+    } else {
+      UpdateBulletList(en);
+    }
+  } else {
+    auto end = std::make_unique<TBulletEnd>();
+    CopyLook(*end, *Caret.Element);
+    end->Indent = 24;
+    int32_t at = IndexOfElement(p);
+    RemoveElement(p);
+    InsertElementAt(at, std::move(end));
+    auto start = std::make_unique<TBulletStart>();
+    CopyLook(*start, *next);
+    start->Indent = 24;
+    start->StartIndent = next->Indent;
+    InsertElementAt(IndexOfElement(next), std::move(start));
+    // Both halves number from their own start.
+    UpdateBulletList(ElementAt(at));
+    UpdateBulletList(next);
+  }
+  CaretToSelection();
+}
+
+void TDvxRichEditorBase::SetSelectionIndent(int32_t delta) {
+  PushUndo();
+  std::vector<TREElement*> collected = CollectSelectionElements(TSelectionType::stLine);
+  if (!collected.empty()) {
+    TREElement* before = PreviousElement(collected.front());
+    if (Is<TBulletElement>(before)) {
+      collected.insert(collected.begin(), before);
+      TREElement* start = PreviousElement(before);
+      if (Is<TBulletStart>(start)) collected.insert(collected.begin(), start);
+    }
+  }
+  for (TREElement* e : collected) {
+    if (auto* st = dynamic_cast<TBulletStart*>(e)) st->StartIndent = std::max(0, st->StartIndent + delta);
+    if (!Is<TBulletEnd>(e)) e->Indent = std::max(e->BulletIndent, e->Indent + delta);
+  }
+  UpdateScrollRange();
+  Refresh();
+}
+
+bool TDvxRichEditorBase::CanUnindent() {
+  NormalizeSelection();
+  int32_t i = IndexOfElement(Selection.FromElement);
+  if (i < 0) return false;
+  for (; i < ElementCount(); ++i) {
+    if (ElementAt(i)->Indent > 0) return true;
+    if (ElementAt(i) == Selection.ToElement) break;
+  }
+  return false;
+}
+
+}  // namespace richedit

@@ -295,6 +295,8 @@ void TDvxRichEditorBase::DeleteSelection() {
     RepairListBreaks(Caret.Element);
     UpdateBulletList(Caret.Element);
   }
+  // The items after the cut number on from what is left before it.
+  if (after && IndexOfElement(after) >= 0) UpdateBulletList(after);
 
   Relayout();
   EnsureCaret();

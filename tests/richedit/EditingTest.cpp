@@ -6,22 +6,14 @@
 
 using namespace richedit;
 using richedit::test::Describe;
+using richedit::test::PutCaret;
+using richedit::test::Select;
 using richedit::test::TestEditor;
 using V = std::vector<std::string>;
 
 namespace {
 
-void Select(TDvxRichEditorBase& ed, TREElement* from, int32_t fc, TREElement* to, int32_t tc) {
-  ed.Selection.SetFromElement(from);
-  ed.Selection.SetFromChar(fc);
-  ed.Selection.SetToElement(to);
-  ed.Selection.SetToChar(tc);
-}
 
-void PutCaret(TDvxRichEditorBase& ed, TREElement* e, int32_t i) {
-  ed.Caret.Element = e;
-  ed.Caret.CharIndex = i;
-}
 
 }  // namespace
 
@@ -112,8 +104,8 @@ TEST(Deletion, SelectionAcrossALineBreak) {
   TREElement* a = ed.AddText(u"abcd");
   ed.AddLineBreak();
   TREElement* b = ed.AddText(u"efgh");
-  Select(ed, a, 2, b, 1);
   PutCaret(ed, b, 1);
+  Select(ed, a, 2, b, 1);
   ed.DeleteSelection();
   EXPECT_EQ(Describe(ed), (V{"T:ab", "T:fgh"}));
   EXPECT_EQ(ed.Caret.Element, a);
@@ -132,8 +124,8 @@ TEST(Deletion, SelectionCoveringAListStartButNotItsEnd) {
   ed.AppendElement(std::make_unique<TBulletElement>());
   TREElement* two = ed.AddText(u"two");
   ed.AppendElement(std::make_unique<TBulletEnd>());
-  Select(ed, head, 2, two, 1);
   PutCaret(ed, two, 1);
+  Select(ed, head, 2, two, 1);
   ed.DeleteSelection();
   // Without an element before the cut and no bullet left, the new start
   // goes to the front.
@@ -150,8 +142,8 @@ TEST(Deletion, SelectionCoveringAListStartButNotItsEnd) {
   ed2.AppendElement(std::make_unique<TBulletElement>());
   ed2.AddText(u"two");
   ed2.AppendElement(std::make_unique<TBulletEnd>());
-  Select(ed2, h2, 4, one, 3);
   PutCaret(ed2, one, 3);
+  Select(ed2, h2, 4, one, 3);
   ed2.DeleteSelection();
   EXPECT_EQ(Describe(ed2), (V{"T:head", "LB", "BS", "B0", "T:two", "BE"}));
 }

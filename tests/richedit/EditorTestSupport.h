@@ -42,6 +42,19 @@ class FakeMeasurer : public ITextMeasurer {
   }
 };
 
+inline void PutCaret(TDvxRichEditorBase& ed, TREElement* e, int32_t i) {
+  ed.Caret.Element = e;
+  ed.Caret.CharIndex = i;
+  ed.CaretToSelection();
+}
+
+inline void Select(TDvxRichEditorBase& ed, TREElement* from, int32_t fc, TREElement* to, int32_t tc) {
+  ed.Selection.SetFromElement(from);
+  ed.Selection.SetFromChar(fc);
+  ed.Selection.SetToElement(to);
+  ed.Selection.SetToChar(tc);
+}
+
 // An editor whose protected parts the tests may reach.
 class TestEditor : public TDvxRichEditorBase {
  public:
