@@ -114,6 +114,16 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   int32_t XYToChar(int32_t x, int32_t y, TREElement* el, int32_t& cx, int32_t& cy);
   UString XYToWord(int32_t x, int32_t y, TREElement* el);
   UString XYToWord(int32_t x, int32_t y);
+  // The word under a control point (""  over anything but text).
+  UString WordAtXY(int32_t x, int32_t y) { return WordAtXY(x, y, false); }
+  UString SelectWordAtXY(int32_t x, int32_t y) { return WordAtXY(x, y, true); }
+  // Moves one end of the selection to a control point (a touch handle):
+  // the start with leftSel, else the end; x, y receive that end's point.
+  virtual void UpdateSelectionPoint(bool leftSel, int32_t& x, int32_t& y);
+  // Repositions the touch selection handles; the control fills it.
+  virtual void UpdateSelectionPoints() {}
+  bool IsEmoticon(UStringView name) const override { return Emoticons.count(UString(name)) != 0; }
+  TSize EmoticonSize(UStringView name) const override;
 
   // ---- measuring and drawing hooks
   TElementExtent MeasureElement(const TREElement* element, UStringView text);
@@ -191,7 +201,6 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   int32_t IndentOf(const TREElement* e) const;
   void SyncClientArea();
   void MarkPaintSelection();
-  bool SelectionRunsForward() const;
   void DrawTextElement(plat::TCanvas& canvas, TTextElement* e, int32_t charOffset, UStringView text,
                        const TLineResult& line, int32_t rightLimit, int32_t lineTop, int32_t& x);
   void DrawBullet(plat::TCanvas& canvas, TBulletElement* e, const TLineResult& line, int32_t lineTop, int32_t x);
@@ -199,6 +208,7 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   plat::TRectF TextRect(const TREElement* e, int32_t x, const TLineResult& line, int32_t rightLimit,
                         int32_t lineTop);
   const TREElement* CaretFontSource() const;
+  UString WordAtXY(int32_t x, int32_t y, bool select);
 
   // Lets the document engine (bullet columns, picture fitting) measure
   // through the same measurer, in whole pixels.
@@ -225,7 +235,6 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   // The selection in document order while painting.
   TREElement* paintFrom_ = nullptr;
   TREElement* paintTo_ = nullptr;
-  int32_t paintFromChar_ = 0, paintToChar_ = 0;
   bool selectionShown_ = false;
   bool caretPlaced_ = false;
   int32_t paintElementIndex_ = 0;

@@ -269,6 +269,44 @@ UString TDvxRichEditor::XYToWord(int32_t x, int32_t y) {
   return XYToWord(x, y, el);
 }
 
+UString TDvxRichEditor::WordAtXY(int32_t x, int32_t y, bool select) {
+  const plat::TPoint scroll = scroller_.TopLeft();
+  x += scroll.X;
+  y += scroll.Y;
+  TREElement* el = nullptr;
+  if (!XYToElement(x, y, el) || !Is<TTextElement>(el) || el->TextLength() == 0) return {};
+  int32_t cx = 0, cy = 0;
+  const int32_t c = XYToChar(x, y, el, cx, cy);
+  if (c < 0) return {};
+  return WordAtPosition(el, c, select, false).Word;
+}
+
+void TDvxRichEditor::UpdateSelectionPoint(bool leftSel, int32_t& x, int32_t& y) {
+  TSelection kept;
+  kept.Assign(Selection);
+  const bool forward = IsSelectionForward();
+  bool unused = false;
+  XYToCaret(x, y, false, unused);
+  plat::TPoint p;
+  if (leftSel) {
+    Selection.SetToElement(kept.ToElement);
+    Selection.SetToChar(kept.ToChar);
+    p = forward ? Selection.FromXY : Selection.ToXY;
+  } else {
+    Selection.SetFromElement(kept.FromElement);
+    Selection.SetFromChar(kept.FromChar);
+    p = forward ? Selection.ToXY : Selection.FromXY;
+  }
+  x = p.X;
+  y = p.Y;
+  UpdateSelectionPoints();
+}
+
+TSize TDvxRichEditor::EmoticonSize(UStringView name) const {
+  auto it = Emoticons.find(UString(name));
+  return it == Emoticons.end() ? TSize{} : TSize{it->second.Width(), it->second.Height()};
+}
+
 void TDvxRichEditor::PlaceCaret(TREElement* element, int32_t x, int32_t y, int32_t lineHeight, int32_t descent,
                                 int32_t baseline, UStringView text, int32_t count, bool focus) {
   if (focus && !HasCaretFocus()) return;

@@ -118,32 +118,19 @@ void TDvxRichEditor::RunLines(plat::TCanvas* canvas) {
   }
 }
 
-bool TDvxRichEditor::SelectionRunsForward() const {
-  const int32_t from = IndexOfElement(Selection.FromElement);
-  const int32_t to = IndexOfElement(Selection.ToElement);
-  return from < to || (from == to && Selection.ToChar >= Selection.FromChar);
-}
-
 void TDvxRichEditor::MarkPaintSelection() {
   selectionShown_ = HasSelection();
-  int32_t from = IndexOfElement(Selection.FromElement), to = IndexOfElement(Selection.ToElement);
-  int32_t fromChar = Selection.FromChar, toChar = Selection.ToChar;
-  if (from > to || (from == to && fromChar > toChar)) {
-    std::swap(from, to);
-    std::swap(fromChar, toChar);
-  }
-  paintFrom_ = ElementAt(std::max(from, 0));
-  paintTo_ = ElementAt(std::max(to, 0));
-  paintFromChar_ = fromChar;
-  paintToChar_ = toChar;
+  const TSelection ordered = OrderedSelection();
+  const int32_t from = IndexOfElement(ordered.FromElement), to = IndexOfElement(ordered.ToElement);
   const bool any = from >= 0 && to >= 0;
+  paintFrom_ = any ? ordered.FromElement : nullptr;
+  paintTo_ = any ? ordered.ToElement : nullptr;
   for (int32_t i = 0; i < ElementCount(); ++i) {
     TREElement* e = ElementAt(i);
     e->Selected = any && i >= from && i <= to;
-    e->SelFrom = any && i == from ? fromChar : -1;
-    e->SelTo = any && i == to ? toChar : -1;
+    e->SelFrom = any && i == from ? ordered.FromChar : -1;
+    e->SelTo = any && i == to ? ordered.ToChar : -1;
   }
-  if (!any) paintFrom_ = paintTo_ = nullptr;
 }
 
 // ---- drawing one element
@@ -434,7 +421,7 @@ void TDvxRichEditor::DrawBreakSelection(plat::TCanvas& canvas, int32_t x, TREEle
   canvas.FillRect({static_cast<float>(x - 1), static_cast<float>(y), static_cast<float>(x + 1),
                    static_cast<float>(y + element->LH)},
                   AbsoluteOpacity);
-  const bool forward = SelectionRunsForward();
+  const bool forward = IsSelectionForward();
   TREElement* first = forward ? Selection.FromElement : Selection.ToElement;
   TREElement* last = forward ? Selection.ToElement : Selection.FromElement;
   if (element == first) Selection.FromXY = element->XY;

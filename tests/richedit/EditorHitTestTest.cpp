@@ -143,6 +143,40 @@ TEST_F(FixedView, CaretColourOverASelection) {
   EXPECT_EQ(ed.Caret.Color, 0xFF000000u);
 }
 
+TEST_F(FixedView, WordUnderAPoint) {
+  TREElement* run = ed.AddText(u"hello world, again");
+  plat::TBitmap picture(20, 20);
+  ed.AddImage(picture);
+  ed.PaintImage();
+  const int32_t toBefore = ed.Selection.ToChar;
+  EXPECT_EQ(ed.WordAtXY(2 + 75, 8), u"world");
+  EXPECT_EQ(ed.XYToWord(2 + 75, 8), u"world, ");
+  EXPECT_EQ(ed.WordAtXY(2 + 185, 8), u"");  // over the picture
+  EXPECT_EQ(ed.Selection.ToChar, toBefore);  // asking selects nothing
+  EXPECT_EQ(ed.SelectWordAtXY(2 + 15, 8), u"hello");
+  EXPECT_EQ(ed.Selection.FromElement, run);
+  EXPECT_EQ(ed.Selection.FromChar, 0);
+  EXPECT_EQ(ed.Selection.ToChar, 5);
+}
+
+TEST_F(FixedView, DraggingASelectionHandleMovesOneEnd) {
+  TREElement* run = ed.AddText(u"abcdefghijkl");
+  ed.Selection.FromElement = ed.Selection.ToElement = run;
+  ed.Selection.FromChar = 2;
+  ed.Selection.ToChar = 8;
+  ed.PaintImage();
+  int x = 2 + 40, y = 8;
+  ed.UpdateSelectionPoint(true, x, y);  // the start handle to character 4
+  EXPECT_EQ(ed.Selection.FromChar, 4);
+  EXPECT_EQ(ed.Selection.ToChar, 8);
+  x = 2 + 100;
+  y = 8;
+  ed.UpdateSelectionPoint(false, x, y);  // the end handle to character 10
+  EXPECT_EQ(ed.Selection.FromChar, 4);
+  EXPECT_EQ(ed.Selection.ToChar, 10);
+  EXPECT_EQ(ed.Caret.CharIndex, 10);
+}
+
 TEST(EditorHitTestRealFonts, ClickInsideAWordPicksTheNearestBoundary) {
   plat::TQtTextMeasurer measurer;
   ViewEditor ed(&measurer);
