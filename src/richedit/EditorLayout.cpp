@@ -43,6 +43,7 @@ TDvxRichEditor::TDvxRichEditor(plat::ITextMeasurer* measurer)
     : scroller_(*this), textMeasurer_(measurer ? measurer : &plat::DefaultTextMeasurer()) {
   measureFont_ = ToPlatFont(Font);
   SetMeasurer(&bridge_);
+  PageMargin.OnChange = [this] { Refresh(); };
 }
 
 TDvxRichEditor::~TDvxRichEditor() = default;

@@ -177,6 +177,69 @@ TEST_F(FixedView, DraggingASelectionHandleMovesOneEnd) {
   EXPECT_EQ(ed.Caret.CharIndex, 10);
 }
 
+TEST_F(FixedView, CharacterPositionsStayInsideTheText) {
+  TREElement* run = ed.AddText(u"abcd");
+  EXPECT_EQ(ed.CharIndexAtOffset(run, u"abcd", 1), 0);
+  EXPECT_EQ(ed.CharIndexAtOffset(run, u"abcd", 14), 1);
+  EXPECT_EQ(ed.CharIndexAtOffset(run, u"abcd", 16), 2);
+  EXPECT_EQ(ed.CharIndexAtOffset(run, u"abcd", 500), 4);  // never past the end
+  EXPECT_EQ(ed.CharIndexAtOffset(ed.AddLineBreak(), u"abcd", 20), 0);
+}
+
+TEST_F(FixedView, ARunWhollyInsideTheSelectionIsSelected) {
+  TREElement* a = ed.AddText(u"aaaa ");
+  TREElement* b = ed.AddText(u"bbbb ");
+  TREElement* c = ed.AddText(u"cccc");
+  ed.Selection.FromElement = a;
+  ed.Selection.FromChar = 2;
+  ed.Selection.ToElement = c;
+  ed.Selection.ToChar = 2;
+  ed.PaintImage();
+  ASSERT_TRUE(b->Selected);
+  bool isSelected = false;
+  ed.XYToCaret(2 + 50 + 15, 8, true, isSelected);
+  EXPECT_TRUE(isSelected);
+  ed.XYToCaret(2 + 100 + 35, 8, true, isSelected);  // in "cccc" after the end
+  EXPECT_FALSE(isSelected);
+}
+
+TEST_F(FixedView, CaretAfterATabStandsAtTheTabStop) {
+  ed.AddText(u"abc");  // ends at 32: the tab runs to 100
+  TREElement* tab = ed.AddTab();
+  ed.Caret.Element = tab;
+  ed.Caret.SetCharIndex(1);
+  ed.PaintImage();
+  EXPECT_EQ(ed.Caret.XY, (plat::TPoint{100, 2}));
+}
+
+TEST_F(FixedView, CaretHeightFollowsTheFontBeforeIt) {
+  auto caretRows = [&] {
+    ed.Caret.Color = 0xFFFF0000;
+    ed.FontColor = 0xFFFF0000;
+    const plat::TBitmap b = ed.PaintImage();
+    int first = -1, last = -1;
+    for (int y = 0; y < b.Height(); ++y)
+      if (richedit::test::CountPixels(b, 0, y, b.Width(), y + 1, richedit::test::IsReddish) > 0) {
+        if (first < 0) first = y;
+        last = y;
+      }
+    return last - first + 1;
+  };
+  TFont big = ed.Font;
+  big.Size = 24;  // 36-pixel lines
+  ed.AddText(u"ab", big);
+  TREElement* br = ed.AddLineBreak();
+  ed.Caret.Element = br;
+  ed.Caret.SetCharIndex(0);
+  EXPECT_EQ(caretRows(), 36 - 1);  // from the line's base - 1 up to base - height
+
+  plat::TBitmap picture(20, 20);
+  TREElement* pic = ed.AddImage(picture);
+  pic->Font.Size = 40;  // 60-pixel sample height
+  ed.Caret.Element = pic;
+  EXPECT_EQ(caretRows(), 60 - 1);
+}
+
 TEST(EditorHitTestRealFonts, ClickInsideAWordPicksTheNearestBoundary) {
   plat::TQtTextMeasurer measurer;
   ViewEditor ed(&measurer);
