@@ -113,4 +113,19 @@ void BM_PaintAtEnd(benchmark::State& state) { PaintAt(state, true); }
 BENCHMARK(BM_PaintAtStart)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintAtEnd)->Unit(benchmark::kMillisecond);
 
+// One typed character at the end of the document: the edit relays out
+// (the scroll range) and the control paints.
+void BM_KeystrokeAtEnd(benchmark::State& state) {
+  Fixture& f = Shared();
+  f.ed.ScrollToEnd();
+  plat::TBitmap target;
+  target.Image() = QImage(800, 1000, QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    f.ed.InsertChar(u'x');
+    plat::TCanvas canvas(target);
+    f.ed.Paint(canvas);
+  }
+}
+BENCHMARK(BM_KeystrokeAtEnd)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -95,6 +95,9 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   // document through the buffer, then the caret.
   void Paint(plat::TCanvas& canvas);
   void Refresh() override;
+  // One phase of the caret's blink (the control's 500 ms timer): the next
+  // paint shows the buffer again without layout, with or without the caret.
+  void BlinkCaret();
   std::function<void()> OnRepaint;
   TGraphicSelection GraphicSelection;
   std::map<UString, plat::TBitmap> BitmapContainer;
@@ -173,7 +176,10 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   class EditorScroller : public TCustomScrollingControl {
    public:
     explicit EditorScroller(TDvxRichEditor& editor) : editor_(editor) {}
-    void Repaint() override { editor_.Refresh(); }
+    void Repaint() override {
+      editor_.SyncClientArea();
+      editor_.Refresh();
+    }
 
    private:
     TDvxRichEditor& editor_;

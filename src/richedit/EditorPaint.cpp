@@ -89,6 +89,14 @@ void TDvxRichEditor::Paint(plat::TCanvas& canvas) {
   if (Caret.NextLine) Caret.LH = GetLineHeight(Caret.Element);
   EndBufferPaint(canvas);
   if (doCaret_ && HasCaretFocus()) DrawCaret(canvas);
+  caretUpdate_ = false;
+}
+
+void TDvxRichEditor::BlinkCaret() {
+  if (!HasCaretFocus()) return;
+  doCaret_ = !doCaret_;
+  caretUpdate_ = true;
+  Refresh();
 }
 
 void TDvxRichEditor::RunLines(plat::TCanvas* canvas) {

@@ -160,4 +160,21 @@ TEST(EditorPaint, ReadOnlyDrawsNoCaret) {
   EXPECT_EQ(CountPixels(hidden, 0, 0, 10, 60, IsReddish), 0);
 }
 
+TEST(EditorPaint, ABlinkShowsTheBufferAgainWithoutTheCaret) {
+  plat::TFixedTextMeasurer measurer;
+  ViewEditor ed(&measurer, 200, 60);
+  TREElement* run = ed.AddText(u"a");
+  ed.Caret.Element = run;
+  ed.Caret.SetCharIndex(0);
+  ed.FontColor = 0xFFFF0000;
+  EXPECT_GT(CountPixels(ed.PaintImage(), 0, 0, 10, 60, IsReddish), 0);
+  ed.BlinkCaret();
+  run->Text = u"changed";  // not laid out again during a blink
+  measurer.Measured.clear();
+  EXPECT_EQ(CountPixels(ed.PaintImage(), 0, 0, 10, 60, IsReddish), 0);
+  EXPECT_TRUE(measurer.Measured.empty());
+  ed.BlinkCaret();
+  EXPECT_GT(CountPixels(ed.PaintImage(), 0, 0, 10, 60, IsReddish), 0);
+}
+
 }  // namespace
