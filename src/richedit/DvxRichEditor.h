@@ -53,6 +53,9 @@ std::vector<UStringView> SplitLayoutWords(UStringView text);
 
 plat::TFont ToPlatFont(const TFont& font);
 
+// The editor's rounding to whole pixels: halves to even.
+int32_t RoundInt(double v);
+
 class TDvxRichEditor : public TDvxRichEditorBase {
  public:
   // Without a measurer, text is measured on the installed fonts.

@@ -12,8 +12,6 @@ namespace richedit {
 
 namespace {
 
-int32_t RoundInt(double v) { return static_cast<int32_t>(plat::Round(v)); }
-
 bool IsNonTextPosition(const TREElement* e) {
   return IsGraphic(e) || Is<TBulletElement>(e) || Is<TBulletStart>(e) || Is<TBulletEnd>(e) || Is<TTabElement>(e);
 }

@@ -13,9 +13,9 @@ namespace {
 
 bool IsLineBreak(const TREElement* e) { return Is<TLineBreakElement>(e); }
 
-int32_t RoundInt(double v) { return static_cast<int32_t>(plat::Round(v)); }
-
 }  // namespace
+
+int32_t RoundInt(double v) { return static_cast<int32_t>(plat::Round(v)); }
 
 std::vector<UStringView> SplitLayoutWords(UStringView text) {
   std::vector<UStringView> words;

@@ -8,12 +8,6 @@
 
 namespace richedit {
 
-namespace {
-
-int32_t RoundInt(double v) { return static_cast<int32_t>(plat::Round(v)); }
-
-}  // namespace
-
 TSize TDvxRichEditor::MeasurerBridge::MeasureText(const TFont& font, plat::UStringView text) {
   const plat::TSizeF size = m_->TextExtent(ToPlatFont(font), text);
   return {RoundInt(size.Width), RoundInt(size.Height)};

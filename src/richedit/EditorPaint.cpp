@@ -14,20 +14,22 @@ namespace richedit {
 
 namespace {
 
-int32_t RoundInt(double v) { return static_cast<int32_t>(plat::Round(v)); }
-
 constexpr plat::TAlphaColor kHighlightBackground = 0xFFFFFF00;
 constexpr plat::TAlphaColor kMergeFieldBackground = 0xFFC0C0C0;
 constexpr plat::TAlphaColor kErrorColor = 0xFFFF0000;
+
+void SetSolidStroke(plat::TCanvas& canvas, plat::TAlphaColor color, float thickness) {
+  canvas.Stroke.Kind = plat::TBrushKind::Solid;
+  canvas.Stroke.Color = color;
+  canvas.Stroke.Thickness = thickness;
+  canvas.Stroke.Dash = plat::TStrokeDash::Solid;
+}
 
 // The spelling-error mark: a zig-zag of 2-pixel steps under a piece of text.
 // Its phase follows x, so neighbouring pieces join.
 void DrawZigZag(plat::TCanvas& canvas, float left, float bottom, float width, plat::TAlphaColor color,
                 float opacity) {
-  canvas.Stroke.Kind = plat::TBrushKind::Solid;
-  canvas.Stroke.Color = color;
-  canvas.Stroke.Thickness = 1;
-  canvas.Stroke.Dash = plat::TStrokeDash::Solid;
+  SetSolidStroke(canvas, color, 1);
   int32_t x = static_cast<int32_t>(left) / 2 * 2;
   float y1 = bottom - 0.5f, y2 = bottom + 1.5f;
   if (x % 4 == 0) std::swap(y1, y2);
@@ -38,10 +40,7 @@ void DrawZigZag(plat::TCanvas& canvas, float left, float bottom, float width, pl
 }
 
 void DrawRedCross(plat::TCanvas& canvas, const plat::TRectF& r, float opacity) {
-  canvas.Stroke.Kind = plat::TBrushKind::Solid;
-  canvas.Stroke.Color = kErrorColor;
-  canvas.Stroke.Thickness = 1;
-  canvas.Stroke.Dash = plat::TStrokeDash::Solid;
+  SetSolidStroke(canvas, kErrorColor, 1);
   canvas.DrawLine(r.TopLeft(), r.BottomRight(), opacity);
   canvas.DrawLine({r.Left, r.Bottom}, {r.Right, r.Top}, opacity);
 }
@@ -50,10 +49,7 @@ void FillAndOutline(plat::TCanvas& canvas, const plat::TRectF& r, plat::TAlphaCo
   canvas.Fill.Kind = plat::TBrushKind::Solid;
   canvas.Fill.Color = color;
   canvas.FillRect(r, opacity);
-  canvas.Stroke.Kind = plat::TBrushKind::Solid;
-  canvas.Stroke.Color = color;
-  canvas.Stroke.Thickness = 1;
-  canvas.Stroke.Dash = plat::TStrokeDash::Solid;
+  SetSolidStroke(canvas, color, 1);
   canvas.DrawRect(r, opacity);
 }
 
@@ -222,10 +218,7 @@ void TDvxRichEditor::DrawTextElement(plat::TCanvas& canvas, TTextElement* e, int
     canvas.FillText(textRect, shown, AbsoluteOpacity, plat::TTextAlign::Leading, plat::TTextAlign::Trailing);
     if (e->Error) DrawZigZag(canvas, fx, rect.Bottom, static_cast<float>(width), kErrorColor, AbsoluteOpacity);
     if (e->Line) {
-      canvas.Stroke.Kind = plat::TBrushKind::Solid;
-      canvas.Stroke.Color = 0xFF000000;
-      canvas.Stroke.Thickness = 1;
-      canvas.Stroke.Dash = plat::TStrokeDash::Solid;
+      SetSolidStroke(canvas, 0xFF000000, 1);
       canvas.DrawLine({fx, rect.Bottom}, {static_cast<float>(rightLimit), rect.Bottom}, AbsoluteOpacity);
     }
     x += width;
@@ -357,19 +350,13 @@ void TDvxRichEditor::DrawCaret(plat::TCanvas& canvas) {
   if (Caret.XY.Y + h <= 0) return;
   const float x = static_cast<float>(Caret.XY.X - scroll.X);
   const int32_t base = Caret.XY.Y + Caret.LH - scroll.Y - (Caret.Descent - d);
-  canvas.Stroke.Kind = plat::TBrushKind::Solid;
-  canvas.Stroke.Color = Caret.Color;
-  canvas.Stroke.Thickness = 2;
-  canvas.Stroke.Dash = plat::TStrokeDash::Solid;
+  SetSolidStroke(canvas, Caret.Color, 2);
   canvas.DrawLine({x, static_cast<float>(base - 1)}, {x, static_cast<float>(base - h)}, AbsoluteOpacity);
 }
 
 void TDvxRichEditor::DrawDragCaret(plat::TCanvas& canvas) {
   if (DragCaret.XY.Y < 0 || static_cast<float>(DragCaret.XY.Y + DragCaret.LH) > scroller_.Height()) return;
-  canvas.Stroke.Kind = plat::TBrushKind::Solid;
-  canvas.Stroke.Color = Caret.Color;
-  canvas.Stroke.Thickness = 2;
-  canvas.Stroke.Dash = plat::TStrokeDash::Solid;
+  SetSolidStroke(canvas, Caret.Color, 2);
   const float x = static_cast<float>(DragCaret.XY.X);
   canvas.DrawLine({x, static_cast<float>(DragCaret.XY.Y + 1)}, {x, static_cast<float>(DragCaret.XY.Y + DragCaret.LH - 1)},
                   AbsoluteOpacity);
@@ -405,10 +392,7 @@ void TDvxRichEditor::DrawGraphicHandles(plat::TCanvas& canvas, plat::TRectF rect
   rect.Bottom -= 0.5f;
   canvas.Fill.Kind = plat::TBrushKind::Solid;
   canvas.Fill.Color = GraphicSelection.Color;
-  canvas.Stroke.Kind = plat::TBrushKind::Solid;
-  canvas.Stroke.Color = GraphicSelection.BorderColor;
-  canvas.Stroke.Thickness = 1;
-  canvas.Stroke.Dash = plat::TStrokeDash::Solid;
+  SetSolidStroke(canvas, GraphicSelection.BorderColor, 1);
   const plat::TPointF corners[] = {
       {rect.Left, rect.Top}, {rect.Left, rect.Bottom}, {rect.Right, rect.Top}, {rect.Right, rect.Bottom}};
   for (const plat::TPointF& c : corners) {
