@@ -358,6 +358,7 @@ void TDvxGeneralPDFLib::ClearDocument() {
   FActivePage = nullptr;
   FActiveFont = nullptr;
   FOutputFont = nullptr;
+  FActiveShading = nullptr;
   FInfo = nullptr;
   FXRefObjects.Clear();
   FOutput->ClearProperties();

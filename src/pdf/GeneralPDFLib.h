@@ -11,6 +11,7 @@
 namespace pdf {
 
 class TDvxGeneralPDFLibFont;
+class TDvxGeneralPDFLibShading;
 
 // Objects written at the end of the document, phase by phase.
 inline constexpr int kLastWritePhase = 5;
@@ -196,6 +197,7 @@ class TDvxGeneralPDFLib : public IDvxCustomPDFLib {
 
   TDvxGeneralPDFLibPage* FActivePage = nullptr;
   TDvxGeneralPDFLibFont* FActiveFont = nullptr;
+  TDvxGeneralPDFLibShading* FActiveShading = nullptr;
   // The font whose widths the output writer holds (widths are copied only on a change).
   TDvxGeneralPDFLibFont* FOutputFont = nullptr;
   TDvxGeneralPDFLibObject* FInfo = nullptr;

@@ -5,6 +5,7 @@
 #include "pdf/FontObjects.h"
 #include "pdf/GeneralPDFLib.h"
 #include "pdf/GraphicsLibIntf.h"
+#include "pdf/ResourceObjects.h"
 #include "platform/fonts/SystemFonts.h"
 
 namespace pdf {
@@ -276,6 +277,52 @@ void TDvxGeneralPDFLib::DrawBand(TBand band) {
   g.SetFont(savedFont);
 }
 
-void TDvxGeneralPDFLib::HookResourceEvents() {}
+// ---- images, gradients, links ----
+
+void TDvxGeneralPDFLib::HookResourceEvents() {
+  FOutput->OnNotifyBitmap = [this](const void*, const plat::TBitmap& bitmap, TDvxPDFGraphicsLibImageType type,
+                                   float quality, TAlphaColor background, UString& reference) {
+    if (!FActivePage || bitmap.IsEmpty()) return;
+    TDvxGeneralPDFLibBitmap* image = nullptr;
+    for (size_t i = 0; i < FXRefObjects.Count() && !image; ++i) {
+      auto* candidate = dynamic_cast<TDvxGeneralPDFLibBitmap*>(FXRefObjects.Object(i));
+      if (candidate && candidate->SameImage(bitmap, quality, background)) image = candidate;
+    }
+    if (!image) {
+      image =
+          FXRefObjects.AddObject(std::make_unique<TDvxGeneralPDFLibBitmap>(this, bitmap, type, quality, background));
+      image->RefNameOriginal = "{PDFPAGEBITMAPOBJECTREFERENCE" + image->RefNameNotEscaped() + "}";
+    }
+    TDvxGeneralPDFLibPage::AddUnique(FActivePage->XObjects, image);
+    reference = plat::FromUtf8(image->RefNameOriginal);
+  };
+  FOutput->OnNotifyShading = [this](const void*, TAlphaColor from, TAlphaColor to,
+                                    TDvxGraphicsFillOrientation orientation, UString& reference) {
+    if (!FActivePage) return;
+    auto* gradient = FXRefObjects.AddObject(std::make_unique<TDvxGeneralPDFLibLinearGradient>(this, orientation));
+    auto* function = FXRefObjects.AddObject(std::make_unique<TDvxGeneralPDFLibShadingFunction>(this));
+    gradient->Function = function;
+    for (int i = 0; i < 2; ++i)
+      function->SubFunctions.push_back(
+          FXRefObjects.AddObject(std::make_unique<TDvxGeneralPDFLibShadingSubFunction>(this, from, to)));
+    auto* pattern = FXRefObjects.AddObject(std::make_unique<TDvxGeneralPDFLibPattern>(this));
+    pattern->Shading = gradient;
+    pattern->RefNameOriginal = "{PDFPAGESHADINGOBJECTREFERENCE" + pattern->RefNameNotEscaped() + "}";
+    TDvxGeneralPDFLibPage::AddUnique(FActivePage->Patterns, pattern);
+    FActiveShading = gradient;
+    reference = plat::FromUtf8(pattern->RefNameOriginal);
+  };
+  FOutput->OnNotifyShadingRect = [this](const void*, const plat::TRectF& rect) {
+    if (FActivePage && FActiveShading) FActiveShading->Rect = rect;
+  };
+  FOutput->OnNotifyURL = [this](const void*, const plat::TRectF& rect, const UString& url) {
+    // Only web and mail links become actions; other schemes are not linked.
+    if (!FActivePage || URIActionString(url).empty()) return;
+    auto* link = FXRefObjects.AddObject(std::make_unique<TDvxGeneralPDFLibURL>(this));
+    link->URL = url;
+    link->Rect = rect;
+    TDvxGeneralPDFLibPage::AddUnique(FActivePage->Annotations, link);
+  };
+}
 
 }  // namespace pdf

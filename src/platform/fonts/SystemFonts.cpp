@@ -7,6 +7,8 @@
 #include FT_TRUETYPE_TAGS_H
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Stream.h"
@@ -77,8 +79,25 @@ bool IsFontFamilyInstalled(UStringView family) {
   return std::any_of(all.begin(), all.end(), [&](const UString& f) { return SameText(f, family); });
 }
 
+namespace {
+UString ResolveUncached(UStringView name);
+}  // namespace
+
 UString ResolveInstalledFamily(UStringView name) {
   if (name.empty()) return {};
+  // Callers ask for the same few faces again and again: remember the answers.
+  static std::mutex mutex;
+  static std::map<UString, UString, std::less<>> cache;
+  std::lock_guard<std::mutex> lock(mutex);
+  auto it = cache.find(name);
+  if (it != cache.end()) return it->second;
+  UString result = ResolveUncached(name);
+  cache.emplace(UString(name), result);
+  return result;
+}
+
+namespace {
+UString ResolveUncached(UStringView name) {
   for (const UString& f : InstalledFontFamilies())
     if (SameText(f, name)) return f;
   // Families that fontconfig's configuration puts in the name's place with a
@@ -97,6 +116,7 @@ UString ResolveInstalledFamily(UStringView name) {
   }
   return {};
 }
+}  // namespace
 
 UString FindFamilyCovering(const std::u32string& chars, UStringView preferredFamily) {
   FcCharSet* cs = FcCharSetCreate();
