@@ -1,0 +1,340 @@
+#include "pdf/OutputWriter.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace pdf {
+
+using plat::UString;
+using plat::UStringView;
+
+// ---- character arrays ----
+
+int32_t TDvxPDFGraphicsLibFontCharArray::IndexOf(uint16_t value) const {
+  auto end = v.begin() + std::min<size_t>(static_cast<size_t>(std::max(c, 0)), v.size());
+  auto it = std::lower_bound(v.begin(), end, value);
+  return it != end && *it == value ? static_cast<int32_t>(it - v.begin()) : -1;
+}
+
+int32_t TDvxPDFGraphicsLibFontCharArray::Add(uint16_t value) {
+  auto end = v.begin() + c;
+  auto it = std::lower_bound(v.begin(), end, value);
+  int32_t index = static_cast<int32_t>(it - v.begin());
+  if (it != end && *it == value) return ~index;
+  if (static_cast<size_t>(c) == v.size()) v.resize(v.size() + 100);
+  std::move_backward(v.begin() + index, v.begin() + c, v.begin() + c + 1);
+  v[index] = value;
+  ++c;
+  return index;
+}
+
+// ---- streams ----
+
+TDvxPDFGraphicsLibOutputWriter::TDvxPDFGraphicsLibOutputWriter() { ClearProperties(); }
+
+void TDvxPDFGraphicsLibOutputWriter::StartNewStream(TDvxGeneralPDFLibXRefObject* AReference) {
+  auto s = std::make_unique<TDvxPDFGraphicsLibOutputWriterStream>();
+  s->Reference = AReference;
+  FStream = s.get();
+  FStreams.push_back(std::move(s));
+}
+
+void TDvxPDFGraphicsLibOutputWriter::StartContentStream(TDvxGeneralPDFLibXRefObject* AReference) {
+  FContentStream = std::make_unique<TDvxPDFGraphicsLibOutputWriterStream>();
+  FContentStream->Reference = AReference;
+}
+
+std::unique_ptr<TDvxPDFGraphicsLibOutputWriterStream> TDvxPDFGraphicsLibOutputWriter::FinishContentStream(
+    std::string_view AReference, bool ACompress, std::string_view AAdditionalFlags) {
+  if (!FContentStream) {
+    if (FStream) ReplaceString(AReference, "");
+    return nullptr;
+  }
+  std::unique_ptr<TDvxPDFGraphicsLibOutputWriterStream> result;
+  if (ACompress) {
+    result = CompressBytes(FContentStream->Data);
+  } else {
+    result = std::make_unique<TDvxPDFGraphicsLibOutputWriterStream>();
+    result->Data = FContentStream->Data;
+  }
+  int64_t size = result ? result->Size() : 0;
+  FContentStream.reset();
+  if (ACompress)
+    ReplaceString(AReference, "/Length " + std::to_string(size) + "/Filter/FlateDecode" + std::string(AAdditionalFlags));
+  else
+    ReplaceString(AReference, "");
+  return result;
+}
+
+void TDvxPDFGraphicsLibOutputWriter::ClearStreams() {
+  FContentStream.reset();
+  FStream = nullptr;
+  FStreams.clear();
+}
+
+std::string& TDvxPDFGraphicsLibOutputWriter::Target() {
+  if (FContentStream) return FContentStream->Data;
+  if (FStream) return FStream->Data;
+  throw EDvxPDFLibException("No PDF stream is open for writing");
+}
+
+void TDvxPDFGraphicsLibOutputWriter::WriteString(UStringView AValue) { Target() += plat::ToAnsi(AValue); }
+void TDvxPDFGraphicsLibOutputWriter::WriteAscii(std::string_view AValue) { Target() += AValue; }
+void TDvxPDFGraphicsLibOutputWriter::Write(const void* Buffer, int32_t Count) {
+  if (Count > 0) Target().append(static_cast<const char*>(Buffer), static_cast<size_t>(Count));
+}
+
+void TDvxPDFGraphicsLibOutputWriter::ReplaceString(std::string_view ASearchValue, std::string_view AValue) {
+  ReplaceStrings({std::string(ASearchValue)}, {std::string(AValue)});
+}
+
+void TDvxPDFGraphicsLibOutputWriter::ReplaceStrings(const std::vector<std::string>& ASearchValues,
+                                                    const std::vector<std::string>& AValues) {
+  if (ASearchValues.empty() || AValues.empty()) return;
+  std::string* target = FContentStream ? &FContentStream->Data : FStream ? &FStream->Data : nullptr;
+  if (!target) return;
+  size_t n = std::min(ASearchValues.size(), AValues.size());
+  for (size_t i = 0; i < n; ++i) {
+    const std::string& from = ASearchValues[i];
+    if (from.empty() || target->find(from) == std::string::npos) continue;
+    std::string out;
+    out.reserve(target->size());
+    size_t pos = 0;
+    for (size_t hit; (hit = target->find(from, pos)) != std::string::npos; pos = hit + from.size()) {
+      out.append(*target, pos, hit - pos);
+      out += AValues[i];
+    }
+    out.append(*target, pos, std::string::npos);
+    target->swap(out);
+  }
+}
+
+std::unique_ptr<TDvxPDFGraphicsLibOutputWriterStream> TDvxPDFGraphicsLibOutputWriter::CompressBytes(
+    std::string_view data) {
+  if (data.empty()) return nullptr;
+  uLongf bound = compressBound(static_cast<uLong>(data.size()));
+  auto result = std::make_unique<TDvxPDFGraphicsLibOutputWriterStream>();
+  result->Data.resize(bound);
+  int rc = compress2(reinterpret_cast<Bytef*>(result->Data.data()), &bound,
+                     reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()), Z_BEST_COMPRESSION);
+  if (rc != Z_OK) throw EDvxPDFLibException("Compression failed");
+  result->Data.resize(bound);
+  return result;
+}
+
+std::unique_ptr<TDvxPDFGraphicsLibOutputWriterStream> TDvxPDFGraphicsLibOutputWriter::CompressString(
+    UStringView AValue) {
+  return CompressBytes(plat::ToAnsi(AValue));
+}
+
+void TDvxPDFGraphicsLibOutputWriter::ClearProperties() {
+  FontBase.clear();
+  FontName.clear();
+  FontRefName.clear();
+  FontGlyphRefName.clear();
+  FontUnicode = false;
+  FontSize = 0;
+  FontColor = 0;
+  FontWordSpacing = 0;
+  FontCharSpacing = 0;
+  FontLeading = 0;
+  FontStyle = {};
+  FontCharWidths.clear();
+  FontUsedCharArray = nullptr;
+}
+
+// ---- numbers ----
+
+std::string TDvxPDFGraphicsLibOutputWriter::ConvertFloatToString(double AValue) {
+  if (!std::isfinite(AValue)) return "0";
+  long double scaled = static_cast<long double>(AValue) * 100.0L + 0.5L;
+  // Beyond what an Int64 holds the value is written whole.
+  if (std::fabs(scaled) >= 9.2e18L) scaled = std::trunc(static_cast<long double>(AValue)) * 100.0L;
+  int64_t hundredths = static_cast<int64_t>(scaled);  // truncates toward zero
+  double rounded = static_cast<double>(static_cast<long double>(hundredths) / 100.0L);
+  char buf[40];
+  auto res = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::general, 15);
+  std::string s(buf, res.ptr);
+  if (s == "-0") s = "0";
+  return s;
+}
+
+std::string TDvxPDFGraphicsLibOutputWriter::ConvertColorToString(TAlphaColor AColor) {
+  return ConvertFloatToString(TDvxGraphics::GetColorRed(AColor) / 255.0) + " " +
+         ConvertFloatToString(TDvxGraphics::GetColorGreen(AColor) / 255.0) + " " +
+         ConvertFloatToString(TDvxGraphics::GetColorBlue(AColor) / 255.0);
+}
+
+std::string TDvxPDFGraphicsLibOutputWriter::AddHex4(uint32_t AWordValue) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string s(4, '0');
+  for (int i = 3; i >= 0; --i, AWordValue >>= 4) s[i] = digits[AWordValue & 0xF];
+  return s;
+}
+
+// ---- text ----
+
+bool TDvxPDFGraphicsLibOutputWriter::IsUnicodeString(UStringView AValue) {
+  return std::any_of(AValue.begin(), AValue.end(), [](char16_t c) { return c > 127; });
+}
+
+bool TDvxPDFGraphicsLibOutputWriter::FontCharArrayContainsValue(int32_t ACharValue) const {
+  if (!FontUsedCharArray || ACharValue < 32) return false;
+  return std::binary_search(FontUsedCharArray->begin(), FontUsedCharArray->end(), ACharValue);
+}
+
+void TDvxPDFGraphicsLibOutputWriter::FontCharArrayAddValue(int32_t ACharValue) {
+  if (!FontUsedCharArray || ACharValue < 32) return;
+  auto it = std::lower_bound(FontUsedCharArray->begin(), FontUsedCharArray->end(), ACharValue);
+  FontUsedCharArray->insert(it, ACharValue);
+}
+
+std::string TDvxPDFGraphicsLibOutputWriter::EscapeString(UStringView AValue) {
+  std::string out;
+  out.reserve(AValue.size() + 8);
+  for (char16_t c : AValue) {
+    if (!FontCharArrayContainsValue(c)) FontCharArrayAddValue(c);
+    switch (c) {
+      case 12: out += "\\f"; break;
+      case 8: out += "\\b"; break;
+      case 10: out += "\\n"; break;
+      case 13: out += "\\r"; break;
+      case 9: out += "\\t"; break;
+      case u'(': out += "\\("; break;
+      case u')': out += "\\)"; break;
+      case u'\\': out += "\\\\"; break;
+      default: {
+        int b = plat::UnicodeToAnsi(c);
+        out.push_back(static_cast<char>(b < 0 ? '?' : b));
+      }
+    }
+  }
+  return out;
+}
+
+std::string TDvxPDFGraphicsLibOutputWriter::ConvertStringToHex(UStringView AValue) {
+  std::string out;
+  out.reserve(AValue.size() * 4);
+  for (char16_t c : AValue) {
+    if (c < 32) continue;
+    if (!FontCharArrayContainsValue(c)) FontCharArrayAddValue(c);
+    int32_t index = FontCharArray.IndexOf(c);
+    if (index >= 0 && static_cast<size_t>(index) < FontCharWidths.size()) out += AddHex4(FontCharWidths[index].g);
+  }
+  return out;
+}
+
+int32_t TDvxPDFGraphicsLibOutputWriter::GetFontCharWidth(UStringView AText, size_t APos) const {
+  if (APos < 1 || APos > AText.size()) return 600;
+  int32_t index = FontCharArray.IndexOf(AText[APos - 1]);
+  if (index >= 0 && static_cast<size_t>(index) < FontCharWidths.size()) return FontCharWidths[index].w;
+  return 600;
+}
+
+// ---- operators ----
+
+void TDvxPDFGraphicsLibOutputWriter::Line(std::string_view text) {
+  std::string& t = Target();
+  t += text;
+  t += "\r\n";
+}
+
+void TDvxPDFGraphicsLibOutputWriter::BeginText() { Line("BT"); }
+void TDvxPDFGraphicsLibOutputWriter::EndText() { Line("ET"); }
+
+void TDvxPDFGraphicsLibOutputWriter::WriteFont() {
+  // The size is written as laid out, not rounded to whole points.
+  Line(plat::ToAnsi(FontRefName) + " " + ConvertFloatToString(FontSize) + " Tf");
+}
+
+void TDvxPDFGraphicsLibOutputWriter::WriteFontColor() { Line(ConvertColorToString(FontColor) + " rg"); }
+void TDvxPDFGraphicsLibOutputWriter::WriteFontLeading() { Line(ConvertFloatToString(FontLeading) + " TL"); }
+
+void TDvxPDFGraphicsLibOutputWriter::MoveTextTo(plat::TPointF p) {
+  Line(ConvertFloatToString(p.X) + " " + ConvertFloatToString(p.Y) + " Td");
+}
+
+void TDvxPDFGraphicsLibOutputWriter::AddText(UStringView AValue) {
+  if (FontUnicode || IsUnicodeString(AValue))
+    Line("<" + ConvertStringToHex(AValue) + "> Tj");
+  else
+    Line("(" + EscapeString(AValue) + ") Tj");
+}
+
+void TDvxPDFGraphicsLibOutputWriter::WriteFillColor(TAlphaColor c) { Line(ConvertColorToString(c) + " rg"); }
+void TDvxPDFGraphicsLibOutputWriter::WriteStrokeColor(TAlphaColor c) { Line(ConvertColorToString(c) + " RG"); }
+void TDvxPDFGraphicsLibOutputWriter::WriteStrokeWidth(float w) { Line(ConvertFloatToString(w) + " w"); }
+
+void TDvxPDFGraphicsLibOutputWriter::WriteStrokeKind(TDvxGraphicsStrokeKind k) {
+  switch (k) {
+    case TDvxGraphicsStrokeKind::gskDash: Line("[4] 1 d"); break;
+    case TDvxGraphicsStrokeKind::gskDot: Line("[2] 1 d"); break;
+    case TDvxGraphicsStrokeKind::gskDashDot: Line("[4 2 2 2] 2 d"); break;
+    case TDvxGraphicsStrokeKind::gskDashDotDot: Line("[4 2 1 2 1 2] 2 d"); break;
+    default: Line("[] 0 d");
+  }
+}
+
+void TDvxPDFGraphicsLibOutputWriter::MoveTo(plat::TPointF p) {
+  Line(ConvertFloatToString(p.X) + " " + ConvertFloatToString(p.Y) + " m");
+}
+void TDvxPDFGraphicsLibOutputWriter::LineTo(plat::TPointF p) {
+  Line(ConvertFloatToString(p.X) + " " + ConvertFloatToString(p.Y) + " l");
+}
+
+void TDvxPDFGraphicsLibOutputWriter::CurveTo(float a1, float a2, float a3, float a4, float a5, float a6) {
+  std::string s;
+  for (float v : {a1, a2, a3, a4, a5, a6}) s += ConvertFloatToString(v) + " ";
+  Line(s + "c");
+}
+
+void TDvxPDFGraphicsLibOutputWriter::CurveTo2(float a1, float a2, float a3, float a4) {
+  std::string s;
+  for (float v : {a1, a2, a3, a4}) s += ConvertFloatToString(v) + " ";
+  Line(s + "v");
+}
+
+void TDvxPDFGraphicsLibOutputWriter::WriteRectangle(const plat::TRectF& r) {
+  Line(ConvertFloatToString(r.Left) + " " + ConvertFloatToString(r.Top) + " " +
+       ConvertFloatToString(r.Right - r.Left) + " " + ConvertFloatToString(r.Bottom - r.Top) + " re");
+}
+
+void TDvxPDFGraphicsLibOutputWriter::WriteMatrix(double m11, double m12, double m21, double m22, double dx,
+                                                 double dy) {
+  std::string s;
+  for (double v : {m11, m12, m21, m22, dx, dy}) s += ConvertFloatToString(v) + " ";
+  Line(s + "cm");
+}
+
+void TDvxPDFGraphicsLibOutputWriter::WriteMatrix(plat::TPointF p, plat::TSizeF size) {
+  Line(ConvertFloatToString(size.Width) + " 0 0 " + ConvertFloatToString(size.Height) + " " +
+       ConvertFloatToString(p.X) + " " + ConvertFloatToString(p.Y) + " cm");
+}
+
+// ---- notifications ----
+
+void TDvxPDFGraphicsLibOutputWriter::NotifyText(const UString& v) {
+  if (OnNotifyText) OnNotifyText(this, v);
+}
+void TDvxPDFGraphicsLibOutputWriter::NotifyUnicode(const UString& v) {
+  if (OnNotifyUnicode) OnNotifyUnicode(this, v);
+}
+void TDvxPDFGraphicsLibOutputWriter::NotifyURL(const plat::TRectF& r, const UString& url) {
+  if (OnNotifyURL) OnNotifyURL(this, r, url);
+}
+void TDvxPDFGraphicsLibOutputWriter::NotifyBitmap(const plat::TBitmap& b, TDvxPDFGraphicsLibImageType t, float q,
+                                                  TAlphaColor bg, UString& ref) {
+  if (OnNotifyBitmap) OnNotifyBitmap(this, b, t, q, bg, ref);
+}
+void TDvxPDFGraphicsLibOutputWriter::NotifyShading(TAlphaColor c, TAlphaColor to, TDvxGraphicsFillOrientation o,
+                                                   UString& ref) {
+  if (OnNotifyShading) OnNotifyShading(this, c, to, o, ref);
+}
+void TDvxPDFGraphicsLibOutputWriter::NotifyShadingRect(const plat::TRectF& r) {
+  if (OnNotifyShadingRect) OnNotifyShadingRect(this, r);
+}
+
+}  // namespace pdf

@@ -1,0 +1,153 @@
+#pragma once
+// The small value classes that travel with a document: the document-state
+// record of the native stream, caret, selection, page margin, the document
+// context (live document or undo snapshot), graphic selection marks and the
+// auto-correct lists.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/graphics/AlphaColor.h"
+#include "platform/graphics/Geometry.h"
+#include "platform/rtl/UString.h"
+#include "richedit/Font.h"
+#include "richedit/REElement.h"
+
+namespace richedit {
+
+using TNotifyEvent = std::function<void()>;
+
+// Stores a value and fires the event only when the value changes.
+template <typename T>
+void SetAndNotify(T& field, T value, const TNotifyEvent& onChange) {
+  if (field == value) return;
+  field = value;
+  if (onChange) onChange();
+}
+
+enum class TRTEProducer { pVCL, pFMX };
+
+// The document-level record written first in a native stream.
+class TMemoState {
+ public:
+  void WriteProperties(TPropertyWriter& w) const;
+  bool ReadProperty(std::string_view lowerName, const plat::TStreamValue& v);
+  int32_t FontSize() const;
+
+  UString Author;
+  TRTEProducer Producer = TRTEProducer::pFMX;
+  UString Comments;
+  TFont DefaultFont;
+  uint32_t TextColorC = 0;
+  uint32_t ColorC = 0;
+  UString LastModifiedBy;
+  int32_t Caret = -1;
+  int32_t CaretIndex = 0;
+  int32_t SelectionFrom = -1, SelectionFromIndex = -1;
+  int32_t SelectionTo = -1, SelectionToIndex = -1;
+  int32_t Version = 0;
+  UString Tags;
+  int32_t Top = 0, Left = 0;
+
+  // Both colours store 0 as 0 and force alpha FF on any other value.
+  static uint32_t StoredColor(uint32_t v) { return v == 0 ? 0 : (v | 0xFF000000u); }
+};
+
+class TCaret {
+ public:
+  void SetCharIndex(int32_t v) { SetAndNotify(CharIndex, v, OnChange); }
+  // Copies Color, EOL, XY, LH, Element and CharIndex without an event.
+  void Assign(const TCaret& s) {
+    Color = s.Color;
+    EOL = s.EOL;
+    XY = s.XY;
+    LH = s.LH;
+    Element = s.Element;
+    CharIndex = s.CharIndex;
+  }
+
+  TREElement* Element = nullptr;
+  int32_t CharIndex = -1;
+  plat::TPoint XY;
+  int32_t LH = 0, Descent = 0, BaseLine = 0;
+  bool EOL = false, NextLine = false;
+  plat::TAlphaColor Color = 0xFF000000u;
+  TNotifyEvent OnChange;
+};
+
+class TSelection {
+ public:
+  void SetFromElement(TREElement* e) { SetAndNotify(FromElement, e, OnChange); }
+  void SetToElement(TREElement* e) { SetAndNotify(ToElement, e, OnChange); }
+  void SetFromChar(int32_t v) { SetAndNotify(FromChar, v, OnChange); }
+  void SetToChar(int32_t v) { SetAndNotify(ToChar, v, OnChange); }
+  // Copies the two elements and indexes without an event.
+  void Assign(const TSelection& s) {
+    FromElement = s.FromElement;
+    ToElement = s.ToElement;
+    FromChar = s.FromChar;
+    ToChar = s.ToChar;
+  }
+
+  TREElement* FromElement = nullptr;
+  TREElement* ToElement = nullptr;
+  int32_t FromChar = -1, ToChar = -1;
+  plat::TPoint FromXY, ToXY;
+  TNotifyEvent OnChange;
+};
+
+class TPageMargin {
+ public:
+  void SetColor(plat::TAlphaColor v) { SetAndNotify(Color, v, OnChange); }
+  void SetHorizontal(int32_t v) { SetAndNotify(Horizontal, v, OnChange); }
+  void SetVertical(int32_t v) { SetAndNotify(Vertical, v, OnChange); }
+  void Assign(const TPageMargin& s) {
+    Color = s.Color;
+    Horizontal = s.Horizontal;
+    Vertical = s.Vertical;
+  }
+  plat::TAlphaColor Color = 0xFF808080u;
+  int32_t Horizontal = 0, Vertical = 0;
+  TNotifyEvent OnChange;
+};
+
+using TElementList = std::vector<std::unique_ptr<TREElement>>;
+
+// One document state: the live document or an undo snapshot.
+class TContext {
+ public:
+  TContext() = default;
+  TContext(const TContext&) = delete;
+  TContext& operator=(const TContext&) = delete;
+
+  // Same number of elements, pairwise Equal in formatting and in their
+  // letters (so an undo that only took back typing can be redone).
+  bool Equal(const TContext& other) const;
+  void Clear();
+
+  TElementList Content;
+  plat::TRect ClientRect;
+  TCaret Caret;
+  TSelection Selection;
+};
+
+enum class TGraphicSelectionStyle { gsRect, gsCircle };
+
+struct TGraphicSelection {
+  TGraphicSelectionStyle Style = TGraphicSelectionStyle::gsRect;
+  plat::TAlphaColor Color = 0xFFFFFFFFu;
+  plat::TAlphaColor BorderColor = 0xFF808080u;
+};
+
+struct TRichEditorAutoReplace {
+  std::vector<UString> OldValue;
+  std::vector<UString> NewValue;
+  bool Active = true;
+};
+
+struct TRichEditorAutoCorrect : TRichEditorAutoReplace {
+  bool CaseSensitive = true;
+};
+
+}  // namespace richedit

@@ -1,0 +1,600 @@
+// List primitives, notifications and the operations that add content.
+#include "richedit/DvxRichEditorBase.h"
+
+#include <algorithm>
+#include <type_traits>
+
+#include "platform/graphics/Bitmap.h"
+#include "platform/rtl/Math.h"
+
+namespace richedit {
+
+namespace {
+
+// A graphic, named picture or emoticon of a given display size; the name is
+// the graphic's ID or the picture's Name.
+template <typename T>
+std::unique_ptr<T> SizedGraphic(int32_t width, int32_t height, UStringView name) {
+  auto g = std::make_unique<T>();
+  g->Width = width;
+  g->Height = height;
+  if constexpr (std::is_same_v<T, TGraphicElement>) g->ID = UString(name);
+  else g->Name = UString(name);
+  return g;
+}
+
+}  // namespace
+
+TDvxRichEditorBase::TDvxRichEditorBase() {
+  Selection.OnChange = [this] { DoSelectionChanged(); };
+}
+
+TDvxRichEditorBase::~TDvxRichEditorBase() = default;
+
+// ------------------------------------------------------------ notifications
+
+bool TDvxRichEditorBase::CanModify() {
+  if (OnModified) OnModified();
+  return true;
+}
+
+void TDvxRichEditorBase::DoChange() {
+  ++modificationCount_;
+  if (OnChange && !suspendChange_) OnChange();
+}
+
+void TDvxRichEditorBase::DoCaretChanged() {
+  if (OnCaretChanged) OnCaretChanged();
+  if (OnToolBarUpdate) OnToolBarUpdate();
+}
+
+void TDvxRichEditorBase::DoSelectionChanged() {
+  if (OnSelectionChanged) OnSelectionChanged();
+  if (OnToolBarUpdate) OnToolBarUpdate();
+}
+
+void TDvxRichEditorBase::EndUpdate() {
+  if (updateCount_ > 0 && --updateCount_ == 0) UpdateScrollRange();
+}
+
+// ------------------------------------------------------------ list primitives
+
+int32_t TDvxRichEditorBase::IndexOfElement(const TREElement* e) const {
+  if (!e) return -1;
+  const auto& c = context_.Content;
+  for (size_t i = 0; i < c.size(); ++i)
+    if (c[i].get() == e) return static_cast<int32_t>(i);
+  return -1;
+}
+
+TREElement* TDvxRichEditorBase::ElementAt(int32_t i) const {
+  if (i < 0 || i >= ElementCount()) return nullptr;
+  return context_.Content[static_cast<size_t>(i)].get();
+}
+
+TREElement* TDvxRichEditorBase::NextElement(const TREElement* e) const {
+  int32_t i = IndexOfElement(e);
+  return ElementAt(i + 1);  // -1 + 1: the first element
+}
+
+TREElement* TDvxRichEditorBase::PreviousElement(const TREElement* e) const {
+  int32_t i = IndexOfElement(e);
+  return i > 0 ? ElementAt(i - 1) : nullptr;
+}
+
+TREElement* TDvxRichEditorBase::AppendElement(std::unique_ptr<TREElement> e) {
+  if (!e || !CanModify()) return nullptr;
+  Modified = true;
+  TREElement* raw = e.get();
+  context_.Content.push_back(std::move(e));
+  lastElement_ = raw;
+  Relayout();
+  if (!Caret.Element) EnsureCaret();
+  DoChange();
+  return raw;
+}
+
+TREElement* TDvxRichEditorBase::InsertElementAt(int32_t index, std::unique_ptr<TREElement> e) {
+  if (!e || !CanModify()) return nullptr;
+  TREElement* raw = e.get();
+  auto& c = context_.Content;
+  if (index < 0) index = 0;
+  if (index >= ElementCount()) c.push_back(std::move(e));
+  else c.insert(c.begin() + index, std::move(e));
+  lastElement_ = raw;
+  DoChange();
+  Modified = true;
+  Relayout();
+  return raw;
+}
+
+TREElement* TDvxRichEditorBase::InsertElementAfter(const TREElement* after, std::unique_ptr<TREElement> e) {
+  if (!after) {
+    e->Font = Font;
+    return InsertElementAt(ElementCount(), std::move(e));
+  }
+  e->Font = after->Font;
+  return InsertElementAt(IndexOfElement(after) + 1, std::move(e));
+}
+
+TREElement* TDvxRichEditorBase::InsertElementBefore(const TREElement* before, std::unique_ptr<TREElement> e) {
+  if (!before) {
+    e->Font = Font;
+    return InsertElementAt(0, std::move(e));
+  }
+  e->Font = before->Font;
+  return InsertElementAt(std::max(0, IndexOfElement(before)), std::move(e));
+}
+
+std::unique_ptr<TREElement> TDvxRichEditorBase::TakeElement(const TREElement* e) {
+  auto& c = context_.Content;
+  int32_t i = IndexOfElement(e);
+  if (i < 0) return nullptr;
+  std::unique_ptr<TREElement> owned = std::move(c[static_cast<size_t>(i)]);
+  c.erase(c.begin() + i);
+  if (Selected == e) Selected = nullptr;
+  if (lastElement_ == e) lastElement_ = nullptr;
+  return owned;
+}
+
+void TDvxRichEditorBase::SetCaret(TREElement* e, int32_t index) {
+  Caret.Element = e;
+  Caret.SetCharIndex(index);
+  DoCaretChanged();
+}
+
+void TDvxRichEditorBase::EnsureCaret() {
+  if (IsEmpty()) {
+    Caret.Element = nullptr;
+    Caret.SetCharIndex(0);
+    Selection.SetFromElement(nullptr);
+    Selection.SetToElement(nullptr);
+    return;
+  }
+  if (!Caret.Element) {
+    Caret.EOL = false;
+    SetCaret(FirstElement(), 0);
+    CaretToSelection();
+  }
+}
+
+void TDvxRichEditorBase::CaretToSelection() {
+  Selection.SetFromElement(Caret.Element);
+  Selection.SetToElement(Caret.Element);
+  Selection.SetFromChar(Caret.CharIndex);
+  Selection.SetToChar(Caret.CharIndex);
+}
+
+bool TDvxRichEditorBase::HasSelection() const {
+  if (!Selection.FromElement || !Selection.ToElement) return false;
+  return Selection.FromElement != Selection.ToElement || Selection.FromChar != Selection.ToChar;
+}
+
+void TDvxRichEditorBase::NormalizeSelection() {
+  int32_t a = IndexOfElement(Selection.FromElement), b = IndexOfElement(Selection.ToElement);
+  if (a > b || (a == b && Selection.FromChar > Selection.ToChar)) {
+    TREElement* fe = Selection.FromElement;
+    int32_t fc = Selection.FromChar;
+    Selection.SetFromElement(Selection.ToElement);
+    Selection.SetFromChar(Selection.ToChar);
+    Selection.SetToElement(fe);
+    Selection.SetToChar(fc);
+  }
+}
+
+// ------------------------------------------------------------ appending
+
+TREElement* TDvxRichEditorBase::AddText(UStringView value) { return AddText(value, FontColor); }
+
+TREElement* TDvxRichEditorBase::AddText(UStringView value, plat::TAlphaColor color) {
+  auto r = std::make_unique<TTextElement>();
+  r->Text = UString(value);
+  r->Alignment = CurrentAlignment;
+  r->TextColor = color;
+  r->Font = Font;
+  r->Baseline = CurrentBaseline;
+  if (TypingAttributesChanged) r->Color = Color;
+  return AppendElement(std::move(r));
+}
+
+TREElement* TDvxRichEditorBase::AddText(UStringView value, TAlignment alignment) {
+  auto r = std::make_unique<TTextElement>();
+  r->Text = UString(value);
+  r->Alignment = alignment;
+  r->Font = Font;
+  r->Baseline = CurrentBaseline;
+  return AppendElement(std::move(r));
+}
+
+TREElement* TDvxRichEditorBase::AddText(UStringView value, plat::TAlphaColor color, plat::TAlphaColor bkColor) {
+  auto r = std::make_unique<TTextElement>();
+  r->Text = UString(value);
+  r->Alignment = CurrentAlignment;
+  r->TextColor = color;
+  r->Color = bkColor;
+  r->Font = Font;
+  r->Baseline = CurrentBaseline;
+  return AppendElement(std::move(r));
+}
+
+TREElement* TDvxRichEditorBase::AddText(UStringView value, const TFont& font) {
+  auto r = std::make_unique<TTextElement>();
+  r->Text = UString(value);
+  r->Alignment = CurrentAlignment;
+  r->Font = font;
+  r->Baseline = CurrentBaseline;
+  return AppendElement(std::move(r));
+}
+
+TREElement* TDvxRichEditorBase::AddText(UStringView value, int32_t fontSize, UStringView fontName, TFontStyles style,
+                                        TAlignment alignment) {
+  auto r = std::make_unique<TTextElement>();
+  r->Text = UString(value);
+  r->Font.Family = UString(fontName);
+  r->Font.Size = static_cast<float>(fontSize);
+  r->Font.Style = style;
+  r->Alignment = alignment;
+  return AppendElement(std::move(r));
+}
+
+TREElement* TDvxRichEditorBase::AddHyperlink(UStringView value, UStringView url) {
+  auto r = std::make_unique<TTextElement>();
+  r->Text = UString(value);
+  r->URL = UString(url);
+  r->Font = Font;
+  TREElement* e = AppendElement(std::move(r));
+  Refresh();
+  return e;
+}
+
+TREElement* TDvxRichEditorBase::AddLine(plat::TAlphaColor color, int32_t width, TPenStyle style) {
+  auto l = std::make_unique<TLineElement>();
+  l->Color = color;
+  l->Width = width;
+  l->Style = style;
+  TREElement* e = AppendElement(std::move(l));
+  Refresh();
+  return e;
+}
+
+TREElement* TDvxRichEditorBase::AddLineBreak() {
+  auto b = std::make_unique<TLineBreakElement>();
+  b->Font = Font;
+  return AppendElement(std::move(b));
+}
+
+TREElement* TDvxRichEditorBase::AddTab() { return AppendElement(std::make_unique<TTabElement>()); }
+
+TREElement* TDvxRichEditorBase::AddBullet(TBulletType type) {
+  AddLineBreak();
+  auto b = std::make_unique<TBulletElement>();
+  b->Type = type;
+  b->Font = Font;
+  b->BulletFont = Font.Family;
+  b->Spacing = BulletSpacing;
+  return AppendElement(std::move(b));
+}
+
+TREElement* TDvxRichEditorBase::AddImage(const std::filesystem::path& fileName, int32_t width, int32_t height) {
+  plat::TBitmap b;
+  b.LoadFromFile(fileName);
+  return AddImage(b, width, height);
+}
+
+TREElement* TDvxRichEditorBase::AddImage(const plat::TBitmap& picture, int32_t width, int32_t height) {
+  auto p = std::make_unique<TPictureElement>();
+  p->Font = Font;
+  p->SetPicture(picture);
+  p->SetPictureWidth(width);
+  p->SetPictureHeight(height);
+  return AppendElement(std::move(p));
+}
+
+TREElement* TDvxRichEditorBase::AddGraphic(int32_t width, int32_t height, UStringView id) {
+  return AppendElement(SizedGraphic<TGraphicElement>(width, height, id));
+}
+
+TREElement* TDvxRichEditorBase::AddNamedPicture(int32_t width, int32_t height, UStringView name) {
+  return AppendElement(SizedGraphic<TNamedPictureElement>(width, height, name));
+}
+
+TREElement* TDvxRichEditorBase::AddEmoticonPicture(int32_t width, int32_t height, UStringView name) {
+  return AppendElement(SizedGraphic<TEmoticonPictureElement>(width, height, name));
+}
+
+TREElement* TDvxRichEditorBase::AddElementOfClass(const TREElement& prototype) {
+  if (!CanModify()) return nullptr;
+  Modified = true;
+  auto e = prototype.Create();
+  TREElement* before = LastElement();
+  e->Font = before ? before->Font : Font;
+  TREElement* raw = e.get();
+  context_.Content.push_back(std::move(e));
+  lastElement_ = raw;
+  Relayout();
+  return raw;
+}
+
+void TDvxRichEditorBase::AddMultiLineText(UStringView value) {
+  UString s;
+  for (char16_t c : value) {
+    if (c == u'\n') continue;
+    if (c == u'\r') {
+      if (!s.empty()) AddText(s);
+      AddLineBreak();
+      s.clear();
+    } else if (c == u'\t') {
+      if (!s.empty()) AddText(s);
+      s.clear();
+      if (WantTab) AddTab();
+      else AddText(u" ");
+    } else {
+      s += c;
+    }
+  }
+  if (!s.empty()) AddText(s);
+  Relayout();
+  Refresh();
+}
+
+// ------------------------------------------------------------ inserting
+
+TREElement* TDvxRichEditorBase::InsertElementAtCaret(std::unique_ptr<TREElement> e) {
+  TREElement* c = Caret.Element;
+  TREElement* raw = e.get();
+  const bool isRun = Is<TTextElement>(raw);
+  auto textLen = [&] { return raw->TextLength(); };
+  if (!c) {
+    e->Font = Font;
+    if (!AppendElement(std::move(e))) return nullptr;
+    SetCaret(raw, isRun ? textLen() : 1);
+  } else if (auto* r = dynamic_cast<TTextElement*>(c); r && Caret.CharIndex > 0) {
+    const size_t at = std::min<size_t>(static_cast<size_t>(Caret.CharIndex), r->Text.size());
+    UString rest = r->Text.substr(at);
+    r->Text.erase(at);
+    e->Font = r->Font;
+    if (!InsertElementAt(IndexOfElement(r) + 1, std::move(e))) {
+      r->Text += rest;
+      return nullptr;
+    }
+    SetCaret(raw, isRun ? textLen() : 0);
+    if (!rest.empty()) {
+      auto copy = r->Copy();
+      copy->Text = rest;
+      TREElement* cp = InsertElementAt(IndexOfElement(raw) + 1, std::move(copy));
+      SetCaret(cp, 0);
+      lastElement_ = nullptr;
+    }
+  } else if (Is<TTextElement>(c)) {
+    if (!InsertElementAt(IndexOfElement(c), std::move(e))) return nullptr;
+    SetCaret(raw, textLen());
+  } else if (IsGraphic(c)) {
+    if (Caret.CharIndex == 0) {
+      if (!InsertElementAt(IndexOfElement(c), std::move(e))) return nullptr;
+    } else {
+      if (!InsertElementAt(IndexOfElement(c) + 1, std::move(e))) return nullptr;
+      SetCaret(raw, IsGraphic(raw) ? 1 : 0);
+    }
+  } else if (Is<TLineBreakElement>(c) || Is<TBulletElement>(c) || Is<TBulletStart>(c) || Is<TBulletEnd>(c) ||
+             Is<TTabElement>(c)) {
+    int32_t at = IndexOfElement(c) + (Caret.CharIndex == 0 ? 0 : 1);
+    if (!InsertElementAt(at, std::move(e))) return nullptr;
+    SetCaret(raw, textLen());
+  } else {
+    return nullptr;
+  }
+  CaretToSelection();
+  Refresh();
+  return raw;
+}
+
+std::unique_ptr<TTextElement> TDvxRichEditorBase::NewRun(UStringView text) {
+  auto r = std::make_unique<TTextElement>();
+  r->Alignment = CurrentAlignment;
+  r->Text = UString(text);
+  r->TextColor = FontColor;
+  if (Color != LastRTFColor) r->Color = Color;
+  r->Font = Font;
+  return r;
+}
+
+TREElement* TDvxRichEditorBase::InsertText(UStringView value) {
+  auto hasLink = [](UStringView s) {
+    return s.find(u"://") != UStringView::npos || s.find(u"mailto:") != UStringView::npos;
+  };
+  std::vector<UString> words;
+  if (URLAuto == TURLAuto::uOff || !hasLink(value)) {
+    words.emplace_back(value);
+  } else {
+    size_t i = 0;
+    while (i < value.size()) {
+      size_t sp = value.find(u' ', i);
+      if (sp == UStringView::npos) {
+        words.emplace_back(value.substr(i));
+        break;
+      }
+      size_t end = sp;
+      while (end < value.size() && value[end] == u' ') ++end;
+      words.emplace_back(value.substr(i, end - i));
+      i = end;
+    }
+  }
+  TREElement* last = nullptr;
+  for (const UString& w : words) {
+    TREElement* a = Caret.Element;
+    if (Is<TLineBreakElement>(a)) a = PreviousElement(a);
+    auto run = NewRun(w);
+    if (words.size() > 1 && hasLink(w)) run->URL = w;
+    TREElement* r = InsertElementAtCaret(std::move(run));
+    if (!r) continue;
+    if (Is<TTextElement>(a) && !TypingAttributesChanged) {
+      r->Font = a->Font;
+    } else {
+      r->Font.Style = Font.Style;
+      int64_t size = plat::Round(Font.Size);
+      r->Font.Size = static_cast<float>(size == 0 ? 8 : size);
+      r->Font.Family = Font.Family;
+      r->FontCharset = 0;
+    }
+    last = r;
+  }
+  return last;
+}
+
+TREElement* TDvxRichEditorBase::InsertText(int32_t index, UStringView value) {
+  auto r = std::make_unique<TTextElement>();
+  r->Text = UString(value);
+  r->Font = Font;
+  r->TextColor = FontColor;
+  return InsertElementAt(index, std::move(r));
+}
+
+TREElement* TDvxRichEditorBase::InsertMultiLineText(UStringView value) {
+  TREElement* placeholder = InsertText(u"");
+  if (!placeholder) return nullptr;
+  int32_t i = IndexOfElement(placeholder);
+  BeginUpdate();
+  UString s;
+  bool lineEnd = false;
+  for (char16_t c : value) {
+    if (c == u'\t') {
+      if (!s.empty()) {
+        InsertText(i, s);
+        ++i;
+      }
+      if (WantTab) InsertTab(i);
+      else InsertText(i, u" ");
+      s.clear();
+      ++i;
+    } else if (c == u'\r' || c == u'\n') {
+      if (lineEnd) {
+        lineEnd = false;
+        continue;
+      }
+      lineEnd = true;
+      if (!s.empty()) {
+        InsertText(i, s);
+        ++i;
+      }
+      s.clear();
+      InsertElementAt(i, std::make_unique<TLineBreakElement>());
+      ++i;
+    } else {
+      s += c;
+      lineEnd = false;
+    }
+  }
+  TREElement* result = InsertText(i, s);
+  TakeElement(placeholder);
+  SetCaret(result, static_cast<int32_t>(s.size()));
+  CaretToSelection();
+  TypingAttributesChanged = false;
+  EndUpdate();
+  Relayout();
+  DoChange();
+  return result;
+}
+
+TREElement* TDvxRichEditorBase::InsertLineBreak() {
+  TREElement* e = InsertElementAtCaret(std::make_unique<TLineBreakElement>());
+  Caret.SetCharIndex(0);
+  return e;
+}
+
+TREElement* TDvxRichEditorBase::InsertTab(int32_t index) {
+  auto t = std::make_unique<TTabElement>();
+  TREElement* raw = t.get();
+  auto& c = context_.Content;
+  if (index < 0 || index >= ElementCount()) c.push_back(std::move(t));
+  else c.insert(c.begin() + index, std::move(t));
+  return raw;
+}
+
+TREElement* TDvxRichEditorBase::InsertTab() {
+  if (!CanModify()) return nullptr;
+  PushUndoIfArmed();
+  Modified = true;
+  if (HasSelection()) DeleteSelection();
+  auto tab = std::make_unique<TTabElement>();
+  TREElement* raw = tab.get();
+  TREElement* c = Caret.Element;
+  int32_t at;
+  if (!c) {
+    tab->Font = Font;
+    at = ElementCount();
+  } else if (auto* r = dynamic_cast<TTextElement*>(c)) {
+    tab->Font = r->Font;
+    const int32_t len = static_cast<int32_t>(r->Text.size());
+    if (Caret.CharIndex >= len) {
+      at = IndexOfElement(r) + 1;
+    } else if (Caret.CharIndex <= 0) {
+      at = IndexOfElement(r);
+    } else {
+      auto before = r->Copy();
+      before->Text = r->Text.substr(0, static_cast<size_t>(Caret.CharIndex));
+      r->Text.erase(0, static_cast<size_t>(Caret.CharIndex));
+      InsertElementAt(IndexOfElement(r), std::move(before));
+      at = IndexOfElement(r);
+    }
+  } else {
+    tab->Font = c->Font;
+    at = IndexOfElement(c) + (Caret.CharIndex == 0 ? 0 : 1);
+  }
+  InsertElementAt(at, std::move(tab));
+  SetCaret(raw, 1);
+  Refresh();
+  return raw;
+}
+
+std::unique_ptr<TPictureElement> TDvxRichEditorBase::PictureAtCaret() {
+  if (HasSelection()) DeleteSelection();
+  auto p = std::make_unique<TPictureElement>();
+  if (TREElement* c = Caret.Element) {
+    p->Font = c->Font;
+    p->TextColor = c->TextColor;
+    p->Indent = c->Indent;
+  } else {
+    p->Font = Font;
+    p->TextColor = FontColor;
+  }
+  return p;
+}
+
+TREElement* TDvxRichEditorBase::InsertImage(const std::filesystem::path& fileName, int32_t width, int32_t height) {
+  plat::TBitmap b;
+  b.LoadFromFile(fileName);
+  return InsertImage(b, width, height);
+}
+
+TREElement* TDvxRichEditorBase::InsertImage(const plat::TBitmap& picture, int32_t width, int32_t height) {
+  auto p = PictureAtCaret();
+  p->SetPicture(picture);
+  p->FitToPage(ClientWidth, ClientHeight);
+  if (width > 0 && height > 0) {
+    p->SetPictureWidth(width);
+    p->SetPictureHeight(height);
+  }
+  return InsertElementAtCaret(std::move(p));
+}
+
+TREElement* TDvxRichEditorBase::InsertImage(plat::TStream& stream) {
+  plat::TBitmap b;
+  b.LoadFromStream(stream);
+  return InsertImage(b, 0, 0);
+}
+
+TREElement* TDvxRichEditorBase::InsertGraphic(UStringView id, int32_t width, int32_t height) {
+  TREElement* e = InsertElementAtCaret(SizedGraphic<TGraphicElement>(width, height, id));
+  Refresh();
+  return e;
+}
+
+TREElement* TDvxRichEditorBase::InsertNamedPicture(UStringView name, int32_t width, int32_t height) {
+  return InsertElementAtCaret(SizedGraphic<TNamedPictureElement>(width, height, name));
+}
+
+TREElement* TDvxRichEditorBase::InsertEmoticonPicture(UStringView name, int32_t width, int32_t height) {
+  return InsertElementAtCaret(SizedGraphic<TEmoticonPictureElement>(width, height, name));
+}
+
+}  // namespace richedit

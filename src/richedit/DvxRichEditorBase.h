@@ -1,0 +1,404 @@
+#pragma once
+// The rich-text editor's document engine: the live element list with its
+// caret and selection, insertion, deletion, undo by whole-document snapshots
+// and the native stream. The visual control derives from it and fills the
+// layout and painting hooks.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/graphics/AlphaColor.h"
+#include "platform/rtl/Stream.h"
+#include "platform/rtl/UString.h"
+#include "richedit/DocumentState.h"
+#include "richedit/Font.h"
+#include "richedit/REElement.h"
+#include "richedit/TextMeasurer.h"
+
+namespace plat {
+class TBitmap;
+class TComponentWriter;
+}
+
+namespace richedit {
+
+enum class TURLAuto { uAuto, uOff };
+enum class TSelectionType { stDefault, stWord, stLine, stSingle };
+enum class TCaretPos { cpBeginDoc, cpEndDoc };
+enum class TTextEncoding { Ansi, UTF8, UTF16LE };
+
+// (var AWord, var Error) of the word-correction events.
+using TCorrectWordEvent = std::function<void(plat::UString& word, bool& error)>;
+using TEnterWordEvent = std::function<void(const plat::UString& word)>;
+
+// The word around a position: its text, how many of its characters stand
+// before the position, and where it starts and ends.
+struct TWordAtPosition {
+  plat::UString Word;
+  int32_t Count = 0;
+  TREElement* StartElement = nullptr;
+  int32_t StartIndex = 0;
+  TREElement* EndElement = nullptr;
+  int32_t EndIndex = 0;
+};
+enum class TURLOpen { uoCtrl, uoAlt, uoClick, uoNone };
+
+class TDvxRichEditorBase {
+ public:
+  TDvxRichEditorBase();
+  virtual ~TDvxRichEditorBase();
+  TDvxRichEditorBase(const TDvxRichEditorBase&) = delete;
+  TDvxRichEditorBase& operator=(const TDvxRichEditorBase&) = delete;
+
+  // ---- document and list primitives
+  TContext& Context() { return context_; }
+  const TElementList& Elements() const { return context_.Content; }
+  int32_t IndexOfElement(const TREElement* e) const;
+  int32_t ElementCount() const { return static_cast<int32_t>(context_.Content.size()); }
+  TREElement* ElementAt(int32_t i) const;
+  TREElement* FirstElement() const { return ElementAt(0); }
+  TREElement* LastElement() const { return ElementCount() ? ElementAt(ElementCount() - 1) : nullptr; }
+  TREElement* NextElement(const TREElement* e) const;
+  TREElement* PreviousElement(const TREElement* e) const;
+  bool IsEmpty() const { return context_.Content.empty(); }
+  TREElement* AppendElement(std::unique_ptr<TREElement> e);
+  TREElement* InsertElementAt(int32_t index, std::unique_ptr<TREElement> e);
+  TREElement* InsertElementAfter(const TREElement* after, std::unique_ptr<TREElement> e);
+  TREElement* InsertElementBefore(const TREElement* before, std::unique_ptr<TREElement> e);
+  void EnsureCaret();
+  bool HasSelection() const;
+  // Orders the selection so that its start comes first in the list.
+  void NormalizeSelection();
+  void CaretToSelection();
+  void BeginUpdate() { ++updateCount_; }
+  void EndUpdate();
+
+  // ---- appending
+  TREElement* AddText(UStringView value);
+  TREElement* AddText(UStringView value, plat::TAlphaColor color);
+  TREElement* AddText(UStringView value, TAlignment alignment);
+  TREElement* AddText(UStringView value, plat::TAlphaColor color, plat::TAlphaColor bkColor);
+  TREElement* AddText(UStringView value, const TFont& font);
+  TREElement* AddText(UStringView value, int32_t fontSize, UStringView fontName, TFontStyles style,
+                      TAlignment alignment = TAlignment::taLeftJustify);
+  TREElement* AddHyperlink(UStringView value, UStringView url);
+  TREElement* AddLine(plat::TAlphaColor color, int32_t width, TPenStyle style);
+  TREElement* AddLineBreak();
+  TREElement* AddTab();
+  TREElement* AddBullet(TBulletType type);
+  TREElement* AddImage(const std::filesystem::path& fileName, int32_t width = 0, int32_t height = 0);
+  TREElement* AddImage(const plat::TBitmap& picture, int32_t width = 0, int32_t height = 0);
+  TREElement* AddGraphic(int32_t width, int32_t height, UStringView id);
+  TREElement* AddNamedPicture(int32_t width, int32_t height, UStringView name);
+  TREElement* AddEmoticonPicture(int32_t width, int32_t height, UStringView name);
+  void AddMultiLineText(UStringView value);
+  // A blank element of the class of prototype, at the end, with the font of
+  // the element before it; no caret move and no change notification.
+  TREElement* AddElementOfClass(const TREElement& prototype);
+
+  // ---- inserting at the caret
+  TREElement* InsertText(UStringView value);
+  TREElement* InsertText(int32_t index, UStringView value);
+  TREElement* InsertMultiLineText(UStringView value);
+  TREElement* InsertLineBreak();
+  TREElement* InsertTab();
+  TREElement* InsertTab(int32_t index);
+  TREElement* InsertImage(const std::filesystem::path& fileName, int32_t width, int32_t height);
+  TREElement* InsertImage(const plat::TBitmap& picture, int32_t width, int32_t height);
+  TREElement* InsertImage(plat::TStream& stream);
+  TREElement* InsertGraphic(UStringView id, int32_t width, int32_t height);
+  TREElement* InsertNamedPicture(UStringView name, int32_t width, int32_t height);
+  TREElement* InsertEmoticonPicture(UStringView name, int32_t width, int32_t height);
+  // Puts one element at the caret; returns it (null when nothing was put).
+  TREElement* InsertElementAtCaret(std::unique_ptr<TREElement> e);
+
+  // ---- deleting
+  int32_t RemoveElement(TREElement* e);
+  void DeleteCaretElement() { DeleteCaretElementEx(true); }
+  void DeleteCaretElementEx(bool backspace);
+  void DeleteChar() { DeleteCharAt(true); }
+  void DeleteCharAt(bool backspace);
+  virtual void DeleteSelection();
+  void DeleteSelected();
+  void TidyElements();
+  virtual void Clear();
+
+  // ---- undo
+  bool CanUndo() const;
+  bool CanRedo() const;
+  void Undo();
+  void Redo();
+  void ResetUndoRedo() { ClearUndoList(); }
+  int32_t UndoIndex() const { return undoIndex_; }
+  int32_t UndoCount() const { return static_cast<int32_t>(undoList_.size()); }
+  // Arms the pending snapshot (creation and caret-movement keys do this).
+  void ArmUndo() { undoArmed_ = true; }
+
+  // ---- native stream
+  void SaveToStream(plat::TStream& stream);
+  void SaveToFile(const std::filesystem::path& fileName);
+  void SaveSelectionToStream(plat::TStream& stream);
+  // Appends the stream's elements. A record that is damaged or cut short
+  // ends the load with EReadError kPartlyLoaded; what was read stays.
+  void LoadFromStream(plat::TStream& stream, bool internal = false);
+  void LoadFromFile(const std::filesystem::path& fileName);
+  void AppendFile(const std::filesystem::path& fileName);
+  void InsertFromStream(plat::TStream& stream, double factor);
+  void InsertSelectionFromStream(plat::TStream& stream);
+  void ReadMemoState(plat::TStream& stream);
+  // The native stream as text, one character per byte (Windows-1252).
+  UString ContentAsRTE();
+  void SetContentAsRTE(UStringView text);
+
+  // ---- caret and selection
+  void SelectionToCaret();
+  void ClearCaret();
+  void ClearSelection();
+  void UnSelect();
+  bool HasTextSelection() const { return HasSelection(); }
+  void SelectAll();
+  void SelectElement(TREElement* e);
+  void SelectText(int32_t fromChar, int32_t length);
+  int32_t GetSelStart(const TSelection& s) const;
+  int32_t GetSelLength(const TSelection& s) const;
+  int32_t SelStart() const { return GetSelStart(Selection); }
+  int32_t SelLength() const { return GetSelLength(Selection); }
+  void SetSelStart(int32_t v);
+  void SetSelLength(int32_t v);
+  void SetCaret(TCaretPos pos);
+  void SetCaret(int32_t charPos);
+  UString SelectedText();
+  void GotoLineBegin();
+  void GotoLineEnd();
+  void GotoTextBegin();
+  void GotoTextEnd();
+  UString WordAtCaret();
+  UString SelectWordAtCaret();
+  void GetWordAndIndexAtCaret(UString& value, int32_t& index, bool spaceOnly);
+  void UpdateWordAndIndexAtCaret(UStringView value, int32_t index, bool spaceOnly);
+  void ReplaceWordAtCaret(TREElement* e, int32_t index, UStringView word);
+  TWordAtPosition WordAtPosition(TREElement* e, int32_t index, bool select, bool spaceOnly);
+  bool IsSelectionForward() const;
+  // The selection with its ends in document order.
+  TSelection OrderedSelection() const;
+  void AppendLineBreak();
+  static bool IsDelimiter(char16_t c);
+  virtual bool IsWordSeparator(char16_t c) const;
+  static int32_t FirstDelimiterPos(UStringView s);
+  static int32_t LastDelimiterPos(UStringView s);
+
+  // ---- typing
+  void InsertChar(char16_t ch) { InsertChar(UStringView(&ch, 1)); }
+  virtual void InsertChar(UStringView value);
+  TREElement* BreakParagraph(bool keepAlignment = false, int32_t bulletIndent = 0, bool noWordCheck = false);
+  TREElement* BreakBulletParagraph(TBulletType type, int32_t bulletIndent);
+  void AutoCorrectWord();
+  void NotifyEnterWord();
+  TCorrectWordEvent OnCorrectWord;
+  TCorrectWordEvent FOnAutoCorrectWord;
+  TEnterWordEvent OnEnterWord;
+
+  // ---- selection formatting
+  void SetSelectionBold(bool on);
+  void SetSelectionItalic(bool on);
+  void SetSelectionUnderline(bool on);
+  void SetSelectionStrikeOut(bool on);
+  void SetSelectionSubscript(bool on);
+  void SetSelectionSuperscript(bool on);
+  void SetSelectionColor(plat::TAlphaColor color);
+  void SetSelectionBkColor(plat::TAlphaColor color);
+  void SetSelectionFontName(UStringView name);
+  void SetSelectionFontSize(int32_t size);
+  void SetSelectionFontCharset(int32_t charset);
+  void SetSelectionUppercase(bool on);
+  void SetSelectionLowercase(bool on);
+  void SetSelectionNoCase(bool on);
+  void SetSelectionHyperlink(UStringView url);
+  void SetSelectionError(bool on);
+  void SetSelectionAttribute(bool error);
+  void SetSelectionHighlight();
+  void SetSelectionHint(UStringView hint);
+  void SetSelectionLine(bool on);
+  void SetSelectionAttribute(TAlignment alignment);
+  void SetSelectionAttribute(const TFont& font, plat::TAlphaColor color, plat::TAlphaColor bkColor = 0);
+  void SetSelectionAttribute(UStringView fontName, int32_t fontSize, TFontStyles style, plat::TAlphaColor color,
+                             plat::TAlphaColor bkColor = 0);
+  bool IsSelectionBold() const { return QueryStyle(TFontStyles::fsBold); }
+  bool IsSelectionItalic() const { return QueryStyle(TFontStyles::fsItalic); }
+  bool IsSelectionUnderline() const { return QueryStyle(TFontStyles::fsUnderline); }
+  bool IsSelectionStrikeOut() const { return QueryStyle(TFontStyles::fsStrikeOut); }
+  bool IsSelectionSubscript() const;
+  bool IsSelectionSuperscript() const;
+  bool IsSelectionUppercase() const;
+  bool IsSelectionLowercase() const;
+  bool IsSelectionError() const;
+  bool IsSelectionLeft() const { return QueryAlignment() == TAlignment::taLeftJustify; }
+  bool IsSelectionRight() const { return QueryAlignment() == TAlignment::taRightJustify; }
+  bool IsSelectionCenter() const { return QueryAlignment() == TAlignment::taCenter; }
+  plat::TAlphaColor GetSelectionTextColor() const;
+  plat::TAlphaColor GetSelectionBkColor() const;
+  UString GetSelectionFontName() const;
+  int32_t GetSelectionFontSize() const;
+  int32_t GetSelectionIndent() const;
+
+  // ---- bullets and indentation
+  void SetSelectionBullets(TBulletType type) { SetSelectionBullets(type, Font.Family); }
+  void SetSelectionBullets(TBulletType type, UStringView fontName);
+  void RemoveSelectionBullets() { RemoveBullets(); }
+  TBulletElement* InsertBullet(TBulletType type);
+  TBulletType GetSelectionBullet() const;
+  bool IsCaretInBulletList(TBulletType& type, int32_t& index, int32_t& indent) const {
+    return FindCaretBullet(&type, &index, &indent);
+  }
+  void SetSelectionIndent(int32_t delta);
+  bool CanUnindent();
+
+  // ---- plain text
+  UString PlainText() const;
+  UString ContentAsPlainText() const { return PlainText(); }
+  UString Text();
+  // Windows-1252 bytes, no byte-order mark and no line end added; a text
+  // with characters outside Windows-1252 is written as UTF-8 with its BOM.
+  void SaveToText(const std::filesystem::path& fileName);
+  void SaveToText(const std::filesystem::path& fileName, TTextEncoding encoding);
+  void LoadFromTextFile(const std::filesystem::path& fileName);
+  void LoadFromTextFile(const std::filesystem::path& fileName, TTextEncoding encoding);
+
+  // ---- selection collection
+  // Cuts the runs at the selection ends and lists the selected elements in
+  // document order (see TSelectionType for an empty selection).
+  std::vector<TREElement*> CollectSelectionElements(TSelectionType type);
+  std::vector<TREElement*> CollectSelectionElements() { return CollectSelectionElements(SelectionType); }
+  const std::vector<TREElement*>& SelectionElements() const { return selectionElements_; }
+  TSelectionType SelectionType = TSelectionType::stWord;
+
+  // ---- list numbering (bullets)
+  void UpdateBulletList(TREElement* x);
+  void RepairListBreaks(TREElement* x);
+  // Whether the caret stands in a list item, with that item's bullet type,
+  // number and indent (any result pointer may be null).
+  bool FindCaretBullet(TBulletType* type, int32_t* index, int32_t* indent) const;
+
+  // ---- state
+  TCaret Caret;
+  TSelection Selection;
+  TREElement* Selected = nullptr;
+  TREElement* LastAdded() const { return lastElement_; }
+  bool Modified = false;
+  int32_t ModificationCount() const { return modificationCount_; }
+
+  TFont Font;  // the editor font
+  plat::TAlphaColor FontColor = 0xFF000000u;
+  plat::TAlphaColor Color = 0;  // background
+  TAlignment CurrentAlignment = TAlignment::taLeftJustify;
+  TTextBaseLine CurrentBaseline = TTextBaseLine::tbRegular;
+  bool TypingAttributesChanged = false;
+  plat::TAlphaColor LastRTFColor = 0;
+  TRTEProducer Producer = TRTEProducer::pFMX;
+
+  UString Author, Comments, Tags, LastModifiedBy;
+  bool AllowFormatShortCuts = true;
+  plat::TAlphaColor HighlightColor = 0xFFFFFF00u, HighlightTextColor = 0xFF000000u;
+  plat::TAlphaColor SelectionColor = 0xFF0000FFu, SelectionTextColor = 0xFFFFFFFFu;
+  int32_t LineSpacing = 0;
+  TURLAuto URLAuto = TURLAuto::uAuto;
+  plat::TAlphaColor URLColor = 0xFF0000FFu;
+  bool URLUnderline = true;
+  TURLOpen URLOpen = TURLOpen::uoCtrl;
+  TPageMargin PageMargin;
+  int32_t PageWidth = 0, PageHeight = 0;
+  bool SpaceAsNbsp = true;
+  int32_t TabSize = 100;
+  bool WantTab = false;
+  int32_t BulletSpacing = 0;
+  // The visible client area (pictures inserted at the caret fit into it)
+  // and the scroll position.
+  int32_t ClientWidth = 0, ClientHeight = 0;
+  double ScrollLeft = 0, ScrollTop = 0;
+  TRichEditorAutoCorrect AutoCorrect;
+
+  TNotifyEvent OnChange, OnModified, OnCaretChanged, OnSelectionChanged, OnToolBarUpdate;
+
+  // Where widths are measured (bullet columns, fitting); may be null.
+  void SetMeasurer(ITextMeasurer* m) { measurer_ = m; }
+  ITextMeasurer* Measurer() const { return measurer_; }
+
+ protected:
+  // Overridable hooks.
+  virtual bool CanModify();
+  virtual void DoChange();
+  virtual void DoCaretChanged();
+  virtual void DoSelectionChanged();
+  virtual void UpdateScrollRange() {}
+  virtual void Refresh() {}
+  virtual TSize MeasureBullet(const TBulletElement* bullet, UStringView text);
+  // The one-character glyph of the glyph bullet types, U+0000 otherwise.
+  static UString BulletGlyph(TBulletType t);
+
+  void Relayout() {
+    if (updateCount_ == 0) UpdateScrollRange();
+  }
+  void SetCaret(TREElement* e, int32_t index);
+  void PushUndo();
+  // Pushes a snapshot when armed, and disarms.
+  void PushUndoIfArmed();
+  void RestoreSnapshot();
+  void ClearUndoList() { undoList_.clear(); }
+  void CopyContext(TContext& target);
+  void StoreMemoState(TMemoState& state);
+  void ApplyMemoState(const TMemoState& state, bool selectionOnly);
+  // Turns element ownership over to the caller.
+  std::unique_ptr<TREElement> TakeElement(const TREElement* e);
+  // A run made at the caret with the editor's settings for new text.
+  std::unique_ptr<TTextElement> NewRun(UStringView text);
+  void WriteElement(plat::TComponentWriter& w, TREElement& e);
+  void WriteStateRecord(plat::TComponentWriter& w);
+  void ScaleFontSizes(double factor);
+  std::unique_ptr<TPictureElement> PictureAtCaret();
+
+  // With the caret strictly inside a word, selects that word.
+  void SelectWordInsideCaret();
+  // Whether a name is an emoticon of the control, and its bitmap's size.
+  virtual bool IsEmoticon(UStringView) const { return false; }
+  virtual TSize EmoticonSize(UStringView) const { return {}; }
+  bool QueryStyle(TFontStyles style) const;
+  void SetSelectionStyle(TFontStyles style, bool on);
+  void SetSelectionBaseline(TTextBaseLine baseline);
+  // A bullet for a new list in the editor's default font.
+  std::unique_ptr<TBulletElement> DefaultBullet(TBulletType type);
+  TAlignment QueryAlignment() const;
+  TREElement* NearestTextElement() const;
+  TREElement* FormattingSource(TREElement* e) const;
+  bool ReplaceEmoticonBeforeCaret(bool typedSpace);
+  TREElement* InsertParagraphBreak(bool addBullet, TBulletType type, bool noWordCheck, bool keepAlignment,
+                                   int32_t bulletIndent);
+  void RemoveBullets();
+  void ChangeBulletType(TBulletType type);
+  TBulletElement* FirstListBullet(TREElement* x) const;
+  std::unique_ptr<TBulletElement> NewBullet(TBulletType type, const TREElement& like, UStringView fontName,
+                                            int32_t indent);
+  enum class TSnapshot { None, BeforeCollecting, BeforeApplying, AfterCollecting, Twice };
+  // Collects the selection and applies onElement to every collected element,
+  // or onDefaults when nothing (or only one line break) was collected.
+  void ApplyToSelection(TSelectionType type, TSnapshot snapshot, const std::function<void()>& onDefaults,
+                        const std::function<void(TREElement&)>& onElement);
+  static UString ElementPlainText(const TREElement& e);
+  void LinkifyRuns();
+
+  TContext context_;
+  std::vector<TREElement*> selectionElements_;
+  TREElement* lastElement_ = nullptr;
+  int32_t updateCount_ = 0;
+  int32_t modificationCount_ = 0;
+  std::vector<std::unique_ptr<TContext>> undoList_;
+  int32_t undoIndex_ = -1;
+  bool undoArmed_ = true;
+  bool suspendChange_ = false;
+  ITextMeasurer* measurer_ = nullptr;
+};
+
+inline constexpr const char* kPartlyLoaded = "The document was only partly loaded: the stream is damaged";
+
+}  // namespace richedit

@@ -1,0 +1,380 @@
+// List numbering, bullet measuring and list repair.
+#include <algorithm>
+
+#include "richedit/DvxRichEditorBase.h"
+
+namespace richedit {
+
+namespace {
+
+constexpr char16_t kSampleText[] = u"\u3042gh";
+constexpr int32_t kBulletColumn = 24;
+
+}  // namespace
+
+UString TDvxRichEditorBase::BulletGlyph(TBulletType t) {
+  switch (t) {
+    case TBulletType::btCircle: return UString(1, u'\u009F');
+    case TBulletType::btSquare: return UString(1, u'\u00A7');
+    case TBulletType::btArrow: return UString(1, u'\u00E0');
+    case TBulletType::btTick: return UString(1, u'\u00FC');
+    case TBulletType::btStar: return UString(1, u'\u00AB');
+    default: return UString(1, u'\0');
+  }
+}
+
+TSize TDvxRichEditorBase::MeasureBullet(const TBulletElement* bullet, UStringView text) {
+  TFont f = bullet ? bullet->Font : Font;
+  f.Family = u"Wingdings";
+  if (!measurer_) return {bullet ? bullet->Spacing : 0, 0};
+  TSize s = measurer_->MeasureText(f, text.empty() || text == UStringView(u"\0", 1) ? UStringView(kSampleText) : text);
+  if (bullet) s.Width += bullet->Spacing;
+  return s;
+}
+
+bool TDvxRichEditorBase::FindCaretBullet(TBulletType* type, int32_t* index, int32_t* indent) const {
+  TREElement* start = Caret.Element;
+  int32_t i = IndexOfElement(start);
+  if (i < 0) return false;
+  if (Is<TBulletEnd>(start) && Caret.CharIndex == 0) {
+    while (i >= 0 && !Is<TBulletElement>(ElementAt(i))) --i;
+  }
+  for (; i >= 0; --i) {
+    TREElement* e = ElementAt(i);
+    if (Is<TBulletEnd>(e)) return false;
+    if ((Is<TTextElement>(e) || IsGraphic(e)) && Is<TBulletEnd>(ElementAt(i - 1))) return false;
+    if (auto* b = dynamic_cast<TBulletElement*>(e)) {
+      if (type) *type = b->Type;
+      if (index) *index = b->Index;
+      if (indent) *indent = b->Indent;
+      return true;
+    }
+  }
+  return false;
+}
+
+void TDvxRichEditorBase::UpdateBulletList(TREElement* x) {
+  int32_t xi = IndexOfElement(x);
+  if (xi < 0) return;
+  int32_t s = -1, e = -1;
+  for (int32_t i = Is<TBulletEnd>(x) ? xi - 1 : xi; i >= 0; --i) {
+    TREElement* el = ElementAt(i);
+    if (Is<TBulletStart>(el)) {
+      s = i;
+      break;
+    }
+    if (Is<TBulletEnd>(el)) break;
+  }
+  if (s < 0) return;
+  for (int32_t i = std::max(xi, s + 1); i < ElementCount(); ++i) {
+    TREElement* el = ElementAt(i);
+    if (Is<TBulletEnd>(el)) {
+      e = i;
+      break;
+    }
+    if (Is<TBulletStart>(el)) break;
+  }
+  if (e < 0) return;
+
+  int32_t n = 0, column = kBulletColumn, startIndent = 0;
+  for (int32_t i = s; i < e; ++i) {
+    TREElement* y = ElementAt(i);
+    const int32_t oldIndent = y->Indent;
+    if (auto* st = dynamic_cast<TBulletStart*>(y)) startIndent = st->StartIndent;
+    if (auto* b = dynamic_cast<TBulletElement*>(y)) {
+      b->Index = n;
+      TFont f = b->Font;
+      if (!b->BulletFont.empty()) f.Family = b->BulletFont;
+      int32_t w;
+      if (b->Type == TBulletType::btNumber)
+        w = measurer_ ? measurer_->MeasureText(f, plat::IntToStr(n + 1) + u".").Width : 0;
+      else if (b->Type == TBulletType::btChar)
+        w = measurer_ ? measurer_->MeasureText(f, UString(1, static_cast<char16_t>(u'a' + n))).Width : 0;
+      else
+        w = MeasureBullet(b, BulletGlyph(b->Type)).Width;
+      b->Width = w;
+      if (w + 20 > kBulletColumn) column = w + 20;
+      ++n;
+    }
+    y->BulletIndent = column;
+    if (oldIndent == 0) y->Indent = column + startIndent;
+  }
+  for (int32_t i = s; i < e; ++i) {
+    TREElement* y = ElementAt(i);
+    y->BulletIndent = column;
+    if (y->Indent == 0) y->Indent = column + startIndent;
+  }
+}
+
+void TDvxRichEditorBase::RepairListBreaks(TREElement* x) {
+  int32_t xi = IndexOfElement(x);
+  if (xi < 0) return;
+  int32_t s = xi;
+  while (s >= 0 && !Is<TBulletStart>(ElementAt(s))) --s;
+  if (s < 0) return;
+  for (int32_t i = s + 1; i < ElementCount(); ++i) {
+    TREElement* el = ElementAt(i);
+    if (Is<TBulletEnd>(el)) break;
+    if (!Is<TBulletElement>(el)) continue;
+    TREElement* prev = ElementAt(i - 1);
+    if (Is<TLineBreakElement>(prev) || Is<TBulletStart>(prev)) continue;
+    auto br = std::make_unique<TLineBreakElement>();
+    br->Indent = el->Indent;
+    InsertElementBefore(el, std::move(br));
+    ++i;
+  }
+}
+
+}  // namespace richedit
+
+namespace richedit {
+
+namespace {
+
+void CopyLook(TREElement& to, const TREElement& from) {
+  to.Font = from.Font;
+  to.Alignment = from.Alignment;
+  to.Color = from.Color;
+  to.TextColor = from.TextColor;
+}
+
+}  // namespace
+
+std::unique_ptr<TBulletElement> TDvxRichEditorBase::DefaultBullet(TBulletType type) {
+  auto b = std::make_unique<TBulletElement>();
+  b->Type = type;
+  b->Font = Font;
+  b->BulletFont = Font.Family;
+  b->Indent = 24;
+  b->Spacing = BulletSpacing;
+  return b;
+}
+
+TBulletElement* TDvxRichEditorBase::FirstListBullet(TREElement* x) const {
+  if (!x || Is<TBulletEnd>(x)) return nullptr;
+  TBulletElement* nearest = nullptr;
+  for (int32_t i = IndexOfElement(x); i >= 0; --i) {
+    TREElement* e = ElementAt(i);
+    if (Is<TBulletEnd>(e)) return nullptr;
+    if (Is<TBulletStart>(e)) {
+      if (nearest) return nearest;
+      return dynamic_cast<TBulletElement*>(ElementAt(i + 1));
+    }
+    if (auto* b = dynamic_cast<TBulletElement*>(e)) nearest = b;
+  }
+  return nullptr;
+}
+
+TBulletType TDvxRichEditorBase::GetSelectionBullet() const {
+  TBulletElement* b = FirstListBullet(Caret.Element);
+  return b ? b->Type : TBulletType::btNone;
+}
+
+void TDvxRichEditorBase::ChangeBulletType(TBulletType type) {
+  int32_t i = IndexOfElement(Caret.Element);
+  while (i >= 0 && !Is<TBulletStart>(ElementAt(i))) --i;
+  if (i < 0) return;
+  for (++i; i < ElementCount() && !Is<TBulletEnd>(ElementAt(i)); ++i)
+    if (auto* b = dynamic_cast<TBulletElement*>(ElementAt(i))) b->Type = type;
+}
+
+void TDvxRichEditorBase::SetSelectionBullets(TBulletType type, UStringView fontName) {
+  if (!CanModify()) return;
+  PushUndo();
+  TBulletType current;
+  if (FindCaretBullet(&current, nullptr, nullptr)) {
+    if (current == type) {
+      RemoveBullets();
+    } else {
+      ChangeBulletType(type);
+      UpdateBulletList(Caret.Element);
+    }
+    Refresh();
+    return;
+  }
+  const bool hadSelection = HasSelection();
+  if (!hadSelection) {
+    if (Caret.Element && !Is<TTextElement>(Caret.Element) && Caret.CharIndex == 1) {
+      if (TREElement* n = NextElement(Caret.Element)) SetCaret(n, 0);
+    }
+    CaretToSelection();
+  }
+  std::vector<TREElement*> collected = CollectSelectionElements(TSelectionType::stLine);
+  const bool appendNew =
+      collected.empty() || (collected.size() == 1 && collected[0] == Caret.Element && !Is<TTextElement>(Caret.Element) &&
+                            Caret.CharIndex == 1 && collected[0] == LastElement());
+  TBulletElement* first = nullptr;
+  if (appendNew) {
+    auto start = std::make_unique<TBulletStart>();
+    start->Indent = 24;
+    start->Font = Font;
+    AppendElement(std::move(start));
+    auto b = DefaultBullet(type);
+    b->TextColor = FontColor;
+    first = static_cast<TBulletElement*>(AppendElement(std::move(b)));
+    auto end = std::make_unique<TBulletEnd>();
+    end->Font = Font;
+    TREElement* e = AppendElement(std::move(end));
+    SetCaret(e, 0);
+    CaretToSelection();
+  } else {
+    // Take in the rest of the first paragraph.
+    for (TREElement* p = PreviousElement(collected.front()); p && (Is<TTextElement>(p) || IsGraphic(p));
+         p = PreviousElement(p))
+      collected.insert(collected.begin(), p);
+    TREElement* f = collected.front();
+    const int32_t b = f->Indent + 24;
+    auto start = std::make_unique<TBulletStart>();
+    CopyLook(*start, *f);
+    start->Indent = b;
+    start->StartIndent = f->Indent;
+    TREElement* st = InsertElementAt(IndexOfElement(f), std::move(start));
+    Selection.SetFromElement(st);
+    Selection.SetFromChar(0);
+    first = static_cast<TBulletElement*>(InsertElementAt(IndexOfElement(st) + 1, NewBullet(type, *f, fontName, b)));
+    for (TREElement* e : collected) {
+      e->Indent = b;
+      e->Alignment = f->Alignment;
+    }
+    for (size_t i = 1; i + 1 < collected.size();) {
+      TREElement* e = collected[i];
+      if (Is<TBulletStart>(e) || Is<TBulletEnd>(e) || Is<TBulletElement>(e)) {
+        collected.erase(collected.begin() + static_cast<long>(i));
+        RemoveElement(e);
+      } else {
+        ++i;
+      }
+    }
+    for (size_t i = 1; i + 1 < collected.size(); ++i) {
+      TREElement* e = collected[i];
+      if (!Is<TLineBreakElement>(e) || Is<TLineBreakElement>(collected[i - 1])) continue;
+      TREElement* after = NextElement(e);
+      InsertElementAt(IndexOfElement(e) + 1, NewBullet(type, after ? *after : *f, fontName, b));
+    }
+    auto end = std::make_unique<TBulletEnd>();
+    CopyLook(*end, *f);
+    TREElement* en = InsertElementAt(IndexOfElement(collected.back()) + 1, std::move(end));
+    Selection.SetToElement(en);
+    Selection.SetToChar(1);
+  }
+  UpdateBulletList(first);
+  if (!hadSelection) CaretToSelection();
+  Refresh();
+}
+
+TBulletElement* TDvxRichEditorBase::InsertBullet(TBulletType type) {
+  std::vector<TREElement*> collected = CollectSelectionElements(TSelectionType::stDefault);
+  auto b = DefaultBullet(type);
+  TBulletElement* bullet;
+  if (collected.empty()) {
+    auto start = std::make_unique<TBulletStart>();
+    start->Indent = 24;
+    AppendElement(std::move(start));
+    bullet = static_cast<TBulletElement*>(AppendElement(std::move(b)));
+    AppendElement(std::make_unique<TBulletEnd>());
+  } else {
+    TREElement* last = collected.back();
+    TREElement* st = InsertElementBefore(collected.front(), std::make_unique<TBulletStart>());
+    bullet = static_cast<TBulletElement*>(InsertElementAt(IndexOfElement(st) + 1, std::move(b)));
+    InsertElementAfter(last, std::make_unique<TBulletEnd>());
+  }
+  SetCaret(bullet, 1);
+  Refresh();
+  return bullet;
+}
+
+void TDvxRichEditorBase::RemoveBullets() {
+  const int32_t c = IndexOfElement(Caret.Element);
+  if (c < 0) return;
+  if (HasSelection()) {
+    int32_t s = c, e = c;
+    while (s >= 0 && !Is<TBulletStart>(ElementAt(s))) --s;
+    while (e < ElementCount() && !Is<TBulletEnd>(ElementAt(e))) ++e;
+    if (s < 0 || e >= ElementCount() || e < s) return;
+    auto* st = static_cast<TBulletStart*>(ElementAt(s));
+    const int32_t d = std::max(0, st->Indent - st->BulletIndent);
+    std::vector<TREElement*> markers;
+    for (int32_t i = s; i <= e; ++i) {
+      TREElement* el = ElementAt(i);
+      el->Indent = d;
+      if (Is<TBulletStart>(el) || Is<TBulletEnd>(el) || Is<TBulletElement>(el)) markers.push_back(el);
+    }
+    for (TREElement* m : markers) RemoveElement(m);
+    return;
+  }
+  int32_t pi = c;
+  while (pi >= 0 && !Is<TBulletElement>(ElementAt(pi)) && !Is<TBulletEnd>(ElementAt(pi))) --pi;
+  if (pi < 0 || !Is<TBulletElement>(ElementAt(pi))) return;
+  TREElement* p = ElementAt(pi);
+  int32_t ni = c + 1;
+  while (ni < ElementCount() && !Is<TBulletElement>(ElementAt(ni)) && !Is<TBulletEnd>(ElementAt(ni))) ++ni;
+  if (ni >= ElementCount()) return;
+  for (int32_t i = pi + 1; i < ni; ++i) {
+    TREElement* el = ElementAt(i);
+    if (el->Indent >= 24) el->Indent = std::max(0, el->Indent - 24);
+  }
+  if (Caret.Element == p) SetCaret(NextElement(p), 0);
+  TREElement* next = ElementAt(ni);
+  if (Is<TBulletEnd>(next)) {
+    // The last item leaves the list: the list end takes the bullet's place.
+    std::unique_ptr<TREElement> end = TakeElement(next);
+    int32_t at = IndexOfElement(p);
+    RemoveElement(p);
+    TREElement* en = end.get();
+    context_.Content.insert(context_.Content.begin() + at, std::move(end));
+    if (Is<TBulletStart>(ElementAt(at - 1))) {
+      RemoveElement(ElementAt(at - 1));
+      RemoveElement(en);
+    } else {
+      UpdateBulletList(en);
+    }
+  } else {
+    auto end = std::make_unique<TBulletEnd>();
+    CopyLook(*end, *Caret.Element);
+    end->Indent = 24;
+    int32_t at = IndexOfElement(p);
+    RemoveElement(p);
+    InsertElementAt(at, std::move(end));
+    auto start = std::make_unique<TBulletStart>();
+    CopyLook(*start, *next);
+    start->Indent = 24;
+    start->StartIndent = next->Indent;
+    InsertElementAt(IndexOfElement(next), std::move(start));
+    // Both halves number from their own start.
+    UpdateBulletList(ElementAt(at));
+    UpdateBulletList(next);
+  }
+  CaretToSelection();
+}
+
+void TDvxRichEditorBase::SetSelectionIndent(int32_t delta) {
+  PushUndo();
+  std::vector<TREElement*> collected = CollectSelectionElements(TSelectionType::stLine);
+  if (!collected.empty()) {
+    TREElement* before = PreviousElement(collected.front());
+    if (Is<TBulletElement>(before)) {
+      collected.insert(collected.begin(), before);
+      TREElement* start = PreviousElement(before);
+      if (Is<TBulletStart>(start)) collected.insert(collected.begin(), start);
+    }
+  }
+  for (TREElement* e : collected) {
+    if (auto* st = dynamic_cast<TBulletStart*>(e)) st->StartIndent = std::max(0, st->StartIndent + delta);
+    if (!Is<TBulletEnd>(e)) e->Indent = std::max(e->BulletIndent, e->Indent + delta);
+  }
+  UpdateScrollRange();
+  Refresh();
+}
+
+bool TDvxRichEditorBase::CanUnindent() {
+  NormalizeSelection();
+  int32_t i = IndexOfElement(Selection.FromElement);
+  if (i < 0) return false;
+  for (; i < ElementCount(); ++i) {
+    if (ElementAt(i)->Indent > 0) return true;
+    if (ElementAt(i) == Selection.ToElement) break;
+  }
+  return false;
+}
+
+}  // namespace richedit

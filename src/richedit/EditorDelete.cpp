@@ -1,0 +1,376 @@
+// Removing content: single elements, forward deletion, the selection, the
+// clicked graphic, merging equal runs and clearing the document.
+#include <algorithm>
+
+#include "richedit/DvxRichEditorBase.h"
+
+namespace richedit {
+
+namespace {
+
+int32_t EndIndex(const TREElement* e) { return e ? e->IndexAtEnd() : 0; }
+
+}  // namespace
+
+int32_t TDvxRichEditorBase::RemoveElement(TREElement* e) {
+  if (!e || !CanModify()) return -1;
+  int32_t index = IndexOfElement(e);
+  if (index < 0) return -1;
+  TREElement* n = ElementAt(index + 1);
+  TREElement* p = ElementAt(index - 1);
+  if (Selection.FromElement == e) {
+    Selection.SetFromElement(n);
+    Selection.SetFromChar(0);
+  }
+  if (Selection.ToElement == e) {
+    Selection.SetToElement(p);
+    Selection.SetToChar(p ? p->TextLength() : 0);
+  }
+  if (Caret.Element == e) SetCaret(n, 0);
+  TakeElement(e);  // frees it; clears Selected and the last-element record
+  if (n && !Is<TBulletStart>(n) && !Is<TBulletEnd>(n)) n->Indent = p ? p->Indent : 0;
+  Modified = true;
+  Relayout();
+  DoChange();
+  return index;
+}
+
+void TDvxRichEditorBase::DeleteCaretElementEx(bool backspace) {
+  TREElement* e = Caret.Element;
+  if (!e) return;
+  TREElement* p = PreviousElement(e);
+  TREElement* n = ElementAt(IndexOfElement(e) + 1);
+  if (RemoveElement(e) < 0) return;
+  if (backspace) {
+    if (p) SetCaret(p, p->IndexAtEnd());
+    else SetCaret(n, 0);
+  } else {
+    if (n) SetCaret(n, 0);
+    else SetCaret(p, EndIndex(p));
+  }
+}
+
+void TDvxRichEditorBase::DeleteCharAt(bool backspace) {
+  PushUndoIfArmed();
+  // Each pass either deletes or moves the caret one element on, so the walk
+  // ends within the element count.
+  for (int32_t guard = ElementCount() + 1; guard > 0 && Caret.Element; --guard) {
+    TREElement* e = Caret.Element;
+    TREElement* next = NextElement(e);
+    auto moveOn = [&] {
+      if (!next) return false;
+      SetCaret(next, 0);
+      return true;
+    };
+    if (auto* r = dynamic_cast<TTextElement*>(e)) {
+      if (Caret.CharIndex >= static_cast<int32_t>(r->Text.size())) {
+        if (moveOn()) continue;
+        break;
+      }
+      if (!r->Text.empty() && CanModify()) {
+        r->Text.erase(static_cast<size_t>(std::max(0, Caret.CharIndex)), 1);
+        Modified = true;
+        if (r->Text.empty()) DeleteCaretElementEx(backspace);
+      }
+      break;
+    }
+    if (Is<TBulletElement>(e)) {
+      if (Caret.CharIndex == 0 && !backspace) {
+        DeleteCaretElementEx(false);
+        if (Is<TLineBreakElement>(Caret.Element)) DeleteCaretElementEx(false);
+        break;
+      }
+      if (moveOn()) continue;
+      break;
+    }
+    if (IsGraphic(e) || Is<TTabElement>(e)) {
+      if (Caret.CharIndex == 0) {
+        DeleteCaretElement();
+        if (Is<TBulletElement>(next) && Is<TBulletElement>(Caret.Element)) DeleteCaretElementEx(backspace);
+        break;
+      }
+      if (moveOn()) continue;
+      break;
+    }
+    if (Is<TBulletEnd>(e)) {
+      if (next) {
+        if (Is<TTextElement>(next)) {
+          auto& c = context_.Content;
+          int32_t i = IndexOfElement(e);
+          std::swap(c[static_cast<size_t>(i)], c[static_cast<size_t>(i + 1)]);
+          Caret.EOL = false;
+          SetCaret(next, 0);
+          Modified = true;
+        } else {
+          RemoveElement(next);
+        }
+      }
+      break;
+    }
+    if (Is<TLineBreakElement>(e)) {
+      if (Caret.CharIndex == 0) {
+        DeleteCaretElementEx(backspace);
+        if (Is<TBulletEnd>(next)) {
+          if (TREElement* after = NextElement(next)) {
+            auto& c = context_.Content;
+            int32_t i = IndexOfElement(next);
+            std::swap(c[static_cast<size_t>(i)], c[static_cast<size_t>(i + 1)]);
+            SetCaret(after, 0);
+          }
+        } else if (Is<TBulletElement>(next)) {
+          RemoveElement(next);
+        }
+        break;
+      }
+      if (moveOn()) continue;
+      break;
+    }
+    break;  // any other element: nothing
+  }
+  // Renumber the list from the first bullet at or after the caret element.
+  for (int32_t i = std::max(0, IndexOfElement(Caret.Element)); i < ElementCount(); ++i) {
+    TREElement* e = ElementAt(i);
+    if (Is<TBulletEnd>(e)) break;
+    if (Is<TBulletElement>(e)) {
+      UpdateBulletList(e);
+      break;
+    }
+  }
+  if (Is<TBulletStart>(Caret.Element)) {
+    if (TREElement* n = NextElement(Caret.Element)) SetCaret(n, 1);
+  }
+  CaretToSelection();
+  Refresh();
+  DoChange();
+}
+
+void TDvxRichEditorBase::DeleteSelection() {
+  if (!CanModify()) return;
+  struct ChangeSuspension {
+    TDvxRichEditorBase& ed;
+    bool old;
+    explicit ChangeSuspension(TDvxRichEditorBase& e) : ed(e), old(e.suspendChange_) { ed.suspendChange_ = true; }
+    ~ChangeSuspension() { ed.suspendChange_ = old; }
+  } suspension(*this);
+
+  PushUndo();
+  NormalizeSelection();
+  TREElement* start = Selection.FromElement;
+  TREElement* end = Selection.ToElement;
+  int32_t startIdx = Selection.FromChar, endIdx = Selection.ToChar;
+  if (Is<TEmoticonPictureElement>(start)) Selected = start;
+  if (!start || !end || IndexOfElement(start) < 0 || IndexOfElement(end) < 0) return;
+  if (start == end && IsGraphic(start) && Selected != start) return;
+  if (start == end && start == Caret.Element && Is<TLineBreakElement>(start)) return;
+  if (start == end && startIdx == endIdx) return;  // an empty selection deletes nothing
+
+  TREElement* before = PreviousElement(start);
+  TREElement* after = ElementAt(IndexOfElement(end) + 1);
+  lastElement_ = nullptr;
+  TREElement* target = start;
+  int32_t targetIdx = startIdx;
+  if (Caret.Element == start && Caret.CharIndex == 0) {
+    target = before;
+    targetIdx = EndIndex(before);
+  }
+  if (Caret.Element == end && Caret.CharIndex == end->TextLength() && Is<TTextElement>(end) && after) {
+    target = after;
+    targetIdx = 0;
+  }
+
+  Modified = true;
+  int32_t openStarts = 0, unmatchedEnds = 0;
+  auto discard = [&](TREElement* e) {
+    if (Is<TBulletStart>(e)) ++openStarts;
+    else if (Is<TBulletEnd>(e)) {
+      if (openStarts > 0) --openStarts;
+      else ++unmatchedEnds;
+    }
+    if (target == e) target = nullptr;
+    if (Selected == e) Selected = nullptr;
+    if (Caret.Element == e) Caret.Element = nullptr;
+    TakeElement(e);
+  };
+
+  TREElement* cur = start;
+  while (cur) {
+    TREElement* next = NextElement(cur);
+    const bool isStart = cur == start, isEnd = cur == end;
+    if (auto* r = dynamic_cast<TTextElement*>(cur)) {
+      const size_t len = r->Text.size();
+      const size_t s = static_cast<size_t>(std::clamp<int32_t>(startIdx, 0, static_cast<int32_t>(len)));
+      const size_t t = static_cast<size_t>(std::clamp<int32_t>(endIdx, 0, static_cast<int32_t>(len)));
+      if (isStart && !isEnd) {
+        r->Text.erase(s);
+        if (r->Text.empty()) {
+          bool wasTarget = target == r;
+          discard(r);
+          if (wasTarget) {
+            target = before;
+            targetIdx = EndIndex(before);
+          }
+        }
+      } else if (isStart && isEnd) {
+        if (t > s) r->Text.erase(s, t - s);
+        if (!r->Text.empty()) {
+          target = r;
+          targetIdx = static_cast<int32_t>(s);
+        } else {
+          TREElement* p = PreviousElement(r);
+          discard(r);
+          target = p;
+          targetIdx = EndIndex(p);
+        }
+        break;
+      } else if (isEnd) {
+        r->Text.erase(0, t);
+        if (r->Text.empty()) discard(r);
+        break;
+      } else {
+        discard(r);
+      }
+    } else if (isEnd) {
+      if (endIdx == 0) {
+        target = cur;
+        targetIdx = 0;
+      } else {
+        TREElement* p = PreviousElement(cur);
+        if (target == cur) {
+          target = p;
+          targetIdx = EndIndex(p);
+        }
+        if (Is<TBulletStart>(cur)) ++openStarts;
+        else if (Is<TBulletEnd>(cur)) {
+          if (openStarts > 0) --openStarts;
+          else ++unmatchedEnds;
+        }
+        if (Caret.Element == cur) Caret.Element = nullptr;
+        RemoveElement(cur);
+      }
+      break;
+    } else {
+      discard(cur);
+    }
+    cur = next;
+  }
+
+  // Caret to the target, selection cleared.
+  Caret.Element = nullptr;
+  Caret.EOL = false;
+  Selection.SetFromElement(nullptr);
+  Selection.SetToElement(nullptr);
+  Selection.SetFromChar(-1);
+  Selection.SetToChar(-1);
+  if (target && IndexOfElement(target) >= 0) SetCaret(target, targetIdx);
+  else EnsureCaret();
+
+  // Repair the list markers.
+  if (openStarts > unmatchedEnds) {
+    TREElement* marker;
+    if (before && IndexOfElement(before) >= 0) {
+      marker = InsertElementAfter(before, std::make_unique<TBulletStart>());
+    } else if (IsEmpty()) {
+      marker = InsertElementAt(0, std::make_unique<TBulletStart>());
+    } else {
+      int32_t at = 0;
+      for (int32_t i = 0; i < ElementCount(); ++i) {
+        if (Is<TBulletEnd>(ElementAt(i))) break;
+        if (Is<TBulletElement>(ElementAt(i))) {
+          at = i;
+          break;
+        }
+      }
+      marker = InsertElementAt(at, std::make_unique<TBulletStart>());
+    }
+    if (marker) UpdateBulletList(marker);
+  } else if (unmatchedEnds > openStarts) {
+    TREElement* marker;
+    if (after && IndexOfElement(after) >= 0) marker = InsertElementBefore(after, std::make_unique<TBulletEnd>());
+    else marker = AddElementOfClass(TBulletEnd());
+    if (marker) UpdateBulletList(marker);
+  }
+
+  // Each bullet of the caret's list starts its own line again.
+  if (FindCaretBullet(nullptr, nullptr, nullptr)) {
+    RepairListBreaks(Caret.Element);
+    UpdateBulletList(Caret.Element);
+  }
+  // The items after the cut number on from what is left before it.
+  if (after && IndexOfElement(after) >= 0) UpdateBulletList(after);
+
+  Relayout();
+  EnsureCaret();
+  CaretToSelection();
+  Refresh();
+  suspendChange_ = suspension.old;
+  DoChange();
+}
+
+void TDvxRichEditorBase::DeleteSelected() {
+  if (!Selected || IndexOfElement(Selected) < 0) return;
+  if (CanModify()) {
+    Modified = true;
+    TREElement* gone = Selected;
+    TREElement* before = PreviousElement(gone);
+    TakeElement(gone);
+    Selected = nullptr;
+    Refresh();
+    if (before) SetCaret(before, before->IndexAtEnd());
+    else SetCaret(nullptr, 0);
+    if (Selection.FromElement == gone) {
+      Selection.SetFromElement(Caret.Element);
+      Selection.SetFromChar(Caret.CharIndex);
+    }
+    if (Selection.ToElement == gone) {
+      Selection.SetToElement(Caret.Element);
+      Selection.SetToChar(Caret.CharIndex);
+    }
+    EnsureCaret();
+  }
+  DoChange();
+}
+
+void TDvxRichEditorBase::TidyElements() {
+  BeginUpdate();
+  int32_t i = 0;
+  while (i < ElementCount() - 1) {
+    auto* a = dynamic_cast<TTextElement*>(ElementAt(i));
+    auto* b = dynamic_cast<TTextElement*>(ElementAt(i + 1));
+    if (a && b && a->Equal(*b)) {
+      const int32_t shift = static_cast<int32_t>(a->Text.size());
+      if (Selection.FromElement == b) {
+        Selection.SetFromElement(a);
+        Selection.SetFromChar(Selection.FromChar + shift);
+      }
+      if (Selection.ToElement == b) {
+        Selection.SetToElement(a);
+        Selection.SetToChar(Selection.ToChar + shift);
+      }
+      if (Caret.Element == b) SetCaret(a, Caret.CharIndex + shift);
+      a->Text += b->Text;
+      RemoveElement(b);
+    } else {
+      ++i;
+    }
+  }
+  EndUpdate();
+  Refresh();
+}
+
+void TDvxRichEditorBase::Clear() {
+  undoIndex_ = 0;
+  Modified = false;
+  context_.Clear();
+  Selection.SetFromElement(nullptr);
+  Selection.SetToElement(nullptr);
+  Caret.Element = nullptr;
+  Caret.SetCharIndex(0);
+  lastElement_ = nullptr;
+  Selected = nullptr;
+  CurrentBaseline = TTextBaseLine::tbRegular;
+  CurrentAlignment = TAlignment::taLeftJustify;
+  Font.Style = TFontStyles::None;
+  Relayout();
+}
+
+}  // namespace richedit

@@ -1,0 +1,459 @@
+// Typing, the word-correction pass and paragraph breaks.
+#include <algorithm>
+
+#include "richedit/DvxRichEditorBase.h"
+
+namespace richedit {
+
+namespace {
+
+bool HasLink(UStringView s) {
+  return s.find(u"://") != UStringView::npos || s.find(u"mailto:") != UStringView::npos;
+}
+
+// Runs longer than this before their first space are split rather than
+// extended.
+constexpr size_t kRunSpaceLimit = 1024;
+
+}  // namespace
+
+TREElement* TDvxRichEditorBase::FormattingSource(TREElement* e) const {
+  if (!e || Is<TTextElement>(e)) return e;
+  if (e == FirstElement()) {
+    TREElement* n = NextElement(e);
+    while (n && (Is<TLineBreakElement>(n) || Is<TBulletElement>(n) || Is<TBulletEnd>(n))) n = NextElement(n);
+    return n;
+  }
+  TREElement* p = PreviousElement(e);
+  while (p && (Is<TLineBreakElement>(p) || Is<TBulletElement>(p) || Is<TBulletStart>(p))) p = PreviousElement(p);
+  return p;
+}
+
+bool TDvxRichEditorBase::ReplaceEmoticonBeforeCaret(bool typedSpace) {
+  auto* r = dynamic_cast<TTextElement*>(Caret.Element);
+  if (!r) return false;
+  const int32_t end = typedSpace ? Caret.CharIndex - 1 : Caret.CharIndex;
+  TWordAtPosition w = WordAtPosition(r, std::max(0, end), false, true);
+  if (w.Word.empty() || !IsEmoticon(w.Word)) return false;
+  Selection.SetFromElement(w.StartElement);
+  Selection.SetFromChar(w.StartIndex);
+  Selection.SetToElement(r);
+  Selection.SetToChar(std::min<int32_t>(Caret.CharIndex, static_cast<int32_t>(r->Text.size())));
+  DeleteSelection();
+  auto emo = std::make_unique<TEmoticonPictureElement>();
+  emo->Name = w.Word;
+  TSize size = EmoticonSize(w.Word);
+  emo->Width = size.Width;
+  emo->Height = size.Height;
+  TREElement* placed = InsertElementAtCaret(std::move(emo));
+  if (placed) {
+    if (TREElement* before = PreviousElement(placed)) placed->Font = before->Font;
+    SetCaret(placed, 1);
+  }
+  CaretToSelection();
+  Refresh();
+  return true;
+}
+
+void TDvxRichEditorBase::InsertChar(UStringView value) {
+  if (!CanModify()) {
+    Relayout();
+    DoChange();
+    return;
+  }
+  PushUndoIfArmed();
+  Modified = true;
+  if (HasSelection()) DeleteSelection();
+  const bool isDelimiter = value.size() == 1 && IsDelimiter(value[0]);
+  const bool isSpace = value == UStringView(u" ");
+
+  if (!Caret.Element || TypingAttributesChanged) {
+    TAlignment align = Caret.Element ? Caret.Element->Alignment : TAlignment::taLeftJustify;
+    int32_t indent = Caret.Element ? Caret.Element->Indent : 0;
+    TREElement* r = InsertText(value);
+    if (r) {
+      SetCaret(r, 1);
+      r->Indent = indent;
+      r->Alignment = align;
+    }
+  } else {
+    if (isSpace && Caret.CharIndex == 0 && Is<TTextElement>(Caret.Element)) {
+      TREElement* p = PreviousElement(Caret.Element);
+      if (Is<TTextElement>(p)) SetCaret(p, static_cast<int32_t>(p->Text.size()));
+    }
+    TREElement* source = FormattingSource(Caret.Element);
+    const TAlignment align = Caret.Element->Alignment;
+    const int32_t indent = Caret.Element->Indent;
+
+    if (auto* r = dynamic_cast<TTextElement*>(Caret.Element)) {
+      if (!r->MergeRef.empty() && Caret.CharIndex >= r->TextLength()) {
+        TREElement* n = InsertText(value);
+        if (n) {
+          n->Font = r->Font;
+          SetCaret(n, 1);
+        }
+        return;
+      }
+      const size_t firstSpace = r->Text.find(u' ');
+      const bool before = Caret.CharIndex > 0 ? IsDelimiter(r->Text[static_cast<size_t>(Caret.CharIndex - 1)]) : false;
+      if (firstSpace == UString::npos || firstSpace + 1 < kRunSpaceLimit) {
+        const size_t at = static_cast<size_t>(std::clamp<int32_t>(Caret.CharIndex, 0, static_cast<int32_t>(r->Text.size())));
+        r->Text.insert(at, value);
+        Caret.SetCharIndex(Caret.CharIndex + static_cast<int32_t>(value.size()));
+        CaretToSelection();
+      } else {
+        // A very long run: continue in a new run of the same formatting.
+        auto piece = r->Copy();
+        piece->Text = UString(value);
+        TREElement* placed = InsertElementAtCaret(std::move(piece));
+        if (placed) SetCaret(placed, static_cast<int32_t>(value.size()));
+        CaretToSelection();
+        r = dynamic_cast<TTextElement*>(Caret.Element);
+      }
+      bool linkEnded = false;
+      if (r && !value.empty() && value[0] == u' ' && ReplaceEmoticonBeforeCaret(true)) {
+        r = nullptr;
+      } else if (r && isDelimiter && !before) {
+        AutoCorrectWord();
+        NotifyEnterWord();
+        r = dynamic_cast<TTextElement*>(Caret.Element);
+        if (r && URLAuto == TURLAuto::uAuto && !r->URL.empty() && isSpace && Caret.CharIndex > 0) {
+          Selection.SetFromElement(r);
+          Selection.SetFromChar(Caret.CharIndex - 1);
+          Selection.SetToElement(r);
+          Selection.SetToChar(Caret.CharIndex);
+          SetSelectionHyperlink(u"");
+          if (TREElement* endEl = Selection.ToElement) SetCaret(endEl, endEl->TextLength());
+          CaretToSelection();
+          linkEnded = true;
+        }
+      } else if (r && r->Error) {
+        UString word = r->Text;
+        bool error = false;
+        if (FOnAutoCorrectWord) FOnAutoCorrectWord(word, error);
+        if (OnCorrectWord) OnCorrectWord(word, error);
+        if (!error) r->Error = false;
+      }
+      r = dynamic_cast<TTextElement*>(Caret.Element);
+      if (r && URLAuto == TURLAuto::uAuto && HasLink(r->Text) && r->URL.empty() && !linkEnded) {
+        SelectWordAtCaret();
+        SetSelectionHyperlink(u"#");
+        TSelection s = OrderedSelection();
+        if (s.FromChar != 0 && s.ToElement) SetCaret(s.ToElement, s.ToElement->TextLength());
+        else if (s.FromElement) SetCaret(s.FromElement, s.FromElement->TextLength());
+        CaretToSelection();
+      }
+    } else {
+      TREElement* n = Caret.Element;
+      if (Caret.CharIndex != 0) {
+        TREElement* r = InsertText(IndexOfElement(n) + 1, value);
+        if (r) {
+          if (source) {
+            r->Font = source->Font;
+            r->Color = source->Color;
+            r->TextColor = source->TextColor;
+          }
+          r->Alignment = align;
+          r->Indent = indent;
+          SetCaret(r, 1);
+        }
+      } else if (TREElement* p = PreviousElement(n); Is<TTextElement>(p)) {
+        p->Text += value;
+      } else {
+        TREElement* r = InsertText(IndexOfElement(n), value);
+        if (r) {
+          r->Font = n->Font;
+          r->Color = n->Color;
+          r->TextColor = n->TextColor;
+          r->Indent = indent;
+          SetCaret(r, 1);
+        }
+      }
+      if (isSpace) ReplaceEmoticonBeforeCaret(true);
+      else if (isDelimiter) {
+        AutoCorrectWord();
+        NotifyEnterWord();
+      }
+    }
+  }
+  TypingAttributesChanged = false;
+  Refresh();
+  Relayout();
+  DoChange();
+}
+
+void TDvxRichEditorBase::NotifyEnterWord() {
+  if (!OnEnterWord) return;
+  TREElement* e = Caret.Element;
+  int32_t i = Caret.CharIndex;
+  if (!Is<TTextElement>(e)) {
+    e = FormattingSource(e);
+    i = e ? static_cast<int32_t>(e->Text.size()) : 0;
+  }
+  if (!Is<TTextElement>(e)) return;
+  // The word before the caret (the typed delimiter excluded).
+  UString word = WordAtPosition(e, std::max(0, i - 1), false, false).Word;
+  if (!word.empty()) OnEnterWord(word);
+}
+
+void TDvxRichEditorBase::AutoCorrectWord() {
+  if (!OnCorrectWord && !FOnAutoCorrectWord && AutoCorrect.OldValue.empty()) return;
+  TREElement* e = Caret.Element;
+  int32_t p = Caret.CharIndex - 1;
+  if (!Is<TTextElement>(e)) {
+    TREElement* src = Caret.CharIndex == 1 ? NextElement(e) : nullptr;
+    if (!Is<TTextElement>(src)) src = FormattingSource(e);
+    e = src;
+    if (!Is<TTextElement>(e)) return;
+    p = static_cast<int32_t>(e->Text.size()) - 1;
+  }
+  if (p < 0) p = 0;
+  UString w1 = WordAtPosition(e, p, false, true).Word;
+  UString w = WordAtPosition(e, p, false, false).Word;
+  if (plat::Trim(w).empty()) {
+    TREElement* prev = PreviousElement(e);
+    if (!Is<TTextElement>(prev)) return;
+    e = prev;
+    p = static_cast<int32_t>(e->Text.size());
+    w = WordAtPosition(e, p, false, false).Word;
+  }
+  if (w.empty() || Caret.CharIndex <= 0 || HasLink(w1)) return;
+
+  const auto& olds = AutoCorrect.OldValue;
+  const auto& news = AutoCorrect.NewValue;
+  int found = -1;
+  for (size_t i = 0; i < olds.size(); ++i) {
+    bool match = AutoCorrect.CaseSensitive ? olds[i] == w : plat::LowerCase(olds[i]) == plat::LowerCase(w);
+    if (match && i < news.size()) found = static_cast<int>(i);
+  }
+  if (found >= 0) {
+    const UString& partner = news[static_cast<size_t>(found)];
+    ReplaceWordAtCaret(e, p, partner);
+    SetCaret(e, static_cast<int32_t>(partner.size()) + p - static_cast<int32_t>(w.size()) + 1);
+    CaretToSelection();
+    return;
+  }
+
+  UString word = w;
+  bool error = false;
+  if (FOnAutoCorrectWord) FOnAutoCorrectWord(word, error);
+  const UString remembered = word;
+  if (OnCorrectWord) OnCorrectWord(word, error);
+  auto* run = static_cast<TTextElement*>(e);
+  const bool wasError = run->Error;
+  if (!error && run->Error) run->Error = false;
+  if (word == remembered && !error) return;
+  if (word != w) ReplaceWordAtCaret(e, p, word);
+  if (word.find(u'\r') == UString::npos) {
+    SetCaret(e, std::min<int32_t>(p, static_cast<int32_t>(e->Text.size())));
+    SelectWordAtCaret();
+    if (!error) {
+      TREElement* te = Selection.ToElement;
+      if (te && Selection.ToChar < static_cast<int32_t>(te->Text.size()) &&
+          IsDelimiter(te->Text[static_cast<size_t>(Selection.ToChar)]))
+        Selection.SetToChar(Selection.ToChar + 1);
+    }
+    if (error || wasError) SetSelectionError(error);
+  }
+  if (TREElement* te = Selection.ToElement) {
+    if (TREElement* after = NextElement(te)) SetCaret(after, 1);
+    else SetCaret(te, te->TextLength());
+  }
+  CaretToSelection();
+}
+
+TREElement* TDvxRichEditorBase::BreakParagraph(bool keepAlignment, int32_t bulletIndent, bool noWordCheck) {
+  PushUndoIfArmed();
+  TREElement* br = InsertParagraphBreak(false, TBulletType::btNone, noWordCheck, keepAlignment, bulletIndent);
+  if (br) ScrollLeft = br->Indent;
+  Relayout();
+  return br;
+}
+
+TREElement* TDvxRichEditorBase::BreakBulletParagraph(TBulletType type, int32_t bulletIndent) {
+  PushUndoIfArmed();
+  TREElement* br = InsertParagraphBreak(true, type, false, false, bulletIndent);
+  if (br) ScrollLeft = br->Indent;
+  Relayout();
+  return br;
+}
+
+std::unique_ptr<TBulletElement> TDvxRichEditorBase::NewBullet(TBulletType type, const TREElement& like,
+                                                              UStringView fontName, int32_t indent) {
+  auto b = std::make_unique<TBulletElement>();
+  b->Type = type;
+  b->Font = like.Font;
+  b->TextColor = like.TextColor;
+  b->Color = like.Color;
+  b->Alignment = like.Alignment;
+  b->BulletFont = UString(fontName);
+  b->Indent = indent;
+  b->Spacing = BulletSpacing;
+  return b;
+}
+
+TREElement* TDvxRichEditorBase::InsertParagraphBreak(bool addBullet, TBulletType type, bool noWordCheck,
+                                                     bool keepAlignment, int32_t bulletIndent) {
+  bool heldCorrection = false;
+  if (!noWordCheck && Is<TTextElement>(Caret.Element) && Caret.CharIndex > 0) {
+    UString word;
+    int32_t count = 0;
+    GetWordAndIndexAtCaret(word, count, true);
+    if (!word.empty()) {
+      if (!ReplaceEmoticonBeforeCaret(false) && OnCorrectWord) {
+        TREElement* c = Caret.Element;
+        const bool atEnd = Caret.CharIndex >= static_cast<int32_t>(c->Text.size());
+        const bool afterSpace = c->Text[static_cast<size_t>(Caret.CharIndex - 1)] == u' ';
+        if (atEnd || afterSpace) AutoCorrectWord();
+        else heldCorrection = true;
+      }
+      NotifyEnterWord();
+    }
+  }
+  if (HasSelection()) DeleteSelection();
+
+  TREElement* made = nullptr;
+  TREElement* e = Caret.Element;
+  if (!e) {
+    made = AddLineBreak();
+    if (made) SetCaret(made, 1);
+  } else {
+    // Move the caret off list markers first.
+    TREElement* n = NextElement(e);
+    TREElement* p = PreviousElement(e);
+    if (Is<TBulletStart>(e) && Caret.CharIndex == 1) {
+      TREElement* t = n;
+      if (Is<TBulletElement>(t)) t = NextElement(t);
+      if (t) SetCaret(t, 0);
+    } else if (Is<TBulletElement>(e) && n && !Is<TBulletEnd>(n)) {
+      SetCaret(n, 0);
+    } else if (Is<TBulletEnd>(e) && Is<TBulletElement>(p)) {
+      if (n) {
+        SetCaret(n, 0);
+      } else {
+        Caret.SetCharIndex(1);
+        e->Indent = 0;
+        auto br = std::make_unique<TLineBreakElement>();
+        br->Font = e->Font;
+        made = AppendElement(std::move(br));
+        CaretToSelection();
+        Refresh();
+        return made;
+      }
+    } else if (Is<TLineBreakElement>(e) && Is<TBulletElement>(p) && Is<TBulletEnd>(n)) {
+      RemoveElement(e);
+      n->Indent = 0;
+      SetCaret(p, 1);
+    }
+    e = Caret.Element;
+    n = NextElement(e);
+    p = PreviousElement(e);
+    const UString family = Font.Family;
+
+    if (auto* r = dynamic_cast<TTextElement*>(e)) {
+      const int32_t len = static_cast<int32_t>(r->Text.size());
+      const int32_t at = std::clamp(Caret.CharIndex, 0, len);
+      UString rest = r->Text.substr(static_cast<size_t>(at));
+      auto br = std::make_unique<TLineBreakElement>();
+      br->Font = r->Font;
+      br->Indent = r->Indent;
+      br->BulletIndent = r->BulletIndent;
+      if (keepAlignment) br->Alignment = r->Alignment;
+      int32_t pos = IndexOfElement(r);
+      if (at == 0 && len > 0) {
+        made = InsertElementAt(pos, std::move(br));
+        pos = IndexOfElement(made) + 1;
+      } else {
+        r->Text.erase(static_cast<size_t>(at));
+        made = InsertElementAt(pos + 1, std::move(br));
+        pos = IndexOfElement(made) + 1;
+      }
+      TREElement* last = made;
+      if (addBullet && made) {
+        auto b = NewBullet(type, *r, family, bulletIndent);
+        b->BulletIndent = 24;
+        last = InsertElementAt(pos, std::move(b));
+        ++pos;
+      }
+      if (at == 0 && len > 0) {
+        SetCaret(r, 0);
+      } else if (!rest.empty()) {
+        auto copy = r->Copy();
+        copy->Text = rest;
+        TREElement* c = InsertElementAt(pos, std::move(copy));
+        SetCaret(c, 0);
+      } else {
+        SetCaret(last, 1);
+      }
+    } else if (IsGraphic(e) || Is<TTabElement>(e)) {
+      auto br = std::make_unique<TLineBreakElement>();
+      br->Font = e->Font;
+      br->Indent = e->Indent;
+      if (keepAlignment) br->Alignment = e->Alignment;
+      const bool after = Caret.CharIndex != 0;
+      int32_t pos = IndexOfElement(e) + (after ? 1 : 0);
+      made = InsertElementAt(pos, std::move(br));
+      TREElement* last = made;
+      if (addBullet && made) last = InsertElementAt(pos + 1, NewBullet(type, *e, family, bulletIndent));
+      if (after && last) SetCaret(last, addBullet ? 1 : 0);
+    } else if (Is<TLineBreakElement>(e)) {
+      if (Is<TBulletEnd>(n) && Is<TBulletElement>(p)) {
+        RemoveElement(p);
+        RemoveElement(e);
+        SetCaret(n, 0);
+      } else {
+        auto br = std::make_unique<TLineBreakElement>();
+        br->Font = e->Font;
+        const bool before = Caret.CharIndex == 0;
+        if (before) br->Indent = e->Indent;
+        if (keepAlignment) br->Alignment = e->Alignment;
+        int32_t pos = IndexOfElement(e) + (before ? 0 : 1);
+        made = InsertElementAt(pos, std::move(br));
+        if (addBullet && made) {
+          TREElement* b = InsertElementAt(pos + 1, NewBullet(type, *e, family, bulletIndent));
+          TREElement* after = NextElement(b);
+          SetCaret(after ? after : b, after ? 0 : 1);
+        } else if (made) {
+          SetCaret(made, 1);
+        }
+      }
+    } else if (Is<TBulletElement>(e) && Is<TBulletEnd>(n)) {
+      RemoveElement(e);
+      n->Indent = 0;
+      SetCaret(n, 1);
+    } else if (Is<TBulletEnd>(e)) {
+      if (Caret.CharIndex != 0) {
+        auto br = std::make_unique<TLineBreakElement>();
+        br->Font = e->Font;
+        br->Indent = e->Indent;
+        made = InsertElementAt(IndexOfElement(e) + 1, std::move(br));
+        if (made) SetCaret(made, 1);
+      } else {
+        auto br = std::make_unique<TLineBreakElement>();
+        br->Font = e->Font;
+        br->Indent = bulletIndent;
+        int32_t pos = IndexOfElement(e);
+        made = InsertElementAt(pos, std::move(br));
+        TREElement* b = InsertElementAt(pos + 1, NewBullet(type, *e, family, bulletIndent));
+        if (b) SetCaret(b, 1);
+      }
+    } else if (Is<TBulletStart>(e) && Caret.CharIndex == 0) {
+      auto br = std::make_unique<TLineBreakElement>();
+      br->Font = e->Font;
+      made = InsertElementAt(IndexOfElement(e), std::move(br));
+    }
+  }
+  if (addBullet) UpdateBulletList(Caret.Element);
+  if (heldCorrection) {
+    int32_t i = IndexOfElement(Caret.Element) - 2;
+    if (TREElement* two = ElementAt(i)) {
+      SetCaret(two, two->TextLength());
+      AutoCorrectWord();
+    }
+  }
+  CaretToSelection();
+  Refresh();
+  return made;
+}
+
+}  // namespace richedit

@@ -1,0 +1,304 @@
+#pragma once
+// The document elements: one flat list of runs, paragraph ends, rules, tabs,
+// pictures, graphics and bullet-list markers. Structure comes from marker
+// elements inside the list, never from nesting.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/graphics/AlphaColor.h"
+#include "platform/graphics/Geometry.h"
+#include "platform/rtl/UString.h"
+#include "richedit/Font.h"
+
+namespace plat {
+class TBitmap;
+struct TStreamValue;
+class TComponentWriter;
+}  // namespace plat
+
+namespace richedit {
+
+using plat::UString;
+using plat::UStringView;
+
+enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
+enum class TTextBaseLine { tbRegular, tbSubscript, tbSuperScript };
+enum class TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame, psUserStyle, psAlternate };
+enum class TBulletType { btCircle, btSquare, btArrow, btTick, btStar, btNumber, btChar, btCustom, btNone };
+
+struct TSize {
+  int32_t Width = 0, Height = 0;
+  friend bool operator==(const TSize&, const TSize&) = default;
+};
+
+// Writes the published properties of one object under a path prefix
+// ("SaveElement." or "SaveState.").
+class TPropertyWriter {
+ public:
+  TPropertyWriter(plat::TComponentWriter& w, std::string prefix) : w_(w), prefix_(std::move(prefix)) {}
+  void Integer(std::string_view name, int64_t v);
+  // Empty strings are not written.
+  void String(std::string_view name, UStringView v);
+  void Ident(std::string_view name, std::string_view v);
+  void Boolean(std::string_view name, bool v);
+  void Styles(std::string_view name, TFontStyles v);
+  void Binary(std::string_view name, const plat::TBytes& data);
+
+ private:
+  std::string Path(std::string_view name) const;
+  plat::TComponentWriter& w_;
+  std::string prefix_;
+};
+
+// Conversions of read values; each throws EReadError for a value of the
+// wrong kind, which makes the record fail.
+int32_t ValueAsInteger(const plat::TStreamValue& v);
+UString ValueAsString(const plat::TStreamValue& v);
+bool ValueAsBoolean(const plat::TStreamValue& v);
+TFontStyles ValueAsStyles(const plat::TStreamValue& v);
+const std::string& ValueAsIdent(const plat::TStreamValue& v);
+
+std::string_view AlignmentName(TAlignment a);
+std::string_view BaselineName(TTextBaseLine b);
+std::string_view PenStyleName(TPenStyle p);
+std::string_view BulletTypeName(TBulletType t);
+TAlignment AlignmentFromName(std::string_view s);
+TTextBaseLine BaselineFromName(std::string_view s);
+TPenStyle PenStyleFromName(std::string_view s);
+TBulletType BulletTypeFromName(std::string_view s);
+
+class TREElement {
+ public:
+  TREElement() = default;
+  TREElement(const TREElement&) = delete;
+  TREElement& operator=(const TREElement&) = delete;
+  virtual ~TREElement() = default;
+
+  // A new, blank element of this element's own class.
+  virtual std::unique_ptr<TREElement> Create() const { return std::make_unique<TREElement>(); }
+  // Clone + Assign.
+  std::unique_ptr<TREElement> Copy() const;
+  // Copies when source is of this class or a subclass; otherwise nothing.
+  virtual void Assign(const TREElement& source);
+  // Same formatting; the text is not compared.
+  virtual bool Equal(const TREElement& other) const;
+  virtual int32_t TextLength() const { return 0; }
+  virtual int32_t IndexAtEnd() const { return 1; }
+  virtual TSize Size() const { return {}; }
+  virtual TSize DrawSize() const { return Size(); }
+  // The class name (the read-only property CN).
+  virtual std::string_view ClassName() const { return "TREElement"; }
+
+  // Published properties in stream order; a subclass writes the base first.
+  virtual void WriteProperties(TPropertyWriter& w) const;
+  // One property by its lower-cased name; false when the name is unknown.
+  virtual bool ReadProperty(std::string_view lowerName, const plat::TStreamValue& v);
+
+  UString DisplayText() const;
+  uint32_t ColorC() const { return Color; }
+  void SetColorC(uint32_t v) { Color = v == 0 ? 0 : (v | 0xFF000000u); }
+  uint32_t TextColorC() const { return TextColor; }
+  void SetTextColorC(uint32_t v) { TextColor = v | 0xFF000000u; }
+  const UString& FontName() const { return Font.Family; }
+  void SetFontName(UStringView v) { Font.Family = UString(v); }
+  int32_t FontSize() const;
+  void SetFontSize(int32_t v) { Font.Size = static_cast<float>(v); }
+
+  // Published
+  TAlignment Alignment = TAlignment::taLeftJustify;
+  TTextBaseLine Baseline = TTextBaseLine::tbRegular;
+  int32_t BulletIndent = 0;
+  TFont Font;
+  bool Highlight = false;
+  UString Hint;
+  UString Comment;
+  UString Text;
+  int32_t Indent = 0;
+  UString MergeRef;
+  int32_t Tag = 0;
+  UString TagText;
+  UString URL;
+  // Run time
+  plat::TAlphaColor Color = 0;
+  plat::TAlphaColor TextColor = 0xFF000000u;
+  plat::TPoint XY, XYE;
+  int32_t LH = 0, TH = 0;
+  bool Selected = false;
+  int32_t SelFrom = 0, SelTo = 0;
+  bool WriteAccess = false;
+  int32_t FontCharset = 0;
+};
+
+class TTextElement : public TREElement {
+ public:
+  std::unique_ptr<TREElement> Create() const override { return std::make_unique<TTextElement>(); }
+  void Assign(const TREElement& source) override;
+  bool Equal(const TREElement& other) const override;
+  int32_t TextLength() const override { return static_cast<int32_t>(DisplayText().size()); }
+  int32_t IndexAtEnd() const override { return static_cast<int32_t>(Text.size()); }
+  std::string_view ClassName() const override { return "TTextElement"; }
+  void WriteProperties(TPropertyWriter& w) const override;
+  bool ReadProperty(std::string_view lowerName, const plat::TStreamValue& v) override;
+
+  bool Error = false;
+  int32_t StyleTag = 0;  // 0 as typed, 1 upper case, 2 lower case
+  bool Line = false;
+  int32_t TextWidth = 0, TextHeight = 0;
+};
+
+class TLineBreakElement : public TREElement {
+ public:
+  std::unique_ptr<TREElement> Create() const override { return std::make_unique<TLineBreakElement>(); }
+  std::string_view ClassName() const override { return "TLineBreakElement"; }
+};
+
+// A horizontal rule; its colour is the element's Color.
+class TLineElement : public TLineBreakElement {
+ public:
+  TLineElement() { Color = 0xFF000000u; }
+  std::unique_ptr<TREElement> Create() const override { return std::make_unique<TLineElement>(); }
+  void Assign(const TREElement& source) override;
+  std::string_view ClassName() const override { return "TLineElement"; }
+  void WriteProperties(TPropertyWriter& w) const override;
+  bool ReadProperty(std::string_view lowerName, const plat::TStreamValue& v) override;
+
+  TPenStyle Style = TPenStyle::psSolid;
+  int32_t Width = 1;
+};
+
+class TTabElement : public TREElement {
+ public:
+  std::unique_ptr<TREElement> Create() const override { return std::make_unique<TTabElement>(); }
+  TSize Size() const override { return {Width, TH}; }
+  std::string_view ClassName() const override { return "TTabElement"; }
+  int32_t Width = 0;  // set by layout
+};
+
+class TCustomGraphicElement : public TREElement {
+ public:
+  std::unique_ptr<TREElement> Create() const override { return std::make_unique<TCustomGraphicElement>(); }
+  std::string_view ClassName() const override { return "TCustomGraphicElement"; }
+  double DPIratio = 0;
+};
+
+// Picture data is immutable once made and shared between copies (undo
+// snapshots hold the same bitmap as the live document).
+using TPictureData = std::shared_ptr<const plat::TBitmap>;
+
+class TPictureElement : public TCustomGraphicElement {
+ public:
+  TPictureElement();
+  std::unique_ptr<TREElement> Create() const override { return std::make_unique<TPictureElement>(); }
+  void Assign(const TREElement& source) override;
+  TSize Size() const override;
+  TSize DrawSize() const override;
+  std::string_view ClassName() const override { return "TPictureElement"; }
+  void WriteProperties(TPropertyWriter& w) const override;
+  bool ReadProperty(std::string_view lowerName, const plat::TStreamValue& v) override;
+
+  // The display size; a stored 0 reads as the picture's own size.
+  int32_t PictureWidth() const;
+  int32_t PictureHeight() const;
+  void SetPictureWidth(int32_t v) { pictureWidth_ = v; }
+  void SetPictureHeight(int32_t v) { pictureHeight_ = v; }
+  const plat::TBitmap& Picture() const { return *picture_; }
+  const TPictureData& PictureData() const { return picture_; }
+  void SetPicture(TPictureData p);
+  void SetPicture(const plat::TBitmap& b);
+  // Fits the picture into a client area (80 % of the side that overflows).
+  void FitToPage(int32_t width, int32_t height);
+
+ private:
+  TPictureData picture_;
+  int32_t pictureWidth_ = 0, pictureHeight_ = 0;
+};
+
+class TNamedPictureElement : public TCustomGraphicElement {
+ public:
+  std::unique_ptr<TREElement> Create() const override { return std::make_unique<TNamedPictureElement>(); }
+  void Assign(const TREElement& source) override;
+  TSize Size() const override { return {Width, Height}; }
+  std::string_view ClassName() const override { return "TNamedPictureElement"; }
+  void WriteProperties(TPropertyWriter& w) const override;
+  bool ReadProperty(std::string_view lowerName, const plat::TStreamValue& v) override;
+
+  int32_t Width = 0, Height = 0;
+  UString Name;
+};
+
+class TEmoticonPictureElement : public TNamedPictureElement {
+ public:
+  std::unique_ptr<TREElement> Create() const override { return std::make_unique<TEmoticonPictureElement>(); }
+  std::string_view ClassName() const override { return "TEmoticonPictureElement"; }
+};
+
+class TGraphicElement : public TCustomGraphicElement {
+ public:
+  std::unique_ptr<TREElement> Create() const override { return std::make_unique<TGraphicElement>(); }
+  void Assign(const TREElement& source) override;
+  TSize Size() const override { return {Width, Height}; }
+  std::string_view ClassName() const override { return "TGraphicElement"; }
+  void WriteProperties(TPropertyWriter& w) const override;
+  bool ReadProperty(std::string_view lowerName, const plat::TStreamValue& v) override;
+
+  int32_t Width = 0, Height = 0;
+  UString ID;
+};
+
+class TBulletElement : public TREElement {
+ public:
+  std::unique_ptr<TREElement> Create() const override { return std::make_unique<TBulletElement>(); }
+  void Assign(const TREElement& source) override;
+  TSize Size() const override { return {Width, 0}; }
+  std::string_view ClassName() const override { return "TBulletElement"; }
+  void WriteProperties(TPropertyWriter& w) const override;
+  bool ReadProperty(std::string_view lowerName, const plat::TStreamValue& v) override;
+
+  UString Bullet;
+  UString BulletFont;
+  UString BulletFormat = u"%d.";
+  int32_t Index = 0;
+  TBulletType Type = TBulletType::btCircle;
+  int32_t Spacing = 0;
+  int32_t Width = 12;
+};
+
+class TBulletStart : public TREElement {
+ public:
+  std::unique_ptr<TREElement> Create() const override { return std::make_unique<TBulletStart>(); }
+  void Assign(const TREElement& source) override;
+  std::string_view ClassName() const override { return "TBulletStart"; }
+  void WriteProperties(TPropertyWriter& w) const override;
+  bool ReadProperty(std::string_view lowerName, const plat::TStreamValue& v) override;
+
+  int32_t StartIndent = 0;
+};
+
+class TBulletEnd : public TREElement {
+ public:
+  std::unique_ptr<TREElement> Create() const override { return std::make_unique<TBulletEnd>(); }
+  std::string_view ClassName() const override { return "TBulletEnd"; }
+};
+
+// Accepted by the stream reader; nothing in the editor makes one.
+class TTableElement : public TREElement {
+ public:
+  std::unique_ptr<TREElement> Create() const override { return std::make_unique<TTableElement>(); }
+  std::string_view ClassName() const override { return "TTableElement"; }
+};
+
+template <typename T>
+bool Is(const TREElement* e) {
+  return e != nullptr && dynamic_cast<const T*>(e) != nullptr;
+}
+
+// Pictures, named pictures, emoticons and custom graphics.
+inline bool IsGraphic(const TREElement* e) { return Is<TCustomGraphicElement>(e); }
+
+// A blank element of a registered class by its name (compared without
+// letter case), or null when the name is not registered.
+std::unique_ptr<TREElement> CreateElementByClassName(std::string_view name);
+
+}  // namespace richedit

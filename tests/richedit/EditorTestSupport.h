@@ -1,0 +1,64 @@
+#pragma once
+// Shared helpers for the editor tests: a compact description of the element
+// list and a deterministic text measurer.
+#include <string>
+#include <vector>
+
+#include "platform/rtl/UString.h"
+#include "richedit/DvxRichEditorBase.h"
+
+namespace richedit::test {
+
+// "T:text" for runs, "LB" line break, "HR" rule, "TAB", "PIC", "NP", "EMO",
+// "G", "B<index>" bullet, "BS", "BE", "?" anything else.
+inline std::string Describe(const TREElement* e) {
+  if (auto* r = dynamic_cast<const TTextElement*>(e)) return "T:" + plat::ToUtf8(r->Text);
+  if (dynamic_cast<const TLineElement*>(e)) return "HR";
+  if (dynamic_cast<const TLineBreakElement*>(e)) return "LB";
+  if (dynamic_cast<const TTabElement*>(e)) return "TAB";
+  if (dynamic_cast<const TPictureElement*>(e)) return "PIC";
+  if (dynamic_cast<const TEmoticonPictureElement*>(e)) return "EMO";
+  if (dynamic_cast<const TNamedPictureElement*>(e)) return "NP";
+  if (dynamic_cast<const TGraphicElement*>(e)) return "G";
+  if (auto* b = dynamic_cast<const TBulletElement*>(e)) return "B" + std::to_string(b->Index);
+  if (dynamic_cast<const TBulletStart*>(e)) return "BS";
+  if (dynamic_cast<const TBulletEnd*>(e)) return "BE";
+  return "?";
+}
+
+inline std::vector<std::string> Describe(const TDvxRichEditorBase& ed) {
+  std::vector<std::string> out;
+  for (const auto& e : ed.Elements()) out.push_back(Describe(e.get()));
+  return out;
+}
+
+// Every character is 7 pixels wide and 10 high, times the number of
+// characters; a font named "Wide" doubles the width.
+class FakeMeasurer : public ITextMeasurer {
+ public:
+  TSize MeasureText(const TFont& font, plat::UStringView text) override {
+    int per = font.Family == u"Wide" ? 14 : 7;
+    return {per * static_cast<int32_t>(text.size()), 10};
+  }
+};
+
+inline void PutCaret(TDvxRichEditorBase& ed, TREElement* e, int32_t i) {
+  ed.Caret.Element = e;
+  ed.Caret.CharIndex = i;
+  ed.CaretToSelection();
+}
+
+inline void Select(TDvxRichEditorBase& ed, TREElement* from, int32_t fc, TREElement* to, int32_t tc) {
+  ed.Selection.SetFromElement(from);
+  ed.Selection.SetFromChar(fc);
+  ed.Selection.SetToElement(to);
+  ed.Selection.SetToChar(tc);
+}
+
+// An editor whose protected parts the tests may reach.
+class TestEditor : public TDvxRichEditorBase {
+ public:
+  using TDvxRichEditorBase::PushUndo;
+};
+
+}  // namespace richedit::test

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include "platform/graphics/Bitmap.h"
+#include "richedit/DocumentState.h"
+#include "richedit/DvxRichEditorBase.h"
+
+using namespace richedit;
+
+TEST(ElementModel, ColourPropertiesForceAlpha) {
+  TTextElement e;
+  EXPECT_EQ(e.TextColor, 0xFF000000u);
+  EXPECT_EQ(e.Color, 0u);
+  e.SetTextColorC(0);
+  EXPECT_EQ(e.TextColor, 0xFF000000u);
+  e.SetColorC(0);
+  EXPECT_EQ(e.Color, 0u);
+  e.SetColorC(0x00336699u);
+  EXPECT_EQ(e.Color, 0xFF336699u);
+}
+
+TEST(ElementModel, FontSizeRoundsHalfToEvenAndNeverReadsZero) {
+  struct Case {
+    float size;
+    int32_t read;
+  } cases[] = {{0.4f, 8}, {10.5f, 10}, {11.5f, 12}, {12, 12}};
+  for (const auto& c : cases) {
+    TTextElement e;
+    e.Font.Size = c.size;
+    EXPECT_EQ(e.FontSize(), c.read) << c.size;
+  }
+}
+
+TEST(ElementModel, MergeFieldLengths) {
+  TTextElement e;
+  e.Text = u"Name";
+  e.MergeRef = u"Name";
+  EXPECT_EQ(e.DisplayText(), u"\u00ABName\u00BB");
+  EXPECT_EQ(e.TextLength(), 6);
+  EXPECT_EQ(e.IndexAtEnd(), 4);
+  TLineBreakElement br;
+  EXPECT_EQ(br.TextLength(), 0);
+  EXPECT_EQ(br.IndexAtEnd(), 1);
+}
+
+TEST(ElementModel, EqualComparesFormattingNotText) {
+  TTextElement a, b;
+  a.Text = u"one";
+  b.Text = u"two";
+  b.Hint = u"h";
+  b.Tag = 4;
+  EXPECT_TRUE(a.Equal(b));
+  b.Font.Style = TFontStyles::fsBold;
+  EXPECT_FALSE(a.Equal(b));
+  TLineBreakElement br;
+  EXPECT_FALSE(a.Equal(br));
+  EXPECT_FALSE(br.Equal(a));
+}
+
+TEST(ElementModel, SnapshotComparisonSeesLengthAndLetters) {
+  TContext a, b;
+  a.Content.push_back(std::make_unique<TTextElement>());
+  EXPECT_FALSE(a.Equal(b));
+  b.Content.push_back(std::make_unique<TTextElement>());
+  EXPECT_TRUE(a.Equal(b));
+  b.Content[0]->Text = u"typed";
+  EXPECT_FALSE(a.Equal(b));
+}
+
+TEST(ElementModel, CopyKeepsEveryCopiedProperty) {
+  TNamedPictureElement n;
+  n.Font = TFont{u"Courier New", 9, TFontStyles::fsItalic};
+  n.Alignment = TAlignment::taRightJustify;
+  n.Indent = 30;
+  n.Color = 0xFF112233u;
+  n.URL = u"http://x";
+  n.Name = u"pic";
+  n.Width = 5;
+  auto c = n.Copy();
+  auto* nc = dynamic_cast<TNamedPictureElement*>(c.get());
+  ASSERT_NE(nc, nullptr);
+  EXPECT_EQ(nc->Font, n.Font);
+  EXPECT_EQ(nc->Alignment, n.Alignment);
+  EXPECT_EQ(nc->Indent, 30);
+  EXPECT_EQ(nc->Color, n.Color);
+  EXPECT_EQ(nc->URL, n.URL);
+  EXPECT_EQ(nc->Name, u"pic");
+  EXPECT_EQ(nc->Width, 5);
+  // Assign across unrelated classes copies nothing.
+  TTextElement t;
+  t.Text = u"keep";
+  t.Assign(n);
+  EXPECT_EQ(t.Text, u"keep");
+}
+
+TEST(ElementModel, PictureFittingAndSize) {
+  struct Case {
+    int pw, ph, w, h, ew, eh;
+  } cases[] = {
+      {800, 600, 400, 1000, 320, 240},
+      {300, 900, 400, 600, 160, 480},
+      {2000, 1000, 1000, 800, 800, 400},
+      {300, 200, 400, 600, 300, 200},  // natural size, read back through the picture
+  };
+  for (const auto& c : cases) {
+    TPictureElement p;
+    p.SetPicture(plat::TBitmap(c.pw, c.ph));
+    p.FitToPage(c.w, c.h);
+    EXPECT_EQ(p.PictureWidth(), c.ew) << c.pw << "x" << c.ph;
+    EXPECT_EQ(p.PictureHeight(), c.eh);
+  }
+  TPictureElement p;
+  p.SetPicture(plat::TBitmap(100, 50));
+  EXPECT_EQ(p.Size(), (TSize{104, 50}));
+  EXPECT_EQ(p.DrawSize(), (TSize{100, 50}));
+  TPictureElement none;
+  EXPECT_EQ(none.Size(), (TSize{0, 0}));
+}
+
+TEST(ElementModel, CopiesSharePictureData) {
+  TPictureElement p;
+  p.SetPicture(plat::TBitmap(10, 10));
+  auto c = p.Copy();
+  EXPECT_EQ(static_cast<TPictureElement*>(c.get())->PictureData().get(), p.PictureData().get());
+}
+
+TEST(ElementModel, ListNavigation) {
+  TDvxRichEditorBase ed;
+  TREElement* a = ed.AddText(u"a");
+  TREElement* b = ed.AddLineBreak();
+  TTextElement stranger;
+  EXPECT_EQ(ed.NextElement(&stranger), a);
+  EXPECT_EQ(ed.PreviousElement(&stranger), nullptr);
+  EXPECT_EQ(ed.NextElement(a), b);
+  EXPECT_EQ(ed.NextElement(b), nullptr);
+  EXPECT_EQ(ed.ElementAt(5), nullptr);
+  // The first Add put the caret on the first element.
+  EXPECT_EQ(ed.Caret.Element, a);
+  EXPECT_EQ(ed.Caret.CharIndex, 0);
+}
