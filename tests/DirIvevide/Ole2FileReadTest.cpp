@@ -147,6 +147,9 @@ TEST(Ole2Read, StreamWithoutCompoundFile) {
   TOle2File allowed(shortStream, true);
   EXPECT_TRUE(allowed.NotOle2());
   EXPECT_EQ(shortStream.Position(), 0);
+  // Nothing else is there to use, and using it does no harm.
+  EXPECT_FALSE(allowed.SelectStream(u"Workbook", true));
+  EXPECT_TRUE(allowed.GetStreamPaths().empty());
 
   TMemoryStream text(TBytes(600, 'x'));
   text.SetPosition(7);
@@ -237,6 +240,8 @@ const DamageCase kDamage[] = {
     {"FatSectorCountPastTheFile", "small.xls", [](TBytes& b) { SetU32(b, 44, 0x10000000); }, DamageCase::kXls4},
     {"SectorShiftOfNeither512Nor4096", "small.xls", [](TBytes& b) { b[30] = 10; }, DamageCase::kXls4},
 };
+
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.Name; }
 
 class Ole2Damage : public ::testing::TestWithParam<DamageCase> {};
 

@@ -15,7 +15,8 @@
 
 namespace dzv {
 
-TOle2File::TOle2File(plat::TStream& stream, bool allowNotOle2) : stream_(&stream) {
+TOle2File::TOle2File(plat::TStream& stream, bool allowNotOle2)
+    : stream_(&stream), encryption_(std::make_unique<TEncryptionData>()) {
   const int64_t start = stream.Position();
   header_ = std::make_unique<TOle2Header>(stream, allowNotOle2);
   if (header_->NotOle2) {
@@ -27,7 +28,6 @@ TOle2File::TOle2File(plat::TStream& stream, bool allowNotOle2) : stream_(&stream
   miniFat_ = TOle2MiniFAT::Load(*header_, &stream, *fat_);
   ReadRootEntry();
   sectorBuffer_ = std::make_unique<TSectorBuffer>(*header_, stream);
-  encryption_ = std::make_unique<TEncryptionData>();
 }
 
 TOle2File::~TOle2File() {
@@ -138,7 +138,9 @@ bool TOle2File::SelectStream(plat::UStringView name, bool noRaise) {
   selectedEntry_.reset();
   position_ = 0;
   std::unique_ptr<TOle2Directory> entry;
-  if (name.empty() || name[0] != u'\0') {
+  if (notOle2_) {
+    // No compound file: nothing to select.
+  } else if (name.empty() || name[0] != u'\0') {
     FindEntryByName(name, entry);
   } else {
     const auto list = ReadDirectoryList(true);
@@ -257,8 +259,9 @@ void TOle2File::PatchBytes(std::span<const uint8_t> bytes) {
 
 std::vector<plat::UString> TOle2File::GetStreamPaths() {
   CheckReadMode(u"");
-  const auto list = ReadDirectoryList(false);
   std::vector<plat::UString> paths;
+  if (notOle2_) return paths;
+  const auto list = ReadDirectoryList(false);
   if (list->Count() == 0) return paths;
   struct Step {
     uint32_t node;
