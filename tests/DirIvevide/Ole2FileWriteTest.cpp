@@ -146,37 +146,61 @@ TEST(Ole2Delete, DeletedEntriesAreGone) {
   }
 }
 
+UString NameFromKey(const std::string& key) {
+  UString name;
+  for (size_t i = 0; i < key.size(); ++i) {
+    if (key.compare(i, 2, "\\x") == 0) {
+      name += static_cast<char16_t>(std::stoi(key.substr(i + 2, 2), nullptr, 16));
+      i += 3;
+    } else {
+      name += static_cast<char16_t>(key[i]);
+    }
+  }
+  return name;
+}
+
 // Deleting each top-level entry in turn takes it out of whatever place it
 // has in its tree (leaf, one subtree, two subtrees) and keeps the rest.
 TEST(Ole2Delete, EachTopLevelEntry) {
   const TBytes fixture = FixtureBytes("embedded.xls");
   const OleDump source = Olefile(FixturePath("embedded.xls"));
-  const TBytes workbook = StreamOf(fixture, u"Workbook");
   std::vector<std::string> names;
   for (const auto& [path, bytes] : source.Streams) {
     const std::string top = path.substr(0, path.find('/'));
-    if (top != "Workbook" && std::find(names.begin(), names.end(), top) == names.end()) names.push_back(top);
+    if (std::find(names.begin(), names.end(), top) == names.end()) names.push_back(top);
   }
-  ASSERT_GE(names.size(), 4u);
+  ASSERT_GE(names.size(), 5u);
   for (const std::string& top : names) {
     SCOPED_TRACE(top);
-    UString name;
-    for (size_t i = 0; i < top.size(); ++i) {
-      if (top.compare(i, 2, "\\x") == 0) {
-        name += static_cast<char16_t>(std::stoi(top.substr(i + 2, 2), nullptr, 16));
-        i += 3;
-      } else {
-        name += static_cast<char16_t>(top[i]);
-      }
-    }
-    const OleDump written = Olefile(Rewrite(fixture, u"Workbook", workbook, {name}));
+    // "Workbook" (the root's child, with two subtrees) goes while another stream is written.
+    const std::string target = top == "Workbook" ? "\\x05SummaryInformation" : "Workbook";
+    const OleDump written = Olefile(Rewrite(fixture, NameFromKey(target), StreamOf(fixture, NameFromKey(target)),
+                                            {NameFromKey(top)}));
     ASSERT_TRUE(written.Ok) << written.Error;
     for (const auto& [path, bytes] : source.Streams) {
       // A name deletes its entries at every level.
       const bool gone = path.rfind(top + "/", 0) == 0 || path.substr(path.rfind('/') + 1) == top;
       EXPECT_EQ(written.Streams.count(path), gone ? 0u : 1u) << path;
+      if (!gone && path != target) {
+        EXPECT_TRUE(written.Streams.at(path) == bytes) << path;
+      }
     }
+    // Only red entries were deleted: the colours stay.
+    EXPECT_EQ(written.Colours.find('1'), std::string::npos);
   }
+}
+
+// Deleting a black entry makes every entry of the output black.
+TEST(Ole2Delete, BlackEntryMakesTheOutputBlack) {
+  TBytes fixture = FixtureBytes("embedded.xls");
+  const OleDump source = Olefile(FixturePath("embedded.xls"));
+  const std::string storage = StorageName(source);
+  fixture[DirectoryEntryOffset(fixture, NameFromKey(storage)) + 67] = 1;
+  const OleDump written =
+      Olefile(Rewrite(fixture, u"Workbook", StreamOf(fixture, u"Workbook"), {NameFromKey(storage)}));
+  ASSERT_TRUE(written.Ok) << written.Error;
+  EXPECT_EQ(written.Streams.size(), 5u);
+  EXPECT_EQ(written.Colours, std::string(written.Colours.size(), '1'));
 }
 
 TEST(Ole2Extract, StorageOpensInOlefile) {

@@ -89,6 +89,8 @@ OleDump Olefile(const fs::path& file) {
   std::istringstream head(line);
   std::string word;
   head >> word >> dump.SectorSize >> dump.FatSectors >> dump.DifatSectors;
+  std::getline(index, line);
+  dump.Colours = line.substr(line.find(' ') + 1);
   while (std::getline(index, line)) {
     const size_t tab1 = line.find('\t');
     const size_t tab2 = line.rfind('\t');

@@ -38,6 +38,8 @@ struct OleDump {
   int SectorSize = 0;
   int FatSectors = 0;
   int DifatSectors = 0;
+  // The colour of each directory entry olefile reached, '0' red, '1' black.
+  std::string Colours;
   // Path ("A/B", names below 0x20 written \xNN) -> bytes.
   std::map<std::string, plat::TBytes> Streams;
 };

@@ -4,7 +4,8 @@
 usage: olefile_dump.py FILE OUTDIR
 
 OUTDIR/index.txt holds a first line "header <sector size> <FAT sectors>
-<DIFAT sectors>" and one line per stream "<n>\t<path>\t<size>", where the
+<DIFAT sectors>", a line "colours <0 or 1 for each entry olefile reached>" and
+one line per stream "<n>\t<path>\t<size>", where the
 path joins the names with "/" and writes characters below 0x20 and "\\" as
 \\xNN. OUTDIR/<n>.bin holds the stream's bytes. Exits with 1 and the error on
 stderr when olefile cannot open or read the file.
@@ -24,7 +25,8 @@ def main():
     path, out = sys.argv[1], sys.argv[2]
     os.makedirs(out, exist_ok=True)
     ole = olefile.OleFileIO(path, raise_defects=olefile.DEFECT_INCORRECT)
-    lines = ['header %d %d %d' % (ole.sectorsize, ole.num_fat_sectors, ole.num_difat_sectors)]
+    lines = ['header %d %d %d' % (ole.sectorsize, ole.num_fat_sectors, ole.num_difat_sectors),
+             'colours ' + ''.join(str(d.color) for d in ole.direntries if d is not None)]
     for n, entry in enumerate(sorted(ole.listdir(streams=True, storages=False))):
         data = ole.openstream(entry).read()
         with open(os.path.join(out, '%d.bin' % n), 'wb') as f:
