@@ -15,17 +15,6 @@ using plat::TBytes;
 using plat::TMemoryStream;
 using plat::UString;
 
-// The message id of the xls adapter error that f raises (-1 for none).
-template <typename F>
-int32_t XlsErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const EDudoZovDirIvevideException& e) {
-    return e.MessageId;
-  }
-  return -1;
-}
-
 // LibreOffice files with streams in the mini stream and in the FAT, a
 // storage, a DIFAT (large.xls), and a file of 4096-byte sectors.
 class Ole2ReadFixture : public ::testing::TestWithParam<std::string> {};

@@ -17,16 +17,6 @@ using plat::TBytes;
 using plat::TMemoryStream;
 using plat::UString;
 
-template <typename F>
-int32_t XlsErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const EDudoZovDirIvevideException& e) {
-    return e.MessageId;
-  }
-  return -1;
-}
-
 TBytes Pattern(size_t size, uint8_t seed) {
   TBytes b(size);
   for (size_t i = 0; i < size; ++i) b[i] = static_cast<uint8_t>(i * 31 + seed + (i >> 9));

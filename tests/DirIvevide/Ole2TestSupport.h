@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "DirIvevide/biff8/XlsMessages.h"
 #include "platform/rtl/Stream.h"
 #include "platform/rtl/UString.h"
 
@@ -53,6 +54,17 @@ std::string DumpKey(plat::UStringView path);
 
 // Every stream of a file as our reader reads it, keyed like OleDump.
 std::map<std::string, plat::TBytes> OurStreams(const plat::TBytes& file);
+
+// The message id of the xls adapter error that f raises (-1 for none).
+template <typename F>
+int32_t XlsErrorOf(F&& f) {
+  try {
+    f();
+  } catch (const EDudoZovDirIvevideException& e) {
+    return e.MessageId;
+  }
+  return -1;
+}
 
 uint32_t GetU32(const plat::TBytes& b, size_t pos);
 void SetU32(plat::TBytes& b, size_t pos, uint32_t v);
