@@ -157,6 +157,19 @@ TEST(Ole2Read, StreamWithoutCompoundFile) {
   }
 }
 
+// A free slot in the header's DIFAT keeps the table positions of the slots
+// after it. In large.xls slot 1 covers only the FAT's own sectors, so with
+// it freed every stream still reads right.
+TEST(Ole2Read, FreeDifatSlotKeepsLaterPositions) {
+  TBytes bytes = FixtureBytes("large.xls");
+  SetU32(bytes, 76 + 4, 0xFFFFFFFF);
+  const OleDump expected = Olefile(LargeFixturePath());
+  ASSERT_TRUE(expected.Ok) << expected.Error;
+  const auto ours = OurStreams(bytes);
+  ASSERT_EQ(ours.size(), expected.Streams.size());
+  for (const auto& [path, data] : expected.Streams) EXPECT_TRUE(ours.at(path) == data) << path;
+}
+
 TEST(Ole2Read, ContainerInsideALargerStream) {
   TBytes bytes(1000, 0x55);
   const TBytes file = FixtureBytes("embedded.xls");

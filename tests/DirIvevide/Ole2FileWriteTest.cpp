@@ -136,19 +136,6 @@ TEST(Ole2Delete, DeletedEntriesAreGone) {
   }
 }
 
-UString NameFromKey(const std::string& key) {
-  UString name;
-  for (size_t i = 0; i < key.size(); ++i) {
-    if (key.compare(i, 2, "\\x") == 0) {
-      name += static_cast<char16_t>(std::stoi(key.substr(i + 2, 2), nullptr, 16));
-      i += 3;
-    } else {
-      name += static_cast<char16_t>(key[i]);
-    }
-  }
-  return name;
-}
-
 // Deleting each top-level entry in turn takes it out of whatever place it
 // has in its tree (leaf, one subtree, two subtrees) and keeps the rest.
 TEST(Ole2Delete, EachTopLevelEntry) {

@@ -127,6 +127,21 @@ std::string DumpKey(plat::UStringView path) {
   return key;
 }
 
+plat::UString NameFromKey(const std::string& key) {
+  plat::UString name;
+  for (size_t i = 0; i < key.size(); ++i) {
+    if (key.compare(i, 2, "\\x") == 0) {
+      name += static_cast<char16_t>(std::stoi(key.substr(i + 2, 2), nullptr, 16));
+      i += 3;
+    } else if (key[i] == '/') {
+      name += u'\0';
+    } else {
+      name += static_cast<char16_t>(key[i]);
+    }
+  }
+  return name;
+}
+
 std::map<std::string, plat::TBytes> OurStreams(const plat::TBytes& file) {
   plat::TMemoryStream stream(file);
   TOle2File ole(stream);

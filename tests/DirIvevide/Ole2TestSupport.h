@@ -49,8 +49,10 @@ struct OleDump {
 OleDump Olefile(const fs::path& file);
 OleDump Olefile(const plat::TBytes& file);
 
-// One of our paths ("\0Root Entry\0A\0B") in the form of OleDump's keys.
+// One of our paths ("\0Root Entry\0A\0B") in the form of OleDump's keys,
+// and a key back to its names (joined by character 0).
 std::string DumpKey(plat::UStringView path);
+plat::UString NameFromKey(const std::string& key);
 
 // Every stream of a file as our reader reads it, keyed like OleDump.
 std::map<std::string, plat::TBytes> OurStreams(const plat::TBytes& file);

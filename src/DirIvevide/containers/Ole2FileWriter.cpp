@@ -564,6 +564,7 @@ void TOle2File::FlushPending() {
 
 void TOle2File::WriteRecordHeader(uint16_t id, uint16_t size) {
   if (!selectedEntry_) return;
+  CheckWriteMode();
   const uint8_t bytes[4] = {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(size),
                             static_cast<uint8_t>(size >> 8)};
   encryption_->RecordSize = size;
