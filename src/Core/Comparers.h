@@ -36,6 +36,8 @@ int32_t DefaultHashOf(const K& key) {
     return HashDouble(static_cast<double>(key));
   } else if constexpr (std::is_same_v<K, plat::UString>) {
     return HashString(key);
+  } else if constexpr (std::is_same_v<K, plat::TBytes>) {
+    return HashBytes(key);
   } else if constexpr (std::is_pointer_v<K>) {
     if constexpr (std::is_base_of_v<TDudoZovObject, std::remove_cv_t<std::remove_pointer_t<K>>>) {
       return key ? key->GetHashCode() : 0;

@@ -92,3 +92,8 @@ int32_t CompareDouble(double a, double b) {
 }
 
 }  // namespace dzv
+
+namespace dzv {
+double FloatModulo(double x, double y) { return std::fmod(std::fmod(x, y) + y, y); }
+double RoundTo8Digits(double x) { return MathRoundDigits(8, x); }
+}  // namespace dzv

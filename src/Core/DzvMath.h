@@ -35,3 +35,10 @@ bool SameDouble(double a, double b);
 inline double CurrencyToDouble(int64_t scaled) { return static_cast<double>(scaled) / 10000.0; }
 
 }  // namespace dzv
+
+namespace dzv {
+// ((x mod y) + y) mod y: the sign of y.
+double FloatModulo(double x, double y);
+// x at 8 decimals, halves to even.
+double RoundTo8Digits(double x);
+}  // namespace dzv

@@ -67,6 +67,20 @@ bool TDvxPDFLibPlatformServices::SupportsPlatformService(std::string_view iid,
 
 bool TDvxPDFLibPlatformServices::SupportsPlatformService(std::string_view iid) const { return Find(iid) != nullptr; }
 
+void RegisterModuleService(std::string_view iid, std::shared_ptr<IInterface>& holder,
+                           const std::function<std::shared_ptr<IInterface>()>& make) {
+  TDvxPDFLibPlatformServices* registry = TDvxPDFLibPlatformServices::Current();
+  if (!registry || registry->SupportsPlatformService(iid)) return;
+  holder = make();
+  registry->AddPlatformService(iid, holder);
+}
+
+void UnRegisterModuleService(std::string_view iid, std::shared_ptr<IInterface>& holder) {
+  if (TDvxPDFLibPlatformServices* registry = TDvxPDFLibPlatformServices::Current())
+    registry->RemovePlatformService(iid);
+  holder.reset();
+}
+
 // ---- font settings ----
 
 void TDvxPDFGraphicsLibFont::Changed() {

@@ -3,6 +3,7 @@
 // settings, the settings base of the drawing library and the date texts.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,13 @@ class TDvxPDFLibPlatformServices {
   const Entry* Find(std::string_view iid) const;
   std::vector<Entry> FServicesList;
 };
+
+// Registers the service that make() creates under iid, unless a service is
+// registered there already; holder keeps the module's reference to it.
+void RegisterModuleService(std::string_view iid, std::shared_ptr<IInterface>& holder,
+                           const std::function<std::shared_ptr<IInterface>()>& make);
+// Removes the registration of iid and drops the module's reference.
+void UnRegisterModuleService(std::string_view iid, std::shared_ptr<IInterface>& holder);
 
 // ---- fonts ----
 

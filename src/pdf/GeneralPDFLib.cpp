@@ -77,7 +77,9 @@ void TDvxGeneralPDFLib::SetUserPassword(const UString& v) {
 
 // ---- object text helpers ----
 
-void TDvxGeneralPDFLib::OpenStream(TDvxGeneralPDFLibObject* obj) { FOutput->StartNewStream(obj ? obj->XRefObject() : nullptr); }
+void TDvxGeneralPDFLib::OpenStream(TDvxGeneralPDFLibObject* obj) {
+  FOutput->StartNewStream(obj ? obj->XRefObject() : nullptr);
+}
 
 void TDvxGeneralPDFLib::WriteObjectHeader(TDvxGeneralPDFLibObject* obj) {
   FOutput->WriteAscii(std::to_string(obj->Number()) + " 0 obj\r\n<<");
@@ -102,7 +104,8 @@ void TDvxGeneralPDFLib::BeginDocument(const UString& FileName) {
 
   bool pdfA = FPDFStandard == TDvxPDFLibStandard::pdfA1;
   FOutput->StartNewStream(nullptr);
-  FOutput->WriteString(pdfA ? u"%PDF-1.4\r\n%\u00E4\u00E5\u00E6\u00F0\r\n" : u"%PDF-1.7\r\n%\u00F9\u00FA\u00FB\u00FC\r\n");
+  FOutput->WriteString(pdfA ? u"%PDF-1.4\r\n%\u00E4\u00E5\u00E6\u00F0\r\n"
+                            : u"%PDF-1.7\r\n%\u00F9\u00FA\u00FB\u00FC\r\n");
 
   auto* catalog = FXRefObjects.AddObject(std::make_unique<TDvxGeneralPDFLibCatalog>(this));
   OpenStream(catalog);
@@ -127,9 +130,9 @@ void TDvxGeneralPDFLib::WriteOutputIntents(const UString& xmpDate) {
   auto* intent = FXRefObjects.AddObject(std::make_unique<TDvxGeneralPDFLibOutputIntent>(this));
   OpenStream(intent);
   WriteObjectHeader(intent);
-  FOutput->WriteAscii(std::string("/Type/OutputIntent/OutputCondition()/OutputConditionIdentifier(sRGB)/RegistryName(") +
-                      kIccRegistry + ")/Info(sRGB IEC61966-2.1)/S/GTS_PDFA1/DestOutputProfile " +
-                      kDestOutputProfileReference + " 0 R");
+  FOutput->WriteAscii(
+      std::string("/Type/OutputIntent/OutputCondition()/OutputConditionIdentifier(sRGB)/RegistryName(") + kIccRegistry +
+      ")/Info(sRGB IEC61966-2.1)/S/GTS_PDFA1/DestOutputProfile " + kDestOutputProfileReference + " 0 R");
   WriteObjectEnd();
 
   auto* profile = FXRefObjects.AddObject(std::make_unique<TDvxGeneralPDFLibDestOutputProfile>(this));
@@ -160,10 +163,10 @@ void TDvxGeneralPDFLib::WriteInfo(const UString& pdfDate) {
   OpenStream(info);
   WriteObjectHeader(info);
   std::string date = "(D:" + plat::ToUtf8(pdfDate) + ")";
-  FOutput->WriteAscii("/Producer " + PDFTextString(FProducer) + "/Author " + PDFTextString(FAuthor) +
-                      "/CreationDate " + date + "/Creator " + PDFTextString(FCreator) + "/Keywords " +
-                      PDFTextString(plat::FromUtf8(KeywordsText(FKeywords))) + "/Subject " +
-                      PDFTextString(FSubject) + "/Title " + PDFTextString(FTitle) + "/ModDate " + date);
+  FOutput->WriteAscii("/Producer " + PDFTextString(FProducer) + "/Author " + PDFTextString(FAuthor) + "/CreationDate " +
+                      date + "/Creator " + PDFTextString(FCreator) + "/Keywords " +
+                      PDFTextString(plat::FromUtf8(KeywordsText(FKeywords))) + "/Subject " + PDFTextString(FSubject) +
+                      "/Title " + PDFTextString(FTitle) + "/ModDate " + date);
   WriteObjectEnd();
 }
 
@@ -222,6 +225,7 @@ void TDvxGeneralPDFLib::EndPage() {
   FOutput->ReplaceStrings(from, to);
   AppendStreamData(FOutput->FinishContentStream(kPageContentLengthReference, true, ""));
   FOutput->ClearProperties();
+  FOutputFont = nullptr;
 }
 
 std::unique_ptr<plat::TMemoryStream> TDvxGeneralPDFLib::EndDocument(bool AOpenInPDFReader) {
@@ -285,12 +289,11 @@ void TDvxGeneralPDFLib::ResolvePlaceholders() {
     } else if (dynamic_cast<TDvxGeneralPDFLibOutputIntent*>(obj)) {
       FOutput->ReplaceString(kDestOutputProfileReference, profile ? std::to_string(profile->Number()) : "");
     } else if (auto* page = dynamic_cast<TDvxGeneralPDFLibPage*>(obj)) {
-      FOutput->ReplaceStrings({kPageFontReference, kPageXObjectReference, kPageContentReference,
-                               kPagePatternReference, kPageReference, kPageAnnotationsReference},
+      FOutput->ReplaceStrings({kPageFontReference, kPageXObjectReference, kPageContentReference, kPagePatternReference,
+                               kPageReference, kPageAnnotationsReference},
                               {refs(page->Fonts, ""), refs(page->XObjects, ""),
-                               page->Content ? std::to_string(page->Content->Number()) : "0",
-                               refs(page->Patterns, ""), std::to_string(page->Number()),
-                               refs(page->Annotations, " ")});
+                               page->Content ? std::to_string(page->Content->Number()) : "0", refs(page->Patterns, ""),
+                               std::to_string(page->Number()), refs(page->Annotations, " ")});
     } else if (dynamic_cast<TDvxGeneralPDFLibContent*>(obj)) {
       FOutput->ReplaceString(kPageContentReference, std::to_string(obj->Number()));
     }
@@ -354,6 +357,8 @@ void TDvxGeneralPDFLib::ClearDocument() {
   FFontList.clear();
   FActivePage = nullptr;
   FActiveFont = nullptr;
+  FOutputFont = nullptr;
+  FActiveShading = nullptr;
   FInfo = nullptr;
   FXRefObjects.Clear();
   FOutput->ClearProperties();
@@ -375,68 +380,130 @@ struct PaperSize {
 PaperSize PaperSizeOf(TDvxPDFLibPageSize size) {
   using P = TDvxPDFLibPageSize;
   switch (size) {
-    case P::psA0: return {2384, 3370};
-    case P::psA1: return {1684, 2384};
-    case P::psA2: return {1190, 1684};
-    case P::psA3: return {842, 1190};
-    case P::psA4: return {595, 842};
-    case P::psA5: return {420, 595};
-    case P::psA6: return {298, 420};
-    case P::psA7: return {210, 298};
-    case P::psA8: return {148, 210};
-    case P::psB0: return {2835, 4008};
-    case P::psB1: return {2004, 2835};
-    case P::psB2: return {1417, 2004};
-    case P::psB3: return {1001, 1417};
-    case P::psB4: return {709, 1001};
-    case P::psB5: return {499, 709};
-    case P::psB6: return {354, 499};
-    case P::psB7: return {249, 354};
-    case P::psB8: return {176, 249};
-    case P::psB9: return {125, 176};
-    case P::psB10: return {88, 125};
-    case P::psC2: return {1298, 1837};   // 458 x 648 mm
-    case P::psC3: return {918, 1298};    // 324 x 458 mm
-    case P::psC4: return {649, 918};     // 229 x 324 mm
-    case P::psC5: return {459, 649};     // 162 x 229 mm
-    case P::psC6: return {323, 459};     // 114 x 162 mm
-    case P::psD0: return {2186, 3090};   // 771 x 1090 mm
-    case P::psSRA0: return {2551, 3628};  // 900 x 1280 mm
-    case P::psSRA1: return {1814, 2551};
-    case P::psSRA2: return {1276, 1814};
-    case P::psSRA3: return {907, 1276};
-    case P::psSRA4: return {638, 907};
-    case P::psRA0: return {2438, 3458};  // 860 x 1220 mm
-    case P::psRA1: return {1729, 2438};
-    case P::psRA2: return {1219, 1729};
-    case P::psLetter: return {612, 792};
-    case P::psLegal: return {612, 1008};
-    case P::psLedger: return {1224, 792};   // 17 x 11 in: the tabloid sheet turned
-    case P::psTabloid: return {792, 1224};  // 11 x 17 in
-    case P::psExecutive: return {522, 756};
-    case P::psANSIC: return {1224, 1584};  // 17 x 22 in
-    case P::psANSID: return {1584, 2448};  // 22 x 34 in
-    case P::psANSIE: return {2448, 3168};  // 34 x 44 in
-    case P::psFoolscap: return {954, 1188};
-    case P::psSmallPost: return {1044, 1332};
-    case P::psSheetAnd13Cap: return {954, 1584};
-    case P::psSheetAnd12Cap: return {954, 1782};
-    case P::psDemy: return {1116, 1440};
-    case P::psLargePost: return {1188, 1512};
-    case P::psSmallmedium: return {1260, 1584};
-    case P::psMedium: return {1296, 1656};
-    case P::psSmallRoyal: return {1368, 1728};
-    case P::psRoyal: return {1440, 1800};
-    case P::psImperial: return {1584, 2160};
-    case P::psMetricCrownQuarto: return {536, 697};
-    case P::psMetricCrownOctavo: return {349, 527};
-    case P::psMetricLargeCrownQuarto: return {570, 731};
-    case P::psMetricLargeCrownOctavo: return {366, 561};
-    case P::psMetricDemyQuarto: return {621, 782};
-    case P::psMetricDemyOctavo: return {391, 612};
-    case P::psMetricRoyalQuarto: return {672, 884};
-    case P::psMetricRoyalOctavo: return {442, 663};  // 156 x 234 mm
-    case P::psCustom: return {0, 0};
+    case P::psA0:
+      return {2384, 3370};
+    case P::psA1:
+      return {1684, 2384};
+    case P::psA2:
+      return {1190, 1684};
+    case P::psA3:
+      return {842, 1190};
+    case P::psA4:
+      return {595, 842};
+    case P::psA5:
+      return {420, 595};
+    case P::psA6:
+      return {298, 420};
+    case P::psA7:
+      return {210, 298};
+    case P::psA8:
+      return {148, 210};
+    case P::psB0:
+      return {2835, 4008};
+    case P::psB1:
+      return {2004, 2835};
+    case P::psB2:
+      return {1417, 2004};
+    case P::psB3:
+      return {1001, 1417};
+    case P::psB4:
+      return {709, 1001};
+    case P::psB5:
+      return {499, 709};
+    case P::psB6:
+      return {354, 499};
+    case P::psB7:
+      return {249, 354};
+    case P::psB8:
+      return {176, 249};
+    case P::psB9:
+      return {125, 176};
+    case P::psB10:
+      return {88, 125};
+    case P::psC2:
+      return {1298, 1837};  // 458 x 648 mm
+    case P::psC3:
+      return {918, 1298};  // 324 x 458 mm
+    case P::psC4:
+      return {649, 918};  // 229 x 324 mm
+    case P::psC5:
+      return {459, 649};  // 162 x 229 mm
+    case P::psC6:
+      return {323, 459};  // 114 x 162 mm
+    case P::psD0:
+      return {2186, 3090};  // 771 x 1090 mm
+    case P::psSRA0:
+      return {2551, 3628};  // 900 x 1280 mm
+    case P::psSRA1:
+      return {1814, 2551};
+    case P::psSRA2:
+      return {1276, 1814};
+    case P::psSRA3:
+      return {907, 1276};
+    case P::psSRA4:
+      return {638, 907};
+    case P::psRA0:
+      return {2438, 3458};  // 860 x 1220 mm
+    case P::psRA1:
+      return {1729, 2438};
+    case P::psRA2:
+      return {1219, 1729};
+    case P::psLetter:
+      return {612, 792};
+    case P::psLegal:
+      return {612, 1008};
+    case P::psLedger:
+      return {1224, 792};  // 17 x 11 in: the tabloid sheet turned
+    case P::psTabloid:
+      return {792, 1224};  // 11 x 17 in
+    case P::psExecutive:
+      return {522, 756};
+    case P::psANSIC:
+      return {1224, 1584};  // 17 x 22 in
+    case P::psANSID:
+      return {1584, 2448};  // 22 x 34 in
+    case P::psANSIE:
+      return {2448, 3168};  // 34 x 44 in
+    case P::psFoolscap:
+      return {954, 1188};
+    case P::psSmallPost:
+      return {1044, 1332};
+    case P::psSheetAnd13Cap:
+      return {954, 1584};
+    case P::psSheetAnd12Cap:
+      return {954, 1782};
+    case P::psDemy:
+      return {1116, 1440};
+    case P::psLargePost:
+      return {1188, 1512};
+    case P::psSmallmedium:
+      return {1260, 1584};
+    case P::psMedium:
+      return {1296, 1656};
+    case P::psSmallRoyal:
+      return {1368, 1728};
+    case P::psRoyal:
+      return {1440, 1800};
+    case P::psImperial:
+      return {1584, 2160};
+    case P::psMetricCrownQuarto:
+      return {536, 697};
+    case P::psMetricCrownOctavo:
+      return {349, 527};
+    case P::psMetricLargeCrownQuarto:
+      return {570, 731};
+    case P::psMetricLargeCrownOctavo:
+      return {366, 561};
+    case P::psMetricDemyQuarto:
+      return {621, 782};
+    case P::psMetricDemyOctavo:
+      return {391, 612};
+    case P::psMetricRoyalQuarto:
+      return {672, 884};
+    case P::psMetricRoyalOctavo:
+      return {442, 663};  // 156 x 234 mm
+    case P::psCustom:
+      return {0, 0};
   }
   return {612, 792};
 }
@@ -460,8 +527,8 @@ void TDvxGeneralPDFLib::SetPageHeight(float v) {
 }
 
 void TDvxGeneralPDFLib::UpdatePageSize() {
-  PaperSize size = FPageSize == TDvxPDFLibPageSize::psCustom ? PaperSize{FPageWidth, FPageHeight}
-                                                             : PaperSizeOf(FPageSize);
+  PaperSize size =
+      FPageSize == TDvxPDFLibPageSize::psCustom ? PaperSize{FPageWidth, FPageHeight} : PaperSizeOf(FPageSize);
   plat::TRectF box{0, 0, size.width, size.height};
   if (FPageOrientation == TDvxPDFLibPageOrientation::poLandscape) {
     float oldBottom = box.Bottom;
@@ -538,16 +605,10 @@ std::shared_ptr<IInterface>& PDFLibService() {
 }  // namespace
 
 void RegisterPDFLibGeneralService() {
-  TDvxPDFLibPlatformServices* registry = TDvxPDFLibPlatformServices::Current();
-  if (!registry || registry->SupportsPlatformService(IDvxPDFLibGeneralService::IID)) return;
-  PDFLibService() = std::make_shared<TDvxGeneralPDFLibService>();
-  registry->AddPlatformService(IDvxPDFLibGeneralService::IID, PDFLibService());
+  RegisterModuleService(IDvxPDFLibGeneralService::IID, PDFLibService(),
+                        [] { return std::make_shared<TDvxGeneralPDFLibService>(); });
 }
 
-void UnRegisterPDFLibGeneralService() {
-  if (TDvxPDFLibPlatformServices* registry = TDvxPDFLibPlatformServices::Current())
-    registry->RemovePlatformService(IDvxPDFLibGeneralService::IID);
-  PDFLibService().reset();
-}
+void UnRegisterPDFLibGeneralService() { UnRegisterModuleService(IDvxPDFLibGeneralService::IID, PDFLibService()); }
 
 }  // namespace pdf

@@ -11,6 +11,7 @@
 namespace pdf {
 
 class TDvxGeneralPDFLibFont;
+class TDvxGeneralPDFLibShading;
 
 // Objects written at the end of the document, phase by phase.
 inline constexpr int kLastWritePhase = 5;
@@ -137,6 +138,9 @@ class TDvxGeneralPDFLib : public IDvxCustomPDFLib {
     return FPDFInitializationLib;
   }
 
+  // The font that text is drawn in now (nullptr without a drawing library).
+  TDvxGeneralPDFLibFont* ActiveFont() const { return FActiveFont; }
+
   // ---- for the object classes ----
   TDvxPDFGraphicsLibOutputWriter& Output() { return *FOutput; }
   TDvxGeneralPDFLibXRefObjects& XRefObjects() { return FXRefObjects; }
@@ -160,6 +164,8 @@ class TDvxGeneralPDFLib : public IDvxCustomPDFLib {
 
  private:
   void EndPage();
+  enum class TBand { Header, Footer, PageNumber };
+  void DrawBand(TBand band);
   void UpdatePageSize();
   void WriteInfo(const plat::UString& pdfDate);
   void WriteOutputIntents(const plat::UString& xmpDate);
@@ -172,6 +178,11 @@ class TDvxGeneralPDFLib : public IDvxCustomPDFLib {
 
   // Fonts (defined with the font objects).
   static std::vector<plat::UString> DefaultFontFallBackList();
+  // The installed face a face name stands for, else the first installed
+  // fall-back face, else the last fall-back entry.
+  plat::UString ResolveFontName(const plat::UString& face) const;
+  TDvxGeneralPDFLibFont* FindFont(const plat::UString& name, bool unicode) const;
+  void SetLibraryFontName(const plat::UString& name);
   void UpdateFont(bool AUnicode);
   void SelectUnicodeFont(const plat::UString& text);
   void SubsetFonts();
@@ -186,6 +197,9 @@ class TDvxGeneralPDFLib : public IDvxCustomPDFLib {
 
   TDvxGeneralPDFLibPage* FActivePage = nullptr;
   TDvxGeneralPDFLibFont* FActiveFont = nullptr;
+  TDvxGeneralPDFLibShading* FActiveShading = nullptr;
+  // The font whose widths the output writer holds (widths are copied only on a change).
+  TDvxGeneralPDFLibFont* FOutputFont = nullptr;
   TDvxGeneralPDFLibObject* FInfo = nullptr;
   TDvxGeneralPDFLibXRefObjects FXRefObjects;
   std::vector<TDvxGeneralPDFLibFont*> FFontList;
@@ -197,8 +211,8 @@ class TDvxGeneralPDFLib : public IDvxCustomPDFLib {
   std::shared_ptr<IDvxCustomPDFGraphicsExLib> FPDFGraphicsExLib;
   std::shared_ptr<IDvxCustomPDFInitializationLib> FPDFInitializationLib;
 
-  plat::TRectF FMediaBox{0, 0, 612, 792}, FBleedBox{0, 0, 612, 792}, FCropBox{0, 0, 612, 792},
-      FArtBox{0, 0, 612, 792}, FTrimBox{0, 0, 612, 792};
+  plat::TRectF FMediaBox{0, 0, 612, 792}, FBleedBox{0, 0, 612, 792}, FCropBox{0, 0, 612, 792}, FArtBox{0, 0, 612, 792},
+      FTrimBox{0, 0, 612, 792};
   TDvxPDFLibPageOrientation FPageOrientation = TDvxPDFLibPageOrientation::poPortrait;
   TDvxPDFLibPageSize FPageSize = TDvxPDFLibPageSize::psLetter;
   plat::UString FAuthor, FSubject, FTitle, FCreator;

@@ -58,8 +58,7 @@ class TDvxGraphicsSettings {
 
 class TDvxCustomGraphicsFill : public TDvxGraphicsSettings {
  public:
-  TDvxCustomGraphicsFill(TDvxGraphicsFillKind kind = TDvxGraphicsFillKind::gfkSolid,
-                         TAlphaColor color = 0xFFFFFFFF);
+  TDvxCustomGraphicsFill(TDvxGraphicsFillKind kind = TDvxGraphicsFillKind::gfkSolid, TAlphaColor color = 0xFFFFFFFF);
   ~TDvxCustomGraphicsFill() override;
 
   // From a fill: every setting. From a stroke: its colour as a plain solid fill.

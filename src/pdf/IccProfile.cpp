@@ -15,7 +15,9 @@ void Be16(std::string& s, uint16_t v) {
   s.push_back(static_cast<char>(v >> 8));
   s.push_back(static_cast<char>(v & 0xFF));
 }
-void S15Fixed16(std::string& s, double v) { Be32(s, static_cast<uint32_t>(static_cast<int32_t>(std::lround(v * 65536)))); }
+void S15Fixed16(std::string& s, double v) {
+  Be32(s, static_cast<uint32_t>(static_cast<int32_t>(std::lround(v * 65536))));
+}
 
 std::string XYZTag(double x, double y, double z) {
   std::string t = "XYZ ";
@@ -46,9 +48,9 @@ std::string TextDescriptionTag(const std::string& text) {
   Be32(t, static_cast<uint32_t>(text.size() + 1));
   t += text;
   t.push_back('\0');
-  Be32(t, 0);  // Unicode language code
-  Be32(t, 0);  // Unicode count
-  Be16(t, 0);  // ScriptCode code
+  Be32(t, 0);         // Unicode language code
+  Be32(t, 0);         // Unicode count
+  Be16(t, 0);         // ScriptCode code
   t.push_back('\0');  // ScriptCode count
   t.append(67, '\0');
   return t;

@@ -63,7 +63,8 @@ std::unique_ptr<TDvxPDFGraphicsLibOutputWriterStream> TDvxPDFGraphicsLibOutputWr
   int64_t size = result ? result->Size() : 0;
   FContentStream.reset();
   if (ACompress)
-    ReplaceString(AReference, "/Length " + std::to_string(size) + "/Filter/FlateDecode" + std::string(AAdditionalFlags));
+    ReplaceString(AReference,
+                  "/Length " + std::to_string(size) + "/Filter/FlateDecode" + std::string(AAdditionalFlags));
   else
     ReplaceString(AReference, "");
   return result;
@@ -118,8 +119,8 @@ std::unique_ptr<TDvxPDFGraphicsLibOutputWriterStream> TDvxPDFGraphicsLibOutputWr
   uLongf bound = compressBound(static_cast<uLong>(data.size()));
   auto result = std::make_unique<TDvxPDFGraphicsLibOutputWriterStream>();
   result->Data.resize(bound);
-  int rc = compress2(reinterpret_cast<Bytef*>(result->Data.data()), &bound,
-                     reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()), Z_BEST_COMPRESSION);
+  int rc = compress2(reinterpret_cast<Bytef*>(result->Data.data()), &bound, reinterpret_cast<const Bytef*>(data.data()),
+                     static_cast<uLong>(data.size()), Z_BEST_COMPRESSION);
   if (rc != Z_OK) throw EDvxPDFLibException("Compression failed");
   result->Data.resize(bound);
   return result;
@@ -198,14 +199,30 @@ std::string TDvxPDFGraphicsLibOutputWriter::EscapeString(UStringView AValue) {
   for (char16_t c : AValue) {
     if (!FontCharArrayContainsValue(c)) FontCharArrayAddValue(c);
     switch (c) {
-      case 12: out += "\\f"; break;
-      case 8: out += "\\b"; break;
-      case 10: out += "\\n"; break;
-      case 13: out += "\\r"; break;
-      case 9: out += "\\t"; break;
-      case u'(': out += "\\("; break;
-      case u')': out += "\\)"; break;
-      case u'\\': out += "\\\\"; break;
+      case 12:
+        out += "\\f";
+        break;
+      case 8:
+        out += "\\b";
+        break;
+      case 10:
+        out += "\\n";
+        break;
+      case 13:
+        out += "\\r";
+        break;
+      case 9:
+        out += "\\t";
+        break;
+      case u'(':
+        out += "\\(";
+        break;
+      case u')':
+        out += "\\)";
+        break;
+      case u'\\':
+        out += "\\\\";
+        break;
       default: {
         int b = plat::UnicodeToAnsi(c);
         out.push_back(static_cast<char>(b < 0 ? '?' : b));
@@ -222,7 +239,8 @@ std::string TDvxPDFGraphicsLibOutputWriter::ConvertStringToHex(UStringView AValu
     if (c < 32) continue;
     if (!FontCharArrayContainsValue(c)) FontCharArrayAddValue(c);
     int32_t index = FontCharArray.IndexOf(c);
-    if (index >= 0 && static_cast<size_t>(index) < FontCharWidths.size()) out += AddHex4(FontCharWidths[index].g);
+    // A character no face holds is shown as .notdef; the ToUnicode map keeps its text.
+    out += AddHex4(index >= 0 && static_cast<size_t>(index) < FontCharWidths.size() ? FontCharWidths[index].g : 0);
   }
   return out;
 }
@@ -270,11 +288,20 @@ void TDvxPDFGraphicsLibOutputWriter::WriteStrokeWidth(float w) { Line(ConvertFlo
 
 void TDvxPDFGraphicsLibOutputWriter::WriteStrokeKind(TDvxGraphicsStrokeKind k) {
   switch (k) {
-    case TDvxGraphicsStrokeKind::gskDash: Line("[4] 1 d"); break;
-    case TDvxGraphicsStrokeKind::gskDot: Line("[2] 1 d"); break;
-    case TDvxGraphicsStrokeKind::gskDashDot: Line("[4 2 2 2] 2 d"); break;
-    case TDvxGraphicsStrokeKind::gskDashDotDot: Line("[4 2 1 2 1 2] 2 d"); break;
-    default: Line("[] 0 d");
+    case TDvxGraphicsStrokeKind::gskDash:
+      Line("[4] 1 d");
+      break;
+    case TDvxGraphicsStrokeKind::gskDot:
+      Line("[2] 1 d");
+      break;
+    case TDvxGraphicsStrokeKind::gskDashDot:
+      Line("[4 2 2 2] 2 d");
+      break;
+    case TDvxGraphicsStrokeKind::gskDashDotDot:
+      Line("[4 2 1 2 1 2] 2 d");
+      break;
+    default:
+      Line("[] 0 d");
   }
 }
 
@@ -298,12 +325,11 @@ void TDvxPDFGraphicsLibOutputWriter::CurveTo2(float a1, float a2, float a3, floa
 }
 
 void TDvxPDFGraphicsLibOutputWriter::WriteRectangle(const plat::TRectF& r) {
-  Line(ConvertFloatToString(r.Left) + " " + ConvertFloatToString(r.Top) + " " +
-       ConvertFloatToString(r.Right - r.Left) + " " + ConvertFloatToString(r.Bottom - r.Top) + " re");
+  Line(ConvertFloatToString(r.Left) + " " + ConvertFloatToString(r.Top) + " " + ConvertFloatToString(r.Right - r.Left) +
+       " " + ConvertFloatToString(r.Bottom - r.Top) + " re");
 }
 
-void TDvxPDFGraphicsLibOutputWriter::WriteMatrix(double m11, double m12, double m21, double m22, double dx,
-                                                 double dy) {
+void TDvxPDFGraphicsLibOutputWriter::WriteMatrix(double m11, double m12, double m21, double m22, double dx, double dy) {
   std::string s;
   for (double v : {m11, m12, m21, m22, dx, dy}) s += ConvertFloatToString(v) + " ";
   Line(s + "cm");

@@ -78,9 +78,8 @@ class TDvxPDFGraphicsLibOutputWriter {
   // Closes the content stream; AReference (a placeholder in the current
   // object stream) becomes "/Length n/Filter/FlateDecode" + flags when
   // compressing, empty otherwise. The caller appends the result to Streams().
-  std::unique_ptr<TDvxPDFGraphicsLibOutputWriterStream> FinishContentStream(std::string_view AReference,
-                                                                           bool ACompress,
-                                                                           std::string_view AAdditionalFlags);
+  std::unique_ptr<TDvxPDFGraphicsLibOutputWriterStream> FinishContentStream(std::string_view AReference, bool ACompress,
+                                                                            std::string_view AAdditionalFlags);
   TDvxPDFGraphicsLibOutputWriterStreams& Streams() { return FStreams; }
   TDvxPDFGraphicsLibOutputWriterStream* Stream() const { return FStream; }
   void SetStream(TDvxPDFGraphicsLibOutputWriterStream* s) { FStream = s; }

@@ -19,14 +19,30 @@ std::string PDFTextString(plat::UStringView text) {
   std::string s = "(";
   for (char16_t c : text) {
     switch (c) {
-      case u'\\': s += "\\\\"; break;
-      case u'(': s += "\\("; break;
-      case u')': s += "\\)"; break;
-      case u'\r': s += "\\r"; break;
-      case u'\n': s += "\\n"; break;
-      case u'\t': s += "\\t"; break;
-      case u'\b': s += "\\b"; break;
-      case u'\f': s += "\\f"; break;
+      case u'\\':
+        s += "\\\\";
+        break;
+      case u'(':
+        s += "\\(";
+        break;
+      case u')':
+        s += "\\)";
+        break;
+      case u'\r':
+        s += "\\r";
+        break;
+      case u'\n':
+        s += "\\n";
+        break;
+      case u'\t':
+        s += "\\t";
+        break;
+      case u'\b':
+        s += "\\b";
+        break;
+      case u'\f':
+        s += "\\f";
+        break;
       default:
         if (c < 32) {
           char buf[8];
@@ -45,11 +61,21 @@ std::string XmlEscape(std::string_view utf8) {
   s.reserve(utf8.size());
   for (char c : utf8) {
     switch (c) {
-      case '&': s += "&amp;"; break;
-      case '<': s += "&lt;"; break;
-      case '>': s += "&gt;"; break;
-      case '"': s += "&quot;"; break;
-      case '\'': s += "&apos;"; break;
+      case '&':
+        s += "&amp;";
+        break;
+      case '<':
+        s += "&lt;";
+        break;
+      case '>':
+        s += "&gt;";
+        break;
+      case '"':
+        s += "&quot;";
+        break;
+      case '\'':
+        s += "&apos;";
+        break;
       default:
         // Control characters other than tab, CR and LF are not allowed in XML 1.0.
         if (static_cast<unsigned char>(c) < 32 && c != '\t' && c != '\r' && c != '\n') continue;

@@ -33,8 +33,9 @@ TEST(ServiceRegistry, FirstRegistrationWinsAndLookupsAreExact) {
   ASSERT_NE(foo, nullptr);
   EXPECT_EQ(static_cast<FooService*>(foo.get())->id, 1);
   // Lower-case text of the same identifier is another key.
-  EXPECT_FALSE(reg->SupportsPlatformService("{11111111-0000-0000-0000-000000000001}"
-                                            "x"));
+  EXPECT_FALSE(
+      reg->SupportsPlatformService("{11111111-0000-0000-0000-000000000001}"
+                                   "x"));
   // A service that does not support its key is not registered.
   const char* other = "{22222222-0000-0000-0000-000000000002}";
   reg->AddPlatformService(other, std::make_shared<FooService>(3));
@@ -140,10 +141,19 @@ TEST(Colors, NamesAndHtml) {
   struct Case {
     const char16_t* text;
     TAlphaColor color;
-  } names[] = {{u"Red", 0xFFFF0000}, {u"clRed", 0xFFFF0000}, {u"gcRed", 0xFFFF0000}, {u"clAqua", 0xFF00FFFF},
-               {u"White", 0xFFFFFFFF}, {u"clWhite", 0xFFFFFFFF}, {u"Grey", 0xFF808080}, {u"gray", 0xFF808080},
-               {u"transparent", 0xFF000000}, {u"LightGoldenrodYellow", 0xFFFAFAD2}, {u"rebeccapurple", 0xFF000000},
-               {u"YellowGreen", 0xFF9ACD32}, {u"", 0xFF000000}};
+  } names[] = {{u"Red", 0xFFFF0000},
+               {u"clRed", 0xFFFF0000},
+               {u"gcRed", 0xFFFF0000},
+               {u"clAqua", 0xFF00FFFF},
+               {u"White", 0xFFFFFFFF},
+               {u"clWhite", 0xFFFFFFFF},
+               {u"Grey", 0xFF808080},
+               {u"gray", 0xFF808080},
+               {u"transparent", 0xFF000000},
+               {u"LightGoldenrodYellow", 0xFFFAFAD2},
+               {u"rebeccapurple", 0xFF000000},
+               {u"YellowGreen", 0xFF9ACD32},
+               {u"", 0xFF000000}};
   for (const Case& c : names) EXPECT_EQ(TDvxGraphics::TextToColor(c.text), c.color) << plat::ToUtf8(c.text);
   EXPECT_EQ(TDvxGraphics::HTMLToColor(u"#ff0000"), 0xFFFF0000u);
   EXPECT_EQ(TDvxGraphics::HTMLToColor(u"#F00"), 0xFFFF0000u);
@@ -165,11 +175,12 @@ TEST(OutputWriter, NumberTexts) {
   struct Case {
     double value;
     const char* text;
-  } cases[] = {{0.004, "0"}, {0.375, "0.38"}, {-1.236, "-1.23"}, {782.0, "782"}, {2.5, "2.5"}, {100, "100"},
-               {12, "12"}, {0.752941, "0.75"}, {0.125, "0.13"}, {-0.125, "-0.12"}, {-0.004, "0"},
-               {123456789.125, "123456789.13"}};
+  } cases[] = {{0.004, "0"},    {0.375, "0.38"},   {-1.236, "-1.23"}, {782.0, "782"},
+               {2.5, "2.5"},    {100, "100"},      {12, "12"},        {0.752941, "0.75"},
+               {0.125, "0.13"}, {-0.125, "-0.12"}, {-0.004, "0"},     {123456789.125, "123456789.13"}};
   auto check = [&] {
-    for (const Case& c : cases) EXPECT_EQ(TDvxPDFGraphicsLibOutputWriter::ConvertFloatToString(c.value), c.text) << c.value;
+    for (const Case& c : cases)
+      EXPECT_EQ(TDvxPDFGraphicsLibOutputWriter::ConvertFloatToString(c.value), c.text) << c.value;
   };
   check();
   std::locale old = std::locale::global(std::locale(std::locale::classic(), new CommaPunct));
@@ -198,13 +209,13 @@ TEST(OutputWriter, OperatorsAndStrings) {
   // Characters of 32 and above are recorded once, sorted.
   EXPECT_EQ(used, (std::vector<int32_t>{'(', ')', '\\', 'a', 'b', 'c'}));
 
-  // Unicode text becomes glyph ids of covered characters; control characters vanish.
+  // Unicode text becomes glyph ids; control characters vanish, uncovered ones are .notdef.
   w.Stream()->Data.clear();
   w.FontCharArray.Add(u'A');
   w.FontCharArray.Add(u'\u00E9');
   w.FontCharWidths = {{556, 36, 0}, {500, 37, 0}};
   w.AddText(u"A\u00E9\x01Z");
-  EXPECT_EQ(w.Stream()->Data, "<00240025> Tj\r\n");
+  EXPECT_EQ(w.Stream()->Data, "<002400250000> Tj\r\n");
   EXPECT_EQ(w.GetFontCharWidth(u"AZ", 1), 556);
   EXPECT_EQ(w.GetFontCharWidth(u"AZ", 2), 600);
 }

@@ -131,7 +131,8 @@ TEST(DocumentWriter, PdfA1) {
   WriteFile(dir.File("x.xml"), packet);
   CommandResult lint = RunTool("xmllint --noout " + Quote(dir.File("x.xml")));
   EXPECT_EQ(lint.exitCode, 0) << lint.output;
-  std::string title = RunTool("xmllint --xpath 'string(//*[local-name()=\"title\"])' " + Quote(dir.File("x.xml"))).output;
+  std::string title =
+      RunTool("xmllint --xpath 'string(//*[local-name()=\"title\"])' " + Quote(dir.File("x.xml"))).output;
   EXPECT_EQ(title, "Tom & <Jerry> \xC3\xBC\n");
   EXPECT_NE(packet.find("<pdfaid:conformance>B</pdfaid:conformance>"), std::string::npos);
   EXPECT_NE(packet.find("<pdf:Keywords>a b</pdf:Keywords>"), std::string::npos);
@@ -141,7 +142,8 @@ TEST(DocumentWriter, PdfA1) {
   EXPECT_TRUE(QpdfClean(dir.File("a.pdf"), &qpdf)) << qpdf;
   EXPECT_NE(PdfInfo(dir.File("a.pdf")).find("Title:           Tom & <Jerry> \xC3\xBC"), std::string::npos);
   // The colour profile inflates to an ICC profile of the stated size.
-  CommandResult icc = RunTool("qpdf --show-object=4 --filtered-stream-data " + Quote(dir.File("a.pdf")) + " | head -c 40 | tail -c 4");
+  CommandResult icc =
+      RunTool("qpdf --show-object=4 --filtered-stream-data " + Quote(dir.File("a.pdf")) + " | head -c 40 | tail -c 4");
   EXPECT_EQ(icc.output, "acsp");
 }
 
@@ -229,15 +231,23 @@ TEST(DocumentWriter, PaperSizesArePortraitStandardSizes) {
     TDvxPDFLibPageSize size;
     float w, h;
   } cases[] = {
-      {TDvxPDFLibPageSize::psC2, mm(458), mm(648)},     {TDvxPDFLibPageSize::psC3, mm(324), mm(458)},
-      {TDvxPDFLibPageSize::psC4, mm(229), mm(324)},     {TDvxPDFLibPageSize::psC5, mm(162), mm(229)},
-      {TDvxPDFLibPageSize::psC6, mm(114), mm(162)},     {TDvxPDFLibPageSize::psSRA0, mm(900), mm(1280)},
-      {TDvxPDFLibPageSize::psSRA4, mm(225), mm(320)},   {TDvxPDFLibPageSize::psRA0, mm(860), mm(1220)},
-      {TDvxPDFLibPageSize::psRA2, mm(430), mm(610)},    {TDvxPDFLibPageSize::psTabloid, 11 * 72, 17 * 72},
-      {TDvxPDFLibPageSize::psLedger, 17 * 72, 11 * 72}, {TDvxPDFLibPageSize::psANSIC, 17 * 72, 22 * 72},
-      {TDvxPDFLibPageSize::psANSID, 22 * 72, 34 * 72},  {TDvxPDFLibPageSize::psANSIE, 34 * 72, 44 * 72},
+      {TDvxPDFLibPageSize::psC2, mm(458), mm(648)},
+      {TDvxPDFLibPageSize::psC3, mm(324), mm(458)},
+      {TDvxPDFLibPageSize::psC4, mm(229), mm(324)},
+      {TDvxPDFLibPageSize::psC5, mm(162), mm(229)},
+      {TDvxPDFLibPageSize::psC6, mm(114), mm(162)},
+      {TDvxPDFLibPageSize::psSRA0, mm(900), mm(1280)},
+      {TDvxPDFLibPageSize::psSRA4, mm(225), mm(320)},
+      {TDvxPDFLibPageSize::psRA0, mm(860), mm(1220)},
+      {TDvxPDFLibPageSize::psRA2, mm(430), mm(610)},
+      {TDvxPDFLibPageSize::psTabloid, 11 * 72, 17 * 72},
+      {TDvxPDFLibPageSize::psLedger, 17 * 72, 11 * 72},
+      {TDvxPDFLibPageSize::psANSIC, 17 * 72, 22 * 72},
+      {TDvxPDFLibPageSize::psANSID, 22 * 72, 34 * 72},
+      {TDvxPDFLibPageSize::psANSIE, 34 * 72, 44 * 72},
       {TDvxPDFLibPageSize::psMetricRoyalOctavo, mm(156), mm(234)},
-      {TDvxPDFLibPageSize::psA4, mm(210), mm(297)},     {TDvxPDFLibPageSize::psB5, mm(176), mm(250)},
+      {TDvxPDFLibPageSize::psA4, mm(210), mm(297)},
+      {TDvxPDFLibPageSize::psB5, mm(176), mm(250)},
   };
   for (const Case& c : cases) {
     TDvxGeneralPDFLib lib;

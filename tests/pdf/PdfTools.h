@@ -16,9 +16,12 @@ struct CommandResult {
   std::string output;  // stdout and stderr
 };
 
-inline CommandResult RunTool(const std::string& command) {
+// Runs a shell command (fixed text and quoted temporary paths only); with
+// mergeStderr its error output is collected too, else discarded.
+inline CommandResult RunTool(const std::string& command, bool mergeStderr = true) {
   CommandResult r;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((command + " 2>&1").c_str(), "r"), pclose);
+  std::string full = command + (mergeStderr ? " 2>&1" : " 2>/dev/null");
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(full.c_str(), "r"), pclose);
   if (!pipe) return r;
   char buf[4096];
   size_t n;
@@ -55,6 +58,20 @@ inline void WriteFile(const std::filesystem::path& p, const std::string& data) {
 }
 
 inline std::string Quote(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+
+// The text pdftotext finds, without the trailing line ends and form feeds.
+inline std::string PdfText(const std::filesystem::path& p, const std::string& options = "") {
+  std::string s = RunTool("pdftotext " + options + " " + Quote(p) + " -", false).output;
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\f')) s.pop_back();
+  return s;
+}
+
+// The text mutool finds, same trimming.
+inline std::string MutoolText(const std::filesystem::path& p) {
+  std::string s = RunTool("mutool draw -q -F txt -o - " + Quote(p), false).output;
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\f')) s.pop_back();
+  return s;
+}
 
 // qpdf --check passes without warnings.
 inline bool QpdfClean(const std::filesystem::path& p, std::string* output = nullptr) {

@@ -1,0 +1,134 @@
+#pragma once
+// Font objects of a PDF document: measured once from the installed face,
+// written at the end of the document as a simple TrueType font (WinAnsi,
+// /Widths) or a Type0 font over a CIDFontType2 with a ToUnicode map, with the
+// face embedded and subset to the characters used.
+
+#include <memory>
+#include <string>
+
+#include "pdf/CoreLibBase.h"
+#include "pdf/OutputWriter.h"
+#include "pdf/PDFLibObjects.h"
+#include "platform/fonts/SystemFonts.h"
+
+namespace pdf {
+
+struct TDvxGeneralPDFLibFontMetrics {
+  int CapHeight = 0, Ascent = 0, Descent = 0;
+  int BoxLeft = 0, BoxTop = 0, BoxRight = 0, BoxBottom = 0;
+  int ItalicAngle = 0;
+  bool Fixed = false, TrueType = false;
+};
+
+// The measured data of one font: character map, widths in 1/1000 em, the
+// font file, and the characters used.
+class TDvxGeneralPDFLibFontInitializer {
+ public:
+  TDvxGeneralPDFLibFontInitializer(const plat::UString& ABase, TFontStyles AStyle, float ASize);
+  ~TDvxGeneralPDFLibFontInitializer();
+
+  // All zero when the face is not installed.
+  TDvxGeneralPDFLibFontMetrics GetFontMetrics() const;
+  // Reads the font file, the Unicode cmap and the advance widths.
+  void InitializeCharWidths();
+  // Replaces the font file by a subset of the used characters that keeps
+  // glyph ids; on failure a single face of a collection is kept.
+  void InitializeFontFile();
+
+  bool HasFontFile() const { return FTTFCreatePackage; }
+  const plat::TBytes& TTFData() const { return FTTFData; }
+  unsigned GetUnitsPerEm() const { return FUnitsPerEm; }
+  TDvxPDFGraphicsLibUsedFontCharArray& GetUsedCharArray() { return FUsedCharArray; }
+  const TDvxPDFGraphicsLibUsedFontCharArray& GetUsedCharArray() const { return FUsedCharArray; }
+  const TDvxPDFGraphicsLibFontCharArray& GetCharArray() const { return FCharArray; }
+  const TDvxPDFGraphicsLibFontCharWidths& GetCharWidths() const { return FCharWidths; }
+  void SetIsFixedWidth(bool v) { FIsFixedWidth = v; }
+  // Glyph id of a character, or -1 when the font does not map it.
+  int32_t GlyphOf(uint16_t c) const;
+
+ private:
+  plat::UString FBase;
+  TFontStyles FStyle;
+  float FSize;
+  std::unique_ptr<plat::TFontFace> FFace;
+  bool FTTFCreatePackage = false;
+  plat::TBytes FTTFData;
+  unsigned FTTCIndex = 0;
+  TDvxPDFGraphicsLibUsedFontCharArray FUsedCharArray;
+  TDvxPDFGraphicsLibFontCharArray FCharArray;
+  TDvxPDFGraphicsLibFontCharWidths FCharWidths;
+  unsigned FUnitsPerEm = 0;
+  bool FIsFixedWidth = false;
+};
+
+class TDvxGeneralPDFLibFontFile;
+class TDvxGeneralPDFLibFontDescriptor;
+class TDvxGeneralPDFLibFontDescendant;
+class TDvxGeneralPDFLibFontUnicode;
+
+// Objects of this phase are written first at the end of the document.
+inline constexpr int kFontWritePhase = 1;
+
+class TDvxGeneralPDFLibFont : public TDvxGeneralPDFLibObject {
+ public:
+  TDvxGeneralPDFLibFont(TDvxGeneralPDFLib* lib, const plat::UString& name, const plat::UString& base, TFontStyles style,
+                        float size);
+  std::string RefNameBase() const override { return "FT"; }
+  int WritePhase() const override { return kFontWritePhase; }
+  void Write() override;
+
+  plat::UString Name, Base;
+  TFontStyles Style;
+  float Size;
+  bool Unicode = false;
+  int Ascent = 0, Descent = 0, CapHeight = 0, ItalicAngle = 0;
+  int BoxLeft = 0, BoxTop = 0, BoxRight = 0, BoxBottom = 0;
+  unsigned UnitsPerEm = 0;
+  bool TrueType = false;
+  TDvxGeneralPDFLibFontInitializer Initializer;
+  TDvxGeneralPDFLibFontFile* FontFile = nullptr;
+  TDvxGeneralPDFLibFontDescriptor* FontDescriptor = nullptr;
+  TDvxGeneralPDFLibFontDescendant* FontDescendant = nullptr;
+  TDvxGeneralPDFLibFontUnicode* FontUnicode = nullptr;
+};
+
+// The parts of a font: written with it, never without it.
+class TDvxGeneralPDFLibFontPart : public TDvxGeneralPDFLibObject {
+ public:
+  TDvxGeneralPDFLibFontPart(TDvxGeneralPDFLib* lib, TDvxGeneralPDFLibFont* font)
+      : TDvxGeneralPDFLibObject(lib), FFont(font) {}
+  bool IsInactive() const override { return FFont->IsInactive(); }
+  int WritePhase() const override { return kFontWritePhase; }
+
+ protected:
+  TDvxGeneralPDFLibFont* FFont;
+};
+
+class TDvxGeneralPDFLibFontFile : public TDvxGeneralPDFLibFontPart {
+ public:
+  using TDvxGeneralPDFLibFontPart::TDvxGeneralPDFLibFontPart;
+  void Write() override;
+};
+class TDvxGeneralPDFLibFontDescriptor : public TDvxGeneralPDFLibFontPart {
+ public:
+  using TDvxGeneralPDFLibFontPart::TDvxGeneralPDFLibFontPart;
+  void Write() override;
+};
+class TDvxGeneralPDFLibFontDescendant : public TDvxGeneralPDFLibFontPart {
+ public:
+  using TDvxGeneralPDFLibFontPart::TDvxGeneralPDFLibFontPart;
+  void Write() override;
+};
+class TDvxGeneralPDFLibFontUnicode : public TDvxGeneralPDFLibFontPart {
+ public:
+  using TDvxGeneralPDFLibFontPart::TDvxGeneralPDFLibFontPart;
+  void Write() override;
+  // The CMap text of the font's used characters.
+  std::string CMapText() const;
+};
+
+// The PDF font name: the face without blanks, with ",Bold", ",Italic" or ",BoldItalic".
+plat::UString PDFFontName(const plat::UString& face, TFontStyles style);
+
+}  // namespace pdf

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+
+#include "pdf/FontObjects.h"
+#include "pdf/PdfTestDoc.h"
+#include "pdf/PdfTools.h"
+#include "platform/fonts/SystemFonts.h"
+
+using namespace pdf;
+using namespace pdftest;
+
+namespace {
+
+const std::string kFontFacts = std::string(DVX_SOURCE_DIR) + "/tests/pdf/tools/fontfacts.py";
+
+struct Glyph {
+  int code, glyph, width;
+};
+
+// Glyph ids and widths of characters, read from the font file by Python.
+std::vector<Glyph> FontFacts(const plat::TFontFaceLocation& loc, const std::string& args) {
+  CommandResult r =
+      RunTool("/usr/bin/python3 " + kFontFacts + " " + Quote(loc.File) + " " + std::to_string(loc.Index) + " " + args);
+  std::istringstream in(r.output);
+  std::string line;
+  std::getline(in, line);  // upem, hmetrics
+  std::vector<Glyph> result;
+  for (Glyph g; in >> std::hex >> g.code >> std::dec >> g.glyph >> g.width;) result.push_back(g);
+  return result;
+}
+
+std::string WritePdf(const TempDir& dir, const std::string& name, const std::string& pdf) {
+  WriteFile(dir.File(name), pdf);
+  return dir.File(name).string();
+}
+
+std::string FontsOf(const std::string& path) { return RunTool("pdffonts '" + path + "'").output; }
+
+}  // namespace
+
+TEST(PdfFonts, SimpleTrueTypeFontForAsciiText) {
+  TestDoc doc;
+  doc.lib->BeginDocument();
+  doc.lib->NewPage();
+  doc.g.DrawText(u"Hello", plat::TPointF{50, 100});
+  std::string pdf = doc.End();
+  TempDir dir;
+  std::string path = WritePdf(dir, "hello.pdf", pdf);
+  std::string qpdf;
+  EXPECT_TRUE(QpdfClean(path, &qpdf)) << qpdf;
+  EXPECT_TRUE(std::regex_search(FontsOf(path), std::regex(R"(DejaVuSans +TrueType +WinAnsi +yes)"))) << FontsOf(path);
+  EXPECT_EQ(PdfText(path), "Hello");
+
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(pdf, m, std::regex(R"(/FirstChar (\d+)/LastChar (\d+)/Widths\[([0-9 ]+)\])")));
+  EXPECT_EQ(m[1].str(), "72");
+  EXPECT_EQ(m[2].str(), "111");
+  std::vector<int> widths;
+  std::istringstream in(m[3].str());
+  for (int w; in >> w;) widths.push_back(w);
+  ASSERT_EQ(widths.size(), 40u);
+  auto facts = FontFacts(*plat::LocateFontFace(u"DejaVu Sans", false, false), "48 65 6C 6F");
+  ASSERT_EQ(facts.size(), 4u);
+  for (const Glyph& g : facts) EXPECT_EQ(widths[g.code - 72], g.width) << g.code;
+  int nonZero = 0;
+  for (int w : widths) nonZero += w != 0;
+  EXPECT_EQ(nonZero, 4);
+}
+
+TEST(PdfFonts, UnicodeTextFallsBackAndMapsToUnicode) {
+  TestDoc doc;
+  doc.lib->BeginDocument();
+  doc.lib->NewPage();
+  const std::u16string text = u"Gr\u00FC\u00DFe \u65E5\u672C\u8A9E";
+  doc.g.DrawText(text, plat::TPointF{50, 100});
+  std::string pdf = doc.End();
+  TempDir dir;
+  std::string path = WritePdf(dir, "u.pdf", pdf);
+  std::string qpdf;
+  EXPECT_TRUE(QpdfClean(path, &qpdf)) << qpdf;
+  std::string fonts = FontsOf(path);
+  EXPECT_TRUE(std::regex_search(fonts, std::regex(R"(WenQuanYiMicroHei +CID TrueType +Identity-H +yes +no +yes)")))
+      << fonts;
+  // The simple font made for the page start was never used: it is left out.
+  EXPECT_EQ(fonts.find("DejaVuSans "), std::string::npos) << fonts;
+  std::string utf8 = plat::ToUtf8(text);
+  EXPECT_EQ(PdfText(path), utf8);
+  EXPECT_EQ(MutoolText(path), utf8);
+
+  // The embedded program is one TrueType face, far smaller than the collection.
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(pdf, m, std::regex(R"(/FontFile2 (\d+) 0 R)")));
+  CommandResult program = RunTool("qpdf --show-object=" + m[1].str() + " --filtered-stream-data '" + path + "'");
+  ASSERT_GE(program.output.size(), 4u);
+  EXPECT_EQ(program.output.substr(0, 4), std::string("\x00\x01\x00\x00", 4));
+  auto loc = plat::LocateFontFace(u"WenQuanYi Micro Hei", false, false);
+  EXPECT_LT(program.output.size() * 5, std::filesystem::file_size(loc->File));
+  // Never-written objects are free entries; qpdf found the xref clean above.
+  EXPECT_NE(pdf.find(" 00000 f\r\n"), std::string::npos);
+}
+
+TEST(PdfFonts, ToUnicodeBlocksAndCodespace) {
+  // 150 distinct CJK characters: more than one bfchar block.
+  std::u16string text;
+  for (char16_t c = 0x4E00; c < 0x4E00 + 150; ++c) text += c;
+  TestDoc doc;
+  doc.lib->BeginDocument();
+  doc.lib->NewPage();
+  doc.g.DrawText(text, plat::TRectF{20, 20, 580, 700});
+  std::string pdf = doc.End();
+  TempDir dir;
+  std::string path = WritePdf(dir, "cjk.pdf", pdf);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(pdf, m, std::regex(R"(/ToUnicode (\d+) 0 R)")));
+  std::string cmap = RunTool("qpdf --show-object=" + m[1].str() + " --filtered-stream-data '" + path + "'").output;
+  EXPECT_NE(cmap.find("1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n"), std::string::npos);
+  std::regex block(R"((\d+) beginbfchar\n((?:<[0-9A-F]{4}><[0-9A-F]{4}>\n)*)endbfchar)");
+  int total = 0;
+  for (std::sregex_iterator it(cmap.begin(), cmap.end(), block), end; it != end; ++it) {
+    int count = std::stoi((*it)[1].str());
+    EXPECT_LE(count, 100);
+    EXPECT_EQ(static_cast<size_t>(count) * 13, (*it)[2].length());
+    total += count;
+  }
+  EXPECT_EQ(total, 150);
+  std::string extracted = MutoolText(path);
+  std::string compact;
+  for (char c : extracted)
+    if (c != '\n' && c != '\f') compact += c;
+  EXPECT_EQ(compact, plat::ToUtf8(text));
+}
+
+TEST(PdfFonts, GlyphsPastTheLongMetricsTakeTheLastWidth) {
+  auto loc = plat::LocateFontFace(u"DejaVu Math TeX Gyre", false, false);
+  ASSERT_TRUE(loc);
+  auto facts = FontFacts(*loc, "--beyond");
+  ASSERT_EQ(facts.size(), 1u) << "the face maps a character to a glyph past numberOfHMetrics";
+  TestDoc doc(u"DejaVu Math TeX Gyre");
+  doc.lib->BeginDocument();
+  doc.lib->NewPage();
+  doc.g.DrawText(std::u16string(1, static_cast<char16_t>(facts[0].code)) + u"\u00E9", plat::TPointF{50, 100});
+  std::string pdf = doc.End();
+  std::string expected = std::to_string(facts[0].glyph) + "[" + std::to_string(facts[0].width) + "]";
+  EXPECT_NE(pdf.find(expected), std::string::npos) << expected;
+}
+
+TEST(PdfFonts, CharacterNoFaceHoldsIsGlyphZeroWithAMapping) {
+  TestDoc doc;
+  doc.lib->BeginDocument();
+  doc.lib->NewPage();
+  doc.g.DrawText(u"A\u0378B", plat::TPointF{50, 100});  // U+0378 is unassigned
+  std::string pdf = doc.End();
+  TempDir dir;
+  std::string path = WritePdf(dir, "missing.pdf", pdf);
+  EXPECT_TRUE(QpdfClean(path));
+  EXPECT_EQ(PdfText(path),
+            "A\xCD\xB8"
+            "B");
+}
+
+TEST(PdfFonts, EmbedFontsOffKeepsType0FontsEmbeddedAndMapped) {
+  TestDoc doc;
+  doc.lib->SetEmbedFonts(false);
+  doc.lib->BeginDocument();
+  doc.lib->NewPage();
+  doc.g.DrawText(u"Hello", plat::TPointF{50, 100});
+  doc.g.DrawText(u"\u00FCber", plat::TPointF{50, 130});
+  std::string pdf = doc.End();
+  TempDir dir;
+  std::string path = WritePdf(dir, "noembed.pdf", pdf);
+  std::string fonts = FontsOf(path);
+  EXPECT_TRUE(std::regex_search(fonts, std::regex(R"(DejaVuSans +TrueType +WinAnsi +no)"))) << fonts;
+  EXPECT_TRUE(std::regex_search(fonts, std::regex(R"(DejaVuSans +CID TrueType +Identity-H +yes +no +yes)"))) << fonts;
+  EXPECT_EQ(PdfText(path),
+            "Hello\n\xC3\xBC"
+            "ber");
+}
+
+TEST(PdfFonts, NamesAndFallbacks) {
+  EXPECT_EQ(PDFFontName(u"Times New Roman", TFontStyle::fsBold | TFontStyle::fsItalic), u"TimesNewRoman,BoldItalic");
+  EXPECT_EQ(PDFFontName(u"Arial", TFontStyle::fsItalic), u"Arial,Italic");
+  TestDoc doc(u"Some Face Not Installed");
+  doc.lib->BeginDocument();
+  doc.lib->NewPage();
+  doc.g.DrawText(u"x", plat::TPointF{50, 100});
+  EXPECT_EQ(doc.g.GetFont().Name(), u"DejaVu Sans");  // first installed fall-back
+  doc.g.GetFont().SetName(u"Arial");
+  doc.g.GetFont().SetSizeNoScale(10.5f);
+  doc.g.DrawText(u"y", plat::TPointF{50, 130});
+  EXPECT_EQ(doc.g.GetFont().Name(), u"Liberation Sans");
+  EXPECT_NE(doc.lib->Output().ContentStream()->Data.find(" 10.5 Tf"), std::string::npos);
+  std::string pdf = doc.End();
+  EXPECT_NE(pdf.find("/BaseFont/LiberationSans/"), std::string::npos);
+}

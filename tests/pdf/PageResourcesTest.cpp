@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "pdf/BitmapContainer.h"
+#include "pdf/PDFLib.h"
+#include "pdf/PdfTools.h"
+#include "pdf/ResourceObjects.h"
+#include "pdf/RichTextLib.h"
+#include "platform/graphics/Bitmap.h"
+
+using namespace pdf;
+using namespace pdftest;
+
+namespace {
+
+std::string Bytes(const plat::TMemoryStream& s) { return std::string(s.Bytes().begin(), s.Bytes().end()); }
+
+// 40 x 20: a red left half, a transparent right half.
+plat::TBitmap HalfTransparent() {
+  plat::TBitmap b(40, 20);
+  b.Clear(0x00000000);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x) b.SetPixel(x, y, 0xFFFF0000);
+  return b;
+}
+
+uint32_t PixelAt(const TempDir& dir, const std::string& pdf, int page, int x, int y) {
+  WriteFile(dir.File("p.pdf"), pdf);
+  RunTool("pdftoppm -r 72 -f " + std::to_string(page) + " -l " + std::to_string(page) + " -singlefile " +
+          Quote(dir.File("p.pdf")) + " " + Quote(dir.File("p")));
+  std::string ppm = ReadFile(dir.File("p.ppm"));
+  int w = 0, h = 0, max = 0, n = 0;
+  std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &w, &h, &max, &n);
+  size_t i = n + 1 + 3 * (static_cast<size_t>(y) * w + x);
+  return (uint8_t(ppm[i]) << 16) | (uint8_t(ppm[i + 1]) << 8) | uint8_t(ppm[i + 2]);
+}
+
+}  // namespace
+
+TEST(PdfLibComponent, NoPageMessageAndMediaBox) {
+  TDvxPDFLib pdf;
+  pdf.BeginDocument();
+  try {
+    pdf.EndDocument();
+    FAIL() << "no exception";
+  } catch (const EDvxPDFLibException& e) {
+    EXPECT_STREQ(e.what(),
+                 "There are no pages in this document, please add a minimum of one page to create a valid PDF "
+                 "document. Pages can be added by using \"TDvxPDFLib.NewPage\".");
+  }
+  pdf.NewPage();  // the document is still open
+  EXPECT_NE(pdf.EndDocument(), nullptr);
+  pdf.SetMediaBox({0, 0, 500, 700});
+  EXPECT_EQ(pdf.PageWidth(), 500);
+  EXPECT_EQ(pdf.PageHeight(), 700);
+  EXPECT_STREQ(TDvxPDFLib::Version(), "1.0.2.0");
+  TDvxPDFGraphicsLibFont font;
+  font.SetName(u"X");
+  pdf.PDFLib().SetHeaderFont(font);
+  font.SetName(u"Y");
+  EXPECT_EQ(pdf.PDFLib().GetHeaderFont().Name(), u"X");
+}
+
+TEST(PdfLibComponent, FactoryKeepsNoWriters) {
+  InitializePDFServices();
+  auto service = QueryInterface<IDvxPDFLibGeneralService>(
+      TDvxPDFLibPlatformServices::Current()->GetPlatformService(IDvxPDFLibGeneralService::IID));
+  ASSERT_NE(service, nullptr);
+  std::weak_ptr<IDvxCustomPDFLib> weak;
+  {
+    std::shared_ptr<IDvxCustomPDFLib> writer = service->CreatePDFLib();
+    weak = writer;
+  }
+  EXPECT_TRUE(weak.expired());
+}
+
+TEST(PdfLibComponent, GeometryHeaderFooterAndPageNumbers) {
+  TDvxPDFLib pdf;
+  IDvxCustomPDFLib& w = pdf.PDFLib();
+  w.SetPageSize(TDvxPDFLibPageSize::psA4);
+  w.SetPageOrientation(TDvxPDFLibPageOrientation::poLandscape);
+  w.SetPageNumber(TDvxPDFLibPageNumber::pnFooter);
+  w.SetPageNumberFormat(u"Page %d");
+  w.SetFooter(u"");
+  int headers = 0, footers = 0, numbers = 0;
+  std::vector<int> started;
+  w.SetOnNewPageStarted([&](const void*, int32_t index) { started.push_back(index); });
+  w.SetOnAfterDrawHeader(
+      [&](const void*, int32_t, const plat::UString& text, const plat::TRectF&, IDvxCustomPDFGraphicsLib* g) {
+        EXPECT_EQ(text, u"Header");
+        EXPECT_NE(g, nullptr);
+        ++headers;
+      });
+  w.SetOnAfterDrawFooter(
+      [&](const void*, int32_t, const plat::UString&, const plat::TRectF&, IDvxCustomPDFGraphicsLib*) { ++footers; });
+  w.SetOnAfterDrawPageNumber(
+      [&](const void*, int32_t index, const plat::UString& text, const plat::TRectF&, IDvxCustomPDFGraphicsLib*) {
+        EXPECT_EQ(text, u"Page " + plat::IntToStr(index + 1));
+        ++numbers;
+      });
+  pdf.BeginDocument();
+  for (int i = 0; i < 3; ++i) pdf.NewPage();
+  TempDir dir;
+  WriteFile(dir.File("g.pdf"), Bytes(*pdf.EndDocument()));
+  EXPECT_EQ(headers, 3);
+  EXPECT_EQ(footers, 3);
+  EXPECT_EQ(numbers, 3);
+  EXPECT_EQ(started, (std::vector<int>{0, 1, 2}));
+  EXPECT_TRUE(QpdfClean(dir.File("g.pdf")));
+
+  std::string boxes = RunTool("pdfinfo -box " + Quote(dir.File("g.pdf")), false).output;
+  for (const char* box : {"MediaBox", "CropBox", "BleedBox", "TrimBox", "ArtBox"})
+    EXPECT_TRUE(std::regex_search(boxes, std::regex(std::string(box) + R"(: +0\.00 +0\.00 +842\.00 +595\.00)")))
+        << box << "\n"
+        << boxes;
+
+  std::string bbox = PdfText(dir.File("g.pdf"), "-f 2 -l 2 -bbox");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(
+      bbox, m, std::regex(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">2</word>)re")))
+      << bbox;
+  EXPECT_NEAR(std::stod(m[3]), 842 - 5, 1.0);  // right-aligned at the footer band's right edge
+  double yMin = std::stod(m[2]), yMax = std::stod(m[4]);
+  EXPECT_GT(yMin, 595 - 35);  // inside the footer band (595 - 30 - 5 .. 595 - 5)
+  EXPECT_LT(yMax, 595 - 5 + 0.5);
+  EXPECT_NE(bbox.find(">Page</word>"), std::string::npos);
+}
+
+TEST(PdfLibComponent, SuppressedFooterIsNotDrawn) {
+  TDvxPDFLib pdf;
+  int after = 0;
+  pdf.PDFLib().SetOnBeforeDrawFooter([](const void*, int32_t, const plat::UString&, const plat::TRectF&,
+                                        IDvxCustomPDFGraphicsLib*, bool& draw) { draw = false; });
+  pdf.PDFLib().SetOnAfterDrawFooter(
+      [&](const void*, int32_t, const plat::UString&, const plat::TRectF&, IDvxCustomPDFGraphicsLib*) { ++after; });
+  pdf.BeginDocument();
+  pdf.NewPage();
+  TempDir dir;
+  WriteFile(dir.File("s.pdf"), Bytes(*pdf.EndDocument()));
+  EXPECT_EQ(after, 0);
+  EXPECT_EQ(PdfText(dir.File("s.pdf")), "Header");
+}
+
+TEST(PdfImages, OneImageObjectOnThreePagesTransparentPartsWhite) {
+  TDvxPDFLib pdf;
+  pdf.BeginDocument();
+  plat::TBitmap picture = HalfTransparent();
+  for (int i = 0; i < 3; ++i) {
+    pdf.NewPage();
+    pdf.Graphics()->DrawImage(picture, 0, plat::TRectF{100, 100, 180, 140}, true, true,
+                              TDvxPDFGraphicsLibImageType::itPNG, 1.0f, false);
+  }
+  // Another quality is another image.
+  pdf.Graphics()->DrawImage(picture, 0, plat::TPointF{300, 300}, TDvxPDFGraphicsLibImageType::itPNG, 0.8f);
+  std::string bytes = Bytes(*pdf.EndDocument());
+  TempDir dir;
+  WriteFile(dir.File("i.pdf"), bytes);
+  EXPECT_TRUE(QpdfClean(dir.File("i.pdf")));
+  std::string list = RunTool("pdfimages -list " + Quote(dir.File("i.pdf")), false).output;
+  std::regex row(R"(\n +(\d+) +\d+ +image +(\d+) +(\d+) +rgb +3 +8 +jpeg +no +(\d+) +0 )");
+  std::set<int> objects;
+  int rows = 0;
+  for (std::sregex_iterator it(list.begin(), list.end(), row), end; it != end; ++it, ++rows) {
+    EXPECT_EQ((*it)[2].str(), "40");
+    EXPECT_EQ((*it)[3].str(), "20");
+    objects.insert(std::stoi((*it)[4]));
+  }
+  EXPECT_EQ(rows, 4) << list;
+  EXPECT_EQ(objects.size(), 2u) << list;
+  // Drawn 80 x 40 at (100, 100): the left half red, the right half white.
+  uint32_t red = PixelAt(dir, bytes, 2, 120, 120), white = PixelAt(dir, bytes, 2, 165, 120);
+  EXPECT_GT(red >> 16, 0xE0u);
+  EXPECT_LT(red & 0xFFFF, 0x2020u);
+  EXPECT_GT(white >> 16, 0xF0u);
+  EXPECT_GT((white >> 8) & 0xFF, 0xF0u);
+  EXPECT_GT(white & 0xFF, 0xF0u);
+}
+
+TEST(PdfImages, NamedPicturesFromTheContainer) {
+  TDvxPDFLib pdf;
+  TDvxBitmapContainer pictures;
+  pictures.AddBitmap(u"Logo", HalfTransparent());
+  pdf.SetBitmapContainer(&pictures);
+  EXPECT_EQ(pdf.BitmapContainer(), &pictures);
+  pdf.BeginDocument();
+  pdf.NewPage();
+  plat::TRectF r = pdf.Graphics()->DrawImageWithName(u"logo", 0, plat::TRectF{0, 0, 100, 100}, true, true,
+                                                     TDvxPDFGraphicsLibImageType::itOriginal, 1, true);
+  EXPECT_EQ(r, plat::TRectF(0, 25, 100, 75));
+  EXPECT_EQ(pdf.Graphics()->DrawImageWithName(u"missing", 0, plat::TRectF{0, 0, 10, 10}, true, true,
+                                              TDvxPDFGraphicsLibImageType::itOriginal, 1, true),
+            plat::TRectF());
+  std::string bytes = Bytes(*pdf.EndDocument());
+  EXPECT_NE(bytes.find("/XObject<</IM0 "), std::string::npos);
+}
+
+TEST(PdfGradients, RedToBlue) {
+  TDvxPDFLib pdf;
+  pdf.PDFLib().SetHeader(u"");
+  pdf.PDFLib().SetFooter(u"");
+  pdf.BeginDocument();
+  pdf.NewPage();
+  IDvxCustomPDFGraphicsLib& g = *pdf.Graphics();
+  g.GetFill().SetKind(TDvxGraphicsFillKind::gfkGradient);
+  g.GetFill().SetColor(0xFFFF0000);
+  g.GetFill().SetColorTo(0xFF0000FF);
+  g.GetFill().SetOrientation(TDvxGraphicsFillOrientation::gfoHorizontal);
+  g.GetStroke().SetKind(TDvxGraphicsStrokeKind::gskNone);
+  g.DrawRectangle({10, 722, 110, 772});  // PDF rectangle 10 20 110 70
+  g.GetFill().SetOrientation(TDvxGraphicsFillOrientation::gfoVertical);
+  g.DrawRectangle({200, 100, 300, 200});
+  std::string bytes = Bytes(*pdf.EndDocument());
+  EXPECT_NE(bytes.find("/Coords[10 20 110 20]"), std::string::npos);
+  EXPECT_NE(bytes.find("/Coords[200 692 200 592]"), std::string::npos);
+  EXPECT_NE(bytes.find("/Pattern<</PT0 "), std::string::npos);
+  EXPECT_NE(bytes.find("/PT1 "), std::string::npos);
+  TempDir dir;
+  WriteFile(dir.File("gr.pdf"), bytes);
+  EXPECT_TRUE(QpdfClean(dir.File("gr.pdf")));
+  std::string info = RunTool("mutool info -P " + Quote(dir.File("gr.pdf")), false).output;
+  EXPECT_TRUE(std::regex_search(info, std::regex(R"(Patterns \(2\):\s+1\s+\(4 0 R\):\s+Shading \d+ 0 R)"))) << info;
+  auto near = [](uint32_t pixel, uint32_t expected) {
+    for (int shift : {16, 8, 0})
+      if (std::abs(int((pixel >> shift) & 0xFF) - int((expected >> shift) & 0xFF)) > 12) return false;
+    return true;
+  };
+  EXPECT_TRUE(near(PixelAt(dir, bytes, 1, 11, 750), 0xFF0000u));   // left edge: red
+  EXPECT_TRUE(near(PixelAt(dir, bytes, 1, 108, 750), 0x0000FFu));  // right edge: blue
+  EXPECT_TRUE(near(PixelAt(dir, bytes, 1, 250, 101), 0xFF0000u));  // vertical: red on top
+  EXPECT_TRUE(near(PixelAt(dir, bytes, 1, 250, 198), 0x0000FFu));
+}
+
+TEST(PdfLinks, UriActionsAreEscapedAndLimitedToWebAndMail) {
+  EXPECT_EQ(URIActionString(u"http://x.org/a(b)\\c"), "http://x.org/a\\(b\\)\\\\c");
+  EXPECT_EQ(URIActionString(u"https://x.org/\u00E9 d"), "https://x.org/%C3%A9%20d");
+  EXPECT_EQ(URIActionString(u"MAILTO:a@b.c"), "MAILTO:a@b.c");
+  EXPECT_EQ(URIActionString(u"javascript:alert(1)"), "");
+  EXPECT_EQ(URIActionString(u"file:///etc/passwd"), "");
+
+  TDvxPDFLib pdf;
+  pdf.BeginDocument();
+  pdf.NewPage();
+  pdf.Graphics()->AddURL(u"a link", u"http://example.org/x)y", plat::TRectF{50, 100, 300, 130});
+  pdf.Graphics()->AddURL(u"not a link", u"javascript:evil()", plat::TRectF{50, 200, 300, 230});
+  std::string bytes = Bytes(*pdf.EndDocument());
+  TempDir dir;
+  WriteFile(dir.File("l.pdf"), bytes);
+  std::string qpdf;
+  EXPECT_TRUE(QpdfClean(dir.File("l.pdf"), &qpdf)) << qpdf;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(bytes, m, std::regex(R"(/Annots\[(\d+) 0 R\])")));
+  std::string annot = RunTool("qpdf --show-object=" + m[1].str() + " " + Quote(dir.File("l.pdf")), false).output;
+  EXPECT_NE(annot.find("/URI (http://example.org/x\\)y)"), std::string::npos) << annot;
+  EXPECT_EQ(bytes.find("javascript"), std::string::npos);
+}
+
+TEST(PdfRichText, GeneralLibraryKeepsOnlyItsText) {
+  auto lib = CreatePDFRichTextLib();
+  ASSERT_NE(lib, nullptr);
+  lib->SetBold(0, 3, true);
+  EXPECT_FALSE(lib->GetBold(0, 3));
+  EXPECT_EQ(lib->GetFontName(0, 1), u"Roboto");
+  EXPECT_EQ(lib->GetFontSize(0, 1), 12);
+  EXPECT_EQ(lib->Draw(plat::TRectF{0, 0, 10, 10}, 2, 0), 0);
+  lib->SetText(u"abc");
+  EXPECT_EQ(lib->GetText(), u"abc");
+  lib->Clear();
+  EXPECT_EQ(lib->GetText(), u"");
+  TDvxPDFGraphicsLib holder;
+  EXPECT_NE(holder.GetPDFGraphicsExLib()->GetPDFRichTextLib(), nullptr);
+}
