@@ -107,8 +107,7 @@ TEST_P(Ole2WriteBack, FileKeepsEveryStream) {
   for (const auto& [path, bytes] : after.Streams) EXPECT_TRUE(ours.at(path) == bytes) << path;
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, Ole2WriteBack,
-                         ::testing::Values("embedded.xls", "small.xls", "large.xls", "v4.cfb"),
+INSTANTIATE_TEST_SUITE_P(Fixtures, Ole2WriteBack, ::testing::Values("embedded.xls", "small.xls", "large.xls", "v4.cfb"),
                          [](const auto& info) { return info.param.substr(0, info.param.find('.')); });
 
 std::string StorageName(const OleDump& dump) {
@@ -151,8 +150,8 @@ TEST(Ole2Delete, EachTopLevelEntry) {
     SCOPED_TRACE(top);
     // "Workbook" (the root's child, with two subtrees) goes while another stream is written.
     const std::string target = top == "Workbook" ? "\\x05SummaryInformation" : "Workbook";
-    const OleDump written = Olefile(Rewrite(fixture, NameFromKey(target), StreamOf(fixture, NameFromKey(target)),
-                                            {NameFromKey(top)}));
+    const OleDump written =
+        Olefile(Rewrite(fixture, NameFromKey(target), StreamOf(fixture, NameFromKey(target)), {NameFromKey(top)}));
     ASSERT_TRUE(written.Ok) << written.Error;
     for (const auto& [path, bytes] : source.Streams) {
       // A name deletes its entries at every level.
@@ -210,8 +209,13 @@ TEST(Ole2Extract, StorageWithoutSmallStreamsOrWithoutEntries) {
   const TBytes workbook = StreamOf(fixture, u"Workbook");
   const UString path = UString(u"\0Root Entry\0", 12) + plat::FromUtf8(storage);
   // Leave only the large "WordDocument" in the storage, then nothing.
-  std::vector<UString> small = {u"\x01" "CompObj", u"\x01Ole", u"\x05SummaryInformation",
-                                u"\x05" "DocumentSummaryInformation", u"1Table"};
+  std::vector<UString> small = {
+      u"\x01"
+      "CompObj",
+      u"\x01Ole", u"\x05SummaryInformation",
+      u"\x05"
+      "DocumentSummaryInformation",
+      u"1Table"};
   for (const bool empty : {false, true}) {
     SCOPED_TRACE(empty ? "no entries" : "no small streams");
     std::vector<UString> names = small;
@@ -340,12 +344,12 @@ TEST(Ole2Write, RecordWriterEncryptsBodiesAtTheirStreamPositions) {
   }
   const TBytes stream = Olefile(output.Bytes()).Streams.at("Workbook");
   ASSERT_EQ(stream.size(), 4096u);
-  const TBytes clear = {0x09, 0x08, 0x10, 0x00, 0x00, 0x06, 0xFF, 0xFF, 0xFF, 0x00, 7, 0x11,
-                        0xFE, 0xFF, 0xFF, 0xFF, 1, 2, 3, 8, 7};
+  const TBytes clear = {0x09, 0x08, 0x10, 0x00, 0x00, 0x06, 0xFF, 0xFF, 0xFF, 0x00, 7,
+                        0x11, 0xFE, 0xFF, 0xFF, 0xFF, 1,    2,    3,    8,    7};
   EXPECT_TRUE(std::equal(stream.begin(), stream.begin() + 4, clear.begin()));  // the header stays clear
   for (size_t i = 4; i < clear.size(); ++i)
     EXPECT_EQ(stream[i] ^ FakeEngine::Key(static_cast<int64_t>(i)), clear[i]) << i;
-  EXPECT_EQ(stream[clear.size()], 0xEE);  // raw bytes are never encrypted
+  EXPECT_EQ(stream[clear.size()], 0xEE);   // raw bytes are never encrypted
   EXPECT_EQ(stream[clear.size() + 1], 0);  // the fill up to the cutoff neither
 }
 

@@ -38,10 +38,11 @@ fs::path LargeFixturePath() {
     fs::create_directories(dir);
     const fs::path target = dir / "large.xls";
     std::string output;
-    const int status = Run("/usr/bin/python3 -c \"import lzma,shutil,sys; "
-                           "shutil.copyfileobj(lzma.open(sys.argv[1]), open(sys.argv[2], 'wb'))\" " +
-                               Quote(FixturePath("large.xls.xz")) + " " + Quote(target),
-                           output);
+    const int status =
+        Run("/usr/bin/python3 -c \"import lzma,shutil,sys; "
+            "shutil.copyfileobj(lzma.open(sys.argv[1]), open(sys.argv[2], 'wb'))\" " +
+                Quote(FixturePath("large.xls.xz")) + " " + Quote(target),
+            output);
     if (status != 0) ADD_FAILURE() << "unpacking large.xls.xz failed: " << output;
     std::atexit([] { fs::remove_all(fs::temp_directory_path() / ("dvx-ole2-large-" + std::to_string(::getpid()))); });
     return target;
@@ -58,8 +59,8 @@ TempFolder::TempFolder() {
   if (const char* keep = std::getenv("DVX_OLE2_KEEP"); keep != nullptr && *keep != 0) {
     keep_ = true;
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::path(keep) / (std::string(info->test_suite_name()) + "." + info->name() + "." +
-                             std::to_string(counter++));
+    dir_ =
+        fs::path(keep) / (std::string(info->test_suite_name()) + "." + info->name() + "." + std::to_string(counter++));
   } else {
     dir_ = fs::temp_directory_path() / ("dvx-ole2-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
   }
@@ -76,9 +77,9 @@ OleDump Olefile(const fs::path& file) {
   OleDump dump;
   TempFolder out;
   std::string output;
-  const int status = Run("/usr/bin/python3 " + Quote(FixturePath("olefile_dump.py")) + " " + Quote(file) + " " +
-                             Quote(out.File("dump")),
-                         output);
+  const int status = Run(
+      "/usr/bin/python3 " + Quote(FixturePath("olefile_dump.py")) + " " + Quote(file) + " " + Quote(out.File("dump")),
+      output);
   if (status != 0) {
     dump.Error = output;
     return dump;
@@ -180,7 +181,8 @@ size_t DirectoryEntryOffset(const plat::TBytes& file, plat::UStringView name) {
       const size_t at = 512 + static_cast<size_t>(s) * 512 + e * 128;
       const size_t length = file.at(at + 64);
       plat::UString entryName;
-      for (size_t i = 0; i + 2 < length; i += 2) entryName += static_cast<char16_t>(file[at + i] | (file[at + i + 1] << 8));
+      for (size_t i = 0; i + 2 < length; i += 2)
+        entryName += static_cast<char16_t>(file[at + i] | (file[at + i + 1] << 8));
       if (entryName == name) return at;
     }
   }

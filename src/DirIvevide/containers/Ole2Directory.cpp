@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Core/ByteRoutines.h"
 #include "DirIvevide/biff8/XlsMessages.h"
 #include "DirIvevide/containers/Ole2Io.h"
 
@@ -15,13 +16,11 @@ void RequireEntryField(std::span<const uint8_t> bytes, int32_t offset, int32_t f
 }
 
 uint32_t GetLink(std::span<const uint8_t> bytes, int32_t offset, int32_t field) {
-  RequireEntryField(bytes, offset, field, 4);
-  return Ole2GetU32(bytes.data() + offset + field);
+  return static_cast<uint32_t>(BytesGetUInt32(bytes, static_cast<int64_t>(offset) + field));
 }
 
 void SetLink(std::span<uint8_t> bytes, int32_t offset, int32_t field, uint32_t value) {
-  RequireEntryField(bytes, offset, field, 4);
-  Ole2SetU32(bytes.data() + offset + field, value);
+  BytesSetUInt32(bytes, static_cast<int64_t>(offset) + field, value);
 }
 
 }  // namespace
@@ -64,17 +63,19 @@ void SetEntryRight(std::span<uint8_t> bytes, int32_t offset, uint32_t value) { S
 uint32_t EntryChild(std::span<const uint8_t> bytes, int32_t offset) { return GetLink(bytes, offset, 76); }
 void SetEntryChild(std::span<uint8_t> bytes, int32_t offset, uint32_t value) { SetLink(bytes, offset, 76, value); }
 
-// Start sector and size are read and written byte by byte; callers hand in
-// whole entries, so these are not range tested.
+// Start sector and size are read without a range test: callers hand in
+// whole entries.
 uint32_t EntryStartSector(std::span<const uint8_t> bytes, int32_t offset) {
-  return Ole2GetU32(bytes.data() + offset + 116);
+  return BytesToUInt32(bytes.data() + offset + 116);
 }
 void SetEntryStartSector(std::span<uint8_t> bytes, int32_t offset, uint32_t value) {
-  Ole2SetU32(bytes.data() + offset + 116, value);
+  BytesSetUInt32(bytes, static_cast<int64_t>(offset) + 116, value);
 }
-uint32_t EntrySize(std::span<const uint8_t> bytes, int32_t offset) { return Ole2GetU32(bytes.data() + offset + 120); }
+uint32_t EntrySize(std::span<const uint8_t> bytes, int32_t offset) {
+  return BytesToUInt32(bytes.data() + offset + 120);
+}
 void SetEntrySize(std::span<uint8_t> bytes, int32_t offset, uint32_t value) {
-  Ole2SetU32(bytes.data() + offset + 120, value);
+  BytesSetUInt32(bytes, static_cast<int64_t>(offset) + 120, value);
 }
 
 void ClearEntry(std::span<uint8_t> bytes, int32_t offset) {

@@ -1,5 +1,6 @@
 #include "DirIvevide/containers/Ole2Fat.h"
 
+#include "Core/ByteRoutines.h"
 #include "DirIvevide/biff8/XlsMessages.h"
 #include "DirIvevide/containers/Ole2Header.h"
 #include "DirIvevide/containers/Ole2Io.h"
@@ -70,7 +71,7 @@ std::unique_ptr<TOle2FAT> TOle2FAT::Load(const TOle2Header& header, plat::TStrea
     if (current == ENDOFCHAIN || current > MAXREGSECT) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
     Ole2ReadAt(*stream, header.SectorPosition(current), sector);
     fat->AddDifatEntries(sector, 0, detector, *stream, header.GetSectorSize() - 4);
-    current = Ole2GetU32(sector.data() + header.GetSectorSize() - 4);
+    current = BytesToUInt32(sector.data() + header.GetSectorSize() - 4);
   }
   fat->badSectors_ = detector.TakeBadSectors();
   return fat;
@@ -81,7 +82,7 @@ void TOle2FAT::AddDifatEntries(std::span<const uint8_t> bytes, int32_t from, TOl
   const int32_t perSector = header_->GetSectorSize() / 4;
   std::vector<uint8_t> sector(static_cast<size_t>(header_->GetSectorSize()));
   for (int32_t pos = from; pos + 4 <= to; pos += 4) {
-    const uint32_t entry = Ole2GetU32(bytes.data() + pos);
+    const uint32_t entry = BytesToUInt32(bytes.data() + pos);
     if (entry == ENDOFCHAIN) return;
     // Entries past what the stream can hold would describe no sector.
     if (Count() >= maxEntries_) return;
@@ -98,7 +99,7 @@ void TOle2FAT::AddDifatEntries(std::span<const uint8_t> bytes, int32_t from, TOl
 
 void TOle2FAT::AddFatSector(std::span<const uint8_t> bytes, TOleCycleDetector& detector) {
   for (size_t pos = 0; pos + 4 <= bytes.size(); pos += 4) {
-    const uint32_t value = Ole2GetU32(bytes.data() + pos);
+    const uint32_t value = BytesToUInt32(bytes.data() + pos);
     detector.Check(value, Add(value));
   }
 }
@@ -148,7 +149,7 @@ std::unique_ptr<TOle2MiniFAT> TOle2MiniFAT::Load(const TOle2Header& header, plat
 
 void TOle2MiniFAT::AddSector(std::span<const uint8_t> bytes, TOleCycleDetector& detector) {
   for (size_t pos = 0; pos + 4 <= bytes.size(); pos += 4) {
-    const uint32_t value = Ole2GetU32(bytes.data() + pos);
+    const uint32_t value = BytesToUInt32(bytes.data() + pos);
     detector.Check(value, Add(value));
   }
 }

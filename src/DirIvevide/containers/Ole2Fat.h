@@ -52,8 +52,8 @@ class TOle2FAT : public TuList<uint32_t> {
   int32_t EntryShift() const;
 
   // Loading steps: the DIFAT entries of bytes[from, to), and one FAT sector.
-  void AddDifatEntries(std::span<const uint8_t> bytes, int32_t from, TOleCycleDetector& detector,
-                       plat::TStream& stream, int32_t to);
+  void AddDifatEntries(std::span<const uint8_t> bytes, int32_t from, TOleCycleDetector& detector, plat::TStream& stream,
+                       int32_t to);
   void AddFatSector(std::span<const uint8_t> bytes, TOleCycleDetector& detector);
 
   const TSectorSet* BadSectors() const { return badSectors_.get(); }

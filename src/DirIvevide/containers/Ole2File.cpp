@@ -7,6 +7,7 @@
 
 #include "Core/StrUtils.h"
 #include "DirIvevide/biff8/XlsMessages.h"
+#include "DirIvevide/containers/BufferedStream.h"
 #include "DirIvevide/containers/Ole2Directory.h"
 #include "DirIvevide/containers/Ole2Fat.h"
 #include "DirIvevide/containers/Ole2Header.h"
@@ -16,18 +17,20 @@
 namespace dzv {
 
 TOle2File::TOle2File(plat::TStream& stream, bool allowNotOle2)
-    : stream_(&stream), encryption_(std::make_unique<TEncryptionData>()) {
-  const int64_t start = stream.Position();
-  header_ = std::make_unique<TOle2Header>(stream, allowNotOle2);
+    : held_(std::make_unique<TBufferedReadStream>(stream)),
+      stream_(held_.get()),
+      encryption_(std::make_unique<TEncryptionData>()) {
+  const int64_t start = stream_->Position();
+  header_ = std::make_unique<TOle2Header>(*stream_, allowNotOle2);
   if (header_->NotOle2) {
     notOle2_ = true;
     stream.SetPosition(start);
     return;
   }
-  fat_ = TOle2FAT::Load(*header_, &stream);
-  miniFat_ = TOle2MiniFAT::Load(*header_, &stream, *fat_);
+  fat_ = TOle2FAT::Load(*header_, stream_);
+  miniFat_ = TOle2MiniFAT::Load(*header_, stream_, *fat_);
   ReadRootEntry();
-  sectorBuffer_ = std::make_unique<TSectorBuffer>(*header_, stream);
+  sectorBuffer_ = std::make_unique<TSectorBuffer>(*header_, *stream_);
 }
 
 TOle2File::~TOle2File() {
@@ -72,10 +75,9 @@ std::unique_ptr<TDirEntryList> TOle2File::ReadDirectoryList(bool withObjects) co
       std::unique_ptr<TOle2Directory> directory;
       if (withObjects)
         directory = std::make_unique<TOle2Directory>(std::span<const uint8_t>(sector.data() + offset, kDirEntrySize));
-      list->Add(std::make_unique<TOneDirEntry>(EntryName(sector, offset), std::move(directory),
-                                               EntryType(sector, offset), EntryColour(sector, offset),
-                                               EntryChild(sector, offset), EntryRight(sector, offset),
-                                               EntryLeft(sector, offset)));
+      list->Add(std::make_unique<TOneDirEntry>(
+          EntryName(sector, offset), std::move(directory), EntryType(sector, offset), EntryColour(sector, offset),
+          EntryChild(sector, offset), EntryRight(sector, offset), EntryLeft(sector, offset)));
     }
   }
   return list;

@@ -29,6 +29,7 @@ class TOle2MiniFAT;
 class TSectorBuffer;
 class TOle2Directory;
 class TDirEntryList;
+class TBufferedWriteStream;
 
 class TOle2File : public TDudoZovObject, public IDataStream {
  public:
@@ -98,11 +99,15 @@ class TOle2File : public TDudoZovObject, public IDataStream {
   void CheckReadMode(plat::UStringView name) const;
   bool Encrypting() const;
   void Append(const uint8_t* bytes, int64_t count);
-  void FlushPending();
   void ReadSourceSector(uint32_t sector, std::span<uint8_t> buffer) const;
   int64_t FindRootChild(plat::UStringView name, const std::vector<uint32_t>& chain) const;
+  uint32_t CopyChain(uint32_t start, int64_t size, TOle2FAT& table, plat::TStream& out, int64_t basePosition) const;
 
-  plat::TStream* stream_ = nullptr;  // the source in read mode, the destination in write mode
+  // Over the caller's stream: a TBufferedReadStream in read mode, a
+  // TBufferedWriteStream over the destination in write mode.
+  std::unique_ptr<plat::TStream> held_;
+  plat::TStream* stream_ = nullptr;
+  TBufferedWriteStream* writer_ = nullptr;
   std::unique_ptr<TOle2Header> header_;
   std::unique_ptr<TOle2FAT> fat_;
   std::unique_ptr<TOle2MiniFAT> miniFat_;
@@ -115,8 +120,6 @@ class TOle2File : public TDudoZovObject, public IDataStream {
   bool finished_ = false;
   bool notOle2_ = false;
   int64_t selectedEntryDestPosition_ = -1;
-  // Bytes of the written stream not yet handed to the destination.
-  plat::TBytes pending_;
 };
 
 }  // namespace dzv

@@ -10,8 +10,10 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "Core/ByteRoutines.h"
 #include "Core/StrUtils.h"
 #include "DirIvevide/biff8/XlsMessages.h"
+#include "DirIvevide/containers/BufferedStream.h"
 #include "DirIvevide/containers/Ole2Directory.h"
 #include "DirIvevide/containers/Ole2Fat.h"
 #include "DirIvevide/containers/Ole2File.h"
@@ -22,8 +24,6 @@
 namespace dzv {
 
 namespace {
-
-constexpr int64_t kPendingLimit = 1 << 16;
 
 [[noreturn]] void AssertionFailure(const char* what) {
   throw EDudoZovException(plat::FromUtf8(std::string(what) + " (Assertion failure in Ole2File)"));
@@ -49,9 +49,8 @@ TFatLayout ComputeFatLayout(int64_t f, int64_t s, int64_t perSector) {
       q = next;
     }
     layout.FatSectors = q;
-    const int64_t d = q > TOle2Header::kDifatInHeader
-                          ? (q - TOle2Header::kDifatInHeader - 1) / (perSector - 1) + 1
-                          : layout.DifatSectors;
+    const int64_t d = q > TOle2Header::kDifatInHeader ? (q - TOle2Header::kDifatInHeader - 1) / (perSector - 1) + 1
+                                                      : layout.DifatSectors;
     if (d == layout.DifatSectors) return layout;
     layout.DifatSectors = d;
   }
@@ -67,8 +66,7 @@ void AppendChain(TuList<uint32_t>& table, int64_t n) {
 
 // Header block, DIFAT and FAT of a file whose table holds every sector
 // written so far and streamSectors more that follow them as one chain.
-void WriteAllocation(TOle2Header& header, plat::TStream& stream, const TuList<uint32_t>& table,
-                     int64_t streamSectors) {
+void WriteAllocation(TOle2Header& header, plat::TStream& stream, const TuList<uint32_t>& table, int64_t streamSectors) {
   const int64_t sectorSize = header.GetSectorSize();
   const int64_t perSector = sectorSize / 4;
   const int64_t f = table.Count();
@@ -87,7 +85,7 @@ void WriteAllocation(TOle2Header& header, plat::TStream& stream, const TuList<ui
 
   std::vector<uint8_t> headerDifat(TOle2Header::kDifatBytes, 0xFF);
   for (int64_t j = 0; j < std::min<int64_t>(q, TOle2Header::kDifatInHeader); ++j)
-    Ole2SetU32(headerDifat.data() + 4 * j, static_cast<uint32_t>(fatStart + j));
+    BytesSetUInt32(headerDifat, 4 * j, static_cast<uint32_t>(fatStart + j));
   Ole2Write(stream, headerDifat);
 
   stream.SetPosition(header.SectorPosition(static_cast<uint32_t>(difatStart)));
@@ -96,16 +94,16 @@ void WriteAllocation(TOle2Header& header, plat::TStream& stream, const TuList<ui
     std::fill(sector.begin(), sector.end(), 0xFF);
     const int64_t used = k + 1 < d ? perSector - 1 : (q - TOle2Header::kDifatInHeader - 1) % (perSector - 1) + 1;
     for (int64_t j = 0; j < used; ++j)
-      Ole2SetU32(sector.data() + 4 * j,
-                 static_cast<uint32_t>(fatStart + TOle2Header::kDifatInHeader + k * (perSector - 1) + j));
-    Ole2SetU32(sector.data() + sectorSize - 4, k + 1 < d ? static_cast<uint32_t>(difatStart + k + 1) : FREESECT);
+      BytesSetUInt32(sector, 4 * j,
+                     static_cast<uint32_t>(fatStart + TOle2Header::kDifatInHeader + k * (perSector - 1) + j));
+    BytesSetUInt32(sector, sectorSize - 4, k + 1 < d ? static_cast<uint32_t>(difatStart + k + 1) : FREESECT);
     Ole2Write(stream, sector);
   }
 
   std::vector<uint8_t> fat(static_cast<size_t>(q * sectorSize), 0xFF);
   size_t pos = 0;
   const auto put = [&](uint32_t v) {
-    Ole2SetU32(fat.data() + pos, v);
+    BytesSetUInt32(fat, static_cast<int64_t>(pos), v);
     pos += 4;
   };
   for (const uint32_t v : table) put(v);
@@ -233,6 +231,32 @@ int64_t TOle2File::FindRootChild(plat::UStringView name, const std::vector<uint3
   return -1;
 }
 
+// Copies the sectors of a large stream to the end of out, appending their
+// chain to the new table, and answers the new start (ENDOFCHAIN when nothing
+// was copied). No more of the chain is followed than the size needs. With a
+// base position, each sector must land right after the ones before it.
+uint32_t TOle2File::CopyChain(uint32_t start, int64_t size, TOle2FAT& table, plat::TStream& out,
+                              int64_t basePosition) const {
+  const int64_t sectorSize = header_->GetSectorSize();
+  if (size > header_->SectorsInStream() * sectorSize) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
+  std::vector<uint8_t> data(static_cast<size_t>(sectorSize));
+  uint32_t newStart = ENDOFCHAIN;
+  int64_t copied = 0;
+  while (start != ENDOFCHAIN && copied < size) {
+    ReadSourceSector(start, data);
+    const int32_t count = table.Count();
+    if (copied == 0) newStart = static_cast<uint32_t>(count);
+    Ole2Write(out, data);
+    if (basePosition >= 0 &&
+        out.Position() - basePosition != sectorSize + (static_cast<int64_t>(count) + 1) * sectorSize)
+      AssertionFailure("New Stream IO Error");
+    copied += sectorSize;
+    start = fat_->NextSector(start);
+    table.Add(start == ENDOFCHAIN || copied >= size ? ENDOFCHAIN : static_cast<uint32_t>(count + 1));
+  }
+  return newStart;
+}
+
 void TOle2File::PrepareForWrite(plat::TStream& destination, plat::UStringView streamName,
                                 const std::vector<plat::UString>& deleteNames) {
   if (writeMode_ || notOle2_) DzvRaiseXlsError(XlsMsg::ErrInvalidOleStream, {u""});
@@ -242,7 +266,8 @@ void TOle2File::PrepareForWrite(plat::TStream& destination, plat::UStringView st
   position_ = 0;
 
   const int64_t sectorSize = header_->GetSectorSize();
-  const int64_t destStart = destination.Position();
+  auto out = std::make_unique<TBufferedWriteStream>(destination);
+  const int64_t destStart = out->Position();
   const std::vector<uint32_t> chain = DirectoryChain();
 
   std::unique_ptr<TDirEntryList> list;
@@ -257,32 +282,10 @@ void TOle2File::PrepareForWrite(plat::TStream& destination, plat::UStringView st
   if (target < 0) DzvRaiseXlsError(XlsMsg::ErrInvalidOleStream, {u""});
 
   // The header sector is written last; zeros hold its place.
-  destination.SetPosition(destStart);
-  Ole2WriteFill(destination, 0, sectorSize);
+  Ole2WriteFill(*out, 0, sectorSize);
 
   std::vector<uint8_t> directory(static_cast<size_t>(sectorSize));
   std::vector<uint8_t> data(static_cast<size_t>(sectorSize));
-  const int64_t largestStream = header_->SectorsInStream() * sectorSize;
-
-  // Copies the chain of the entry at offset, giving it its new start.
-  const auto copyChain = [&](int32_t offset) {
-    uint32_t start = EntryStartSector(directory, offset);
-    const int64_t size = EntrySize(directory, offset);
-    if (size > largestStream) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
-    SetEntryStartSector(directory, offset, ENDOFCHAIN);
-    int64_t copied = 0;
-    while (start != ENDOFCHAIN && copied < size) {
-      ReadSourceSector(start, data);
-      const int32_t count = table->Count();
-      if (copied == 0) SetEntryStartSector(directory, offset, static_cast<uint32_t>(count));
-      Ole2Write(destination, data);
-      if (destination.Position() - destStart != sectorSize + (static_cast<int64_t>(count) + 1) * sectorSize)
-        AssertionFailure("New Stream IO Error");
-      copied += sectorSize;
-      start = fat_->NextSector(start);
-      table->Add(start == ENDOFCHAIN || copied >= size ? ENDOFCHAIN : static_cast<uint32_t>(count + 1));
-    }
-  };
 
   std::unique_ptr<TOle2Directory> selected;
   int64_t selectedPosition = -1;
@@ -310,12 +313,14 @@ void TOle2File::PrepareForWrite(plat::TStream& destination, plat::UStringView st
         targetOffset = offset;
       } else if (index == 0 || (EntryType(directory, offset) == kEntryStream &&
                                 EntrySize(directory, offset) >= header_->GetMiniStreamCutoff())) {
-        copyChain(offset);
+        SetEntryStartSector(
+            directory, offset,
+            CopyChain(EntryStartSector(directory, offset), EntrySize(directory, offset), *table, *out, destStart));
       }
     }
     const int32_t newSector = table->Count();
-    if (targetOffset >= 0) selectedPosition = destination.Position() + targetOffset;
-    Ole2Write(destination, directory);
+    if (targetOffset >= 0) selectedPosition = out->Position() + targetOffset;
+    Ole2Write(*out, directory);
     table->Add(ENDOFCHAIN);
     if (previousDirectory < 0)
       header->SetFirstDirectorySector(static_cast<uint32_t>(newSector));
@@ -332,7 +337,7 @@ void TOle2File::PrepareForWrite(plat::TStream& destination, plat::UStringView st
     if (++steps > fat_->Count()) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
     ReadSourceSector(m, data);
     const int32_t newSector = table->Count();
-    Ole2Write(destination, data);
+    Ole2Write(*out, data);
     table->Add(ENDOFCHAIN);
     if (previousMini < 0)
       header->SetFirstMiniFatSector(static_cast<uint32_t>(newSector));
@@ -342,7 +347,7 @@ void TOle2File::PrepareForWrite(plat::TStream& destination, plat::UStringView st
   }
 
   header->StartPosition = destStart;
-  if (destination.Position() != header->SectorPosition(static_cast<uint32_t>(table->Count())))
+  if (out->Position() != header->SectorPosition(static_cast<uint32_t>(table->Count())))
     AssertionFailure("New Stream IO Error");
   selected->SetStartSector(static_cast<uint32_t>(table->Count()));
   selected->StreamSize = 0;
@@ -352,8 +357,10 @@ void TOle2File::PrepareForWrite(plat::TStream& destination, plat::UStringView st
   rootEntry_.reset();
   fat_ = std::move(table);
   header_ = std::move(header);
-  sectorBuffer_ = std::make_unique<TSectorBuffer>(*header_, destination);
-  stream_ = &destination;
+  writer_ = out.get();
+  held_ = std::move(out);
+  stream_ = held_.get();
+  sectorBuffer_ = std::make_unique<TSectorBuffer>(*header_, *stream_);
   selectedEntry_ = std::move(selected);
   selectedEntryDestPosition_ = selectedPosition;
   writeMode_ = true;
@@ -370,18 +377,17 @@ void TOle2File::FinishWrite() {
     Append(zeros.data(), static_cast<int64_t>(zeros.size()));
   }
   const int64_t size = selectedEntry_->StreamSize;
-  const int64_t tail = (sectorSize - size % sectorSize) % sectorSize;
-  pending_.insert(pending_.end(), static_cast<size_t>(tail), 0);
-  FlushPending();
+  Ole2WriteFill(*stream_, 0, (sectorSize - size % sectorSize) % sectorSize);
 
   const int64_t sectors = size == 0 ? 0 : ((size - 1) >> header_->GetSectorShift()) + 1;
   if (sectors == 0) selectedEntry_->SetStartSector(ENDOFCHAIN);
   stream_->SetPosition(selectedEntryDestPosition_);
   selectedEntry_->WriteTo(*stream_);
   WriteAllocation(*header_, *stream_, *fat_, sectors);
+  writer_->FlushBuffer();
 }
 
-void TOle2File::ExtractStorage(plat::UStringView path, plat::TStream& destination) {
+void TOle2File::ExtractStorage(plat::UStringView path, plat::TStream& target) {
   if (notOle2_) return;
   CheckReadMode(u"");
   selectedEntry_.reset();
@@ -397,33 +403,16 @@ void TOle2File::ExtractStorage(plat::UStringView path, plat::TStream& destinatio
   const int64_t miniSize = header_->GetMiniSectorSize();
   const int64_t miniPerSector = sectorSize / miniSize;
   const int32_t perSector = header_->EntriesPerSector();
-  const int64_t largestStream = header_->SectorsInStream() * sectorSize;
   auto header = std::make_unique<TOle2Header>(*header_);
   TOle2FAT table(*header);
   std::vector<uint32_t> miniTable;
   plat::TBytes miniStream;
 
+  TBufferedWriteStream destination(target);
   header->StartPosition = destination.Position();
   Ole2WriteFill(destination, 0, sectorSize);
   auto root = std::make_unique<TOle2Directory>(std::span<const uint8_t>(rootEntry_->Bytes(), kDirEntrySize));
 
-  std::vector<uint8_t> data(static_cast<size_t>(sectorSize));
-  const auto copyLarge = [&](TOle2Directory& entry) {
-    const int64_t size = entry.StreamSize;
-    if (size > largestStream) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
-    uint32_t start = entry.StartSector();
-    entry.SetStartSector(ENDOFCHAIN);
-    int64_t copied = 0;
-    while (start != ENDOFCHAIN && copied < size) {
-      ReadSourceSector(start, data);
-      const int32_t count = table.Count();
-      if (copied == 0) entry.SetStartSector(static_cast<uint32_t>(count));
-      Ole2Write(destination, data);
-      copied += sectorSize;
-      start = fat_->NextSector(start);
-      table.Add(start == ENDOFCHAIN || copied >= size ? ENDOFCHAIN : static_cast<uint32_t>(count + 1));
-    }
-  };
   // Appends the mini sectors of a small stream to the new mini stream; no
   // more of its chain is taken than its size needs.
   const auto copyMini = [&](TOle2Directory& entry) {
@@ -456,7 +445,8 @@ void TOle2File::ExtractStorage(plat::UStringView path, plat::TStream& destinatio
       e.Directory->SetColour(1);
       if (e.ObjectType == kEntryStream && n != static_cast<uint32_t>(found)) {
         if (static_cast<uint64_t>(e.Directory->StreamSize) >= header_->GetMiniStreamCutoff())
-          copyLarge(*e.Directory);
+          e.Directory->SetStartSector(
+              CopyChain(e.Directory->StartSector(), e.Directory->StreamSize, table, destination, -1));
         else
           copyMini(*e.Directory);
       }
@@ -488,7 +478,7 @@ void TOle2File::ExtractStorage(plat::UStringView path, plat::TStream& destinatio
     header->SetMiniFatSectorCount(0);
   } else {
     std::vector<uint8_t> bytes(static_cast<size_t>(CeilDiv(miniCount * 4, sectorSize) * sectorSize), 0xFF);
-    for (int64_t i = 0; i < miniCount; ++i) Ole2SetU32(bytes.data() + 4 * i, miniTable[static_cast<size_t>(i)]);
+    for (int64_t i = 0; i < miniCount; ++i) BytesSetUInt32(bytes, 4 * i, miniTable[static_cast<size_t>(i)]);
     header->SetFirstMiniFatSector(static_cast<uint32_t>(table.Count()));
     header->SetMiniFatSectorCount(static_cast<uint32_t>(static_cast<int64_t>(bytes.size()) / sectorSize));
     Ole2Write(destination, bytes);
@@ -540,6 +530,7 @@ void TOle2File::ExtractStorage(plat::UStringView path, plat::TStream& destinatio
   header->SetDirectorySectorCount(sectorSize == 512 ? 0 : static_cast<uint32_t>(directorySectors));
 
   WriteAllocation(*header, destination, table, 0);
+  destination.FlushBuffer();
 }
 
 // IDataStream.
@@ -552,14 +543,8 @@ bool TOle2File::Encrypting() const { return encryption_ && encryption_->Engine; 
 
 void TOle2File::Append(const uint8_t* bytes, int64_t count) {
   if (count <= 0) return;
-  pending_.insert(pending_.end(), bytes, bytes + count);
+  Ole2Write(*stream_, std::span<const uint8_t>(bytes, static_cast<size_t>(count)));
   selectedEntry_->StreamSize += count;
-  if (static_cast<int64_t>(pending_.size()) >= kPendingLimit) FlushPending();
-}
-
-void TOle2File::FlushPending() {
-  Ole2Write(*stream_, pending_);
-  pending_.clear();
 }
 
 void TOle2File::WriteRecordHeader(uint16_t id, uint16_t size) {
@@ -605,8 +590,8 @@ void TOle2File::WriteUInt32(uint32_t value) {
   if (!selectedEntry_) return;
   CheckWriteMode();
   if (Encrypting()) value = encryption_->Engine->EncryptDWord(value, encryption_->RecordSize, GetPosition());
-  uint8_t bytes[4];
-  Ole2SetU32(bytes, value);
+  const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                            static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
   Append(bytes, 4);
 }
 

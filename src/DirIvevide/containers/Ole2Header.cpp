@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Core/MicroCollections.h"
+#include "Core/ByteRoutines.h"
 #include "DirIvevide/biff8/XlsMessages.h"
 #include "DirIvevide/containers/Ole2Io.h"
 
@@ -38,19 +38,10 @@ TOle2Header::TOle2Header(plat::TStream& stream, bool allowNotOle2) : Data(kDataS
 
 void TOle2Header::WriteTo(plat::TStream& stream) const { Ole2Write(stream, Data); }
 
-uint16_t TOle2Header::GetUInt16(int32_t offset) const {
-  if (offset < 0 || offset + 2 > kDataSize) RaiseIndexOutOfBounds();
-  return static_cast<uint16_t>(Data[offset] | (Data[offset + 1] << 8));
-}
+uint16_t TOle2Header::GetUInt16(int32_t offset) const { return BytesGetUInt16(Data, offset); }
 
-uint32_t TOle2Header::GetUInt32(int32_t offset) const {
-  if (offset < 0 || offset + 4 > kDataSize) RaiseIndexOutOfBounds();
-  return Ole2GetU32(Data.data() + offset);
-}
+uint32_t TOle2Header::GetUInt32(int32_t offset) const { return static_cast<uint32_t>(BytesGetUInt32(Data, offset)); }
 
-void TOle2Header::SetUInt32(int32_t offset, uint32_t value) {
-  if (offset < 0 || offset + 4 > kDataSize) RaiseIndexOutOfBounds();
-  Ole2SetU32(Data.data() + offset, value);
-}
+void TOle2Header::SetUInt32(int32_t offset, uint32_t value) { BytesSetUInt32(Data, offset, value); }
 
 }  // namespace dzv

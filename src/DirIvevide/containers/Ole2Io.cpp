@@ -3,26 +3,24 @@
 #include <algorithm>
 #include <vector>
 
+#include "Core/ByteRoutines.h"
 #include "Core/DzvMessages.h"
 #include "platform/rtl/Exception.h"
 
 namespace dzv {
 
 void Ole2ReadAt(plat::TStream& stream, int64_t position, std::span<uint8_t> buffer) {
-  if (buffer.empty()) return;
   stream.SetPosition(position);
   size_t done = 0;
   while (done < buffer.size()) {
     const int64_t got = stream.Read(buffer.data() + done, static_cast<int64_t>(buffer.size() - done));
-    if (got <= 0) break;
+    if (got <= 0) throw plat::EReadError(DzvGetMessage(101, {static_cast<int64_t>(buffer.size() - done)}));
     done += static_cast<size_t>(got);
   }
-  if (done < buffer.size())
-    throw plat::EReadError(DzvGetMessage(101, {static_cast<int64_t>(buffer.size() - done)}));
 }
 
 void Ole2Write(plat::TStream& stream, std::span<const uint8_t> bytes) {
-  if (!bytes.empty()) stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  StreamWriteAll(stream, bytes.data(), static_cast<int64_t>(bytes.size()));
 }
 
 void Ole2WriteFill(plat::TStream& stream, uint8_t value, int64_t count) {
@@ -30,7 +28,7 @@ void Ole2WriteFill(plat::TStream& stream, uint8_t value, int64_t count) {
   const std::vector<uint8_t> block(static_cast<size_t>(std::min<int64_t>(count, 65536)), value);
   while (count > 0) {
     const int64_t n = std::min<int64_t>(count, static_cast<int64_t>(block.size()));
-    stream.WriteBuffer(block.data(), n);
+    StreamWriteAll(stream, block.data(), n);
     count -= n;
   }
 }

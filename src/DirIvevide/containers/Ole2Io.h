@@ -15,15 +15,4 @@ void Ole2ReadAt(plat::TStream& stream, int64_t position, std::span<uint8_t> buff
 void Ole2Write(plat::TStream& stream, std::span<const uint8_t> bytes);
 void Ole2WriteFill(plat::TStream& stream, uint8_t value, int64_t count);
 
-inline uint32_t Ole2GetU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
-inline void Ole2SetU32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
-
 }  // namespace dzv
