@@ -287,6 +287,17 @@ void TOle2File::PrepareForWrite(plat::TStream& destination, plat::UStringView st
   std::vector<uint8_t> directory(static_cast<size_t>(sectorSize));
   std::vector<uint8_t> data(static_cast<size_t>(sectorSize));
 
+  // Writes one sector of a chain built as it goes: ENDOFCHAIN in the table,
+  // linked from the chain's previous sector. Answers its sector number.
+  const auto writeLinked = [&](std::span<const uint8_t> bytes, int64_t& previous) {
+    const int32_t sector = table->Count();
+    Ole2Write(*out, bytes);
+    table->Add(ENDOFCHAIN);
+    if (previous >= 0) table->SetItem(static_cast<int32_t>(previous), static_cast<uint32_t>(sector));
+    previous = sector;
+    return static_cast<uint32_t>(sector);
+  };
+
   std::unique_ptr<TOle2Directory> selected;
   int64_t selectedPosition = -1;
   int64_t index = 0;
@@ -318,15 +329,10 @@ void TOle2File::PrepareForWrite(plat::TStream& destination, plat::UStringView st
             CopyChain(EntryStartSector(directory, offset), EntrySize(directory, offset), *table, *out, destStart));
       }
     }
-    const int32_t newSector = table->Count();
     if (targetOffset >= 0) selectedPosition = out->Position() + targetOffset;
-    Ole2Write(*out, directory);
-    table->Add(ENDOFCHAIN);
-    if (previousDirectory < 0)
-      header->SetFirstDirectorySector(static_cast<uint32_t>(newSector));
-    else
-      table->SetItem(static_cast<int32_t>(previousDirectory), static_cast<uint32_t>(newSector));
-    previousDirectory = newSector;
+    const bool first = previousDirectory < 0;
+    const uint32_t written = writeLinked(directory, previousDirectory);
+    if (first) header->SetFirstDirectorySector(written);
   }
 
   // The mini FAT sectors, unchanged: small streams keep their mini sectors.
@@ -336,14 +342,9 @@ void TOle2File::PrepareForWrite(plat::TStream& destination, plat::UStringView st
   for (uint32_t m = header_->FirstMiniFatSector(); m != ENDOFCHAIN; m = fat_->NextSector(m)) {
     if (++steps > fat_->Count()) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
     ReadSourceSector(m, data);
-    const int32_t newSector = table->Count();
-    Ole2Write(*out, data);
-    table->Add(ENDOFCHAIN);
-    if (previousMini < 0)
-      header->SetFirstMiniFatSector(static_cast<uint32_t>(newSector));
-    else
-      table->SetItem(static_cast<int32_t>(previousMini), static_cast<uint32_t>(newSector));
-    previousMini = newSector;
+    const bool first = previousMini < 0;
+    const uint32_t written = writeLinked(data, previousMini);
+    if (first) header->SetFirstMiniFatSector(written);
   }
 
   header->StartPosition = destStart;
