@@ -111,6 +111,10 @@ class TDvxGeneralPDFGraphicsLib : public TDvxPDFGraphicsLibBase,
   plat::TRectF DrawText(const plat::UString& AText, plat::TPointF APoint, bool ACalculate = false) override;
   plat::TRectF DrawText(const plat::UString& AText, const plat::TRectF& ARect, bool ACalculate = false) override;
 
+  // Whether HTML pictures may name files ("file://..."); off: the bitmap container only.
+  void SetAllowHTMLImageFiles(bool v) { FAllowHTMLImageFiles = v; }
+  bool AllowHTMLImageFiles() const { return FAllowHTMLImageFiles; }
+
   // The size an image of OW x OH takes in a rectangle of NW x NH.
   static plat::TSizeF FitImageSize(float OW, float OH, float NW, float NH, bool AAspect, bool AStretch);
 
@@ -149,6 +153,7 @@ class TDvxGeneralPDFGraphicsLib : public TDvxPDFGraphicsLibBase,
   IDvxCustomPDFLib* FPDFLib = nullptr;
   float FPageWidth = 0, FPageHeight = 0;
   TNotifyEvent FOnNotifyNewPage;
+  bool FAllowHTMLImageFiles = false;
 };
 
 // The holder through which a PDF component owns one drawing library.
