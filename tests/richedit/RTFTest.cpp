@@ -395,3 +395,14 @@ TEST(RTFWriter, SelectionOnly) {
   other.LoadFromStream(m);
   EXPECT_EQ(Describe(other), V{"T:lo wo"});
 }
+
+TEST(RTFReader, HugeScaleFactorsStayBounded) {
+  plat::TBitmap src(4, 4);
+  src.Clear(0xFF000000u);
+  TDvxRTFDocument doc;
+  doc.Parse("{\\rtf1 {\\pict\\pngblip\\picscalex999999\\picscaley999999 " +
+            HexOf(src.SaveToBytes(plat::TImageFormat::Png)) + "}}");
+  ASSERT_EQ(doc.ElementTable.size(), 1u);
+  const plat::TBitmap& b = *doc.ElementTable[0].Bitmap;
+  EXPECT_LE(static_cast<int64_t>(b.Width()) * b.Height(), 16ll * 1024 * 1024);
+}
