@@ -363,6 +363,9 @@ class TDvxRichEditorBase {
   std::unique_ptr<TTextElement> NewRun(UStringView text);
   void WriteElement(plat::TComponentWriter& w, TREElement& e);
   void WriteStateRecord(plat::TComponentWriter& w);
+  // Loads a native stream held in memory after the document, then records
+  // the result as an undo snapshot.
+  void AppendBytes(plat::TBytes bytes);
   void ScaleFontSizes(double factor);
   std::unique_ptr<TPictureElement> PictureAtCaret();
 

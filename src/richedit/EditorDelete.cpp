@@ -348,7 +348,10 @@ void TDvxRichEditorBase::TidyElements() {
       }
       if (Caret.Element == b) SetCaret(a, Caret.CharIndex + shift);
       a->Text += b->Text;
-      RemoveElement(b);
+      if (RemoveElement(b) < 0) {  // the edit check refused: leave both
+        a->Text.resize(static_cast<size_t>(shift));
+        ++i;
+      }
     } else {
       ++i;
     }

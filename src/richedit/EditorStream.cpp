@@ -222,24 +222,34 @@ void TDvxRichEditorBase::LoadFromStream(plat::TStream& stream, bool internal) {
 }
 
 void TDvxRichEditorBase::LoadFromFile(const std::filesystem::path& fileName) {
+  // The file is read before the document is cleared, so a missing or
+  // unreadable file leaves the document as it was.
+  plat::TBytes bytes = plat::ReadFileBytes(fileName);
   Clear();
   ClearUndoList();
-  AppendFile(fileName);
+  AppendBytes(std::move(bytes));
 }
 
 void TDvxRichEditorBase::AppendFile(const std::filesystem::path& fileName) {
-  plat::TMemoryStream m(plat::ReadFileBytes(fileName));
-  struct Finish {
-    TDvxRichEditorBase& ed;
-    ~Finish() {
-      ed.Relayout();
-      ed.Refresh();
-      ed.PushUndo();
-      ed.ScrollLeft = 0;
-      ed.ScrollTop = 0;
-    }
-  } finish{*this};
-  LoadFromStream(m);
+  AppendBytes(plat::ReadFileBytes(fileName));
+}
+
+void TDvxRichEditorBase::AppendBytes(plat::TBytes bytes) {
+  plat::TMemoryStream m(std::move(bytes));
+  auto finish = [this] {
+    Relayout();
+    Refresh();
+    PushUndo();
+    ScrollLeft = 0;
+    ScrollTop = 0;
+  };
+  try {
+    LoadFromStream(m);
+  } catch (const plat::EReadError&) {
+    finish();  // what was read stays, and can be undone as one step
+    throw;
+  }
+  finish();
 }
 
 void TDvxRichEditorBase::ReadMemoState(plat::TStream& stream) {
@@ -271,7 +281,8 @@ void TDvxRichEditorBase::InsertFromStream(plat::TStream& stream, double factor) 
       owner = dynamic_cast<TBulletElement*>(ElementAt(i));
     }
     for (int32_t i = p + 1; i < ElementCount() && !owner; ++i) {
-      if (Is<TBulletEnd>(ElementAt(i))) break;
+      // A list that starts later is not the caret's list.
+      if (Is<TBulletEnd>(ElementAt(i)) || Is<TBulletStart>(ElementAt(i))) break;
       owner = dynamic_cast<TBulletElement*>(ElementAt(i));
     }
     if (auto* r = dynamic_cast<TTextElement*>(e)) {

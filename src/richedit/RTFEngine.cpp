@@ -45,6 +45,11 @@ void TRTFEngine::Reset() {
   startBullet_ = false;
   bulletChar_.clear();
   bulletFont_.clear();
+  startTable_ = startRow_ = withBorders_ = false;
+  tableAlignment_ = TAlignment::taLeftJustify;
+  tableWidth_ = 0;
+  currentCol_ = -1;
+  columns_.clear();
 }
 
 int32_t TRTFEngine::PixelsToTwips(double pixels) { return static_cast<int32_t>(plat::Round(pixels / 96.0 * 1440.0)); }
@@ -168,6 +173,9 @@ void TRTFEngine::StartBullet(bool number, UStringView fontName, int32_t charNo, 
   static const char16_t* const kGlyphs[] = {u"'BA", u"'B7", u"'AD", u"'7E", u"'2A"};
   if (charNo >= 0 && charNo < 5) bulletChar_ = kGlyphs[charNo];
   if (number) bulletChar_ = u"'00";
+  // A glyph number without a glyph (the HTML dialect's lists) takes the
+  // bullet; an empty glyph would turn the marker into an escaped backslash.
+  if (bulletChar_.empty()) bulletChar_ = u"'B7";
   lists_.push_back(bulletChar_);
   const UString n = Num(static_cast<int64_t>(lists_.size()));
   UString item = u"\\ls" + n + u"\\ilvl0\\cf" + Num(c);

@@ -60,6 +60,22 @@ class TRTFEngine {
   void NextBullet(bool number, int32_t index);
   void EndBullet();
 
+  // Tables: columns are given in twips; cell colours are per row.
+  void StartTable(TAlignment align, bool withBorders);
+  void AddColumn(int32_t colWidth);
+  void StartRow();
+  void NextCell();
+  void AddCellColor(plat::TAlphaColor c);
+  void EndRow();
+  void AddRow();
+  void EndTable();
+  void ReDefColWidth();
+  // A small HTML dialect (B, I, U, S, FONT, A, BR, UL, LI) as engine calls.
+  void AddHTML(UStringView html);
+  // The body of another RTF text made by an engine, with its font and
+  // colour numbers mapped into this engine's tables.
+  void AddRTF(UStringView rtf);
+
   UString GetText() const;
   void SaveToFile(const std::filesystem::path& fileName) const;
   void SaveToStream(plat::TStream* stream) const;
@@ -77,6 +93,8 @@ class TRTFEngine {
   int32_t FontIndex(UStringView family);
   int32_t ColorIndex(plat::TAlphaColor c);
 
+  UString RowAlignWord() const;
+
   std::vector<UString> fonts_;
   std::vector<uint32_t> colors_;      // 0x00BBGGRR
   std::vector<UString> lists_;        // glyph escape per list
@@ -86,6 +104,16 @@ class TRTFEngine {
   bool startBullet_ = false;
   UString bulletChar_;
   UString bulletFont_;
+  // Tables.
+  struct TColumn {
+    int32_t rightEdge = 0;
+    bool hasColor = false;
+    plat::TAlphaColor color = 0;
+  };
+  bool startTable_ = false, startRow_ = false, withBorders_ = false;
+  TAlignment tableAlignment_ = TAlignment::taLeftJustify;
+  int32_t tableWidth_ = 0, currentCol_ = -1;
+  std::vector<TColumn> columns_;
 };
 
 }  // namespace richedit

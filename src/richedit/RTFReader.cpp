@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/graphics/Bitmap.h"
@@ -66,8 +67,15 @@ UString DecodeBytes(std::string_view bytes, int32_t codePage) {
 }
 
 std::shared_ptr<const plat::TBitmap> Scaled(const plat::TBitmap& src, int64_t w, int64_t h) {
+  // Scale factors come from the file: keep the result within 16 megapixels.
+  constexpr double kMaxPixels = 16.0 * 1024 * 1024;
   w = std::clamp<int64_t>(w, 1, 20000);
   h = std::clamp<int64_t>(h, 1, 20000);
+  if (static_cast<double>(w) * static_cast<double>(h) > kMaxPixels) {
+    const double r = std::sqrt(kMaxPixels / (static_cast<double>(w) * static_cast<double>(h)));
+    w = std::max<int64_t>(1, static_cast<int64_t>(w * r));
+    h = std::max<int64_t>(1, static_cast<int64_t>(h * r));
+  }
   if (w == src.Width() && h == src.Height()) return std::make_shared<const plat::TBitmap>(src);
   auto out = std::make_shared<plat::TBitmap>(static_cast<int>(w), static_cast<int>(h));
   out->Clear(0);

@@ -234,3 +234,26 @@ TEST(ParagraphBreak, EnterContinuesAListAndEndsItOnAnEmptyItem) {
   EXPECT_EQ(Describe(ed), (V{"BS", "B0", "T:abc", "LB", "B1", "T:z", "LB", "BE", "LB"}));
   EXPECT_TRUE(Is<TBulletEnd>(ed.Caret.Element));
 }
+
+namespace {
+
+class EmoticonEditor : public TDvxRichEditorBase {
+ protected:
+  bool IsEmoticon(plat::UStringView name) const override { return name == u":-)"; }
+  TSize EmoticonSize(plat::UStringView) const override { return {16, 16}; }
+};
+
+}  // namespace
+
+TEST(Typing, EmoticonNameFollowedByASpaceBecomesTheEmoticon) {
+  EmoticonEditor ed;
+  Type(ed, u"hi :-) ");
+  ASSERT_EQ(Describe(ed), (V{"T:hi ", "EMO"}));
+  auto* emo = static_cast<TEmoticonPictureElement*>(ed.ElementAt(1));
+  EXPECT_EQ(emo->Name, u":-)");
+  EXPECT_EQ(emo->Width, 16);
+  EXPECT_EQ(ed.Caret.Element, emo);
+  EXPECT_EQ(ed.Caret.CharIndex, 1);
+  Type(ed, u"x");
+  EXPECT_EQ(Describe(ed), (V{"T:hi ", "EMO", "T:x"}));
+}

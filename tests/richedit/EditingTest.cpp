@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/graphics/Bitmap.h"
+#include "platform/rtl/Exception.h"
 #include "richedit/DvxRichEditorBase.h"
 #include "richedit/EditorTestSupport.h"
 
@@ -333,4 +334,42 @@ TEST(Undo, ArmedDeletionsAreOneStep) {
   EXPECT_EQ(ed.ElementAt(0)->Text, u"cdef");
   ed.Undo();
   EXPECT_EQ(ed.ElementAt(0)->Text, u"abcdef");
+}
+
+namespace {
+
+class ReadOnlyEditor : public TDvxRichEditorBase {
+ public:
+  bool readOnly = false;
+
+ protected:
+  bool CanModify() override { return !readOnly; }
+};
+
+}  // namespace
+
+TEST(Tidy, ARefusedEditLeavesTheRunsAsTheyWere) {
+  ReadOnlyEditor ed;
+  ed.AddText(u"ab");
+  ed.AddText(u"cd");
+  ed.readOnly = true;
+  ed.TidyElements();
+  EXPECT_EQ(Describe(ed), (V{"T:ab", "T:cd"}));
+  ed.DeleteSelection();
+  ed.InsertChar(u'x');
+  EXPECT_EQ(Describe(ed), (V{"T:ab", "T:cd"}));
+}
+
+TEST(NativeFile, LoadFromFileReplacesTheDocumentAndIsOneUndoStep) {
+  TDvxRichEditorBase src;
+  src.AddText(u"saved");
+  const std::string path = ::testing::TempDir() + "/doc.rte";
+  src.SaveToFile(path);
+  TDvxRichEditorBase ed;
+  ed.AddText(u"old");
+  ed.LoadFromFile(path);
+  EXPECT_EQ(Describe(ed), V{"T:saved"});
+  EXPECT_EQ(ed.UndoCount(), 1);
+  EXPECT_THROW(ed.LoadFromFile(::testing::TempDir() + "/missing.rte"), plat::Exception);
+  EXPECT_EQ(Describe(ed), V{"T:saved"});  // a failed open keeps the document
 }

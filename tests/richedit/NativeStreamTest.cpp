@@ -424,3 +424,28 @@ TEST(NativeStream, ContentAsRTERoundTripsThroughText) {
   other.SetContentAsRTE(text);
   EXPECT_EQ(other.ContentAsRTE(), text);
 }
+
+TEST(NativeStream, InsertingAListBeforeAnotherListKeepsItsMarkers) {
+  TDvxRichEditorBase src;
+  src.AppendElement(std::make_unique<TBulletStart>());
+  src.AppendElement(std::make_unique<TBulletElement>());
+  src.AddText(u"new");
+  src.AppendElement(std::make_unique<TBulletEnd>());
+  plat::TMemoryStream m;
+  src.SaveToStream(m);
+
+  TDvxRichEditorBase ed;
+  TREElement* plain = ed.AddText(u"plain");
+  ed.AddLineBreak();
+  ed.AppendElement(std::make_unique<TBulletStart>());
+  ed.AppendElement(std::make_unique<TBulletElement>());
+  ed.AddText(u"old");
+  ed.AppendElement(std::make_unique<TBulletEnd>());
+  ed.Caret.Element = plain;
+  ed.Caret.CharIndex = 5;
+  m.SetPosition(0);
+  ed.ReadMemoState(m);
+  ed.InsertFromStream(m, 1);
+  EXPECT_EQ(Describe(ed), (std::vector<std::string>{"T:plain", "BS", "B0", "T:new", "BE", "LB", "BS", "B0", "T:old",
+                                                    "BE"}));
+}

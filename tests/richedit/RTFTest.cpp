@@ -377,3 +377,32 @@ TEST(RTFReader, DamagedInputEndsQuietly) {
   deep.Parse("no group at all");
   EXPECT_TRUE(deep.ElementTable.empty());
 }
+
+TEST(RTFWriter, SelectionOnly) {
+  TDvxRichEditorBase ed;
+  Prepared(ed);
+  TREElement* r = ed.AddText(u"hello world");
+  test::Select(ed, r, 3, r, 8);
+  const std::string rtf = U8(ed.SelectionAsRTF());
+  EXPECT_NE(rtf.find(" lo wo\\par}"), std::string::npos) << rtf;
+  EXPECT_EQ(rtf.find("hel"), std::string::npos);
+
+  plat::TMemoryStream m;
+  test::Select(ed, ed.ElementAt(1), 0, ed.ElementAt(1), 5);
+  ed.SaveSelectionToStream(m);
+  m.SetPosition(0);
+  TDvxRichEditorBase other;
+  other.LoadFromStream(m);
+  EXPECT_EQ(Describe(other), V{"T:lo wo"});
+}
+
+TEST(RTFReader, HugeScaleFactorsStayBounded) {
+  plat::TBitmap src(4, 4);
+  src.Clear(0xFF000000u);
+  TDvxRTFDocument doc;
+  doc.Parse("{\\rtf1 {\\pict\\pngblip\\picscalex999999\\picscaley999999 " +
+            HexOf(src.SaveToBytes(plat::TImageFormat::Png)) + "}}");
+  ASSERT_EQ(doc.ElementTable.size(), 1u);
+  const plat::TBitmap& b = *doc.ElementTable[0].Bitmap;
+  EXPECT_LE(static_cast<int64_t>(b.Width()) * b.Height(), 16ll * 1024 * 1024);
+}

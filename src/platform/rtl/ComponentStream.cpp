@@ -226,13 +226,12 @@ TStreamValue TComponentReader::ReadValue(int depth) {
     case TValueType::vaCurrency:
       v.Float = static_cast<double>(r_.I64()) / 10000.0;
       break;
-    case TValueType::vaString: {
-      v.Str = r_.Latin1(r_.U8());
-      break;
-    }
+    case TValueType::vaString:
     case TValueType::vaLString: {
-      uint32_t n = r_.U32();
-      v.Str = r_.Latin1(n);
+      // 8-bit strings are in the ANSI code page.
+      const uint32_t n = v.Type == TValueType::vaString ? r_.U8() : r_.U32();
+      auto b = r_.Bytes(n);
+      v.Str = FromAnsi(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
       break;
     }
     case TValueType::vaUTF8String: {
