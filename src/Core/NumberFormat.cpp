@@ -9,6 +9,7 @@
 #include "Core/DzvMath.h"
 #include "Core/DzvMessages.h"
 #include "Core/FormatSettings.h"
+#include "Core/LocaleCultures.h"
 #include "Core/NumberText.h"
 #include "platform/rtl/Math.h"
 
@@ -172,8 +173,25 @@ class SectionRenderer {
       pending_.push_back(Token{Token::Lit, 0, currency});
     else
       out_ += currency;
+    if (stop < end) SwitchLocale(sec_.substr(stop + 1, end - stop - 1));
     pos = b.ok ? end + 1 : sec_.size();
     return true;
+  }
+
+  // The last (up to) four hexadecimal digits name a Windows locale whose
+  // month and day names and designators the section then uses.
+  void SwitchLocale(UStringView id) {
+    if (id.size() > 4) id = id.substr(id.size() - 4);
+    uint32_t lcid = 0;
+    for (char16_t c : id) {
+      int d = -1;
+      if (c >= u'0' && c <= u'9') d = c - u'0';
+      else if (c >= u'a' && c <= u'f') d = c - u'a' + 10;
+      else if (c >= u'A' && c <= u'F') d = c - u'A' + 10;
+      if (d < 0) return;
+      lcid = lcid * 16 + static_cast<uint32_t>(d);
+    }
+    if (!id.empty()) ApplyCultureNames(lcid, fs_);
   }
 
   bool OtherBracket(size_t& pos) {
@@ -455,7 +473,7 @@ class SectionRenderer {
   INumberFormatWorkbook* wb_;
   TUIColor& color_;
   const UString& plain_;
-  const plat::TFormatSettings& fs_;
+  plat::TFormatSettings fs_;  // a locale code may change its names
   UString out_;
   bool textInserted_ = false, displaysZero_ = true, hasDate_ = false, hasTime_ = false, hasAmPm_ = false;
   bool failed_ = false;

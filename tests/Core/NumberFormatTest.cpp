@@ -6,6 +6,7 @@
 #include <random>
 #include <sstream>
 
+#include "Core/LocaleCultures.h"
 #include "Core/NumberFormat.h"
 #include "Core/TestHelpers.h"
 
@@ -208,6 +209,17 @@ TEST(NumberFormat, DatesAndTimes) {
   TDzvNumberFormat::FormatValueKinds(TCellValue::FromDateTime(plat::EncodeDateTime(2020, 5, 6, 7, 8, 9, 0)),
                                      u"d/m/yy h:mm", color, nullptr, hasDate, hasTime);
   EXPECT_TRUE(hasDate && hasTime);
+}
+
+TEST(NumberFormat, LocaleCodesSwitchNames) {
+  EXPECT_EQ(Fmt(43466, u"[$-407]mmmm yyyy"), u"Januar 2019");
+  EXPECT_EQ(Fmt(43466, u"[$-40C]dddd d mmmm"), u"mardi 1 janvier");
+  EXPECT_EQ(Fmt(43466, u"[$-409]mmmm"), u"January");
+  EXPECT_EQ(Fmt(43466, u"[$-9999]mmmm"), u"January");  // unknown: the user's names stay
+  EXPECT_EQ(Fmt(43466, u"[$-4G7]mmmm"), u"January");   // not hexadecimal
+  EXPECT_EQ(Fmt(43466.75, u"[$-409]h:mm AM/PM"), u"6:00 PM");
+  EXPECT_EQ(LcidToCultureName(0x407), u"de-DE");
+  EXPECT_EQ(LcidToCultureName(0x999), u"");
 }
 
 TEST(NumberFormat, LocalDateFormats) {
