@@ -481,33 +481,50 @@ class SectionRenderer {
   std::vector<Token> pending_;
 };
 
-// Fills integer placeholders (in mask order) with the digits of an integer
-// text; extra digits go before the first placeholder.
-UString FillInteger(const std::vector<char16_t>& phs, const std::string& digits, bool grouping, char16_t sep,
-                    bool forceDigits = false) {
+// The text of integer placeholder i (in mask order, of count) for the
+// digits of an integer: its own digit, or "0", a blank or nothing when the
+// number has no digit there; the first placeholder also takes the digits
+// that have no placeholder of their own.
+UString IntegerPlaceholder(size_t i, const std::vector<char16_t>& phs, const std::string& digits, bool grouping,
+                           char16_t sep, bool forceDigits) {
   UString r;
   const int64_t count = static_cast<int64_t>(phs.size());
   const int64_t len = static_cast<int64_t>(digits.size());
   auto groupAfter = [&](int64_t place) {
     if (grouping && place > 0 && place % 3 == 0 && sep != 0) r += sep;
   };
-  for (int64_t place = len - 1; place >= count; --place) {
-    r += static_cast<char16_t>(digits[static_cast<size_t>(len - 1 - place)]);
-    groupAfter(place);
-  }
-  for (int64_t i = 0; i < count; ++i) {
-    const int64_t place = count - 1 - i;
-    const char16_t ph = phs[static_cast<size_t>(i)];
-    if (place < len) {
+  if (i == 0)
+    for (int64_t place = len - 1; place >= count; --place) {
       r += static_cast<char16_t>(digits[static_cast<size_t>(len - 1 - place)]);
       groupAfter(place);
-    } else if (ph == u'0' || forceDigits) {
-      r += u'0';
-      groupAfter(place);
-    } else if (ph == u'?') {
-      r += u' ';
     }
+  const int64_t place = count - 1 - static_cast<int64_t>(i);
+  const char16_t ph = phs[i];
+  if (place < len) {
+    r += static_cast<char16_t>(digits[static_cast<size_t>(len - 1 - place)]);
+    groupAfter(place);
+  } else if (ph == u'0' || forceDigits) {
+    r += u'0';
+    groupAfter(place);
+  } else if (ph == u'?') {
+    r += u' ';
   }
+  return r;
+}
+
+// All integer placeholders at once (they stand together).
+UString FillInteger(const std::vector<char16_t>& phs, const std::string& digits, bool grouping, char16_t sep,
+                    bool forceDigits = false) {
+  UString r;
+  if (phs.empty()) {
+    for (size_t i = 0; i < digits.size(); ++i) {
+      r += static_cast<char16_t>(digits[i]);
+      const size_t place = digits.size() - 1 - i;
+      if (grouping && place > 0 && place % 3 == 0 && sep != 0) r += sep;
+    }
+    return r;
+  }
+  for (size_t i = 0; i < phs.size(); ++i) r += IntegerPlaceholder(i, phs, digits, grouping, sep, forceDigits);
   return r;
 }
 
@@ -793,7 +810,7 @@ bool SectionRenderer::Number(size_t& pos) {
 
   UString r;
   bool intWritten = false;
-  size_t decIndex = 0, expIndex = 0;
+  size_t decIndex = 0, expIndex = 0, intIndex = 0;
   const UString expText = plat::IntToStr(e < 0 ? -e : e);
   for (size_t k = 0; k < mask.size(); ++k) {
     const Mask& m = mask[k];
@@ -817,7 +834,7 @@ bool SectionRenderer::Number(size_t& pos) {
         break;
       case Mask::Ph:
         if (role[k] == 0) {
-          if (!intWritten) r += FillInteger(intPh, intDigits, grouping, sep, forceDigits);
+          r += IntegerPlaceholder(intIndex++, intPh, intDigits, grouping, sep, forceDigits);
           intWritten = true;
         } else if (role[k] == 1) {
           const size_t i = decIndex++;

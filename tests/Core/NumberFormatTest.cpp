@@ -160,6 +160,10 @@ TEST(NumberFormat, DigitsScientificAndFractions) {
       {12, u"00000", u"00012"},
       {123.456, u"???.???", u"123.456"},
       {1.5, u"???.???", u"  1.5  "},
+      {123456789, u"000-00-0000", u"123-45-6789"},
+      {1234567, u"(000) 0000", u"(123) 4567"},
+      {12345678901.0, u"0-000", u"12345678-901"},
+      {1234.5, u".00", u"1234.50"},
   };
   for (const auto& c : cases) EXPECT_EQ(Fmt(c.value, c.format), c.text) << plat::ToUtf8(c.format) << " " << c.value;
   double n = 0, d = 0;
