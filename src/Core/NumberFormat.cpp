@@ -19,6 +19,52 @@ namespace {
 using plat::UString;
 using plat::UStringView;
 
+// While a section renders, layout hints travel inside the text as
+// noncharacters, which no file or user text may carry: a width blank is
+// kWidthOpen, the text whose width it takes, kWidthClose; a fill character
+// is preceded by kFillMark. They are taken out when the text is complete.
+constexpr char16_t kWidthOpen = 0xFDD0, kWidthClose = 0xFDD1, kFillMark = 0xFDD2;
+
+UString WidthBlank(UStringView of) { return UString(1, kWidthOpen) + UString(of) + kWidthClose; }
+
+bool HasMarkerChars(UStringView s) {
+  for (char16_t c : s)
+    if (c == kWidthOpen || c == kWidthClose || c == kFillMark) return true;
+  return false;
+}
+
+// Blank when only blanks (width blanks included) were written.
+bool IsBlankText(UStringView s) {
+  bool inWidth = false;
+  for (char16_t c : s) {
+    if (c == kWidthOpen) inWidth = true;
+    else if (c == kWidthClose) inWidth = false;
+    else if (!inWidth && c != u' ') return false;
+  }
+  return true;
+}
+
+// Takes the markers out, filling the hints; without hints wanted, only cleans.
+UString TakeMarkers(UStringView s, TAdaptativeFormats* hints) {
+  UString out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    const char16_t c = s[i];
+    if (c == kWidthOpen) {
+      const size_t close = s.find(kWidthClose, i + 1);
+      const size_t end = close == UStringView::npos ? s.size() : close;
+      if (hints) hints->WidthPlaceholders.push_back(TCharAndPos{static_cast<int32_t>(out.size()), UString(s.substr(i + 1, end - i - 1))});
+      out += u' ';
+      i = end;
+    } else if (c == kFillMark) {
+      if (hints) hints->FillPosition = static_cast<int32_t>(out.size());
+    } else if (c != kWidthClose) {
+      out += c;
+    }
+  }
+  return out;
+}
+
 char16_t Up(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
 UString UpperAscii(UStringView s) {
   UString r(s);
@@ -219,6 +265,7 @@ class SectionRenderer {
       case u'\\':
       case u'*':
         if (pos + 1 < sec_.size()) {
+          if (c == u'*') out_ += kFillMark;
           out_ += sec_[pos + 1];
           pos += 2;
           if (pos < sec_.size() && sec_[pos] >= 0xDC00 && sec_[pos] <= 0xDFFF) out_ += sec_[pos++];
@@ -227,7 +274,7 @@ class SectionRenderer {
         }
         return true;
       case u'_':
-        out_ += u' ';
+        out_ += pos + 1 < sec_.size() ? WidthBlank(sec_.substr(pos + 1, 1)) : UString(u" ");
         pos += pos + 1 < sec_.size() ? 2 : 1;
         return true;
       case u'"': {
@@ -333,12 +380,13 @@ class SectionRenderer {
         continue;
       }
       if (c == u'\\' || c == u'*') {
-        if (p + 1 < sec_.size()) pending_.push_back(Token{Token::Lit, 0, UString(1, sec_[p + 1])});
+        if (p + 1 < sec_.size())
+          pending_.push_back(Token{Token::Lit, 0, (c == u'*' ? UString(1, kFillMark) : UString()) + sec_[p + 1]});
         p += 2;
         continue;
       }
       if (c == u'_') {
-        pending_.push_back(Token{Token::Lit, 0, u" "});
+        pending_.push_back(Token{Token::Lit, 0, p + 1 < sec_.size() ? WidthBlank(sec_.substr(p + 1, 1)) : UString(u" ")});
         p += 2;
         continue;
       }
@@ -507,7 +555,7 @@ UString IntegerPlaceholder(size_t i, const std::vector<char16_t>& phs, const std
     r += u'0';
     groupAfter(place);
   } else if (ph == u'?') {
-    r += u' ';
+    r += WidthBlank(u"0");
   }
   return r;
 }
@@ -624,10 +672,11 @@ bool SectionRenderer::Number(size_t& pos) {
         continue;
       case u'\\':
       case u'*':
-        if (i + 1 < rest.size()) mask.push_back(Mask{Mask::Lit, 0, UString(1, rest[++i]), part});
+        if (i + 1 < rest.size())
+          mask.push_back(Mask{Mask::Lit, 0, (c == u'*' ? UString(1, kFillMark) : UString()) + rest[++i], part});
         continue;
       case u'_':
-        mask.push_back(Mask{Mask::Lit, 0, u" ", part});
+        mask.push_back(Mask{Mask::Lit, 0, i + 1 < rest.size() ? WidthBlank(rest.substr(i + 1, 1)) : UString(u" "), part});
         ++i;
         continue;
       case u'"': {
@@ -722,7 +771,7 @@ bool SectionRenderer::Number(size_t& pos) {
       const size_t intEnd = groups[groups.size() - 2].back() + 1;
       for (; k < groups.front().front(); ++k) r += mask[k].text;
       UString intText = FillInteger(placeholdersOf(groups.front().front(), intEnd), digitsOf(I), grouping, sep);
-      if (x_ == 0 && plat::Trim(intText).empty()) intText = u"0";
+      if (x_ == 0 && IsBlankText(intText)) intText = u"0";
       r += intText;
       for (k = intEnd; k < numStart; ++k)
         if (mask[k].kind == Mask::Lit) r += mask[k].text;
@@ -730,8 +779,8 @@ bool SectionRenderer::Number(size_t& pos) {
       for (; k < numStart; ++k) r += mask[k].text;
     }
     UString numText = FillInteger(placeholdersOf(numStart, slashIndex), digitsOf(N), false, 0);
-    if (!hasInteger && plat::Trim(numText).empty()) numText = u"0";
-    const bool numBlank = plat::Trim(numText).empty();
+    if (!hasInteger && IsBlankText(numText)) numText = u"0";
+    const bool numBlank = IsBlankText(numText);
     r += numText;
     if (!numBlank) {
       r += u"/";
@@ -745,7 +794,7 @@ bool SectionRenderer::Number(size_t& pos) {
         UString tail;
         for (size_t i = dd.size(); i < phs.size(); ++i) {
           if (phs[i] == u'0') den.insert(0, 1, u'0');
-          if (phs[i] == u'?') tail += u' ';
+          if (phs[i] == u'?') tail += WidthBlank(u"0");
         }
         r += den + tail;
       }
@@ -840,14 +889,14 @@ bool SectionRenderer::Number(size_t& pos) {
           const size_t i = decIndex++;
           if (i < significantDec || forceDigits) r += static_cast<char16_t>(decDigits[i]);
           else if (m.ch == u'0') r += u'0';
-          else if (m.ch == u'?') r += u' ';
+          else if (m.ch == u'?') r += WidthBlank(u"0");
         } else if (expIndex++ == 0) {
           const int64_t pad = static_cast<int64_t>(expPh.size()) - static_cast<int64_t>(expText.size());
           UString t;
           for (int64_t q = 0; q < pad; ++q) {
             const char16_t ph = expPh[static_cast<size_t>(q)];
             if (ph == u'0') t += u'0';
-            else if (ph == u'?') t += u' ';
+            else if (ph == u'?') t += WidthBlank(u"0");
           }
           r += t + expText;
         }
@@ -876,11 +925,22 @@ UString GeneralText(const TCellValue& v) {
 struct CoreResult {
   TRichString text;
   bool hasDate = false, hasTime = false;
+  TAdaptativeFormats hints;
 };
 
-CoreResult FormatCore(const TCellValue& input, UStringView format, TUIColor& color, bool hideZero, bool dates1904,
+// The marker noncharacters cannot come from outside: they become U+FFFD.
+UString Sanitize(UStringView s) {
+  UString r(s);
+  if (HasMarkerChars(r))
+    for (char16_t& c : r)
+      if (c == kWidthOpen || c == kWidthClose || c == kFillMark) c = 0xFFFD;
+  return r;
+}
+
+CoreResult FormatCore(const TCellValue& input, UStringView rawFormat, TUIColor& color, bool hideZero, bool dates1904,
                       INumberFormatWorkbook* wb) {
   CoreResult res;
+  const UString format = Sanitize(rawFormat);
   const TCellValue value = input.IsFormula() ? TCellValue::FromSingleFormulaValue(input.FormulaResult) : input;
   if (value.IsNumber() && value.Number == 0 && hideZero) return res;
   if (format.empty()) {
@@ -913,9 +973,9 @@ CoreResult FormatCore(const TCellValue& input, UStringView format, TUIColor& col
       return plat::FormatDateTime(longDate ? fs.LongDateFormat : fs.LongTimeFormat, t, fs);
     }
     if (isDate && x < 0 && !dates1904) return kNoSectionText;
-    const UString plain = value.ToString();
+    const UString plain = Sanitize(value.ToString());
     SectionRenderer r(text, x, suppress, dates1904, wb, color, plain);
-    UString out = r.RenderNumber();
+    UString out = TakeMarkers(r.RenderNumber(), &res.hints);
     res.hasDate = r.HasDate();
     res.hasTime = r.HasTime();
     return out;
@@ -939,10 +999,10 @@ CoreResult FormatCore(const TCellValue& input, UStringView format, TUIColor& col
       break;
     }
     case TCellValueKind::StringValue: {
-      const UString plain = value.GetAsString();
+      const UString plain = Sanitize(value.GetAsString());
       if (sections.SectionCount() == 4) {
         SectionRenderer r(sections.Section(3).Text, 0, true, dates1904, wb, color, plain);
-        res.text = TRichString(r.RenderText());
+        res.text = TRichString(TakeMarkers(r.RenderText(), &res.hints));
       } else {
         const UString& s0 = sections.Section(0).Text;
         SectionRenderer r(s0, 0, true, dates1904, wb, color, plain);
@@ -1133,6 +1193,18 @@ TRichString TDzvNumberFormat::FormatValueKinds(const TCellValue& value, UStringV
   const CoreResult r = FormatCore(value, format, color, hideZero, dates1904, workbook);
   hasDate = r.hasDate;
   hasTime = r.hasTime;
+  return r.text;
+}
+
+TRichString TDzvNumberFormat::FormatValueDetailed(const TCellValue& value, UStringView format, TUIColor& color,
+                                                  INumberFormatWorkbook* workbook, TAdaptativeFormats& adaptative,
+                                                  bool& hasDate, bool& hasTime) {
+  const bool hideZero = workbook && workbook->GetHideZeroValues();
+  const bool dates1904 = workbook && workbook->GetDates1904();
+  CoreResult r = FormatCore(value, format, color, hideZero, dates1904, workbook);
+  hasDate = r.hasDate;
+  hasTime = r.hasTime;
+  adaptative = std::move(r.hints);
   return r.text;
 }
 

@@ -226,6 +226,37 @@ TEST(NumberFormat, LocaleCodesSwitchNames) {
   EXPECT_EQ(LcidToCultureName(0x999), u"");
 }
 
+TEST(NumberFormat, LayoutHints) {
+  auto detailed = [](double v, const char16_t* format, TAdaptativeFormats& hints) {
+    TUIColor color;
+    bool d = false, t = false;
+    return TDzvNumberFormat::FormatValueDetailed(TCellValue::FromNumber(v), format, color, nullptr, hints, d, t)
+        .GetValue();
+  };
+  TAdaptativeFormats h;
+  EXPECT_EQ(detailed(-2, u"0_)", h), u"-2 ");
+  ASSERT_EQ(h.WidthPlaceholders.size(), 1u);
+  EXPECT_EQ(h.WidthPlaceholders[0], (TCharAndPos{2, u")"}));
+  EXPECT_EQ(h.FillPosition, -1);
+  h = TAdaptativeFormats();
+  EXPECT_EQ(detailed(1234, u"_(* #,##0_);_(* (#,##0);_(* \"-\"_)", h), u"  1,234 ");
+  EXPECT_EQ(h.FillPosition, 1);
+  ASSERT_EQ(h.WidthPlaceholders.size(), 2u);
+  EXPECT_EQ(h.WidthPlaceholders[0], (TCharAndPos{0, u"("}));
+  EXPECT_EQ(h.WidthPlaceholders[1], (TCharAndPos{7, u")"}));
+  h = TAdaptativeFormats();
+  EXPECT_EQ(detailed(1.5, u"???.???", h), u"  1.5  ");
+  ASSERT_EQ(h.WidthPlaceholders.size(), 4u);
+  EXPECT_EQ(h.WidthPlaceholders[3], (TCharAndPos{6, u"0"}));
+  h = TAdaptativeFormats();
+  EXPECT_EQ(detailed(0.75, u"h:mm*-", h), u"18:00-");
+  EXPECT_EQ(h.FillPosition, 5);
+  // Noncharacters from outside never pass for layout marks.
+  h = TAdaptativeFormats();
+  EXPECT_EQ(detailed(1, u"0\"\uFDD0\"", h), u"1\uFFFD");
+  EXPECT_TRUE(h.WidthPlaceholders.empty());
+}
+
 TEST(NumberFormat, LocalDateFormats) {
   plat::TFormatSettings s;
   s.ShortDateFormat = u"dd.MM.yyyy";
