@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -86,9 +87,16 @@ UString PadNumber(int64_t v, size_t width) {
 std::string FixedDigits(double v, int decimals) {
   if (!std::isfinite(v)) return "INF";
   const double rounded = decimals <= 15 ? plat::RoundHalfAwayFromZero(v, decimals) : v;
-  std::vector<char> buf(static_cast<size_t>(std::snprintf(nullptr, 0, "%.*f", decimals, rounded)) + 1);
-  std::snprintf(buf.data(), buf.size(), "%.*f", decimals, rounded);
-  std::string s(buf.data());
+  char small[64];
+  const int needed = std::snprintf(small, sizeof small, "%.*f", decimals, rounded);
+  std::string s;
+  if (needed >= 0 && needed < static_cast<int>(sizeof small)) {
+    s.assign(small, static_cast<size_t>(needed));
+  } else {
+    std::vector<char> buf(static_cast<size_t>(needed) + 1);
+    std::snprintf(buf.data(), buf.size(), "%.*f", decimals, rounded);
+    s.assign(buf.data());
+  }
   // Beyond 15 significant digits the binary value shows noise: zero it.
   int significant = 0;
   for (char& c : s) {
@@ -116,7 +124,7 @@ class SectionRenderer {
   SectionRenderer(UStringView section, double x, bool suppressMinus, bool dates1904, INumberFormatWorkbook* wb,
                   TUIColor& color, const UString& plainText)
       : sec_(section), up_(UpperAscii(section)), x_(x), suppressMinus_(suppressMinus), dates1904_(dates1904),
-        wb_(wb), color_(color), plain_(plainText), fs_(GetFormatSettings().Active()) {}
+        wb_(wb), color_(color), plain_(plainText), settings_(&GetFormatSettings().Active()) {}
 
   bool HasDate() const { return hasDate_; }
   bool HasTime() const { return hasTime_; }
@@ -137,13 +145,13 @@ class SectionRenderer {
         continue;
       }
       if (up_.compare(pos, 7, u"GENERAL") == 0) {
-        out_ += GeneralText(std::fabs(x_), fs_);
+        out_ += GeneralText(std::fabs(x_), fs());
         displaysZero_ = false;
         pos += 7;
         continue;
       }
       if (pos == before) {
-        out_ = GeneralText(std::fabs(x_), fs_);
+        out_ = GeneralText(std::fabs(x_), fs());
         stopped = true;
         break;
       }
@@ -237,7 +245,11 @@ class SectionRenderer {
       if (d < 0) return;
       lcid = lcid * 16 + static_cast<uint32_t>(d);
     }
-    if (!id.empty()) ApplyCultureNames(lcid, fs_);
+    if (id.empty()) return;
+    auto copy = std::make_unique<plat::TFormatSettings>(fs());
+    if (!ApplyCultureNames(lcid, *copy)) return;
+    localized_ = std::move(copy);
+    settings_ = localized_.get();
   }
 
   bool OtherBracket(size_t& pos) {
@@ -334,7 +346,7 @@ class SectionRenderer {
           ++p;
         }
         if (zeros > 0) {
-          pending_.push_back(Token{Token::Lit, 0, UString(1, fs_.DecimalSeparator)});
+          pending_.push_back(Token{Token::Lit, 0, UString(1, fs().DecimalSeparator)});
           pending_.push_back(Token{Token::FracSec, zeros > 3 ? 3 : zeros, {}});
         } else {
           pending_.push_back(Token{Token::Lit, 0, u"."});
@@ -398,9 +410,9 @@ class SectionRenderer {
         continue;
       }
       if (c == u'/') {
-        pending_.push_back(Token{Token::Lit, 0, UString(1, fs_.DateSeparator)});
+        pending_.push_back(Token{Token::Lit, 0, UString(1, fs().DateSeparator)});
       } else if (c == u':') {
-        pending_.push_back(Token{Token::Lit, 0, UString(1, fs_.TimeSeparator)});
+        pending_.push_back(Token{Token::Lit, 0, UString(1, fs().TimeSeparator)});
       } else {
         pending_.push_back(Token{Token::Lit, 0, UString(1, sec_[p])});
       }
@@ -432,24 +444,24 @@ class SectionRenderer {
     const int hour = static_cast<int>(ms / 3600000), minute = static_cast<int>(ms / 60000 % 60),
               second = static_cast<int>(ms / 1000 % 60);
     const int dow = plat::DayOfWeek(static_cast<double>(plat::DaysFromCivil(y, mo, d))) - 1;
-    const UString am = fs_.TimeAMString.empty() ? UString(u"AM") : fs_.TimeAMString;
-    const UString pm = fs_.TimePMString.empty() ? UString(u"PM") : fs_.TimePMString;
+    const UString am = fs().TimeAMString.empty() ? UString(u"AM") : fs().TimeAMString;
+    const UString pm = fs().TimePMString.empty() ? UString(u"PM") : fs().TimePMString;
     for (const Token& tk : pending_) {
       switch (tk.kind) {
         case Token::Lit: out_ += tk.text; break;
         case Token::Day:
           if (tk.n == 1) out_ += plat::IntToStr(d);
           else if (tk.n == 2) out_ += PadNumber(d, 2);
-          else if (tk.n == 3) out_ += fs_.ShortDayNames[static_cast<size_t>(dow)];
-          else out_ += fs_.LongDayNames[static_cast<size_t>(dow)];
+          else if (tk.n == 3) out_ += fs().ShortDayNames[static_cast<size_t>(dow)];
+          else out_ += fs().LongDayNames[static_cast<size_t>(dow)];
           break;
         case Token::Month:
           if (tk.n == 1) out_ += plat::IntToStr(mo);
           else if (tk.n == 2) out_ += PadNumber(mo, 2);
-          else if (tk.n == 3) out_ += fs_.ShortMonthNames[static_cast<size_t>(mo - 1)];
-          else out_ += fs_.LongMonthNames[static_cast<size_t>(mo - 1)];
+          else if (tk.n == 3) out_ += fs().ShortMonthNames[static_cast<size_t>(mo - 1)];
+          else out_ += fs().LongMonthNames[static_cast<size_t>(mo - 1)];
           break;
-        case Token::MonthLetter: out_ += fs_.LongMonthNames[static_cast<size_t>(mo - 1)].substr(0, 1); break;
+        case Token::MonthLetter: out_ += fs().LongMonthNames[static_cast<size_t>(mo - 1)].substr(0, 1); break;
         case Token::Year: out_ += tk.n <= 2 ? PadNumber(y % 100, 2) : PadNumber(y, 4); break;
         case Token::Hour: {
           int h = hour;
@@ -521,7 +533,11 @@ class SectionRenderer {
   INumberFormatWorkbook* wb_;
   TUIColor& color_;
   const UString& plain_;
-  plat::TFormatSettings fs_;  // a locale code may change its names
+  // The settings in force: the current ones until a locale code gives the
+  // section a copy with the culture's names.
+  std::unique_ptr<plat::TFormatSettings> localized_;
+  const plat::TFormatSettings* settings_;
+  const plat::TFormatSettings& fs() const { return *settings_; }
   UString out_;
   bool textInserted_ = false, displaysZero_ = true, hasDate_ = false, hasTime_ = false, hasAmPm_ = false;
   bool failed_ = false;
@@ -647,7 +663,7 @@ bool SectionRenderer::Number(size_t& pos) {
           pointSeen[part == 1 ? 1 : 0] = true;
           mask.push_back(Mask{Mask::Point, 0, {}, part});
         } else {
-          mask.push_back(Mask{Mask::Lit, 0, UString(1, fs_.DecimalSeparator), part});
+          mask.push_back(Mask{Mask::Lit, 0, UString(1, fs().DecimalSeparator), part});
         }
         continue;
       case u'/':
@@ -709,7 +725,7 @@ bool SectionRenderer::Number(size_t& pos) {
     failed_ = true;
     return true;
   }
-  const char16_t sep = fs_.ThousandSeparator;
+  const char16_t sep = fs().ThousandSeparator;
 
   // 3. Fractions.
   bool denPh = false;
@@ -870,7 +886,7 @@ bool SectionRenderer::Number(size_t& pos) {
           r += FillInteger(intPh, intDigits, grouping, sep, forceDigits);
           intWritten = true;
         }
-        r += fs_.DecimalSeparator;
+        r += fs().DecimalSeparator;
         break;
       case Mask::ExpLetter:
         if (!intWritten) {
@@ -973,7 +989,8 @@ CoreResult FormatCore(const TCellValue& input, UStringView rawFormat, TUIColor& 
       return plat::FormatDateTime(longDate ? fs.LongDateFormat : fs.LongTimeFormat, t, fs);
     }
     if (isDate && x < 0 && !dates1904) return kNoSectionText;
-    const UString plain = Sanitize(value.ToString());
+    // The value's text is only needed where a section writes it.
+    const UString plain = text.find(u'@') != UString::npos ? Sanitize(value.ToString()) : UString();
     SectionRenderer r(text, x, suppress, dates1904, wb, color, plain);
     UString out = TakeMarkers(r.RenderNumber(), &res.hints);
     res.hasDate = r.HasDate();
