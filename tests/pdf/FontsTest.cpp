@@ -220,3 +220,21 @@ TEST(PdfFonts, CharactersTheListLacksFallBackOneByOne) {
   ASSERT_TRUE(std::regex_search(bbox, m, std::regex(R"re(xMax="([\d.]+)" yMax="[\d.]+">ok</word>)re"))) << bbox;
   EXPECT_NEAR(std::stod(m[1]), r.Right, 0.5);
 }
+
+TEST(PdfFonts, SimpleAndUnicodeVariantsOfOneFace) {
+  TestDoc doc(u"Arial");
+  doc.lib->BeginDocument();
+  doc.lib->NewPage();
+  doc.g.DrawText(u"AC", plat::TPointF{50, 100});
+  doc.g.DrawText(u"\u00FC", plat::TPointF{50, 130});
+  std::string pdf = doc.End();
+  TempDir dir;
+  std::string path = WritePdf(dir, "variants.pdf", pdf);
+  std::string fonts = FontsOf(path);
+  EXPECT_TRUE(std::regex_search(fonts, std::regex(R"(LiberationSans +TrueType +WinAnsi +yes)"))) << fonts;
+  EXPECT_TRUE(std::regex_search(fonts, std::regex(R"(LiberationSans +CID TrueType +Identity-H +yes +no +yes)")))
+      << fonts;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(pdf, m, std::regex(R"(/FirstChar 65/LastChar 67/Widths\[(\d+) 0 (\d+)\])")));
+  EXPECT_EQ(PdfText(path), "AC\n\xC3\xBC");
+}
