@@ -329,9 +329,23 @@ TEST(PDFIO, ContentEventsAndRectangles) {
   };
   exporter.OnAfterDrawContent = [&](const void*, TDvxExportObject, int32_t, const plat::TRectF&,
                                     IDvxCustomPDFGraphicsLib*) { ++after; };
+  std::vector<TDvxExportObject> footerObjects;
+  int headersDrawn = 0;
+  exporter.OnAfterDrawFooter = [&](const void* sender, TDvxExportObject o, int32_t, const plat::UString&,
+                                   const plat::TRectF&, IDvxCustomPDFGraphicsLib* g) {
+    EXPECT_EQ(sender, &exporter);
+    EXPECT_NE(g, nullptr);
+    footerObjects.push_back(o);
+  };
+  exporter.OnBeforeDrawHeader = [&](const void*, TDvxExportObject, int32_t, const plat::UString&, const plat::TRectF&,
+                                    IDvxCustomPDFGraphicsLib*, bool& draw) { draw = false; };
+  exporter.OnAfterDrawHeader = [&](const void*, TDvxExportObject, int32_t, const plat::UString&, const plat::TRectF&,
+                                   IDvxCustomPDFGraphicsLib*) { ++headersDrawn; };
   int one = 1, two = 2;
   plat::TMemoryStream s;
   exporter.Save(s, std::vector<TDvxExportObject>{&one, &two}, {plat::TRectF{1, 2, 3, 4}});
+  EXPECT_EQ(footerObjects, (std::vector<TDvxExportObject>{&one, &two}));
+  EXPECT_EQ(headersDrawn, 0);  // suppressed by the exporter's handler
   EXPECT_EQ(exporter.Objects, (std::vector<TDvxExportObject>{&one, &two}));
   EXPECT_EQ(exporter.Rects[0], plat::TRectF(1, 2, 3, 4));
   EXPECT_EQ(exporter.Rects[1], plat::TRectF(20, 50, 612 - 20, 792 - 50));
