@@ -10,8 +10,8 @@
 
 namespace dzv {
 
-// What range texts need of a workbook: its sheets by name and its linked
-// (external) workbooks. The workbook object implements it.
+// What references need of a workbook: its sheets by name and index and its
+// linked (external) workbooks. The workbook object implements it.
 class ISheetLookup {
  public:
   virtual ~ISheetLookup() = default;
@@ -19,6 +19,8 @@ class ISheetLookup {
   virtual int32_t GetSheetIndex(const plat::UString& name, bool raise) = 0;
   // The workbook of a linked file, or null.
   virtual ISheetLookup* GetLinkedFile(const plat::UString& name) = 0;
+  // The name of a 1-based sheet index.
+  virtual plat::UString GetSheetName(int32_t index) = 0;
 };
 
 // The same record serves 0-based model ranges and 1-based API ranges.

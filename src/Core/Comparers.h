@@ -44,8 +44,11 @@ int32_t DefaultHashOf(const K& key) {
     } else {
       return HashInt64(static_cast<int64_t>(reinterpret_cast<uintptr_t>(key)));
     }
-  } else {
+  } else if constexpr (requires { key.GetHashCode(); }) {
     return key.GetHashCode();
+  } else {
+    // A type without a hash of its own: dictionaries of it are given a comparer.
+    return 0;
   }
 }
 

@@ -395,6 +395,8 @@ std::unique_ptr<TTextElement> TDvxRichEditorBase::NewRun(UStringView text) {
   r->TextColor = FontColor;
   if (Color != LastRTFColor) r->Color = Color;
   r->Font = Font;
+  // A pending sub- or superscript applies to what is typed next.
+  r->Baseline = CurrentBaseline;
   return r;
 }
 

@@ -15,6 +15,7 @@
 #include "richedit/DocumentState.h"
 #include "richedit/Font.h"
 #include "richedit/REElement.h"
+#include "richedit/RTFEngine.h"
 #include "richedit/TextMeasurer.h"
 
 namespace plat {
@@ -266,6 +267,13 @@ class TDvxRichEditorBase {
   void LoadFromTextFile(const std::filesystem::path& fileName);
   void LoadFromTextFile(const std::filesystem::path& fileName, TTextEncoding encoding);
 
+  // ---- RTF
+  UString ContentAsRTF() { return BuildRTF(false); }
+  UString SelectionAsRTF() { return BuildRTF(true); }
+  TRTFEngine& RTFEngine() { return rtfEngine_; }
+  // Imports RTF text (8-bit, one character per byte) at the caret.
+  void InsertAsRTF(UStringView rtf);
+
   // ---- selection collection
   // Cuts the runs at the selection ends and lists the selected elements in
   // document order (see TSelectionType for an empty selection).
@@ -387,8 +395,11 @@ class TDvxRichEditorBase {
   static UString ElementPlainText(const TREElement& e);
   void LinkifyRuns();
 
+  UString BuildRTF(bool selectionOnly);
+
   TContext context_;
   std::vector<TREElement*> selectionElements_;
+  TRTFEngine rtfEngine_;
   TREElement* lastElement_ = nullptr;
   int32_t updateCount_ = 0;
   int32_t modificationCount_ = 0;

@@ -7,7 +7,7 @@
 #include "Core/DzvConsts.h"
 #include "Core/DzvMath.h"
 #include "Core/DzvMessages.h"
-#include "Core/ToolRunner.h"
+#include "Core/TestHelpers.h"
 
 namespace dzv {
 namespace {
@@ -145,6 +145,7 @@ class FakeWorkbook : public ISheetLookup {
     return it == sheets.end() ? 0 : it->second;
   }
   ISheetLookup* GetLinkedFile(const plat::UString& name) override { return name == u"Other.xlsx" ? linked : nullptr; }
+  plat::UString GetSheetName(int32_t) override { return u""; }
 };
 
 TEST(CellRange, RangeTexts) {

@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "Core/DudoZovTypes.h"
+#include "Core/TestHelpers.h"
 #include "Core/MicroCollections.h"
 #include "Core/MicroDictionary.h"
 #include "Core/StringComparers.h"
@@ -17,16 +18,6 @@ struct Tracked : TDudoZovObject {
   int* freed;
   int id;
 };
-
-template <typename F>
-std::string MessageOf(F f) {
-  try {
-    f();
-  } catch (const plat::Exception& e) {
-    return e.what();
-  }
-  return "no exception";
-}
 
 TEST(Containers, GrowthSequence) {
   TuList<int32_t> list;
@@ -48,7 +39,7 @@ TEST(Containers, ListIndexChecks) {
   for (int i = 0; i < 3; ++i) list.Add(i);
   list.Insert(3, 9);  // at Count appends
   EXPECT_EQ(list[3], 9);
-  EXPECT_EQ(MessageOf([&] { list.Insert(5, 1); }), "Index out of bounds");
+  EXPECT_EQ(dzvtest::MessageOf([&] { list.Insert(5, 1); }), "Index out of bounds");
   EXPECT_THROW(list.Delete(4), EArgumentOutOfRangeException);
   EXPECT_THROW(list.GetItem(-1), EArgumentOutOfRangeException);
   list.DeleteRange(99, 0);  // n = 0 does nothing, whatever the index
@@ -126,8 +117,8 @@ TEST(Containers, DictionaryBucketsAndSlots) {
   EXPECT_EQ(keys[3], 7777);
   EXPECT_EQ(d.Count(), 18);
 
-  EXPECT_EQ(MessageOf([&] { d.Add(7777, 2); }), "Duplicated key in uDictionary");
-  EXPECT_EQ(MessageOf([&] { d.GetItem(1); }), "Key not found in uDictionary");
+  EXPECT_EQ(dzvtest::MessageOf([&] { d.Add(7777, 2); }), "Duplicated key in uDictionary");
+  EXPECT_EQ(dzvtest::MessageOf([&] { d.GetItem(1); }), "Key not found in uDictionary");
   d.SetItem(7777, 5);
   EXPECT_EQ(d.GetItem(7777), 5);
   int32_t v = -1;
@@ -176,8 +167,8 @@ TEST(Containers, OwningDictionaryFreesOnce) {
 
 TEST(Containers, StackAndNullable) {
   TuStack<int32_t> s;
-  EXPECT_EQ(MessageOf([&] { s.Pop(); }), "Index out of bounds");
-  EXPECT_EQ(MessageOf([&] { s.Peek(); }), "Index out of bounds");
+  EXPECT_EQ(dzvtest::MessageOf([&] { s.Pop(); }), "Index out of bounds");
+  EXPECT_EQ(dzvtest::MessageOf([&] { s.Peek(); }), "Index out of bounds");
   s.Push(1);
   s.Push(2);
   EXPECT_EQ(s.Peek(), 2);
@@ -186,7 +177,7 @@ TEST(Containers, StackAndNullable) {
 
   Nullable<int32_t> none, zero(0), other(0);
   EXPECT_TRUE(none.IsNull());
-  EXPECT_EQ(MessageOf([&] { none.GetValue(); }), "Invalid operation, Nullable type has no value");
+  EXPECT_EQ(dzvtest::MessageOf([&] { none.GetValue(); }), "Invalid operation, Nullable type has no value");
   EXPECT_EQ(none.GetValueOrDefault(), 0);
   EXPECT_FALSE(none == zero);
   EXPECT_TRUE(zero == other);

@@ -7,7 +7,7 @@
 #include "Core/DateSerials.h"
 #include "Core/DateTimeText.h"
 #include "Core/DzvMessages.h"
-#include "Core/ToolRunner.h"
+#include "Core/TestHelpers.h"
 
 namespace dzv {
 namespace {

@@ -3,7 +3,7 @@
 #include "Core/DudoZovTypes.h"
 #include "Core/DzvMessages.h"
 #include "Core/FormatSettings.h"
-#include "Core/TestSettings.h"
+#include "Core/TestHelpers.h"
 
 namespace dzv {
 namespace {

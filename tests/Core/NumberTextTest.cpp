@@ -9,10 +9,9 @@
 #include "Core/DzvMath.h"
 #include "Core/Encodings.h"
 #include "Core/FormatSettings.h"
-#include "Core/TestSettings.h"
+#include "Core/TestHelpers.h"
 #include "Core/Identifiers.h"
 #include "Core/NumberText.h"
-#include "Core/ToolRunner.h"
 
 namespace dzv {
 namespace {

@@ -1,11 +1,19 @@
 #pragma once
-// Runs an independent tool for a test and returns what it printed.
+// Helpers shared by the engine tests: running independent tools, injected
+// format settings, and the message of an expected failure.
+
+#include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "Core/FormatSettings.h"
+#include "platform/rtl/Exception.h"
+
 namespace dzvtest {
+
 
 inline std::string RunTool(const std::string& command) {
   FILE* p = popen(command.c_str(), "r");
@@ -29,6 +37,28 @@ inline std::string WriteTempFile(const std::string& bytes, const std::string& ta
   fclose(f);
   (void)tag;
   return name;
+}
+
+
+
+// German-style numbers: decimal comma, thousands dot.
+inline std::shared_ptr<dzv::TDudoZovFormatSettings> CommaDecimalSettings() {
+  plat::TFormatSettings s;
+  s.DecimalSeparator = u',';
+  s.ThousandSeparator = u'.';
+  return std::make_shared<dzv::TDudoZovFormatSettings>(u"de-DE", s);
+}
+
+
+// The message of the exception f throws, or "no exception".
+template <typename F>
+std::string MessageOf(F f) {
+  try {
+    f();
+  } catch (const plat::Exception& e) {
+    return e.what();
+  }
+  return "no exception";
 }
 
 }  // namespace dzvtest

@@ -1,0 +1,42 @@
+#pragma once
+// Picture bytes as workbooks hold them: the type by signature, conversion of
+// types a workbook file cannot hold into PNG, the orientation of a JPEG
+// photo, and device-independent bitmaps to and from bitmap files.
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/rtl/Stream.h"
+#include "platform/rtl/UString.h"
+
+namespace dzv {
+
+enum class TXlsImgType : int32_t { Emf = 0, Wmf = 1, Jpeg = 2, Png = 3, Bmp = 4, Pict = 5, Tiff = 6, Gif = 7, Unknown = 8 };
+
+TXlsImgType GetImageType(const plat::TBytes& bytes);
+TXlsImgType GetImageTypeAt(const plat::TBytes& bytes, size_t offset);
+
+// Decodes picture bytes and encodes them as PNG, answering the bytes and the
+// type written. The engine holds no image codecs of its own: the graphics
+// binding installs one at start-up.
+using TImageToPngConverter = std::function<plat::TBytes(const plat::TBytes& bytes, TXlsImgType& typeWritten)>;
+void SetImageToPngConverter(TImageToPngConverter converter);
+
+// Converts pictures a workbook cannot hold (unrecognised, GIF, TIFF, and
+// BMP above 24 bits, or every BMP when bitmaps are not allowed) into PNG;
+// raises "Image is invalid." when that fails to give a storable type.
+void NormalizeImage(plat::TBytes& bytes, TXlsImgType& type, bool bitmapsAllowed);
+void ConvertImageToPng(const plat::TBytes& bytes, TXlsImgType& type, plat::TBytes& newBytes);
+
+// 0 for none or normal, else the EXIF orientation less one (1 mirrored
+// horizontally ... 7 rotated 90 degrees counter-clockwise).
+int32_t GetJpegOrientation(const plat::TBytes& bytes);
+
+// A bitmap file: a 14-byte file header before the DIB that starts at offset.
+plat::TBytes DibToBmp(const plat::TBytes& dib, size_t offset);
+// Writes the bitmap of a BMP file with a 12-byte core header; false when the
+// file cannot be written so.
+bool BmpToCoreDib(const plat::TBytes& bmp, plat::TStream& stream);
+bool IsBitmapAbove24Bits(const plat::TBytes& bytes, size_t offset);
+
+}  // namespace dzv

@@ -1,0 +1,252 @@
+#pragma once
+// The editor control: lays the flat element list out into lines, paints it
+// through an off-screen buffer, places the caret and turns points into
+// document positions. Text is measured through a plat::ITextMeasurer, so the
+// same layout runs on real fonts and on a deterministic measurer.
+//
+// There is no stored line structure: every layout pass walks the list from
+// the first element and writes the positions back into the elements (XY,
+// XYE, LH, TH); hit testing reads what the last pass wrote.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/Font.h"
+#include "platform/graphics/TextMeasurer.h"
+#include "richedit/DvxRichEditorBase.h"
+#include "richedit/ScrollingControl.h"
+
+namespace richedit {
+
+// The text every line height, descent and caret height is measured on.
+inline constexpr char16_t kSampleText[] = u"\u3042gh";
+
+struct TElementExtent {
+  int32_t Width = 0, Height = 0, Raise = 0, Drop = 0;
+};
+
+// One line as a measuring pass sees it.
+struct TLineResult {
+  TAlignment Alignment = TAlignment::taLeftJustify;
+  int32_t Width = 0;  // from the control's left edge, left offset included
+  int32_t Height = 0;
+  int32_t NextIndex = 0;  // element that starts the next line
+  int32_t NextWords = 0;  // words of it already placed
+  int32_t Descent = 0, Drop = 0, Raise = 0;
+};
+
+enum class TPageSize { psA4, psA5, psA6, psLetter, psLegal };
+
+class TDvxRichEditor;
+using TDrawGraphicEvent =
+    std::function<void(TDvxRichEditor& sender, plat::TCanvas& canvas, UStringView id, const plat::TRectF& rect)>;
+
+// The words layout cuts a display text into: each runs up to and including
+// the next space; what follows the last space is the last word.
+std::vector<UStringView> SplitLayoutWords(UStringView text);
+
+plat::TFont ToPlatFont(const TFont& font);
+
+// The editor's rounding to whole pixels: halves to even.
+int32_t RoundInt(double v);
+
+class TDvxRichEditor : public TDvxRichEditorBase {
+ public:
+  // Without a measurer, text is measured on the installed fonts.
+  explicit TDvxRichEditor(plat::ITextMeasurer* measurer = nullptr);
+  ~TDvxRichEditor() override;
+
+  // ---- the control
+  TCustomScrollingControl& Scroller() { return scroller_; }
+  const TCustomScrollingControl& Scroller() const { return scroller_; }
+  void SetSize(float width, float height);
+  float GetClientWidth() { return scroller_.GetClientWidth(); }
+  float GetClientHeight() { return scroller_.GetClientHeight(); }
+  bool ReadOnly() const { return scroller_.ReadOnly(); }
+  void SetReadOnly(bool v) { scroller_.SetReadOnly(v); }
+  bool Focused = false;
+  bool AlwaysFocus = false;
+  bool HasCaretFocus() const { return Focused || AlwaysFocus; }
+  float AbsoluteOpacity = 1;
+  float SceneScale = 1;  // display scale of the buffer
+
+  // ---- layout
+  int32_t ContentHeight();
+  int32_t LineCount() const;
+  void ScrollToCaret();
+  void ScrollToBegin();
+  void ScrollToEnd();
+  void SetPageWidth(int32_t width);
+  void SetPageHeight(int32_t height) { PageHeight = height; }
+  void SetPageSize(TPageSize size);
+  void SetLineSpacing(int32_t spacing);
+  virtual void RefreshAll();
+  void UpdateScrollRange() override;
+  int32_t LeftOffset() const { return PageMargin.Horizontal + 2; }
+  int32_t TopOffset() const { return PageMargin.Vertical + 2; }
+  int32_t AvailableWidth();
+  double DPIratio() const { return dpiRatio_; }
+
+  // ---- painting
+  // Paints the control onto `canvas` (the control's own surface): the
+  // document through the buffer, then the caret.
+  void Paint(plat::TCanvas& canvas);
+  void Refresh() override;
+  // One phase of the caret's blink (the control's 500 ms timer): the next
+  // paint shows the buffer again without layout, with or without the caret.
+  void BlinkCaret();
+  std::function<void()> OnRepaint;
+  TGraphicSelection GraphicSelection;
+  std::map<UString, plat::TBitmap> BitmapContainer;
+  std::map<UString, plat::TBitmap> Emoticons;
+  TDrawGraphicEvent OnDrawGraphic;
+  TCaret DragCaret;
+  // Style colours of the component pack: edit fill and stroke, selection
+  // fill (a gradient's first point when it has one) and the text colour.
+  void ResetToDefaultStyle() { FontColor = 0xFF000000u; }
+  void ApplyStyleColors(const plat::TBrush& editFill, const plat::TStrokeBrush& editStroke,
+                        plat::TAlphaColor selectionFill, plat::TAlphaColor textColor);
+
+  // ---- hit testing
+  bool XYToElement(int32_t x, int32_t y, TREElement*& el);
+  void XYToCaret(int32_t x, int32_t y, bool testSelection, bool& isSelected);
+  void XYToCaret(float x, float y, bool testSelection, bool& isSelected);
+  int32_t XYToChar(int32_t x, int32_t y, TREElement* el, int32_t& cx, int32_t& cy);
+  UString XYToWord(int32_t x, int32_t y, TREElement* el);
+  UString XYToWord(int32_t x, int32_t y);
+  // The word under a control point (""  over anything but text).
+  UString WordAtXY(int32_t x, int32_t y) { return WordAtXY(x, y, false); }
+  UString SelectWordAtXY(int32_t x, int32_t y) { return WordAtXY(x, y, true); }
+  // Moves one end of the selection to a control point (a touch handle):
+  // the start with leftSel, else the end; x, y receive that end's point.
+  virtual void UpdateSelectionPoint(bool leftSel, int32_t& x, int32_t& y);
+  // Repositions the touch selection handles; the control fills it.
+  virtual void UpdateSelectionPoints() {}
+  bool IsEmoticon(UStringView name) const override { return Emoticons.count(UString(name)) != 0; }
+  TSize EmoticonSize(UStringView name) const override;
+
+  // ---- measuring and drawing hooks
+  TElementExtent MeasureElement(const TREElement* element, UStringView text);
+  int32_t TextDescent();
+  TSize MeasureBullet(const TBulletElement* bullet, UStringView text) override;
+  TSize GetPictureSize(const TREElement* element) const;
+  int32_t CharIndexAtOffset(const TREElement* element, UStringView text, int32_t offset);
+  int32_t GetTextWidth(UStringView text, int32_t count);
+  int32_t GetLineHeight(const TREElement* element);
+  void MeasureNamedPicture(TNamedPictureElement* element) const;
+  void DrawCaret(plat::TCanvas& canvas);
+  void DrawDragCaret(plat::TCanvas& canvas);
+  void PaintBackground(plat::TCanvas& canvas);
+  void PaintMargins(plat::TCanvas& canvas);
+  void DrawGraphicHandles(plat::TCanvas& canvas, plat::TRectF rect);
+  void DrawBreakSelection(plat::TCanvas& canvas, int32_t x, TREElement* element, int32_t y);
+  // The font measuring uses now (the measuring canvas's font).
+  const plat::TFont& MeasureFont() const { return measureFont_; }
+  plat::ITextMeasurer& TextMeasurer() const { return *textMeasurer_; }
+
+ protected:
+  TLineResult MeasureLine(int32_t startX, int32_t y, int32_t index, int32_t wordsConsumed, int32_t availableWidth);
+  // Walks a measured line again: positions, caret and (with a canvas) drawing.
+  // lineX and lineTop are control coordinates.
+  void PaintLine(plat::TCanvas* canvas, int32_t lineX, const TLineResult& line, int32_t index,
+                 int32_t wordsConsumed, int32_t lineTop);
+  plat::TPoint CalcContentSize(bool visibleOnly);
+  int32_t LocateCaretLine();
+  int32_t LineX(const TLineResult& line, int32_t availableWidth) const;
+  virtual void PlaceCaret(TREElement* element, int32_t x, int32_t y, int32_t lineHeight, int32_t descent,
+                          int32_t baseline, UStringView text, int32_t count, bool focus);
+  void DrawElement(plat::TCanvas& canvas, TREElement* element, bool continues, int32_t charOffset,
+                   UStringView text, const TLineResult& line, int32_t rightLimit, int32_t lineTop, int32_t& x);
+  // The paint pass's line loop: every line measured, the visible ones (all
+  // when clipping is off) positioned and, with a canvas, drawn.
+  void RunLines(plat::TCanvas* canvas);
+  void BeginBufferPaint();
+  void EndBufferPaint(plat::TCanvas& canvas);
+  std::unique_ptr<plat::TBitmap> CreateBitmap() const { return std::make_unique<plat::TBitmap>(); }
+
+  int32_t textWidth_ = 0;  // widest line plus the left offset, from the last size pass
+  bool clip_ = true;
+  bool caretUpdate_ = false;
+  bool doCaret_ = true;
+
+ private:
+  class EditorScroller : public TCustomScrollingControl {
+   public:
+    explicit EditorScroller(TDvxRichEditor& editor) : editor_(editor) {}
+    void Repaint() override {
+      editor_.SyncClientArea();
+      editor_.Refresh();
+    }
+
+   private:
+    TDvxRichEditor& editor_;
+  };
+
+  // What layout needs of one element, measured once and kept while the
+  // element's text, font and baseline stay as they were: the font's sample
+  // height, raise, drop and descent, and for a run its words' lengths and
+  // widths. The same numbers MeasureElement and TextDescent give.
+  struct TElementMetrics {
+    UString text;
+    bool mergeField = false;
+    TFont font;
+    TTextBaseLine baseline = TTextBaseLine::tbRegular;
+    plat::TFont measureFont;
+    int32_t height = 0, raise = 0, drop = 0, descent = 0;
+    std::vector<int32_t> wordLength, wordWidth;
+  };
+  const TElementMetrics& MetricsOf(const TREElement* element);
+  // Drops the metrics of elements that are gone, now and then.
+  void PruneMetrics();
+  void SetCanvasFont(const TREElement* element);
+  int32_t SampleHeight();  // of the measuring font, through the one-font cache
+  TREElement* NearestTextElement(int32_t index) const;
+  int32_t IndentOf(const TREElement* e) const;
+  void SyncClientArea();
+  void MarkPaintSelection();
+  void DrawTextElement(plat::TCanvas& canvas, TTextElement* e, int32_t charOffset, UStringView text,
+                       const TLineResult& line, int32_t rightLimit, int32_t lineTop, int32_t& x);
+  void DrawBullet(plat::TCanvas& canvas, TBulletElement* e, const TLineResult& line, int32_t lineTop, int32_t x);
+  void DrawGraphic(plat::TCanvas& canvas, TCustomGraphicElement* e, int32_t lineTop, int32_t x);
+  plat::TRectF TextRect(const TREElement* e, int32_t x, const TLineResult& line, int32_t rightLimit,
+                        int32_t lineTop);
+  const TREElement* CaretFontSource() const;
+  UString WordAtXY(int32_t x, int32_t y, bool select);
+
+  // Lets the document engine (bullet columns, picture fitting) measure
+  // through the same measurer, in whole pixels.
+  class MeasurerBridge : public ITextMeasurer {
+   public:
+    explicit MeasurerBridge(plat::ITextMeasurer*& m) : m_(m) {}
+    TSize MeasureText(const TFont& font, plat::UStringView text) override;
+
+   private:
+    plat::ITextMeasurer*& m_;
+  };
+
+  std::unordered_map<const TREElement*, TElementMetrics> metrics_;
+  TElementMetrics defaultMetrics_;
+  EditorScroller scroller_;
+  plat::ITextMeasurer* textMeasurer_;
+  MeasurerBridge bridge_{textMeasurer_};
+  plat::TFont measureFont_;
+  plat::TFont cacheFont_{u"", 1, {}};
+  int32_t cacheHeight_ = 0;
+  double dpiRatio_ = 1.0;
+  std::unique_ptr<plat::TBitmap> buffer_;
+  std::unique_ptr<plat::TCanvas> bufferCanvas_;
+  // The selection in document order while painting.
+  TREElement* paintFrom_ = nullptr;
+  TREElement* paintTo_ = nullptr;
+  bool selectionShown_ = false;
+  bool caretPlaced_ = false;
+  int32_t paintElementIndex_ = 0;
+};
+
+}  // namespace richedit

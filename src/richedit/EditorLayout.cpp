@@ -1,0 +1,496 @@
+// Line layout: the measuring pass, the positioning pass, content size and
+// scroll range, and the caret's line.
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/rtl/Math.h"
+#include "richedit/DvxRichEditor.h"
+
+namespace richedit {
+
+namespace {
+
+bool IsLineBreak(const TREElement* e) { return Is<TLineBreakElement>(e); }
+
+}  // namespace
+
+int32_t RoundInt(double v) { return static_cast<int32_t>(plat::Round(v)); }
+
+std::vector<UStringView> SplitLayoutWords(UStringView text) {
+  std::vector<UStringView> words;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t space = text.find(u' ', start);
+    size_t end = space == UStringView::npos ? text.size() : space + 1;
+    words.push_back(text.substr(start, end - start));
+    start = end;
+  }
+  return words;
+}
+
+plat::TFont ToPlatFont(const TFont& font) {
+  plat::TFontStyles styles;
+  for (auto [ours, theirs] : {std::pair{TFontStyles::fsBold, plat::TFontStyle::fsBold},
+                              std::pair{TFontStyles::fsItalic, plat::TFontStyle::fsItalic},
+                              std::pair{TFontStyles::fsUnderline, plat::TFontStyle::fsUnderline},
+                              std::pair{TFontStyles::fsStrikeOut, plat::TFontStyle::fsStrikeOut}})
+    if (HasStyle(font.Style, ours)) styles.Include(theirs);
+  return {font.Family, font.Size, styles};
+}
+
+TDvxRichEditor::TDvxRichEditor(plat::ITextMeasurer* measurer)
+    : scroller_(*this), textMeasurer_(measurer ? measurer : &plat::DefaultTextMeasurer()) {
+  measureFont_ = ToPlatFont(Font);
+  SetMeasurer(&bridge_);
+  PageMargin.OnChange = [this] { Refresh(); };
+}
+
+TDvxRichEditor::~TDvxRichEditor() = default;
+
+void TDvxRichEditor::SetSize(float width, float height) {
+  scroller_.SetSize(width, height);
+  SyncClientArea();
+  UpdateScrollRange();
+}
+
+void TDvxRichEditor::SyncClientArea() {
+  ClientWidth = static_cast<int32_t>(scroller_.GetClientWidth());
+  ClientHeight = static_cast<int32_t>(scroller_.GetClientHeight());
+  const plat::TPoint p = scroller_.TopLeft();
+  ScrollLeft = p.X;
+  ScrollTop = p.Y;
+}
+
+int32_t TDvxRichEditor::IndentOf(const TREElement* e) const { return e ? RoundInt(e->Indent * dpiRatio_) : 0; }
+
+int32_t TDvxRichEditor::AvailableWidth() {
+  const int32_t base = PageWidth != 0
+                           ? PageWidth
+                           : std::max(static_cast<int32_t>(scroller_.GetClientWidth()), textWidth_);
+  return base - LeftOffset();
+}
+
+TREElement* TDvxRichEditor::NearestTextElement(int32_t index) const {
+  TREElement* e = ElementAt(index);
+  if (Is<TTextElement>(e)) return e;
+  const int32_t n = ElementCount();
+  if (index + 1 < n) {
+    for (int32_t i = index + 1; i < n; ++i) {
+      TREElement* f = ElementAt(i);
+      if (!IsLineBreak(f) && !Is<TBulletElement>(f) && !Is<TBulletEnd>(f)) return f;
+    }
+    return nullptr;
+  }
+  for (int32_t i = index - 1; i >= 0; --i) {
+    TREElement* f = ElementAt(i);
+    if (!IsLineBreak(f) && !Is<TBulletElement>(f) && !Is<TBulletStart>(f)) return f;
+  }
+  return nullptr;
+}
+
+TLineResult TDvxRichEditor::MeasureLine(int32_t startX, int32_t y, int32_t index, int32_t wordsConsumed,
+                                        int32_t available) {
+  TLineResult line;
+  const int32_t count = ElementCount();
+  TREElement* first = ElementAt(index);
+  line.NextIndex = count;
+  if (!first) return line;
+  // With y = -1 the pass only measures: it writes no positions, so that the
+  // positions of the last paint stay whole for hit testing.
+  const bool place = y != -1;
+  auto setXY = [place](TREElement* e, int32_t ex, int32_t ey) {
+    if (place) e->XY = {ex, ey};
+  };
+  int32_t x = startX;
+  if (wordsConsumed == 0) setXY(first, startX, y);
+  TREElement* indentElement = first;
+  if (Is<TBulletEnd>(first) && index + 1 < count) indentElement = ElementAt(index + 1);
+  if (wordsConsumed == 0) {
+    if (place) indentElement->XY.X += IndentOf(indentElement);
+    if (indentElement->Alignment == TAlignment::taLeftJustify) x = LeftOffset() + IndentOf(indentElement);
+  }
+
+  line.Alignment = first->Alignment;
+  const TElementMetrics* measured = &MetricsOf(first);
+  line.Height = measured->height;
+  line.Width = LeftOffset() + IndentOf(first);
+  line.Drop = measured->drop;
+  bool descentTaken = false;
+
+  auto takeDescentFrom = [&](int32_t i) {
+    if (descentTaken) return;
+    measured = &MetricsOf(NearestTextElement(i));
+    line.Height = std::max(line.Height, measured->height);
+    line.Drop = std::max(line.Drop, measured->drop);
+    line.Descent = std::max(line.Descent, measured->descent);
+    descentTaken = true;
+  };
+  auto finish = [&](int32_t nextIndex, int32_t nextWords) {
+    line.NextIndex = nextIndex;
+    line.NextWords = nextWords;
+    line.Height += line.Raise + line.Drop;
+    // The measuring font is left as the last measurement set it.
+    measureFont_ = measured->measureFont;
+    return line;
+  };
+
+  if (line.Width >= available) {
+    textWidth_ = LeftOffset() + line.Width + 1;
+    // The element cannot start on any line this narrow; it is passed over
+    // (also when part of it was placed already, which would otherwise
+    // repeat this line for ever).
+    return finish(index + 1, 0);
+  }
+
+  int32_t i = index;
+  int32_t words = wordsConsumed;
+  bool firstWordOfLine = true;
+  const int32_t clientWidth = static_cast<int32_t>(scroller_.GetClientWidth());
+  while (line.Width < available) {
+    TREElement* e = ElementAt(i);
+    bool elementDone = true;
+    if (IsLineBreak(e)) {
+      setXY(e, x, y);
+      takeDescentFrom(i);
+      return finish(i + 1, 0);
+    } else if (Is<TBulletStart>(e)) {
+      x = LeftOffset() + IndentOf(e);
+      setXY(e, x, y);
+    } else if (Is<TBulletEnd>(e)) {
+      setXY(e, x, y);
+    } else if (Is<TBulletElement>(e)) {
+      setXY(e, LeftOffset() + IndentOf(e), y);
+      line.Height = std::max(line.Height, e->Size().Height);
+      line.Width = LeftOffset() + IndentOf(e);
+      takeDescentFrom(i);
+    } else if (IsGraphic(e)) {
+      auto* g = static_cast<TCustomGraphicElement*>(e);
+      g->DPIratio = dpiRatio_;
+      setXY(e, x + IndentOf(e), y);
+      const TSize size = e->Size();
+      line.Height = std::max(line.Height, size.Height);
+      line.Width += size.Width;
+    } else if (Is<TTabElement>(e)) {
+      auto* tab = static_cast<TTabElement*>(e);
+      setXY(e, x, y);
+      measured = &MetricsOf(e);
+      e->TH = measured->height;
+      const int32_t stop = TabSize > 0 ? (line.Width / TabSize + 1) * TabSize : line.Width;
+      tab->Width = stop - line.Width;
+      line.Width = stop;
+    } else if (Is<TTextElement>(e)) {
+      measured = &MetricsOf(e);
+      const int32_t wordCount = static_cast<int32_t>(measured->wordWidth.size());
+      while (words < wordCount && line.Width < available) {
+        const int32_t width = measured->wordWidth[static_cast<size_t>(words)];
+        e->TH = measured->height;
+        line.Descent = std::max(line.Descent, measured->descent);
+        descentTaken = true;
+        line.Drop = std::max(line.Drop, measured->drop);
+        line.Raise = std::max(line.Raise, measured->raise);
+        line.Height = std::max(line.Height, measured->height);
+        if (line.Width + width < available) {
+          line.Width += width;
+          x += width;
+          ++words;
+        } else if (!firstWordOfLine || i != index) {
+          return finish(i, words);
+        } else if (width > available - LeftOffset() && width > clientWidth) {
+          line.Width += width;
+          x += width;
+          ++words;
+        } else if (words + 1 == wordCount) {
+          line.Width += width;
+          int32_t next = i + 1;
+          if (next < count && IsLineBreak(ElementAt(next))) ++next;
+          return finish(next, 0);
+        } else {
+          line.Width += width + 4;
+          return finish(i, words + 1);
+        }
+        firstWordOfLine = false;
+      }
+      elementDone = words >= wordCount;
+    }
+    if (!elementDone) return finish(i, words);
+    // On to the next element.
+    ++i;
+    words = 0;
+    firstWordOfLine = false;
+    if (i >= count) return finish(count, 0);
+    TREElement* next = ElementAt(i);
+    setXY(next, x, y);
+    if (Is<TTextElement>(next) && next->Alignment != line.Alignment) return finish(i, 0);
+    if (Is<TBulletEnd>(next)) return finish(i + 1, 0);
+  }
+  return finish(i, words);
+}
+
+int32_t TDvxRichEditor::LineX(const TLineResult& line, int32_t available) const {
+  switch (line.Alignment) {
+    case TAlignment::taRightJustify: return available - line.Width - 1 + LeftOffset();
+    case TAlignment::taCenter: return (available - line.Width - 1) / 2 + LeftOffset();
+    default: return LeftOffset();
+  }
+}
+
+void TDvxRichEditor::PaintLine(plat::TCanvas* canvas, int32_t lineX, const TLineResult& line, int32_t index,
+                               int32_t wordsConsumed, int32_t lineTop) {
+  const plat::TPoint scroll = scroller_.TopLeft();
+  const int32_t available = AvailableWidth();
+  const int32_t count = ElementCount();
+  const bool draw = canvas != nullptr;
+  const int32_t lineBottom = lineTop + line.Height + scroll.Y;
+  int32_t x = lineX + IndentOf(ElementAt(index));
+  bool firstWord = true;
+  const bool breakSelectable = selectionShown_ && paintFrom_ != paintTo_;
+
+  for (int32_t i = index; i < count && i <= line.NextIndex; ++i) {
+    if (i == line.NextIndex && line.NextWords == 0) break;
+    TREElement* e = ElementAt(i);
+    const bool startsHere = i != index || wordsConsumed == 0;
+    auto placeHere = [&] {
+      if (startsHere) {
+        e->XY = {x + scroll.X, lineTop + scroll.Y};
+        e->LH = line.Height;
+      }
+    };
+    auto endHere = [&] { e->XYE = {x + scroll.X, lineBottom}; };
+    auto placeCaretOn = [&](int32_t startX) {
+      if (Caret.Element == e)
+        PlaceCaret(e, startX + scroll.X, lineTop + scroll.Y, line.Height, line.Descent, line.Drop, {},
+                   Caret.CharIndex, draw);
+    };
+
+    if (Is<TTextElement>(e)) {
+      auto* t = static_cast<TTextElement*>(e);
+      placeHere();
+      const TElementMetrics& m = MetricsOf(e);
+      const UString display = draw || Caret.Element == e ? e->DisplayText() : UString();
+      const int32_t wordCount = static_cast<int32_t>(m.wordWidth.size());
+      const int32_t from = i == index ? std::min(wordsConsumed, wordCount) : 0;
+      const int32_t to = i == line.NextIndex ? std::min(line.NextWords, wordCount) : wordCount;
+      int32_t offset = 0;
+      for (int32_t k = 0; k < from; ++k) offset += m.wordLength[static_cast<size_t>(k)];
+      const int32_t pieceStart = offset;
+      const int32_t pieceX = x;
+      int32_t k = from;
+      for (; k < to; ++k) {
+        const int32_t width = m.wordWidth[static_cast<size_t>(k)];
+        const int32_t length = m.wordLength[static_cast<size_t>(k)];
+        if (!(x + width < available - scroll.X || firstWord)) break;
+        if (draw) {
+          const UStringView word = UStringView(display).substr(static_cast<size_t>(offset), static_cast<size_t>(length));
+          DrawElement(*canvas, e, k + 1 < to, offset, word, line, available, lineTop, x);
+        } else {
+          x += width;
+        }
+        t->TextWidth = width;
+        t->TextHeight = m.height;
+        offset += length;
+        firstWord = false;
+      }
+      const bool endsHere = k >= wordCount;
+      if (Caret.Element == e) {
+        const int32_t c = Caret.CharIndex;
+        bool here = c >= pieceStart && c <= offset;
+        if (c == pieceStart && pieceStart > 0 && Caret.EOL) here = false;
+        if (c == offset && !endsHere && !Caret.EOL) here = false;
+        if (here)
+          PlaceCaret(e, pieceX + scroll.X, lineTop + scroll.Y, line.Height, line.Descent, line.Drop,
+                     UStringView(display).substr(static_cast<size_t>(pieceStart),
+                                                 static_cast<size_t>(offset - pieceStart)),
+                     c - pieceStart, draw);
+      }
+      if (endsHere) endHere();
+      continue;
+    }
+
+    if (IsLineBreak(e)) {
+      placeHere();
+      if (draw && e->Selected && breakSelectable) DrawBreakSelection(*canvas, x, e, lineTop);
+      if (draw && Is<TLineElement>(e)) {
+        auto* rule = static_cast<TLineElement*>(e);
+        canvas->Stroke.Kind = plat::TBrushKind::Solid;
+        canvas->Stroke.Color = rule->Color;
+        canvas->Stroke.Thickness = static_cast<float>(rule->Width);
+        switch (rule->Style) {
+          case TPenStyle::psDash: canvas->Stroke.Dash = plat::TStrokeDash::Dash; break;
+          case TPenStyle::psDot:
+          case TPenStyle::psAlternate: canvas->Stroke.Dash = plat::TStrokeDash::Dot; break;
+          case TPenStyle::psDashDot: canvas->Stroke.Dash = plat::TStrokeDash::DashDot; break;
+          case TPenStyle::psDashDotDot: canvas->Stroke.Dash = plat::TStrokeDash::DashDotDot; break;
+          default: canvas->Stroke.Dash = plat::TStrokeDash::Solid; break;
+        }
+        if (rule->Style == TPenStyle::psClear) canvas->Stroke.Kind = plat::TBrushKind::None;
+        const float ly = static_cast<float>(lineTop + line.Height / 2);
+        canvas->DrawLine({0, ly}, {static_cast<float>(available), ly}, AbsoluteOpacity);
+        canvas->Stroke.Dash = plat::TStrokeDash::Solid;
+        canvas->Stroke.Kind = plat::TBrushKind::Solid;
+      }
+      placeCaretOn(x);
+      e->XYE = {IndentOf(e) + scroll.X, lineBottom};
+      continue;
+    }
+
+    if (Is<TBulletStart>(e)) {
+      x = LeftOffset() + IndentOf(e) - scroll.X;
+      placeHere();
+    } else if (Is<TBulletElement>(e)) {
+      x = LeftOffset() + IndentOf(e) - scroll.X;
+      placeHere();
+      if (draw) DrawElement(*canvas, e, false, 0, {}, line, available, lineTop, x);
+    } else if (Is<TBulletEnd>(e)) {
+      placeHere();
+    } else if (IsGraphic(e)) {
+      auto* g = static_cast<TCustomGraphicElement*>(e);
+      placeHere();
+      const int32_t startX = x;
+      if (draw) DrawElement(*canvas, e, false, 0, {}, line, available, lineTop, x);
+      x = startX + RoundInt(e->Size().Width * g->DPIratio);
+      placeCaretOn(startX);
+      endHere();
+      continue;
+    } else if (Is<TTabElement>(e)) {
+      placeHere();
+      const int32_t startX = x;
+      if (TabSize > 0) x = (x / TabSize + 1) * TabSize;
+      placeCaretOn(startX);
+      endHere();
+      continue;
+    } else {
+      placeHere();
+    }
+    placeCaretOn(x);
+    endHere();
+  }
+}
+
+plat::TPoint TDvxRichEditor::CalcContentSize(bool visibleOnly) {
+  PruneMetrics();
+  for (const auto& e : Elements()) {
+    e->XY = {};
+    e->XYE = {};
+    e->LH = 0;
+  }
+  textWidth_ = 0;
+  const int32_t available = AvailableWidth();
+  const int32_t count = ElementCount();
+  const float controlHeight = scroller_.Height();
+  int32_t y = TopOffset();
+  int32_t widest = 0;
+  int32_t lastHeight = 0;
+  int32_t index = 0, words = 0;
+  while (index < count) {
+    const TLineResult line = MeasureLine(0, y, index, words, available);
+    y += line.Height;
+    widest = std::max(widest, line.Width);
+    lastHeight = line.Height;
+    index = line.NextIndex;
+    words = line.NextWords;
+    if (visibleOnly && static_cast<float>(y) > controlHeight) break;
+  }
+  if (IsLineBreak(LastElement())) y += lastHeight;
+  int32_t width = PageWidth >= 1 ? PageWidth : widest + LeftOffset();
+  textWidth_ = widest + LeftOffset();
+  const int32_t controlWidth = static_cast<int32_t>(std::trunc(scroller_.Width()));
+  if (static_cast<float>(width) > scroller_.Width()) width = controlWidth + (widest - controlWidth) / 2 + LeftOffset();
+  return {width, y + 4};
+}
+
+int32_t TDvxRichEditor::ContentHeight() { return CalcContentSize(false).Y; }
+
+int32_t TDvxRichEditor::LineCount() const {
+  if (IsEmpty()) return 0;
+  int32_t breaks = 0;
+  for (const auto& e : Elements())
+    if (IsLineBreak(e.get())) ++breaks;
+  return 1 + breaks;
+}
+
+void TDvxRichEditor::UpdateScrollRange() {
+  if (updateCount_ > 0) return;
+  ++updateCount_;
+  plat::TPoint size = CalcContentSize(false);
+  const bool barChanged = scroller_.SetRange(0, static_cast<float>(size.Y));
+  if (scroller_.GetClientWidth() < static_cast<float>(size.X) || barChanged) {
+    size = CalcContentSize(false);
+    scroller_.SetRange(static_cast<float>(size.X), static_cast<float>(size.Y));
+  }
+  SyncClientArea();
+  --updateCount_;
+}
+
+int32_t TDvxRichEditor::LocateCaretLine() {
+  Caret.XY.X = -1;
+  const int32_t available = AvailableWidth();
+  const int32_t count = ElementCount();
+  const plat::TPoint scroll = scroller_.TopLeft();
+  selectionShown_ = false;
+  int32_t y = TopOffset();
+  int32_t height = 0;
+  int32_t index = 0, words = 0;
+  while (index < count) {
+    const TLineResult line = MeasureLine(0, -1, index, words, available);
+    PaintLine(nullptr, LineX(line, available) - scroll.X, line, index, words, y - scroll.Y);
+    height = line.Height;
+    y += line.Height;
+    if (Caret.XY.X != -1) break;
+    index = line.NextIndex;
+    words = line.NextWords;
+  }
+  return height;
+}
+
+void TDvxRichEditor::ScrollToCaret() {
+  scroller_.SetTopLeft({0, 0});
+  Caret.XY = {-1, -1};
+  const int32_t h = LocateCaretLine();
+  if (Caret.XY.Y != -1) scroller_.SetTopLeft({0, Caret.XY.Y - h});
+  SyncClientArea();
+}
+
+void TDvxRichEditor::ScrollToBegin() {
+  SetCaret(FirstElement(), 0);
+  ScrollToCaret();
+}
+
+void TDvxRichEditor::ScrollToEnd() {
+  TREElement* last = LastElement();
+  SetCaret(last, last ? last->IndexAtEnd() : 0);
+  ScrollToCaret();
+}
+
+void TDvxRichEditor::SetPageWidth(int32_t width) {
+  PageWidth = width;
+  UpdateScrollRange();
+}
+
+void TDvxRichEditor::SetPageSize(TPageSize size) {
+  static constexpr double kInches[][2] = {{8.27, 11.69}, {5.82, 8.27}, {4.13, 5.82}, {8.5, 11}, {8.5, 14}};
+  const auto& s = kInches[static_cast<int>(size)];
+  SetSize(static_cast<float>(RoundInt(s[0] * 96 * dpiRatio_)), static_cast<float>(RoundInt(s[1] * 96 * dpiRatio_)));
+}
+
+void TDvxRichEditor::SetLineSpacing(int32_t spacing) {
+  LineSpacing = spacing;
+  Refresh();
+}
+
+void TDvxRichEditor::RefreshAll() {
+  clip_ = false;
+  UpdateScrollRange();
+  // Every line is laid out now, so that every element has its position
+  // before the next paint, which may be later.
+  RunLines(nullptr);
+  Refresh();
+  clip_ = true;
+  ScrollToCaret();
+}
+
+void TDvxRichEditor::Refresh() {
+  if (OnRepaint) OnRepaint();
+}
+
+}  // namespace richedit

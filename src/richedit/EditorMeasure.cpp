@@ -1,0 +1,136 @@
+// Measuring hooks of the editor control: text, bullets, pictures, character
+// positions and line heights, all through the control's text measurer.
+
+#include <algorithm>
+
+#include "platform/rtl/Math.h"
+#include "richedit/DvxRichEditor.h"
+
+namespace richedit {
+
+TSize TDvxRichEditor::MeasurerBridge::MeasureText(const TFont& font, plat::UStringView text) {
+  const plat::TSizeF size = m_->TextExtent(ToPlatFont(font), text);
+  return {RoundInt(size.Width), RoundInt(size.Height)};
+}
+
+const TDvxRichEditor::TElementMetrics& TDvxRichEditor::MetricsOf(const TREElement* element) {
+  TElementMetrics* m = &defaultMetrics_;
+  const TFont& font = element ? element->Font : Font;
+  const bool text = Is<TTextElement>(element);
+  if (element) m = &metrics_[element];
+  const bool valid = m->height > 0 && m->font == font && (!element || m->baseline == element->Baseline) &&
+                     (!text || (m->text == element->Text && m->mergeField == !element->MergeRef.empty()));
+  if (valid) return *m;
+  const TElementExtent sample = MeasureElement(element, kSampleText);
+  m->font = font;
+  m->measureFont = measureFont_;
+  m->baseline = element ? element->Baseline : TTextBaseLine::tbRegular;
+  m->height = sample.Height;
+  m->raise = sample.Raise;
+  m->drop = sample.Drop;
+  m->descent = TextDescent();
+  m->wordLength.clear();
+  m->wordWidth.clear();
+  if (text) {
+    m->text = element->Text;
+    m->mergeField = !element->MergeRef.empty();
+    const UString display = element->DisplayText();
+    for (UStringView word : SplitLayoutWords(display)) {
+      m->wordLength.push_back(static_cast<int32_t>(word.size()));
+      m->wordWidth.push_back(RoundInt(textMeasurer_->TextExtent(measureFont_, word).Width));
+    }
+  }
+  return *m;
+}
+
+void TDvxRichEditor::PruneMetrics() {
+  if (metrics_.size() > 2 * static_cast<size_t>(ElementCount()) + 64) metrics_.clear();
+}
+
+void TDvxRichEditor::SetCanvasFont(const TREElement* element) {
+  measureFont_ = ToPlatFont(element ? element->Font : Font);
+}
+
+int32_t TDvxRichEditor::SampleHeight() {
+  if (!(measureFont_ == cacheFont_)) {
+    cacheHeight_ = RoundInt(textMeasurer_->TextExtent(measureFont_, kSampleText).Height);
+    cacheFont_ = measureFont_;
+  }
+  return cacheHeight_;
+}
+
+TElementExtent TDvxRichEditor::MeasureElement(const TREElement* element, UStringView text) {
+  SetCanvasFont(element);
+  TElementExtent extent;
+  extent.Width = RoundInt(textMeasurer_->TextExtent(measureFont_, text).Width);
+  extent.Height = SampleHeight();
+  if (element && element->Baseline == TTextBaseLine::tbSuperScript) extent.Raise = RoundInt(extent.Height / 4.0);
+  if (element && element->Baseline == TTextBaseLine::tbSubscript) extent.Drop = RoundInt(extent.Height / 4.0);
+  return extent;
+}
+
+int32_t TDvxRichEditor::TextDescent() {
+  // A sixth of the sample height, which the cache already holds for the
+  // measuring font.
+  return RoundInt(SampleHeight() / 6.0);
+}
+
+TSize TDvxRichEditor::MeasureBullet(const TBulletElement* bullet, UStringView text) {
+  TFont font = bullet ? bullet->Font : Font;
+  font.Family = plat::kSymbolFamily;
+  measureFont_ = ToPlatFont(font);
+  const plat::TSizeF size = textMeasurer_->TextExtent(measureFont_, text.empty() ? UStringView(kSampleText) : text);
+  TSize result{RoundInt(size.Width), RoundInt(size.Height)};
+  if (bullet) result.Width += bullet->Spacing;
+  return result;
+}
+
+TSize TDvxRichEditor::GetPictureSize(const TREElement* element) const {
+  const auto* picture = dynamic_cast<const TPictureElement*>(element);
+  if (!picture) return {};
+  int32_t w = picture->PictureWidth(), h = picture->PictureHeight();
+  if (w <= 0 || h <= 0) {
+    const plat::TBitmap& b = picture->Picture();
+    w = b.IsEmpty() ? 0 : b.Width();
+    h = b.IsEmpty() ? 0 : b.Height();
+  }
+  return {RoundInt(w * dpiRatio_), RoundInt(h * dpiRatio_)};
+}
+
+int32_t TDvxRichEditor::CharIndexAtOffset(const TREElement* element, UStringView text, int32_t offset) {
+  if (offset <= 1 || !Is<TTextElement>(element)) return 0;
+  SetCanvasFont(element);
+  // The boundary nearest to the offset: before character p while the offset
+  // lies left of that character's middle.
+  for (size_t p = 1; p <= text.size(); ++p) {
+    const float upTo = textMeasurer_->TextExtent(measureFont_, text.substr(0, p)).Width;
+    const float own = textMeasurer_->TextExtent(measureFont_, text.substr(p - 1, 1)).Width;
+    if (upTo - own / 2 >= static_cast<float>(offset)) return static_cast<int32_t>(p - 1);
+  }
+  return static_cast<int32_t>(text.size());
+}
+
+int32_t TDvxRichEditor::GetTextWidth(UStringView text, int32_t count) {
+  if (Caret.Element) SetCanvasFont(Is<TTextElement>(Caret.Element) ? Caret.Element : nullptr);
+  count = std::clamp<int32_t>(count, 0, static_cast<int32_t>(text.size()));
+  return RoundInt(textMeasurer_->TextExtent(measureFont_, text.substr(0, static_cast<size_t>(count))).Width);
+}
+
+int32_t TDvxRichEditor::GetLineHeight(const TREElement* element) {
+  return RoundInt(textMeasurer_->TextExtent(ToPlatFont(element ? element->Font : Font), kSampleText).Height);
+}
+
+void TDvxRichEditor::MeasureNamedPicture(TNamedPictureElement* element) const {
+  if (!element) return;
+  const auto& container = Is<TEmoticonPictureElement>(element) ? Emoticons : BitmapContainer;
+  auto it = container.find(element->Name);
+  if (it != container.end()) {
+    element->Width = it->second.Width();
+    element->Height = it->second.Height();
+  } else {
+    element->Width = 0;
+    element->Height = 0;
+  }
+}
+
+}  // namespace richedit

@@ -1,0 +1,286 @@
+// The document walker that writes RTF through the editor's engine.
+#include "platform/rtl/Math.h"
+#include "richedit/DvxRichEditorBase.h"
+
+namespace richedit {
+
+UString TDvxRichEditorBase::BuildRTF(bool selectionOnly) {
+  TidyElements();
+  TRTFEngine& rtf = rtfEngine_;
+  rtf.Reset();
+  rtf.AddFont(Font);
+  rtf.AddForeColor(FontColor);
+
+  std::vector<TREElement*> elements;
+  if (selectionOnly) elements = CollectSelectionElements();
+  else
+    for (auto& e : context_.Content) elements.push_back(e.get());
+
+  int32_t indent = 0;
+  TAlignment alignment = TAlignment::taLeftJustify;
+  UString family;
+  int32_t size = 0;
+  TTextBaseLine baseline = TTextBaseLine::tbRegular;
+  bool bold = false, italic = false, underline = false, strike = false;
+  plat::TAlphaColor textColor = FontColor;
+  plat::TAlphaColor background = Color;
+  UString link, linkText;
+  bool linkOpen = false, inList = false;
+
+  auto closeLink = [&] {
+    if (linkOpen) rtf.AddHyperLink(link, linkText, Font, URLColor);
+  };
+
+  for (TREElement* e : elements) {
+    if (Is<TLineBreakElement>(e)) {
+      TREElement* next = NextElement(e);
+      if (next && !Is<TBulletElement>(next) && !Is<TBulletEnd>(next)) {
+        if (inList) rtf.AddLine();
+        else rtf.AddNewLine();
+      }
+    }
+    if (e->URL != link) {
+      closeLink();
+      link = e->URL;
+      linkOpen = !link.empty();
+      linkText.clear();
+    }
+    if (e->Indent != indent) {
+      indent = e->Indent;
+      if (!Is<TBulletEnd>(e)) rtf.AddIndent(e->Indent);
+    }
+    if (e->Alignment != alignment) {
+      alignment = e->Alignment;
+      rtf.AddHAlignment(alignment);
+    }
+    if (e->Font.Family != family) {
+      family = e->Font.Family;
+      rtf.AddFont(e->Font);
+    }
+    if (e->FontSize() != size) {
+      size = e->FontSize();
+      rtf.AddFontSize(static_cast<int32_t>(plat::Round(e->Font.Size * 2.0)));
+    }
+    if (auto* p = dynamic_cast<TPictureElement*>(e)) rtf.AddBitmap(p->Picture(), Color);
+    if (Is<TTabElement>(e)) rtf.AddTab();
+    if (auto* t = dynamic_cast<TTextElement*>(e)) {
+      if (t->Baseline != baseline) {
+        baseline = t->Baseline;
+        if (baseline == TTextBaseLine::tbSubscript) rtf.AddSubScript();
+        else if (baseline == TTextBaseLine::tbSuperScript) rtf.AddSuperScript();
+        else rtf.AddNormalScript();
+      }
+      auto toggle = [&](bool& last, TFontStyles flag, void (TRTFEngine::*add)(bool)) {
+        bool on = HasStyle(t->Font.Style, flag);
+        if (on != last) {
+          last = on;
+          (rtf.*add)(on);
+        }
+      };
+      toggle(bold, TFontStyles::fsBold, &TRTFEngine::AddBold);
+      toggle(strike, TFontStyles::fsStrikeOut, &TRTFEngine::AddStrikeOut);
+      toggle(italic, TFontStyles::fsItalic, &TRTFEngine::AddItalic);
+      toggle(underline, TFontStyles::fsUnderline, &TRTFEngine::AddUnderLine);
+      if (t->TextColor != textColor) {
+        textColor = t->TextColor;
+        rtf.AddForeColor(textColor);
+      }
+      if (t->Color != background) {
+        background = t->Color == 0 ? 0xFFFFFFFFu : t->Color;
+        rtf.AddBackGroundColor(background);
+      }
+      if (linkOpen) linkText += t->Text;
+      else rtf.AddText(t->Text);
+    }
+    if (Is<TBulletEnd>(e) && inList) {
+      rtf.EndBullet();
+      inList = false;
+    }
+    if (auto* b = dynamic_cast<TBulletElement*>(e)) {
+      if (b->TextColor != textColor) {
+        rtf.AddForeColor(FontColor);
+        textColor = FontColor;
+      }
+      if (b->TextColor != background) {
+        background = Color;
+        rtf.AddBackGroundColor(background);
+      }
+      const bool number = b->Type == TBulletType::btNumber;
+      if (inList) rtf.NextBullet(number, b->Index);
+      else rtf.StartBullet(number, u"Symbol", static_cast<int32_t>(b->Type), b->TextColor);
+      inList = true;
+    }
+  }
+  closeLink();
+  return rtf.GetText();
+}
+
+}  // namespace richedit
+
+#include "richedit/RTFReader.h"
+
+namespace richedit {
+
+namespace {
+
+TBulletType BulletTypeOfGlyph(UStringView text) {
+  if (text.empty()) return TBulletType::btCircle;
+  char16_t c = text[0];
+  if (c >= u'0' && c <= u'9') return TBulletType::btNumber;
+  if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) return TBulletType::btChar;
+  return TBulletType::btCircle;
+}
+
+}  // namespace
+
+void TDvxRichEditorBase::InsertAsRTF(UStringView rtfText) {
+  const std::string bytes = plat::ToAnsi(rtfText);
+  TDvxRTFDocument doc;
+  doc.Parse(bytes);
+  if (doc.ElementTable.empty()) return;
+
+  // The runs are replayed into a scratch editor that always works at its end,
+  // and the result is then put at this editor's caret in one piece, in order.
+  TDvxRichEditorBase scratch;
+  scratch.Font = Font;
+  scratch.FontColor = FontColor;
+  scratch.Color = Color;
+  scratch.URLAuto = URLAuto;
+  scratch.BulletSpacing = BulletSpacing;
+  scratch.SetMeasurer(measurer_);
+  scratch.SelectionType = TSelectionType::stSingle;
+  scratch.LastRTFColor = Color;
+  const plat::TAlphaColor savedColor = Color;
+
+  TFontStyles styles = TFontStyles::None;
+  UString fontName;
+  plat::TAlphaColor textColor = 0xFF000000u, background = 0;
+  int32_t size = -1;
+  TDvxRTFBaseLine baseline = TDvxRTFBaseLine::bNormal;
+  TAlignment alignment = TAlignment::taLeftJustify;
+  int32_t bullets = 0;
+
+  for (const TDvxRTFElement& run : doc.ElementTable) {
+    if (run.Tab) {
+      scratch.InsertTab();
+      scratch.SetCaret(TCaretPos::cpEndDoc);
+      continue;
+    }
+    if (run.BulletType == TDvxRTFBulletType::rbtStart) {
+      TREElement* st = scratch.AddElementOfClass(TBulletStart());
+      static_cast<TBulletStart*>(st)->StartIndent = 0;
+      st->Indent = 24;
+      bullets = 0;
+      scratch.SetCaret(TCaretPos::cpEndDoc);
+      continue;
+    }
+    if (run.BulletType == TDvxRTFBulletType::rbtEnd) {
+      scratch.AddElementOfClass(TBulletEnd());
+      bullets = 0;
+      scratch.SetCaret(TCaretPos::cpEndDoc);
+      continue;
+    }
+    if (run.BulletType == TDvxRTFBulletType::rbtItem) {
+      if (TREElement* last = scratch.LastElement(); Is<TTextElement>(last)) {
+        const int32_t indent = last->Indent;
+        if (TREElement* br = scratch.BreakParagraph()) br->Indent = indent;
+      }
+      auto b = std::make_unique<TBulletElement>();
+      b->BulletFont = run.FontName;
+      b->Index = bullets;
+      const UString glyph = plat::Trim(run.Text);
+      b->Type = BulletTypeOfGlyph(glyph);
+      b->Indent = 24;
+      b->TextColor = scratch.FontColor;
+      b->Bullet = glyph;
+      b->Font = scratch.Font;
+      if (run.FontSize >= 1) b->Font.Size = static_cast<float>(run.FontSize);
+      scratch.AppendElement(std::move(b));
+      ++bullets;
+      scratch.SetCaret(TCaretPos::cpEndDoc);
+      continue;
+    }
+    if (run.Bitmap) {
+      TREElement* prev = scratch.LastElement();
+      auto* pic = static_cast<TPictureElement*>(scratch.AddImage(*run.Bitmap));
+      if (!pic) continue;
+      if (run.PicWidth != -1) pic->SetPictureWidth(run.PicWidth);
+      if (run.PicHeight != -1) pic->SetPictureHeight(run.PicHeight);
+      if (prev) pic->Alignment = prev->Alignment;
+      scratch.SetCaret(pic, 1);
+      scratch.CaretToSelection();
+      continue;
+    }
+    auto toggle = [&](TFontStyles flag, void (TDvxRichEditorBase::*set)(bool)) {
+      const bool on = HasStyle(run.FontStyle, flag);
+      if (on != HasStyle(styles, flag)) {
+        styles = WithStyle(styles, flag, on);
+        (scratch.*set)(on);
+      }
+    };
+    toggle(TFontStyles::fsBold, &TDvxRichEditorBase::SetSelectionBold);
+    toggle(TFontStyles::fsItalic, &TDvxRichEditorBase::SetSelectionItalic);
+    toggle(TFontStyles::fsUnderline, &TDvxRichEditorBase::SetSelectionUnderline);
+    toggle(TFontStyles::fsStrikeOut, &TDvxRichEditorBase::SetSelectionStrikeOut);
+    if (run.BaseLine != baseline) {
+      baseline = run.BaseLine;
+      if (baseline == TDvxRTFBaseLine::bNormal) {
+        scratch.SetSelectionSubscript(false);
+        scratch.SetSelectionSuperscript(false);
+      } else if (baseline == TDvxRTFBaseLine::bSubScript) {
+        scratch.SetSelectionSubscript(true);
+      } else {
+        scratch.SetSelectionSuperscript(true);
+      }
+    }
+    if (run.FontSize != size) {
+      size = run.FontSize;
+      scratch.SetSelectionFontSize(size);
+    }
+    if (run.Color != textColor) {
+      textColor = run.Color;
+      scratch.SetSelectionColor(textColor);
+    }
+    if (run.BkColor != background) {
+      background = run.BkColor;
+      scratch.SetSelectionBkColor(background != 0 ? background : savedColor);
+    }
+    if (run.FontName != fontName) {
+      fontName = run.FontName;
+      scratch.SetSelectionFontName(fontName);
+    }
+    if (run.Alignment != alignment) {
+      alignment = run.Alignment;
+      scratch.SetSelectionAttribute(alignment);
+    }
+    if (!run.Text.empty()) {
+      if (run.Text != u"\r") {
+        if (TREElement* t = scratch.InsertText(run.Text)) {
+          if (!run.URL.empty()) t->URL = run.URL;
+          if (run.Indent != 0) t->Indent = TRTFEngine::TwipsToPixels(run.Indent);
+          if (bullets > 0) t->Indent = 24;
+        }
+      } else {
+        TREElement* prev = scratch.LastElement();
+        if (TREElement* br = scratch.BreakParagraph()) {
+          if (prev) br->Alignment = prev->Alignment;
+          if (bullets > 0) br->Indent = 24;
+        }
+      }
+    }
+    scratch.SetCaret(TCaretPos::cpEndDoc);
+  }
+
+  plat::TMemoryStream m;
+  scratch.SaveToStream(m);
+  m.SetPosition(0);
+  if (!CanModify()) return;
+  PushUndo();
+  if (HasSelection()) DeleteSelection();
+  ReadMemoState(m);
+  InsertFromStream(m, 1.0);
+  TypingAttributesChanged = false;
+  SelectionType = TSelectionType::stDefault;
+}
+
+}  // namespace richedit

@@ -1,0 +1,91 @@
+#pragma once
+// The RTF emitter: formatting changes, text, line ends, pictures, list items
+// and hyperlinks are fed in document order; the engine appends control words
+// to a body and collects the font, colour and list tables for the header.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/AlphaColor.h"
+#include "platform/rtl/Stream.h"
+#include "platform/rtl/UString.h"
+#include "richedit/Font.h"
+#include "richedit/REElement.h"
+
+namespace plat {
+class TBitmap;
+}
+
+namespace richedit {
+
+class TRTFEngine {
+ public:
+  // Empties the body and forgets the tables and every state flag, so each
+  // output starts from scratch.
+  void Reset();
+  // Empties the body only.
+  void Clear() { text_.clear(); }
+
+  void AddFont(const TFont& font) { AddFontName(font.Family); }
+  void AddFontName(UStringView family);
+  void AddForeColor(plat::TAlphaColor c);
+  void AddBackGroundColor(plat::TAlphaColor c);
+  void AddHighLightColor(plat::TAlphaColor c);
+  void AddFontSize(int32_t halfPoints);
+  void AddBold(bool on) { Keyword(on ? u"\\b" : u"\\b0"); }
+  void AddItalic(bool on) { Keyword(on ? u"\\i" : u"\\i0"); }
+  void AddUnderLine(bool on) { Keyword(on ? u"\\ul" : u"\\ulnone"); }
+  void AddStrikeOut(bool on) { Keyword(on ? u"\\strike" : u"\\strike0"); }
+  void AddSubScript() { Keyword(u"\\sub\\dn4"); }
+  void AddSuperScript() { Keyword(u"\\super\\up4"); }
+  void AddNormalScript() { Keyword(u"\\up0\\nosupersub"); }
+  void AddIndent(int32_t pixels);
+  void AddHAlignment(TAlignment a);
+  void AddNewLine();
+  void AddLine();
+  void AddTab() { Keyword(u"\\tab"); }
+  void AddParagraph() { Keyword(u"\\par"); }
+  void AddPageBreak() { Keyword(u"\\par\\page "); }
+  void AddText(UStringView text);
+  // Link and text are escaped like any text.
+  void AddHyperLink(UStringView link, UStringView text, const TFont& font, plat::TAlphaColor urlColor);
+  void AddHyperLink(UStringView link, UStringView text, const TFont& font) {
+    AddHyperLink(link, text, font, 0xFF0000FFu);
+  }
+  // A PNG picture group; pictures larger than 500 pixels are scaled down
+  // keeping their proportions. Returns the group (empty for no picture).
+  UString AddBitmap(const plat::TBitmap& bmp, plat::TAlphaColor background);
+  void StartBullet(bool number, UStringView fontName, int32_t charNo, plat::TAlphaColor color);
+  void NextBullet(bool number, int32_t index);
+  void EndBullet();
+
+  UString GetText() const;
+  void SaveToFile(const std::filesystem::path& fileName) const;
+  void SaveToStream(plat::TStream* stream) const;
+
+  static int32_t PixelsToTwips(double pixels);
+  static int32_t TwipsToPixels(double twips);
+  // Escapes backslashes and braces, turns CR into \par, drops LF and writes
+  // characters above U+00FF as \uNNNNG.
+  static UString TextToRTF(UStringView text);
+
+ private:
+  enum class TToken { Keyword, LineEnd, Alignment, Text };
+  void Emit(UStringView value, TToken kind);
+  void Keyword(UStringView value) { Emit(value, TToken::Keyword); }
+  int32_t FontIndex(UStringView family);
+  int32_t ColorIndex(plat::TAlphaColor c);
+
+  std::vector<UString> fonts_;
+  std::vector<uint32_t> colors_;      // 0x00BBGGRR
+  std::vector<UString> lists_;        // glyph escape per list
+  UString text_;
+  bool newLine_ = true;
+  bool previousKeyword_ = true;
+  bool startBullet_ = false;
+  UString bulletChar_;
+  UString bulletFont_;
+};
+
+}  // namespace richedit

@@ -1,0 +1,379 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "platform/graphics/Bitmap.h"
+#include "platform/rtl/BinaryIO.h"
+#include "platform/rtl/Exception.h"
+#include "richedit/DvxRichEditorBase.h"
+#include "richedit/EditorTestSupport.h"
+#include "richedit/RTFReader.h"
+#include "richedit/RTFSample.h"
+
+using namespace richedit;
+using richedit::test::Describe;
+using richedit::test::PutCaret;
+using V = std::vector<std::string>;
+
+namespace {
+
+std::string U8(const plat::UString& s) { return plat::ToUtf8(s); }
+
+TDvxRichEditorBase& Prepared(TDvxRichEditorBase& ed) {
+  ed.Font = TFont{u"Arial", 12, TFontStyles::None};
+  ed.FontColor = 0xFF000000u;
+  ed.Color = 0xFFFFFFFFu;
+  return ed;
+}
+
+// The document an RTF text imports into a fresh editor.
+struct Imported {
+  TDvxRichEditorBase ed;
+  explicit Imported(std::u16string_view rtf) {
+    Prepared(ed);
+    ed.InsertAsRTF(rtf);
+  }
+  const TTextElement* Run(size_t i) const {
+    size_t n = 0;
+    for (const auto& e : ed.Elements())
+      if (auto* t = dynamic_cast<const TTextElement*>(e.get()); t && n++ == i) return t;
+    return nullptr;
+  }
+};
+
+std::string HexOf(const plat::TBytes& b) {
+  static const char* k = "0123456789abcdef";
+  std::string s;
+  for (uint8_t c : b) {
+    s += k[c >> 4];
+    s += k[c & 15];
+  }
+  return s;
+}
+
+plat::UString Ascii(const std::string& s) { return plat::FromAscii(s); }
+
+}  // namespace
+
+TEST(RTFWriter, WorkedExample) {
+  TDvxRichEditorBase ed;
+  Prepared(ed).Font.Size = 10;
+  ed.AddText(u"Hello ");
+  ed.AddText(u"world")->Font.Style = TFontStyles::fsBold;
+  ed.AddLineBreak();
+  ed.AddText(u"Next");
+  EXPECT_EQ(U8(ed.ContentAsRTF()),
+            R"({\rtf1\ansi\ansicpg1252\deff0\deflang1033{\fonttbl{\f0\fnil Arial;}}{\colortbl \red0\green0\blue0;)"
+            R"(\red255\green255\blue255;}\viewkind4\uc1\f0\cf0\f0\fs20\chshdng0\chcbpat1 Hello \b\chshdng0\chcbpat1 )"
+            R"(world\par\b0\chshdng0\chcbpat1 Next\par})");
+
+  TDvxRichEditorBase list;
+  Prepared(list).Font.Size = 10;
+  list.AddLineBreak();
+  auto bullet = [&](int32_t index) {
+    auto b = std::make_unique<TBulletElement>();
+    b->Index = index;
+    b->Font = list.Font;
+    list.AppendElement(std::move(b));
+  };
+  bullet(0);
+  list.AddText(u"One");
+  list.AddLineBreak();
+  bullet(1);
+  list.AddText(u"Two");
+  list.AddLineBreak();
+  auto end = std::make_unique<TBulletEnd>();
+  end->Font = list.Font;
+  list.AppendElement(std::move(end));
+  list.AddText(u"End");
+  const std::string rtf = U8(list.ContentAsRTF());
+  EXPECT_NE(rtf.find(R"({\f1\fnil Symbol;})"), std::string::npos);
+  EXPECT_NE(rtf.find(R"(\leveltext\leveltemplateid1\'01\'BA;})"), std::string::npos);
+  EXPECT_NE(rtf.find("\\chshdng0\\chcbpat1\\ls1\\ilvl0\\cf0{\\listtext\\f1 \\'BA\\tab}\\chshdng0\\chcbpat1 One"
+                     "\\chshdng0\\chcbpat1\\\r\n{\\listtext\\f1 \\'BA\\tab}\\chshdng0\\chcbpat1 Two"
+                     "\\par\\pard\\ltrpar\\chshdng0\\chcbpat1 End\\par}"),
+            std::string::npos)
+      << rtf;
+}
+
+TEST(RTFWriter, EmptyDocumentAndTextConversion) {
+  TDvxRichEditorBase ed;
+  ed.Font = TFont{u"Arial", 12, TFontStyles::None};
+  EXPECT_EQ(U8(ed.ContentAsRTF()),
+            R"({\rtf1\ansi\ansicpg1252\deff0\deflang1033{\fonttbl{\f0\fnil Arial;}}{\colortbl \red0\green0\blue0;})"
+            R"(\viewkind4\uc1\f0\cf0\par})");
+  struct Case {
+    const char16_t* in;
+    const char16_t* out;
+  } cases[] = {
+      {u"a\\b{c}", u"a\\\\b\\{c\\}"},
+      {u"\u20AC", u"\\u8364G"},
+      {u"\u00E9", u"\u00E9"},
+      {u"a\r\nb", u"a\\par b"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TRTFEngine::TextToRTF(c.in), c.out) << U8(c.in);
+
+  // U+00E9 goes out as the single byte E9.
+  TDvxRichEditorBase one;
+  one.Font = ed.Font;
+  one.AddText(u"\u00E9");
+  one.ContentAsRTF();
+  plat::TMemoryStream m;
+  one.RTFEngine().SaveToStream(&m);
+  const plat::TBytes& b = m.Bytes();
+  EXPECT_NE(std::find(b.begin(), b.end(), 0xE9), b.end());
+  one.RTFEngine().SaveToStream(nullptr);
+}
+
+TEST(RTFWriter, PictureSizesKeepTheirProportions) {
+  struct Case {
+    int w, h;
+    const char* sizes;
+  } cases[] = {
+      {2, 1, "\\picw51\\pich25\r\n"},
+      {600, 300, "\\picw12650\\pich6325\r\n"},
+      {300, 1000, "\\picw3795\\pich12650\r\n"},
+  };
+  for (const auto& c : cases) {
+    TRTFEngine rtf;
+    const std::string group = U8(rtf.AddBitmap(plat::TBitmap(c.w, c.h), 0xFFFFFFFFu));
+    EXPECT_EQ(group.rfind("{\\sb0\\li0\\sl0\\slmult0 {\\pict\\pngblip", 0), 0u);
+    EXPECT_NE(group.find(c.sizes), std::string::npos) << group.substr(0, 80);
+    EXPECT_EQ(group.substr(group.size() - 16), "030000000000}}\r\n");
+  }
+  TRTFEngine rtf;
+  EXPECT_TRUE(rtf.AddBitmap(plat::TBitmap(), 0).empty());
+}
+
+TEST(RTFWriter, HyperlinkTargetsAndTextsAreEscaped) {
+  TDvxRichEditorBase ed;
+  Prepared(ed);
+  ed.AddHyperlink(u"a {b} c\\d", u"file://x/{y}\\z");
+  const plat::UString rtf = ed.ContentAsRTF();
+  EXPECT_NE(U8(rtf).find(R"(HYPERLINK "file://x/\{y\}\\z" }})"), std::string::npos) << U8(rtf);
+  Imported back(rtf);
+  ASSERT_NE(back.Run(0), nullptr);
+  EXPECT_EQ(back.Run(0)->Text, u"a {b} c\\d");
+  EXPECT_EQ(back.Run(0)->URL, u"file://x/{y}\\z");
+}
+
+TEST(RTFWriter, EachOutputStartsWithFreshTables) {
+  TDvxRichEditorBase ed;
+  Prepared(ed);
+  ed.AddText(u"x")->Font.Family = u"Times New Roman";
+  ed.AddLineBreak();
+  auto b = std::make_unique<TBulletElement>();
+  b->Font = ed.Font;
+  ed.AppendElement(std::move(b));  // a list left open at the end
+  ed.ContentAsRTF();
+  ed.Clear();
+  ed.AddBullet(TBulletType::btCircle);
+  ed.AddText(u"y");
+  const std::string second = U8(ed.ContentAsRTF());
+  EXPECT_EQ(second.find("Times New Roman"), std::string::npos);
+  EXPECT_NE(second.find("\\ls1\\ilvl0"), std::string::npos);
+  EXPECT_EQ(second.find("\\ls2"), std::string::npos);
+}
+
+TEST(RTFWriter, SaveToFileEndsWithALineEnd) {
+  TDvxRichEditorBase ed;
+  Prepared(ed).AddText(u"x");
+  ed.ContentAsRTF();
+  const std::string path = ::testing::TempDir() + "/saved.rtf";
+  ed.RTFEngine().SaveToFile(path);
+  plat::TBytes b = plat::ReadFileBytes(path);
+  ASSERT_GE(b.size(), 3u);
+  EXPECT_EQ(std::string(b.end() - 3, b.end()), "}\r\n");
+  try {
+    ed.RTFEngine().SaveToFile("/nonexistent-dir/x.rtf");
+    FAIL();
+  } catch (const plat::Exception& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot Create /nonexistent-dir/x.rtf");
+  }
+}
+
+TEST(RTFReader, TextColourAndFontCases) {
+  {
+    Imported im(u"{\\rtf1 Hello}");
+    EXPECT_EQ(Describe(im.ed), V{"T:Hello"});
+    EXPECT_EQ(im.Run(0)->Font, im.ed.Font);
+  }
+  for (const char16_t* rtf :
+       {u"{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}{\\colortbl ;\\red255\\green0\\blue0;}\\f0\\fs24\\cf1 Red\\par}",
+        u"{\\rtf1{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}{\\colortbl;\\red255\\green0\\blue0;}\\f0\\fs24\\cf1 Red\\par "
+        u"x}"}) {
+    Imported im(rtf);
+    ASSERT_NE(im.Run(0), nullptr) << U8(rtf);
+    EXPECT_EQ(im.Run(0)->Text, u"Red");
+    EXPECT_EQ(im.Run(0)->TextColor, 0xFFFF0000u) << U8(rtf);
+    EXPECT_EQ(im.Run(0)->FontSize(), 12);
+    EXPECT_EQ(im.Run(0)->Font.Family, u"Arial");
+    EXPECT_TRUE(Is<TLineBreakElement>(im.ed.ElementAt(1)));
+  }
+  struct Case {
+    const char16_t* rtf;
+    int32_t size;
+    const char16_t* family;
+  } sizes[] = {
+      {u"{\\rtf1{\\fonttbl{\\f1 Courier New;}}\\f1\\fs23 x}", 11, u"Courier New"},
+      {u"{\\rtf1{\\fonttbl{\\f1 Courier New;}}\\f1\\fi-360\\fs20 x}", 10, u"Courier New"},
+  };
+  for (const auto& c : sizes) {
+    Imported im(c.rtf);
+    EXPECT_EQ(im.Run(0)->FontSize(), c.size);
+    EXPECT_EQ(im.Run(0)->Font.Family, c.family);
+  }
+}
+
+TEST(RTFReader, EscapesAndUnicode) {
+  struct Case {
+    const char16_t* rtf;
+    const char16_t* text;
+  } cases[] = {
+      {u"{\\rtf1{\\fonttbl{\\f0\\fcharset0 Arial;}}\\f0 caf\\'e9}", u"caf\u00E9"},
+      {u"{\\rtf1{\\fonttbl{\\f0\\fcharset204 Arial;}}\\f0 \\'e9\\'f2}", u"\u0439\u0442"},
+      {u"{\\rtf1 a\\u8364?b}", u"a\u20ACb"},
+      {u"{\\rtf1 a\\u8364Gb}", u"a\u20ACb"},
+      {u"{\\rtf1 a\\u8364\\'80b}", u"a\u20ACb"},
+      {u"{\\rtf1\\uc2 a\\u8364\\'80\\'80b}", u"a\u20ACb"},
+      {u"{\\rtf1 \\u-26085?}", u"\u9A1B"},
+      {u"{\\rtf1 \\ldblquote q\\rdblquote  \\lquote s\\rquote}", u"\u201Cq\u201D \u2018s\u2019"},
+      {u"{\\rtf1 a\\\\b \\{c\\}}", u"a\\b {c}"},
+  };
+  for (const auto& c : cases) {
+    Imported im(c.rtf);
+    EXPECT_EQ(im.ed.PlainText(), c.text) << U8(c.rtf);
+  }
+}
+
+TEST(RTFReader, GroupsKeepTheirOwnCharacterState) {
+  Imported im(
+      u"{\\rtf1{\\colortbl;\\red0\\green0\\blue0;\\red0\\green128\\blue0;}a{\\ul under}b{\\cf2 green}c{\\b bold}d"
+      u"\\cf-1\\cf99 e}");
+  ASSERT_EQ(Describe(im.ed), (V{"T:a", "T:under", "T:b", "T:green", "T:c", "T:bold", "T:de"}));
+  EXPECT_EQ(im.Run(1)->Font.Style, TFontStyles::fsUnderline);
+  EXPECT_EQ(im.Run(2)->Font.Style, TFontStyles::None);
+  EXPECT_EQ(im.Run(3)->TextColor, 0xFF008000u);
+  EXPECT_EQ(im.Run(4)->TextColor, 0xFF000000u);
+  EXPECT_EQ(im.Run(5)->Font.Style, TFontStyles::fsBold);
+  EXPECT_EQ(im.Run(6)->Font.Style, TFontStyles::None);
+  EXPECT_EQ(im.Run(6)->TextColor, 0xFF000000u);  // a negative or unknown index changes nothing
+}
+
+TEST(RTFReader, PicturesAndTheirSizes) {
+  plat::TBitmap src(40, 20);
+  src.Clear(0xFF336699u);
+  const std::string png = HexOf(src.SaveToBytes(plat::TImageFormat::Png));
+  const std::string jpeg = HexOf(src.SaveToBytes(plat::TImageFormat::Jpeg));
+  {
+    Imported im(Ascii("{\\rtf1 a{\\*\\shppict{\\pict\\pngblip\\picscalex50\\picscaley50\\picwgoal9999 " + png +
+                      "}}{\\nonshppict{\\pict\\wmetafile8 0100}}b}"));
+    ASSERT_EQ(Describe(im.ed), (V{"T:a", "PIC", "T:b"}));
+    auto* p = static_cast<TPictureElement*>(im.ed.ElementAt(1));
+    EXPECT_EQ(p->Picture().Width(), 20);
+    EXPECT_EQ(p->Picture().Height(), 10);
+  }
+  {
+    Imported im(Ascii("{\\rtf1 {\\pict\\jpegblip\\picwgoal1440\\pichgoal720 " + jpeg + "}}"));
+    ASSERT_EQ(Describe(im.ed), V{"PIC"});
+    auto* p = static_cast<TPictureElement*>(im.ed.ElementAt(0));
+    EXPECT_EQ(p->Picture().Width(), 96);
+    EXPECT_EQ(p->Picture().Height(), 48);
+  }
+  {
+    Imported im(Ascii("{\\rtf1 a{\\pict\\pngblip 0badc0de}b}"));  // not a picture: dropped
+    EXPECT_EQ(Describe(im.ed), V{"T:ab"});
+  }
+}
+
+TEST(RTFReader, MetafileBitmapIsBoundedByItsBytes) {
+  auto wmf = [](int32_t width, int32_t height, uint16_t bits, uint32_t used, size_t pixelBytes) {
+    plat::TBytes b;
+    plat::ByteWriter w(b);
+    w.Zeros(18);
+    const size_t words = (6 + 2 + 20 + 40 + used * 4 + pixelBytes) / 2;
+    w.U32(static_cast<uint32_t>(words));
+    w.U16(0x0F43);
+    w.Zeros(2 + 20);
+    w.U32(40);
+    w.I32(width);
+    w.I32(height);
+    w.U16(1);
+    w.U16(bits);
+    w.Zeros(16);
+    w.U32(used);
+    w.U32(0);
+    return b;
+  };
+  // A 2 x 2, 24-bit bitmap stored bottom-up.
+  plat::TBytes good = wmf(2, 2, 24, 0, 16);
+  const uint8_t rows[16] = {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 0, 0};
+  good.insert(good.end(), rows, rows + 16);
+  auto bmp = TDvxRTFDocument::DecodeMetafileBitmap(std::string_view(reinterpret_cast<char*>(good.data()), good.size()));
+  ASSERT_NE(bmp, nullptr);
+  EXPECT_EQ(bmp->Pixel(0, 1), 0xFFFF0000u);  // first stored row is the bottom row
+  EXPECT_EQ(bmp->Pixel(1, 1), 0xFF00FF00u);
+  EXPECT_EQ(bmp->Pixel(0, 0), 0xFF0000FFu);
+  EXPECT_EQ(bmp->Pixel(1, 0), 0xFFFFFF00u);
+  // A palette larger than 256, a header that promises more pixels than are
+  // there, and every truncation: no picture, no read past the end.
+  for (const plat::TBytes& bad : {wmf(2, 2, 24, 100000, 0), wmf(5000, 5000, 24, 0, 16)}) {
+    EXPECT_EQ(TDvxRTFDocument::DecodeMetafileBitmap(std::string_view(reinterpret_cast<const char*>(bad.data()), bad.size())),
+              nullptr);
+  }
+  for (size_t n = 0; n < good.size(); ++n)
+    EXPECT_EQ(TDvxRTFDocument::DecodeMetafileBitmap(std::string_view(reinterpret_cast<char*>(good.data()), n)), nullptr);
+}
+
+TEST(RTFReader, HyperlinkFieldsFootersAndHeaders) {
+  Imported im(
+      u"{\\rtf1 {\\field{\\*\\fldinst {\\rtlch HYPERLINK \"http://a.b/\" }}{\\fldrslt {\\ul one}}} "
+      u"{\\field{\\*\\fldinst HYPERLINK \"http://c.d/\"}{\\fldrslt two}}{\\header head}{\\footerl foot}}");
+  ASSERT_EQ(Describe(im.ed), (V{"T:one", "T: ", "T:two", "T:foot"}));
+  EXPECT_EQ(im.Run(0)->URL, u"http://a.b/");
+  EXPECT_EQ(im.Run(2)->URL, u"http://c.d/");
+  EXPECT_TRUE(im.Run(3)->URL.empty());
+}
+
+TEST(RTFReader, WordProcessorListItems) {
+  Imported im(
+      u"{\\rtf1{\\fonttbl{\\f1 Symbol;}}{\\pntext\\f1\\'B7\\tab}one\\par\\pard{\\pntext\\f1\\'B7\\tab}two\\par\\pard after}");
+  EXPECT_EQ(Describe(im.ed), (V{"BS", "B0", "T:one", "LB", "B1", "T:two", "LB", "BE", "T:after"}));
+  auto* b = static_cast<TBulletElement*>(im.ed.ElementAt(1));
+  EXPECT_EQ(b->Bullet, u"\u00B7");
+  EXPECT_EQ(b->BulletFont, u"Symbol");
+}
+
+TEST(RTFReader, PastingInsertsEverythingAtTheCaretInOrder) {
+  TDvxRichEditorBase ed;
+  Prepared(ed);
+  TREElement* run = ed.AddText(u"abcd");
+  ed.AddLineBreak();
+  ed.AddText(u"tail");
+  PutCaret(ed, run, 2);
+  plat::TBitmap pic(3, 3);
+  pic.Clear(0xFF000000u);
+  ed.InsertAsRTF(Ascii("{\\rtf1 X\\par Y{\\pict\\pngblip " + HexOf(pic.SaveToBytes(plat::TImageFormat::Png)) +
+                       "}Z}"));
+  EXPECT_EQ(Describe(ed), (V{"T:ab", "T:X", "LB", "T:Y", "PIC", "T:Z", "T:cd", "LB", "T:tail"}));
+  EXPECT_TRUE(ed.CanUndo());
+  ed.Undo();
+  EXPECT_EQ(Describe(ed), (V{"T:abcd", "LB", "T:tail"}));
+}
+
+TEST(RTFReader, DamagedInputEndsQuietly) {
+  TDvxRichEditorBase src;
+  test::BuildWriterSample(src);
+  const std::string rtf = U8(src.ContentAsRTF());
+  std::mt19937 rng(5);
+  for (int round = 0; round < 150; ++round) {
+    std::string b = rtf.substr(0, rng() % rtf.size());
+    for (int k = 0; k < 5 && !b.empty(); ++k) b[rng() % b.size()] = static_cast<char>(rng());
+    TDvxRTFDocument doc;
+    doc.Parse(b);
+  }
+  TDvxRTFDocument deep;
+  deep.Parse(std::string(100000, '{') + "x");
+  deep.Parse("no group at all");
+  EXPECT_TRUE(deep.ElementTable.empty());
+}
