@@ -18,6 +18,7 @@ class OneSheetBook : public ISheetLookup {
   int32_t GetSheetIndex(const plat::UString&, bool) override { return 1; }
   ISheetLookup* GetLinkedFile(const plat::UString&) override { return nullptr; }
   plat::UString GetSheetName(int32_t) override { return u"S"; }
+  int32_t GetSheetCount() override { return 1; }
 };
 
 TEST(FormulaValue, InlineAndStoredKinds) {
