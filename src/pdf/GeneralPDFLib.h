@@ -2,7 +2,9 @@
 // The document writer: turns BeginDocument, NewPage, drawing calls and
 // EndDocument into one PDF file (1.7, or 1.4 with PDF/A-1b).
 
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "pdf/PDFLibIntf.h"
@@ -183,7 +185,12 @@ class TDvxGeneralPDFLib : public IDvxCustomPDFLib {
   plat::UString ResolveFontName(const plat::UString& face) const;
   TDvxGeneralPDFLibFont* FindFont(const plat::UString& name, bool unicode) const;
   void SetLibraryFontName(const plat::UString& name);
+  // The font of a face, style and kind, made with its parts when missing
+  // (createUnicode: a new font is made as a Unicode font at once).
+  TDvxGeneralPDFLibFont* ObtainFont(const plat::UString& face, TFontStyles style, float size, bool unicode,
+                                    bool createUnicode);
   void UpdateFont(bool AUnicode);
+  void AddFallbackFonts(const std::u32string& chars);
   void SelectUnicodeFont(const plat::UString& text);
   void SubsetFonts();
   // Images, shadings, patterns and links (defined with those objects).
@@ -203,6 +210,7 @@ class TDvxGeneralPDFLib : public IDvxCustomPDFLib {
   TDvxGeneralPDFLibObject* FInfo = nullptr;
   TDvxGeneralPDFLibXRefObjects FXRefObjects;
   std::vector<TDvxGeneralPDFLibFont*> FFontList;
+  std::map<char32_t, plat::UString> FCharFaces;  // face fontconfig found for a character
   int32_t FPageCount = 0;
   std::unique_ptr<TDvxPDFGraphicsLibOutputWriter> FOutput;
   plat::UString FPDFFileName;

@@ -50,6 +50,41 @@ UString WithoutBlanks(const UString& s) {
 }
 }  // namespace
 
+TDvxGeneralPDFLibFont* TDvxGeneralPDFLib::ObtainFont(const UString& face, TFontStyles style, float size, bool unicode,
+                                                     bool createUnicode) {
+  UString pdfName = PDFFontName(face, style);
+  TDvxGeneralPDFLibFont* font = FindFont(pdfName, unicode);
+  if (!font) {
+    font = FXRefObjects.AddObject(std::make_unique<TDvxGeneralPDFLibFont>(this, pdfName, face, style, size));
+    FFontList.push_back(font);
+    font->Unicode = unicode && createUnicode;
+    TDvxGeneralPDFLibFontMetrics m = font->Initializer.GetFontMetrics();
+    font->Ascent = m.Ascent;
+    font->CapHeight = m.CapHeight;
+    font->ItalicAngle = m.ItalicAngle;
+    font->Descent = m.Descent;
+    font->BoxLeft = m.BoxLeft;
+    font->BoxTop = m.BoxTop;
+    font->BoxRight = m.BoxRight;
+    font->BoxBottom = m.BoxBottom;
+    font->TrueType = m.TrueType;
+    font->Initializer.SetIsFixedWidth(m.Fixed);
+    font->Initializer.InitializeCharWidths();
+    font->UnitsPerEm = font->Initializer.GetUnitsPerEm();
+    font->RefNameOriginal = "{PDFPAGEFONTTEXTREFERENCE" + font->RefNameNotEscaped() + "}";
+  }
+  if (!font->FontDescriptor)
+    font->FontDescriptor = FXRefObjects.AddObject(std::make_unique<TDvxGeneralPDFLibFontDescriptor>(this, font));
+  if (font->Unicode && !font->FontUnicode)
+    font->FontUnicode = FXRefObjects.AddObject(std::make_unique<TDvxGeneralPDFLibFontUnicode>(this, font));
+  if (font->Unicode && !font->FontDescendant)
+    font->FontDescendant = FXRefObjects.AddObject(std::make_unique<TDvxGeneralPDFLibFontDescendant>(this, font));
+  // Type0 fonts are always embedded; EmbedFonts decides for simple fonts.
+  if ((FEmbedFonts || font->Unicode) && font->TrueType && font->Initializer.HasFontFile() && !font->FontFile)
+    font->FontFile = FXRefObjects.AddObject(std::make_unique<TDvxGeneralPDFLibFontFile>(this, font));
+  return font;
+}
+
 void TDvxGeneralPDFLib::UpdateFont(bool AUnicode) {
   if (FBlockFontUpdate || !FPDFGraphicsLib || !FDocumentStarted) return;
   TDvxPDFGraphicsLibFont& libFont = FPDFGraphicsLib->GetFont();
@@ -60,38 +95,7 @@ void TDvxGeneralPDFLib::UpdateFont(bool AUnicode) {
   if (WithoutBlanks(face) == FOutput->FontBase && libFont.Style() == FOutput->FontStyle && !AUnicode &&
       !FOutput->FontUnicode)
     font = FindFont(FOutput->FontName, false);
-  if (!font) {
-    UString pdfName = PDFFontName(face, libFont.Style());
-    font = FindFont(pdfName, AUnicode);
-    if (!font) {
-      font = FXRefObjects.AddObject(
-          std::make_unique<TDvxGeneralPDFLibFont>(this, pdfName, face, libFont.Style(), libFont.Size()));
-      FFontList.push_back(font);
-      TDvxGeneralPDFLibFontMetrics m = font->Initializer.GetFontMetrics();
-      font->Ascent = m.Ascent;
-      font->CapHeight = m.CapHeight;
-      font->ItalicAngle = m.ItalicAngle;
-      font->Descent = m.Descent;
-      font->BoxLeft = m.BoxLeft;
-      font->BoxTop = m.BoxTop;
-      font->BoxRight = m.BoxRight;
-      font->BoxBottom = m.BoxBottom;
-      font->TrueType = m.TrueType;
-      font->Initializer.SetIsFixedWidth(m.Fixed);
-      font->Initializer.InitializeCharWidths();
-      font->UnitsPerEm = font->Initializer.GetUnitsPerEm();
-      font->RefNameOriginal = "{PDFPAGEFONTTEXTREFERENCE" + font->RefNameNotEscaped() + "}";
-    }
-    if (!font->FontDescriptor)
-      font->FontDescriptor = FXRefObjects.AddObject(std::make_unique<TDvxGeneralPDFLibFontDescriptor>(this, font));
-    if (font->Unicode && !font->FontUnicode)
-      font->FontUnicode = FXRefObjects.AddObject(std::make_unique<TDvxGeneralPDFLibFontUnicode>(this, font));
-    if (font->Unicode && !font->FontDescendant)
-      font->FontDescendant = FXRefObjects.AddObject(std::make_unique<TDvxGeneralPDFLibFontDescendant>(this, font));
-    // Type0 fonts are always embedded; EmbedFonts decides for simple fonts.
-    if ((FEmbedFonts || font->Unicode) && font->TrueType && font->Initializer.HasFontFile() && !font->FontFile)
-      font->FontFile = FXRefObjects.AddObject(std::make_unique<TDvxGeneralPDFLibFontFile>(this, font));
-  }
+  if (!font) font = ObtainFont(face, libFont.Style(), libFont.Size(), AUnicode, false);
 
   FActiveFont = font;
   if (FActivePage) TDvxGeneralPDFLibPage::AddUnique(FActivePage->Fonts, font);
@@ -110,6 +114,7 @@ void TDvxGeneralPDFLib::UpdateFont(bool AUnicode) {
   out.FontUsedCharArray = &font->Initializer.GetUsedCharArray();
   out.FontCapHeight = font->CapHeight;
   out.FontUnitsPerEm = static_cast<int32_t>(font->UnitsPerEm);
+  out.FontFallbacks.clear();
   if (FOutputFont != font || out.FontCharWidths.empty() != font->Initializer.GetCharWidths().empty()) {
     out.FontCharWidths = font->Initializer.GetCharWidths();
     out.FontCharArray = font->Initializer.GetCharArray();
@@ -138,11 +143,6 @@ void TDvxGeneralPDFLib::SelectUnicodeFont(const UString& text) {
     if (FActiveFont && covers(FActiveFont)) break;
     switchTo(ResolveFontName(entry));
   }
-  // No face of the list holds every character: ask the system for one that does.
-  if (FActiveFont && !covers(FActiveFont)) {
-    UString family = plat::FindFamilyCovering(chars, FActiveFont->Base);
-    if (!family.empty()) switchTo(family);
-  }
   if (!FActiveFont) return;
   if (!FActiveFont->Unicode) {
     UString face = FActiveFont->Base;
@@ -156,6 +156,33 @@ void TDvxGeneralPDFLib::SelectUnicodeFont(const UString& text) {
       FActiveFont->Unicode = true;
       UpdateFont(true);
     }
+  }
+  if (FActiveFont) AddFallbackFonts(chars);
+}
+
+void TDvxGeneralPDFLib::AddFallbackFonts(const std::u32string& chars) {
+  // Characters the chosen face lacks come, one by one, from a face that
+  // fontconfig finds for them; what no face holds stays with the chosen one.
+  TDvxPDFGraphicsLibFont& libFont = FPDFGraphicsLib->GetFont();
+  std::vector<TDvxGeneralPDFLibFont*> fonts;
+  for (char32_t c : chars) {
+    if (FActiveFont->Initializer.GlyphOf(static_cast<uint16_t>(c)) >= 0) continue;
+    if (std::any_of(fonts.begin(), fonts.end(),
+                    [&](TDvxGeneralPDFLibFont* f) { return f->Initializer.GlyphOf(static_cast<uint16_t>(c)) >= 0; }))
+      continue;
+    auto cached = FCharFaces.find(c);
+    if (cached == FCharFaces.end())
+      cached = FCharFaces.emplace(c, plat::FindFamilyCovering(std::u32string(1, c), FActiveFont->Base)).first;
+    if (cached->second.empty()) continue;
+    TDvxGeneralPDFLibFont* font = ObtainFont(cached->second, libFont.Style(), libFont.Size(), true, true);
+    if (font == FActiveFont || font->Initializer.GlyphOf(static_cast<uint16_t>(c)) < 0) continue;
+    fonts.push_back(font);
+  }
+  FOutput->FontFallbacks.clear();
+  for (TDvxGeneralPDFLibFont* font : fonts) {
+    if (FActivePage) TDvxGeneralPDFLibPage::AddUnique(FActivePage->Fonts, font);
+    FOutput->FontFallbacks.push_back({plat::FromUtf8(font->RefNameOriginal), &font->Initializer.GetCharArray(),
+                                      &font->Initializer.GetCharWidths(), &font->Initializer.GetUsedCharArray()});
   }
 }
 

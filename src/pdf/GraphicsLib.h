@@ -84,6 +84,9 @@ class TDvxGeneralPDFGraphicsLib : public TDvxPDFGraphicsLibBase,
                         float APadding) override;
   int32_t CalculateText(const plat::UString& AText, const TDvxPDFGraphicsLibRectArray& ARects, float APadding) override;
 
+  using IDvxCustomPDFGraphicsLib::DrawImage;
+  using IDvxCustomPDFGraphicsLib::DrawImageFromFile;
+  using IDvxCustomPDFGraphicsLib::DrawImageWithName;
   plat::TRectF DrawImageWithName(const plat::UString& AName, TAlphaColor ABackgroundColor, const plat::TRectF& ARect,
                                  bool AStretch, bool AAspectRatio, TDvxPDFGraphicsLibImageType AImageType,
                                  float AQuality, bool ACenter) override;

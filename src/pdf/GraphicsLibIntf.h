@@ -89,6 +89,34 @@ class IDvxCustomPDFGraphicsLib : public virtual IInterface {
                                          plat::TPointF APoint, TDvxPDFGraphicsLibImageType AImageType,
                                          float AQuality) = 0;
 
+  // The picture forms without a background colour put transparent parts on white.
+  plat::TRectF DrawImageWithName(const plat::UString& AName, const plat::TRectF& ARect, bool AStretch,
+                                 bool AAspectRatio, TDvxPDFGraphicsLibImageType AImageType, float AQuality,
+                                 bool ACenter) {
+    return DrawImageWithName(AName, 0xFFFFFFFF, ARect, AStretch, AAspectRatio, AImageType, AQuality, ACenter);
+  }
+  plat::TRectF DrawImageWithName(const plat::UString& AName, plat::TPointF APoint,
+                                 TDvxPDFGraphicsLibImageType AImageType, float AQuality) {
+    return DrawImageWithName(AName, 0xFFFFFFFF, APoint, AImageType, AQuality);
+  }
+  plat::TRectF DrawImage(const plat::TBitmap& ABitmap, const plat::TRectF& ARect, bool AStretch, bool AAspectRatio,
+                         TDvxPDFGraphicsLibImageType AImageType, float AQuality, bool ACenter) {
+    return DrawImage(ABitmap, 0xFFFFFFFF, ARect, AStretch, AAspectRatio, AImageType, AQuality, ACenter);
+  }
+  plat::TRectF DrawImage(const plat::TBitmap& ABitmap, plat::TPointF APoint, TDvxPDFGraphicsLibImageType AImageType,
+                         float AQuality) {
+    return DrawImage(ABitmap, 0xFFFFFFFF, APoint, AImageType, AQuality);
+  }
+  plat::TRectF DrawImageFromFile(const plat::UString& AFileName, const plat::TRectF& ARect, bool AStretch,
+                                 bool AAspectRatio, TDvxPDFGraphicsLibImageType AImageType, float AQuality,
+                                 bool ACenter) {
+    return DrawImageFromFile(AFileName, 0xFFFFFFFF, ARect, AStretch, AAspectRatio, AImageType, AQuality, ACenter);
+  }
+  plat::TRectF DrawImageFromFile(const plat::UString& AFileName, plat::TPointF APoint,
+                                 TDvxPDFGraphicsLibImageType AImageType, float AQuality) {
+    return DrawImageFromFile(AFileName, 0xFFFFFFFF, APoint, AImageType, AQuality);
+  }
+
   virtual plat::TRectF DrawHTMLText(const plat::UString& AText, plat::TPointF APoint, float AScale = 1,
                                     bool ACalculate = false) = 0;
   virtual plat::TRectF DrawHTMLText(const plat::UString& AText, const plat::TRectF& ARect, bool APaging = false,

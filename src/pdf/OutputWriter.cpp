@@ -145,6 +145,7 @@ void TDvxPDFGraphicsLibOutputWriter::ClearProperties() {
   FontStyle = {};
   FontCharWidths.clear();
   FontUsedCharArray = nullptr;
+  FontFallbacks.clear();
 }
 
 // ---- numbers ----
@@ -232,23 +233,49 @@ std::string TDvxPDFGraphicsLibOutputWriter::EscapeString(UStringView AValue) {
   return out;
 }
 
-std::string TDvxPDFGraphicsLibOutputWriter::ConvertStringToHex(UStringView AValue) {
+namespace {
+void AddUsed(TDvxPDFGraphicsLibUsedFontCharArray* used, int32_t c) {
+  if (!used || c < 32) return;
+  auto it = std::lower_bound(used->begin(), used->end(), c);
+  if (it == used->end() || *it != c) used->insert(it, c);
+}
+}  // namespace
+
+std::string TDvxPDFGraphicsLibOutputWriter::HexGlyphs(UStringView text, const TDvxPDFGraphicsLibFontCharArray& chars,
+                                                      const TDvxPDFGraphicsLibFontCharWidths& widths,
+                                                      TDvxPDFGraphicsLibUsedFontCharArray* used) {
   std::string out;
-  out.reserve(AValue.size() * 4);
-  for (char16_t c : AValue) {
+  out.reserve(text.size() * 4);
+  for (char16_t c : text) {
     if (c < 32) continue;
-    if (!FontCharArrayContainsValue(c)) FontCharArrayAddValue(c);
-    int32_t index = FontCharArray.IndexOf(c);
+    AddUsed(used, c);
+    int32_t index = chars.IndexOf(c);
     // A character no face holds is shown as .notdef; the ToUnicode map keeps its text.
-    out += AddHex4(index >= 0 && static_cast<size_t>(index) < FontCharWidths.size() ? FontCharWidths[index].g : 0);
+    out += AddHex4(index >= 0 && static_cast<size_t>(index) < widths.size() ? widths[index].g : 0);
   }
   return out;
 }
 
+std::string TDvxPDFGraphicsLibOutputWriter::ConvertStringToHex(UStringView AValue) {
+  return HexGlyphs(AValue, FontCharArray, FontCharWidths, FontUsedCharArray);
+}
+
+int TDvxPDFGraphicsLibOutputWriter::FontForChar(char16_t c) const {
+  if (FontCharArray.IndexOf(c) >= 0) return -1;
+  for (size_t i = 0; i < FontFallbacks.size(); ++i)
+    if (FontFallbacks[i].CharArray && FontFallbacks[i].CharArray->IndexOf(c) >= 0) return static_cast<int>(i);
+  return -1;
+}
+
 int32_t TDvxPDFGraphicsLibOutputWriter::GetFontCharWidth(UStringView AText, size_t APos) const {
   if (APos < 1 || APos > AText.size()) return 600;
-  int32_t index = FontCharArray.IndexOf(AText[APos - 1]);
+  char16_t c = AText[APos - 1];
+  int32_t index = FontCharArray.IndexOf(c);
   if (index >= 0 && static_cast<size_t>(index) < FontCharWidths.size()) return FontCharWidths[index].w;
+  for (const TDvxPDFGraphicsLibFallbackFont& f : FontFallbacks) {
+    index = f.CharArray ? f.CharArray->IndexOf(c) : -1;
+    if (index >= 0 && static_cast<size_t>(index) < f.CharWidths->size()) return (*f.CharWidths)[index].w;
+  }
   return 600;
 }
 
@@ -276,7 +303,36 @@ void TDvxPDFGraphicsLibOutputWriter::MoveTextTo(plat::TPointF p) {
 }
 
 void TDvxPDFGraphicsLibOutputWriter::AddText(UStringView AValue) {
-  if (FontUnicode || IsUnicodeString(AValue))
+  if ((FontUnicode || IsUnicodeString(AValue)) && !FontFallbacks.empty()) {
+    // Runs of characters the current font lacks are shown in their fall-back fonts.
+    int current = -1;
+    size_t start = 0;
+    auto flush = [&](size_t end, int font) {
+      if (end <= start) return;
+      if (font != current) {
+        const UString& ref = font < 0 ? FontRefName : FontFallbacks[font].RefName;
+        Line(plat::ToAnsi(ref) + " " + ConvertFloatToString(FontSize) + " Tf");
+        current = font;
+      }
+      UStringView run = AValue.substr(start, end - start);
+      std::string hex = font < 0 ? ConvertStringToHex(run)
+                                 : HexGlyphs(run, *FontFallbacks[font].CharArray, *FontFallbacks[font].CharWidths,
+                                             FontFallbacks[font].UsedCharArray);
+      Line("<" + hex + "> Tj");
+    };
+    int runFont = -1;
+    for (size_t i = 0; i < AValue.size(); ++i) {
+      if (AValue[i] < 32) continue;
+      int f = FontForChar(AValue[i]);
+      if (f != runFont) {
+        flush(i, runFont);
+        start = i;
+        runFont = f;
+      }
+    }
+    flush(AValue.size(), runFont);
+    if (current != -1) Line(plat::ToAnsi(FontRefName) + " " + ConvertFloatToString(FontSize) + " Tf");
+  } else if (FontUnicode || IsUnicodeString(AValue))
     Line("<" + ConvertStringToHex(AValue) + "> Tj");
   else
     Line("(" + EscapeString(AValue) + ") Tj");

@@ -53,6 +53,16 @@ struct TDvxPDFGraphicsLibFontCharArray {
 // Characters used with a font, ascending.
 using TDvxPDFGraphicsLibUsedFontCharArray = std::vector<int32_t>;
 
+// A further font for characters the current font lacks (per-character
+// fall-back): its resource placeholder and its measured data, owned by the
+// document writer's font object.
+struct TDvxPDFGraphicsLibFallbackFont {
+  plat::UString RefName;
+  const TDvxPDFGraphicsLibFontCharArray* CharArray = nullptr;
+  const TDvxPDFGraphicsLibFontCharWidths* CharWidths = nullptr;
+  TDvxPDFGraphicsLibUsedFontCharArray* UsedCharArray = nullptr;
+};
+
 enum class TDvxPDFGraphicsLibImageType { itOriginal, itPNG, itJPG };
 
 using TDvxTextNotifyEvent = std::function<void(const void* Sender, const plat::UString& AValue)>;
@@ -157,6 +167,8 @@ class TDvxPDFGraphicsLibOutputWriter {
   bool FontUnicode = false;
   int32_t FontCapHeight = 0, FontUnitsPerEm = 0;
   bool FontEmbedding = false;
+  // Fonts for the characters of Unicode text that the current font lacks.
+  std::vector<TDvxPDFGraphicsLibFallbackFont> FontFallbacks;
 
   TNotifyEvent OnFontChanged;
   TDvxTextNotifyEvent OnNotifyText, OnNotifyUnicode;
@@ -167,6 +179,12 @@ class TDvxPDFGraphicsLibOutputWriter {
 
  private:
   std::string& Target();
+  // The fall-back font that draws c: -1 for the current font (also when no
+  // font has c), else an index into FontFallbacks.
+  int FontForChar(char16_t c) const;
+  static std::string HexGlyphs(plat::UStringView text, const TDvxPDFGraphicsLibFontCharArray& chars,
+                               const TDvxPDFGraphicsLibFontCharWidths& widths,
+                               TDvxPDFGraphicsLibUsedFontCharArray* used);
   void Line(std::string_view text);
 
   TDvxPDFGraphicsLibOutputWriterStream* FStream = nullptr;

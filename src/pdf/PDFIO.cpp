@@ -103,30 +103,25 @@ std::unique_ptr<TDvxPDFLib> TDvxCustomPDFIO::CreatePDFLibrary() {
   lib->SetBitmapContainer(FBitmapContainer);
   w.SetEmbedFonts(o.EmbedFonts);
   w.SetOnNewPageStarted([this](const void* sender, int32_t index) { DoNewPageStarted(sender, index); });
-  w.SetOnBeforeDrawHeader([this](const void*, int32_t p, const plat::UString& t, const plat::TRectF& r,
-                                 IDvxCustomPDFGraphicsLib* g, bool& d) {
-    if (OnBeforeDrawHeader) OnBeforeDrawHeader(this, FActiveExportObject, p, t, r, g, d);
-  });
-  w.SetOnAfterDrawHeader(
-      [this](const void*, int32_t p, const plat::UString& t, const plat::TRectF& r, IDvxCustomPDFGraphicsLib* g) {
-        if (OnAfterDrawHeader) OnAfterDrawHeader(this, FActiveExportObject, p, t, r, g);
-      });
-  w.SetOnBeforeDrawPageNumber([this](const void*, int32_t p, const plat::UString& t, const plat::TRectF& r,
-                                     IDvxCustomPDFGraphicsLib* g, bool& d) {
-    if (OnBeforeDrawPageNumber) OnBeforeDrawPageNumber(this, FActiveExportObject, p, t, r, g, d);
-  });
-  w.SetOnAfterDrawPageNumber(
-      [this](const void*, int32_t p, const plat::UString& t, const plat::TRectF& r, IDvxCustomPDFGraphicsLib* g) {
-        if (OnAfterDrawPageNumber) OnAfterDrawPageNumber(this, FActiveExportObject, p, t, r, g);
-      });
-  w.SetOnBeforeDrawFooter([this](const void*, int32_t p, const plat::UString& t, const plat::TRectF& r,
-                                 IDvxCustomPDFGraphicsLib* g, bool& d) {
-    if (OnBeforeDrawFooter) OnBeforeDrawFooter(this, FActiveExportObject, p, t, r, g, d);
-  });
-  w.SetOnAfterDrawFooter(
-      [this](const void*, int32_t p, const plat::UString& t, const plat::TRectF& r, IDvxCustomPDFGraphicsLib* g) {
-        if (OnAfterDrawFooter) OnAfterDrawFooter(this, FActiveExportObject, p, t, r, g);
-      });
+  // The library's decoration events reach the exporter's, with the object being exported.
+  auto before = [this](TDvxPDFIOBeforeDrawEvent TDvxCustomPDFIO::*event) {
+    return [this, event](const void*, int32_t p, const plat::UString& t, const plat::TRectF& r,
+                         IDvxCustomPDFGraphicsLib* g, bool& d) {
+      if (this->*event) (this->*event)(this, FActiveExportObject, p, t, r, g, d);
+    };
+  };
+  auto after = [this](TDvxPDFIOAfterDrawEvent TDvxCustomPDFIO::*event) {
+    return [this, event](const void*, int32_t p, const plat::UString& t, const plat::TRectF& r,
+                         IDvxCustomPDFGraphicsLib* g) {
+      if (this->*event) (this->*event)(this, FActiveExportObject, p, t, r, g);
+    };
+  };
+  w.SetOnBeforeDrawHeader(before(&TDvxCustomPDFIO::OnBeforeDrawHeader));
+  w.SetOnAfterDrawHeader(after(&TDvxCustomPDFIO::OnAfterDrawHeader));
+  w.SetOnBeforeDrawPageNumber(before(&TDvxCustomPDFIO::OnBeforeDrawPageNumber));
+  w.SetOnAfterDrawPageNumber(after(&TDvxCustomPDFIO::OnAfterDrawPageNumber));
+  w.SetOnBeforeDrawFooter(before(&TDvxCustomPDFIO::OnBeforeDrawFooter));
+  w.SetOnAfterDrawFooter(after(&TDvxCustomPDFIO::OnAfterDrawFooter));
   w.SetHeader(o.Header);
   w.SetPageNumber(o.PageNumber);
   w.SetPageNumberFormat(o.PageNumberFormat);

@@ -197,7 +197,8 @@ TDvxGeneralPDFGraphicsLib::LayoutResult TDvxGeneralPDFGraphicsLib::LayoutText(US
     size_t wordStart = pos - 1;
     UString word = NextTextWord(text, pos);
     float ww = wordWidth(word);
-    bool mustBreak = forced || r.Left + lw + ww > r.Right;
+    // An empty line is ended only by a line break: a wide word has nothing to move down.
+    bool mustBreak = forced || (!line.empty() && r.Left + lw + ww > r.Right);
     while (mustBreak) {
       if (!endLine()) {
         result.consumed = line.empty() ? wordStart : lineStart;

@@ -178,6 +178,17 @@ TEST(Drawing, TextLayoutEdgeCases) {
   std::string drawnText = Content(doc).substr(start);
   EXPECT_EQ(drawnText.find("BT"), drawnText.rfind("BT"));  // one line of text
   EXPECT_FLOAT_EQ(doc.g.CalculateText(u"one two three", plat::TRectF{0, 0, 40, 2 * fs}).Bottom, 3 * pitch);
+  // A line break followed by a word wider than the rectangle: no blank line between them.
+  start = Content(doc).size();
+  doc.g.DrawText(u"ab\r\nSupercalifragilisticexpialidocious", plat::TRectF{0, 0, 60, 500});
+  std::string lines = Content(doc).substr(start);
+  std::vector<double> baselines;
+  const std::regex td(R"(([\d.]+) ([\d.]+) Td)");
+  for (std::sregex_iterator it(lines.begin(), lines.end(), td), end; it != end; ++it)
+    baselines.push_back(std::stod((*it)[2]));
+  ASSERT_GE(baselines.size(), 3u);
+  EXPECT_NEAR(baselines[0] - baselines[1], pitch, 0.01);
+  EXPECT_NEAR(baselines[1] - baselines[2], pitch, 0.01);
   // A line feed in a one-line text lays it out in a large rectangle at the point.
   EXPECT_FLOAT_EQ(doc.g.DrawText(u"a\nb", plat::TPointF{10, 10}, true).Bottom, 10 + 2 * pitch);
   // Rectangles too small for the text: the characters not placed, the same when measuring.

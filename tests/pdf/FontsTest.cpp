@@ -194,3 +194,47 @@ TEST(PdfFonts, NamesAndFallbacks) {
   std::string pdf = doc.End();
   EXPECT_NE(pdf.find("/BaseFont/LiberationSans/"), std::string::npos);
 }
+
+TEST(PdfFonts, CharactersTheListLacksFallBackOneByOne) {
+  TestDoc doc;
+  doc.lib->SetFontFallBackList({u"DejaVu Sans"});
+  doc.lib->BeginDocument();
+  doc.lib->NewPage();
+  const std::u16string text = u"Gr\u00FC\u00DFe \u65E5\u672C\u8A9E ok";
+  plat::TRectF r = doc.g.DrawText(text, plat::TPointF{50, 100});
+  std::string pdf = doc.End();
+  TempDir dir;
+  std::string path = WritePdf(dir, "mixed.pdf", pdf);
+  std::string qpdf;
+  EXPECT_TRUE(QpdfClean(path, &qpdf)) << qpdf;
+  std::string fonts = FontsOf(path);
+  // The Latin text stays in DejaVu Sans; only the CJK characters come from another face.
+  EXPECT_TRUE(std::regex_search(fonts, std::regex(R"(DejaVuSans +CID TrueType +Identity-H +yes +no +yes)"))) << fonts;
+  EXPECT_EQ(std::count(fonts.begin(), fonts.end(), '\n'), 4) << fonts;  // two header lines, two fonts
+  std::string utf8 = plat::ToUtf8(text);
+  EXPECT_EQ(PdfText(path), utf8);
+  EXPECT_EQ(MutoolText(path), utf8);
+  // The measured width matches the text as drawn: "ok" ends where the layout said.
+  std::string bbox = PdfText(path, "-bbox");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(bbox, m, std::regex(R"re(xMax="([\d.]+)" yMax="[\d.]+">ok</word>)re"))) << bbox;
+  EXPECT_NEAR(std::stod(m[1]), r.Right, 0.5);
+}
+
+TEST(PdfFonts, SimpleAndUnicodeVariantsOfOneFace) {
+  TestDoc doc(u"Arial");
+  doc.lib->BeginDocument();
+  doc.lib->NewPage();
+  doc.g.DrawText(u"AC", plat::TPointF{50, 100});
+  doc.g.DrawText(u"\u00FC", plat::TPointF{50, 130});
+  std::string pdf = doc.End();
+  TempDir dir;
+  std::string path = WritePdf(dir, "variants.pdf", pdf);
+  std::string fonts = FontsOf(path);
+  EXPECT_TRUE(std::regex_search(fonts, std::regex(R"(LiberationSans +TrueType +WinAnsi +yes)"))) << fonts;
+  EXPECT_TRUE(std::regex_search(fonts, std::regex(R"(LiberationSans +CID TrueType +Identity-H +yes +no +yes)")))
+      << fonts;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(pdf, m, std::regex(R"(/FirstChar 65/LastChar 67/Widths\[(\d+) 0 (\d+)\])")));
+  EXPECT_EQ(PdfText(path), "AC\n\xC3\xBC");
+}

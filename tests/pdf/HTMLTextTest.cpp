@@ -225,6 +225,89 @@ TEST(PDFIO, FileEqualsStreamAssignAndAtomicSave) {
   EXPECT_EQ(ReadFile(dir.File("f.pdf")), before);
 }
 
+TEST(PDFIO, AssignCopiesEveryOptionButPageGeometry) {
+  TMarkupExporter a, b;
+  TDvxPDFIOOptions& o = a.Options();
+  o.OpenInPDFReader = true;
+  o.DefaultFont.SetName(u"D");
+  o.Header = u"h";
+  o.Footer = u"f";
+  o.Margins = {1, 2, 3, 4};
+  o.HeaderFont.SetSizeNoScale(7.5f);
+  o.FooterFont.SetColor(0xFF010203);
+  o.HeaderSize = 11;
+  o.FooterSize = 12;
+  o.HeaderMargins = {5, 6, 7, 8};
+  o.FooterMargins = {9, 10, 11, 12};
+  o.HeaderAlignment = TDvxGraphicsTextAlign::gtaLeading;
+  o.FooterAlignment = TDvxGraphicsTextAlign::gtaTrailing;
+  o.FontFallBackList = {u"X", u"Y"};
+  o.EmbedFonts = false;
+  o.PageNumber = TDvxPDFLibPageNumber::pnFooter;
+  o.PageNumberMargins = {13, 14, 15, 16};
+  o.PageNumberFormat = u"p%d";
+  o.PageNumberAlignment = TDvxGraphicsTextAlign::gtaCenter;
+  o.PageNumberFont.SetStyle(TFontStyle::fsBold);
+  o.PageNumberSize = 17;
+  o.PageWidth = 100;
+  o.PageHeight = 200;
+  o.PageOrientation = TDvxPDFLibPageOrientation::poLandscape;
+  a.Information() = {u"au", u"ti", u"su", u"cr", {u"k1", u"k2"}};
+  b.Assign(a);
+  const TDvxPDFIOOptions& c = b.Options();
+  EXPECT_TRUE(c.OpenInPDFReader);
+  EXPECT_EQ(c.DefaultFont.Name(), u"D");
+  EXPECT_EQ(c.Header, u"h");
+  EXPECT_EQ(c.Footer, u"f");
+  EXPECT_EQ(c.Margins, (TDvxMargins{1, 2, 3, 4}));
+  EXPECT_EQ(c.HeaderFont.Size(), 7.5f);
+  EXPECT_EQ(c.FooterFont.Color(), 0xFF010203u);
+  EXPECT_EQ(c.HeaderSize, 11);
+  EXPECT_EQ(c.FooterSize, 12);
+  EXPECT_EQ(c.HeaderMargins, (TDvxMargins{5, 6, 7, 8}));
+  EXPECT_EQ(c.FooterMargins, (TDvxMargins{9, 10, 11, 12}));
+  EXPECT_EQ(c.HeaderAlignment, TDvxGraphicsTextAlign::gtaLeading);
+  EXPECT_EQ(c.FooterAlignment, TDvxGraphicsTextAlign::gtaTrailing);
+  EXPECT_EQ(c.FontFallBackList, (std::vector<plat::UString>{u"X", u"Y"}));
+  EXPECT_FALSE(c.EmbedFonts);
+  EXPECT_EQ(c.PageNumber, TDvxPDFLibPageNumber::pnFooter);
+  EXPECT_EQ(c.PageNumberMargins, (TDvxMargins{13, 14, 15, 16}));
+  EXPECT_EQ(c.PageNumberFormat, u"p%d");
+  EXPECT_EQ(c.PageNumberAlignment, TDvxGraphicsTextAlign::gtaCenter);
+  EXPECT_TRUE(c.PageNumberFont.Style().Has(TFontStyle::fsBold));
+  EXPECT_EQ(c.PageNumberSize, 17);
+  EXPECT_EQ(c.PageWidth, 0);  // page geometry stays the receiver's
+  EXPECT_EQ(c.PageHeight, 0);
+  EXPECT_EQ(c.PageOrientation, TDvxPDFLibPageOrientation::poPortrait);
+  EXPECT_EQ(b.Information().Author, u"au");
+  EXPECT_EQ(b.Information().Title, u"ti");
+  EXPECT_EQ(b.Information().Subject, u"su");
+  EXPECT_EQ(b.Information().Creator, u"cr");
+  EXPECT_EQ(b.Information().Keywords, (std::vector<plat::UString>{u"k1", u"k2"}));
+}
+
+TEST(PDFIO, OptionsAndInformationReachTheFile) {
+  TMarkupExporter e;
+  e.Markup = u"Body";
+  e.Options().PageSize = TDvxPDFLibPageSize::psA5;
+  e.Options().PageNumber = TDvxPDFLibPageNumber::pnFooter;
+  e.Options().PageNumberFormat = u"p%d";
+  e.Options().Footer = u"";
+  e.Options().Header = u"Top";
+  e.Information().Title = u"Report \u00E9";
+  e.Information().Keywords = {u"alpha", u"beta"};
+  TempDir dir;
+  e.Save(dir.File("o.pdf"));
+  std::string info = RunTool("pdfinfo " + Quote(dir.File("o.pdf")), false).output;
+  EXPECT_NE(info.find("Title:           Report \xC3\xA9"), std::string::npos) << info;
+  EXPECT_NE(info.find("Keywords:        alpha beta"), std::string::npos) << info;
+  EXPECT_NE(info.find("Page size:       420 x 595 pts"), std::string::npos) << info;
+  std::string text = PdfText(dir.File("o.pdf"));
+  EXPECT_NE(text.find("Top"), std::string::npos);
+  EXPECT_NE(text.find("Body"), std::string::npos);
+  EXPECT_NE(text.find("p1"), std::string::npos) << text;
+}
+
 TEST(PDFIO, ContentEventsAndRectangles) {
   class TRecorder : public TDvxCustomPDFIO {
    public:
@@ -246,9 +329,23 @@ TEST(PDFIO, ContentEventsAndRectangles) {
   };
   exporter.OnAfterDrawContent = [&](const void*, TDvxExportObject, int32_t, const plat::TRectF&,
                                     IDvxCustomPDFGraphicsLib*) { ++after; };
+  std::vector<TDvxExportObject> footerObjects;
+  int headersDrawn = 0;
+  exporter.OnAfterDrawFooter = [&](const void* sender, TDvxExportObject o, int32_t, const plat::UString&,
+                                   const plat::TRectF&, IDvxCustomPDFGraphicsLib* g) {
+    EXPECT_EQ(sender, &exporter);
+    EXPECT_NE(g, nullptr);
+    footerObjects.push_back(o);
+  };
+  exporter.OnBeforeDrawHeader = [&](const void*, TDvxExportObject, int32_t, const plat::UString&, const plat::TRectF&,
+                                    IDvxCustomPDFGraphicsLib*, bool& draw) { draw = false; };
+  exporter.OnAfterDrawHeader = [&](const void*, TDvxExportObject, int32_t, const plat::UString&, const plat::TRectF&,
+                                   IDvxCustomPDFGraphicsLib*) { ++headersDrawn; };
   int one = 1, two = 2;
   plat::TMemoryStream s;
   exporter.Save(s, std::vector<TDvxExportObject>{&one, &two}, {plat::TRectF{1, 2, 3, 4}});
+  EXPECT_EQ(footerObjects, (std::vector<TDvxExportObject>{&one, &two}));
+  EXPECT_EQ(headersDrawn, 0);  // suppressed by the exporter's handler
   EXPECT_EQ(exporter.Objects, (std::vector<TDvxExportObject>{&one, &two}));
   EXPECT_EQ(exporter.Rects[0], plat::TRectF(1, 2, 3, 4));
   EXPECT_EQ(exporter.Rects[1], plat::TRectF(20, 50, 612 - 20, 792 - 50));

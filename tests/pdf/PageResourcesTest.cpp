@@ -185,7 +185,7 @@ TEST(PdfImages, NamedPicturesFromTheContainer) {
   EXPECT_EQ(pdf.BitmapContainer(), &pictures);
   pdf.BeginDocument();
   pdf.NewPage();
-  plat::TRectF r = pdf.Graphics()->DrawImageWithName(u"logo", 0, plat::TRectF{0, 0, 100, 100}, true, true,
+  plat::TRectF r = pdf.Graphics()->DrawImageWithName(u"logo", plat::TRectF{0, 0, 100, 100}, true, true,
                                                      TDvxPDFGraphicsLibImageType::itOriginal, 1, true);
   EXPECT_EQ(r, plat::TRectF(0, 25, 100, 75));
   EXPECT_EQ(pdf.Graphics()->DrawImageWithName(u"missing", 0, plat::TRectF{0, 0, 10, 10}, true, true,

@@ -129,17 +129,15 @@ TXDecompressStream::TXDecompressStream(plat::TStream& archive, int64_t start, in
       compressedSize_(compressedSize),
       uncompressedSize_(uncompressedSize),
       name_(entryName),
-      z_(new InflateState),
+      z_(std::make_unique<InflateState>()),
       check_(std::move(entryName), crc) {
   if (inflateInit2(&z_->s, -15) != Z_OK) {
-    delete z_;
     throw plat::Exception(u"Out of memory while inflating a zip entry.");
   }
 }
 
 TXDecompressStream::~TXDecompressStream() {
   inflateEnd(&z_->s);
-  delete z_;
 }
 
 void TXDecompressStream::ThrowCorrupt() const {
@@ -213,16 +211,14 @@ void TXDecompressStream::SetSize(int64_t) { throw plat::Exception(u"Can't write 
 
 // --- TXCompressStream ---
 
-TDeflater::TDeflater() : state_(new DeflateState) {
+TDeflater::TDeflater() : state_(std::make_unique<DeflateState>()) {
   if (deflateInit2(&state_->s, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-    delete state_;
     throw plat::Exception(u"Out of memory while compressing a zip entry.");
   }
 }
 
 TDeflater::~TDeflater() {
   deflateEnd(&state_->s);
-  delete state_;
 }
 
 TXCompressStream::TXCompressStream(plat::TStream& archive, int64_t start, TDeflater& deflater)

@@ -4,6 +4,7 @@
 // move it, so one entry is read or written at a time.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/rtl/Stream.h"
@@ -84,7 +85,7 @@ class TXDecompressStream : public plat::TStream {
   plat::UString name_;
   int64_t inputUsed_ = 0;
   int64_t position_ = 0;
-  InflateState* z_;
+  std::unique_ptr<InflateState> z_;
   std::vector<uint8_t> input_;
   TEntryCrcCheck check_;
 };
@@ -103,7 +104,7 @@ class TDeflater {
   DeflateState& State() { return *state_; }
 
  private:
-  DeflateState* state_;
+  std::unique_ptr<DeflateState> state_;
 };
 
 // Raw-deflate compression into the archive stream.

@@ -42,6 +42,12 @@ PatternPtr FamilyPattern(UStringView family, bool bold, bool italic) {
   return p;
 }
 
+// FreeType wants faces of one library created and freed one at a time.
+std::mutex& FreeTypeMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
 FT_Library FreeType() {
   static FT_Library library = [] {
     FT_Library lib = nullptr;
@@ -168,7 +174,9 @@ std::optional<TFontFaceLocation> LocateFontFace(UStringView family, bool bold, b
 struct TFontFace::Impl {
   FT_Face face = nullptr;
   ~Impl() {
-    if (face) FT_Done_Face(face);
+    if (!face) return;
+    std::lock_guard<std::mutex> lock(FreeTypeMutex());
+    FT_Done_Face(face);
   }
 };
 
@@ -176,6 +184,7 @@ std::unique_ptr<TFontFace> TFontFace::Open(const TFontFaceLocation& location) {
   std::unique_ptr<TFontFace> f(new TFontFace());
   f->impl_ = std::make_unique<Impl>();
   f->location_ = location;
+  std::lock_guard<std::mutex> lock(FreeTypeMutex());
   if (FT_New_Face(FreeType(), location.File.c_str(), location.Index, &f->impl_->face) != 0)
     throw EFOpenError("Cannot open font file \"" + location.File.string() + "\"");
   return f;
