@@ -357,34 +357,37 @@ TUIColor RunColor(IColorWorkbook* workbook, const TDzvFont& font) {
 }  // namespace
 
 const StringIntHashtable& HtmlEntityNames() {
-  static const StringIntHashtable* t = [] {
-    auto* table = new StringIntHashtable();  // lives for the whole process
-    for (const Entity& e : kEntities) table->Add(e.name, e.code);
-    return table;
+  static StringIntHashtable table;
+  static const bool filled = [] {
+    for (const Entity& e : kEntities) table.Add(e.name, e.code);
+    return true;
   }();
-  return *t;
+  (void)filled;
+  return table;
 }
 
 const IntStringHashtable& HtmlEntityCodes() {
-  static const IntStringHashtable* t = [] {
-    auto* table = new IntStringHashtable();  // lives for the whole process
-    for (const auto& e : HtmlEntityNames()) table->SetItem(e.Value, e.Key);
-    return table;
+  static IntStringHashtable table;
+  static const bool filled = [] {
+    for (const auto& e : HtmlEntityNames()) table.SetItem(e.Value, e.Key);
+    return true;
   }();
-  return *t;
+  (void)filled;
+  return table;
 }
 
 const IntStringHashtable& XmlEntityCodes() {
-  static const IntStringHashtable* t = [] {
-    auto* table = new IntStringHashtable();  // lives for the whole process
-    table->Add(34, u"quot");
-    table->Add(38, u"amp");
-    table->Add(39, u"apos");
-    table->Add(60, u"lt");
-    table->Add(62, u"gt");
-    return table;
+  static IntStringHashtable table;
+  static const bool filled = [] {
+    table.Add(34, u"quot");
+    table.Add(38, u"amp");
+    table.Add(39, u"apos");
+    table.Add(60, u"lt");
+    table.Add(62, u"gt");
+    return true;
   }();
-  return *t;
+  (void)filled;
+  return table;
 }
 
 bool HtmlDecodeEntity(UStringView name, uint32_t& codePoint) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "Core/DzvMath.h"
 #include "Core/DzvMessages.h"
 #include "Core/FormatSettings.h"
+#include "Core/LocaleCultures.h"
 #include "Core/NumberText.h"
 #include "platform/rtl/Math.h"
 
@@ -17,6 +19,52 @@ namespace {
 
 using plat::UString;
 using plat::UStringView;
+
+// While a section renders, layout hints travel inside the text as
+// noncharacters, which no file or user text may carry: a width blank is
+// kWidthOpen, the text whose width it takes, kWidthClose; a fill character
+// is preceded by kFillMark. They are taken out when the text is complete.
+constexpr char16_t kWidthOpen = 0xFDD0, kWidthClose = 0xFDD1, kFillMark = 0xFDD2;
+
+UString WidthBlank(UStringView of) { return UString(1, kWidthOpen) + UString(of) + kWidthClose; }
+
+bool HasMarkerChars(UStringView s) {
+  for (char16_t c : s)
+    if (c == kWidthOpen || c == kWidthClose || c == kFillMark) return true;
+  return false;
+}
+
+// Blank when only blanks (width blanks included) were written.
+bool IsBlankText(UStringView s) {
+  bool inWidth = false;
+  for (char16_t c : s) {
+    if (c == kWidthOpen) inWidth = true;
+    else if (c == kWidthClose) inWidth = false;
+    else if (!inWidth && c != u' ') return false;
+  }
+  return true;
+}
+
+// Takes the markers out, filling the hints; without hints wanted, only cleans.
+UString TakeMarkers(UStringView s, TAdaptativeFormats* hints) {
+  UString out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    const char16_t c = s[i];
+    if (c == kWidthOpen) {
+      const size_t close = s.find(kWidthClose, i + 1);
+      const size_t end = close == UStringView::npos ? s.size() : close;
+      if (hints) hints->WidthPlaceholders.push_back(TCharAndPos{static_cast<int32_t>(out.size()), UString(s.substr(i + 1, end - i - 1))});
+      out += u' ';
+      i = end;
+    } else if (c == kFillMark) {
+      if (hints) hints->FillPosition = static_cast<int32_t>(out.size());
+    } else if (c != kWidthClose) {
+      out += c;
+    }
+  }
+  return out;
+}
 
 char16_t Up(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
 UString UpperAscii(UStringView s) {
@@ -39,9 +87,16 @@ UString PadNumber(int64_t v, size_t width) {
 std::string FixedDigits(double v, int decimals) {
   if (!std::isfinite(v)) return "INF";
   const double rounded = decimals <= 15 ? plat::RoundHalfAwayFromZero(v, decimals) : v;
-  std::vector<char> buf(static_cast<size_t>(std::snprintf(nullptr, 0, "%.*f", decimals, rounded)) + 1);
-  std::snprintf(buf.data(), buf.size(), "%.*f", decimals, rounded);
-  std::string s(buf.data());
+  char small[64];
+  const int needed = std::snprintf(small, sizeof small, "%.*f", decimals, rounded);
+  std::string s;
+  if (needed >= 0 && needed < static_cast<int>(sizeof small)) {
+    s.assign(small, static_cast<size_t>(needed));
+  } else {
+    std::vector<char> buf(static_cast<size_t>(needed) + 1);
+    std::snprintf(buf.data(), buf.size(), "%.*f", decimals, rounded);
+    s.assign(buf.data());
+  }
   // Beyond 15 significant digits the binary value shows noise: zero it.
   int significant = 0;
   for (char& c : s) {
@@ -69,7 +124,7 @@ class SectionRenderer {
   SectionRenderer(UStringView section, double x, bool suppressMinus, bool dates1904, INumberFormatWorkbook* wb,
                   TUIColor& color, const UString& plainText)
       : sec_(section), up_(UpperAscii(section)), x_(x), suppressMinus_(suppressMinus), dates1904_(dates1904),
-        wb_(wb), color_(color), plain_(plainText), fs_(GetFormatSettings().Active()) {}
+        wb_(wb), color_(color), plain_(plainText), settings_(&GetFormatSettings().Active()) {}
 
   bool HasDate() const { return hasDate_; }
   bool HasTime() const { return hasTime_; }
@@ -90,13 +145,13 @@ class SectionRenderer {
         continue;
       }
       if (up_.compare(pos, 7, u"GENERAL") == 0) {
-        out_ += GeneralText(std::fabs(x_), fs_);
+        out_ += GeneralText(std::fabs(x_), fs());
         displaysZero_ = false;
         pos += 7;
         continue;
       }
       if (pos == before) {
-        out_ = GeneralText(std::fabs(x_), fs_);
+        out_ = GeneralText(std::fabs(x_), fs());
         stopped = true;
         break;
       }
@@ -172,8 +227,29 @@ class SectionRenderer {
       pending_.push_back(Token{Token::Lit, 0, currency});
     else
       out_ += currency;
+    if (stop < end) SwitchLocale(sec_.substr(stop + 1, end - stop - 1));
     pos = b.ok ? end + 1 : sec_.size();
     return true;
+  }
+
+  // The last (up to) four hexadecimal digits name a Windows locale whose
+  // month and day names and designators the section then uses.
+  void SwitchLocale(UStringView id) {
+    if (id.size() > 4) id = id.substr(id.size() - 4);
+    uint32_t lcid = 0;
+    for (char16_t c : id) {
+      int d = -1;
+      if (c >= u'0' && c <= u'9') d = c - u'0';
+      else if (c >= u'a' && c <= u'f') d = c - u'a' + 10;
+      else if (c >= u'A' && c <= u'F') d = c - u'A' + 10;
+      if (d < 0) return;
+      lcid = lcid * 16 + static_cast<uint32_t>(d);
+    }
+    if (id.empty()) return;
+    auto copy = std::make_unique<plat::TFormatSettings>(fs());
+    if (!ApplyCultureNames(lcid, *copy)) return;
+    localized_ = std::move(copy);
+    settings_ = localized_.get();
   }
 
   bool OtherBracket(size_t& pos) {
@@ -201,6 +277,7 @@ class SectionRenderer {
       case u'\\':
       case u'*':
         if (pos + 1 < sec_.size()) {
+          if (c == u'*') out_ += kFillMark;
           out_ += sec_[pos + 1];
           pos += 2;
           if (pos < sec_.size() && sec_[pos] >= 0xDC00 && sec_[pos] <= 0xDFFF) out_ += sec_[pos++];
@@ -209,7 +286,7 @@ class SectionRenderer {
         }
         return true;
       case u'_':
-        out_ += u' ';
+        out_ += pos + 1 < sec_.size() ? WidthBlank(sec_.substr(pos + 1, 1)) : UString(u" ");
         pos += pos + 1 < sec_.size() ? 2 : 1;
         return true;
       case u'"': {
@@ -269,7 +346,7 @@ class SectionRenderer {
           ++p;
         }
         if (zeros > 0) {
-          pending_.push_back(Token{Token::Lit, 0, UString(1, fs_.DecimalSeparator)});
+          pending_.push_back(Token{Token::Lit, 0, UString(1, fs().DecimalSeparator)});
           pending_.push_back(Token{Token::FracSec, zeros > 3 ? 3 : zeros, {}});
         } else {
           pending_.push_back(Token{Token::Lit, 0, u"."});
@@ -315,12 +392,13 @@ class SectionRenderer {
         continue;
       }
       if (c == u'\\' || c == u'*') {
-        if (p + 1 < sec_.size()) pending_.push_back(Token{Token::Lit, 0, UString(1, sec_[p + 1])});
+        if (p + 1 < sec_.size())
+          pending_.push_back(Token{Token::Lit, 0, (c == u'*' ? UString(1, kFillMark) : UString()) + sec_[p + 1]});
         p += 2;
         continue;
       }
       if (c == u'_') {
-        pending_.push_back(Token{Token::Lit, 0, u" "});
+        pending_.push_back(Token{Token::Lit, 0, p + 1 < sec_.size() ? WidthBlank(sec_.substr(p + 1, 1)) : UString(u" ")});
         p += 2;
         continue;
       }
@@ -332,9 +410,9 @@ class SectionRenderer {
         continue;
       }
       if (c == u'/') {
-        pending_.push_back(Token{Token::Lit, 0, UString(1, fs_.DateSeparator)});
+        pending_.push_back(Token{Token::Lit, 0, UString(1, fs().DateSeparator)});
       } else if (c == u':') {
-        pending_.push_back(Token{Token::Lit, 0, UString(1, fs_.TimeSeparator)});
+        pending_.push_back(Token{Token::Lit, 0, UString(1, fs().TimeSeparator)});
       } else {
         pending_.push_back(Token{Token::Lit, 0, UString(1, sec_[p])});
       }
@@ -366,24 +444,24 @@ class SectionRenderer {
     const int hour = static_cast<int>(ms / 3600000), minute = static_cast<int>(ms / 60000 % 60),
               second = static_cast<int>(ms / 1000 % 60);
     const int dow = plat::DayOfWeek(static_cast<double>(plat::DaysFromCivil(y, mo, d))) - 1;
-    const UString am = fs_.TimeAMString.empty() ? UString(u"AM") : fs_.TimeAMString;
-    const UString pm = fs_.TimePMString.empty() ? UString(u"PM") : fs_.TimePMString;
+    const UString am = fs().TimeAMString.empty() ? UString(u"AM") : fs().TimeAMString;
+    const UString pm = fs().TimePMString.empty() ? UString(u"PM") : fs().TimePMString;
     for (const Token& tk : pending_) {
       switch (tk.kind) {
         case Token::Lit: out_ += tk.text; break;
         case Token::Day:
           if (tk.n == 1) out_ += plat::IntToStr(d);
           else if (tk.n == 2) out_ += PadNumber(d, 2);
-          else if (tk.n == 3) out_ += fs_.ShortDayNames[static_cast<size_t>(dow)];
-          else out_ += fs_.LongDayNames[static_cast<size_t>(dow)];
+          else if (tk.n == 3) out_ += fs().ShortDayNames[static_cast<size_t>(dow)];
+          else out_ += fs().LongDayNames[static_cast<size_t>(dow)];
           break;
         case Token::Month:
           if (tk.n == 1) out_ += plat::IntToStr(mo);
           else if (tk.n == 2) out_ += PadNumber(mo, 2);
-          else if (tk.n == 3) out_ += fs_.ShortMonthNames[static_cast<size_t>(mo - 1)];
-          else out_ += fs_.LongMonthNames[static_cast<size_t>(mo - 1)];
+          else if (tk.n == 3) out_ += fs().ShortMonthNames[static_cast<size_t>(mo - 1)];
+          else out_ += fs().LongMonthNames[static_cast<size_t>(mo - 1)];
           break;
-        case Token::MonthLetter: out_ += fs_.LongMonthNames[static_cast<size_t>(mo - 1)].substr(0, 1); break;
+        case Token::MonthLetter: out_ += fs().LongMonthNames[static_cast<size_t>(mo - 1)].substr(0, 1); break;
         case Token::Year: out_ += tk.n <= 2 ? PadNumber(y % 100, 2) : PadNumber(y, 4); break;
         case Token::Hour: {
           int h = hour;
@@ -455,7 +533,11 @@ class SectionRenderer {
   INumberFormatWorkbook* wb_;
   TUIColor& color_;
   const UString& plain_;
-  const plat::TFormatSettings& fs_;
+  // The settings in force: the current ones until a locale code gives the
+  // section a copy with the culture's names.
+  std::unique_ptr<plat::TFormatSettings> localized_;
+  const plat::TFormatSettings* settings_;
+  const plat::TFormatSettings& fs() const { return *settings_; }
   UString out_;
   bool textInserted_ = false, displaysZero_ = true, hasDate_ = false, hasTime_ = false, hasAmPm_ = false;
   bool failed_ = false;
@@ -463,33 +545,50 @@ class SectionRenderer {
   std::vector<Token> pending_;
 };
 
-// Fills integer placeholders (in mask order) with the digits of an integer
-// text; extra digits go before the first placeholder.
-UString FillInteger(const std::vector<char16_t>& phs, const std::string& digits, bool grouping, char16_t sep,
-                    bool forceDigits = false) {
+// The text of integer placeholder i (in mask order, of count) for the
+// digits of an integer: its own digit, or "0", a blank or nothing when the
+// number has no digit there; the first placeholder also takes the digits
+// that have no placeholder of their own.
+UString IntegerPlaceholder(size_t i, const std::vector<char16_t>& phs, const std::string& digits, bool grouping,
+                           char16_t sep, bool forceDigits) {
   UString r;
   const int64_t count = static_cast<int64_t>(phs.size());
   const int64_t len = static_cast<int64_t>(digits.size());
   auto groupAfter = [&](int64_t place) {
     if (grouping && place > 0 && place % 3 == 0 && sep != 0) r += sep;
   };
-  for (int64_t place = len - 1; place >= count; --place) {
-    r += static_cast<char16_t>(digits[static_cast<size_t>(len - 1 - place)]);
-    groupAfter(place);
-  }
-  for (int64_t i = 0; i < count; ++i) {
-    const int64_t place = count - 1 - i;
-    const char16_t ph = phs[static_cast<size_t>(i)];
-    if (place < len) {
+  if (i == 0)
+    for (int64_t place = len - 1; place >= count; --place) {
       r += static_cast<char16_t>(digits[static_cast<size_t>(len - 1 - place)]);
       groupAfter(place);
-    } else if (ph == u'0' || forceDigits) {
-      r += u'0';
-      groupAfter(place);
-    } else if (ph == u'?') {
-      r += u' ';
     }
+  const int64_t place = count - 1 - static_cast<int64_t>(i);
+  const char16_t ph = phs[i];
+  if (place < len) {
+    r += static_cast<char16_t>(digits[static_cast<size_t>(len - 1 - place)]);
+    groupAfter(place);
+  } else if (ph == u'0' || forceDigits) {
+    r += u'0';
+    groupAfter(place);
+  } else if (ph == u'?') {
+    r += WidthBlank(u"0");
   }
+  return r;
+}
+
+// All integer placeholders at once (they stand together).
+UString FillInteger(const std::vector<char16_t>& phs, const std::string& digits, bool grouping, char16_t sep,
+                    bool forceDigits = false) {
+  UString r;
+  if (phs.empty()) {
+    for (size_t i = 0; i < digits.size(); ++i) {
+      r += static_cast<char16_t>(digits[i]);
+      const size_t place = digits.size() - 1 - i;
+      if (grouping && place > 0 && place % 3 == 0 && sep != 0) r += sep;
+    }
+    return r;
+  }
+  for (size_t i = 0; i < phs.size(); ++i) r += IntegerPlaceholder(i, phs, digits, grouping, sep, forceDigits);
   return r;
 }
 
@@ -564,7 +663,7 @@ bool SectionRenderer::Number(size_t& pos) {
           pointSeen[part == 1 ? 1 : 0] = true;
           mask.push_back(Mask{Mask::Point, 0, {}, part});
         } else {
-          mask.push_back(Mask{Mask::Lit, 0, UString(1, fs_.DecimalSeparator), part});
+          mask.push_back(Mask{Mask::Lit, 0, UString(1, fs().DecimalSeparator), part});
         }
         continue;
       case u'/':
@@ -589,10 +688,11 @@ bool SectionRenderer::Number(size_t& pos) {
         continue;
       case u'\\':
       case u'*':
-        if (i + 1 < rest.size()) mask.push_back(Mask{Mask::Lit, 0, UString(1, rest[++i]), part});
+        if (i + 1 < rest.size())
+          mask.push_back(Mask{Mask::Lit, 0, (c == u'*' ? UString(1, kFillMark) : UString()) + rest[++i], part});
         continue;
       case u'_':
-        mask.push_back(Mask{Mask::Lit, 0, u" ", part});
+        mask.push_back(Mask{Mask::Lit, 0, i + 1 < rest.size() ? WidthBlank(rest.substr(i + 1, 1)) : UString(u" "), part});
         ++i;
         continue;
       case u'"': {
@@ -625,7 +725,7 @@ bool SectionRenderer::Number(size_t& pos) {
     failed_ = true;
     return true;
   }
-  const char16_t sep = fs_.ThousandSeparator;
+  const char16_t sep = fs().ThousandSeparator;
 
   // 3. Fractions.
   bool denPh = false;
@@ -687,7 +787,7 @@ bool SectionRenderer::Number(size_t& pos) {
       const size_t intEnd = groups[groups.size() - 2].back() + 1;
       for (; k < groups.front().front(); ++k) r += mask[k].text;
       UString intText = FillInteger(placeholdersOf(groups.front().front(), intEnd), digitsOf(I), grouping, sep);
-      if (x_ == 0 && plat::Trim(intText).empty()) intText = u"0";
+      if (x_ == 0 && IsBlankText(intText)) intText = u"0";
       r += intText;
       for (k = intEnd; k < numStart; ++k)
         if (mask[k].kind == Mask::Lit) r += mask[k].text;
@@ -695,8 +795,8 @@ bool SectionRenderer::Number(size_t& pos) {
       for (; k < numStart; ++k) r += mask[k].text;
     }
     UString numText = FillInteger(placeholdersOf(numStart, slashIndex), digitsOf(N), false, 0);
-    if (!hasInteger && plat::Trim(numText).empty()) numText = u"0";
-    const bool numBlank = plat::Trim(numText).empty();
+    if (!hasInteger && IsBlankText(numText)) numText = u"0";
+    const bool numBlank = IsBlankText(numText);
     r += numText;
     if (!numBlank) {
       r += u"/";
@@ -710,7 +810,7 @@ bool SectionRenderer::Number(size_t& pos) {
         UString tail;
         for (size_t i = dd.size(); i < phs.size(); ++i) {
           if (phs[i] == u'0') den.insert(0, 1, u'0');
-          if (phs[i] == u'?') tail += u' ';
+          if (phs[i] == u'?') tail += WidthBlank(u"0");
         }
         r += den + tail;
       }
@@ -775,7 +875,7 @@ bool SectionRenderer::Number(size_t& pos) {
 
   UString r;
   bool intWritten = false;
-  size_t decIndex = 0, expIndex = 0;
+  size_t decIndex = 0, expIndex = 0, intIndex = 0;
   const UString expText = plat::IntToStr(e < 0 ? -e : e);
   for (size_t k = 0; k < mask.size(); ++k) {
     const Mask& m = mask[k];
@@ -786,7 +886,7 @@ bool SectionRenderer::Number(size_t& pos) {
           r += FillInteger(intPh, intDigits, grouping, sep, forceDigits);
           intWritten = true;
         }
-        r += fs_.DecimalSeparator;
+        r += fs().DecimalSeparator;
         break;
       case Mask::ExpLetter:
         if (!intWritten) {
@@ -799,20 +899,20 @@ bool SectionRenderer::Number(size_t& pos) {
         break;
       case Mask::Ph:
         if (role[k] == 0) {
-          if (!intWritten) r += FillInteger(intPh, intDigits, grouping, sep, forceDigits);
+          r += IntegerPlaceholder(intIndex++, intPh, intDigits, grouping, sep, forceDigits);
           intWritten = true;
         } else if (role[k] == 1) {
           const size_t i = decIndex++;
           if (i < significantDec || forceDigits) r += static_cast<char16_t>(decDigits[i]);
           else if (m.ch == u'0') r += u'0';
-          else if (m.ch == u'?') r += u' ';
+          else if (m.ch == u'?') r += WidthBlank(u"0");
         } else if (expIndex++ == 0) {
           const int64_t pad = static_cast<int64_t>(expPh.size()) - static_cast<int64_t>(expText.size());
           UString t;
           for (int64_t q = 0; q < pad; ++q) {
             const char16_t ph = expPh[static_cast<size_t>(q)];
             if (ph == u'0') t += u'0';
-            else if (ph == u'?') t += u' ';
+            else if (ph == u'?') t += WidthBlank(u"0");
           }
           r += t + expText;
         }
@@ -841,11 +941,22 @@ UString GeneralText(const TCellValue& v) {
 struct CoreResult {
   TRichString text;
   bool hasDate = false, hasTime = false;
+  TAdaptativeFormats hints;
 };
 
-CoreResult FormatCore(const TCellValue& input, UStringView format, TUIColor& color, bool hideZero, bool dates1904,
+// The marker noncharacters cannot come from outside: they become U+FFFD.
+UString Sanitize(UStringView s) {
+  UString r(s);
+  if (HasMarkerChars(r))
+    for (char16_t& c : r)
+      if (c == kWidthOpen || c == kWidthClose || c == kFillMark) c = 0xFFFD;
+  return r;
+}
+
+CoreResult FormatCore(const TCellValue& input, UStringView rawFormat, TUIColor& color, bool hideZero, bool dates1904,
                       INumberFormatWorkbook* wb) {
   CoreResult res;
+  const UString format = Sanitize(rawFormat);
   const TCellValue value = input.IsFormula() ? TCellValue::FromSingleFormulaValue(input.FormulaResult) : input;
   if (value.IsNumber() && value.Number == 0 && hideZero) return res;
   if (format.empty()) {
@@ -878,9 +989,10 @@ CoreResult FormatCore(const TCellValue& input, UStringView format, TUIColor& col
       return plat::FormatDateTime(longDate ? fs.LongDateFormat : fs.LongTimeFormat, t, fs);
     }
     if (isDate && x < 0 && !dates1904) return kNoSectionText;
-    const UString plain = value.ToString();
+    // The value's text is only needed where a section writes it.
+    const UString plain = text.find(u'@') != UString::npos ? Sanitize(value.ToString()) : UString();
     SectionRenderer r(text, x, suppress, dates1904, wb, color, plain);
-    UString out = r.RenderNumber();
+    UString out = TakeMarkers(r.RenderNumber(), &res.hints);
     res.hasDate = r.HasDate();
     res.hasTime = r.HasTime();
     return out;
@@ -904,10 +1016,10 @@ CoreResult FormatCore(const TCellValue& input, UStringView format, TUIColor& col
       break;
     }
     case TCellValueKind::StringValue: {
-      const UString plain = value.GetAsString();
+      const UString plain = Sanitize(value.GetAsString());
       if (sections.SectionCount() == 4) {
         SectionRenderer r(sections.Section(3).Text, 0, true, dates1904, wb, color, plain);
-        res.text = TRichString(r.RenderText());
+        res.text = TRichString(TakeMarkers(r.RenderText(), &res.hints));
       } else {
         const UString& s0 = sections.Section(0).Text;
         SectionRenderer r(s0, 0, true, dates1904, wb, color, plain);
@@ -1098,6 +1210,18 @@ TRichString TDzvNumberFormat::FormatValueKinds(const TCellValue& value, UStringV
   const CoreResult r = FormatCore(value, format, color, hideZero, dates1904, workbook);
   hasDate = r.hasDate;
   hasTime = r.hasTime;
+  return r.text;
+}
+
+TRichString TDzvNumberFormat::FormatValueDetailed(const TCellValue& value, UStringView format, TUIColor& color,
+                                                  INumberFormatWorkbook* workbook, TAdaptativeFormats& adaptative,
+                                                  bool& hasDate, bool& hasTime) {
+  const bool hideZero = workbook && workbook->GetHideZeroValues();
+  const bool dates1904 = workbook && workbook->GetDates1904();
+  CoreResult r = FormatCore(value, format, color, hideZero, dates1904, workbook);
+  hasDate = r.hasDate;
+  hasTime = r.hasTime;
+  adaptative = std::move(r.hints);
   return r.text;
 }
 

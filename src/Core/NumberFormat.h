@@ -4,6 +4,7 @@
 // cells show, with the colour the format asks for. Formatting never raises.
 
 #include <array>
+#include <vector>
 #include <cstdint>
 
 #include "Core/CellValue.h"
@@ -24,6 +25,20 @@ class INumberFormatWorkbook {
 };
 
 inline constexpr const char16_t* kNoSectionText = u"###################";
+
+// A blank in the rendered text that stands for the width of another text.
+struct TCharAndPos {
+  int32_t Position = 0;
+  plat::UString Text;
+  friend bool operator==(const TCharAndPos&, const TCharAndPos&) = default;
+};
+
+// Layout hints for renderers: the character a "*" repeats to fill the cell,
+// and the blanks that "_x" and unfilled "?" leave, sorted by position.
+struct TAdaptativeFormats {
+  int32_t FillPosition = -1;
+  std::vector<TCharAndPos> WidthPlaceholders;
+};
 
 struct TFormatSection {
   plat::UString Text;
@@ -67,6 +82,9 @@ class TDzvNumberFormat {
                                            INumberFormatWorkbook* workbook);
   static TRichString FormatValueKinds(const TCellValue& value, plat::UStringView format, TUIColor& color,
                                       INumberFormatWorkbook* workbook, bool& hasDate, bool& hasTime);
+  static TRichString FormatValueDetailed(const TCellValue& value, plat::UStringView format, TUIColor& color,
+                                         INumberFormatWorkbook* workbook, TAdaptativeFormats& adaptative,
+                                         bool& hasDate, bool& hasTime);
   // The flag replaces the workbook's hide-zero option.
   static TRichString FormatValueWithZeroFlag(const TCellValue& value, plat::UStringView format, TUIColor& color,
                                              bool hideZero, INumberFormatWorkbook* workbook);

@@ -6,6 +6,7 @@
 #include <random>
 #include <sstream>
 
+#include "Core/LocaleCultures.h"
 #include "Core/NumberFormat.h"
 #include "Core/TestHelpers.h"
 
@@ -159,6 +160,10 @@ TEST(NumberFormat, DigitsScientificAndFractions) {
       {12, u"00000", u"00012"},
       {123.456, u"???.???", u"123.456"},
       {1.5, u"???.???", u"  1.5  "},
+      {123456789, u"000-00-0000", u"123-45-6789"},
+      {1234567, u"(000) 0000", u"(123) 4567"},
+      {12345678901.0, u"0-000", u"12345678-901"},
+      {1234.5, u".00", u"1234.50"},
   };
   for (const auto& c : cases) EXPECT_EQ(Fmt(c.value, c.format), c.text) << plat::ToUtf8(c.format) << " " << c.value;
   double n = 0, d = 0;
@@ -208,6 +213,48 @@ TEST(NumberFormat, DatesAndTimes) {
   TDzvNumberFormat::FormatValueKinds(TCellValue::FromDateTime(plat::EncodeDateTime(2020, 5, 6, 7, 8, 9, 0)),
                                      u"d/m/yy h:mm", color, nullptr, hasDate, hasTime);
   EXPECT_TRUE(hasDate && hasTime);
+}
+
+TEST(NumberFormat, LocaleCodesSwitchNames) {
+  EXPECT_EQ(Fmt(43466, u"[$-407]mmmm yyyy"), u"Januar 2019");
+  EXPECT_EQ(Fmt(43466, u"[$-40C]dddd d mmmm"), u"mardi 1 janvier");
+  EXPECT_EQ(Fmt(43466, u"[$-409]mmmm"), u"January");
+  EXPECT_EQ(Fmt(43466, u"[$-9999]mmmm"), u"January");  // unknown: the user's names stay
+  EXPECT_EQ(Fmt(43466, u"[$-4G7]mmmm"), u"January");   // not hexadecimal
+  EXPECT_EQ(Fmt(43466.75, u"[$-409]h:mm AM/PM"), u"6:00 PM");
+  EXPECT_EQ(LcidToCultureName(0x407), u"de-DE");
+  EXPECT_EQ(LcidToCultureName(0x999), u"");
+}
+
+TEST(NumberFormat, LayoutHints) {
+  auto detailed = [](double v, const char16_t* format, TAdaptativeFormats& hints) {
+    TUIColor color;
+    bool d = false, t = false;
+    return TDzvNumberFormat::FormatValueDetailed(TCellValue::FromNumber(v), format, color, nullptr, hints, d, t)
+        .GetValue();
+  };
+  TAdaptativeFormats h;
+  EXPECT_EQ(detailed(-2, u"0_)", h), u"-2 ");
+  ASSERT_EQ(h.WidthPlaceholders.size(), 1u);
+  EXPECT_EQ(h.WidthPlaceholders[0], (TCharAndPos{2, u")"}));
+  EXPECT_EQ(h.FillPosition, -1);
+  h = TAdaptativeFormats();
+  EXPECT_EQ(detailed(1234, u"_(* #,##0_);_(* (#,##0);_(* \"-\"_)", h), u"  1,234 ");
+  EXPECT_EQ(h.FillPosition, 1);
+  ASSERT_EQ(h.WidthPlaceholders.size(), 2u);
+  EXPECT_EQ(h.WidthPlaceholders[0], (TCharAndPos{0, u"("}));
+  EXPECT_EQ(h.WidthPlaceholders[1], (TCharAndPos{7, u")"}));
+  h = TAdaptativeFormats();
+  EXPECT_EQ(detailed(1.5, u"???.???", h), u"  1.5  ");
+  ASSERT_EQ(h.WidthPlaceholders.size(), 4u);
+  EXPECT_EQ(h.WidthPlaceholders[3], (TCharAndPos{6, u"0"}));
+  h = TAdaptativeFormats();
+  EXPECT_EQ(detailed(0.75, u"h:mm*-", h), u"18:00-");
+  EXPECT_EQ(h.FillPosition, 5);
+  // Noncharacters from outside never pass for layout marks.
+  h = TAdaptativeFormats();
+  EXPECT_EQ(detailed(1, u"0\"\uFDD0\"", h), u"1\uFFFD");
+  EXPECT_TRUE(h.WidthPlaceholders.empty());
 }
 
 TEST(NumberFormat, LocalDateFormats) {
