@@ -22,7 +22,9 @@ void AppendRunIfFontChanged(TRTFRunArray& runs, int32_t position, const TDzvFont
 }
 
 void ApplyThemeTextFont(const TThemeTextFont& f, TDzvFont& font, IDrawingTextWorkbook* workbook) {
-  font.Name = ResolveThemeFontName(f.Typeface, workbook ? workbook->GetThemeFonts() : nullptr);
+  plat::UString name = ResolveThemeFontName(f.Typeface, workbook ? workbook->GetThemeFonts() : nullptr);
+  if (name.empty()) return;  // a theme slot with no font names nothing
+  font.Name = std::move(name);
   font.Scheme = static_cast<TFontScheme>(ThemeFontSchemeOf(f.Typeface));
   font.Family = PitchFamilyToFontFamily(f.PitchFamily);
   font.CharSet = f.CharSet;

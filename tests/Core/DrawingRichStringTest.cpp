@@ -134,6 +134,11 @@ TEST(DrawingRichString, ThemeFontsAndReferences) {
   EXPECT_EQ(styled.GetRun(1).Font.Color, TExcelColor::FromArgb(0xFF008000));
 
   EXPECT_EQ(ResolveThemeFontName(u"+mj-ea", &wb), u"MS Mincho");
+  // Without a theme an East Asian slot names no font: the name stays.
+  TDzvFont f = Tahoma();
+  ApplyDrawingTextAttributes(Props([](auto& p) { p.EastAsian = TThemeTextFont::Create(u"+mn-ea", u"", 0, 128); }), f,
+                             nullptr);
+  EXPECT_EQ(f.Name, u"Tahoma");
   EXPECT_EQ(ResolveThemeFontName(u"+mn-lt", nullptr), u"Calibri");
   EXPECT_EQ(ResolveThemeFontName(u"Arial", &wb), u"Arial");
   EXPECT_EQ(ResolveThemeFontName(u"+mn-xx", &wb), u"+mn-xx");
