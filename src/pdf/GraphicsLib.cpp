@@ -31,6 +31,20 @@ bool TDvxGeneralPDFGraphicsLib::HasGradient() const {
   return f.Kind() == TDvxGraphicsFillKind::gfkGradient && f.ColorTo() != 0 && f.ColorTo() != f.Color();
 }
 
+// ---- rich text ----
+
+int32_t TDvxGeneralPDFGraphicsLib::DrawRichText(const TRectF& ARect, int32_t AColumns, float APadding) {
+  return FPDFRichTextLib ? FPDFRichTextLib->Draw(ARect, AColumns, APadding) : 0;
+}
+
+int32_t TDvxGeneralPDFGraphicsLib::DrawRichText(const std::vector<TRectF>& ARects, float APadding) {
+  return FPDFRichTextLib ? FPDFRichTextLib->Draw(ARects, APadding) : 0;
+}
+
+TRectF TDvxGeneralPDFGraphicsLib::GetRichTextRect(const TRectF& ARect) {
+  return FPDFRichTextLib ? FPDFRichTextLib->GetPlainTextRect(ARect) : TRectF{};
+}
+
 // ---- paths ----
 
 void TDvxGeneralPDFGraphicsLib::UpdatePathRect(TPointF p) {

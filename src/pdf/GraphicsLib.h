@@ -21,6 +21,9 @@ class TDvxGeneralPDFGraphicsLib : public TDvxPDFGraphicsLibBase,
   // ---- IDvxCustomPDFGraphicsExLib ----
   void SetPDFRichTextLib(std::shared_ptr<IDvxCustomPDFRichTextLib> v) override { FPDFRichTextLib = std::move(v); }
   std::shared_ptr<IDvxCustomPDFRichTextLib> GetPDFRichTextLib() const override { return FPDFRichTextLib; }
+  int32_t DrawRichText(const plat::TRectF& ARect, int32_t AColumns, float APadding) override;
+  int32_t DrawRichText(const std::vector<plat::TRectF>& ARects, float APadding) override;
+  plat::TRectF GetRichTextRect(const plat::TRectF& ARect) override;
 
   // ---- IDvxCustomPDFInitializationLib ----
   void SetPDFLib(IDvxCustomPDFLib* APDFLib) override { FPDFLib = APDFLib; }

@@ -257,6 +257,13 @@ class IDvxCustomPDFGraphicsExLib : public virtual IInterface {
   static constexpr std::string_view IID = "{4BA4B9BC-CBD2-4852-BE93-573753A37365}";
   virtual void SetPDFRichTextLib(std::shared_ptr<IDvxCustomPDFRichTextLib> v) = 0;
   virtual std::shared_ptr<IDvxCustomPDFRichTextLib> GetPDFRichTextLib() const = 0;
+  // Lay the rich text library's text out into equal columns of ARect, or
+  // through ARects; the result is the number of characters left over (0
+  // without a rich text library).
+  virtual int32_t DrawRichText(const plat::TRectF& ARect, int32_t AColumns, float APadding) = 0;
+  virtual int32_t DrawRichText(const std::vector<plat::TRectF>& ARects, float APadding) = 0;
+  // The rectangle the rich text library's text takes in ARect (empty without one).
+  virtual plat::TRectF GetRichTextRect(const plat::TRectF& ARect) = 0;
 };
 
 }  // namespace pdf

@@ -270,3 +270,47 @@ TEST(PdfRichText, GeneralLibraryKeepsOnlyItsText) {
   TDvxPDFGraphicsLib holder;
   EXPECT_NE(holder.GetPDFGraphicsExLib()->GetPDFRichTextLib(), nullptr);
 }
+
+namespace {
+// Records what the drawing library hands over and answers with fixed values.
+class RecordingRichTextLib : public TDvxGeneralPDFRichTextLib {
+ public:
+  plat::TRectF GetPlainTextRect(const plat::TRectF& r) override {
+    calls.push_back("rect");
+    lastRect = r;
+    return {1, 2, 3, 4};
+  }
+  int32_t Draw(const plat::TRectF& r, int32_t columns, float padding) override {
+    calls.push_back("columns " + std::to_string(columns) + " " + std::to_string(static_cast<int>(padding)));
+    lastRect = r;
+    return 7;
+  }
+  int32_t Draw(const std::vector<plat::TRectF>& rects, float padding) override {
+    calls.push_back("rects " + std::to_string(rects.size()) + " " + std::to_string(static_cast<int>(padding)));
+    return 9;
+  }
+  std::vector<std::string> calls;
+  plat::TRectF lastRect;
+};
+}  // namespace
+
+TEST(PdfRichText, ExtendedDrawingInterfaceForwardsLayoutToTheRichTextLibrary) {
+  TDvxPDFGraphicsLib holder;
+  IDvxCustomPDFGraphicsExLib& ex = *holder.GetPDFGraphicsExLib();
+  // The general library lays nothing out: everything "fits", nothing is measured.
+  EXPECT_EQ(ex.DrawRichText(plat::TRectF{0, 0, 100, 100}, 2, 5), 0);
+  EXPECT_EQ(ex.DrawRichText(std::vector<plat::TRectF>{{0, 0, 10, 10}}, 0), 0);
+  EXPECT_EQ(ex.GetRichTextRect(plat::TRectF{5, 5, 50, 50}), plat::TRectF());
+
+  auto rich = std::make_shared<RecordingRichTextLib>();
+  ex.SetPDFRichTextLib(rich);
+  EXPECT_EQ(ex.DrawRichText(plat::TRectF{10, 20, 110, 220}, 3, 4), 7);
+  EXPECT_EQ(rich->lastRect, plat::TRectF(10, 20, 110, 220));
+  EXPECT_EQ(ex.DrawRichText(std::vector<plat::TRectF>{{0, 0, 10, 10}, {10, 0, 20, 10}}, 2), 9);
+  EXPECT_EQ(ex.GetRichTextRect(plat::TRectF{5, 6, 50, 60}), plat::TRectF(1, 2, 3, 4));
+  EXPECT_EQ(rich->lastRect, plat::TRectF(5, 6, 50, 60));
+  EXPECT_EQ(rich->calls, (std::vector<std::string>{"columns 3 4", "rects 2 2", "rect"}));
+
+  ex.SetPDFRichTextLib(nullptr);
+  EXPECT_EQ(ex.DrawRichText(plat::TRectF{0, 0, 100, 100}, 1, 0), 0);
+}
