@@ -326,9 +326,11 @@ plat::TRectF TDvxGeneralPDFGraphicsLib::CalculateHTMLText(const UString& AText, 
 // ---- service and holder ----
 
 namespace {
-class TDvxGeneralPDFGraphicsLibService : public IDvxPDFGraphicsLibGeneralService {
+class TDvxGeneralPDFGraphicsLibService : public IDvxPDFGraphicsLibGeneralService, public IDvxPDFGraphicsLibService {
  public:
-  bool SupportsInterface(std::string_view iid) const override { return iid == IDvxPDFGraphicsLibGeneralService::IID; }
+  bool SupportsInterface(std::string_view iid) const override {
+    return iid == IDvxPDFGraphicsLibGeneralService::IID || iid == IDvxPDFGraphicsLibService::IID;
+  }
   // The service keeps no reference to the libraries it makes.
   std::shared_ptr<IInterface> CreatePDFGraphicsLib() override { return std::make_shared<TDvxGeneralPDFGraphicsLib>(); }
 };

@@ -145,4 +145,11 @@ class IDvxPDFGraphicsLibGeneralService : public virtual IInterface {
   virtual std::shared_ptr<IInterface> CreatePDFGraphicsLib() = 0;
 };
 
+// The second interface of the same factory service.
+class IDvxPDFGraphicsLibService : public virtual IInterface {
+ public:
+  static constexpr std::string_view IID = "{033FCA68-4F8F-4916-9B59-67FF54E18BCC}";
+  virtual std::shared_ptr<IInterface> CreatePDFGraphicsLib() = 0;
+};
+
 }  // namespace pdf

@@ -277,4 +277,11 @@ class IDvxPDFLibGeneralService : public virtual IInterface {
   virtual std::shared_ptr<IDvxCustomPDFLib> CreatePDFLib() = 0;
 };
 
+// The second interface of the same factory service.
+class IDvxPDFLibService : public virtual IInterface {
+ public:
+  static constexpr std::string_view IID = "{017EC71B-91BA-4A92-B3B2-67724061A21F}";
+  virtual std::shared_ptr<IDvxCustomPDFLib> CreatePDFLib() = 0;
+};
+
 }  // namespace pdf

@@ -75,6 +75,27 @@ TEST(PdfLibComponent, FactoryKeepsNoWriters) {
   EXPECT_TRUE(weak.expired());
 }
 
+TEST(PdfLibComponent, FactoryServicesAnswerBothOfTheirInterfaces) {
+  InitializePDFServices();
+  TDvxPDFLibPlatformServices& registry = *TDvxPDFLibPlatformServices::Current();
+  auto writers = registry.GetPlatformService(IDvxPDFLibGeneralService::IID);
+  auto writerService = QueryInterface<IDvxPDFLibService>(writers);
+  ASSERT_NE(writerService, nullptr);
+  std::shared_ptr<IDvxCustomPDFLib> writer = writerService->CreatePDFLib();
+  ASSERT_NE(writer, nullptr);
+  writer->BeginDocument(u"");
+  writer->NewPage();
+  EXPECT_NE(writer->EndDocument(false), nullptr);
+
+  auto drawing = registry.GetPlatformService(IDvxPDFGraphicsLibGeneralService::IID);
+  auto drawingService = QueryInterface<IDvxPDFGraphicsLibService>(drawing);
+  ASSERT_NE(drawingService, nullptr);
+  EXPECT_NE(QueryInterface<IDvxCustomPDFGraphicsLib>(drawingService->CreatePDFGraphicsLib()), nullptr);
+  // Only the general identifiers are registration keys.
+  EXPECT_FALSE(registry.SupportsPlatformService(IDvxPDFLibService::IID));
+  EXPECT_FALSE(registry.SupportsPlatformService(IDvxPDFGraphicsLibService::IID));
+}
+
 TEST(PdfLibComponent, GeometryHeaderFooterAndPageNumbers) {
   TDvxPDFLib pdf;
   IDvxCustomPDFLib& w = pdf.PDFLib();
