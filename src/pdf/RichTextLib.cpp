@@ -1,6 +1,20 @@
 #include "pdf/RichTextLib.h"
 
+#include "platform/graphics/Bitmap.h"
+
 namespace pdf {
+
+const TDvxPDFRichTextLibAttributeValue& TDvxGeneralPDFRichTextLib::Defaults() {
+  static const TDvxPDFRichTextLibAttributeValue defaults;
+  return defaults;
+}
+
+void TDvxGeneralPDFRichTextLib::SetBitmapFile(int32_t AStart, int32_t ALength, const plat::UString& AFileName,
+                                              float ALineHeight) {
+  plat::TBitmap picture;
+  picture.LoadFromFile(std::filesystem::path(plat::ToUtf8(AFileName)));
+  SetBitmap(AStart, ALength, picture, ALineHeight);
+}
 
 namespace {
 class TDvxGeneralPDFRichTextLibService : public IDvxPDFRichTextLibService {

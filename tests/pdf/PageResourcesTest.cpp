@@ -292,6 +292,77 @@ TEST(PdfRichText, GeneralLibraryKeepsOnlyItsText) {
   EXPECT_NE(holder.GetPDFGraphicsExLib()->GetPDFRichTextLib(), nullptr);
 }
 
+TEST(PdfRichText, AttributesOfTheGeneralLibraryAreTheDefaults) {
+  auto lib = CreatePDFRichTextLib();
+  ASSERT_NE(lib, nullptr);
+  lib->SetText(u"Some rich text");
+  // Every setter is accepted and has no effect: the getters give the defaults.
+  lib->SetURL(0, 4, u"https://example.com");
+  lib->SetBaselineOffset(0, 4, 3);
+  lib->SetStrokeColor(0, 4, 0xFFFF0000);
+  lib->SetStrokeWidth(0, 4, 2);
+  lib->SetUnderline(0, 4, 1 << static_cast<int>(TDvxPDFRichTextLibUnderlineStyle::usUnderlineStyleDouble));
+  lib->SetUnderlineColor(0, 4, 0xFF00FF00);
+  lib->SetStrikethrough(0, 4, 1 << static_cast<int>(TDvxPDFRichTextLibUnderlineStyle::usUnderlineStyleSingle));
+  lib->SetStrikethroughColor(0, 4, 0xFF0000FF);
+  lib->SetFont(0, 4, u"DejaVu Serif", 20);
+  lib->SetToolTip(0, 4, u"tip");
+  lib->SetFontSize(0, 4, 30);
+  lib->SetBackgroundColor(0, 4, 0xFF123456);
+  lib->SetForegroundColor(0, 4, 0xFF654321);
+  lib->SetBold(0, 4, true);
+  lib->SetItalic(0, 4, true);
+  TDvxPDFRichTextLibParagraphStyle centred;
+  centred.Alignment = TDvxGraphicsTextAlign::gtaCenter;
+  centred.LineSpacing = 4;
+  lib->SetParagraphStyle(0, 4, centred);
+  lib->SetBitmap(0, 1, HalfTransparent());
+
+  EXPECT_EQ(lib->GetURL(0, 4), u"");
+  EXPECT_EQ(lib->GetBaselineOffset(0, 4), 0);
+  EXPECT_EQ(lib->GetStrokeColor(0, 4), 0u);
+  EXPECT_EQ(lib->GetStrokeWidth(0, 4), 0);
+  EXPECT_EQ(lib->GetUnderline(0, 4), 0);
+  EXPECT_EQ(lib->GetUnderlineColor(0, 4), 0u);
+  EXPECT_EQ(lib->GetStrikethrough(0, 4), 0);
+  EXPECT_EQ(lib->GetStrikethroughColor(0, 4), 0u);
+  plat::UString family = u"x", name, tip;
+  float size = 0;
+  lib->GetFont(0, 4, family, name, size);
+  EXPECT_EQ(family, u"");
+  EXPECT_EQ(name, u"Roboto");
+  EXPECT_EQ(size, 12);
+  EXPECT_EQ(lib->GetToolTip(0, 4), u"");
+  EXPECT_EQ(lib->GetFontSize(0, 4), 12);
+  EXPECT_EQ(lib->GetBackgroundColor(0, 4), 0u);
+  EXPECT_EQ(lib->GetForegroundColor(0, 4), 0u);
+  EXPECT_FALSE(lib->GetBold(0, 4));
+  EXPECT_FALSE(lib->GetItalic(0, 4));
+  TDvxPDFRichTextLibParagraphStyle style = lib->GetParagraphStyle(0, 4);
+  EXPECT_EQ(style.Alignment, TDvxGraphicsTextAlign::gtaLeading);
+  EXPECT_EQ(style.LineSpacing, 0);
+  EXPECT_EQ(style.LineBreakMode, TDvxPDFGraphicsLibLineBreakMode::bmLineBreakModeWordWrap);
+  EXPECT_EQ(lib->GetText(), u"Some rich text");
+
+  TDvxPDFRichTextLibAttributeValue values;
+  values.Bold = true;
+  values.FontName = u"Other";
+  values.FontSize = 3;
+  values.URL = u"u";
+  lib->InitializeValues(values);
+  EXPECT_FALSE(values.Bold);
+  EXPECT_EQ(values.FontName, u"Roboto");
+  EXPECT_EQ(values.FontSize, 12);
+  EXPECT_EQ(values.URL, u"");
+  EXPECT_EQ(values.Bitmap, nullptr);
+
+  // A picture file is loaded first: a missing one fails, a readable one is accepted.
+  TempDir dir;
+  EXPECT_THROW(lib->SetBitmapFile(0, 1, plat::FromUtf8(dir.File("missing.png").string())), plat::Exception);
+  HalfTransparent().SaveToFile(dir.File("p.png"));
+  EXPECT_NO_THROW(lib->SetBitmapFile(0, 1, plat::FromUtf8(dir.File("p.png").string())));
+}
+
 namespace {
 // Records what the drawing library hands over and answers with fixed values.
 class RecordingRichTextLib : public TDvxGeneralPDFRichTextLib {
