@@ -326,13 +326,11 @@ plat::TRectF TDvxGeneralPDFGraphicsLib::CalculateHTMLText(const UString& AText, 
 // ---- service and holder ----
 
 namespace {
-class TDvxGeneralPDFGraphicsLibService : public IDvxPDFGraphicsLibGeneralService, public IDvxPDFGraphicsLibService {
- public:
-  bool SupportsInterface(std::string_view iid) const override {
-    return iid == IDvxPDFGraphicsLibGeneralService::IID || iid == IDvxPDFGraphicsLibService::IID;
+class TDvxGeneralPDFGraphicsLibService : public TDvxPDFGraphicsLibFactoryService {
+ protected:
+  std::shared_ptr<IInterface> DoCreatePDFGraphicsLib() override {
+    return std::make_shared<TDvxGeneralPDFGraphicsLib>();
   }
-  // The service keeps no reference to the libraries it makes.
-  std::shared_ptr<IInterface> CreatePDFGraphicsLib() override { return std::make_shared<TDvxGeneralPDFGraphicsLib>(); }
 };
 std::shared_ptr<IInterface>& GraphicsLibService() {
   static std::shared_ptr<IInterface> service;

@@ -152,4 +152,17 @@ class IDvxPDFGraphicsLibService : public virtual IInterface {
   virtual std::shared_ptr<IInterface> CreatePDFGraphicsLib() = 0;
 };
 
+// Base of the drawing-library factory services: both interfaces create
+// through DoCreatePDFGraphicsLib. The service keeps no reference to what it makes.
+class TDvxPDFGraphicsLibFactoryService : public IDvxPDFGraphicsLibGeneralService, public IDvxPDFGraphicsLibService {
+ public:
+  bool SupportsInterface(std::string_view iid) const override {
+    return iid == IDvxPDFGraphicsLibGeneralService::IID || iid == IDvxPDFGraphicsLibService::IID;
+  }
+  std::shared_ptr<IInterface> CreatePDFGraphicsLib() final { return DoCreatePDFGraphicsLib(); }
+
+ protected:
+  virtual std::shared_ptr<IInterface> DoCreatePDFGraphicsLib() = 0;
+};
+
 }  // namespace pdf

@@ -284,4 +284,17 @@ class IDvxPDFLibService : public virtual IInterface {
   virtual std::shared_ptr<IDvxCustomPDFLib> CreatePDFLib() = 0;
 };
 
+// Base of the writer factory services: both interfaces create through
+// DoCreatePDFLib. The service keeps no reference to the writers it makes.
+class TDvxPDFLibFactoryService : public IDvxPDFLibGeneralService, public IDvxPDFLibService {
+ public:
+  bool SupportsInterface(std::string_view iid) const override {
+    return iid == IDvxPDFLibGeneralService::IID || iid == IDvxPDFLibService::IID;
+  }
+  std::shared_ptr<IDvxCustomPDFLib> CreatePDFLib() final { return DoCreatePDFLib(); }
+
+ protected:
+  virtual std::shared_ptr<IDvxCustomPDFLib> DoCreatePDFLib() = 0;
+};
+
 }  // namespace pdf

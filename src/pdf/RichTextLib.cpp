@@ -17,11 +17,9 @@ void TDvxGeneralPDFRichTextLib::SetBitmapFile(int32_t AStart, int32_t ALength, c
 }
 
 namespace {
-class TDvxGeneralPDFRichTextLibService : public IDvxPDFRichTextLibService {
- public:
-  bool SupportsInterface(std::string_view iid) const override { return iid == IDvxPDFRichTextLibService::IID; }
-  // The service keeps no reference to the libraries it makes.
-  std::shared_ptr<IDvxCustomPDFRichTextLib> CreatePDFRichTextLib() override {
+class TDvxGeneralPDFRichTextLibService : public TDvxPDFRichTextLibFactoryService {
+ protected:
+  std::shared_ptr<IDvxCustomPDFRichTextLib> DoCreatePDFRichTextLib() override {
     return std::make_shared<TDvxGeneralPDFRichTextLib>();
   }
 };

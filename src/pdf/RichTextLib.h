@@ -125,6 +125,17 @@ class IDvxPDFRichTextLibService : public virtual IInterface {
   virtual std::shared_ptr<IDvxCustomPDFRichTextLib> CreatePDFRichTextLib() = 0;
 };
 
+// Base of the rich text factory services: creates through
+// DoCreatePDFRichTextLib and keeps no reference to what it makes.
+class TDvxPDFRichTextLibFactoryService : public IDvxPDFRichTextLibService {
+ public:
+  bool SupportsInterface(std::string_view iid) const override { return iid == IDvxPDFRichTextLibService::IID; }
+  std::shared_ptr<IDvxCustomPDFRichTextLib> CreatePDFRichTextLib() final { return DoCreatePDFRichTextLib(); }
+
+ protected:
+  virtual std::shared_ptr<IDvxCustomPDFRichTextLib> DoCreatePDFRichTextLib() = 0;
+};
+
 class TDvxGeneralPDFRichTextLib : public IDvxCustomPDFRichTextLib {
  public:
   bool SupportsInterface(std::string_view iid) const override { return iid == IID; }

@@ -3,6 +3,7 @@
 #include <regex>
 
 #include "pdf/BitmapContainer.h"
+#include "pdf/GeneralPDFLib.h"
 #include "pdf/PDFLib.h"
 #include "pdf/PdfTools.h"
 #include "pdf/ResourceObjects.h"
@@ -73,6 +74,62 @@ TEST(PdfLibComponent, FactoryKeepsNoWriters) {
     weak = writer;
   }
   EXPECT_TRUE(weak.expired());
+}
+
+namespace {
+// Factories of other implementations derive from the base services and
+// supply only the creating step.
+struct CountingWriterFactory : TDvxPDFLibFactoryService {
+  int made = 0;
+  std::shared_ptr<IDvxCustomPDFLib> DoCreatePDFLib() override {
+    ++made;
+    return std::make_shared<TDvxGeneralPDFLib>();
+  }
+};
+struct CountingDrawingFactory : TDvxPDFGraphicsLibFactoryService {
+  int made = 0;
+  std::shared_ptr<IInterface> DoCreatePDFGraphicsLib() override {
+    ++made;
+    return std::make_shared<TDvxGeneralPDFGraphicsLib>();
+  }
+};
+struct CountingRichTextFactory : TDvxPDFRichTextLibFactoryService {
+  int made = 0;
+  std::shared_ptr<IDvxCustomPDFRichTextLib> DoCreatePDFRichTextLib() override {
+    ++made;
+    return std::make_shared<TDvxGeneralPDFRichTextLib>();
+  }
+};
+}  // namespace
+
+TEST(PdfLibComponent, FactoryBasesCreateThroughTheirCreatingStepAndKeepNothing) {
+  auto writers = std::make_shared<CountingWriterFactory>();
+  std::shared_ptr<IInterface> service = writers;
+  std::weak_ptr<IDvxCustomPDFLib> first;
+  {
+    auto a = QueryInterface<IDvxPDFLibGeneralService>(service)->CreatePDFLib();
+    auto b = QueryInterface<IDvxPDFLibService>(service)->CreatePDFLib();
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(a, b);
+    first = a;
+  }
+  EXPECT_EQ(writers->made, 2);
+  EXPECT_TRUE(first.expired());
+
+  auto drawing = std::make_shared<CountingDrawingFactory>();
+  service = drawing;
+  EXPECT_NE(QueryInterface<IDvxCustomPDFGraphicsLib>(
+                QueryInterface<IDvxPDFGraphicsLibGeneralService>(service)->CreatePDFGraphicsLib()),
+            nullptr);
+  EXPECT_NE(QueryInterface<IDvxPDFGraphicsLibService>(service)->CreatePDFGraphicsLib(), nullptr);
+  EXPECT_EQ(drawing->made, 2);
+
+  auto rich = std::make_shared<CountingRichTextFactory>();
+  service = rich;
+  EXPECT_NE(QueryInterface<IDvxPDFRichTextLibService>(service)->CreatePDFRichTextLib(), nullptr);
+  EXPECT_EQ(rich->made, 1);
+  EXPECT_FALSE(service->SupportsInterface(IDvxPDFLibGeneralService::IID));
 }
 
 TEST(PdfLibComponent, FactoryServicesAnswerBothOfTheirInterfaces) {
