@@ -358,8 +358,9 @@ TDvxCustomPDFGraphicsLib::TDvxCustomPDFGraphicsLib(bool) {
   FPDFGraphicsLib = QueryInterface<IDvxCustomPDFGraphicsLib>(lib);
   FPDFGraphicsExLib = QueryInterface<IDvxCustomPDFGraphicsExLib>(lib);
   FPDFInitializationLib = QueryInterface<IDvxCustomPDFInitializationLib>(lib);
-  FPDFRichTextLib = CreatePDFRichTextLib();
-  if (FPDFGraphicsExLib && FPDFRichTextLib) FPDFGraphicsExLib->SetPDFRichTextLib(FPDFRichTextLib);
+  FPDFRichTextLib = std::make_unique<TDvxPDFRichTextLib>();
+  if (FPDFGraphicsExLib && FPDFRichTextLib->GetPDFRichTextLib())
+    FPDFGraphicsExLib->SetPDFRichTextLib(FPDFRichTextLib->GetPDFRichTextLib());
 }
 
 TDvxCustomPDFGraphicsLib::~TDvxCustomPDFGraphicsLib() = default;

@@ -162,6 +162,8 @@ class TDvxGeneralPDFGraphicsLib : public TDvxPDFGraphicsLibBase,
   bool FAllowHTMLImageFiles = false;
 };
 
+class TDvxPDFRichTextLib;
+
 // The holder through which a PDF component owns one drawing library.
 class TDvxCustomPDFGraphicsLib {
  public:
@@ -178,7 +180,7 @@ class TDvxCustomPDFGraphicsLib {
   std::shared_ptr<IDvxCustomPDFGraphicsLib> FPDFGraphicsLib;
   std::shared_ptr<IDvxCustomPDFGraphicsExLib> FPDFGraphicsExLib;
   std::shared_ptr<IDvxCustomPDFInitializationLib> FPDFInitializationLib;
-  std::shared_ptr<IDvxCustomPDFRichTextLib> FPDFRichTextLib;
+  std::unique_ptr<TDvxPDFRichTextLib> FPDFRichTextLib;
 };
 
 class TDvxPDFGraphicsLib : public TDvxCustomPDFGraphicsLib {

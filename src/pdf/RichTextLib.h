@@ -201,6 +201,23 @@ class TDvxGeneralPDFRichTextLib : public IDvxCustomPDFRichTextLib {
 
 // A new rich text library from the registered service, or nullptr.
 std::shared_ptr<IDvxCustomPDFRichTextLib> CreatePDFRichTextLib();
+
+// The holder through which an owner keeps one rich text library: obtained
+// from the registered service at construction (empty when none is
+// registered), released with the holder.
+class TDvxCustomPDFRichTextLib {
+ public:
+  TDvxCustomPDFRichTextLib() : FPDFRichTextLib(CreatePDFRichTextLib()) {}
+  virtual ~TDvxCustomPDFRichTextLib() = default;
+  TDvxCustomPDFRichTextLib(const TDvxCustomPDFRichTextLib&) = delete;
+  TDvxCustomPDFRichTextLib& operator=(const TDvxCustomPDFRichTextLib&) = delete;
+  std::shared_ptr<IDvxCustomPDFRichTextLib> GetPDFRichTextLib() const { return FPDFRichTextLib; }
+
+ private:
+  std::shared_ptr<IDvxCustomPDFRichTextLib> FPDFRichTextLib;
+};
+
+class TDvxPDFRichTextLib : public TDvxCustomPDFRichTextLib {};
 void RegisterPDFRichTextLibGeneralService();
 void UnRegisterPDFRichTextLibGeneralService();
 

@@ -347,6 +347,19 @@ TEST(PdfRichText, GeneralLibraryKeepsOnlyItsText) {
   EXPECT_EQ(lib->GetText(), u"");
   TDvxPDFGraphicsLib holder;
   EXPECT_NE(holder.GetPDFGraphicsExLib()->GetPDFRichTextLib(), nullptr);
+
+  // Each holder has a library of its own, released with the holder.
+  std::weak_ptr<IDvxCustomPDFRichTextLib> weak;
+  {
+    TDvxPDFRichTextLib a, b;
+    ASSERT_NE(a.GetPDFRichTextLib(), nullptr);
+    EXPECT_NE(a.GetPDFRichTextLib(), b.GetPDFRichTextLib());
+    a.GetPDFRichTextLib()->SetText(u"kept");
+    EXPECT_EQ(a.GetPDFRichTextLib()->GetText(), u"kept");
+    EXPECT_EQ(b.GetPDFRichTextLib()->GetText(), u"");
+    weak = a.GetPDFRichTextLib();
+  }
+  EXPECT_TRUE(weak.expired());
 }
 
 TEST(PdfRichText, AttributesOfTheGeneralLibraryAreTheDefaults) {
