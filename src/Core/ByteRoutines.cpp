@@ -126,6 +126,23 @@ TBytes DoubleToBytes(double v) {
   return ToBytes(u);
 }
 
+namespace {
+template <typename T>
+std::vector<T> FirstElements(std::span<const T> source, int64_t lastIndex) {
+  if (lastIndex < 0) return {};
+  if (lastIndex >= static_cast<int64_t>(source.size())) RangeError();
+  return std::vector<T>(source.begin(), source.begin() + lastIndex + 1);
+}
+}  // namespace
+
+std::vector<int32_t> IntsFromMemory(std::span<const int32_t> source, int64_t lastIndex) {
+  return FirstElements(source, lastIndex);
+}
+
+std::vector<plat::UString> StringsFromArray(std::span<const plat::UString> source, int64_t lastIndex) {
+  return FirstElements(source, lastIndex);
+}
+
 bool ByteArraysEqual(std::span<const uint8_t> a, std::span<const uint8_t> b) {
   return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
 }

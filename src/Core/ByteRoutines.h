@@ -68,6 +68,10 @@ inline TBytes BytesFromMemoryCount(const uint8_t* memory, int64_t count) {
 inline TBytes BytesFromMemory(const uint8_t* memory, int64_t lastIndex) {
   return BytesFromMemoryCount(memory, lastIndex + 1);
 }
+// Copy the first lastIndex + 1 elements of an array (none when lastIndex < 0);
+// an array shorter than that raises ERangeError.
+std::vector<int32_t> IntsFromMemory(std::span<const int32_t> source, int64_t lastIndex);
+std::vector<plat::UString> StringsFromArray(std::span<const plat::UString> source, int64_t lastIndex);
 inline void CreateByteArray(int64_t length, TBytes& variable) { variable.assign(static_cast<size_t>(length), 0); }
 
 bool ByteArraysEqual(std::span<const uint8_t> a, std::span<const uint8_t> b);

@@ -21,6 +21,7 @@ class ISheetLookup {
   virtual ISheetLookup* GetLinkedFile(const plat::UString& name) = 0;
   // The name of a 1-based sheet index.
   virtual plat::UString GetSheetName(int32_t index) = 0;
+  virtual int32_t GetSheetCount() = 0;
 };
 
 // The same record serves 0-based model ranges and 1-based API ranges.

@@ -439,7 +439,11 @@ class Matcher {
         return Literal(fmt.substr(i - 1, 1));
       case u'T':
         i = runEnd;
-        return runEnd == fmt.size() || Literal(u"T");
+        if (runEnd < fmt.size()) return Literal(u"T");
+        // The end of a date part: the "T" that may stand before its time
+        // part (2019-04-03T10:20) is taken when the text has it.
+        if (!strict_) Literal(u"T");
+        return true;
       case u' ':
         i = runEnd;
         if (!strict_) return true;  // blanks were skipped already

@@ -410,6 +410,17 @@ UString DzvGetCondFmtMessage(int32_t index) { return LoadText(kCondFmtMessages, 
 
 void DzvRaiseCondFmtError(int32_t index) { throw EDudoZovException(DzvGetCondFmtMessage(index)); }
 
+UString DzvParamName(int32_t index) {
+  static constexpr const char16_t* kNames[] = {
+      u"ActiveSheet",  u"SheetFrom",   u"SheetDest",      u"SheetCount",      u"CellMergedIndex",
+      u"NamedRangeIndex", u"ImageIndex", u"ObjectIndex",  u"CommentIndex",    u"SourceSheet",
+      u"HyperLinkIndex", u"OutlineLevel", u"IgnoreCase",  u"AutoShapeIndex",  u"ChartIndex",
+      u"SeriesIndex",  u"ConditionalFormatIndex", u"PercentOfUsedSheet", u"Level", u"PageScale",
+      u"DataValidationIndex", u"FormatIndex", u"NumberOfThreads", u"Index", u"FirstSheetVisible",
+      u"ScreenScaling", u"Position"};
+  return index >= 0 && index < static_cast<int32_t>(std::size(kNames)) ? UString(kNames[index]) : UString();
+}
+
 const UString& BoolArgText(bool value) { return Tables().tokens[value ? 1 : 2]; }
 
 bool IsFormulaErrorCode(int32_t code) {

@@ -44,6 +44,10 @@ plat::UString FormatMessageArgs(plat::UStringView text, TArgs args);
 plat::UString FormatMessageArgsInvariant(plat::UStringView text, TArgs args);
 plat::UString FormatMessageText(plat::UStringView text, TArgs args, bool invariant);
 
+// The argument names that argument errors quote: 0 "ActiveSheet" ..
+// 26 "Position"; "" for other indexes.
+plat::UString DzvParamName(int32_t index);
+
 // "TRUE" or "FALSE".
 const plat::UString& BoolArgText(bool value);
 

@@ -404,9 +404,12 @@ bool TFormulaValue::IsInlineOrSingleArray(TFormulaValueKind k) const {
 bool TFormulaValue::IsSingle() const { return !HasArray() || Is1x1(); }
 
 bool TFormulaValue::Equals(const TFormulaValue& o) const {
-  // Kinds first: an inline value never equals an array value, whichever side
-  // it stands on.
-  if (IsInline() || o.IsInline()) return Kind == o.Kind && Number == o.Number;
+  // Kinds first, so the comparison is symmetric: an inline value equals only
+  // an inline value of its kind, except that the empty value and an empty
+  // array ([[Empty]] or none) are equal whichever side they stand on.
+  if (IsInline() && o.IsInline()) return Kind == o.Kind && Number == o.Number;
+  if (IsInline()) return Kind == 0 && o.IsEmpty();
+  if (o.IsInline()) return o.Kind == 0 && IsEmpty();
   const bool a = HasArray(), b = o.HasArray();
   if (a && b) {
     if (Array->size() != o.Array->size() || (*Array)[0].size() != (*o.Array)[0].size()) return false;

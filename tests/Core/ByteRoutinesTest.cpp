@@ -64,6 +64,17 @@ TEST(ByteRoutines, Copies) {
   EXPECT_THROW(BytesCopyAll(src, dst), plat::ERangeError);
 }
 
+TEST(ByteRoutines, ArraysFromMemory) {
+  const int32_t ints[] = {7, -8, 9};
+  EXPECT_EQ(IntsFromMemory(ints, 1), (std::vector<int32_t>{7, -8}));
+  EXPECT_TRUE(IntsFromMemory(ints, -1).empty());
+  EXPECT_THROW(IntsFromMemory(ints, 3), plat::ERangeError);
+  const std::vector<plat::UString> strings{u"a", u"b"};
+  EXPECT_EQ(StringsFromArray(strings, 1), strings);
+  EXPECT_THROW(StringsFromArray(strings, 2), plat::ERangeError);
+  EXPECT_EQ(BytesFromMemory(reinterpret_cast<const uint8_t*>("xyz"), 1), (TBytes{'x', 'y'}));
+}
+
 TEST(ByteRoutines, ComparisonsAndBits) {
   const TBytes a{0x00, 0xFF}, b{0x00, 0x00, 0x00};
   EXPECT_EQ(CompareByteArraysByLength(a.data(), 2, b.data(), 3), -1);

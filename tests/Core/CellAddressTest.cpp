@@ -146,6 +146,7 @@ class FakeWorkbook : public ISheetLookup {
   }
   ISheetLookup* GetLinkedFile(const plat::UString& name) override { return name == u"Other.xlsx" ? linked : nullptr; }
   plat::UString GetSheetName(int32_t) override { return u""; }
+  int32_t GetSheetCount() override { return static_cast<int32_t>(sheets.size()); }
 };
 
 TEST(CellRange, RangeTexts) {

@@ -60,6 +60,10 @@ TEST(DateTimeText, LenientForms) {
       {u"10:20:30.25", &mdy, EncodeTime(10, 20, 30, 250)},
       {u"12:05 AM", &mdy, EncodeTime(0, 5, 0, 0)},
       {u"2019\u5E744\u67083\u65E5", &mdy, EncodeDate(2019, 4, 3)},
+      {u"2019-04-03 10:20:30", &mdy, EncodeDateTime(2019, 4, 3, 10, 20, 30, 0)},
+      {u"2019-04-03T10:20:30", &mdy, EncodeDateTime(2019, 4, 3, 10, 20, 30, 0)},
+      {u"2019/4/3T10:20", &dmy, EncodeDateTime(2019, 4, 3, 10, 20, 0, 0)},
+      {u"2019-04-03T", &mdy, EncodeDate(2019, 4, 3)},
   };
   for (const auto& c : cases) EXPECT_NEAR(Parse(c.text, *c.s), c.expected, 1e-9) << plat::ToUtf8(c.text);
   plat::TDateTime v = 0;

@@ -18,6 +18,7 @@ class OneSheetBook : public ISheetLookup {
   int32_t GetSheetIndex(const plat::UString&, bool) override { return 1; }
   ISheetLookup* GetLinkedFile(const plat::UString&) override { return nullptr; }
   plat::UString GetSheetName(int32_t) override { return u"S"; }
+  int32_t GetSheetCount() override { return 1; }
 };
 
 TEST(FormulaValue, InlineAndStoredKinds) {
@@ -88,6 +89,12 @@ TEST(FormulaValue, EqualityIsSymmetric) {
   EXPECT_FALSE(five == emptyArray);
   EXPECT_TRUE(emptyArray == TFormulaValue::FromArray(nullptr));
   EXPECT_TRUE(TFormulaValue::FromArray(nullptr) == emptyArray);
+  // [[Empty]] and the cleared value are equal, in both directions.
+  const TFormulaValue cleared = TFormulaValue::Clear();
+  EXPECT_TRUE(emptyArray == cleared);
+  EXPECT_TRUE(cleared == emptyArray);
+  EXPECT_FALSE(TFormulaValue::MissingArg() == emptyArray);
+  EXPECT_FALSE(TFormulaValue::FromString(u"x") == cleared);
   TFormulaValue x1 = TFormulaValue::CreateArray(1, 2), x2 = TFormulaValue::CreateArray(1, 2);
   x1.SetElement(0, 1, TSingleFormulaValue::FromString(u"a"));
   EXPECT_FALSE(x1 == x2);

@@ -81,9 +81,24 @@ void TNamespaceStack::GetDeclarations(plat::UString& out, std::vector<plat::UStr
       out += e.Key;
     }
     out += u" = \"";
-    out += e.Value;
+    AppendEscapedAttributeValue(out, e.Value);
     out += u'"';
     declaredKeys.push_back(e.Key);
+  }
+}
+
+void AppendEscapedAttributeValue(plat::UString& out, plat::UStringView value) {
+  for (char16_t c : value) {
+    switch (c) {
+      case u'&': out += u"&amp;"; break;
+      case u'<': out += u"&lt;"; break;
+      case u'>': out += u"&gt;"; break;
+      case u'"': out += u"&quot;"; break;
+      case u'\t': out += u"&#x9;"; break;
+      case u'\n': out += u"&#xA;"; break;
+      case u'\r': out += u"&#xD;"; break;
+      default: out += c;
+    }
   }
 }
 

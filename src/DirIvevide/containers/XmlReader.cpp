@@ -498,7 +498,7 @@ plat::UString TXmlReader::ReadOuterXml() {
     out += u" xmlns:";
     out += prefix;
     out += u"=\"";
-    out += uriText;
+    AppendEscapedAttributeValue(out, uriText);
     out += u'"';
     declared.emplace_back(prefix);
   };

@@ -184,6 +184,14 @@ TEST(XmlReader, InnerAndOuterXml) {
             u" y:k = \"v&amp;&#xA;\" xml:space = \"preserve\"><z:c n:q='1'>t</z:c></x:a>");
   EXPECT_EQ(r.Name(), u"after");
 
+  // Namespace URIs holding markup characters are written back escaped, so the
+  // copied element is well-formed XML again.
+  auto s3 = StreamOf("<r xmlns:u='urn:a&amp;b&quot;c'><u:a xmlns:v='x&lt;y'><v:b/></u:a></r>");
+  TXmlReader r3(s3);
+  r3.NextTag();
+  r3.NextTag();
+  EXPECT_EQ(r3.ReadOuterXml(), u"<u:a xmlns:v = \"x&lt;y\" xmlns:u=\"urn:a&amp;b&quot;c\"><v:b/></u:a>");
+
   auto s2 = StreamOf("<r><a k='1'><b>x</b><!-- c --></a><next/></r>");
   TXmlReader r2(s2);
   r2.NextTag();
