@@ -87,6 +87,7 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   void SetPageSize(TPageSize size);
   void SetLineSpacing(int32_t spacing);
   virtual void RefreshAll();
+  void RepaintWhole() override;
   void UpdateScrollRange() override;
   int32_t LeftOffset() const { return PageMargin.Horizontal + 2; }
   int32_t TopOffset() const { return PageMargin.Vertical + 2; }

@@ -43,6 +43,28 @@ void TDvxRichEditorBase::DoChange() {
   if (OnChange && !suspendChange_) OnChange();
 }
 
+void TDvxRichEditorBase::DoMergeField(const UString& mergeName, UString& mergeValue, bool& doMerge) {
+  if (FOnMergeField) FOnMergeField(*this, mergeName, mergeValue, doMerge);
+}
+
+void TDvxRichEditorBase::RepaintIfModified() {
+  if (modificationCount_ == repaintedModification_) return;
+  repaintedModification_ = modificationCount_;
+  RepaintWhole();
+}
+
+void TDvxRichEditorBase::Assign(const TDvxRichEditorBase& source) {
+  HighlightColor = source.HighlightColor;
+  HighlightTextColor = source.HighlightTextColor;
+  SelectionColor = source.SelectionColor;
+  SelectionTextColor = source.SelectionTextColor;
+  URLColor = source.URLColor;
+  PageWidth = source.PageWidth;
+  PageHeight = source.PageHeight;
+  TabSize = source.TabSize;
+  BulletSpacing = source.BulletSpacing;
+}
+
 void TDvxRichEditorBase::DoCaretChanged() {
   if (OnCaretChanged) OnCaretChanged();
   if (OnToolBarUpdate) OnToolBarUpdate();

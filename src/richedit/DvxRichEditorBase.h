@@ -33,6 +33,11 @@ enum class TTextEncoding { Ansi, UTF8, UTF16LE };
 // (var AWord, var Error) of the word-correction events.
 using TCorrectWordEvent = std::function<void(plat::UString& word, bool& error)>;
 using TEnterWordEvent = std::function<void(const plat::UString& word)>;
+// (Sender, MergeName, var MergeValue, var DoMerge) of the merge-field handler.
+class TDvxRichEditorBase;
+using TMergeFieldEvent =
+    std::function<void(TDvxRichEditorBase& sender, const plat::UString& mergeName, plat::UString& mergeValue,
+                       bool& doMerge)>;
 
 // The word around a position: its text, how many of its characters stand
 // before the position, and where it starts and ends.
@@ -52,6 +57,9 @@ class TDvxRichEditorBase {
   virtual ~TDvxRichEditorBase();
   TDvxRichEditorBase(const TDvxRichEditorBase&) = delete;
   TDvxRichEditorBase& operator=(const TDvxRichEditorBase&) = delete;
+  // Copies the display settings of another editor (colours, page size, tab
+  // size, bullet spacing), nothing of its document.
+  virtual void Assign(const TDvxRichEditorBase& source);
 
   // ---- document and list primitives
   TContext& Context() { return context_; }
@@ -185,6 +193,15 @@ class TDvxRichEditorBase {
   // The selection with its ends in document order.
   TSelection OrderedSelection() const;
   void AppendLineBreak();
+  // Where painting last put the selection's ends and the caret.
+  virtual plat::TPoint GetSelectionFromXY() const { return Selection.FromXY; }
+  virtual plat::TPoint GetSelectionToXY() const { return Selection.ToXY; }
+  virtual plat::TPoint GetCaretXY() const { return Caret.XY; }
+  virtual int32_t GetCaretHeight() const { return Caret.LH; }
+  void ShowSelection() {}
+  void ShowTree() {}
+  // Repaints the whole document once when it changed since the last call.
+  virtual void RepaintIfModified();
   static bool IsDelimiter(char16_t c);
   virtual bool IsWordSeparator(char16_t c) const;
   static int32_t FirstDelimiterPos(UStringView s);
@@ -339,6 +356,11 @@ class TDvxRichEditorBase {
   virtual void DoChange();
   virtual void DoCaretChanged();
   virtual void DoSelectionChanged();
+  // Asks the merge-field handler for the value of a field.
+  virtual void DoMergeField(const UString& mergeName, UString& mergeValue, bool& doMerge);
+  TMergeFieldEvent FOnMergeField;
+  // A repaint of every line, not only the visible ones.
+  virtual void RepaintWhole() { Refresh(); }
   virtual void UpdateScrollRange() {}
   virtual void Refresh() {}
   virtual TSize MeasureBullet(const TBulletElement* bullet, UStringView text);
@@ -406,6 +428,7 @@ class TDvxRichEditorBase {
   TREElement* lastElement_ = nullptr;
   int32_t updateCount_ = 0;
   int32_t modificationCount_ = 0;
+  int32_t repaintedModification_ = 0;
   std::vector<std::unique_ptr<TContext>> undoList_;
   int32_t undoIndex_ = -1;
   bool undoArmed_ = true;

@@ -489,6 +489,13 @@ void TDvxRichEditor::RefreshAll() {
   ScrollToCaret();
 }
 
+void TDvxRichEditor::RepaintWhole() {
+  clip_ = false;
+  RunLines(nullptr);
+  Refresh();
+  clip_ = true;
+}
+
 void TDvxRichEditor::Refresh() {
   if (OnRepaint) OnRepaint();
 }

@@ -198,3 +198,33 @@ TEST(EditorLayout, AWidthTooNarrowForAnyTextEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EditorLayout, RepaintIfModifiedPlacesEveryLineOncePerChange) {
+  // A document far taller than the control: only a repaint without clipping
+  // gives the last line its position.
+  LayoutEditor ed(200, 40);
+  int repaints = 0;
+  ed.OnRepaint = [&] { ++repaints; };
+  TREElement* last = nullptr;
+  for (int i = 0; i < 30; ++i) {
+    last = ed.AddText(u"line");
+    ed.AddLineBreak();
+  }
+  last->XY = {-1, -1};
+  ed.RepaintIfModified();
+  EXPECT_EQ(repaints, 1);
+  EXPECT_EQ(last->XY.X, ed.LeftOffset());
+  EXPECT_GT(last->XY.Y, 200);
+
+  // Nothing changed since: no repaint.
+  ed.RepaintIfModified();
+  EXPECT_EQ(repaints, 1);
+  ed.AddText(u"more");
+  const int afterEdit = repaints;
+  ed.RepaintIfModified();
+  EXPECT_EQ(repaints, afterEdit + 1);
+}
+
+}  // namespace
