@@ -88,6 +88,10 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   void SetLineSpacing(int32_t spacing);
   virtual void RefreshAll();
   void RepaintWhole() override;
+  void SetScrollLeft(double x) override;
+  void SetScrollTop(double y) override;
+  void KeepCaretVisible(UStringView typed) override;
+  void KeepBreakVisible() override;
   void UpdateScrollRange() override;
   int32_t LeftOffset() const { return PageMargin.Horizontal + 2; }
   int32_t TopOffset() const { return PageMargin.Vertical + 2; }

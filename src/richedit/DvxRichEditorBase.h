@@ -363,6 +363,14 @@ class TDvxRichEditorBase {
   virtual void RepaintWhole() { Refresh(); }
   virtual void UpdateScrollRange() {}
   virtual void Refresh() {}
+  // The view's scroll position; the control moves its scroll bars.
+  virtual void SetScrollLeft(double x) { ScrollLeft = x; }
+  virtual void SetScrollTop(double y) { ScrollTop = y; }
+  // After typing `typed`: scrolls so that the caret, as the last paint
+  // placed it, stays in view. After a paragraph break: scrolls down a line
+  // when the caret stood near the bottom of the view.
+  virtual void KeepCaretVisible(UStringView /*typed*/) {}
+  virtual void KeepBreakVisible() {}
   virtual TSize MeasureBullet(const TBulletElement* bullet, UStringView text);
   // The one-character glyph of the glyph bullet types, U+0000 otherwise.
   static UString BulletGlyph(TBulletType t);

@@ -489,6 +489,42 @@ void TDvxRichEditor::RefreshAll() {
   ScrollToCaret();
 }
 
+void TDvxRichEditor::SetScrollLeft(double x) {
+  scroller_.SetHorizontalPosition(RoundInt(x));
+  SyncClientArea();
+}
+
+void TDvxRichEditor::SetScrollTop(double y) {
+  scroller_.SetVerticalPosition(RoundInt(y));
+  SyncClientArea();
+}
+
+void TDvxRichEditor::KeepCaretVisible(UStringView typed) {
+  TREElement* e = Caret.Element;
+  if (!e) return;
+  const int32_t width = MeasureElement(e, typed).Width;
+  if (e->XY.X + width >= AvailableWidth()) UpdateScrollRange();
+  const plat::TPoint view = scroller_.TopLeft();
+  const int32_t clientWidth = static_cast<int32_t>(scroller_.GetClientWidth());
+  if (Caret.XY.X + width > view.X + clientWidth) scroller_.SetHorizontalPosition(Caret.XY.X + width - clientWidth);
+  else if (Caret.XY.X < view.X) scroller_.SetHorizontalPosition(Caret.XY.X);
+  const int32_t clientHeight = static_cast<int32_t>(scroller_.GetClientHeight());
+  if (Caret.XY.Y - view.Y > clientHeight - Caret.LH - scroller_.HorizontalScrollBarHeight()) {
+    UpdateScrollRange();
+    scroller_.LineDown(Caret.LH);
+  }
+  SyncClientArea();
+}
+
+void TDvxRichEditor::KeepBreakVisible() {
+  const int32_t clientHeight = static_cast<int32_t>(scroller_.GetClientHeight());
+  if (Caret.XY.Y - scroller_.TopLeft().Y > clientHeight - Caret.LH - 20) {
+    UpdateScrollRange();
+    scroller_.LineDown(Caret.LH);
+    SyncClientArea();
+  }
+}
+
 void TDvxRichEditor::RepaintWhole() {
   clip_ = false;
   RunLines(nullptr);

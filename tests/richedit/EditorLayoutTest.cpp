@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/graphics/TextMeasurer.h"
+#include "platform/rtl/Stream.h"
 #include "richedit/DvxRichEditor.h"
 
 using namespace richedit;
@@ -225,6 +226,127 @@ TEST(EditorLayout, RepaintIfModifiedPlacesEveryLineOncePerChange) {
   const int afterEdit = repaints;
   ed.RepaintIfModified();
   EXPECT_EQ(repaints, afterEdit + 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Twenty lines of "line" in a 200 x 100 control: 18-pixel lines from y = 2.
+void FillLines(LayoutEditor& ed, std::vector<TREElement*>* runs = nullptr) {
+  for (int i = 0; i < 20; ++i) {
+    TREElement* r = ed.AddText(u"line");
+    if (runs) runs->push_back(r);
+    ed.AddLineBreak();
+  }
+}
+
+// Words that fill lines of a 600-pixel page, wider than the control.
+plat::UString WideLine() {
+  plat::UString s;
+  for (int i = 0; i < 50; ++i) s += u"abcd ";
+  return s;
+}
+
+TEST(EditorLayout, TypingNearTheBottomScrollsDownALine) {
+  struct Case {
+    int32_t caretY;
+    int32_t expectedTop;
+  } cases[] = {
+      {92, 18},  // 92 > 100 - 18: the line is cut by the bottom edge
+      {74, 0},   // still wholly in view
+  };
+  for (const auto& c : cases) {
+    LayoutEditor ed(200, 100);
+    std::vector<TREElement*> runs;
+    FillLines(ed, &runs);
+    ASSERT_FALSE(ed.Scroller().HorizontalScrollBar()->Visible);
+    ed.Caret.Element = runs[5];
+    ed.Caret.SetCharIndex(4);
+    ed.CaretToSelection();
+    ed.Caret.XY = {42, c.caretY};  // where the last paint put it
+    ed.Caret.LH = 18;
+    ed.InsertChar(u'x');
+    EXPECT_EQ(ed.Scroller().TopLeft().Y, c.expectedTop) << c.caretY;
+    EXPECT_EQ(ed.ScrollTop, c.expectedTop);
+  }
+}
+
+TEST(EditorLayout, TypingPastTheRightEdgeScrollsSideways) {
+  LayoutEditor ed(200, 100);
+  ed.SetPageWidth(600);
+  TREElement* run = ed.AddText(WideLine());
+  ed.Layout();
+  ASSERT_TRUE(ed.Scroller().HorizontalScrollBar()->Visible);
+  ed.Caret.Element = run;
+  ed.Caret.SetCharIndex(4);
+  ed.CaretToSelection();
+  ed.Caret.XY = {250, 2};
+  ed.Caret.LH = 18;
+  ed.InsertChar(u'x');  // 10 pixels wide
+  EXPECT_EQ(ed.Scroller().TopLeft().X, 250 + 10 - static_cast<int32_t>(ed.GetClientWidth()));
+  // Back to a caret left of the view: the view starts at the caret.
+  ed.Caret.XY = {20, 2};
+  ed.InsertChar(u'y');
+  EXPECT_EQ(ed.Scroller().TopLeft().X, 20);
+}
+
+TEST(EditorLayout, AParagraphBreakNearTheBottomScrollsDownALine) {
+  struct Case {
+    int32_t caretY;
+    int32_t expectedTop;
+  } cases[] = {
+      {70, 18},  // 70 > 100 - 18 - 20
+      {60, 0},
+  };
+  for (const auto& c : cases) {
+    LayoutEditor ed(200, 100);
+    std::vector<TREElement*> runs;
+    FillLines(ed, &runs);
+    ed.Caret.Element = runs[4];
+    ed.Caret.SetCharIndex(2);
+    ed.CaretToSelection();
+    ed.Caret.XY = {22, c.caretY};
+    ed.Caret.LH = 18;
+    ed.BreakParagraph();
+    EXPECT_EQ(ed.Scroller().TopLeft().Y, c.expectedTop) << c.caretY;
+  }
+}
+
+TEST(EditorLayout, LoadingAStreamRestoresItsScrollPosition) {
+  LayoutEditor source(200, 100);
+  FillLines(source);
+  source.Scroller().SetVerticalPosition(54);
+  plat::TMemoryStream m;
+  source.SaveToStream(m);
+
+  LayoutEditor target(200, 100);
+  m.SetPosition(0);
+  target.LoadFromStream(m);
+  EXPECT_EQ(target.Scroller().TopLeft().Y, 54);
+  EXPECT_EQ(target.ScrollTop, 54);
+
+  // Opening a file overrides the stored position with the top-left corner.
+  const std::string path = ::testing::TempDir() + "/scrolled.rte";
+  source.SaveToFile(path);
+  LayoutEditor opened(200, 100);
+  opened.Scroller().SetVerticalPosition(30);
+  opened.LoadFromFile(path);
+  EXPECT_EQ(opened.Scroller().TopLeft().Y, 0);
+}
+
+TEST(EditorLayout, AParagraphBreakScrollsSidewaysToTheNewLinesIndent) {
+  LayoutEditor ed(200, 100);
+  ed.SetPageWidth(600);
+  TREElement* run = ed.AddText(WideLine());
+  run->Indent = 120;
+  ed.Layout();
+  ASSERT_TRUE(ed.Scroller().HorizontalScrollBar()->Visible);
+  ed.Caret.Element = run;
+  ed.Caret.SetCharIndex(2);
+  ed.CaretToSelection();
+  ed.BreakParagraph();
+  EXPECT_EQ(ed.Scroller().TopLeft().X, 120);
 }
 
 }  // namespace
