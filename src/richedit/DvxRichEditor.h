@@ -79,7 +79,7 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   // ---- layout
   int32_t ContentHeight();
   int32_t LineCount() const;
-  void ScrollToCaret();
+  void ScrollToCaret() override;
   void ScrollToBegin();
   void ScrollToEnd();
   void SetPageWidth(int32_t width);

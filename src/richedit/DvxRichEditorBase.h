@@ -183,6 +183,9 @@ class TDvxRichEditorBase {
   void GotoLineEnd();
   void GotoTextBegin();
   void GotoTextEnd();
+  // Scrolls the view so that the caret's line is at its top (the control
+  // lays the document out for it).
+  virtual void ScrollToCaret() {}
   UString WordAtCaret();
   UString SelectWordAtCaret();
   void GetWordAndIndexAtCaret(UString& value, int32_t& index, bool spaceOnly);

@@ -244,6 +244,7 @@ void TDvxRichEditorBase::GotoTextBegin() {
   if (IsEmpty()) return;
   SetCaret(FirstElement(), 0);
   CaretToSelection();
+  ScrollToCaret();
   Refresh();
 }
 
@@ -251,6 +252,7 @@ void TDvxRichEditorBase::GotoTextEnd() {
   if (IsEmpty()) return;
   SetCaret(LastElement(), LastElement()->TextLength());
   CaretToSelection();
+  ScrollToCaret();
   Refresh();
 }
 

@@ -350,3 +350,21 @@ TEST(EditorLayout, AParagraphBreakScrollsSidewaysToTheNewLinesIndent) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EditorLayout, GoingToTheTextEndOrBeginScrollsToTheCaret) {
+  LayoutEditor ed(200, 100);
+  FillLines(ed);
+  ed.GotoTextEnd();
+  EXPECT_EQ(ed.Caret.Element, ed.LastElement());
+  const int32_t top = ed.Scroller().TopLeft().Y;
+  EXPECT_GT(top, 0);
+  EXPECT_GE(ed.Caret.XY.Y, top);  // the caret's line is in view
+  EXPECT_LE(ed.Caret.XY.Y + 18, top + 100);
+  ed.GotoTextBegin();
+  EXPECT_EQ(ed.Caret.Element, ed.FirstElement());
+  EXPECT_EQ(ed.Scroller().TopLeft().Y, 0);
+}
+
+}  // namespace
