@@ -319,7 +319,7 @@ class TDvxRichEditorBase {
 
   TFont Font;  // the editor font
   plat::TAlphaColor FontColor = 0xFF000000u;
-  plat::TAlphaColor Color = 0;  // background
+  plat::TAlphaColor Color = 0xFFFFFFFFu;  // background
   TAlignment CurrentAlignment = TAlignment::taLeftJustify;
   TTextBaseLine CurrentBaseline = TTextBaseLine::tbRegular;
   bool TypingAttributesChanged = false;

@@ -132,6 +132,11 @@ TEST_F(FixedView, CaretColourOverASelection) {
   ed.Selection.FromElement = ed.Selection.ToElement = run;
   ed.Selection.FromChar = 1;
   ed.Selection.ToChar = 5;
+  // With the defaults the selection text is white like the page, so the
+  // caret turns black.
+  ed.PaintImage();
+  EXPECT_EQ(ed.Caret.Color, 0xFF000000u);
+  ed.SelectionTextColor = 0xFFFFFF00u;
   ed.PaintImage();
   EXPECT_EQ(ed.Caret.Color, ed.SelectionTextColor);
   EXPECT_EQ(ed.Caret.XY, (plat::TPoint{2 + 30, 2}));

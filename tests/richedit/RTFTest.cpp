@@ -125,6 +125,19 @@ TEST(RTFWriter, EmptyDocumentAndTextConversion) {
   one.RTFEngine().SaveToStream(nullptr);
 }
 
+TEST(RTFWriter, AFreshEditorWritesTheWhitePageBehindEveryRun) {
+  // The editor's background starts white, so every run without a background
+  // of its own writes the white entry again.
+  TDvxRichEditorBase ed;
+  ed.Font = TFont{u"Arial", 10, TFontStyles::None};
+  ed.AddText(u"a");
+  ed.AddText(u"b")->Font.Style = TFontStyles::fsBold;
+  EXPECT_EQ(U8(ed.ContentAsRTF()),
+            R"({\rtf1\ansi\ansicpg1252\deff0\deflang1033{\fonttbl{\f0\fnil Arial;}})"
+            R"({\colortbl \red0\green0\blue0;\red255\green255\blue255;}\viewkind4\uc1\f0\cf0\f0\fs20)"
+            R"(\chshdng0\chcbpat1 a\b\chshdng0\chcbpat1 b\par})");
+}
+
 TEST(RTFWriter, PictureSizesKeepTheirProportions) {
   struct Case {
     int w, h;
