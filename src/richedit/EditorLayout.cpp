@@ -41,6 +41,8 @@ plat::TFont ToPlatFont(const TFont& font) {
 
 TDvxRichEditor::TDvxRichEditor(plat::ITextMeasurer* measurer)
     : scroller_(*this), textMeasurer_(measurer ? measurer : &plat::DefaultTextMeasurer()) {
+  // The control's font, which new text takes, starts at 14.
+  Font.Size = scroller_.Font().Size;
   measureFont_ = ToPlatFont(Font);
   SetMeasurer(&bridge_);
   PageMargin.OnChange = [this] { Refresh(); };

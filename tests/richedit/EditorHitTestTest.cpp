@@ -14,6 +14,7 @@ struct FixedView : ::testing::Test {
   plat::TFixedTextMeasurer measurer{10, 1.5f};
   ViewEditor ed{&measurer};
   bool selected = false;
+  void SetUp() override { ed.Font.Size = 12; }
 
   void Click(int x, int y) {
     ed.PaintImage();  // positions come from the last paint

@@ -12,6 +12,7 @@ namespace {
 class LayoutEditor : public TDvxRichEditor {
  public:
   explicit LayoutEditor(float width = 400, float height = 300) : TDvxRichEditor(&measurer) {
+    Font.Size = 12;
     SetSize(width, height);
   }
   using TDvxRichEditor::CalcContentSize;
@@ -201,6 +202,12 @@ TEST(EditorLayout, AWidthTooNarrowForAnyTextEnds) {
 }  // namespace
 
 namespace {
+
+TEST(EditorLayout, TheControlsFontStartsAtFourteen) {
+  TDvxRichEditor ed(nullptr);
+  EXPECT_EQ(ed.Font.Size, 14);
+  EXPECT_EQ(ed.AddText(u"x")->Font.Size, 14);
+}
 
 TEST(EditorLayout, RepaintIfModifiedPlacesEveryLineOncePerChange) {
   // A document far taller than the control: only a repaint without clipping
