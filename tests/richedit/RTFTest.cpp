@@ -419,3 +419,25 @@ TEST(RTFReader, HugeScaleFactorsStayBounded) {
   const plat::TBitmap& b = *doc.ElementTable[0].Bitmap;
   EXPECT_LE(static_cast<int64_t>(b.Width()) * b.Height(), 16ll * 1024 * 1024);
 }
+
+TEST(RTFReader, AnImportLeavesTheSelectionTypeAtDefaultEvenWhenNothingCame) {
+  // After an import, formatting with the caret inside a word no longer
+  // widens to the word, also when the RTF held nothing to import.
+  for (const char16_t* rtf : {u"", u"no group", u"{\\rtf1 }"}) {
+    TDvxRichEditorBase ed;
+    Prepared(ed);
+    TREElement* run = ed.AddText(u"hello");
+    ed.InsertAsRTF(rtf);
+    EXPECT_EQ(ed.SelectionType, TSelectionType::stDefault) << U8(rtf);
+    PutCaret(ed, ed.FirstElement(), 2);
+    ed.SetSelectionBold(true);
+    // The word is cut at the caret and only the empty piece there is bold.
+    for (const auto& e : ed.Elements()) {
+      if (!e->Text.empty()) {
+        EXPECT_FALSE(HasStyle(e->Font.Style, TFontStyles::fsBold)) << U8(rtf);
+      }
+    }
+    EXPECT_FALSE(HasStyle(run->Font.Style, TFontStyles::fsBold));
+    EXPECT_EQ(ed.PlainText(), u"hello");
+  }
+}
