@@ -27,6 +27,8 @@ std::unique_ptr<T> SizedGraphic(int32_t width, int32_t height, UStringView name)
 
 TDvxRichEditorBase::TDvxRichEditorBase() {
   Selection.OnChange = [this] { DoSelectionChanged(); };
+  // A new caret index repaints (the caret moves or goes).
+  Caret.OnChange = [this] { Refresh(); };
 }
 
 TDvxRichEditorBase::~TDvxRichEditorBase() = default;

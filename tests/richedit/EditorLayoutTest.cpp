@@ -203,6 +203,20 @@ TEST(EditorLayout, AWidthTooNarrowForAnyTextEnds) {
 
 namespace {
 
+TEST(EditorLayout, ClearingTheCaretRepaints) {
+  LayoutEditor ed;
+  TREElement* run = ed.AddText(u"abc");
+  ed.Caret.Element = run;
+  ed.Caret.SetCharIndex(2);
+  int repaints = 0;
+  ed.OnRepaint = [&] { ++repaints; };
+  ed.ClearCaret();
+  EXPECT_EQ(ed.Caret.Element, nullptr);
+  EXPECT_EQ(repaints, 1);
+  ed.ClearCaret();  // the index is 0 already: no change, no repaint
+  EXPECT_EQ(repaints, 1);
+}
+
 TEST(EditorLayout, TheControlsFontStartsAtFourteen) {
   TDvxRichEditor ed(nullptr);
   EXPECT_EQ(ed.Font.Size, 14);
@@ -213,13 +227,13 @@ TEST(EditorLayout, RepaintIfModifiedPlacesEveryLineOncePerChange) {
   // A document far taller than the control: only a repaint without clipping
   // gives the last line its position.
   LayoutEditor ed(200, 40);
-  int repaints = 0;
-  ed.OnRepaint = [&] { ++repaints; };
   TREElement* last = nullptr;
   for (int i = 0; i < 30; ++i) {
     last = ed.AddText(u"line");
     ed.AddLineBreak();
   }
+  int repaints = 0;
+  ed.OnRepaint = [&] { ++repaints; };
   last->XY = {-1, -1};
   ed.RepaintIfModified();
   EXPECT_EQ(repaints, 1);
