@@ -131,8 +131,6 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   // Moves one end of the selection to a control point (a touch handle):
   // the start with leftSel, else the end; x, y receive that end's point.
   virtual void UpdateSelectionPoint(bool leftSel, int32_t& x, int32_t& y);
-  // Repositions the touch selection handles; the control fills it.
-  virtual void UpdateSelectionPoints() {}
   bool IsEmoticon(UStringView name) const override { return Emoticons.count(UString(name)) != 0; }
   TSize EmoticonSize(UStringView name) const override;
 

@@ -205,6 +205,8 @@ class TDvxRichEditorBase {
   void ShowTree() {}
   // Repaints the whole document once when it changed since the last call.
   virtual void RepaintIfModified();
+  // Repositions the touch selection handles; the control fills it.
+  virtual void UpdateSelectionPoints() {}
   static bool IsDelimiter(char16_t c);
   virtual bool IsWordSeparator(char16_t c) const;
   static int32_t FirstDelimiterPos(UStringView s);

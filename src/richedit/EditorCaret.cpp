@@ -54,6 +54,7 @@ void TDvxRichEditorBase::ClearSelection() {
   Selection.SetToElement(nullptr);
   Selection.SetFromChar(0);
   Selection.SetToChar(0);
+  UpdateSelectionPoints();
 }
 
 void TDvxRichEditorBase::UnSelect() {

@@ -217,6 +217,18 @@ TEST(EditorLayout, ClearingTheCaretRepaints) {
   EXPECT_EQ(repaints, 1);
 }
 
+TEST(EditorLayout, ClearingTheSelectionUpdatesTheTouchHandles) {
+  struct HandleEditor : LayoutEditor {
+    int updates = 0;
+    void UpdateSelectionPoints() override { ++updates; }
+  } ed;
+  TREElement* run = ed.AddText(u"abc");
+  ed.SelectElement(run);
+  ed.ClearSelection();
+  EXPECT_EQ(ed.Selection.FromElement, nullptr);
+  EXPECT_EQ(ed.updates, 1);
+}
+
 TEST(EditorLayout, TheControlsFontStartsAtFourteen) {
   TDvxRichEditor ed(nullptr);
   EXPECT_EQ(ed.Font.Size, 14);
