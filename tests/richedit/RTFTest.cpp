@@ -3,6 +3,7 @@
 #include <random>
 
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Canvas.h"
 #include "platform/rtl/BinaryIO.h"
 #include "platform/rtl/Exception.h"
 #include "richedit/DvxRichEditorBase.h"
@@ -440,4 +441,30 @@ TEST(RTFReader, AnImportLeavesTheSelectionTypeAtDefaultEvenWhenNothingCame) {
     EXPECT_FALSE(HasStyle(run->Font.Style, TFontStyles::fsBold));
     EXPECT_EQ(ed.PlainText(), u"hello");
   }
+}
+
+TEST(RTFWriter, TextAlignmentsAndTheBufferPieces) {
+  struct Case {
+    plat::TTextAlign align;
+    const char* word;
+  } cases[] = {{plat::TTextAlign::Center, "\\qc"}, {plat::TTextAlign::Leading, "\\ql"}, {plat::TTextAlign::Trailing, "\\qr"}};
+  for (const auto& c : cases) {
+    TRTFEngine engine;
+    engine.AddHAlignment(c.align);  // the first token follows a line end
+    engine.AddText(u"x");
+    UString body, fonts, colours;
+    engine.GetBuffer(body, fonts, colours);
+    EXPECT_EQ(U8(body), std::string("\\pard") + c.word + " x");
+  }
+  TRTFEngine engine;
+  engine.AddFontName(u"Arial");
+  engine.AddForeColor(0xFF102030u);
+  engine.AddText(u"y");
+  UString body, fonts, colours;
+  engine.GetBuffer(body, fonts, colours);
+  EXPECT_EQ(U8(body), "\\f0\\cf0 y");
+  EXPECT_EQ(U8(fonts), "{\\fonttbl{\\f0\\fnil Arial;}}");
+  EXPECT_EQ(U8(colours), "{\\colortbl \\red16\\green32\\blue48;}");
+  EXPECT_EQ(U8(engine.GetText()), "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033" + U8(fonts) + U8(colours) +
+                                      "\\viewkind4\\uc1" + U8(body) + "\\par}");
 }
