@@ -363,6 +363,9 @@ void TDvxRichEditor::DrawDragCaret(plat::TCanvas& canvas) {
 }
 
 void TDvxRichEditor::PaintBackground(plat::TCanvas& canvas) {
+  // The editor's Color is the control's: a change of it (a background set
+  // with nothing selected, a loaded document) colours the page.
+  if (scroller_.Color() != Color) scroller_.SetColor(Color);
   const float h = static_cast<float>(PageMargin.Horizontal);
   const plat::TRectF r{h, static_cast<float>(PageMargin.Vertical), scroller_.GetClientWidth() - 1 - h,
                        scroller_.GetClientHeight() - 1};

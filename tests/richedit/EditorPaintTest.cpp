@@ -145,6 +145,19 @@ TEST(EditorPaint, AMissingNamedPictureShowsARedCross) {
   EXPECT_TRUE(IsReddish(b.Pixel(x + 37, y + 12)) || IsReddish(b.Pixel(x + 37, y + 11)));
 }
 
+TEST(EditorPaint, ThePageTakesTheEditorsBackgroundColour) {
+  plat::TFixedTextMeasurer measurer;
+  ViewEditor ed(&measurer, 200, 60);
+  EXPECT_EQ(ed.Color, 0xFFFFFFFFu);
+  TREElement* run = ed.AddText(u"a");
+  ed.Caret.Element = run;
+  ed.Caret.SetCharIndex(1);
+  ed.CaretToSelection();
+  ed.SetSelectionBkColor(0xFFFF0000u);  // nothing selected: the whole background
+  const plat::TBitmap b = ed.PaintImage();
+  EXPECT_EQ(b.Pixel(100, 40), 0xFFFF0000u);
+}
+
 TEST(EditorPaint, ReadOnlyDrawsNoCaret) {
   plat::TFixedTextMeasurer measurer;
   ViewEditor ed(&measurer, 200, 60);
