@@ -290,9 +290,7 @@ void TDvxRichEditor::DrawGraphic(plat::TCanvas& canvas, TCustomGraphicElement* e
     }
   } else if (auto* picture = dynamic_cast<TPictureElement*>(e)) {
     bitmap = &picture->Picture();
-    if (!bitmap->IsEmpty() &&
-        (picture->PictureWidth() != bitmap->Width() || picture->PictureHeight() != bitmap->Height()))
-      intoRect = true;
+    if (picture->PictureWidth() > 0 && picture->PictureHeight() > 0) intoRect = true;
   }
   if (bitmap && !bitmap->IsEmpty()) {
     const plat::TRectF source{0, 0, static_cast<float>(bitmap->Width()), static_cast<float>(bitmap->Height())};
