@@ -5,6 +5,7 @@
 #include <set>
 
 #include "pdf/GeneralPDFLib.h"
+#include "pdf/PDFText.h"
 #include "platform/fonts/FontSubset.h"
 
 namespace pdf {
@@ -197,8 +198,7 @@ void TDvxGeneralPDFLibFont::Write() {
   TDvxPDFGraphicsLibOutputWriter& out = lib.Output();
   lib.OpenStream(this);
   lib.WriteObjectHeader(this);
-  std::string name = plat::ToUtf8(Name);
-  std::string s = "/Type/Font/BaseFont/" + name;
+  std::string s = "/Type/Font/BaseFont/" + PDFNameText(plat::ToUtf8(Name));
   s += Unicode ? "/Subtype/Type0/Encoding/Identity-H" : "/Subtype/TrueType/Encoding/WinAnsiEncoding";
   if (FontDescriptor && !Unicode) s += "/FontDescriptor " + std::to_string(FontDescriptor->Number()) + " 0 R";
   s += "/Name" + RefName();
@@ -230,11 +230,11 @@ void TDvxGeneralPDFLibFontDescriptor::Write() {
   lib.OpenStream(this);
   lib.WriteObjectHeader(this);
   const TDvxGeneralPDFLibFont& f = *FFont;
-  std::string s = "/Type/FontDescriptor/FontName/" + plat::ToUtf8(f.Name) + "/Ascent " + std::to_string(f.Ascent) +
-                  "/CapHeight " + std::to_string(f.CapHeight) + "/Descent " + std::to_string(f.Descent) +
-                  "/ItalicAngle " + std::to_string(f.ItalicAngle) + "/StemV 87/Flags 32/MissingWidth 600/FontBBox[" +
-                  std::to_string(f.BoxLeft) + " " + std::to_string(f.BoxBottom) + " " + std::to_string(f.BoxRight) +
-                  " " + std::to_string(f.BoxTop) + "]";
+  std::string s = "/Type/FontDescriptor/FontName/" + PDFNameText(plat::ToUtf8(f.Name));
+  s += "/Ascent " + std::to_string(f.Ascent) + "/CapHeight " + std::to_string(f.CapHeight) + "/Descent " +
+       std::to_string(f.Descent) + "/ItalicAngle " + std::to_string(f.ItalicAngle) +
+       "/StemV 87/Flags 32/MissingWidth 600/FontBBox[" + std::to_string(f.BoxLeft) + " " +
+       std::to_string(f.BoxBottom) + " " + std::to_string(f.BoxRight) + " " + std::to_string(f.BoxTop) + "]";
   if (f.FontFile) s += "/FontFile2 " + std::to_string(f.FontFile->Number()) + " 0 R";
   lib.Output().WriteAscii(s);
   lib.WriteObjectEnd();
@@ -259,7 +259,7 @@ void TDvxGeneralPDFLibFontDescendant::Write() {
   const TDvxGeneralPDFLibFont& f = *FFont;
   std::string s = "/Type/Font/Subtype/CIDFontType2";
   if (lib.GetPDFStandard() == TDvxPDFLibStandard::pdfA1) s += "/CIDToGIDMap/Identity";
-  s += "/BaseFont/" + plat::ToUtf8(f.Name) +
+  s += "/BaseFont/" + PDFNameText(plat::ToUtf8(f.Name)) +
        "/CIDSystemInfo<</Supplement 0/Ordering(Identity)/Registry(Adobe)>>/DW 600/W[";
   std::string widths;
   std::set<uint16_t> glyphs;

@@ -592,11 +592,9 @@ void TDvxGeneralPDFLib::DoAfterDrawFooter(int32_t p, const UString& t, const pla
 // ---- factory service ----
 
 namespace {
-class TDvxGeneralPDFLibService : public IDvxPDFLibGeneralService {
- public:
-  bool SupportsInterface(std::string_view iid) const override { return iid == IDvxPDFLibGeneralService::IID; }
-  // The service keeps no reference to the writers it makes.
-  std::shared_ptr<IDvxCustomPDFLib> CreatePDFLib() override { return std::make_shared<TDvxGeneralPDFLib>(); }
+class TDvxGeneralPDFLibService : public TDvxPDFLibFactoryService {
+ protected:
+  std::shared_ptr<IDvxCustomPDFLib> DoCreatePDFLib() override { return std::make_shared<TDvxGeneralPDFLib>(); }
 };
 std::shared_ptr<IInterface>& PDFLibService() {
   static std::shared_ptr<IInterface> service;

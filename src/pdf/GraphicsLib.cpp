@@ -31,6 +31,20 @@ bool TDvxGeneralPDFGraphicsLib::HasGradient() const {
   return f.Kind() == TDvxGraphicsFillKind::gfkGradient && f.ColorTo() != 0 && f.ColorTo() != f.Color();
 }
 
+// ---- rich text ----
+
+int32_t TDvxGeneralPDFGraphicsLib::DrawRichText(const TRectF& ARect, int32_t AColumns, float APadding) {
+  return FPDFRichTextLib ? FPDFRichTextLib->Draw(ARect, AColumns, APadding) : 0;
+}
+
+int32_t TDvxGeneralPDFGraphicsLib::DrawRichText(const std::vector<TRectF>& ARects, float APadding) {
+  return FPDFRichTextLib ? FPDFRichTextLib->Draw(ARects, APadding) : 0;
+}
+
+TRectF TDvxGeneralPDFGraphicsLib::GetRichTextRect(const TRectF& ARect) {
+  return FPDFRichTextLib ? FPDFRichTextLib->GetPlainTextRect(ARect) : TRectF{};
+}
+
 // ---- paths ----
 
 void TDvxGeneralPDFGraphicsLib::UpdatePathRect(TPointF p) {
@@ -312,11 +326,11 @@ plat::TRectF TDvxGeneralPDFGraphicsLib::CalculateHTMLText(const UString& AText, 
 // ---- service and holder ----
 
 namespace {
-class TDvxGeneralPDFGraphicsLibService : public IDvxPDFGraphicsLibGeneralService {
- public:
-  bool SupportsInterface(std::string_view iid) const override { return iid == IDvxPDFGraphicsLibGeneralService::IID; }
-  // The service keeps no reference to the libraries it makes.
-  std::shared_ptr<IInterface> CreatePDFGraphicsLib() override { return std::make_shared<TDvxGeneralPDFGraphicsLib>(); }
+class TDvxGeneralPDFGraphicsLibService : public TDvxPDFGraphicsLibFactoryService {
+ protected:
+  std::shared_ptr<IInterface> DoCreatePDFGraphicsLib() override {
+    return std::make_shared<TDvxGeneralPDFGraphicsLib>();
+  }
 };
 std::shared_ptr<IInterface>& GraphicsLibService() {
   static std::shared_ptr<IInterface> service;
@@ -344,8 +358,9 @@ TDvxCustomPDFGraphicsLib::TDvxCustomPDFGraphicsLib(bool) {
   FPDFGraphicsLib = QueryInterface<IDvxCustomPDFGraphicsLib>(lib);
   FPDFGraphicsExLib = QueryInterface<IDvxCustomPDFGraphicsExLib>(lib);
   FPDFInitializationLib = QueryInterface<IDvxCustomPDFInitializationLib>(lib);
-  FPDFRichTextLib = CreatePDFRichTextLib();
-  if (FPDFGraphicsExLib && FPDFRichTextLib) FPDFGraphicsExLib->SetPDFRichTextLib(FPDFRichTextLib);
+  FPDFRichTextLib = std::make_unique<TDvxPDFRichTextLib>();
+  if (FPDFGraphicsExLib && FPDFRichTextLib->GetPDFRichTextLib())
+    FPDFGraphicsExLib->SetPDFRichTextLib(FPDFRichTextLib->GetPDFRichTextLib());
 }
 
 TDvxCustomPDFGraphicsLib::~TDvxCustomPDFGraphicsLib() = default;

@@ -21,6 +21,9 @@ class TDvxGeneralPDFGraphicsLib : public TDvxPDFGraphicsLibBase,
   // ---- IDvxCustomPDFGraphicsExLib ----
   void SetPDFRichTextLib(std::shared_ptr<IDvxCustomPDFRichTextLib> v) override { FPDFRichTextLib = std::move(v); }
   std::shared_ptr<IDvxCustomPDFRichTextLib> GetPDFRichTextLib() const override { return FPDFRichTextLib; }
+  int32_t DrawRichText(const plat::TRectF& ARect, int32_t AColumns, float APadding) override;
+  int32_t DrawRichText(const std::vector<plat::TRectF>& ARects, float APadding) override;
+  plat::TRectF GetRichTextRect(const plat::TRectF& ARect) override;
 
   // ---- IDvxCustomPDFInitializationLib ----
   void SetPDFLib(IDvxCustomPDFLib* APDFLib) override { FPDFLib = APDFLib; }
@@ -159,6 +162,8 @@ class TDvxGeneralPDFGraphicsLib : public TDvxPDFGraphicsLibBase,
   bool FAllowHTMLImageFiles = false;
 };
 
+class TDvxPDFRichTextLib;
+
 // The holder through which a PDF component owns one drawing library.
 class TDvxCustomPDFGraphicsLib {
  public:
@@ -175,7 +180,7 @@ class TDvxCustomPDFGraphicsLib {
   std::shared_ptr<IDvxCustomPDFGraphicsLib> FPDFGraphicsLib;
   std::shared_ptr<IDvxCustomPDFGraphicsExLib> FPDFGraphicsExLib;
   std::shared_ptr<IDvxCustomPDFInitializationLib> FPDFInitializationLib;
-  std::shared_ptr<IDvxCustomPDFRichTextLib> FPDFRichTextLib;
+  std::unique_ptr<TDvxPDFRichTextLib> FPDFRichTextLib;
 };
 
 class TDvxPDFGraphicsLib : public TDvxCustomPDFGraphicsLib {

@@ -145,4 +145,24 @@ class IDvxPDFGraphicsLibGeneralService : public virtual IInterface {
   virtual std::shared_ptr<IInterface> CreatePDFGraphicsLib() = 0;
 };
 
+// The second interface of the same factory service.
+class IDvxPDFGraphicsLibService : public virtual IInterface {
+ public:
+  static constexpr std::string_view IID = "{033FCA68-4F8F-4916-9B59-67FF54E18BCC}";
+  virtual std::shared_ptr<IInterface> CreatePDFGraphicsLib() = 0;
+};
+
+// Base of the drawing-library factory services: both interfaces create
+// through DoCreatePDFGraphicsLib. The service keeps no reference to what it makes.
+class TDvxPDFGraphicsLibFactoryService : public IDvxPDFGraphicsLibGeneralService, public IDvxPDFGraphicsLibService {
+ public:
+  bool SupportsInterface(std::string_view iid) const override {
+    return iid == IDvxPDFGraphicsLibGeneralService::IID || iid == IDvxPDFGraphicsLibService::IID;
+  }
+  std::shared_ptr<IInterface> CreatePDFGraphicsLib() final { return DoCreatePDFGraphicsLib(); }
+
+ protected:
+  virtual std::shared_ptr<IInterface> DoCreatePDFGraphicsLib() = 0;
+};
+
 }  // namespace pdf

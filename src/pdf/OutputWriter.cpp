@@ -55,7 +55,7 @@ std::unique_ptr<TDvxPDFGraphicsLibOutputWriterStream> TDvxPDFGraphicsLibOutputWr
   }
   std::unique_ptr<TDvxPDFGraphicsLibOutputWriterStream> result;
   if (ACompress) {
-    result = CompressBytes(FContentStream->Data);
+    result = CompressStream(*FContentStream);
   } else {
     result = std::make_unique<TDvxPDFGraphicsLibOutputWriterStream>();
     result->Data = FContentStream->Data;
@@ -124,6 +124,11 @@ std::unique_ptr<TDvxPDFGraphicsLibOutputWriterStream> TDvxPDFGraphicsLibOutputWr
   if (rc != Z_OK) throw EDvxPDFLibException("Compression failed");
   result->Data.resize(bound);
   return result;
+}
+
+std::unique_ptr<TDvxPDFGraphicsLibOutputWriterStream> TDvxPDFGraphicsLibOutputWriter::CompressStream(
+    const TDvxPDFGraphicsLibOutputWriterStream& AStream) {
+  return CompressBytes(AStream.Data);
 }
 
 std::unique_ptr<TDvxPDFGraphicsLibOutputWriterStream> TDvxPDFGraphicsLibOutputWriter::CompressString(

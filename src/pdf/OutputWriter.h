@@ -107,6 +107,9 @@ class TDvxPDFGraphicsLibOutputWriter {
 
   // zlib format at level 9; nullptr for empty input.
   static std::unique_ptr<TDvxPDFGraphicsLibOutputWriterStream> CompressBytes(std::string_view data);
+  static std::unique_ptr<TDvxPDFGraphicsLibOutputWriterStream> CompressStream(
+      const TDvxPDFGraphicsLibOutputWriterStream& AStream);
+  // Compresses the ANSI bytes of AValue.
   static std::unique_ptr<TDvxPDFGraphicsLibOutputWriterStream> CompressString(plat::UStringView AValue);
 
   void ClearProperties();

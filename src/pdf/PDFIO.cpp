@@ -103,25 +103,25 @@ std::unique_ptr<TDvxPDFLib> TDvxCustomPDFIO::CreatePDFLibrary() {
   lib->SetBitmapContainer(FBitmapContainer);
   w.SetEmbedFonts(o.EmbedFonts);
   w.SetOnNewPageStarted([this](const void* sender, int32_t index) { DoNewPageStarted(sender, index); });
-  // The library's decoration events reach the exporter's, with the object being exported.
-  auto before = [this](TDvxPDFIOBeforeDrawEvent TDvxCustomPDFIO::*event) {
-    return [this, event](const void*, int32_t p, const plat::UString& t, const plat::TRectF& r,
-                         IDvxCustomPDFGraphicsLib* g, bool& d) {
-      if (this->*event) (this->*event)(this, FActiveExportObject, p, t, r, g, d);
-    };
+  // The library's decoration events reach the exporter's handlers.
+  using Before = void (TDvxCustomPDFIO::*)(const void*, int32_t, const plat::UString&, const plat::TRectF&,
+                                           IDvxCustomPDFGraphicsLib*, bool&);
+  using After = void (TDvxCustomPDFIO::*)(const void*, int32_t, const plat::UString&, const plat::TRectF&,
+                                          IDvxCustomPDFGraphicsLib*);
+  auto before = [this](Before handler) {
+    return [this, handler](const void* sender, int32_t p, const plat::UString& t, const plat::TRectF& r,
+                           IDvxCustomPDFGraphicsLib* g, bool& d) { (this->*handler)(sender, p, t, r, g, d); };
   };
-  auto after = [this](TDvxPDFIOAfterDrawEvent TDvxCustomPDFIO::*event) {
-    return [this, event](const void*, int32_t p, const plat::UString& t, const plat::TRectF& r,
-                         IDvxCustomPDFGraphicsLib* g) {
-      if (this->*event) (this->*event)(this, FActiveExportObject, p, t, r, g);
-    };
+  auto after = [this](After handler) {
+    return [this, handler](const void* sender, int32_t p, const plat::UString& t, const plat::TRectF& r,
+                           IDvxCustomPDFGraphicsLib* g) { (this->*handler)(sender, p, t, r, g); };
   };
-  w.SetOnBeforeDrawHeader(before(&TDvxCustomPDFIO::OnBeforeDrawHeader));
-  w.SetOnAfterDrawHeader(after(&TDvxCustomPDFIO::OnAfterDrawHeader));
-  w.SetOnBeforeDrawPageNumber(before(&TDvxCustomPDFIO::OnBeforeDrawPageNumber));
-  w.SetOnAfterDrawPageNumber(after(&TDvxCustomPDFIO::OnAfterDrawPageNumber));
-  w.SetOnBeforeDrawFooter(before(&TDvxCustomPDFIO::OnBeforeDrawFooter));
-  w.SetOnAfterDrawFooter(after(&TDvxCustomPDFIO::OnAfterDrawFooter));
+  w.SetOnBeforeDrawHeader(before(&TDvxCustomPDFIO::DoBeforeDrawHeader));
+  w.SetOnAfterDrawHeader(after(&TDvxCustomPDFIO::DoAfterDrawHeader));
+  w.SetOnBeforeDrawPageNumber(before(&TDvxCustomPDFIO::DoBeforeDrawPageNumber));
+  w.SetOnAfterDrawPageNumber(after(&TDvxCustomPDFIO::DoAfterDrawPageNumber));
+  w.SetOnBeforeDrawFooter(before(&TDvxCustomPDFIO::DoBeforeDrawFooter));
+  w.SetOnAfterDrawFooter(after(&TDvxCustomPDFIO::DoAfterDrawFooter));
   w.SetHeader(o.Header);
   w.SetPageNumber(o.PageNumber);
   w.SetPageNumberFormat(o.PageNumberFormat);
@@ -194,6 +194,30 @@ void TDvxCustomPDFIO::DoGetFooter(TDvxExportObject o, int32_t p, plat::UString& 
 }
 void TDvxCustomPDFIO::DoAfterDraw(TDvxPDFLib& ALib) {
   if (OnAfterDraw) OnAfterDraw(this, ALib);
+}
+void TDvxCustomPDFIO::DoBeforeDrawHeader(const void*, int32_t p, const plat::UString& t, const plat::TRectF& r,
+                                         IDvxCustomPDFGraphicsLib* g, bool& d) {
+  if (OnBeforeDrawHeader) OnBeforeDrawHeader(this, FActiveExportObject, p, t, r, g, d);
+}
+void TDvxCustomPDFIO::DoBeforeDrawPageNumber(const void*, int32_t p, const plat::UString& t, const plat::TRectF& r,
+                                             IDvxCustomPDFGraphicsLib* g, bool& d) {
+  if (OnBeforeDrawPageNumber) OnBeforeDrawPageNumber(this, FActiveExportObject, p, t, r, g, d);
+}
+void TDvxCustomPDFIO::DoBeforeDrawFooter(const void*, int32_t p, const plat::UString& t, const plat::TRectF& r,
+                                         IDvxCustomPDFGraphicsLib* g, bool& d) {
+  if (OnBeforeDrawFooter) OnBeforeDrawFooter(this, FActiveExportObject, p, t, r, g, d);
+}
+void TDvxCustomPDFIO::DoAfterDrawHeader(const void*, int32_t p, const plat::UString& t, const plat::TRectF& r,
+                                        IDvxCustomPDFGraphicsLib* g) {
+  if (OnAfterDrawHeader) OnAfterDrawHeader(this, FActiveExportObject, p, t, r, g);
+}
+void TDvxCustomPDFIO::DoAfterDrawPageNumber(const void*, int32_t p, const plat::UString& t, const plat::TRectF& r,
+                                            IDvxCustomPDFGraphicsLib* g) {
+  if (OnAfterDrawPageNumber) OnAfterDrawPageNumber(this, FActiveExportObject, p, t, r, g);
+}
+void TDvxCustomPDFIO::DoAfterDrawFooter(const void*, int32_t p, const plat::UString& t, const plat::TRectF& r,
+                                        IDvxCustomPDFGraphicsLib* g) {
+  if (OnAfterDrawFooter) OnAfterDrawFooter(this, FActiveExportObject, p, t, r, g);
 }
 void TDvxCustomPDFIO::DoBeforeDrawContent(TDvxExportObject o, int32_t p, bool& d, IDvxCustomPDFGraphicsLib* g,
                                           const plat::TRectF& r) {

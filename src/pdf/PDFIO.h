@@ -119,6 +119,21 @@ class TDvxCustomPDFIO {
   // Draws one exported object; must start at least one page.
   virtual void DoExport(TDvxPDFLib& ALib, TDvxExportObject AExportObject, const plat::TRectF& ARect) = 0;
   virtual void DoAfterDraw(TDvxPDFLib& ALib);
+  // Handlers of the library's header, page number and footer events: each
+  // fires the exporter's event of the same name with the object being exported.
+  virtual void DoBeforeDrawHeader(const void* Sender, int32_t APageIndex, const plat::UString& AHeader,
+                                  const plat::TRectF& ARect, IDvxCustomPDFGraphicsLib* AGraphics, bool& ADefaultDraw);
+  virtual void DoBeforeDrawPageNumber(const void* Sender, int32_t APageIndex, const plat::UString& APageNumber,
+                                      const plat::TRectF& ARect, IDvxCustomPDFGraphicsLib* AGraphics,
+                                      bool& ADefaultDraw);
+  virtual void DoBeforeDrawFooter(const void* Sender, int32_t APageIndex, const plat::UString& AFooter,
+                                  const plat::TRectF& ARect, IDvxCustomPDFGraphicsLib* AGraphics, bool& ADefaultDraw);
+  virtual void DoAfterDrawHeader(const void* Sender, int32_t APageIndex, const plat::UString& AHeader,
+                                 const plat::TRectF& ARect, IDvxCustomPDFGraphicsLib* AGraphics);
+  virtual void DoAfterDrawPageNumber(const void* Sender, int32_t APageIndex, const plat::UString& APageNumber,
+                                     const plat::TRectF& ARect, IDvxCustomPDFGraphicsLib* AGraphics);
+  virtual void DoAfterDrawFooter(const void* Sender, int32_t APageIndex, const plat::UString& AFooter,
+                                 const plat::TRectF& ARect, IDvxCustomPDFGraphicsLib* AGraphics);
   virtual void DoBeforeDrawContent(TDvxExportObject AExportObject, int32_t APageIndex, bool& ADefaultDraw,
                                    IDvxCustomPDFGraphicsLib* AGraphics, const plat::TRectF& ARect);
   virtual void DoAfterDrawContent(TDvxExportObject AExportObject, int32_t APageIndex,

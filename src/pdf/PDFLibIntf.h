@@ -257,6 +257,13 @@ class IDvxCustomPDFGraphicsExLib : public virtual IInterface {
   static constexpr std::string_view IID = "{4BA4B9BC-CBD2-4852-BE93-573753A37365}";
   virtual void SetPDFRichTextLib(std::shared_ptr<IDvxCustomPDFRichTextLib> v) = 0;
   virtual std::shared_ptr<IDvxCustomPDFRichTextLib> GetPDFRichTextLib() const = 0;
+  // Lay the rich text library's text out into equal columns of ARect, or
+  // through ARects; the result is the number of characters left over (0
+  // without a rich text library).
+  virtual int32_t DrawRichText(const plat::TRectF& ARect, int32_t AColumns, float APadding) = 0;
+  virtual int32_t DrawRichText(const std::vector<plat::TRectF>& ARects, float APadding) = 0;
+  // The rectangle the rich text library's text takes in ARect (empty without one).
+  virtual plat::TRectF GetRichTextRect(const plat::TRectF& ARect) = 0;
 };
 
 }  // namespace pdf
@@ -268,6 +275,26 @@ class IDvxPDFLibGeneralService : public virtual IInterface {
  public:
   static constexpr std::string_view IID = "{7434C5E1-A00F-4592-B34F-46756818C122}";
   virtual std::shared_ptr<IDvxCustomPDFLib> CreatePDFLib() = 0;
+};
+
+// The second interface of the same factory service.
+class IDvxPDFLibService : public virtual IInterface {
+ public:
+  static constexpr std::string_view IID = "{017EC71B-91BA-4A92-B3B2-67724061A21F}";
+  virtual std::shared_ptr<IDvxCustomPDFLib> CreatePDFLib() = 0;
+};
+
+// Base of the writer factory services: both interfaces create through
+// DoCreatePDFLib. The service keeps no reference to the writers it makes.
+class TDvxPDFLibFactoryService : public IDvxPDFLibGeneralService, public IDvxPDFLibService {
+ public:
+  bool SupportsInterface(std::string_view iid) const override {
+    return iid == IDvxPDFLibGeneralService::IID || iid == IDvxPDFLibService::IID;
+  }
+  std::shared_ptr<IDvxCustomPDFLib> CreatePDFLib() final { return DoCreatePDFLib(); }
+
+ protected:
+  virtual std::shared_ptr<IDvxCustomPDFLib> DoCreatePDFLib() = 0;
 };
 
 }  // namespace pdf

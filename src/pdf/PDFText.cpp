@@ -56,6 +56,23 @@ std::string PDFTextString(plat::UStringView text) {
   return s + ")";
 }
 
+std::string PDFNameText(std::string_view utf8) {
+  static const std::string_view kDelimiters = "()<>[]{}/%#";
+  std::string s;
+  s.reserve(utf8.size());
+  char buf[4];
+  for (char c : utf8) {
+    auto b = static_cast<unsigned char>(c);
+    if (b < 0x21 || b > 0x7E || kDelimiters.find(c) != std::string_view::npos) {
+      std::snprintf(buf, sizeof buf, "#%02X", b);
+      s += buf;
+    } else {
+      s += c;
+    }
+  }
+  return s;
+}
+
 std::string XmlEscape(std::string_view utf8) {
   std::string s;
   s.reserve(utf8.size());

@@ -14,6 +14,10 @@ namespace pdf {
 // hexadecimal string.
 std::string PDFTextString(plat::UStringView text);
 
+// The bytes of a PDF name (without its leading slash): the UTF-8 text with
+// every byte outside ! .. ~ and every delimiter or # written as #xx.
+std::string PDFNameText(std::string_view utf8);
+
 // Escapes & < > " ' for XML character data and attributes.
 std::string XmlEscape(std::string_view utf8);
 

@@ -1,13 +1,25 @@
 #include "pdf/RichTextLib.h"
 
+#include "platform/graphics/Bitmap.h"
+
 namespace pdf {
 
+const TDvxPDFRichTextLibAttributeValue& TDvxGeneralPDFRichTextLib::Defaults() {
+  static const TDvxPDFRichTextLibAttributeValue defaults;
+  return defaults;
+}
+
+void TDvxGeneralPDFRichTextLib::SetBitmapFile(int32_t AStart, int32_t ALength, const plat::UString& AFileName,
+                                              float ALineHeight) {
+  plat::TBitmap picture;
+  picture.LoadFromFile(std::filesystem::path(plat::ToUtf8(AFileName)));
+  SetBitmap(AStart, ALength, picture, ALineHeight);
+}
+
 namespace {
-class TDvxGeneralPDFRichTextLibService : public IDvxPDFRichTextLibService {
- public:
-  bool SupportsInterface(std::string_view iid) const override { return iid == IDvxPDFRichTextLibService::IID; }
-  // The service keeps no reference to the libraries it makes.
-  std::shared_ptr<IDvxCustomPDFRichTextLib> CreatePDFRichTextLib() override {
+class TDvxGeneralPDFRichTextLibService : public TDvxPDFRichTextLibFactoryService {
+ protected:
+  std::shared_ptr<IDvxCustomPDFRichTextLib> DoCreatePDFRichTextLib() override {
     return std::make_shared<TDvxGeneralPDFRichTextLib>();
   }
 };

@@ -79,7 +79,7 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   // ---- layout
   int32_t ContentHeight();
   int32_t LineCount() const;
-  void ScrollToCaret();
+  void ScrollToCaret() override;
   void ScrollToBegin();
   void ScrollToEnd();
   void SetPageWidth(int32_t width);
@@ -87,6 +87,11 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   void SetPageSize(TPageSize size);
   void SetLineSpacing(int32_t spacing);
   virtual void RefreshAll();
+  void RepaintWhole() override;
+  void SetScrollLeft(double x) override;
+  void SetScrollTop(double y) override;
+  void KeepCaretVisible(UStringView typed) override;
+  void KeepBreakVisible() override;
   void UpdateScrollRange() override;
   int32_t LeftOffset() const { return PageMargin.Horizontal + 2; }
   int32_t TopOffset() const { return PageMargin.Vertical + 2; }
@@ -126,8 +131,6 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   // Moves one end of the selection to a control point (a touch handle):
   // the start with leftSel, else the end; x, y receive that end's point.
   virtual void UpdateSelectionPoint(bool leftSel, int32_t& x, int32_t& y);
-  // Repositions the touch selection handles; the control fills it.
-  virtual void UpdateSelectionPoints() {}
   bool IsEmoticon(UStringView name) const override { return Emoticons.count(UString(name)) != 0; }
   TSize EmoticonSize(UStringView name) const override;
 

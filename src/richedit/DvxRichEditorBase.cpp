@@ -27,6 +27,8 @@ std::unique_ptr<T> SizedGraphic(int32_t width, int32_t height, UStringView name)
 
 TDvxRichEditorBase::TDvxRichEditorBase() {
   Selection.OnChange = [this] { DoSelectionChanged(); };
+  // A new caret index repaints (the caret moves or goes).
+  Caret.OnChange = [this] { Refresh(); };
 }
 
 TDvxRichEditorBase::~TDvxRichEditorBase() = default;
@@ -41,6 +43,28 @@ bool TDvxRichEditorBase::CanModify() {
 void TDvxRichEditorBase::DoChange() {
   ++modificationCount_;
   if (OnChange && !suspendChange_) OnChange();
+}
+
+void TDvxRichEditorBase::DoMergeField(const UString& mergeName, UString& mergeValue, bool& doMerge) {
+  if (FOnMergeField) FOnMergeField(*this, mergeName, mergeValue, doMerge);
+}
+
+void TDvxRichEditorBase::RepaintIfModified() {
+  if (modificationCount_ == repaintedModification_) return;
+  repaintedModification_ = modificationCount_;
+  RepaintWhole();
+}
+
+void TDvxRichEditorBase::Assign(const TDvxRichEditorBase& source) {
+  HighlightColor = source.HighlightColor;
+  HighlightTextColor = source.HighlightTextColor;
+  SelectionColor = source.SelectionColor;
+  SelectionTextColor = source.SelectionTextColor;
+  URLColor = source.URLColor;
+  PageWidth = source.PageWidth;
+  PageHeight = source.PageHeight;
+  TabSize = source.TabSize;
+  BulletSpacing = source.BulletSpacing;
 }
 
 void TDvxRichEditorBase::DoCaretChanged() {

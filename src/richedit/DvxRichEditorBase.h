@@ -33,6 +33,11 @@ enum class TTextEncoding { Ansi, UTF8, UTF16LE };
 // (var AWord, var Error) of the word-correction events.
 using TCorrectWordEvent = std::function<void(plat::UString& word, bool& error)>;
 using TEnterWordEvent = std::function<void(const plat::UString& word)>;
+// (Sender, MergeName, var MergeValue, var DoMerge) of the merge-field handler.
+class TDvxRichEditorBase;
+using TMergeFieldEvent =
+    std::function<void(TDvxRichEditorBase& sender, const plat::UString& mergeName, plat::UString& mergeValue,
+                       bool& doMerge)>;
 
 // The word around a position: its text, how many of its characters stand
 // before the position, and where it starts and ends.
@@ -52,6 +57,9 @@ class TDvxRichEditorBase {
   virtual ~TDvxRichEditorBase();
   TDvxRichEditorBase(const TDvxRichEditorBase&) = delete;
   TDvxRichEditorBase& operator=(const TDvxRichEditorBase&) = delete;
+  // Copies the display settings of another editor (colours, page size, tab
+  // size, bullet spacing), nothing of its document.
+  virtual void Assign(const TDvxRichEditorBase& source);
 
   // ---- document and list primitives
   TContext& Context() { return context_; }
@@ -175,6 +183,9 @@ class TDvxRichEditorBase {
   void GotoLineEnd();
   void GotoTextBegin();
   void GotoTextEnd();
+  // Scrolls the view so that the caret's line is at its top (the control
+  // lays the document out for it).
+  virtual void ScrollToCaret() {}
   UString WordAtCaret();
   UString SelectWordAtCaret();
   void GetWordAndIndexAtCaret(UString& value, int32_t& index, bool spaceOnly);
@@ -185,6 +196,17 @@ class TDvxRichEditorBase {
   // The selection with its ends in document order.
   TSelection OrderedSelection() const;
   void AppendLineBreak();
+  // Where painting last put the selection's ends and the caret.
+  virtual plat::TPoint GetSelectionFromXY() const { return Selection.FromXY; }
+  virtual plat::TPoint GetSelectionToXY() const { return Selection.ToXY; }
+  virtual plat::TPoint GetCaretXY() const { return Caret.XY; }
+  virtual int32_t GetCaretHeight() const { return Caret.LH; }
+  void ShowSelection() {}
+  void ShowTree() {}
+  // Repaints the whole document once when it changed since the last call.
+  virtual void RepaintIfModified();
+  // Repositions the touch selection handles; the control fills it.
+  virtual void UpdateSelectionPoints() {}
   static bool IsDelimiter(char16_t c);
   virtual bool IsWordSeparator(char16_t c) const;
   static int32_t FirstDelimiterPos(UStringView s);
@@ -299,7 +321,7 @@ class TDvxRichEditorBase {
 
   TFont Font;  // the editor font
   plat::TAlphaColor FontColor = 0xFF000000u;
-  plat::TAlphaColor Color = 0;  // background
+  plat::TAlphaColor Color = 0xFFFFFFFFu;  // background
   TAlignment CurrentAlignment = TAlignment::taLeftJustify;
   TTextBaseLine CurrentBaseline = TTextBaseLine::tbRegular;
   bool TypingAttributesChanged = false;
@@ -339,8 +361,21 @@ class TDvxRichEditorBase {
   virtual void DoChange();
   virtual void DoCaretChanged();
   virtual void DoSelectionChanged();
+  // Asks the merge-field handler for the value of a field.
+  virtual void DoMergeField(const UString& mergeName, UString& mergeValue, bool& doMerge);
+  TMergeFieldEvent FOnMergeField;
+  // A repaint of every line, not only the visible ones.
+  virtual void RepaintWhole() { Refresh(); }
   virtual void UpdateScrollRange() {}
   virtual void Refresh() {}
+  // The view's scroll position; the control moves its scroll bars.
+  virtual void SetScrollLeft(double x) { ScrollLeft = x; }
+  virtual void SetScrollTop(double y) { ScrollTop = y; }
+  // After typing `typed`: scrolls so that the caret, as the last paint
+  // placed it, stays in view. After a paragraph break: scrolls down a line
+  // when the caret stood near the bottom of the view.
+  virtual void KeepCaretVisible(UStringView /*typed*/) {}
+  virtual void KeepBreakVisible() {}
   virtual TSize MeasureBullet(const TBulletElement* bullet, UStringView text);
   // The one-character glyph of the glyph bullet types, U+0000 otherwise.
   static UString BulletGlyph(TBulletType t);
@@ -406,6 +441,7 @@ class TDvxRichEditorBase {
   TREElement* lastElement_ = nullptr;
   int32_t updateCount_ = 0;
   int32_t modificationCount_ = 0;
+  int32_t repaintedModification_ = 0;
   std::vector<std::unique_ptr<TContext>> undoList_;
   int32_t undoIndex_ = -1;
   bool undoArmed_ = true;

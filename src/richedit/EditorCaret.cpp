@@ -54,6 +54,7 @@ void TDvxRichEditorBase::ClearSelection() {
   Selection.SetToElement(nullptr);
   Selection.SetFromChar(0);
   Selection.SetToChar(0);
+  UpdateSelectionPoints();
 }
 
 void TDvxRichEditorBase::UnSelect() {
@@ -244,6 +245,7 @@ void TDvxRichEditorBase::GotoTextBegin() {
   if (IsEmpty()) return;
   SetCaret(FirstElement(), 0);
   CaretToSelection();
+  ScrollToCaret();
   Refresh();
 }
 
@@ -251,6 +253,7 @@ void TDvxRichEditorBase::GotoTextEnd() {
   if (IsEmpty()) return;
   SetCaret(LastElement(), LastElement()->TextLength());
   CaretToSelection();
+  ScrollToCaret();
   Refresh();
 }
 

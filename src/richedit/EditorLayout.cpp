@@ -41,6 +41,8 @@ plat::TFont ToPlatFont(const TFont& font) {
 
 TDvxRichEditor::TDvxRichEditor(plat::ITextMeasurer* measurer)
     : scroller_(*this), textMeasurer_(measurer ? measurer : &plat::DefaultTextMeasurer()) {
+  // The control's font, which new text takes, starts at 14.
+  Font.Size = scroller_.Font().Size;
   measureFont_ = ToPlatFont(Font);
   SetMeasurer(&bridge_);
   PageMargin.OnChange = [this] { Refresh(); };
@@ -487,6 +489,49 @@ void TDvxRichEditor::RefreshAll() {
   Refresh();
   clip_ = true;
   ScrollToCaret();
+}
+
+void TDvxRichEditor::SetScrollLeft(double x) {
+  scroller_.SetHorizontalPosition(RoundInt(x));
+  SyncClientArea();
+}
+
+void TDvxRichEditor::SetScrollTop(double y) {
+  scroller_.SetVerticalPosition(RoundInt(y));
+  SyncClientArea();
+}
+
+void TDvxRichEditor::KeepCaretVisible(UStringView typed) {
+  TREElement* e = Caret.Element;
+  if (!e) return;
+  const int32_t width = MeasureElement(e, typed).Width;
+  if (e->XY.X + width >= AvailableWidth()) UpdateScrollRange();
+  const plat::TPoint view = scroller_.TopLeft();
+  const int32_t clientWidth = static_cast<int32_t>(scroller_.GetClientWidth());
+  if (Caret.XY.X + width > view.X + clientWidth) scroller_.SetHorizontalPosition(Caret.XY.X + width - clientWidth);
+  else if (Caret.XY.X < view.X) scroller_.SetHorizontalPosition(Caret.XY.X);
+  const int32_t clientHeight = static_cast<int32_t>(scroller_.GetClientHeight());
+  if (Caret.XY.Y - view.Y > clientHeight - Caret.LH - scroller_.HorizontalScrollBarHeight()) {
+    UpdateScrollRange();
+    scroller_.LineDown(Caret.LH);
+  }
+  SyncClientArea();
+}
+
+void TDvxRichEditor::KeepBreakVisible() {
+  const int32_t clientHeight = static_cast<int32_t>(scroller_.GetClientHeight());
+  if (Caret.XY.Y - scroller_.TopLeft().Y > clientHeight - Caret.LH - 20) {
+    UpdateScrollRange();
+    scroller_.LineDown(Caret.LH);
+    SyncClientArea();
+  }
+}
+
+void TDvxRichEditor::RepaintWhole() {
+  clip_ = false;
+  RunLines(nullptr);
+  Refresh();
+  clip_ = true;
 }
 
 void TDvxRichEditor::Refresh() {

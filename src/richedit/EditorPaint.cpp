@@ -290,9 +290,7 @@ void TDvxRichEditor::DrawGraphic(plat::TCanvas& canvas, TCustomGraphicElement* e
     }
   } else if (auto* picture = dynamic_cast<TPictureElement*>(e)) {
     bitmap = &picture->Picture();
-    if (!bitmap->IsEmpty() &&
-        (picture->PictureWidth() != bitmap->Width() || picture->PictureHeight() != bitmap->Height()))
-      intoRect = true;
+    if (picture->PictureWidth() > 0 && picture->PictureHeight() > 0) intoRect = true;
   }
   if (bitmap && !bitmap->IsEmpty()) {
     const plat::TRectF source{0, 0, static_cast<float>(bitmap->Width()), static_cast<float>(bitmap->Height())};
@@ -363,6 +361,9 @@ void TDvxRichEditor::DrawDragCaret(plat::TCanvas& canvas) {
 }
 
 void TDvxRichEditor::PaintBackground(plat::TCanvas& canvas) {
+  // The editor's Color is the control's: a change of it (a background set
+  // with nothing selected, a loaded document) colours the page.
+  if (scroller_.Color() != Color) scroller_.SetColor(Color);
   const float h = static_cast<float>(PageMargin.Horizontal);
   const plat::TRectF r{h, static_cast<float>(PageMargin.Vertical), scroller_.GetClientWidth() - 1 - h,
                        scroller_.GetClientHeight() - 1};

@@ -134,6 +134,15 @@ TBulletType BulletTypeOfGlyph(UStringView text) {
 }  // namespace
 
 void TDvxRichEditorBase::InsertAsRTF(UStringView rtfText) {
+  // However the import ends (nothing to import, refused, failed), the editor
+  // collects with stDefault afterwards and has no pending typing attributes.
+  struct ResetOnExit {
+    TDvxRichEditorBase& ed;
+    ~ResetOnExit() {
+      ed.TypingAttributesChanged = false;
+      ed.SelectionType = TSelectionType::stDefault;
+    }
+  } reset{*this};
   const std::string bytes = plat::ToAnsi(rtfText);
   TDvxRTFDocument doc;
   doc.Parse(bytes);
@@ -279,8 +288,6 @@ void TDvxRichEditorBase::InsertAsRTF(UStringView rtfText) {
   if (HasSelection()) DeleteSelection();
   ReadMemoState(m);
   InsertFromStream(m, 1.0);
-  TypingAttributesChanged = false;
-  SelectionType = TSelectionType::stDefault;
 }
 
 }  // namespace richedit

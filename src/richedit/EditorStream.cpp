@@ -162,8 +162,8 @@ void TDvxRichEditorBase::ApplyMemoState(const TMemoState& s, bool selectionOnly)
   Font = s.DefaultFont;
   FontColor = s.TextColorC;
   Refresh();
-  ScrollLeft = s.Left;
-  ScrollTop = s.Top;
+  SetScrollLeft(s.Left);
+  SetScrollTop(s.Top);
 }
 
 void TDvxRichEditorBase::SaveToStream(plat::TStream& stream) {
@@ -240,8 +240,8 @@ void TDvxRichEditorBase::AppendBytes(plat::TBytes bytes) {
     Relayout();
     Refresh();
     PushUndo();
-    ScrollLeft = 0;
-    ScrollTop = 0;
+    SetScrollLeft(0);
+    SetScrollTop(0);
   };
   try {
     LoadFromStream(m);

@@ -177,6 +177,7 @@ void TDvxRichEditorBase::InsertChar(UStringView value) {
     }
   }
   TypingAttributesChanged = false;
+  KeepCaretVisible(value);
   Refresh();
   Relayout();
   DoChange();
@@ -265,7 +266,7 @@ void TDvxRichEditorBase::AutoCorrectWord() {
 TREElement* TDvxRichEditorBase::BreakParagraph(bool keepAlignment, int32_t bulletIndent, bool noWordCheck) {
   PushUndoIfArmed();
   TREElement* br = InsertParagraphBreak(false, TBulletType::btNone, noWordCheck, keepAlignment, bulletIndent);
-  if (br) ScrollLeft = br->Indent;
+  if (br) SetScrollLeft(br->Indent);
   Relayout();
   return br;
 }
@@ -273,7 +274,7 @@ TREElement* TDvxRichEditorBase::BreakParagraph(bool keepAlignment, int32_t bulle
 TREElement* TDvxRichEditorBase::BreakBulletParagraph(TBulletType type, int32_t bulletIndent) {
   PushUndoIfArmed();
   TREElement* br = InsertParagraphBreak(true, type, false, false, bulletIndent);
-  if (br) ScrollLeft = br->Indent;
+  if (br) SetScrollLeft(br->Indent);
   Relayout();
   return br;
 }
@@ -443,6 +444,7 @@ TREElement* TDvxRichEditorBase::InsertParagraphBreak(bool addBullet, TBulletType
       made = InsertElementAt(IndexOfElement(e), std::move(br));
     }
   }
+  KeepBreakVisible();
   if (addBullet) UpdateBulletList(Caret.Element);
   if (heldCorrection) {
     int32_t i = IndexOfElement(Caret.Element) - 2;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Canvas.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Math.h"
 
@@ -115,6 +116,14 @@ void TRTFEngine::AddHAlignment(TAlignment a) {
   }
 }
 
+void TRTFEngine::AddHAlignment(plat::TTextAlign a) {
+  switch (a) {
+    case plat::TTextAlign::Center: Emit(u"\\qc", TToken::Alignment); break;
+    case plat::TTextAlign::Leading: Emit(u"\\ql", TToken::Alignment); break;
+    case plat::TTextAlign::Trailing: Emit(u"\\qr", TToken::Alignment); break;
+  }
+}
+
 void TRTFEngine::AddNewLine() {
   Emit(u"\\par", TToken::LineEnd);
   newLine_ = true;
@@ -199,24 +208,36 @@ void TRTFEngine::EndBullet() {
   startBullet_ = false;
 }
 
+UString TRTFEngine::FontTableText() const {
+  if (fonts_.empty()) return {};
+  UString s = u"{\\fonttbl";
+  for (size_t i = 0; i < fonts_.size(); ++i) s += u"{\\f" + Num(static_cast<int64_t>(i)) + u"\\fnil " + fonts_[i] + u";}";
+  return s + u"}";
+}
+
+UString TRTFEngine::ColorTableText() const {
+  if (colors_.empty()) return {};
+  UString s = u"{\\colortbl ";
+  for (uint32_t k : colors_)
+    s += u"\\red" + Num(k & 0xFF) + u"\\green" + Num((k >> 8) & 0xFF) + u"\\blue" + Num((k >> 16) & 0xFF) + u";";
+  return s + u"}";
+}
+
 UString TRTFEngine::GetText() const {
   UString s = u"{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033";
-  if (!fonts_.empty()) {
-    s += u"{\\fonttbl";
-    for (size_t i = 0; i < fonts_.size(); ++i) s += u"{\\f" + Num(static_cast<int64_t>(i)) + u"\\fnil " + fonts_[i] + u";}";
-    s += u"}";
-  }
-  if (!colors_.empty()) {
-    s += u"{\\colortbl ";
-    for (uint32_t k : colors_)
-      s += u"\\red" + Num(k & 0xFF) + u"\\green" + Num((k >> 8) & 0xFF) + u"\\blue" + Num((k >> 16) & 0xFF) + u";";
-    s += u"}";
-  }
+  s += FontTableText();
+  s += ColorTableText();
   for (size_t i = 0; i < lists_.size(); ++i) s += ListGroups(static_cast<int32_t>(i + 1), lists_[i]);
   s += u"\\viewkind4\\uc1";
   s += text_;
   s += u"\\par}";
   return s;
+}
+
+void TRTFEngine::GetBuffer(UString& buffer, UString& fontTable, UString& colorTable) const {
+  buffer = text_;
+  fontTable = FontTableText();
+  colorTable = ColorTableText();
 }
 
 void TRTFEngine::SaveToFile(const std::filesystem::path& fileName) const {

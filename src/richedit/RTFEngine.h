@@ -15,6 +15,7 @@
 
 namespace plat {
 class TBitmap;
+enum class TTextAlign;
 }
 
 namespace richedit {
@@ -42,6 +43,7 @@ class TRTFEngine {
   void AddNormalScript() { Keyword(u"\\up0\\nosupersub"); }
   void AddIndent(int32_t pixels);
   void AddHAlignment(TAlignment a);
+  void AddHAlignment(plat::TTextAlign a);
   void AddNewLine();
   void AddLine();
   void AddTab() { Keyword(u"\\tab"); }
@@ -77,6 +79,8 @@ class TRTFEngine {
   void AddRTF(UStringView rtf);
 
   UString GetText() const;
+  // The body, the font table and the colour table as GetText writes them.
+  void GetBuffer(UString& buffer, UString& fontTable, UString& colorTable) const;
   void SaveToFile(const std::filesystem::path& fileName) const;
   void SaveToStream(plat::TStream* stream) const;
 
@@ -94,6 +98,8 @@ class TRTFEngine {
   int32_t ColorIndex(plat::TAlphaColor c);
 
   UString RowAlignWord() const;
+  UString FontTableText() const;
+  UString ColorTableText() const;
 
   std::vector<UString> fonts_;
   std::vector<uint32_t> colors_;      // 0x00BBGGRR

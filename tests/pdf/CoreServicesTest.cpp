@@ -5,6 +5,7 @@
 #include "pdf/CoreLibBase.h"
 #include "pdf/GraphicsTypes.h"
 #include "pdf/OutputWriter.h"
+#include "pdf/PdfTools.h"
 #include "platform/rtl/DateTime.h"
 
 using namespace pdf;
@@ -232,6 +233,34 @@ TEST(OutputWriter, ContentStreamsAndReplacement) {
   w.WriteAscii(" {A} {B}");
   w.ReplaceStrings({"{A}", "{B}"}, {"x{B}", "y"});
   EXPECT_EQ(w.Stream()->Data, "<</Length 0/Filter/FlateDecode>> xy y");
+}
+
+TEST(OutputWriter, CompressionIsZlibAtTheHighestLevel) {
+  EXPECT_EQ(TDvxPDFGraphicsLibOutputWriter::CompressStream(TDvxPDFGraphicsLibOutputWriterStream{}), nullptr);
+  EXPECT_EQ(TDvxPDFGraphicsLibOutputWriter::CompressString(u""), nullptr);
+
+  TDvxPDFGraphicsLibOutputWriterStream source;
+  source.Data = "BT\r\n/FT0 12 Tf\r\n(Hello) Tj\r\nET\r\n";
+  struct Case {
+    std::unique_ptr<TDvxPDFGraphicsLibOutputWriterStream> compressed;
+    std::string expected;
+  } cases[] = {{TDvxPDFGraphicsLibOutputWriter::CompressStream(source), source.Data},
+               // Text is compressed as its ANSI (1252) bytes.
+               {TDvxPDFGraphicsLibOutputWriter::CompressString(u"caf\u00E9 \u20AC"), "caf\xE9 \x80"}};
+  pdftest::TempDir dir;
+  for (const Case& c : cases) {
+    ASSERT_NE(c.compressed, nullptr);
+    // A zlib header that announces the maximum compression level.
+    ASSERT_GE(c.compressed->Data.size(), 2u);
+    EXPECT_EQ(c.compressed->Data.substr(0, 2), "\x78\xDA");
+    pdftest::WriteFile(dir.File("z"), c.compressed->Data);
+    pdftest::CommandResult r = pdftest::RunTool(
+        "/usr/bin/python3 -c \"import sys,zlib; "
+        "sys.stdout.buffer.write(zlib.decompress(open(sys.argv[1],'rb').read()))\" " +
+        pdftest::Quote(dir.File("z")));
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.output, c.expected);
+  }
 }
 
 TEST(OutputWriter, CharArrayGrowsByHundreds) {

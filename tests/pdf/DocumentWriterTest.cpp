@@ -262,3 +262,15 @@ TEST(PDFText, TextStrings) {
   EXPECT_EQ(PDFTextString(u""), "()");
   EXPECT_EQ(XmlEscape("a<b>&\"'"), "a&lt;b&gt;&amp;&quot;&apos;");
 }
+
+TEST(PDFText, NamesEscapeDelimitersAndBytesOutsidePrintableAscii) {
+  struct Case {
+    const char* utf8;
+    const char* name;
+  } cases[] = {{"DejaVuSans,BoldItalic", "DejaVuSans,BoldItalic"},
+               {"Font(Bold)", "Font#28Bold#29"},
+               {"A/B#1%c<d>[e]{f}", "A#2FB#231#25c#3Cd#3E#5Be#5D#7Bf#7D"},
+               {"Caf\xC3\xA9", "Caf#C3#A9"},
+               {"tab\tx", "tab#09x"}};
+  for (const Case& c : cases) EXPECT_EQ(PDFNameText(c.utf8), c.name) << c.utf8;
+}

@@ -101,6 +101,26 @@ TEST(PdfFonts, UnicodeTextFallsBackAndMapsToUnicode) {
   EXPECT_NE(pdf.find(" 00000 f\r\n"), std::string::npos);
 }
 
+TEST(PdfFonts, FaceNamesOutsideAsciiAreWrittenAsEscapedNames) {
+  // The collection also installs the family under its Chinese name.
+  const std::u16string face = u"\u6587\u6CC9\u9A7F\u5FAE\u7C73\u9ED1";
+  if (!plat::IsFontFamilyInstalled(face)) GTEST_SKIP() << "no font family named in Chinese";
+  TestDoc doc(face.c_str());
+  doc.lib->BeginDocument();
+  doc.lib->NewPage();
+  doc.g.DrawText(u"Hello \u65E5\u672C", plat::TPointF{50, 100});
+  std::string pdf = doc.End();
+  EXPECT_NE(pdf.find("/BaseFont/#E6#96#87#E6#B3#89#E9#A9#BF#E5#BE#AE#E7#B1#B3#E9#BB#91"), std::string::npos);
+  EXPECT_EQ(pdf.find(plat::ToUtf8(face)), std::string::npos);
+  TempDir dir;
+  std::string path = WritePdf(dir, "n.pdf", pdf);
+  std::string qpdf;
+  EXPECT_TRUE(QpdfClean(path, &qpdf)) << qpdf;
+  // Readers decode the name back to the face name.
+  EXPECT_NE(FontsOf(path).find(plat::ToUtf8(face) + " "), std::string::npos) << FontsOf(path);
+  EXPECT_EQ(PdfText(path), "Hello \xE6\x97\xA5\xE6\x9C\xAC");
+}
+
 TEST(PdfFonts, ToUnicodeBlocksAndCodespace) {
   // 150 distinct CJK characters: more than one bfchar block.
   std::u16string text;

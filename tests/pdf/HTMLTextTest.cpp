@@ -352,3 +352,43 @@ TEST(PDFIO, ContentEventsAndRectangles) {
   EXPECT_EQ(before, 2);
   EXPECT_EQ(after, 1);
 }
+
+TEST(PDFIO, DerivedExportersCanTakeOverThePageDecorations) {
+  // An exporter that draws its own footer in place of the library's.
+  class TOwnFooter : public TDvxCustomPDFIO {
+   public:
+    std::vector<int32_t> FooterPages;
+
+   protected:
+    void DoExport(TDvxPDFLib& lib, TDvxExportObject, const plat::TRectF& r) override {
+      if (StartNewPage(lib, nullptr)) lib.Graphics()->DrawText(u"Body", r);
+    }
+    void DoBeforeDrawFooter(const void* sender, int32_t page, const plat::UString& footer, const plat::TRectF& rect,
+                            IDvxCustomPDFGraphicsLib* g, bool& draw) override {
+      TDvxCustomPDFIO::DoBeforeDrawFooter(sender, page, footer, rect, g, draw);
+      FooterPages.push_back(page);
+      g->DrawText(u"Own footer", plat::TPointF{rect.Left, rect.Top});
+      draw = false;
+    }
+  } exporter;
+  exporter.Options().Header = u"Top";
+  exporter.Options().Footer = u"Library footer";
+  exporter.Options().PageNumber = TDvxPDFLibPageNumber::pnNone;
+  int footerEvents = 0, afterFooter = 0;
+  exporter.OnBeforeDrawFooter = [&](const void*, TDvxExportObject, int32_t, const plat::UString& text,
+                                    const plat::TRectF&, IDvxCustomPDFGraphicsLib*, bool&) {
+    EXPECT_EQ(text, u"Library footer");
+    ++footerEvents;
+  };
+  exporter.OnAfterDrawFooter = [&](const void*, TDvxExportObject, int32_t, const plat::UString&, const plat::TRectF&,
+                                   IDvxCustomPDFGraphicsLib*) { ++afterFooter; };
+  TempDir dir;
+  exporter.Save(dir.File("f.pdf"));
+  std::string text = PdfText(dir.File("f.pdf"));
+  EXPECT_NE(text.find("Top"), std::string::npos) << text;
+  EXPECT_NE(text.find("Own footer"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Library footer"), std::string::npos) << text;
+  EXPECT_EQ(exporter.FooterPages, (std::vector<int32_t>{0}));
+  EXPECT_EQ(footerEvents, 1);  // the base still fires the exporter's event
+  EXPECT_EQ(afterFooter, 0);   // the library's drawing was suppressed
+}

@@ -3,6 +3,7 @@
 #include <regex>
 
 #include "pdf/BitmapContainer.h"
+#include "pdf/GeneralPDFLib.h"
 #include "pdf/PDFLib.h"
 #include "pdf/PdfTools.h"
 #include "pdf/ResourceObjects.h"
@@ -73,6 +74,83 @@ TEST(PdfLibComponent, FactoryKeepsNoWriters) {
     weak = writer;
   }
   EXPECT_TRUE(weak.expired());
+}
+
+namespace {
+// Factories of other implementations derive from the base services and
+// supply only the creating step.
+struct CountingWriterFactory : TDvxPDFLibFactoryService {
+  int made = 0;
+  std::shared_ptr<IDvxCustomPDFLib> DoCreatePDFLib() override {
+    ++made;
+    return std::make_shared<TDvxGeneralPDFLib>();
+  }
+};
+struct CountingDrawingFactory : TDvxPDFGraphicsLibFactoryService {
+  int made = 0;
+  std::shared_ptr<IInterface> DoCreatePDFGraphicsLib() override {
+    ++made;
+    return std::make_shared<TDvxGeneralPDFGraphicsLib>();
+  }
+};
+struct CountingRichTextFactory : TDvxPDFRichTextLibFactoryService {
+  int made = 0;
+  std::shared_ptr<IDvxCustomPDFRichTextLib> DoCreatePDFRichTextLib() override {
+    ++made;
+    return std::make_shared<TDvxGeneralPDFRichTextLib>();
+  }
+};
+}  // namespace
+
+TEST(PdfLibComponent, FactoryBasesCreateThroughTheirCreatingStepAndKeepNothing) {
+  auto writers = std::make_shared<CountingWriterFactory>();
+  std::shared_ptr<IInterface> service = writers;
+  std::weak_ptr<IDvxCustomPDFLib> first;
+  {
+    auto a = QueryInterface<IDvxPDFLibGeneralService>(service)->CreatePDFLib();
+    auto b = QueryInterface<IDvxPDFLibService>(service)->CreatePDFLib();
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(a, b);
+    first = a;
+  }
+  EXPECT_EQ(writers->made, 2);
+  EXPECT_TRUE(first.expired());
+
+  auto drawing = std::make_shared<CountingDrawingFactory>();
+  service = drawing;
+  EXPECT_NE(QueryInterface<IDvxCustomPDFGraphicsLib>(
+                QueryInterface<IDvxPDFGraphicsLibGeneralService>(service)->CreatePDFGraphicsLib()),
+            nullptr);
+  EXPECT_NE(QueryInterface<IDvxPDFGraphicsLibService>(service)->CreatePDFGraphicsLib(), nullptr);
+  EXPECT_EQ(drawing->made, 2);
+
+  auto rich = std::make_shared<CountingRichTextFactory>();
+  service = rich;
+  EXPECT_NE(QueryInterface<IDvxPDFRichTextLibService>(service)->CreatePDFRichTextLib(), nullptr);
+  EXPECT_EQ(rich->made, 1);
+  EXPECT_FALSE(service->SupportsInterface(IDvxPDFLibGeneralService::IID));
+}
+
+TEST(PdfLibComponent, FactoryServicesAnswerBothOfTheirInterfaces) {
+  InitializePDFServices();
+  TDvxPDFLibPlatformServices& registry = *TDvxPDFLibPlatformServices::Current();
+  auto writers = registry.GetPlatformService(IDvxPDFLibGeneralService::IID);
+  auto writerService = QueryInterface<IDvxPDFLibService>(writers);
+  ASSERT_NE(writerService, nullptr);
+  std::shared_ptr<IDvxCustomPDFLib> writer = writerService->CreatePDFLib();
+  ASSERT_NE(writer, nullptr);
+  writer->BeginDocument(u"");
+  writer->NewPage();
+  EXPECT_NE(writer->EndDocument(false), nullptr);
+
+  auto drawing = registry.GetPlatformService(IDvxPDFGraphicsLibGeneralService::IID);
+  auto drawingService = QueryInterface<IDvxPDFGraphicsLibService>(drawing);
+  ASSERT_NE(drawingService, nullptr);
+  EXPECT_NE(QueryInterface<IDvxCustomPDFGraphicsLib>(drawingService->CreatePDFGraphicsLib()), nullptr);
+  // Only the general identifiers are registration keys.
+  EXPECT_FALSE(registry.SupportsPlatformService(IDvxPDFLibService::IID));
+  EXPECT_FALSE(registry.SupportsPlatformService(IDvxPDFGraphicsLibService::IID));
 }
 
 TEST(PdfLibComponent, GeometryHeaderFooterAndPageNumbers) {
@@ -269,4 +347,132 @@ TEST(PdfRichText, GeneralLibraryKeepsOnlyItsText) {
   EXPECT_EQ(lib->GetText(), u"");
   TDvxPDFGraphicsLib holder;
   EXPECT_NE(holder.GetPDFGraphicsExLib()->GetPDFRichTextLib(), nullptr);
+
+  // Each holder has a library of its own, released with the holder.
+  std::weak_ptr<IDvxCustomPDFRichTextLib> weak;
+  {
+    TDvxPDFRichTextLib a, b;
+    ASSERT_NE(a.GetPDFRichTextLib(), nullptr);
+    EXPECT_NE(a.GetPDFRichTextLib(), b.GetPDFRichTextLib());
+    a.GetPDFRichTextLib()->SetText(u"kept");
+    EXPECT_EQ(a.GetPDFRichTextLib()->GetText(), u"kept");
+    EXPECT_EQ(b.GetPDFRichTextLib()->GetText(), u"");
+    weak = a.GetPDFRichTextLib();
+  }
+  EXPECT_TRUE(weak.expired());
+}
+
+TEST(PdfRichText, AttributesOfTheGeneralLibraryAreTheDefaults) {
+  auto lib = CreatePDFRichTextLib();
+  ASSERT_NE(lib, nullptr);
+  lib->SetText(u"Some rich text");
+  // Every setter is accepted and has no effect: the getters give the defaults.
+  lib->SetURL(0, 4, u"https://example.com");
+  lib->SetBaselineOffset(0, 4, 3);
+  lib->SetStrokeColor(0, 4, 0xFFFF0000);
+  lib->SetStrokeWidth(0, 4, 2);
+  lib->SetUnderline(0, 4, 1 << static_cast<int>(TDvxPDFRichTextLibUnderlineStyle::usUnderlineStyleDouble));
+  lib->SetUnderlineColor(0, 4, 0xFF00FF00);
+  lib->SetStrikethrough(0, 4, 1 << static_cast<int>(TDvxPDFRichTextLibUnderlineStyle::usUnderlineStyleSingle));
+  lib->SetStrikethroughColor(0, 4, 0xFF0000FF);
+  lib->SetFont(0, 4, u"DejaVu Serif", 20);
+  lib->SetToolTip(0, 4, u"tip");
+  lib->SetFontSize(0, 4, 30);
+  lib->SetBackgroundColor(0, 4, 0xFF123456);
+  lib->SetForegroundColor(0, 4, 0xFF654321);
+  lib->SetBold(0, 4, true);
+  lib->SetItalic(0, 4, true);
+  TDvxPDFRichTextLibParagraphStyle centred;
+  centred.Alignment = TDvxGraphicsTextAlign::gtaCenter;
+  centred.LineSpacing = 4;
+  lib->SetParagraphStyle(0, 4, centred);
+  lib->SetBitmap(0, 1, HalfTransparent());
+
+  EXPECT_EQ(lib->GetURL(0, 4), u"");
+  EXPECT_EQ(lib->GetBaselineOffset(0, 4), 0);
+  EXPECT_EQ(lib->GetStrokeColor(0, 4), 0u);
+  EXPECT_EQ(lib->GetStrokeWidth(0, 4), 0);
+  EXPECT_EQ(lib->GetUnderline(0, 4), 0);
+  EXPECT_EQ(lib->GetUnderlineColor(0, 4), 0u);
+  EXPECT_EQ(lib->GetStrikethrough(0, 4), 0);
+  EXPECT_EQ(lib->GetStrikethroughColor(0, 4), 0u);
+  plat::UString family = u"x", name, tip;
+  float size = 0;
+  lib->GetFont(0, 4, family, name, size);
+  EXPECT_EQ(family, u"");
+  EXPECT_EQ(name, u"Roboto");
+  EXPECT_EQ(size, 12);
+  EXPECT_EQ(lib->GetToolTip(0, 4), u"");
+  EXPECT_EQ(lib->GetFontSize(0, 4), 12);
+  EXPECT_EQ(lib->GetBackgroundColor(0, 4), 0u);
+  EXPECT_EQ(lib->GetForegroundColor(0, 4), 0u);
+  EXPECT_FALSE(lib->GetBold(0, 4));
+  EXPECT_FALSE(lib->GetItalic(0, 4));
+  TDvxPDFRichTextLibParagraphStyle style = lib->GetParagraphStyle(0, 4);
+  EXPECT_EQ(style.Alignment, TDvxGraphicsTextAlign::gtaLeading);
+  EXPECT_EQ(style.LineSpacing, 0);
+  EXPECT_EQ(style.LineBreakMode, TDvxPDFGraphicsLibLineBreakMode::bmLineBreakModeWordWrap);
+  EXPECT_EQ(lib->GetText(), u"Some rich text");
+
+  TDvxPDFRichTextLibAttributeValue values;
+  values.Bold = true;
+  values.FontName = u"Other";
+  values.FontSize = 3;
+  values.URL = u"u";
+  lib->InitializeValues(values);
+  EXPECT_FALSE(values.Bold);
+  EXPECT_EQ(values.FontName, u"Roboto");
+  EXPECT_EQ(values.FontSize, 12);
+  EXPECT_EQ(values.URL, u"");
+  EXPECT_EQ(values.Bitmap, nullptr);
+
+  // A picture file is loaded first: a missing one fails, a readable one is accepted.
+  TempDir dir;
+  EXPECT_THROW(lib->SetBitmapFile(0, 1, plat::FromUtf8(dir.File("missing.png").string())), plat::Exception);
+  HalfTransparent().SaveToFile(dir.File("p.png"));
+  EXPECT_NO_THROW(lib->SetBitmapFile(0, 1, plat::FromUtf8(dir.File("p.png").string())));
+}
+
+namespace {
+// Records what the drawing library hands over and answers with fixed values.
+class RecordingRichTextLib : public TDvxGeneralPDFRichTextLib {
+ public:
+  plat::TRectF GetPlainTextRect(const plat::TRectF& r) override {
+    calls.push_back("rect");
+    lastRect = r;
+    return {1, 2, 3, 4};
+  }
+  int32_t Draw(const plat::TRectF& r, int32_t columns, float padding) override {
+    calls.push_back("columns " + std::to_string(columns) + " " + std::to_string(static_cast<int>(padding)));
+    lastRect = r;
+    return 7;
+  }
+  int32_t Draw(const std::vector<plat::TRectF>& rects, float padding) override {
+    calls.push_back("rects " + std::to_string(rects.size()) + " " + std::to_string(static_cast<int>(padding)));
+    return 9;
+  }
+  std::vector<std::string> calls;
+  plat::TRectF lastRect;
+};
+}  // namespace
+
+TEST(PdfRichText, ExtendedDrawingInterfaceForwardsLayoutToTheRichTextLibrary) {
+  TDvxPDFGraphicsLib holder;
+  IDvxCustomPDFGraphicsExLib& ex = *holder.GetPDFGraphicsExLib();
+  // The general library lays nothing out: everything "fits", nothing is measured.
+  EXPECT_EQ(ex.DrawRichText(plat::TRectF{0, 0, 100, 100}, 2, 5), 0);
+  EXPECT_EQ(ex.DrawRichText(std::vector<plat::TRectF>{{0, 0, 10, 10}}, 0), 0);
+  EXPECT_EQ(ex.GetRichTextRect(plat::TRectF{5, 5, 50, 50}), plat::TRectF());
+
+  auto rich = std::make_shared<RecordingRichTextLib>();
+  ex.SetPDFRichTextLib(rich);
+  EXPECT_EQ(ex.DrawRichText(plat::TRectF{10, 20, 110, 220}, 3, 4), 7);
+  EXPECT_EQ(rich->lastRect, plat::TRectF(10, 20, 110, 220));
+  EXPECT_EQ(ex.DrawRichText(std::vector<plat::TRectF>{{0, 0, 10, 10}, {10, 0, 20, 10}}, 2), 9);
+  EXPECT_EQ(ex.GetRichTextRect(plat::TRectF{5, 6, 50, 60}), plat::TRectF(1, 2, 3, 4));
+  EXPECT_EQ(rich->lastRect, plat::TRectF(5, 6, 50, 60));
+  EXPECT_EQ(rich->calls, (std::vector<std::string>{"columns 3 4", "rects 2 2", "rect"}));
+
+  ex.SetPDFRichTextLib(nullptr);
+  EXPECT_EQ(ex.DrawRichText(plat::TRectF{0, 0, 100, 100}, 1, 0), 0);
 }

@@ -14,6 +14,7 @@ struct FixedView : ::testing::Test {
   plat::TFixedTextMeasurer measurer{10, 1.5f};
   ViewEditor ed{&measurer};
   bool selected = false;
+  void SetUp() override { ed.Font.Size = 12; }
 
   void Click(int x, int y) {
     ed.PaintImage();  // positions come from the last paint
@@ -132,6 +133,11 @@ TEST_F(FixedView, CaretColourOverASelection) {
   ed.Selection.FromElement = ed.Selection.ToElement = run;
   ed.Selection.FromChar = 1;
   ed.Selection.ToChar = 5;
+  // With the defaults the selection text is white like the page, so the
+  // caret turns black.
+  ed.PaintImage();
+  EXPECT_EQ(ed.Caret.Color, 0xFF000000u);
+  ed.SelectionTextColor = 0xFFFFFF00u;
   ed.PaintImage();
   EXPECT_EQ(ed.Caret.Color, ed.SelectionTextColor);
   EXPECT_EQ(ed.Caret.XY, (plat::TPoint{2 + 30, 2}));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/graphics/TextMeasurer.h"
+#include "platform/rtl/Stream.h"
 #include "richedit/DvxRichEditor.h"
 
 using namespace richedit;
@@ -11,6 +12,7 @@ namespace {
 class LayoutEditor : public TDvxRichEditor {
  public:
   explicit LayoutEditor(float width = 400, float height = 300) : TDvxRichEditor(&measurer) {
+    Font.Size = 12;
     SetSize(width, height);
   }
   using TDvxRichEditor::CalcContentSize;
@@ -195,6 +197,207 @@ TEST(EditorLayout, AWidthTooNarrowForAnyTextEnds) {
   run->Indent = 50;
   EXPECT_GT(ed.ContentHeight(), 0);
   ed.Layout();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EditorLayout, ClearingTheCaretRepaints) {
+  LayoutEditor ed;
+  TREElement* run = ed.AddText(u"abc");
+  ed.Caret.Element = run;
+  ed.Caret.SetCharIndex(2);
+  int repaints = 0;
+  ed.OnRepaint = [&] { ++repaints; };
+  ed.ClearCaret();
+  EXPECT_EQ(ed.Caret.Element, nullptr);
+  EXPECT_EQ(repaints, 1);
+  ed.ClearCaret();  // the index is 0 already: no change, no repaint
+  EXPECT_EQ(repaints, 1);
+}
+
+TEST(EditorLayout, ClearingTheSelectionUpdatesTheTouchHandles) {
+  struct HandleEditor : LayoutEditor {
+    int updates = 0;
+    void UpdateSelectionPoints() override { ++updates; }
+  } ed;
+  TREElement* run = ed.AddText(u"abc");
+  ed.SelectElement(run);
+  ed.ClearSelection();
+  EXPECT_EQ(ed.Selection.FromElement, nullptr);
+  EXPECT_EQ(ed.updates, 1);
+}
+
+TEST(EditorLayout, TheControlsFontStartsAtFourteen) {
+  TDvxRichEditor ed(nullptr);
+  EXPECT_EQ(ed.Font.Size, 14);
+  EXPECT_EQ(ed.AddText(u"x")->Font.Size, 14);
+}
+
+TEST(EditorLayout, RepaintIfModifiedPlacesEveryLineOncePerChange) {
+  // A document far taller than the control: only a repaint without clipping
+  // gives the last line its position.
+  LayoutEditor ed(200, 40);
+  TREElement* last = nullptr;
+  for (int i = 0; i < 30; ++i) {
+    last = ed.AddText(u"line");
+    ed.AddLineBreak();
+  }
+  int repaints = 0;
+  ed.OnRepaint = [&] { ++repaints; };
+  last->XY = {-1, -1};
+  ed.RepaintIfModified();
+  EXPECT_EQ(repaints, 1);
+  EXPECT_EQ(last->XY.X, ed.LeftOffset());
+  EXPECT_GT(last->XY.Y, 200);
+
+  // Nothing changed since: no repaint.
+  ed.RepaintIfModified();
+  EXPECT_EQ(repaints, 1);
+  ed.AddText(u"more");
+  const int afterEdit = repaints;
+  ed.RepaintIfModified();
+  EXPECT_EQ(repaints, afterEdit + 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Twenty lines of "line" in a 200 x 100 control: 18-pixel lines from y = 2.
+void FillLines(LayoutEditor& ed, std::vector<TREElement*>* runs = nullptr) {
+  for (int i = 0; i < 20; ++i) {
+    TREElement* r = ed.AddText(u"line");
+    if (runs) runs->push_back(r);
+    ed.AddLineBreak();
+  }
+}
+
+// Words that fill lines of a 600-pixel page, wider than the control.
+plat::UString WideLine() {
+  plat::UString s;
+  for (int i = 0; i < 50; ++i) s += u"abcd ";
+  return s;
+}
+
+TEST(EditorLayout, TypingNearTheBottomScrollsDownALine) {
+  struct Case {
+    int32_t caretY;
+    int32_t expectedTop;
+  } cases[] = {
+      {92, 18},  // 92 > 100 - 18: the line is cut by the bottom edge
+      {74, 0},   // still wholly in view
+  };
+  for (const auto& c : cases) {
+    LayoutEditor ed(200, 100);
+    std::vector<TREElement*> runs;
+    FillLines(ed, &runs);
+    ASSERT_FALSE(ed.Scroller().HorizontalScrollBar()->Visible);
+    ed.Caret.Element = runs[5];
+    ed.Caret.SetCharIndex(4);
+    ed.CaretToSelection();
+    ed.Caret.XY = {42, c.caretY};  // where the last paint put it
+    ed.Caret.LH = 18;
+    ed.InsertChar(u'x');
+    EXPECT_EQ(ed.Scroller().TopLeft().Y, c.expectedTop) << c.caretY;
+    EXPECT_EQ(ed.ScrollTop, c.expectedTop);
+  }
+}
+
+TEST(EditorLayout, TypingPastTheRightEdgeScrollsSideways) {
+  LayoutEditor ed(200, 100);
+  ed.SetPageWidth(600);
+  TREElement* run = ed.AddText(WideLine());
+  ed.Layout();
+  ASSERT_TRUE(ed.Scroller().HorizontalScrollBar()->Visible);
+  ed.Caret.Element = run;
+  ed.Caret.SetCharIndex(4);
+  ed.CaretToSelection();
+  ed.Caret.XY = {250, 2};
+  ed.Caret.LH = 18;
+  ed.InsertChar(u'x');  // 10 pixels wide
+  EXPECT_EQ(ed.Scroller().TopLeft().X, 250 + 10 - static_cast<int32_t>(ed.GetClientWidth()));
+  // Back to a caret left of the view: the view starts at the caret.
+  ed.Caret.XY = {20, 2};
+  ed.InsertChar(u'y');
+  EXPECT_EQ(ed.Scroller().TopLeft().X, 20);
+}
+
+TEST(EditorLayout, AParagraphBreakNearTheBottomScrollsDownALine) {
+  struct Case {
+    int32_t caretY;
+    int32_t expectedTop;
+  } cases[] = {
+      {70, 18},  // 70 > 100 - 18 - 20
+      {60, 0},
+  };
+  for (const auto& c : cases) {
+    LayoutEditor ed(200, 100);
+    std::vector<TREElement*> runs;
+    FillLines(ed, &runs);
+    ed.Caret.Element = runs[4];
+    ed.Caret.SetCharIndex(2);
+    ed.CaretToSelection();
+    ed.Caret.XY = {22, c.caretY};
+    ed.Caret.LH = 18;
+    ed.BreakParagraph();
+    EXPECT_EQ(ed.Scroller().TopLeft().Y, c.expectedTop) << c.caretY;
+  }
+}
+
+TEST(EditorLayout, LoadingAStreamRestoresItsScrollPosition) {
+  LayoutEditor source(200, 100);
+  FillLines(source);
+  source.Scroller().SetVerticalPosition(54);
+  plat::TMemoryStream m;
+  source.SaveToStream(m);
+
+  LayoutEditor target(200, 100);
+  m.SetPosition(0);
+  target.LoadFromStream(m);
+  EXPECT_EQ(target.Scroller().TopLeft().Y, 54);
+  EXPECT_EQ(target.ScrollTop, 54);
+
+  // Opening a file overrides the stored position with the top-left corner.
+  const std::string path = ::testing::TempDir() + "/scrolled.rte";
+  source.SaveToFile(path);
+  LayoutEditor opened(200, 100);
+  opened.Scroller().SetVerticalPosition(30);
+  opened.LoadFromFile(path);
+  EXPECT_EQ(opened.Scroller().TopLeft().Y, 0);
+}
+
+TEST(EditorLayout, AParagraphBreakScrollsSidewaysToTheNewLinesIndent) {
+  LayoutEditor ed(200, 100);
+  ed.SetPageWidth(600);
+  TREElement* run = ed.AddText(WideLine());
+  run->Indent = 120;
+  ed.Layout();
+  ASSERT_TRUE(ed.Scroller().HorizontalScrollBar()->Visible);
+  ed.Caret.Element = run;
+  ed.Caret.SetCharIndex(2);
+  ed.CaretToSelection();
+  ed.BreakParagraph();
+  EXPECT_EQ(ed.Scroller().TopLeft().X, 120);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EditorLayout, GoingToTheTextEndOrBeginScrollsToTheCaret) {
+  LayoutEditor ed(200, 100);
+  FillLines(ed);
+  ed.GotoTextEnd();
+  EXPECT_EQ(ed.Caret.Element, ed.LastElement());
+  const int32_t top = ed.Scroller().TopLeft().Y;
+  EXPECT_GT(top, 0);
+  EXPECT_GE(ed.Caret.XY.Y, top);  // the caret's line is in view
+  EXPECT_LE(ed.Caret.XY.Y + 18, top + 100);
+  ed.GotoTextBegin();
+  EXPECT_EQ(ed.Caret.Element, ed.FirstElement());
+  EXPECT_EQ(ed.Scroller().TopLeft().Y, 0);
 }
 
 }  // namespace

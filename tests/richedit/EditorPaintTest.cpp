@@ -133,6 +133,22 @@ TEST(EditorPaint, ASelectedPictureGetsSelectionColourAndHandles) {
   EXPECT_NE(corner, kBackground);
 }
 
+TEST(EditorPaint, APictureIsDrawnIntoItsRectangleShrunkByTwo) {
+  plat::TFixedTextMeasurer measurer;
+  ViewEditor ed(&measurer, 300, 150);
+  plat::TBitmap picture(60, 40);
+  picture.Clear(0xFF00FF00);
+  TREElement* pic = ed.AddImage(picture);
+  const plat::TBitmap b = ed.PaintImage();
+  const int x = pic->XY.X, y = pic->XY.Y;
+  const TSize size = static_cast<TCustomGraphicElement*>(pic)->Size();
+  // Inside the shrunk rectangle the picture shows; its two outer pixel rows stay background.
+  EXPECT_EQ(b.Pixel(x + size.Width / 2, y + 4), 0xFF00FF00u);
+  EXPECT_EQ(b.Pixel(x + size.Width / 2, y + size.Height - 3), 0xFF00FF00u);
+  EXPECT_EQ(b.Pixel(x + size.Width / 2, y + 1), kBackground);
+  EXPECT_EQ(b.Pixel(x + size.Width / 2, y + size.Height - 1), kBackground);
+}
+
 TEST(EditorPaint, AMissingNamedPictureShowsARedCross) {
   plat::TFixedTextMeasurer measurer;
   ViewEditor ed(&measurer, 300, 150);
@@ -143,6 +159,19 @@ TEST(EditorPaint, AMissingNamedPictureShowsARedCross) {
   EXPECT_TRUE(IsReddish(b.Pixel(x + 25, y + 25)));
   EXPECT_TRUE(IsReddish(b.Pixel(x + 12, y + 12)) || IsReddish(b.Pixel(x + 12, y + 11)));
   EXPECT_TRUE(IsReddish(b.Pixel(x + 37, y + 12)) || IsReddish(b.Pixel(x + 37, y + 11)));
+}
+
+TEST(EditorPaint, ThePageTakesTheEditorsBackgroundColour) {
+  plat::TFixedTextMeasurer measurer;
+  ViewEditor ed(&measurer, 200, 60);
+  EXPECT_EQ(ed.Color, 0xFFFFFFFFu);
+  TREElement* run = ed.AddText(u"a");
+  ed.Caret.Element = run;
+  ed.Caret.SetCharIndex(1);
+  ed.CaretToSelection();
+  ed.SetSelectionBkColor(0xFFFF0000u);  // nothing selected: the whole background
+  const plat::TBitmap b = ed.PaintImage();
+  EXPECT_EQ(b.Pixel(100, 40), 0xFFFF0000u);
 }
 
 TEST(EditorPaint, ReadOnlyDrawsNoCaret) {

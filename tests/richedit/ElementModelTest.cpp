@@ -137,3 +137,59 @@ TEST(ElementModel, ListNavigation) {
   EXPECT_EQ(ed.Caret.Element, a);
   EXPECT_EQ(ed.Caret.CharIndex, 0);
 }
+
+TEST(ElementModel, EditorAssignCopiesDisplaySettingsOnly) {
+  TDvxRichEditorBase source, target;
+  source.AddText(u"not copied");
+  source.HighlightColor = 0xFF010203u;
+  source.HighlightTextColor = 0xFF040506u;
+  source.SelectionColor = 0xFF070809u;
+  source.SelectionTextColor = 0xFF0A0B0Cu;
+  source.URLColor = 0xFF0D0E0Fu;
+  source.PageWidth = 600;
+  source.PageHeight = 800;
+  source.TabSize = 40;
+  source.BulletSpacing = 3;
+  source.LineSpacing = 7;
+  source.FontColor = 0xFFFF0000u;
+  target.Assign(source);
+  EXPECT_EQ(target.HighlightColor, 0xFF010203u);
+  EXPECT_EQ(target.HighlightTextColor, 0xFF040506u);
+  EXPECT_EQ(target.SelectionColor, 0xFF070809u);
+  EXPECT_EQ(target.SelectionTextColor, 0xFF0A0B0Cu);
+  EXPECT_EQ(target.URLColor, 0xFF0D0E0Fu);
+  EXPECT_EQ(target.PageWidth, 600);
+  EXPECT_EQ(target.PageHeight, 800);
+  EXPECT_EQ(target.TabSize, 40);
+  EXPECT_EQ(target.BulletSpacing, 3);
+  EXPECT_EQ(target.LineSpacing, 0);
+  EXPECT_EQ(target.FontColor, 0xFF000000u);
+  EXPECT_TRUE(target.IsEmpty());
+}
+
+namespace {
+class MergeProbe : public TDvxRichEditorBase {
+ public:
+  using TDvxRichEditorBase::DoMergeField;
+  using TDvxRichEditorBase::FOnMergeField;
+};
+}  // namespace
+
+TEST(ElementModel, MergeFieldNotificationAsksTheHandler) {
+  MergeProbe ed;
+  UString value;
+  bool doMerge = true;
+  ed.DoMergeField(u"Name", value, doMerge);  // no handler: nothing changes
+  EXPECT_TRUE(value.empty());
+  EXPECT_TRUE(doMerge);
+  ed.FOnMergeField = [&](TDvxRichEditorBase& sender, const UString& name, UString& v, bool& merge) {
+    EXPECT_EQ(&sender, &ed);
+    v = name == u"Name" ? u"Ada" : u"";
+    merge = name == u"Name";
+  };
+  ed.DoMergeField(u"Name", value, doMerge);
+  EXPECT_EQ(value, u"Ada");
+  EXPECT_TRUE(doMerge);
+  ed.DoMergeField(u"Other", value, doMerge);
+  EXPECT_FALSE(doMerge);
+}

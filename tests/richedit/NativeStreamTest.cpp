@@ -355,6 +355,13 @@ TEST(NativeStream, EmptyDocumentIsOneStateRecord) {
   EXPECT_EQ(back.Caret.Element, nullptr);
 }
 
+TEST(NativeStream, AFreshEditorStoresItsWhiteBackground) {
+  TDvxRichEditorBase ed;
+  TBytes bytes = Save(ed);
+  const std::string text(bytes.begin(), bytes.end());
+  EXPECT_NE(text.find(std::string("\x10SaveState.ColorC\x02\xFF", 19)), std::string::npos);
+}
+
 TEST(NativeStream, SavingMergesEqualNeighbours) {
   TDvxRichEditorBase ed;
   ed.AddText(u"ab");

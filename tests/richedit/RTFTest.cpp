@@ -3,6 +3,7 @@
 #include <random>
 
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Canvas.h"
 #include "platform/rtl/BinaryIO.h"
 #include "platform/rtl/Exception.h"
 #include "richedit/DvxRichEditorBase.h"
@@ -123,6 +124,19 @@ TEST(RTFWriter, EmptyDocumentAndTextConversion) {
   const plat::TBytes& b = m.Bytes();
   EXPECT_NE(std::find(b.begin(), b.end(), 0xE9), b.end());
   one.RTFEngine().SaveToStream(nullptr);
+}
+
+TEST(RTFWriter, AFreshEditorWritesTheWhitePageBehindEveryRun) {
+  // The editor's background starts white, so every run without a background
+  // of its own writes the white entry again.
+  TDvxRichEditorBase ed;
+  ed.Font = TFont{u"Arial", 10, TFontStyles::None};
+  ed.AddText(u"a");
+  ed.AddText(u"b")->Font.Style = TFontStyles::fsBold;
+  EXPECT_EQ(U8(ed.ContentAsRTF()),
+            R"({\rtf1\ansi\ansicpg1252\deff0\deflang1033{\fonttbl{\f0\fnil Arial;}})"
+            R"({\colortbl \red0\green0\blue0;\red255\green255\blue255;}\viewkind4\uc1\f0\cf0\f0\fs20)"
+            R"(\chshdng0\chcbpat1 a\b\chshdng0\chcbpat1 b\par})");
 }
 
 TEST(RTFWriter, PictureSizesKeepTheirProportions) {
@@ -405,4 +419,52 @@ TEST(RTFReader, HugeScaleFactorsStayBounded) {
   ASSERT_EQ(doc.ElementTable.size(), 1u);
   const plat::TBitmap& b = *doc.ElementTable[0].Bitmap;
   EXPECT_LE(static_cast<int64_t>(b.Width()) * b.Height(), 16ll * 1024 * 1024);
+}
+
+TEST(RTFReader, AnImportLeavesTheSelectionTypeAtDefaultEvenWhenNothingCame) {
+  // After an import, formatting with the caret inside a word no longer
+  // widens to the word, also when the RTF held nothing to import.
+  for (const char16_t* rtf : {u"", u"no group", u"{\\rtf1 }"}) {
+    TDvxRichEditorBase ed;
+    Prepared(ed);
+    TREElement* run = ed.AddText(u"hello");
+    ed.InsertAsRTF(rtf);
+    EXPECT_EQ(ed.SelectionType, TSelectionType::stDefault) << U8(rtf);
+    PutCaret(ed, ed.FirstElement(), 2);
+    ed.SetSelectionBold(true);
+    // The word is cut at the caret and only the empty piece there is bold.
+    for (const auto& e : ed.Elements()) {
+      if (!e->Text.empty()) {
+        EXPECT_FALSE(HasStyle(e->Font.Style, TFontStyles::fsBold)) << U8(rtf);
+      }
+    }
+    EXPECT_FALSE(HasStyle(run->Font.Style, TFontStyles::fsBold));
+    EXPECT_EQ(ed.PlainText(), u"hello");
+  }
+}
+
+TEST(RTFWriter, TextAlignmentsAndTheBufferPieces) {
+  struct Case {
+    plat::TTextAlign align;
+    const char* word;
+  } cases[] = {{plat::TTextAlign::Center, "\\qc"}, {plat::TTextAlign::Leading, "\\ql"}, {plat::TTextAlign::Trailing, "\\qr"}};
+  for (const auto& c : cases) {
+    TRTFEngine engine;
+    engine.AddHAlignment(c.align);  // the first token follows a line end
+    engine.AddText(u"x");
+    UString body, fonts, colours;
+    engine.GetBuffer(body, fonts, colours);
+    EXPECT_EQ(U8(body), std::string("\\pard") + c.word + " x");
+  }
+  TRTFEngine engine;
+  engine.AddFontName(u"Arial");
+  engine.AddForeColor(0xFF102030u);
+  engine.AddText(u"y");
+  UString body, fonts, colours;
+  engine.GetBuffer(body, fonts, colours);
+  EXPECT_EQ(U8(body), "\\f0\\cf0 y");
+  EXPECT_EQ(U8(fonts), "{\\fonttbl{\\f0\\fnil Arial;}}");
+  EXPECT_EQ(U8(colours), "{\\colortbl \\red16\\green32\\blue48;}");
+  EXPECT_EQ(U8(engine.GetText()), "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033" + U8(fonts) + U8(colours) +
+                                      "\\viewkind4\\uc1" + U8(body) + "\\par}");
 }

@@ -1,5 +1,7 @@
 #include "DirIvevide/containers/NamespaceStack.h"
 
+#include "Core/DzvHtml.h"
+
 namespace dzv {
 
 namespace {
@@ -81,24 +83,9 @@ void TNamespaceStack::GetDeclarations(plat::UString& out, std::vector<plat::UStr
       out += e.Key;
     }
     out += u" = \"";
-    AppendEscapedAttributeValue(out, e.Value);
+    out += HtmlAttributeEscape(e.Value);
     out += u'"';
     declaredKeys.push_back(e.Key);
-  }
-}
-
-void AppendEscapedAttributeValue(plat::UString& out, plat::UStringView value) {
-  for (char16_t c : value) {
-    switch (c) {
-      case u'&': out += u"&amp;"; break;
-      case u'<': out += u"&lt;"; break;
-      case u'>': out += u"&gt;"; break;
-      case u'"': out += u"&quot;"; break;
-      case u'\t': out += u"&#x9;"; break;
-      case u'\n': out += u"&#xA;"; break;
-      case u'\r': out += u"&#xD;"; break;
-      default: out += c;
-    }
   }
 }
 

@@ -54,8 +54,4 @@ class TNamespaceStack {
   plat::UString cacheValue_;
 };
 
-// Appends value escaped for a double-quoted attribute: & < > " and the
-// white space that attribute normalisation would change.
-void AppendEscapedAttributeValue(plat::UString& out, plat::UStringView value);
-
 }  // namespace dzv

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "DirIvevide/containers/XmlWriter.h"
+#include "Core/DzvHtml.h"
 #include "Core/MicroDictionary.h"
 #include "platform/rtl/Exception.h"
 
@@ -498,7 +499,7 @@ plat::UString TXmlReader::ReadOuterXml() {
     out += u" xmlns:";
     out += prefix;
     out += u"=\"";
-    AppendEscapedAttributeValue(out, uriText);
+    out += HtmlAttributeEscape(uriText);
     out += u'"';
     declared.emplace_back(prefix);
   };
