@@ -1,7 +1,9 @@
 #pragma once
-// Custom document properties as the property-set readers fill them.
+// Document properties: the custom properties as the property-set readers
+// fill them, and the workbook's properties object, which asks the workbook.
 
 #include <cstdint>
+#include <vector>
 
 #include "Core/DudoZovTypes.h"
 #include "Core/DzvMath.h"
@@ -32,6 +34,45 @@ class TDocumentCustomPropertyComparer : public TRefCountObject {
     if (int32_t r = CompareInt(a.PropertyId, b.PropertyId)) return r;
     return StrCompare(a.PropertySetId, b.PropertySetId, 0);
   }
+};
+
+
+// What the properties object asks of its workbook. Standard property ids are
+// the summary-information ids, those of the document summary set plus 0xFFFF.
+class IDocumentPropertiesWorkbook {
+ public:
+  virtual ~IDocumentPropertiesWorkbook() = default;
+  virtual plat::UString GetDocumentProperty(int32_t id) = 0;
+  virtual plat::UString GetFilePropertyText(int32_t id) = 0;
+  virtual std::vector<int32_t> GetUsedPropertyIds(bool onlyUsual) = 0;
+  virtual void SetFilePropertyText(int32_t id, const plat::UString& text) = 0;
+  virtual TDocumentCustomProperty GetCustomProperty(const plat::UString& name) = 0;
+  virtual void SetCustomProperty(const plat::UString& name, int32_t type, const plat::UString& value,
+                                 int32_t propertyId) = 0;
+  virtual std::vector<plat::UString> GetCustomPropertyNames() = 0;
+  virtual void RemoveDocumentProperties() = 0;
+};
+
+// Lives as long as its workbook and holds nothing of its own.
+class TDocumentProperties : public TDudoZovObject {
+ public:
+  explicit TDocumentProperties(IDocumentPropertiesWorkbook& workbook) : workbook_(&workbook) {}
+
+  plat::UString GetDocumentProperty(int32_t id) const { return workbook_->GetDocumentProperty(id); }
+  plat::UString GetFilePropertyText(int32_t id) const { return workbook_->GetFilePropertyText(id); }
+  std::vector<int32_t> GetUsedPropertyIds(bool onlyUsual) const { return workbook_->GetUsedPropertyIds(onlyUsual); }
+  void SetFilePropertyText(int32_t id, const plat::UString& text) { workbook_->SetFilePropertyText(id, text); }
+  TDocumentCustomProperty GetCustomProperty(const plat::UString& name) const {
+    return workbook_->GetCustomProperty(name);
+  }
+  void SetCustomProperty(const plat::UString& name, int32_t type, const plat::UString& value, int32_t propertyId) {
+    workbook_->SetCustomProperty(name, type, value, propertyId);
+  }
+  std::vector<plat::UString> GetCustomPropertyNames() const { return workbook_->GetCustomPropertyNames(); }
+  void RemoveDocumentProperties() { workbook_->RemoveDocumentProperties(); }
+
+ private:
+  IDocumentPropertiesWorkbook* workbook_;
 };
 
 }  // namespace dzv

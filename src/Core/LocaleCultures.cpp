@@ -43,7 +43,86 @@ plat::UString Symbol(UDateFormat* f, UDateFormatSymbolType type, int32_t index) 
   return plat::UString(reinterpret_cast<const char16_t*>(buf), static_cast<size_t>(n));
 }
 
+// A pattern of the culture's date formatter, as a FormatDateTime pattern.
+plat::UString Pattern(UDateFormatStyle date, UDateFormatStyle time, const char* locale) {
+  UErrorCode err = U_ZERO_ERROR;
+  UDateFormat* raw = udat_open(time, date, locale, nullptr, 0, nullptr, 0, &err);
+  if (U_FAILURE(err) || !raw) return {};
+  std::unique_ptr<UDateFormat, decltype(&udat_close)> f(raw, &udat_close);
+  UChar buf[256];
+  err = U_ZERO_ERROR;
+  const int32_t n = udat_toPattern(f.get(), false, buf, 256, &err);
+  if (U_FAILURE(err) || n <= 0 || n > 256) return {};
+  return IcuPatternToDateTimeFormat(plat::UStringView(reinterpret_cast<const char16_t*>(buf), static_cast<size_t>(n)));
+}
+
+void AppendLiteral(plat::UString& out, plat::UStringView text) {
+  if (text.empty()) return;
+  const char16_t quote = text.find(u'"') == plat::UStringView::npos ? u'"' : u'\'';
+  if (quote == u'\'' && text.find(u'\'') != plat::UStringView::npos) return;  // cannot be quoted either way
+  out += quote;
+  out += text;
+  out += quote;
+}
+
+bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+
 }  // namespace
+
+plat::UString IcuPatternToDateTimeFormat(plat::UStringView p) {
+  const bool twelveHour = p.find_first_of(u"hK") != plat::UStringView::npos;
+  plat::UString out;
+  size_t i = 0;
+  while (i < p.size()) {
+    const char16_t c = p[i];
+    if (c == u'\'') {
+      // 'text' is literal, '' a quote.
+      if (i + 1 < p.size() && p[i + 1] == u'\'') {
+        AppendLiteral(out, u"'");
+        i += 2;
+        continue;
+      }
+      plat::UString lit;
+      size_t j = i + 1;
+      while (j < p.size()) {
+        if (p[j] == u'\'') {
+          if (j + 1 < p.size() && p[j + 1] == u'\'') {
+            lit += u'\'';
+            j += 2;
+            continue;
+          }
+          break;
+        }
+        lit += p[j++];
+      }
+      AppendLiteral(out, lit);
+      i = j + 1;
+      continue;
+    }
+    if (!IsAsciiLetter(c)) {
+      out += c;  // separators, blanks and other characters stand as they are
+      ++i;
+      continue;
+    }
+    size_t n = 1;
+    while (i + n < p.size() && p[i + n] == c) ++n;
+    i += n;
+    switch (c) {
+      case u'y': case u'Y': case u'u': out += n == 2 ? u"yy" : u"yyyy"; break;
+      case u'M': case u'L': out += n == 1 ? u"m" : n == 2 ? u"mm" : n == 3 ? u"mmm" : u"mmmm"; break;
+      case u'd': out += n == 1 ? u"d" : u"dd"; break;
+      case u'E': case u'c': case u'e': out += n <= 3 ? u"ddd" : u"dddd"; break;
+      case u'H': case u'k': case u'h': case u'K': out += n == 1 ? u"h" : u"hh"; break;
+      case u'm': out += n == 1 ? u"n" : u"nn"; break;
+      case u's': out += n == 1 ? u"s" : u"ss"; break;
+      case u'a': case u'b': case u'B': if (twelveHour) out += u"ampm"; break;
+      default: break;  // eras, zones and the like have no counterpart
+    }
+  }
+  // Blanks left where a dropped field stood.
+  while (!out.empty() && (out.back() == u' ' || out.back() == u'\u202F' || out.back() == u'\u00A0')) out.pop_back();
+  return out;
+}
 
 plat::UString LcidToCultureName(uint32_t lcid) {
   std::string name = IcuLocale(lcid);
@@ -72,6 +151,15 @@ bool ApplyCultureNames(uint32_t lcid, plat::TFormatSettings& settings) {
   s.TimePMString = Symbol(f.get(), UDAT_AM_PMS, 1);
   for (const auto& n : s.LongMonthNames)
     if (n.empty()) return false;
+  // The culture's date and time patterns; one the formatter cannot give
+  // keeps the current one.
+  const std::pair<plat::UString*, plat::UString> patterns[] = {
+      {&s.ShortDateFormat, Pattern(UDAT_SHORT, UDAT_NONE, locale.c_str())},
+      {&s.LongDateFormat, Pattern(UDAT_FULL, UDAT_NONE, locale.c_str())},
+      {&s.ShortTimeFormat, Pattern(UDAT_NONE, UDAT_SHORT, locale.c_str())},
+      {&s.LongTimeFormat, Pattern(UDAT_NONE, UDAT_MEDIUM, locale.c_str())}};
+  for (const auto& [field, pattern] : patterns)
+    if (!pattern.empty()) *field = pattern;
   settings = std::move(s);
   return true;
 }

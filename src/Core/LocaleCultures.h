@@ -11,8 +11,12 @@ namespace dzv {
 
 // "de-DE" for 0x407; "" for an identifier outside the known table.
 plat::UString LcidToCultureName(uint32_t lcid);
-// Replaces the month and day names and the AM/PM designators of settings
-// with the culture's; separators and currency stay. False when unknown.
+// Replaces the month and day names, the AM/PM designators and the date and
+// time patterns of settings with the culture's; separators and currency
+// stay. False when unknown.
+// A date formatter pattern of the culture library ("EEEE, d. MMMM y") as a
+// FormatDateTime pattern ("dddd, d. mmmm yyyy"); eras and zones are dropped.
+plat::UString IcuPatternToDateTimeFormat(plat::UStringView pattern);
 bool ApplyCultureNames(uint32_t lcid, plat::TFormatSettings& settings);
 
 }  // namespace dzv

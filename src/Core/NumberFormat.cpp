@@ -114,6 +114,22 @@ struct Bracket {
   bool ok = false;
   size_t end = 0;  // index of "]"
 };
+// The last (up to) four hexadecimal digits of a locale code's identifier.
+bool ParseLocaleId(UStringView id, uint32_t& lcid) {
+  if (id.size() > 4) id = id.substr(id.size() - 4);
+  if (id.empty()) return false;
+  lcid = 0;
+  for (char16_t c : id) {
+    int d = -1;
+    if (c >= u'0' && c <= u'9') d = c - u'0';
+    else if (c >= u'a' && c <= u'f') d = c - u'a' + 10;
+    else if (c >= u'A' && c <= u'F') d = c - u'A' + 10;
+    if (d < 0) return false;
+    lcid = lcid * 16 + static_cast<uint32_t>(d);
+  }
+  return true;
+}
+
 Bracket FindBracket(UStringView s, size_t open) {
   const size_t close = s.find(u']', open + 1);
   return close == UStringView::npos ? Bracket{} : Bracket{true, close};
@@ -235,17 +251,8 @@ class SectionRenderer {
   // The last (up to) four hexadecimal digits name a Windows locale whose
   // month and day names and designators the section then uses.
   void SwitchLocale(UStringView id) {
-    if (id.size() > 4) id = id.substr(id.size() - 4);
     uint32_t lcid = 0;
-    for (char16_t c : id) {
-      int d = -1;
-      if (c >= u'0' && c <= u'9') d = c - u'0';
-      else if (c >= u'a' && c <= u'f') d = c - u'a' + 10;
-      else if (c >= u'A' && c <= u'F') d = c - u'A' + 10;
-      if (d < 0) return;
-      lcid = lcid * 16 + static_cast<uint32_t>(d);
-    }
-    if (id.empty()) return;
+    if (!ParseLocaleId(id, lcid)) return;
     auto copy = std::make_unique<plat::TFormatSettings>(fs());
     if (!ApplyCultureNames(lcid, *copy)) return;
     localized_ = std::move(copy);
@@ -953,6 +960,20 @@ UString Sanitize(UStringView s) {
   return r;
 }
 
+// The current settings, with the names and patterns of the culture that a
+// locale code of the section names (the last one that is known).
+plat::TFormatSettings SectionCultureSettings(UStringView section) {
+  plat::TFormatSettings fs = GetFormatSettings().Active();
+  for (size_t pos = section.find(u"[$"); pos != UStringView::npos; pos = section.find(u"[$", pos + 2)) {
+    const size_t end = section.find(u']', pos);
+    if (end == UStringView::npos) break;
+    const size_t dash = section.find(u'-', pos);
+    uint32_t lcid = 0;
+    if (dash < end && ParseLocaleId(section.substr(dash + 1, end - dash - 1), lcid)) ApplyCultureNames(lcid, fs);
+  }
+  return fs;
+}
+
 CoreResult FormatCore(const TCellValue& input, UStringView rawFormat, TUIColor& color, bool hideZero, bool dates1904,
                       INumberFormatWorkbook* wb) {
   CoreResult res;
@@ -983,7 +1004,7 @@ CoreResult FormatCore(const TCellValue& input, UStringView rawFormat, TUIColor& 
         t = input.Kind == TCellValueKind::DateTime ? value.Number : x;
       else if (!TrySerialToDateTime(dates1904, t, x))
         return kNoSectionText;
-      const auto& fs = GetFormatSettings().Active();
+      const plat::TFormatSettings fs = SectionCultureSettings(text);
       res.hasDate = longDate;
       res.hasTime = longTime;
       return plat::FormatDateTime(longDate ? fs.LongDateFormat : fs.LongTimeFormat, t, fs);

@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 #include "Core/CellValue.h"
 #include "Core/DateSerials.h"
+#include "Core/DocumentProperties.h"
 #include "Core/DudoZovTrace.h"
 #include "Core/DzvMessages.h"
 #include "Core/Protection.h"
 #include "Core/TestHelpers.h"
 #include "Core/VirtualCells.h"
+#include "DirIvevide/functions/CalcFlags.h"
 
 namespace dzv {
 namespace {
@@ -189,3 +192,63 @@ TEST(Protection, RangesAndNames) {
 
 }  // namespace
 }  // namespace dzv
+
+namespace {
+// Records what the properties object asks, so a call that reaches the wrong
+// workbook operation shows.
+class FakePropertiesWorkbook : public dzv::IDocumentPropertiesWorkbook {
+ public:
+  std::map<int32_t, plat::UString> texts;
+  std::map<plat::UString, dzv::TDocumentCustomProperty> custom;
+  bool removed = false;
+  plat::UString GetDocumentProperty(int32_t id) override { return u"kept:" + plat::IntToStr(id); }
+  plat::UString GetFilePropertyText(int32_t id) override {
+    auto it = texts.find(id);
+    return it == texts.end() ? GetDocumentProperty(id) : it->second;
+  }
+  std::vector<int32_t> GetUsedPropertyIds(bool onlyUsual) override {
+    std::vector<int32_t> ids;
+    for (const auto& [id, text] : texts)
+      if (!onlyUsual || id < 100) ids.push_back(id);
+    return ids;
+  }
+  void SetFilePropertyText(int32_t id, const plat::UString& text) override { texts[id] = text; }
+  dzv::TDocumentCustomProperty GetCustomProperty(const plat::UString& name) override {
+    auto it = custom.find(name);
+    return it == custom.end() ? dzv::TDocumentCustomProperty::Empty() : it->second;
+  }
+  void SetCustomProperty(const plat::UString& name, int32_t type, const plat::UString& value, int32_t id) override {
+    custom[name] = dzv::TDocumentCustomProperty::Create(name, u"", id, value, u"", type);
+  }
+  std::vector<plat::UString> GetCustomPropertyNames() override {
+    std::vector<plat::UString> names;
+    for (const auto& [name, p] : custom) names.push_back(name);
+    return names;
+  }
+  void RemoveDocumentProperties() override { removed = true; }
+};
+}  // namespace
+
+TEST(DocumentProperties, ForwardsToTheWorkbook) {
+  FakePropertiesWorkbook wb;
+  dzv::TDocumentProperties props(wb);
+  EXPECT_EQ(props.GetFilePropertyText(2), u"kept:2");
+  props.SetFilePropertyText(2, u"Title");
+  props.SetFilePropertyText(65550, u"Company");
+  EXPECT_EQ(props.GetFilePropertyText(2), u"Title");
+  EXPECT_EQ(props.GetDocumentProperty(2), u"kept:2");
+  EXPECT_EQ(props.GetUsedPropertyIds(true), (std::vector<int32_t>{2}));
+  EXPECT_EQ(props.GetUsedPropertyIds(false), (std::vector<int32_t>{2, 65550}));
+  props.SetCustomProperty(u"Owner", 0, u"Ann", 7);
+  const auto p = props.GetCustomProperty(u"Owner");
+  EXPECT_EQ(p.Text1, u"Ann");
+  EXPECT_EQ(p.PropertyId, 7);
+  EXPECT_EQ(p.PropertyType, 0);
+  EXPECT_EQ(props.GetCustomProperty(u"None").PropertyType, 5);
+  EXPECT_EQ(props.GetCustomPropertyNames(), (std::vector<plat::UString>{u"Owner"}));
+  props.RemoveDocumentProperties();
+  EXPECT_TRUE(wb.removed);
+}
+
+static_assert(dzv::EmptyCalcFlags().IsEmpty() && dzv::EmptyCalcFlags().Bits() == 0);
+static_assert(!dzv::TCalcFlags::FromBits(1).IsEmpty() && dzv::TCalcFlags::FromBits(1) != dzv::EmptyCalcFlags());

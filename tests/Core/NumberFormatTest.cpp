@@ -10,6 +10,8 @@
 #include "Core/NumberFormat.h"
 #include "Core/TestHelpers.h"
 
+#include <unicode/udat.h>
+
 namespace dzv {
 namespace {
 
@@ -224,6 +226,52 @@ TEST(NumberFormat, LocaleCodesSwitchNames) {
   EXPECT_EQ(Fmt(43466.75, u"[$-409]h:mm AM/PM"), u"6:00 PM");
   EXPECT_EQ(LcidToCultureName(0x407), u"de-DE");
   EXPECT_EQ(LcidToCultureName(0x999), u"");
+}
+
+// The culture library formats the same moment with the culture's full date
+// and medium time patterns; a locale code before [$-F800] or [$-F400] must
+// give the same text (cultures with the Gregorian calendar, Latin digits and
+// the same month name in both grammatical forms).
+plat::UString IcuFormat(const char* locale, UDateFormatStyle date, UDateFormatStyle time, double serial) {
+  UErrorCode err = U_ZERO_ERROR;
+  UDateFormat* f = udat_open(time, date, locale, u"UTC", -1, nullptr, 0, &err);
+  EXPECT_TRUE(U_SUCCESS(err));
+  UChar buf[256];
+  const int32_t n = udat_format(f, (serial - 25569) * 86400000.0, buf, 256, nullptr, &err);
+  udat_close(f);
+  return plat::UString(reinterpret_cast<const char16_t*>(buf), static_cast<size_t>(n));
+}
+
+TEST(NumberFormat, LocaleCodesTakeTheCulturesLongPatterns) {
+  const double serial = 45000.75;  // Wednesday 15 March 2023, 18:00
+  const std::pair<const char*, const char16_t*> cultures[] = {
+      {"de_DE", u"407"}, {"fr_FR", u"40C"}, {"es_ES", u"C0A"}, {"it_IT", u"410"}, {"ja_JP", u"411"},
+      {"nl_NL", u"413"}, {"en_GB", u"809"}, {"pt_BR", u"416"}, {"sv_SE", u"41D"}, {"en_US", u"409"}};
+  for (const auto& [locale, lcid] : cultures) {
+    SCOPED_TRACE(locale);
+    EXPECT_EQ(Fmt(serial, (u"[$-" + plat::UString(lcid) + u"][$-F800]").c_str()),
+              IcuFormat(locale, UDAT_FULL, UDAT_NONE, serial));
+    EXPECT_EQ(Fmt(serial, (u"[$-F400][$-" + plat::UString(lcid) + u"]").c_str()),
+              IcuFormat(locale, UDAT_NONE, UDAT_MEDIUM, serial));
+  }
+  // Without a locale code the current (invariant) patterns stay.
+  EXPECT_EQ(Fmt(serial, u"[$-F800]"), u"Wednesday, March 15, 2023");
+  EXPECT_EQ(Fmt(serial, u"[$-F400]"), u"6:00:00 PM");
+}
+
+TEST(NumberFormat, CulturePatternsConvert) {
+  const std::pair<const char16_t*, const char16_t*> cases[] = {
+      {u"EEEE, d. MMMM y", u"dddd, d. mmmm yyyy"},
+      {u"EEEE, d 'de' MMMM 'de' y", u"dddd, d \"de\" mmmm \"de\" yyyy"},
+      {u"dd.MM.yy", u"dd.mm.yy"},
+      {u"h:mm:ss a", u"h:nn:ss ampm"},
+      {u"HH:mm:ss", u"hh:nn:ss"},
+      {u"H 'h' mm", u"h \"h\" nn"},
+      {u"h:mm:ss a zzzz", u"h:nn:ss ampm"},   // zones have no counterpart
+      {u"G y/MM/dd", u" yyyy/mm/dd"},         // nor eras
+      {u"d''MMM", u"d\"'\"mmm"},
+  };
+  for (const auto& [icu, ours] : cases) EXPECT_EQ(IcuPatternToDateTimeFormat(icu), ours) << plat::ToUtf8(icu);
 }
 
 TEST(NumberFormat, LayoutHints) {
