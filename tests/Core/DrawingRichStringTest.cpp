@@ -200,7 +200,8 @@ TEST(DrawingRichString, EmptyTextTemplateAndAutomaticColour) {
   themed.Color = TExcelColor::FromTheme(4, 0);
   EXPECT_FALSE(FontToDrawingProperties(themed, nullptr).Fill);
   ThemeWorkbook wb;
-  const auto* fill = dynamic_cast<const TSolidFill*>(FontToDrawingProperties(themed, &wb).Fill.get());
+  const auto props = FontToDrawingProperties(themed, &wb);
+  const auto* fill = dynamic_cast<const TSolidFill*>(props.Fill.get());
   ASSERT_NE(fill, nullptr);
   EXPECT_EQ(fill->Color.ToColor(nullptr).ToArgb(), 0xFF123456u);
 }
