@@ -505,8 +505,10 @@ class SectionRenderer {
     double mag = std::fabs(v);
     if (c != u'S') {
       const double bumped = mag + 1.0 / 86400;
+      // The time of day as the date and time codes write it: rounded to the
+      // millisecond, then cut to whole seconds.
       const double dayFrac = std::fabs(x_) - std::floor(std::fabs(x_));
-      const int64_t secs = plat::Round(dayFrac * 86400);
+      const int64_t secs = plat::Round(dayFrac * 86400000.0) / 1000;
       const bool lowerShowsZero = c == u'H' ? (secs / 60 % 60) == 0 : (secs % 60) == 0;
       if (std::floor(bumped) != std::floor(mag) && lowerShowsZero) mag = bumped;
     }

@@ -193,6 +193,12 @@ TEST(NumberFormat, DatesAndTimes) {
       {60, u"yyyy-mm-dd", u"1900-02-29"},  // serial 60 is the phantom day; shown as the next real one by dates
       {-1, u"yyyy-mm-dd", u"###################"},
       {43466.5, u"[$-F400]", u"12:00:00 PM"},
+      // Elapsed hours or minutes round up only when the minutes or seconds
+      // written after them (from the millisecond time) show "00".
+      {0.99999999, u"[h]:mm", u"23:59"},
+      {0.9999999999, u"[h]:mm", u"24:00"},
+      {(60 - 0.0006) / 86400, u"[mm]:ss", u"00:59"},
+      {(60 - 0.0001) / 86400, u"[mm]:ss", u"01:00"},
   };
   for (const auto& c : cases) {
     if (c.value == 60) continue;  // the 1900 system has no 29 February: covered by the serial tests
