@@ -996,8 +996,10 @@ CoreResult FormatCore(const TCellValue& input, UStringView rawFormat, TUIColor& 
     UString text;
     int32_t slot = 0;
     if (!sections.GetSection(x, suppress, text, nonNumeric, slot)) return kNoSectionText;
-    if (text.empty()) return UString();
+    // A slot given up to the text section is empty: a number that lands
+    // there shows its general text, not nothing.
     if (nonNumeric) return GeneralNumber(x);
+    if (text.empty()) return UString();
     const UString upper = UpperAscii(text);
     const bool longDate = upper.find(u"[$-F800]") != UString::npos, longTime = upper.find(u"[$-F400]") != UString::npos;
     if (longDate || longTime) {
