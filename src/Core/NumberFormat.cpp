@@ -1064,6 +1064,20 @@ CoreResult FormatCore(const TCellValue& input, UStringView rawFormat, TUIColor& 
   return res;
 }
 
+// An "@" that writes the value's text: one inside quotes or after "\", "*"
+// or "_" is a literal.
+bool HasTextPlaceholder(UStringView section) {
+  bool quoted = false;
+  for (size_t i = 0; i < section.size(); ++i) {
+    const char16_t c = section[i];
+    if (c == u'"') quoted = !quoted;
+    else if (quoted) continue;
+    else if (c == u'\\' || c == u'*' || c == u'_') ++i;
+    else if (c == u'@') return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 TFormatSections::TFormatSections(UStringView format) : format_(format) {
@@ -1105,7 +1119,7 @@ TFormatSections::TFormatSections(UStringView format) : format_(format) {
   count_ = std::min(j + 1, 4);
   int32_t textSlot = -1;
   for (int32_t s = 0; s < std::min(count_, 3); ++s)
-    if (sections_[static_cast<size_t>(s)].Text.find(u'@') != UString::npos) {
+    if (HasTextPlaceholder(sections_[static_cast<size_t>(s)].Text)) {
       textSlot = s;
       break;
     }
