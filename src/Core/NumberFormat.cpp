@@ -238,13 +238,17 @@ class SectionRenderer {
     const size_t end = b.ok ? b.end : sec_.size();
     size_t stop = pos + 2;
     while (stop < end && sec_[stop] != u'-') ++stop;
-    const UString currency(sec_.substr(pos + 2, stop - pos - 2));
+    const size_t open = pos;
+    pos = b.ok ? end + 1 : sec_.size();
+    // Unclosed: with a "-" the currency text is still written, without one
+    // nothing is; the locale is never switched.
+    if (!b.ok && stop == end) return true;
+    const UString currency(sec_.substr(open + 2, stop - open - 2));
     if (quoteInto)
       pending_.push_back(Token{Token::Lit, 0, currency});
     else
       out_ += currency;
-    if (stop < end) SwitchLocale(sec_.substr(stop + 1, end - stop - 1));
-    pos = b.ok ? end + 1 : sec_.size();
+    if (b.ok && stop < end) SwitchLocale(sec_.substr(stop + 1, end - stop - 1));
     return true;
   }
 

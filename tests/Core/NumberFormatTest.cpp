@@ -111,6 +111,8 @@ TEST(NumberFormat, SectionsConditionsAndColours) {
       {1e300 * 1e300, u"0.00", u"#NUM!"},
       {1234.5, u"[$€-407] #,##0.00", u"€ 1,234.50"},
       {3, u"\"a\" [b;0", u"a [b;0"},  // an unclosed bracket is text to the end
+      {3, u"[$abc", u""},              // an unclosed currency code writes nothing without a "-"
+      {3, u"[$abc-407", u"abc"},       // and its currency text with one
       {-3, u"0.0 \\x", u"-3.0 x"},
       {2, u"0_)", u"2 "},
       {0.5, u"General", u"0.5"},
