@@ -1000,9 +1000,9 @@ CoreResult FormatCore(const TCellValue& input, UStringView rawFormat, TUIColor& 
     UString text;
     int32_t slot = 0;
     if (!sections.GetSection(x, suppress, text, nonNumeric, slot)) return kNoSectionText;
-    // A slot given up to the text section is empty: a number that lands
+    // A slot given up to the text section is empty: a value that lands
     // there shows its general text, not nothing.
-    if (nonNumeric) return GeneralNumber(x);
+    if (nonNumeric) return GeneralText(value);
     if (text.empty()) return UString();
     const UString upper = UpperAscii(text);
     const bool longDate = upper.find(u"[$-F800]") != UString::npos, longTime = upper.find(u"[$-F400]") != UString::npos;

@@ -223,6 +223,10 @@ TEST(NumberFormat, DatesAndTimes) {
   TDzvNumberFormat::FormatValueKinds(TCellValue::FromDateTime(plat::EncodeDateTime(2020, 5, 6, 7, 8, 9, 0)),
                                      u"d/m/yy h:mm", color, nullptr, hasDate, hasTime);
   EXPECT_TRUE(hasDate && hasTime);
+  // A date-time shown with a text-only format gives its general (plain) text.
+  const TCellValue moment = TCellValue::FromDateTime(plat::EncodeDateTime(2020, 5, 6, 7, 8, 9, 0));
+  EXPECT_EQ(TDzvNumberFormat::FormatValueToString(moment, u"@", nullptr), moment.ToString());
+  EXPECT_FALSE(moment.ToString().empty());
 }
 
 TEST(NumberFormat, LocaleCodesSwitchNames) {
