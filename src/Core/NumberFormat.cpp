@@ -1,6 +1,8 @@
 #include "Core/NumberFormat.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -82,27 +84,46 @@ UString PadNumber(int64_t v, size_t width) {
   return v < 0 ? u"-" + s : s;
 }
 
-// Fixed-notation digits of v (v >= 0) with the given decimals, halves away
-// from zero, at most 15 significant digits; "" for 0 before the point.
+// Fixed-notation digits of v (v >= 0) with the given decimals: v is taken
+// to 15 significant digits first, and that decimal text is rounded to the
+// decimals with halves away from zero, so 1.005 (1.00500000000000 in 15
+// digits) gives 1.01. No decimal point when decimals is 0.
 std::string FixedDigits(double v, int decimals) {
   if (!std::isfinite(v)) return "INF";
-  const double rounded = decimals <= 15 ? plat::RoundHalfAwayFromZero(v, decimals) : v;
-  char small[64];
-  const int needed = std::snprintf(small, sizeof small, "%.*f", decimals, rounded);
-  std::string s;
-  if (needed >= 0 && needed < static_cast<int>(sizeof small)) {
-    s.assign(small, static_cast<size_t>(needed));
-  } else {
-    std::vector<char> buf(static_cast<size_t>(needed) + 1);
-    std::snprintf(buf.data(), buf.size(), "%.*f", decimals, rounded);
-    s.assign(buf.data());
+  std::string digits;  // significant digits; the value is 0.digits x 10^point
+  int point = 0;
+  if (v != 0) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.14e", v);  // d.dddddddddddddde+XX
+    digits.push_back(buf[0]);
+    digits.append(buf + 2, 14);
+    point = std::atoi(std::strchr(buf, 'e') + 1) + 1;
   }
-  // Beyond 15 significant digits the binary value shows noise: zero it.
-  int significant = 0;
-  for (char& c : s) {
-    if (c < '0' || c > '9') continue;
-    if (significant > 0 || c != '0') ++significant;
-    if (significant > 15) c = '0';
+  const int keep = point + decimals;
+  if (keep < static_cast<int>(digits.size())) {
+    const bool up = keep >= 0 && digits[static_cast<size_t>(keep)] >= '5';
+    digits.resize(static_cast<size_t>(std::max(keep, 0)));
+    if (up) {
+      int i = keep - 1;
+      while (i >= 0 && digits[static_cast<size_t>(i)] == '9') digits[static_cast<size_t>(i--)] = '0';
+      if (i >= 0) {
+        ++digits[static_cast<size_t>(i)];
+      } else {
+        digits.insert(digits.begin(), '1');
+        ++point;
+      }
+    }
+  }
+  auto digitAt = [&](int index) {
+    return index >= 0 && index < static_cast<int>(digits.size()) ? digits[static_cast<size_t>(index)] : '0';
+  };
+  std::string s;
+  if (point <= 0 || digits.empty()) s = "0";
+  else
+    for (int i = 0; i < point; ++i) s += digitAt(i);
+  if (decimals > 0) {
+    s += '.';
+    for (int k = 0; k < decimals; ++k) s += digits.empty() ? '0' : digitAt(point + k);
   }
   return s;
 }
@@ -870,10 +891,10 @@ bool SectionRenderer::Number(size_t& pos) {
     };
     scale(v);
     // Rounding may carry the mantissa to the next power: normalise again.
-    const double rounded = plat::RoundHalfAwayFromZero(mantissa, decimals);
-    if (v != 0 && rounded >= std::pow(10.0, n)) {
+    const std::string shown = FixedDigits(mantissa, decimals);
+    if (v != 0 && std::min(shown.find('.'), shown.size()) > static_cast<size_t>(n)) {
       e += n;
-      mantissa = rounded / std::pow(10.0, n);
+      mantissa /= std::pow(10.0, n);
     }
   }
   const std::string fixed = FixedDigits(mantissa, decimals);
