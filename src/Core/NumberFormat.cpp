@@ -1,6 +1,8 @@
 #include "Core/NumberFormat.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -82,27 +84,46 @@ UString PadNumber(int64_t v, size_t width) {
   return v < 0 ? u"-" + s : s;
 }
 
-// Fixed-notation digits of v (v >= 0) with the given decimals, halves away
-// from zero, at most 15 significant digits; "" for 0 before the point.
+// Fixed-notation digits of v (v >= 0) with the given decimals: v is taken
+// to 15 significant digits first, and that decimal text is rounded to the
+// decimals with halves away from zero, so 1.005 (1.00500000000000 in 15
+// digits) gives 1.01. No decimal point when decimals is 0.
 std::string FixedDigits(double v, int decimals) {
   if (!std::isfinite(v)) return "INF";
-  const double rounded = decimals <= 15 ? plat::RoundHalfAwayFromZero(v, decimals) : v;
-  char small[64];
-  const int needed = std::snprintf(small, sizeof small, "%.*f", decimals, rounded);
-  std::string s;
-  if (needed >= 0 && needed < static_cast<int>(sizeof small)) {
-    s.assign(small, static_cast<size_t>(needed));
-  } else {
-    std::vector<char> buf(static_cast<size_t>(needed) + 1);
-    std::snprintf(buf.data(), buf.size(), "%.*f", decimals, rounded);
-    s.assign(buf.data());
+  std::string digits;  // significant digits; the value is 0.digits x 10^point
+  int point = 0;
+  if (v != 0) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.14e", v);  // d.dddddddddddddde+XX
+    digits.push_back(buf[0]);
+    digits.append(buf + 2, 14);
+    point = std::atoi(std::strchr(buf, 'e') + 1) + 1;
   }
-  // Beyond 15 significant digits the binary value shows noise: zero it.
-  int significant = 0;
-  for (char& c : s) {
-    if (c < '0' || c > '9') continue;
-    if (significant > 0 || c != '0') ++significant;
-    if (significant > 15) c = '0';
+  const int keep = point + decimals;
+  if (keep < static_cast<int>(digits.size())) {
+    const bool up = keep >= 0 && digits[static_cast<size_t>(keep)] >= '5';
+    digits.resize(static_cast<size_t>(std::max(keep, 0)));
+    if (up) {
+      int i = keep - 1;
+      while (i >= 0 && digits[static_cast<size_t>(i)] == '9') digits[static_cast<size_t>(i--)] = '0';
+      if (i >= 0) {
+        ++digits[static_cast<size_t>(i)];
+      } else {
+        digits.insert(digits.begin(), '1');
+        ++point;
+      }
+    }
+  }
+  auto digitAt = [&](int index) {
+    return index >= 0 && index < static_cast<int>(digits.size()) ? digits[static_cast<size_t>(index)] : '0';
+  };
+  std::string s;
+  if (point <= 0 || digits.empty()) s = "0";
+  else
+    for (int i = 0; i < point; ++i) s += digitAt(i);
+  if (decimals > 0) {
+    s += '.';
+    for (int k = 0; k < decimals; ++k) s += digits.empty() ? '0' : digitAt(point + k);
   }
   return s;
 }
@@ -238,13 +259,17 @@ class SectionRenderer {
     const size_t end = b.ok ? b.end : sec_.size();
     size_t stop = pos + 2;
     while (stop < end && sec_[stop] != u'-') ++stop;
-    const UString currency(sec_.substr(pos + 2, stop - pos - 2));
+    const size_t open = pos;
+    pos = b.ok ? end + 1 : sec_.size();
+    // Unclosed: with a "-" the currency text is still written, without one
+    // nothing is; the locale is never switched.
+    if (!b.ok && stop == end) return true;
+    const UString currency(sec_.substr(open + 2, stop - open - 2));
     if (quoteInto)
       pending_.push_back(Token{Token::Lit, 0, currency});
     else
       out_ += currency;
-    if (stop < end) SwitchLocale(sec_.substr(stop + 1, end - stop - 1));
-    pos = b.ok ? end + 1 : sec_.size();
+    if (b.ok && stop < end) SwitchLocale(sec_.substr(stop + 1, end - stop - 1));
     return true;
   }
 
@@ -505,8 +530,10 @@ class SectionRenderer {
     double mag = std::fabs(v);
     if (c != u'S') {
       const double bumped = mag + 1.0 / 86400;
+      // The time of day as the date and time codes write it: rounded to the
+      // millisecond, then cut to whole seconds.
       const double dayFrac = std::fabs(x_) - std::floor(std::fabs(x_));
-      const int64_t secs = plat::Round(dayFrac * 86400);
+      const int64_t secs = plat::Round(dayFrac * 86400000.0) / 1000;
       const bool lowerShowsZero = c == u'H' ? (secs / 60 % 60) == 0 : (secs % 60) == 0;
       if (std::floor(bumped) != std::floor(mag) && lowerShowsZero) mag = bumped;
     }
@@ -864,10 +891,10 @@ bool SectionRenderer::Number(size_t& pos) {
     };
     scale(v);
     // Rounding may carry the mantissa to the next power: normalise again.
-    const double rounded = plat::RoundHalfAwayFromZero(mantissa, decimals);
-    if (v != 0 && rounded >= std::pow(10.0, n)) {
+    const std::string shown = FixedDigits(mantissa, decimals);
+    if (v != 0 && std::min(shown.find('.'), shown.size()) > static_cast<size_t>(n)) {
       e += n;
-      mantissa = rounded / std::pow(10.0, n);
+      mantissa /= std::pow(10.0, n);
     }
   }
   const std::string fixed = FixedDigits(mantissa, decimals);
@@ -994,8 +1021,10 @@ CoreResult FormatCore(const TCellValue& input, UStringView rawFormat, TUIColor& 
     UString text;
     int32_t slot = 0;
     if (!sections.GetSection(x, suppress, text, nonNumeric, slot)) return kNoSectionText;
+    // A slot given up to the text section is empty: a value that lands
+    // there shows its general text, not nothing.
+    if (nonNumeric) return GeneralText(value);
     if (text.empty()) return UString();
-    if (nonNumeric) return GeneralNumber(x);
     const UString upper = UpperAscii(text);
     const bool longDate = upper.find(u"[$-F800]") != UString::npos, longTime = upper.find(u"[$-F400]") != UString::npos;
     if (longDate || longTime) {
@@ -1060,6 +1089,20 @@ CoreResult FormatCore(const TCellValue& input, UStringView rawFormat, TUIColor& 
   return res;
 }
 
+// An "@" that writes the value's text: one inside quotes or after "\", "*"
+// or "_" is a literal.
+bool HasTextPlaceholder(UStringView section) {
+  bool quoted = false;
+  for (size_t i = 0; i < section.size(); ++i) {
+    const char16_t c = section[i];
+    if (c == u'"') quoted = !quoted;
+    else if (quoted) continue;
+    else if (c == u'\\' || c == u'*' || c == u'_') ++i;
+    else if (c == u'@') return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 TFormatSections::TFormatSections(UStringView format) : format_(format) {
@@ -1101,7 +1144,7 @@ TFormatSections::TFormatSections(UStringView format) : format_(format) {
   count_ = std::min(j + 1, 4);
   int32_t textSlot = -1;
   for (int32_t s = 0; s < std::min(count_, 3); ++s)
-    if (sections_[static_cast<size_t>(s)].Text.find(u'@') != UString::npos) {
+    if (HasTextPlaceholder(sections_[static_cast<size_t>(s)].Text)) {
       textSlot = s;
       break;
     }

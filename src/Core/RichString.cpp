@@ -200,6 +200,10 @@ TRichString TRichString::CreateWithRuns(UString text, const TRTFRunArray& runs) 
   return r;
 }
 
+TRichString TRichString::CreateFromRunList(UString text, const TFList<TRTFRun>& runs) {
+  return CreateWithRuns(std::move(text), TRTFRunArray(runs.begin(), runs.end()));
+}
+
 TRichString TRichString::CreateShared(UString text, std::shared_ptr<const TRTFRunArray> runs) {
   TRichString r(std::move(text));
   r.runs_ = runs && !runs->empty() ? std::move(runs) : nullptr;
@@ -248,20 +252,26 @@ TRichString TRichString::Concat(const TRichString& a, const TRichString& b) {
 
 TRichString TRichString::Substring(int32_t start, int32_t count) const {
   if (start < 0 || count < 0 || start > GetLength() || count > GetLength() - start) RangeError();
-  const TRTFRunArray& src = GetRuns();
+  return CreateFromSubstring(text_.substr(static_cast<size_t>(start), static_cast<size_t>(count)), *this, start);
+}
+
+TRichString TRichString::CreateFromSubstring(UString text, const TRichString& source, int32_t start) {
+  if (start < 0) RangeError();
+  const TRTFRunArray& src = source.GetRuns();
+  const int64_t end = static_cast<int64_t>(start) + static_cast<int64_t>(text.size());
   TRTFRunArray runs;
-  const int32_t before = RunIndexAt(start - 1);
+  const int32_t before = source.RunIndexAt(start - 1);
   if (before >= 0 && src[static_cast<size_t>(before)].FirstChar < start) {
     TRTFRun r = src[static_cast<size_t>(before)];
     r.FirstChar = 0;
     runs.push_back(r);
   }
   for (TRTFRun r : src)
-    if (r.FirstChar >= start && r.FirstChar <= start + count) {
+    if (r.FirstChar >= start && r.FirstChar <= end) {
       r.FirstChar -= start;
       runs.push_back(r);
     }
-  return CreateWithRuns(text_.substr(static_cast<size_t>(start), static_cast<size_t>(count)), runs);
+  return CreateWithRuns(std::move(text), runs);
 }
 
 TRichString TRichString::TrimEnd() const {

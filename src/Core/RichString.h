@@ -8,6 +8,7 @@
 
 #include "Core/DzvFont.h"
 #include "Core/DzvHtml.h"
+#include "Core/MicroCollections.h"
 #include "platform/rtl/UString.h"
 
 namespace dzv {
@@ -32,6 +33,10 @@ class TRichString {
   static TRichString Create(plat::UString text) { return TRichString(std::move(text)); }
   static TRichString CreateWithRuns(plat::UString text, const TRTFRunArray& runs);
   static TRichString CreateShared(plat::UString text, std::shared_ptr<const TRTFRunArray> runs);
+  static TRichString CreateFromRunList(plat::UString text, const TFList<TRTFRun>& runs);
+  // The text is a piece of source's text that starts at start: it takes the
+  // run in force at start (moved to 0) and the runs that begin within the piece.
+  static TRichString CreateFromSubstring(plat::UString text, const TRichString& source, int32_t start);
   TRichString Copy() const { return *this; }
   void Clear() { *this = TRichString(); }
 

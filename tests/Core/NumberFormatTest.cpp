@@ -111,6 +111,8 @@ TEST(NumberFormat, SectionsConditionsAndColours) {
       {1e300 * 1e300, u"0.00", u"#NUM!"},
       {1234.5, u"[$€-407] #,##0.00", u"€ 1,234.50"},
       {3, u"\"a\" [b;0", u"a [b;0"},  // an unclosed bracket is text to the end
+      {3, u"[$abc", u""},              // an unclosed currency code writes nothing without a "-"
+      {3, u"[$abc-407", u"abc"},       // and its currency text with one
       {-3, u"0.0 \\x", u"-3.0 x"},
       {2, u"0_)", u"2 "},
       {0.5, u"General", u"0.5"},
@@ -193,6 +195,12 @@ TEST(NumberFormat, DatesAndTimes) {
       {60, u"yyyy-mm-dd", u"1900-02-29"},  // serial 60 is the phantom day; shown as the next real one by dates
       {-1, u"yyyy-mm-dd", u"###################"},
       {43466.5, u"[$-F400]", u"12:00:00 PM"},
+      // Elapsed hours or minutes round up only when the minutes or seconds
+      // written after them (from the millisecond time) show "00".
+      {0.99999999, u"[h]:mm", u"23:59"},
+      {0.9999999999, u"[h]:mm", u"24:00"},
+      {(60 - 0.0006) / 86400, u"[mm]:ss", u"00:59"},
+      {(60 - 0.0001) / 86400, u"[mm]:ss", u"01:00"},
   };
   for (const auto& c : cases) {
     if (c.value == 60) continue;  // the 1900 system has no 29 February: covered by the serial tests
@@ -215,6 +223,10 @@ TEST(NumberFormat, DatesAndTimes) {
   TDzvNumberFormat::FormatValueKinds(TCellValue::FromDateTime(plat::EncodeDateTime(2020, 5, 6, 7, 8, 9, 0)),
                                      u"d/m/yy h:mm", color, nullptr, hasDate, hasTime);
   EXPECT_TRUE(hasDate && hasTime);
+  // A date-time shown with a text-only format gives its general (plain) text.
+  const TCellValue moment = TCellValue::FromDateTime(plat::EncodeDateTime(2020, 5, 6, 7, 8, 9, 0));
+  EXPECT_EQ(TDzvNumberFormat::FormatValueToString(moment, u"@", nullptr), moment.ToString());
+  EXPECT_FALSE(moment.ToString().empty());
 }
 
 TEST(NumberFormat, LocaleCodesSwitchNames) {

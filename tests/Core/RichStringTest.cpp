@@ -42,6 +42,17 @@ TEST(RichString, Operations) {
   EXPECT_EQ(sub.GetRun(0).Font, FontA());
   EXPECT_EQ(sub.GetRun(1).Font, FontB());
   EXPECT_THROW(s.Substring(5, 3), plat::ERangeError);
+  // A piece taken apart from its source (here upper-cased) keeps the source's runs.
+  const TRichString piece = TRichString::CreateFromSubstring(u"EFG", s, 4);
+  EXPECT_EQ(piece.GetValue(), u"EFG");
+  ASSERT_EQ(Starts(piece), (std::vector<int32_t>{0}));
+  EXPECT_EQ(piece.GetRun(0).Font, FontB());
+  EXPECT_EQ(TRichString::CreateFromSubstring(u"B", s, 1), TRichString::CreateWithRuns(u"B", {TRTFRun::Create(0, FontA())}));
+  EXPECT_EQ(Starts(TRichString::CreateFromSubstring(u"ab", s, 1)), (std::vector<int32_t>{0, 2}));
+  EXPECT_THROW(TRichString::CreateFromSubstring(u"a", s, -1), plat::ERangeError);
+  TFList<TRTFRun> list;
+  list.Add(TRTFRun::Create(1, FontA()));
+  EXPECT_EQ(TRichString::CreateFromRunList(u"xyz", list), TRichString::CreateWithRuns(u"xyz", {TRTFRun::Create(1, FontA())}));
   EXPECT_THROW(s.GetRun(2), plat::ERangeError);
   EXPECT_THROW(s.CharAt(7), plat::ERangeError);
 
