@@ -285,13 +285,6 @@ bool IsAsciiLetterOrDigit(char16_t c) {
   return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
 }
 
-int HexDigit(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
-}
-
 // Whether the tag text starts with the word, ignoring case, followed by
 // something that is neither a letter nor a digit.
 bool TagIs(UStringView tag, UStringView word) {
@@ -402,7 +395,7 @@ bool HtmlDecodeEntity(UStringView name, uint32_t& codePoint) {
     const UStringView digits = name.substr(2);
     if (digits.empty() || digits.size() > 6) return false;
     for (char16_t c : digits) {
-      const int d = HexDigit(c);
+      const int d = plat::HexDigitValue(c);
       if (d < 0) return false;
       value = value * 16 + static_cast<uint64_t>(d);
     }
@@ -649,12 +642,12 @@ TUIColor HtmlTextToColor(UStringView text) {
     for (int k = 0; k < 3; ++k) {
       int hi, lo;
       if (shortForm) {
-        hi = lo = HexDigit(text[1 + static_cast<size_t>(k)]);
+        hi = lo = plat::HexDigitValue(text[1 + static_cast<size_t>(k)]);
       } else {
         const size_t at = 1 + 2 * static_cast<size_t>(k);
         if (at + 1 >= text.size()) return TUIColor::Empty();
-        hi = HexDigit(text[at]);
-        lo = HexDigit(text[at + 1]);
+        hi = plat::HexDigitValue(text[at]);
+        lo = plat::HexDigitValue(text[at + 1]);
       }
       if (hi < 0 || lo < 0) return TUIColor::Empty();
       parts[k] = static_cast<uint8_t>(hi * 16 + lo);
@@ -686,7 +679,7 @@ TExcelColor HeaderFooterColorCode(UStringView text, int32_t& position) {
   }
   int v[6];
   for (size_t k = 0; k < 6; ++k)
-    if ((v[k] = HexDigit(code[k])) < 0) return TExcelColor::Automatic();
+    if ((v[k] = plat::HexDigitValue(code[k])) < 0) return TExcelColor::Automatic();
   return TExcelColor::FromRgbBytesTint(static_cast<uint8_t>(v[0] * 16 + v[1]), static_cast<uint8_t>(v[2] * 16 + v[3]),
                                        static_cast<uint8_t>(v[4] * 16 + v[5]), 0);
 }

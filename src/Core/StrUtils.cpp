@@ -105,13 +105,6 @@ bool IsSeparator(char16_t c, UStringView separators) {
   return separators.find(c) != UStringView::npos;
 }
 
-int HexValue(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  return -1;
-}
-
 // Strict UTF-8 decode of bytes; a byte that starts no valid sequence is
 // taken as Latin-1.
 void AppendUtf8OrLatin1(UString& out, const std::vector<uint8_t>& b) {
@@ -344,14 +337,9 @@ uint32_t CharCodePointAt(UStringView s, int32_t i) {
 }
 
 UString CodePointToString(uint32_t cp) {
+  if (cp > 0x10FFFF) return UString(1, static_cast<char16_t>(cp));
   UString r;
-  if (cp >= 0x10000 && cp <= 0x10FFFF) {
-    cp -= 0x10000;
-    r += static_cast<char16_t>(0xD800 + (cp >> 10));
-    r += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-  } else {
-    r += static_cast<char16_t>(cp);
-  }
+  plat::AppendCodePoint(r, cp);
   return r;
 }
 
@@ -387,8 +375,8 @@ UString UriUnescape(UStringView text) {
   while (i < text.size()) {
     int hi = -1, lo = -1;
     if (text[i] == u'%' && i + 2 < text.size()) {
-      hi = HexValue(text[i + 1]);
-      lo = HexValue(text[i + 2]);
+      hi = plat::HexDigitValue(text[i + 1]);
+      lo = plat::HexDigitValue(text[i + 2]);
     }
     if (hi >= 0 && lo >= 0) {
       bytes.push_back(static_cast<uint8_t>(hi * 16 + lo));

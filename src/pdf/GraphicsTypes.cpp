@@ -250,13 +250,6 @@ constexpr std::array<NamedColor, 147> kCssColors{{
     {"yellowgreen", 0x9ACD32},
 }};
 
-int HexDigit(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
-}
-
 [[noreturn]] void BadHex(plat::UStringView text) {
   throw plat::EConvertError(u"'" + plat::UString(text) + u"' is not a valid integer value");
 }
@@ -265,7 +258,7 @@ uint8_t HexByte(plat::UStringView value, size_t i, size_t n) {
   if (i + n > value.size()) BadHex(value.substr(std::min(i, value.size())));
   int v = 0;
   for (size_t k = 0; k < n; ++k) {
-    int d = HexDigit(value[i + k]);
+    int d = plat::HexDigitValue(value[i + k]);
     if (d < 0) BadHex(value.substr(i, n));
     v = v * 16 + d;
   }

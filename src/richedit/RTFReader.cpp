@@ -50,13 +50,6 @@ struct TPictInfo {
   std::string binary;
 };
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 UString DecodeBytes(std::string_view bytes, int32_t codePage) {
   if (codePage == 0) return plat::FromLatin1(bytes);
   try {
@@ -186,8 +179,8 @@ void TParser::Run() {
         }
       } else if (n == '\'') {
         ++pos_;
-        int hi = pos_ < d_.size() ? HexDigit(d_[pos_]) : -1;
-        int lo = pos_ + 1 < d_.size() ? HexDigit(d_[pos_ + 1]) : -1;
+        int hi = pos_ < d_.size() ? plat::HexDigitValue(d_[pos_]) : -1;
+        int lo = pos_ + 1 < d_.size() ? plat::HexDigitValue(d_[pos_ + 1]) : -1;
         if (hi >= 0 && lo >= 0) {
           pos_ += 2;
           char byte = static_cast<char>(hi * 16 + lo);
@@ -652,7 +645,7 @@ void TParser::FinishPicture() {
   {
     int hi = -1;
     for (char c : pict_.hex) {
-      int v = HexDigit(c);
+      int v = plat::HexDigitValue(c);
       if (v < 0) continue;
       if (hi < 0) hi = v;
       else {

@@ -24,23 +24,6 @@ struct NameEndTable {
 constexpr NameEndTable kNameEnd;
 inline bool EndsName(char16_t c) { return c < 64 && kNameEnd.ends[c]; }
 
-int HexValue(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
-}
-
-void AppendCodePoint(plat::UString& out, uint32_t code) {
-  if (code >= 0x10000) {
-    code -= 0x10000;
-    out += static_cast<char16_t>(0xD800 + (code >> 10));
-    out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
-  } else {
-    out += static_cast<char16_t>(code);
-  }
-}
-
 // The number of a character reference (after "&#"), as the platform's
 // integer conversion reads it.
 uint32_t CharacterReferenceCode(const plat::UString& ref) {
@@ -49,7 +32,7 @@ uint32_t CharacterReferenceCode(const plat::UString& ref) {
   const size_t start = hex ? 2 : 1;
   if (start >= ref.size()) throw plat::EConvertError(u"'" + ref + u"' is not a valid integer value");
   for (size_t i = start; i < ref.size(); ++i) {
-    const int digit = hex ? HexValue(ref[i]) : (ref[i] >= u'0' && ref[i] <= u'9' ? ref[i] - u'0' : -1);
+    const int digit = hex ? plat::HexDigitValue(ref[i]) : (ref[i] >= u'0' && ref[i] <= u'9' ? ref[i] - u'0' : -1);
     if (digit < 0) throw plat::EConvertError(u"'" + ref + u"' is not a valid integer value");
     code = code * (hex ? 16 : 10) + static_cast<uint64_t>(digit);
     if (code > 0x10FFFF) throw plat::EConvertError(u"'" + ref + u"' is not a valid character code");
@@ -225,7 +208,7 @@ void TXmlReader::ReadEntity(plat::UString& out) {
     const char16_t c = reader_.ReadChar();
     if (c == u';') {
       if (name.size() >= 2 && name[0] == u'#') {
-        AppendCodePoint(out, CharacterReferenceCode(name));
+        plat::AppendCodePoint(out, CharacterReferenceCode(name));
       } else if (name == u"amp") {
         out += u'&';
       } else if (name == u"quot") {
@@ -258,7 +241,7 @@ void TXmlReader::ReadEscapeForm(plat::UString& out) {
   uint32_t code = 0;
   for (int i = 0; i < 4; ++i) {
     const char16_t c = reader_.PeekChar();
-    const int digit = HexValue(c);
+    const int digit = plat::HexDigitValue(c);
     if (digit < 0) return;
     reader_.ReadChar();
     out += c;

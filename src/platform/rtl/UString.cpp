@@ -44,16 +44,6 @@ void AppendUtf8(std::string& out, uint32_t cp) {
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
-void AppendCodePoint(UString& out, uint32_t cp) {
-  if (cp >= 0x10000) {
-    cp -= 0x10000;
-    out += static_cast<char16_t>(0xD800 + (cp >> 10));
-    out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-  } else {
-    out += static_cast<char16_t>(cp);
-  }
-}
-
 std::string IconvName(uint32_t codePage) {
   switch (codePage) {
     case 932: return "CP932";
@@ -134,6 +124,16 @@ std::string ToUtf16LeBytes(UStringView s) {
 bool IsWhite(char16_t c) { return c <= u' '; }
 
 }  // namespace
+
+void AppendCodePoint(UString& out, uint32_t cp) {
+  if (cp >= 0x10000) {
+    cp -= 0x10000;
+    out += static_cast<char16_t>(0xD800 + (cp >> 10));
+    out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+  } else {
+    out += static_cast<char16_t>(cp);
+  }
+}
 
 std::string ToUtf8(UStringView s) {
   std::string out;
@@ -390,11 +390,8 @@ bool TryStrToInt64(UStringView text, int64_t& value) {
                                   : static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
   for (; i < s.size(); ++i) {
     char16_t c = s[i];
-    int d;
-    if (c >= u'0' && c <= u'9') d = c - u'0';
-    else if (base == 16 && c >= u'a' && c <= u'f') d = c - u'a' + 10;
-    else if (base == 16 && c >= u'A' && c <= u'F') d = c - u'A' + 10;
-    else return false;
+    const int d = HexDigitValue(c);
+    if (d < 0 || d >= base) return false;
     if (acc > (limit - static_cast<uint64_t>(d)) / static_cast<uint64_t>(base)) return false;
     acc = acc * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
   }

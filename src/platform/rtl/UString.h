@@ -69,6 +69,17 @@ UString TrimRight(UStringView s);
 UString StringReplaceAll(UStringView s, UStringView from, UStringView to);
 std::vector<UString> SplitString(UStringView s, char16_t separator);
 
+// Appends a code point (0 to U+10FFFF) as one code unit or a surrogate pair.
+void AppendCodePoint(UString& out, uint32_t cp);
+
+// The value of a hexadecimal digit (either case), -1 for any other character.
+constexpr int HexDigitValue(char32_t c) {
+  if (c >= U'0' && c <= U'9') return static_cast<int>(c - U'0');
+  if (c >= U'a' && c <= U'f') return static_cast<int>(c - U'a' + 10);
+  if (c >= U'A' && c <= U'F') return static_cast<int>(c - U'A' + 10);
+  return -1;
+}
+
 UString IntToStr(int64_t v);
 UString UIntToStr(uint64_t v);
 // Parses an optionally signed decimal (or $hex) integer; throws EConvertError
