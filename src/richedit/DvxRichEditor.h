@@ -51,8 +51,6 @@ using TDrawGraphicEvent =
 // the next space; what follows the last space is the last word.
 std::vector<UStringView> SplitLayoutWords(UStringView text);
 
-plat::TFont ToPlatFont(const TFont& font);
-
 // The editor's rounding to whole pixels: halves to even.
 int32_t RoundInt(double v);
 
@@ -151,7 +149,7 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   void DrawBreakSelection(plat::TCanvas& canvas, int32_t x, TREElement* element, int32_t y);
   // The font measuring uses now (the measuring canvas's font).
   const plat::TFont& MeasureFont() const { return measureFont_; }
-  plat::ITextMeasurer& TextMeasurer() const { return *textMeasurer_; }
+  plat::ITextMeasurer& TextMeasurer() const { return *Measurer(); }
 
  protected:
   TLineResult MeasureLine(int32_t startX, int32_t y, int32_t index, int32_t wordsConsumed, int32_t availableWidth);
@@ -222,22 +220,9 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   const TREElement* CaretFontSource() const;
   UString WordAtXY(int32_t x, int32_t y, bool select);
 
-  // Lets the document engine (bullet columns, picture fitting) measure
-  // through the same measurer, in whole pixels.
-  class MeasurerBridge : public ITextMeasurer {
-   public:
-    explicit MeasurerBridge(plat::ITextMeasurer*& m) : m_(m) {}
-    TSize MeasureText(const TFont& font, plat::UStringView text) override;
-
-   private:
-    plat::ITextMeasurer*& m_;
-  };
-
   std::unordered_map<const TREElement*, TElementMetrics> metrics_;
   TElementMetrics defaultMetrics_;
   EditorScroller scroller_;
-  plat::ITextMeasurer* textMeasurer_;
-  MeasurerBridge bridge_{textMeasurer_};
   plat::TFont measureFont_;
   plat::TFont cacheFont_{u"", 1, {}};
   int32_t cacheHeight_ = 0;

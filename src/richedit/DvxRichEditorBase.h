@@ -16,9 +16,9 @@
 #include "richedit/Font.h"
 #include "richedit/REElement.h"
 #include "richedit/RTFEngine.h"
-#include "richedit/TextMeasurer.h"
 
 namespace plat {
+class ITextMeasurer;
 class TBitmap;
 class TComponentWriter;
 }
@@ -352,10 +352,13 @@ class TDvxRichEditorBase {
   TNotifyEvent OnChange, OnModified, OnCaretChanged, OnSelectionChanged, OnToolBarUpdate;
 
   // Where widths are measured (bullet columns, fitting); may be null.
-  void SetMeasurer(ITextMeasurer* m) { measurer_ = m; }
-  ITextMeasurer* Measurer() const { return measurer_; }
+  void SetMeasurer(plat::ITextMeasurer* m) { measurer_ = m; }
+  plat::ITextMeasurer* Measurer() const { return measurer_; }
 
  protected:
+  // The text's extent in whole pixels (halves to even); needs a measurer.
+  TSize MeasureText(const TFont& font, UStringView text) const;
+
   // Overridable hooks.
   virtual bool CanModify();
   virtual void DoChange();
@@ -446,7 +449,7 @@ class TDvxRichEditorBase {
   int32_t undoIndex_ = -1;
   bool undoArmed_ = true;
   bool suspendChange_ = false;
-  ITextMeasurer* measurer_ = nullptr;
+  plat::ITextMeasurer* measurer_ = nullptr;
 };
 
 inline constexpr const char* kPartlyLoaded = "The document was only partly loaded: the stream is damaged";

@@ -1,6 +1,8 @@
 // List numbering, bullet measuring and list repair.
 #include <algorithm>
 
+#include "platform/graphics/TextMeasurer.h"
+#include "platform/rtl/Math.h"
 #include "richedit/DvxRichEditorBase.h"
 
 namespace richedit {
@@ -23,11 +25,16 @@ UString TDvxRichEditorBase::BulletGlyph(TBulletType t) {
   }
 }
 
+TSize TDvxRichEditorBase::MeasureText(const TFont& font, UStringView text) const {
+  const plat::TSizeF size = measurer_->TextExtent(ToPlatFont(font), text);
+  return {static_cast<int32_t>(plat::Round(size.Width)), static_cast<int32_t>(plat::Round(size.Height))};
+}
+
 TSize TDvxRichEditorBase::MeasureBullet(const TBulletElement* bullet, UStringView text) {
   TFont f = bullet ? bullet->Font : Font;
   f.Family = u"Wingdings";
   if (!measurer_) return {bullet ? bullet->Spacing : 0, 0};
-  TSize s = measurer_->MeasureText(f, text.empty() || text == UStringView(u"\0", 1) ? UStringView(kSampleText) : text);
+  TSize s = MeasureText(f, text.empty() || text == UStringView(u"\0", 1) ? UStringView(kSampleText) : text);
   if (bullet) s.Width += bullet->Spacing;
   return s;
 }
@@ -87,9 +94,9 @@ void TDvxRichEditorBase::UpdateBulletList(TREElement* x) {
       if (!b->BulletFont.empty()) f.Family = b->BulletFont;
       int32_t w;
       if (b->Type == TBulletType::btNumber)
-        w = measurer_ ? measurer_->MeasureText(f, plat::IntToStr(n + 1) + u".").Width : 0;
+        w = measurer_ ? MeasureText(f, plat::IntToStr(n + 1) + u".").Width : 0;
       else if (b->Type == TBulletType::btChar)
-        w = measurer_ ? measurer_->MeasureText(f, UString(1, static_cast<char16_t>(u'a' + n))).Width : 0;
+        w = measurer_ ? MeasureText(f, UString(1, static_cast<char16_t>(u'a' + n))).Width : 0;
       else
         w = MeasureBullet(b, BulletGlyph(b->Type)).Width;
       b->Width = w;

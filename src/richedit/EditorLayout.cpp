@@ -29,22 +29,11 @@ std::vector<UStringView> SplitLayoutWords(UStringView text) {
   return words;
 }
 
-plat::TFont ToPlatFont(const TFont& font) {
-  plat::TFontStyles styles;
-  for (auto [ours, theirs] : {std::pair{TFontStyles::fsBold, plat::TFontStyle::fsBold},
-                              std::pair{TFontStyles::fsItalic, plat::TFontStyle::fsItalic},
-                              std::pair{TFontStyles::fsUnderline, plat::TFontStyle::fsUnderline},
-                              std::pair{TFontStyles::fsStrikeOut, plat::TFontStyle::fsStrikeOut}})
-    if (HasStyle(font.Style, ours)) styles.Include(theirs);
-  return {font.Family, font.Size, styles};
-}
-
-TDvxRichEditor::TDvxRichEditor(plat::ITextMeasurer* measurer)
-    : scroller_(*this), textMeasurer_(measurer ? measurer : &plat::DefaultTextMeasurer()) {
+TDvxRichEditor::TDvxRichEditor(plat::ITextMeasurer* measurer) : scroller_(*this) {
   // The control's font, which new text takes, starts at 14.
   Font.Size = scroller_.Font().Size;
   measureFont_ = ToPlatFont(Font);
-  SetMeasurer(&bridge_);
+  SetMeasurer(measurer ? measurer : &plat::DefaultTextMeasurer());
   PageMargin.OnChange = [this] { Refresh(); };
 }
 

@@ -8,11 +8,6 @@
 
 namespace richedit {
 
-TSize TDvxRichEditor::MeasurerBridge::MeasureText(const TFont& font, plat::UStringView text) {
-  const plat::TSizeF size = m_->TextExtent(ToPlatFont(font), text);
-  return {RoundInt(size.Width), RoundInt(size.Height)};
-}
-
 const TDvxRichEditor::TElementMetrics& TDvxRichEditor::MetricsOf(const TREElement* element) {
   TElementMetrics* m = &defaultMetrics_;
   const TFont& font = element ? element->Font : Font;
@@ -37,7 +32,7 @@ const TDvxRichEditor::TElementMetrics& TDvxRichEditor::MetricsOf(const TREElemen
     const UString display = element->DisplayText();
     for (UStringView word : SplitLayoutWords(display)) {
       m->wordLength.push_back(static_cast<int32_t>(word.size()));
-      m->wordWidth.push_back(RoundInt(textMeasurer_->TextExtent(measureFont_, word).Width));
+      m->wordWidth.push_back(RoundInt(Measurer()->TextExtent(measureFont_, word).Width));
     }
   }
   return *m;
@@ -53,7 +48,7 @@ void TDvxRichEditor::SetCanvasFont(const TREElement* element) {
 
 int32_t TDvxRichEditor::SampleHeight() {
   if (!(measureFont_ == cacheFont_)) {
-    cacheHeight_ = RoundInt(textMeasurer_->TextExtent(measureFont_, kSampleText).Height);
+    cacheHeight_ = RoundInt(Measurer()->TextExtent(measureFont_, kSampleText).Height);
     cacheFont_ = measureFont_;
   }
   return cacheHeight_;
@@ -62,7 +57,7 @@ int32_t TDvxRichEditor::SampleHeight() {
 TElementExtent TDvxRichEditor::MeasureElement(const TREElement* element, UStringView text) {
   SetCanvasFont(element);
   TElementExtent extent;
-  extent.Width = RoundInt(textMeasurer_->TextExtent(measureFont_, text).Width);
+  extent.Width = RoundInt(Measurer()->TextExtent(measureFont_, text).Width);
   extent.Height = SampleHeight();
   if (element && element->Baseline == TTextBaseLine::tbSuperScript) extent.Raise = RoundInt(extent.Height / 4.0);
   if (element && element->Baseline == TTextBaseLine::tbSubscript) extent.Drop = RoundInt(extent.Height / 4.0);
@@ -79,7 +74,7 @@ TSize TDvxRichEditor::MeasureBullet(const TBulletElement* bullet, UStringView te
   TFont font = bullet ? bullet->Font : Font;
   font.Family = plat::kSymbolFamily;
   measureFont_ = ToPlatFont(font);
-  const plat::TSizeF size = textMeasurer_->TextExtent(measureFont_, text.empty() ? UStringView(kSampleText) : text);
+  const plat::TSizeF size = Measurer()->TextExtent(measureFont_, text.empty() ? UStringView(kSampleText) : text);
   TSize result{RoundInt(size.Width), RoundInt(size.Height)};
   if (bullet) result.Width += bullet->Spacing;
   return result;
@@ -103,8 +98,8 @@ int32_t TDvxRichEditor::CharIndexAtOffset(const TREElement* element, UStringView
   // The boundary nearest to the offset: before character p while the offset
   // lies left of that character's middle.
   for (size_t p = 1; p <= text.size(); ++p) {
-    const float upTo = textMeasurer_->TextExtent(measureFont_, text.substr(0, p)).Width;
-    const float own = textMeasurer_->TextExtent(measureFont_, text.substr(p - 1, 1)).Width;
+    const float upTo = Measurer()->TextExtent(measureFont_, text.substr(0, p)).Width;
+    const float own = Measurer()->TextExtent(measureFont_, text.substr(p - 1, 1)).Width;
     if (upTo - own / 2 >= static_cast<float>(offset)) return static_cast<int32_t>(p - 1);
   }
   return static_cast<int32_t>(text.size());
@@ -113,11 +108,11 @@ int32_t TDvxRichEditor::CharIndexAtOffset(const TREElement* element, UStringView
 int32_t TDvxRichEditor::GetTextWidth(UStringView text, int32_t count) {
   if (Caret.Element) SetCanvasFont(Is<TTextElement>(Caret.Element) ? Caret.Element : nullptr);
   count = std::clamp<int32_t>(count, 0, static_cast<int32_t>(text.size()));
-  return RoundInt(textMeasurer_->TextExtent(measureFont_, text.substr(0, static_cast<size_t>(count))).Width);
+  return RoundInt(Measurer()->TextExtent(measureFont_, text.substr(0, static_cast<size_t>(count))).Width);
 }
 
 int32_t TDvxRichEditor::GetLineHeight(const TREElement* element) {
-  return RoundInt(textMeasurer_->TextExtent(ToPlatFont(element ? element->Font : Font), kSampleText).Height);
+  return RoundInt(Measurer()->TextExtent(ToPlatFont(element ? element->Font : Font), kSampleText).Height);
 }
 
 void TDvxRichEditor::MeasureNamedPicture(TNamedPictureElement* element) const {

@@ -186,7 +186,7 @@ void TDvxRichEditor::DrawTextElement(plat::TCanvas& canvas, TTextElement* e, int
   auto drawPart = [&](int32_t from, int32_t to, bool selected) {
     if (to <= from) return;
     const UStringView part = text.substr(static_cast<size_t>(from), static_cast<size_t>(to - from));
-    const int32_t width = RoundInt(textMeasurer_->TextExtent(font, part).Width);
+    const int32_t width = RoundInt(Measurer()->TextExtent(font, part).Width);
     const float fx = static_cast<float>(x);
     const plat::TRectF back{std::floor(fx) + 0.5f, rect.Top, static_cast<float>(RoundInt(fx + width)) + 1.5f,
                             rect.Bottom};
@@ -234,7 +234,7 @@ void TDvxRichEditor::DrawBullet(plat::TCanvas& canvas, TBulletElement* e, const 
   plat::TFont font = ToPlatFont(e->Font);
   if (font.Size <= 0) font.Size = 8;
   font.Style.Exclude(plat::TFontStyle::fsUnderline).Exclude(plat::TFontStyle::fsStrikeOut);
-  const int32_t w = glyph ? RoundInt(textMeasurer_->TextExtent(font, u"W").Width) : e->Width;
+  const int32_t w = glyph ? RoundInt(Measurer()->TextExtent(font, u"W").Width) : e->Width;
   UString text;
   font.Family = plat::kSymbolFamily;
   switch (e->Type) {
@@ -255,7 +255,7 @@ void TDvxRichEditor::DrawBullet(plat::TCanvas& canvas, TBulletElement* e, const 
   if (rect.Height() > sample) rect.Top = rect.Bottom - sample;
   if (text.empty()) return;
   if (e->Color != 0) {
-    const int32_t width = RoundInt(textMeasurer_->TextExtent(font, text).Width);
+    const int32_t width = RoundInt(Measurer()->TextExtent(font, text).Width);
     canvas.Fill.Kind = plat::TBrushKind::Solid;
     canvas.Fill.Color = e->Color;
     canvas.FillRect({std::floor(static_cast<float>(left)) + 0.5f, rect.Top,
@@ -342,7 +342,7 @@ void TDvxRichEditor::DrawCaret(plat::TCanvas& canvas) {
   if (font.Size == 0) font.Size = 8;
   canvas.Font = font;
   measureFont_ = font;
-  const int32_t h = RoundInt(textMeasurer_->TextExtent(font, kSampleText).Height);
+  const int32_t h = RoundInt(Measurer()->TextExtent(font, kSampleText).Height);
   const int32_t d = TextDescent();
   const plat::TPoint scroll = scroller_.TopLeft();
   if (Caret.XY.Y + h <= 0) return;
@@ -433,7 +433,7 @@ void TDvxRichEditor::BeginBufferPaint() {
   if (image.width() != width || image.height() != height || image.format() != QImage::Format_ARGB32_Premultiplied)
     image = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
-  bufferCanvas_ = std::make_unique<plat::TCanvas>(*buffer_, textMeasurer_);
+  bufferCanvas_ = std::make_unique<plat::TCanvas>(*buffer_, Measurer());
   bufferCanvas_->SetScale(SceneScale, SceneScale);
   bufferCanvas_->IntersectClipRect({0, 0, cw - 1, ch - 1});
 }

@@ -2,6 +2,7 @@
 // The font of an element or of the editor: family, size in points and style.
 #include <cstdint>
 
+#include "platform/graphics/Font.h"
 #include "platform/rtl/UString.h"
 
 namespace richedit {
@@ -35,5 +36,8 @@ struct TFont {
   // Family compared case-sensitively, size and style.
   friend bool operator==(const TFont&, const TFont&) = default;
 };
+
+// The same font as the graphics layer describes it, for measuring and drawing.
+plat::TFont ToPlatFont(const TFont& font);
 
 }  // namespace richedit

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/graphics/TextMeasurer.h"
 #include "platform/rtl/UString.h"
 #include "richedit/DvxRichEditorBase.h"
 
@@ -34,11 +35,11 @@ inline std::vector<std::string> Describe(const TDvxRichEditorBase& ed) {
 
 // Every character is 7 pixels wide and 10 high, times the number of
 // characters; a font named "Wide" doubles the width.
-class FakeMeasurer : public ITextMeasurer {
+class FakeMeasurer : public plat::ITextMeasurer {
  public:
-  TSize MeasureText(const TFont& font, plat::UStringView text) override {
-    int per = font.Family == u"Wide" ? 14 : 7;
-    return {per * static_cast<int32_t>(text.size()), 10};
+  plat::TSizeF TextExtent(const plat::TFont& font, plat::UStringView text) override {
+    float per = font.Family == u"Wide" ? 14 : 7;
+    return {per * static_cast<float>(text.size()), 10};
   }
 };
 
