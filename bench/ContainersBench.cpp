@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "DirIvevide/containers/XmlReader.h"
-#include "DirIvevide/containers/Zip.h"
+#include "engine/containers/XmlReader.h"
+#include "engine/containers/Zip.h"
 #include "platform/rtl/Stream.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "Core/Hashing.h"
-#include "Core/MicroDictionary.h"
-#include "Core/StringComparers.h"
+#include "engine/core/Hashing.h"
+#include "engine/core/MicroDictionary.h"
+#include "engine/core/StringComparers.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "Core/NumberFormat.h"
+#include "engine/core/NumberFormat.h"
 
 namespace {
 

@@ -1,0 +1,139 @@
+#pragma once
+// Forward-only XML pull reader, driven tag by tag. Built for large sheets,
+// not for validation: it skips declarations, comments and processing
+// instructions, refuses document type declarations (so no entity can be
+// defined or expanded), decodes the five predefined entities, character
+// references and the _xHHHH_ form, and resolves namespace prefixes.
+// End tags are not matched against their start tags.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/MicroDictionary.h"
+#include "engine/containers/NamespaceStack.h"
+#include "engine/containers/XmlStreamReader.h"
+#include "platform/rtl/UString.h"
+
+namespace plat {
+class TStream;
+}
+
+namespace dzv {
+
+struct TXmlAtt {
+  plat::UString Name;  // qualified, as written
+  plat::UString Value;  // decoded
+  size_t Colon = plat::UString::npos;  // the last colon of Name
+
+  plat::UStringView LocalName() const {
+    return Colon == plat::UString::npos ? plat::UStringView(Name) : plat::UStringView(Name).substr(Colon + 1);
+  }
+  plat::UStringView Prefix() const {
+    return Colon == plat::UString::npos ? plat::UStringView() : plat::UStringView(Name).substr(0, Colon);
+  }
+};
+
+class TXmlReader {
+ public:
+  // Start tags nested deeper than this raise "Invalid XML file.".
+  static constexpr int32_t kMaxDepth = 2048;
+
+  explicit TXmlReader(plat::TStream& stream);
+  TXmlReader(const TXmlReader&) = delete;
+  TXmlReader& operator=(const TXmlReader&) = delete;
+
+  bool Eof() { return reader_.Eof(); }
+  // Moves to the next start, empty or end tag; false at the end of input.
+  bool NextTag();
+
+  bool IsEndTag() const { return isEndTag_; }
+  bool IsEmptyElement() const { return isEmptyElement_; }
+  // Names are views into the reader, valid until the next move.
+  plat::UStringView Name() const { return name_; }
+  plat::UStringView LocalName() const {
+    return colon_ == plat::UString::npos ? plat::UStringView(name_) : plat::UStringView(name_).substr(colon_ + 1);
+  }
+  plat::UStringView Prefix() const {
+    return colon_ == plat::UString::npos ? plat::UStringView() : plat::UStringView(name_).substr(0, colon_);
+  }
+  char16_t GetTagChar() const {
+    const plat::UStringView local = LocalName();
+    return local.size() == 1 ? local[0] : u'\0';
+  }
+
+  // Throws "Namespace not found." for an unbound prefix.
+  plat::UString GetNamespaceUri() { return LookupNamespace(Prefix()); }
+  plat::UString LookupNamespace(plat::UStringView prefix);
+
+  // The decoded value, empty when absent; valid until the next move.
+  const plat::UString& GetAttribute(plat::UStringView localName) { return GetAttribute(localName, u""); }
+  const plat::UString& GetAttribute(plat::UStringView localName, plat::UStringView namespaceUri);
+  int32_t AttributeCount() const { return static_cast<int32_t>(attCount_ + overflow_.size()); }
+  std::vector<TXmlAtt> GetAttributes() const;
+
+  plat::UString ReadElementText();
+  int32_t ReadElementInt();
+  void ReadStartElement(plat::UStringView name);
+  // Skips the current element; answers what the move to the next tag answers.
+  bool SkipElement();
+  plat::UString ReadInnerXml();
+  plat::UString ReadOuterXml();
+  plat::UString ReadRawUntil(plat::UStringView localName, plat::UStringView namespaceUri);
+
+ private:
+  static constexpr size_t kFixedAttributes = 11;
+
+  [[noreturn]] static void ThrowInvalid();
+  // After "<": reads a tag (true) or skips a comment, CDATA section or
+  // processing instruction (false).
+  bool ParseMarkup();
+  // Reads a name; answers the position of its last colon.
+  size_t ReadName(plat::UString& name);
+  void SkipWhitespace();
+  void ReadAttributes();
+  void FinishEmptyElement();
+  void ReadAttributeValue(char16_t delimiter, plat::UString& value);
+  void ReadEntity(plat::UString& out);
+  void ReadEscapeForm(plat::UString& out);
+  void SkipProcessingInstruction();
+  // After "<!": skips a comment, or appends a CDATA section's content to
+  // cdata (when given).
+  void ReadBang(plat::UString* cdata);
+  bool CollectText(plat::UString& text);
+  // Scans the raw content of the current start tag to its end tag; the
+  // content goes to content when given.
+  void ScanElement(plat::UString* content);
+  void SetStateAfterScan();
+
+  TXmlStreamReader reader_;
+  TNamespaceStack namespaces_;
+  bool isEndTag_ = false;
+  bool isEmptyElement_ = false;
+  plat::UString name_;
+  size_t colon_ = plat::UString::npos;
+  TXmlAtt fixed_[kFixedAttributes];
+  size_t attCount_ = 0;
+  std::vector<TXmlAtt> overflow_;
+  TuDictionary<plat::UString, size_t> overflowIndex_;
+  TXmlAtt spare_;
+};
+
+// A plain text reader in a given encoding over the XML reader's decoder.
+class TDudoZovStreamReader {
+ public:
+  TDudoZovStreamReader(plat::TStream& stream, bool detectBom, uint32_t codePage);
+  // The next character code, or -1 at the end.
+  int32_t Peek();
+  int32_t Read();
+  // False at the end; the line terminator is consumed, not returned.
+  bool ReadLine(plat::UString& line);
+  void Close() { reader_.reset(); }
+  // Members of the text-reader interface that are not provided.
+  [[noreturn]] void ReadToEnd();
+
+ private:
+  std::unique_ptr<TXmlStreamReader> reader_;
+};
+
+}  // namespace dzv

@@ -1,0 +1,47 @@
+#pragma once
+// Errors of the workbook readers and writers: the xls adapter's message
+// table, indexed from 0, and the exception that carries a message id.
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "engine/core/DzvMessages.h"
+
+namespace dzv {
+
+class EDudoZovDirIvevideException : public EDudoZovException {
+ public:
+  EDudoZovDirIvevideException(plat::UString message, int32_t messageId)
+      : EDudoZovException(std::move(message)), MessageId(messageId) {}
+  int32_t MessageId;
+};
+
+inline constexpr int32_t kXlsMessageCount = 102;
+
+// Message ids the containers raise.
+namespace XlsMsg {
+inline constexpr int32_t InternalError = 0;
+inline constexpr int32_t ErrExcelInvalid = 4;
+inline constexpr int32_t ErrFileIsNotXls = 7;
+inline constexpr int32_t ErrInvalidOleStream = 12;
+inline constexpr int32_t ErrEofReached = 13;
+inline constexpr int32_t ErrTooManyRows = 49;
+inline constexpr int32_t ErrTooManyColumns = 50;
+}  // namespace XlsMsg
+
+// The text of a message; with no arguments the placeholders stay as stored.
+plat::UString DzvGetXlsMessage(int32_t messageId, TArgs args = {});
+plat::UString DzvGetXlsMessage(int32_t messageId, std::initializer_list<TVarRec> args);
+// The text with its placeholders filled, for plain exceptions.
+inline plat::UString FormatXlsMessage(int32_t messageId, std::initializer_list<TVarRec> args) {
+  return DzvGetXlsMessage(messageId, args);
+}
+
+[[noreturn]] void DzvRaiseXlsError(int32_t messageId, TArgs args = {});
+[[noreturn]] void DzvRaiseXlsError(int32_t messageId, std::initializer_list<TVarRec> args);
+
+// Rows 0..65535 and columns 0..255 pass; others raise messages 49 and 50.
+void CheckBiff8Row(int32_t row);
+void CheckBiff8Col(int32_t col);
+
+}  // namespace dzv

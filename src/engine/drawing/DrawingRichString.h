@@ -1,0 +1,102 @@
+#pragma once
+// The DrawingML text of comments, text boxes and shapes as one value, and
+// its conversions to and from cell rich strings.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/core/DzvFont.h"
+#include "engine/core/RichString.h"
+#include "engine/drawing/DrawingText.h"
+#include "platform/rtl/UString.h"
+
+namespace dzv {
+
+// What the conversions ask of a workbook: colours, the default font and the
+// theme's fonts (nothing when the workbook has no theme).
+class IDrawingTextWorkbook : public IColorWorkbook {
+ public:
+  virtual TDzvFont GetDefaultFont() = 0;
+  virtual IThemeFonts* GetThemeFonts() = 0;
+};
+
+// A theme font a chart or shape style refers to, with its colour.
+struct TThemeFontReference {
+  TThemeFontScheme Scheme = TThemeFontScheme::Minor;
+  TDrawingColor Color;
+};
+
+using TDrawingTextParagraphs = std::vector<TDrawingTextParagraph>;
+
+class TDrawingRichString {
+ public:
+  TDrawingRichString() = default;
+  // A copy of the paragraphs; none gives an empty drawing text.
+  static TDrawingRichString Create(const TDrawingTextParagraphs* paragraphs);
+  static TDrawingRichString Create(const TDrawingTextParagraphs& paragraphs) { return Create(&paragraphs); }
+  static TDrawingRichString Empty() { return TDrawingRichString(); }
+  void Clear() { *this = TDrawingRichString(); }
+  static TDrawingRichString FromText(const plat::UString& text) {
+    return FromTextWithAlignment(text, TDrawingAlignment::Left);
+  }
+  static TDrawingRichString FromString(const plat::UString& text) { return FromText(text); }
+  static TDrawingRichString FromTextWithAlignment(const plat::UString& text, TDrawingAlignment alignment);
+
+  bool IsEmpty() const { return !paragraphs_; }
+  bool IsNotEmpty() const { return !IsEmpty(); }
+  int32_t GetParagraphCount() const { return paragraphs_ ? static_cast<int32_t>(paragraphs_->size()) : 0; }
+  // Raises ERangeError outside the paragraphs.
+  const TDrawingTextParagraph& GetParagraph(int32_t index) const;
+  // The paragraph texts joined by line feeds, kept after the first call.
+  const plat::UString& GetText() const;
+  plat::UString ToString() const { return GetText(); }
+  plat::UString GetPlainText() const { return GetText(); }
+
+  int32_t Compare(const TDrawingRichString& o) const;
+  bool Equal(const TDrawingRichString& o) const { return Compare(o) == 0; }
+  friend bool operator==(const TDrawingRichString& a, const TDrawingRichString& b) { return a.Equal(b); }
+
+  TRichString ToRichString(IDrawingTextWorkbook* workbook, const TThemeFontReference* themeFont) const {
+    return ToRichStringEx(workbook, themeFont, TDzvFont::Unset());
+  }
+  // Fonts start from baseFont when it has a name, else from the workbook's
+  // default font.
+  TRichString ToRichStringEx(IDrawingTextWorkbook* workbook, const TThemeFontReference* themeFont,
+                             const TDzvFont& baseFont) const;
+  static TDrawingRichString FromRichString(const TRichString& rich, IDrawingTextWorkbook* workbook,
+                                           TDrawingAlignment alignment) {
+    return FromRichStringEx(rich, workbook, TDrawingRichString(), alignment);
+  }
+  // Paragraph and unformatted run properties come from the template's first
+  // paragraph when the template is not empty.
+  static TDrawingRichString FromRichStringWithTemplate(const TRichString& rich, IDrawingTextWorkbook* workbook,
+                                                       const TDrawingRichString& templ) {
+    return FromRichStringEx(rich, workbook, templ, TDrawingAlignment::Left);
+  }
+  static TDrawingRichString FromRichStringEx(const TRichString& rich, IDrawingTextWorkbook* workbook,
+                                             const TDrawingRichString& templ, TDrawingAlignment alignment);
+
+ private:
+  std::shared_ptr<const TDrawingTextParagraphs> paragraphs_;
+  mutable std::shared_ptr<const plat::UString> cachedText_;
+};
+
+bool ParagraphsHaveText(const TDrawingTextParagraphs& paragraphs);
+
+// A cell's horizontal alignment (THDzvAlignment number) as a paragraph's.
+TDrawingAlignment HAlignToDrawingAlignment(int32_t hAlign);
+
+// The DrawingML properties onto a cell font, each only where present.
+void ApplyDrawingTextAttributes(const TDrawingTextProperties& props, TDzvFont& font, IDrawingTextWorkbook* workbook);
+TDzvFont DrawingPropertiesToFont(const TDrawingParagraphProperties& paragraph, const TDrawingTextProperties& run,
+                                 IDrawingTextWorkbook* workbook, const TDzvFont& baseFont,
+                                 const TThemeFontReference* themeFont);
+TDrawingTextProperties FontToDrawingProperties(const TDzvFont& font, IDrawingTextWorkbook* workbook);
+
+// Pitch-and-family bytes of DrawingML to font families and back.
+uint8_t PitchFamilyToFontFamily(uint8_t pitchFamily);
+uint8_t FontFamilyToPitchFamily(uint8_t family);
+
+}  // namespace dzv

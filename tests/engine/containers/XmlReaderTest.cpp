@@ -1,0 +1,336 @@
+#include "engine/containers/XmlReader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "ContainerTestTools.h"
+#include "platform/rtl/Exception.h"
+
+namespace dzv {
+namespace {
+
+using testing::MessageOf;
+using plat::UString;
+
+plat::TMemoryStream StreamOf(const std::string& bytes) { return plat::TMemoryStream(testing::ToBytes(bytes)); }
+
+std::string Utf16LE(const UString& s, bool bom) {
+  std::string out = bom ? std::string("\xFF\xFE") : std::string();
+  for (char16_t c : s) {
+    out += static_cast<char>(c & 0xFF);
+    out += static_cast<char>(c >> 8);
+  }
+  return out;
+}
+
+std::string Utf16BE(const UString& s) {
+  std::string out("\xFE\xFF");
+  for (char16_t c : s) {
+    out += static_cast<char>(c >> 8);
+    out += static_cast<char>(c & 0xFF);
+  }
+  return out;
+}
+
+UString FirstText(const std::string& bytes) {
+  auto stream = StreamOf(bytes);
+  TXmlReader r(stream);
+  EXPECT_TRUE(r.NextTag());
+  return r.ReadElementText();
+}
+
+TEST(XmlReader, DetectsEncodingFromTheFirstBytes) {
+  const UString doc = u"<?xml version=\"1.0\" encoding=\"windows-1252\"?><a>\u00E9\u4E2D</a>";
+  const std::pair<const char*, std::string> cases[] = {
+      {"utf-8", plat::ToUtf8(doc)},
+      {"utf-8 with mark", "\xEF\xBB\xBF" + plat::ToUtf8(doc)},
+      {"utf-16le with mark", Utf16LE(doc, true)},
+      {"utf-16le without mark", Utf16LE(doc, false)},
+      {"utf-16be with mark", Utf16BE(doc)},
+  };
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(FirstText(bytes), u"\u00E9\u4E2D");
+  }
+}
+
+TEST(XmlReader, EmptyAndTinyInput) {
+  auto empty = StreamOf("");
+  TXmlReader r(empty);
+  EXPECT_FALSE(r.NextTag());
+  auto tiny = StreamOf("<a");
+  EXPECT_EQ(MessageOf([&] { TXmlReader t(tiny); }), u"Invalid XML file.");
+}
+
+TEST(XmlReader, DecodesTextAsXlsxWritersEncodeIt) {
+  const std::pair<const char*, UString> cases[] = {
+      {"<a>a&lt;b&#x41;&#66;_x0043_</a>", u"a<bABC"},
+      {"<a>_x00G1_ _x12_ _x0041 x</a>", u"_x00G1_ _x12_ _x0041 x"},
+      {"<a>_x005F_x0041_</a>", u"_x0041_"},
+      {"<a>&#x1F600;&amp;&quot;&apos;&gt;</a>", u"\U0001F600&\"'>"},
+      {"<a>one<![CDATA[ <b>&amp; ]]]>two</a>", u"one <b>&amp; ]two"},
+      {"<a>one<!-- note -->two<?pi x?>three</a>", u"onetwothree"},
+      {"<a>l1\r\nl2\rl3</a>", u"l1\nl2\nl3"},
+      {"<a/>", u""},
+  };
+  for (const auto& [xml, text] : cases) {
+    SCOPED_TRACE(xml);
+    EXPECT_EQ(FirstText(xml), text);
+  }
+}
+
+TEST(XmlReader, AttributeValuesKeepLineBreaks) {
+  auto s = StreamOf("<a v='x\r\ny' w=\"&lt;_x0041_\t\"/>");
+  TXmlReader r(s);
+  ASSERT_TRUE(r.NextTag());
+  EXPECT_TRUE(r.IsEmptyElement());
+  EXPECT_EQ(r.GetAttribute(u"v"), u"x\r\ny");
+  EXPECT_EQ(r.GetAttribute(u"w"), u"<A\t");
+  EXPECT_EQ(r.GetAttribute(u"missing"), u"");
+}
+
+TEST(XmlReader, RefusesDocumentTypesAndUnknownEntities) {
+  const char* cases[] = {
+      "<!DOCTYPE a [<!ENTITY e \"boom\">]><a>&e;</a>",
+      "<a>&e;</a>",
+      "<a>&averyveryverylongname;</a>",
+      "<a><!-- a -- b --></a>",
+      "<a b></a>",
+      "<a b=c></a>",
+      "<a/ >",
+  };
+  for (const char* xml : cases) {
+    SCOPED_TRACE(xml);
+    auto s = StreamOf(xml);
+    EXPECT_EQ(MessageOf([&] {
+                TXmlReader r(s);
+                while (r.NextTag())
+                  if (!r.IsEndTag() && !r.IsEmptyElement()) r.ReadElementText();
+              }),
+              u"Invalid XML file.");
+  }
+}
+
+TEST(XmlReader, BoundsNestingDepth) {
+  std::string deep;
+  for (int i = 0; i < TXmlReader::kMaxDepth + 10; ++i) deep += "<a>";
+  auto s = StreamOf(deep);
+  TXmlReader r(s);
+  EXPECT_EQ(MessageOf([&] {
+              while (r.NextTag()) {
+              }
+            }),
+            u"Invalid XML file.");
+  // Siblings do not add up.
+  std::string wide = "<r>";
+  for (int i = 0; i < TXmlReader::kMaxDepth * 2; ++i) wide += "<c><v/></c>";
+  wide += "</r>";
+  auto w = StreamOf(wide);
+  TXmlReader rw(w);
+  int tags = 0;
+  while (rw.NextTag()) ++tags;
+  EXPECT_EQ(tags, 2 + TXmlReader::kMaxDepth * 2 * 3);
+}
+
+TEST(XmlReader, TwelveAttributesAreAllFound) {
+  std::string xml = "<a xmlns:p='urn:p'";
+  for (int i = 1; i <= 11; ++i) xml += " a" + std::to_string(i) + "='" + std::to_string(i) + "'";
+  xml += " p:a12='12' q:x='late' xmlns:q='urn:q'/>";
+  auto s = StreamOf(xml);
+  TXmlReader r(s);
+  ASSERT_TRUE(r.NextTag());
+  EXPECT_EQ(r.AttributeCount(), 13);
+  for (int i = 1; i <= 11; ++i) EXPECT_EQ(r.GetAttribute(plat::FromAscii("a" + std::to_string(i))), plat::IntToStr(i));
+  EXPECT_EQ(r.GetAttribute(u"a12", u"urn:p"), u"12");
+  EXPECT_EQ(r.GetAttribute(u"x", u"urn:q"), u"late");  // declared after its use
+  EXPECT_EQ(r.GetAttribute(u"a12"), u"");              // prefixed overflow needs its namespace
+}
+
+TEST(XmlReader, ResolvesNamespacesByScope) {
+  auto s = StreamOf("<r xmlns='urn:d' xmlns:x='urn:x'><x:a><b xmlns:x='urn:y'><x:c/></b><x:d/></x:a><u:e/></r>");
+  TXmlReader r(s);
+  std::vector<std::pair<UString, UString>> seen;
+  while (r.NextTag())
+    if (!r.IsEndTag() && r.LocalName() != u"e") seen.emplace_back(r.LocalName(), r.GetNamespaceUri());
+  const std::vector<std::pair<UString, UString>> expected = {
+      {u"r", u"urn:d"}, {u"a", u"urn:x"}, {u"b", u"urn:d"}, {u"c", u"urn:y"}, {u"d", u"urn:x"}};
+  EXPECT_EQ(seen, expected);
+  auto s2 = StreamOf("<u:e/>");
+  TXmlReader r2(s2);
+  ASSERT_TRUE(r2.NextTag());
+  EXPECT_EQ(MessageOf([&] { r2.GetNamespaceUri(); }), u"Namespace not found.");
+}
+
+TEST(XmlReader, SkipsNestedElementsOfTheSameName) {
+  auto s = StreamOf("<r><a><a x='1'/><a >t</a><b/></a><next/></r>");
+  TXmlReader r(s);
+  r.NextTag();
+  r.NextTag();
+  ASSERT_EQ(r.Name(), u"a");
+  EXPECT_TRUE(r.SkipElement());
+  EXPECT_EQ(r.Name(), u"next");
+}
+
+TEST(XmlReader, InnerAndOuterXml) {
+  auto s = StreamOf(
+      "<r xmlns:x='urn:x' xmlns:y='urn:y' xmlns:z='urn:z'>"
+      "<x:a y:k='v&amp;\n' xml:space='preserve' xmlns:n='urn:n'><z:c n:q='1'>t</z:c></x:a><after/></r>");
+  TXmlReader r(s);
+  r.NextTag();
+  r.NextTag();
+  EXPECT_EQ(r.ReadOuterXml(),
+            u"<x:a xmlns:n = \"urn:n\" xmlns:y=\"urn:y\" xmlns:x=\"urn:x\" xmlns:z=\"urn:z\""
+            u" y:k = \"v&amp;&#xA;\" xml:space = \"preserve\"><z:c n:q='1'>t</z:c></x:a>");
+  EXPECT_EQ(r.Name(), u"after");
+
+  // Namespace URIs holding markup characters are written back escaped, so the
+  // copied element is well-formed XML again.
+  auto s3 = StreamOf("<r xmlns:u='urn:a&amp;b&quot;c'><u:a xmlns:v='x&lt;y'><v:b/></u:a></r>");
+  TXmlReader r3(s3);
+  r3.NextTag();
+  r3.NextTag();
+  EXPECT_EQ(r3.ReadOuterXml(), u"<u:a xmlns:v = \"x&lt;y\" xmlns:u=\"urn:a&amp;b&quot;c\"><v:b/></u:a>");
+
+  auto s2 = StreamOf("<r><a k='1'><b>x</b><!-- c --></a><next/></r>");
+  TXmlReader r2(s2);
+  r2.NextTag();
+  r2.NextTag();
+  EXPECT_EQ(r2.ReadInnerXml(), u"<b>x</b><!-- c -->");
+  EXPECT_TRUE(r2.IsEndTag());
+  r2.NextTag();
+  EXPECT_EQ(r2.Name(), u"next");
+}
+
+TEST(XmlReader, ReadRawUntilStopsAtThePrefixedName) {
+  auto s = StreamOf("<r><c>1</c><AlternateContent/><mc:AlternateContent xmlns:mc='urn:mc'><mc:Choice/>");
+  TXmlReader r(s);
+  r.NextTag();
+  EXPECT_EQ(r.ReadRawUntil(u"AlternateContent", u"urn:mc"), u"<c>1</c><AlternateContent/>");
+  EXPECT_TRUE(r.IsEndTag());
+}
+
+TEST(XmlReader, ReadElementTextRefusesChildElements) {
+  auto s = StreamOf("<a>x<b/></a>");
+  TXmlReader r(s);
+  r.NextTag();
+  EXPECT_EQ(MessageOf([&] { r.ReadElementText(); }), u"Invalid XML file.");
+}
+
+TEST(XmlReader, TextAcrossBlockBoundaries) {
+  // Multi-byte characters straddle the 33536-byte blocks somewhere.
+  UString text;
+  for (int i = 0; i < 40000; ++i) text += (i % 3 == 0) ? u'\u4E2D' : (i % 3 == 1 ? u'\u00E9' : u'a');
+  text += u"\U0001F600";
+  EXPECT_EQ(FirstText(plat::ToUtf8(u"<a>" + text + u"</a>")), text);
+  EXPECT_EQ(FirstText(Utf16LE(u"<a>" + text + u"</a>", true)), text);
+}
+
+TEST(XmlStreamReader, TextReaderReadsLinesInAGivenEncoding) {
+  auto s = StreamOf("\xEF\xBB\xBFone\r\ntwo\rthree\n\xC3\xA9");
+  TDudoZovStreamReader reader(s, true, 1252);
+  UString line;
+  std::vector<UString> lines;
+  while (reader.ReadLine(line)) lines.push_back(line);
+  EXPECT_EQ(lines, (std::vector<UString>{u"one", u"two", u"three", u"\u00E9"}));
+  auto ansi = StreamOf("caf\xE9");
+  TDudoZovStreamReader r2(ansi, true, 1252);
+  ASSERT_TRUE(r2.ReadLine(line));
+  EXPECT_EQ(line, u"caf\u00E9");
+  EXPECT_EQ(r2.Read(), -1);
+}
+
+// A dump of the tags and attributes, in the form the Python script prints.
+std::string Dump(plat::TStream& stream) {
+  TXmlReader r(stream);
+  std::string out;
+  // The reader binds the prefix xml to the URI "xml"; ElementTree names the
+  // XML namespace in full.
+  auto full = [](const UString& uri) { return uri == u"xml" ? UString(u"http://www.w3.org/XML/1998/namespace") : uri; };
+  auto tag = [&](const TXmlReader& x, const UString& uri) {
+    return uri.empty() ? plat::ToUtf8(x.LocalName()) : "{" + plat::ToUtf8(uri) + "}" + plat::ToUtf8(x.LocalName());
+  };
+  while (r.NextTag()) {
+    const std::string name = tag(r, r.GetNamespaceUri());
+    if (r.IsEndTag()) {
+      out += "E " + name + "\n";
+      continue;
+    }
+    std::vector<std::string> atts;
+    for (const TXmlAtt& a : r.GetAttributes()) {
+      const UString uri = a.Prefix().empty() ? UString() : full(r.LookupNamespace(a.Prefix()));
+      const std::string key = uri.empty() ? plat::ToUtf8(a.LocalName())
+                                          : "{" + plat::ToUtf8(uri) + "}" + plat::ToUtf8(a.LocalName());
+      atts.push_back(key + "=" + plat::ToUtf8(a.Value));
+    }
+    std::sort(atts.begin(), atts.end());
+    out += "S " + name;
+    for (const auto& a : atts) out += " " + a;
+    out += "\n";
+    if (r.IsEmptyElement()) out += "E " + name + "\n";
+  }
+  return out;
+}
+
+constexpr const char* kOpenpyxlScript = R"PY(
+import sys, zipfile, os
+import xml.etree.ElementTree as ET
+from openpyxl import Workbook
+out = sys.argv[1]
+wb = Workbook()
+ws = wb.active
+ws.title = 'Data'
+ws['A1'] = 'caf\u00e9 \u4e2d\U0001F600'
+ws['B2'] = 3.25
+ws['C3'] = '=SUM(B2:B3)'
+ws['D4'] = '  spaced  '
+ws['E5'] = 'line\nbreak & <markup>'
+from openpyxl.styles import Font
+ws['A1'].font = Font(bold=True)
+ws.merge_cells('F6:G7')
+ws.column_dimensions['B'].width = 30
+for r in range(10, 60):
+    for c in range(1, 8):
+        ws.cell(r, c, r * c if c % 2 else 'text %d-%d' % (r, c))
+wb.save(os.path.join(out, 'book.xlsx'))
+# This openpyxl writes strings inline; its own text objects make the table.
+from openpyxl.cell.text import Text, RichText, InlineFont
+from openpyxl.xml.functions import Element, tostring
+from openpyxl.xml.constants import SHEET_MAIN_NS
+sst = Element('{%s}sst' % SHEET_MAIN_NS, count='4', uniqueCount='4')
+for s in ['plain', ' spaced ', 'caf\u00e9 & <b>']:
+    sst.append(Text(t=s).to_tree('si'))
+sst.append(Text(r=[RichText(t='bold', rPr=InlineFont(b=True, sz=12, rFont='Arial')), RichText(t=' rest')]).to_tree('si'))
+z = zipfile.ZipFile(os.path.join(out, 'book.xlsx'))
+for part, name in (('xl/worksheets/sheet1.xml', 'sheet'), (None, 'strings')):
+    data = z.read(part) if part else tostring(sst)
+    open(os.path.join(out, name + '.xml'), 'wb').write(data)
+    open(os.path.join(out, name + '-bom.xml'), 'wb').write(b'\xef\xbb\xbf' + data)
+    open(os.path.join(out, name + '-utf16.xml'), 'wb').write(b'\xff\xfe' + data.decode('utf-8').encode('utf-16-le'))
+    lines = []
+    for ev, e in ET.iterparse(os.path.join(out, name + '.xml'), events=('start', 'end')):
+        if ev == 'start':
+            lines.append(' '.join(['S ' + e.tag] + ['%s=%s' % kv for kv in sorted(e.attrib.items())]))
+        else:
+            lines.append('E ' + e.tag)
+    open(os.path.join(out, name + '.dump'), 'wb').write(('\n'.join(lines) + '\n').encode('utf-8'))
+)PY";
+
+TEST(XmlReader, TagStreamOfOpenpyxlPartsMatchesPythonIterparse) {
+  testing::TempDir dir;
+  const auto py = testing::RunPython(dir, kOpenpyxlScript, testing::Quote(dir.Path()));
+  ASSERT_EQ(py.ExitCode, 0) << py.Output;
+  for (const char* part : {"sheet", "strings"}) {
+    const plat::TBytes expected = plat::ReadFileBytes(dir / (std::string(part) + ".dump"));
+    const std::string expectedText(expected.begin(), expected.end());
+    ASSERT_GT(expectedText.size(), 100u);
+    for (const char* variant : {"", "-bom", "-utf16"}) {
+      SCOPED_TRACE(std::string(part) + variant);
+      plat::TFileStream f(dir / (std::string(part) + variant + ".xml"), plat::TFileMode::fmOpenRead);
+      EXPECT_EQ(Dump(f), expectedText);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dzv

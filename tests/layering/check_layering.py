@@ -1,0 +1,108 @@
+#!/usr/bin/env python3
+"""The include rules that keep every dependency arrow of src/ pointing down.
+
+Reads every #include line below src/ and names each file and line that breaks
+a rule. Run with --rules to print the rules alone.
+
+The arrows:
+    platform/rtl <- platform/fonts <- engine (core <- the other folders) <- gridbridge <- app
+    platform/rtl <- legacyxls
+    platform/graphics <- pdf <- richedit <- app
+Where a lower folder needs something of a higher one, it declares an interface
+of its own that the higher folder implements.
+"""
+
+import os
+import re
+import sys
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
+QT_HEADER = re.compile(r'^Q[A-Za-z0-9_]*(/|$)')
+
+# Every top folder of src/ that a quoted include can name.
+SRC_FOLDERS = ["platform", "engine", "legacyxls", "gridbridge", "pdf", "richedit", "app"]
+
+# (folder a file lies in, folders it may not include, why); a folder the
+# file lies in is never banned to it.
+FORBIDDEN = [
+    ("platform/rtl", SRC_FOLDERS, "the runtime layer is the bottom: it includes nothing above it"),
+    ("platform/fonts", ["platform/graphics", "platform/ui", "engine", "legacyxls", "gridbridge",
+                        "pdf", "richedit", "app"],
+     "the font layer stands on the runtime layer alone"),
+    ("engine/core", ["engine"],
+     "the engine core includes no other engine folder; it declares interfaces that they implement"),
+    ("engine", ["platform/graphics", "platform/ui", "platform/data", "platform/net",
+                "platform/spell", "platform/crypto", "gridbridge", "legacyxls", "pdf",
+                "richedit", "app"],
+     "the engine stands on platform/rtl and platform/fonts alone"),
+    ("legacyxls", ["platform/graphics", "platform/ui", "engine", "gridbridge", "pdf",
+                   "richedit", "app"],
+     "the older engine stands on platform/rtl alone"),
+    ("gridbridge", ["app"], "the grid bridge serves the application"),
+    ("pdf", ["richedit", "app"], "the PDF writer knows neither the editor nor the application"),
+    ("richedit", ["app"], "the editor knows nothing of the application"),
+]
+NO_QT = ["engine", "legacyxls", "platform/fonts", "platform/rtl"]
+NO_QT_WHY = "the engine, the runtime and the font layer never include Qt"
+
+
+def within(path, folder):
+    return path == folder or path.startswith(folder + "/")
+
+
+def rules_text():
+    lines = ["Include rules (paths from src/):"]
+    lines.append("  - no Qt header under " + ", ".join(NO_QT) + ": " + NO_QT_WHY)
+    for folder, banned, why in FORBIDDEN:
+        lines.append("  - %s/ includes nothing of %s outside itself: %s"
+                     % (folder, ", ".join(b + "/" for b in banned), why))
+    return "\n".join(lines)
+
+
+def violations(src_root):
+    found = []
+    for dirpath, dirnames, filenames in os.walk(src_root):
+        dirnames.sort()
+        for name in sorted(filenames):
+            if not name.endswith((".h", ".hpp", ".cpp", ".cc", ".inc")):
+                continue
+            full = os.path.join(dirpath, name)
+            rel = os.path.relpath(full, src_root).replace(os.sep, "/")
+            with open(full, encoding="utf-8", errors="replace") as f:
+                for number, line in enumerate(f, 1):
+                    m = INCLUDE.match(line)
+                    if not m:
+                        continue
+                    target = m.group(2)
+                    where = "src/%s:%d" % (rel, number)
+                    if QT_HEADER.match(target) and any(within(rel, q) for q in NO_QT):
+                        found.append("%s: includes Qt <%s>; %s" % (where, target, NO_QT_WHY))
+                        continue
+                    if m.group(1) != '"':
+                        continue
+                    for folder, banned, why in FORBIDDEN:
+                        if (within(rel, folder) and not within(target, folder)
+                                and any(within(target, b) for b in banned)):
+                            found.append('%s: includes "%s"; %s' % (where, target, why))
+                            break
+    return found
+
+
+def main(argv):
+    here = os.path.dirname(os.path.abspath(__file__))
+    src_root = os.path.join(here, "..", "..", "src")
+    args = [a for a in argv[1:] if a != "--rules"]
+    if args:
+        src_root = args[0]
+    print(rules_text())
+    if "--rules" in argv:
+        return 0
+    found = violations(os.path.normpath(src_root))
+    for v in found:
+        print(v)
+    print("%d include lines break the rules" % len(found) if found else "Every include points down.")
+    return 1 if found else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
