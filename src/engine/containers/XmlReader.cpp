@@ -302,7 +302,9 @@ void TXmlReader::ReadBang(plat::UString* cdata) {
   ThrowInvalid();
 }
 
-plat::UString TXmlReader::LookupNamespace(plat::UStringView prefix) {
+plat::UString TXmlReader::LookupNamespace(plat::UStringView prefix) { return FindNamespaceUri(prefix); }
+
+const plat::UString& TXmlReader::FindNamespaceUri(plat::UStringView prefix) {
   const plat::UString* uri = namespaces_.Find(prefix);
   if (!uri) throw plat::Exception(u"Namespace not found.");
   return *uri;

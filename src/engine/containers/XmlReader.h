@@ -65,6 +65,8 @@ class TXmlReader {
   // Throws "Namespace not found." for an unbound prefix.
   plat::UString GetNamespaceUri() { return LookupNamespace(Prefix()); }
   plat::UString LookupNamespace(plat::UStringView prefix);
+  // The same without a copy; valid until the next move.
+  const plat::UString& FindNamespaceUri(plat::UStringView prefix);
 
   // The decoded value, empty when absent; valid until the next move.
   const plat::UString& GetAttribute(plat::UStringView localName) { return GetAttribute(localName, u""); }
