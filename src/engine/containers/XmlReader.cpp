@@ -12,6 +12,7 @@ namespace dzv {
 namespace {
 
 inline bool IsXmlSpace(char16_t c) { return c == 32 || c == 9 || c == 10 || c == 13 || c == 16; }
+inline bool IsLineOrTab(char16_t c) { return c <= u'\r' && (c == u'\t' || c == u'\n' || c == u'\r'); }
 
 // Whitespace (tab, line feed, carriage return, 16 and blank), slash, equals
 // sign and greater-than sign end a name.
@@ -184,6 +185,9 @@ void TXmlReader::ReadAttributes() {
   }
 }
 
+// A literal tab, line feed or carriage return in an attribute value reads as
+// a blank, a carriage return and line feed pair as one; the same characters
+// written as references stay as they are.
 void TXmlReader::ReadAttributeValue(char16_t delimiter, plat::UString& value) {
   value.clear();
   for (;;) {
@@ -191,14 +195,20 @@ void TXmlReader::ReadAttributeValue(char16_t delimiter, plat::UString& value) {
     const char16_t* p = reader_.Current();
     const char16_t* e = reader_.End();
     const char16_t* q = p;
-    while (q < e && *q != delimiter && *q != u'&' && *q != u'_') ++q;
+    while (q < e && *q != delimiter && *q != u'&' && *q != u'_' && !IsLineOrTab(*q)) ++q;
     value.append(p, static_cast<size_t>(q - p));
     reader_.SetCurrent(q);
     if (q == e) continue;
-    reader_.Advance(1);
-    if (*q == delimiter) return;
-    if (*q == u'&') ReadEntity(value);
-    else ReadEscapeForm(value);
+    const char16_t c = reader_.ReadChar();
+    if (c == delimiter) return;
+    if (c == u'&') {
+      ReadEntity(value);
+    } else if (c == u'_') {
+      ReadEscapeForm(value);
+    } else {
+      if (c == u'\r' && reader_.HasChar() && *reader_.Current() == u'\n') reader_.Advance(1);
+      value += u' ';
+    }
   }
 }
 

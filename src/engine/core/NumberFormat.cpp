@@ -1,5 +1,6 @@
 #include "engine/core/NumberFormat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -128,8 +129,9 @@ std::string FixedDigits(double v, int decimals) {
   return s;
 }
 
-// The section's general text: 15 significant digits.
-UString GeneralText(double v, const plat::TFormatSettings& fs) { return FormatFloatGeneral(v, 15, fs); }
+// The section's general text: 15 significant digits, and a "+" on a
+// positive exponent as other spreadsheets show it (1E+16).
+UString GeneralText(double v, const plat::TFormatSettings& fs) { return FloatToStrGeneralSignedExp(15, 0, fs, v); }
 
 struct Bracket {
   bool ok = false;
@@ -584,7 +586,7 @@ class SectionRenderer {
 // number has no digit there; the first placeholder also takes the digits
 // that have no placeholder of their own.
 UString IntegerPlaceholder(size_t i, const std::vector<char16_t>& phs, const std::string& digits, bool grouping,
-                           char16_t sep, bool forceDigits) {
+                           char16_t sep) {
   UString r;
   const int64_t count = static_cast<int64_t>(phs.size());
   const int64_t len = static_cast<int64_t>(digits.size());
@@ -601,7 +603,7 @@ UString IntegerPlaceholder(size_t i, const std::vector<char16_t>& phs, const std
   if (place < len) {
     r += static_cast<char16_t>(digits[static_cast<size_t>(len - 1 - place)]);
     groupAfter(place);
-  } else if (ph == u'0' || forceDigits) {
+  } else if (ph == u'0') {
     r += u'0';
     groupAfter(place);
   } else if (ph == u'?') {
@@ -611,8 +613,7 @@ UString IntegerPlaceholder(size_t i, const std::vector<char16_t>& phs, const std
 }
 
 // All integer placeholders at once (they stand together).
-UString FillInteger(const std::vector<char16_t>& phs, const std::string& digits, bool grouping, char16_t sep,
-                    bool forceDigits = false) {
+UString FillInteger(const std::vector<char16_t>& phs, const std::string& digits, bool grouping, char16_t sep) {
   UString r;
   if (phs.empty()) {
     for (size_t i = 0; i < digits.size(); ++i) {
@@ -622,7 +623,7 @@ UString FillInteger(const std::vector<char16_t>& phs, const std::string& digits,
     }
     return r;
   }
-  for (size_t i = 0; i < phs.size(); ++i) r += IntegerPlaceholder(i, phs, digits, grouping, sep, forceDigits);
+  for (size_t i = 0; i < phs.size(); ++i) r += IntegerPlaceholder(i, phs, digits, grouping, sep);
   return r;
 }
 
@@ -816,21 +817,23 @@ bool SectionRenderer::Number(size_t& pos) {
     };
     UString r;
     const size_t numStart = groups.empty() ? 0 : groups.back().front();
+    UString numText = FillInteger(placeholdersOf(numStart, slashIndex), digitsOf(N), false, 0);
+    if (!hasInteger && IsBlankText(numText)) numText = u"0";
+    const bool numBlank = IsBlankText(numText);
     size_t k = 0;
     if (hasInteger) {
       const size_t intEnd = groups[groups.size() - 2].back() + 1;
       for (; k < groups.front().front(); ++k) r += mask[k].text;
       UString intText = FillInteger(placeholdersOf(groups.front().front(), intEnd), digitsOf(I), grouping, sep);
-      if (x_ == 0 && IsBlankText(intText)) intText = u"0";
+      // Some digit is always shown: a blank integer part beside a blanked
+      // fraction (0, or 0.125 as "# ?/4") writes "0".
+      if ((x_ == 0 || numBlank) && IsBlankText(intText)) intText = u"0";
       r += intText;
       for (k = intEnd; k < numStart; ++k)
         if (mask[k].kind == Mask::Lit) r += mask[k].text;
     } else {
       for (; k < numStart; ++k) r += mask[k].text;
     }
-    UString numText = FillInteger(placeholdersOf(numStart, slashIndex), digitsOf(N), false, 0);
-    if (!hasInteger && IsBlankText(numText)) numText = u"0";
-    const bool numBlank = IsBlankText(numText);
     r += numText;
     if (!numBlank) {
       r += u"/";
@@ -905,7 +908,10 @@ bool SectionRenderer::Number(size_t& pos) {
   if (fixed.find_first_not_of("0.") != std::string::npos) displaysZero_ = false;
   size_t significantDec = decDigits.size();
   while (significantDec > 0 && decDigits[significantDec - 1] == '0') --significantDec;
+  // A scientific 0 shows its units digit and its decimals; the higher
+  // integer places follow their placeholders ("##0.0E+0" gives 0.0E+0).
   const bool forceDigits = exponent && x_ == 0;
+  if (forceDigits && !intPh.empty()) intDigits = "0";
 
   UString r;
   bool intWritten = false;
@@ -917,14 +923,14 @@ bool SectionRenderer::Number(size_t& pos) {
       case Mask::Lit: r += m.text; break;
       case Mask::Point:
         if (m.part != 1 && !intWritten) {
-          r += FillInteger(intPh, intDigits, grouping, sep, forceDigits);
+          r += FillInteger(intPh, intDigits, grouping, sep);
           intWritten = true;
         }
         r += fs().DecimalSeparator;
         break;
       case Mask::ExpLetter:
         if (!intWritten) {
-          r += FillInteger(intPh, intDigits, grouping, sep, forceDigits);
+          r += FillInteger(intPh, intDigits, grouping, sep);
           intWritten = true;
         }
         r += m.text;
@@ -933,7 +939,7 @@ bool SectionRenderer::Number(size_t& pos) {
         break;
       case Mask::Ph:
         if (role[k] == 0) {
-          r += IntegerPlaceholder(intIndex++, intPh, intDigits, grouping, sep, forceDigits);
+          r += IntegerPlaceholder(intIndex++, intPh, intDigits, grouping, sep);
           intWritten = true;
         } else if (role[k] == 1) {
           const size_t i = decIndex++;
@@ -1232,27 +1238,47 @@ bool TFormatSections::GetSection(double x, bool& suppressMinus, UString& text, b
   return true;
 }
 
+// The fraction nearest to value among those with a denominator up to the
+// limit: the last continued-fraction convergent that fits, or the best
+// semiconvergent between it and the next one (0.1 with 9 gives 1/9, not
+// 0/1). The remainders are exact (fmod is), so the quotients are; a tie
+// goes to the convergent.
 void BestFraction(double value, double maxDenominator, double& numerator, double& denominator) {
-  double num = 1, den = 0, prevNum = 0, prevDen = 1;
-  double r = 1, f = value;
-  for (int guard = 0; guard < 64 && r != 0; ++guard) {
-    const double a = std::floor(f / r);
-    const double nextDen = a * den + prevDen;
-    if (nextDen > maxDenominator) break;
-    const double nextNum = a * num + prevNum;
-    prevNum = num, prevDen = den;
-    num = nextNum, den = nextDen;
-    const double rem = std::fmod(f, r);
-    f = r;
-    r = rem;
+  numerator = 0;
+  denominator = 1;
+  if (!std::isfinite(value)) return;
+  const bool negative = value < 0;
+  const double v = std::fabs(value);
+  // Beyond 15 digits the quotients would no longer be whole doubles.
+  const double limit = std::clamp(std::floor(maxDenominator), 1.0, 1e15);
+  double p0 = 0, q0 = 1, p1 = 1, q1 = 0;
+  double n = v, d = 1;  // the remainder pair, in units of v's own denominator
+  for (;;) {
+    if (d == 0) {  // v is p1/q1 exactly
+      numerator = negative ? -p1 : p1;
+      denominator = q1;
+      return;
+    }
+    const double rem = std::fmod(n, d);
+    const double a = std::nearbyint((n - rem) / d);
+    const double q2 = q0 + a * q1;
+    if (q2 > limit) break;
+    const double p2 = p0 + a * p1;
+    p0 = p1, q0 = q1, p1 = p2, q1 = q2;
+    n = d;
+    d = rem;
   }
-  if (den == 0) {
-    numerator = 0;
-    denominator = 1;
-    return;
-  }
-  numerator = num;
-  denominator = den;
+  // The first step always fits (its denominator is 1), so q1 >= 1 here.
+  double k = std::floor((limit - q0) / q1);
+  if (q0 + k * q1 > limit) k -= 1;
+  const double q = q0 + k * q1;
+  // p1/q1 is nearer (or as near) when 2 d q <= 1, d being the remainder.
+  const double hi = d * q;
+  const double lo = std::fma(d, q, -hi);
+  const bool convergent = hi < 0.5 || (hi == 0.5 && lo <= 0);
+  numerator = convergent ? p1 : p0 + k * p1;
+  denominator = convergent ? q1 : q;
+  if (negative) numerator = -numerator;
 }
 
 TRichString TDzvNumberFormat::FormatValue(const TCellValue& value, UStringView format, TUIColor& color,

@@ -93,7 +93,8 @@ class TDzvNumberFormat {
   static plat::UString GetLocalDateTimeFormat();
 };
 
-// Continued-fraction convergents of value with a denominator up to maxDenominator.
+// The fraction nearest to value whose denominator is at most maxDenominator
+// (a tie goes to the smaller denominator).
 void BestFraction(double value, double maxDenominator, double& numerator, double& denominator);
 
 }  // namespace dzv

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "ContainerTestTools.h"
 #include "platform/rtl/Exception.h"
@@ -80,14 +81,62 @@ TEST(XmlReader, DecodesTextAsXlsxWritersEncodeIt) {
   }
 }
 
-TEST(XmlReader, AttributeValuesKeepLineBreaks) {
-  auto s = StreamOf("<a v='x\r\ny' w=\"&lt;_x0041_\t\"/>");
+// Each attribute value as Python's ElementTree reads it: one line of
+// hexadecimal UTF-8 per value, in document order.
+constexpr const char* kAttributeValuesScript = R"PY(
+import sys
+import xml.etree.ElementTree as ET
+for path in sys.argv[1:]:
+    root = ET.parse(path).getroot()
+    with open(path + '.values', 'w') as out:
+        for e in root.iter():
+            for k, v in e.attrib.items():
+                out.write(v.encode('utf-8').hex() + '\n')
+)PY";
+
+std::vector<UString> AttributeValues(const std::string& xml) {
+  auto s = StreamOf(xml);
   TXmlReader r(s);
-  ASSERT_TRUE(r.NextTag());
-  EXPECT_TRUE(r.IsEmptyElement());
-  EXPECT_EQ(r.GetAttribute(u"v"), u"x\r\ny");
-  EXPECT_EQ(r.GetAttribute(u"w"), u"<A\t");
-  EXPECT_EQ(r.GetAttribute(u"missing"), u"");
+  std::vector<UString> values;
+  while (r.NextTag())
+    for (const TXmlAtt& a : r.GetAttributes()) values.push_back(a.Value);
+  return values;
+}
+
+TEST(XmlReader, AttributeValuesAreNormalisedAsPythonReadsThem) {
+  // A carriage return and line feed that straddle the first decoding buffer
+  // (33536 bytes) read as one blank too.
+  const std::string straddle = "<a b=\"" + std::string(33536 - 1 - 6, 'x') + "\r\ny\"/>";
+  const std::vector<std::string> docs = {
+      "<a b=\"x\ty\nz\"/>",
+      "<a b='1\r\n2\r3\n\n4' c=\" lead  trail \"/>",
+      "<a b=\"&#9;&#10;&#13;&#xD;&#xA;\" c='\t&#9;\t'/>",
+      "<r><a b=\"one\r\ntwo\">t</a><a b=\"\r\r\n\n\"/></r>",
+      straddle,
+  };
+  testing::TempDir dir;
+  std::string args;
+  for (size_t i = 0; i < docs.size(); ++i) {
+    testing::WriteFile(dir / (std::to_string(i) + ".xml"), docs[i]);
+    args += " " + testing::Quote(dir / (std::to_string(i) + ".xml"));
+  }
+  const auto py = testing::RunPython(dir, kAttributeValuesScript, args);
+  ASSERT_EQ(py.ExitCode, 0) << py.Output;
+  for (size_t i = 0; i < docs.size(); ++i) {
+    SCOPED_TRACE(i);
+    std::vector<UString> expected;
+    std::ifstream in(dir / (std::to_string(i) + ".xml.values"));
+    for (std::string line; std::getline(in, line);) {
+      std::string bytes;
+      for (size_t k = 0; k + 1 < line.size(); k += 2) bytes += static_cast<char>(std::stoi(line.substr(k, 2), nullptr, 16));
+      expected.push_back(plat::FromUtf8(bytes));
+    }
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(AttributeValues(docs[i]), expected);
+  }
+  EXPECT_EQ(AttributeValues("<a b=\"x\ty\nz\"/>"), std::vector<UString>{u"x y z"});
+  // The escape form stays a character, as a reference does.
+  EXPECT_EQ(AttributeValues("<a w=\"&lt;_x0041_\t_x000A_\"/>"), std::vector<UString>{u"<A \n"});
 }
 
 TEST(XmlReader, RefusesDocumentTypesAndUnknownEntities) {
@@ -175,7 +224,7 @@ TEST(XmlReader, SkipsNestedElementsOfTheSameName) {
 TEST(XmlReader, InnerAndOuterXml) {
   auto s = StreamOf(
       "<r xmlns:x='urn:x' xmlns:y='urn:y' xmlns:z='urn:z'>"
-      "<x:a y:k='v&amp;\n' xml:space='preserve' xmlns:n='urn:n'><z:c n:q='1'>t</z:c></x:a><after/></r>");
+      "<x:a y:k='v&amp;&#10;' xml:space='preserve' xmlns:n='urn:n'><z:c n:q='1'>t</z:c></x:a><after/></r>");
   TXmlReader r(s);
   r.NextTag();
   r.NextTag();

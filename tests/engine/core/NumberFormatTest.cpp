@@ -117,6 +117,11 @@ TEST(NumberFormat, SectionsConditionsAndColours) {
       {2, u"0_)", u"2 "},
       {0.5, u"General", u"0.5"},
       {-7, u"General", u"-7"},
+      {1e16, u"General", u"1E+16"},  // a positive exponent keeps its sign
+      {1.5e300, u"General", u"1.5E+300"},
+      {6.02214e23, u"General", u"6.02214E+23"},
+      {9.0072e15, u"General\" m\"", u"9.0072E+15 m"},
+      {-9.0072e15, u"kg", u"9.0072E+15"},
   };
   for (const auto& c : cases) EXPECT_EQ(Fmt(c.value, c.format), c.text) << plat::ToUtf8(c.format) << " " << c.value;
 
@@ -152,13 +157,21 @@ TEST(NumberFormat, DigitsScientificAndFractions) {
       {1000, u"0.00E-00", u"1.00E03"},
       {9.999, u"0.00E+00", u"1.00E+01"},     // the mantissa is normalised after rounding
       {0, u"0.00E+00", u"0.00E+00"},
+      {0, u"##0.0E+0", u"0.0E+0"},  // only the units place of a scientific 0 is forced
+      {0, u"?00.0E+0", u" 00.0E+0"},
+      {0, u".00E+00", u".00E+00"},
       {999999, u"##0.0E+0", u"1.0E+6"},
       {2.9999, u"# ?/?", u"3  "},             // a whole fraction carries into the integer part
       {2.9999, u"# 0/4", u"3 0/4"},
       {2.9999, u"# ?/4", u"3  "},
       {3, u"# ?/?", u"3  "},
       {0, u"# ?/?", u"0  "},
+      {0.125, u"# ?/4", u"0  "},  // a blanked fraction leaves a 0 integer part
+      {0.01, u"# ?/?", u"0  "},
       {0.5, u"0 ?/?", u"0 1/2"},
+      {98765432.1, u"# ?/?", u"98765432 1/9"},  // semiconvergents are candidates too
+      {0.1, u"?/?", u"1/9"},
+      {M_PI, u"# ?\?/??", u"3 14/99"},
       {1234567.891, u"#,##0.0,", u"1,234.6"},
       {0.5, u"0.0%%", u"5000.0%%"},
       {12, u"00000", u"00012"},
@@ -175,7 +188,52 @@ TEST(NumberFormat, DigitsScientificAndFractions) {
   EXPECT_EQ(n, 1);
   EXPECT_EQ(d, 3);
   BestFraction(M_PI - 3, 99, n, d);
-  EXPECT_EQ(n / d, 1.0 / 7);
+  EXPECT_EQ(n, 14);
+  EXPECT_EQ(d, 99);
+  BestFraction(0.0625, 8, n, d);  // as near to 0/1 as to 1/8: the convergent wins, as in Python
+  EXPECT_TRUE(n == 0 && d == 1) << n << "/" << d;
+  BestFraction(1e-310, 999, n, d);
+  EXPECT_TRUE(n == 0 && d == 1) << n << "/" << d;
+  BestFraction(1e300, 9, n, d);
+  EXPECT_TRUE(n == 1e300 && d == 1) << n << "/" << d;
+}
+
+// The best fraction with one, two and three denominator digits, against
+// Python's Fraction.limit_denominator on the same doubles: values in [0, 1)
+// and [0, 1000), tiny ones, and quotients that are exact or fall on a tie.
+TEST(NumberFormat, BestFractionAgreesWithPython) {
+  const std::string out = dzvtest::RunTool(R"(/usr/bin/python3 -c '
+import random
+from fractions import Fraction
+rng = random.Random(21)
+for i in range(1000):
+    kind = i % 4
+    if kind == 0: x = rng.random()
+    elif kind == 1: x = rng.uniform(0, 1000)
+    elif kind == 2: x = rng.random() * 10.0 ** rng.randint(-12, -1)
+    else: x = rng.randint(0, 4000) / rng.choice([2, 3, 7, 8, 16, 20, 128, 999, 1000, 1024, 2000])
+    f = [Fraction(x).limit_denominator(m) for m in (9, 99, 999)]
+    print(repr(x), " ".join("%d %d" % (g.numerator, g.denominator) for g in f))
+')");
+  std::istringstream in(out);
+  std::string xText;
+  int rows = 0;
+  while (in >> xText) {
+    const double x = std::stod(xText);
+    const char16_t* formats[] = {u"?/?", u"?\?/??", u"?\?\?/???"};
+    for (int digits = 0; digits < 3; ++digits) {
+      double p = 0, q = 0, n = 0, d = 0;
+      in >> p >> q;
+      BestFraction(x, std::pow(10.0, digits + 1) - 1, n, d);
+      EXPECT_TRUE(n == p && d == q) << xText << " to " << digits + 1 << " digits: " << n << "/" << d << ", Python "
+                                    << p << "/" << q;
+      plat::UString shown = Fmt(x, formats[digits]);
+      std::erase(shown, u' ');
+      EXPECT_EQ(plat::ToUtf8(shown), std::to_string(int64_t(p)) + "/" + std::to_string(int64_t(q))) << xText;
+    }
+    ++rows;
+  }
+  EXPECT_EQ(rows, 1000);
 }
 
 TEST(NumberFormat, DatesAndTimes) {
