@@ -12,6 +12,7 @@
 #include "engine/containers/XmlReader.h"
 #include "engine/core/DudoZovTrace.h"
 #include "engine/core/DzvMessages.h"
+#include "engine/core/FormatSettings.h"
 #include "engine/core/MicroCollections.h"
 #include "engine/core/MicroDictionary.h"
 #include "engine/core/NumberText.h"
@@ -378,11 +379,11 @@ bool TOpenXmlReader::EnterBlock() {
   while (!AtEndTag(block)) {
     const int32_t branch = LookupAlternateContent(GetTagName());
     if (branch == xmltag::mc_Choice) {
-      const plat::UString requires = xml_->GetAttribute(u"Requires");
-      if (ChoiceUnderstood(requires)) {
-        // The branch is named by its first prefix when it requires several.
+      const plat::UString requiredPrefixes = xml_->GetAttribute(u"Requires");
+      if (ChoiceUnderstood(requiredPrefixes)) {
+        // The branch is named by its first prefix when it requiredPrefixes several.
         plat::UString uri;
-        ForEachWord(requires, [&](plat::UStringView prefix) {
+        ForEachWord(requiredPrefixes, [&](plat::UStringView prefix) {
           uri = xml_->LookupNamespace(prefix);
           return false;
         });
@@ -400,9 +401,9 @@ bool TOpenXmlReader::EnterBlock() {
   return true;
 }
 
-bool TOpenXmlReader::ChoiceUnderstood(plat::UStringView requires) const {
+bool TOpenXmlReader::ChoiceUnderstood(plat::UStringView requiredPrefixes) const {
   bool any = false, understood = true;
-  ForEachWord(requires, [&](plat::UStringView prefix) {
+  ForEachWord(requiredPrefixes, [&](plat::UStringView prefix) {
     any = true;
     if (!UnderstoodAt(xml_->FindNamespaceUri(prefix), fileFormat_)) understood = false;
     return true;
@@ -583,7 +584,7 @@ int64_t TOpenXmlReader::GetAttributeAsHex(plat::UStringView name, int64_t defaul
 
 double TOpenXmlReader::GetAttributeAsDouble(plat::UStringView name, double defaultValue) const {
   const plat::UString* value = AttributeValue(name);
-  return value ? StrToDoubleCulture(0, *value) : defaultValue;
+  return value ? StrToDoubleCulture(*value, 0) : defaultValue;
 }
 
 double TOpenXmlReader::GetAttributeAsAngle(plat::UStringView name, int32_t defaultValue) const {
@@ -655,12 +656,12 @@ plat::UString TOpenXmlReader::ReadElementText() {
 
 int32_t TOpenXmlReader::ReadElementAsInt() { return plat::StrToInt(plat::Trim(ReadElementText())); }
 
-double TOpenXmlReader::ReadElementAsDouble() { return StrToDoubleCulture(0, ReadElementText()); }
+double TOpenXmlReader::ReadElementAsDouble() { return StrToDoubleCulture(ReadElementText(), 0); }
 
 TCellValue TOpenXmlReader::ReadElementAsCellValue() {
   const plat::UString text = ReadElementText();
   double number = 0;
-  if (TryStrToFloat(text, GetInvariantFormatSettings(), number)) return TCellValue::FromNumber(number);
+  if (TryStrToFloat(text, GetInvariantFormatSettings().Active(), number)) return TCellValue::FromNumber(number);
   return TCellValue::FromError(FormulaErrorFromText(text, true));
 }
 
@@ -817,8 +818,8 @@ plat::UString ResolveRelationshipTarget(plat::UStringView sourcePart, plat::UStr
 }
 
 double XmlTextToPercent(plat::UStringView text) {
-  if (EndsWith(text, u"%")) return StrToDoubleCulture(0, text.substr(0, text.size() - 1)) / 100.0;
-  return StrToDoubleCulture(0, text) / 100000.0;
+  if (EndsWith(text, u"%")) return StrToDoubleCulture(text.substr(0, text.size() - 1), 0) / 100.0;
+  return StrToDoubleCulture(text, 0) / 100000.0;
 }
 
 int64_t XmlTextToCoordinate(plat::UStringView text) {
@@ -831,7 +832,7 @@ int64_t XmlTextToCoordinate(plat::UStringView text) {
   if (text.size() >= 3) {
     for (const TUnit& unit : kUnits) {
       if (!EndsWith(text, unit.Name)) continue;
-      const double emu = StrToDoubleCulture(0, text.substr(0, text.size() - 2)) * unit.Emu;
+      const double emu = StrToDoubleCulture(text.substr(0, text.size() - 2), 0) * unit.Emu;
       if (!(emu > -9.2e18 && emu < 9.2e18))
         throw plat::EConvertError(u"'" + plat::UString(text) + u"' is not a valid length");
       return static_cast<int64_t>(plat::Round(emu));

@@ -234,7 +234,7 @@ class TOpenXmlReader : public TOpenXmlManager {
   bool ReadTag();
   bool EnterBlock();
   bool LeaveBranch();
-  bool ChoiceUnderstood(plat::UStringView requires) const;
+  bool ChoiceUnderstood(plat::UStringView requiredPrefixes) const;
   bool IsMarkupCompatibilityEnd();
   void NextTagOrInvalid();
   void ReadPartData(plat::UStringView sourcePart, plat::UStringView target, int32_t extraLength,
