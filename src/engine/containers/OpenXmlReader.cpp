@@ -211,7 +211,7 @@ const plat::UString& TOpenXmlReader::CurrentPartName() const {
 const plat::UString& TOpenXmlReader::SourcePartName() const { return CurrentPartName(); }
 
 void TOpenXmlReader::SelectResolved(const plat::UString& partName, plat::UStringView mainNamespace) {
-  MainNamespace = plat::UString(mainNamespace);
+  SetMainNamespace(mainNamespace);
   if (partName.empty() || !package_) return;
   if (!package_->PartExists(partName)) RaiseKeyNotFound();
   part_ = package_->GetPart(partName);
@@ -307,8 +307,8 @@ void TOpenXmlReader::SelectShapePackagePart() {
 }
 
 void TOpenXmlReader::PushPart() {
-  parts_.push_back(TPartState{std::move(xml_), std::move(part_), std::move(MainNamespace)});
-  MainNamespace.clear();
+  parts_.push_back(TPartState{std::move(xml_), std::move(part_), mainNamespace_});
+  SetMainNamespace(u"");
 }
 
 void TOpenXmlReader::PopPart() {
@@ -317,7 +317,7 @@ void TOpenXmlReader::PopPart() {
   TPartState& top = parts_.back();
   xml_ = std::move(top.Xml);
   part_ = std::move(top.Part);
-  MainNamespace = std::move(top.MainNamespace);
+  SetMainNamespace(top.MainNamespace);
   parts_.pop_back();
 }
 
@@ -461,10 +461,21 @@ void TOpenXmlReader::SkipTag() {
   ReadTag();
 }
 
+void TOpenXmlReader::SetMainNamespace(plat::UStringView uri) {
+  mainNamespace_.assign(uri);
+  tagStampValid_ = false;
+}
+
 plat::UStringView TOpenXmlReader::GetTagName() {
   if (!xml_) return plat::UStringView();
   const plat::UString& uri = xml_->FindNamespaceUri(xml_->Prefix());
-  if (uri == MainNamespace) return xml_->LocalName();
+  const uint32_t stamp = xml_->NamespaceStamp();
+  if (!tagStampValid_ || stamp != tagNamespaceStamp_) {
+    tagInMain_ = uri == mainNamespace_;
+    tagNamespaceStamp_ = stamp;
+    tagStampValid_ = true;
+  }
+  if (tagInMain_) return xml_->LocalName();
   tagName_.assign(uri);
   tagName_ += u':';
   tagName_ += xml_->LocalName();
@@ -517,9 +528,9 @@ const plat::UString* TOpenXmlReader::AttributeValue(plat::UStringView name) cons
 
 bool TOpenXmlReader::HasAttribute(plat::UStringView name) const { return AttributeValue(name) != nullptr; }
 
-plat::UString TOpenXmlReader::GetAttribute(plat::UStringView name) const {
-  const plat::UString* value = AttributeValue(name);
-  return value ? *value : plat::UString();
+const plat::UString& TOpenXmlReader::GetAttribute(plat::UStringView name) const {
+  static const plat::UString kEmpty;
+  return xml_ ? xml_->GetAttribute(name) : kEmpty;
 }
 
 plat::UString TOpenXmlReader::GetAttributeNS(plat::UStringView name, plat::UStringView namespaceUri) const {

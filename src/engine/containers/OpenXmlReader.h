@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/containers/EncryptionData.h"
 #include "engine/containers/OpenXmlNamespaces.h"
 #include "engine/containers/PackageBase.h"
 #include "engine/core/CellAddress.h"
@@ -29,7 +30,6 @@ class TStream;
 
 namespace dzv {
 
-class TEncryptionData;
 class TPackagePartReader;
 class TPackageReader;
 class TPartsAndRelationships;
@@ -105,7 +105,8 @@ class TOpenXmlReader : public TOpenXmlManager {
 
   // The namespace whose elements GetTagName names by local name alone.
   // Readers of an embedded vocabulary set it for a block and restore it.
-  plat::UString MainNamespace;
+  const plat::UString& GetMainNamespace() const { return mainNamespace_; }
+  void SetMainNamespace(plat::UStringView uri);
   // Told the local name of each tag passed over at the end of a taken
   // AlternateContent branch.
   std::function<void(plat::UStringView)> OnSkippedTag;
@@ -176,7 +177,8 @@ class TOpenXmlReader : public TOpenXmlManager {
   // Attributes of the current tag. Absent means no attribute of the name or
   // an empty value; it gives the default.
   bool HasAttribute(plat::UStringView name) const;
-  plat::UString GetAttribute(plat::UStringView name) const;
+  // The value, valid until the next move; empty when absent.
+  const plat::UString& GetAttribute(plat::UStringView name) const;
   plat::UString GetAttributeNS(plat::UStringView name, plat::UStringView namespaceUri) const;
   plat::UString GetRelAttribute(plat::UStringView name) const;
   std::vector<TXlsxAttribute> GetAllAttributes() const;
@@ -256,6 +258,12 @@ class TOpenXmlReader : public TOpenXmlManager {
   plat::UString mainDocument_;
   plat::UString fileName_;
   plat::UString tagName_;
+  plat::UString mainNamespace_;
+  // Whether the last tag's namespace was the main one, while neither the
+  // namespace stamp nor the main namespace changes.
+  uint32_t tagNamespaceStamp_ = 0;
+  bool tagStampValid_ = false;
+  bool tagInMain_ = false;
   TSpreadsheetFormat fileFormat_ = TSpreadsheetFormat::v2007;
   std::vector<TSpreadsheetFormat> fileFormats_;
   int32_t openBranches_ = 0;

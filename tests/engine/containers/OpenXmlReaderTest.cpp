@@ -197,7 +197,7 @@ TEST(OpenXmlReader, StrictPackageSwitchesTheNamespaceTable) {
   o.Reader->SelectMainPart(macros, tmpl);
   EXPECT_FALSE(macros);
   EXPECT_FALSE(tmpl);
-  EXPECT_EQ(U8(o.Reader->MainNamespace), "http://purl.oclc.org/ooxml/spreadsheetml/main");
+  EXPECT_EQ(U8(o.Reader->GetMainNamespace()), "http://purl.oclc.org/ooxml/spreadsheetml/main");
   ASSERT_TRUE(o.Reader->NextTag());
   EXPECT_EQ(U8(o.Reader->GetTagName()), "workbook");
 }
