@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QImage>
 #include <cstdio>
 #include <memory>
@@ -41,7 +43,10 @@ plat::TBytes Save(const TUIImage& image, TXlsImgType type) {
 }
 
 std::string PngPixels(const plat::TBytes& png) {
-  const std::string path = ::testing::TempDir() + "/pixels.png";
+  // Tests run as parallel processes: one file per process and call.
+  static int calls = 0;
+  const std::string path =
+      ::testing::TempDir() + "/pixels_" + std::to_string(getpid()) + "_" + std::to_string(++calls) + ".png";
   plat::WriteFileAtomically(path, png);
   const std::string command =
       "/usr/bin/python3 " DVX_SOURCE_DIR "/tests/gridbridge/tools/pngpixels.py '" + path + "'";
@@ -51,6 +56,8 @@ std::string PngPixels(const plat::TBytes& png) {
   char buffer[4096];
   size_t n;
   while ((n = fread(buffer, 1, sizeof buffer, pipe.get())) > 0) out.append(buffer, n);
+  pipe.reset();
+  std::remove(path.c_str());
   return out;
 }
 
@@ -120,7 +127,7 @@ TEST_F(QtGraphicsFactoryTest, SavesInEveryFormatItWrites) {
   }
   EXPECT_THROW(Save(*image, TXlsImgType::Emf), EDudoZovException);
 
-  const std::string path = ::testing::TempDir() + "/saved.tiff";
+  const std::string path = ::testing::TempDir() + "/saved_" + std::to_string(getpid()) + ".tiff";
   image->SaveToFile(plat::FromUtf8(path), TXlsImgType::FromFileName);
   EXPECT_EQ(Load(plat::ReadFileBytes(path))->GetRawFormat(), TXlsImgType::Tiff);
 }

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <random>
+#include <string>
 
 #include "engine/core/DzvMessages.h"
 #include "engine/core/GraphicsFactory.h"
@@ -85,11 +88,11 @@ TEST_F(SystemImageTest, SavesUnchangedInItsOwnFormatOnly) {
   EXPECT_THROW(image->ToGrayscale(), EDudoZovException);
   EXPECT_THROW(image->Reencode(), EDudoZovException);
 
-  const std::string path = ::testing::TempDir() + "/saved.gif";
+  const std::string path = ::testing::TempDir() + "/saved_" + std::to_string(getpid()) + ".gif";
   image->SaveToFile(plat::FromUtf8(path), TXlsImgType::FromFileName);
   EXPECT_EQ(plat::ReadFileBytes(path), gif);
   // ".jpg" names PNG, which a GIF cannot become here.
-  EXPECT_THROW(image->SaveToFile(plat::FromUtf8(::testing::TempDir() + "/saved.jpg"), TXlsImgType::FromFileName),
+  EXPECT_THROW(image->SaveToFile(plat::FromUtf8(::testing::TempDir() + "/saved_" + std::to_string(getpid()) + ".jpg"), TXlsImgType::FromFileName),
                EDudoZovException);
 }
 
