@@ -10,31 +10,23 @@
 #include <QImage>
 #include <cstdio>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 
 #include "engine/containers/Pictures.h"
 #include "engine/core/DzvMessages.h"
 #include "engine/core/GraphicsFactory.h"
+#include "engine/drawing/ImageFixtures.h"
 #include "gridbridge/GifWriter.h"
 #include "gridbridge/QtGraphicsFactory.h"
 #include "gridbridge/QtImage.h"
 #include "platform/rtl/Stream.h"
 
 using namespace dzv;
+using namespace dzvtest;
 
 namespace {
-
-plat::TBytes Fixture(const std::string& name) {
-  return plat::ReadFileBytes(std::string(DVX_TEST_DATA_DIR) + "/images/" + name);
-}
-
-std::unique_ptr<TUIImage> Load(const plat::TBytes& bytes) {
-  plat::TMemoryStream stream;
-  stream.WriteBytes(bytes);
-  stream.SetPosition(0);
-  return TUIImage::FromStream(stream);
-}
 
 plat::TBytes Save(const TUIImage& image, TXlsImgType type) {
   plat::TMemoryStream stream;
@@ -61,25 +53,6 @@ std::string PngPixels(const plat::TBytes& png) {
   return out;
 }
 
-struct Expected {
-  const char* file;
-  TXlsImgType format;
-  int32_t width, height;
-  double dpiX, dpiY;
-};
-
-// The values tests/data/images/make_images.py wrote.
-const Expected kFixtures[] = {
-    {"phys.png", TXlsImgType::Png, 7, 5, 5906 * 0.0254, 11811 * 0.0254},
-    {"picture.bmp", TXlsImgType::Bmp, 6, 4, 2835 * 0.0254, 3780 * 0.0254},
-    {"picture.gif", TXlsImgType::Gif, 9, 6, 96, 96},
-    {"inch.tif", TXlsImgType::Tiff, 4, 3, 300, 200},
-    {"cm.tif", TXlsImgType::Tiff, 5, 2, 118 * 2.54, 40 * 2.54},
-    {"jfif.jpg", TXlsImgType::Jpeg, 16, 8, 200, 100},
-    {"exif.jpg", TXlsImgType::Jpeg, 8, 24, 180, 240},
-    {"frame.emf", TXlsImgType::Emf, 96, 48, 96, 96},
-};
-
 class QtGraphicsFactoryTest : public ::testing::Test {
  protected:
   void SetUp() override { gridbridge::InstallQtGraphicsFactory(); }
@@ -88,39 +61,41 @@ class QtGraphicsFactoryTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(QtGraphicsFactoryTest, DecodesWithTheSizesResolutionsAndFormatsWritten) {
-  for (const Expected& e : kFixtures) {
+  ForEachImageFixture([](const ExpectedImage& e, std::unique_ptr<TUIImage> image) {
     SCOPED_TRACE(e.file);
-    auto image = Load(Fixture(e.file));
     EXPECT_EQ(image->GetRawFormat(), e.format);
     EXPECT_EQ(image->GetWidth(), e.width);
     EXPECT_EQ(image->GetHeight(), e.height);
     EXPECT_NEAR(image->GetHorizontalResolution(), e.dpiX, 1e-9);
     EXPECT_NEAR(image->GetVerticalResolution(), e.dpiY, 1e-9);
-  }
+    // Bitmaps are decoded, metafiles read as far as their headers.
+    EXPECT_EQ(dynamic_cast<gridbridge::TQtImage*>(image.get()) != nullptr,
+              image->GetImageType() == TUIImageKind::Bitmap);
+  });
   // The JPEG fixtures are mid grey throughout.
-  auto jpeg = Load(Fixture("jfif.jpg"));
+  auto jpeg = LoadImage(ImageFixture("jfif.jpg"));
   const QImage& pixels = dynamic_cast<gridbridge::TQtImage&>(*jpeg).Bitmap().Image();
   EXPECT_NEAR(qRed(pixels.pixel(3, 5)), 128, 1);
 }
 
 TEST_F(QtGraphicsFactoryTest, PngSavedAsBmpAndBackKeepsEveryPixel) {
-  const plat::TBytes original = Fixture("phys.png");
-  auto bmp = Load(Save(*Load(original), TXlsImgType::Bmp));
+  const plat::TBytes original = ImageFixture("phys.png");
+  auto bmp = LoadImage(Save(*LoadImage(original), TXlsImgType::Bmp));
   EXPECT_EQ(bmp->GetRawFormat(), TXlsImgType::Bmp);
   const plat::TBytes back = Save(*bmp, TXlsImgType::Png);
   const std::string expected = PngPixels(original);
   ASSERT_EQ(expected.substr(0, 4), "7 5\n");
   EXPECT_EQ(PngPixels(back), expected);
   // The resolution travels with the picture.
-  EXPECT_NEAR(Load(back)->GetVerticalResolution(), 11811 * 0.0254, 0.03);
+  EXPECT_NEAR(LoadImage(back)->GetVerticalResolution(), 11811 * 0.0254, 0.03);
 }
 
 TEST_F(QtGraphicsFactoryTest, SavesInEveryFormatItWrites) {
-  auto image = Load(Fixture("phys.png"));
+  auto image = LoadImage(ImageFixture("phys.png"));
   for (TXlsImgType type : {TXlsImgType::Png, TXlsImgType::Jpeg, TXlsImgType::Bmp, TXlsImgType::Gif,
                            TXlsImgType::Tiff}) {
     SCOPED_TRACE(static_cast<int>(type));
-    auto again = Load(Save(*image, type));
+    auto again = LoadImage(Save(*image, type));
     EXPECT_EQ(again->GetRawFormat(), type);
     EXPECT_EQ(again->GetWidth(), 7);
     EXPECT_EQ(again->GetHeight(), 5);
@@ -129,7 +104,8 @@ TEST_F(QtGraphicsFactoryTest, SavesInEveryFormatItWrites) {
 
   const std::string path = ::testing::TempDir() + "/saved_" + std::to_string(getpid()) + ".tiff";
   image->SaveToFile(plat::FromUtf8(path), TXlsImgType::FromFileName);
-  EXPECT_EQ(Load(plat::ReadFileBytes(path))->GetRawFormat(), TXlsImgType::Tiff);
+  EXPECT_EQ(LoadImage(plat::ReadFileBytes(path))->GetRawFormat(), TXlsImgType::Tiff);
+  std::remove(path.c_str());
 }
 
 TEST_F(QtGraphicsFactoryTest, GifOfManyColoursDecodesToTheSamePixels) {
@@ -150,7 +126,7 @@ TEST_F(QtGraphicsFactoryTest, GifOfManyColoursDecodesToTheSamePixels) {
 }
 
 TEST_F(QtGraphicsFactoryTest, GrayscaleBiLevelAndReencode) {
-  auto red = Load(Fixture("red.png"));
+  auto red = LoadImage(ImageFixture("red.png"));
   auto grey = red->ToGrayscale();
   const QImage& g = dynamic_cast<gridbridge::TQtImage&>(*grey).Bitmap().Image();
   for (int channel : {qRed(g.pixel(1, 1)), qGreen(g.pixel(1, 1)), qBlue(g.pixel(1, 1))}) {
@@ -165,7 +141,7 @@ TEST_F(QtGraphicsFactoryTest, GrayscaleBiLevelAndReencode) {
 }
 
 TEST_F(QtGraphicsFactoryTest, AttributesRemapKeyAndGamma) {
-  auto red = Load(Fixture("red.png"));
+  auto red = LoadImage(ImageFixture("red.png"));
   std::unique_ptr<TUIImageAttributes> attributes;
   TUIImageAttributes::EnsureGamma(attributes, 1);
   attributes->SetRemapTable({{TUIColor::FromRgb(255, 0, 0), TUIColor::FromRgb(0, 0, 200)}});
@@ -188,27 +164,53 @@ TEST_F(QtGraphicsFactoryTest, AttributesRemapKeyAndGamma) {
 TEST_F(QtGraphicsFactoryTest, ConvertImageToPngGoesThroughTheBinding) {
   TXlsImgType type = TXlsImgType::Gif;
   plat::TBytes png;
-  ConvertImageToPng(Fixture("picture.gif"), type, png);
+  ConvertImageToPng(ImageFixture("picture.gif"), type, png);
   EXPECT_EQ(type, TXlsImgType::Png);
   EXPECT_EQ(PngPixels(png).substr(0, 4), "9 6\n");
-  auto image = Load(png);
+  auto image = LoadImage(png);
   EXPECT_EQ(image->GetWidth(), 9);
   EXPECT_EQ(image->GetHeight(), 6);
 
-  plat::TBytes tiff = Fixture("inch.tif");
+  plat::TBytes tiff = ImageFixture("inch.tif");
   TXlsImgType tiffType = TXlsImgType::Tiff;
   NormalizeImage(tiff, tiffType, true);
   EXPECT_EQ(tiffType, TXlsImgType::Png);
 }
 
 TEST_F(QtGraphicsFactoryTest, UndecodableBytesAreAnInvalidImage) {
-  plat::TBytes cut = Fixture("phys.png");
+  plat::TBytes cut = ImageFixture("phys.png");
   cut.resize(60);  // the header survives, the pixels do not
   try {
-    Load(cut);
+    LoadImage(cut);
     FAIL() << "no exception";
   } catch (const EDudoZovCoreException& e) {
     EXPECT_EQ(e.ErrorCode, 47);
   }
   EXPECT_THROW(TUIPen::Create(TUIColor::FromRgb(0, 0, 0), 1), EDudoZovException);
+}
+
+// Cut and bit-flipped copies through Qt's decoders: a picture of the size
+// its header gives, or the engine's error; never another failure.
+TEST_F(QtGraphicsFactoryTest, DamagedCopiesEndInAnEngineError) {
+  std::mt19937 random(2929);
+  int copies = 0;
+  for (const ExpectedImage& e : kImageFixtures) {
+    const plat::TBytes original = ImageFixture(e.file);
+    for (int i = 0; i < 100; ++i, ++copies) {
+      plat::TBytes copy = original;
+      if (i % 2 == 0) {
+        copy.resize(random() % original.size());
+      } else {
+        for (int flips = 1 + static_cast<int>(random() % 4); flips > 0; --flips)
+          copy[random() % copy.size()] ^= static_cast<uint8_t>(1u << (random() % 8));
+      }
+      try {
+        auto image = LoadImage(copy);
+        EXPECT_GT(image->GetWidth(), 0);
+      } catch (const EDudoZovCoreException& error) {
+        EXPECT_EQ(error.ErrorCode, 47);
+      }
+    }
+  }
+  EXPECT_GE(copies, 1000);
 }

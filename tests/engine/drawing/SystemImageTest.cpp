@@ -6,63 +6,33 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 
 #include "engine/core/DzvMessages.h"
 #include "engine/core/GraphicsFactory.h"
+#include "engine/drawing/ImageFixtures.h"
 #include "engine/drawing/ImageHeader.h"
 #include "engine/drawing/SystemGraphicsFactory.h"
 #include "engine/drawing/SystemImage.h"
 #include "platform/rtl/Stream.h"
 
 using namespace dzv;
+using namespace dzvtest;
 
 namespace {
-
-plat::TBytes Fixture(const std::string& name) {
-  return plat::ReadFileBytes(std::string(DVX_TEST_DATA_DIR) + "/images/" + name);
-}
-
-struct Expected {
-  const char* file;
-  TXlsImgType format;
-  int32_t width, height;
-  double dpiX, dpiY;
-};
-
-// The values make_images.py wrote.
-const Expected kFixtures[] = {
-    {"phys.png", TXlsImgType::Png, 7, 5, 5906 * 0.0254, 11811 * 0.0254},
-    {"plain.png", TXlsImgType::Png, 3, 2, 96, 96},
-    {"picture.bmp", TXlsImgType::Bmp, 6, 4, 2835 * 0.0254, 3780 * 0.0254},
-    {"picture.gif", TXlsImgType::Gif, 9, 6, 96, 96},
-    {"inch.tif", TXlsImgType::Tiff, 4, 3, 300, 200},
-    {"cm.tif", TXlsImgType::Tiff, 5, 2, 118 * 2.54, 40 * 2.54},
-    {"jfif.jpg", TXlsImgType::Jpeg, 16, 8, 200, 100},
-    {"jfif_cm.jpg", TXlsImgType::Jpeg, 8, 8, 254, 127},
-    {"exif.jpg", TXlsImgType::Jpeg, 8, 24, 180, 240},
-    {"frame.emf", TXlsImgType::Emf, 96, 48, 96, 96},
-    {"placeable.wmf", TXlsImgType::Wmf, 96, 48, 96, 96},
-};
 
 class SystemImageTest : public ::testing::Test {
  protected:
   void SetUp() override { InstallSystemGraphicsFactory(); }
-  static std::unique_ptr<TUIImage> Load(const plat::TBytes& bytes) {
-    plat::TMemoryStream stream;
-    stream.WriteBytes(bytes);
-    stream.SetPosition(0);
-    return TUIImage::FromStream(stream);
-  }
 };
 
 }  // namespace
 
 TEST_F(SystemImageTest, HeadersGiveSizeResolutionAndFormat) {
-  for (const Expected& e : kFixtures) {
+  ForEachImageFixture([](const ExpectedImage& e, std::unique_ptr<TUIImage> image) {
     SCOPED_TRACE(e.file);
-    auto image = Load(Fixture(e.file));
     EXPECT_EQ(image->GetRawFormat(), e.format);
     EXPECT_EQ(image->GetWidth(), e.width);
     EXPECT_EQ(image->GetHeight(), e.height);
@@ -70,12 +40,12 @@ TEST_F(SystemImageTest, HeadersGiveSizeResolutionAndFormat) {
     EXPECT_NEAR(image->GetVerticalResolution(), e.dpiY, 1e-9);
     const bool metafile = e.format == TXlsImgType::Emf || e.format == TXlsImgType::Wmf;
     EXPECT_EQ(image->GetImageType(), metafile ? TUIImageKind::Metafile : TUIImageKind::Bitmap);
-  }
+  });
 }
 
 TEST_F(SystemImageTest, SavesUnchangedInItsOwnFormatOnly) {
-  const plat::TBytes gif = Fixture("picture.gif");
-  auto image = Load(gif);
+  const plat::TBytes gif = ImageFixture("picture.gif");
+  auto image = LoadImage(gif);
   plat::TMemoryStream out;
   EXPECT_EQ(image->SaveToStream(out, TXlsImgType::Gif), TXlsImgType::Gif);
   EXPECT_EQ(out.Bytes(), gif);
@@ -91,15 +61,16 @@ TEST_F(SystemImageTest, SavesUnchangedInItsOwnFormatOnly) {
   const std::string path = ::testing::TempDir() + "/saved_" + std::to_string(getpid()) + ".gif";
   image->SaveToFile(plat::FromUtf8(path), TXlsImgType::FromFileName);
   EXPECT_EQ(plat::ReadFileBytes(path), gif);
+  std::remove(path.c_str());
   // ".jpg" names PNG, which a GIF cannot become here.
-  EXPECT_THROW(image->SaveToFile(plat::FromUtf8(::testing::TempDir() + "/saved_" + std::to_string(getpid()) + ".jpg"), TXlsImgType::FromFileName),
-               EDudoZovException);
+  const std::string jpg = ::testing::TempDir() + "/saved_" + std::to_string(getpid()) + ".jpg";
+  EXPECT_THROW(image->SaveToFile(plat::FromUtf8(jpg), TXlsImgType::FromFileName), EDudoZovException);
 }
 
 TEST_F(SystemImageTest, NoPictureIsAnInvalidImage) {
   for (const plat::TBytes& bytes : {plat::TBytes{}, plat::TBytes{'G', 'I', 'F'}, plat::TBytes{'h', 'e', 'l', 'l', 'o'}}) {
     try {
-      Load(bytes);
+      LoadImage(bytes);
       FAIL() << "no exception";
     } catch (const EDudoZovCoreException& e) {
       EXPECT_EQ(e.ErrorCode, 47);
@@ -113,8 +84,8 @@ TEST_F(SystemImageTest, NoPictureIsAnInvalidImage) {
 TEST_F(SystemImageTest, DamagedCopiesEndInAnEngineError) {
   std::mt19937 random(29);
   int copies = 0, rejected = 0;
-  for (const Expected& e : kFixtures) {
-    const plat::TBytes original = Fixture(e.file);
+  for (const ExpectedImage& e : kImageFixtures) {
+    const plat::TBytes original = ImageFixture(e.file);
     for (int i = 0; i < 100; ++i, ++copies) {
       plat::TBytes copy = original;
       if (i % 2 == 0) {
