@@ -61,16 +61,10 @@ class QtGraphicsFactoryTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(QtGraphicsFactoryTest, DecodesWithTheSizesResolutionsAndFormatsWritten) {
-  ForEachImageFixture([](const ExpectedImage& e, std::unique_ptr<TUIImage> image) {
-    SCOPED_TRACE(e.file);
-    EXPECT_EQ(image->GetRawFormat(), e.format);
-    EXPECT_EQ(image->GetWidth(), e.width);
-    EXPECT_EQ(image->GetHeight(), e.height);
-    EXPECT_NEAR(image->GetHorizontalResolution(), e.dpiX, 1e-9);
-    EXPECT_NEAR(image->GetVerticalResolution(), e.dpiY, 1e-9);
-    // Bitmaps are decoded, metafiles read as far as their headers.
-    EXPECT_EQ(dynamic_cast<gridbridge::TQtImage*>(image.get()) != nullptr,
-              image->GetImageType() == TUIImageKind::Bitmap);
+  // Bitmaps are decoded, metafiles read as far as their headers.
+  CheckImageFixtures([](const TUIImage& image) {
+    EXPECT_EQ(dynamic_cast<const gridbridge::TQtImage*>(&image) != nullptr,
+              image.GetImageType() == TUIImageKind::Bitmap);
   });
   // The JPEG fixtures are mid grey throughout.
   auto jpeg = LoadImage(ImageFixture("jfif.jpg"));
@@ -197,13 +191,7 @@ TEST_F(QtGraphicsFactoryTest, DamagedCopiesEndInAnEngineError) {
   for (const ExpectedImage& e : kImageFixtures) {
     const plat::TBytes original = ImageFixture(e.file);
     for (int i = 0; i < 100; ++i, ++copies) {
-      plat::TBytes copy = original;
-      if (i % 2 == 0) {
-        copy.resize(random() % original.size());
-      } else {
-        for (int flips = 1 + static_cast<int>(random() % 4); flips > 0; --flips)
-          copy[random() % copy.size()] ^= static_cast<uint8_t>(1u << (random() % 8));
-      }
+      const plat::TBytes copy = DamagedCopy(original, i, random);
       try {
         auto image = LoadImage(copy);
         EXPECT_GT(image->GetWidth(), 0);

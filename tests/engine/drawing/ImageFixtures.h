@@ -3,6 +3,9 @@
 // the size, resolution and format each was written with, and loading them
 // through the installed graphics binding.
 
+#include <gtest/gtest.h>
+
+#include <random>
 #include <string>
 
 #include "engine/core/GraphicsFactory.h"
@@ -42,10 +45,35 @@ inline constexpr ExpectedImage kImageFixtures[] = {
     {"placeable.wmf", dzv::TXlsImgType::Wmf, 96, 48, 96, 96},
 };
 
-// Checks the loaded picture of every fixture against what it was written with.
+// Loads every fixture through the installed binding, checks it against
+// what it was written with, and hands it to more checks.
 template <typename Check>
-void ForEachImageFixture(Check check) {
-  for (const ExpectedImage& e : kImageFixtures) check(e, LoadImage(ImageFixture(e.file)));
+void CheckImageFixtures(Check more) {
+  for (const ExpectedImage& e : kImageFixtures) {
+    SCOPED_TRACE(e.file);
+    const auto image = LoadImage(ImageFixture(e.file));
+    EXPECT_EQ(image->GetRawFormat(), e.format);
+    EXPECT_EQ(image->GetWidth(), e.width);
+    EXPECT_EQ(image->GetHeight(), e.height);
+    EXPECT_NEAR(image->GetHorizontalResolution(), e.dpiX, 1e-9);
+    EXPECT_NEAR(image->GetVerticalResolution(), e.dpiY, 1e-9);
+    const bool metafile = e.format == dzv::TXlsImgType::Emf || e.format == dzv::TXlsImgType::Wmf;
+    EXPECT_EQ(image->GetImageType(), metafile ? dzv::TUIImageKind::Metafile : dzv::TUIImageKind::Bitmap);
+    more(*image);
+  }
+}
+
+// Copy i of original, damaged: even copies cut short, odd ones with one to
+// four bits flipped.
+inline plat::TBytes DamagedCopy(const plat::TBytes& original, int i, std::mt19937& random) {
+  plat::TBytes copy = original;
+  if (i % 2 == 0) {
+    copy.resize(random() % original.size());
+  } else {
+    for (int flips = 1 + static_cast<int>(random() % 4); flips > 0; --flips)
+      copy[random() % copy.size()] ^= static_cast<uint8_t>(1u << (random() % 8));
+  }
+  return copy;
 }
 
 }  // namespace dzvtest

@@ -31,16 +31,7 @@ class SystemImageTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(SystemImageTest, HeadersGiveSizeResolutionAndFormat) {
-  ForEachImageFixture([](const ExpectedImage& e, std::unique_ptr<TUIImage> image) {
-    SCOPED_TRACE(e.file);
-    EXPECT_EQ(image->GetRawFormat(), e.format);
-    EXPECT_EQ(image->GetWidth(), e.width);
-    EXPECT_EQ(image->GetHeight(), e.height);
-    EXPECT_NEAR(image->GetHorizontalResolution(), e.dpiX, 1e-9);
-    EXPECT_NEAR(image->GetVerticalResolution(), e.dpiY, 1e-9);
-    const bool metafile = e.format == TXlsImgType::Emf || e.format == TXlsImgType::Wmf;
-    EXPECT_EQ(image->GetImageType(), metafile ? TUIImageKind::Metafile : TUIImageKind::Bitmap);
-  });
+  CheckImageFixtures([](const TUIImage&) {});
 }
 
 TEST_F(SystemImageTest, SavesUnchangedInItsOwnFormatOnly) {
@@ -87,13 +78,7 @@ TEST_F(SystemImageTest, DamagedCopiesEndInAnEngineError) {
   for (const ExpectedImage& e : kImageFixtures) {
     const plat::TBytes original = ImageFixture(e.file);
     for (int i = 0; i < 100; ++i, ++copies) {
-      plat::TBytes copy = original;
-      if (i % 2 == 0) {
-        copy.resize(random() % original.size());
-      } else {
-        for (int flips = 1 + static_cast<int>(random() % 4); flips > 0; --flips)
-          copy[random() % copy.size()] ^= static_cast<uint8_t>(1u << (random() % 8));
-      }
+      const plat::TBytes copy = DamagedCopy(original, i, random);
       try {
         const TImageHeader h = ReadImageHeader(copy);
         EXPECT_GT(h.Width, 0);
