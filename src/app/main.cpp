@@ -1,10 +1,13 @@
 #include <QApplication>
 
 #include "app/MainWindow.h"
+#include "gridbridge/QtGraphicsFactory.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   application.setApplicationName("Dravix");
+  // The engine measures fonts and decodes pictures through this binding.
+  gridbridge::InstallQtGraphicsFactory();
   app::TDravix1 mainWindow;
   mainWindow.show();
   return application.exec();
