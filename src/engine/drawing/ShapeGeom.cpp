@@ -1,5 +1,7 @@
 #include "engine/drawing/ShapeGeom.h"
 
+#include "engine/core/Hashing.h"
+
 namespace dzv {
 namespace {
 
@@ -94,6 +96,10 @@ bool TShapePath::Equals(const TDudoZovObject* other) const {
   const auto* o = dynamic_cast<const TShapePath*>(other);
   return o && ExtrusionOk == o->ExtrusionOk && Fill == o->Fill && Stroke == o->Stroke && W == o->W && H == o->H &&
          ListsEqual(Actions, o->Actions);
+}
+
+int32_t TShapePath::GetHashCode() const {
+  return HashCombineInts({ExtrusionOk ? 1 : 0, static_cast<int32_t>(Fill), Stroke ? 1 : 0, W, H, Actions.Count()});
 }
 
 std::unique_ptr<TShapeAdjustHandle> TShapeAdjustHandleXY::BindTo(IShapeGeom& geometry) const {
@@ -211,6 +217,11 @@ bool TShapeGeom::Equals(const TDudoZovObject* other) const {
   return o && avList_.Equals(o->avList_) && gdList_.Equals(o->gdList_) && ListsEqual(ahList_, o->ahList_) &&
          ListsEqual(cxnList_, o->cxnList_) && ObjEquals(textRect_.get(), o->textRect_.get()) &&
          ListsEqual(pathList_, o->pathList_);
+}
+
+int32_t TShapeGeom::GetHashCode() const {
+  return HashCombineInts({avList_.GetCount(), gdList_.GetCount(), ahList_.Count(), cxnList_.Count(),
+                          textRect_ ? 1 : 0, pathList_.Count()});
 }
 
 }  // namespace dzv

@@ -25,6 +25,8 @@ class TShapeAction : public TDudoZovObject {
  public:
   TShapeActionKind GetKind() const { return kind_; }
   virtual std::unique_ptr<TShapeAction> BindTo(IShapeGeom& geometry) const = 0;
+  // Hashes here are coarse (kinds and counts) but agree with Equals.
+  int32_t GetHashCode() const override { return static_cast<int32_t>(kind_); }
 
  protected:
   explicit TShapeAction(TShapeActionKind kind) : kind_(kind) {}
@@ -128,12 +130,14 @@ class TShapePath : public TDudoZovObject {
   static std::unique_ptr<TShapePath> Create() { return std::make_unique<TShapePath>(); }
   std::unique_ptr<TShapePath> BindTo(IShapeGeom& geometry) const;
   bool Equals(const TDudoZovObject* other) const override;
+  int32_t GetHashCode() const override;
 };
 
 class TShapeAdjustHandle : public TDudoZovObject {
  public:
   TShapePoint Pos;
   virtual std::unique_ptr<TShapeAdjustHandle> BindTo(IShapeGeom& geometry) const = 0;
+  int32_t GetHashCode() const override { return 1; }
 };
 
 // "ahXY": GdRefX and GdRefY are the adjust values the handle moves.
@@ -161,6 +165,7 @@ class TShapeConnection : public TDudoZovObject {
   static std::unique_ptr<TShapeConnection> Create() { return std::make_unique<TShapeConnection>(); }
   std::unique_ptr<TShapeConnection> BindTo(IShapeGeom& geometry) const;
   bool Equals(const TDudoZovObject* other) const override;
+  int32_t GetHashCode() const override { return 2; }
 };
 
 class TShapeTextRect : public TDudoZovObject {
@@ -169,6 +174,7 @@ class TShapeTextRect : public TDudoZovObject {
   static std::unique_ptr<TShapeTextRect> Create() { return std::make_unique<TShapeTextRect>(); }
   std::unique_ptr<TShapeTextRect> BindTo(IShapeGeom& geometry) const;
   bool Equals(const TDudoZovObject* other) const override;
+  int32_t GetHashCode() const override { return 3; }
 };
 
 using TShapePathList = TFVList<TShapePath>;
@@ -223,6 +229,7 @@ class TShapeGeom final : public IShapeGeom {
 
   // Every list and the text rectangle equal; the name is not compared.
   bool Equals(const TDudoZovObject* other) const override;
+  int32_t GetHashCode() const override;
 
  private:
   plat::UString name_;

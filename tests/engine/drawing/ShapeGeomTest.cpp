@@ -26,12 +26,7 @@ TShapeGeomRef RoundRect() {
   Gd(*g, u"il", u"*/ x1 29289 100000");
   Gd(*g, u"ir", u"+- r 0 il");
   Gd(*g, u"ib", u"+- b 0 il");
-  auto rect = TShapeTextRect::Create();
-  rect->L = Ref(*g, u"il");
-  rect->T = Ref(*g, u"il");
-  rect->R = Ref(*g, u"ir");
-  rect->B = Ref(*g, u"ib");
-  g->SetTextRect(std::move(rect));
+  TextRect(*g, u"il", u"il", u"ir", u"ib");
   auto path = TShapePath::Create();
   path->ExtrusionOk = path->Stroke = true;
   auto arc = [&](const char16_t* st, const char16_t* sw) {
@@ -79,12 +74,7 @@ TShapeGeomRef RightArrow() {
   site->Pos = Pt(*g, u"r", u"vc");
   site->Ang = Ref(*g, u"0");
   g->GetCxnList().Add(std::move(site));
-  auto rect = TShapeTextRect::Create();
-  rect->L = Ref(*g, u"l");
-  rect->T = Ref(*g, u"y1");
-  rect->R = Ref(*g, u"x2");
-  rect->B = Ref(*g, u"y2");
-  g->SetTextRect(std::move(rect));
+  TextRect(*g, u"l", u"y1", u"x2", u"y2");
   auto path = TShapePath::Create();
   const char16_t* outline[][2] = {{u"l", u"y1"}, {u"x1", u"y1"}, {u"x1", u"t"}, {u"r", u"vc"},
                                   {u"x1", u"b"}, {u"x1", u"y2"}, {u"l", u"y2"}};
@@ -161,6 +151,7 @@ TEST(ShapeGeom, InstantiatingWithItsOwnListGivesAnEqualGeometryOfOtherGuides) {
   for (const TShapeGeomRef& copy : {preset->InstantiateWith(preset->GetAvList()), preset->Instantiate()}) {
     EXPECT_TRUE(copy->Equals(preset.get()));
     EXPECT_TRUE(preset->Equals(copy.get()));
+    EXPECT_EQ(copy->GetHashCode(), preset->GetHashCode());
     EXPECT_EQ(copy->GetName(), u"rightArrow");
     for (int32_t i = 0; i < preset->GetGdList().GetCount(); ++i)
       EXPECT_NE(copy->GetGdList().GetItem(i), preset->GetGdList().GetItem(i));
@@ -241,6 +232,7 @@ TEST(ShapeGeom, PartsDifferingInOneAttributeAreUnequal) {
   };
   const auto base = path([](TShapePath&) {});
   EXPECT_TRUE(base->Equals(path([](TShapePath&) {}).get()));
+  EXPECT_EQ(base->GetHashCode(), path([](TShapePath&) {})->GetHashCode());
   EXPECT_FALSE(base->Equals(path([](TShapePath& p) { p.W = 11; }).get()));
   EXPECT_FALSE(base->Equals(path([](TShapePath& p) { p.H = 21; }).get()));
   EXPECT_FALSE(base->Equals(path([](TShapePath& p) { p.Fill = TShapePathFill::None; }).get()));

@@ -26,6 +26,17 @@ double Eval(const char16_t* op, std::initializer_list<double> args) {
   return g->GetValue(0, kBox, NewShapePass());
 }
 
+// "g" = "+- g 1 0": a guide that reaches itself.
+TShapeGuideRef SelfAdding() {
+  auto f = std::make_unique<TShapeAddSub>();
+  TShapeAddSub* formula = f.get();
+  TShapeGuideRef g = TShapeGuide::Create(u"g", std::move(f));
+  formula->SetArg1(g);
+  formula->SetArg2(Literal(1));
+  formula->SetArg3(Literal(0));
+  return g;
+}
+
 double BuiltIn(const char16_t* name) {
   TShapeGuideRef g;
   EXPECT_TRUE(FindBuiltInGuide(name, g)) << plat::ToUtf8(name);
@@ -139,12 +150,8 @@ TEST(ShapeGuide, OnePassEvaluatesOnce) {
 }
 
 TEST(ShapeGuide, AGuideReachingItselfEvaluatesFromZero) {
-  auto f = std::make_unique<TShapeAddSub>();
-  TShapeAddSub* formula = f.get();
-  const TShapeGuideRef g = TShapeGuide::Create(u"g", std::move(f));
-  formula->SetArg1(g);
-  formula->SetArg2(Literal(1));
-  formula->SetArg3(Literal(0));
+  const TShapeGuideRef g = SelfAdding();
+  const auto* formula = dynamic_cast<const TShapeArgFormula*>(g->GetFormula());
   // The innermost request, at depth 1025, gives 0 and so do the arguments
   // read there, which the pass then caches: the cycle ends in 0.
   EXPECT_EQ(g->GetValue(0, kBox, NewShapePass()), 0);
@@ -154,13 +161,7 @@ TEST(ShapeGuide, AGuideReachingItselfEvaluatesFromZero) {
   EXPECT_TRUE(g->Equals(g.get()));
   // Two separate cycles of the same shape compare equal, without recursing
   // forever.
-  auto f2 = std::make_unique<TShapeAddSub>();
-  TShapeAddSub* formula2 = f2.get();
-  const TShapeGuideRef g2 = TShapeGuide::Create(u"g", std::move(f2));
-  formula2->SetArg1(g2);
-  formula2->SetArg2(Literal(1));
-  formula2->SetArg3(Literal(0));
-  EXPECT_TRUE(ShapeGuidesEqual(g, g2));
+  EXPECT_TRUE(ShapeGuidesEqual(g, SelfAdding()));
 }
 
 TEST(ShapeGuide, FormulaTextComesBack) {

@@ -59,6 +59,16 @@ inline dzv::TShapePoint Pt(dzv::IShapeGeom& g, const plat::UString& x, const pla
   return dzv::TShapePoint::Create(Argument(g, x), Argument(g, y));
 }
 
+inline void TextRect(dzv::IShapeGeom& g, const plat::UString& l, const plat::UString& t, const plat::UString& r,
+                     const plat::UString& b) {
+  auto rect = dzv::TShapeTextRect::Create();
+  rect->L = Argument(g, l);
+  rect->T = Argument(g, t);
+  rect->R = Argument(g, r);
+  rect->B = Argument(g, b);
+  g.SetTextRect(std::move(rect));
+}
+
 inline dzv::TShapeGuideRef Ref(dzv::IShapeGeom& g, const plat::UString& name) { return Argument(g, name); }
 
 }  // namespace dzvtest
