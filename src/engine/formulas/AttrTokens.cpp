@@ -8,7 +8,7 @@ bool TIgnoreInCalcToken::SkipArgs(TParsedTokenList& list) const { return list.Sk
 
 TFormulaValue TIgnoreInCalcToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags,
                                            TCalcState& state, const TBaseAggregate* aggregate) const {
-  return aggregate ? list.EvalArgWithAggregate(info, flags, state, aggregate) : list.EvalArg(info, flags, state);
+  return list.EvalArgWithAggregate(info, flags, state, aggregate);
 }
 
 TFormulaValue TIgnoreInCalcToken::EvaluateRef(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags,

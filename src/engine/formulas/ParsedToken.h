@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 
 #include "engine/core/FormulaValue.h"
 #include "engine/formulas/CalcFlags.h"

@@ -12,7 +12,7 @@ namespace dzv {
 
 // How deep evaluations may nest on one thread, cell reads included; past it
 // the operand gives #N/A instead of exhausting the stack.
-inline constexpr int32_t kMaxEvaluationDepth = 4000;
+inline constexpr int32_t kMaxEvaluationDepth = 3000;
 
 class TParsedTokenList {
  public:

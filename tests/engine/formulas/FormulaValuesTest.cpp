@@ -166,3 +166,26 @@ TEST(CalcState, CopyKeepsSettingsAndClearsWhatACalculationMet) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FormulaRecords, SpanCountsAndFormulaEquality) {
+  TFormulaSpan span = TFormulaSpan::Create(3, 2, false);
+  EXPECT_EQ(span.RowCount(), 3);
+  EXPECT_FALSE(span.IsTopLeft() || span.IsOneCell());
+  span.SetRowCount(1);
+  span.SetColCount(1);
+  span.SetTopLeft(true);
+  EXPECT_TRUE(span.Equal(TFormulaSpan::SingleCell()) && span.IsOneCell());
+  EXPECT_TRUE(TFormulaSpan::Create(0, 0, true).IsOneCell());
+  EXPECT_TRUE(span.NotEqual(TFormulaSpan::Create(2, 1, true)));
+
+  TFormula f = TFormula::Create(u"=A1", TSingleFormulaValue::FromNumber(1));
+  EXPECT_TRUE(f.Equal(TFormula::Create(u"=A1", TSingleFormulaValue::FromNumber(2))));
+  EXPECT_FALSE(f.Equal(TFormula::Create(u"=a1")));
+  EXPECT_FALSE(f.Equal(TFormula::Create(u"=A1", {}, TFormulaSpan::Create(2, 1, true))));
+  f.Clear();
+  EXPECT_TRUE(f.Text.empty() && f.Result.IsEmpty() && f.Span.Equal(TFormulaSpan::SingleCell()));
+}
+
+}  // namespace
