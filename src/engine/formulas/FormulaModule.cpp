@@ -4,6 +4,7 @@
 
 #include "engine/core/DzvMessages.h"
 #include "engine/formulas/Aggregates.h"
+#include "engine/formulas/FunctionTable.h"
 
 namespace dzv {
 namespace {
@@ -24,9 +25,13 @@ const TSharedObjects& Shared() {
 
 void formulas::initialize() {
   if (!shared) shared = std::make_unique<TSharedObjects>();
+  InitializeFunctionTable();
 }
 
-void formulas::finalize() { shared.reset(); }
+void formulas::finalize() {
+  FinalizeFunctionTable();
+  shared.reset();
+}
 
 const TBaseAggregate& ArrayAggregateAll() { return Shared().AllCells; }
 const TBaseAggregate& ArrayAggregateVisible() { return Shared().VisibleCells; }

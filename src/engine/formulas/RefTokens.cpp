@@ -32,12 +32,62 @@ bool TBaseRefToken::IsRefError() const {
   return b == 0x2A || b == 0x2B || b == 0x3C || b == 0x3D;
 }
 
+void TBaseRefToken::MoveBy(int32_t& coordinate, int32_t bandStart, bool deleting, int32_t maximum, int32_t delta) {
+  const int64_t v = coordinate;
+  if (deleting && delta < 0 && bandStart >= 0 && v >= bandStart && v < int64_t(bandStart) - delta) {
+    MakeRefError();
+    return;
+  }
+  const int64_t moved = v + delta;
+  if (moved < 0 || moved > maximum) {
+    MakeRefError();
+    return;
+  }
+  coordinate = static_cast<int32_t>(moved);
+}
+
 int64_t TBaseRefToken::RowInContext(int32_t row, bool absolute, const TWorkbookInfo& info) const {
   return OffsetRow(row, absolute, info.Row, info.RowOffset);
 }
 
 int64_t TBaseRefToken::ColInContext(int32_t col, bool absolute, const TWorkbookInfo& info) const {
   return OffsetCol(col, absolute, info.Col, info.ColOffset);
+}
+
+int32_t MaxRowForKind(int32_t kind) {
+  switch (kind) {
+    case FormatKindOld: return 0x3FFF;
+    case FormatKindBiff8: return 0xFFFF;
+    default: return DzvConsts::MaxRow();
+  }
+}
+
+int32_t MaxColForKind(int32_t kind) { return kind == FormatKindCurrent ? DzvConsts::MaxColumn() : 255; }
+
+namespace {
+
+int32_t Wrap(int64_t value, int32_t max) {
+  const int64_t n = int64_t(max) + 1;
+  const int64_t r = value % n;
+  return static_cast<int32_t>(r < 0 ? r + n : r);
+}
+
+}  // namespace
+
+int32_t WrapRow(int64_t row, int32_t kind) { return Wrap(row, MaxRowForKind(kind)); }
+int32_t WrapCol(int64_t col, int32_t kind) { return Wrap(col, MaxColForKind(kind)); }
+
+int32_t WrapSigned(int64_t value, int32_t max) {
+  const int64_t n = int64_t(max) + 1, half = n / 2;
+  return static_cast<int32_t>(Wrap(value + half, max) - half);
+}
+
+int32_t WrapRelativeRow(int64_t offset, bool absolute, int32_t kind) {
+  return absolute ? static_cast<int32_t>(offset) : WrapSigned(offset, MaxRowForKind(kind));
+}
+
+int32_t WrapRelativeCol(int64_t offset, bool absolute, int32_t kind) {
+  return absolute ? static_cast<int32_t>(offset) : WrapSigned(offset, MaxColForKind(kind));
 }
 
 bool IsValidCellRef(const TWorkbookInfo& info, int32_t sheet, int64_t row, int64_t col) {

@@ -32,6 +32,10 @@ class TBaseRefToken : public TBaseParsedToken {
   virtual void MakeRefError() = 0;
 
   bool IsRefError() const;
+  // One coordinate moved by delta, for the insert and delete adjusters: a
+  // coordinate in a deleted band, or one moved below 0 or past maximum,
+  // turns the token into its #REF! form and stays as it is.
+  void MoveBy(int32_t& coordinate, int32_t bandStart, bool deleting, int32_t maximum, int32_t delta);
   int64_t RowInContext(int32_t row, bool absolute, const TWorkbookInfo& info) const;
   int64_t ColInContext(int32_t col, bool absolute, const TWorkbookInfo& info) const;
 };
@@ -70,6 +74,19 @@ class TExp_Token : public TIgnoreInCalcToken {
   TTokenPtr CreateCopy() const override { return MakeToken<TExp_Token>(Row, Col); }
   bool SameToken(const TBaseParsedToken* other) const override;
 };
+
+// Format kinds of the wrapping operations: the 16,384 rows of old files, the
+// 65,536 rows and 256 columns of BIFF8, the limits of the current format.
+enum : int32_t { FormatKindOld = 0, FormatKindBiff8 = 1, FormatKindCurrent = 2 };
+int32_t MaxRowForKind(int32_t kind);
+int32_t MaxColForKind(int32_t kind);
+// Into 0..max, by adding or subtracting max + 1 as often as needed.
+int32_t WrapRow(int64_t row, int32_t kind);
+int32_t WrapCol(int64_t col, int32_t kind);
+// Into -(n div 2)..(n div 2) - 1 with n = max + 1; absolute values stay.
+int32_t WrapSigned(int64_t value, int32_t max);
+int32_t WrapRelativeRow(int64_t offset, bool absolute, int32_t kind);
+int32_t WrapRelativeCol(int64_t offset, bool absolute, int32_t kind);
 
 // 1 <= sheet <= the workbook's sheets; row and column 0-based within the
 // current format.
