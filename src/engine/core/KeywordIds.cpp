@@ -1,5 +1,6 @@
 #include "engine/core/KeywordIds.h"
 
+#include "engine/core/DzvMessages.h"
 #include "engine/core/SwitchTable.h"
 
 namespace dzv {
@@ -32,6 +33,14 @@ int32_t XmlBooleanKeyword(plat::UStringView text) {
   static const TSwitchTable t{{u"0", XmlBoolFalse}, {u"false", XmlBoolFalse}, {u"off", XmlBoolFalse},
                               {u"1", XmlBoolTrue},  {u"true", XmlBoolTrue},   {u"on", XmlBoolTrue}};
   return t.Find(text);
+}
+
+bool XmlTextToBoolean(plat::UStringView text) {
+  switch (XmlBooleanKeyword(text)) {
+    case XmlBoolFalse: return false;
+    case XmlBoolTrue: return true;
+    default: DzvRaiseCoreError(1, {TVarRec(plat::UString(text))});
+  }
 }
 
 }  // namespace dzv

@@ -32,5 +32,7 @@ int32_t BuiltInNameKeyword(plat::UStringView text);
 enum TXmlBooleanWord : int32_t { XmlBoolNone = 0, XmlBoolFalse = 1, XmlBoolTrue = 2 };
 // "0", "false", "off" and "1", "true", "on".
 int32_t XmlBooleanKeyword(plat::UStringView text);
+// The Boolean an XML word stands for; other texts raise core error 1.
+bool XmlTextToBoolean(plat::UStringView text);
 
 }  // namespace dzv

@@ -206,14 +206,6 @@ double IsoTextToSerial(plat::UStringView text, bool dates1904) {
   return dt - std::trunc(dt);
 }
 
-bool XmlTextToBoolean(plat::UStringView text) {
-  switch (XmlBooleanKeyword(text)) {
-    case XmlBoolFalse: return false;
-    case XmlBoolTrue: return true;
-    default: DzvRaiseCoreError(1, {TVarRec(plat::UString(text))});
-  }
-}
-
 TFormulaValue CompareFormulaValues(const TFormulaValue& a, const TFormulaValue& b) {
   TSingleFormulaValue sa, sb;
   if (!AsSingle(a, sa) || !AsSingle(b, sb)) return TFormulaValue::FromError(ErrNA);

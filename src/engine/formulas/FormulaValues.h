@@ -8,6 +8,7 @@
 
 #include "engine/core/CellValue.h"
 #include "engine/core/FormulaValue.h"
+#include "engine/core/KeywordIds.h"
 
 namespace dzv {
 
@@ -46,8 +47,7 @@ plat::UString SerialToIsoText(bool dates1904, double serial);
 // "" gives 0; a text without "-" gives only its time fraction. Raises
 // EConvertError on text that is no date-time.
 double IsoTextToSerial(plat::UStringView text, bool dates1904);
-// "1", "true", "on" and "0", "false", "off"; others raise core error 1.
-bool XmlTextToBoolean(plat::UStringView text);
+// XmlTextToBoolean comes with its keyword table from engine/core/KeywordIds.h.
 
 // -1, 0 or 1 as a number, or the error value that decides: errors first,
 // empty takes the other side's type, numbers < texts < Booleans, texts
