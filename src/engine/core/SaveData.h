@@ -1,10 +1,11 @@
 #pragma once
 // What records need of the save in progress: the workbook whose palette
-// resolves their colours. The workbook writer fills it.
+// resolves their colours, and the format tables of the Pocket Excel form. The workbook writer fills it.
 
 namespace dzv {
 
 class IColorWorkbook;
+class IFormatGlobals;
 
 class TSaveData {
  public:
@@ -16,6 +17,7 @@ class TPxlSaveData {
  public:
   virtual ~TPxlSaveData() = default;
   IColorWorkbook* Workbook = nullptr;
+  IFormatGlobals* Globals = nullptr;
 };
 
 inline IColorWorkbook* SaveWorkbook(const TSaveData* d) { return d ? d->Workbook : nullptr; }
