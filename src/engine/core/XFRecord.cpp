@@ -426,22 +426,28 @@ void TXFRecord::ApplyXFExt(const TxBaseRecord& xfExt, IFormatGlobals& globals) {
   const std::span<const uint8_t> data(xfExt.Data);
   const int32_t count = BytesGetUInt16(data, 18);
   int64_t pos = 20;
+  // The palette index each colour had in the XF body: a colour read over it
+  // writes that index again.
+  const std::array<const TExcelColor*, 7> bodyColors = {&fill.FgColor, &fill.BgColor, &b.Left.Color, &b.Top.Color,
+                                                        &b.Right.Color, &b.Bottom.Color, &b.Diagonal.Color};
+  std::array<int32_t, 7> bodyIndex{};
+  for (size_t k = 0; k < bodyColors.size(); ++k)
+    bodyIndex[k] = bodyColors[k]->ColorType == TColorType::Indexed ? bodyColors[k]->GetIndex() : 0;
+  IColorWorkbook* wb = globals.ColorWorkbook();
+  const auto keepIndex = [&](int slot, const TExcelColor& c) {
+    const int32_t index = bodyIndex[static_cast<size_t>(slot)];
+    if (index <= 0 || !wb) return;
+    TColorIndexCache& cache = ColorCaches[static_cast<size_t>(slot)];
+    cache = TColorIndexCache();
+    cache.Valid = true;
+    cache.Color = c;
+    cache.PaletteIndex = index;
+    cache.PaletteCount = wb->GetPaletteColorCount();
+    cache.Argb = wb->GetColorPalette(index).Argb;
+    if (c.ColorType == TColorType::Theme) cache.ThemeColor = wb->GetColorTheme(c.Theme);
+  };
   const auto setColor = [&](TExcelColor& target, int slot, const TExcelColor& c) {
-    if (slot >= 0 && target.ColorType == TColorType::Indexed) {
-      TColorIndexCache& cache = ColorCaches[static_cast<size_t>(slot)];
-      cache = TColorIndexCache();
-      cache.Valid = true;
-      cache.Color = c;
-      cache.PaletteIndex = target.GetIndex() - 1;
-      IColorWorkbook* wb = globals.ColorWorkbook();
-      if (wb) {
-        cache.PaletteCount = wb->GetPaletteColorCount();
-        cache.Argb = wb->GetColorPalette(cache.PaletteIndex).Argb;
-        if (c.ColorType == TColorType::Theme) cache.ThemeColor = wb->GetColorTheme(c.Theme);
-      } else {
-        cache.Valid = false;
-      }
-    }
+    keepIndex(slot, c);
     target = c;
   };
   for (int32_t i = 0; i < count; ++i) {
@@ -458,7 +464,7 @@ void TXFRecord::ApplyXFExt(const TxBaseRecord& xfExt, IFormatGlobals& globals) {
           const auto g = ReadGradient(prop);
           fill.SetGradient(g);
           const auto stops = g->GetStops();
-          setColor(fill.FgColor, kFg, stops.empty() ? TExcelColor::Automatic() : stops[0].Color);
+          keepIndex(kFg, stops.empty() ? TExcelColor::Automatic() : stops[0].Color);
           break;
         }
         case 7: setColor(b.Top.Color, kTop, TExcelColor::FromBiff8Bytes(prop)); break;

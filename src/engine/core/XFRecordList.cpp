@@ -15,7 +15,6 @@
 namespace dzv {
 namespace {
 
-constexpr int32_t kMaxXF = 4000;
 constexpr uint16_t kXFCrcId = 0x087C;
 
 const std::array<uint32_t, 256>& CrcTable() {
@@ -42,11 +41,6 @@ void WriteXFBody(IDataStream& writer, const plat::TBytes& body, TXFCrc& crc) {
 void TXFCrc::Update(std::span<const uint8_t> bytes) {
   const auto& table = CrcTable();
   for (uint8_t b : bytes) crc_ = table[((crc_ >> 24) ^ b) & 0xFF] ^ (crc_ << 8);
-}
-
-int32_t CheckBiff8XF(int32_t index) {
-  if (index < 0 || index > kMaxXF) DzvRaiseXlsError(74);
-  return index;
 }
 
 TXFRecordList::TXFRecordList() : cache_(std::make_shared<TXFRecordComparer>()) {}
@@ -135,7 +129,7 @@ TXFSectionMap TXFRecordList::SaveBiff8(IDataStream& writer, TXFRecordList& style
                                        IFormatGlobals& globals) {
   TXFSectionMap map;
   const int32_t total = styles.Count() + cells.Count();
-  if (total > kMaxXF) DzvRaiseXlsError(74);
+  CheckBiff8XF(total);
   map.StyleFileIndex.assign(static_cast<size_t>(styles.Count()), -1);
   TXFCrc crc;
   std::vector<std::pair<int32_t, plat::TBytes>> bodies;  // style XF index (or -1) and body, in file order

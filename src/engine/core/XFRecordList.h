@@ -77,7 +77,4 @@ class TXFRecordList : public TBaseRecordList<TXFRecord> {
   TuDictionary<const TXFRecord*, int32_t> cache_;
 };
 
-// Returns index when it is 0..4000, else raises message 74.
-int32_t CheckBiff8XF(int32_t index);
-
 }  // namespace dzv
