@@ -15,6 +15,7 @@ class TBorderList;
 class TFontRecordList;
 class TFormatRecordList;
 class TPatternList;
+class TStyleRecordList;
 class TXFRecordList;
 
 class IFormatGlobals {
@@ -32,12 +33,7 @@ class IFormatGlobals {
   virtual int32_t FileKind() = 0;
   // 1-based palette entry.
   virtual void SetPaletteColor(int32_t index, TUIColor color) = 0;
-  // The style XF index of a named style, -1 when there is none.
-  virtual int32_t GetStyleXF(plat::UStringView name) = 0;
-  // The name of the style whose XF this is, "" when none.
-  virtual plat::UString GetStyleName(int32_t styleXF) = 0;
-  // Creates a missing built-in style and gives its style XF; 0 for other names.
-  virtual int32_t CreateBuiltInParent(plat::UStringView name) = 0;
+  virtual TStyleRecordList& StyleList() = 0;
 };
 
 }  // namespace dzv

@@ -1,6 +1,10 @@
 #pragma once
 // What records need of the save in progress: the workbook whose palette
-// resolves their colours, and the format tables of the Pocket Excel form. The workbook writer fills it.
+// resolves their colours, the style XFs' file indexes and the format tables
+// of the Pocket Excel form. The workbook writer fills it.
+
+#include <cstdint>
+#include <vector>
 
 namespace dzv {
 
@@ -11,6 +15,8 @@ class TSaveData {
  public:
   virtual ~TSaveData() = default;
   IColorWorkbook* Workbook = nullptr;
+  // The file index of every style XF, filled by the XF section writer.
+  const std::vector<int32_t>* StyleMap = nullptr;
 };
 
 class TPxlSaveData {

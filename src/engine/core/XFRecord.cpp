@@ -14,6 +14,7 @@
 #include "engine/core/Hashing.h"
 #include "engine/core/PxlStream.h"
 #include "engine/core/SaveData.h"
+#include "engine/core/StyleRecord.h"
 #include "engine/core/TxBaseRecord.h"
 #include "engine/core/XlsMessages.h"
 #include "engine/core/XlsTraces.h"
@@ -252,8 +253,8 @@ std::unique_ptr<TXFRecord> TXFRecord::CreateFromDzvFormat(const TDzvFormat& form
     xf->ParentIndex = kStyleParent;
   } else {
     const plat::UString name = format.GetParentName();
-    int32_t parent = globals.GetStyleXF(name);
-    if (parent < 0 && createMissingParent) parent = globals.CreateBuiltInParent(name);
+    int32_t parent = globals.StyleList().GetStyleIndex(name);
+    if (parent < 0 && createMissingParent) parent = CreateBuiltInParent(name, globals);
     xf->ParentIndex = parent < 0 || parent >= globals.StyleXFs().Count() ? 0 : parent;
   }
   xf->BorderIndex = globals.Borders().AddOrFind(format.Borders);
@@ -288,6 +289,15 @@ std::unique_ptr<TXFRecord> TXFRecord::CreateFromDzvFormat(const TDzvFormat& form
   return xf;
 }
 
+int32_t TXFRecord::CreateBuiltInParent(plat::UStringView name, IFormatGlobals& globals) {
+  int32_t level;
+  const int32_t id = ParseBuiltInStyleName(name, level);
+  if (id < 0) return 0;
+  const int32_t index = globals.StyleXFs().Add(CreateFromDzvFormat(BuiltInStyleFormat(id), false, globals, false));
+  globals.StyleList().SetStyleXF(name, index);
+  return index;
+}
+
 int32_t TXFRecord::GetFontListIndex(int32_t fontCount) const {
   const int32_t p = FontIndex > 3 ? FontIndex - 1 : FontIndex;
   return p >= 0 && p < fontCount ? p : 0;
@@ -319,7 +329,7 @@ TDzvFormat TXFRecord::ToDzvFormat(IFormatGlobals& globals) const {
   const bool autoLink = f.LinkedStyle.AutoLink;
   f.LinkedStyle = LinkedStyle;
   f.LinkedStyle.AutoLink = autoLink;
-  f.Parent = IsStyle ? plat::UString() : globals.GetStyleName(ParentIndex);
+  f.Parent = IsStyle ? plat::UString() : globals.StyleList().GetStyleNameOfXF(ParentIndex);
   return f;
 }
 

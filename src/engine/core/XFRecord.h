@@ -66,6 +66,10 @@ class TXFRecord : public TBaseRecord {
   bool Hidden = false;
   std::unique_ptr<IKeptData> KeptData;
 
+  // Adds the style XF of a missing built-in style and names it; its style XF
+  // index, or 0 for a name that is not built in.
+  static int32_t CreateBuiltInParent(plat::UStringView name, IFormatGlobals& globals);
+
   // Values above 3 lose one; an index off the list gives 0.
   int32_t GetFontListIndex(int32_t fontCount) const;
   TDzvFormat ToDzvFormat(IFormatGlobals& globals) const;

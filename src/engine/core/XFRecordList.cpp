@@ -10,6 +10,7 @@
 #include "engine/core/FontRecord.h"
 #include "engine/core/FormatGlobals.h"
 #include "engine/core/FormatPools.h"
+#include "engine/core/StyleRecord.h"
 #include "engine/core/XlsMessages.h"
 
 namespace dzv {
@@ -138,7 +139,7 @@ TXFSectionMap TXFRecordList::SaveBiff8(IDataStream& writer, TXFRecordList& style
     bodies.emplace_back(0, plat::TBytes());
   }
   for (int32_t slot = 1; slot <= 14; ++slot) {
-    const int32_t s = globals.GetStyleXF(OutlineSlotName(slot));
+    const int32_t s = globals.StyleList().GetStyleIndex(OutlineSlotName(slot));
     if (s > 0 && s < styles.Count()) {
       if (map.StyleFileIndex[static_cast<size_t>(s)] >= 0) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
       map.StyleFileIndex[static_cast<size_t>(s)] = slot;
@@ -187,7 +188,7 @@ TXFSectionMap TXFRecordList::SaveBiff8(IDataStream& writer, TXFRecordList& style
 int64_t TXFRecordList::TotalSizeBiff8(TXFRecordList& styles, TXFRecordList& cells, IFormatGlobals& globals) {
   int64_t n = 24LL * (styles.Count() + cells.Count());
   for (int32_t slot = 1; slot <= 14; ++slot) {
-    const int32_t s = globals.GetStyleXF(OutlineSlotName(slot));
+    const int32_t s = globals.StyleList().GetStyleIndex(OutlineSlotName(slot));
     if (!(s > 0 && s < styles.Count())) n += 24;
   }
   if (styles.NeedsXFExt(globals) || cells.NeedsXFExt(globals)) {

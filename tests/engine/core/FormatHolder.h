@@ -10,6 +10,7 @@
 #include "engine/core/FormatGlobals.h"
 #include "engine/core/FormatPools.h"
 #include "engine/core/FormatRecord.h"
+#include "engine/core/StyleRecord.h"
 #include "engine/core/XFRecordList.h"
 
 namespace dzv {
@@ -56,7 +57,7 @@ class TFormatHolder final : public IFormatGlobals {
   TPaletteWorkbook Workbook;
   bool WithWorkbook = true;
   int32_t Kind = 0;
-  std::map<plat::UString, int32_t> StyleNames;
+  TStyleRecordList StyleNames;
   std::vector<std::pair<int32_t, uint32_t>> PaletteSets;
 
   TFontRecordList& Fonts() override { return FontList; }
@@ -71,16 +72,7 @@ class TFormatHolder final : public IFormatGlobals {
     PaletteSets.emplace_back(index, color.Argb);
     Workbook.Palette[static_cast<size_t>(index - 1)] = color.Argb;
   }
-  int32_t GetStyleXF(plat::UStringView name) override {
-    const auto it = StyleNames.find(plat::UString(name));
-    return it == StyleNames.end() ? -1 : it->second;
-  }
-  plat::UString GetStyleName(int32_t styleXF) override {
-    for (const auto& [name, xf] : StyleNames)
-      if (xf == styleXF) return name;
-    return u"";
-  }
-  int32_t CreateBuiltInParent(plat::UStringView /*name*/) override { return 0; }
+  TStyleRecordList& StyleList() override { return StyleNames; }
 };
 
 }  // namespace dzv

@@ -170,7 +170,7 @@ TEST(XFRecord, FormatRoundTripAndAutoLink) {
   TDzvFormat normal = TDzvFormat::CreateStandard();
   normal.IsStyle = true;
   h.Styles.Add(TXFRecord::CreateFromDzvFormat(normal, false, h, true));
-  h.StyleNames[u"Normal"] = 0;
+  h.StyleNames.SetStyleXF(u"Normal", 0);
   TDzvFormat cell = TDzvFormat::CreateStandard();
   cell.Format = u"0.000";
   cell.HAlignment = THDzvAlignment::Right;
@@ -285,7 +285,7 @@ TEST(XFRecordList, SectionOrderPlaceholdersAndCrc) {
   TDzvFormat normal = TDzvFormat::CreateStandard();
   normal.IsStyle = true;
   h.Styles.Add(TXFRecord::CreateFromDzvFormat(normal, false, h, true));
-  h.StyleNames[u"Normal"] = 0;
+  h.StyleNames.SetStyleXF(u"Normal", 0);
   h.Cells.EnsureDefaultXF(h);
   TDzvFormat red = TDzvFormat::CreateStandard();
   red.Font.Color = TExcelColor::FromArgb(0xFFC00000);
