@@ -354,6 +354,13 @@ void TXFRecord::ApplyParentStyle(const TXFRecord& s) {
   }
 }
 
+void TXFRecord::MovePools(const TBorderList& oldBorders, TBorderList& newBorders, TPatternList& newFills,
+                          const TPatternList& oldFills) {
+  CachedHash = 0;
+  BorderIndex = newBorders.AddOrFind(oldBorders.GetItem(BorderIndex));
+  PatternIndex = newFills.AddOrFind(oldFills.GetItem(PatternIndex));
+}
+
 bool TXFRecord::TextWraps() const {
   return WrapText || HAlignment == THDzvAlignment::Justify || HAlignment == THDzvAlignment::Distributed ||
          VAlignment == TVDzvAlignment::Justify || VAlignment == TVDzvAlignment::Distributed;

@@ -74,6 +74,9 @@ class TXFRecord : public TBaseRecord {
   int32_t GetFontListIndex(int32_t fontCount) const;
   TDzvFormat ToDzvFormat(IFormatGlobals& globals) const;
   void ApplyParentStyle(const TXFRecord& style);
+  // The entries the same border set and fill get in another workbook's pools.
+  void MovePools(const TBorderList& oldBorders, TBorderList& newBorders, TPatternList& newFills,
+                 const TPatternList& oldFills);
   bool TextWraps() const;
   bool IsMultiLine(THDzvAlignment alignment) const;
 

@@ -115,6 +115,10 @@ void TXFRecordList::EnsureDefaultXF(IFormatGlobals& globals) {
   if (Count() == 0) Add(TXFRecord::CreateFromDzvFormat(TDzvFormat::CreateStandard(), true, globals, true));
 }
 
+void TXFRecordList::EnsureNormalStyle(IFormatGlobals& globals) {
+  if (!globals.StyleList().HasStyle(u"Normal")) globals.StyleList().SetStyleXF(u"Normal", 0);
+}
+
 bool TXFRecordList::NeedsXFExt(IFormatGlobals& globals) const {
   for (int32_t i = 0; i < Count(); ++i)
     if (GetItem(i) && GetItem(i)->NeedsXFExt(globals)) return true;

@@ -54,6 +54,8 @@ class TXFRecordList : public TBaseRecordList<TXFRecord> {
   void AddExt(const TxBaseRecord& xfExt, int32_t index, IFormatGlobals& globals);
   void UpdateChangedStyleInCellXF(int32_t styleXF, const TXFRecord* style, bool deleted);
   void EnsureDefaultXF(IFormatGlobals& globals);
+  // Names style XF 0 "Normal" when no style has that name.
+  static void EnsureNormalStyle(IFormatGlobals& globals);
   bool NeedsXFExt(IFormatGlobals& globals) const;
   // Palette positions 3.. that no XF of the workbook uses receive the colours the XFs use.
   void FitPaletteColors(int32_t paletteSize, IFormatGlobals& globals);

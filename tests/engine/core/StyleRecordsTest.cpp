@@ -240,6 +240,22 @@ TEST(XFRecord, AMissingBuiltInParentIsCreated) {
   EXPECT_EQ(0, TXFRecord::CreateFromDzvFormat(cell, true, h, false)->ParentIndex);
 }
 
+TEST(XFRecord, MovingPoolsAndTheNormalStyle) {
+  TFormatHolder a, b;
+  for (TFormatHolder* h : {&a, &b}) h->PatternPool.EnsureDefaults();
+  TDzvFormat f = TDzvFormat::CreateStandard();
+  f.Borders.Top = TDzvOneBorder::Create(TDzvBorderStyle::Dashed, TExcelColor::FromIndex(5));
+  f.FillPattern.Pattern = TDzvPatternStyle::DarkGrid;
+  auto xf = TXFRecord::CreateFromDzvFormat(f, false, a, false);
+  b.BorderPool.AddOrFind(TDzvBorders::Init());
+  xf->MovePools(a.BorderPool, b.BorderPool, b.PatternPool, a.PatternPool);
+  EXPECT_TRUE(b.BorderPool.GetItem(xf->BorderIndex).Equals(f.Borders));
+  EXPECT_EQ(TDzvPatternStyle::DarkGrid, b.PatternPool.GetItem(xf->PatternIndex).Pattern);
+  TXFRecordList::EnsureNormalStyle(b);
+  EXPECT_EQ(0, b.StyleNames.GetStyleIndex(u"Normal"));
+  EXPECT_EQ(0, b.StyleNames.TryGetStyle(u"Normal")->BuiltInId);
+}
+
 TEST(TableStyleRecords, KeptInOrderAndByteForByte) {
   TTableStyleRecordList list;
   const std::vector<std::pair<int32_t, plat::TBytes>> records = {
