@@ -119,6 +119,51 @@ void TXFRecordList::EnsureNormalStyle(IFormatGlobals& globals) {
   if (!globals.StyleList().HasStyle(u"Normal")) globals.StyleList().SetStyleXF(u"Normal", 0);
 }
 
+void TXFRecordList::MakeXFsUnique(IFormatGlobals& globals) {
+  for (int32_t i = 0; i < Count(); ++i) {
+    const TXFRecord* xf = GetItem(i);
+    if (!xf) continue;
+    const int32_t border = globals.Borders().Canonicalise(xf->BorderIndex);
+    const int32_t fill = globals.Patterns().Canonicalise(xf->PatternIndex);
+    if (border == xf->BorderIndex && fill == xf->PatternIndex) continue;
+    ModifyXF(i, [&](TXFRecord& x) {
+      x.BorderIndex = border;
+      x.PatternIndex = fill;
+    });
+  }
+}
+
+int32_t TXFRecordList::SetStyleFormat(const TDzvFormat& format, plat::UStringView name, IFormatGlobals& globals) {
+  TDzvFormat styleFormat = format.Clone();
+  styleFormat.IsStyle = true;
+  TXFRecordList& styles = globals.StyleXFs();
+  std::unique_ptr<TXFRecord> xf = TXFRecord::CreateFromDzvFormat(styleFormat, false, globals, false);
+  const int32_t known = globals.StyleList().GetStyleIndex(name);
+  if (known < 0 || known >= styles.Count()) {
+    const int32_t index = styles.Add(std::move(xf));
+    globals.StyleList().SetStyleXF(name, index);
+    return index;
+  }
+  const TXFRecord* style = xf.get();
+  styles.SetItem(known, std::move(xf));
+  globals.CellXFs().UpdateChangedStyleInCellXF(known, style, false);
+  return known;
+}
+
+std::unique_ptr<TXFCRCRecord> TXFCRCRecord::CreateFromBytes(std::span<const uint8_t> body) {
+  auto r = std::make_unique<TXFCRCRecord>();
+  r->Count = BytesGetUInt16(body, 14);
+  r->Crc = static_cast<uint32_t>(BytesGetUInt32(body, 16));
+  return r;
+}
+
+std::unique_ptr<TBaseRecord> TXFCRCRecord::Clone(TSheetInfo* /*sheetInfo*/) const { DzvRaiseCoreError(0); }
+void TXFCRCRecord::SaveToStream(IDataStream& /*writer*/, TSaveData* /*saveData*/, int32_t /*row*/) {
+  DzvRaiseCoreError(0);
+}
+int32_t TXFCRCRecord::TotalSize() const { DzvRaiseCoreError(0); }
+int32_t TXFCRCRecord::TotalSizeNoHeaders() const { DzvRaiseCoreError(0); }
+
 bool TXFRecordList::NeedsXFExt(IFormatGlobals& globals) const {
   for (int32_t i = 0; i < Count(); ++i)
     if (GetItem(i) && GetItem(i)->NeedsXFExt(globals)) return true;

@@ -11,6 +11,7 @@
 
 #include "engine/core/BaseRecordList.h"
 #include "engine/core/MicroDictionary.h"
+#include "engine/core/TxBaseRecord.h"
 #include "engine/core/XFRecord.h"
 
 namespace dzv {
@@ -44,6 +45,32 @@ struct TXFSectionMap {
   int32_t CellFileIndex(int32_t cellXF) const { return cellXF == 0 ? 15 : MaxStyleFileIndex + cellXF; }
 };
 
+// An XFEXT record as read, kept until every XF is read.
+class TXFExtRecord : public TxBaseRecord {
+ public:
+  using TxBaseRecord::TxBaseRecord;
+  int32_t GetXFIndex() const { return GetUInt16(14); }
+  int32_t GetPropCount() const { return GetUInt16(18); }
+  std::unique_ptr<TBaseRecord> ShallowClone() const override { return std::make_unique<TXFExtRecord>(Id, Data); }
+};
+
+// A read XFCRC record: the count of XFs and their CRC. It is never written
+// back (the section writer makes a new one): copying, writing and sizing it
+// raise core error 0.
+class TXFCRCRecord : public TBaseRecord {
+ public:
+  static constexpr uint16_t kId = 0x087C;
+  static std::unique_ptr<TXFCRCRecord> CreateFromBytes(std::span<const uint8_t> body);
+  int32_t Count = 0;
+  uint32_t Crc = 0;
+  std::unique_ptr<TBaseRecord> Clone(TSheetInfo* sheetInfo) const override;
+  std::unique_ptr<TBaseRecord> ShallowClone() const override { return std::make_unique<TXFCRCRecord>(); }
+  uint16_t GetId() const override { return 0xFFFF; }
+  void SaveToStream(IDataStream& writer, TSaveData* saveData, int32_t row) override;
+  int32_t TotalSize() const override;
+  int32_t TotalSizeNoHeaders() const override;
+};
+
 class TXFRecordList : public TBaseRecordList<TXFRecord> {
  public:
   TXFRecordList();
@@ -56,6 +83,13 @@ class TXFRecordList : public TBaseRecordList<TXFRecord> {
   void EnsureDefaultXF(IFormatGlobals& globals);
   // Names style XF 0 "Normal" when no style has that name.
   static void EnsureNormalStyle(IFormatGlobals& globals);
+  // Moves every XF onto the pool entries that hold its border set and fill,
+  // so that XFs equal in value share entries; run on both lists after a read.
+  void MakeXFsUnique(IFormatGlobals& globals);
+  // The style XF of a named style set to a format (copied and marked as a
+  // style format when it is not one): a new name appends a style XF, a known
+  // one replaces its XF and updates the cell XFs that follow it.
+  static int32_t SetStyleFormat(const TDzvFormat& format, plat::UStringView name, IFormatGlobals& globals);
   bool NeedsXFExt(IFormatGlobals& globals) const;
   // Palette positions 3.. that no XF of the workbook uses receive the colours the XFs use.
   void FitPaletteColors(int32_t paletteSize, IFormatGlobals& globals);

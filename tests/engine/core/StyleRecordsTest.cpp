@@ -256,6 +256,46 @@ TEST(XFRecord, MovingPoolsAndTheNormalStyle) {
   EXPECT_EQ(0, b.StyleNames.TryGetStyle(u"Normal")->BuiltInId);
 }
 
+TEST(XFRecordList, SetStyleFormatAndMakeXFsUnique) {
+  TFormatHolder h;
+  h.PatternPool.EnsureDefaults();
+  TDzvFormat normal = TDzvFormat::CreateStandard();
+  normal.IsStyle = true;
+  h.Styles.Add(TXFRecord::CreateFromDzvFormat(normal, false, h, true));
+  h.StyleNames.SetStyleXF(u"Normal", 0);
+  TDzvFormat mine = TDzvFormat::CreateStandard();
+  mine.Format = u"0.0";
+  EXPECT_EQ(1, TXFRecordList::SetStyleFormat(mine, u"Mine", h));
+  EXPECT_TRUE(h.Styles.GetItem(1)->IsStyle);
+  TDzvFormat cell = TDzvFormat::CreateStandard();
+  cell.Parent = u"Mine";
+  cell.LinkedStyle.AutoLink = false;  // every part follows the style
+  h.Cells.Add(TXFRecord::CreateFromDzvFormat(cell, false, h, false));
+  mine.Format = u"0.000";
+  EXPECT_EQ(1, TXFRecordList::SetStyleFormat(mine, u"mine", h));
+  EXPECT_EQ(u"0.000", h.FormatList.GetFormatString(h.Cells.GetItem(0)->FormatIndex));
+
+  // Two equal fills read as separate entries come to share one.
+  TDzvFillPattern red = TDzvFillPattern::Init();
+  red.Pattern = TDzvPatternStyle::Solid;
+  red.FgColor = TExcelColor::FromIndex(3);
+  const int32_t first = h.PatternPool.AddNew(red), second = h.PatternPool.AddNew(red);
+  for (int32_t fill : {first, second}) {
+    auto xf = std::make_unique<TXFRecord>();
+    xf->PatternIndex = fill;
+    xf->FontIndex = 3;
+    h.Cells.Add(std::move(xf));
+  }
+  h.Cells.MakeXFsUnique(h);
+  EXPECT_EQ(second, h.Cells.GetItem(1)->PatternIndex);
+  EXPECT_EQ(second, h.Cells.GetItem(2)->PatternIndex);
+  int32_t found;
+  EXPECT_TRUE(h.Cells.FindXF(*h.Cells.GetItem(1), found));
+
+  TXFCRCRecord crc;
+  EXPECT_THROW(crc.TotalSize(), EDudoZovCoreException);
+}
+
 TEST(TableStyleRecords, KeptInOrderAndByteForByte) {
   TTableStyleRecordList list;
   const std::vector<std::pair<int32_t, plat::TBytes>> records = {
