@@ -123,6 +123,29 @@ void CheckFixture(const std::string& name) {
     for (size_t k = 0; k < ours.size(); ++k) EXPECT_EQ(v(k + 1), ours[k]) << "field " << k + 1;
     EXPECT_EQ(bodies[static_cast<size_t>(i)], written);
   }
+
+  // The whole section written back holds every XF body at its new file
+  // index; the parents of cell XFs follow the style XFs' new places.
+  TCollectingStream out;
+  const TXFSectionMap section = TXFRecordList::SaveBiff8(out, h.Styles, h.Cells, h);
+  std::vector<RawRecord> xfs;
+  for (RawRecord& r : Records(out.Bytes, false))
+    if (r.Id == TXFRecord::kId) xfs.push_back(std::move(r));
+  ASSERT_EQ(static_cast<size_t>(map.Count() + section.Placeholders), xfs.size());
+  for (int32_t i = 0; i < map.Count(); ++i) {
+    SCOPED_TRACE("section XF " + std::to_string(i));
+    int32_t index;
+    bool isStyle;
+    map.GetXF(i, index, isStyle);
+    const int32_t fileIndex = isStyle ? section.StyleFileIndex[static_cast<size_t>(index)] : section.CellFileIndex(index);
+    plat::TBytes expected = bodies[static_cast<size_t>(i)];
+    if (!isStyle) {
+      const int32_t parent = h.Cells.GetItem(index)->ParentIndex;
+      const uint32_t w4 = BytesGetUInt16(expected, 4);
+      BytesSetUInt16(expected, 4, (w4 & 0xF) | static_cast<uint32_t>(section.StyleFileIndex[static_cast<size_t>(parent)]) << 4);
+    }
+    EXPECT_EQ(expected, xfs[static_cast<size_t>(fileIndex)].Body);
+  }
 }
 
 TEST(XFRecordFixtures, EveryXFAgreesWithXlrdAndWritesBackItsBody) {
