@@ -235,6 +235,35 @@ std::unique_ptr<TXFRecord> TXFRecord::CreateFromBiff5(std::span<const uint8_t> b
   return xf;
 }
 
+std::unique_ptr<TXFRecord> TXFRecord::CreateFromParts(int32_t fontIndex, const TLinkedStyle& links, bool buttonStyle,
+                                                      uint8_t indent, uint8_t readingOrder, uint8_t rotation,
+                                                      bool lotus123Prefix, bool shrinkToFit, bool wrapText,
+                                                      bool hidden, bool locked, TVDzvAlignment vAlignment,
+                                                      THDzvAlignment hAlignment, int32_t parentIndex, bool isStyle,
+                                                      int32_t borderIndex, int32_t patternIndex, int32_t formatIndex) {
+  auto xf = std::make_unique<TXFRecord>();
+  xf->FontIndex = fontIndex;
+  xf->LinkedStyle = links;
+  xf->LinkedStyle.AutoLink = false;
+  xf->ButtonStyle = buttonStyle;
+  xf->Indent = indent;
+  xf->ReadingOrder = readingOrder;
+  xf->Rotation = rotation;
+  xf->Lotus123Prefix = isStyle ? false : lotus123Prefix;
+  xf->ShrinkToFit = shrinkToFit;
+  xf->WrapText = wrapText;
+  xf->Hidden = hidden;
+  xf->Locked = locked;
+  xf->VAlignment = vAlignment;
+  xf->HAlignment = hAlignment;
+  xf->ParentIndex = isStyle ? kStyleParent : parentIndex;
+  xf->IsStyle = isStyle;
+  xf->BorderIndex = borderIndex;
+  xf->PatternIndex = patternIndex;
+  xf->FormatIndex = formatIndex;
+  return xf;
+}
+
 std::unique_ptr<TXFRecord> TXFRecord::CreateFromDzvFormat(const TDzvFormat& format, bool createMissingParent,
                                                           IFormatGlobals& globals, bool useFont0) {
   auto xf = std::make_unique<TXFRecord>();

@@ -38,6 +38,13 @@ class TXFRecord : public TBaseRecord {
                                                     TPatternList& fills, TBiff8XFMap* map);
   static std::unique_ptr<TXFRecord> CreateFromBiff5(std::span<const uint8_t> body, TBorderList& borders,
                                                     TPatternList& fills, TBiff8XFMap* map);
+  // The xlsx reader's constructor: a style XF gets parent 4095 and no quote prefix.
+  static std::unique_ptr<TXFRecord> CreateFromParts(int32_t fontIndex, const TLinkedStyle& links, bool buttonStyle,
+                                                    uint8_t indent, uint8_t readingOrder, uint8_t rotation,
+                                                    bool lotus123Prefix, bool shrinkToFit, bool wrapText, bool hidden,
+                                                    bool locked, TVDzvAlignment vAlignment,
+                                                    THDzvAlignment hAlignment, int32_t parentIndex, bool isStyle,
+                                                    int32_t borderIndex, int32_t patternIndex, int32_t formatIndex);
   static std::unique_ptr<TXFRecord> CreateFromDzvFormat(const TDzvFormat& format, bool createMissingParent,
                                                         IFormatGlobals& globals, bool useFont0);
 

@@ -187,6 +187,20 @@ TEST(XFRecord, EqualityHashCloneAndFontIndex) {
   EXPECT_THROW(a.SaveToStream(*std::make_unique<TCollectingStream>(), nullptr, 0), EDudoZovCoreException);
 }
 
+TEST(XFRecord, FromPartsAStyleHasNoParentAndNoPrefix) {
+  TLinkedStyle links = TLinkedStyle::CreateAll();
+  auto style = TXFRecord::CreateFromParts(1, links, false, 2, 0, 45, true, false, true, false, true,
+                                          TVDzvAlignment::Center, THDzvAlignment::Left, 7, true, 0, 0, 164);
+  EXPECT_EQ(TXFRecord::kStyleParent, style->ParentIndex);
+  EXPECT_FALSE(style->Lotus123Prefix);
+  EXPECT_FALSE(style->LinkedStyle.AutoLink);
+  auto cell = TXFRecord::CreateFromParts(1, links, false, 2, 0, 45, true, false, true, false, true,
+                                         TVDzvAlignment::Center, THDzvAlignment::Left, 7, false, 0, 0, 164);
+  EXPECT_EQ(7, cell->ParentIndex);
+  EXPECT_TRUE(cell->Lotus123Prefix);
+  EXPECT_EQ(45, cell->Rotation);
+}
+
 TEST(XFRecord, FormatRoundTripAndAutoLink) {
   TFormatHolder h;
   h.PatternPool.EnsureDefaults();
