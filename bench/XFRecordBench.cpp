@@ -8,36 +8,11 @@
 
 #include <memory>
 
-#include "engine/core/FontRecord.h"
-#include "engine/core/FormatGlobals.h"
-#include "engine/core/FormatPools.h"
-#include "engine/core/FormatRecord.h"
-#include "engine/core/StyleRecord.h"
-#include "engine/core/XFRecordList.h"
+#include "../tests/engine/core/FormatHolder.h"
 
 namespace {
 
 using namespace dzv;
-
-class Tables final : public IFormatGlobals {
- public:
-  TFontRecordList FontList;
-  TFormatRecordList FormatList;
-  TBorderList BorderPool;
-  TPatternList PatternPool;
-  TXFRecordList Cells, Styles;
-  TStyleRecordList StyleNames;
-  TFontRecordList& Fonts() override { return FontList; }
-  TFormatRecordList& Formats() override { return FormatList; }
-  TBorderList& Borders() override { return BorderPool; }
-  TPatternList& Patterns() override { return PatternPool; }
-  TXFRecordList& CellXFs() override { return Cells; }
-  TXFRecordList& StyleXFs() override { return Styles; }
-  IColorWorkbook* ColorWorkbook() override { return nullptr; }
-  int32_t FileKind() override { return 0; }
-  void SetPaletteColor(int32_t, TUIColor) override {}
-  TStyleRecordList& StyleList() override { return StyleNames; }
-};
 
 TDzvFormat Distinct(int32_t i) {
   TDzvFormat f = TDzvFormat::CreateStandard();
@@ -53,8 +28,8 @@ TDzvFormat Distinct(int32_t i) {
 void MakeAndFindXFs(benchmark::State& state) {
   const auto n = static_cast<int32_t>(state.range(0));
   for (auto _ : state) {
-    Tables t;
-    t.PatternPool.EnsureDefaults();
+    TFormatHolder t;
+    t.WithWorkbook = false;
     for (int32_t i = 0; i < n; ++i) t.Cells.Add(TXFRecord::CreateFromDzvFormat(Distinct(i), false, t, false));
     int32_t found = 0, index;
     for (int32_t i = 0; i < n; ++i) {

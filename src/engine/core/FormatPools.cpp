@@ -25,11 +25,7 @@ int32_t TFormatPartPool<V>::AddOrFind(const V& value) {
     ++UsageCounts[static_cast<size_t>(*found)];
     return *found;
   }
-  Items.push_back(StoredCopy(value));
-  UsageCounts.push_back(1);
-  const int32_t index = Count() - 1;
-  Lookup.SetItem(Items.back(), index);
-  return index;
+  return AddNew(value);
 }
 
 template <typename V>

@@ -12,12 +12,11 @@ its Workbook stream and compare them with xlrd's view of the same file.
 """
 
 import os
-import shutil
-import subprocess
-import tempfile
 
 from openpyxl import Workbook
 from openpyxl.styles import Font
+
+from lo_convert import save_as_xls
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -56,17 +55,7 @@ def main():
     for row, fmt in enumerate(FORMATS, start=1):
         cell = ws.cell(row=row, column=2, value=1234.5678 * row)
         cell.number_format = fmt
-    work = tempfile.mkdtemp()
-    try:
-        source = os.path.join(work, 'fonts_formats.xlsx')
-        wb.save(source)
-        subprocess.run(
-            ['soffice', '-env:UserInstallation=file://' + os.path.join(work, 'profile'),
-             '--headless', '--norestore', '--convert-to', 'xls:MS Excel 97', source, '--outdir', work],
-            check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
-        shutil.copy(os.path.join(work, 'fonts_formats.xls'), os.path.join(HERE, 'fonts_formats.xls'))
-    finally:
-        shutil.rmtree(work)
+    save_as_xls(wb, os.path.join(HERE, 'fonts_formats.xls'))
 
 
 if __name__ == '__main__':

@@ -11,12 +11,11 @@ LibreOffice converts the workbook to BIFF8.
 """
 
 import os
-import shutil
-import subprocess
-import tempfile
 
 from openpyxl import Workbook
 from openpyxl.styles import Alignment, Border, Font, NamedStyle, PatternFill, Protection, Side
+
+from lo_convert import save_as_xls
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -68,17 +67,7 @@ def main():
         row += 1
     ws.cell(row=row, column=1, value='diag').border = Border(
         diagonal=Side(style='thin', color='FFFF0000'), diagonalUp=True, diagonalDown=True)
-    work = tempfile.mkdtemp()
-    try:
-        source = os.path.join(work, 'cell_formats.xlsx')
-        wb.save(source)
-        subprocess.run(
-            ['soffice', '-env:UserInstallation=file://' + os.path.join(work, 'profile'),
-             '--headless', '--norestore', '--convert-to', 'xls:MS Excel 97', source, '--outdir', work],
-            check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
-        shutil.copy(os.path.join(work, 'cell_formats.xls'), os.path.join(HERE, 'cell_formats.xls'))
-    finally:
-        shutil.rmtree(work)
+    save_as_xls(wb, os.path.join(HERE, 'cell_formats.xls'))
 
 
 if __name__ == '__main__':

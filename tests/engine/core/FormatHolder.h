@@ -60,6 +60,15 @@ class TFormatHolder final : public IFormatGlobals {
   TStyleRecordList StyleNames;
   std::vector<std::pair<int32_t, uint32_t>> PaletteSets;
 
+  TFormatHolder() { PatternPool.EnsureDefaults(); }
+  // Style XF 0, the standard format, named "Normal"; it defines font 0.
+  void AddNormalStyle() {
+    TDzvFormat normal = TDzvFormat::CreateStandard();
+    normal.IsStyle = true;
+    Styles.Add(TXFRecord::CreateFromDzvFormat(normal, false, *this, true));
+    StyleNames.SetStyleXF(u"Normal", 0);
+  }
+
   TFontRecordList& Fonts() override { return FontList; }
   TFormatRecordList& Formats() override { return FormatList; }
   TBorderList& Borders() override { return BorderPool; }

@@ -70,7 +70,6 @@ TEST(StyleNames, BuiltInFormats) {
 
 TEST(StyleRecordList, RenameDeleteAndLookups) {
   TFormatHolder h;
-  h.PatternPool.EnsureDefaults();
   TStyleRecordList& styles = h.StyleNames;
   styles.SetStyleXF(u"Normal", 0);
   styles.SetStyleXF(u"Mine", 1);
@@ -178,7 +177,6 @@ TEST(StyleRecord, TheFixtureStylesAgreeWithXlrd) {
   const plat::TBytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::remove(stream.c_str());
   TFormatHolder h;
-  h.PatternPool.EnsureDefaults();
   TBiff8XFMap map(h.Styles, h.Cells);
   std::vector<int32_t> styleFileIndex;
   size_t p = 0;
@@ -225,11 +223,7 @@ TEST(StyleRecord, TheFixtureStylesAgreeWithXlrd) {
 
 TEST(XFRecord, AMissingBuiltInParentIsCreated) {
   TFormatHolder h;
-  h.PatternPool.EnsureDefaults();
-  TDzvFormat normal = TDzvFormat::CreateStandard();
-  normal.IsStyle = true;
-  h.Styles.Add(TXFRecord::CreateFromDzvFormat(normal, false, h, true));
-  h.StyleNames.SetStyleXF(u"Normal", 0);
+  h.AddNormalStyle();
   TDzvFormat cell = TDzvFormat::CreateStandard();
   cell.Parent = u"Heading 1";
   auto xf = TXFRecord::CreateFromDzvFormat(cell, true, h, false);
@@ -242,7 +236,6 @@ TEST(XFRecord, AMissingBuiltInParentIsCreated) {
 
 TEST(XFRecord, MovingPoolsAndTheNormalStyle) {
   TFormatHolder a, b;
-  for (TFormatHolder* h : {&a, &b}) h->PatternPool.EnsureDefaults();
   TDzvFormat f = TDzvFormat::CreateStandard();
   f.Borders.Top = TDzvOneBorder::Create(TDzvBorderStyle::Dashed, TExcelColor::FromIndex(5));
   f.FillPattern.Pattern = TDzvPatternStyle::DarkGrid;
@@ -258,11 +251,7 @@ TEST(XFRecord, MovingPoolsAndTheNormalStyle) {
 
 TEST(XFRecordList, SetStyleFormatAndMakeXFsUnique) {
   TFormatHolder h;
-  h.PatternPool.EnsureDefaults();
-  TDzvFormat normal = TDzvFormat::CreateStandard();
-  normal.IsStyle = true;
-  h.Styles.Add(TXFRecord::CreateFromDzvFormat(normal, false, h, true));
-  h.StyleNames.SetStyleXF(u"Normal", 0);
+  h.AddNormalStyle();
   TDzvFormat mine = TDzvFormat::CreateStandard();
   mine.Format = u"0.0";
   EXPECT_EQ(1, TXFRecordList::SetStyleFormat(mine, u"Mine", h));

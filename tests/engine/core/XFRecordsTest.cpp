@@ -77,7 +77,6 @@ void CheckFixture(const std::string& name) {
   SCOPED_TRACE(name);
   const Fixture fx = LoadFixture(name);
   TFormatHolder h;
-  h.PatternPool.EnsureDefaults();
   TBiff8XFMap map(h.Styles, h.Cells);
   std::vector<plat::TBytes> bodies;
   for (const RawRecord& r : fx.Globals) {
@@ -155,7 +154,6 @@ TEST(XFRecordFixtures, EveryXFAgreesWithXlrdAndWritesBackItsBody) {
 
 TEST(XFRecord, GradientFillsWriteSolidAndAutomaticBordersWrite64) {
   TFormatHolder h;
-  h.PatternPool.EnsureDefaults();
   TDzvFormat f = TDzvFormat::CreateStandard();
   f.Borders.Left = TDzvOneBorder::Create(TDzvBorderStyle::Thin, TExcelColor::Automatic());
   auto g = TExcelLinearGradient::CreateIntf(0);
@@ -203,11 +201,7 @@ TEST(XFRecord, FromPartsAStyleHasNoParentAndNoPrefix) {
 
 TEST(XFRecord, FormatRoundTripAndAutoLink) {
   TFormatHolder h;
-  h.PatternPool.EnsureDefaults();
-  TDzvFormat normal = TDzvFormat::CreateStandard();
-  normal.IsStyle = true;
-  h.Styles.Add(TXFRecord::CreateFromDzvFormat(normal, false, h, true));
-  h.StyleNames.SetStyleXF(u"Normal", 0);
+  h.AddNormalStyle();
   TDzvFormat cell = TDzvFormat::CreateStandard();
   cell.Format = u"0.000";
   cell.HAlignment = THDzvAlignment::Right;
@@ -228,7 +222,6 @@ TEST(XFRecord, FormatRoundTripAndAutoLink) {
 
 TEST(XFRecord, XFExtPropertiesApplyAndWriteBackByteForByte) {
   TFormatHolder h;
-  h.PatternPool.EnsureDefaults();
   h.FontList.AddRecord(TFontRecord::CreateFromFont(TDzvFont::Default()));
   // A cell XF with palette colours everywhere, as a file stores it under its XFEXT.
   plat::TBytes body = {0, 0, 0, 0, 0x01, 0, 0x20, 0, 0x0F, 0, 0x11, 0x11, 0x08, 0x05, 0x09, 0x05, 0x22, 0x06, 0x0A, 0x20};
@@ -262,7 +255,6 @@ TEST(XFRecord, XFExtPropertiesApplyAndWriteBackByteForByte) {
 
 TEST(XFRecord, AStopOutsideTheUnitSkipsOnlyItsProperty) {
   TFormatHolder h;
-  h.PatternPool.EnsureDefaults();
   h.FontList.AddRecord(TFontRecord::CreateFromFont(TDzvFont::Default()));
   plat::TBytes body(20);
   body[4] = 1;
@@ -318,11 +310,7 @@ TEST(XFRecordList, TheCacheFollowsEveryChange) {
 
 TEST(XFRecordList, SectionOrderPlaceholdersAndCrc) {
   TFormatHolder h;
-  h.PatternPool.EnsureDefaults();
-  TDzvFormat normal = TDzvFormat::CreateStandard();
-  normal.IsStyle = true;
-  h.Styles.Add(TXFRecord::CreateFromDzvFormat(normal, false, h, true));
-  h.StyleNames.SetStyleXF(u"Normal", 0);
+  h.AddNormalStyle();
   h.Cells.EnsureDefaultXF(h);
   TDzvFormat red = TDzvFormat::CreateStandard();
   red.Font.Color = TExcelColor::FromArgb(0xFFC00000);
@@ -365,7 +353,6 @@ TEST(XFRecordList, TooManyXFsAndFitPalette) {
   EXPECT_EQ(4000, CheckBiff8XF(4000));
   EXPECT_THROW(CheckBiff8XF(4001), EDudoZovDirIvevideException);
   TFormatHolder h;
-  h.PatternPool.EnsureDefaults();
   h.Cells.EnsureDefaultXF(h);
   TDzvFormat f = TDzvFormat::CreateStandard();
   f.Font.Color = TExcelColor::FromArgb(0xFF123456);
@@ -380,7 +367,6 @@ TEST(XFRecordList, TooManyXFsAndFitPalette) {
 
 TEST(XFRecord, DamagedBodiesEndCleanly) {
   TFormatHolder h;
-  h.PatternPool.EnsureDefaults();
   h.FontList.AddRecord(TFontRecord::CreateFromFont(TDzvFont::Default()));
   const plat::TBytes xfBody = {0, 0, 0, 0, 1, 0, 0x20, 0, 0, 0, 0x11, 0x11, 8, 5, 9, 5, 0x22, 6, 0x0A, 5};
   const plat::TBytes ext = FromHex(dzvtest::RunTool("/usr/bin/python3 " + kData + "xf_tool.py xfext 0"));
