@@ -37,6 +37,11 @@ class TDvxGeneralPDFLibFontInitializer {
   void InitializeFontFile();
 
   bool HasFontFile() const { return FTTFCreatePackage; }
+  // The font program is a subset of the face (InitializeFontFile made one).
+  bool IsSubset() const { return FSubset; }
+  // Six capital letters that name the subset: the same for the same face
+  // and characters, different (as far as a hash goes) for another subset.
+  std::string SubsetTag() const;
   const plat::TBytes& TTFData() const { return FTTFData; }
   unsigned GetUnitsPerEm() const { return FUnitsPerEm; }
   TDvxPDFGraphicsLibUsedFontCharArray& GetUsedCharArray() { return FUsedCharArray; }
@@ -45,7 +50,7 @@ class TDvxGeneralPDFLibFontInitializer {
   const TDvxPDFGraphicsLibFontCharWidths& GetCharWidths() const { return FCharWidths; }
   void SetIsFixedWidth(bool v) { FIsFixedWidth = v; }
   // Glyph id of a character, or -1 when the font does not map it.
-  int32_t GlyphOf(uint16_t c) const;
+  int32_t GlyphOf(uint32_t c) const;
 
  private:
   plat::UString FBase;
@@ -53,6 +58,7 @@ class TDvxGeneralPDFLibFontInitializer {
   float FSize;
   std::unique_ptr<plat::TFontFace> FFace;
   bool FTTFCreatePackage = false;
+  bool FSubset = false;
   plat::TBytes FTTFData;
   unsigned FTTCIndex = 0;
   TDvxPDFGraphicsLibUsedFontCharArray FUsedCharArray;
@@ -91,6 +97,10 @@ class TDvxGeneralPDFLibFont : public TDvxGeneralPDFLibObject {
   TDvxGeneralPDFLibFontDescriptor* FontDescriptor = nullptr;
   TDvxGeneralPDFLibFontDescendant* FontDescendant = nullptr;
   TDvxGeneralPDFLibFontUnicode* FontUnicode = nullptr;
+
+  // The name written as /BaseFont and /FontName: an embedded subset carries
+  // its tag and "+" before the name.
+  std::string EmbeddedName() const;
 };
 
 // The parts of a font: written with it, never without it.

@@ -13,13 +13,13 @@ using plat::UStringView;
 
 // ---- character arrays ----
 
-int32_t TDvxPDFGraphicsLibFontCharArray::IndexOf(uint16_t value) const {
+int32_t TDvxPDFGraphicsLibFontCharArray::IndexOf(uint32_t value) const {
   auto end = v.begin() + std::min<size_t>(static_cast<size_t>(std::max(c, 0)), v.size());
   auto it = std::lower_bound(v.begin(), end, value);
   return it != end && *it == value ? static_cast<int32_t>(it - v.begin()) : -1;
 }
 
-int32_t TDvxPDFGraphicsLibFontCharArray::Add(uint16_t value) {
+int32_t TDvxPDFGraphicsLibFontCharArray::Add(uint32_t value) {
   auto end = v.begin() + c;
   auto it = std::lower_bound(v.begin(), end, value);
   int32_t index = static_cast<int32_t>(it - v.begin());
@@ -251,9 +251,11 @@ std::string TDvxPDFGraphicsLibOutputWriter::HexGlyphs(UStringView text, const TD
                                                       TDvxPDFGraphicsLibUsedFontCharArray* used) {
   std::string out;
   out.reserve(text.size() * 4);
-  for (char16_t c : text) {
+  for (size_t i = 0; i < text.size();) {
+    const char32_t c = plat::CodePointAt(text, i);
+    i += plat::CodeUnitCount(c);
     if (c < 32) continue;
-    AddUsed(used, c);
+    AddUsed(used, static_cast<int32_t>(c));
     int32_t index = chars.IndexOf(c);
     // A character no face holds is shown as .notdef; the ToUnicode map keeps its text.
     out += AddHex4(index >= 0 && static_cast<size_t>(index) < widths.size() ? widths[index].g : 0);
@@ -265,7 +267,7 @@ std::string TDvxPDFGraphicsLibOutputWriter::ConvertStringToHex(UStringView AValu
   return HexGlyphs(AValue, FontCharArray, FontCharWidths, FontUsedCharArray);
 }
 
-int TDvxPDFGraphicsLibOutputWriter::FontForChar(char16_t c) const {
+int TDvxPDFGraphicsLibOutputWriter::FontForChar(char32_t c) const {
   if (FontCharArray.IndexOf(c) >= 0) return -1;
   for (size_t i = 0; i < FontFallbacks.size(); ++i)
     if (FontFallbacks[i].CharArray && FontFallbacks[i].CharArray->IndexOf(c) >= 0) return static_cast<int>(i);
@@ -274,7 +276,9 @@ int TDvxPDFGraphicsLibOutputWriter::FontForChar(char16_t c) const {
 
 int32_t TDvxPDFGraphicsLibOutputWriter::GetFontCharWidth(UStringView AText, size_t APos) const {
   if (APos < 1 || APos > AText.size()) return 600;
-  char16_t c = AText[APos - 1];
+  // The second unit of a surrogate pair: its code point was measured at the first.
+  if (APos >= 2 && plat::IsLowSurrogate(AText[APos - 1]) && plat::IsHighSurrogate(AText[APos - 2])) return 0;
+  const char32_t c = plat::CodePointAt(AText, APos - 1);
   int32_t index = FontCharArray.IndexOf(c);
   if (index >= 0 && static_cast<size_t>(index) < FontCharWidths.size()) return FontCharWidths[index].w;
   for (const TDvxPDFGraphicsLibFallbackFont& f : FontFallbacks) {
@@ -327,8 +331,9 @@ void TDvxPDFGraphicsLibOutputWriter::AddText(UStringView AValue) {
     };
     int runFont = -1;
     for (size_t i = 0; i < AValue.size(); ++i) {
-      if (AValue[i] < 32) continue;
-      int f = FontForChar(AValue[i]);
+      if (AValue[i] < 32 || (i > 0 && plat::IsLowSurrogate(AValue[i]) && plat::IsHighSurrogate(AValue[i - 1])))
+        continue;
+      int f = FontForChar(plat::CodePointAt(AValue, i));
       if (f != runFont) {
         flush(i, runFont);
         start = i;

@@ -42,12 +42,12 @@ using TDvxPDFGraphicsLibFontCharWidths = std::vector<TDvxPDFGraphicsLibFontCharW
 
 // Sorted characters without duplicates; v may hold more than the c used entries.
 struct TDvxPDFGraphicsLibFontCharArray {
-  std::vector<uint16_t> v;
+  std::vector<uint32_t> v;  // code points
   int32_t c = 0;
   // Index of value, or -1.
-  int32_t IndexOf(uint16_t value) const;
+  int32_t IndexOf(uint32_t value) const;
   // Inserts value and returns its index; ~index when it was present.
-  int32_t Add(uint16_t value);
+  int32_t Add(uint32_t value);
 };
 
 // Characters used with a font, ascending.
@@ -184,7 +184,7 @@ class TDvxPDFGraphicsLibOutputWriter {
   std::string& Target();
   // The fall-back font that draws c: -1 for the current font (also when no
   // font has c), else an index into FontFallbacks.
-  int FontForChar(char16_t c) const;
+  int FontForChar(char32_t c) const;
   static std::string HexGlyphs(plat::UStringView text, const TDvxPDFGraphicsLibFontCharArray& chars,
                                const TDvxPDFGraphicsLibFontCharWidths& widths,
                                TDvxPDFGraphicsLibUsedFontCharArray* used);
