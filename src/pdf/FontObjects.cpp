@@ -7,6 +7,7 @@
 #include "pdf/GeneralPDFLib.h"
 #include "pdf/PDFText.h"
 #include "platform/fonts/FontSubset.h"
+#include "platform/fonts/TextShaper.h"
 
 namespace pdf {
 
@@ -187,10 +188,51 @@ int32_t TDvxGeneralPDFLibFontInitializer::GlyphOf(uint32_t c) const {
   return FCharWidths[index].g;
 }
 
+std::vector<uint16_t> TDvxGeneralPDFLibFontInitializer::ShapeRightToLeft(plat::UStringView run) {
+  if (!FTTFCreatePackage || FTTFData.empty() || run.empty()) return {};
+  if (!FShaper) FShaper = std::make_unique<plat::TTextShaper>(FTTFData, FTTCIndex);
+  const unsigned upem = FShaper->UnitsPerEm();
+  if (upem == 0) return {};
+  const std::vector<plat::TShapedGlyph> shaped = FShaper->Shape(run, true);
+  // A cluster's characters run from its start to the next cluster's start.
+  std::vector<size_t> starts;
+  for (const plat::TShapedGlyph& g : shaped) starts.push_back(g.Cluster);
+  std::sort(starts.begin(), starts.end());
+  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+  std::vector<uint16_t> glyphs;
+  glyphs.reserve(shaped.size());
+  for (const plat::TShapedGlyph& g : shaped) {
+    if (g.Glyph > 0xFFFF || g.Cluster >= run.size() || run[g.Cluster] < 32) continue;
+    const auto next = std::upper_bound(starts.begin(), starts.end(), g.Cluster);
+    const size_t end = next == starts.end() ? run.size() : *next;
+    const plat::UStringView text = run.substr(g.Cluster, end - g.Cluster);
+    const auto glyph = static_cast<uint16_t>(g.Glyph);
+    glyphs.push_back(glyph);
+    // The first text seen for a glyph is its text, in display order like the
+    // glyphs: text readers turn right-to-left text back character by
+    // character, so a ligature's letters come out in their logical order.
+    // The characters are used too, so the subset and the map hold their own glyphs.
+    if (!FShapedGlyphs.contains(glyph))
+      FShapedGlyphs.emplace(glyph, TShapedGlyph{plat::ReverseCodePoints(text),
+                                                static_cast<uint16_t>(std::max(0, g.Advance) * 1000 / upem)});
+    for (size_t i = 0; i < text.size();) {
+      const char32_t c = plat::CodePointAt(text, i);
+      i += plat::CodeUnitCount(c);
+      auto it = std::lower_bound(FUsedCharArray.begin(), FUsedCharArray.end(), static_cast<int32_t>(c));
+      if (c >= 32 && (it == FUsedCharArray.end() || *it != static_cast<int32_t>(c)))
+        FUsedCharArray.insert(it, static_cast<int32_t>(c));
+    }
+  }
+  return glyphs;
+}
+
 void TDvxGeneralPDFLibFontInitializer::InitializeFontFile() {
   if (!FTTFCreatePackage) return;
+  FShaper.reset();  // it reads the file that the subset replaces
   std::vector<uint32_t> codes(FUsedCharArray.begin(), FUsedCharArray.end());
-  plat::TBytes subset = plat::SubsetFontKeepingGlyphIds(FTTFData, FTTCIndex, codes);
+  std::vector<uint32_t> shapedGlyphs;
+  for (const auto& entry : FShapedGlyphs) shapedGlyphs.push_back(entry.first);
+  plat::TBytes subset = plat::SubsetFontKeepingGlyphIds(FTTFData, FTTCIndex, codes, shapedGlyphs);
   if (!subset.empty()) {
     FTTFData = std::move(subset);
     FSubset = true;
@@ -313,6 +355,8 @@ void TDvxGeneralPDFLibFontDescendant::Write() {
     if (!glyphs.insert(w.g).second) continue;
     widths += std::to_string(w.g) + "[" + std::to_string(w.w) + "] ";
   }
+  for (const auto& [glyph, shaped] : f.Initializer.GetShapedGlyphs())
+    if (glyphs.insert(glyph).second) widths += std::to_string(glyph) + "[" + std::to_string(shaped.Width) + "] ";
   while (!widths.empty() && widths.back() == ' ') widths.pop_back();
   s += widths + "]";
   if (f.FontDescriptor) s += "/FontDescriptor " + std::to_string(f.FontDescriptor->Number()) + " 0 R";
@@ -324,19 +368,27 @@ std::string TDvxGeneralPDFLibFontUnicode::CMapText() const {
   const TDvxGeneralPDFLibFont& f = *FFont;
   std::string n = f.RefNameNotEscaped();
   // Glyph id -> character; a character the font lacks is drawn as glyph 0.
-  std::vector<std::pair<uint16_t, uint32_t>> pairs;
+  // Glyphs of shaped text stand for the characters they were shaped from.
+  std::vector<std::pair<uint16_t, UString>> pairs;
   std::set<uint16_t> glyphs;
   std::vector<uint32_t> missing;
+  auto text = [](uint32_t c) {
+    UString s;
+    plat::AppendCodePoint(s, c);
+    return s;
+  };
   for (int32_t c : f.Initializer.GetUsedCharArray()) {
     int32_t g = f.Initializer.GlyphOf(static_cast<uint32_t>(c));
     if (g < 0) {
       missing.push_back(static_cast<uint32_t>(c));
       continue;
     }
-    if (glyphs.insert(static_cast<uint16_t>(g)).second) pairs.emplace_back(static_cast<uint16_t>(g), c);
+    if (glyphs.insert(static_cast<uint16_t>(g)).second) pairs.emplace_back(static_cast<uint16_t>(g), text(c));
   }
+  for (const auto& [glyph, shaped] : f.Initializer.GetShapedGlyphs())
+    if (glyphs.insert(glyph).second) pairs.emplace_back(glyph, shaped.Text);
   if (!missing.empty() && glyphs.insert(0).second)
-    pairs.emplace_back(0, missing.size() == 1 ? missing.front() : 0xFFFD);
+    pairs.emplace_back(0, text(missing.size() == 1 ? missing.front() : 0xFFFD));
   std::sort(pairs.begin(), pairs.end());
 
   std::string s = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n/CIDSystemInfo\n<<\n/Registry (" +
@@ -347,10 +399,8 @@ std::string TDvxGeneralPDFLibFontUnicode::CMapText() const {
     s += std::to_string(count) + " beginbfchar\n";
     for (size_t i = start; i < start + count; ++i) {
       // The text of a glyph in UTF-16: a pair of units above the BMP.
-      UString text;
-      plat::AppendCodePoint(text, pairs[i].second);
       s += "<" + TDvxPDFGraphicsLibOutputWriter::AddHex4(pairs[i].first) + "><";
-      for (char16_t unit : text) s += TDvxPDFGraphicsLibOutputWriter::AddHex4(unit);
+      for (char16_t unit : pairs[i].second) s += TDvxPDFGraphicsLibOutputWriter::AddHex4(unit);
       s += ">\n";
     }
     s += "endbfchar\n";

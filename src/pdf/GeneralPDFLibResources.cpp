@@ -112,6 +112,7 @@ void TDvxGeneralPDFLib::UpdateFont(bool AUnicode) {
   out.FontUnicode = font->Unicode;
   out.FontEmbedding = FEmbedFonts;
   out.FontUsedCharArray = &font->Initializer.GetUsedCharArray();
+  out.FontShaper = &font->Initializer;
   out.FontCapHeight = font->CapHeight;
   out.FontUnitsPerEm = static_cast<int32_t>(font->UnitsPerEm);
   out.FontFallbacks.clear();
@@ -185,7 +186,8 @@ void TDvxGeneralPDFLib::AddFallbackFonts(const std::u32string& chars) {
   for (TDvxGeneralPDFLibFont* font : fonts) {
     if (FActivePage) TDvxGeneralPDFLibPage::AddUnique(FActivePage->Fonts, font);
     FOutput->FontFallbacks.push_back({plat::FromUtf8(font->RefNameOriginal), &font->Initializer.GetCharArray(),
-                                      &font->Initializer.GetCharWidths(), &font->Initializer.GetUsedCharArray()});
+                                      &font->Initializer.GetCharWidths(), &font->Initializer.GetUsedCharArray(),
+                                      &font->Initializer});
   }
 }
 

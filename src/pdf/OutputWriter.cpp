@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/rtl/Bidi.h"
+
 namespace pdf {
 
 using plat::UString;
@@ -150,6 +152,7 @@ void TDvxPDFGraphicsLibOutputWriter::ClearProperties() {
   FontStyle = {};
   FontCharWidths.clear();
   FontUsedCharArray = nullptr;
+  FontShaper = nullptr;
   FontFallbacks.clear();
 }
 
@@ -312,6 +315,26 @@ void TDvxPDFGraphicsLibOutputWriter::MoveTextTo(plat::TPointF p) {
 }
 
 void TDvxPDFGraphicsLibOutputWriter::AddText(UStringView AValue) {
+  if ((FontUnicode || IsUnicodeString(AValue)) && plat::HasRightToLeft(AValue)) {
+    // A line with right-to-left text is drawn in display order, run by run.
+    for (const plat::TBidiRun& run : plat::VisualRuns(AValue)) {
+      const UStringView part = AValue.substr(run.Start, run.Length);
+      if (run.RightToLeft)
+        AddRightToLeftText(part);
+      else
+        AddLogicalText(part);
+    }
+    return;
+  }
+  AddLogicalText(AValue);
+}
+
+void TDvxPDFGraphicsLibOutputWriter::SelectFontRef(int font) {
+  const UString& ref = font < 0 ? FontRefName : FontFallbacks[font].RefName;
+  Line(plat::ToAnsi(ref) + " " + ConvertFloatToString(FontSize) + " Tf");
+}
+
+void TDvxPDFGraphicsLibOutputWriter::AddLogicalText(UStringView AValue) {
   if ((FontUnicode || IsUnicodeString(AValue)) && !FontFallbacks.empty()) {
     // Runs of characters the current font lacks are shown in their fall-back fonts.
     int current = -1;
@@ -319,8 +342,7 @@ void TDvxPDFGraphicsLibOutputWriter::AddText(UStringView AValue) {
     auto flush = [&](size_t end, int font) {
       if (end <= start) return;
       if (font != current) {
-        const UString& ref = font < 0 ? FontRefName : FontFallbacks[font].RefName;
-        Line(plat::ToAnsi(ref) + " " + ConvertFloatToString(FontSize) + " Tf");
+        SelectFontRef(font);
         current = font;
       }
       UStringView run = AValue.substr(start, end - start);
@@ -341,11 +363,54 @@ void TDvxPDFGraphicsLibOutputWriter::AddText(UStringView AValue) {
       }
     }
     flush(AValue.size(), runFont);
-    if (current != -1) Line(plat::ToAnsi(FontRefName) + " " + ConvertFloatToString(FontSize) + " Tf");
+    if (current != -1) SelectFontRef(-1);
   } else if (FontUnicode || IsUnicodeString(AValue))
     Line("<" + ConvertStringToHex(AValue) + "> Tj");
   else
     Line("(" + EscapeString(AValue) + ") Tj");
+}
+
+void TDvxPDFGraphicsLibOutputWriter::AddRightToLeftText(UStringView AValue) {
+  // Pieces of one font in logical order; the last piece is displayed first.
+  struct Piece {
+    size_t start, end;
+    int font;
+  };
+  std::vector<Piece> pieces;
+  for (size_t i = 0; i < AValue.size();) {
+    const char32_t c = plat::CodePointAt(AValue, i);
+    const size_t n = plat::CodeUnitCount(c);
+    const int font = c < 32 && !pieces.empty() ? pieces.back().font : FontForChar(c);
+    if (!pieces.empty() && pieces.back().font == font)
+      pieces.back().end = i + n;
+    else
+      pieces.push_back({i, i + n, font});
+    i += n;
+  }
+  int current = -1;
+  for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) {
+    if (piece->font != current) {
+      SelectFontRef(piece->font);
+      current = piece->font;
+    }
+    const UStringView run = AValue.substr(piece->start, piece->end - piece->start);
+    const bool fallback = piece->font >= 0;
+    IDvxPDFGraphicsLibRunShaper* shaper = fallback ? FontFallbacks[piece->font].Shaper : FontShaper;
+    std::vector<uint16_t> glyphs;
+    if (shaper) glyphs = shaper->ShapeRightToLeft(run);
+    std::string hex;
+    if (!glyphs.empty()) {
+      for (uint16_t g : glyphs) hex += AddHex4(g);
+    } else {
+      // No shaping: the characters' own glyphs, last character first.
+      const UString reversed = plat::ReverseCodePoints(run);
+      hex = fallback ? HexGlyphs(reversed, *FontFallbacks[piece->font].CharArray,
+                                 *FontFallbacks[piece->font].CharWidths, FontFallbacks[piece->font].UsedCharArray)
+                     : ConvertStringToHex(reversed);
+    }
+    if (!hex.empty()) Line("<" + hex + "> Tj");
+  }
+  if (current != -1) SelectFontRef(-1);
 }
 
 void TDvxPDFGraphicsLibOutputWriter::WriteFillColor(TAlphaColor c) { Line(ConvertColorToString(c) + " rg"); }

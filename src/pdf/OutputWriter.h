@@ -50,6 +50,16 @@ struct TDvxPDFGraphicsLibFontCharArray {
   int32_t Add(uint32_t value);
 };
 
+// Draws right-to-left runs in a font by the font's own layout rules and
+// remembers the glyphs it drew, so that the font's widths, subset and
+// ToUnicode map hold them.
+class IDvxPDFGraphicsLibRunShaper {
+ public:
+  virtual ~IDvxPDFGraphicsLibRunShaper() = default;
+  // Glyph ids of the run in visual order; empty when the font cannot shape.
+  virtual std::vector<uint16_t> ShapeRightToLeft(plat::UStringView run) = 0;
+};
+
 // Characters used with a font, ascending.
 using TDvxPDFGraphicsLibUsedFontCharArray = std::vector<int32_t>;
 
@@ -61,6 +71,7 @@ struct TDvxPDFGraphicsLibFallbackFont {
   const TDvxPDFGraphicsLibFontCharArray* CharArray = nullptr;
   const TDvxPDFGraphicsLibFontCharWidths* CharWidths = nullptr;
   TDvxPDFGraphicsLibUsedFontCharArray* UsedCharArray = nullptr;
+  IDvxPDFGraphicsLibRunShaper* Shaper = nullptr;
 };
 
 enum class TDvxPDFGraphicsLibImageType { itOriginal, itPNG, itJPG };
@@ -167,6 +178,7 @@ class TDvxPDFGraphicsLibOutputWriter {
   TDvxPDFGraphicsLibFontCharWidths FontCharWidths;
   TDvxPDFGraphicsLibFontCharArray FontCharArray;
   TDvxPDFGraphicsLibUsedFontCharArray* FontUsedCharArray = nullptr;
+  IDvxPDFGraphicsLibRunShaper* FontShaper = nullptr;
   bool FontUnicode = false;
   int32_t FontCapHeight = 0, FontUnitsPerEm = 0;
   bool FontEmbedding = false;
@@ -185,6 +197,11 @@ class TDvxPDFGraphicsLibOutputWriter {
   // The fall-back font that draws c: -1 for the current font (also when no
   // font has c), else an index into FontFallbacks.
   int FontForChar(char32_t c) const;
+  // Text in logical order, each character in the font that holds it.
+  void AddLogicalText(plat::UStringView AValue);
+  // A right-to-left run: drawn last character first, shaped by its font.
+  void AddRightToLeftText(plat::UStringView AValue);
+  void SelectFontRef(int font);
   static std::string HexGlyphs(plat::UStringView text, const TDvxPDFGraphicsLibFontCharArray& chars,
                                const TDvxPDFGraphicsLibFontCharWidths& widths,
                                TDvxPDFGraphicsLibUsedFontCharArray* used);

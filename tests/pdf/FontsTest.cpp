@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <regex>
 #include <sstream>
 
@@ -307,4 +308,59 @@ TEST(PdfFonts, CharactersBeyondTheBmpAreLookedUpByCodePoint) {
   const std::string fonts = FontsOf(path);
   EXPECT_TRUE(std::regex_search(fonts, std::regex(R"([A-Z]{6}\+DejaVuSans +CID TrueType)"))) << fonts;
   EXPECT_EQ(fonts.find("Noto"), std::string::npos) << fonts;  // no fall-back face was needed
+}
+
+TEST(PdfFonts, RightToLeftTextIsReorderedAndShaped) {
+  auto face = plat::TFontFace::Open(*plat::LocateFontFace(u"DejaVu Sans", false, false));
+  auto hexOf = [&](char32_t c) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(face->GlyphIndex(c)));
+    return std::string(hex);
+  };
+  // pdftotext wraps right-to-left text in embedding marks and moves blanks
+  // around them: compare the letters only.
+  auto letters = [](std::string s) {
+    for (const char* mark : {"\u202A", "\u202B", "\u202C", "\u202D", "\u202E", " "})
+      for (size_t at; (at = s.find(mark)) != std::string::npos;) s.erase(at, std::strlen(mark));
+    return s;
+  };
+  const std::string hebrewGlyphs = hexOf(0x05DD) + hexOf(0x05D5) + hexOf(0x05DC) + hexOf(0x05E9);
+  struct Case {
+    std::u16string line;
+    std::u16string displayed;  // as mutool reads the page: in display order
+    bool arabic;
+  } cases[] = {
+      {u"\u05E9\u05DC\u05D5\u05DD", u"\u05DD\u05D5\u05DC\u05E9", false},
+      {u"The word \u05E9\u05DC\u05D5\u05DD means peace", u"The word \u05DD\u05D5\u05DC\u05E9 means peace", false},
+      // The lam-alef ligature is one glyph that stands for both letters.
+      {u"\u0633\u0644\u0627\u0645", u"\u0645\u0627\u0644\u0633", true},
+      {u"The word \u0633\u0644\u0627\u0645 means peace", u"The word \u0645\u0627\u0644\u0633 means peace", true},
+  };
+  for (const auto& c : cases) {
+    TestDoc doc;
+    doc.lib->BeginDocument();
+    doc.lib->NewPage();
+    doc.g.DrawText(c.line, plat::TPointF{50, 100});
+    const std::string content = doc.lib->Output().ContentStream()->Data;
+    std::string pdf = doc.End();
+    if (!c.arabic) {
+      // Hebrew does not join: its own glyphs in display order, last letter first.
+      EXPECT_NE(content.find("<" + hebrewGlyphs + "> Tj"), std::string::npos) << content;
+    } else {
+      // Isolated meem, the lam-alef ligature, initial seen: three glyphs, the
+      // last two none of the letters' own (isolated) glyphs.
+      std::smatch m;
+      ASSERT_TRUE(std::regex_search(content, m, std::regex(R"(<((?:[0-9A-F]{4}){3})> Tj)"))) << content;
+      const std::string run = m[1].str();
+      EXPECT_EQ(run.substr(0, 4), hexOf(0x0645));
+      for (char32_t letter : {0x0644, 0x0627}) EXPECT_NE(run.substr(4, 4), hexOf(letter));
+      EXPECT_NE(run.substr(8, 4), hexOf(0x0633));
+    }
+    TempDir dir;
+    std::string path = WritePdf(dir, "rtl.pdf", pdf);
+    std::string qpdf;
+    EXPECT_TRUE(QpdfClean(path, &qpdf)) << qpdf;
+    EXPECT_EQ(letters(PdfText(path)), letters(plat::ToUtf8(c.line)));  // logical order
+    EXPECT_EQ(MutoolText(path), plat::ToUtf8(c.displayed));
+  }
 }

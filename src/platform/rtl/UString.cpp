@@ -142,6 +142,17 @@ char32_t CodePointAt(UStringView s, size_t i) {
   return c;
 }
 
+UString ReverseCodePoints(UStringView s) {
+  UString out;
+  out.reserve(s.size());
+  for (size_t i = s.size(); i > 0;) {
+    --i;
+    if (i > 0 && IsLowSurrogate(s[i]) && IsHighSurrogate(s[i - 1])) --i;
+    AppendCodePoint(out, CodePointAt(s, i));
+  }
+  return out;
+}
+
 std::string ToUtf8(UStringView s) {
   std::string out;
   out.reserve(s.size());
