@@ -39,6 +39,14 @@ std::string WritePdf(const TempDir& dir, const std::string& name, const std::str
 
 std::string FontsOf(const std::string& path) { return RunTool("pdffonts '" + path + "'").output; }
 
+// Draws one line on a first page; returns the page's content so far.
+std::string DrawLine(TestDoc& doc, const std::u16string& text) {
+  doc.lib->BeginDocument();
+  doc.lib->NewPage();
+  doc.g.DrawText(text, plat::TPointF{50, 100});
+  return doc.lib->Output().ContentStream()->Data;
+}
+
 }  // namespace
 
 TEST(PdfFonts, SimpleTrueTypeFontForAsciiText) {
@@ -263,9 +271,7 @@ TEST(PdfFonts, SimpleAndUnicodeVariantsOfOneFace) {
 TEST(PdfFonts, EmbeddedSubsetsCarryAStableTag) {
   auto tagsOf = [](const std::u16string& text) {
     TestDoc doc;
-    doc.lib->BeginDocument();
-    doc.lib->NewPage();
-    doc.g.DrawText(text, plat::TPointF{50, 100});
+    DrawLine(doc, text);
     const std::string pdf = doc.End();
     std::vector<std::string> names;
     static const std::regex name(R"(/(?:BaseFont|FontName)/([A-Z]{6})\+DejaVuSans\b)");
@@ -283,11 +289,8 @@ TEST(PdfFonts, EmbeddedSubsetsCarryAStableTag) {
 
 TEST(PdfFonts, CharactersBeyondTheBmpAreLookedUpByCodePoint) {
   TestDoc doc;
-  doc.lib->BeginDocument();
-  doc.lib->NewPage();
   const std::u16string text = u"a\U0001F600b";
-  doc.g.DrawText(text, plat::TPointF{50, 100});
-  const std::string content = doc.lib->Output().ContentStream()->Data;
+  const std::string content = DrawLine(doc, text);
   std::string pdf = doc.End();
   // The glyphs FreeType finds for the three characters, as one string.
   auto face = plat::TFontFace::Open(*plat::LocateFontFace(u"DejaVu Sans", false, false));
@@ -338,10 +341,7 @@ TEST(PdfFonts, RightToLeftTextIsReorderedAndShaped) {
   };
   for (const auto& c : cases) {
     TestDoc doc;
-    doc.lib->BeginDocument();
-    doc.lib->NewPage();
-    doc.g.DrawText(c.line, plat::TPointF{50, 100});
-    const std::string content = doc.lib->Output().ContentStream()->Data;
+    const std::string content = DrawLine(doc, c.line);
     std::string pdf = doc.End();
     if (!c.arabic) {
       // Hebrew does not join: its own glyphs in display order, last letter first.

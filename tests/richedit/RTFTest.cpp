@@ -56,6 +56,18 @@ std::string HexOf(const plat::TBytes& b) {
 
 plat::UString Ascii(const std::string& s) { return plat::FromAscii(s); }
 
+// RTF texts and the plain text each imports into a fresh editor.
+struct TextCase {
+  const char16_t* rtf;
+  const char16_t* text;
+};
+void ExpectPlainTexts(std::initializer_list<TextCase> cases) {
+  for (const auto& c : cases) {
+    Imported im(c.rtf);
+    EXPECT_EQ(im.ed.PlainText(), c.text) << U8(c.rtf);
+  }
+}
+
 // A Windows metafile holding one StretchDIB record; the pixel bytes follow.
 plat::TBytes Wmf(int32_t width, int32_t height, uint16_t bits, uint32_t used, size_t pixelBytes) {
   plat::TBytes b;
@@ -262,10 +274,7 @@ TEST(RTFReader, TextColourAndFontCases) {
 }
 
 TEST(RTFReader, EscapesAndUnicode) {
-  struct Case {
-    const char16_t* rtf;
-    const char16_t* text;
-  } cases[] = {
+  ExpectPlainTexts({
       {u"{\\rtf1{\\fonttbl{\\f0\\fcharset0 Arial;}}\\f0 caf\\'e9}", u"caf\u00E9"},
       {u"{\\rtf1{\\fonttbl{\\f0\\fcharset204 Arial;}}\\f0 \\'e9\\'f2}", u"\u0439\u0442"},
       {u"{\\rtf1 a\\u8364?b}", u"a\u20ACb"},
@@ -275,18 +284,11 @@ TEST(RTFReader, EscapesAndUnicode) {
       {u"{\\rtf1 \\u-26085?}", u"\u9A1B"},
       {u"{\\rtf1 \\ldblquote q\\rdblquote  \\lquote s\\rquote}", u"\u201Cq\u201D \u2018s\u2019"},
       {u"{\\rtf1 a\\\\b \\{c\\}}", u"a\\b {c}"},
-  };
-  for (const auto& c : cases) {
-    Imported im(c.rtf);
-    EXPECT_EQ(im.ed.PlainText(), c.text) << U8(c.rtf);
-  }
+  });
 }
 
 TEST(RTFReader, WordProcessorCharacters) {
-  struct Case {
-    const char16_t* rtf;
-    const char16_t* text;
-  } cases[] = {
+  ExpectPlainTexts({
       // Charset 0 is the ANSI code page, Windows-1252, not Latin-1.
       {u"{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fcharset0 Arial;}}\\f0 \\'80 \\'93x\\'94}", u"\u20AC \u201Cx\u201D"},
       {u"{\\rtf1 \\'85\\'e9}", u"\u2026\u00E9"},
@@ -295,29 +297,18 @@ TEST(RTFReader, WordProcessorCharacters) {
       {u"{\\rtf1 a\\emspace b\\enspace c\\qmspace d}", u"a\u2003b\u2002c\u2005d"},
       {u"{\\rtf1 a\\zwj b\\zwnj c\\zwbo d\\ltrmark e\\rtlmark f}", u"a\u200Db\u200Cc\u200Bd\u200Ee\u200Ff"},
       {u"{\\rtf1 {\\*\\bkmkstart x\\emdash}a}", u"a"},  // nothing of a skipped group
-  };
-  for (const auto& c : cases) {
-    Imported im(c.rtf);
-    EXPECT_EQ(im.ed.PlainText(), c.text) << U8(c.rtf);
-  }
+  });
 }
 
 TEST(RTFReader, TableCellsAndTabsStaySeparated) {
-  struct Case {
-    const char16_t* rtf;
-    const char16_t* text;
-  } cases[] = {
+  ExpectPlainTexts({
       {u"{\\rtf1 a\\tab b}", u"a\tb"},
       {u"{\\rtf1\\trowd\\cellx1000\\cellx2000 A\\cell B\\cell\\row After\\par}", u"A\tB\r\nAfter\r\n"},
       // As a word processor writes it: cells and rows in groups, an empty cell.
       {u"{\\rtf1\\trowd\\cellx1000\\cellx2000\\cellx3000\\pard\\intbl{A\\cell}{\\cell}{C\\cell}{\\trowd\\cellx1000\\row}"
        u"\\pard\\intbl{D\\cell}{E\\cell}{F\\cell}{\\row}\\pard After}",
        u"A\t\tC\r\nD\tE\tF\r\nAfter"},
-  };
-  for (const auto& c : cases) {
-    Imported im(c.rtf);
-    EXPECT_EQ(im.ed.PlainText(), c.text) << U8(c.rtf);
-  }
+  });
   // Plain text files keep the tab.
   Imported im(u"{\\rtf1 a\\tab b}");
   const auto file = std::filesystem::temp_directory_path() / "dravix_rtf_tab.txt";
