@@ -123,11 +123,13 @@ class Parser {
       size_t close = text.find(u'>', marker);
       if (close != UString::npos) text.erase(close, 1);
     }
+    // Every line end is a line break: CR LF, a bare CR or a bare LF.
     UString cleaned;
     cleaned.reserve(text.size());
-    for (char16_t c : text) {
-      if (c == u'\n') continue;
-      if (c == u'\r')
+    for (size_t i = 0; i < text.size(); ++i) {
+      const char16_t c = text[i];
+      if (c == u'\n' && i > 0 && text[i - 1] == u'\r') continue;
+      if (c == u'\r' || c == u'\n')
         cleaned += u"<BR>";
       else
         cleaned += c;
@@ -217,6 +219,7 @@ class Parser {
         }
         continue;
       }
+      if (SkipNonContent(upper)) continue;
       auto attr = [&](UStringView name, bool keepCase = false) { return FindAttribute(tag, upper, name, keepCase); };
       if (upper.starts_with(u"<SUB>")) {
         current->Subscript = true;
@@ -280,6 +283,26 @@ class Parser {
         hidden = true;
       }
     }
+  }
+
+  // The head of a page, its title, style sheets and scripts are not text:
+  // after their opening tag everything up to the closing tag is dropped.
+  bool SkipNonContent(const UString& upperTag) {
+    size_t end = 1;
+    while (end < upperTag.size() && ((upperTag[end] >= u'A' && upperTag[end] <= u'Z') ||
+                                     (upperTag[end] >= u'0' && upperTag[end] <= u'9')))
+      ++end;
+    const UStringView name = UStringView(upperTag).substr(1, end - 1);
+    if (name != u"HEAD" && name != u"TITLE" && name != u"STYLE" && name != u"SCRIPT") return false;
+    const UString closing = u"</" + UString(name);
+    for (size_t at = text_.find(u'<'); at != UString::npos; at = text_.find(u'<', at + 1)) {
+      if (!StartsWithNoCase(text_, at, closing)) continue;
+      const size_t close = text_.find(u'>', at);
+      text_.erase(0, close == UString::npos ? text_.size() : close + 1);
+      return true;
+    }
+    text_.clear();
+    return true;
   }
 
   void FontAttributes(const UString& tag, Item& item) {

@@ -81,6 +81,7 @@ size_t BomLength(const plat::TBytes& b, TTextEncoding encoding) {
 
 UString TDvxRichEditorBase::ElementPlainText(const TREElement& e) {
   if (Is<TLineBreakElement>(&e)) return u"\r\n";
+  if (Is<TTabElement>(&e)) return u"\t";
   return e.Text;
 }
 

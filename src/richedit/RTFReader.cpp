@@ -19,7 +19,7 @@ namespace {
 constexpr size_t kMaxDepth = 256;
 constexpr plat::TAlphaColor kBlack = 0xFF000000u;
 
-enum class TDest { Normal, Skip, FontTable, ColorTable, Pict, FldInst, ListText };
+enum class TDest { Normal, Skip, FontTable, ColorTable, Pict, FldInst, ListText, ShapeInst, ShapeName };
 
 // The character and paragraph state of one group.
 struct TGroupState {
@@ -41,6 +41,8 @@ struct TGroupState {
   UString fieldUrl;      // target of the field this group holds
   bool fieldSymbol = false;
   bool tableRoot = false;  // the group that opened the font table
+  int32_t shape = -1;      // stack index of the \shp group this group lies in
+  bool shapePicture = false;  // a \shp group whose own picture was read
 };
 
 struct TPictInfo {
@@ -50,13 +52,32 @@ struct TPictInfo {
   std::string binary;
 };
 
+// Fonts without a code page of their own (charset 0 among them) are in the
+// ANSI code page, Windows-1252.
 UString DecodeBytes(std::string_view bytes, int32_t codePage) {
-  if (codePage == 0) return plat::FromLatin1(bytes);
+  if (codePage == 0) return plat::FromAnsi(bytes);
   try {
     return plat::FromCodePage(bytes, static_cast<uint32_t>(codePage));
   } catch (const plat::Exception&) {
-    return plat::FromLatin1(bytes);
+    return plat::FromAnsi(bytes);
   }
+}
+
+// Control words and control symbols that stand for one character.
+char16_t SymbolWordChar(std::string_view w) {
+  static constexpr struct {
+    std::string_view word;
+    char16_t ch;
+  } kSymbols[] = {
+      {"lquote", u'\u2018'},  {"rquote", u'\u2019'},   {"ldblquote", u'\u201C'}, {"rdblquote", u'\u201D'},
+      {"emdash", u'\u2014'},  {"endash", u'\u2013'},   {"bullet", u'\u2022'},    {"emspace", u'\u2003'},
+      {"enspace", u'\u2002'}, {"qmspace", u'\u2005'},  {"zwj", u'\u200D'},       {"zwnj", u'\u200C'},
+      {"zwbo", u'\u200B'},    {"zwnbo", u'\uFEFF'},    {"ltrmark", u'\u200E'},   {"rtlmark", u'\u200F'},
+      {"~", u'\u00A0'},       {"_", u'\u2011'},
+  };
+  for (const auto& s : kSymbols)
+    if (s.word == w) return s.ch;
+  return 0;
 }
 
 std::shared_ptr<const plat::TBitmap> Scaled(const plat::TBitmap& src, int64_t w, int64_t h) {
@@ -99,6 +120,7 @@ class TParser {
   void BeginList();
   void ResolvePendingListEnd();
   void FinishPicture();
+  void ShapeWord(std::string_view w, bool first);
   void FinishFieldInstruction(const UString& inst);
   void CommitFont();
   void CommitColor();
@@ -124,6 +146,8 @@ class TParser {
   // Pictures and field instructions in progress.
   TPictInfo pict_;
   UString fieldText_;
+  UString shapeProperty_;  // name of the shape property being read
+  size_t cellTab_ = 0;     // element count just after the last cell's tab
 };
 
 void TParser::Run() {
@@ -261,6 +285,12 @@ void TParser::Word(std::string_view w, bool hasParam, int64_t param) {
   const bool first = s.first;
   s.first = false;
   if (w != "u") FlushBytes();
+  // Everything inside a skipped destination is skipped, pictures included.
+  if (s.dest == TDest::Skip) return;
+  if (s.dest == TDest::ShapeInst || s.dest == TDest::ShapeName) {
+    ShapeWord(w, first);
+    return;
+  }
 
   // Destinations, recognised by the first word of a group.
   if (first || s.starred) {
@@ -273,6 +303,12 @@ void TParser::Word(std::string_view w, bool hasParam, int64_t param) {
     }
     if (w == "colortbl") { s.dest = TDest::ColorTable; colorSeen_ = false; red_ = green_ = blue_ = 0; return; }
     if (w == "pict") { s.dest = TDest::Pict; pict_ = TPictInfo{}; return; }
+    if (w == "shp") { s.shape = static_cast<int32_t>(stack_.size() - 1); return; }
+    if (w == "shpinst" && s.shape >= 0) { s.dest = TDest::ShapeInst; return; }
+    if (w == "shprslt" && s.shape >= 0 && stack_[static_cast<size_t>(s.shape)].shapePicture) {
+      s.dest = TDest::Skip;  // the picture was read from the shape itself
+      return;
+    }
     if (w == "fldinst") { s.dest = TDest::FldInst; fieldText_.clear(); return; }
     if (w == "fldrslt") {
       if (!stack_.empty() && stack_.size() >= 2 && stack_[stack_.size() - 2].fieldSymbol) s.dest = TDest::Skip;
@@ -422,14 +458,38 @@ void TParser::Word(std::string_view w, bool hasParam, int64_t param) {
       s.ref = u"Arial";
       s.codePage = defCP_;
     }
-  } else if (w == "lquote") {
-    Text(u"\u2018");
-  } else if (w == "rquote") {
-    Text(u"\u2019");
-  } else if (w == "ldblquote") {
-    Text(u"\u201C");
-  } else if (w == "rdblquote") {
-    Text(u"\u201D");
+  } else if (w == "cell" || w == "nestcell") {
+    // Cells come in one after another, each ended by a tab.
+    ResolvePendingListEnd();
+    TDvxRTFElement e = FromState();
+    e.URL.clear();
+    e.Tab = true;
+    doc_.ElementTable.push_back(std::move(e));
+    cellTab_ = doc_.ElementTable.size();
+  } else if (w == "row" || w == "nestrow") {
+    // A row ends in a line break, which takes the place of its last cell's tab.
+    if (cellTab_ != 0 && cellTab_ == doc_.ElementTable.size()) doc_.ElementTable.pop_back();
+    cellTab_ = 0;
+    ResolvePendingListEnd();
+    AddBreak();
+  } else if (char16_t ch = SymbolWordChar(w)) {
+    Text(UStringView(&ch, 1));
+  }
+}
+
+void TParser::ShapeWord(std::string_view w, bool first) {
+  // Of a shape's properties only its picture is read: the value of "pib"
+  // (a picture frame) or "fillBlip" (a picture fill).
+  TGroupState& s = S();
+  if (!first) return;
+  if (w == "sn") {
+    s.dest = TDest::ShapeName;
+    shapeProperty_.clear();
+  } else if (w == "pict" && (shapeProperty_ == u"pib" || shapeProperty_ == u"fillBlip")) {
+    s.dest = TDest::Pict;
+    pict_ = TPictInfo{};
+  } else if (w != "sp" && w != "sv") {
+    s.dest = TDest::Skip;
   }
 }
 
@@ -444,6 +504,8 @@ void TParser::Symbol(char c) {
   if (c == '\\' || c == '{' || c == '}') {
     char16_t ch = static_cast<char16_t>(c);
     Text(UStringView(&ch, 1));
+  } else if (char16_t sym = SymbolWordChar(std::string_view(&c, 1))) {
+    Text(UStringView(&sym, 1));
   } else if (c == '\r' || c == '\n') {
     Word("par", false, 0);
   }
@@ -484,6 +546,11 @@ void TParser::Text(UStringView text) {
       return;
     case TDest::FldInst:
       fieldText_ += text;
+      return;
+    case TDest::ShapeName:
+      shapeProperty_ += text;
+      return;
+    case TDest::ShapeInst:
       return;
     case TDest::FontTable: {
       for (char16_t c : text) {
@@ -655,6 +722,8 @@ void TParser::FinishPicture() {
     }
   }
   if (pict_.kind == TPictInfo::None || bytes.empty()) return;
+  if (stack_.empty()) return;
+  const int32_t shape = S().shape;
   TDvxRTFElement e = FromState();
   e.URL.clear();
   if (pict_.kind == TPictInfo::Wmf) {
@@ -679,6 +748,7 @@ void TParser::FinishPicture() {
     else h = plat::Round(b.Height() * static_cast<double>(pict_.scaleY) / 100.0);
     e.Bitmap = Scaled(b, w, h);
   }
+  if (shape >= 0 && static_cast<size_t>(shape) < stack_.size()) stack_[static_cast<size_t>(shape)].shapePicture = true;
   doc_.ElementTable.push_back(std::move(e));
 }
 
