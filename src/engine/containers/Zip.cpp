@@ -286,11 +286,16 @@ void TZippyReader::SetEndOffsets(int64_t directoryOffset) {
   std::vector<TZipFileInfo*> byOffset;
   byOffset.reserve(static_cast<size_t>(files_.Count()));
   for (int32_t i = 0; i < files_.Count(); ++i) byOffset.push_back(&files_[i]);
+  // From the last header back; of entries at one offset, the first listed
+  // keeps the bytes up to the next header and the others get none.
   std::stable_sort(byOffset.begin(), byOffset.end(), [](const TZipFileInfo* a, const TZipFileInfo* b) {
-    return a->LocalHeaderOffset < b->LocalHeaderOffset;
+    return a->LocalHeaderOffset > b->LocalHeaderOffset;
   });
-  for (size_t i = 0; i < byOffset.size(); ++i)
-    byOffset[i]->EndOffset = i + 1 < byOffset.size() ? byOffset[i + 1]->LocalHeaderOffset : directoryOffset;
+  int64_t end = directoryOffset;
+  for (TZipFileInfo* info : byOffset) {
+    info->EndOffset = end;
+    end = info->LocalHeaderOffset;
+  }
 }
 
 std::unique_ptr<plat::TStream> TZippyReader::GetEntryStream(plat::UStringView name) {
@@ -311,14 +316,14 @@ std::unique_ptr<plat::TStream> TZippyReader::GetEntryStream(plat::UStringView na
   const int64_t extraLength = h.U16();
   const int64_t dataStart = info.LocalHeaderOffset + 30 + nameLength + extraLength;
   if (dataStart > size || info.CompressedSize > size - dataStart) ThrowInvalidLocalHeader();
-  if (info.EndOffset >= 0 && info.CompressedSize > info.EndOffset - dataStart)
-    throw plat::Exception(u"Overlapped entries in the zip file.");
   plat::TBytes localName(static_cast<size_t>(nameLength));
   s.ReadBuffer(localName.data(), nameLength);
   if (SlashName(DecodeEntryName(std::string_view(reinterpret_cast<const char*>(localName.data()), localName.size()),
                                 (localFlags & kUtf8NameFlag) != 0)) != info.Name)
     throw plat::Exception(u"The name in the local header of \"" + info.Name +
                           u"\" differs from the central directory's.");
+  if (info.EndOffset >= 0 && info.CompressedSize > info.EndOffset - dataStart)
+    throw plat::Exception(u"Overlapped entries in the zip file.");
   if (info.IsEncrypted())
     throw plat::Exception(u"The zip entry \"" + info.Name +
                           u"\" is encrypted. Encrypted zip entries are not supported.");
