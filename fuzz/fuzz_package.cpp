@@ -1,5 +1,6 @@
 // The package reader: content types and relationships, then the document
 // part and every internal part it relates to, each read as XML.
+// fuzz-seeds: tests/data/numfmt
 
 #include "FuzzInput.h"
 #include "engine/containers/PackageReader.h"

@@ -1,5 +1,4 @@
 // The XML reader over any bytes: every tag, attribute and element text.
-// fuzz-seeds: fuzz/seeds/package
 
 #include "FuzzInput.h"
 #include "engine/containers/XmlReader.h"
