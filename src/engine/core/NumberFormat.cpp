@@ -982,7 +982,8 @@ UString GeneralText(const TCellValue& v) {
     case TCellValueKind::Boolean: return BoolArgText(v.Number != 0);
     case TCellValueKind::Number: return GeneralNumber(v.Number);
     case TCellValueKind::DateTime:
-      if (!std::isfinite(v.Number)) return u"#NUM!";
+      // Only the calendar's years 1 to 9999 have a date text.
+      if (!(v.Number >= -693593.0 && v.Number < 2958466.0)) return u"#NUM!";
       return v.ToString();
     default: return v.ToString();
   }

@@ -57,6 +57,8 @@ TEST(HostileNumberFormats, HugeAndNaNDateTimesNeverRaise) {
     }
   }
   EXPECT_EQ(Shown(TCellValue::FromDateTime(nan), u""), u"#NUM!");
+  EXPECT_EQ(Shown(TCellValue::FromDateTime(1e12), u""), u"#NUM!");
+  EXPECT_EQ(Shown(TCellValue::FromDateTime(2958465.5), u""), u"12/31/9999 12:00:00 PM");
 }
 
 TEST(HostileReferences, R1C1OutsideTheSheetIsRefusedLikeA1) {
