@@ -258,10 +258,12 @@ void TParser::CloseGroup() {
   skipChars_ = 0;
   const TGroupState closing = S();
   stack_.pop_back();
-  const bool parentSame = !stack_.empty() && S().dest == closing.dest;
+  // A group that closes the outermost level leaves no state for a run.
+  if (stack_.empty()) return;
+  const bool parentSame = S().dest == closing.dest;
   if (closing.dest == TDest::Pict && !parentSame) FinishPicture();
   if (closing.dest == TDest::FldInst && !parentSame) FinishFieldInstruction(fieldText_);
-  if (closing.dest == TDest::FontTable && !fontName_.empty() && !stack_.empty() && S().tableRoot) CommitFont();
+  if (closing.dest == TDest::FontTable && !fontName_.empty() && S().tableRoot) CommitFont();
 }
 
 plat::TAlphaColor TParser::ColorEntry(int64_t n, bool background, bool& ok) const {

@@ -35,6 +35,15 @@ TEST(HostileRichText, PicturesPastSixteenMegapixelsAreNotDecoded) {
   }
 }
 
+TEST(HostileRichText, APictureGroupOutsideEveryOtherGroupIsDropped) {
+  // A 1 x 1, 24-bit metafile bitmap whose group is the outermost one.
+  const std::string wmf = std::string(36, '0') + "22000000" + "430f" + std::string(44, '0') + "28000000" +
+                          "01000000" "01000000" "0100" "1800" + std::string(48, '0') + "ff000000";
+  TDvxRichEditorBase ed;
+  ed.InsertAsRTF(plat::FromAscii("{\\pict\\wmetafile8 " + wmf + "} after"));
+  EXPECT_EQ(Describe(ed), V{});
+}
+
 TEST(HostileRichText, EveryLinkOfALineBecomesItsOwnRun) {
   const std::string path = ::testing::TempDir() + "/hostile_links.txt";
   std::ofstream(path, std::ios::binary) << "a http://x.org b  http://y.z\nhttp://q.r\n";
