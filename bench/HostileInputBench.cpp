@@ -55,12 +55,12 @@ void BM_LayoutLongParagraph(benchmark::State& state) {
 }
 BENCHMARK(BM_LayoutLongParagraph)->RangeMultiplier(2)->Range(25000, 200000)->Unit(benchmark::kMillisecond)->Complexity();
 
-// A plain text file of n web addresses loaded, each turned into a link.
+// A plain text file of n lines, each with a web address turned into a link.
 void BM_LinkifyPlainText(benchmark::State& state) {
   const auto file = std::filesystem::temp_directory_path() / "dvx_bench_links.txt";
   {
     std::ofstream out(file, std::ios::binary);
-    for (int64_t i = 0; i < state.range(0); ++i) out << "see www.example.org ";
+    for (int64_t i = 0; i < state.range(0); ++i) out << "see http://example.org now\n";
   }
   for (auto _ : state) {
     richedit::TDvxRichEditorBase editor;
