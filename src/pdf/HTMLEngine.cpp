@@ -135,7 +135,8 @@ class Parser {
         cleaned += c;
     }
     text_ = std::move(cleaned);
-    while (!text_.empty()) Run();
+    pos_ = 0;
+    while (pos_ < text_.size()) Run();
     return std::move(items_);
   }
 
@@ -152,11 +153,11 @@ class Parser {
     auto current = std::make_unique<Item>();
     bool link = false, hidden = false;
     UString url, bulletPrefix, lastListType;
-    while (!text_.empty()) {
-      size_t lt = text_.find(u'<');
-      UString chunk = text_.substr(0, lt == UString::npos ? text_.size() : lt);
+    while (pos_ < text_.size()) {
+      const size_t lt = std::min(text_.find(u'<', pos_), text_.size());
+      UStringView chunk = UStringView(text_).substr(pos_, lt - pos_);
       if (!chunk.empty()) {
-        text_.erase(0, chunk.size());
+        pos_ = lt;
         if (!hidden) {
           current->Text = bulletPrefix + DecodeHTMLEntities(chunk);
           current->HasImage = false;
@@ -174,12 +175,14 @@ class Parser {
           }
         }
       }
-      if (!text_.empty() && text_[0] == u'<' && text_.size() <= 2) text_.clear();
-      if (text_.size() < 3 || text_[0] != u'<') continue;
+      const size_t left = text_.size() - pos_;
+      if (left > 0 && text_[pos_] == u'<' && left <= 2) pos_ = text_.size();
+      if (text_.size() - pos_ < 3 || text_[pos_] != u'<') continue;
 
-      size_t close = text_.find(u'>');
-      UString tag = text_.substr(0, close == UString::npos ? text_.size() : close + 1);
-      text_.erase(0, tag.size());
+      const size_t close = text_.find(u'>', pos_);
+      const size_t tagEnd = close == UString::npos ? text_.size() : close + 1;
+      UString tag = text_.substr(pos_, tagEnd - pos_);
+      pos_ = tagEnd;
       UString upper = plat::UpperCase(tag);
       char16_t c1 = upper.size() > 1 ? upper[1] : 0, c2 = upper.size() > 2 ? upper[2] : 0,
                c3 = upper.size() > 3 ? upper[3] : 0;
@@ -371,7 +374,9 @@ class Parser {
 
   const TDvxBitmapContainer* container_;
   bool allowFiles_;
+  // The markup is read from pos_ on; nothing is erased from its front.
   UString text_;
+  size_t pos_ = 0;
   TDvxPDFGraphicsLibHTMLLines items_;
 };
 

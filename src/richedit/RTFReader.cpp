@@ -1,6 +1,8 @@
 #include "richedit/RTFReader.h"
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -80,9 +82,24 @@ char16_t SymbolWordChar(std::string_view w) {
   return 0;
 }
 
+// No picture of a document is decoded or scaled past 16 megapixels.
+constexpr double kMaxPixels = 16.0 * 1024 * 1024;
+
+// The size a codec reads from the picture's header, before any pixel is
+// decoded; pictures of no size or past the cap are not decoded.
+bool DecodableSize(const std::string& bytes) {
+  QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  const QSize size = reader.size();
+  if (!size.isValid()) return true;  // the codec tells only by decoding; Qt's own allocation limit holds
+  return size.width() > 0 && size.height() > 0 &&
+         static_cast<double>(size.width()) * static_cast<double>(size.height()) <= kMaxPixels;
+}
+
 std::shared_ptr<const plat::TBitmap> Scaled(const plat::TBitmap& src, int64_t w, int64_t h) {
-  // Scale factors come from the file: keep the result within 16 megapixels.
-  constexpr double kMaxPixels = 16.0 * 1024 * 1024;
+  // Scale factors come from the file: keep the result within the cap.
   w = std::clamp<int64_t>(w, 1, 20000);
   h = std::clamp<int64_t>(h, 1, 20000);
   if (static_cast<double>(w) * static_cast<double>(h) > kMaxPixels) {
@@ -265,10 +282,12 @@ void TParser::CloseGroup() {
   skipChars_ = 0;
   const TGroupState closing = S();
   stack_.pop_back();
-  const bool parentSame = !stack_.empty() && S().dest == closing.dest;
+  // A group that closes the outermost level leaves no state for a run.
+  if (stack_.empty()) return;
+  const bool parentSame = S().dest == closing.dest;
   if (closing.dest == TDest::Pict && !parentSame) FinishPicture();
   if (closing.dest == TDest::FldInst && !parentSame) FinishFieldInstruction(fieldText_);
-  if (closing.dest == TDest::FontTable && !fontName_.empty() && !stack_.empty() && S().tableRoot) CommitFont();
+  if (closing.dest == TDest::FontTable && !fontName_.empty() && S().tableRoot) CommitFont();
 }
 
 plat::TAlphaColor TParser::ColorEntry(int64_t n, bool background, bool& ok) const {
@@ -734,6 +753,7 @@ void TParser::FinishPicture() {
       e.PicHeight = static_cast<int32_t>(plat::Round(pict_.goalH / 25.3));
     }
   } else {
+    if (!DecodableSize(bytes)) return;
     plat::TBitmap b;
     try {
       b.LoadFromBytes(plat::TBytes(bytes.begin(), bytes.end()));
@@ -803,12 +823,18 @@ std::shared_ptr<const plat::TBitmap> TDvxRTFDocument::DecodeMetafileBitmap(std::
         uint32_t used = info.U32();
         if (width <= 0 || height == 0 || width > 20000 || std::abs(height) > 20000) return nullptr;
         const int32_t h = std::abs(height);
+        if (static_cast<double>(width) * h > kMaxPixels) return nullptr;
+        // Only the bit counts of uncompressed device-independent bitmaps:
+        // any other (0 among them) would need no pixel data at all.
         uint32_t paletteCount = 0;
         switch (bits) {
           case 1: paletteCount = 2; break;
           case 4: paletteCount = used ? used : 16; break;
           case 8: paletteCount = used ? used : 256; break;
-          default: paletteCount = used; break;
+          case 16:
+          case 24:
+          case 32: paletteCount = used; break;
+          default: return nullptr;
         }
         // The palette holds at most 256 entries and must be present.
         if (paletteCount > 256 || static_cast<uint64_t>(paletteCount) * 4 > r.Remaining()) return nullptr;
@@ -830,6 +856,13 @@ std::shared_ptr<const plat::TBitmap> TDvxRTFDocument::DecodeMetafileBitmap(std::
               case 1: c = palette[(line[static_cast<size_t>(x / 8)] >> (7 - x % 8)) & 1]; break;
               case 4: c = palette[(line[static_cast<size_t>(x / 2)] >> (x % 2 ? 0 : 4)) & 15]; break;
               case 8: c = palette[line[static_cast<size_t>(x)]]; break;
+              case 16: {  // 5 bits each of red, green and blue
+                const size_t o = static_cast<size_t>(x) * 2;
+                const uint32_t v = line[o] | (line[o + 1] << 8);
+                auto level = [](uint32_t five) { return static_cast<uint8_t>(five * 255 / 31); };
+                c = plat::MakeAlphaColor(255, level((v >> 10) & 31), level((v >> 5) & 31), level(v & 31));
+                break;
+              }
               case 24: {
                 size_t o = static_cast<size_t>(x) * 3;
                 c = plat::MakeAlphaColor(255, line[o + 2], line[o + 1], line[o]);

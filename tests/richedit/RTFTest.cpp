@@ -405,7 +405,15 @@ TEST(RTFReader, MetafileBitmapIsBoundedByItsBytes) {
   EXPECT_EQ(bmp->Pixel(1, 0), 0xFFFFFF00u);
   // A palette larger than 256, a header that promises more pixels than are
   // there, and every truncation: no picture, no read past the end.
-  for (const plat::TBytes& bad : {Wmf(2, 2, 24, 100000, 0), Wmf(5000, 5000, 24, 0, 16)}) {
+  // Bit counts other than 1, 4, 8, 16, 24 and 32 need no pixel data at all
+  // (0 made a 20,000 x 20,000 picture of 226 bytes), and past 16 megapixels
+  // nothing is decoded.
+  for (const plat::TBytes& bad : {Wmf(2, 2, 24, 100000, 0), Wmf(5000, 5000, 24, 0, 16), Wmf(20000, 20000, 0, 0, 0),
+                                  Wmf(4, 4, 2, 0, 64), [&] {
+                                    plat::TBytes huge = Wmf(5000, 4000, 1, 0, 628 * 4000);
+                                    huge.resize(huge.size() + 8 + 628 * 4000);  // palette and pixels are there
+                                    return huge;
+                                  }()}) {
     EXPECT_EQ(TDvxRTFDocument::DecodeMetafileBitmap(std::string_view(reinterpret_cast<const char*>(bad.data()), bad.size())),
               nullptr);
   }
