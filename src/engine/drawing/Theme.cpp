@@ -42,6 +42,11 @@ TDrawingColor GetColorTheme(const ITheme& theme, TThemeColor color) {
   return theme.GetElements()->GetColorScheme()->GetColor(color);
 }
 
+TThemeFont* GetThemeFont(const ITheme& theme, int32_t kind) {
+  const TThemeFontSchemeRef fonts = theme.GetElements()->GetFontScheme();
+  return kind == 1 ? fonts->GetMinorFont() : kind == 2 ? fonts->GetMajorFont() : nullptr;
+}
+
 // ---- TThemeColorScheme ----
 
 void TThemeColorScheme::Reset() {

@@ -200,5 +200,8 @@ class TTheme final : public ITheme {
 // 3, the rest go to the colour scheme's GetColor (core error 165 outside 0 to
 // 11, -1 included).
 TDrawingColor GetColorTheme(const ITheme& theme, TThemeColor color);
+// A workbook's theme font: kind 1 the minor font, 2 the major font (both
+// still owned by the theme), none for any other kind.
+TThemeFont* GetThemeFont(const ITheme& theme, int32_t kind);
 
 }  // namespace dzv
