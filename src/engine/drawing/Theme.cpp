@@ -127,7 +127,9 @@ TThemeElements::TThemeElements()
 
 TThemeElements::TThemeElements(TThemeColorSchemeRef colorScheme, TThemeFontSchemeRef fontScheme,
                                TThemeFormatSchemeRef formatScheme)
-    : colorScheme_(std::move(colorScheme)), fontScheme_(std::move(fontScheme)), formatScheme_(std::move(formatScheme)) {}
+    : colorScheme_(std::move(colorScheme)),
+      fontScheme_(std::move(fontScheme)),
+      formatScheme_(std::move(formatScheme)) {}
 
 TThemeElementsRef TThemeElements::Clone() const {
   return std::make_shared<TThemeElements>(colorScheme_->Clone(), fontScheme_->Clone(), formatScheme_->Clone());

@@ -88,6 +88,16 @@ bool HasDefaultScripts(const TThemeFont& font, bool major) {
   return true;
 }
 
+// Installs font (a new default font for none) in place of the held one; the
+// font the slot already holds stays as it is.
+void ReplaceFont(std::unique_ptr<TThemeFont>& slot, std::unique_ptr<TThemeFont> font, bool major) {
+  if (font && font.get() == slot.get()) {
+    (void)font.release();  // already ours
+    return;
+  }
+  slot = font ? std::move(font) : DefaultFont(major);
+}
+
 bool IsPlainTextFonts(const TThemeFont& font, plat::UStringView latin) {
   return font.Latin.IsPlainFont(latin) && font.EastAsian.IsPlainFont(u"") && font.ComplexScript.IsPlainFont(u"");
 }
@@ -196,19 +206,11 @@ TThemeFontSchemeRef TThemeFontScheme::Clone() const {
 }
 
 void TThemeFontScheme::SetMajorFont(std::unique_ptr<TThemeFont> font) {
-  if (font && font.get() == majorFont_.get()) {
-    (void)font.release();  // already ours
-    return;
-  }
-  majorFont_ = font ? std::move(font) : DefaultMajorFont();
+  ReplaceFont(majorFont_, std::move(font), true);
 }
 
 void TThemeFontScheme::SetMinorFont(std::unique_ptr<TThemeFont> font) {
-  if (font && font.get() == minorFont_.get()) {
-    (void)font.release();  // already ours
-    return;
-  }
-  minorFont_ = font ? std::move(font) : DefaultMinorFont();
+  ReplaceFont(minorFont_, std::move(font), false);
 }
 
 bool TThemeFontScheme::IsDefault() const {

@@ -33,7 +33,7 @@ TFillStyleRef PathGradient(const TDrawingRelativeRect& fillTo, std::vector<TDraw
 
 std::unique_ptr<TFillStyleList> TFillStyleList::Clone() const {
   auto r = std::make_unique<TFillStyleList>();
-  for (int32_t i = 0; i < GetCount(); ++i) r->Add(GetItem(i) ? GetItem(i)->CloneIntf() : nullptr);
+  CloneInto(*r);
   return r;
 }
 
@@ -53,7 +53,7 @@ bool TFillStyleList::IsDefault(bool background) const {
 
 std::unique_ptr<TLineStyleList> TLineStyleList::Clone() const {
   auto r = std::make_unique<TLineStyleList>();
-  for (int32_t i = 0; i < GetCount(); ++i) r->Add(GetItem(i) ? GetItem(i)->CloneIntf() : nullptr);
+  CloneInto(*r);
   return r;
 }
 

@@ -20,37 +20,41 @@ using TFillStyleRef = std::shared_ptr<IFillStyle>;
 using TLineStyleRef = std::shared_ptr<ILineStyle>;
 using TEffectPropertiesRef = std::shared_ptr<IEffectProperties>;
 
+// An ordered list of shared styles; an entry added as absent stays absent.
 // Index arguments outside 0 to Count - 1 raise the list index error.
-class TFillStyleList final : public TDudoZovObject {
+template <class TRef>
+class TStyleRefList : public TDudoZovObject {
  public:
-  // An absent fill stays absent.
-  int32_t Add(TFillStyleRef fill) { return items_.Add(std::move(fill)); }
+  int32_t Add(TRef style) { return items_.Add(std::move(style)); }
   int32_t GetCount() const { return items_.Count(); }
-  const TFillStyleRef& GetItem(int32_t index) const { return items_.GetItem(index); }
+  const TRef& GetItem(int32_t index) const { return items_.GetItem(index); }
   void Clear() { items_.Clear(); }
+
+ protected:
+  // Appends a CloneIntf of each entry to target.
+  void CloneInto(TStyleRefList& target) const {
+    for (int32_t i = 0; i < GetCount(); ++i) target.Add(GetItem(i) ? GetItem(i)->CloneIntf() : nullptr);
+  }
+
+ private:
+  TFList<TRef> items_;
+};
+
+class TFillStyleList final : public TStyleRefList<TFillStyleRef> {
+ public:
   std::unique_ptr<TFillStyleList> Clone() const;
   // The entry with the theme placeholder colour replaced by color.
   TFillStyleRef GetFillWithColor(int32_t index, const TDrawingColor& color) const;
   // Fewer than four entries, each of the first three absent or equal to the
   // default (background) fill style of its index.
   bool IsDefault(bool background) const;
-
- private:
-  TFList<TFillStyleRef> items_;
 };
 
-class TLineStyleList final : public TDudoZovObject {
+class TLineStyleList final : public TStyleRefList<TLineStyleRef> {
  public:
-  int32_t Add(TLineStyleRef line) { return items_.Add(std::move(line)); }
-  int32_t GetCount() const { return items_.Count(); }
-  const TLineStyleRef& GetItem(int32_t index) const { return items_.GetItem(index); }
-  void Clear() { items_.Clear(); }
   std::unique_ptr<TLineStyleList> Clone() const;
   // The entry's fill with the theme placeholder colour replaced by color.
   TFillStyleRef GetFillWithColor(int32_t index, const TDrawingColor& color) const;
-
- private:
-  TFList<TLineStyleRef> items_;
 };
 
 // An effect style of a theme: its effects and its 3-D scene and shape, kept

@@ -50,7 +50,8 @@ class Generator {
       default:
         return TGradientFill::CreateIntf(TOptionalRelativeRect(), Coin(), TFlipMode::None,
                                          std::make_unique<TDrawingLinearGradient>(Coin(), 90.0 * Pick(2)),
-                                         {TDrawingGradientStop::Create(0, Color()), TDrawingGradientStop::Create(1, Color())});
+                                         {TDrawingGradientStop::Create(0, Color()),
+                                          TDrawingGradientStop::Create(1, Color())});
     }
   }
 
