@@ -172,6 +172,10 @@ TEST(ThemeFontReference, ResolvedThroughTheWorkbookTheme) {
     EXPECT_EQ(ResolveThemeFontName(c.name, &wb), c.expected) << plat::ToUtf8(c.name);
     EXPECT_EQ(ResolveThemeFontName(c.name, nullptr), c.name) << plat::ToUtf8(c.name);
   }
+  // Theme colours resolve through the same theme's colour scheme.
+  EXPECT_EQ(TDrawingColor::FromTheme(4).ToColor(&wb).ToArgb(), 0xFF4F81BDu);
+  EXPECT_EQ(TDrawingColor::FromTheme(258).ToColor(&wb).ToArgb(), 0xFFEEECE1u);
+
   // A changed theme font is what references resolve to.
   wb.Theme->GetElements()->GetFontScheme()->GetMinorFont()->Latin.Typeface = u"Aptos";
   EXPECT_EQ(ResolveThemeFontName(u"+mn-lt", &wb), u"Aptos");
