@@ -216,7 +216,10 @@ class TPropWriter {
       tint = -32767;
     else
       tint = static_cast<int32_t>(plat::Round(c.Tint * 32767));
-    const TUIColor rgb = c.ToColor(workbook_);
+    // The value the tint applies to: a reader applies the tint again.
+    TExcelColor untinted = c;
+    untinted.Tint = 0;
+    const TUIColor rgb = untinted.ToColor(workbook_);
     out_->insert(out_->end(), {static_cast<uint8_t>(1 | type << 1), index, uint8_t(tint), uint8_t(tint >> 8),
                                rgb.GetR(), rgb.GetG(), rgb.GetB(), alpha});
   }
