@@ -14,6 +14,7 @@
 #include "engine/core/DudoZovTrace.h"
 #include "engine/core/DzvMessages.h"
 #include "engine/core/FormatSettings.h"
+#include "engine/core/KeywordIds.h"
 #include "engine/core/MicroCollections.h"
 #include "engine/core/MicroDictionary.h"
 #include "engine/core/NumberText.h"
@@ -103,13 +104,6 @@ void ForEachWord(plat::UStringView text, F&& f) {
 
 bool EndsWith(plat::UStringView text, plat::UStringView tail) {
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
-// The XML words for true and false.
-bool XmlBoolean(plat::UStringView text) {
-  if (text == u"1" || text == u"true" || text == u"on") return true;
-  if (text == u"0" || text == u"false" || text == u"off") return false;
-  DzvRaiseCoreError(1, {plat::UString(text)});
 }
 
 }  // namespace
@@ -570,12 +564,12 @@ std::vector<TXlsxAttribute> TOpenXmlReader::GetAllAttributes() const {
 
 bool TOpenXmlReader::GetAttributeAsBool(plat::UStringView name, bool defaultValue) const {
   const plat::UString* value = AttributeValue(name);
-  return value ? XmlBoolean(*value) : defaultValue;
+  return value ? XmlTextToBoolean(*value) : defaultValue;
 }
 
 Nullable<bool> TOpenXmlReader::GetAttributeAsNullableBool(plat::UStringView name) const {
   const plat::UString* value = AttributeValue(name);
-  return value ? Nullable<bool>(XmlBoolean(*value)) : Nullable<bool>();
+  return value ? Nullable<bool>(XmlTextToBoolean(*value)) : Nullable<bool>();
 }
 
 int32_t TOpenXmlReader::GetAttributeAsInt(plat::UStringView name, int32_t defaultValue) const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/drawing/FillStyle.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Math.h"
 
@@ -78,8 +79,8 @@ void ApplyDrawingTextAttributes(const TDrawingTextProperties& props, TDzvFont& f
   // Latin last, so it wins.
   for (const auto* f : {&props.Symbol, &props.ComplexScript, &props.EastAsian, &props.Latin})
     if (f->has_value()) ApplyThemeTextFont(**f, font, workbook);
-  if (const auto* solid = dynamic_cast<const TSolidFill*>(props.Fill.get()))
-    font.Color = RgbColor(solid->Color.ToColor(workbook));
+  if (const auto* solid = dynamic_cast<const ISolidFill*>(props.Fill.get()))
+    font.Color = RgbColor(solid->GetColor().ToColor(workbook));
 }
 
 TDzvFont DrawingPropertiesToFont(const TDrawingParagraphProperties& paragraph, const TDrawingTextProperties& run,

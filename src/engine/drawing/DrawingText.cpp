@@ -1,5 +1,6 @@
 #include "engine/drawing/DrawingText.h"
 
+#include "engine/drawing/FillStyle.h"
 #include "platform/rtl/Exception.h"
 
 namespace dzv {
@@ -11,9 +12,9 @@ int32_t Order(const T& a, const T& b) {
   return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
-int32_t CompareFills(const TDrawingFillRef& a, const TDrawingFillRef& b) {
+int32_t CompareFills(const TFillStyleRef& a, const TFillStyleRef& b) {
   if (!a || !b) return Order(static_cast<bool>(a), static_cast<bool>(b));
-  return a->CompareTo(*b);
+  return a->CompareTo(b.get());
 }
 
 int32_t CompareColors(const std::optional<TDrawingColor>& a, const std::optional<TDrawingColor>& b) {
@@ -38,12 +39,6 @@ plat::UString ResolveThemeFontName(plat::UStringView typeface, IThemeFonts* them
   if (theme) return theme->GetThemeFontName(scheme, lang);
   if (lang != 'l') return plat::UString();
   return scheme == TThemeFontScheme::Major ? u"Cambria" : u"Calibri";
-}
-
-int32_t TSolidFill::CompareTo(const IDrawingFill& other) const {
-  const auto* o = dynamic_cast<const TSolidFill*>(&other);
-  if (!o) return -1;
-  return Color.CompareTo(o->Color);
 }
 
 bool TDrawingTextProperties::IsEmpty() const {

@@ -67,25 +67,12 @@ struct TDrawingTextAttributes {
   friend auto operator<=>(const TDrawingTextAttributes&, const TDrawingTextAttributes&) = default;
 };
 
-// A fill of text or shapes.
-class IDrawingFill {
- public:
-  virtual ~IDrawingFill() = default;
-  virtual int32_t CompareTo(const IDrawingFill& other) const = 0;
-};
-using TDrawingFillRef = std::shared_ptr<const IDrawingFill>;
-
-class TSolidFill : public IDrawingFill {
- public:
-  explicit TSolidFill(const TDrawingColor& color) : Color(color) {}
-  static TDrawingFillRef CreateIntf(const TDrawingColor& color) { return std::make_shared<TSolidFill>(color); }
-  int32_t CompareTo(const IDrawingFill& other) const override;
-  const TDrawingColor Color;
-};
+class IFillStyle;
+using TFillStyleRef = std::shared_ptr<IFillStyle>;
 
 // Character properties of a run (or the defaults of a paragraph).
 struct TDrawingTextProperties {
-  TDrawingFillRef Fill;
+  TFillStyleRef Fill;
   std::optional<TDrawingColor> Highlight;
   std::optional<TThemeTextFont> Latin, EastAsian, ComplexScript, Symbol;
   TDrawingTextAttributes Attributes;

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "engine/drawing/DrawingRichString.h"
+#include "engine/drawing/FillStyle.h"
 #include "platform/rtl/Exception.h"
 
 using namespace dzv;
@@ -166,9 +167,9 @@ TEST(DrawingRichString, FromRichStringSplitsParagraphsAndRuns) {
   EXPECT_EQ(bp.Attributes.Underline, 0);
   EXPECT_EQ(bp.Latin->Typeface, u"Arial");
   EXPECT_EQ(p1.GetRun(0).Properties, bp);
-  const auto* fill = dynamic_cast<const TSolidFill*>(p1.GetRun(1).Properties.Fill.get());
+  const auto* fill = dynamic_cast<const ISolidFill*>(p1.GetRun(1).Properties.Fill.get());
   ASSERT_NE(fill, nullptr);
-  EXPECT_EQ(fill->Color.ToColor(nullptr).ToArgb(), 0xFF0000FFu);
+  EXPECT_EQ(fill->GetColor().ToColor(nullptr).ToArgb(), 0xFF0000FFu);
 
   // Back: the same text and runs (the repeated bold run at the paragraph
   // start is not needed).
@@ -201,9 +202,9 @@ TEST(DrawingRichString, EmptyTextTemplateAndAutomaticColour) {
   EXPECT_FALSE(FontToDrawingProperties(themed, nullptr).Fill);
   ThemeWorkbook wb;
   const auto props = FontToDrawingProperties(themed, &wb);
-  const auto* fill = dynamic_cast<const TSolidFill*>(props.Fill.get());
+  const auto* fill = dynamic_cast<const ISolidFill*>(props.Fill.get());
   ASSERT_NE(fill, nullptr);
-  EXPECT_EQ(fill->Color.ToColor(nullptr).ToArgb(), 0xFF123456u);
+  EXPECT_EQ(fill->GetColor().ToColor(nullptr).ToArgb(), 0xFF123456u);
 }
 
 TEST(DrawingRichString, RoundTripOfGeneratedRichStrings) {
