@@ -222,7 +222,7 @@ plat::UString ResolveAlternateContent(plat::UStringView xml) {
 TFutureStorageRecord::TFutureStorageRecord(plat::UStringView xml)
     : text_(xml.empty() ? plat::UString() : ResolveAlternateContent(xml)) {}
 
-std::unique_ptr<TBaseRecord> TFutureStorageRecord::ShallowCloneRecord() const {
+std::unique_ptr<TBaseRecord> TFutureStorageRecord::ShallowClone() const {
   return std::unique_ptr<TBaseRecord>(new TFutureStorageRecord(TKeepText{}, text_));
 }
 
@@ -248,13 +248,17 @@ bool TFutureStorage::Equals(const TDudoZovObject* other) const {
   return true;
 }
 
+bool TFutureStorage::KeptEquals(const IKeptData& other) const {
+  return Equals(dynamic_cast<const TFutureStorage*>(&other));
+}
+
 void AddFutureStorage(std::unique_ptr<TFutureStorage>& storage, std::unique_ptr<TFutureStorageRecord> record) {
   if (!record) return;
   if (!storage) storage = std::make_unique<TFutureStorage>();
   storage->Add(std::move(record));
 }
 
-void AddFutureStorage(std::unique_ptr<TKeptData>& storage, std::unique_ptr<TFutureStorageRecord> record) {
+void AddFutureStorage(std::unique_ptr<IKeptData>& storage, std::unique_ptr<TFutureStorageRecord> record) {
   if (!record) return;
   if (!storage) storage = std::make_unique<TFutureStorage>();
   auto* kept = dynamic_cast<TFutureStorage*>(storage.get());

@@ -18,14 +18,11 @@ namespace dzv {
 // stream and writes nothing there.
 class TXlsxBaseRecord : public TBaseRecord {
  public:
-  std::unique_ptr<TBaseRecord> Clone(TSheetInfo* /*sheetInfo*/) const override { return ShallowCloneRecord(); }
+  std::unique_ptr<TBaseRecord> Clone(TSheetInfo* /*sheetInfo*/) const override { return ShallowClone(); }
   uint16_t GetId() const override { return 0; }
   void SaveToStream(IDataStream& /*writer*/, TSaveData* /*saveData*/, int32_t /*row*/) override {}
   int32_t TotalSize() const override { return 0; }
   int32_t TotalSizeNoHeaders() const override { return 0; }
-
- protected:
-  virtual std::unique_ptr<TBaseRecord> ShallowCloneRecord() const = 0;
 };
 
 struct TXlsxAttribute {
@@ -56,11 +53,12 @@ class TFutureStorageRecord : public TXlsxBaseRecord {
   virtual TParentTag GetParentTag() const { return TParentTag(); }
   // The key by which a writer picks kept elements; empty here.
   virtual plat::UString GetKey() const { return plat::UString(); }
+  // The clone carries the same text.
+  std::unique_ptr<TBaseRecord> ShallowClone() const override;
 
  protected:
   struct TKeepText {};
   TFutureStorageRecord(TKeepText, plat::UString text) : text_(std::move(text)) {}
-  std::unique_ptr<TBaseRecord> ShallowCloneRecord() const override;
 
  private:
   plat::UString text_;
@@ -68,7 +66,7 @@ class TFutureStorageRecord : public TXlsxBaseRecord {
 
 // The kept elements of one place of the model, in reading order. Equal
 // storages hold the same record objects, so a clone equals only itself.
-class TFutureStorage : public TKeptData {
+class TFutureStorage : public TDudoZovObject, public IKeptData {
  public:
   int32_t GetCount() const { return static_cast<int32_t>(items_.size()); }
   // Outside 0 .. count - 1: the containers' range error.
@@ -79,8 +77,9 @@ class TFutureStorage : public TKeptData {
   static std::unique_ptr<TFutureStorage> CloneOrNil(const TFutureStorage* storage) {
     return storage == nullptr ? nullptr : storage->Clone();
   }
-  std::unique_ptr<TKeptData> CloneKept() const override { return Clone(); }
+  std::unique_ptr<IKeptData> CloneKept() const override { return Clone(); }
   bool Equals(const TDudoZovObject* other) const override;
+  bool KeptEquals(const IKeptData& other) const override;
 
  private:
   std::vector<std::unique_ptr<TFutureStorageRecord>> items_;
@@ -88,7 +87,7 @@ class TFutureStorage : public TKeptData {
 
 // Appends a record, making the storage on first use; no record, no change.
 void AddFutureStorage(std::unique_ptr<TFutureStorage>& storage, std::unique_ptr<TFutureStorageRecord> record);
-void AddFutureStorage(std::unique_ptr<TKeptData>& storage, std::unique_ptr<TFutureStorageRecord> record);
+void AddFutureStorage(std::unique_ptr<IKeptData>& storage, std::unique_ptr<TFutureStorageRecord> record);
 
 // A kept package part with the relationship it was reached by and the
 // parts it refers to, ordered by relationship id.

@@ -2,21 +2,23 @@
 // Content of an xlsx file that the engine does not model but keeps, so that
 // a save writes it back: the format and theme records hold it without
 // knowing its form. The xlsx containers implement it (TFutureStorage).
-// Equality and hash are the object's own (TDudoZovObject).
 
 #include <memory>
 
-#include "engine/core/DudoZovTypes.h"
-
 namespace dzv {
 
-class TKeptData : public TDudoZovObject {
+class IKeptData {
  public:
-  virtual std::unique_ptr<TKeptData> CloneKept() const = 0;
-
-  static std::unique_ptr<TKeptData> CloneOrNil(const TKeptData* data) {
-    return data == nullptr ? nullptr : data->CloneKept();
-  }
+  virtual ~IKeptData() = default;
+  virtual bool KeptEquals(const IKeptData& other) const = 0;
+  virtual std::unique_ptr<IKeptData> CloneKept() const = 0;
 };
+
+// Both empty, or both present and equal.
+inline bool KeptDataEquals(const IKeptData* a, const IKeptData* b) {
+  if (!a || !b) return a == b;
+  return a->KeptEquals(*b);
+}
+inline std::unique_ptr<IKeptData> CloneKeptData(const IKeptData* data) { return data ? data->CloneKept() : nullptr; }
 
 }  // namespace dzv

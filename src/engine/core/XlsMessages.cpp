@@ -150,4 +150,9 @@ void CheckBiff8Col(int32_t col) {
   if (col < 0 || col > 255) DzvRaiseXlsError(XlsMsg::ErrTooManyColumns, {static_cast<int64_t>(col) + 1, 256});
 }
 
+int32_t CheckBiff8XF(int32_t index) {
+  if (index < 0 || index > 4000) DzvRaiseXlsError(74);
+  return index;
+}
+
 }  // namespace dzv

@@ -43,5 +43,7 @@ inline plat::UString FormatXlsMessage(int32_t messageId, std::initializer_list<T
 // Rows 0..65535 and columns 0..255 pass; others raise messages 49 and 50.
 void CheckBiff8Row(int32_t row);
 void CheckBiff8Col(int32_t col);
+// XF indexes 0..4000 pass and are returned; others raise message 74.
+int32_t CheckBiff8XF(int32_t index);
 
 }  // namespace dzv

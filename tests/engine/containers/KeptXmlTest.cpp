@@ -62,9 +62,11 @@ TEST(KeptXml, StoragesCloneTheirRecordsAndEqualOnlyTheSameRecords) {
   EXPECT_THROW(storage->GetItem(2), EArgumentOutOfRangeException);
   EXPECT_EQ(TFutureStorage::CloneOrNil(nullptr), nullptr);
 
-  std::unique_ptr<TKeptData> kept;
+  std::unique_ptr<IKeptData> kept;
   AddFutureStorage(kept, std::make_unique<TFutureStorageRecord>(u"<k/>"));
-  std::unique_ptr<TKeptData> keptCopy = TKeptData::CloneOrNil(kept.get());
+  std::unique_ptr<IKeptData> keptCopy = CloneKeptData(kept.get());
+  EXPECT_FALSE(KeptDataEquals(kept.get(), keptCopy.get()));
+  EXPECT_TRUE(KeptDataEquals(kept.get(), kept.get()));
   EXPECT_EQ(static_cast<TFutureStorage&>(*keptCopy).GetItem(0).Text(), u"<k/>");
 }
 
