@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/containers/ContainerTestTools.h"
 #include "engine/containers/OpenXmlReader.h"
 #include "engine/containers/OpenXmlWriter.h"
 #include "engine/core/DrawingColor.h"
@@ -11,10 +12,14 @@
 
 namespace dzv::testing {
 
-// A reader standing on the first element of an XML text.
+inline std::string U8(plat::UStringView s) { return plat::ToUtf8(plat::UString(s)); }
+
+// A reader standing on the first element of an XML text, which names its
+// elements in the SpreadsheetML main namespace.
 struct FragmentReader {
   explicit FragmentReader(const std::string& xml)
       : Stream(plat::TBytes(xml.begin(), xml.end())), Reader(TOpenXmlReader::CreateStreamReader(Stream, false)) {
+    Reader->SetMainNamespace(Reader->Namespaces()[TOfficeNamespace::SpreadsheetMain]);
     Reader->NextTag();
   }
   plat::TMemoryStream Stream;
