@@ -14,14 +14,25 @@ namespace dzv::testing {
 
 inline std::string U8(plat::UStringView s) { return plat::ToUtf8(plat::UString(s)); }
 
-// A reader standing on the first element of an XML text, which names its
-// elements in the SpreadsheetML main namespace.
+// The first element of the text declares the SpreadsheetML main namespace
+// as the default one unless it declares a default namespace itself.
+inline std::string InMainNamespace(std::string xml) {
+  const size_t end = xml.find_first_of(" />", 1);
+  if (xml.find("xmlns=") == std::string::npos && end != std::string::npos)
+    xml.insert(end, " xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"");
+  return xml;
+}
+
+// A reader standing on the first element of an XML text in the main namespace.
 struct FragmentReader {
   explicit FragmentReader(const std::string& xml)
-      : Stream(plat::TBytes(xml.begin(), xml.end())), Reader(TOpenXmlReader::CreateStreamReader(Stream, false)) {
+      : Text(InMainNamespace(xml)),
+        Stream(plat::TBytes(Text.begin(), Text.end())),
+        Reader(TOpenXmlReader::CreateStreamReader(Stream, false)) {
     Reader->SetMainNamespace(Reader->Namespaces()[TOfficeNamespace::SpreadsheetMain]);
     Reader->NextTag();
   }
+  std::string Text;
   plat::TMemoryStream Stream;
   std::unique_ptr<TOpenXmlReader> Reader;
 };
