@@ -201,10 +201,24 @@ class TDvxRichEditor : public TDvxRichEditorBase {
     plat::TFont measureFont;
     int32_t height = 0, raise = 0, drop = 0, descent = 0;
     std::vector<int32_t> wordLength, wordWidth;
+    uint64_t pass = 0;  // the layout pass that last found them valid
   };
   const TElementMetrics& MetricsOf(const TREElement* element);
-  // Drops the metrics of elements that are gone, now and then.
-  void PruneMetrics();
+  // A layout pass, for as long as it lives: the elements cannot change
+  // during it, so each one's metrics are validated against its text once a
+  // pass, not at every line. It drops the metrics of elements that are gone,
+  // now and then. Passes started inside a pass are part of it.
+  class LayoutPass {
+   public:
+    explicit LayoutPass(TDvxRichEditor& editor);
+    ~LayoutPass();
+    LayoutPass(const LayoutPass&) = delete;
+    LayoutPass& operator=(const LayoutPass&) = delete;
+
+   private:
+    TDvxRichEditor& editor_;
+    bool outermost_;
+  };
   void SetCanvasFont(const TREElement* element);
   int32_t SampleHeight();  // of the measuring font, through the one-font cache
   TREElement* NearestTextElement(int32_t index) const;
@@ -221,6 +235,8 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   UString WordAtXY(int32_t x, int32_t y, bool select);
 
   std::unordered_map<const TREElement*, TElementMetrics> metrics_;
+  uint64_t layoutPass_ = 1;
+  bool inLayoutPass_ = false;
   TElementMetrics defaultMetrics_;
   EditorScroller scroller_;
   plat::TFont measureFont_;

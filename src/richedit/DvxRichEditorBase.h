@@ -443,6 +443,9 @@ class TDvxRichEditorBase {
   TRTFEngine rtfEngine_;
   TREElement* lastElement_ = nullptr;
   int32_t updateCount_ = 0;
+  // Where IndexOfElement last found an element: edits work near one place,
+  // so the next search starts there instead of at the first element.
+  mutable size_t indexHint_ = 0;
   int32_t modificationCount_ = 0;
   int32_t repaintedModification_ = 0;
   std::vector<std::unique_ptr<TContext>> undoList_;

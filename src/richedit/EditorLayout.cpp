@@ -359,7 +359,7 @@ void TDvxRichEditor::PaintLine(plat::TCanvas* canvas, int32_t lineX, const TLine
 }
 
 plat::TPoint TDvxRichEditor::CalcContentSize(bool visibleOnly) {
-  PruneMetrics();
+  const LayoutPass pass(*this);
   for (const auto& e : Elements()) {
     e->XY = {};
     e->XYE = {};
@@ -415,6 +415,7 @@ void TDvxRichEditor::UpdateScrollRange() {
 
 int32_t TDvxRichEditor::LocateCaretLine() {
   Caret.XY.X = -1;
+  const LayoutPass pass(*this);
   const int32_t available = AvailableWidth();
   const int32_t count = ElementCount();
   const plat::TPoint scroll = scroller_.TopLeft();

@@ -101,7 +101,7 @@ void TDvxRichEditor::RunLines(plat::TCanvas* canvas) {
   const int32_t count = ElementCount();
   const float clientHeight = scroller_.GetClientHeight();
   caretPlaced_ = false;
-  PruneMetrics();
+  const LayoutPass pass(*this);
   int32_t y = TopOffset();
   int32_t index = 0, words = 0;
   while (index < count) {
