@@ -298,13 +298,13 @@ class Parser {
     const UStringView name = UStringView(upperTag).substr(1, end - 1);
     if (name != u"HEAD" && name != u"TITLE" && name != u"STYLE" && name != u"SCRIPT") return false;
     const UString closing = u"</" + UString(name);
-    for (size_t at = text_.find(u'<'); at != UString::npos; at = text_.find(u'<', at + 1)) {
+    for (size_t at = text_.find(u'<', pos_); at != UString::npos; at = text_.find(u'<', at + 1)) {
       if (!StartsWithNoCase(text_, at, closing)) continue;
       const size_t close = text_.find(u'>', at);
-      text_.erase(0, close == UString::npos ? text_.size() : close + 1);
+      pos_ = close == UString::npos ? text_.size() : close + 1;
       return true;
     }
-    text_.clear();
+    pos_ = text_.size();
     return true;
   }
 

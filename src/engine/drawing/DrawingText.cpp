@@ -24,23 +24,6 @@ int32_t CompareColors(const std::optional<TDrawingColor>& a, const std::optional
 
 }  // namespace
 
-TThemeFontScheme ThemeFontSchemeOf(plat::UStringView typeface) {
-  if (typeface.starts_with(u"+mn-")) return TThemeFontScheme::Minor;
-  if (typeface.starts_with(u"+mj-")) return TThemeFontScheme::Major;
-  return TThemeFontScheme::None;
-}
-
-plat::UString ResolveThemeFontName(plat::UStringView typeface, IThemeFonts* theme) {
-  const TThemeFontScheme scheme = ThemeFontSchemeOf(typeface);
-  if (scheme == TThemeFontScheme::None || typeface.size() != 6) return plat::UString(typeface);
-  const plat::UStringView suffix = typeface.substr(4);
-  const char lang = suffix == u"lt" ? 'l' : suffix == u"ea" ? 'e' : suffix == u"cs" ? 'c' : 0;
-  if (!lang) return plat::UString(typeface);
-  if (theme) return theme->GetThemeFontName(scheme, lang);
-  if (lang != 'l') return plat::UString();
-  return scheme == TThemeFontScheme::Major ? u"Cambria" : u"Calibri";
-}
-
 bool TDrawingTextProperties::IsEmpty() const {
   return !Fill && !Highlight && !Latin && !EastAsian && !ComplexScript && !Symbol && Attributes.IsEmpty();
 }

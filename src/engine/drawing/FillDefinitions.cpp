@@ -2,16 +2,9 @@
 
 #include "engine/core/DzvMath.h"
 #include "engine/core/Hashing.h"
+#include "engine/drawing/ValueOrder.h"
 
 namespace dzv {
-namespace {
-
-template <class E>
-int32_t CompareEnum(E a, E b) {
-  return CompareInt(static_cast<int32_t>(a), static_cast<int32_t>(b));
-}
-
-}  // namespace
 
 // ---- TDrawingLinearGradient ----
 

@@ -6,6 +6,7 @@
 
 #include "engine/core/DzvMath.h"
 #include "engine/core/Hashing.h"
+#include "engine/drawing/ValueOrder.h"
 
 namespace dzv {
 namespace {
@@ -20,11 +21,6 @@ constexpr std::array<const char16_t*, kDrawingPatternCount> kPatternNames = {
     u"diagBrick", u"solidDmnd", u"openDmnd",   u"dotDmnd",    u"plaid",     u"sphere",     u"weave",
     u"divot",     u"shingle",   u"wave",       u"trellis",    u"zigZag",
 };
-
-template <class E>
-int32_t CompareEnum(E a, E b) {
-  return CompareInt(static_cast<int32_t>(a), static_cast<int32_t>(b));
-}
 
 // An exact order for sorting stops: positions by IEEE total order, then the
 // colours.
