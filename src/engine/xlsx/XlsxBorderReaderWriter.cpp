@@ -4,6 +4,7 @@
 #include "engine/containers/OpenXmlReader.h"
 #include "engine/containers/OpenXmlWriter.h"
 #include "engine/core/DzvMessages.h"
+#include "engine/xlsx/XlsxChildren.h"
 #include "engine/xlsx/XlsxColor.h"
 
 namespace dzv {
@@ -23,17 +24,11 @@ constexpr TAutomaticColor kBorderAutomaticKind = 1;
 
 void ReadSide(TOpenXmlReader& reader, TDzvOneBorder& side) {
   if (reader.HasAttribute(u"style")) side.Style = BorderStyleFromName(reader.GetAttribute(u"style"));
-  if (reader.IsEmptyTag()) {
-    reader.NextTag();
-    return;
-  }
-  const plat::UString tag(reader.GetRawTagName());
-  reader.NextTag();
-  while (!reader.AtEndTag(tag)) {
+  ReadChildren(reader, [&] {
     if (LookupBorderSide(reader.GetTagName()) == xmltag::color)
       side.Color = ReadXlsxColor(reader, kBorderAutomaticKind);
     reader.SkipTag();
-  }
+  });
 }
 
 void WriteSide(IColorWorkbook* workbook, TOpenXmlWriter& writer, plat::UStringView name, const TDzvOneBorder& side,
@@ -42,9 +37,7 @@ void WriteSide(IColorWorkbook* workbook, TOpenXmlWriter& writer, plat::UStringVi
   writer.WriteStartElement2(name, false);
   if (side.Style != TDzvBorderStyle::None) {
     writer.WriteAttribute(u"style", BorderStyleName(side.Style));
-    writer.WriteStartElement2(u"color", false);
-    WriteXlsxColor(workbook, writer, side.Color, indexedAsRgb);
-    writer.WriteEndElement();
+    WriteXlsxColorElement(workbook, writer, u"color", side.Color, indexedAsRgb);
   }
   writer.WriteEndElement();
 }
@@ -74,13 +67,7 @@ void TXlsxBorderReaderWriter::ReadBorder(TOpenXmlReader& reader, TDzvApplyBorder
   if (down) borders.DiagonalStyle = up ? TDzvDiagonalBorder::Both : TDzvDiagonalBorder::DiagDown;
   if (tracking && (reader.HasAttribute(u"diagonalUp") || reader.HasAttribute(u"diagonalDown")))
     apply->DiagonalStyle = true;
-  if (reader.IsEmptyTag()) {
-    reader.NextTag();
-    return;
-  }
-  const plat::UString tag(reader.GetRawTagName());
-  reader.NextTag();
-  while (!reader.AtEndTag(tag)) {
+  ReadChildren(reader, [&] {
     TDzvOneBorder* side = nullptr;
     bool* flag = nullptr;
     switch (LookupBorder(reader.GetTagName())) {
@@ -102,11 +89,11 @@ void TXlsxBorderReaderWriter::ReadBorder(TOpenXmlReader& reader, TDzvApplyBorder
     }
     if (side == nullptr) {
       reader.SkipTag();
-      continue;
+      return;
     }
     ReadSide(reader, *side);
     if (flag) *flag = true;
-  }
+  });
 }
 
 void TXlsxBorderReaderWriter::WriteBorder(IColorWorkbook* workbook, TOpenXmlWriter& writer,

@@ -45,4 +45,11 @@ void WriteXlsxColor(IColorWorkbook* workbook, TOpenXmlWriter& writer, const TExc
   }
 }
 
+void WriteXlsxColorElement(IColorWorkbook* workbook, TOpenXmlWriter& writer, plat::UStringView name,
+                           const TExcelColor& color, bool indexedColorsAsRgb) {
+  writer.WriteStartElement2(name, false);
+  WriteXlsxColor(workbook, writer, color, indexedColorsAsRgb);
+  writer.WriteEndElement();
+}
+
 }  // namespace dzv

@@ -4,6 +4,7 @@
 // reader and writer that meets a colour element calls.
 
 #include "engine/core/ExcelColor.h"
+#include "platform/rtl/UString.h"
 
 namespace dzv {
 
@@ -18,5 +19,8 @@ TExcelColor ReadXlsxColor(const TOpenXmlReader& reader, TAutomaticColor automati
 // given).
 void WriteXlsxColor(IColorWorkbook* workbook, TOpenXmlWriter& writer, const TExcelColor& color,
                     bool indexedColorsAsRgb);
+// A whole colour element (color, fgColor, bgColor, ...).
+void WriteXlsxColorElement(IColorWorkbook* workbook, TOpenXmlWriter& writer, plat::UStringView name,
+                           const TExcelColor& color, bool indexedColorsAsRgb);
 
 }  // namespace dzv

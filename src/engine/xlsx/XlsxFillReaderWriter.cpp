@@ -7,6 +7,7 @@
 #include "engine/containers/OpenXmlReader.h"
 #include "engine/containers/OpenXmlWriter.h"
 #include "engine/core/ExcelGradient.h"
+#include "engine/xlsx/XlsxChildren.h"
 #include "engine/xlsx/XlsxColor.h"
 
 namespace dzv {
@@ -34,13 +35,7 @@ void ReadPatternFill(TOpenXmlReader& reader, TDzvApplyFillPattern& apply, TDzvFi
     fill.Pattern = PatternStyleFromName(reader.GetAttribute(u"patternType"));
     apply.Pattern = true;
   }
-  if (reader.IsEmptyTag()) {
-    reader.NextTag();
-    return;
-  }
-  const plat::UString tag(reader.GetRawTagName());
-  reader.NextTag();
-  while (!reader.AtEndTag(tag)) {
+  ReadChildren(reader, [&] {
     switch (LookupPatternFill(reader.GetTagName())) {
       case xmltag::fgColor:
         fill.FgColor = ReadXlsxColor(reader, ForegroundAutomaticKind(fill.Pattern));
@@ -53,22 +48,16 @@ void ReadPatternFill(TOpenXmlReader& reader, TDzvApplyFillPattern& apply, TDzvFi
       default: break;
     }
     reader.SkipTag();
-  }
+  });
 }
 
 TGradientStop ReadStop(TOpenXmlReader& reader) {
   const double position = reader.GetAttributeAsDouble(u"position", 0);
   TExcelColor color = TExcelColor::Automatic();
-  if (reader.IsEmptyTag()) {
-    reader.NextTag();
-  } else {
-    const plat::UString tag(reader.GetRawTagName());
-    reader.NextTag();
-    while (!reader.AtEndTag(tag)) {
-      if (LookupGradientStop(reader.GetTagName()) == xmltag::color) color = ReadXlsxColor(reader, 0);
-      reader.SkipTag();
-    }
-  }
+  ReadChildren(reader, [&] {
+    if (LookupGradientStop(reader.GetTagName()) == xmltag::color) color = ReadXlsxColor(reader, 0);
+    reader.SkipTag();
+  });
   return TGradientStop::Create(position, color);
 }
 
@@ -81,29 +70,16 @@ void ReadGradientFill(TOpenXmlReader& reader, TDzvApplyFillPattern& apply, TDzvF
   else
     gradient = TExcelLinearGradient::CreateIntf(reader.GetAttributeAsDouble(u"degree", 0));
   std::vector<TGradientStop> stops;
-  if (reader.IsEmptyTag()) {
-    reader.NextTag();
-  } else {
-    const plat::UString tag(reader.GetRawTagName());
-    reader.NextTag();
-    while (!reader.AtEndTag(tag)) {
-      if (LookupGradientFill(reader.GetTagName()) == xmltag::stop)
-        stops.push_back(ReadStop(reader));
-      else
-        reader.SkipTag();
-    }
-  }
+  ReadChildren(reader, [&] {
+    if (LookupGradientFill(reader.GetTagName()) == xmltag::stop)
+      stops.push_back(ReadStop(reader));
+    else
+      reader.SkipTag();
+  });
   gradient->SetStops(stops);
   fill.SetGradient(gradient);
   apply.Pattern = true;
   apply.Gradient = true;
-}
-
-void WriteColorElement(IColorWorkbook* workbook, TOpenXmlWriter& writer, plat::UStringView name,
-                       const TExcelColor& color, bool indexedAsRgb) {
-  writer.WriteStartElement2(name, false);
-  WriteXlsxColor(workbook, writer, color, indexedAsRgb);
-  writer.WriteEndElement();
 }
 
 // An automatic colour without a tint: what a missing colour element reads as.
@@ -126,7 +102,7 @@ void WriteGradient(IColorWorkbook* workbook, TOpenXmlWriter& writer, const TExce
   for (const TGradientStop& stop : gradient.GetStops()) {
     writer.WriteStartElement2(u"stop", false);
     writer.WriteAttributeDouble(u"position", stop.Position);
-    WriteColorElement(workbook, writer, u"color", stop.Color, indexedAsRgb);
+    WriteXlsxColorElement(workbook, writer, u"color", stop.Color, indexedAsRgb);
     writer.WriteEndElement();
   }
   writer.WriteEndElement();
@@ -150,19 +126,13 @@ void TXlsxFillReaderWriter::ReadFill(TOpenXmlReader& reader, bool differential, 
   fill = TDzvFillPattern::Init();
   apply = TDzvApplyFillPattern();
   if (differential) fill.Pattern = TDzvPatternStyle::Solid;
-  if (reader.IsEmptyTag()) {
-    reader.NextTag();
-    return;
-  }
-  const plat::UString tag(reader.GetRawTagName());
-  reader.NextTag();
-  while (!reader.AtEndTag(tag)) {
+  ReadChildren(reader, [&] {
     switch (LookupFill(reader.GetTagName())) {
       case xmltag::patternFill: ReadPatternFill(reader, apply, fill); break;
       case xmltag::gradientFill: ReadGradientFill(reader, apply, fill); break;
       default: reader.SkipTag(); break;
     }
-  }
+  });
 }
 
 void TXlsxFillReaderWriter::WriteFill(IColorWorkbook* workbook, TOpenXmlWriter& writer,
@@ -176,9 +146,9 @@ void TXlsxFillReaderWriter::WriteFill(IColorWorkbook* workbook, TOpenXmlWriter& 
   writer.WriteStartElement(u"patternFill");
   if (apply.Pattern) writer.WriteAttribute(u"patternType", PatternStyleName(fill.Pattern));
   if (differential ? apply.FgColor : !IsPlainAutomatic(fill.FgColor))
-    WriteColorElement(workbook, writer, u"fgColor", fill.FgColor, indexedAsRgb);
+    WriteXlsxColorElement(workbook, writer, u"fgColor", fill.FgColor, indexedAsRgb);
   if (differential ? apply.BgColor : !IsPlainAutomatic(fill.BgColor))
-    WriteColorElement(workbook, writer, u"bgColor", fill.BgColor, indexedAsRgb);
+    WriteXlsxColorElement(workbook, writer, u"bgColor", fill.BgColor, indexedAsRgb);
   writer.WriteEndElement();
 }
 

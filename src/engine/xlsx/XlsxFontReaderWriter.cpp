@@ -6,6 +6,7 @@
 #include "engine/containers/ContainerTags.h"
 #include "engine/containers/OpenXmlReader.h"
 #include "engine/containers/OpenXmlWriter.h"
+#include "engine/xlsx/XlsxChildren.h"
 #include "engine/xlsx/XlsxColor.h"
 #include "platform/rtl/Math.h"
 
@@ -76,14 +77,8 @@ TFontScheme ParseFontScheme(plat::UStringView text) {
 }
 
 void TXlsxFontReaderWriter::ReadFont(TOpenXmlReader& reader, TDzvFont& font, TDzvApplyFont& apply) {
-  if (reader.IsEmptyTag()) {
-    reader.NextTag();
-    return;
-  }
-  const plat::UString tag(reader.GetRawTagName());
-  reader.NextTag();
   const bool tracking = apply.Tracking;
-  while (!reader.AtEndTag(tag)) {
+  ReadChildren(reader, [&] {
     const int32_t token = LookupFontProperty(reader.GetTagName());
     if (const uint16_t bit = StyleBitOf(token)) {
       if (reader.GetAttributeAsBool(u"val", true))
@@ -134,7 +129,7 @@ void TXlsxFontReaderWriter::ReadFont(TOpenXmlReader& reader, TDzvFont& font, TDz
       }
     }
     reader.SkipTag();
-  }
+  });
 }
 
 void TXlsxFontReaderWriter::WriteFont(IColorWorkbook* workbook, TOpenXmlWriter& writer, const TDzvFont& font,
@@ -170,11 +165,7 @@ void TXlsxFontReaderWriter::WriteFont(IColorWorkbook* workbook, TOpenXmlWriter& 
     writer.WriteAttributeDouble(u"val", font.Size20 / 20.0);
     writer.WriteEndElement();
   }
-  if (!partial || apply.Color) {
-    writer.WriteStartElement2(u"color", false);
-    WriteXlsxColor(workbook, writer, font.Color, indexedAsRgb);
-    writer.WriteEndElement();
-  }
+  if (!partial || apply.Color) WriteXlsxColorElement(workbook, writer, u"color", font.Color, indexedAsRgb);
   if ((!partial || apply.Name) && !font.Name.empty())
     WriteValElement(writer, useNameElement ? u"name" : u"rFont", font.Name);
   if ((!partial || apply.Family) && (font.Family != 0 || partial))
@@ -206,23 +197,11 @@ std::unique_ptr<TBaseRecord> TxSSTRecord::ShallowClone() const {
 
 std::unique_ptr<TxSSTRecord> TxSSTRecord::ReadItem(TOpenXmlReader& reader) {
   auto record = std::make_unique<TxSSTRecord>();
-  if (reader.IsEmptyTag()) {
-    reader.NextTag();
-    return record;
-  }
-  const plat::UString item(reader.GetRawTagName());
-  reader.NextTag();
-  while (!reader.AtEndTag(item)) {
+  ReadChildren(reader, [&] {
     switch (reader.GetTagChar()) {
       case u'r': {
         TRTFRun run{static_cast<int32_t>(record->Text.size()), TDzvFont::Unset()};
-        if (reader.IsEmptyTag()) {
-          reader.NextTag();
-          break;
-        }
-        const plat::UString tag(reader.GetRawTagName());
-        reader.NextTag();
-        while (!reader.AtEndTag(tag)) {
+        ReadChildren(reader, [&] {
           if (reader.GetTagChar() == u't') {
             record->Text += reader.ReadElementText();
           } else if (reader.GetLocalName() == u"rPr") {
@@ -232,14 +211,14 @@ std::unique_ptr<TxSSTRecord> TxSSTRecord::ReadItem(TOpenXmlReader& reader) {
           } else {
             reader.ReadOuterXml();
           }
-        }
+        });
         if (run.Font.IsNotEmpty()) record->Runs.push_back(std::move(run));
         break;
       }
       case u't': record->Text += reader.ReadElementText(); break;
       default: reader.ReadOuterXml(); break;
     }
-  }
+  });
   while (!record->Runs.empty() && record->Runs.back().FirstChar >= static_cast<int32_t>(record->Text.size()))
     record->Runs.pop_back();
   return record;
