@@ -364,7 +364,11 @@ void TOpenXmlWriter::WriteAttributeInNamespace(plat::UStringView localName, plat
   if (value.empty()) return;
   WritePendingTags();
   TXmlWriter& xml = Xml();
-  xml.WriteAttributeString(xml.LookupPrefix(namespaceUri), localName, value, namespaceUri);
+  const plat::UString prefix = xml.LookupPrefix(namespaceUri);
+  // Without a prefix the declaration would rebind the default namespace of
+  // the element: a caller's fault, never written.
+  if (prefix.empty()) DzvRaiseCoreError(0);
+  xml.WriteAttributeString(prefix, localName, value, namespaceUri);
 }
 
 void TOpenXmlWriter::WriteAttributeBool(plat::UStringView name, bool value) {

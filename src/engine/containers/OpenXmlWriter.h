@@ -148,6 +148,7 @@ class TOpenXmlWriter : public TOpenXmlManager {
                         plat::UStringView namespaceUri);
   void WriteAttributePrefixed(plat::UStringView prefix, plat::UStringView localName, plat::UStringView value,
                               plat::UStringView namespaceUri);
+  // The prefix bound to the namespace in scope; engine error 0 without one.
   void WriteAttributeInNamespace(plat::UStringView localName, plat::UStringView namespaceUri,
                                  plat::UStringView value);
   void WriteAttributeBool(plat::UStringView name, bool value);

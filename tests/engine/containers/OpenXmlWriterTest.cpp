@@ -68,6 +68,21 @@ TEST(OpenXmlWriter, EmptyAttributeValuesDoNotOpenPendingElements) {
   EXPECT_EQ(f.Text(), "<root><b y=\"\" /></root>");
 }
 
+TEST(OpenXmlWriter, AttributesInANamespaceTakeThePrefixInScope) {
+  Fragment f;
+  f.Writer.WriteStartElementPrefixed(u"root", u"", u"urn:main", false);
+  f.Writer.WriteAttributePrefixed(u"xmlns", u"x", u"urn:x", u"");
+  f.Writer.WriteStartElement(u"a");
+  f.Writer.WriteAttributeInNamespace(u"id", u"urn:x", u"rId1");
+  f.Writer.WriteRelIdAttribute(u"embed", 2);
+  EXPECT_EQ(CoreErrorOf([&] { f.Writer.WriteAttributeInNamespace(u"x", u"urn:unbound", u"1"); }), 0);
+  f.Writer.WriteEndElement();
+  f.Writer.WriteEndElement();
+  EXPECT_EQ(f.Text(), "<root xmlns=\"urn:main\" xmlns:x=\"urn:x\"><a x:id=\"rId1\" "
+                      "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+                      "r:embed=\"rId2\" /></root>");
+}
+
 TEST(OpenXmlWriter, BoolValElements) {
   Fragment f;
   f.Writer.WriteStartElement2(u"font", false);
