@@ -1,6 +1,7 @@
 #include "engine/containers/OpenXmlWriter.h"
 
 #include <atomic>
+#include <charconv>
 #include <cmath>
 
 #include "engine/containers/FutureStorage.h"
@@ -308,7 +309,21 @@ void TOpenXmlWriter::WriteElementNumber(plat::UStringView localName, double valu
   if (value > -2147483648.0 && value < 2147483647.0 && value == std::trunc(value))
     WriteElementStringNS(MainPrefix, localName, u"", plat::IntToStr(static_cast<int64_t>(value)), false);
   else
-    WriteElementStringNS(MainPrefix, localName, u"", DoubleToStrRoundTrip(0, value), false);
+    WriteElementStringNS(MainPrefix, localName, u"", NumberText(value), false);
+}
+
+plat::UString TOpenXmlWriter::NumberText(double value) {
+  // Between 0.001 and 1e14 the general form never has an exponent, and the
+  // standard conversions give the same digits at a fraction of the cost:
+  // 15 significant digits, or 17 when 15 do not read back as the value.
+  const double magnitude = std::fabs(value);
+  if (!(magnitude > 0.001 && magnitude < 1e14)) return DoubleToStrRoundTrip(0, value);
+  char text[32];
+  auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15);
+  double back = 0;
+  std::from_chars(text, written.ptr, back);
+  if (back != value) written = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 17);
+  return plat::UString(text, written.ptr);
 }
 
 void TOpenXmlWriter::WriteStringEx(plat::UStringView text, bool preserveSpace) {

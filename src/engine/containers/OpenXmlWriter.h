@@ -135,6 +135,9 @@ class TOpenXmlWriter : public TOpenXmlManager {
   void WriteElementUInt32(plat::UStringView localName, uint32_t value);
   void WriteElementBool(plat::UStringView localName, bool value);
   void WriteElementNumber(plat::UStringView localName, double value);
+  // The text WriteElementNumber gives a number that is no 32-bit integer:
+  // the general form, with 17 digits where 15 do not read back exactly.
+  static plat::UString NumberText(double value);
   void WriteString(plat::UStringView text) { WriteStringEx(text, true); }
   void WriteStringEx(plat::UStringView text, bool preserveSpace);
   void WriteExcelString(IColorWorkbook* workbook, plat::UStringView text);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include "engine/core/CellAddress.h"
 #include "engine/core/CellRange.h"
 #include "engine/core/DzvMessages.h"
+#include "engine/core/NumberText.h"
 #include "engine/core/XlsMessages.h"
 #include "platform/rtl/Stream.h"
 
@@ -134,6 +138,23 @@ TEST(OpenXmlWriter, NumberForms) {
   EXPECT_EQ(f.Text(),
             "<x d=\"0.3\" z=\"0\" argb=\"FF00FF00\" argb7=\"01000000\" rgb=\"0000FF\" h=\"ABC\" p=\"12500\" "
             "w=\"16200000\" w2=\"2700000\" c=\"5400000\" half=\"0\" t=\"false\" u=\"4294967295\" />");
+}
+
+TEST(OpenXmlWriter, NumberTextIsTheRoundTripText) {
+  std::mt19937_64 random(36);
+  std::uniform_real_distribution<double> exponent(-4, 15);
+  std::uniform_int_distribution<uint64_t> bits;
+  for (int i = 0; i < 200000; ++i) {
+    // Short decimals, arbitrary doubles, and values at the ends of the fast range.
+    double value = std::round(std::pow(10.0, exponent(random)) * 100) / 100;
+    if (i % 3 == 1) value = std::pow(10.0, exponent(random)) * (1 + double(bits(random) % 1000000) / 1e6);
+    if (i % 3 == 2) value = std::bit_cast<double>((bits(random) & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull) *
+                            std::pow(10.0, std::floor(exponent(random)));
+    if (i % 2) value = -value;
+    ASSERT_EQ(U8(TOpenXmlWriter::NumberText(value)), U8(DoubleToStrRoundTrip(0, value))) << value;
+  }
+  for (double edge : {0.001, 0.0010000000000000002, 99999999999999.98, 1e14, 12345678901234.5, 0.1 + 0.2})
+    EXPECT_EQ(U8(TOpenXmlWriter::NumberText(edge)), U8(DoubleToStrRoundTrip(0, edge))) << edge;
 }
 
 TEST(OpenXmlWriter, StrictPercentages) {
