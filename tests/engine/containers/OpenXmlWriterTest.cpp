@@ -15,6 +15,7 @@
 #include "engine/core/CellRange.h"
 #include "engine/core/DzvMessages.h"
 #include "engine/core/NumberText.h"
+#include "engine/core/RichString.h"
 #include "engine/core/XlsMessages.h"
 #include "platform/rtl/Stream.h"
 
@@ -191,6 +192,30 @@ TEST(OpenXmlWriter, ElementStringsKeepTheirBlanks) {
   f.Writer.WriteElementString(u"t", u"x<y & \x01");
   f.Writer.WriteEndElement();
   EXPECT_EQ(f.Text(), "<si><t xml:space=\"preserve\"> lead</t><t>a  b</t><t /><t>x&lt;y &amp; _x0001_</t></si>");
+}
+
+TEST(OpenXmlWriter, CellStringsGoThroughTheInstalledWriter) {
+  {
+    Fragment f;
+    f.Writer.WriteStartElement(u"is");
+    f.Writer.WriteExcelString(nullptr, u"plain");
+    f.Writer.WriteEndElement();
+    EXPECT_EQ(f.Text(), "<is><t>plain</t></is>");
+    // Runs are never dropped for want of the writer.
+    const TRichString rich = TRichString::CreateWithRuns(u"ab", {TRTFRun::Create(1, TDzvFont::Default())});
+    EXPECT_EQ(CoreErrorOf([&] { f.Writer.WriteRichString(nullptr, rich); }), 0);
+  }
+  SetXlsxRichStringWriter([](IColorWorkbook*, TOpenXmlWriter& w, const TRichString& text) {
+    w.WriteStartElement(u"r");
+    w.WriteElementString(u"t", text.GetValue());
+    w.WriteEndElement();
+  });
+  Fragment f;
+  f.Writer.WriteStartElement(u"is");
+  f.Writer.WriteExcelString(nullptr, u"x");
+  f.Writer.WriteEndElement();
+  SetXlsxRichStringWriter(nullptr);
+  EXPECT_EQ(f.Text(), "<is><r><t>x</t></r></is>");
 }
 
 TEST(OpenXmlWriter, MainPrefixAndRawXml) {
