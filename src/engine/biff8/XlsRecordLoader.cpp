@@ -35,6 +35,8 @@ void TXlsRecordLoader::LoadObjOrTxo() { DzvRaiseXlsError(XlsMsg::InternalError);
 
 bool TXlsRecordLoader::Eof() { return ole_.Eof(3); }
 
+bool TXlsRecordLoader::AtStreamEnd() const { return headerPos_ >= ole_.GetStreamSize(); }
+
 void TXlsRecordLoader::ReadHeader() {
   headerPos_ = ole_.GetPosition();
   ole_.Read(header_, 4);

@@ -43,6 +43,9 @@ class TXlsRecordLoader final : public TBinRecordLoader {
   // The same, filling rcx.
   std::unique_ptr<TxBaseRecord> ReadRecord(TRCX* rcx);
 
+  // The header buffer holds the synthetic EOF of a stream read to its end.
+  bool AtStreamEnd() const;
+
   TWorkbookGlobals* GetGlobals() const { return globals_; }
   TPatternList* GetPatterns() const { return patterns_; }
   TBorderList* GetBorders() const { return borders_; }
