@@ -215,7 +215,8 @@ TExcelString TExcelString::Load(int32_t lengthSize, TxBaseRecord*& record, int32
   if (s.optionFlags_ & kFarEast) {
     ReadMem(record, pos, field, nullptr, 4);
     s.farEastDataSize_ = BytesToInt32(field);
-    if (s.farEastDataSize_ < 0) RaiseRange();
+    // A negative size cannot be in the record either.
+    if (s.farEastDataSize_ < 0) DzvRaiseXlsError(XlsMsg::ErrReadingRecord);
   }
   // Every character takes at least a byte; check before reading.
   if (BytesLeftInChain(record, pos) < count) DzvRaiseXlsError(XlsMsg::ErrReadingRecord);
