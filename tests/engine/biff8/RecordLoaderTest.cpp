@@ -7,6 +7,7 @@
 #include "engine/core/Biff8Strings.h"
 #include "engine/core/CoreRecordLoader.h"
 #include "engine/core/XlsMessages.h"
+#include "engine/core/TestHelpers.h"
 
 namespace dzv::biff8test {
 namespace {
@@ -17,15 +18,7 @@ plat::TBytes Body(size_t size, uint8_t first = 1) {
   return b;
 }
 
-template <typename F>
-int32_t XlsErrorOf(F f) {
-  try {
-    f();
-  } catch (const EDudoZovDirIvevideException& e) {
-    return e.MessageId;
-  }
-  return -1;
-}
+using dzvtest::XlsErrorOf;
 
 const plat::TBytes kBof = {0x00, 0x06, 0x05, 0x00, 0xAA, 0x1F, 0xCD, 0x07, 0xC9, 0x00, 0x01, 0x00, 0x06, 0x04, 0x00, 0x00};
 

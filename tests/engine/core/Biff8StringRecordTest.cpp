@@ -26,15 +26,7 @@ plat::TBytes Bytes(std::initializer_list<int> v) {
   return b;
 }
 
-template <typename F>
-int32_t XlsErrorOf(F f) {
-  try {
-    f();
-  } catch (const EDudoZovDirIvevideException& e) {
-    return e.MessageId;
-  }
-  return -1;
-}
+using dzvtest::XlsErrorOf;
 
 // A record whose body is head, continued by the bodies in rest.
 std::unique_ptr<TxBaseRecord> Chain(plat::TBytes head, std::vector<plat::TBytes> rest) {
