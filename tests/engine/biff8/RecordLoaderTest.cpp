@@ -5,12 +5,21 @@
 #include "engine/biff8/Biff8TestSupport.h"
 #include "engine/biff8/BofEofRecords.h"
 #include "engine/core/Biff8Strings.h"
+#include "engine/core/Biff8XFMap.h"
 #include "engine/core/CoreRecordLoader.h"
+#include "engine/core/FormatHolder.h"
+#include "engine/core/XFRecord.h"
 #include "engine/core/XlsMessages.h"
 #include "engine/core/TestHelpers.h"
 
 namespace dzv::biff8test {
 namespace {
+
+plat::TBytes Bytes(std::initializer_list<int> v) {
+  plat::TBytes b;
+  for (int x : v) b.push_back(static_cast<uint8_t>(x));
+  return b;
+}
 
 plat::TBytes Body(size_t size, uint8_t first = 1) {
   plat::TBytes b(size);
@@ -69,6 +78,38 @@ TEST(XlsRecordLoader, GathersContinuationRecords) {
   EXPECT_EQ(0x000A, eof->Id);
   EXPECT_EQ(0, eof->DataSize());
   EXPECT_EQ(0x000A, xls.Loader->RecordId());
+}
+
+// The XF of a cell record goes through the map from file XFs to cell XFs.
+TEST(XlsRecordLoader, CellXFsGoThroughTheMap) {
+  TFormatHolder h;
+  TBiff8XFMap map(h.Styles, h.Cells);
+  for (uint16_t options : {0xFFF5, 0xFFF5, 0x0001, 0x0001, 0x0001}) {
+    plat::TBytes body(20, 0);
+    body[4] = static_cast<uint8_t>(options);
+    body[5] = static_cast<uint8_t>(options >> 8);
+    map.AddXF(TXFRecord::CreateFromBiff8(body, h.BorderPool, h.PatternPool, &map));
+  }
+  TOpenedXls xls(MakeXls(PadTo4096({}, TStreamBuilder()
+                                           .Record(0x0203, Bytes({7, 0, 2, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F}))
+                                           .Record(0x0201, Bytes({8, 0, 3, 0}))
+                                           .Record(0x00FD, Body(10))
+                                           .Bytes)));
+  TXlsRecordLoader loader(xls.Ole(), nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr,
+                          nullptr, &map);
+  loader.ReadHeader();
+  loader.SkipRecord();
+  TRCX rcx;
+  ASSERT_NE(nullptr, loader.LoadCellRecord(rcx));
+  EXPECT_EQ(7, rcx.Row);
+  EXPECT_EQ(2, rcx.Col);
+  EXPECT_EQ(map.CellXF(4), rcx.XF);
+  EXPECT_EQ(2, rcx.XF);
+  // A cell record too short for its XF.
+  EXPECT_EQ(XlsMsg::ErrReadingRecord, XlsErrorOf([&] { loader.LoadCellRecord(rcx); }));
+  // Not one of the cells of virtual mode.
+  EXPECT_EQ(nullptr, loader.LoadCellRecord(rcx));
+  EXPECT_EQ(0, rcx.XF);
 }
 
 TEST(XlsRecordLoader, FewerThanFourBytesLeftGiveTheSyntheticEof) {
