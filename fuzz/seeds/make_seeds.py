@@ -24,6 +24,23 @@ def write(target, name, data):
         f.write(data)
 
 
+# ---- xlsx style elements and rich text items
+MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+write("xlsx_styles", "styles.xml",
+      f"<styleSheet xmlns='{MAIN}'><fonts><font><b/><i val='0'/><sz val='11'/><color theme='1' tint='-0.25'/>"
+      "<name val='Calibri'/><u val='double'/><vertAlign val='subscript'/><scheme val='minor'/></font></fonts>"
+      "<fills><fill><patternFill patternType='gray0625'><fgColor rgb='FFFF0000'/><bgColor indexed='64'/>"
+      "</patternFill></fill><fill><gradientFill type='path' left='0.5'><stop position='0'><color auto='1'/></stop>"
+      "<stop position='1'><color rgb='FF00FF00'/></stop></gradientFill></fill></fills>"
+      "<borders><border diagonalUp='1' diagonalDown='1'><left style='thin'><color indexed='8'/></left><right/>"
+      "<vertical style='hair'/></border></borders>"
+      "<dxfs><dxf><fill><patternFill><bgColor rgb='FFFFC7CE'/></patternFill></fill>"
+      "<border><bottom style='thin'/></border></dxf></dxfs></styleSheet>")
+write("xlsx_styles", "strings.xml",
+      f"<sst xmlns='{MAIN}'><si><t>plain</t></si><si><r><t>a</t></r><r><rPr><b/><rFont val='Arial'/></rPr>"
+      "<t xml:space='preserve'> b</t></r><r><rPr><i/></rPr><t></t></r></si>"
+      "<si><t>x</t><rPh sb='0' eb='1'><t>y</t></rPh><phoneticPr fontId='1'/></si></sst>")
+
 # ---- XML
 write("xml", "namespaces.xml",
       "\ufeff<?xml version='1.0'?><r xmlns='urn:d' xmlns:x='urn:x'><!-- c --><a x:k='1&amp;&#x41;' b=\"_x0041_\">"

@@ -1,6 +1,7 @@
 #include "engine/containers/OpenXmlReader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <utility>
 
@@ -17,6 +18,7 @@
 #include "engine/core/MicroCollections.h"
 #include "engine/core/MicroDictionary.h"
 #include "engine/core/NumberText.h"
+#include "engine/core/RichString.h"
 #include "engine/core/XlsMessages.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Math.h"
@@ -105,6 +107,17 @@ bool EndsWith(plat::UStringView text, plat::UStringView tail) {
 }
 
 }  // namespace
+
+namespace {
+
+std::atomic<TXlsxRichStringReader>& RichStringReader() {
+  static std::atomic<TXlsxRichStringReader> reader{nullptr};
+  return reader;
+}
+
+}  // namespace
+
+void SetXlsxRichStringReader(TXlsxRichStringReader reader) { RichStringReader().store(reader); }
 
 void SetXlsxDecryptor(TXlsxDecryptor decryptor) {
   std::lock_guard<std::mutex> guard(DecryptorLock());
@@ -668,6 +681,12 @@ TCellValue TOpenXmlReader::ReadElementAsCellValue() {
   double number = 0;
   if (TryStrToFloat(text, GetInvariantFormatSettings().Active(), number)) return TCellValue::FromNumber(number);
   return TCellValue::FromError(FormulaErrorFromText(text, true));
+}
+
+TRichString TOpenXmlReader::ReadRichString(IColorWorkbook* workbook) {
+  const TXlsxRichStringReader reader = RichStringReader().load();
+  if (reader == nullptr) DzvRaiseCoreError(0);
+  return reader(*this, workbook);
 }
 
 // Part bytes.

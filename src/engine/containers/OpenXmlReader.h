@@ -30,8 +30,10 @@ class TStream;
 
 namespace dzv {
 
+class IColorWorkbook;
 class TPackagePartReader;
 class TPackageReader;
+class TRichString;
 class TPartsAndRelationships;
 class TXmlReader;
 struct TXlsxAttribute;
@@ -44,6 +46,12 @@ enum class TSpreadsheetFormat : int32_t { v2003 = 0, v2007 = 1, v2010 = 2, v2013
 using TXlsxDecryptor =
     std::function<std::unique_ptr<plat::TStream>(plat::TStream& compoundFile, TEncryptionData& encryption)>;
 void SetXlsxDecryptor(TXlsxDecryptor decryptor);
+
+class TOpenXmlReader;
+// Reads the rich text item the reader stands on (a shared string item or an
+// inline string); the xlsx module installs it at start-up.
+using TXlsxRichStringReader = TRichString (*)(TOpenXmlReader& reader, IColorWorkbook* workbook);
+void SetXlsxRichStringReader(TXlsxRichStringReader reader);
 
 inline constexpr char16_t kMarkupCompatibilityNamespace[] =
     u"http://schemas.openxmlformats.org/markup-compatibility/2006";
@@ -205,6 +213,8 @@ class TOpenXmlReader : public TOpenXmlManager {
   int32_t ReadElementAsInt();
   double ReadElementAsDouble();
   TCellValue ReadElementAsCellValue();
+  // Through the installed item reader; engine error 0 without one.
+  TRichString ReadRichString(IColorWorkbook* workbook);
 
   // Part bytes. Data holds extraLength bytes more than the part, the part's
   // bytes placed from offset.

@@ -34,6 +34,11 @@ class TBaseRecord : public TDudoZovObject {
   // Order of sorted record lists.
   virtual int32_t CompareTo(const TBaseRecord* /*other*/) const { return 0; }
 
+  // Row heights in twips are clipped to this.
+  static constexpr int32_t MaxRowHeight = 8192;
+  // The largest XF index: 4000 in xls mode, 65535 otherwise.
+  static int32_t MaxXFIndex();
+
   static std::unique_ptr<TBaseRecord> CloneOrNil(const TBaseRecord* record, TSheetInfo* sheetInfo) {
     return record == nullptr ? nullptr : record->Clone(sheetInfo);
   }

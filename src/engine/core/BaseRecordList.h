@@ -60,19 +60,19 @@ class TBaseRecordList : public TDudoZovObject {
     items_.erase(items_.begin() + index);
     return record;
   }
-  void Clear() {
+  virtual void Clear() {
     for (int32_t i = Count() - 1; i >= 0; --i)
       if (items_[static_cast<size_t>(i)]) OnDelete(items_[static_cast<size_t>(i)].get(), i);
     items_.clear();
   }
 
-  int64_t TotalSize() const {
+  virtual int64_t TotalSize() const {
     int64_t n = 0;
     for (const auto& r : items_)
       if (r) n += r->TotalSize();
     return n;
   }
-  int64_t TotalSizeNoHeaders() const {
+  virtual int64_t TotalSizeNoHeaders() const {
     int64_t n = 0;
     for (const auto& r : items_)
       if (r) n += r->TotalSizeNoHeaders();
@@ -80,7 +80,7 @@ class TBaseRecordList : public TDudoZovObject {
   }
 
   // Orders by CompareTo; records that compare equal keep their order.
-  void Sort() {
+  virtual void Sort() {
     std::stable_sort(items_.begin(), items_.end(), [](const std::unique_ptr<T>& a, const std::unique_ptr<T>& b) {
       if (!a || !b) return !a && b;
       return a->CompareTo(b.get()) < 0;
@@ -89,27 +89,30 @@ class TBaseRecordList : public TDudoZovObject {
   }
 
   // Appends a clone of every record of source; a list into itself is message 0.
-  void CopyFrom(const TBaseRecordList* source, TSheetInfo* sheetInfo) {
+  virtual void CopyFrom(const TBaseRecordList* source, TSheetInfo* sheetInfo) {
     if (source == this) DzvRaiseXlsError(XlsMsg::InternalError);
     if (source == nullptr) return;
     const int32_t n = source->Count();
     for (int32_t i = 0; i < n; ++i) {
       const T* r = source->items_[static_cast<size_t>(i)].get();
-      items_.push_back(r ? CloneRecordAs(*r, sheetInfo) : nullptr);
+      items_.push_back(CloneItem(r, sheetInfo));
       if (items_.back()) OnInsert(items_.back().get(), Count() - 1);
     }
   }
 
-  void SaveToStream(IDataStream& writer, TSaveData* saveData, int32_t row) const {
+  virtual void SaveToStream(IDataStream& writer, TSaveData* saveData, int32_t row) const {
     for (const auto& r : items_)
       if (r) r->SaveToStream(writer, saveData, row);
   }
-  void SaveToPxl(TPxlStream& pxl, TPxlSaveData* saveData) const {
+  virtual void SaveToPxl(TPxlStream& pxl, TPxlSaveData* saveData) const {
     for (const auto& r : items_)
       if (r) r->SaveToPxl(pxl, saveData);
   }
 
  protected:
+  virtual std::unique_ptr<T> CloneItem(const T* record, TSheetInfo* sheetInfo) const {
+    return record ? CloneRecordAs(*record, sheetInfo) : nullptr;
+  }
   virtual void OnInsert(T* /*record*/, int32_t /*index*/) {}
   virtual void OnDelete(T* /*record*/, int32_t /*index*/) {}
 
@@ -122,5 +125,8 @@ class TBaseRecordList : public TDudoZovObject {
   std::vector<std::unique_ptr<T>> items_;
   bool sorted_ = true;
 };
+
+// The list of records of any class.
+class TMiscRecordList : public TBaseRecordList<TBaseRecord> {};
 
 }  // namespace dzv

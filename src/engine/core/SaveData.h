@@ -1,7 +1,8 @@
 #pragma once
-// What records need of the save in progress: the workbook whose palette
-// resolves their colours, the style XFs' file indexes and the format tables
-// of the Pocket Excel form. The workbook writer fills it.
+// What records need of the save in progress: the save options, the workbook
+// whose palette resolves their colours, the style XFs' file indexes, how cell
+// XFs map to file XFs, and the format tables of the Pocket Excel form. The
+// workbook writer fills it.
 
 #include <cstdint>
 #include <vector>
@@ -10,6 +11,7 @@ namespace dzv {
 
 class IColorWorkbook;
 class IFormatGlobals;
+class IWorkbookApi;
 
 class TSaveData {
  public:
@@ -17,6 +19,26 @@ class TSaveData {
   IColorWorkbook* Workbook = nullptr;
   // The file index of every style XF, filled by the XF section writer.
   const std::vector<int32_t>* StyleMap = nullptr;
+  // The workbook being saved.
+  IWorkbookApi* Spreadsheet = nullptr;
+  // Option bits of the workbook API; the writers name the bits they read.
+  uint8_t SaveOptions = 0;
+  // 1 selects the first of the two BOF version stamps.
+  int32_t SaveMode = 0;
+  // Style XFs written before the cell XFs, and a shift added after them.
+  int32_t StyleXFCount = 15;
+  int32_t XFOffset = 0;
+  // Shared strings are written in their sort order instead of the table's.
+  bool SortedSST = false;
+
+  bool HasSaveOption(int32_t bit) const { return (SaveOptions >> bit) & 1; }
+  // The file XF of a cell XF: a negative XF is 0, XF 0 is 15 (the default cell
+  // format), others come after the style XFs.
+  int32_t MapXFForSave(int32_t xf) const {
+    if (xf < 0) return 0;
+    if (xf == 0) return 15;
+    return xf + StyleXFCount + XFOffset;
+  }
 };
 
 class TPxlSaveData {

@@ -27,7 +27,7 @@ class TTableStyleElementRecord : public TxBaseRecord {
     return std::make_unique<TTableStyleElementRecord>(Id, Data);
   }
 };
-class TTableStyleRecordList : public TBaseRecordList<TBaseRecord> {};
+class TTableStyleRecordList : public TMiscRecordList {};
 
 
 // The record of a table style id (0x088D and 0x088E table styles, 0x088F a

@@ -2,10 +2,13 @@
 
 #include "engine/core/ByteRoutines.h"
 #include "engine/core/DataStream.h"
+#include "engine/core/DzvConsts.h"
 #include "engine/core/DzvMessages.h"
 #include "engine/core/MicroCollections.h"
 
 namespace dzv {
+
+int32_t TBaseRecord::MaxXFIndex() { return FileFormatMode() == 1 ? 4000 : 65535; }
 
 TxBaseRecord::TxBaseRecord(int32_t id, plat::TBytes data, std::unique_ptr<TContinueRecord>& continueRecord)
     : Id(id), Data(std::move(data)), Continue(std::move(continueRecord)) {}

@@ -24,6 +24,9 @@ class TUsedColorDictionary;
 // The running XFCRC value over XF bodies.
 class TXFCrc {
  public:
+  TXFCrc() = default;
+  // Goes on from a value computed before.
+  explicit TXFCrc(uint32_t value) : crc_(value) {}
   void Update(std::span<const uint8_t> bytes);
   uint32_t Value() const { return crc_; }
 

@@ -20,6 +20,7 @@ namespace dzv {
 namespace {
 
 using testing::MessageOf;
+using testing::XlsMessageOf;
 using testing::RunCommand;
 using testing::TempDir;
 
@@ -93,15 +94,6 @@ std::vector<std::string> StartTagNames(TOpenXmlReader& reader) {
   while (reader.NextTag())
     if (!reader.IsEndTag()) names.push_back(U8(reader.GetTagName()));
   return names;
-}
-
-int32_t XlsMessageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EDudoZovDirIvevideException& e) {
-    return e.MessageId;
-  }
-  return -1;
 }
 
 // The workbook, its styles and shared strings, then each sheet through the
