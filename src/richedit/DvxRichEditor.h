@@ -43,6 +43,40 @@ struct TLineResult {
 
 enum class TPageSize { psA4, psA5, psA6, psLetter, psLegal };
 
+// Windows virtual-key codes the control acts on.
+namespace vk {
+inline constexpr uint16_t Back = 8, Tab = 9, Return = 13, Space = 32, Prior = 33, Next = 34, End = 35, Home = 36,
+                          Left = 37, Up = 38, Right = 39, Down = 40, Insert = 45, Delete = 46, ProcessKey = 229;
+}  // namespace vk
+
+// The modifier and mouse-button state that comes with an input event.
+struct TShiftState {
+  bool Shift = false, Ctrl = false, Alt = false, Left = false, Double = false;
+};
+
+// The editor's shift mode: 0 none of the rules below, 1 Shift without Ctrl,
+// 2 Ctrl without Shift and Alt, 3 Shift with Ctrl.
+int32_t ShiftMode(const TShiftState& s);
+
+enum class TEditorCursor { crIBeam, crDefault, crHandPoint, crSizeNWSE, crSizeNESW };
+enum class TImageResizeCorner { irTopLeft, irTopRight, irBottomLeft, irBottomRight };
+
+// A tool bar that follows the editor's selection.
+class IDvxRichEditorToolBar {
+ public:
+  virtual ~IDvxRichEditorToolBar() = default;
+  virtual void UpdateState() = 0;
+};
+
+// One item of the built-in context menu; Tag is its number.
+struct TEditorMenuItem {
+  int32_t Tag = 0;
+  UString Caption;
+  UString Icon;    // resource name of its icon, empty for none
+  int32_t Parent = -1;  // tag of the sub-menu that holds it
+  bool Visible = true, Enabled = true;
+};
+
 class TDvxRichEditor;
 using TDrawGraphicEvent =
     std::function<void(TDvxRichEditor& sender, plat::TCanvas& canvas, UStringView id, const plat::TRectF& rect)>;
@@ -67,7 +101,6 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   float GetClientWidth() { return scroller_.GetClientWidth(); }
   float GetClientHeight() { return scroller_.GetClientHeight(); }
   bool ReadOnly() const { return scroller_.ReadOnly(); }
-  void SetReadOnly(bool v) { scroller_.SetReadOnly(v); }
   bool Focused = false;
   bool AlwaysFocus = false;
   bool HasCaretFocus() const { return Focused || AlwaysFocus; }
@@ -131,6 +164,65 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   virtual void UpdateSelectionPoint(bool leftSel, int32_t& x, int32_t& y);
   bool IsEmoticon(UStringView name) const override { return Emoticons.count(UString(name)) != 0; }
   TSize EmoticonSize(UStringView name) const override;
+
+  // ---- input: the hosting widget forwards its events here
+  inline static const UString Version = u"1.2.25.0";
+  bool AllowSelect = true;
+  TEditorCursor Cursor = TEditorCursor::crIBeam;
+  // Key down; false when the control ignored the key (read-only).
+  bool KeyDown(uint16_t key, char16_t ch, const TShiftState& shift);
+  void KeyUp();
+  // Tab with WantTab inserts a tab; true when the key was taken.
+  bool DialogKey(uint16_t key);
+  void HandleKey(uint16_t key, int32_t mode);
+  // Mouse positions are control coordinates.
+  void MouseDown(const TShiftState& shift, float x, float y);
+  void MouseMove(const TShiftState& shift, float x, float y);
+  void MouseUp(float x, float y);
+  void MouseWheel(int32_t delta);
+  void DoubleTap();
+  void LongTap(float x, float y);
+  void FocusIn();
+  void FocusOut();
+  void SetReadOnly(bool v);
+  bool MouseIsDown() const { return mouseDown_; }
+  TImageResizeCorner ImageResizeCorner() const { return resizeCorner_; }
+
+  // The caret blink timer; the widget runs it while Enabled.
+  bool CaretTimerEnabled() const { return caretTimer_; }
+  std::function<void(bool enabled)> OnCaretTimer;
+  void CaretTimerTick() { BlinkCaret(); }
+
+  // Hyperlinks: the assigned event gets every address unchanged; without
+  // one, web and mail addresses are opened on the desktop.
+  std::function<void(const UString& url)> OnClickHyperlink;
+  virtual void DoClickHyperlink(const UString& url, const UString& text);
+
+  // Tool bars refreshed on every selection change; not owned.
+  void AddToolBar(IDvxRichEditorToolBar* toolBar);
+  void RemoveToolBar(IDvxRichEditorToolBar* toolBar);
+
+  // The built-in context menu.
+  const std::vector<TEditorMenuItem>& ContextMenuItems() const { return menu_; }
+  void ContextMenuPopup();
+  void ContextMenuClick(int32_t tag);
+
+  // Clipboard operations; their least form moves plain text.
+  virtual void CopyToClipboard();
+  virtual void CutToClipboard();
+  virtual void PasteFromClipboard();
+  virtual bool ClipboardHasContent();
+  virtual void CopySelectionToClipboard(UStringView text);
+  virtual void CopyBitmapToClipboard(const plat::TBitmap& bitmap);
+
+  // Input-method composition: start, update with the composed text (empty
+  // ends it), commit of the final text; the caret rectangle for the
+  // candidate window, in control coordinates.
+  void ImeStart();
+  void ImeUpdate(UStringView composition);
+  void ImeCommit(UStringView text);
+  bool ImeComposing() const { return imeActive_; }
+  plat::TRect ImeCaretRect();
 
   // ---- measuring and drawing hooks
   TElementExtent MeasureElement(const TREElement* element, UStringView text);
@@ -235,6 +327,29 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   bool selectionShown_ = false;
   bool caretPlaced_ = false;
   int32_t paintElementIndex_ = 0;
+  // input state
+  void DoSelectionChanged() override;
+  void SetCaretTimer(bool on);
+  void BuildContextMenu();
+  TEditorMenuItem* MenuItem(int32_t tag);
+  void FollowLink(TREElement* e);
+  void KeepCaretOnScreenAfter(bool right);
+  void RestoreComposedWord();
+  std::vector<IDvxRichEditorToolBar*> toolBars_;
+  std::vector<TEditorMenuItem> menu_;
+  bool mouseDown_ = false;
+  bool mouseFollow_ = false;
+  bool doImageResize_ = false;
+  TImageResizeCorner resizeCorner_ = TImageResizeCorner::irBottomRight;
+  plat::TPointF downPos_;
+  bool caretTimer_ = false;
+  TEditorCursor origCursor_ = TEditorCursor::crIBeam;
+  bool hasOrigCursor_ = false;
+  bool imeActive_ = false;
+  TREElement* imeElement_ = nullptr;
+  int32_t imeStartIndex_ = 0;
+  int32_t imeLength_ = 0;
+  bool imeSnapshotTaken_ = false;
 };
 
 }  // namespace richedit

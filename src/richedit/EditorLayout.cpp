@@ -35,6 +35,7 @@ TDvxRichEditor::TDvxRichEditor(plat::ITextMeasurer* measurer) : scroller_(*this)
   measureFont_ = ToPlatFont(Font);
   SetMeasurer(measurer ? measurer : &plat::DefaultTextMeasurer());
   PageMargin.OnChange = [this] { Refresh(); };
+  BuildContextMenu();
 }
 
 TDvxRichEditor::~TDvxRichEditor() = default;

@@ -84,7 +84,8 @@ void TDvxRichEditor::Paint(plat::TCanvas& canvas) {
   }
   if (Caret.NextLine) Caret.LH = GetLineHeight(Caret.Element);
   EndBufferPaint(canvas);
-  if (doCaret_ && HasCaretFocus()) DrawCaret(canvas);
+  // A read-only control shows no caret.
+  if (doCaret_ && HasCaretFocus() && !ReadOnly()) DrawCaret(canvas);
   caretUpdate_ = false;
 }
 
