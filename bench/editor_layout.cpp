@@ -4,13 +4,12 @@
 // element, so one paint at the end of the document is one keystroke.
 #include <benchmark/benchmark.h>
 
-#include <random>
-
 #include <QImage>
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/TextMeasurer.h"
+#include "EditorBenchDocument.h"
 #include "richedit/DvxRichEditor.h"
 
 namespace {
@@ -37,45 +36,11 @@ class BenchEditor : public TDvxRichEditor {
   }
 };
 
-// About 60 lines a page at 800 pixels: paragraphs of 40 to 120 words in
-// runs of plain, bold, italic, larger and coloured text.
-void FillDocument(BenchEditor& ed, int pages) {
-  static const char16_t* words[] = {u"the",     u"document", u"layout", u"measures", u"every",  u"word",
-                                    u"line",    u"editor",   u"paints", u"quickly",  u"with",   u"caret",
-                                    u"between", u"runs",     u"of",     u"text",     u"Dravix", u"lorem",
-                                    u"ipsum",   u"dolor",    u"sit",    u"amet",     u"elit",   u"sed"};
-  std::mt19937 random(7);
-  ed.BeginUpdate();
-  const int paragraphs = pages * 19;
-  for (int p = 0; p < paragraphs; ++p) {
-    const int count = 30 + static_cast<int>(random() % 60);
-    int w = 0;
-    while (w < count) {
-      const int runWords = 3 + static_cast<int>(random() % 12);
-      UString text;
-      for (int k = 0; k < runWords && w < count; ++k, ++w) {
-        text += words[random() % std::size(words)];
-        text += u' ';
-      }
-      TFont font = ed.Font;
-      switch (random() % 5) {
-        case 1: font.Style = TFontStyles::fsBold; break;
-        case 2: font.Style = TFontStyles::fsItalic; break;
-        case 3: font.Size = 16; break;
-        default: break;
-      }
-      ed.AddText(text, font);
-    }
-    ed.AddLineBreak();
-  }
-  ed.EndUpdate();
-}
-
 struct Fixture {
   BenchEditor ed;
   Fixture() {
     ed.SetSize(800, 1000);
-    FillDocument(ed, 100);
+    bench::FillDocument(ed, 100);
   }
 };
 

@@ -430,6 +430,8 @@ class TDvxRichEditorBase {
   // After a deletion in a run that carried the spelling mark: asks the
   // correction handlers and clears the mark unless one keeps it.
   void CorrectAfterDelete(TTextElement* run);
+  // A caret without element goes to the document's start; true when it did.
+  bool CaretToFirstWhenMissing();
   // Moves the selection's end to the caret, keeping its anchor.
   template <class Motion>
   void ExtendSelection(Motion motion);

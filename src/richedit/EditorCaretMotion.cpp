@@ -23,13 +23,15 @@ int32_t TextSize(const TREElement* e) { return static_cast<int32_t>(e->Text.size
 
 }  // namespace
 
+bool TDvxRichEditorBase::CaretToFirstWhenMissing() {
+  if (Caret.Element || IsEmpty()) return false;
+  SetCaret(FirstElement(), 0);
+  CaretToSelection();
+  return true;
+}
+
 bool TDvxRichEditorBase::CaretRight(bool updateSelection) {
-  bool moved = false;
-  if (!Caret.Element && !IsEmpty()) {
-    SetCaret(FirstElement(), 0);
-    CaretToSelection();
-    moved = true;
-  }
+  bool moved = CaretToFirstWhenMissing();
   TREElement* c = Caret.Element;
   if (!c) return moved;
   Caret.EOL = false;
@@ -59,6 +61,7 @@ bool TDvxRichEditorBase::CaretRight(bool updateSelection) {
         index = 1;
         moved = true;
       }
+      moved = moved || index != k;
       SetCaret(c, index);
     }
   }
@@ -81,12 +84,7 @@ bool TDvxRichEditorBase::CaretRight(bool updateSelection) {
 }
 
 bool TDvxRichEditorBase::CaretLeft(bool updateSelection) {
-  bool moved = false;
-  if (!Caret.Element && !IsEmpty()) {
-    SetCaret(FirstElement(), 0);
-    CaretToSelection();
-    moved = true;
-  }
+  bool moved = CaretToFirstWhenMissing();
   TREElement* c = Caret.Element;
   if (!c) return moved;
   Caret.EOL = false;

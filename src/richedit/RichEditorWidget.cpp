@@ -21,6 +21,9 @@
 #include "platform/graphics/Canvas.h"
 #include "richedit/DvxRichEditor.h"
 
+// The icon resource lives in a static library; it is registered by hand.
+static void InitEditorIcons() { Q_INIT_RESOURCE(icons); }
+
 namespace richedit {
 
 namespace {
@@ -86,6 +89,7 @@ TRichEditorWidget::TRichEditorWidget(QWidget* parent, plat::ITextMeasurer* measu
       measurer_(measurer),
       editor_(std::make_unique<TDvxRichEditor>(measurer)),
       caretTimer_(new QTimer(this)) {
+  InitEditorIcons();
   // Qt draws the scroll bars; the control's own take no room.
   editor_->Scroller().VerticalScrollBar()->Thickness = 0;
   editor_->Scroller().HorizontalScrollBar()->Thickness = 0;

@@ -320,6 +320,22 @@ TEST_F(EditorWidget, ReadOnlyIgnoresKeysDrawsNoCaretAndOffersOnlyCopy) {
   EXPECT_EQ(captions, (QStringList{"Clear", "Cut", "Copy", "Paste", "Align"}));
 }
 
+TEST_F(EditorWidget, MenuItemsCarryTheirIcons) {
+  std::unique_ptr<QMenu> menu = widget.CreateContextMenu();
+  int withIcon = 0;
+  for (QAction* a : menu->actions()) {
+    if (a->isSeparator()) continue;
+    if (a->menu()) {
+      for (QAction* sub : a->menu()->actions()) withIcon += !sub->icon().isNull();
+      continue;
+    }
+    EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString();
+    withIcon += !a->icon().isNull();
+  }
+  EXPECT_EQ(withIcon, 7);
+  EXPECT_FALSE(QImage(":/richedit/DvxREALIGNCENTER.png").isNull());
+}
+
 TEST_F(EditorWidget, ReadOnlyFollowsALinkOnAPlainClick) {
   RecordingOpener opener;
   ed.AddHyperlink(u"site", u"https://example.org/");
@@ -438,6 +454,20 @@ TEST_F(EditorWidget, QtScrollBarsFollowTheControl) {
   EXPECT_EQ(ed.Scroller().TopLeft().Y, 120);
   Key(Qt::Key_End, Qt::ControlModifier);
   EXPECT_EQ(q->value(), q->maximum());
+}
+
+TEST_F(EditorWidget, WheelScrollsByTheCaretLineOrTwentyPixels) {
+  for (int i = 0; i < 80; ++i) ed.AddLineBreak();
+  ed.RefreshAll();
+  ed.Caret.LH = 0;
+  ed.MouseWheel(-120);
+  EXPECT_EQ(ed.Scroller().TopLeft().Y, 20);
+  ed.Caret.LH = 13;
+  ed.MouseWheel(-120);
+  EXPECT_EQ(ed.Scroller().TopLeft().Y, 33);
+  ed.MouseWheel(120);
+  EXPECT_EQ(ed.Scroller().TopLeft().Y, 20);
+  EXPECT_EQ(widget.verticalScrollBar()->value(), 20);
 }
 
 TEST_F(EditorWidget, CaretBlinksEveryHalfSecondAfterAKey) {
