@@ -46,6 +46,7 @@ void BM_TypeThroughWidgetAtEnd(benchmark::State& state) {
   state.counters["ms_per_key"] =
       benchmark::Counter(static_cast<double>(keys), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["elements"] = ed.ElementCount();
+  state.counters["scroll_y"] = ed.Scroller().TopLeft().Y;  // the view stays at the end
 }
 BENCHMARK(BM_TypeThroughWidgetAtEnd)->Iterations(1000)->Unit(benchmark::kMillisecond);
 
