@@ -9,6 +9,7 @@
 // XYE, LH, TH); hit testing reads what the last pass wrote.
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -108,6 +109,13 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   float SceneScale = 1;  // display scale of the buffer
 
   // ---- layout
+  // Painting starts at the first visible line of the last full layout pass
+  // when the document has not changed since. Off, every paint walks the
+  // lines from the first one (the two give the same result; a debug aid).
+  static inline bool UseLineIndex = true;
+  // Every paint that starts from the index also walks from the first line
+  // and aborts when the two start elsewhere (DVX_VERIFY_LINE_INDEX=1).
+  static inline bool VerifyLineIndex = std::getenv("DVX_VERIFY_LINE_INDEX") != nullptr;
   int32_t ContentHeight();
   int32_t LineCount() const;
   void ScrollToCaret() override;
@@ -263,6 +271,18 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   void EndBufferPaint(plat::TCanvas& canvas);
   std::unique_ptr<plat::TBitmap> CreateBitmap() const { return std::make_unique<plat::TBitmap>(); }
 
+  // One line of the last full layout pass: where it starts and its top.
+  struct TLineEntry {
+    int32_t index = 0, words = 0, y = 0;
+    TLineResult line;
+  };
+  // The lines of the last full layout pass, while the document, the width
+  // and the offsets are as that pass saw them (else empty).
+  const std::vector<TLineEntry>* CurrentLines() const;
+  void VerifyFirstVisibleLine(int32_t index, int32_t words, int32_t y);
+  std::vector<TLineEntry> lines_;
+  int32_t linesModification_ = -1, linesElements_ = -1, linesAvailable_ = -1, linesTop_ = -1;
+
   int32_t textWidth_ = 0;  // widest line plus the left offset, from the last size pass
   bool clip_ = true;
   bool caretUpdate_ = false;
@@ -329,6 +349,9 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   int32_t paintElementIndex_ = 0;
   // input state
   void DoSelectionChanged() override;
+  // An edit lays out and then reports the change: the line list of that
+  // layout stays current.
+  void DoChange() override;
   void SetCaretTimer(bool on);
   void BuildContextMenu();
   TEditorMenuItem* MenuItem(int32_t tag);

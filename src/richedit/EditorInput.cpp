@@ -189,6 +189,8 @@ void TDvxRichEditor::MouseMove(const TShiftState& shift, float x, float y) {
           if (nh > 0) g->Height = nh;
         }
         Modified = true;
+        Relayout();
+        DoChange();
         RepaintWhole();
         downPos_ = {x, y};
       }
@@ -391,6 +393,8 @@ void TDvxRichEditor::ImeUpdate(UStringView composition) {
   Caret.SetCharIndex(imeStartIndex_ + imeLength_);
   CaretToSelection();
   Modified = true;
+  Relayout();
+  DoChange();
   RepaintWhole();
   // Keep the composed text in view.
   const plat::TPoint scroll = scroller_.TopLeft();

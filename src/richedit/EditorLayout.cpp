@@ -374,8 +374,10 @@ plat::TPoint TDvxRichEditor::CalcContentSize(bool visibleOnly) {
   int32_t widest = 0;
   int32_t lastHeight = 0;
   int32_t index = 0, words = 0;
+  lines_.clear();
   while (index < count) {
     const TLineResult line = MeasureLine(0, y, index, words, available);
+    if (!visibleOnly) lines_.push_back({index, words, y, line});
     y += line.Height;
     widest = std::max(widest, line.Width);
     lastHeight = line.Height;
@@ -384,11 +386,32 @@ plat::TPoint TDvxRichEditor::CalcContentSize(bool visibleOnly) {
     if (visibleOnly && static_cast<float>(y) > controlHeight) break;
   }
   if (IsLineBreak(LastElement())) y += lastHeight;
+  if (visibleOnly) {
+    linesElements_ = -1;
+  } else {
+    linesModification_ = modificationCount_;
+    linesElements_ = count;
+    linesAvailable_ = available;
+    linesTop_ = TopOffset();
+  }
   int32_t width = PageWidth >= 1 ? PageWidth : widest + LeftOffset();
   textWidth_ = widest + LeftOffset();
   const int32_t controlWidth = static_cast<int32_t>(std::trunc(scroller_.Width()));
   if (static_cast<float>(width) > scroller_.Width()) width = controlWidth + (widest - controlWidth) / 2 + LeftOffset();
   return {width, y + 4};
+}
+
+const std::vector<TDvxRichEditor::TLineEntry>* TDvxRichEditor::CurrentLines() const {
+  if (linesElements_ != ElementCount() || linesModification_ != modificationCount_ || linesTop_ != TopOffset() ||
+      linesAvailable_ != const_cast<TDvxRichEditor*>(this)->AvailableWidth() || lines_.empty())
+    return nullptr;
+  return &lines_;
+}
+
+void TDvxRichEditor::DoChange() {
+  const bool current = linesModification_ == modificationCount_;
+  TDvxRichEditorBase::DoChange();
+  if (current) linesModification_ = modificationCount_;
 }
 
 int32_t TDvxRichEditor::ContentHeight() { return CalcContentSize(false).Y; }
