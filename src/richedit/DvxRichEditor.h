@@ -116,6 +116,13 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   // Every paint that starts from the index also walks from the first line
   // and aborts when the two start elsewhere (DVX_VERIFY_LINE_INDEX=1).
   static inline bool VerifyLineIndex = std::getenv("DVX_VERIFY_LINE_INDEX") != nullptr;
+  // After an edit the layout starts from the changed paragraph. Off, every
+  // pass lays out every line; DVX_VERIFY_LAYOUT=1 runs both after every
+  // pass and aborts when they differ (debug aids).
+  static inline bool UseIncrementalLayout = true;
+  static inline bool VerifyLayout = std::getenv("DVX_VERIFY_LAYOUT") != nullptr;
+  // Layout passes that reused the last one.
+  int32_t IncrementalPasses() const { return incrementalPasses_; }
   int32_t ContentHeight();
   int32_t LineCount() const;
   void ScrollToCaret() override;
@@ -276,6 +283,28 @@ class TDvxRichEditor : public TDvxRichEditorBase {
     int32_t index = 0, words = 0, y = 0;
     TLineResult line;
   };
+  // What layout saw of one element: the element and a digest of everything
+  // of it that lines depend on; and where the pass put it.
+  struct TLayoutKey {
+    const TREElement* element = nullptr;
+    uint64_t digest = 0;
+    bool operator==(const TLayoutKey&) const = default;
+  };
+  // Lays out every line; returns the bottom and the widest line.
+  void FullLayout(int32_t available, int32_t& bottom, int32_t& widest);
+  // Lays out from the paragraph of the first changed element to the first
+  // line that starts as one did before, and moves the rest; false when the
+  // last pass cannot be reused (then nothing was changed).
+  bool IncrementalLayout(int32_t available, int32_t& bottom, int32_t& widest);
+  void RecordLayout(int32_t available);
+  static uint64_t LayoutDigest(const TREElement* e);
+  std::vector<TLayoutKey> layoutKeys_;
+  std::vector<plat::TPoint> layoutXY_;
+  std::vector<plat::TFont> lineEndFonts_;
+  int32_t layoutAvailable_ = -1, layoutTop_ = -1, layoutLeft_ = -1, layoutClient_ = -1, layoutTab_ = -1;
+  double layoutDpi_ = 0;
+  TFont layoutFont_;
+  int32_t incrementalPasses_ = 0;
   // The lines of the last full layout pass, while the document, the width
   // and the offsets are as that pass saw them (else empty).
   const std::vector<TLineEntry>* CurrentLines() const;

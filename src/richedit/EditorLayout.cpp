@@ -2,6 +2,9 @@
 // scroll range, and the caret's line.
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <tuple>
 #include <cmath>
 
 #include "platform/rtl/Math.h"
@@ -361,36 +364,60 @@ void TDvxRichEditor::PaintLine(plat::TCanvas* canvas, int32_t lineX, const TLine
 
 plat::TPoint TDvxRichEditor::CalcContentSize(bool visibleOnly) {
   PruneMetrics();
-  for (const auto& e : Elements()) {
-    e->XY = {};
-    e->XYE = {};
-    e->LH = 0;
-  }
   textWidth_ = 0;
   const int32_t available = AvailableWidth();
-  const int32_t count = ElementCount();
-  const float controlHeight = scroller_.Height();
-  int32_t y = TopOffset();
-  int32_t widest = 0;
-  int32_t lastHeight = 0;
-  int32_t index = 0, words = 0;
-  lines_.clear();
-  while (index < count) {
-    const TLineResult line = MeasureLine(0, y, index, words, available);
-    if (!visibleOnly) lines_.push_back({index, words, y, line});
-    y += line.Height;
-    widest = std::max(widest, line.Width);
-    lastHeight = line.Height;
-    index = line.NextIndex;
-    words = line.NextWords;
-    if (visibleOnly && static_cast<float>(y) > controlHeight) break;
-  }
-  if (IsLineBreak(LastElement())) y += lastHeight;
+  int32_t y = 0, widest = 0;
   if (visibleOnly) {
+    for (const auto& e : Elements()) {
+      e->XY = {};
+      e->XYE = {};
+      e->LH = 0;
+    }
+    const int32_t count = ElementCount();
+    const float controlHeight = scroller_.Height();
+    int32_t lastHeight = 0, index = 0, words = 0;
+    y = TopOffset();
+    while (index < count) {
+      const TLineResult line = MeasureLine(0, y, index, words, available);
+      y += line.Height;
+      widest = std::max(widest, line.Width);
+      lastHeight = line.Height;
+      index = line.NextIndex;
+      words = line.NextWords;
+      if (static_cast<float>(y) > controlHeight) break;
+    }
+    if (IsLineBreak(LastElement())) y += lastHeight;
     linesElements_ = -1;
+    layoutKeys_.clear();
   } else {
+    if (UseIncrementalLayout && IncrementalLayout(available, y, widest))
+      ++incrementalPasses_;
+    else
+      FullLayout(available, y, widest);
+    if (VerifyLayout) {
+      // The same pass from the first line must give the same result.
+      std::vector<std::tuple<plat::TPoint, plat::TPoint, int32_t>> got;
+      for (const auto& e : Elements()) got.emplace_back(e->XY, e->XYE, e->LH);
+      const std::vector<TLineEntry> gotLines = lines_;
+      int32_t fy = 0, fw = 0;
+      FullLayout(available, fy, fw);
+      bool same = fy == y && fw == widest && gotLines.size() == lines_.size();
+      for (size_t i = 0; same && i < lines_.size(); ++i)
+        same = gotLines[i].index == lines_[i].index && gotLines[i].words == lines_[i].words &&
+               gotLines[i].y == lines_[i].y && gotLines[i].line.Height == lines_[i].line.Height &&
+               gotLines[i].line.Width == lines_[i].line.Width;
+      for (int32_t i = 0; same && i < ElementCount(); ++i) {
+        const TREElement* e = ElementAt(i);
+        same = got[static_cast<size_t>(i)] == std::tuple{e->XY, e->XYE, e->LH};
+      }
+      if (!same) {
+        std::fprintf(stderr, "incremental layout differs from the full one\n");
+        std::abort();
+      }
+    }
+    RecordLayout(available);
     linesModification_ = modificationCount_;
-    linesElements_ = count;
+    linesElements_ = ElementCount();
     linesAvailable_ = available;
     linesTop_ = TopOffset();
   }

@@ -32,7 +32,11 @@ Positions VisiblePositions(const TDvxRichEditorBase& ed, int32_t top, int32_t bo
 
 class LineIndex : public ::testing::Test {
  protected:
-  void TearDown() override { TDvxRichEditor::UseLineIndex = true; }
+  void SetUp() override { TDvxRichEditor::VerifyLayout = true; }
+  void TearDown() override {
+    TDvxRichEditor::UseLineIndex = true;
+    TDvxRichEditor::VerifyLayout = std::getenv("DVX_VERIFY_LAYOUT") != nullptr;
+  }
 
   // Paints with and without the index and compares.
   void ExpectSamePaint(ViewEditor& ed, const std::string& step) {
@@ -90,8 +94,11 @@ TEST_F(LineIndex, RandomEditsAndScrollsPaintAsAFullWalk) {
     ExpectSamePaint(ed, "step " + std::to_string(step));
     if (HasFailure()) return;
   }
-  // Most paints start below the first line through the index.
+  // Most paints start below the first line through the index, and most
+  // layout passes start at the changed paragraph (each checked against a
+  // pass over every line).
   EXPECT_GT(indexedPaints, 300);
+  EXPECT_GT(ed.IncrementalPasses(), 400);
 }
 
 }  // namespace
