@@ -364,7 +364,6 @@ void TDvxRichEditor::PaintLine(plat::TCanvas* canvas, int32_t lineX, const TLine
 
 plat::TPoint TDvxRichEditor::CalcContentSize(bool visibleOnly) {
   const LayoutPass pass(*this);
-  PruneMetrics();
   textWidth_ = 0;
   const int32_t available = AvailableWidth();
   int32_t y = 0, widest = 0;
