@@ -6,18 +6,10 @@
 #include "engine/core/DzvMessages.h"
 #include "engine/core/Hashing.h"
 #include "engine/core/TableStyles.h"
+#include "engine/core/RecordTestHelpers.h"
 
 namespace dzv {
 namespace {
-
-int32_t CoreErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EDudoZovCoreException& e) {
-    return e.ErrorCode;
-  }
-  return -1;
-}
 
 // A style with a bold header row and banded rows sharing one format.
 std::shared_ptr<TCustomTableStyle> Banded(plat::UStringView name) {
