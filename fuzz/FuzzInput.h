@@ -32,6 +32,7 @@ class FuzzInput {
     size_ -= n;
     return value;
   }
+  plat::TBytes RestBytes() const { return Bytes(data_, size_); }
   // The remaining bytes as UTF-8 text.
   plat::UString RestUtf8() const { return plat::FromUtf8(Chars(data_, size_)); }
   // The remaining bytes, one character per byte.

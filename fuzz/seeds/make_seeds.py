@@ -9,6 +9,7 @@ document imported from a short RTF text with styles, a link and a tab)."""
 import io
 import os
 import struct
+import sys
 import zipfile
 import zlib
 
@@ -212,3 +213,16 @@ for name, row, col, r1c1, text in [
     ("column_rows", 0, 0, True, "C:r"),
 ]:
     write("cell_ranges", name + ".bin", reference(row, col, r1c1, text))
+
+# ---- cell format records: a kind byte (0 FONT, 1 FORMAT, 2 XF, 3 older XF, 4 STYLE, 5 DXF), then the body.
+
+font = struct.pack("<HHHHHBBBB", 200, 0x0001, 8, 700, 0, 1, 0, 0, 0) + bytes([5, 1]) + "Arial".encode("utf-16-le")
+write("format_records", "font.bin", b"\x00" + font)
+write("format_records", "format.bin", b"\x01" + struct.pack("<HHB", 164, 5, 1) + "0.00%".encode("utf-16-le"))
+write("format_records", "xf.bin", b"\x02" + struct.pack("<HHHBBBBIIH", 0, 164, 1, 0x21, 90, 0x12, 0xFC,
+                                                            0x11223344, 0x55667788, 0x20C0))
+write("format_records", "style.bin", b"\x04" + struct.pack("<HBB", 0x8000, 3, 0xFF))
+sys.path.insert(0, os.path.join(ROOT, "..", "..", "tests", "data", "formats"))
+import dxf_bodies  # noqa: E402  the DXF bodies of the tests
+write("format_records", "dxf.bin", b"\x05" + dxf_bodies.body(*dxf_bodies.EVERY))
+write("format_records", "dxf_gradient.bin", b"\x05" + dxf_bodies.body(*dxf_bodies.GRADIENT))

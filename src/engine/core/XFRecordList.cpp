@@ -44,54 +44,24 @@ void TXFCrc::Update(std::span<const uint8_t> bytes) {
   for (uint8_t b : bytes) crc_ = table[((crc_ >> 24) ^ b) & 0xFF] ^ (crc_ << 8);
 }
 
-TXFRecordList::TXFRecordList() : cache_(std::make_shared<TXFRecordComparer>()) {}
+TXFRecordList::TXFRecordList() = default;
 
 bool TXFRecordList::FindXF(const TXFRecord& record, int32_t& index) const {
-  const int32_t* found = cache_.Find(&record);
-  index = found ? *found : -1;
-  return found != nullptr;
+  index = cache_.Find(record);
+  return index >= 0;
 }
 
-void TXFRecordList::ShiftCacheIndexes(int32_t from, int32_t delta) {
-  for (const auto& e : cache_.Keys()) {
-    const int32_t v = cache_.GetItem(e);
-    if (v >= from) cache_.SetItem(e, v + delta);
-  }
-}
+void TXFRecordList::OnInsert(TXFRecord* record, int32_t index) { cache_.Inserted(*this, record, index); }
 
-void TXFRecordList::RemoveAndRefind(TXFRecord* record, int32_t index, bool afterDelete) {
-  const int32_t* held = cache_.Find(record);
-  if (!held || *held != index) return;
-  cache_.Remove(record);
-  for (int32_t i = 0; i < Count(); ++i) {
-    if (i == index) continue;
-    const TXFRecord* other = GetItem(i);
-    if (other && other->Equals(record)) {
-      cache_.SetItem(other, afterDelete && i > index ? i - 1 : i);
-      return;
-    }
-  }
-}
-
-void TXFRecordList::OnInsert(TXFRecord* record, int32_t index) {
-  if (index < Count() - 1) ShiftCacheIndexes(index, 1);
-  // Shifting moved the new record's own slot too: put it right.
-  cache_.SetItem(record, index);
-}
-
-void TXFRecordList::OnDelete(TXFRecord* record, int32_t index) {
-  // The record leaves before the positions after it move down.
-  RemoveAndRefind(record, index, true);
-  if (cache_.Count() > 0) ShiftCacheIndexes(index + 1, -1);
-}
+void TXFRecordList::OnDelete(TXFRecord* record, int32_t index) { cache_.Deleted(*this, record, index); }
 
 void TXFRecordList::ModifyXF(int32_t index, const std::function<void(TXFRecord&)>& action) {
   TXFRecord* xf = GetItem(index);
-  RemoveAndRefind(xf, index, false);
+  cache_.RemoveAndRefind(*this, xf, index, false);
   xf->CachedHash = 0;
   action(*xf);
   xf->CachedHash = 0;
-  cache_.SetItem(xf, index);
+  cache_.Set(xf, index);
 }
 
 void TXFRecordList::AddExt(const TxBaseRecord& xfExt, int32_t index, IFormatGlobals& globals) {

@@ -11,6 +11,7 @@
 
 #include "engine/core/BaseRecordList.h"
 #include "engine/core/MicroDictionary.h"
+#include "engine/core/RecordValueCache.h"
 #include "engine/core/TxBaseRecord.h"
 #include "engine/core/XFRecord.h"
 
@@ -19,11 +20,6 @@ namespace dzv {
 class IFormatGlobals;
 class TUsedColorDictionary;
 
-class TXFRecordComparer final : public IEqualityComparer<const TXFRecord*> {
- public:
-  bool Equals(const TXFRecord* const& a, const TXFRecord* const& b) const override { return ObjEquals(a, b); }
-  int32_t GetHashCode(const TXFRecord* const& key) const override { return key ? key->GetHashCode() : 0; }
-};
 
 // The running XFCRC value over XF bodies.
 class TXFCrc {
@@ -111,9 +107,7 @@ class TXFRecordList : public TBaseRecordList<TXFRecord> {
   void OnDelete(TXFRecord* record, int32_t index) override;
 
  private:
-  void ShiftCacheIndexes(int32_t from, int32_t delta);
-  void RemoveAndRefind(TXFRecord* record, int32_t index, bool afterDelete);
-  TuDictionary<const TXFRecord*, int32_t> cache_;
+  TRecordValueCache<TXFRecord> cache_;
 };
 
 }  // namespace dzv

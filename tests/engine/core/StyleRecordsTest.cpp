@@ -17,15 +17,6 @@
 namespace dzv {
 namespace {
 
-int32_t CoreErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EDudoZovCoreException& e) {
-    return e.ErrorCode;
-  }
-  return -1;
-}
-
 TEST(StyleNames, BuiltInNamesParseBothWays) {
   int32_t level;
   EXPECT_EQ(16, ParseBuiltInStyleName(u" heading 1 ", level));
