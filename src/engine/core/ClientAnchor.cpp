@@ -1,5 +1,7 @@
 #include "engine/core/ClientAnchor.h"
 
+#include <tuple>
+
 #include "engine/core/DzvConsts.h"
 #include "engine/core/DzvMath.h"
 #include "engine/core/DzvMessages.h"
@@ -27,6 +29,36 @@ void CheckCol(int32_t col) {
 IRowColSize& Need(IRowColSize* workbook) {
   if (workbook == nullptr) DzvRaiseCoreError(2);
   return *workbook;
+}
+
+// With normalize, an offset past the end of its cell walks into the cells
+// after it (up to limit); a negative one walks back into the cells before.
+template <typename Size>
+void NormalizeOffset(int32_t& cell, double& offset, int32_t limit, bool normalize, Size size) {
+  if (normalize) {
+    while (size(cell) < offset && cell <= limit) {
+      offset -= size(cell);
+      cell = CheckedAdd(cell, 1);
+    }
+  }
+  while (cell > 1 && offset < 0) {
+    cell--;
+    offset += size(cell);
+  }
+}
+
+// The offset in 1/denominator of its cell; a cell before the first or a
+// negative offset becomes the start of the first cell, and an offset past
+// the cell its end.
+template <typename Size>
+int32_t AnchorOffset(int32_t& cell, double& offset, double denominator, Size size) {
+  if (cell <= 0 || offset < 0) {
+    cell = 1;
+    offset = 0;
+  }
+  const double cellSize = size(cell);
+  if (offset > cellSize) offset = cellSize;
+  return cellSize == 0 ? 0 : RoundToInt(offset * denominator / cellSize);
 }
 
 // The extent from (first, d1) to (second, d2) in units of size(), with
@@ -77,6 +109,27 @@ std::pair<int32_t, int32_t> FindBefore(int32_t last, double extent, double denom
   return {first, offset};
 }
 
+// One direction of an object sized from its first cell: the first and far
+// cells with their offsets. An object that would end past the last cell is
+// moved back to end in it, one step short of its end.
+struct TAxis {
+  int32_t First, Offset1, Second, Offset2;
+};
+
+template <typename Size>
+TAxis SizeAlong(int32_t first, double start, int32_t offset, double extent, int32_t last, double denominator,
+                Size size) {
+  TAxis axis{first, offset, 0, 0};
+  std::tie(axis.Second, axis.Offset2) = FindAfter(first, start, extent, last + 1, denominator, size);
+  if (axis.Second > last) {
+    std::tie(axis.First, axis.Offset1) = FindBefore(last, extent, denominator, size);
+    axis.Second = last;
+    axis.Offset2 = static_cast<int32_t>(denominator) - 1;
+  }
+  if (axis.First < 1) axis.First = 1;
+  return axis;
+}
+
 }  // namespace
 
 TChildAnchor TChildAnchor::Create(double dx1, double dy1, double dx2, double dy2) {
@@ -110,42 +163,12 @@ TClientAnchor::TCellPoint TClientAnchor::PixelsToCell(int32_t row, double y, int
   auto width = [&](int32_t c) { return ExcelMetrics::ColWidthPixels(workbook, c); };
   auto height = [&](int32_t r) { return ExcelMetrics::RowHeightPixels(workbook, r); };
   if (normalize || x < 0 || y < 0) {
-    if (normalize) {
-      while (width(col) < x && col <= DzvConsts::MaxColumn() + 2) {
-        x -= width(col);
-        col = CheckedAdd(col, 1);
-      }
-    }
-    while (col > 1 && x < 0) {
-      col--;
-      x += width(col);
-    }
-    if (normalize) {
-      while (height(row) < y && row <= DzvConsts::MaxRow() + 2) {
-        y -= height(row);
-        row = CheckedAdd(row, 1);
-      }
-    }
-    while (row > 1 && y < 0) {
-      row--;
-      y += height(row);
-    }
-  }
-  if (row <= 0 || y < 0) {
-    row = 1;
-    y = 0;
-  }
-  if (col <= 0 || x < 0) {
-    col = 1;
-    x = 0;
+    NormalizeOffset(col, x, DzvConsts::MaxColumn() + 2, normalize, width);
+    NormalizeOffset(row, y, DzvConsts::MaxRow() + 2, normalize, height);
   }
   TCellPoint p{row, y, col, x, 0, 0};
-  const double w = width(col);
-  if (p.X > w) p.X = w;
-  p.Dx = w == 0 ? 0 : RoundToInt(p.X * 1024 / w);
-  const double h = height(row);
-  if (p.Y > h) p.Y = h;
-  p.Dy = h == 0 ? 0 : RoundToInt(p.Y * 255 / h);
+  p.Dy = AnchorOffset(p.Row, p.Y, 255, height);
+  p.Dx = AnchorOffset(p.Col, p.X, 1024, width);
   return p;
 }
 
@@ -157,36 +180,17 @@ TClientAnchor TClientAnchor::CreateFromSize(int32_t anchorFlags, int32_t row1, d
   TClientAnchor a;
   a.AnchorFlags = anchorFlags;
   const TCellPoint p = PixelsToCell(row1, dy1, col1, dx1, wb, true);
-  a.Row1 = p.Row;
-  a.SetDy1(p.Dy);
-  a.Col1 = p.Col;
-  a.SetDx1(p.Dx);
 
-  const auto [row2, dy2] = FindAfter(a.Row1, p.Y, height, DzvConsts::MaxRow() + 2, 255, rowHeight);
-  a.Row2 = row2;
-  a.SetDy2(dy2);
-  const auto [col2, dx2] = FindAfter(a.Col1, p.X, width, DzvConsts::MaxColumn() + 2, 1024, colWidth);
-  a.Col2 = col2;
-  a.SetDx2(dx2);
-
-  const int32_t lastRow = DzvConsts::MaxRow() + 1;
-  if (a.Row2 > lastRow) {
-    const auto [first, dy] = FindBefore(lastRow, height, 255, rowHeight);
-    a.Row1 = first;
-    a.SetDy1(dy);
-    a.Row2 = lastRow;
-    a.SetDy2(254);
-  }
-  const int32_t lastCol = DzvConsts::MaxColumn() + 1;
-  if (a.Col2 > lastCol) {
-    const auto [first, dx] = FindBefore(lastCol, width, 1024, colWidth);
-    a.Col1 = first;
-    a.SetDx1(dx);
-    a.Col2 = lastCol;
-    a.SetDx2(1023);
-  }
-  if (a.Col1 < 1) a.Col1 = 1;
-  if (a.Row1 < 1) a.Row1 = 1;
+  const TAxis rows = SizeAlong(p.Row, p.Y, p.Dy, height, DzvConsts::MaxRow() + 1, 255, rowHeight);
+  const TAxis cols = SizeAlong(p.Col, p.X, p.Dx, width, DzvConsts::MaxColumn() + 1, 1024, colWidth);
+  a.Row1 = rows.First;
+  a.SetDy1(rows.Offset1);
+  a.Row2 = rows.Second;
+  a.SetDy2(rows.Offset2);
+  a.Col1 = cols.First;
+  a.SetDx1(cols.Offset1);
+  a.Col2 = cols.Second;
+  a.SetDx2(cols.Offset2);
   return a;
 }
 

@@ -106,19 +106,16 @@ bool TThemeRecord::TryGetStandardTheme(int32_t version, std::unique_ptr<TThemeRe
 
 void TThemeRecord::PrepareForSave(IThemeCodec& codec, int32_t relIdPrefixMode) {
   if (!bytes_.empty()) return;
-  if (theme_->IsDefaultOfficeTheme()) {
-    TBytes bytes(kHeaderSize, 0);
-    bytes[0] = static_cast<uint8_t>(kThemeRecordId & 0xFF);
-    bytes[1] = static_cast<uint8_t>(kThemeRecordId >> 8);
-    PutUInt32(bytes, 12, kOfficeThemeVersion);
-    bytes_ = std::move(bytes);
-    return;
-  }
-  const TBytes package = codec.WriteThemePackage(*this, relIdPrefixMode);
+  // The future-record header: the record id, then zeros.
   TBytes bytes(kHeaderSize, 0);
   bytes[0] = static_cast<uint8_t>(kThemeRecordId & 0xFF);
   bytes[1] = static_cast<uint8_t>(kThemeRecordId >> 8);
-  bytes.insert(bytes.end(), package.begin(), package.end());
+  if (theme_->IsDefaultOfficeTheme()) {
+    PutUInt32(bytes, 12, kOfficeThemeVersion);
+  } else {
+    const TBytes package = codec.WriteThemePackage(*this, relIdPrefixMode);
+    bytes.insert(bytes.end(), package.begin(), package.end());
+  }
   bytes_ = std::move(bytes);
 }
 

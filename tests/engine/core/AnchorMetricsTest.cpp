@@ -16,23 +16,13 @@
 #include "engine/core/ExcelMetrics.h"
 #include "engine/core/FakeRowColSize.h"
 #include "engine/core/GraphicsFactory.h"
+#include "engine/core/TestHelpers.h"
 #include "platform/rtl/Exception.h"
 
 using namespace dzv;
 using dzvtest::FakeRowColSize;
 
-namespace {
-
-int32_t CoreErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EDudoZovCoreException& e) {
-    return e.ErrorCode;
-  }
-  return -1;
-}
-
-}  // namespace
+using dzvtest::CoreErrorOf;
 
 TEST(ClientAnchorTest, CreateChecksRowsThenColumnsUnlessChartCoordinates) {
   const int32_t pastRow = DzvConsts::MaxRow() + 2;

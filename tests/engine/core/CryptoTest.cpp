@@ -42,14 +42,7 @@ TBytes FromHex(const std::string& h) {
   return b;
 }
 
-std::string MessageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const plat::Exception& e) {
-    return plat::ToUtf8(e.Message());
-  }
-  return "(no error)";
-}
+using dzvtest::MessageOf;
 
 // A stream that remembers the size of every write.
 class RecordingStream : public plat::TMemoryStream {

@@ -17,14 +17,7 @@
 namespace dzv {
 namespace {
 
-int32_t CoreErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EDudoZovCoreException& e) {
-    return e.ErrorCode;
-  }
-  return -1;
-}
+using dzvtest::CoreErrorOf;
 
 TEST(StyleNames, BuiltInNamesParseBothWays) {
   int32_t level;

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/core/DzvMessages.h"
 #include "engine/core/FormatSettings.h"
 #include "platform/rtl/Exception.h"
 
@@ -59,6 +60,17 @@ std::string MessageOf(F f) {
     return e.what();
   }
   return "no exception";
+}
+
+// The code of the engine error f raises, or -1.
+template <typename F>
+int32_t CoreErrorOf(F f) {
+  try {
+    f();
+  } catch (const dzv::EDudoZovCoreException& e) {
+    return e.ErrorCode;
+  }
+  return -1;
 }
 
 }  // namespace dzvtest

@@ -144,7 +144,9 @@ TEST_F(ThemeRecordTest, StoredBytesSplitIntoContinuationsAndJoinAgain) {
                 (TBytes{0x7F, 0x08, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
       EXPECT_LE(records[i].body.size(), 12u + 8211u);
     }
-    if (c.length == 8224) EXPECT_EQ(records[1].body.size(), 13u);  // one byte carried on
+    if (c.length == 8224) {
+      EXPECT_EQ(records[1].body.size(), 13u);  // one byte carried on
+    }
 
     // Read back from the written records.
     std::unique_ptr<TContinueRecord> chain = Chain(records);
@@ -152,7 +154,9 @@ TEST_F(ThemeRecordTest, StoredBytesSplitIntoContinuationsAndJoinAgain) {
     auto again = TThemeRecord::LoadFromBiff8OrStandard(records[0].body, chain, codec);
     EXPECT_EQ(chain, nullptr);
     EXPECT_EQ(again->StoredBytes(), body);
-    if (c.length > 16) EXPECT_EQ(codec.PackagesRead, (std::vector<size_t>{c.length - 16}));
+    if (c.length > 16) {
+      EXPECT_EQ(codec.PackagesRead, (std::vector<size_t>{c.length - 16}));
+    }
   }
 }
 
