@@ -4,12 +4,9 @@
 #include <mutex>
 #include <span>
 
-#include "engine/core/ByteRoutines.h"
 #include "engine/core/DataStream.h"
-#include "engine/core/DzvMessages.h"
 #include "engine/core/TxBaseRecord.h"
 #include "engine/core/XlsMessages.h"
-#include "platform/rtl/Exception.h"
 
 namespace dzv {
 
