@@ -226,3 +226,28 @@ sys.path.insert(0, os.path.join(ROOT, "..", "..", "tests", "data", "formats"))
 import dxf_bodies  # noqa: E402  the DXF bodies of the tests
 write("format_records", "dxf.bin", b"\x05" + dxf_bodies.body(*dxf_bodies.EVERY))
 write("format_records", "dxf_gradient.bin", b"\x05" + dxf_bodies.body(*dxf_bodies.GRADIENT))
+
+# ---- theme records: records of a 16-bit length and a body; the first is THEME, the rest CONTINUEFRT.
+
+
+def theme_records(*bodies):
+    return b"".join(struct.pack("<H", len(b)) + b for b in bodies)
+
+
+THEME_HEADER = struct.pack("<H", 0x0896) + bytes(10)
+FRT_HEADER = struct.pack("<H", 0x087F) + bytes(10)
+write("theme_record", "standard.bin", theme_records(THEME_HEADER + struct.pack("<I", 124226)))
+write("theme_record", "unknown_version.bin", theme_records(THEME_HEADER + struct.pack("<I", 7)))
+write("theme_record", "continued.bin",
+      theme_records(THEME_HEADER + bytes(4) + b"PK" * 4103 + b"P", FRT_HEADER + b"K" * 300, FRT_HEADER))
+write("theme_record", "short_continue.bin", theme_records(THEME_HEADER + bytes(4) + b"PK", b"\x7f\x08\x00"))
+
+# ---- cryptography: a kind byte (0 PFX, 1 base64, 2-4 cipher text in CBC, ECB, CFB), then its input.
+write("crypto", "base64.bin", b"\x01SGVs\r\nbG8gd29y\r\nbGQ=")
+write("crypto", "base64_bad.bin", b"\x01SGV*bG8=")
+write("crypto", "cbc_odd.bin", b"\x02\x07" + bytes(range(37)))
+write("crypto", "ecb_blocks.bin", b"\x03\x00" + bytes(range(64)))
+write("crypto", "cfb_one.bin", b"\x04\x01" + bytes(range(21)))
+with open(os.path.join(ROOT, "..", "..", "tests", "data", "crypto", "signer.pfx"), "rb") as pfx:
+    write("crypto", "pfx.bin", b"\x00\x0bdravix-test" + pfx.read())
+write("crypto", "pfx_cut.bin", b"\x00\x00" + b"\x30\x82\x0a\x00\x02\x01\x03")

@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "app/MainWindow.h"
+#include "engine/core/OpenSslEncryptionFactory.h"
 #include "gridbridge/QtGraphicsFactory.h"
 
 int main(int argc, char** argv) {
@@ -8,6 +9,8 @@ int main(int argc, char** argv) {
   application.setApplicationName("Dravix");
   // The engine measures fonts and decodes pictures through this binding.
   gridbridge::InstallQtGraphicsFactory();
+  // Encrypted workbooks and signatures go through this factory.
+  dzv::InstallOpenSslEncryptionFactory();
   app::TDravix1 mainWindow;
   mainWindow.show();
   return application.exec();

@@ -153,4 +153,11 @@ bool TTheme::IsStandardTheme() const {
   return name_ == u"Office Theme" && elements_->IsDefault();
 }
 
+const void* TTheme::GetPreservedPartOwner(int32_t index) const {
+  if (!elements_) return nullptr;
+  if (index == 0) return elements_->GetFormatScheme().get();
+  if (index == 1) return elements_->GetFontScheme().get();
+  return nullptr;
+}
+
 }  // namespace dzv

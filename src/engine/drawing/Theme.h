@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/Theme.h"
 #include "engine/core/DrawingColor.h"
 #include "engine/core/DudoZovTypes.h"
 #include "engine/drawing/ThemeFont.h"
@@ -35,11 +36,9 @@ TDrawingColor DefaultSchemeColor(int32_t slot);
 class IThemeColorScheme;
 class IThemeFormatScheme;
 class IThemeElements;
-class ITheme;
 using TThemeColorSchemeRef = std::shared_ptr<IThemeColorScheme>;
 using TThemeFormatSchemeRef = std::shared_ptr<IThemeFormatScheme>;
 using TThemeElementsRef = std::shared_ptr<IThemeElements>;
-using TThemeRef = std::shared_ptr<ITheme>;
 
 class IThemeColorScheme : public TRefCountObject {
  public:
@@ -158,22 +157,6 @@ class TThemeElements final : public IThemeElements {
   TThemeFormatSchemeRef formatScheme_;
 };
 
-class ITheme : public TRefCountObject {
- public:
-  // Same name and version, cloned elements.
-  virtual TThemeRef Clone() const = 0;
-  virtual plat::UString GetName() const = 0;
-  virtual void SetName(const plat::UString& name) = 0;
-  // Shared, not copied.
-  virtual TThemeElementsRef GetElements() const = 0;
-  virtual int32_t GetThemeVersion() const = 0;
-  // 0 marks a theme changed through the workbook.
-  virtual void SetThemeVersion(int32_t version) = 0;
-  // The built-in Office theme: its version, or (version changed) the name
-  // "Office Theme" exactly with default elements. The BIFF8 writer stores a
-  // standard theme as its version number alone.
-  virtual bool IsStandardTheme() const = 0;
-};
 
 class TTheme final : public ITheme {
  public:
@@ -189,6 +172,8 @@ class TTheme final : public ITheme {
   int32_t GetThemeVersion() const override { return themeVersion_; }
   void SetThemeVersion(int32_t version) override { themeVersion_ = version; }
   bool IsStandardTheme() const override;
+  // The format scheme and the font scheme: what kept theme XML is filed under.
+  const void* GetPreservedPartOwner(int32_t index) const override;
 
  private:
   plat::UString name_;

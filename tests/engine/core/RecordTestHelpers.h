@@ -1,14 +1,12 @@
 #pragma once
 // Helpers of the record tests: a record writer that keeps what it is given,
-// the body a record writes, and the code of an engine error.
+// and the body a record writes.
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <stdexcept>
 
 #include "engine/core/DataStream.h"
-#include "engine/core/DzvMessages.h"
 #include "platform/rtl/UString.h"
 
 namespace dzv {
@@ -57,16 +55,6 @@ plat::TBytes WrittenBody(R& record) {
   record.SaveToStream(out, nullptr, 0);
   EXPECT_EQ(static_cast<size_t>(record.TotalSize()), out.Bytes.size());
   return plat::TBytes(out.Bytes.begin() + 4, out.Bytes.end());
-}
-
-// The code of the engine error f raises, or -1.
-inline int32_t CoreErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EDudoZovCoreException& e) {
-    return e.ErrorCode;
-  }
-  return -1;
 }
 
 }  // namespace dzv

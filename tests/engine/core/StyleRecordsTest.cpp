@@ -17,6 +17,8 @@
 namespace dzv {
 namespace {
 
+using dzvtest::CoreErrorOf;
+
 TEST(StyleNames, BuiltInNamesParseBothWays) {
   int32_t level;
   EXPECT_EQ(16, ParseBuiltInStyleName(u" heading 1 ", level));

@@ -6,10 +6,12 @@
 #include "engine/core/DzvMessages.h"
 #include "engine/core/Hashing.h"
 #include "engine/core/TableStyles.h"
-#include "engine/core/RecordTestHelpers.h"
+#include "engine/core/TestHelpers.h"
 
 namespace dzv {
 namespace {
+
+using dzvtest::CoreErrorOf;
 
 // A style with a bold header row and banded rows sharing one format.
 std::shared_ptr<TCustomTableStyle> Banded(plat::UStringView name) {

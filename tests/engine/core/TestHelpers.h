@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/core/DzvMessages.h"
 #include "engine/core/FormatSettings.h"
 #include "engine/core/XlsMessages.h"
 #include "platform/rtl/Exception.h"
@@ -69,6 +70,17 @@ int32_t XlsErrorOf(F f) {
     f();
   } catch (const dzv::EDudoZovDirIvevideException& e) {
     return e.MessageId;
+  }
+  return -1;
+}
+
+// The code of the engine error f raises, or -1.
+template <typename F>
+int32_t CoreErrorOf(F f) {
+  try {
+    f();
+  } catch (const dzv::EDudoZovCoreException& e) {
+    return e.ErrorCode;
   }
   return -1;
 }

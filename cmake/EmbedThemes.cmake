@@ -1,0 +1,20 @@
+# Writes OUT, a C++ source holding the standard theme parts of DIR as bytes:
+# dzv::EmbeddedStandardThemePart(kind) for kinds 2 to 5, nothing for others.
+# Run with cmake -P; FILES lists "kind:file" pairs separated by commas.
+string(REPLACE "," ";" FILES "${FILES}")
+set(body "")
+set(cases "")
+foreach(pair IN LISTS FILES)
+  string(REPLACE ":" ";" parts "${pair}")
+  list(GET parts 0 kind)
+  list(GET parts 1 file)
+  file(READ "${DIR}/${file}" hex HEX)
+  string(LENGTH "${hex}" hexLength)
+  math(EXPR size "${hexLength} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(REGEX REPLACE "((0x[0-9a-f][0-9a-f],){24})" "\\1\n" bytes "${bytes}")
+  string(APPEND body "const uint8_t kThemePart${kind}[${size}] = {\n${bytes}\n};\n")
+  string(APPEND cases "    case ${kind}: return {kThemePart${kind}, ${size}};\n")
+endforeach()
+file(WRITE "${OUT}.tmp" "// Generated from src/engine/core/themes by cmake/EmbedThemes.cmake.\n#include <cstdint>\n#include <span>\n\nnamespace dzv {\nnamespace {\n${body}}  // namespace\n\nstd::span<const uint8_t> EmbeddedStandardThemePart(int32_t kind) {\n  switch (kind) {\n${cases}    default: return {};\n  }\n}\n\n}  // namespace dzv\n")
+file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)

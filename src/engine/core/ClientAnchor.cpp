@@ -1,0 +1,322 @@
+#include "engine/core/ClientAnchor.h"
+
+#include <tuple>
+
+#include "engine/core/DzvConsts.h"
+#include "engine/core/DzvMath.h"
+#include "engine/core/DzvMessages.h"
+#include "engine/core/ExcelMetrics.h"
+#include "engine/core/RowColSize.h"
+#include "platform/rtl/Exception.h"
+
+namespace dzv {
+namespace {
+
+int32_t CheckedAdd(int32_t a, int32_t b) {
+  int32_t result;
+  if (__builtin_add_overflow(a, b, &result)) throw plat::EOverflow(u"Arithmetic overflow");
+  return result;
+}
+
+void CheckRow(int32_t row) {
+  if (row < 0 || row > DzvConsts::MaxRow() + 1) DzvRaiseCoreError(3, {row});
+}
+
+void CheckCol(int32_t col) {
+  if (col < 0 || col > DzvConsts::MaxColumn() + 1) DzvRaiseCoreError(4, {col});
+}
+
+IRowColSize& Need(IRowColSize* workbook) {
+  if (workbook == nullptr) DzvRaiseCoreError(2);
+  return *workbook;
+}
+
+// With normalize, an offset past the end of its cell walks into the cells
+// after it (up to limit); a negative one walks back into the cells before.
+template <typename Size>
+void NormalizeOffset(int32_t& cell, double& offset, int32_t limit, bool normalize, Size size) {
+  if (normalize) {
+    while (size(cell) < offset && cell <= limit) {
+      offset -= size(cell);
+      cell = CheckedAdd(cell, 1);
+    }
+  }
+  while (cell > 1 && offset < 0) {
+    cell--;
+    offset += size(cell);
+  }
+}
+
+// The offset in 1/denominator of its cell; a cell before the first or a
+// negative offset becomes the start of the first cell, and an offset past
+// the cell its end.
+template <typename Size>
+int32_t AnchorOffset(int32_t& cell, double& offset, double denominator, Size size) {
+  if (cell <= 0 || offset < 0) {
+    cell = 1;
+    offset = 0;
+  }
+  const double cellSize = size(cell);
+  if (offset > cellSize) offset = cellSize;
+  return cellSize == 0 ? 0 : RoundToInt(offset * denominator / cellSize);
+}
+
+// The extent from (first, d1) to (second, d2) in units of size(), with
+// offsets in 1/denominator of a row or column.
+template <typename Size>
+double CalcSize(int32_t first, int32_t d1, int32_t second, int32_t d2, double denominator, Size size) {
+  if (second < first) return 0;
+  double result = 0;
+  for (int32_t i = first + 1; i < second; i++) result += size(i);
+  result += size(first) * (denominator - d1) / denominator;
+  if (second != first)
+    result += size(second) * d2 / denominator;
+  else
+    result -= size(second) * (denominator - d2) / denominator;
+  return result;
+}
+
+// The first pixel walk: how far an object of the given extent reaches from
+// offset `start` into `first`. Returns the far cell and its offset.
+template <typename Size>
+std::pair<int32_t, int32_t> FindAfter(int32_t first, double start, double extent, int32_t limit, double denominator,
+                                      Size size) {
+  int32_t cell = first;
+  double remaining = size(cell) - start;
+  while (extent > remaining && cell <= limit) {
+    cell++;
+    remaining += size(cell);
+  }
+  const double cellSize = size(cell);
+  const int32_t offset = cellSize == 0 ? 0 : RoundToInt((cellSize - (remaining - extent)) / cellSize * denominator);
+  return {cell, offset};
+}
+
+// Walks up from `last` until the extent is used up; the first cell and the
+// offset into it of an object that ends with `last`.
+template <typename Size>
+std::pair<int32_t, int32_t> FindBefore(int32_t last, double extent, double denominator, Size size) {
+  double rest = extent;
+  int32_t cell = last;
+  int32_t first = last;
+  while (rest > 0 && cell > 0) {
+    rest -= size(cell);
+    first = cell;
+    cell--;
+  }
+  const double firstSize = size(first);
+  const int32_t offset = (firstSize == 0 || rest > 0) ? 0 : RoundToInt(-rest * denominator / firstSize);
+  return {first, offset};
+}
+
+// One direction of an object sized from its first cell: the first and far
+// cells with their offsets. An object that would end past the last cell is
+// moved back to end in it, one step short of its end.
+struct TAxis {
+  int32_t First, Offset1, Second, Offset2;
+};
+
+template <typename Size>
+TAxis SizeAlong(int32_t first, double start, int32_t offset, double extent, int32_t last, double denominator,
+                Size size) {
+  TAxis axis{first, offset, 0, 0};
+  std::tie(axis.Second, axis.Offset2) = FindAfter(first, start, extent, last + 1, denominator, size);
+  if (axis.Second > last) {
+    std::tie(axis.First, axis.Offset1) = FindBefore(last, extent, denominator, size);
+    axis.Second = last;
+    axis.Offset2 = static_cast<int32_t>(denominator) - 1;
+  }
+  if (axis.First < 1) axis.First = 1;
+  return axis;
+}
+
+}  // namespace
+
+TChildAnchor TChildAnchor::Create(double dx1, double dy1, double dx2, double dy2) {
+  return TChildAnchor{u"n", dx1, dy1, dx2, dy2};
+}
+
+TClientAnchor TClientAnchor::Create(bool chartCoordinates, int32_t anchorFlags, int32_t row1, int32_t dy1,
+                                    int32_t col1, int32_t dx1, int32_t row2, int32_t dy2, int32_t col2, int32_t dx2) {
+  if (!chartCoordinates) {
+    CheckRow(row1);
+    CheckRow(row2);
+    CheckCol(col1);
+    CheckCol(col2);
+  }
+  TClientAnchor a;
+  a.ChartCoordinates = chartCoordinates;
+  a.AnchorFlags = anchorFlags;
+  a.Row1 = row1;
+  a.Col1 = col1;
+  a.Row2 = row2;
+  a.Col2 = col2;
+  a.SetDy1(dy1);
+  a.SetDx1(dx1);
+  a.SetDy2(dy2);
+  a.SetDx2(dx2);
+  return a;
+}
+
+TClientAnchor::TCellPoint TClientAnchor::PixelsToCell(int32_t row, double y, int32_t col, double x,
+                                                      IRowColSize& workbook, bool normalize) {
+  auto width = [&](int32_t c) { return ExcelMetrics::ColWidthPixels(workbook, c); };
+  auto height = [&](int32_t r) { return ExcelMetrics::RowHeightPixels(workbook, r); };
+  if (normalize || x < 0 || y < 0) {
+    NormalizeOffset(col, x, DzvConsts::MaxColumn() + 2, normalize, width);
+    NormalizeOffset(row, y, DzvConsts::MaxRow() + 2, normalize, height);
+  }
+  TCellPoint p{row, y, col, x, 0, 0};
+  p.Dy = AnchorOffset(p.Row, p.Y, 255, height);
+  p.Dx = AnchorOffset(p.Col, p.X, 1024, width);
+  return p;
+}
+
+TClientAnchor TClientAnchor::CreateFromSize(int32_t anchorFlags, int32_t row1, double dy1, int32_t col1, double dx1,
+                                            double height, double width, IRowColSize* workbook) {
+  IRowColSize& wb = Need(workbook);
+  auto colWidth = [&](int32_t c) { return ExcelMetrics::ColWidthPixels(wb, c); };
+  auto rowHeight = [&](int32_t r) { return ExcelMetrics::RowHeightPixels(wb, r); };
+  TClientAnchor a;
+  a.AnchorFlags = anchorFlags;
+  const TCellPoint p = PixelsToCell(row1, dy1, col1, dx1, wb, true);
+
+  const TAxis rows = SizeAlong(p.Row, p.Y, p.Dy, height, DzvConsts::MaxRow() + 1, 255, rowHeight);
+  const TAxis cols = SizeAlong(p.Col, p.X, p.Dx, width, DzvConsts::MaxColumn() + 1, 1024, colWidth);
+  a.Row1 = rows.First;
+  a.SetDy1(rows.Offset1);
+  a.Row2 = rows.Second;
+  a.SetDy2(rows.Offset2);
+  a.Col1 = cols.First;
+  a.SetDx1(cols.Offset1);
+  a.Col2 = cols.Second;
+  a.SetDx2(cols.Offset2);
+  return a;
+}
+
+TClientAnchor TClientAnchor::CreateFromPoints(int32_t anchorFlags, int32_t row1, double dy1, int32_t col1, double dx1,
+                                              int32_t row2, double dy2, int32_t col2, double dx2,
+                                              IRowColSize* workbook, bool normalize) {
+  IRowColSize& wb = Need(workbook);
+  TClientAnchor a;
+  a.AnchorFlags = anchorFlags;
+  const TCellPoint p1 = PixelsToCell(row1, dy1, col1, dx1, wb, normalize);
+  const TCellPoint p2 = PixelsToCell(row2, dy2, col2, dx2, wb, normalize);
+  a.Row1 = p1.Row < 1 ? 1 : p1.Row;
+  a.Col1 = p1.Col < 1 ? 1 : p1.Col;
+  a.SetDy1(p1.Dy);
+  a.SetDx1(p1.Dx);
+  a.Row2 = p2.Row;
+  a.Col2 = p2.Col;
+  a.SetDy2(p2.Dy);
+  a.SetDx2(p2.Dx);
+  if (a.Row2 > DzvConsts::MaxRow() + 1) {
+    a.Row2 = DzvConsts::MaxRow() + 1;
+    a.SetDy2(254);
+  }
+  if (a.Col2 > DzvConsts::MaxColumn() + 1) {
+    a.Col2 = DzvConsts::MaxColumn() + 1;
+    a.SetDx2(1023);
+  }
+  return a;
+}
+
+TClientAnchor TClientAnchor::Null() {
+  TClientAnchor a;
+  a.NotNullMarker.clear();
+  a.Row1 = a.Col1 = a.Row2 = a.Col2 = -1;
+  return a;
+}
+
+TClientAnchor TClientAnchor::Inc() const {
+  TClientAnchor a = *this;
+  a.Row1 = CheckedAdd(Row1, 1);
+  a.Col1 = CheckedAdd(Col1, 1);
+  a.Row2 = CheckedAdd(Row2, 1);
+  a.Col2 = CheckedAdd(Col2, 1);
+  return a;
+}
+
+TClientAnchor TClientAnchor::Dec() const {
+  TClientAnchor a = *this;
+  a.Row1 = CheckedAdd(Row1, -1);
+  a.Col1 = CheckedAdd(Col1, -1);
+  a.Row2 = CheckedAdd(Row2, -1);
+  a.Col2 = CheckedAdd(Col2, -1);
+  return a;
+}
+
+bool TClientAnchor::Equals(const TClientAnchor& o) const {
+  return NotNullMarker == o.NotNullMarker && ChartCoordinates == o.ChartCoordinates && AnchorFlags == o.AnchorFlags &&
+         Col1 == o.Col1 && Dx1 == o.Dx1 && Row1 == o.Row1 && Dy1 == o.Dy1 && Col2 == o.Col2 && Dx2 == o.Dx2 &&
+         Row2 == o.Row2 && Dy2 == o.Dy2 && ChildAnchor.Equals(o.ChildAnchor);
+}
+
+bool TClientAnchor::Contains(const TClientAnchor& a, const TClientAnchor& b) {
+  if (b.Row1 < a.Row1 || b.Col1 < a.Col1 || b.Row2 > a.Row2 || b.Col2 > a.Col2) return false;
+  if (b.Row1 == a.Row1 && b.GetDy1() < a.GetDy1()) return false;
+  if (b.Row2 == a.Row2 && b.GetDy2() > a.GetDy2()) return false;
+  if (b.Col1 == a.Col1 && b.GetDx1() < a.GetDx1()) return false;
+  if (b.Col2 == a.Col2 && b.GetDx2() > a.GetDx2()) return false;
+  return true;
+}
+
+int32_t TClientAnchor::GetDx1Points(IRowColSize& workbook) const {
+  return RoundToInt(GetDx1() * ExcelMetrics::ColWidthPixels(workbook, Col1) / 1024);
+}
+int32_t TClientAnchor::GetDx2Points(IRowColSize& workbook) const {
+  return RoundToInt(GetDx2() * ExcelMetrics::ColWidthPixels(workbook, Col2) / 1024);
+}
+int32_t TClientAnchor::GetDy1Points(const IRowColSize& workbook) const {
+  return RoundToInt(GetDy1() * ExcelMetrics::RowHeightPixels(workbook, Row1) / 255);
+}
+int32_t TClientAnchor::GetDy2Points(const IRowColSize& workbook) const {
+  return RoundToInt(GetDy2() * ExcelMetrics::RowHeightPixels(workbook, Row2) / 255);
+}
+double TClientAnchor::GetDx1PointsF(IRowColSize& workbook) const {
+  return GetDx1() * ExcelMetrics::ColWidthPoints(workbook, Col1) / 1024;
+}
+double TClientAnchor::GetDy1PointsF(const IRowColSize& workbook) const {
+  return GetDy1() * ExcelMetrics::RowHeightPoints(workbook, Row1) / 255;
+}
+
+TUIRectangle TClientAnchor::CalcImageRect(IRowColSize& workbook) const {
+  double top = 0;
+  for (int32_t r = 1; r < Row1; r++) top += ExcelMetrics::RowHeightPixels(workbook, r);
+  top += GetDy1() / 255.0 * ExcelMetrics::RowHeightPixels(workbook, Row1);
+  double left = 0;
+  for (int32_t c = 1; c < Col1; c++) left += ExcelMetrics::ColWidthPixels(workbook, c);
+  left += GetDx1() / 1024.0 * ExcelMetrics::ColWidthPixels(workbook, Col1);
+  const TUISize size = CalcImageSize(workbook);
+  return TUIRectangle::Create(left, top, size.Width, size.Height);
+}
+
+TUISize TClientAnchor::CalcImageSize(IRowColSize& workbook) const {
+  const double height = CalcSize(Row1, GetDy1(), Row2, GetDy2(), 255,
+                                 [&](int32_t r) { return ExcelMetrics::RowHeightPixels(workbook, r); });
+  const double width = CalcSize(Col1, GetDx1(), Col2, GetDx2(), 1024,
+                                [&](int32_t c) { return ExcelMetrics::ColWidthPixels(workbook, c); });
+  return TUISize::Create(width, height);
+}
+
+TUISize TClientAnchor::CalcImageSizePoints(IRowColSize& workbook) const {
+  const double height = CalcSize(Row1, GetDy1(), Row2, GetDy2(), 255,
+                                 [&](int32_t r) { return ExcelMetrics::RowHeightPoints(workbook, r); });
+  const double width = CalcSize(Col1, GetDx1(), Col2, GetDx2(), 1024,
+                                [&](int32_t c) { return ExcelMetrics::ColWidthPoints(workbook, c); });
+  return TUISize::Create(width, height);
+}
+
+double TClientAnchor::CalcHeight(const TClientAnchor& anchor, const IRowColSize& workbook) {
+  return CalcSize(anchor.Row1, anchor.GetDy1(), anchor.Row2, anchor.GetDy2(), 255,
+                  [&](int32_t r) { return ExcelMetrics::RowHeightUnits(workbook, r); });
+}
+
+TUIRectangle TClientAnchor::ApplyChildAnchor(const TClientAnchor& anchor, const TUIRectangle& group) {
+  const TChildAnchor& c = anchor.ChildAnchor;
+  if (c.IsNull()) return group;
+  return TUIRectangle::Create(group.Left + group.Width * c.Dx1, group.Top + group.Height * c.Dy1,
+                              group.Width * (c.Dx2 - c.Dx1), group.Height * (c.Dy2 - c.Dy1));
+}
+
+}  // namespace dzv

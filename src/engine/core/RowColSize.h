@@ -1,0 +1,48 @@
+#pragma once
+// What the sheet metrics and object anchors read of a workbook: row heights,
+// column widths, the default font and its cached character width. The
+// workbook API implements it.
+
+#include <cstdint>
+
+#include "engine/core/DzvFont.h"
+#include "platform/rtl/UString.h"
+
+namespace dzv {
+
+// The measured width of the default font, kept by the workbook with the font
+// and screen scaling it belongs to.
+struct TCachedFontWidth {
+  double CharWidth96 = 0;       // "0" in pixels at 96 dpi, rounded
+  double CharWidthScreen = 0;   // "0" at the screen resolution, rounded
+  double SpaceWidthScreen = 0;  // a blank at the screen resolution
+  plat::UString FontName;
+  int32_t FontSize = 0;  // twentieths of a point
+  uint16_t FontStyle = 0;
+  int32_t ScalePercent = 0;  // 100 is 96 dpi
+};
+
+class IRowColSize {
+ public:
+  virtual ~IRowColSize() = default;
+  // Twentieths of a point.
+  virtual int32_t GetDefaultRowHeight() const = 0;
+  // True when the row has no height of its own and takes the default.
+  virtual bool IsEmptyRow(int32_t row) const = 0;
+  // 1-based row; twentieths of a point.
+  virtual int32_t GetRowHeight(int32_t row, bool hiddenIsZero) const = 0;
+  // 1-based column; 1/256 of the default character width.
+  virtual int32_t GetColWidth(int32_t col, bool hiddenIsZero) const = 0;
+  virtual TCachedFontWidth GetCachedFontWidth() const = 0;
+  virtual void SetCachedFontWidth(const TCachedFontWidth& value) = 0;
+  virtual int32_t GetDefaultColWidth() const = 0;
+  // True halves the column multipliers.
+  virtual bool GetHalfScale() const = 0;
+  virtual TDzvFont GetDefaultFont() const = 0;
+  virtual double GetColSizeFactor() const = 0;
+  virtual double GetRowSizeFactor() const = 0;
+  // 100 means 96 dots per inch.
+  virtual int32_t GetScalePercent() const = 0;
+};
+
+}  // namespace dzv
