@@ -5,6 +5,7 @@
 #include "engine/core/DzvMessages.h"
 #include "engine/formulas/Aggregates.h"
 #include "engine/formulas/FunctionTable.h"
+#include "engine/formulas/OperatorTokens.h"
 
 namespace dzv {
 namespace {
@@ -26,9 +27,11 @@ const TSharedObjects& Shared() {
 void formulas::initialize() {
   if (!shared) shared = std::make_unique<TSharedObjects>();
   InitializeFunctionTable();
+  InitializeSharedTokens();
 }
 
 void formulas::finalize() {
+  FinalizeSharedTokens();
   FinalizeFunctionTable();
   shared.reset();
 }

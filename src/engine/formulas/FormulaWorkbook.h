@@ -3,6 +3,7 @@
 // implements it; formulas never see more of it than this.
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/core/CellRange.h"
 #include "engine/core/CellValue.h"
@@ -10,7 +11,27 @@
 
 namespace dzv {
 
+class ITableDefinition;
 class TCalcState;
+class TParsedTokenList;
+
+// What the workbook answers for a defined name.
+struct TNameTokens {
+  TParsedTokenList* Tokens = nullptr;  // owned by the workbook
+  bool Invalid = false;                // no name at that index
+  bool FunctionName = false;           // a macro function name: Text, no tokens
+  plat::UString Text;
+};
+
+// What the workbook answers for a name of an external-sheet entry.
+struct TExternNameTokens {
+  TParsedTokenList* Tokens = nullptr;  // owned by the workbook
+  bool Invalid = false;
+  bool OwnWorkbook = false;  // the entry is this workbook (add-in and own names)
+  int32_t SheetScope = 0;    // 0 the workbook, else a 1-based sheet
+  plat::UString NameText;    // empty for a name whose tokens the entry holds
+  plat::UString FileName;
+};
 
 // Sheets, rows, columns and cells are 1-based throughout.
 class IFormulaWorkbook : public ISheetLookup {
@@ -38,6 +59,25 @@ class IFormulaWorkbook : public ISheetLookup {
   // 1-based position of a column among the stored cells of its row, or of
   // the place where it would be inserted; 0 for a row without cells.
   virtual int32_t GetColIndexInRow(int32_t sheet, int32_t row, int32_t col) = 0;
+
+  // Defined names, 1-based.
+  virtual TNameTokens GetNameTokens(int32_t nameIndex) = 0;
+  virtual TExternNameTokens GetExternNameTokens(int32_t externSheet, int32_t nameIndex) = 0;
+  // The defined name of exactly that scope (0 the workbook, else a sheet), or -1.
+  virtual int32_t FindNamedRange(const plat::UString& name, int32_t sheetScope) = 0;
+  // The value of a defined name evaluated in this workbook.
+  virtual TFormulaValue EvaluateNamedRange(int32_t nameIndex, int32_t sheet, TCalcFlags flags, TCalcState& state) = 0;
+  virtual bool HasUserDefinedFunction(const plat::UString& name) = 0;
+  // Whether the workbook refers to that external file, loaded or not.
+  virtual bool IsLinkedFileName(const plat::UString& fileName) = 0;
+
+  // Tables by name (ignoring case); null and -1 when missing.
+  virtual std::shared_ptr<ITableDefinition> GetTable(const plat::UString& name) = 0;
+  virtual int32_t GetTableSheet(const plat::UString& name) = 0;
+  // The table that holds a cell, or empty.
+  virtual plat::UString GetTableNameAtCell(int32_t sheet, int32_t row, int32_t col) = 0;
+  // The displayed text of a cell (the header cells of tables).
+  virtual plat::UString GetStringFromCell(int32_t sheet, int32_t row, int32_t col) = 0;
 };
 
 }  // namespace dzv
