@@ -143,7 +143,8 @@ TFormulaValue GetIntArg(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags 
                         TFormulaValueArray2& array, int32_t& value) {
   return GetArg(list, info, flags, state, array, [&](const TFormulaValue& v) {
     int32_t error = 0;
-    return Status(TryValueToInt(v, value, error), error);
+    const bool ok = TryValueToInt(v, value, error);
+    return Status(ok, error);
   });
 }
 
@@ -151,7 +152,8 @@ TFormulaValue GetUIntArg(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags
                          TFormulaValueArray2& array, int32_t& value) {
   return GetArg(list, info, flags, state, array, [&](const TFormulaValue& v) {
     int32_t error = 0;
-    return Status(TryValueToUInt(v, value, error), error);
+    const bool ok = TryValueToUInt(v, value, error);
+    return Status(ok, error);
   });
 }
 
@@ -160,7 +162,8 @@ TFormulaValue GetInt64Arg(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlag
                           bool truncate) {
   return GetArg(list, info, flags, state, array, [&](const TFormulaValue& v) {
     int32_t error = 0;
-    return Status(TryValueToInt64InRange(v, truncate, value, error, maximum, minimum), error);
+    const bool ok = TryValueToInt64InRange(v, truncate, value, error, maximum, minimum);
+    return Status(ok, error);
   });
 }
 
