@@ -3,6 +3,7 @@
 #include "engine/core/DzvMessages.h"
 #include "engine/formulas/Aggregates.h"
 #include "engine/formulas/FormulaTestWorkbook.h"
+#include "engine/formulas/FunctionCache.h"
 #include "engine/formulas/FunctionTable.h"
 #include "engine/formulas/IndirectToken.h"
 #include "engine/formulas/StructRefToken.h"
@@ -186,8 +187,11 @@ TEST(Indirect, TextsBecomeReferences) {
   e.book.Set(2, 3, 2, TCellValue::FromNumber(777));
   const TCellFunctionData& indirect = TXlsFunction::GetFunctionById(148);
   ASSERT_EQ(indirect.Name, u"INDIRECT");
+  // Function tokens are shared through the workbook's cache, which owns them.
+  TFunctionCache cache;
   auto call = [&](int32_t args) {
-    return MakeToken<TIndirectToken>(args, 0x62, TFunctionTokenSource::Create(&indirect, nullptr));
+    if (TBaseFunctionToken* found = cache.TryGetFunctionToken(148, 0x62, args)) return TTokenPtr(found);
+    return MakeToken<TIndirectToken>(args, 0x62, TFunctionTokenSource::Create(&indirect, &cache));
   };
   auto value = [&](std::vector<TTokenPtr> tokens) {
     TParsedTokenList list(std::move(tokens));
