@@ -5,6 +5,7 @@
 #include "engine/core/DzvMessages.h"
 #include "engine/formulas/Aggregates.h"
 #include "engine/formulas/FunctionTable.h"
+#include "engine/formulas/FunctionTokenFactory.h"
 #include "engine/formulas/OperatorTokens.h"
 
 namespace dzv {
@@ -28,9 +29,11 @@ void formulas::initialize() {
   if (!shared) shared = std::make_unique<TSharedObjects>();
   InitializeFunctionTable();
   InitializeSharedTokens();
+  InitializeFunctionTokenMakers();
 }
 
 void formulas::finalize() {
+  FinalizeFunctionTokenMakers();
   FinalizeSharedTokens();
   FinalizeFunctionTable();
   shared.reset();
