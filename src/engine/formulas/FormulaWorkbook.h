@@ -8,12 +8,21 @@
 #include "engine/core/CellRange.h"
 #include "engine/core/CellValue.h"
 #include "engine/formulas/CalcFlags.h"
+#include "engine/formulas/CalcState.h"
 
 namespace dzv {
 
 class ITableDefinition;
 class TCalcState;
 class TParsedTokenList;
+
+// A what-if data table: its cells (1-based; null when there is none) and its
+// input cells.
+struct TDataTableInfo {
+  TXlsCellRange Range;
+  TCalcInputCell RowInput;
+  TCalcInputCell ColInput;
+};
 
 // What the workbook answers for a defined name.
 struct TNameTokens {
@@ -76,6 +85,8 @@ class IFormulaWorkbook : public ISheetLookup {
   virtual int32_t GetTableSheet(const plat::UString& name) = 0;
   // The table that holds a cell, or empty.
   virtual plat::UString GetTableNameAtCell(int32_t sheet, int32_t row, int32_t col) = 0;
+  // The data table whose master cell is (row, col), 1-based.
+  virtual TDataTableInfo GetDataTableRange(int32_t sheet, int32_t row, int32_t col) = 0;
   // The displayed text of a cell (the header cells of tables).
   virtual plat::UString GetStringFromCell(int32_t sheet, int32_t row, int32_t col) = 0;
 };

@@ -54,6 +54,15 @@ TBaseFunctionToken* GetFunctionToken(int32_t tokenId, const TCellFunctionData& d
   return static_cast<TBaseFunctionToken*>(made.release());
 }
 
+std::unique_ptr<TBaseFunctionToken> MakeFunctionTokenWithoutCache(int32_t tokenId, const TCellFunctionData& data,
+                                                                  int32_t argCount) {
+  const auto it = Makers().find(data.Id);
+  const TFunctionTokenSource source = TFunctionTokenSource::Create(&data, nullptr);
+  TTokenPtr made = it != Makers().end() ? it->second.Maker(argCount, tokenId, source)
+                                        : MakeToken<TUnsupportedFunction>(argCount, tokenId, source);
+  return std::unique_ptr<TBaseFunctionToken>(static_cast<TBaseFunctionToken*>(made.release()));
+}
+
 TTokenPtr TUnsupportedFunction::CreateCopy() const {
   return MakeToken<TUnsupportedFunction>(ArgCount, Id, TFunctionTokenSource::Create(FunctionData, nullptr));
 }

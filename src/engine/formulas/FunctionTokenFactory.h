@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "engine/formulas/FunctionToken.h"
 
@@ -32,6 +33,11 @@ void UnregisterFunctionTokenMaker(int32_t functionId);
 // that the caller must hand to a cache.
 TBaseFunctionToken* GetFunctionToken(int32_t tokenId, const TCellFunctionData& data, int32_t argCount,
                                      TFunctionCache& cache);
+
+// A token of the function's maker that belongs to no cache: the caller
+// owns it (a shared token kept by another shared token).
+std::unique_ptr<TBaseFunctionToken> MakeFunctionTokenWithoutCache(int32_t tokenId, const TCellFunctionData& data,
+                                                                  int32_t argCount);
 
 // A function the engine knows but does not evaluate: reported to the
 // workbook (kind 1 with its name) and #N/A; its arguments are passed over.

@@ -8,6 +8,7 @@
 #include "engine/core/DzvMessages.h"
 #include "engine/formulas/Aggregates.h"
 #include "engine/formulas/ArgumentFetching.h"
+#include "engine/formulas/DataTableTokens.h"
 #include "engine/formulas/DataTokens.h"
 #include "engine/formulas/FormulaValues.h"
 #include "engine/formulas/ParsedTokenList.h"
@@ -89,6 +90,7 @@ struct TSharedTokens {
   TPercentToken Percent;
   TParenToken Paren;
   TMissingArgDataToken MissingArg;
+  TAttrSumToken AttrSum;
   std::array<TBaseParsedToken*, 0x17> ById{};
 
   TSharedTokens() {
@@ -106,6 +108,11 @@ TBaseParsedToken* SharedToken(int32_t id) {
   const int32_t base = BaseTokenId(id);
   return base >= 0 && base < static_cast<int32_t>(shared->ById.size()) ? shared->ById[static_cast<size_t>(base)]
                                                                          : nullptr;
+}
+
+TAttrSumToken& AttrSumToken() {
+  if (!shared) DzvRaiseCoreError(0);
+  return shared->AttrSum;
 }
 
 void formulas::InitializeSharedTokens() {

@@ -52,6 +52,14 @@ class TTestWorkbook : public dzv::IFormulaWorkbook {
     int32_t Sheet = 1;
   };
   std::vector<Table> Tables;
+  // Formula cells, evaluated whenever they are read.
+  std::map<Key, std::unique_ptr<dzv::TParsedTokenList>> Formulas;
+  // Data tables by master cell (sheet, row, column; 1-based).
+  std::map<Key, dzv::TDataTableInfo> DataTables;
+
+  void SetFormula(int32_t sheet, int32_t row, int32_t col, std::vector<dzv::TTokenPtr> tokens) {
+    Formulas[{sheet, row, col}] = std::make_unique<dzv::TParsedTokenList>(std::move(tokens));
+  }
 
   // Adds a defined name; returns its 1-based index.
   int32_t AddName(plat::UString text, std::vector<dzv::TTokenPtr> tokens, int32_t scope = 0) {
@@ -81,9 +89,17 @@ class TTestWorkbook : public dzv::IFormulaWorkbook {
     last = std::get<2>(e);
     isExternal = !fileName.empty();
   }
-  dzv::TCellValue GetCellValueForCalc(int32_t sheet, int32_t row, int32_t col, dzv::TCalcFlags, dzv::TCalcState&,
-                                      int32_t) override {
+  dzv::TCellValue GetCellValueForCalc(int32_t sheet, int32_t row, int32_t col, dzv::TCalcFlags flags,
+                                      dzv::TCalcState& state, int32_t) override {
     ++CellReads;
+    auto is = [&](const dzv::TCalcInputCell& c) { return c.Sheet == sheet && c.Row == row && c.Col == col; };
+    if (state.RowInputCell.IsSet() && is(state.RowInputCell)) return state.RowInputValue;
+    if (state.ColInputCell.IsSet() && is(state.ColInputCell)) return state.ColInputValue;
+    auto f = Formulas.find({sheet, row, col});
+    if (f != Formulas.end()) {
+      dzv::TWorkbookInfo info(this, sheet, row - 1, col - 1, 0, 0, 0, 0, false);
+      return dzv::TCellValue::FromFormulaValue(f->second->Evaluate(info, flags, state));
+    }
     auto it = Cells.find({sheet, row, col});
     return it == Cells.end() ? dzv::TCellValue() : it->second;
   }
@@ -155,6 +171,10 @@ class TTestWorkbook : public dzv::IFormulaWorkbook {
     for (const Table& t : Tables)
       if (t.Sheet == sheet && t.Definition->GetRange().HasRowCol(row - 1, col - 1)) return t.Definition->GetName();
     return plat::UString();
+  }
+  dzv::TDataTableInfo GetDataTableRange(int32_t sheet, int32_t row, int32_t col) override {
+    auto it = DataTables.find({sheet, row, col});
+    return it == DataTables.end() ? dzv::TDataTableInfo() : it->second;
   }
   plat::UString GetStringFromCell(int32_t sheet, int32_t row, int32_t col) override {
     auto it = Cells.find({sheet, row, col});
