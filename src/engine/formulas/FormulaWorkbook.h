@@ -13,6 +13,7 @@
 namespace dzv {
 
 class ITableDefinition;
+class TFunctionCache;
 class TCalcState;
 class TParsedTokenList;
 
@@ -89,6 +90,36 @@ class IFormulaWorkbook : public ISheetLookup {
   virtual TDataTableInfo GetDataTableRange(int32_t sheet, int32_t row, int32_t col) = 0;
   // The displayed text of a cell (the header cells of tables).
   virtual plat::UString GetStringFromCell(int32_t sheet, int32_t row, int32_t col) = 0;
+
+  // What the formula text parser asks.
+  virtual TFunctionCache& GetFunctionCache() = 0;
+  // Formulas may name undefined names and functions (they are added).
+  virtual bool GetAllowUndefinedNames() = 0;
+  // 0 A1, 1 R1C1.
+  virtual int32_t GetFormulaReferenceStyle() = 0;
+  // String constants longer than 255 characters raise core error 166.
+  virtual bool GetRaiseOnLongStrings() = 0;
+  // 1-based index of a defined name of that scope (0 the workbook), added
+  // when missing.
+  virtual int32_t FindOrAddName(const plat::UString& name, int32_t sheetScope) = 0;
+  // A registered user-defined function: -1 none, 0 an add-in, 1 internal to
+  // the workbook; registeredName gets its registered spelling.
+  virtual int32_t GetUserDefinedFunction(const plat::UString& name, plat::UString& registeredName) = 0;
+  // 1-based index of a function name in the workbook's names, added when missing.
+  virtual int32_t FindFunctionName(const plat::UString& name, bool future) = 0;
+  // The external-name reference of an add-in function, added when missing.
+  virtual void AddAddInFunctionRef(const plat::UString& name, int32_t& externSheet, int32_t& nameIndex) = 0;
+  // External-sheet index of "Sheet1", "Sheet1:Sheet3" or "[Book]Sheet"; -1 when unknown.
+  virtual int32_t GetExternSheetForSheets(const plat::UString& sheets, bool loading, bool macroSheet,
+                                          bool noExternalRefs) = 0;
+  // External-sheet index of a book or sheet text before a name; isLocal and
+  // sheet tell a sheet of this workbook. -1 when unknown.
+  virtual int32_t GetExternSheetForFile(const plat::UString& text, bool loading, bool macroSheet,
+                                        bool noExternalRefs, bool& isLocal, int32_t& sheet) = 0;
+  // 1-based index of a name inside an external workbook entry, or -1.
+  virtual int32_t GetExternNameIndex(int32_t externSheet, const plat::UString& name) = 0;
+  // External-sheet index of a sheet of this workbook (0xFFFF the workbook itself).
+  virtual int32_t GetExternSheetForSheet(int32_t sheet) = 0;
 };
 
 }  // namespace dzv

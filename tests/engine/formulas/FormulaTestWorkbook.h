@@ -14,6 +14,7 @@
 #include "engine/formulas/CalcState.h"
 #include "engine/formulas/FormulaModule.h"
 #include "engine/formulas/FormulaWorkbook.h"
+#include "engine/formulas/FunctionCache.h"
 #include "engine/formulas/ParsedTokenList.h"
 #include "engine/formulas/TableDefinition.h"
 #include "engine/formulas/WorkbookInfo.h"
@@ -56,6 +57,15 @@ class TTestWorkbook : public dzv::IFormulaWorkbook {
   std::map<Key, std::unique_ptr<dzv::TParsedTokenList>> Formulas;
   // Data tables by master cell (sheet, row, column; 1-based).
   std::map<Key, dzv::TDataTableInfo> DataTables;
+
+  dzv::TFunctionCache Cache;
+  bool AllowUndefinedNames = false;
+  int32_t ReferenceStyle = 0;
+  bool RaiseOnLongStrings = false;
+  // Registered user-defined functions by name: 0 add-in, 1 internal.
+  std::map<plat::UString, int32_t> UdfKinds;
+  std::vector<std::pair<plat::UString, bool>> FunctionNames;  // name, future
+  std::vector<plat::UString> AddInNames;                      // names of external-sheet entry 100
 
   void SetFormula(int32_t sheet, int32_t row, int32_t col, std::vector<dzv::TTokenPtr> tokens) {
     Formulas[{sheet, row, col}] = std::make_unique<dzv::TParsedTokenList>(std::move(tokens));
@@ -179,6 +189,66 @@ class TTestWorkbook : public dzv::IFormulaWorkbook {
   plat::UString GetStringFromCell(int32_t sheet, int32_t row, int32_t col) override {
     auto it = Cells.find({sheet, row, col});
     return it == Cells.end() ? plat::UString() : it->second.ToString();
+  }
+
+  dzv::TFunctionCache& GetFunctionCache() override { return Cache; }
+  bool GetAllowUndefinedNames() override { return AllowUndefinedNames; }
+  int32_t GetFormulaReferenceStyle() override { return ReferenceStyle; }
+  bool GetRaiseOnLongStrings() override { return RaiseOnLongStrings; }
+  int32_t FindOrAddName(const plat::UString& name, int32_t scope) override {
+    const int32_t found = FindNamedRange(name, scope);
+    return found >= 0 ? found : AddName(name, {}, scope);
+  }
+  int32_t GetUserDefinedFunction(const plat::UString& name, plat::UString& registered) override {
+    for (const auto& [n, kind] : UdfKinds)
+      if (dzv::StrEquals(n, name, 5)) {
+        registered = n;
+        return kind;
+      }
+    return -1;
+  }
+  int32_t FindFunctionName(const plat::UString& name, bool future) override {
+    for (size_t i = 0; i < FunctionNames.size(); ++i)
+      if (dzv::StrEquals(FunctionNames[i].first, name, 5)) return static_cast<int32_t>(i) + 1;
+    FunctionNames.emplace_back(name, future);
+    return static_cast<int32_t>(FunctionNames.size());
+  }
+  void AddAddInFunctionRef(const plat::UString& name, int32_t& externSheet, int32_t& index) override {
+    externSheet = 100;
+    auto it = std::find(AddInNames.begin(), AddInNames.end(), name);
+    if (it == AddInNames.end()) it = AddInNames.insert(AddInNames.end(), name);
+    index = static_cast<int32_t>(it - AddInNames.begin()) + 1;
+  }
+  int32_t GetExternSheetForSheets(const plat::UString& sheets, bool, bool, bool noExternalRefs) override {
+    plat::UString book, range;
+    dzv::SplitBookAndSheets(sheets, book, range);
+    const size_t colon = range.find(u':');
+    const plat::UString first = range.substr(0, colon);
+    const plat::UString last = colon == plat::UString::npos ? first : range.substr(colon + 1);
+    if (book.empty() && (GetSheetIndex(first, false) <= 0 || GetSheetIndex(last, false) <= 0)) return -1;
+    for (const auto& [index, entry] : ExternSheets)
+      if (std::get<0>(entry) == book && std::get<1>(entry) == first && std::get<2>(entry) == last) return index;
+    if (!book.empty() && (noExternalRefs || !IsLinkedFileName(book))) return -1;
+    const int32_t index = ExternSheets.empty() ? 0 : ExternSheets.rbegin()->first + 1;
+    ExternSheets[index] = {book, first, last};
+    return index;
+  }
+  int32_t GetExternSheetForFile(const plat::UString& text, bool loading, bool macroSheet, bool noExternalRefs,
+                                bool& isLocal, int32_t& sheet) override {
+    sheet = GetSheetIndex(text, false);
+    isLocal = sheet > 0;
+    if (isLocal) return GetExternSheetForSheets(text, loading, macroSheet, noExternalRefs);
+    if (!IsLinkedFileName(text)) return -1;
+    return GetExternSheetForSheets(u"[" + text + u"]", loading, macroSheet, noExternalRefs);
+  }
+  int32_t GetExternNameIndex(int32_t externSheet, const plat::UString& name) override {
+    for (const auto& [key, entry] : ExternNames)
+      if (key.first == externSheet && dzv::StrEquals(entry.NameText, name, 5)) return key.second;
+    return -1;
+  }
+  int32_t GetExternSheetForSheet(int32_t sheet) override {
+    if (sheet == 0xFFFF) return 99;
+    return GetExternSheetForSheets(GetSheetName(sheet), false, false, false);
   }
 
  private:
