@@ -305,3 +305,54 @@ TEST(FormulaParser, ParsedFormulasEvaluate) {
 }
 
 }  // namespace
+
+namespace {
+
+// Random texts and mutations of valid formulas: every text parses or is
+// refused with an engine error; nothing crashes, hangs or leaks.
+TEST(FormulaParser, RandomTextsAreParsedOrRefused) {
+  Env e;
+  const plat::UString alphabet = u"=+-*/^&%<>:,; ()[]{}!$'\"#@._\\?ABCDEFXYZabcrRcC0123456789E\n\u00e9";
+  const std::vector<plat::UString> valid = {
+      u"=SUM(A1:B2,Sheet2!C3)*2",   u"=IF(A1>0,\"yes\",\"no\")",  u"={1,2;3,4}",
+      u"=Sales[[#Headers],[Amount]]", u"=-2^2%+Rate",             u"=INDEX(A:A,1):B3 C1:C9",
+      u"='Sheet2'!$A$1&\"x\"\"y\"",   u"=#N/A+#REF!",              u"{=SUM(A1:A3*B1:B3)}",
+      u"=SUM(1\n   ,2 )",
+  };
+  uint64_t seed = 12345;
+  auto next = [&seed](uint64_t n) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<size_t>((seed >> 33) % n);
+  };
+  int32_t parsed = 0, refused = 0;
+  auto attempt = [&](const plat::UString& text) {
+    try {
+      e.Parse(text.c_str());
+      ++parsed;
+    } catch (const plat::Exception&) {
+      ++refused;
+    }
+  };
+  for (int32_t i = 0; i < 100000; ++i) {
+    plat::UString text = next(4) != 0 ? u"=" : u"";
+    const size_t length = next(24);
+    for (size_t k = 0; k < length; ++k) text += alphabet[next(alphabet.size())];
+    attempt(text);
+  }
+  for (int32_t i = 0; i < 100000; ++i) {
+    plat::UString text = valid[next(valid.size())];
+    for (size_t m = 0, count = 1 + next(3); m < count && !text.empty(); ++m) {
+      const size_t at = next(text.size());
+      switch (next(3)) {
+        case 0: text.erase(at, 1); break;
+        case 1: text.insert(at, 1, alphabet[next(alphabet.size())]); break;
+        default: text[at] = alphabet[next(alphabet.size())]; break;
+      }
+    }
+    attempt(text);
+  }
+  EXPECT_GT(parsed, 1000);
+  EXPECT_GT(refused, 1000);
+}
+
+}  // namespace
