@@ -5,7 +5,9 @@
 #include "engine/core/CellAddress.h"
 #include "engine/core/KeywordIds.h"
 #include "engine/formulas/AreaTokens.h"
+#include "engine/formulas/FormulaWorkbook.h"
 #include "engine/formulas/ParsedTokenList.h"
+#include "engine/formulas/TextToTokens.h"
 
 namespace dzv {
 namespace {
@@ -80,6 +82,33 @@ TXlsNamedRange TXlsNamedRange::ZeroBased() const {
 
 bool TXlsNamedRange::IsEmpty() const {
   return Name.empty() && OptionFlags == 0 && Top == 0 && Left == 0 && Bottom == 0 && Right == 0;
+}
+
+std::unique_ptr<TParsedTokenList> GetNamedRangeTokens(const TXlsNamedRange& name, IFormulaWorkbook& workbook,
+                                                      int32_t indexBase) {
+  const int32_t sheet = name.NameSheetIndex > 0 ? name.NameSheetIndex : 1;
+  if (name.RangeFormula.empty()) {
+    const int32_t externSheet = workbook.GetExternSheetForSheet(sheet);
+    const int32_t top = name.Top - indexBase, left = name.Left - indexBase;
+    const int32_t bottom = name.Bottom - indexBase, right = name.Right - indexBase;
+    std::vector<TTokenPtr> tokens;
+    if (top == bottom && left == right)
+      tokens.push_back(MakeToken<TRef3dToken>(0x3A, externSheet, top, left, true, true));
+    else
+      tokens.push_back(MakeToken<TArea3dToken>(0x3B, externSheet, top, left, bottom, right, true, true, true, true));
+    return std::make_unique<TParsedTokenList>(std::move(tokens));
+  }
+  if (plat::Trim(name.RangeFormula).empty()) return std::make_unique<TParsedTokenList>();
+  TFormulaConvertTextToInternal parser(&workbook, name.RangeFormula, sheet, 1, true);
+  parser.SheetBound = true;
+  parser.BoundSheet = workbook.GetSheetName(sheet);
+  parser.RelativeForms = true;
+  parser.Parse();
+  return parser.TakeParsedTokens();
+}
+
+std::vector<TXlsCellRange> GetNamedRangeRanges(const TXlsNamedRange& name, IFormulaWorkbook& workbook) {
+  return NamedRangeRanges(*GetNamedRangeTokens(name, workbook, 1));
 }
 
 std::vector<TXlsCellRange> NamedRangeRanges(const TParsedTokenList& tokens) {

@@ -5,6 +5,7 @@
 // name out and takes it in.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/core/CellRange.h"
@@ -12,6 +13,7 @@
 
 namespace dzv {
 
+class IFormulaWorkbook;
 class TParsedTokenList;
 
 // 1 to 254 characters, none forbidden, not starting below 'A', not a cell
@@ -48,6 +50,15 @@ struct TXlsNamedRange {
   bool IsProcedure() const { return (OptionFlags & kOptionProcedure) != 0; }
   friend bool operator==(const TXlsNamedRange&, const TXlsNamedRange&) = default;
 };
+
+// The tokens of a name: without a formula text one absolute 3-D reference
+// (or area) to the range on the binding sheet, its coordinates reduced by
+// indexBase; a blank text gives no tokens; otherwise the text parsed as a
+// reference on the binding sheet (the first when none), in relative forms.
+std::unique_ptr<TParsedTokenList> GetNamedRangeTokens(const TXlsNamedRange& name, IFormulaWorkbook& workbook,
+                                                      int32_t indexBase);
+// The ranges of GetNamedRangeTokens (1-based records).
+std::vector<TXlsCellRange> GetNamedRangeRanges(const TXlsNamedRange& name, IFormulaWorkbook& workbook);
 
 // The 1-based cell ranges of the 3-D references and areas of a name's
 // formula that are no reference errors, in token order.

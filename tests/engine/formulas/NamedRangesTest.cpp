@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/formulas/FormulaTestWorkbook.h"
 #include "engine/formulas/NamedRanges.h"
 #include "engine/formulas/TokenLists.h"
 
@@ -60,6 +61,28 @@ TEST(NamedRanges, RecordsAndRanges) {
   ASSERT_EQ(ranges.size(), 2u);
   EXPECT_EQ(ranges[0], TXlsCellRange::Create(1, 1, 2, 2));
   EXPECT_EQ(ranges[1], TXlsCellRange::Create(4, 4, 4, 4));
+}
+
+TEST(NamedRanges, TokensAndRangesOfRecords) {
+  TTestWorkbook book;
+  const auto one = GetNamedRangeTokens(TXlsNamedRange::Create(u"One", 0, 1, 1, 1, 1, 1, 0), book, 1);
+  ASSERT_EQ(one->Count(), 1);
+  EXPECT_EQ(typeid(*one->GetToken(0)), typeid(TRef3dToken));
+  const auto area = GetNamedRangeRanges(TXlsNamedRange::Create(u"Area", 0, 2, 2, 3, 4, 5, 0), book);
+  ASSERT_EQ(area.size(), 1u);
+  EXPECT_EQ(area[0], TXlsCellRange::Create(2, 3, 4, 5));
+  const auto two = GetNamedRangeRanges(
+      TXlsNamedRange::CreateWithFormula(u"Two", 0, 1, u"=Sheet1!$A$1:$B$2,Sheet1!$D$4"), book);
+  ASSERT_EQ(two.size(), 2u);
+  EXPECT_EQ(two[0], TXlsCellRange::Create(1, 1, 2, 2));
+  EXPECT_EQ(two[1], TXlsCellRange::Create(4, 4, 4, 4));
+  EXPECT_EQ(GetNamedRangeTokens(TXlsNamedRange::CreateWithFormula(u"Blank", 0, 1, u"  "), book, 1)->Count(), 0);
+  // Plain references bind to the name's sheet, relative to A1.
+  const auto bound = GetNamedRangeTokens(TXlsNamedRange::CreateWithFormula(u"Rel", 0, 2, u"=B3"), book, 1);
+  ASSERT_EQ(bound->Count(), 1);
+  const auto* ref = dynamic_cast<const TRef3dNToken*>(bound->GetToken(0));
+  ASSERT_NE(ref, nullptr);
+  EXPECT_EQ(std::get<1>(book.ExternSheets.at(ref->ExternSheet)), u"Sheet2");
 }
 
 }  // namespace
