@@ -469,6 +469,18 @@ void TBaseFormulaParser::Identifier(TParseState state) {
   int32_t colon = -1;
   while (!AtEnd()) {
     const char16_t c = Peek();
+    // R[1]C[-1]: the offsets of an R1C1 reference belong to it.
+    if (R1C1 && c == Syntax(19) && Pos > start) {
+      const char16_t before = Text[static_cast<size_t>(Pos) - 1];
+      if (before == u'R' || before == u'r' || before == u'C' || before == u'c') {
+        const size_t close = Text.find(Syntax(20), static_cast<size_t>(Pos));
+        if (close != UString::npos) {
+          while (Pos <= static_cast<int32_t>(close)) Advance();
+          number.CanBeNumber = false;
+          continue;
+        }
+      }
+    }
     const bool numberLike = number.Accept(c);
     if (!(c >= 128 || numberLike || IsLetter(c) || IsDigit(c) || c == u'_' || c == u'\\' || c == Syntax(15) ||
           c == u'.' || c == u'?' || (c == Syntax(18) && Pos == start && MacroSheet && Loading))) {

@@ -108,6 +108,7 @@ void TFormulaConvertTextToInternal::AddQualifiedName(const UString& bookOrSheet,
   int32_t index = -1;
   if (isLocal) {
     index = Workbook->FindNamedRange(name, sheet);
+    if (index < 0) index = Workbook->FindNamedRange(name, 0);
     if (index < 0 && Loading) index = Workbook->FindOrAddName(name, sheet);
   } else {
     index = Workbook->GetExternNameIndex(externSheet, name);
@@ -229,7 +230,7 @@ void TFormulaConvertTextToInternal::AddArray(const TFormulaValueArray2& values) 
 
 int32_t TFormulaConvertTextToInternal::ClassOf(const TBaseParsedToken& token) const {
   const int32_t id = token.GetId();
-  if (IsRangeOperator(id)) return ClassRef;
+  if (IsRangeOperator(id) || dynamic_cast<const TStructRefToken*>(&token)) return ClassRef;
   if (id < 0x20) return ClassValue;
   const int32_t bits = id & 0x60;
   return bits == 0x20 ? ClassRef : bits == 0x60 ? ClassArray : ClassValue;

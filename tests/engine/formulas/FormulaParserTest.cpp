@@ -356,3 +356,152 @@ TEST(FormulaParser, RandomTextsAreParsedOrRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// More texts and their reverse Polish dumps ("error N" for a refusal).
+TEST(FormulaParser, MoreReversePolishDumps) {
+  Env e;
+  const std::vector<std::pair<const char16_t*, std::string>> cases = {
+      {u"=1+2+3", "1 2 + 3 +"},
+      {u"=1*2+3*4", "1 2 * 3 4 * +"},
+      {u"=(1)", "1 ()"},
+      {u"=((1))", "1 () ()"},
+      {u"=-(-1)", "1 u- () u-"},
+      {u"=--1", "1 u- u-"},
+      {u"=1-", "error 20"},
+      {u"=2*-3", "2 3 u- *"},
+      {u"=2^-1", "2 1 u- ^"},
+      {u"=-2%", "2 u- %"},
+      {u"=A1%", "A1 %"},
+      {u"=1&2&3", "1 2 & 3 &"},
+      {u"=\"x\"&1+2", "\"x\" 1 2 + &"},
+      {u"=1=1=TRUE", "1 1 = TRUE ="},
+      {u"=1<2<3", "1 2 < 3 <"},
+      {u"=1+\"2\"", "1 \"2\" +"},
+      {u"=TRUE+FALSE", "TRUE FALSE +"},
+      {u"=#DIV/0!", "#DIV/0!"},
+      {u"=#NULL!", "#NULL!"},
+      {u"=#NAME?", "#NAME?"},
+      {u"=#NUM!", "#NUM!"},
+      {u"=#VALUE!", "#VALUE!"},
+      {u"=#GETTING_DATA", "#GETTING_DATA"},
+      {u"=A1", "A1"},
+      {u"=$A$1", "$A$1"},
+      {u"=A$1", "A$1"},
+      {u"=$A1", "$A1"},
+      {u"=XFD1048576", "XFD1048576"},
+      {u"=XFE1", "error 13"},
+      {u"=A1048577", "error 13"},
+      {u"=a1", "A1"},
+      {u"=AB12:CD34", "AB12:CD34"},
+      {u"=A1:A1", "A1:A1"},
+      {u"=B2:A1", "B2:A1"},
+      {u"=$A:$C", "$A$1:$C$1048576"},
+      {u"=1:3", "$A1:$XFD3"},
+      {u"=$1:$3", "$A$1:$XFD$3"},
+      {u"=A1:B2:C3", "A1:B2 C3 range"},
+      {u"=A1 B1", "A1 B1 isect"},
+      {u"=(A1,B1) C1", "A1 B1 union () C1 isect"},
+      {u"=A1:B2,C3:D4", "A1:B2 C3:D4 union"},
+      {u"=SUM(A1:B2 B1:C3)", "A1:B2 B1:C3 isect SUM/1"},
+      {u"=SUM(A1,(B1,C1))", "A1 B1 C1 union () SUM/2"},
+      {u"=Sheet2!A1:B2", "1!A1:B2"},
+      {u"=Sheet2!$A:$A", "1!$A$1:$A$1048576"},
+      {u"=Sheet2!1:1", "1!$A1:$XFD1"},
+      {u"='Sheet2'!A1", "1!A1"},
+      {u"='Sheet1:Sheet2'!A1", "2!A1"},
+      {u"=SUM(Sheet1:Sheet2!A1:B2)", "2!A1:B2 SUM/1"},
+      {u"=Rate", "name1"},
+      {u"=rate", "name1"},
+      {u"=Rate+Rate", "name1 name1 +"},
+      {u"=Sheet1!Rate", "namex0:1"},
+      {u"=IF(1,2)", "1 2 IF/2"},
+      {u"=IF(1,2,3)", "1 2 3 IF/3"},
+      {u"=IF(,,)", "miss miss miss IF/3"},
+      {u"=IF(1,,)", "1 miss miss IF/3"},
+      {u"=CHOOSE(2,\"a\",\"b\",\"c\")", "2 \"a\" \"b\" \"c\" CHOOSE/4"},
+      {u"=SUM()", "SUM/0"},
+      {u"=SUM(1,2,3,4,5)", "1 2 3 4 5 SUM/5"},
+      {u"=ABS(-1)", "1 u- ABS/1"},
+      {u"=ABS(ABS(ABS(1)))", "1 ABS/1 ABS/1 ABS/1"},
+      {u"=MAX(MIN(1,2),3)", "1 2 MIN/2 3 MAX/2"},
+      {u"=ROUND(PI(),2)", "PI/0 2 ROUND/2"},
+      {u"=TODAY()", "TODAY/0"},
+      {u"=RAND()", "RAND/0"},
+      {u"=AND(TRUE,FALSE)", "TRUE FALSE AND/2"},
+      {u"=NOT(1)", "1 NOT/1"},
+      {u"=LEN(\"abc\")", "\"abc\" LEN/1"},
+      {u"=CONCATENATE(\"a\",\"b\")", "\"a\" \"b\" CONCATENATE/2"},
+      {u"=INDIRECT(\"A1\")", "\"A1\" INDIRECT/1"},
+      {u"=OFFSET(A1,1,1)", "A1 1 1 OFFSET/3"},
+      {u"=VLOOKUP(1,A1:B3,2,FALSE)", "1 A1:B3 2 FALSE VLOOKUP/4"},
+      {u"=SUMPRODUCT({1,2},{3,4})", "{1,2} {3,4} SUMPRODUCT/2"},
+      {u"={1}", "{1}"},
+      {u"={1,2,3}", "{1,2,3}"},
+      {u"={1;2;3}", "{1;2;3}"},
+      {u"={\"a\",\"b\"}", "{a,b}"},
+      {u"={TRUE,FALSE}", "{TRUE,FALSE}"},
+      {u"={#N/A,1}", "{#N/A,1}"},
+      {u"={-1,+2}", "{-1,2}"},
+      {u"={1.5E3}", "{1500}"},
+      {u"= {1}", "sp0:1 {1}"},
+      {u"=SUM( 1 )", "sp0:1 1 sp4:1 SUM/1"},
+      {u"=SUM(1 , 2)", "1 sp0:1 2 SUM/2"},
+      {u"=1 + 2", "1 sp0:1 2 sp0:1 +"},
+      {u"=1 +2", "1 2 sp0:1 +"},
+      {u"=A1 + B1", "A1 sp0:1 B1 sp0:1 +"},
+      {u"=( 1 )", "sp0:1 1 sp4:1 ()"},
+      {u"=Sales[]", "Sales[]"},
+      {u"=Sales[#All]", "Sales[#All]"},
+      {u"=Sales[[#Data],[Region]]", "Sales[[#Data],[Region]]"},
+      {u"=Sales[Region]:Sales[Amount]", "Sales[Region] Sales[Amount] range"},
+      {u"=\"a\"\"b\"", "\"a\"b\""},
+      {u"=\"\"\"\"", "\"\"\""},
+      {u"=\"\"", "\"\""},
+      {u"=\"a\" & \"b\"", "\"a\" sp0:1 \"b\" sp0:1 &"},
+      {u"=1e5", "100000"},
+      {u"=1E-5", "1E-5"},
+      {u"=1.", "1"},
+      {u"=0.5e1", "5"},
+      {u"=65535.5", "65535.5"},
+      {u"=100000", "100000"},
+      {u"=4294967296", "4294967296"},
+      {u"=IFERROR(1/0,\"x\")", "1 0 / \"x\" IFERROR/2"},
+      {u"=STDEV.S(A1:A3)", "A1:A3 STDEV.S/1"},
+      {u"=SUMIFS(A1:A3,B1:B3,\">1\")", "A1:A3 B1:B3 \">1\" SUMIFS/3"},
+      {u"=COUNTIF(A:A,\"x\")", "A$1:A$1048576 \"x\" COUNTIF/2"},
+      {u"=INDEX(A1:C3,2,2)", "A1:C3 2 2 INDEX/3"},
+      {u"=ISREF(A1)", "A1 ISREF/1"},
+      {u"=ROW()", "ROW/0"},
+      {u"=COLUMN(A1)", "A1 COLUMN/1"},
+      {u"=NA()", "NA/0"},
+      {u"=1+NA()", "1 NA/0 +"},
+      {u"=SUM(A1:A3)/COUNT(A1:A3)", "A1:A3 SUM/1 A1:A3 COUNT/1 /"},
+  };
+  for (const auto& [text, expected] : cases) {
+    SCOPED_TRACE(Utf8(text));
+    std::string out;
+    try {
+      out = e.Rpn(text);
+    } catch (const EDudoZovCoreException& ex) {
+      out = "error " + std::to_string(ex.ErrorCode);
+    }
+    EXPECT_EQ(out, expected);
+  }
+}
+
+TEST(FormulaParser, R1C1References) {
+  Env e;
+  e.book.ReferenceStyle = 1;
+  auto at = [](TFormulaConvertTextToInternal& p) { p.SetBaseCell(5, 5); };
+  EXPECT_EQ(e.Rpn(u"=R1C1", at), "$A$1");
+  EXPECT_EQ(e.Rpn(u"=R[1]C[-1]", at), "D6");
+  EXPECT_EQ(e.Rpn(u"=RC", at), "E5");
+  EXPECT_EQ(e.Rpn(u"=R1C1:R2C2", at), "$A$1:$B$2");
+  EXPECT_EQ(e.Rpn(u"=R2", at), "$A$2:$XFD$2");
+  EXPECT_EQ(e.Rpn(u"=SUM(C3)", at), "$C$1:$C$1048576 SUM/1");
+  EXPECT_EQ(e.Rpn(u"=Sheet2!R1C1", at), "1!$A$1");
+}
+
+}  // namespace
