@@ -158,7 +158,7 @@ void TAreaToken::MakeRefError() {
 // Relative references.
 
 TRefNToken::TRefNToken(int32_t id, int32_t mode, int32_t row, int32_t col, bool rowAbsolute, bool colAbsolute)
-    : TRefToken(id, WrapRelative(row, rowAbsolute, mode, true), WrapRelative(col, colAbsolute, mode, false),
+    : TRelativeForm(id, WrapRelative(row, rowAbsolute, mode, true), WrapRelative(col, colAbsolute, mode, false),
                 rowAbsolute, colAbsolute) {}
 
 TTokenPtr TRefNToken::CreateCopy() const {
@@ -188,7 +188,7 @@ void TRefNToken::MakeRefError() {
 TAreaNToken::TAreaNToken(int32_t id, int32_t mode, int32_t firstRow, int32_t firstCol, int32_t lastRow,
                          int32_t lastCol, bool firstRowAbsolute, bool firstColAbsolute, bool lastRowAbsolute,
                          bool lastColAbsolute)
-    : TAreaToken(id, WrapRelative(firstRow, firstRowAbsolute, mode, true),
+    : TRelativeForm(id, WrapRelative(firstRow, firstRowAbsolute, mode, true),
                  WrapRelative(firstCol, firstColAbsolute, mode, false), WrapRelative(lastRow, lastRowAbsolute, mode, true),
                  WrapRelative(lastCol, lastColAbsolute, mode, false), firstRowAbsolute, firstColAbsolute,
                  lastRowAbsolute, lastColAbsolute) {}
@@ -274,7 +274,7 @@ void TArea3dToken::MakeRefError() {
 
 TRef3dNToken::TRef3dNToken(int32_t id, int32_t mode, int32_t externSheet, int32_t row, int32_t col, bool rowAbsolute,
                            bool colAbsolute)
-    : TRef3dToken(id, externSheet, WrapRelative(row, rowAbsolute, mode, true),
+    : TRelativeForm(id, externSheet, WrapRelative(row, rowAbsolute, mode, true),
                   WrapRelative(col, colAbsolute, mode, false), rowAbsolute, colAbsolute) {}
 
 TTokenPtr TRef3dNToken::CreateCopy() const {
@@ -297,7 +297,7 @@ void TRef3dNToken::OffsetInPlace(int32_t rowDelta, int32_t colDelta, int32_t for
 TArea3dNToken::TArea3dNToken(int32_t id, int32_t mode, int32_t externSheet, int32_t firstRow, int32_t firstCol,
                              int32_t lastRow, int32_t lastCol, bool firstRowAbsolute, bool firstColAbsolute,
                              bool lastRowAbsolute, bool lastColAbsolute)
-    : TArea3dToken(id, externSheet, WrapRelative(firstRow, firstRowAbsolute, mode, true),
+    : TRelativeForm(id, externSheet, WrapRelative(firstRow, firstRowAbsolute, mode, true),
                    WrapRelative(firstCol, firstColAbsolute, mode, false),
                    WrapRelative(lastRow, lastRowAbsolute, mode, true), WrapRelative(lastCol, lastColAbsolute, mode, false),
                    firstRowAbsolute, firstColAbsolute, lastRowAbsolute, lastColAbsolute) {}

@@ -44,11 +44,11 @@ class TAreaToken : public TBaseRefToken {
 // into the rows (columns) of the current format.
 int64_t NTokenOffset(int32_t stored, bool absolute, int32_t cellPosition, int32_t contextOffset, bool isRow);
 
-// Format modes of the N constructors (the FormatKind values): relative
-// offsets are wrapped into the signed range of the mode.
-class TRefNToken final : public TRefToken {
+// A reference class in its N form.
+template <typename Base>
+class TRelativeForm : public Base {
  public:
-  TRefNToken(int32_t id, int32_t mode, int32_t row, int32_t col, bool rowAbsolute, bool colAbsolute);
+  using Base::Base;
   bool IsNToken() const override { return true; }
   int64_t OffsetRow(int32_t row, bool absolute, int32_t cellRow, int32_t rowOffset) const override {
     return NTokenOffset(row, absolute, cellRow, rowOffset, true);
@@ -56,6 +56,13 @@ class TRefNToken final : public TRefToken {
   int64_t OffsetCol(int32_t col, bool absolute, int32_t cellCol, int32_t colOffset) const override {
     return NTokenOffset(col, absolute, cellCol, colOffset, false);
   }
+};
+
+// Format modes of the N constructors (the FormatKind values): relative
+// offsets are wrapped into the signed range of the mode.
+class TRefNToken final : public TRelativeForm<TRefToken> {
+ public:
+  TRefNToken(int32_t id, int32_t mode, int32_t row, int32_t col, bool rowAbsolute, bool colAbsolute);
   TTokenPtr CreateCopy() const override;
   // Rebuilt with the limits of the current format.
   TTokenPtr Clone() const override;
@@ -67,17 +74,10 @@ class TRefNToken final : public TRefToken {
   void MakeRefError() override;
 };
 
-class TAreaNToken final : public TAreaToken {
+class TAreaNToken final : public TRelativeForm<TAreaToken> {
  public:
   TAreaNToken(int32_t id, int32_t mode, int32_t firstRow, int32_t firstCol, int32_t lastRow, int32_t lastCol,
               bool firstRowAbsolute, bool firstColAbsolute, bool lastRowAbsolute, bool lastColAbsolute);
-  bool IsNToken() const override { return true; }
-  int64_t OffsetRow(int32_t row, bool absolute, int32_t cellRow, int32_t rowOffset) const override {
-    return NTokenOffset(row, absolute, cellRow, rowOffset, true);
-  }
-  int64_t OffsetCol(int32_t col, bool absolute, int32_t cellCol, int32_t colOffset) const override {
-    return NTokenOffset(col, absolute, cellCol, colOffset, false);
-  }
   TTokenPtr CreateCopy() const override;
   TTokenPtr Clone() const override;
   TTokenPtr CreateOffsetCopy(int32_t rowDelta, int32_t colDelta, int32_t formatKind) const override;
@@ -126,34 +126,20 @@ class TArea3dToken : public TAreaToken {
   void MakeRefError() override;
 };
 
-class TRef3dNToken final : public TRef3dToken {
+class TRef3dNToken final : public TRelativeForm<TRef3dToken> {
  public:
   TRef3dNToken(int32_t id, int32_t mode, int32_t externSheet, int32_t row, int32_t col, bool rowAbsolute,
                bool colAbsolute);
-  bool IsNToken() const override { return true; }
-  int64_t OffsetRow(int32_t row, bool absolute, int32_t cellRow, int32_t rowOffset) const override {
-    return NTokenOffset(row, absolute, cellRow, rowOffset, true);
-  }
-  int64_t OffsetCol(int32_t col, bool absolute, int32_t cellCol, int32_t colOffset) const override {
-    return NTokenOffset(col, absolute, cellCol, colOffset, false);
-  }
   TTokenPtr CreateCopy() const override;
   TTokenPtr Clone() const override;
   void OffsetInPlace(int32_t rowDelta, int32_t colDelta, int32_t formatKind) override;
 };
 
-class TArea3dNToken final : public TArea3dToken {
+class TArea3dNToken final : public TRelativeForm<TArea3dToken> {
  public:
   TArea3dNToken(int32_t id, int32_t mode, int32_t externSheet, int32_t firstRow, int32_t firstCol, int32_t lastRow,
                 int32_t lastCol, bool firstRowAbsolute, bool firstColAbsolute, bool lastRowAbsolute,
                 bool lastColAbsolute);
-  bool IsNToken() const override { return true; }
-  int64_t OffsetRow(int32_t row, bool absolute, int32_t cellRow, int32_t rowOffset) const override {
-    return NTokenOffset(row, absolute, cellRow, rowOffset, true);
-  }
-  int64_t OffsetCol(int32_t col, bool absolute, int32_t cellCol, int32_t colOffset) const override {
-    return NTokenOffset(col, absolute, cellCol, colOffset, false);
-  }
   TTokenPtr CreateCopy() const override;
   TTokenPtr Clone() const override;
   void OffsetInPlace(int32_t rowDelta, int32_t colDelta, int32_t formatKind) override;

@@ -9,9 +9,9 @@
 
 namespace dzv {
 
-bool TTableToken::SameToken(const TBaseParsedToken* other) const {
-  return SameClass(other) && static_cast<const TTableToken*>(other)->Row == Row &&
-         static_cast<const TTableToken*>(other)->Col == Col;
+bool TTableCellToken::SameToken(const TBaseParsedToken* other) const {
+  return SameClass(other) && static_cast<const TTableCellToken*>(other)->Row == Row &&
+         static_cast<const TTableCellToken*>(other)->Col == Col;
 }
 
 TFormulaValue TTableToken::Evaluate(TParsedTokenList&, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
@@ -39,11 +39,6 @@ TFormulaValue TTableToken::Evaluate(TParsedTokenList&, TWorkbookInfo& info, TCal
     formulaRow = table.Range.Top - 1;
   }
   return xls->GetCellValueForCalc(sheet, formulaRow, formulaCol, flags, substituted, -1).ToFormulaValue();
-}
-
-bool TTableObjToken::SameToken(const TBaseParsedToken* other) const {
-  return SameClass(other) && static_cast<const TTableObjToken*>(other)->Row == Row &&
-         static_cast<const TTableObjToken*>(other)->Col == Col;
 }
 
 TFormulaValue TTableObjToken::Evaluate(TParsedTokenList&, TWorkbookInfo&, TCalcFlags, TCalcState&,

@@ -10,29 +10,31 @@
 
 namespace dzv {
 
-// A cell of a data table: the table's formula recalculated with the inputs
-// of this cell substituted.
-class TTableToken final : public TBaseParsedToken {
+// tTbl: the master cell of a what-if data table.
+class TTableCellToken : public TBaseParsedToken {
  public:
-  TTableToken(int32_t row, int32_t col) : TBaseParsedToken(0), Row(row), Col(col) {}
-  int32_t Row;  // 0-based master cell of the table
+  TTableCellToken(int32_t row, int32_t col) : TBaseParsedToken(0), Row(row), Col(col) {}
+  int32_t Row;  // 0-based
   int32_t Col;
   int32_t GetId() const override { return 0x02; }
-  TTokenPtr CreateCopy() const override { return MakeToken<TTableToken>(Row, Col); }
   bool SameToken(const TBaseParsedToken* other) const override;
+};
+
+// A cell of a data table: the table's formula recalculated with the inputs
+// of this cell substituted.
+class TTableToken final : public TTableCellToken {
+ public:
+  using TTableCellToken::TTableCellToken;
+  TTokenPtr CreateCopy() const override { return MakeToken<TTableToken>(Row, Col); }
   TFormulaValue Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
                          const TBaseAggregate* aggregate) const override;
 };
 
 // tTbl inside an object link formula: kept, written back as read, #N/A.
-class TTableObjToken final : public TBaseParsedToken {
+class TTableObjToken final : public TTableCellToken {
  public:
-  TTableObjToken(int32_t row, int32_t col) : TBaseParsedToken(0), Row(row), Col(col) {}
-  int32_t Row;
-  int32_t Col;
-  int32_t GetId() const override { return 0x02; }
+  using TTableCellToken::TTableCellToken;
   TTokenPtr CreateCopy() const override { return MakeToken<TTableObjToken>(Row, Col); }
-  bool SameToken(const TBaseParsedToken* other) const override;
   TFormulaValue Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
                          const TBaseAggregate* aggregate) const override;
 };

@@ -3,8 +3,9 @@
 # column A (Z1 stays blank). LibreOffice (headless, en-US) recalculates it
 # and writes the raw results beside the formulas to operators.csv.
 # Run: /usr/bin/python3 make_operators.py
-import csv, os, shutil, subprocess, tempfile
+import csv, os
 from openpyxl import Workbook
+from libreoffice_csv import recalculate
 
 FORMULAS = [
     '=1/0', '=0/0', '=#N/A+#DIV/0!', '=#N/A=#DIV/0!', '="3"+1', '=""+1', '=TRUE+1', '=Z1+1',
@@ -25,19 +26,12 @@ def main():
     xlsx = os.path.join(here, 'operators.xlsx')
     wb.save(xlsx)
 
-    out = tempfile.mkdtemp()
-    env = dict(os.environ, LANG='en_US.UTF-8', LC_ALL='en_US.UTF-8', HOME=out)
-    subprocess.run(['soffice', '--headless', '--norestore', '--convert-to',
-                    'csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,false,false,false,false,-1',
-                    '--outdir', out, xlsx],
-                   check=True, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    rows = list(csv.reader(open(os.path.join(out, 'operators-Operators.csv'), encoding='utf-8')))
+    rows = recalculate(xlsx, ('Operators',))['Operators']
     with open(os.path.join(here, 'operators.csv'), 'w', newline='', encoding='utf-8') as f:
         w = csv.writer(f)
         w.writerow(['formula', 'result'])
         for formula, row in zip(FORMULAS, rows):
             w.writerow([formula, row[0] if row else ''])
-    shutil.rmtree(out, ignore_errors=True)
 
 
 if __name__ == '__main__':
