@@ -1,5 +1,7 @@
 #include "engine/core/KeywordIds.h"
 
+#include <iterator>
+
 #include "engine/core/DzvMessages.h"
 #include "engine/core/SwitchTable.h"
 
@@ -19,14 +21,24 @@ int32_t CellInfoKeyword(plat::UStringView lowerText) {
   return t.Find(lowerText);
 }
 
+namespace {
+
+constexpr const char16_t* kBuiltInNames[] = {
+    u"_xlnm.Consolidate_Area", u"_xlnm.Auto_Open",     u"_xlnm.Auto_Close",      u"_xlnm.Extract",
+    u"_xlnm.Database",         u"_xlnm.Criteria",      u"_xlnm.Print_Area",      u"_xlnm.Print_Titles",
+    u"_xlnm.Recorder",         u"_xlnm.Data_Form",     u"_xlnm.Auto_Activate",   u"_xlnm.Auto_Deactivate",
+    u"_xlnm.Sheet_Title",      u"_xlnm._FilterDatabase"};
+
+}  // namespace
+
 int32_t BuiltInNameKeyword(plat::UStringView text) {
-  static const TSwitchTable t{
-      {u"_xlnm.Consolidate_Area", 1}, {u"_xlnm.Auto_Open", 2},     {u"_xlnm.Auto_Close", 3},
-      {u"_xlnm.Extract", 4},          {u"_xlnm.Database", 5},      {u"_xlnm.Criteria", 6},
-      {u"_xlnm.Print_Area", 7},       {u"_xlnm.Print_Titles", 8},  {u"_xlnm.Recorder", 9},
-      {u"_xlnm.Data_Form", 10},       {u"_xlnm.Auto_Activate", 11}, {u"_xlnm.Auto_Deactivate", 12},
-      {u"_xlnm.Sheet_Title", 13},     {u"_xlnm._FilterDatabase", 14}};
+  static const TSwitchTable t(kBuiltInNames, 1);
   return t.Find(text);
+}
+
+plat::UString BuiltInNameText(int32_t code) {
+  return code >= 0 && code < static_cast<int32_t>(std::size(kBuiltInNames)) ? plat::UString(kBuiltInNames[code])
+                                                                            : plat::UString();
 }
 
 int32_t XmlBooleanKeyword(plat::UStringView text) {

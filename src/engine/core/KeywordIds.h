@@ -28,6 +28,8 @@ int32_t CellInfoKeyword(plat::UStringView lowerText);
 // The xlsx text of a built-in defined name ("_xlnm.Print_Area") to its
 // built-in code plus one (Consolidate_Area 1 .. _FilterDatabase 14).
 int32_t BuiltInNameKeyword(plat::UStringView text);
+// The xlsx text of a built-in code 0..13, else "".
+plat::UString BuiltInNameText(int32_t code);
 
 enum TXmlBooleanWord : int32_t { XmlBoolNone = 0, XmlBoolFalse = 1, XmlBoolTrue = 2 };
 // "0", "false", "off" and "1", "true", "on".

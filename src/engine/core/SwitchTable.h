@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <unordered_map>
 #include <utility>
 
@@ -17,6 +18,11 @@ class TSwitchTable {
  public:
   TSwitchTable(std::initializer_list<std::pair<const char16_t*, int32_t>> entries) {
     for (const auto& e : entries) map_.emplace(StrSwitchHash(e.first), e);
+  }
+  // names[i] gets the id firstId + i.
+  TSwitchTable(std::span<const char16_t* const> names, int32_t firstId) {
+    for (size_t i = 0; i < names.size(); ++i)
+      map_.emplace(StrSwitchHash(names[i]), std::make_pair(names[i], firstId + static_cast<int32_t>(i)));
   }
   int32_t Find(plat::UStringView text) const {
     const auto it = map_.find(StrSwitchHash(text));

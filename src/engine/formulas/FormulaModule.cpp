@@ -5,6 +5,8 @@
 #include "engine/core/DzvMessages.h"
 #include "engine/formulas/Aggregates.h"
 #include "engine/formulas/FunctionTable.h"
+#include "engine/formulas/FunctionTokenFactory.h"
+#include "engine/formulas/OperatorTokens.h"
 
 namespace dzv {
 namespace {
@@ -26,9 +28,13 @@ const TSharedObjects& Shared() {
 void formulas::initialize() {
   if (!shared) shared = std::make_unique<TSharedObjects>();
   InitializeFunctionTable();
+  InitializeSharedTokens();
+  InitializeFunctionTokenMakers();
 }
 
 void formulas::finalize() {
+  FinalizeFunctionTokenMakers();
+  FinalizeSharedTokens();
   FinalizeFunctionTable();
   shared.reset();
 }

@@ -3,14 +3,45 @@
 // implements it; formulas never see more of it than this.
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/core/CellRange.h"
 #include "engine/core/CellValue.h"
 #include "engine/formulas/CalcFlags.h"
+#include "engine/formulas/CalcState.h"
 
 namespace dzv {
 
+class ITableDefinition;
+class TFunctionCache;
 class TCalcState;
+class TParsedTokenList;
+
+// A what-if data table: its cells (1-based; null when there is none) and its
+// input cells.
+struct TDataTableInfo {
+  TXlsCellRange Range;
+  TCalcInputCell RowInput;
+  TCalcInputCell ColInput;
+};
+
+// What the workbook answers for a defined name.
+struct TNameTokens {
+  TParsedTokenList* Tokens = nullptr;  // owned by the workbook
+  bool Invalid = false;                // no name at that index
+  bool FunctionName = false;           // a macro function name: Text, no tokens
+  plat::UString Text;
+};
+
+// What the workbook answers for a name of an external-sheet entry.
+struct TExternNameTokens {
+  TParsedTokenList* Tokens = nullptr;  // owned by the workbook
+  bool Invalid = false;
+  bool OwnWorkbook = false;  // the entry is this workbook (add-in and own names)
+  int32_t SheetScope = 0;    // 0 the workbook, else a 1-based sheet
+  plat::UString NameText;    // empty for a name whose tokens the entry holds
+  plat::UString FileName;
+};
 
 // Sheets, rows, columns and cells are 1-based throughout.
 class IFormulaWorkbook : public ISheetLookup {
@@ -38,6 +69,57 @@ class IFormulaWorkbook : public ISheetLookup {
   // 1-based position of a column among the stored cells of its row, or of
   // the place where it would be inserted; 0 for a row without cells.
   virtual int32_t GetColIndexInRow(int32_t sheet, int32_t row, int32_t col) = 0;
+
+  // Defined names, 1-based.
+  virtual TNameTokens GetNameTokens(int32_t nameIndex) = 0;
+  virtual TExternNameTokens GetExternNameTokens(int32_t externSheet, int32_t nameIndex) = 0;
+  // The defined name of exactly that scope (0 the workbook, else a sheet), or -1.
+  virtual int32_t FindNamedRange(const plat::UString& name, int32_t sheetScope) = 0;
+  // The value of a defined name evaluated in this workbook.
+  virtual TFormulaValue EvaluateNamedRange(int32_t nameIndex, int32_t sheet, TCalcFlags flags, TCalcState& state) = 0;
+  virtual bool HasUserDefinedFunction(const plat::UString& name) = 0;
+  // Whether the workbook refers to that external file, loaded or not.
+  virtual bool IsLinkedFileName(const plat::UString& fileName) = 0;
+
+  // Tables by name (ignoring case); null and -1 when missing.
+  virtual std::shared_ptr<ITableDefinition> GetTable(const plat::UString& name) = 0;
+  virtual int32_t GetTableSheet(const plat::UString& name) = 0;
+  // The table that holds a cell, or empty.
+  virtual plat::UString GetTableNameAtCell(int32_t sheet, int32_t row, int32_t col) = 0;
+  // The data table whose master cell is (row, col), 1-based.
+  virtual TDataTableInfo GetDataTableRange(int32_t sheet, int32_t row, int32_t col) = 0;
+  // The displayed text of a cell (the header cells of tables).
+  virtual plat::UString GetStringFromCell(int32_t sheet, int32_t row, int32_t col) = 0;
+
+  // What the formula text parser asks.
+  virtual TFunctionCache& GetFunctionCache() = 0;
+  // Formulas may name undefined names and functions (they are added).
+  virtual bool GetAllowUndefinedNames() = 0;
+  // 0 A1, 1 R1C1.
+  virtual int32_t GetFormulaReferenceStyle() = 0;
+  // String constants longer than 255 characters raise core error 166.
+  virtual bool GetRaiseOnLongStrings() = 0;
+  // 1-based index of a defined name of that scope (0 the workbook), added
+  // when missing.
+  virtual int32_t FindOrAddName(const plat::UString& name, int32_t sheetScope) = 0;
+  // A registered user-defined function: -1 none, 0 an add-in, 1 internal to
+  // the workbook; registeredName gets its registered spelling.
+  virtual int32_t GetUserDefinedFunction(const plat::UString& name, plat::UString& registeredName) = 0;
+  // 1-based index of a function name in the workbook's names, added when missing.
+  virtual int32_t FindFunctionName(const plat::UString& name, bool future) = 0;
+  // The external-name reference of an add-in function, added when missing.
+  virtual void AddAddInFunctionRef(const plat::UString& name, int32_t& externSheet, int32_t& nameIndex) = 0;
+  // External-sheet index of "Sheet1", "Sheet1:Sheet3" or "[Book]Sheet"; -1 when unknown.
+  virtual int32_t GetExternSheetForSheets(const plat::UString& sheets, bool loading, bool macroSheet,
+                                          bool noExternalRefs) = 0;
+  // External-sheet index of a book or sheet text before a name; isLocal and
+  // sheet tell a sheet of this workbook. -1 when unknown.
+  virtual int32_t GetExternSheetForFile(const plat::UString& text, bool loading, bool macroSheet,
+                                        bool noExternalRefs, bool& isLocal, int32_t& sheet) = 0;
+  // 1-based index of a name inside an external workbook entry, or -1.
+  virtual int32_t GetExternNameIndex(int32_t externSheet, const plat::UString& name) = 0;
+  // External-sheet index of a sheet of this workbook (0xFFFF the workbook itself).
+  virtual int32_t GetExternSheetForSheet(int32_t sheet) = 0;
 };
 
 }  // namespace dzv

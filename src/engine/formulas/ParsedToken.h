@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "engine/core/FormulaValue.h"
 #include "engine/formulas/CalcFlags.h"
@@ -14,6 +15,7 @@
 namespace dzv {
 
 class IFormulaWorkbook;
+enum class TArgType : int32_t;
 class TBaseAggregate;
 class TBaseParsedToken;
 class TCalcState;
@@ -55,7 +57,7 @@ class TBaseParsedToken {
   virtual TTokenPtr CreateCopy() const = 0;
   // The identifier with its operand class.
   virtual int32_t GetId() const = 0;
-  int32_t GetBaseId() const { return BaseTokenId(GetId()); }
+  virtual int32_t GetBaseId() const { return BaseTokenId(GetId()); }
   virtual int32_t GetIdForWrite() const { return GetId(); }
   virtual int32_t GetExternSheet() const { return -1; }
   virtual void SetExternSheet(int32_t) {}
@@ -87,6 +89,15 @@ class TBaseParsedToken {
   // another workbook): 255, or 42 when that workbook is not open.
   int32_t GetSheetRange(IFormulaWorkbook& workbook, plat::UString& fileName, int32_t& firstSheet,
                         int32_t& lastSheet) const;
+
+  // Evaluates the arguments (GetArgs) and then the kernel EvaluateArgs, once
+  // per element when some arguments are arrays; values hold the defaults.
+  TFormulaValue EvaluateWithArgTypes(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags,
+                                     TCalcState& state, bool collectErrors, std::span<const TArgType> types,
+                                     std::span<TSingleFormulaValue> values) const;
+  // The list's cursor at each argument, the last one first, for evaluators
+  // that evaluate arguments out of order; false when an argument is missing.
+  bool RecordArgPositions(TParsedTokenList& list, std::vector<int32_t>& positions) const;
 
  protected:
   bool SameClass(const TBaseParsedToken* other) const;

@@ -59,7 +59,7 @@ class TRefToken : public TBaseRefToken {
   int64_t GetRowFor(int32_t cellRow) const { return OffsetRow(Row, RowAbsolute, cellRow, 0); }
   int64_t GetColFor(int32_t cellCol) const { return OffsetCol(Col, ColAbsolute, cellCol, 0); }
 
- private:
+ protected:
   // The 0-based cell in the context, or false when it lies outside the sheet.
   bool CellInContext(const TWorkbookInfo& info, int32_t& row, int32_t& col) const;
 };

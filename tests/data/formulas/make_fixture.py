@@ -3,8 +3,9 @@
 # COUNTIF and SEARCH over (text, pattern) pairs. LibreOffice (headless, en-US)
 # recalculates it and writes the raw results to round.csv and wildcards.csv.
 # Run: /usr/bin/python3 make_fixture.py
-import csv, os, shutil, subprocess, tempfile
+import csv, os
 from openpyxl import Workbook
+from libreoffice_csv import recalculate
 
 ROUND_CASES = [
     (1.005, 2), (2.5, 0), (-2.5, 0), (15, -1), (2.675, 2), (1.0005, 3), (0.285, 2), (-0.285, 2),
@@ -43,15 +44,7 @@ def main():
     xlsx = os.path.join(here, 'round_wildcards.xlsx')
     wb.save(xlsx)
 
-    out = tempfile.mkdtemp()
-    env = dict(os.environ, LANG='en_US.UTF-8', LC_ALL='en_US.UTF-8', HOME=out)
-    # Raw values (not as shown), every sheet to its own file.
-    subprocess.run(['soffice', '--headless', '--norestore', '--convert-to',
-                    'csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,false,false,false,false,-1',
-                    '--outdir', out, xlsx],
-                   check=True, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    rows = {name: list(csv.reader(open(os.path.join(out, 'round_wildcards-%s.csv' % name), encoding='utf-8')))
-            for name in ('Round', 'Wildcards')}
+    rows = recalculate(xlsx, ('Round', 'Wildcards'))
     with open(os.path.join(here, 'round.csv'), 'w', newline='', encoding='utf-8') as f:
         w = csv.writer(f)
         w.writerow(['x', 'digits', 'round'])
@@ -62,7 +55,6 @@ def main():
         w.writerow(['text', 'pattern', 'countif', 'search'])
         for (text, pattern), row in zip(WILDCARD_CASES, rows['Wildcards']):
             w.writerow([text, pattern, row[2], row[3]])
-    shutil.rmtree(out, ignore_errors=True)
 
 
 if __name__ == '__main__':

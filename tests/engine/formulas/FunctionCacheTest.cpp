@@ -17,19 +17,6 @@ using namespace dzvtest;
 namespace {
 
 // A function evaluator of the tests: the sum of its arguments.
-class TTestSumToken final : public TBaseFunctionToken {
- public:
-  using TBaseFunctionToken::TBaseFunctionToken;
-  TTokenPtr CreateCopy() const override {
-    return MakeToken<TTestSumToken>(ArgCount, Id, TFunctionTokenSource::Create(FunctionData, nullptr));
-  }
-  TFormulaValue Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
-                         const TBaseAggregate*) const override {
-    double sum = 0;
-    for (int32_t i = 0; i < ArgCount; ++i) sum += list.EvalArg(info, flags, state).GetAsNumber();
-    return TFormulaValue::FromDouble(sum);
-  }
-};
 
 // What the token list builder does: the cache's token, or a new one made in it.
 TBaseFunctionToken* Sum(TFunctionCache& cache, int32_t tokenId, int32_t argCount) {

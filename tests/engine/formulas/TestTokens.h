@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "engine/formulas/FunctionToken.h"
 #include "engine/formulas/ParsedTokenList.h"
 #include "engine/formulas/WorkbookInfo.h"
 
@@ -71,6 +72,21 @@ class TActionToken : public dzv::TBaseParsedToken {
 
  private:
   std::function<TFormulaValue()> action_;
+};
+
+// A function token that adds its arguments, as the SUM evaluator will.
+class TTestSumToken final : public dzv::TBaseFunctionToken {
+ public:
+  using dzv::TBaseFunctionToken::TBaseFunctionToken;
+  TTokenPtr CreateCopy() const override {
+    return dzv::MakeToken<TTestSumToken>(ArgCount, Id, dzv::TFunctionTokenSource::Create(FunctionData, nullptr));
+  }
+  TFormulaValue Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
+                         const TBaseAggregate*) const override {
+    double sum = 0;
+    for (int32_t i = 0; i < ArgCount; ++i) sum += list.EvalArg(info, flags, state).GetAsNumber();
+    return TFormulaValue::FromDouble(sum);
+  }
 };
 
 }  // namespace dzvtest

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/formulas/CsvFixture.h"
 #include "engine/formulas/FormulaValues.h"
 #include "engine/formulas/Wildcards.h"
 #include "platform/rtl/UString.h"
@@ -50,21 +49,7 @@ TEST(Wildcards, WholeTextMatch) {
         << plat::ToUtf8(c.pattern) << " ~ " << plat::ToUtf8(c.text) << " mode " << c.tildeMode;
 }
 
-std::vector<std::vector<std::string>> ReadCsv(const std::string& name) {
-  std::ifstream in(std::string(DVX_TEST_DATA_DIR) + "/formulas/" + name);
-  std::vector<std::vector<std::string>> rows;
-  std::string line;
-  std::getline(in, line);  // header
-  while (std::getline(in, line)) {
-    std::vector<std::string> fields;
-    std::stringstream s(line);
-    std::string f;
-    while (std::getline(s, f, ',')) fields.push_back(f);
-    if (!line.empty() && line.back() == ',') fields.emplace_back();
-    rows.push_back(fields);
-  }
-  return rows;
-}
+std::vector<std::vector<std::string>> ReadCsv(const std::string& name) { return dzvtest::ReadFixtureCsv(name); }
 
 // LibreOffice recalculated ROUND, COUNTIF and SEARCH over these cases
 // (tests/data/formulas/make_fixture.py).

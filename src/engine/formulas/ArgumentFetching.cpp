@@ -1,0 +1,511 @@
+#include "engine/formulas/ArgumentFetching.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/CellValue.h"
+#include "engine/core/DzvMessages.h"
+#include "engine/formulas/Aggregates.h"
+#include "engine/formulas/CalcState.h"
+#include "engine/formulas/FormulaValues.h"
+#include "engine/formulas/FormulaWorkbook.h"
+#include "engine/formulas/ParsedTokenList.h"
+#include "engine/formulas/WorkbookInfo.h"
+
+namespace dzv {
+namespace {
+
+using K = TFormulaValueKind;
+
+// The number an integer conversion reads: texts with the current settings.
+bool ReadNumber(const TFormulaValue& value, double& n) {
+  n = 0;
+  const TFormulaValue v = FirstElementIfSingle(value);
+  if (v.IsArray()) return false;
+  const TSingleFormulaValue s = v.GetSingleValue();
+  switch (s.Kind) {
+    case K::Number:
+    case K::DateTime: n = s.Number; return true;
+    case K::Boolean: n = s.Number != 0 ? 1 : 0; return true;
+    case K::Empty:
+    case K::MissingArg: return true;
+    case K::StringValue:
+      if (s.Text.empty()) return false;
+      try {
+        return TryStrToNumber(s.Text, true, n);
+      } catch (const plat::Exception&) {
+        return false;
+      }
+    default: return false;
+  }
+}
+
+bool Fail(int32_t& error, int32_t code) {
+  error = code;
+  return false;
+}
+
+TSingleFormulaValue Number(double n) { return TSingleFormulaValue::FromNumber(n); }
+
+int32_t Rows(const TFormulaValueArray2& a) { return a ? static_cast<int32_t>(a->size()) : 0; }
+int32_t Cols(const TFormulaValueArray2& a) { return a && !a->empty() ? static_cast<int32_t>((*a)[0].size()) : 0; }
+
+// Evaluates the next argument: errors are the status, arrays go to array,
+// a missing argument leaves the default; the rest is converted.
+template <typename Convert>
+TFormulaValue GetArg(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
+                     TFormulaValueArray2& array, Convert convert) {
+  array.reset();
+  const TFormulaValue v = list.EvalArg(info, flags, state);
+  if (v.IsError()) return TFormulaValue::FromError(v.GetAsError());
+  if (v.IsMissingArg()) return TFormulaValue();
+  if (v.IsArray()) {
+    array = v.Array;
+    return TFormulaValue();
+  }
+  return convert(v);
+}
+
+TFormulaValue Status(bool ok, int32_t error) { return ok ? TFormulaValue() : TFormulaValue::FromError(error); }
+
+void SetElement(TFormulaValueArray2& result, int32_t row, int32_t col, const TSingleFormulaValue& value) {
+  if (result && row < Rows(result) && col < static_cast<int32_t>((*result)[static_cast<size_t>(row)].size()))
+    (*result)[static_cast<size_t>(row)][static_cast<size_t>(col)] = value;
+}
+
+// Converts a scalar to an argument type as the typed getters do; false
+// with the error in value.
+bool ConvertScalar(const TFormulaValue& v, bool dates1904, TArgType type, TSingleFormulaValue& value) {
+  int32_t error = ErrValue;
+  bool ok = true;
+  switch (type) {
+    case TArgType::Int:
+    case TArgType::UInt: {
+      int32_t n = 0;
+      ok = type == TArgType::Int ? TryValueToInt(v, n, error) : TryValueToUInt(v, n, error);
+      value = Number(n);
+      break;
+    }
+    case TArgType::Double: {
+      double n = 0;
+      ok = TryValueToNumber(v, n, dates1904);
+      value = Number(n);
+      break;
+    }
+    case TArgType::Boolean: {
+      bool b = false;
+      ok = TryValueToBoolean(v, b);
+      value = TSingleFormulaValue::FromBoolean(b);
+      break;
+    }
+    case TArgType::String: value = TSingleFormulaValue::FromString(CellValueAsText(TCellValue::FromFormulaValue(v))); break;
+    case TArgType::Object: value = v.GetSingleValue(); break;
+  }
+  if (!ok) value = TSingleFormulaValue::FromError(error);
+  return ok;
+}
+
+}  // namespace
+
+bool TryValueToInt(const TFormulaValue& value, int32_t& result, int32_t& error) {
+  result = 0;
+  double n = 0;
+  if (!ReadNumber(value, n)) return Fail(error, ErrValue);
+  if (!(n <= 2147483647.0 && n >= -2147483648.0)) return Fail(error, ErrNum);
+  result = static_cast<int32_t>(std::trunc(n));
+  return true;
+}
+
+bool TryValueToUInt(const TFormulaValue& value, int32_t& result, int32_t& error) {
+  result = 0;
+  double n = 0;
+  if (!ReadNumber(value, n)) return Fail(error, ErrValue);
+  if (std::isnan(n) || n > 2147483647.0) return Fail(error, ErrNum);
+  if (n < 0) return Fail(error, ErrValue);
+  result = static_cast<int32_t>(std::trunc(n));
+  return true;
+}
+
+bool TryValueToInt64InRange(const TFormulaValue& value, bool truncate, int64_t& result, int32_t& error,
+                            int64_t maximum, int64_t minimum) {
+  result = 0;
+  double n = 0;
+  if (!ReadNumber(value, n)) return Fail(error, ErrValue);
+  if (std::isnan(n) || n > static_cast<double>(maximum) || !(n >= static_cast<double>(minimum)))
+    return Fail(error, ErrNum);
+  const double t = std::trunc(n);
+  if (!truncate && t != n) return Fail(error, ErrNum);
+  result = static_cast<int64_t>(t);
+  return true;
+}
+
+TFormulaValue GetIntArg(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
+                        TFormulaValueArray2& array, int32_t& value) {
+  return GetArg(list, info, flags, state, array, [&](const TFormulaValue& v) {
+    int32_t error = 0;
+    const bool ok = TryValueToInt(v, value, error);
+    return Status(ok, error);
+  });
+}
+
+TFormulaValue GetUIntArg(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
+                         TFormulaValueArray2& array, int32_t& value) {
+  return GetArg(list, info, flags, state, array, [&](const TFormulaValue& v) {
+    int32_t error = 0;
+    const bool ok = TryValueToUInt(v, value, error);
+    return Status(ok, error);
+  });
+}
+
+TFormulaValue GetInt64Arg(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
+                          TFormulaValueArray2& array, int64_t& value, int64_t minimum, int64_t maximum,
+                          bool truncate) {
+  return GetArg(list, info, flags, state, array, [&](const TFormulaValue& v) {
+    int32_t error = 0;
+    const bool ok = TryValueToInt64InRange(v, truncate, value, error, maximum, minimum);
+    return Status(ok, error);
+  });
+}
+
+TFormulaValue GetDoubleArg(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
+                           TFormulaValueArray2& array, double& value) {
+  return GetArg(list, info, flags, state, array,
+                [&](const TFormulaValue& v) { return Status(TryValueToDouble(v, value, info.Dates1904()), ErrValue); });
+}
+
+TFormulaValue GetBoolArg(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
+                         TFormulaValueArray2& array, bool& value) {
+  return GetArg(list, info, flags, state, array,
+                [&](const TFormulaValue& v) { return Status(TryValueToBoolean(v, value), ErrValue); });
+}
+
+TFormulaValue GetStringArg(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
+                           TFormulaValueArray2& array, plat::UString& value) {
+  return GetArg(list, info, flags, state, array, [&](const TFormulaValue& v) {
+    value = CellValueAsText(TCellValue::FromFormulaValue(v));
+    return TFormulaValue();
+  });
+}
+
+TFormulaValue GetValueArg(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
+                          TFormulaValueArray2& array, TFormulaValue& value) {
+  return GetArg(list, info, flags, state, array, [&](const TFormulaValue& v) {
+    value = v;
+    return TFormulaValue();
+  });
+}
+
+TFormulaValue GetArgs(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
+                      bool collectErrors, std::span<const TArgType> types, std::vector<TFormulaValueArray2>& arrays,
+                      std::span<TSingleFormulaValue> values) {
+  arrays.assign(types.size(), nullptr);
+  for (size_t i = types.size(); i-- > 0;) {
+    const TFormulaValue status = GetArg(list, info, flags, state, arrays[i], [&](const TFormulaValue& v) {
+      TSingleFormulaValue converted;
+      if (!ConvertScalar(v, info.Dates1904(), types[i], converted)) return TFormulaValue::FromSingleValue(converted);
+      values[i] = std::move(converted);
+      return TFormulaValue();
+    });
+    if (!status.IsEmpty()) {
+      if (!collectErrors) return status;
+      values[i] = status.GetSingleValue();
+    }
+  }
+  return TFormulaValue();
+}
+
+TFormulaValue TBaseParsedToken::EvaluateWithArgTypes(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags,
+                                                     TCalcState& state, bool collectErrors,
+                                                     std::span<const TArgType> types,
+                                                     std::span<TSingleFormulaValue> values) const {
+  std::vector<TFormulaValueArray2> arrays;
+  const TFormulaValue status = GetArgs(list, info, flags, state, collectErrors, types, arrays, values);
+  if (!status.IsEmpty()) return status;
+  if (std::none_of(arrays.begin(), arrays.end(), [](const TFormulaValueArray2& a) { return a != nullptr; }))
+    return EvaluateArgs(info, values);
+
+  int32_t rows = 0, cols = 0;
+  for (size_t i = 0; i < arrays.size(); ++i) {
+    EnsureArray(arrays[i], values[i]);
+    GrowDimensions(arrays[i], rows, cols);
+  }
+  TFormulaValueArray2 result = FormulaArrayCreate(rows, cols);
+  std::vector<TSingleFormulaValue> element(values.begin(), values.end());
+  for (int32_t j = 0; j < rows; ++j)
+    for (int32_t k = 0; k < cols; ++k) {
+      bool ok = true;
+      for (size_t a = 0; a < arrays.size() && ok; ++a)
+        ok = GetArrayItemAs(result, arrays[a], j, k, info.Dates1904(), types[a], values[a], element[a]);
+      if (ok) SetElement(result, j, k, EvaluateArgs(info, element).GetSingleValue());
+    }
+  return FirstElementIfSingle(TFormulaValue::FromArray(result));
+}
+
+bool TBaseParsedToken::RecordArgPositions(TParsedTokenList& list, std::vector<int32_t>& positions) const {
+  positions.clear();
+  for (int32_t i = 0; i < ArgCount; ++i) {
+    positions.push_back(list.Position());
+    if (!list.SkipArg()) return false;
+  }
+  return true;
+}
+
+int32_t EvalRangeArg(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
+                     bool dates1904, const TRangeArgOptions& options, bool& isValue, TFormulaValueArray2& values,
+                     std::vector<TAddress>& addresses) {
+  isValue = false;
+  values.reset();
+  addresses.clear();
+  const int32_t saved = list.Position();
+  state.ReferenceArray = false;
+  TFormulaValue v = list.EvalRefArg(info, flags, state);
+  if (options.AllowArray) {
+    if (IsAddressArray(v) && state.ReferenceArray) {
+      values = v.Array;
+      return kRangeArgOk;
+    }
+    if (IsErrorOrAllErrors(v)) {
+      // No reference: the argument's value is taken instead, as an array.
+      list.SetPosition(saved);
+      const bool wasArrayFormula = info.IsArrayFormula;
+      info.IsArrayFormula = true;
+      try {
+        v = list.EvalArgWithAggregate(info, flags, state, &ArrayAggregateAll());
+      } catch (...) {
+        info.IsArrayFormula = wasArrayFormula;
+        throw;
+      }
+      info.IsArrayFormula = wasArrayFormula;
+      if (v.IsError()) return v.GetAsError();
+      if (v.IsArray()) {
+        values = v.Array;
+        return kRangeArgOk;
+      }
+      double n = 0;
+      if (options.AllowNumber && TryValueToNumber(v, n, dates1904)) {
+        if (!options.AllowValue) return ErrNA;
+        values = FormulaArrayCreate(1, 1);
+        (*values)[0][0] = Number(n);
+        isValue = true;
+        return kRangeArgOk;
+      }
+      if (options.AllowValue) {
+        values = FormulaArrayCreate(1, 1);
+        (*values)[0][0] = v.GetSingleValue();
+        isValue = true;
+        return kRangeArgOk;
+      }
+    }
+  }
+  if (v.IsError()) return v.GetAsError();
+  return ValueToAddressList(v, addresses, options.DefaultError);
+}
+
+int32_t GetRangeArg(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
+                    const TRangeArgOptions& options, bool& isValue, TFormulaValueArray2& values,
+                    std::vector<TAddress>& addresses) {
+  return EvalRangeArg(list, info, flags, state, info.Dates1904(), options, isValue, values, addresses);
+}
+
+int32_t GetSingleRangeArg(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
+                          const TRangeArgOptions& options, TFormulaValueArray2& values, TAddress& first,
+                          TAddress& last) {
+  bool isValue = false;
+  std::vector<TAddress> addresses;
+  const int32_t code = GetRangeArg(list, info, flags, state, options, isValue, values, addresses);
+  if (code != kRangeArgOk || values) return code;
+  if (addresses.empty()) return ErrNA;
+  if (PairCount(addresses) != 1 || addresses.size() != 2) return options.DefaultError;
+  first = addresses[0];
+  last = addresses[1];
+  return kRangeArgOk;
+}
+
+int32_t ValueToAddressList(const TFormulaValue& value, std::vector<TAddress>& addresses, int32_t defaultError) {
+  addresses.clear();
+  if (value.IsError()) return value.GetAsError();
+  if (value.IsCellRange()) {
+    addresses = value.GetAsCellRange();
+    return kRangeArgOk;
+  }
+  if (value.IsCellAddress()) {
+    const std::vector<TAddress> list = value.GetAsCellAddress();
+    if (list.empty()) return defaultError;
+    addresses = {list[0], list.size() > 1 ? list[1] : list[0]};
+    return kRangeArgOk;
+  }
+  return defaultError;
+}
+
+int32_t ValueToAddressPair(const TFormulaValue& value, TAddress& first, TAddress& last, int32_t defaultError) {
+  std::vector<TAddress> addresses;
+  const int32_t code = ValueToAddressList(value, addresses, defaultError);
+  if (code != kRangeArgOk) return code;
+  if (addresses.size() != 2) return defaultError;
+  first = addresses[0];
+  last = addresses[1];
+  return kRangeArgOk;
+}
+
+bool IsErrorOrAllErrors(const TFormulaValue& value) {
+  if (value.IsError()) return true;
+  if (!value.IsArray()) return false;
+  for (const auto& row : *value.Array)
+    for (const auto& e : row)
+      if (!e.IsError()) return false;
+  return true;
+}
+
+bool IsAddressArray(const TFormulaValue& value) {
+  if (!value.IsArray()) return false;
+  for (const auto& row : *value.Array)
+    for (const auto& e : row)
+      if (!e.IsCellAddress() && !e.IsCellRange() && !e.IsError()) return false;
+  return true;
+}
+
+void ClampToUsedRows(TAddress& first, TAddress& last) {
+  auto* a = dynamic_cast<IFormulaWorkbook*>(first.Workbook);
+  auto* b = dynamic_cast<IFormulaWorkbook*>(last.Workbook);
+  if (!a || !b || first.Sheet < 1 || last.Sheet < 1) return;
+  int32_t used = a->GetRowCountOnSheet(first.Sheet);
+  if (a != b || first.Sheet != last.Sheet) used = std::max(used, b->GetRowCountOnSheet(last.Sheet));
+  used = std::max(used, 1);
+  first.Row = std::min(first.Row, used);
+  last.Row = std::min(last.Row, used);
+}
+
+bool TryGetArray(const TFormulaValue& value, TFormulaValueArray2& array) {
+  array = value.IsArray() ? value.Array : nullptr;
+  return array != nullptr;
+}
+
+bool ArrayWithShape(const TFormulaValue& value, TFormulaValueArray2& array, TFormulaValueArray2& result) {
+  if (!TryGetArray(value, array)) return false;
+  result = FormulaArrayCreate(Rows(array), Cols(array));
+  return true;
+}
+
+void EnsureArray(TFormulaValueArray2& array, const TSingleFormulaValue& value) {
+  if (array) return;
+  array = FormulaArrayCreate(1, 1);
+  (*array)[0][0] = value;
+}
+
+void GrowDimensions(const TFormulaValueArray2& array, int32_t& rows, int32_t& cols) {
+  rows = std::max({rows, 1, Rows(array)});
+  cols = std::max({cols, 1, Cols(array)});
+}
+
+void MakeArrays2(TFormulaValueArray2& a, const TSingleFormulaValue& va, TFormulaValueArray2& b,
+                 const TSingleFormulaValue& vb, int32_t& rows, int32_t& cols) {
+  EnsureArray(a, va);
+  EnsureArray(b, vb);
+  GrowDimensions(a, rows, cols);
+  GrowDimensions(b, rows, cols);
+}
+
+void MakeArrays3(TFormulaValueArray2& a, const TSingleFormulaValue& va, TFormulaValueArray2& b,
+                 const TSingleFormulaValue& vb, TFormulaValueArray2& c, const TSingleFormulaValue& vc, int32_t& rows,
+                 int32_t& cols) {
+  MakeArrays2(a, va, b, vb, rows, cols);
+  EnsureArray(c, vc);
+  GrowDimensions(c, rows, cols);
+}
+
+bool SameDimensions(const TFormulaValueArray2& a, const TFormulaValueArray2& b) {
+  return Rows(a) == Rows(b) && Cols(a) == Cols(b);
+}
+
+bool IsSingleCellValue(const TFormulaValueArray2& a) { return Rows(a) == 1 && Cols(a) == 1; }
+
+bool ShapesCompatible(const TFormulaValueArray2& a, const TFormulaValueArray2& b) {
+  return SameDimensions(a, b) || IsSingleCellValue(a) || IsSingleCellValue(b);
+}
+
+TFormulaValueArray2 ResultArrayFor(const TFormulaValueArray2& a, const TFormulaValueArray2& b) {
+  if (Rows(a) > 1 || Cols(a) > 1) return FormulaArrayCreate(Rows(a), Cols(a));
+  if (!b) return FormulaArrayCreate(1, 1);
+  return FormulaArrayCreate(Rows(b), Cols(b));
+}
+
+TSingleFormulaValue GetBroadcastItem(const TFormulaValueArray2& array, int32_t row, int32_t col) {
+  if (!array) return TSingleFormulaValue();
+  const int32_t rows = Rows(array);
+  if (rows == 1) row = 0;
+  if (row < 0 || row >= rows) return TSingleFormulaValue::FromError(ErrNA);
+  const auto& line = (*array)[static_cast<size_t>(row)];
+  if (line.size() == 1) col = 0;
+  if (col < 0 || col >= static_cast<int32_t>(line.size())) return TSingleFormulaValue::FromError(ErrNA);
+  return line[static_cast<size_t>(col)];
+}
+
+bool GetArrayItemAs(TFormulaValueArray2& result, const TFormulaValueArray2& array, int32_t row, int32_t col,
+                    bool dates1904, TArgType type, const TSingleFormulaValue& defaultValue,
+                    TSingleFormulaValue& value) {
+  const TSingleFormulaValue e = GetBroadcastItem(array, row, col);
+  if (e.IsMissingArg()) {
+    value = defaultValue;
+    return true;
+  }
+  if (e.IsError()) {
+    SetElement(result, row, col, e);
+    return false;
+  }
+  if (ConvertScalar(TFormulaValue::FromSingleValue(e), dates1904, type, value)) return true;
+  SetElement(result, row, col, value);
+  return false;
+}
+
+bool GetArrayItemUInt(TFormulaValueArray2& result, const TFormulaValueArray2& array, int32_t row, int32_t col,
+                      int32_t defaultValue, int32_t& value) {
+  TSingleFormulaValue v;
+  if (!GetArrayItemAs(result, array, row, col, false, TArgType::UInt, Number(defaultValue), v)) return false;
+  value = static_cast<int32_t>(v.Number);
+  return true;
+}
+
+bool GetArrayItemInt64(TFormulaValueArray2& result, const TFormulaValueArray2& array, int32_t row, int32_t col,
+                       int64_t minimum, int64_t maximum, bool truncate, int64_t defaultValue, int64_t& value) {
+  const TSingleFormulaValue e = GetBroadcastItem(array, row, col);
+  if (e.IsMissingArg()) {
+    value = defaultValue;
+    return true;
+  }
+  int32_t error = ErrValue;
+  if (!e.IsError() &&
+      TryValueToInt64InRange(TFormulaValue::FromSingleValue(e), truncate, value, error, maximum, minimum))
+    return true;
+  SetElement(result, row, col, e.IsError() ? e : TSingleFormulaValue::FromError(error));
+  return false;
+}
+
+bool GetArrayItemBool(TFormulaValueArray2& result, const TFormulaValueArray2& array, int32_t row, int32_t col,
+                      bool defaultValue, bool& value) {
+  TSingleFormulaValue v;
+  if (!GetArrayItemAs(result, array, row, col, false, TArgType::Boolean, TSingleFormulaValue::FromBoolean(defaultValue),
+                      v))
+    return false;
+  value = v.Number != 0;
+  return true;
+}
+
+bool GetArrayItemDouble(TFormulaValueArray2& result, const TFormulaValueArray2& array, int32_t row, int32_t col,
+                        bool dates1904, double defaultValue, double& value) {
+  TSingleFormulaValue v;
+  if (!GetArrayItemAs(result, array, row, col, dates1904, TArgType::Double, Number(defaultValue), v)) return false;
+  value = v.Number;
+  return true;
+}
+
+bool GetArrayItemString(TFormulaValueArray2& result, const TFormulaValueArray2& array, int32_t row, int32_t col,
+                        const plat::UString& defaultValue, plat::UString& value) {
+  TSingleFormulaValue v;
+  if (!GetArrayItemAs(result, array, row, col, false, TArgType::String, TSingleFormulaValue::FromString(defaultValue),
+                      v))
+    return false;
+  value = v.Text;
+  return true;
+}
+
+}  // namespace dzv

@@ -1,0 +1,253 @@
+#include "engine/formulas/OperatorTokens.h"
+
+#include <array>
+#include <cfloat>
+#include <cmath>
+#include <memory>
+
+#include "engine/core/DzvMessages.h"
+#include "engine/formulas/Aggregates.h"
+#include "engine/formulas/ArgumentFetching.h"
+#include "engine/formulas/DataTableTokens.h"
+#include "engine/formulas/DataTokens.h"
+#include "engine/formulas/FormulaValues.h"
+#include "engine/formulas/ParsedTokenList.h"
+#include "engine/formulas/RefOperatorTokens.h"
+#include "engine/formulas/WorkbookInfo.h"
+
+namespace dzv {
+namespace {
+
+using Elements = std::vector<TSingleFormulaValueArray>;
+
+TFormulaValue Error(int32_t code) { return TFormulaValue::FromError(code); }
+
+// A result of extended-precision arithmetic as a double; #NUM! when it is
+// not finite or does not fit.
+TSingleFormulaValue Checked(long double v) {
+  if (!std::isfinite(v) || std::fabs(v) > static_cast<long double>(DBL_MAX))
+    return TSingleFormulaValue::FromError(ErrNum);
+  const double d = static_cast<double>(v);
+  return TSingleFormulaValue::FromNumber(d == 0 ? 0.0 : d);
+}
+
+int32_t RowCount(const TFormulaValueArray2& a) { return static_cast<int32_t>(a->size()); }
+int32_t ColCount(const TFormulaValueArray2& a) { return a->empty() ? 0 : static_cast<int32_t>((*a)[0].size()); }
+
+// The element at (row, col), a dimension of 1 read at 0; empty outside a
+// ragged row.
+const TSingleFormulaValue& At(const TFormulaValueArray2& a, int32_t row, int32_t col) {
+  static const TSingleFormulaValue kEmpty;
+  if (RowCount(a) == 1) row = 0;
+  if (ColCount(a) == 1) col = 0;
+  if (row < 0 || row >= RowCount(a)) return kEmpty;
+  const auto& line = (*a)[static_cast<size_t>(row)];
+  return col >= 0 && col < static_cast<int32_t>(line.size()) ? line[static_cast<size_t>(col)] : kEmpty;
+}
+
+bool ElementToNumber(const TSingleFormulaValue& e, double& n, bool dates1904) {
+  if (e.IsNumber()) {
+    n = e.Number;
+    return true;
+  }
+  return TryValueToNumber(TFormulaValue::FromSingleValue(e), n, dates1904);
+}
+
+TFormulaValueArray2 OneByOne(TSingleFormulaValue v) {
+  TFormulaValueArray2 a = FormulaArrayCreate(1, 1);
+  (*a)[0][0] = std::move(v);
+  return a;
+}
+
+// Rows and columns of the result of broadcasting a and b; false when a
+// dimension differs and neither side has 1 there.
+bool BroadcastShape(const TFormulaValueArray2& a, const TFormulaValueArray2& b, int32_t& rows, int32_t& cols) {
+  const int32_t ra = RowCount(a), rb = RowCount(b), ca = ColCount(a), cb = ColCount(b);
+  if ((ra != rb && ra != 1 && rb != 1) || (ca != cb && ca != 1 && cb != 1)) return false;
+  rows = std::max(ra, rb);
+  cols = std::max(ca, cb);
+  return true;
+}
+
+struct TSharedTokens {
+  TAddToken Add;
+  TSubToken Sub;
+  TMulToken Mul;
+  TDivToken Div;
+  TPowerToken Power;
+  TConcatToken Concat;
+  TLTToken LT;
+  TLEToken LE;
+  TEQToken EQ;
+  TGEToken GE;
+  TGTToken GT;
+  TNEToken NE;
+  TISectToken ISect;
+  TUnionToken Union;
+  TRangeToken Range;
+  TUPlusToken UPlus;
+  TNegToken Neg;
+  TPercentToken Percent;
+  TParenToken Paren;
+  TMissingArgDataToken MissingArg;
+  TAttrSumToken AttrSum;
+  std::array<TBaseParsedToken*, 0x17> ById{};
+
+  TSharedTokens() {
+    TBaseParsedToken* all[] = {&Add, &Sub, &Mul,   &Div,   &Power, &Concat, &LT,  &LE,      &EQ,    &GE,
+                               &GT,  &NE,  &ISect, &Union, &Range, &UPlus,  &Neg, &Percent, &Paren, &MissingArg};
+    for (TBaseParsedToken* t : all) ById[static_cast<size_t>(t->GetId())] = t;
+  }
+};
+std::unique_ptr<TSharedTokens> shared;
+
+}  // namespace
+
+TBaseParsedToken* SharedToken(int32_t id) {
+  if (!shared) DzvRaiseCoreError(0);
+  const int32_t base = BaseTokenId(id);
+  return base >= 0 && base < static_cast<int32_t>(shared->ById.size()) ? shared->ById[static_cast<size_t>(base)]
+                                                                         : nullptr;
+}
+
+TAttrSumToken& AttrSumToken() {
+  if (!shared) DzvRaiseCoreError(0);
+  return shared->AttrSum;
+}
+
+void formulas::InitializeSharedTokens() {
+  if (!shared) shared = std::make_unique<TSharedTokens>();
+}
+
+void formulas::FinalizeSharedTokens() { shared.reset(); }
+
+TFormulaValue TBaseArithOpToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags,
+                                          TCalcState& state, const TBaseAggregate*) const {
+  const TFormulaValue right = list.EvalArg(info, flags, state);
+  const TFormulaValue left = ArgCount == 2 ? list.EvalArg(info, flags, state) : right;
+  if (left.IsError()) return Error(left.GetAsError());
+  if (right.IsError()) return Error(right.GetAsError());
+  const bool dates1904 = info.Dates1904();
+  const bool rightArray = right.IsArray(), leftArray = left.IsArray();
+  double r = 0, l = 0;
+  if (!rightArray && !leftArray) {
+    if (!TryValueToNumber(right, r, dates1904) || !TryValueToNumber(left, l, dates1904)) return Error(ErrValue);
+    return TFormulaValue::FromSingleValue(Calc(r, l));
+  }
+  if (!rightArray && !TryValueToNumber(right, r, dates1904)) return Error(ErrValue);
+  if (!leftArray && !TryValueToNumber(left, l, dates1904)) return Error(ErrValue);
+  const TFormulaValueArray2 R = rightArray ? right.Array : OneByOne(TSingleFormulaValue::FromNumber(r));
+  const TFormulaValueArray2 L = leftArray ? left.Array : OneByOne(TSingleFormulaValue::FromNumber(l));
+
+  int32_t rows = 0, cols = 0;
+  const bool sameShape = RowCount(R) == RowCount(L) && ColCount(R) == ColCount(L);
+  if (!BroadcastShape(R, L, rows, cols)) return Error(ErrNA);
+  TFormulaValueArray2 result = FormulaArrayCreate(rows, cols);
+  for (int32_t j = 0; j < rows; ++j)
+    for (int32_t k = 0; k < cols; ++k) {
+      const TSingleFormulaValue& er = At(R, j, k);
+      const TSingleFormulaValue& el = At(L, j, k);
+      // Broadcasting looks at errors first; equal shapes only convert, so an
+      // error element is just one that does not convert.
+      if (!sameShape) {
+        if (er.IsError()) return TFormulaValue::FromSingleValue(er);
+        if (el.IsError()) return TFormulaValue::FromSingleValue(el);
+      }
+      if (!ElementToNumber(er, r, dates1904) || !ElementToNumber(el, l, dates1904)) return Error(ErrValue);
+      (*result)[static_cast<size_t>(j)][static_cast<size_t>(k)] = Calc(r, l);
+    }
+  return TFormulaValue::FromArray(result);
+}
+
+TSingleFormulaValue TAddToken::Calc(long double right, long double left) const { return Checked(left + right); }
+TSingleFormulaValue TSubToken::Calc(long double right, long double left) const { return Checked(left - right); }
+TSingleFormulaValue TMulToken::Calc(long double right, long double left) const { return Checked(left * right); }
+
+TSingleFormulaValue TDivToken::Calc(long double right, long double left) const {
+  if (right == 0) return TSingleFormulaValue::FromError(ErrDiv0);
+  return Checked(left / right);
+}
+
+TSingleFormulaValue TPowerToken::Calc(long double right, long double left) const {
+  if (right == 0) return TSingleFormulaValue::FromNumber(1);
+  return Checked(std::pow(left, right));
+}
+
+TSingleFormulaValue TNegToken::Calc(long double right, long double) const { return Checked(-right); }
+TSingleFormulaValue TPercentToken::Calc(long double right, long double) const { return Checked(right / 100); }
+
+TFormulaValue TUPlusToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
+                                    const TBaseAggregate* aggregate) const {
+  return list.EvalArgWithAggregate(info, flags, state, aggregate);
+}
+
+TFormulaValue TUPlusToken::EvaluateRef(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags,
+                                       TCalcState& state) const {
+  return list.EvalRefArg(info, flags, state);
+}
+
+TFormulaValue TConcatToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags,
+                                     TCalcState& state, const TBaseAggregate*) const {
+  static constexpr TArgType kTypes[] = {TArgType::String, TArgType::String};
+  TSingleFormulaValue values[] = {TSingleFormulaValue::FromString(plat::UString()),
+                                  TSingleFormulaValue::FromString(plat::UString())};
+  return EvaluateWithArgTypes(list, info, flags, state, false, kTypes, values);
+}
+
+TFormulaValue TConcatToken::EvaluateArgs(TWorkbookInfo&, std::span<const TSingleFormulaValue> values) const {
+  return TFormulaValue::FromString(values[0].Text + values[1].Text);
+}
+
+TFormulaValue TEqualityToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags,
+                                       TCalcState& state, const TBaseAggregate* aggregate) const {
+  const TBaseAggregate* operands = aggregate && aggregate->ReturnsArray() ? aggregate : &DefaultAggregate();
+  if (info.IsArrayFormula) operands = &ArrayAggregateAll();
+  const TFormulaValue right = list.EvalArgWithAggregate(info, flags, state, operands);
+  if (right.IsError()) return Error(right.GetAsError());
+  const TFormulaValue left = list.EvalArgWithAggregate(info, flags, state, operands);
+  if (left.IsError()) return Error(left.GetAsError());
+  const bool dates1904 = info.Dates1904();
+  auto compare = [&](const TFormulaValue& r, const TFormulaValue& l) {
+    const TFormulaValue c = CompareFormulaValues(r, l);
+    if (c.IsError()) return c.GetSingleValue();
+    return TSingleFormulaValue::FromBoolean(Matches(static_cast<int32_t>(c.GetAsNumber())));
+  };
+  if (!right.IsArray() && !left.IsArray())
+    return TFormulaValue::FromSingleValue(
+        compare(PrepareForCompare(right, dates1904), PrepareForCompare(left, dates1904)));
+
+  auto asArray = [&](const TFormulaValue& v) {
+    return v.IsArray() ? v.Array : OneByOne(PrepareForCompare(v, dates1904).GetSingleValue());
+  };
+  const TFormulaValueArray2 R = asArray(right), L = asArray(left);
+  int32_t rows = 0, cols = 0;
+  if (!BroadcastShape(R, L, rows, cols)) return Error(ErrNA);
+  TFormulaValueArray2 result = FormulaArrayCreate(rows, cols);
+  for (int32_t j = 0; j < rows; ++j)
+    for (int32_t k = 0; k < cols; ++k)
+      (*result)[static_cast<size_t>(j)][static_cast<size_t>(k)] =
+          compare(TFormulaValue::FromSingleValue(PrepareSingleForCompare(At(R, j, k), dates1904)),
+                  TFormulaValue::FromSingleValue(PrepareSingleForCompare(At(L, j, k), dates1904)));
+  return TFormulaValue::FromArray(result);
+}
+
+TFormulaValue TUnsupportedToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags, TCalcState&,
+                                          const TBaseAggregate*) const {
+  ReportUnsupported(info, 0, plat::UString());
+  // The operands are passed over, so that the caller goes on before them.
+  SkipArgs(list);
+  return Error(ErrNA);
+}
+
+TBaseParsedToken* TUnsupportedToken::ChangeTokenClass(int32_t newId, TFunctionCache*) {
+  Id = newId;
+  return this;
+}
+
+bool TUnsupportedToken::SameToken(const TBaseParsedToken* other) const {
+  if (!SameClass(other)) return false;
+  const auto* o = static_cast<const TUnsupportedToken*>(other);
+  return o->ArgCount == ArgCount && o->Id == Id;
+}
+
+}  // namespace dzv
