@@ -432,6 +432,11 @@ class THTMLReader {
     if (const UString* v = t.Find(u"HEIGHT")) h = LeadingNumber(*v);
     bool inserted = false;
     if (auto bitmap = LoadPicture(path)) {
+      // A paragraph or space that came before the picture stands before it.
+      if (pendingParagraph_) LineBreak();
+      else if (pendingSpace_) Put(u' ');
+      pendingParagraph_ = pendingSpace_ = false;
+      paragraphStart_ = false;
       auto* pic = AppendMarker<TPictureElement>(indent_);
       pic->SetPicture(std::move(bitmap));
       pic->Alignment = alignment_;
@@ -444,13 +449,7 @@ class THTMLReader {
     } else if (!source.empty() && notFound_) {
       notFound_(source);
     }
-    if (pendingParagraph_) {
-      LineBreak();
-      pendingParagraph_ = false;
-    } else if (pendingSpace_ && inserted) {
-      Put(u' ');
-    }
-    pendingSpace_ = false;
+    if (!inserted) pendingSpace_ = pendingSpace_ && !paragraphStart_;
     if (container_ && srcAttr) {
       auto it = container_->find(*srcAttr);
       if (it != container_->end()) {
