@@ -128,7 +128,9 @@ class THTMLReader {
     savedBackground_ = background_;
   }
 
-  void Read(UStringView text) {
+  // finalBreak: a paragraph that ends the text ends with a line break (not
+  // when the text goes into the middle of a paragraph).
+  void Read(UStringView text, bool finalBreak) {
     const size_t n = text.size();
     size_t i = 0;
     while (i < n) {
@@ -159,11 +161,13 @@ class THTMLReader {
         Character(c);
         ++i;
       } else {
+        if (!pendingSpace_ && !paragraphStart_)
+          space_ = {font_, textColor_, background_, baseline_, linkPending_ && linkStart_ >= 0};
         pendingSpace_ = !paragraphStart_;
         ++i;
       }
     }
-    if (pendingParagraph_) LineBreak();
+    if (pendingParagraph_ && finalBreak) LineBreak();
   }
 
   TFont BodyFont() const { return bodyFont_; }
@@ -182,7 +186,16 @@ class THTMLReader {
       LineBreak();
       pendingParagraph_ = false;
     } else if (pendingSpace_) {
-      Put(u' ');
+      // The space keeps the attributes it was seen with: it joins the text
+      // before when that has them.
+      auto* last = dynamic_cast<TTextElement*>(doc_.LastElement());
+      const bool lastInLink =
+          last && (!last->URL.empty() || (linkPending_ && linkStart_ >= 0 && linkStart_ <= doc_.ElementCount() - 1));
+      if (last && last->Font == space_.font && last->TextColor == space_.textColor &&
+          last->Color == space_.background && last->Baseline == space_.baseline && lastInLink == space_.inLink)
+        last->Text += u' ';
+      else
+        PutSpaceAsSeen();
     }
     paragraphStart_ = pendingSpace_ = false;
     Put(c);
@@ -209,6 +222,20 @@ class THTMLReader {
     doc_.AppendElement(std::move(r));
     newRun_ = false;
     if (linkPending_ && linkStart_ < 0) linkStart_ = doc_.ElementCount() - 1;
+  }
+
+  void PutSpaceAsSeen() {
+    std::swap(font_, space_.font);
+    std::swap(textColor_, space_.textColor);
+    std::swap(background_, space_.background);
+    std::swap(baseline_, space_.baseline);
+    newRun_ = true;
+    Put(u' ');
+    newRun_ = true;
+    std::swap(font_, space_.font);
+    std::swap(textColor_, space_.textColor);
+    std::swap(background_, space_.background);
+    std::swap(baseline_, space_.baseline);
   }
 
   // The line from the last line break on takes the paragraph alignment.
@@ -345,7 +372,9 @@ class THTMLReader {
   }
 
   void Paragraph(const TTag& t) {
-    bulletType_ = TBulletType::btNone;
+    // A paragraph inside a list item (as other programs write them) keeps
+    // the list's kind for the next item.
+    if (indent_ == 0) bulletType_ = TBulletType::btNone;
     TAlignment a = TAlignment::taLeftJustify;
     if (const UString* v = t.Find(u"ALIGN")) {
       const UString u = Upper(*v);
@@ -534,6 +563,13 @@ class THTMLReader {
   fs::path folder_;
   const std::function<void(const UString&)>& notFound_;
 
+  // The attributes in force where the pending space was seen.
+  struct TSpaceAttributes {
+    TFont font;
+    plat::TAlphaColor textColor = 0, background = 0;
+    TTextBaseLine baseline = TTextBaseLine::tbRegular;
+    bool inLink = false;
+  } space_;
   TFont font_, bodyFont_;
   bool bodyFontChanged_ = false;
   plat::TAlphaColor textColor_ = 0xFF000000u, background_ = 0, savedText_ = 0, savedBackground_ = 0;
@@ -570,7 +606,9 @@ void TDvxRichEditorBase::InsertHTMLText(UStringView html, const std::map<UString
   scratch.SetMeasurer(measurer_);
   THTMLReader reader(scratch, container, pictureFolder, OnImageNotFound);
   reader.SetBodyFont(Font);
-  reader.Read(html);
+  const bool atEnd = IsEmpty() || (!HasSelection() && (!Caret.Element || (Caret.Element == LastElement() &&
+                                                                           Caret.CharIndex >= Caret.Element->IndexAtEnd())));
+  reader.Read(html, atEnd);
   if (reader.BodyFontChanged()) Font = reader.BodyFont();
   if (scratch.IsEmpty() || !CanModify()) return;
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -260,13 +261,13 @@ TEST(HTMLReader, AttributesLinksAndLists) {
   ed.InsertHTMLText(
       u"<P align=\"center\">C</P><A HREF=\"http://e/?a=1&amp;b=&#50;\">link</A> <FONT face=\"Times&#32;New\" "
       u"style=\"font-size:14px\">f</FONT><UL><LI>one<LI>two</UL><OL><LI>n</OL>");
-  EXPECT_EQ(Runs(ed), "C|LB|link| f|LB|BS|B0|one|LB|B1|two|BE|LB|BS|B0|n|BE|LB");
+  EXPECT_EQ(Runs(ed), "C|LB|link| |f|LB|BS|B0|one|LB|B1|two|BE|LB|BS|B0|n|BE|LB");
   EXPECT_EQ(ed.ElementAt(0)->Alignment, TAlignment::taCenter);
   EXPECT_EQ(ed.ElementAt(2)->URL, u"http://e/?a=1&b=2");
   EXPECT_EQ(ed.ElementAt(3)->URL, u"");
-  EXPECT_EQ(ed.ElementAt(3)->Font.Family, u"Times New");
-  EXPECT_EQ(ed.ElementAt(3)->Font.Size, 14);
-  EXPECT_EQ(static_cast<TBulletElement*>(ed.ElementAt(14))->Type, TBulletType::btNumber);
+  EXPECT_EQ(ed.ElementAt(4)->Font.Family, u"Times New");
+  EXPECT_EQ(ed.ElementAt(4)->Font.Size, 14);
+  EXPECT_EQ(static_cast<TBulletElement*>(ed.ElementAt(15))->Type, TBulletType::btNumber);
 }
 
 TEST(HTMLReader, PastedInsideADocumentGoesAtTheCaretInOrderAsOneUndoStep) {
@@ -491,4 +492,65 @@ TEST(HTMLIO, EdgeCases) {
   html.Save(dir / "p.html");
   EXPECT_TRUE(fs::exists(dir / "p_image0.PNG"));
   fs::remove_all(dir);
+}
+
+// LibreOffice's HTML export of a flat ODT (tests/data/richedit/html/make_fixtures.py).
+TEST(HTMLReader, LibreOfficePageLoadsWithItsTextAndAttributes) {
+  const fs::path dir = fs::path(DVX_TEST_DATA_DIR) / "richedit" / "html";
+  TDvxRichEditorBase ed;
+  std::vector<std::string> missing;
+  TDvxRichEditorHTMLIO io;
+  io.SetRichEditor(&ed);
+  io.OnImageNotFound = [&](TDvxRichEditorIO&, const plat::UString& s) { missing.push_back(U8(s)); };
+  io.Load(dir / "page.html");
+  EXPECT_TRUE(missing.empty());
+
+  // LibreOffice's own text, without its list markers.
+  std::ifstream in(dir / "page.txt", std::ios::binary);
+  std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (expected.starts_with("\xEF\xBB\xBF")) expected.erase(0, 3);
+  std::string lines;
+  for (size_t start = 0; start < expected.size();) {
+    size_t end = expected.find('\n', start);
+    if (end == std::string::npos) end = expected.size();
+    std::string line = expected.substr(start, end - start);
+    for (const char* marker : {"    \xE2\x80\xA2 ", "    1. ", "    2. "})
+      if (line.starts_with(marker)) line.erase(0, std::strlen(marker));
+    if (!lines.empty()) lines += "\n";
+    lines += line;
+    start = end + 1;
+  }
+  while (!lines.empty() && lines.back() == '\n') lines.pop_back();
+  std::string text = U8(ed.PlainText());
+  std::erase(text, '\r');
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  EXPECT_EQ(text, lines);
+
+  auto run = [&](plat::UStringView s) -> const TREElement* {
+    for (const auto& e : ed.Elements())
+      if (Is<TTextElement>(e.get()) && e->Text == s) return e.get();
+    ADD_FAILURE() << U8(s);
+    static TTextElement none;
+    return &none;
+  };
+  EXPECT_TRUE(HasStyle(run(u"bold")->Font.Style, TFontStyles::fsBold));
+  EXPECT_TRUE(HasStyle(run(u"italic")->Font.Style, TFontStyles::fsItalic));
+  EXPECT_TRUE(HasStyle(run(u"under")->Font.Style, TFontStyles::fsUnderline));
+  EXPECT_EQ(run(u"red")->TextColor, 0xFFFF0000u);
+  EXPECT_EQ(run(u"Centred")->Alignment, TAlignment::taCenter);
+  EXPECT_EQ(run(u"the site")->URL, u"https://example.org/page");
+  std::vector<TBulletType> bullets;
+  int pictures = 0;
+  for (const auto& e : ed.Elements()) {
+    if (auto* b = dynamic_cast<const TBulletElement*>(e.get())) bullets.push_back(b->Type);
+    if (auto* p = dynamic_cast<const TPictureElement*>(e.get())) {
+      ++pictures;
+      EXPECT_EQ(p->PictureWidth(), 19);
+      EXPECT_EQ(p->PictureHeight(), 14);
+      EXPECT_EQ(p->Picture().Pixel(0, 0), 0xFF0080FFu);
+    }
+  }
+  EXPECT_EQ(bullets, (std::vector<TBulletType>{TBulletType::btCircle, TBulletType::btCircle,
+                                               TBulletType::btNumber, TBulletType::btNumber}));
+  EXPECT_EQ(pictures, 1);
 }
