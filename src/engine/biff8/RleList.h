@@ -141,6 +141,14 @@ class TRleList : public TDudoZovObject {
       }
       it.First = std::max(it.First - count, first);
       if (it.Last < max_ - 1) it.Last -= count;
+      // Two runs that both kept the end of the sheet must not overlap.
+      if (i > 0 && static_cast<int32_t>(i) > index + 1 && it.First <= items_[i - 1]->Last) {
+        it.First = items_[i - 1]->Last + 1;
+        if (it.First > it.Last) {
+          items_.erase(items_.begin() + static_cast<ptrdiff_t>(i));
+          continue;
+        }
+      }
       ++i;
     }
     if (index >= 0 && index + 1 < Count() && At(index).Last + 1 == At(index + 1).First &&
