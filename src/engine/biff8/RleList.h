@@ -110,12 +110,7 @@ class TRleList : public TDudoZovObject {
 
   void ClearRange(int32_t first, int32_t last) {
     if (last < first || first > max_) return;
-    int32_t index;
-    if (Find(first, index) != nullptr) {
-      CutOut(first, last, index);
-    } else if (first < 0) {
-      index = -1;
-    }
+    int32_t index = CutOutAt(first, last);
     size_t i = static_cast<size_t>(index + 1);
     while (i < items_.size() && items_[i]->Last <= last) items_.erase(items_.begin() + static_cast<ptrdiff_t>(i));
     if (i < items_.size() && items_[i]->First <= last) items_[i]->First = last + 1;
@@ -126,12 +121,7 @@ class TRleList : public TDudoZovObject {
   void DeleteRange(int32_t first, int32_t count) {
     if (count <= 0 || first > max_) return;
     const int32_t last = first + count - 1;
-    int32_t index;
-    if (Find(first, index) != nullptr) {
-      CutOut(first, last, index);
-    } else if (first < 0) {
-      index = -1;
-    }
+    int32_t index = CutOutAt(first, last);
     size_t i = static_cast<size_t>(index + 1);
     while (i < items_.size()) {
       T& it = *items_[i];
@@ -212,6 +202,18 @@ class TRleList : public TDudoZovObject {
   static std::unique_ptr<T> CloneItem(const T& item) {
     std::unique_ptr<TRleItem> copy = item.Clone();
     return std::unique_ptr<T>(static_cast<T*>(copy.release()));
+  }
+
+  // Cuts first..last out of the run holding first, if any; the position of
+  // the last run before the cut (-1 when there is none).
+  int32_t CutOutAt(int32_t first, int32_t last) {
+    int32_t index;
+    if (Find(first, index) != nullptr) {
+      CutOut(first, last, index);
+    } else if (first < 0) {
+      index = -1;
+    }
+    return index;
   }
 
   // Cuts first..last out of the run at index, which holds first.

@@ -7,6 +7,7 @@
 #include "engine/core/DudoZovTrace.h"
 #include "engine/core/DzvConsts.h"
 #include "engine/core/RecordTestHelpers.h"
+#include "engine/core/TestHelpers.h"
 #include "engine/core/SaveData.h"
 #include "engine/core/XlsMessages.h"
 #include "engine/core/XlsTraces.h"
@@ -14,14 +15,7 @@
 namespace dzv {
 namespace {
 
-int32_t MessageOf(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const EDudoZovDirIvevideException& e) {
-    return e.MessageId;
-  }
-  return -1;
-}
+using dzvtest::XlsErrorOf;
 
 const TViewGuid kSheetView{};
 
@@ -55,8 +49,8 @@ TEST(PageSetup, SettingTheScaleMakesThePrinterDataValid) {
   EXPECT_EQ(600, s.GetPrintXResolution());
   EXPECT_EQ(600, s.GetPrintYResolution());
   EXPECT_EQ(1, s.GetPrintCopies());
-  EXPECT_EQ(31, MessageOf([&] { s.SetPrintScale(70000); }));
-  EXPECT_EQ(31, MessageOf([&] { s.SetFitWidth(-1); }));
+  EXPECT_EQ(31, XlsErrorOf([&] { s.SetPrintScale(70000); }));
+  EXPECT_EQ(31, XlsErrorOf([&] { s.SetFitWidth(-1); }));
 }
 
 TEST(PageSetup, PageStartAndPrintOptions) {
@@ -67,7 +61,7 @@ TEST(PageSetup, PageStartAndPrintOptions) {
   s.SetPageStart(Nullable<int32_t>::Null());
   EXPECT_TRUE(s.GetPageStart().IsNull());
   EXPECT_EQ(0xFD, s.Data[4]);  // the value stays
-  EXPECT_EQ(31, MessageOf([&] { s.SetPageStart(40000); }));
+  EXPECT_EQ(31, XlsErrorOf([&] { s.SetPageStart(40000); }));
   TSetupRecord fresh;
   EXPECT_EQ(0x0106, fresh.GetPrintOptions(true));
   EXPECT_EQ(0x0104, fresh.GetPrintOptions(false));
@@ -99,8 +93,8 @@ TEST(PageSetup, HeaderLengthLimit) {
   EXPECT_EQ(3 + 255, bytes[2] | (bytes[3] << 8));
   setup.HeaderFooter.SetFooter(plat::UString(256, u'y'));
   TCollectingStream out;
-  EXPECT_EQ(64, MessageOf([&] { setup.SaveToStream(out, nullptr, kSheetView); }));
-  EXPECT_EQ(64, MessageOf([&] { setup.TotalSize(); }));
+  EXPECT_EQ(64, XlsErrorOf([&] { setup.SaveToStream(out, nullptr, kSheetView); }));
+  EXPECT_EQ(64, XlsErrorOf([&] { setup.TotalSize(); }));
 }
 
 TEST(PageSetup, HeaderFooterRecordRoundTrip) {
@@ -155,7 +149,7 @@ TEST(PageSetup, ShortAndOddBodies) {
   EXPECT_EQ(u"", ReadHeaderText({}));
   EXPECT_EQ(u"", ReadHeaderText({4}));
   EXPECT_EQ(u"ab", ReadHeaderText({2, 0, 0, 'a', 'b'}));
-  EXPECT_EQ(14, MessageOf([] { ReadHeaderText({9, 0, 0, 'a', 'b'}); }));
+  EXPECT_EQ(14, XlsErrorOf([] { ReadHeaderText({9, 0, 0, 'a', 'b'}); }));
   TSetupRecord shortSetup(0xA1, plat::TBytes{9, 0});
   EXPECT_EQ(0, shortSetup.GetFitHeight());
   EXPECT_EQ(0, shortSetup.GetHeaderMargin());
@@ -201,7 +195,7 @@ TEST(PageBreaks, MoreThan1023) {
   TSaveData raise;
   raise.SaveOptions = 1;
   TCollectingStream out;
-  EXPECT_EQ(36, MessageOf([&] { list.SaveToStream(out, &raise, nullptr); }));
+  EXPECT_EQ(36, XlsErrorOf([&] { list.SaveToStream(out, &raise, nullptr); }));
   EXPECT_TRUE(out.Bytes.empty());
 }
 
@@ -223,7 +217,7 @@ TEST(PageBreaks, RecordsReadAndWriteBack) {
   cols.SaveToStream(colsOut, nullptr, nullptr);
   EXPECT_EQ(colsOut.Bytes, (plat::TBytes{0x1A, 0, 8, 0, 1, 0, 4, 0, 0, 0, 0xFF, 0xFF}));
 
-  EXPECT_EQ(4, MessageOf([] {
+  EXPECT_EQ(4, XlsErrorOf([] {
               THPageBreakList bad;
               bad.LoadRecord(TxBaseRecord(0x1B, {2, 0, 1, 0, 0, 0, 3, 0}));
             }));
@@ -256,7 +250,7 @@ TEST(PageBreaks, InsertingAndDeletingRows) {
 
   THPageBreakList edge;
   edge.InsertBreak(DzvConsts::MaxRow(), false);
-  EXPECT_EQ(49, MessageOf([&] { edge.ArrangeInsert(0, 1); }));
+  EXPECT_EQ(49, XlsErrorOf([&] { edge.ArrangeInsert(0, 1); }));
   EXPECT_TRUE(edge.HasBreak(DzvConsts::MaxRow()));
 }
 

@@ -6,20 +6,14 @@
 #include "engine/core/DzvConsts.h"
 #include "engine/core/DzvMessages.h"
 #include "engine/core/RecordTestHelpers.h"
+#include "engine/core/TestHelpers.h"
 #include "engine/core/SaveData.h"
 #include "engine/core/XlsMessages.h"
 
 namespace dzv {
 namespace {
 
-int32_t MessageOf(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const EDudoZovDirIvevideException& e) {
-    return e.MessageId;
-  }
-  return -1;
-}
+using dzvtest::XlsErrorOf;
 
 TEST(WindowRecords, NewWorksheetWindow2) {
   TWindow2Record w(false);
@@ -40,7 +34,7 @@ TEST(WindowRecords, Window2BodiesReadAndWriteBack) {
   auto copy = CloneRecordAs(*w, nullptr);
   EXPECT_EQ(0x00BE, copy->Options);
   for (size_t size : {0, 9, 14, 19}) {
-    EXPECT_EQ(4, MessageOf([&] { TWindow2Record::CreateFromBody(TWindow2Record::kId, plat::TBytes(size, 0)); }))
+    EXPECT_EQ(4, XlsErrorOf([&] { TWindow2Record::CreateFromBody(TWindow2Record::kId, plat::TBytes(size, 0)); }))
         << size;
   }
 }
@@ -202,8 +196,8 @@ TEST(WindowRecords, FreezingMovesTheSelection) {
 
 TEST(WindowRecords, SelectionBodiesThatLieAreMessage4) {
   TSheetSelection s;
-  EXPECT_EQ(4, MessageOf([&] { s.LoadRecord(TBiff8SelectionRecord(0x1D, {3, 0, 0, 0, 0, 0, 0, 2, 0})); }));
-  EXPECT_EQ(4, MessageOf([&] { s.LoadRecord(TBiff8SelectionRecord(0x1D, {3, 0})); }));
+  EXPECT_EQ(4, XlsErrorOf([&] { s.LoadRecord(TBiff8SelectionRecord(0x1D, {3, 0, 0, 0, 0, 0, 0, 2, 0})); }));
+  EXPECT_EQ(4, XlsErrorOf([&] { s.LoadRecord(TBiff8SelectionRecord(0x1D, {3, 0})); }));
   // A pane outside 0..3 is ignored.
   s.LoadRecord(TBiff8SelectionRecord(0x1D, {7, 0, 0, 0, 0, 0, 0, 0, 0}));
   for (int32_t p = 0; p < 4; ++p) EXPECT_TRUE(s.GetPaneSelection(p).empty());
@@ -214,9 +208,9 @@ TEST(WindowRecords, SelectionLimitsWhileWriting) {
   window.EnsureWindow2(0);
   window.Selection->SetPaneSelection(3, {TXlsCellRange::Create(70000, 0, 70000, 0)}, 0, -1, -1);
   TCollectingStream out;
-  EXPECT_EQ(49, MessageOf([&] { window.SaveToStream(out, nullptr, false); }));
+  EXPECT_EQ(49, XlsErrorOf([&] { window.SaveToStream(out, nullptr, false); }));
   window.Selection->SetPaneSelection(3, {TXlsCellRange::Create(0, 300, 0, 300)}, 0, -1, -1);
-  EXPECT_EQ(50, MessageOf([&] { window.SaveToStream(out, nullptr, false); }));
+  EXPECT_EQ(50, XlsErrorOf([&] { window.SaveToStream(out, nullptr, false); }));
 }
 
 TEST(WindowRecords, Window1) {
