@@ -116,7 +116,7 @@ std::unique_ptr<TBaseRecord> TSCLRecord::ShallowClone() const { return std::make
 
 int32_t TSCLRecord::GetZoom() const {
   if (DataSize() < 4 || GetUInt16(2) == 0) return 100;
-  return static_cast<int32_t>(std::lround(GetUInt16(0) * 100.0 / GetUInt16(2)));
+  return static_cast<int32_t>(std::nearbyint(GetUInt16(0) * 100.0 / GetUInt16(2)));
 }
 
 void TSCLRecord::SetZoom(int32_t zoom) {
