@@ -266,3 +266,5 @@ write("biff8_sheet_settings", "short.bin", b"".join([
     record(0x089C, bytes(27)),
     record(0x0041, b"\x05"),
 ]))
+# A margin that is not a number: once written but not counted in the size.
+write("biff8_sheet_settings", "nan_margin.bin", record(0x0026, struct.pack("<Q", 0x7FFFFFF763FFCB00)))

@@ -49,8 +49,11 @@ void WriteBoolRecord(IDataStream& writer, int32_t id, bool value) {
   writer.WriteUInt16(value ? 1 : 0);
 }
 
+// A negative margin is not set; so is one that is not a number.
+bool MarginSet(double value) { return value >= 0; }
+
 void WriteMargin(IDataStream& writer, int32_t id, double value) {
-  if (value < 0) return;
+  if (!MarginSet(value)) return;
   const plat::TBytes bytes = DoubleToBytes(std::min(value, kMaxMargin));
   writer.WriteRecordHeader(static_cast<uint16_t>(id), 8);
   writer.WriteBytes(bytes, 8);
@@ -313,7 +316,7 @@ void TPageSetup::SaveToStream(IDataStream& writer, TSaveData* saveData, const TV
 int32_t TPageSetup::TotalSize() const {
   int32_t size = 8 + HeaderTextSize(HeaderFooter.DefaultHeader) + HeaderTextSize(HeaderFooter.DefaultFooter) + 12;
   for (double m : {LeftMargin, RightMargin, TopMargin, BottomMargin})
-    if (m >= 0) size += 12;
+    if (MarginSet(m)) size += 12;
   if (Pls) size += Pls->TotalSize();
   if (Setup) size += Setup->TotalSize();
   if (PrintSize != -1) size += 6;

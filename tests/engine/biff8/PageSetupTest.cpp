@@ -84,6 +84,9 @@ TEST(PageSetup, MarginsCentringPrintSizeAndTexts) {
             plat::TBytes(bytes.begin() + left, bytes.begin() + left + 12));  // 49.0
   EXPECT_EQ((plat::TBytes{0x28, 0, 8, 0}), plat::TBytes(bytes.begin() + left + 12, bytes.begin() + left + 16));
   EXPECT_EQ((plat::TBytes{0x33, 0, 2, 0, 3, 0}), plat::TBytes(bytes.end() - 6, bytes.end()));
+  // A margin read as not a number is not set: not written, not counted.
+  setup.RightMargin = ReadDoubleRecord({0, 0xCB, 0xFF, 0x63, 0xF7, 0xFF, 0xFF, 0x7F});
+  EXPECT_EQ(bytes.size(), Written(setup).size());
 }
 
 TEST(PageSetup, HeaderLengthLimit) {
