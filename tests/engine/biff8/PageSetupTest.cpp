@@ -232,18 +232,16 @@ TEST(PageBreaks, RecordsReadAndWriteBack) {
 }
 
 TEST(PageBreaks, InsertingAndDeletingRows) {
-  THPageBreakList list;
-  list.InsertBreak(10, false);
-  list.InsertBreak(15, false);
-  list.ArrangeInsert(10, 2);
-  EXPECT_TRUE(list.HasBreak(12));
-  EXPECT_TRUE(list.HasBreak(17));
-  THPageBreakList kept;
-  kept.InsertBreak(10, true);
-  kept.InsertBreak(15, false);
-  kept.ArrangeInsert(10, 2);
-  EXPECT_TRUE(kept.HasBreak(10));
-  EXPECT_TRUE(kept.HasBreak(17));
+  // A break at 10 added with KeepPosition stays where it is.
+  for (bool keep : {false, true}) {
+    THPageBreakList list;
+    list.InsertBreak(10, keep);
+    list.InsertBreak(15, false);
+    list.ArrangeInsert(10, 2);
+    EXPECT_TRUE(list.HasBreak(keep ? 10 : 12));
+    EXPECT_TRUE(list.HasBreak(17));
+    EXPECT_EQ(2, list.Count());
+  }
 
   THPageBreakList del;
   for (int32_t r : {10, 11, 15}) del.InsertBreak(r, false);
