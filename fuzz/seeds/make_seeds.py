@@ -251,3 +251,59 @@ write("crypto", "cfb_one.bin", b"\x04\x01" + bytes(range(21)))
 with open(os.path.join(ROOT, "..", "..", "tests", "data", "crypto", "signer.pfx"), "rb") as pfx:
     write("crypto", "pfx.bin", b"\x00\x0bdravix-test" + pfx.read())
 write("crypto", "pfx_cut.bin", b"\x00\x00" + b"\x30\x82\x0a\x00\x02\x01\x03")
+
+# ---- sheet settings records: 16-bit id, 16-bit size, body; one after the other.
+
+
+def record(rid, body):
+    return struct.pack("<HH", rid, len(body)) + body
+
+
+def header_text(text):
+    return struct.pack("<HB", len(text), 0) + text.encode("latin-1")
+
+
+def selection(pane, ranges):
+    body = struct.pack("<BHHHH", pane, 1, 2, 0, len(ranges))
+    return body + b"".join(struct.pack("<HHBB", *r) for r in ranges)
+
+
+SETUP = bytes.fromhex("0000ff0001000100010004010001010100000000000000e03f000000000000e03f0100")
+footer = "&L&\"Times New Roman,Bold Italic\"&14x&KFF0000red&Ctitle&&&R&P of &N&D&T&F&Z&G\nend"
+write("biff8_sheet_settings", "settings.bin", b"".join([
+    record(0x0055, struct.pack("<H", 10)),
+    record(0x007D, struct.pack("<6H", 0, 3, 3000, 15, 0x0102, 0)),
+    record(0x007D, struct.pack("<6H", 4, 255, 2340, 15, 0x0001, 0)),
+    record(0x023E, bytes.fromhex("be0600000000400000000000960000000000")),
+    record(0x088B, struct.pack("<H10xHB", 0x088B, 75, 3) + b"\x00"),
+    record(0x00A0, struct.pack("<HH", 3, 2)),
+    record(0x0041, struct.pack("<5H", 1, 2, 2, 1, 0)),
+    record(0x001D, selection(0, [(2, 5, 1, 3), (7, 7, 0, 255)])),
+    record(0x001D, selection(3, [(0, 0, 0, 0)])),
+    record(0x003D, bytes.fromhex("00000000f9514731380000000000010058020000")[:18]),
+    record(0x0014, header_text("&LPage &P&R&A")),
+    record(0x0015, header_text(footer)),
+    record(0x0083, struct.pack("<H", 1)),
+    record(0x0084, struct.pack("<H", 2)),
+    record(0x0026, struct.pack("<d", 60.0)),
+    record(0x0029, struct.pack("<d", 0.75)),
+    record(0x004D, bytes(40)),
+    record(0x00A1, SETUP),
+    record(0x0033, struct.pack("<H", 3)),
+    record(0x089C, struct.pack("<H10x16xH4H", 0x089C, 0x07, 4, 0, 0, 5) + header_text("even") + header_text("first")),
+    record(0x001B, struct.pack("<H", 3) + struct.pack("<3H", 10, 0, 255) * 2 + struct.pack("<3H", 20, 0, 255)),
+    record(0x001A, struct.pack("<H", 1) + struct.pack("<3H", 3, 0, 0xFFFF)),
+]))
+# Bodies shorter than their fields, and counts that run past the body.
+write("biff8_sheet_settings", "short.bin", b"".join([
+    record(0x023E, bytes(14)),
+    record(0x001D, struct.pack("<BHHHH", 3, 0, 0, 0, 500)),
+    record(0x001B, struct.pack("<H", 900)),
+    record(0x0014, struct.pack("<H", 200)),
+    record(0x0083, b"\x02"),
+    record(0x00A1, b"\x01"),
+    record(0x089C, bytes(27)),
+    record(0x0041, b"\x05"),
+]))
+# A margin that is not a number: once written but not counted in the size.
+write("biff8_sheet_settings", "nan_margin.bin", record(0x0026, struct.pack("<Q", 0x7FFFFFF763FFCB00)))
