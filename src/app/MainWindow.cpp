@@ -82,8 +82,8 @@ TDravix1::~TDravix1() {
        {&ClientDataSet1, &ClientDataSet3, &ClientDataSet6, &ClientDataSet7, &ClientDataSet8}) {
     try {
       dataSet->Close();
-    } catch (const std::exception& e) {
-      ReportFault(e);
+    } catch (...) {
+      ReportCurrentFault();
     }
   }
   if (Dravix1 == this) Dravix1 = nullptr;
@@ -91,8 +91,8 @@ TDravix1::~TDravix1() {
 
 plat::IDialogService& TDravix1::Dialogs() const { return plat::TApplication::Instance()->Dialogs(); }
 
-void TDravix1::ReportFault(const std::exception& error) {
-  if (auto* application = plat::TApplication::Instance()) application->HandleException(std::make_exception_ptr(error));
+void TDravix1::ReportCurrentFault() {
+  if (auto* application = plat::TApplication::Instance()) application->HandleException(std::current_exception());
 }
 
 fs::path TDravix1::DataFile(UStringView name) const { return fs::path(plat::ToUtf8(ROOTPATH)) / plat::ToUtf8(name); }
@@ -216,8 +216,8 @@ bool TDravix1::OpenDataFile(plat::TClientDataSet& dataSet, const fs::path& path,
       dataSet.Open();
       CheckFields(dataSet, fields);
       return true;
-    } catch (const plat::Exception& e) {
-      ReportFault(e);
+    } catch (const plat::Exception&) {
+      ReportCurrentFault();
       // The file stays as it is: this run works on an empty, unbound dataset.
       dataSet.SetFileName({});
       dataSet.Close();

@@ -133,7 +133,8 @@ class TDravix1 : public QMainWindow {
   // Opens Options.cds into ClientDataSet7, creating it empty when missing;
   // throws when the file cannot be read.
   void OpenOptionsDataSet();
-  void ReportFault(const std::exception& error);
+  // Shows the exception being handled.
+  void ReportCurrentFault();
 
   TMainWindowSetup setup_;
   std::unique_ptr<TDocumentEditor> richEditor_;

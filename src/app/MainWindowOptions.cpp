@@ -81,8 +81,8 @@ void TDravix1::LoadOptionsFile() {
   bool existed = fs::exists(ConfigFile(kOptionsFile));
   try {
     OpenOptionsDataSet();
-  } catch (const plat::Exception& e) {
-    ReportFault(e);
+  } catch (const plat::Exception&) {
+    ReportCurrentFault();
     return;  // the defaults stay
   }
   if (!existed) {
