@@ -13,7 +13,7 @@ namespace {
 // Nulls first; values of one field share a type.
 int CompareValues(const TFieldValue& a, const TFieldValue& b) {
   if (a.index() != b.index()) return a.index() < b.index() ? -1 : 1;
-  if (const auto* s = std::get_if<UString>(&a)) return CompareStr(*s, std::get<UString>(b));
+  if (const auto* s = std::get_if<UString>(&a)) return s->compare(std::get<UString>(b));  // code units
   if (const auto* i = std::get_if<int64_t>(&a)) return *i < std::get<int64_t>(b) ? -1 : *i > std::get<int64_t>(b);
   if (const auto* f = std::get_if<bool>(&a)) return static_cast<int>(*f) - static_cast<int>(std::get<bool>(b));
   if (const auto* d = std::get_if<TDateTime>(&a))

@@ -203,7 +203,7 @@ std::string WriteDataPacket(const std::vector<TFieldDef>& defs, const std::vecto
   return out;
 }
 
-TDataPacket ParseDataPacket(const std::string& xml, UStringView fileName) {
+TDataPacket ParseDataPacket(std::string_view xml, UStringView fileName) {
   QXmlStreamReader reader(QByteArray::fromRawData(xml.data(), static_cast<qsizetype>(xml.size())));
   TDataPacket packet;
   bool sawFields = false, sawRows = false;
@@ -296,7 +296,7 @@ TDataPacket ReadDataPacket(const std::filesystem::path& path) {
   } catch (const Exception& e) {
     Fail(name, e.Message());
   }
-  return ParseDataPacket(std::string(bytes.begin(), bytes.end()), name);
+  return ParseDataPacket(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), name);
 }
 
 }  // namespace plat

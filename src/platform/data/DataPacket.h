@@ -39,7 +39,7 @@ struct TDataPacket {
 const char* FieldTypeName(TFieldType type);
 
 // Throws EDataFileError with fileName and the fault in its message.
-TDataPacket ParseDataPacket(const std::string& xml, UStringView fileName);
+TDataPacket ParseDataPacket(std::string_view xml, UStringView fileName);
 TDataPacket ReadDataPacket(const std::filesystem::path& path);
 std::string WriteDataPacket(const std::vector<TFieldDef>& defs, const std::vector<TRecordValues>& records,
                             int64_t nextAutoInc);
