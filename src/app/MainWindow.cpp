@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -14,6 +15,7 @@
 #include "app/AppSettings.h"
 #include "app/DataFiles.h"
 #include "app/DocumentEditor.h"
+#include "app/SetOptions.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DialogService.h"
@@ -57,6 +59,9 @@ TDravix1::TDravix1(TMainWindowSetup setup, QWidget* parent) : QMainWindow(parent
   TabControl1->addTab(TabShare, "LAN / Cloud / EMail");
   auto* documentsLayout = new QVBoxLayout(TabDocuments);
   documentsLayout->setContentsMargins(0, 0, 0, 0);
+  DOptionsBtn = new QPushButton("Options", TabDocuments);
+  DOptionsBtn->setToolTip("Set Options for Dravix");
+  documentsLayout->addWidget(DOptionsBtn, 0, Qt::AlignLeft);
   richEditor_ = CreateDocumentEditor(TabDocuments);
   documentsLayout->addWidget(richEditor_->Widget());
   setCentralWidget(TabControl1);
@@ -70,6 +75,8 @@ TDravix1::TDravix1(TMainWindowSetup setup, QWidget* parent) : QMainWindow(parent
   connect(Timer1, &QTimer::timeout, this, [this, application] { application->Guarded([this] { Timer1Timer(); }); });
   connect(TabControl1, &QTabWidget::currentChanged, this,
           [this, application] { application->Guarded([this] { TabControl1Change(); }); });
+  connect(DOptionsBtn, &QPushButton::clicked, this,
+          [this, application] { application->Guarded([this] { DOptionsBtnClick(); }); });
   Timer1->start();
   resize(1351, 755);
 
@@ -203,6 +210,12 @@ void TDravix1::TabControl1Change() {
 }
 
 void TDravix1::Timer1Timer() { Label2->setText(plat::ToQString(plat::FormatDateTime(u"ddddd tt", plat::Now()))); }
+
+void TDravix1::DOptionsBtnClick() {
+  if (!SetOptions1) return;
+  SetOptions1->show();
+  SetOptions1->raise();
+}
 
 // ---- data files ----
 

@@ -17,6 +17,7 @@
 #include "platform/rtl/UString.h"
 
 class QLabel;
+class QPushButton;
 class QTabWidget;
 class QTimer;
 class QWidget;
@@ -91,6 +92,7 @@ class TDravix1 : public QMainWindow {
   QLabel* Label1 = nullptr;  // current file
   QLabel* Label2 = nullptr;  // clock
   QTimer* Timer1 = nullptr;
+  QPushButton* DOptionsBtn = nullptr;  // "Options" on the documents tab
   TDocumentEditor& RichEditor1() { return *richEditor_; }
 
   // ---- operations ----
@@ -118,6 +120,8 @@ class TDravix1 : public QMainWindow {
   void FormClose();
   void TabControl1Change();
   void Timer1Timer();
+  // Shows the options window without waiting.
+  void DOptionsBtnClick();
 
  protected:
   void showEvent(QShowEvent* event) override;

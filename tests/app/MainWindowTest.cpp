@@ -7,6 +7,7 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTabWidget>
 
 #include <cstdlib>
@@ -69,6 +70,8 @@ TEST(MainWindow, FirstStartWithAnEmptyFolder) {
   EXPECT_EQ(tabs->currentWidget(), w.TabDocuments);
   EXPECT_EQ(w.RichEditor1().Widget()->objectName(), "RichEditor1");
   EXPECT_EQ(w.RichEditor1().Widget()->parentWidget(), w.TabDocuments);
+  w.DOptionsBtn->click();
+  EXPECT_TRUE(run.Options().isVisible());
   // Switching to the spreadsheets before anything is open blanks the status label.
   w.Label1->setText("x");
   tabs->setCurrentWidget(w.TabSprdShts);
