@@ -13,6 +13,9 @@ inline constexpr char16_t kOptionsFile[] = u"Options.cds";
 inline constexpr char16_t kEMailCfgFile[] = u"EMailCfg.cds";
 inline constexpr char16_t kEMailAddrFile[] = u"EMailAddr.cds";
 
+// Added to the report of a data file that cannot be read.
+inline constexpr char16_t kDataFileLeftUnchanged[] = u"\nThe file is left as it is; this run starts without its data.";
+
 const std::vector<plat::TFieldDef>& FavoritesFields();
 const std::vector<plat::TFieldDef>& GroupsFields();
 const std::vector<plat::TFieldDef>& OptionsFields();

@@ -229,9 +229,9 @@ bool TDravix1::OpenDataFile(plat::TClientDataSet& dataSet, const fs::path& path,
       dataSet.Open();
       CheckFields(dataSet, fields);
       return true;
-    } catch (const plat::Exception&) {
-      ReportCurrentFault();
+    } catch (const plat::Exception& e) {
       // The file stays as it is: this run works on an empty, unbound dataset.
+      Dialogs().ShowMessage(e.Message() + kDataFileLeftUnchanged, plat::TMsgDlgType::mtError);
       dataSet.SetFileName({});
       dataSet.Close();
     }

@@ -12,6 +12,8 @@
 #include "app/SetOptions.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Math.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/DialogService.h"
 #include "platform/ui/QtText.h"
 
 namespace app {
@@ -81,8 +83,9 @@ void TDravix1::LoadOptionsFile() {
   bool existed = fs::exists(ConfigFile(kOptionsFile));
   try {
     OpenOptionsDataSet();
-  } catch (const plat::Exception&) {
-    ReportCurrentFault();
+  } catch (const plat::Exception& e) {
+    plat::TApplication::Instance()->Dialogs().ShowMessage(e.Message() + kDataFileLeftUnchanged,
+                                                          plat::TMsgDlgType::mtError);
     return;  // the defaults stay
   }
   if (!existed) {
