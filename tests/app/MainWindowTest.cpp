@@ -305,3 +305,18 @@ TEST(MainWindow, AFaultyDataFileIsReportedAndLeftUnchanged) {
     EXPECT_NE(message.find(c.fault), UString::npos) << c.file << ": " << plat::ToUtf8(message);
   }
 }
+
+TEST(MainWindow, ARestoreFromABrokenCopyChangesNothing) {
+  plat::TScriptedDialogService& dialogs = ScriptDialogs();
+  fs::path home = FreshDir("restore-broken");
+  { TProgramRun first(Portable(home)); }
+  TProgramRun run(Portable(home));
+  const std::string live = ReadAll(home / "Groups.cds");
+  fs::path safe = FreshDir("restore-broken-safe");
+  std::ofstream(safe / "Groups.CDS") << "PK\x03\x04 not a data file";
+  dialogs.Answers = {true};
+  run.Main().WKFOLDER = plat::FromUtf8(safe.string());
+  EXPECT_THROW(run.Main().RestoreDatabase(), plat::EDataFileError);
+  EXPECT_EQ(ReadAll(home / "Groups.cds"), live);
+  EXPECT_TRUE(run.Main().ClientDataSet3.Active());
+}
