@@ -92,6 +92,7 @@ const std::array<const char16_t*, 26>& TSetOptions1::StyleNames() {
 TSetOptions1::TSetOptions1(QWidget* parent) : QWidget(parent, Qt::Window) {
   if (!SetOptions1) SetOptions1 = this;
   setWindowTitle("Set Dravix Options");
+  setAttribute(Qt::WA_QuitOnClose, false);  // closing the main window ends the program
   resize(999, 744);
   auto* root = new QVBoxLayout(this);
   auto* toolBar = new QToolBar(this);
