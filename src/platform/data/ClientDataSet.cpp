@@ -105,13 +105,28 @@ void TClientDataSet::Reindex() {
   order_.resize(records_.size());
   std::iota(order_.begin(), order_.end(), size_t{0});
   if (!indexFields_.empty()) {
-    std::sort(order_.begin(), order_.end(), [&](size_t a, size_t b) {
-      for (int32_t f : indexFields_) {
-        int c = CompareValues(records_[a][f], records_[b][f]);
-        if (c != 0) return c < 0;
+    // Sorting entries that carry pointers to their first two keys keeps the
+    // comparisons near each other in memory.
+    struct Entry {
+      const TFieldValue* key0;
+      const TFieldValue* key1;
+      size_t record;
+    };
+    static const TFieldValue kNone;
+    const size_t keys = indexFields_.size();
+    std::vector<Entry> entries(records_.size());
+    for (size_t r = 0; r < records_.size(); ++r)
+      entries[r] = {&records_[r][indexFields_[0]], keys > 1 ? &records_[r][indexFields_[1]] : &kNone, r};
+    std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+      if (int c = CompareValues(*a.key0, *b.key0)) return c < 0;
+      if (int c = CompareValues(*a.key1, *b.key1)) return c < 0;
+      for (size_t i = 2; i < keys; ++i) {
+        int32_t f = indexFields_[i];
+        if (int c = CompareValues(records_[a.record][f], records_[b.record][f])) return c < 0;
       }
-      return a < b;
+      return a.record < b.record;
     });
+    for (size_t i = 0; i < entries.size(); ++i) order_[i] = entries[i].record;
   }
   cursor_ = 0;
   if (current != SIZE_MAX) {
