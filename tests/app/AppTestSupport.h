@@ -67,10 +67,11 @@ inline fs::perms Mode(const fs::path& p) { return fs::status(p).permissions() & 
 // One run of the program: main window and options window, shown, then closed.
 class TProgramRun {
  public:
-  explicit TProgramRun(app::TAppPaths paths, int captionNumber = 37) {
+  explicit TProgramRun(app::TAppPaths paths, int captionNumber = 37, app::TShellHooks hooks = {}) {
     App();
     app::TMainWindowSetup setup;
     setup.Paths = std::move(paths);
+    setup.Hooks = std::move(hooks);
     setup.CaptionNumber = [captionNumber] { return captionNumber; };
     main_ = std::make_unique<app::TDravix1>(std::move(setup));
     options_ = std::make_unique<app::TSetOptions1>();

@@ -320,3 +320,27 @@ TEST(MainWindow, ARestoreFromABrokenCopyChangesNothing) {
   EXPECT_EQ(ReadAll(home / "Groups.cds"), live);
   EXPECT_TRUE(run.Main().ClientDataSet3.Active());
 }
+
+TEST(MainWindow, TheFirstMailAccountInNameOrderIsLoadedAtStart) {
+  ScriptDialogs();
+  fs::path home = FreshDir("accounts");
+  {
+    TProgramRun run(Portable(home));
+    plat::TClientDataSet& accounts = run.Main().ClientDataSet6;
+    for (const char16_t* name : {u"Work", u"Home"}) {
+      accounts.Append();
+      accounts.SetValue(u"AccountName", UString(name));
+      accounts.SetValue(u"POPPassword", run.Main().Passwords.ConvertPassword(u"pa ss é€"));
+      accounts.Post();
+    }
+  }
+  std::vector<UString> seen;
+  app::TShellHooks hooks;
+  hooks.LoadFirstMailAccount = [&] {
+    app::TDravix1& w = *app::Dravix1;
+    seen.push_back(w.ClientDataSet6.AsString(0));
+    seen.push_back(w.Passwords.UnConvertPassword(w.ClientDataSet6.AsString(4)));
+  };
+  TProgramRun run(Portable(home), 37, hooks);
+  EXPECT_EQ(seen, (std::vector<UString>{u"Home", u"pa ss é€"}));
+}
