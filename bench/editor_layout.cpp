@@ -1,16 +1,20 @@
 // bench-libs: richedit Qt6::Gui
 // Layout and paint of a 100-page document of mixed runs (about 6,000 lines)
-// on the installed fonts. Every paint lays the document out from its first
-// element, so one paint at the end of the document is one keystroke.
+// on the installed fonts; and edits with their paint on 100-, 1,000- and
+// 10,000-page documents, laid out from the changed paragraph and painted
+// from the line index, side by side with a layout of every line and a paint
+// that walks from the first line.
 #include <benchmark/benchmark.h>
 
-#include <random>
+#include <map>
+#include <memory>
 
 #include <QImage>
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/TextMeasurer.h"
+#include "EditorBenchDocument.h"
 #include "richedit/DvxRichEditor.h"
 
 namespace {
@@ -37,51 +41,27 @@ class BenchEditor : public TDvxRichEditor {
   }
 };
 
-// About 60 lines a page at 800 pixels: paragraphs of 40 to 120 words in
-// runs of plain, bold, italic, larger and coloured text.
-void FillDocument(BenchEditor& ed, int pages) {
-  static const char16_t* words[] = {u"the",     u"document", u"layout", u"measures", u"every",  u"word",
-                                    u"line",    u"editor",   u"paints", u"quickly",  u"with",   u"caret",
-                                    u"between", u"runs",     u"of",     u"text",     u"Dravix", u"lorem",
-                                    u"ipsum",   u"dolor",    u"sit",    u"amet",     u"elit",   u"sed"};
-  std::mt19937 random(7);
-  ed.BeginUpdate();
-  const int paragraphs = pages * 19;
-  for (int p = 0; p < paragraphs; ++p) {
-    const int count = 30 + static_cast<int>(random() % 60);
-    int w = 0;
-    while (w < count) {
-      const int runWords = 3 + static_cast<int>(random() % 12);
-      UString text;
-      for (int k = 0; k < runWords && w < count; ++k, ++w) {
-        text += words[random() % std::size(words)];
-        text += u' ';
-      }
-      TFont font = ed.Font;
-      switch (random() % 5) {
-        case 1: font.Style = TFontStyles::fsBold; break;
-        case 2: font.Style = TFontStyles::fsItalic; break;
-        case 3: font.Size = 16; break;
-        default: break;
-      }
-      ed.AddText(text, font);
-    }
-    ed.AddLineBreak();
-  }
-  ed.EndUpdate();
-}
-
 struct Fixture {
   BenchEditor ed;
-  Fixture() {
+  explicit Fixture(int pages = 100) {
     ed.SetSize(800, 1000);
-    FillDocument(ed, 100);
+    bench::FillDocument(ed, pages);
   }
 };
 
 Fixture& Shared() {
   static Fixture f;
   return f;
+}
+
+Fixture& Sized(int pages) {
+  static std::map<int, std::unique_ptr<Fixture>> documents;
+  auto& f = documents[pages];
+  if (!f) {
+    f = std::make_unique<Fixture>(pages);
+    f->ed.RefreshAll();
+  }
+  return *f;
 }
 
 void BM_FullLayout(benchmark::State& state) {
@@ -127,5 +107,45 @@ void BM_KeystrokeAtEnd(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_KeystrokeAtEnd)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+enum TEditKind { ekKeyAtEnd, ekKeyInMiddle, ekEnterInMiddle, ekPaintOnly };
+
+// args: pages, edit, whether layout and paint reuse the last pass (1) or
+// go over every line (0). One iteration is one edit and one paint.
+void BM_Edit(benchmark::State& state) {
+  Fixture& f = Sized(static_cast<int>(state.range(0)));
+  const auto kind = static_cast<TEditKind>(state.range(1));
+  const bool reuse = state.range(2) != 0;
+  TDvxRichEditor::UseIncrementalLayout = reuse;
+  TDvxRichEditor::UseLineIndex = reuse;
+  BenchEditor& ed = f.ed;
+  if (kind == ekKeyAtEnd || kind == ekPaintOnly)
+    ed.SetCaret(TCaretPos::cpEndDoc);
+  else
+    ed.SetCaret(static_cast<int32_t>(ed.PlainText().size() / 2));
+  ed.CaretToSelection();
+  ed.ScrollToCaret();
+  ed.UpdateScrollRange();
+  plat::TBitmap target;
+  target.Image() = QImage(800, 1000, QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    if (kind == ekKeyAtEnd || kind == ekKeyInMiddle) ed.InsertChar(u'x');
+    if (kind == ekEnterInMiddle) ed.BreakParagraph();
+    plat::TCanvas canvas(target);
+    ed.Paint(canvas);
+  }
+  state.counters["elements"] = ed.ElementCount();
+  TDvxRichEditor::UseIncrementalLayout = true;
+  TDvxRichEditor::UseLineIndex = true;
+}
+BENCHMARK(BM_Edit)
+    ->ArgNames({"pages", "edit", "reuse"})
+    ->ArgsProduct({{100, 1000, 10000}, {ekKeyAtEnd, ekKeyInMiddle, ekEnterInMiddle, ekPaintOnly}, {0, 1}})
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

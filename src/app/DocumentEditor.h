@@ -1,7 +1,7 @@
 #pragma once
 // The rich-text editor `RichEditor1` of the documents tab, as the main window
-// uses it. Created through one function so the window needs nothing else of
-// the editor.
+// uses it: the editor widget, reached through this one seam so the window's
+// header needs nothing of the editor.
 
 #include <cstdint>
 #include <memory>

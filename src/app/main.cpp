@@ -3,12 +3,15 @@
 
 #include "app/MainWindow.h"
 #include "app/SetOptions.h"
+#include "gridbridge/QtGraphicsFactory.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DialogService.h"
 
 int main(int argc, char** argv) {
   plat::TApplication application(argc, argv);
   application.setApplicationName("Dravix");
+  // The engine measures fonts and decodes pictures through this binding.
+  gridbridge::InstallQtGraphicsFactory();
   std::filesystem::path executableDir = QCoreApplication::applicationDirPath().toStdString();
   // The forms in the order they come to life; the main window first.
   application.CreateForm([&]() -> QWidget* {

@@ -4,6 +4,7 @@
 // /Widths) or a Type0 font over a CIDFontType2 with a ToUnicode map, with the
 // face embedded and subset to the characters used.
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -11,6 +12,10 @@
 #include "pdf/OutputWriter.h"
 #include "pdf/PDFLibObjects.h"
 #include "platform/fonts/SystemFonts.h"
+
+namespace plat {
+class TTextShaper;
+}
 
 namespace pdf {
 
@@ -23,10 +28,16 @@ struct TDvxGeneralPDFLibFontMetrics {
 
 // The measured data of one font: character map, widths in 1/1000 em, the
 // font file, and the characters used.
-class TDvxGeneralPDFLibFontInitializer {
+class TDvxGeneralPDFLibFontInitializer : public IDvxPDFGraphicsLibRunShaper {
  public:
+  // A glyph drawn by shaping: the characters it stands for and its width.
+  struct TShapedGlyph {
+    plat::UString Text;
+    uint16_t Width = 0;  // 1/1000 em
+  };
+
   TDvxGeneralPDFLibFontInitializer(const plat::UString& ABase, TFontStyles AStyle, float ASize);
-  ~TDvxGeneralPDFLibFontInitializer();
+  ~TDvxGeneralPDFLibFontInitializer() override;
 
   // All zero when the face is not installed.
   TDvxGeneralPDFLibFontMetrics GetFontMetrics() const;
@@ -37,6 +48,11 @@ class TDvxGeneralPDFLibFontInitializer {
   void InitializeFontFile();
 
   bool HasFontFile() const { return FTTFCreatePackage; }
+  // The font program is a subset of the face (InitializeFontFile made one).
+  bool IsSubset() const { return FSubset; }
+  // Six capital letters that name the subset: the same for the same face
+  // and characters, different (as far as a hash goes) for another subset.
+  std::string SubsetTag() const;
   const plat::TBytes& TTFData() const { return FTTFData; }
   unsigned GetUnitsPerEm() const { return FUnitsPerEm; }
   TDvxPDFGraphicsLibUsedFontCharArray& GetUsedCharArray() { return FUsedCharArray; }
@@ -45,7 +61,10 @@ class TDvxGeneralPDFLibFontInitializer {
   const TDvxPDFGraphicsLibFontCharWidths& GetCharWidths() const { return FCharWidths; }
   void SetIsFixedWidth(bool v) { FIsFixedWidth = v; }
   // Glyph id of a character, or -1 when the font does not map it.
-  int32_t GlyphOf(uint16_t c) const;
+  int32_t GlyphOf(uint32_t c) const;
+  std::vector<uint16_t> ShapeRightToLeft(plat::UStringView run) override;
+  // Glyphs drawn by shaping, by glyph id.
+  const std::map<uint16_t, TShapedGlyph>& GetShapedGlyphs() const { return FShapedGlyphs; }
 
  private:
   plat::UString FBase;
@@ -53,6 +72,7 @@ class TDvxGeneralPDFLibFontInitializer {
   float FSize;
   std::unique_ptr<plat::TFontFace> FFace;
   bool FTTFCreatePackage = false;
+  bool FSubset = false;
   plat::TBytes FTTFData;
   unsigned FTTCIndex = 0;
   TDvxPDFGraphicsLibUsedFontCharArray FUsedCharArray;
@@ -60,6 +80,8 @@ class TDvxGeneralPDFLibFontInitializer {
   TDvxPDFGraphicsLibFontCharWidths FCharWidths;
   unsigned FUnitsPerEm = 0;
   bool FIsFixedWidth = false;
+  std::unique_ptr<plat::TTextShaper> FShaper;  // over FTTFData, made when first needed
+  std::map<uint16_t, TShapedGlyph> FShapedGlyphs;
 };
 
 class TDvxGeneralPDFLibFontFile;
@@ -91,6 +113,10 @@ class TDvxGeneralPDFLibFont : public TDvxGeneralPDFLibObject {
   TDvxGeneralPDFLibFontDescriptor* FontDescriptor = nullptr;
   TDvxGeneralPDFLibFontDescendant* FontDescendant = nullptr;
   TDvxGeneralPDFLibFontUnicode* FontUnicode = nullptr;
+
+  // The name written as /BaseFont and /FontName: an embedded subset carries
+  // its tag and "+" before the name.
+  std::string EmbeddedName() const;
 };
 
 // The parts of a font: written with it, never without it.

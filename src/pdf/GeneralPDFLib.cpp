@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <random>
 
-#include "pdf/DesktopOpen.h"
+#include "platform/rtl/DesktopOpen.h"
 #include "pdf/IccProfile.h"
 #include "pdf/PDFText.h"
 #include "platform/rtl/Math.h"
@@ -249,7 +249,7 @@ std::unique_ptr<plat::TMemoryStream> TDvxGeneralPDFLib::EndDocument(bool AOpenIn
   }
   std::filesystem::path path(plat::ToUtf8(fileName));
   plat::WriteFileAtomically(path, file.data(), file.size());
-  if (AOpenInPDFReader) OpenWithDefaultApplication(path);
+  if (AOpenInPDFReader) plat::OpenWithDefaultApplication(path);
   return nullptr;
 }
 

@@ -112,6 +112,7 @@ void TDvxGeneralPDFLib::UpdateFont(bool AUnicode) {
   out.FontUnicode = font->Unicode;
   out.FontEmbedding = FEmbedFonts;
   out.FontUsedCharArray = &font->Initializer.GetUsedCharArray();
+  out.FontShaper = &font->Initializer;
   out.FontCapHeight = font->CapHeight;
   out.FontUnitsPerEm = static_cast<int32_t>(font->UnitsPerEm);
   out.FontFallbacks.clear();
@@ -125,11 +126,14 @@ void TDvxGeneralPDFLib::UpdateFont(bool AUnicode) {
 void TDvxGeneralPDFLib::SelectUnicodeFont(const UString& text) {
   if (!FPDFGraphicsLib || !FActiveFont) return;
   std::u32string chars;
-  for (char16_t c : text)
+  for (size_t i = 0; i < text.size();) {
+    const char32_t c = plat::CodePointAt(text, i);
+    i += plat::CodeUnitCount(c);
     if (c >= 32) chars.push_back(c);
+  }
   auto covers = [&](TDvxGeneralPDFLibFont* f) {
     return std::all_of(chars.begin(), chars.end(),
-                       [&](char32_t c) { return f->Initializer.GlyphOf(static_cast<uint16_t>(c)) >= 0; });
+                       [&](char32_t c) { return f->Initializer.GlyphOf(c) >= 0; });
   };
   auto switchTo = [&](const UString& face) {
     if (FActiveFont && FActiveFont->Initializer.GetUsedCharArray().empty()) {
@@ -166,23 +170,24 @@ void TDvxGeneralPDFLib::AddFallbackFonts(const std::u32string& chars) {
   TDvxPDFGraphicsLibFont& libFont = FPDFGraphicsLib->GetFont();
   std::vector<TDvxGeneralPDFLibFont*> fonts;
   for (char32_t c : chars) {
-    if (FActiveFont->Initializer.GlyphOf(static_cast<uint16_t>(c)) >= 0) continue;
+    if (FActiveFont->Initializer.GlyphOf(c) >= 0) continue;
     if (std::any_of(fonts.begin(), fonts.end(),
-                    [&](TDvxGeneralPDFLibFont* f) { return f->Initializer.GlyphOf(static_cast<uint16_t>(c)) >= 0; }))
+                    [&](TDvxGeneralPDFLibFont* f) { return f->Initializer.GlyphOf(c) >= 0; }))
       continue;
     auto cached = FCharFaces.find(c);
     if (cached == FCharFaces.end())
       cached = FCharFaces.emplace(c, plat::FindFamilyCovering(std::u32string(1, c), FActiveFont->Base)).first;
     if (cached->second.empty()) continue;
     TDvxGeneralPDFLibFont* font = ObtainFont(cached->second, libFont.Style(), libFont.Size(), true, true);
-    if (font == FActiveFont || font->Initializer.GlyphOf(static_cast<uint16_t>(c)) < 0) continue;
+    if (font == FActiveFont || font->Initializer.GlyphOf(c) < 0) continue;
     fonts.push_back(font);
   }
   FOutput->FontFallbacks.clear();
   for (TDvxGeneralPDFLibFont* font : fonts) {
     if (FActivePage) TDvxGeneralPDFLibPage::AddUnique(FActivePage->Fonts, font);
     FOutput->FontFallbacks.push_back({plat::FromUtf8(font->RefNameOriginal), &font->Initializer.GetCharArray(),
-                                      &font->Initializer.GetCharWidths(), &font->Initializer.GetUsedCharArray()});
+                                      &font->Initializer.GetCharWidths(), &font->Initializer.GetUsedCharArray(),
+                                      &font->Initializer});
   }
 }
 

@@ -123,17 +123,20 @@ class Parser {
       size_t close = text.find(u'>', marker);
       if (close != UString::npos) text.erase(close, 1);
     }
+    // Every line end is a line break: CR LF, a bare CR or a bare LF.
     UString cleaned;
     cleaned.reserve(text.size());
-    for (char16_t c : text) {
-      if (c == u'\n') continue;
-      if (c == u'\r')
+    for (size_t i = 0; i < text.size(); ++i) {
+      const char16_t c = text[i];
+      if (c == u'\n' && i > 0 && text[i - 1] == u'\r') continue;
+      if (c == u'\r' || c == u'\n')
         cleaned += u"<BR>";
       else
         cleaned += c;
     }
     text_ = std::move(cleaned);
-    while (!text_.empty()) Run();
+    pos_ = 0;
+    while (pos_ < text_.size()) Run();
     return std::move(items_);
   }
 
@@ -150,11 +153,11 @@ class Parser {
     auto current = std::make_unique<Item>();
     bool link = false, hidden = false;
     UString url, bulletPrefix, lastListType;
-    while (!text_.empty()) {
-      size_t lt = text_.find(u'<');
-      UString chunk = text_.substr(0, lt == UString::npos ? text_.size() : lt);
+    while (pos_ < text_.size()) {
+      const size_t lt = std::min(text_.find(u'<', pos_), text_.size());
+      UStringView chunk = UStringView(text_).substr(pos_, lt - pos_);
       if (!chunk.empty()) {
-        text_.erase(0, chunk.size());
+        pos_ = lt;
         if (!hidden) {
           current->Text = bulletPrefix + DecodeHTMLEntities(chunk);
           current->HasImage = false;
@@ -172,12 +175,14 @@ class Parser {
           }
         }
       }
-      if (!text_.empty() && text_[0] == u'<' && text_.size() <= 2) text_.clear();
-      if (text_.size() < 3 || text_[0] != u'<') continue;
+      const size_t left = text_.size() - pos_;
+      if (left > 0 && text_[pos_] == u'<' && left <= 2) pos_ = text_.size();
+      if (text_.size() - pos_ < 3 || text_[pos_] != u'<') continue;
 
-      size_t close = text_.find(u'>');
-      UString tag = text_.substr(0, close == UString::npos ? text_.size() : close + 1);
-      text_.erase(0, tag.size());
+      const size_t close = text_.find(u'>', pos_);
+      const size_t tagEnd = close == UString::npos ? text_.size() : close + 1;
+      UString tag = text_.substr(pos_, tagEnd - pos_);
+      pos_ = tagEnd;
       UString upper = plat::UpperCase(tag);
       char16_t c1 = upper.size() > 1 ? upper[1] : 0, c2 = upper.size() > 2 ? upper[2] : 0,
                c3 = upper.size() > 3 ? upper[3] : 0;
@@ -217,6 +222,7 @@ class Parser {
         }
         continue;
       }
+      if (SkipNonContent(upper)) continue;
       auto attr = [&](UStringView name, bool keepCase = false) { return FindAttribute(tag, upper, name, keepCase); };
       if (upper.starts_with(u"<SUB>")) {
         current->Subscript = true;
@@ -280,6 +286,26 @@ class Parser {
         hidden = true;
       }
     }
+  }
+
+  // The head of a page, its title, style sheets and scripts are not text:
+  // after their opening tag everything up to the closing tag is dropped.
+  bool SkipNonContent(const UString& upperTag) {
+    size_t end = 1;
+    while (end < upperTag.size() && ((upperTag[end] >= u'A' && upperTag[end] <= u'Z') ||
+                                     (upperTag[end] >= u'0' && upperTag[end] <= u'9')))
+      ++end;
+    const UStringView name = UStringView(upperTag).substr(1, end - 1);
+    if (name != u"HEAD" && name != u"TITLE" && name != u"STYLE" && name != u"SCRIPT") return false;
+    const UString closing = u"</" + UString(name);
+    for (size_t at = text_.find(u'<', pos_); at != UString::npos; at = text_.find(u'<', at + 1)) {
+      if (!StartsWithNoCase(text_, at, closing)) continue;
+      const size_t close = text_.find(u'>', at);
+      pos_ = close == UString::npos ? text_.size() : close + 1;
+      return true;
+    }
+    pos_ = text_.size();
+    return true;
   }
 
   void FontAttributes(const UString& tag, Item& item) {
@@ -348,7 +374,9 @@ class Parser {
 
   const TDvxBitmapContainer* container_;
   bool allowFiles_;
+  // The markup is read from pos_ on; nothing is erased from its front.
   UString text_;
+  size_t pos_ = 0;
   TDvxPDFGraphicsLibHTMLLines items_;
 };
 

@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/rtl/Bidi.h"
+
 namespace pdf {
 
 using plat::UString;
@@ -13,13 +15,13 @@ using plat::UStringView;
 
 // ---- character arrays ----
 
-int32_t TDvxPDFGraphicsLibFontCharArray::IndexOf(uint16_t value) const {
+int32_t TDvxPDFGraphicsLibFontCharArray::IndexOf(uint32_t value) const {
   auto end = v.begin() + std::min<size_t>(static_cast<size_t>(std::max(c, 0)), v.size());
   auto it = std::lower_bound(v.begin(), end, value);
   return it != end && *it == value ? static_cast<int32_t>(it - v.begin()) : -1;
 }
 
-int32_t TDvxPDFGraphicsLibFontCharArray::Add(uint16_t value) {
+int32_t TDvxPDFGraphicsLibFontCharArray::Add(uint32_t value) {
   auto end = v.begin() + c;
   auto it = std::lower_bound(v.begin(), end, value);
   int32_t index = static_cast<int32_t>(it - v.begin());
@@ -150,6 +152,7 @@ void TDvxPDFGraphicsLibOutputWriter::ClearProperties() {
   FontStyle = {};
   FontCharWidths.clear();
   FontUsedCharArray = nullptr;
+  FontShaper = nullptr;
   FontFallbacks.clear();
 }
 
@@ -251,9 +254,11 @@ std::string TDvxPDFGraphicsLibOutputWriter::HexGlyphs(UStringView text, const TD
                                                       TDvxPDFGraphicsLibUsedFontCharArray* used) {
   std::string out;
   out.reserve(text.size() * 4);
-  for (char16_t c : text) {
+  for (size_t i = 0; i < text.size();) {
+    const char32_t c = plat::CodePointAt(text, i);
+    i += plat::CodeUnitCount(c);
     if (c < 32) continue;
-    AddUsed(used, c);
+    AddUsed(used, static_cast<int32_t>(c));
     int32_t index = chars.IndexOf(c);
     // A character no face holds is shown as .notdef; the ToUnicode map keeps its text.
     out += AddHex4(index >= 0 && static_cast<size_t>(index) < widths.size() ? widths[index].g : 0);
@@ -265,7 +270,7 @@ std::string TDvxPDFGraphicsLibOutputWriter::ConvertStringToHex(UStringView AValu
   return HexGlyphs(AValue, FontCharArray, FontCharWidths, FontUsedCharArray);
 }
 
-int TDvxPDFGraphicsLibOutputWriter::FontForChar(char16_t c) const {
+int TDvxPDFGraphicsLibOutputWriter::FontForChar(char32_t c) const {
   if (FontCharArray.IndexOf(c) >= 0) return -1;
   for (size_t i = 0; i < FontFallbacks.size(); ++i)
     if (FontFallbacks[i].CharArray && FontFallbacks[i].CharArray->IndexOf(c) >= 0) return static_cast<int>(i);
@@ -274,7 +279,9 @@ int TDvxPDFGraphicsLibOutputWriter::FontForChar(char16_t c) const {
 
 int32_t TDvxPDFGraphicsLibOutputWriter::GetFontCharWidth(UStringView AText, size_t APos) const {
   if (APos < 1 || APos > AText.size()) return 600;
-  char16_t c = AText[APos - 1];
+  // The second unit of a surrogate pair: its code point was measured at the first.
+  if (APos >= 2 && plat::IsLowSurrogate(AText[APos - 1]) && plat::IsHighSurrogate(AText[APos - 2])) return 0;
+  const char32_t c = plat::CodePointAt(AText, APos - 1);
   int32_t index = FontCharArray.IndexOf(c);
   if (index >= 0 && static_cast<size_t>(index) < FontCharWidths.size()) return FontCharWidths[index].w;
   for (const TDvxPDFGraphicsLibFallbackFont& f : FontFallbacks) {
@@ -308,6 +315,26 @@ void TDvxPDFGraphicsLibOutputWriter::MoveTextTo(plat::TPointF p) {
 }
 
 void TDvxPDFGraphicsLibOutputWriter::AddText(UStringView AValue) {
+  if ((FontUnicode || IsUnicodeString(AValue)) && plat::HasRightToLeft(AValue)) {
+    // A line with right-to-left text is drawn in display order, run by run.
+    for (const plat::TBidiRun& run : plat::VisualRuns(AValue)) {
+      const UStringView part = AValue.substr(run.Start, run.Length);
+      if (run.RightToLeft)
+        AddRightToLeftText(part);
+      else
+        AddLogicalText(part);
+    }
+    return;
+  }
+  AddLogicalText(AValue);
+}
+
+void TDvxPDFGraphicsLibOutputWriter::SelectFontRef(int font) {
+  const UString& ref = font < 0 ? FontRefName : FontFallbacks[font].RefName;
+  Line(plat::ToAnsi(ref) + " " + ConvertFloatToString(FontSize) + " Tf");
+}
+
+void TDvxPDFGraphicsLibOutputWriter::AddLogicalText(UStringView AValue) {
   if ((FontUnicode || IsUnicodeString(AValue)) && !FontFallbacks.empty()) {
     // Runs of characters the current font lacks are shown in their fall-back fonts.
     int current = -1;
@@ -315,8 +342,7 @@ void TDvxPDFGraphicsLibOutputWriter::AddText(UStringView AValue) {
     auto flush = [&](size_t end, int font) {
       if (end <= start) return;
       if (font != current) {
-        const UString& ref = font < 0 ? FontRefName : FontFallbacks[font].RefName;
-        Line(plat::ToAnsi(ref) + " " + ConvertFloatToString(FontSize) + " Tf");
+        SelectFontRef(font);
         current = font;
       }
       UStringView run = AValue.substr(start, end - start);
@@ -327,8 +353,9 @@ void TDvxPDFGraphicsLibOutputWriter::AddText(UStringView AValue) {
     };
     int runFont = -1;
     for (size_t i = 0; i < AValue.size(); ++i) {
-      if (AValue[i] < 32) continue;
-      int f = FontForChar(AValue[i]);
+      if (AValue[i] < 32 || (i > 0 && plat::IsLowSurrogate(AValue[i]) && plat::IsHighSurrogate(AValue[i - 1])))
+        continue;
+      int f = FontForChar(plat::CodePointAt(AValue, i));
       if (f != runFont) {
         flush(i, runFont);
         start = i;
@@ -336,11 +363,54 @@ void TDvxPDFGraphicsLibOutputWriter::AddText(UStringView AValue) {
       }
     }
     flush(AValue.size(), runFont);
-    if (current != -1) Line(plat::ToAnsi(FontRefName) + " " + ConvertFloatToString(FontSize) + " Tf");
+    if (current != -1) SelectFontRef(-1);
   } else if (FontUnicode || IsUnicodeString(AValue))
     Line("<" + ConvertStringToHex(AValue) + "> Tj");
   else
     Line("(" + EscapeString(AValue) + ") Tj");
+}
+
+void TDvxPDFGraphicsLibOutputWriter::AddRightToLeftText(UStringView AValue) {
+  // Pieces of one font in logical order; the last piece is displayed first.
+  struct Piece {
+    size_t start, end;
+    int font;
+  };
+  std::vector<Piece> pieces;
+  for (size_t i = 0; i < AValue.size();) {
+    const char32_t c = plat::CodePointAt(AValue, i);
+    const size_t n = plat::CodeUnitCount(c);
+    const int font = c < 32 && !pieces.empty() ? pieces.back().font : FontForChar(c);
+    if (!pieces.empty() && pieces.back().font == font)
+      pieces.back().end = i + n;
+    else
+      pieces.push_back({i, i + n, font});
+    i += n;
+  }
+  int current = -1;
+  for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) {
+    if (piece->font != current) {
+      SelectFontRef(piece->font);
+      current = piece->font;
+    }
+    const UStringView run = AValue.substr(piece->start, piece->end - piece->start);
+    const bool fallback = piece->font >= 0;
+    IDvxPDFGraphicsLibRunShaper* shaper = fallback ? FontFallbacks[piece->font].Shaper : FontShaper;
+    std::vector<uint16_t> glyphs;
+    if (shaper) glyphs = shaper->ShapeRightToLeft(run);
+    std::string hex;
+    if (!glyphs.empty()) {
+      for (uint16_t g : glyphs) hex += AddHex4(g);
+    } else {
+      // No shaping: the characters' own glyphs, last character first.
+      const UString reversed = plat::ReverseCodePoints(run);
+      hex = fallback ? HexGlyphs(reversed, *FontFallbacks[piece->font].CharArray,
+                                 *FontFallbacks[piece->font].CharWidths, FontFallbacks[piece->font].UsedCharArray)
+                     : ConvertStringToHex(reversed);
+    }
+    if (!hex.empty()) Line("<" + hex + "> Tj");
+  }
+  if (current != -1) SelectFontRef(-1);
 }
 
 void TDvxPDFGraphicsLibOutputWriter::WriteFillColor(TAlphaColor c) { Line(ConvertColorToString(c) + " rg"); }

@@ -42,12 +42,22 @@ using TDvxPDFGraphicsLibFontCharWidths = std::vector<TDvxPDFGraphicsLibFontCharW
 
 // Sorted characters without duplicates; v may hold more than the c used entries.
 struct TDvxPDFGraphicsLibFontCharArray {
-  std::vector<uint16_t> v;
+  std::vector<uint32_t> v;  // code points
   int32_t c = 0;
   // Index of value, or -1.
-  int32_t IndexOf(uint16_t value) const;
+  int32_t IndexOf(uint32_t value) const;
   // Inserts value and returns its index; ~index when it was present.
-  int32_t Add(uint16_t value);
+  int32_t Add(uint32_t value);
+};
+
+// Draws right-to-left runs in a font by the font's own layout rules and
+// remembers the glyphs it drew, so that the font's widths, subset and
+// ToUnicode map hold them.
+class IDvxPDFGraphicsLibRunShaper {
+ public:
+  virtual ~IDvxPDFGraphicsLibRunShaper() = default;
+  // Glyph ids of the run in visual order; empty when the font cannot shape.
+  virtual std::vector<uint16_t> ShapeRightToLeft(plat::UStringView run) = 0;
 };
 
 // Characters used with a font, ascending.
@@ -61,6 +71,7 @@ struct TDvxPDFGraphicsLibFallbackFont {
   const TDvxPDFGraphicsLibFontCharArray* CharArray = nullptr;
   const TDvxPDFGraphicsLibFontCharWidths* CharWidths = nullptr;
   TDvxPDFGraphicsLibUsedFontCharArray* UsedCharArray = nullptr;
+  IDvxPDFGraphicsLibRunShaper* Shaper = nullptr;
 };
 
 enum class TDvxPDFGraphicsLibImageType { itOriginal, itPNG, itJPG };
@@ -167,6 +178,7 @@ class TDvxPDFGraphicsLibOutputWriter {
   TDvxPDFGraphicsLibFontCharWidths FontCharWidths;
   TDvxPDFGraphicsLibFontCharArray FontCharArray;
   TDvxPDFGraphicsLibUsedFontCharArray* FontUsedCharArray = nullptr;
+  IDvxPDFGraphicsLibRunShaper* FontShaper = nullptr;
   bool FontUnicode = false;
   int32_t FontCapHeight = 0, FontUnitsPerEm = 0;
   bool FontEmbedding = false;
@@ -184,7 +196,12 @@ class TDvxPDFGraphicsLibOutputWriter {
   std::string& Target();
   // The fall-back font that draws c: -1 for the current font (also when no
   // font has c), else an index into FontFallbacks.
-  int FontForChar(char16_t c) const;
+  int FontForChar(char32_t c) const;
+  // Text in logical order, each character in the font that holds it.
+  void AddLogicalText(plat::UStringView AValue);
+  // A right-to-left run: drawn last character first, shaped by its font.
+  void AddRightToLeftText(plat::UStringView AValue);
+  void SelectFontRef(int font);
   static std::string HexGlyphs(plat::UStringView text, const TDvxPDFGraphicsLibFontCharArray& chars,
                                const TDvxPDFGraphicsLibFontCharWidths& widths,
                                TDvxPDFGraphicsLibUsedFontCharArray* used);

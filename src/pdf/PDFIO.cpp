@@ -1,6 +1,6 @@
 #include "pdf/PDFIO.h"
 
-#include "pdf/DesktopOpen.h"
+#include "platform/rtl/DesktopOpen.h"
 
 namespace pdf {
 
@@ -63,7 +63,7 @@ void TDvxCustomPDFIO::SaveToFile(const std::filesystem::path& AFileName, const s
   Save(memory, objects, rects);
   // A failed export or write leaves the old file as it was.
   plat::WriteFileAtomically(AFileName, memory.Bytes());
-  if (FOptions->OpenInPDFReader) OpenWithDefaultApplication(AFileName);
+  if (FOptions->OpenInPDFReader) plat::OpenWithDefaultApplication(AFileName);
 }
 
 void TDvxCustomPDFIO::Save(plat::TStream& AStream, const std::vector<TDvxExportObject>& AExportObjects,

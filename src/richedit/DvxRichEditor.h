@@ -9,6 +9,7 @@
 // XYE, LH, TH); hit testing reads what the last pass wrote.
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -43,6 +44,40 @@ struct TLineResult {
 
 enum class TPageSize { psA4, psA5, psA6, psLetter, psLegal };
 
+// Windows virtual-key codes the control acts on.
+namespace vk {
+inline constexpr uint16_t Back = 8, Tab = 9, Return = 13, Space = 32, Prior = 33, Next = 34, End = 35, Home = 36,
+                          Left = 37, Up = 38, Right = 39, Down = 40, Insert = 45, Delete = 46, ProcessKey = 229;
+}  // namespace vk
+
+// The modifier and mouse-button state that comes with an input event.
+struct TShiftState {
+  bool Shift = false, Ctrl = false, Alt = false, Left = false, Double = false;
+};
+
+// The editor's shift mode: 0 none of the rules below, 1 Shift without Ctrl,
+// 2 Ctrl without Shift and Alt, 3 Shift with Ctrl.
+int32_t ShiftMode(const TShiftState& s);
+
+enum class TEditorCursor { crIBeam, crDefault, crHandPoint, crSizeNWSE, crSizeNESW };
+enum class TImageResizeCorner { irTopLeft, irTopRight, irBottomLeft, irBottomRight };
+
+// A tool bar that follows the editor's selection.
+class IDvxRichEditorToolBar {
+ public:
+  virtual ~IDvxRichEditorToolBar() = default;
+  virtual void UpdateState() = 0;
+};
+
+// One item of the built-in context menu; Tag is its number.
+struct TEditorMenuItem {
+  int32_t Tag = 0;
+  UString Caption;
+  UString Icon;    // resource name of its icon, empty for none
+  int32_t Parent = -1;  // tag of the sub-menu that holds it
+  bool Visible = true, Enabled = true;
+};
+
 class TDvxRichEditor;
 using TDrawGraphicEvent =
     std::function<void(TDvxRichEditor& sender, plat::TCanvas& canvas, UStringView id, const plat::TRectF& rect)>;
@@ -67,7 +102,6 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   float GetClientWidth() { return scroller_.GetClientWidth(); }
   float GetClientHeight() { return scroller_.GetClientHeight(); }
   bool ReadOnly() const { return scroller_.ReadOnly(); }
-  void SetReadOnly(bool v) { scroller_.SetReadOnly(v); }
   bool Focused = false;
   bool AlwaysFocus = false;
   bool HasCaretFocus() const { return Focused || AlwaysFocus; }
@@ -75,6 +109,20 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   float SceneScale = 1;  // display scale of the buffer
 
   // ---- layout
+  // Painting starts at the first visible line of the last full layout pass
+  // when the document has not changed since. Off, every paint walks the
+  // lines from the first one (the two give the same result; a debug aid).
+  static inline bool UseLineIndex = true;
+  // Every paint that starts from the index also walks from the first line
+  // and aborts when the two start elsewhere (DVX_VERIFY_LINE_INDEX=1).
+  static inline bool VerifyLineIndex = std::getenv("DVX_VERIFY_LINE_INDEX") != nullptr;
+  // After an edit the layout starts from the changed paragraph. Off, every
+  // pass lays out every line; DVX_VERIFY_LAYOUT=1 runs both after every
+  // pass and aborts when they differ (debug aids).
+  static inline bool UseIncrementalLayout = true;
+  static inline bool VerifyLayout = std::getenv("DVX_VERIFY_LAYOUT") != nullptr;
+  // Layout passes that reused the last one.
+  int32_t IncrementalPasses() const { return incrementalPasses_; }
   int32_t ContentHeight();
   int32_t LineCount() const;
   void ScrollToCaret() override;
@@ -132,6 +180,65 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   bool IsEmoticon(UStringView name) const override { return Emoticons.count(UString(name)) != 0; }
   TSize EmoticonSize(UStringView name) const override;
 
+  // ---- input: the hosting widget forwards its events here
+  inline static const UString Version = u"1.2.25.0";
+  bool AllowSelect = true;
+  TEditorCursor Cursor = TEditorCursor::crIBeam;
+  // Key down; false when the control ignored the key (read-only).
+  bool KeyDown(uint16_t key, char16_t ch, const TShiftState& shift);
+  void KeyUp();
+  // Tab with WantTab inserts a tab; true when the key was taken.
+  bool DialogKey(uint16_t key);
+  void HandleKey(uint16_t key, int32_t mode);
+  // Mouse positions are control coordinates.
+  void MouseDown(const TShiftState& shift, float x, float y);
+  void MouseMove(const TShiftState& shift, float x, float y);
+  void MouseUp(float x, float y);
+  void MouseWheel(int32_t delta);
+  void DoubleTap();
+  void LongTap(float x, float y);
+  void FocusIn();
+  void FocusOut();
+  void SetReadOnly(bool v);
+  bool MouseIsDown() const { return mouseDown_; }
+  TImageResizeCorner ImageResizeCorner() const { return resizeCorner_; }
+
+  // The caret blink timer; the widget runs it while Enabled.
+  bool CaretTimerEnabled() const { return caretTimer_; }
+  std::function<void(bool enabled)> OnCaretTimer;
+  void CaretTimerTick() { BlinkCaret(); }
+
+  // Hyperlinks: the assigned event gets every address unchanged; without
+  // one, web and mail addresses are opened on the desktop.
+  std::function<void(const UString& url)> OnClickHyperlink;
+  virtual void DoClickHyperlink(const UString& url, const UString& text);
+
+  // Tool bars refreshed on every selection change; not owned.
+  void AddToolBar(IDvxRichEditorToolBar* toolBar);
+  void RemoveToolBar(IDvxRichEditorToolBar* toolBar);
+
+  // The built-in context menu.
+  const std::vector<TEditorMenuItem>& ContextMenuItems() const { return menu_; }
+  void ContextMenuPopup();
+  void ContextMenuClick(int32_t tag);
+
+  // Clipboard operations; their least form moves plain text.
+  virtual void CopyToClipboard();
+  virtual void CutToClipboard();
+  virtual void PasteFromClipboard();
+  virtual bool ClipboardHasContent();
+  virtual void CopySelectionToClipboard(UStringView text);
+  virtual void CopyBitmapToClipboard(const plat::TBitmap& bitmap);
+
+  // Input-method composition: start, update with the composed text (empty
+  // ends it), commit of the final text; the caret rectangle for the
+  // candidate window, in control coordinates.
+  void ImeStart();
+  void ImeUpdate(UStringView composition);
+  void ImeCommit(UStringView text);
+  bool ImeComposing() const { return imeActive_; }
+  plat::TRect ImeCaretRect();
+
   // ---- measuring and drawing hooks
   TElementExtent MeasureElement(const TREElement* element, UStringView text);
   int32_t TextDescent();
@@ -171,6 +278,40 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   void EndBufferPaint(plat::TCanvas& canvas);
   std::unique_ptr<plat::TBitmap> CreateBitmap() const { return std::make_unique<plat::TBitmap>(); }
 
+  // One line of the last full layout pass: where it starts and its top.
+  struct TLineEntry {
+    int32_t index = 0, words = 0, y = 0;
+    TLineResult line;
+  };
+  // What layout saw of one element: the element and a digest of everything
+  // of it that lines depend on; and where the pass put it.
+  struct TLayoutKey {
+    const TREElement* element = nullptr;
+    uint64_t digest = 0;
+    bool operator==(const TLayoutKey&) const = default;
+  };
+  // Lays out every line; returns the bottom and the widest line.
+  void FullLayout(int32_t available, int32_t& bottom, int32_t& widest);
+  // Lays out from the paragraph of the first changed element to the first
+  // line that starts as one did before, and moves the rest; false when the
+  // last pass cannot be reused (then nothing was changed).
+  bool IncrementalLayout(int32_t available, int32_t& bottom, int32_t& widest);
+  void RecordLayout(int32_t available);
+  static uint64_t LayoutDigest(const TREElement* e);
+  std::vector<TLayoutKey> layoutKeys_;
+  std::vector<plat::TPoint> layoutXY_;
+  std::vector<plat::TFont> lineEndFonts_;
+  int32_t layoutAvailable_ = -1, layoutTop_ = -1, layoutLeft_ = -1, layoutClient_ = -1, layoutTab_ = -1;
+  double layoutDpi_ = 0;
+  TFont layoutFont_;
+  int32_t incrementalPasses_ = 0;
+  // The lines of the last full layout pass, while the document, the width
+  // and the offsets are as that pass saw them (else empty).
+  const std::vector<TLineEntry>* CurrentLines() const;
+  void VerifyFirstVisibleLine(int32_t index, int32_t words, int32_t y);
+  std::vector<TLineEntry> lines_;
+  int32_t linesModification_ = -1, linesElements_ = -1, linesAvailable_ = -1, linesTop_ = -1;
+
   int32_t textWidth_ = 0;  // widest line plus the left offset, from the last size pass
   bool clip_ = true;
   bool caretUpdate_ = false;
@@ -201,10 +342,24 @@ class TDvxRichEditor : public TDvxRichEditorBase {
     plat::TFont measureFont;
     int32_t height = 0, raise = 0, drop = 0, descent = 0;
     std::vector<int32_t> wordLength, wordWidth;
+    uint64_t pass = 0;  // the layout pass that last found them valid
   };
   const TElementMetrics& MetricsOf(const TREElement* element);
-  // Drops the metrics of elements that are gone, now and then.
-  void PruneMetrics();
+  // A layout pass, for as long as it lives: the elements cannot change
+  // during it, so each one's metrics are validated against its text once a
+  // pass, not at every line. It drops the metrics of elements that are gone,
+  // now and then. Passes started inside a pass are part of it.
+  class LayoutPass {
+   public:
+    explicit LayoutPass(TDvxRichEditor& editor);
+    ~LayoutPass();
+    LayoutPass(const LayoutPass&) = delete;
+    LayoutPass& operator=(const LayoutPass&) = delete;
+
+   private:
+    TDvxRichEditor& editor_;
+    bool outermost_;
+  };
   void SetCanvasFont(const TREElement* element);
   int32_t SampleHeight();  // of the measuring font, through the one-font cache
   TREElement* NearestTextElement(int32_t index) const;
@@ -221,6 +376,8 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   UString WordAtXY(int32_t x, int32_t y, bool select);
 
   std::unordered_map<const TREElement*, TElementMetrics> metrics_;
+  uint64_t layoutPass_ = 1;
+  bool inLayoutPass_ = false;
   TElementMetrics defaultMetrics_;
   EditorScroller scroller_;
   plat::TFont measureFont_;
@@ -235,6 +392,32 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   bool selectionShown_ = false;
   bool caretPlaced_ = false;
   int32_t paintElementIndex_ = 0;
+  // input state
+  void DoSelectionChanged() override;
+  // An edit lays out and then reports the change: the line list of that
+  // layout stays current.
+  void DoChange() override;
+  void SetCaretTimer(bool on);
+  void BuildContextMenu();
+  TEditorMenuItem* MenuItem(int32_t tag);
+  void FollowLink(TREElement* e);
+  void KeepCaretOnScreenAfter(bool right);
+  void RestoreComposedWord();
+  std::vector<IDvxRichEditorToolBar*> toolBars_;
+  std::vector<TEditorMenuItem> menu_;
+  bool mouseDown_ = false;
+  bool mouseFollow_ = false;
+  bool doImageResize_ = false;
+  TImageResizeCorner resizeCorner_ = TImageResizeCorner::irBottomRight;
+  plat::TPointF downPos_;
+  bool caretTimer_ = false;
+  TEditorCursor origCursor_ = TEditorCursor::crIBeam;
+  bool hasOrigCursor_ = false;
+  bool imeActive_ = false;
+  TREElement* imeElement_ = nullptr;
+  int32_t imeStartIndex_ = 0;
+  int32_t imeLength_ = 0;
+  bool imeSnapshotTaken_ = false;
 };
 
 }  // namespace richedit

@@ -86,8 +86,11 @@ void TDvxRichEditorBase::EndUpdate() {
 int32_t TDvxRichEditorBase::IndexOfElement(const TREElement* e) const {
   if (!e) return -1;
   const auto& c = context_.Content;
+  const size_t from = indexHint_ > 2 ? indexHint_ - 2 : 0;
+  for (size_t i = from; i < c.size() && i <= indexHint_ + 2; ++i)
+    if (c[i].get() == e) return static_cast<int32_t>(indexHint_ = i);
   for (size_t i = 0; i < c.size(); ++i)
-    if (c[i].get() == e) return static_cast<int32_t>(i);
+    if (c[i].get() == e) return static_cast<int32_t>(indexHint_ = i);
   return -1;
 }
 

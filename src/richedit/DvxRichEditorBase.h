@@ -212,6 +212,21 @@ class TDvxRichEditorBase {
   static int32_t FirstDelimiterPos(UStringView s);
   static int32_t LastDelimiterPos(UStringView s);
 
+  // ---- caret motions and Backspace
+  // One position right or left; true when the caret moved. With
+  // updateSelection the selection collapses onto the caret.
+  bool CaretRight(bool updateSelection);
+  bool CaretLeft(bool updateSelection);
+  void CaretWordRight(bool updateSelection);
+  void CaretWordLeft(bool updateSelection);
+  // The motions above that move the selection's end and keep its anchor.
+  void SelectRight();
+  void SelectLeft();
+  void SelectWordRight();
+  void SelectWordLeft();
+  virtual void BackspaceChar();
+  bool UndoArmed() const { return undoArmed_; }
+
   // ---- typing
   void InsertChar(char16_t ch) { InsertChar(UStringView(&ch, 1)); }
   virtual void InsertChar(UStringView value);
@@ -412,6 +427,14 @@ class TDvxRichEditorBase {
   // Whether a name is an emoticon of the control, and its bitmap's size.
   virtual bool IsEmoticon(UStringView) const { return false; }
   virtual TSize EmoticonSize(UStringView) const { return {}; }
+  // After a deletion in a run that carried the spelling mark: asks the
+  // correction handlers and clears the mark unless one keeps it.
+  void CorrectAfterDelete(TTextElement* run);
+  // A caret without element goes to the document's start; true when it did.
+  bool CaretToFirstWhenMissing();
+  // Moves the selection's end to the caret, keeping its anchor.
+  template <class Motion>
+  void ExtendSelection(Motion motion);
   bool QueryStyle(TFontStyles style) const;
   void SetSelectionStyle(TFontStyles style, bool on);
   void SetSelectionBaseline(TTextBaseLine baseline);
@@ -443,6 +466,9 @@ class TDvxRichEditorBase {
   TRTFEngine rtfEngine_;
   TREElement* lastElement_ = nullptr;
   int32_t updateCount_ = 0;
+  // Where IndexOfElement last found an element: edits work near one place,
+  // so the next search starts there instead of at the first element.
+  mutable size_t indexHint_ = 0;
   int32_t modificationCount_ = 0;
   int32_t repaintedModification_ = 0;
   std::vector<std::unique_ptr<TContext>> undoList_;

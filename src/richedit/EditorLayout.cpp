@@ -2,6 +2,9 @@
 // scroll range, and the caret's line.
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <tuple>
 #include <cmath>
 
 #include "platform/rtl/Math.h"
@@ -35,6 +38,7 @@ TDvxRichEditor::TDvxRichEditor(plat::ITextMeasurer* measurer) : scroller_(*this)
   measureFont_ = ToPlatFont(Font);
   SetMeasurer(measurer ? measurer : &plat::DefaultTextMeasurer());
   PageMargin.OnChange = [this] { Refresh(); };
+  BuildContextMenu();
 }
 
 TDvxRichEditor::~TDvxRichEditor() = default;
@@ -359,35 +363,82 @@ void TDvxRichEditor::PaintLine(plat::TCanvas* canvas, int32_t lineX, const TLine
 }
 
 plat::TPoint TDvxRichEditor::CalcContentSize(bool visibleOnly) {
-  PruneMetrics();
-  for (const auto& e : Elements()) {
-    e->XY = {};
-    e->XYE = {};
-    e->LH = 0;
-  }
+  const LayoutPass pass(*this);
   textWidth_ = 0;
   const int32_t available = AvailableWidth();
-  const int32_t count = ElementCount();
-  const float controlHeight = scroller_.Height();
-  int32_t y = TopOffset();
-  int32_t widest = 0;
-  int32_t lastHeight = 0;
-  int32_t index = 0, words = 0;
-  while (index < count) {
-    const TLineResult line = MeasureLine(0, y, index, words, available);
-    y += line.Height;
-    widest = std::max(widest, line.Width);
-    lastHeight = line.Height;
-    index = line.NextIndex;
-    words = line.NextWords;
-    if (visibleOnly && static_cast<float>(y) > controlHeight) break;
+  int32_t y = 0, widest = 0;
+  if (visibleOnly) {
+    for (const auto& e : Elements()) {
+      e->XY = {};
+      e->XYE = {};
+      e->LH = 0;
+    }
+    const int32_t count = ElementCount();
+    const float controlHeight = scroller_.Height();
+    int32_t lastHeight = 0, index = 0, words = 0;
+    y = TopOffset();
+    while (index < count) {
+      const TLineResult line = MeasureLine(0, y, index, words, available);
+      y += line.Height;
+      widest = std::max(widest, line.Width);
+      lastHeight = line.Height;
+      index = line.NextIndex;
+      words = line.NextWords;
+      if (static_cast<float>(y) > controlHeight) break;
+    }
+    if (IsLineBreak(LastElement())) y += lastHeight;
+    linesElements_ = -1;
+    layoutKeys_.clear();
+  } else {
+    if (UseIncrementalLayout && IncrementalLayout(available, y, widest))
+      ++incrementalPasses_;
+    else
+      FullLayout(available, y, widest);
+    if (VerifyLayout) {
+      // The same pass from the first line must give the same result.
+      std::vector<std::tuple<plat::TPoint, plat::TPoint, int32_t>> got;
+      for (const auto& e : Elements()) got.emplace_back(e->XY, e->XYE, e->LH);
+      const std::vector<TLineEntry> gotLines = lines_;
+      int32_t fy = 0, fw = 0;
+      FullLayout(available, fy, fw);
+      bool same = fy == y && fw == widest && gotLines.size() == lines_.size();
+      for (size_t i = 0; same && i < lines_.size(); ++i)
+        same = gotLines[i].index == lines_[i].index && gotLines[i].words == lines_[i].words &&
+               gotLines[i].y == lines_[i].y && gotLines[i].line.Height == lines_[i].line.Height &&
+               gotLines[i].line.Width == lines_[i].line.Width;
+      for (int32_t i = 0; same && i < ElementCount(); ++i) {
+        const TREElement* e = ElementAt(i);
+        same = got[static_cast<size_t>(i)] == std::tuple{e->XY, e->XYE, e->LH};
+      }
+      if (!same) {
+        std::fprintf(stderr, "incremental layout differs from the full one\n");
+        std::abort();
+      }
+    }
+    RecordLayout(available);
+    linesModification_ = modificationCount_;
+    linesElements_ = ElementCount();
+    linesAvailable_ = available;
+    linesTop_ = TopOffset();
   }
-  if (IsLineBreak(LastElement())) y += lastHeight;
   int32_t width = PageWidth >= 1 ? PageWidth : widest + LeftOffset();
   textWidth_ = widest + LeftOffset();
   const int32_t controlWidth = static_cast<int32_t>(std::trunc(scroller_.Width()));
   if (static_cast<float>(width) > scroller_.Width()) width = controlWidth + (widest - controlWidth) / 2 + LeftOffset();
   return {width, y + 4};
+}
+
+const std::vector<TDvxRichEditor::TLineEntry>* TDvxRichEditor::CurrentLines() const {
+  if (linesElements_ != ElementCount() || linesModification_ != modificationCount_ || linesTop_ != TopOffset() ||
+      linesAvailable_ != const_cast<TDvxRichEditor*>(this)->AvailableWidth() || lines_.empty())
+    return nullptr;
+  return &lines_;
+}
+
+void TDvxRichEditor::DoChange() {
+  const bool current = linesModification_ == modificationCount_;
+  TDvxRichEditorBase::DoChange();
+  if (current) linesModification_ = modificationCount_;
 }
 
 int32_t TDvxRichEditor::ContentHeight() { return CalcContentSize(false).Y; }
@@ -415,6 +466,7 @@ void TDvxRichEditor::UpdateScrollRange() {
 
 int32_t TDvxRichEditor::LocateCaretLine() {
   Caret.XY.X = -1;
+  const LayoutPass pass(*this);
   const int32_t available = AvailableWidth();
   const int32_t count = ElementCount();
   const plat::TPoint scroll = scroller_.TopLeft();

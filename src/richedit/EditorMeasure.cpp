@@ -13,8 +13,10 @@ const TDvxRichEditor::TElementMetrics& TDvxRichEditor::MetricsOf(const TREElemen
   const TFont& font = element ? element->Font : Font;
   const bool text = Is<TTextElement>(element);
   if (element) m = &metrics_[element];
+  if (element && inLayoutPass_ && m->pass == layoutPass_ && m->height > 0) return *m;
   const bool valid = m->height > 0 && m->font == font && (!element || m->baseline == element->Baseline) &&
                      (!text || (m->text == element->Text && m->mergeField == !element->MergeRef.empty()));
+  m->pass = layoutPass_;
   if (valid) return *m;
   const TElementExtent sample = MeasureElement(element, kSampleText);
   m->font = font;
@@ -38,8 +40,16 @@ const TDvxRichEditor::TElementMetrics& TDvxRichEditor::MetricsOf(const TREElemen
   return *m;
 }
 
-void TDvxRichEditor::PruneMetrics() {
-  if (metrics_.size() > 2 * static_cast<size_t>(ElementCount()) + 64) metrics_.clear();
+TDvxRichEditor::LayoutPass::LayoutPass(TDvxRichEditor& editor)
+    : editor_(editor), outermost_(!editor.inLayoutPass_) {
+  if (!outermost_) return;
+  editor_.inLayoutPass_ = true;
+  ++editor_.layoutPass_;
+  if (editor_.metrics_.size() > 2 * static_cast<size_t>(editor_.ElementCount()) + 64) editor_.metrics_.clear();
+}
+
+TDvxRichEditor::LayoutPass::~LayoutPass() {
+  if (outermost_) editor_.inLayoutPass_ = false;
 }
 
 void TDvxRichEditor::SetCanvasFont(const TREElement* element) {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include <QImage>
 
@@ -84,7 +86,8 @@ void TDvxRichEditor::Paint(plat::TCanvas& canvas) {
   }
   if (Caret.NextLine) Caret.LH = GetLineHeight(Caret.Element);
   EndBufferPaint(canvas);
-  if (doCaret_ && HasCaretFocus()) DrawCaret(canvas);
+  // A read-only control shows no caret.
+  if (doCaret_ && HasCaretFocus() && !ReadOnly()) DrawCaret(canvas);
   caretUpdate_ = false;
 }
 
@@ -95,15 +98,48 @@ void TDvxRichEditor::BlinkCaret() {
   Refresh();
 }
 
+void TDvxRichEditor::VerifyFirstVisibleLine(int32_t index, int32_t words, int32_t y) {
+  const int32_t scrollY = scroller_.TopLeft().Y;
+  const int32_t available = AvailableWidth();
+  int32_t i = 0, w = 0, top = TopOffset();
+  while (i < ElementCount()) {
+    const TLineResult line = MeasureLine(0, -1, i, w, available);
+    if (top + line.Height - scrollY >= 0) break;
+    top += line.Height;
+    i = line.NextIndex;
+    w = line.NextWords;
+  }
+  if (i >= ElementCount()) i = ElementCount(), w = 0;
+  if (i != index || w != words || (i < ElementCount() && top != y)) {
+    std::fprintf(stderr, "line index out of date: starts at %d/%d/%d, the walk at %d/%d/%d\n", index, words, y, i, w,
+                 top);
+    std::abort();
+  }
+}
+
 void TDvxRichEditor::RunLines(plat::TCanvas* canvas) {
   const plat::TPoint scroll = scroller_.TopLeft();
   const int32_t available = AvailableWidth();
   const int32_t count = ElementCount();
   const float clientHeight = scroller_.GetClientHeight();
   caretPlaced_ = false;
-  PruneMetrics();
+  const LayoutPass pass(*this);
   int32_t y = TopOffset();
   int32_t index = 0, words = 0;
+  if (const std::vector<TLineEntry>* lines = clip_ && UseLineIndex ? CurrentLines() : nullptr) {
+    // The lines above the view keep the positions the layout pass gave them.
+    auto first = std::partition_point(lines->begin(), lines->end(), [&](const TLineEntry& l) {
+      return l.y + l.line.Height - scroll.Y < 0;
+    });
+    if (first != lines->end()) {
+      index = first->index;
+      words = first->words;
+      y = first->y;
+    } else {
+      index = count;
+    }
+    if (VerifyLineIndex) VerifyFirstVisibleLine(index, words, y);
+  }
   while (index < count) {
     const TLineResult line = MeasureLine(0, y, index, words, available);
     const int32_t lineX = LineX(line, available);

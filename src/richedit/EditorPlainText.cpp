@@ -81,6 +81,7 @@ size_t BomLength(const plat::TBytes& b, TTextEncoding encoding) {
 
 UString TDvxRichEditorBase::ElementPlainText(const TREElement& e) {
   if (Is<TLineBreakElement>(&e)) return u"\r\n";
+  if (Is<TTabElement>(&e)) return u"\t";
   return e.Text;
 }
 
@@ -147,41 +148,59 @@ void TDvxRichEditorBase::LoadFromTextFile(const std::filesystem::path& fileName,
   Refresh();
 }
 
+// One pass over the elements: each run that holds web addresses is split
+// into its plain parts and link runs, put in a new list in order (the run
+// itself keeps the text after its last link).
 void TDvxRichEditorBase::LinkifyRuns() {
-  if (URLAuto != TURLAuto::uAuto) return;
-  for (int32_t i = 0; i < ElementCount() - 1; ++i) {
-    auto* run = dynamic_cast<TTextElement*>(ElementAt(i));
-    if (!run || !HasLink(run->Text)) continue;
+  if (URLAuto != TURLAuto::uAuto || !CanModify()) return;
+  auto& content = context_.Content;
+  if (content.size() < 2) return;
+  auto newRun = [&](UStringView t) {
+    auto r = std::make_unique<TTextElement>();
+    r->Text = UString(t);
+    r->Color = Color;
+    r->TextColor = FontColor;
+    return r;
+  };
+  TElementList linked;
+  linked.reserve(content.size());
+  TREElement* lastInserted = nullptr;
+  for (size_t i = 0; i < content.size(); ++i) {
+    auto* run = dynamic_cast<TTextElement*>(content[i].get());
+    if (i + 1 == content.size() || !run || !HasLink(run->Text)) {
+      linked.push_back(std::move(content[i]));
+      continue;
+    }
     const UString text = run->Text;
     UString pending;
-    auto newRun = [&](UStringView t) {
-      auto r = std::make_unique<TTextElement>();
-      r->Text = UString(t);
-      r->Color = Color;
-      r->TextColor = FontColor;
-      return r;
-    };
     size_t p = 0;
     while (p < text.size()) {
-      size_t sp = text.find(u' ', p);
-      size_t wordEnd = sp == UString::npos ? text.size() : sp;
+      const size_t sp = text.find(u' ', p);
+      const size_t wordEnd = sp == UString::npos ? text.size() : sp;
       size_t end = wordEnd;
       while (end < text.size() && text[end] == u' ') ++end;
-      UStringView word(text.data() + p, wordEnd - p);
+      const UStringView word(text.data() + p, wordEnd - p);
       if (!HasLink(word)) {
         pending += text.substr(p, end - p);
       } else {
-        if (!pending.empty()) InsertElementAt(IndexOfElement(run), newRun(pending));
+        if (!pending.empty()) linked.push_back(newRun(pending));
         auto link = newRun(word);
         link->URL = UString(word);
-        InsertElementAt(IndexOfElement(run), std::move(link));
+        lastInserted = link.get();
+        linked.push_back(std::move(link));
         pending = text.substr(wordEnd, end - wordEnd);
       }
       p = end;
     }
     run->Text = pending;
-    i = IndexOfElement(run);
+    linked.push_back(std::move(content[i]));
   }
+  content = std::move(linked);
+  if (!lastInserted) return;
+  lastElement_ = lastInserted;
+  DoChange();
+  Modified = true;
+  Relayout();
 }
 
 }  // namespace richedit

@@ -97,9 +97,15 @@ void TDvxRichEditorBase::Undo() {
 }
 
 void TDvxRichEditorBase::Redo() {
-  if (undoIndex_ < static_cast<int32_t>(undoList_.size()) - 1) {
+  // Undo leaves the index one below the snapshot it showed; a step that
+  // would show the document as it stands is passed over, so that one Redo
+  // takes back one Undo.
+  while (undoIndex_ < static_cast<int32_t>(undoList_.size()) - 1) {
     ++undoIndex_;
-    RestoreSnapshot();
+    if (!undoList_[static_cast<size_t>(undoIndex_)]->Equal(context_)) {
+      RestoreSnapshot();
+      return;
+    }
   }
 }
 

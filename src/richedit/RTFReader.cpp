@@ -1,6 +1,8 @@
 #include "richedit/RTFReader.h"
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -19,7 +21,7 @@ namespace {
 constexpr size_t kMaxDepth = 256;
 constexpr plat::TAlphaColor kBlack = 0xFF000000u;
 
-enum class TDest { Normal, Skip, FontTable, ColorTable, Pict, FldInst, ListText };
+enum class TDest { Normal, Skip, FontTable, ColorTable, Pict, FldInst, ListText, ShapeInst, ShapeName };
 
 // The character and paragraph state of one group.
 struct TGroupState {
@@ -41,6 +43,8 @@ struct TGroupState {
   UString fieldUrl;      // target of the field this group holds
   bool fieldSymbol = false;
   bool tableRoot = false;  // the group that opened the font table
+  int32_t shape = -1;      // stack index of the \shp group this group lies in
+  bool shapePicture = false;  // a \shp group whose own picture was read
 };
 
 struct TPictInfo {
@@ -50,18 +54,52 @@ struct TPictInfo {
   std::string binary;
 };
 
+// Fonts without a code page of their own (charset 0 among them) are in the
+// ANSI code page, Windows-1252.
 UString DecodeBytes(std::string_view bytes, int32_t codePage) {
-  if (codePage == 0) return plat::FromLatin1(bytes);
+  if (codePage == 0) return plat::FromAnsi(bytes);
   try {
     return plat::FromCodePage(bytes, static_cast<uint32_t>(codePage));
   } catch (const plat::Exception&) {
-    return plat::FromLatin1(bytes);
+    return plat::FromAnsi(bytes);
   }
 }
 
+// Control words and control symbols that stand for one character.
+char16_t SymbolWordChar(std::string_view w) {
+  static constexpr struct {
+    std::string_view word;
+    char16_t ch;
+  } kSymbols[] = {
+      {"lquote", u'\u2018'},  {"rquote", u'\u2019'},   {"ldblquote", u'\u201C'}, {"rdblquote", u'\u201D'},
+      {"emdash", u'\u2014'},  {"endash", u'\u2013'},   {"bullet", u'\u2022'},    {"emspace", u'\u2003'},
+      {"enspace", u'\u2002'}, {"qmspace", u'\u2005'},  {"zwj", u'\u200D'},       {"zwnj", u'\u200C'},
+      {"zwbo", u'\u200B'},    {"zwnbo", u'\uFEFF'},    {"ltrmark", u'\u200E'},   {"rtlmark", u'\u200F'},
+      {"~", u'\u00A0'},       {"_", u'\u2011'},
+  };
+  for (const auto& s : kSymbols)
+    if (s.word == w) return s.ch;
+  return 0;
+}
+
+// No picture of a document is decoded or scaled past 16 megapixels.
+constexpr double kMaxPixels = 16.0 * 1024 * 1024;
+
+// The size a codec reads from the picture's header, before any pixel is
+// decoded; pictures of no size or past the cap are not decoded.
+bool DecodableSize(const std::string& bytes) {
+  QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  const QSize size = reader.size();
+  if (!size.isValid()) return true;  // the codec tells only by decoding; Qt's own allocation limit holds
+  return size.width() > 0 && size.height() > 0 &&
+         static_cast<double>(size.width()) * static_cast<double>(size.height()) <= kMaxPixels;
+}
+
 std::shared_ptr<const plat::TBitmap> Scaled(const plat::TBitmap& src, int64_t w, int64_t h) {
-  // Scale factors come from the file: keep the result within 16 megapixels.
-  constexpr double kMaxPixels = 16.0 * 1024 * 1024;
+  // Scale factors come from the file: keep the result within the cap.
   w = std::clamp<int64_t>(w, 1, 20000);
   h = std::clamp<int64_t>(h, 1, 20000);
   if (static_cast<double>(w) * static_cast<double>(h) > kMaxPixels) {
@@ -99,6 +137,7 @@ class TParser {
   void BeginList();
   void ResolvePendingListEnd();
   void FinishPicture();
+  void ShapeWord(std::string_view w, bool first);
   void FinishFieldInstruction(const UString& inst);
   void CommitFont();
   void CommitColor();
@@ -124,6 +163,8 @@ class TParser {
   // Pictures and field instructions in progress.
   TPictInfo pict_;
   UString fieldText_;
+  UString shapeProperty_;  // name of the shape property being read
+  size_t cellTab_ = 0;     // element count just after the last cell's tab
 };
 
 void TParser::Run() {
@@ -241,10 +282,12 @@ void TParser::CloseGroup() {
   skipChars_ = 0;
   const TGroupState closing = S();
   stack_.pop_back();
-  const bool parentSame = !stack_.empty() && S().dest == closing.dest;
+  // A group that closes the outermost level leaves no state for a run.
+  if (stack_.empty()) return;
+  const bool parentSame = S().dest == closing.dest;
   if (closing.dest == TDest::Pict && !parentSame) FinishPicture();
   if (closing.dest == TDest::FldInst && !parentSame) FinishFieldInstruction(fieldText_);
-  if (closing.dest == TDest::FontTable && !fontName_.empty() && !stack_.empty() && S().tableRoot) CommitFont();
+  if (closing.dest == TDest::FontTable && !fontName_.empty() && S().tableRoot) CommitFont();
 }
 
 plat::TAlphaColor TParser::ColorEntry(int64_t n, bool background, bool& ok) const {
@@ -261,6 +304,12 @@ void TParser::Word(std::string_view w, bool hasParam, int64_t param) {
   const bool first = s.first;
   s.first = false;
   if (w != "u") FlushBytes();
+  // Everything inside a skipped destination is skipped, pictures included.
+  if (s.dest == TDest::Skip) return;
+  if (s.dest == TDest::ShapeInst || s.dest == TDest::ShapeName) {
+    ShapeWord(w, first);
+    return;
+  }
 
   // Destinations, recognised by the first word of a group.
   if (first || s.starred) {
@@ -273,6 +322,12 @@ void TParser::Word(std::string_view w, bool hasParam, int64_t param) {
     }
     if (w == "colortbl") { s.dest = TDest::ColorTable; colorSeen_ = false; red_ = green_ = blue_ = 0; return; }
     if (w == "pict") { s.dest = TDest::Pict; pict_ = TPictInfo{}; return; }
+    if (w == "shp") { s.shape = static_cast<int32_t>(stack_.size() - 1); return; }
+    if (w == "shpinst" && s.shape >= 0) { s.dest = TDest::ShapeInst; return; }
+    if (w == "shprslt" && s.shape >= 0 && stack_[static_cast<size_t>(s.shape)].shapePicture) {
+      s.dest = TDest::Skip;  // the picture was read from the shape itself
+      return;
+    }
     if (w == "fldinst") { s.dest = TDest::FldInst; fieldText_.clear(); return; }
     if (w == "fldrslt") {
       if (!stack_.empty() && stack_.size() >= 2 && stack_[stack_.size() - 2].fieldSymbol) s.dest = TDest::Skip;
@@ -422,14 +477,38 @@ void TParser::Word(std::string_view w, bool hasParam, int64_t param) {
       s.ref = u"Arial";
       s.codePage = defCP_;
     }
-  } else if (w == "lquote") {
-    Text(u"\u2018");
-  } else if (w == "rquote") {
-    Text(u"\u2019");
-  } else if (w == "ldblquote") {
-    Text(u"\u201C");
-  } else if (w == "rdblquote") {
-    Text(u"\u201D");
+  } else if (w == "cell" || w == "nestcell") {
+    // Cells come in one after another, each ended by a tab.
+    ResolvePendingListEnd();
+    TDvxRTFElement e = FromState();
+    e.URL.clear();
+    e.Tab = true;
+    doc_.ElementTable.push_back(std::move(e));
+    cellTab_ = doc_.ElementTable.size();
+  } else if (w == "row" || w == "nestrow") {
+    // A row ends in a line break, which takes the place of its last cell's tab.
+    if (cellTab_ != 0 && cellTab_ == doc_.ElementTable.size()) doc_.ElementTable.pop_back();
+    cellTab_ = 0;
+    ResolvePendingListEnd();
+    AddBreak();
+  } else if (char16_t ch = SymbolWordChar(w)) {
+    Text(UStringView(&ch, 1));
+  }
+}
+
+void TParser::ShapeWord(std::string_view w, bool first) {
+  // Of a shape's properties only its picture is read: the value of "pib"
+  // (a picture frame) or "fillBlip" (a picture fill).
+  TGroupState& s = S();
+  if (!first) return;
+  if (w == "sn") {
+    s.dest = TDest::ShapeName;
+    shapeProperty_.clear();
+  } else if (w == "pict" && (shapeProperty_ == u"pib" || shapeProperty_ == u"fillBlip")) {
+    s.dest = TDest::Pict;
+    pict_ = TPictInfo{};
+  } else if (w != "sp" && w != "sv") {
+    s.dest = TDest::Skip;
   }
 }
 
@@ -444,6 +523,8 @@ void TParser::Symbol(char c) {
   if (c == '\\' || c == '{' || c == '}') {
     char16_t ch = static_cast<char16_t>(c);
     Text(UStringView(&ch, 1));
+  } else if (char16_t sym = SymbolWordChar(std::string_view(&c, 1))) {
+    Text(UStringView(&sym, 1));
   } else if (c == '\r' || c == '\n') {
     Word("par", false, 0);
   }
@@ -484,6 +565,11 @@ void TParser::Text(UStringView text) {
       return;
     case TDest::FldInst:
       fieldText_ += text;
+      return;
+    case TDest::ShapeName:
+      shapeProperty_ += text;
+      return;
+    case TDest::ShapeInst:
       return;
     case TDest::FontTable: {
       for (char16_t c : text) {
@@ -655,6 +741,8 @@ void TParser::FinishPicture() {
     }
   }
   if (pict_.kind == TPictInfo::None || bytes.empty()) return;
+  if (stack_.empty()) return;
+  const int32_t shape = S().shape;
   TDvxRTFElement e = FromState();
   e.URL.clear();
   if (pict_.kind == TPictInfo::Wmf) {
@@ -665,6 +753,7 @@ void TParser::FinishPicture() {
       e.PicHeight = static_cast<int32_t>(plat::Round(pict_.goalH / 25.3));
     }
   } else {
+    if (!DecodableSize(bytes)) return;
     plat::TBitmap b;
     try {
       b.LoadFromBytes(plat::TBytes(bytes.begin(), bytes.end()));
@@ -679,6 +768,7 @@ void TParser::FinishPicture() {
     else h = plat::Round(b.Height() * static_cast<double>(pict_.scaleY) / 100.0);
     e.Bitmap = Scaled(b, w, h);
   }
+  if (shape >= 0 && static_cast<size_t>(shape) < stack_.size()) stack_[static_cast<size_t>(shape)].shapePicture = true;
   doc_.ElementTable.push_back(std::move(e));
 }
 
@@ -733,12 +823,18 @@ std::shared_ptr<const plat::TBitmap> TDvxRTFDocument::DecodeMetafileBitmap(std::
         uint32_t used = info.U32();
         if (width <= 0 || height == 0 || width > 20000 || std::abs(height) > 20000) return nullptr;
         const int32_t h = std::abs(height);
+        if (static_cast<double>(width) * h > kMaxPixels) return nullptr;
+        // Only the bit counts of uncompressed device-independent bitmaps:
+        // any other (0 among them) would need no pixel data at all.
         uint32_t paletteCount = 0;
         switch (bits) {
           case 1: paletteCount = 2; break;
           case 4: paletteCount = used ? used : 16; break;
           case 8: paletteCount = used ? used : 256; break;
-          default: paletteCount = used; break;
+          case 16:
+          case 24:
+          case 32: paletteCount = used; break;
+          default: return nullptr;
         }
         // The palette holds at most 256 entries and must be present.
         if (paletteCount > 256 || static_cast<uint64_t>(paletteCount) * 4 > r.Remaining()) return nullptr;
@@ -760,6 +856,13 @@ std::shared_ptr<const plat::TBitmap> TDvxRTFDocument::DecodeMetafileBitmap(std::
               case 1: c = palette[(line[static_cast<size_t>(x / 8)] >> (7 - x % 8)) & 1]; break;
               case 4: c = palette[(line[static_cast<size_t>(x / 2)] >> (x % 2 ? 0 : 4)) & 15]; break;
               case 8: c = palette[line[static_cast<size_t>(x)]]; break;
+              case 16: {  // 5 bits each of red, green and blue
+                const size_t o = static_cast<size_t>(x) * 2;
+                const uint32_t v = line[o] | (line[o + 1] << 8);
+                auto level = [](uint32_t five) { return static_cast<uint8_t>(five * 255 / 31); };
+                c = plat::MakeAlphaColor(255, level((v >> 10) & 31), level((v >> 5) & 31), level(v & 31));
+                break;
+              }
               case 24: {
                 size_t o = static_cast<size_t>(x) * 3;
                 c = plat::MakeAlphaColor(255, line[o + 2], line[o + 1], line[o]);

@@ -14,6 +14,8 @@
 
 #include "AppTestSupport.h"
 #include "app/DocumentEditor.h"
+#include "richedit/DvxRichEditor.h"
+#include "richedit/RichEditorWidget.h"
 #include "platform/ui/QtText.h"
 
 using namespace apptest;
@@ -70,6 +72,7 @@ TEST(MainWindow, FirstStartWithAnEmptyFolder) {
   EXPECT_EQ(tabs->currentWidget(), w.TabDocuments);
   EXPECT_EQ(w.RichEditor1().Widget()->objectName(), "RichEditor1");
   EXPECT_EQ(w.RichEditor1().Widget()->parentWidget(), w.TabDocuments);
+  EXPECT_NE(dynamic_cast<richedit::TRichEditorWidget*>(w.RichEditor1().Widget()), nullptr);
   w.DOptionsBtn->click();
   EXPECT_TRUE(run.Options().isVisible());
   // Switching to the spreadsheets before anything is open blanks the status label.
@@ -163,6 +166,8 @@ TEST(MainWindow, SavedOptionsApplyAtTheNextStart) {
     EXPECT_EQ(run.Main().STYLE_NAME, u"Dark.style");
     o.ColorPanel4->SetColor(plat::TAlphaColors::Red);
     o.ColorBoxClick(o.Edit41);
+    o.ColorPanel4->SetColor(plat::TAlphaColors::Navy);
+    o.ColorBoxClick(o.Edit38);
     o.SpinBox1->setValue(800.4);
     o.Edit4->setText("/srv/downloads/");
     o.CHKVERTLINES->setChecked(true);
@@ -172,7 +177,8 @@ TEST(MainWindow, SavedOptionsApplyAtTheNextStart) {
   }
   fs::path options = home / "Options.cds";
   EXPECT_EQ(XPath(options, "string(//row/@GridFontClr)"), "4294901760");
-  EXPECT_EQ(XPath(options, "string(//row/@RTEColor)"), "4278190080");
+  EXPECT_EQ(XPath(options, "string(//row/@RTEColor)"), "4278190208");
+  EXPECT_EQ(XPath(options, "string(//row/@LetterColor)"), "4278190080");
   EXPECT_EQ(XPath(options, "string(//row/@Style)"), "Dark.style");
   EXPECT_EQ(XPath(options, "string(//row/@ImageWidth)"), "800");
   EXPECT_EQ(XPath(options, "string(//row/@Width)"), "900");
@@ -186,6 +192,10 @@ TEST(MainWindow, SavedOptionsApplyAtTheNextStart) {
   EXPECT_TRUE(qApp->styleSheet().contains("charcoal"));
   EXPECT_EQ(w.GRIDFONT_COLOR, plat::TAlphaColors::Red);
   EXPECT_EQ(run.Options().Edit41->FontColor(), plat::TAlphaColors::Red);
+  // The editor's default font colour comes from the options.
+  auto* editor = dynamic_cast<richedit::TRichEditorWidget*>(w.RichEditor1().Widget());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->Editor().FontColor, plat::TAlphaColors::Navy);
   EXPECT_EQ(run.Options().SpinBox1->value(), 800);
   EXPECT_TRUE(run.Options().CHKVERTLINES->isChecked());
   EXPECT_EQ(run.Options().ToEMail[9]->text(), "ten@example.org");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <regex>
 #include <sstream>
 
@@ -38,6 +39,14 @@ std::string WritePdf(const TempDir& dir, const std::string& name, const std::str
 
 std::string FontsOf(const std::string& path) { return RunTool("pdffonts '" + path + "'").output; }
 
+// Draws one line on a first page; returns the page's content so far.
+std::string DrawLine(TestDoc& doc, const std::u16string& text) {
+  doc.lib->BeginDocument();
+  doc.lib->NewPage();
+  doc.g.DrawText(text, plat::TPointF{50, 100});
+  return doc.lib->Output().ContentStream()->Data;
+}
+
 }  // namespace
 
 TEST(PdfFonts, SimpleTrueTypeFontForAsciiText) {
@@ -50,7 +59,7 @@ TEST(PdfFonts, SimpleTrueTypeFontForAsciiText) {
   std::string path = WritePdf(dir, "hello.pdf", pdf);
   std::string qpdf;
   EXPECT_TRUE(QpdfClean(path, &qpdf)) << qpdf;
-  EXPECT_TRUE(std::regex_search(FontsOf(path), std::regex(R"(DejaVuSans +TrueType +WinAnsi +yes)"))) << FontsOf(path);
+  EXPECT_TRUE(std::regex_search(FontsOf(path), std::regex(R"([A-Z]{6}\+DejaVuSans +TrueType +WinAnsi +yes +yes +no)"))) << FontsOf(path);
   EXPECT_EQ(PdfText(path), "Hello");
 
   std::smatch m;
@@ -81,7 +90,7 @@ TEST(PdfFonts, UnicodeTextFallsBackAndMapsToUnicode) {
   std::string qpdf;
   EXPECT_TRUE(QpdfClean(path, &qpdf)) << qpdf;
   std::string fonts = FontsOf(path);
-  EXPECT_TRUE(std::regex_search(fonts, std::regex(R"(WenQuanYiMicroHei +CID TrueType +Identity-H +yes +no +yes)")))
+  EXPECT_TRUE(std::regex_search(fonts, std::regex(R"([A-Z]{6}\+WenQuanYiMicroHei +CID TrueType +Identity-H +yes +yes +yes)")))
       << fonts;
   // The simple font made for the page start was never used: it is left out.
   EXPECT_EQ(fonts.find("DejaVuSans "), std::string::npos) << fonts;
@@ -110,7 +119,7 @@ TEST(PdfFonts, FaceNamesOutsideAsciiAreWrittenAsEscapedNames) {
   doc.lib->NewPage();
   doc.g.DrawText(u"Hello \u65E5\u672C", plat::TPointF{50, 100});
   std::string pdf = doc.End();
-  EXPECT_NE(pdf.find("/BaseFont/#E6#96#87#E6#B3#89#E9#A9#BF#E5#BE#AE#E7#B1#B3#E9#BB#91"), std::string::npos);
+  EXPECT_NE(pdf.find("+#E6#96#87#E6#B3#89#E9#A9#BF#E5#BE#AE#E7#B1#B3#E9#BB#91"), std::string::npos);
   EXPECT_EQ(pdf.find(plat::ToUtf8(face)), std::string::npos);
   TempDir dir;
   std::string path = WritePdf(dir, "n.pdf", pdf);
@@ -192,7 +201,7 @@ TEST(PdfFonts, EmbedFontsOffKeepsType0FontsEmbeddedAndMapped) {
   std::string path = WritePdf(dir, "noembed.pdf", pdf);
   std::string fonts = FontsOf(path);
   EXPECT_TRUE(std::regex_search(fonts, std::regex(R"(DejaVuSans +TrueType +WinAnsi +no)"))) << fonts;
-  EXPECT_TRUE(std::regex_search(fonts, std::regex(R"(DejaVuSans +CID TrueType +Identity-H +yes +no +yes)"))) << fonts;
+  EXPECT_TRUE(std::regex_search(fonts, std::regex(R"([A-Z]{6}\+DejaVuSans +CID TrueType +Identity-H +yes +yes +yes)"))) << fonts;
   EXPECT_EQ(PdfText(path),
             "Hello\n\xC3\xBC"
             "ber");
@@ -212,7 +221,7 @@ TEST(PdfFonts, NamesAndFallbacks) {
   EXPECT_EQ(doc.g.GetFont().Name(), u"Liberation Sans");
   EXPECT_NE(doc.lib->Output().ContentStream()->Data.find(" 10.5 Tf"), std::string::npos);
   std::string pdf = doc.End();
-  EXPECT_NE(pdf.find("/BaseFont/LiberationSans/"), std::string::npos);
+  EXPECT_TRUE(std::regex_search(pdf, std::regex(R"(/BaseFont/[A-Z]{6}\+LiberationSans/)")));
 }
 
 TEST(PdfFonts, CharactersTheListLacksFallBackOneByOne) {
@@ -229,7 +238,7 @@ TEST(PdfFonts, CharactersTheListLacksFallBackOneByOne) {
   EXPECT_TRUE(QpdfClean(path, &qpdf)) << qpdf;
   std::string fonts = FontsOf(path);
   // The Latin text stays in DejaVu Sans; only the CJK characters come from another face.
-  EXPECT_TRUE(std::regex_search(fonts, std::regex(R"(DejaVuSans +CID TrueType +Identity-H +yes +no +yes)"))) << fonts;
+  EXPECT_TRUE(std::regex_search(fonts, std::regex(R"([A-Z]{6}\+DejaVuSans +CID TrueType +Identity-H +yes +yes +yes)"))) << fonts;
   EXPECT_EQ(std::count(fonts.begin(), fonts.end(), '\n'), 4) << fonts;  // two header lines, two fonts
   std::string utf8 = plat::ToUtf8(text);
   EXPECT_EQ(PdfText(path), utf8);
@@ -251,10 +260,107 @@ TEST(PdfFonts, SimpleAndUnicodeVariantsOfOneFace) {
   TempDir dir;
   std::string path = WritePdf(dir, "variants.pdf", pdf);
   std::string fonts = FontsOf(path);
-  EXPECT_TRUE(std::regex_search(fonts, std::regex(R"(LiberationSans +TrueType +WinAnsi +yes)"))) << fonts;
-  EXPECT_TRUE(std::regex_search(fonts, std::regex(R"(LiberationSans +CID TrueType +Identity-H +yes +no +yes)")))
+  EXPECT_TRUE(std::regex_search(fonts, std::regex(R"([A-Z]{6}\+LiberationSans +TrueType +WinAnsi +yes +yes +no)"))) << fonts;
+  EXPECT_TRUE(std::regex_search(fonts, std::regex(R"([A-Z]{6}\+LiberationSans +CID TrueType +Identity-H +yes +yes +yes)")))
       << fonts;
   std::smatch m;
   ASSERT_TRUE(std::regex_search(pdf, m, std::regex(R"(/FirstChar 65/LastChar 67/Widths\[(\d+) 0 (\d+)\])")));
   EXPECT_EQ(PdfText(path), "AC\n\xC3\xBC");
+}
+
+TEST(PdfFonts, EmbeddedSubsetsCarryAStableTag) {
+  auto tagsOf = [](const std::u16string& text) {
+    TestDoc doc;
+    DrawLine(doc, text);
+    const std::string pdf = doc.End();
+    std::vector<std::string> names;
+    static const std::regex name(R"(/(?:BaseFont|FontName)/([A-Z]{6})\+DejaVuSans\b)");
+    for (std::sregex_iterator it(pdf.begin(), pdf.end(), name), end; it != end; ++it) names.push_back((*it)[1].str());
+    return names;
+  };
+  for (const std::u16string text : {u"Hello", u"\u00FCber"}) {  // a simple font and a Type0 font
+    const auto names = tagsOf(text);
+    ASSERT_GE(names.size(), 2u);  // the font and its descriptor (and a descendant font)
+    for (const std::string& n : names) EXPECT_EQ(n, names.front());
+    EXPECT_EQ(tagsOf(text), names);  // the same subset, the same tag
+  }
+  EXPECT_NE(tagsOf(u"Hello").front(), tagsOf(u"Help").front());
+}
+
+TEST(PdfFonts, CharactersBeyondTheBmpAreLookedUpByCodePoint) {
+  TestDoc doc;
+  const std::u16string text = u"a\U0001F600b";
+  const std::string content = DrawLine(doc, text);
+  std::string pdf = doc.End();
+  // The glyphs FreeType finds for the three characters, as one string.
+  auto face = plat::TFontFace::Open(*plat::LocateFontFace(u"DejaVu Sans", false, false));
+  std::string glyphs;
+  for (char32_t c : {U'a', U'\U0001F600', U'b'}) {
+    const uint32_t g = face->GlyphIndex(c);
+    ASSERT_NE(g, 0u);
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(g));
+    glyphs += hex;
+  }
+  EXPECT_NE(content.find("<" + glyphs + "> Tj"), std::string::npos) << content;
+  TempDir dir;
+  std::string path = WritePdf(dir, "smiley.pdf", pdf);
+  EXPECT_TRUE(QpdfClean(path));
+  EXPECT_EQ(PdfText(path), plat::ToUtf8(text));
+  EXPECT_EQ(MutoolText(path), plat::ToUtf8(text));
+  const std::string fonts = FontsOf(path);
+  EXPECT_TRUE(std::regex_search(fonts, std::regex(R"([A-Z]{6}\+DejaVuSans +CID TrueType)"))) << fonts;
+  EXPECT_EQ(fonts.find("Noto"), std::string::npos) << fonts;  // no fall-back face was needed
+}
+
+TEST(PdfFonts, RightToLeftTextIsReorderedAndShaped) {
+  auto face = plat::TFontFace::Open(*plat::LocateFontFace(u"DejaVu Sans", false, false));
+  auto hexOf = [&](char32_t c) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(face->GlyphIndex(c)));
+    return std::string(hex);
+  };
+  // pdftotext wraps right-to-left text in embedding marks and moves blanks
+  // around them: compare the letters only.
+  auto letters = [](std::string s) {
+    for (const char* mark : {"\u202A", "\u202B", "\u202C", "\u202D", "\u202E", " "})
+      for (size_t at; (at = s.find(mark)) != std::string::npos;) s.erase(at, std::strlen(mark));
+    return s;
+  };
+  const std::string hebrewGlyphs = hexOf(0x05DD) + hexOf(0x05D5) + hexOf(0x05DC) + hexOf(0x05E9);
+  struct Case {
+    std::u16string line;
+    std::u16string displayed;  // as mutool reads the page: in display order
+    bool arabic;
+  } cases[] = {
+      {u"\u05E9\u05DC\u05D5\u05DD", u"\u05DD\u05D5\u05DC\u05E9", false},
+      {u"The word \u05E9\u05DC\u05D5\u05DD means peace", u"The word \u05DD\u05D5\u05DC\u05E9 means peace", false},
+      // The lam-alef ligature is one glyph that stands for both letters.
+      {u"\u0633\u0644\u0627\u0645", u"\u0645\u0627\u0644\u0633", true},
+      {u"The word \u0633\u0644\u0627\u0645 means peace", u"The word \u0645\u0627\u0644\u0633 means peace", true},
+  };
+  for (const auto& c : cases) {
+    TestDoc doc;
+    const std::string content = DrawLine(doc, c.line);
+    std::string pdf = doc.End();
+    if (!c.arabic) {
+      // Hebrew does not join: its own glyphs in display order, last letter first.
+      EXPECT_NE(content.find("<" + hebrewGlyphs + "> Tj"), std::string::npos) << content;
+    } else {
+      // Isolated meem, the lam-alef ligature, initial seen: three glyphs, the
+      // last two none of the letters' own (isolated) glyphs.
+      std::smatch m;
+      ASSERT_TRUE(std::regex_search(content, m, std::regex(R"(<((?:[0-9A-F]{4}){3})> Tj)"))) << content;
+      const std::string run = m[1].str();
+      EXPECT_EQ(run.substr(0, 4), hexOf(0x0645));
+      for (char32_t letter : {0x0644, 0x0627}) EXPECT_NE(run.substr(4, 4), hexOf(letter));
+      EXPECT_NE(run.substr(8, 4), hexOf(0x0633));
+    }
+    TempDir dir;
+    std::string path = WritePdf(dir, "rtl.pdf", pdf);
+    std::string qpdf;
+    EXPECT_TRUE(QpdfClean(path, &qpdf)) << qpdf;
+    EXPECT_EQ(letters(PdfText(path)), letters(plat::ToUtf8(c.line)));  // logical order
+    EXPECT_EQ(MutoolText(path), plat::ToUtf8(c.displayed));
+  }
 }

@@ -60,6 +60,29 @@ TEST(HTMLParse, EntitiesAreDecodedOnceLeftToRight) {
   EXPECT_EQ(t[0]->Text, u"a &quot; b &lt; <c> \u20AC 5");
 }
 
+TEST(HTMLParse, LineEndsAndTextThatIsNotContent) {
+  // Each item as text, "|" for a line break.
+  auto shape = [](const plat::UString& markup) {
+    plat::UString out;
+    for (const auto& i : TDvxPDFGraphicsLibHTMLEngine::ParseHTML(markup, nullptr)) out += i->LineBreak ? u"|" : i->Text;
+    return plat::ToUtf8(out);
+  };
+  struct Case {
+    const char16_t* markup;
+    const char* shape;
+  } cases[] = {
+      {u"one\ntwo", "one|two"},
+      {u"one\r\ntwo", "one|two"},
+      {u"one\rtwo", "one|two"},
+      {u"one\n\ntwo\r\n\r\n", "one||two||"},
+      {u"<html><head><title>Title</title><style>p { color: red }</style></head><body>Body</body></html>", "Body"},
+      {u"a<SCRIPT type=\"x\">if (a < b) x();</Script>b<style>s</style >c", "abc"},
+      {u"<title>t</title><s>strike</s><h1>h</h1>", "strikeh"},
+      {u"a<script>never closed", "a"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shape(c.markup), c.shape) << plat::ToUtf8(c.markup);
+}
+
 TEST(HTMLParse, ListsFontsImagesAndColours) {
   TDvxBitmapContainer pictures;
   pictures.AddBitmap(u"pic", Picture(200, 50));

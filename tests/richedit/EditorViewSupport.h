@@ -19,6 +19,7 @@ class ViewEditor : public TDvxRichEditor {
   }
   using TDvxRichEditor::MeasureLine;
   using TDvxRichEditor::CalcContentSize;
+  using TDvxRichEditor::CurrentLines;
 
   plat::TBitmap PaintImage() {
     plat::TBitmap b(static_cast<int>(Scroller().Width()), static_cast<int>(Scroller().Height()));

@@ -240,15 +240,15 @@ TEST(PlainText, AnsiBytesCheckedByIconv) {
   ed.AddLineBreak();
   TREElement* field = ed.AddText(u"Name");
   field->MergeRef = u"Name";
-  EXPECT_EQ(ed.PlainText(), u"caf\u00E9 \u20AC5\r\nName");
+  EXPECT_EQ(ed.PlainText(), u"caf\u00E9 \u20AC5\t\r\nName");  // a tab element is a tab
   std::string path = ::testing::TempDir() + "/plain_ansi.txt";
   ed.SaveToText(path);
-  EXPECT_EQ(FileBytes(path), (plat::TBytes{'c', 'a', 'f', 0xE9, ' ', 0x80, '5', '\r', '\n', 'N', 'a', 'm', 'e'}));
-  EXPECT_EQ(RunCommand("iconv -f WINDOWS-1252 -t UTF-8 " + path), "caf\xC3\xA9 \xE2\x82\xAC" "5\r\nName");
+  EXPECT_EQ(FileBytes(path), (plat::TBytes{'c', 'a', 'f', 0xE9, ' ', 0x80, '5', '\t', '\r', '\n', 'N', 'a', 'm', 'e'}));
+  EXPECT_EQ(RunCommand("iconv -f WINDOWS-1252 -t UTF-8 " + path), "caf\xC3\xA9 \xE2\x82\xAC" "5\t\r\nName");
 
   TDvxRichEditorBase back;
   back.LoadFromTextFile(path);
-  EXPECT_EQ(back.PlainText(), u"caf\u00E9 \u20AC5\r\nName\r\n");
+  EXPECT_EQ(back.PlainText(), u"caf\u00E9 \u20AC5 \r\nName\r\n");  // without WantTab a tab reads as a space
   EXPECT_FALSE(back.CanUndo());
 }
 

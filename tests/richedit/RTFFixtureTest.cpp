@@ -60,8 +60,8 @@ std::string Collapse(const std::string& s) {
   return out;
 }
 
-// The lines of a LibreOffice text export without its BOM, list labels and
-// tabs (our plain text drops tab elements and list markers).
+// The lines of a LibreOffice text export without its BOM and list labels
+// (our plain text drops list markers).
 std::vector<std::string> LibreOfficeLines(const std::string& text) {
   std::string t = text.rfind("\xEF\xBB\xBF", 0) == 0 ? text.substr(3) : text;
   std::vector<std::string> lines;
@@ -69,7 +69,6 @@ std::vector<std::string> LibreOfficeLines(const std::string& text) {
   static const std::regex kLabel(R"(^\s*(\xE2\x80\xA2|\d+\.)\s+)");
   auto push = [&] {
     line = std::regex_replace(line, kLabel, "");
-    line.erase(std::remove(line.begin(), line.end(), '\t'), line.end());
     lines.push_back(line);
     line.clear();
   };

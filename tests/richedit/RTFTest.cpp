@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/rtl/BinaryIO.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/Stream.h"
 #include "richedit/DvxRichEditorBase.h"
 #include "richedit/EditorTestSupport.h"
 #include "richedit/RTFReader.h"
@@ -53,6 +55,38 @@ std::string HexOf(const plat::TBytes& b) {
 }
 
 plat::UString Ascii(const std::string& s) { return plat::FromAscii(s); }
+
+// RTF texts and the plain text each imports into a fresh editor.
+struct TextCase {
+  const char16_t* rtf;
+  const char16_t* text;
+};
+void ExpectPlainTexts(std::initializer_list<TextCase> cases) {
+  for (const auto& c : cases) {
+    Imported im(c.rtf);
+    EXPECT_EQ(im.ed.PlainText(), c.text) << U8(c.rtf);
+  }
+}
+
+// A Windows metafile holding one StretchDIB record; the pixel bytes follow.
+plat::TBytes Wmf(int32_t width, int32_t height, uint16_t bits, uint32_t used, size_t pixelBytes) {
+  plat::TBytes b;
+  plat::ByteWriter w(b);
+  w.Zeros(18);
+  const size_t words = (6 + 2 + 20 + 40 + used * 4 + pixelBytes) / 2;
+  w.U32(static_cast<uint32_t>(words));
+  w.U16(0x0F43);
+  w.Zeros(2 + 20);
+  w.U32(40);
+  w.I32(width);
+  w.I32(height);
+  w.U16(1);
+  w.U16(bits);
+  w.Zeros(16);
+  w.U32(used);
+  w.U32(0);
+  return b;
+}
 
 }  // namespace
 
@@ -240,10 +274,7 @@ TEST(RTFReader, TextColourAndFontCases) {
 }
 
 TEST(RTFReader, EscapesAndUnicode) {
-  struct Case {
-    const char16_t* rtf;
-    const char16_t* text;
-  } cases[] = {
+  ExpectPlainTexts({
       {u"{\\rtf1{\\fonttbl{\\f0\\fcharset0 Arial;}}\\f0 caf\\'e9}", u"caf\u00E9"},
       {u"{\\rtf1{\\fonttbl{\\f0\\fcharset204 Arial;}}\\f0 \\'e9\\'f2}", u"\u0439\u0442"},
       {u"{\\rtf1 a\\u8364?b}", u"a\u20ACb"},
@@ -253,11 +284,38 @@ TEST(RTFReader, EscapesAndUnicode) {
       {u"{\\rtf1 \\u-26085?}", u"\u9A1B"},
       {u"{\\rtf1 \\ldblquote q\\rdblquote  \\lquote s\\rquote}", u"\u201Cq\u201D \u2018s\u2019"},
       {u"{\\rtf1 a\\\\b \\{c\\}}", u"a\\b {c}"},
-  };
-  for (const auto& c : cases) {
-    Imported im(c.rtf);
-    EXPECT_EQ(im.ed.PlainText(), c.text) << U8(c.rtf);
-  }
+  });
+}
+
+TEST(RTFReader, WordProcessorCharacters) {
+  ExpectPlainTexts({
+      // Charset 0 is the ANSI code page, Windows-1252, not Latin-1.
+      {u"{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fcharset0 Arial;}}\\f0 \\'80 \\'93x\\'94}", u"\u20AC \u201Cx\u201D"},
+      {u"{\\rtf1 \\'85\\'e9}", u"\u2026\u00E9"},
+      {u"{\\rtf1 a\\emdash b\\endash c\\bullet d\\~e\\_f}", u"a\u2014b\u2013c\u2022d\u00A0e\u2011f"},
+      {u"{\\rtf1 co\\-op}", u"coop"},
+      {u"{\\rtf1 a\\emspace b\\enspace c\\qmspace d}", u"a\u2003b\u2002c\u2005d"},
+      {u"{\\rtf1 a\\zwj b\\zwnj c\\zwbo d\\ltrmark e\\rtlmark f}", u"a\u200Db\u200Cc\u200Bd\u200Ee\u200Ff"},
+      {u"{\\rtf1 {\\*\\bkmkstart x\\emdash}a}", u"a"},  // nothing of a skipped group
+  });
+}
+
+TEST(RTFReader, TableCellsAndTabsStaySeparated) {
+  ExpectPlainTexts({
+      {u"{\\rtf1 a\\tab b}", u"a\tb"},
+      {u"{\\rtf1\\trowd\\cellx1000\\cellx2000 A\\cell B\\cell\\row After\\par}", u"A\tB\r\nAfter\r\n"},
+      // As a word processor writes it: cells and rows in groups, an empty cell.
+      {u"{\\rtf1\\trowd\\cellx1000\\cellx2000\\cellx3000\\pard\\intbl{A\\cell}{\\cell}{C\\cell}{\\trowd\\cellx1000\\row}"
+       u"\\pard\\intbl{D\\cell}{E\\cell}{F\\cell}{\\row}\\pard After}",
+       u"A\t\tC\r\nD\tE\tF\r\nAfter"},
+  });
+  // Plain text files keep the tab.
+  Imported im(u"{\\rtf1 a\\tab b}");
+  const auto file = std::filesystem::temp_directory_path() / "dravix_rtf_tab.txt";
+  im.ed.SaveToText(file, TTextEncoding::UTF8);
+  plat::TBytes b = plat::ReadFileBytes(file);
+  std::filesystem::remove(file);
+  EXPECT_EQ(std::string(b.begin(), b.end()), "\xEF\xBB\xBF" "a\tb\r\n");
 }
 
 TEST(RTFReader, GroupsKeepTheirOwnCharacterState) {
@@ -300,27 +358,43 @@ TEST(RTFReader, PicturesAndTheirSizes) {
   }
 }
 
-TEST(RTFReader, MetafileBitmapIsBoundedByItsBytes) {
-  auto wmf = [](int32_t width, int32_t height, uint16_t bits, uint32_t used, size_t pixelBytes) {
-    plat::TBytes b;
-    plat::ByteWriter w(b);
-    w.Zeros(18);
-    const size_t words = (6 + 2 + 20 + 40 + used * 4 + pixelBytes) / 2;
-    w.U32(static_cast<uint32_t>(words));
-    w.U16(0x0F43);
-    w.Zeros(2 + 20);
-    w.U32(40);
-    w.I32(width);
-    w.I32(height);
-    w.U16(1);
-    w.U16(bits);
-    w.Zeros(16);
-    w.U32(used);
-    w.U32(0);
-    return b;
+TEST(RTFReader, OnePictureInTheFileIsOnePictureInTheDocument) {
+  plat::TBitmap src(40, 20);
+  src.Clear(0xFF336699u);
+  const std::string png = HexOf(src.SaveToBytes(plat::TImageFormat::Png));
+  // A fallback metafile the reader can decode, so a second import would show.
+  plat::TBytes meta = Wmf(2, 2, 24, 0, 16);
+  meta.resize(meta.size() + 16, 0x80);
+  const std::string wmf = HexOf(meta);
+  const std::string pair = "{\\*\\shppict{\\pict\\pngblip " + png + "}}{\\nonshppict{\\pict\\wmetafile8 " + wmf + "}}";
+  const std::string pib = "{\\sp{\\sn pib}{\\sv {\\pict\\pngblip\\picscalex50\\picscaley50 " + png + "}}}";
+  struct Case {
+    std::string body;
+    int32_t width;  // of the one picture
+  } cases[] = {
+      {pair, 40},
+      // A floating picture: the shape's own picture, and its result holds the pair.
+      {"{\\shp{\\*\\shpinst\\shpleft0{\\sp{\\sn shapeType}{\\sv 75}}" + pib + "}{\\shprslt " + pair + "}}", 20},
+      {"{\\shp{\\*\\shpinst{\\sp{\\sn fillBlip}{\\sv {\\pict\\pngblip " + png + "}}}}{\\shprslt{\\pict\\wmetafile8 " +
+           wmf + "}}}",
+       40},
+      // A shape without a picture of its own: its result is read.
+      {"{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 1}}}{\\shprslt " + pair + "}}", 40},
+      {"{\\nonshppict{\\pict\\wmetafile8 " + wmf + "}}" + "{\\*\\shppict{\\pict\\pngblip " + png + "}}", 40},
   };
+  for (const auto& c : cases) {
+    Imported im(Ascii("{\\rtf1 a" + c.body + "b}"));
+    ASSERT_EQ(Describe(im.ed), (V{"T:a", "PIC", "T:b"})) << c.body.substr(0, 60);
+    EXPECT_EQ(static_cast<TPictureElement*>(im.ed.ElementAt(1))->Picture().Width(), c.width);
+  }
+  // The metafile alone is a picture.
+  Imported im(Ascii("{\\rtf1 {\\pict\\wmetafile8 " + wmf + "}}"));
+  EXPECT_EQ(Describe(im.ed), V{"PIC"});
+}
+
+TEST(RTFReader, MetafileBitmapIsBoundedByItsBytes) {
   // A 2 x 2, 24-bit bitmap stored bottom-up.
-  plat::TBytes good = wmf(2, 2, 24, 0, 16);
+  plat::TBytes good = Wmf(2, 2, 24, 0, 16);
   const uint8_t rows[16] = {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 0, 0};
   good.insert(good.end(), rows, rows + 16);
   auto bmp = TDvxRTFDocument::DecodeMetafileBitmap(std::string_view(reinterpret_cast<char*>(good.data()), good.size()));
@@ -331,7 +405,15 @@ TEST(RTFReader, MetafileBitmapIsBoundedByItsBytes) {
   EXPECT_EQ(bmp->Pixel(1, 0), 0xFFFFFF00u);
   // A palette larger than 256, a header that promises more pixels than are
   // there, and every truncation: no picture, no read past the end.
-  for (const plat::TBytes& bad : {wmf(2, 2, 24, 100000, 0), wmf(5000, 5000, 24, 0, 16)}) {
+  // Bit counts other than 1, 4, 8, 16, 24 and 32 need no pixel data at all
+  // (0 made a 20,000 x 20,000 picture of 226 bytes), and past 16 megapixels
+  // nothing is decoded.
+  for (const plat::TBytes& bad : {Wmf(2, 2, 24, 100000, 0), Wmf(5000, 5000, 24, 0, 16), Wmf(20000, 20000, 0, 0, 0),
+                                  Wmf(4, 4, 2, 0, 64), [&] {
+                                    plat::TBytes huge = Wmf(5000, 4000, 1, 0, 628 * 4000);
+                                    huge.resize(huge.size() + 8 + 628 * 4000);  // palette and pixels are there
+                                    return huge;
+                                  }()}) {
     EXPECT_EQ(TDvxRTFDocument::DecodeMetafileBitmap(std::string_view(reinterpret_cast<const char*>(bad.data()), bad.size())),
               nullptr);
   }

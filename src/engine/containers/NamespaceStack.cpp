@@ -19,12 +19,14 @@ TNamespaceStack::TNamespaceStack() {
 void TNamespaceStack::EmptyCache() {
   cacheKey_ = kEmptyCacheKey;
   cacheValue_.clear();
+  ++cacheStamp_;
 }
 
 void TNamespaceStack::Add(plat::UStringView key, plat::UStringView value) {
   entries_.push_back({level_, plat::UString(key), plat::UString(value)});
   cacheKey_.assign(key);
   cacheValue_.assign(value);
+  ++cacheStamp_;
 }
 
 void TNamespaceStack::PushLevel() {
@@ -55,6 +57,7 @@ const plat::UString* TNamespaceStack::Find(plat::UStringView key) {
     if (entries_[i].Key == key) {
       cacheKey_.assign(key);
       cacheValue_ = entries_[i].Value;
+      ++cacheStamp_;
       return &cacheValue_;
     }
   }

@@ -43,6 +43,9 @@ class TNamespaceStack {
 
   int32_t Level() const { return level_; }
   bool CacheIsKey(plat::UStringView key) const { return cacheKey_ == key; }
+  // Changes whenever the value Find hands back may change: a caller that
+  // compared that value may keep its answer while the stamp stands.
+  uint32_t CacheStamp() const { return cacheStamp_; }
 
  private:
   void EmptyCache();
@@ -52,6 +55,7 @@ class TNamespaceStack {
   bool pendingPop_ = false;
   plat::UString cacheKey_;
   plat::UString cacheValue_;
+  uint32_t cacheStamp_ = 0;
 };
 
 }  // namespace dzv

@@ -106,6 +106,20 @@ void TOle2FAT::AddFatSector(std::span<const uint8_t> bytes, TOleCycleDetector& d
 
 int32_t TOle2FAT::EntryShift() const { return header_->GetSectorShift() - 2; }
 
+void CheckChainHolds(const TuList<uint32_t>& table, const TSectorSet* badSectors, uint32_t start, int64_t sectors) {
+  if (sectors <= 0) return;
+  if (sectors > table.Count()) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
+  std::vector<bool> visited(static_cast<size_t>(table.Count()), false);
+  uint32_t sector = start;
+  for (int64_t i = 0;; ++i) {
+    if (sector >= visited.size() || visited[sector]) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
+    visited[sector] = true;
+    if (i + 1 == sectors) return;
+    if (badSectors && badSectors->count(sector) != 0) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
+    sector = table.GetItem(static_cast<int32_t>(sector));
+  }
+}
+
 uint32_t TOle2FAT::NextSector(uint32_t sector) const {
   if (badSectors_ && badSectors_->count(sector) != 0) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
   return Entry(sector);

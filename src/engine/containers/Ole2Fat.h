@@ -37,6 +37,11 @@ class TOleCycleDetector : public TDudoZovObject {
   std::unique_ptr<TSectorSet> badSectors_;
 };
 
+// Raises xls message 4 unless the chain from start holds `sectors` distinct
+// sectors of the table, none of them suspect: a stream is served only from
+// sectors that are its own, so a chain that meets itself cannot feed it.
+void CheckChainHolds(const TuList<uint32_t>& table, const TSectorSet* badSectors, uint32_t start, int64_t sectors);
+
 class TOle2FAT : public TuList<uint32_t> {
  public:
   // An empty table (the writer fills it).
@@ -79,6 +84,7 @@ class TOle2MiniFAT : public TuList<uint32_t> {
   // index steps from start, every time.
   uint32_t SectorAt(int64_t index, uint32_t start) const;
   void AddSector(std::span<const uint8_t> bytes, TOleCycleDetector& detector);
+  const TSectorSet* BadSectors() const { return badSectors_.get(); }
 
  private:
   const TOle2Header* header_;

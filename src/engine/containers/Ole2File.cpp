@@ -153,8 +153,26 @@ bool TOle2File::SelectStream(plat::UStringView name, bool noRaise) {
     if (noRaise) return false;
     DzvRaiseXlsError(XlsMsg::ErrFileIsNotXls);
   }
+  if (entry->GetType() == kEntryStream) CheckStreamChain(*entry);
   selectedEntry_ = std::move(entry);
   return true;
+}
+
+// A stream may declare no more bytes than its own chain holds; mini streams
+// also need the root's chain to hold the mini stream they live in.
+void TOle2File::CheckStreamChain(const TOle2Directory& entry) {
+  const auto sectorsFor = [](int64_t size, int32_t shift) { return (size + (int64_t{1} << shift) - 1) >> shift; };
+  const int32_t shift = header_->GetSectorShift();
+  if (static_cast<uint64_t>(entry.StreamSize) >= header_->GetMiniStreamCutoff()) {
+    CheckChainHolds(*fat_, fat_->BadSectors(), entry.StartSector(), sectorsFor(entry.StreamSize, shift));
+    return;
+  }
+  if (!miniStreamChecked_) {
+    CheckChainHolds(*fat_, fat_->BadSectors(), rootEntry_->StartSector(), sectorsFor(rootEntry_->StreamSize, shift));
+    miniStreamChecked_ = true;
+  }
+  CheckChainHolds(*miniFat_, miniFat_->BadSectors(), entry.StartSector(),
+                  sectorsFor(entry.StreamSize, header_->GetMiniSectorShift()));
 }
 
 int64_t TOle2File::GetStreamSize() const {

@@ -93,6 +93,7 @@ class TOle2File : public TDudoZovObject, public IDataStream {
   int64_t FindEntryByPath(plat::UStringView path, const TDirEntryList& list) const;
   void ReadRootEntry();
   uint32_t MiniSectorHome(uint32_t mini);
+  void CheckStreamChain(const TOle2Directory& entry);
 
   // Writing.
   void CheckWriteMode() const;
@@ -119,6 +120,7 @@ class TOle2File : public TDudoZovObject, public IDataStream {
   bool writeMode_ = false;
   bool finished_ = false;
   bool notOle2_ = false;
+  bool miniStreamChecked_ = false;
   int64_t selectedEntryDestPosition_ = -1;
 };
 

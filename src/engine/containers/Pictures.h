@@ -6,12 +6,11 @@
 #include <cstdint>
 #include <functional>
 
+#include "engine/core/XlsImgType.h"
 #include "platform/rtl/Stream.h"
 #include "platform/rtl/UString.h"
 
 namespace dzv {
-
-enum class TXlsImgType : int32_t { Emf = 0, Wmf = 1, Jpeg = 2, Png = 3, Bmp = 4, Pict = 5, Tiff = 6, Gif = 7, Unknown = 8 };
 
 TXlsImgType GetImageType(const plat::TBytes& bytes);
 TXlsImgType GetImageTypeAt(const plat::TBytes& bytes, size_t offset);

@@ -176,9 +176,11 @@ void TXmlReader::ReadAttributes() {
       break;
     }
   }
-  // Keyed only now, so that declarations later in the tag apply.
+  // Keyed only now, so that declarations later in the tag apply. An
+  // attribute without a prefix is in no namespace, whatever the default.
   for (size_t i = 0; i < overflow_.size(); ++i) {
-    plat::UString key = LookupNamespace(overflow_[i].Prefix());
+    const plat::UStringView prefix = overflow_[i].Prefix();
+    plat::UString key = prefix.empty() ? plat::UString() : LookupNamespace(prefix);
     key += u':';
     key += overflow_[i].LocalName();
     overflowIndex_.Add(key, i);
@@ -312,7 +314,9 @@ void TXmlReader::ReadBang(plat::UString* cdata) {
   ThrowInvalid();
 }
 
-plat::UString TXmlReader::LookupNamespace(plat::UStringView prefix) {
+plat::UString TXmlReader::LookupNamespace(plat::UStringView prefix) { return FindNamespaceUri(prefix); }
+
+const plat::UString& TXmlReader::FindNamespaceUri(plat::UStringView prefix) {
   const plat::UString* uri = namespaces_.Find(prefix);
   if (!uri) throw plat::Exception(u"Namespace not found.");
   return *uri;

@@ -65,6 +65,10 @@ class TXmlReader {
   // Throws "Namespace not found." for an unbound prefix.
   plat::UString GetNamespaceUri() { return LookupNamespace(Prefix()); }
   plat::UString LookupNamespace(plat::UStringView prefix);
+  // The same without a copy; valid until the next move.
+  const plat::UString& FindNamespaceUri(plat::UStringView prefix);
+  // While this stands, FindNamespaceUri of the same prefix gives the same text.
+  uint32_t NamespaceStamp() const { return namespaces_.CacheStamp(); }
 
   // The decoded value, empty when absent; valid until the next move.
   const plat::UString& GetAttribute(plat::UStringView localName) { return GetAttribute(localName, u""); }

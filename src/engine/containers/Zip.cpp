@@ -276,6 +276,26 @@ void TZippyReader::ReadCentralDirectory() {
   } catch (const plat::EReadError&) {
     ThrowInvalidZip();
   }
+  SetEndOffsets(static_cast<int64_t>(cdOffset));
+}
+
+// Each entry's header and data must end before the next entry's header (or
+// the central directory) begins: entries sharing bytes are refused when read,
+// so one deflated stream cannot be served many times over.
+void TZippyReader::SetEndOffsets(int64_t directoryOffset) {
+  std::vector<TZipFileInfo*> byOffset;
+  byOffset.reserve(static_cast<size_t>(files_.Count()));
+  for (int32_t i = 0; i < files_.Count(); ++i) byOffset.push_back(&files_[i]);
+  // From the last header back; of entries at one offset, the first listed
+  // keeps the bytes up to the next header and the others get none.
+  std::stable_sort(byOffset.begin(), byOffset.end(), [](const TZipFileInfo* a, const TZipFileInfo* b) {
+    return a->LocalHeaderOffset > b->LocalHeaderOffset;
+  });
+  int64_t end = directoryOffset;
+  for (TZipFileInfo* info : byOffset) {
+    info->EndOffset = end;
+    end = info->LocalHeaderOffset;
+  }
 }
 
 std::unique_ptr<plat::TStream> TZippyReader::GetEntryStream(plat::UStringView name) {
@@ -289,11 +309,21 @@ std::unique_ptr<plat::TStream> TZippyReader::GetEntryStream(plat::UStringView na
   s.ReadBuffer(header, 30);
   plat::ByteReader h(header, 30);
   if (h.U32() != kLocalHeaderSignature) ThrowInvalidLocalHeader();
+  h.Seek(6);
+  const uint16_t localFlags = h.U16();
   h.Seek(26);
   const int64_t nameLength = h.U16();
   const int64_t extraLength = h.U16();
   const int64_t dataStart = info.LocalHeaderOffset + 30 + nameLength + extraLength;
   if (dataStart > size || info.CompressedSize > size - dataStart) ThrowInvalidLocalHeader();
+  plat::TBytes localName(static_cast<size_t>(nameLength));
+  s.ReadBuffer(localName.data(), nameLength);
+  if (SlashName(DecodeEntryName(std::string_view(reinterpret_cast<const char*>(localName.data()), localName.size()),
+                                (localFlags & kUtf8NameFlag) != 0)) != info.Name)
+    throw plat::Exception(u"The name in the local header of \"" + info.Name +
+                          u"\" differs from the central directory's.");
+  if (info.EndOffset >= 0 && info.CompressedSize > info.EndOffset - dataStart)
+    throw plat::Exception(u"Overlapped entries in the zip file.");
   if (info.IsEncrypted())
     throw plat::Exception(u"The zip entry \"" + info.Name +
                           u"\" is encrypted. Encrypted zip entries are not supported.");

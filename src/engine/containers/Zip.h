@@ -27,6 +27,9 @@ class TZipFileInfo {
   uint32_t Crc32 = 0;
   int64_t CompressedSize = 0;
   int64_t UncompressedSize = 0;
+  // Where the entry's bytes must end: the next local header or the central
+  // directory, whichever comes first (-1 when not read from a directory).
+  int64_t EndOffset = -1;
 
   bool IsEncrypted() const { return (Flags & 1) != 0; }
   bool NeedsZip64() const;
@@ -75,6 +78,7 @@ class TZippyReader {
 
  private:
   void ReadCentralDirectory();
+  void SetEndOffsets(int64_t directoryOffset);
 
   TZipFileList files_;
   plat::TStream* stream_ = nullptr;

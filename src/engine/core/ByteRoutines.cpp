@@ -74,6 +74,13 @@ int32_t BytesGetInt32(std::span<const uint8_t> a, int64_t position) {
   Check(a.size(), position, 4);
   return static_cast<int32_t>(GetLE<uint32_t>(a.data() + position));
 }
+void BytesIncUInt32(std::span<uint8_t> a, int64_t position, int64_t delta) {
+  int64_t sum;
+  if (__builtin_add_overflow(static_cast<int64_t>(BytesGetUInt32(a, position)), delta, &sum))
+    throw plat::EOverflow("Integer overflow");
+  BytesSetUInt32(a, position, static_cast<uint64_t>(sum) & 0xFFFFFFFFu);
+}
+
 void BytesSetUInt32(std::span<uint8_t> a, int64_t position, uint64_t value) {
   Check(a.size(), position, 4);
   PutLE(a.data() + position, static_cast<uint32_t>(value));

@@ -24,6 +24,9 @@ void BytesSetUInt16(std::span<uint8_t> a, int64_t position, uint32_t value);
 uint64_t BytesGetUInt32(std::span<const uint8_t> a, int64_t position);
 int32_t BytesGetInt32(std::span<const uint8_t> a, int64_t position);
 void BytesSetUInt32(std::span<uint8_t> a, int64_t position, uint64_t value);
+// Adds delta to the unsigned 32-bit value at position and stores the low 32
+// bits back; a sum that does not fit in 64 bits raises EOverflow.
+void BytesIncUInt32(std::span<uint8_t> a, int64_t position, int64_t delta);
 void BytesSetInt64(std::span<uint8_t> a, int64_t position, int64_t value);
 
 // Copies count bytes; a count of 0 does nothing and checks nothing.

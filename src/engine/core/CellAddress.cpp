@@ -1,5 +1,7 @@
 #include "engine/core/CellAddress.h"
 
+#include <algorithm>
+
 #include "engine/core/DzvConsts.h"
 #include "engine/core/DzvMessages.h"
 #include "engine/core/Hashing.h"
@@ -26,6 +28,7 @@ struct R1C1Part {
   bool present = false;
   bool absolute = false;
   int32_t value = -1;
+  bool inSheet = true;  // row or column 1 .. count, as A1 texts allow
 };
 
 class R1C1Reader {
@@ -68,10 +71,12 @@ class R1C1Reader {
     if (!digits) {
       part.absolute = false;
       part.value = base + 1;
+      part.inSheet = part.value >= 1 && part.value <= count;
       return part;
     }
     if (part.absolute) {
-      part.value = static_cast<int32_t>(value);
+      part.value = static_cast<int32_t>(std::min<int64_t>(value, count + 1));
+      part.inSheet = value >= 1 && value <= count;
       return part;
     }
     int64_t v = static_cast<int64_t>(base) + 1 + (negative ? -value : value);
@@ -199,6 +204,7 @@ bool TCellAddress::ParseR1C1(UStringView rest, int32_t baseRow, int32_t baseCol,
   const R1C1Part r = reader.ReadPart(Tok(35), baseRow - 1, DzvConsts::MaxRow() + 1);
   const R1C1Part c = reader.ReadPart(Tok(36), baseCol - 1, DzvConsts::MaxColumn() + 1);
   if (!r.present && !c.present) return false;
+  if (!r.inSheet || !c.inSheet) return false;
   rowPartMissing = !r.present;
   colPartMissing = !c.present;
   if (r.present) {

@@ -28,6 +28,9 @@ int32_t HashCombine(int32_t h, int32_t v);
 inline int32_t HashCombine2(int32_t h, int32_t v) { return HashCombine(h, v); }
 // Starts at 17 and folds each value in order.
 int32_t HashCombineInts(std::span<const int32_t> values);
+inline int32_t HashCombineInts(std::initializer_list<int32_t> values) {
+  return HashCombineInts(std::span<const int32_t>(values.begin(), values.size()));
+}
 // -0.0 and +0.0 hash alike.
 int32_t HashDouble(double x);
 int32_t HashBytes(std::span<const uint8_t> bytes);

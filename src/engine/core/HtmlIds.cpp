@@ -1,31 +1,11 @@
 #include "engine/core/HtmlIds.h"
 
-#include <unordered_map>
-
-#include "engine/core/Hashing.h"
+#include "engine/core/SwitchTable.h"
 
 namespace dzv {
-namespace {
-
-using Table = std::unordered_map<int32_t, std::pair<const char16_t*, int32_t>>;
-
-// Keyed by the switch hash; the name is confirmed, so a colliding text
-// never maps to an id.
-Table Build(std::initializer_list<std::pair<const char16_t*, int32_t>> entries) {
-  Table t;
-  for (const auto& e : entries) t.emplace(StrSwitchHash(e.first), e);
-  return t;
-}
-
-int32_t Lookup(const Table& t, plat::UStringView name) {
-  const auto it = t.find(StrSwitchHash(name));
-  return it != t.end() && name == it->second.first ? it->second.second : 0;
-}
-
-}  // namespace
 
 int32_t HtmlTagId(plat::UStringView lowerName) {
-  static const Table t = Build({
+  static const TSwitchTable t{
       {u"b", HtmlTagB},         {u"/b", HtmlTagBEnd},         {u"strong", HtmlTagStrong}, {u"/strong", HtmlTagStrongEnd},
       {u"i", HtmlTagI},         {u"/i", HtmlTagIEnd},         {u"em", HtmlTagEm},         {u"/em", HtmlTagEmEnd},
       {u"s", HtmlTagS},         {u"/s", HtmlTagSEnd},         {u"strike", HtmlTagStrike}, {u"/strike", HtmlTagStrikeEnd},
@@ -36,22 +16,22 @@ int32_t HtmlTagId(plat::UStringView lowerName) {
       {u"h3", HtmlTagH3},       {u"h4", HtmlTagH4},           {u"h5", HtmlTagH5},         {u"h6", HtmlTagH6},
       {u"/h1", HtmlTagH1End},   {u"/h2", HtmlTagH2End},       {u"/h3", HtmlTagH3End},     {u"/h4", HtmlTagH4End},
       {u"/h5", HtmlTagH5End},   {u"/h6", HtmlTagH6End},
-  });
-  return Lookup(t, lowerName);
+  };
+  return t.Find(lowerName);
 }
 
 int32_t HtmlFontAttributeId(plat::UStringView lowerName) {
-  static const Table t = Build({{u"color", HtmlAttrColor}, {u"face", HtmlAttrFace},
-                                {u"point-size", HtmlAttrPointSize}, {u"size", HtmlAttrSize}});
-  return Lookup(t, lowerName);
+  static const TSwitchTable t{{u"color", HtmlAttrColor}, {u"face", HtmlAttrFace},
+                                {u"point-size", HtmlAttrPointSize}, {u"size", HtmlAttrSize}};
+  return t.Find(lowerName);
 }
 
 int32_t HtmlColorNameCode(plat::UStringView upperName) {
-  static const Table t = Build({{u"BLACK", 1}, {u"SILVER", 2}, {u"GRAY", 3},   {u"WHITE", 4},
+  static const TSwitchTable t{{u"BLACK", 1}, {u"SILVER", 2}, {u"GRAY", 3},   {u"WHITE", 4},
                                 {u"MAROON", 5}, {u"RED", 6},   {u"PURPLE", 7}, {u"FUCHSIA", 8},
                                 {u"GREEN", 9}, {u"LIME", 10},  {u"OLIVE", 11}, {u"YELLOW", 12},
-                                {u"NAVY", 13}, {u"BLUE", 14},  {u"TEAL", 15},  {u"AQUA", 16}});
-  return Lookup(t, upperName);
+                                {u"NAVY", 13}, {u"BLUE", 14},  {u"TEAL", 15},  {u"AQUA", 16}};
+  return t.Find(upperName);
 }
 
 }  // namespace dzv

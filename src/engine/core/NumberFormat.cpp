@@ -387,9 +387,11 @@ class SectionRenderer {
         }
         break;
       }
-      size_t n = 1;
-      while (p + n < sec_.size() && up_[p + n] == c) ++n;
       if (c == u'D' || c == u'Y' || c == u'H' || c == u'S' || c == u'M') {
+        // Only a code's run is counted: counting every literal's run again
+        // at each of its characters would be quadratic.
+        size_t n = 1;
+        while (p + n < sec_.size() && up_[p + n] == c) ++n;
         codes = true;
         if (c == u'D') {
           hasDate_ = true;
@@ -530,6 +532,12 @@ class SectionRenderer {
     const double scale = c == u'H' ? 24 : (c == u'M' ? 1440 : 86400);
     double v = x_ * scale;
     double mag = std::fabs(v);
+    // A count of units past what a whole number holds has no text.
+    if (!(mag < 0x1p63)) {
+      FailNum();
+      pos = b.end + 1;
+      return true;
+    }
     if (c != u'S') {
       const double bumped = mag + 1.0 / 86400;
       // The time of day as the date and time codes write it: rounded to the
@@ -559,6 +567,10 @@ class SectionRenderer {
   bool Number(size_t& pos);
   void Fail() {
     out_ = kNoSectionText;
+    failed_ = true;
+  }
+  void FailNum() {
+    out_ = u"#NUM!";
     failed_ = true;
   }
 
@@ -756,8 +768,7 @@ bool SectionRenderer::Number(size_t& pos) {
   }
   if (exponent) v = std::fabs(x_);
   if (!std::isfinite(v)) {
-    out_ = u"#NUM!";
-    failed_ = true;
+    FailNum();
     return true;
   }
   const char16_t sep = fs().ThousandSeparator;
@@ -942,8 +953,10 @@ bool SectionRenderer::Number(size_t& pos) {
           r += IntegerPlaceholder(intIndex++, intPh, intDigits, grouping, sep);
           intWritten = true;
         } else if (role[k] == 1) {
+          // Past the 15 digits there are, a forced digit is a 0.
           const size_t i = decIndex++;
-          if (i < significantDec || forceDigits) r += static_cast<char16_t>(decDigits[i]);
+          if (i < significantDec) r += static_cast<char16_t>(decDigits[i]);
+          else if (forceDigits) r += i < decDigits.size() ? static_cast<char16_t>(decDigits[i]) : u'0';
           else if (m.ch == u'0') r += u'0';
           else if (m.ch == u'?') r += WidthBlank(u"0");
         } else if (expIndex++ == 0) {
@@ -974,6 +987,10 @@ UString GeneralText(const TCellValue& v) {
     case TCellValueKind::Error: return FormulaErrorText(v.GetAsError());
     case TCellValueKind::Boolean: return BoolArgText(v.Number != 0);
     case TCellValueKind::Number: return GeneralNumber(v.Number);
+    case TCellValueKind::DateTime:
+      // Only the calendar's years 1 to 9999 have a date text.
+      if (!(v.Number >= -693593.0 && v.Number < 2958466.0)) return u"#NUM!";
+      return v.ToString();
     default: return v.ToString();
   }
 }

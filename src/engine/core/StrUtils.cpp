@@ -272,6 +272,13 @@ UString StrToLower(UStringView s, bool localeAware) {
   return localeAware ? plat::LowerCase(s) : MapChars(s, AsciiLower);
 }
 
+UString StrFoldForSearch(UStringView s, int32_t kind) {
+  const CharMap f = SearchFold(kind);
+  UString r(s);
+  for (char16_t& c : r) c = f(c);
+  return r;
+}
+
 int32_t StrCompare(UStringView a, UStringView b, int32_t kind) {
   switch (kind) {
     case 0:

@@ -51,6 +51,10 @@ inline UString StrToUpperInvariant(UStringView s) { return StrToUpper(s, false);
 inline UString StrToLowerInvariant(UStringView s) { return StrToLower(s, false); }
 inline UString StrToUpperLocale(UStringView s, int32_t kind) { return StrToUpper(s, kind == 1); }
 
+// The text as the searches of a comparison kind see it: code unit by code
+// unit upper-cased for the kinds that ignore case, so lengths never change.
+UString StrFoldForSearch(UStringView s, int32_t kind);
+
 // Negative, zero or positive; kinds outside 0..5 give 0 (StrEquals: false).
 int32_t StrCompare(UStringView a, UStringView b, int32_t kind);
 int32_t StrCompareSub(UStringView a, int32_t startA, UStringView b, int32_t kind, int32_t length, int32_t startB);

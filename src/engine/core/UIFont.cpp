@@ -1,99 +1,79 @@
 #include "engine/core/UIFont.h"
 
-#include <mutex>
-
 #include "engine/core/DudoZovTrace.h"
 #include "engine/core/DzvMessages.h"
+#include "engine/core/GraphicsFactory.h"
 #include "platform/rtl/Exception.h"
+#include "engine/core/NumberText.h"
 
 namespace dzv {
 namespace {
 
-struct FontGlobals {
-  std::mutex lock;
-  std::unique_ptr<IGraphicsFactory> factory;
+// Plain globals, written at start-up and read afterwards.
+struct FontEventSlots {
   TFontCreatingHandler creating;
   TFontCreatedHandler created;
 };
 
-FontGlobals& Globals() {
-  static FontGlobals g;
-  return g;
+FontEventSlots& Slots() {
+  static FontEventSlots slots;
+  return slots;
 }
 
-}  // namespace
-
-void SetGraphicsFactory(std::unique_ptr<IGraphicsFactory> factory) {
-  std::lock_guard<std::mutex> l(Globals().lock);
-  Globals().factory = std::move(factory);
-}
-
-IGraphicsFactory& GetGraphicsFactory() {
-  std::lock_guard<std::mutex> l(Globals().lock);
-  if (!Globals().factory)
-    throw plat::Exception(
-        std::string_view("No graphics factory is installed. Install the platform graphics layer "
-                         "(dzv::InstallSystemGraphicsFactory) before creating fonts."));
-  return *Globals().factory;
-}
-
-void SetFontCreatingHandler(TFontCreatingHandler handler) {
-  std::lock_guard<std::mutex> l(Globals().lock);
-  Globals().creating = std::move(handler);
-}
-
-void SetFontCreatedHandler(TFontCreatedHandler handler) {
-  std::lock_guard<std::mutex> l(Globals().lock);
-  Globals().created = std::move(handler);
-}
-
-bool HasFontCreatedHandler() {
-  std::lock_guard<std::mutex> l(Globals().lock);
-  return static_cast<bool>(Globals().created);
-}
-
-void FireFontCreating(TFontCreatingEventArgs& args) {
-  TFontCreatingHandler h;
-  {
-    std::lock_guard<std::mutex> l(Globals().lock);
-    h = Globals().creating;
-  }
-  if (h) h(args);
-}
-
-void FireFontCreated(TFontCreatedEventArgs& args) {
-  TFontCreatedHandler h;
-  {
-    std::lock_guard<std::mutex> l(Globals().lock);
-    h = Globals().created;
-  }
-  if (h) h(args);
-}
-
-std::unique_ptr<TUIFont> CreateUIFont(const plat::UString& name, uint8_t style, double size, bool withEvents) {
-  TFontCreatingEventArgs request(name, style, size);
-  if (withEvents) FireFontCreating(request);
+std::unique_ptr<TUIFont> CreateFont(const plat::UString& name, TUIFontStyle style, double size, bool withEvents) {
+  TFontCreatingEventArgs request(name, size, style);
+  if (withEvents) RaiseFontCreating(request);
   std::unique_ptr<TUIFont> font = GetGraphicsFactory().CreateFont(request.Name, request.Style, request.Size);
   font->RequestedName = request.Name;
-  const plat::UString obtained = plat::Trim(font->GetFamilyName());
-  if (!plat::SameText(obtained, request.Name) && DudoZovTrace::HasListener())
-    DudoZovTrace::Write(std::make_unique<TPdfFontNotFoundError>(DzvGetMessage(150, {request.Name, obtained}),
-                                                                request.Name, obtained));
+  const plat::UString obtained = plat::Trim(font->GetName());
+  const plat::UString requested = plat::Trim(request.Name);
+  if (!plat::SameText(obtained, requested) && DudoZovTrace::HasListener())
+    DudoZovTrace::Write(
+        std::make_unique<TPdfFontNotFoundError>(DzvGetMessage(150, {requested, obtained}), requested, obtained));
   if (withEvents && HasFontCreatedHandler()) {
-    TFontCreatedEventArgs created(obtained, font->GetStyle(), font->GetSizeInPoints(), request.Name);
-    FireFontCreated(created);
-    if (created.FontCreatedChanged()) {
+    TFontCreatedEventArgs created(font->GetName(), font->GetSizeInPoints(), font->GetStyle(), request.Name);
+    RaiseFontCreated(created);
+    if (created.Changed()) {
       font.reset();
-      return CreateUIFont(created.Name, created.Style, created.Size, false);
+      return CreateFont(created.Name, created.Style, created.Size, false);
     }
   }
   return font;
 }
 
-std::unique_ptr<TUIFont> CreateUIFontPlain(const plat::UString& name, uint8_t style, double size) {
-  TFontCreatingEventArgs request(name, style, size);
-  FireFontCreating(request);
-  return GetGraphicsFactory().CreatePlainFont(request.Name, request.Style, request.Size);
+}  // namespace
+
+const plat::TBytes& TUIFontCollection::FontBytes(int32_t familyIndex) const {
+  if (familyIndex < 0 || familyIndex >= FamilyCount()) throw plat::ERangeError("Font family index out of bounds");
+  return fonts_[static_cast<size_t>(familyIndex)];
+}
+
+plat::UString TUIFont::ToString() const {
+  return u"Name: \"" + GetName() + u"\", Size: " + DoubleToStrCulture(1, GetSizeInPoints());
+}
+
+std::unique_ptr<TUIFont> TUIFont::Create(const plat::UString& name, TUIFontStyle style, double size) {
+  return CreateFont(name, style, size, true);
+}
+
+std::unique_ptr<TUIFont> TUIFont::CreateFallback(const plat::UString& name, TUIFontStyle style, double size) {
+  TFontCreatingEventArgs request(name, size, style);
+  RaiseFontCreating(request);
+  std::unique_ptr<TUIFont> font = GetGraphicsFactory().CreateFallbackFont(request.Name, request.Style, request.Size);
+  font->RequestedName = request.Name;
+  return font;
+}
+
+void SetFontCreatingHandler(TFontCreatingHandler handler) { Slots().creating = std::move(handler); }
+void SetFontCreatedHandler(TFontCreatedHandler handler) { Slots().created = std::move(handler); }
+bool HasFontCreatedHandler() { return static_cast<bool>(Slots().created); }
+
+void RaiseFontCreating(TFontCreatingEventArgs& args) {
+  if (Slots().creating) Slots().creating(args);
+}
+
+void RaiseFontCreated(TFontCreatedEventArgs& args) {
+  if (Slots().created) Slots().created(args);
 }
 
 }  // namespace dzv

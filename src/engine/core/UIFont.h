@@ -1,107 +1,125 @@
 #pragma once
-// Fonts of the drawing layer as the engine sees them: the font object, the
-// graphics factory that makes fonts (installed by the platform layer at
-// start-up), the process-wide font events, and font creation with the
-// substitution trace.
+// Fonts of the drawing layer as the engine sees them: the abstract font the
+// graphics factory makes, the process-wide font events, and font creation
+// with the substitution trace.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
+#include "engine/core/DudoZovTypes.h"
 #include "platform/rtl/UString.h"
 
 namespace dzv {
 
-// Style bits of a font request.
-enum TUIFontStyleBits : uint8_t { UifBold = 1, UifItalic = 2 };
+// A set: Bold and Italic are the bits the engine tests; the binding passes
+// the rest through.
+enum class TUIFontStyle : uint8_t { Regular = 0, Bold = 1, Italic = 2, Underline = 4, Strikeout = 8 };
+constexpr TUIFontStyle operator|(TUIFontStyle a, TUIFontStyle b) {
+  return static_cast<TUIFontStyle>(static_cast<uint8_t>(a) | static_cast<uint8_t>(b));
+}
+constexpr bool HasStyle(TUIFontStyle set, TUIFontStyle bit) {
+  return (static_cast<uint8_t>(set) & static_cast<uint8_t>(bit)) != 0;
+}
 
-class TUIFont {
+// How text is measured; the renderer will add its layout settings here.
+struct TUIMeasureOptions {
+  double Dpi = 96;
+};
+
+class TUIFont : public TDudoZovObject {
  public:
-  virtual ~TUIFont() = default;
   TUIFont(const TUIFont&) = delete;
   TUIFont& operator=(const TUIFont&) = delete;
 
-  const plat::UString& GetName() const { return name_; }
-  double GetSizeInPoints() const { return size_; }
-  uint8_t GetStyle() const { return style_; }
+  // The family the font was made from (a substitute when the one asked for
+  // is not installed).
+  virtual plat::UString GetName() const = 0;
+  virtual double GetSizeInPoints() const = 0;
+  virtual TUIFontStyle GetStyle() const = 0;
+  // The distance between two baselines in pixels at dpi dots per inch.
+  virtual double GetHeight(double dpi) const = 0;
+  // The advance width of text in pixels.
+  virtual double MeasureString(plat::UStringView text, const TUIMeasureOptions& options = {}) const = 0;
+  // Size x (line spacing - ascent - descent) / em height, in points.
+  virtual double GetLineGap() const = 0;
+  // Size x descent / em height, in points.
+  virtual double GetDescent() const = 0;
+  virtual int32_t GetExtraValue(int32_t /*query*/) const { return 0; }
+  // The bytes of the font file; empty when the binding cannot give them.
+  virtual plat::TBytes GetFontData() const { return {}; }
+
+  // Name: "family", Size: n
+  plat::UString ToString() const;
+  bool IsBold() const { return HasStyle(GetStyle(), TUIFontStyle::Bold); }
+  bool IsItalic() const { return HasStyle(GetStyle(), TUIFontStyle::Italic); }
+
   // The name the caller asked for, kept when another family was given.
   plat::UString RequestedName;
 
-  // The family the font was actually made from.
-  virtual plat::UString GetFamilyName() const = 0;
-  // The height of a line (ascent plus descent) in pixels at dpi dots per
-  // inch; 0 for a font that cannot measure.
-  virtual double GetLineHeight(int32_t /*dpi*/) const { return 0; }
-  // The advance width of text in pixels at dpi dots per inch.
-  virtual double GetTextWidth(plat::UStringView text, double dpi) const = 0;
+  // The engine's way to a font: the creating event, the factory's font, the
+  // substitution trace, then the created event, which may ask once for
+  // another font (made without events).
+  static std::unique_ptr<TUIFont> Create(const plat::UString& name, TUIFontStyle style, double size);
+  // The creating event, then the factory's fall-back font; for callers whose
+  // Create raised.
+  static std::unique_ptr<TUIFont> CreateFallback(const plat::UString& name, TUIFontStyle style, double size);
 
  protected:
-  TUIFont(plat::UString name, uint8_t style, double size) : name_(std::move(name)), size_(size), style_(style) {}
+  TUIFont() = default;
+};
+
+// A private collection of fonts given as font file bytes; a family index
+// counts the fonts in the order they were added.
+class TUIFontCollection : public TDudoZovObject {
+ public:
+  void AddMemoryFont(plat::TBytes bytes) { fonts_.push_back(std::move(bytes)); }
+  int32_t FamilyCount() const { return static_cast<int32_t>(fonts_.size()); }
+  // Raises plat::ERangeError outside 0 .. FamilyCount - 1.
+  const plat::TBytes& FontBytes(int32_t familyIndex) const;
 
  private:
-  plat::UString name_;
-  double size_;
-  uint8_t style_;
+  std::vector<plat::TBytes> fonts_;
 };
 
-// Makes fonts; the platform layer installs one at start-up.
-class IGraphicsFactory {
+class TFontCreationEventArgs : public EventArgs {
  public:
-  virtual ~IGraphicsFactory() = default;
-  // Raises a plat::Exception when no font can be made for the request.
-  virtual std::unique_ptr<TUIFont> CreateFont(const plat::UString& name, uint8_t style, double size) = 0;
-  // The plain kind: always gives a font, measuring what it can.
-  virtual std::unique_ptr<TUIFont> CreatePlainFont(const plat::UString& name, uint8_t style, double size) = 0;
-};
-
-// Replaces the process-wide factory (nothing uninstalls it).
-void SetGraphicsFactory(std::unique_ptr<IGraphicsFactory> factory);
-// The installed factory; raises a plat::Exception when none is installed.
-IGraphicsFactory& GetGraphicsFactory();
-
-class TFontCreatingEventArgs {
- public:
-  TFontCreatingEventArgs(plat::UString name, uint8_t style, double size)
-      : Name(std::move(name)), Style(style), Size(size) {}
-  // A handler may change the request.
+  TFontCreationEventArgs(plat::UString name, double size, TUIFontStyle style)
+      : Name(std::move(name)), Size(size), Style(style) {}
   plat::UString Name;
-  uint8_t Style;
   double Size;
+  TUIFontStyle Style;
 };
 
-class TFontCreatedEventArgs {
+// A handler may change the request before the font is made.
+class TFontCreatingEventArgs : public TFontCreationEventArgs {
  public:
-  TFontCreatedEventArgs(plat::UString obtainedName, uint8_t style, double size, plat::UString requestedName)
-      : Name(obtainedName), Style(style), Size(size), RequestedName(std::move(requestedName)),
-        originalName_(std::move(obtainedName)), originalStyle_(style), originalSize_(size) {}
-  // A handler that wants another font changes these.
-  plat::UString Name;
-  uint8_t Style;
-  double Size;
+  using TFontCreationEventArgs::TFontCreationEventArgs;
+};
+
+// Name, Size and Style are what was obtained; a handler that wants another
+// font changes them.
+class TFontCreatedEventArgs : public TFontCreationEventArgs {
+ public:
+  TFontCreatedEventArgs(plat::UString obtainedName, double size, TUIFontStyle style, plat::UString requestedName)
+      : TFontCreationEventArgs(obtainedName, size, style), OriginalName(std::move(obtainedName)),
+        OriginalSize(size), OriginalStyle(style), RequestedName(std::move(requestedName)) {}
+  const plat::UString OriginalName;
+  const double OriginalSize;
+  const TUIFontStyle OriginalStyle;
   const plat::UString RequestedName;
-  bool FontCreatedChanged() const { return Name != originalName_ || Style != originalStyle_ || Size != originalSize_; }
-
- private:
-  plat::UString originalName_;
-  uint8_t originalStyle_;
-  double originalSize_;
+  bool Changed() const { return Name != OriginalName || Size != OriginalSize || Style != OriginalStyle; }
 };
 
 using TFontCreatingHandler = std::function<void(TFontCreatingEventArgs&)>;
 using TFontCreatedHandler = std::function<void(TFontCreatedEventArgs&)>;
-// Process-wide handlers; set them up before workbooks are used.
+// The two process-wide handler slots; set them before workbooks are used.
 void SetFontCreatingHandler(TFontCreatingHandler handler);
 void SetFontCreatedHandler(TFontCreatedHandler handler);
 bool HasFontCreatedHandler();
-void FireFontCreating(TFontCreatingEventArgs& args);
-void FireFontCreated(TFontCreatedEventArgs& args);
-
-// A font through the factory. A family other than the one asked for is
-// reported to the trace listener; with events, the font-creating handler may
-// change the request first and the font-created handler may ask for another
-// font afterwards.
-std::unique_ptr<TUIFont> CreateUIFont(const plat::UString& name, uint8_t style, double size, bool withEvents);
-// The creating event, then the factory's plain font, without checks.
-std::unique_ptr<TUIFont> CreateUIFontPlain(const plat::UString& name, uint8_t style, double size);
+// Call the slot's handler when one is set.
+void RaiseFontCreating(TFontCreatingEventArgs& args);
+void RaiseFontCreated(TFontCreatedEventArgs& args);
 
 }  // namespace dzv

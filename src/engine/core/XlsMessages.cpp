@@ -1,8 +1,14 @@
 #include "engine/core/XlsMessages.h"
 
+#include "engine/core/DzvConsts.h"
+
 namespace dzv {
 
 namespace {
+
+// The last row and column outside xls mode.
+constexpr int32_t kLastXlsxRow = 1048575;
+constexpr int32_t kLastXlsxColumn = 16383;
 
 const char16_t* const kXlsMessages[kXlsMessageCount] =
     {
@@ -14,7 +20,7 @@ const char16_t* const kXlsMessages[kXlsMessageCount] =
         u"File \"{0}\" is password protected",                                      // 5
         u"Feature not supported on Windows CE",                                     // 6
         u"The file format is not xls 2 or up.",                                     // 7
-        u"Formula at Row {0}, column {1}  is not supported. Token Id: 0x{0:X2}",    // 8
+        u"Formula at Row {0}, column {1}  is not supported. Token Id: 0x{2:X2}",    // 8
         u"Error in Worksheet name: \"{0}\". Token Id: 0x{1:X2}",                    // 9
         u"Error reading formula, Token Id: 0x{0:X2} is not supported",              // 10
         u"Invalid type on collection: \"{0}\"",                                     // 11
@@ -62,7 +68,7 @@ const char16_t* const kXlsMessages[kXlsMessageCount] =
         u"Invalid password to open or create a file.",                                                   // 52
         u"Password is too long. It must be less than 16 characters.",                                    // 53
         u"This encryption method is not currently supported by DudoZov.",                                // 54
-        u"The name \"{0}\" is not valid for a named range. It should have no more than 255 characters, must no start "
+        u"The name \"{0}\" is not valid for a named range. It should have no more than 254 characters, must no start "
         u"with a number, and must not contain special characters.",  // 55
         u"The name \"{0}\" already exists in the file at index \"{1}\" and you are trying to define it again at index "
         u"\"{2}\".",  // 56
@@ -148,6 +154,27 @@ void CheckBiff8Row(int32_t row) {
 
 void CheckBiff8Col(int32_t col) {
   if (col < 0 || col > 255) DzvRaiseXlsError(XlsMsg::ErrTooManyColumns, {static_cast<int64_t>(col) + 1, 256});
+}
+
+int32_t BiffRowToRow(int32_t row) { return row == 65535 ? DzvConsts::MaxRow() : row; }
+
+int32_t BiffColToCol(int32_t col) { return col == 255 ? DzvConsts::MaxColumn() : col; }
+
+int32_t RowToBiffRow(int32_t row) {
+  if (row == kLastXlsxRow) return 65535;
+  CheckBiff8Row(row);
+  return row;
+}
+
+int32_t ColToBiffCol(int32_t col) {
+  if (col == kLastXlsxColumn) return 255;
+  CheckBiff8Col(col);
+  return col;
+}
+
+int32_t CheckBiff8XF(int32_t index) {
+  if (index < 0 || index > 4000) DzvRaiseXlsError(74);
+  return index;
 }
 
 }  // namespace dzv

@@ -21,10 +21,13 @@ inline constexpr int32_t kXlsMessageCount = 102;
 // Message ids the containers raise.
 namespace XlsMsg {
 inline constexpr int32_t InternalError = 0;
+inline constexpr int32_t ErrInvalidRecordId = 3;
 inline constexpr int32_t ErrExcelInvalid = 4;
 inline constexpr int32_t ErrFileIsNotXls = 7;
 inline constexpr int32_t ErrInvalidOleStream = 12;
 inline constexpr int32_t ErrEofReached = 13;
+inline constexpr int32_t ErrReadingRecord = 14;
+inline constexpr int32_t ErrInvalidString = 15;
 inline constexpr int32_t ErrTooManyRows = 49;
 inline constexpr int32_t ErrTooManyColumns = 50;
 }  // namespace XlsMsg
@@ -43,5 +46,15 @@ inline plat::UString FormatXlsMessage(int32_t messageId, std::initializer_list<T
 // Rows 0..65535 and columns 0..255 pass; others raise messages 49 and 50.
 void CheckBiff8Row(int32_t row);
 void CheckBiff8Col(int32_t col);
+// The last xls row (65535) and column (255) read from a file stand for the
+// model's last row and column; other values pass unchanged.
+int32_t BiffRowToRow(int32_t row);
+int32_t BiffColToCol(int32_t col);
+// The model's last row (1048575) and column (16383) become the last xls ones;
+// others pass CheckBiff8Row or CheckBiff8Col and are returned.
+int32_t RowToBiffRow(int32_t row);
+int32_t ColToBiffCol(int32_t col);
+// XF indexes 0..4000 pass and are returned; others raise message 74.
+int32_t CheckBiff8XF(int32_t index);
 
 }  // namespace dzv

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/drawing/FillStyle.h"
+#include "engine/drawing/ThemeFont.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Math.h"
 
@@ -22,12 +24,12 @@ void AppendRunIfFontChanged(TRTFRunArray& runs, int32_t position, const TDzvFont
 }
 
 void ApplyThemeTextFont(const TThemeTextFont& f, TDzvFont& font, IDrawingTextWorkbook* workbook) {
-  plat::UString name = ResolveThemeFontName(f.Typeface, workbook ? workbook->GetThemeFonts() : nullptr);
+  plat::UString name = ResolveThemeFontName(f.Typeface, workbook);
   if (name.empty()) return;  // a theme slot with no font names nothing
   font.Name = std::move(name);
-  font.Scheme = static_cast<TFontScheme>(ThemeFontSchemeOf(f.Typeface));
-  font.Family = PitchFamilyToFontFamily(f.PitchFamily);
-  font.CharSet = f.CharSet;
+  font.Scheme = static_cast<TFontScheme>(IsThemeFontReference(f.Typeface));
+  font.Family = PitchFamilyToFontFamily(static_cast<uint8_t>(f.PitchFamily));
+  font.CharSet = static_cast<uint8_t>(f.CharSet);
 }
 
 plat::UString ThemeFontReferenceText(const TDzvFont& font) {
@@ -78,13 +80,13 @@ void ApplyDrawingTextAttributes(const TDrawingTextProperties& props, TDzvFont& f
   // Latin last, so it wins.
   for (const auto* f : {&props.Symbol, &props.ComplexScript, &props.EastAsian, &props.Latin})
     if (f->has_value()) ApplyThemeTextFont(**f, font, workbook);
-  if (const auto* solid = dynamic_cast<const TSolidFill*>(props.Fill.get()))
-    font.Color = RgbColor(solid->Color.ToColor(workbook));
+  if (const auto* solid = dynamic_cast<const ISolidFill*>(props.Fill.get()))
+    font.Color = RgbColor(solid->GetColor().ToColor(workbook));
 }
 
 TDzvFont DrawingPropertiesToFont(const TDrawingParagraphProperties& paragraph, const TDrawingTextProperties& run,
                                  IDrawingTextWorkbook* workbook, const TDzvFont& baseFont,
-                                 const TThemeFontReference* themeFont) {
+                                 const IShapeFont* themeFont) {
   TDzvFont font;
   if (baseFont.IsNotEmpty())
     font = baseFont;
@@ -94,10 +96,10 @@ TDzvFont DrawingPropertiesToFont(const TDrawingParagraphProperties& paragraph, c
     font = TDzvFont::Create(u"Tahoma", 160, TExcelColor::FromArgb(0xFF000000), TFontScheme::None, 0, 0,
                             TDzvUnderline::None, 0);
   if (themeFont) {
-    if (workbook)
-      font.Name = ResolveThemeFontName(themeFont->Scheme == TThemeFontScheme::Major ? u"+mj-lt" : u"+mn-lt",
-                                       workbook->GetThemeFonts());
-    font.Color = RgbColor(themeFont->Color.ToColor(workbook));
+    const int32_t kind = themeFont->GetFontIndex();
+    if (workbook && (kind == 1 || kind == 2))
+      font.Name = ResolveThemeFontName(kind == 2 ? u"+mj-lt" : u"+mn-lt", workbook);
+    font.Color = RgbColor(themeFont->GetColor().ToColor(workbook));
   }
   if (!paragraph.RunProperties.IsEmpty()) ApplyDrawingTextAttributes(paragraph.RunProperties, font, workbook);
   if (!run.IsEmpty()) ApplyDrawingTextAttributes(run, font, workbook);
@@ -170,7 +172,7 @@ bool ParagraphsHaveText(const TDrawingTextParagraphs& paragraphs) {
   return false;
 }
 
-TRichString TDrawingRichString::ToRichStringEx(IDrawingTextWorkbook* workbook, const TThemeFontReference* themeFont,
+TRichString TDrawingRichString::ToRichStringEx(IDrawingTextWorkbook* workbook, const IShapeFont* themeFont,
                                                const TDzvFont& baseFont) const {
   plat::UString text;
   TRTFRunArray runs;

@@ -16,17 +16,12 @@ namespace dzv {
 
 // What the conversions ask of a workbook: colours, the default font and the
 // theme's fonts (nothing when the workbook has no theme).
-class IDrawingTextWorkbook : public IColorWorkbook {
+class IDrawingTextWorkbook : public IColorWorkbook, public IThemeFontWorkbook {
  public:
   virtual TDzvFont GetDefaultFont() = 0;
-  virtual IThemeFonts* GetThemeFonts() = 0;
 };
 
-// A theme font a chart or shape style refers to, with its colour.
-struct TThemeFontReference {
-  TThemeFontScheme Scheme = TThemeFontScheme::Minor;
-  TDrawingColor Color;
-};
+class IShapeFont;
 
 using TDrawingTextParagraphs = std::vector<TDrawingTextParagraph>;
 
@@ -58,12 +53,12 @@ class TDrawingRichString {
   bool Equal(const TDrawingRichString& o) const { return Compare(o) == 0; }
   friend bool operator==(const TDrawingRichString& a, const TDrawingRichString& b) { return a.Equal(b); }
 
-  TRichString ToRichString(IDrawingTextWorkbook* workbook, const TThemeFontReference* themeFont) const {
+  TRichString ToRichString(IDrawingTextWorkbook* workbook, const IShapeFont* themeFont) const {
     return ToRichStringEx(workbook, themeFont, TDzvFont::Unset());
   }
   // Fonts start from baseFont when it has a name, else from the workbook's
   // default font.
-  TRichString ToRichStringEx(IDrawingTextWorkbook* workbook, const TThemeFontReference* themeFont,
+  TRichString ToRichStringEx(IDrawingTextWorkbook* workbook, const IShapeFont* themeFont,
                              const TDzvFont& baseFont) const;
   static TDrawingRichString FromRichString(const TRichString& rich, IDrawingTextWorkbook* workbook,
                                            TDrawingAlignment alignment) {
@@ -92,7 +87,7 @@ TDrawingAlignment HAlignToDrawingAlignment(int32_t hAlign);
 void ApplyDrawingTextAttributes(const TDrawingTextProperties& props, TDzvFont& font, IDrawingTextWorkbook* workbook);
 TDzvFont DrawingPropertiesToFont(const TDrawingParagraphProperties& paragraph, const TDrawingTextProperties& run,
                                  IDrawingTextWorkbook* workbook, const TDzvFont& baseFont,
-                                 const TThemeFontReference* themeFont);
+                                 const IShapeFont* themeFont);
 TDrawingTextProperties FontToDrawingProperties(const TDzvFont& font, IDrawingTextWorkbook* workbook);
 
 // Pitch-and-family bytes of DrawingML to font families and back.

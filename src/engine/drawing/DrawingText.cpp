@@ -1,5 +1,6 @@
 #include "engine/drawing/DrawingText.h"
 
+#include "engine/drawing/FillStyle.h"
 #include "platform/rtl/Exception.h"
 
 namespace dzv {
@@ -11,9 +12,9 @@ int32_t Order(const T& a, const T& b) {
   return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
-int32_t CompareFills(const TDrawingFillRef& a, const TDrawingFillRef& b) {
+int32_t CompareFills(const TFillStyleRef& a, const TFillStyleRef& b) {
   if (!a || !b) return Order(static_cast<bool>(a), static_cast<bool>(b));
-  return a->CompareTo(*b);
+  return a->CompareTo(b.get());
 }
 
 int32_t CompareColors(const std::optional<TDrawingColor>& a, const std::optional<TDrawingColor>& b) {
@@ -22,29 +23,6 @@ int32_t CompareColors(const std::optional<TDrawingColor>& a, const std::optional
 }
 
 }  // namespace
-
-TThemeFontScheme ThemeFontSchemeOf(plat::UStringView typeface) {
-  if (typeface.starts_with(u"+mn-")) return TThemeFontScheme::Minor;
-  if (typeface.starts_with(u"+mj-")) return TThemeFontScheme::Major;
-  return TThemeFontScheme::None;
-}
-
-plat::UString ResolveThemeFontName(plat::UStringView typeface, IThemeFonts* theme) {
-  const TThemeFontScheme scheme = ThemeFontSchemeOf(typeface);
-  if (scheme == TThemeFontScheme::None || typeface.size() != 6) return plat::UString(typeface);
-  const plat::UStringView suffix = typeface.substr(4);
-  const char lang = suffix == u"lt" ? 'l' : suffix == u"ea" ? 'e' : suffix == u"cs" ? 'c' : 0;
-  if (!lang) return plat::UString(typeface);
-  if (theme) return theme->GetThemeFontName(scheme, lang);
-  if (lang != 'l') return plat::UString();
-  return scheme == TThemeFontScheme::Major ? u"Cambria" : u"Calibri";
-}
-
-int32_t TSolidFill::CompareTo(const IDrawingFill& other) const {
-  const auto* o = dynamic_cast<const TSolidFill*>(&other);
-  if (!o) return -1;
-  return Color.CompareTo(o->Color);
-}
 
 bool TDrawingTextProperties::IsEmpty() const {
   return !Fill && !Highlight && !Latin && !EastAsian && !ComplexScript && !Symbol && Attributes.IsEmpty();

@@ -1,6 +1,6 @@
 #pragma once
 // The DrawingML text model of shapes, comments and text boxes: paragraphs of
-// runs, each with character properties, and the theme fonts they may name.
+// runs, each with character properties.
 
 #include <compare>
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/DrawingColor.h"
+#include "engine/drawing/ThemeTextFont.h"
 #include "platform/rtl/UString.h"
 
 namespace dzv {
@@ -23,33 +24,21 @@ using TDrawingUnderlineStyle = int32_t;
 // Strike: none 0, single 1, double 2.
 using TDrawingTextStrike = int32_t;
 
-// A typeface of a run; "+mn-lt", "+mj-ea" and the like name a theme font.
-struct TThemeTextFont {
-  plat::UString Typeface;
-  plat::UString Panose;
-  uint8_t PitchFamily = 0;
-  uint8_t CharSet = 1;
+// The two kept halves of a run's underline: the XML of its line element
+// ("uLn" or "uLnTx") and of its fill element ("uFill" or "uFillTx"), written
+// back as they stand; both empty when the run has none.
+struct TDrawingUnderline {
+  plat::UString LineXml;
+  plat::UString FillXml;
 
-  static TThemeTextFont Create(plat::UString typeface, plat::UString panose, uint8_t pitchFamily, uint8_t charSet) {
-    return TThemeTextFont{std::move(typeface), std::move(panose), pitchFamily, charSet};
+  static TDrawingUnderline Create(plat::UString lineXml, plat::UString fillXml) {
+    return TDrawingUnderline{std::move(lineXml), std::move(fillXml)};
   }
-  friend auto operator<=>(const TThemeTextFont&, const TThemeTextFont&) = default;
+  bool IsEmpty() const { return LineXml.empty() && FillXml.empty(); }
+  bool HasValue() const { return !IsEmpty(); }
+  void Clear() { *this = TDrawingUnderline(); }
+  friend auto operator<=>(const TDrawingUnderline&, const TDrawingUnderline&) = default;
 };
-
-enum class TThemeFontScheme : int32_t { None = 0, Minor = 1, Major = 2 };
-// Minor for "+mn-..", major for "+mj-..", else none.
-TThemeFontScheme ThemeFontSchemeOf(plat::UStringView typeface);
-
-// What theme font references are resolved with: the theme's font scheme.
-class IThemeFonts {
- public:
-  virtual ~IThemeFonts() = default;
-  // lang: 'l' latin, 'e' East Asian, 'c' complex script.
-  virtual plat::UString GetThemeFontName(TThemeFontScheme scheme, char lang) = 0;
-};
-// A typeface with theme references replaced by the theme's font names; the
-// default Office theme's (Cambria, Calibri) when there is no theme.
-plat::UString ResolveThemeFontName(plat::UStringView typeface, IThemeFonts* theme);
 
 struct TDrawingTextAttributes {
   std::optional<int32_t> Size;  // hundredths of a point
@@ -67,25 +56,12 @@ struct TDrawingTextAttributes {
   friend auto operator<=>(const TDrawingTextAttributes&, const TDrawingTextAttributes&) = default;
 };
 
-// A fill of text or shapes.
-class IDrawingFill {
- public:
-  virtual ~IDrawingFill() = default;
-  virtual int32_t CompareTo(const IDrawingFill& other) const = 0;
-};
-using TDrawingFillRef = std::shared_ptr<const IDrawingFill>;
-
-class TSolidFill : public IDrawingFill {
- public:
-  explicit TSolidFill(const TDrawingColor& color) : Color(color) {}
-  static TDrawingFillRef CreateIntf(const TDrawingColor& color) { return std::make_shared<TSolidFill>(color); }
-  int32_t CompareTo(const IDrawingFill& other) const override;
-  const TDrawingColor Color;
-};
+class IFillStyle;
+using TFillStyleRef = std::shared_ptr<IFillStyle>;
 
 // Character properties of a run (or the defaults of a paragraph).
 struct TDrawingTextProperties {
-  TDrawingFillRef Fill;
+  TFillStyleRef Fill;
   std::optional<TDrawingColor> Highlight;
   std::optional<TThemeTextFont> Latin, EastAsian, ComplexScript, Symbol;
   TDrawingTextAttributes Attributes;

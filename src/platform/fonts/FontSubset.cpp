@@ -49,7 +49,8 @@ TBytes ExtractCollectionFace(const TBytes& file, unsigned faceIndex) {
   return out;
 }
 
-TBytes SubsetFontKeepingGlyphIds(const TBytes& fontFile, unsigned faceIndex, const std::vector<uint32_t>& codepoints) {
+TBytes SubsetFontKeepingGlyphIds(const TBytes& fontFile, unsigned faceIndex, const std::vector<uint32_t>& codepoints,
+                                 const std::vector<uint32_t>& glyphIds) {
   if (fontFile.empty()) return {};
   hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(fontFile.data()),
                                    static_cast<unsigned>(fontFile.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
@@ -61,6 +62,8 @@ TBytes SubsetFontKeepingGlyphIds(const TBytes& fontFile, unsigned faceIndex, con
   if (input) {
     hb_set_t* unicodes = hb_subset_input_unicode_set(input);
     for (uint32_t c : codepoints) hb_set_add(unicodes, c);
+    hb_set_t* glyphs = hb_subset_input_glyph_set(input);
+    for (uint32_t g : glyphIds) hb_set_add(glyphs, g);
     hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS);
     hb_set_t* drop = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
     for (const char* tag : {"GSUB", "GPOS", "GDEF", "BASE", "JSTF", "MATH", "DSIG", "kern", "morx", "feat"})

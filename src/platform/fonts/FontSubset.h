@@ -9,10 +9,11 @@
 
 namespace plat {
 
-// A standalone TrueType font holding the glyphs of the given characters
-// (and .notdef) under their original glyph ids; faceIndex picks the face of a
-// collection. Layout tables are dropped. Empty when subsetting fails.
-TBytes SubsetFontKeepingGlyphIds(const TBytes& fontFile, unsigned faceIndex, const std::vector<uint32_t>& codepoints);
+// A standalone TrueType font holding the glyphs of the given characters and
+// glyph ids (and .notdef) under their original glyph ids; faceIndex picks the
+// face of a collection. Layout tables are dropped. Empty when subsetting fails.
+TBytes SubsetFontKeepingGlyphIds(const TBytes& fontFile, unsigned faceIndex, const std::vector<uint32_t>& codepoints,
+                                 const std::vector<uint32_t>& glyphIds = {});
 
 bool IsFontCollection(const TBytes& fontFile);
 

@@ -173,6 +173,7 @@ std::optional<TFontFaceLocation> LocateFontFace(UStringView family, bool bold, b
 
 struct TFontFace::Impl {
   FT_Face face = nullptr;
+  std::optional<TBytes> memory;  // the bytes of a face opened from memory; FreeType reads them in place
   ~Impl() {
     if (!face) return;
     std::lock_guard<std::mutex> lock(FreeTypeMutex());
@@ -187,6 +188,18 @@ std::unique_ptr<TFontFace> TFontFace::Open(const TFontFaceLocation& location) {
   std::lock_guard<std::mutex> lock(FreeTypeMutex());
   if (FT_New_Face(FreeType(), location.File.c_str(), location.Index, &f->impl_->face) != 0)
     throw EFOpenError("Cannot open font file \"" + location.File.string() + "\"");
+  return f;
+}
+
+std::unique_ptr<TFontFace> TFontFace::OpenMemory(TBytes bytes, int index) {
+  std::unique_ptr<TFontFace> f(new TFontFace());
+  f->impl_ = std::make_unique<Impl>();
+  f->location_ = TFontFaceLocation{{}, index};
+  const TBytes& data = f->impl_->memory.emplace(std::move(bytes));
+  std::lock_guard<std::mutex> lock(FreeTypeMutex());
+  if (data.empty() || FT_New_Memory_Face(FreeType(), data.data(), static_cast<FT_Long>(data.size()), index,
+                                         &f->impl_->face) != 0)
+    throw EFOpenError("The font bytes are not a font");
   return f;
 }
 
@@ -235,7 +248,9 @@ TFontFaceMetrics TFontFace::Metrics() const {
   return m;
 }
 
-TBytes TFontFace::FileBytes() const { return ReadFileBytes(location_.File); }
+TBytes TFontFace::FileBytes() const {
+  return impl_->memory ? *impl_->memory : ReadFileBytes(location_.File);
+}
 
 bool TFontFace::IsCollection() const { return impl_->face->num_faces > 1 || location_.Index > 0; }
 

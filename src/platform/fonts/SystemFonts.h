@@ -51,6 +51,9 @@ class TFontFace {
  public:
   // Throws plat::EFOpenError when the file cannot be opened as a font.
   static std::unique_ptr<TFontFace> Open(const TFontFaceLocation& location);
+  // A face of font file bytes held in memory (a private font); throws
+  // plat::EFOpenError when they are not a font.
+  static std::unique_ptr<TFontFace> OpenMemory(TBytes bytes, int index = 0);
   ~TFontFace();
   TFontFace(const TFontFace&) = delete;
   TFontFace& operator=(const TFontFace&) = delete;
@@ -61,7 +64,8 @@ class TFontFace {
   // A raw sfnt table by tag ("cmap", "hmtx" ...); empty when absent.
   TBytes Table(std::string_view tag) const;
   bool HasTable(std::string_view tag) const;
-  // The whole font file (a collection file for a face of a collection).
+  // The whole font file (a collection file for a face of a collection);
+  // the bytes themselves for a face opened from memory.
   TBytes FileBytes() const;
   bool IsCollection() const;
   uint32_t GlyphIndex(char32_t c) const;

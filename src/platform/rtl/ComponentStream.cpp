@@ -140,6 +140,11 @@ void TComponentWriter::EndRecord() {
 
 // ---------------------------------------------------------------- reader
 
+void TComponentReader::CountItem() {
+  if (itemBudget_ == 0) Damaged();
+  --itemBudget_;
+}
+
 std::string TComponentReader::ReadShortName() {
   uint8_t n = r_.U8();
   auto b = r_.Bytes(n);
@@ -270,6 +275,7 @@ TStreamValue TComponentReader::ReadValue(int depth) {
       for (;;) {
         if (r_.U8() == 0) break;
         r_.Seek(r_.Position() - 1);
+        CountItem();
         v.Items.push_back(ReadValue(depth + 1));
       }
       break;
@@ -281,6 +287,7 @@ TStreamValue TComponentReader::ReadValue(int depth) {
         uint8_t b = r_.U8();
         if (b == 0) break;
         r_.Seek(r_.Position() - 1);
+        CountItem();
         TStreamValue item;
         item.Type = TValueType::vaList;
         if (b != static_cast<uint8_t>(TValueType::vaList)) {
@@ -292,6 +299,7 @@ TStreamValue TComponentReader::ReadValue(int depth) {
           if (r_.U8() == 0) break;
           r_.Seek(r_.Position() - 1);
           ReadShortName();
+          CountItem();
           item.Items.push_back(ReadValue(depth + 1));
         }
         v.Items.push_back(std::move(item));

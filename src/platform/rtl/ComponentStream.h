@@ -102,7 +102,7 @@ class TComponentWriter {
 // bytes that remain; damage raises EReadError.
 class TComponentReader {
  public:
-  explicit TComponentReader(std::span<const uint8_t> data) : r_(data) {}
+  explicit TComponentReader(std::span<const uint8_t> data) : r_(data), itemBudget_(kSpareItems + data.size() / 8) {}
   bool AtEnd() const { return r_.AtEnd(); }
   size_t Position() const { return r_.Position(); }
   // Throws EReadError "Invalid stream format" when no "TPF0" signature
@@ -113,7 +113,13 @@ class TComponentReader {
   TStreamComponent ReadComponent(int depth, bool child);
   TStreamValue ReadValue(int depth);
   std::string ReadShortName();
+  // A list item decodes into a value many times the one byte it may take:
+  // the items of all lists together get one per 8 bytes of input (and a few
+  // to spare), so a stream cannot decode into a hundred times its size.
+  static constexpr size_t kSpareItems = 4096;
+  void CountItem();
   ByteReader r_;
+  size_t itemBudget_;
 };
 
 inline constexpr const char* kInvalidStreamFormat = "Invalid stream format";

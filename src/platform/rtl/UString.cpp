@@ -135,6 +135,24 @@ void AppendCodePoint(UString& out, uint32_t cp) {
   }
 }
 
+char32_t CodePointAt(UStringView s, size_t i) {
+  const char16_t c = s[i];
+  if (IsHighSurrogate(c) && i + 1 < s.size() && IsLowSurrogate(s[i + 1]))
+    return 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+  return c;
+}
+
+UString ReverseCodePoints(UStringView s) {
+  UString out;
+  out.reserve(s.size());
+  for (size_t i = s.size(); i > 0;) {
+    --i;
+    if (i > 0 && IsLowSurrogate(s[i]) && IsHighSurrogate(s[i - 1])) --i;
+    AppendCodePoint(out, CodePointAt(s, i));
+  }
+  return out;
+}
+
 std::string ToUtf8(UStringView s) {
   std::string out;
   out.reserve(s.size());

@@ -74,6 +74,15 @@ void AppendUtf8(std::string& out, uint32_t cp);
 
 // Appends a code point (0 to U+10FFFF) as one code unit or a surrogate pair.
 void AppendCodePoint(UString& out, uint32_t cp);
+// The code point that starts at index i: a surrogate pair is one code point
+// of two units, a lone surrogate stands for itself. i must be in range.
+char32_t CodePointAt(UStringView s, size_t i);
+// The code points of s in reverse order (a surrogate pair stays one).
+UString ReverseCodePoints(UStringView s);
+constexpr bool IsHighSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+constexpr bool IsLowSurrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+// The code units a code point takes in UTF-16.
+constexpr size_t CodeUnitCount(char32_t c) { return c >= 0x10000 ? 2 : 1; }
 
 // The value of a hexadecimal digit (either case), -1 for any other character.
 constexpr int HexDigitValue(char32_t c) {

@@ -8,6 +8,8 @@
 #include <random>
 #include <string>
 
+#include "engine/core/DzvMessages.h"
+#include "engine/core/XlsMessages.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Stream.h"
 #include "platform/rtl/UString.h"
@@ -82,6 +84,28 @@ plat::UString MessageOf(F f) {
     return e.Message();
   }
   return u"(no exception)";
+}
+
+// The message id of the reader error f raises, or -1.
+template <typename F>
+int32_t XlsMessageOf(F f) {
+  try {
+    f();
+  } catch (const EDudoZovDirIvevideException& e) {
+    return e.MessageId;
+  }
+  return -1;
+}
+
+// The code of the engine error f raises, or -1.
+template <typename F>
+int32_t CoreErrorOf(F f) {
+  try {
+    f();
+  } catch (const EDudoZovCoreException& e) {
+    return e.ErrorCode;
+  }
+  return -1;
 }
 
 }  // namespace dzv::testing

@@ -11,7 +11,6 @@
 #include "engine/core/Protection.h"
 #include "engine/core/TestHelpers.h"
 #include "engine/core/VirtualCells.h"
-#include "engine/functions/CalcFlags.h"
 
 namespace dzv {
 namespace {
@@ -250,5 +249,3 @@ TEST(DocumentProperties, ForwardsToTheWorkbook) {
   EXPECT_TRUE(wb.removed);
 }
 
-static_assert(dzv::EmptyCalcFlags().IsEmpty() && dzv::EmptyCalcFlags().Bits() == 0);
-static_assert(!dzv::TCalcFlags::FromBits(1).IsEmpty() && dzv::TCalcFlags::FromBits(1) != dzv::EmptyCalcFlags());

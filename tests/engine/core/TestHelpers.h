@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/core/FormatSettings.h"
+#include "engine/core/XlsMessages.h"
 #include "platform/rtl/Exception.h"
 
 namespace dzvtest {
@@ -59,6 +60,17 @@ std::string MessageOf(F f) {
     return e.what();
   }
   return "no exception";
+}
+
+// The message id of the reader error f raises, or -1.
+template <typename F>
+int32_t XlsErrorOf(F f) {
+  try {
+    f();
+  } catch (const dzv::EDudoZovDirIvevideException& e) {
+    return e.MessageId;
+  }
+  return -1;
 }
 
 }  // namespace dzvtest

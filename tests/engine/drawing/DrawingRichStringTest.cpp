@@ -5,6 +5,8 @@
 #include <random>
 
 #include "engine/drawing/DrawingRichString.h"
+#include "engine/drawing/FillStyle.h"
+#include "engine/drawing/ThemeFont.h"
 #include "platform/rtl/Exception.h"
 
 using namespace dzv;
@@ -32,18 +34,24 @@ TDrawingTextParagraph Para(std::vector<TDrawingTextRun> runs, TDrawingTextProper
 
 // A workbook with a theme whose minor font is Aptos and major Georgia, and
 // a default font of Calibri 11.
-class ThemeWorkbook : public IDrawingTextWorkbook, public IThemeFonts {
+class ThemeWorkbook : public IDrawingTextWorkbook {
  public:
+  ThemeWorkbook() {
+    const auto mincho = TThemeTextFont::Create(u"MS Mincho", u"", 0, 1);
+    major_ = TThemeFont::CreateWith(TThemeTextFont::Create(u"Georgia", u"", 0, 1), mincho, mincho);
+    minor_ = TThemeFont::CreateWith(TThemeTextFont::Create(u"Aptos", u"", 0, 1), mincho, mincho);
+  }
   TUIColor GetColorPalette(int32_t) override { return TUIColor::FromRgb(0, 0, 0); }
   int32_t NearestColorIndex(TUIColor) override { return 1; }
   int32_t GetPaletteColorCount() override { return 56; }
   TDrawingColor GetColorTheme(TThemeColor) override { return TDrawingColor::FromRgb(0x12, 0x34, 0x56); }
   TDzvFont GetDefaultFont() override { return Font(u"Calibri", 220); }
-  IThemeFonts* GetThemeFonts() override { return this; }
-  plat::UString GetThemeFontName(TThemeFontScheme scheme, char lang) override {
-    if (lang != 'l') return u"MS Mincho";
-    return scheme == TThemeFontScheme::Major ? u"Georgia" : u"Aptos";
+  TThemeFont* GetThemeFont(int32_t kind) override {
+    return kind == 2 ? major_.get() : kind == 1 ? minor_.get() : nullptr;
   }
+
+ private:
+  std::unique_ptr<TThemeFont> major_, minor_;
 };
 
 }  // namespace
@@ -126,20 +134,21 @@ TEST(DrawingRichString, ThemeFontsAndReferences) {
 
   // With a reference every run gets a font: the major font in the
   // reference's colour, the run's own properties on top.
-  const TThemeFontReference ref{TThemeFontScheme::Major, TDrawingColor::FromRgb(0, 0x80, 0)};
-  const TRichString styled = d.ToRichString(&wb, &ref);
+  const auto ref = TShapeFont::CreateIntf(2, TDrawingColor::FromRgb(0, 0x80, 0));
+  const TRichString styled = d.ToRichString(&wb, ref.get());
   ASSERT_EQ(styled.GetRunCount(), 2);
   EXPECT_EQ(styled.GetRun(0).Font, Font(u"Georgia", 220, 0, 0xFF008000));
   EXPECT_EQ(styled.GetRun(1).Font.Name, u"Aptos");
   EXPECT_EQ(styled.GetRun(1).Font.Color, TExcelColor::FromArgb(0xFF008000));
 
   EXPECT_EQ(ResolveThemeFontName(u"+mj-ea", &wb), u"MS Mincho");
-  // Without a theme an East Asian slot names no font: the name stays.
+  // Without a workbook a reference resolves to nothing but itself.
   TDzvFont f = Tahoma();
   ApplyDrawingTextAttributes(Props([](auto& p) { p.EastAsian = TThemeTextFont::Create(u"+mn-ea", u"", 0, 128); }), f,
                              nullptr);
-  EXPECT_EQ(f.Name, u"Tahoma");
-  EXPECT_EQ(ResolveThemeFontName(u"+mn-lt", nullptr), u"Calibri");
+  EXPECT_EQ(f.Name, u"+mn-ea");
+  EXPECT_EQ(f.Scheme, TFontScheme::Minor);
+  EXPECT_EQ(ResolveThemeFontName(u"+mn-lt", nullptr), u"+mn-lt");
   EXPECT_EQ(ResolveThemeFontName(u"Arial", &wb), u"Arial");
   EXPECT_EQ(ResolveThemeFontName(u"+mn-xx", &wb), u"+mn-xx");
 }
@@ -166,9 +175,9 @@ TEST(DrawingRichString, FromRichStringSplitsParagraphsAndRuns) {
   EXPECT_EQ(bp.Attributes.Underline, 0);
   EXPECT_EQ(bp.Latin->Typeface, u"Arial");
   EXPECT_EQ(p1.GetRun(0).Properties, bp);
-  const auto* fill = dynamic_cast<const TSolidFill*>(p1.GetRun(1).Properties.Fill.get());
+  const auto* fill = dynamic_cast<const ISolidFill*>(p1.GetRun(1).Properties.Fill.get());
   ASSERT_NE(fill, nullptr);
-  EXPECT_EQ(fill->Color.ToColor(nullptr).ToArgb(), 0xFF0000FFu);
+  EXPECT_EQ(fill->GetColor().ToColor(nullptr).ToArgb(), 0xFF0000FFu);
 
   // Back: the same text and runs (the repeated bold run at the paragraph
   // start is not needed).
@@ -201,9 +210,9 @@ TEST(DrawingRichString, EmptyTextTemplateAndAutomaticColour) {
   EXPECT_FALSE(FontToDrawingProperties(themed, nullptr).Fill);
   ThemeWorkbook wb;
   const auto props = FontToDrawingProperties(themed, &wb);
-  const auto* fill = dynamic_cast<const TSolidFill*>(props.Fill.get());
+  const auto* fill = dynamic_cast<const ISolidFill*>(props.Fill.get());
   ASSERT_NE(fill, nullptr);
-  EXPECT_EQ(fill->Color.ToColor(nullptr).ToArgb(), 0xFF123456u);
+  EXPECT_EQ(fill->GetColor().ToColor(nullptr).ToArgb(), 0xFF123456u);
 }
 
 TEST(DrawingRichString, RoundTripOfGeneratedRichStrings) {

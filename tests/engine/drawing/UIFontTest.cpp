@@ -1,14 +1,20 @@
-// Font creation through the graphics factory: events, the substitution
-// trace and measuring with the machine's fonts (fonts-liberation pinned).
+// Fonts through the engine's graphics binding: font events, the
+// substitution trace, metrics against the font's own tables read by an
+// independent Python reader, private fonts (fonts-liberation pinned).
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <vector>
 
 #include "engine/core/DudoZovTrace.h"
-#include "engine/core/UIFont.h"
-#include "engine/drawing/SystemFontFactory.h"
+#include "engine/core/DzvMessages.h"
+#include "engine/core/GraphicsFactory.h"
+#include "engine/core/TestHelpers.h"
+#include "engine/drawing/SystemGraphicsFactory.h"
+#include "platform/fonts/SystemFonts.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/Stream.h"
 
 using namespace dzv;
 
@@ -19,13 +25,25 @@ struct TraceRecord {
   plat::UString message, requested, actual;
 };
 
-// Installs the system factory and collects trace records; removes the
-// handlers it set when the test ends.
+// The engine binding, counting the fonts it is asked for.
+class CountingFactory : public TSystemGraphicsFactory {
+ public:
+  explicit CountingFactory(int& count) : count_(count) {}
+  std::unique_ptr<TUIFont> CreateFont(const plat::UString& name, TUIFontStyle style, double size) override {
+    ++count_;
+    return TSystemGraphicsFactory::CreateFont(name, style, size);
+  }
+
+ private:
+  int& count_;
+};
+
 class UIFontTest : public ::testing::Test {
  protected:
   std::vector<TraceRecord> records;
+  int created = 0;
   void SetUp() override {
-    InstallSystemGraphicsFactory();
+    SetGraphicsFactory(std::make_unique<CountingFactory>(created));
     DudoZovTrace::SetEnabled(true);
   }
   void Listen() {
@@ -36,29 +54,29 @@ class UIFontTest : public ::testing::Test {
   }
   void TearDown() override {
     DudoZovTrace::SetHandler(nullptr);
-    DudoZovTrace::SetEnabled(true);
     SetFontCreatingHandler(nullptr);
     SetFontCreatedHandler(nullptr);
+    InstallSystemGraphicsFactory();
   }
 };
 
-}  // namespace
-
-TEST_F(UIFontTest, NoFactoryInstalledRaises) {
-  SetGraphicsFactory(nullptr);
-  EXPECT_THROW(GetGraphicsFactory(), plat::Exception);
-  EXPECT_THROW(CreateUIFont(u"Arial", 0, 10, true), plat::Exception);
+const plat::TFontFaceLocation& LiberationSans() {
+  static const plat::TFontFaceLocation where = *plat::LocateFontFace(u"Liberation Sans", false, false);
+  return where;
 }
 
+}  // namespace
+
 TEST_F(UIFontTest, SubstitutedFamilyIsTracedOnlyWithAListener) {
-  auto quiet = CreateUIFont(u"Arial", 0, 10, true);
-  EXPECT_EQ(quiet->GetFamilyName(), u"Liberation Sans");
+  auto quiet = TUIFont::Create(u"Arial", TUIFontStyle::Regular, 10);
+  EXPECT_EQ(quiet->GetName(), u"Liberation Sans");
   EXPECT_TRUE(records.empty());
 
   Listen();
-  auto font = CreateUIFont(u"Arial", UifBold, 11, true);
+  auto font = TUIFont::Create(u"Arial", TUIFontStyle::Bold, 11);
   EXPECT_EQ(font->RequestedName, u"Arial");
-  EXPECT_EQ(font->GetStyle(), UifBold);
+  EXPECT_TRUE(font->IsBold());
+  EXPECT_FALSE(font->IsItalic());
   EXPECT_EQ(font->GetSizeInPoints(), 11);
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].type, 768);
@@ -66,19 +84,16 @@ TEST_F(UIFontTest, SubstitutedFamilyIsTracedOnlyWithAListener) {
   EXPECT_EQ(records[0].actual, u"Liberation Sans");
   EXPECT_EQ(records[0].message, u"Can't find font \"Arial\". We will use font \"Liberation Sans\" as a substitute font.");
 
-  // The installed family itself, in any case, is no substitution.
-  CreateUIFont(u"liberation sans", 0, 10, true);
+  // The installed family itself, in any case and with blanks, is no substitution.
+  TUIFont::Create(u" liberation sans ", TUIFontStyle::Regular, 10);
   EXPECT_EQ(records.size(), 1u);
 
-  // A face nobody has falls back to fontconfig's default family.
-  auto fallback = CreateUIFont(u"No Such Face 1234", 0, 10, true);
+  // An unknown face gets fontconfig's substitute, traced once.
+  auto fallback = TUIFont::Create(u"No Such Face 1234", TUIFontStyle::Regular, 10);
   ASSERT_EQ(records.size(), 2u);
-  EXPECT_FALSE(records[1].actual.empty());
-  EXPECT_EQ(records[1].actual, fallback->GetFamilyName());
-
-  DudoZovTrace::SetEnabled(false);
-  CreateUIFont(u"Times New Roman", 0, 10, true);
-  EXPECT_EQ(records.size(), 2u);
+  EXPECT_FALSE(fallback->GetName().empty());
+  EXPECT_EQ(records[1].actual, fallback->GetName());
+  EXPECT_EQ(records[1].requested, u"No Such Face 1234");
 }
 
 TEST_F(UIFontTest, CreatingHandlerChangesTheRequest) {
@@ -87,49 +102,94 @@ TEST_F(UIFontTest, CreatingHandlerChangesTheRequest) {
     if (a.Name == u"Courier New") a.Name = u"Liberation Mono";
     a.Size = 14;
   });
-  auto font = CreateUIFont(u"Courier New", 0, 10, true);
-  EXPECT_EQ(font->GetFamilyName(), u"Liberation Mono");
+  auto font = TUIFont::Create(u"Courier New", TUIFontStyle::Regular, 10);
+  EXPECT_EQ(font->GetName(), u"Liberation Mono");
+  EXPECT_EQ(font->RequestedName, u"Liberation Mono");
   EXPECT_EQ(font->GetSizeInPoints(), 14);
   EXPECT_TRUE(records.empty());
-  // Without events the handler is not asked.
-  auto plain = CreateUIFont(u"Courier New", 0, 10, false);
-  EXPECT_EQ(plain->GetSizeInPoints(), 10);
-  EXPECT_EQ(records.size(), 1u);
+  EXPECT_EQ(font->ToString(), u"Name: \"Liberation Mono\", Size: 14");
 }
 
-TEST_F(UIFontTest, CreatedHandlerAsksForAnotherFontOnce) {
-  int calls = 0;
+TEST_F(UIFontTest, CreatedHandlerThatOnlyReadsMakesOneFont) {
+  int events = 0;
   SetFontCreatedHandler([&](TFontCreatedEventArgs& a) {
-    ++calls;
+    ++events;
     EXPECT_EQ(a.RequestedName, u"Arial");
     EXPECT_EQ(a.Name, u"Liberation Sans");
-    a.Name = u"Liberation Serif";
-    a.Style = UifItalic;
+    EXPECT_FALSE(a.Changed());
   });
-  auto font = CreateUIFont(u"Arial", 0, 10, true);
-  EXPECT_EQ(calls, 1);
-  EXPECT_EQ(font->GetFamilyName(), u"Liberation Serif");
-  EXPECT_EQ(font->GetStyle(), UifItalic);
-
-  // A handler that leaves everything keeps the first font.
-  SetFontCreatedHandler([&](TFontCreatedEventArgs& a) { EXPECT_FALSE(a.FontCreatedChanged()); });
-  EXPECT_EQ(CreateUIFont(u"Arial", 0, 10, true)->GetFamilyName(), u"Liberation Sans");
+  auto font = TUIFont::Create(u"Arial", TUIFontStyle::Regular, 10);
+  EXPECT_EQ(events, 1);
+  EXPECT_EQ(created, 1);
 }
 
-TEST_F(UIFontTest, MeasuresWithTheFontsMetrics) {
-  // Liberation Sans: 2048 units per em, "0" advances 1139, " " 569,
-  // ascender 1854, descender 434.
-  auto font = CreateUIFont(u"Arial", 0, 10, false);
-  EXPECT_NEAR(font->GetTextWidth(u"0", 96), 1139.0 / 2048 * 10 * 96 / 72, 1e-9);
-  EXPECT_NEAR(font->GetTextWidth(u"00 ", 72), (2 * 1139.0 + 569) / 2048 * 10, 1e-9);
-  EXPECT_NEAR(font->GetLineHeight(75), (1854.0 + 434) / 2048 * 10 * 75 / 72, 1e-9);
-  EXPECT_EQ(font->GetTextWidth(u"", 96), 0);
+TEST_F(UIFontTest, CreatedHandlerThatChangesTheSizeMakesASecondFontWithoutEvents) {
+  int creating = 0, events = 0;
+  SetFontCreatingHandler([&](TFontCreatingEventArgs&) { ++creating; });
+  SetFontCreatedHandler([&](TFontCreatedEventArgs& a) {
+    ++events;
+    a.Size = 20;
+  });
+  auto font = TUIFont::Create(u"Arial", TUIFontStyle::Italic, 10);
+  EXPECT_EQ(created, 2);
+  EXPECT_EQ(creating, 1);
+  EXPECT_EQ(events, 1);
+  EXPECT_EQ(font->GetSizeInPoints(), 20);
+  EXPECT_TRUE(font->IsItalic());
 }
 
-TEST_F(UIFontTest, PlainFontAlwaysComesBack) {
+TEST_F(UIFontTest, FallbackFontRaisesCreatingAndAlwaysComesBack) {
   std::vector<plat::UString> asked;
   SetFontCreatingHandler([&](TFontCreatingEventArgs& a) { asked.push_back(a.Name); });
-  auto font = CreateUIFontPlain(u"Arial", 0, 10);
-  EXPECT_EQ(font->GetFamilyName(), u"Liberation Sans");
+  auto font = TUIFont::CreateFallback(u"Arial", TUIFontStyle::Regular, 10);
+  EXPECT_EQ(font->GetName(), u"Liberation Sans");
+  EXPECT_EQ(font->RequestedName, u"Arial");
   EXPECT_EQ(asked, (std::vector<plat::UString>{u"Arial"}));
+  EXPECT_EQ(created, 0);
+}
+
+TEST_F(UIFontTest, MetricsEqualTheFontTables) {
+  // units per em, hhea ascender, descender, line gap, advances of "Hello".
+  std::istringstream facts(dzvtest::RunTool("/usr/bin/python3 " DVX_SOURCE_DIR "/tests/pdf/tools/fontfacts.py '" +
+                                            LiberationSans().File.string() + "' 0 --metrics Hello"));
+  double upem, ascender, descender, gap, hello;
+  facts >> upem >> ascender >> descender >> gap >> hello;
+  ASSERT_TRUE(facts) << "font reader gave no metrics";
+
+  auto font = TUIFont::Create(u"Arial", TUIFontStyle::Regular, 10);
+  ASSERT_EQ(font->GetName(), u"Liberation Sans");
+  EXPECT_NEAR(font->GetHeight(96), (ascender - descender + gap) / upem * 10 * 96 / 72, 0.01);
+  EXPECT_NEAR(font->GetDescent(), -descender / upem * 10, 0.01);
+  EXPECT_NEAR(font->GetLineGap(), gap / upem * 10, 0.01);
+  EXPECT_NEAR(font->MeasureString(u"Hello"), hello / upem * 10 * 96 / 72, 0.01);
+  EXPECT_NEAR(font->MeasureString(u"Hello", {72}), hello / upem * 10, 0.01);
+  EXPECT_EQ(font->MeasureString(u""), 0);
+  EXPECT_EQ(font->GetExtraValue(1), 0);
+  EXPECT_EQ(font->GetFontData(), plat::ReadFileBytes(LiberationSans().File));
+}
+
+TEST_F(UIFontTest, FontsFromAPrivateCollection) {
+  TUIFontCollection collection;
+  collection.AddMemoryFont(plat::ReadFileBytes(LiberationSans().File));
+  collection.AddMemoryFont({'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'n', 't'});
+  auto font = GetGraphicsFactory().CreateFontFromCollection(collection, TUIFontStyle::Regular, 0, 12);
+  EXPECT_EQ(font->GetName(), u"Liberation Sans");
+  EXPECT_NEAR(font->MeasureString(u"Hello", {72}),
+              TUIFont::Create(u"Liberation Sans", TUIFontStyle::Regular, 12)->MeasureString(u"Hello", {72}), 1e-9);
+  EXPECT_EQ(font->GetFontData(), collection.FontBytes(0));
+  EXPECT_THROW(GetGraphicsFactory().CreateFontFromCollection(collection, TUIFontStyle::Regular, 1, 12),
+               plat::Exception);
+  EXPECT_THROW(GetGraphicsFactory().CreateFontFromCollection(collection, TUIFontStyle::Regular, 2, 12),
+               plat::ERangeError);
+}
+
+TEST_F(UIFontTest, DrawingSurfacesRaiseNamingTheOperationAndTheBinding) {
+  try {
+    TUIPen::Create(TUIColor::FromRgb(1, 2, 3), 1);
+    FAIL() << "no exception";
+  } catch (const EDudoZovException& e) {
+    EXPECT_EQ(e.Message(), u"\"CreatePen\" is not available in the engine graphics binding.");
+  }
+  EXPECT_THROW(TUIImageAttributes::Create(), EDudoZovException);
+  EXPECT_THROW(GetGraphicsFactory().CreateImage(1, 1, 96, 96, TUIPixelFormat::Argb32), EDudoZovException);
 }

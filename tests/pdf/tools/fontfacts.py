@@ -5,6 +5,9 @@ character given (as hex code points) its glyph id and its advance width in
 
 usage: fontfacts.py FILE FACEINDEX HEX...
        fontfacts.py FILE FACEINDEX --beyond   (a character whose glyph is past numberOfHMetrics)
+       fontfacts.py FILE FACEINDEX --metrics TEXT
+           (units per em, hhea ascender, descender and line gap, and the sum
+           of the advance widths of TEXT in font units)
 """
 import struct
 import sys
@@ -59,6 +62,15 @@ def main():
     m = cmap4(t['cmap'])
     def width(g):
         return (adv[g] if g < nh else adv[-1]) * 1000 // upem
+    if sys.argv[3] == '--metrics':
+        hhea = t['hhea']
+        asc, desc, gap = struct.unpack('>hhh', hhea[4:10])
+        total = 0
+        for ch in sys.argv[4]:
+            g = m.get(ord(ch), 0)
+            total += adv[g] if g < nh else adv[-1]
+        print(upem, asc, desc, gap, total)
+        return
     print('upem', upem, 'hmetrics', nh)
     if sys.argv[3] == '--beyond':
         for c, g in sorted(m.items()):

@@ -163,3 +163,20 @@ TEST(ComponentStream, GarbageEndsInAnErrorOrARecord) {
   TComponentReader r(deep);
   EXPECT_THROW(r.ReadRecord(), EReadError);
 }
+
+TEST(ComponentStream, ListItemsAreBoundedByTheInput) {
+  // A list of one-byte items (False) of the given count.
+  auto listRecord = [](size_t count) {
+    TBytes rec = {'T', 'P', 'F', '0', 1, 'C', 0, 1, 'P', 0x01};
+    rec.insert(rec.end(), count, 0x08);
+    rec.insert(rec.end(), {0, 0, 0});
+    return rec;
+  };
+  const TBytes small = listRecord(3000);
+  TStreamComponent c = TComponentReader(small).ReadRecord();
+  ASSERT_EQ(c.Properties.size(), 1u);
+  EXPECT_EQ(c.Properties[0].Value.Items.size(), 3000u);
+  // Two million one-byte items would decode into some 300 MB.
+  const TBytes big = listRecord(2'000'000);
+  EXPECT_THROW(TComponentReader(big).ReadRecord(), EReadError);
+}

@@ -1,0 +1,31 @@
+/* The reference of XlsxSheetWriterBench: libxlsxwriter writing the same
+ * 1,000,000 cells (numbers and shared strings, a format on every tenth
+ * cell) into a workbook. Usage: xlsxwriter_cells <file.xlsx> */
+#include <stdio.h>
+#include <xlsxwriter.h>
+
+enum { kRows = 100000, kCols = 10, kStrings = 977 };
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    fprintf(stderr, "usage: %s <file.xlsx>\n", argv[0]);
+    return 2;
+  }
+  static char strings[kStrings][16];
+  for (int i = 0; i < kStrings; ++i) snprintf(strings[i], sizeof strings[i], "text %d", i);
+  lxw_workbook* workbook = workbook_new(argv[1]);
+  if (!workbook) return 1;
+  lxw_worksheet* sheet = workbook_add_worksheet(workbook, NULL);
+  lxw_format* bold = workbook_add_format(workbook);
+  format_set_bold(bold);
+  for (int row = 0; row < kRows; ++row) {
+    for (int col = 0; col < kCols; ++col) {
+      lxw_format* format = col == 0 ? bold : NULL;
+      if (col % 2 == 1)
+        worksheet_write_string(sheet, row, col, strings[row % kStrings], format);
+      else
+        worksheet_write_number(sheet, row, col, row * 31 + col + 0.25, format);
+    }
+  }
+  return workbook_close(workbook) == LXW_NO_ERROR ? 0 : 1;
+}

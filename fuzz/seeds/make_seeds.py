@@ -1,0 +1,244 @@
+#!/usr/bin/python3
+"""Writes the seed files of the fuzz targets into fuzz/seeds/<target>/.
+
+Small valid inputs of every reader, and the hostile inputs that once read out
+of bounds, looped or took quadratic time, so each stays a tested case.
+rte/document.rte is not made here: the editor wrote it (SaveToStream of a
+document imported from a short RTF text with styles, a link and a tab)."""
+
+import io
+import os
+import struct
+import sys
+import zipfile
+import zlib
+
+ROOT = os.path.dirname(os.path.abspath(__file__))
+
+
+def write(target, name, data):
+    folder = os.path.join(ROOT, target)
+    os.makedirs(folder, exist_ok=True)
+    if isinstance(data, str):
+        data = data.encode("utf-8")
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+# ---- client dataset files
+PACKET_FIELDS = ("<fields><field name='ID' type='autoinc'/><field name='Name' type='string' size='50'/>"
+                 "<field name='Notes' type='memo'/><field name='Port' type='int16'/><field name='Count' type='int32'/>"
+                 "<field name='Colour' type='int64'/><field name='On' type='bool'/>"
+                 "<field name='When' type='datetime'/></fields>")
+write("data_packet", "rows.cds",
+      "<?xml version='1.0' encoding='UTF-8'?><dataset version='1'>" + PACKET_FIELDS +
+      "<rows autoinc='3'><row ID='1' Name='Ann &amp; &quot;Bo&quot;' Notes='a&#10;b' Port='995' Count='-7'"
+      " Colour='4294901760' On='true' When='2026-12-12T18:05:07.250'/><row ID='2'/></rows></dataset>")
+write("data_packet", "empty.cds", "<dataset version='1'>" + PACKET_FIELDS + "</dataset>")
+write("data_packet", "dtd.cds", "<!DOCTYPE d [<!ENTITY a 'aaaaaaaa'><!ENTITY b '&a;&a;&a;&a;'>]>"
+      "<dataset version='1'><fields/><rows><row/></rows></dataset>")
+write("data_packet", "bad_value.cds", "<dataset version='1'>" + PACKET_FIELDS +
+      "<rows><row Count='99999999999' When='2026-02-30T00:00:00.000'/></rows></dataset>")
+
+
+# ---- xlsx style elements and rich text items
+MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+write("xlsx_styles", "styles.xml",
+      f"<styleSheet xmlns='{MAIN}'><fonts><font><b/><i val='0'/><sz val='11'/><color theme='1' tint='-0.25'/>"
+      "<name val='Calibri'/><u val='double'/><vertAlign val='subscript'/><scheme val='minor'/></font></fonts>"
+      "<fills><fill><patternFill patternType='gray0625'><fgColor rgb='FFFF0000'/><bgColor indexed='64'/>"
+      "</patternFill></fill><fill><gradientFill type='path' left='0.5'><stop position='0'><color auto='1'/></stop>"
+      "<stop position='1'><color rgb='FF00FF00'/></stop></gradientFill></fill></fills>"
+      "<borders><border diagonalUp='1' diagonalDown='1'><left style='thin'><color indexed='8'/></left><right/>"
+      "<vertical style='hair'/></border></borders>"
+      "<dxfs><dxf><fill><patternFill><bgColor rgb='FFFFC7CE'/></patternFill></fill>"
+      "<border><bottom style='thin'/></border></dxf></dxfs></styleSheet>")
+write("xlsx_styles", "strings.xml",
+      f"<sst xmlns='{MAIN}'><si><t>plain</t></si><si><r><t>a</t></r><r><rPr><b/><rFont val='Arial'/></rPr>"
+      "<t xml:space='preserve'> b</t></r><r><rPr><i/></rPr><t></t></r></si>"
+      "<si><t>x</t><rPh sb='0' eb='1'><t>y</t></rPh><phoneticPr fontId='1'/></si></sst>")
+
+# ---- XML
+write("xml", "namespaces.xml",
+      "\ufeff<?xml version='1.0'?><r xmlns='urn:d' xmlns:x='urn:x'><!-- c --><a x:k='1&amp;&#x41;' b=\"_x0041_\">"
+      "t&lt;<![CDATA[z]]>_x0042_</a><x:b/><c>\r\n</c><?pi data?></r>")
+write("xml", "deep.xml", "<a>" * 3000 + "</a>" * 3000)
+
+# ---- zip and package
+CONTENT_TYPES = ("<?xml version='1.0'?><Types xmlns='http://schemas.openxmlformats.org/package/2006/content-types'>"
+                 "<Default Extension='xml' ContentType='application/xml'/>"
+                 "<Default Extension='rels' ContentType='application/vnd.openxmlformats-package.relationships+xml'/>"
+                 "<Override PartName='/xl/workbook.xml' ContentType='application/vnd.openxmlformats-officedocument."
+                 "spreadsheetml.sheet.main+xml'/></Types>")
+REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+
+
+def relationships(*items):
+    body = "".join(f"<Relationship Id='{i}' Type='{t}' Target='{target}'/>" for i, t, target in items)
+    return f"<?xml version='1.0'?><Relationships xmlns='http://schemas.openxmlformats.org/package/2006/relationships'>{body}</Relationships>"
+
+
+def package():
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("[Content_Types].xml", CONTENT_TYPES)
+        z.writestr("_rels/.rels", relationships(("rId1", REL + "/officeDocument", "xl/workbook.xml")))
+        z.writestr("xl/workbook.xml", "<workbook><sheets><sheet name='S' r:id='rId1' xmlns:r='" + REL + "'/></sheets></workbook>")
+        z.writestr("xl/_rels/workbook.xml.rels", relationships(("rId1", REL + "/worksheet", "worksheets/sheet1.xml"),
+                                                               ("rId2", REL + "/styles", "/xl/styles.xml")))
+        z.writestr("xl/worksheets/sheet1.xml", "<worksheet><sheetData><row r='1'><c r='A1'><v>1</v></c></row></sheetData></worksheet>")
+        z.writestr("xl/styles.xml", "<styleSheet/>", compress_type=zipfile.ZIP_STORED)
+    return out.getvalue()
+
+
+write("package", "workbook.xlsx", package())
+write("zip", "workbook.zip", package())
+
+
+def raw_zip(entries, local_name=b"a", data=None):
+    """One local header named local_name, and central directory entries
+    (name, offset) that may share it."""
+    if data is None:
+        data = zlib.compress(b"\0" * 65536)[2:-4]
+    size = 65536
+    crc = zlib.crc32(b"\0" * size)
+    local = struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0, 8, 0, 0x21, crc, len(data), size, len(local_name), 0)
+    local += local_name + data
+    central = b""
+    for name, offset in entries:
+        central += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, 0, 8, 0, 0x21, crc, len(data), size,
+                               len(name), 0, 0, 0, 0, 0, offset) + name
+    end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, len(entries), len(entries), len(central), len(local), 0)
+    return local + central + end
+
+
+# Entries sharing one deflated stream, and one whose local header names another file.
+write("zip", "overlapping.zip", raw_zip([(b"a", 0)] + [(b"a%d" % i, 0) for i in range(200)]))
+write("zip", "misnamed.zip", raw_zip([(b"b", 0)]))
+
+# ---- OLE2: a stream whose FAT chain cycles (2 -> 3 -> 2) and declares 4 GB.
+
+
+def compound_file(cycle):
+    header = bytearray(512)
+    header[0:8] = bytes.fromhex("D0CF11E0A1B11AE1")
+    struct.pack_into("<HHHHH", header, 24, 0x3E, 3, 0xFFFE, 9, 6)
+    struct.pack_into("<IIII", header, 44, 1, 1, 0, 4096)
+    struct.pack_into("<IIII", header, 60, 0xFFFFFFFE, 0, 0xFFFFFFFE, 0)
+    struct.pack_into("<I", header, 76, 0)
+    for i in range(1, 109):
+        struct.pack_into("<I", header, 76 + 4 * i, 0xFFFFFFFF)
+    fat = [0xFFFFFFFF] * 128
+    fat[0:4] = [0xFFFFFFFD, 0xFFFFFFFE, 3, 2 if cycle else 0xFFFFFFFE]
+    directory = bytearray(512)
+
+    def entry(index, name, kind, child, start, size):
+        at = 128 * index
+        encoded = name.encode("utf-16-le")
+        directory[at:at + len(encoded)] = encoded
+        struct.pack_into("<HBBIII", directory, at + 64, len(encoded) + 2, kind, 1, 0xFFFFFFFF, 0xFFFFFFFF, child)
+        struct.pack_into("<II", directory, at + 116, start, size)
+
+    entry(0, "Root Entry", 5, 1, 0xFFFFFFFE, 0)
+    entry(1, "Workbook", 2, 0xFFFFFFFF, 2, 0xFFFFF000 if cycle else 1024)
+    return bytes(header) + struct.pack("<128I", *fat) + bytes(directory) + bytes(range(256)) * 4
+
+
+write("ole2", "cycle.cfb", compound_file(True))
+
+# ---- RTF
+write("rtf", "styles.rtf",
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1 Symbol;}}{\\colortbl;\\red255\\green0\\blue0;}\\f0\\fs24 plain "
+      "{\\b bold}{\\i\\ul\\strike x}{\\super 2}{\\sub 3}\\cf1 red\\par\\qc centred\\tab\\par"
+      "{\\pntext\\f1 \\'b7\\tab}{\\*\\pn\\pnlvlblt{\\pntxtb \\'b7}}item\\par"
+      "{\\field{\\*\\fldinst HYPERLINK \"http://a.b/\"}{\\fldrslt link}}\\u8364?\\'e9}")
+
+
+def metafile(width, height, bits, pixels):
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, 0, 0, 0, 0, 0)
+    record = struct.pack("<IH", (6 + 2 + 20 + 40 + len(pixels)) // 2, 0x0F43) + bytes(22) + info + pixels
+    return bytes(18) + record
+
+
+# A bit count of 0 once made a 20,000 x 20,000 picture of these few bytes.
+write("rtf", "bitcount0.rtf", "{\\rtf1{\\pict\\wmetafile8 " + metafile(20000, 20000, 0, b"").hex() + "}}")
+write("rtf", "bitmap24.rtf", "{\\rtf1{\\pict\\wmetafile8 " + metafile(2, 2, 24, bytes(range(16))).hex() + "}}")
+write("rtf", "paragraphs.rtf", "{\\rtf1 " + "p\\par " * 5000 + "}")
+
+# ---- .rte: a property list of one-byte items past what the input may decode into.
+write("rte", "long_list.rte", b"TPF0\x0bTStateSaver\x00\x0eSaveState.Tags\x01" + b"\x08" * 40000 + b"\x00\x00\x00")
+
+# ---- plain text with links
+write("plain_text", "links.txt", "one\r\nsee http://a.b now www.c.d\tx\r\n\r\nmailto:e@f.g end")
+write("plain_text", "utf8.txt", "\ufeffcaf\u00e9 \u65e5\u672c http://x.y\n")
+write("plain_text", "utf16.txt", "\ufeffline http://u.v\r\n".encode("utf-16-le"))
+write("plain_text", "many_links.txt", "see http://example.org " * 2000)
+
+# ---- engine HTML and the PDF writer's HTML text engine
+write("engine_html", "markup.html",
+      "<b>bold</b><i>it</i><u>u</u><s>s</s><sub>2</sub><sup>3</sup><font face='Arial' size='3' color='#ff0000'>f"
+      "</font>&amp;&lt;&#65;&#x42;&nbsp;&unknown;<br/><p>para</p>")
+write("pdf_html", "markup.html",
+      "<#b>x<font size=\"3\" color=\"#cc0000\" face=\"DejaVu Serif\">red</font> <b>b</b><i>i</i><u>u</u>"
+      "x<sup>2</sup>H<sub>2</sub>O <a href=\"http://a.b\">link</a><br/><ul><li>one</li></ul><hr>"
+      "<p align=\"center\">c</p>&amp;&euro;<img src=\"none\">\r\n")
+write("pdf_html", "nested.html", "<b>x" * 10000)
+
+# ---- number formats: eight bytes of value, a kind byte (0 number, 1 date-time), the format.
+
+
+def number_format(value, kind, fmt):
+    return struct.pack("<dB", value, kind) + fmt.encode("utf-8")
+
+
+for name, value, kind, fmt in [
+    ("general", 1234.5678, 0, "General"),
+    ("sections", -12.5, 0, "#,##0.00_);[Red](#,##0.00);\"zero\";@"),
+    ("date", 45000.75, 1, "yyyy-mm-dd hh:mm:ss.000 AM/PM dddd mmmm"),
+    ("fraction", 3.14159, 0, "# ??/??"),
+    ("locale", 45000.0, 0, "[$-F800]"),
+    ("currency", 9.99, 0, "[$\u20ac-407] #,##0.00"),
+    ("exponent_zero", 0.0, 0, "0.00000000000000000E+0"),
+    ("elapsed_hours", 1e300, 0, "[h]:mm"),
+    ("elapsed_minutes", 1e16, 0, "[m]"),
+    ("elapsed_infinity", float("inf"), 0, "[s]"),
+    ("general_date", 1e12, 1, "General"),
+    ("nan_date", float("nan"), 1, ""),
+    ("many_zeros", 1.0, 0, "0" * 20000),
+]:
+    write("number_format", name + ".bin", number_format(value, kind, fmt))
+
+# ---- date-time texts: a styles byte, then the text.
+for name, text in [("iso", "2024-02-29T13:45:30.123Z"), ("local", "12/31/1999 11:59 PM"),
+                   ("words", "31 December 1999"), ("garbage", "99/99/99999 99:99")]:
+    write("date_time_text", name + ".bin", b"\x00" + text.encode("utf-8"))
+
+# ---- cell and range texts: base row (2 bytes), base column (1 byte), style (1 byte: odd is R1C1), text.
+
+
+def reference(row, col, r1c1, text):
+    return struct.pack("<HBB", row, col, 1 if r1c1 else 0) + text.encode("utf-8")
+
+
+for name, row, col, r1c1, text in [
+    ("a1", 1, 1, False, "$A$1:XFD1048576"),
+    ("sheet", 3, 3, False, "'My Sheet'!B2:C3"),
+    ("r1c1", 5, 5, True, "R[-1]C:R1C[2]"),
+    ("r0c0", 5, 5, True, "R0C0"),
+    ("past_sheet", 5, 5, True, "R9999999C99999"),
+    ("column_rows", 0, 0, True, "C:r"),
+]:
+    write("cell_ranges", name + ".bin", reference(row, col, r1c1, text))
+
+# ---- cell format records: a kind byte (0 FONT, 1 FORMAT, 2 XF, 3 older XF, 4 STYLE, 5 DXF), then the body.
+
+font = struct.pack("<HHHHHBBBB", 200, 0x0001, 8, 700, 0, 1, 0, 0, 0) + bytes([5, 1]) + "Arial".encode("utf-16-le")
+write("format_records", "font.bin", b"\x00" + font)
+write("format_records", "format.bin", b"\x01" + struct.pack("<HHB", 164, 5, 1) + "0.00%".encode("utf-16-le"))
+write("format_records", "xf.bin", b"\x02" + struct.pack("<HHHBBBBIIH", 0, 164, 1, 0x21, 90, 0x12, 0xFC,
+                                                            0x11223344, 0x55667788, 0x20C0))
+write("format_records", "style.bin", b"\x04" + struct.pack("<HBB", 0x8000, 3, 0xFF))
+sys.path.insert(0, os.path.join(ROOT, "..", "..", "tests", "data", "formats"))
+import dxf_bodies  # noqa: E402  the DXF bodies of the tests
+write("format_records", "dxf.bin", b"\x05" + dxf_bodies.body(*dxf_bodies.EVERY))
+write("format_records", "dxf_gradient.bin", b"\x05" + dxf_bodies.body(*dxf_bodies.GRADIENT))

@@ -1,0 +1,72 @@
+#include "engine/biff8/RecordLoader.h"
+
+#include "engine/biff8/BofEofRecords.h"
+#include "engine/containers/EncryptionData.h"
+#include "engine/core/Biff8XFMap.h"
+#include "engine/core/ByteRoutines.h"
+#include "engine/core/XFRecordList.h"
+#include "engine/core/XlsMessages.h"
+
+namespace dzv {
+
+void TRCX::ReadCell(const TxBaseRecord& record, const TBiff8XFMap* xfMap) {
+  if (record.DataSize() < 6) DzvRaiseXlsError(XlsMsg::ErrReadingRecord);
+  Col = record.GetUInt16(2);
+  const int32_t xf = record.GetUInt16(4);
+  XF = xfMap ? xfMap->CellXF(xf) : xf;
+}
+
+bool IsContinuationId(int32_t id) {
+  switch (id) {
+    case 0x003C:  // CONTINUE
+    case 0x043C:  // continuation of BIGNAME
+    case 0x0812:  // CONTINUEFRT
+    case 0x0875:  // CONTINUEFRT11
+    case 0x087F:  // CONTINUEFRT12
+    case 0x089F:  // continuation of CRTMLFRT
+      return true;
+    default:
+      return false;
+  }
+}
+
+TBaseRecordLoader::TBaseRecordLoader(TSST* sst, IWorkbookApi* workbook, std::unique_ptr<TEncryptionData> encryption,
+                                     int32_t option, TBiff8XFMap* xfMap, TNameRecordList* names,
+                                     TVirtualReader* virtualReader, TFunctionCache* functionCache,
+                                     TFormatRecordList* formats)
+    : sst_(sst),
+      workbook_(workbook),
+      encryption_(std::move(encryption)),
+      option_(option),
+      xfMap_(xfMap),
+      names_(names),
+      virtualReader_(virtualReader),
+      functionCache_(functionCache),
+      formats_(formats) {}
+
+TBaseRecordLoader::~TBaseRecordLoader() = default;
+
+std::unique_ptr<TxBaseRecord> TBaseRecordLoader::LoadCellRecord(TRCX& /*rcx*/) {
+  DzvRaiseXlsError(XlsMsg::InternalError);
+}
+
+int32_t TBaseRecordLoader::RecordId() const { return BytesToUInt16(header_); }
+
+int32_t TBaseRecordLoader::RecordSize() const {
+  const int32_t size = BytesToUInt16(header_ + 2);
+  if (size > kMaxRecordSize) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
+  return size;
+}
+
+void TBaseRecordLoader::SetEncryption(std::unique_ptr<TEncryptionData> encryption) {
+  encryption_ = std::move(encryption);
+}
+
+void TBaseRecordLoader::UpdateXFChecksum(std::span<const uint8_t> body) {
+  TXFCrc crc(xfChecksum_);
+  crc.Update(body);
+  xfChecksum_ = crc.Value();
+  ++xfCount_;
+}
+
+}  // namespace dzv

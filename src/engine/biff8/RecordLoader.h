@@ -1,0 +1,127 @@
+#pragma once
+// Record loaders turn a stream of BIFF records into record objects. The
+// header buffer always describes the record that comes next: every read of a
+// body ends by reading the following header, or by a synthetic EOF header
+// when fewer than four bytes are left, so section loops end cleanly.
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/core/BaseRecordList.h"
+#include "engine/core/CoreRecordLoader.h"
+#include "engine/core/TxBaseRecord.h"
+
+namespace dzv {
+
+class IWorkbookApi;
+class TBaseSection;
+class TBiff8XFMap;
+class TBOFRecord;
+class TEncryptionData;
+class TFormatRecordList;
+class TFunctionCache;
+class TNameRecordList;
+class TSST;
+class TVirtualReader;
+class TWorkbookGlobals;
+
+// Row, column and XF of the record just loaded. Row is the first 16-bit value
+// of any body of at least 3 bytes; column and XF are set for cell records.
+struct TRCX {
+  int32_t Row = 0;
+  int32_t Col = 0;
+  int32_t XF = 0;
+
+  // Column at offset 2 and XF at offset 4 of a cell record body, the XF
+  // mapped to the model's cell XF when a map is given. A body too short for
+  // them is message 14.
+  void ReadCell(const TxBaseRecord& record, const TBiff8XFMap* xfMap);
+};
+
+// The largest record size accepted in a header.
+inline constexpr int32_t kMaxRecordSize = 8233;
+
+// Ids of records that carry the rest of the record before them.
+bool IsContinuationId(int32_t id);
+
+class TBaseRecordLoader : public TCoreBaseRecordLoader {
+ public:
+  TBaseRecordLoader(TSST* sst, IWorkbookApi* workbook, std::unique_ptr<TEncryptionData> encryption, int32_t option,
+                    TBiff8XFMap* xfMap, TNameRecordList* names, TVirtualReader* virtualReader,
+                    TFunctionCache* functionCache, TFormatRecordList* formats);
+  ~TBaseRecordLoader() override;
+
+  virtual bool IsBiff8() const = 0;
+  // Reads one record and dispatches it.
+  virtual void LoadRecord(TRCX& rcx, int32_t sectionKind) = 0;
+  // Reads one record unparsed into list: a BOF raises depth, an EOF lowers it.
+  virtual void LoadRawRecord(TBaseRecordList<TBaseRecord>& list, int32_t& depth) = 0;
+  virtual void SkipRecord() = 0;
+  virtual void ReadHeader() = 0;
+  virtual bool HasGlobalsSection() const { return true; }
+  virtual void LoadChartRecord(TRCX& rcx) = 0;
+  virtual void LoadObjOrTxo() = 0;
+  // Reads a record; a BOF is returned, anything else dropped.
+  virtual std::unique_ptr<TBOFRecord> ReadBOF() = 0;
+  virtual void BeginSheet(TBaseSection* /*section*/) {}
+  virtual void EndSheet() {}
+  // The record when it is a BLANK, NUMBER, LABEL or BOOLERR cell (virtual
+  // mode), else nothing.
+  virtual std::unique_ptr<TxBaseRecord> LoadCellRecord(TRCX& rcx);
+  virtual void FinishConditionalFormats() {}
+  virtual bool Eof() = 0;
+
+  // The header of the record that comes next.
+  int32_t RecordId() const;
+  // Its size: above 8233 is message 4.
+  int32_t RecordSize() const;
+
+  int32_t GetOption() const { return option_; }
+  TEncryptionData* GetEncryption() const { return encryption_.get(); }
+  // A FILEPASS record installs a new encryption context.
+  void SetEncryption(std::unique_ptr<TEncryptionData> encryption);
+  TBiff8XFMap* GetXFMap() const { return xfMap_; }
+  IWorkbookApi* GetWorkbook() const { return workbook_; }
+  TSST* GetSST() const { return sst_; }
+  TNameRecordList* GetNames() const { return names_; }
+  TVirtualReader* GetVirtualReader() const { return virtualReader_; }
+  TFunctionCache* GetFunctionCache() const { return functionCache_; }
+  TFormatRecordList* GetFormats() const { return formats_; }
+
+  // The XFs read so far and the checksum over their bodies.
+  int32_t XFCount() const { return xfCount_; }
+  uint32_t XFChecksum() const { return xfChecksum_; }
+  void UpdateXFChecksum(std::span<const uint8_t> body);
+
+ protected:
+  uint8_t header_[4] = {0, 0, 0, 0};
+
+ private:
+  TSST* sst_;
+  IWorkbookApi* workbook_;
+  std::unique_ptr<TEncryptionData> encryption_;
+  int32_t option_;
+  TBiff8XFMap* xfMap_;
+  TNameRecordList* names_;
+  TVirtualReader* virtualReader_;
+  TFunctionCache* functionCache_;
+  TFormatRecordList* formats_;
+  int32_t xfCount_ = 0;
+  uint32_t xfChecksum_ = 0;
+};
+
+class TBinRecordLoader : public TBaseRecordLoader {
+ public:
+  using TBaseRecordLoader::TBaseRecordLoader;
+
+  virtual void AfterWorkbookLoaded(TWorkbookGlobals* /*globals*/) {}
+  // Moves the stream to a sheet's substream, whose offset the sheet's
+  // BOUNDSHEET record holds.
+  virtual void SeekToSheet(int64_t streamOffset) = 0;
+  virtual void AfterFileOpened() {}
+
+  // -1 until the first sheet begins.
+  int32_t SheetIndex = -1;
+};
+
+}  // namespace dzv

@@ -1,0 +1,65 @@
+#pragma once
+// The BIFF8 loader: records of the "Workbook" stream of a compound file,
+// decrypted when a FILEPASS record installed an engine, with their CONTINUE
+// chains gathered.
+
+#include "engine/biff8/RecordLoader.h"
+
+namespace dzv {
+
+class TBorderList;
+class TOle2File;
+class TPatternList;
+
+class TXlsRecordLoader final : public TBinRecordLoader {
+ public:
+  // ole has the "Workbook" stream selected; the loader owns the encryption
+  // data.
+  TXlsRecordLoader(TOle2File& ole, TWorkbookGlobals* globals, TFunctionCache* functionCache,
+                   TVirtualReader* virtualReader, TNameRecordList* names, int32_t option,
+                   std::unique_ptr<TEncryptionData> encryption, TPatternList* patterns, TBorderList* borders,
+                   IWorkbookApi* workbook, TSST* sst, TBiff8XFMap* xfMap, TFormatRecordList* formats = nullptr);
+
+  bool IsBiff8() const override { return true; }
+  // The record-id switch is not there yet: message 0.
+  void LoadRecord(TRCX& rcx, int32_t sectionKind) override;
+  void LoadChartRecord(TRCX& rcx) override;
+  void LoadObjOrTxo() override;
+
+  void LoadRawRecord(TBaseRecordList<TBaseRecord>& list, int32_t& depth) override;
+  void SkipRecord() override;
+  void ReadHeader() override;
+  std::unique_ptr<TBOFRecord> ReadBOF() override;
+  std::unique_ptr<TxBaseRecord> LoadCellRecord(TRCX& rcx) override;
+  // Fewer than 4 bytes left.
+  bool Eof() override;
+  // Forward only: an offset before the stream position is message 4; bytes
+  // in between are read and dropped. The offset of the next record reads
+  // nothing.
+  void SeekToSheet(int64_t streamOffset) override;
+
+  // The next record with its CONTINUE chain.
+  std::unique_ptr<TxBaseRecord> ReadRawRecord() override;
+  // The same, filling rcx.
+  std::unique_ptr<TxBaseRecord> ReadRecord(TRCX* rcx);
+
+  // The header buffer holds the synthetic EOF of a stream read to its end.
+  bool AtStreamEnd() const;
+
+  TWorkbookGlobals* GetGlobals() const { return globals_; }
+  TPatternList* GetPatterns() const { return patterns_; }
+  TBorderList* GetBorders() const { return borders_; }
+
+ private:
+  plat::TBytes ReadBody(int32_t id, int32_t size);
+  void NextHeader();
+
+  TOle2File& ole_;
+  TWorkbookGlobals* globals_;
+  TPatternList* patterns_;
+  TBorderList* borders_;
+  // Stream offset of the record the header buffer describes.
+  int64_t headerPos_ = 0;
+};
+
+}  // namespace dzv

@@ -1,0 +1,169 @@
+#include "engine/formulas/Aggregates.h"
+
+#include <utility>
+#include <vector>
+
+#include "engine/core/DzvMessages.h"
+#include "engine/formulas/CalcState.h"
+#include "engine/formulas/FormulaValues.h"
+#include "engine/formulas/FormulaWorkbook.h"
+#include "engine/formulas/WorkbookInfo.h"
+
+namespace dzv {
+namespace {
+
+TFormulaValue Error(int32_t code) { return TFormulaValue::FromError(code); }
+
+TFormulaValue CellValue(TWorkbookInfo& info, TCalcFlags flags, TCalcState& state, int32_t sheet, int32_t row,
+                        int32_t col) {
+  if (!info.Xls()) return Error(ErrRef);
+  return info.Xls()->GetCellValueForCalc(sheet, row, col, flags, state, -1).ToFormulaValue();
+}
+
+using Rows = std::vector<TSingleFormulaValueArray>;
+
+int32_t RowCount(const Rows& a) { return static_cast<int32_t>(a.size()); }
+int32_t ColCount(const Rows& a) { return a.empty() ? 0 : static_cast<int32_t>(a[0].size()); }
+
+Rows Transposed(const Rows& a) {
+  Rows t(static_cast<size_t>(ColCount(a)), TSingleFormulaValueArray(a.size()));
+  for (size_t r = 0; r < a.size(); ++r)
+    for (size_t c = 0; c < a[r].size() && c < t.size(); ++c) t[c][r] = a[r][c];
+  return t;
+}
+
+TFormulaValue FromRows(Rows rows) {
+  return TFormulaValue::FromArray(std::make_shared<std::vector<TSingleFormulaValueArray>>(std::move(rows)));
+}
+
+// A single value put before or after the elements of a one-row or
+// one-column array; #VALUE! for other arrays.
+TFormulaValue AppendSingle(const Rows& array, const TSingleFormulaValue& single, bool first) {
+  Rows r;
+  if (ColCount(array) == 1) {
+    r.reserve(array.size() + 1);
+    if (first) r.push_back({single});
+    r.insert(r.end(), array.begin(), array.end());
+    if (!first) r.push_back({single});
+  } else if (RowCount(array) == 1) {
+    TSingleFormulaValueArray row;
+    row.reserve(array[0].size() + 1);
+    if (first) row.push_back(single);
+    row.insert(row.end(), array[0].begin(), array[0].end());
+    if (!first) row.push_back(single);
+    r.push_back(std::move(row));
+  } else {
+    return Error(ErrValue);
+  }
+  return FromRows(std::move(r));
+}
+
+Rows Stacked(const Rows& top, const Rows& bottom) {
+  Rows r(top);
+  r.insert(r.end(), bottom.begin(), bottom.end());
+  return r;
+}
+
+Rows SideBySide(const Rows& left, const Rows& right) {
+  Rows r(left);
+  for (size_t i = 0; i < r.size() && i < right.size(); ++i) r[i].insert(r[i].end(), right[i].begin(), right[i].end());
+  return r;
+}
+
+}  // namespace
+
+void OrderRange(int32_t& sheet1, int32_t& sheet2, int32_t& row1, int32_t& row2, int32_t& col1, int32_t& col2) {
+  if (sheet1 > sheet2) std::swap(sheet1, sheet2);
+  if (row1 > row2) std::swap(row1, row2);
+  if (col1 > col2) std::swap(col1, col2);
+}
+
+TFormulaValue TBaseErrAggregate::AggRange(TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
+                                          int32_t firstSheet, int32_t lastSheet, int32_t firstRow, int32_t firstCol,
+                                          int32_t lastRow, int32_t lastCol) const {
+  if (!IsValidAddress(firstSheet, firstRow, firstCol) || !IsValidAddress(lastSheet, lastRow, lastCol) ||
+      firstSheet != lastSheet)
+    return Error(ErrValue);
+  if (firstRow == lastRow) {
+    if (firstCol == lastCol) return CellValue(info, flags, state, firstSheet, firstRow, firstCol);
+    const int64_t c = int64_t(info.Col) + info.ColOffset + 1;
+    if (c >= firstCol && c <= lastCol) return CellValue(info, flags, state, firstSheet, firstRow, static_cast<int32_t>(c));
+  }
+  if (firstCol != lastCol) return Error(ErrValue);
+  const int64_t r = int64_t(info.Row) + info.RowOffset + 1;
+  if (r >= firstRow && r <= lastRow) return CellValue(info, flags, state, firstSheet, static_cast<int32_t>(r), firstCol);
+  return Error(ErrValue);
+}
+
+TFormulaValue TBaseErrAggregate::AggUnion(const TFormulaValue&, const TFormulaValue&, bool) const {
+  return Error(ErrValue);
+}
+
+TFormulaValue TErr2Aggregate::AggArray(const TFormulaValueArray2& array) const { return TFormulaValue::FromArray(array); }
+
+TFormulaValue TArrayAggregate::AggRange(TWorkbookInfo& info, TCalcFlags flags, TCalcState& state, int32_t firstSheet,
+                                        int32_t lastSheet, int32_t firstRow, int32_t firstCol, int32_t lastRow,
+                                        int32_t lastCol) const {
+  if (firstSheet != lastSheet) return Error(ErrValue);
+  if (!IsValidAddress(firstSheet, firstRow, firstCol) || !IsValidAddress(lastSheet, lastRow, lastCol))
+    return Error(ErrValue);
+  if (firstRow == lastRow && firstCol == lastCol) return CellValue(info, flags, state, firstSheet, firstRow, firstCol);
+  OrderRange(firstSheet, lastSheet, firstRow, lastRow, firstCol, lastCol);
+  IFormulaWorkbook* xls = info.Xls();
+  if (!xls) return Error(ErrRef);
+  const int32_t sheet = firstSheet;
+
+  // The position of every column in the result, -1 for a hidden one.
+  const int32_t width = lastCol - firstCol + 1;
+  std::vector<int32_t> colAt(static_cast<size_t>(width));
+  int32_t visibleCols = 0;
+  for (int32_t c = 0; c < width; ++c)
+    colAt[static_cast<size_t>(c)] =
+        IncludeHidden || xls->GetColWidth(sheet, firstCol + c, true) != 0 ? visibleCols++ : -1;
+
+  const int32_t height = lastRow - firstRow + 1;
+  if (int64_t(height) * visibleCols > kMaxAggregateElements) return Error(ErrNum);
+  TFormulaValueArray2 result = FormulaArrayCreate(height, visibleCols);
+  const int32_t usedRows = xls->GetRowCountOnSheet(sheet);
+  int32_t hiddenRows = 0;
+  for (int32_t row = firstRow; row <= lastRow && row <= usedRows; ++row) {
+    if (!IncludeHidden && xls->GetRowHeight(sheet, row, true) == 0) {
+      ++hiddenRows;
+      continue;
+    }
+    auto& out = (*result)[static_cast<size_t>(row - firstRow - hiddenRows)];
+    // The stored cells of the row from the last one within the range back.
+    int32_t index = xls->GetColIndexInRow(sheet, row, lastCol);
+    if (index <= 0) continue;
+    const int32_t atIndex = xls->GetColFromIndex(sheet, row, index);
+    if (atIndex == 0 || atIndex > lastCol) --index;
+    for (; index >= 1; --index) {
+      const int32_t col = xls->GetColFromIndex(sheet, row, index);
+      if (col < firstCol || col > lastCol) break;
+      const int32_t at = colAt[static_cast<size_t>(col - firstCol)];
+      if (at < 0) continue;
+      const TCellValue cell = xls->GetCellValueForCalc(sheet, row, col, flags, state, index);
+      out[static_cast<size_t>(at)] = PrepareForCompare(cell.ToFormulaValue(), info.Dates1904()).GetSingleValue();
+    }
+  }
+  if (hiddenRows > 0) result->resize(static_cast<size_t>(height - hiddenRows));
+  return TFormulaValue::FromArray(result);
+}
+
+TFormulaValue TArrayAggregate::AggUnion(const TFormulaValue& left, const TFormulaValue& right, bool) const {
+  const bool leftArray = left.IsArray(), rightArray = right.IsArray();
+  if (!leftArray && !rightArray) return FromRows({{left.GetSingleValue()}, {right.GetSingleValue()}});
+  if (!leftArray) return AppendSingle(*right.Array, left.GetSingleValue(), true);
+  if (!rightArray) return AppendSingle(*left.Array, right.GetSingleValue(), false);
+  const Rows& l = *left.Array;
+  const Rows& r = *right.Array;
+  if (RowCount(l) == RowCount(r)) return FromRows(SideBySide(l, r));
+  if (ColCount(l) == ColCount(r)) return FromRows(Stacked(l, r));
+  if (ColCount(l) == RowCount(r)) return FromRows(Stacked(l, Transposed(r)));
+  if (RowCount(l) == ColCount(r)) return FromRows(SideBySide(l, Transposed(r)));
+  return Error(ErrValue);
+}
+
+TFormulaValue TArrayAggregate::AggArray(const TFormulaValueArray2& array) const { return TFormulaValue::FromArray(array); }
+
+}  // namespace dzv

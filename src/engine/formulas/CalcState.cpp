@@ -1,0 +1,14 @@
+#include "engine/formulas/CalcState.h"
+
+namespace dzv {
+
+TCalcState TCalcState::Clone() const {
+  TCalcState c = *this;
+  c.NoCache = false;
+  c.Circular = false;
+  c.InsideRangeFunction = false;
+  c.ReferenceArray = false;
+  return c;
+}
+
+}  // namespace dzv

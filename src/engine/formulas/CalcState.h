@@ -1,0 +1,55 @@
+#pragma once
+// The state of one top-level formula calculation, handed down every
+// evaluation and every cell read it causes.
+
+#include <cstdint>
+
+#include "engine/core/CellValue.h"
+
+namespace dzv {
+
+// A cell whose value a data table replaces while it is evaluated.
+struct TCalcInputCell {
+  int32_t Sheet = 0;
+  int32_t Row = 0;
+  int32_t Col = 0;
+  bool IsSet() const { return Sheet != 0 || Row != 0 || Col != 0; }
+};
+
+class TCalcState {
+ public:
+  // Range aggregates leave out hidden rows (SUBTOTAL 101-111, some AGGREGATE options).
+  bool SkipHiddenRows = false;
+  // Range aggregates pass over error values instead of returning them.
+  bool IgnoreErrors = false;
+  // A cell whose formula is a SUBTOTAL or AGGREGATE reads as empty.
+  bool IgnoreNestedSubtotals = false;
+  // Range aggregates are not cached (while a user-defined function's name is evaluated).
+  bool NoCache = false;
+  // A formula calculated under this state gives #N/A.
+  bool Abort = false;
+  // 1-based position inside a data table being evaluated; above 0 while active.
+  int32_t DataTableRow = 0;
+  int32_t DataTableCol = 0;
+  int32_t DataTableSheet = 0;
+  TCalcInputCell RowInputCell;
+  TCalcInputCell ColInputCell;
+  TCellValue RowInputValue;
+  TCellValue ColInputValue;
+  // The calculation met a formula that was still being calculated.
+  bool Circular = false;
+  // Set by a range-walking function while its arguments are evaluated.
+  bool InsideRangeFunction = false;
+  // An argument evaluated to an array of references.
+  bool ReferenceArray = false;
+
+  // Copies the settings and the data-table substitution; the flags that
+  // report what one calculation met start clear.
+  TCalcState Clone() const;
+  bool HasDataTableSubstitution() const {
+    return DataTableRow != 0 || DataTableCol != 0 || DataTableSheet != 0 || RowInputCell.IsSet() ||
+           ColInputCell.IsSet();
+  }
+};
+
+}  // namespace dzv

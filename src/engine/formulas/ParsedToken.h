@@ -1,0 +1,95 @@
+#pragma once
+// The base of every token of a parsed formula. A formula is a list of
+// tokens in reverse Polish order; each token evaluates by pulling its own
+// operands from the list before it.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <utility>
+
+#include "engine/core/FormulaValue.h"
+#include "engine/formulas/CalcFlags.h"
+
+namespace dzv {
+
+class IFormulaWorkbook;
+class TBaseAggregate;
+class TBaseParsedToken;
+class TCalcState;
+class TFunctionCache;
+class TParsedTokenList;
+class TWorkbookInfo;
+
+// Frees a token unless it is shared; lists hold their tokens through it.
+struct TTokenRelease {
+  void operator()(TBaseParsedToken* token) const;
+};
+using TTokenPtr = std::unique_ptr<TBaseParsedToken, TTokenRelease>;
+
+template <typename T, typename... Args>
+TTokenPtr MakeToken(Args&&... args) {
+  return TTokenPtr(new T(std::forward<Args>(args)...));
+}
+inline void ReleaseToken(TTokenPtr token) { token.reset(); }
+
+// The identifier without its operand class: 0x24, 0x44 and 0x64 give 0x24.
+constexpr int32_t BaseTokenId(int32_t id) {
+  if (id < 0) return id;
+  return (id & 0x40) != 0 ? (id & 0x3F) | 0x20 : id & 0x3F;
+}
+
+class TBaseParsedToken {
+ public:
+  explicit TBaseParsedToken(int32_t argCount = 0) : ArgCount(argCount) {}
+  virtual ~TBaseParsedToken() = default;
+  TBaseParsedToken(const TBaseParsedToken&) = delete;
+  TBaseParsedToken& operator=(const TBaseParsedToken&) = delete;
+
+  // Number of operands taken from the tokens before this one.
+  int32_t ArgCount = 0;
+
+  // The scalar kernel of element-wise evaluation, first argument first.
+  virtual TFormulaValue EvaluateArgs(TWorkbookInfo& info, std::span<const TSingleFormulaValue> values) const;
+  // A new token of the same class with the same fields.
+  virtual TTokenPtr CreateCopy() const = 0;
+  // The identifier with its operand class.
+  virtual int32_t GetId() const = 0;
+  int32_t GetBaseId() const { return BaseTokenId(GetId()); }
+  virtual int32_t GetIdForWrite() const { return GetId(); }
+  virtual int32_t GetExternSheet() const { return -1; }
+  virtual void SetExternSheet(int32_t) {}
+  // Moves the list's cursor back over this token's operands.
+  virtual bool SkipArgs(TParsedTokenList& list) const;
+  // Evaluates the token, its operands taken from before the list's cursor;
+  // a reference operand turns into what the aggregate makes of it.
+  virtual TFormulaValue Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
+                                 const TBaseAggregate* aggregate) const = 0;
+  // The token's value as a reference; #N/A for tokens that are none.
+  virtual TFormulaValue EvaluateRef(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags,
+                                    TCalcState& state) const;
+  virtual void RenameTable(const plat::UString& oldName, const plat::UString& newName);
+  // A copy for another list; shared tokens answer themselves.
+  virtual TTokenPtr Clone() const { return CreateCopy(); }
+  // A copy obtained through the function cache of the target workbook.
+  virtual TTokenPtr CloneWithCache(TFunctionCache& cache) const;
+  virtual bool IsCached() const { return false; }
+  // Shared tokens are owned by no list and never freed by one.
+  virtual bool IsShared() const { return false; }
+  // The token to use in place of this one with another identifier: this
+  // one, changed in place, or a shared token of the cache.
+  virtual TBaseParsedToken* ChangeTokenClass(int32_t newId, TFunctionCache* cache);
+  virtual void SetIdInPlace(int32_t) {}
+  // Same class; descendants also compare their fields.
+  virtual bool SameToken(const TBaseParsedToken* other) const;
+
+  // Resolves the external-sheet index into sheet indexes (and the file of
+  // another workbook): 255, or 42 when that workbook is not open.
+  int32_t GetSheetRange(IFormulaWorkbook& workbook, plat::UString& fileName, int32_t& firstSheet,
+                        int32_t& lastSheet) const;
+
+ protected:
+  bool SameClass(const TBaseParsedToken* other) const;
+};
+
+}  // namespace dzv

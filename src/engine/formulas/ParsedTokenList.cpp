@@ -1,0 +1,177 @@
+#include "engine/formulas/ParsedTokenList.h"
+
+#include "engine/core/DzvMessages.h"
+#include "engine/core/MicroCollections.h"
+#include "engine/formulas/Aggregates.h"
+#include "engine/formulas/AttrTokens.h"
+#include "engine/formulas/RefTokens.h"
+#include "engine/formulas/WorkbookInfo.h"
+
+namespace dzv {
+namespace {
+
+// Nesting of evaluations and skips on this thread. Cell reads evaluate
+// other formulas from inside an evaluation, so they count too.
+thread_local int32_t evaluationDepth = 0;
+
+class TDepthGuard {
+ public:
+  TDepthGuard() {
+    if (evaluationDepth >= kMaxEvaluationDepth) DzvRaiseCoreError(22, {TVarRec(plat::UString())});
+    ++evaluationDepth;
+  }
+  ~TDepthGuard() { --evaluationDepth; }
+  TDepthGuard(const TDepthGuard&) = delete;
+  TDepthGuard& operator=(const TDepthGuard&) = delete;
+};
+
+// Decreases every jump target of the token above the limit by one.
+void ShiftJumpTargets(TBaseParsedToken* token, int32_t above) {
+  auto shift = [above](int32_t& target) {
+    if (target > above) --target;
+  };
+  if (auto* go = dynamic_cast<TAttrGotoToken*>(token)) {
+    shift(go->JumpTo);
+  } else if (auto* choose = dynamic_cast<TAttrOptChooseToken*>(token)) {
+    for (int32_t& j : choose->Jumps) shift(j);
+  } else if (auto* mem = dynamic_cast<TSimpleMemToken*>(token)) {
+    shift(mem->EndPosition);
+  }
+}
+
+}  // namespace
+
+void TParsedTokenList::Release() {
+  for (TTokenPtr& t : tokens_) (void)t.release();
+  tokens_.clear();
+}
+
+TBaseParsedToken* TParsedTokenList::GetToken(int32_t index) const {
+  if (index < 0 || index >= Count()) RaiseIndexOutOfBounds();
+  return tokens_[static_cast<size_t>(index)].get();
+}
+
+TBaseParsedToken* TParsedTokenList::CurrentToken() const {
+  if (position_ < 0 || position_ >= Count()) DzvRaiseCoreError(0);
+  return tokens_[static_cast<size_t>(position_)].get();
+}
+
+bool TParsedTokenList::SkipArg() {
+  if (position_ <= 0) return false;
+  TDepthGuard guard;
+  return PreviousToken()->SkipArgs(*this);
+}
+
+void TParsedTokenList::CheckSkipArg() {
+  if (!SkipArg()) DzvRaiseCoreError(22, {TVarRec(plat::UString())});
+}
+
+TFormulaValue TParsedTokenList::Evaluate(TWorkbookInfo& info, TCalcFlags flags, TCalcState& state) {
+  GoToEnd();
+  return EvalArg(info, flags, state);
+}
+
+TFormulaValue TParsedTokenList::EvaluateWithAggregate(TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
+                                                      const TBaseAggregate* aggregate) {
+  GoToEnd();
+  return EvalArgWithAggregate(info, flags, state, aggregate);
+}
+
+TFormulaValue TParsedTokenList::EvaluateRef(TWorkbookInfo& info, TCalcFlags flags, TCalcState& state) {
+  GoToEnd();
+  return EvalRefArg(info, flags, state);
+}
+
+TFormulaValue TParsedTokenList::EvalArg(TWorkbookInfo& info, TCalcFlags flags, TCalcState& state) {
+  const TBaseAggregate& aggregate =
+      info.IsArrayFormula || info.ArrayDepth > 0 ? ArrayAggregateAll() : DefaultAggregate();
+  return EvalArgWithAggregate(info, flags, state, &aggregate);
+}
+
+TFormulaValue TParsedTokenList::EvalArgWithAggregate(TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
+                                                     const TBaseAggregate* aggregate) {
+  if (!aggregate) return EvalArg(info, flags, state);
+  if (position_ <= 0) return TFormulaValue::FromError(ErrNA);
+  try {
+    TDepthGuard guard;
+    return PreviousToken()->Evaluate(*this, info, flags, state, aggregate);
+  } catch (const EDudoZovException&) {
+    return TFormulaValue::FromError(ErrNA);
+  } catch (const plat::EOverflow&) {
+    return TFormulaValue::FromError(ErrNum);
+  } catch (const plat::EZeroDivide&) {
+    return TFormulaValue::FromError(ErrNum);
+  } catch (const plat::EConvertError&) {
+    return TFormulaValue::FromError(ErrNum);
+  } catch (const plat::Exception&) {
+    return TFormulaValue::FromError(ErrNA);
+  }
+}
+
+TFormulaValue TParsedTokenList::EvalRefArg(TWorkbookInfo& info, TCalcFlags flags, TCalcState& state) {
+  if (position_ <= 0) return TFormulaValue::FromError(ErrNA);
+  TDepthGuard guard;
+  return PreviousToken()->EvaluateRef(*this, info, flags, state);
+}
+
+std::unique_ptr<TParsedTokenList> TParsedTokenList::Clone(bool cloneCached, TFunctionCache* cache) const {
+  std::vector<TTokenPtr> copy;
+  copy.reserve(tokens_.size());
+  for (const TTokenPtr& t : tokens_)
+    copy.push_back(cloneCached && cache && t->IsCached() ? t->CloneWithCache(*cache) : t->Clone());
+  return std::make_unique<TParsedTokenList>(std::move(copy));
+}
+
+bool TParsedTokenList::SameTokens(const TParsedTokenList* other) const {
+  if (!other || other->Count() != Count()) return false;
+  for (size_t i = tokens_.size(); i-- > 0;) {
+    const TBaseParsedToken* a = tokens_[i].get();
+    const TBaseParsedToken* b = other->tokens_[i].get();
+    if (a != b && !a->SameToken(b)) return false;
+  }
+  return true;
+}
+
+void TParsedTokenList::RenameTable(const plat::UString& oldName, const plat::UString& newName) {
+  for (TTokenPtr& t : tokens_) t->RenameTable(oldName, newName);
+}
+
+bool TParsedTokenList::IsSingleExpToken() const {
+  return tokens_.size() == 1 && dynamic_cast<const TExp_Token*>(tokens_[0].get()) != nullptr;
+}
+
+void TParsedTokenList::DeleteCurrentToken() {
+  const int32_t p = position_;
+  if (p < 0 || p >= Count()) DzvRaiseCoreError(0);
+  std::vector<TTokenPtr> kept;
+  kept.reserve(tokens_.size() - 1);
+  for (int32_t k = 0; k < Count(); ++k) {
+    if (k == p) continue;
+    TBaseParsedToken* t = tokens_[static_cast<size_t>(k)].get();
+    // Tokens after the deleted one move down, and so do their targets,
+    // which all lie after them; earlier tokens keep what points before it.
+    ShiftJumpTargets(t, k > p ? -1 : p);
+    kept.push_back(std::move(tokens_[static_cast<size_t>(k)]));
+  }
+  TTokenPtr deleted = std::move(tokens_[static_cast<size_t>(p)]);
+  tokens_ = std::move(kept);
+}
+
+void TParsedTokenList::ReplaceWithOffsetCopy(int32_t rowDelta, int32_t colDelta, int32_t formatKind) {
+  auto* ref = dynamic_cast<TBaseRefToken*>(CurrentToken());
+  if (!ref) DzvRaiseCoreError(0);
+  tokens_[static_cast<size_t>(position_)] = ref->CreateOffsetCopy(rowDelta, colDelta, formatKind);
+}
+
+void TParsedTokenList::OffsetCurrentInPlace(int32_t rowDelta, int32_t colDelta, int32_t formatKind) {
+  auto* ref = dynamic_cast<TBaseRefToken*>(CurrentToken());
+  if (!ref) DzvRaiseCoreError(0);
+  ref->OffsetInPlace(rowDelta, colDelta, formatKind);
+}
+
+void TParsedTokenList::ReplaceWithRefError() {
+  CurrentToken();
+  tokens_[static_cast<size_t>(position_)] = MakeToken<TRefToken>(0x2A, 0, 0, false, false);
+}
+
+}  // namespace dzv

@@ -1,0 +1,86 @@
+#pragma once
+// A parsed formula: its tokens in reverse Polish order, the walk cursor,
+// the evaluation walk and the edits that the reference adjusters make.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/formulas/ParsedToken.h"
+
+namespace dzv {
+
+// How deep evaluations may nest on one thread, cell reads included; past it
+// the operand gives #N/A instead of exhausting the stack.
+inline constexpr int32_t kMaxEvaluationDepth = 3000;
+
+class TParsedTokenList {
+ public:
+  TParsedTokenList() = default;
+  explicit TParsedTokenList(std::vector<TTokenPtr> tokens) : tokens_(std::move(tokens)) {}
+
+  // Drops the tokens without releasing them: another owner has them.
+  void Release();
+
+  int32_t Count() const { return static_cast<int32_t>(tokens_.size()); }
+  bool IsEmpty() const { return tokens_.empty(); }
+  // Raises "Index out of bounds" outside 0..Count-1.
+  TBaseParsedToken* GetToken(int32_t index) const;
+
+  // Backward walk: from Count, reading the token before the cursor.
+  void GoToEnd() { position_ = Count(); }
+  bool AtStart() const { return tokens_.empty() || position_ <= 0; }
+  TBaseParsedToken* PreviousToken() { return GetToken(--position_); }
+  void StepBack() { --position_; }
+  // Forward walk: from -1, reading the token after the cursor.
+  void ResetForward() { position_ = -1; }
+  bool AtEnd() const { return tokens_.empty() || position_ >= Count() - 1; }
+  TBaseParsedToken* NextToken() { return GetToken(++position_); }
+  int32_t Position() const { return position_; }
+  void SetPosition(int32_t position) { position_ = position; }
+
+  // Moves the cursor to the first token of the operand before it; false at
+  // the start.
+  bool SkipArg();
+  // SkipArg, raising core error 22 when there is no operand.
+  void CheckSkipArg();
+
+  // Evaluate the whole formula from its last token.
+  TFormulaValue Evaluate(TWorkbookInfo& info, TCalcFlags flags, TCalcState& state);
+  TFormulaValue EvaluateWithAggregate(TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
+                                      const TBaseAggregate* aggregate);
+  TFormulaValue EvaluateRef(TWorkbookInfo& info, TCalcFlags flags, TCalcState& state);
+  // The operand before the cursor, with the aggregate the context asks for.
+  TFormulaValue EvalArg(TWorkbookInfo& info, TCalcFlags flags, TCalcState& state);
+  // Exceptions of the operand become its value: engine errors #N/A, overflow,
+  // division by zero and conversion errors #NUM!, other errors #N/A.
+  TFormulaValue EvalArgWithAggregate(TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
+                                     const TBaseAggregate* aggregate);
+  TFormulaValue EvalRefArg(TWorkbookInfo& info, TCalcFlags flags, TCalcState& state);
+
+  // A copy of every token; cached tokens come from the cache when asked.
+  // The text length is not copied.
+  std::unique_ptr<TParsedTokenList> Clone(bool cloneCached, TFunctionCache* cache) const;
+  bool SameTokens(const TParsedTokenList* other) const;
+  void RenameTable(const plat::UString& oldName, const plat::UString& newName);
+  // One token, and it is the pointer of a shared or array formula cell.
+  bool IsSingleExpToken() const;
+
+  // Edits at the cursor. Jump targets follow the tokens they point at.
+  void DeleteCurrentToken();
+  // The reference at the cursor is replaced by a copy moved by the deltas.
+  void ReplaceWithOffsetCopy(int32_t rowDelta, int32_t colDelta, int32_t formatKind);
+  void OffsetCurrentInPlace(int32_t rowDelta, int32_t colDelta, int32_t formatKind);
+  // The token at the cursor becomes a #REF! reference.
+  void ReplaceWithRefError();
+
+  // Characters of the text the formula was parsed from; 0 when read from bytes.
+  int32_t TextLength = 0;
+
+ private:
+  TBaseParsedToken* CurrentToken() const;
+  std::vector<TTokenPtr> tokens_;
+  int32_t position_ = 0;
+};
+
+}  // namespace dzv

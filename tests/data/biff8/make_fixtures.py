@@ -1,0 +1,74 @@
+#!/usr/bin/python3
+"""Makes the .xls fixtures of the record loader tests.
+
+Run by hand (tests never run LibreOffice or gnumeric):  /usr/bin/python3 make_fixtures.py
+(both come from `scripts/install-deps --fixtures`.)
+
+  cjk_strings.xls   LibreOffice: cells holding long CJK texts (up to 12,000
+                    characters), mixed Latin and CJK texts and plain ones, so
+                    the shared string table runs over many CONTINUE records
+                    and switches between 8- and 16-bit pieces.
+  gnumeric.xls      gnumeric (ssconvert): the same kind of workbook written
+                    by another BIFF8 writer, with two sheets.
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+from openpyxl import Workbook
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, '..', 'formats'))
+from lo_convert import save_as_xls  # noqa: E402
+
+
+def cjk(n, start=0x4E00):
+    return ''.join(chr(start + (i * 7) % 0x2000) for i in range(n))
+
+
+def fill(ws, rows):
+    for r, values in enumerate(rows, start=1):
+        for c, v in enumerate(values, start=1):
+            ws.cell(row=r, column=c, value=v)
+
+
+def rows():
+    out = [
+        ['plain', 'ascii ' * 50, 12.5],
+        [cjk(12000), 'tail', 3],
+        ['x' * 8000 + cjk(3000), cjk(10, 0x3041), 'é' * 9000],
+        [cjk(4000, 0x3041) + 'latin' * 100, None, -7],
+    ]
+    out += [['row %d %s' % (i, cjk(i % 50)), i, i * 0.5] for i in range(300)]
+    return out
+
+
+def libreoffice_file():
+    wb = Workbook()
+    fill(wb.active, rows())
+    save_as_xls(wb, os.path.join(HERE, 'cjk_strings.xls'))
+
+
+def gnumeric_file():
+    work = tempfile.mkdtemp()
+    try:
+        wb = Workbook()
+        fill(wb.active, rows())
+        second = wb.create_sheet('Second')
+        fill(second, [[cjk(9000, 0xAC00)], ['second sheet', 1, 2]])
+        source = os.path.join(work, 'source.xlsx')
+        wb.save(source)
+        subprocess.run(['ssconvert', '--export-type=Gnumeric_Excel:excel_biff8', source,
+                        os.path.join(work, 'gnumeric.xls')],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
+        shutil.copy(os.path.join(work, 'gnumeric.xls'), os.path.join(HERE, 'gnumeric.xls'))
+    finally:
+        shutil.rmtree(work)
+
+
+if __name__ == '__main__':
+    libreoffice_file()
+    gnumeric_file()

@@ -1,0 +1,22 @@
+"""Saves an openpyxl workbook as .xls through LibreOffice (fixture scripts only)."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+
+
+def save_as_xls(workbook, target):
+    """Writes workbook to target (.xls) by way of an .xlsx file converted by LibreOffice."""
+    work = tempfile.mkdtemp()
+    try:
+        stem = os.path.splitext(os.path.basename(target))[0]
+        source = os.path.join(work, stem + '.xlsx')
+        workbook.save(source)
+        subprocess.run(
+            ['soffice', '-env:UserInstallation=file://' + os.path.join(work, 'profile'),
+             '--headless', '--norestore', '--convert-to', 'xls:MS Excel 97', source, '--outdir', work],
+            check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
+        shutil.copy(os.path.join(work, stem + '.xls'), target)
+    finally:
+        shutil.rmtree(work)

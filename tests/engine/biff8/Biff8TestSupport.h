@@ -1,0 +1,141 @@
+#pragma once
+// Helpers of the record loader tests: workbook streams built record by
+// record and put into a compound file, the fixtures, and the independent
+// Python tools.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/biff8/XlsRecordLoader.h"
+#include "engine/containers/EncryptionData.h"
+#include "engine/containers/Ole2File.h"
+#include "platform/rtl/Stream.h"
+#include "platform/rtl/UString.h"
+
+namespace dzv::biff8test {
+
+namespace fs = std::filesystem;
+
+inline fs::path DataPath(const std::string& folder, const std::string& name) {
+  return fs::path(DVX_TEST_DATA_DIR) / folder / name;
+}
+
+inline std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
+
+// Runs a command; returns its exit status, with stdout in output.
+inline int RunCommand(const std::string& command, std::string& output) {
+  output.clear();
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return -1;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+  return ::pclose(pipe);
+}
+
+class TempFolder {
+ public:
+  TempFolder() {
+    static int counter = 0;
+    dir_ = fs::temp_directory_path() / ("dvx-biff8-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    fs::create_directories(dir_);
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  fs::path File(const std::string& name) const { return dir_ / name; }
+
+ private:
+  fs::path dir_;
+};
+
+// A workbook stream made of records.
+class TStreamBuilder {
+ public:
+  plat::TBytes Bytes;
+  TStreamBuilder& Record(uint16_t id, const plat::TBytes& body) { return Header(id, body.size()).Raw(body); }
+  TStreamBuilder& Header(uint16_t id, size_t size) {
+    return Raw({static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(size),
+                static_cast<uint8_t>(size >> 8)});
+  }
+  TStreamBuilder& Raw(const plat::TBytes& bytes) {
+    Bytes.insert(Bytes.end(), bytes.begin(), bytes.end());
+    return *this;
+  }
+};
+
+// The compound file writer pads a shorter stream to 4096 bytes with zeros:
+// head, a filler record, then tail, 4096 bytes in all.
+inline constexpr uint16_t kFillerId = 0x00EF;
+inline plat::TBytes PadTo4096(const plat::TBytes& head, const plat::TBytes& tail) {
+  TStreamBuilder b;
+  b.Raw(head).Record(kFillerId, plat::TBytes(4096 - 4 - head.size() - tail.size(), 0x77)).Raw(tail);
+  return b.Bytes;
+}
+
+// A compound file whose "Workbook" stream holds stream.
+inline plat::TBytes MakeXls(const plat::TBytes& stream) {
+  plat::TMemoryStream input(plat::ReadFileBytes(DataPath("ole2", "small.xls")));
+  plat::TMemoryStream output;
+  TOle2File ole(input);
+  ole.PrepareForWrite(output, u"Workbook", {});
+  if (!stream.empty()) ole.WriteRawBytes(stream, static_cast<int32_t>(stream.size()));
+  ole.FinishWrite();
+  return output.Bytes();
+}
+
+// An opened file with its loader over the "Workbook" stream.
+class TOpenedXls {
+ public:
+  explicit TOpenedXls(plat::TBytes file, std::unique_ptr<TEncryptionData> encryption = nullptr)
+      : stream_(std::move(file)), ole_(stream_) {
+    ole_.OpenStreamByName(u"Workbook");
+    Loader = std::make_unique<TXlsRecordLoader>(ole_, nullptr, nullptr, nullptr, nullptr, 0, std::move(encryption),
+                                                nullptr, nullptr, nullptr, nullptr, nullptr);
+  }
+  TOle2File& Ole() { return ole_; }
+  std::unique_ptr<TXlsRecordLoader> Loader;
+
+ private:
+  plat::TMemoryStream stream_;
+  TOle2File ole_;
+};
+
+// (id, size, continuations) of every record, as our loader reads them.
+struct TListedRecord {
+  int32_t Id, Size, Continuations;
+  friend bool operator==(const TListedRecord&, const TListedRecord&) = default;
+};
+
+inline std::vector<TListedRecord> ListRecords(TXlsRecordLoader& loader) {
+  std::vector<TListedRecord> out;
+  loader.ReadHeader();
+  while (!loader.AtStreamEnd()) {
+    std::unique_ptr<TxBaseRecord> r = loader.ReadRawRecord();
+    int32_t continuations = 0;
+    for (const TxBaseRecord* c = r->Continue.get(); c; c = c->Continue.get()) ++continuations;
+    out.push_back({r->Id, r->DataSize(), continuations});
+  }
+  return out;
+}
+
+inline std::string Describe(const std::vector<TListedRecord>& list) {
+  std::string s;
+  char line[64];
+  for (const auto& r : list) {
+    std::snprintf(line, sizeof line, "%x %d %d\n", r.Id, r.Size, r.Continuations);
+    s += line;
+  }
+  return s;
+}
+
+}  // namespace dzv::biff8test
