@@ -25,6 +25,22 @@ def write(target, name, data):
         f.write(data)
 
 
+# ---- client dataset files
+PACKET_FIELDS = ("<fields><field name='ID' type='autoinc'/><field name='Name' type='string' size='50'/>"
+                 "<field name='Notes' type='memo'/><field name='Port' type='int16'/><field name='Count' type='int32'/>"
+                 "<field name='Colour' type='int64'/><field name='On' type='bool'/>"
+                 "<field name='When' type='datetime'/></fields>")
+write("data_packet", "rows.cds",
+      "<?xml version='1.0' encoding='UTF-8'?><dataset version='1'>" + PACKET_FIELDS +
+      "<rows autoinc='3'><row ID='1' Name='Ann &amp; &quot;Bo&quot;' Notes='a&#10;b' Port='995' Count='-7'"
+      " Colour='4294901760' On='true' When='2026-12-12T18:05:07.250'/><row ID='2'/></rows></dataset>")
+write("data_packet", "empty.cds", "<dataset version='1'>" + PACKET_FIELDS + "</dataset>")
+write("data_packet", "dtd.cds", "<!DOCTYPE d [<!ENTITY a 'aaaaaaaa'><!ENTITY b '&a;&a;&a;&a;'>]>"
+      "<dataset version='1'><fields/><rows><row/></rows></dataset>")
+write("data_packet", "bad_value.cds", "<dataset version='1'>" + PACKET_FIELDS +
+      "<rows><row Count='99999999999' When='2026-02-30T00:00:00.000'/></rows></dataset>")
+
+
 # ---- xlsx style elements and rich text items
 MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
 write("xlsx_styles", "styles.xml",

@@ -8,6 +8,7 @@ The arrows:
     platform/rtl <- platform/fonts <- engine (core <- the other folders) <- gridbridge <- app
     platform/rtl <- legacyxls
     platform/graphics <- pdf <- richedit <- app
+    platform/rtl <- platform/data, platform/ui <- app
 Where a lower folder needs something of a higher one, it declares an interface
 of its own that the higher folder implements.
 """
@@ -29,6 +30,11 @@ FORBIDDEN = [
     ("platform/fonts", ["platform/graphics", "platform/ui", "engine", "legacyxls", "gridbridge",
                         "pdf", "richedit", "app"],
      "the font layer stands on the runtime layer alone"),
+    ("platform/data", ["platform/graphics", "platform/ui", "engine", "legacyxls", "gridbridge",
+                       "pdf", "richedit", "app"],
+     "datasets stand on the runtime layer alone"),
+    ("platform/ui", ["engine", "legacyxls", "gridbridge", "pdf", "richedit", "app"],
+     "the UI layer serves the application and knows none of its subsystems"),
     ("engine/core", ["engine"],
      "the engine core includes no other engine folder; it declares interfaces that they implement"),
     ("engine", ["platform/graphics", "platform/ui", "platform/data", "platform/net",
