@@ -7,6 +7,9 @@
   xlrd_tool.py sst-stream IN OUT IN: a record stream starting with SST and its
                                  CONTINUE records; the strings that
                                  xlrd.book.unpack_SST_table reads from them
+  xlrd_tool.py cells XLS OUT    the number and text cells of the first sheet,
+                                 one a line: "ROW COL n BITS" (the double's
+                                 bits in hex) or "ROW COL s HEX" (the text)
 Strings are written one a line as the hex of their UTF-16LE bytes.
 """
 
@@ -53,8 +56,20 @@ def sst_stream(src, dst):
     write_strings(strings, dst)
 
 
+def cells(src, dst):
+    sheet = xlrd.open_workbook(src).sheet_by_index(0)
+    with open(dst, 'w') as out:
+        for r in range(sheet.nrows):
+            for c in range(sheet.ncols):
+                cell = sheet.cell(r, c)
+                if cell.ctype == xlrd.XL_CELL_NUMBER:
+                    out.write('%d %d n %016x\n' % (r, c, struct.unpack('<Q', struct.pack('<d', cell.value))[0]))
+                elif cell.ctype == xlrd.XL_CELL_TEXT:
+                    out.write('%d %d s %s\n' % (r, c, cell.value.encode('utf-16-le').hex()))
+
+
 def main():
-    {'rk': rk, 'sst-xls': sst_xls, 'sst-stream': sst_stream}[sys.argv[1]](sys.argv[2], sys.argv[3])
+    {'rk': rk, 'sst-xls': sst_xls, 'sst-stream': sst_stream, 'cells': cells}[sys.argv[1]](sys.argv[2], sys.argv[3])
 
 
 if __name__ == '__main__':

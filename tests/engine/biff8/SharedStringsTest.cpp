@@ -2,9 +2,14 @@
 // SST/CONTINUE/EXTSST writer.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdio>
+#include <map>
+
 #include "engine/biff8/CellSlot.h"
 #include "engine/biff8/RowColLists.h"
 #include "engine/biff8/CellTestSupport.h"
+#include "engine/biff8/RKNumbers.h"
 #include "engine/biff8/SharedStrings.h"
 #include "engine/core/SaveData.h"
 
@@ -289,6 +294,72 @@ TEST(SharedStrings, LoadingDuplicatesAndHostileCounts) {
   EXPECT_EQ(XlsMessageOf([&] { cut.LoadFromSSTRecord(*SSTBody(1, plat::TBytes(strings.begin(), strings.begin() + 5))); }),
             14);
   EXPECT_EQ(XlsMessageOf([&] { cut.LoadFromSSTRecord(*std::make_unique<TxBaseRecord>(kSSTId, plat::TBytes(7))); }), 14);
+}
+
+}  // namespace
+}  // namespace dzv::biff8test
+
+namespace dzv::biff8test {
+namespace {
+
+// Every number and text cell of the LibreOffice file, read through our cell
+// records (RK, MULRK, NUMBER, LABELSST), as xlrd reads them.
+TEST(CellRecordsFromFile, LibreOfficeCellsAsXlrdReadsThem) {
+  const fs::path file = DataPath("biff8", "sst_5000.xls");
+  TempFolder dir;
+  RunXlrdTool("cells", file, dir.File("cells.txt"));
+  const plat::TBytes expectedBytes = plat::ReadFileBytes(dir.File("cells.txt"));
+  const std::string expected(expectedBytes.begin(), expectedBytes.end());
+
+  TOpenedXls xls(plat::ReadFileBytes(file));
+  xls.Loader->ReadHeader();
+  TSST sst;
+  std::map<std::pair<int, int>, std::string> cells;
+  auto number = [&](int row, int col, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%d %d n %016llx\n", row, col,
+                  static_cast<unsigned long long>(std::bit_cast<uint64_t>(value)));
+    cells[{row, col}] = text;
+  };
+  int sheets = 0;
+  // The globals, then the first sheet.
+  while (!xls.Loader->AtStreamEnd()) {
+    std::unique_ptr<TxBaseRecord> r = xls.Loader->ReadRawRecord();
+    if (r->Id == 0x0809 && ++sheets > 2) break;
+    if (sheets < 2) {
+      if (r->Id == 0x00FC) sst.LoadFromSSTRecord(*r);
+      continue;
+    }
+    const int row = r->DataSize() >= 2 ? r->GetUInt16(0) : 0;
+    const int col = r->DataSize() >= 4 ? r->GetUInt16(2) : 0;
+    if (r->Id == TRKRecord::kId) {
+      number(row, col, RKToNumber(TRKRecord::FromBody(r->Data)->RK));
+    } else if (r->Id == TNumberRecord::kId) {
+      number(row, col, TNumberRecord::FromBody(r->Data)->Value);
+    } else if (r->Id == TMulRKRecord::kId) {
+      TMulRKRecord mul(r->Id, r->Data, r->Continue, nullptr);
+      while (!mul.Eof()) {
+        const TCell c = mul.ExtractOneRecord();
+        TCellValue v;
+        c.GetValue(nullptr, v);
+        number(row, c.GetCol(), v.GetAsNumber());
+      }
+    } else if (r->Id == TSSTEntry::kId) {
+      TCellValue v;
+      sst.GetEntry(r->GetUInt32(6))->GetValue(nullptr, v);
+      std::string hex;
+      char pair[8];
+      for (const char16_t ch : v.GetAsString()) {
+        std::snprintf(pair, sizeof pair, "%02x%02x", ch & 0xFF, ch >> 8);
+        hex += pair;
+      }
+      cells[{row, col}] = std::to_string(row) + " " + std::to_string(col) + " s " + hex + "\n";
+    }
+  }
+  std::string ours;
+  for (const auto& [key, line] : cells) ours += line;
+  EXPECT_EQ(cells.size(), 30000u);
+  EXPECT_TRUE(ours == expected) << "our cells differ from xlrd's";
 }
 
 }  // namespace
