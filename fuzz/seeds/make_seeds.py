@@ -212,3 +212,44 @@ for name, row, col, r1c1, text in [
     ("column_rows", 0, 0, True, "C:r"),
 ]:
     write("cell_ranges", name + ".bin", reference(row, col, r1c1, text))
+
+# ---- BIFF8 cell storage: record streams of SST (with CONTINUE), cells, MULRK, MULBLANK, ROW, DIMENSIONS.
+
+
+def record(rid, body):
+    return struct.pack("<HH", rid, len(body)) + body
+
+
+def cell(rid, row, col, xf, value=b""):
+    return record(rid, struct.pack("<HHH", row, col, xf) + value)
+
+
+def sst_string(text, wide=False):
+    if wide:
+        return struct.pack("<HB", len(text), 1) + text.encode("utf-16-le")
+    return struct.pack("<HB", len(text), 0) + text.encode("latin-1")
+
+
+wide_text = "".join(chr(0x4E00 + i) for i in range(40))
+sst_body = struct.pack("<II", 4, 3) + sst_string("plain") + sst_string("caf\u00e9") + struct.pack("<HB", 40, 1)
+write("biff8_cells", "cells.bin",
+      record(0x00FC, sst_body + wide_text[:10].encode("utf-16-le"))
+      + record(0x003C, b"\x00" + b"abcdefghij" + b"\x01" + wide_text[20:].encode("utf-16-le"))
+      + record(0x0200, struct.pack("<IIHHH", 0, 10, 0, 12, 0))
+      + record(0x0208, struct.pack("<HHHHHHBBH", 0, 0, 12, 0x8000 + 300, 0, 0, 0xA3, 1, 0x7015))
+      + cell(0x00FD, 0, 0, 15, struct.pack("<I", 0)) + cell(0x00FD, 0, 1, 15, struct.pack("<I", 2))
+      + cell(0x027E, 0, 2, 15, struct.pack("<I", 0x405EC001)) + cell(0x0203, 0, 3, 15, struct.pack("<d", 0.07))
+      + cell(0x0203, 0, 4, 15, struct.pack("<d", float("inf"))) + cell(0x0205, 0, 5, 15, b"\x02\x00")
+      + cell(0x0205, 0, 6, 15, b"\x63\x01") + cell(0x0201, 0, 7, 15)
+      + cell(0x0204, 0, 8, 15, struct.pack("<HB", 3, 0) + b"abc")
+      + cell(0x00D6, 0, 9, 15, struct.pack("<HB", 3, 0) + b"xyz" + struct.pack("<HHHHH", 2, 0, 5, 1, 6))
+      + record(0x00BD, struct.pack("<HHHIHIH", 1, 2, 16, 0x3FF00000, 17, 0x2FAF080E, 3))
+      + record(0x00BE, struct.pack("<HHHHHH", 2, 0, 15, 15, 15, 2)))
+# Hostile: a short SST that claims four billion strings, one that runs past its
+# record, a LABELSST past the table, a MULRK cut inside its item.
+write("biff8_cells", "hostile.bin",
+      record(0x00FC, struct.pack("<II", 0xFFFFFFFF, 0xFFFFFFFF) + sst_string("one"))
+      + record(0x00FD, struct.pack("<HHHI", 0, 0, 0, 7))
+      + record(0x00FC, struct.pack("<II", 1, 1) + struct.pack("<HB", 200, 1) + b"ab")
+      + record(0x00BD, struct.pack("<HHHI", 0, 250, 15, 2))
+      + record(0x0205, struct.pack("<HHH", 0, 0, 0)))
