@@ -23,27 +23,6 @@ namespace {
 
 using namespace dzv;
 
-class TCountingStream final : public IDataStream {
- public:
-  int64_t Size = 0;
-  void WriteRecordHeader(uint16_t, uint16_t) override { Size += 4; }
-  void WriteRow(int32_t) override { Size += 2; }
-  void WriteCol(int32_t) override { Size += 2; }
-  void WriteColByte(int32_t) override { Size += 1; }
-  void WriteByte(uint8_t) override { Size += 1; }
-  void WriteUInt16(uint16_t) override { Size += 2; }
-  void WriteUInt32(uint32_t) override { Size += 4; }
-  void WriteInt32(int32_t) override { Size += 4; }
-  void WriteBuffer(const void*, int32_t count) override { Size += count; }
-  void WriteBytes(const plat::TBytes&, int32_t count) override { Size += count; }
-  void WriteBytesRange(const plat::TBytes&, int32_t, int32_t count) override { Size += count; }
-  void WriteRawBytes(const plat::TBytes&, int32_t count) override { Size += count; }
-  void WriteRawBytesRange(const plat::TBytes&, int32_t, int32_t count) override { Size += count; }
-  int64_t GetPosition() override { return Size; }
-  plat::UString GetFileName() override { return u""; }
-  TEncryptionData& GetEncryptionData() override { std::abort(); }
-};
-
 class TSheetRows final : public TBaseRowColList {
  public:
   TBaseRowColRecordList* CreateRowList(int32_t capacity) const override { return new TBaseRowColRecordList(capacity); }
@@ -104,7 +83,7 @@ void BM_FillAndWriteSheet(benchmark::State& state) {
     // The first pass measures: later ones reuse the memory freed before them.
     bytesPerCell = std::max(bytesPerCell, static_cast<double>(ResidentBytes() - before) / (static_cast<double>(kRows) * kCols));
     const auto filled = std::chrono::steady_clock::now();
-    TCountingStream out;
+    TCountingDataStream out;
     TSaveData save;
     rows.SaveToStream(out, &save, TXlsCellRange::Null());
     written = out.Size;
@@ -128,7 +107,7 @@ void BM_SharedStringTable(benchmark::State& state) {
     TSST sst;
     for (int32_t i = 0; i < 200000; ++i)
       sst.AddString(nullptr, u"distinct string number " + plat::IntToStr(i) + (i % 3 == 0 ? u" \u4e2d\u6587" : u""));
-    TCountingStream out;
+    TCountingDataStream out;
     sst.SaveToStream(out, nullptr);
     size = out.Size;
     if (size != sst.TotalSize(false)) std::abort();

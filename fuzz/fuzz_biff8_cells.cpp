@@ -20,28 +20,6 @@ namespace {
 
 using namespace dzv;
 
-// Counts what is written.
-class TNullStream final : public IDataStream {
- public:
-  int64_t Size = 0;
-  void WriteRecordHeader(uint16_t, uint16_t) override { Size += 4; }
-  void WriteRow(int32_t) override { Size += 2; }
-  void WriteCol(int32_t) override { Size += 2; }
-  void WriteColByte(int32_t) override { Size += 1; }
-  void WriteByte(uint8_t) override { Size += 1; }
-  void WriteUInt16(uint16_t) override { Size += 2; }
-  void WriteUInt32(uint32_t) override { Size += 4; }
-  void WriteInt32(int32_t) override { Size += 4; }
-  void WriteBuffer(const void*, int32_t count) override { Size += count; }
-  void WriteBytes(const plat::TBytes&, int32_t count) override { Size += count; }
-  void WriteBytesRange(const plat::TBytes&, int32_t, int32_t count) override { Size += count; }
-  void WriteRawBytes(const plat::TBytes&, int32_t count) override { Size += count; }
-  void WriteRawBytesRange(const plat::TBytes&, int32_t, int32_t count) override { Size += count; }
-  int64_t GetPosition() override { return Size; }
-  plat::UString GetFileName() override { return u""; }
-  TEncryptionData& GetEncryptionData() override { throw plat::Exception("not encrypted"); }
-};
-
 std::vector<std::unique_ptr<TxBaseRecord>> SplitRecords(const uint8_t* data, size_t size) {
   std::vector<std::unique_ptr<TxBaseRecord>> records;
   TxBaseRecord* tail = nullptr;  // the last record of the current chain
@@ -102,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TSST sst;
   TBaseRowColRecordList row;
   TSaveData save;
-  TNullStream out;
+  TCountingDataStream out;
   for (auto& r : records) {
     try {
       if (r->Id == TSSTRecord::kId) {
@@ -130,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     sst.Pack();
     const int64_t expected = sst.TotalSize(false);
-    TNullStream table;
+    TCountingDataStream table;
     sst.SaveToStream(table, &save);
     if (table.Size != expected) __builtin_trap();
   } catch (const plat::Exception&) {
