@@ -16,6 +16,7 @@
 #include "engine/biff8/SharedStrings.h"
 #include "engine/containers/OpenXmlWriter.h"
 #include "engine/core/Biff8XFMap.h"
+#include "engine/core/PxlStream.h"
 #include "engine/core/SaveData.h"
 #include "engine/core/XFRecord.h"
 #include "engine/core/XFRecordList.h"
@@ -192,6 +193,25 @@ TEST(CellSlot, ClonesShareSharedRecordsAndCopyOthers) {
   EXPECT_EQ(kind, TCellValueKind::Number);
   number.Free();
   numberCopy.Free();
+}
+
+TEST(CellSlot, PocketExcelForms) {
+  plat::TMemoryStream stream;
+  TPxlStream pxl(stream);
+  TBaseRowColRecordList row;
+  row.Append(TCell::CreateInline(2, 7, 0x3FF00000));
+  row.Append(TCell::Create(3, 1, new TBoolErrRecord(7, 1)));
+  row.Append(TCell::CreateBlank(4, 0));
+  row.SaveToPxl(pxl, 5, nullptr);
+  TCell::CreateInline(0, 0, 0).SaveToPxl(pxl, 16384, 1, true, nullptr);  // past the Pocket Excel rows: skipped
+  EXPECT_EQ(stream.Bytes(), (plat::TBytes{3, 5, 0, 2, 7, 0, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F,  // number
+                                          5, 5, 0, 3, 1, 0, 7, 1,                          // error
+                                          1, 5, 0, 4, 0, 0}));                             // blank
+  int32_t value = 254;
+  IncRowColChecked(value, 1, 255, 50);
+  EXPECT_EQ(value, 255);
+  EXPECT_EQ(XlsMessageOf([&] { IncRowColChecked(value, 1, 255, 50); }), 50);
+  EXPECT_EQ(XlsMessageOf([&] { IncRowColChecked(value, -256, 255, 49); }), 49);
 }
 
 // Row lists.
