@@ -245,11 +245,13 @@ write("biff8_cells", "cells.bin",
       + cell(0x00D6, 0, 9, 15, struct.pack("<HB", 3, 0) + b"xyz" + struct.pack("<HHHHH", 2, 0, 5, 1, 6))
       + record(0x00BD, struct.pack("<HHHIHIH", 1, 2, 16, 0x3FF00000, 17, 0x2FAF080E, 3))
       + record(0x00BE, struct.pack("<HHHHHH", 2, 0, 15, 15, 15, 2)))
-# Hostile: a short SST that claims four billion strings, one that runs past its
-# record, a LABELSST past the table, a MULRK cut inside its item.
+# Hostile: a short SST that claims four billion strings, a LABELSST past the
+# table, a cell holding a string when a second SST (which runs past its
+# record) comes, a MULRK cut inside its item, a short BOOLERR.
 write("biff8_cells", "hostile.bin",
       record(0x00FC, struct.pack("<II", 0xFFFFFFFF, 0xFFFFFFFF) + sst_string("one"))
       + record(0x00FD, struct.pack("<HHHI", 0, 0, 0, 7))
+      + record(0x00FD, struct.pack("<HHHI", 0, 1, 0, 0))
       + record(0x00FC, struct.pack("<II", 1, 1) + struct.pack("<HB", 200, 1) + b"ab")
       + record(0x00BD, struct.pack("<HHHI", 0, 250, 15, 2))
       + record(0x0205, struct.pack("<HHH", 0, 0, 0)))

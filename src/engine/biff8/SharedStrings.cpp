@@ -200,8 +200,9 @@ void TSST::LoadFromSSTRecord(TxBaseRecord& sstRecord) {
   // bytes, so no more than that many are reserved.
   const int64_t unique = sstRecord.GetUInt32(4);
   const int64_t room = std::min(unique, BytesLeftInChain(&sstRecord, 8) / 3);
-  lookup_.clear();
-  entries_.clear();
+  // Entries that cells still hold stay (freeing them would leave those
+  // cells pointing at nothing); the rest of the table is replaced.
+  Pack();
   indexList_.clear();
   entries_.reserve(static_cast<size_t>(room));
   lookup_.reserve(static_cast<size_t>(room));

@@ -69,8 +69,9 @@ class TSST : public TDudoZovObject {
   TSST(const TSST&) = delete;
   TSST& operator=(const TSST&) = delete;
 
-  // Fills the table from the SST record of a file; message 14 when a string
-  // runs past the record and its chain.
+  // Fills the table from the SST record of a file, in place of the entries
+  // no cell holds; message 14 when a string runs past the record and its
+  // chain.
   void LoadFromSSTRecord(TxBaseRecord& sstRecord);
   // The entry at a string position of the file being read, with a reference
   // added; message 4 outside the strings read.

@@ -285,6 +285,18 @@ TEST(SharedStrings, LoadingDuplicatesAndHostileCounts) {
   EXPECT_EQ(sst.GetEntry(0), sst.GetEntry(1));
   EXPECT_EQ(sst.Entry(0)->RefCount, 2);
 
+  // A second SST keeps the entries cells hold and drops the others.
+  TSSTEntry* held = sst.GetEntry(0);
+  TSST other;
+  other.AddString(nullptr, u"unheld")->DropRef();
+  TSSTEntry* kept = other.AddString(nullptr, u"held");
+  other.LoadFromSSTRecord(*SSTBody(2, strings));
+  EXPECT_EQ(other.Count(), 2);
+  EXPECT_EQ(other.Entry(0), kept);
+  EXPECT_EQ(other.GetEntry(0)->Str.Text(), u"dup");
+  sst.LoadFromSSTRecord(*SSTBody(2, strings));
+  EXPECT_EQ(sst.GetEntry(1), held);  // the same text finds the entry still held
+
   // A 22-byte body that claims four billion strings reserves for what is there.
   TSST hostile;
   hostile.LoadFromSSTRecord(*SSTBody(0xFFFFFFFF, plat::TBytes(strings.begin(), strings.begin() + 6)));
