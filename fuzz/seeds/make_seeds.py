@@ -270,6 +270,8 @@ write("crypto", "pfx_cut.bin", b"\x00\x00" + b"\x30\x82\x0a\x00\x02\x01\x03")
 
 # ---- sheet settings records: 16-bit id, 16-bit size, body; one after the other.
 
+# ---- BIFF8 cell storage: record streams of SST (with CONTINUE), cells, MULRK, MULBLANK, ROW, DIMENSIONS.
+
 
 def record(rid, body):
     return struct.pack("<HH", rid, len(body)) + body
@@ -323,3 +325,39 @@ write("biff8_sheet_settings", "short.bin", b"".join([
 ]))
 # A margin that is not a number: once written but not counted in the size.
 write("biff8_sheet_settings", "nan_margin.bin", record(0x0026, struct.pack("<Q", 0x7FFFFFF763FFCB00)))
+
+def cell(rid, row, col, xf, value=b""):
+    return record(rid, struct.pack("<HHH", row, col, xf) + value)
+
+
+def sst_string(text, wide=False):
+    if wide:
+        return struct.pack("<HB", len(text), 1) + text.encode("utf-16-le")
+    return struct.pack("<HB", len(text), 0) + text.encode("latin-1")
+
+
+wide_text = "".join(chr(0x4E00 + i) for i in range(40))
+sst_body = struct.pack("<II", 4, 3) + sst_string("plain") + sst_string("caf\u00e9") + struct.pack("<HB", 40, 1)
+write("biff8_cells", "cells.bin",
+      record(0x00FC, sst_body + wide_text[:10].encode("utf-16-le"))
+      + record(0x003C, b"\x00" + b"abcdefghij" + b"\x01" + wide_text[20:].encode("utf-16-le"))
+      + record(0x0200, struct.pack("<IIHHH", 0, 10, 0, 12, 0))
+      + record(0x0208, struct.pack("<HHHHHHBBH", 0, 0, 12, 0x8000 + 300, 0, 0, 0xA3, 1, 0x7015))
+      + cell(0x00FD, 0, 0, 15, struct.pack("<I", 0)) + cell(0x00FD, 0, 1, 15, struct.pack("<I", 2))
+      + cell(0x027E, 0, 2, 15, struct.pack("<I", 0x405EC001)) + cell(0x0203, 0, 3, 15, struct.pack("<d", 0.07))
+      + cell(0x0203, 0, 4, 15, struct.pack("<d", float("inf"))) + cell(0x0205, 0, 5, 15, b"\x02\x00")
+      + cell(0x0205, 0, 6, 15, b"\x63\x01") + cell(0x0201, 0, 7, 15)
+      + cell(0x0204, 0, 8, 15, struct.pack("<HB", 3, 0) + b"abc")
+      + cell(0x00D6, 0, 9, 15, struct.pack("<HB", 3, 0) + b"xyz" + struct.pack("<HHHHH", 2, 0, 5, 1, 6))
+      + record(0x00BD, struct.pack("<HHHIHIH", 1, 2, 16, 0x3FF00000, 17, 0x2FAF080E, 3))
+      + record(0x00BE, struct.pack("<HHHHHH", 2, 0, 15, 15, 15, 2)))
+# Hostile: a short SST that claims four billion strings, a LABELSST past the
+# table, a cell holding a string when a second SST (which runs past its
+# record) comes, a MULRK cut inside its item, a short BOOLERR.
+write("biff8_cells", "hostile.bin",
+      record(0x00FC, struct.pack("<II", 0xFFFFFFFF, 0xFFFFFFFF) + sst_string("one"))
+      + record(0x00FD, struct.pack("<HHHI", 0, 0, 0, 7))
+      + record(0x00FD, struct.pack("<HHHI", 0, 1, 0, 0))
+      + record(0x00FC, struct.pack("<II", 1, 1) + struct.pack("<HB", 200, 1) + b"ab")
+      + record(0x00BD, struct.pack("<HHHI", 0, 250, 15, 2))
+      + record(0x0205, struct.pack("<HHH", 0, 0, 0)))
