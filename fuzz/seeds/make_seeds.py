@@ -25,6 +25,22 @@ def write(target, name, data):
         f.write(data)
 
 
+# ---- client dataset files
+PACKET_FIELDS = ("<fields><field name='ID' type='autoinc'/><field name='Name' type='string' size='50'/>"
+                 "<field name='Notes' type='memo'/><field name='Port' type='int16'/><field name='Count' type='int32'/>"
+                 "<field name='Colour' type='int64'/><field name='On' type='bool'/>"
+                 "<field name='When' type='datetime'/></fields>")
+write("data_packet", "rows.cds",
+      "<?xml version='1.0' encoding='UTF-8'?><dataset version='1'>" + PACKET_FIELDS +
+      "<rows autoinc='3'><row ID='1' Name='Ann &amp; &quot;Bo&quot;' Notes='a&#10;b' Port='995' Count='-7'"
+      " Colour='4294901760' On='true' When='2026-12-12T18:05:07.250'/><row ID='2'/></rows></dataset>")
+write("data_packet", "empty.cds", "<dataset version='1'>" + PACKET_FIELDS + "</dataset>")
+write("data_packet", "dtd.cds", "<!DOCTYPE d [<!ENTITY a 'aaaaaaaa'><!ENTITY b '&a;&a;&a;&a;'>]>"
+      "<dataset version='1'><fields/><rows><row/></rows></dataset>")
+write("data_packet", "bad_value.cds", "<dataset version='1'>" + PACKET_FIELDS +
+      "<rows><row Count='99999999999' When='2026-02-30T00:00:00.000'/></rows></dataset>")
+
+
 # ---- xlsx style elements and rich text items
 MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
 write("xlsx_styles", "styles.xml",
@@ -251,3 +267,97 @@ write("crypto", "cfb_one.bin", b"\x04\x01" + bytes(range(21)))
 with open(os.path.join(ROOT, "..", "..", "tests", "data", "crypto", "signer.pfx"), "rb") as pfx:
     write("crypto", "pfx.bin", b"\x00\x0bdravix-test" + pfx.read())
 write("crypto", "pfx_cut.bin", b"\x00\x00" + b"\x30\x82\x0a\x00\x02\x01\x03")
+
+# ---- sheet settings records: 16-bit id, 16-bit size, body; one after the other.
+
+# ---- BIFF8 cell storage: record streams of SST (with CONTINUE), cells, MULRK, MULBLANK, ROW, DIMENSIONS.
+
+
+def record(rid, body):
+    return struct.pack("<HH", rid, len(body)) + body
+
+
+def header_text(text):
+    return struct.pack("<HB", len(text), 0) + text.encode("latin-1")
+
+
+def selection(pane, ranges):
+    body = struct.pack("<BHHHH", pane, 1, 2, 0, len(ranges))
+    return body + b"".join(struct.pack("<HHBB", *r) for r in ranges)
+
+
+SETUP = bytes.fromhex("0000ff0001000100010004010001010100000000000000e03f000000000000e03f0100")
+footer = "&L&\"Times New Roman,Bold Italic\"&14x&KFF0000red&Ctitle&&&R&P of &N&D&T&F&Z&G\nend"
+write("biff8_sheet_settings", "settings.bin", b"".join([
+    record(0x0055, struct.pack("<H", 10)),
+    record(0x007D, struct.pack("<6H", 0, 3, 3000, 15, 0x0102, 0)),
+    record(0x007D, struct.pack("<6H", 4, 255, 2340, 15, 0x0001, 0)),
+    record(0x023E, bytes.fromhex("be0600000000400000000000960000000000")),
+    record(0x088B, struct.pack("<H10xHB", 0x088B, 75, 3) + b"\x00"),
+    record(0x00A0, struct.pack("<HH", 3, 2)),
+    record(0x0041, struct.pack("<5H", 1, 2, 2, 1, 0)),
+    record(0x001D, selection(0, [(2, 5, 1, 3), (7, 7, 0, 255)])),
+    record(0x001D, selection(3, [(0, 0, 0, 0)])),
+    record(0x003D, bytes.fromhex("00000000f9514731380000000000010058020000")[:18]),
+    record(0x0014, header_text("&LPage &P&R&A")),
+    record(0x0015, header_text(footer)),
+    record(0x0083, struct.pack("<H", 1)),
+    record(0x0084, struct.pack("<H", 2)),
+    record(0x0026, struct.pack("<d", 60.0)),
+    record(0x0029, struct.pack("<d", 0.75)),
+    record(0x004D, bytes(40)),
+    record(0x00A1, SETUP),
+    record(0x0033, struct.pack("<H", 3)),
+    record(0x089C, struct.pack("<H10x16xH4H", 0x089C, 0x07, 4, 0, 0, 5) + header_text("even") + header_text("first")),
+    record(0x001B, struct.pack("<H", 3) + struct.pack("<3H", 10, 0, 255) * 2 + struct.pack("<3H", 20, 0, 255)),
+    record(0x001A, struct.pack("<H", 1) + struct.pack("<3H", 3, 0, 0xFFFF)),
+]))
+# Bodies shorter than their fields, and counts that run past the body.
+write("biff8_sheet_settings", "short.bin", b"".join([
+    record(0x023E, bytes(14)),
+    record(0x001D, struct.pack("<BHHHH", 3, 0, 0, 0, 500)),
+    record(0x001B, struct.pack("<H", 900)),
+    record(0x0014, struct.pack("<H", 200)),
+    record(0x0083, b"\x02"),
+    record(0x00A1, b"\x01"),
+    record(0x089C, bytes(27)),
+    record(0x0041, b"\x05"),
+]))
+# A margin that is not a number: once written but not counted in the size.
+write("biff8_sheet_settings", "nan_margin.bin", record(0x0026, struct.pack("<Q", 0x7FFFFFF763FFCB00)))
+
+def cell(rid, row, col, xf, value=b""):
+    return record(rid, struct.pack("<HHH", row, col, xf) + value)
+
+
+def sst_string(text, wide=False):
+    if wide:
+        return struct.pack("<HB", len(text), 1) + text.encode("utf-16-le")
+    return struct.pack("<HB", len(text), 0) + text.encode("latin-1")
+
+
+wide_text = "".join(chr(0x4E00 + i) for i in range(40))
+sst_body = struct.pack("<II", 4, 3) + sst_string("plain") + sst_string("caf\u00e9") + struct.pack("<HB", 40, 1)
+write("biff8_cells", "cells.bin",
+      record(0x00FC, sst_body + wide_text[:10].encode("utf-16-le"))
+      + record(0x003C, b"\x00" + b"abcdefghij" + b"\x01" + wide_text[20:].encode("utf-16-le"))
+      + record(0x0200, struct.pack("<IIHHH", 0, 10, 0, 12, 0))
+      + record(0x0208, struct.pack("<HHHHHHBBH", 0, 0, 12, 0x8000 + 300, 0, 0, 0xA3, 1, 0x7015))
+      + cell(0x00FD, 0, 0, 15, struct.pack("<I", 0)) + cell(0x00FD, 0, 1, 15, struct.pack("<I", 2))
+      + cell(0x027E, 0, 2, 15, struct.pack("<I", 0x405EC001)) + cell(0x0203, 0, 3, 15, struct.pack("<d", 0.07))
+      + cell(0x0203, 0, 4, 15, struct.pack("<d", float("inf"))) + cell(0x0205, 0, 5, 15, b"\x02\x00")
+      + cell(0x0205, 0, 6, 15, b"\x63\x01") + cell(0x0201, 0, 7, 15)
+      + cell(0x0204, 0, 8, 15, struct.pack("<HB", 3, 0) + b"abc")
+      + cell(0x00D6, 0, 9, 15, struct.pack("<HB", 3, 0) + b"xyz" + struct.pack("<HHHHH", 2, 0, 5, 1, 6))
+      + record(0x00BD, struct.pack("<HHHIHIH", 1, 2, 16, 0x3FF00000, 17, 0x2FAF080E, 3))
+      + record(0x00BE, struct.pack("<HHHHHH", 2, 0, 15, 15, 15, 2)))
+# Hostile: a short SST that claims four billion strings, a LABELSST past the
+# table, a cell holding a string when a second SST (which runs past its
+# record) comes, a MULRK cut inside its item, a short BOOLERR.
+write("biff8_cells", "hostile.bin",
+      record(0x00FC, struct.pack("<II", 0xFFFFFFFF, 0xFFFFFFFF) + sst_string("one"))
+      + record(0x00FD, struct.pack("<HHHI", 0, 0, 0, 7))
+      + record(0x00FD, struct.pack("<HHHI", 0, 1, 0, 0))
+      + record(0x00FC, struct.pack("<II", 1, 1) + struct.pack("<HB", 200, 1) + b"ab")
+      + record(0x00BD, struct.pack("<HHHI", 0, 250, 15, 2))
+      + record(0x0205, struct.pack("<HHH", 0, 0, 0)))

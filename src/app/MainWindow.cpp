@@ -1,18 +1,268 @@
 #include "app/MainWindow.h"
 
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
-#include <QWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <random>
+
+#include "app/AppSettings.h"
+#include "app/DataFiles.h"
+#include "app/DocumentEditor.h"
+#include "app/SetOptions.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/DialogService.h"
+#include "platform/ui/QtText.h"
 
 namespace app {
 
-TDravix1::TDravix1(QWidget* parent) : QMainWindow(parent), tabs_(new QTabWidget(this)) {
+namespace fs = std::filesystem;
+using plat::UString;
+using plat::UStringView;
+
+TDravix1* Dravix1 = nullptr;
+
+namespace {
+
+constexpr unsigned kPrivateFileMode = 0600;  // files holding passwords or keys
+constexpr unsigned kDataFileMode = 0644;
+
+int SeededCaptionNumber() {
+  static std::mt19937 generator{std::random_device{}()};
+  return std::uniform_int_distribution<int>(0, 149)(generator);
+}
+
+UString PathText(const fs::path& p) { return plat::FromUtf8(p.string()); }
+
+}  // namespace
+
+TDravix1::TDravix1(TMainWindowSetup setup, QWidget* parent) : QMainWindow(parent), Hooks(setup.Hooks), setup_(std::move(setup)) {
+  if (!setup_.CaptionNumber) setup_.CaptionNumber = SeededCaptionNumber;
+  if (!Dravix1) Dravix1 = this;
+
   setWindowTitle("Dravix");
-  for (const char* caption : {kEditDocumentCaption, kDrawingsCaption, kSpreadSheetsCaption, kSharingCaption}) {
-    tabs_->addTab(new QWidget(tabs_), QString::fromUtf8(caption));
+  TabControl1 = new QTabWidget(this);
+  TabDocuments = new QWidget(TabControl1);
+  TabDrawings = new QWidget(TabControl1);
+  TabSprdShts = new QWidget(TabControl1);
+  TabShare = new QWidget(TabControl1);
+  TabControl1->addTab(TabDocuments, "Edit Document");
+  TabControl1->addTab(TabDrawings, "Drawings/Images");
+  TabControl1->addTab(TabSprdShts, "Spread Sheets");
+  TabControl1->addTab(TabShare, "LAN / Cloud / EMail");
+  auto* documentsLayout = new QVBoxLayout(TabDocuments);
+  documentsLayout->setContentsMargins(0, 0, 0, 0);
+  DOptionsBtn = new QPushButton("Options", TabDocuments);
+  DOptionsBtn->setToolTip("Set Options for Dravix");
+  documentsLayout->addWidget(DOptionsBtn, 0, Qt::AlignLeft);
+  richEditor_ = CreateDocumentEditor(TabDocuments);
+  documentsLayout->addWidget(richEditor_->Widget());
+  setCentralWidget(TabControl1);
+  Label1 = new QLabel(this);
+  Label2 = new QLabel(this);
+  statusBar()->addWidget(Label1, 1);
+  statusBar()->addPermanentWidget(Label2);
+  Timer1 = new QTimer(this);
+  Timer1->setInterval(1000);
+  auto* application = plat::TApplication::Instance();
+  connect(Timer1, &QTimer::timeout, this, [this, application] { application->Guarded([this] { Timer1Timer(); }); });
+  connect(TabControl1, &QTabWidget::currentChanged, this,
+          [this, application] { application->Guarded([this] { TabControl1Change(); }); });
+  connect(DOptionsBtn, &QPushButton::clicked, this,
+          [this, application] { application->Guarded([this] { DOptionsBtnClick(); }); });
+  Timer1->start();
+  resize(1351, 755);
+
+  FormCreate();
+}
+
+TDravix1::~TDravix1() {
+  // Closing writes the files whose data changed; a failure is shown, not thrown.
+  for (plat::TClientDataSet* dataSet :
+       {&ClientDataSet1, &ClientDataSet3, &ClientDataSet6, &ClientDataSet7, &ClientDataSet8}) {
+    try {
+      dataSet->Close();
+    } catch (...) {
+      ReportCurrentFault();
+    }
   }
-  tabs_->setCurrentIndex(0);
-  setCentralWidget(tabs_);
-  resize(1024, 720);
+  if (Dravix1 == this) Dravix1 = nullptr;
+}
+
+plat::IDialogService& TDravix1::Dialogs() const { return plat::TApplication::Instance()->Dialogs(); }
+
+void TDravix1::ReportCurrentFault() {
+  if (auto* application = plat::TApplication::Instance()) application->HandleException(std::current_exception());
+}
+
+fs::path TDravix1::DataFile(UStringView name) const { return fs::path(plat::ToUtf8(ROOTPATH)) / plat::ToUtf8(name); }
+
+fs::path TDravix1::ConfigFile(UStringView name) const {
+  return fs::path(plat::ToUtf8(CONFIGPATH)) / plat::ToUtf8(name);
+}
+
+int32_t TDravix1::InStrRev(UStringView text, char16_t c) {
+  size_t at = text.rfind(c);
+  return at == UStringView::npos ? -1 : static_cast<int32_t>(at) + 1;
+}
+
+// ---- life cycle ----
+
+void TDravix1::FormCreate() {
+  MAC_FLG = false;
+  setup_.Paths.CreateFolders();
+  ROOTPATH = PathText(setup_.Paths.DataDir);
+  CONFIGPATH = PathText(setup_.Paths.ConfigDir);
+  FILE_DELIM = u"/";
+  FILE_DELIM2 = u'/';
+  UString share = PathText(setup_.Paths.ShareDir);
+  STYLE_PATH = share + FILE_DELIM + u"Styles" + FILE_DELIM;
+  HLDCAPTION = u"Dravix Utility for Windows";
+  HELPPATH = share + FILE_DELIM + u"Help" + FILE_DELIM;
+  CreatePrivateFolder(DataFile(u"DownLoads"));
+  DWNLDPICTPATH = ROOTPATH + FILE_DELIM + u"DownLoads" + FILE_DELIM;
+  FileTypes.FillFileTypeTables();
+  setWindowTitle(plat::ToQString(HLDCAPTION));
+  CURR_EDITDOC.clear();
+  CURR_PICTURE.clear();
+  CURR_DATABASE.clear();
+  CURR_DOCUMENT.clear();
+  NODE_MODE = u"A";
+  FONT_NAME = u"Arial";
+  FONT_SIZE = 18;
+  GRIDFONT_COLOR = plat::TAlphaColors::Black;
+  PICPRMPT_FLG = HELPWIN_FLG = NEEDSAVE_FLG = SOCNETWIN_FLG = USETOEMAIL_FLG = EMSETUP_FLG = false;
+  FAttachPath.clear();
+  FROM_EMAIL.clear();
+  EMAIL_MODE = u"R";
+  REPLYFORWRD_FLG.clear();
+  SELECT_EMAILADDR.clear();
+  EMAILADDR_FLG = false;
+  PRINT_PATH.clear();
+  HLDPATH2.clear();
+  OpenFavoritesFile();
+
+  // The scrambling tables come before the first mail account is loaded.
+  TAppSettings settings(ConfigFile(u"Settings.ini"));
+  UString table = settings.Secret(kPasswordsSection, kScrambleTableKey, TPasswordTables::DefaultSubstituteTable());
+  settings.Save();
+  if (!Passwords.FillPasswordTables(table))
+    Dialogs().ShowMessage(PathText(ConfigFile(u"Settings.ini")) +
+                          u": the password table is not valid; the built-in table is used.");
+  OpenMailAccounts();
+  OpenContactsFile();
+  SetDefaultOptions();
+  LOCAL_USER.clear();
+  HELP_FILE.clear();
+  PRINT_PATH.clear();
+  HLDFILTER_INDEX2 = 3;
+  WKCONNECTED_FLG = DATABASE_FLG = ABOUTWIN_FLG = USEGMAIL_FLG = false;
+  NUMEMAIL_READ = 10;
+  // Web mail sign-in lasts one run.
+  std::error_code ec;
+  fs::remove(ConfigFile(u"google.ini"), ec);
+}
+
+void TDravix1::FormShow() {
+  LoadOptionsFile();
+  OpenDataFile3();
+  if (Hooks.AddFavoritestoGroups) Hooks.AddFavoritestoGroups();
+  UString suffix = plat::IntToStr(setup_.CaptionNumber());
+  if (!plat::Trim(LOCAL_USER).empty()) suffix = LOCAL_USER + u" " + suffix;
+  setWindowTitle(plat::ToQString(HLDCAPTION + u" - " + suffix));
+  if (Hooks.StartTethering) Hooks.StartTethering(suffix);
+  TabControl1->setCurrentWidget(TabDocuments);
+}
+
+void TDravix1::FormClose() {
+  QRect bounds = geometry();
+  WINLEFT = bounds.left();
+  WINTOP = bounds.top();
+  WINHEIGHT = bounds.height();
+  WINWIDTH = bounds.width();
+  SaveWindowOptions();
+}
+
+void TDravix1::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  plat::TApplication::Instance()->Guarded([this] { FormShow(); });
+}
+
+void TDravix1::closeEvent(QCloseEvent* event) {
+  plat::TApplication::Instance()->Guarded([this] { FormClose(); });
+  event->accept();
+}
+
+void TDravix1::TabControl1Change() {
+  QWidget* current = TabControl1->currentWidget();
+  if (current == TabDocuments) Label1->setText(plat::ToQString(CURR_EDITDOC));
+  else if (current == TabDrawings) Label1->setText(plat::ToQString(CURR_PICTURE));
+  else if (current == TabSprdShts) Label1->setText(plat::ToQString(CURR_DATABASE));
+}
+
+void TDravix1::Timer1Timer() { Label2->setText(plat::ToQString(plat::FormatDateTime(u"ddddd tt", plat::Now()))); }
+
+void TDravix1::DOptionsBtnClick() {
+  if (!SetOptions1) return;
+  SetOptions1->show();
+  SetOptions1->raise();
+}
+
+// ---- data files ----
+
+bool TDravix1::OpenDataFile(plat::TClientDataSet& dataSet, const fs::path& path,
+                            const std::vector<plat::TFieldDef>& fields, unsigned mode) {
+  dataSet.Close();
+  dataSet.SetFileName(path);
+  dataSet.SetFileMode(mode);
+  if (fs::exists(path)) {
+    try {
+      dataSet.Open();
+      CheckFields(dataSet, fields);
+      return true;
+    } catch (const plat::Exception& e) {
+      // The file stays as it is: this run works on an empty, unbound dataset.
+      Dialogs().ShowMessage(e.Message() + kDataFileLeftUnchanged, plat::TMsgDlgType::mtError);
+      dataSet.SetFileName({});
+      dataSet.Close();
+    }
+  }
+  dataSet.FieldDefs() = fields;
+  dataSet.CreateDataSet();
+  return false;
+}
+
+void TDravix1::OpenFavoritesFile() {
+  OpenDataFile(ClientDataSet1, DataFile(kFavoritesFile), FavoritesFields(), kDataFileMode);
+  ClientDataSet1.SetIndexFieldNames(u"RecordType;Name");
+  ClientDataSet1.First();
+}
+
+void TDravix1::OpenMailAccounts() {
+  OpenDataFile(ClientDataSet6, DataFile(kEMailCfgFile), EMailCfgFields(), kPrivateFileMode);
+  ClientDataSet6.SetIndexFieldNames(u"AccountName");
+  ClientDataSet6.First();
+  if (!ClientDataSet6.IsEmpty() && Hooks.LoadFirstMailAccount) Hooks.LoadFirstMailAccount();
+}
+
+void TDravix1::OpenContactsFile() {
+  if (OpenDataFile(ClientDataSet8, DataFile(kEMailAddrFile), EMailAddrFields(), kDataFileMode))
+    ClientDataSet8.SetIndexFieldNames(u"ID");
+}
+
+void TDravix1::OpenDataFile3() {
+  OpenDataFile(ClientDataSet3, DataFile(kGroupsFile), GroupsFields(), kDataFileMode);
+  ClientDataSet3.SetIndexFieldNames(u"Name");
+  if (Hooks.BuildGroupTrees) Hooks.BuildGroupTrees();
 }
 
 }  // namespace app

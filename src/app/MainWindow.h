@@ -1,25 +1,152 @@
 #pragma once
-// The main window: one tab per workbench area.
+// The main window TDravix1: its life cycle (create, show, close), the state
+// the other windows read and write, the data files it owns, the options
+// record and the backup and restore of the data files.
 
 #include <QMainWindow>
 
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "app/AppPaths.h"
+#include "app/FileTypeTables.h"
+#include "app/PasswordTables.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/graphics/AlphaColor.h"
+#include "platform/rtl/UString.h"
+
+class QLabel;
+class QPushButton;
 class QTabWidget;
+class QTimer;
+class QWidget;
+
+namespace plat {
+class IDialogService;
+}
 
 namespace app {
 
+class TDocumentEditor;
+
+// Start-up steps that belong to the tabs and dialogs of later work; each is
+// skipped while it is empty.
+struct TShellHooks {
+  std::function<void()> LoadFirstMailAccount;  // after EMailCfg.cds is open and on its first record
+  std::function<void()> BuildGroupTrees;       // after Groups.cds is (re)opened
+  std::function<void()> AddFavoritestoGroups;
+  std::function<void()> ApplyGridOptions;      // grid lines and font colour into the database grids
+  std::function<void(const plat::UString& profileSuffix)> StartTethering;  // profile text, discovery
+};
+
+// What the window is started with; tests pin the caption's number.
+struct TMainWindowSetup {
+  TAppPaths Paths;
+  // A number from 0 to 149 for the caption; a seeded generator by default.
+  std::function<int()> CaptionNumber;
+  TShellHooks Hooks;
+};
+
 class TDravix1 : public QMainWindow {
  public:
-  explicit TDravix1(QWidget* parent = nullptr);
+  // Runs FormCreate. Needs a plat::TApplication for its dialogs.
+  explicit TDravix1(TMainWindowSetup setup, QWidget* parent = nullptr);
+  ~TDravix1() override;
 
-  QTabWidget* Tabs() const { return tabs_; }
+  TShellHooks Hooks;
 
-  static constexpr const char* kEditDocumentCaption = "Edit Document";
-  static constexpr const char* kDrawingsCaption = "Drawings/Images";
-  static constexpr const char* kSpreadSheetsCaption = "Spread Sheets";
-  static constexpr const char* kSharingCaption = "LAN / Cloud / EMail";
+  // ---- state other windows read and write ----
+  plat::UString ROOTPATH;      // data folder, no trailing delimiter
+  plat::UString CONFIGPATH;    // settings folder, no trailing delimiter
+  plat::UString FILE_DELIM = u"/";
+  char16_t FILE_DELIM2 = u'/';
+  plat::UString HELPPATH, STYLE_PATH, DWNLDPICTPATH, HLDCAPTION;
+  plat::UString CURR_EDITDOC, CURR_PICTURE, CURR_DATABASE, CURR_DOCUMENT;
+  plat::UString NODE_MODE, FONT_NAME;
+  int32_t FONT_SIZE = 0;
+  plat::TAlphaColor GRIDFONT_COLOR = plat::TAlphaColors::Black;
+  bool PICPRMPT_FLG = false, HELPWIN_FLG = false, NEEDSAVE_FLG = false, SOCNETWIN_FLG = false,
+       USETOEMAIL_FLG = false, EMSETUP_FLG = false, EMAILADDR_FLG = false, WKCONNECTED_FLG = false,
+       DATABASE_FLG = false, ABOUTWIN_FLG = false, USEGMAIL_FLG = false, HGRIDLINES_FLG = false,
+       VGRIDLINES_FLG = false, MAC_FLG = false;
+  plat::UString FAttachPath, FROM_EMAIL, REPLYFORWRD_FLG, SELECT_EMAILADDR, PRINT_PATH, HLDPATH2, LOCAL_USER,
+      HELP_FILE, EMAIL_MODE;
+  int32_t HLDFILTER_INDEX2 = 0, NUMEMAIL_READ = 0;
+  plat::UString STYLE_NAME, LAST_PICTURE, WKDWNLD_PATH, SAVETOFLDR, WKFOLDER;
+  int32_t WINLEFT = 0, WINTOP = 0, WINHEIGHT = 0, WINWIDTH = 0;
+  TFileTypeTables FileTypes;
+  TPasswordTables Passwords;
+
+  // ---- data files ----
+  plat::TClientDataSet ClientDataSet1;  // Favorites.cds
+  plat::TClientDataSet ClientDataSet3;  // Groups.cds
+  plat::TClientDataSet ClientDataSet4;  // scratch of the restore
+  plat::TClientDataSet ClientDataSet6;  // EMailCfg.cds
+  plat::TClientDataSet ClientDataSet7;  // Options.cds
+  plat::TClientDataSet ClientDataSet8;  // EMailAddr.cds
+
+  // ---- components ----
+  QTabWidget* TabControl1 = nullptr;
+  QWidget *TabDocuments = nullptr, *TabDrawings = nullptr, *TabSprdShts = nullptr, *TabShare = nullptr;
+  QLabel* Label1 = nullptr;  // current file
+  QLabel* Label2 = nullptr;  // clock
+  QTimer* Timer1 = nullptr;
+  QPushButton* DOptionsBtn = nullptr;  // "Options" on the documents tab
+  TDocumentEditor& RichEditor1() { return *richEditor_; }
+
+  // ---- operations ----
+  void SetDefaultOptions();
+  void OpenFavoritesFile();
+  void OpenMailAccounts();
+  void OpenContactsFile();
+  void OpenDataFile3();
+  void LoadOptionsFile();
+  void UpDateOptionsFile();
+  void SaveWindowOptions();
+  void BackupDatabase();
+  void RestoreDatabase();
+  // Applies the style file STYLE_PATH + name when it exists; false otherwise.
+  bool ApplyStyleFile(plat::UStringView name);
+  // 1-based position of the last c in text, -1 when it does not occur.
+  static int32_t InStrRev(plat::UStringView text, char16_t c);
+
+  std::filesystem::path DataFile(plat::UStringView name) const;
+  std::filesystem::path ConfigFile(plat::UStringView name) const;
+
+  // Life cycle, as the window runs them.
+  void FormCreate();
+  void FormShow();
+  void FormClose();
+  void TabControl1Change();
+  void Timer1Timer();
+  // Shows the options window without waiting.
+  void DOptionsBtnClick();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
-  QTabWidget* tabs_;
+  plat::IDialogService& Dialogs() const;
+  // Binds and opens a data file, or creates it empty when missing. A file
+  // that cannot be read is reported and left alone: the dataset stays empty
+  // and unbound for this run. Returns true when the file existed and was read.
+  bool OpenDataFile(plat::TClientDataSet& dataSet, const std::filesystem::path& path,
+                    const std::vector<plat::TFieldDef>& fields, unsigned mode);
+  // Opens Options.cds into ClientDataSet7, creating it empty when missing;
+  // throws when the file cannot be read.
+  void OpenOptionsDataSet();
+  // Shows the exception being handled.
+  void ReportCurrentFault();
+
+  TMainWindowSetup setup_;
+  std::unique_ptr<TDocumentEditor> richEditor_;
+  bool shown_ = false;
+  bool optionsFileFaulty_ = false;
 };
+
+// The main window of the running program (the first form).
+extern TDravix1* Dravix1;
 
 }  // namespace app

@@ -1,17 +1,34 @@
-#include <QApplication>
+#include <cstdlib>
+#include <filesystem>
 
 #include "app/MainWindow.h"
+#include "app/SetOptions.h"
 #include "engine/core/OpenSslEncryptionFactory.h"
 #include "gridbridge/QtGraphicsFactory.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/DialogService.h"
 
 int main(int argc, char** argv) {
-  QApplication application(argc, argv);
+  plat::TApplication application(argc, argv);
   application.setApplicationName("Dravix");
   // The engine measures fonts and decodes pictures through this binding.
   gridbridge::InstallQtGraphicsFactory();
   // Encrypted workbooks and signatures go through this factory.
   dzv::InstallOpenSslEncryptionFactory();
-  app::TDravix1 mainWindow;
-  mainWindow.show();
+  std::filesystem::path executableDir = QCoreApplication::applicationDirPath().toStdString();
+  // The forms in the order they come to life; the main window first.
+  application.CreateForm([&]() -> QWidget* {
+    app::TMainWindowSetup setup;
+    setup.Paths = app::TAppPaths::FromEnvironment(std::getenv, executableDir);
+    return new app::TDravix1(std::move(setup));
+  });
+  application.CreateForm([] { return new app::TSetOptions1(); });
+  try {
+    application.CreateForms();
+  } catch (...) {
+    application.HandleException(std::current_exception());
+    return 1;
+  }
+  app::Dravix1->show();
   return application.exec();
 }

@@ -3,20 +3,354 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTabWidget>
 
-TEST(MainWindow, ShowsTheFourTabs) {
-  int argc = 1;
-  char name[] = "test";
-  char* argv[] = {name, nullptr};
-  QApplication application(argc, argv);
-  app::TDravix1 window;
-  window.show();
-  QTabWidget* tabs = window.Tabs();
+#include <cstdlib>
+
+#include "AppTestSupport.h"
+#include "app/DocumentEditor.h"
+#include "richedit/DvxRichEditor.h"
+#include "richedit/RichEditorWidget.h"
+#include "platform/ui/QtText.h"
+
+using namespace apptest;
+using plat::UString;
+
+namespace {
+
+// The field names of a data file, read by Python's XML reader.
+std::string FieldNames(const fs::path& file) {
+  return Shell("/usr/bin/python3 -c \"import xml.etree.ElementTree as E; r=E.parse('" + file.string() +
+               "').getroot(); print(','.join(f.get('name') for f in r.find('fields')), len(r.find('rows')))\"");
+}
+
+std::string XPath(const fs::path& file, const std::string& expr) {
+  std::string out = Shell("xmllint --xpath '" + expr + "' " + file.string() + " 2>&1");
+  if (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+const char* kOptionsFields =
+    "ID,Style,UseHGrid,UseVGrid,FromEMail,ToEMail1,ToEMail2,ToEMail3,ToEMail4,ToEMail5,ToEMail6,ToEMail7,ToEMail8,"
+    "ToEMail9,ToEMail10,UseToEMail,ImageWidth,ImageHeight,RTEColor,GridFontClr,LetterColor,CloudTrnpath,"
+    "LANFileDwnPath,LastPhoto,LastDocument,LastDatabase,LocalUser,Left,Top,Height,Width,LastUpdated";
+
+}  // namespace
+
+TEST(MainWindow, FirstStartWithAnEmptyFolder) {
+  ScriptDialogs();
+  fs::path home = FreshDir("first");
+  std::ofstream(home / "google.ini") << "[tokens]\nAccess=old\n";
+  TProgramRun run(Portable(home));
+  app::TDravix1& w = run.Main();
+
+  EXPECT_EQ(run.Caption(), "Dravix Utility for Windows - 37");
+  EXPECT_TRUE(fs::is_directory(home / "DownLoads"));
+  EXPECT_EQ(w.DWNLDPICTPATH, plat::FromUtf8(home.string()) + u"/DownLoads/");
+  EXPECT_FALSE(fs::exists(home / "google.ini"));
+  EXPECT_EQ(w.HELPPATH, plat::FromUtf8(ShareDir().string()) + u"/Help/");
+
+  fs::path options = home / "Options.cds";
+  ASSERT_TRUE(fs::exists(options));
+  EXPECT_EQ(FieldNames(options), std::string(kOptionsFields) + " 0\n");
+  EXPECT_EQ(XPath(options, "count(/dataset/fields/field)"), "32");
+  EXPECT_EQ(XPath(options, "count(//row)"), "0");
+  EXPECT_EQ(XPath(options, "string(/dataset/fields/field[32]/@name)"), "LastUpdated");
+
+  // The four tabs, the editor on the first, which is current.
+  QTabWidget* tabs = w.TabControl1;
   ASSERT_EQ(tabs->count(), 4);
   EXPECT_EQ(tabs->tabText(0), "Edit Document");
   EXPECT_EQ(tabs->tabText(1), "Drawings/Images");
   EXPECT_EQ(tabs->tabText(2), "Spread Sheets");
   EXPECT_EQ(tabs->tabText(3), "LAN / Cloud / EMail");
-  EXPECT_EQ(tabs->currentIndex(), 0);
+  EXPECT_EQ(tabs->currentWidget(), w.TabDocuments);
+  EXPECT_EQ(w.RichEditor1().Widget()->objectName(), "RichEditor1");
+  EXPECT_EQ(w.RichEditor1().Widget()->parentWidget(), w.TabDocuments);
+  EXPECT_NE(dynamic_cast<richedit::TRichEditorWidget*>(w.RichEditor1().Widget()), nullptr);
+  w.DOptionsBtn->click();
+  EXPECT_TRUE(run.Options().isVisible());
+  // Switching to the spreadsheets before anything is open blanks the status label.
+  w.Label1->setText("x");
+  tabs->setCurrentWidget(w.TabSprdShts);
+  EXPECT_EQ(w.Label1->text(), "");
+
+  run.Close();
+  EXPECT_EQ(FieldNames(home / "Favorites.cds"),
+            "ID,RecordType,Name,Description,Path,IconPath,Priority,Group,Type,SearchWord,Comments,LastUpdated 0\n");
+  EXPECT_EQ(FieldNames(home / "EMailCfg.cds"),
+            "AccountName,POPServer,POPPort,POPAccount,POPPassword,EMailAddress,SMTPServer,SMTPPort,SMTPType,"
+            "SMTPAccount,SMTPPassword,LastUpdated 0\n");
+  EXPECT_EQ(FieldNames(home / "EMailAddr.cds"), "ID,EMailName,EMailAddr,DateCreated,LastUpdated 0\n");
+  EXPECT_EQ(FieldNames(home / "Groups.cds"), "ID,Name,Description,IconPath,DateCreated 0\n");
+  // Closing without an options record leaves none.
+  EXPECT_EQ(XPath(options, "count(//row)"), "0");
+}
+
+TEST(MainWindow, FileTypeTables) {
+  app::TFileTypeTables t;
+  t.FillFileTypeTables();
+  EXPECT_EQ(t.EXT_PICT_ARR[t.LASTPICTURE], u"ICNS");
+  EXPECT_EQ(t.EXT_MULT_ARR[t.LASTMEDIA], u"MPG");
+  EXPECT_EQ(t.EXT_TEXT_ARR[t.LASTTEXT], u"CSV");
+  EXPECT_EQ(t.EXT_DATA_ARR[t.LASTDATA], u"XLSX");
+  EXPECT_EQ(t.EXT_DATA_ARR[7], u"DBF");
+  EXPECT_EQ(std::count(t.WKFILTER.begin(), t.WKFILTER.end(), u'|'), 34);
+  EXPECT_EQ(t.WKFILTER.back(), u'|');
+  EXPECT_EQ(t.WKFILTER.find(u"All Files"), UString::npos);
+}
+
+TEST(MainWindow, FilesLandInTheXdgFoldersWithTheirModes) {
+  ScriptDialogs();
+  fs::path home = FreshDir("xdg");
+  auto start = [&] {
+    TProgramRun run(app::TAppPaths::FromEnvironment(::getenv, ShareDir()));
+    EXPECT_EQ(run.Caption(), "Dravix Utility for Windows - 37");
+  };
+  const fs::perms privateFile = fs::perms::owner_read | fs::perms::owner_write;
+  const fs::perms privateDir = fs::perms::owner_all;
+  auto check = [&](const fs::path& config, const fs::path& data) {
+    EXPECT_EQ(Mode(config), privateDir);
+    EXPECT_EQ(Mode(data), privateDir);
+    EXPECT_EQ(Mode(data / "DownLoads"), privateDir);
+    EXPECT_TRUE(fs::exists(config / "Options.cds"));
+    EXPECT_EQ(Mode(config / "Settings.ini"), privateFile);
+    for (const char* name : {"Favorites.cds", "Groups.cds", "EMailAddr.cds"}) {
+      EXPECT_TRUE(fs::exists(data / name)) << name;
+      EXPECT_FALSE(fs::exists(config / name)) << name;
+    }
+    EXPECT_EQ(Mode(data / "EMailCfg.cds"), privateFile);
+    EXPECT_FALSE(fs::exists(data / "Options.cds"));
+  };
+
+  ::unsetenv("DRAVIX_HOME");
+  ::setenv("HOME", (home / "user").c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (home / "cfg").c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (home / "dat").c_str(), 1);
+  start();
+  check(home / "cfg" / "dravix", home / "dat" / "dravix");
+  EXPECT_FALSE(fs::exists(home / "user"));
+
+  // Unset, empty or relative: the usual folders below HOME.
+  ::unsetenv("XDG_CONFIG_HOME");
+  ::setenv("XDG_DATA_HOME", "relative/data", 1);
+  start();
+  check(home / "user" / ".config" / "dravix", home / "user" / ".local" / "share" / "dravix");
+  ::setenv("XDG_DATA_HOME", "", 1);
+  EXPECT_EQ(app::TAppPaths::FromEnvironment(::getenv, ShareDir()).DataDir, home / "user" / ".local" / "share" / "dravix");
+
+  // DRAVIX_HOME holds everything in one folder.
+  ::setenv("DRAVIX_HOME", (home / "portable").c_str(), 1);
+  app::TAppPaths portable = app::TAppPaths::FromEnvironment(::getenv, ShareDir());
+  EXPECT_EQ(portable.ConfigDir, home / "portable");
+  EXPECT_EQ(portable.DataDir, home / "portable");
+  ::unsetenv("DRAVIX_HOME");
+}
+
+TEST(MainWindow, SavedOptionsApplyAtTheNextStart) {
+  ScriptDialogs();
+  fs::path home = FreshDir("options");
+  {
+    TProgramRun run(Portable(home));
+    app::TSetOptions1& o = run.Options();
+    run.Main().setGeometry(120, 130, 900, 600);
+    o.Edit34->setText("Ann");
+    QList<QListWidgetItem*> dark = o.ListBox1->findItems(" Dark.style", Qt::MatchExactly);
+    ASSERT_EQ(dark.size(), 1);
+    o.ListBox1ItemClick(dark[0]);
+    EXPECT_EQ(run.Main().STYLE_NAME, u"Dark.style");
+    o.ColorPanel4->SetColor(plat::TAlphaColors::Red);
+    o.ColorBoxClick(o.Edit41);
+    o.ColorPanel4->SetColor(plat::TAlphaColors::Navy);
+    o.ColorBoxClick(o.Edit38);
+    o.SpinBox1->setValue(800.4);
+    o.Edit4->setText("/srv/downloads/");
+    o.CHKVERTLINES->setChecked(true);
+    o.ToEMail[9]->setText("ten@example.org");
+    o.SaveBtnClick();
+    EXPECT_EQ(run.Main().GRIDFONT_COLOR, plat::TAlphaColors::Red);
+  }
+  fs::path options = home / "Options.cds";
+  EXPECT_EQ(XPath(options, "string(//row/@GridFontClr)"), "4294901760");
+  EXPECT_EQ(XPath(options, "string(//row/@RTEColor)"), "4278190208");
+  EXPECT_EQ(XPath(options, "string(//row/@LetterColor)"), "4278190080");
+  EXPECT_EQ(XPath(options, "string(//row/@Style)"), "Dark.style");
+  EXPECT_EQ(XPath(options, "string(//row/@ImageWidth)"), "800");
+  EXPECT_EQ(XPath(options, "string(//row/@Width)"), "900");
+  EXPECT_EQ(XPath(options, "string(//row/@ToEMail10)"), "ten@example.org");
+
+  qApp->setStyleSheet(QString());
+  TProgramRun run(Portable(home));
+  app::TDravix1& w = run.Main();
+  EXPECT_EQ(run.Caption(), "Dravix Utility for Windows - Ann 37");
+  EXPECT_EQ(w.geometry(), QRect(120, 130, 900, 600));
+  EXPECT_TRUE(qApp->styleSheet().contains("charcoal"));
+  EXPECT_EQ(w.GRIDFONT_COLOR, plat::TAlphaColors::Red);
+  EXPECT_EQ(run.Options().Edit41->FontColor(), plat::TAlphaColors::Red);
+  // The editor's default font colour comes from the options.
+  auto* editor = dynamic_cast<richedit::TRichEditorWidget*>(w.RichEditor1().Widget());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->Editor().FontColor, plat::TAlphaColors::Navy);
+  EXPECT_EQ(run.Options().SpinBox1->value(), 800);
+  EXPECT_TRUE(run.Options().CHKVERTLINES->isChecked());
+  EXPECT_EQ(run.Options().ToEMail[9]->text(), "ten@example.org");
+  EXPECT_EQ(w.DWNLDPICTPATH, u"/srv/downloads/");
+  qApp->setStyleSheet(QString());
+}
+
+TEST(MainWindow, WithoutAnOptionsRecordTheDownloadFolderStays) {
+  ScriptDialogs();
+  fs::path home = FreshDir("downloads");
+  { TProgramRun first(Portable(home)); }
+  TProgramRun second(Portable(home));
+  EXPECT_EQ(second.Main().DWNLDPICTPATH, plat::FromUtf8(home.string()) + u"/DownLoads/");
+  EXPECT_TRUE(fs::is_directory(home / "DownLoads"));
+}
+
+TEST(MainWindow, BackupAndRestoreOfTheFiveFiles) {
+  plat::TScriptedDialogService& dialogs = ScriptDialogs();
+  fs::path home = FreshDir("backup-home");
+  fs::path safe = FreshDir("backup-safe");
+  { TProgramRun first(Portable(home)); }  // all five files exist now
+  TProgramRun run(Portable(home));
+  app::TDravix1& w = run.Main();
+  w.WKFOLDER = plat::FromUtf8(safe.string());
+  w.BackupDatabase();
+  EXPECT_EQ(dialogs.Count(plat::TScriptedDialogService::TShown::Kind::Question), 0u);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(safe)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"EMailAddr.CDS", "EMailCfg.CDS", "Favorites.cds", "Groups.CDS",
+                                             "Options.CDS"}));
+  EXPECT_EQ(Mode(safe / "EMailCfg.CDS"), fs::perms::owner_read | fs::perms::owner_write);
+
+  // Again, answering No five times: the copies stay byte for byte.
+  std::map<std::string, std::string> before;
+  for (const auto& n : names) before[n] = ReadAll(safe / n);
+  w.ClientDataSet3.Append();
+  w.ClientDataSet3.SetValue(u"Name", UString(u"Work"));
+  w.ClientDataSet3.Post();
+  w.BackupDatabase();
+  ASSERT_EQ(dialogs.Count(plat::TScriptedDialogService::TShown::Kind::Question), 5u);
+  EXPECT_EQ(dialogs.Shown[0].text, u"File: " + plat::FromUtf8((safe / "Favorites.cds").string()) +
+                                       u" AlreadyExists. Do you want to Replace the File ?");
+  for (const auto& n : names) EXPECT_EQ(ReadAll(safe / n), before[n]) << n;
+
+  // A restore from a folder holding only a groups copy (in other letter case) asks once.
+  fs::path only = FreshDir("restore");
+  fs::copy_file(safe / "Groups.CDS", only / "groups.cds");
+  std::map<std::string, std::string> live;
+  for (const char* n : {"Favorites.cds", "Options.cds", "EMailCfg.cds", "EMailAddr.cds"}) live[n] = ReadAll(home / n);
+  dialogs.Shown.clear();
+  dialogs.Answers = {true};
+  w.WKFOLDER = plat::FromUtf8(only.string());
+  w.RestoreDatabase();
+  ASSERT_EQ(dialogs.Shown.size(), 1u);
+  EXPECT_EQ(dialogs.Shown[0].text, u"File: " + plat::FromUtf8((home / "Groups.cds").string()) +
+                                       u" AlreadyExists. Do you want to Replace the File ?");
+  EXPECT_EQ(ReadAll(home / "Groups.cds"), ReadAll(only / "groups.cds"));
+  for (const auto& [n, bytes] : live) EXPECT_EQ(ReadAll(home / n), bytes) << n;
+  // The live dataset reads the restored file: the unsaved group is gone.
+  EXPECT_EQ(w.ClientDataSet3.RecordCount(), 0);
+}
+
+TEST(MainWindow, RestoreMakesAMissingCatalogueButReplacesOnlyExistingOtherFiles) {
+  plat::TScriptedDialogService& dialogs = ScriptDialogs();
+  fs::path safe = FreshDir("restore-safe");
+  {
+    TProgramRun donor(Portable(FreshDir("donor")));
+    donor.Main().ClientDataSet1.Append();
+    donor.Main().ClientDataSet1.SetValue(u"Name", UString(u"Report"));
+    donor.Main().ClientDataSet1.Post();
+    donor.Main().WKFOLDER = plat::FromUtf8(safe.string());
+    donor.Main().BackupDatabase();
+  }
+  fs::path home = FreshDir("restore-home");
+  TProgramRun run(Portable(home));
+  fs::remove(home / "Options.cds");
+  run.Main().WKFOLDER = plat::FromUtf8(safe.string());
+  run.Main().RestoreDatabase();
+  EXPECT_EQ(dialogs.Count(plat::TScriptedDialogService::TShown::Kind::Question), 0u);  // nothing else existed yet
+  EXPECT_FALSE(fs::exists(home / "Options.cds"));
+  EXPECT_EQ(run.Main().ClientDataSet1.RecordCount(), 1);
+  EXPECT_EQ(run.Main().ClientDataSet1.AsString(2), u"Report");
+}
+
+TEST(MainWindow, AFaultyDataFileIsReportedAndLeftUnchanged) {
+  const std::string fields = "<?xml version=\"1.0\"?><dataset version=\"1\"><fields>"
+                             "<field name=\"ID\" type=\"autoinc\"/><field name=\"EMailName\" type=\"string\" size=\"150\"/>"
+                             "<field name=\"EMailAddr\" type=\"string\" size=\"150\"/>"
+                             "<field name=\"DateCreated\" type=\"string\" size=\"25\"/>"
+                             "<field name=\"LastUpdated\" type=\"datetime\"/></fields>";
+  struct Case {
+    const char* file;
+    std::string bytes;
+    const char16_t* fault;
+  } cases[] = {
+      {"Favorites.cds", std::string("\x96\x19\xE0\xBD\x01\x00\x00\x00\x02\x00\x00\x00", 12), u"not a Dravix data file"},
+      {"Options.cds", "<?xml version=\"1.0\"?><dataset version=\"1\"><fields><field name=\"ID\"", u"not a Dravix data file"},
+      {"Groups.cds", "<?xml version=\"1.0\"?><!DOCTYPE dataset SYSTEM \"http://127.0.0.1/x.dtd\"><dataset version=\"1\"/>",
+       u"document type declaration"},
+      {"EMailAddr.cds", fields + "<rows><row ID=\"one\"/></rows></dataset>", u"not a valid autoinc"},
+      {"EMailCfg.cds", fields + "<rows/></dataset>", u"the field AccountName is missing"},
+  };
+  for (const Case& c : cases) {
+    plat::TScriptedDialogService& dialogs = ScriptDialogs();
+    fs::path home = FreshDir("faulty");
+    std::ofstream(home / c.file, std::ios::binary) << c.bytes;
+    {
+      TProgramRun run(Portable(home));
+      EXPECT_EQ(run.Caption(), "Dravix Utility for Windows - 37") << c.file;
+      if (std::string(c.file) == "Options.cds") App().Guarded([&] { run.Options().SaveBtnClick(); });  // reported again, nothing written
+    }
+    EXPECT_EQ(ReadAll(home / c.file), c.bytes) << c.file;
+    ASSERT_GE(dialogs.Shown.size(), 1u) << c.file;
+    const UString& message = dialogs.Shown[0].text;
+    EXPECT_NE(message.find(plat::FromUtf8((home / c.file).string())), UString::npos) << c.file;
+    EXPECT_NE(message.find(c.fault), UString::npos) << c.file << ": " << plat::ToUtf8(message);
+  }
+}
+
+TEST(MainWindow, ARestoreFromABrokenCopyChangesNothing) {
+  plat::TScriptedDialogService& dialogs = ScriptDialogs();
+  fs::path home = FreshDir("restore-broken");
+  { TProgramRun first(Portable(home)); }
+  TProgramRun run(Portable(home));
+  const std::string live = ReadAll(home / "Groups.cds");
+  fs::path safe = FreshDir("restore-broken-safe");
+  std::ofstream(safe / "Groups.CDS") << "PK\x03\x04 not a data file";
+  dialogs.Answers = {true};
+  run.Main().WKFOLDER = plat::FromUtf8(safe.string());
+  EXPECT_THROW(run.Main().RestoreDatabase(), plat::EDataFileError);
+  EXPECT_EQ(ReadAll(home / "Groups.cds"), live);
+  EXPECT_TRUE(run.Main().ClientDataSet3.Active());
+}
+
+TEST(MainWindow, TheFirstMailAccountInNameOrderIsLoadedAtStart) {
+  ScriptDialogs();
+  fs::path home = FreshDir("accounts");
+  {
+    TProgramRun run(Portable(home));
+    plat::TClientDataSet& accounts = run.Main().ClientDataSet6;
+    for (const char16_t* name : {u"Work", u"Home"}) {
+      accounts.Append();
+      accounts.SetValue(u"AccountName", UString(name));
+      accounts.SetValue(u"POPPassword", run.Main().Passwords.ConvertPassword(u"pa ss é€"));
+      accounts.Post();
+    }
+  }
+  std::vector<UString> seen;
+  app::TShellHooks hooks;
+  hooks.LoadFirstMailAccount = [&] {
+    app::TDravix1& w = *app::Dravix1;
+    seen.push_back(w.ClientDataSet6.AsString(0));
+    seen.push_back(w.Passwords.UnConvertPassword(w.ClientDataSet6.AsString(4)));
+  };
+  TProgramRun run(Portable(home), 37, hooks);
+  EXPECT_EQ(seen, (std::vector<UString>{u"Home", u"pa ss é€"}));
 }

@@ -38,3 +38,31 @@ class IDataStream {
 };
 
 }  // namespace dzv
+
+namespace dzv {
+
+// A record writer that keeps nothing and counts the bytes written: what a
+// save would write, measured.
+class TCountingDataStream final : public IDataStream {
+ public:
+  int64_t Size = 0;
+  void WriteRecordHeader(uint16_t, uint16_t) override { Size += 4; }
+  void WriteRow(int32_t) override { Size += 2; }
+  void WriteCol(int32_t) override { Size += 2; }
+  void WriteColByte(int32_t) override { Size += 1; }
+  void WriteByte(uint8_t) override { Size += 1; }
+  void WriteUInt16(uint16_t) override { Size += 2; }
+  void WriteUInt32(uint32_t) override { Size += 4; }
+  void WriteInt32(int32_t) override { Size += 4; }
+  void WriteBuffer(const void*, int32_t count) override { Size += count; }
+  void WriteBytes(const plat::TBytes&, int32_t count) override { Size += count; }
+  void WriteBytesRange(const plat::TBytes&, int32_t, int32_t count) override { Size += count; }
+  void WriteRawBytes(const plat::TBytes&, int32_t count) override { Size += count; }
+  void WriteRawBytesRange(const plat::TBytes&, int32_t, int32_t count) override { Size += count; }
+  int64_t GetPosition() override { return Size; }
+  plat::UString GetFileName() override { return u""; }
+  // Nothing is encrypted: a record that asks raises plat::Exception.
+  TEncryptionData& GetEncryptionData() override;
+};
+
+}  // namespace dzv

@@ -1,6 +1,9 @@
 #include "engine/core/XlsMessages.h"
 
+#include <algorithm>
+
 #include "engine/core/DzvConsts.h"
+#include "platform/rtl/Exception.h"
 
 namespace dzv {
 
@@ -173,8 +176,21 @@ int32_t ColToBiffCol(int32_t col) {
 }
 
 int32_t CheckBiff8XF(int32_t index) {
-  if (index < 0 || index > 4000) DzvRaiseXlsError(74);
+  if (index < 0 || index > 4000) DzvRaiseXlsError(XlsMsg::ErrTooManyXFs);
   return index;
+}
+
+int32_t ClampAnchorCell(int32_t value, int32_t& offset) {
+  if (value >= 0 && value <= 4000) return value;
+  offset = 0;
+  return value < 0 ? 0 : 4000;
+}
+
+void ClearBytes(plat::TBytes& bytes, int32_t offset, int32_t count) {
+  if (offset < 0 || static_cast<size_t>(offset) > bytes.size() || count < 0 ||
+      static_cast<size_t>(count) > bytes.size() - static_cast<size_t>(offset))
+    throw plat::ERangeError("ClearBytes out of range");
+  std::fill_n(bytes.begin() + offset, count, uint8_t{0});
 }
 
 }  // namespace dzv

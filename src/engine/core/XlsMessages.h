@@ -30,6 +30,8 @@ inline constexpr int32_t ErrReadingRecord = 14;
 inline constexpr int32_t ErrInvalidString = 15;
 inline constexpr int32_t ErrTooManyRows = 49;
 inline constexpr int32_t ErrTooManyColumns = 50;
+inline constexpr int32_t ErrStringTooLong = 62;
+inline constexpr int32_t ErrTooManyXFs = 74;
 }  // namespace XlsMsg
 
 // The text of a message; with no arguments the placeholders stay as stored.
@@ -56,5 +58,10 @@ int32_t RowToBiffRow(int32_t row);
 int32_t ColToBiffCol(int32_t col);
 // XF indexes 0..4000 pass and are returned; others raise message 74.
 int32_t CheckBiff8XF(int32_t index);
+// An anchor row or column cut to 0..4000; a cut also sets offset to 0.
+int32_t ClampAnchorCell(int32_t value, int32_t& offset);
+// count zero bytes at offset of bytes; offset outside 0..size or a run past
+// the end raises ERangeError.
+void ClearBytes(plat::TBytes& bytes, int32_t offset, int32_t count);
 
 }  // namespace dzv

@@ -139,9 +139,9 @@ std::string TMemIniFile::GetText() const {
   return out;
 }
 
-void TMemIniFile::UpdateFile() const {
+void TMemIniFile::UpdateFile(unsigned mode) const {
   std::string text = GetText();
-  WriteFileAtomically(path_, text.data(), text.size());
+  WriteFileAtomically(path_, text.data(), text.size(), mode);
 }
 
 }  // namespace plat

@@ -35,7 +35,8 @@ class TMemIniFile {
   // Parses INI text (UTF-8, with or without BOM), replacing the contents.
   void SetText(std::string_view utf8);
   std::string GetText() const;
-  void UpdateFile() const;
+  // mode: permission bits of the written file (0600 for secrets).
+  void UpdateFile(unsigned mode = 0644) const;
 
  private:
   struct Entry {

@@ -177,13 +177,13 @@ TBytes ReadFileBytes(const std::filesystem::path& path) {
   return f.ReadBytes(0);
 }
 
-void WriteFileAtomically(const std::filesystem::path& path, const void* data, size_t size) {
+void WriteFileAtomically(const std::filesystem::path& path, const void* data, size_t size, unsigned mode) {
   std::filesystem::path dir = path.parent_path();
   if (dir.empty()) dir = ".";
   std::random_device rd;
   std::filesystem::path tmp = dir / ("." + path.filename().string() + ".tmp" + std::to_string(rd() % 1000000));
   {
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd < 0) throw EFCreateError(u"Cannot create file \"" + FromUtf8(path.string()) + u"\". " + FromUtf8(std::strerror(errno)));
     const auto* p = static_cast<const uint8_t*>(data);
     size_t done = 0;

@@ -90,10 +90,11 @@ class TFileStream : public TStream {
 // Whole-file helpers.
 TBytes ReadFileBytes(const std::filesystem::path& path);
 // Writes a temporary file beside the target and renames it over the target,
-// so a failed write never destroys the old file.
-void WriteFileAtomically(const std::filesystem::path& path, const void* data, size_t size);
-inline void WriteFileAtomically(const std::filesystem::path& path, const TBytes& bytes) {
-  WriteFileAtomically(path, bytes.data(), bytes.size());
+// so a failed write never destroys the old file. The new file is created with
+// the given permission bits (less the umask): 0600 for files holding secrets.
+void WriteFileAtomically(const std::filesystem::path& path, const void* data, size_t size, unsigned mode = 0644);
+inline void WriteFileAtomically(const std::filesystem::path& path, const TBytes& bytes, unsigned mode = 0644) {
+  WriteFileAtomically(path, bytes.data(), bytes.size(), mode);
 }
 
 }  // namespace plat

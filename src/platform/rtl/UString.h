@@ -69,6 +69,9 @@ UString TrimRight(UStringView s);
 UString StringReplaceAll(UStringView s, UStringView from, UStringView to);
 std::vector<UString> SplitString(UStringView s, char16_t separator);
 
+// Appends a code point (0 to U+10FFFF) as one to four UTF-8 bytes.
+void AppendUtf8(std::string& out, uint32_t cp);
+
 // Appends a code point (0 to U+10FFFF) as one code unit or a surrogate pair.
 void AppendCodePoint(UString& out, uint32_t cp);
 // The code point that starts at index i: a surrogate pair is one code point

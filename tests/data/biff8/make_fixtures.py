@@ -10,6 +10,12 @@ Run by hand (tests never run LibreOffice or gnumeric):  /usr/bin/python3 make_fi
                     and switches between 8- and 16-bit pieces.
   gnumeric.xls      gnumeric (ssconvert): the same kind of workbook written
                     by another BIFF8 writer, with two sheets.
+  sst_5000.xls      LibreOffice: 5,000 distinct texts (CJK, Latin-1 and
+                    mixed) in column A, and numbers beside them (whole, x.25,
+                    two decimals, large, negative) that LibreOffice stores as
+                    RK, MULRK and NUMBER records.
+
+Give names (libreoffice, gnumeric, shared_strings) to make only some.
 """
 
 import os
@@ -69,6 +75,30 @@ def gnumeric_file():
         shutil.rmtree(work)
 
 
+def shared_strings_rows():
+    out = []
+    for i in range(5000):
+        kind = i % 4
+        if kind == 0:
+            text = 'Latin %d %s' % (i, ''.join(chr(0xC0 + (i * 3 + k) % 0x40) for k in range(i % 40)))
+        elif kind == 1:
+            text = cjk(1 + i % 60, 0x4E00 + i)
+        elif kind == 2:
+            text = 'mixed %d %s' % (i, cjk(i % 30, 0x3041 + i % 80))
+        else:
+            text = '%d \u00e9t\u00e9 \u00fc' % i + 'x' * (i % 300)
+        out.append([text, i, i + 0.25, round(i * 1.01, 2), i * 1e9 + 0.5, -i * 3.5])
+    return out
+
+
+def shared_strings_file():
+    wb = Workbook()
+    fill(wb.active, shared_strings_rows())
+    save_as_xls(wb, os.path.join(HERE, 'sst_5000.xls'))
+
+
+MAKERS = {'libreoffice': libreoffice_file, 'gnumeric': gnumeric_file, 'shared_strings': shared_strings_file}
+
 if __name__ == '__main__':
-    libreoffice_file()
-    gnumeric_file()
+    for name in sys.argv[1:] or list(MAKERS):
+        MAKERS[name]()

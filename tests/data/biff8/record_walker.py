@@ -2,12 +2,18 @@
 """Lists the records of the Workbook stream of an .xls file.
 
 Usage: record_walker.py FILE
+       record_walker.py --decode FILE
 
 Reads the stream with olefile and walks its 4-byte record headers on its own:
 one line per record, "id size continuations" (id in hexadecimal, size and
 count in decimal), where continuations counts the records right after it
 whose ids are continuation ids (they are not listed themselves). The walk
 ends when fewer than 4 bytes are left.
+
+With --decode, only ROW and DIMENSIONS records are listed, with their fields:
+"row ROW FIRSTCOL LASTCOLPLUS1 HEIGHT FLAGS XF THICKTOP THICKBOTTOM PHONETIC"
+(height without bits 14-15, XF the low 12 bits of its word) and
+"dimensions FIRSTROW LASTROWPLUS1 FIRSTCOL LASTCOLPLUS1", all decimal.
 """
 
 import struct
@@ -28,7 +34,24 @@ def records(data):
         pos += 4 + size
 
 
+def decode(data):
+    pos = 0
+    while len(data) - pos >= 4:
+        rid, size = struct.unpack_from('<HH', data, pos)
+        body = data[pos + 4:pos + 4 + size]
+        pos += 4 + size
+        if rid == 0x0208:
+            row, first, last, height, _r1, _r2, flags, _one, xf = struct.unpack('<HHHHHHBBH', body)
+            print('row %d %d %d %d %d %d %d %d %d' % (row, first, last, height & 0x3FFF, flags, xf & 0xFFF,
+                                                      xf >> 12 & 1, xf >> 13 & 1, xf >> 14 & 1))
+        elif rid == 0x0200:
+            print('dimensions %d %d %d %d' % struct.unpack('<IIHH', body[:12]))
+
+
 def main():
+    if sys.argv[1] == '--decode':
+        decode(olefile.OleFileIO(sys.argv[2]).openstream('Workbook').read())
+        return
     ole = olefile.OleFileIO(sys.argv[1])
     data = ole.openstream('Workbook').read()
     listed = []

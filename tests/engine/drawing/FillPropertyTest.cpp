@@ -155,8 +155,9 @@ TEST(FillProperties, BlipsAndTransformListsHoldTheSameLaws) {
       ASSERT_TRUE(copy->Equals(blip.get()));
       ASSERT_EQ(copy->GetHashCode(), blip->GetHashCode());
       ASSERT_EQ(copy->CompareTo(blip.get()), 0);
-      if (previousBlip && blip->Equals(previousBlip.get()))
+      if (previousBlip && blip->Equals(previousBlip.get())) {
         ASSERT_EQ(blip->GetHashCode(), previousBlip->GetHashCode());
+      }
       previousBlip = blip;
     }
     std::unique_ptr<TBlipTransformList> list = random.TransformList();
@@ -165,8 +166,9 @@ TEST(FillProperties, BlipsAndTransformListsHoldTheSameLaws) {
       ASSERT_TRUE(copy->Equals(list.get()));
       ASSERT_EQ(copy->GetHashCode(), list->GetHashCode());
       ASSERT_EQ(TBlipTransformList::Compare(copy.get(), list.get()), 0);
-      if (previousList && list->Equals(previousList.get()))
+      if (previousList && list->Equals(previousList.get())) {
         ASSERT_EQ(list->GetHashCode(), previousList->GetHashCode());
+      }
       previousList = std::move(list);
     }
   }

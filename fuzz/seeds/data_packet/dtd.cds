@@ -1,0 +1,1 @@
+<!DOCTYPE d [<!ENTITY a 'aaaaaaaa'><!ENTITY b '&a;&a;&a;&a;'>]><dataset version='1'><fields/><rows><row/></rows></dataset>

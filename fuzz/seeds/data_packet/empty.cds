@@ -1,0 +1,1 @@
+<dataset version='1'><fields><field name='ID' type='autoinc'/><field name='Name' type='string' size='50'/><field name='Notes' type='memo'/><field name='Port' type='int16'/><field name='Count' type='int32'/><field name='Colour' type='int64'/><field name='On' type='bool'/><field name='When' type='datetime'/></fields></dataset>

@@ -1,0 +1,16 @@
+#include "app/AppSettings.h"
+
+namespace app {
+
+plat::UString TAppSettings::Secret(plat::UStringView section, plat::UStringView key, plat::UStringView def) {
+  if (ini_.ValueExists(section, key)) return ini_.ReadString(section, key, def);
+  ini_.WriteString(section, key, def);
+  dirty_ = true;
+  return plat::UString(def);
+}
+
+void TAppSettings::Save() const {
+  if (dirty_ || !std::filesystem::exists(ini_.FileName())) ini_.UpdateFile(0600);
+}
+
+}  // namespace app

@@ -1,0 +1,36 @@
+#pragma once
+// The program's five data files: their names and field lists, in stored order.
+
+#include <vector>
+
+#include "platform/data/ClientDataSet.h"
+
+namespace app {
+
+inline constexpr char16_t kFavoritesFile[] = u"Favorites.cds";
+inline constexpr char16_t kGroupsFile[] = u"Groups.cds";
+inline constexpr char16_t kOptionsFile[] = u"Options.cds";
+inline constexpr char16_t kEMailCfgFile[] = u"EMailCfg.cds";
+inline constexpr char16_t kEMailAddrFile[] = u"EMailAddr.cds";
+
+// Added to the report of a data file that cannot be read.
+inline constexpr char16_t kDataFileLeftUnchanged[] = u"\nThe file is left as it is; this run starts without its data.";
+
+const std::vector<plat::TFieldDef>& FavoritesFields();
+const std::vector<plat::TFieldDef>& GroupsFields();
+const std::vector<plat::TFieldDef>& OptionsFields();
+const std::vector<plat::TFieldDef>& EMailCfgFields();
+const std::vector<plat::TFieldDef>& EMailAddrFields();
+
+// Positions of the options record's fields.
+enum TOptionsField : int32_t {
+  ofID, ofStyle, ofUseHGrid, ofUseVGrid, ofFromEMail, ofToEMail1, ofToEMail10 = ofToEMail1 + 9, ofUseToEMail,
+  ofImageWidth, ofImageHeight, ofRTEColor, ofGridFontClr, ofLetterColor, ofCloudTrnpath, ofLANFileDwnPath,
+  ofLastPhoto, ofLastDocument, ofLastDatabase, ofLocalUser, ofLeft, ofTop, ofHeight, ofWidth, ofLastUpdated
+};
+
+// Throws EDataFileError naming the file unless the dataset's fields begin
+// with the expected ones, by name and type, in order.
+void CheckFields(const plat::TClientDataSet& dataSet, const std::vector<plat::TFieldDef>& expected);
+
+}  // namespace app

@@ -1,0 +1,29 @@
+#include "app/DocumentEditor.h"
+
+#include "richedit/DvxRichEditor.h"
+#include "richedit/RichEditorWidget.h"
+
+namespace app {
+
+namespace {
+
+class TRichEditorOnTab : public TDocumentEditor {
+ public:
+  explicit TRichEditorOnTab(QWidget* parent) : widget_(new richedit::TRichEditorWidget(parent)) {
+    widget_->setObjectName("RichEditor1");
+  }
+  QWidget* Widget() override { return widget_; }
+  void SetFontColor(uint32_t color) override { widget_->Editor().FontColor = color; }
+  uint32_t FontColor() const override { return widget_->Editor().FontColor; }
+
+ private:
+  richedit::TRichEditorWidget* widget_;  // owned by its parent
+};
+
+}  // namespace
+
+std::unique_ptr<TDocumentEditor> CreateDocumentEditor(QWidget* parent) {
+  return std::make_unique<TRichEditorOnTab>(parent);
+}
+
+}  // namespace app

@@ -1,0 +1,76 @@
+#include "platform/ui/DialogService.h"
+
+namespace plat {
+
+namespace {
+
+// Wildcard match over code units after case folding each side.
+bool WildcardMatch(UStringView name, UStringView pattern) {
+  size_t n = 0, p = 0, starP = UString::npos, starN = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == u'?' || pattern[p] == name[n])) {
+      ++n;
+      ++p;
+    } else if (p < pattern.size() && pattern[p] == u'*') {
+      starP = p++;
+      starN = n;
+    } else if (starP != UString::npos) {
+      p = starP + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == u'*') ++p;
+  return p == pattern.size();
+}
+
+UString CaseInsensitivePattern(UStringView pattern) {
+  UString out;
+  for (char16_t c : pattern) {
+    UString one(1, c);
+    UString lower = LowerCase(one), upper = UpperCase(one);
+    if (lower != upper && lower.size() == 1 && upper.size() == 1) {
+      out += u'[';
+      out += lower;
+      out += upper;
+      out += u']';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+bool MatchesFilePatterns(UStringView name, UStringView patterns) {
+  UString folded = UpperCase(name);
+  for (const UString& pattern : SplitString(patterns, u';')) {
+    UString p = UpperCase(Trim(pattern));
+    if (p == u"*.*") return true;
+    if (!p.empty() && WildcardMatch(folded, p)) return true;
+  }
+  return false;
+}
+
+std::vector<UString> QtNameFilters(UStringView filter) {
+  std::vector<UString> parts = SplitString(filter, u'|');
+  std::vector<UString> result;
+  for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+    UString entry = parts[i] + u" (";
+    bool first = true;
+    for (const UString& pattern : SplitString(parts[i + 1], u';')) {
+      UString p = Trim(pattern);
+      if (p.empty()) continue;
+      if (!first) entry += u' ';
+      entry += p == u"*.*" ? UString(u"*") : CaseInsensitivePattern(p);
+      first = false;
+    }
+    entry += u')';
+    result.push_back(std::move(entry));
+  }
+  return result;
+}
+
+}  // namespace plat

@@ -1,0 +1,46 @@
+#pragma once
+// The one way the program talks to the user through modal dialogs: messages,
+// Yes/No questions, file and folder choosers and an input query. The Qt form
+// shows real dialogs; TScriptedDialogService (ScriptedDialogs.h) answers from
+// a script for tests.
+
+#include <filesystem>
+#include <optional>
+
+#include "platform/rtl/UString.h"
+
+namespace plat {
+
+enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation };
+
+// A file chooser request. Filter is "Label|*.A;*.B|Label2|*.C" as the system
+// writes it; patterns match file names in any letter case.
+struct TFileDialogRequest {
+  UString Title;
+  UString Filter;
+  UString FileName;              // proposed name, may be a bare name
+  std::filesystem::path Folder;  // folder to start in; empty for the current one
+};
+
+class IDialogService {
+ public:
+  virtual ~IDialogService() = default;
+  virtual void ShowMessage(UStringView text, TMsgDlgType type = TMsgDlgType::mtWarning) = 0;
+  // True for Yes.
+  virtual bool AskYesNo(UStringView text, TMsgDlgType type = TMsgDlgType::mtWarning) = 0;
+  // The chosen path, or nothing when the user cancels.
+  virtual std::optional<std::filesystem::path> OpenFile(const TFileDialogRequest& request) = 0;
+  virtual std::optional<std::filesystem::path> SaveFile(const TFileDialogRequest& request) = 0;
+  virtual std::optional<std::filesystem::path> SelectFolder(UStringView title, const std::filesystem::path& start) = 0;
+  // The edited value, or nothing when the user cancels.
+  virtual std::optional<UString> InputQuery(UStringView caption, UStringView prompt, UStringView value) = 0;
+};
+
+// True when name matches one of the ';'-separated wildcard patterns ('*' and
+// '?'), in any letter case.
+bool MatchesFilePatterns(UStringView name, UStringView patterns);
+// "Label|*.A;*.B|..." as a Qt name filter list ("Label (*.[aA] *.[bB])"), so
+// Qt's case-sensitive matching accepts every letter case.
+std::vector<UString> QtNameFilters(UStringView filter);
+
+}  // namespace plat

@@ -1,0 +1,77 @@
+#include "platform/ui/QtDialogService.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QRegularExpression>
+
+#include "platform/ui/QtText.h"
+
+namespace plat {
+
+namespace {
+
+QMessageBox::Icon IconOf(TMsgDlgType type) {
+  switch (type) {
+    case TMsgDlgType::mtWarning: return QMessageBox::Warning;
+    case TMsgDlgType::mtError: return QMessageBox::Critical;
+    case TMsgDlgType::mtInformation: return QMessageBox::Information;
+    case TMsgDlgType::mtConfirmation: return QMessageBox::Question;
+  }
+  return QMessageBox::NoIcon;
+}
+
+std::optional<std::filesystem::path> RunFileDialog(QWidget* parent, const TFileDialogRequest& request,
+                                                   QFileDialog::AcceptMode mode) {
+  QFileDialog dialog(parent, ToQString(request.Title));
+  dialog.setAcceptMode(mode);
+  dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  QStringList filters;
+  for (const UString& f : QtNameFilters(request.Filter)) filters << ToQString(f);
+  if (!filters.isEmpty()) dialog.setNameFilters(filters);
+  if (!request.Folder.empty()) dialog.setDirectory(QString::fromStdString(request.Folder.string()));
+  if (!request.FileName.empty()) dialog.selectFile(ToQString(request.FileName));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return std::filesystem::path(dialog.selectedFiles().first().toStdString());
+}
+
+}  // namespace
+
+QWidget* TQtDialogService::Parent() const { return parent_ ? parent_ : QApplication::activeWindow(); }
+
+void TQtDialogService::ShowMessage(UStringView text, TMsgDlgType type) {
+  QMessageBox box(IconOf(type), QApplication::applicationName(), ToQString(text), QMessageBox::Ok, Parent());
+  box.exec();
+}
+
+bool TQtDialogService::AskYesNo(UStringView text, TMsgDlgType type) {
+  QMessageBox box(IconOf(type), QApplication::applicationName(), ToQString(text), QMessageBox::Yes | QMessageBox::No,
+                  Parent());
+  return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<std::filesystem::path> TQtDialogService::OpenFile(const TFileDialogRequest& request) {
+  return RunFileDialog(Parent(), request, QFileDialog::AcceptOpen);
+}
+
+std::optional<std::filesystem::path> TQtDialogService::SaveFile(const TFileDialogRequest& request) {
+  return RunFileDialog(Parent(), request, QFileDialog::AcceptSave);
+}
+
+std::optional<std::filesystem::path> TQtDialogService::SelectFolder(UStringView title,
+                                                                    const std::filesystem::path& start) {
+  QString dir = QFileDialog::getExistingDirectory(Parent(), ToQString(title), QString::fromStdString(start.string()));
+  if (dir.isEmpty()) return std::nullopt;
+  return std::filesystem::path(dir.toStdString());
+}
+
+std::optional<UString> TQtDialogService::InputQuery(UStringView caption, UStringView prompt, UStringView value) {
+  bool ok = false;
+  QString text =
+      QInputDialog::getText(Parent(), ToQString(caption), ToQString(prompt), QLineEdit::Normal, ToQString(value), &ok);
+  if (!ok) return std::nullopt;
+  return FromQString(text);
+}
+
+}  // namespace plat

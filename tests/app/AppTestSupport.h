@@ -1,0 +1,101 @@
+#pragma once
+// Starting and closing the program's windows in a test: one application
+// object per process, a scripted dialog service, a fresh folder per start.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "app/MainWindow.h"
+#include "app/SetOptions.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ScriptedDialogs.h"
+
+namespace apptest {
+
+namespace fs = std::filesystem;
+
+inline plat::TApplication& App() {
+  static int argc = 1;
+  static char name[] = "test_app";
+  static char* argv[] = {name, nullptr};
+  static plat::TApplication application(argc, argv);
+  return application;
+}
+
+// A fresh scripted dialog service for the running application.
+inline plat::TScriptedDialogService& ScriptDialogs() {
+  auto scripted = std::make_unique<plat::TScriptedDialogService>();
+  plat::TScriptedDialogService& ref = *scripted;
+  App().SetDialogs(std::move(scripted));
+  return ref;
+}
+
+inline fs::path FreshDir(const std::string& tag) {
+  static int counter = 0;
+  fs::path dir = fs::temp_directory_path() /
+                 ("dvx-app-" + std::to_string(::getpid()) + "-" + tag + "-" + std::to_string(++counter));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+inline fs::path ShareDir() { return fs::path(DVX_SOURCE_DIR) / "share" / "dravix"; }
+
+inline std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline std::string Shell(const std::string& command) {
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+  std::string out;
+  char buf[4096];
+  while (size_t n = std::fread(buf, 1, sizeof buf, pipe.get())) out.append(buf, n);
+  return out;
+}
+
+inline fs::perms Mode(const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; }
+
+// One run of the program: main window and options window, shown, then closed.
+class TProgramRun {
+ public:
+  explicit TProgramRun(app::TAppPaths paths, int captionNumber = 37, app::TShellHooks hooks = {}) {
+    App();
+    app::TMainWindowSetup setup;
+    setup.Paths = std::move(paths);
+    setup.Hooks = std::move(hooks);
+    setup.CaptionNumber = [captionNumber] { return captionNumber; };
+    main_ = std::make_unique<app::TDravix1>(std::move(setup));
+    options_ = std::make_unique<app::TSetOptions1>();
+    main_->show();
+  }
+  ~TProgramRun() { Close(); }
+
+  app::TDravix1& Main() { return *main_; }
+  app::TSetOptions1& Options() { return *options_; }
+  std::string Caption() const { return main_->windowTitle().toStdString(); }
+
+  // The close handler, then the forms are destroyed (which writes the files).
+  void Close() {
+    if (!main_) return;
+    main_->close();
+    options_.reset();
+    main_.reset();
+  }
+
+ private:
+  std::unique_ptr<app::TDravix1> main_;
+  std::unique_ptr<app::TSetOptions1> options_;
+};
+
+inline app::TAppPaths Portable(const fs::path& home) { return app::TAppPaths::Portable(home, ShareDir()); }
+
+}  // namespace apptest

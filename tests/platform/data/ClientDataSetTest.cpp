@@ -1,0 +1,235 @@
+#include "platform/data/ClientDataSet.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "platform/data/DataPacket.h"
+#include "platform/rtl/Stream.h"
+
+using namespace plat;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path TempDir() {
+  static int counter = 0;
+  auto dir = fs::temp_directory_path() / ("dvx-data-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+std::string Shell(const std::string& command) {
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+  std::string out;
+  char buf[4096];
+  while (size_t n = std::fread(buf, 1, sizeof buf, pipe.get())) out.append(buf, n);
+  return out;
+}
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<TFieldDef> AllTypes() {
+  return {{u"ID", TFieldType::ftAutoInc, 0},     {u"Name", TFieldType::ftString, 50},
+          {u"Notes", TFieldType::ftMemo, 0},      {u"Small", TFieldType::ftSmallint, 0},
+          {u"Count", TFieldType::ftInteger, 0},   {u"Big", TFieldType::ftLargeint, 0},
+          {u"Flag", TFieldType::ftBoolean, 0},    {u"When", TFieldType::ftDateTime, 0}};
+}
+
+}  // namespace
+
+TEST(ClientDataSet, EveryTypeAndNullsRoundTripThroughTheFile) {
+  fs::path file = TempDir() / "All.cds";
+  {
+    TClientDataSet ds;
+    ds.FieldDefs() = AllTypes();
+    ds.SetFileName(file);
+    ds.CreateDataSet();
+    ds.Append();
+    ds.SetValue(u"Name", UString(u"Ann \"<&>\" é€ 𝄞\ttab\nline"));
+    ds.SetValue(u"Notes", UString(u""));
+    ds.SetValue(u"Small", int64_t{-32768});
+    ds.SetValue(u"Count", UString(u"2147483647"));
+    ds.SetValue(u"Big", int64_t{4294901760});
+    ds.SetValue(u"Flag", true);
+    ds.SetValue(u"When", EncodeDateTime(2026, 12, 12, 18, 5, 7, 250));
+    ds.Post();
+    ds.Append();  // all null but the key
+    ds.Post();
+  }  // written on close
+  // An independent XML reader sees the fields in order and one attribute per value.
+  std::string py = Shell("/usr/bin/python3 -c \"import xml.etree.ElementTree as E; r=E.parse('" + file.string() +
+                       "').getroot(); print([f.get('name')+':'+f.get('type') for f in r.find('fields')]); "
+                       "rows=r.find('rows'); print(rows.get('autoinc'), [sorted(x.attrib) for x in rows])\"");
+  EXPECT_EQ(py,
+            "['ID:autoinc', 'Name:string', 'Notes:memo', 'Small:int16', 'Count:int32', 'Big:int64', 'Flag:bool', "
+            "'When:datetime']\n3 [['Big', 'Count', 'Flag', 'ID', 'Name', 'Notes', 'Small', 'When'], ['ID']]\n");
+
+  TClientDataSet ds;
+  ds.SetFileName(file);
+  ds.Open();
+  ASSERT_EQ(ds.RecordCount(), 2);
+  EXPECT_EQ(ds.AsString(1), u"Ann \"<&>\" é€ 𝄞\ttab\nline");
+  EXPECT_FALSE(ds.IsNull(2));
+  EXPECT_EQ(ds.AsString(2), u"");
+  EXPECT_EQ(ds.AsInteger(3), -32768);
+  EXPECT_EQ(ds.AsInteger(4), 2147483647);
+  EXPECT_EQ(ds.AsInteger(5), 4294901760);
+  EXPECT_TRUE(ds.AsBoolean(6));
+  EXPECT_DOUBLE_EQ(ds.AsDateTime(7), EncodeDateTime(2026, 12, 12, 18, 5, 7, 250));
+  ds.Next();
+  EXPECT_EQ(ds.AsInteger(0), 2);
+  for (int f = 1; f < 8; ++f) EXPECT_TRUE(ds.IsNull(f)) << f;
+  EXPECT_THROW(ds.AsInteger(4), EDatabaseError);
+  // The key goes on from where it stopped, even after a deletion.
+  ds.Delete();
+  ds.Append();
+  EXPECT_EQ(ds.AsInteger(0), 3);
+}
+
+TEST(ClientDataSet, ValuesThatDoNotFitTheirFieldAreRefused) {
+  TClientDataSet ds;
+  ds.FieldDefs() = AllTypes();
+  ds.CreateDataSet();
+  ds.Append();
+  EXPECT_THROW(ds.SetValue(u"Count", UString(u"twelve")), EDatabaseError);
+  EXPECT_THROW(ds.SetValue(u"Small", int64_t{40000}), EDatabaseError);
+  EXPECT_THROW(ds.SetValue(u"Flag", UString(u"yes")), EDatabaseError);
+  EXPECT_THROW(ds.SetValue(u"Missing", int64_t{1}), EDatabaseError);
+}
+
+TEST(ClientDataSet, ControlCharactersXmlCannotCarryBecomeReplacementCharacters) {
+  fs::path file = TempDir() / "Ctl.cds";
+  TClientDataSet ds;
+  ds.FieldDefs() = {{u"Text", TFieldType::ftMemo, 0}};
+  ds.CreateDataSet();
+  ds.Append();
+  ds.SetValue(0, UString(u"a\x01" u"b\r\n") + char16_t(0xD800));
+  ds.Post();
+  ds.SaveToFile(file);
+  EXPECT_EQ(Shell("xmllint --noout " + file.string() + " 2>&1; echo $?"), "0\n");
+  TClientDataSet back;
+  back.LoadFromFile(file);
+  EXPECT_EQ(back.AsString(0), u"a\uFFFDb\r\n\uFFFD");
+}
+
+TEST(ClientDataSet, IndexOrdersOnSeveralFieldsAndLocateFindsInIndexOrder) {
+  TClientDataSet ds;
+  ds.FieldDefs() = {{u"ID", TFieldType::ftAutoInc, 0}, {u"RecordType", TFieldType::ftString, 1},
+                    {u"Name", TFieldType::ftString, 50}};
+  ds.CreateDataSet();
+  for (auto [type, name] : std::vector<std::pair<const char16_t*, const char16_t*>>{
+           {u"P", u"beta"}, {u"D", u"zeta"}, {u"P", u"Alpha"}, {u"D", u"alpha"}}) {
+    ds.Append();
+    ds.SetValue(1, UString(type));
+    ds.SetValue(2, UString(name));
+    ds.Post();
+  }
+  ds.Append();
+  ds.SetValue(2, UString(u"no type"));
+  ds.Post();
+  ds.SetIndexFieldNames(u"RecordType;Name");
+  std::vector<int64_t> ids;
+  for (ds.First(); !ds.Eof(); ds.Next()) ids.push_back(ds.AsInteger(0));
+  EXPECT_EQ(ids, (std::vector<int64_t>{5, 4, 2, 3, 1}));  // null first, then ordinal
+
+  EXPECT_TRUE(ds.Locate(u"RecordType;Name", {UString(u"P"), UString(u"ALPHA")}, TLocateOption::CaseInsensitive));
+  EXPECT_EQ(ds.AsInteger(0), 3);
+  EXPECT_FALSE(ds.Locate(u"Name", {UString(u"ALPHA")}));
+  EXPECT_EQ(ds.AsInteger(0), 3);  // stays put
+  EXPECT_TRUE(ds.Locate(u"Name", {UString(u"ze")}, TLocateOption::PartialKey));
+  EXPECT_EQ(ds.AsInteger(0), 2);
+  // An edit moves the record to its new place and the cursor with it.
+  ds.Edit();
+  ds.SetValue(1, UString(u"A"));
+  ds.Post();
+  EXPECT_EQ(ds.AsInteger(0), 2);
+  ds.First();
+  ds.Next();
+  EXPECT_EQ(ds.AsInteger(0), 2);
+}
+
+TEST(ClientDataSet, CloseWritesOnlyChangedDataOrAMissingFile) {
+  fs::path file = TempDir() / "Groups.cds";
+  TClientDataSet ds;
+  ds.FieldDefs() = {{u"Name", TFieldType::ftString, 20}};
+  ds.SetFileName(file);
+  ds.CreateDataSet();
+  ds.Close();
+  ASSERT_TRUE(fs::exists(file));
+  const std::string written = ReadAll(file);
+  // Unchanged: the file is not touched (a foreign edit survives).
+  std::ofstream(file, std::ios::app) << "<!-- kept -->";
+  ds.Open();
+  ds.Close();
+  EXPECT_EQ(ReadAll(file), written + "<!-- kept -->");
+  ds.Open();
+  ds.Append();
+  ds.SetValue(0, UString(u"Work"));
+  ds.Close();
+  EXPECT_NE(ReadAll(file).find("Name=\"Work\""), std::string::npos);
+}
+
+TEST(ClientDataSet, FilesWithSecretsAreWrittenPrivate) {
+  fs::path file = TempDir() / "EMailCfg.cds";
+  TClientDataSet ds;
+  ds.FieldDefs() = {{u"POPPassword", TFieldType::ftString, 25}};
+  ds.SetFileName(file);
+  ds.SetFileMode(0600);
+  ds.CreateDataSet();
+  ds.Close();
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST(DataPacket, BadFilesGiveAnErrorNamingTheFileAndTheFault) {
+  const std::string head = "<?xml version=\"1.0\"?><dataset version=\"1\"><fields><field name=\"N\" type=\"int32\"/>";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char16_t* fault;
+  } cases[] = {
+      {"foreign binary", std::string("\x96\x19\xE0\xBD\x01\x00\x00\x00\x00\x00", 10), u"not a Dravix data file"},
+      {"empty", "", u"not a Dravix data file"},
+      {"other root", "<workbook/>", u"not a Dravix data file"},
+      {"other version", "<dataset version=\"2\"/>", u"not a Dravix data file"},
+      {"truncated", head + "</fields><rows><row N=\"1\"/>", u"not a Dravix data file"},
+      {"DTD", "<?xml version=\"1.0\"?><!DOCTYPE dataset [<!ENTITY x \"y\">]><dataset version=\"1\"/>",
+       u"document type declaration"},
+      {"text in an integer", head + "</fields><rows><row N=\"12a\"/></rows></dataset>", u"field N is not a valid int32"},
+      {"integer too large", head + "</fields><rows><row N=\"2147483648\"/></rows></dataset>", u"not a valid int32"},
+      {"unknown field", head + "</fields><rows><row M=\"1\"/></rows></dataset>", u"unknown field M"},
+      {"twice defined", head + "<field name=\"n\" type=\"memo\"/></fields></dataset>", u"defined twice"},
+      {"unknown type", "<dataset version=\"1\"><fields><field name=\"A\" type=\"blob\"/></fields></dataset>",
+       u"unknown type"},
+      {"no fields", "<dataset version=\"1\"></dataset>", u"field list is missing"},
+      {"trailing root", head + "</fields><rows/></dataset><dataset/>", u"not a Dravix data file"},
+  };
+  for (const Case& c : cases) {
+    try {
+      ParseDataPacket(c.bytes, u"/tmp/x/Options.cds");
+      ADD_FAILURE() << c.what << ": no error";
+    } catch (const EDataFileError& e) {
+      EXPECT_EQ(e.Message().rfind(u"/tmp/x/Options.cds: ", 0), 0u) << c.what;
+      EXPECT_NE(e.Message().find(c.fault), UString::npos) << c.what << ": " << e.what();
+    }
+  }
+}
+
+TEST(ClientDataSet, AFileThatCannotBeReadLeavesTheDataSetClosed) {
+  fs::path file = TempDir() / "Favorites.cds";
+  std::ofstream(file) << "<dataset version=\"1\"><fields>";
+  TClientDataSet ds;
+  ds.SetFileName(file);
+  EXPECT_THROW(ds.Open(), EDataFileError);
+  EXPECT_FALSE(ds.Active());
+}
