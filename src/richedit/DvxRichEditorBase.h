@@ -498,6 +498,9 @@ class TDvxRichEditorBase {
   void LinkifyRuns();
 
   UString BuildRTF(bool selectionOnly);
+  // An empty editor for an import to build in before it goes in at the
+  // caret: this editor's font, colours and measurer.
+  void PrepareScratch(TDvxRichEditorBase& scratch) const;
   UString BuildHTML(bool selectionOnly, bool framed, UStringView imgPath, UStringView imagePrefix);
 
   TContext context_;

@@ -29,19 +29,23 @@ void TDvxRichEditorBase::CopyContext(TContext& target) {
   }
 }
 
+void TDvxRichEditorBase::PrepareScratch(TDvxRichEditorBase& scratch) const {
+  scratch.Font = Font;
+  scratch.FontColor = FontColor;
+  scratch.Color = Color;
+  scratch.BulletSpacing = BulletSpacing;
+  scratch.SetMeasurer(measurer_);
+}
+
 void TDvxRichEditorBase::CopyDocumentTo(TDvxRichEditorBase& target) {
   target.Clear();
-  target.Font = Font;
-  target.FontColor = FontColor;
-  target.Color = Color;
+  PrepareScratch(target);
   target.Producer = Producer;
   target.SpaceAsNbsp = SpaceAsNbsp;
   target.HTMLImages = HTMLImages;
   target.URLColor = URLColor;
   target.TabSize = TabSize;
-  target.BulletSpacing = BulletSpacing;
   target.PageMargin = PageMargin;
-  target.SetMeasurer(measurer_);
   TContext& c = target.context_;
   CopyContext(c);
   if (c.Selection.FromElement) {

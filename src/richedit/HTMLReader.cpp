@@ -599,11 +599,8 @@ void TDvxRichEditorBase::InsertHTMLText(UStringView html, const std::map<UString
   } reset{*this};
   if (html.empty()) return;
   TDvxRichEditorBase scratch;
-  scratch.Font = Font;
-  scratch.FontColor = FontColor;
-  scratch.Color = Color;
+  PrepareScratch(scratch);
   scratch.URLAuto = TURLAuto::uOff;
-  scratch.SetMeasurer(measurer_);
   THTMLReader reader(scratch, container, pictureFolder, OnImageNotFound);
   reader.SetBodyFont(Font);
   const bool atEnd = IsEmpty() || (!HasSelection() && (!Caret.Element || (Caret.Element == LastElement() &&

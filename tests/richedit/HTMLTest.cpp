@@ -46,13 +46,7 @@ void Example(TDvxRichEditorBase& ed) {
 std::string Python(const std::string& script, const std::string& input) {
   const fs::path in = fs::temp_directory_path() / ("dvx_html_in_" + std::to_string(::getpid()));
   std::ofstream(in, std::ios::binary) << input;
-  const std::string cmd = "/usr/bin/python3 -c '" + script + "' " + in.string();
-  FILE* f = popen(cmd.c_str(), "r");
-  std::string out;
-  char buf[256];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  pclose(f);
+  const std::string out = test::RunCommand("/usr/bin/python3 -c '" + script + "' " + in.string());
   fs::remove(in);
   return out;
 }
