@@ -185,8 +185,7 @@ class TTextWriter {
       UString registered;
       if (globals_ && globals_->FindUserDefinedFunction(name, registered)) name = registered;
     } else {
-      name = xlsx_ ? data.GetXlfnFunctionName() : UString();
-      if (name.empty()) name = data.Name;
+      name = xlsx_ && data.XlsxPrefix ? data.GetXlfnFunctionName() : data.Name;
     }
     UString text = stack_.FmSpaces + name + Syntax(11) + stack_.FmPreSpaces;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -264,7 +263,7 @@ class TTextWriter {
   void WriteStructRef(const TStructRefToken& token) {
     UString prefix;
     if (token.ExternSheet >= 0 && References()) prefix = References()->GetBookPrefix(token.ExternSheet, xlsx_);
-    PushOperand(prefix + token.GetText(false, nullptr));
+    PushOperand(prefix + token.GetText(xlsx_, nullptr));
   }
 
   void WriteMaster(const TExp_Token& token) {
