@@ -6,6 +6,7 @@
 
 #include "engine/core/CellAddress.h"
 #include "engine/core/StrUtils.h"
+#include "engine/core/XlsMessages.h"
 #include "engine/formulas/FormulaRecordModel.h"
 #include "engine/formulas/FormulaTestWorkbook.h"
 #include "engine/formulas/FunctionData.h"
@@ -46,9 +47,17 @@ class TTestRecordModel final : public dzv::IFormulaGlobals,
     return it != book_.ExternSheets.end() && std::get<0>(it->second).empty();
   }
   plat::UString GetNameText(int32_t externSheet, int32_t index, bool) override {
-    if (externSheet < 0) return book_.Names.at(static_cast<size_t>(index)).Text;
-    if (externSheet == 100) return book_.AddInNames.at(static_cast<size_t>(index));
-    return book_.ExternNames.at({externSheet, index + 1}).NameText;
+    if (externSheet < 0) {
+      if (index < 0 || index >= Count()) dzv::DzvRaiseXlsError(31);
+      return book_.Names[static_cast<size_t>(index)].Text;
+    }
+    if (externSheet == 100) {
+      if (index < 0 || index >= static_cast<int32_t>(book_.AddInNames.size())) dzv::DzvRaiseXlsError(31);
+      return book_.AddInNames[static_cast<size_t>(index)];
+    }
+    auto it = book_.ExternNames.find({externSheet, index + 1});
+    if (it == book_.ExternNames.end()) dzv::DzvRaiseXlsError(31);
+    return it->second.NameText;
   }
   plat::UString GetSheetRefText(int32_t externSheet, bool, bool, bool xlsx) override {
     auto it = book_.ExternSheets.find(externSheet);
@@ -68,6 +77,7 @@ class TTestRecordModel final : public dzv::IFormulaGlobals,
   }
   bool EntryHasSheet(int32_t externSheet) override { return book_.ExternSheets.count(externSheet) > 0; }
   void GetSheetNames(int32_t externSheet, plat::UString& file, plat::UString& first, plat::UString& last) override {
+    if (!book_.ExternSheets.count(externSheet)) dzv::DzvRaiseXlsError(31);
     bool external = false;
     book_.GetExternSheetInfo(externSheet, external, file, first, last);
   }
