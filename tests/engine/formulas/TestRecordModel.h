@@ -8,7 +8,7 @@
 #include "engine/core/StrUtils.h"
 #include "engine/core/XlsMessages.h"
 #include "engine/formulas/FormulaRecordModel.h"
-#include "engine/formulas/FormulaTestWorkbook.h"
+#include "FormulaTestWorkbook.h"
 #include "engine/formulas/FunctionData.h"
 
 namespace dzvtest {
