@@ -67,12 +67,12 @@ class TTextWriter {
         allowEmptyPrefix_(allowEmptyPrefix), xlsx_(xlsx), stringLimit_(stringLimit), globals_(globals), cells_(cells),
         depth_(depth) {}
 
-  UString Write(const TParsedTokenList& tokens) {
+  // The text of the tokens; false when they leave nothing on the stack.
+  bool Write(const TParsedTokenList& tokens, UString& text) {
     for (int32_t i = 0; i < tokens.Count(); ++i) WriteToken(*tokens.GetToken(i));
-    if (stack_.Count() == 0) return UString();
-    UString top;
-    stack_.Pop(top);
-    return top;
+    if (stack_.Count() == 0) return false;
+    stack_.Pop(text);
+    return true;
   }
 
  private:
@@ -272,9 +272,10 @@ class TTextWriter {
     if (!master) return PushOperand(u" <Ref> ");
     TTextWriter writer(token.Row, token.Col, r1c1_ ? 1 : 0, workbookPrefix_, allowEmptyPrefix_, xlsx_, stringLimit_,
                        globals_, cells_, depth_ + 1);
-    const UString text = writer.Write(*master);
+    UString text;
+    const bool written = writer.Write(*master, text);
     if (xlsx_) return PushOperand(text);
-    PushOperand(Syntax(9) + (text.empty() ? text : Syntax(3) + text) + Syntax(10));
+    PushOperand(Syntax(9) + (written ? Syntax(3) + text : text) + Syntax(10));
   }
 
   UString InputCell(int32_t row, int32_t col) const {
@@ -311,8 +312,8 @@ UString ConvertTokensToText(const TParsedTokenList& tokens, int32_t cellRow, int
                             int32_t stringLimit, IFormulaGlobals* globals, IFormulaCellList* cells) {
   TTextWriter writer(cellRow, cellCol, referenceStyle, workbookPrefix, allowEmptyPrefix, xlsx, stringLimit, globals,
                      cells, 0);
-  UString text = writer.Write(tokens);
-  if (text.empty() && tokens.IsEmpty()) return text;
+  UString text;
+  if (!writer.Write(tokens, text)) return text;
   return omitEquals || xlsx ? text : Syntax(3) + text;
 }
 

@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "engine/core/DataStream.h"
 #include "engine/core/DudoZovTrace.h"
 #include "engine/core/DzvMessages.h"
 #include "engine/core/XlsMessages.h"
@@ -18,6 +19,7 @@
 #include "engine/formulas/TestRecordModel.h"
 #include "engine/formulas/TextToTokens.h"
 #include "engine/formulas/TokenLists.h"
+#include "engine/formulas/TokenManipulator.h"
 #include "engine/formulas/TokensToText.h"
 
 using namespace dzv;
@@ -341,6 +343,53 @@ TEST(Biff8Formula, UnreadableFormulas) {
   EXPECT_THROW(e.Read(Hex("1e01")), plat::ERangeError);
   EXPECT_THROW(e.Read(Hex("1f000000")), plat::ERangeError);
   EXPECT_THROW(e.Read(Hex("170561")), plat::Exception);
+}
+
+class TRecordingStream final : public IDataStream {
+ public:
+  plat::TBytes Bytes;
+  void WriteRecordHeader(uint16_t, uint16_t) override {}
+  void WriteRow(int32_t) override {}
+  void WriteCol(int32_t) override {}
+  void WriteColByte(int32_t) override {}
+  void WriteByte(uint8_t v) override { Bytes.push_back(v); }
+  void WriteUInt16(uint16_t v) override {
+    Bytes.push_back(static_cast<uint8_t>(v));
+    Bytes.push_back(static_cast<uint8_t>(v >> 8));
+  }
+  void WriteUInt32(uint32_t) override {}
+  void WriteInt32(int32_t) override {}
+  void WriteBuffer(const void*, int32_t) override {}
+  void WriteBytes(const plat::TBytes& bytes, int32_t count) override {
+    Bytes.insert(Bytes.end(), bytes.begin(), bytes.begin() + count);
+  }
+  void WriteBytesRange(const plat::TBytes&, int32_t, int32_t) override {}
+  void WriteRawBytes(const plat::TBytes&, int32_t) override {}
+  void WriteRawBytesRange(const plat::TBytes&, int32_t, int32_t) override {}
+  int64_t GetPosition() override { return static_cast<int64_t>(Bytes.size()); }
+  plat::UString GetFileName() override { return u""; }
+  TEncryptionData& GetEncryptionData() override { std::abort(); }
+};
+
+TEST(Biff8Formula, ManipulatorFrontDoors) {
+  Env e;
+  auto tokens = e.Parse(u"={1,2}+A1");
+  // tArray, tRef, tAdd; then columns, rows and two numbers.
+  EXPECT_EQ(TTokenManipulator::GetBiff8FormulaSize(*tokens, 0), 8 + 5 + 1 + 3 + 18);
+  TRecordingStream stream;
+  TTokenManipulator::WriteBiff8Formula(&e.model, stream, 0, true, *tokens);
+  EXPECT_EQ(ToHex(stream.Bytes).substr(0, 4), "0e00");
+  EXPECT_EQ(stream.Bytes.size(), 2u + 14 + 21);
+  bool aggregate = true, subtotal = true;
+  auto read = TTokenManipulator::CreateTokensFromBiff8(&e.model, 0, 0, e.book.Cache, false, stream.Bytes, 2, 14,
+                                                       aggregate, subtotal);
+  EXPECT_EQ(e.Text(*read), "={1,2}+A1");
+  EXPECT_FALSE(aggregate || subtotal);
+  // A list parsed from more than 1024 characters cannot be written.
+  tokens->TextLength = 1025;
+  EXPECT_EQ(CoreError([&] { TTokenManipulator::GetBiff8FormulaSize(*tokens, 0); }), 10);
+  auto object = TTokenManipulator::CreateObjTokensFromBiff8(&e.model, 0, 0, e.book.Cache, Hex("0201000200"), 0, 5);
+  EXPECT_NE(dynamic_cast<const TTableObjToken*>(object->GetToken(0)), nullptr);
 }
 
 // Random and mutated bytes end in a clean error or a list that can be

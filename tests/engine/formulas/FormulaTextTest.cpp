@@ -207,6 +207,7 @@ TEST(FormulaText, NumbersReferencesAndPlaceholders) {
 
   // An empty list gives an empty text; names and 3-D references without the workbook.
   EXPECT_EQ(Utf8(GetFormulaText(TParsedTokenList(), 0, 0, 0, &e.model)), "");
+  EXPECT_EQ(Utf8(GetFormulaText(TParsedTokenList(Tokens(MakeToken<TExp_Token>(9, 9))), 0, 0, 0, nullptr)), "= <Ref> ");
   auto named = e.Parse(u"=Rate+Sheet2!A1+'My Sheet'!A1+Sheet1:Sheet2!B2:C3");
   EXPECT_EQ(Utf8(GetFormulaText(*named, 0, 0, 0, nullptr)), "= <Name> + <Ref> + <Ref> + <Ref> ");
   EXPECT_EQ(Utf8(e.Text(*named)), "=Rate+Sheet2!A1+'My Sheet'!A1+Sheet1:Sheet2!B2:C3");
