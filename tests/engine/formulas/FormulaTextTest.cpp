@@ -8,6 +8,7 @@
 #include "engine/core/DzvMessages.h"
 #include "engine/core/XlsMessages.h"
 #include "engine/formulas/Biff8FormulaReader.h"
+#include "engine/formulas/CsvFixture.h"
 #include "engine/formulas/Biff8FormulaWriter.h"
 #include "engine/formulas/DataTableTokens.h"
 #include "engine/formulas/FunctionTable.h"
@@ -123,14 +124,6 @@ TEST(FormulaText, TextTokensTextAndBytesKeepEveryBlank) {
   EXPECT_GT(count, 200);
 }
 
-std::vector<std::string> Lines(const std::string& name) {
-  std::ifstream in(std::string(DVX_TEST_DATA_DIR) + "/formulas/" + name);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) lines.push_back(line);
-  return lines;
-}
-
 // The texts of xlsx files, parsed as the xlsx reader parses them and printed
 // for xlsx, come back as they were.
 TEST(FormulaText, XlsxTextsComeBack) {
@@ -139,8 +132,8 @@ TEST(FormulaText, XlsxTextsComeBack) {
       {"=_xlfn.LAMBDA(_xlpm.temp, (5/9) * (_xlpm.temp-32))(32)", "refused"},
   };
   std::vector<std::string> texts;
-  for (const std::string& line : Lines("tokenizer.txt")) texts.push_back(line.substr(0, line.find('\t')));
-  for (const std::string& name : Lines("functions.txt")) {
+  for (const std::string& line : ReadFixtureLines("tokenizer.txt")) texts.push_back(line.substr(0, line.find('\t')));
+  for (const std::string& name : ReadFixtureLines("functions.txt")) {
     if (name.find(' ') != std::string::npos) continue;
     const TCellFunctionData* row = TXlsFunction::FindFunctionByName(plat::FromUtf8(name));
     const int32_t count = row ? row->MinArgCount : 1;
