@@ -5,6 +5,7 @@
 
 #include "engine/core/Biff8Strings.h"
 #include "engine/core/ByteRoutines.h"
+#include "engine/core/DzvMessages.h"
 #include "engine/core/MicroDictionary.h"
 #include "engine/core/StrUtils.h"
 #include "engine/core/XlsMessages.h"
@@ -284,7 +285,7 @@ class TFormulaConvertBiff8ToInternal::TReader {
   const TCellFunctionData* ResolveFutureName(int32_t count) {
     if (!names_) return nullptr;
     int32_t index = 0;
-    {
+    try {
       std::unique_ptr<TTokenListView> view = builder_.PeekTokenList();
       TParsedTokenList& list = view->List();
       list.GoToEnd();
@@ -292,6 +293,8 @@ class TFormulaConvertBiff8ToInternal::TReader {
         if (!list.SkipArg()) return nullptr;
       index = list.Position() - 1;
       if (index < 0) return nullptr;
+    } catch (const EDudoZovCoreException&) {
+      return nullptr;  // arguments that do not add up: the call stays as read
     }
     const TBaseParsedToken* token = builder_.GetToken(index);
     const TNameToken* name = AsNameToken(token);

@@ -279,7 +279,9 @@ TEST(Biff8Formula, ValuesReferencesAndKinds) {
   auto readBack = e.Read(Hex("2cffff80c0"));
   EXPECT_EQ(Utf8(GetFormulaText(*readBack, 5, 200, 1, &e.model)), "=R[-1]C[-128]");
   // 300 columns are too many for an array constant.
-  TParsedTokenList wide(Tokens(MakeToken<TArrayDataToken>(0x60, FormulaArrayCreate(1, 300))));
+  auto array = std::make_unique<TArrayDataToken>(0x60, FormulaArrayCreate(1, 300));
+  TParsedTokenList wide(Tokens(TTokenPtr(array.get())));
+  e.book.Cache.AddArrayToken(std::move(array));
   EXPECT_EQ(CoreError([&] { e.Write(wide); }), 103);
   // Texts over 255 characters.
   const plat::UString text(256, u'x');
