@@ -87,12 +87,12 @@ class TTextWriter {
   void WriteToken(const TBaseParsedToken& token) {
     const int32_t id = token.GetBaseId();
     if (id < 0) return WriteStructRef(static_cast<const TStructRefToken&>(token));
+    if (dynamic_cast<const TUnsupportedToken*>(&token)) DzvRaiseXlsError(10, {TVarRec(token.GetId())});
     switch (id) {
       case 0x01: return WriteMaster(static_cast<const TExp_Token&>(token));
       case 0x02: return WriteTable(token);
       case 0x03: case 0x04: case 0x05: case 0x06: case 0x07: case 0x08: case 0x09: case 0x0A: case 0x0B: case 0x0C:
       case 0x0D: case 0x0E: case 0x0F: case 0x10: case 0x11: {
-        if (dynamic_cast<const TUnsupportedToken*>(&token)) break;
         static constexpr int32_t kOperator[] = {22, 23, 24, 25, 26, 28, 29, 30, 31, 32, 33, 34, 8, 7, 16};
         const UString right = Pop();
         const UString left = Pop();
@@ -100,13 +100,11 @@ class TTextWriter {
         return;
       }
       case 0x12: case 0x13: {
-        if (dynamic_cast<const TUnsupportedToken*>(&token)) break;
         const UString x = Pop();
         stack_.Push(stack_.FmSpaces + Syntax(id == 0x12 ? 22 : 23) + x);
         return;
       }
       case 0x14: {
-        if (dynamic_cast<const TUnsupportedToken*>(&token)) break;
         const UString x = Pop();
         stack_.Push(x + stack_.FmSpaces + Syntax(27));
         return;
