@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "app/MainWindow.h"
+#include "engine/containers/XlsxDecryption.h"
 #include "engine/core/OpenSslEncryptionFactory.h"
 #include "gridbridge/QtGraphicsFactory.h"
 
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
   gridbridge::InstallQtGraphicsFactory();
   // Encrypted workbooks and signatures go through this factory.
   dzv::InstallOpenSslEncryptionFactory();
+  dzv::InstallXlsxDecryption();
   app::TDravix1 mainWindow;
   mainWindow.show();
   return application.exec();
