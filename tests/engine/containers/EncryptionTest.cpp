@@ -97,6 +97,17 @@ TEST_F(Encryption, Md5AndRc4GiveThePublishedVectors) {
 
 // ------------------------------------------------------------ xls
 
+TBytes Rewrite(const TBytes& source, const UString& stream, const TBytes& data) {
+  plat::TMemoryStream input(source);
+  plat::TMemoryStream output;
+  TOle2File ole(input);
+  ole.PrepareForWrite(output, stream, {});
+  ole.WriteRawBytes(data, static_cast<int32_t>(data.size()));
+  ole.FinishWrite();
+  return output.Bytes();
+}
+
+
 struct Record {
   uint16_t Id;
   int64_t BodyStart;
@@ -293,6 +304,62 @@ TEST_F(Encryption, EveryEngineReadsBackWhatItWrote) {
   EXPECT_EQ(XlsMessageOf([] { CreateEncryptionEngine(3, u"x"); }), 54);
 }
 
+// Checks an xls file with xlrd against the fixture values, decrypting it
+// first with msoffcrypto-tool when a password is given (skipped when that
+// fixture tool is not installed).
+constexpr char kXlrdCheck[] = R"PY(
+import io, sys, xlrd
+path, values, password = sys.argv[1], sys.argv[2], sys.argv[3]
+data = open(path, 'rb').read()
+if password != '-':
+    try:
+        import msoffcrypto, msoffcrypto.exceptions
+    except ImportError:
+        print('SKIP'); sys.exit(0)
+    f = msoffcrypto.OfficeFile(io.BytesIO(data))
+    try:
+        f.load_key(password=password)
+    except msoffcrypto.exceptions.DecryptionError as e:
+        if 'Unsupported' in str(e):  # this version reads no XOR obfuscation
+            print('UNSUPPORTED'); sys.exit(0)
+        raise
+    out = io.BytesIO()
+    f.decrypt(out)
+    data = out.getvalue()
+sheet = xlrd.open_workbook(file_contents=data).sheet_by_index(0)
+for line in open(values, encoding='utf-8'):
+    r, c, v = line.rstrip('\n').split('\t')
+    got = sheet.cell_value(int(r), int(c))
+    if isinstance(got, float):
+        assert abs(got - float(v)) < 1e-9, (r, c, got, v)
+    else:
+        assert got == v, (r, c, got, v)
+print('OK')
+)PY";
+
+TEST_F(Encryption, IndependentToolsReadTheTwinAndOurEncryptedFiles) {
+  testing::TempDir dir;
+  const TBytes plainFile = FileBytes(Fixture("lo_plain.xls"));
+  auto check = [&](const fs::path& file, const std::string& password) {
+    const testing::CommandResult r =
+        testing::RunPython(dir, kXlrdCheck, testing::Quote(file) + " " + testing::Quote(Fixture("values.txt")) + " " + password);
+    EXPECT_EQ(r.ExitCode, 0) << r.Output;
+    return r.Output;
+  };
+  EXPECT_EQ(check(Fixture("lo_plain.xls"), "-"), "OK\n");
+  const char* keep = std::getenv("DVX_ENCRYPTION_KEEP");  // for a check by hand in LibreOffice
+  for (int type = 0; type < 3; ++type) {
+    std::unique_ptr<TEncryptionEngine> engine = CreateEncryptionEngine(type, u"Dravix-43");
+    const TBytes stream = Reencrypted(WorkbookStream(plainFile), *engine, false);
+    const fs::path file = dir / ("engine" + std::to_string(type) + ".xls");
+    testing::WriteFile(file, Rewrite(plainFile, u"Workbook", stream));
+    if (keep) fs::copy_file(file, fs::path(keep) / file.filename(), fs::copy_options::overwrite_existing);
+    const std::string out = check(file, "Dravix-43");
+    if (out == "SKIP\n") GTEST_SKIP() << "msoffcrypto-tool is not installed";
+    EXPECT_EQ(out, type == 0 && out == "UNSUPPORTED\n" ? out : "OK\n") << type;
+  }
+}
+
 TEST_F(Encryption, Rc4RekeysAtEveryKilobyteOfTheStream) {
   // Decrypting in one piece equals decrypting in pieces cut anywhere,
   // including on the 1024-byte boundaries.
@@ -346,16 +413,6 @@ TEST_F(Encryption, DamagedFilePassBodiesEndInAMessage) {
 }
 
 // ------------------------------------------------------------ xlsx
-
-TBytes Rewrite(const TBytes& source, const UString& stream, const TBytes& data) {
-  plat::TMemoryStream input(source);
-  plat::TMemoryStream output;
-  TOle2File ole(input);
-  ole.PrepareForWrite(output, stream, {});
-  ole.WriteRawBytes(data, static_cast<int32_t>(data.size()));
-  ole.FinishWrite();
-  return output.Bytes();
-}
 
 // A compound file with the fixture's two streams, written by our writer.
 TBytes EncryptedPackage(const std::string& name) {
