@@ -260,6 +260,8 @@ TXlsxCryptoStreamReader::TXlsxCryptoStreamReader(std::unique_ptr<TOle2File> ole,
                                                  std::unique_ptr<TAESEngine> engine, int64_t size)
     : ole_(std::move(ole)), key_(std::move(key)), engine_(std::move(engine)), size_(size), buffer_(kSegmentSize) {
   streamSize_ = ole_->GetStreamSize();
+  // A size field beyond the cipher text held would read zeros up to 4 GB.
+  size_ = std::clamp<int64_t>(size_, 0, std::max<int64_t>(0, streamSize_ - 8));
   if (!key_->IsAgile) decryptor_ = engine_->CreateDecryptor(key_->DerivedKey, key_->IV);
 }
 

@@ -23,6 +23,10 @@ when installed, decrypts what the tests assemble from them.)
   agile_sha512.package here with hashlib and python3-cryptography: AES-256-CBC, SHA-512
   agile_cfb.info/.package  the same with AES-128-CFB (8-bit feedback), SHA-1
   standard.info/.package   standard encryption: AES-128-ECB, SHA-1, flags 0x24
+
+It also writes the seeds of fuzz/seeds/xls_encryption (the first byte picks the reader of
+fuzz_xls_encryption): the FILEPASS bodies and workbook streams of the LibreOffice files, an
+XOR and a CryptoAPI FILEPASS body, a protected-range FEAT body and a SHEETPROTECTION body.
 """
 
 import base64
@@ -168,6 +172,37 @@ def shell():
     assert sorted(olefile.OleFileIO(path).listdir()) == [['EncryptedPackage'], ['EncryptionInfo']]
 
 
+def records(stream):
+    pos = 0
+    while pos + 4 <= len(stream):
+        rid, size = struct.unpack('<HH', stream[pos:pos + 4])
+        yield rid, stream[pos + 4:pos + 4 + size]
+        pos += 4 + size
+
+
+def fuzz_seeds():
+    out = os.path.join(HERE, '..', '..', '..', 'fuzz', 'seeds', 'xls_encryption')
+    os.makedirs(out, exist_ok=True)
+
+    def seed(name, kind, body):
+        with open(os.path.join(out, name), 'wb') as f:
+            f.write(bytes([kind]) + body)
+    for name in ('lo_password', 'lo_structure'):
+        stream = olefile.OleFileIO(os.path.join(HERE, name + '.xls')).openstream('Workbook').read()
+        seed(name + '_filepass', 0, next(b for r, b in records(stream) if r == 0x2F))
+        seed(name + '_stream', 4, stream)
+    seed('xor_filepass', 0, struct.pack('<HHH', 0, 0x1234, 0xCE88))
+    csp = 'Microsoft Enhanced Cryptographic Provider v1.0\0'.encode('utf-16-le')
+    header = struct.pack('<IIIIIIII', 4, 0, 0x6801, 0x8004, 128, 1, 0, 0) + csp
+    seed('cryptoapi_filepass', 0, struct.pack('<HHHII', 1, 4, 2, 4, len(header)) + header +
+         struct.pack('<I', 16) + bytes(32) + struct.pack('<I', 20) + bytes(20))
+    name = 'Range'.encode('latin-1')
+    feat = struct.pack('<HH8sHBIHIH', 0x868, 0, bytes(8), 2, 0, 0, 1, 0, 0) + struct.pack('<HHHH', 1, 5, 0, 3)
+    feat += struct.pack('<II', 0, 0xCE88) + struct.pack('<HB', len(name), 0) + name
+    seed('feat_range', 1, feat)
+    seed('sheetprotection', 2, struct.pack('<HH8sHBII', 0x867, 0, bytes(8), 2, 1, 0xFFFFFFFF, 0x4403))
+
+
 def main():
     verifiers()
     shell()
@@ -176,6 +211,7 @@ def main():
     agile('agile_cfb', zipped, 128, 'SHA1', 'CFB', 5000)
     standard(zipped)
     subprocess.run(['/usr/bin/python3', os.path.join(HERE, 'lo_protect.py'), HERE], check=True, timeout=600)
+    fuzz_seeds()
 
 
 if __name__ == '__main__':
