@@ -62,21 +62,11 @@ void BM_XlsDecrypt(benchmark::State& state) {
 }
 BENCHMARK(BM_XlsDecrypt)->Arg(0)->Arg(1)->Arg(2)->ArgNames({"engine"})->Unit(benchmark::kMillisecond);
 
-plat::TBytes Rewrite(const plat::TBytes& source, const char16_t* name, const plat::TBytes& data) {
-  plat::TMemoryStream input(source);
-  plat::TMemoryStream output;
-  TOle2File ole(input);
-  ole.PrepareForWrite(output, name, {});
-  ole.WriteRawBytes(data, static_cast<int32_t>(data.size()));
-  ole.FinishWrite();
-  return output.Bytes();
-}
-
 void BM_XlsxPackageRead(benchmark::State& state) {
   InstallOpenSslEncryptionFactory();
   plat::TBytes package(8 + kTotal, 0x5C);
   for (int k = 0; k < 8; ++k) package[k] = static_cast<uint8_t>(static_cast<uint64_t>(kTotal) >> (8 * k));
-  const plat::TBytes file = Rewrite(Rewrite(FileBytes(Fixture("shell.cfb")), u"EncryptionInfo",
+  const plat::TBytes file = RewriteOle2Stream(RewriteOle2Stream(FileBytes(Fixture("shell.cfb")), u"EncryptionInfo",
                                             FileBytes(Fixture("agile_sha512.info"))),
                                     u"EncryptedPackage", package);
   plat::TBytes buffer(64 << 10);
@@ -93,7 +83,7 @@ BENCHMARK(BM_XlsxPackageRead)->Unit(benchmark::kMillisecond);
 
 void BM_AgilePasswordCheck(benchmark::State& state) {
   InstallOpenSslEncryptionFactory();
-  const plat::TBytes file = Rewrite(Rewrite(FileBytes(Fixture("shell.cfb")), u"EncryptionInfo",
+  const plat::TBytes file = RewriteOle2Stream(RewriteOle2Stream(FileBytes(Fixture("shell.cfb")), u"EncryptionInfo",
                                             FileBytes(Fixture("agile_sha512.info"))),
                                     u"EncryptedPackage", FileBytes(Fixture("agile_sha512.package")));
   for (auto _ : state) {

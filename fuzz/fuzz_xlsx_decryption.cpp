@@ -66,16 +66,6 @@ plat::TBytes Shell() {
   return file;
 }
 
-plat::TBytes Rewrite(const plat::TBytes& source, const char16_t* name, const plat::TBytes& data) {
-  plat::TMemoryStream input(source);
-  plat::TMemoryStream output;
-  dzv::TOle2File ole(input);
-  ole.PrepareForWrite(output, name, {});
-  ole.WriteRawBytes(data, static_cast<int32_t>(data.size()));
-  ole.FinishWrite();
-  return output.Bytes();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -85,11 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     plat::TBytes package(8 + 3 * 4096 + 32);
     for (size_t i = 8; i < package.size(); ++i) package[i] = static_cast<uint8_t>(i * 13 + 1);
     package[2] = 0x01;
-    return Rewrite(Shell(), u"EncryptedPackage", package);
+    return dzv::RewriteOle2Stream(Shell(), u"EncryptedPackage", package);
   }();
   (void)installed;
   try {
-    plat::TMemoryStream file(Rewrite(withPackage, u"EncryptionInfo", fuzz::Bytes(data, size)));
+    plat::TMemoryStream file(dzv::RewriteOle2Stream(withPackage, u"EncryptionInfo", fuzz::Bytes(data, size)));
     dzv::TEncryptionData encryption(u"Dravix-43");
     std::unique_ptr<plat::TStream> reader = dzv::OpenEncryptedPackage(file, encryption);
     uint8_t buffer[5000];

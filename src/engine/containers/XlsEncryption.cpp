@@ -48,6 +48,17 @@ plat::TBytes FilePassHeader(int32_t recordSize) {
   return bytes;
 }
 
+// A little-endian value run through an in-place transform, lowest byte first.
+template <typename T, typename F>
+T TransformValue(T value, F&& transform) {
+  uint8_t bytes[sizeof(T)];
+  for (size_t k = 0; k < sizeof(T); ++k) bytes[k] = static_cast<uint8_t>(value >> (8 * k));
+  transform(bytes, static_cast<int32_t>(sizeof(T)));
+  T result = 0;
+  for (size_t k = 0; k < sizeof(T); ++k) result = static_cast<T>(result | (static_cast<T>(bytes[k]) << (8 * k)));
+  return result;
+}
+
 // The transformed copy the engines' Decrypt and Encrypt return.
 template <typename F>
 plat::TBytes TransformCopy(const plat::TBytes& data, int32_t start, int32_t count, F&& transform) {
@@ -126,21 +137,15 @@ plat::TBytes TXorEncryption::Encrypt(const plat::TBytes& data, int32_t start, in
 }
 
 uint8_t TXorEncryption::EncryptByte(uint8_t value, int32_t recordSize, int64_t streamPosition) {
-  Transform(&value, 1, recordSize, streamPosition, true);
-  return value;
+  return TransformValue(value, [&](uint8_t* p, int32_t n) { Transform(p, n, recordSize, streamPosition, true); });
 }
 
 uint16_t TXorEncryption::EncryptWord(uint16_t value, int32_t recordSize, int64_t streamPosition) {
-  uint8_t b[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
-  Transform(b, 2, recordSize, streamPosition, true);
-  return static_cast<uint16_t>(b[0] | (b[1] << 8));
+  return TransformValue(value, [&](uint8_t* p, int32_t n) { Transform(p, n, recordSize, streamPosition, true); });
 }
 
 uint32_t TXorEncryption::EncryptDWord(uint32_t value, int32_t recordSize, int64_t streamPosition) {
-  uint8_t b[4];
-  for (int k = 0; k < 4; ++k) b[k] = static_cast<uint8_t>(value >> (8 * k));
-  Transform(b, 4, recordSize, streamPosition, true);
-  return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
+  return TransformValue(value, [&](uint8_t* p, int32_t n) { Transform(p, n, recordSize, streamPosition, true); });
 }
 
 void TXorEncryption::EncryptInPlace(uint8_t* buffer, int32_t count, int32_t recordSize, int64_t streamPosition) {
@@ -199,21 +204,15 @@ plat::TBytes TRC4EncryptionEngine::Encrypt(const plat::TBytes& data, int32_t sta
 }
 
 uint8_t TRC4EncryptionEngine::EncryptByte(uint8_t value, int32_t /*recordSize*/, int64_t streamPosition) {
-  Process(&value, 1, streamPosition);
-  return value;
+  return TransformValue(value, [&](uint8_t* p, int32_t n) { Process(p, n, streamPosition); });
 }
 
 uint16_t TRC4EncryptionEngine::EncryptWord(uint16_t value, int32_t /*recordSize*/, int64_t streamPosition) {
-  uint8_t b[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
-  Process(b, 2, streamPosition);
-  return static_cast<uint16_t>(b[0] | (b[1] << 8));
+  return TransformValue(value, [&](uint8_t* p, int32_t n) { Process(p, n, streamPosition); });
 }
 
 uint32_t TRC4EncryptionEngine::EncryptDWord(uint32_t value, int32_t /*recordSize*/, int64_t streamPosition) {
-  uint8_t b[4];
-  for (int k = 0; k < 4; ++k) b[k] = static_cast<uint8_t>(value >> (8 * k));
-  Process(b, 4, streamPosition);
-  return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
+  return TransformValue(value, [&](uint8_t* p, int32_t n) { Process(p, n, streamPosition); });
 }
 
 void TRC4EncryptionEngine::EncryptInPlace(uint8_t* buffer, int32_t count, int32_t /*recordSize*/,

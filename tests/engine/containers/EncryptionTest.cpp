@@ -97,16 +97,6 @@ TEST_F(Encryption, Md5AndRc4GiveThePublishedVectors) {
 
 // ------------------------------------------------------------ xls
 
-TBytes Rewrite(const TBytes& source, const UString& stream, const TBytes& data) {
-  plat::TMemoryStream input(source);
-  plat::TMemoryStream output;
-  TOle2File ole(input);
-  ole.PrepareForWrite(output, stream, {});
-  ole.WriteRawBytes(data, static_cast<int32_t>(data.size()));
-  ole.FinishWrite();
-  return output.Bytes();
-}
-
 
 struct Record {
   uint16_t Id;
@@ -352,7 +342,7 @@ TEST_F(Encryption, IndependentToolsReadTheTwinAndOurEncryptedFiles) {
     std::unique_ptr<TEncryptionEngine> engine = CreateEncryptionEngine(type, u"Dravix-43");
     const TBytes stream = Reencrypted(WorkbookStream(plainFile), *engine, false);
     const fs::path file = dir / ("engine" + std::to_string(type) + ".xls");
-    testing::WriteFile(file, Rewrite(plainFile, u"Workbook", stream));
+    testing::WriteFile(file, RewriteOle2Stream(plainFile, u"Workbook", stream));
     if (keep) fs::copy_file(file, fs::path(keep) / file.filename(), fs::copy_options::overwrite_existing);
     const std::string out = check(file, "Dravix-43");
     if (out == "SKIP\n") GTEST_SKIP() << "msoffcrypto-tool is not installed";
@@ -417,8 +407,8 @@ TEST_F(Encryption, DamagedFilePassBodiesEndInAMessage) {
 // A compound file with the fixture's two streams, written by our writer.
 TBytes EncryptedPackage(const std::string& name) {
   const TBytes shell = FileBytes(Fixture("shell.cfb"));
-  const TBytes info = Rewrite(shell, u"EncryptionInfo", FileBytes(Fixture(name + ".info")));
-  return Rewrite(info, u"EncryptedPackage", FileBytes(Fixture(name + ".package")));
+  const TBytes info = RewriteOle2Stream(shell, u"EncryptionInfo", FileBytes(Fixture(name + ".info")));
+  return RewriteOle2Stream(info, u"EncryptedPackage", FileBytes(Fixture(name + ".package")));
 }
 
 TBytes ReadAll(plat::TStream& stream) {
@@ -495,7 +485,7 @@ TEST_F(Encryption, BadDescriptorsAreRefused) {
   const TBytes package = FileBytes(Fixture("agile_cfb.package"));
   const TBytes info = FileBytes(Fixture("agile_cfb.info"));
   auto openFile = [&](const TBytes& descriptor, auto&& check) {
-    plat::TMemoryStream file(Rewrite(Rewrite(shell, u"EncryptionInfo", descriptor), u"EncryptedPackage", package));
+    plat::TMemoryStream file(RewriteOle2Stream(RewriteOle2Stream(shell, u"EncryptionInfo", descriptor), u"EncryptedPackage", package));
     TEncryptionData encryption(u"Dravix-43");
     return check([&] { OpenEncryptedPackage(file, encryption); });
   };
