@@ -122,7 +122,10 @@ def agile(name, zipped, key_bits, hash_name, chaining, spin):
            '</keyEncryptor></keyEncryptors></encryption>'
            % (cipher, b64(data_salt), b64(os.urandom(32)), b64(os.urandom(32)), spin, cipher, b64(pw_salt),
               b64(enc_input), b64(enc_value), b64(enc_key)))
-    write(name, struct.pack('<HHI', 4, 4, 0x40) + xml.encode('utf-8'), bytes(out))
+    # Spaces after the XML keep the stream out of the mini stream (4098 bytes of XML, as
+    # writers of this format do); our compound file writer pads shorter streams with zeros.
+    xml_bytes = xml.encode('utf-8')
+    write(name, struct.pack('<HHI', 4, 4, 0x40) + xml_bytes + b' ' * (4098 - len(xml_bytes)), bytes(out))
 
 
 def standard(zipped):

@@ -459,6 +459,45 @@ TEST_F(Encryption, PackagesDecryptToTheScriptsZip) {
   }
 }
 
+// msoffcrypto-tool (a fixture tool, skipped when missing) decrypts the
+// packages we assemble, and openpyxl reads the script's values from them.
+constexpr char kPackageCheck[] = R"PY(
+import io, sys, openpyxl
+path, values, expected = sys.argv[1], sys.argv[2], sys.argv[3]
+try:
+    import msoffcrypto
+except ImportError:
+    print('SKIP'); sys.exit(0)
+f = msoffcrypto.OfficeFile(open(path, 'rb'))
+f.load_key(password='Dravix-43')
+out = io.BytesIO()
+f.decrypt(out)
+assert out.getvalue()[:len(open(expected, 'rb').read())] == open(expected, 'rb').read()
+sheet = openpyxl.load_workbook(out).active
+for line in open(values, encoding='utf-8'):
+    r, c, v = line.rstrip('\n').split('\t')
+    got = sheet.cell(row=int(r) + 1, column=int(c) + 1).value
+    assert str(got) == v or float(got) == float(v), (r, c, got, v)
+print('OK')
+)PY";
+
+TEST_F(Encryption, AnIndependentToolDecryptsTheAssembledPackages) {
+  testing::TempDir dir;
+  // The CFB package is left out: this tool decrypts it as CBC.
+  for (const std::string name : {"agile_sha512", "standard"}) {
+    const fs::path file = dir / (name + ".xlsx");
+    testing::WriteFile(file, EncryptedPackage(name));
+    const testing::CommandResult r =
+        testing::RunPython(dir, kPackageCheck,
+                           testing::Quote(file) + " " + testing::Quote(Fixture("values.txt")) + " " +
+                               testing::Quote(Fixture("package.xlsx")));
+    if (const char* keep = std::getenv("DVX_ENCRYPTION_KEEP"))
+      fs::copy_file(file, fs::path(keep) / file.filename(), fs::copy_options::overwrite_existing);
+    if (r.Output == "SKIP\n") GTEST_SKIP() << "msoffcrypto-tool is not installed";
+    EXPECT_EQ(r.Output, "OK\n") << name;
+  }
+}
+
 TEST_F(Encryption, TheOpenXmlReaderOpensAnEncryptedPackage) {
   plat::TMemoryStream file(EncryptedPackage("agile_sha512"));
   InstallXlsxDecryption();
@@ -506,6 +545,11 @@ TEST_F(Encryption, BadDescriptorsAreRefused) {
       {"saltSize=\"16\"", "saltSize=\"15\""},
   };
   for (const auto& [from, to] : cases) EXPECT_EQ(open(Replace(info, from, to)), 54) << to;
+  // Hash names are matched exactly.
+  const TBytes sha512 = FileBytes(Fixture("agile_sha512.info"));
+  EXPECT_EQ(open(Replace(Replace(sha512, "hashAlgorithm=\"SHA512\"", "hashAlgorithm=\"sha512\""),
+                         "hashAlgorithm=\"SHA512\"", "hashAlgorithm=\"sha512\"")),
+            54);
   TBytes flags = info;
   flags[4] = 0x41;
   EXPECT_EQ(open(flags), 54);
@@ -522,11 +566,15 @@ TEST_F(Encryption, BadDescriptorsAreRefused) {
   EXPECT_EQ(open(algorithm), 65);
 
   // Cut descriptors end in a message (of the XML reader for cut XML).
-  for (const TBytes* source : {&info, &standard})
-    for (size_t n = 0; n < source->size(); n += (n < 300 ? 1 : 37)) {
+  for (const TBytes* source : {&info, &standard}) {
+    // Up to the spaces that pad the XML.
+    size_t end = source->size();
+    while (end > 0 && (*source)[end - 1] == ' ') --end;
+    for (size_t n = 0; n < end; n += (n < 300 ? 1 : 37)) {
       const TBytes cut(source->begin(), source->begin() + n);
       EXPECT_NE(openFile(cut, [](auto&& f) { return testing::MessageOf(f); }), u"(no exception)") << n;
     }
+  }
 }
 
 }  // namespace
