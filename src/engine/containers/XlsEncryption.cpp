@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/containers/PasswordHash.h"
+#include "engine/core/ByteRoutines.h"
 #include "engine/core/BaseCrypto.h"
 #include "engine/core/Protection.h"
 #include "engine/core/XlsMessages.h"
@@ -28,23 +29,14 @@ void AppendUInt32(plat::TBytes& bytes, uint32_t value) {
   for (int k = 0; k < 4; ++k) bytes.push_back(static_cast<uint8_t>(value >> (8 * k)));
 }
 
-void PutUInt16(plat::TBytes& bytes, size_t pos, uint16_t value) {
-  bytes[pos] = static_cast<uint8_t>(value);
-  bytes[pos + 1] = static_cast<uint8_t>(value >> 8);
-}
-
-void PutUInt32(plat::TBytes& bytes, size_t pos, uint32_t value) {
-  for (int k = 0; k < 4; ++k) bytes[pos + k] = static_cast<uint8_t>(value >> (8 * k));
-}
-
 void PutBytes(plat::TBytes& bytes, size_t pos, const plat::TBytes& value) {
   std::copy(value.begin(), value.end(), bytes.begin() + static_cast<ptrdiff_t>(pos));
 }
 
 plat::TBytes FilePassHeader(int32_t recordSize) {
   plat::TBytes bytes(static_cast<size_t>(recordSize));
-  PutUInt16(bytes, 0, kFilePassId);
-  PutUInt16(bytes, 2, static_cast<uint16_t>(recordSize - 4));
+  BytesSetUInt16(bytes, 0, kFilePassId);
+  BytesSetUInt16(bytes, 2, static_cast<uint16_t>(recordSize - 4));
   return bytes;
 }
 
@@ -154,8 +146,8 @@ void TXorEncryption::EncryptInPlace(uint8_t* buffer, int32_t count, int32_t reco
 
 plat::TBytes TXorEncryption::GetFilePassRecord() {
   plat::TBytes bytes = FilePassHeader(GetFilePassRecordSize());
-  PutUInt16(bytes, 6, Key);
-  PutUInt16(bytes, 8, Verifier);
+  BytesSetUInt16(bytes, 6, Key);
+  BytesSetUInt16(bytes, 8, Verifier);
   return bytes;
 }
 
@@ -271,9 +263,9 @@ std::unique_ptr<TStandardEncryption> TStandardEncryption::CreateFromPassword(con
 
 plat::TBytes TStandardEncryption::GetFilePassRecord() {
   plat::TBytes bytes = FilePassHeader(GetFilePassRecordSize());
-  PutUInt16(bytes, 4, 1);
-  PutUInt16(bytes, 6, 1);
-  PutUInt16(bytes, 8, 1);
+  BytesSetUInt16(bytes, 4, 1);
+  BytesSetUInt16(bytes, 6, 1);
+  BytesSetUInt16(bytes, 8, 1);
   PutBytes(bytes, 10, Salt);
   PutBytes(bytes, 26, EncryptedVerifier);
   PutBytes(bytes, 42, EncryptedVerifierHash);
@@ -327,27 +319,27 @@ std::unique_ptr<TStrongEncryption> TStrongEncryption::CreateFromPassword(const p
 plat::TBytes TStrongEncryption::GetFilePassRecord() {
   plat::TBytes bytes = FilePassHeader(GetFilePassRecordSize());
   constexpr size_t b = 4;  // body start
-  PutUInt16(bytes, b + 0, 1);
-  PutUInt16(bytes, b + 2, 4);
-  PutUInt16(bytes, b + 4, 2);
-  PutUInt32(bytes, b + 6, 4);
-  PutUInt32(bytes, b + 10, 126);
-  PutUInt32(bytes, b + 14, 4);
-  PutUInt32(bytes, b + 18, 0);
-  PutUInt32(bytes, b + 22, 0x6801);
-  PutUInt32(bytes, b + 26, 0x8004);
-  PutUInt32(bytes, b + 30, static_cast<uint32_t>(KeySize * 8));
-  PutUInt32(bytes, b + 34, 1);
+  BytesSetUInt16(bytes, b + 0, 1);
+  BytesSetUInt16(bytes, b + 2, 4);
+  BytesSetUInt16(bytes, b + 4, 2);
+  BytesSetUInt32(bytes, b + 6, 4);
+  BytesSetUInt32(bytes, b + 10, 126);
+  BytesSetUInt32(bytes, b + 14, 4);
+  BytesSetUInt32(bytes, b + 18, 0);
+  BytesSetUInt32(bytes, b + 22, 0x6801);
+  BytesSetUInt32(bytes, b + 26, 0x8004);
+  BytesSetUInt32(bytes, b + 30, static_cast<uint32_t>(KeySize * 8));
+  BytesSetUInt32(bytes, b + 34, 1);
   size_t pos = b + 46;
   for (const char16_t* c = kCryptoProvider;; ++c) {
-    PutUInt16(bytes, pos, *c);
+    BytesSetUInt16(bytes, pos, *c);
     pos += 2;
     if (*c == 0) break;
   }
-  PutUInt32(bytes, pos, static_cast<uint32_t>(Salt.size()));
+  BytesSetUInt32(bytes, pos, static_cast<uint32_t>(Salt.size()));
   PutBytes(bytes, pos + 4, Salt);
   PutBytes(bytes, pos + 20, EncryptedVerifier);
-  PutUInt32(bytes, pos + 36, static_cast<uint32_t>(VerifierHashSize));
+  BytesSetUInt32(bytes, pos + 36, static_cast<uint32_t>(VerifierHashSize));
   PutBytes(bytes, pos + 40, EncryptedVerifierHash);
   if (pos + 40 + EncryptedVerifierHash.size() != bytes.size()) DzvRaiseCoreError(0);
   return bytes;

@@ -10,6 +10,7 @@
 #include "engine/containers/PasswordHash.h"
 #include "engine/containers/XmlReader.h"
 #include "engine/core/BaseCrypto.h"
+#include "engine/core/ByteRoutines.h"
 #include "engine/core/XlsMessages.h"
 
 namespace dzv {
@@ -33,7 +34,7 @@ void AppendUInt32(plat::TBytes& bytes, uint32_t value) {
 
 uint32_t GetUInt32(const plat::TBytes& bytes, size_t pos) {
   if (pos + 4 > bytes.size()) Unsupported();
-  return bytes[pos] | (bytes[pos + 1] << 8) | (bytes[pos + 2] << 16) | (static_cast<uint32_t>(bytes[pos + 3]) << 24);
+  return BytesToUInt32(bytes.data() + pos);
 }
 
 plat::TBytes Slice(const plat::TBytes& bytes, size_t pos, size_t count) {
@@ -68,7 +69,7 @@ class TEncryptionVerifier {
 
 class TStandardEncryptionVerifier final : public TEncryptionVerifier {
  public:
-  TStandardEncryptionVerifier(const TCipherParams& params) : params_(params) {}
+  explicit TStandardEncryptionVerifier(const TCipherParams& params) : params_(params) {}
   bool Verify(const plat::UString& password, TEncryptionKey& key) override {
     key.SetPassword(password);
     key.DeriveBlockKey(plat::TBytes(4));
@@ -375,10 +376,11 @@ std::unique_ptr<plat::TStream> OpenEncryptedPackage(plat::TStream& stream, TEncr
       } else if (haveData && !verifier &&
                  LookupAgileKeyEncryptor(xml.GetNamespaceUri() + u":" + plat::UString(xml.LocalName())) ==
                      xmltag::p_encryptedKey) {
-        const plat::UString& spin = xml.GetAttribute(u"spinCount");
-        if (!IsDecimal(spin) || std::stoll(std::string(spin.begin(), spin.end())) > kMaxSpinCount) Unsupported();
+        // Refused above the limit, so a crafted file cannot hang the open.
+        const int32_t spinCount = DecimalAttribute(xml.GetAttribute(u"spinCount"));
+        if (spinCount > kMaxSpinCount) Unsupported();
         ReadCipherElement(xml, passwordParams, passwordKey);
-        passwordKey.SpinCount = DecimalAttribute(spin);
+        passwordKey.SpinCount = spinCount;
         verifier = std::make_unique<TAgileEncryptionVerifier>(passwordParams, dataKey->KeySize);
         verifier->EncryptedVerifierInput = Base64Attribute(xml, u"encryptedVerifierHashInput");
         verifier->EncryptedVerifier = Base64Attribute(xml, u"encryptedVerifierHashValue");
