@@ -483,7 +483,7 @@ print('OK')
 
 TEST_F(Encryption, AnIndependentToolDecryptsTheAssembledPackages) {
   testing::TempDir dir;
-  // The CFB package is left out: this tool decrypts it as CBC.
+  // The CFB package is left out: this tool refuses it (it appears to read CBC only).
   for (const std::string name : {"agile_sha512", "standard"}) {
     const fs::path file = dir / (name + ".xlsx");
     testing::WriteFile(file, EncryptedPackage(name));
