@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "engine/core/XlsMessages.h"
 #include "engine/formulas/AreaTokens.h"
 #include "engine/formulas/AttrTokens.h"
+#include "engine/formulas/CsvFixture.h"
 #include "engine/formulas/FormulaBounds.h"
 #include "engine/formulas/NameTokens.h"
 #include "engine/formulas/TestRecordModel.h"
@@ -395,6 +397,64 @@ TEST(TokenAdjust, ReferenceInspectionAndNTokens) {
   TTokenManipulator::OffsetNTokens(offsets, 2, 3, FormatKindCurrent);
   EXPECT_EQ(static_cast<TRefNToken*>(offsets.GetToken(0))->Row, 3);
   EXPECT_EQ(static_cast<TRefNToken*>(offsets.GetToken(0))->Col, 4);
+}
+
+}  // namespace
+
+namespace {
+
+// LibreOffice made the fixture's changes on an xlsx file and saved it again;
+// our adjustment of the same formulas must print the same texts.
+TEST(TokenAdjust, SameTextsAsLibreOffice) {
+  Env e;
+  const int32_t lastRow = DzvConsts::MaxRow();
+  // Where LibreOffice differs, and why.
+  const std::map<std::pair<std::string, std::string>, std::string> differences = {
+      // A reference to cells the moved block overwrites becomes #REF! here (as
+      // in the file format's original application); LibreOffice keeps it.
+      {{"move_b2c3_e5", "=F6"}, "=#REF!"},
+      {{"move_b2c3_e5", "=E5"}, "=#REF!"},
+      {{"move_b2c3_e5", "=SUM(E5:F6)"}, "=SUM(#REF!)"},
+      {{"move_b2c3_e5", "=E6-B3"}, "=#REF!-E6"},
+  };
+  int32_t checked = 0;
+  for (const auto& row : ReadFixtureCsv("libreoffice_adjust.csv")) {
+    ASSERT_EQ(row.size(), 5u);
+    const std::string& op = row[0];
+    const int32_t formulaRow = std::stoi(row[1]), formulaCol = std::stoi(row[2]);
+    auto tokens = e.Parse(plat::FromUtf8(row[3]));
+    if (op == "insert_rows")
+      TTokenManipulator::ArrangeInsertRange(*tokens, TXlsCellRange::Create(4, 0, 5, kLastCol), formulaRow, nullptr,
+                                            false, e.Info(), 0, 0, 0, 1, formulaCol);
+    else if (op == "delete_rows")
+      TTokenManipulator::ArrangeInsertRange(*tokens, TXlsCellRange::Create(4, 0, 6, kLastCol), formulaRow, nullptr,
+                                            false, e.Info(), 0, 0, 0, -1, formulaCol);
+    else if (op == "insert_cols")
+      TTokenManipulator::ArrangeInsertRange(*tokens, TXlsCellRange::Create(0, 2, lastRow, 3), formulaRow, nullptr,
+                                            false, e.Info(), 0, 0, 1, 0, formulaCol);
+    else if (op == "delete_cols")
+      TTokenManipulator::ArrangeInsertRange(*tokens, TXlsCellRange::Create(0, 2, lastRow, 3), formulaRow, nullptr,
+                                            false, e.Info(), 0, 0, -1, 0, formulaCol);
+    else if (op == "insert_cells_bc")
+      TTokenManipulator::ArrangeInsertRange(*tokens, TXlsCellRange::Create(4, 1, 5, 2), formulaRow, nullptr, false,
+                                            e.Info(), 0, 0, 0, 1, formulaCol);
+    else if (op == "move_b2c3_e5")
+      TTokenManipulator::ArrangeMoveRange(*tokens, TXlsCellRange::Create(1, 1, 2, 2), formulaRow, nullptr, e.Info(), 4,
+                                          4, formulaCol);
+    else
+      FAIL() << "unknown operation " << op;
+    // LibreOffice writes the constant FALSE as the call FALSE().
+    std::string expected = row[4];
+    for (size_t at; (at = expected.find("FALSE()")) != std::string::npos;) expected.erase(at + 5, 2);
+    auto listed = differences.find({op, row[3]});
+    if (listed != differences.end()) {
+      EXPECT_NE(listed->second, expected) << op << " " << row[3] << ": no longer differs";
+      expected = listed->second;
+    }
+    EXPECT_EQ(e.Text(*tokens), expected) << op << " " << row[3];
+    ++checked;
+  }
+  EXPECT_EQ(checked, 300);
 }
 
 }  // namespace
