@@ -13,6 +13,7 @@
 #include "engine/formulas/CsvFixture.h"
 #include "engine/formulas/FormulaBounds.h"
 #include "engine/formulas/NameTokens.h"
+#include "engine/formulas/StructRefToken.h"
 #include "engine/formulas/TestRecordModel.h"
 #include "engine/formulas/TextToTokens.h"
 #include "engine/formulas/TokenAdjust.h"
@@ -70,7 +71,13 @@ class TAdjustModel final : public IAdjustReferences, public IAdjustNames, public
   void EnsureFunctionName(const plat::UString& text) override {
     if (Find(text, -1) < 0) book_.Names.push_back(TTestWorkbook::Name{text, 0, nullptr, true});
   }
-  int32_t AddCopy(IAdjustNames&, int32_t, int32_t, int32_t, int32_t) override { return -1; }
+  int32_t AddCopy(IAdjustNames& source, int32_t index, int32_t scope, int32_t, int32_t) override {
+    TParsedTokenList* formula = source.GetFormula(index);
+    book_.Names.push_back(TTestWorkbook::Name{source.GetName(index), scope + 1,
+                                              formula ? formula->Clone(false, nullptr) : nullptr,
+                                              source.IsFunctionName(index)});
+    return Count() - 1;
+  }
 
   IAdjustReferences& References() override { return *this; }
   IAdjustNames& Names() override { return *this; }
@@ -324,6 +331,54 @@ TEST(TokenAdjust, CopiedSheetTakesItsOwnNamesAndSheet) {
   EXPECT_EQ(static_cast<TNameToken*>(tokens->GetToken(0))->NameIndex, 3);
   EXPECT_EQ(static_cast<TNameToken*>(tokens->GetToken(1))->NameIndex, 2);
   EXPECT_EQ(e.Text(*tokens), "=RATE+Global+Sheet3!A1+Sheet2!A1+A1");
+}
+
+TEST(TokenAdjust, CopiesToAnotherWorkbookFindOrAddTheirNames) {
+  Env from, to;
+  from.book.AddName(u"Rate", Tokens(Num(1)));
+  from.book.AddName(u"Local", Tokens(Num(2)), 1);
+  from.book.AddName(u"Empty", {});
+  to.book.AddName(u"RATE", Tokens(Num(9)), 2);
+  auto tokens = from.Parse(u"=Rate+Local+Empty+Sheet2!A1");
+  TSheetInfo info = from.Info(1, 0);
+  info.DestSheet = 1;
+  info.DestReferences = &to.adjust;
+  info.DestNames = &to.adjust;
+  TTokenManipulator::ArrangeInsertRange(*tokens, TXlsCellRange::Create(0, 0, -1, -1), 0, nullptr, false, info, 0, 0,
+                                        0, 0, 0);
+  // The destination's own name of the sheet, then copies: Local on the
+  // destination sheet, Empty (no formula) for the whole workbook.
+  EXPECT_EQ(static_cast<TNameToken*>(tokens->GetToken(0))->NameIndex, 1);
+  EXPECT_EQ(static_cast<TNameToken*>(tokens->GetToken(1))->NameIndex, 2);
+  EXPECT_EQ(static_cast<TNameToken*>(tokens->GetToken(3))->NameIndex, 3);
+  ASSERT_EQ(to.book.Names.size(), 3u);
+  EXPECT_EQ(Utf8(to.book.Names[1].Text), "Local");
+  EXPECT_EQ(to.book.Names[1].Scope, 2);
+  EXPECT_EQ(Utf8(to.book.Names[2].Text), "Empty");
+  EXPECT_EQ(to.book.Names[2].Scope, 0);
+  // A sheet the destination cannot designate reads as #REF!.
+  EXPECT_EQ(tokens->GetToken(5)->GetExternSheet(), 999);
+}
+
+TEST(TokenAdjust, FutureFunctionsKeepTheirNames) {
+  Env e;
+  auto tokens = e.Parse(u"=CONCAT(A1,B1)");
+  e.book.Names.clear();
+  TTokenManipulator::ArrangeSheetReferences(*tokens, e.Info(2, 0));
+  ASSERT_EQ(e.book.Names.size(), 1u);
+  EXPECT_EQ(Utf8(e.book.Names[0].Text), "_xlfn.CONCAT");
+  EXPECT_TRUE(e.book.Names[0].FunctionName);
+  TTokenManipulator::MarkReferencedNames(*tokens, e.adjust);
+  EXPECT_EQ(e.adjust.Marked, (std::set<int32_t>{0}));
+}
+
+TEST(TokenAdjust, StructuredReferencesToMissingTablesBreakWhileMarking) {
+  Env e;
+  TParsedTokenList tokens(Tokens(MakeToken<TStructRefToken>(&e.book, true, 0, u"=Gone[#All]", u"#All", u"Gone", -1),
+                                 Ref(u"A1"), Op(0x03)));
+  TTokenManipulator::MarkReferencedNames(tokens, e.adjust);
+  EXPECT_EQ(tokens.GetToken(0)->GetBaseId(), 0x2A);
+  EXPECT_EQ(e.Text(tokens), "=#REF!+A1");
 }
 
 TEST(TokenAdjust, MemoryAreasAreDroppedAndJumpsKeepTheirTargets) {
