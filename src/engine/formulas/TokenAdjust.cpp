@@ -30,6 +30,19 @@ void CheckMaster(int64_t row, int64_t col) {
   if (row < 0 || row > DzvConsts::MaxRow() || col < 0 || col > DzvConsts::MaxColumn()) RaiseMasterChanged();
 }
 
+// The rows (or columns) of an area.
+struct TAreaSpan {
+  int32_t& First;
+  int32_t& Last;
+  bool FirstAbsolute;
+  bool LastAbsolute;
+};
+
+TAreaSpan SpanOf(TAreaToken& token, bool isRow) {
+  return isRow ? TAreaSpan{token.FirstRow, token.LastRow, token.FirstRowAbsolute, token.LastRowAbsolute}
+               : TAreaSpan{token.FirstCol, token.LastCol, token.FirstColAbsolute, token.LastColAbsolute};
+}
+
 }  // namespace
 
 void TInsertOrMovetokens::Run(TParsedTokenList& tokens, bool onChangedSheet) {
@@ -46,7 +59,8 @@ void TInsertOrMovetokens::Run(TParsedTokenList& tokens, bool onChangedSheet) {
         break;
       case 0x21:
       case 0x22:
-        if (auto* f = dynamic_cast<TBaseFunctionToken*>(token); f && f->GetFunctionData() && f->GetFunctionData()->Future)
+        if (auto* f = dynamic_cast<TBaseFunctionToken*>(token);
+            f && f->GetFunctionData() && f->GetFunctionData()->Future)
           ArrangeFutureFunction(f->GetFunctionData()->GetXlfnFunctionName());
         break;
       case 0x23:
@@ -122,6 +136,13 @@ void TInsertOrMovetokens::Shift(TBaseRefToken& token, int32_t& value, bool absol
     return;
   }
   if (refMoves) token.MoveBy(value, bandStart, bandStart >= 0, maximum, shift);
+}
+
+void TInsertOrMovetokens::AddAreaToBounds(const TAreaToken& token) {
+  AddToBounds(token, token.FirstRow, token.FirstRowAbsolute, true);
+  AddToBounds(token, token.LastRow, token.LastRowAbsolute, true);
+  AddToBounds(token, token.FirstCol, token.FirstColAbsolute, false);
+  AddToBounds(token, token.LastCol, token.LastColAbsolute, false);
 }
 
 void TInsertOrMovetokens::AddToBounds(const TBaseRefToken& token, int32_t value, bool absolute, bool isRow) {
@@ -232,10 +253,10 @@ void TInsertTokens::ArrangeRef(TRefToken& token, bool onChangedSheet) {
   if (onChangedSheet) {
     const int64_t row = Position(token, token.Row, token.RowAbsolute, true);
     const int64_t col = Position(token, token.Col, token.ColAbsolute, false);
-    Shift(token, token.Row, token.RowAbsolute, true, FormulaRow >= r.Top && FormulaCol >= r.Left && FormulaCol <= r.Right,
+    Shift(token, token.Row, token.RowAbsolute, true, FormulaMoves(true),
           row >= r.Top && col >= r.Left && col <= r.Right, RowShift(), r.Top);
     const int64_t newRow = Position(token, token.Row, token.RowAbsolute, true);
-    Shift(token, token.Col, token.ColAbsolute, false, FormulaCol >= r.Left && r.HasRow(FormulaRow),
+    Shift(token, token.Col, token.ColAbsolute, false, FormulaMoves(false),
           col >= r.Left && newRow >= r.Top && newRow <= r.Bottom, ColShift(), r.Left);
   }
   CopyCorner(token, token.Row, token.RowAbsolute, token.Col, token.ColAbsolute);
@@ -252,10 +273,9 @@ void TInsertTokens::ArrangeArea(TAreaToken& token, bool onChangedSheet) {
     const int32_t mult = isRow ? RowMult : ColMult;
     if (mult == 0) continue;
     // The other dimension must lie wholly within the block.
-    const int64_t o1 = isRow ? Position(token, token.FirstCol, token.FirstColAbsolute, false)
-                             : Position(token, token.FirstRow, token.FirstRowAbsolute, true);
-    const int64_t o2 = isRow ? Position(token, token.LastCol, token.LastColAbsolute, false)
-                             : Position(token, token.LastRow, token.LastRowAbsolute, true);
+    const TAreaSpan other = SpanOf(token, !isRow);
+    const int64_t o1 = Position(token, other.First, other.FirstAbsolute, !isRow);
+    const int64_t o2 = Position(token, other.Last, other.LastAbsolute, !isRow);
     const int32_t lo = isRow ? r.Left : r.Top, hi = isRow ? r.Right : r.Bottom;
     if (o1 < lo || o1 > hi || o2 < lo || o2 > hi) continue;
     if (mult < 0) {
@@ -264,24 +284,17 @@ void TInsertTokens::ArrangeArea(TAreaToken& token, bool onChangedSheet) {
     }
     const int32_t top = isRow ? r.Top : r.Left;
     const int32_t shift = isRow ? RowShift() : ColShift();
-    const bool formulaMoves = isRow ? FormulaRow >= r.Top && FormulaCol >= r.Left && FormulaCol <= r.Right
-                                    : FormulaCol >= r.Left && r.HasRow(FormulaRow);
-    int32_t& first = isRow ? token.FirstRow : token.FirstCol;
-    int32_t& last = isRow ? token.LastRow : token.LastCol;
-    const bool firstAbsolute = isRow ? token.FirstRowAbsolute : token.FirstColAbsolute;
-    const bool lastAbsolute = isRow ? token.LastRowAbsolute : token.LastColAbsolute;
-    const int64_t p1 = Position(token, first, firstAbsolute, isRow);
-    const int64_t p2 = Position(token, last, lastAbsolute, isRow);
-    Shift(token, first, firstAbsolute, isRow, formulaMoves, p1 >= top, shift, top);
+    const TAreaSpan span = SpanOf(token, isRow);
+    const int64_t p1 = Position(token, span.First, span.FirstAbsolute, isRow);
+    const int64_t p2 = Position(token, span.Last, span.LastAbsolute, isRow);
+    Shift(token, span.First, span.FirstAbsolute, isRow, FormulaMoves(isRow), p1 >= top, shift, top);
     // A whole row or column keeps reaching the end of the sheet.
-    if (p2 != MaxFor(isRow)) Shift(token, last, lastAbsolute, isRow, formulaMoves, p2 >= top, shift, top);
+    if (p2 != MaxFor(isRow))
+      Shift(token, span.Last, span.LastAbsolute, isRow, FormulaMoves(isRow), p2 >= top, shift, top);
   }
   CopyCorner(token, token.FirstRow, token.FirstRowAbsolute, token.FirstCol, token.FirstColAbsolute);
   CopyCorner(token, token.LastRow, token.LastRowAbsolute, token.LastCol, token.LastColAbsolute);
-  AddToBounds(token, token.FirstRow, token.FirstRowAbsolute, true);
-  AddToBounds(token, token.LastRow, token.LastRowAbsolute, true);
-  AddToBounds(token, token.FirstCol, token.FirstColAbsolute, false);
-  AddToBounds(token, token.LastCol, token.LastColAbsolute, false);
+  AddAreaToBounds(token);
   if (Bounds && token.GetBaseId() < 0x3A && !token.IsRefError()) Bounds->AddSheet(SheetInfo.DestSheet);
 }
 
@@ -292,12 +305,9 @@ void TInsertTokens::ArrangeDeleted(TAreaToken& token, bool isRow) {
   const int32_t shift = isRow ? RowShift() : ColShift();
   const int32_t count = -shift;
   const int32_t maximum = MaxFor(isRow);
-  int32_t& first = isRow ? token.FirstRow : token.FirstCol;
-  int32_t& last = isRow ? token.LastRow : token.LastCol;
-  const bool firstAbsolute = isRow ? token.FirstRowAbsolute : token.FirstColAbsolute;
-  const bool lastAbsolute = isRow ? token.LastRowAbsolute : token.LastColAbsolute;
-  const int64_t p1 = Position(token, first, firstAbsolute, isRow);
-  const int64_t p2 = Position(token, last, lastAbsolute, isRow);
+  const TAreaSpan span = SpanOf(token, isRow);
+  const int64_t p1 = Position(token, span.First, span.FirstAbsolute, isRow);
+  const int64_t p2 = Position(token, span.Last, span.LastAbsolute, isRow);
   int64_t n1 = p1, n2 = p2;
   if (p1 < top) {
     if (p2 != maximum && p2 >= top) n2 = p2 - std::min<int64_t>(count, p2 - top + 1);
@@ -309,10 +319,7 @@ void TInsertTokens::ArrangeDeleted(TAreaToken& token, bool isRow) {
     n1 = std::max<int64_t>(top, p1 - count);
     if (p2 != maximum) n2 = p2 - count;
   }
-  const TXlsCellRange& r = CellRange;
-  const bool formulaMoves = FormulaOnChangedSheet &&
-                            (isRow ? FormulaRow >= r.Top && FormulaCol >= r.Left && FormulaCol <= r.Right
-                                   : FormulaCol >= r.Left && r.HasRow(FormulaRow));
+  const bool formulaMoves = FormulaOnChangedSheet && FormulaMoves(isRow);
   const auto set = [&](int32_t& value, bool absolute, int64_t oldPosition, int64_t newPosition) {
     if (IsNRelative(token, absolute)) {
       // An offset follows its target and the formula's own cell.
@@ -320,10 +327,17 @@ void TInsertTokens::ArrangeDeleted(TAreaToken& token, bool isRow) {
       value = WrapSigned(int64_t(value) + (newPosition - oldPosition) - (formulaMoves ? shift : 0), maximum);
       return;
     }
-    if (newPosition != oldPosition) token.MoveBy(value, -1, false, maximum, static_cast<int32_t>(newPosition - oldPosition));
+    if (newPosition != oldPosition)
+      token.MoveBy(value, -1, false, maximum, static_cast<int32_t>(newPosition - oldPosition));
   };
-  set(first, firstAbsolute, p1, n1);
-  set(last, lastAbsolute, p2, n2);
+  set(span.First, span.FirstAbsolute, p1, n1);
+  set(span.Last, span.LastAbsolute, p2, n2);
+}
+
+bool TInsertTokens::FormulaMoves(bool isRow) const {
+  const TXlsCellRange& r = CellRange;
+  return isRow ? FormulaRow >= r.Top && FormulaCol >= r.Left && FormulaCol <= r.Right
+               : FormulaCol >= r.Left && r.HasRow(FormulaRow);
 }
 
 void TInsertTokens::CopyCorner(TBaseRefToken& token, int32_t& row, bool rowAbsolute, int32_t& col, bool colAbsolute) {
@@ -428,10 +442,7 @@ void TMoveTokens::ArrangeArea(TAreaToken& token, bool onChangedSheet) {
       MoveCoords(token, values, absolute, isRow, 4, inside);
     }
   }
-  AddToBounds(token, token.FirstRow, token.FirstRowAbsolute, true);
-  AddToBounds(token, token.LastRow, token.LastRowAbsolute, true);
-  AddToBounds(token, token.FirstCol, token.FirstColAbsolute, false);
-  AddToBounds(token, token.LastCol, token.LastColAbsolute, false);
+  AddAreaToBounds(token);
 }
 
 void TMoveTokens::ArrangeMaster(int32_t& row, int32_t& col, bool onChangedSheet) {

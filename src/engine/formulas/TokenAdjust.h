@@ -53,6 +53,7 @@ class TInsertOrMovetokens {
   void Shift(TBaseRefToken& token, int32_t& value, bool absolute, bool isRow, bool formulaMoves, bool refMoves,
              int32_t shift, int32_t bandStart);
   void AddToBounds(const TBaseRefToken& token, int32_t value, bool absolute, bool isRow);
+  void AddAreaToBounds(const TAreaToken& token);
 
   TXlsCellRange CellRange;
   int32_t FormulaRow, FormulaCol;
@@ -86,8 +87,10 @@ class TInsertTokens final : public TInsertOrMovetokens {
  private:
   int32_t RowShift() const { return CellRange.RowCount() * RowMult; }
   int32_t ColShift() const { return CellRange.ColCount() * ColMult; }
+  // The formula's cell lies where rows (columns) move.
+  bool FormulaMoves(bool isRow) const;
   void ArrangeDeleted(TAreaToken& token, bool isRow);
-  // Copy offsets of one corner; false when the token became an error.
+  // Copy offsets of one corner.
   void CopyCorner(TBaseRefToken& token, int32_t& row, bool rowAbsolute, int32_t& col, bool colAbsolute);
   void ArrangeMaster(int32_t& row, int32_t& col, bool onChangedSheet);
 };

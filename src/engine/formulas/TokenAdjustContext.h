@@ -50,8 +50,7 @@ class IAdjustNames {
   virtual void EnsureFunctionName(const plat::UString& text) = 0;
   // Appends a copy of source's name with the given scope, its formula moved
   // by the copy offsets; returns the new index.
-  virtual int32_t AddCopy(IAdjustNames& source, int32_t index, int32_t scope, int32_t rowOffset,
-                          int32_t colOffset) = 0;
+  virtual int32_t AddCopy(IAdjustNames& source, int32_t index, int32_t scope, int32_t rowOffset, int32_t colOffset) = 0;
 };
 
 // The tables of a destination workbook that were copied from others.

@@ -11,10 +11,10 @@
 
 namespace dzv {
 
-void TTokenManipulator::ArrangeInsertRange(TParsedTokenList& tokens, const TXlsCellRange& cellRange,
-                                           int32_t formulaRow, TFormulaBounds* bounds, bool keepAbsolute,
-                                           const TSheetInfo& sheetInfo, int32_t copyColOffset, int32_t copyRowOffset,
-                                           int32_t colMult, int32_t rowMult, int32_t formulaCol) {
+void TTokenManipulator::ArrangeInsertRange(TParsedTokenList& tokens, const TXlsCellRange& cellRange, int32_t formulaRow,
+                                           TFormulaBounds* bounds, bool keepAbsolute, const TSheetInfo& sheetInfo,
+                                           int32_t copyColOffset, int32_t copyRowOffset, int32_t colMult,
+                                           int32_t rowMult, int32_t formulaCol) {
   TInsertTokens adjuster(cellRange, formulaRow, formulaCol, bounds, sheetInfo);
   adjuster.KeepAbsolute = keepAbsolute;
   adjuster.CopyColOffset = copyColOffset;
@@ -24,9 +24,9 @@ void TTokenManipulator::ArrangeInsertRange(TParsedTokenList& tokens, const TXlsC
   adjuster.Run(tokens, sheetInfo.SourceSheet == sheetInfo.InsSheet);
 }
 
-void TTokenManipulator::ArrangeMoveRange(TParsedTokenList& tokens, const TXlsCellRange& sourceRange,
-                                         int32_t formulaRow, TFormulaBounds* bounds, const TSheetInfo& sheetInfo,
-                                         int32_t newCol, int32_t newRow, int32_t formulaCol) {
+void TTokenManipulator::ArrangeMoveRange(TParsedTokenList& tokens, const TXlsCellRange& sourceRange, int32_t formulaRow,
+                                         TFormulaBounds* bounds, const TSheetInfo& sheetInfo, int32_t newCol,
+                                         int32_t newRow, int32_t formulaCol) {
   TMoveTokens adjuster(sourceRange, newRow, newCol, formulaRow, formulaCol, bounds, sheetInfo);
   adjuster.Run(tokens, sheetInfo.SourceSheet == sheetInfo.InsSheet);
 }

@@ -62,7 +62,9 @@ class TAdjustModel final : public IAdjustReferences, public IAdjustNames, public
   plat::UString GetName(int32_t index) override { return book_.Names.at(static_cast<size_t>(index)).Text; }
   int32_t GetScope(int32_t index) override { return book_.Names.at(static_cast<size_t>(index)).Scope - 1; }
   bool IsFunctionName(int32_t index) override { return book_.Names.at(static_cast<size_t>(index)).FunctionName; }
-  TParsedTokenList* GetFormula(int32_t index) override { return book_.Names.at(static_cast<size_t>(index)).Tokens.get(); }
+  TParsedTokenList* GetFormula(int32_t index) override {
+    return book_.Names.at(static_cast<size_t>(index)).Tokens.get();
+  }
   int32_t Find(const plat::UString& text, int32_t scope) override {
     for (size_t i = 0; i < book_.Names.size(); ++i)
       if (book_.Names[i].Scope == scope + 1 && StrEquals(book_.Names[i].Text, text, 3)) return static_cast<int32_t>(i);
@@ -137,8 +139,8 @@ void CheckRows(Env& e, const std::vector<Case>& cases, int32_t top, int32_t coun
                int32_t right = kLastCol, int32_t formulaSheet = 0) {
   for (const Case& c : cases) {
     auto tokens = e.Parse(c.before, formulaSheet + 1);
-    TTokenManipulator::ArrangeInsertRange(*tokens, TXlsCellRange::Create(top, left, top + count - 1, right), 0,
-                                          nullptr, false, e.Info(0, formulaSheet), 0, 0, 0, mult, 0);
+    TTokenManipulator::ArrangeInsertRange(*tokens, TXlsCellRange::Create(top, left, top + count - 1, right), 0, nullptr,
+                                          false, e.Info(0, formulaSheet), 0, 0, 0, mult, 0);
     EXPECT_EQ(e.Text(*tokens), c.after) << Utf8(c.before);
   }
 }
@@ -159,8 +161,8 @@ TEST(TokenAdjust, InsertedRowsMoveReferencesBelow) {
              {u"=A1048575", "=#REF!"}},
             4, 2, 1);
   // A formula on another sheet follows through its 3-D reference only.
-  CheckRows(e, {{u"=Sheet1!A10+A10", "=Sheet1!A12+A10"}, {u"=SUM(Sheet1!A3:A20)", "=SUM(Sheet1!A3:A22)"}}, 4, 2,
-            1, 0, kLastCol, 1);
+  CheckRows(e, {{u"=Sheet1!A10+A10", "=Sheet1!A12+A10"}, {u"=SUM(Sheet1!A3:A20)", "=SUM(Sheet1!A3:A22)"}}, 4, 2, 1, 0,
+            kLastCol, 1);
 }
 
 TEST(TokenAdjust, InsertionInsideColumnsMovesOnlyThoseColumns) {
@@ -220,7 +222,8 @@ TEST(TokenAdjust, SharedFormulaOffsetsFollowTheirCell) {
   TTokenManipulator::ArrangeInsertRange(gone, inserted, 1, nullptr, false, e.Info(), 0, 0, 0, -1, 0);
   EXPECT_EQ(gone.GetToken(0)->GetBaseId(), 0x2A);
   // An area of a shared formula shrinks like any other.
-  TParsedTokenList area(Tokens(MakeToken<TAreaNToken>(0x2D, FormatKindCurrent, -8, 0, 9, 0, false, false, false, false)));
+  TParsedTokenList area(
+      Tokens(MakeToken<TAreaNToken>(0x2D, FormatKindCurrent, -8, 0, 9, 0, false, false, false, false)));
   TTokenManipulator::ArrangeInsertRange(area, TXlsCellRange::Create(4, 0, 6, kLastCol), 10, nullptr, false, e.Info(), 0,
                                         0, 0, -1, 0);
   auto* a = static_cast<TAreaNToken*>(area.GetToken(0));
@@ -242,8 +245,8 @@ TEST(TokenAdjust, CopyOffsetsAndAbsoluteCoordinates) {
   TSheetInfo semi = e.Info();
   semi.SemiAbsolute = true;
   auto inside = e.Parse(u"=$A$1+$D$4");
-  TTokenManipulator::ArrangeInsertRange(*inside, TXlsCellRange::Create(0, 0, 1, 1), 0, nullptr, true, semi, 1, 2, 0,
-                                        0, 0);
+  TTokenManipulator::ArrangeInsertRange(*inside, TXlsCellRange::Create(0, 0, 1, 1), 0, nullptr, true, semi, 1, 2, 0, 0,
+                                        0);
   EXPECT_EQ(e.Text(*inside), "=$B$3+$D$4");
   auto off = e.Parse(u"=A1+B2");
   TTokenManipulator::ArrangeInsertRange(*off, none, 0, nullptr, false, e.Info(), -1, 0, 0, 0, 0);
@@ -251,8 +254,8 @@ TEST(TokenAdjust, CopyOffsetsAndAbsoluteCoordinates) {
   // Bounds take every sheet, row and column the references end on.
   TFormulaBounds bounds;
   auto wide = e.Parse(u"=C5+SUM(B2:D9)+Sheet2!Z1");
-  TTokenManipulator::ArrangeInsertRange(*wide, TXlsCellRange::Create(4, 0, 4, kLastCol), 0, &bounds, false, e.Info(),
-                                        0, 0, 0, 1, 0);
+  TTokenManipulator::ArrangeInsertRange(*wide, TXlsCellRange::Create(4, 0, 4, kLastCol), 0, &bounds, false, e.Info(), 0,
+                                        0, 0, 1, 0);
   EXPECT_EQ(e.Text(*wide), "=C6+SUM(B2:D10)+Sheet2!Z1");
   EXPECT_EQ(bounds.FirstSheet, 0);
   EXPECT_EQ(bounds.LastSheet, 1);
@@ -344,8 +347,8 @@ TEST(TokenAdjust, CopiesToAnotherWorkbookFindOrAddTheirNames) {
   info.DestSheet = 1;
   info.DestReferences = &to.adjust;
   info.DestNames = &to.adjust;
-  TTokenManipulator::ArrangeInsertRange(*tokens, TXlsCellRange::Create(0, 0, -1, -1), 0, nullptr, false, info, 0, 0,
-                                        0, 0, 0);
+  TTokenManipulator::ArrangeInsertRange(*tokens, TXlsCellRange::Create(0, 0, -1, -1), 0, nullptr, false, info, 0, 0, 0,
+                                        0, 0);
   // The destination's own name of the sheet, then copies: Local on the
   // destination sheet, Empty (no formula) for the whole workbook.
   EXPECT_EQ(static_cast<TNameToken*>(tokens->GetToken(0))->NameIndex, 1);
@@ -374,8 +377,8 @@ TEST(TokenAdjust, FutureFunctionsKeepTheirNames) {
 
 TEST(TokenAdjust, StructuredReferencesToMissingTablesBreakWhileMarking) {
   Env e;
-  TParsedTokenList tokens(Tokens(MakeToken<TStructRefToken>(&e.book, true, 0, u"=Gone[#All]", u"#All", u"Gone", -1),
-                                 Ref(u"A1"), Op(0x03)));
+  TParsedTokenList tokens(
+      Tokens(MakeToken<TStructRefToken>(&e.book, true, 0, u"=Gone[#All]", u"#All", u"Gone", -1), Ref(u"A1"), Op(0x03)));
   TTokenManipulator::MarkReferencedNames(tokens, e.adjust);
   EXPECT_EQ(tokens.GetToken(0)->GetBaseId(), 0x2A);
   EXPECT_EQ(e.Text(tokens), "=#REF!+A1");
@@ -391,14 +394,15 @@ TEST(TokenAdjust, MemoryAreasAreDroppedAndJumpsKeepTheirTargets) {
   ASSERT_GT(at, 0);
   std::vector<TTokenPtr> withMem;
   for (int32_t i = 0; i < plain->Count(); ++i) {
-    if (i == at) withMem.push_back(MakeToken<TMemAreaToken>(0x26, at + 1, std::vector<TMemAreaToken::TRange>{{0, 1, 0, 1}}));
+    if (i == at)
+      withMem.push_back(MakeToken<TMemAreaToken>(0x26, at + 1, std::vector<TMemAreaToken::TRange>{{0, 1, 0, 1}}));
     TTokenPtr copy = plain->GetToken(i)->CreateCopy();
     if (auto* jump = dynamic_cast<TAttrGotoToken*>(copy.get()); jump && jump->JumpTo >= at) ++jump->JumpTo;
     withMem.push_back(std::move(copy));
   }
   TParsedTokenList tokens(std::move(withMem));
-  TTokenManipulator::ArrangeInsertRange(tokens, TXlsCellRange::Create(0, 0, -1, -1), 0, nullptr, false, e.Info(), 0,
-                                        0, 0, 0, 0);
+  TTokenManipulator::ArrangeInsertRange(tokens, TXlsCellRange::Create(0, 0, -1, -1), 0, nullptr, false, e.Info(), 0, 0,
+                                        0, 0, 0);
   EXPECT_TRUE(tokens.SameTokens(plain.get()));
 }
 
