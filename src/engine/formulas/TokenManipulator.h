@@ -8,8 +8,13 @@
 
 namespace dzv {
 
+class IAdjustReferences;
 class IDataStream;
 class IFormulaNameList;
+class TDeletedRanges;
+struct TFormulaBounds;
+struct TSheetInfo;
+struct TXlsCellRange;
 class TFunctionCache;
 class TParsedTokenList;
 
@@ -32,6 +37,29 @@ class TTokenManipulator {
   // With writeSize the expression's size comes first, as 16 bits.
   static void WriteBiff8Formula(IFormulaNameList* names, IDataStream& writer, int32_t formulaKind, bool writeSize,
                                 const TParsedTokenList& tokens);
+
+  // Cells of cellRange (0-based) were inserted (multipliers > 0), deleted
+  // (< 0) or the formula was copied by the offsets. formulaRow and formulaCol
+  // are the formula's cell, -1 when it belongs to no cell; bounds may be null.
+  static void ArrangeInsertRange(TParsedTokenList& tokens, const TXlsCellRange& cellRange, int32_t formulaRow,
+                                 TFormulaBounds* bounds, bool keepAbsolute, const TSheetInfo& sheetInfo,
+                                 int32_t copyColOffset, int32_t copyRowOffset, int32_t colMult, int32_t rowMult,
+                                 int32_t formulaCol);
+  // The block sourceRange moved to (newRow, newCol).
+  static void ArrangeMoveRange(TParsedTokenList& tokens, const TXlsCellRange& sourceRange, int32_t formulaRow,
+                               TFormulaBounds* bounds, const TSheetInfo& sheetInfo, int32_t newCol, int32_t newRow,
+                               int32_t formulaCol);
+  // Whole sheets were copied: names, 3-D references, tables and future
+  // function names are carried over to the destination; no cell moves.
+  static void ArrangeSheetReferences(TParsedTokenList& tokens, const TSheetInfo& sheetInfo);
+  // Marks the names the formula uses, or, with deleted.Update, renumbers
+  // them after the unused ones were deleted.
+  static void MarkReferencedNames(TParsedTokenList& tokens, TDeletedRanges& deleted);
+  static bool Has3dReferences(const TParsedTokenList& tokens, bool withNames);
+  static bool HasExternalReferences(const TParsedTokenList& tokens, IAdjustReferences& references);
+  // Relative references of a shared formula become ordinary ones for (row, col).
+  static void ConvertNTokens(TParsedTokenList& tokens, int32_t row, int32_t col, int32_t formatKind);
+  static void OffsetNTokens(TParsedTokenList& tokens, int32_t rowOffset, int32_t colOffset, int32_t formatKind);
 };
 
 }  // namespace dzv
