@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "ContainerTestTools.h"
@@ -300,6 +303,63 @@ TEST_F(OleProperties, DamagedStreamsEndInAMessage) {
     for (int k = 0; k < 4; ++k) mutated[random() % mutated.size()] = static_cast<uint8_t>(random());
     check(mutated);
   }
+}
+
+}  // namespace
+}  // namespace dzv
+
+namespace dzv {
+namespace {
+
+std::filesystem::path PropertiesFixture(const std::string& name) {
+  return std::filesystem::path(DVX_TEST_DATA_DIR) / "properties" / name;
+}
+
+constexpr char kMetadata[] = R"PY(
+import sys, olefile
+m = olefile.OleFileIO(sys.argv[1]).get_metadata()
+for v in (m.title, m.author, m.keywords):
+    print(v.decode('cp1252'))
+for t in (m.create_time, m.last_saved_time):
+    print(t.strftime('%Y-%m-%dT%H:%M:%SZ'))
+)PY";
+
+// LibreOffice saved the file (lo_properties.py); olefile reads the summary.
+TEST(OlePropertiesFixture, LibreOfficePropertySetsEqualOlefileAndTheScript) {
+  const plat::TBytes bytes = [] {
+    std::ifstream f(PropertiesFixture("lo_properties.xls"), std::ios::binary);
+    return plat::TBytes(std::istreambuf_iterator<char>(f), {});
+  }();
+  plat::TMemoryStream stream(bytes);
+  TOle2File ole(stream);
+  ole.OpenStreamByName(u"\x05SummaryInformation");
+  TOle2Properties summary;
+  summary.Load(ole, false, 0);
+  std::string ours;
+  for (int32_t id : {2, 4, 5, 12, 13}) ours += plat::ToUtf8(summary.GetPropertyText(id)) + "\n";
+  testing::TempDir dir;
+  const testing::CommandResult r =
+      testing::RunPython(dir, kMetadata, testing::Quote(PropertiesFixture("lo_properties.xls")));
+  EXPECT_EQ(ours, r.Output);
+
+  ole.OpenStreamByName(u"\x05" u"DocumentSummaryInformation");
+  TOle2Properties document;
+  document.Load(ole, true, 0);
+  EXPECT_EQ(document.CodePage(), 65001);
+  ole.OpenStreamByName(u"\x05" u"DocumentSummaryInformation");
+  TOle2Properties custom;
+  custom.Load(ole, true, 1);
+  std::vector<std::string> lines;
+  for (const TOleProperty& name : custom.GetValues(0)) {
+    UString text;
+    const int32_t code = OleValueToText(custom.Properties().at(static_cast<int32_t>(name.Id)), text);
+    lines.push_back(plat::ToUtf8(name.String) + "\t" + std::to_string(code) + "\t" + plat::ToUtf8(text) + "\n");
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string got;
+  for (const std::string& line : lines) got += line;
+  std::ifstream expected(PropertiesFixture("custom.txt"));
+  EXPECT_EQ(got, std::string(std::istreambuf_iterator<char>(expected), {}));
 }
 
 }  // namespace
