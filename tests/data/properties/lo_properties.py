@@ -90,6 +90,14 @@ def main(out):
         except Exception:
             pass
         proc.wait(timeout=60)
+    # The two property streams seed the property-set fuzz target.
+    import olefile
+    seeds = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..', 'fuzz', 'seeds', 'ole_properties')
+    os.makedirs(seeds, exist_ok=True)
+    ole = olefile.OleFileIO(os.path.join(out, 'lo_properties.xls'))
+    for name in ('\x05SummaryInformation', '\x05DocumentSummaryInformation'):
+        with open(os.path.join(seeds, name[1:].lower()), 'wb') as f:
+            f.write(ole.openstream(name).read())
     with open(os.path.join(out, 'custom.txt'), 'w', encoding='utf-8') as f:
         for name, _, code, text in sorted(CUSTOM):
             f.write('%s\t%d\t%s\n' % (name, code, text))
