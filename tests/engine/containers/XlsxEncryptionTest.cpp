@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -162,6 +163,9 @@ TEST_F(XlsxEncryption, IndependentToolsReadTheFile) {
   const fs::path file = dir / "encrypted.xlsx";
   const fs::path zip = fs::path(DVX_TEST_DATA_DIR) / "encryption" / "package.xlsx";
   testing::WriteFile(file, Encrypt(Package(), u"Dravix-44"));
+  // Kept for the one-off LibreOffice check.
+  if (const char* keep = std::getenv("DVX_ENCRYPTION_KEEP"))
+    fs::copy_file(file, fs::path(keep) / file.filename(), fs::copy_options::overwrite_existing);
   const testing::CommandResult r =
       testing::RunPython(dir, kCheck, testing::Quote(file) + " " + testing::Quote(zip));
   const std::string expected =
