@@ -22,16 +22,9 @@ constexpr int32_t kXmlAndPaddingSize = 4098;
 constexpr int32_t kCopyPiece = 8192;
 constexpr int32_t kMsgUnsupported = 54;
 
-constexpr uint8_t kVerifierInputBlock[8] = {0xFE, 0xA7, 0xD2, 0x76, 0x3B, 0x4B, 0x9E, 0x79};
-constexpr uint8_t kVerifierValueBlock[8] = {0xD7, 0xAA, 0x0F, 0x6D, 0x30, 0x61, 0x34, 0x4E};
-constexpr uint8_t kKeyValueBlock[8] = {0x14, 0x6E, 0x0B, 0xE7, 0xAB, 0xAC, 0xD0, 0xD6};
-constexpr uint8_t kHmacKeyBlock[8] = {0x5F, 0xB2, 0xAD, 0x01, 0x0C, 0xB9, 0xE1, 0xF6};
-constexpr uint8_t kHmacValueBlock[8] = {0xA0, 0x67, 0x7F, 0x02, 0xB2, 0x2C, 0x84, 0x33};
 
 constexpr char kEncryptionNamespace[] = "http://schemas.microsoft.com/office/2006/encryption";
 constexpr char kPasswordNamespace[] = "http://schemas.microsoft.com/office/2006/keyEncryptor/password";
-
-plat::TBytes Block(const uint8_t (&bytes)[8]) { return plat::TBytes(bytes, bytes + 8); }
 
 // The bytes zero-filled to whole blocks and encrypted.
 plat::TBytes EncryptBytes(plat::TBytes data, ICryptoTransform& encryptor) {
@@ -371,7 +364,7 @@ void TXlsxCryptoStreamWriter::Finish() {
   // encrypted with the package key.
   TEncryptedValues values;
   const auto encryptWithDataKey = [&](const uint8_t(&block)[8], plat::TBytes bytes) {
-    const plat::TBytes blockKey = Block(block);
+    const plat::TBytes blockKey = BlockKey(block);
     return EncryptBytes(std::move(bytes), *engine->CreateEncryptor(packageKey, dataKey.DeriveIV(&blockKey)));
   };
   const plat::TBytes hmacKey = CreateRandomBytes(kHashSize);
@@ -380,7 +373,7 @@ void TXlsxCryptoStreamWriter::Finish() {
   values.HmacValue = encryptWithDataKey(kHmacValueBlock, TEncryptionFactory::GetFactory().CreateHMACSHA1(hmacKey)->ComputeHash(data_));
 
   const auto encryptWithPassword = [&](const uint8_t(&block)[8], plat::TBytes bytes) {
-    passwordKey.DeriveBlockKey(Block(block));
+    passwordKey.DeriveBlockKey(BlockKey(block));
     return EncryptBytes(std::move(bytes), *engine->CreateEncryptor(passwordKey.DerivedKey, passwordKey.IV));
   };
   const plat::TBytes verifierInput = CreateRandomBytes(kSaltSize);

@@ -7,16 +7,14 @@ custom properties as name, type code and value text, sorted by name.
 """
 
 import os
-import subprocess
 import sys
 import tempfile
-import time
 
 import uno
-from com.sun.star.beans import PropertyValue
 from com.sun.star.util import DateTime, Date
 
-PIPE = 'dravix_properties_%d' % os.getpid()
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'encryption'))
+from lo_protect import connect, prop  # noqa: E402  (the one LibreOffice start-up of the fixtures)
 
 # name, value, the type code the reader gives, the value's text.
 CUSTOM = [
@@ -28,34 +26,10 @@ CUSTOM = [
 ]
 
 
-def prop(name, value):
-    p = PropertyValue()
-    p.Name = name
-    p.Value = value
-    return p
-
-
 def stamp(year, month, day, hours, minutes, seconds):
     d = DateTime()
     d.Year, d.Month, d.Day, d.Hours, d.Minutes, d.Seconds = year, month, day, hours, minutes, seconds
     return d
-
-
-def connect(profile):
-    proc = subprocess.Popen(
-        ['soffice', '-env:UserInstallation=file://' + profile, '--headless', '--norestore',
-         '--nologo', '--accept=pipe,name=%s;urp;' % PIPE],
-        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    local = uno.getComponentContext()
-    resolver = local.ServiceManager.createInstanceWithContext('com.sun.star.bridge.UnoUrlResolver', local)
-    for _ in range(120):
-        try:
-            ctx = resolver.resolve('uno:pipe,name=%s;urp;StarOffice.ComponentContext' % PIPE)
-            return proc, ctx.ServiceManager.createInstanceWithContext('com.sun.star.frame.Desktop', ctx)
-        except Exception:
-            time.sleep(0.5)
-    proc.kill()
-    raise RuntimeError('LibreOffice did not start')
 
 
 def main(out):
