@@ -350,8 +350,8 @@ void TXlsxCryptoStreamWriter::Finish() {
   const plat::TBytes sizeField = UInt64ToBytes(static_cast<uint64_t>(packageSize));
   std::copy(sizeField.begin(), sizeField.begin() + kSizeField, data.begin());
   const int64_t segments = (packageSize + kSegmentSize - 1) / kSegmentSize;
-  const int64_t last = packageSize - (segments - 1) * kSegmentSize;
-  data.resize(static_cast<size_t>(kSizeField + (segments - 1) * kSegmentSize + (last + 15) / 16 * 16), 0);
+  // Segments are whole blocks, so only the last one grows.
+  data.resize(static_cast<size_t>(kSizeField + (packageSize + kBlockSize - 1) / kBlockSize * kBlockSize), 0);
   for (int64_t i = 0; i < segments; ++i) {
     dataKey.SetSegment(static_cast<int32_t>(i));
     const int64_t start = kSizeField + i * kSegmentSize;

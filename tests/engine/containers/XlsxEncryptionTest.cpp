@@ -79,7 +79,7 @@ TEST_F(XlsxEncryption, OurReaderDecryptsToTheExactPackage) {
 }
 
 TEST_F(XlsxEncryption, SegmentsOf4096BytesAndAShortLastOne) {
-  for (const size_t size : {size_t(4096), size_t(4097), size_t(1), size_t(8192 + 33)}) {
+  for (const size_t size : {size_t(4096), size_t(4097), size_t(0), size_t(1), size_t(8192 + 33)}) {
     TBytes package(size);
     for (size_t k = 0; k < size; ++k) package[k] = static_cast<uint8_t>(k * 7 + 3);
     const TBytes file = Encrypt(package, u"pw");
