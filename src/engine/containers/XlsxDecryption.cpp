@@ -20,13 +20,8 @@ constexpr int32_t kMsgInvalidPassword = 52;
 constexpr int32_t kMsgUnsupported = 54;
 constexpr int32_t kMsgUnknownFormat = 65;
 
-constexpr uint8_t kVerifierInputBlock[8] = {0xFE, 0xA7, 0xD2, 0x76, 0x3B, 0x4B, 0x9E, 0x79};
-constexpr uint8_t kVerifierValueBlock[8] = {0xD7, 0xAA, 0x0F, 0x6D, 0x30, 0x61, 0x34, 0x4E};
-constexpr uint8_t kKeyValueBlock[8] = {0x14, 0x6E, 0x0B, 0xE7, 0xAB, 0xAC, 0xD0, 0xD6};
 
 [[noreturn]] void Unsupported() { DzvRaiseXlsError(kMsgUnsupported); }
-
-plat::TBytes Block(const uint8_t (&bytes)[8]) { return plat::TBytes(bytes, bytes + 8); }
 
 void AppendUInt32(plat::TBytes& bytes, uint32_t value) {
   for (int k = 0; k < 4; ++k) bytes.push_back(static_cast<uint8_t>(value >> (8 * k)));
@@ -95,7 +90,7 @@ class TAgileEncryptionVerifier final : public TEncryptionVerifier {
     key.SetPassword(password);
     std::unique_ptr<TAESEngine> engine = CreateAesEngine(params_);
     auto decrypt = [&](const uint8_t(&block)[8], const plat::TBytes& data, int32_t length) {
-      key.DeriveBlockKey(Block(block));
+      key.DeriveBlockKey(BlockKey(block));
       return DecryptBytes(data, *engine->CreateDecryptor(key.DerivedKey, key.IV), length);
     };
     const plat::TBytes input = decrypt(kVerifierInputBlock, EncryptedVerifierInput, static_cast<int32_t>(key.Salt.size()));

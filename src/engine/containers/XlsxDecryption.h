@@ -28,6 +28,15 @@ struct TCipherParams {
   int32_t ChainingMode = 0;
 };
 
+// The block keys of the agile key derivation.
+inline constexpr uint8_t kVerifierInputBlock[8] = {0xFE, 0xA7, 0xD2, 0x76, 0x3B, 0x4B, 0x9E, 0x79};
+inline constexpr uint8_t kVerifierValueBlock[8] = {0xD7, 0xAA, 0x0F, 0x6D, 0x30, 0x61, 0x34, 0x4E};
+inline constexpr uint8_t kKeyValueBlock[8] = {0x14, 0x6E, 0x0B, 0xE7, 0xAB, 0xAC, 0xD0, 0xD6};
+inline constexpr uint8_t kHmacKeyBlock[8] = {0x5F, 0xB2, 0xAD, 0x01, 0x0C, 0xB9, 0xE1, 0xF6};
+inline constexpr uint8_t kHmacValueBlock[8] = {0xA0, 0x67, 0x7F, 0x02, 0xB2, 0x2C, 0x84, 0x33};
+
+inline plat::TBytes BlockKey(const uint8_t (&bytes)[8]) { return plat::TBytes(bytes, bytes + 8); }
+
 // The largest spinCount an agile package may ask for.
 inline constexpr int64_t kMaxSpinCount = 10'000'000;
 
