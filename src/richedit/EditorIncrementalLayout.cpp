@@ -79,7 +79,24 @@ void TDvxRichEditor::FullLayout(int32_t available, int32_t& bottom, int32_t& wid
   bottom = y;
 }
 
+void TDvxRichEditor::NoteTouched(int32_t from, int32_t to) {
+  if (touchedUnknown_) return;
+  if (layoutKeys_.empty() || linesModification_ != modificationCount_ || linesElements_ != ElementCount() ||
+      touched_.size() > 64) {
+    touchedUnknown_ = true;
+    return;
+  }
+  if (!touched_.empty() && from <= touched_.back().second + 1 && to >= touched_.back().first - 1) {
+    touched_.back().first = std::min(touched_.back().first, from);
+    touched_.back().second = std::max(touched_.back().second, to);
+  } else {
+    touched_.emplace_back(from, to);
+  }
+}
+
 void TDvxRichEditor::RecordLayout(int32_t available) {
+  touched_.clear();
+  touchedUnknown_ = false;
   // Digests taken after the pass: layout itself sets tab widths.
   const int32_t count = ElementCount();
   const size_t n = static_cast<size_t>(count);
@@ -164,19 +181,47 @@ bool TDvxRichEditor::IncrementalLayout(int32_t available, int32_t& bottom, int32
   if (L > 0) --L;
   while (L > 0 && !hasText(L - 1)) --L;
 
-  passXY_.assign(newN, plat::TPoint{});
-  std::copy(layoutXY_.begin(), layoutXY_.begin() + static_cast<std::ptrdiff_t>(d), passXY_.begin());
-  for (int32_t i = 0; i < count; ++i) {
+  // The positions of the last pass, moved with the elements: [0, d) and
+  // [changedEnd, count) hold those of the same elements then.
+  passXY_ = std::move(layoutXY_);
+  if (delta > 0)
+    passXY_.insert(passXY_.begin() + static_cast<std::ptrdiff_t>(d), static_cast<size_t>(delta), plat::TPoint{});
+  else if (delta < 0)
+    passXY_.erase(passXY_.begin() + static_cast<std::ptrdiff_t>(d),
+                  passXY_.begin() + static_cast<std::ptrdiff_t>(d) + static_cast<std::ptrdiff_t>(-delta));
+  for (size_t i = d; i < static_cast<size_t>(changedEnd); ++i) passXY_[i] = {};
+  // Every element as the last pass left it: what painting touched since
+  // and the changed run are reset, the rest is as it was.
+  auto reset = [&](int32_t i) {
     TREElement* e = ElementAt(i);
     e->XYE = {};
     e->LH = 0;
     e->XY = passXY_[static_cast<size_t>(i)];
+  };
+  if (touchedUnknown_) {
+    for (int32_t i = 0; i < count; ++i) reset(i);
+  } else {
+    const int32_t oldTail = static_cast<int32_t>(oldN - s);
+    for (const auto& [from, to] : touched_)
+      for (int32_t i = std::max(from, 0); i <= to && i < static_cast<int32_t>(oldN); ++i) {
+        const int32_t now = i < static_cast<int32_t>(d) ? i : i >= oldTail ? i + delta : -1;
+        if (now >= 0 && now < count) reset(now);
+      }
+    for (int32_t i = static_cast<int32_t>(d); i < changedEnd; ++i) reset(i);
   }
+  // Elements from d on that the lines laid out again do not place have no
+  // position, as in a full pass: they are cleared ahead of the line that
+  // reaches them.
+  int32_t clearedTo = changedEnd;
+  auto clearTo = [&](int32_t to) {
+    for (to = std::min(to, count); clearedTo < to; ++clearedTo) ElementAt(clearedTo)->XY = {};
+  };
 
   // The lines laid out again replace lines [L, k) of the last pass in
   // place; the lines from k on are moved.
   std::vector<TLineEntry> fresh;
   std::vector<plat::TFont> freshFonts;
+  std::vector<plat::TPoint> seen;
   const auto oldFirst = lines_.begin() + static_cast<std::ptrdiff_t>(L);
   int32_t y = oldFirst->y, index = oldFirst->index, words = oldFirst->words;
   relaidFrom_ = std::min(index, static_cast<int32_t>(d));
@@ -212,11 +257,13 @@ bool TDvxRichEditor::IncrementalLayout(int32_t available, int32_t& bottom, int32
         std::move(fresh.begin(), fresh.end(), lines_.begin() + static_cast<std::ptrdiff_t>(L));
         std::move(freshFonts.begin(), freshFonts.end(), lineEndFonts_.begin() + static_cast<std::ptrdiff_t>(L));
         relaidTo_ = words == 0 ? index : index + 1;
-        for (int32_t i = relaidTo_; i < count; ++i) {
-          const plat::TPoint p = layoutXY_[static_cast<size_t>(i - delta)];
-          const plat::TPoint moved = p == plat::TPoint{} ? p : plat::TPoint{p.X, p.Y + dy};
-          ElementAt(i)->XY = moved;
-          passXY_[static_cast<size_t>(i)] = moved;
+        // Elements after the lines laid out again keep their positions,
+        // moved by dy; those cleared ahead get them back.
+        const int32_t moveTo = dy != 0 ? count : std::max(relaidTo_, clearedTo);
+        for (int32_t i = relaidTo_; i < moveTo; ++i) {
+          plat::TPoint& p = passXY_[static_cast<size_t>(i)];
+          if (!(p == plat::TPoint{})) p.Y += dy;
+          ElementAt(i)->XY = p;
         }
         // The last line may take its height from the elements before it.
         TLineEntry& last = lines_.back();
@@ -231,7 +278,19 @@ bool TDvxRichEditor::IncrementalLayout(int32_t available, int32_t& bottom, int32
         break;
       }
     }
-    const TLineResult line = MeasureLine(0, y, index, words, available);
+    clearTo(index + 64);
+    // What the line may move (it adds indents to positions it finds).
+    seen.clear();
+    for (int32_t i = index; i < clearedTo; ++i) seen.push_back(ElementAt(i)->XY);
+    TLineResult line = MeasureLine(0, y, index, words, available);
+    if (clearedTo < count && line.NextIndex >= clearedTo) {
+      // The line reached elements not cleared yet: clear them and measure
+      // it again from where it started.
+      for (int32_t i = index; i < index + static_cast<int32_t>(seen.size()); ++i)
+        ElementAt(i)->XY = seen[static_cast<size_t>(i - index)];
+      clearTo(line.NextIndex + 64);
+      line = MeasureLine(0, y, index, words, available);
+    }
     fresh.push_back({index, words, y, line});
     freshFonts.push_back(measureFont_);
     y += line.Height;

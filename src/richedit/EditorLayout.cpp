@@ -236,6 +236,7 @@ void TDvxRichEditor::PaintLine(plat::TCanvas* canvas, int32_t lineX, const TLine
   const plat::TPoint scroll = scroller_.TopLeft();
   const int32_t available = AvailableWidth();
   const int32_t count = ElementCount();
+  NoteTouched(index, std::min(line.NextIndex, count - 1));
   const bool draw = canvas != nullptr;
   const int32_t lineBottom = lineTop + line.Height + scroll.Y;
   int32_t x = lineX + IndentOf(ElementAt(index));
