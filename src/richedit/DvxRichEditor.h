@@ -300,6 +300,18 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   static uint64_t LayoutDigest(const TREElement* e);
   std::vector<TLayoutKey> layoutKeys_;
   std::vector<plat::TPoint> layoutXY_;
+  // Left by an incremental pass for the record: the digests and positions of
+  // every element, of which only the elements of the lines laid out again,
+  // [relaidFrom_, relaidTo_), may have changed in the pass (tab widths).
+  std::vector<TLayoutKey> passKeys_;
+  std::vector<plat::TPoint> passXY_;
+  int32_t relaidFrom_ = 0, relaidTo_ = 0;
+  // The element ranges painting has measured or placed since the last
+  // record (positions, ends and heights the next pass must reset), as
+  // indices of that record; unknown when painting ran on a changed document.
+  void NoteTouched(int32_t from, int32_t to);
+  std::vector<std::pair<int32_t, int32_t>> touched_;
+  bool touchedUnknown_ = true;
   std::vector<plat::TFont> lineEndFonts_;
   int32_t layoutAvailable_ = -1, layoutTop_ = -1, layoutLeft_ = -1, layoutClient_ = -1, layoutTab_ = -1;
   double layoutDpi_ = 0;

@@ -3,7 +3,12 @@
 // the first changed element until a line starts where one started before.
 #include <algorithm>
 #include <bit>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <iterator>
+#include <typeinfo>
 
 #include "richedit/DvxRichEditor.h"
 
@@ -15,13 +20,29 @@ bool IsLineBreak(const TREElement* e) { return Is<TLineBreakElement>(e); }
 
 void Mix(uint64_t& h, uint64_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); }
 
+// Eight bytes at a time: every element is digested on every pass, and the
+// digests live only as long as the control.
+uint64_t TextDigest(UStringView text) {
+  const char* p = reinterpret_cast<const char*>(text.data());
+  size_t n = text.size() * sizeof(char16_t);
+  uint64_t h = n * 0xFF51AFD7ED558CCDull;
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    h = std::rotl((h ^ w) * 0x9E3779B97F4A7C15ull, 29);
+  }
+  uint64_t tail = 0;
+  std::memcpy(&tail, p, n);
+  return std::rotl((h ^ tail) * 0xC4CEB9FE1A85EC53ull, 31);
+}
+
 }  // namespace
 
 uint64_t TDvxRichEditor::LayoutDigest(const TREElement* e) {
-  uint64_t h = std::hash<std::string_view>()(e->ClassName());
-  Mix(h, std::hash<UStringView>()(e->Text));
+  uint64_t h = reinterpret_cast<uintptr_t>(&typeid(*e));
+  Mix(h, TextDigest(e->Text));
   Mix(h, e->MergeRef.empty());
-  Mix(h, std::hash<UStringView>()(e->Font.Family));
+  Mix(h, TextDigest(e->Font.Family));
   Mix(h, std::bit_cast<uint32_t>(e->Font.Size));
   Mix(h, static_cast<uint64_t>(e->Font.Style));
   Mix(h, static_cast<uint64_t>(e->Baseline));
@@ -58,16 +79,54 @@ void TDvxRichEditor::FullLayout(int32_t available, int32_t& bottom, int32_t& wid
   bottom = y;
 }
 
+void TDvxRichEditor::NoteTouched(int32_t from, int32_t to) {
+  if (touchedUnknown_) return;
+  if (layoutKeys_.empty() || linesModification_ != modificationCount_ || linesElements_ != ElementCount() ||
+      touched_.size() > 64) {
+    touchedUnknown_ = true;
+    return;
+  }
+  if (!touched_.empty() && from <= touched_.back().second + 1 && to >= touched_.back().first - 1) {
+    touched_.back().first = std::min(touched_.back().first, from);
+    touched_.back().second = std::max(touched_.back().second, to);
+  } else {
+    touched_.emplace_back(from, to);
+  }
+}
+
 void TDvxRichEditor::RecordLayout(int32_t available) {
+  touched_.clear();
+  touchedUnknown_ = false;
   // Digests taken after the pass: layout itself sets tab widths.
   const int32_t count = ElementCount();
-  layoutKeys_.resize(static_cast<size_t>(count));
-  layoutXY_.resize(static_cast<size_t>(count));
-  for (int32_t i = 0; i < count; ++i) {
+  const size_t n = static_cast<size_t>(count);
+  int32_t from = 0, to = count;
+  if (passKeys_.size() == n && passXY_.size() == n) {
+    // After an incremental pass only the lines laid out again changed.
+    layoutKeys_ = std::move(passKeys_);
+    layoutXY_ = std::move(passXY_);
+    from = std::clamp(relaidFrom_, 0, count);
+    to = std::clamp(relaidTo_, from, count);
+  } else {
+    layoutKeys_.resize(n);
+    layoutXY_.resize(n);
+  }
+  passKeys_.clear();
+  passXY_.clear();
+  for (int32_t i = from; i < to; ++i) {
     const TREElement* e = ElementAt(i);
     layoutKeys_[static_cast<size_t>(i)] = {e, LayoutDigest(e)};
     layoutXY_[static_cast<size_t>(i)] = e->XY;
   }
+  if (VerifyLayout)
+    for (int32_t i = 0; i < count; ++i) {
+      const TREElement* e = ElementAt(i);
+      if (!(layoutKeys_[static_cast<size_t>(i)] == TLayoutKey{e, LayoutDigest(e)}) ||
+          layoutXY_[static_cast<size_t>(i)] != e->XY) {
+        std::fprintf(stderr, "layout record differs from the elements at %d\n", i);
+        std::abort();
+      }
+    }
   layoutAvailable_ = available;
   layoutTop_ = TopOffset();
   layoutLeft_ = LeftOffset();
@@ -122,54 +181,130 @@ bool TDvxRichEditor::IncrementalLayout(int32_t available, int32_t& bottom, int32
   if (L > 0) --L;
   while (L > 0 && !hasText(L - 1)) --L;
 
-  for (int32_t i = 0; i < count; ++i) {
+  // The positions of the last pass, moved with the elements: [0, d) and
+  // [changedEnd, count) hold those of the same elements then.
+  passXY_ = std::move(layoutXY_);
+  if (delta > 0)
+    passXY_.insert(passXY_.begin() + static_cast<std::ptrdiff_t>(d), static_cast<size_t>(delta), plat::TPoint{});
+  else if (delta < 0)
+    passXY_.erase(passXY_.begin() + static_cast<std::ptrdiff_t>(d),
+                  passXY_.begin() + static_cast<std::ptrdiff_t>(d) + static_cast<std::ptrdiff_t>(-delta));
+  for (size_t i = d; i < static_cast<size_t>(changedEnd); ++i) passXY_[i] = {};
+  // Every element as the last pass left it: what painting touched since
+  // and the changed run are reset, the rest is as it was.
+  auto reset = [&](int32_t i) {
     TREElement* e = ElementAt(i);
     e->XYE = {};
     e->LH = 0;
-    e->XY = i < static_cast<int32_t>(d) ? layoutXY_[static_cast<size_t>(i)] : plat::TPoint{};
+    e->XY = passXY_[static_cast<size_t>(i)];
+  };
+  if (touchedUnknown_) {
+    for (int32_t i = 0; i < count; ++i) reset(i);
+  } else {
+    const int32_t oldTail = static_cast<int32_t>(oldN - s);
+    for (const auto& [from, to] : touched_)
+      for (int32_t i = std::max(from, 0); i <= to && i < static_cast<int32_t>(oldN); ++i) {
+        const int32_t now = i < static_cast<int32_t>(d) ? i : i >= oldTail ? i + delta : -1;
+        if (now >= 0 && now < count) reset(now);
+      }
+    for (int32_t i = static_cast<int32_t>(d); i < changedEnd; ++i) reset(i);
   }
+  // Elements from d on that the lines laid out again do not place have no
+  // position, as in a full pass: they are cleared ahead of the line that
+  // reaches them.
+  int32_t clearedTo = changedEnd;
+  auto clearTo = [&](int32_t to) {
+    for (to = std::min(to, count); clearedTo < to; ++clearedTo) ElementAt(clearedTo)->XY = {};
+  };
 
-  std::vector<TLineEntry> before = std::move(lines_);
-  std::vector<plat::TFont> beforeFonts = std::move(lineEndFonts_);
-  lines_.assign(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(L));
-  lineEndFonts_.assign(beforeFonts.begin(), beforeFonts.begin() + static_cast<std::ptrdiff_t>(L));
-  int32_t y = before[L].y, index = before[L].index, words = before[L].words;
+  // The lines laid out again replace lines [L, k) of the last pass in
+  // place; the lines from k on are moved.
+  std::vector<TLineEntry> fresh;
+  std::vector<plat::TFont> freshFonts;
+  std::vector<plat::TPoint> seen;
+  const auto oldFirst = lines_.begin() + static_cast<std::ptrdiff_t>(L);
+  int32_t y = oldFirst->y, index = oldFirst->index, words = oldFirst->words;
+  relaidFrom_ = std::min(index, static_cast<int32_t>(d));
+  relaidTo_ = count;
   bool converged = false;
   while (index < count) {
     if (index >= changedEnd && index >= static_cast<int32_t>(d)) {
       const std::pair<int32_t, int32_t> key{index - delta, words};
-      auto k = std::lower_bound(before.begin() + static_cast<std::ptrdiff_t>(L), before.end(), key,
+      auto k = std::lower_bound(oldFirst, lines_.end(), key,
                                 [](const TLineEntry& l, const std::pair<int32_t, int32_t>& v) {
                                   return std::pair{l.index, l.words} < v;
                                 });
-      if (k != before.end() && k->index == key.first && k->words == key.second && k + 1 != before.end()) {
+      if (k != lines_.end() && k->index == key.first && k->words == key.second && k + 1 != lines_.end()) {
         // From here on the lines are those of the last pass, moved.
         const int32_t dy = y - k->y;
-        for (auto it = k; it != before.end(); ++it) {
-          lines_.push_back({it->index + delta, it->words, it->y + dy, it->line});
-          lines_.back().line.NextIndex += delta;
-          lineEndFonts_.push_back(beforeFonts[static_cast<size_t>(it - before.begin())]);
+        const size_t kept = static_cast<size_t>(k - lines_.begin());
+        if (delta != 0 || dy != 0)
+          for (auto it = k; it != lines_.end(); ++it) {
+            it->index += delta;
+            it->line.NextIndex += delta;
+            it->y += dy;
+          }
+        const size_t replaced = kept - L;
+        if (fresh.size() < replaced) {
+          lines_.erase(oldFirst + static_cast<std::ptrdiff_t>(fresh.size()), k);
+          lineEndFonts_.erase(lineEndFonts_.begin() + static_cast<std::ptrdiff_t>(L + fresh.size()),
+                              lineEndFonts_.begin() + static_cast<std::ptrdiff_t>(kept));
+        } else {
+          lines_.insert(k, fresh.size() - replaced, TLineEntry{});
+          lineEndFonts_.insert(lineEndFonts_.begin() + static_cast<std::ptrdiff_t>(kept), fresh.size() - replaced,
+                               plat::TFont{});
         }
-        for (int32_t i = words == 0 ? index : index + 1; i < count; ++i) {
-          const plat::TPoint p = layoutXY_[static_cast<size_t>(i - delta)];
-          ElementAt(i)->XY = p == plat::TPoint{} ? p : plat::TPoint{p.X, p.Y + dy};
+        std::move(fresh.begin(), fresh.end(), lines_.begin() + static_cast<std::ptrdiff_t>(L));
+        std::move(freshFonts.begin(), freshFonts.end(), lineEndFonts_.begin() + static_cast<std::ptrdiff_t>(L));
+        relaidTo_ = words == 0 ? index : index + 1;
+        // Elements after the lines laid out again keep their positions,
+        // moved by dy; those cleared ahead get them back.
+        const int32_t moveTo = dy != 0 ? count : std::max(relaidTo_, clearedTo);
+        for (int32_t i = relaidTo_; i < moveTo; ++i) {
+          plat::TPoint& p = passXY_[static_cast<size_t>(i)];
+          if (!(p == plat::TPoint{})) p.Y += dy;
+          ElementAt(i)->XY = p;
         }
         // The last line may take its height from the elements before it.
         TLineEntry& last = lines_.back();
         last.line = MeasureLine(0, last.y, last.index, last.words, available);
         lineEndFonts_.back() = measureFont_;
+        for (int32_t i = std::max(last.index, relaidTo_); i < count; ++i) {
+          const TREElement* e = ElementAt(i);
+          keys[static_cast<size_t>(i)] = {e, LayoutDigest(e)};
+          passXY_[static_cast<size_t>(i)] = e->XY;
+        }
         converged = true;
         break;
       }
     }
-    const TLineResult line = MeasureLine(0, y, index, words, available);
-    lines_.push_back({index, words, y, line});
-    lineEndFonts_.push_back(measureFont_);
+    clearTo(index + 64);
+    // What the line may move (it adds indents to positions it finds).
+    seen.clear();
+    for (int32_t i = index; i < clearedTo; ++i) seen.push_back(ElementAt(i)->XY);
+    TLineResult line = MeasureLine(0, y, index, words, available);
+    if (clearedTo < count && line.NextIndex >= clearedTo) {
+      // The line reached elements not cleared yet: clear them and measure
+      // it again from where it started.
+      for (int32_t i = index; i < index + static_cast<int32_t>(seen.size()); ++i)
+        ElementAt(i)->XY = seen[static_cast<size_t>(i - index)];
+      clearTo(line.NextIndex + 64);
+      line = MeasureLine(0, y, index, words, available);
+    }
+    fresh.push_back({index, words, y, line});
+    freshFonts.push_back(measureFont_);
     y += line.Height;
     index = line.NextIndex;
     words = line.NextWords;
   }
+  if (!converged) {
+    lines_.resize(L);
+    lineEndFonts_.resize(L);
+    std::move(fresh.begin(), fresh.end(), std::back_inserter(lines_));
+    std::move(freshFonts.begin(), freshFonts.end(), std::back_inserter(lineEndFonts_));
+  }
   if (converged) measureFont_ = lineEndFonts_.back();
+  passKeys_ = std::move(keys);
   widest = 0;
   for (const TLineEntry& l : lines_) widest = std::max(widest, l.line.Width);
   const TLineEntry& last = lines_.back();

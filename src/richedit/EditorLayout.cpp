@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <tuple>
 #include <cmath>
 
@@ -235,6 +236,7 @@ void TDvxRichEditor::PaintLine(plat::TCanvas* canvas, int32_t lineX, const TLine
   const plat::TPoint scroll = scroller_.TopLeft();
   const int32_t available = AvailableWidth();
   const int32_t count = ElementCount();
+  NoteTouched(index, std::min(line.NextIndex, count - 1));
   const bool draw = canvas != nullptr;
   const int32_t lineBottom = lineTop + line.Height + scroll.Y;
   int32_t x = lineX + IndentOf(ElementAt(index));
@@ -406,9 +408,16 @@ plat::TPoint TDvxRichEditor::CalcContentSize(bool visibleOnly) {
         same = gotLines[i].index == lines_[i].index && gotLines[i].words == lines_[i].words &&
                gotLines[i].y == lines_[i].y && gotLines[i].line.Height == lines_[i].line.Height &&
                gotLines[i].line.Width == lines_[i].line.Width;
+      if (!same) std::fprintf(stderr, "lines differ: %zu / %zu, bottom %d / %d\n", gotLines.size(), lines_.size(), y, fy);
       for (int32_t i = 0; same && i < ElementCount(); ++i) {
         const TREElement* e = ElementAt(i);
         same = got[static_cast<size_t>(i)] == std::tuple{e->XY, e->XYE, e->LH};
+        if (!same) {
+          const auto& [xy, xye, lh] = got[static_cast<size_t>(i)];
+          std::fprintf(stderr, "element %d of %d (%s): XY %d,%d / %d,%d XYE %d,%d / %d,%d LH %d / %d\n", i,
+                       ElementCount(), std::string(e->ClassName()).c_str(), xy.X, xy.Y, e->XY.X, e->XY.Y, xye.X,
+                       xye.Y, e->XYE.X, e->XYE.Y, lh, e->LH);
+        }
       }
       if (!same) {
         std::fprintf(stderr, "incremental layout differs from the full one\n");

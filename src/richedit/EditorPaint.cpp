@@ -142,6 +142,8 @@ void TDvxRichEditor::RunLines(plat::TCanvas* canvas) {
   }
   while (index < count) {
     const TLineResult line = MeasureLine(0, y, index, words, available);
+    // Measuring places the line's elements too.
+    NoteTouched(index, std::min(line.NextIndex, count - 1));
     const int32_t lineX = LineX(line, available);
     if (Caret.NextLine && caretPlaced_) {
       Caret.XY = {Caret.XY.X, y};
