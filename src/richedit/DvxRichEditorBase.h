@@ -179,6 +179,8 @@ class TDvxRichEditorBase {
   void SelectAll();
   void SelectElement(TREElement* e);
   void SelectText(int32_t fromChar, int32_t length);
+  // What an element counts in document character offsets.
+  static int32_t OffsetCount(const TREElement* e);
   int32_t GetSelStart(const TSelection& s) const;
   int32_t GetSelLength(const TSelection& s) const;
   int32_t SelStart() const { return GetSelStart(Selection); }
