@@ -266,6 +266,8 @@ class TDvxRichEditorBase {
   void SetSelectionNoCase(bool on);
   void SetSelectionHyperlink(UStringView url);
   void SetSelectionError(bool on);
+  // SetSelectionError without an undo step: spelling marks from a check.
+  void MarkSelectionError(bool on);
   void SetSelectionAttribute(bool error);
   void SetSelectionHighlight();
   void SetSelectionHint(UStringView hint);

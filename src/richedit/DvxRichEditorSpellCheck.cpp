@@ -70,7 +70,9 @@ void TDvxRichEditorSpellCheck::MarkResult(const plat::TSpellCheckContext& contex
   if (selStart + selLength > DocumentLength()) return;
   editor_->SetSelStart(selStart);
   editor_->SetSelLength(selLength);
-  editor_->SetSelectionError(true);
+  // A mark is no edit of the text: it makes no undo step (one snapshot
+  // of the document per misspelt word would make a long check quadratic).
+  editor_->MarkSelectionError(true);
   editor_->ClearSelection();
 }
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/rtl/CaseMapping.h"
 #include "richedit/DvxRichEditorBase.h"
 
 namespace richedit {

@@ -35,6 +35,18 @@ std::multiset<std::string> MarkedWords(const TDvxRichEditorBase& ed) {
   return out;
 }
 
+// A document checked, its results validated but not yet delivered.
+struct PendingCheck {
+  explicit PendingCheck(const char16_t* text) {
+    ed.AddText(text);
+    spell.SetRichEditor(&ed);
+    spell.CheckDocument();
+    spell.WaitIdle();
+  }
+  TDvxRichEditorBase ed;
+  TDvxRichEditorSpellCheck spell;
+};
+
 void Settle(TDvxRichEditorSpellCheck& s) {
   s.WaitIdle();
   s.DeliverResults();
@@ -75,12 +87,9 @@ TEST(RichEditorSpellCheck, DocumentCheckMarksWhatHunspellLists) {
 }
 
 TEST(RichEditorSpellCheck, ASecondCheckDropsTheFirstsPendingWords) {
-  TDvxRichEditorBase ed;
-  ed.AddText(u"here xqzt");
-  TDvxRichEditorSpellCheck spell;
-  spell.SetRichEditor(&ed);
-  spell.CheckDocument();
-  spell.WaitIdle();  // validated, not yet delivered
+  PendingCheck c(u"here xqzt");
+  auto& ed = c.ed;
+  auto& spell = c.spell;
   ed.Clear();
   ed.AddText(u"xqzt here is");
   spell.CheckDocument();
@@ -90,15 +99,11 @@ TEST(RichEditorSpellCheck, ASecondCheckDropsTheFirstsPendingWords) {
 }
 
 TEST(RichEditorSpellCheck, AResultOutsideTheShortenedDocumentIsDropped) {
-  TDvxRichEditorBase ed;
-  ed.AddText(u"good words then xqzt");
-  TDvxRichEditorSpellCheck spell;
-  spell.SetRichEditor(&ed);
-  spell.CheckDocument();
-  spell.WaitIdle();
+  PendingCheck c(u"good words then xqzt");
+  auto& ed = c.ed;
   ed.Clear();
   ed.AddText(u"short");
-  spell.DeliverResults();
+  c.spell.DeliverResults();
   EXPECT_EQ(ed.ErrorCount(), 0);
   EXPECT_EQ(plat::ToUtf8(ed.ElementAt(0)->Text), "short");
 }
@@ -116,6 +121,7 @@ TEST(RichEditorSpellCheck, EmptyDocumentAndMissingEditor) {
   spell.CheckDocument();
   Settle(spell);
   EXPECT_TRUE(ed.IsEmpty());
+  spell.SetRichEditor(nullptr);  // the editor goes first
 }
 
 TEST(RichEditorSpellCheck, MarkErrorMarksAWordEndedByASpace) {

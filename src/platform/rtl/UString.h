@@ -45,9 +45,6 @@ std::string ToCodePage(UStringView s, uint32_t codePage);
 // Case through ICU, locale-independent (root locale).
 UString UpperCase(UStringView s);
 UString LowerCase(UStringView s);
-// Upper case one character at a time (simple case mapping): the result has
-// the length of s, so positions found in it are positions in s ("ß" stays).
-UString UpperCaseKeepLength(UStringView s);
 // Case-insensitive comparison by full case folding: <0, 0, >0.
 int CompareText(UStringView a, UStringView b);
 bool SameText(UStringView a, UStringView b);
