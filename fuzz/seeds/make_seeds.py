@@ -361,3 +361,34 @@ write("biff8_cells", "hostile.bin",
       + record(0x00FC, struct.pack("<II", 1, 1) + struct.pack("<HB", 200, 1) + b"ab")
       + record(0x00BD, struct.pack("<HHHI", 0, 250, 15, 2))
       + record(0x0205, struct.pack("<HHH", 0, 0, 0)))
+
+# ---- formula texts: an options byte (1 loading, 2 R1C1, 4 relative forms, 8 xls limits), then the text.
+for name, options, text in [
+        ("operators.bin", 0, '=-(1+2)*3^2%&"a""b"<>A1:B2 C1,D1'),
+        ("functions.bin", 0, "=IF(A1>0,SUM(Sheet2!A1:A3),IFERROR(1/0,{1,2;TRUE,#N/A}))+MyFunc(Rate)"),
+        ("spaces.bin", 0, "= SUM( A1 ,\n B1 )\n+ 1"),
+        ("loading.bin", 1, "=_xlfn.XLOOKUP(1,Table1[[#This Row],[a]:[b]],[1]Data!A1)"),
+        ("r1c1.bin", 2, "=R[-1]C+R1C1:R2C[2]+C:C"),
+        ("relative.bin", 4, "=A1+Sheet2!$B2:C$3"),
+        ("xls_limits.bin", 8, "=A65536+IV1"),
+]:
+    write("formula_text", name, bytes([options]) + text.encode("utf-8"))
+
+# ---- BIFF8 formula bytes: an options byte, the expression's size (16 bits), expression and extra data;
+# the formulas xlwt compiled for the tests and hostile ones.
+with open(os.path.join(ROOT, "..", "..", "tests", "data", "formulas", "xlwt_formulas.txt")) as lines:
+    for number, line in enumerate(lines):
+        expression = bytes.fromhex(line.split("\t")[1].strip())
+        write("biff8_formula", "xlwt_%02d.bin" % number, b"\x00" + struct.pack("<H", len(expression)) + expression)
+for name, options, expression, extra in [
+        ("array.bin", 0, "2000000000000000", "0100000103000000000000f03f0201000061"),
+        ("array_bomb.bin", 0, "2000000000000000", "ffffff"),
+        ("memarea.bin", 0, "260000000009002500000100000000002903001e010003", "01000000010000000000"),
+        ("future.bin", 4, "23020000001e01001e02002203ff00", ""),
+        ("unknown_id.bin", 4, "1e01003e", ""),
+        ("choose.bin", 0, "1e01001904020006000d0014001e020019080a001e030019080300" "42036400", ""),
+        ("relative_3d.bin", 0x19, "3a0000ffff01c03b0200010002000080ff80", ""),
+]:
+    expression = bytes.fromhex(expression)
+    write("biff8_formula", name, bytes([options]) + struct.pack("<H", len(expression)) + expression +
+          bytes.fromhex(extra))

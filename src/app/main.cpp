@@ -3,6 +3,7 @@
 
 #include "app/MainWindow.h"
 #include "app/SetOptions.h"
+#include "engine/containers/XlsxDecryption.h"
 #include "engine/core/OpenSslEncryptionFactory.h"
 #include "gridbridge/QtGraphicsFactory.h"
 #include "platform/ui/Application.h"
@@ -15,6 +16,8 @@ int main(int argc, char** argv) {
   gridbridge::InstallQtGraphicsFactory();
   // Encrypted workbooks and signatures go through this factory.
   dzv::InstallOpenSslEncryptionFactory();
+  // Encrypted xlsx packages open through the workbook decryption.
+  dzv::InstallXlsxDecryption();
   std::filesystem::path executableDir = QCoreApplication::applicationDirPath().toStdString();
   // The forms in the order they come to life; the main window first.
   application.CreateForm([&]() -> QWidget* {

@@ -31,7 +31,9 @@ TDvxRichEditorBase::TDvxRichEditorBase() {
   Caret.OnChange = [this] { Refresh(); };
 }
 
-TDvxRichEditorBase::~TDvxRichEditorBase() = default;
+TDvxRichEditorBase::~TDvxRichEditorBase() {
+  for (IEditorFreeNotification* n : std::vector(freeNotifications_)) n->EditorRemoved(this);
+}
 
 // ------------------------------------------------------------ notifications
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -29,6 +30,10 @@ enum class TURLAuto { uAuto, uOff };
 enum class TSelectionType { stDefault, stWord, stLine, stSingle };
 enum class TCaretPos { cpBeginDoc, cpEndDoc };
 enum class TTextEncoding { Ansi, UTF8, UTF16LE };
+// How the HTML writer hands out pictures: PNG files beside the page, inline
+// data addresses, content ids (collected in HTMLImageList), nothing, or
+// file names without writing the files.
+enum class THTMLImageGeneration { igFile, igInline, igID, igNone, igReference };
 
 // (var AWord, var Error) of the word-correction events.
 using TCorrectWordEvent = std::function<void(plat::UString& word, bool& error)>;
@@ -59,6 +64,15 @@ struct TWordAtPosition {
 };
 enum class TURLOpen { uoCtrl, uoAlt, uoClick, uoNone };
 enum class TErrorSelection { esFirst, esNext, esPrevious, esLast, esUndo };
+
+// Told when an editor it links to is destroyed (the IO components).
+class IEditorFreeNotification {
+ public:
+  virtual void EditorRemoved(TDvxRichEditorBase* editor) = 0;
+
+ protected:
+  ~IEditorFreeNotification() = default;
+};
 
 class TDvxRichEditorBase {
  public:
@@ -153,6 +167,13 @@ class TDvxRichEditorBase {
   int32_t UndoCount() const { return static_cast<int32_t>(undoList_.size()); }
   // Arms the pending snapshot (creation and caret-movement keys do this).
   void ArmUndo() { undoArmed_ = true; }
+
+  void AddFreeNotification(IEditorFreeNotification* n) { freeNotifications_.push_back(n); }
+  void RemoveFreeNotification(IEditorFreeNotification* n) { std::erase(freeNotifications_, n); }
+
+  // Puts a copy of this document, with its caret, selection and the
+  // settings its writers read, into an empty editor.
+  void CopyDocumentTo(TDvxRichEditorBase& target);
 
   // ---- native stream
   void SaveToStream(plat::TStream& stream);
@@ -371,6 +392,22 @@ class TDvxRichEditorBase {
   void IgnoreAllErrors(UStringView errorWord);
   void CorrectSelectedError(UStringView newWord);
   void CorrectAllErrors(UStringView errorWord, UStringView newWord);
+  // ---- HTML
+  // The document as one HTML string with page framing; pictures go to
+  // imgPath as prefix + "image<n>.PNG" (see HTMLImages).
+  UString ContentAsHTML(UStringView imgPath, UStringView imagePrefix = u"");
+  // The same without the HTML and BODY framing.
+  UString ContentAsPlainHTML(UStringView imgPath, UStringView imagePrefix = u"");
+  UString SelectionAsHTML();
+  THTMLImageGeneration HTMLImages = THTMLImageGeneration::igFile;
+  std::vector<TPictureData> HTMLImageList;
+  // Reads HTML at the caret, all of it in order, as one undo step. Pictures
+  // are loaded only from files inside pictureFolder (none when it is
+  // empty); the others, and every picture address that is not a file, go to
+  // OnImageNotFound. Named bitmaps of the container become graphics.
+  virtual void InsertHTMLText(UStringView html, const std::map<UString, plat::TBitmap>* container = nullptr,
+                              const std::filesystem::path& pictureFolder = {});
+  std::function<void(const UString& source)> OnImageNotFound;
 
   // ---- selection collection
   // Cuts the runs at the selection ends and lists the selected elements in
@@ -542,6 +579,10 @@ class TDvxRichEditorBase {
   UString FFindText, FReplaceText;
   bool FFindMatchCase = false;
   bool FLastResult = false;
+  // An empty editor for an import to build in before it goes in at the
+  // caret: this editor's font, colours and measurer.
+  void PrepareScratch(TDvxRichEditorBase& scratch) const;
+  UString BuildHTML(bool selectionOnly, bool framed, UStringView imgPath, UStringView imagePrefix);
 
   TContext context_;
   std::vector<TREElement*> selectionElements_;
@@ -558,6 +599,7 @@ class TDvxRichEditorBase {
   bool undoArmed_ = true;
   bool suspendChange_ = false;
   plat::ITextMeasurer* measurer_ = nullptr;
+  std::vector<IEditorFreeNotification*> freeNotifications_;
 };
 
 inline constexpr const char* kPartlyLoaded = "The document was only partly loaded: the stream is damaged";

@@ -331,11 +331,26 @@ void TDvxRichEditorBase::DeleteSelected() {
 }
 
 void TDvxRichEditorBase::TidyElements() {
+  // Equal neighbouring runs become one, in one pass over the list: each run
+  // merged into the one before it moves the caret and the selection ends it
+  // held, and hands that run's indent to the element after it (as removing
+  // it would).
+  auto& list = context_.Content;
+  bool merged = false;
+  for (size_t i = 0; i + 1 < list.size() && !merged; ++i) {
+    auto* a = dynamic_cast<TTextElement*>(list[i].get());
+    auto* b = dynamic_cast<TTextElement*>(list[i + 1].get());
+    merged = a && b && a->Equal(*b);
+  }
+  if (!merged || !CanModify()) {
+    Refresh();
+    return;
+  }
   BeginUpdate();
-  int32_t i = 0;
-  while (i < ElementCount() - 1) {
-    auto* a = dynamic_cast<TTextElement*>(ElementAt(i));
-    auto* b = dynamic_cast<TTextElement*>(ElementAt(i + 1));
+  size_t w = 0;
+  for (size_t r = 0; r < list.size(); ++r) {
+    auto* a = w > 0 ? dynamic_cast<TTextElement*>(list[w - 1].get()) : nullptr;
+    auto* b = dynamic_cast<TTextElement*>(list[r].get());
     if (a && b && a->Equal(*b)) {
       const int32_t shift = static_cast<int32_t>(a->Text.size());
       if (Selection.FromElement == b) {
@@ -347,16 +362,24 @@ void TDvxRichEditorBase::TidyElements() {
         Selection.SetToChar(Selection.ToChar + shift);
       }
       if (Caret.Element == b) SetCaret(a, Caret.CharIndex + shift);
+      if (Selected == b) Selected = nullptr;
+      if (lastElement_ == b) lastElement_ = nullptr;
       a->Text += b->Text;
-      if (RemoveElement(b) < 0) {  // the edit check refused: leave both
-        a->Text.resize(static_cast<size_t>(shift));
-        ++i;
+      if (r + 1 < list.size()) {
+        TREElement* n = list[r + 1].get();
+        if (!Is<TBulletStart>(n) && !Is<TBulletEnd>(n)) n->Indent = a->Indent;
       }
-    } else {
-      ++i;
+      list[r].reset();
+      continue;
     }
+    if (w != r) list[w] = std::move(list[r]);
+    ++w;
   }
+  list.resize(w);
+  indexHint_ = 0;
+  Modified = true;
   EndUpdate();
+  DoChange();
   Refresh();
 }
 

@@ -151,12 +151,8 @@ void TDvxRichEditorBase::InsertAsRTF(UStringView rtfText) {
   // The runs are replayed into a scratch editor that always works at its end,
   // and the result is then put at this editor's caret in one piece, in order.
   TDvxRichEditorBase scratch;
-  scratch.Font = Font;
-  scratch.FontColor = FontColor;
-  scratch.Color = Color;
+  PrepareScratch(scratch);
   scratch.URLAuto = URLAuto;
-  scratch.BulletSpacing = BulletSpacing;
-  scratch.SetMeasurer(measurer_);
   scratch.SelectionType = TSelectionType::stSingle;
   scratch.LastRTFColor = Color;
   const plat::TAlphaColor savedColor = Color;

@@ -29,6 +29,37 @@ void TDvxRichEditorBase::CopyContext(TContext& target) {
   }
 }
 
+void TDvxRichEditorBase::PrepareScratch(TDvxRichEditorBase& scratch) const {
+  scratch.Font = Font;
+  scratch.FontColor = FontColor;
+  scratch.Color = Color;
+  scratch.BulletSpacing = BulletSpacing;
+  scratch.SetMeasurer(measurer_);
+}
+
+void TDvxRichEditorBase::CopyDocumentTo(TDvxRichEditorBase& target) {
+  target.Clear();
+  PrepareScratch(target);
+  target.Producer = Producer;
+  target.SpaceAsNbsp = SpaceAsNbsp;
+  target.HTMLImages = HTMLImages;
+  target.URLColor = URLColor;
+  target.TabSize = TabSize;
+  target.PageMargin = PageMargin;
+  TContext& c = target.context_;
+  CopyContext(c);
+  if (c.Selection.FromElement) {
+    target.Selection.SetFromElement(c.Selection.FromElement);
+    target.Selection.SetFromChar(c.Selection.FromChar);
+  }
+  if (c.Selection.ToElement) {
+    target.Selection.SetToElement(c.Selection.ToElement);
+    target.Selection.SetToChar(c.Selection.ToChar);
+  }
+  target.SetCaret(c.Caret.Element, c.Caret.CharIndex);
+  target.SelectionType = SelectionType;
+}
+
 void TDvxRichEditorBase::PushUndo() {
   while (undoIndex_ < static_cast<int32_t>(undoList_.size()) - 1) undoList_.pop_back();
   auto snapshot = std::make_unique<TContext>();

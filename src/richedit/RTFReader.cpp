@@ -85,8 +85,8 @@ char16_t SymbolWordChar(std::string_view w) {
 // No picture of a document is decoded or scaled past 16 megapixels.
 constexpr double kMaxPixels = 16.0 * 1024 * 1024;
 
-// The size a codec reads from the picture's header, before any pixel is
-// decoded; pictures of no size or past the cap are not decoded.
+}  // namespace
+
 bool DecodableSize(const std::string& bytes) {
   QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
   QBuffer buffer(&data);
@@ -97,6 +97,8 @@ bool DecodableSize(const std::string& bytes) {
   return size.width() > 0 && size.height() > 0 &&
          static_cast<double>(size.width()) * static_cast<double>(size.height()) <= kMaxPixels;
 }
+
+namespace {
 
 std::shared_ptr<const plat::TBitmap> Scaled(const plat::TBitmap& src, int64_t w, int64_t h) {
   // Scale factors come from the file: keep the result within the cap.

@@ -19,6 +19,11 @@ class TBitmap;
 
 namespace richedit {
 
+// Whether a picture's bytes are worth decoding: the size a codec reads from
+// the header (before any pixel is decoded) is within 16 megapixels, or the
+// codec tells only by decoding.
+bool DecodableSize(const std::string& bytes);
+
 enum class TDvxRTFBaseLine { bNormal, bSubScript, bSuperScript };
 enum class TDvxRTFBulletType { rbtNone, rbtStart, rbtItem, rbtEnd };
 

@@ -20,6 +20,7 @@
 
 #include "platform/graphics/Canvas.h"
 #include "richedit/DvxRichEditor.h"
+#include "richedit/EditorActions.h"
 
 // The icon resource lives in a static library; it is registered by hand.
 static void InitEditorIcons() { Q_INIT_RESOURCE(icons); }
@@ -90,6 +91,11 @@ TRichEditorWidget::TRichEditorWidget(QWidget* parent, plat::ITextMeasurer* measu
       editor_(std::make_unique<TDvxRichEditor>(measurer)),
       caretTimer_(new QTimer(this)) {
   InitEditorIcons();
+  cut_ = new TDvxRichEditorCut(this);
+  copy_ = new TDvxRichEditorCopy(this);
+  paste_ = new TDvxRichEditorPaste(this);
+  for (TDvxRichEditorAction* a : std::initializer_list<TDvxRichEditorAction*>{cut_, copy_, paste_})
+    a->SetControl(this);
   // Qt draws the scroll bars; the control's own take no room.
   editor_->Scroller().VerticalScrollBar()->Thickness = 0;
   editor_->Scroller().HorizontalScrollBar()->Thickness = 0;

@@ -17,6 +17,9 @@ class ITextMeasurer;
 namespace richedit {
 
 class TDvxRichEditor;
+class TDvxRichEditorCut;
+class TDvxRichEditorCopy;
+class TDvxRichEditorPaste;
 struct TShiftState;
 
 // The Windows virtual-key code of a Qt key; 0 for keys the editor ignores.
@@ -34,6 +37,10 @@ class TRichEditorWidget : public QAbstractScrollArea {
   // The context menu as it would pop up now; the caller owns it.
   std::unique_ptr<QMenu> CreateContextMenu();
   QTimer& CaretTimer() { return *caretTimer_; }
+  // The control's own Cut, Copy and Paste actions, bound to it.
+  TDvxRichEditorCut& CutAction() { return *cut_; }
+  TDvxRichEditorCopy& CopyAction() { return *copy_; }
+  TDvxRichEditorPaste& PasteAction() { return *paste_; }
 
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
@@ -62,6 +69,9 @@ class TRichEditorWidget : public QAbstractScrollArea {
   plat::ITextMeasurer* measurer_;
   std::unique_ptr<TDvxRichEditor> editor_;
   QTimer* caretTimer_;
+  TDvxRichEditorCut* cut_;
+  TDvxRichEditorCopy* copy_;
+  TDvxRichEditorPaste* paste_;
   bool syncing_ = false;
   qint64 lastTapMs_ = -1;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // Shared helpers for the editor tests: a compact description of the element
 // list and a deterministic text measurer.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,17 @@ class FakeMeasurer : public plat::ITextMeasurer {
     return {per * static_cast<float>(text.size()), 10};
   }
 };
+
+// What a shell command writes to its standard output.
+inline std::string RunCommand(const std::string& cmd) {
+  FILE* f = popen(cmd.c_str(), "r");
+  std::string out;
+  char buf[256];
+  size_t n;
+  while (f && (n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  if (f) pclose(f);
+  return out;
+}
 
 inline void PutCaret(TDvxRichEditorBase& ed, TREElement* e, int32_t i) {
   ed.Caret.Element = e;

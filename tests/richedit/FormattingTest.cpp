@@ -12,21 +12,13 @@ using richedit::test::Describe;
 using richedit::test::PutCaret;
 using richedit::test::Select;
 using richedit::test::FakeMeasurer;
+using richedit::test::RunCommand;
 using V = std::vector<std::string>;
 
 namespace {
 
 
 
-std::string RunCommand(const std::string& cmd) {
-  FILE* f = popen(cmd.c_str(), "r");
-  std::string out;
-  char buf[256];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  pclose(f);
-  return out;
-}
 
 plat::TBytes FileBytes(const std::string& path) { return plat::ReadFileBytes(path); }
 

@@ -11,6 +11,9 @@
 
 namespace dzv {
 
+class IProtectionWorkbook;
+class TProtection;
+
 // One of the xls encryption methods. StreamPosition is the offset, within
 // the workbook stream, of the first byte handled; RecordSize is the body
 // size of the record that holds the bytes.
@@ -36,9 +39,17 @@ class TEncryptionData : public TDudoZovObject {
  public:
   TEncryptionData() = default;
   explicit TEncryptionData(plat::UString password) : Password(std::move(password)) {}
+  // The password is the protection's open password; protection may be null.
+  explicit TEncryptionData(TProtection* protection);
+  ~TEncryptionData() override;
 
   int32_t GetFilePassSize() const { return Engine ? Engine->GetFilePassRecordSize() : 0; }
+  bool HasPasswordEvent() const;
+  // Asks the protection's handler for a password; returns what it answered.
+  plat::UString FirePasswordEvent();
+  IProtectionWorkbook* GetWorkbook() const;
 
+  TProtection* Protection = nullptr;
   plat::UString Password;
   std::unique_ptr<TEncryptionEngine> Engine;
   // Body size of the record being written; set with every record header.

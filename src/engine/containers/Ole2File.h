@@ -124,4 +124,7 @@ class TOle2File : public TDudoZovObject, public IDataStream {
   int64_t selectedEntryDestPosition_ = -1;
 };
 
+// A copy of the compound file with one existing stream's bytes replaced.
+plat::TBytes RewriteOle2Stream(const plat::TBytes& file, plat::UStringView streamName, const plat::TBytes& data);
+
 }  // namespace dzv

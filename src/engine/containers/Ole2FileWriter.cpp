@@ -641,4 +641,14 @@ void TOle2File::WriteRawBytesRange(const plat::TBytes& bytes, int32_t offset, in
   Append(bytes.data() + offset, count);
 }
 
+plat::TBytes RewriteOle2Stream(const plat::TBytes& file, plat::UStringView streamName, const plat::TBytes& data) {
+  plat::TMemoryStream input(file);
+  plat::TMemoryStream output;
+  TOle2File ole(input);
+  ole.PrepareForWrite(output, streamName, {});
+  ole.WriteRawBytes(data, static_cast<int32_t>(data.size()));
+  ole.FinishWrite();
+  return std::move(output.Bytes());
+}
+
 }  // namespace dzv

@@ -49,7 +49,8 @@ bool IsOle2Signature(plat::TStream& stream) {
   return read == 8 && std::equal(head, head + 8, kSignature);
 }
 
-// An OLE2 file holding the two streams of an encrypted OOXML package.
+}  // namespace
+
 bool IsEncryptedPackage(plat::TStream& stream) {
   const int64_t start = stream.Position();
   bool encrypted = false;
@@ -66,6 +67,8 @@ bool IsEncryptedPackage(plat::TStream& stream) {
   stream.SetPosition(start);
   return encrypted;
 }
+
+namespace {
 
 struct TChoiceNamespaces {
   const char16_t* Uri;

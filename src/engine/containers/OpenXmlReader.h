@@ -46,6 +46,9 @@ enum class TSpreadsheetFormat : int32_t { v2003 = 0, v2007 = 1, v2010 = 2, v2013
 using TXlsxDecryptor =
     std::function<std::unique_ptr<plat::TStream>(plat::TStream& compoundFile, TEncryptionData& encryption)>;
 void SetXlsxDecryptor(TXlsxDecryptor decryptor);
+// True when the stream opens as a compound file holding the two streams of
+// an encrypted OOXML package; the stream is left at its position.
+bool IsEncryptedPackage(plat::TStream& stream);
 
 class TOpenXmlReader;
 // Reads the rich text item the reader stands on (a shared string item or an

@@ -33,9 +33,11 @@ class TProtection : public TDudoZovObject {
   explicit TProtection(IProtectionWorkbook* workbook) : workbook_(workbook) {}
   plat::UString OpenPassword;
   std::function<void(TOnPasswordEventArgs&)> OnPassword;
-  // Carried for the readers and writers, which give them their meaning.
-  int32_t Setting1 = 1;
-  int32_t Setting2 = 0;
+  // The xls encryption written with an open password: 0 XOR obfuscation,
+  // 1 RC4, 2 RC4 with CryptoAPI keys.
+  int32_t EncryptionType = 1;
+  // The AES key size of a written xlsx: 0 128 bits, 1 192, 2 256.
+  int32_t KeySizeCode = 0;
 
   const plat::UString& GetOpenPassword() const { return OpenPassword; }
   bool HasPasswordHandler() const { return static_cast<bool>(OnPassword); }
@@ -45,6 +47,7 @@ class TProtection : public TDudoZovObject {
   bool GetReadOnlyRecommended() const { return workbook_ && workbook_->GetReadOnlyRecommended(); }
   bool HasWorkbookPassword() const { return workbook_ && workbook_->HasWorkbookProtection(); }
   bool HasSharedWorkbookPassword() const { return workbook_ && workbook_->HasSharedWorkbookProtection(); }
+  IProtectionWorkbook* GetWorkbook() const { return workbook_; }
 
  private:
   IProtectionWorkbook* workbook_;

@@ -35,4 +35,18 @@ bool TSimpleMemToken::SameToken(const TBaseParsedToken* other) const {
   return o->Id == Id && o->EndPosition == EndPosition;
 }
 
+TAttrVolatileToken& AttrVolatileToken() {
+  static TAttrVolatileToken instance;
+  return instance;
+}
+
+bool TMemAreaToken::SameToken(const TBaseParsedToken* other) const {
+  return TSimpleMemToken::SameToken(other) &&
+         static_cast<const TMemAreaToken*>(other)->Ranges.size() == Ranges.size();
+}
+
+bool TMemErrToken::SameToken(const TBaseParsedToken* other) const {
+  return TSimpleMemToken::SameToken(other) && static_cast<const TMemErrToken*>(other)->ErrorCode == ErrorCode;
+}
+
 }  // namespace dzv

@@ -738,10 +738,8 @@ void TBaseFormulaParser::StructuredReference(int32_t externSheet, const UString&
 void TBaseFormulaParser::FunctionCall(UString name, const UString& book, TParseState state) {
   static constexpr plat::UStringView kFuture = u"_XLFN.";
   UString upper = AsciiUpper(name);
-  if (Loading && plat::UStringView(upper).starts_with(kFuture)) {
-    upper = upper.substr(kFuture.size());
-    name = name.substr(kFuture.size());
-  }
+  // An unknown function keeps its "_xlfn." name, so that it is written back as read.
+  if (Loading && plat::UStringView(upper).starts_with(kFuture)) upper = upper.substr(kFuture.size());
   const TCellFunctionData* function = FindFunction(upper);
   int32_t count = 0;
   if (!function) {

@@ -20,9 +20,17 @@ TTokenCellAddress::TTokenCellAddress(plat::UString externalFile, const TCellAddr
 }
 
 TTokenFunction::TTokenFunction(plat::UString name, int32_t argumentCount)
-    : TToken(TTokenType::Function), Name(std::move(name)), ArgumentCount(argumentCount) {
+    : TTokenFunction(std::move(name), argumentCount, false) {}
+
+std::unique_ptr<TTokenFunction> TTokenFunction::UserDefined(plat::UString name, int32_t argumentCount) {
+  return std::unique_ptr<TTokenFunction>(new TTokenFunction(std::move(name), argumentCount, true));
+}
+
+TTokenFunction::TTokenFunction(plat::UString name, int32_t argumentCount, bool userDefined)
+    : TToken(TTokenType::Function), Name(std::move(name)), ArgumentCount(argumentCount), IsUserDefined(userDefined) {
   if (Name.empty()) NullParameter(u"FunctionName");
-  if (!TXlsFunction::FindFunctionByName(Name)) DzvRaiseCoreError(24, {TVarRec(Name), TVarRec(plat::UString())});
+  if (!userDefined && !TXlsFunction::FindFunctionByName(Name))
+    DzvRaiseCoreError(24, {TVarRec(Name), TVarRec(plat::UString())});
   if (argumentCount < 0 || argumentCount > 255)
     DzvRaiseCoreError(5, {TVarRec(u"ArgumentCount"), TVarRec(argumentCount), TVarRec(0), TVarRec(255)});
 }

@@ -78,8 +78,15 @@ class TTokenFunction final : public TToken {
   // A built-in function (core error 24 otherwise, 169 "FunctionName" when
   // empty) with 0 to 255 arguments (core error 5 "ArgumentCount").
   TTokenFunction(plat::UString name, int32_t argumentCount);
+  // A user-defined function (a macro or an add-in): any non-empty name;
+  // the count leaves out the name that BIFF8 passes as first argument.
+  static std::unique_ptr<TTokenFunction> UserDefined(plat::UString name, int32_t argumentCount);
   const plat::UString Name;
   const int32_t ArgumentCount;
+  const bool IsUserDefined = false;
+
+ private:
+  TTokenFunction(plat::UString name, int32_t argumentCount, bool userDefined);
 };
 
 class TTokenOperator final : public TToken {

@@ -207,36 +207,11 @@ TEST(OpenXmlReader, APackageWithoutAMainDocumentIsInvalid) {
   EXPECT_EQ(XlsMessageOf([&] { Open(std::move(stream)); }), 4);
 }
 
-// A compound file holding the two streams of an encrypted package, made
-// by hand from the published layout and read back by olefile.
-constexpr char kEncryptedShell[] = R"PY(
-import struct, sys, olefile
-FREE, END, FATSECT = 0xFFFFFFFF, 0xFFFFFFFE, 0xFFFFFFFD
-hdr = bytearray(b"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + bytes(16))
-hdr += struct.pack("<HHHHH6xIIIIIIIII", 0x3E, 3, 0xFFFE, 9, 6, 0, 1, 1, 0, 4096, END, 0, END, 0)
-hdr += struct.pack("<I", 0) + struct.pack("<I", FREE) * 108
-fat = [FATSECT, END] + list(range(3, 10)) + [END] + list(range(11, 18)) + [END]
-fat += [FREE] * (128 - len(fat))
-def entry(name, kind, left, right, child, start, size):
-    n = name.encode("utf-16-le") + b"\0\0"
-    return n.ljust(64, b"\0") + struct.pack("<HBBIII16sIQQIQ", len(n), kind, 1, left, right, child,
-                                            bytes(16), 0, 0, 0, start, size)
-dirs = entry("Root Entry", 5, FREE, FREE, 1, END, 0)
-dirs += entry("EncryptionInfo", 2, FREE, 2, FREE, 2, 4096)
-dirs += entry("EncryptedPackage", 2, FREE, FREE, FREE, 10, 4096)
-dirs += entry("", 0, FREE, FREE, FREE, 0, 0)
-data = bytes(hdr) + struct.pack("<128I", *fat) + dirs + b"I" * 4096 + b"P" * 4096
-open(sys.argv[1], "wb").write(data)
-assert sorted(olefile.OleFileIO(sys.argv[1]).listdir()) == [["EncryptedPackage"], ["EncryptionInfo"]]
-)PY";
-
 TEST(OpenXmlReader, EncryptedPackagesNeedAPasswordAndTheDecryption) {
-  TempDir dir;
-  const auto path = dir / "encrypted.xlsx";
-  const testing::CommandResult made = testing::RunPython(dir, kEncryptedShell, testing::Quote(path));
-  ASSERT_EQ(made.ExitCode, 0) << made.Output;
+  // A compound file holding the two streams of an encrypted package, made by
+  // hand from the published layout and read back by olefile.
   plat::TMemoryStream file;
-  file.LoadFromFile(path);
+  file.LoadFromFile(std::filesystem::path(DVX_TEST_DATA_DIR) / "encryption" / "shell.cfb");
   auto open = [&](std::unique_ptr<TEncryptionData> encryption) {
     file.SetPosition(0);
     bool strict = false;

@@ -1,13 +1,22 @@
 #pragma once
-// Reads the CSV files that LibreOffice wrote for the formula fixtures
-// (tests/data/formulas): the header line is skipped, quoted fields keep
-// their commas and doubled quotes.
+// Reads the formula fixtures (tests/data/formulas): the CSV files that
+// LibreOffice wrote (the header line is skipped, quoted fields keep their
+// commas and doubled quotes) and plain lists of lines.
 
 #include <fstream>
 #include <string>
 #include <vector>
 
 namespace dzvtest {
+
+// The non-empty lines of a fixture.
+inline std::vector<std::string> ReadFixtureLines(const std::string& name) {
+  std::ifstream in(std::string(DVX_TEST_DATA_DIR) + "/formulas/" + name);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) lines.push_back(line);
+  return lines;
+}
 
 inline std::vector<std::vector<std::string>> ReadFixtureCsv(const std::string& name) {
   std::ifstream in(std::string(DVX_TEST_DATA_DIR) + "/formulas/" + name);

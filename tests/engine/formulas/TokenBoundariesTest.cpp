@@ -7,6 +7,7 @@
 
 #include "engine/core/DzvMessages.h"
 #include "engine/formulas/FormulaParser.h"
+#include "engine/formulas/CsvFixture.h"
 #include "engine/formulas/FormulaTestWorkbook.h"
 #include "engine/formulas/FunctionTable.h"
 
@@ -70,14 +71,6 @@ class TBoundaryParser final : public TBaseFormulaParser {
   bool reference_ = false;
 };
 
-std::vector<std::string> Lines(const std::string& name) {
-  std::ifstream in(std::string(DVX_TEST_DATA_DIR) + "/formulas/" + name);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) lines.push_back(line);
-  return lines;
-}
-
 std::string Joined(const std::vector<int32_t>& v) {
   std::string r;
   for (int32_t x : v) r += (r.empty() ? "" : ",") + std::to_string(x);
@@ -90,7 +83,7 @@ TEST(TokenBoundaries, AgreeWithOpenpyxlOverXlsxWriterFormulas) {
       // A call of the value of a call (a lambda applied at once): no such grammar here.
       "=_xlfn.LAMBDA(_xlpm.temp, (5/9) * (_xlpm.temp-32))(32)",
   };
-  const auto lines = Lines("tokenizer.txt");
+  const auto lines = ReadFixtureLines("tokenizer.txt");
   ASSERT_GT(lines.size(), 40u);
   for (const std::string& line : lines) {
     const size_t tab = line.find('\t');
@@ -113,7 +106,7 @@ TEST(TokenBoundaries, AgreeWithOpenpyxlOverXlsxWriterFormulas) {
 // One call per name of openpyxl's function list, with the least arguments
 // our table asks (one for names it lacks, which load as user-defined calls).
 TEST(TokenBoundaries, EveryOpenpyxlFunctionNameParses) {
-  const auto names = Lines("functions.txt");
+  const auto names = ReadFixtureLines("functions.txt");
   ASSERT_GT(names.size(), 300u);
   int32_t known = 0, skipped = 0;
   for (const std::string& name : names) {
