@@ -163,6 +163,7 @@ std::unique_ptr<TREElement> TDvxRichEditorBase::TakeElement(const TREElement* e)
   c.erase(c.begin() + i);
   if (Selected == e) Selected = nullptr;
   if (lastElement_ == e) lastElement_ = nullptr;
+  ForgetElement(e);
   return owned;
 }
 
@@ -430,11 +431,8 @@ std::unique_ptr<TTextElement> TDvxRichEditorBase::NewRun(UStringView text) {
 }
 
 TREElement* TDvxRichEditorBase::InsertText(UStringView value) {
-  auto hasLink = [](UStringView s) {
-    return s.find(u"://") != UStringView::npos || s.find(u"mailto:") != UStringView::npos;
-  };
   std::vector<UString> words;
-  if (URLAuto == TURLAuto::uOff || !hasLink(value)) {
+  if (URLAuto == TURLAuto::uOff || !IsURLText(value)) {
     words.emplace_back(value);
   } else {
     size_t i = 0;
@@ -455,7 +453,7 @@ TREElement* TDvxRichEditorBase::InsertText(UStringView value) {
     TREElement* a = Caret.Element;
     if (Is<TLineBreakElement>(a)) a = PreviousElement(a);
     auto run = NewRun(w);
-    if (words.size() > 1 && hasLink(w)) run->URL = w;
+    if (words.size() > 1 && IsURLText(w)) run->URL = w;
     TREElement* r = InsertElementAtCaret(std::move(run));
     if (!r) continue;
     if (Is<TTextElement>(a) && !TypingAttributesChanged) {

@@ -44,6 +44,14 @@ using TMergeFieldEvent =
     std::function<void(TDvxRichEditorBase& sender, const plat::UString& mergeName, plat::UString& mergeValue,
                        bool& doMerge)>;
 
+// One line "name=value" of a merge list; a line may carry a picture, which
+// merging puts before the field's value.
+struct TMergeLine {
+  plat::UString Text;
+  TPictureData Picture;
+};
+using TMergeList = std::vector<TMergeLine>;
+
 // The word around a position: its text, how many of its characters stand
 // before the position, and where it starts and ends.
 struct TWordAtPosition {
@@ -55,6 +63,7 @@ struct TWordAtPosition {
   int32_t EndIndex = 0;
 };
 enum class TURLOpen { uoCtrl, uoAlt, uoClick, uoNone };
+enum class TErrorSelection { esFirst, esNext, esPrevious, esLast, esUndo };
 
 // Told when an editor it links to is destroyed (the IO components).
 class IEditorFreeNotification {
@@ -191,6 +200,8 @@ class TDvxRichEditorBase {
   void SelectAll();
   void SelectElement(TREElement* e);
   void SelectText(int32_t fromChar, int32_t length);
+  // What an element counts in document character offsets.
+  static int32_t OffsetCount(const TREElement* e);
   int32_t GetSelStart(const TSelection& s) const;
   int32_t GetSelLength(const TSelection& s) const;
   int32_t SelStart() const { return GetSelStart(Selection); }
@@ -276,6 +287,8 @@ class TDvxRichEditorBase {
   void SetSelectionNoCase(bool on);
   void SetSelectionHyperlink(UStringView url);
   void SetSelectionError(bool on);
+  // SetSelectionError without an undo step: spelling marks from a check.
+  void MarkSelectionError(bool on);
   void SetSelectionAttribute(bool error);
   void SetSelectionHighlight();
   void SetSelectionHint(UStringView hint);
@@ -332,6 +345,53 @@ class TDvxRichEditorBase {
   // Imports RTF text (8-bit, one character per byte) at the caret.
   void InsertAsRTF(UStringView rtf);
 
+  // ---- find, replace and highlight
+  // A match may run over adjacent runs but never over any other element; a
+  // found match becomes the selection with the caret at its start.
+  bool Find(UStringView text, bool matchCase);
+  bool FindFirst(UStringView text, bool matchCase);
+  bool FindNext();
+  bool Replace(UStringView text, UStringView replacement, bool matchCase);
+  bool ReplaceFirst(UStringView text, UStringView replacement, bool matchCase);
+  bool ReplaceNext();
+  bool ReplaceAll(UStringView text, UStringView replacement, bool matchCase);
+  bool Highlight(UStringView text, bool matchCase);
+  void UnHighlight();
+
+  // Whether a word is a web or mail address, which typing and inserting
+  // turn into a link.
+  virtual bool IsURLText(UStringView text) const;
+
+  // ---- merge fields
+  // Turns the selection into one field named mergeName.
+  void SetSelectionMergeField(UStringView mergeName);
+  // Appends the name of every field in document order, repeats included.
+  void GetMergeFields(std::vector<UString>& list) const;
+  // Replaces every field by its value (names compared without letter case)
+  // or by what the merge-field handler gives; keeps the document before.
+  void Merge(const TMergeList& namesAndValues);
+  // Brings back the document as it was before the last Merge.
+  void UnMerge();
+  bool IsMerged() const { return FIsMerged; }
+
+  // ---- spelling marks
+  // The document's words one by one; CheckWord holds the range of the word
+  // last handed out. An empty word ends the walk.
+  UString CheckFirstWord();
+  UString CheckNextWord();
+  const TSelection& CheckWord() const { return FWord; }
+  // Space ; . , : ! ? " and - end words; everything else belongs to one.
+  static bool IsSpellDelimiter(char16_t c);
+  int32_t ErrorCount() const;
+  void ClearErrors();
+  // Walks to a marked run and selects it (the selection is cleared when
+  // there is none in that direction).
+  void SelectError(TErrorSelection which);
+  TREElement* CurrentError() const { return FCurrErr; }
+  void IgnoreSelectedError(UStringView errorWord);
+  void IgnoreAllErrors(UStringView errorWord);
+  void CorrectSelectedError(UStringView newWord);
+  void CorrectAllErrors(UStringView errorWord, UStringView newWord);
   // ---- HTML
   // The document as one HTML string with page framing; pictures go to
   // imgPath as prefix + "image<n>.PNG" (see HTMLImages).
@@ -498,6 +558,27 @@ class TDvxRichEditorBase {
   void LinkifyRuns();
 
   UString BuildRTF(bool selectionOnly);
+  // One search from an element, skipping characters of the text that
+  // starts there; with replace the match is replaced.
+  bool FindStep(TREElement* start, int32_t skip, bool replace, bool matchCase, UStringView replacement,
+                UStringView text);
+  // Find and Replace: from the caret, or from the start after a failure or
+  // with the caret at the document's end.
+  bool FindFromCaret(bool replace, bool matchCase, UStringView replacement, UStringView text);
+  void ReplaceMatch(UStringView replacement);
+
+  // The word walk and the selected error point into the list: an element
+  // that goes takes them with it.
+  void ForgetElement(const TREElement* e);
+  void ForgetAllElements();
+  TSelection FWord;
+  bool wordWalkLost_ = false;
+  TREElement* FCurrErr = nullptr;
+  TContext FMergeContext;
+  bool FIsMerged = false;
+  UString FFindText, FReplaceText;
+  bool FFindMatchCase = false;
+  bool FLastResult = false;
   // An empty editor for an import to build in before it goes in at the
   // caret: this editor's font, colours and measurer.
   void PrepareScratch(TDvxRichEditorBase& scratch) const;

@@ -6,13 +6,12 @@
 
 namespace richedit {
 
-namespace {
-
-// What an element counts in document character offsets.
-int32_t OffsetCount(const TREElement* e) {
+int32_t TDvxRichEditorBase::OffsetCount(const TREElement* e) {
   if (Is<TLineBreakElement>(e)) return 2;
   return e->TextLength();
 }
+
+namespace {
 
 // The piece of an element that SelectText measures.
 int32_t PieceLength(const TREElement* e) {

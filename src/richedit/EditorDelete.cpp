@@ -387,6 +387,7 @@ void TDvxRichEditorBase::Clear() {
   undoIndex_ = 0;
   Modified = false;
   context_.Clear();
+  ForgetAllElements();
   Selection.SetFromElement(nullptr);
   Selection.SetToElement(nullptr);
   Caret.Element = nullptr;

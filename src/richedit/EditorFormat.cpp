@@ -181,6 +181,12 @@ void TDvxRichEditorBase::SetSelectionError(bool on) {
                    [&](TREElement& e) { ForText(e, [&](TTextElement& t) { t.Error = on; }); });
 }
 
+void TDvxRichEditorBase::MarkSelectionError(bool on) {
+  if (!HasSelection()) return;
+  ApplyToSelection(TSelectionType::stDefault, TSnapshot::None, nullptr,
+                   [&](TREElement& e) { ForText(e, [&](TTextElement& t) { t.Error = on; }); });
+}
+
 void TDvxRichEditorBase::SetSelectionAttribute(bool error) {
   ApplyToSelection(TSelectionType::stDefault, TSnapshot::BeforeCollecting, nullptr,
                    [&](TREElement& e) { ForText(e, [&](TTextElement& t) { t.Error = error; }); });

@@ -10,10 +10,6 @@ namespace {
 
 constexpr uint8_t kUtf8Bom[] = {0xEF, 0xBB, 0xBF};
 
-bool HasLink(UStringView s) {
-  return s.find(u"://") != UStringView::npos || s.find(u"mailto:") != UStringView::npos;
-}
-
 // Lines split at CR, LF and CR LF; a final line end makes no empty line.
 std::vector<UString> SplitLines(UStringView text) {
   std::vector<UString> lines;
@@ -167,7 +163,7 @@ void TDvxRichEditorBase::LinkifyRuns() {
   TREElement* lastInserted = nullptr;
   for (size_t i = 0; i < content.size(); ++i) {
     auto* run = dynamic_cast<TTextElement*>(content[i].get());
-    if (i + 1 == content.size() || !run || !HasLink(run->Text)) {
+    if (i + 1 == content.size() || !run || !IsURLText(run->Text)) {
       linked.push_back(std::move(content[i]));
       continue;
     }
@@ -180,7 +176,7 @@ void TDvxRichEditorBase::LinkifyRuns() {
       size_t end = wordEnd;
       while (end < text.size() && text[end] == u' ') ++end;
       const UStringView word(text.data() + p, wordEnd - p);
-      if (!HasLink(word)) {
+      if (!IsURLText(word)) {
         pending += text.substr(p, end - p);
       } else {
         if (!pending.empty()) linked.push_back(newRun(pending));

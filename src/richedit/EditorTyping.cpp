@@ -7,10 +7,6 @@ namespace richedit {
 
 namespace {
 
-bool HasLink(UStringView s) {
-  return s.find(u"://") != UStringView::npos || s.find(u"mailto:") != UStringView::npos;
-}
-
 // Runs longer than this before their first space are split rather than
 // extended.
 constexpr size_t kRunSpaceLimit = 1024;
@@ -135,7 +131,7 @@ void TDvxRichEditorBase::InsertChar(UStringView value) {
         if (!error) r->Error = false;
       }
       r = dynamic_cast<TTextElement*>(Caret.Element);
-      if (r && URLAuto == TURLAuto::uAuto && HasLink(r->Text) && r->URL.empty() && !linkEnded) {
+      if (r && URLAuto == TURLAuto::uAuto && IsURLText(r->Text) && r->URL.empty() && !linkEnded) {
         SelectWordAtCaret();
         SetSelectionHyperlink(u"#");
         TSelection s = OrderedSelection();
@@ -218,7 +214,7 @@ void TDvxRichEditorBase::AutoCorrectWord() {
     p = static_cast<int32_t>(e->Text.size());
     w = WordAtPosition(e, p, false, false).Word;
   }
-  if (w.empty() || Caret.CharIndex <= 0 || HasLink(w1)) return;
+  if (w.empty() || Caret.CharIndex <= 0 || IsURLText(w1)) return;
 
   const auto& olds = AutoCorrect.OldValue;
   const auto& news = AutoCorrect.NewValue;

@@ -82,6 +82,7 @@ void TDvxRichEditorBase::RestoreSnapshot() {
     return;
   }
   context_.Clear();
+  ForgetAllElements();
   Selection.SetFromElement(nullptr);
   Selection.SetToElement(nullptr);
   Caret.Element = nullptr;

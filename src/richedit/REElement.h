@@ -136,7 +136,9 @@ class TTextElement : public TREElement {
   std::unique_ptr<TREElement> Create() const override { return std::make_unique<TTextElement>(); }
   void Assign(const TREElement& source) override;
   bool Equal(const TREElement& other) const override;
-  int32_t TextLength() const override { return static_cast<int32_t>(DisplayText().size()); }
+  int32_t TextLength() const override {
+    return static_cast<int32_t>(MergeRef.empty() ? Text.size() : DisplayText().size());
+  }
   int32_t IndexAtEnd() const override { return static_cast<int32_t>(Text.size()); }
   std::string_view ClassName() const override { return "TTextElement"; }
   void WriteProperties(TPropertyWriter& w) const override;

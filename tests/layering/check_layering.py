@@ -33,6 +33,9 @@ FORBIDDEN = [
     ("platform/data", ["platform/graphics", "platform/ui", "engine", "legacyxls", "gridbridge",
                        "pdf", "richedit", "app"],
      "datasets stand on the runtime layer alone"),
+    ("platform/spell", ["platform/graphics", "platform/ui", "engine", "legacyxls", "gridbridge",
+                        "pdf", "richedit", "app"],
+     "the spell-check engine stands on the runtime layer alone"),
     ("platform/ui", ["engine", "legacyxls", "gridbridge", "pdf", "richedit", "app"],
      "the UI layer serves the application and knows none of its subsystems"),
     ("engine/core", ["engine"],
@@ -48,8 +51,8 @@ FORBIDDEN = [
     ("pdf", ["richedit", "app"], "the PDF writer knows neither the editor nor the application"),
     ("richedit", ["app"], "the editor knows nothing of the application"),
 ]
-NO_QT = ["engine", "legacyxls", "platform/fonts", "platform/rtl"]
-NO_QT_WHY = "the engine, the runtime and the font layer never include Qt"
+NO_QT = ["engine", "legacyxls", "platform/fonts", "platform/rtl", "platform/spell"]
+NO_QT_WHY = "the engine, the runtime, the font layer and the spell-check engine never include Qt"
 
 
 def within(path, folder):

@@ -300,6 +300,7 @@ UString CaseMap(UStringView s, Fn fn) {
 UString UpperCase(UStringView s) { return CaseMap(s, u_strToUpper); }
 UString LowerCase(UStringView s) { return CaseMap(s, u_strToLower); }
 
+
 int CompareText(UStringView a, UStringView b) {
   UErrorCode status = U_ZERO_ERROR;
   int r = u_strCaseCompare(reinterpret_cast<const UChar*>(a.data()), static_cast<int32_t>(a.size()),

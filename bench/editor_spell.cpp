@@ -1,0 +1,47 @@
+// bench-libs: richedit
+// Spell checking and replacing over the 100-page document of the editor benches.
+#include <benchmark/benchmark.h>
+
+#include "EditorBenchDocument.h"
+#include "richedit/DvxRichEditorBase.h"
+#include "richedit/DvxRichEditorSpellCheck.h"
+
+namespace {
+
+// Queues every word, validates them on the worker and marks the misspelt
+// ones; the time runs until OnRequestsProcessed.
+void BM_CheckDocument100Pages(benchmark::State& state) {
+  richedit::TDvxRichEditorSpellCheck spell;
+  for (auto _ : state) {
+    state.PauseTiming();
+    richedit::TDvxRichEditorBase ed;
+    bench::FillDocument(ed, static_cast<int>(state.range(0)));
+    spell.SetRichEditor(&ed);
+    bool processed = false;
+    spell.OnRequestsProcessed = [&] { processed = true; };
+    state.ResumeTiming();
+    spell.CheckDocument();
+    while (!processed) {
+      spell.WaitIdle();
+      spell.DeliverResults();
+    }
+    state.PauseTiming();
+    state.counters["errors"] = ed.ErrorCount();
+    spell.SetRichEditor(nullptr);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_CheckDocument100Pages)->Arg(5)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ReplaceAllFrequentWord(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    richedit::TDvxRichEditorBase ed;
+    bench::FillDocument(ed, 100);
+    state.ResumeTiming();
+    ed.ReplaceAll(u"the", u"THE", true);
+  }
+}
+BENCHMARK(BM_ReplaceAllFrequentWord)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

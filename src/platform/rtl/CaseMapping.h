@@ -1,0 +1,11 @@
+#pragma once
+// Case mappings that keep positions.
+#include "platform/rtl/UString.h"
+
+namespace plat {
+
+// Upper case one character at a time (simple case mapping): the result has
+// the length of s, so positions found in it are positions in s ("ß" stays).
+UString UpperCaseKeepLength(UStringView s);
+
+}  // namespace plat

@@ -1,0 +1,277 @@
+#include "platform/spell/SpellCheck.h"
+
+#include <hunspell.hxx>
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/Stream.h"
+
+namespace plat {
+
+namespace {
+
+UString Trimmed(UStringView w) {
+  auto blank = [](char16_t c) { return c <= u' ' || c == u'\u00A0'; };
+  while (!w.empty() && blank(w.front())) w.remove_prefix(1);
+  while (!w.empty() && blank(w.back())) w.remove_suffix(1);
+  return UString(w);
+}
+
+struct Request {
+  std::string group;
+  uint64_t generation = 0;
+  UString word;
+  TValidationCallback callback;
+  TSpellCheckContext result;
+};
+
+}  // namespace
+
+struct TSpellCheck::Impl {
+  // The dictionary and word lists; hunspell is not thread-safe.
+  mutable std::mutex dictMutex;
+  std::unique_ptr<Hunspell> dict;
+  std::string language;
+  std::set<UString> ignored;
+  std::vector<UString> added;
+  std::filesystem::path userFile;
+
+  // Requests and results.
+  std::mutex queueMutex;
+  std::condition_variable wake, idle;
+  std::string current;
+  bool hasCurrent = false;
+  std::map<std::string, uint64_t> generations;
+  std::deque<Request> open;     // added, waiting for EndRequest
+  std::deque<Request> pending;  // waiting for the worker
+  std::deque<Request> done;     // waiting for delivery
+  bool busy = false, stopping = false;
+  std::function<void()> poster;
+  std::thread worker;
+
+  bool Spell(const UString& word) const {
+    std::lock_guard lock(dictMutex);
+    if (ignored.count(word)) return true;
+    return dict && dict->spell(ToUtf8(word));
+  }
+
+  void Run() {
+    std::unique_lock lock(queueMutex);
+    for (;;) {
+      wake.wait(lock, [&] { return stopping || !pending.empty(); });
+      if (stopping) return;
+      Request r = std::move(pending.front());
+      pending.pop_front();
+      busy = true;
+      lock.unlock();
+      r.result.Word = r.word;
+      r.result.Result = Spell(r.word) ? TWordValidationResult::wvrValidated : TWordValidationResult::wvrNotValidated;
+      lock.lock();
+      busy = false;
+      if (generations[r.group] == r.generation) done.push_back(std::move(r));
+      const bool tell = pending.empty() || done.size() == 1;
+      std::function<void()> post = poster;
+      if (pending.empty()) idle.notify_all();
+      if (tell && post) {
+        lock.unlock();
+        post();
+        lock.lock();
+      }
+    }
+  }
+
+  void SaveUserWords() {
+    if (userFile.empty()) return;
+    std::string text;
+    for (const UString& w : added) text += ToUtf8(w) + "\n";
+    for (const UString& w : ignored) text += "!" + ToUtf8(w) + "\n";
+    WriteFileAtomically(userFile, text.data(), text.size());
+  }
+};
+
+TSpellCheck::TSpellCheck() : impl_(std::make_unique<Impl>()) {
+  impl_->worker = std::thread([this] { impl_->Run(); });
+}
+
+TSpellCheck::~TSpellCheck() { StopWorker(); }
+
+void TSpellCheck::StopWorker() {
+  {
+    std::lock_guard lock(impl_->queueMutex);
+    impl_->stopping = true;
+  }
+  impl_->wake.notify_all();
+  if (impl_->worker.joinable()) impl_->worker.join();
+}
+
+std::vector<TSpellLanguage> TSpellCheck::InstalledLanguages(const std::filesystem::path& folder) {
+  std::vector<TSpellLanguage> out;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const auto& p = entry.path();
+    if (p.extension() != ".dic") continue;
+    auto aff = p;
+    aff.replace_extension(".aff");
+    if (!std::filesystem::exists(aff, ec)) continue;
+    out.push_back({p.stem().string(), aff, p});
+  }
+  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.Code < b.Code; });
+  return out;
+}
+
+bool TSpellCheck::SetLanguage(const std::string& code) {
+  for (const TSpellLanguage& l : Languages()) {
+    if (l.Code != code) continue;
+    auto dict = std::make_unique<Hunspell>(l.Affix.c_str(), l.Dictionary.c_str());
+    std::lock_guard lock(impl_->dictMutex);
+    for (const UString& w : impl_->added) dict->add(ToUtf8(w));
+    impl_->dict = std::move(dict);
+    impl_->language = code;
+    return true;
+  }
+  return false;
+}
+
+std::string TSpellCheck::Language() const {
+  std::lock_guard lock(impl_->dictMutex);
+  return impl_->language;
+}
+
+void TSpellCheck::SetUserWordFile(std::filesystem::path file) {
+  std::lock_guard lock(impl_->dictMutex);
+  impl_->userFile = std::move(file);
+  std::ifstream in(impl_->userFile);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    if (line[0] == '!') {
+      impl_->ignored.insert(FromUtf8(line.substr(1)));
+    } else {
+      impl_->added.push_back(FromUtf8(line));
+      if (impl_->dict) impl_->dict->add(line);
+    }
+  }
+}
+
+void TSpellCheck::AddWord(UStringView word) {
+  const UString w = Trimmed(word);
+  if (w.empty()) return;
+  std::lock_guard lock(impl_->dictMutex);
+  if (std::find(impl_->added.begin(), impl_->added.end(), w) != impl_->added.end()) return;
+  impl_->added.push_back(w);
+  if (impl_->dict) impl_->dict->add(ToUtf8(w));
+  impl_->SaveUserWords();
+}
+
+void TSpellCheck::IgnoreWord(UStringView word) {
+  const UString w = Trimmed(word);
+  if (w.empty()) return;
+  std::lock_guard lock(impl_->dictMutex);
+  if (impl_->ignored.insert(w).second) impl_->SaveUserWords();
+}
+
+bool TSpellCheck::IsIgnored(UStringView word) const {
+  std::lock_guard lock(impl_->dictMutex);
+  return impl_->ignored.count(UString(word)) != 0;
+}
+
+TWordValidationResult TSpellCheck::Validate(UStringView word, TWordLocation, TWordValidationOptions) {
+  const UString w = Trimmed(word);
+  if (w.empty() || impl_->Spell(w)) return TWordValidationResult::wvrValidated;
+  return TWordValidationResult::wvrNotValidated;
+}
+
+std::vector<UString> TSpellCheck::Suggestions(UStringView word, bool sameCase) {
+  const UString w = Trimmed(word);
+  std::vector<UString> out;
+  if (w.empty()) return out;
+  std::vector<std::string> found;
+  {
+    std::lock_guard lock(impl_->dictMutex);
+    if (!impl_->dict) return out;
+    found = impl_->dict->suggest(ToUtf8(w));
+  }
+  const bool capital = sameCase && UpperCase(w.substr(0, 1)) == w.substr(0, 1) && LowerCase(w.substr(0, 1)) != w.substr(0, 1);
+  for (const std::string& s : found) {
+    if (out.size() == kMaxSuggestions) break;
+    UString u = FromUtf8(s);
+    // Same case: a word typed with a capital gets its suggestions so too.
+    if (capital && !u.empty()) u = UpperCase(u.substr(0, 1)) + u.substr(1);
+    if (std::find(out.begin(), out.end(), u) == out.end()) out.push_back(std::move(u));
+  }
+  return out;
+}
+
+UString TSpellCheck::FirstSuggestion(UStringView word, bool sameCase) {
+  std::vector<UString> s = Suggestions(word, sameCase);
+  return s.empty() ? UString() : s.front();
+}
+
+void TSpellCheck::BeginRequest(const std::string& group) {
+  std::lock_guard lock(impl_->queueMutex);
+  impl_->current = group;
+  impl_->hasCurrent = true;
+}
+
+void TSpellCheck::AddValidationRequest(UStringView word, TWordValidationOptions, TWordLocation,
+                                       TValidationCallback callback) {
+  UString w = Trimmed(word);
+  std::lock_guard lock(impl_->queueMutex);
+  if (!impl_->hasCurrent) throw Exception(kNoCurrentRequest);
+  if (w.empty()) return;
+  impl_->open.push_back({impl_->current, impl_->generations[impl_->current], std::move(w), std::move(callback), {}});
+}
+
+void TSpellCheck::EndRequest() {
+  {
+    std::lock_guard lock(impl_->queueMutex);
+    impl_->hasCurrent = false;
+    for (Request& r : impl_->open) impl_->pending.push_back(std::move(r));
+    impl_->open.clear();
+  }
+  impl_->wake.notify_all();
+}
+
+void TSpellCheck::CancelAllRequests(const std::string& group) {
+  std::lock_guard lock(impl_->queueMutex);
+  ++impl_->generations[group];
+  auto ofGroup = [&](const Request& r) { return r.group == group; };
+  for (auto* q : {&impl_->open, &impl_->pending, &impl_->done}) q->erase(std::remove_if(q->begin(), q->end(), ofGroup), q->end());
+}
+
+void TSpellCheck::DeliverResults() {
+  for (;;) {
+    Request r;
+    bool finished = false;
+    {
+      std::lock_guard lock(impl_->queueMutex);
+      if (impl_->done.empty()) return;
+      r = std::move(impl_->done.front());
+      impl_->done.pop_front();
+      finished = impl_->done.empty() && impl_->pending.empty() && !impl_->busy;
+    }
+    if (r.callback) r.callback(r.result);
+    if (finished && OnRequestsProcessed) OnRequestsProcessed();
+  }
+}
+
+void TSpellCheck::SetResultPoster(std::function<void()> poster) {
+  std::lock_guard lock(impl_->queueMutex);
+  impl_->poster = std::move(poster);
+}
+
+void TSpellCheck::WaitIdle() {
+  std::unique_lock lock(impl_->queueMutex);
+  impl_->idle.wait(lock, [&] { return impl_->pending.empty() && !impl_->busy; });
+}
+
+}  // namespace plat
