@@ -700,7 +700,7 @@ void TOpenXmlReader::ReportMissingPart(plat::UStringView partName) const {
     DzvRaiseXlsError(kMsgMissingPart, {fileName_, part});
   if (!DudoZovTrace::HasListener()) return;
   auto entry = std::make_unique<TXlsxMissingPartError>(DzvGetXlsMessage(kMsgMissingPart, {fileName_, part}),
-                                                       part, fileName_);
+                                                       fileName_, part);
   DudoZovTrace::Write(std::move(entry));
 }
 

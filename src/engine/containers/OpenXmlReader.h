@@ -20,7 +20,7 @@
 #include "engine/core/CellAddress.h"
 #include "engine/core/CellRange.h"
 #include "engine/core/CellValue.h"
-#include "engine/core/DudoZovTrace.h"
+#include "engine/core/XlsTraces.h"
 #include "engine/core/DudoZovTypes.h"
 #include "platform/rtl/UString.h"
 
@@ -62,18 +62,6 @@ inline constexpr char16_t kCorePropertiesRelationshipType[] =
     u"http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties";
 inline constexpr char16_t kCorePropertiesNamespace[] =
     u"http://schemas.openxmlformats.org/package/2006/metadata/core-properties";
-
-// The trace entry of a part that a package lacks.
-class TXlsxMissingPartError : public TDudoZovErrorInfo {
- public:
-  static constexpr int32_t kType = 259;
-  TXlsxMissingPartError(plat::UString message, plat::UString partName, plat::UString xlsxFileName)
-      : TDudoZovErrorInfo(kType, std::move(message)),
-        PartName(std::move(partName)),
-        XlsxFileName(std::move(xlsxFileName)) {}
-  plat::UString PartName;
-  plat::UString XlsxFileName;
-};
 
 // Error-action flag that makes a part missing from a package an error.
 inline constexpr uint8_t kErrorActionMissingPart = 0x10;
