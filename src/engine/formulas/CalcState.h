@@ -14,7 +14,13 @@ struct TCalcInputCell {
   int32_t Row = 0;
   int32_t Col = 0;
   bool IsSet() const { return Sheet != 0 || Row != 0 || Col != 0; }
+  friend bool operator==(const TCalcInputCell&, const TCalcInputCell&) = default;
 };
+
+// Whether a cell (all 1-based) is the substituted cell.
+inline bool IsSubstitutedCell(const TCalcInputCell& cell, int32_t sheet, int32_t row, int32_t col) {
+  return cell.IsSet() && cell.Sheet == sheet && cell.Row == row && cell.Col == col;
+}
 
 class TCalcState {
  public:
@@ -43,6 +49,8 @@ class TCalcState {
   // An argument evaluated to an array of references.
   bool ReferenceArray = false;
 
+  // A fresh state: every field zero, False or empty.
+  static TCalcState Create() { return TCalcState(); }
   // Copies the settings and the data-table substitution; the flags that
   // report what one calculation met start clear.
   TCalcState Clone() const;

@@ -1,0 +1,60 @@
+#pragma once
+// The base families of worksheet function tokens: functions of one number,
+// of one text and of several numbers, applied element by element when an
+// argument is an array, and the base of the statistics functions.
+
+#include <cstdint>
+#include <span>
+
+#include "engine/formulas/FunctionToken.h"
+
+namespace dzv {
+
+// A number result that is not finite (no file format stores one) becomes
+// #NUM!; array elements likewise. Other values pass unchanged.
+TFormulaValue FiniteResult(TFormulaValue value);
+// The only element of a 1 x 1 array, any other value unchanged.
+TFormulaValue CollapseSingleElementArray(TFormulaValue value);
+// Runs one element's computation, mapping what it raises: engine errors
+// #N/A, overflow, division by zero and conversion errors #NUM!, others #N/A.
+template <typename F>
+TSingleFormulaValue ComputeElement(F&& compute);
+
+class TOneDoubleArgToken : public TBaseFunctionToken {
+ public:
+  using TBaseFunctionToken::TBaseFunctionToken;
+  TFormulaValue Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
+                         const TBaseAggregate* aggregate) const override;
+  // The result of one number; dates1904 tells the date system.
+  virtual TFormulaValue Compute(double x, bool dates1904) const = 0;
+};
+
+class TOneStringArgToken : public TBaseFunctionToken {
+ public:
+  using TBaseFunctionToken::TBaseFunctionToken;
+  TFormulaValue Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
+                         const TBaseAggregate* aggregate) const override;
+  virtual TFormulaValue Compute(const plat::UString& text, bool dates1904) const = 0;
+};
+
+// Arguments arrive in call order reversed: args[0] is the last argument of
+// the call, args[ArgCount - 1] the first.
+class TNDoubleArgToken : public TBaseFunctionToken {
+ public:
+  using TBaseFunctionToken::TBaseFunctionToken;
+  TFormulaValue Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
+                         const TBaseAggregate* aggregate) const override;
+  // Fills the defaults of optional arguments before any is fetched.
+  virtual void SetDefaults(std::span<double> /*args*/) const {}
+  virtual TFormulaValue Compute(std::span<const double> args, bool dates1904) const = 0;
+};
+
+// The base of the statistics functions; their shared routines live with them.
+class TStatToken : public TBaseFunctionToken {
+ public:
+  using TBaseFunctionToken::TBaseFunctionToken;
+};
+
+}  // namespace dzv
+
+#include "engine/functions/FunctionFrameInl.h"
