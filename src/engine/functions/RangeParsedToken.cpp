@@ -174,7 +174,9 @@ TFormulaValue TRangeParsedToken::CountWalk(TParsedTokenList& list, TWorkbookInfo
       number = TryValueToDouble(v, x, dates1904);
     } else if (v.IsString() && !v.GetAsString().empty() && TryValueToDouble(v, x, dates1904)) {
       number = true;
-    } else if (AMode && v.IsBoolean()) {
+    } else if (v.IsBoolean()) {
+      // A Boolean typed as an argument is a number to every count and
+      // average, as in the other spreadsheet programs.
       x = v.GetAsBoolean() ? 1 : 0;
       number = true;
     } else if (AMode && !v.IsEmpty()) {
