@@ -5,7 +5,7 @@
 # LibreOffice's results to range_cases.csv (kind n: a number - LibreOffice
 # keeps Booleans as numbers -, s a text, e an error). range_random.csv holds 10,000
 # generated numbers and integers with what Python's math.fsum and statistics
-# make of them.
+# make of them; array_cases.csv holds each element of a few array formulas.
 #
 #   /usr/bin/python3 make_range_cases.py    (run in this folder)
 import csv, math, os, random, shutil, statistics, subprocess, tempfile, time
@@ -42,6 +42,14 @@ CASES = [
     '=MAX({1,"x",TRUE})', '=COUNT({1,"x",TRUE})', '=COUNTA({1,"x",TRUE})', '=AVERAGE(I1:I2,I4)',
     '=COUNT(TRUE,"1")', '=AVERAGEA(A1:A3,TRUE)', '=SUM(C1:C4)*2', '=PRODUCT(2,3,"4")',
 ]
+
+# Array formulas of a function of several numbers: (formula, rows, columns).
+ARRAY_CASES = [
+    ('=ROUND({1.25;2.35;3.45},{0,1,2,3})', 3, 4),
+    ('=ROUND({1;2;3},{0;1})', 3, 1),
+    ('=ROUND({1.5,-2.5},0)', 1, 2),
+]
+ARRAY_COLUMN = 'N'
 
 FIRST_CASE_ROW = 1
 CASE_COLUMN = 'K'
@@ -114,6 +122,13 @@ def main():
         for i, text in enumerate(CASES):
             # Functions newer than the file format's first version carry their prefix.
             sheet['%s%d' % (CASE_COLUMN, FIRST_CASE_ROW + i)] = text.replace('XOR(', '_xlfn.XOR(')
+        top = FIRST_CASE_ROW
+        for text, nrows, ncols in ARRAY_CASES:
+            first = '%s%d' % (ARRAY_COLUMN, top)
+            last = '%s%d' % (chr(ord(ARRAY_COLUMN) + ncols - 1), top + nrows - 1)
+            sheet[first] = text
+            sheet.formula_attributes[first] = {'t': 'array', 'ref': '%s:%s' % (first, last)}
+            top += nrows + 1
         book.save(source)
 
         context = connect(pipe)
@@ -132,12 +147,28 @@ def main():
                 rows.append((text, 's', shown))
             else:
                 rows.append((text, 'n', repr(cell.getValue())))
+        arrays = []
+        top = FIRST_CASE_ROW - 1
+        for text, nrows, ncols in ARRAY_CASES:
+            for r in range(nrows):
+                for c in range(ncols):
+                    cell = calc.getCellByPosition(ord(ARRAY_COLUMN) - ord('A') + c, top + r)
+                    shown = cell.getString()
+                    if cell.getError() != 0:
+                        arrays.append((text, r, c, 'e', shown))
+                    else:
+                        arrays.append((text, r, c, 'n', repr(cell.getValue())))
+            top += nrows + 1
         doc.close(True)
         desktop.terminate()
         with open(os.path.join(HERE, 'range_cases.csv'), 'w', newline='', encoding='utf-8') as f:
             w = csv.writer(f, lineterminator='\n')
             w.writerow(('formula', 'kind', 'libreoffice'))
             w.writerows(rows)
+        with open(os.path.join(HERE, 'array_cases.csv'), 'w', newline='', encoding='utf-8') as f:
+            w = csv.writer(f, lineterminator='\n')
+            w.writerow(('formula', 'row', 'col', 'kind', 'libreoffice'))
+            w.writerows(arrays)
         with open(os.path.join(HERE, 'range_cells.csv'), 'w', newline='', encoding='utf-8') as f:
             w = csv.writer(f, lineterminator='\n')
             w.writerow(('cell', 'kind', 'value'))
