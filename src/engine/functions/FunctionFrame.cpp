@@ -20,28 +20,6 @@ void Set(TFormulaValueArray2& result, int32_t row, int32_t col, TSingleFormulaVa
 
 }  // namespace
 
-TFormulaValue FiniteResult(TFormulaValue value) {
-  if (value.Kind == TFormulaValue::kArray) {
-    if (!value.Array) return value;
-    bool copied = false;
-    for (size_t r = 0; r < value.Array->size(); ++r)
-      for (size_t c = 0; c < (*value.Array)[r].size(); ++c) {
-        const TSingleFormulaValue& e = (*value.Array)[r][c];
-        if ((e.IsNumber() || e.IsDateTime()) && !std::isfinite(e.Number)) {
-          if (!copied) {
-            value.Array = FormulaArrayCopy(value.Array);
-            copied = true;
-          }
-          (*value.Array)[r][c] = TSingleFormulaValue::FromError(ErrNum);
-        }
-      }
-    return value;
-  }
-  if ((value.IsNumber() || value.IsDateTime()) && !std::isfinite(value.GetSingleValue().Number))
-    return TFormulaValue::FromError(ErrNum);
-  return value;
-}
-
 TFormulaValue CollapseSingleElementArray(TFormulaValue value) {
   if (value.Kind == TFormulaValue::kArray && value.Array && value.Array->size() == 1 &&
       (*value.Array)[0].size() == 1)

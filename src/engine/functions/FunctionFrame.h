@@ -6,13 +6,11 @@
 #include <cstdint>
 #include <span>
 
+#include "engine/formulas/FormulaValues.h"
 #include "engine/formulas/FunctionToken.h"
 
 namespace dzv {
 
-// A number result that is not finite (no file format stores one) becomes
-// #NUM!; array elements likewise. Other values pass unchanged.
-TFormulaValue FiniteResult(TFormulaValue value);
 // The only element of a 1 x 1 array, any other value unchanged.
 TFormulaValue CollapseSingleElementArray(TFormulaValue value);
 // Runs one element's computation, mapping what it raises: engine errors

@@ -57,6 +57,8 @@ struct TRange {
     return TCacheRange::Create(FirstSheet, LastSheet, FirstRow, FirstCol, LastRow, LastCol, state);
   }
   TAggregateCache* Cache() const { return Xls->GetAggregateCache(); }
+  // Results are stored only when no circular reference was met while the
+  // range was walked: a cell of it may still change.
   int64_t CellCount() const {
     return int64_t(LastSheet - FirstSheet + 1) * (LastRow - FirstRow + 1) * (LastCol - FirstCol + 1);
   }
@@ -143,7 +145,7 @@ TFormulaValue TSumAggregate::AggRange(TWorkbookInfo& info, TCalcFlags flags, TCa
   });
   if (error != kNoError) return Error(error);
   const double result = sum.Value();
-  if (cache) cache->StoreDouble(TDoubleCacheKind::Sum, key, result);
+  if (cache && !state.Circular) cache->StoreDouble(TDoubleCacheKind::Sum, key, result);
   return TFormulaValue::FromDouble(result);
 }
 
@@ -196,7 +198,7 @@ TFormulaValue TProductAggregate::AggRange(TWorkbookInfo& info, TCalcFlags flags,
   });
   if (error != kNoError) return Error(error);
   if (!any) return TFormulaValue();
-  if (cache) cache->StoreDouble(TDoubleCacheKind::Product, key, product);
+  if (cache && !state.Circular) cache->StoreDouble(TDoubleCacheKind::Product, key, product);
   return TFormulaValue::FromDouble(product);
 }
 
@@ -325,7 +327,7 @@ TFormulaValue TMinMaxAggregate::AggRange(TWorkbookInfo& info, TCalcFlags flags, 
   });
   if (error != kNoError) return Error(error);
   if (!any) return TFormulaValue();
-  if (cache) cache->StoreDouble(cacheKind, key, extreme);
+  if (cache && !state.Circular) cache->StoreDouble(cacheKind, key, extreme);
   return TFormulaValue::FromDouble(extreme);
 }
 
@@ -406,7 +408,7 @@ TFormulaValue TCountAverageAggregate::AggRange(TWorkbookInfo& info, TCalcFlags f
   if (error != kNoError) return Error(error);
   if (Kind == TFoldKind::CountBlank) count += range.CellCount() - stored;
   const TAverageValue result = TAverageValue::Create(sum.Value(), count);
-  if (cache) cache->StoreAverage(cacheKind, key, result);
+  if (cache && !state.Circular) cache->StoreAverage(cacheKind, key, result);
   return TFormulaValue::FromAverage(result);
 }
 
