@@ -70,15 +70,14 @@ TFormulaValue AggregateElement(const TSingleFormulaValue& element, const TBaseAg
 
 TFormulaValue TRangeParsedToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags,
                                           TCalcState& state, const TBaseAggregate*) const {
-  return FoldWalk(list, info, flags, state);
+  return FoldWalk(list, info, flags, state, Aggregate());
 }
 
 void TRangeParsedToken::Accumulate(double&, bool, const TBaseAggregate&, double) const {}
 
 TFormulaValue TRangeParsedToken::FoldWalk(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags,
-                                          TCalcState& state) const {
+                                          TCalcState& state, const TRangeAggregate& aggregate) const {
   const TInsideRangeFunction inside(state);
-  const TRangeAggregate& aggregate = Aggregate();
   const int32_t count = std::max(ArgCount - LeadingArgs, 0);
   const bool dates1904 = info.Dates1904();
 
@@ -149,9 +148,9 @@ TFormulaValue TRangeParsedToken::FoldWalk(TParsedTokenList& list, TWorkbookInfo&
 }
 
 TFormulaValue TRangeParsedToken::CountWalk(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags,
-                                           TCalcState& state, bool average) const {
+                                           TCalcState& state, const TRangeAggregate& aggregate,
+                                           bool average) const {
   const TInsideRangeFunction inside(state);
-  const TRangeAggregate& aggregate = Aggregate();
   const int32_t count = std::max(ArgCount - LeadingArgs, 0);
   const bool dates1904 = info.Dates1904();
   TAverageValue total;
@@ -252,7 +251,7 @@ TCountToken::TCountToken(int32_t argCount, int32_t tokenId, const TFunctionToken
     : TRangeParsedToken(argCount, tokenId, source, 0, false, false) {}
 TFormulaValue TCountToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags,
                                     TCalcState& state, const TBaseAggregate*) const {
-  return CountWalk(list, info, flags, state, false);
+  return CountWalk(list, info, flags, state, Aggregate(), false);
 }
 const TRangeAggregate& TCountToken::Aggregate() const { return CountAggregate(); }
 
@@ -260,7 +259,7 @@ TCountAToken::TCountAToken(int32_t argCount, int32_t tokenId, const TFunctionTok
     : TRangeParsedToken(argCount, tokenId, source, 0, true, false) {}
 TFormulaValue TCountAToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags,
                                      TCalcState& state, const TBaseAggregate*) const {
-  return CountWalk(list, info, flags, state, false);
+  return CountWalk(list, info, flags, state, Aggregate(), false);
 }
 const TRangeAggregate& TCountAToken::Aggregate() const { return CountAAggregate(false); }
 
@@ -268,7 +267,7 @@ TCountBlankToken::TCountBlankToken(int32_t argCount, int32_t tokenId, const TFun
     : TRangeParsedToken(argCount, tokenId, source, 0, true, false) {}
 TFormulaValue TCountBlankToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags,
                                          TCalcState& state, const TBaseAggregate*) const {
-  return CountWalk(list, info, flags, state, false);
+  return CountWalk(list, info, flags, state, Aggregate(), false);
 }
 const TRangeAggregate& TCountBlankToken::Aggregate() const { return CountAAggregate(true); }
 
@@ -276,7 +275,7 @@ TAverageToken::TAverageToken(int32_t argCount, int32_t tokenId, const TFunctionT
     : TRangeParsedToken(argCount, tokenId, source, 0, false, false) {}
 TFormulaValue TAverageToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags,
                                       TCalcState& state, const TBaseAggregate*) const {
-  return CountWalk(list, info, flags, state, true);
+  return CountWalk(list, info, flags, state, Aggregate(), true);
 }
 const TRangeAggregate& TAverageToken::Aggregate() const { return AverageAggregate(false); }
 
@@ -284,7 +283,7 @@ TAverageAToken::TAverageAToken(int32_t argCount, int32_t tokenId, const TFunctio
     : TRangeParsedToken(argCount, tokenId, source, 0, true, false) {}
 TFormulaValue TAverageAToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags,
                                        TCalcState& state, const TBaseAggregate*) const {
-  return CountWalk(list, info, flags, state, true);
+  return CountWalk(list, info, flags, state, Aggregate(), true);
 }
 const TRangeAggregate& TAverageAToken::Aggregate() const { return AverageAggregate(true); }
 

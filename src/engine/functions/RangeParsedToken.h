@@ -37,11 +37,13 @@ class TRangeParsedToken : public TBaseFunctionToken {
   virtual const TRangeAggregate& Aggregate() const = 0;
 
  protected:
-  // The fold walk of SUM, PRODUCT, SUMSQ, MIN, MINA, MAX, MAXA.
-  TFormulaValue FoldWalk(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state) const;
+  // The fold walk of SUM, PRODUCT, SUMSQ, MIN, MINA, MAX, MAXA with an
+  // aggregate (the dispatchers choose theirs by function number).
+  TFormulaValue FoldWalk(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
+                         const TRangeAggregate& aggregate) const;
   // The count and average walk; average tells AVERAGE-type results.
   TFormulaValue CountWalk(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
-                          bool average) const;
+                          const TRangeAggregate& aggregate, bool average) const;
 };
 
 // Tokens of the fold walk.
