@@ -138,6 +138,14 @@ bool TConditionalFormatValueListDXF::Equals(const TDudoZovObject* other) const {
   return true;
 }
 
+int32_t TConditionalFormatValueListDXF::GetHashCode() const {
+  std::vector<int32_t> hashes;
+  hashes.reserve(items_.size() + 1);
+  hashes.push_back(Count());
+  for (const auto& item : items_) hashes.push_back(item->GetHashCode());
+  return HashCombineInts(hashes);
+}
+
 void TConditionalFormatValueListDXF::MoveFrom(TConditionalFormatValueListDXF* other) {
   if (!other || other == this) return;
   items_.clear();
@@ -279,7 +287,8 @@ bool TConditionalFormatValueAndColorListDXF::Equals(const TDudoZovObject* other)
 }
 
 int32_t TConditionalFormatValueAndColorListDXF::GetHashCode() const {
-  return HashCombineInts({Values->GetHashCode(), Colors->GetHashCode()});
+  // The colour list hashes by identity; its length stands in for it.
+  return HashCombineInts({Values->GetHashCode(), Colors->Count()});
 }
 
 std::unique_ptr<TConditionalFormatDefColorScaleDXF> TConditionalFormatDefColorScaleDXF::CloneForCopy(

@@ -93,6 +93,8 @@ class TConditionalFormatValueListDXF : public TDudoZovObject {
   // Every item copied, its formula's sheet references carried over.
   std::unique_ptr<TConditionalFormatValueListDXF> CloneForCopy(const TSheetInfo& sheetInfo) const;
   bool Equals(const TDudoZovObject* other) const override;
+  // From the items, so that equal lists hash alike.
+  int32_t GetHashCode() const override;
   // Takes over the other list's items, leaving it empty; nothing for null.
   void MoveFrom(TConditionalFormatValueListDXF* other);
   // The model list gets the items from first on.
