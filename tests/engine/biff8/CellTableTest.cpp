@@ -9,6 +9,7 @@
 #include "engine/biff8/CellList.h"
 #include "engine/biff8/CellTestSupport.h"
 #include "engine/biff8/FormulaRecords.h"
+#include "engine/biff8/SeriesAndViewRecords.h"
 #include "engine/biff8/SharedStrings.h"
 #include "engine/core/ByteRoutines.h"
 #include "engine/core/DzvConsts.h"
@@ -552,6 +553,79 @@ TEST(FormulaRecord, InsertingRowsMovesTheCellAndItsReferences) {
   f->Row = 65535;
   EXPECT_EQ(49, XlsMessageOf([&] { f->ArrangeInsertRange(TXlsCellRange::Create(0, 0, 0, 255), 0, info, 0, 1); }));
   SetFileFormatMode(0);
+}
+
+}  // namespace
+}  // namespace dzv::biff8test
+
+namespace dzv::biff8test {
+namespace {
+
+TEST(SeriesRecords, EnsureIndexesAddsTheMissingOnes) {
+  TSeriesData data;
+  data.Add(std::make_unique<TChartSIIndexRecord>(2));
+  data.Add(std::make_unique<TChartSIIndexRecord>(3));
+  data.EnsureIndexes();
+  ASSERT_EQ(3, data.SIIndexes.Count());
+  EXPECT_EQ(1, data.SIIndexes[2]->NumIndex);
+  EXPECT_EQ(TXlsCellRange::CreateZero(), data.Range);
+  TSeriesData empty;
+  empty.EnsureIndexes();
+  ASSERT_EQ(3, empty.SIIndexes.Count());
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(i + 1, empty.SIIndexes[i]->NumIndex);
+
+  data.SIIndexes[0]->Cells.AddCell(TCell::Create(0, 5, new TNumberRecord(1.5)), 0);
+  data.SIIndexes[0]->Cells.AddCell(TCell::CreateBlank(1, 5), 0);
+  TCollectingStream out;
+  data.SaveToStream(out, nullptr);
+  EXPECT_EQ(static_cast<int64_t>(out.Bytes.size()), data.TotalSize());
+  const auto recs = Split(out.Bytes);
+  ASSERT_EQ(6u, recs.size());
+  EXPECT_EQ(0x0200, recs[0].Id);
+  EXPECT_EQ(0x1065, recs[1].Id);
+  EXPECT_EQ(0x0203, recs[2].Id);
+  EXPECT_EQ("00 00", Hex(recs[2].Body, 4, 2));
+}
+
+TEST(SmallRecords, InterfaceHeaderNameCommentAndCodeName) {
+  std::unique_ptr<TContinueRecord> none;
+  TInterfaceHdrRecord hdr(0x00E1, {}, none);
+  TCollectingStream out;
+  hdr.SaveToStream(out, nullptr, 0);
+  EXPECT_EQ("E1 00 02 00 B0 04", Hex(out.Bytes));
+  EXPECT_EQ(6, hdr.TotalSize());
+
+  plat::TBytes body(12, 0);
+  body.insert(body.end(), {3, 0, 2, 0, 0, 'a', 'b', 'c', 1, 'h', 0, 'i', 0});
+  auto cmt = TNameCmtRecord::Create(body);
+  EXPECT_EQ(u"abc", cmt->Name);
+  EXPECT_EQ(u"hi", cmt->Comment);
+  body.resize(body.size() - 2);
+  EXPECT_EQ(4, XlsMessageOf([&] { TNameCmtRecord::Create(body); }));
+
+  auto code = TCodeNameRecord::Create(u"Sheet\u4E2D");
+  EXPECT_EQ(u"Sheet\u4E2D", code->GetText());
+  EXPECT_EQ(1, code->Data[2]);
+}
+
+TEST(SmallRecords, CustomViewSizeMatchesWhatIsWritten) {
+  plat::TBytes begin(64, 0);
+  begin[0] = 0x12;
+  TCustomView view(std::make_unique<TUserSViewBeginRecord>(0x01AA, begin));
+  view.AutoFilter.ArrowCount = 2;
+  view.HPageBreaks.InsertBreak(10, false);
+  const TXlsCellRange range = TXlsCellRange::Create(0, 0, 100, 10);
+  TCollectingStream out;
+  view.SaveToStream(out, nullptr, range);
+  EXPECT_EQ(static_cast<int64_t>(out.Bytes.size()), view.TotalSize(range));
+  EXPECT_EQ("AB 01 02 00 01 00", Hex(out.Bytes, out.Bytes.size() - 6));
+  EXPECT_EQ(0x12, view.Begin->GetGuid()[0]);
+  auto copy = view.Clone(nullptr);
+  TCollectingStream again;
+  copy->SaveToStream(again, nullptr, range);
+  // The copy keeps the SETUP and PLS bodies (they were once lost by the clone).
+  ASSERT_EQ(out.Bytes.size(), again.Bytes.size());
+  for (size_t i = 0; i < out.Bytes.size(); ++i) ASSERT_EQ(out.Bytes[i], again.Bytes[i]) << i;
 }
 
 }  // namespace
