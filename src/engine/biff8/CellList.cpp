@@ -66,9 +66,21 @@ void TCellList::Clear() {
   currentRow_ = -1;
 }
 
-int64_t TCellList::TotalSize() const { return TBaseRowColList::TotalSize() + 18; }
+// What SaveToStream writes: the dimensions computed (which also stores the
+// column spans), or the range given.
+int64_t TCellList::TotalSize() const {
+  return TotalRangeSize(const_cast<TCellList*>(this)->ComputeDimensions());
+}
+
 int64_t TCellList::TotalRangeSize(const TXlsCellRange& range) const {
-  return TBaseRowColList::TotalRangeSize(range) + 18;
+  int64_t size = 18;
+  const int32_t last = std::min(range.Bottom, Count() - 1);
+  for (int32_t r = std::max(0, range.Top); r <= last; ++r)
+    if (const TCellAndRowRecordList* list = GetRowList(r)) {
+      if (list->RowRecord) size += list->RowRecord->TotalSize();
+      size += list->MeasureRange(range, r);
+    }
+  return size;
 }
 
 IWorkbookApi* TCellList::GetWorkbookApi() const { return globals_ ? globals_->GetWorkbookApi() : nullptr; }

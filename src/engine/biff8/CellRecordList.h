@@ -33,6 +33,8 @@ class TCellRecordList : public TBaseRowColRecordList {
   // Neighbouring RK and blank cells are joined into MULRK and MULBLANK.
   virtual bool AllowMulRecords() const { return false; }
   TFormulaCache* FormulaCache() const { return formulaCache_; }
+  // The bytes the cells of the row write inside the range (no ROW record).
+  int64_t MeasureRange(const TXlsCellRange& range, int32_t row) const { return WriteRange(nullptr, nullptr, range, row); }
 
  protected:
   // The writing pass: without a writer it only counts.

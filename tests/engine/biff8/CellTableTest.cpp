@@ -5,12 +5,14 @@
 
 #include <cstring>
 #include <map>
+#include <random>
 
 #include "engine/biff8/CellList.h"
 #include "engine/biff8/CellTestSupport.h"
 #include "engine/biff8/FormulaRecords.h"
 #include "engine/biff8/SeriesAndViewRecords.h"
 #include "engine/biff8/SharedStrings.h"
+#include "engine/biff8/XlsRecordLoader.h"
 #include "engine/core/ByteRoutines.h"
 #include "engine/core/DzvConsts.h"
 #include "engine/core/DzvMessages.h"
@@ -626,6 +628,161 @@ TEST(SmallRecords, CustomViewSizeMatchesWhatIsWritten) {
   // The copy keeps the SETUP and PLS bodies (they were once lost by the clone).
   ASSERT_EQ(out.Bytes.size(), again.Bytes.size());
   for (size_t i = 0; i < out.Bytes.size(); ++i) ASSERT_EQ(out.Bytes[i], again.Bytes[i]) << i;
+}
+
+}  // namespace
+}  // namespace dzv::biff8test
+
+namespace dzv::biff8test {
+namespace {
+
+// The records of the first sheet of a file, CONTINUE chains joined.
+std::vector<std::unique_ptr<TxBaseRecord>> FirstSheetRecords(const plat::TBytes& file) {
+  TOpenedXls xls(file);
+  TXlsRecordLoader& loader = *xls.Loader;
+  loader.ReadHeader();
+  std::vector<std::unique_ptr<TxBaseRecord>> records;
+  int32_t bofs = 0;
+  while (!loader.AtStreamEnd()) {
+    std::unique_ptr<TxBaseRecord> r = loader.ReadRawRecord();
+    if (r->Id == 0x0809) ++bofs;
+    if (bofs < 2) continue;
+    if (r->Id == 0x000A) break;
+    records.push_back(std::move(r));
+  }
+  return records;
+}
+
+// Hands the cell records to the cell table as the record dispatcher does.
+void LoadRecords(TSheetBook& book, std::vector<std::unique_ptr<TxBaseRecord>>& records) {
+  TFormulaReadState state(nullptr, book.Cache);
+  for (auto& r : records) {
+    switch (r->Id) {
+      case TFormulaRecord::kId: {
+        auto f = state.ReadFormula(r->Data);
+        const int32_t row = f->Row, col = f->Col, xf = r->GetUInt16(4);
+        book.Table.AddCell(TCell::Create(col, xf, f.release()), row);
+        break;
+      }
+      case 0x04BC: state.ReadSharedFormula(r->Data); break;
+      case TArrayRecord::kId: state.ReadArray(r->Data, r->Id); break;
+      case TTableRecord::kId: state.ReadTable(r->Data, r->Id); break;
+      case TStringRecord::kId: {
+        TStringRecord s(r->Id, r->Data, r->Continue);
+        state.ReadString(s);
+        break;
+      }
+      case TRKRecord::kId:
+        book.Table.AddCell(TCell::Create(r->GetUInt16(2) & 0xFF, r->GetUInt16(4),
+                                         TRKRecord::FromBody(r->Data).release()),
+                           r->GetUInt16(0));
+        break;
+      case TRowRecord::kId: book.Table.SetRowRecord(r->GetUInt16(0), TRowRecord::Create(r->Data, nullptr)); break;
+      default: break;
+    }
+  }
+}
+
+void LoadFirstSheet(TSheetBook& book, const plat::TBytes& file) {
+  auto records = FirstSheetRecords(file);
+  LoadRecords(book, records);
+}
+
+TEST(FormulaFixture, LibreOfficeSharedFormulasAndArraysReadAndWriteBack) {
+  TSheetBook book;
+  LoadFirstSheet(book, plat::ReadFileBytes(DataPath("biff8", "shared_formulas.xls")));
+  const char16_t* expected[] = {u"=A1+1", u"=A2+1", u"=A3+1"};
+  for (int32_t row = 0; row < 3; ++row) {
+    TFormulaRecord* f = book.Table.GetFormula(row, 1);
+    ASSERT_NE(nullptr, f) << row;
+    EXPECT_EQ(expected[row], GetFormulaText(*f->Tokens, row, 1, 0, &book.Table));
+    EXPECT_DOUBLE_EQ(row + 2, f->CachedResult.Number);
+  }
+  TFormulaRecord* c1 = book.Table.GetFormula(0, 2);
+  ASSERT_NE(nullptr, c1);
+  ASSERT_NE(nullptr, c1->ArrayRecord);
+  EXPECT_EQ(3, c1->ArrayRecord->RowCount());
+  EXPECT_EQ(u"abc1", book.Table.GetFormula(0, 3)->CachedResult.Text);
+  EXPECT_EQ(7, book.Table.FormulaCache().Count());
+
+  TCollectingStream out;
+  book.Table.SaveToStream(out, nullptr, TXlsCellRange::Null());
+  EXPECT_EQ(static_cast<int64_t>(out.Bytes.size()), book.Table.TotalSize());
+  TempFolder dir;
+  dzv::testing::WriteFile(dir.File("rows.bin"), out.Bytes);
+  std::string output;
+  ASSERT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("biff8", "record_walker.py")) + " --formulas " +
+                              Quote(dir.File("rows.bin")),
+                          output))
+      << output;
+  // xlrd reads our formula bytes; SHRFMLA is gone, option bit 3 is clear, and
+  // ARRAY follows only the FORMULA of C1.
+  std::string lines;
+  for (size_t p = 0, q; p < output.size(); p = q + 1) {
+    q = output.find('\n', p);
+    const std::string line = output.substr(p, q - p);
+    if (line.rfind("record 208", 0) == 0 || line.rfind("record 200", 0) == 0 || line.rfind("record 27e", 0) == 0 ||
+        line.rfind("record bd", 0) == 0)
+      continue;
+    lines += line + "\n";
+  }
+  EXPECT_EQ(lines,
+            "formula 0 1 0 A1+1.0\n"
+            "formula 0 2 0 SHARED FMLA at rowx=0 colx=2\n"
+            "array 0 2 2 2\n"
+            "formula 0 3 0 \"abc\"&A1\n"
+            "string abc1\n"
+            "formula 1 1 0 A2+1.0\n"
+            "formula 1 2 0 SHARED FMLA at rowx=0 colx=2\n"
+            "formula 2 1 0 A3+1.0\n"
+            "formula 2 2 0 SHARED FMLA at rowx=0 colx=2\n");
+}
+
+TEST(FormulaFixture, MutatedSheetRecordsEndInAMessageOrATable) {
+  const plat::TBytes file = plat::ReadFileBytes(DataPath("biff8", "shared_formulas.xls"));
+  std::mt19937 random(42);
+  int32_t loaded = 0, refused = 0;
+  for (int32_t i = 0; i < 1000; ++i) {
+    auto records = FirstSheetRecords(file);
+    // Bytes of the bodies changed, bodies cut short, records dropped or doubled.
+    const int32_t edits = 1 + static_cast<int32_t>(random() % 6);
+    for (int32_t k = 0; k < edits; ++k) {
+      TxBaseRecord& r = *records[random() % records.size()];
+      switch (random() % 4) {
+        case 0:
+        case 1:
+          if (!r.Data.empty()) r.Data[random() % r.Data.size()] = static_cast<uint8_t>(random());
+          break;
+        case 2: r.Data.resize(random() % (r.Data.size() + 1)); break;
+        default: {
+          const size_t at = random() % records.size();
+          if (random() % 2)
+            records.erase(records.begin() + static_cast<std::ptrdiff_t>(at));
+          else
+            records.insert(records.begin() + static_cast<std::ptrdiff_t>(at),
+                           std::make_unique<TxBaseRecord>(records[at]->Id, records[at]->Data));
+          break;
+        }
+      }
+    }
+    try {
+      TSheetBook book;
+      LoadRecords(book, records);
+      TCollectingStream out;
+      book.Table.SaveToStream(out, nullptr, TXlsCellRange::Null());
+      EXPECT_EQ(static_cast<int64_t>(out.Bytes.size()), book.Table.TotalSize());
+      for (TFormulaRecord* f = book.Table.FormulaCache().First(); f; f = f->Next) {
+        TCellValue v;
+        f->GetValueEx(&book.Table, 0, false, v);
+      }
+      ++loaded;
+    } catch (const plat::Exception&) {
+      ++refused;
+    }
+  }
+  EXPECT_EQ(1000, loaded + refused);
+  EXPECT_GT(loaded, 0);
+  EXPECT_GT(refused, 0);
 }
 
 }  // namespace
