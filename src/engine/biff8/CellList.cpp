@@ -21,6 +21,7 @@
 #include "engine/formulas/ParsedTokenList.h"
 #include "engine/formulas/RefTokens.h"
 #include "engine/formulas/TextToTokens.h"
+#include "engine/formulas/WorkbookInfo.h"
 
 namespace dzv {
 
@@ -513,7 +514,42 @@ void TCellList::SetDataTable(const TXlsCellRange& range, int32_t rowInputRow, in
   top->Table = std::move(t);
 }
 
+TCellValue TCellList::EvaluateFormulaText(int32_t sheet, const UString& text, int32_t row, int32_t col) {
+  if (text.empty()) return TCellValue();
+  auto formula = TFormulaRecord::CreateFromTokens(row, false, 0, TSingleFormulaValue(), nullptr,
+                                                  ParseFormula(text, row, col), TXlsCellRange::Null(), col, 0);
+  formula->Calculated = false;
+  TCalcState state;
+  TFormulaCalcSettings settings;
+  formula->Recalc(this, globals_ ? globals_->GetFormulaWorkbook() : nullptr, sheet, EmptyCalcFlags(), state,
+                  settings);
+  return TCellValue::FromSingleFormulaValue(formula->CachedResult);
+}
+
+std::vector<TCellList::TFormulaRange> TCellList::GetFormulaRanges(int32_t sheet, const UString& text, int32_t row,
+                                                                  int32_t col) {
+  std::vector<TFormulaRange> ranges;
+  auto tokens = ParseFormula(text, row, col);
+  TCalcState state;
+  TWorkbookInfo info(globals_ ? globals_->GetFormulaWorkbook() : nullptr, sheet, row, col, 1, 1, 0, 0, false);
+  const TFormulaValue v = tokens->EvaluateRef(info, EmptyCalcFlags(), state);
+  if (v.IsCellAddress()) {
+    for (const TAddress& a : v.GetAsCellAddress())
+      ranges.push_back({a.Sheet, TXlsCellRange::Create(a.Row, a.Col, a.Row, a.Col)});
+  } else if (v.IsCellRange()) {
+    const std::vector<TAddress> list = v.GetAsCellRange();
+    for (size_t i = 0; i + 1 < list.size(); i += 2)
+      ranges.push_back({list[i].Sheet, TXlsCellRange::Create(list[i].Row, list[i].Col, list[i + 1].Row,
+                                                             list[i + 1].Col)});
+  }
+  return ranges;
+}
+
 // Rows.
+
+void TCellList::SetRowOutlineCollapse(int32_t row, int32_t level, int32_t mode, bool collapse) {
+  EnsureRowRecord(row).ApplyOutlineLevel(level, mode, collapse);
+}
 
 bool TCellList::HasRowRecord(int32_t row) const {
   const TCellAndRowRecordList* list = GetRowList(row);
@@ -697,6 +733,24 @@ void TCellList::SaveToStream(IDataStream& writer, TSaveData* saveData, const TXl
     }
     for (int32_t r = block; r <= blockEnd; ++r)
       if (const TCellAndRowRecordList* list = GetRowList(r)) list->SaveRangeToStream(writer, saveData, dims, r);
+  }
+}
+
+void TCellList::SaveToPxl(TPxlStream& pxl, TPxlSaveData* saveData) const {
+  for (int32_t block = 0; block < Count(); block += 32) {
+    const int32_t end = std::min(block + 32, Count());
+    for (int32_t r = block; r < end; ++r)
+      if (const TCellAndRowRecordList* list = GetRowList(r); list && list->RowRecord)
+        list->RowRecord->SaveToPxlRow(pxl, r);
+    for (int32_t r = block; r < end; ++r)
+      if (const TCellAndRowRecordList* list = GetRowList(r)) {
+        for (const TCell& c : list->Items()) {
+          if (TFormulaRecord* f = AsFormula(c))
+            f->SaveFormulaToPxl(pxl, r, saveData, c.GetCol(), c.GetXF());
+          else
+            c.SaveToPxl(pxl, r, 1, true, saveData);
+        }
+      }
   }
 }
 

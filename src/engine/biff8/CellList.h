@@ -24,6 +24,8 @@ class TCalcState;
 class TColInfoList;
 class TFormulaRecord;
 class TMultipleValueRecord;
+class TPxlSaveData;
+class TPxlStream;
 class TSST;
 class TxBaseRecord;
 struct TFormulaCalcSettings;
@@ -107,6 +109,16 @@ class TCellList final : public TBaseRowColList, public ICellList {
   // range 0-based; inputs 0-based, a negative row or column is blank.
   void SetDataTable(const TXlsCellRange& range, int32_t rowInputRow, int32_t rowInputCol, int32_t colInputRow,
                     int32_t colInputCol, int32_t xf);
+  // A formula text evaluated at (row, col) of sheet (1-based) with a fresh
+  // calculation state; an empty text is the empty value.
+  TCellValue EvaluateFormulaText(int32_t sheet, const plat::UString& text, int32_t row, int32_t col);
+  // The cell ranges a formula text refers to (sheets and cells 1-based): one
+  // per area; none when it is no reference.
+  struct TFormulaRange {
+    int32_t Sheet = 0;
+    TXlsCellRange Range;
+  };
+  std::vector<TFormulaRange> GetFormulaRanges(int32_t sheet, const plat::UString& text, int32_t row, int32_t col);
   // A formula text made into tokens for (row, col); parse errors pass on.
   std::unique_ptr<TParsedTokenList> ParseFormula(const plat::UString& text, int32_t row, int32_t col) const;
 
@@ -121,6 +133,8 @@ class TCellList final : public TBaseRowColList, public ICellList {
   void SetRowHeight(int32_t row, int32_t height);
   void SetRowAutoHeight(int32_t row, bool autoHeight);
   bool IsRowAutoHeight(int32_t row) const;
+  // Level and collapse through the row record's outline operation.
+  void SetRowOutlineCollapse(int32_t row, int32_t level, int32_t mode, bool collapse);
   void SetRowGroupLevel(int32_t firstRow, int32_t lastRow, bool replace, int32_t level);
   int32_t GetRowGroupLevel(int32_t row) const;
   bool HasRowGroupLevels() const;
@@ -133,6 +147,9 @@ class TCellList final : public TBaseRowColList, public ICellList {
   void WriteDimensions(IDataStream& writer, const TXlsCellRange& range) const;
   // A null range writes the computed dimensions.
   void SaveToStream(IDataStream& writer, TSaveData* saveData, const TXlsCellRange& range);
+
+  // The Pocket Excel form: rows in blocks of 32, ROW records first.
+  void SaveToPxl(TPxlStream& pxl, TPxlSaveData* saveData) const;
 
   // Statistics over 1-based ranges.
   void CollectRangeValues(const std::vector<TXlsCellRange>& ranges, std::vector<double>* numbers,

@@ -787,3 +787,31 @@ TEST(FormulaFixture, MutatedSheetRecordsEndInAMessageOrATable) {
 
 }  // namespace
 }  // namespace dzv::biff8test
+
+namespace dzv::biff8test {
+namespace {
+
+TEST(CellTable, FormulaTextsEvaluatedAndTheirRanges) {
+  TSheetBook book;
+  book.Table.SetCellValue(0, 0, TCellValue::FromNumber(4), -1);
+  EXPECT_DOUBLE_EQ(8, book.Table.EvaluateFormulaText(1, u"=A1*2", 5, 5).GetAsNumber());
+  EXPECT_TRUE(book.Table.EvaluateFormulaText(1, u"", 5, 5).IsEmpty());
+  const auto ranges = book.Table.GetFormulaRanges(1, u"=B2:C4", 0, 0);
+  ASSERT_EQ(1u, ranges.size());
+  EXPECT_EQ(TXlsCellRange::Create(2, 2, 4, 3), ranges[0].Range);
+  EXPECT_TRUE(book.Table.GetFormulaRanges(1, u"=1+2", 0, 0).empty());
+}
+
+TEST(FormulaRecord, PrecisionAsDisplayedWithoutASectionGivesHashes) {
+  TFormulaCalcSettings settings;
+  settings.PrecisionAsDisplayed = true;
+  settings.VisibleFormat = [](int32_t, int32_t) { return plat::UString(u"[>100]0.0;[<-100]0.0"); };
+  TFormulaRecord f;
+  f.SetCachedResult(TFormulaValue::FromDouble(5), settings);
+  EXPECT_EQ(plat::UString(19, u'#'), f.CachedResult.Text);
+  f.SetCachedResult(TFormulaValue::FromDouble(123.456), settings);
+  EXPECT_DOUBLE_EQ(123.5, f.CachedResult.Number);
+}
+
+}  // namespace
+}  // namespace dzv::biff8test
