@@ -19,6 +19,7 @@
 #include "engine/formulas/CalcState.h"
 #include "engine/formulas/DataTableTokens.h"
 #include "engine/formulas/ParsedTokenList.h"
+#include "engine/formulas/PublicTokenConversion.h"
 #include "engine/formulas/RefTokens.h"
 #include "engine/formulas/TextToTokens.h"
 #include "engine/formulas/WorkbookInfo.h"
@@ -223,6 +224,13 @@ const TParsedTokenList* TCellList::GetFormulaTokens(int32_t row, int32_t col) co
   return f ? f->Tokens.get() : nullptr;
 }
 
+std::shared_ptr<ITokenList> TCellList::GetFormulaTokenList(int32_t row, int32_t col) {
+  if (row < 0 || row > DzvConsts::MaxRow()) DzvRaiseXlsError(37, {TVarRec(row)});
+  TFormulaRecord* f = FormulaAt(row, col);
+  if (!f || !f->Tokens) return nullptr;
+  return ConvertParsedTokensToTokenList(Globals(), *f->Tokens);
+}
+
 int32_t TCellList::GetColCount() const {
   int32_t n = 0;
   for (int32_t r = 0; r < Count(); ++r)
@@ -421,6 +429,10 @@ void TCellList::SetCellValue(int32_t row, int32_t col, const TCellValue& value, 
 
 void TCellList::SetCellFromString(int32_t row, int32_t col, int32_t xf, const UString& text) {
   SetCellValue(row, col, TCellValue::FromString(text), xf);
+}
+
+void TCellList::SetCellFromRichString(int32_t row, int32_t col, int32_t xf, const TRichString& text) {
+  SetCellValue(row, col, TCellValue::FromRichString(text), xf);
 }
 
 void TCellList::SetCellFromNumber(int32_t row, int32_t col, int32_t xf, double number) {

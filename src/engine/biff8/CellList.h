@@ -19,6 +19,7 @@
 namespace dzv {
 
 class IFormulaWorkbook;
+class ITokenList;
 class IWorkbookApi;
 class TCalcState;
 class TColInfoList;
@@ -87,6 +88,9 @@ class TCellList final : public TBaseRowColList, public ICellList {
   TCell GetCell(int32_t row, int32_t col) const;
   TFormulaRecord* GetFormula(int32_t row, int32_t col) const;
   const TParsedTokenList* GetFormulaTokens(int32_t row, int32_t col) const;
+  // The formula's tokens as the workbook API's public list; null for a cell
+  // that is no formula. Message 37 for a row outside the sheet.
+  std::shared_ptr<ITokenList> GetFormulaTokenList(int32_t row, int32_t col);
   int32_t GetColCount() const;
   // 1-based; a null range when (row, col) holds no data table master.
   void GetDataTableInfo(int32_t row, int32_t col, TXlsCellRange& range, TCellAddress& rowInput,
@@ -101,6 +105,7 @@ class TCellList final : public TBaseRowColList, public ICellList {
   // Writing.
   void SetCellValue(int32_t row, int32_t col, const TCellValue& value, int32_t xf);
   void SetCellFromString(int32_t row, int32_t col, int32_t xf, const plat::UString& text);
+  void SetCellFromRichString(int32_t row, int32_t col, int32_t xf, const TRichString& text);
   void SetCellFromNumber(int32_t row, int32_t col, int32_t xf, double number);
   void SetCellFromTokens(int32_t row, int32_t col, std::unique_ptr<TParsedTokenList> tokens, int32_t xf);
   void SetCellXF(int32_t row, int32_t col, int32_t xf);

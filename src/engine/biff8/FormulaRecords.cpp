@@ -901,9 +901,14 @@ void TFormulaRecord::ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow
     MoveChecked(Row, newRow - range.Top, true);
     MoveChecked(Col, newCol - range.Left, false);
   }
-  if (Tokens) {
-    Bounds.reset();
-    TTokenManipulator::ArrangeMoveRange(*Tokens, range, oldRow, nullptr, sheetInfo, newCol, newRow, oldCol);
+  // Nothing referenced can move when the references lie clear of both the
+  // source and the destination.
+  const TXlsCellRange destination = range.Offset(newRow, newCol);
+  if (Tokens && !(BoundsSkipInsert(range, sheet, sheetInfo, true) &&
+                  BoundsSkipInsert(destination, sheet, sheetInfo, true))) {
+    if (!Bounds) Bounds = std::make_unique<TFormulaBounds>();
+    *Bounds = TFormulaBounds();
+    TTokenManipulator::ArrangeMoveRange(*Tokens, range, oldRow, Bounds.get(), sheetInfo, newCol, newRow, oldCol);
   }
   if (Table && sheetInfo.InsSheet == sheet) Table->ShiftForMove(range, newRow, newCol);
   if (ArrayRecord) ArrayRecord->ArrangeMoveRange(range, newRow, sheetInfo, newCol, oldRow, oldCol);

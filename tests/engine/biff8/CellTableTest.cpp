@@ -815,3 +815,26 @@ TEST(FormulaRecord, PrecisionAsDisplayedWithoutASectionGivesHashes) {
 
 }  // namespace
 }  // namespace dzv::biff8test
+
+namespace dzv::biff8test {
+namespace {
+
+TEST(FormulaRecord, MovesFollowReferencesOnceBoundsAreKnown) {
+  TSheetBook book;
+  book.Table.SetCellValue(9, 0, TCellValue::FromFormula(TFormula::Create(u"=B2+1")), -1);
+  book.Table.SetCellValue(9, 1, TCellValue::FromFormula(TFormula::Create(u"=A1+1")), -1);
+  TSheetInfo info;
+  // An insertion far below fills the bounds without changing anything.
+  book.Table.FormulaCache().InsertRows(TXlsCellRange::Create(50, 0, 50, 255), 1, info, 0);
+  ASSERT_NE(nullptr, book.Table.GetFormula(9, 0)->Bounds);
+  book.Table.FormulaCache().MoveRange(TXlsCellRange::Create(1, 1, 2, 2), 4, info, 4, 0);
+  TFormulaRecord* a = book.Table.GetFormula(9, 0);
+  TFormulaRecord* b = book.Table.GetFormula(9, 1);
+  EXPECT_EQ(u"=E5+1", GetFormulaText(*a->Tokens, a->Row, a->Col, 0, &book.Table));
+  EXPECT_EQ(u"=A1+1", GetFormulaText(*b->Tokens, b->Row, b->Col, 0, &book.Table));
+  EXPECT_NE(nullptr, book.Table.GetFormulaTokenList(9, 0));
+  EXPECT_EQ(nullptr, book.Table.GetFormulaTokenList(9, 5));
+}
+
+}  // namespace
+}  // namespace dzv::biff8test
