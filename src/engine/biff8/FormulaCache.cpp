@@ -33,6 +33,10 @@ void TFormulaCache::RemoveFormula(TFormulaRecord* formula) {
   --count_;
 }
 
+bool TFormulaCache::Contains(const TFormulaRecord* formula) const {
+  return formula->Prev != nullptr || formula->Next != nullptr || first_ == formula;
+}
+
 void TFormulaCache::Clear() {
   first_ = last_ = nullptr;
   count_ = 0;

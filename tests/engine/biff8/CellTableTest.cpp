@@ -838,3 +838,29 @@ TEST(FormulaRecord, MovesFollowReferencesOnceBoundsAreKnown) {
 
 }  // namespace
 }  // namespace dzv::biff8test
+
+namespace dzv::biff8test {
+namespace {
+
+TEST(CellTable, FormulaChainFollowsRowsAndCellsThatGo) {
+  TSheetBook book;
+  for (int32_t row = 0; row < 4; ++row)
+    book.Table.SetCellValue(row, 0, TCellValue::FromFormula(TFormula::Create(u"=1+" + plat::IntToStr(row))), -1);
+  EXPECT_EQ(4, book.Table.FormulaCache().Count());
+  book.Table.DeleteRow(1);
+  EXPECT_EQ(3, book.Table.FormulaCache().Count());
+  book.Table.SetCellValue(0, 0, TCellValue::FromNumber(5), -1);
+  EXPECT_EQ(2, book.Table.FormulaCache().Count());
+  std::vector<TCellAddress> addresses;
+  book.Table.FormulaCache().FormulaAddresses(addresses);
+  ASSERT_EQ(2u, addresses.size());
+  EXPECT_EQ(3, addresses[0].Row);
+  book.Table.GetRow(1)->DeleteAll();
+  EXPECT_EQ(1, book.Table.FormulaCache().Count());
+  book.Table.Clear();
+  EXPECT_EQ(0, book.Table.FormulaCache().Count());
+  EXPECT_EQ(nullptr, book.Table.FormulaCache().First());
+}
+
+}  // namespace
+}  // namespace dzv::biff8test
