@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <unordered_map>
 
@@ -561,6 +562,24 @@ std::vector<TCellList::TFormulaRange> TCellList::GetFormulaRanges(int32_t sheet,
 
 void TCellList::SetRowOutlineCollapse(int32_t row, int32_t level, int32_t mode, bool collapse) {
   EnsureRowRecord(row).ApplyOutlineLevel(level, mode, collapse);
+}
+
+void TCellList::SetRowAutofitOptions(int32_t row, bool value, bool which, int32_t maxHeight, int32_t minHeight,
+                                     int32_t fixedAddition, double factor) {
+  if (!HasRowRecord(row)) return;
+  TRowRecord& r = *GetRowList(row)->RowRecord;
+  r.SetOption(which ? (1u << 16) : (1u << 8), value);
+  uint64_t bits;
+  std::memcpy(&bits, &factor, sizeof bits);
+  r.AutofitParams[0] = static_cast<int32_t>(static_cast<uint32_t>(bits));
+  r.AutofitParams[1] = static_cast<int32_t>(static_cast<uint32_t>(bits >> 32));
+  r.AutofitParams[2] = fixedAddition;
+  r.AutofitParams[3] = minHeight;
+  r.AutofitParams[4] = maxHeight;
+}
+
+bool TCellList::GetRowAutofitOption(int32_t row) const {
+  return HasRowRecord(row) && (GetRowList(row)->RowRecord->Options & (1u << 8)) != 0;
 }
 
 bool TCellList::HasRowRecord(int32_t row) const {

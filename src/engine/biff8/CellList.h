@@ -140,6 +140,11 @@ class TCellList final : public TBaseRowColList, public ICellList {
   bool IsRowAutoHeight(int32_t row) const;
   // Level and collapse through the row record's outline operation.
   void SetRowOutlineCollapse(int32_t row, int32_t level, int32_t mode, bool collapse);
+  // For a row with a record: option bit 16 (which) or bit 8 set to value, and
+  // the row's own autofit factor, fixed addition, minimum and maximum height.
+  void SetRowAutofitOptions(int32_t row, bool value, bool which, int32_t maxHeight, int32_t minHeight,
+                            int32_t fixedAddition, double factor);
+  bool GetRowAutofitOption(int32_t row) const;
   void SetRowGroupLevel(int32_t firstRow, int32_t lastRow, bool replace, int32_t level);
   int32_t GetRowGroupLevel(int32_t row) const;
   bool HasRowGroupLevels() const;

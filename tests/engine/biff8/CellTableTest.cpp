@@ -864,3 +864,35 @@ TEST(CellTable, FormulaChainFollowsRowsAndCellsThatGo) {
 
 }  // namespace
 }  // namespace dzv::biff8test
+
+namespace dzv::biff8test {
+namespace {
+
+TEST(CellTable, RowSettings) {
+  TSheetBook book;
+  TCellList& t = book.Table;
+  t.SetRowAutofitOptions(3, true, false, 400, 10, 5, 1.5);
+  EXPECT_FALSE(t.GetRowAutofitOption(3));  // no record: nothing happens
+  t.SetRowHeight(3, 9000);
+  EXPECT_EQ(8192, t.GetRowHeight(3, false));
+  EXPECT_FALSE(t.IsRowAutoHeight(3));
+  t.SetRowAutofitOptions(3, true, false, 400, 10, 5, 1.5);
+  EXPECT_TRUE(t.GetRowAutofitOption(3));
+  t.SetRowAutoHeight(3, true);
+  EXPECT_TRUE(t.IsRowAutoHeight(3));
+  EXPECT_EQ(256, t.GetRowOptions(3) & ~0xFF);
+  EXPECT_EQ(0, t.GetRowOptions(7));
+  t.SetRowGroupLevel(2, 6, false, 2);
+  EXPECT_EQ(2, t.GetRowGroupLevel(5));
+  EXPECT_TRUE(t.HasRowGroupLevels());
+  t.SetRowGroupLevel(0, 100, true, 0);
+  EXPECT_FALSE(t.HasRowGroupLevels());
+  EXPECT_EQ(-1, t.GetRowHeight(50, false));
+  // Rows without cells and with default records go; the last row entry too.
+  t.NormalizeRows(255, 0, {});
+  EXPECT_FALSE(t.HasRowRecord(5));
+  EXPECT_TRUE(t.HasRowRecord(3));  // custom height kept
+}
+
+}  // namespace
+}  // namespace dzv::biff8test
