@@ -112,6 +112,7 @@ void TCellList::AddCell(const TCell& cell, int32_t row, bool mergeFormula) {
     SetRowAt(CreateRowList(NewRowCapacity(row)), row);
     list = GetRowList(row);
   }
+  if (TFormulaRecord* f = AsFormula(cell)) f->Dates1904 = GetDateSystem();
   int32_t index;
   const bool found = list->Find(cell.GetCol(), index);
   if (mergeFormula && cell.HasData() && found) {
