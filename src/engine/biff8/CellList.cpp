@@ -264,7 +264,7 @@ TCellValue TCellList::GetCellValueForCalc(int32_t sheet, int32_t row, int32_t co
   if (!cell.HasData()) return TCellValue();
   if (TFormulaRecord* f = AsFormula(cell)) {
     f->Recalc(this, globals_ ? globals_->GetFormulaWorkbook() : nullptr, sheet, flags, state, settings);
-    if (f->InEvaluation && state.Circular) return TCellValue();
+    // A formula met again while iterating reads as its last result.
     return TCellValue::FromSingleFormulaValue(f->CachedResult);
   }
   TCellValue value;
@@ -289,7 +289,6 @@ double TCellList::GetCellNumberForCalc(int32_t sheet, int32_t row, int32_t col, 
   if (!cell.HasData()) return 0;
   if (TFormulaRecord* f = AsFormula(cell)) {
     f->Recalc(this, globals_ ? globals_->GetFormulaWorkbook() : nullptr, sheet, flags, state, settings);
-    if (f->InEvaluation && state.Circular) return 0;
     return f->GetNumberValue(kind, error);
   }
   return cell.GetNumber(kind, error);

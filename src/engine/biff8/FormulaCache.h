@@ -13,8 +13,11 @@
 
 namespace dzv {
 
+class ICellList;
+class IFormulaWorkbook;
 class TDeletedRanges;
 class TFormulaRecord;
+struct TFormulaCalcSettings;
 struct TSheetInfo;
 struct TXlsCellRange;
 
@@ -54,6 +57,14 @@ class TFormulaCache {
   // Cached results and Chn bytes discarded.
   void ClearResults();
   void ResetCalculated();
+
+  // Recalculates the sheet (1-based) whose cell list is cells: every
+  // formula in chain order, each under a new calculation state, with the
+  // workbook's lookup cache set and its aggregate cache started for the
+  // time; formulas met again through their own precedents are iterated
+  // when the workbook asks for it. Chains of formulas deeper than the
+  // nesting bound are calculated from a work list, not by recursion alone.
+  void Recalculate(ICellList* cells, IFormulaWorkbook& workbook, int32_t sheet, const TFormulaCalcSettings& settings);
 
  private:
   TFormulaRecord* first_ = nullptr;

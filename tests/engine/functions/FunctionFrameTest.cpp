@@ -182,7 +182,7 @@ TEST_F(FunctionFrame, OneTextElementByElement) {
 }
 
 TEST_F(FunctionFrame, ImplicitIntersectionOfARowRange) {
-  for (int32_t c = 1; c <= 5; ++c) book.Set(1, 1, c, dzv::TCellValue::FromNumber(c * 1.5));
+  for (int32_t c = 1; c <= 5; ++c) book.SetValue(1, 1, c, dzv::TCellValue::FromNumber(c * 1.5));
   EXPECT_EQ(book.Eval("ROUND(A1:E1,0)", "C5").GetAsNumber(), 5);  // C1 holds 4.5
   EXPECT_EQ(book.Eval("ROUND(A1:E1,0)", "G5").GetAsError(), dzv::ErrValue);
 }
