@@ -16,7 +16,7 @@
 #include "engine/core/DzvFont.h"
 #include "engine/core/WorkbookApi.h"
 #include "engine/formulas/AggregateCache.h"
-#include "engine/formulas/FormulaTestWorkbook.h"
+#include "../formulas/FormulaTestWorkbook.h"
 #include "engine/formulas/LookupCache.h"
 #include "engine/formulas/TextToTokens.h"
 #include "engine/formulas/UnsupportedFormula.h"
