@@ -58,11 +58,15 @@ class IFormulaWorkbook : public ISheetLookup {
   // cell's position in its row when the caller knows it, else -1.
   virtual TCellValue GetCellValueForCalc(int32_t sheet, int32_t row, int32_t col, TCalcFlags flags,
                                          TCalcState& state, int32_t cellIndex) = 0;
-  // The cell as a number for calculation: kind 0 empty, 1 number (dates as
+  // A cell's number for calculation: kind 0 empty, 1 number (dates as
   // serials, formula results), 3 text (1 non-empty, 0 empty), 4 Boolean
-  // (1/0), 5 error with its code in errorCode (255 otherwise).
-  virtual double GetCellNumberForCalc(int32_t sheet, int32_t row, int32_t col, int32_t& errorCode, int32_t& kind,
-                                      TCalcFlags flags, TCalcState& state, int32_t cellIndex);
+  // (1/0), 5 error; errorCode 255 unless the cell holds an error.
+  virtual double GetCellNumberForCalc(int32_t sheet, int32_t row, int32_t col, TCalcFlags flags, TCalcState& state,
+                                      int32_t& kind, int32_t& errorCode);
+  // A cell's stored value and format index, nothing calculated.
+  virtual TCellValue GetCellValueOnSheet(int32_t sheet, int32_t row, int32_t col, int32_t& formatIndex);
+  virtual bool GetSheetRightToLeft(int32_t) { return false; }
+  virtual int32_t GetActiveSheet() { return 1; }
   // Whether a row is hidden.
   virtual bool GetRowHidden(int32_t sheet, int32_t row) { return GetRowHeight(sheet, row, true) == 0; }
 

@@ -87,9 +87,9 @@ struct TRange {
   // The same walk reading each cell as a number: visit(kind, number, error).
   template <typename Visit>
   bool WalkNumbers(TCalcFlags flags, TCalcState& state, Visit&& visit) const {
-    return Walk(state, [&](int32_t sheet, int32_t row, int32_t col, int32_t index) {
+    return Walk(state, [&](int32_t sheet, int32_t row, int32_t col, int32_t) {
       int32_t error = kNoError, kind = 0;
-      const double n = Xls->GetCellNumberForCalc(sheet, row, col, error, kind, flags, state, index);
+      const double n = Xls->GetCellNumberForCalc(sheet, row, col, flags, state, kind, error);
       return visit(kind, n, error);
     });
   }
