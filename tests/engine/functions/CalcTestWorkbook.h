@@ -115,8 +115,8 @@ class TCalcTestWorkbook : public TTestWorkbook, public dzv::ICellTableGlobals {
     ++CellReads;
     return Table(sheet).GetCellValueForCalc(sheet, row - 1, col - 1, state, flags, Settings);
   }
-  double GetCellNumberForCalc(int32_t sheet, int32_t row, int32_t col, int32_t& errorCode, int32_t& kind,
-                              dzv::TCalcFlags flags, dzv::TCalcState& state, int32_t) override {
+  double GetCellNumberForCalc(int32_t sheet, int32_t row, int32_t col, dzv::TCalcFlags flags, dzv::TCalcState& state,
+                              int32_t& kind, int32_t& errorCode) override {
     ++CellReads;
     dzv::TCellValueKind k = dzv::TCellValueKind::Empty;
     const double n = Table(sheet).GetCellNumberForCalc(sheet, row - 1, col - 1, state, flags, Settings, k, errorCode);
