@@ -23,19 +23,19 @@ TXlsCellRange WholeSheet() { return TXlsCellRange::Create(0, 0, DzvConsts::MaxRo
 TCellRecordList::~TCellRecordList() {
   if (!formulaCache_) return;
   for (const TCell& c : Items())
-    if (TFormulaRecord* f = FormulaOf(c)) formulaCache_->RemoveFormula(f);
+    if (TFormulaRecord* f = FormulaOf(c)) formulaCache_->Remove(f);
 }
 
 int64_t TCellRecordList::TotalSize() const { return TotalRangeSize(WholeSheet()); }
 
 void TCellRecordList::OnInserted(const TCell& cell, int32_t /*index*/) {
   if (!formulaCache_) return;
-  if (TFormulaRecord* f = FormulaOf(cell)) formulaCache_->AddFormula(f);
+  if (TFormulaRecord* f = FormulaOf(cell)) formulaCache_->Add(f);
 }
 
 void TCellRecordList::OnRemoving(const TCell& cell, int32_t /*index*/) {
   if (!formulaCache_) return;
-  if (TFormulaRecord* f = FormulaOf(cell)) formulaCache_->RemoveFormula(f);
+  if (TFormulaRecord* f = FormulaOf(cell)) formulaCache_->Remove(f);
 }
 
 int64_t TCellRecordList::TotalRangeSize(const TXlsCellRange& range) const {

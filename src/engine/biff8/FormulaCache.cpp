@@ -13,7 +13,7 @@
 
 namespace dzv {
 
-void TFormulaCache::AddFormula(TFormulaRecord* formula) {
+void TFormulaCache::Add(TFormulaRecord* formula) {
   formula->Prev = last_;
   formula->Next = nullptr;
   if (last_)
@@ -24,7 +24,7 @@ void TFormulaCache::AddFormula(TFormulaRecord* formula) {
   ++count_;
 }
 
-void TFormulaCache::RemoveFormula(TFormulaRecord* formula) {
+void TFormulaCache::Remove(TFormulaRecord* formula) {
   TFormulaRecord* prev = formula->Prev;
   TFormulaRecord* next = formula->Next;
   if ((prev ? prev->Next : first_) != formula || (next ? next->Prev : last_) != formula) DzvRaiseCoreError(0);
@@ -49,15 +49,15 @@ void TFormulaCache::ForEach(const std::function<void(TFormulaRecord&)>& visit) c
   for (TFormulaRecord* f = first_; f != nullptr; f = f->Next) visit(*f);
 }
 
-void TFormulaCache::InsertRows(const TXlsCellRange& range, int32_t count, const TSheetInfo& sheetInfo, int32_t sheet) {
+void TFormulaCache::ArrangeInsertRows(const TXlsCellRange& range, int32_t count, const TSheetInfo& sheetInfo, int32_t sheet) {
   for (TFormulaRecord* f = first_; f != nullptr; f = f->Next) f->ArrangeInsertRange(range, sheet, sheetInfo, 0, count);
 }
 
-void TFormulaCache::InsertCols(const TXlsCellRange& range, int32_t count, const TSheetInfo& sheetInfo, int32_t sheet) {
+void TFormulaCache::ArrangeInsertColumns(const TXlsCellRange& range, int32_t count, const TSheetInfo& sheetInfo, int32_t sheet) {
   for (TFormulaRecord* f = first_; f != nullptr; f = f->Next) f->ArrangeInsertRange(range, sheet, sheetInfo, count, 0);
 }
 
-void TFormulaCache::MoveRange(const TXlsCellRange& range, int32_t newRow, const TSheetInfo& sheetInfo, int32_t newCol,
+void TFormulaCache::ArrangeMove(const TXlsCellRange& range, int32_t newRow, const TSheetInfo& sheetInfo, int32_t newCol,
                               int32_t sheet) {
   for (TFormulaRecord* f = first_; f != nullptr; f = f->Next) f->ArrangeMoveRange(range, newRow, sheet, sheetInfo, newCol);
 }
@@ -77,7 +77,7 @@ void TFormulaCache::RenameTable(const plat::UString& oldName, const plat::UStrin
   for (TFormulaRecord* f = first_; f != nullptr; f = f->Next) f->RenameTable(oldName, newName);
 }
 
-void TFormulaCache::DeletedRanges(TDeletedRanges& deleted) {
+void TFormulaCache::MarkReferencedNames(TDeletedRanges& deleted) {
   for (TFormulaRecord* f = first_; f != nullptr; f = f->Next) f->MarkReferencedNames(deleted);
 }
 
@@ -86,11 +86,16 @@ void TFormulaCache::FormulaAddresses(std::vector<TCellAddress>& addresses) const
     addresses.push_back(TCellAddress::Create(f->Row + 1, f->Col + 1));
 }
 
+void TFormulaCache::GetDataTableCells(std::vector<TCellAddress>& addresses) const {
+  for (TFormulaRecord* f = first_; f != nullptr; f = f->Next)
+    if (f->Table) addresses.push_back(TCellAddress::Create(f->Row + 1, f->Col + 1));
+}
+
 void TFormulaCache::ClearResults() {
   for (TFormulaRecord* f = first_; f != nullptr; f = f->Next) f->ClearResult();
 }
 
-void TFormulaCache::ResetCalculated() {
+void TFormulaCache::ResetCalcFlags() {
   for (TFormulaRecord* f = first_; f != nullptr; f = f->Next) {
     f->ResetCalculated();
     f->ResetInEvaluation();
@@ -171,7 +176,7 @@ void TFormulaCache::Recalculate(ICellList* cells, IFormulaWorkbook& workbook, in
     bool converged = true;
     for (TFormulaRecord* f : circular) {
       const TSingleFormulaValue before = f->CachedResult;
-      ResetCalculated();
+      ResetCalcFlags();
       // The cells the caches were filled from change with every pass.
       if (aggregates) aggregates->Start();
       lookup = TLookupCache();

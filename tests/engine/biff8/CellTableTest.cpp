@@ -386,7 +386,7 @@ TEST(FormulaRecord, SelfReferenceCalculatesToRefWithOneCircularReport) {
   book.Table.SetCellValue(0, 0, TCellValue::FromFormula(TFormula::Create(u"=A1+1")), -1);
   book.Table.SetCellValue(0, 1, TCellValue::FromFormula(TFormula::Create(u"=A1*2")), -1);
   TCalcState state;
-  book.Table.FormulaCache().ResetCalculated();
+  book.Table.FormulaCache().ResetCalcFlags();
   for (TFormulaRecord* f = book.Table.FormulaCache().First(); f; f = f->Next)
     f->Recalc(&book.Table, &book, 1, EmptyCalcFlags(), state, book.Settings);
   TFormulaRecord* a1 = book.Table.GetFormula(0, 0);
@@ -404,7 +404,7 @@ TEST(FormulaRecord, RecalcUsesCellValuesAndArrays) {
   TFormula array = TFormula::Create(u"{=A1:A2+1}", TSingleFormulaValue(), TFormulaSpan::Create(2, 1, true));
   book.Table.SetCellValue(0, 2, TCellValue::FromFormula(array), -1);
   TCalcState state;
-  book.Table.FormulaCache().ResetCalculated();
+  book.Table.FormulaCache().ResetCalcFlags();
   for (TFormulaRecord* f = book.Table.FormulaCache().First(); f; f = f->Next)
     f->Recalc(&book.Table, &book, 1, EmptyCalcFlags(), state, book.Settings);
   EXPECT_DOUBLE_EQ(6, book.Table.GetFormula(1, 0)->CachedResult.Number);

@@ -95,7 +95,7 @@ class TCalcTestWorkbook : public TTestWorkbook, public dzv::ICellTableGlobals {
   // Every sheet in order, as the workbook's forced recalculation does.
   void Recalc() {
     Settings.Iterate = Iterate;
-    for (auto& t : Tables) t->FormulaCache().ResetCalculated();
+    for (auto& t : Tables) t->FormulaCache().ResetCalcFlags();
     for (size_t i = 0; i < Tables.size(); ++i)
       Tables[i]->FormulaCache().Recalculate(Tables[i].get(), *this, static_cast<int32_t>(i) + 1, Settings);
   }

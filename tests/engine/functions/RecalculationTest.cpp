@@ -127,5 +127,16 @@ TEST(Recalculation, CyclesLongerThanTheNestingBoundStayRef) {
   EXPECT_EQ(refs, 1000);  // every formula of the cycle reads the #REF!
 }
 
+TEST(Recalculation, TheChainNamesItsDataTableCells) {
+  TCalcTestWorkbook book;
+  book.SetFormulaText("A1", "B1*2");
+  book.Table(1).SetDataTable(dzv::TXlsCellRange::Create(2, 2, 3, 3), 0, 1, -1, -1, -1);
+  std::vector<dzv::TCellAddress> cells;
+  book.Table(1).FormulaCache().GetDataTableCells(cells);
+  ASSERT_EQ(cells.size(), 1u);
+  EXPECT_EQ(cells[0].Row, 3);
+  EXPECT_EQ(cells[0].Col, 3);
+}
+
 }  // namespace
 }  // namespace dzvtest
