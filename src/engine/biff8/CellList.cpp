@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <unordered_map>
 
@@ -19,8 +20,10 @@
 #include "engine/formulas/CalcState.h"
 #include "engine/formulas/DataTableTokens.h"
 #include "engine/formulas/ParsedTokenList.h"
+#include "engine/formulas/PublicTokenConversion.h"
 #include "engine/formulas/RefTokens.h"
 #include "engine/formulas/TextToTokens.h"
+#include "engine/formulas/WorkbookInfo.h"
 
 namespace dzv {
 
@@ -109,6 +112,7 @@ void TCellList::AddCell(const TCell& cell, int32_t row, bool mergeFormula) {
     SetRowAt(CreateRowList(NewRowCapacity(row)), row);
     list = GetRowList(row);
   }
+  if (TFormulaRecord* f = AsFormula(cell)) f->Dates1904 = GetDateSystem();
   int32_t index;
   const bool found = list->Find(cell.GetCol(), index);
   if (mergeFormula && cell.HasData() && found) {
@@ -220,6 +224,13 @@ TFormulaRecord* TCellList::GetFormula(int32_t row, int32_t col) const { return F
 const TParsedTokenList* TCellList::GetFormulaTokens(int32_t row, int32_t col) const {
   TFormulaRecord* f = FormulaAt(row, col);
   return f ? f->Tokens.get() : nullptr;
+}
+
+std::shared_ptr<ITokenList> TCellList::GetFormulaTokenList(int32_t row, int32_t col) {
+  if (row < 0 || row > DzvConsts::MaxRow()) DzvRaiseXlsError(37, {TVarRec(row)});
+  TFormulaRecord* f = FormulaAt(row, col);
+  if (!f || !f->Tokens) return nullptr;
+  return ConvertParsedTokensToTokenList(Globals(), *f->Tokens);
 }
 
 int32_t TCellList::GetColCount() const {
@@ -421,6 +432,10 @@ void TCellList::SetCellFromString(int32_t row, int32_t col, int32_t xf, const US
   SetCellValue(row, col, TCellValue::FromString(text), xf);
 }
 
+void TCellList::SetCellFromRichString(int32_t row, int32_t col, int32_t xf, const TRichString& text) {
+  SetCellValue(row, col, TCellValue::FromRichString(text), xf);
+}
+
 void TCellList::SetCellFromNumber(int32_t row, int32_t col, int32_t xf, double number) {
   SetCellValue(row, col, TCellValue::FromNumber(number), xf);
 }
@@ -512,7 +527,60 @@ void TCellList::SetDataTable(const TXlsCellRange& range, int32_t rowInputRow, in
   top->Table = std::move(t);
 }
 
+TCellValue TCellList::EvaluateFormulaText(int32_t sheet, const UString& text, int32_t row, int32_t col) {
+  if (text.empty()) return TCellValue();
+  auto formula = TFormulaRecord::CreateFromTokens(row, false, 0, TSingleFormulaValue(), nullptr,
+                                                  ParseFormula(text, row, col), TXlsCellRange::Null(), col, 0);
+  formula->Calculated = false;
+  TCalcState state;
+  TFormulaCalcSettings settings;
+  formula->Recalc(this, globals_ ? globals_->GetFormulaWorkbook() : nullptr, sheet, EmptyCalcFlags(), state,
+                  settings);
+  return TCellValue::FromSingleFormulaValue(formula->CachedResult);
+}
+
+std::vector<TCellList::TFormulaRange> TCellList::GetFormulaRanges(int32_t sheet, const UString& text, int32_t row,
+                                                                  int32_t col) {
+  std::vector<TFormulaRange> ranges;
+  auto tokens = ParseFormula(text, row, col);
+  TCalcState state;
+  TWorkbookInfo info(globals_ ? globals_->GetFormulaWorkbook() : nullptr, sheet, row, col, 1, 1, 0, 0, false);
+  const TFormulaValue v = tokens->EvaluateRef(info, EmptyCalcFlags(), state);
+  if (v.IsCellAddress()) {
+    for (const TAddress& a : v.GetAsCellAddress())
+      ranges.push_back({a.Sheet, TXlsCellRange::Create(a.Row, a.Col, a.Row, a.Col)});
+  } else if (v.IsCellRange()) {
+    const std::vector<TAddress> list = v.GetAsCellRange();
+    for (size_t i = 0; i + 1 < list.size(); i += 2)
+      ranges.push_back({list[i].Sheet, TXlsCellRange::Create(list[i].Row, list[i].Col, list[i + 1].Row,
+                                                             list[i + 1].Col)});
+  }
+  return ranges;
+}
+
 // Rows.
+
+void TCellList::SetRowOutlineCollapse(int32_t row, int32_t level, int32_t mode, bool collapse) {
+  EnsureRowRecord(row).ApplyOutlineLevel(level, mode, collapse);
+}
+
+void TCellList::SetRowAutofitOptions(int32_t row, bool value, bool which, int32_t maxHeight, int32_t minHeight,
+                                     int32_t fixedAddition, double factor) {
+  if (!HasRowRecord(row)) return;
+  TRowRecord& r = *GetRowList(row)->RowRecord;
+  r.SetOption(which ? (1u << 16) : (1u << 8), value);
+  uint64_t bits;
+  std::memcpy(&bits, &factor, sizeof bits);
+  r.AutofitParams[0] = static_cast<int32_t>(static_cast<uint32_t>(bits));
+  r.AutofitParams[1] = static_cast<int32_t>(static_cast<uint32_t>(bits >> 32));
+  r.AutofitParams[2] = fixedAddition;
+  r.AutofitParams[3] = minHeight;
+  r.AutofitParams[4] = maxHeight;
+}
+
+bool TCellList::GetRowAutofitOption(int32_t row) const {
+  return HasRowRecord(row) && (GetRowList(row)->RowRecord->Options & (1u << 8)) != 0;
+}
 
 bool TCellList::HasRowRecord(int32_t row) const {
   const TCellAndRowRecordList* list = GetRowList(row);
@@ -696,6 +764,24 @@ void TCellList::SaveToStream(IDataStream& writer, TSaveData* saveData, const TXl
     }
     for (int32_t r = block; r <= blockEnd; ++r)
       if (const TCellAndRowRecordList* list = GetRowList(r)) list->SaveRangeToStream(writer, saveData, dims, r);
+  }
+}
+
+void TCellList::SaveToPxl(TPxlStream& pxl, TPxlSaveData* saveData) const {
+  for (int32_t block = 0; block < Count(); block += 32) {
+    const int32_t end = std::min(block + 32, Count());
+    for (int32_t r = block; r < end; ++r)
+      if (const TCellAndRowRecordList* list = GetRowList(r); list && list->RowRecord)
+        list->RowRecord->SaveToPxlRow(pxl, r);
+    for (int32_t r = block; r < end; ++r)
+      if (const TCellAndRowRecordList* list = GetRowList(r)) {
+        for (const TCell& c : list->Items()) {
+          if (TFormulaRecord* f = AsFormula(c))
+            f->SaveFormulaToPxl(pxl, r, saveData, c.GetCol(), c.GetXF());
+          else
+            c.SaveToPxl(pxl, r, 1, true, saveData);
+        }
+      }
   }
 }
 

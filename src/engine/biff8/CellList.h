@@ -19,11 +19,14 @@
 namespace dzv {
 
 class IFormulaWorkbook;
+class ITokenList;
 class IWorkbookApi;
 class TCalcState;
 class TColInfoList;
 class TFormulaRecord;
 class TMultipleValueRecord;
+class TPxlSaveData;
+class TPxlStream;
 class TSST;
 class TxBaseRecord;
 struct TFormulaCalcSettings;
@@ -85,6 +88,9 @@ class TCellList final : public TBaseRowColList, public ICellList {
   TCell GetCell(int32_t row, int32_t col) const;
   TFormulaRecord* GetFormula(int32_t row, int32_t col) const;
   const TParsedTokenList* GetFormulaTokens(int32_t row, int32_t col) const;
+  // The formula's tokens as the workbook API's public list; null for a cell
+  // that is no formula. Message 37 for a row outside the sheet.
+  std::shared_ptr<ITokenList> GetFormulaTokenList(int32_t row, int32_t col);
   int32_t GetColCount() const;
   // 1-based; a null range when (row, col) holds no data table master.
   void GetDataTableInfo(int32_t row, int32_t col, TXlsCellRange& range, TCellAddress& rowInput,
@@ -99,6 +105,7 @@ class TCellList final : public TBaseRowColList, public ICellList {
   // Writing.
   void SetCellValue(int32_t row, int32_t col, const TCellValue& value, int32_t xf);
   void SetCellFromString(int32_t row, int32_t col, int32_t xf, const plat::UString& text);
+  void SetCellFromRichString(int32_t row, int32_t col, int32_t xf, const TRichString& text);
   void SetCellFromNumber(int32_t row, int32_t col, int32_t xf, double number);
   void SetCellFromTokens(int32_t row, int32_t col, std::unique_ptr<TParsedTokenList> tokens, int32_t xf);
   void SetCellXF(int32_t row, int32_t col, int32_t xf);
@@ -107,6 +114,16 @@ class TCellList final : public TBaseRowColList, public ICellList {
   // range 0-based; inputs 0-based, a negative row or column is blank.
   void SetDataTable(const TXlsCellRange& range, int32_t rowInputRow, int32_t rowInputCol, int32_t colInputRow,
                     int32_t colInputCol, int32_t xf);
+  // A formula text evaluated at (row, col) of sheet (1-based) with a fresh
+  // calculation state; an empty text is the empty value.
+  TCellValue EvaluateFormulaText(int32_t sheet, const plat::UString& text, int32_t row, int32_t col);
+  // The cell ranges a formula text refers to (sheets and cells 1-based): one
+  // per area; none when it is no reference.
+  struct TFormulaRange {
+    int32_t Sheet = 0;
+    TXlsCellRange Range;
+  };
+  std::vector<TFormulaRange> GetFormulaRanges(int32_t sheet, const plat::UString& text, int32_t row, int32_t col);
   // A formula text made into tokens for (row, col); parse errors pass on.
   std::unique_ptr<TParsedTokenList> ParseFormula(const plat::UString& text, int32_t row, int32_t col) const;
 
@@ -121,6 +138,13 @@ class TCellList final : public TBaseRowColList, public ICellList {
   void SetRowHeight(int32_t row, int32_t height);
   void SetRowAutoHeight(int32_t row, bool autoHeight);
   bool IsRowAutoHeight(int32_t row) const;
+  // Level and collapse through the row record's outline operation.
+  void SetRowOutlineCollapse(int32_t row, int32_t level, int32_t mode, bool collapse);
+  // For a row with a record: option bit 16 (which) or bit 8 set to value, and
+  // the row's own autofit factor, fixed addition, minimum and maximum height.
+  void SetRowAutofitOptions(int32_t row, bool value, bool which, int32_t maxHeight, int32_t minHeight,
+                            int32_t fixedAddition, double factor);
+  bool GetRowAutofitOption(int32_t row) const;
   void SetRowGroupLevel(int32_t firstRow, int32_t lastRow, bool replace, int32_t level);
   int32_t GetRowGroupLevel(int32_t row) const;
   bool HasRowGroupLevels() const;
@@ -133,6 +157,9 @@ class TCellList final : public TBaseRowColList, public ICellList {
   void WriteDimensions(IDataStream& writer, const TXlsCellRange& range) const;
   // A null range writes the computed dimensions.
   void SaveToStream(IDataStream& writer, TSaveData* saveData, const TXlsCellRange& range);
+
+  // The Pocket Excel form: rows in blocks of 32, ROW records first.
+  void SaveToPxl(TPxlStream& pxl, TPxlSaveData* saveData) const;
 
   // Statistics over 1-based ranges.
   void CollectRangeValues(const std::vector<TXlsCellRange>& ranges, std::vector<double>* numbers,

@@ -22,8 +22,9 @@ TXlsCellRange WholeSheet() { return TXlsCellRange::Create(0, 0, DzvConsts::MaxRo
 
 TCellRecordList::~TCellRecordList() {
   if (!formulaCache_) return;
+  // A row deleted by the row list has had OnRemoving for its cells already.
   for (const TCell& c : Items())
-    if (TFormulaRecord* f = FormulaOf(c)) formulaCache_->Remove(f);
+    if (TFormulaRecord* f = FormulaOf(c); f && formulaCache_->Contains(f)) formulaCache_->Remove(f);
 }
 
 int64_t TCellRecordList::TotalSize() const { return TotalRangeSize(WholeSheet()); }
@@ -35,7 +36,7 @@ void TCellRecordList::OnInserted(const TCell& cell, int32_t /*index*/) {
 
 void TCellRecordList::OnRemoving(const TCell& cell, int32_t /*index*/) {
   if (!formulaCache_) return;
-  if (TFormulaRecord* f = FormulaOf(cell)) formulaCache_->Remove(f);
+  if (TFormulaRecord* f = FormulaOf(cell); f && formulaCache_->Contains(f)) formulaCache_->Remove(f);
 }
 
 int64_t TCellRecordList::TotalRangeSize(const TXlsCellRange& range) const {

@@ -40,6 +40,10 @@ void TFormulaCache::Remove(TFormulaRecord* formula) {
   --count_;
 }
 
+bool TFormulaCache::Contains(const TFormulaRecord* formula) const {
+  return formula->Prev != nullptr || formula->Next != nullptr || first_ == formula;
+}
+
 void TFormulaCache::Clear() {
   first_ = last_ = nullptr;
   count_ = 0;

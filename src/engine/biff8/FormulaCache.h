@@ -31,6 +31,8 @@ class TFormulaCache {
   void Add(TFormulaRecord* formula);
   // Core error 0 when the chain does not hold the formula where its links say.
   void Remove(TFormulaRecord* formula);
+  // The formula is linked into this chain (its links, or it is the only one).
+  bool Contains(const TFormulaRecord* formula) const;
   // Forgets every formula without touching them.
   void Clear();
   int32_t Count() const { return count_; }

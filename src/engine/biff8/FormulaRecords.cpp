@@ -13,6 +13,7 @@
 #include "engine/core/DateSerials.h"
 #include "engine/core/DzvConsts.h"
 #include "engine/core/DzvMessages.h"
+#include "engine/core/NumberFormat.h"
 #include "engine/core/PxlStream.h"
 #include "engine/core/SaveData.h"
 #include "engine/core/XlsMessages.h"
@@ -30,6 +31,7 @@
 #include "engine/formulas/TokensToText.h"
 #include "engine/formulas/WorkbookInfo.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/Math.h"
 
 namespace dzv {
 
@@ -756,39 +758,25 @@ void TFormulaRecord::SetCachedResult(const TFormulaValue& value, const TFormulaC
   TFormulaValue v = SingleResult(value);
   if (v.IsNumber() && settings.PrecisionAsDisplayed && settings.VisibleFormat) {
     const UString format = settings.VisibleFormat(Row, Col);
-    if (!format.empty()) {
-      // Decimals of the section that shows the number: digits after its
-      // last decimal point, two more for every '%'.
-      const double n = v.GetAsNumber();
-      std::vector<UString> sections(1);
-      bool quoted = false;
-      for (size_t i = 0; i < format.size(); ++i) {
-        const char16_t ch = format[i];
-        if (ch == u'"') quoted = !quoted;
-        if (ch == u'\\' && i + 1 < format.size()) {
-          ++i;
-          continue;
-        }
-        if (ch == u';' && !quoted)
-          sections.emplace_back();
-        else if (!quoted)
-          sections.back() += ch;
-      }
-      size_t which = 0;
-      if (sections.size() >= 2 && n < 0) which = 1;
-      if (sections.size() >= 3 && n == 0) which = 2;
-      const UString& s = sections[which];
-      const size_t digits = s.find_first_of(u"#0");
-      if (digits != UString::npos) {
+    const double n = v.GetAsNumber();
+    if (!format.empty() && std::isfinite(n)) {
+      const TFormatSections sections(format);
+      bool suppressMinus = false, notSet = false;
+      UString section;
+      int32_t slot = -1;
+      if (!sections.GetSection(n, suppressMinus, section, notSet, slot)) {
+        v = TFormulaValue::FromString(UString(19, u'#'));
+      } else if (!notSet && section.find_first_of(u"#0") != UString::npos) {
+        // The decimals the section shows: its '#' and '0' after the last
+        // decimal point, and two more for every '%'.
         int32_t decimals = 0;
-        const size_t point = s.rfind(u'.');
+        const size_t point = section.rfind(u'.');
         if (point != UString::npos)
-          for (size_t i = point + 1; i < s.size(); ++i)
-            if (s[i] == u'#' || s[i] == u'0') ++decimals;
-        for (char16_t ch : s)
+          for (size_t i = point + 1; i < section.size(); ++i)
+            if (section[i] == u'#' || section[i] == u'0') ++decimals;
+        for (char16_t ch : section)
           if (ch == u'%') decimals += 2;
-        const double scale = std::pow(10.0, decimals);
-        if (std::isfinite(n * scale)) v = TFormulaValue::FromDouble(std::round(n * scale) / scale);
+        v = TFormulaValue::FromDouble(plat::RoundHalfAwayFromZero(n, decimals));
       }
     }
   }
@@ -931,9 +919,14 @@ void TFormulaRecord::ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow
     MoveChecked(Row, newRow - range.Top, true);
     MoveChecked(Col, newCol - range.Left, false);
   }
-  if (Tokens) {
-    Bounds.reset();
-    TTokenManipulator::ArrangeMoveRange(*Tokens, range, oldRow, nullptr, sheetInfo, newCol, newRow, oldCol);
+  // Nothing referenced can move when the references lie clear of both the
+  // source and the destination.
+  const TXlsCellRange destination = range.Offset(newRow, newCol);
+  if (Tokens && !(BoundsSkipInsert(range, sheet, sheetInfo, true) &&
+                  BoundsSkipInsert(destination, sheet, sheetInfo, true))) {
+    if (!Bounds) Bounds = std::make_unique<TFormulaBounds>();
+    *Bounds = TFormulaBounds();
+    TTokenManipulator::ArrangeMoveRange(*Tokens, range, oldRow, Bounds.get(), sheetInfo, newCol, newRow, oldCol);
   }
   if (Table && sheetInfo.InsSheet == sheet) Table->ShiftForMove(range, newRow, newCol);
   if (ArrayRecord) ArrayRecord->ArrangeMoveRange(range, newRow, sheetInfo, newCol, oldRow, oldCol);

@@ -81,6 +81,7 @@ class TCodeNameRecord final : public TxBaseRecord {
   static constexpr uint16_t kId = 0x01BA;
   using TxBaseRecord::TxBaseRecord;
   static std::unique_ptr<TCodeNameRecord> Create(const plat::UString& text);
+  std::unique_ptr<TBaseRecord> ShallowClone() const override { return std::make_unique<TCodeNameRecord>(Id, Data); }
   // Message 4 when the body does not hold it.
   plat::UString GetText() const;
 };
@@ -90,6 +91,8 @@ class TInterfaceHdrRecord final : public TxBaseRecord {
  public:
   static constexpr uint16_t kId = 0x00E1;
   TInterfaceHdrRecord(int32_t id, plat::TBytes data, std::unique_ptr<TContinueRecord>& continueRecord);
+  TInterfaceHdrRecord(int32_t id, plat::TBytes data) : TxBaseRecord(id, std::move(data)) {}
+  std::unique_ptr<TBaseRecord> ShallowClone() const override { return std::make_unique<TInterfaceHdrRecord>(Id, Data); }
   // Header and body; no CONTINUE chain.
   void SaveToStream(IDataStream& writer, TSaveData* saveData, int32_t row) override;
   int32_t TotalSize() const override { return 4 + DataSize(); }
@@ -99,6 +102,7 @@ class TInterfaceEndRecord final : public TxBaseRecord {
  public:
   static constexpr uint16_t kId = 0x00E2;
   using TxBaseRecord::TxBaseRecord;
+  std::unique_ptr<TBaseRecord> ShallowClone() const override { return std::make_unique<TInterfaceEndRecord>(Id, Data); }
 };
 
 // The base of the records that hold lists of cell ranges.
@@ -112,6 +116,7 @@ class TSxViewRecord final : public TxBaseRecord {
  public:
   static constexpr uint16_t kId = 0x00B0;
   using TxBaseRecord::TxBaseRecord;
+  std::unique_ptr<TBaseRecord> ShallowClone() const override { return std::make_unique<TSxViewRecord>(Id, Data); }
 };
 
 // USERSVIEWBEGIN (0x01AA): a custom view, its GUID first.
@@ -119,6 +124,7 @@ class TUserSViewBeginRecord final : public TxBaseRecord {
  public:
   static constexpr uint16_t kId = 0x01AA;
   using TxBaseRecord::TxBaseRecord;
+  std::unique_ptr<TBaseRecord> ShallowClone() const override { return std::make_unique<TUserSViewBeginRecord>(Id, Data); }
   // Zeros where the body is shorter than 16 bytes.
   TViewGuid GetGuid() const;
 };

@@ -787,3 +787,112 @@ TEST(FormulaFixture, MutatedSheetRecordsEndInAMessageOrATable) {
 
 }  // namespace
 }  // namespace dzv::biff8test
+
+namespace dzv::biff8test {
+namespace {
+
+TEST(CellTable, FormulaTextsEvaluatedAndTheirRanges) {
+  TSheetBook book;
+  book.Table.SetCellValue(0, 0, TCellValue::FromNumber(4), -1);
+  EXPECT_DOUBLE_EQ(8, book.Table.EvaluateFormulaText(1, u"=A1*2", 5, 5).GetAsNumber());
+  EXPECT_TRUE(book.Table.EvaluateFormulaText(1, u"", 5, 5).IsEmpty());
+  const auto ranges = book.Table.GetFormulaRanges(1, u"=B2:C4", 0, 0);
+  ASSERT_EQ(1u, ranges.size());
+  EXPECT_EQ(TXlsCellRange::Create(2, 2, 4, 3), ranges[0].Range);
+  EXPECT_TRUE(book.Table.GetFormulaRanges(1, u"=1+2", 0, 0).empty());
+}
+
+TEST(FormulaRecord, PrecisionAsDisplayedWithoutASectionGivesHashes) {
+  TFormulaCalcSettings settings;
+  settings.PrecisionAsDisplayed = true;
+  settings.VisibleFormat = [](int32_t, int32_t) { return plat::UString(u"[>100]0.0;[<-100]0.0"); };
+  TFormulaRecord f;
+  f.SetCachedResult(TFormulaValue::FromDouble(5), settings);
+  EXPECT_EQ(plat::UString(19, u'#'), f.CachedResult.Text);
+  f.SetCachedResult(TFormulaValue::FromDouble(123.456), settings);
+  EXPECT_DOUBLE_EQ(123.5, f.CachedResult.Number);
+}
+
+}  // namespace
+}  // namespace dzv::biff8test
+
+namespace dzv::biff8test {
+namespace {
+
+TEST(FormulaRecord, MovesFollowReferencesOnceBoundsAreKnown) {
+  TSheetBook book;
+  book.Table.SetCellValue(9, 0, TCellValue::FromFormula(TFormula::Create(u"=B2+1")), -1);
+  book.Table.SetCellValue(9, 1, TCellValue::FromFormula(TFormula::Create(u"=A1+1")), -1);
+  TSheetInfo info;
+  // An insertion far below fills the bounds without changing anything.
+  book.Table.FormulaCache().ArrangeInsertRows(TXlsCellRange::Create(50, 0, 50, 255), 1, info, 0);
+  ASSERT_NE(nullptr, book.Table.GetFormula(9, 0)->Bounds);
+  book.Table.FormulaCache().ArrangeMove(TXlsCellRange::Create(1, 1, 2, 2), 4, info, 4, 0);
+  TFormulaRecord* a = book.Table.GetFormula(9, 0);
+  TFormulaRecord* b = book.Table.GetFormula(9, 1);
+  EXPECT_EQ(u"=E5+1", GetFormulaText(*a->Tokens, a->Row, a->Col, 0, &book.Table));
+  EXPECT_EQ(u"=A1+1", GetFormulaText(*b->Tokens, b->Row, b->Col, 0, &book.Table));
+  EXPECT_NE(nullptr, book.Table.GetFormulaTokenList(9, 0));
+  EXPECT_EQ(nullptr, book.Table.GetFormulaTokenList(9, 5));
+}
+
+}  // namespace
+}  // namespace dzv::biff8test
+
+namespace dzv::biff8test {
+namespace {
+
+TEST(CellTable, FormulaChainFollowsRowsAndCellsThatGo) {
+  TSheetBook book;
+  for (int32_t row = 0; row < 4; ++row)
+    book.Table.SetCellValue(row, 0, TCellValue::FromFormula(TFormula::Create(u"=1+" + plat::IntToStr(row))), -1);
+  EXPECT_EQ(4, book.Table.FormulaCache().Count());
+  book.Table.DeleteRow(1);
+  EXPECT_EQ(3, book.Table.FormulaCache().Count());
+  book.Table.SetCellValue(0, 0, TCellValue::FromNumber(5), -1);
+  EXPECT_EQ(2, book.Table.FormulaCache().Count());
+  std::vector<TCellAddress> addresses;
+  book.Table.FormulaCache().FormulaAddresses(addresses);
+  ASSERT_EQ(2u, addresses.size());
+  EXPECT_EQ(3, addresses[0].Row);
+  book.Table.GetRow(1)->DeleteAll();
+  EXPECT_EQ(1, book.Table.FormulaCache().Count());
+  book.Table.Clear();
+  EXPECT_EQ(0, book.Table.FormulaCache().Count());
+  EXPECT_EQ(nullptr, book.Table.FormulaCache().First());
+}
+
+}  // namespace
+}  // namespace dzv::biff8test
+
+namespace dzv::biff8test {
+namespace {
+
+TEST(CellTable, RowSettings) {
+  TSheetBook book;
+  TCellList& t = book.Table;
+  t.SetRowAutofitOptions(3, true, false, 400, 10, 5, 1.5);
+  EXPECT_FALSE(t.GetRowAutofitOption(3));  // no record: nothing happens
+  t.SetRowHeight(3, 9000);
+  EXPECT_EQ(8192, t.GetRowHeight(3, false));
+  EXPECT_FALSE(t.IsRowAutoHeight(3));
+  t.SetRowAutofitOptions(3, true, false, 400, 10, 5, 1.5);
+  EXPECT_TRUE(t.GetRowAutofitOption(3));
+  t.SetRowAutoHeight(3, true);
+  EXPECT_TRUE(t.IsRowAutoHeight(3));
+  EXPECT_EQ(256, t.GetRowOptions(3) & ~0xFF);
+  EXPECT_EQ(0, t.GetRowOptions(7));
+  t.SetRowGroupLevel(2, 6, false, 2);
+  EXPECT_EQ(2, t.GetRowGroupLevel(5));
+  EXPECT_TRUE(t.HasRowGroupLevels());
+  t.SetRowGroupLevel(0, 100, true, 0);
+  EXPECT_FALSE(t.HasRowGroupLevels());
+  EXPECT_EQ(-1, t.GetRowHeight(50, false));
+  // Rows without cells and with default records go; the last row entry too.
+  t.NormalizeRows(255, 0, {});
+  EXPECT_FALSE(t.HasRowRecord(5));
+  EXPECT_TRUE(t.HasRowRecord(3));  // custom height kept
+}
+
+}  // namespace
+}  // namespace dzv::biff8test
