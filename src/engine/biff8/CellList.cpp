@@ -268,8 +268,8 @@ TCellValue TCellList::GetCellValueForCalc(int32_t sheet, int32_t row, int32_t co
   if (state.HasDataTableSubstitution()) {
     const TCalcInputCell& a = state.RowInputCell;
     const TCalcInputCell& b = state.ColInputCell;
-    if (a.IsSet() && a.Sheet == sheet && a.Row == row + 1 && a.Col == col + 1) return state.RowInputValue;
-    if (b.IsSet() && b.Sheet == sheet && b.Row == row + 1 && b.Col == col + 1) return state.ColInputValue;
+    if (TCalcState::IsSubstitutedCell(a, sheet, row + 1, col + 1)) return state.RowInputValue;
+    if (TCalcState::IsSubstitutedCell(b, sheet, row + 1, col + 1)) return state.ColInputValue;
   }
   const TCell cell = GetCell(row, col);
   if (!cell.HasData()) return TCellValue();
