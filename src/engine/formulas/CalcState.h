@@ -17,10 +17,6 @@ struct TCalcInputCell {
   friend bool operator==(const TCalcInputCell&, const TCalcInputCell&) = default;
 };
 
-// Whether a cell (all 1-based) is the substituted cell.
-inline bool IsSubstitutedCell(const TCalcInputCell& cell, int32_t sheet, int32_t row, int32_t col) {
-  return cell.IsSet() && cell.Sheet == sheet && cell.Row == row && cell.Col == col;
-}
 
 class TCalcState {
  public:
@@ -54,6 +50,10 @@ class TCalcState {
   // Copies the settings and the data-table substitution; the flags that
   // report what one calculation met start clear.
   TCalcState Clone() const;
+  // Whether a position (all 1-based) is that substituted cell.
+  static bool IsSubstitutedCell(const TCalcInputCell& cell, int32_t sheet, int32_t row, int32_t col) {
+    return cell.IsSet() && cell.Sheet == sheet && cell.Row == row && cell.Col == col;
+  }
   bool HasDataTableSubstitution() const {
     return DataTableRow != 0 || DataTableCol != 0 || DataTableSheet != 0 || RowInputCell.IsSet() ||
            ColInputCell.IsSet();

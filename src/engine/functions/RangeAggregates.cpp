@@ -85,8 +85,22 @@ struct TRange {
   }
 
   // The same walk reading each cell as a number: visit(kind, number, error).
+  // A one-column range reads its rows directly: a cell that is not stored
+  // reads as empty, which every fold takes as it takes a stored empty cell.
   template <typename Visit>
   bool WalkNumbers(TCalcFlags flags, TCalcState& state, Visit&& visit) const {
+    if (FirstCol == LastCol) {
+      for (int32_t sheet = FirstSheet; sheet <= LastSheet; ++sheet) {
+        const int32_t last = std::min(LastRow, Xls->GetRowCountOnSheet(sheet));
+        for (int32_t row = FirstRow; row <= last; ++row) {
+          if (state.SkipHiddenRows && Xls->GetRowHidden(sheet, row)) continue;
+          int32_t error = kNoError, kind = 0;
+          const double n = Xls->GetCellNumberForCalc(sheet, row, FirstCol, flags, state, kind, error);
+          if (!visit(kind, n, error)) return false;
+        }
+      }
+      return true;
+    }
     return Walk(state, [&](int32_t sheet, int32_t row, int32_t col, int32_t) {
       int32_t error = kNoError, kind = 0;
       const double n = Xls->GetCellNumberForCalc(sheet, row, col, flags, state, kind, error);

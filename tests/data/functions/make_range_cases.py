@@ -41,6 +41,7 @@ CASES = [
     '=MAX(C1:C4,10)', '=MIN(C1:C4,-1)', '=SUM(I1:I5)', '=AVERAGE(I1:I5)', '=SUM({1,2;3,4})',
     '=MAX({1,"x",TRUE})', '=COUNT({1,"x",TRUE})', '=COUNTA({1,"x",TRUE})', '=AVERAGE(I1:I2,I4)',
     '=COUNT(TRUE,"1")', '=AVERAGEA(A1:A3,TRUE)', '=SUM(C1:C4)*2', '=PRODUCT(2,3,"4")',
+    '=AND(D1:D3)', '=AND(TRUE,F1:F3)', '=OR(D1:D2)', '=AVERAGE(TRUE,3)', '=MAXA(E1:E3,-1)',
 ]
 
 # Array formulas of a function of several numbers: (formula, rows, columns).

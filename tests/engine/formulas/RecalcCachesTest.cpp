@@ -22,9 +22,9 @@ TEST(CalcState, CloneKeepsSettingsAndStartsReportsClear) {
   EXPECT_FALSE(c.NoCache || c.Circular || c.InsideRangeFunction || c.ReferenceArray);
   EXPECT_EQ(c.DataTableRow, 2);
   EXPECT_EQ(c.RowInputValue.Number, 7);
-  EXPECT_TRUE(IsSubstitutedCell(c.RowInputCell, 1, 3, 4));
-  EXPECT_FALSE(IsSubstitutedCell(c.RowInputCell, 1, 4, 3));
-  EXPECT_FALSE(IsSubstitutedCell(c.ColInputCell, 0, 0, 0));
+  EXPECT_TRUE(TCalcState::IsSubstitutedCell(c.RowInputCell, 1, 3, 4));
+  EXPECT_FALSE(TCalcState::IsSubstitutedCell(c.RowInputCell, 1, 4, 3));
+  EXPECT_FALSE(TCalcState::IsSubstitutedCell(c.ColInputCell, 0, 0, 0));
 }
 
 TEST(AggregateCache, StoresOnlyWhileStartedAndCacheable) {

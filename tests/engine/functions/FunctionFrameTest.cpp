@@ -137,8 +137,9 @@ TEST_F(FunctionFrame, ArgumentsDefaultsAndErrors) {
   const TFormulaValue one = book.Eval("ROUND({2.5},0)", "Z100", true);
   EXPECT_FALSE(one.IsArray());
   EXPECT_EQ(one.GetAsNumber(), 3);
-  // The list stands before the call after an error: the sum goes on.
-  EXPECT_EQ(book.Eval("SUM(5,ROUND(#N/A,1))").GetAsError(), dzv::ErrNA);
+  // After an error the list stands before the call's first argument: COUNT
+  // passes the error over and reads "a" next, not ROUND's 5.
+  EXPECT_EQ(book.Eval("COUNT(\"a\",ROUND(5,#N/A))").GetAsNumber(), 0);
   EXPECT_EQ(book.Eval("ROUND(1.55,1)+ROUND(\"x\",1)").GetAsError(), dzv::ErrValue);
 }
 
@@ -182,7 +183,7 @@ TEST_F(FunctionFrame, OneTextElementByElement) {
 }
 
 TEST_F(FunctionFrame, ImplicitIntersectionOfARowRange) {
-  for (int32_t c = 1; c <= 5; ++c) book.Set(1, 1, c, dzv::TCellValue::FromNumber(c * 1.5));
+  for (int32_t c = 1; c <= 5; ++c) book.SetValue(1, 1, c, dzv::TCellValue::FromNumber(c * 1.5));
   EXPECT_EQ(book.Eval("ROUND(A1:E1,0)", "C5").GetAsNumber(), 5);  // C1 holds 4.5
   EXPECT_EQ(book.Eval("ROUND(A1:E1,0)", "G5").GetAsError(), dzv::ErrValue);
 }

@@ -173,8 +173,8 @@ TEST_F(RangeAggregation, EqualsFsumAndStatisticsOverTenThousandCells) {
       continue;
     }
     ++row;
-    book.Set(2, row, 1, TCellValue::FromNumber(std::stod(r[1])));
-    book.Set(2, row, 2, TCellValue::FromNumber(std::stod(r[2])));
+    book.SetValue(2, row, 1, TCellValue::FromNumber(std::stod(r[1])));
+    book.SetValue(2, row, 2, TCellValue::FromNumber(std::stod(r[2])));
   }
   ASSERT_EQ(row, 10000);
   book.ExternSheets[0] = {u"", u"Sheet2", u"Sheet2"};
@@ -192,7 +192,7 @@ TEST_F(RangeAggregation, EqualsFsumAndStatisticsOverTenThousandCells) {
 }
 
 TEST_F(RangeAggregation, ARangeIsWalkedOncePerRecalculation) {
-  for (int32_t r = 1; r <= 1000; ++r) book.Set(2, r, 1, TCellValue::FromNumber(r));
+  for (int32_t r = 1; r <= 1000; ++r) book.SetValue(2, r, 1, TCellValue::FromNumber(r));
   book.ExternSheets[0] = {u"", u"Sheet2", u"Sheet2"};
   book.Aggregates.Start();
   book.CellReads = 0;

@@ -1,4 +1,4 @@
-#include "engine/core/CaseInsensitiveStrings.h"
+#include "engine/core/CaseInsensitiveStringComparer.h"
 
 #include <algorithm>
 

@@ -1,14 +1,11 @@
 #pragma once
 // Texts compared with ASCII letters folded to upper case and no other case
-// folding: the key comparer of sheet-name lists, database field names and
-// the other name tables that must match "sheet1" to "Sheet1" the same way on
-// every machine.
+// folding, the same on every machine: the comparer of database field names.
 
 #include <cstdint>
 #include <memory>
 
 #include "engine/core/Comparers.h"
-#include "engine/core/MicroDictionary.h"
 #include "platform/rtl/UString.h"
 
 namespace dzv {
@@ -24,11 +21,5 @@ class TCaseInsensitiveStringComparer final : public IEqualityComparer<plat::UStr
 
 // The one shared instance.
 std::shared_ptr<const TCaseInsensitiveStringComparer> GetCaseInsensitiveStringComparer();
-
-// Text to integer with keys that ignore ASCII case.
-class TCaseInsensitiveHashtableStrInt : public TFDictionary<plat::UString, int32_t> {
- public:
-  TCaseInsensitiveHashtableStrInt() : TFDictionary(GetCaseInsensitiveStringComparer()) {}
-};
 
 }  // namespace dzv

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "engine/core/CaseInsensitiveStrings.h"
+#include "engine/core/CaseInsensitiveHashtable.h"
+#include "engine/core/CaseInsensitiveStringComparer.h"
 
 namespace dzv {
 namespace {
