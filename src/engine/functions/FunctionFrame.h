@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <span>
 
+#include "engine/core/DzvMessages.h"
 #include "engine/formulas/FormulaValues.h"
 #include "engine/formulas/FunctionToken.h"
+#include "platform/rtl/Exception.h"
 
 namespace dzv {
 
@@ -16,7 +18,21 @@ TFormulaValue CollapseSingleElementArray(TFormulaValue value);
 // Runs one element's computation, mapping what it raises: engine errors
 // #N/A, overflow, division by zero and conversion errors #NUM!, others #N/A.
 template <typename F>
-TSingleFormulaValue ComputeElement(F&& compute);
+TSingleFormulaValue ComputeElement(F&& compute) {
+  try {
+    return FiniteResult(compute()).GetSingleValue();
+  } catch (const EDudoZovException&) {
+    return TSingleFormulaValue::FromError(ErrNA);
+  } catch (const plat::EOverflow&) {
+    return TSingleFormulaValue::FromError(ErrNum);
+  } catch (const plat::EZeroDivide&) {
+    return TSingleFormulaValue::FromError(ErrNum);
+  } catch (const plat::EConvertError&) {
+    return TSingleFormulaValue::FromError(ErrNum);
+  } catch (const plat::Exception&) {
+    return TSingleFormulaValue::FromError(ErrNA);
+  }
+}
 
 class TOneDoubleArgToken : public TBaseFunctionToken {
  public:
@@ -54,5 +70,3 @@ class TStatToken : public TBaseFunctionToken {
 };
 
 }  // namespace dzv
-
-#include "engine/functions/FunctionFrameInl.h"
