@@ -74,7 +74,12 @@ class IEditorFreeNotification {
   ~IEditorFreeNotification() = default;
 };
 
+class TDvxRichEditorToolBar;
+
 class TDvxRichEditorBase {
+  // The tool bars report their edits through DoChange.
+  friend class TDvxRichEditorToolBar;
+
  public:
   TDvxRichEditorBase();
   virtual ~TDvxRichEditorBase();
@@ -184,6 +189,13 @@ class TDvxRichEditorBase {
   void LoadFromStream(plat::TStream& stream, bool internal = false);
   void LoadFromFile(const std::filesystem::path& fileName);
   void AppendFile(const std::filesystem::path& fileName);
+  // Puts the document of another editor (a scratch one that a load filled)
+  // in place of this one's, as loading a file does: the undo list starts
+  // again and the view goes to the top.
+  void ReplaceDocument(TDvxRichEditorBase& source);
+  // An empty editor with this one's font, colours and measurer, for a load
+  // to build in before ReplaceDocument.
+  void PrepareScratchEditor(TDvxRichEditorBase& scratch) const { PrepareScratch(scratch); }
   void InsertFromStream(plat::TStream& stream, double factor);
   void InsertSelectionFromStream(plat::TStream& stream);
   void ReadMemoState(plat::TStream& stream);
