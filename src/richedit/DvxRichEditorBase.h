@@ -404,6 +404,13 @@ class TDvxRichEditorBase {
   void IgnoreAllErrors(UStringView errorWord);
   void CorrectSelectedError(UStringView newWord);
   void CorrectAllErrors(UStringView errorWord, UStringView newWord);
+  // Marks the characters [selStart, selStart + selLength) as misspelt, as
+  // setting SelStart and SelLength, marking the selection without an undo
+  // step and clearing the selection do, and tells the selection's change
+  // once. False, and nothing marked, when the range does not lie in the
+  // document. Each search starts at the previous mark while nothing else
+  // changed the document, so marks in document order walk it once.
+  bool MarkErrorAt(int32_t selStart, int32_t selLength);
   // ---- HTML
   // The document as one HTML string with page framing; pictures go to
   // imgPath as prefix + "image<n>.PNG" (see HTMLImages).
@@ -585,6 +592,13 @@ class TDvxRichEditorBase {
   void ForgetAllElements();
   TSelection FWord;
   bool wordWalkLost_ = false;
+  // Where the last MarkErrorAt found its word: an element, its index and
+  // its first character's offset, valid while the document is as that mark
+  // left it.
+  struct TMarkCursor {
+    const TREElement* element = nullptr;
+    int32_t index = 0, offset = 0, modification = -1;
+  } markCursor_;
   TREElement* FCurrErr = nullptr;
   TContext FMergeContext;
   bool FIsMerged = false;

@@ -249,19 +249,30 @@ void TSpellCheck::CancelAllRequests(const std::string& group) {
 }
 
 void TSpellCheck::DeliverResults() {
-  for (;;) {
-    Request r;
-    bool finished = false;
-    {
-      std::lock_guard lock(impl_->queueMutex);
-      if (impl_->done.empty()) return;
-      r = std::move(impl_->done.front());
-      impl_->done.pop_front();
-      finished = impl_->done.empty() && impl_->pending.empty() && !impl_->busy;
-    }
-    if (r.callback) r.callback(r.result);
-    if (finished && OnRequestsProcessed) OnRequestsProcessed();
+  {
+    std::lock_guard lock(impl_->queueMutex);
+    if (impl_->done.empty()) return;
   }
+  bool finished = false;
+  BeginDelivery();
+  try {
+    for (;;) {
+      Request r;
+      {
+        std::lock_guard lock(impl_->queueMutex);
+        if (impl_->done.empty()) break;
+        r = std::move(impl_->done.front());
+        impl_->done.pop_front();
+        finished = impl_->done.empty() && impl_->pending.empty() && !impl_->busy;
+      }
+      if (r.callback) r.callback(r.result);
+    }
+  } catch (...) {
+    EndDelivery();
+    throw;
+  }
+  EndDelivery();
+  if (finished && OnRequestsProcessed) OnRequestsProcessed();
 }
 
 void TSpellCheck::SetResultPoster(std::function<void()> poster) {

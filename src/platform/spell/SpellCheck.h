@@ -92,6 +92,12 @@ class TSpellCheck {
   void StopWorker();
   std::function<void()> OnRequestsProcessed;
 
+ protected:
+  // Around each run of callbacks that DeliverResults makes (not called when
+  // nothing waits); OnRequestsProcessed comes after the end.
+  virtual void BeginDelivery() {}
+  virtual void EndDelivery() {}
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
