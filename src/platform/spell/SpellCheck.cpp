@@ -101,7 +101,11 @@ TSpellCheck::TSpellCheck() : impl_(std::make_unique<Impl>()) {
   impl_->worker = std::thread([this] { impl_->Run(); });
 }
 
-TSpellCheck::~TSpellCheck() { StopWorker(); }
+TSpellCheck::~TSpellCheck() {
+  StopWorker();
+  for (std::function<void()>* n : std::vector(freeNotifications_))
+    if (n && *n) (*n)();
+}
 
 void TSpellCheck::StopWorker() {
   {
@@ -182,6 +186,32 @@ void TSpellCheck::IgnoreWord(UStringView word) {
 bool TSpellCheck::IsIgnored(UStringView word) const {
   std::lock_guard lock(impl_->dictMutex);
   return impl_->ignored.count(UString(word)) != 0;
+}
+
+std::vector<UString> TSpellCheck::AddedWords() const {
+  std::lock_guard lock(impl_->dictMutex);
+  return impl_->added;
+}
+
+std::vector<UString> TSpellCheck::IgnoredWords() const {
+  std::lock_guard lock(impl_->dictMutex);
+  return {impl_->ignored.begin(), impl_->ignored.end()};
+}
+
+void TSpellCheck::RemoveWord(UStringView word) {
+  const UString w = Trimmed(word);
+  std::lock_guard lock(impl_->dictMutex);
+  auto it = std::find(impl_->added.begin(), impl_->added.end(), w);
+  if (it == impl_->added.end()) return;
+  impl_->added.erase(it);
+  if (impl_->dict) impl_->dict->remove(ToUtf8(w));
+  impl_->SaveUserWords();
+}
+
+void TSpellCheck::UnignoreWord(UStringView word) {
+  const UString w = Trimmed(word);
+  std::lock_guard lock(impl_->dictMutex);
+  if (impl_->ignored.erase(w)) impl_->SaveUserWords();
 }
 
 TWordValidationResult TSpellCheck::Validate(UStringView word, TWordLocation, TWordValidationOptions) {
