@@ -326,3 +326,29 @@ TEST(ToolBarIcons, EveryButtonHasItsIconPair) {
 
 }  // namespace
 }  // namespace richedit::test
+
+namespace richedit::test {
+namespace {
+
+// The bar as a user meets it: a mouse click on the shown button.
+TEST(ToolBarClicks, AMouseClickOnBoldTogglesTheSelection) {
+  FakeMeasurer measurer;
+  TDvxRichEditor ed(&measurer);
+  TDvxRichEditorFormatToolBar format;
+  format.SetRichEditor(&ed);
+  format.show();
+  ed.AddText(u"word");
+  ed.SetCaret(1);
+  ed.SelectAll();
+  QWidget* bold = format.widgetForAction(format.Bold());
+  ASSERT_NE(bold, nullptr);
+  QTest::mouseClick(bold, Qt::LeftButton);
+  EXPECT_TRUE(ed.IsSelectionBold());
+  EXPECT_TRUE(format.Bold()->isChecked());
+  QTest::mouseClick(bold, Qt::LeftButton);
+  EXPECT_FALSE(ed.IsSelectionBold());
+  EXPECT_FALSE(format.Bold()->isChecked());
+}
+
+}  // namespace
+}  // namespace richedit::test
