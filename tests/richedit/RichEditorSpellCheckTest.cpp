@@ -155,3 +155,28 @@ TEST(RichEditorSpellCheck, AutoCorrectTakesHunspellsFirstSuggestion) {
   ed.FOnAutoCorrectWord(none, error);
   EXPECT_EQ(none, u"xqzxqzxqz");  // no suggestion: unchanged
 }
+
+// Results carry the positions the words had when the check started: an edit
+// before delivery moves the marks with it off the words.
+TEST(RichEditorSpellCheck, AWordEditedBeforeItsResultIsMarkedAtItsOldPosition) {
+  PendingCheck c(u"good xqzt words");
+  auto& ed = c.ed;
+  ed.SetCaret(0);
+  ed.InsertText(u"ab");  // everything moves two characters right
+  c.spell.DeliverResults();
+  EXPECT_EQ(MarkedWords(ed), std::multiset<std::string>{"d xq"});
+}
+
+TEST(RichEditorSpellCheck, AutoCorrectWithoutAHandlerLeavesTheTypedWord) {
+  TDvxRichEditorBase ed;
+  TDvxRichEditorSpellCheck spell;
+  spell.SetRichEditor(&ed);
+  spell.SpellCheckAction = TSpellCheckAction::spcAutoCorrect;
+  for (char16_t c : std::u16string(u"teh ")) ed.InsertChar(c);
+  EXPECT_EQ(plat::ToUtf8(ed.PlainText()).substr(0, 3), "teh");
+  // With a handler that changes the word further, the correction is written.
+  ed.Clear();
+  ed.OnCorrectWord = [](plat::UString& word, bool&) { word += u"!"; };
+  for (char16_t c : std::u16string(u"teh ")) ed.InsertChar(c);
+  EXPECT_EQ(plat::ToUtf8(ed.PlainText()).substr(0, 4), "the!");
+}
