@@ -9,6 +9,9 @@
 #include <QPushButton>
 #include <QTimer>
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 #include "platform/rtl/Exception.h"
 #include "platform/ui/ScriptedDialogs.h"
@@ -43,7 +46,10 @@ class Proofing : public ::testing::Test {
  protected:
   Proofing() : ed(&measurer) {
     bar.SetDialogs(&dialogs);
-    words = fs::path(::testing::TempDir()) / "dvx_proofing_words.txt";
+    // One file per test and process: ctest runs the tests side by side.
+    words = fs::path(::testing::TempDir()) /
+            ("dvx_proofing_words_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+             "_" + std::to_string(::getpid()) + ".txt");
     fs::remove(words);
     spell.SetUserWordFile(words);
   }
@@ -157,7 +163,7 @@ TEST_F(Proofing, PanelWalksCorrectsIgnoresAndAdds) {
 
 TEST_F(Proofing, SettingsAndLanguageDialogsChangeTheEngine) {
   // A dictionary folder with en_US and a second language made of its files.
-  const fs::path folder = fs::path(::testing::TempDir()) / "dvx_proofing_dicts";
+  const fs::path folder = fs::path(::testing::TempDir()) / ("dvx_proofing_dicts_" + std::to_string(::getpid()));
   fs::remove_all(folder);
   fs::create_directories(folder);
   for (const char* code : {"en_US", "xx_TEST"}) {

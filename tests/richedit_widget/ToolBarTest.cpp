@@ -9,6 +9,9 @@
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Stream.h"
@@ -33,7 +36,10 @@ class ToolBars : public ::testing::Test {
   ToolBars() : ed(&measurer), ed2(&measurer) {
     format.SetDialogs(&dialogs);
     edit.SetDialogs(&dialogs);
-    dir = fs::path(::testing::TempDir()) / "dvx_toolbars";
+    // One folder per test and process: ctest runs the tests side by side.
+    dir = fs::path(::testing::TempDir()) /
+          ("dvx_toolbars_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+           std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
   }
