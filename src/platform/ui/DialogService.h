@@ -20,6 +20,9 @@ struct TFileDialogRequest {
   UString Filter;
   UString FileName;              // proposed name, may be a bare name
   std::filesystem::path Folder;  // folder to start in; empty for the current one
+  int FilterIndex = 1;           // 1-based filter shown first
+  // When set, receives the 1-based filter the user left chosen.
+  int* ChosenFilterIndex = nullptr;
 };
 
 class IDialogService {

@@ -29,10 +29,16 @@ std::optional<std::filesystem::path> RunFileDialog(QWidget* parent, const TFileD
   dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   QStringList filters;
   for (const UString& f : QtNameFilters(request.Filter)) filters << ToQString(f);
-  if (!filters.isEmpty()) dialog.setNameFilters(filters);
+  if (!filters.isEmpty()) {
+    dialog.setNameFilters(filters);
+    if (request.FilterIndex >= 1 && request.FilterIndex <= filters.size()) {
+      dialog.selectNameFilter(filters[request.FilterIndex - 1]);
+    }
+  }
   if (!request.Folder.empty()) dialog.setDirectory(QString::fromStdString(request.Folder.string()));
   if (!request.FileName.empty()) dialog.selectFile(ToQString(request.FileName));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  if (request.ChosenFilterIndex) *request.ChosenFilterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
   return std::filesystem::path(dialog.selectedFiles().first().toStdString());
 }
 

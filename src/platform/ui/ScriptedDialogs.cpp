@@ -27,15 +27,26 @@ std::optional<std::filesystem::path> TScriptedDialogService::NextPath() {
   return path;
 }
 
+void TScriptedDialogService::ReportFilterIndex(const TFileDialogRequest& request) {
+  int index = request.FilterIndex;
+  if (!FilterIndexes.empty()) {
+    index = FilterIndexes.front();
+    FilterIndexes.pop_front();
+  }
+  if (request.ChosenFilterIndex) *request.ChosenFilterIndex = index;
+}
+
 std::optional<std::filesystem::path> TScriptedDialogService::OpenFile(const TFileDialogRequest& request) {
   Shown.push_back({TShown::Kind::OpenFile, request.Title});
   FileRequests.push_back(request);
+  ReportFilterIndex(request);
   return NextPath();
 }
 
 std::optional<std::filesystem::path> TScriptedDialogService::SaveFile(const TFileDialogRequest& request) {
   Shown.push_back({TShown::Kind::SaveFile, request.Title});
   FileRequests.push_back(request);
+  ReportFilterIndex(request);
   return NextPath();
 }
 

@@ -20,6 +20,8 @@ class TScriptedDialogService : public IDialogService {
   std::deque<bool> Answers;
   std::deque<std::optional<std::filesystem::path>> Paths;
   std::deque<std::optional<UString>> Inputs;
+  // Filter indexes the file choosers report (the request's own when empty).
+  std::deque<int> FilterIndexes;
   std::vector<TShown> Shown;
   std::vector<TFileDialogRequest> FileRequests;
 
@@ -34,6 +36,7 @@ class TScriptedDialogService : public IDialogService {
 
  private:
   std::optional<std::filesystem::path> NextPath();
+  void ReportFilterIndex(const TFileDialogRequest& request);
 };
 
 }  // namespace plat
