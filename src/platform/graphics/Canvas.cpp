@@ -201,6 +201,29 @@ void TCanvas::FillText(const TRectF& r, UStringView text, float opacity, TTextAl
   painter_->drawText(qt::ToQRectF(r), flags, qt::ToQString(SymbolStandInText(Font, text)));
 }
 
+void TCanvas::FillTextWrapped(const TRectF& r, UStringView text, float opacity, TTextAlign horizontal,
+                              TTextAlign vertical, bool rightToLeft) {
+  if (!painter_->isActive() || text.empty()) return;
+  painter_->setOpacity(opacity);
+  ApplyFont();
+  painter_->setPen(qt::ToQColor(Fill.Color));
+  const Qt::LayoutDirection before = painter_->layoutDirection();
+  painter_->setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+  int flags = Qt::TextWordWrap;
+  switch (horizontal) {
+    case TTextAlign::Leading: flags |= Qt::AlignLeading; break;
+    case TTextAlign::Center: flags |= Qt::AlignHCenter; break;
+    case TTextAlign::Trailing: flags |= Qt::AlignTrailing; break;
+  }
+  switch (vertical) {
+    case TTextAlign::Leading: flags |= Qt::AlignTop; break;
+    case TTextAlign::Center: flags |= Qt::AlignVCenter; break;
+    case TTextAlign::Trailing: flags |= Qt::AlignBottom; break;
+  }
+  painter_->drawText(qt::ToQRectF(r), flags, qt::ToQString(SymbolStandInText(Font, text)));
+  painter_->setLayoutDirection(before);
+}
+
 void TCanvas::DrawBitmap(const TBitmap& bitmap, const TRectF& source, const TRectF& dest, float opacity) {
   if (!painter_->isActive() || bitmap.IsEmpty()) return;
   painter_->setOpacity(opacity);

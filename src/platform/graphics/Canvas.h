@@ -82,6 +82,11 @@ class TCanvas {
   // outside `r` rather than being cut.
   void FillText(const TRectF& r, UStringView text, float opacity, TTextAlign horizontal = TTextAlign::Leading,
                 TTextAlign vertical = TTextAlign::Center);
+  // Text wrapped at word boundaries inside `r`, the alignments counted in the
+  // reading direction (Leading is the left for left-to-right text, the right
+  // for right-to-left text).
+  void FillTextWrapped(const TRectF& r, UStringView text, float opacity, TTextAlign horizontal, TTextAlign vertical,
+                       bool rightToLeft);
   void DrawBitmap(const TBitmap& bitmap, const TRectF& source, const TRectF& dest, float opacity);
 
   void IntersectClipRect(const TRectF& r);

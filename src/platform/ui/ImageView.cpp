@@ -30,13 +30,19 @@ void TImageView::SetWrapMode(TImageWrapMode mode) {
   update();
 }
 
+void TImageView::SetScale(float scale) {
+  if (scale > 0) scale_ = scale;
+  update();
+}
+
 TRectF TImageView::PictureRect() const {
   if (wrapMode_ == TImageWrapMode::Stretch) return TRectF::FromSize(0, 0, width(), height());
-  return TRectF::FromSize(0, 0, bitmap_.Width(), bitmap_.Height());
+  return TRectF::FromSize(0, 0, bitmap_.Width() * scale_, bitmap_.Height() * scale_);
 }
 
 TPointF TImageView::ToBitmap(const TPointF& local) const {
-  if (wrapMode_ == TImageWrapMode::Original || bitmap_.IsEmpty() || width() <= 0 || height() <= 0) return local;
+  if (wrapMode_ == TImageWrapMode::Original) return {local.X / scale_, local.Y / scale_};
+  if (bitmap_.IsEmpty() || width() <= 0 || height() <= 0) return local;
   return {local.X * bitmap_.Width() / width(), local.Y * bitmap_.Height() / height()};
 }
 

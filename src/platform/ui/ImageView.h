@@ -25,6 +25,9 @@ class TImageView : public QWidget {
   void Changed() { update(); }
 
   TImageWrapMode WrapMode() const { return wrapMode_; }
+  // Zoom of the "Original" display (1 shows the picture's own pixels).
+  float Scale() const { return scale_; }
+  void SetScale(float scale);
   void SetWrapMode(TImageWrapMode mode);
 
   // A point in the control's coordinates as a point of the picture.
@@ -48,6 +51,7 @@ class TImageView : public QWidget {
 
   TBitmap bitmap_;
   TImageWrapMode wrapMode_ = TImageWrapMode::Stretch;
+  float scale_ = 1;
 };
 
 }  // namespace plat
