@@ -352,10 +352,20 @@ void TPrintFle1::PrintPageHeader() {
   SetFontSize(15);
 }
 
+void TPrintFle1::WrapWhenPastEdge(double& x, double& y, UStringView text) {
+  // A text that would run past the page's right edge starts the next line.
+  const double width = WkXRes > 0 ? Printer.Canvas().TextWidth(text) / WkXRes : 0;
+  if (x > 0.4 && x + width > PageX) {
+    x = 0.4;
+    y += 0.15;
+  }
+}
+
 void TPrintFle1::PrintColumnHeaders() {
   SetFontSize(12);
   double y = PRINT_Y + 0.26, x = 0.54;
   for (const plat::TFieldDef& f : ClientDataSet1.FieldDefs()) {
+    WrapWhenPastEdge(x, y, f.Name);
     PrintTextAt(PixelX(x), PixelY(y), f.Name);
     x += 0.95;
     if (x > PageX) {
@@ -438,6 +448,7 @@ void TPrintFle1::PrintDatabaseRecords() {
             x = 0.4;
             y += 0.15;
           }
+          WrapWhenPastEdge(x, y, text);
           PrintTextAt(PixelX(x), PixelY(y), text);
         }
         y += 0.06;

@@ -91,6 +91,7 @@ class TPrintFle1 : public QDialog {
   int PixelX(double inches) const;
   int PixelY(double inches) const;
   void SetFontSize(float size);
+  void WrapWhenPastEdge(double& x, double& y, plat::UStringView text);
   bool OnTab(const QWidget* tab) const;
 
   TDravix1& main_;

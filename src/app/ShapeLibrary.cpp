@@ -165,7 +165,9 @@ plat::UString TransformPathText(plat::UStringView text, bool multiply, double va
     }
     if (s[0] == '+') s.erase(0, 1);
     double n = 0;
-    std::from_chars(s.data(), s.data() + s.size(), n);
+    if (std::from_chars(s.data(), s.data() + s.size(), n).ec != std::errc()) {
+      throw plat::EOverflow(u"Number out of range in path: " + plat::FromUtf8(s));
+    }
     const int64_t result = plat::Round(multiply ? n * value : n + value);
     out += plat::FromUtf8(std::to_string(result));
   }
