@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Makes the picture fixtures of the drawings tab tests with Python's standard
 library alone: a small photo-like PNG, the same file cut short, a PNG whose
-header declares 100000 x 100000 pixels, a Photoshop header and a placeable
-WMF header (formats the codecs do not read)."""
+header declares 100000 x 100000 pixels, and the headers of a Photoshop file, a
+placeable WMF and a JPEG 2000 file (formats the codecs do not read)."""
 
 import struct
 import zlib
@@ -42,6 +42,10 @@ def main():
     (HERE / "photo.psd").write_bytes(psd)
     wmf = struct.pack("<IHhhhhHIH", 0x9AC6CDD7, 0, 0, 0, 64, 48, 1440, 0, 0) + b"\x01\x00\x09\x00" + b"\x00" * 32
     (HERE / "drawing.wmf").write_bytes(wmf)
+    # A JPEG 2000 file's signature and file type boxes, then a header box.
+    jp2 = bytes.fromhex("0000000c6a5020200d0a870a") + struct.pack(">I4s4sI4s", 20, b"ftyp", b"jp2 ", 0, b"jp2 ")
+    jp2 += struct.pack(">I4sIIHBBBB", 22, b"ihdr", 48, 64, 3, 7, 7, 0, 0)
+    (HERE / "photo.jp2").write_bytes(jp2)
 
 
 if __name__ == "__main__":

@@ -20,6 +20,7 @@ TEST(PictureFormats, RefusedPicturesNameTheFileAndKeepThePicture) {
   } cases[] = {
       {"photo.psd", "Unsupported picture format", true},
       {"drawing.wmf", "Unsupported picture format", true},
+      {"photo.jp2", "Unsupported picture format", true},
       {"truncated.png", "", false},
       {"huge.png", "too large", false},
   };
