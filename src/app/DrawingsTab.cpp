@@ -13,6 +13,7 @@
 #include <QScrollArea>
 #include <QSlider>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -116,9 +117,14 @@ TDrawingsTab::TDrawingsTab(TDravix1& main, QWidget* parent) : QWidget(parent), m
   Image1->setObjectName("Image1");
   Image1->setMinimumSize(200, 200);
   body->addWidget(Image1, 1);
-  TabControl4 = new QTabWidget(this);
-  TabControl4->setFixedWidth(300);
-  body->addWidget(TabControl4);
+  // The tool pages scroll when the window is shorter than they are.
+  auto* tools = new QScrollArea(this);
+  tools->setWidgetResizable(true);
+  tools->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  tools->setFixedWidth(320);
+  TabControl4 = new QTabWidget();
+  tools->setWidget(TabControl4);
+  body->addWidget(tools);
   BuildDrawPage();
   BuildShapesPage();
   BuildTextPage();
@@ -145,10 +151,12 @@ TDrawingsTab::TDrawingsTab(TDravix1& main, QWidget* parent) : QWidget(parent), m
 TDrawingsTab::~TDrawingsTab() = default;
 
 void TDrawingsTab::BuildToolBar() {
-  auto* bar = new QHBoxLayout();
-  static_cast<QVBoxLayout*>(layout())->addLayout(bar);
+  // A tool bar folds the buttons that do not fit into its extension menu.
+  auto* bar = new QToolBar(this);
+  bar->setObjectName("ToolBar2");
+  static_cast<QVBoxLayout*>(layout())->addWidget(bar);
   auto add = [&](const char* name, const char* text, const char* hint) {
-    auto* b = new QPushButton(text, this);
+    auto* b = new QPushButton(text, bar);
     b->setObjectName(name);
     if (hint[0]) b->setToolTip(hint);
     bar->addWidget(b);
@@ -157,6 +165,8 @@ void TDrawingsTab::BuildToolBar() {
   DOpenBtn = add("DOpenBtn", "Open", "Open Saved Imaged File");
   DNewBtn = add("DNewBtn", "New", "Create New Bitmap");
   DHelpBtn = add("DHelpBtn", "Help", "");
+  CornerButton6 = add("CornerButton6", "Group", "Add and Maintain Groups");
+  DFavorteBtn = add("DFavorteBtn", "Favorite", "Add and Maintain Photos for Document File Favorites");
   DBrightBtn = add("DBrightBtn", "Bright", "Adjust Image Brightness");
   DToonBtn = add("DToonBtn", "Toon", "Posterize Photo");
   DPaperBtn = add("DPaperBtn", "Paper", "Paper Sketch Photo");
@@ -170,7 +180,6 @@ void TDrawingsTab::BuildToolBar() {
   DAddBtn = add("DAddBtn", "Add", "Add Bitmap to RTE");
   DPrintBtn = add("DPrintBtn", "Print", "Print Image File");
   DSendBtn = add("DSendBtn", "Send", "Send Image to another Computer or Social Network");
-  bar->addStretch(1);
   Bind(DOpenBtn, &QPushButton::clicked, this, [this] { DOpenBtnClick(); });
   Bind(DNewBtn, &QPushButton::clicked, this, [this] { DNewBtnClick(); });
   Bind(DHelpBtn, &QPushButton::clicked, this, [this] { DHelpBtnClick(); });
