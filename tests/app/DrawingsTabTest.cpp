@@ -346,7 +346,8 @@ TEST_F(DrawingsTab, NewIsAnOpaqueBlackPictureOf640By448) {
 }
 
 TEST_F(DrawingsTab, SaveAppendsTheChosenExtensionOnlyWhenNoneIsGiven) {
-  const fs::path dir = FreshDir("save");
+  const fs::path dir = FreshDir("save") / "my.pictures";  // a point in a folder name does not count
+  fs::create_directories(dir);
   Tab().Image1->SetBitmap(Black(30, 20));
   Dialogs().Paths.push_back(dir / "photo");
   Dialogs().FilterIndexes.push_back(5);
