@@ -29,6 +29,8 @@ class IDialogService;
 namespace app {
 
 class TDocumentEditor;
+class TDrawingsTab;
+class TLanStage;
 
 // Start-up steps that belong to the tabs and dialogs of later work; each is
 // skipped while it is empty.
@@ -94,6 +96,8 @@ class TDravix1 : public QMainWindow {
   QTimer* Timer1 = nullptr;
   QPushButton* DOptionsBtn = nullptr;  // "Options" on the documents tab
   TDocumentEditor& RichEditor1() { return *richEditor_; }
+  TDrawingsTab* DrawingsTab = nullptr;  // the drawings tab's picture and tools
+  TLanStage* LanStage = nullptr;        // the LAN tab's staging pictures
 
   // ---- operations ----
   void SetDefaultOptions();

@@ -20,6 +20,7 @@ struct TFileDialogRequest {
   UString Filter;
   UString FileName;              // proposed name, may be a bare name
   std::filesystem::path Folder;  // folder to start in; empty for the current one
+  int FilterIndex = 1;           // filter entry selected at the start, from 1
 };
 
 class IDialogService {
@@ -31,6 +32,8 @@ class IDialogService {
   // The chosen path, or nothing when the user cancels.
   virtual std::optional<std::filesystem::path> OpenFile(const TFileDialogRequest& request) = 0;
   virtual std::optional<std::filesystem::path> SaveFile(const TFileDialogRequest& request) = 0;
+  // The filter entry (from 1) selected when the last file chooser closed.
+  virtual int ChosenFilterIndex() const = 0;
   virtual std::optional<std::filesystem::path> SelectFolder(UStringView title, const std::filesystem::path& start) = 0;
   // The edited value, or nothing when the user cancels.
   virtual std::optional<UString> InputQuery(UStringView caption, UStringView prompt, UStringView value) = 0;
