@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   TCalcState calc;
   TFormulaCalcSettings settings;
-  cells.FormulaCache().ResetCalculated();
+  cells.FormulaCache().ResetCalcFlags();
   for (TFormulaRecord* f = cells.FormulaCache().First(); f; f = f->Next) {
     try {
       TCellValue value;

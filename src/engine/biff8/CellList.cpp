@@ -268,14 +268,14 @@ TCellValue TCellList::GetCellValueForCalc(int32_t sheet, int32_t row, int32_t co
   if (state.HasDataTableSubstitution()) {
     const TCalcInputCell& a = state.RowInputCell;
     const TCalcInputCell& b = state.ColInputCell;
-    if (a.IsSet() && a.Sheet == sheet && a.Row == row + 1 && a.Col == col + 1) return state.RowInputValue;
-    if (b.IsSet() && b.Sheet == sheet && b.Row == row + 1 && b.Col == col + 1) return state.ColInputValue;
+    if (TCalcState::IsSubstitutedCell(a, sheet, row + 1, col + 1)) return state.RowInputValue;
+    if (TCalcState::IsSubstitutedCell(b, sheet, row + 1, col + 1)) return state.ColInputValue;
   }
   const TCell cell = GetCell(row, col);
   if (!cell.HasData()) return TCellValue();
   if (TFormulaRecord* f = AsFormula(cell)) {
     f->Recalc(this, globals_ ? globals_->GetFormulaWorkbook() : nullptr, sheet, flags, state, settings);
-    if (f->InEvaluation && state.Circular) return TCellValue();
+    // A formula met again while iterating reads as its last result.
     return TCellValue::FromSingleFormulaValue(f->CachedResult);
   }
   TCellValue value;
@@ -300,7 +300,6 @@ double TCellList::GetCellNumberForCalc(int32_t sheet, int32_t row, int32_t col, 
   if (!cell.HasData()) return 0;
   if (TFormulaRecord* f = AsFormula(cell)) {
     f->Recalc(this, globals_ ? globals_->GetFormulaWorkbook() : nullptr, sheet, flags, state, settings);
-    if (f->InEvaluation && state.Circular) return 0;
     return f->GetNumberValue(kind, error);
   }
   return cell.GetNumber(kind, error);

@@ -24,19 +24,19 @@ TCellRecordList::~TCellRecordList() {
   if (!formulaCache_) return;
   // A row deleted by the row list has had OnRemoving for its cells already.
   for (const TCell& c : Items())
-    if (TFormulaRecord* f = FormulaOf(c); f && formulaCache_->Contains(f)) formulaCache_->RemoveFormula(f);
+    if (TFormulaRecord* f = FormulaOf(c); f && formulaCache_->Contains(f)) formulaCache_->Remove(f);
 }
 
 int64_t TCellRecordList::TotalSize() const { return TotalRangeSize(WholeSheet()); }
 
 void TCellRecordList::OnInserted(const TCell& cell, int32_t /*index*/) {
   if (!formulaCache_) return;
-  if (TFormulaRecord* f = FormulaOf(cell)) formulaCache_->AddFormula(f);
+  if (TFormulaRecord* f = FormulaOf(cell)) formulaCache_->Add(f);
 }
 
 void TCellRecordList::OnRemoving(const TCell& cell, int32_t /*index*/) {
   if (!formulaCache_) return;
-  if (TFormulaRecord* f = FormulaOf(cell); f && formulaCache_->Contains(f)) formulaCache_->RemoveFormula(f);
+  if (TFormulaRecord* f = FormulaOf(cell); f && formulaCache_->Contains(f)) formulaCache_->Remove(f);
 }
 
 int64_t TCellRecordList::TotalRangeSize(const TXlsCellRange& range) const {

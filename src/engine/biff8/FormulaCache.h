@@ -13,8 +13,11 @@
 
 namespace dzv {
 
+class ICellList;
+class IFormulaWorkbook;
 class TDeletedRanges;
 class TFormulaRecord;
+struct TFormulaCalcSettings;
 struct TSheetInfo;
 struct TXlsCellRange;
 
@@ -25,9 +28,9 @@ class TFormulaCache {
   TFormulaCache& operator=(const TFormulaCache&) = delete;
 
   // At the tail of the chain.
-  void AddFormula(TFormulaRecord* formula);
+  void Add(TFormulaRecord* formula);
   // Core error 0 when the chain does not hold the formula where its links say.
-  void RemoveFormula(TFormulaRecord* formula);
+  void Remove(TFormulaRecord* formula);
   // The formula is linked into this chain (its links, or it is the only one).
   bool Contains(const TFormulaRecord* formula) const;
   // Forgets every formula without touching them.
@@ -41,21 +44,31 @@ class TFormulaCache {
 
   // Rows or columns of range inserted (count > 0) or deleted (count < 0) on
   // sheetInfo.InsSheet; the formulas live on sheet (0-based).
-  void InsertRows(const TXlsCellRange& range, int32_t count, const TSheetInfo& sheetInfo, int32_t sheet);
-  void InsertCols(const TXlsCellRange& range, int32_t count, const TSheetInfo& sheetInfo, int32_t sheet);
-  void MoveRange(const TXlsCellRange& range, int32_t newRow, const TSheetInfo& sheetInfo, int32_t newCol,
+  void ArrangeInsertRows(const TXlsCellRange& range, int32_t count, const TSheetInfo& sheetInfo, int32_t sheet);
+  void ArrangeInsertColumns(const TXlsCellRange& range, int32_t count, const TSheetInfo& sheetInfo, int32_t sheet);
+  void ArrangeMove(const TXlsCellRange& range, int32_t newRow, const TSheetInfo& sheetInfo, int32_t newCol,
                  int32_t sheet);
   // Sheets were inserted, deleted or copied: references follow, and bounds
   // that name sheets are dropped.
   void SheetChanged(const TSheetInfo& sheetInfo);
   void DropSheetBounds();
   void RenameTable(const plat::UString& oldName, const plat::UString& newName);
-  void DeletedRanges(TDeletedRanges& deleted);
+  void MarkReferencedNames(TDeletedRanges& deleted);
   // 1-based positions of every formula cell, in chain order.
   void FormulaAddresses(std::vector<TCellAddress>& addresses) const;
+  // 1-based positions of every formula cell that carries a data table.
+  void GetDataTableCells(std::vector<TCellAddress>& addresses) const;
   // Cached results and Chn bytes discarded.
   void ClearResults();
-  void ResetCalculated();
+  void ResetCalcFlags();
+
+  // Recalculates the sheet (1-based) whose cell list is cells: every
+  // formula in chain order, each under a new calculation state, with the
+  // workbook's lookup cache set and its aggregate cache started for the
+  // time; formulas met again through their own precedents are iterated
+  // when the workbook asks for it. Chains of formulas deeper than the
+  // nesting bound are calculated from a work list, not by recursion alone.
+  void Recalculate(ICellList* cells, IFormulaWorkbook& workbook, int32_t sheet, const TFormulaCalcSettings& settings);
 
  private:
   TFormulaRecord* first_ = nullptr;

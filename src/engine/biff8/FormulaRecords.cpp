@@ -18,8 +18,10 @@
 #include "engine/core/SaveData.h"
 #include "engine/core/XlsMessages.h"
 #include "engine/formulas/Biff8FormulaWriter.h"
+#include "engine/formulas/CalcNesting.h"
 #include "engine/formulas/CalcState.h"
 #include "engine/formulas/DataTableTokens.h"
+#include "engine/formulas/FormulaValues.h"
 #include "engine/formulas/FormulaWorkbook.h"
 #include "engine/formulas/FunctionToken.h"
 #include "engine/formulas/ParsedTokenList.h"
@@ -186,11 +188,18 @@ TFormulaValueArray2 TArrayRecord::EvaluateArray(IFormulaWorkbook* workbook, int3
     return Results;
   }
   InEvaluation = true;
-  TFormulaValue v = GuardedEvaluation([&] {
-    if (!Tokens) return TFormulaValue::FromError(ErrNA);
-    TWorkbookInfo info(workbook, sheet, row, col, RowCount(), ColCount(), 0, 0, true);
-    return Tokens->Evaluate(info, flags, state);
-  });
+  TFormulaValue v;
+  try {
+    v = GuardedEvaluation([&] {
+      if (!Tokens) return TFormulaValue::FromError(ErrNA);
+      TWorkbookInfo info(workbook, sheet, row, col, RowCount(), ColCount(), 0, 0, true);
+      return FiniteResult(Tokens->Evaluate(info, flags, state));
+    });
+  } catch (const TCalcDeferral&) {
+    // Calculated again once the deferred precedent is.
+    InEvaluation = false;
+    throw;
+  }
   if (v.IsArray()) {
     Results = v.GetAsArray();
   } else {
@@ -787,7 +796,7 @@ void TFormulaRecord::Recalc(ICellList* cells, IFormulaWorkbook* workbook, int32_
     inEvaluation = false;
     return;
   }
-  if (inEvaluation) {
+  if (inEvaluation || CalcWaiting) {
     if (!settings.Iterate) {
       StoreCachedResult(TFormulaValue::FromError(ErrRef));
       if (workbook) {
@@ -804,24 +813,33 @@ void TFormulaRecord::Recalc(ICellList* cells, IFormulaWorkbook* workbook, int32_
     state.Circular = true;
     return;
   }
+  if (TCalcNesting::MustDefer()) throw TCalcDeferral{this, cells, sheet, flags, settings};
+  const TCalcNesting::TLevel level;
   inEvaluation = true;
-  TFormulaValue result = GuardedEvaluation([&]() -> TFormulaValue {
-    int32_t ar = 0, ac = 0;
-    TArrayRecord* array = nullptr;
-    if (cells && GetExpReference(ar, ac) && cells->GetArrayRecord(ar, ac, array)) {
-      TFormulaValueArray2 values = array->EvaluateArray(workbook, sheet, ar, ac, state, flags);
-      const int32_t rows = FormulaArrayLength(values, 0), cols = FormulaArrayLength(values, 1);
-      int32_t r = Row - ar, c = Col - ac;
-      if (rows == 1) r = 0;
-      if (cols == 1) c = 0;
-      if (!values || r >= rows || c >= cols || r < 0 || c < 0 || (*values)[r].size() <= static_cast<size_t>(c))
-        return TFormulaValue::FromError(ErrNA);
-      return TFormulaValue::FromSingleValue((*values)[r][c]);
-    }
-    if (!Tokens) return TFormulaValue::FromError(ErrNA);
-    TWorkbookInfo info(workbook, sheet, Row, Col, 1, 1, 0, 0, false);
-    return SingleResult(Tokens->Evaluate(info, flags, state));
-  });
+  TFormulaValue result;
+  try {
+    result = GuardedEvaluation([&]() -> TFormulaValue {
+      int32_t ar = 0, ac = 0;
+      TArrayRecord* array = nullptr;
+      if (cells && GetExpReference(ar, ac) && cells->GetArrayRecord(ar, ac, array)) {
+        TFormulaValueArray2 values = array->EvaluateArray(workbook, sheet, ar, ac, state, flags);
+        const int32_t rows = FormulaArrayLength(values, 0), cols = FormulaArrayLength(values, 1);
+        int32_t r = Row - ar, c = Col - ac;
+        if (rows == 1) r = 0;
+        if (cols == 1) c = 0;
+        if (!values || r >= rows || c >= cols || r < 0 || c < 0 || (*values)[r].size() <= static_cast<size_t>(c))
+          return TFormulaValue::FromError(ErrNA);
+        return TFormulaValue::FromSingleValue((*values)[r][c]);
+      }
+      if (!Tokens) return TFormulaValue::FromError(ErrNA);
+      TWorkbookInfo info(workbook, sheet, Row, Col, 1, 1, 0, 0, false);
+      return SingleResult(Tokens->Evaluate(info, flags, state));
+    });
+  } catch (const TCalcDeferral&) {
+    // Calculated again once the deferred precedent is.
+    inEvaluation = false;
+    throw;
+  }
   if (!calculated) SetCachedResult(result, settings);
   if (state.Abort) StoreCachedResult(TFormulaValue::FromError(ErrNA));
   inEvaluation = false;

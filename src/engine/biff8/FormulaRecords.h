@@ -37,6 +37,21 @@ struct TFormulaCalcSettings {
   std::function<plat::UString(int32_t row, int32_t col)> VisibleFormat;
 };
 
+class TFormulaRecord;
+
+// A formula that would start deeper than the nesting bound of calculations
+// (TCalcNesting): it goes up through the evaluations that wait for it to
+// the recalculation's work list, with what its calculation needs. It is no
+// exception of the std::exception family, so that no evaluation step turns
+// it into an error value on its way.
+struct TCalcDeferral {
+  TFormulaRecord* Formula = nullptr;
+  ICellList* Cells = nullptr;
+  int32_t Sheet = 0;
+  TCalcFlags Flags;
+  TFormulaCalcSettings Settings;
+};
+
 // ARRAY (0x0221): the formula of an array formula, kept on its top-left cell.
 class TArrayRecord final : public TBaseRecord {
  public:
@@ -188,6 +203,9 @@ class TFormulaRecord final : public TCellRecord {
   TFormulaRecord* Prev = nullptr;
   TFormulaRecord* Next = nullptr;
   bool InEvaluation = false;
+  // On a recalculation's work list, waiting for a deferred precedent: reached
+  // again, it is a circular reference as one being calculated is.
+  bool CalcWaiting = false;
   bool Calculated = false;
   bool HasSubtotal = false;
   bool HasAggregate = false;
@@ -228,7 +246,8 @@ class TFormulaRecord final : public TCellRecord {
   void SetCachedResult(const TFormulaValue& value, const TFormulaCalcSettings& settings);
   void StoreCachedResult(const TFormulaValue& value);
   // Calculates the formula (once per calculation); cells is the sheet's
-  // cell list, sheet 1-based.
+  // cell list, sheet 1-based. While a work list is kept (TCalcNesting) a
+  // formula that would start too deep raises TCalcDeferral instead.
   void Recalc(ICellList* cells, IFormulaWorkbook* workbook, int32_t sheet, TCalcFlags flags,
               TCalcState& state, const TFormulaCalcSettings& settings);
   void ResetCalculated();

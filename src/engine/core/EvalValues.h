@@ -25,13 +25,20 @@ struct TAddress {
   friend bool operator==(const TAddress&, const TAddress&) = default;
 };
 
-struct TSumAndCount {
+// A partial average: the running sum and count that COUNT- and AVERAGE-type
+// aggregates hand between the levels of an evaluation.
+struct TAverageValue {
   double Sum = 0;
   int64_t Count = 0;
 
-  static TSumAndCount Create(double sum, int64_t count) { return TSumAndCount{sum, count}; }
+  static TAverageValue Create(double sum, int64_t count) { return TAverageValue{sum, count}; }
+  // Adds sums and counts; a count that overflows raises EOverflow.
+  TAverageValue Add(const TAverageValue& other) const;
+  // Multiplies sums and adds counts; a record with count 0 is the identity.
+  TAverageValue Multiply(const TAverageValue& other) const;
   // Sums equal as doubles (NaN never equal) and counts equal.
-  friend bool operator==(const TSumAndCount& a, const TSumAndCount& b) { return a.Sum == b.Sum && a.Count == b.Count; }
+  bool Equals(const TAverageValue& o) const { return Sum == o.Sum && Count == o.Count; }
+  friend bool operator==(const TAverageValue& a, const TAverageValue& b) { return a.Equals(b); }
   // The mean as a general number text, "#DIV/0!" for no values.
   plat::UString ToString() const;
 };

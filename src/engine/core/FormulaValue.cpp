@@ -90,7 +90,7 @@ TSingleFormulaValue TSingleFormulaValue::FromRange3D(const TXls3DRange& r) {
       TAddress::Create(nullptr, r.Sheet1, r.Top, r.Left), TAddress::Create(nullptr, r.Sheet2, r.Bottom, r.Right)});
   return v;
 }
-TSingleFormulaValue TSingleFormulaValue::FromAverage(const TSumAndCount& average) {
+TSingleFormulaValue TSingleFormulaValue::FromAverage(const TAverageValue& average) {
   TSingleFormulaValue v = Make(K::Average, average.Sum);
   v.Count = average.Count;
   return v;
@@ -132,9 +132,9 @@ TXls3DRange TSingleFormulaValue::GetAsRange3D() const {
   const TAddress &a = (*Addresses)[0], &b = (*Addresses)[1];
   return TXls3DRange::Create(a.Sheet, b.Sheet, a.Row, a.Col, b.Row, b.Col);
 }
-TSumAndCount TSingleFormulaValue::GetAsAverage() const {
+TAverageValue TSingleFormulaValue::GetAsAverage() const {
   if (Kind != K::Average) RaiseKind(Kind, K::Average);
-  return TSumAndCount::Create(Number, Count);
+  return TAverageValue::Create(Number, Count);
 }
 int32_t TSingleFormulaValue::ToInteger() const { return CheckedInt32(GetAsNumber()); }
 
@@ -237,7 +237,7 @@ TFormulaValue TFormulaValue::FromAddressPair(const TAddress& a, const TAddress& 
 TFormulaValue TFormulaValue::FromAddresses(TAddressList addresses, bool isRange) {
   return Single(TSingleFormulaValue::FromAddressList(std::move(addresses), isRange));
 }
-TFormulaValue TFormulaValue::FromAverage(const TSumAndCount& average) {
+TFormulaValue TFormulaValue::FromAverage(const TAverageValue& average) {
   return Single(TSingleFormulaValue::FromAverage(average));
 }
 
@@ -322,7 +322,7 @@ UString TFormulaValue::GetAsString() const { return CheckSingle().GetAsString();
 std::vector<TAddress> TFormulaValue::GetAsCellAddress() const { return CheckSingle().GetAsCellAddress(); }
 std::vector<TAddress> TFormulaValue::GetAsCellRange() const { return CheckSingle().GetAsCellRange(); }
 TXls3DRange TFormulaValue::GetAsRange3D() const { return CheckSingle().GetAsRange3D(); }
-TSumAndCount TFormulaValue::GetAsAverage() const { return CheckSingle().GetAsAverage(); }
+TAverageValue TFormulaValue::GetAsAverage() const { return CheckSingle().GetAsAverage(); }
 
 TFormulaValueArray2 TFormulaValue::GetAsArray() const {
   if (Kind == 0) return FormulaArrayCreate(0, 0);

@@ -40,7 +40,7 @@ struct TSingleFormulaValue {
   static TSingleFormulaValue FromAddressPair(const TAddress& a, const TAddress& b, bool isRange);
   static TSingleFormulaValue FromAddressList(TAddressList addresses, bool isRange);
   static TSingleFormulaValue FromRange3D(const TXls3DRange& range);
-  static TSingleFormulaValue FromAverage(const TSumAndCount& average);
+  static TSingleFormulaValue FromAverage(const TAverageValue& average);
   void Clear() { Kind = TFormulaValueKind::Empty; }
   void Reset() { *this = TSingleFormulaValue(); }
 
@@ -53,7 +53,7 @@ struct TSingleFormulaValue {
   const std::vector<TAddress>& GetAsCellAddress() const;
   const std::vector<TAddress>& GetAsCellRange() const;
   TXls3DRange GetAsRange3D() const;
-  TSumAndCount GetAsAverage() const;
+  TAverageValue GetAsAverage() const;
   double ToDouble() const { return GetAsNumber(); }
   // Raises ERangeError outside 32 bits.
   int32_t ToInteger() const;
@@ -108,7 +108,7 @@ class TFormulaValue {
   static TFormulaValue FromAddress(const TAddress& a);
   static TFormulaValue FromAddressPair(const TAddress& a, const TAddress& b, bool isRange);
   static TFormulaValue FromAddresses(TAddressList addresses, bool isRange);
-  static TFormulaValue FromAverage(const TSumAndCount& average);
+  static TFormulaValue FromAverage(const TAverageValue& average);
   static TFormulaValue FromSingleValue(const TSingleFormulaValue& v);
   static TFormulaValue FromArray(TFormulaValueArray2 array);
   static TFormulaValue CreateArray(int32_t rows, int32_t cols);
@@ -121,7 +121,7 @@ class TFormulaValue {
   std::vector<TAddress> GetAsCellAddress() const;
   std::vector<TAddress> GetAsCellRange() const;
   TXls3DRange GetAsRange3D() const;
-  TSumAndCount GetAsAverage() const;
+  TAverageValue GetAsAverage() const;
   TFormulaValueArray2 GetAsArray() const;
   TFormulaValueArray2 GetArrayIfArray() const;
   TSingleFormulaValue GetSingleValue() const;

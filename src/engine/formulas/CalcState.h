@@ -14,7 +14,9 @@ struct TCalcInputCell {
   int32_t Row = 0;
   int32_t Col = 0;
   bool IsSet() const { return Sheet != 0 || Row != 0 || Col != 0; }
+  friend bool operator==(const TCalcInputCell&, const TCalcInputCell&) = default;
 };
+
 
 class TCalcState {
  public:
@@ -43,9 +45,15 @@ class TCalcState {
   // An argument evaluated to an array of references.
   bool ReferenceArray = false;
 
+  // A fresh state: every field zero, False or empty.
+  static TCalcState Create() { return TCalcState(); }
   // Copies the settings and the data-table substitution; the flags that
   // report what one calculation met start clear.
   TCalcState Clone() const;
+  // Whether a position (all 1-based) is that substituted cell.
+  static bool IsSubstitutedCell(const TCalcInputCell& cell, int32_t sheet, int32_t row, int32_t col) {
+    return cell.IsSet() && cell.Sheet == sheet && cell.Row == row && cell.Col == col;
+  }
   bool HasDataTableSubstitution() const {
     return DataTableRow != 0 || DataTableCol != 0 || DataTableSheet != 0 || RowInputCell.IsSet() ||
            ColInputCell.IsSet();

@@ -272,4 +272,26 @@ bool PairsSpanSheets(const std::vector<TAddress>& addresses) {
   return false;
 }
 
+TFormulaValue FiniteResult(TFormulaValue value) {
+  if (value.Kind == TFormulaValue::kArray) {
+    if (!value.Array) return value;
+    bool copied = false;
+    for (size_t r = 0; r < value.Array->size(); ++r)
+      for (size_t c = 0; c < (*value.Array)[r].size(); ++c) {
+        const TSingleFormulaValue& e = (*value.Array)[r][c];
+        if ((e.IsNumber() || e.IsDateTime()) && !std::isfinite(e.Number)) {
+          if (!copied) {
+            value.Array = FormulaArrayCopy(value.Array);
+            copied = true;
+          }
+          (*value.Array)[r][c] = TSingleFormulaValue::FromError(ErrNum);
+        }
+      }
+    return value;
+  }
+  if ((value.IsNumber() || value.IsDateTime()) && !std::isfinite(value.GetSingleValue().Number))
+    return TFormulaValue::FromError(ErrNum);
+  return value;
+}
+
 }  // namespace dzv

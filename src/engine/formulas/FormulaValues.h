@@ -86,4 +86,8 @@ struct TWhiteSpace {
   friend bool operator==(const TWhiteSpace&, const TWhiteSpace&) = default;
 };
 
+// A number that is not finite (no file format stores one) becomes #NUM!;
+// array elements likewise. Other values pass unchanged.
+TFormulaValue FiniteResult(TFormulaValue value);
+
 }  // namespace dzv

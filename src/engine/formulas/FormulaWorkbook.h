@@ -13,7 +13,9 @@
 namespace dzv {
 
 class ITableDefinition;
+class TAggregateCache;
 class TFunctionCache;
+class TLookupCache;
 class TCalcState;
 class TParsedTokenList;
 
@@ -56,15 +58,35 @@ class IFormulaWorkbook : public ISheetLookup {
   // cell's position in its row when the caller knows it, else -1.
   virtual TCellValue GetCellValueForCalc(int32_t sheet, int32_t row, int32_t col, TCalcFlags flags,
                                          TCalcState& state, int32_t cellIndex) = 0;
-  // A cell's number for calculation: kind 0 empty, 1 number (texts,
-  // Booleans and errors count as their kind after CellValueToCalcValue);
-  // errorCode 255 unless the cell holds an error.
+  // A cell's number for calculation: kind 0 empty, 1 number (dates as
+  // serials, formula results), 3 text (1 non-empty, 0 empty), 4 Boolean
+  // (1/0), 5 error; errorCode 255 unless the cell holds an error.
   virtual double GetCellNumberForCalc(int32_t sheet, int32_t row, int32_t col, TCalcFlags flags, TCalcState& state,
                                       int32_t& kind, int32_t& errorCode);
   // A cell's stored value and format index, nothing calculated.
   virtual TCellValue GetCellValueOnSheet(int32_t sheet, int32_t row, int32_t col, int32_t& formatIndex);
   virtual bool GetSheetRightToLeft(int32_t) { return false; }
   virtual int32_t GetActiveSheet() { return 1; }
+  // Whether a row is hidden.
+  virtual bool GetRowHidden(int32_t sheet, int32_t row) { return GetRowHeight(sheet, row, true) == 0; }
+
+  // Iterative calculation: whether circular formulas are iterated, at most
+  // how many passes, and the change below which a pass has converged.
+  virtual bool GetCalcIterate() { return false; }
+  virtual int32_t GetCalcMaxIterations() { return 100; }
+  virtual double GetCalcMaxChange() { return 0.001; }
+  // The range-aggregate cache, started by each recalculation; null when the
+  // workbook keeps none.
+  virtual TAggregateCache* GetAggregateCache() { return nullptr; }
+  // The lookup cache of the running recalculation; null outside one.
+  virtual TLookupCache* GetLookupCache() { return nullptr; }
+  virtual void SetLookupCache(TLookupCache*) {}
+  // The cell being calculated, named in the unsupported-formula entries
+  // made meanwhile (row and column 1-based).
+  virtual void SetCurrentCalcCell(const plat::UString& /*sheetName*/, int32_t /*row*/, int32_t /*col*/) {}
+  // Whether an unsupported-formula list is being collected.
+  virtual bool HasUnsupportedFormulaList() { return false; }
+
   // Records a formula that cannot be evaluated (1 unknown function or name,
   // 3 a name that refers to itself, 4 an external workbook not linked).
   virtual void AddUnsupportedFormula(int32_t kind, const plat::UString& text) = 0;

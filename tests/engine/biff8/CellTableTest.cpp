@@ -386,7 +386,7 @@ TEST(FormulaRecord, SelfReferenceCalculatesToRefWithOneCircularReport) {
   book.Table.SetCellValue(0, 0, TCellValue::FromFormula(TFormula::Create(u"=A1+1")), -1);
   book.Table.SetCellValue(0, 1, TCellValue::FromFormula(TFormula::Create(u"=A1*2")), -1);
   TCalcState state;
-  book.Table.FormulaCache().ResetCalculated();
+  book.Table.FormulaCache().ResetCalcFlags();
   for (TFormulaRecord* f = book.Table.FormulaCache().First(); f; f = f->Next)
     f->Recalc(&book.Table, &book, 1, EmptyCalcFlags(), state, book.Settings);
   TFormulaRecord* a1 = book.Table.GetFormula(0, 0);
@@ -404,7 +404,7 @@ TEST(FormulaRecord, RecalcUsesCellValuesAndArrays) {
   TFormula array = TFormula::Create(u"{=A1:A2+1}", TSingleFormulaValue(), TFormulaSpan::Create(2, 1, true));
   book.Table.SetCellValue(0, 2, TCellValue::FromFormula(array), -1);
   TCalcState state;
-  book.Table.FormulaCache().ResetCalculated();
+  book.Table.FormulaCache().ResetCalcFlags();
   for (TFormulaRecord* f = book.Table.FormulaCache().First(); f; f = f->Next)
     f->Recalc(&book.Table, &book, 1, EmptyCalcFlags(), state, book.Settings);
   EXPECT_DOUBLE_EQ(6, book.Table.GetFormula(1, 0)->CachedResult.Number);
@@ -825,9 +825,9 @@ TEST(FormulaRecord, MovesFollowReferencesOnceBoundsAreKnown) {
   book.Table.SetCellValue(9, 1, TCellValue::FromFormula(TFormula::Create(u"=A1+1")), -1);
   TSheetInfo info;
   // An insertion far below fills the bounds without changing anything.
-  book.Table.FormulaCache().InsertRows(TXlsCellRange::Create(50, 0, 50, 255), 1, info, 0);
+  book.Table.FormulaCache().ArrangeInsertRows(TXlsCellRange::Create(50, 0, 50, 255), 1, info, 0);
   ASSERT_NE(nullptr, book.Table.GetFormula(9, 0)->Bounds);
-  book.Table.FormulaCache().MoveRange(TXlsCellRange::Create(1, 1, 2, 2), 4, info, 4, 0);
+  book.Table.FormulaCache().ArrangeMove(TXlsCellRange::Create(1, 1, 2, 2), 4, info, 4, 0);
   TFormulaRecord* a = book.Table.GetFormula(9, 0);
   TFormulaRecord* b = book.Table.GetFormula(9, 1);
   EXPECT_EQ(u"=E5+1", GetFormulaText(*a->Tokens, a->Row, a->Col, 0, &book.Table));

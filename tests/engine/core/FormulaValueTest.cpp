@@ -119,8 +119,8 @@ TEST(FormulaValue, Texts) {
   EXPECT_EQ(TSingleFormulaValue::FromAddressPair(a1, b2, true).ToString(), u"S!A1:S!B2");
   EXPECT_EQ(TSingleFormulaValue::FromAddressPair(a1, b2, false).ToString(), u"S!A1, S!B2");
   EXPECT_EQ(TSingleFormulaValue::FromRange3D(TXls3DRange::Create(1, 3, 1, 1, 2, 2)).ToString(), u"[1:3!A1:B2");
-  EXPECT_EQ(TFormulaValue::FromAverage(TSumAndCount::Create(3, 2)).ToString(), u"1.5");
-  EXPECT_EQ(TFormulaValue::FromAverage(TSumAndCount::Create(3, 0)).ToString(), u"#DIV/0!");
+  EXPECT_EQ(TFormulaValue::FromAverage(TAverageValue::Create(3, 2)).ToString(), u"1.5");
+  EXPECT_EQ(TFormulaValue::FromAverage(TAverageValue::Create(3, 0)).ToString(), u"#DIV/0!");
   TThreadFormatSettingsScope scope(dzvtest::CommaDecimalSettings());
   EXPECT_EQ(TFormulaValue::FromDouble(0.25).ToString(), u"0,25");
 }

@@ -1,0 +1,70 @@
+// bench-libs: dzv
+// Recalculating 100,000 formulas of one sheet held in the cell table: 10,000
+// numbers in column A; 60,000 running balances in B:G (row i adds A(i) times
+// 1..6 to the row above); 40,000 aggregates in H:K - SUM and COUNT over
+// A1:A1000 .. A1:A10000 (ten ranges, repeated), AVERAGE and SUM over sliding
+// windows of 1,000 rows. bench/make_recalc_bench.py writes the same sheet
+// as .xlsx and times LibreOffice's calculateAll() on it. Reports the time
+// per recalculation and the peak memory.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <string>
+
+#include "../tests/engine/functions/CalcTestWorkbook.h"
+#include "engine/formulas/FormulaModule.h"
+#include "engine/functions/FunctionsModule.h"
+
+namespace {
+
+using namespace dzv;
+using namespace dzvtest;
+
+constexpr int32_t kRows = 10000;
+
+double NumberAt(int32_t i) { return (i * 7919 % 1000) / 10.0; }
+
+void Build(TCalcTestWorkbook& book) {
+  const char* balances = "BCDEFG";
+  for (int32_t i = 1; i <= kRows; ++i) {
+    const std::string row = std::to_string(i);
+    book.SetValue(1, i, 1, TCellValue::FromNumber(NumberAt(i)));
+    for (int32_t j = 0; j < 6; ++j) {
+      const std::string col(1, balances[j]);
+      const std::string k = std::to_string(j + 1);
+      book.SetFormulaText(col + row, i == 1 ? "A1*" + k : col + std::to_string(i - 1) + "+A" + row + "*" + k);
+    }
+    const std::string last = std::to_string(1000 * (1 + i % 10));
+    const int32_t start = 1 + (i - 1) % (kRows - 999);
+    const std::string window = "A" + std::to_string(start) + ":A" + std::to_string(start + 999);
+    book.SetFormulaText("H" + row, "SUM($A$1:$A$" + last + ")");
+    book.SetFormulaText("I" + row, "COUNT($A$1:$A$" + last + ")");
+    book.SetFormulaText("J" + row, "AVERAGE(" + window + ")");
+    book.SetFormulaText("K" + row, "SUM(" + window + ")");
+  }
+}
+
+void BM_Recalculate100kFormulas(benchmark::State& state) {
+  formulas::initialize();
+  functions::initialize();
+  {
+    TCalcTestWorkbook book({u"Sheet1"});
+    Build(book);
+    for (auto _ : state) {
+      book.Recalc();
+      benchmark::DoNotOptimize(book.Result("B10000"));
+    }
+    state.counters["B10000"] = book.Result("B10000").Number;
+    state.counters["H1"] = book.Result("H1").Number;
+    state.counters["J5"] = book.Result("J5").Number;
+    state.counters["formulas"] = 100000;
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  functions::finalize();
+  formulas::finalize();
+}
+BENCHMARK(BM_Recalculate100kFormulas)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,34 @@
+#include "engine/core/CaseInsensitiveStringComparer.h"
+
+#include <algorithm>
+
+#include "engine/core/Hashing.h"
+
+namespace dzv {
+namespace {
+
+char16_t AsciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
+
+}  // namespace
+
+int32_t TCaseInsensitiveStringComparer::Compare(plat::UStringView a, plat::UStringView b) {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    const char16_t x = AsciiUpper(a[i]), y = AsciiUpper(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+int32_t TCaseInsensitiveStringComparer::GetHashCode(const plat::UString& key) const {
+  plat::UString upper(key);
+  for (char16_t& c : upper) c = AsciiUpper(c);
+  return HashString(upper);
+}
+
+std::shared_ptr<const TCaseInsensitiveStringComparer> GetCaseInsensitiveStringComparer() {
+  static const auto instance = std::make_shared<const TCaseInsensitiveStringComparer>();
+  return instance;
+}
+
+}  // namespace dzv

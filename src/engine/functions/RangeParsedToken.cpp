@@ -1,0 +1,390 @@
+#include "engine/functions/RangeParsedToken.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/core/DzvMessages.h"
+#include "engine/formulas/ArgumentFetching.h"
+#include "engine/formulas/CalcState.h"
+#include "engine/formulas/FormulaValues.h"
+#include "engine/formulas/FormulaWorkbook.h"
+#include "engine/formulas/FunctionTokenFactory.h"
+#include "engine/formulas/ParsedTokenList.h"
+#include "engine/formulas/WorkbookInfo.h"
+#include "engine/functions/FunctionFrame.h"
+#include "engine/functions/RangeAggregates.h"
+
+namespace dzv {
+namespace {
+
+TFormulaValue Error(int32_t code) { return TFormulaValue::FromError(code); }
+
+// Sets the state's inside-range-function flag for the walk and restores it
+// afterwards, also when an exception passes.
+class TInsideRangeFunction {
+ public:
+  explicit TInsideRangeFunction(TCalcState& state) : state_(state), saved_(state.InsideRangeFunction) {
+    state_.InsideRangeFunction = true;
+  }
+  ~TInsideRangeFunction() { state_.InsideRangeFunction = saved_; }
+  TInsideRangeFunction(const TInsideRangeFunction&) = delete;
+  TInsideRangeFunction& operator=(const TInsideRangeFunction&) = delete;
+
+ private:
+  TCalcState& state_;
+  bool saved_;
+};
+
+// Moves the list back over the arguments a walk leaves unevaluated, so that
+// it stands before the call's first argument.
+void SkipRest(TParsedTokenList& list, int32_t count) {
+  for (int32_t i = 0; i < count; ++i)
+    if (!list.SkipArg()) return;
+}
+
+int32_t RowsOf(const TFormulaValueArray2& a) { return a ? static_cast<int32_t>(a->size()) : 0; }
+int32_t ColsOf(const TFormulaValueArray2& a) { return a && !a->empty() ? static_cast<int32_t>((*a)[0].size()) : 0; }
+
+// One element of an array of references, folded by the aggregate.
+TFormulaValue AggregateElement(const TSingleFormulaValue& element, const TBaseAggregate& aggregate,
+                               TWorkbookInfo& info, TCalcFlags flags, TCalcState& state) {
+  if (element.IsError()) return TFormulaValue::FromSingleValue(element);
+  std::vector<TAddress> pairs;
+  const int32_t code = ValueToAddressList(TFormulaValue::FromSingleValue(element), pairs, ErrValue);
+  if (code != kRangeArgOk) return Error(code);
+  TFormulaValue result;
+  for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
+    const TAddress &a = pairs[i], &b = pairs[i + 1];
+    const ISheetLookup* own = info.Xls();
+    if (a.Workbook != own || b.Workbook != own) return Error(ErrRef);
+    TFormulaValue part = aggregate.AggRange(info, flags, state, a.Sheet, b.Sheet, a.Row, a.Col, b.Row, b.Col);
+    if (part.IsError()) return part;
+    result = i == 0 ? std::move(part) : aggregate.AggUnion(result, part, info.Dates1904());
+    if (result.IsError()) return result;
+  }
+  return result;
+}
+
+}  // namespace
+
+TFormulaValue TRangeParsedToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags,
+                                          TCalcState& state, const TBaseAggregate*) const {
+  return FoldWalk(list, info, flags, state, Aggregate());
+}
+
+void TRangeParsedToken::Accumulate(double&, bool, const TBaseAggregate&, double) const {}
+
+TFormulaValue TRangeParsedToken::FoldWalk(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags,
+                                          TCalcState& state, const TRangeAggregate& aggregate) const {
+  const TInsideRangeFunction inside(state);
+  const int32_t count = std::max(ArgCount - LeadingArgs, 0);
+  const bool dates1904 = info.Dates1904();
+
+  // Arguments after the aggregate has folded them; an array of references
+  // stays an array, to be folded element by element.
+  std::vector<TFormulaValue> values;
+  std::vector<bool> perElement;
+  values.reserve(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    state.ReferenceArray = false;
+    TFormulaValue v = list.EvalArgWithAggregate(info, flags, state, &aggregate);
+    bool elementwise = false;
+    if (v.IsArray()) {
+      if (state.ReferenceArray && IsAddressArray(v))
+        elementwise = true;
+      else
+        v = aggregate.AggArray(v.Array);
+    }
+    if (!elementwise && v.IsError()) {
+      SkipRest(list, count - i - 1);
+      return v;
+    }
+    values.push_back(std::move(v));
+    perElement.push_back(elementwise);
+  }
+
+  auto fold = [&](auto&& valueAt) -> TFormulaValue {
+    double acc = 0;
+    bool first = true;
+    for (size_t i = 0; i < values.size(); ++i) {
+      const TFormulaValue v = valueAt(i);
+      if (v.IsError()) return v;
+      if (v.IsEmpty()) continue;
+      if (v.IsMissingArg() && SkipMissing) continue;
+      if (v.IsAverage()) {
+        // A partial sum of squares: added as it is.
+        acc += v.GetAsAverage().Sum;
+        first = false;
+        continue;
+      }
+      double x = 0;
+      if (!TryValueToNumber(v, x, dates1904)) return Error(ErrValue);
+      Accumulate(acc, first, aggregate, x);
+      first = false;
+    }
+    return FiniteResult(TFormulaValue::FromDouble(acc));
+  };
+
+  if (std::find(perElement.begin(), perElement.end(), true) == perElement.end())
+    return fold([&](size_t i) -> const TFormulaValue& { return values[i]; });
+
+  int32_t rows = 1, cols = 1;
+  for (size_t i = 0; i < values.size(); ++i)
+    if (perElement[i]) {
+      rows = std::max(rows, RowsOf(values[i].Array));
+      cols = std::max(cols, ColsOf(values[i].Array));
+    }
+  TFormulaValueArray2 result = FormulaArrayCreate(rows, cols);
+  for (int32_t r = 0; r < rows; ++r)
+    for (int32_t c = 0; c < cols; ++c) {
+      const TFormulaValue v = fold([&](size_t i) -> TFormulaValue {
+        if (!perElement[i]) return values[i];
+        return AggregateElement(GetBroadcastItem(values[i].Array, r, c), aggregate, info, flags, state);
+      });
+      (*result)[static_cast<size_t>(r)][static_cast<size_t>(c)] = v.GetSingleValue();
+    }
+  return CollapseSingleElementArray(TFormulaValue::FromArray(result));
+}
+
+TFormulaValue TRangeParsedToken::CountWalk(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags,
+                                           TCalcState& state, const TRangeAggregate& aggregate,
+                                           bool average) const {
+  const TInsideRangeFunction inside(state);
+  const int32_t count = std::max(ArgCount - LeadingArgs, 0);
+  const bool dates1904 = info.Dates1904();
+  TAverageValue total;
+  for (int32_t i = 0; i < count; ++i) {
+    TFormulaValue v = list.EvalArgWithAggregate(info, flags, state, &aggregate);
+    if (average && v.IsError()) {
+      SkipRest(list, count - i - 1);
+      return v;
+    }
+    if (v.IsArray()) v = aggregate.AggArray(v.Array);
+    if (v.IsAverage()) {
+      total = total.Add(v.GetAsAverage());
+      continue;
+    }
+    double x = 0;
+    bool number = false;
+    if (v.IsMissingArg()) {
+      number = true;
+    } else if (v.IsNumber() || v.IsDateTime()) {
+      number = TryValueToDouble(v, x, dates1904);
+    } else if (v.IsString() && !v.GetAsString().empty() && TryValueToDouble(v, x, dates1904)) {
+      number = true;
+    } else if (v.IsBoolean()) {
+      // A Boolean typed as an argument is a number to every count and
+      // average, as in the other spreadsheet programs.
+      x = v.GetAsBoolean() ? 1 : 0;
+      number = true;
+    } else if (AMode && !v.IsEmpty()) {
+      x = 0;
+      number = true;
+    }
+    if (number) total = total.Add(TAverageValue::Create(x, 1));
+  }
+  if (!average) return TFormulaValue::FromInt64(total.Count);
+  if (total.Count == 0) return Error(ErrDiv0);
+  return FiniteResult(TFormulaValue::FromDouble(total.Sum / static_cast<double>(total.Count)));
+}
+
+// --- the fold tokens -----------------------------------------------------------
+
+TSumToken::TSumToken(int32_t argCount, int32_t tokenId, const TFunctionTokenSource& source)
+    : TRangeParsedToken(argCount, tokenId, source, 0, false, true) {}
+void TSumToken::Accumulate(double& acc, bool, const TBaseAggregate&, double x) const { acc += x; }
+const TRangeAggregate& TSumToken::Aggregate() const { return SumAggregate(); }
+
+TProductToken::TProductToken(int32_t argCount, int32_t tokenId, const TFunctionTokenSource& source)
+    : TRangeParsedToken(argCount, tokenId, source, 0, false, true) {}
+void TProductToken::Accumulate(double& acc, bool first, const TBaseAggregate&, double x) const {
+  acc = first ? x : acc * x;
+}
+const TRangeAggregate& TProductToken::Aggregate() const { return ProductAggregate(); }
+
+TSumSqToken::TSumSqToken(int32_t argCount, int32_t tokenId, const TFunctionTokenSource& source)
+    : TRangeParsedToken(argCount, tokenId, source, 0, false, true) {}
+void TSumSqToken::Accumulate(double& acc, bool, const TBaseAggregate&, double x) const { acc += x * x; }
+const TRangeAggregate& TSumSqToken::Aggregate() const { return SumSqAggregate(); }
+
+namespace {
+void AccumulateMin(double& acc, bool first, double x) {
+  if (first || acc > x || std::isnan(acc) || std::isnan(x)) acc = x;
+}
+void AccumulateMax(double& acc, bool first, double x) {
+  if (first || !(acc >= x)) acc = x;
+}
+}  // namespace
+
+TMinToken::TMinToken(int32_t argCount, int32_t tokenId, const TFunctionTokenSource& source)
+    : TRangeParsedToken(argCount, tokenId, source, 0, false, false) {}
+void TMinToken::Accumulate(double& acc, bool first, const TBaseAggregate&, double x) const {
+  AccumulateMin(acc, first, x);
+}
+const TRangeAggregate& TMinToken::Aggregate() const { return MinAggregate(false); }
+
+TMinAToken::TMinAToken(int32_t argCount, int32_t tokenId, const TFunctionTokenSource& source)
+    : TRangeParsedToken(argCount, tokenId, source, 0, true, false) {}
+void TMinAToken::Accumulate(double& acc, bool first, const TBaseAggregate&, double x) const {
+  AccumulateMin(acc, first, x);
+}
+const TRangeAggregate& TMinAToken::Aggregate() const { return MinAggregate(true); }
+
+TMaxToken::TMaxToken(int32_t argCount, int32_t tokenId, const TFunctionTokenSource& source)
+    : TRangeParsedToken(argCount, tokenId, source, 0, false, false) {}
+void TMaxToken::Accumulate(double& acc, bool first, const TBaseAggregate&, double x) const {
+  AccumulateMax(acc, first, x);
+}
+const TRangeAggregate& TMaxToken::Aggregate() const { return MaxAggregate(false); }
+
+TMaxAToken::TMaxAToken(int32_t argCount, int32_t tokenId, const TFunctionTokenSource& source)
+    : TRangeParsedToken(argCount, tokenId, source, 0, true, false) {}
+void TMaxAToken::Accumulate(double& acc, bool first, const TBaseAggregate&, double x) const {
+  AccumulateMax(acc, first, x);
+}
+const TRangeAggregate& TMaxAToken::Aggregate() const { return MaxAggregate(true); }
+
+// --- the count and average tokens -------------------------------------------------
+
+TCountToken::TCountToken(int32_t argCount, int32_t tokenId, const TFunctionTokenSource& source)
+    : TRangeParsedToken(argCount, tokenId, source, 0, false, false) {}
+TFormulaValue TCountToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags,
+                                    TCalcState& state, const TBaseAggregate*) const {
+  return CountWalk(list, info, flags, state, Aggregate(), false);
+}
+const TRangeAggregate& TCountToken::Aggregate() const { return CountAggregate(); }
+
+TCountAToken::TCountAToken(int32_t argCount, int32_t tokenId, const TFunctionTokenSource& source)
+    : TRangeParsedToken(argCount, tokenId, source, 0, true, false) {}
+TFormulaValue TCountAToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags,
+                                     TCalcState& state, const TBaseAggregate*) const {
+  return CountWalk(list, info, flags, state, Aggregate(), false);
+}
+const TRangeAggregate& TCountAToken::Aggregate() const { return CountAAggregate(false); }
+
+TCountBlankToken::TCountBlankToken(int32_t argCount, int32_t tokenId, const TFunctionTokenSource& source)
+    : TRangeParsedToken(argCount, tokenId, source, 0, true, false) {}
+TFormulaValue TCountBlankToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags,
+                                         TCalcState& state, const TBaseAggregate*) const {
+  return CountWalk(list, info, flags, state, Aggregate(), false);
+}
+const TRangeAggregate& TCountBlankToken::Aggregate() const { return CountAAggregate(true); }
+
+TAverageToken::TAverageToken(int32_t argCount, int32_t tokenId, const TFunctionTokenSource& source)
+    : TRangeParsedToken(argCount, tokenId, source, 0, false, false) {}
+TFormulaValue TAverageToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags,
+                                      TCalcState& state, const TBaseAggregate*) const {
+  return CountWalk(list, info, flags, state, Aggregate(), true);
+}
+const TRangeAggregate& TAverageToken::Aggregate() const { return AverageAggregate(false); }
+
+TAverageAToken::TAverageAToken(int32_t argCount, int32_t tokenId, const TFunctionTokenSource& source)
+    : TRangeParsedToken(argCount, tokenId, source, 0, true, false) {}
+TFormulaValue TAverageAToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags,
+                                       TCalcState& state, const TBaseAggregate*) const {
+  return CountWalk(list, info, flags, state, Aggregate(), true);
+}
+const TRangeAggregate& TAverageAToken::Aggregate() const { return AverageAggregate(true); }
+
+// --- AND, OR, XOR ---------------------------------------------------------------
+
+TFormulaValue TLogicalToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags,
+                                      TCalcState& state, const TBaseAggregate*) const {
+  const TLogicalAggregate& aggregate = Aggregate();
+  bool running = aggregate.Start(), any = false;
+  const int32_t count = std::max(ArgCount, 0);
+  for (int32_t i = 0; i < count; ++i) {
+    const TFormulaValue v = list.EvalArgWithAggregate(info, flags, state, &aggregate);
+    if (v.IsError()) {
+      SkipRest(list, count - i - 1);
+      return v;
+    }
+    if (v.IsArray()) {
+      for (const auto& row : *v.Array)
+        for (const TSingleFormulaValue& e : row) {
+          if (e.IsError()) {
+            SkipRest(list, count - i - 1);
+            return TFormulaValue::FromSingleValue(e);
+          }
+          bool x = false;
+          if (!TryValueToBoolean(TFormulaValue::FromSingleValue(e), x)) {
+            SkipRest(list, count - i - 1);
+            return Error(ErrValue);
+          }
+          running = aggregate.Combine(running, x);
+          any = true;
+        }
+      continue;
+    }
+    // A reference without logical values adds nothing.
+    if (v.IsEmpty()) continue;
+    bool x = false;
+    if (!TryValueToBoolean(v, x)) {
+      SkipRest(list, count - i - 1);
+      return Error(ErrValue);
+    }
+    running = aggregate.Combine(running, x);
+    any = true;
+  }
+  if (!any) return Error(ErrValue);
+  return TFormulaValue::FromBoolean(running);
+}
+
+const TLogicalAggregate& TAndToken::Aggregate() const { return AndAggregate(); }
+const TLogicalAggregate& TOrToken::Aggregate() const { return OrAggregate(); }
+const TLogicalAggregate& TXORToken::Aggregate() const { return XorAggregate(); }
+
+// --- copies and registration ---------------------------------------------------------
+
+namespace {
+
+template <typename T>
+TTokenPtr CopyOf(const TBaseFunctionToken& token) {
+  return MakeToken<T>(token.ArgCount, token.Id, TFunctionTokenSource::Create(token.FunctionData, nullptr));
+}
+
+template <typename T>
+TFunctionTokenMaker MakerOf() {
+  return [](int32_t argCount, int32_t tokenId, const TFunctionTokenSource& source) {
+    return MakeToken<T>(argCount, tokenId, source);
+  };
+}
+
+}  // namespace
+
+TTokenPtr TSumToken::CreateCopy() const { return CopyOf<TSumToken>(*this); }
+TTokenPtr TProductToken::CreateCopy() const { return CopyOf<TProductToken>(*this); }
+TTokenPtr TSumSqToken::CreateCopy() const { return CopyOf<TSumSqToken>(*this); }
+TTokenPtr TMinToken::CreateCopy() const { return CopyOf<TMinToken>(*this); }
+TTokenPtr TMinAToken::CreateCopy() const { return CopyOf<TMinAToken>(*this); }
+TTokenPtr TMaxToken::CreateCopy() const { return CopyOf<TMaxToken>(*this); }
+TTokenPtr TMaxAToken::CreateCopy() const { return CopyOf<TMaxAToken>(*this); }
+TTokenPtr TCountToken::CreateCopy() const { return CopyOf<TCountToken>(*this); }
+TTokenPtr TCountAToken::CreateCopy() const { return CopyOf<TCountAToken>(*this); }
+TTokenPtr TCountBlankToken::CreateCopy() const { return CopyOf<TCountBlankToken>(*this); }
+TTokenPtr TAverageToken::CreateCopy() const { return CopyOf<TAverageToken>(*this); }
+TTokenPtr TAverageAToken::CreateCopy() const { return CopyOf<TAverageAToken>(*this); }
+TTokenPtr TAndToken::CreateCopy() const { return CopyOf<TAndToken>(*this); }
+TTokenPtr TOrToken::CreateCopy() const { return CopyOf<TOrToken>(*this); }
+TTokenPtr TXORToken::CreateCopy() const { return CopyOf<TXORToken>(*this); }
+
+void functions::RegisterRangeTokens() {
+  RegisterFunctionTokenMaker(0, MakerOf<TCountToken>());
+  RegisterFunctionTokenMaker(4, MakerOf<TSumToken>());
+  RegisterFunctionTokenMaker(5, MakerOf<TAverageToken>());
+  RegisterFunctionTokenMaker(6, MakerOf<TMinToken>());
+  RegisterFunctionTokenMaker(7, MakerOf<TMaxToken>());
+  RegisterFunctionTokenMaker(36, MakerOf<TAndToken>());
+  RegisterFunctionTokenMaker(37, MakerOf<TOrToken>());
+  RegisterFunctionTokenMaker(169, MakerOf<TCountAToken>());
+  RegisterFunctionTokenMaker(183, MakerOf<TProductToken>());
+  RegisterFunctionTokenMaker(321, MakerOf<TSumSqToken>());
+  RegisterFunctionTokenMaker(347, MakerOf<TCountBlankToken>());
+  RegisterFunctionTokenMaker(361, MakerOf<TAverageAToken>());
+  RegisterFunctionTokenMaker(362, MakerOf<TMaxAToken>());
+  RegisterFunctionTokenMaker(363, MakerOf<TMinAToken>());
+  RegisterFunctionTokenMaker(571, MakerOf<TXORToken>());
+}
+
+}  // namespace dzv
