@@ -111,7 +111,8 @@ std::shared_ptr<TParsedTokenList> ReadFormula(const TReader& r, int64_t& pos, in
   try {
     tokens = ConvertBiff8ToTokens(convert, context.Names, -1, -1, *context.Cache, relative, r.Data(),
                                   static_cast<int32_t>(pos), cce);
-  } catch (const plat::ERangeError&) {
+  } catch (const plat::Exception&) {
+    // Formula bytes that cannot be read make the record a damaged one.
     RaiseBadCondFmtRecord();
   }
   int64_t extra = 0;
@@ -1054,11 +1055,12 @@ std::shared_ptr<TParsedTokenList> TCFRecord::GetFormula(const TConditionalFormat
       const char16_t* whole = rule.Bottom ? u"MIN" : u"MAX";
       const int32_t compare = rule.Bottom ? kOpGE : kOpLE;
       if (!rule.Percent) {
-        f.Range().Paren().Space().Int(rule.Rank).Range().Var(u"COUNT", 1).Var(u"MIN", 2).Fixed(pick, 2);
+        // The space goes with the token it stands before in the text.
+        f.Range().Paren().Int(rule.Rank).Range().Var(u"COUNT", 1).Space().Var(u"MIN", 2).Fixed(pick, 2);
       } else {
         f.Range().Var(u"COUNT", 1).Int(rule.Rank).Op(kOpPercent).Op(kOpMul).Fixed(u"INT", 1).Int(0).Op(kOpGT);
         f.If(18).Range().Range().Var(u"COUNT", 1).Int(rule.Rank).Op(kOpPercent).Op(kOpMul).Fixed(u"INT", 1);
-        f.Fixed(pick, 2).Goto(23).Space().Range().Var(whole, 1).Goto(23).Var(u"IF", 3);
+        f.Fixed(pick, 2).Goto(23).Range().Space().Var(whole, 1).Goto(23).Var(u"IF", 3);
       }
       f.Cell().Op(compare);
       return f.Done();
