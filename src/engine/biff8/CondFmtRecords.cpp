@@ -315,8 +315,10 @@ TDzvFillPattern FillAsWritten(const TDXFRecord& d, TCondFmtApplyFill& apply) {
     const auto stops = gradient ? gradient->GetStops() : std::vector<TGradientStop>();
     TDzvFillPattern solid = TDzvFillPattern::Init();
     solid.Pattern = TDzvPatternStyle::Solid;
+    // A solid differential fill is drawn in its background colour: the
+    // stop's colour goes into both, so that it is not lost.
     solid.FgColor = stops.empty() ? TExcelColor::Automatic() : stops[0].Color;
-    solid.BgColor = TExcelColor::Automatic();
+    solid.BgColor = solid.FgColor;
     apply = TCondFmtApplyFill::CreateAll(true);
     return solid;
   }

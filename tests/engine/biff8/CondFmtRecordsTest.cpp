@@ -536,6 +536,12 @@ TEST(CondFmtRecords, GradientFillWrittenInCFReadsBackSolidInFirstStopColour) {
   EXPECT_EQ(TCFRecord::ReadDxfn(nullptr, out, 0, back), static_cast<int32_t>(out.size()));
   EXPECT_EQ(back.FillPattern.Pattern, TDzvPatternStyle::Solid);
   EXPECT_EQ(back.FillPattern.FgColor.GetIndex(), 5);
+  // The colour a solid differential fill is drawn in.
+  EXPECT_EQ(back.FillPattern.BgColor.GetIndex(), 5);
+  TDzvFillPattern shown = TDzvFillPattern::Init();
+  back.ApplyFillTo(shown);
+  EXPECT_EQ(shown.Pattern, TDzvPatternStyle::Solid);
+  EXPECT_EQ(shown.FgColor.GetIndex(), 5);
   EXPECT_TRUE(back.ApplyFill.Pattern && back.ApplyFill.FgColor && back.ApplyFill.BgColor);
 }
 
