@@ -655,3 +655,38 @@ TEST(CondFmtRecords, DamagedRecordsRaiseMessage4Or33) {
     EXPECT_EQ(e.MessageId, 33);
   }
 }
+
+// Records laid out by hand after the file format (fuzz/seeds/make_seeds.py).
+TEST(CondFmtRecords, HandMadeRecordsRead) {
+  const auto records = [](const std::string& name) {
+    const plat::TBytes bytes =
+        plat::ReadFileBytes(std::string(DVX_TEST_DATA_DIR) + "/../../fuzz/seeds/condfmt_records/" + name);
+    std::vector<TRecord> out;
+    for (size_t p = 0; p + 4 <= bytes.size();) {
+      const uint16_t id = BytesGetUInt16(bytes, static_cast<int64_t>(p));
+      const uint16_t n = BytesGetUInt16(bytes, static_cast<int64_t>(p + 2));
+      out.push_back({id, plat::TBytes(bytes.begin() + static_cast<std::ptrdiff_t>(p + 4),
+                                      bytes.begin() + static_cast<std::ptrdiff_t>(p + 4 + n))});
+      p += 4 + n;
+    }
+    return out;
+  };
+  {
+    TRecordBook r;
+    TConditionalFormatDXFList back;
+    ReadSheet(records("cfex.bin"), back, r.Book.DxfList, r.Context());
+    ASSERT_EQ(back.GetCount(), 1);
+    const auto& rules = back.GetItem(0).Rules;
+    ASSERT_EQ(rules.size(), 2u);
+    EXPECT_EQ(Describe(r, *rules[0]), "kind=1 prio=3 stop=0 op=5 f1=50 f2=");
+    EXPECT_EQ(Describe(r, *rules[1]), "kind=5 prio=2 stop=1 op=0 bottom=0 percent=0 rank=10");
+    EXPECT_EQ(back.GetItem(0).Ranges.Count(), 2);
+  }
+  {
+    TRecordBook r;
+    TConditionalFormatDXFList back;
+    ReadSheet(records("databar.bin"), back, r.Book.DxfList, r.Context());
+    ASSERT_EQ(back.GetCount(), 1);
+    EXPECT_EQ(Describe(r, *back.GetItem(0).Rules.at(0)), "kind=3 prio=1 stop=0 op=0 len=10-90 show=1 color=ff638ec6 v3: v2:");
+  }
+}
