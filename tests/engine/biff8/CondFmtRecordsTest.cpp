@@ -140,6 +140,12 @@ TRangeValuesList Ranges(std::initializer_list<TExcelRange> ranges) {
 }
 
 const TExcelRange kA1A10 = TExcelRange::Create(0, 9, 0, 0);
+
+TCondFmtRuleArray One(std::unique_ptr<TConditionalFormatRuleDXF> rule) {
+  TCondFmtRuleArray rules;
+  rules.push_back(std::move(rule));
+  return rules;
+}
 const TExcelRange kC1C10 = TExcelRange::Create(0, 9, 2, 2);
 
 int32_t RedFill(TDXFRecordList& dxfs) {
@@ -689,4 +695,51 @@ TEST(CondFmtRecords, HandMadeRecordsRead) {
     ASSERT_EQ(back.GetCount(), 1);
     EXPECT_EQ(Describe(r, *back.GetItem(0).Rules.at(0)), "kind=3 prio=1 stop=0 op=0 len=10-90 show=1 color=ff638ec6 v3: v2:");
   }
+}
+
+// A fourth rule a CF could hold goes through an announcement and a CF12;
+// a text rule over a reference reads back as the expression it was written as.
+TEST(CondFmtRecords, FourthCFRuleAndReferenceTextRule) {
+  TRecordBook b;
+  TConditionalFormatDXFList list;
+  TCondFmtRuleArray rules;
+  for (int32_t i = 1; i <= 4; ++i)
+    rules.push_back(TConditionalFormatRuleDXF::CreateWithFormulas(TConditionType::Expression, false, i, RedFill(b.Book.DxfList),
+                                                                  u"", &b.Book.Book, false, 0, 0,
+                                                                  i == 4 ? u"=A1=4" : u"=A1<>4"));
+  rules.push_back(TConditionalFormatRuleDXF::CreateText(TConditionType::ContainsText, false, 5, RedFill(b.Book.DxfList),
+                                                        u"", &b.Book.Book, false, 0, 0, u"=$B$1", false));
+  list.AddBlock(false, std::move(rules), Ranges({kA1A10}));
+  const auto records = WriteSheet(list, b.Book.DxfList, b.Context());
+  std::vector<uint16_t> ids;
+  for (const auto& r : records) ids.push_back(r.Id);
+  EXPECT_EQ(ids, (std::vector<uint16_t>{0x01B0, 0x01B1, 0x01B1, 0x01B1, 0x087B, 0x087B, 0x087B, 0x087B, 0x087A,
+                                        0x087B, 0x087A}));
+  TRecordBook r;
+  TConditionalFormatDXFList back;
+  ReadSheet(records, back, r.Book.DxfList, r.Context());
+  const auto& got = back.GetItem(0).Rules;
+  ASSERT_EQ(got.size(), 5u);
+  EXPECT_EQ(Describe(r, *got[3]), "kind=0 prio=4 stop=0 op=0 f1=A1=4 f2=");
+  EXPECT_EQ(Describe(r, *got[4]), "kind=0 prio=5 stop=0 op=0 f1=NOT(ISERROR(SEARCH($B$1,A1))) f2=");
+}
+
+// A threshold number without a formula still has its value written, so the
+// reader stays in step with the bytes that follow.
+TEST(CondFmtRecords, ThresholdWithoutFormulaKeepsTheRecordInStep) {
+  TRecordBook b;
+  auto def = std::make_unique<TConditionalFormatDefIconSetDXF>();
+  def->IconSet = 1;
+  def->Values->Add(std::make_unique<TConditionalFormatValueObjectDXF>(true, false, nullptr, TCfvoType::Percent));
+  def->Values->Add(TConditionalFormatValueObjectDXF::FromText(&b.Book.Book, false, 0, 0, u"=33", TCfvoType::Percent, true));
+  def->Values->Add(TConditionalFormatValueObjectDXF::FromText(&b.Book.Book, false, 0, 0, u"=67", TCfvoType::Percent, false));
+  TConditionalFormatDXFList list;
+  list.AddBlock(false, One(TConditionalFormatRuleDXF::CreateIconSet(false, 1, u"", std::move(def), &b.Book.Book, false, 0,
+                                                                    0, u"")),
+                Ranges({kA1A10}));
+  const auto records = WriteSheet(list, b.Book.DxfList, b.Context());
+  TRecordBook r;
+  TConditionalFormatDXFList back;
+  ReadSheet(records, back, r.Book.DxfList, r.Context());
+  EXPECT_EQ(Describe(r, *back.GetItem(0).Rules.at(0)), "kind=4 prio=1 stop=0 op=0 set=1 reverse=0 show=1 v1:0:1 v1:33:1 v1:67:0");
 }
