@@ -325,6 +325,73 @@ TDzvFillPattern FillAsWritten(const TDXFRecord& d, TCondFmtApplyFill& apply) {
   return fill;
 }
 
+// A gradient as an extension property: kind, angle, the four rectangle
+// sides, the stop count, then per stop its colour (kind, value), position
+// and tint.
+plat::TBytes GradientExtension(const TExcelGradient& g) {
+  plat::TBytes out;
+  double angle = 0, left = 0, right = 0, top = 0, bottom = 0;
+  uint32_t kind = 0;
+  if (const auto* lin = dynamic_cast<const TExcelLinearGradient*>(&g)) {
+    angle = lin->RotationAngle;
+  } else if (const auto* rect = dynamic_cast<const TExcelRectangularGradient*>(&g)) {
+    kind = 1;
+    left = rect->Left();
+    right = rect->Right();
+    top = rect->Top();
+    bottom = rect->Bottom();
+  }
+  PutU32(out, kind);
+  for (double v : {angle, left, right, top, bottom}) PutDouble(out, v);
+  const std::vector<TGradientStop> stops = g.GetStops();
+  PutU32(out, static_cast<uint32_t>(stops.size()));
+  for (const TGradientStop& stop : stops) {
+    const TExcelColor& c = stop.Color;
+    switch (c.ColorType) {
+      case TColorType::Indexed:
+        PutU16(out, 1);
+        PutU32(out, static_cast<uint32_t>(c.Index + 7));
+        break;
+      case TColorType::RGB: {
+        const uint32_t argb = c.RGB.Argb;
+        PutU16(out, 2);
+        PutU32(out, ((argb >> 16) & 0xFF) | (argb & 0xFF00) | ((argb & 0xFF) << 16) | 0xFF000000u);
+        break;
+      }
+      case TColorType::Theme:
+        PutU16(out, 3);
+        PutU32(out, static_cast<uint32_t>(c.GetThemeIndex()));
+        break;
+      default:
+        PutU16(out, 0);
+        PutU32(out, 0);
+        break;
+    }
+    PutDouble(out, stop.Position);
+    PutDouble(out, std::isnan(c.Tint) ? 0 : c.Tint);
+  }
+  return out;
+}
+
+// The gradient of an extension property; null when it cannot be read.
+std::shared_ptr<TExcelGradient> ReadGradientExtension(std::span<const uint8_t> d) {
+  const TReader r(d);
+  if (r.Size() < 48) return nullptr;
+  const uint32_t kind = r.U32(0);
+  const double angle = r.Double(4), left = r.Double(12), right = r.Double(20), top = r.Double(28),
+               bottom = r.Double(36);
+  const uint32_t count = r.U32(44);
+  if (count > static_cast<uint64_t>(r.Size() - 48) / 22) return nullptr;
+  std::vector<TGradientStop> stops;
+  for (uint32_t i = 0; i < count; ++i) {
+    const int32_t p = 48 + 22 * static_cast<int32_t>(i);
+    const TExcelColor c = TExcelColor::FromBiff8Structure(d, p, p + 14, -1, false, p + 2, p + 2);
+    stops.push_back(TGradientStop::Create(r.Double(p + 6), c));
+  }
+  if (kind == 1) return std::make_shared<TExcelRectangularGradient>(stops, top, left, bottom, right);
+  return std::make_shared<TExcelLinearGradient>(stops, angle);
+}
+
 // The extension properties of a DXFN12 (XFExtNoFRT), empty when none applies.
 plat::TBytes DxfExtension(const TDXFRecord* d) {
   plat::TBytes props;
@@ -356,6 +423,15 @@ plat::TBytes DxfExtension(const TDXFRecord* d) {
     const TDzvFillPattern fill = FillAsWritten(*d, apply);
     if (apply.FgColor) color(4, fill.FgColor);
     if (apply.BgColor) color(5, fill.BgColor);
+    if (d->FillPattern.Pattern == TDzvPatternStyle::Gradient) {
+      if (const auto gradient = d->FillPattern.HeldGradient()) {
+        const plat::TBytes g = GradientExtension(*gradient);
+        PutU16(props, 6);
+        PutU16(props, static_cast<uint32_t>(g.size() + 4));
+        props.insert(props.end(), g.begin(), g.end());
+        ++count;
+      }
+    }
   }
   if (HasBorderPart(d)) {
     if (d->ApplyBorders.Top) color(7, d->Borders.Top.Color);
@@ -406,6 +482,20 @@ void ReadDxfExtension(const TReader& r, int64_t pos, int64_t end, TDXFRecord& d)
         break;
       case 5:
         if (d.ApplyFill.BgColor || d.ApplyFill.Pattern) full(d.FillPattern.BgColor);
+        break;
+      case 6:
+        if (d.ApplyFill.Pattern) {
+          try {
+            if (const auto gradient = ReadGradientExtension(prop)) {
+              TDzvFillPattern fill = d.FillPattern.Copy();
+              fill.Pattern = TDzvPatternStyle::Gradient;
+              fill.SetGradient(gradient);
+              d.SetFill(fill, true, d.ApplyFill.FgColor, d.ApplyFill.BgColor);
+            }
+          } catch (const plat::Exception&) {
+            // A gradient that cannot be taken leaves the solid fill of the DXFN.
+          }
+        }
         break;
       case 7:
       case 8:

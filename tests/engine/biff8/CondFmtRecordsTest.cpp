@@ -548,6 +548,20 @@ TEST(CondFmtRecords, GradientFillWrittenInCFReadsBackSolidInFirstStopColour) {
   back.ApplyFillTo(shown);
   EXPECT_EQ(shown.Pattern, TDzvPatternStyle::Solid);
   EXPECT_EQ(shown.FgColor.GetIndex(), 5);
+  // CF12 and CFEX carry the gradient itself in the extension block.
+  plat::TBytes ext;
+  TCFRecord::WriteDxfn12(nullptr, &d, true, ext);
+  TDXFRecord withGradient;
+  EXPECT_EQ(TCFRecord::ReadDxfn12(nullptr, ext, 0, &withGradient), static_cast<int32_t>(ext.size()));
+  ASSERT_EQ(withGradient.FillPattern.Pattern, TDzvPatternStyle::Gradient);
+  const auto read = withGradient.FillPattern.GetGradient();
+  ASSERT_NE(read, nullptr);
+  const auto stops = read->GetStops();
+  ASSERT_EQ(stops.size(), 2u);
+  EXPECT_EQ(stops[1].Position, 1);
+  EXPECT_EQ(stops[1].Color.GetIndex(), 3);
+  ASSERT_NE(dynamic_cast<const TExcelLinearGradient*>(read.get()), nullptr);
+  EXPECT_EQ(dynamic_cast<const TExcelLinearGradient*>(read.get())->RotationAngle, 90);
   EXPECT_TRUE(back.ApplyFill.Pattern && back.ApplyFill.FgColor && back.ApplyFill.BgColor);
 }
 
