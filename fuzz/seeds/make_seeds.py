@@ -429,3 +429,38 @@ for name, options, expression, extra in [
     expression = bytes.fromhex(expression)
     write("biff8_formula", name, bytes([options]) + struct.pack("<H", len(expression)) + expression +
           bytes.fromhex(extra))
+
+# ---- conditional format records of a sheet, as in a BIFF8 stream (id, size, body): LibreOffice's CONDFMT
+# and three CF records (cell-is with a fill, cell-is between with a font, an expression with borders), a
+# CONDFMT12 with a data bar CF12, and a CONDFMT with a CF, its CFEX and a CF12 announced by a CFEX.
+def cf_stream(*records):
+    return b"".join(struct.pack("<HH", rid, len(body)) + body for rid, body in records)
+
+
+LIBREOFFICE_CF = [
+    (0x01B0, "030001000000090000000200020000000900000000000000090002000200"),
+    (0x01B1, "010503000000ffff3820000000043c051e3200"),
+    (0x01B1, "010103000500ffff3f04" + "00" * 64 + "ffffffff02000000bc020000000000000c000000000000009800000001000000"
+     "010000000000000000000000000000000000000001001e14004400000100"),
+    (0x01B1, "02000f000000ffc33f10000011110804080400004c000000c01e14004127001e00000b"),
+]
+write("condfmt_records", "libreoffice.bin", cf_stream(*[(rid, bytes.fromhex(h)) for rid, h in LIBREOFFICE_CF]))
+BOUNDS = struct.pack("<HHHH", 0, 9, 0, 0)
+DATABAR = (struct.pack("<H", 0x087A) + bytes(10) + bytes([4, 0]) + struct.pack("<HH", 0, 0) + bytes(6) +
+           struct.pack("<H", 0) + bytes([1]) + struct.pack("<HH", 1, 3) + bytes([16]) + bytes(16) +
+           bytes(3) + bytes([0, 10, 90]) + struct.pack("<I", 2) + bytes([0x63, 0x8E, 0xC6, 0xFF]) + struct.pack("<d", 0) +
+           bytes([2]) + struct.pack("<H", 0) + bytes([3]) + struct.pack("<H", 0))
+write("condfmt_records", "databar.bin", cf_stream(
+    (0x0879, struct.pack("<HH", 0x0879, 1) + BOUNDS + struct.pack("<HH", 1, 2) + BOUNDS + struct.pack("<H", 1) + BOUNDS),
+    (0x087A, DATABAR)))
+TOP10 = (struct.pack("<H", 0x087A) + bytes(10) + bytes([5, 0]) + struct.pack("<HH", 0, 0) + bytes(6) +
+         struct.pack("<H", 0) + bytes([3]) + struct.pack("<HH", 2, 5) + bytes([16]) + bytes([1, 10, 0]) + bytes(13) +
+         struct.pack("<HBBH", 4, 0, 1, 10))
+write("condfmt_records", "cfex.bin", cf_stream(
+    (0x01B0, struct.pack("<HH", 1, 2) + BOUNDS + struct.pack("<H", 2) + BOUNDS + struct.pack("<HHHH", 0, 9, 2, 2)),
+    (0x01B1, bytes.fromhex("010503000000ffff3820000000043c051e3200")),
+    (0x087B, struct.pack("<HH", 0x087B, 1) + BOUNDS + struct.pack("<IHHBBHBB", 0, 1, 0, 5, 0, 3, 1, 0) +
+     bytes([16]) + bytes(16)),
+    (0x087B, struct.pack("<HH", 0x087B, 1) + BOUNDS + struct.pack("<IH", 1, 1)),
+    (0x087A, TOP10)))
+write("condfmt_records", "cf_first.bin", cf_stream((0x01B1, bytes.fromhex("010503000000ffff3820000000043c051e3200"))))

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
+#include <vector>
 
 #include "engine/core/CellRange.h"
 #include "engine/core/CellValue.h"
@@ -151,6 +153,20 @@ class IFormulaWorkbook : public ISheetLookup {
   virtual int32_t GetExternNameIndex(int32_t externSheet, const plat::UString& name) = 0;
   // External-sheet index of a sheet of this workbook (0xFFFF the workbook itself).
   virtual int32_t GetExternSheetForSheet(int32_t sheet) = 0;
+
+  // Conditional formats: the values of a 1-based range gathered for the
+  // statistics of their rules. Numbers (and dates) go to values when it is
+  // given, with their sum and count; duplicates gets the 0-based cells
+  // (CondFmtCellKey) whose number or text occurs more than once in the range.
+  virtual void CollectRangeValues(int32_t sheet, const TXlsCellRange& range, std::vector<double>* values,
+                                  std::unordered_set<uint64_t>* duplicates, double& sum, int32_t& count);
+  // Smallest and largest number of a 1-based range, their sum and count;
+  // 0 and 0 when it holds none.
+  virtual void GetRangeValueStats(int32_t sheet, const TXlsCellRange& range, double& minimum, double& sum,
+                                  int32_t& count, double& maximum);
+  // Before conditional format statistics are computed again: a new lookup
+  // cache and an empty aggregate cache. Nothing for a workbook without them.
+  virtual void ResetCalcCaches() {}
 };
 
 }  // namespace dzv
