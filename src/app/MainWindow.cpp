@@ -14,7 +14,11 @@
 
 #include "app/AppSettings.h"
 #include "app/DataFiles.h"
+#include "app/DBLogin.h"
 #include "app/DocumentEditor.h"
+#include "app/DocumentsTab.h"
+#include "app/HelpWin.h"
+#include "richedit/RichEditorWidget.h"
 #include "app/SetOptions.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/ui/Application.h"
@@ -59,11 +63,20 @@ TDravix1::TDravix1(TMainWindowSetup setup, QWidget* parent) : QMainWindow(parent
   TabControl1->addTab(TabShare, "LAN / Cloud / EMail");
   auto* documentsLayout = new QVBoxLayout(TabDocuments);
   documentsLayout->setContentsMargins(0, 0, 0, 0);
+  auto* documentButtons = new QHBoxLayout();
   DOptionsBtn = new QPushButton("Options", TabDocuments);
   DOptionsBtn->setToolTip("Set Options for Dravix");
-  documentsLayout->addWidget(DOptionsBtn, 0, Qt::AlignLeft);
   richEditor_ = CreateDocumentEditor(TabDocuments);
+  documentsTab_ = std::make_unique<TDocumentsTab>(*this, richEditor_->Control().Editor(), TabDocuments);
+  documentButtons->addWidget(documentsTab_->DCOpenBtn);
+  documentButtons->addWidget(documentsTab_->DCSaveBtn);
+  documentButtons->addWidget(DOptionsBtn);
+  documentButtons->addStretch(1);
+  documentsLayout->addLayout(documentButtons);
   documentsLayout->addWidget(richEditor_->Widget());
+  HelpWin1 = new THelpWin1(*this, this);
+  HelpWin1->setWindowFlag(Qt::Window);
+  DBLogin1 = new TDBLogin1(*this, this);
   setCentralWidget(TabControl1);
   Label1 = new QLabel(this);
   Label2 = new QLabel(this);

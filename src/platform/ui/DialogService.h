@@ -5,7 +5,9 @@
 // a script for tests.
 
 #include <filesystem>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "platform/rtl/UString.h"
 
@@ -20,6 +22,14 @@ struct TFileDialogRequest {
   UString Filter;
   UString FileName;              // proposed name, may be a bare name
   std::filesystem::path Folder;  // folder to start in; empty for the current one
+  UString DefaultExt;            // added to a typed name without extension (no point)
+  int32_t FilterIndex = 0;       // 1-based filter shown first; 0 for the first
+};
+
+// A chosen file with the 1-based index of the filter that was selected.
+struct TFileDialogResult {
+  std::filesystem::path Path;
+  int32_t FilterIndex = 0;
 };
 
 class IDialogService {
@@ -31,6 +41,12 @@ class IDialogService {
   // The chosen path, or nothing when the user cancels.
   virtual std::optional<std::filesystem::path> OpenFile(const TFileDialogRequest& request) = 0;
   virtual std::optional<std::filesystem::path> SaveFile(const TFileDialogRequest& request) = 0;
+  // SaveFile, also telling which filter was selected (the request's by default).
+  virtual std::optional<TFileDialogResult> SaveFileWithFilter(const TFileDialogRequest& request) {
+    auto path = SaveFile(request);
+    if (!path) return std::nullopt;
+    return TFileDialogResult{*path, request.FilterIndex};
+  }
   virtual std::optional<std::filesystem::path> SelectFolder(UStringView title, const std::filesystem::path& start) = 0;
   // The edited value, or nothing when the user cancels.
   virtual std::optional<UString> InputQuery(UStringView caption, UStringView prompt, UStringView value) = 0;

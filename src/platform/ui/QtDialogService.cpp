@@ -22,18 +22,22 @@ QMessageBox::Icon IconOf(TMsgDlgType type) {
   return QMessageBox::NoIcon;
 }
 
-std::optional<std::filesystem::path> RunFileDialog(QWidget* parent, const TFileDialogRequest& request,
-                                                   QFileDialog::AcceptMode mode) {
+std::optional<TFileDialogResult> RunFileDialog(QWidget* parent, const TFileDialogRequest& request,
+                                               QFileDialog::AcceptMode mode) {
   QFileDialog dialog(parent, ToQString(request.Title));
   dialog.setAcceptMode(mode);
   dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   QStringList filters;
   for (const UString& f : QtNameFilters(request.Filter)) filters << ToQString(f);
   if (!filters.isEmpty()) dialog.setNameFilters(filters);
+  if (request.FilterIndex >= 1 && request.FilterIndex <= filters.size())
+    dialog.selectNameFilter(filters[request.FilterIndex - 1]);
+  if (!request.DefaultExt.empty()) dialog.setDefaultSuffix(ToQString(request.DefaultExt));
   if (!request.Folder.empty()) dialog.setDirectory(QString::fromStdString(request.Folder.string()));
   if (!request.FileName.empty()) dialog.selectFile(ToQString(request.FileName));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return std::filesystem::path(dialog.selectedFiles().first().toStdString());
+  const int32_t index = static_cast<int32_t>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+  return TFileDialogResult{std::filesystem::path(dialog.selectedFiles().first().toStdString()), index};
 }
 
 }  // namespace
@@ -52,10 +56,18 @@ bool TQtDialogService::AskYesNo(UStringView text, TMsgDlgType type) {
 }
 
 std::optional<std::filesystem::path> TQtDialogService::OpenFile(const TFileDialogRequest& request) {
-  return RunFileDialog(Parent(), request, QFileDialog::AcceptOpen);
+  auto chosen = RunFileDialog(Parent(), request, QFileDialog::AcceptOpen);
+  if (!chosen) return std::nullopt;
+  return chosen->Path;
 }
 
 std::optional<std::filesystem::path> TQtDialogService::SaveFile(const TFileDialogRequest& request) {
+  auto chosen = SaveFileWithFilter(request);
+  if (!chosen) return std::nullopt;
+  return chosen->Path;
+}
+
+std::optional<TFileDialogResult> TQtDialogService::SaveFileWithFilter(const TFileDialogRequest& request) {
   return RunFileDialog(Parent(), request, QFileDialog::AcceptSave);
 }
 

@@ -16,6 +16,7 @@ class TQtDialogService : public IDialogService {
   bool AskYesNo(UStringView text, TMsgDlgType type) override;
   std::optional<std::filesystem::path> OpenFile(const TFileDialogRequest& request) override;
   std::optional<std::filesystem::path> SaveFile(const TFileDialogRequest& request) override;
+  std::optional<TFileDialogResult> SaveFileWithFilter(const TFileDialogRequest& request) override;
   std::optional<std::filesystem::path> SelectFolder(UStringView title, const std::filesystem::path& start) override;
   std::optional<UString> InputQuery(UStringView caption, UStringView prompt, UStringView value) override;
 

@@ -39,6 +39,17 @@ std::optional<std::filesystem::path> TScriptedDialogService::SaveFile(const TFil
   return NextPath();
 }
 
+std::optional<TFileDialogResult> TScriptedDialogService::SaveFileWithFilter(const TFileDialogRequest& request) {
+  auto path = SaveFile(request);
+  int32_t index = request.FilterIndex;
+  if (!FilterIndexes.empty()) {
+    index = FilterIndexes.front();
+    FilterIndexes.pop_front();
+  }
+  if (!path) return std::nullopt;
+  return TFileDialogResult{*path, index};
+}
+
 std::optional<std::filesystem::path> TScriptedDialogService::SelectFolder(UStringView title,
                                                                           const std::filesystem::path&) {
   Shown.push_back({TShown::Kind::Folder, UString(title)});
