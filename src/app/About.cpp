@@ -73,8 +73,8 @@ void TCubeView::SetAngle(double degrees) {
 }
 
 std::vector<QPolygonF> TCubeView::VisibleFaces() const {
-  const double a = angle_ * M_PI / 180.0, tilt = 20.0 * M_PI / 180.0;
-  const double scale = std::min(width(), height()) * 0.09, eye = 24.0;
+  const double a = angle_ * M_PI / 180.0, tilt = -20.0 * M_PI / 180.0;
+  const double scale = std::min(width(), height()) * 0.065, eye = 24.0;
   const QPointF centre(width() / 2.0, height() / 2.0);
   std::array<Vec3, 8> view;
   for (size_t i = 0; i < kCorners.size(); ++i) {
@@ -115,7 +115,9 @@ void TCubeView::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::SmoothPixmapTransform);
   p.setRenderHint(QPainter::Antialiasing);
   if (texture_.isNull()) return;
-  const QPolygonF source(QRectF(texture_.rect()));
+  const double w = texture_.width(), h = texture_.height();
+  QPolygonF source;
+  source << QPointF(0, 0) << QPointF(w, 0) << QPointF(w, h) << QPointF(0, h);
   for (const QPolygonF& quad : VisibleFaces()) {
     QTransform t;
     if (!QTransform::quadToQuad(source, quad, t)) continue;
