@@ -15,7 +15,7 @@ void BuildDocument(richedit::TDvxRichEditorBase& ed) {
   using richedit::TFontStyles;
   plat::TBitmap picture(120, 80);
   picture.Clear(0xFF3070C0u);
-  for (int i = 0; i < 2000; ++i) {
+  for (int i = 0; i < 2040; ++i) {
     ed.AddText(u"Paragraph " + plat::IntToStr(i) + u": ", 11, u"Arial", TFontStyles::fsBold);
     ed.AddText(u"plain words in Times, x<y & AT&T, ", 11, u"Times New Roman", TFontStyles::None);
     ed.AddText(u"italic Grüße ", 11, u"Arial", TFontStyles::fsItalic);

@@ -12,6 +12,7 @@
 #include "platform/ui/DialogService.h"
 #include "platform/ui/QtText.h"
 #include "richedit/DvxRichEditor.h"
+#include "richedit/DvxRichEditorSpellCheck.h"
 #include "richedit/RichEditorIO.h"
 #include "richedit/RichEditorPDFIO.h"
 
@@ -24,6 +25,7 @@ using plat::UStringView;
 namespace {
 
 constexpr plat::TAlphaColor kOpaqueBlack = 0xFF000000u;
+constexpr char16_t kUserWordFile[] = u"DvxSPELLCHECK.words";
 
 // The extension with its point, upper-cased; empty without one.
 UString UpperExtension(UStringView name) {
@@ -75,13 +77,21 @@ TDocumentsTab::TDocumentsTab(TDravix1& main, richedit::TDvxRichEditor& editor, Q
       editor_(editor),
       rtfIO_(std::make_unique<richedit::TDvxRichEditorRTFIO>()),
       htmlIO_(std::make_unique<richedit::TDvxRichEditorHTMLIO>()),
-      pdfIO_(std::make_unique<richedit::TDvxRichEditorPDFIO>(&editor)) {
+      pdfIO_(std::make_unique<richedit::TDvxRichEditorPDFIO>(&editor)),
+      spellCheck_(std::make_unique<richedit::TDvxRichEditorSpellCheck>()) {
   rtfIO_->SetRichEditor(&editor_);
   htmlIO_->SetRichEditor(&editor_);
   SetupPDFOptions(*pdfIO_);
   editor_.Font.Size = 14;
   editor_.SelectionColor = 0xFF2A96FFu;
   editor_.WantTab = true;
+
+  // English, with the user's added and ignored words in the data folder.
+  spellCheck_->SetLanguage("en_US");
+  spellCheck_->SetUserWordFile(main_.DataFile(kUserWordFile));
+  spellCheck_->SetRichEditor(&editor_);
+  spellCheck_->OnRequestsProcessed = [this] { RichEditorSpellCheck1RequestsProcessed(); };
+  editor_.OnCorrectWord = [this](UString& word, bool& error) { RichEditor1CorrectWord(word, error); };
 
   DCOpenBtn = new QPushButton("Open", tab);
   DCOpenBtn->setObjectName("DCOpenBtn");
@@ -101,7 +111,29 @@ TDocumentsTab::TDocumentsTab(TDravix1& main, richedit::TDvxRichEditor& editor, Q
   cnvPDF_->LoadResult = [this](const fs::path& rtf) { LoadConvertedRTF(rtf); };
 }
 
-TDocumentsTab::~TDocumentsTab() = default;
+TDocumentsTab::~TDocumentsTab() {
+  editor_.OnCorrectWord = nullptr;
+  spellCheck_->StopWorker();
+  spellCheck_->SetRichEditor(nullptr);
+}
+
+void TDocumentsTab::RichEditor1CorrectWord(UString& word, bool& error) {
+  error = spellCheck_->Validate(word, plat::TWordLocation::wlMiddle,
+                                plat::wlcStartWithCapitalWords | plat::wlcCaseInsensitive) !=
+          plat::TWordValidationResult::wvrValidated;
+  // A word the checker accepts is left alone.
+  if (!error) return;
+  UString suggestion = spellCheck_->FirstSuggestion(word, true);
+  if (suggestion.empty()) return;
+  if (suggestion != word) {
+    word = std::move(suggestion);
+    error = false;
+  }
+}
+
+void TDocumentsTab::RichEditorSpellCheck1RequestsProcessed() {
+  editor_.SelectError(richedit::TErrorSelection::esFirst);
+}
 
 void TDocumentsTab::PrepareScratch(richedit::TDvxRichEditorBase& scratch) const {
   scratch.Font = editor_.Font;

@@ -19,6 +19,7 @@ class TDvxRichEditorBase;
 class TDvxRichEditorRTFIO;
 class TDvxRichEditorHTMLIO;
 class TDvxRichEditorPDFIO;
+class TDvxRichEditorSpellCheck;
 }  // namespace richedit
 
 namespace app {
@@ -39,12 +40,18 @@ class TDocumentsTab {
   richedit::TDvxRichEditorPDFIO& DvxRichEditorPDFIO1() { return *pdfIO_; }
   TCnvPDF1& CnvPDF1() { return *cnvPDF_; }
   richedit::TDvxRichEditor& RichEditor1() { return editor_; }
+  richedit::TDvxRichEditorSpellCheck& RichEditorSpellCheck1() { return *spellCheck_; }
 
   void DCOpenBtnClick();
   void DCSaveBtnClick();
   // Replaces the document by the RTF file (the conversion's result); throws
   // and leaves the document as it was when the file cannot be read.
   void LoadConvertedRTF(const std::filesystem::path& rtfFile);
+  // A word just typed: a misspelt one becomes the checker's first
+  // suggestion; error tells that it stays wrong.
+  void RichEditor1CorrectWord(plat::UString& word, bool& error);
+  // The document check is done: the first spelling error is selected.
+  void RichEditorSpellCheck1RequestsProcessed();
 
   // The native twin of a chosen save name: beside it, its last extension
   // replaced by ".RTE" (".RTE" appended when it has none); a bare name goes
@@ -61,6 +68,7 @@ class TDocumentsTab {
   std::unique_ptr<richedit::TDvxRichEditorRTFIO> rtfIO_;
   std::unique_ptr<richedit::TDvxRichEditorHTMLIO> htmlIO_;
   std::unique_ptr<richedit::TDvxRichEditorPDFIO> pdfIO_;
+  std::unique_ptr<richedit::TDvxRichEditorSpellCheck> spellCheck_;
   TCnvPDF1* cnvPDF_;  // owned by the main window
 };
 

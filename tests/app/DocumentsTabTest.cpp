@@ -16,6 +16,7 @@
 #include "platform/net/TestServer.h"
 #include "platform/ui/QtText.h"
 #include "richedit/DvxRichEditor.h"
+#include "richedit/DvxRichEditorSpellCheck.h"
 #include "richedit/RichEditorPDFIO.h"
 
 namespace {
@@ -430,6 +431,41 @@ TEST(Conversion, TheKeyDefaultsToTheProgramsOwnAndIsKeptPrivate) {
     EXPECT_NE(e.Message().find(u"https"), plat::UString::npos);
   }
   EXPECT_FALSE(fs::exists(dir / "x.RTF"));
+}
+
+}  // namespace
+
+namespace {
+
+// Types text into the editor as keys would, spaces ending words.
+void Type(richedit::TDvxRichEditor& ed, const std::u16string& text) {
+  for (char16_t c : text) ed.InsertChar(c);
+}
+
+TEST(DocumentsTab, TypedWordsAreCorrected) {
+  fs::path dir = FreshDir("spell");
+  TProgramRun run(Portable(dir / "home"));
+  app::TDravix1& w = run.Main();
+  richedit::TDvxRichEditorSpellCheck& checker = w.DocumentsTab().RichEditorSpellCheck1();
+  if (checker.Language() != "en_US") GTEST_SKIP() << "no en_US dictionary";
+  richedit::TDvxRichEditor& ed = w.DocumentsTab().RichEditor1();
+  Type(ed, u"I wrote teh form of recieve ");
+  EXPECT_EQ(PlainText(w).find("I wrote the form of receive "), 0u) << PlainText(w);
+
+  struct Case {
+    const char16_t* word;
+    const char16_t* after;
+    bool error;
+  } cases[] = {{u"form", u"form", false},  // a correct word is never "corrected"
+               {u"teh", u"the", false},
+               {u"qxzqjvkw", u"qxzqjvkw", true}};  // nothing to offer: stays wrong
+  for (const Case& c : cases) {
+    plat::UString word = c.word;
+    bool error = !c.error;
+    w.DocumentsTab().RichEditor1CorrectWord(word, error);
+    EXPECT_EQ(word, c.after) << plat::ToUtf8(c.word);
+    EXPECT_EQ(error, c.error) << plat::ToUtf8(c.word);
+  }
 }
 
 }  // namespace
