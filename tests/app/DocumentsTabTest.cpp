@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTest>
 
 #include <fstream>
 
@@ -466,6 +467,50 @@ TEST(DocumentsTab, TypedWordsAreCorrected) {
     EXPECT_EQ(word, c.after) << plat::ToUtf8(c.word);
     EXPECT_EQ(error, c.error) << plat::ToUtf8(c.word);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DocumentsTab, OpeningAPDFConvertsItThroughTheWindow) {
+  if (!HasTool("pdftohtml")) GTEST_SKIP() << "pdftohtml missing";
+  fs::path dir = FreshDir("open-pdf");
+  TProgramRun run(Portable(dir / "home"));
+  app::TDravix1& w = run.Main();
+  WriteThreePagePDF(dir / "three.pdf");
+  auto& dialogs = ScriptDialogs();
+  dialogs.Paths.push_back(dir / "three.pdf");
+  w.DocumentsTab().DCOpenBtnClick();
+  app::TCnvPDF1& cnv = w.DocumentsTab().CnvPDF1();
+  EXPECT_TRUE(cnv.isVisible());
+  EXPECT_EQ(cnv.windowTitle().toStdString(), "Convert PDF to RTF");
+  // The window converts once it is up, then closes.
+  for (int i = 0; i < 200 && cnv.isVisible(); ++i) QTest::qWait(20);
+  EXPECT_FALSE(cnv.isVisible());
+  EXPECT_EQ(dialogs.Count(Kind::Message), 0u);
+  EXPECT_NE(PlainText(w).find("Body line 338"), std::string::npos);
+  EXPECT_EQ(plat::ToUtf8(w.CURR_EDITDOC), (dir / "three.pdf").string());
+
+  // Saved as .rtf afterwards: the converted document is written.
+  auto& save = ScriptDialogs();
+  save.Paths.push_back(dir / "again.rtf");
+  w.DocumentsTab().DCSaveBtnClick();
+  EXPECT_NE(ReadAll(dir / "again.rtf").find("Body line 338"), std::string::npos);
+}
+
+TEST(DocumentsTab, TheDocumentCheckSelectsTheFirstError) {
+  fs::path dir = FreshDir("spell-check");
+  TProgramRun run(Portable(dir / "home"));
+  app::TDravix1& w = run.Main();
+  richedit::TDvxRichEditorSpellCheck& checker = w.DocumentsTab().RichEditorSpellCheck1();
+  if (checker.Language() != "en_US") GTEST_SKIP() << "no en_US dictionary";
+  richedit::TDvxRichEditor& ed = w.DocumentsTab().RichEditor1();
+  ed.AddText(u"Good words then wrongg and more baadly spelled");
+  checker.CheckDocument();
+  for (int i = 0; i < 200 && plat::ToUtf8(ed.SelectedText()).empty(); ++i) QTest::qWait(10);
+  EXPECT_EQ(plat::ToUtf8(ed.SelectedText()), "wrongg");
+  EXPECT_EQ(ed.ErrorCount(), 2);
 }
 
 }  // namespace
