@@ -167,7 +167,6 @@ void TDocumentsTab::DCOpenBtnClick() {
   plat::TFileDialogRequest request;
   request.Title = u"Open RTF, RTE, HTML, or Text Files";
   request.Filter = u"Rich Edit Files|*.rte|Rich Text Files|*.RTF|Web Pages Files|*.Htm|Text Files|*.Txt";
-  request.DefaultExt = u"RTE";
   const auto chosen = dialogs.OpenFile(request);
   if (!chosen) return;
   const UString name = plat::Trim(plat::FromUtf8(chosen->string()));
@@ -234,17 +233,18 @@ void TDocumentsTab::DCSaveBtnClick() {
   request.Filter = u"Rich Text Files|*.RTF|Rich Text Edit Files|*.RTE|Web Pages Files|*.Htm|Text Files|*.Txt|PDF "
                    u"Files|*.Pdf";
   request.FilterIndex = 2;
-  const auto chosen = dialogs.SaveFileWithFilter(request);
+  const auto chosen = dialogs.SaveFile(request);
   if (!chosen) return;
-  const UString name = plat::FromUtf8(chosen->Path.string());
+  const int32_t filterIndex = dialogs.ChosenFilterIndex();
+  const UString name = plat::FromUtf8(chosen->string());
   UString ext = UpperExtension(name);
   if (plat::Trim(ext).empty()) {
     static const char16_t* const kByFilter[] = {u".RTF", u".RTE", u".HTML", u".TXT", u".PDF"};
-    const int32_t index = chosen->FilterIndex >= 1 && chosen->FilterIndex <= 5 ? chosen->FilterIndex : 2;
+    const int32_t index = filterIndex >= 1 && filterIndex <= 5 ? filterIndex : 2;
     ext = kByFilter[index - 1];
   }
   BusyCursor busy;
-  const fs::path file = chosen->Path;
+  const fs::path file = *chosen;
   if (ext != u".RTE") editor_.SaveToFile(PathOf(TwinFileName(name, main_.ROOTPATH, main_.FILE_DELIM2)));
   if (ext == u".RTF") {
     rtfIO_->Save(file);

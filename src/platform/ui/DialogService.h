@@ -5,9 +5,7 @@
 // a script for tests.
 
 #include <filesystem>
-#include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "platform/rtl/UString.h"
 
@@ -22,14 +20,7 @@ struct TFileDialogRequest {
   UString Filter;
   UString FileName;              // proposed name, may be a bare name
   std::filesystem::path Folder;  // folder to start in; empty for the current one
-  UString DefaultExt;            // added to a typed name without extension (no point)
-  int32_t FilterIndex = 0;       // 1-based filter shown first; 0 for the first
-};
-
-// A chosen file with the 1-based index of the filter that was selected.
-struct TFileDialogResult {
-  std::filesystem::path Path;
-  int32_t FilterIndex = 0;
+  int FilterIndex = 1;           // filter entry selected at the start, from 1
 };
 
 class IDialogService {
@@ -41,12 +32,8 @@ class IDialogService {
   // The chosen path, or nothing when the user cancels.
   virtual std::optional<std::filesystem::path> OpenFile(const TFileDialogRequest& request) = 0;
   virtual std::optional<std::filesystem::path> SaveFile(const TFileDialogRequest& request) = 0;
-  // SaveFile, also telling which filter was selected (the request's by default).
-  virtual std::optional<TFileDialogResult> SaveFileWithFilter(const TFileDialogRequest& request) {
-    auto path = SaveFile(request);
-    if (!path) return std::nullopt;
-    return TFileDialogResult{*path, request.FilterIndex};
-  }
+  // The filter entry (from 1) selected when the last file chooser closed.
+  virtual int ChosenFilterIndex() const = 0;
   virtual std::optional<std::filesystem::path> SelectFolder(UStringView title, const std::filesystem::path& start) = 0;
   // The edited value, or nothing when the user cancels.
   virtual std::optional<UString> InputQuery(UStringView caption, UStringView prompt, UStringView value) = 0;

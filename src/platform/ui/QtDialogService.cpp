@@ -22,24 +22,6 @@ QMessageBox::Icon IconOf(TMsgDlgType type) {
   return QMessageBox::NoIcon;
 }
 
-std::optional<TFileDialogResult> RunFileDialog(QWidget* parent, const TFileDialogRequest& request,
-                                               QFileDialog::AcceptMode mode) {
-  QFileDialog dialog(parent, ToQString(request.Title));
-  dialog.setAcceptMode(mode);
-  dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-  QStringList filters;
-  for (const UString& f : QtNameFilters(request.Filter)) filters << ToQString(f);
-  if (!filters.isEmpty()) dialog.setNameFilters(filters);
-  if (request.FilterIndex >= 1 && request.FilterIndex <= filters.size())
-    dialog.selectNameFilter(filters[request.FilterIndex - 1]);
-  if (!request.DefaultExt.empty()) dialog.setDefaultSuffix(ToQString(request.DefaultExt));
-  if (!request.Folder.empty()) dialog.setDirectory(QString::fromStdString(request.Folder.string()));
-  if (!request.FileName.empty()) dialog.selectFile(ToQString(request.FileName));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  const int32_t index = static_cast<int32_t>(filters.indexOf(dialog.selectedNameFilter())) + 1;
-  return TFileDialogResult{std::filesystem::path(dialog.selectedFiles().first().toStdString()), index};
-}
-
 }  // namespace
 
 QWidget* TQtDialogService::Parent() const { return parent_ ? parent_ : QApplication::activeWindow(); }
@@ -55,20 +37,32 @@ bool TQtDialogService::AskYesNo(UStringView text, TMsgDlgType type) {
   return box.exec() == QMessageBox::Yes;
 }
 
+std::optional<std::filesystem::path> TQtDialogService::RunFileDialog(const TFileDialogRequest& request, bool save) {
+  QFileDialog dialog(Parent(), ToQString(request.Title));
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  QStringList filters;
+  for (const UString& f : QtNameFilters(request.Filter)) filters << ToQString(f);
+  if (!filters.isEmpty()) {
+    dialog.setNameFilters(filters);
+    if (request.FilterIndex >= 1 && request.FilterIndex <= filters.size())
+      dialog.selectNameFilter(filters[request.FilterIndex - 1]);
+  }
+  if (!request.Folder.empty()) dialog.setDirectory(QString::fromStdString(request.Folder.string()));
+  if (!request.FileName.empty()) dialog.selectFile(ToQString(request.FileName));
+  const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+  filterIndex_ = filters.isEmpty() ? 1 : static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+  if (filterIndex_ < 1) filterIndex_ = 1;
+  if (!accepted) return std::nullopt;
+  return std::filesystem::path(dialog.selectedFiles().first().toStdString());
+}
+
 std::optional<std::filesystem::path> TQtDialogService::OpenFile(const TFileDialogRequest& request) {
-  auto chosen = RunFileDialog(Parent(), request, QFileDialog::AcceptOpen);
-  if (!chosen) return std::nullopt;
-  return chosen->Path;
+  return RunFileDialog(request, false);
 }
 
 std::optional<std::filesystem::path> TQtDialogService::SaveFile(const TFileDialogRequest& request) {
-  auto chosen = SaveFileWithFilter(request);
-  if (!chosen) return std::nullopt;
-  return chosen->Path;
-}
-
-std::optional<TFileDialogResult> TQtDialogService::SaveFileWithFilter(const TFileDialogRequest& request) {
-  return RunFileDialog(Parent(), request, QFileDialog::AcceptSave);
+  return RunFileDialog(request, true);
 }
 
 std::optional<std::filesystem::path> TQtDialogService::SelectFolder(UStringView title,

@@ -16,13 +16,15 @@ class TQtDialogService : public IDialogService {
   bool AskYesNo(UStringView text, TMsgDlgType type) override;
   std::optional<std::filesystem::path> OpenFile(const TFileDialogRequest& request) override;
   std::optional<std::filesystem::path> SaveFile(const TFileDialogRequest& request) override;
-  std::optional<TFileDialogResult> SaveFileWithFilter(const TFileDialogRequest& request) override;
+  int ChosenFilterIndex() const override { return filterIndex_; }
   std::optional<std::filesystem::path> SelectFolder(UStringView title, const std::filesystem::path& start) override;
   std::optional<UString> InputQuery(UStringView caption, UStringView prompt, UStringView value) override;
 
  private:
   QWidget* Parent() const;
+  std::optional<std::filesystem::path> RunFileDialog(const TFileDialogRequest& request, bool save);
   QWidget* parent_;
+  int filterIndex_ = 1;
 };
 
 }  // namespace plat

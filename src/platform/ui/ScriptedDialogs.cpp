@@ -27,27 +27,25 @@ std::optional<std::filesystem::path> TScriptedDialogService::NextPath() {
   return path;
 }
 
+void TScriptedDialogService::ChooseFilter(const TFileDialogRequest& request) {
+  FileRequests.push_back(request);
+  chosenFilter_ = request.FilterIndex;
+  if (!FilterIndexes.empty()) {
+    chosenFilter_ = FilterIndexes.front();
+    FilterIndexes.pop_front();
+  }
+}
+
 std::optional<std::filesystem::path> TScriptedDialogService::OpenFile(const TFileDialogRequest& request) {
   Shown.push_back({TShown::Kind::OpenFile, request.Title});
-  FileRequests.push_back(request);
+  ChooseFilter(request);
   return NextPath();
 }
 
 std::optional<std::filesystem::path> TScriptedDialogService::SaveFile(const TFileDialogRequest& request) {
   Shown.push_back({TShown::Kind::SaveFile, request.Title});
-  FileRequests.push_back(request);
+  ChooseFilter(request);
   return NextPath();
-}
-
-std::optional<TFileDialogResult> TScriptedDialogService::SaveFileWithFilter(const TFileDialogRequest& request) {
-  auto path = SaveFile(request);
-  int32_t index = request.FilterIndex;
-  if (!FilterIndexes.empty()) {
-    index = FilterIndexes.front();
-    FilterIndexes.pop_front();
-  }
-  if (!path) return std::nullopt;
-  return TFileDialogResult{*path, index};
 }
 
 std::optional<std::filesystem::path> TScriptedDialogService::SelectFolder(UStringView title,

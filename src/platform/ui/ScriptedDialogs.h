@@ -20,8 +20,9 @@ class TScriptedDialogService : public IDialogService {
   std::deque<bool> Answers;
   std::deque<std::optional<std::filesystem::path>> Paths;
   std::deque<std::optional<UString>> Inputs;
-  // Filter indexes SaveFileWithFilter reports, in order; the request's when empty.
-  std::deque<int32_t> FilterIndexes;
+  // The filter entry each file chooser ends on; without one queued, the
+  // entry the request selected.
+  std::deque<int> FilterIndexes;
   std::vector<TShown> Shown;
   std::vector<TFileDialogRequest> FileRequests;
 
@@ -31,12 +32,14 @@ class TScriptedDialogService : public IDialogService {
   bool AskYesNo(UStringView text, TMsgDlgType type) override;
   std::optional<std::filesystem::path> OpenFile(const TFileDialogRequest& request) override;
   std::optional<std::filesystem::path> SaveFile(const TFileDialogRequest& request) override;
-  std::optional<TFileDialogResult> SaveFileWithFilter(const TFileDialogRequest& request) override;
+  int ChosenFilterIndex() const override { return chosenFilter_; }
   std::optional<std::filesystem::path> SelectFolder(UStringView title, const std::filesystem::path& start) override;
   std::optional<UString> InputQuery(UStringView caption, UStringView prompt, UStringView value) override;
 
  private:
   std::optional<std::filesystem::path> NextPath();
+  void ChooseFilter(const TFileDialogRequest& request);
+  int chosenFilter_ = 1;
 };
 
 }  // namespace plat
