@@ -8,7 +8,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTextBrowser>
-#include <QTest>
 #include <QVariantAnimation>
 
 #include <fstream>
@@ -180,7 +179,7 @@ TEST(SignOnWindow, PasswordOkAndCancel) {
 
   login.show();
   login.Password->setText("secret");
-  QTest::keyClick(login.Password, Qt::Key_Return);
+  emit login.Password->returnPressed();
   EXPECT_EQ(w.PASSWORD, u"secret");
 
   login.show();
