@@ -5,6 +5,8 @@
 #include <set>
 #include <string>
 
+#include <unistd.h>
+
 #include "platform/rtl/Exception.h"
 #include "richedit/DvxRichEditorBase.h"
 #include "richedit/DvxRichEditorSpellCheck.h"
@@ -16,7 +18,8 @@ namespace {
 
 // Runs hunspell on a text and returns its standard output.
 std::string Hunspell(const std::string& args, const std::string& text) {
-  const std::string input = ::testing::TempDir() + "dvx_hunspell_input.txt";
+  // One file per process: the tests of this file run side by side.
+  const std::string input = ::testing::TempDir() + "dvx_hunspell_input_" + std::to_string(::getpid()) + ".txt";
   std::ofstream(input) << text << "\n";
   std::string out;
   if (FILE* p = ::popen(("hunspell -d en_US " + args + " < " + input).c_str(), "r")) {
