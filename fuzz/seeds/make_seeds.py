@@ -362,6 +362,43 @@ write("biff8_cells", "hostile.bin",
       + record(0x00BD, struct.pack("<HHHI", 0, 250, 15, 2))
       + record(0x0205, struct.pack("<HHH", 0, 0, 0)))
 
+# ---- formula cells: FORMULA, SHRFMLA, ARRAY, TABLE and STRING records of a sheet.
+def formula(row, col, expr, flags=0, result=struct.pack("<d", 1.0)):
+    return record(0x0006, struct.pack("<HHH", row, col, 15) + result + struct.pack("<HIH", flags, 0, len(expr)) + expr)
+
+
+def exp(row, col):
+    return struct.pack("<BHH", 0x01, row, col)
+
+
+shared = b"\x2C\x00\x00\xFF\xFF\x1E\x01\x00\x03"  # A1+1 relative to B1
+write("biff8_formula_cells", "cells.bin",
+      record(0x0208, struct.pack("<HHHHHHBBH", 0, 0, 4, 255, 0, 0, 0, 1, 15))
+      + cell(0x027E, 0, 0, 15, struct.pack("<I", 0x3FF00000))
+      + formula(0, 1, exp(0, 1), 8)
+      + record(0x04BC, struct.pack("<HHBBBBH", 0, 2, 1, 1, 0, 3, len(shared)) + shared)
+      + formula(1, 1, exp(0, 1), 8) + formula(2, 1, exp(0, 1), 8)
+      + formula(0, 2, exp(0, 2))
+      + record(0x0221, struct.pack("<HHBBHIH", 0, 1, 2, 2, 0, 0, 13) + b"\x25\x00\x00\x01\x00\x00\xC0\x00\xC0\x1E\x02\x00\x05")
+      + formula(1, 2, exp(0, 2))
+      + formula(0, 3, b"\x17\x03\x00abc", result=b"\x00" * 6 + b"\xFF\xFF")
+      + record(0x0207, struct.pack("<HB", 3, 0) + b"abc")
+      + formula(3, 0, struct.pack("<BHH", 0x02, 3, 0))
+      + record(0x0236, struct.pack("<HHBBHHHHH", 3, 5, 0, 0, 4, 0, 1, 0, 0))
+      + formula(4, 0, b"\x24\x04\x00\x00\x00"))
+# Hostile: ARRAY and STRING with no formula, a SHRFMLA after a plain formula,
+# a formula whose expression runs past its record, a STRING that claims more
+# characters than it holds, a tExp that names its own cell twice.
+write("biff8_formula_cells", "hostile.bin",
+      record(0x0221, b"\x00" * 14) + record(0x0207, struct.pack("<HB", 3, 0) + b"a")
+      + formula(0, 0, b"\x1E\x01\x00")
+      + record(0x04BC, struct.pack("<HHBBBBH", 0, 0, 0, 0, 0, 1, 200) + b"\x1E")
+      + record(0x0006, struct.pack("<HHH", 0, 1, 15) + b"\x00" * 14 + struct.pack("<H", 300) + b"\x1E\x01")
+      + formula(0, 2, b"\x17\x03\x00abc", result=b"\x00" * 6 + b"\xFF\xFF")
+      + record(0x0207, struct.pack("<HB", 9000, 1) + b"a\x00")
+      + formula(1, 1, exp(1, 1)) + formula(1, 1, exp(1, 1))
+      + record(0x04BC, struct.pack("<HHBBBBH", 1, 1, 1, 1, 0, 1, 5) + exp(1, 1)))
+
 # ---- formula texts: an options byte (1 loading, 2 R1C1, 4 relative forms, 8 xls limits), then the text.
 for name, options, text in [
         ("operators.bin", 0, '=-(1+2)*3^2%&"a""b"<>A1:B2 C1,D1'),

@@ -16,6 +16,10 @@ class TRichEditorOnTab : public TDocumentEditor {
   richedit::TRichEditorWidget& Control() override { return *widget_; }
   void SetFontColor(uint32_t color) override { widget_->Editor().FontColor = color; }
   uint32_t FontColor() const override { return widget_->Editor().FontColor; }
+  void InsertPicture(const plat::TBitmap& picture, int32_t width, int32_t height) override {
+    widget_->Editor().InsertImage(picture, width, height);
+  }
+  void AddText(std::u16string_view text) override { widget_->Editor().AddText(text); }
 
  private:
   richedit::TRichEditorWidget* widget_;  // owned by its parent

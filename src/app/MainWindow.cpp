@@ -1,5 +1,8 @@
 #include "app/MainWindow.h"
 
+#include "app/DrawingsTab.h"
+#include "app/LanStage.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
@@ -77,6 +80,13 @@ TDravix1::TDravix1(TMainWindowSetup setup, QWidget* parent) : QMainWindow(parent
   HelpWin1 = new THelpWin1(*this, this);
   HelpWin1->setWindowFlag(Qt::Window);
   DBLogin1 = new TDBLogin1(*this, this);
+  auto* drawingsLayout = new QVBoxLayout(TabDrawings);
+  drawingsLayout->setContentsMargins(0, 0, 0, 0);
+  DrawingsTab = new TDrawingsTab(*this, TabDrawings);
+  drawingsLayout->addWidget(DrawingsTab);
+  auto* shareLayout = new QVBoxLayout(TabShare);
+  LanStage = new TLanStage(TabShare);
+  shareLayout->addWidget(LanStage);
   setCentralWidget(TabControl1);
   Label1 = new QLabel(this);
   Label2 = new QLabel(this);

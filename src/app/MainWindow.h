@@ -32,6 +32,8 @@ class TDocumentEditor;
 class TDocumentsTab;
 class THelpWin1;
 class TDBLogin1;
+class TDrawingsTab;
+class TLanStage;
 
 // Start-up steps that belong to the tabs and dialogs of later work; each is
 // skipped while it is empty.
@@ -101,6 +103,8 @@ class TDravix1 : public QMainWindow {
   TDocumentsTab& DocumentsTab() { return *documentsTab_; }
   THelpWin1* HelpWin1 = nullptr;  // created at start, shown without waiting
   TDBLogin1* DBLogin1 = nullptr;
+  TDrawingsTab* DrawingsTab = nullptr;  // the drawings tab's picture and tools
+  TLanStage* LanStage = nullptr;        // the LAN tab's staging pictures
 
   // ---- operations ----
   void SetDefaultOptions();

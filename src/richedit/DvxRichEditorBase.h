@@ -74,7 +74,12 @@ class IEditorFreeNotification {
   ~IEditorFreeNotification() = default;
 };
 
+class TDvxRichEditorToolBar;
+
 class TDvxRichEditorBase {
+  // The tool bars report their edits through DoChange.
+  friend class TDvxRichEditorToolBar;
+
  public:
   TDvxRichEditorBase();
   virtual ~TDvxRichEditorBase();
@@ -184,6 +189,13 @@ class TDvxRichEditorBase {
   void LoadFromStream(plat::TStream& stream, bool internal = false);
   void LoadFromFile(const std::filesystem::path& fileName);
   void AppendFile(const std::filesystem::path& fileName);
+  // Puts the document of another editor (a scratch one that a load filled)
+  // in place of this one's, as loading a file does: the undo list starts
+  // again and the view goes to the top.
+  void ReplaceDocument(TDvxRichEditorBase& source);
+  // An empty editor with this one's font, colours and measurer, for a load
+  // to build in before ReplaceDocument.
+  void PrepareScratchEditor(TDvxRichEditorBase& scratch) const { PrepareScratch(scratch); }
   void InsertFromStream(plat::TStream& stream, double factor);
   void InsertSelectionFromStream(plat::TStream& stream);
   void ReadMemoState(plat::TStream& stream);
@@ -392,6 +404,13 @@ class TDvxRichEditorBase {
   void IgnoreAllErrors(UStringView errorWord);
   void CorrectSelectedError(UStringView newWord);
   void CorrectAllErrors(UStringView errorWord, UStringView newWord);
+  // Marks the characters [selStart, selStart + selLength) as misspelt, as
+  // setting SelStart and SelLength, marking the selection without an undo
+  // step and clearing the selection do, and tells the selection's change
+  // once. False, and nothing marked, when the range does not lie in the
+  // document. Each search starts at the previous mark while nothing else
+  // changed the document, so marks in document order walk it once.
+  bool MarkErrorAt(int32_t selStart, int32_t selLength);
   // ---- HTML
   // The document as one HTML string with page framing; pictures go to
   // imgPath as prefix + "image<n>.PNG" (see HTMLImages).
@@ -573,6 +592,13 @@ class TDvxRichEditorBase {
   void ForgetAllElements();
   TSelection FWord;
   bool wordWalkLost_ = false;
+  // Where the last MarkErrorAt found its word: an element, its index and
+  // its first character's offset, valid while the document is as that mark
+  // left it.
+  struct TMarkCursor {
+    const TREElement* element = nullptr;
+    int32_t index = 0, offset = 0, modification = -1;
+  } markCursor_;
   TREElement* FCurrErr = nullptr;
   TContext FMergeContext;
   bool FIsMerged = false;

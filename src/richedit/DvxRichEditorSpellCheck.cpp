@@ -22,14 +22,26 @@ TDvxRichEditorSpellCheck::TDvxRichEditorSpellCheck() {
 
 TDvxRichEditorSpellCheck::~TDvxRichEditorSpellCheck() {
   StopWorker();
-  if (editor_) editor_->FOnAutoCorrectWord = nullptr;
+  if (editor_) {
+    editor_->FOnAutoCorrectWord = nullptr;
+    editor_->RemoveFreeNotification(this);
+  }
 }
 
 void TDvxRichEditorSpellCheck::SetRichEditor(TDvxRichEditorBase* editor) {
-  if (editor_ && editor_ != editor) editor_->FOnAutoCorrectWord = nullptr;
+  if (editor_ && editor_ != editor) {
+    editor_->FOnAutoCorrectWord = nullptr;
+    if (editor_ != updating_) editor_->RemoveFreeNotification(this);
+  }
+  if (editor && editor != editor_) editor->AddFreeNotification(this);
   editor_ = editor;
   if (editor_)
     editor_->FOnAutoCorrectWord = [this](plat::UString& word, bool& error) { CheckCompletedWord(word, error); };
+}
+
+void TDvxRichEditorSpellCheck::EditorRemoved(TDvxRichEditorBase* editor) {
+  if (editor == editor_) editor_ = nullptr;
+  if (editor == updating_) updating_ = nullptr;
 }
 
 void TDvxRichEditorSpellCheck::CheckDocument() {
@@ -53,27 +65,27 @@ void TDvxRichEditorSpellCheck::CheckDocument() {
   EndRequest();
 }
 
-int32_t TDvxRichEditorSpellCheck::DocumentLength() {
-  // Counting the document walks it: count again only after a change.
-  if (lengthAt_ != editor_->ModificationCount() || lengthOf_ < 0) {
-    lengthOf_ = 0;
-    for (const auto& e : editor_->Elements()) lengthOf_ += TDvxRichEditorBase::OffsetCount(e.get());
-    lengthAt_ = editor_->ModificationCount();
-  }
-  return lengthOf_;
-}
-
 void TDvxRichEditorSpellCheck::MarkResult(const plat::TSpellCheckContext& context, int32_t selStart, int32_t selLength) {
   if (!editor_ || context.Result == plat::TWordValidationResult::wvrValidated) return;
-  // The document may have shrunk since the check began: a word that no
-  // longer lies in it is dropped.
-  if (selStart + selLength > DocumentLength()) return;
-  editor_->SetSelStart(selStart);
-  editor_->SetSelLength(selLength);
-  // A mark is no edit of the text: it makes no undo step (one snapshot
-  // of the document per misspelt word would make a long check quadratic).
-  editor_->MarkSelectionError(true);
-  editor_->ClearSelection();
+  // A mark is no edit of the text: it makes no undo step (one snapshot of
+  // the document per misspelt word would make a long check quadratic). A
+  // word that no longer lies in the document, which may have shrunk since
+  // the check began, is dropped.
+  editor_->MarkErrorAt(selStart, selLength);
+}
+
+void TDvxRichEditorSpellCheck::BeginDelivery() {
+  // One layout after a run of marks, not one for each run they cut.
+  updating_ = editor_;
+  if (updating_) updating_->BeginUpdate();
+}
+
+void TDvxRichEditorSpellCheck::EndDelivery() {
+  if (updating_) {
+    updating_->EndUpdate();
+    if (updating_ != editor_) updating_->RemoveFreeNotification(this);
+  }
+  updating_ = nullptr;
 }
 
 void TDvxRichEditorSpellCheck::CheckCompletedWord(plat::UString& word, bool& error) {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/spell/SpellCheck.h"
+#include "richedit/DvxRichEditorBase.h"
 
 class QObject;
 
@@ -18,7 +19,7 @@ inline constexpr const char* kNoRichEditorAssigned = "No rich editor assigned.";
 // The request group of document checks.
 inline constexpr const char* kDocumentCheckGroup = "1";
 
-class TDvxRichEditorSpellCheck : public plat::TSpellCheck {
+class TDvxRichEditorSpellCheck : public plat::TSpellCheck, public IEditorFreeNotification {
  public:
   TDvxRichEditorSpellCheck();
   ~TDvxRichEditorSpellCheck() override;
@@ -32,14 +33,18 @@ class TDvxRichEditorSpellCheck : public plat::TSpellCheck {
   // results arrive. A check still running is dropped.
   void CheckDocument();
 
+ protected:
+  void BeginDelivery() override;
+  void EndDelivery() override;
+  void EditorRemoved(TDvxRichEditorBase* editor) override;
+
  private:
   void MarkResult(const plat::TSpellCheckContext& context, int32_t selStart, int32_t selLength);
   void CheckCompletedWord(plat::UString& word, bool& error);
-  int32_t DocumentLength();
 
   TDvxRichEditorBase* editor_ = nullptr;
+  TDvxRichEditorBase* updating_ = nullptr;
   std::unique_ptr<QObject> uiContext_;
-  int32_t lengthOf_ = -1, lengthAt_ = -1;
 };
 
 }  // namespace richedit

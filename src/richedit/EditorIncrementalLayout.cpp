@@ -159,6 +159,10 @@ bool TDvxRichEditor::IncrementalLayout(int32_t available, int32_t& bottom, int32
   while (s < limit - d && keys[newN - 1 - s] == layoutKeys_[oldN - 1 - s]) ++s;
   const int32_t delta = static_cast<int32_t>(newN) - static_cast<int32_t>(oldN);
   const int32_t changedEnd = static_cast<int32_t>(newN - s);
+  // A change over most of the document (a document check marking words
+  // throughout) is laid out afresh: walking it line by line from here costs
+  // more than a full pass.
+  if (static_cast<size_t>(changedEnd) > d && (static_cast<size_t>(changedEnd) - d) * 2 > newN) return false;
 
   // Start with the first line of the paragraph that holds element d, one
   // line earlier (a list end continues into the line after it), and any

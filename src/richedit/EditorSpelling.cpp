@@ -122,6 +122,52 @@ TTextElement* MarkedRun(TREElement* e) {
 
 }  // namespace
 
+bool TDvxRichEditorBase::MarkErrorAt(int32_t selStart, int32_t selLength) {
+  const int32_t n = ElementCount();
+  if (selStart < 0 || selLength <= 0 || n == 0) return false;
+  TMarkCursor& c = markCursor_;
+  if (c.modification != modificationCount_ || c.index >= n || ElementAt(c.index) != c.element || selStart < c.offset)
+    c = TMarkCursor{ElementAt(0), 0, 0, modificationCount_};
+  // The start as SetSelStart finds it, then the end as SetSelLength does.
+  int32_t i = c.index, a = c.offset;
+  for (; i < n; ++i) {
+    const int32_t b = a + OffsetCount(ElementAt(i));
+    if (selStart < b || (selStart == b && i == n - 1)) break;
+    a = b;
+  }
+  if (i >= n) return false;
+  const int32_t end = selStart + selLength;
+  int32_t j = i, aj = a;
+  for (; j < n; ++j) {
+    const int32_t b = aj + OffsetCount(ElementAt(j));
+    if (b >= end) break;
+    aj = b;
+  }
+  if (j >= n) return false;
+
+  const bool hadSelection = Selection.FromElement || Selection.ToElement;
+  TNotifyEvent notify = std::move(Selection.OnChange);
+  Selection.OnChange = nullptr;
+  Selection.FromElement = ElementAt(i);
+  Selection.FromChar = selStart - a;
+  Selection.ToElement = ElementAt(j);
+  Selection.ToChar = end - aj;
+  try {
+    MarkSelectionError(true);
+  } catch (...) {
+    Selection.OnChange = std::move(notify);
+    throw;
+  }
+  Selection.FromElement = Selection.ToElement = nullptr;
+  Selection.FromChar = Selection.ToChar = 0;
+  Selection.OnChange = std::move(notify);
+  // Cutting the runs keeps the word's first element at its index and
+  // offset (pieces go after it), so the next search can start there.
+  c = TMarkCursor{ElementAt(i), i, a, modificationCount_};
+  if (hadSelection) DoSelectionChanged();
+  return true;
+}
+
 void TDvxRichEditorBase::IgnoreSelectedError(UStringView /*errorWord*/) {
   if (TTextElement* run = MarkedRun(FCurrErr)) run->Error = false;
   Refresh();

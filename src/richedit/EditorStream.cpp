@@ -230,6 +230,14 @@ void TDvxRichEditorBase::LoadFromFile(const std::filesystem::path& fileName) {
   AppendBytes(std::move(bytes));
 }
 
+void TDvxRichEditorBase::ReplaceDocument(TDvxRichEditorBase& source) {
+  plat::TMemoryStream m;
+  source.SaveToStream(m);
+  Clear();
+  ClearUndoList();
+  AppendBytes(std::move(m.Bytes()));
+}
+
 void TDvxRichEditorBase::AppendFile(const std::filesystem::path& fileName) {
   AppendBytes(plat::ReadFileBytes(fileName));
 }

@@ -18,7 +18,7 @@ namespace {
 
 // Runs hunspell on a text and returns its standard output.
 std::string Hunspell(const std::string& args, const std::string& text) {
-  // One file per process: the tests of this file run side by side.
+  // One file per process: ctest runs the tests that call hunspell side by side.
   const std::string input = ::testing::TempDir() + "dvx_hunspell_input_" + std::to_string(::getpid()) + ".txt";
   std::ofstream(input) << text << "\n";
   std::string out;
@@ -28,6 +28,7 @@ std::string Hunspell(const std::string& args, const std::string& text) {
     while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
     ::pclose(p);
   }
+  std::remove(input.c_str());
   return out;
 }
 
@@ -157,4 +158,29 @@ TEST(RichEditorSpellCheck, AutoCorrectTakesHunspellsFirstSuggestion) {
   bool error = false;
   ed.FOnAutoCorrectWord(none, error);
   EXPECT_EQ(none, u"xqzxqzxqz");  // no suggestion: unchanged
+}
+
+// Results carry the positions the words had when the check started: an edit
+// before delivery moves the marks with it off the words.
+TEST(RichEditorSpellCheck, AWordEditedBeforeItsResultIsMarkedAtItsOldPosition) {
+  PendingCheck c(u"good xqzt words");
+  auto& ed = c.ed;
+  ed.SetCaret(0);
+  ed.InsertText(u"ab");  // everything moves two characters right
+  c.spell.DeliverResults();
+  EXPECT_EQ(MarkedWords(ed), std::multiset<std::string>{"d xq"});
+}
+
+TEST(RichEditorSpellCheck, AutoCorrectWithoutAHandlerLeavesTheTypedWord) {
+  TDvxRichEditorBase ed;
+  TDvxRichEditorSpellCheck spell;
+  spell.SetRichEditor(&ed);
+  spell.SpellCheckAction = TSpellCheckAction::spcAutoCorrect;
+  for (char16_t c : std::u16string(u"teh ")) ed.InsertChar(c);
+  EXPECT_EQ(plat::ToUtf8(ed.PlainText()).substr(0, 3), "teh");
+  // With a handler that changes the word further, the correction is written.
+  ed.Clear();
+  ed.OnCorrectWord = [](plat::UString& word, bool&) { word += u"!"; };
+  for (char16_t c : std::u16string(u"teh ")) ed.InsertChar(c);
+  EXPECT_EQ(plat::ToUtf8(ed.PlainText()).substr(0, 4), "the!");
 }

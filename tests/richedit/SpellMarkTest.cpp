@@ -116,3 +116,66 @@ TEST(SpellMarks, ARemovedElementTakesTheWalkAndTheCurrentErrorWithIt) {
   ed.Clear();
   EXPECT_EQ(ed.CheckWord().ToElement, nullptr);
 }
+
+namespace {
+
+// "one two" / line break / bold "three" + "four five": runs, a break and a
+// word over two runs.
+void FillMarkDocument(TDvxRichEditorBase& ed) {
+  ed.AddText(u"one two");
+  ed.AddLineBreak();
+  TFont bold = ed.Font;
+  bold.Style = TFontStyles::fsBold;
+  ed.AddText(u"thr", bold);
+  ed.AddText(u"ee four five");
+}
+
+// The marked runs' texts in document order.
+V Marked(const TDvxRichEditorBase& ed) {
+  V out;
+  for (const auto& e : ed.Elements())
+    if (auto* r = dynamic_cast<const TTextElement*>(e.get()); r && r->Error) out.push_back(plat::ToUtf8(r->Text));
+  return out;
+}
+
+}  // namespace
+
+// MarkErrorAt gives what setting SelStart and SelLength and marking the
+// selection give, whatever the order of the marks.
+TEST(SpellMarks, MarkErrorAtMatchesMarkingTheSelection) {
+  // (start, length) ranges: "two", "three" (over the bold run), "four", "one", "five".
+  const std::vector<std::pair<int32_t, int32_t>> ranges = {{4, 3}, {9, 5}, {15, 4}, {0, 3}, {20, 4}};
+  for (bool reversed : {false, true}) {
+    TDvxRichEditorBase slow, fast;
+    FillMarkDocument(slow);
+    FillMarkDocument(fast);
+    auto order = ranges;
+    if (reversed) std::reverse(order.begin(), order.end());
+    for (auto [start, length] : order) {
+      slow.SetSelStart(start);
+      slow.SetSelLength(length);
+      slow.MarkSelectionError(true);
+      slow.ClearSelection();
+      EXPECT_TRUE(fast.MarkErrorAt(start, length));
+    }
+    EXPECT_EQ(Describe(fast), Describe(slow));
+    EXPECT_EQ(Marked(fast), Marked(slow));
+    EXPECT_EQ(Marked(fast), (V{"one", "two", "thr", "ee", "four", "five"}));
+    EXPECT_EQ(fast.UndoCount(), 0);
+    EXPECT_FALSE(fast.HasSelection());
+  }
+}
+
+TEST(SpellMarks, MarkErrorAtDropsRangesOutsideAndFollowsEdits) {
+  TDvxRichEditorBase ed;
+  FillMarkDocument(ed);
+  EXPECT_FALSE(ed.MarkErrorAt(22, 10));  // runs past the end
+  EXPECT_FALSE(ed.MarkErrorAt(-1, 2));
+  EXPECT_TRUE(Marked(ed).empty());
+  EXPECT_TRUE(ed.MarkErrorAt(20, 4));  // "five"
+  // An edit before the last mark: the next search starts over.
+  ed.SetCaret(0);
+  ed.InsertText(u"zero ");
+  EXPECT_TRUE(ed.MarkErrorAt(5, 3));  // "one", now after "zero "
+  EXPECT_EQ(Marked(ed), (V{"one", "five"}));
+}

@@ -73,7 +73,7 @@ plat::UString LoadString(const plat::TBytes& body, int32_t& pos) {
 TSetupRecord::TSetupRecord() : TxBaseRecord(PageRecordIds::Setup, plat::TBytes(kDefaultSetup, kDefaultSetup + kSize)) {}
 
 std::unique_ptr<TBaseRecord> TSetupRecord::ShallowClone() const {
-  return std::make_unique<TSetupRecord>(Id, plat::TBytes());
+  return std::make_unique<TSetupRecord>(Id, Data);
 }
 
 int32_t TSetupRecord::Word(int32_t pos) const { return pos + 2 <= DataSize() ? GetUInt16(pos) : 0; }
@@ -175,7 +175,7 @@ void TSetupRecord::SetPrinterDefaults() {
 
 // ---- PLS ----
 
-std::unique_ptr<TBaseRecord> TPlsRecord::ShallowClone() const { return std::make_unique<TPlsRecord>(Id, plat::TBytes()); }
+std::unique_ptr<TBaseRecord> TPlsRecord::ShallowClone() const { return std::make_unique<TPlsRecord>(Id, Data); }
 
 std::unique_ptr<TPlsRecord> TPlsRecord::CreateFromBytes(const plat::TBytes& bytes) {
   const size_t head = std::min<size_t>(bytes.size(), kPlsChunk);

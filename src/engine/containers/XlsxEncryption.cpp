@@ -92,11 +92,12 @@ std::string BuildEncryptionXml(const TCipherParams& params, const TEncryptionKey
 // Version 4.4, flags 0x40, then the XML with its byte-order mark, padded
 // with spaces to 4098 bytes.
 plat::TBytes EncryptionInfoBytes(const std::string& xml) {
-  plat::TBytes info = {4, 0, 4, 0, 0x40, 0, 0, 0, 0xEF, 0xBB, 0xBF};
-  info.insert(info.end(), xml.begin(), xml.end());
-  if (info.size() > static_cast<size_t>(TXlsxCryptoStreamWriter::kEncryptionInfoSize))
-    DzvRaiseXlsError(XlsMsg::InternalError);
-  info.resize(TXlsxCryptoStreamWriter::kEncryptionInfoSize, 0x20);
+  static constexpr uint8_t kHeader[] = {4, 0, 4, 0, 0x40, 0, 0, 0, 0xEF, 0xBB, 0xBF};
+  const size_t size = TXlsxCryptoStreamWriter::kEncryptionInfoSize;
+  if (sizeof(kHeader) + xml.size() > size) DzvRaiseXlsError(XlsMsg::InternalError);
+  plat::TBytes info(size, 0x20);
+  std::copy(std::begin(kHeader), std::end(kHeader), info.begin());
+  std::copy(xml.begin(), xml.end(), info.begin() + sizeof(kHeader));
   return info;
 }
 

@@ -11,6 +11,7 @@ namespace dzv {
 
 class IColorWorkbook;
 class IFormatGlobals;
+class IFormulaNameList;
 class IWorkbookApi;
 
 class TSaveData {
@@ -30,6 +31,8 @@ class TSaveData {
   int32_t XFOffset = 0;
   // Shared strings are written in their sort order instead of the table's.
   bool SortedSST = false;
+  // The defined names that formula bytes refer to (future function names).
+  IFormulaNameList* FormulaNames = nullptr;
 
   bool HasSaveOption(int32_t bit) const { return (SaveOptions >> bit) & 1; }
   // The file XF of a cell XF: a negative XF is 0, XF 0 is 15 (the default cell

@@ -56,6 +56,15 @@ class IFormulaWorkbook : public ISheetLookup {
   // cell's position in its row when the caller knows it, else -1.
   virtual TCellValue GetCellValueForCalc(int32_t sheet, int32_t row, int32_t col, TCalcFlags flags,
                                          TCalcState& state, int32_t cellIndex) = 0;
+  // A cell's number for calculation: kind 0 empty, 1 number (texts,
+  // Booleans and errors count as their kind after CellValueToCalcValue);
+  // errorCode 255 unless the cell holds an error.
+  virtual double GetCellNumberForCalc(int32_t sheet, int32_t row, int32_t col, TCalcFlags flags, TCalcState& state,
+                                      int32_t& kind, int32_t& errorCode);
+  // A cell's stored value and format index, nothing calculated.
+  virtual TCellValue GetCellValueOnSheet(int32_t sheet, int32_t row, int32_t col, int32_t& formatIndex);
+  virtual bool GetSheetRightToLeft(int32_t) { return false; }
+  virtual int32_t GetActiveSheet() { return 1; }
   // Records a formula that cannot be evaluated (1 unknown function or name,
   // 3 a name that refers to itself, 4 an external workbook not linked).
   virtual void AddUnsupportedFormula(int32_t kind, const plat::UString& text) = 0;

@@ -227,7 +227,7 @@ int32_t TStructRefToken::ResolveArea(TWorkbookInfo& info, IFormulaWorkbook*& boo
   sheet = book->GetTableSheet(TableName);
   const TXlsCellRange range = table->GetRange();
   const bool header = table->GetHasHeaderRow(), totals = table->GetHasTotalsRow();
-  const uint8_t specials = Args.Specials == 0 ? StructRefData : Args.Specials;
+  const uint8_t specials = Args.Specials == 0 ? static_cast<uint8_t>(StructRefData) : Args.Specials;
   if (specials & StructRefAll) {
     top = range.Top;
     bottom = range.Bottom;

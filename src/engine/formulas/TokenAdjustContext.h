@@ -11,6 +11,7 @@
 
 namespace dzv {
 
+class TFunctionCache;
 class TParsedTokenList;
 
 // A workbook's external-sheet table, as the adjusters see it. Sheets are 0-based.
@@ -63,6 +64,16 @@ class IAdjustTables {
   virtual plat::UString FindCopiedTable(const plat::UString& sourceName, const TXlsCellRange* within) = 0;
 };
 
+// The differential formats of a destination workbook, for records copied
+// from another workbook that refer to them by index.
+class IAdjustDxf {
+ public:
+  virtual ~IAdjustDxf() = default;
+  // The index in the destination of the source's differential format at
+  // sourceIndex, copied over when the workbooks differ.
+  virtual int32_t RemapDxf(int32_t sourceIndex) = 0;
+};
+
 // Where a formula comes from and where it goes, for copies between sheets
 // and workbooks. Sheets are 0-based.
 struct TSheetInfo {
@@ -76,7 +87,14 @@ struct TSheetInfo {
   IAdjustNames* SourceNames = nullptr;
   IAdjustNames* DestNames = nullptr;
   IAdjustTables* DestTables = nullptr;
+  // The destination's differential formats; null keeps indexes as they are.
+  IAdjustDxf* DestDxf = nullptr;
+  // The destination's function cache for copied tokens; may be null.
+  TFunctionCache* DestFunctionCache = nullptr;
   bool SameWorkbook() const { return SourceReferences == DestReferences; }
+  bool CopiesBetweenWorkbooks() const { return !SameWorkbook(); }
+  // Negative indexes (no format) stay as they are.
+  int32_t RemapDxf(int32_t index) const { return index < 0 || !DestDxf ? index : DestDxf->RemapDxf(index); }
 };
 
 // The defined names about to be deleted: first every name a formula uses is

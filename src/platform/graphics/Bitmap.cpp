@@ -3,9 +3,13 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QImageReader>
 
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Stream.h"
+
+#include <limits>
+#include <string>
 
 namespace plat {
 namespace {
@@ -15,6 +19,9 @@ const char* QtFormatName(TImageFormat f) {
     case TImageFormat::Png: return "PNG";
     case TImageFormat::Jpeg: return "JPEG";
     case TImageFormat::Bmp: return "BMP";
+    case TImageFormat::Tiff: return "TIFF";
+    case TImageFormat::Ico: return "ICO";
+    case TImageFormat::WebP: return "WEBP";
   }
   return "PNG";
 }
@@ -71,15 +78,36 @@ void TBitmap::SetPixel(int x, int y, TAlphaColor color) {
   image_->setPixel(x, y, color);
 }
 
-void TBitmap::LoadFromBytes(const TBytes& bytes) {
-  QImage img;
-  if (!img.loadFromData(bytes.data(), static_cast<int>(bytes.size()))) {
-    throw Exception("Bitmap image is not valid");
+namespace {
+
+QImage DecodePicture(const TBytes& bytes, UStringView name) {
+  const UString suffix = name.empty() ? UString() : u": " + UString(name);
+  if (bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
+    throw EInvalidPicture(u"Picture file too large" + suffix);
   }
-  *image_ = img.convertToFormat(QImage::Format_ARGB32);
+  QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  reader.setDecideFormatFromContent(true);
+  if (!reader.canRead()) throw EUnsupportedPicture(u"Unsupported picture format" + suffix);
+  const QSize size = reader.size();
+  if (size.isValid() && int64_t{size.width()} * size.height() > kMaxBitmapPixels) {
+    throw EInvalidPicture(u"Picture too large (" + FromUtf8(std::to_string(size.width())) + u" x " +
+                          FromUtf8(std::to_string(size.height())) + u")" + suffix);
+  }
+  QImage img;
+  if (!reader.read(&img) || img.isNull()) throw EInvalidPicture(u"Bitmap image is not valid" + suffix);
+  return img.convertToFormat(QImage::Format_ARGB32);
 }
 
-void TBitmap::LoadFromFile(const std::filesystem::path& path) { LoadFromBytes(ReadFileBytes(path)); }
+}  // namespace
+
+void TBitmap::LoadFromBytes(const TBytes& bytes) { *image_ = DecodePicture(bytes, {}); }
+
+void TBitmap::LoadFromFile(const std::filesystem::path& path) {
+  *image_ = DecodePicture(ReadFileBytes(path), FromUtf8(path.string()));
+}
 
 void TBitmap::LoadFromStream(TStream& stream) { LoadFromBytes(stream.ReadBytes(0)); }
 
@@ -106,9 +134,12 @@ QImage& TBitmap::Image() { return *image_; }
 TImageFormat ImageFormatFromPath(const std::filesystem::path& path) {
   UString ext = LowerCase(FromUtf8(path.extension().string()));
   if (ext == u".png") return TImageFormat::Png;
-  if (ext == u".jpg" || ext == u".jpeg") return TImageFormat::Jpeg;
+  if (ext == u".jpg" || ext == u".jpeg" || ext == u".jpe") return TImageFormat::Jpeg;
   if (ext == u".bmp") return TImageFormat::Bmp;
-  throw Exception(u"Unsupported picture format \"" + ext + u"\"");
+  if (ext == u".tif" || ext == u".tiff") return TImageFormat::Tiff;
+  if (ext == u".ico") return TImageFormat::Ico;
+  if (ext == u".webp") return TImageFormat::WebP;
+  throw EUnsupportedPicture(u"Unsupported picture format \"" + ext + u"\": " + FromUtf8(path.string()));
 }
 
 }  // namespace plat

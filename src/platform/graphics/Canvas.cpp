@@ -2,10 +2,12 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPen>
 #include <cmath>
 
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/PathData.h"
 #include "platform/graphics/QtBridge.h"
 #include "platform/graphics/TextMeasurer.h"
 
@@ -78,6 +80,77 @@ void TCanvas::DrawRect(const TRectF& r, float opacity) {
   painter_->drawRect(qt::ToQRectF(r));
 }
 
+namespace {
+
+QPainterPath ToQPainterPath(const TPathData& path) {
+  QPainterPath out;
+  const auto& pts = path.Points();
+  for (size_t i = 0; i < pts.size(); ++i) {
+    const TPathPoint& p = pts[i];
+    switch (p.Kind) {
+      case TPathPointKind::MoveTo: out.moveTo(qt::ToQPointF(p.Point)); break;
+      case TPathPointKind::LineTo: out.lineTo(qt::ToQPointF(p.Point)); break;
+      case TPathPointKind::CurveTo:
+        if (i + 2 < pts.size()) {
+          out.cubicTo(qt::ToQPointF(p.Point), qt::ToQPointF(pts[i + 1].Point), qt::ToQPointF(pts[i + 2].Point));
+          i += 2;
+        }
+        break;
+      case TPathPointKind::Close: out.closeSubpath(); break;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void TCanvas::ApplyFont() {
+  QFont font = qt::ToQFont(Font);
+  if (FontSizeInDevicePixels && painter_->device()) {
+    const int dpi = painter_->device()->logicalDpiY();
+    if (dpi > 0 && Font.Size > 0) font.setPointSizeF(Font.Size * 72.0 / dpi);
+  }
+  painter_->setFont(font);
+}
+
+void TCanvas::FillRoundRect(const TRectF& r, float rx, float ry, float opacity) {
+  if (!painter_->isActive() || Fill.Kind == TBrushKind::None) return;
+  painter_->setOpacity(opacity);
+  ApplyFill();
+  painter_->drawRoundedRect(qt::ToQRectF(r), rx, ry);
+}
+
+void TCanvas::DrawRoundRect(const TRectF& r, float rx, float ry, float opacity) {
+  if (!painter_->isActive()) return;
+  painter_->setOpacity(opacity);
+  ApplyStroke();
+  painter_->drawRoundedRect(qt::ToQRectF(r), rx, ry);
+}
+
+void TCanvas::FillPath(const TPathData& path, float opacity) {
+  if (!painter_->isActive() || Fill.Kind == TBrushKind::None || path.IsEmpty()) return;
+  painter_->setOpacity(opacity);
+  ApplyFill();
+  painter_->drawPath(ToQPainterPath(path));
+}
+
+void TCanvas::DrawPath(const TPathData& path, float opacity) {
+  if (!painter_->isActive() || path.IsEmpty()) return;
+  painter_->setOpacity(opacity);
+  ApplyStroke();
+  painter_->drawPath(ToQPainterPath(path));
+}
+
+void TCanvas::FillArc(const TPointF& center, const TPointF& radius, float startAngle, float sweepAngle,
+                      float opacity) {
+  if (!painter_->isActive() || Fill.Kind == TBrushKind::None) return;
+  painter_->setOpacity(opacity);
+  ApplyFill();
+  const TQtArc arc = ToQtArc(startAngle, sweepAngle);
+  painter_->drawPie(QRectF(center.X - radius.X, center.Y - radius.Y, 2 * radius.X, 2 * radius.Y), arc.Start16,
+                    arc.Span16);
+}
+
 void TCanvas::FillEllipse(const TRectF& r, float opacity) {
   if (!painter_->isActive()) return;
   painter_->setOpacity(opacity);
@@ -112,7 +185,7 @@ void TCanvas::DrawArc(const TPointF& center, const TPointF& radius, float startA
 void TCanvas::FillText(const TRectF& r, UStringView text, float opacity, TTextAlign horizontal, TTextAlign vertical) {
   if (!painter_->isActive() || text.empty()) return;
   painter_->setOpacity(opacity);
-  painter_->setFont(qt::ToQFont(Font));
+  ApplyFont();
   painter_->setPen(qt::ToQColor(Fill.Color));
   int flags = Qt::TextDontClip | Qt::TextSingleLine;
   switch (horizontal) {
@@ -126,6 +199,29 @@ void TCanvas::FillText(const TRectF& r, UStringView text, float opacity, TTextAl
     case TTextAlign::Trailing: flags |= Qt::AlignBottom; break;
   }
   painter_->drawText(qt::ToQRectF(r), flags, qt::ToQString(SymbolStandInText(Font, text)));
+}
+
+void TCanvas::FillTextWrapped(const TRectF& r, UStringView text, float opacity, TTextAlign horizontal,
+                              TTextAlign vertical, bool rightToLeft) {
+  if (!painter_->isActive() || text.empty()) return;
+  painter_->setOpacity(opacity);
+  ApplyFont();
+  painter_->setPen(qt::ToQColor(Fill.Color));
+  const Qt::LayoutDirection before = painter_->layoutDirection();
+  painter_->setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+  int flags = Qt::TextWordWrap;
+  switch (horizontal) {
+    case TTextAlign::Leading: flags |= Qt::AlignLeading; break;
+    case TTextAlign::Center: flags |= Qt::AlignHCenter; break;
+    case TTextAlign::Trailing: flags |= Qt::AlignTrailing; break;
+  }
+  switch (vertical) {
+    case TTextAlign::Leading: flags |= Qt::AlignTop; break;
+    case TTextAlign::Center: flags |= Qt::AlignVCenter; break;
+    case TTextAlign::Trailing: flags |= Qt::AlignBottom; break;
+  }
+  painter_->drawText(qt::ToQRectF(r), flags, qt::ToQString(SymbolStandInText(Font, text)));
+  painter_->setLayoutDirection(before);
 }
 
 void TCanvas::DrawBitmap(const TBitmap& bitmap, const TRectF& source, const TRectF& dest, float opacity) {

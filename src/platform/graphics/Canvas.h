@@ -17,6 +17,7 @@ class QPainter;
 namespace plat {
 
 class TBitmap;
+class TPathData;
 class ITextMeasurer;
 
 enum class TBrushKind { None, Solid };
@@ -51,6 +52,9 @@ class TCanvas {
   TFont Font;
   TBrush Fill;
   TStrokeBrush Stroke;
+  // Font sizes count device pixels rather than 1/96 inch (a printer page,
+  // whose layout is in its own pixels).
+  bool FontSizeInDevicePixels = false;
 
   ITextMeasurer& Measurer() const { return *measurer_; }
   // The rectangle `text` takes in the current font, laid out on one line
@@ -63,6 +67,13 @@ class TCanvas {
   void DrawRect(const TRectF& r, float opacity);
   void FillEllipse(const TRectF& r, float opacity);
   void DrawEllipse(const TRectF& r, float opacity);
+  // Rectangles with corners rounded by the radii rx, ry.
+  void FillRoundRect(const TRectF& r, float rx, float ry, float opacity);
+  void DrawRoundRect(const TRectF& r, float rx, float ry, float opacity);
+  void FillPath(const TPathData& path, float opacity);
+  void DrawPath(const TPathData& path, float opacity);
+  // The sector (pie) of the arc DrawArc draws.
+  void FillArc(const TPointF& center, const TPointF& radius, float startAngle, float sweepAngle, float opacity);
   void DrawLine(const TPointF& a, const TPointF& b, float opacity);
   // The arc of the ellipse around `center` with radii `radius`, from
   // `startAngle` over `sweepAngle` degrees, both clockwise on screen.
@@ -71,6 +82,11 @@ class TCanvas {
   // outside `r` rather than being cut.
   void FillText(const TRectF& r, UStringView text, float opacity, TTextAlign horizontal = TTextAlign::Leading,
                 TTextAlign vertical = TTextAlign::Center);
+  // Text wrapped at word boundaries inside `r`, the alignments counted in the
+  // reading direction (Leading is the left for left-to-right text, the right
+  // for right-to-left text).
+  void FillTextWrapped(const TRectF& r, UStringView text, float opacity, TTextAlign horizontal, TTextAlign vertical,
+                       bool rightToLeft);
   void DrawBitmap(const TBitmap& bitmap, const TRectF& source, const TRectF& dest, float opacity);
 
   void IntersectClipRect(const TRectF& r);
@@ -79,6 +95,7 @@ class TCanvas {
  private:
   void ApplyStroke();
   void ApplyFill();
+  void ApplyFont();
 
   std::unique_ptr<QPainter> ownPainter_;
   QPainter* painter_;

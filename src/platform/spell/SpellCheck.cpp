@@ -101,7 +101,11 @@ TSpellCheck::TSpellCheck() : impl_(std::make_unique<Impl>()) {
   impl_->worker = std::thread([this] { impl_->Run(); });
 }
 
-TSpellCheck::~TSpellCheck() { StopWorker(); }
+TSpellCheck::~TSpellCheck() {
+  StopWorker();
+  for (std::function<void()>* n : std::vector(freeNotifications_))
+    if (n && *n) (*n)();
+}
 
 void TSpellCheck::StopWorker() {
   {
@@ -184,6 +188,32 @@ bool TSpellCheck::IsIgnored(UStringView word) const {
   return impl_->ignored.count(UString(word)) != 0;
 }
 
+std::vector<UString> TSpellCheck::AddedWords() const {
+  std::lock_guard lock(impl_->dictMutex);
+  return impl_->added;
+}
+
+std::vector<UString> TSpellCheck::IgnoredWords() const {
+  std::lock_guard lock(impl_->dictMutex);
+  return {impl_->ignored.begin(), impl_->ignored.end()};
+}
+
+void TSpellCheck::RemoveWord(UStringView word) {
+  const UString w = Trimmed(word);
+  std::lock_guard lock(impl_->dictMutex);
+  auto it = std::find(impl_->added.begin(), impl_->added.end(), w);
+  if (it == impl_->added.end()) return;
+  impl_->added.erase(it);
+  if (impl_->dict) impl_->dict->remove(ToUtf8(w));
+  impl_->SaveUserWords();
+}
+
+void TSpellCheck::UnignoreWord(UStringView word) {
+  const UString w = Trimmed(word);
+  std::lock_guard lock(impl_->dictMutex);
+  if (impl_->ignored.erase(w)) impl_->SaveUserWords();
+}
+
 TWordValidationResult TSpellCheck::Validate(UStringView word, TWordLocation, TWordValidationOptions) {
   const UString w = Trimmed(word);
   if (w.empty() || impl_->Spell(w)) return TWordValidationResult::wvrValidated;
@@ -249,19 +279,30 @@ void TSpellCheck::CancelAllRequests(const std::string& group) {
 }
 
 void TSpellCheck::DeliverResults() {
-  for (;;) {
-    Request r;
-    bool finished = false;
-    {
-      std::lock_guard lock(impl_->queueMutex);
-      if (impl_->done.empty()) return;
-      r = std::move(impl_->done.front());
-      impl_->done.pop_front();
-      finished = impl_->done.empty() && impl_->pending.empty() && !impl_->busy;
-    }
-    if (r.callback) r.callback(r.result);
-    if (finished && OnRequestsProcessed) OnRequestsProcessed();
+  {
+    std::lock_guard lock(impl_->queueMutex);
+    if (impl_->done.empty()) return;
   }
+  bool finished = false;
+  BeginDelivery();
+  try {
+    for (;;) {
+      Request r;
+      {
+        std::lock_guard lock(impl_->queueMutex);
+        if (impl_->done.empty()) break;
+        r = std::move(impl_->done.front());
+        impl_->done.pop_front();
+        finished = impl_->done.empty() && impl_->pending.empty() && !impl_->busy;
+      }
+      if (r.callback) r.callback(r.result);
+    }
+  } catch (...) {
+    EndDelivery();
+    throw;
+  }
+  EndDelivery();
+  if (finished && OnRequestsProcessed) OnRequestsProcessed();
 }
 
 void TSpellCheck::SetResultPoster(std::function<void()> poster) {

@@ -63,6 +63,16 @@ class TSpellCheck {
   void AddWord(UStringView word);
   void IgnoreWord(UStringView word);
   bool IsIgnored(UStringView word) const;
+  // The settings dialog's lists: added and ignored words, and taking one
+  // back (the file is rewritten).
+  std::vector<UString> AddedWords() const;
+  std::vector<UString> IgnoredWords() const;
+  void RemoveWord(UStringView word);
+  void UnignoreWord(UStringView word);
+
+  // Told when the engine is destroyed (panels and tool bars that link it).
+  void AddFreeNotification(std::function<void()>* onFree) { freeNotifications_.push_back(onFree); }
+  void RemoveFreeNotification(std::function<void()>* onFree) { std::erase(freeNotifications_, onFree); }
 
   TWordValidationResult Validate(UStringView word, TWordLocation location, TWordValidationOptions options);
   std::vector<UString> Suggestions(UStringView word, bool sameCase);
@@ -92,10 +102,17 @@ class TSpellCheck {
   void StopWorker();
   std::function<void()> OnRequestsProcessed;
 
+ protected:
+  // Around each run of callbacks that DeliverResults makes (not called when
+  // nothing waits); OnRequestsProcessed comes after the end.
+  virtual void BeginDelivery() {}
+  virtual void EndDelivery() {}
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
   std::filesystem::path dictionaryFolder_ = "/usr/share/hunspell";
+  std::vector<std::function<void()>*> freeNotifications_;
 };
 
 }  // namespace plat

@@ -14,6 +14,11 @@ With --decode, only ROW and DIMENSIONS records are listed, with their fields:
 "row ROW FIRSTCOL LASTCOLPLUS1 HEIGHT FLAGS XF THICKTOP THICKBOTTOM PHONETIC"
 (height without bits 14-15, XF the low 12 bits of its word) and
 "dimensions FIRSTROW LASTROWPLUS1 FIRSTCOL LASTCOLPLUS1", all decimal.
+
+With --formulas, FILE is a bare record stream (no compound file): one line
+per record, "formula ROW COL OPTIONS TEXT" for FORMULA (the text decompiled
+by xlrd), "array FIRSTROW LASTROW FIRSTCOL LASTCOL" for ARRAY, "string TEXT"
+for STRING and "record ID" (hexadecimal) for any other.
 """
 
 import struct
@@ -48,7 +53,41 @@ def decode(data):
             print('dimensions %d %d %d %d' % struct.unpack('<IIHH', body[:12]))
 
 
+def formulas(data):
+    import xlrd
+    from xlrd import formula as xf
+    bk = xlrd.book.Book()
+    bk.biff_version = 80
+    bk.name_obj_list = []
+    bk._sheet_names = ['Sheet1']
+    bk._externsheet_type_b57 = []
+    bk._extnsht_count = 0
+    bk.formatting_info = 0
+    pos = 0
+    while len(data) - pos >= 4:
+        rid, size = struct.unpack_from('<HH', data, pos)
+        body = data[pos + 4:pos + 4 + size]
+        pos += 4 + size
+        if rid == 0x0006:
+            row, col = struct.unpack_from('<HH', body)
+            options, = struct.unpack_from('<H', body, 14)
+            cce, = struct.unpack_from('<H', body, 20)
+            text = xf.decompile_formula(bk, body[22:], cce, xf.FMLA_TYPE_CELL, row, col)
+            print('formula %d %d %d %s' % (row, col, options, text))
+        elif rid == 0x0221:
+            print('array %d %d %d %d' % struct.unpack_from('<HHBB', body))
+        elif rid == 0x0207:
+            count, flags = struct.unpack_from('<HB', body)
+            print('string ' + body[3:].decode('utf-16-le' if flags & 1 else 'latin-1'))
+        else:
+            print('record %x' % rid)
+
+
 def main():
+    if sys.argv[1] == '--formulas':
+        with open(sys.argv[2], 'rb') as f:
+            formulas(f.read())
+        return
     if sys.argv[1] == '--decode':
         decode(olefile.OleFileIO(sys.argv[2]).openstream('Workbook').read())
         return

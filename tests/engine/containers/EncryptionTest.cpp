@@ -33,8 +33,6 @@ TBytes FileBytes(const fs::path& path) {
   return TBytes(std::istreambuf_iterator<char>(f), {});
 }
 
-UString U(const std::string& s) { return UString(s.begin(), s.end()); }
-
 class Encryption : public ::testing::Test {
  protected:
   void SetUp() override { InstallOpenSslEncryptionFactory(); }
@@ -54,7 +52,9 @@ TEST_F(Encryption, VerifiersEqualOpenpyxlAndXlwt) {
     const uint16_t v = CalcPasswordVerifier(password);
     EXPECT_EQ(v, std::stoi(openpyxl, nullptr, 16)) << units;
     // The records store 0 for an empty password, as xlwt does.
-    if (xlwt != "-") EXPECT_EQ(password.empty() ? 0 : v, std::stoi(xlwt, nullptr, 16)) << units;
+    if (xlwt != "-") {
+      EXPECT_EQ(password.empty() ? 0 : v, std::stoi(xlwt, nullptr, 16)) << units;
+    }
     ++rows;
   }
   EXPECT_EQ(rows, 20);
@@ -154,10 +154,11 @@ void ExpectSameRecords(const std::vector<Record>& got, const std::vector<Record>
   ASSERT_EQ(got.size(), want.size());
   for (size_t i = 0; i < got.size(); ++i) {
     ASSERT_EQ(got[i].Id, want[i].Id) << i;
-    if (got[i].Id == kBoundSheet)
+    if (got[i].Id == kBoundSheet) {
       EXPECT_EQ(TBytes(got[i].Body.begin() + 4, got[i].Body.end()), TBytes(want[i].Body.begin() + 4, want[i].Body.end()));
-    else if (!HoldsOffsets(got[i].Id))
+    } else if (!HoldsOffsets(got[i].Id)) {
       EXPECT_EQ(got[i].Body, want[i].Body) << "record " << i << " id " << got[i].Id;
+    }
   }
 }
 
@@ -278,7 +279,7 @@ TEST_F(Encryption, EveryEngineReadsBackWhatItWrote) {
   ASSERT_GT(plainStream.size(), 8u * 1024);
   for (int type = 0; type < 3; ++type) {
     for (bool piecewise : {false, true}) {
-      for (const UString password : {UString(u"Dravix-43"), UString()}) {
+      for (const UString& password : {UString(u"Dravix-43"), UString()}) {
         std::unique_ptr<TEncryptionEngine> engine = CreateEncryptionEngine(type, password);
         const TBytes stream = Reencrypted(plainStream, *engine, piecewise);
         TEncryptionData encryption(password);

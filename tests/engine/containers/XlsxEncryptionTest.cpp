@@ -86,7 +86,9 @@ TEST_F(XlsxEncryption, SegmentsOf4096BytesAndAShortLastOne) {
     const TBytes stream = StreamOf(file, u"EncryptedPackage");
     const size_t expected = 8 + (size / 4096) * 4096 + (size % 4096 + 15) / 16 * 16;
     // Our compound file writer pads a stream below 4096 bytes with zeros.
-    if (expected >= 4096) EXPECT_EQ(stream.size(), expected) << size;
+    if (expected >= 4096) {
+      EXPECT_EQ(stream.size(), expected) << size;
+    }
     plat::TMemoryStream in(file);
     TEncryptionData right(u"pw");
     EXPECT_EQ(ReadAll(*OpenEncryptedPackage(in, right)), package) << size;

@@ -212,7 +212,9 @@ TEST(ConditionalFormats, ClonesEqualTheirSourceAndShareNothing) {
     EXPECT_TRUE(copy->Equals(rules[i].get())) << i;
     EXPECT_NE(copy->GetHashCode(), rules[i]->GetHashCode()) << i;  // rules hash by identity
     for (size_t j = 0; j < rules.size(); ++j)
-      if (j != i) EXPECT_FALSE(copy->Equals(rules[j].get())) << i << " " << j;
+      if (j != i) {
+        EXPECT_FALSE(copy->Equals(rules[j].get())) << i << " " << j;
+      }
   }
   // Changing the copy's definition leaves the source alone.
   auto original = GreaterThanFive();

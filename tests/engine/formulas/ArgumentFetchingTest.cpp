@@ -47,7 +47,7 @@ class TSumKernel : public TBaseParsedToken {
 };
 
 template <typename Getter>
-TFormulaValue GetOne(Env& e, TTokenPtr argument, Getter getter) {
+TFormulaValue GetOne(Env&, TTokenPtr argument, Getter getter) {
   TParsedTokenList list(Tokens(std::move(argument)));
   list.GoToEnd();
   TFormulaValueArray2 array;

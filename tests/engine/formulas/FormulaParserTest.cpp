@@ -190,7 +190,9 @@ TEST(FormulaParser, ErrorsWithTheirTexts) {
     SCOPED_TRACE(Utf8(text));
     const auto [gotCode, gotText] = e.Error(text);
     EXPECT_EQ(gotCode, code);
-    if (!message.empty()) EXPECT_EQ(gotText, message);
+    if (!message.empty()) {
+      EXPECT_EQ(gotText, message);
+    }
   }
   // Nesting far beyond real formulas stops instead of exhausting the stack.
   EXPECT_EQ(e.Error(u"=" + plat::UString(8000, u'(') + u"1").first, 14);

@@ -1,0 +1,33 @@
+#include "app/LanStage.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "platform/ui/ImageView.h"
+
+namespace app {
+
+TLanStage::TLanStage(QWidget* parent) : QWidget(parent) {
+  setObjectName("LanStage");
+  auto* g = new QGridLayout(this);
+  g->addWidget(new QLabel("Photo to Send", this), 0, 0);
+  Image13 = new plat::TImageView(this);
+  Image13->setObjectName("Image13");
+  Image13->setMinimumSize(200, 150);
+  g->addWidget(Image13, 1, 0);
+  Edit13C = new QLineEdit(this);
+  Edit13C->setObjectName("Edit13C");
+  g->addWidget(Edit13C, 2, 0);
+  g->addWidget(new QLabel("Photo Received", this), 0, 1);
+  Image14 = new plat::TImageView(this);
+  Image14->setObjectName("Image14");
+  Image14->setMinimumSize(200, 150);
+  g->addWidget(Image14, 1, 1);
+  Edit14 = new QLineEdit(this);
+  Edit14->setObjectName("Edit14");
+  g->addWidget(Edit14, 2, 1);
+  g->setRowStretch(3, 1);
+}
+
+}  // namespace app

@@ -1,0 +1,209 @@
+#pragma once
+// The cell table of a worksheet: every cell value, formula and cell format,
+// and every ROW record, in one row list per row. Readers fill it, the
+// workbook API reads and writes cells through it with 0-based positions,
+// formulas reach it as ICellList, and the sheet writer saves it.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/biff8/CellListInterface.h"
+#include "engine/biff8/CellRecordList.h"
+#include "engine/biff8/FormulaCache.h"
+#include "engine/core/CellRange.h"
+#include "engine/core/CellValue.h"
+#include "engine/formulas/CalcFlags.h"
+
+namespace dzv {
+
+class IFormulaWorkbook;
+class ITokenList;
+class IWorkbookApi;
+class TCalcState;
+class TColInfoList;
+class TFormulaRecord;
+class TMultipleValueRecord;
+class TPxlSaveData;
+class TPxlStream;
+class TSST;
+class TxBaseRecord;
+struct TFormulaCalcSettings;
+
+// What the cell table needs of the workbook globals.
+class ICellTableGlobals {
+ public:
+  virtual ~ICellTableGlobals() = default;
+  virtual IWorkbookApi* GetWorkbookApi() = 0;
+  virtual TSST& GetSST() = 0;
+  virtual bool GetDates1904() = 0;
+  // Empty texts are stored as texts instead of deleting the cell.
+  virtual bool GetKeepEmptyStrings() { return false; }
+  // What formula texts are parsed and evaluated against; the sheet (1-based)
+  // a parsed formula belongs to.
+  virtual IFormulaWorkbook* GetFormulaWorkbook() = 0;
+  virtual int32_t GetActiveSheet() { return 1; }
+  virtual IFormulaGlobals* GetFormulaGlobals() = 0;
+  // 0 A1, 1 R1C1.
+  virtual int32_t GetReferenceStyle() { return 0; }
+};
+
+class TCellList final : public TBaseRowColList, public ICellList {
+ public:
+  // sheetDefaults is the sheet's DEFAULTROWHEIGHT record (may be null, and set later).
+  TCellList(ICellTableGlobals* globals, bool isMacroSheet, const TxBaseRecord* defaultRowHeight,
+            TColInfoList* colInfo);
+  ~TCellList() override;
+
+  ICellTableGlobals* Globals_() const { return globals_; }
+  TFormulaCache& FormulaCache() { return formulaCache_; }
+  const TFormulaCache& FormulaCache() const { return formulaCache_; }
+  bool IsMacroSheet() const { return isMacroSheet_; }
+  void SetDefaultRowHeightRecord(const TxBaseRecord* record) { defaultRowHeight_ = record; }
+  // Widens the dimensions (merged cells, comments): left, top, right, bottom,
+  // 0-based, right and bottom inclusive.
+  std::function<void(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom)> WidenDimensions;
+
+  TBaseRowColRecordList* CreateRowList(int32_t capacity) const override;
+  void Clear() override;
+  int64_t TotalSize() const override;
+  int64_t TotalRangeSize(const TXlsCellRange& range) const override;
+  IWorkbookApi* GetWorkbookApi() const;
+  bool GetDateSystem() const;
+  TCellAndRowRecordList* GetRowList(int32_t row) const;
+
+  // Loading. With mergeFormula a slot at a formula's column becomes the
+  // formula's cached result.
+  void AddCell(const TCell& cell, int32_t row, bool mergeFormula = false);
+  // The record is consumed and freed.
+  void LoadCells(std::unique_ptr<TMultipleValueRecord> source, int32_t row);
+  // A second ROW record of a row is dropped.
+  void SetRowRecord(int32_t row, std::unique_ptr<TRowRecord> record);
+  void TakeRowsFrom(TBaseRowColList& other);
+
+  // Reading.
+  void GetValueAndXF(int32_t row, int32_t col, int32_t colIndex, TCellValue& value, int32_t& xf) const;
+  int32_t GetXF(int32_t row, int32_t col, int32_t colIndex) const;
+  TCell GetCell(int32_t row, int32_t col) const;
+  TFormulaRecord* GetFormula(int32_t row, int32_t col) const;
+  const TParsedTokenList* GetFormulaTokens(int32_t row, int32_t col) const;
+  // The formula's tokens as the workbook API's public list; null for a cell
+  // that is no formula. Message 37 for a row outside the sheet.
+  std::shared_ptr<ITokenList> GetFormulaTokenList(int32_t row, int32_t col);
+  int32_t GetColCount() const;
+  // 1-based; a null range when (row, col) holds no data table master.
+  void GetDataTableInfo(int32_t row, int32_t col, TXlsCellRange& range, TCellAddress& rowInput,
+                        TCellAddress& colInput) const;
+  // The value for calculation: formulas are calculated first. sheet 1-based,
+  // row and col 0-based.
+  TCellValue GetCellValueForCalc(int32_t sheet, int32_t row, int32_t col, TCalcState& state, TCalcFlags flags,
+                                 const TFormulaCalcSettings& settings);
+  double GetCellNumberForCalc(int32_t sheet, int32_t row, int32_t col, TCalcState& state, TCalcFlags flags,
+                              const TFormulaCalcSettings& settings, TCellValueKind& kind, int32_t& error);
+
+  // Writing.
+  void SetCellValue(int32_t row, int32_t col, const TCellValue& value, int32_t xf);
+  void SetCellFromString(int32_t row, int32_t col, int32_t xf, const plat::UString& text);
+  void SetCellFromRichString(int32_t row, int32_t col, int32_t xf, const TRichString& text);
+  void SetCellFromNumber(int32_t row, int32_t col, int32_t xf, double number);
+  void SetCellFromTokens(int32_t row, int32_t col, std::unique_ptr<TParsedTokenList> tokens, int32_t xf);
+  void SetCellXF(int32_t row, int32_t col, int32_t xf);
+  void DeleteCell(int32_t row, int32_t col);
+  void SetArrayFormula(int32_t row, int32_t col, int32_t xf, const TFormula& formula);
+  // range 0-based; inputs 0-based, a negative row or column is blank.
+  void SetDataTable(const TXlsCellRange& range, int32_t rowInputRow, int32_t rowInputCol, int32_t colInputRow,
+                    int32_t colInputCol, int32_t xf);
+  // A formula text evaluated at (row, col) of sheet (1-based) with a fresh
+  // calculation state; an empty text is the empty value.
+  TCellValue EvaluateFormulaText(int32_t sheet, const plat::UString& text, int32_t row, int32_t col);
+  // The cell ranges a formula text refers to (sheets and cells 1-based): one
+  // per area; none when it is no reference.
+  struct TFormulaRange {
+    int32_t Sheet = 0;
+    TXlsCellRange Range;
+  };
+  std::vector<TFormulaRange> GetFormulaRanges(int32_t sheet, const plat::UString& text, int32_t row, int32_t col);
+  // A formula text made into tokens for (row, col); parse errors pass on.
+  std::unique_ptr<TParsedTokenList> ParseFormula(const plat::UString& text, int32_t row, int32_t col) const;
+
+  // Rows.
+  bool HasRowRecord(int32_t row) const;
+  TRowRecord& EnsureRowRecord(int32_t row);
+  void EnsureRowRecords(int32_t firstRow);
+  std::unique_ptr<TRowRecord> NewRowRecord() const;
+  int32_t GetRowOptions(int32_t row) const;
+  void SetRowOptions(int32_t row, int32_t options);
+  int32_t GetRowHeight(int32_t row, bool hiddenAsZero) const;
+  void SetRowHeight(int32_t row, int32_t height);
+  void SetRowAutoHeight(int32_t row, bool autoHeight);
+  bool IsRowAutoHeight(int32_t row) const;
+  // Level and collapse through the row record's outline operation.
+  void SetRowOutlineCollapse(int32_t row, int32_t level, int32_t mode, bool collapse);
+  // For a row with a record: option bit 16 (which) or bit 8 set to value, and
+  // the row's own autofit factor, fixed addition, minimum and maximum height.
+  void SetRowAutofitOptions(int32_t row, bool value, bool which, int32_t maxHeight, int32_t minHeight,
+                            int32_t fixedAddition, double factor);
+  bool GetRowAutofitOption(int32_t row) const;
+  void SetRowGroupLevel(int32_t firstRow, int32_t lastRow, bool replace, int32_t level);
+  int32_t GetRowGroupLevel(int32_t row) const;
+  bool HasRowGroupLevels() const;
+  int32_t MaxOutlineLevel() const;
+  // hasComment tells whether a row holds a comment.
+  void NormalizeRows(int32_t defaultHeight, int32_t options, const std::function<bool(int32_t)>& hasComment);
+
+  // Saving: 0-based, right and bottom inclusive.
+  TXlsCellRange ComputeDimensions();
+  void WriteDimensions(IDataStream& writer, const TXlsCellRange& range) const;
+  // A null range writes the computed dimensions.
+  void SaveToStream(IDataStream& writer, TSaveData* saveData, const TXlsCellRange& range);
+
+  // The Pocket Excel form: rows in blocks of 32, ROW records first.
+  void SaveToPxl(TPxlStream& pxl, TPxlSaveData* saveData) const;
+
+  // Statistics over 1-based ranges.
+  void CollectRangeValues(const std::vector<TXlsCellRange>& ranges, std::vector<double>* numbers,
+                          std::vector<TCellAddress>* positions, double& sum) const;
+  void GetRangeValueStats(const std::vector<TXlsCellRange>& ranges, int64_t& count, double& sum, double& min,
+                          double& max) const;
+
+  // ICellList.
+  IFormulaGlobals* Globals() override;
+  const TParsedTokenList* GetMasterFormula(int32_t row, int32_t col) override;
+  bool GetDataTable(int32_t row, int32_t col, TFormulaDataTable& table) override;
+  bool GetArrayRecord(int32_t row, int32_t col, TArrayRecord*& record) override;
+  bool GetTableRecord(int32_t row, int32_t col, TTableRecord*& record) override;
+  const TParsedTokenList& GetArrayTokens(int32_t row, int32_t col) override;
+  TTableRecord& GetTable(int32_t row, int32_t col) override;
+
+ private:
+  void CheckRowCol(int32_t row, int32_t col) const;
+  int32_t DefaultXF(int32_t row) const;
+  // The record a value becomes; null for none.
+  TBaseRowColRecord* MakeRecord(int32_t row, int32_t col, const TCellValue& value, int32_t xf, int32_t defaultXF);
+  void StoreRecord(int32_t row, int32_t col, TBaseRowColRecord* record, int32_t xf);
+  // Steps shared by every cell writer; make builds the record.
+  void WriteCell(int32_t row, int32_t col, int32_t xf,
+                 const std::function<TBaseRowColRecord*(int32_t usedXF, int32_t defaultXF)>& make);
+  TFormulaRecord* FormulaAt(int32_t row, int32_t col) const;
+  void ForEachCellIn(const std::vector<TXlsCellRange>& ranges,
+                     const std::function<void(int32_t row, const TCell&)>& visit) const;
+
+  ICellTableGlobals* globals_;
+  bool isMacroSheet_;
+  const TxBaseRecord* defaultRowHeight_;
+  TColInfoList* colInfo_;
+  int32_t currentRow_ = -1;
+  TFormulaCache formulaCache_;
+};
+
+// Orders and compares cell values with texts compared ignoring case.
+class TObjectCaseInsensitiveComparer {
+ public:
+  static const TObjectCaseInsensitiveComparer& Instance();
+  int32_t Compare(const TCellValue& a, const TCellValue& b) const;
+  bool Equals(const TCellValue& a, const TCellValue& b) const;
+  int32_t GetHashCode(const TCellValue& v) const;
+};
+
+}  // namespace dzv

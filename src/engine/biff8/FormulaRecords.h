@@ -1,0 +1,309 @@
+#pragma once
+// Formula cells: the FORMULA record with its cached result, the ARRAY and
+// TABLE records that hang on the top-left cell of an array formula or a data
+// table, the STRING record that carries a text result, and the shared
+// formulas (SHRFMLA) that are expanded into every cell while a sheet is read.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "engine/biff8/CellRecords.h"
+#include "engine/core/FormulaValue.h"
+#include "engine/formulas/CalcFlags.h"
+#include "engine/formulas/FormulaBounds.h"
+
+namespace dzv {
+
+class ICellList;
+class IFormulaCellList;
+class IFormulaNameList;
+class IFormulaWorkbook;
+class TCalcState;
+class TDeletedRanges;
+class TFunctionCache;
+class TParsedTokenList;
+struct TSheetInfo;
+
+// Workbook settings a recalculation reads.
+struct TFormulaCalcSettings {
+  bool Dates1904 = false;
+  bool Iterate = false;
+  bool PrecisionAsDisplayed = false;
+  // The format string a cell shows (its own, row's or column's); used with
+  // precision as displayed. Row and column 0-based.
+  std::function<plat::UString(int32_t row, int32_t col)> VisibleFormat;
+};
+
+// ARRAY (0x0221): the formula of an array formula, kept on its top-left cell.
+class TArrayRecord final : public TBaseRecord {
+ public:
+  static constexpr uint16_t kId = 0x0221;
+  // From a body; message 4 when it is too short to hold its formula.
+  static std::unique_ptr<TArrayRecord> Create(IFormulaNameList* names, TFunctionCache& cache,
+                                              const plat::TBytes& body, int32_t id);
+  TArrayRecord(int32_t id, int32_t optionFlags, std::unique_ptr<TParsedTokenList> tokens,
+               const TXlsCellRange& range);
+  TArrayRecord();
+  ~TArrayRecord() override;
+
+  int32_t Id = kId;
+  int32_t FirstRow = 0, LastRow = 0, FirstCol = 0, LastCol = 0;
+  uint16_t OptionFlags = 0;
+  uint32_t Chn = 0;
+  bool HasChn = false;
+  std::unique_ptr<TParsedTokenList> Tokens;
+  bool Calculated = false;
+  bool InEvaluation = false;
+  TFormulaValueArray2 Results;
+
+  int32_t RowCount() const { return LastRow - FirstRow + 1; }
+  int32_t ColCount() const { return LastCol - FirstCol + 1; }
+
+  std::unique_ptr<TBaseRecord> Clone(TSheetInfo* sheetInfo) const override;
+  std::unique_ptr<TBaseRecord> ShallowClone() const override { return std::make_unique<TArrayRecord>(); }
+  uint16_t GetId() const override { return static_cast<uint16_t>(Id); }
+  // Only written right after its FORMULA: core error 0.
+  void SaveToStream(IDataStream& writer, TSaveData* saveData, int32_t row) override;
+  void SaveToStreamAt(IDataStream& writer, int32_t row, TSaveData* saveData, int32_t col) const;
+  int32_t TotalSizeNoHeaders() const override;
+  int32_t TotalSize() const override { return TotalSizeNoHeaders() + 4; }
+
+  // The results of the array, evaluated once per calculation.
+  TFormulaValueArray2 EvaluateArray(IFormulaWorkbook* workbook, int32_t sheet, int32_t row, int32_t col,
+                                    TCalcState& state, TCalcFlags flags);
+  void SetArrayError(int32_t code);
+  void ArrangeInsertRange(const TXlsCellRange& range, int32_t row, const TSheetInfo& sheetInfo, int32_t colMult,
+                          int32_t rowMult, int32_t formulaRow, int32_t formulaCol);
+  void ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, const TSheetInfo& sheetInfo, int32_t newCol,
+                        int32_t formulaRow, int32_t formulaCol);
+  void ArrangeCopyRange(const TXlsCellRange& range, const TSheetInfo& sheetInfo, int32_t colOffset,
+                        int32_t rowOffset, int32_t formulaRow, int32_t formulaCol);
+};
+
+// TABLE (0x0236): a what-if data table, kept on its top-left cell.
+class TTableRecord final : public TBaseRecord {
+ public:
+  static constexpr uint16_t kId = 0x0236;
+  static constexpr uint16_t kAlwaysCalc = 1, kReserved = 2, kRowInput = 4, kTwoInputs = 8, kDeleted1 = 16,
+                            kDeleted2 = 32;
+  // From a body of 16 bytes; message 4 when shorter.
+  static std::unique_ptr<TTableRecord> Create(int32_t id, const plat::TBytes& body);
+  TTableRecord() = default;
+
+  int32_t Id = kId;
+  int32_t FirstRow = 0, LastRow = 0, FirstCol = 0, LastCol = 0;
+  uint16_t OptionFlags = 0;
+  int32_t RowInputRow = 0, RowInputCol = 0, ColInputRow = 0, ColInputCol = 0;
+
+  bool IsRowInput() const { return (OptionFlags & kRowInput) != 0; }
+  bool IsTwoInputs() const { return (OptionFlags & kTwoInputs) != 0; }
+  bool FirstInputDeleted() const { return RowInputCol < 0; }
+  bool SecondInputDeleted() const { return ColInputCol < 0; }
+  int32_t RowCount() const { return LastRow - FirstRow + 1; }
+  int32_t ColCount() const { return LastCol - FirstCol + 1; }
+
+  std::unique_ptr<TBaseRecord> Clone(TSheetInfo* sheetInfo) const override;
+  std::unique_ptr<TBaseRecord> ShallowClone() const override { return std::make_unique<TTableRecord>(); }
+  uint16_t GetId() const override { return static_cast<uint16_t>(Id); }
+  void SaveToStream(IDataStream& writer, TSaveData* saveData, int32_t row) override;
+  int32_t TotalSizeNoHeaders() const override { return 16; }
+  int32_t TotalSize() const override { return 20; }
+
+  // Rows or columns inserted (counts > 0) or deleted (< 0) in range.
+  void ShiftForInsert(const TXlsCellRange& range, int32_t rowCount, int32_t colCount);
+  // The block range moved to (newRow, newCol); message 70 when it holds part of the table.
+  void ShiftForMove(const TXlsCellRange& range, int32_t newRow, int32_t newCol);
+  void ShiftForCopy(int32_t rowOffset, int32_t colOffset);
+
+ private:
+  void ShiftInput(int32_t& row, int32_t& col, uint16_t deletedBit, const TXlsCellRange& range, int32_t rowCount,
+                  int32_t colCount);
+};
+
+// STRING (0x0207) as read: its text goes to the formula before it. Never
+// copied or written by itself.
+class TStringRecord final : public TxBaseRecord {
+ public:
+  static constexpr uint16_t kId = 0x0207;
+  using TxBaseRecord::TxBaseRecord;
+  // The text; message 4 when the body does not hold it.
+  plat::UString GetText();
+  std::unique_ptr<TBaseRecord> Clone(TSheetInfo*) const override { return nullptr; }
+  void SaveToStream(IDataStream&, TSaveData*, int32_t) override {}
+  int32_t TotalSize() const override { return 0; }
+  int32_t TotalSizeNoHeaders() const override { return 0; }
+};
+
+// A STRING record ready to write: each entry a whole record with its header,
+// the STRING first and CONTINUE records after it.
+class TStringRecordData {
+ public:
+  static constexpr int32_t kFirstBody = 8219;
+  static constexpr int32_t kContinueBody = 8218;
+  explicit TStringRecordData(const plat::UString& text);
+  std::vector<plat::TBytes> Records;
+  void SaveToStream(IDataStream& writer) const;
+  int32_t TotalSize() const;
+};
+
+// Result and state of a formula while a data table substitutes its inputs.
+struct TWhatIfData {
+  int32_t Row = 0, Col = 0, Third = 0;
+  bool Calculated = false;
+  bool InEvaluation = false;
+  TCellValue Result;
+};
+
+// FORMULA (0x0006).
+class TFormulaRecord final : public TCellRecord {
+ public:
+  static constexpr uint16_t kId = 0x0006;
+  static constexpr uint16_t kSharedBit = 8;
+  // From a FORMULA body (at least 22 bytes, else message 4).
+  static std::unique_ptr<TFormulaRecord> Create(IFormulaNameList* names, TFunctionCache& cache,
+                                                const plat::TBytes& body);
+  static std::unique_ptr<TFormulaRecord> CreateFromTokens(int32_t row, bool assignsName, int32_t arrayOptions,
+                                                          const TSingleFormulaValue& cachedResult,
+                                                          std::unique_ptr<TParsedTokenList> arrayTokens,
+                                                          std::unique_ptr<TParsedTokenList> tokens,
+                                                          const TXlsCellRange& arrayRange, int32_t col,
+                                                          int32_t optionFlags);
+  TFormulaRecord();
+  ~TFormulaRecord() override;
+
+  std::unique_ptr<TParsedTokenList> Tokens;
+  int32_t Row = 0, Col = 0;
+  uint16_t OptionFlags = 0;
+  uint32_t Chn = 0;
+  bool HasChn = false;
+  TSingleFormulaValue CachedResult;
+  std::unique_ptr<TArrayRecord> ArrayRecord;
+  std::unique_ptr<TTableRecord> Table;
+  std::unique_ptr<TFormulaBounds> Bounds;
+  std::unique_ptr<TWhatIfData> WhatIf;
+  // The sheet's chain of formulas (TFormulaCache); not owned.
+  TFormulaRecord* Prev = nullptr;
+  TFormulaRecord* Next = nullptr;
+  bool InEvaluation = false;
+  bool Calculated = false;
+  bool HasSubtotal = false;
+  bool HasAggregate = false;
+  // Recalculated since it was read: Chn is written as zeros.
+  bool Recalculated = false;
+  bool AssignsName = false;
+
+  std::unique_ptr<TBaseRecord> Clone(TSheetInfo* sheetInfo) const override;
+  std::unique_ptr<TBaseRecord> ShallowClone() const override { return std::make_unique<TFormulaRecord>(); }
+  uint16_t GetId() const override { return kId; }
+  int32_t TotalSizeNoHeaders() const override;
+  int32_t TotalSize() const override;
+  // The bytes after row, column and XF, then ARRAY, TABLE and STRING.
+  void SaveToStream(IDataStream& writer, TSaveData* saveData, int32_t row) override;
+  // Core error 0: the Pocket Excel writer calls SaveFormulaToPxl.
+  void SaveToPxl(TPxlStream& pxl, TPxlSaveData* saveData) override;
+  bool IsFormula() const override { return true; }
+  int32_t GetCellKind() const override { return 6; }
+  void ArrangeCopyRange(const TXlsCellRange& range, int32_t row, TSheetInfo* sheetInfo, int32_t colOffset,
+                        int32_t rowOffset) override;
+  void GetValue(IWorkbookApi* workbook, TCellValue& value) const override;
+  // The value with the formula text made through the cell list (sheet names,
+  // array spans); values only when onlyValues.
+  void GetValueEx(IFormulaCellList* cells, int32_t referenceStyle, bool onlyValues, TCellValue& value) const;
+  double GetNumberValue(TCellValueKind& kind, int32_t& error) const override;
+  void SaveToXlsx(TOpenXmlWriter& writer, const TXlsxCellContext& context) const override;
+  // The Pocket Excel form: the cached value (formulas are not converted).
+  void SaveFormulaToPxl(TPxlStream& pxl, int32_t row, TPxlSaveData* saveData, int32_t col, int32_t xf) const;
+
+  // The cached result encoded as the 8 bytes of the record.
+  void EncodeCachedResult(uint8_t bytes[8], bool dates1904) const;
+  // Dates go out as serials of this date system.
+  bool Dates1904 = false;
+
+  bool GetExpReference(int32_t& row, int32_t& col) const;
+  void SetTokens(const TParsedTokenList& tokens, int32_t row, bool isBiff8);
+  void SetStringResult(const plat::UString& text);
+  void SetCachedResult(const TFormulaValue& value, const TFormulaCalcSettings& settings);
+  void StoreCachedResult(const TFormulaValue& value);
+  // Calculates the formula (once per calculation); cells is the sheet's
+  // cell list, sheet 1-based.
+  void Recalc(ICellList* cells, IFormulaWorkbook* workbook, int32_t sheet, TCalcFlags flags,
+              TCalcState& state, const TFormulaCalcSettings& settings);
+  void ResetCalculated();
+  void ResetInEvaluation();
+  void ClearResult();
+  void DropSheetBounds();
+  void ArrangeSheetReferences(const TSheetInfo& sheetInfo);
+  void MarkReferencedNames(TDeletedRanges& deleted);
+  void RenameTable(const plat::UString& oldName, const plat::UString& newName);
+  // Rows (rowCount) or columns (colCount) of range inserted (> 0) or deleted
+  // (< 0) on sheetInfo.InsSheet; the formula lives on sheet (0-based).
+  void ArrangeInsertRange(const TXlsCellRange& range, int32_t sheet, const TSheetInfo& sheetInfo, int32_t colCount,
+                          int32_t rowCount);
+  void ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t sheet, const TSheetInfo& sheetInfo,
+                        int32_t newCol);
+  // The result text when the result is a non-empty text.
+  bool HasStringResult() const { return CachedResult.IsString() && !CachedResult.Text.empty(); }
+
+ private:
+  bool BoundsSkipInsert(const TXlsCellRange& range, int32_t sheet, const TSheetInfo& sheetInfo,
+                        bool rows) const;
+  void SetFunctionFlags();
+};
+
+// A SHRFMLA as read: the tokens with relative references, keyed by its
+// anchor cell.
+struct TSharedFormula {
+  int32_t Row = 0, Col = 0;
+  std::unique_ptr<TParsedTokenList> Tokens;
+  TSharedFormula();
+  ~TSharedFormula();
+  TSharedFormula(TSharedFormula&&) noexcept;
+  TSharedFormula& operator=(TSharedFormula&&) noexcept;
+};
+
+class TShrFmlaRecordList {
+ public:
+  static int64_t Key(int32_t row, int32_t col) { return (static_cast<int64_t>(row) << 32) | static_cast<uint32_t>(col); }
+  TSharedFormula* Find(int32_t row, int32_t col);
+  // Kept only when no formula has that key.
+  void Add(TSharedFormula formula);
+  void Clear() { list_.clear(); }
+  int32_t Count() const { return static_cast<int32_t>(list_.size()); }
+
+ private:
+  std::map<int64_t, TSharedFormula> list_;
+};
+
+// What the record dispatcher does with FORMULA, SHRFMLA, ARRAY, TABLE and
+// STRING while one sheet is read: the last formula, and the shared formulas.
+class TFormulaReadState {
+ public:
+  TFormulaReadState(IFormulaNameList* names, TFunctionCache& cache) : names_(names), cache_(cache) {}
+  // FORMULA: the record, with a shared formula applied when its tExp names a
+  // stored one. The caller files it and keeps it alive while the sheet is read.
+  std::unique_ptr<TFormulaRecord> ReadFormula(const plat::TBytes& body);
+  void SetLastFormula(TFormulaRecord* formula) { last_ = formula; }
+  TFormulaRecord* LastFormula() const { return last_; }
+  // The others raise message 4 without a formula before them.
+  void ReadSharedFormula(const plat::TBytes& body);
+  void ReadArray(const plat::TBytes& body, int32_t id);
+  void ReadTable(const plat::TBytes& body, int32_t id);
+  void ReadString(TStringRecord& record);
+  // The sheet ends.
+  void Clear() {
+    last_ = nullptr;
+    shared_.Clear();
+  }
+
+ private:
+  TFormulaRecord* RequireLast() const;
+  IFormulaNameList* names_;
+  TFunctionCache& cache_;
+  TFormulaRecord* last_ = nullptr;
+  TShrFmlaRecordList shared_;
+};
+
+}  // namespace dzv
