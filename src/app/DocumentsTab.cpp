@@ -12,7 +12,9 @@
 #include "platform/ui/DialogService.h"
 #include "platform/ui/QtText.h"
 #include "richedit/DvxRichEditor.h"
+#include "richedit/DvxRichEditorProofing.h"
 #include "richedit/DvxRichEditorSpellCheck.h"
+#include "richedit/DvxRichEditorToolBar.h"
 #include "richedit/RichEditorIO.h"
 #include "richedit/RichEditorPDFIO.h"
 
@@ -93,6 +95,26 @@ TDocumentsTab::TDocumentsTab(TDravix1& main, richedit::TDvxRichEditor& editor, Q
   spellCheck_->OnRequestsProcessed = [this] { RichEditorSpellCheck1RequestsProcessed(); };
   editor_.OnCorrectWord = [this](UString& word, bool& error) { RichEditor1CorrectWord(word, error); };
 
+  DvxRichEditorEditToolBar1 = new richedit::TDvxRichEditorEditToolBar(tab);
+  DvxRichEditorEditToolBar1->setObjectName("DvxRichEditorEditToolBar1");
+  DvxRichEditorEditToolBar1->SetOptions(richedit::etoCut | richedit::etoCopy | richedit::etoPaste |
+                                        richedit::etoUndo | richedit::etoRedo);
+  DvxRichEditorEditToolBar1->SetRichEditor(&editor_);
+  DvxRichEditorEditToolBar1->OnPaste = [this] { DvxRichEditorEditToolBar1Paste(); };
+  DvxRichEditorFormatToolBar1 = new richedit::TDvxRichEditorFormatToolBar(tab);
+  DvxRichEditorFormatToolBar1->setObjectName("DvxRichEditorFormatToolBar1");
+  DvxRichEditorFormatToolBar1->SetRichEditor(&editor_);
+  DvxRichEditorProofingToolBar1 = new richedit::TDvxRichEditorProofingToolBar(tab);
+  DvxRichEditorProofingToolBar1->setObjectName("DvxRichEditorProofingToolBar1");
+  DvxRichEditorProofingToolBar1->SetRichEditor(&editor_);
+  DvxRichEditorProofingToolBar1->SetSpellCheck(spellCheck_.get());
+  DvxRichEditorProofingToolBar1->OnCancel = [this] { DvxRichEditorProofingToolBar1Cancel(); };
+  RichEditorSpellCheckPanel1 = new richedit::TDvxRichEditorSpellCheckPanel(tab);
+  RichEditorSpellCheckPanel1->setObjectName("RichEditorSpellCheckPanel1");
+  RichEditorSpellCheckPanel1->SetSpellCheck(spellCheck_.get());
+  RichEditorSpellCheckPanel1->SetRichEditor(&editor_);
+  RichEditorSpellCheckPanel1->hide();
+
   DCOpenBtn = new QPushButton("Open", tab);
   DCOpenBtn->setObjectName("DCOpenBtn");
   DCOpenBtn->setToolTip("Open RTE files for editing.");
@@ -133,7 +155,13 @@ void TDocumentsTab::RichEditor1CorrectWord(UString& word, bool& error) {
 
 void TDocumentsTab::RichEditorSpellCheck1RequestsProcessed() {
   editor_.SelectError(richedit::TErrorSelection::esFirst);
+  RichEditorSpellCheckPanel1->Refresh();
+  RichEditorSpellCheckPanel1->show();
 }
+
+void TDocumentsTab::DvxRichEditorEditToolBar1Paste() { editor_.PasteFromClipboard(); }
+
+void TDocumentsTab::DvxRichEditorProofingToolBar1Cancel() { RichEditorSpellCheckPanel1->hide(); }
 
 void TDocumentsTab::PrepareScratch(richedit::TDvxRichEditorBase& scratch) const {
   scratch.Font = editor_.Font;

@@ -20,6 +20,10 @@ class TDvxRichEditorRTFIO;
 class TDvxRichEditorHTMLIO;
 class TDvxRichEditorPDFIO;
 class TDvxRichEditorSpellCheck;
+class TDvxRichEditorSpellCheckPanel;
+class TDvxRichEditorEditToolBar;
+class TDvxRichEditorFormatToolBar;
+class TDvxRichEditorProofingToolBar;
 }  // namespace richedit
 
 namespace app {
@@ -35,6 +39,11 @@ class TDocumentsTab {
   TDocumentsTab& operator=(const TDocumentsTab&) = delete;
 
   QPushButton *DCOpenBtn, *DCSaveBtn;
+  // Children of the tab; the main window places them.
+  richedit::TDvxRichEditorEditToolBar* DvxRichEditorEditToolBar1;
+  richedit::TDvxRichEditorFormatToolBar* DvxRichEditorFormatToolBar1;
+  richedit::TDvxRichEditorProofingToolBar* DvxRichEditorProofingToolBar1;
+  richedit::TDvxRichEditorSpellCheckPanel* RichEditorSpellCheckPanel1;  // hidden until a check is done
   richedit::TDvxRichEditorRTFIO& DvxRichEditorRTFIO1() { return *rtfIO_; }
   richedit::TDvxRichEditorHTMLIO& DvxRichEditorHTMLIO1() { return *htmlIO_; }
   richedit::TDvxRichEditorPDFIO& DvxRichEditorPDFIO1() { return *pdfIO_; }
@@ -50,8 +59,13 @@ class TDocumentsTab {
   // A word just typed: a misspelt one becomes the checker's first
   // suggestion; error tells that it stays wrong.
   void RichEditor1CorrectWord(plat::UString& word, bool& error);
-  // The document check is done: the first spelling error is selected.
+  // The document check is done: the first spelling error is selected and
+  // the correction panel shows it.
   void RichEditorSpellCheck1RequestsProcessed();
+  // The edit bar's paste: the editor's own paste of the clipboard.
+  void DvxRichEditorEditToolBar1Paste();
+  // The proofing bar's cancel hides the correction panel.
+  void DvxRichEditorProofingToolBar1Cancel();
 
   // The native twin of a chosen save name: beside it, its last extension
   // replaced by ".RTE" (".RTE" appended when it has none); a bare name goes

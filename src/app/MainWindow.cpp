@@ -21,6 +21,8 @@
 #include "app/DocumentEditor.h"
 #include "app/DocumentsTab.h"
 #include "app/HelpWin.h"
+#include "richedit/DvxRichEditorProofing.h"
+#include "richedit/DvxRichEditorToolBar.h"
 #include "richedit/RichEditorWidget.h"
 #include "app/SetOptions.h"
 #include "platform/rtl/DateTime.h"
@@ -76,7 +78,15 @@ TDravix1::TDravix1(TMainWindowSetup setup, QWidget* parent) : QMainWindow(parent
   documentButtons->addWidget(DOptionsBtn);
   documentButtons->addStretch(1);
   documentsLayout->addLayout(documentButtons);
-  documentsLayout->addWidget(richEditor_->Widget());
+  auto* documentBars = new QHBoxLayout();
+  documentBars->addWidget(documentsTab_->DvxRichEditorEditToolBar1);
+  documentBars->addWidget(documentsTab_->DvxRichEditorFormatToolBar1, 1);
+  documentBars->addWidget(documentsTab_->DvxRichEditorProofingToolBar1);
+  documentsLayout->addLayout(documentBars);
+  auto* documentBody = new QHBoxLayout();
+  documentBody->addWidget(richEditor_->Widget(), 1);
+  documentBody->addWidget(documentsTab_->RichEditorSpellCheckPanel1);
+  documentsLayout->addLayout(documentBody, 1);
   HelpWin1 = new THelpWin1(*this, this);
   HelpWin1->setWindowFlag(Qt::Window);
   DBLogin1 = new TDBLogin1(*this, this);

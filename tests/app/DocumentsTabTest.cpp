@@ -3,7 +3,11 @@
 // conversion with both back-ends.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
+#include <QPushButton>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTest>
@@ -17,7 +21,9 @@
 #include "platform/net/TestServer.h"
 #include "platform/ui/QtText.h"
 #include "richedit/DvxRichEditor.h"
+#include "richedit/DvxRichEditorProofing.h"
 #include "richedit/DvxRichEditorSpellCheck.h"
+#include "richedit/DvxRichEditorToolBar.h"
 #include "richedit/RichEditorPDFIO.h"
 
 namespace {
@@ -497,6 +503,44 @@ TEST(DocumentsTab, OpeningAPDFConvertsItThroughTheWindow) {
   save.Paths.push_back(dir / "again.rtf");
   w.DocumentsTab().DCSaveBtnClick();
   EXPECT_NE(ReadAll(dir / "again.rtf").find("Body line 338"), std::string::npos);
+}
+
+TEST(DocumentsTab, ToolBarsAndTheCorrectionPanel) {
+  fs::path dir = FreshDir("bars");
+  TProgramRun run(Portable(dir / "home"));
+  app::TDravix1& w = run.Main();
+  app::TDocumentsTab& tab = w.DocumentsTab();
+  richedit::TDvxRichEditor& ed = tab.RichEditor1();
+  EXPECT_EQ(tab.DvxRichEditorEditToolBar1->Options(),
+            richedit::etoCut | richedit::etoCopy | richedit::etoPaste | richedit::etoUndo | richedit::etoRedo);
+  EXPECT_EQ(tab.DvxRichEditorEditToolBar1->RichEditor(), &ed);
+  EXPECT_EQ(tab.DvxRichEditorFormatToolBar1->RichEditor(), &ed);
+  EXPECT_EQ(tab.DvxRichEditorProofingToolBar1->SpellCheck(), &tab.RichEditorSpellCheck1());
+  EXPECT_EQ(tab.RichEditorSpellCheckPanel1->RichEditor(), &ed);
+  EXPECT_FALSE(tab.RichEditorSpellCheckPanel1->isVisibleTo(w.TabDocuments));
+  for (const char* caption : {"&Ignore", "I&gnore all", "&Add", "&Change", "C&hange all", "&Next", "&Previous"}) {
+    bool found = false;
+    for (QPushButton* b : tab.RichEditorSpellCheckPanel1->findChildren<QPushButton*>()) found |= b->text() == caption;
+    EXPECT_TRUE(found) << caption;
+  }
+
+  // The edit bar's paste is the editor's own paste.
+  QGuiApplication::clipboard()->setText("pasted text");
+  tab.DvxRichEditorEditToolBar1->UpdateState();
+  ASSERT_TRUE(tab.DvxRichEditorEditToolBar1->PasteButton()->isEnabled());
+  tab.DvxRichEditorEditToolBar1->PasteButton()->trigger();
+  EXPECT_NE(PlainText(w).find("pasted text"), std::string::npos) << PlainText(w);
+
+  if (tab.RichEditorSpellCheck1().Language() != "en_US") GTEST_SKIP() << "no en_US dictionary";
+  ed.Clear();
+  ed.AddText(u"Some wrongg words");
+  tab.DvxRichEditorProofingToolBar1->SpellCheckButton()->trigger();
+  for (int i = 0; i < 200 && !tab.RichEditorSpellCheckPanel1->isVisibleTo(w.TabDocuments); ++i) QTest::qWait(10);
+  EXPECT_TRUE(tab.RichEditorSpellCheckPanel1->isVisibleTo(w.TabDocuments));
+  EXPECT_EQ(plat::ToUtf8(tab.RichEditorSpellCheckPanel1->ErrorWord()), "wrongg");
+  EXPECT_EQ(plat::ToUtf8(tab.RichEditorSpellCheckPanel1->Correction()), "wrong");
+  tab.DvxRichEditorProofingToolBar1->CancelButton()->trigger();
+  EXPECT_FALSE(tab.RichEditorSpellCheckPanel1->isVisibleTo(w.TabDocuments));
 }
 
 TEST(DocumentsTab, TheDocumentCheckSelectsTheFirstError) {
