@@ -13,6 +13,7 @@ class TRichEditorOnTab : public TDocumentEditor {
     widget_->setObjectName("RichEditor1");
   }
   QWidget* Widget() override { return widget_; }
+  richedit::TRichEditorWidget& Control() override { return *widget_; }
   void SetFontColor(uint32_t color) override { widget_->Editor().FontColor = color; }
   uint32_t FontColor() const override { return widget_->Editor().FontColor; }
   void InsertPicture(const plat::TBitmap& picture, int32_t width, int32_t height) override {

@@ -13,12 +13,17 @@ namespace plat {
 class TBitmap;
 }
 
+namespace richedit {
+class TRichEditorWidget;
+}
+
 namespace app {
 
 class TDocumentEditor {
  public:
   virtual ~TDocumentEditor() = default;
   virtual QWidget* Widget() = 0;
+  virtual richedit::TRichEditorWidget& Control() = 0;
   // The default font colour of new text (32-bit ARGB).
   virtual void SetFontColor(uint32_t color) = 0;
   virtual uint32_t FontColor() const = 0;

@@ -17,7 +17,13 @@
 
 #include "app/AppSettings.h"
 #include "app/DataFiles.h"
+#include "app/DBLogin.h"
 #include "app/DocumentEditor.h"
+#include "app/DocumentsTab.h"
+#include "app/HelpWin.h"
+#include "richedit/DvxRichEditorProofing.h"
+#include "richedit/DvxRichEditorToolBar.h"
+#include "richedit/RichEditorWidget.h"
 #include "app/SetOptions.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/ui/Application.h"
@@ -62,11 +68,28 @@ TDravix1::TDravix1(TMainWindowSetup setup, QWidget* parent) : QMainWindow(parent
   TabControl1->addTab(TabShare, "LAN / Cloud / EMail");
   auto* documentsLayout = new QVBoxLayout(TabDocuments);
   documentsLayout->setContentsMargins(0, 0, 0, 0);
+  auto* documentButtons = new QHBoxLayout();
   DOptionsBtn = new QPushButton("Options", TabDocuments);
   DOptionsBtn->setToolTip("Set Options for Dravix");
-  documentsLayout->addWidget(DOptionsBtn, 0, Qt::AlignLeft);
   richEditor_ = CreateDocumentEditor(TabDocuments);
-  documentsLayout->addWidget(richEditor_->Widget());
+  documentsTab_ = std::make_unique<TDocumentsTab>(*this, richEditor_->Control().Editor(), TabDocuments);
+  documentButtons->addWidget(documentsTab_->DCOpenBtn);
+  documentButtons->addWidget(documentsTab_->DCSaveBtn);
+  documentButtons->addWidget(DOptionsBtn);
+  documentButtons->addStretch(1);
+  documentsLayout->addLayout(documentButtons);
+  auto* documentBars = new QHBoxLayout();
+  documentBars->addWidget(documentsTab_->DvxRichEditorEditToolBar1);
+  documentBars->addWidget(documentsTab_->DvxRichEditorFormatToolBar1, 1);
+  documentBars->addWidget(documentsTab_->DvxRichEditorProofingToolBar1);
+  documentsLayout->addLayout(documentBars);
+  auto* documentBody = new QHBoxLayout();
+  documentBody->addWidget(richEditor_->Widget(), 1);
+  documentBody->addWidget(documentsTab_->RichEditorSpellCheckPanel1);
+  documentsLayout->addLayout(documentBody, 1);
+  HelpWin1 = new THelpWin1(*this, this);
+  HelpWin1->setWindowFlag(Qt::Window);
+  DBLogin1 = new TDBLogin1(*this, this);
   auto* drawingsLayout = new QVBoxLayout(TabDrawings);
   drawingsLayout->setContentsMargins(0, 0, 0, 0);
   DrawingsTab = new TDrawingsTab(*this, TabDrawings);

@@ -29,6 +29,9 @@ class IDialogService;
 namespace app {
 
 class TDocumentEditor;
+class TDocumentsTab;
+class THelpWin1;
+class TDBLogin1;
 class TDrawingsTab;
 class TLanStage;
 
@@ -71,7 +74,8 @@ class TDravix1 : public QMainWindow {
   bool PICPRMPT_FLG = false, HELPWIN_FLG = false, NEEDSAVE_FLG = false, SOCNETWIN_FLG = false,
        USETOEMAIL_FLG = false, EMSETUP_FLG = false, EMAILADDR_FLG = false, WKCONNECTED_FLG = false,
        DATABASE_FLG = false, ABOUTWIN_FLG = false, USEGMAIL_FLG = false, HGRIDLINES_FLG = false,
-       VGRIDLINES_FLG = false, MAC_FLG = false;
+       VGRIDLINES_FLG = false, MAC_FLG = false, CANCEL_FLG = false;
+  plat::UString PASSWORD;  // the database password of the sign-on window, kept in memory only
   plat::UString FAttachPath, FROM_EMAIL, REPLYFORWRD_FLG, SELECT_EMAILADDR, PRINT_PATH, HLDPATH2, LOCAL_USER,
       HELP_FILE, EMAIL_MODE;
   int32_t HLDFILTER_INDEX2 = 0, NUMEMAIL_READ = 0;
@@ -96,6 +100,9 @@ class TDravix1 : public QMainWindow {
   QTimer* Timer1 = nullptr;
   QPushButton* DOptionsBtn = nullptr;  // "Options" on the documents tab
   TDocumentEditor& RichEditor1() { return *richEditor_; }
+  TDocumentsTab& DocumentsTab() { return *documentsTab_; }
+  THelpWin1* HelpWin1 = nullptr;  // created at start, shown without waiting
+  TDBLogin1* DBLogin1 = nullptr;
   TDrawingsTab* DrawingsTab = nullptr;  // the drawings tab's picture and tools
   TLanStage* LanStage = nullptr;        // the LAN tab's staging pictures
 
@@ -146,6 +153,7 @@ class TDravix1 : public QMainWindow {
 
   TMainWindowSetup setup_;
   std::unique_ptr<TDocumentEditor> richEditor_;
+  std::unique_ptr<TDocumentsTab> documentsTab_;
   bool shown_ = false;
   bool optionsFileFaulty_ = false;
 };

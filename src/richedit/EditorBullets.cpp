@@ -374,12 +374,14 @@ void TDvxRichEditorBase::SetSelectionIndent(int32_t delta) {
 }
 
 bool TDvxRichEditorBase::CanUnindent() {
-  NormalizeSelection();
-  int32_t i = IndexOfElement(Selection.FromElement);
+  // A query: the selection is looked at in order but left as it is (the
+  // format bar asks while the editor is still moving the selection's ends).
+  const TSelection s = OrderedSelection();
+  int32_t i = IndexOfElement(s.FromElement);
   if (i < 0) return false;
   for (; i < ElementCount(); ++i) {
     if (ElementAt(i)->Indent > 0) return true;
-    if (ElementAt(i) == Selection.ToElement) break;
+    if (ElementAt(i) == s.ToElement) break;
   }
   return false;
 }

@@ -386,12 +386,15 @@ void TDvxRichEditorBase::TidyElements() {
 void TDvxRichEditorBase::Clear() {
   undoIndex_ = 0;
   Modified = false;
-  context_.Clear();
-  ForgetAllElements();
-  Selection.SetFromElement(nullptr);
-  Selection.SetToElement(nullptr);
+  // Caret and selection let go of the elements before they are freed: a
+  // selection change is announced, and what listens (the tool bars) asks
+  // about the caret's element.
   Caret.Element = nullptr;
   Caret.SetCharIndex(0);
+  Selection.SetFromElement(nullptr);
+  Selection.SetToElement(nullptr);
+  context_.Clear();
+  ForgetAllElements();
   lastElement_ = nullptr;
   Selected = nullptr;
   CurrentBaseline = TTextBaseLine::tbRegular;

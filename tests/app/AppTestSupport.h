@@ -24,8 +24,10 @@ inline plat::TApplication& App() {
   static int argc = 1;
   static char name[] = "test_app";
   static char* argv[] = {name, nullptr};
-  static plat::TApplication application(argc, argv);
-  return application;
+  // Never destroyed: input devices Qt makes on the way are children of the
+  // application and would be torn down after it at exit.
+  static plat::TApplication* application = new plat::TApplication(argc, argv);
+  return *application;
 }
 
 // A fresh scripted dialog service for the running application.

@@ -36,6 +36,9 @@ FORBIDDEN = [
     ("platform/spell", ["platform/graphics", "platform/ui", "engine", "legacyxls", "gridbridge",
                         "pdf", "richedit", "app"],
      "the spell-check engine stands on the runtime layer alone"),
+    ("platform/net", ["platform/graphics", "platform/ui", "platform/data", "platform/spell", "engine",
+                      "legacyxls", "gridbridge", "pdf", "richedit", "app"],
+     "the network clients stand on the runtime layer alone"),
     ("platform/ui", ["engine", "legacyxls", "gridbridge", "pdf", "richedit", "app"],
      "the UI layer serves the application and knows none of its subsystems"),
     ("engine/core", ["engine"],
@@ -51,8 +54,8 @@ FORBIDDEN = [
     ("pdf", ["richedit", "app"], "the PDF writer knows neither the editor nor the application"),
     ("richedit", ["app"], "the editor knows nothing of the application"),
 ]
-NO_QT = ["engine", "legacyxls", "platform/fonts", "platform/rtl", "platform/spell"]
-NO_QT_WHY = "the engine, the runtime, the font layer and the spell-check engine never include Qt"
+NO_QT = ["engine", "legacyxls", "platform/fonts", "platform/rtl", "platform/spell", "platform/net"]
+NO_QT_WHY = "the engine, the runtime, the font layer, the spell-check engine and the network clients never include Qt"
 
 
 def within(path, folder):

@@ -197,6 +197,20 @@ TEST(Bullets, ThreeParagraphsRenumberAfterARemoval) {
   EXPECT_EQ(Describe(del), (V{"BS", "T:y", "LB", "B0", "T:z", "BE"}));
 }
 
+TEST(Bullets, AskingWhetherUnindentIsPossibleLeavesTheSelectionAsItIs) {
+  TDvxRichEditorBase ed;
+  TREElement* a = ed.AddText(u"abc");
+  TREElement* b = ed.AddText(u"def");
+  b->Indent = 20;
+  // A backward selection, as the editor holds it while it moves one end.
+  Select(ed, b, 2, a, 1);
+  EXPECT_TRUE(ed.CanUnindent());
+  EXPECT_EQ(ed.Selection.FromElement, b);
+  EXPECT_EQ(ed.Selection.FromChar, 2);
+  EXPECT_EQ(ed.Selection.ToElement, a);
+  EXPECT_EQ(ed.Selection.ToChar, 1);
+}
+
 TEST(Bullets, IndentAndOutdent) {
   TDvxRichEditorBase ed;
   TREElement* plain = ed.AddText(u"plain");

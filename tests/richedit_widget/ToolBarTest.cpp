@@ -358,3 +358,23 @@ TEST(ToolBarClicks, AMouseClickOnBoldTogglesTheSelection) {
 
 }  // namespace
 }  // namespace richedit::test
+
+namespace richedit::test {
+namespace {
+
+// The format bar refreshes on every caret and selection change, also while
+// the editor is in the middle of one: typing and clearing must not notice it.
+TEST_F(ToolBars, TypingAndClearingWithTheFormatBarLinked) {
+  format.SetRichEditor(&ed);
+  for (char16_t c : std::u16string(u"ab cd")) ed.InsertChar(c);
+  EXPECT_EQ(Text(), "ab cd");
+  EXPECT_EQ(ed.SelLength(), 0);
+  ed.SetCaret(2);
+  ed.Clear();
+  EXPECT_TRUE(ed.IsEmpty());
+  ed.InsertChar(u'x');
+  EXPECT_EQ(Text(), "x");
+}
+
+}  // namespace
+}  // namespace richedit::test

@@ -1,0 +1,89 @@
+#pragma once
+// The documents tab's glue: opening a file into RichEditor1 by its
+// extension, saving the document in the chosen format with a native twin,
+// the IO components with their settings, and the PDF conversion window.
+// A document is only replaced once the new one has loaded completely, and
+// never while it holds changes the user did not agree to drop.
+
+#include <filesystem>
+#include <memory>
+
+#include "platform/rtl/UString.h"
+
+class QPushButton;
+class QWidget;
+
+namespace richedit {
+class TDvxRichEditor;
+class TDvxRichEditorBase;
+class TDvxRichEditorRTFIO;
+class TDvxRichEditorHTMLIO;
+class TDvxRichEditorPDFIO;
+class TDvxRichEditorSpellCheck;
+class TDvxRichEditorSpellCheckPanel;
+class TDvxRichEditorEditToolBar;
+class TDvxRichEditorFormatToolBar;
+class TDvxRichEditorProofingToolBar;
+}  // namespace richedit
+
+namespace app {
+
+class TDravix1;
+class TCnvPDF1;
+
+class TDocumentsTab {
+ public:
+  TDocumentsTab(TDravix1& main, richedit::TDvxRichEditor& editor, QWidget* tab);
+  ~TDocumentsTab();
+  TDocumentsTab(const TDocumentsTab&) = delete;
+  TDocumentsTab& operator=(const TDocumentsTab&) = delete;
+
+  QPushButton *DCOpenBtn, *DCSaveBtn;
+  // Children of the tab; the main window places them.
+  richedit::TDvxRichEditorEditToolBar* DvxRichEditorEditToolBar1;
+  richedit::TDvxRichEditorFormatToolBar* DvxRichEditorFormatToolBar1;
+  richedit::TDvxRichEditorProofingToolBar* DvxRichEditorProofingToolBar1;
+  richedit::TDvxRichEditorSpellCheckPanel* RichEditorSpellCheckPanel1;  // hidden until a check is done
+  richedit::TDvxRichEditorRTFIO& DvxRichEditorRTFIO1() { return *rtfIO_; }
+  richedit::TDvxRichEditorHTMLIO& DvxRichEditorHTMLIO1() { return *htmlIO_; }
+  richedit::TDvxRichEditorPDFIO& DvxRichEditorPDFIO1() { return *pdfIO_; }
+  TCnvPDF1& CnvPDF1() { return *cnvPDF_; }
+  richedit::TDvxRichEditor& RichEditor1() { return editor_; }
+  richedit::TDvxRichEditorSpellCheck& RichEditorSpellCheck1() { return *spellCheck_; }
+
+  void DCOpenBtnClick();
+  void DCSaveBtnClick();
+  // Replaces the document by the RTF file (the conversion's result); throws
+  // and leaves the document as it was when the file cannot be read.
+  void LoadConvertedRTF(const std::filesystem::path& rtfFile);
+  // A word just typed: a misspelt one becomes the checker's first
+  // suggestion; error tells that it stays wrong.
+  void RichEditor1CorrectWord(plat::UString& word, bool& error);
+  // The document check is done: the first spelling error is selected and
+  // the correction panel shows it.
+  void RichEditorSpellCheck1RequestsProcessed();
+  // The edit bar's paste: the editor's own paste of the clipboard.
+  void DvxRichEditorEditToolBar1Paste();
+  // The proofing bar's cancel hides the correction panel.
+  void DvxRichEditorProofingToolBar1Cancel();
+
+  // The native twin of a chosen save name: beside it, its last extension
+  // replaced by ".RTE" (".RTE" appended when it has none); a bare name goes
+  // into rootPath.
+  static plat::UString TwinFileName(plat::UStringView chosen, plat::UStringView rootPath, char16_t delimiter);
+
+ private:
+  // Replaces the document by scratch's.
+  void TakeDocument(richedit::TDvxRichEditorBase& scratch);
+  void PrepareScratch(richedit::TDvxRichEditorBase& scratch) const;
+
+  TDravix1& main_;
+  richedit::TDvxRichEditor& editor_;
+  std::unique_ptr<richedit::TDvxRichEditorRTFIO> rtfIO_;
+  std::unique_ptr<richedit::TDvxRichEditorHTMLIO> htmlIO_;
+  std::unique_ptr<richedit::TDvxRichEditorPDFIO> pdfIO_;
+  std::unique_ptr<richedit::TDvxRichEditorSpellCheck> spellCheck_;
+  TCnvPDF1* cnvPDF_;  // owned by the main window
+};
+
+}  // namespace app
