@@ -79,21 +79,6 @@ namespace {
 
 TFormulaValue Error(int32_t code) { return TFormulaValue::FromError(code); }
 
-// Sets the state's inside-range-function flag for the evaluation.
-class TInsideRangeFunction {
- public:
-  explicit TInsideRangeFunction(TCalcState& state) : state_(state), saved_(state.InsideRangeFunction) {
-    state.InsideRangeFunction = true;
-  }
-  ~TInsideRangeFunction() { state_.InsideRangeFunction = saved_; }
-  TInsideRangeFunction(const TInsideRangeFunction&) = delete;
-  TInsideRangeFunction& operator=(const TInsideRangeFunction&) = delete;
-
- private:
-  TCalcState& state_;
-  bool saved_;
-};
-
 IFormulaWorkbook& BookOf(const TAddress& a, TWorkbookInfo& info) {
   if (auto* book = dynamic_cast<IFormulaWorkbook*>(a.Workbook)) return *book;
   return *info.Xls();
