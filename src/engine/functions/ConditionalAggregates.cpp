@@ -467,7 +467,9 @@ TFormulaValue TRangeIfsToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& in
     IFormulaWorkbook& valueBook = BookOf(valueArea.First, info);
     for (int32_t i = 0; i < height && !state.Abort; ++i)
       for (int32_t j = 0; j < width; ++j) {
-        bool more = RowHasCellsFrom(valueArea, i, j, info);
+        // Whether the row goes on after this column matters only to areas
+        // of several columns.
+        bool more = width == 1 || RowHasCellsFrom(valueArea, i, j, info);
         bool matched = true;
         for (const TCriteriaAndAddress& pair : pairs.Pairs) {
           const TAddressOrError area = pair.Areas.At(r, c);
