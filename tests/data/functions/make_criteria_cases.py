@@ -10,11 +10,22 @@
 # records and three criteria rows (db_records.csv, db_expected.csv).
 #
 #   /usr/bin/python3 make_criteria_cases.py    (run in this folder)
-import csv, datetime, os, random, shutil, statistics, subprocess, tempfile, time
+import csv, datetime, os, random, shutil, statistics, subprocess, tempfile
 
 import openpyxl
 import uno
-from com.sun.star.beans import PropertyValue
+
+from make_range_cases import connect, prop
+
+
+def connect_slowly(pipe):
+    # A loaded machine may take minutes to start LibreOffice the first time.
+    for _ in range(9):
+        try:
+            return connect(pipe)
+        except RuntimeError:
+            pass
+    return connect(pipe)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -36,23 +47,6 @@ CRITERIA = [
 CASE_ROW = 20          # first row of the case formulas
 CRIT_ROW = 60          # criteria ranges: header here, the criteria below
 FIRST_CRIT_COL = 5     # column E
-
-
-def prop(name, value):
-    p = PropertyValue()
-    p.Name, p.Value = name, value
-    return p
-
-
-def connect(pipe):
-    local = uno.getComponentContext()
-    resolver = local.ServiceManager.createInstanceWithContext('com.sun.star.bridge.UnoUrlResolver', local)
-    for _ in range(900):
-        try:
-            return resolver.resolve('uno:pipe,name=%s;urp;StarOffice.ComponentContext' % pipe)
-        except Exception:
-            time.sleep(0.2)
-    raise RuntimeError('LibreOffice did not start')
 
 
 def literal(kind, value):
@@ -160,7 +154,7 @@ def main():
             sheet.cell(row=row, column=3 + j, value='=' + text)
         book.save(source)
 
-        context = connect(pipe)
+        context = connect_slowly(pipe)
         desktop = context.ServiceManager.createInstanceWithContext('com.sun.star.frame.Desktop', context)
         doc = desktop.loadComponentFromURL(uno.systemPathToFileUrl(source), '_blank', 0, (prop('Hidden', True),))
         doc.calculateAll()

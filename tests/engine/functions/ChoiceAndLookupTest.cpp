@@ -123,6 +123,7 @@ TEST_F(ChoiceAndLookup, LookupAndReferenceFunctions) {
       {"HLOOKUP(2,G1:I3,3)", "8"},
       {"HLOOKUP(3,G1:I3,3,FALSE)", "9"},
       {"HLOOKUP(3,G1:I3,4,FALSE)", "#REF!"},
+      {"HLOOKUP(3,G1:I20,10,FALSE)", "<empty>"},
       {"MATCH(3,{1,3,5},0)", "2"},
       {"MATCH(4,{1,3,5},1)", "2"},
       {"MATCH(9,{1,3,5},1)", "3"},
