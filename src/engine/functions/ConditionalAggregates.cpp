@@ -465,36 +465,41 @@ TFormulaValue TRangeIfsToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& in
     const int32_t maxRows = GetMaxUsedRows(pairs, info);
     const int32_t height = std::min(first.Height(), maxRows), width = first.Width();
     IFormulaWorkbook& valueBook = BookOf(valueArea.First, info);
+    // Each pair's area, workbook and criteria at this result position; a
+    // pair without an area or criteria there matches nothing.
+    struct TPairAt {
+      TAddressOrError Area;
+      IFormulaWorkbook* Book;
+      const IValueCriteria* Criteria;
+    };
+    std::vector<TPairAt> at;
+    bool usable = true;
+    for (const TCriteriaAndAddress& pair : pairs.Pairs) {
+      const TAddressOrError area = pair.Areas.At(r, c);
+      const IValueCriteria* criteria = pair.CriteriaAt(r, c);
+      usable = usable && area.HasArea() && criteria;
+      at.push_back(TPairAt{area, area.HasArea() ? &BookOf(area.First, info) : nullptr, criteria});
+    }
     for (int32_t i = 0; i < height && !state.Abort; ++i)
       for (int32_t j = 0; j < width; ++j) {
         // Whether the row goes on after this column matters only to areas
         // of several columns.
         bool more = width == 1 || RowHasCellsFrom(valueArea, i, j, info);
-        bool matched = true;
-        for (const TCriteriaAndAddress& pair : pairs.Pairs) {
-          const TAddressOrError area = pair.Areas.At(r, c);
-          if (!area.HasArea()) {
-            matched = false;
-            break;
-          }
-          IFormulaWorkbook& book = BookOf(area.First, info);
-          const TCellValue cell =
-              book.GetCellValueForCalc(area.First.Sheet, area.First.Row + i, area.First.Col + j, flags, state, -1);
-          if (!more && RowHasCellsFrom(area, i, j, info)) more = true;
-          if (state.Abort) {
-            matched = false;
-            break;
-          }
-          const IValueCriteria* criteria = pair.CriteriaAt(r, c);
-          if (!criteria || !criteria->MatchesValue(TestValue(cell, dates1904))) {
-            matched = false;
-            break;
-          }
+        bool matched = usable;
+        for (size_t k = 0; k < at.size() && matched; ++k) {
+          const TPairAt& pair = at[k];
+          const TCellValue cell = pair.Book->GetCellValueForCalc(pair.Area.First.Sheet, pair.Area.First.Row + i,
+                                                                 pair.Area.First.Col + j, flags, state, -1);
+          if (!more && RowHasCellsFrom(pair.Area, i, j, info)) more = true;
+          matched = !state.Abort && pair.Criteria->MatchesValue(TestValue(cell, dates1904));
         }
         if (matched) {
+          // COUNTIFS counts the position; the others take the value cell's number.
           int32_t kind = 0, error = 255;
-          const double n = valueBook.GetCellNumberForCalc(valueArea.First.Sheet, valueArea.First.Row + i,
-                                                          valueArea.First.Col + j, flags, state, kind, error);
+          const double n = ValueRangeCount == 0
+                               ? 0
+                               : valueBook.GetCellNumberForCalc(valueArea.First.Sheet, valueArea.First.Row + i,
+                                                                valueArea.First.Col + j, flags, state, kind, error);
           if (!state.Abort) Accumulate(kind == 1, acc, n);
         }
         ++visited;
