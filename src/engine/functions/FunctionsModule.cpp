@@ -4,6 +4,7 @@
 #include "engine/formulas/FunctionTokenFactory.h"
 #include "engine/functions/RangeAggregates.h"
 #include "engine/functions/RangeParsedToken.h"
+#include "engine/functions/SelectionFunctions.h"
 
 namespace dzv {
 
@@ -15,8 +16,10 @@ TEngineModule FunctionsModule{"worksheet functions",
                               [] {
                                 functions::InitializeRangeAggregates();
                                 functions::RegisterRangeTokens();
+                                functions::RegisterSelectionTokens();
                               },
                               [] {
+                                functions::UnregisterSelectionTokens();
                                 for (const int32_t id : kRangeFunctionIds) UnregisterFunctionTokenMaker(id);
                                 functions::FinalizeRangeAggregates();
                               }};
