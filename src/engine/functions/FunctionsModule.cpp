@@ -3,6 +3,7 @@
 #include "engine/formulas/FunctionTokenFactory.h"
 #include "engine/functions/RangeAggregates.h"
 #include "engine/functions/RangeParsedToken.h"
+#include "engine/functions/TextAndInfoFunctions.h"
 
 namespace dzv {
 
@@ -13,10 +14,12 @@ constexpr int32_t kRangeFunctionIds[] = {0, 4, 5, 6, 7, 36, 37, 169, 183, 321, 3
 void functions::initialize() {
   InitializeRangeAggregates();
   RegisterRangeTokens();
+  RegisterTextAndInfoTokens();
 }
 
 void functions::finalize() {
   for (const int32_t id : kRangeFunctionIds) UnregisterFunctionTokenMaker(id);
+  UnregisterTextAndInfoTokens();
   FinalizeRangeAggregates();
 }
 

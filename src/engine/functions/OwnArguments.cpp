@@ -1,0 +1,57 @@
+#include "engine/functions/OwnArguments.h"
+
+#include <utility>
+
+#include "engine/core/CellValue.h"
+#include "engine/formulas/FormulaValues.h"
+#include "engine/formulas/ParsedTokenList.h"
+
+namespace dzv {
+
+TFormulaValue EvaluateOwnArgs(const TBaseParsedToken& token, TParsedTokenList& list, TWorkbookInfo& info,
+                              TCalcFlags flags, TCalcState& state, std::vector<TFormulaValue>& args) {
+  const int32_t n = std::max(token.ArgCount, 0);
+  args.assign(static_cast<size_t>(n), TFormulaValue());
+  for (int32_t i = n - 1; i >= 0; --i) {
+    TFormulaValue v = list.EvalArg(info, flags, state);
+    if (v.IsError()) {
+      for (int32_t j = 0; j < i; ++j) list.SkipArg();
+      return TFormulaValue::FromError(v.GetAsError());
+    }
+    args[static_cast<size_t>(i)] = std::move(v);
+  }
+  return TFormulaValue();
+}
+
+plat::UString OperandText(const TFormulaValue& value) {
+  return CellValueAsText(TCellValue::FromFormulaValue(FirstElement(value)));
+}
+
+bool ReferenceCorners(const TFormulaValue& value, TAddress& first, TAddress& last, bool& single) {
+  single = false;
+  if (!value.IsCellAddress() && !value.IsCellRange()) return false;
+  const TSingleFormulaValue v = value.GetSingleValue();
+  if (!v.Addresses) return false;
+  const std::vector<TAddress>& a = *v.Addresses;
+  if (a.size() == 1 && v.IsCellAddress()) {
+    first = last = a[0];
+    single = true;
+    return true;
+  }
+  if (a.size() != 2) return false;
+  first = a[0];
+  last = a[1];
+  if (first.Row > last.Row) std::swap(first.Row, last.Row);
+  if (first.Col > last.Col) std::swap(first.Col, last.Col);
+  return true;
+}
+
+void RegisterTokenMakers(std::span<const TTokenMakerEntry> entries) {
+  for (const TTokenMakerEntry& e : entries) RegisterFunctionTokenMaker(e.Id, e.Maker());
+}
+
+void UnregisterTokenMakers(std::span<const TTokenMakerEntry> entries) {
+  for (const TTokenMakerEntry& e : entries) UnregisterFunctionTokenMaker(e.Id);
+}
+
+}  // namespace dzv
