@@ -70,8 +70,11 @@ TSingleFormulaValue ValueOf(const TSingleFormulaValue& v, bool dates1904) {
     double n = 0;
     if (TryStrToNumber(v.Text, true, n)) return TSingleFormulaValue::FromNumber(n);
     double dateTime = 0;
-    if (TryStrToDateTimeSerial(v.Text, dateTime))
-      return TSingleFormulaValue::FromNumber(DateTimeToSerial(dates1904, dateTime));
+    // A date before the first day of the date system has no serial.
+    if (TryStrToDateTimeSerial(v.Text, dateTime)) {
+      const double serial = DateTimeToSerial(dates1904, dateTime);
+      return serial >= 0 ? TSingleFormulaValue::FromNumber(serial) : TSingleFormulaValue::FromError(ErrValue);
+    }
     return TSingleFormulaValue::FromError(ErrValue);
   }
   if (v.IsBoolean()) return TSingleFormulaValue::FromError(ErrValue);

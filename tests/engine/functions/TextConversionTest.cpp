@@ -21,18 +21,6 @@ class TextConversion : public ::testing::Test {
   }
 };
 
-std::shared_ptr<dzv::TDudoZovFormatSettings> GermanSettings() {
-  plat::TFormatSettings s;
-  s.DecimalSeparator = u',';
-  s.ThousandSeparator = u'.';
-  s.CurrencyString = u"€";
-  s.CurrencyFormat = 3;  // "1 €"
-  s.NegCurrFormat = 8;   // "-1 €"
-  s.DateSeparator = u'.';
-  s.ShortDateFormat = u"dd.MM.yyyy";
-  return std::make_shared<dzv::TDudoZovFormatSettings>(u"de-DE", s);
-}
-
 TEST_F(TextConversion, TextFormatsNumbersDatesAndTexts) {
   Check({
       {"TEXT(5,\"\")", "''"},
@@ -56,6 +44,8 @@ TEST_F(TextConversion, ValueReadsNumbersAndDates) {
       {"VALUE(\"abc\")", "#VALUE!"},
       {"VALUE(7)", "7"},
       {"VALUE(\"2023-03-15\")", "45000"},
+      {"VALUE(\"1.234,5\")", "#VALUE!"},
+      {"VALUE(\"1850-01-01\")", "#VALUE!"},
       {"VALUE({\"1\",\"x\"})", "{1,#VALUE!}"},
   });
   book.Dates1904 = true;

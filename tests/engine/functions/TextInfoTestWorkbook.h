@@ -6,9 +6,11 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "engine/core/DzvMessages.h"
+#include "engine/core/FormatSettings.h"
 #include "engine/functions/CalcTestWorkbook.h"
 #include "engine/functions/TextAndInfoFunctions.h"
 #include "platform/rtl/UString.h"
@@ -95,6 +97,28 @@ inline std::string Show(const dzv::TFormulaValue& v) {
     }
   }
   return s + "}";
+}
+
+// German settings as a de-DE system has them: decimal comma, thousands
+// dot, the euro after the number.
+inline std::shared_ptr<dzv::TDudoZovFormatSettings> GermanSettings() {
+  plat::TFormatSettings s;
+  s.DecimalSeparator = u',';
+  s.ThousandSeparator = u'.';
+  s.CurrencyString = u"\u20AC";
+  s.CurrencyFormat = 3;  // "1 €"
+  s.NegCurrFormat = 8;   // "-1 €"
+  s.DateSeparator = u'.';
+  s.ShortDateFormat = u"dd.MM.yyyy";
+  s.TimeAMString = u"vorm.";
+  s.TimePMString = u"nachm.";
+  s.ShortMonthNames = {u"Jan", u"Feb", u"M\u00E4r", u"Apr", u"Mai", u"Jun",
+                       u"Jul", u"Aug", u"Sep", u"Okt", u"Nov", u"Dez"};
+  s.LongMonthNames = {u"Januar", u"Februar", u"M\u00E4rz", u"April",    u"Mai",      u"Juni",
+                      u"Juli",   u"August",  u"September", u"Oktober", u"November", u"Dezember"};
+  s.ShortDayNames = {u"So", u"Mo", u"Di", u"Mi", u"Do", u"Fr", u"Sa"};
+  s.LongDayNames = {u"Sonntag", u"Montag", u"Dienstag", u"Mittwoch", u"Donnerstag", u"Freitag", u"Samstag"};
+  return std::make_shared<dzv::TDudoZovFormatSettings>(u"de-DE", s);
 }
 
 // A formula and what it shows.
