@@ -47,7 +47,7 @@ class TCellToken final : public TCopyableToken<TCellToken, TBaseFunctionToken> {
       for (int32_t i = 0; i < ArgCount; ++i) list.SkipArg();
       return Error(ErrNA);
     }
-    const TFormulaValue ref = ReferenceArgument(list, info, flags, state);
+    const TFormulaValue ref = EvaluateReferenceArg(list, info, flags, state);
     if (ref.IsError()) {
       list.SkipArg();
       return ref;
@@ -74,18 +74,6 @@ class TCellToken final : public TCopyableToken<TCellToken, TBaseFunctionToken> {
   }
 
  private:
-  static TFormulaValue ReferenceArgument(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags,
-                                         TCalcState& state) {
-    const int32_t saved = list.Position();
-    try {
-      return list.EvalRefArg(info, flags, state);
-    } catch (const plat::Exception&) {
-      list.SetPosition(saved);
-      list.SkipArg();
-      return Error(ErrNA);
-    }
-  }
-
   static TFormulaValue Report(int32_t keyword, IFormulaWorkbook& book, const TAddress& cell, TWorkbookInfo& info,
                               TCalcFlags flags, TCalcState& state) {
     switch (keyword) {

@@ -51,46 +51,24 @@ bool IsNumberValue(const TFormulaValue& v) { return v.IsNumber(); }
 bool IsBlank(const TFormulaValue& v) { return v.GetValueKind() == K::Empty && !v.IsArray(); }
 bool IsLogical(const TFormulaValue& v) { return v.IsBoolean(); }
 
-class TIsNAToken final : public TCopyableToken<TIsNAToken, TLogicalToken> {
+// The one-value tests that answer a Boolean.
+template <bool (*Predicate)(const TFormulaValue&)>
+class TValueTestToken final : public TLogicalToken {
  public:
-  using TCopyableToken::TCopyableToken;
-  TFormulaValue Test(const TFormulaValue& v) const override { return TFormulaValue::FromBoolean(IsNA(v)); }
+  using TLogicalToken::TLogicalToken;
+  TTokenPtr CreateCopy() const override {
+    return MakeToken<TValueTestToken>(ArgCount, Id, TFunctionTokenSource::Create(FunctionData, nullptr));
+  }
+  TFormulaValue Test(const TFormulaValue& v) const override { return TFormulaValue::FromBoolean(Predicate(v)); }
 };
-class TIsErrToken final : public TCopyableToken<TIsErrToken, TLogicalToken> {
- public:
-  using TCopyableToken::TCopyableToken;
-  TFormulaValue Test(const TFormulaValue& v) const override { return TFormulaValue::FromBoolean(IsErr(v)); }
-};
-class TIsErrorToken final : public TCopyableToken<TIsErrorToken, TLogicalToken> {
- public:
-  using TCopyableToken::TCopyableToken;
-  TFormulaValue Test(const TFormulaValue& v) const override { return TFormulaValue::FromBoolean(IsAnyError(v)); }
-};
-class TIsTextToken final : public TCopyableToken<TIsTextToken, TLogicalToken> {
- public:
-  using TCopyableToken::TCopyableToken;
-  TFormulaValue Test(const TFormulaValue& v) const override { return TFormulaValue::FromBoolean(IsText(v)); }
-};
-class TIsNonTextToken final : public TCopyableToken<TIsNonTextToken, TLogicalToken> {
- public:
-  using TCopyableToken::TCopyableToken;
-  TFormulaValue Test(const TFormulaValue& v) const override { return TFormulaValue::FromBoolean(IsNonText(v)); }
-};
-class TIsNumberToken final : public TCopyableToken<TIsNumberToken, TLogicalToken> {
- public:
-  using TCopyableToken::TCopyableToken;
-  TFormulaValue Test(const TFormulaValue& v) const override { return TFormulaValue::FromBoolean(IsNumberValue(v)); }
-};
-class TIsBlankToken final : public TCopyableToken<TIsBlankToken, TLogicalToken> {
- public:
-  using TCopyableToken::TCopyableToken;
-  TFormulaValue Test(const TFormulaValue& v) const override { return TFormulaValue::FromBoolean(IsBlank(v)); }
-};
-class TIsLogicalToken final : public TCopyableToken<TIsLogicalToken, TLogicalToken> {
- public:
-  using TCopyableToken::TCopyableToken;
-  TFormulaValue Test(const TFormulaValue& v) const override { return TFormulaValue::FromBoolean(IsLogical(v)); }
-};
+using TIsNAToken = TValueTestToken<IsNA>;
+using TIsErrToken = TValueTestToken<IsErr>;
+using TIsErrorToken = TValueTestToken<IsAnyError>;
+using TIsTextToken = TValueTestToken<IsText>;
+using TIsNonTextToken = TValueTestToken<IsNonText>;
+using TIsNumberToken = TValueTestToken<IsNumberValue>;
+using TIsBlankToken = TValueTestToken<IsBlank>;
+using TIsLogicalToken = TValueTestToken<IsLogical>;
 
 class TErrorTypeToken final : public TCopyableToken<TErrorTypeToken, TLogicalToken> {
  public:
@@ -141,20 +119,6 @@ class TNaToken final : public TCopyableToken<TNaToken, TBaseFunctionToken> {
   }
 };
 
-// The argument as a reference; what cannot be one gives #N/A.
-TFormulaValue EvaluateReference(const TBaseParsedToken& token, TParsedTokenList& list, TWorkbookInfo& info,
-                                TCalcFlags flags, TCalcState& state) {
-  if (token.ArgCount <= 0) return Error(ErrNA);
-  const int32_t saved = list.Position();
-  try {
-    return list.EvalRefArg(info, flags, state);
-  } catch (const plat::Exception&) {
-    list.SetPosition(saved);
-    list.SkipArg();
-    return Error(ErrNA);
-  }
-}
-
 class TIsRefToken final : public TCopyableToken<TIsRefToken, TBaseFunctionToken> {
  public:
   using TCopyableToken::TCopyableToken;
@@ -162,7 +126,7 @@ class TIsRefToken final : public TCopyableToken<TIsRefToken, TBaseFunctionToken>
                          const TBaseAggregate*) const override {
     // Ranges of the range, union and intersection operators count as
     // references too when both corners lie on one sheet.
-    const TFormulaValue ref = EvaluateReference(*this, list, info, flags, state);
+    const TFormulaValue ref = EvaluateReferenceArg(list, info, flags, state);
     TAddress first, last;
     bool single = false;
     if (!ReferenceCorners(ref, first, last, single)) return TFormulaValue::FromBoolean(false);
@@ -182,7 +146,7 @@ class TIsFormulaToken final : public TCopyableToken<TIsFormulaToken, TBaseFuncti
   using TCopyableToken::TCopyableToken;
   TFormulaValue Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
                          const TBaseAggregate*) const override {
-    const TFormulaValue ref = EvaluateReference(*this, list, info, flags, state);
+    const TFormulaValue ref = EvaluateReferenceArg(list, info, flags, state);
     TAddress first, last;
     bool single = false;
     if (!ReferenceCorners(ref, first, last, single)) return Error(ErrName);
@@ -199,7 +163,7 @@ class TSheetToken final : public TCopyableToken<TSheetToken, TBaseFunctionToken>
                          const TBaseAggregate*) const override {
     if (ArgCount <= 0) return TFormulaValue::FromInteger(info.SheetIndex);
     const int32_t saved = list.Position();
-    const TFormulaValue ref = EvaluateReference(*this, list, info, flags, state);
+    const TFormulaValue ref = EvaluateReferenceArg(list, info, flags, state);
     if (ref.IsError()) {
       if (ref.GetAsError() != ErrNA) return ref;
       list.SetPosition(saved);
@@ -224,7 +188,7 @@ class TSheetsToken final : public TCopyableToken<TSheetsToken, TBaseFunctionToke
                          const TBaseAggregate*) const override {
     if (ArgCount <= 0) return info.Xls() ? TFormulaValue::FromInteger(info.Xls()->GetSheetCount()) : Error(ErrNA);
     const int32_t saved = list.Position();
-    const TFormulaValue ref = EvaluateReference(*this, list, info, flags, state);
+    const TFormulaValue ref = EvaluateReferenceArg(list, info, flags, state);
     if (ref.IsError()) {
       if (ref.GetAsError() != ErrNA) return ref;
       list.SetPosition(saved);

@@ -5,6 +5,7 @@
 #include "engine/core/CellValue.h"
 #include "engine/formulas/FormulaValues.h"
 #include "engine/formulas/ParsedTokenList.h"
+#include "platform/rtl/Exception.h"
 
 namespace dzv {
 
@@ -21,6 +22,24 @@ TFormulaValue EvaluateOwnArgs(const TBaseParsedToken& token, TParsedTokenList& l
     args[static_cast<size_t>(i)] = std::move(v);
   }
   return TFormulaValue();
+}
+
+TFormulaValue TOwnArgsToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags,
+                                      TCalcState& state, const TBaseAggregate*) const {
+  std::vector<TFormulaValue> args;
+  if (TFormulaValue status = EvaluateOwnArgs(*this, list, info, flags, state, args); !status.IsEmpty()) return status;
+  return Compute(info, args);
+}
+
+TFormulaValue EvaluateReferenceArg(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state) {
+  const int32_t saved = list.Position();
+  try {
+    return list.EvalRefArg(info, flags, state);
+  } catch (const plat::Exception&) {
+    list.SetPosition(saved);
+    list.SkipArg();
+    return TFormulaValue::FromError(ErrNA);
+  }
 }
 
 plat::UString OperandText(const TFormulaValue& value) {

@@ -59,6 +59,20 @@ TFunctionTokenMaker TokenMakerOf() {
   };
 }
 
+// A function that evaluates all its arguments first (errors end it at
+// once) and then computes from them, args in call order.
+class TOwnArgsToken : public TBaseFunctionToken {
+ public:
+  using TBaseFunctionToken::TBaseFunctionToken;
+  TFormulaValue Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
+                         const TBaseAggregate* aggregate) const override;
+  virtual TFormulaValue Compute(TWorkbookInfo& info, const std::vector<TFormulaValue>& args) const = 0;
+};
+
+// The argument before the cursor as a reference; what cannot be one, and
+// what raises, gives #N/A.
+TFormulaValue EvaluateReferenceArg(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state);
+
 // One function id and the maker of its token, for registration tables.
 struct TTokenMakerEntry {
   int32_t Id;

@@ -40,14 +40,10 @@ class TTextFormatWorkbook final : public INumberFormatWorkbook {
   bool dates1904_;
 };
 
-class TTextToken final : public TCopyableToken<TTextToken, TBaseFunctionToken> {
+class TTextToken final : public TCopyableToken<TTextToken, TOwnArgsToken> {
  public:
   using TCopyableToken::TCopyableToken;
-  TFormulaValue Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
-                         const TBaseAggregate*) const override {
-    std::vector<TFormulaValue> args;
-    if (TFormulaValue status = EvaluateOwnArgs(*this, list, info, flags, state, args); !status.IsEmpty())
-      return status;
+  TFormulaValue Compute(TWorkbookInfo& info, const std::vector<TFormulaValue>& args) const override {
     if (args.size() < 2) return Error(ErrValue);
     const UString format = OperandText(args[1]);
     TFormulaValue value = FirstElement(args[0]);
@@ -156,14 +152,10 @@ UString ZerosAfter(int32_t decimals) {
   return decimals > 15 ? UString(static_cast<size_t>(decimals - 15), u'0') : UString();
 }
 
-class TDollarToken final : public TCopyableToken<TDollarToken, TBaseFunctionToken> {
+class TDollarToken final : public TCopyableToken<TDollarToken, TOwnArgsToken> {
  public:
   using TCopyableToken::TCopyableToken;
-  TFormulaValue Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
-                         const TBaseAggregate*) const override {
-    std::vector<TFormulaValue> args;
-    if (TFormulaValue status = EvaluateOwnArgs(*this, list, info, flags, state, args); !status.IsEmpty())
-      return status;
+  TFormulaValue Compute(TWorkbookInfo& info, const std::vector<TFormulaValue>& args) const override {
     if (args.empty()) return Error(ErrValue);
     int32_t decimals = 2, code = 0;
     if (!ReadDecimals(args, 1, decimals, code)) return Error(code);
@@ -179,14 +171,10 @@ class TDollarToken final : public TCopyableToken<TDollarToken, TBaseFunctionToke
   }
 };
 
-class TFixedToken final : public TCopyableToken<TFixedToken, TBaseFunctionToken> {
+class TFixedToken final : public TCopyableToken<TFixedToken, TOwnArgsToken> {
  public:
   using TCopyableToken::TCopyableToken;
-  TFormulaValue Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
-                         const TBaseAggregate*) const override {
-    std::vector<TFormulaValue> args;
-    if (TFormulaValue status = EvaluateOwnArgs(*this, list, info, flags, state, args); !status.IsEmpty())
-      return status;
+  TFormulaValue Compute(TWorkbookInfo& info, const std::vector<TFormulaValue>& args) const override {
     if (args.empty()) return Error(ErrValue);
     bool noCommas = false;
     if (args.size() >= 3 && !args[2].IsMissingArg() && !TryValueToBoolean(args[2], noCommas)) return Error(ErrValue);
@@ -314,14 +302,10 @@ std::vector<TRomanDigit> RomanTable(int32_t form) {
   return table;
 }
 
-class TRomanToken final : public TCopyableToken<TRomanToken, TBaseFunctionToken> {
+class TRomanToken final : public TCopyableToken<TRomanToken, TOwnArgsToken> {
  public:
   using TCopyableToken::TCopyableToken;
-  TFormulaValue Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
-                         const TBaseAggregate*) const override {
-    std::vector<TFormulaValue> args;
-    if (TFormulaValue status = EvaluateOwnArgs(*this, list, info, flags, state, args); !status.IsEmpty())
-      return status;
+  TFormulaValue Compute(TWorkbookInfo&, const std::vector<TFormulaValue>& args) const override {
     if (args.empty()) return Error(ErrValue);
     int32_t form = 0, code = 0;
     if (args.size() >= 2 && !args[1].IsMissingArg()) {

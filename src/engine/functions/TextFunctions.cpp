@@ -25,7 +25,7 @@ TFormulaValue Error(int32_t code) { return TFormulaValue::FromError(code); }
 TFormulaValue Text(UString s) { return TFormulaValue::FromString(std::move(s)); }
 
 // Texts longer than this are refused by the functions that build them.
-constexpr size_t kMaxTextLength = 32767;
+constexpr size_t kMaxTextLength = TTextJoinAggregate::kMaxLength;
 
 int32_t IntOf(const TSingleFormulaValue& v) { return static_cast<int32_t>(v.Number); }
 const UString& TextOf(const TSingleFormulaValue& v) { return v.Text; }
@@ -201,7 +201,6 @@ class TReplaceToken final : public TCopyableToken<TReplaceToken, TBaseFunctionTo
     if (start <= 0) return Error(ErrValue);
     const int64_t length = static_cast<int64_t>(old.size());
     UString result = plat::Copy(old, 1, start - 1);
-    if (result.size() + TextOf(values[3]).size() > kMaxTextLength * 2 + 2) return Error(ErrValue);
     result += TextOf(values[3]);
     if (start - 1 + count < length) result += old.substr(static_cast<size_t>(start - 1 + count));
     return Text(std::move(result));
@@ -252,14 +251,10 @@ class TSearchToken final : public TCopyableToken<TSearchToken, TBaseFunctionToke
 
 // --- own fetching -------------------------------------------------------------------------
 
-class TFindToken final : public TCopyableToken<TFindToken, TBaseFunctionToken> {
+class TFindToken final : public TCopyableToken<TFindToken, TOwnArgsToken> {
  public:
   using TCopyableToken::TCopyableToken;
-  TFormulaValue Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
-                         const TBaseAggregate*) const override {
-    std::vector<TFormulaValue> args;
-    if (TFormulaValue status = EvaluateOwnArgs(*this, list, info, flags, state, args); !status.IsEmpty())
-      return status;
+  TFormulaValue Compute(TWorkbookInfo&, const std::vector<TFormulaValue>& args) const override {
     if (args.size() < 2) return Error(ErrValue);
     int32_t start = 1, code = 0;
     if (args.size() >= 3 && !NonNegativeInt(args[2], start, code)) return Error(code);
@@ -272,14 +267,10 @@ class TFindToken final : public TCopyableToken<TFindToken, TBaseFunctionToken> {
   }
 };
 
-class TSubstituteToken final : public TCopyableToken<TSubstituteToken, TBaseFunctionToken> {
+class TSubstituteToken final : public TCopyableToken<TSubstituteToken, TOwnArgsToken> {
  public:
   using TCopyableToken::TCopyableToken;
-  TFormulaValue Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
-                         const TBaseAggregate*) const override {
-    std::vector<TFormulaValue> args;
-    if (TFormulaValue status = EvaluateOwnArgs(*this, list, info, flags, state, args); !status.IsEmpty())
-      return status;
+  TFormulaValue Compute(TWorkbookInfo&, const std::vector<TFormulaValue>& args) const override {
     if (args.size() < 3) return Error(ErrValue);
     int32_t instance = 0, code = 0;
     const bool hasInstance = args.size() >= 4;
@@ -317,27 +308,19 @@ class TSubstituteToken final : public TCopyableToken<TSubstituteToken, TBaseFunc
   }
 };
 
-class TExactToken final : public TCopyableToken<TExactToken, TBaseFunctionToken> {
+class TExactToken final : public TCopyableToken<TExactToken, TOwnArgsToken> {
  public:
   using TCopyableToken::TCopyableToken;
-  TFormulaValue Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
-                         const TBaseAggregate*) const override {
-    std::vector<TFormulaValue> args;
-    if (TFormulaValue status = EvaluateOwnArgs(*this, list, info, flags, state, args); !status.IsEmpty())
-      return status;
+  TFormulaValue Compute(TWorkbookInfo&, const std::vector<TFormulaValue>& args) const override {
     if (args.size() < 2) return Error(ErrValue);
     return TFormulaValue::FromBoolean(OperandText(args[0]) == OperandText(args[1]));
   }
 };
 
-class TReptToken final : public TCopyableToken<TReptToken, TBaseFunctionToken> {
+class TReptToken final : public TCopyableToken<TReptToken, TOwnArgsToken> {
  public:
   using TCopyableToken::TCopyableToken;
-  TFormulaValue Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
-                         const TBaseAggregate*) const override {
-    std::vector<TFormulaValue> args;
-    if (TFormulaValue status = EvaluateOwnArgs(*this, list, info, flags, state, args); !status.IsEmpty())
-      return status;
+  TFormulaValue Compute(TWorkbookInfo&, const std::vector<TFormulaValue>& args) const override {
     if (args.size() < 2) return Error(ErrValue);
     int32_t count = 0, code = 0;
     if (!NonNegativeInt(args[1], count, code)) return Error(code);

@@ -13,11 +13,9 @@ class InfoFunctions : public ::testing::Test {
  protected:
   void SetUp() override { RegisterTextAndInfoFunctions(); }
   TTextInfoWorkbook book{{u"Sheet1", u"My Sheet", u"Third", u"Fourth"}};
-
   void Check(const std::vector<TFormulaCase>& cases, bool arrayFormula = false, const char* at = "Z100",
              int32_t sheet = 1) {
-    for (const TFormulaCase& c : cases)
-      EXPECT_EQ(Show(book.Eval(c.Formula, at, arrayFormula, sheet)), c.Expected) << c.Formula;
+    CheckCases(book, cases, arrayFormula, at, sheet);
   }
 };
 

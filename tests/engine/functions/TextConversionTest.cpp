@@ -14,11 +14,7 @@ class TextConversion : public ::testing::Test {
  protected:
   void SetUp() override { RegisterTextAndInfoFunctions(); }
   TTextInfoWorkbook book;
-
-  void Check(const std::vector<TFormulaCase>& cases, bool arrayFormula = false) {
-    for (const TFormulaCase& c : cases)
-      EXPECT_EQ(Show(book.Eval(c.Formula, "Z100", arrayFormula)), c.Expected) << c.Formula;
-  }
+  void Check(const std::vector<TFormulaCase>& cases, bool arrayFormula = false) { CheckCases(book, cases, arrayFormula); }
 };
 
 TEST_F(TextConversion, TextFormatsNumbersDatesAndTexts) {

@@ -13,11 +13,7 @@ class TextFunctions : public ::testing::Test {
  protected:
   void SetUp() override { RegisterTextAndInfoFunctions(); }
   TTextInfoWorkbook book;
-
-  void Check(const std::vector<TFormulaCase>& cases, bool arrayFormula = false) {
-    for (const TFormulaCase& c : cases)
-      EXPECT_EQ(Show(book.Eval(c.Formula, "Z100", arrayFormula)), c.Expected) << c.Formula;
-  }
+  void Check(const std::vector<TFormulaCase>& cases, bool arrayFormula = false) { CheckCases(book, cases, arrayFormula); }
 };
 
 TEST_F(TextFunctions, CutsCountCodeUnits) {
@@ -116,6 +112,8 @@ TEST_F(TextFunctions, HugeRepetitionsAreRefusedBeforeAllocating) {
       {"REPT(\"x\",2147483647)", "#VALUE!"},
       {"REPT(\"xy\",2147483647)", "#VALUE!"},
       {"REPT(\"x\",2147483648)", "#NUM!"},
+      {"SUBSTITUTE(REPT(\"a\",30000),\"a\",REPT(\"b\",30000))", "#VALUE!"},
+      {"LEN(SUBSTITUTE(REPT(\"a\",30000),\"a\",\"bc\"))", "60000"},
   });
 }
 

@@ -8,6 +8,9 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include "engine/core/DzvMessages.h"
 #include "engine/core/FormatSettings.h"
@@ -126,6 +129,13 @@ struct TFormulaCase {
   const char* Formula;
   const char* Expected;
 };
+
+// Evaluates each formula at a cell and expects what it shows.
+inline void CheckCases(TTextInfoWorkbook& book, const std::vector<TFormulaCase>& cases, bool arrayFormula = false,
+                       const char* at = "Z100", int32_t sheet = 1) {
+  for (const TFormulaCase& c : cases)
+    EXPECT_EQ(Show(book.Eval(c.Formula, at, arrayFormula, sheet)), c.Expected) << c.Formula;
+}
 
 // The functions of this issue registered again: other suites of the binary
 // register test tokens under some of their ids and remove them afterwards.
