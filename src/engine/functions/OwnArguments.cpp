@@ -1,5 +1,6 @@
 #include "engine/functions/OwnArguments.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/core/CellValue.h"
@@ -29,6 +30,19 @@ TFormulaValue TOwnArgsToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& inf
   std::vector<TFormulaValue> args;
   if (TFormulaValue status = EvaluateOwnArgs(*this, list, info, flags, state, args); !status.IsEmpty()) return status;
   return Compute(info, args);
+}
+
+TFormulaValue EvaluateTypedArgs(const TBaseParsedToken& token, TParsedTokenList& list, TWorkbookInfo& info,
+                                TCalcFlags flags, TCalcState& state, std::initializer_list<TTypedArg> args) {
+  const size_t n = std::min(static_cast<size_t>(std::max(token.ArgCount, 0)), args.size());
+  std::vector<TArgType> types;
+  std::vector<TSingleFormulaValue> values;
+  for (const TTypedArg& a : args) {
+    if (types.size() == n) break;
+    types.push_back(a.Type);
+    values.push_back(a.Default);
+  }
+  return token.EvaluateWithArgTypes(list, info, flags, state, false, types, values);
 }
 
 TFormulaValue EvaluateReferenceArg(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state) {

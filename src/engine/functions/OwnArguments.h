@@ -4,11 +4,13 @@
 // and maker of a token class.
 
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <vector>
 
 #include "engine/formulas/FunctionToken.h"
 #include "engine/core/DzvMessages.h"
+#include "engine/formulas/ArgumentFetching.h"
 #include "engine/formulas/FunctionTokenFactory.h"
 #include "engine/functions/FunctionFrame.h"
 
@@ -68,6 +70,17 @@ class TOwnArgsToken : public TBaseFunctionToken {
                          const TBaseAggregate* aggregate) const override;
   virtual TFormulaValue Compute(TWorkbookInfo& info, const std::vector<TFormulaValue>& args) const = 0;
 };
+
+// One typed argument and its value when it is left out.
+struct TTypedArg {
+  TArgType Type;
+  TSingleFormulaValue Default;
+};
+// Evaluates the call's arguments with their types (a call passes at most as
+// many as listed) and the token's kernel EvaluateArgs, once per element when
+// some are arrays.
+TFormulaValue EvaluateTypedArgs(const TBaseParsedToken& token, TParsedTokenList& list, TWorkbookInfo& info,
+                                TCalcFlags flags, TCalcState& state, std::initializer_list<TTypedArg> args);
 
 // The argument before the cursor as a reference; what cannot be one, and
 // what raises, gives #N/A.

@@ -137,15 +137,20 @@ UString CurrencyText(double x, int32_t decimals, const plat::TFormatSettings& s)
   }
 }
 
-// The decimals argument of DOLLAR and FIXED: 2 when left out; 128 or more #VALUE!.
-bool ReadDecimals(const std::vector<TFormulaValue>& args, size_t index, int32_t& decimals, int32_t& code) {
+// The number of DOLLAR and FIXED rounded to its decimals (2 when left out;
+// 128 or more #VALUE!), and the decimals shown (0 to 15): kRangeArgOk, or
+// the error code.
+int32_t RoundedNumber(const TWorkbookInfo& info, const std::vector<TFormulaValue>& args, int32_t& decimals,
+                      int32_t& shown, double& x) {
+  int32_t code = ErrValue;
   decimals = 2;
-  if (args.size() > index && !args[index].IsMissingArg() && !TryValueToInt(args[index], decimals, code)) return false;
-  if (decimals >= 128) {
-    code = ErrValue;
-    return false;
-  }
-  return true;
+  if (args.size() > 1 && !args[1].IsMissingArg() && !TryValueToInt(args[1], decimals, code)) return code;
+  if (decimals >= 128) return ErrValue;
+  double number = 0;
+  if (!TryValueToDouble(args[0], number, info.Dates1904())) return ErrValue;
+  shown = std::clamp(decimals, 0, 15);
+  x = RoundToDigits(number, decimals);
+  return std::isfinite(x) ? kRangeArgOk : ErrNum;
 }
 
 UString ZerosAfter(int32_t decimals) {
@@ -157,13 +162,9 @@ class TDollarToken final : public TCopyableToken<TDollarToken, TOwnArgsToken> {
   using TCopyableToken::TCopyableToken;
   TFormulaValue Compute(TWorkbookInfo& info, const std::vector<TFormulaValue>& args) const override {
     if (args.empty()) return Error(ErrValue);
-    int32_t decimals = 2, code = 0;
-    if (!ReadDecimals(args, 1, decimals, code)) return Error(code);
-    double number = 0;
-    if (!TryValueToDouble(args[0], number, info.Dates1904())) return Error(ErrValue);
-    const int32_t shown = std::clamp(decimals, 0, 15);
-    const double x = RoundToDigits(number, decimals);
-    if (!std::isfinite(x)) return Error(ErrNum);
+    int32_t decimals = 2, shown = 2;
+    double x = 0;
+    if (const int32_t code = RoundedNumber(info, args, decimals, shown, x); code != kRangeArgOk) return Error(code);
     plat::TFormatSettings settings;
     CopyFormatSettings(settings);
     if (FileFormatMode() == 1) settings.NegCurrFormat = 12;
@@ -178,13 +179,9 @@ class TFixedToken final : public TCopyableToken<TFixedToken, TOwnArgsToken> {
     if (args.empty()) return Error(ErrValue);
     bool noCommas = false;
     if (args.size() >= 3 && !args[2].IsMissingArg() && !TryValueToBoolean(args[2], noCommas)) return Error(ErrValue);
-    int32_t decimals = 2, code = 0;
-    if (!ReadDecimals(args, 1, decimals, code)) return Error(code);
-    double number = 0;
-    if (!TryValueToDouble(args[0], number, info.Dates1904())) return Error(ErrValue);
-    const int32_t shown = std::clamp(decimals, 0, 15);
-    const double x = RoundToDigits(number, decimals);
-    if (!std::isfinite(x)) return Error(ErrNum);
+    int32_t decimals = 2, shown = 2;
+    double x = 0;
+    if (const int32_t code = RoundedNumber(info, args, decimals, shown, x); code != kRangeArgOk) return Error(code);
     plat::TFormatSettings settings;
     CopyFormatSettings(settings);
     const UString digits = NumberDigits(x, shown, !noCommas, settings);
@@ -416,12 +413,9 @@ class TDecimalToken final : public TCopyableToken<TDecimalToken, TBaseFunctionTo
   using TCopyableToken::TCopyableToken;
   TFormulaValue Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
                          const TBaseAggregate*) const override {
-    static constexpr std::array<TArgType, 2> kTypes{TArgType::String, TArgType::UInt};
-    std::array<TSingleFormulaValue, 2> values{TSingleFormulaValue::FromString(UString()),
-                                              TSingleFormulaValue::FromNumber(1)};
-    const size_t n = static_cast<size_t>(std::clamp(ArgCount, 0, 2));
-    return FiniteResult(EvaluateWithArgTypes(list, info, flags, state, false, std::span(kTypes.data(), n),
-                                             std::span(values.data(), n)));
+    return FiniteResult(EvaluateTypedArgs(*this, list, info, flags, state,
+                                          {{TArgType::String, TSingleFormulaValue::FromString(UString())},
+                                           {TArgType::UInt, TSingleFormulaValue::FromNumber(1)}}));
   }
   TFormulaValue EvaluateArgs(TWorkbookInfo&, std::span<const TSingleFormulaValue> values) const override {
     const UString& text = values[0].Text;
@@ -446,12 +440,7 @@ constexpr TTokenMakerEntry kConversionTokens[] = {
 
 }  // namespace
 
-void functions::RegisterTextConversionTokens() {
-  RegisterTokenMakers(kConversionTokens);
-}
-
-void functions::UnregisterTextConversionTokens() {
-  UnregisterTokenMakers(kConversionTokens);
-}
+void functions::RegisterTextConversionTokens() { RegisterTokenMakers(kConversionTokens); }
+void functions::UnregisterTextConversionTokens() { UnregisterTokenMakers(kConversionTokens); }
 
 }  // namespace dzv

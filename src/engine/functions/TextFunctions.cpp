@@ -27,6 +27,9 @@ TFormulaValue Text(UString s) { return TFormulaValue::FromString(std::move(s)); 
 // Texts longer than this are refused by the functions that build them.
 constexpr size_t kMaxTextLength = TTextJoinAggregate::kMaxLength;
 
+TTypedArg TextArg() { return {TArgType::String, TSingleFormulaValue::FromString(UString())}; }
+TTypedArg NumberArg(TArgType type, double value) { return {type, TSingleFormulaValue::FromNumber(value)}; }
+
 int32_t IntOf(const TSingleFormulaValue& v) { return static_cast<int32_t>(v.Number); }
 const UString& TextOf(const TSingleFormulaValue& v) { return v.Text; }
 
@@ -134,12 +137,7 @@ class TLeftRightToken : public TBaseFunctionToken {
   using TBaseFunctionToken::TBaseFunctionToken;
   TFormulaValue Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
                          const TBaseAggregate*) const override {
-    static constexpr std::array<TArgType, 2> kTypes{TArgType::String, TArgType::UInt};
-    std::array<TSingleFormulaValue, 2> values{TSingleFormulaValue::FromString(UString()),
-                                              TSingleFormulaValue::FromNumber(1)};
-    const size_t n = static_cast<size_t>(std::clamp(ArgCount, 0, 2));
-    return EvaluateWithArgTypes(list, info, flags, state, false, std::span(kTypes.data(), n),
-                                std::span(values.data(), n));
+    return EvaluateTypedArgs(*this, list, info, flags, state, {TextArg(), NumberArg(TArgType::UInt, 1)});
   }
   TFormulaValue EvaluateArgs(TWorkbookInfo&, std::span<const TSingleFormulaValue> values) const override {
     const UString& text = TextOf(values[0]);
@@ -170,10 +168,8 @@ class TMidToken final : public TCopyableToken<TMidToken, TBaseFunctionToken> {
   using TCopyableToken::TCopyableToken;
   TFormulaValue Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
                          const TBaseAggregate*) const override {
-    static constexpr std::array<TArgType, 3> kTypes{TArgType::String, TArgType::UInt, TArgType::UInt};
-    std::array<TSingleFormulaValue, 3> values{TSingleFormulaValue::FromString(UString()),
-                                              TSingleFormulaValue::FromNumber(0), TSingleFormulaValue::FromNumber(0)};
-    return EvaluateWithArgTypes(list, info, flags, state, false, kTypes, values);
+    return EvaluateTypedArgs(*this, list, info, flags, state,
+                             {TextArg(), NumberArg(TArgType::UInt, 0), NumberArg(TArgType::UInt, 0)});
   }
   TFormulaValue EvaluateArgs(TWorkbookInfo&, std::span<const TSingleFormulaValue> values) const override {
     const UString& text = TextOf(values[0]);
@@ -188,12 +184,8 @@ class TReplaceToken final : public TCopyableToken<TReplaceToken, TBaseFunctionTo
   using TCopyableToken::TCopyableToken;
   TFormulaValue Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
                          const TBaseAggregate*) const override {
-    static constexpr std::array<TArgType, 4> kTypes{TArgType::String, TArgType::UInt, TArgType::UInt,
-                                                    TArgType::String};
-    std::array<TSingleFormulaValue, 4> values{
-        TSingleFormulaValue::FromString(UString()), TSingleFormulaValue::FromNumber(0),
-        TSingleFormulaValue::FromNumber(0), TSingleFormulaValue::FromString(UString())};
-    return EvaluateWithArgTypes(list, info, flags, state, false, kTypes, values);
+    return EvaluateTypedArgs(*this, list, info, flags, state,
+                             {TextArg(), NumberArg(TArgType::UInt, 0), NumberArg(TArgType::UInt, 0), TextArg()});
   }
   TFormulaValue EvaluateArgs(TWorkbookInfo&, std::span<const TSingleFormulaValue> values) const override {
     const UString& old = TextOf(values[0]);
@@ -229,13 +221,7 @@ class TSearchToken final : public TCopyableToken<TSearchToken, TBaseFunctionToke
   using TCopyableToken::TCopyableToken;
   TFormulaValue Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
                          const TBaseAggregate*) const override {
-    static constexpr std::array<TArgType, 3> kTypes{TArgType::String, TArgType::String, TArgType::UInt};
-    std::array<TSingleFormulaValue, 3> values{TSingleFormulaValue::FromString(UString()),
-                                              TSingleFormulaValue::FromString(UString()),
-                                              TSingleFormulaValue::FromNumber(1)};
-    const size_t n = static_cast<size_t>(std::clamp(ArgCount, 0, 3));
-    return EvaluateWithArgTypes(list, info, flags, state, false, std::span(kTypes.data(), n),
-                                std::span(values.data(), n));
+    return EvaluateTypedArgs(*this, list, info, flags, state, {TextArg(), TextArg(), NumberArg(TArgType::UInt, 1)});
   }
   TFormulaValue EvaluateArgs(TWorkbookInfo&, std::span<const TSingleFormulaValue> values) const override {
     const UString& find = TextOf(values[0]);
@@ -535,12 +521,7 @@ constexpr TTokenMakerEntry kTextTokens[] = {
 
 }  // namespace
 
-void functions::RegisterTextTokens() {
-  RegisterTokenMakers(kTextTokens);
-}
-
-void functions::UnregisterTextTokens() {
-  UnregisterTokenMakers(kTextTokens);
-}
+void functions::RegisterTextTokens() { RegisterTokenMakers(kTextTokens); }
+void functions::UnregisterTextTokens() { UnregisterTokenMakers(kTextTokens); }
 
 }  // namespace dzv
