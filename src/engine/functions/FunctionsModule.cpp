@@ -5,6 +5,7 @@
 #include "engine/functions/RangeAggregates.h"
 #include "engine/functions/RangeParsedToken.h"
 #include "engine/functions/SelectionFunctions.h"
+#include "engine/functions/TextAndInfoFunctions.h"
 
 namespace dzv {
 
@@ -17,8 +18,10 @@ TEngineModule FunctionsModule{"worksheet functions",
                                 functions::InitializeRangeAggregates();
                                 functions::RegisterRangeTokens();
                                 functions::RegisterSelectionTokens();
+                                functions::RegisterTextAndInfoTokens();
                               },
                               [] {
+                                functions::UnregisterTextAndInfoTokens();
                                 functions::UnregisterSelectionTokens();
                                 for (const int32_t id : kRangeFunctionIds) UnregisterFunctionTokenMaker(id);
                                 functions::FinalizeRangeAggregates();
