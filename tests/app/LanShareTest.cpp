@@ -19,6 +19,7 @@
 #include "app/DrawingsTab.h"
 #include "app/LanShare.h"
 #include "app/LanStage.h"
+#include "platform/net/EventLoopWait.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/QtText.h"
@@ -33,16 +34,8 @@ using Kind = plat::TScriptedDialogService::TShown::Kind;
 constexpr char kConnected[] = "Sucessfully Connected to Mobile Device";
 constexpr char kReceived[] = "Text Received from Computer or Mobile Device.";
 
-bool WaitFor(const std::function<bool()>& done, int ms = 15000) {
-  QDeadlineTimer deadline(ms);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-
-void Settle(int ms = 1500) { WaitFor([] { return false; }, ms); }
+using nettest::WaitFor;
+void Settle(int ms = 1500) { nettest::Settle(ms); }
 
 std::string Status(app::TDravix1& w) { return w.Label1->text().toStdString(); }
 app::TLanShare& Lan(app::TDravix1& w) { return w.LanShare(); }

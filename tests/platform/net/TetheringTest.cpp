@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/net/EventLoopWait.h"
 #include "platform/net/TetheringProtocol.h"
 #include "platform/net/tethering/TetheringManager.h"
 
@@ -34,21 +35,8 @@ uint16_t FreeUdpPort() {
   return s.localPort();
 }
 
-// Runs the event loop until done() holds or 10 s have passed.
-bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
-  QDeadlineTimer deadline(ms);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-
-// Lets queued events run for a while (for checks that something does not happen).
-void Settle(int ms = 300) {
-  QDeadlineTimer deadline(ms);
-  while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+using nettest::WaitFor;
+void Settle(int ms = 300) { nettest::Settle(ms); }
 
 TTetheringSettings LoopbackSettings(uint16_t port) {
   TTetheringSettings s;
