@@ -73,14 +73,14 @@ struct TBareNode {
   std::vector<std::unique_ptr<plat::TTetheringAppProfile>> Profiles;
   std::vector<UString> ReceivedBy;  // the text of the profile each stream went to
 
-  TBareNode(const UString& text, std::vector<UString> profiles) {
+  TBareNode(const UString& text, std::vector<UString> profiles, const UString& group = u"a") {
     Manager.Text = text;
     Manager.Password = u"8063";
     LoopbackTethering(Manager.Settings);
     for (const UString& t : profiles) {
       auto p = std::make_unique<plat::TTetheringAppProfile>(Manager);
       p->Text = t;
-      p->Group = u"a";
+      p->Group = group;
       p->OnResourceReceived = [this](plat::TTetheringAppProfile& self, plat::TRemoteResource&) {
         ReceivedBy.push_back(self.Text);
       };
@@ -202,6 +202,25 @@ TEST(LanShare, OnlyManagersNamedTessaroPairAndOnlyTheirAppProfilesAreListed) {
   EXPECT_EQ(right.ReceivedBy, std::vector<UString>{u"TessaroApp1:A 1"});
   EXPECT_TRUE(lower.ReceivedBy.empty());
   EXPECT_TRUE(longer.ReceivedBy.empty());
+}
+
+TEST(LanShare, AFailedConnectIsReportedAndTheNextSendTriesAgain) {
+  plat::TScriptedDialogService& dialogs = ScriptDialogs();
+  fs::path dir = FreshDir("lan-connect");
+  TProgramRun a(Portable(dir / "a"), 1);
+  app::TDravix1& wa = a.Main();
+  TBareNode other(u"Tessaro", {u"TessaroApp1:G 1"}, u"another group");
+  Lan(wa).ConnectBtnClick();
+  ASSERT_TRUE(WaitFor([&] { return Peers(wa) == 1; }));
+  EXPECT_FALSE(wa.WKCONNECTED_FLG);
+  EXPECT_EQ(Status(wa), "Could not Connect to Mobile Device");
+  EXPECT_TRUE(Lan(wa).SendBtn->isEnabled());
+  EXPECT_TRUE(Lan(wa).DCSendBtn->isEnabled());
+  EXPECT_FALSE(Lan(wa).SendPictureToPeer(TestPicture()));
+  EXPECT_FALSE(wa.WKCONNECTED_FLG);
+  Settle(300);
+  EXPECT_TRUE(other.ReceivedBy.empty());
+  EXPECT_TRUE(dialogs.Shown.empty());
 }
 
 TEST(LanShare, AnotherPairingPasswordPairsNothing) {

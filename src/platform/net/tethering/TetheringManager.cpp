@@ -4,7 +4,6 @@
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
 #include <QObject>
-#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
