@@ -165,6 +165,13 @@ void TFrameReader::Feed(std::span<const uint8_t> bytes) {
 }
 
 bool TFrameReader::Next(std::vector<uint8_t>& frame) {
+  std::span<const uint8_t> f;
+  if (!Next(f)) return false;
+  frame.assign(f.begin(), f.end());
+  return true;
+}
+
+bool TFrameReader::Next(std::span<const uint8_t>& frame) {
   if (Buffered() < 4) return false;
   const uint8_t* p = buffer_.data() + start_;
   uint32_t length = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
@@ -174,7 +181,7 @@ bool TFrameReader::Next(std::vector<uint8_t>& frame) {
     buffer_.reserve(start_ + 4 + length);
     return false;
   }
-  frame.assign(p + 4, p + 4 + length);
+  frame = std::span<const uint8_t>(p + 4, length);
   start_ += 4 + size_t{length};
   return true;
 }
@@ -215,15 +222,20 @@ std::vector<uint8_t> EncodeConnect(const TId& from, const TId& to) {
   return Frame(TMessageType::Connect, b);
 }
 
-std::vector<uint8_t> EncodeResource(const TResourceHeader& h, std::span<const uint8_t> data) {
-  if (data.size() > UINT32_MAX - kFrameOverhead) throw EProtocolError(std::string_view("stream too large"));
+std::vector<uint8_t> EncodeResourceStart(const TResourceHeader& h, size_t size) {
+  if (size > UINT32_MAX - kFrameOverhead) throw EProtocolError(std::string_view("stream too large"));
   std::vector<uint8_t> head;
   PutBytes(head, h.From);
   PutBytes(head, h.To);
   PutString(head, h.Hint);
-  PutU32(head, static_cast<uint32_t>(data.size()));
-  std::vector<uint8_t> f = WithLength(TMessageType::Resource, head.size() + data.size());
+  PutU32(head, static_cast<uint32_t>(size));
+  std::vector<uint8_t> f = WithLength(TMessageType::Resource, head.size() + size);
   PutBytes(f, head);
+  return f;
+}
+
+std::vector<uint8_t> EncodeResource(const TResourceHeader& h, std::span<const uint8_t> data) {
+  std::vector<uint8_t> f = EncodeResourceStart(h, data.size());
   PutBytes(f, data);
   return f;
 }

@@ -115,9 +115,10 @@ class TFrameReader {
   explicit TFrameReader(size_t limit) : limit_(limit) {}
   void SetLimit(size_t limit) { limit_ = limit; }
   void Feed(std::span<const uint8_t> bytes);
-  // The next whole frame into frame; false when more bytes are needed.
-  // Throws EProtocolError for a length of 0 or above the limit, as soon as
-  // the length is there.
+  // The next whole frame; false when more bytes are needed. The span stays
+  // valid until the next call to Feed. Throws EProtocolError for a length of
+  // 0 or above the limit, as soon as the length is there.
+  bool Next(std::span<const uint8_t>& frame);
   bool Next(std::vector<uint8_t>& frame);
   size_t Buffered() const { return buffer_.size() - start_; }
 
@@ -152,7 +153,9 @@ std::vector<uint8_t> EncodeHello(TMessageType type, const THello& h);
 std::vector<uint8_t> EncodeProof(TMessageType type, const TMac& mac);
 std::vector<uint8_t> EncodeProfiles(const std::vector<TProfileEntry>& profiles);
 std::vector<uint8_t> EncodeConnect(const TId& from, const TId& to);
-// The frame of a resource; data is copied once, into the frame.
+// The frame of a resource: its start (length, type and header), which size
+// bytes of data follow, or the whole frame with the data.
+std::vector<uint8_t> EncodeResourceStart(const TResourceHeader& h, size_t size);
 std::vector<uint8_t> EncodeResource(const TResourceHeader& h, std::span<const uint8_t> data);
 
 // Decoders take the frame that TFrameReader gave (type byte first) and throw

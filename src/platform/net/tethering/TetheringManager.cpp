@@ -323,7 +323,7 @@ class TTetheringManager::Impl : public QObject {
     if (p.Closed) return;
     try {
       p.Reader.Feed(AsBytes(p.Socket->readAll()));
-      std::vector<uint8_t> frame;
+      std::span<const uint8_t> frame;
       while (!p.Closed && p.Reader.Next(frame)) Handle(p, frame);
     } catch (...) {
       Fail(p);
@@ -346,7 +346,7 @@ class TTetheringManager::Impl : public QObject {
     p.RemoteNonce = h.Nonce;
   }
 
-  void Handle(TPeer& p, const std::vector<uint8_t>& frame) {
+  void Handle(TPeer& p, std::span<const uint8_t> frame) {
     using S = TPeer::TState;
     const TMessageType type = FrameType(frame);
     switch (p.State) {
@@ -468,7 +468,7 @@ class TTetheringManager::Impl : public QObject {
                        [&](const TInbound& c) { return c.Manager == manager && c.From == from && c.To == to; });
   }
 
-  void TakeResource(TPeer& p, const std::vector<uint8_t>& frame) {
+  void TakeResource(TPeer& p, std::span<const uint8_t> frame) {
     std::span<const uint8_t> data;
     TResourceHeader h = DecodeResource(frame, data);
     const UString manager = IdUText(p.RemoteId), from = IdUText(h.From), to = IdUText(h.To);
@@ -609,11 +609,6 @@ bool TTetheringAppProfile::SendStream(const TTetheringProfileInfo& profile, cons
   if (!enabled_ || !link || !IsConnectedTo(profile)) return false;
   const int64_t size = stream.Size();
   if (size > m.settings_.MaxStreamSize) return false;
-  TBytes data(static_cast<size_t>(size));
-  const int64_t keep = stream.Position();
-  stream.SetPosition(0);
-  if (size > 0) stream.ReadBuffer(data.data(), size);
-  stream.SetPosition(keep);
   const TTetheringProfileInfo* remote = m.RemoteProfile(profile.ManagerIdentifier, profile.ProfileIdentifier);
   const std::optional<TId> to = IdFromText(ToUtf8(profile.ProfileIdentifier));
   if (!remote || !to) return false;
@@ -621,10 +616,23 @@ bool TTetheringAppProfile::SendStream(const TTetheringProfileInfo& profile, cons
   h.From = id_;
   h.To = *to;
   h.Hint = description;
+  std::vector<uint8_t> start;
   try {
-    m.Send(*link, EncodeResource(h, data));
+    start = EncodeResourceStart(h, static_cast<size_t>(size));
   } catch (const EProtocolError&) {
     return false;  // a description too long to send
+  }
+  // The whole stream goes, from its first byte; its position is kept.
+  m.Send(*link, start);
+  if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
+    link->Socket->write(reinterpret_cast<const char*>(memory->Memory()), size);
+  } else {
+    TBytes data(static_cast<size_t>(size));
+    const int64_t keep = stream.Position();
+    stream.SetPosition(0);
+    if (size > 0) stream.ReadBuffer(data.data(), size);
+    stream.SetPosition(keep);
+    link->Socket->write(reinterpret_cast<const char*>(data.data()), size);
   }
   return true;
 }
