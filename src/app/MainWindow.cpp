@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/DrawingsTab.h"
+#include "app/LanShare.h"
 #include "app/LanStage.h"
 
 #include <QApplication>
@@ -75,6 +76,8 @@ TDravix1::TDravix1(TMainWindowSetup setup, QWidget* parent) : QMainWindow(parent
   documentsTab_ = std::make_unique<TDocumentsTab>(*this, richEditor_->Control().Editor(), TabDocuments);
   documentButtons->addWidget(documentsTab_->DCOpenBtn);
   documentButtons->addWidget(documentsTab_->DCSaveBtn);
+  lanShare_ = std::make_unique<TLanShare>(*this, TabShare, TabDocuments);
+  documentButtons->addWidget(lanShare_->DCSendBtn);
   documentButtons->addWidget(DOptionsBtn);
   documentButtons->addStretch(1);
   documentsLayout->addLayout(documentButtons);
@@ -95,6 +98,7 @@ TDravix1::TDravix1(TMainWindowSetup setup, QWidget* parent) : QMainWindow(parent
   DrawingsTab = new TDrawingsTab(*this, TabDrawings);
   drawingsLayout->addWidget(DrawingsTab);
   auto* shareLayout = new QVBoxLayout(TabShare);
+  shareLayout->addWidget(lanShare_->LanToolBar);
   LanStage = new TLanStage(TabShare);
   shareLayout->addWidget(LanStage);
   setCentralWidget(TabControl1);
@@ -210,7 +214,7 @@ void TDravix1::FormShow() {
   UString suffix = plat::IntToStr(setup_.CaptionNumber());
   if (!plat::Trim(LOCAL_USER).empty()) suffix = LOCAL_USER + u" " + suffix;
   setWindowTitle(plat::ToQString(HLDCAPTION + u" - " + suffix));
-  if (Hooks.StartTethering) Hooks.StartTethering(suffix);
+  lanShare_->Start(suffix, setup_.AdjustTethering);
   TabControl1->setCurrentWidget(TabDocuments);
 }
 

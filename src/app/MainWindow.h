@@ -24,6 +24,7 @@ class QWidget;
 
 namespace plat {
 class IDialogService;
+struct TTetheringSettings;
 }
 
 namespace app {
@@ -34,6 +35,7 @@ class THelpWin1;
 class TDBLogin1;
 class TDrawingsTab;
 class TLanStage;
+class TLanShare;
 
 // Start-up steps that belong to the tabs and dialogs of later work; each is
 // skipped while it is empty.
@@ -42,7 +44,6 @@ struct TShellHooks {
   std::function<void()> BuildGroupTrees;       // after Groups.cds is (re)opened
   std::function<void()> AddFavoritestoGroups;
   std::function<void()> ApplyGridOptions;      // grid lines and font colour into the database grids
-  std::function<void(const plat::UString& profileSuffix)> StartTethering;  // profile text, discovery
 };
 
 // What the window is started with; tests pin the caption's number.
@@ -51,6 +52,9 @@ struct TMainWindowSetup {
   // A number from 0 to 149 for the caption; a seeded generator by default.
   std::function<int()> CaptionNumber;
   TShellHooks Hooks;
+  // Changes the LAN exchange's settings after they are read from
+  // Settings.ini; tests keep it on loopback with this.
+  std::function<void(plat::TTetheringSettings&)> AdjustTethering;
 };
 
 class TDravix1 : public QMainWindow {
@@ -101,6 +105,7 @@ class TDravix1 : public QMainWindow {
   QPushButton* DOptionsBtn = nullptr;  // "Options" on the documents tab
   TDocumentEditor& RichEditor1() { return *richEditor_; }
   TDocumentsTab& DocumentsTab() { return *documentsTab_; }
+  TLanShare& LanShare() { return *lanShare_; }  // the LAN exchange and its buttons
   THelpWin1* HelpWin1 = nullptr;  // created at start, shown without waiting
   TDBLogin1* DBLogin1 = nullptr;
   TDrawingsTab* DrawingsTab = nullptr;  // the drawings tab's picture and tools
@@ -154,6 +159,7 @@ class TDravix1 : public QMainWindow {
   TMainWindowSetup setup_;
   std::unique_ptr<TDocumentEditor> richEditor_;
   std::unique_ptr<TDocumentsTab> documentsTab_;
+  std::unique_ptr<TLanShare> lanShare_;
   bool shown_ = false;
   bool optionsFileFaulty_ = false;
 };
