@@ -10,24 +10,13 @@
 # records and three criteria rows (db_records.csv, db_expected.csv).
 #
 #   /usr/bin/python3 make_criteria_cases.py    (run in this folder)
-import csv, datetime, os, random, shutil, statistics, subprocess, tempfile
+import csv, datetime, os, random, statistics, sys
 
 import openpyxl
-import uno
-
-from make_range_cases import connect, prop
-
-
-def connect_slowly(pipe):
-    # A loaded machine may take minutes to start LibreOffice the first time.
-    for _ in range(9):
-        try:
-            return connect(pipe)
-        except RuntimeError:
-            pass
-    return connect(pipe)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+from headless_office import Office  # noqa: E402
 
 # (kind, value): n number, s text, b Boolean, e error, d date, f formula, - empty.
 CELLS = [
@@ -92,14 +81,9 @@ def write_records():
 
 def main():
     write_records()
-    work = tempfile.mkdtemp()
-    pipe = 'dzvcrit%d' % os.getpid()
-    office = subprocess.Popen(['soffice', '--headless', '--norestore', '--invisible',
-                               '-env:UserInstallation=file://' + work + '/profile',
-                               '--accept=pipe,name=%s;urp;' % pipe],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    try:
-        source = os.path.join(work, 'criteria_cases.xlsx')
+    # A loaded machine may take minutes to start LibreOffice the first time.
+    with Office('dzvcrit', attempts=1500) as office:
+        source = os.path.join(office.work, 'criteria_cases.xlsx')
         book = openpyxl.Workbook()
         sheet = book.active
         sheet['A1'] = 'Val'
@@ -154,9 +138,7 @@ def main():
             sheet.cell(row=row, column=3 + j, value='=' + text)
         book.save(source)
 
-        context = connect_slowly(pipe)
-        desktop = context.ServiceManager.createInstanceWithContext('com.sun.star.frame.Desktop', context)
-        doc = desktop.loadComponentFromURL(uno.systemPathToFileUrl(source), '_blank', 0, (prop('Hidden', True),))
+        doc = office.load(source)
         doc.calculateAll()
         calc = doc.Sheets.getByIndex(0)
 
@@ -172,7 +154,6 @@ def main():
                         [shown(2 + j, r - 1) for j in range(len(fs))])
         comp_results = [shown(2 + j, row - 1) for j in range(len(computed))]
         doc.close(True)
-        desktop.terminate()
         with open(os.path.join(HERE, 'criteria_cases.csv'), 'w', newline='', encoding='utf-8') as f:
             w = csv.writer(f, lineterminator='\n')
             w.writerow(('kind', 'criteria', 'COUNTIF', 'SUMIF', 'COUNTIFS', 'DCOUNT', 'DSUM'))
@@ -187,13 +168,6 @@ def main():
                 elif kind == 'b':
                     value = 'TRUE' if value else 'FALSE'
                 w.writerow((2 + i, kind, '' if value is None else value))
-    finally:
-        try:
-            office.wait(timeout=20)
-        except subprocess.TimeoutExpired:
-            office.terminate()
-            office.wait(timeout=10)
-        shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == '__main__':
