@@ -1,6 +1,7 @@
 #include "engine/functions/FunctionsModule.h"
 
 #include "engine/formulas/FunctionTokenFactory.h"
+#include "engine/functions/MathFunctions.h"
 #include "engine/functions/RangeAggregates.h"
 #include "engine/functions/RangeParsedToken.h"
 
@@ -13,9 +14,11 @@ constexpr int32_t kRangeFunctionIds[] = {0, 4, 5, 6, 7, 36, 37, 169, 183, 321, 3
 void functions::initialize() {
   InitializeRangeAggregates();
   RegisterRangeTokens();
+  RegisterMathTokens();
 }
 
 void functions::finalize() {
+  UnregisterMathTokens();
   for (const int32_t id : kRangeFunctionIds) UnregisterFunctionTokenMaker(id);
   FinalizeRangeAggregates();
 }
