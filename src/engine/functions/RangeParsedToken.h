@@ -37,11 +37,11 @@ class TRangeParsedToken : public TBaseFunctionToken {
   virtual const TRangeAggregate& Aggregate() const = 0;
 
   // The fold walk of SUM, PRODUCT, SUMSQ, MIN, MINA, MAX, MAXA with an
-  // aggregate (the dispatchers choose theirs by function number; the
-  // statistics functions take the mean of their first pass from it).
+  // aggregate (the dispatchers choose theirs by function number).
   TFormulaValue FoldWalk(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
                          const TRangeAggregate& aggregate) const;
-  // The count and average walk; average tells AVERAGE-type results.
+  // The count and average walk; average tells AVERAGE-type results (the
+  // variances take the mean of their first pass from it).
   TFormulaValue CountWalk(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
                           const TRangeAggregate& aggregate, bool average) const;
 };
