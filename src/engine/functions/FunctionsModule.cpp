@@ -4,6 +4,7 @@
 #include "engine/functions/MathFunctions.h"
 #include "engine/functions/RangeAggregates.h"
 #include "engine/functions/RangeParsedToken.h"
+#include "engine/functions/StatFunctions.h"
 
 namespace dzv {
 
@@ -15,10 +16,12 @@ void functions::initialize() {
   InitializeRangeAggregates();
   RegisterRangeTokens();
   RegisterMathTokens();
+  RegisterStatTokens();
 }
 
 void functions::finalize() {
   UnregisterMathTokens();
+  UnregisterStatTokens();
   for (const int32_t id : kRangeFunctionIds) UnregisterFunctionTokenMaker(id);
   FinalizeRangeAggregates();
 }
