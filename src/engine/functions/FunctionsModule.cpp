@@ -5,6 +5,7 @@
 #include "engine/functions/RangeAggregates.h"
 #include "engine/functions/RangeParsedToken.h"
 #include "engine/functions/StatFunctions.h"
+#include "engine/functions/SubtotalFunctions.h"
 
 namespace dzv {
 
@@ -17,11 +18,13 @@ void functions::initialize() {
   RegisterRangeTokens();
   RegisterMathTokens();
   RegisterStatTokens();
+  RegisterSubtotalTokens();
 }
 
 void functions::finalize() {
   UnregisterMathTokens();
   UnregisterStatTokens();
+  UnregisterSubtotalTokens();
   for (const int32_t id : kRangeFunctionIds) UnregisterFunctionTokenMaker(id);
   FinalizeRangeAggregates();
 }
