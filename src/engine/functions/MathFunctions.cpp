@@ -123,7 +123,7 @@ class TOneNumberFunction final : public TOneDoubleArgToken {
  public:
   using TOneDoubleArgToken::TOneDoubleArgToken;
   TTokenPtr CreateCopy() const override {
-    return MakeToken<TOneNumberFunction>(ArgCount, Id, TFunctionTokenSource::Create(FunctionData, nullptr));
+    return CopyOfToken<TOneNumberFunction>(*this);
   }
   TFormulaValue Compute(double x, bool) const override { return F(x); }
 };
@@ -271,7 +271,7 @@ class TExpToken final : public TOneDoubleArgToken {
  public:
   using TOneDoubleArgToken::TOneDoubleArgToken;
   TTokenPtr CreateCopy() const override {
-    return MakeToken<TExpToken>(ArgCount, Id, TFunctionTokenSource::Create(FunctionData, nullptr));
+    return CopyOfToken<TExpToken>(*this);
   }
   TFormulaValue Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
                          const TBaseAggregate* aggregate) const override {
@@ -299,7 +299,7 @@ class TNumbersFunction final : public TNDoubleArgToken {
  public:
   using TNDoubleArgToken::TNDoubleArgToken;
   TTokenPtr CreateCopy() const override {
-    return MakeToken<TNumbersFunction>(ArgCount, Id, TFunctionTokenSource::Create(FunctionData, nullptr));
+    return CopyOfToken<TNumbersFunction>(*this);
   }
   void SetDefaults(std::span<double> args) const override {
     // The second argument (significance, base) only; a third (mode) stays 0.
@@ -437,7 +437,7 @@ class TPiToken final : public TBaseFunctionToken {
  public:
   using TBaseFunctionToken::TBaseFunctionToken;
   TTokenPtr CreateCopy() const override {
-    return MakeToken<TPiToken>(ArgCount, Id, TFunctionTokenSource::Create(FunctionData, nullptr));
+    return CopyOfToken<TPiToken>(*this);
   }
   TFormulaValue Evaluate(TParsedTokenList&, TWorkbookInfo&, TCalcFlags, TCalcState&,
                          const TBaseAggregate*) const override {
@@ -449,7 +449,7 @@ class TRandToken final : public TBaseFunctionToken {
  public:
   using TBaseFunctionToken::TBaseFunctionToken;
   TTokenPtr CreateCopy() const override {
-    return MakeToken<TRandToken>(ArgCount, Id, TFunctionTokenSource::Create(FunctionData, nullptr));
+    return CopyOfToken<TRandToken>(*this);
   }
   TFormulaValue Evaluate(TParsedTokenList&, TWorkbookInfo&, TCalcFlags, TCalcState&,
                          const TBaseAggregate*) const override {
@@ -474,7 +474,7 @@ class TBaseBitOpToken final : public TBaseFunctionToken {
  public:
   using TBaseFunctionToken::TBaseFunctionToken;
   TTokenPtr CreateCopy() const override {
-    return MakeToken<TBaseBitOpToken>(ArgCount, Id, TFunctionTokenSource::Create(FunctionData, nullptr));
+    return CopyOfToken<TBaseBitOpToken>(*this);
   }
   static constexpr TBitRange kFirst{0, kMaxBits, false};
   static constexpr TBitRange kLast = Shift ? TBitRange{-53, 53, true} : TBitRange{0, kMaxBits, false};
@@ -594,7 +594,7 @@ class TMMultToken final : public TBaseFunctionToken {
  public:
   using TBaseFunctionToken::TBaseFunctionToken;
   TTokenPtr CreateCopy() const override {
-    return MakeToken<TMMultToken>(ArgCount, Id, TFunctionTokenSource::Create(FunctionData, nullptr));
+    return CopyOfToken<TMMultToken>(*this);
   }
   TFormulaValue Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
                          const TBaseAggregate*) const override {
@@ -742,39 +742,32 @@ double NextRandom() {
 
 namespace {
 
-template <typename T>
-TFunctionTokenMaker MakerOf() {
-  return [](int32_t argCount, int32_t tokenId, const TFunctionTokenSource& source) {
-    return MakeToken<T>(argCount, tokenId, source);
-  };
-}
-
 struct TMathEntry {
   int32_t Id;
   TFunctionTokenMaker (*Maker)();
 };
 
 constexpr TMathEntry kMathTokens[] = {
-    {15, MakerOf<TSinToken>},           {16, MakerOf<TCosToken>},          {17, MakerOf<TTanToken>},
-    {18, MakerOf<TAtanToken>},          {19, MakerOf<TPiToken>},           {20, MakerOf<TSqrtToken>},
-    {21, MakerOf<TExpToken>},           {22, MakerOf<TLnToken>},           {23, MakerOf<TLog10Token>},
-    {24, MakerOf<TAbsToken>},           {25, MakerOf<TIntToken>},          {26, MakerOf<TSignToken>},
-    {27, MakerOf<TRoundToken>},         {39, MakerOf<TModToken>},          {63, MakerOf<TRandToken>},
-    {97, MakerOf<TAtan2Token>},         {98, MakerOf<TAsinToken>},         {99, MakerOf<TAcosToken>},
-    {109, MakerOf<TLogToken>},          {165, MakerOf<TMMultToken>},       {184, MakerOf<TFactToken>},
-    {197, MakerOf<TTruncToken>},        {212, MakerOf<TRoundUpToken>},     {213, MakerOf<TRoundDownToken>},
-    {229, MakerOf<TSinhToken>},         {230, MakerOf<TCoshToken>},        {231, MakerOf<TTanhToken>},
-    {232, MakerOf<TAsinhToken>},        {233, MakerOf<TAcoshToken>},       {234, MakerOf<TAtanhToken>},
-    {276, MakerOf<TCombinToken>},       {279, MakerOf<TEvenToken>},        {285, MakerOf<TFloorToken>},
-    {288, MakerOf<TCeilingToken>},      {298, MakerOf<TOddToken>},         {299, MakerOf<TPermutToken>},
-    {337, MakerOf<TPowerFuncToken>},    {342, MakerOf<TRadiansToken>},     {343, MakerOf<TDegreesToken>},
-    {512, MakerOf<TCeilingPreciseToken>}, {513, MakerOf<TFloorPreciseToken>}, {514, MakerOf<TCeilingPreciseToken>},
-    {560, MakerOf<TBitAndToken>},       {561, MakerOf<TBitOrToken>},       {562, MakerOf<TBitXorToken>},
-    {563, MakerOf<TBitRShiftToken>},    {564, MakerOf<TBitLShiftToken>},   {573, MakerOf<TACotToken>},
-    {574, MakerOf<TACothToken>},        {578, MakerOf<TCombinaToken>},     {579, MakerOf<TCotToken>},
-    {580, MakerOf<TCothToken>},         {581, MakerOf<TCscToken>},         {582, MakerOf<TCscHToken>},
-    {585, MakerOf<TSecToken>},          {586, MakerOf<TSecHToken>},        {590, MakerOf<TPermutationaToken>},
-    {597, MakerOf<TMUnitToken>},        {604, MakerOf<TCeilingMathToken>}, {605, MakerOf<TFloorMathToken>},
+    {15, TokenMakerOf<TSinToken>},           {16, TokenMakerOf<TCosToken>},          {17, TokenMakerOf<TTanToken>},
+    {18, TokenMakerOf<TAtanToken>},          {19, TokenMakerOf<TPiToken>},           {20, TokenMakerOf<TSqrtToken>},
+    {21, TokenMakerOf<TExpToken>},           {22, TokenMakerOf<TLnToken>},           {23, TokenMakerOf<TLog10Token>},
+    {24, TokenMakerOf<TAbsToken>},           {25, TokenMakerOf<TIntToken>},          {26, TokenMakerOf<TSignToken>},
+    {27, TokenMakerOf<TRoundToken>},         {39, TokenMakerOf<TModToken>},          {63, TokenMakerOf<TRandToken>},
+    {97, TokenMakerOf<TAtan2Token>},         {98, TokenMakerOf<TAsinToken>},         {99, TokenMakerOf<TAcosToken>},
+    {109, TokenMakerOf<TLogToken>},          {165, TokenMakerOf<TMMultToken>},       {184, TokenMakerOf<TFactToken>},
+    {197, TokenMakerOf<TTruncToken>},        {212, TokenMakerOf<TRoundUpToken>},     {213, TokenMakerOf<TRoundDownToken>},
+    {229, TokenMakerOf<TSinhToken>},         {230, TokenMakerOf<TCoshToken>},        {231, TokenMakerOf<TTanhToken>},
+    {232, TokenMakerOf<TAsinhToken>},        {233, TokenMakerOf<TAcoshToken>},       {234, TokenMakerOf<TAtanhToken>},
+    {276, TokenMakerOf<TCombinToken>},       {279, TokenMakerOf<TEvenToken>},        {285, TokenMakerOf<TFloorToken>},
+    {288, TokenMakerOf<TCeilingToken>},      {298, TokenMakerOf<TOddToken>},         {299, TokenMakerOf<TPermutToken>},
+    {337, TokenMakerOf<TPowerFuncToken>},    {342, TokenMakerOf<TRadiansToken>},     {343, TokenMakerOf<TDegreesToken>},
+    {512, TokenMakerOf<TCeilingPreciseToken>}, {513, TokenMakerOf<TFloorPreciseToken>}, {514, TokenMakerOf<TCeilingPreciseToken>},
+    {560, TokenMakerOf<TBitAndToken>},       {561, TokenMakerOf<TBitOrToken>},       {562, TokenMakerOf<TBitXorToken>},
+    {563, TokenMakerOf<TBitRShiftToken>},    {564, TokenMakerOf<TBitLShiftToken>},   {573, TokenMakerOf<TACotToken>},
+    {574, TokenMakerOf<TACothToken>},        {578, TokenMakerOf<TCombinaToken>},     {579, TokenMakerOf<TCotToken>},
+    {580, TokenMakerOf<TCothToken>},         {581, TokenMakerOf<TCscToken>},         {582, TokenMakerOf<TCscHToken>},
+    {585, TokenMakerOf<TSecToken>},          {586, TokenMakerOf<TSecHToken>},        {590, TokenMakerOf<TPermutationaToken>},
+    {597, TokenMakerOf<TMUnitToken>},        {604, TokenMakerOf<TCeilingMathToken>}, {605, TokenMakerOf<TFloorMathToken>},
 };
 
 }  // namespace

@@ -89,6 +89,24 @@ struct TCellRangeWalk {
     return true;
   }
 
+  // WalkNumbers where an error cell ends the walk with its code, unless the
+  // state says ignore errors; visit(kind, number) sees the other cells and
+  // returns kCellNoError to go on or the error code to stop with.
+  template <typename Visit>
+  int32_t FoldNumbers(TCalcFlags flags, TCalcState& state, Visit&& visit) const {
+    int32_t error = kCellNoError;
+    WalkNumbers(flags, state, [&](int32_t kind, double n, int32_t code) {
+      if (kind == kCellKindError) {
+        if (state.IgnoreErrors) return true;
+        error = code;
+        return false;
+      }
+      error = visit(kind, n);
+      return error == kCellNoError;
+    });
+    return error;
+  }
+
   // The same walk reading each cell as a number: visit(kind, number, error).
   // A one-column range reads its rows directly: a cell that is not stored
   // reads as empty, which every fold takes as it takes a stored empty cell.

@@ -98,13 +98,7 @@ class TStatFoldAggregate : public TBaseAggregate {
     TAverageValue cached;
     if (cache && cache->TryGetAverage(kind, key, cached)) return TFormulaValue::FromAverage(cached);
     TRunning running;
-    int32_t error = kCellNoError;
-    range.WalkNumbers(flags, state, [&](int32_t cellKind, double n, int32_t code) {
-      if (cellKind == kCellKindError) {
-        if (state.IgnoreErrors) return true;
-        error = code;
-        return false;
-      }
+    const int32_t error = range.FoldNumbers(flags, state, [&](int32_t cellKind, double n) {
       double x;
       if (cellKind == kCellKindNumber)
         x = n;
@@ -113,12 +107,8 @@ class TStatFoldAggregate : public TBaseAggregate {
       else if (IncludeText && cellKind == kCellKindText)
         x = 0;
       else
-        return true;
-      if (!Add(running, x)) {
-        error = ErrNum;
-        return false;
-      }
-      return true;
+        return kCellNoError;
+      return Add(running, x) ? kCellNoError : static_cast<int32_t>(ErrNum);
     });
     if (error != kCellNoError) return Error(error);
     const TAverageValue result = Result(running);
@@ -176,14 +166,6 @@ class TModDiffAggregate final : public TStatFoldAggregate {
  public:
   TModDiffAggregate(double mean, bool includeText) : TStatFoldAggregate(TFoldRule::AbsDiff, mean, includeText, 1) {}
 };
-class TGeoMeanAggregate final : public TStatFoldAggregate {
- public:
-  TGeoMeanAggregate() : TStatFoldAggregate(TFoldRule::Product, 0, false, 1) {}
-};
-class THarMeanAggregate final : public TStatFoldAggregate {
- public:
-  THarMeanAggregate() : TStatFoldAggregate(TFoldRule::Reciprocal, 0, false, 1) {}
-};
 
 // The numbers of a range as a column, in walk order.
 class TMedianAggregate final : public TBaseAggregate {
@@ -193,15 +175,9 @@ class TMedianAggregate final : public TBaseAggregate {
     const TCellRangeWalk range(info, s1, s2, r1, c1, r2, c2);
     if (!range.Valid()) return Error(range.Xls ? ErrValue : ErrRef);
     std::vector<double> numbers;
-    int32_t error = kCellNoError;
-    range.WalkNumbers(flags, state, [&](int32_t kind, double n, int32_t code) {
-      if (kind == kCellKindError) {
-        if (state.IgnoreErrors) return true;
-        error = code;
-        return false;
-      }
+    const int32_t error = range.FoldNumbers(flags, state, [&](int32_t kind, double n) {
       if (kind == kCellKindNumber) numbers.push_back(n);
-      return true;
+      return kCellNoError;
     });
     if (error != kCellNoError) return Error(error);
     return Column(numbers);
@@ -262,15 +238,9 @@ class TMaxMinKAggregate final : public TBaseAggregate {
     Used = true;
     const TCellRangeWalk range(info, s1, s2, r1, c1, r2, c2);
     if (!range.Valid()) return Error(range.Xls ? ErrValue : ErrRef);
-    int32_t error = kCellNoError;
-    range.WalkNumbers(flags, state, [&](int32_t kind, double n, int32_t code) {
-      if (kind == kCellKindError) {
-        if (state.IgnoreErrors) return true;
-        error = code;
-        return false;
-      }
+    const int32_t error = range.FoldNumbers(flags, state, [&](int32_t kind, double n) {
       if (kind == kCellKindNumber) Keep(n);
-      return true;
+      return kCellNoError;
     });
     if (error != kCellNoError) return Error(error);
     // The numbers stay in the buffer; the token reads the result from it.
@@ -566,11 +536,6 @@ namespace {
 
 // --- the tokens ------------------------------------------------------------------------
 
-template <typename T, typename... Fields>
-TTokenPtr CopyOf(const TBaseFunctionToken& token, Fields... fields) {
-  return MakeToken<T>(token.ArgCount, token.Id, TFunctionTokenSource::Create(token.FunctionData, nullptr), fields...);
-}
-
 // STDEV, STDEV.S, STDEVP, STDEV.P, STDEVA, STDEVPA.
 class TBaseStDevToken final : public TStatToken {
  public:
@@ -579,7 +544,7 @@ class TBaseStDevToken final : public TStatToken {
       : TStatToken(argCount, tokenId, source), IncludeText(includeText), DegreesOfFreedom(degreesOfFreedom) {}
   const bool IncludeText;
   const int32_t DegreesOfFreedom;
-  TTokenPtr CreateCopy() const override { return CopyOf<TBaseStDevToken>(*this, IncludeText, DegreesOfFreedom); }
+  TTokenPtr CreateCopy() const override { return CopyOfToken<TBaseStDevToken>(*this, IncludeText, DegreesOfFreedom); }
   TFormulaValue Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
                          const TBaseAggregate*) const override {
     return StdDevOfArguments(list, info, flags, state, ArgCount, IncludeText, DegreesOfFreedom);
@@ -595,7 +560,7 @@ class TVarToken final : public TRangeParsedToken {
         DegreesOfFreedom(degreesOfFreedom) {}
   const bool IncludeText;
   const int32_t DegreesOfFreedom;
-  TTokenPtr CreateCopy() const override { return CopyOf<TVarToken>(*this, IncludeText, DegreesOfFreedom); }
+  TTokenPtr CreateCopy() const override { return CopyOfToken<TVarToken>(*this, IncludeText, DegreesOfFreedom); }
   const TRangeAggregate& Aggregate() const override { return AverageAggregate(IncludeText); }
   TFormulaValue Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
                          const TBaseAggregate*) const override {
@@ -611,7 +576,7 @@ class TMomentToken final : public TStatToken {
   TMomentToken(int32_t argCount, int32_t tokenId, const TFunctionTokenSource& source, TMoment moment)
       : TStatToken(argCount, tokenId, source), Moment(moment) {}
   const TMoment Moment;
-  TTokenPtr CreateCopy() const override { return CopyOf<TMomentToken>(*this, Moment); }
+  TTokenPtr CreateCopy() const override { return CopyOfToken<TMomentToken>(*this, Moment); }
   TFormulaValue Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
                          const TBaseAggregate*) const override {
     const int32_t start = list.Position();
@@ -652,66 +617,25 @@ class TMomentToken final : public TStatToken {
   }
 };
 
-class TGeoMeanToken final : public TRangeParsedToken {
+// GEOMEAN (Geometric) and HARMEAN: every number must be above 0; GEOMEAN
+// multiplies them, HARMEAN adds their reciprocals.
+class TPositiveMeanToken final : public TRangeParsedToken {
  public:
-  TGeoMeanToken(int32_t argCount, int32_t tokenId, const TFunctionTokenSource& source)
-      : TRangeParsedToken(argCount, tokenId, source, 0, false, false) {}
-  TTokenPtr CreateCopy() const override { return CopyOf<TGeoMeanToken>(*this); }
+  TPositiveMeanToken(int32_t argCount, int32_t tokenId, const TFunctionTokenSource& source, bool geometric)
+      : TRangeParsedToken(argCount, tokenId, source, 0, false, false), Geometric(geometric) {}
+  const bool Geometric;
+  TTokenPtr CreateCopy() const override { return CopyOfToken<TPositiveMeanToken>(*this, Geometric); }
   const TRangeAggregate& Aggregate() const override { return AverageAggregate(false); }
   TFormulaValue Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
                          const TBaseAggregate*) const override {
-    const TGeoMeanAggregate aggregate;
+    const TStatFoldAggregate aggregate(Geometric ? TFoldRule::Product : TFoldRule::Reciprocal, 0, false, 1);
     const bool dates1904 = info.Dates1904();
-    TAverageValue running;
+    TFormulaValue total = TFormulaValue::FromAverage(TAverageValue());
     for (int32_t i = 0; i < ArgCount; ++i) {
       TFormulaValue v = list.EvalArgWithAggregate(info, flags, state, &aggregate);
       if (v.IsArray()) v = aggregate.AggArray(v.Array);
       if (v.IsAverage()) {
-        running = running.Multiply(v.GetAsAverage());
-        continue;
-      }
-      double x = 0;
-      bool number = false;
-      if (v.IsMissingArg()) {
-        number = true;
-      } else if (v.IsBoolean()) {
-        x = v.GetAsBoolean() ? 1 : 0;
-        number = true;
-      } else if (!v.IsError() && !v.IsEmpty()) {
-        number = TryValueToDouble(v, x, dates1904) && !(v.IsString() && v.GetAsString().empty());
-      }
-      if (number && !(x > 0)) v = Error(ErrNum);
-      if (v.IsError()) {
-        SkipRest(list, ArgCount - i - 1);
-        return v;
-      }
-      if (number) running = running.Multiply(TAverageValue::Create(x, 1));
-      if (!std::isfinite(running.Sum)) {
-        SkipRest(list, ArgCount - i - 1);
-        return Error(ErrNum);
-      }
-    }
-    if (running.Count == 0) return Error(ErrNum);
-    return Number(std::pow(running.Sum, 1 / static_cast<double>(running.Count)));
-  }
-};
-
-class THarMeanToken final : public TRangeParsedToken {
- public:
-  THarMeanToken(int32_t argCount, int32_t tokenId, const TFunctionTokenSource& source)
-      : TRangeParsedToken(argCount, tokenId, source, 0, false, false) {}
-  TTokenPtr CreateCopy() const override { return CopyOf<THarMeanToken>(*this); }
-  const TRangeAggregate& Aggregate() const override { return AverageAggregate(false); }
-  TFormulaValue Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
-                         const TBaseAggregate*) const override {
-    const THarMeanAggregate aggregate;
-    const bool dates1904 = info.Dates1904();
-    TAverageValue total;
-    for (int32_t i = 0; i < ArgCount; ++i) {
-      TFormulaValue v = list.EvalArgWithAggregate(info, flags, state, &aggregate);
-      if (v.IsArray()) v = aggregate.AggArray(v.Array);
-      if (v.IsAverage()) {
-        total = total.Add(v.GetAsAverage());
+        total = aggregate.AggUnion(total, v, dates1904);
         continue;
       }
       double x = 0;
@@ -719,20 +643,26 @@ class THarMeanToken final : public TRangeParsedToken {
       if (v.IsBoolean()) {
         x = v.GetAsBoolean() ? 1 : 0;
         number = true;
+      } else if (Geometric && v.IsMissingArg()) {
+        // A missing argument counts as 0 (and so is refused).
+        number = true;
       } else if (v.IsString()) {
-        number = TryValueToNumber(v, x, dates1904);
+        number = !v.GetAsString().empty() && TryValueToNumber(v, x, dates1904);
       } else if (!v.IsError()) {
         number = ScalarNumber(v, dates1904, x);
       }
-      if (number && !(x > 0)) v = Error(ErrNum);
+      if (number) aggregate.AggNumber(total, x);
+      if (total.IsError()) v = total;
       if (v.IsError()) {
         SkipRest(list, ArgCount - i - 1);
         return v;
       }
-      if (number) total = total.Add(TAverageValue::Create(1 / x, 1));
     }
-    if (total.Count == 0) return Error(ErrNA);
-    const double m = total.Sum / static_cast<double>(total.Count);
+    const TAverageValue a = total.GetAsAverage();
+    if (a.Count == 0) return Error(Geometric ? ErrNum : ErrNA);
+    if (!std::isfinite(a.Sum)) return Error(ErrNum);
+    if (Geometric) return Number(std::pow(a.Sum, 1 / static_cast<double>(a.Count)));
+    const double m = a.Sum / static_cast<double>(a.Count);
     if (m == 0) return Error(ErrNum);
     return Number(1 / m);
   }
@@ -741,7 +671,7 @@ class THarMeanToken final : public TRangeParsedToken {
 class TMedianToken final : public TBaseFunctionToken {
  public:
   using TBaseFunctionToken::TBaseFunctionToken;
-  TTokenPtr CreateCopy() const override { return CopyOf<TMedianToken>(*this); }
+  TTokenPtr CreateCopy() const override { return CopyOfToken<TMedianToken>(*this); }
   TFormulaValue Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
                          const TBaseAggregate*) const override {
     return MedianOfArguments(list, info, flags, state, ArgCount);
@@ -751,7 +681,7 @@ class TMedianToken final : public TBaseFunctionToken {
 class TModeToken final : public TBaseFunctionToken {
  public:
   using TBaseFunctionToken::TBaseFunctionToken;
-  TTokenPtr CreateCopy() const override { return CopyOf<TModeToken>(*this); }
+  TTokenPtr CreateCopy() const override { return CopyOfToken<TModeToken>(*this); }
   TFormulaValue Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
                          const TBaseAggregate*) const override {
     return ModeOfArguments(list, info, flags, state, ArgCount);
@@ -764,7 +694,7 @@ class TSmallLargeToken final : public TBaseFunctionToken {
   TSmallLargeToken(int32_t argCount, int32_t tokenId, const TFunctionTokenSource& source, bool largest)
       : TBaseFunctionToken(argCount, tokenId, source), Largest(largest) {}
   const bool Largest;
-  TTokenPtr CreateCopy() const override { return CopyOf<TSmallLargeToken>(*this, Largest); }
+  TTokenPtr CreateCopy() const override { return CopyOfToken<TSmallLargeToken>(*this, Largest); }
   TFormulaValue Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
                          const TBaseAggregate*) const override {
     return SmallLargeOfArguments(list, info, flags, state, Largest);
@@ -777,7 +707,7 @@ class TPercentileToken final : public TBaseFunctionToken {
                    bool exclusive)
       : TBaseFunctionToken(argCount, tokenId, source), Quartile(quartile), Exclusive(exclusive) {}
   const bool Quartile, Exclusive;
-  TTokenPtr CreateCopy() const override { return CopyOf<TPercentileToken>(*this, Quartile, Exclusive); }
+  TTokenPtr CreateCopy() const override { return CopyOfToken<TPercentileToken>(*this, Quartile, Exclusive); }
   TFormulaValue Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
                          const TBaseAggregate*) const override {
     return PercentileOfArguments(list, info, flags, state, Quartile, Exclusive);
@@ -804,7 +734,7 @@ class TRankToken final : public TBaseFunctionToken {
   TRankToken(int32_t argCount, int32_t tokenId, const TFunctionTokenSource& source, bool average)
       : TBaseFunctionToken(argCount, tokenId, source), Average(average) {}
   const bool Average;
-  TTokenPtr CreateCopy() const override { return CopyOf<TRankToken>(*this, Average); }
+  TTokenPtr CreateCopy() const override { return CopyOfToken<TRankToken>(*this, Average); }
   TFormulaValue Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
                          const TBaseAggregate*) const override {
     bool ascending = false;
@@ -903,7 +833,7 @@ struct TPercentRankStats {
 class TPercentRankToken final : public TBaseFunctionToken {
  public:
   using TBaseFunctionToken::TBaseFunctionToken;
-  TTokenPtr CreateCopy() const override { return CopyOf<TPercentRankToken>(*this); }
+  TTokenPtr CreateCopy() const override { return CopyOfToken<TPercentRankToken>(*this); }
   TFormulaValue Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
                          const TBaseAggregate*) const override {
     int32_t left = ArgCount;
@@ -953,13 +883,6 @@ class TPercentRankToken final : public TBaseFunctionToken {
   }
 };
 
-template <typename T, typename... Fields>
-TFunctionTokenMaker MakerOf(Fields... fields) {
-  return [=](int32_t argCount, int32_t tokenId, const TFunctionTokenSource& source) {
-    return MakeToken<T>(argCount, tokenId, source, fields...);
-  };
-}
-
 constexpr int32_t kStatIds[] = {12,  46,  193, 194, 216, 227, 269, 318, 319, 320, 322, 323, 325, 326, 327, 328,
                                 329, 330, 364, 365, 366, 367, 516, 517, 536, 542, 543, 544, 546, 547, 548, 549,
                                 554, 555};
@@ -967,40 +890,40 @@ constexpr int32_t kStatIds[] = {12,  46,  193, 194, 216, 227, 269, 318, 319, 320
 }  // namespace
 
 void functions::RegisterStatTokens() {
-  RegisterFunctionTokenMaker(12, MakerOf<TBaseStDevToken>(false, 1));    // STDEV
-  RegisterFunctionTokenMaker(549, MakerOf<TBaseStDevToken>(false, 1));   // STDEV.S
-  RegisterFunctionTokenMaker(193, MakerOf<TBaseStDevToken>(false, 0));   // STDEVP
-  RegisterFunctionTokenMaker(548, MakerOf<TBaseStDevToken>(false, 0));   // STDEV.P
-  RegisterFunctionTokenMaker(366, MakerOf<TBaseStDevToken>(true, 1));    // STDEVA
-  RegisterFunctionTokenMaker(364, MakerOf<TBaseStDevToken>(true, 0));    // STDEVPA
-  RegisterFunctionTokenMaker(46, MakerOf<TVarToken>(false, 1));          // VAR
-  RegisterFunctionTokenMaker(555, MakerOf<TVarToken>(false, 1));         // VAR.S
-  RegisterFunctionTokenMaker(194, MakerOf<TVarToken>(false, 0));         // VARP
-  RegisterFunctionTokenMaker(554, MakerOf<TVarToken>(false, 0));         // VAR.P
-  RegisterFunctionTokenMaker(367, MakerOf<TVarToken>(true, 1));          // VARA
-  RegisterFunctionTokenMaker(365, MakerOf<TVarToken>(true, 0));          // VARPA
-  RegisterFunctionTokenMaker(318, MakerOf<TMomentToken>(TMoment::DevSq));
-  RegisterFunctionTokenMaker(269, MakerOf<TMomentToken>(TMoment::AveDev));
-  RegisterFunctionTokenMaker(323, MakerOf<TMomentToken>(TMoment::Skew));
-  RegisterFunctionTokenMaker(322, MakerOf<TMomentToken>(TMoment::Kurt));
-  RegisterFunctionTokenMaker(319, MakerOf<TGeoMeanToken>());
-  RegisterFunctionTokenMaker(320, MakerOf<THarMeanToken>());
-  RegisterFunctionTokenMaker(227, MakerOf<TMedianToken>());
-  RegisterFunctionTokenMaker(330, MakerOf<TModeToken>());                // MODE
-  RegisterFunctionTokenMaker(536, MakerOf<TModeToken>());                // MODE.SNGL
-  RegisterFunctionTokenMaker(325, MakerOf<TSmallLargeToken>(true));   // LARGE
-  RegisterFunctionTokenMaker(326, MakerOf<TSmallLargeToken>(false));  // SMALL
-  RegisterFunctionTokenMaker(328, MakerOf<TPercentileToken>(false, false));  // PERCENTILE
-  RegisterFunctionTokenMaker(542, MakerOf<TPercentileToken>(false, false));  // PERCENTILE.INC
-  RegisterFunctionTokenMaker(327, MakerOf<TPercentileToken>(true, false));   // QUARTILE
-  RegisterFunctionTokenMaker(543, MakerOf<TPercentileToken>(true, false));   // QUARTILE.INC
-  RegisterFunctionTokenMaker(516, MakerOf<TPercentileToken>(false, true));   // PERCENTILE.EXC
-  RegisterFunctionTokenMaker(517, MakerOf<TPercentileToken>(true, true));    // QUARTILE.EXC
-  RegisterFunctionTokenMaker(216, MakerOf<TRankToken>(false));           // RANK
-  RegisterFunctionTokenMaker(546, MakerOf<TRankToken>(false));           // RANK.EQ
-  RegisterFunctionTokenMaker(547, MakerOf<TRankToken>(true));            // RANK.AVG
-  RegisterFunctionTokenMaker(329, MakerOf<TPercentRankToken>());         // PERCENTRANK
-  RegisterFunctionTokenMaker(544, MakerOf<TPercentRankToken>());         // PERCENTRANK.INC
+  RegisterFunctionTokenMaker(12, TokenMakerOf<TBaseStDevToken>(false, 1));    // STDEV
+  RegisterFunctionTokenMaker(549, TokenMakerOf<TBaseStDevToken>(false, 1));   // STDEV.S
+  RegisterFunctionTokenMaker(193, TokenMakerOf<TBaseStDevToken>(false, 0));   // STDEVP
+  RegisterFunctionTokenMaker(548, TokenMakerOf<TBaseStDevToken>(false, 0));   // STDEV.P
+  RegisterFunctionTokenMaker(366, TokenMakerOf<TBaseStDevToken>(true, 1));    // STDEVA
+  RegisterFunctionTokenMaker(364, TokenMakerOf<TBaseStDevToken>(true, 0));    // STDEVPA
+  RegisterFunctionTokenMaker(46, TokenMakerOf<TVarToken>(false, 1));          // VAR
+  RegisterFunctionTokenMaker(555, TokenMakerOf<TVarToken>(false, 1));         // VAR.S
+  RegisterFunctionTokenMaker(194, TokenMakerOf<TVarToken>(false, 0));         // VARP
+  RegisterFunctionTokenMaker(554, TokenMakerOf<TVarToken>(false, 0));         // VAR.P
+  RegisterFunctionTokenMaker(367, TokenMakerOf<TVarToken>(true, 1));          // VARA
+  RegisterFunctionTokenMaker(365, TokenMakerOf<TVarToken>(true, 0));          // VARPA
+  RegisterFunctionTokenMaker(318, TokenMakerOf<TMomentToken>(TMoment::DevSq));
+  RegisterFunctionTokenMaker(269, TokenMakerOf<TMomentToken>(TMoment::AveDev));
+  RegisterFunctionTokenMaker(323, TokenMakerOf<TMomentToken>(TMoment::Skew));
+  RegisterFunctionTokenMaker(322, TokenMakerOf<TMomentToken>(TMoment::Kurt));
+  RegisterFunctionTokenMaker(319, TokenMakerOf<TPositiveMeanToken>(true));   // GEOMEAN
+  RegisterFunctionTokenMaker(320, TokenMakerOf<TPositiveMeanToken>(false));  // HARMEAN
+  RegisterFunctionTokenMaker(227, TokenMakerOf<TMedianToken>());
+  RegisterFunctionTokenMaker(330, TokenMakerOf<TModeToken>());                // MODE
+  RegisterFunctionTokenMaker(536, TokenMakerOf<TModeToken>());                // MODE.SNGL
+  RegisterFunctionTokenMaker(325, TokenMakerOf<TSmallLargeToken>(true));   // LARGE
+  RegisterFunctionTokenMaker(326, TokenMakerOf<TSmallLargeToken>(false));  // SMALL
+  RegisterFunctionTokenMaker(328, TokenMakerOf<TPercentileToken>(false, false));  // PERCENTILE
+  RegisterFunctionTokenMaker(542, TokenMakerOf<TPercentileToken>(false, false));  // PERCENTILE.INC
+  RegisterFunctionTokenMaker(327, TokenMakerOf<TPercentileToken>(true, false));   // QUARTILE
+  RegisterFunctionTokenMaker(543, TokenMakerOf<TPercentileToken>(true, false));   // QUARTILE.INC
+  RegisterFunctionTokenMaker(516, TokenMakerOf<TPercentileToken>(false, true));   // PERCENTILE.EXC
+  RegisterFunctionTokenMaker(517, TokenMakerOf<TPercentileToken>(true, true));    // QUARTILE.EXC
+  RegisterFunctionTokenMaker(216, TokenMakerOf<TRankToken>(false));           // RANK
+  RegisterFunctionTokenMaker(546, TokenMakerOf<TRankToken>(false));           // RANK.EQ
+  RegisterFunctionTokenMaker(547, TokenMakerOf<TRankToken>(true));            // RANK.AVG
+  RegisterFunctionTokenMaker(329, TokenMakerOf<TPercentRankToken>());         // PERCENTRANK
+  RegisterFunctionTokenMaker(544, TokenMakerOf<TPercentRankToken>());         // PERCENTRANK.INC
 }
 
 void functions::UnregisterStatTokens() {

@@ -9,6 +9,7 @@
 #include "engine/formulas/FunctionTokenFactory.h"
 #include "engine/formulas/ParsedTokenList.h"
 #include "engine/formulas/WorkbookInfo.h"
+#include "engine/functions/FunctionFrame.h"
 #include "engine/functions/RangeAggregates.h"
 #include "engine/functions/StatFunctions.h"
 
@@ -136,28 +137,12 @@ TFormulaValue TAggregateToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& i
   return result;
 }
 
-namespace {
-
-template <typename T>
-TTokenPtr CopyOf(const TBaseFunctionToken& token) {
-  return MakeToken<T>(token.ArgCount, token.Id, TFunctionTokenSource::Create(token.FunctionData, nullptr));
-}
-
-template <typename T>
-TFunctionTokenMaker MakerOf() {
-  return [](int32_t argCount, int32_t tokenId, const TFunctionTokenSource& source) {
-    return MakeToken<T>(argCount, tokenId, source);
-  };
-}
-
-}  // namespace
-
-TTokenPtr TSubTotalToken::CreateCopy() const { return CopyOf<TSubTotalToken>(*this); }
-TTokenPtr TAggregateToken::CreateCopy() const { return CopyOf<TAggregateToken>(*this); }
+TTokenPtr TSubTotalToken::CreateCopy() const { return CopyOfToken<TSubTotalToken>(*this); }
+TTokenPtr TAggregateToken::CreateCopy() const { return CopyOfToken<TAggregateToken>(*this); }
 
 void functions::RegisterSubtotalTokens() {
-  RegisterFunctionTokenMaker(kSubtotalId, MakerOf<TSubTotalToken>());
-  RegisterFunctionTokenMaker(kAggregateId, MakerOf<TAggregateToken>());
+  RegisterFunctionTokenMaker(kSubtotalId, TokenMakerOf<TSubTotalToken>());
+  RegisterFunctionTokenMaker(kAggregateId, TokenMakerOf<TAggregateToken>());
 }
 
 void functions::UnregisterSubtotalTokens() {

@@ -7,11 +7,12 @@
 # subtotal_cases.csv (kind n a number, e an error).
 #
 #   /usr/bin/python3 make_subtotal_cases.py    (run in this folder)
-import csv, os, shutil, subprocess, tempfile, time
+import csv, os, shutil, subprocess, tempfile
 
 import openpyxl
 import uno
-from com.sun.star.beans import PropertyValue
+
+from make_range_cases import connect, prop
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -34,23 +35,6 @@ CASES += ['=_xlfn.AGGREGATE(14,0,A1:A5)', '=_xlfn.AGGREGATE(9,8,A1:A5)', '=_xlfn
           '=_xlfn.AGGREGATE(9,4,A1:A10)', '=_xlfn.AGGREGATE(14,4,A1:A10,{1,2})']
 
 CASE_COLUMN = 'K'
-
-
-def prop(name, value):
-    p = PropertyValue()
-    p.Name, p.Value = name, value
-    return p
-
-
-def connect(pipe):
-    local = uno.getComponentContext()
-    resolver = local.ServiceManager.createInstanceWithContext('com.sun.star.bridge.UnoUrlResolver', local)
-    for _ in range(150):
-        try:
-            return resolver.resolve('uno:pipe,name=%s;urp;StarOffice.ComponentContext' % pipe)
-        except Exception:
-            time.sleep(0.2)
-    raise RuntimeError('LibreOffice did not start')
 
 
 def kind_of(value):

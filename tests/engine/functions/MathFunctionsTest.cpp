@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <map>
-#include <sstream>
 
 #include "engine/core/DzvMessages.h"
 #include "engine/formulas/CsvFixture.h"
@@ -18,20 +17,7 @@ namespace {
 using dzv::TCellValue;
 using dzv::TFormulaValue;
 
-std::string Shown(const TFormulaValue& v) {
-  if (v.IsError()) {
-    const plat::UString t = dzv::FormulaErrorText(v.GetAsError());
-    return std::string(t.begin(), t.end());
-  }
-  if (v.IsNumber()) {
-    std::ostringstream s;
-    s.precision(15);
-    s << v.GetAsNumber();
-    return s.str();
-  }
-  if (v.IsArray()) return "<array>";
-  return "<kind " + std::to_string(static_cast<int>(v.GetValueKind())) + ">";
-}
+std::string Shown(const TFormulaValue& v) { return ResultText(v, 15); }
 
 class MathFunctions : public ::testing::Test {
  protected:

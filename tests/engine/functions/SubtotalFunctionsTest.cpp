@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <sstream>
 
 #include "engine/core/DzvMessages.h"
 #include "engine/formulas/CsvFixture.h"
@@ -16,26 +15,7 @@ namespace {
 using dzv::TCellValue;
 using dzv::TFormulaValue;
 
-int32_t ErrorCodeOf(const std::string& text) {
-  for (int32_t code : {0, 7, 15, 23, 29, 36, 42})
-    if (U16(text) == dzv::FormulaErrorText(code)) return code;
-  ADD_FAILURE() << "unknown error text " << text;
-  return dzv::ErrNA;
-}
-
-std::string Shown(const TFormulaValue& v) {
-  if (v.IsError()) {
-    const plat::UString t = dzv::FormulaErrorText(v.GetAsError());
-    return std::string(t.begin(), t.end());
-  }
-  if (v.IsNumber()) {
-    std::ostringstream s;
-    s.precision(17);
-    s << v.GetAsNumber();
-    return s.str();
-  }
-  return "<kind " + std::to_string(static_cast<int>(v.GetValueKind())) + ">";
-}
+std::string Shown(const TFormulaValue& v) { return ResultText(v, 17); }
 
 class SubtotalFunctions : public ::testing::Test {
  protected:
@@ -43,7 +23,7 @@ class SubtotalFunctions : public ::testing::Test {
     for (const auto& row : ReadFixtureCsv("../functions/subtotal_cells.csv")) {
       const std::string &cell = row[0], &kind = row[1], &value = row[2];
       if (kind == "n") book.SetCell(cell, TCellValue::FromNumber(std::stod(value)));
-      if (kind == "e") book.SetCell(cell, TCellValue::FromError(ErrorCodeOf(value)));
+      if (kind == "e") book.SetCell(cell, TCellValue::FromError(FormulaErrorCodeOf(value)));
       if (kind == "f") book.SetFormulaText(cell, value.substr(1));
       if (kind == "h") book.HiddenRows.insert({1, CellOf(cell).first});
     }
