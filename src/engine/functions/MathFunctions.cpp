@@ -83,8 +83,13 @@ TFormulaValue RoundDirected(TRoundDirection direction, double x, int32_t digits)
   return Extended(Descale(c, digits, d));
 }
 
-// ceil or floor of a multiple count, with the count's own tolerance.
-double TolerantStep(bool floorIt, double q, double t) { return floorIt ? std::floor(q + t) : std::ceil(q - t); }
+// floor or ceil of a multiple count with the count's own tolerance; a whole
+// count stays, and from 2^49 on no tolerance is added.
+double TolerantStep(bool floorIt, double q) {
+  if (!std::isfinite(q) || q == std::floor(q)) return q;
+  const double t = std::fabs(q) < kToleranceLimit ? RoundingTolerance(q) : 0;
+  return floorIt ? std::floor(q + t) : std::ceil(q - t);
+}
 
 // q x a, as q / (1 / a) when a is the reciprocal of a whole number, so that
 // multiples of 0.1, 0.01 ... come out as the nearest doubles.
@@ -100,7 +105,7 @@ double CeilingCore(bool away, double number, double s) {
   const double a = std::fabs(s);
   const bool up = away || number > 0;
   const double q = -std::fabs(number) / a;
-  const double step = TolerantStep(up, q, RoundingTolerance(q));
+  const double step = TolerantStep(up, q);
   const double result = -MultipleOf(step, a);
   return number < 0 ? -result : result;
 }
@@ -109,7 +114,7 @@ double FloorCore(bool towardZero, double number, double s) {
   const double c = std::fabs(s);
   const bool down = towardZero || number > 0;
   const double d = std::fabs(number) / c;
-  const double step = TolerantStep(down, d, RoundingTolerance(d));
+  const double step = TolerantStep(down, d);
   const double result = MultipleOf(step, c);
   return number < 0 ? -result : result;
 }

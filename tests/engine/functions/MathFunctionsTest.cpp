@@ -69,6 +69,14 @@ TEST_F(MathFunctions, RoundingCases) {
       {"CEILING.MATH(-4.5)", "-4"},    {"FLOOR.MATH(4.5,,1)", "4"},      {"CEILING(0.3,0.1)", "0.3"},
   };
   for (const auto& [formula, expected] : cases) EXPECT_EQ(Eval(formula), expected) << formula;
+  // From 2^49 on the tolerance would reach a whole unit: none is added there.
+  EXPECT_EQ(Number("CEILING(1E15+0.5,1)"), 1000000000000001.0);
+  EXPECT_EQ(Number("FLOOR(1E15+0.5,1)"), 1e15);
+  EXPECT_EQ(Number("CEILING(-1E15-0.5,-1)"), -1000000000000001.0);
+  EXPECT_EQ(Number("CEILING(1E15,1)"), 1e15);
+  EXPECT_EQ(Number("ROUNDUP(1E15+0.5,0)"), 1000000000000001.0);
+  EXPECT_EQ(Number("ROUNDDOWN(1E15,0)"), 1e15);
+  EXPECT_EQ(Number("ROUNDUP(1E15,0)"), 1e15);
 }
 
 TEST_F(MathFunctions, ArithmeticCases) {
