@@ -14,6 +14,7 @@
 #include "engine/formulas/TestTokens.h"
 #include "engine/functions/CalcTestWorkbook.h"
 #include "engine/functions/FunctionFrame.h"
+#include "engine/functions/MathFunctions.h"
 
 namespace dzvtest {
 namespace {
@@ -84,6 +85,8 @@ class FunctionFrame : public ::testing::Test {
     dzv::UnregisterFunctionTokenMaker(27);
     dzv::UnregisterFunctionTokenMaker(24);
     dzv::UnregisterFunctionTokenMaker(113);
+    // The real evaluators again, for the tests that follow.
+    dzv::functions::RegisterMathTokens();
   }
   TCalcTestWorkbook book;
 };
