@@ -135,21 +135,21 @@ TSingleFormulaValue CaseMatch(const TSingleFormulaValue& expression, const TSing
 
 // --- TRUE, FALSE, NOT ---------------------------------------------------------------
 
-TTokenPtr TTrueToken::CreateCopy() const { return CopyFunctionToken<TTrueToken>(*this); }
+TTokenPtr TTrueToken::CreateCopy() const { return CopyOfToken<TTrueToken>(*this); }
 TFormulaValue TTrueToken::Evaluate(TParsedTokenList& list, TWorkbookInfo&, TCalcFlags, TCalcState&,
                                    const TBaseAggregate*) const {
   for (int32_t i = 0; i < ArgCount; ++i) list.SkipArg();
   return TFormulaValue::FromBoolean(true);
 }
 
-TTokenPtr TFalseToken::CreateCopy() const { return CopyFunctionToken<TFalseToken>(*this); }
+TTokenPtr TFalseToken::CreateCopy() const { return CopyOfToken<TFalseToken>(*this); }
 TFormulaValue TFalseToken::Evaluate(TParsedTokenList& list, TWorkbookInfo&, TCalcFlags, TCalcState&,
                                     const TBaseAggregate*) const {
   for (int32_t i = 0; i < ArgCount; ++i) list.SkipArg();
   return TFormulaValue::FromBoolean(false);
 }
 
-TTokenPtr TNotToken::CreateCopy() const { return CopyFunctionToken<TNotToken>(*this); }
+TTokenPtr TNotToken::CreateCopy() const { return CopyOfToken<TNotToken>(*this); }
 TFormulaValue TNotToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
                                   const TBaseAggregate*) const {
   const TFormulaValue v = list.EvalArg(info, flags, state);
@@ -167,7 +167,7 @@ TFormulaValue TNotToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& info, T
 
 // --- IF ------------------------------------------------------------------------------------
 
-TTokenPtr TIFToken::CreateCopy() const { return CopyFunctionToken<TIFToken>(*this); }
+TTokenPtr TIFToken::CreateCopy() const { return CopyOfToken<TIFToken>(*this); }
 
 TFormulaValue TIFToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
                                  const TBaseAggregate* aggregate) const {
@@ -222,7 +222,7 @@ TFormulaValue TIFToken::EvaluateIf(TParsedTokenList& list, TWorkbookInfo& info, 
 
 // --- IFS and SWITCH ---------------------------------------------------------------------
 
-TTokenPtr TIfsToken::CreateCopy() const { return CopyFunctionToken<TIfsToken>(*this); }
+TTokenPtr TIfsToken::CreateCopy() const { return CopyOfToken<TIfsToken>(*this); }
 
 TFormulaValue TIfsToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
                                   const TBaseAggregate* aggregate) const {
@@ -266,7 +266,7 @@ TFormulaValue TIfsToken::EvaluateIfs(TParsedTokenList& list, TWorkbookInfo& info
   return Error(ErrNA);
 }
 
-TTokenPtr TSwitchToken::CreateCopy() const { return CopyFunctionToken<TSwitchToken>(*this); }
+TTokenPtr TSwitchToken::CreateCopy() const { return CopyOfToken<TSwitchToken>(*this); }
 
 TFormulaValue TSwitchToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
                                      const TBaseAggregate* aggregate) const {
@@ -320,7 +320,7 @@ TFormulaValue TSwitchToken::EvaluateSwitch(TParsedTokenList& list, TWorkbookInfo
 
 // --- CHOOSE ---------------------------------------------------------------------------------
 
-TTokenPtr TChooseToken::CreateCopy() const { return CopyFunctionToken<TChooseToken>(*this); }
+TTokenPtr TChooseToken::CreateCopy() const { return CopyOfToken<TChooseToken>(*this); }
 
 TFormulaValue TChooseToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
                                      const TBaseAggregate*) const {
@@ -341,10 +341,10 @@ TFormulaValue TChooseToken::EvaluateArgs(TWorkbookInfo&, std::span<const TSingle
 
 // --- IFERROR and IFNA ---------------------------------------------------------------------
 
-TTokenPtr TIfErrorToken::CreateCopy() const { return CopyFunctionToken<TIfErrorToken>(*this); }
+TTokenPtr TIfErrorToken::CreateCopy() const { return CopyOfToken<TIfErrorToken>(*this); }
 bool TIfErrorToken::Replaces(int32_t) const { return true; }
 
-TTokenPtr TIfNAToken::CreateCopy() const { return CopyFunctionToken<TIfNAToken>(*this); }
+TTokenPtr TIfNAToken::CreateCopy() const { return CopyOfToken<TIfNAToken>(*this); }
 bool TIfNAToken::Replaces(int32_t errorCode) const { return errorCode == ErrNA; }
 
 TFormulaValue TIfErrorToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags,
@@ -373,15 +373,15 @@ constexpr int32_t kChoiceFunctionIds[] = {1, 34, 35, 38, 100, 480, 570, 600, 601
 }  // namespace
 
 void functions::RegisterChoiceTokens() {
-  RegisterFunctionTokenMaker(1, FunctionTokenMaker<TIFToken>());
-  RegisterFunctionTokenMaker(34, FunctionTokenMaker<TTrueToken>());
-  RegisterFunctionTokenMaker(35, FunctionTokenMaker<TFalseToken>());
-  RegisterFunctionTokenMaker(38, FunctionTokenMaker<TNotToken>());
-  RegisterFunctionTokenMaker(100, FunctionTokenMaker<TChooseToken>());
-  RegisterFunctionTokenMaker(480, FunctionTokenMaker<TIfErrorToken>());
-  RegisterFunctionTokenMaker(570, FunctionTokenMaker<TIfNAToken>());
-  RegisterFunctionTokenMaker(600, FunctionTokenMaker<TIfsToken>());
-  RegisterFunctionTokenMaker(601, FunctionTokenMaker<TSwitchToken>());
+  RegisterFunctionTokenMaker(1, TokenMakerOf<TIFToken>());
+  RegisterFunctionTokenMaker(34, TokenMakerOf<TTrueToken>());
+  RegisterFunctionTokenMaker(35, TokenMakerOf<TFalseToken>());
+  RegisterFunctionTokenMaker(38, TokenMakerOf<TNotToken>());
+  RegisterFunctionTokenMaker(100, TokenMakerOf<TChooseToken>());
+  RegisterFunctionTokenMaker(480, TokenMakerOf<TIfErrorToken>());
+  RegisterFunctionTokenMaker(570, TokenMakerOf<TIfNAToken>());
+  RegisterFunctionTokenMaker(600, TokenMakerOf<TIfsToken>());
+  RegisterFunctionTokenMaker(601, TokenMakerOf<TSwitchToken>());
 }
 
 void functions::UnregisterChoiceTokens() {

@@ -592,28 +592,28 @@ TFormulaValue TMaxIfsToken::Finish(TAverageValue& acc) const { return TFormulaVa
 
 // --- copies and registration ------------------------------------------------------------------
 
-TTokenPtr TSumIfToken::CreateCopy() const { return CopyFunctionToken<TSumIfToken>(*this); }
-TTokenPtr TCountIfToken::CreateCopy() const { return CopyFunctionToken<TCountIfToken>(*this); }
-TTokenPtr TAverageIfToken::CreateCopy() const { return CopyFunctionToken<TAverageIfToken>(*this); }
-TTokenPtr TCountIfsToken::CreateCopy() const { return CopyFunctionToken<TCountIfsToken>(*this); }
-TTokenPtr TSumIfsToken::CreateCopy() const { return CopyFunctionToken<TSumIfsToken>(*this); }
-TTokenPtr TAverageIfsToken::CreateCopy() const { return CopyFunctionToken<TAverageIfsToken>(*this); }
-TTokenPtr TMinIfsToken::CreateCopy() const { return CopyFunctionToken<TMinIfsToken>(*this); }
-TTokenPtr TMaxIfsToken::CreateCopy() const { return CopyFunctionToken<TMaxIfsToken>(*this); }
+TTokenPtr TSumIfToken::CreateCopy() const { return CopyOfToken<TSumIfToken>(*this); }
+TTokenPtr TCountIfToken::CreateCopy() const { return CopyOfToken<TCountIfToken>(*this); }
+TTokenPtr TAverageIfToken::CreateCopy() const { return CopyOfToken<TAverageIfToken>(*this); }
+TTokenPtr TCountIfsToken::CreateCopy() const { return CopyOfToken<TCountIfsToken>(*this); }
+TTokenPtr TSumIfsToken::CreateCopy() const { return CopyOfToken<TSumIfsToken>(*this); }
+TTokenPtr TAverageIfsToken::CreateCopy() const { return CopyOfToken<TAverageIfsToken>(*this); }
+TTokenPtr TMinIfsToken::CreateCopy() const { return CopyOfToken<TMinIfsToken>(*this); }
+TTokenPtr TMaxIfsToken::CreateCopy() const { return CopyOfToken<TMaxIfsToken>(*this); }
 
 namespace {
 constexpr int32_t kRangeIfFunctionIds[] = {345, 346, 481, 482, 483, 484, 602, 603};
 }  // namespace
 
 void functions::RegisterRangeIfTokens() {
-  RegisterFunctionTokenMaker(345, FunctionTokenMaker<TSumIfToken>());
-  RegisterFunctionTokenMaker(346, FunctionTokenMaker<TCountIfToken>());
-  RegisterFunctionTokenMaker(481, FunctionTokenMaker<TCountIfsToken>());
-  RegisterFunctionTokenMaker(482, FunctionTokenMaker<TSumIfsToken>());
-  RegisterFunctionTokenMaker(483, FunctionTokenMaker<TAverageIfToken>());
-  RegisterFunctionTokenMaker(484, FunctionTokenMaker<TAverageIfsToken>());
-  RegisterFunctionTokenMaker(602, FunctionTokenMaker<TMinIfsToken>());
-  RegisterFunctionTokenMaker(603, FunctionTokenMaker<TMaxIfsToken>());
+  RegisterFunctionTokenMaker(345, TokenMakerOf<TSumIfToken>());
+  RegisterFunctionTokenMaker(346, TokenMakerOf<TCountIfToken>());
+  RegisterFunctionTokenMaker(481, TokenMakerOf<TCountIfsToken>());
+  RegisterFunctionTokenMaker(482, TokenMakerOf<TSumIfsToken>());
+  RegisterFunctionTokenMaker(483, TokenMakerOf<TAverageIfToken>());
+  RegisterFunctionTokenMaker(484, TokenMakerOf<TAverageIfsToken>());
+  RegisterFunctionTokenMaker(602, TokenMakerOf<TMinIfsToken>());
+  RegisterFunctionTokenMaker(603, TokenMakerOf<TMaxIfsToken>());
 }
 
 void functions::UnregisterRangeIfTokens() {

@@ -336,14 +336,14 @@ TFormulaValue TDStDevToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& info
 
 // --- copies and registration ----------------------------------------------------------------------
 
-TTokenPtr TDCountToken::CreateCopy() const { return CopyFunctionToken<TDCountToken>(*this); }
-TTokenPtr TDCountAToken::CreateCopy() const { return CopyFunctionToken<TDCountAToken>(*this); }
-TTokenPtr TDSumToken::CreateCopy() const { return CopyFunctionToken<TDSumToken>(*this); }
-TTokenPtr TDAverageToken::CreateCopy() const { return CopyFunctionToken<TDAverageToken>(*this); }
-TTokenPtr TDMinToken::CreateCopy() const { return CopyFunctionToken<TDMinToken>(*this); }
-TTokenPtr TDMaxToken::CreateCopy() const { return CopyFunctionToken<TDMaxToken>(*this); }
-TTokenPtr TDProductToken::CreateCopy() const { return CopyFunctionToken<TDProductToken>(*this); }
-TTokenPtr TDGetToken::CreateCopy() const { return CopyFunctionToken<TDGetToken>(*this); }
+TTokenPtr TDCountToken::CreateCopy() const { return CopyOfToken<TDCountToken>(*this); }
+TTokenPtr TDCountAToken::CreateCopy() const { return CopyOfToken<TDCountAToken>(*this); }
+TTokenPtr TDSumToken::CreateCopy() const { return CopyOfToken<TDSumToken>(*this); }
+TTokenPtr TDAverageToken::CreateCopy() const { return CopyOfToken<TDAverageToken>(*this); }
+TTokenPtr TDMinToken::CreateCopy() const { return CopyOfToken<TDMinToken>(*this); }
+TTokenPtr TDMaxToken::CreateCopy() const { return CopyOfToken<TDMaxToken>(*this); }
+TTokenPtr TDProductToken::CreateCopy() const { return CopyOfToken<TDProductToken>(*this); }
+TTokenPtr TDGetToken::CreateCopy() const { return CopyOfToken<TDGetToken>(*this); }
 TTokenPtr TDVarToken::CreateCopy() const {
   return MakeToken<TDVarToken>(ArgCount, Id, TFunctionTokenSource::Create(FunctionData, nullptr), SampleOffset);
 }
@@ -365,18 +365,18 @@ TFunctionTokenMaker VarianceMaker(int32_t sampleOffset) {
 }  // namespace
 
 void functions::RegisterDatabaseTokens() {
-  RegisterFunctionTokenMaker(40, FunctionTokenMaker<TDCountToken>());
-  RegisterFunctionTokenMaker(41, FunctionTokenMaker<TDSumToken>());
-  RegisterFunctionTokenMaker(42, FunctionTokenMaker<TDAverageToken>());
-  RegisterFunctionTokenMaker(43, FunctionTokenMaker<TDMinToken>());
-  RegisterFunctionTokenMaker(44, FunctionTokenMaker<TDMaxToken>());
+  RegisterFunctionTokenMaker(40, TokenMakerOf<TDCountToken>());
+  RegisterFunctionTokenMaker(41, TokenMakerOf<TDSumToken>());
+  RegisterFunctionTokenMaker(42, TokenMakerOf<TDAverageToken>());
+  RegisterFunctionTokenMaker(43, TokenMakerOf<TDMinToken>());
+  RegisterFunctionTokenMaker(44, TokenMakerOf<TDMaxToken>());
   RegisterFunctionTokenMaker(45, VarianceMaker<TDStDevToken>(1));
   RegisterFunctionTokenMaker(47, VarianceMaker<TDVarToken>(1));
-  RegisterFunctionTokenMaker(189, FunctionTokenMaker<TDProductToken>());
+  RegisterFunctionTokenMaker(189, TokenMakerOf<TDProductToken>());
   RegisterFunctionTokenMaker(195, VarianceMaker<TDStDevToken>(0));
   RegisterFunctionTokenMaker(196, VarianceMaker<TDVarToken>(0));
-  RegisterFunctionTokenMaker(199, FunctionTokenMaker<TDCountAToken>());
-  RegisterFunctionTokenMaker(235, FunctionTokenMaker<TDGetToken>());
+  RegisterFunctionTokenMaker(199, TokenMakerOf<TDCountAToken>());
+  RegisterFunctionTokenMaker(235, TokenMakerOf<TDGetToken>());
 }
 
 void functions::UnregisterDatabaseTokens() {

@@ -11,6 +11,7 @@
 #include "engine/formulas/FormulaValues.h"
 #include "engine/formulas/FunctionToken.h"
 #include "engine/formulas/FunctionTokenFactory.h"
+#include "engine/functions/TokenMakers.h"
 #include "platform/rtl/Exception.h"
 
 namespace dzv {
@@ -34,20 +35,6 @@ TSingleFormulaValue ComputeElement(F&& compute) {
   } catch (const plat::Exception&) {
     return TSingleFormulaValue::FromError(ErrNA);
   }
-}
-
-// A token's copy for CreateCopy: the same class, identifier, argument count
-// and row, made without a cache, with the class's own constant fields.
-template <typename T, typename... Fields>
-TTokenPtr CopyOfToken(const TBaseFunctionToken& token, Fields... fields) {
-  return MakeToken<T>(token.ArgCount, token.Id, TFunctionTokenSource::Create(token.FunctionData, nullptr), fields...);
-}
-// The registry's maker of a token class with constant fields.
-template <typename T, typename... Fields>
-TFunctionTokenMaker TokenMakerOf(Fields... fields) {
-  return [=](int32_t argCount, int32_t tokenId, const TFunctionTokenSource& source) {
-    return MakeToken<T>(argCount, tokenId, source, fields...);
-  };
 }
 
 class TOneDoubleArgToken : public TBaseFunctionToken {

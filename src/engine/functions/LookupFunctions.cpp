@@ -795,38 +795,38 @@ TFormulaValue TAddressToken::EvaluateArgs(TWorkbookInfo&, std::span<const TSingl
 
 // --- copies and registration ------------------------------------------------------------------------
 
-TTokenPtr TVLookupToken::CreateCopy() const { return CopyFunctionToken<TVLookupToken>(*this); }
-TTokenPtr THLookupToken::CreateCopy() const { return CopyFunctionToken<THLookupToken>(*this); }
-TTokenPtr TMatchToken::CreateCopy() const { return CopyFunctionToken<TMatchToken>(*this); }
-TTokenPtr TLookupToken::CreateCopy() const { return CopyFunctionToken<TLookupToken>(*this); }
-TTokenPtr TIndexToken::CreateCopy() const { return CopyFunctionToken<TIndexToken>(*this); }
-TTokenPtr TOffsetToken::CreateCopy() const { return CopyFunctionToken<TOffsetToken>(*this); }
-TTokenPtr TRowToken::CreateCopy() const { return CopyFunctionToken<TRowToken>(*this); }
-TTokenPtr TColToken::CreateCopy() const { return CopyFunctionToken<TColToken>(*this); }
-TTokenPtr TRowsToken::CreateCopy() const { return CopyFunctionToken<TRowsToken>(*this); }
-TTokenPtr TColumnsToken::CreateCopy() const { return CopyFunctionToken<TColumnsToken>(*this); }
-TTokenPtr TAreasToken::CreateCopy() const { return CopyFunctionToken<TAreasToken>(*this); }
-TTokenPtr TTransposeToken::CreateCopy() const { return CopyFunctionToken<TTransposeToken>(*this); }
-TTokenPtr TAddressToken::CreateCopy() const { return CopyFunctionToken<TAddressToken>(*this); }
+TTokenPtr TVLookupToken::CreateCopy() const { return CopyOfToken<TVLookupToken>(*this); }
+TTokenPtr THLookupToken::CreateCopy() const { return CopyOfToken<THLookupToken>(*this); }
+TTokenPtr TMatchToken::CreateCopy() const { return CopyOfToken<TMatchToken>(*this); }
+TTokenPtr TLookupToken::CreateCopy() const { return CopyOfToken<TLookupToken>(*this); }
+TTokenPtr TIndexToken::CreateCopy() const { return CopyOfToken<TIndexToken>(*this); }
+TTokenPtr TOffsetToken::CreateCopy() const { return CopyOfToken<TOffsetToken>(*this); }
+TTokenPtr TRowToken::CreateCopy() const { return CopyOfToken<TRowToken>(*this); }
+TTokenPtr TColToken::CreateCopy() const { return CopyOfToken<TColToken>(*this); }
+TTokenPtr TRowsToken::CreateCopy() const { return CopyOfToken<TRowsToken>(*this); }
+TTokenPtr TColumnsToken::CreateCopy() const { return CopyOfToken<TColumnsToken>(*this); }
+TTokenPtr TAreasToken::CreateCopy() const { return CopyOfToken<TAreasToken>(*this); }
+TTokenPtr TTransposeToken::CreateCopy() const { return CopyOfToken<TTransposeToken>(*this); }
+TTokenPtr TAddressToken::CreateCopy() const { return CopyOfToken<TAddressToken>(*this); }
 
 namespace {
 constexpr int32_t kLookupFunctionIds[] = {8, 9, 28, 29, 64, 75, 76, 77, 78, 83, 101, 102, 219};
 }  // namespace
 
 void functions::RegisterLookupTokens() {
-  RegisterFunctionTokenMaker(8, FunctionTokenMaker<TRowToken>());
-  RegisterFunctionTokenMaker(9, FunctionTokenMaker<TColToken>());
-  RegisterFunctionTokenMaker(28, FunctionTokenMaker<TLookupToken>());
-  RegisterFunctionTokenMaker(29, FunctionTokenMaker<TIndexToken>());
-  RegisterFunctionTokenMaker(64, FunctionTokenMaker<TMatchToken>());
-  RegisterFunctionTokenMaker(75, FunctionTokenMaker<TAreasToken>());
-  RegisterFunctionTokenMaker(76, FunctionTokenMaker<TRowsToken>());
-  RegisterFunctionTokenMaker(77, FunctionTokenMaker<TColumnsToken>());
-  RegisterFunctionTokenMaker(78, FunctionTokenMaker<TOffsetToken>());
-  RegisterFunctionTokenMaker(83, FunctionTokenMaker<TTransposeToken>());
-  RegisterFunctionTokenMaker(101, FunctionTokenMaker<THLookupToken>());
-  RegisterFunctionTokenMaker(102, FunctionTokenMaker<TVLookupToken>());
-  RegisterFunctionTokenMaker(219, FunctionTokenMaker<TAddressToken>());
+  RegisterFunctionTokenMaker(8, TokenMakerOf<TRowToken>());
+  RegisterFunctionTokenMaker(9, TokenMakerOf<TColToken>());
+  RegisterFunctionTokenMaker(28, TokenMakerOf<TLookupToken>());
+  RegisterFunctionTokenMaker(29, TokenMakerOf<TIndexToken>());
+  RegisterFunctionTokenMaker(64, TokenMakerOf<TMatchToken>());
+  RegisterFunctionTokenMaker(75, TokenMakerOf<TAreasToken>());
+  RegisterFunctionTokenMaker(76, TokenMakerOf<TRowsToken>());
+  RegisterFunctionTokenMaker(77, TokenMakerOf<TColumnsToken>());
+  RegisterFunctionTokenMaker(78, TokenMakerOf<TOffsetToken>());
+  RegisterFunctionTokenMaker(83, TokenMakerOf<TTransposeToken>());
+  RegisterFunctionTokenMaker(101, TokenMakerOf<THLookupToken>());
+  RegisterFunctionTokenMaker(102, TokenMakerOf<TVLookupToken>());
+  RegisterFunctionTokenMaker(219, TokenMakerOf<TAddressToken>());
 }
 
 void functions::UnregisterLookupTokens() {

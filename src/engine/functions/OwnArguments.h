@@ -49,17 +49,8 @@ template <typename T, typename Base>
 class TCopyableToken : public Base {
  public:
   using Base::Base;
-  TTokenPtr CreateCopy() const override {
-    return MakeToken<T>(this->ArgCount, this->Id, TFunctionTokenSource::Create(this->FunctionData, nullptr));
-  }
+  TTokenPtr CreateCopy() const override { return CopyOfToken<T>(*this); }
 };
-
-template <typename T>
-TFunctionTokenMaker TokenMakerOf() {
-  return [](int32_t argCount, int32_t tokenId, const TFunctionTokenSource& source) {
-    return MakeToken<T>(argCount, tokenId, source);
-  };
-}
 
 // A function that evaluates all its arguments first (errors end it at
 // once) and then computes from them, args in call order.

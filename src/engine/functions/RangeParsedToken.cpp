@@ -322,38 +322,38 @@ const TLogicalAggregate& TXORToken::Aggregate() const { return XorAggregate(); }
 
 // --- copies and registration ---------------------------------------------------------
 
-TTokenPtr TSumToken::CreateCopy() const { return CopyFunctionToken<TSumToken>(*this); }
-TTokenPtr TProductToken::CreateCopy() const { return CopyFunctionToken<TProductToken>(*this); }
-TTokenPtr TSumSqToken::CreateCopy() const { return CopyFunctionToken<TSumSqToken>(*this); }
-TTokenPtr TMinToken::CreateCopy() const { return CopyFunctionToken<TMinToken>(*this); }
-TTokenPtr TMinAToken::CreateCopy() const { return CopyFunctionToken<TMinAToken>(*this); }
-TTokenPtr TMaxToken::CreateCopy() const { return CopyFunctionToken<TMaxToken>(*this); }
-TTokenPtr TMaxAToken::CreateCopy() const { return CopyFunctionToken<TMaxAToken>(*this); }
-TTokenPtr TCountToken::CreateCopy() const { return CopyFunctionToken<TCountToken>(*this); }
-TTokenPtr TCountAToken::CreateCopy() const { return CopyFunctionToken<TCountAToken>(*this); }
-TTokenPtr TCountBlankToken::CreateCopy() const { return CopyFunctionToken<TCountBlankToken>(*this); }
-TTokenPtr TAverageToken::CreateCopy() const { return CopyFunctionToken<TAverageToken>(*this); }
-TTokenPtr TAverageAToken::CreateCopy() const { return CopyFunctionToken<TAverageAToken>(*this); }
-TTokenPtr TAndToken::CreateCopy() const { return CopyFunctionToken<TAndToken>(*this); }
-TTokenPtr TOrToken::CreateCopy() const { return CopyFunctionToken<TOrToken>(*this); }
-TTokenPtr TXORToken::CreateCopy() const { return CopyFunctionToken<TXORToken>(*this); }
+TTokenPtr TSumToken::CreateCopy() const { return CopyOfToken<TSumToken>(*this); }
+TTokenPtr TProductToken::CreateCopy() const { return CopyOfToken<TProductToken>(*this); }
+TTokenPtr TSumSqToken::CreateCopy() const { return CopyOfToken<TSumSqToken>(*this); }
+TTokenPtr TMinToken::CreateCopy() const { return CopyOfToken<TMinToken>(*this); }
+TTokenPtr TMinAToken::CreateCopy() const { return CopyOfToken<TMinAToken>(*this); }
+TTokenPtr TMaxToken::CreateCopy() const { return CopyOfToken<TMaxToken>(*this); }
+TTokenPtr TMaxAToken::CreateCopy() const { return CopyOfToken<TMaxAToken>(*this); }
+TTokenPtr TCountToken::CreateCopy() const { return CopyOfToken<TCountToken>(*this); }
+TTokenPtr TCountAToken::CreateCopy() const { return CopyOfToken<TCountAToken>(*this); }
+TTokenPtr TCountBlankToken::CreateCopy() const { return CopyOfToken<TCountBlankToken>(*this); }
+TTokenPtr TAverageToken::CreateCopy() const { return CopyOfToken<TAverageToken>(*this); }
+TTokenPtr TAverageAToken::CreateCopy() const { return CopyOfToken<TAverageAToken>(*this); }
+TTokenPtr TAndToken::CreateCopy() const { return CopyOfToken<TAndToken>(*this); }
+TTokenPtr TOrToken::CreateCopy() const { return CopyOfToken<TOrToken>(*this); }
+TTokenPtr TXORToken::CreateCopy() const { return CopyOfToken<TXORToken>(*this); }
 
 void functions::RegisterRangeTokens() {
-  RegisterFunctionTokenMaker(0, FunctionTokenMaker<TCountToken>());
-  RegisterFunctionTokenMaker(4, FunctionTokenMaker<TSumToken>());
-  RegisterFunctionTokenMaker(5, FunctionTokenMaker<TAverageToken>());
-  RegisterFunctionTokenMaker(6, FunctionTokenMaker<TMinToken>());
-  RegisterFunctionTokenMaker(7, FunctionTokenMaker<TMaxToken>());
-  RegisterFunctionTokenMaker(36, FunctionTokenMaker<TAndToken>());
-  RegisterFunctionTokenMaker(37, FunctionTokenMaker<TOrToken>());
-  RegisterFunctionTokenMaker(169, FunctionTokenMaker<TCountAToken>());
-  RegisterFunctionTokenMaker(183, FunctionTokenMaker<TProductToken>());
-  RegisterFunctionTokenMaker(321, FunctionTokenMaker<TSumSqToken>());
-  RegisterFunctionTokenMaker(347, FunctionTokenMaker<TCountBlankToken>());
-  RegisterFunctionTokenMaker(361, FunctionTokenMaker<TAverageAToken>());
-  RegisterFunctionTokenMaker(362, FunctionTokenMaker<TMaxAToken>());
-  RegisterFunctionTokenMaker(363, FunctionTokenMaker<TMinAToken>());
-  RegisterFunctionTokenMaker(571, FunctionTokenMaker<TXORToken>());
+  RegisterFunctionTokenMaker(0, TokenMakerOf<TCountToken>());
+  RegisterFunctionTokenMaker(4, TokenMakerOf<TSumToken>());
+  RegisterFunctionTokenMaker(5, TokenMakerOf<TAverageToken>());
+  RegisterFunctionTokenMaker(6, TokenMakerOf<TMinToken>());
+  RegisterFunctionTokenMaker(7, TokenMakerOf<TMaxToken>());
+  RegisterFunctionTokenMaker(36, TokenMakerOf<TAndToken>());
+  RegisterFunctionTokenMaker(37, TokenMakerOf<TOrToken>());
+  RegisterFunctionTokenMaker(169, TokenMakerOf<TCountAToken>());
+  RegisterFunctionTokenMaker(183, TokenMakerOf<TProductToken>());
+  RegisterFunctionTokenMaker(321, TokenMakerOf<TSumSqToken>());
+  RegisterFunctionTokenMaker(347, TokenMakerOf<TCountBlankToken>());
+  RegisterFunctionTokenMaker(361, TokenMakerOf<TAverageAToken>());
+  RegisterFunctionTokenMaker(362, TokenMakerOf<TMaxAToken>());
+  RegisterFunctionTokenMaker(363, TokenMakerOf<TMinAToken>());
+  RegisterFunctionTokenMaker(571, TokenMakerOf<TXORToken>());
 }
 
 }  // namespace dzv

@@ -37,7 +37,7 @@ inline plat::UString U16(const std::string& s) { return plat::UString(s.begin(),
 
 // A result as the case tables write it: numbers with the given digits,
 // error texts, "<array>", or the kind of anything else.
-inline std::string ResultText(const dzv::TFormulaValue& v, int precision = 15) {
+inline std::string ResultText(const dzv::TFormulaValue& v, int precision) {
   if (v.IsError()) {
     const plat::UString t = dzv::FormulaErrorText(v.GetAsError());
     return std::string(t.begin(), t.end());
