@@ -7,14 +7,13 @@
 # subtotal_cases.csv (kind n a number, e an error).
 #
 #   /usr/bin/python3 make_subtotal_cases.py    (run in this folder)
-import csv, os, shutil, subprocess, tempfile
+import csv, os, sys
 
 import openpyxl
-import uno
-
-from make_range_cases import connect, prop
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+from headless_office import Office  # noqa: E402
 
 CELLS = [
     ('A1', 4), ('A2', 8), ('A3', 15), ('A4', '=SUBTOTAL(9,A1:A3)'), ('A5', 16), ('A6', 23), ('A7', 42),
@@ -46,14 +45,8 @@ def kind_of(value):
 
 
 def main():
-    work = tempfile.mkdtemp()
-    pipe = 'dzvsubtotal%d' % os.getpid()
-    office = subprocess.Popen(['soffice', '--headless', '--norestore', '--invisible',
-                               '-env:UserInstallation=file://' + work + '/profile',
-                               '--accept=pipe,name=%s;urp;' % pipe],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    try:
-        source = os.path.join(work, 'subtotal_cases.xlsx')
+    with Office('dzvsubtotal') as office:
+        source = os.path.join(office.work, 'subtotal_cases.xlsx')
         book = openpyxl.Workbook()
         sheet = book.active
         for ref, value in CELLS:
@@ -64,9 +57,7 @@ def main():
             sheet['%s%d' % (CASE_COLUMN, 1 + i)] = text
         book.save(source)
 
-        context = connect(pipe)
-        desktop = context.ServiceManager.createInstanceWithContext('com.sun.star.frame.Desktop', context)
-        doc = desktop.loadComponentFromURL(uno.systemPathToFileUrl(source), '_blank', 0, (prop('Hidden', True),))
+        doc = office.load(source)
         doc.calculateAll()
         calc = doc.Sheets.getByIndex(0)
         col = ord(CASE_COLUMN) - ord('A')
@@ -78,7 +69,6 @@ def main():
             else:
                 rows.append((text.replace('_xlfn.', ''), 'n', repr(cell.getValue())))
         doc.close(True)
-        desktop.terminate()
         with open(os.path.join(HERE, 'subtotal_cases.csv'), 'w', newline='', encoding='utf-8') as f:
             w = csv.writer(f, lineterminator='\n')
             w.writerow(('formula', 'kind', 'libreoffice'))
@@ -90,13 +80,6 @@ def main():
                 w.writerow((ref, kind_of(value), str(value).replace('_xlfn.', '')))
             for row in HIDDEN_ROWS:
                 w.writerow(('A%d' % row, 'h', ''))
-    finally:
-        try:
-            office.wait(timeout=20)
-        except subprocess.TimeoutExpired:
-            office.terminate()
-            office.wait(timeout=10)
-        shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == '__main__':
