@@ -11,7 +11,6 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include <filesystem>
 
 #include "app/DataFiles.h"
 #include "app/HelpWin.h"
@@ -128,15 +127,7 @@ void TGroup1::ShowData() {
 }
 
 void TGroup1::OpenDataFile() {
-  ClientDataSet1.Close();
-  ClientDataSet1.SetFileName(main_.DataFile(kGroupsFile));
-  if (std::filesystem::exists(ClientDataSet1.FileName())) {
-    ClientDataSet1.Open();
-    CheckFields(ClientDataSet1, GroupsFields());
-  } else {
-    ClientDataSet1.FieldDefs() = GroupsFields();
-    ClientDataSet1.CreateDataSet();
-  }
+  OpenOrCreate(ClientDataSet1, main_.DataFile(kGroupsFile), GroupsFields());
   ClientDataSet1.SetIndexFieldNames(u"Name");
   if (ClientDataSet1.RecordCount() < 1) {
     for (const char16_t* name : SeedGroups()) {

@@ -12,7 +12,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include <filesystem>
 
 #include "app/DataFiles.h"
 #include "app/MainWindow.h"
@@ -140,15 +139,7 @@ void TOrganize1::FormShow() {
 }
 
 void TOrganize1::OpenFavorites() {
-  ClientDataSet1.Close();
-  ClientDataSet1.SetFileName(main_.DataFile(kFavoritesFile));
-  if (std::filesystem::exists(ClientDataSet1.FileName())) {
-    ClientDataSet1.Open();
-    CheckFields(ClientDataSet1, FavoritesFields());
-  } else {
-    ClientDataSet1.FieldDefs() = FavoritesFields();
-    ClientDataSet1.CreateDataSet();
-  }
+  OpenOrCreate(ClientDataSet1, main_.DataFile(kFavoritesFile), FavoritesFields());
   ClientDataSet1.SetIndexFieldNames(u"RecordType;Path");
   ClientDataSet1.SetFilter(u"RecordType", WKFROM);
   if (ClientDataSet1.IsEmpty()) AppendRecord();
