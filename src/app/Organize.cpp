@@ -175,6 +175,7 @@ bool TOrganize1::LocateByPath(UStringView path) {
 void TOrganize1::AddCurrentFile() {
   const UString path = plat::FromQString(main_.Label1->text());
   Label1->setText(plat::ToQString(path));
+  if (plat::Trim(path).empty()) return;  // no file is shown: there is nothing to catalogue
   const char16_t* typeWord = RDDRAW->isChecked()      ? u"Pictures"
                              : RDSPRDSHT->isChecked() ? u"Database"
                              : RDTEXT->isChecked()    ? u"Text"

@@ -302,6 +302,7 @@ class OrganizeWindow : public ::testing::Test {
 };
 
 TEST_F(OrganizeWindow, AddingTheCurrentFileFillsTheEntryAndAddsItOnce) {
+  AddFrom(0, "");  // no file shown: nothing is added
   AddFrom(0, "/home/ann/docs/ report.rtf ");
   AddFrom(0, "/home/ann/docs/ report.rtf ");
   std::vector<TRow> rows = ReadCds(home_ / "Favorites.cds");
