@@ -11,6 +11,7 @@
 #include <QTabWidget>
 
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "AppTestSupport.h"
@@ -348,8 +349,16 @@ TEST_F(OrganizeWindow, APictureStoresItsOwnPathAsIconAndIsFoundAgainInEditMode) 
   W().Organize1->Edit2->setText("Our dog");
   emit W().Organize1->Edit2->editingFinished();
   W().Organize1->CMBGROUP->setCurrentText("Work");
+  // Double clicks on the icon and search-word boxes choose files; a
+  // cancelled chooser changes nothing.
+  dialogs_->Paths = {fs::path("/icons/dog.png"), std::nullopt};
+  W().Organize1->Edit5DblClick();
+  W().Organize1->Edit4DblClick();
+  EXPECT_EQ(W().Organize1->Edit5->text(), "/icons/dog.png");
+  EXPECT_EQ(W().Organize1->Edit3->text().toStdString(), path);
   W().Organize1->close();
   rows = ReadCds(home_ / "Favorites.cds");
+  EXPECT_EQ(rows[0]["IconPath"], "/icons/dog.png");
   EXPECT_EQ(rows[0]["Description"], "Our dog");
   EXPECT_EQ(rows[0]["Group"], "Work");
   EXPECT_TRUE(W().Organize1->GRPBOXALB->isEnabled());
@@ -433,6 +442,8 @@ TEST_F(OrganizeWindow, AddAndSaveAGroupStampsItsDate) {
   }
   EXPECT_TRUE(found);
   EXPECT_NE(RootNamed(*W().TreeView2, "Garden"), nullptr);
+  g.Edit1DblClick();
+  EXPECT_EQ(W().HELP_FILE, u"creating_and_using_groups__favor.htm");
 }
 
 }  // namespace

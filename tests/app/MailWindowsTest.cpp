@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 
 #include "AppTestSupport.h"
 #include "app/EMailAddr.h"
@@ -248,6 +249,9 @@ TEST_F(MailWindows, SelectedContactsAreJoinedBySemicolons) {
   W().EMAddressClick();
   app::TEMailAddr1& c = *W().EMailAddr1;
   EXPECT_TRUE(W().EMAILADDR_FLG);
+  EXPECT_TRUE(c.Grid1->isColumnHidden(0));  // ID
+  EXPECT_TRUE(c.Grid1->isColumnHidden(3));  // DateCreated
+  EXPECT_EQ(c.Grid1->columnWidth(1), 150);
   Type(c.Edit1, "A");
   Type(c.Edit2, "a@x");
   c.SaveBtnClick();
