@@ -8,9 +8,11 @@
 # (headless, python3-uno) loads it and runs calculateAll().
 #
 #   /usr/bin/python3 make_recalc_bench.py [out.xlsx]
-import os, resource, shutil, subprocess, sys, tempfile, time
+import os, resource, shutil, sys, tempfile, time
 
 import openpyxl
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'data'))
 
 ROWS = 10000
 
@@ -38,44 +40,17 @@ def build(path):
 
 
 def libreoffice_time(path):
-    import uno
-    from com.sun.star.beans import PropertyValue
-    work = tempfile.mkdtemp()
-    pipe = 'dzvbench%d' % os.getpid()
-    office = subprocess.Popen(['soffice', '--headless', '--norestore', '--invisible',
-                               '-env:UserInstallation=file://' + work + '/profile',
-                               '--accept=pipe,name=%s;urp;' % pipe],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    try:
-        local = uno.getComponentContext()
-        resolver = local.ServiceManager.createInstanceWithContext('com.sun.star.bridge.UnoUrlResolver', local)
-        for _ in range(150):
-            try:
-                context = resolver.resolve('uno:pipe,name=%s;urp;StarOffice.ComponentContext' % pipe)
-                break
-            except Exception:
-                time.sleep(0.2)
-        else:
-            raise RuntimeError('LibreOffice did not start')
-        desktop = context.ServiceManager.createInstanceWithContext('com.sun.star.frame.Desktop', context)
-        hidden = PropertyValue()
-        hidden.Name, hidden.Value = 'Hidden', True
+    from headless_office import Office
+    with Office('dzvbench') as office:
         t0 = time.perf_counter()
-        doc = desktop.loadComponentFromURL(uno.systemPathToFileUrl(os.path.abspath(path)), '_blank', 0, (hidden,))
+        doc = office.load(path)
         t1 = time.perf_counter()
         doc.calculateAll()
         t2 = time.perf_counter()
         check = doc.Sheets.getByIndex(0).getCellByPosition(1, ROWS - 1).getValue()
         doc.close(True)
-        desktop.terminate()
-        office.wait(timeout=30)
-        peak_kib = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
-        return t1 - t0, t2 - t1, check, peak_kib
-    finally:
-        if office.poll() is None:
-            office.terminate()
-            office.wait(timeout=10)
-        shutil.rmtree(work, ignore_errors=True)
+    peak_kib = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+    return t1 - t0, t2 - t1, check, peak_kib
 
 
 def main():

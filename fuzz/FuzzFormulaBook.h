@@ -4,7 +4,6 @@
 // workbook and of another file, and the record model's side over it.
 
 #include "../tests/engine/formulas/TestRecordModel.h"
-#include "engine/formulas/FormulaModule.h"
 
 namespace fuzz {
 
@@ -12,8 +11,6 @@ struct FormulaBook {
   dzvtest::TRecordTestWorkbook Book;
   dzvtest::TTestRecordModel Model{Book};
   FormulaBook() {
-    static const bool ready = (dzv::formulas::initialize(), true);
-    (void)ready;
     Book.ExternSheets[0] = {u"", u"Sheet1", u"Sheet1"};
     Book.ExternSheets[1] = {u"", u"Sheet2", u"Sheet2"};
     Book.ExternSheets[2] = {u"Other.xls", u"Data", u"Data"};

@@ -12,6 +12,8 @@
 #include <iterator>
 #include <vector>
 
+#include "engine/api/Engine.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {
@@ -34,6 +36,8 @@ std::vector<std::filesystem::path> SeedFiles(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The targets run with the engine started, as the program runs them.
+  const dzv::TEngineGuard engine;
   const auto files = SeedFiles(argc, argv);
   for (const auto& file : files) {
     std::ifstream in(file, std::ios::binary);

@@ -9,7 +9,6 @@
 #include "engine/containers/EncryptionData.h"
 #include "engine/containers/ProtectRecords.h"
 #include "engine/containers/XlsEncryption.h"
-#include "engine/core/OpenSslEncryptionFactory.h"
 #include "platform/rtl/Exception.h"
 
 namespace {
@@ -52,8 +51,6 @@ void Stream(const plat::TBytes& stream) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool installed = (dzv::InstallOpenSslEncryptionFactory(), true);
-  (void)installed;
   if (size == 0) return 0;
   const uint8_t kind = data[0] % 5;
   const plat::TBytes body = fuzz::Bytes(data + 1, size - 1);

@@ -7,7 +7,7 @@
 #include "engine/containers/EncryptionData.h"
 #include "engine/containers/Ole2File.h"
 #include "engine/containers/XlsxDecryption.h"
-#include "engine/core/OpenSslEncryptionFactory.h"
+#include "engine/core/BaseCrypto.h"
 #include "platform/rtl/Exception.h"
 
 namespace {
@@ -69,7 +69,6 @@ plat::TBytes Shell() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool installed = (dzv::InstallOpenSslEncryptionFactory(), true);
   static const plat::TBytes withPackage = [] {
     // A size field claiming more than the stream holds, then cipher text.
     plat::TBytes package(8 + 3 * 4096 + 32);
@@ -77,7 +76,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     package[2] = 0x01;
     return dzv::RewriteOle2Stream(Shell(), u"EncryptedPackage", package);
   }();
-  (void)installed;
   try {
     plat::TMemoryStream file(dzv::RewriteOle2Stream(withPackage, u"EncryptionInfo", fuzz::Bytes(data, size)));
     dzv::TEncryptionData encryption(u"Dravix-43");

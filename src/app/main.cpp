@@ -3,19 +3,21 @@
 
 #include "app/MainWindow.h"
 #include "app/SetOptions.h"
+#include "engine/api/Engine.h"
 #include "engine/containers/XlsxDecryption.h"
-#include "engine/core/OpenSslEncryptionFactory.h"
+#include "engine/core/BaseCrypto.h"
 #include "gridbridge/QtGraphicsFactory.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DialogService.h"
 
 int main(int argc, char** argv) {
+  // The spreadsheet engine's shared objects (comparers, format settings,
+  // tables, the encryption factory) live from here until the forms are gone.
+  const dzv::TEngineGuard engine;
   plat::TApplication application(argc, argv);
   application.setApplicationName("Dravix");
   // The engine measures fonts and decodes pictures through this binding.
   gridbridge::InstallQtGraphicsFactory();
-  // Encrypted workbooks and signatures go through this factory.
-  dzv::InstallOpenSslEncryptionFactory();
   // Encrypted xlsx packages open through the workbook decryption.
   dzv::InstallXlsxDecryption();
   std::filesystem::path executableDir = QCoreApplication::applicationDirPath().toStdString();

@@ -1,5 +1,9 @@
 #include "engine/containers/OpenXmlNamespaces.h"
 
+#include <memory>
+
+#include "engine/core/EngineModule.h"
+
 namespace dzv {
 
 namespace {
@@ -100,10 +104,40 @@ bool TOpenXmlNamespaces::Find(plat::UStringView text, TOfficeNamespace& entry) c
   return true;
 }
 
+namespace {
+
+// The part names, then the strict and the transitional table.
+struct TPackageNames {
+  std::array<TUri, 13> PartNames = {
+      UriCreate(u"/xl/workbook.xml", UriKindRelative),
+      UriCreate(u"/xl/sharedStrings.xml", UriKindRelative),
+      UriCreate(u"/xl/connections.xml", UriKindRelative),
+      UriCreate(u"/xl/xmlMaps.xml", UriKindRelative),
+      UriCreate(u"/xl/queryTables/queryTable", UriKindRelative),
+      UriCreate(u"/xl/styles.xml", UriKindRelative),
+      UriCreate(u"/xl/theme/theme1.xml", UriKindRelative),
+      UriCreate(u"/theme/theme/theme1.xml", UriKindRelative),
+      UriCreate(u"/xl/vbaProject.bin", UriKindRelative),
+      UriCreate(u"/docProps/core.xml", UriKindRelative),
+      UriCreate(u"/docProps/app.xml", UriKindRelative),
+      UriCreate(u"/docProps/custom.xml", UriKindRelative),
+      UriCreate(u"/theme/theme/themeManager.xml", UriKindRelative),
+  };
+  TOpenXmlNamespaces Strict{true};
+  TOpenXmlNamespaces Transitional{false};
+};
+std::unique_ptr<TPackageNames> packageNames;
+
+const TPackageNames& PackageNames() { return StartedObject(packageNames, PackageNamesModule); }
+
+}  // namespace
+
+TEngineModule PackageNamesModule{"package parts and namespaces",
+                                 [] { packageNames = std::make_unique<TPackageNames>(); },
+                                 [] { packageNames.reset(); }};
+
 const TOpenXmlNamespaces& GetOpenXmlNamespaces(bool strict) {
-  static const TOpenXmlNamespaces strictTable(true);
-  static const TOpenXmlNamespaces transitionalTable(false);
-  return strict ? strictTable : transitionalTable;
+  return strict ? PackageNames().Strict : PackageNames().Transitional;
 }
 
 namespace {
@@ -120,22 +154,7 @@ plat::UString ToStrictNamespace(plat::UStringView uri) { return Translate(uri, t
 plat::UString ToTransitionalNamespace(plat::UStringView uri) { return Translate(uri, false); }
 
 const TUri& GetDefaultPartName(TDefaultPartName name) {
-  static const TUri names[] = {
-      UriCreate(u"/xl/workbook.xml", UriKindRelative),
-      UriCreate(u"/xl/sharedStrings.xml", UriKindRelative),
-      UriCreate(u"/xl/connections.xml", UriKindRelative),
-      UriCreate(u"/xl/xmlMaps.xml", UriKindRelative),
-      UriCreate(u"/xl/queryTables/queryTable", UriKindRelative),
-      UriCreate(u"/xl/styles.xml", UriKindRelative),
-      UriCreate(u"/xl/theme/theme1.xml", UriKindRelative),
-      UriCreate(u"/theme/theme/theme1.xml", UriKindRelative),
-      UriCreate(u"/xl/vbaProject.bin", UriKindRelative),
-      UriCreate(u"/docProps/core.xml", UriKindRelative),
-      UriCreate(u"/docProps/app.xml", UriKindRelative),
-      UriCreate(u"/docProps/custom.xml", UriKindRelative),
-      UriCreate(u"/theme/theme/themeManager.xml", UriKindRelative),
-  };
-  return names[static_cast<size_t>(name)];
+  return PackageNames().PartNames.at(static_cast<size_t>(name));
 }
 
 }  // namespace dzv

@@ -2,7 +2,7 @@
 // The namespaces and relationship types of OOXML packages, in their two
 // conformance classes. Readers and writers name them through one of the two
 // tables instead of literal strings, so the same code serves transitional and
-// strict packages. Both tables are built on first use and never change.
+// strict packages. Both tables are built at start-up and never change.
 
 #include <array>
 #include <cstdint>
@@ -74,6 +74,11 @@ class TOpenXmlNamespaces {
   std::array<plat::UString, kOfficeNamespaceCount> texts_;
   TuDictionary<plat::UString, int32_t> numbers_;
 };
+
+// The part names and both tables are built by this module at start-up
+// (engine/core/EngineModule.h).
+class TEngineModule;
+extern TEngineModule PackageNamesModule;
 
 // The strict or the transitional table; the same object on every call.
 const TOpenXmlNamespaces& GetOpenXmlNamespaces(bool strict);

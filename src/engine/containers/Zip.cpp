@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/containers/ZipStreams.h"
+#include "engine/core/EngineModule.h"
 #include "platform/rtl/BinaryIO.h"
 #include "engine/core/StringComparers.h"
 #include "platform/rtl/Exception.h"
@@ -40,17 +41,19 @@ bool IsAscii(std::string_view bytes) {
   return true;
 }
 
+std::unique_ptr<TZipNameEncoding> nameEncoding;
+
+bool Ibm437Available() {
+  try {
+    return plat::FromCodePage("\x80", 437) == u"\u00C7";
+  } catch (const plat::EConvertError&) {
+    return false;
+  }
+}
+
 plat::UString DecodeEntryName(std::string_view bytes, bool utf8) {
   if (utf8) return plat::FromUtf8(bytes);
-  if (IsAscii(bytes)) return plat::FromAscii(bytes);
-  try {
-    return plat::FromCodePage(bytes, 437);
-  } catch (const plat::EConvertError&) {
-    // No IBM437 on this machine: keep the ASCII part readable.
-    plat::UString s;
-    for (char c : bytes) s += static_cast<unsigned char>(c) < 0x80 ? static_cast<char16_t>(c) : u'?';
-    return s;
-  }
+  return DecodeZipName(bytes, StartedObject(nameEncoding, ZipNamesModule));
 }
 
 void WriteU16(plat::TStream& s, uint16_t v) {
@@ -71,6 +74,26 @@ void WriteU64(plat::TStream& s, uint64_t v) {
 uint32_t Clamp32(int64_t v) { return v >= kMax32 ? 0xFFFFFFFF : static_cast<uint32_t>(v); }
 
 }  // namespace
+
+TZipNameEncoding ChooseZipNameEncoding(bool ibm437Available) {
+  return ibm437Available ? TZipNameEncoding::Ibm437 : TZipNameEncoding::Ascii;
+}
+
+TEngineModule ZipNamesModule{
+    "zip names",
+    [] { nameEncoding = std::make_unique<TZipNameEncoding>(ChooseZipNameEncoding(Ibm437Available())); },
+    [] { nameEncoding.reset(); }};
+
+TZipNameEncoding ZipNameEncoding() { return StartedObject(nameEncoding, ZipNamesModule); }
+
+plat::UString DecodeZipName(std::string_view bytes, TZipNameEncoding encoding) {
+  if (IsAscii(bytes)) return plat::FromAscii(bytes);
+  if (encoding == TZipNameEncoding::Ibm437) return plat::FromCodePage(bytes, 437);
+  // Plain ASCII: the bytes above 0x7F have no character.
+  plat::UString s;
+  for (char c : bytes) s += static_cast<unsigned char>(c) < 0x80 ? static_cast<char16_t>(c) : u'?';
+  return s;
+}
 
 // --- dates ---
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/MicroDictionary.h"
@@ -14,6 +15,16 @@
 #include "platform/rtl/UString.h"
 
 namespace dzv {
+
+// How the names of entries without the UTF-8 flag are read: IBM437, or plain
+// ASCII where the machine cannot convert IBM437 (other bytes become '?').
+enum class TZipNameEncoding { Ibm437, Ascii };
+TZipNameEncoding ChooseZipNameEncoding(bool ibm437Available);
+plat::UString DecodeZipName(std::string_view bytes, TZipNameEncoding encoding);
+// The encoding chosen by this module at start-up (engine/core/EngineModule.h).
+class TEngineModule;
+extern TEngineModule ZipNamesModule;
+TZipNameEncoding ZipNameEncoding();
 
 class TZipFileInfo {
  public:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/EngineModule.h"
 #include "engine/core/Hashing.h"
 
 namespace dzv {
@@ -26,9 +27,20 @@ int32_t TCaseInsensitiveStringComparer::GetHashCode(const plat::UString& key) co
   return HashString(upper);
 }
 
+namespace {
+std::unique_ptr<std::shared_ptr<const TCaseInsensitiveStringComparer>> shared;
+}  // namespace
+
+TEngineModule CaseInsensitiveComparerModule{
+    "case-insensitive comparer",
+    [] {
+      shared = std::make_unique<std::shared_ptr<const TCaseInsensitiveStringComparer>>(
+          std::make_shared<const TCaseInsensitiveStringComparer>());
+    },
+    [] { shared.reset(); }};
+
 std::shared_ptr<const TCaseInsensitiveStringComparer> GetCaseInsensitiveStringComparer() {
-  static const auto instance = std::make_shared<const TCaseInsensitiveStringComparer>();
-  return instance;
+  return StartedObject(shared, CaseInsensitiveComparerModule);
 }
 
 }  // namespace dzv

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/DateSerials.h"
+#include "engine/core/EngineModule.h"
 #include "engine/core/StrUtils.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Math.h"
@@ -37,18 +38,7 @@ DateTimeFormatInfo InfoOf(const plat::TFormatSettings& s) {
   return i;
 }
 
-const DateTimeFormatInfo& InvariantInfo() {
-  static const DateTimeFormatInfo info = InfoOf(GetInvariantFormatSettings().Active());
-  return info;
-}
-
 using FormatList = std::vector<UString>;
-
-const FormatList& YmdHead() {
-  static const FormatList l = {u"yyyy/M/dT", u"M/yyyy/dT", u"yyyy'\u5E74'M'\u6708'd'\u65E5'", u"yyyy/MMMM/d",
-                               u"yyyy/d/MMM"};
-  return l;
-}
 
 FormatList Join(const FormatList& head, std::initializer_list<const char16_t*> tail) {
   FormatList l = head;
@@ -56,42 +46,52 @@ FormatList Join(const FormatList& head, std::initializer_list<const char16_t*> t
   return l;
 }
 
+// The pattern lists, built at start-up. Which date list a text is tried
+// with first follows the order of day, month and year in the short date
+// pattern.
+struct TDatePatterns {
+  DateTimeFormatInfo Invariant = InfoOf(GetInvariantFormatSettings().Active());
+  FormatList YmdHead = {u"yyyy/M/dT", u"M/yyyy/dT", u"yyyy'\u5E74'M'\u6708'd'\u65E5'", u"yyyy/MMMM/d",
+                        u"yyyy/d/MMM"};
+  FormatList Ydm = {u"yyyy/M/dT",   u"M/yyyy/dT",  u"yyyy'\u5E74'M'\u6708'd'\u65E5'", u"yyyy/d/MMMM",
+                    u"yyyy/MMM/d",  u"d/MMMM/yyyy", u"MMM/d/yyyy", u"d/yyyy/MMMM", u"MMM/yyyy/d",
+                    u"yy/d/M"};
+  FormatList Ymd = Join(YmdHead, {u"MMMM/d/yyyy", u"d/MMM/yyyy", u"MMMM/yyyy/d", u"d/yyyy/MMM", u"yy/MMMM/d",
+                                  u"yy/d/MMM", u"MMM/yy/d"});
+  FormatList Dmy = Join(YmdHead, {u"d/MMMM/yyyy", u"MMM/d/yyyy", u"MMMM/yyyy/d", u"d/yyyy/MMM", u"d/MMMM/yy",
+                                  u"yy/MMM/d", u"d/yy/MMM", u"yy/d/MMM", u"MMM/d/yy", u"MMM/yy/d"});
+  FormatList Mdy = Join(YmdHead, {u"MMMM/d/yyyy", u"d/MMM/yyyy", u"MMMM/yyyy/d", u"d/yyyy/MMM", u"MMMM/d/yy",
+                                  u"MMM/yy/d", u"d/MMM/yy", u"yy/MMM/d", u"d/yy/MMM", u"yy/d/MMM"});
+  FormatList Other = {u"yyyy/M/dT", u"yyyy/M/d",  u"M/yyyy/dT", u"M/yyyy/d", u"yyyy'\u5E74'M'\u6708'd'\u65E5'",
+                      u"yyyy'-'M'-'dT", u"yyyy'-'M'-'d"};
+  FormatList Times = {u"H:m:s.fff zzz", u"H:m:s.fffffffzzz", u"H:m:s.fffffff", u"H:m:s.ffffff",
+                      u"H:m:s.ffffffzzz", u"H:m:s.fffff",    u"H:m:s.ffff",    u"H:m:s.fff",
+                      u"H:m:s.ff",        u"H:m:s.f",        u"H:m:s tt zzz",  u"H:m:szzz",
+                      u"H:m:s",           u"H:mzzz",         u"H:m",           u"H tt",
+                      u"H'\u6642'm'\u5206's'\u79D2'"};
+};
+std::unique_ptr<TDatePatterns> patterns;
+
+const TDatePatterns& Patterns() { return StartedObject(patterns, DateTimePatternsModule); }
+
+const DateTimeFormatInfo& InvariantInfo() { return Patterns().Invariant; }
+
 const FormatList& DateFormatListFor(const DateTimeFormatInfo& info) {
-  static const FormatList ydm = {u"yyyy/M/dT",   u"M/yyyy/dT",  u"yyyy'\u5E74'M'\u6708'd'\u65E5'", u"yyyy/d/MMMM",
-                                 u"yyyy/MMM/d",  u"d/MMMM/yyyy", u"MMM/d/yyyy", u"d/yyyy/MMMM", u"MMM/yyyy/d",
-                                 u"yy/d/M"};
-  static const FormatList ymd = Join(YmdHead(), {u"MMMM/d/yyyy", u"d/MMM/yyyy", u"MMMM/yyyy/d", u"d/yyyy/MMM",
-                                                 u"yy/MMMM/d", u"yy/d/MMM", u"MMM/yy/d"});
-  static const FormatList dmy =
-      Join(YmdHead(), {u"d/MMMM/yyyy", u"MMM/d/yyyy", u"MMMM/yyyy/d", u"d/yyyy/MMM", u"d/MMMM/yy", u"yy/MMM/d",
-                       u"d/yy/MMM", u"yy/d/MMM", u"MMM/d/yy", u"MMM/yy/d"});
-  static const FormatList mdy =
-      Join(YmdHead(), {u"MMMM/d/yyyy", u"d/MMM/yyyy", u"MMMM/yyyy/d", u"d/yyyy/MMM", u"MMMM/d/yy", u"MMM/yy/d",
-                       u"d/MMM/yy", u"yy/MMM/d", u"d/yy/MMM", u"yy/d/MMM"});
-  static const FormatList other = {u"yyyy/M/dT",  u"yyyy/M/d",       u"M/yyyy/dT",
-                                   u"M/yyyy/d",   u"yyyy'\u5E74'M'\u6708'd'\u65E5'", u"yyyy'-'M'-'dT",
-                                   u"yyyy'-'M'-'d"};
+  const TDatePatterns& l = Patterns();
   const UString& p = info.DatePattern;
   const size_t d = p.find(u'd');
   size_t m = p.find(u'M');
   if (m == UString::npos) m = p.find(u'm');
   const size_t y = p.find(u'y');
-  if (d == UString::npos || m == UString::npos || y == UString::npos) return other;
-  if (y < d && d < m) return ydm;
-  if (y < m && m < d) return ymd;
-  if (d < m && m < y) return dmy;
-  if (m < d && d < y) return mdy;
-  return other;
+  if (d == UString::npos || m == UString::npos || y == UString::npos) return l.Other;
+  if (y < d && d < m) return l.Ydm;
+  if (y < m && m < d) return l.Ymd;
+  if (d < m && m < y) return l.Dmy;
+  if (m < d && d < y) return l.Mdy;
+  return l.Other;
 }
 
-const FormatList& TimeFormats() {
-  static const FormatList l = {u"H:m:s.fff zzz", u"H:m:s.fffffffzzz", u"H:m:s.fffffff", u"H:m:s.ffffff",
-                               u"H:m:s.ffffffzzz", u"H:m:s.fffff",    u"H:m:s.ffff",    u"H:m:s.fff",
-                               u"H:m:s.ff",        u"H:m:s.f",        u"H:m:s tt zzz",  u"H:m:szzz",
-                               u"H:m:s",           u"H:mzzz",         u"H:m",           u"H tt",
-                               u"H'\u6642'm'\u5206's'\u79D2'"};
-  return l;
-}
+const FormatList& TimeFormats() { return Patterns().Times; }
 
 FormatList PartialDateFormats(const DateTimeFormatInfo& info) {
   const size_t d = info.DatePattern.find(u'd');
@@ -556,6 +556,13 @@ bool ParseDateTimeCore(UStringView rawText, const TDudoZovFormatSettings& settin
 }
 
 }  // namespace
+
+TEngineModule DateTimePatternsModule{"date and time patterns", [] { patterns = std::make_unique<TDatePatterns>(); },
+                                     [] { patterns.reset(); }};
+
+const std::vector<plat::UString>& DateFormatsFor(const TDudoZovFormatSettings& settings) {
+  return DateFormatListFor(InfoOf(settings.Active()));
+}
 
 plat::TDateTime TextToDateTime(UStringView text, const TDudoZovFormatSettings& settings, int32_t styles) {
   plat::TDateTime v = 0;

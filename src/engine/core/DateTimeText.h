@@ -22,6 +22,10 @@ enum : int32_t {
   DtsNoCurrentDateDefault = 8,
 };
 
+// The date patterns the lenient reader tries first for these settings: by
+// the order of day, month and year in their short date pattern.
+const std::vector<plat::UString>& DateFormatsFor(const TDudoZovFormatSettings& settings);
+
 // The value a failed parse reports.
 inline constexpr double kInvalidDateTime = -657434.0;
 

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "engine/core/DudoZovTypes.h"
+#include "engine/core/EngineModule.h"
 #include "engine/core/FormatSettings.h"
 #include "engine/core/NumberText.h"
 
@@ -251,11 +252,11 @@ constexpr const char16_t* kFormulaTokens[kFormulaTokenCount] = {
     u"^", u"%", u"&", u"<", u"<=", u"=", u">=", u">", u"<>", u"R", u"C", u"[", u"]"};
 
 // Every load of a message text goes through this lock, so that a future
-// localised resource table can be swapped in safely.
-std::mutex& MessageLock() {
-  static std::mutex m;
-  return m;
-}
+// localised resource table can be swapped in safely. It is constant
+// initialised (no constructor runs), so errors raised before start-up or
+// after shutdown still find their texts.
+std::mutex messageLock;
+std::mutex& MessageLock() { return messageLock; }
 
 UString LoadText(const char16_t* const* table, size_t size, int32_t index) {
   std::lock_guard<std::mutex> lock(MessageLock());
@@ -269,27 +270,37 @@ struct FormulaTables {
   std::array<char16_t, kFormulaTokenCount> tokenChars{};
 };
 
-const FormulaTables& Tables() {
-  static const FormulaTables t = [] {
-    FormulaTables r;
-    r.errors[ErrNull] = u"#NULL!";
-    r.errors[ErrDiv0] = u"#DIV/0!";
-    r.errors[ErrValue] = u"#VALUE!";
-    r.errors[ErrRef] = u"#REF!";
-    r.errors[ErrName] = u"#NAME?";
-    r.errors[ErrNum] = u"#NUM!";
-    r.errors[ErrNA] = u"#N/A";
-    r.errors[ErrGettingData] = u"#GETTING_DATA";
-    for (int32_t i = 0; i < kFormulaTokenCount; ++i) {
-      UString text = kFormulaTokens[i];
-      if (text.empty()) text = u" ";
-      r.tokenChars[static_cast<size_t>(i)] = text[0];
-      r.tokens[static_cast<size_t>(i)] = std::move(text);
-    }
-    return r;
-  }();
-  return t;
+FormulaTables BuildFormulaTables() {
+  FormulaTables r;
+  r.errors[ErrNull] = u"#NULL!";
+  r.errors[ErrDiv0] = u"#DIV/0!";
+  r.errors[ErrValue] = u"#VALUE!";
+  r.errors[ErrRef] = u"#REF!";
+  r.errors[ErrName] = u"#NAME?";
+  r.errors[ErrNum] = u"#NUM!";
+  r.errors[ErrNA] = u"#N/A";
+  r.errors[ErrGettingData] = u"#GETTING_DATA";
+  for (int32_t i = 0; i < kFormulaTokenCount; ++i) {
+    UString text = LoadText(kFormulaTokens, kFormulaTokenCount, i);
+    if (text.empty()) text = u" ";
+    r.tokenChars[static_cast<size_t>(i)] = text[0];
+    r.tokens[static_cast<size_t>(i)] = std::move(text);
+  }
+  return r;
 }
+
+std::unique_ptr<FormulaTables> formulaTables;
+
+}  // namespace
+
+TEngineModule FormulaVocabularyModule{
+    "formula vocabulary", [] { formulaTables = std::make_unique<FormulaTables>(BuildFormulaTables()); },
+    [] { formulaTables.reset(); }};
+TEngineModule MessageLockModule{"message lock", [] {}, [] {}};
+
+namespace {
+
+const FormulaTables& Tables() { return StartedObject(formulaTables, FormulaVocabularyModule); }
 
 UString HexText(int32_t value, UStringView format) {
   int32_t width = 1;

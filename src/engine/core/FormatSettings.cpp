@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/core/EngineModule.h"
 #include "engine/core/Hashing.h"
 
 namespace dzv {
@@ -79,15 +80,29 @@ int32_t TDudoZovFormatSettings::GetHashCode() const {
                           a.DecimalSeparator, centuryWindow_, int32_t(a.NegCurrFormat)});
 }
 
+namespace {
+struct TSharedFormatSettings {
+  TDudoZovFormatSettings Invariant{u"", InvariantRecord()};
+  TDudoZovFormatSettings System{u"en-US", plat::TFormatSettings::Invariant()};
+};
+std::unique_ptr<TSharedFormatSettings> shared;
+}  // namespace
+
+TEngineModule FormatSettingsModule{"format settings", [] { shared = std::make_unique<TSharedFormatSettings>(); },
+                                   [] {
+                                     SetProcessFormatSettings(nullptr);
+                                     {
+                                       std::lock_guard<std::mutex> lock(OverrideLock());
+                                       RetiredOverrides().clear();
+                                     }
+                                     shared.reset();
+                                   }};
+
 const TDudoZovFormatSettings& GetInvariantFormatSettings() {
-  static const TDudoZovFormatSettings instance(u"", InvariantRecord());
-  return instance;
+  return StartedObject(shared, FormatSettingsModule).Invariant;
 }
 
-const TDudoZovFormatSettings& GetSystemFormatSettings() {
-  static const TDudoZovFormatSettings instance(u"en-US", plat::TFormatSettings::Invariant());
-  return instance;
-}
+const TDudoZovFormatSettings& GetSystemFormatSettings() { return StartedObject(shared, FormatSettingsModule).System; }
 
 const TDudoZovFormatSettings& GetFormatSettings() {
   if (threadOverride) return *threadOverride;

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "engine/core/DzvMessages.h"
+#include "engine/core/EngineModule.h"
 #include "platform/rtl/Exception.h"
 
 namespace dzv {
@@ -363,5 +364,8 @@ std::unique_ptr<TCmsSigner> TOpenSslEncryptionFactory::CreateCmsSigner(
 }
 
 void InstallOpenSslEncryptionFactory() { TEncryptionFactory::SetFactory(std::make_unique<TOpenSslEncryptionFactory>()); }
+
+TEngineModule CryptographyModule{"cryptography", &InstallOpenSslEncryptionFactory,
+                                 [] { TEncryptionFactory::SetFactory(nullptr); }};
 
 }  // namespace dzv

@@ -1,5 +1,6 @@
 #include "engine/core/StringComparers.h"
 
+#include "engine/core/EngineModule.h"
 #include "engine/core/Hashing.h"
 
 namespace dzv {
@@ -33,13 +34,20 @@ int32_t TDzvOrdinalStringComparer::GetHashCode(const plat::UString& key) const {
   return caseSensitive_ ? HashStringSwitch(key) : HashStringSwitch(plat::LowerCase(key));
 }
 
-TStringComparerRef GetOrdinalComparer() {
-  static const TStringComparerRef instance = std::make_shared<TDzvOrdinalStringComparer>(true);
-  return instance;
-}
+namespace {
+struct TStringComparers {
+  TStringComparerRef Ordinal = std::make_shared<TDzvOrdinalStringComparer>(true);
+  TStringComparerRef OrdinalIgnoreCase = std::make_shared<TDzvOrdinalStringComparer>(false);
+};
+std::unique_ptr<TStringComparers> comparers;
+}  // namespace
+
+TEngineModule StringComparersModule{
+    "string comparers", [] { comparers = std::make_unique<TStringComparers>(); }, [] { comparers.reset(); }};
+
+TStringComparerRef GetOrdinalComparer() { return StartedObject(comparers, StringComparersModule).Ordinal; }
 TStringComparerRef GetOrdinalIgnoreCaseComparer() {
-  static const TStringComparerRef instance = std::make_shared<TDzvOrdinalStringComparer>(false);
-  return instance;
+  return StartedObject(comparers, StringComparersModule).OrdinalIgnoreCase;
 }
 TStringComparerRef GetCaseInsensitiveComparer() { return GetOrdinalIgnoreCaseComparer(); }
 TComparerRef<plat::UString> GetCaseSensitiveComparer() { return GetOrdinalComparer(); }

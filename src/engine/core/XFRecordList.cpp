@@ -7,6 +7,7 @@
 #include "engine/core/DataStream.h"
 #include "engine/core/DzvFormat.h"
 #include "engine/core/DzvMessages.h"
+#include "engine/core/EngineModule.h"
 #include "engine/core/FontRecord.h"
 #include "engine/core/FormatGlobals.h"
 #include "engine/core/FormatPools.h"
@@ -18,18 +19,20 @@ namespace {
 
 constexpr uint16_t kXFCrcId = 0x087C;
 
-const std::array<uint32_t, 256>& CrcTable() {
-  static const std::array<uint32_t, 256> table = [] {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t v = i << 24;
-      for (int k = 0; k < 8; ++k) v = (v & 0x80000000u) ? (v << 1) ^ 0xAFu : v << 1;
-      t[i] = v & 0xFFFF;
-    }
-    return t;
-  }();
-  return table;
+using TCrcTable = std::array<uint32_t, 256>;
+std::unique_ptr<TCrcTable> crcTable;
+
+TCrcTable BuildCrcTable() {
+  TCrcTable t{};
+  for (uint32_t i = 0; i < 256; ++i) {
+    uint32_t v = i << 24;
+    for (int k = 0; k < 8; ++k) v = (v & 0x80000000u) ? (v << 1) ^ 0xAFu : v << 1;
+    t[i] = v & 0xFFFF;
+  }
+  return t;
 }
+
+const TCrcTable& CrcTable() { return StartedObject(crcTable, XFCrcTableModule); }
 
 void WriteXFBody(IDataStream& writer, const plat::TBytes& body, TXFCrc& crc) {
   writer.WriteRecordHeader(TXFRecord::kId, static_cast<uint16_t>(body.size()));
@@ -38,6 +41,9 @@ void WriteXFBody(IDataStream& writer, const plat::TBytes& body, TXFCrc& crc) {
 }
 
 }  // namespace
+
+TEngineModule XFCrcTableModule{"XF checksum table", [] { crcTable = std::make_unique<TCrcTable>(BuildCrcTable()); },
+                               [] { crcTable.reset(); }};
 
 void TXFCrc::Update(std::span<const uint8_t> bytes) {
   const auto& table = CrcTable();

@@ -1,6 +1,7 @@
 #include "engine/drawing/SystemGraphicsFactory.h"
 
 #include "engine/core/DzvMessages.h"
+#include "engine/core/EngineModule.h"
 #include "engine/drawing/SystemFont.h"
 #include "engine/drawing/SystemImage.h"
 #include "platform/fonts/SystemFonts.h"
@@ -107,5 +108,7 @@ void InstallSystemGraphicsFactory() {
   factory->Startup();
   SetGraphicsFactory(std::move(factory));
 }
+
+TEngineModule GraphicsModule{"graphics", &InstallSystemGraphicsFactory, [] { SetGraphicsFactory(nullptr); }};
 
 }  // namespace dzv

@@ -58,4 +58,10 @@ class TSystemGraphicsFactory : public TGraphicsFactory {
 // Installs the binding as the process-wide graphics factory.
 void InstallSystemGraphicsFactory();
 
+// Installs the binding at start-up and uninstalls the factory at shutdown
+// (engine/core/EngineModule.h); a program with a user interface installs its
+// own binding after start-up.
+class TEngineModule;
+extern TEngineModule GraphicsModule;
+
 }  // namespace dzv

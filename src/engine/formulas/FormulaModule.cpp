@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/core/DzvMessages.h"
+#include "engine/core/EngineModule.h"
 #include "engine/formulas/Aggregates.h"
 #include "engine/formulas/FunctionTable.h"
 #include "engine/formulas/FunctionTokenFactory.h"
@@ -25,19 +26,22 @@ const TSharedObjects& Shared() {
 
 }  // namespace
 
-void formulas::initialize() {
-  if (!shared) shared = std::make_unique<TSharedObjects>();
-  InitializeFunctionTable();
-  InitializeSharedTokens();
-  InitializeFunctionTokenMakers();
-}
+TEngineModule FormulaModule{"formula tokens, aggregates and function tables",
+                            [] {
+                              shared = std::make_unique<TSharedObjects>();
+                              formulas::InitializeFunctionTable();
+                              formulas::InitializeSharedTokens();
+                              formulas::InitializeFunctionTokenMakers();
+                            },
+                            [] {
+                              formulas::FinalizeFunctionTokenMakers();
+                              formulas::FinalizeSharedTokens();
+                              formulas::FinalizeFunctionTable();
+                              shared.reset();
+                            }};
 
-void formulas::finalize() {
-  FinalizeFunctionTokenMakers();
-  FinalizeSharedTokens();
-  FinalizeFunctionTable();
-  shared.reset();
-}
+void formulas::initialize() { FormulaModule.Initialize(); }
+void formulas::finalize() { FormulaModule.Finalize(); }
 
 const TBaseAggregate& ArrayAggregateAll() { return Shared().AllCells; }
 const TBaseAggregate& ArrayAggregateVisible() { return Shared().VisibleCells; }

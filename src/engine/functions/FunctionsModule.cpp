@@ -1,5 +1,6 @@
 #include "engine/functions/FunctionsModule.h"
 
+#include "engine/core/EngineModule.h"
 #include "engine/formulas/FunctionTokenFactory.h"
 #include "engine/functions/RangeAggregates.h"
 #include "engine/functions/RangeParsedToken.h"
@@ -10,14 +11,17 @@ namespace {
 constexpr int32_t kRangeFunctionIds[] = {0, 4, 5, 6, 7, 36, 37, 169, 183, 321, 347, 361, 362, 363, 571};
 }  // namespace
 
-void functions::initialize() {
-  InitializeRangeAggregates();
-  RegisterRangeTokens();
-}
+TEngineModule FunctionsModule{"worksheet functions",
+                              [] {
+                                functions::InitializeRangeAggregates();
+                                functions::RegisterRangeTokens();
+                              },
+                              [] {
+                                for (const int32_t id : kRangeFunctionIds) UnregisterFunctionTokenMaker(id);
+                                functions::FinalizeRangeAggregates();
+                              }};
 
-void functions::finalize() {
-  for (const int32_t id : kRangeFunctionIds) UnregisterFunctionTokenMaker(id);
-  FinalizeRangeAggregates();
-}
+void functions::initialize() { FunctionsModule.Initialize(); }
+void functions::finalize() { FunctionsModule.Finalize(); }
 
 }  // namespace dzv

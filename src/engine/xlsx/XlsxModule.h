@@ -4,6 +4,10 @@
 
 namespace dzv {
 
+class TEngineModule;
+extern TEngineModule XlsxModule;
+
+// Nested calls install once and uninstall on the call that balances the first.
 void InitializeXlsx();
 void FinalizeXlsx();
 

@@ -5,14 +5,15 @@
 # results, so both texts are in the file format's own syntax.
 #
 #   /usr/bin/python3 libreoffice_adjust.py    (run in this folder)
-import csv, os, shutil, subprocess, tempfile, time
+import csv, os, sys
 
 import openpyxl
 import uno
-from com.sun.star.beans import PropertyValue
 from com.sun.star.table import CellAddress, CellRangeAddress
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+from headless_office import Office, prop  # noqa: E402
 
 # Formulas go to column Z from row 31 on, away from every change below.
 FORMULAS = [
@@ -38,23 +39,6 @@ OPERATIONS = [
 DOWN = uno.Enum('com.sun.star.sheet.CellInsertMode', 'DOWN')
 
 
-def prop(name, value):
-    p = PropertyValue()
-    p.Name, p.Value = name, value
-    return p
-
-
-def connect(pipe):
-    local = uno.getComponentContext()
-    resolver = local.ServiceManager.createInstanceWithContext('com.sun.star.bridge.UnoUrlResolver', local)
-    for _ in range(100):
-        try:
-            return resolver.resolve('uno:pipe,name=%s;urp;StarOffice.ComponentContext' % pipe)
-        except Exception:
-            time.sleep(0.2)
-    raise RuntimeError('LibreOffice did not start')
-
-
 def formulas_of(path):
     """(row, column, text) of every formula, 0-based, in row order."""
     sheet = openpyxl.load_workbook(path).worksheets[0]
@@ -63,45 +47,28 @@ def formulas_of(path):
 
 
 def main():
-    work = tempfile.mkdtemp()
-    pipe = 'dzvadjust%d' % os.getpid()
-    office = subprocess.Popen(['soffice', '--headless', '--norestore', '--invisible',
-                               '-env:UserInstallation=file://' + work + '/profile',
-                               '--accept=pipe,name=%s;urp;' % pipe],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    try:
-        source = os.path.join(work, 'source.xlsx')
+    with Office('dzvadjust') as office:
+        source = os.path.join(office.work, 'source.xlsx')
         book = openpyxl.Workbook()
         for i, f in enumerate(FORMULAS):
             book.active.cell(row=31 + i, column=26, value=f)
         book.save(source)
         original = formulas_of(source)
-        context = connect(pipe)
-        desktop = context.ServiceManager.createInstanceWithContext('com.sun.star.frame.Desktop', context)
         rows = []
         for name, change in OPERATIONS:
-            doc = desktop.loadComponentFromURL(uno.systemPathToFileUrl(source), '_blank', 0,
-                                               (prop('Hidden', True),))
+            doc = office.load(source)
             change(doc.Sheets.getByIndex(0))
-            target = os.path.join(work, name + '.xlsx')
+            target = os.path.join(office.work, name + '.xlsx')
             doc.storeToURL(uno.systemPathToFileUrl(target), (prop('FilterName', 'Calc Office Open XML'),))
             doc.close(True)
             after = formulas_of(target)
             assert len(after) == len(original), name
             for (r, c, before), (_, _, text) in zip(original, after):
                 rows.append((name, r, c, before, text))
-        desktop.terminate()
-        with open(os.path.join(HERE, 'libreoffice_adjust.csv'), 'w', newline='', encoding='utf-8') as f:
-            w = csv.writer(f, lineterminator='\n')
-            w.writerow(('operation', 'row', 'col', 'before', 'after'))
-            w.writerows(rows)
-    finally:
-        try:
-            office.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            office.terminate()
-            office.wait(timeout=10)
-        shutil.rmtree(work, ignore_errors=True)
+    with open(os.path.join(HERE, 'libreoffice_adjust.csv'), 'w', newline='', encoding='utf-8') as f:
+        w = csv.writer(f, lineterminator='\n')
+        w.writerow(('operation', 'row', 'col', 'before', 'after'))
+        w.writerows(rows)
 
 
 if __name__ == '__main__':

@@ -8,13 +8,13 @@
 # make of them; array_cases.csv holds each element of a few array formulas.
 #
 #   /usr/bin/python3 make_range_cases.py    (run in this folder)
-import csv, math, os, random, shutil, statistics, subprocess, tempfile, time
+import csv, math, os, random, statistics, sys
 
 import openpyxl
-import uno
-from com.sun.star.beans import PropertyValue
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+from headless_office import Office  # noqa: E402
 
 # (cell, value): numbers, texts, Booleans, errors, and formulas of data.
 CELLS = [
@@ -56,23 +56,6 @@ FIRST_CASE_ROW = 1
 CASE_COLUMN = 'K'
 
 
-def prop(name, value):
-    p = PropertyValue()
-    p.Name, p.Value = name, value
-    return p
-
-
-def connect(pipe):
-    local = uno.getComponentContext()
-    resolver = local.ServiceManager.createInstanceWithContext('com.sun.star.bridge.UnoUrlResolver', local)
-    for _ in range(150):
-        try:
-            return resolver.resolve('uno:pipe,name=%s;urp;StarOffice.ComponentContext' % pipe)
-        except Exception:
-            time.sleep(0.2)
-    raise RuntimeError('LibreOffice did not start')
-
-
 def kind_of(value):
     if isinstance(value, bool):
         return 'b'
@@ -108,13 +91,7 @@ def write_random():
 
 def main():
     write_random()
-    work = tempfile.mkdtemp()
-    pipe = 'dzvrange%d' % os.getpid()
-    office = subprocess.Popen(['soffice', '--headless', '--norestore', '--invisible',
-                               '-env:UserInstallation=file://' + work + '/profile',
-                               '--accept=pipe,name=%s;urp;' % pipe],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    try:
+    with Office('dzvrange') as office:
         source = os.path.join(HERE, 'range_cases.xlsx')
         book = openpyxl.Workbook()
         sheet = book.active
@@ -132,9 +109,7 @@ def main():
             top += nrows + 1
         book.save(source)
 
-        context = connect(pipe)
-        desktop = context.ServiceManager.createInstanceWithContext('com.sun.star.frame.Desktop', context)
-        doc = desktop.loadComponentFromURL(uno.systemPathToFileUrl(source), '_blank', 0, (prop('Hidden', True),))
+        doc = office.load(source)
         doc.calculateAll()
         calc = doc.Sheets.getByIndex(0)
         col = ord(CASE_COLUMN) - ord('A')
@@ -161,7 +136,6 @@ def main():
                         arrays.append((text, r, c, 'n', repr(cell.getValue())))
             top += nrows + 1
         doc.close(True)
-        desktop.terminate()
         with open(os.path.join(HERE, 'range_cases.csv'), 'w', newline='', encoding='utf-8') as f:
             w = csv.writer(f, lineterminator='\n')
             w.writerow(('formula', 'kind', 'libreoffice'))
@@ -175,13 +149,6 @@ def main():
             w.writerow(('cell', 'kind', 'value'))
             for ref, value in CELLS:
                 w.writerow((ref, kind_of(value), str(value).upper() if isinstance(value, bool) else value))
-    finally:
-        try:
-            office.wait(timeout=20)
-        except subprocess.TimeoutExpired:
-            office.terminate()
-            office.wait(timeout=10)
-        shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == '__main__':

@@ -19,20 +19,12 @@
 #include "engine/formulas/TokenAdjustContext.h"
 #include "platform/rtl/DateTime.h"
 #include "engine/formulas/Biff8FormulaWriter.h"
-#include "engine/formulas/FormulaModule.h"
 #include "engine/formulas/FormulaTestWorkbook.h"
 #include "engine/formulas/TokensToText.h"
 #include "engine/formulas/TextToTokens.h"
 
 namespace dzv::biff8test {
 namespace {
-
-class TFormulaEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { dzv::formulas::initialize(); }
-  void TearDown() override { dzv::formulas::finalize(); }
-};
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new TFormulaEnvironment);
 
 class TSheetBook;
 

@@ -203,7 +203,6 @@ TEST(XlsxStylesReadCheck, RichStringsWrittenByXlsxwriter) {
   TempDir dir;
   const auto made = RunPython(dir, kXlsxwriterRichStrings, Quote(dir / "book.xlsx"));
   ASSERT_EQ(made.ExitCode, 0) << made.Output;
-  InitializeXlsx();
   TOpenedPackage package(dir / "book.xlsx");
   TOpenXmlReader& r = *package.Reader;
   r.SelectSharedStringsPart();

@@ -1,0 +1,71 @@
+# LibreOffice started headless for the fixture scripts, reached through
+# python3-uno over a named pipe, with a profile of its own in a temporary
+# folder that goes when the office does.
+#
+#   with headless_office.Office('tag') as office:
+#       doc = office.load(path)
+import os, shutil, subprocess, tempfile, time
+
+import uno
+from com.sun.star.beans import PropertyValue
+
+
+def prop(name, value):
+    p = PropertyValue()
+    p.Name, p.Value = name, value
+    return p
+
+
+class Office:
+    """A headless LibreOffice of its own; `desktop` once entered."""
+
+    def __init__(self, tag, attempts=150):
+        self.tag = tag
+        self.attempts = attempts
+        self.work = None
+        self.process = None
+        self.desktop = None
+
+    def __enter__(self):
+        self.work = tempfile.mkdtemp()
+        pipe = '%s%d' % (self.tag, os.getpid())
+        self.process = subprocess.Popen(['soffice', '--headless', '--norestore', '--invisible',
+                                         '-env:UserInstallation=file://' + self.work + '/profile',
+                                         '--accept=pipe,name=%s;urp;' % pipe],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            context = self._connect(pipe)
+            self.desktop = context.ServiceManager.createInstanceWithContext('com.sun.star.frame.Desktop', context)
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def _connect(self, pipe):
+        local = uno.getComponentContext()
+        resolver = local.ServiceManager.createInstanceWithContext('com.sun.star.bridge.UnoUrlResolver', local)
+        for _ in range(self.attempts):
+            try:
+                return resolver.resolve('uno:pipe,name=%s;urp;StarOffice.ComponentContext' % pipe)
+            except Exception:
+                time.sleep(0.2)
+        raise RuntimeError('LibreOffice did not start')
+
+    def load(self, path):
+        """The document at path, opened hidden."""
+        return self.desktop.loadComponentFromURL(uno.systemPathToFileUrl(os.path.abspath(path)), '_blank', 0,
+                                                 (prop('Hidden', True),))
+
+    def __exit__(self, *exc):
+        if self.desktop is not None:
+            try:
+                self.desktop.terminate()
+            except Exception:
+                pass
+        try:
+            self.process.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            self.process.terminate()
+            self.process.wait(timeout=10)
+        shutil.rmtree(self.work, ignore_errors=True)
+        return False
