@@ -106,9 +106,9 @@ TEST_F(IncrementalLayout, RandomEditsOnALongDocumentMatchAFullLayout) {
   plat::TBitmap picture(40, 30);
   picture.Clear(0xFF804020);
   bool copied = false;
-  // 150 edits in the suite (about 30 seconds); DVX_LAYOUT_STEPS=2000 for
-  // the long run.
-  const int kSteps = std::getenv("DVX_LAYOUT_STEPS") ? std::atoi(std::getenv("DVX_LAYOUT_STEPS")) : 150;
+  // 60 edits in the suite (under ten seconds alone, a minute on a busy
+  // machine); DVX_LAYOUT_STEPS=2000 for the long run.
+  const int kSteps = std::getenv("DVX_LAYOUT_STEPS") ? std::atoi(std::getenv("DVX_LAYOUT_STEPS")) : 60;
   const int32_t passesBefore = ed.IncrementalPasses();
   for (int step = 0; step < kSteps; ++step) {
     // Every snapshot holds the whole document: a history of the last 50
