@@ -36,17 +36,6 @@ namespace {
 
 constexpr TAlphaColor kWhite = 0xFFFFFFFF;
 
-template <class Widget, class Signal>
-void Bind(Widget* w, Signal signal, QObject* context, std::function<void()> handler) {
-  QObject::connect(w, signal, context, [handler = std::move(handler)] {
-    if (auto* application = plat::TApplication::Instance()) {
-      application->Guarded(handler);
-    } else {
-      handler();
-    }
-  });
-}
-
 QSlider* Slider(int min, int max, int value, QWidget* parent) {
   auto* s = new QSlider(Qt::Horizontal, parent);
   s->setRange(min, max);
@@ -180,22 +169,22 @@ void TDrawingsTab::BuildToolBar() {
   DAddBtn = add("DAddBtn", "Add", "Add Bitmap to RTE");
   DPrintBtn = add("DPrintBtn", "Print", "Print Image File");
   DSendBtn = add("DSendBtn", "Send", "Send Image to another Computer or Social Network");
-  Bind(DOpenBtn, &QPushButton::clicked, this, [this] { DOpenBtnClick(); });
-  Bind(DNewBtn, &QPushButton::clicked, this, [this] { DNewBtnClick(); });
-  Bind(DHelpBtn, &QPushButton::clicked, this, [this] { DHelpBtnClick(); });
-  Bind(DBrightBtn, &QPushButton::clicked, this, [this] { RunFilterButton(u"B"); });
-  Bind(DContrstBtn, &QPushButton::clicked, this, [this] { RunFilterButton(u"C"); });
-  Bind(DHueBtn, &QPushButton::clicked, this, [this] { RunFilterButton(u"H"); });
-  Bind(DInvertBtn, &QPushButton::clicked, this, [this] { RunFilterButton(u"I"); });
-  Bind(DEmBossBtn, &QPushButton::clicked, this, [this] { RunFilterButton(u"E"); });
-  Bind(DPaperBtn, &QPushButton::clicked, this, [this] { RunFilterButton(u"D"); });
-  Bind(DPencilBtn, &QPushButton::clicked, this, [this] { RunFilterButton(u"P"); });
-  Bind(DToonBtn, &QPushButton::clicked, this, [this] { RunFilterButton(u"T"); });
-  Bind(DUndoBtn, &QPushButton::clicked, this, [this] { DUndoBtnClick(); });
-  Bind(DSavePicBtn, &QPushButton::clicked, this, [this] { DSavePicBtnClick(); });
-  Bind(DAddBtn, &QPushButton::clicked, this, [this] { DAddBtnClick(); });
-  Bind(DPrintBtn, &QPushButton::clicked, this, [this] { DPrintBtnClick(); });
-  Bind(DSendBtn, &QPushButton::clicked, this, [this] { DSendBtnClick(); });
+  plat::ConnectGuarded(DOpenBtn, &QPushButton::clicked, this, [this] { DOpenBtnClick(); });
+  plat::ConnectGuarded(DNewBtn, &QPushButton::clicked, this, [this] { DNewBtnClick(); });
+  plat::ConnectGuarded(DHelpBtn, &QPushButton::clicked, this, [this] { DHelpBtnClick(); });
+  plat::ConnectGuarded(DBrightBtn, &QPushButton::clicked, this, [this] { RunFilterButton(u"B"); });
+  plat::ConnectGuarded(DContrstBtn, &QPushButton::clicked, this, [this] { RunFilterButton(u"C"); });
+  plat::ConnectGuarded(DHueBtn, &QPushButton::clicked, this, [this] { RunFilterButton(u"H"); });
+  plat::ConnectGuarded(DInvertBtn, &QPushButton::clicked, this, [this] { RunFilterButton(u"I"); });
+  plat::ConnectGuarded(DEmBossBtn, &QPushButton::clicked, this, [this] { RunFilterButton(u"E"); });
+  plat::ConnectGuarded(DPaperBtn, &QPushButton::clicked, this, [this] { RunFilterButton(u"D"); });
+  plat::ConnectGuarded(DPencilBtn, &QPushButton::clicked, this, [this] { RunFilterButton(u"P"); });
+  plat::ConnectGuarded(DToonBtn, &QPushButton::clicked, this, [this] { RunFilterButton(u"T"); });
+  plat::ConnectGuarded(DUndoBtn, &QPushButton::clicked, this, [this] { DUndoBtnClick(); });
+  plat::ConnectGuarded(DSavePicBtn, &QPushButton::clicked, this, [this] { DSavePicBtnClick(); });
+  plat::ConnectGuarded(DAddBtn, &QPushButton::clicked, this, [this] { DAddBtnClick(); });
+  plat::ConnectGuarded(DPrintBtn, &QPushButton::clicked, this, [this] { DPrintBtnClick(); });
+  plat::ConnectGuarded(DSendBtn, &QPushButton::clicked, this, [this] { DSendBtnClick(); });
 }
 
 void TDrawingsTab::BuildDrawPage() {
@@ -241,16 +230,16 @@ void TDrawingsTab::BuildDrawPage() {
   v->addWidget(CHKFILL);
   v->addStretch(1);
 
-  Bind(TDDots, &QToolButton::clicked, this, [this] { TDDotsClick(); });
-  Bind(TDLine, &QToolButton::clicked, this, [this] { TDLineClick(); });
-  Bind(TDRect, &QToolButton::clicked, this, [this] { TDRectClick(); });
-  Bind(TDRndRect, &QToolButton::clicked, this, [this] { TDRndRectClick(); });
-  Bind(TDArch, &QToolButton::clicked, this, [this] { TDArchClick(); });
-  Bind(TDEclipse, &QToolButton::clicked, this, [this] { TDEclipseClick(); });
-  Bind(TDOnOff, &QToolButton::clicked, this, [this] { TDOnOffClick(); });
-  Bind(TrackBar2, &QSlider::valueChanged, this, [this] { TrackBar2Change(); });
-  Bind(TrackBar3, &QSlider::valueChanged, this, [this] { TrackBar3Change(); });
-  Bind(TrackBar4, &QSlider::valueChanged, this, [this] { TrackBar4Change(); });
+  plat::ConnectGuarded(TDDots, &QToolButton::clicked, this, [this] { TDDotsClick(); });
+  plat::ConnectGuarded(TDLine, &QToolButton::clicked, this, [this] { TDLineClick(); });
+  plat::ConnectGuarded(TDRect, &QToolButton::clicked, this, [this] { TDRectClick(); });
+  plat::ConnectGuarded(TDRndRect, &QToolButton::clicked, this, [this] { TDRndRectClick(); });
+  plat::ConnectGuarded(TDArch, &QToolButton::clicked, this, [this] { TDArchClick(); });
+  plat::ConnectGuarded(TDEclipse, &QToolButton::clicked, this, [this] { TDEclipseClick(); });
+  plat::ConnectGuarded(TDOnOff, &QToolButton::clicked, this, [this] { TDOnOffClick(); });
+  plat::ConnectGuarded(TrackBar2, &QSlider::valueChanged, this, [this] { TrackBar2Change(); });
+  plat::ConnectGuarded(TrackBar3, &QSlider::valueChanged, this, [this] { TrackBar3Change(); });
+  plat::ConnectGuarded(TrackBar4, &QSlider::valueChanged, this, [this] { TrackBar4Change(); });
   ColorPanel1->OnChange = [this] { ColorPanel1Change(); };
 }
 
@@ -305,12 +294,12 @@ void TDrawingsTab::BuildShapesPage() {
   toggle->addWidget(TDrwOnOffBtn);
   toggle->addWidget(ImageOnOff2);
 
-  Bind(ListBox8, &QListWidget::itemClicked, this, [this] { ListBox8ItemClick(); });
-  Bind(RDSHAPFILL, &QRadioButton::clicked, this, [this] { RDSHAPFILLClick(); });
-  Bind(RDSHAPINN, &QRadioButton::clicked, this, [this] { RDSHAPINNClick(); });
-  Bind(RDSHAPOUT, &QRadioButton::clicked, this, [this] { RDSHAPOUTClick(); });
-  Bind(TrackBar5, &QSlider::valueChanged, this, [this] { TrackBar5Change(); });
-  Bind(TDrwOnOffBtn, &QPushButton::clicked, this, [this] { TDrwOnOffBtnClick(); });
+  plat::ConnectGuarded(ListBox8, &QListWidget::itemClicked, this, [this] { ListBox8ItemClick(); });
+  plat::ConnectGuarded(RDSHAPFILL, &QRadioButton::clicked, this, [this] { RDSHAPFILLClick(); });
+  plat::ConnectGuarded(RDSHAPINN, &QRadioButton::clicked, this, [this] { RDSHAPINNClick(); });
+  plat::ConnectGuarded(RDSHAPOUT, &QRadioButton::clicked, this, [this] { RDSHAPOUTClick(); });
+  plat::ConnectGuarded(TrackBar5, &QSlider::valueChanged, this, [this] { TrackBar5Change(); });
+  plat::ConnectGuarded(TDrwOnOffBtn, &QPushButton::clicked, this, [this] { TDrwOnOffBtnClick(); });
   ColorPanel3->OnChange = [this] { ColorPanel3Change(); };
 }
 
@@ -354,7 +343,7 @@ void TDrawingsTab::BuildTextPage() {
   ImageOnOff3 = new TStateIcon(TabItem9);
   colorRow->addWidget(TDrwOnOffBtn2);
   colorRow->addWidget(ImageOnOff3);
-  Bind(TDrwOnOffBtn2, &QPushButton::clicked, this, [this] { TDrwOnOffBtn2Click(); });
+  plat::ConnectGuarded(TDrwOnOffBtn2, &QPushButton::clicked, this, [this] { TDrwOnOffBtn2Click(); });
 }
 
 void TDrawingsTab::BuildMergePage() {
@@ -383,9 +372,9 @@ void TDrawingsTab::BuildMergePage() {
   ScrollBox1->setWidget(Image8);
   v->addWidget(ScrollBox1, 1);
 
-  Bind(TDMergeOpnBtn, &QPushButton::clicked, this, [this] { TDMergeOpnBtnClick(); });
-  Bind(TDrwOnOffBtn3, &QPushButton::clicked, this, [this] { TDrwOnOffBtn3Click(); });
-  Bind(TDMergeBtn, &QPushButton::clicked, this, [this] { TDMergeBtnClick(); });
+  plat::ConnectGuarded(TDMergeOpnBtn, &QPushButton::clicked, this, [this] { TDMergeOpnBtnClick(); });
+  plat::ConnectGuarded(TDrwOnOffBtn3, &QPushButton::clicked, this, [this] { TDrwOnOffBtn3Click(); });
+  plat::ConnectGuarded(TDMergeBtn, &QPushButton::clicked, this, [this] { TDMergeBtnClick(); });
   Image8->OnMouseDown = [this](plat::TMouseButton b, float x, float y) { Image8MouseDown(b, x, y); };
   Image8->OnMouseMove = [this](plat::TMouseButton, float x, float y) { Image8MouseMove(x, y); };
   Image8->OnMouseUp = [this](plat::TMouseButton, float x, float y) { Image8MouseUp(x, y); };

@@ -22,8 +22,6 @@ using plat::UString;
 
 namespace {
 
-void Guarded(const std::function<void()>& handler) { plat::TApplication::Instance()->Guarded(handler); }
-
 }  // namespace
 
 TEMailAddr1::TEMailAddr1(TDravix1& main, QWidget* parent)
@@ -49,7 +47,7 @@ TEMailAddr1::TEMailAddr1(TDravix1& main, QWidget* parent)
     auto* b = new QPushButton(text, this);
     buttons->addWidget(b);
     if (handler)
-      connect(b, &QPushButton::clicked, this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+      plat::ConnectGuarded(b, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
     return b;
   };
   SelectBtn = button("Select", &TEMailAddr1::SelectBtnClick);
@@ -66,7 +64,7 @@ TEMailAddr1::TEMailAddr1(TDravix1& main, QWidget* parent)
   Bindings->BindEdit(Edit2, u"EMailAddr");
   GridModel->OnDataChanged = [this] { Bindings->Refresh(); };
   connect(Grid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
-    Guarded([this, current] {
+    plat::RunGuarded([this, current] {
       plat::TClientDataSet& contacts = main_.ClientDataSet8;
       if (!current.isValid() || !contacts.Active()) return;
       Bindings->WriteAll();
@@ -84,7 +82,7 @@ TEMailAddr1::~TEMailAddr1() {
 
 void TEMailAddr1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (!event->spontaneous()) Guarded([this] { FormShow(); });
+  if (!event->spontaneous()) plat::RunGuarded([this] { FormShow(); });
 }
 
 void TEMailAddr1::ShowData() {

@@ -29,8 +29,6 @@ using plat::UStringView;
 
 namespace {
 
-void Guarded(const std::function<void()>& handler) { plat::TApplication::Instance()->Guarded(handler); }
-
 constexpr char16_t kMailSection[] = u"Mail";
 constexpr char16_t kServerListKey[] = u"ServerListPage";
 
@@ -120,7 +118,7 @@ TEMailSet1::TEMailSet1(TDravix1& main, QWidget* parent) : QWidget(parent, Qt::Wi
   auto button = [&](const char* text, void (TEMailSet1::*handler)()) {
     auto* b = new QPushButton(text, this);
     buttons->addWidget(b);
-    connect(b, &QPushButton::clicked, this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+    plat::ConnectGuarded(b, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
     return b;
   };
   AddBtn = button("Add", &TEMailSet1::AddBtnClick);
@@ -144,12 +142,12 @@ TEMailSet1::TEMailSet1(TDravix1& main, QWidget* parent) : QWidget(parent, Qt::Wi
   Bindings->BindEdit(SMTPPort, u"SMTPPort");
   Bindings->BindCombo(cboAuthType, u"SMTPType");
 
-  connect(CHKSECURE, &QCheckBox::toggled, this, [this] { Guarded([this] { CHKSECUREChange(); }); });
-  connect(POPServer, &QLineEdit::editingFinished, this, [this] { Guarded([this] { POPServerExit(); }); });
-  connect(POPPassword, &QLineEdit::editingFinished, this, [this] { Guarded([this] { POPPasswordExit(); }); });
-  connect(Email, &QLineEdit::textChanged, this, [this] { Guarded([this] { EmailChange(); }); });
-  connect(EMailBtn, &QPushButton::clicked, this, [this] { Guarded([this] { EMailBtnClick(); }); });
-  connect(GoBtn, &QPushButton::clicked, this, [this] { Guarded([this] { OpenMailServerList(); }); });
+  connect(CHKSECURE, &QCheckBox::toggled, this, [this] { plat::RunGuarded([this] { CHKSECUREChange(); }); });
+  connect(POPServer, &QLineEdit::editingFinished, this, [this] { plat::RunGuarded([this] { POPServerExit(); }); });
+  connect(POPPassword, &QLineEdit::editingFinished, this, [this] { plat::RunGuarded([this] { POPPasswordExit(); }); });
+  connect(Email, &QLineEdit::textChanged, this, [this] { plat::RunGuarded([this] { EmailChange(); }); });
+  connect(EMailBtn, &QPushButton::clicked, this, [this] { plat::RunGuarded([this] { EMailBtnClick(); }); });
+  connect(GoBtn, &QPushButton::clicked, this, [this] { plat::RunGuarded([this] { OpenMailServerList(); }); });
   auto toggleMask = [](QLineEdit* box) {
     box->setEchoMode(box->echoMode() == QLineEdit::Password ? QLineEdit::Normal : QLineEdit::Password);
   };
@@ -177,7 +175,7 @@ TEMailSet1::~TEMailSet1() {
 bool TEMailSet1::eventFilter(QObject* watched, QEvent* event) {
   if ((watched == Label12 || watched == Label13) &&
       (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonDblClick)) {
-    Guarded([this] { OpenMailServerList(); });
+    plat::RunGuarded([this] { OpenMailServerList(); });
     return true;
   }
   return QWidget::eventFilter(watched, event);
@@ -185,7 +183,7 @@ bool TEMailSet1::eventFilter(QObject* watched, QEvent* event) {
 
 void TEMailSet1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (!event->spontaneous()) Guarded([this] { FormShow(); });
+  if (!event->spontaneous()) plat::RunGuarded([this] { FormShow(); });
 }
 
 void TEMailSet1::FormCreate() {

@@ -28,8 +28,6 @@ using plat::UString;
 
 namespace {
 
-void Guarded(const std::function<void()>& handler) { plat::TApplication::Instance()->Guarded(handler); }
-
 }  // namespace
 
 const std::array<const char16_t*, 10>& TGroup1::SeedGroups() {
@@ -47,7 +45,7 @@ TGroup1::TGroup1(TDravix1& main, QWidget* parent) : QWidget(parent, Qt::Window),
     auto* b = new QPushButton(text, bar);
     b->setToolTip(hint);
     bar->addWidget(b);
-    connect(b, &QPushButton::clicked, this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+    plat::ConnectGuarded(b, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
     return b;
   };
   AddBtn = button("Add", "Add New Group", &TGroup1::AddBtnClick);
@@ -78,7 +76,7 @@ TGroup1::TGroup1(TDravix1& main, QWidget* parent) : QWidget(parent, Qt::Window),
   Bindings->BindLabel(Label3, u"DateCreated");
   GridModel->OnDataChanged = [this] { Bindings->Refresh(); };
   connect(Grid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
-    Guarded([this, current] {
+    plat::RunGuarded([this, current] {
       if (!current.isValid() || !ClientDataSet1.Active()) return;
       Bindings->WriteAll();
       ClientDataSet1.SetRecNo(current.row() + 1);
@@ -104,7 +102,7 @@ TGroup1::~TGroup1() {
 
 bool TGroup1::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonDblClick && (watched == Edit1 || watched == Edit3)) {
-    Guarded([this, watched] { watched == Edit1 ? Edit1DblClick() : Edit3DblClick(); });
+    plat::RunGuarded([this, watched] { watched == Edit1 ? Edit1DblClick() : Edit3DblClick(); });
     return true;
   }
   return QWidget::eventFilter(watched, event);
@@ -112,11 +110,11 @@ bool TGroup1::eventFilter(QObject* watched, QEvent* event) {
 
 void TGroup1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (!event->spontaneous()) Guarded([this] { OpenDataFile(); });
+  if (!event->spontaneous()) plat::RunGuarded([this] { OpenDataFile(); });
 }
 
 void TGroup1::closeEvent(QCloseEvent* event) {
-  Guarded([this] { FormClose(); });
+  plat::RunGuarded([this] { FormClose(); });
   event->accept();
 }
 

@@ -37,14 +37,6 @@ constexpr char16_t kProfileGroup[] = u"a";
 constexpr char16_t kTetheringSection[] = u"Tethering";
 constexpr char16_t kDefaultPairingPassword[] = u"8063";
 
-template <class Signal>
-void Bind(QPushButton* w, Signal signal, std::function<void()> handler) {
-  QObject::connect(w, signal, w, [handler = std::move(handler)] {
-    if (auto* application = plat::TApplication::Instance()) application->Guarded(handler);
-    else handler();
-  });
-}
-
 QPushButton* Button(const char* name, const char* caption, const char* hint, QWidget* parent) {
   auto* b = new QPushButton(caption, parent);
   b->setObjectName(name);
@@ -174,16 +166,13 @@ TLanShare::TLanShare(TDravix1& main, QWidget* shareTab, QWidget* documentsTab) :
   DCSendBtn = Button("DCSendBtn", "Send", "Send Document to other PC or Device on the LAN", documentsTab);
   DCSendBtn->setEnabled(false);
 
-  Bind(ConnectBtn, &QPushButton::clicked, [this] { ConnectBtnClick(); });
-  Bind(SendBtn, &QPushButton::clicked, [this] { SendBtnClick(); });
-  Bind(LANHelpBtn, &QPushButton::clicked, [this] { LANHelpBtnClick(); });
-  Bind(DCSendBtn, &QPushButton::clicked, [this] { DCSendBtnClick(); });
+  plat::ConnectGuarded(ConnectBtn, &QPushButton::clicked, ConnectBtn, [this] { ConnectBtnClick(); });
+  plat::ConnectGuarded(SendBtn, &QPushButton::clicked, SendBtn, [this] { SendBtnClick(); });
+  plat::ConnectGuarded(LANHelpBtn, &QPushButton::clicked, LANHelpBtn, [this] { LANHelpBtnClick(); });
+  plat::ConnectGuarded(DCSendBtn, &QPushButton::clicked, DCSendBtn, [this] { DCSendBtnClick(); });
 
   // The layer calls these on the UI thread, outside any socket notification.
-  auto guarded = [](const std::function<void()>& f) {
-    if (auto* application = plat::TApplication::Instance()) application->Guarded(f);
-    else f();
-  };
+  const auto guarded = plat::RunGuarded;
   TethMangr1.Text = kManagerText;
   TethMangr1.OnEndManagersDiscovery = [this, guarded](plat::TTetheringManager&,
                                                       const std::vector<plat::TTetheringManagerInfo>& list) {

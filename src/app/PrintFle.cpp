@@ -34,17 +34,6 @@ using plat::UStringView;
 
 namespace {
 
-template <class Widget, class Signal>
-void Bind(Widget* w, Signal signal, QObject* context, std::function<void()> handler) {
-  QObject::connect(w, signal, context, [handler = std::move(handler)] {
-    if (auto* application = plat::TApplication::Instance()) {
-      application->Guarded(handler);
-    } else {
-      handler();
-    }
-  });
-}
-
 UString Dashes(size_t n) { return UString(n, u'-'); }
 
 }  // namespace
@@ -155,18 +144,18 @@ TPrintFle1::TPrintFle1(TDravix1& main, QWidget* parent) : QDialog(parent), main_
   buttons->addWidget(CancelBtn);
   buttons->addWidget(HelpBtn);
 
-  Bind(Edit1, &QLineEdit::textChanged, this, [this] { Label1->setText(Edit1->text()); });
-  Bind(Edit2, &QLineEdit::textChanged, this, [this] { Label2->setText(Edit2->text()); });
-  Bind(RDSIZE, &QRadioButton::clicked, this, [this] { RDSIZEClick(); });
-  Bind(RDPOS, &QRadioButton::clicked, this, [this] { RDPOSClick(); });
-  Bind(VScrollBar, &QScrollBar::valueChanged, this, [this] { VScrollBarChange(); });
-  Bind(HScrollBar, &QScrollBar::valueChanged, this, [this] { HScrollBarChange(); });
-  Bind(SelBtn, &QPushButton::clicked, this, [this] { SelBtnClick(); });
-  Bind(DelBtn, &QPushButton::clicked, this, [this] { DelBtnClick(); });
-  Bind(DelAllBtn, &QPushButton::clicked, this, [this] { DelAllBtnClick(); });
-  Bind(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
-  Bind(CancelBtn, &QPushButton::clicked, this, [this] { close(); });
-  Bind(HelpBtn, &QPushButton::clicked, this, [this] { HelpBtnClick(); });
+  plat::ConnectGuarded(Edit1, &QLineEdit::textChanged, this, [this] { Label1->setText(Edit1->text()); });
+  plat::ConnectGuarded(Edit2, &QLineEdit::textChanged, this, [this] { Label2->setText(Edit2->text()); });
+  plat::ConnectGuarded(RDSIZE, &QRadioButton::clicked, this, [this] { RDSIZEClick(); });
+  plat::ConnectGuarded(RDPOS, &QRadioButton::clicked, this, [this] { RDPOSClick(); });
+  plat::ConnectGuarded(VScrollBar, &QScrollBar::valueChanged, this, [this] { VScrollBarChange(); });
+  plat::ConnectGuarded(HScrollBar, &QScrollBar::valueChanged, this, [this] { HScrollBarChange(); });
+  plat::ConnectGuarded(SelBtn, &QPushButton::clicked, this, [this] { SelBtnClick(); });
+  plat::ConnectGuarded(DelBtn, &QPushButton::clicked, this, [this] { DelBtnClick(); });
+  plat::ConnectGuarded(DelAllBtn, &QPushButton::clicked, this, [this] { DelAllBtnClick(); });
+  plat::ConnectGuarded(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
+  plat::ConnectGuarded(CancelBtn, &QPushButton::clicked, this, [this] { close(); });
+  plat::ConnectGuarded(HelpBtn, &QPushButton::clicked, this, [this] { HelpBtnClick(); });
 }
 
 TPrintFle1::~TPrintFle1() {

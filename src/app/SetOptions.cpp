@@ -36,8 +36,6 @@ plat::TAlphaColor FromQColor(const QColor& c) {
                               static_cast<uint8_t>(c.green()), static_cast<uint8_t>(c.blue()));
 }
 
-void Guarded(const std::function<void()>& handler) { plat::TApplication::Instance()->Guarded(handler); }
-
 }  // namespace
 
 // ---- colour controls ----
@@ -56,7 +54,7 @@ void TColorBox::SetFontColor(plat::TAlphaColor color) {
 
 void TColorBox::mousePressEvent(QMouseEvent* event) {
   QLineEdit::mousePressEvent(event);
-  if (OnClick) Guarded(OnClick);
+  if (OnClick) plat::RunGuarded(OnClick);
 }
 
 TColorPanel::TColorPanel(QWidget* parent) : QWidget(parent), button_(new QPushButton(this)) {
@@ -196,8 +194,8 @@ TSetOptions1::TSetOptions1(QWidget* parent) : QWidget(parent, Qt::Window) {
   for (TColorBox* box : {Edit38, Edit39, Edit41}) box->OnClick = [this, box] { ColorBoxClick(box); };
   Edit1->installEventFilter(this);
   Edit4->installEventFilter(this);
-  connect(SaveBtn, &QPushButton::clicked, this, [this] { Guarded([this] { SaveBtnClick(); }); });
-  connect(OKBtn2, &QPushButton::clicked, this, [this] { Guarded([this] { OKBtn2Click(); }); });
+  connect(SaveBtn, &QPushButton::clicked, this, [this] { plat::RunGuarded([this] { SaveBtnClick(); }); });
+  connect(OKBtn2, &QPushButton::clicked, this, [this] { plat::RunGuarded([this] { OKBtn2Click(); }); });
   connect(HelpBtn, &QPushButton::clicked, this, [] {
     if (Dravix1) Dravix1->HELP_FILE = u"setting_dravix_options.htm";
   });
@@ -209,8 +207,8 @@ TSetOptions1::~TSetOptions1() {
 
 bool TSetOptions1::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonDblClick) {
-    if (watched == Edit1) Guarded([this] { Edit1DblClick(); });
-    if (watched == Edit4) Guarded([this] { Edit4DblClick(); });
+    if (watched == Edit1) plat::RunGuarded([this] { Edit1DblClick(); });
+    if (watched == Edit4) plat::RunGuarded([this] { Edit4DblClick(); });
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -46,15 +46,6 @@ QWidget* ListWithRemove(QWidget* parent, const QString& title, QListWidget*& lis
   return box;
 }
 
-// Runs a button's step; what it throws is shown, not let through Qt.
-void Guarded(const std::function<void()>& step) {
-  try {
-    step();
-  } catch (...) {
-    if (plat::TApplication* app = plat::TApplication::Instance()) app->HandleException(std::current_exception());
-  }
-}
-
 }  // namespace
 
 TSpellCheckLink::TSpellCheckLink() : onFree_([this] { engine_ = nullptr; }) {}
@@ -164,7 +155,7 @@ TDvxSpellCheckCorrectPanel::TDvxSpellCheckCorrectPanel(QWidget* parent) : QWidge
   });
   auto button = [&](const char* caption, int row, int column, std::function<void()> step) {
     auto* b = new QPushButton(QString::fromLatin1(caption), this);
-    connect(b, &QPushButton::clicked, this, [step = std::move(step)] { Guarded(step); });
+    connect(b, &QPushButton::clicked, this, [step = std::move(step)] { plat::RunGuarded(step); });
     layout->addWidget(b, row, column);
     return b;
   };

@@ -59,6 +59,18 @@ void TApplication::Guarded(const std::function<void()>& handler) {
   }
 }
 
+void RunGuarded(const std::function<void()>& handler) {
+  if (TApplication* application = TApplication::Instance()) {
+    application->Guarded(handler);
+    return;
+  }
+  try {
+    handler();
+  } catch (...) {
+    // No application object to show it.
+  }
+}
+
 bool TApplication::notify(QObject* receiver, QEvent* event) {
   try {
     return QApplication::notify(receiver, event);

@@ -47,4 +47,16 @@ class TApplication : public QApplication {
   std::vector<QWidget*> forms_;
 };
 
+// Runs a handler from a Qt signal or event: through the application object,
+// which shows what it raises; where there is none, what it raises is dropped,
+// so that nothing crosses Qt.
+void RunGuarded(const std::function<void()>& handler);
+
+// Connects a signal to a handler run by RunGuarded.
+template <class Sender, class Signal>
+QMetaObject::Connection ConnectGuarded(Sender* sender, Signal signal, QObject* context,
+                                       std::function<void()> handler) {
+  return QObject::connect(sender, signal, context, [handler = std::move(handler)] { RunGuarded(handler); });
+}
+
 }  // namespace plat

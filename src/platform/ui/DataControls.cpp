@@ -17,10 +17,6 @@ namespace plat {
 
 namespace {
 
-void Guarded(const std::function<void()>& handler) {
-  if (auto* application = TApplication::Instance()) application->Guarded(handler);
-}
-
 bool HasCurrentRecord(const TClientDataSet& ds) { return ds.Active() && (ds.Editing() || !ds.Eof()); }
 
 }  // namespace
@@ -35,7 +31,7 @@ void TFieldBindings::Add(QWidget* control, TKind kind, UStringView field) {
 
 void TFieldBindings::BindEdit(QLineEdit* edit, UStringView field) {
   Add(edit, TKind::Edit, field);
-  connect(edit, &QLineEdit::editingFinished, this, [this, edit] { Guarded([this, edit] { WriteBack(edit); }); });
+  connect(edit, &QLineEdit::editingFinished, this, [this, edit] { RunGuarded([this, edit] { WriteBack(edit); }); });
 }
 
 void TFieldBindings::BindMemo(QPlainTextEdit* memo, UStringView field) {
@@ -46,7 +42,7 @@ void TFieldBindings::BindMemo(QPlainTextEdit* memo, UStringView field) {
 void TFieldBindings::BindCombo(QComboBox* combo, UStringView field) {
   Add(combo, TKind::Combo, field);
   connect(combo, &QComboBox::currentIndexChanged, this, [this, combo] {
-    if (!refreshing_) Guarded([this, combo] { WriteBack(combo); });
+    if (!refreshing_) RunGuarded([this, combo] { WriteBack(combo); });
   });
 }
 
@@ -54,7 +50,7 @@ void TFieldBindings::BindLabel(QLabel* label, UStringView field) { Add(label, TK
 
 bool TFieldBindings::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusOut) {
-    if (auto* widget = qobject_cast<QWidget*>(watched)) Guarded([this, widget] { WriteBack(widget); });
+    if (auto* widget = qobject_cast<QWidget*>(watched)) RunGuarded([this, widget] { WriteBack(widget); });
   }
   return QObject::eventFilter(watched, event);
 }
@@ -134,7 +130,7 @@ TRecordNavigator::TRecordNavigator(TClientDataSet& dataSet, TFieldBindings* bind
     layout->addWidget(button);
     buttons_[i] = button;
     const auto which = static_cast<TNavigateButton>(i);
-    connect(button, &QToolButton::clicked, this, [this, which] { Guarded([this, which] { Click(which); }); });
+    connect(button, &QToolButton::clicked, this, [this, which] { RunGuarded([this, which] { Click(which); }); });
   }
 }
 

@@ -14,10 +14,6 @@ namespace {
 
 constexpr int kTagRole = Qt::UserRole + 1;
 
-void Guarded(const std::function<void()>& handler) {
-  if (auto* application = TApplication::Instance()) application->Guarded(handler);
-}
-
 }  // namespace
 
 TTree::TTree(const std::array<TColumn, 3>& columns, QWidget* parent) : QTreeWidget(parent) {
@@ -29,7 +25,7 @@ TTree::TTree(const std::array<TColumn, 3>& columns, QWidget* parent) : QTreeWidg
   setIconSize(QSize(32, 32));
   connect(this, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
     if (item) setCurrentItem(item);
-    if (OnDblClick) Guarded(OnDblClick);
+    if (OnDblClick) RunGuarded(OnDblClick);
   });
 }
 
@@ -66,7 +62,7 @@ void TTree::SetTextColor(TAlphaColor color) {
 void TTree::keyPressEvent(QKeyEvent* event) {
   if (OnKeyDown) {
     const int key = event->key();
-    Guarded([this, key] { OnKeyDown(key); });
+    RunGuarded([this, key] { OnKeyDown(key); });
   }
   QTreeWidget::keyPressEvent(event);
 }
