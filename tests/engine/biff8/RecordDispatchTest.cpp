@@ -479,3 +479,75 @@ TEST(RecordDispatch, DamagedCopiesEndWithAMessage) {
 
 }  // namespace
 }  // namespace dzv::biff8test
+
+namespace dzv::biff8test {
+namespace {
+
+TEST(RecordDispatch, FormulaRecordsFollowTheirFormula) {
+  // B1:B3 share one SHRFMLA, C1 has its ARRAY, D1 its STRING.
+  TLoaded book(plat::ReadFileBytes(DataPath("biff8", "shared_formulas.xls")));
+  TCellList& cells = *book.Sheet(0).Cells;
+  for (int32_t row = 0; row < 3; ++row) {
+    TFormulaRecord* f = cells.GetFormula(row, 1);
+    ASSERT_NE(nullptr, f) << row;
+    EXPECT_TRUE(f->Tokens != nullptr) << row;
+  }
+  ASSERT_NE(nullptr, cells.GetFormula(0, 2));
+  EXPECT_TRUE(cells.GetFormula(0, 2)->ArrayRecord != nullptr);
+  ASSERT_NE(nullptr, cells.GetFormula(0, 3));
+  EXPECT_EQ(u"abc1", cells.GetFormula(0, 3)->CachedResult.Text);
+}
+
+TEST(RecordDispatch, CustomViewsQueryTablesAndNewSheetOptions) {
+  plat::TBytes guid(16, 0);
+  guid[0] = 7;
+  plat::TBytes viewBody = guid;
+  viewBody.resize(64, 0);
+  const plat::TBytes margin{0, 0, 0, 0, 0, 0, 0xF0, 0x3F};  // 1.0
+  const plat::TBytes sheetMargin{0, 0, 0, 0, 0, 0, 0x00, 0x40};  // 2.0
+  TLoaded book(OneSheet({{0x0026, sheetMargin},
+                         {0x01AA, viewBody},
+                         {0x0026, margin},
+                         {0x01AB, {}},
+                         {0x01AD, plat::TBytes(20, 0)},
+                         {0x0802, plat::TBytes(12, 0)},
+                         {0x0201, CellHeader(0, 0, 15)},
+                         {0x0802, plat::TBytes(12, 0)}}));
+  TSheet& s = book.Sheet(0);
+  ASSERT_EQ(1u, s.CustomViews.size());
+  EXPECT_DOUBLE_EQ(1.0, s.CustomViews[0]->PageSetup.LeftMargin);
+  EXPECT_DOUBLE_EQ(2.0, s.PageSetup.LeftMargin);
+  // QSI and the 0x0802 right after it form a query table; the later 0x0802
+  // follows an unrelated record and goes to the pivot views.
+  EXPECT_EQ(2, s.QueryTables.Records.Count());
+  EXPECT_EQ(1, s.PivotViews.Count());
+
+  // A new sheet's options write the word 0x04C1.
+  TWorkSheet fresh(&book.G());
+  EXPECT_EQ(0x04C1, WsBoolWord(fresh.SheetGlobals.Options));
+  EXPECT_EQ(skWorksheet, fresh.GetSheetKind());
+}
+
+TEST(RecordDispatch, SectionStack) {
+  TFontWorkbook api;
+  TWorkbookGlobals globals(&api);
+  RecordDispatcher d(nullptr, nullptr, nullptr, &globals);
+  EXPECT_THROW(d.PopSection(), plat::Exception);
+  TWorkSheet outer(&globals), inner(&globals);
+  d.PushSection(&outer);
+  d.SetLastRecordId(0x01B8);
+  d.Info().QueryBlock = true;
+  d.PushSection(&inner);
+  EXPECT_EQ(&inner, d.Section());
+  EXPECT_EQ(0, d.Info().LastRecordId);
+  EXPECT_FALSE(d.Info().QueryBlock);
+  d.PopSection();
+  EXPECT_EQ(&outer, d.Section());
+  EXPECT_EQ(0x01B8, d.Info().LastRecordId);
+  EXPECT_TRUE(d.Info().QueryBlock);
+  d.PopSection();
+  EXPECT_EQ(nullptr, d.Section());
+}
+
+}  // namespace
+}  // namespace dzv::biff8test
