@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/biff8/OptionRecords.h"
 #include "engine/core/BaseRecordList.h"
 #include "engine/core/ExcelColor.h"
 #include "engine/core/TxBaseRecord.h"
@@ -75,16 +76,8 @@ class TSheetExtRecord final : public TBaseRecord {
 };
 
 // Records the dispatcher routes by their class.
-template <int32_t Tag>
-class TRoutedRecord : public TxBaseRecord {
- public:
-  static constexpr int32_t kId = Tag;
-  using TxBaseRecord::TxBaseRecord;
-  std::unique_ptr<TBaseRecord> ShallowClone() const override { return std::make_unique<TRoutedRecord>(Id, Data); }
-};
-
-using TFrtInfoRecord = TRoutedRecord<0x0850>;
-using TClrtClientRecord = TRoutedRecord<0x105C>;
+using TFrtInfoRecord = TStoredRecord<0x0850>;
+using TClrtClientRecord = TStoredRecord<0x105C>;
 
 // The pivot table records: those of the chart sheet's pivot links, and the
 // pivot cache and pivot view records.
