@@ -315,6 +315,9 @@ int32_t LoadError(const plat::TBytes& file) {
 TEST(RecordDispatch, ErrorsOfRecordOrder) {
   const plat::TBytes cell = CellHeader(0, 0, 15);
   plat::TBytes hlink(32, 0);
+  // A1: =1 with a text result to come (result bytes 00 .. FF FF).
+  plat::TBytes formula = cell;
+  for (uint8_t b : {0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 3, 0, 0x1E, 1, 0}) formula.push_back(b);
   struct Case {
     const char* what;
     std::vector<std::pair<uint16_t, plat::TBytes>> records;
@@ -336,10 +339,14 @@ TEST(RecordDispatch, ErrorsOfRecordOrder) {
       {"TABLE alone", {{0x0236, plat::TBytes(16, 0)}}, 4},
       {"STRING alone", {{0x0207, {1, 0, 0, 'x'}}}, 4},
       {"SHRFMLA alone", {{0x04BC, plat::TBytes(10, 0)}}, 4},
-      {"STRING after a cell that took the formula's place", {{0x0201, cell}, {0x0207, {1, 0, 0, 'x'}}}, 4},
+      {"STRING after a cell that took the formula's place", {{0x0006, formula}, {0x0201, cell}, {0x0207, {1, 0, 0, 'x'}}}, 4},
       {"CHART in a worksheet", {{0x1002, plat::TBytes(16, 0)}}, 4},
   };
   for (const Case& c : cases) EXPECT_EQ(c.message, LoadError(OneSheet(c.records))) << c.what;
+  // A STRING right after its FORMULA is its result.
+  TLoaded text(OneSheet({{0x0006, formula}, {0x0207, {1, 0, 0, 'x'}}}));
+  ASSERT_NE(nullptr, text.Sheet(0).Cells->GetFormula(0, 0));
+  EXPECT_EQ(u"x", text.Sheet(0).Cells->GetFormula(0, 0)->CachedResult.Text);
   // The tip right after its HLINK is taken.
   TLoaded ok(OneSheet({{0x01B8, hlink}, {0x0800, plat::TBytes(12, 0)}}));
   EXPECT_EQ(2, ok.Sheet(0).HLinks.Count());
