@@ -18,7 +18,11 @@ class TEOFRecord : public TxBaseRecord {
  public:
   static constexpr int32_t kId = 0x000A;
   using TxBaseRecord::TxBaseRecord;
+  // An empty body.
+  TEOFRecord() : TxBaseRecord(kId, plat::TBytes()) {}
   std::unique_ptr<TBaseRecord> ShallowClone() const override;
+  // The single byte 10.
+  void SaveToPxl(TPxlStream& pxl, TPxlSaveData* saveData) override;
 };
 
 }  // namespace dzv

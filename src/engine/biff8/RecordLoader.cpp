@@ -1,6 +1,8 @@
 #include "engine/biff8/RecordLoader.h"
 
 #include "engine/biff8/BofEofRecords.h"
+#include "engine/biff8/RecordDispatcher.h"
+#include "engine/biff8/Sections.h"
 #include "engine/containers/EncryptionData.h"
 #include "engine/core/Biff8XFMap.h"
 #include "engine/core/ByteRoutines.h"
@@ -67,6 +69,20 @@ void TBaseRecordLoader::UpdateXFChecksum(std::span<const uint8_t> body) {
   crc.Update(body);
   xfChecksum_ = crc.Value();
   ++xfCount_;
+}
+
+TBinRecordLoader::~TBinRecordLoader() = default;
+
+void TBinRecordLoader::BeginSheet(TBaseSection* section) {
+  if (Dispatcher) Dispatcher->PushSection(dynamic_cast<TSheet*>(section));
+}
+
+void TBinRecordLoader::EndSheet() {
+  if (Dispatcher) Dispatcher->PopSection();
+}
+
+void TBinRecordLoader::SetXFLoadInfo(TWorkbookLoader* info) {
+  if (Dispatcher) Dispatcher->SetXFCollector(info);
 }
 
 }  // namespace dzv

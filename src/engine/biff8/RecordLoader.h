@@ -24,6 +24,8 @@ class TNameRecordList;
 class TSST;
 class TVirtualReader;
 class TWorkbookGlobals;
+class TWorkbookLoader;
+class RecordDispatcher;
 
 // Row, column and XF of the record just loaded. Row is the first 16-bit value
 // of any body of at least 3 bytes; column and XF are set for cell records.
@@ -59,8 +61,9 @@ class TBaseRecordLoader : public TCoreBaseRecordLoader {
   virtual void SkipRecord() = 0;
   virtual void ReadHeader() = 0;
   virtual bool HasGlobalsSection() const { return true; }
-  virtual void LoadChartRecord(TRCX& rcx) = 0;
-  virtual void LoadObjOrTxo() = 0;
+  virtual std::unique_ptr<TxBaseRecord> LoadChartRecord(TRCX& rcx) = 0;
+  // An OBJ or TXO record, read for the drawing; nothing for another id.
+  virtual std::unique_ptr<TxBaseRecord> LoadObjOrTxo() = 0;
   // Reads a record; a BOF is returned, anything else dropped.
   virtual std::unique_ptr<TBOFRecord> ReadBOF() = 0;
   virtual void BeginSheet(TBaseSection* /*section*/) {}
@@ -113,6 +116,15 @@ class TBaseRecordLoader : public TCoreBaseRecordLoader {
 class TBinRecordLoader : public TBaseRecordLoader {
  public:
   using TBaseRecordLoader::TBaseRecordLoader;
+  ~TBinRecordLoader() override;
+
+  // The dispatcher's section stack: a sheet begins and ends.
+  void BeginSheet(TBaseSection* section) override;
+  void EndSheet() override;
+  // The collector of XFEXT records while the globals load.
+  void SetXFLoadInfo(TWorkbookLoader* info);
+  // Made on the workbook globals by the loader that has them.
+  std::unique_ptr<RecordDispatcher> Dispatcher;
 
   virtual void AfterWorkbookLoaded(TWorkbookGlobals* /*globals*/) {}
   // Moves the stream to a sheet's substream, whose offset the sheet's

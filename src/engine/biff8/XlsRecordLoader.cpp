@@ -4,6 +4,7 @@
 #include <array>
 
 #include "engine/biff8/BofEofRecords.h"
+#include "engine/biff8/RecordDispatcher.h"
 #include "engine/containers/EncryptionData.h"
 #include "engine/containers/Ole2File.h"
 #include "engine/core/XlsMessages.h"
@@ -27,11 +28,10 @@ TXlsRecordLoader::TXlsRecordLoader(TOle2File& ole, TWorkbookGlobals* globals, TF
       ole_(ole),
       globals_(globals),
       patterns_(patterns),
-      borders_(borders) {}
+      borders_(borders) {
+  if (globals != nullptr) Dispatcher = std::make_unique<RecordDispatcher>(nullptr, nullptr, this, globals);
+}
 
-void TXlsRecordLoader::LoadRecord(TRCX& /*rcx*/, int32_t /*sectionKind*/) { DzvRaiseXlsError(XlsMsg::InternalError); }
-void TXlsRecordLoader::LoadChartRecord(TRCX& /*rcx*/) { DzvRaiseXlsError(XlsMsg::InternalError); }
-void TXlsRecordLoader::LoadObjOrTxo() { DzvRaiseXlsError(XlsMsg::InternalError); }
 
 bool TXlsRecordLoader::Eof() { return ole_.Eof(3); }
 

@@ -21,10 +21,12 @@ class TXlsRecordLoader final : public TBinRecordLoader {
                    IWorkbookApi* workbook, TSST* sst, TBiff8XFMap* xfMap, TFormatRecordList* formats = nullptr);
 
   bool IsBiff8() const override { return true; }
-  // The record-id switch is not there yet: message 0.
+  // Reads the next record, builds it by its id and files it through the
+  // dispatcher (sectionKind 0 a sheet, 1 the globals).
   void LoadRecord(TRCX& rcx, int32_t sectionKind) override;
-  void LoadChartRecord(TRCX& rcx) override;
-  void LoadObjOrTxo() override;
+  // The record of a chart, returned unfiled.
+  std::unique_ptr<TxBaseRecord> LoadChartRecord(TRCX& rcx) override;
+  std::unique_ptr<TxBaseRecord> LoadObjOrTxo() override;
 
   void LoadRawRecord(TBaseRecordList<TBaseRecord>& list, int32_t& depth) override;
   void SkipRecord() override;
@@ -52,6 +54,8 @@ class TXlsRecordLoader final : public TBinRecordLoader {
 
  private:
   plat::TBytes ReadBody(int32_t id, int32_t size);
+  void Dispatch(std::unique_ptr<TxBaseRecord> record, TRCX& rcx);
+  void InstallDecryption(std::unique_ptr<TxBaseRecord> record);
   void NextHeader();
 
   TOle2File& ole_;

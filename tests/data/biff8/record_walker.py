@@ -15,6 +15,11 @@ With --decode, only ROW and DIMENSIONS records are listed, with their fields:
 (height without bits 14-15, XF the low 12 bits of its word) and
 "dimensions FIRSTROW LASTROWPLUS1 FIRSTCOL LASTCOLPLUS1", all decimal.
 
+With --substreams, one line per record, continuation records included:
+"SUBSTREAM ID HEX" where SUBSTREAM counts the BOF records at nesting level
+0 from 0 (a record before the first BOF is in substream -1), ID is in
+hexadecimal and HEX is the whole record, header included.
+
 With --formulas, FILE is a bare record stream (no compound file): one line
 per record, "formula ROW COL OPTIONS TEXT" for FORMULA (the text decompiled
 by xlrd), "array FIRSTROW LASTROW FIRSTCOL LASTCOL" for ARRAY, "string TEXT"
@@ -83,7 +88,29 @@ def formulas(data):
             print('record %x' % rid)
 
 
+def substreams(data):
+    pos = 0
+    index = -1
+    depth = 0
+    while len(data) - pos >= 4:
+        rid, size = struct.unpack_from('<HH', data, pos)
+        if rid == 0 and size == 0:
+            break
+        whole = data[pos:pos + 4 + size]
+        pos += 4 + size
+        if rid == 0x0809:
+            if depth == 0:
+                index += 1
+            depth += 1
+        print('%d %x %s' % (index, rid, whole.hex()))
+        if rid == 0x000A and depth > 0:
+            depth -= 1
+
+
 def main():
+    if sys.argv[1] == '--substreams':
+        substreams(olefile.OleFileIO(sys.argv[2]).openstream('Workbook').read())
+        return
     if sys.argv[1] == '--formulas':
         with open(sys.argv[2], 'rb') as f:
             formulas(f.read())

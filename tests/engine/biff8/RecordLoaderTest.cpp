@@ -174,12 +174,17 @@ TEST(XlsRecordLoader, SkipsAndSeeksForwardOnly) {
   EXPECT_EQ(XlsMsg::ErrExcelInvalid, XlsErrorOf([&] { xls.Loader->SeekToSheet(sheetAt + 2); }));
 }
 
-TEST(XlsRecordLoader, RecordParsingWaitsForTheRecordSwitch) {
-  TOpenedXls xls(MakeXls(TStreamBuilder().Record(0x0809, kBof).Bytes));
+TEST(XlsRecordLoader, WithoutGlobalsNothingIsFiled) {
+  TOpenedXls xls(MakeXls(TStreamBuilder().Record(0x0809, kBof).Record(0x1020, {1, 2}).Bytes));
   xls.Loader->ReadHeader();
   TRCX rcx;
+  // No globals, no dispatcher: a record read for filing is an internal error.
   EXPECT_EQ(XlsMsg::InternalError, XlsErrorOf([&] { xls.Loader->LoadRecord(rcx, 0); }));
-  EXPECT_EQ(XlsMsg::InternalError, XlsErrorOf([&] { xls.Loader->LoadChartRecord(rcx); }));
+  // A chart record is returned, not filed.
+  std::unique_ptr<TxBaseRecord> chart = xls.Loader->LoadChartRecord(rcx);
+  ASSERT_NE(nullptr, chart);
+  EXPECT_EQ(0x1020, chart->Id);
+  EXPECT_EQ((plat::TBytes{1, 2}), chart->Data);
   EXPECT_TRUE(xls.Loader->IsBiff8());
   EXPECT_TRUE(xls.Loader->HasGlobalsSection());
   EXPECT_EQ(-1, xls.Loader->SheetIndex);

@@ -1,0 +1,70 @@
+#pragma once
+// Stand-ins for the drawing layer and the chart model: a sheet's drawing with
+// its object records, the workbook's drawing groups, the notes and the chart
+// records are kept as read, in file order, and written back byte for byte in
+// their place, so comments, pictures and charts survive a load and a save.
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/core/BaseRecordList.h"
+#include "engine/core/TxBaseRecord.h"
+
+namespace dzv {
+
+class TBaseRecordLoader;
+
+// Records kept in file order and written back unchanged.
+class TKeptRecords {
+ public:
+  TMiscRecordList Records;
+  void Add(std::unique_ptr<TBaseRecord> record) { Records.Add(std::move(record)); }
+  int32_t Count() const { return Records.Count(); }
+  void SaveToStream(IDataStream& writer, TSaveData* saveData) const { Records.SaveToStream(writer, saveData, 0); }
+  int64_t TotalSize() const { return Records.TotalSize(); }
+};
+
+// The workbook's drawing group records (MSODRAWINGGROUP, or the header and
+// footer picture group of HFPICTURE with its 14-byte future-record prefix).
+class TDrawingGroup : public TKeptRecords {
+ public:
+  TDrawingGroup(int32_t recordId, int32_t prefixSize) : RecordId(recordId), PrefixSize(prefixSize) {}
+  const int32_t RecordId;
+  const int32_t PrefixSize;
+};
+
+// A sheet's drawing: MSODRAWING (or HFPICTURE) records with the OBJ and TXO
+// records after them, and the substream of a chart embedded in an object.
+class TDrawing : public TKeptRecords {
+ public:
+  static constexpr int32_t kMaxChartNesting = 64;
+  TDrawing(TDrawingGroup* group, int32_t recordId, int32_t prefixSize)
+      : Group(group), RecordId(recordId), PrefixSize(prefixSize) {}
+  TDrawingGroup* Group;
+  const int32_t RecordId;
+  const int32_t PrefixSize;
+  // Files record, then reads the OBJ and TXO records that follow through the
+  // loader, each OBJ with the embedded chart substream after it.
+  void LoadFromLoader(std::unique_ptr<TxBaseRecord> record, TBaseRecordLoader& loader);
+};
+
+// The notes of a sheet (NOTE records).
+class TNoteList : public TKeptRecords {};
+
+// A chart's records from CHART through the END that closes it.
+class TChartDef : public TKeptRecords {
+ public:
+  static constexpr int32_t kMaxNesting = 1000;
+  // A chart that ends without its END (an EOF or the end of the stream
+  // comes first) is message 4.
+  void LoadFromLoader(std::unique_ptr<TxBaseRecord> chart, TBaseRecordLoader& loader);
+};
+
+// Chart records (ids from 0x1001 up) the model keeps as read.
+class TxChartBaseRecord : public TxBaseRecord {
+ public:
+  using TxBaseRecord::TxBaseRecord;
+  std::unique_ptr<TBaseRecord> ShallowClone() const override { return std::make_unique<TxChartBaseRecord>(Id, Data); }
+};
+
+}  // namespace dzv

@@ -1,0 +1,29 @@
+#include "engine/biff8/Sections.h"
+
+#include "engine/core/Biff8XFMap.h"
+
+namespace dzv {
+
+TWorkbookGlobals::TWorkbookGlobals(IWorkbookApi* workbook) : Workbook(workbook) {}
+TWorkbookGlobals::~TWorkbookGlobals() = default;
+
+void TWorkbookGlobals::CreateXFMap() { XFMap = std::make_unique<TBiff8XFMap>(StyleXFs, CellXFs); }
+
+TSheetGlobals::TSheetGlobals() { SetDefaultSheetOptions(Options); }
+TSheetGlobals::~TSheetGlobals() = default;
+
+TSheet::TSheet(TWorkbookGlobals* globals, bool isMacroSheet)
+    : Globals(globals),
+      Cells(std::make_unique<TCellList>(globals, isMacroSheet, nullptr, &ColInfo)),
+      Drawing(globals ? &globals->DrawingGroup : nullptr, 0x00EC, 0),
+      HeaderImages(globals ? &globals->HeaderImageGroup : nullptr, 0x0866, 14) {}
+
+TSheet::~TSheet() = default;
+
+TCustomView* TSheet::FindCustomView(const TViewGuid& guid) const {
+  for (const auto& v : CustomViews)
+    if (v->Begin && v->Begin->GetGuid() == guid) return v.get();
+  return nullptr;
+}
+
+}  // namespace dzv

@@ -1,0 +1,258 @@
+#pragma once
+// The sections of a workbook as the record dispatcher fills them: the
+// workbook globals and the sheets (worksheets, macro sheets, chart sheets and
+// sheets of kinds the engine does not model), each holding its parts. Parts
+// whose model is not there yet keep their records as read, in file order.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/biff8/BofEofRecords.h"
+#include "engine/biff8/BoundSheets.h"
+#include "engine/biff8/CalcOptions.h"
+#include "engine/biff8/CellList.h"
+#include "engine/biff8/ColInfo.h"
+#include "engine/biff8/OptionRecords.h"
+#include "engine/biff8/PageBreaks.h"
+#include "engine/biff8/PageSetup.h"
+#include "engine/biff8/PaletteRecord.h"
+#include "engine/biff8/PassThroughParts.h"
+#include "engine/biff8/RowRecords.h"
+#include "engine/biff8/SeriesAndViewRecords.h"
+#include "engine/biff8/SharedStrings.h"
+#include "engine/biff8/SmallRecords.h"
+#include "engine/biff8/WindowRecords.h"
+#include "engine/containers/ProtectRecords.h"
+#include "engine/core/Biff8XFMap.h"
+#include "engine/core/FontRecord.h"
+#include "engine/core/Identifiers.h"
+#include "engine/core/FormatPools.h"
+#include "engine/core/FormatRecord.h"
+#include "engine/core/StyleRecord.h"
+#include "engine/core/XFRecordList.h"
+#include "engine/formulas/FunctionCache.h"
+
+namespace dzv {
+
+class IWorkbookApi;
+
+class TBaseSection : public TDudoZovObject {
+ public:
+  std::unique_ptr<TBOFRecord> Bof;
+  std::unique_ptr<TEOFRecord> Eof;
+};
+
+class TWorkbookGlobals final : public TBaseSection, public ICellTableGlobals {
+ public:
+  explicit TWorkbookGlobals(IWorkbookApi* workbook);
+  ~TWorkbookGlobals() override;
+
+  IWorkbookApi* Workbook;
+
+  TFileEncryption FileEncryption;
+  // Set while records between INTERFACEHDR and INTERFACEEND are read.
+  bool InInterfaceBlock = false;
+  bool IsTemplate = false;
+  std::unique_ptr<TCodePageRecord> CodePage;
+  TMiscRecordList LelList;
+  std::unique_ptr<TExcel9FileRecord> Excel9File;
+  TBoundSheetList BoundSheets;
+  std::unique_ptr<TObProjRecord> ObProj;
+  std::unique_ptr<TObNoMacrosRecord> ObNoMacros;
+  std::unique_ptr<TCodeNameRecord> CodeName;
+  TMiscRecordList FnGroups;
+  std::unique_ptr<TOleObjectSizeRecord> OleSize;
+  TWorkbookProtection WorkbookProtection;
+  TBaseRecordList<TWindow1Record> Windows;
+  bool Backup = false;
+  int32_t HideObj = 0;
+  bool Dates1904 = false;
+  bool PrecisionAsDisplayed = false;
+  bool RefreshAll = false;
+  std::unique_ptr<TBookBoolRecord> BookBool;
+  TFontRecordList Fonts;
+  TFormatRecordList Formats;
+  TXFRecordList StyleXFs;
+  TXFRecordList CellXFs;
+  TBorderList Borders;
+  TPatternList Patterns;
+  // Kept as read until the differential formats, table styles and theme are
+  // read into their models.
+  TMiscRecordList DXFs;
+  TStyleRecordList Styles;
+  TMiscRecordList TableStyles;
+  std::unique_ptr<TPaletteRecord> Palette;
+  std::unique_ptr<TClrtClientRecord> ClrtClient;
+  TMiscRecordList PivotCache;
+  TMiscRecordList Routing;
+  TMiscRecordList UserViews;
+  bool UsesElfs = false;
+  TMiscRecordList MetaData;
+  std::unique_ptr<TMTRSettingsRecord> MTRSettings;
+  std::unique_ptr<TForceFullCalculationRecord> ForceFullCalculation;
+  std::unique_ptr<TCountryRecord> Country;
+  // SUPBOOK, EXTERNNAME, EXTERNSHEET and their cached values, as read.
+  TMiscRecordList References;
+  // NAME and NAMECMT, as read.
+  TMiscRecordList Names;
+  TMiscRecordList RealTimeData;
+  std::unique_ptr<TRecalcIdRecord> RecalcId;
+  TDrawingGroup HeaderImageGroup{0x0866, 14};
+  TDrawingGroup DrawingGroup{0x00EB, 0};
+  TSST SST;
+  TMiscRecordList WebPub;
+  std::unique_ptr<TWOptRecord> WOpt;
+  std::unique_ptr<TBookExtRecord> BookExt;
+  TMiscRecordList FeatureHeaders;
+  TMiscRecordList DataConnections;
+  std::unique_ptr<TxBaseRecord> Theme;
+  std::unique_ptr<TCompressPicturesRecord> CompressPictures;
+  std::unique_ptr<TCompat12Record> Compat12;
+  std::unique_ptr<TGUIDTypeLibRecord> GUIDTypeLib;
+  TMiscRecordList OtherRecords;
+
+  TCalcOptions CalcOptions;
+  TFunctionCache FunctionCache;
+  // XFEXT and XFCRC, as read, until the extended XF records are applied.
+  TMiscRecordList XFExtensions;
+  // Exists between the start and the end of a BIFF8 load or save.
+  std::unique_ptr<TBiff8XFMap> XFMap;
+  void CreateXFMap();
+  void FreeXFMap() { XFMap.reset(); }
+
+  int32_t GetSheetCount() const { return BoundSheets.Count(); }
+  // The workbook's palette, or the default one.
+  const TPaletteRecord& GetPalette() const { return Palette ? *Palette : TPaletteRecord::Default(); }
+
+  // ICellTableGlobals.
+  IWorkbookApi* GetWorkbookApi() override { return Workbook; }
+  TSST& GetSST() override { return SST; }
+  bool GetDates1904() override { return Dates1904; }
+  IFormulaWorkbook* GetFormulaWorkbook() override { return nullptr; }
+  IFormulaGlobals* GetFormulaGlobals() override { return nullptr; }
+};
+
+// PRINTHEADERS, PRINTGRIDLINES, GRIDSET, GUTS, DEFAULTROWHEIGHT, WSBOOL,
+// SYNC, LPR and the page breaks of a sheet.
+class TSheetGlobals {
+ public:
+  TSheetGlobals();
+  ~TSheetGlobals();
+  bool PrintHeaders = false;
+  bool PrintGridLines = false;
+  bool GridSet = true;
+  std::unique_ptr<TGutsRecord> Guts;
+  std::unique_ptr<TDefaultRowHeightRecord> DefaultRowHeight;
+  TSheetOptions Options;
+  std::unique_ptr<TSyncRecord> Sync;
+  std::unique_ptr<TLprRecord> Lpr;
+  THPageBreakList HPageBreaks;
+  TVPageBreakList VPageBreaks;
+};
+
+// SORT, SORTDATA, FILTERMODE, DROPDOWNOBJIDS and the autofilter records.
+class TSortAndFilter {
+ public:
+  std::unique_ptr<TSortRecord> Sort;
+  std::unique_ptr<TSortDataRecord> SortData;
+  bool FilterMode = false;
+  std::unique_ptr<TDropDownObjIdsRecord> DropDownObjIds;
+  TAutoFilter AutoFilter;
+};
+
+// Sheet kinds.
+enum TSheetKind : int32_t { skWorksheet = 0, skChart = 1, skDialog = 2, skMacro = 3, skUnsupported = 4 };
+
+class TSheet : public TBaseSection {
+ public:
+  TSheet(TWorkbookGlobals* globals, bool isMacroSheet);
+  ~TSheet() override;
+
+  virtual int32_t GetSheetKind() const = 0;
+  virtual bool IsChartSheet() const { return false; }
+
+  TWorkbookGlobals* Globals;
+  TGUID SheetId{};
+
+  TSheetGlobals SheetGlobals;
+  TPageSetup PageSetup;
+  std::unique_ptr<TxBaseRecord> BgPic;
+  TMiscRecordList BigNames;
+  TSheetProtection Protection;
+  TColInfoList ColInfo;
+  TScenarios Scenarios;
+  TSortAndFilter SortAndFilter;
+  std::unique_ptr<TDimensionsRecord> Dimensions;
+  std::unique_ptr<TCellList> Cells;
+  TDrawing Drawing;
+  TDrawing HeaderImages;
+  TNoteList Notes;
+  TMiscRecordList PivotViews;
+  TDConn DConn;
+  TWindow Window;
+  // Custom views in file order.
+  std::vector<std::unique_ptr<TCustomView>> CustomViews;
+  TMiscRecordList SortList;
+  // MERGECELLS, as read.
+  TMiscRecordList MergedCells;
+  std::unique_ptr<TLRngRecord> LRng;
+  TQueryTableList QueryTables;
+  std::unique_ptr<TxBaseRecord> Phonetic;
+  // CONDFMT, CF, CONDFMT12, CF12 and CFEX, as read.
+  TMiscRecordList ConditionalFormats;
+  // HLINK and HLINKTOOLTIP, as read.
+  TMiscRecordList HLinks;
+  // DVAL and DV, as read.
+  TMiscRecordList DataValidation;
+  std::unique_ptr<TCodeNameRecord> CodeName;
+  TMiscRecordList WebPub;
+  TMiscRecordList CarriedOver;
+  std::unique_ptr<TSheetExtRecord> SheetExt;
+  TMiscRecordList Features;
+  TMiscRecordList Features11;
+  TMiscRecordList OtherRecords;
+  std::unique_ptr<TChartDef> ChartDef;
+  bool International = false;
+
+  TCustomView* FindCustomView(const TViewGuid& guid) const;
+};
+
+class TWorkSheet final : public TSheet {
+ public:
+  explicit TWorkSheet(TWorkbookGlobals* globals) : TSheet(globals, false) {}
+  int32_t GetSheetKind() const override { return SheetGlobals.Options.Dialog ? skDialog : skWorksheet; }
+};
+
+class TMacroSheet final : public TSheet {
+ public:
+  explicit TMacroSheet(TWorkbookGlobals* globals) : TSheet(globals, true) {}
+  int32_t GetSheetKind() const override { return skMacro; }
+};
+
+class TDzvChart final : public TSheet {
+ public:
+  TDzvChart(TWorkbookGlobals* globals, bool embedded) : TSheet(globals, false), Embedded(embedded) {}
+  int32_t GetSheetKind() const override { return skChart; }
+  bool IsChartSheet() const override { return true; }
+
+  std::unique_ptr<TFrtInfoRecord> FrtInfo;
+  std::unique_ptr<TClrtClientRecord> ClrtClient;
+  std::unique_ptr<TPaletteRecord> Palette;
+  std::unique_ptr<TSxViewLinkRecord> SxViewLink;
+  std::unique_ptr<TPivotChartBitsRecord> PivotChartBits;
+  std::unique_ptr<TChartSBaseRefRecord> SBaseRef;
+  TSeriesData SeriesData;
+  int32_t Units = 0;
+  TMiscRecordList ChartRecords;
+  bool Embedded;
+};
+
+// A sheet of a kind the engine does not model: its records as read.
+class TDzvUnsupportedSheet final : public TSheet {
+ public:
+  explicit TDzvUnsupportedSheet(TWorkbookGlobals* globals) : TSheet(globals, false) {}
+  int32_t GetSheetKind() const override { return skUnsupported; }
+};
+
+}  // namespace dzv
