@@ -209,12 +209,7 @@ void TMailPanel::SendButton() {
 void TMailPanel::Reply() {
   Fields.From = plat::AddressListText(Msg.Recipients);
   Fields.To = Msg.From.Text();
-  if (EMAIL_MODE != u"R") return;
-  SendCaption = u"Send";
-  EMAIL_MODE = u"N";
-  Fields.ModeText = u" - Compose Reply - ";
-  REPLYFORWRD_FLG = u"R";
-  AttachEnabled = true;
+  if (!StartAnswer(u"R", u" - Compose Reply - ")) return;
   Msg.ClearBody();
   Fields.Attachments.clear();
 }
@@ -225,12 +220,17 @@ void TMailPanel::Forward() {
   Msg.Body.clear();
   std::erase_if(Msg.MessageParts,
                 [](const plat::TMessagePart& p) { return p.Kind == plat::TMessagePartKind::Text; });
-  if (EMAIL_MODE != u"R") return;
+  StartAnswer(u"F", u" - Forward Message - ");
+}
+
+bool TMailPanel::StartAnswer(const char16_t* flag, const char16_t* modeText) {
+  if (EMAIL_MODE != u"R") return false;
   SendCaption = u"Send";
   EMAIL_MODE = u"N";
-  Fields.ModeText = u" - Forward Message - ";
-  REPLYFORWRD_FLG = u"F";
+  Fields.ModeText = modeText;
+  REPLYFORWRD_FLG = flag;
   AttachEnabled = true;
+  return true;
 }
 
 void TMailPanel::AddAttachment(const fs::path& file) {

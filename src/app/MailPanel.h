@@ -115,6 +115,8 @@ class TMailPanel {
  private:
   void ListPopHeaders(int32_t count);
   void SendSmtpMail();
+  // Reply and forward from receive mode: composing with the flag; false in other modes.
+  bool StartAnswer(const char16_t* flag, const char16_t* modeText);
   int32_t FirstListed() const;
 
   std::unique_ptr<plat::TPop3Client> pop_;

@@ -21,12 +21,7 @@ using nettest::ReadText;
 using nettest::TScriptServer;
 using plat::UString;
 
-fs::path TempDir(const std::string& name) {
-  fs::path dir = fs::temp_directory_path() / ("dvx-mailpanel-" + std::to_string(::getpid())) / name;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
+fs::path TempDir(const std::string& name) { return nettest::FreshDir("dvx-mailpanel", name); }
 
 std::vector<std::string> ServerArgs(const fs::path& log, int messages) {
   return {"--tls", "stls", "--cert", (CertDir() / "server.pem").string(), "--key",
@@ -260,18 +255,7 @@ TEST(MailPanel, ForwardResendsTheViewedAttachment) {
   panel.Forward();
   panel.Fields.Body = {u"see below"};
   panel.SendButton();
-  const std::string json = [&] {
-    std::string out;
-    const std::string command =
-        "/usr/bin/python3 '" DVX_TEST_DATA_DIR "/net/mail_tool.py' read '" + (dir / "out" / "1.eml").string() + "'";
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-      char buf[4096];
-      size_t n;
-      while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-      ::pclose(p);
-    }
-    return out;
-  }();
+  const std::string json = nettest::ReadWithPython(dir / "out" / "1.eml");
   EXPECT_NE(json.find("\"to_addresses\": [\"sender23@example.org\"]"), std::string::npos) << json;
   EXPECT_NE(json.find("\"body\": \"see below\""), std::string::npos) << json;
   EXPECT_NE(json.find("\"name\": \"data.bin\""), std::string::npos) << json;

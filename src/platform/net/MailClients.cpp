@@ -122,8 +122,8 @@ std::string TPop3Client::Perform(const std::string& path, const std::string& com
   const CURLcode rc = curl_easy_perform(curl);
   if (rc != CURLE_OK) {
     const std::string error = handle_->error;
-    // A failed command leaves the session in an unknown state: drop it
-    // without committing anything (the server keeps marked messages).
+    // A failed command ends the session (with a logout when the
+    // connection still stands), as a disconnect does.
     handle_.reset();
     connected_ = false;
     if (sink.tooLarge) throw EMailError("The message is larger than " + std::to_string(MaxMessageBytes) + " bytes");

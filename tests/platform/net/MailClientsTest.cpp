@@ -13,14 +13,10 @@ namespace {
 namespace fs = std::filesystem;
 using nettest::CertDir;
 using nettest::ReadText;
+using nettest::ReadWithPython;
 using nettest::TScriptServer;
 
-fs::path TempDir(const std::string& name) {
-  fs::path dir = fs::temp_directory_path() / ("dvx-mail-" + std::to_string(::getpid())) / name;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
+fs::path TempDir(const std::string& name) { return nettest::FreshDir("dvx-mail", name); }
 
 // The attachment of the POP3 test mailbox (pop3_server.py).
 std::string ServerAttachment() {
@@ -174,18 +170,6 @@ TMailMessage SampleMessage(const fs::path& dir, std::string& attachmentBytes) {
   return m;
 }
 
-std::string ReadWithPython(const fs::path& file) {
-  std::string out;
-  const std::string command = "/usr/bin/python3 '" DVX_TEST_DATA_DIR "/net/mail_tool.py' read '" + file.string() + "'";
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
-}
-
 // Python's email reads what the SMTP server received: addresses, subject,
 // body and the attachment byte for byte.
 TEST(SmtpClient, SendsThroughRequiredStartTlsWithLogin) {
@@ -211,10 +195,7 @@ TEST(SmtpClient, SendsThroughRequiredStartTlsWithLogin) {
   EXPECT_NE(json.find("\"body\": \"Hello,\\nthe report is attached.\""), std::string::npos) << json;
   // The digest of the attachment as Python computes it from our bytes.
   std::ofstream(dir / "expected.bin", std::ios::binary) << bytes;
-  FILE* p = ::popen(("sha256sum '" + (dir / "expected.bin").string() + "'").c_str(), "r");
-  char digest[65] = {};
-  ASSERT_TRUE(p && std::fread(digest, 1, 64, p) == 64);
-  ::pclose(p);
+  const std::string digest = nettest::RunCommand("sha256sum '" + (dir / "expected.bin").string() + "'").substr(0, 64);
   EXPECT_NE(json.find("\"name\": \"report.bin\", \"sha256\": \"" + std::string(digest) + "\""), std::string::npos)
       << json;
 

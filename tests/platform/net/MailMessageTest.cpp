@@ -9,28 +9,14 @@
 #include <unistd.h>
 
 #include "platform/net/MailMessage.h"
+#include "platform/net/MailServers.h"
 
 namespace plat {
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path TempDir() {
-  fs::path dir = fs::temp_directory_path() / ("dvx-mime-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  return dir;
-}
-
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
-}
+fs::path TempDir() { return nettest::FreshDir("dvx-mime", "built"); }
 
 std::string Sha256Hex(std::string_view data) {
   unsigned char md[SHA256_DIGEST_LENGTH];
@@ -144,8 +130,7 @@ TEST(MailMessage, BuiltMessageReadByPythonEmail) {
   m.AddAttachment(attachment);
   const fs::path file = dir / "built.eml";
   std::ofstream(file, std::ios::binary) << m.SaveToBytes();
-  const std::string json =
-      RunCommand("/usr/bin/python3 '" DVX_TEST_DATA_DIR "/net/mail_tool.py' read '" + file.string() + "'");
+  const std::string json = nettest::ReadWithPython(file);
   EXPECT_NE(json.find("\"to_addresses\": [\"a@example.org\", \"b@example.org\"]"), std::string::npos) << json;
   EXPECT_NE(json.find("\"cc\": [\"c@example.org\"]"), std::string::npos) << json;
   EXPECT_NE(json.find("\"reply_to\": \"me@example.org\""), std::string::npos) << json;
