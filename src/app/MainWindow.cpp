@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -25,6 +26,7 @@
 #include "app/DocumentsTab.h"
 #include "app/EMailAddr.h"
 #include "app/EMailSet.h"
+#include "app/MailPanelView.h"
 #include "app/Group.h"
 #include "app/HelpWin.h"
 #include "app/Organize.h"
@@ -132,6 +134,39 @@ TDravix1::TDravix1(TMainWindowSetup setup, QWidget* parent) : QMainWindow(parent
   mailButtons->addWidget(new QLabel("To EMail Address:", TabShare));
   mailButtons->addWidget(Edit18, 1);
   shareLayout->addLayout(mailButtons);
+  MailPanel = new TMailPanelView(Edit18);
+  // In a scroll area, so the panel never makes the window taller than it is.
+  auto* mailScroll = new QScrollArea(TabShare);
+  mailScroll->setWidget(MailPanel);
+  mailScroll->setWidgetResizable(true);
+  mailScroll->setFrameShape(QFrame::NoFrame);
+  shareLayout->addWidget(mailScroll, 1);
+  MailPanel->PrepareAccount = [this](TMailPanel& panel) {
+    auto server = [](const UString& host, int32_t port, const UString& user, const UString& password) {
+      plat::TMailServerSettings s;
+      s.Host = plat::ToUtf8(host);
+      s.Port = port > 0 && port <= 65535 ? static_cast<uint16_t>(port) : 0;
+      s.UserName = plat::ToUtf8(user);
+      s.Password = plat::ToUtf8(password);
+      return s;
+    };
+    panel.Account.Pop = server(POP_SERVER, POP_PORT, POP_ACCOUNT, POP_PASSWORD);
+    panel.Account.Smtp = server(SMTP_SERVER, SMTP_PORT, SMTP_ACCOUNT, SMTP_PASSWORD);
+    panel.Account.SmtpAuthType = SMTP_AUTHTYPE;
+    panel.Account.FromEmail = FROM_EMAIL;
+    TAppSettings settings(ConfigFile(u"Settings.ini"));
+    panel.Settings = ReadMailSettings(settings);
+    settings.Save();
+  };
+  MailPanel->DataDir = [this] { return std::filesystem::path(plat::ToUtf8(ROOTPATH)); };
+  MailPanel->ChooseAttachment = [this] {
+    plat::TFileDialogRequest request;
+    request.Filter = u"All Files|*.*";
+    return Dialogs().OpenFile(request).value_or(std::filesystem::path());
+  };
+  MailPanel->Panel.ConfirmOverwrite = [this](const std::filesystem::path& file) {
+    return Dialogs().AskYesNo(u"Replace " + plat::FromUtf8(file.filename().string()) + u"?");
+  };
   shareLayout->addWidget(lanShare_->LanToolBar);
   LanStage = new TLanStage(TabShare);
   shareLayout->addWidget(LanStage);

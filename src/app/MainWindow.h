@@ -42,6 +42,7 @@ class TDBLogin1;
 class TDrawingsTab;
 class TEMailAddr1;
 class TEMailSet1;
+class TMailPanelView;
 class TGroup1;
 class TLanStage;
 class TLanShare;
@@ -141,6 +142,7 @@ class TDravix1 : public QMainWindow {
   QLineEdit* Edit18 = nullptr;
   TEMailSet1* EMailSet1 = nullptr;    // made on first use
   TEMailAddr1* EMailAddr1 = nullptr;
+  TMailPanelView* MailPanel = nullptr;  // receiving, reading, composing and sending
 
   // ---- operations ----
   void SetDefaultOptions();

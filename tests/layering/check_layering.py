@@ -39,6 +39,9 @@ FORBIDDEN = [
     ("platform/net", ["platform/graphics", "platform/ui", "platform/data", "platform/spell", "engine",
                       "legacyxls", "gridbridge", "pdf", "richedit", "app"],
      "the network clients stand on the runtime layer alone"),
+    ("platform/crypto", ["platform/graphics", "platform/ui", "platform/data", "platform/spell", "platform/net",
+                         "engine", "legacyxls", "gridbridge", "pdf", "richedit", "app"],
+     "the body cipher stands on the runtime layer alone"),
     ("platform/ui", ["engine", "legacyxls", "gridbridge", "pdf", "richedit", "app"],
      "the UI layer serves the application and knows none of its subsystems"),
     ("engine/core", ["engine"],
@@ -54,7 +57,7 @@ FORBIDDEN = [
     ("pdf", ["richedit", "app"], "the PDF writer knows neither the editor nor the application"),
     ("richedit", ["app"], "the editor knows nothing of the application"),
 ]
-NO_QT = ["engine", "legacyxls", "platform/fonts", "platform/rtl", "platform/spell", "platform/net"]
+NO_QT = ["engine", "legacyxls", "platform/fonts", "platform/rtl", "platform/spell", "platform/net", "platform/crypto"]
 NO_QT_WHY = "the engine, the runtime, the font layer, the spell-check engine and the network clients never include Qt"
 # Folders below a NO_QT folder that run on Qt's event loop, and the Qt modules
 # they may use (a header named by class is taken as Core or Network).

@@ -1,0 +1,33 @@
+// Mail messages as a POP3 server returns them: headers, encoded words,
+// nested multiparts, transfer encodings, UU-encoded files. A message that
+// reads is written back, and the attachments read again are the same bytes.
+// The same bytes also go through the body cipher's decryption.
+
+#include <cstdlib>
+
+#include "FuzzInput.h"
+#include "platform/crypto/BodyCipher.h"
+#include "platform/net/MailMessage.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view raw = fuzz::Chars(data, size);
+  plat::TMailMessage msg;
+  msg.LoadFromBytes(raw);
+  std::vector<const plat::TMessagePart*> attachments;
+  for (const plat::TMessagePart& p : msg.MessageParts)
+    if (p.Kind == plat::TMessagePartKind::Attachment) attachments.push_back(&p);
+  plat::TMailMessage again;
+  again.LoadFromBytes(msg.SaveToBytes());
+  size_t k = 0;
+  for (const plat::TMessagePart& p : again.MessageParts) {
+    if (p.Kind != plat::TMessagePartKind::Attachment) continue;
+    if (k >= attachments.size() || attachments[k]->Data != p.Data) std::abort();
+    ++k;
+  }
+  if (k != attachments.size()) std::abort();
+  try {
+    plat::TAESCipher(plat::kDefaultBodyCipherKey).Decrypt(plat::FromUtf8(raw));
+  } catch (const plat::EBodyCipherError&) {
+  }
+  return 0;
+}

@@ -1,0 +1,77 @@
+#include "platform/crypto/BodyCipher.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+namespace {
+
+constexpr size_t kBlock = 16;
+
+struct CipherContextFree {
+  void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
+};
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
+
+std::vector<unsigned char> RunCipher(bool encrypt, const unsigned char* key, const unsigned char* iv,
+                                     const unsigned char* data, size_t size) {
+  CipherContext ctx(EVP_CIPHER_CTX_new());
+  if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, key, iv, encrypt ? 1 : 0) != 1)
+    throw EBodyCipherError("The cipher could not be started");
+  std::vector<unsigned char> out(size + kBlock);
+  int written = 0, last = 0;
+  if (EVP_CipherUpdate(ctx.get(), out.data(), &written, data, static_cast<int>(size)) != 1 ||
+      EVP_CipherFinal_ex(ctx.get(), out.data() + written, &last) != 1)
+    throw EBodyCipherError("The text is not a valid encrypted message");
+  out.resize(static_cast<size_t>(written + last));
+  return out;
+}
+
+}  // namespace
+
+TAESCipher::TAESCipher(std::string_view key) {
+  if (key.size() != sizeof key_) throw EBodyCipherError("The body cipher key must be 32 characters");
+  std::copy(key.begin(), key.end(), key_);
+}
+
+UString TAESCipher::Encrypt(UStringView text) const {
+  const std::string plain = ToUtf8(text);
+  unsigned char iv[kBlock];
+  if (RAND_bytes(iv, sizeof iv) != 1) throw EBodyCipherError("No random bytes for the cipher");
+  const std::vector<unsigned char> body =
+      RunCipher(true, key_, iv, reinterpret_cast<const unsigned char*>(plain.data()), plain.size());
+  static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+  UString out;
+  out.reserve(2 * (kBlock + body.size()));
+  auto put = [&](unsigned char b) {
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  };
+  for (unsigned char b : iv) put(b);
+  for (unsigned char b : body) put(b);
+  return out;
+}
+
+UString TAESCipher::Decrypt(UStringView hexText) const {
+  if (hexText.size() % 2 != 0) throw EBodyCipherError("The text is not a valid encrypted message");
+  std::vector<unsigned char> bytes(hexText.size() / 2);
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const int hi = HexDigitValue(hexText[2 * i]), lo = HexDigitValue(hexText[2 * i + 1]);
+    if (hi < 0 || lo < 0) throw EBodyCipherError("The text is not a valid encrypted message");
+    bytes[i] = static_cast<unsigned char>(hi * 16 + lo);
+  }
+  if (bytes.size() < 2 * kBlock || bytes.size() % kBlock != 0)
+    throw EBodyCipherError("The text is not a valid encrypted message");
+  std::vector<unsigned char> plain = RunCipher(false, key_, bytes.data(), bytes.data() + kBlock, bytes.size() - kBlock);
+  UString text = FromUtf8(std::string_view(reinterpret_cast<const char*>(plain.data()), plain.size()));
+  OPENSSL_cleanse(plain.data(), plain.size());
+  return text;
+}
+
+}  // namespace plat
