@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/net/FtpClient.h"
+#include "platform/net/TestServer.h"
 
 namespace plat {
 namespace {
@@ -44,30 +45,7 @@ std::string RunCommand(const std::string& command) {
   return out;
 }
 
-// tests/data/net/ftp_server.py on 127.0.0.1, stopped when the object goes.
-class TFtpServer {
- public:
-  TFtpServer(const fs::path& root, const fs::path& tlsDir = {}) {
-    std::string command = "/usr/bin/python3 '" DVX_TEST_DATA_DIR "/net/ftp_server.py' --root '" + root.string() +
-                          "' --user tester --password 's3cret' --lifetime 60 2>/dev/null";
-    if (!tlsDir.empty()) command += " --tls-dir '" + tlsDir.string() + "'";
-    pipe_ = ::popen(command.c_str(), "r");
-    if (pipe_ && std::fscanf(pipe_, "%d %d", &port_, &pid_) != 2) port_ = 0;
-  }
-  ~TFtpServer() {
-    if (pid_ > 0) ::kill(pid_, SIGTERM);
-    if (pipe_) ::pclose(pipe_);
-  }
-  TFtpServer(const TFtpServer&) = delete;
-  TFtpServer& operator=(const TFtpServer&) = delete;
-  int Port() const { return port_; }
-  std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
-
- private:
-  FILE* pipe_ = nullptr;
-  int port_ = 0;
-  int pid_ = 0;
-};
+using nettest::TFtpServer;
 
 TEST(FtpClient, ListLinesAsTheWindowReadsThem) {
   struct Case {

@@ -1,6 +1,7 @@
 #pragma once
-// The local conversion service of tests/data/net/conversion_server.py, started
-// on 127.0.0.1 with a free port; the object waits for it to end.
+// Local servers of the network tests, started on 127.0.0.1 with a free port.
+#include <signal.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -36,6 +37,33 @@ class TConversionServer {
  private:
   FILE* pipe_ = nullptr;
   int port_ = 0;
+};
+
+// tests/data/net/ftp_server.py serving `root` to user "tester", password
+// "s3cret"; TLS required when `tlsDir` is given (its cert.pem is then the
+// authority to trust). Stopped when the object goes.
+class TFtpServer {
+ public:
+  explicit TFtpServer(const std::filesystem::path& root, const std::filesystem::path& tlsDir = {}) {
+    std::string command = "/usr/bin/python3 '" DVX_TEST_DATA_DIR "/net/ftp_server.py' --root '" + root.string() +
+                          "' --user tester --password 's3cret' --lifetime 60 2>/dev/null";
+    if (!tlsDir.empty()) command += " --tls-dir '" + tlsDir.string() + "'";
+    pipe_ = ::popen(command.c_str(), "r");
+    if (pipe_ && std::fscanf(pipe_, "%d %d", &port_, &pid_) != 2) port_ = 0;
+  }
+  ~TFtpServer() {
+    if (pid_ > 0) ::kill(pid_, SIGTERM);
+    if (pipe_) ::pclose(pipe_);
+  }
+  TFtpServer(const TFtpServer&) = delete;
+  TFtpServer& operator=(const TFtpServer&) = delete;
+  int Port() const { return port_; }
+  std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  FILE* pipe_ = nullptr;
+  int port_ = 0;
+  int pid_ = 0;
 };
 
 }  // namespace nettest
