@@ -99,6 +99,12 @@ def main():
                 self.send_header("Content-Length", "0")
                 self.end_headers()
                 return
+            if url.path.startswith("/shared/"):
+                try:
+                    with open(local(urllib.parse.unquote(url.path[len("/shared"):])), "rb") as f:
+                        return self.send(200, f.read(), "application/octet-stream")
+                except (OSError, ValueError):
+                    return self.send(404, {"error": "not shared"})
             if url.path == "/account":
                 if not self.authorized():
                     return self.send(401, {"error": "invalid token"})

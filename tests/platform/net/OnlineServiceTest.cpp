@@ -18,6 +18,7 @@
 #include "platform/net/Json.h"
 #include "platform/net/OAuth.h"
 #include "platform/rtl/DesktopOpen.h"
+#include "platform/net/TestServer.h"
 
 namespace plat {
 namespace {
@@ -52,46 +53,14 @@ std::string RunCommand(const std::string& command) {
   return out;
 }
 
-int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
-
 const char* const kKey = "m7rtk2wz5fhqvbn";
 const char* const kSecret = "q8gzn4tcj6pwexa";
 
-// tests/data/net/storage_server.py on 127.0.0.1, stopped when the object goes.
-class TStorageServer {
+class TStorageServer : public nettest::TStorageServer {
  public:
   TStorageServer(const fs::path& root, const fs::path& log, const std::string& token = {},
-                 const std::string& refresh = {}) {
-    std::string command = "/usr/bin/python3 '" DVX_TEST_DATA_DIR "/net/storage_server.py' --root '" + root.string() +
-                          "' --log '" + log.string() + "' --key " + kKey + " --secret " + kSecret;
-    if (!token.empty()) command += " --token " + token;
-    if (!refresh.empty()) command += " --refresh " + refresh;
-    pipe_ = ::popen(command.c_str(), "r");
-    if (pipe_ && std::fscanf(pipe_, "%d %d", &port_, &pid_) != 2) port_ = 0;
-  }
-  ~TStorageServer() {
-    if (pid_ > 0) ::kill(pid_, SIGTERM);
-    if (pipe_) ::pclose(pipe_);
-  }
-  TStorageServer(const TStorageServer&) = delete;
-  TStorageServer& operator=(const TStorageServer&) = delete;
-  int Port() const { return port_; }
-  std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
-
- private:
-  FILE* pipe_ = nullptr;
-  int port_ = 0;
-  int pid_ = 0;
+                 const std::string& refresh = {})
+      : nettest::TStorageServer(root, log, kKey, kSecret, token, refresh) {}
 };
 
 // Records the addresses handed to the desktop instead of opening them.
@@ -159,7 +128,7 @@ class OnlineStorage : public ::testing::Test {
     s.BaseURL = server.Base();
     s.Key = kKey;
     s.Secret = kSecret;
-    s.CallbackPort = FreePort();
+    s.CallbackPort = nettest::FreeLoopbackPort();
     s.TokenFile = settingsDir / "dropbox.ini";
     return s;
   }

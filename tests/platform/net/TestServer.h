@@ -1,6 +1,9 @@
 #pragma once
 // Local servers of the network tests, started on 127.0.0.1 with a free port.
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -65,5 +68,47 @@ class TFtpServer {
   int port_ = 0;
   int pid_ = 0;
 };
+
+// tests/data/net/storage_server.py serving `root` to the application key
+// and secret given; `token` and `refresh` are accepted from the start.
+// Stopped when the object goes.
+class TStorageServer {
+ public:
+  TStorageServer(const std::filesystem::path& root, const std::filesystem::path& log, const std::string& key,
+                 const std::string& secret, const std::string& token = {}, const std::string& refresh = {}) {
+    std::string command = "/usr/bin/python3 '" DVX_TEST_DATA_DIR "/net/storage_server.py' --root '" + root.string() +
+                          "' --log '" + log.string() + "' --key '" + key + "' --secret '" + secret + "'";
+    if (!token.empty()) command += " --token '" + token + "'";
+    if (!refresh.empty()) command += " --refresh '" + refresh + "'";
+    pipe_ = ::popen(command.c_str(), "r");
+    if (pipe_ && std::fscanf(pipe_, "%d %d", &port_, &pid_) != 2) port_ = 0;
+  }
+  ~TStorageServer() {
+    if (pid_ > 0) ::kill(pid_, SIGTERM);
+    if (pipe_) ::pclose(pipe_);
+  }
+  TStorageServer(const TStorageServer&) = delete;
+  TStorageServer& operator=(const TStorageServer&) = delete;
+  int Port() const { return port_; }
+  std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  FILE* pipe_ = nullptr;
+  int port_ = 0;
+  int pid_ = 0;
+};
+
+// A free TCP port of 127.0.0.1 at the time of the call.
+inline int FreeLoopbackPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  ::close(fd);
+  return ntohs(a.sin_port);
+}
 
 }  // namespace nettest
