@@ -184,6 +184,9 @@ void TFtpClient::Prepare(const std::string& url) {
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 120L);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, handle_->error);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Discard);
+  // Large buffers: fewer calls and system calls per transferred megabyte.
+  curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 512L * 1024);
+  curl_easy_setopt(c, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024);
 }
 
 void TFtpClient::Perform(const char* what) {
