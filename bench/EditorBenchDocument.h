@@ -1,7 +1,11 @@
 #pragma once
 // The document the editor benchmarks lay out, paint and type into.
 #include <iterator>
+#include <memory>
 #include <random>
+#include <vector>
+
+#include "platform/graphics/Bitmap.h"
 
 #include "richedit/DvxRichEditorBase.h"
 
@@ -11,9 +15,27 @@ using richedit::TFont;
 using richedit::TFontStyles;
 using richedit::UString;
 
+// A bullet list of three items as the editor makes one, whose elements a
+// document takes copies of.
+inline std::vector<std::unique_ptr<richedit::TREElement>> BulletList(const richedit::TDvxRichEditorBase& like) {
+  richedit::TDvxRichEditorBase list;
+  list.Font = like.Font;
+  for (const char16_t* item : {u"a first item of the list ", u"the second item, a little longer than the first ",
+                               u"and the last item "}) {
+    list.AddText(item);
+    list.AddLineBreak();
+  }
+  list.SelectAll();
+  list.SetSelectionBullets(richedit::TBulletType::btCircle);
+  std::vector<std::unique_ptr<richedit::TREElement>> elements;
+  for (const auto& e : list.Elements()) elements.push_back(e->Copy());
+  return elements;
+}
+
 // About 60 lines a page at 800 pixels: paragraphs of 40 to 120 words in
-// runs of plain, bold, italic, larger and coloured text.
-inline void FillDocument(richedit::TDvxRichEditorBase& ed, int pages) {
+// runs of plain, bold, italic, larger and coloured text. A book has besides
+// a bullet list every two pages and a picture every ten.
+inline void FillDocument(richedit::TDvxRichEditorBase& ed, int pages, bool book = false) {
   static const char16_t* words[] = {u"the",     u"document", u"layout", u"measures", u"every",  u"word",
                                     u"line",    u"editor",   u"paints", u"quickly",  u"with",   u"caret",
                                     u"between", u"runs",     u"of",     u"text",     u"Dravix", u"lorem",
@@ -21,7 +43,16 @@ inline void FillDocument(richedit::TDvxRichEditorBase& ed, int pages) {
   std::mt19937 random(7);
   ed.BeginUpdate();
   const int paragraphs = pages * 19;
+  const auto list = book ? BulletList(ed) : std::vector<std::unique_ptr<richedit::TREElement>>{};
+  plat::TBitmap picture(240, 160);
+  picture.Clear(0xFF3060A0);
   for (int p = 0; p < paragraphs; ++p) {
+    if (book && p % 38 == 20)
+      for (const auto& e : list) ed.AppendElement(e->Copy());
+    if (book && p % 190 == 100) {
+      ed.AddImage(picture, 0, 0);
+      ed.AddLineBreak();
+    }
     const int count = 30 + static_cast<int>(random() % 60);
     int w = 0;
     while (w < count) {

@@ -1,9 +1,10 @@
 // bench-libs: richedit Qt6::Gui
 // Layout and paint of a 100-page document of mixed runs (about 6,000 lines)
 // on the installed fonts; and edits with their paint on 100-, 1,000- and
-// 10,000-page documents, laid out from the changed paragraph and painted
-// from the line index, side by side with a layout of every line and a paint
-// that walks from the first line.
+// 10,000-page books (runs, bullet lists, a picture every ten pages), laid
+// out from the changed paragraph and painted from the line index, side by
+// side with a layout of every line and a paint that walks from the first
+// line.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -43,9 +44,9 @@ class BenchEditor : public TDvxRichEditor {
 
 struct Fixture {
   BenchEditor ed;
-  explicit Fixture(int pages = 100) {
+  explicit Fixture(int pages = 100, bool book = false) {
     ed.SetSize(800, 1000);
-    bench::FillDocument(ed, pages);
+    bench::FillDocument(ed, pages, book);
   }
 };
 
@@ -58,7 +59,7 @@ Fixture& Sized(int pages) {
   static std::map<int, std::unique_ptr<Fixture>> documents;
   auto& f = documents[pages];
   if (!f) {
-    f = std::make_unique<Fixture>(pages);
+    f = std::make_unique<Fixture>(pages, true);
     f->ed.RefreshAll();
   }
   return *f;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FuzzInput.h"
+#include "FuzzRecords.h"
 #include "engine/biff8/CellSlot.h"
 #include "engine/biff8/RowColLists.h"
 #include "engine/biff8/RowRecords.h"
@@ -19,26 +20,6 @@
 namespace {
 
 using namespace dzv;
-
-std::vector<std::unique_ptr<TxBaseRecord>> SplitRecords(const uint8_t* data, size_t size) {
-  std::vector<std::unique_ptr<TxBaseRecord>> records;
-  TxBaseRecord* tail = nullptr;  // the last record of the current chain
-  size_t pos = 0;
-  while (pos + 4 <= size) {
-    const uint16_t id = static_cast<uint16_t>(data[pos] | (data[pos + 1] << 8));
-    const size_t length = std::min<size_t>(data[pos + 2] | (data[pos + 3] << 8), size - pos - 4);
-    plat::TBytes body(data + pos + 4, data + pos + 4 + length);
-    pos += 4 + length;
-    if (id == 0x003C && tail != nullptr) {
-      tail->AddContinue(std::make_unique<TContinueRecord>(id, std::move(body)));
-      tail = tail->Continue.get();
-      continue;
-    }
-    records.push_back(std::make_unique<TxBaseRecord>(id, std::move(body)));
-    tail = records.back().get();
-  }
-  return records;
-}
 
 void ReadCell(TBaseRowColRecordList& row, TSST& sst, TxBaseRecord& r) {
   const int32_t col = r.GetUInt16(2) & 0xFF;
@@ -76,7 +57,7 @@ void ReadCell(TBaseRowColRecordList& row, TSST& sst, TxBaseRecord& r) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::vector<std::unique_ptr<TxBaseRecord>> records = SplitRecords(data, size);
+  std::vector<std::unique_ptr<TxBaseRecord>> records = fuzz::SplitRecords(data, size);
   TSST sst;
   TBaseRowColRecordList row;
   TSaveData save;

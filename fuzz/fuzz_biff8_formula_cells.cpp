@@ -10,6 +10,7 @@
 
 #include "FuzzFormulaBook.h"
 #include "FuzzInput.h"
+#include "FuzzRecords.h"
 #include "engine/biff8/CellList.h"
 #include "engine/biff8/FormulaRecords.h"
 #include "engine/biff8/SharedStrings.h"
@@ -36,26 +37,6 @@ class TFuzzGlobals final : public ICellTableGlobals {
   fuzz::FormulaBook& book_;
 };
 
-std::vector<std::unique_ptr<TxBaseRecord>> SplitRecords(const uint8_t* data, size_t size) {
-  std::vector<std::unique_ptr<TxBaseRecord>> records;
-  TxBaseRecord* tail = nullptr;
-  size_t pos = 0;
-  while (pos + 4 <= size) {
-    const uint16_t id = static_cast<uint16_t>(data[pos] | (data[pos + 1] << 8));
-    const size_t length = std::min<size_t>(data[pos + 2] | (data[pos + 3] << 8), size - pos - 4);
-    plat::TBytes body(data + pos + 4, data + pos + 4 + length);
-    pos += 4 + length;
-    if (id == 0x003C && tail != nullptr) {
-      tail->AddContinue(std::make_unique<TContinueRecord>(id, std::move(body)));
-      tail = tail->Continue.get();
-      continue;
-    }
-    records.push_back(std::make_unique<TxBaseRecord>(id, std::move(body)));
-    tail = records.back().get();
-  }
-  return records;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -63,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TFuzzGlobals globals(book);
   TCellList cells(&globals, false, nullptr, nullptr);
   TFormulaReadState state(&book.Model, book.Book.GetFunctionCache());
-  std::vector<std::unique_ptr<TxBaseRecord>> records = SplitRecords(data, size);
+  std::vector<std::unique_ptr<TxBaseRecord>> records = fuzz::SplitRecords(data, size);
   for (auto& r : records) {
     try {
       switch (r->Id) {

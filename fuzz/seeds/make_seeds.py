@@ -464,3 +464,33 @@ write("condfmt_records", "cfex.bin", cf_stream(
     (0x087B, struct.pack("<HH", 0x087B, 1) + BOUNDS + struct.pack("<IH", 1, 1)),
     (0x087A, TOP10)))
 write("condfmt_records", "cf_first.bin", cf_stream((0x01B1, bytes.fromhex("010503000000ffff3820000000043c051e3200"))))
+
+
+# ---- LAN tethering: datagrams and frames (first byte: 1 handshake limit, 0 paired)
+def tstr(s):
+    b = s.encode("utf-8")
+    return struct.pack("<H", len(b)) + b
+
+
+def tframe(kind, body):
+    return struct.pack("<IB", 1 + len(body), kind) + body
+
+
+TID_A, TID_B = bytes(range(16)), bytes(range(16, 32))
+write("tether", "query.bin", b"DVXT" + struct.pack("<HB", 1, 1) + TID_A)
+write("tether", "answer.bin", b"DVXT" + struct.pack("<HB", 1, 2) + TID_A + tstr("Tessaro") + struct.pack("<H", 41910))
+write("tether", "handshake.bin", b"\x01" + tframe(1, struct.pack("<H", 1) + TID_A + tstr("Tessaro") + bytes(32)) +
+      tframe(3, bytes(32)))
+write("tether", "paired.bin", b"\x00" + tframe(5, struct.pack("<H", 2) + TID_A + tstr("TessaroApp1:A 1") + tstr("a") +
+                                               TID_B + tstr("Other") + tstr("a")) +
+      tframe(6, TID_A + TID_B) + tframe(8, TID_A + TID_B + tstr("TextR|x") + struct.pack("<I", 3) + b"abc"))
+write("tether", "oversize.bin", b"\x01" + struct.pack("<IB", 0x7FFFFFFF, 8) + bytes(16))
+write("tether", "bad_counts.bin", b"\x00" + tframe(5, struct.pack("<H", 65535) + TID_A) +
+      tframe(8, TID_A + TID_B + struct.pack("<H", 9000)) + tframe(8, TID_A + TID_B + tstr("") + struct.pack("<I", 99)))
+
+# ---- the LAN tab's received documents: the native stream, then the memo's lines
+with open(os.path.join(ROOT, "rte", "document.rte"), "rb") as f:
+    RTE_DOCUMENT = f.read()
+write("lan_stream", "document_and_memo.bin", RTE_DOCUMENT + b"first line\r\nsecond \xe9\r\n")
+write("lan_stream", "memo_like_record.bin", RTE_DOCUMENT + b"TPF0\x05TMemo\x00\x00\x00")
+write("lan_stream", "utf16_memo.bin", RTE_DOCUMENT + b"\xff\xfeh\x00i\x00\r\x00\n\x00")

@@ -2,7 +2,7 @@
 
 namespace app {
 
-plat::UString TAppSettings::Secret(plat::UStringView section, plat::UStringView key, plat::UStringView def) {
+plat::UString TAppSettings::Value(plat::UStringView section, plat::UStringView key, plat::UStringView def) {
   if (ini_.ValueExists(section, key)) return ini_.ReadString(section, key, def);
   ini_.WriteString(section, key, def);
   dirty_ = true;

@@ -16,7 +16,11 @@ class TAppSettings {
   explicit TAppSettings(std::filesystem::path file) : ini_(std::move(file)) {}
 
   // The value, or def (recorded for Save) when the key is absent.
-  plat::UString Secret(plat::UStringView section, plat::UStringView key, plat::UStringView def);
+  plat::UString Value(plat::UStringView section, plat::UStringView key, plat::UStringView def);
+  // The same, for a value that is never logged or shown.
+  plat::UString Secret(plat::UStringView section, plat::UStringView key, plat::UStringView def) {
+    return Value(section, key, def);
+  }
   // Writes the file when a default was recorded or it does not exist.
   void Save() const;
 
@@ -27,5 +31,6 @@ class TAppSettings {
 
 inline constexpr char16_t kPasswordsSection[] = u"Passwords";
 inline constexpr char16_t kScrambleTableKey[] = u"ScrambleTable";
+inline constexpr char16_t kPairingPasswordKey[] = u"PairingPassword";
 
 }  // namespace app

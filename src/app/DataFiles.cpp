@@ -70,4 +70,17 @@ void CheckFields(const plat::TClientDataSet& dataSet, const std::vector<TFieldDe
   }
 }
 
+void OpenOrCreate(plat::TClientDataSet& dataSet, const std::filesystem::path& file,
+                  const std::vector<TFieldDef>& fields) {
+  dataSet.Close();
+  dataSet.SetFileName(file);
+  if (std::filesystem::exists(file)) {
+    dataSet.Open();
+    CheckFields(dataSet, fields);
+  } else {
+    dataSet.FieldDefs() = fields;
+    dataSet.CreateDataSet();
+  }
+}
+
 }  // namespace app

@@ -1,6 +1,7 @@
 #pragma once
 // The program's five data files: their names and field lists, in stored order.
 
+#include <filesystem>
 #include <vector>
 
 #include "platform/data/ClientDataSet.h"
@@ -32,5 +33,11 @@ enum TOptionsField : int32_t {
 // Throws EDataFileError naming the file unless the dataset's fields begin
 // with the expected ones, by name and type, in order.
 void CheckFields(const plat::TClientDataSet& dataSet, const std::vector<plat::TFieldDef>& expected);
+
+// Binds the dataset to the file and opens it when it exists (throwing
+// EDataFileError when it cannot be read or lacks the fields), else opens it
+// empty with the fields; the file is then written when the dataset closes.
+void OpenOrCreate(plat::TClientDataSet& dataSet, const std::filesystem::path& file,
+                  const std::vector<plat::TFieldDef>& fields);
 
 }  // namespace app

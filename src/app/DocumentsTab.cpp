@@ -196,14 +196,20 @@ void TDocumentsTab::DCOpenBtnClick() {
   request.Title = u"Open RTF, RTE, HTML, or Text Files";
   request.Filter = u"Rich Edit Files|*.rte|Rich Text Files|*.RTF|Web Pages Files|*.Htm|Text Files|*.Txt";
   const auto chosen = dialogs.OpenFile(request);
-  if (!chosen) return;
-  const UString name = plat::Trim(plat::FromUtf8(chosen->string()));
+  if (chosen) OpenDocument(plat::FromUtf8(chosen->string()));
+}
+
+void TDocumentsTab::OpenDocument(UStringView path) {
+  plat::IDialogService& dialogs = plat::TApplication::Instance()->Dialogs();
+  const fs::path chosenPath(plat::ToUtf8(path));
+  const fs::path* chosen = &chosenPath;
+  const UString name = plat::Trim(path);
   if (editor_.Modified &&
       !dialogs.AskYesNo(u"The document has changes that are not saved. Drop them and open " + name + u"?",
                         plat::TMsgDlgType::mtConfirmation))
     return;
   editor_.FontColor = kOpaqueBlack;
-  const UString ext = UpperExtension(plat::FromUtf8(chosen->string()));
+  const UString ext = UpperExtension(path);
   const fs::path file = PathOf(name);
 
   if (ext == u".PDF") {

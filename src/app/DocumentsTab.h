@@ -52,6 +52,11 @@ class TDocumentsTab {
   richedit::TDvxRichEditorSpellCheck& RichEditorSpellCheck1() { return *spellCheck_; }
 
   void DCOpenBtnClick();
+  // Opens a file by its upper-cased extension: the native stream, RTF
+  // (plain text when it cannot be read as RTF), HTML, PDF through the
+  // conversion window, anything else as plain text. Asks first when the
+  // document has changes.
+  void OpenDocument(plat::UStringView path);
   void DCSaveBtnClick();
   // Replaces the document by the RTF file (the conversion's result); throws
   // and leaves the document as it was when the file cannot be read.

@@ -1,12 +1,15 @@
 #include "app/MainWindow.h"
 
 #include "app/DrawingsTab.h"
+#include "app/LanShare.h"
 #include "app/LanStage.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCloseEvent>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -20,7 +23,11 @@
 #include "app/DBLogin.h"
 #include "app/DocumentEditor.h"
 #include "app/DocumentsTab.h"
+#include "app/EMailAddr.h"
+#include "app/EMailSet.h"
+#include "app/Group.h"
 #include "app/HelpWin.h"
+#include "app/Organize.h"
 #include "richedit/DvxRichEditorProofing.h"
 #include "richedit/DvxRichEditorToolBar.h"
 #include "richedit/RichEditorWidget.h"
@@ -29,6 +36,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/QtText.h"
+#include "platform/ui/Tree.h"
 
 namespace app {
 
@@ -75,7 +83,12 @@ TDravix1::TDravix1(TMainWindowSetup setup, QWidget* parent) : QMainWindow(parent
   documentsTab_ = std::make_unique<TDocumentsTab>(*this, richEditor_->Control().Editor(), TabDocuments);
   documentButtons->addWidget(documentsTab_->DCOpenBtn);
   documentButtons->addWidget(documentsTab_->DCSaveBtn);
+  lanShare_ = std::make_unique<TLanShare>(*this, TabShare, TabDocuments);
+  documentButtons->addWidget(lanShare_->DCSendBtn);
   documentButtons->addWidget(DOptionsBtn);
+  BuildCatalogueControls();
+  documentButtons->addWidget(DCMaintBtn);
+  documentButtons->addWidget(DCGroupBtn);
   documentButtons->addStretch(1);
   documentsLayout->addLayout(documentButtons);
   auto* documentBars = new QHBoxLayout();
@@ -84,17 +97,42 @@ TDravix1::TDravix1(TMainWindowSetup setup, QWidget* parent) : QMainWindow(parent
   documentBars->addWidget(documentsTab_->DvxRichEditorProofingToolBar1);
   documentsLayout->addLayout(documentBars);
   auto* documentBody = new QHBoxLayout();
+  documentBody->addWidget(TreeView1);
   documentBody->addWidget(richEditor_->Widget(), 1);
   documentBody->addWidget(documentsTab_->RichEditorSpellCheckPanel1);
   documentsLayout->addLayout(documentBody, 1);
   HelpWin1 = new THelpWin1(*this, this);
   HelpWin1->setWindowFlag(Qt::Window);
   DBLogin1 = new TDBLogin1(*this, this);
-  auto* drawingsLayout = new QVBoxLayout(TabDrawings);
+  auto* drawingsLayout = new QHBoxLayout(TabDrawings);
   drawingsLayout->setContentsMargins(0, 0, 0, 0);
   DrawingsTab = new TDrawingsTab(*this, TabDrawings);
-  drawingsLayout->addWidget(DrawingsTab);
+  TreeView2->setParent(TabDrawings);
+  drawingsLayout->addWidget(TreeView2);
+  drawingsLayout->addWidget(DrawingsTab, 1);
+  auto* sheetsLayout = new QVBoxLayout(TabSprdShts);
+  auto* sheetButtons = new QHBoxLayout();
+  SFavorteBtn->setParent(TabSprdShts);
+  SPGroupBtn->setParent(TabSprdShts);
+  CMBGROUP->setParent(TabSprdShts);
+  sheetButtons->addWidget(SFavorteBtn);
+  sheetButtons->addWidget(SPGroupBtn);
+  sheetButtons->addWidget(CMBGROUP);
+  sheetButtons->addStretch(1);
+  sheetsLayout->addLayout(sheetButtons);
+  TreeView4->setParent(TabSprdShts);
+  sheetsLayout->addWidget(TreeView4, 1);
   auto* shareLayout = new QVBoxLayout(TabShare);
+  auto* mailButtons = new QHBoxLayout();
+  EMSetupBtn = new QPushButton("Setup", TabShare);
+  EMAddress = new QPushButton("Addresses", TabShare);
+  Edit18 = new QLineEdit(TabShare);
+  mailButtons->addWidget(EMSetupBtn);
+  mailButtons->addWidget(EMAddress);
+  mailButtons->addWidget(new QLabel("To EMail Address:", TabShare));
+  mailButtons->addWidget(Edit18, 1);
+  shareLayout->addLayout(mailButtons);
+  shareLayout->addWidget(lanShare_->LanToolBar);
   LanStage = new TLanStage(TabShare);
   shareLayout->addWidget(LanStage);
   setCentralWidget(TabControl1);
@@ -110,13 +148,36 @@ TDravix1::TDravix1(TMainWindowSetup setup, QWidget* parent) : QMainWindow(parent
           [this, application] { application->Guarded([this] { TabControl1Change(); }); });
   connect(DOptionsBtn, &QPushButton::clicked, this,
           [this, application] { application->Guarded([this] { DOptionsBtnClick(); }); });
+  auto onClick = [this, application](QPushButton* button, void (TDravix1::*handler)()) {
+    connect(button, &QPushButton::clicked, this, [this, application, handler] {
+      application->Guarded([this, handler] { (this->*handler)(); });
+    });
+  };
+  onClick(DCMaintBtn, &TDravix1::DCMaintBtnClick);
+  onClick(DrawingsTab->DFavorteBtn, &TDravix1::DCMaintBtnClick);
+  onClick(SFavorteBtn, &TDravix1::SFavorteBtnClick);
+  onClick(DCGroupBtn, &TDravix1::DCGroupBtnClick);
+  onClick(DrawingsTab->CornerButton6, &TDravix1::DCGroupBtnClick);
+  onClick(SPGroupBtn, &TDravix1::DCGroupBtnClick);
+  onClick(EMSetupBtn, &TDravix1::EMSetupBtnClick);
+  onClick(EMAddress, &TDravix1::EMAddressClick);
   Timer1->start();
   resize(1351, 755);
 
   FormCreate();
+  // The windows that live for the whole run come to life after the main
+  // window's create handler, as the program creates its forms.
+  Organize1 = new TOrganize1(*this, this);
+  Group1 = new TGroup1(*this, this);
+  EMailAddr1 = new TEMailAddr1(*this, this);
 }
 
 TDravix1::~TDravix1() {
+  // The windows on the main window's data go first.
+  delete EMailSet1;
+  delete EMailAddr1;
+  delete Organize1;
+  delete Group1;
   // Closing writes the files whose data changed; a failure is shown, not thrown.
   for (plat::TClientDataSet* dataSet :
        {&ClientDataSet1, &ClientDataSet3, &ClientDataSet6, &ClientDataSet7, &ClientDataSet8}) {
@@ -206,11 +267,11 @@ void TDravix1::FormCreate() {
 void TDravix1::FormShow() {
   LoadOptionsFile();
   OpenDataFile3();
-  if (Hooks.AddFavoritestoGroups) Hooks.AddFavoritestoGroups();
+  AddFavoritestoGroups();
   UString suffix = plat::IntToStr(setup_.CaptionNumber());
   if (!plat::Trim(LOCAL_USER).empty()) suffix = LOCAL_USER + u" " + suffix;
   setWindowTitle(plat::ToQString(HLDCAPTION + u" - " + suffix));
-  if (Hooks.StartTethering) Hooks.StartTethering(suffix);
+  lanShare_->Start(suffix, setup_.AdjustTethering);
   TabControl1->setCurrentWidget(TabDocuments);
 }
 
@@ -295,7 +356,7 @@ void TDravix1::OpenContactsFile() {
 void TDravix1::OpenDataFile3() {
   OpenDataFile(ClientDataSet3, DataFile(kGroupsFile), GroupsFields(), kDataFileMode);
   ClientDataSet3.SetIndexFieldNames(u"Name");
-  if (Hooks.BuildGroupTrees) Hooks.BuildGroupTrees();
+  BuildGroupTrees();
 }
 
 }  // namespace app

@@ -8,15 +8,20 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include "app/AppPaths.h"
 #include "app/FileTypeTables.h"
 #include "app/PasswordTables.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/graphics/AlphaColor.h"
+#include "platform/graphics/Bitmap.h"
 #include "platform/rtl/UString.h"
 
+class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QTimer;
@@ -24,6 +29,8 @@ class QWidget;
 
 namespace plat {
 class IDialogService;
+struct TTetheringSettings;
+class TTree;
 }
 
 namespace app {
@@ -33,16 +40,26 @@ class TDocumentsTab;
 class THelpWin1;
 class TDBLogin1;
 class TDrawingsTab;
+class TEMailAddr1;
+class TEMailSet1;
+class TGroup1;
 class TLanStage;
+class TLanShare;
+class TOrganize1;
 
 // Start-up steps that belong to the tabs and dialogs of later work; each is
 // skipped while it is empty.
 struct TShellHooks {
   std::function<void()> LoadFirstMailAccount;  // after EMailCfg.cds is open and on its first record
-  std::function<void()> BuildGroupTrees;       // after Groups.cds is (re)opened
-  std::function<void()> AddFavoritestoGroups;
+  // Opens a spreadsheet or database file of the catalogue in the grid.
+  std::function<void(const plat::UString& path)> OpenGridFile;
   std::function<void()> ApplyGridOptions;      // grid lines and font colour into the database grids
-  std::function<void(const plat::UString& profileSuffix)> StartTethering;  // profile text, discovery
+};
+
+// A named bitmap of the icon cache.
+struct TBitmapItem {
+  plat::UString Name;
+  plat::TBitmap Bitmap;
 };
 
 // What the window is started with; tests pin the caption's number.
@@ -51,6 +68,9 @@ struct TMainWindowSetup {
   // A number from 0 to 149 for the caption; a seeded generator by default.
   std::function<int()> CaptionNumber;
   TShellHooks Hooks;
+  // Changes the LAN exchange's settings after they are read from
+  // Settings.ini; tests keep it on loopback with this.
+  std::function<void(plat::TTetheringSettings&)> AdjustTethering;
 };
 
 class TDravix1 : public QMainWindow {
@@ -68,7 +88,7 @@ class TDravix1 : public QMainWindow {
   char16_t FILE_DELIM2 = u'/';
   plat::UString HELPPATH, STYLE_PATH, DWNLDPICTPATH, HLDCAPTION;
   plat::UString CURR_EDITDOC, CURR_PICTURE, CURR_DATABASE, CURR_DOCUMENT;
-  plat::UString NODE_MODE, FONT_NAME;
+  plat::UString NODE_MODE, NODE_PATH, FONT_NAME;
   int32_t FONT_SIZE = 0;
   plat::TAlphaColor GRIDFONT_COLOR = plat::TAlphaColors::Black;
   bool PICPRMPT_FLG = false, HELPWIN_FLG = false, NEEDSAVE_FLG = false, SOCNETWIN_FLG = false,
@@ -81,6 +101,9 @@ class TDravix1 : public QMainWindow {
   int32_t HLDFILTER_INDEX2 = 0, NUMEMAIL_READ = 0;
   plat::UString STYLE_NAME, LAST_PICTURE, WKDWNLD_PATH, SAVETOFLDR, WKFOLDER;
   int32_t WINLEFT = 0, WINTOP = 0, WINHEIGHT = 0, WINWIDTH = 0;
+  // The mail account in use (the setup window's OK sets it).
+  plat::UString POP_SERVER, POP_ACCOUNT, POP_PASSWORD, SMTP_SERVER, SMTP_ACCOUNT, SMTP_PASSWORD;
+  int32_t POP_PORT = 110, SMTP_PORT = 25, SMTP_AUTHTYPE = 1;
   TFileTypeTables FileTypes;
   TPasswordTables Passwords;
 
@@ -101,17 +124,50 @@ class TDravix1 : public QMainWindow {
   QPushButton* DOptionsBtn = nullptr;  // "Options" on the documents tab
   TDocumentEditor& RichEditor1() { return *richEditor_; }
   TDocumentsTab& DocumentsTab() { return *documentsTab_; }
+  TLanShare& LanShare() { return *lanShare_; }  // the LAN exchange and its buttons
   THelpWin1* HelpWin1 = nullptr;  // created at start, shown without waiting
   TDBLogin1* DBLogin1 = nullptr;
   TDrawingsTab* DrawingsTab = nullptr;  // the drawings tab's picture and tools
   TLanStage* LanStage = nullptr;        // the LAN tab's staging pictures
+  // The catalogue trees: documents, pictures, spreadsheets and databases.
+  plat::TTree *TreeView1 = nullptr, *TreeView2 = nullptr, *TreeView4 = nullptr;
+  QComboBox* CMBGROUP = nullptr;  // group chooser of the spreadsheets tab
+  std::vector<TBitmapItem> BitmapContainer1;  // icons of the trees, by file path
+  QPushButton *DCMaintBtn = nullptr, *DCGroupBtn = nullptr, *SFavorteBtn = nullptr, *SPGroupBtn = nullptr;
+  TOrganize1* Organize1 = nullptr;  // catalogue entry window
+  TGroup1* Group1 = nullptr;        // groups window
+  // The e-mail panel's setup and contacts buttons and its "To" box.
+  QPushButton *EMSetupBtn = nullptr, *EMAddress = nullptr;
+  QLineEdit* Edit18 = nullptr;
+  TEMailSet1* EMailSet1 = nullptr;    // made on first use
+  TEMailAddr1* EMailAddr1 = nullptr;
 
   // ---- operations ----
   void SetDefaultOptions();
   void OpenFavoritesFile();
   void OpenMailAccounts();
   void OpenContactsFile();
+  // Reopens Groups.cds, refills the group chooser and rebuilds the group
+  // nodes of the three trees.
   void OpenDataFile3();
+  // Rereads Favorites.cds and hangs every entry under its group's node.
+  void AddFavoritestoGroups();
+  void AddGroupNode(plat::TTree& tree, plat::UStringView name, plat::UStringView description,
+                    plat::UStringView dateCreated, plat::UStringView iconPath);
+  void AddEntryNode(plat::TTree& tree, plat::UStringView group, plat::UStringView path,
+                    plat::UStringView lastUpdated, plat::UStringView iconPath, plat::UStringView description);
+  // Index of the icon named by the path; -1 after adding it (last item).
+  int FindOrAddIcon(plat::UStringView iconPath);
+  void TreeView1DblClick();
+  void TreeView2DblClick();
+  void TreeView4DblClick();
+  // The Delete key on a tree.
+  void TreeViewKeyDown(plat::TTree& tree, int key);
+  void DCMaintBtnClick();
+  void SFavorteBtnClick();
+  void DCGroupBtnClick();
+  void EMSetupBtnClick();
+  void EMAddressClick();
   void LoadOptionsFile();
   void UpDateOptionsFile();
   void SaveWindowOptions();
@@ -150,10 +206,20 @@ class TDravix1 : public QMainWindow {
   void OpenOptionsDataSet();
   // Shows the exception being handled.
   void ReportCurrentFault();
+  void BuildCatalogueControls();
+  // Step of OpenDataFile3 after Groups.cds is open.
+  void BuildGroupTrees();
+  // The path of the tree's focused entry node; empty when the tree is
+  // empty, no node has the focus or the focused node is a group.
+  static plat::UString FocusedEntryPath(const plat::TTree& tree);
+  void ShowOrganize(plat::UStringView path);
+  const plat::TBitmap* IconFor(plat::UStringView iconPath);
 
   TMainWindowSetup setup_;
   std::unique_ptr<TDocumentEditor> richEditor_;
   std::unique_ptr<TDocumentsTab> documentsTab_;
+  std::unique_ptr<TLanShare> lanShare_;
+  std::unordered_map<plat::UString, int> iconIndex_;  // BitmapContainer1 by name
   bool shown_ = false;
   bool optionsFileFaulty_ = false;
 };

@@ -254,9 +254,10 @@ void TSetOptions1::SaveBtnClick() {
   main.USETOEMAIL_FLG = CHKTOEMAIL->isChecked();
   main.UpDateOptionsFile();
   if (Edit41->FontColor() != main.GRIDFONT_COLOR) {
-    main.OpenDataFile3();
-    if (main.Hooks.AddFavoritestoGroups) main.Hooks.AddFavoritestoGroups();
+    // The trees are rebuilt in the new colour.
     main.GRIDFONT_COLOR = Edit41->FontColor();
+    main.OpenDataFile3();
+    main.AddFavoritestoGroups();
   }
 }
 

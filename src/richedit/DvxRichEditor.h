@@ -40,6 +40,7 @@ struct TLineResult {
   int32_t NextIndex = 0;  // element that starts the next line
   int32_t NextWords = 0;  // words of it already placed
   int32_t Descent = 0, Drop = 0, Raise = 0;
+  bool operator==(const TLineResult&) const = default;
 };
 
 enum class TPageSize { psA4, psA5, psA6, psLetter, psLegal };
@@ -110,8 +111,10 @@ class TDvxRichEditor : public TDvxRichEditorBase {
 
   // ---- layout
   // Painting starts at the first visible line of the last full layout pass
-  // when the document has not changed since. Off, every paint walks the
-  // lines from the first one (the two give the same result; a debug aid).
+  // when the document has not changed since, and hit testing at the line
+  // before the point. Off, every paint walks the lines from the first one
+  // and hit testing the elements from the first (the two give the same
+  // result; a debug aid).
   static inline bool UseLineIndex = true;
   // Every paint that starts from the index also walks from the first line
   // and aborts when the two start elsewhere (DVX_VERIFY_LINE_INDEX=1).
@@ -283,10 +286,11 @@ class TDvxRichEditor : public TDvxRichEditorBase {
     int32_t index = 0, words = 0, y = 0;
     TLineResult line;
   };
-  // What layout saw of one element: the element and a digest of everything
-  // of it that lines depend on; and where the pass put it.
+  // What layout saw of one element: the element (by serial, as an address
+  // may be a new element's by now) and a digest of everything of it that
+  // lines depend on; and where the pass put it.
   struct TLayoutKey {
-    const TREElement* element = nullptr;
+    uint64_t serial = 0;
     uint64_t digest = 0;
     bool operator==(const TLayoutKey&) const = default;
   };
@@ -297,6 +301,9 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   // last pass cannot be reused (then nothing was changed).
   bool IncrementalLayout(int32_t available, int32_t& bottom, int32_t& widest);
   void RecordLayout(int32_t available);
+  // Lays out every line after an incremental pass and aborts where the two
+  // differ (the debug switch VerifyLayout).
+  void VerifyIncrementalLayout(int32_t available, int32_t bottom, int32_t widest);
   static uint64_t LayoutDigest(const TREElement* e);
   std::vector<TLayoutKey> layoutKeys_;
   std::vector<plat::TPoint> layoutXY_;
@@ -387,7 +394,7 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   const TREElement* CaretFontSource() const;
   UString WordAtXY(int32_t x, int32_t y, bool select);
 
-  std::unordered_map<const TREElement*, TElementMetrics> metrics_;
+  std::unordered_map<uint64_t, TElementMetrics> metrics_;  // by element serial
   uint64_t layoutPass_ = 1;
   bool inLayoutPass_ = false;
   TElementMetrics defaultMetrics_;

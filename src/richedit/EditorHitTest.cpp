@@ -41,7 +41,20 @@ bool TDvxRichEditor::XYToElement(int32_t x, int32_t y, TREElement*& el) {
   const int32_t count = ElementCount();
   int32_t hit = -1;
   bool laidOut = false;
-  for (int32_t i = 0; i < count && hit < 0; ++i) {
+  int32_t start = 0;
+  if (const std::vector<TLineEntry>* lines = UseLineIndex ? CurrentLines() : nullptr) {
+    // Elements of the lines above the one before the point lie above it
+    // and end above it: the walk starts on that line.
+    auto k = std::partition_point(lines->begin(), lines->end(),
+                                  [&](const TLineEntry& l) { return l.y + l.line.Height <= y; });
+    if (k != lines->begin()) --k;
+    const size_t line = static_cast<size_t>(k - lines->begin());
+    start = std::min(k->index, count);
+    // As the walk from the first element would have found: an element
+    // above placed below the top.
+    laidOut = line >= 2 || (line == 1 && lines->front().y >= 1);
+  }
+  for (int32_t i = start; i < count && hit < 0; ++i) {
     const TREElement* e = ElementAt(i);
     const int32_t top = e->XY.Y;
     if (i >= 1 && x < e->XY.X && top < y && y < top + e->LH) {

@@ -115,13 +115,13 @@ void TDvxRichEditor::RecordLayout(int32_t available) {
   passXY_.clear();
   for (int32_t i = from; i < to; ++i) {
     const TREElement* e = ElementAt(i);
-    layoutKeys_[static_cast<size_t>(i)] = {e, LayoutDigest(e)};
+    layoutKeys_[static_cast<size_t>(i)] = {e->Serial(), LayoutDigest(e)};
     layoutXY_[static_cast<size_t>(i)] = e->XY;
   }
   if (VerifyLayout)
     for (int32_t i = 0; i < count; ++i) {
       const TREElement* e = ElementAt(i);
-      if (!(layoutKeys_[static_cast<size_t>(i)] == TLayoutKey{e, LayoutDigest(e)}) ||
+      if (!(layoutKeys_[static_cast<size_t>(i)] == TLayoutKey{e->Serial(), LayoutDigest(e)}) ||
           layoutXY_[static_cast<size_t>(i)] != e->XY) {
         std::fprintf(stderr, "layout record differs from the elements at %d\n", i);
         std::abort();
@@ -149,7 +149,7 @@ bool TDvxRichEditor::IncrementalLayout(int32_t available, int32_t& bottom, int32
   std::vector<TLayoutKey> keys(newN);
   for (size_t i = 0; i < newN; ++i) {
     const TREElement* e = ElementAt(static_cast<int32_t>(i));
-    keys[i] = {e, LayoutDigest(e)};
+    keys[i] = {e->Serial(), LayoutDigest(e)};
   }
   // The changed run: [d, newN - s) now, [d, oldN - s) before.
   const size_t limit = std::min(oldN, newN);
@@ -275,7 +275,7 @@ bool TDvxRichEditor::IncrementalLayout(int32_t available, int32_t& bottom, int32
         lineEndFonts_.back() = measureFont_;
         for (int32_t i = std::max(last.index, relaidTo_); i < count; ++i) {
           const TREElement* e = ElementAt(i);
-          keys[static_cast<size_t>(i)] = {e, LayoutDigest(e)};
+          keys[static_cast<size_t>(i)] = {e->Serial(), LayoutDigest(e)};
           passXY_[static_cast<size_t>(i)] = e->XY;
         }
         converged = true;

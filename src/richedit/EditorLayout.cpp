@@ -392,38 +392,12 @@ plat::TPoint TDvxRichEditor::CalcContentSize(bool visibleOnly) {
     linesElements_ = -1;
     layoutKeys_.clear();
   } else {
-    if (UseIncrementalLayout && IncrementalLayout(available, y, widest))
+    const bool incremental = UseIncrementalLayout && IncrementalLayout(available, y, widest);
+    if (incremental)
       ++incrementalPasses_;
     else
       FullLayout(available, y, widest);
-    if (VerifyLayout) {
-      // The same pass from the first line must give the same result.
-      std::vector<std::tuple<plat::TPoint, plat::TPoint, int32_t>> got;
-      for (const auto& e : Elements()) got.emplace_back(e->XY, e->XYE, e->LH);
-      const std::vector<TLineEntry> gotLines = lines_;
-      int32_t fy = 0, fw = 0;
-      FullLayout(available, fy, fw);
-      bool same = fy == y && fw == widest && gotLines.size() == lines_.size();
-      for (size_t i = 0; same && i < lines_.size(); ++i)
-        same = gotLines[i].index == lines_[i].index && gotLines[i].words == lines_[i].words &&
-               gotLines[i].y == lines_[i].y && gotLines[i].line.Height == lines_[i].line.Height &&
-               gotLines[i].line.Width == lines_[i].line.Width;
-      if (!same) std::fprintf(stderr, "lines differ: %zu / %zu, bottom %d / %d\n", gotLines.size(), lines_.size(), y, fy);
-      for (int32_t i = 0; same && i < ElementCount(); ++i) {
-        const TREElement* e = ElementAt(i);
-        same = got[static_cast<size_t>(i)] == std::tuple{e->XY, e->XYE, e->LH};
-        if (!same) {
-          const auto& [xy, xye, lh] = got[static_cast<size_t>(i)];
-          std::fprintf(stderr, "element %d of %d (%s): XY %d,%d / %d,%d XYE %d,%d / %d,%d LH %d / %d\n", i,
-                       ElementCount(), std::string(e->ClassName()).c_str(), xy.X, xy.Y, e->XY.X, e->XY.Y, xye.X,
-                       xye.Y, e->XYE.X, e->XYE.Y, lh, e->LH);
-        }
-      }
-      if (!same) {
-        std::fprintf(stderr, "incremental layout differs from the full one\n");
-        std::abort();
-      }
-    }
+    if (VerifyLayout && incremental) VerifyIncrementalLayout(available, y, widest);
     RecordLayout(available);
     linesModification_ = modificationCount_;
     linesElements_ = ElementCount();
@@ -435,6 +409,45 @@ plat::TPoint TDvxRichEditor::CalcContentSize(bool visibleOnly) {
   const int32_t controlWidth = static_cast<int32_t>(std::trunc(scroller_.Width()));
   if (static_cast<float>(width) > scroller_.Width()) width = controlWidth + (widest - controlWidth) / 2 + LeftOffset();
   return {width, y + 4};
+}
+
+void TDvxRichEditor::VerifyIncrementalLayout(int32_t available, int32_t bottom, int32_t widest) {
+  // The same pass from the first line must give the same result; the
+  // incremental one stays, so that the next pass builds on it.
+  using TPlaced = std::tuple<plat::TPoint, plat::TPoint, int32_t>;
+  std::vector<TPlaced> got;
+  got.reserve(static_cast<size_t>(ElementCount()));
+  for (const auto& e : Elements()) got.emplace_back(e->XY, e->XYE, e->LH);
+  std::vector<TLineEntry> gotLines = lines_;
+  std::vector<plat::TFont> gotFonts = lineEndFonts_;
+  const plat::TFont gotFont = measureFont_;
+  int32_t fy = 0, fw = 0;
+  FullLayout(available, fy, fw);
+  bool same = fy == bottom && fw == widest && gotLines.size() == lines_.size() && gotFonts == lineEndFonts_ &&
+              gotFont == measureFont_;
+  for (size_t i = 0; same && i < lines_.size(); ++i)
+    same = gotLines[i].index == lines_[i].index && gotLines[i].words == lines_[i].words &&
+           gotLines[i].y == lines_[i].y && gotLines[i].line == lines_[i].line;
+  if (!same)
+    std::fprintf(stderr, "lines differ: %zu / %zu, bottom %d / %d, widest %d / %d\n", gotLines.size(), lines_.size(),
+                 bottom, fy, widest, fw);
+  for (int32_t i = 0; same && i < ElementCount(); ++i) {
+    const TREElement* e = ElementAt(i);
+    same = got[static_cast<size_t>(i)] == TPlaced{e->XY, e->XYE, e->LH};
+    if (!same) {
+      const auto& [xy, xye, lh] = got[static_cast<size_t>(i)];
+      std::fprintf(stderr, "element %d of %d (%s): XY %d,%d / %d,%d XYE %d,%d / %d,%d LH %d / %d\n", i,
+                   ElementCount(), std::string(e->ClassName()).c_str(), xy.X, xy.Y, e->XY.X, e->XY.Y, xye.X, xye.Y,
+                   e->XYE.X, e->XYE.Y, lh, e->LH);
+    }
+  }
+  if (!same) {
+    std::fprintf(stderr, "incremental layout differs from the full one\n");
+    std::abort();
+  }
+  lines_ = std::move(gotLines);
+  lineEndFonts_ = std::move(gotFonts);
+  measureFont_ = gotFont;
 }
 
 const std::vector<TDvxRichEditor::TLineEntry>* TDvxRichEditor::CurrentLines() const {

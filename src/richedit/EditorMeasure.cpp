@@ -12,7 +12,7 @@ const TDvxRichEditor::TElementMetrics& TDvxRichEditor::MetricsOf(const TREElemen
   TElementMetrics* m = &defaultMetrics_;
   const TFont& font = element ? element->Font : Font;
   const bool text = Is<TTextElement>(element);
-  if (element) m = &metrics_[element];
+  if (element) m = &metrics_[element->Serial()];
   if (element && inLayoutPass_ && m->pass == layoutPass_ && m->height > 0) return *m;
   const bool valid = m->height > 0 && m->font == font && (!element || m->baseline == element->Baseline) &&
                      (!text || (m->text == element->Text && m->mergeField == !element->MergeRef.empty()));

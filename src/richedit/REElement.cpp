@@ -1,6 +1,7 @@
 #include "richedit/REElement.h"
 
 #include <array>
+#include <atomic>
 #include <utility>
 
 #include "platform/graphics/Bitmap.h"
@@ -117,6 +118,11 @@ const std::string& ValueAsIdent(const plat::TStreamValue& v) {
 }
 
 // ------------------------------------------------------------ TREElement
+
+uint64_t TREElement::NewSerial() {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 std::unique_ptr<TREElement> TREElement::Copy() const {
   auto e = Create();

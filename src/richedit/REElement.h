@@ -71,7 +71,7 @@ TBulletType BulletTypeFromName(std::string_view s);
 
 class TREElement {
  public:
-  TREElement() = default;
+  TREElement() : serial_(NewSerial()) {}
   TREElement(const TREElement&) = delete;
   TREElement& operator=(const TREElement&) = delete;
   virtual ~TREElement() = default;
@@ -97,6 +97,10 @@ class TREElement {
   virtual bool ReadProperty(std::string_view lowerName, const plat::TStreamValue& v);
 
   UString DisplayText() const;
+  // Unique to this element among all made in the process, copies included:
+  // what layout keeps of an element is keyed by it, so that an element made
+  // at the address of a freed one is never taken for it.
+  uint64_t Serial() const { return serial_; }
   uint32_t ColorC() const { return Color; }
   void SetColorC(uint32_t v) { Color = v == 0 ? 0 : (v | 0xFF000000u); }
   uint32_t TextColorC() const { return TextColor; }
@@ -129,6 +133,10 @@ class TREElement {
   int32_t SelFrom = 0, SelTo = 0;
   bool WriteAccess = false;
   int32_t FontCharset = 0;
+
+ private:
+  static uint64_t NewSerial();
+  uint64_t serial_;
 };
 
 class TTextElement : public TREElement {

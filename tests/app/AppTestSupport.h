@@ -11,8 +11,12 @@
 #include <sstream>
 #include <string>
 
+#include <QHostAddress>
+#include <QUdpSocket>
+
 #include "app/MainWindow.h"
 #include "app/SetOptions.h"
+#include "platform/net/tethering/TetheringManager.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ScriptedDialogs.h"
 
@@ -66,6 +70,25 @@ inline std::string Shell(const std::string& command) {
 
 inline fs::perms Mode(const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; }
 
+// The discovery port of this test process: one that was free when asked for.
+inline uint16_t TestDiscoveryPort() {
+  static const uint16_t port = [] {
+    QUdpSocket s;
+    s.bind(QHostAddress::LocalHost, 0);
+    return s.localPort();
+  }();
+  return port;
+}
+
+// Every window a test starts keeps its LAN exchange on loopback.
+inline void LoopbackTethering(plat::TTetheringSettings& s) {
+  s.DiscoveryTargets = {"127.255.255.255"};
+  s.DiscoveryPort = TestDiscoveryPort();
+  s.DiscoveryTimeoutMs = 400;
+  s.ListenAddress = "127.0.0.1";
+  s.ListenPort = 0;
+}
+
 // One run of the program: main window and options window, shown, then closed.
 class TProgramRun {
  public:
@@ -75,6 +98,7 @@ class TProgramRun {
     setup.Paths = std::move(paths);
     setup.Hooks = std::move(hooks);
     setup.CaptionNumber = [captionNumber] { return captionNumber; };
+    setup.AdjustTethering = LoopbackTethering;
     main_ = std::make_unique<app::TDravix1>(std::move(setup));
     options_ = std::make_unique<app::TSetOptions1>();
     main_->show();

@@ -87,7 +87,8 @@ TEST(MainWindow, FirstStartWithAnEmptyFolder) {
             "AccountName,POPServer,POPPort,POPAccount,POPPassword,EMailAddress,SMTPServer,SMTPPort,SMTPType,"
             "SMTPAccount,SMTPPassword,LastUpdated 0\n");
   EXPECT_EQ(FieldNames(home / "EMailAddr.cds"), "ID,EMailName,EMailAddr,DateCreated,LastUpdated 0\n");
-  EXPECT_EQ(FieldNames(home / "Groups.cds"), "ID,Name,Description,IconPath,DateCreated 0\n");
+  // The groups window seeds its ten groups at the first start.
+  EXPECT_EQ(FieldNames(home / "Groups.cds"), "ID,Name,Description,IconPath,DateCreated 10\n");
   // Closing without an options record leaves none.
   EXPECT_EQ(XPath(options, "count(//row)"), "0");
 }
@@ -255,8 +256,10 @@ TEST(MainWindow, BackupAndRestoreOfTheFiveFiles) {
                                        u" AlreadyExists. Do you want to Replace the File ?");
   EXPECT_EQ(ReadAll(home / "Groups.cds"), ReadAll(only / "groups.cds"));
   for (const auto& [n, bytes] : live) EXPECT_EQ(ReadAll(home / n), bytes) << n;
-  // The live dataset reads the restored file: the unsaved group is gone.
-  EXPECT_EQ(w.ClientDataSet3.RecordCount(), 0);
+  // The live dataset reads the restored file: the ten groups of the copy,
+  // the unsaved group gone.
+  EXPECT_EQ(w.ClientDataSet3.RecordCount(), 10);
+
 }
 
 TEST(MainWindow, RestoreMakesAMissingCatalogueButReplacesOnlyExistingOtherFiles) {
@@ -274,8 +277,10 @@ TEST(MainWindow, RestoreMakesAMissingCatalogueButReplacesOnlyExistingOtherFiles)
   TProgramRun run(Portable(home));
   fs::remove(home / "Options.cds");
   run.Main().WKFOLDER = plat::FromUtf8(safe.string());
+  dialogs.Answers = {true, true};
   run.Main().RestoreDatabase();
-  EXPECT_EQ(dialogs.Count(plat::TScriptedDialogService::TShown::Kind::Question), 0u);  // nothing else existed yet
+  // The catalogue and the groups the running program made are asked about.
+  EXPECT_EQ(dialogs.Count(plat::TScriptedDialogService::TShown::Kind::Question), 2u);
   EXPECT_FALSE(fs::exists(home / "Options.cds"));
   EXPECT_EQ(run.Main().ClientDataSet1.RecordCount(), 1);
   EXPECT_EQ(run.Main().ClientDataSet1.AsString(2), u"Report");

@@ -56,6 +56,11 @@ FORBIDDEN = [
 ]
 NO_QT = ["engine", "legacyxls", "platform/fonts", "platform/rtl", "platform/spell", "platform/net"]
 NO_QT_WHY = "the engine, the runtime, the font layer, the spell-check engine and the network clients never include Qt"
+# Folders below a NO_QT folder that run on Qt's event loop, and the Qt modules
+# they may use (a header named by class is taken as Core or Network).
+QT_ALLOWED = {"platform/net/tethering": "LAN tethering runs on Qt Core and Qt Network alone"}
+QT_ALLOWED_WHY = "; ".join(QT_ALLOWED.values())
+QT_GUI_HEADER = re.compile(r'^(QtGui|QtWidgets|QtPrintSupport|QtSql|QtTest)(/|$)|^Q(Widget|Image|Pixmap|Painter|Application|Gui|Font|Color)')
 
 
 def within(path, folder):
@@ -65,6 +70,8 @@ def within(path, folder):
 def rules_text():
     lines = ["Include rules (paths from src/):"]
     lines.append("  - no Qt header under " + ", ".join(NO_QT) + ": " + NO_QT_WHY)
+    for folder, why in QT_ALLOWED.items():
+        lines.append("  - except %s/, which includes Qt Core and Network only: %s" % (folder, why))
     for folder, banned, why in FORBIDDEN:
         lines.append("  - %s/ includes nothing of %s outside itself: %s"
                      % (folder, ", ".join(b + "/" for b in banned), why))
@@ -87,7 +94,11 @@ def violations(src_root):
                         continue
                     target = m.group(2)
                     where = "src/%s:%d" % (rel, number)
-                    if QT_HEADER.match(target) and any(within(rel, q) for q in NO_QT):
+                    allowed = any(within(rel, a) for a in QT_ALLOWED)
+                    if allowed and QT_GUI_HEADER.match(target):
+                        found.append("%s: includes Qt <%s>; %s" % (where, target, QT_ALLOWED_WHY))
+                        continue
+                    if QT_HEADER.match(target) and not allowed and any(within(rel, q) for q in NO_QT):
                         found.append("%s: includes Qt <%s>; %s" % (where, target, NO_QT_WHY))
                         continue
                     if m.group(1) != '"':

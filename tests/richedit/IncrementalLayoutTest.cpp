@@ -3,7 +3,12 @@
 // one, and the visible area painted the same.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <new>
 #include <random>
+#include <string>
+#include <tuple>
 
 #include <QImage>
 
@@ -40,61 +45,206 @@ void FillPages(TDvxRichEditorBase& ed, int pages, std::mt19937& random) {
   ed.EndUpdate();
 }
 
+// Where every element is and the line list, as a layout pass left them.
+struct Layout {
+  std::vector<plat::TPoint> xy, xye;
+  std::vector<int32_t> lh;
+  std::vector<std::tuple<int32_t, int32_t, int32_t, TLineResult>> lines;
+  bool operator==(const Layout&) const = default;
+};
+
+Layout LayoutOf(const ViewEditor& ed) {
+  Layout l;
+  for (const auto& e : ed.Elements()) {
+    l.xy.push_back(e->XY);
+    l.xye.push_back(e->XYE);
+    l.lh.push_back(e->LH);
+  }
+  if (const auto* lines = ed.CurrentLines())
+    for (const auto& line : *lines) l.lines.emplace_back(line.index, line.words, line.y, line.line);
+  return l;
+}
+
+// The first element whose position differs, for the failure message.
+std::string FirstDifference(const Layout& a, const Layout& b) {
+  if (a.xy.size() != b.xy.size()) return "element counts differ";
+  for (size_t i = 0; i < a.xy.size(); ++i)
+    if (a.xy[i] != b.xy[i] || a.xye[i] != b.xye[i] || a.lh[i] != b.lh[i])
+      return "element " + std::to_string(i) + ": XY " + std::to_string(a.xy[i].X) + "," + std::to_string(a.xy[i].Y) +
+             " / " + std::to_string(b.xy[i].X) + "," + std::to_string(b.xy[i].Y);
+  return "line lists differ (" + std::to_string(a.lines.size()) + " / " + std::to_string(b.lines.size()) + " lines)";
+}
+
+// Two controls take the same edits: one lays out from the change (each of
+// its passes also checked against a pass over every line), the other lays
+// out every line each time. After each edit both are compared whole and
+// painted at the caret.
 TEST_F(IncrementalLayout, RandomEditsOnALongDocumentMatchAFullLayout) {
   FakeMeasurer measurer;
-  ViewEditor ed(&measurer, 400, 300);
+  ViewEditor ed(&measurer, 400, 300), full(&measurer, 400, 300);
+  // The two controls are compared after each edit: each pass on its own is
+  // not, which halves the time.
+  TDvxRichEditor::VerifyLayout = false;
+  // Runs the same edit on the control that lays out every line, then on
+  // the one that lays out from the change.
+  auto both = [&](auto&& edit) {
+    TDvxRichEditor::UseIncrementalLayout = false;
+    edit(full);
+    TDvxRichEditor::UseIncrementalLayout = true;
+    edit(ed);
+  };
+  {
+    std::mt19937 a(49), b(49);
+    FillPages(ed, 300, a);
+    FillPages(full, 300, b);
+  }
+  both([](ViewEditor& e) {
+    e.RefreshAll();
+    e.SetCaret(TCaretPos::cpEndDoc);
+  });
   std::mt19937 random(49);
-  FillPages(ed, 300, random);
-  ed.RefreshAll();
-  ed.SetCaret(TCaretPos::cpEndDoc);
   plat::TBitmap picture(40, 30);
   picture.Clear(0xFF804020);
-  const int kSteps = std::getenv("DVX_LAYOUT_STEPS") ? std::atoi(std::getenv("DVX_LAYOUT_STEPS")) : 2000;
+  bool copied = false;
+  // 60 edits in the suite (under ten seconds alone, a minute on a busy
+  // machine); DVX_LAYOUT_STEPS=2000 for the long run.
+  const int kSteps = std::getenv("DVX_LAYOUT_STEPS") ? std::atoi(std::getenv("DVX_LAYOUT_STEPS")) : 60;
   const int32_t passesBefore = ed.IncrementalPasses();
   for (int step = 0; step < kSteps; ++step) {
+    // Every snapshot holds the whole document: a history of the last 50
+    // edits at most keeps the memory bounded.
+    if (step % 50 == 0) both([](ViewEditor& e) { e.ResetUndoRedo(); });
     // Mostly near the end, where a writer types, and anywhere else.
     const int32_t length = static_cast<int32_t>(ed.PlainText().size());
-    const int32_t at = random() % 4 ? length - static_cast<int32_t>(random() % 200) : static_cast<int32_t>(random() % std::max(1, length));
-    if (random() % 3 == 0) {
-      ed.SetCaret(std::clamp(at, 0, length));
-      ed.CaretToSelection();
-    }
-    switch (random() % 12) {
+    const int32_t at = std::clamp(random() % 4 ? length - static_cast<int32_t>(random() % 200)
+                                               : static_cast<int32_t>(random() % std::max(1, length)),
+                                  0, length);
+    if (random() % 3 == 0)
+      both([&](ViewEditor& e) {
+        e.SetCaret(at);
+        e.CaretToSelection();
+      });
+    const auto kind = random() % 15;
+    const int32_t value = static_cast<int32_t>(random() % 12);
+    std::string what;
+    switch (kind) {
       case 0:
-      case 1: ed.InsertChar(static_cast<char16_t>(u'a' + random() % 26)); break;
-      case 2: ed.InsertChar(u' '); break;
-      case 3: ed.BreakParagraph(); break;
-      case 4: ed.BackspaceChar(); break;
-      case 5: ed.InsertMultiLineText(u"pasted run\r\nand a second paragraph "); break;
-      case 6: ed.InsertImage(picture, 0, 0); break;
-      case 7: ed.SetSelectionBullets(TBulletType::btNumber); break;
+      case 1:
+        what = "typing";
+        both([&](ViewEditor& e) { e.InsertChar(static_cast<char16_t>(u'a' + value)); });
+        break;
+      case 2: what = "a space"; both([](ViewEditor& e) { e.InsertChar(u' '); }); break;
+      case 3: what = "Enter"; both([](ViewEditor& e) { e.BreakParagraph(); }); break;
+      case 4: what = "Backspace"; both([](ViewEditor& e) { e.BackspaceChar(); }); break;
+      case 5:
+        if (!copied || value < 3) {
+          // Runs, a paragraph end and a picture from the document itself.
+          what = "a copy";
+          both([&](ViewEditor& e) {
+            e.SetCaret(at);
+            e.CaretToSelection();
+            e.InsertImage(picture, 0, 0);
+            e.SelectText(std::max(0, at - 60), 64);
+          });
+          ed.CopyToClipboard();
+          copied = true;
+        }
+        what += " and a paste";
+        both([](ViewEditor& e) {
+          e.CaretToSelection();
+          e.PasteFromClipboard();
+        });
+        break;
+      case 6:
+        what = "a pasted text";
+        both([](ViewEditor& e) { e.InsertMultiLineText(u"pasted run\r\nand a second paragraph "); });
+        break;
+      case 7: what = "a picture"; both([&](ViewEditor& e) { e.InsertImage(picture, 0, 0); }); break;
       case 8:
-        ed.SelectText(std::clamp(at, 0, length), 12);
-        ed.SetSelectionFontSize(10 + static_cast<int32_t>(random() % 12));
-        ed.CaretToSelection();
+        what = "bullets";
+        both([&](ViewEditor& e) { e.SetSelectionBullets(value % 3 ? TBulletType::btNumber : TBulletType::btCircle); });
         break;
       case 9:
-        ed.SelectText(std::clamp(at, 0, length), 6);
-        ed.SetSelectionBold(!ed.IsSelectionBold());
-        ed.CaretToSelection();
+        what = "a font size";
+        both([&](ViewEditor& e) {
+          e.SelectText(at, 12);
+          e.SetSelectionFontSize(10 + value);
+          e.CaretToSelection();
+        });
         break;
-      case 10: ed.Undo(); break;
-      default: ed.Redo(); break;
+      case 10:
+        what = "bold";
+        both([&](ViewEditor& e) {
+          e.SelectText(at, 6);
+          e.SetSelectionBold(!e.IsSelectionBold());
+          e.CaretToSelection();
+        });
+        break;
+      case 11:
+        // A font the measurer makes twice as wide.
+        what = "a font";
+        both([&](ViewEditor& e) {
+          e.SelectText(at, 9);
+          e.SetSelectionFontName(value % 2 ? u"Wide" : u"Arial");
+          e.CaretToSelection();
+        });
+        break;
+      case 12:
+      case 13: what = "undo"; both([](ViewEditor& e) { e.Undo(); }); break;
+      default: what = "redo"; both([](ViewEditor& e) { e.Redo(); }); break;
     }
-    if (step % 20 == 0) {
-      // The visible area, painted after an incremental pass and after a full one.
-      ed.ScrollToCaret();
-      ed.UpdateScrollRange();
-      const plat::TBitmap incremental = ed.PaintImage();
-      TDvxRichEditor::UseIncrementalLayout = false;
-      ed.UpdateScrollRange();
-      const plat::TBitmap full = ed.PaintImage();
-      TDvxRichEditor::UseIncrementalLayout = true;
-      ASSERT_TRUE(incremental.Image() == full.Image()) << "step " << step;
-    }
+    const std::string where = "step " + std::to_string(step) + " (" + what + ")";
+    const Layout got = LayoutOf(ed), want = LayoutOf(full);
+    ASSERT_TRUE(got == want) << where << ": " << FirstDifference(got, want);
+    ASSERT_EQ(ed.Scroller().VerticalScrollBar()->Max, full.Scroller().VerticalScrollBar()->Max) << where;
+    ASSERT_EQ(ed.Scroller().HorizontalScrollBar()->Max, full.Scroller().HorizontalScrollBar()->Max) << where;
+    // The visible area at the caret, painted by each.
+    const int32_t caretTop = ed.Caret.Element ? ed.Caret.Element->XY.Y : 0;
+    plat::TBitmap images[2];
+    both([&](ViewEditor& e) {
+      e.SetScrollTop(std::max(0, caretTop - 150));
+      images[&e == &ed] = e.PaintImage();
+    });
+    ASSERT_EQ(ed.Scroller().TopLeft(), full.Scroller().TopLeft()) << where;
+    ASSERT_TRUE(images[0].Image() == images[1].Image()) << where;
   }
   EXPECT_GT(ed.IncrementalPasses() - passesBefore, kSteps * 3 / 4);
   EXPECT_GT(ed.ElementCount(), 20000);
+}
+
+// After an undo the document is made again from a snapshot; the allocator
+// may give a new element the address of a freed one, and the copy carries
+// the positions the snapshot held. Such an element is a new one to layout.
+TEST_F(IncrementalLayout, AnElementMadeWhereAFreedOneWasIsLaidOutAgain) {
+  FakeMeasurer measurer;
+  ViewEditor ed(&measurer, 400, 300);
+  std::mt19937 random(5);
+  FillPages(ed, 3, random);
+  ed.RefreshAll();
+  ed.UpdateScrollRange();  // a pass with nothing painted since
+  int32_t i = ed.ElementCount() / 2;  // well below the visible area
+  while (!Is<TTextElement>(ed.ElementAt(i))) ++i;
+  auto* old = static_cast<TTextElement*>(ed.ElementAt(i));
+  const std::unique_ptr<TREElement> snapshot = old->Copy();
+  snapshot->XY = {3, 5};
+  snapshot->XYE = {40, 17};
+  snapshot->LH = 12;
+  // The same storage, a new element of the same class and content.
+  old->~TTextElement();
+  auto* made = new (old) TTextElement();
+  made->Assign(*snapshot);
+  ASSERT_EQ(ed.ElementAt(i), made);
+
+  TDvxRichEditor::VerifyLayout = false;
+  const int32_t passes = ed.IncrementalPasses();
+  ed.UpdateScrollRange();
+  const Layout got = LayoutOf(ed);
+  EXPECT_EQ(ed.IncrementalPasses(), passes + 1);
+  TDvxRichEditor::UseIncrementalLayout = false;
+  ed.UpdateScrollRange();
+  const Layout want = LayoutOf(ed);
+  EXPECT_TRUE(got == want) << FirstDifference(got, want);
+  EXPECT_NE(made->XY, (plat::TPoint{3, 5}));
 }
 
 }  // namespace

@@ -101,5 +101,84 @@ TEST_F(LineIndex, RandomEditsAndScrollsPaintAsAFullWalk) {
   EXPECT_GT(ed.IncrementalPasses(), 400);
 }
 
+// Clicks across wrapped lines and paragraph ends at the top, the middle
+// and the end of a long document put the caret where a walk from the first
+// element puts it.
+TEST_F(LineIndex, ClicksPlaceTheCaretAsAWalkFromTheFirstElement) {
+  FakeMeasurer measurer;
+  ViewEditor ed(&measurer, 300, 160);
+  std::mt19937 random(114);
+  const char16_t* words[] = {u"alpha ", u"beta ", u"gamma ", u"delta ", u"epsilon ", u"zeta "};
+  plat::TBitmap picture(30, 24);
+  picture.Clear(0xFF208040);
+  for (int p = 0; p < 400; ++p) {
+    // Runs of one to eight words, so that lines break inside runs too.
+    const int runs = 1 + static_cast<int>(random() % 4);
+    for (int r = 0; r < runs; ++r) {
+      UString text;
+      for (int w = 1 + static_cast<int>(random() % 8); w > 0; --w) text += words[random() % 6];
+      TFont font = ed.Font;
+      if (random() % 4 == 0) font.Style = TFontStyles::fsBold;
+      ed.AddText(text, font);
+    }
+    ed.AddLineBreak();
+    // A picture in a paragraph of its own (one at the end of a full line
+    // would widen the layout past the control).
+    if (p % 40 == 7) {
+      ed.AddImage(picture, 0, 0);
+      ed.AddLineBreak();
+    }
+  }
+  ed.RefreshAll();
+  ed.SetCaret(static_cast<int32_t>(ed.PlainText().size() / 2));
+  ed.SetSelectionBullets(TBulletType::btNumber);
+  ed.RefreshAll();
+  ASSERT_NE(ed.CurrentLines(), nullptr);
+
+  struct Click {
+    int32_t element, charIndex;
+    bool eol, selected;
+    bool operator==(const Click&) const = default;
+  };
+  auto click = [&](int32_t x, int32_t y, bool index) {
+    TDvxRichEditor::UseLineIndex = index;
+    Click c{};
+    ed.XYToCaret(x, y, true, c.selected);
+    ed.XYToCaret(x, y, false, c.selected);
+    c.element = ed.IndexOfElement(ed.Caret.Element);
+    c.charIndex = ed.Caret.CharIndex;
+    c.eol = ed.Caret.EOL;
+    TDvxRichEditor::UseLineIndex = true;
+    return c;
+  };
+  const int32_t range = static_cast<int32_t>(ed.Scroller().VerticalScrollBar()->Max);
+  const int32_t height = static_cast<int32_t>(ed.Scroller().GetClientHeight());
+  int clicks = 0, wrapped = 0, below = 0;
+  for (const int32_t scroll : {0, range / 2, std::max(0, range - height)}) {
+    ed.Scroller().SetTopLeft({0, scroll});
+    ed.PaintImage();  // the visible lines' positions, as a paint leaves them
+    const auto lines = *ed.CurrentLines();
+    for (const auto& line : lines) {
+      const int32_t top = line.y - scroll;
+      if (top < 0 || top + line.line.Height > height) continue;
+      if (line.words > 0) ++wrapped;
+      // Left edge, inside the text, near the end of most lines, and past
+      // the end of the line (a paragraph end); on the top row of the line,
+      // its middle and its last row.
+      for (const int32_t x : {0, 9, 44, 123, 210, 299})
+        for (const int32_t y : {top + 1, top + line.line.Height / 2, top + line.line.Height - 1}) {
+          const Click walked = click(x, y, false);
+          const Click indexed = click(x, y, true);
+          ASSERT_EQ(indexed, walked) << "click at " << x << "," << y << " scrolled to " << scroll;
+          ++clicks;
+          if (walked.element > 0 && line.index > 0) ++below;
+        }
+    }
+  }
+  EXPECT_GT(clicks, 200);
+  EXPECT_GT(wrapped, 5);
+  EXPECT_GT(below, clicks / 2);
+}
+
 }  // namespace
 }  // namespace richedit::test

@@ -262,6 +262,22 @@ void TCellList::GetDataTableInfo(int32_t row, int32_t col, TXlsCellRange& range,
   }
 }
 
+bool TCellList::RecalcForRead(TFormulaRecord* f, int32_t sheet, TCalcFlags flags, TCalcState& state,
+                              const TFormulaCalcSettings& settings) {
+  IFormulaWorkbook* workbook = globals_ ? globals_->GetFormulaWorkbook() : nullptr;
+  if (!state.IgnoreNestedSubtotals) {
+    f->Recalc(this, workbook, sheet, flags, state, settings);
+    return false;
+  }
+  // The formula itself is calculated as anywhere else, under a copy that
+  // leaves its own subtotals alone.
+  TCalcState inner = state.Clone();
+  inner.IgnoreNestedSubtotals = false;
+  f->Recalc(this, workbook, sheet, flags, inner, settings);
+  state.Circular = state.Circular || inner.Circular;
+  return f->HasSubtotal || f->HasAggregate;
+}
+
 TCellValue TCellList::GetCellValueForCalc(int32_t sheet, int32_t row, int32_t col, TCalcState& state,
                                           TCalcFlags flags, const TFormulaCalcSettings& settings) {
   CheckRowCol(row, col);
@@ -274,7 +290,8 @@ TCellValue TCellList::GetCellValueForCalc(int32_t sheet, int32_t row, int32_t co
   const TCell cell = GetCell(row, col);
   if (!cell.HasData()) return TCellValue();
   if (TFormulaRecord* f = AsFormula(cell)) {
-    f->Recalc(this, globals_ ? globals_->GetFormulaWorkbook() : nullptr, sheet, flags, state, settings);
+    // Inside SUBTOTAL and AGGREGATE a nested subtotal reads as empty.
+    if (RecalcForRead(f, sheet, flags, state, settings)) return TCellValue();
     // A formula met again while iterating reads as its last result.
     return TCellValue::FromSingleFormulaValue(f->CachedResult);
   }
@@ -299,7 +316,7 @@ double TCellList::GetCellNumberForCalc(int32_t sheet, int32_t row, int32_t col, 
   const TCell cell = GetCell(row, col);
   if (!cell.HasData()) return 0;
   if (TFormulaRecord* f = AsFormula(cell)) {
-    f->Recalc(this, globals_ ? globals_->GetFormulaWorkbook() : nullptr, sheet, flags, state, settings);
+    if (RecalcForRead(f, sheet, flags, state, settings)) return 0;
     return f->GetNumberValue(kind, error);
   }
   return cell.GetNumber(kind, error);

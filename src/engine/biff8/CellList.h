@@ -101,6 +101,10 @@ class TCellList final : public TBaseRowColList, public ICellList {
                                  const TFormulaCalcSettings& settings);
   double GetCellNumberForCalc(int32_t sheet, int32_t row, int32_t col, TCalcState& state, TCalcFlags flags,
                               const TFormulaCalcSettings& settings, TCellValueKind& kind, int32_t& error);
+  // Calculates a formula cell for a read; true when the read gives empty
+  // (a SUBTOTAL or AGGREGATE while the state ignores nested subtotals).
+  bool RecalcForRead(TFormulaRecord* formula, int32_t sheet, TCalcFlags flags, TCalcState& state,
+                     const TFormulaCalcSettings& settings);
 
   // Writing.
   void SetCellValue(int32_t row, int32_t col, const TCellValue& value, int32_t xf);

@@ -57,7 +57,7 @@ UString TakeMarkers(UStringView s, TAdaptativeFormats* hints) {
     if (c == kWidthOpen) {
       const size_t close = s.find(kWidthClose, i + 1);
       const size_t end = close == UStringView::npos ? s.size() : close;
-      if (hints) hints->WidthPlaceholders.push_back(TCharAndPos{static_cast<int32_t>(out.size()), UString(s.substr(i + 1, end - i - 1))});
+      if (hints) hints->SetChar(UString(s.substr(i + 1, end - i - 1)), static_cast<int32_t>(out.size()));
       out += u' ';
       i = end;
     } else if (c == kFillMark) {

@@ -7,6 +7,7 @@
 #include <vector>
 #include <cstdint>
 
+#include "engine/core/AdaptativeFormats.h"
 #include "engine/core/CellValue.h"
 #include "engine/core/RichString.h"
 #include "engine/core/UIColor.h"
@@ -25,20 +26,6 @@ class INumberFormatWorkbook {
 };
 
 inline constexpr const char16_t* kNoSectionText = u"###################";
-
-// A blank in the rendered text that stands for the width of another text.
-struct TCharAndPos {
-  int32_t Position = 0;
-  plat::UString Text;
-  friend bool operator==(const TCharAndPos&, const TCharAndPos&) = default;
-};
-
-// Layout hints for renderers: the character a "*" repeats to fill the cell,
-// and the blanks that "_x" and unfilled "?" leave, sorted by position.
-struct TAdaptativeFormats {
-  int32_t FillPosition = -1;
-  std::vector<TCharAndPos> WidthPlaceholders;
-};
 
 struct TFormatSection {
   plat::UString Text;

@@ -247,9 +247,17 @@ double RoundToDigits(double x, double digits) {
   }
   // A value already whole at the asked digits stays as it is: near 2^52
   // the correction alone would lift it to the next integer.
-  const double scaled = p != 0 ? p * ax : ax;
+  // Tens, hundreds ... are divided by the exact power 10^-digits rather than
+  // multiplied by the inexact 0.1, 0.01 ..., so the result is the nearest double.
+  const bool tens = p != 0 && p < 1;
+  const double unit = tens ? PowerOfTen(-digits) : 0;
+  const double scaled = tens ? ax / unit : p != 0 ? p * ax : ax;
   if (!std::isfinite(scaled) || scaled == std::floor(scaled)) return x;
-  const double r = p != 0 ? std::floor(p * (ax + c) + 0.5) / p : std::floor(ax + c + 0.5);
+  double r;
+  if (tens)
+    r = std::floor((ax + c) / unit + 0.5) * unit;
+  else
+    r = p != 0 ? std::floor(p * (ax + c) + 0.5) / p : std::floor(ax + c + 0.5);
   return x < 0 ? -r : r;
 }
 

@@ -68,6 +68,12 @@ class IFormulaWorkbook : public ISheetLookup {
   // A cell's stored value and format index, nothing calculated.
   virtual TCellValue GetCellValueOnSheet(int32_t sheet, int32_t row, int32_t col, int32_t& formatIndex);
   virtual bool GetSheetRightToLeft(int32_t) { return false; }
+  // What CELL reports: the horizontal alignment of a cell format (the BIFF8
+  // alignment codes, 0 general), whether it is locked, and the path of the
+  // workbook's file (empty when it has none).
+  virtual int32_t GetFormatHAlignment(int32_t /*formatIndex*/) { return 0; }
+  virtual bool GetFormatLocked(int32_t /*formatIndex*/) { return true; }
+  virtual plat::UString GetActiveFileName() { return plat::UString(); }
   virtual int32_t GetActiveSheet() { return 1; }
   // Whether a row is hidden.
   virtual bool GetRowHidden(int32_t sheet, int32_t row) { return GetRowHeight(sheet, row, true) == 0; }

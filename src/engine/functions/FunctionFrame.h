@@ -7,8 +7,11 @@
 #include <span>
 
 #include "engine/core/DzvMessages.h"
+#include "engine/formulas/CalcState.h"
 #include "engine/formulas/FormulaValues.h"
 #include "engine/formulas/FunctionToken.h"
+#include "engine/formulas/FunctionTokenFactory.h"
+#include "engine/functions/TokenMakers.h"
 #include "platform/rtl/Exception.h"
 
 namespace dzv {
@@ -61,6 +64,22 @@ class TNDoubleArgToken : public TBaseFunctionToken {
   // Fills the defaults of optional arguments before any is fetched.
   virtual void SetDefaults(std::span<double> /*args*/) const {}
   virtual TFormulaValue Compute(std::span<const double> args, bool dates1904) const = 0;
+};
+
+// Sets the state's inside-range-function flag while a function walks its
+// ranges and restores it afterwards, also when an exception passes.
+class TInsideRangeFunction {
+ public:
+  explicit TInsideRangeFunction(TCalcState& state) : state_(state), saved_(state.InsideRangeFunction) {
+    state_.InsideRangeFunction = true;
+  }
+  ~TInsideRangeFunction() { state_.InsideRangeFunction = saved_; }
+  TInsideRangeFunction(const TInsideRangeFunction&) = delete;
+  TInsideRangeFunction& operator=(const TInsideRangeFunction&) = delete;
+
+ private:
+  TCalcState& state_;
+  bool saved_;
 };
 
 // The base of the statistics functions; their shared routines live with them.

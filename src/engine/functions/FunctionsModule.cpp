@@ -2,8 +2,13 @@
 
 #include "engine/core/EngineModule.h"
 #include "engine/formulas/FunctionTokenFactory.h"
+#include "engine/functions/MathFunctions.h"
 #include "engine/functions/RangeAggregates.h"
 #include "engine/functions/RangeParsedToken.h"
+#include "engine/functions/SelectionFunctions.h"
+#include "engine/functions/StatFunctions.h"
+#include "engine/functions/SubtotalFunctions.h"
+#include "engine/functions/TextAndInfoFunctions.h"
 
 namespace dzv {
 
@@ -15,8 +20,18 @@ TEngineModule FunctionsModule{"worksheet functions",
                               [] {
                                 functions::InitializeRangeAggregates();
                                 functions::RegisterRangeTokens();
+                                functions::RegisterSelectionTokens();
+                                functions::RegisterTextAndInfoTokens();
+                                functions::RegisterMathTokens();
+                                functions::RegisterStatTokens();
+                                functions::RegisterSubtotalTokens();
                               },
                               [] {
+                                functions::UnregisterSubtotalTokens();
+                                functions::UnregisterStatTokens();
+                                functions::UnregisterMathTokens();
+                                functions::UnregisterTextAndInfoTokens();
+                                functions::UnregisterSelectionTokens();
                                 for (const int32_t id : kRangeFunctionIds) UnregisterFunctionTokenMaker(id);
                                 functions::FinalizeRangeAggregates();
                               }};

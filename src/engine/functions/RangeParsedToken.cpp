@@ -14,27 +14,12 @@
 #include "engine/formulas/WorkbookInfo.h"
 #include "engine/functions/FunctionFrame.h"
 #include "engine/functions/RangeAggregates.h"
+#include "engine/functions/TokenMakers.h"
 
 namespace dzv {
 namespace {
 
 TFormulaValue Error(int32_t code) { return TFormulaValue::FromError(code); }
-
-// Sets the state's inside-range-function flag for the walk and restores it
-// afterwards, also when an exception passes.
-class TInsideRangeFunction {
- public:
-  explicit TInsideRangeFunction(TCalcState& state) : state_(state), saved_(state.InsideRangeFunction) {
-    state_.InsideRangeFunction = true;
-  }
-  ~TInsideRangeFunction() { state_.InsideRangeFunction = saved_; }
-  TInsideRangeFunction(const TInsideRangeFunction&) = delete;
-  TInsideRangeFunction& operator=(const TInsideRangeFunction&) = delete;
-
- private:
-  TCalcState& state_;
-  bool saved_;
-};
 
 // Moves the list back over the arguments a walk leaves unevaluated, so that
 // it stands before the call's first argument.
@@ -337,54 +322,38 @@ const TLogicalAggregate& TXORToken::Aggregate() const { return XorAggregate(); }
 
 // --- copies and registration ---------------------------------------------------------
 
-namespace {
-
-template <typename T>
-TTokenPtr CopyOf(const TBaseFunctionToken& token) {
-  return MakeToken<T>(token.ArgCount, token.Id, TFunctionTokenSource::Create(token.FunctionData, nullptr));
-}
-
-template <typename T>
-TFunctionTokenMaker MakerOf() {
-  return [](int32_t argCount, int32_t tokenId, const TFunctionTokenSource& source) {
-    return MakeToken<T>(argCount, tokenId, source);
-  };
-}
-
-}  // namespace
-
-TTokenPtr TSumToken::CreateCopy() const { return CopyOf<TSumToken>(*this); }
-TTokenPtr TProductToken::CreateCopy() const { return CopyOf<TProductToken>(*this); }
-TTokenPtr TSumSqToken::CreateCopy() const { return CopyOf<TSumSqToken>(*this); }
-TTokenPtr TMinToken::CreateCopy() const { return CopyOf<TMinToken>(*this); }
-TTokenPtr TMinAToken::CreateCopy() const { return CopyOf<TMinAToken>(*this); }
-TTokenPtr TMaxToken::CreateCopy() const { return CopyOf<TMaxToken>(*this); }
-TTokenPtr TMaxAToken::CreateCopy() const { return CopyOf<TMaxAToken>(*this); }
-TTokenPtr TCountToken::CreateCopy() const { return CopyOf<TCountToken>(*this); }
-TTokenPtr TCountAToken::CreateCopy() const { return CopyOf<TCountAToken>(*this); }
-TTokenPtr TCountBlankToken::CreateCopy() const { return CopyOf<TCountBlankToken>(*this); }
-TTokenPtr TAverageToken::CreateCopy() const { return CopyOf<TAverageToken>(*this); }
-TTokenPtr TAverageAToken::CreateCopy() const { return CopyOf<TAverageAToken>(*this); }
-TTokenPtr TAndToken::CreateCopy() const { return CopyOf<TAndToken>(*this); }
-TTokenPtr TOrToken::CreateCopy() const { return CopyOf<TOrToken>(*this); }
-TTokenPtr TXORToken::CreateCopy() const { return CopyOf<TXORToken>(*this); }
+TTokenPtr TSumToken::CreateCopy() const { return CopyOfToken<TSumToken>(*this); }
+TTokenPtr TProductToken::CreateCopy() const { return CopyOfToken<TProductToken>(*this); }
+TTokenPtr TSumSqToken::CreateCopy() const { return CopyOfToken<TSumSqToken>(*this); }
+TTokenPtr TMinToken::CreateCopy() const { return CopyOfToken<TMinToken>(*this); }
+TTokenPtr TMinAToken::CreateCopy() const { return CopyOfToken<TMinAToken>(*this); }
+TTokenPtr TMaxToken::CreateCopy() const { return CopyOfToken<TMaxToken>(*this); }
+TTokenPtr TMaxAToken::CreateCopy() const { return CopyOfToken<TMaxAToken>(*this); }
+TTokenPtr TCountToken::CreateCopy() const { return CopyOfToken<TCountToken>(*this); }
+TTokenPtr TCountAToken::CreateCopy() const { return CopyOfToken<TCountAToken>(*this); }
+TTokenPtr TCountBlankToken::CreateCopy() const { return CopyOfToken<TCountBlankToken>(*this); }
+TTokenPtr TAverageToken::CreateCopy() const { return CopyOfToken<TAverageToken>(*this); }
+TTokenPtr TAverageAToken::CreateCopy() const { return CopyOfToken<TAverageAToken>(*this); }
+TTokenPtr TAndToken::CreateCopy() const { return CopyOfToken<TAndToken>(*this); }
+TTokenPtr TOrToken::CreateCopy() const { return CopyOfToken<TOrToken>(*this); }
+TTokenPtr TXORToken::CreateCopy() const { return CopyOfToken<TXORToken>(*this); }
 
 void functions::RegisterRangeTokens() {
-  RegisterFunctionTokenMaker(0, MakerOf<TCountToken>());
-  RegisterFunctionTokenMaker(4, MakerOf<TSumToken>());
-  RegisterFunctionTokenMaker(5, MakerOf<TAverageToken>());
-  RegisterFunctionTokenMaker(6, MakerOf<TMinToken>());
-  RegisterFunctionTokenMaker(7, MakerOf<TMaxToken>());
-  RegisterFunctionTokenMaker(36, MakerOf<TAndToken>());
-  RegisterFunctionTokenMaker(37, MakerOf<TOrToken>());
-  RegisterFunctionTokenMaker(169, MakerOf<TCountAToken>());
-  RegisterFunctionTokenMaker(183, MakerOf<TProductToken>());
-  RegisterFunctionTokenMaker(321, MakerOf<TSumSqToken>());
-  RegisterFunctionTokenMaker(347, MakerOf<TCountBlankToken>());
-  RegisterFunctionTokenMaker(361, MakerOf<TAverageAToken>());
-  RegisterFunctionTokenMaker(362, MakerOf<TMaxAToken>());
-  RegisterFunctionTokenMaker(363, MakerOf<TMinAToken>());
-  RegisterFunctionTokenMaker(571, MakerOf<TXORToken>());
+  RegisterFunctionTokenMaker(0, TokenMakerOf<TCountToken>());
+  RegisterFunctionTokenMaker(4, TokenMakerOf<TSumToken>());
+  RegisterFunctionTokenMaker(5, TokenMakerOf<TAverageToken>());
+  RegisterFunctionTokenMaker(6, TokenMakerOf<TMinToken>());
+  RegisterFunctionTokenMaker(7, TokenMakerOf<TMaxToken>());
+  RegisterFunctionTokenMaker(36, TokenMakerOf<TAndToken>());
+  RegisterFunctionTokenMaker(37, TokenMakerOf<TOrToken>());
+  RegisterFunctionTokenMaker(169, TokenMakerOf<TCountAToken>());
+  RegisterFunctionTokenMaker(183, TokenMakerOf<TProductToken>());
+  RegisterFunctionTokenMaker(321, TokenMakerOf<TSumSqToken>());
+  RegisterFunctionTokenMaker(347, TokenMakerOf<TCountBlankToken>());
+  RegisterFunctionTokenMaker(361, TokenMakerOf<TAverageAToken>());
+  RegisterFunctionTokenMaker(362, TokenMakerOf<TMaxAToken>());
+  RegisterFunctionTokenMaker(363, TokenMakerOf<TMinAToken>());
+  RegisterFunctionTokenMaker(571, TokenMakerOf<TXORToken>());
 }
 
 }  // namespace dzv

@@ -36,12 +36,12 @@ class TRangeParsedToken : public TBaseFunctionToken {
   // The aggregate this token walks its arguments with.
   virtual const TRangeAggregate& Aggregate() const = 0;
 
- protected:
   // The fold walk of SUM, PRODUCT, SUMSQ, MIN, MINA, MAX, MAXA with an
   // aggregate (the dispatchers choose theirs by function number).
   TFormulaValue FoldWalk(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
                          const TRangeAggregate& aggregate) const;
-  // The count and average walk; average tells AVERAGE-type results.
+  // The count and average walk; average tells AVERAGE-type results (the
+  // variances take the mean of their first pass from it).
   TFormulaValue CountWalk(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
                           const TRangeAggregate& aggregate, bool average) const;
 };

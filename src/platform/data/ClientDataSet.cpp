@@ -59,6 +59,7 @@ void TClientDataSet::Assign(std::vector<TFieldDef> defs, std::vector<TRecordValu
   fieldDefs_ = std::move(defs);
   records_ = std::move(records);
   nextAutoInc_ = nextAutoInc;
+  if (filterField_ >= static_cast<int32_t>(fieldDefs_.size())) filterField_ = -1;
   editing_ = appending_ = false;
   active_ = true;
   modified_ = false;
@@ -100,10 +101,28 @@ void TClientDataSet::SetIndexFieldNames(UStringView names) {
   Reindex();
 }
 
+void TClientDataSet::SetFilter(UStringView fieldName, TFieldValue value) {
+  int32_t field = CheckedIndex(fieldName);
+  filterValue_ = Converted(field, std::move(value));
+  filterField_ = field;
+  Reindex();
+}
+
+void TClientDataSet::ClearFilter() {
+  filterField_ = -1;
+  filterValue_ = {};
+  Reindex();
+}
+
+bool TClientDataSet::InView(size_t record) const {
+  return filterField_ < 0 || CompareValues(records_[record][static_cast<size_t>(filterField_)], filterValue_) == 0;
+}
+
 void TClientDataSet::Reindex() {
   size_t current = Eof() ? SIZE_MAX : order_[cursor_];
   order_.resize(records_.size());
   std::iota(order_.begin(), order_.end(), size_t{0});
+  if (filterField_ >= 0) std::erase_if(order_, [this](size_t r) { return !InView(r); });
   if (!indexFields_.empty()) {
     // Sorting entries that carry pointers to their first two keys keeps the
     // comparisons near each other in memory.
@@ -114,9 +133,11 @@ void TClientDataSet::Reindex() {
     };
     static const TFieldValue kNone;
     const size_t keys = indexFields_.size();
-    std::vector<Entry> entries(records_.size());
-    for (size_t r = 0; r < records_.size(); ++r)
-      entries[r] = {&records_[r][indexFields_[0]], keys > 1 ? &records_[r][indexFields_[1]] : &kNone, r};
+    std::vector<Entry> entries(order_.size());
+    for (size_t i = 0; i < order_.size(); ++i) {
+      const size_t r = order_[i];
+      entries[i] = {&records_[r][indexFields_[0]], keys > 1 ? &records_[r][indexFields_[1]] : &kNone, r};
+    }
     std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
       if (int c = CompareValues(*a.key0, *b.key0)) return c < 0;
       if (int c = CompareValues(*a.key1, *b.key1)) return c < 0;
@@ -145,6 +166,26 @@ void TClientDataSet::Next() {
   CheckActive();
   if (editing_) Post();
   if (cursor_ < order_.size()) ++cursor_;
+}
+
+void TClientDataSet::Prior() {
+  CheckActive();
+  if (editing_) Post();
+  if (cursor_ > 0) --cursor_;
+}
+
+void TClientDataSet::Last() {
+  CheckActive();
+  if (editing_) Post();
+  cursor_ = order_.empty() ? 0 : order_.size() - 1;
+}
+
+bool TClientDataSet::SetRecNo(int64_t recNo) {
+  CheckActive();
+  if (editing_) Post();
+  if (recNo < 1 || recNo > static_cast<int64_t>(order_.size())) return false;
+  cursor_ = static_cast<size_t>(recNo - 1);
+  return true;
 }
 
 bool TClientDataSet::Locate(UStringView fieldNames, const TRecordValues& values, TLocateOption options) {
@@ -212,6 +253,12 @@ void TClientDataSet::Post() {
   buffer_.clear();
   editing_ = appending_ = false;
   modified_ = true;
+  if (!InView(record)) {
+    // Filtered out: the cursor moves on to the record that followed it.
+    order_.erase(order_.begin() + static_cast<std::ptrdiff_t>(cursor_));
+    if (cursor_ >= order_.size() && cursor_ > 0) cursor_ = order_.size() - 1;
+    return;
+  }
   if (!indexFields_.empty()) {
     // Move the posted record to its place in the index, after its equals.
     order_.erase(order_.begin() + static_cast<std::ptrdiff_t>(cursor_));

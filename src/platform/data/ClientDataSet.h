@@ -7,7 +7,9 @@
 // A value is null or of its field's type. The cursor moves over the records
 // in the order of the current index (IndexFieldNames, e.g. "RecordType;Name":
 // nulls first, then ordinal comparison; records with equal keys keep their
-// insertion order), or in insertion order without one.
+// insertion order), or in insertion order without one. A filter (a field and
+// the value it must equal) hides the other records from the cursor, from
+// Locate and from RecordCount.
 
 #include <cstdint>
 #include <filesystem>
@@ -79,11 +81,26 @@ class TClientDataSet {
   void SetIndexFieldNames(UStringView names);
   const UString& IndexFieldNames() const { return indexFieldNames_; }
 
+  // Shows only the records whose field equals value exactly; a record
+  // posted with another value leaves the view.
+  void SetFilter(UStringView fieldName, TFieldValue value);
+  void ClearFilter();
+  bool Filtered() const { return filterField_ >= 0; }
+
   int64_t RecordCount() const { return static_cast<int64_t>(order_.size()); }
   bool IsEmpty() const { return order_.empty(); }
   void First();
   void Next();
+  void Prior();
+  void Last();
   bool Eof() const { return cursor_ >= order_.size(); }
+  // Position of the current record in the view, from 1; 0 when there is none.
+  int64_t RecNo() const { return Eof() ? 0 : static_cast<int64_t>(cursor_) + 1; }
+  // Moves to the record at that position (posting an edit); false when
+  // there is none.
+  bool SetRecNo(int64_t recNo);
+  // The values of the record at a view position (from 0), the cursor untouched.
+  const TRecordValues& RecordInView(size_t position) const { return records_.at(order_.at(position)); }
   // Moves to the first record, in index order, whose fields (names separated
   // by ';') equal the values; stays put and returns false when none does.
   bool Locate(UStringView fieldNames, const TRecordValues& values, TLocateOption options = TLocateOption::None);
@@ -95,6 +112,8 @@ class TClientDataSet {
   void Cancel();
   void Delete();
   bool Editing() const { return editing_; }
+  // True while an appended record is being edited.
+  bool Inserting() const { return editing_ && appending_; }
 
   int32_t FieldIndex(UStringView name) const;  // -1 when absent
   // The current record's value (the edit buffer while editing).
@@ -123,6 +142,7 @@ class TClientDataSet {
   const TRecordValues& Current() const;
   void CheckActive() const;
   void Reindex();
+  bool InView(size_t record) const;
   TFieldValue Converted(int32_t field, TFieldValue value) const;
 
   std::filesystem::path fileName_;
@@ -132,6 +152,8 @@ class TClientDataSet {
   std::vector<size_t> order_;  // record numbers in index order
   std::vector<int32_t> indexFields_;
   UString indexFieldNames_;
+  int32_t filterField_ = -1;
+  TFieldValue filterValue_;
   size_t cursor_ = 0;
   int64_t nextAutoInc_ = 1;
   bool active_ = false;

@@ -5,6 +5,18 @@
 
 namespace plat {
 
+namespace {
+
+QString Text(const TFieldValue& v) {
+  if (const auto* s = std::get_if<UString>(&v)) return ToQString(*s);
+  if (const auto* i = std::get_if<int64_t>(&v)) return QString::number(*i);
+  if (const auto* b = std::get_if<bool>(&v)) return *b ? "True" : "False";
+  if (const auto* d = std::get_if<TDateTime>(&v)) return ToQString(FormatDateTime(u"c", *d));
+  return {};
+}
+
+}  // namespace
+
 TDatasetModel::TDatasetModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void TDatasetModel::SetDataSet(TClientDataSet* dataSet) {
@@ -23,14 +35,15 @@ void TDatasetModel::Snapshot() {
   headers_.clear();
   if (!dataSet_ || !dataSet_->Active()) return;
   for (const TFieldDef& f : dataSet_->FieldDefs()) headers_.push_back(ToQString(f.Name));
-  const int32_t fields = static_cast<int32_t>(dataSet_->FieldDefs().size());
-  for (dataSet_->First(); !dataSet_->Eof(); dataSet_->Next()) {
+  const size_t count = static_cast<size_t>(dataSet_->RecordCount());
+  rows_.reserve(count);
+  for (size_t r = 0; r < count; ++r) {
+    const TRecordValues& values = dataSet_->RecordInView(r);
     std::vector<QString> row;
-    row.reserve(static_cast<size_t>(fields));
-    for (int32_t f = 0; f < fields; ++f) row.push_back(ToQString(dataSet_->AsString(f)));
+    row.reserve(values.size());
+    for (const TFieldValue& v : values) row.push_back(Text(v));
     rows_.push_back(std::move(row));
   }
-  dataSet_->First();
 }
 
 int TDatasetModel::rowCount(const QModelIndex& parent) const {
@@ -42,7 +55,8 @@ int TDatasetModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant TDatasetModel::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) {
+  if ((role != Qt::DisplayRole && role != Qt::EditRole) || !index.isValid() || index.row() >= rowCount() ||
+      index.column() >= columnCount()) {
     return {};
   }
   return rows_[static_cast<size_t>(index.row())][static_cast<size_t>(index.column())];
@@ -54,6 +68,33 @@ QVariant TDatasetModel::headerData(int section, Qt::Orientation orientation, int
     return section >= 0 && section < columnCount() ? QVariant(headers_[static_cast<size_t>(section)]) : QVariant();
   }
   return section + 1;
+}
+
+Qt::ItemFlags TDatasetModel::flags(const QModelIndex& index) const {
+  Qt::ItemFlags f = QAbstractTableModel::flags(index);
+  if (editable_ && index.isValid() && dataSet_ && dataSet_->Active() &&
+      dataSet_->FieldDefs()[static_cast<size_t>(index.column())].DataType != TFieldType::ftAutoInc)
+    f |= Qt::ItemIsEditable;
+  return f;
+}
+
+bool TDatasetModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
+  if (!dataSet_->SetRecNo(index.row() + 1)) return false;
+  const QString text = value.toString();
+  // An empty cell is null; a value that does not fit its field is refused
+  // and the record stays as it was.
+  try {
+    dataSet_->Edit();
+    dataSet_->SetValue(index.column(), text.isEmpty() ? TFieldValue{} : TFieldValue{FromQString(text)});
+    dataSet_->Post();
+  } catch (const Exception&) {
+    dataSet_->Cancel();
+    return false;
+  }
+  Reset();
+  if (OnDataChanged) OnDataChanged();
+  return true;
 }
 
 }  // namespace plat

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "engine/biff8/FormulaRecords.h"
 #include "engine/biff8/SharedStrings.h"
 #include "engine/core/DzvFont.h"
+#include "engine/core/DzvMessages.h"
 #include "engine/core/WorkbookApi.h"
 #include "engine/formulas/AggregateCache.h"
 #include "../formulas/FormulaTestWorkbook.h"
@@ -32,6 +34,30 @@ inline std::pair<int32_t, int32_t> CellOf(const std::string& a1) {
 }
 
 inline plat::UString U16(const std::string& s) { return plat::UString(s.begin(), s.end()); }
+
+// A result as the case tables write it: numbers with the given digits,
+// error texts, "<array>", or the kind of anything else.
+inline std::string ResultText(const dzv::TFormulaValue& v, int precision) {
+  if (v.IsError()) {
+    const plat::UString t = dzv::FormulaErrorText(v.GetAsError());
+    return std::string(t.begin(), t.end());
+  }
+  if (v.IsNumber()) {
+    std::ostringstream s;
+    s.precision(precision);
+    s << v.GetAsNumber();
+    return s.str();
+  }
+  if (v.IsArray()) return "<array>";
+  return "<kind " + std::to_string(static_cast<int>(v.GetValueKind())) + ">";
+}
+
+// The code of an error text ("#N/A" 42), #N/A for an unknown text.
+inline int32_t FormulaErrorCodeOf(const std::string& text) {
+  for (int32_t code : {0, 7, 15, 23, 29, 36, 42})
+    if (U16(text) == dzv::FormulaErrorText(code)) return code;
+  return dzv::ErrNA;
+}
 
 class TCalcFontWorkbook final : public dzv::IWorkbookApi {
  public:

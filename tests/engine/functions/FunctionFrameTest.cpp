@@ -14,6 +14,8 @@
 #include "engine/formulas/TestTokens.h"
 #include "engine/functions/CalcTestWorkbook.h"
 #include "engine/functions/FunctionFrame.h"
+#include "engine/functions/MathFunctions.h"
+#include "engine/functions/TextAndInfoFunctions.h"
 
 namespace dzvtest {
 namespace {
@@ -66,24 +68,20 @@ class TTestUpperToken final : public dzv::TOneStringArgToken {
   }
 };
 
-template <typename T>
-dzv::TFunctionTokenMaker MakerOf() {
-  return [](int32_t argCount, int32_t tokenId, const TFunctionTokenSource& source) {
-    return dzv::MakeToken<T>(argCount, tokenId, source);
-  };
-}
-
 class FunctionFrame : public ::testing::Test {
  protected:
   void SetUp() override {
-    dzv::RegisterFunctionTokenMaker(27, MakerOf<TTestRoundToken>());
-    dzv::RegisterFunctionTokenMaker(24, MakerOf<TTestAbsToken>());
-    dzv::RegisterFunctionTokenMaker(113, MakerOf<TTestUpperToken>());
+    dzv::RegisterFunctionTokenMaker(27, dzv::TokenMakerOf<TTestRoundToken>());
+    dzv::RegisterFunctionTokenMaker(24, dzv::TokenMakerOf<TTestAbsToken>());
+    dzv::RegisterFunctionTokenMaker(113, dzv::TokenMakerOf<TTestUpperToken>());
   }
   void TearDown() override {
     dzv::UnregisterFunctionTokenMaker(27);
     dzv::UnregisterFunctionTokenMaker(24);
     dzv::UnregisterFunctionTokenMaker(113);
+    // The real evaluators again, for the tests that follow.
+    dzv::functions::RegisterMathTokens();
+    dzv::functions::RegisterTextAndInfoTokens();
   }
   TCalcTestWorkbook book;
 };

@@ -233,3 +233,48 @@ TEST(ClientDataSet, AFileThatCannotBeReadLeavesTheDataSetClosed) {
   EXPECT_THROW(ds.Open(), EDataFileError);
   EXPECT_FALSE(ds.Active());
 }
+
+namespace {
+
+TEST(ClientDataSet, AFilterHidesOtherRecordsFromCursorLocateAndCount) {
+  TClientDataSet data;
+  data.FieldDefs() = {{u"Type", TFieldType::ftString, 1}, {u"Path", TFieldType::ftString, 50}};
+  data.CreateDataSet();
+  const char16_t* const rows[][2] = {{u"D", u"d1"}, {u"P", u"O'Brien/p1"}, {u"D", u"d2"}, {u"P", u"p0"}};
+  for (const auto& row : rows) {
+    data.Append();
+    data.SetValue(0, UString(row[0]));
+    data.SetValue(1, UString(row[1]));
+    data.Post();
+  }
+  data.SetIndexFieldNames(u"Type;Path");
+  data.SetFilter(u"Type", UString(u"P"));
+  EXPECT_TRUE(data.Filtered());
+  EXPECT_EQ(data.RecordCount(), 2);
+  data.First();
+  EXPECT_EQ(data.AsString(1), u"O'Brien/p1");  // quotes are plain text to a field filter
+  data.Last();
+  EXPECT_EQ(data.AsString(1), u"p0");
+  data.Prior();
+  EXPECT_EQ(data.RecNo(), 1);
+  EXPECT_FALSE(data.Locate(u"Path", {UString(u"d1")}));
+  EXPECT_TRUE(data.Locate(u"Path", {UString(u"O'Brien/p1")}));
+  // A record posted with another value leaves the view; one of the value joins it.
+  data.Edit();
+  data.SetValue(0, UString(u"D"));
+  data.Post();
+  EXPECT_EQ(data.RecordCount(), 1);
+  EXPECT_EQ(data.AsString(1), u"p0");
+  data.Append();
+  data.SetValue(0, UString(u"P"));
+  data.SetValue(1, UString(u"p9"));
+  data.Post();
+  EXPECT_EQ(data.RecordCount(), 2);
+  EXPECT_EQ(data.AsString(1), u"p9");
+  EXPECT_TRUE(data.SetRecNo(1));
+  EXPECT_FALSE(data.SetRecNo(3));
+  data.ClearFilter();
+  EXPECT_EQ(data.RecordCount(), 5);
+}
+
+}  // namespace

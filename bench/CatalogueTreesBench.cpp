@@ -1,0 +1,103 @@
+// bench-libs: app
+// Rebuilding the three catalogue trees (groups, then every entry hung under
+// its group) from catalogue files of 10^4 and 10^5 entries: time per rebuild
+// and the process's peak resident memory after it (MB).
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <filesystem>
+
+#include "app/AppPaths.h"
+#include "app/DataFiles.h"
+#include "app/MainWindow.h"
+#include "app/SetOptions.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ScriptedDialogs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using plat::UString;
+
+double PeakResidentMB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024;
+}
+
+plat::TApplication& App() {
+  static int argc = 1;
+  static char name[] = "bench";
+  static char* argv[] = {name, nullptr};
+  static plat::TApplication* application = [] {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    auto* a = new plat::TApplication(argc, argv);
+    a->SetDialogs(std::make_unique<plat::TScriptedDialogService>());
+    return a;
+  }();
+  return *application;
+}
+
+// A data folder with ten groups and `rows` entries spread over them and the
+// three trees; one in twenty has an icon, ten icon files in all.
+fs::path CatalogueHome(int64_t rows) {
+  fs::path home = fs::temp_directory_path() / ("dvx-bench-trees-v1-" + std::to_string(rows));
+  if (fs::exists(home / "Favorites.cds")) return home;
+  fs::create_directories(home);
+  plat::TClientDataSet groups;
+  groups.FieldDefs() = app::GroupsFields();
+  groups.CreateDataSet();
+  for (int g = 0; g < 10; ++g) {
+    groups.Append();
+    groups.SetValue(1, u"Group " + plat::IntToStr(g));
+    groups.SetValue(2, UString(u"Description"));
+    groups.Post();
+  }
+  groups.SaveToFile(home / "Groups.cds");
+  for (int i = 0; i < 10; ++i) {
+    plat::TBitmap icon(64, 64);
+    icon.Clear(0xFF000000u | static_cast<uint32_t>(i * 20));
+    icon.SaveToFile(home / ("icon" + std::to_string(i) + ".png"));
+  }
+  plat::TClientDataSet ds;
+  ds.FieldDefs() = app::FavoritesFields();
+  ds.CreateDataSet();
+  const char16_t* types[] = {u"D", u"P", u"S"};
+  for (int64_t i = 0; i < rows; ++i) {
+    UString n = plat::IntToStr(i);
+    ds.Append();
+    ds.SetValue(1, UString(types[i % 3]));
+    ds.SetValue(2, u"Entry " + n);
+    ds.SetValue(3, u"Quarterly report and notes, number " + n);
+    ds.SetValue(4, u"/home/ann/Documents/reports/report-" + n + u".rte");
+    if (i % 20 == 0)
+      ds.SetValue(5, plat::FromUtf8((home / ("icon" + std::to_string(i / 20 % 10) + ".png")).string()));
+    ds.SetValue(7, u"Group " + plat::IntToStr(i % 10));
+    ds.SetValue(11, UString(u"12/12/2026 6:05:07 PM"));
+    ds.Post();
+  }
+  ds.SaveToFile(home / "Favorites.cds");
+  return home;
+}
+
+void BM_RebuildCatalogueTrees(benchmark::State& state) {
+  App();
+  const fs::path home = CatalogueHome(state.range(0));
+  app::TMainWindowSetup setup;
+  setup.Paths = app::TAppPaths::Portable(home, home / "share");
+  setup.CaptionNumber = [] { return 1; };
+  app::TDravix1 main(std::move(setup));
+  for (auto _ : state) {
+    main.OpenDataFile3();
+    main.AddFavoritestoGroups();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.counters["peak_rss_MB"] = PeakResidentMB();
+}
+BENCHMARK(BM_RebuildCatalogueTrees)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

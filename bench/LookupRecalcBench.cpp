@@ -1,0 +1,66 @@
+// bench-libs: dzv
+// Recalculating lookups and conditional aggregates over one sheet held in
+// the cell table: 10,000 keys in A beside their values in B and a category
+// in C; 10,000 exact VLOOKUPs into A1:B10000 in D; 2,500 SUMIFS and 2,500
+// COUNTIFS over the whole columns A to C in E and F. bench/make_lookup_bench.py
+// writes the same sheet as .xlsx and times LibreOffice's calculateAll() on
+// it. Reports the time per recalculation and the peak memory.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <string>
+
+#include "../tests/engine/functions/CalcTestWorkbook.h"
+#include "engine/formulas/FormulaModule.h"
+#include "engine/functions/FunctionsModule.h"
+
+namespace {
+
+using namespace dzv;
+using namespace dzvtest;
+
+constexpr int32_t kRows = 10000;
+constexpr int32_t kAggregates = 2500;
+
+double ValueAt(int32_t i) { return (i * 7919 % 1000) / 10.0; }
+
+void Build(TCalcTestWorkbook& book) {
+  for (int32_t i = 1; i <= kRows; ++i) {
+    const std::string row = std::to_string(i);
+    book.SetValue(1, i, 1, TCellValue::FromNumber(i));
+    book.SetValue(1, i, 2, TCellValue::FromNumber(ValueAt(i)));
+    book.SetValue(1, i, 3, TCellValue::FromString(U16("c" + std::to_string(i % 7))));
+    const int32_t key = 1 + (i * 7919) % kRows;
+    book.SetFormulaText("D" + row, "VLOOKUP(" + std::to_string(key) + ",$A$1:$B$10000,2,FALSE)");
+    if (i <= kAggregates) {
+      const std::string k = std::to_string(4 * i);
+      book.SetFormulaText("E" + row, "SUMIFS($B:$B,$A:$A,\">=" + k + "\")");
+      book.SetFormulaText("F" + row, "COUNTIFS($A:$A,\"<=" + k + "\",$C:$C,\"<>c3\")");
+    }
+  }
+}
+
+void BM_RecalculateLookupsAndConditionalAggregates(benchmark::State& state) {
+  formulas::initialize();
+  functions::initialize();
+  {
+    TCalcTestWorkbook book({u"Sheet1"});
+    Build(book);
+    for (auto _ : state) {
+      book.Recalc();
+      benchmark::DoNotOptimize(book.Result("D1"));
+    }
+    state.counters["D1"] = book.Result("D1").Number;
+    state.counters["E1"] = book.Result("E1").Number;
+    state.counters["F2500"] = book.Result("F2500").Number;
+    state.counters["formulas"] = kRows + 2 * kAggregates;
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  functions::finalize();
+  formulas::finalize();
+}
+BENCHMARK(BM_RecalculateLookupsAndConditionalAggregates)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

@@ -1,0 +1,43 @@
+// The LAN tethering protocol as a peer sends it: a discovery datagram, then
+// the same bytes as a connection's frames, each decoded as its type says.
+// The first byte chooses the frame limit (handshake or paired).
+
+#include "FuzzInput.h"
+#include "platform/net/TetheringProtocol.h"
+#include "platform/rtl/Exception.h"
+
+using namespace plat::tether;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  (void)DecodeDatagram(std::span(data, size));
+  if (size == 0) return 0;
+  TFrameReader reader((data[0] & 1) ? kHandshakeFrameLimit : (1u << 20) + kFrameOverhead);
+  try {
+    // Fed in pieces, as a socket delivers them.
+    for (size_t at = 1; at < size; at += 7) {
+      reader.Feed(std::span(data + at, std::min<size_t>(7, size - at)));
+      std::vector<uint8_t> frame;
+      while (reader.Next(frame)) {
+        try {
+          switch (FrameType(frame)) {
+            case TMessageType::Hello:
+            case TMessageType::Challenge: (void)DecodeHello(frame); break;
+            case TMessageType::InitiatorProof:
+            case TMessageType::ResponderProof: (void)DecodeProof(frame); break;
+            case TMessageType::Profiles: (void)DecodeProfiles(frame); break;
+            case TMessageType::Connect: (void)DecodeConnect(frame); break;
+            case TMessageType::Resource: {
+              std::span<const uint8_t> body;
+              (void)DecodeResource(frame, body);
+              break;
+            }
+            default: break;
+          }
+        } catch (const EProtocolError&) {
+        }
+      }
+    }
+  } catch (const plat::Exception&) {
+  }
+  return 0;
+}

@@ -1,0 +1,391 @@
+#include "engine/functions/ChoiceFunctions.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/core/DzvMessages.h"
+#include "engine/formulas/ArgumentFetching.h"
+#include "engine/formulas/FormulaValues.h"
+#include "engine/formulas/ParsedTokenList.h"
+#include "engine/functions/FunctionFrame.h"
+#include "engine/functions/TokenMakers.h"
+
+namespace dzv {
+namespace {
+
+using K = TFormulaValueKind;
+
+TFormulaValue Error(int32_t code) { return TFormulaValue::FromError(code); }
+TSingleFormulaValue ErrorElement(int32_t code) { return TSingleFormulaValue::FromError(code); }
+
+int32_t RowsOf(const TFormulaValueArray2& a) { return a ? static_cast<int32_t>(a->size()) : 0; }
+int32_t ColsOf(const TFormulaValueArray2& a) { return a && !a->empty() ? static_cast<int32_t>((*a)[0].size()) : 0; }
+
+// A condition as a Boolean: errors stay, empty is FALSE, what does not
+// convert is #VALUE!.
+TSingleFormulaValue ConditionOf(const TSingleFormulaValue& value) {
+  if (value.IsError()) return value;
+  if (value.IsEmpty()) return TSingleFormulaValue::FromBoolean(false);
+  bool flag = false;
+  if (!TryValueToBoolean(TFormulaValue::FromSingleValue(value), flag)) return ErrorElement(ErrValue);
+  return TSingleFormulaValue::FromBoolean(flag);
+}
+
+TFormulaValue ConditionOf(const TFormulaValue& value) {
+  if (value.IsError()) return value;
+  if (value.IsEmpty()) return TFormulaValue::FromBoolean(false);
+  bool flag = false;
+  if (!TryValueToBoolean(value, flag)) return Error(ErrValue);
+  return TFormulaValue::FromBoolean(flag);
+}
+
+// An array of the value: arrays themselves, scalars as 1 x 1.
+TFormulaValueArray2 AsArray(const TFormulaValue& value) {
+  if (value.IsArray()) return value.Array;
+  TFormulaValueArray2 a = FormulaArrayCreate(1, 1);
+  (*a)[0][0] = value.GetSingleValue();
+  return a;
+}
+
+// Puts the list's cursor back before the first argument when it goes.
+class TPositionRestore {
+ public:
+  TPositionRestore(TParsedTokenList& list, int32_t position) : list_(list), position_(position) {}
+  ~TPositionRestore() { list_.SetPosition(position_); }
+  TPositionRestore(const TPositionRestore&) = delete;
+  TPositionRestore& operator=(const TPositionRestore&) = delete;
+
+ private:
+  TParsedTokenList& list_;
+  int32_t position_;
+};
+
+// The argument at a recorded position, as a reference or through the aggregate.
+TFormulaValue EvalAt(TParsedTokenList& list, int32_t position, TWorkbookInfo& info, TCalcFlags flags,
+                     TCalcState& state, const TBaseAggregate* aggregate, bool asReference) {
+  list.SetPosition(position);
+  if (asReference) return list.EvalRefArg(info, flags, state);
+  return list.EvalArgWithAggregate(info, flags, state, aggregate);
+}
+
+// Element-wise choice over the shape of the first argument: each undecided
+// element takes the value of the first case that holds for it.
+class TElementChoice {
+ public:
+  explicit TElementChoice(const TFormulaValueArray2& shape)
+      : rows_(RowsOf(shape)), cols_(ColsOf(shape)), result_(FormulaArrayCreate(rows_, cols_)),
+        decided_(static_cast<size_t>(rows_) * static_cast<size_t>(cols_), false),
+        undecided_(static_cast<int64_t>(rows_) * cols_) {
+    for (auto& row : *result_)
+      for (auto& e : row) e = ErrorElement(ErrNA);
+  }
+
+  int32_t Rows() const { return rows_; }
+  int32_t Cols() const { return cols_; }
+  bool Done() const { return undecided_ <= 0; }
+  bool IsDecided(int32_t r, int32_t c) const { return decided_[Index(r, c)]; }
+  void Decide(int32_t r, int32_t c, const TSingleFormulaValue& value) {
+    if (IsDecided(r, c)) return;
+    decided_[Index(r, c)] = true;
+    --undecided_;
+    (*result_)[static_cast<size_t>(r)][static_cast<size_t>(c)] = value;
+  }
+  // Takes a case: test gives each undecided element's condition (TRUE,
+  // FALSE or an error); value is evaluated the first time it is needed.
+  template <typename Test, typename Value>
+  void TakeCase(Test test, Value value) {
+    bool evaluated = false;
+    TFormulaValue v;
+    for (int32_t r = 0; r < rows_; ++r)
+      for (int32_t c = 0; c < cols_; ++c) {
+        if (IsDecided(r, c)) continue;
+        const TSingleFormulaValue condition = ConditionOf(test(r, c));
+        if (condition.IsError()) {
+          Decide(r, c, ErrorElement(ErrNA));
+          continue;
+        }
+        if (condition.Number == 0) continue;
+        if (!evaluated) {
+          v = value();
+          evaluated = true;
+        }
+        Decide(r, c, v.IsArray() ? GetBroadcastItem(v.Array, r, c) : v.GetSingleValue());
+      }
+  }
+  TFormulaValue Result() const { return CollapseSingleElementArray(TFormulaValue::FromArray(result_)); }
+
+ private:
+  size_t Index(int32_t r, int32_t c) const { return static_cast<size_t>(r) * static_cast<size_t>(cols_) + c; }
+  int32_t rows_, cols_;
+  TFormulaValueArray2 result_;
+  std::vector<bool> decided_;
+  int64_t undecided_;
+};
+
+// SWITCH's comparison of the expression with a case as a condition: 0
+// is TRUE, another number FALSE, an error stays.
+TSingleFormulaValue CaseMatch(const TSingleFormulaValue& expression, const TSingleFormulaValue& value) {
+  const TFormulaValue c =
+      CompareFormulaValues(TFormulaValue::FromSingleValue(expression), TFormulaValue::FromSingleValue(value));
+  if (!c.IsNumber()) return c.IsError() ? c.GetSingleValue() : ErrorElement(ErrNA);
+  return TSingleFormulaValue::FromBoolean(c.GetAsNumber() == 0);
+}
+
+}  // namespace
+
+// --- TRUE, FALSE, NOT ---------------------------------------------------------------
+
+TTokenPtr TTrueToken::CreateCopy() const { return CopyOfToken<TTrueToken>(*this); }
+TFormulaValue TTrueToken::Evaluate(TParsedTokenList& list, TWorkbookInfo&, TCalcFlags, TCalcState&,
+                                   const TBaseAggregate*) const {
+  for (int32_t i = 0; i < ArgCount; ++i) list.SkipArg();
+  return TFormulaValue::FromBoolean(true);
+}
+
+TTokenPtr TFalseToken::CreateCopy() const { return CopyOfToken<TFalseToken>(*this); }
+TFormulaValue TFalseToken::Evaluate(TParsedTokenList& list, TWorkbookInfo&, TCalcFlags, TCalcState&,
+                                    const TBaseAggregate*) const {
+  for (int32_t i = 0; i < ArgCount; ++i) list.SkipArg();
+  return TFormulaValue::FromBoolean(false);
+}
+
+TTokenPtr TNotToken::CreateCopy() const { return CopyOfToken<TNotToken>(*this); }
+TFormulaValue TNotToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
+                                  const TBaseAggregate*) const {
+  const TFormulaValue v = list.EvalArg(info, flags, state);
+  if (v.IsError()) return v;
+  auto negate = [](const TSingleFormulaValue& e) {
+    const TSingleFormulaValue c = ConditionOf(e);
+    return c.IsError() ? c : TSingleFormulaValue::FromBoolean(c.Number == 0);
+  };
+  if (!v.IsArray()) return TFormulaValue::FromSingleValue(negate(v.GetSingleValue()));
+  TFormulaValueArray2 result = FormulaArrayCopy(v.Array);
+  for (auto& row : *result)
+    for (auto& e : row) e = negate(e);
+  return CollapseSingleElementArray(TFormulaValue::FromArray(result));
+}
+
+// --- IF ------------------------------------------------------------------------------------
+
+TTokenPtr TIFToken::CreateCopy() const { return CopyOfToken<TIFToken>(*this); }
+
+TFormulaValue TIFToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
+                                 const TBaseAggregate* aggregate) const {
+  return EvaluateIf(list, info, flags, state, aggregate, false);
+}
+
+TFormulaValue TIFToken::EvaluateRef(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags,
+                                    TCalcState& state) const {
+  return EvaluateIf(list, info, flags, state, nullptr, true);
+}
+
+TFormulaValue TIFToken::EvaluateIf(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
+                                   const TBaseAggregate* aggregate, bool asReference) const {
+  const int32_t elsePosition = list.Position();
+  if (ArgCount >= 3 && !list.SkipArg()) return Error(ErrNA);
+  const int32_t thenPosition = list.Position();
+  if (ArgCount >= 2 && !list.SkipArg()) return Error(ErrNA);
+  const TFormulaValue condition = list.EvalArg(info, flags, state);
+  TPositionRestore restore(list, list.Position());
+  if (condition.IsError()) return condition;
+
+  if (!condition.IsArray()) {
+    const TFormulaValue c = ConditionOf(condition);
+    if (!c.IsBoolean()) return c;
+    if (c.GetAsBoolean()) {
+      if (ArgCount < 2) return Error(ErrNA);
+      return EvalAt(list, thenPosition, info, flags, state, aggregate, asReference);
+    }
+    if (ArgCount < 3) return TFormulaValue::FromBoolean(false);
+    return EvalAt(list, elsePosition, info, flags, state, aggregate, asReference);
+  }
+
+  // An array of conditions chooses element by element between both branches.
+  const TFormulaValue thenValue =
+      ArgCount >= 2 ? EvalAt(list, thenPosition, info, flags, state, nullptr, false) : Error(ErrNA);
+  const TFormulaValue elseValue =
+      ArgCount >= 3 ? EvalAt(list, elsePosition, info, flags, state, nullptr, false) : TFormulaValue::FromBoolean(false);
+  const TFormulaValueArray2 c = condition.Array, t = AsArray(thenValue), e = AsArray(elseValue);
+  int32_t rows = 0, cols = 0;
+  GrowDimensions(c, rows, cols);
+  GrowDimensions(t, rows, cols);
+  GrowDimensions(e, rows, cols);
+  TFormulaValueArray2 result = FormulaArrayCreate(rows, cols);
+  for (int32_t r = 0; r < rows; ++r)
+    for (int32_t k = 0; k < cols; ++k) {
+      const TSingleFormulaValue flag = ConditionOf(GetBroadcastItem(c, r, k));
+      (*result)[static_cast<size_t>(r)][static_cast<size_t>(k)] =
+          flag.IsError() ? flag : GetBroadcastItem(flag.Number != 0 ? t : e, r, k);
+    }
+  return CollapseSingleElementArray(TFormulaValue::FromArray(result));
+}
+
+// --- IFS and SWITCH ---------------------------------------------------------------------
+
+TTokenPtr TIfsToken::CreateCopy() const { return CopyOfToken<TIfsToken>(*this); }
+
+TFormulaValue TIfsToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
+                                  const TBaseAggregate* aggregate) const {
+  return EvaluateIfs(list, info, flags, state, aggregate, false);
+}
+
+TFormulaValue TIfsToken::EvaluateRef(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags,
+                                     TCalcState& state) const {
+  return EvaluateIfs(list, info, flags, state, nullptr, true);
+}
+
+TFormulaValue TIfsToken::EvaluateIfs(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
+                                     const TBaseAggregate* aggregate, bool asReference) const {
+  std::vector<int32_t> positions;
+  if (!RecordArgPositions(list, positions)) return Error(ErrNA);
+  TPositionRestore restore(list, list.Position());
+  // The position of argument i (0 the first).
+  auto at = [&](int32_t i) { return positions[static_cast<size_t>(ArgCount - 1 - i)]; };
+  const int32_t pairs = ArgCount / 2;
+  if (pairs == 0) return Error(ErrNA);
+
+  const TFormulaValue first = EvalAt(list, at(0), info, flags, state, nullptr, false);
+  if (first.IsError()) return first;
+  if (first.IsArray()) {
+    TElementChoice choice(first.Array);
+    for (int32_t p = 0; p < pairs && !choice.Done(); ++p) {
+      const TFormulaValue condition = p == 0 ? first : EvalAt(list, at(2 * p), info, flags, state, nullptr, false);
+      if (condition.IsError()) return condition;
+      const TFormulaValueArray2 c = AsArray(condition);
+      choice.TakeCase([&](int32_t r, int32_t k) { return GetBroadcastItem(c, r, k); },
+                      [&] { return EvalAt(list, at(2 * p + 1), info, flags, state, aggregate, asReference); });
+    }
+    return choice.Result();
+  }
+  for (int32_t p = 0; p < pairs; ++p) {
+    const TFormulaValue condition = p == 0 ? first : EvalAt(list, at(2 * p), info, flags, state, nullptr, false);
+    const TFormulaValue c = ConditionOf(condition);
+    if (!c.IsBoolean()) return c;
+    if (c.GetAsBoolean()) return EvalAt(list, at(2 * p + 1), info, flags, state, aggregate, asReference);
+  }
+  return Error(ErrNA);
+}
+
+TTokenPtr TSwitchToken::CreateCopy() const { return CopyOfToken<TSwitchToken>(*this); }
+
+TFormulaValue TSwitchToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
+                                     const TBaseAggregate* aggregate) const {
+  return EvaluateSwitch(list, info, flags, state, aggregate, false);
+}
+
+TFormulaValue TSwitchToken::EvaluateRef(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags,
+                                        TCalcState& state) const {
+  return EvaluateSwitch(list, info, flags, state, nullptr, true);
+}
+
+TFormulaValue TSwitchToken::EvaluateSwitch(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags,
+                                           TCalcState& state, const TBaseAggregate* aggregate,
+                                           bool asReference) const {
+  std::vector<int32_t> positions;
+  if (!RecordArgPositions(list, positions)) return Error(ErrNA);
+  TPositionRestore restore(list, list.Position());
+  auto at = [&](int32_t i) { return positions[static_cast<size_t>(ArgCount - 1 - i)]; };
+  const int32_t cases = (ArgCount - 1) / 2;
+  const bool hasDefault = ArgCount >= 2 && (ArgCount - 1) % 2 == 1;
+
+  TFormulaValue expression = EvalAt(list, at(0), info, flags, state, nullptr, false);
+  if (expression.IsError()) return expression;
+  if (expression.IsEmpty()) expression = TFormulaValue::FromBoolean(false);
+  if (expression.IsArray()) {
+    const TFormulaValueArray2 x = expression.Array;
+    TElementChoice choice(x);
+    for (int32_t i = 0; i < cases && !choice.Done(); ++i) {
+      const TFormulaValue value = EvalAt(list, at(1 + 2 * i), info, flags, state, nullptr, false);
+      if (value.IsError()) return value;
+      const TFormulaValueArray2 v = AsArray(value);
+      choice.TakeCase([&](int32_t r, int32_t k) { return CaseMatch(GetBroadcastItem(x, r, k), GetBroadcastItem(v, r, k)); },
+                      [&] { return EvalAt(list, at(2 + 2 * i), info, flags, state, aggregate, asReference); });
+    }
+    if (hasDefault && !choice.Done())
+      choice.TakeCase([](int32_t, int32_t) { return TSingleFormulaValue::FromBoolean(true); },
+                      [&] { return EvalAt(list, at(ArgCount - 1), info, flags, state, nullptr, false); });
+    return choice.Result();
+  }
+  for (int32_t i = 0; i < cases; ++i) {
+    const TFormulaValue value = EvalAt(list, at(1 + 2 * i), info, flags, state, nullptr, false);
+    if (value.IsError()) return value;
+    const TFormulaValue c = CompareFormulaValues(expression, value);
+    if (!c.IsNumber()) return c;
+    if (c.GetAsNumber() == 0) return EvalAt(list, at(2 + 2 * i), info, flags, state, aggregate, asReference);
+  }
+  // The default is a plain value, never a reference.
+  if (hasDefault) return EvalAt(list, at(ArgCount - 1), info, flags, state, nullptr, false);
+  return Error(ErrNA);
+}
+
+// --- CHOOSE ---------------------------------------------------------------------------------
+
+TTokenPtr TChooseToken::CreateCopy() const { return CopyOfToken<TChooseToken>(*this); }
+
+TFormulaValue TChooseToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
+                                     const TBaseAggregate*) const {
+  const size_t n = static_cast<size_t>(std::max(ArgCount, 1));
+  std::vector<TArgType> types(n, TArgType::Object);
+  types[0] = TArgType::UInt;
+  std::vector<TSingleFormulaValue> values(n);
+  values[0] = TSingleFormulaValue::FromNumber(0);
+  return EvaluateWithArgTypes(list, info, flags, state, true, types, values);
+}
+
+TFormulaValue TChooseToken::EvaluateArgs(TWorkbookInfo&, std::span<const TSingleFormulaValue> values) const {
+  if (values.empty() || !values[0].IsNumber()) return Error(ErrValue);
+  const double k = values[0].Number;
+  if (k < 1 || k > static_cast<double>(values.size() - 1)) return Error(ErrValue);
+  return TFormulaValue::FromSingleValue(values[static_cast<size_t>(k)]);
+}
+
+// --- IFERROR and IFNA ---------------------------------------------------------------------
+
+TTokenPtr TIfErrorToken::CreateCopy() const { return CopyOfToken<TIfErrorToken>(*this); }
+bool TIfErrorToken::Replaces(int32_t) const { return true; }
+
+TTokenPtr TIfNAToken::CreateCopy() const { return CopyOfToken<TIfNAToken>(*this); }
+bool TIfNAToken::Replaces(int32_t errorCode) const { return errorCode == ErrNA; }
+
+TFormulaValue TIfErrorToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags,
+                                      TCalcState& state, const TBaseAggregate*) const {
+  const TFormulaValue fallback = list.EvalArg(info, flags, state);
+  for (int32_t i = 2; i < ArgCount; ++i) list.SkipArg();
+  const TFormulaValue value = list.EvalArg(info, flags, state);
+  if (value.IsError()) return Replaces(value.GetAsError()) ? fallback : value;
+  if (!value.IsArray()) return value;
+  TFormulaValueArray2 result = FormulaArrayCopy(value.Array);
+  const TFormulaValueArray2 alternative = fallback.IsArray() ? fallback.Array : nullptr;
+  for (size_t r = 0; r < result->size(); ++r)
+    for (size_t c = 0; c < (*result)[r].size(); ++c) {
+      TSingleFormulaValue& e = (*result)[r][c];
+      if (!e.IsError() || !Replaces(e.GetAsError())) continue;
+      e = alternative ? GetBroadcastItem(alternative, static_cast<int32_t>(r), static_cast<int32_t>(c))
+                      : fallback.GetSingleValue();
+    }
+  return TFormulaValue::FromArray(result);
+}
+
+// --- registration ---------------------------------------------------------------------------
+
+namespace {
+constexpr int32_t kChoiceFunctionIds[] = {1, 34, 35, 38, 100, 480, 570, 600, 601};
+}  // namespace
+
+void functions::RegisterChoiceTokens() {
+  RegisterFunctionTokenMaker(1, TokenMakerOf<TIFToken>());
+  RegisterFunctionTokenMaker(34, TokenMakerOf<TTrueToken>());
+  RegisterFunctionTokenMaker(35, TokenMakerOf<TFalseToken>());
+  RegisterFunctionTokenMaker(38, TokenMakerOf<TNotToken>());
+  RegisterFunctionTokenMaker(100, TokenMakerOf<TChooseToken>());
+  RegisterFunctionTokenMaker(480, TokenMakerOf<TIfErrorToken>());
+  RegisterFunctionTokenMaker(570, TokenMakerOf<TIfNAToken>());
+  RegisterFunctionTokenMaker(600, TokenMakerOf<TIfsToken>());
+  RegisterFunctionTokenMaker(601, TokenMakerOf<TSwitchToken>());
+}
+
+void functions::UnregisterChoiceTokens() {
+  for (const int32_t id : kChoiceFunctionIds) UnregisterFunctionTokenMaker(id);
+}
+
+}  // namespace dzv

@@ -1,0 +1,152 @@
+#pragma once
+// LAN tethering: a manager finds other managers on the network, pairs with
+// them by a password that both sides prove without sending it, and carries
+// the streams its application profiles send to the profiles of paired
+// managers. The wire protocol is described in
+// platform/net/TetheringProtocol.h.
+//
+// Everything runs on the thread of the Qt event loop that the manager was
+// made on (the UI thread); events are called there, never from inside a
+// socket's own notification, so a handler may open a dialog. Sends queue
+// the stream on the connection and return at once.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/net/TetheringProtocol.h"
+#include "platform/rtl/Stream.h"
+#include "platform/rtl/UString.h"
+
+namespace plat {
+
+struct TTetheringManagerInfo {
+  UString ManagerIdentifier;  // 32 hexadecimal digits
+  UString ManagerText;
+  UString ConnectionString;   // address:port of its transport
+};
+
+struct TTetheringProfileInfo {
+  UString ManagerIdentifier;
+  UString ProfileIdentifier;
+  UString ProfileText;
+  UString ProfileGroup;
+};
+
+// A stream received for a profile: the sender's description and the bytes,
+// positioned at their start.
+struct TRemoteResource {
+  UString Hint;
+  TTetheringProfileInfo From;
+  TMemoryStream Stream;
+};
+
+// Where and how a manager looks for others. Every value is a setting of the
+// program that owns the manager.
+struct TTetheringSettings {
+  // IPv4 addresses the discovery query goes to; empty: the broadcast address
+  // of every IPv4 interface that is up.
+  std::vector<std::string> DiscoveryTargets;
+  uint16_t DiscoveryPort = 41910;
+  int DiscoveryTimeoutMs = 1500;
+  // The transport listens here (port 0: any free port).
+  std::string ListenAddress = "0.0.0.0";
+  uint16_t ListenPort = 0;
+  // The largest stream received or sent.
+  int64_t MaxStreamSize = int64_t{256} << 20;
+  // A connection that has not paired by then is closed.
+  int HandshakeTimeoutMs = 10000;
+  // At most this many connections, paired or pairing, at a time.
+  int MaxPeers = 32;
+};
+
+class TTetheringAppProfile;
+
+class TTetheringManager {
+ public:
+  TTetheringManager();
+  ~TTetheringManager();
+  TTetheringManager(const TTetheringManager&) = delete;
+  TTetheringManager& operator=(const TTetheringManager&) = delete;
+
+  UString Text;
+  // The password a remote manager must prove; a pairing asks
+  // OnRequestManagerPassword for it, starting from this value. An empty
+  // password pairs with nobody.
+  UString Password;
+  TTetheringSettings Settings;  // read when the manager is enabled
+
+  // Enabling binds the discovery port and starts the transport; throws
+  // plat::Exception when either cannot be had.
+  void SetEnabled(bool enabled);
+  bool Enabled() const;
+  UString Identifier() const;
+  // The port the transport listens on (0 while disabled).
+  uint16_t TransportPort() const;
+
+  // Sends a discovery query; OnEndManagersDiscovery follows after
+  // timeoutMs (the setting's time-out when negative). A discovery that is
+  // still running starts again.
+  void DiscoverManagers(int timeoutMs = -1);
+  // Connects and pairs; when it has paired, the profile lists are exchanged
+  // and OnEndProfilesDiscovery follows. A failed pairing calls
+  // OnPairingFailed.
+  void PairManager(const TTetheringManagerInfo& manager);
+  void UnPairManager(const TTetheringManagerInfo& manager);
+  const std::vector<TTetheringManagerInfo>& PairedManagers() const;
+  const std::vector<TTetheringProfileInfo>& RemoteProfiles() const;
+
+  std::function<void(TTetheringManager& sender, const std::vector<TTetheringManagerInfo>& remoteManagers)>
+      OnEndManagersDiscovery;
+  std::function<void(TTetheringManager& sender, const std::vector<TTetheringProfileInfo>& remoteProfiles)>
+      OnEndProfilesDiscovery;
+  // The password to prove to (and require of) the remote manager.
+  std::function<void(TTetheringManager& sender, const UString& remoteIdentifier, UString& password)>
+      OnRequestManagerPassword;
+  std::function<void(TTetheringManager& sender, const UString& remoteIdentifier)> OnPairingFailed;
+  std::function<void(TTetheringManager& sender, const UString& remoteIdentifier)> OnRemoteManagerShutdown;
+
+  class Impl;
+
+ private:
+  friend class TTetheringAppProfile;
+  std::unique_ptr<Impl> impl_;
+};
+
+class TTetheringAppProfile {
+ public:
+  explicit TTetheringAppProfile(TTetheringManager& manager);
+  ~TTetheringAppProfile();
+  TTetheringAppProfile(const TTetheringAppProfile&) = delete;
+  TTetheringAppProfile& operator=(const TTetheringAppProfile&) = delete;
+
+  // Text and group are sent to paired managers while the profile is
+  // enabled; a change is sent when Enabled is set again.
+  UString Text;
+  UString Group;
+  void SetEnabled(bool enabled);
+  bool Enabled() const { return enabled_; }
+  UString Identifier() const;
+
+  // Connects to a remote profile of a paired manager with the same group;
+  // false when there is no such profile.
+  bool Connect(const TTetheringProfileInfo& profile);
+  bool IsConnectedTo(const TTetheringProfileInfo& profile) const;
+  // Sends the whole stream to a connected profile with a description;
+  // false when the profile is not connected or the stream is above the
+  // limit.
+  bool SendStream(const TTetheringProfileInfo& profile, const UString& description, TStream& stream);
+
+  std::function<void(TTetheringAppProfile& sender, TRemoteResource& resource)> OnResourceReceived;
+
+ private:
+  friend class TTetheringManager;
+  TTetheringManager& manager_;
+  tether::TId id_;
+  bool enabled_ = false;
+  std::vector<UString> connected_;  // remote profile identifiers
+};
+
+}  // namespace plat

@@ -1,0 +1,362 @@
+// The LAN tab over loopback: two windows in this process, bare managers of
+// the tethering layer, and a Python peer written from the protocol note.
+// Discovery goes to 127.255.255.255 on this process's own port.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+
+#include <functional>
+
+#include "AppTestSupport.h"
+#include "app/DocumentEditor.h"
+#include "app/DocumentsTab.h"
+#include "app/DrawingsTab.h"
+#include "app/LanShare.h"
+#include "app/LanStage.h"
+#include "platform/net/EventLoopWait.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/QtText.h"
+#include "richedit/DvxRichEditor.h"
+
+namespace {
+
+using namespace apptest;
+using plat::UString;
+using Kind = plat::TScriptedDialogService::TShown::Kind;
+
+constexpr char kConnected[] = "Sucessfully Connected to Mobile Device";
+constexpr char kReceived[] = "Text Received from Computer or Mobile Device.";
+
+using nettest::WaitFor;
+void Settle(int ms = 1500) { nettest::Settle(ms); }
+
+std::string Status(app::TDravix1& w) { return w.Label1->text().toStdString(); }
+app::TLanShare& Lan(app::TDravix1& w) { return w.LanShare(); }
+int Peers(app::TDravix1& w) { return Lan(w).CMBUSERS->count(); }
+
+void WriteSettings(const fs::path& home, const std::string& text) {
+  fs::create_directories(home);
+  std::ofstream(home / "Settings.ini") << text;
+}
+
+plat::TBitmap TestPicture() {
+  plat::TBitmap b(23, 11);
+  for (int y = 0; y < 11; ++y)
+    for (int x = 0; x < 23; ++x) b.SetPixel(x, y, 0xFF000000u | (x * 11u) << 16 | (y * 23u) << 8 | ((x ^ y) * 7u));
+  return b;
+}
+
+bool SamePixels(const plat::TBitmap& a, const plat::TBitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < a.Width(); ++x)
+      if (a.Pixel(x, y) != b.Pixel(x, y)) return false;
+  return true;
+}
+
+plat::TBytes NativeStream(richedit::TDvxRichEditorBase& editor) {
+  plat::TMemoryStream m;
+  editor.SaveToStream(m);
+  return m.Bytes();
+}
+
+// A bare manager of the layer with profiles of the given texts.
+struct TBareNode {
+  plat::TTetheringManager Manager;
+  std::vector<std::unique_ptr<plat::TTetheringAppProfile>> Profiles;
+  std::vector<UString> ReceivedBy;  // the text of the profile each stream went to
+
+  TBareNode(const UString& text, std::vector<UString> profiles, const UString& group = u"a") {
+    Manager.Text = text;
+    Manager.Password = u"8063";
+    LoopbackTethering(Manager.Settings);
+    for (const UString& t : profiles) {
+      auto p = std::make_unique<plat::TTetheringAppProfile>(Manager);
+      p->Text = t;
+      p->Group = group;
+      p->OnResourceReceived = [this](plat::TTetheringAppProfile& self, plat::TRemoteResource&) {
+        ReceivedBy.push_back(self.Text);
+      };
+      p->SetEnabled(true);
+      Profiles.push_back(std::move(p));
+    }
+    Manager.SetEnabled(true);
+  }
+};
+
+TEST(LanShare, TwoCopiesPairAndExchangePictureAndDocument) {
+  plat::TScriptedDialogService& dialogs = ScriptDialogs();
+  fs::path dir = FreshDir("lan-two");
+  TProgramRun a(Portable(dir / "a"), 1), b(Portable(dir / "b"), 2);
+  app::TDravix1 &wa = a.Main(), &wb = b.Main();
+  ASSERT_TRUE(WaitFor([&] { return Peers(wa) == 1 && Peers(wb) == 1; }));
+  EXPECT_EQ(Lan(wa).CMBUSERS->itemText(0).toStdString(), "TessaroApp1:2");
+  EXPECT_EQ(Lan(wb).CMBUSERS->itemText(0).toStdString(), "TessaroApp1:1");
+  EXPECT_EQ(Status(wa), kConnected);
+  EXPECT_TRUE(wa.WKCONNECTED_FLG);
+  EXPECT_TRUE(Lan(wa).SendBtn->isEnabled());
+  EXPECT_TRUE(Lan(wa).DCSendBtn->isEnabled());
+  // The password is a setting with the old default, never shown.
+  EXPECT_NE(ReadAll(dir / "a" / "Settings.ini").find("PairingPassword=8063"), std::string::npos);
+
+  // A picture arrives pixel for pixel.
+  const plat::TBitmap picture = TestPicture();
+  wa.LanStage->Image13->SetBitmap(picture);
+  Lan(wa).SendBtn->click();
+  ASSERT_TRUE(WaitFor([&] { return !wb.LanStage->Image14->Bitmap().IsEmpty(); }));
+  EXPECT_TRUE(SamePixels(wb.LanStage->Image14->Bitmap(), picture));
+  EXPECT_EQ(Status(wb), kReceived);
+
+  // A document with bold text and a picture, and the memo's two lines.
+  richedit::TDvxRichEditor& ea = wa.DocumentsTab().RichEditor1();
+  richedit::TDvxRichEditor& eb = wb.DocumentsTab().RichEditor1();
+  ea.AddText(u"Bold words ");
+  ea.SelectAll();
+  ea.SetSelectionBold(true);
+  wa.RichEditor1().InsertPicture(picture, 46, 22);
+  ea.AddText(u"and plain text");
+  wa.DrawingsTab->Memo2->setPlainText(QString::fromUtf8("first line\nsecond line \xC3\xA9"));
+  wb.DrawingsTab->Memo2->setPlainText("old memo");
+  eb.Modified = false;
+  wb.Label1->setText("waiting");
+  Lan(wa).DCSendBtn->click();
+  EXPECT_EQ(Status(wa), "Text Successfully Sent.");
+  ASSERT_TRUE(WaitFor([&] { return Status(wb) == kReceived; }));
+  EXPECT_EQ(NativeStream(eb), NativeStream(ea));
+  EXPECT_EQ(wb.DrawingsTab->Memo2->toPlainText().toStdString(), "first line\nsecond line \xC3\xA9");
+  EXPECT_EQ(dialogs.Count(Kind::Question), 0u);
+
+  // A document with unsaved changes is kept unless the user agrees.
+  eb.Clear();
+  eb.AddText(u"unsaved work");
+  eb.Modified = true;
+  const plat::TBytes kept = NativeStream(eb);
+  wb.Label1->setText("waiting");
+  dialogs.Answers.push_back(false);
+  Lan(wa).DCSendBtn->click();
+  ASSERT_TRUE(WaitFor([&] { return dialogs.Count(Kind::Question) == 1; }));
+  Settle(300);
+  EXPECT_EQ(NativeStream(eb), kept);
+  EXPECT_EQ(Status(wb), "waiting");
+  dialogs.Answers.push_back(true);
+  Lan(wa).DCSendBtn->click();
+  ASSERT_TRUE(WaitFor([&] { return Status(wb) == kReceived; }));
+  EXPECT_EQ(NativeStream(eb), NativeStream(ea));
+  EXPECT_EQ(dialogs.Count(Kind::Question), 2u);
+  for (const auto& shown : dialogs.Shown) EXPECT_EQ(shown.text.find(u"8063"), UString::npos);
+}
+
+TEST(LanShare, AnEmptyDocumentOrPictureSendsNothing) {
+  plat::TScriptedDialogService& dialogs = ScriptDialogs();
+  fs::path dir = FreshDir("lan-empty");
+  TProgramRun a(Portable(dir / "a"), 1);
+  app::TDravix1& wa = a.Main();
+  // No peer: nothing happens, nothing is shown.
+  EXPECT_FALSE(Lan(wa).SendPictureToPeer(TestPicture()));
+  Lan(wa).DCSendBtnClick();
+  EXPECT_TRUE(dialogs.Shown.empty());
+
+  TBareNode peer(u"Tessaro", {u"TessaroApp1:B 1"});
+  Lan(wa).ConnectBtnClick();
+  ASSERT_TRUE(WaitFor([&] { return Peers(wa) == 1; }));
+  // An empty picture: the message; an empty document: nothing sent.
+  EXPECT_FALSE(Lan(wa).SendPictureToPeer(plat::TBitmap()));
+  ASSERT_EQ(dialogs.Shown.size(), 1u);
+  EXPECT_EQ(dialogs.Shown[0].text, u"Photo did not Send.");
+  const std::string before = Status(wa);
+  Lan(wa).DCSendBtnClick();
+  Settle(300);
+  EXPECT_TRUE(peer.ReceivedBy.empty());
+  EXPECT_EQ(Status(wa), before);
+}
+
+TEST(LanShare, OnlyManagersNamedTessaroPairAndOnlyTheirAppProfilesAreListed) {
+  ScriptDialogs();
+  fs::path dir = FreshDir("lan-names");
+  TProgramRun a(Portable(dir / "a"), 1);
+  app::TDravix1& wa = a.Main();
+  TBareNode lower(u"tessaro", {u"TessaroApp1:lower 1"}), longer(u"Tessaro2", {u"TessaroApp1:longer 2"});
+  Lan(wa).ConnectBtnClick();
+  Settle();
+  EXPECT_EQ(Peers(wa), 0);
+  EXPECT_TRUE(Lan(wa).TethMangr1.PairedManagers().empty());
+  EXPECT_FALSE(Lan(wa).SendBtn->isEnabled());
+
+  TBareNode right(u"Tessaro", {u"Other", u"TessaroApp1:A 1", u"TessaroApp10:x 3"});
+  Lan(wa).ConnectBtnClick();
+  ASSERT_TRUE(WaitFor([&] { return Peers(wa) == 2; }));
+  EXPECT_EQ(Lan(wa).CMBUSERS->itemText(0).toStdString(), "TessaroApp1:A 1");
+  EXPECT_EQ(Lan(wa).CMBUSERS->itemText(1).toStdString(), "TessaroApp10:x 3");
+  ASSERT_EQ(Lan(wa).TethMangr1.PairedManagers().size(), 1u);
+  EXPECT_EQ(Lan(wa).TethMangr1.PairedManagers()[0].ManagerText, u"Tessaro");
+  // The connection, and so the picture, goes to the first entry.
+  EXPECT_TRUE(Lan(wa).SendPictureToPeer(TestPicture()));
+  ASSERT_TRUE(WaitFor([&] { return !right.ReceivedBy.empty(); }));
+  EXPECT_EQ(right.ReceivedBy, std::vector<UString>{u"TessaroApp1:A 1"});
+  EXPECT_TRUE(lower.ReceivedBy.empty());
+  EXPECT_TRUE(longer.ReceivedBy.empty());
+}
+
+TEST(LanShare, AFailedConnectIsReportedAndTheNextSendTriesAgain) {
+  plat::TScriptedDialogService& dialogs = ScriptDialogs();
+  fs::path dir = FreshDir("lan-connect");
+  TProgramRun a(Portable(dir / "a"), 1);
+  app::TDravix1& wa = a.Main();
+  TBareNode other(u"Tessaro", {u"TessaroApp1:G 1"}, u"another group");
+  Lan(wa).ConnectBtnClick();
+  ASSERT_TRUE(WaitFor([&] { return Peers(wa) == 1; }));
+  EXPECT_FALSE(wa.WKCONNECTED_FLG);
+  EXPECT_EQ(Status(wa), "Could not Connect to Mobile Device");
+  EXPECT_TRUE(Lan(wa).SendBtn->isEnabled());
+  EXPECT_TRUE(Lan(wa).DCSendBtn->isEnabled());
+  EXPECT_FALSE(Lan(wa).SendPictureToPeer(TestPicture()));
+  EXPECT_FALSE(wa.WKCONNECTED_FLG);
+  Settle(300);
+  EXPECT_TRUE(other.ReceivedBy.empty());
+  EXPECT_TRUE(dialogs.Shown.empty());
+}
+
+TEST(LanShare, AnotherPairingPasswordPairsNothing) {
+  ScriptDialogs();
+  fs::path dir = FreshDir("lan-password");
+  WriteSettings(dir / "b", "[Passwords]\nPairingPassword=1111\n");
+  TProgramRun a(Portable(dir / "a"), 1), b(Portable(dir / "b"), 2);
+  app::TDravix1 &wa = a.Main(), &wb = b.Main();
+  Settle(2500);
+  for (app::TDravix1* w : {&wa, &wb}) {
+    EXPECT_EQ(Peers(*w), 0);
+    EXPECT_NE(Status(*w), kConnected);
+    EXPECT_TRUE(Lan(*w).TethMangr1.PairedManagers().empty());
+    EXPECT_FALSE(Lan(*w).SendBtn->isEnabled());
+  }
+}
+
+// ---- the Python peer
+
+class PythonPeer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dialogs_ = &ScriptDialogs();
+    dir_ = FreshDir("lan-python");
+    WriteSettings(dir_ / "b", "[Tethering]\nMaxStreamSize=1048576\n");
+    run_.emplace(Portable(dir_ / "b"), 2);
+    Settle(600);  // its own discovery finds nobody
+  }
+
+  app::TDravix1& B() { return run_->Main(); }
+
+  // Runs the peer to its end while the window keeps working; its output.
+  std::string Run(const std::vector<std::string>& args, const std::string& password = "8063") {
+    QProcess p;
+    QStringList list = {QString::fromUtf8(DVX_TEST_DATA_DIR "/net/tether_peer.py"), "--port",
+                        QString::number(TestDiscoveryPort()), "--password", QString::fromStdString(password)};
+    for (const std::string& a : args) list << QString::fromStdString(a);
+    p.start("/usr/bin/python3", list);
+    EXPECT_TRUE(WaitFor([&] { return p.state() == QProcess::NotRunning; }, 30000));
+    Settle(300);
+    return p.readAllStandardOutput().toStdString() + p.readAllStandardError().toStdString();
+  }
+
+  std::string Memo() { return B().DrawingsTab->Memo2->toPlainText().toStdString(); }
+
+  plat::TScriptedDialogService* dialogs_ = nullptr;
+  fs::path dir_;
+  std::optional<TProgramRun> run_;
+};
+
+TEST_F(PythonPeer, PairsAndSendsTextFileAndOtherHints) {
+  B().DrawingsTab->Memo2->setPlainText("memo before");
+  std::string out = Run({"--resource", "Filexyz=ignored"});
+  EXPECT_NE(out.find("paired"), std::string::npos) << out;
+  EXPECT_EQ(Memo(), "memo before");
+  EXPECT_EQ(Status(B()), kConnected);  // from the pairing; the file hint changes nothing
+
+  std::ofstream(dir_ / "text.txt", std::ios::binary) << "alpha\r\nbeta \xE9\r\n";  // Windows-1252
+  out = Run({"--resource", "TextTessaroApp1:2|x=@" + (dir_ / "text.txt").string()});
+  EXPECT_NE(out.find("paired"), std::string::npos) << out;
+  EXPECT_EQ(Memo(), "alpha\nbeta \xC3\xA9");
+  EXPECT_EQ(Status(B()), kReceived);
+
+  B().Label1->setText("before hello");
+  out = Run({"--resource", "Hello=whatever"});
+  EXPECT_NE(out.find("paired"), std::string::npos) << out;
+  EXPECT_EQ(Memo(), "alpha\nbeta \xC3\xA9");
+  EXPECT_EQ(Status(B()), kReceived);
+  EXPECT_TRUE(B().LanStage->Image14->Bitmap().IsEmpty());
+}
+
+TEST_F(PythonPeer, AWrongPasswordOrSendingBeforePairingIsDropped) {
+  B().DrawingsTab->Memo2->setPlainText("memo before");
+  B().Label1->setText("untouched");
+  std::string out = Run({"--resource", "Text=stolen"}, "1111");
+  EXPECT_EQ(out.find("paired"), std::string::npos) << out;
+  EXPECT_NE(out.find("closed"), std::string::npos) << out;
+  out = Run({"--mode", "early"});
+  EXPECT_NE(out.find("closed"), std::string::npos) << out;
+  EXPECT_EQ(Memo(), "memo before");
+  EXPECT_EQ(Status(B()), "untouched");
+  EXPECT_TRUE(Lan(B()).TethMangr1.PairedManagers().empty());
+}
+
+TEST_F(PythonPeer, OversizedStreamsAndHugePicturesAreRefusedAndTheWindowGoesOn) {
+  std::string out = Run({"--mode", "oversize"});
+  EXPECT_NE(out.find("paired"), std::string::npos) << out;
+  EXPECT_NE(out.find("closed"), std::string::npos) << out;
+
+  // A PNG whose header declares 100000 x 100000 pixels.
+  std::string png = Shell(
+      "/usr/bin/python3 -c \"import struct,zlib,sys;"
+      "ihdr=struct.pack('>IIBBBBB',100000,100000,8,6,0,0,0);"
+      "c=lambda t,d:struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d));"
+      "sys.stdout.buffer.write(b'\\x89PNG\\r\\n\\x1a\\n'+c(b'IHDR',ihdr)+c(b'IDAT',zlib.compress(b'\\0'*64))+c(b'IEND',b''))\"");
+  ASSERT_GT(png.size(), 40u);
+  std::ofstream(dir_ / "huge.png", std::ios::binary) << png;
+  out = Run({"--resource", "Picture=@" + (dir_ / "huge.png").string()});
+  EXPECT_NE(out.find("sent"), std::string::npos) << out;
+  EXPECT_TRUE(B().LanStage->Image14->Bitmap().IsEmpty());
+
+  // Still answering: the next peer pairs and is heard.
+  out = Run({"--resource", "Text=still here"});
+  EXPECT_NE(out.find("paired"), std::string::npos) << out;
+  EXPECT_EQ(Memo(), "still here");
+}
+
+// ---- the two parts of a "TextR" stream
+
+TEST(LanShareStream, TheMemoTextIsFoundAfterTheDocument) {
+  richedit::TDvxRichEditorBase editor;
+  editor.AddText(u"one");
+  const plat::TBytes doc = NativeStream(editor);
+  for (const char* memo : {"", "a line\r\n", "TPF0 looks like a record\r\n"}) {
+    plat::TBytes all = doc;
+    all.insert(all.end(), memo, memo + std::strlen(memo));
+    app::TDocumentAndText parts = app::SplitDocumentStream(all);
+    EXPECT_EQ(parts.Document, doc) << memo;
+    EXPECT_EQ(std::string(parts.Text.begin(), parts.Text.end()), memo);
+  }
+  struct Case {
+    std::string bytes, text;
+  } cases[] = {
+      {"", ""},
+      {"a\r\nb\r\n", "a\nb"},
+      {"a\nb\rc", "a\nb\nc"},
+      {"a\r\n\r\n", "a\n"},
+      {"caf\xE9\r\n", "caf\xC3\xA9"},
+      {"\xEF\xBB\xBFpi \xCF\x80\r\n", "pi \xCF\x80"},
+      {std::string("\xFF\xFEh\0i\0", 6), "hi"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(plat::ToUtf8(app::MemoLinesText(plat::TBytes(c.bytes.begin(), c.bytes.end()))), c.text) << c.bytes;
+  const plat::TBytes sent = app::MemoLinesBytes(u"x\u00e9\ny");
+  EXPECT_EQ(std::string(sent.begin(), sent.end()), "x\xE9\r\ny\r\n");
+  EXPECT_TRUE(app::MemoLinesBytes(u"").empty());
+}
+
+}  // namespace
