@@ -2,6 +2,12 @@
 
 namespace plat {
 
+std::vector<std::filesystem::path> IDialogService::OpenFiles(const TFileDialogRequest& request) {
+  auto one = OpenFile(request);
+  if (!one) return {};
+  return {*one};
+}
+
 namespace {
 
 // Wildcard match over code units after case folding each side.

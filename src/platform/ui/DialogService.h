@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "platform/rtl/UString.h"
 
@@ -32,6 +33,9 @@ class IDialogService {
   // The chosen path, or nothing when the user cancels.
   virtual std::optional<std::filesystem::path> OpenFile(const TFileDialogRequest& request) = 0;
   virtual std::optional<std::filesystem::path> SaveFile(const TFileDialogRequest& request) = 0;
+  // Several files chosen at once; empty when the user cancels. Without an
+  // override, the one file of OpenFile.
+  virtual std::vector<std::filesystem::path> OpenFiles(const TFileDialogRequest& request);
   // The filter entry (from 1) selected when the last file chooser closed.
   virtual int ChosenFilterIndex() const = 0;
   virtual std::optional<std::filesystem::path> SelectFolder(UStringView title, const std::filesystem::path& start) = 0;

@@ -37,10 +37,11 @@ bool TQtDialogService::AskYesNo(UStringView text, TMsgDlgType type) {
   return box.exec() == QMessageBox::Yes;
 }
 
-std::optional<std::filesystem::path> TQtDialogService::RunFileDialog(const TFileDialogRequest& request, bool save) {
+std::vector<std::filesystem::path> TQtDialogService::RunFileDialog(const TFileDialogRequest& request, bool save,
+                                                                   bool several) {
   QFileDialog dialog(Parent(), ToQString(request.Title));
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dialog.setFileMode(save ? QFileDialog::AnyFile : several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
   QStringList filters;
   for (const UString& f : QtNameFilters(request.Filter)) filters << ToQString(f);
   if (!filters.isEmpty()) {
@@ -53,16 +54,26 @@ std::optional<std::filesystem::path> TQtDialogService::RunFileDialog(const TFile
   const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
   filterIndex_ = filters.isEmpty() ? 1 : static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
   if (filterIndex_ < 1) filterIndex_ = 1;
-  if (!accepted) return std::nullopt;
-  return std::filesystem::path(dialog.selectedFiles().first().toStdString());
+  std::vector<std::filesystem::path> files;
+  if (accepted)
+    for (const QString& f : dialog.selectedFiles()) files.emplace_back(f.toStdString());
+  return files;
 }
 
 std::optional<std::filesystem::path> TQtDialogService::OpenFile(const TFileDialogRequest& request) {
-  return RunFileDialog(request, false);
+  auto files = RunFileDialog(request, false);
+  if (files.empty()) return std::nullopt;
+  return files.front();
+}
+
+std::vector<std::filesystem::path> TQtDialogService::OpenFiles(const TFileDialogRequest& request) {
+  return RunFileDialog(request, false, true);
 }
 
 std::optional<std::filesystem::path> TQtDialogService::SaveFile(const TFileDialogRequest& request) {
-  return RunFileDialog(request, true);
+  auto files = RunFileDialog(request, true);
+  if (files.empty()) return std::nullopt;
+  return files.front();
 }
 
 std::optional<std::filesystem::path> TQtDialogService::SelectFolder(UStringView title,

@@ -15,6 +15,7 @@ class TQtDialogService : public IDialogService {
   void ShowMessage(UStringView text, TMsgDlgType type) override;
   bool AskYesNo(UStringView text, TMsgDlgType type) override;
   std::optional<std::filesystem::path> OpenFile(const TFileDialogRequest& request) override;
+  std::vector<std::filesystem::path> OpenFiles(const TFileDialogRequest& request) override;
   std::optional<std::filesystem::path> SaveFile(const TFileDialogRequest& request) override;
   int ChosenFilterIndex() const override { return filterIndex_; }
   std::optional<std::filesystem::path> SelectFolder(UStringView title, const std::filesystem::path& start) override;
@@ -22,7 +23,7 @@ class TQtDialogService : public IDialogService {
 
  private:
   QWidget* Parent() const;
-  std::optional<std::filesystem::path> RunFileDialog(const TFileDialogRequest& request, bool save);
+  std::vector<std::filesystem::path> RunFileDialog(const TFileDialogRequest& request, bool save, bool several = false);
   QWidget* parent_;
   int filterIndex_ = 1;
 };

@@ -42,6 +42,14 @@ std::optional<std::filesystem::path> TScriptedDialogService::OpenFile(const TFil
   return NextPath();
 }
 
+std::vector<std::filesystem::path> TScriptedDialogService::OpenFiles(const TFileDialogRequest& request) {
+  Shown.push_back({TShown::Kind::OpenFile, request.Title});
+  ChooseFilter(request);
+  std::vector<std::filesystem::path> files;
+  while (auto path = NextPath()) files.push_back(*path);
+  return files;
+}
+
 std::optional<std::filesystem::path> TScriptedDialogService::SaveFile(const TFileDialogRequest& request) {
   Shown.push_back({TShown::Kind::SaveFile, request.Title});
   ChooseFilter(request);

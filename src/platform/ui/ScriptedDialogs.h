@@ -32,6 +32,8 @@ class TScriptedDialogService : public IDialogService {
   bool AskYesNo(UStringView text, TMsgDlgType type) override;
   std::optional<std::filesystem::path> OpenFile(const TFileDialogRequest& request) override;
   std::optional<std::filesystem::path> SaveFile(const TFileDialogRequest& request) override;
+  // The queued paths up to the next empty entry (taken too) or the end.
+  std::vector<std::filesystem::path> OpenFiles(const TFileDialogRequest& request) override;
   int ChosenFilterIndex() const override { return chosenFilter_; }
   std::optional<std::filesystem::path> SelectFolder(UStringView title, const std::filesystem::path& start) override;
   std::optional<UString> InputQuery(UStringView caption, UStringView prompt, UStringView value) override;
