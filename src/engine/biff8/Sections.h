@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/biff8/BaseSection.h"
 #include "engine/biff8/BofEofRecords.h"
 #include "engine/biff8/BoundSheets.h"
 #include "engine/biff8/CalcOptions.h"
@@ -36,12 +37,6 @@
 namespace dzv {
 
 class IWorkbookApi;
-
-class TBaseSection : public TDudoZovObject {
- public:
-  std::unique_ptr<TBOFRecord> Bof;
-  std::unique_ptr<TEOFRecord> Eof;
-};
 
 class TWorkbookGlobals final : public TBaseSection, public ICellTableGlobals {
  public:
