@@ -812,3 +812,36 @@ TEST(CondFmtWriter, PendingSlots) {
   for (int32_t bad : {-1, 3})
     EXPECT_EQ(dzv::testing::CoreErrorOf([&] { pending.SetSlot(bad, second.get()); }), 0) << bad;
 }
+
+// The rules and ranges LibreOffice wrote come back equal after our writer.
+TEST(CondFmtWriter, LibreOfficeRulesRoundTrip) {
+  using namespace biff8test;
+  TOpenedXls xls(plat::ReadFileBytes(DataPath("condfmt", "cf_ranges.xls")));
+  std::vector<TRecord> records;
+  xls.Loader->ReadHeader();
+  int32_t sheet = 0;
+  while (!xls.Loader->AtStreamEnd()) {
+    auto r = xls.Loader->ReadRawRecord();
+    if (r->Id == 0x0809) ++sheet;
+    if (sheet == 2) records.push_back({static_cast<uint16_t>(r->Id), r->Data});
+  }
+  TRecordBook b;
+  TConditionalFormatDXFList list;
+  ReadSheet(records, list, b.Book.DxfList, b.Context());
+  list.RenumberPriorities();
+  ASSERT_GT(list.GetCount(), 0);
+
+  TRecordBook r;
+  TConditionalFormatDXFList back;
+  ReadSheet(WriteSheet(list, b.Book.DxfList, b.Context()), back, r.Book.DxfList, r.Context());
+  back.RenumberPriorities();
+  ASSERT_EQ(back.GetCount(), list.GetCount());
+  for (int32_t i = 0; i < list.GetCount(); ++i) {
+    const auto& want = list.GetItem(i);
+    const auto& got = back.GetItem(i);
+    EXPECT_EQ(got.Ranges.Ranges(), want.Ranges.Ranges()) << i;
+    ASSERT_EQ(got.Rules.size(), want.Rules.size()) << i;
+    for (size_t k = 0; k < want.Rules.size(); ++k)
+      EXPECT_EQ(Describe(r, *got.Rules[k]), Describe(b, *want.Rules[k])) << i << " " << k;
+  }
+}
