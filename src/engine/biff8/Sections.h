@@ -22,6 +22,7 @@
 #include "engine/biff8/RowRecords.h"
 #include "engine/biff8/SeriesAndViewRecords.h"
 #include "engine/biff8/SharedStrings.h"
+#include "engine/biff8/SheetGlobals.h"
 #include "engine/biff8/SmallRecords.h"
 #include "engine/biff8/WindowRecords.h"
 #include "engine/containers/ProtectRecords.h"
@@ -126,24 +127,6 @@ class TWorkbookGlobals final : public TBaseSection, public ICellTableGlobals {
   bool GetDates1904() override { return Dates1904; }
   IFormulaWorkbook* GetFormulaWorkbook() override { return nullptr; }
   IFormulaGlobals* GetFormulaGlobals() override { return nullptr; }
-};
-
-// PRINTHEADERS, PRINTGRIDLINES, GRIDSET, GUTS, DEFAULTROWHEIGHT, WSBOOL,
-// SYNC, LPR and the page breaks of a sheet.
-class TSheetGlobals {
- public:
-  TSheetGlobals();
-  ~TSheetGlobals();
-  bool PrintHeaders = false;
-  bool PrintGridLines = false;
-  bool GridSet = true;
-  std::unique_ptr<TGutsRecord> Guts;
-  std::unique_ptr<TDefaultRowHeightRecord> DefaultRowHeight;
-  TSheetOptions Options;
-  std::unique_ptr<TSyncRecord> Sync;
-  std::unique_ptr<TLprRecord> Lpr;
-  THPageBreakList HPageBreaks;
-  TVPageBreakList VPageBreaks;
 };
 
 // SORT, SORTDATA, FILTERMODE, DROPDOWNOBJIDS and the autofilter records.

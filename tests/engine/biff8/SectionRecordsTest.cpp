@@ -8,6 +8,7 @@
 #include "engine/biff8/BofEofRecords.h"
 #include "engine/biff8/GlobalRecordSaver.h"
 #include "engine/biff8/OptionRecords.h"
+#include "engine/biff8/SheetGlobals.h"
 #include "engine/containers/ContainerTestTools.h"
 #include "engine/containers/OpenXmlReader.h"
 #include "engine/core/CellRange.h"
@@ -165,6 +166,67 @@ TEST(GlobalRecordSaver, FixedRecords) {
   EXPECT_EQ(4, TGlobalRecordSaver::TemplateSize(true));
   EXPECT_EQ(0, TGlobalRecordSaver::TemplateSize(false));
   EXPECT_EQ(6, TGlobalRecordSaver::DsfSize());
+}
+
+}  // namespace
+}  // namespace dzv
+
+namespace dzv {
+namespace {
+
+// Records of a writer's output as (id, body).
+std::vector<std::pair<uint16_t, plat::TBytes>> RecordsOf(const plat::TBytes& bytes) {
+  std::vector<std::pair<uint16_t, plat::TBytes>> out;
+  for (size_t pos = 0; pos + 4 <= bytes.size();) {
+    const uint16_t id = static_cast<uint16_t>(bytes[pos] | (bytes[pos + 1] << 8));
+    const size_t size = static_cast<size_t>(bytes[pos + 2] | (bytes[pos + 3] << 8));
+    out.emplace_back(id, plat::TBytes(bytes.begin() + static_cast<std::ptrdiff_t>(pos + 4),
+                                      bytes.begin() + static_cast<std::ptrdiff_t>(pos + 4 + size)));
+    pos += 4 + size;
+  }
+  return out;
+}
+
+TEST(SheetGlobals, NewSheetWritesItsDefaultsInOrder) {
+  TSheetGlobals globals;
+  TCollectingStream out;
+  globals.SaveToStream(out, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(static_cast<int32_t>(out.Bytes.size()), globals.TotalSize(nullptr));
+  const auto records = RecordsOf(out.Bytes);
+  std::vector<uint16_t> ids;
+  for (const auto& r : records) ids.push_back(r.first);
+  EXPECT_EQ(ids, (std::vector<uint16_t>{0x002A, 0x002B, 0x0082, 0x0080, 0x0225, 0x0081}));
+  EXPECT_EQ(records[2].second, (plat::TBytes{0x01, 0x00}));  // GRIDSET 1
+  EXPECT_EQ(records[4].second, (plat::TBytes{0x00, 0x00, 0xFF, 0x00}));  // 255 twips
+  EXPECT_EQ(records[5].second, (plat::TBytes{0xC1, 0x04}));  // WSBOOL
+}
+
+TEST(SheetGlobals, OptionalRecordsAndBreaksAreSized) {
+  TSheetGlobals globals;
+  globals.Lpr = std::make_unique<TLprRecord>(0x0098, plat::TBytes{});
+  globals.HPageBreaks.InsertBreak(10, false);
+  globals.HPageBreaks.InsertBreak(20, false);
+  globals.VPageBreaks.InsertBreak(3, false);
+  TCollectingStream out;
+  globals.SaveToStream(out, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(static_cast<int32_t>(out.Bytes.size()), globals.TotalSize(nullptr));
+  std::vector<uint16_t> ids;
+  for (const auto& r : RecordsOf(out.Bytes)) ids.push_back(r.first);
+  EXPECT_EQ(ids, (std::vector<uint16_t>{0x002A, 0x002B, 0x0082, 0x0080, 0x0225, 0x0081, 0x0098, 0x001B, 0x001A}));
+}
+
+TEST(SheetGlobals, DefaultRowHeight) {
+  TSheetGlobals globals;
+  EXPECT_EQ(255, globals.GetDefaultRowHeight());
+  globals.CompleteDefaults();
+  globals.DefaultRowHeight->SetHeight(300);
+  EXPECT_EQ(300, globals.GetDefaultRowHeight());
+  globals.DefaultRowHeight->SetOptions(0x02);
+  EXPECT_EQ(0, globals.GetDefaultRowHeight());
+  TSheetGlobals other;
+  globals.ExchangeDefaultRowHeight(other);
+  EXPECT_EQ(255, globals.GetDefaultRowHeight());
+  EXPECT_EQ(0, other.GetDefaultRowHeight());
 }
 
 }  // namespace
