@@ -210,21 +210,26 @@ plat::UString RangeText(const TRangeValuesList& ranges) {
   return s;
 }
 
-}  // namespace
-
-// LibreOffice's .xls of an openpyxl workbook: the rules, ranges, priorities
-// and format parts openpyxl reports of the source.
-TEST(CondFmtRecords, LibreOfficeFileReadsAsOpenpyxlDescribesItsSource) {
-  using namespace biff8test;
-  TOpenedXls xls(plat::ReadFileBytes(DataPath("condfmt", "cf_ranges.xls")));
+// The records of the first worksheet of LibreOffice's cf_ranges.xls.
+std::vector<TRecord> LibreOfficeSheetRecords() {
+  biff8test::TOpenedXls xls(plat::ReadFileBytes(biff8test::DataPath("condfmt", "cf_ranges.xls")));
   std::vector<TRecord> records;
   xls.Loader->ReadHeader();
-  int32_t sheet = 0;  // records of the first worksheet only
+  int32_t sheet = 0;
   while (!xls.Loader->AtStreamEnd()) {
     auto r = xls.Loader->ReadRawRecord();
     if (r->Id == 0x0809) ++sheet;  // BOF
     if (sheet == 2) records.push_back({static_cast<uint16_t>(r->Id), r->Data});
   }
+  return records;
+}
+
+}  // namespace
+
+// LibreOffice's .xls of an openpyxl workbook: the rules, ranges, priorities
+// and format parts openpyxl reports of the source.
+TEST(CondFmtRecords, LibreOfficeFileReadsAsOpenpyxlDescribesItsSource) {
+  const std::vector<TRecord> records = LibreOfficeSheetRecords();
   TRecordBook b;
   TConditionalFormatDXFList list;
   ReadSheet(records, list, b.Book.DxfList, b.Context());
@@ -815,16 +820,7 @@ TEST(CondFmtWriter, PendingSlots) {
 
 // The rules and ranges LibreOffice wrote come back equal after our writer.
 TEST(CondFmtWriter, LibreOfficeRulesRoundTrip) {
-  using namespace biff8test;
-  TOpenedXls xls(plat::ReadFileBytes(DataPath("condfmt", "cf_ranges.xls")));
-  std::vector<TRecord> records;
-  xls.Loader->ReadHeader();
-  int32_t sheet = 0;
-  while (!xls.Loader->AtStreamEnd()) {
-    auto r = xls.Loader->ReadRawRecord();
-    if (r->Id == 0x0809) ++sheet;
-    if (sheet == 2) records.push_back({static_cast<uint16_t>(r->Id), r->Data});
-  }
+  const std::vector<TRecord> records = LibreOfficeSheetRecords();
   TRecordBook b;
   TConditionalFormatDXFList list;
   ReadSheet(records, list, b.Book.DxfList, b.Context());
