@@ -31,6 +31,11 @@ class TGlobalRecordSaver {
   static int32_t CountrySize(const TBaseRecord* record);
   // The record when there is one.
   void WriteOptionalRecord(TBaseRecord* record);
+  // RECALCID by the workbook's recalculation version: none for 0, the stored
+  // record for 1, a record with the calculation engine build of the version
+  // for 2 to 8; core error 0 for any other version.
+  void WriteRecalcId(int32_t recalcVersion, TBaseRecord* stored);
+  static int32_t RecalcIdSize(int32_t recalcVersion, const TBaseRecord* stored);
 
  private:
   IDataStream& writer_;

@@ -9,6 +9,7 @@
 #include "engine/biff8/GlobalRecordSaver.h"
 #include "engine/biff8/OptionRecords.h"
 #include "engine/biff8/SheetGlobals.h"
+#include "engine/biff8/SmallRecords.h"
 #include "engine/containers/ContainerTestTools.h"
 #include "engine/containers/OpenXmlReader.h"
 #include "engine/core/CellRange.h"
@@ -227,6 +228,43 @@ TEST(SheetGlobals, DefaultRowHeight) {
   globals.ExchangeDefaultRowHeight(other);
   EXPECT_EQ(255, globals.GetDefaultRowHeight());
   EXPECT_EQ(0, other.GetDefaultRowHeight());
+}
+
+}  // namespace
+}  // namespace dzv
+
+namespace dzv {
+namespace {
+
+TEST(GlobalRecordSaver, RecalcIdByRecalculationVersion) {
+  TCollectingStream out;
+  TSaveData save;
+  TGlobalRecordSaver saver(out, save);
+  TRecalcIdRecord stored(0x01C1, plat::TBytes{0xC1, 0x01, 0x00, 0x00, 0x01, 0x02, 0x03, 0x04});
+  const uint32_t builds[] = {0, 0, 179021, 114210, 125725, 145621, 152511, 171027, 179021};
+  for (int32_t version = 0; version <= 8; ++version) {
+    out.Bytes.clear();
+    saver.WriteRecalcId(version, &stored);
+    EXPECT_EQ(static_cast<int32_t>(out.Bytes.size()), TGlobalRecordSaver::RecalcIdSize(version, &stored)) << version;
+    if (version == 0) {
+      EXPECT_TRUE(out.Bytes.empty());
+    } else if (version == 1) {
+      EXPECT_EQ(Written(stored, &save), out.Bytes);
+    } else {
+      const uint32_t b = builds[version];
+      EXPECT_EQ(out.Bytes, (plat::TBytes{0xC1, 0x01, 0x08, 0x00, 0xC1, 0x01, 0x00, 0x00, uint8_t(b), uint8_t(b >> 8),
+                                         uint8_t(b >> 16), uint8_t(b >> 24)}))
+          << version;
+    }
+  }
+  out.Bytes.clear();
+  saver.WriteRecalcId(1, nullptr);
+  EXPECT_TRUE(out.Bytes.empty());
+  EXPECT_EQ(0, TGlobalRecordSaver::RecalcIdSize(1, nullptr));
+  for (int32_t bad : {9, -1}) {
+    EXPECT_EQ(0, dzv::testing::CoreErrorOf([&] { saver.WriteRecalcId(bad, nullptr); })) << bad;
+    EXPECT_EQ(0, dzv::testing::CoreErrorOf([&] { TGlobalRecordSaver::RecalcIdSize(bad, nullptr); })) << bad;
+  }
 }
 
 }  // namespace
