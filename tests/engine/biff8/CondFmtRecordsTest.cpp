@@ -224,16 +224,20 @@ std::vector<TRecord> LibreOfficeSheetRecords() {
   return records;
 }
 
+// Its blocks, with the priorities numbered as a sheet holds them.
+void ReadLibreOfficeSheet(TRecordBook& b, TConditionalFormatDXFList& list) {
+  ReadSheet(LibreOfficeSheetRecords(), list, b.Book.DxfList, b.Context());
+  list.RenumberPriorities();
+}
+
 }  // namespace
 
 // LibreOffice's .xls of an openpyxl workbook: the rules, ranges, priorities
 // and format parts openpyxl reports of the source.
 TEST(CondFmtRecords, LibreOfficeFileReadsAsOpenpyxlDescribesItsSource) {
-  const std::vector<TRecord> records = LibreOfficeSheetRecords();
   TRecordBook b;
   TConditionalFormatDXFList list;
-  ReadSheet(records, list, b.Book.DxfList, b.Context());
-  list.RenumberPriorities();
+  ReadLibreOfficeSheet(b, list);
   ASSERT_EQ(list.GetCount(), 1);
   const TConditionalFormatDXF& block = list.GetItem(0);
   std::ostringstream got;
@@ -820,11 +824,9 @@ TEST(CondFmtWriter, PendingSlots) {
 
 // The rules and ranges LibreOffice wrote come back equal after our writer.
 TEST(CondFmtWriter, LibreOfficeRulesRoundTrip) {
-  const std::vector<TRecord> records = LibreOfficeSheetRecords();
   TRecordBook b;
   TConditionalFormatDXFList list;
-  ReadSheet(records, list, b.Book.DxfList, b.Context());
-  list.RenumberPriorities();
+  ReadLibreOfficeSheet(b, list);
   ASSERT_GT(list.GetCount(), 0);
 
   TRecordBook r;
