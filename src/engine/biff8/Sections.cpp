@@ -9,9 +9,6 @@ TWorkbookGlobals::~TWorkbookGlobals() = default;
 
 void TWorkbookGlobals::CreateXFMap() { XFMap = std::make_unique<TBiff8XFMap>(StyleXFs, CellXFs); }
 
-TSheetGlobals::TSheetGlobals() { SetDefaultSheetOptions(Options); }
-TSheetGlobals::~TSheetGlobals() = default;
-
 TSheet::TSheet(TWorkbookGlobals* globals, bool isMacroSheet)
     : Globals(globals),
       Cells(std::make_unique<TCellList>(globals, isMacroSheet, nullptr, &ColInfo)),

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/biff8/BaseSection.h"
 #include "engine/biff8/BofEofRecords.h"
 #include "engine/biff8/BoundSheets.h"
 #include "engine/biff8/CalcOptions.h"
@@ -21,6 +22,7 @@
 #include "engine/biff8/RowRecords.h"
 #include "engine/biff8/SeriesAndViewRecords.h"
 #include "engine/biff8/SharedStrings.h"
+#include "engine/biff8/SheetGlobals.h"
 #include "engine/biff8/SmallRecords.h"
 #include "engine/biff8/WindowRecords.h"
 #include "engine/containers/ProtectRecords.h"
@@ -36,12 +38,6 @@
 namespace dzv {
 
 class IWorkbookApi;
-
-class TBaseSection : public TDudoZovObject {
- public:
-  std::unique_ptr<TBOFRecord> Bof;
-  std::unique_ptr<TEOFRecord> Eof;
-};
 
 class TWorkbookGlobals final : public TBaseSection, public ICellTableGlobals {
  public:
@@ -131,24 +127,6 @@ class TWorkbookGlobals final : public TBaseSection, public ICellTableGlobals {
   bool GetDates1904() override { return Dates1904; }
   IFormulaWorkbook* GetFormulaWorkbook() override { return nullptr; }
   IFormulaGlobals* GetFormulaGlobals() override { return nullptr; }
-};
-
-// PRINTHEADERS, PRINTGRIDLINES, GRIDSET, GUTS, DEFAULTROWHEIGHT, WSBOOL,
-// SYNC, LPR and the page breaks of a sheet.
-class TSheetGlobals {
- public:
-  TSheetGlobals();
-  ~TSheetGlobals();
-  bool PrintHeaders = false;
-  bool PrintGridLines = false;
-  bool GridSet = true;
-  std::unique_ptr<TGutsRecord> Guts;
-  std::unique_ptr<TDefaultRowHeightRecord> DefaultRowHeight;
-  TSheetOptions Options;
-  std::unique_ptr<TSyncRecord> Sync;
-  std::unique_ptr<TLprRecord> Lpr;
-  THPageBreakList HPageBreaks;
-  TVPageBreakList VPageBreaks;
 };
 
 // SORT, SORTDATA, FILTERMODE, DROPDOWNOBJIDS and the autofilter records.

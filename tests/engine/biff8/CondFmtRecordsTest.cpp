@@ -11,6 +11,9 @@
 
 #include "engine/biff8/Biff8TestSupport.h"
 #include "engine/biff8/CondFmtRecords.h"
+#include "engine/biff8/CondFmtWriter.h"
+#include "engine/containers/ContainerTestTools.h"
+#include "engine/core/RecordTestHelpers.h"
 #include "engine/biff8/CondFmtTestSupport.h"
 #include "engine/core/ByteRoutines.h"
 #include "engine/core/CellAddress.h"
@@ -51,56 +54,29 @@ struct TRecord {
   plat::TBytes Body;
 };
 
-// The records of a sheet's blocks, in the order the sheet writer puts them.
-std::vector<TRecord> WriteSheet(const TConditionalFormatDXFList& list, const TDXFRecordList& dxfs,
-                                const TCondFmtRecordContext& context) {
+// The records the sheet's conditional format writer puts out, split at their
+// headers; the size it returns is checked against the bytes and against the
+// size it works out alone.
+std::vector<TRecord> SplitRecords(const plat::TBytes& bytes) {
   std::vector<TRecord> out;
-  struct TCfexLater {
-    const TConditionalFormatDXF* Block;
-    int32_t NId;
-    std::vector<const TConditionalFormatRuleDXF*> AsCF;
-  };
-  std::vector<TCfexLater> later;
-  int32_t nId = 0;
-  for (int32_t b = 0; b < list.GetCount(); ++b) {
-    const TConditionalFormatDXF& block = list.GetItem(b);
-    if (block.Rules.empty()) continue;
-    const TExcelRange first = block.Ranges.Items(0);
-    bool allCF12 = true;
-    for (const auto& rule : block.Rules) allCF12 = allCF12 && RuleNeedsCF12(*rule, block, dxfs);
-    ++nId;
-    if (allCF12) {
-      out.push_back({TCondFmtRecord::kCondFmt12Id,
-                     TCondFmtRecord::GetBytes(true, static_cast<int32_t>(block.Rules.size()), nId, block.Bounds,
-                                              block.Ranges, 0, block.Ranges.Count())});
-      for (const auto& rule : block.Rules)
-        out.push_back({TCF12Record::kId, TCF12Record::GetBytes(*rule, dxfs, first, context)});
-      continue;
-    }
-    std::vector<const TConditionalFormatRuleDXF*> cf;
-    for (const auto& rule : block.Rules)
-      if (!RuleNeedsCF12(*rule, block, dxfs)) cf.push_back(rule.get());
-    std::stable_sort(cf.begin(), cf.end(), [](auto* a, auto* b) { return a->Priority < b->Priority; });
-    if (cf.size() > 3) cf.resize(3);
-    out.push_back({TCondFmtRecord::kCondFmtId,
-                   TCondFmtRecord::GetBytes(false, static_cast<int32_t>(cf.size()), nId, block.Bounds, block.Ranges,
-                                            0, block.Ranges.Count())});
-    for (const auto* rule : cf) out.push_back({TCFRecord::kId, TCFRecord::GetBytes(*rule, dxfs, first, context)});
-    later.push_back({&block, nId, cf});
-  }
-  for (const TCfexLater& l : later) {
-    for (const auto& rule : l.Block->Rules) {
-      const auto it = std::find(l.AsCF.begin(), l.AsCF.end(), rule.get());
-      if (it != l.AsCF.end()) {
-        out.push_back({TCFExRecord::kId, TCFExRecord::GetBytes(rule.get(), dxfs, static_cast<int32_t>(it - l.AsCF.begin()),
-                                                               l.NId, false, l.Block->Bounds, nullptr)});
-      } else {
-        out.push_back({TCFExRecord::kId, TCFExRecord::GetBytes(nullptr, dxfs, 0, l.NId, true, l.Block->Bounds, nullptr)});
-        out.push_back({TCF12Record::kId, TCF12Record::GetBytes(*rule, dxfs, l.Block->Ranges.Items(0), context)});
-      }
-    }
+  for (size_t pos = 0; pos + 4 <= bytes.size();) {
+    const uint16_t id = BytesGetUInt16(bytes, static_cast<int32_t>(pos));
+    const uint16_t size = BytesGetUInt16(bytes, static_cast<int32_t>(pos + 2));
+    out.push_back({id, plat::TBytes(bytes.begin() + static_cast<std::ptrdiff_t>(pos + 4),
+                                    bytes.begin() + static_cast<std::ptrdiff_t>(pos + 4 + size))});
+    pos += 4 + size;
   }
   return out;
+}
+
+std::vector<TRecord> WriteSheet(const TConditionalFormatDXFList& list, const TDXFRecordList& dxfs,
+                                const TCondFmtRecordContext& context,
+                                const TXlsCellRange& range = TXlsCellRange::Null()) {
+  TCollectingStream stream;
+  const int64_t size = SaveCondFmts(list, dxfs, &stream, context, range);
+  EXPECT_EQ(size, static_cast<int64_t>(stream.Bytes.size()));
+  EXPECT_EQ(size, CondFmtsSize(list, dxfs, context, range));
+  return SplitRecords(stream.Bytes);
 }
 
 // Hands records to a loader as the sheet reader does.
@@ -234,25 +210,34 @@ plat::UString RangeText(const TRangeValuesList& ranges) {
   return s;
 }
 
-}  // namespace
-
-// LibreOffice's .xls of an openpyxl workbook: the rules, ranges, priorities
-// and format parts openpyxl reports of the source.
-TEST(CondFmtRecords, LibreOfficeFileReadsAsOpenpyxlDescribesItsSource) {
-  using namespace biff8test;
-  TOpenedXls xls(plat::ReadFileBytes(DataPath("condfmt", "cf_ranges.xls")));
+// The records of the first worksheet of LibreOffice's cf_ranges.xls.
+std::vector<TRecord> LibreOfficeSheetRecords() {
+  biff8test::TOpenedXls xls(plat::ReadFileBytes(biff8test::DataPath("condfmt", "cf_ranges.xls")));
   std::vector<TRecord> records;
   xls.Loader->ReadHeader();
-  int32_t sheet = 0;  // records of the first worksheet only
+  int32_t sheet = 0;
   while (!xls.Loader->AtStreamEnd()) {
     auto r = xls.Loader->ReadRawRecord();
     if (r->Id == 0x0809) ++sheet;  // BOF
     if (sheet == 2) records.push_back({static_cast<uint16_t>(r->Id), r->Data});
   }
+  return records;
+}
+
+// Its blocks, with the priorities numbered as a sheet holds them.
+void ReadLibreOfficeSheet(TRecordBook& b, TConditionalFormatDXFList& list) {
+  ReadSheet(LibreOfficeSheetRecords(), list, b.Book.DxfList, b.Context());
+  list.RenumberPriorities();
+}
+
+}  // namespace
+
+// LibreOffice's .xls of an openpyxl workbook: the rules, ranges, priorities
+// and format parts openpyxl reports of the source.
+TEST(CondFmtRecords, LibreOfficeFileReadsAsOpenpyxlDescribesItsSource) {
   TRecordBook b;
   TConditionalFormatDXFList list;
-  ReadSheet(records, list, b.Book.DxfList, b.Context());
-  list.RenumberPriorities();
+  ReadLibreOfficeSheet(b, list);
   ASSERT_EQ(list.GetCount(), 1);
   const TConditionalFormatDXF& block = list.GetItem(0);
   std::ostringstream got;
@@ -756,4 +741,105 @@ TEST(CondFmtRecords, ThresholdWithoutFormulaKeepsTheRecordInStep) {
   TConditionalFormatDXFList back;
   ReadSheet(records, back, r.Book.DxfList, r.Context());
   EXPECT_EQ(Describe(r, *back.GetItem(0).Rules.at(0)), "kind=4 prio=1 stop=0 op=0 set=1 reverse=0 show=1 v1:0:1 v1:33:1 v1:67:0");
+}
+
+// Four rules a CF can say: three CF records, then a CFEX per rule in rule
+// order (CF 0, 1 and 2, and an announcement for the fourth) and its CF12.
+// The CONDFMT's count is the number of CF records that follow.
+TEST(CondFmtWriter, FourCFRulesGoAsThreeCFAndFourCFEx) {
+  TRecordBook b;
+  TConditionalFormatDXFList list;
+  TCondFmtRuleArray rules;
+  for (int32_t i = 1; i <= 4; ++i) rules.push_back(CellIs(b, i, RedFill(b.Book.DxfList)));
+  list.AddBlock(false, std::move(rules), Ranges({kA1A10}));
+  const auto records = WriteSheet(list, b.Book.DxfList, b.Context());
+  std::vector<uint16_t> ids;
+  for (const auto& r : records) ids.push_back(r.Id);
+  EXPECT_EQ(ids, (std::vector<uint16_t>{0x01B0, 0x01B1, 0x01B1, 0x01B1, 0x087B, 0x087B, 0x087B, 0x087B, 0x087A}));
+  EXPECT_EQ(BytesGetUInt16(records[0].Body, 0), 3);
+  for (int32_t i = 0; i < 3; ++i) {
+    EXPECT_FALSE(TCFExRecord(records[4 + i].Body).IsCF12());
+    EXPECT_EQ(TCFExRecord(records[4 + i].Body).GetIndex(), i);
+    EXPECT_EQ(TCFExRecord(records[4 + i].Body).GetCondFmtId(), 1);
+  }
+  EXPECT_TRUE(TCFExRecord(records[7].Body).IsCF12());
+
+  TRecordBook r;
+  TConditionalFormatDXFList back;
+  ReadSheet(records, back, r.Book.DxfList, r.Context());
+  ASSERT_EQ(back.GetCount(), 1);
+  ASSERT_EQ(back.GetItem(0).Rules.size(), 4u);
+  for (int32_t i = 0; i < 4; ++i)
+    EXPECT_EQ(Describe(r, *back.GetItem(0).Rules[static_cast<size_t>(i)]),
+              "kind=1 prio=" + std::to_string(i + 1) + " stop=0 op=1 f1=5 f2=$B$1");
+}
+
+// 514 ranges take two records, each with its own identifier; a second
+// definition goes on from there.
+TEST(CondFmtWriter, RangesOverTheRecordLimitSplitWithTwoIdentifiers) {
+  TRecordBook b;
+  TConditionalFormatDXFList list;
+  TRangeValuesList many;
+  for (int32_t i = 0; i < 514; ++i) many.Add(TExcelRange::Create(2 * i, 2 * i, 0, 0));
+  list.AddBlock(false, One(CellIs(b, 1, RedFill(b.Book.DxfList))), many);
+  list.AddBlock(false, One(CellIs(b, 2, RedFill(b.Book.DxfList))), Ranges({kC1C10}));
+  const auto records = WriteSheet(list, b.Book.DxfList, b.Context());
+  std::vector<std::pair<int32_t, int32_t>> condFmts;  // identifier, ranges
+  for (const auto& r : records)
+    if (r.Id == TCondFmtRecord::kCondFmtId) {
+      auto rec = TCondFmtRecord::Create(r.Id, r.Body);
+      condFmts.emplace_back(rec->GetCondFmtId(), rec->GetRanges().Count());
+    }
+  EXPECT_EQ(condFmts, (std::vector<std::pair<int32_t, int32_t>>{{1, 513}, {2, 1}, {3, 1}}));
+}
+
+// A range save keeps the definitions with a range in the saved area, and
+// of those only the ranges inside it.
+TEST(CondFmtWriter, RangeSaveKeepsOnlyIntersectingDefinitionsAndRanges) {
+  TRecordBook b;
+  TConditionalFormatDXFList list;
+  list.AddBlock(false, One(CellIs(b, 1, RedFill(b.Book.DxfList))), Ranges({kA1A10, TExcelRange::Create(20, 29, 0, 0)}));
+  list.AddBlock(false, One(CellIs(b, 2, RedFill(b.Book.DxfList))), Ranges({kC1C10}));
+  const auto records = WriteSheet(list, b.Book.DxfList, b.Context(), TXlsCellRange::Create(5, 0, 25, 1));
+  std::vector<uint16_t> ids;
+  for (const auto& r : records) ids.push_back(r.Id);
+  EXPECT_EQ(ids, (std::vector<uint16_t>{0x01B0, 0x01B1, 0x087B}));
+  EXPECT_EQ(TCondFmtRecord::Create(records[0].Id, records[0].Body)->GetRanges().Ranges(),
+            (std::vector<TExcelRange>{kA1A10, TExcelRange::Create(20, 29, 0, 0)}));
+  EXPECT_TRUE(WriteSheet(list, b.Book.DxfList, b.Context(), TXlsCellRange::Create(40, 0, 50, 5)).empty());
+}
+
+TEST(CondFmtWriter, PendingSlots) {
+  TRecordBook b;
+  auto first = CellIs(b, 1, 0);
+  auto second = CellIs(b, 2, 0);
+  TPendingCFEx pending;
+  pending.SetSlot(2, first.get());
+  EXPECT_EQ(pending.IndexOf(first.get()), 2);
+  EXPECT_EQ(pending.IndexOf(second.get()), -1);
+  EXPECT_EQ(pending.Clone()->IndexOf(first.get()), 2);
+  for (int32_t bad : {-1, 3})
+    EXPECT_EQ(dzv::testing::CoreErrorOf([&] { pending.SetSlot(bad, second.get()); }), 0) << bad;
+}
+
+// The rules and ranges LibreOffice wrote come back equal after our writer.
+TEST(CondFmtWriter, LibreOfficeRulesRoundTrip) {
+  TRecordBook b;
+  TConditionalFormatDXFList list;
+  ReadLibreOfficeSheet(b, list);
+  ASSERT_GT(list.GetCount(), 0);
+
+  TRecordBook r;
+  TConditionalFormatDXFList back;
+  ReadSheet(WriteSheet(list, b.Book.DxfList, b.Context()), back, r.Book.DxfList, r.Context());
+  back.RenumberPriorities();
+  ASSERT_EQ(back.GetCount(), list.GetCount());
+  for (int32_t i = 0; i < list.GetCount(); ++i) {
+    const auto& want = list.GetItem(i);
+    const auto& got = back.GetItem(i);
+    EXPECT_EQ(got.Ranges.Ranges(), want.Ranges.Ranges()) << i;
+    ASSERT_EQ(got.Rules.size(), want.Rules.size()) << i;
+    for (size_t k = 0; k < want.Rules.size(); ++k)
+      EXPECT_EQ(Describe(r, *got.Rules[k]), Describe(b, *want.Rules[k])) << i << " " << k;
+  }
 }

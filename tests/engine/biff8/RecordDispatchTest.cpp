@@ -70,7 +70,13 @@ plat::TBytes Expected(const std::vector<TWalkedRecord>& walked, int32_t substrea
       continue;
     }
     taking = (r.Depth == 1 && ids.count(r.Id)) || (nested && r.Depth > 1);
-    if (taking) out.insert(out.end(), r.Bytes.begin(), r.Bytes.end());
+    if (!taking) continue;
+    const size_t at = out.size();
+    out.insert(out.end(), r.Bytes.begin(), r.Bytes.end());
+    // Every BOF the engine writes carries its own version stamp (build,
+    // year, history flags, versions) in place of the one it read.
+    static const uint8_t kStamp[] = {0xAA, 0x1F, 0xCD, 0x07, 0xC9, 0x00, 0x01, 0x00, 0x06, 0x04};
+    if (r.Id == 0x0809 && r.Bytes.size() >= 18) std::copy(std::begin(kStamp), std::end(kStamp), out.begin() + at + 8);
   }
   return out;
 }
