@@ -17,11 +17,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using nettest::CertDir;
-using nettest::ReadText;
+using nettest::ReadFile;
 using nettest::TScriptServer;
 using plat::UString;
 
-fs::path TempDir(const std::string& name) { return nettest::FreshDir("dvx-mailpanel", name); }
+fs::path TempDir(const std::string& name) { return nettest::TempDir("dvx-mailpanel", name); }
 
 std::vector<std::string> ServerArgs(const fs::path& log, int messages) {
   return {"--tls", "stls", "--cert", (CertDir() / "server.pem").string(), "--key",
@@ -88,17 +88,17 @@ TEST(MailPanel, ListsTheNewestMessagesShowsSavesAndDeletes) {
   const fs::path data = dir / "data";
   const fs::path saved = panel.SaveAttachment(0, data);
   EXPECT_EQ(saved, data / "EmailAttm" / "data.bin");
-  EXPECT_EQ(ReadText(saved), Attachment5000());
+  EXPECT_EQ(ReadFile(saved), Attachment5000());
   EXPECT_EQ(fs::status(data / "EmailAttm").permissions() & fs::perms::all, fs::perms::owner_all);
   // Overwriting asks; "no" keeps the file.
   std::ofstream(saved, std::ios::binary) << "mine";
   int asked = 0;
   panel.ConfirmOverwrite = [&](const fs::path&) { return ++asked, false; };
   EXPECT_TRUE(panel.SaveAttachment(0, data).empty());
-  EXPECT_EQ(ReadText(saved), "mine");
+  EXPECT_EQ(ReadFile(saved), "mine");
   panel.ConfirmOverwrite = [&](const fs::path&) { return ++asked, true; };
   EXPECT_EQ(panel.SaveAttachment(0, data), saved);
-  EXPECT_EQ(ReadText(saved), Attachment5000());
+  EXPECT_EQ(ReadFile(saved), Attachment5000());
   EXPECT_EQ(asked, 2);
 
   EXPECT_FALSE(panel.ShowMessage(40));  // no such message: the session is dropped

@@ -22,7 +22,7 @@ using nettest::TScriptServer;
 // button turns the body into cipher text and back.
 TEST(MailPanelView, ReceiveShowViewAndCipher) {
   apptest::App();
-  const auto dir = nettest::FreshDir("dvx-mailview", "view");
+  const auto dir = nettest::TempDir("dvx-mailview", "view");
   TScriptServer server("pop3_server.py", {"--tls", "stls", "--cert", (CertDir() / "server.pem").string(), "--key",
                                           (CertDir() / "server.key").string(), "--log", (dir / "pop.log").string()});
   ASSERT_NE(server.Port(), 0) << server.Reason();

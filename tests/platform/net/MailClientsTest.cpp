@@ -12,11 +12,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using nettest::CertDir;
-using nettest::ReadText;
+using nettest::ReadFile;
 using nettest::ReadWithPython;
 using nettest::TScriptServer;
 
-fs::path TempDir(const std::string& name) { return nettest::FreshDir("dvx-mail", name); }
+fs::path TempDir(const std::string& name) { return nettest::TempDir("dvx-mail", name); }
 
 // The attachment of the POP3 test mailbox (pop3_server.py).
 std::string ServerAttachment() {
@@ -84,7 +84,7 @@ TEST(Pop3Client, StlsHeadersMessagesAndDeletion) {
   EXPECT_EQ(msg.Subject, u"Message 6");
   pop.Disconnect();
 
-  const std::string text = ReadText(log);
+  const std::string text = ReadFile(log);
   EXPECT_NE(text.find("DELETED 1"), std::string::npos) << text;
   const size_t stls = text.find("STLS\nTLS\n"), user = text.find("USER me");
   ASSERT_NE(stls, std::string::npos) << text;
@@ -128,7 +128,7 @@ TEST(Pop3Client, TlsIsVerifiedAndRequired) {
       }
     }
     pop.Disconnect();
-    const std::string text = ReadText(log);
+    const std::string text = ReadFile(log);
     EXPECT_EQ(text.find("USER") != std::string::npos, c.works) << "case " << n << "\n" << text;
     EXPECT_EQ(text.find("PASS") != std::string::npos, c.works) << "case " << n << "\n" << text;
   }
@@ -144,7 +144,7 @@ TEST(Pop3Client, ImplicitTlsOnPort995) {
   pop.Connect();
   EXPECT_EQ(pop.CheckMessages(), 25);
   pop.Disconnect();
-  const std::string text = ReadText(log);
+  const std::string text = ReadFile(log);
   EXPECT_EQ(text.find("STLS"), std::string::npos) << text;
   EXPECT_NE(text.find("USER me"), std::string::npos) << text;
 }
@@ -199,7 +199,7 @@ TEST(SmtpClient, SendsThroughRequiredStartTlsWithLogin) {
   EXPECT_NE(json.find("\"name\": \"report.bin\", \"sha256\": \"" + std::string(digest) + "\""), std::string::npos)
       << json;
 
-  const std::string log = ReadText(dir / "server.log");
+  const std::string log = ReadFile(dir / "server.log");
   const size_t tls = log.find("STARTTLS"), auth = log.find("AUTH-RESULT"), mail = log.find("MAIL FROM");
   ASSERT_NE(tls, std::string::npos) << log;
   ASSERT_NE(auth, std::string::npos) << log;
@@ -218,7 +218,7 @@ TEST(SmtpClient, NoAuthenticationSendsNoAuth) {
   smtp.Settings = Account(server.Port());
   smtp.AuthType = TSmtpAuthType::None;
   smtp.Send(SampleMessage(dir, bytes));
-  const std::string log = ReadText(dir / "server.log");
+  const std::string log = ReadFile(dir / "server.log");
   EXPECT_EQ(log.find("AUTH"), std::string::npos) << log;
   EXPECT_NE(log.find("DATA 1"), std::string::npos) << log;
 }
@@ -232,7 +232,7 @@ TEST(SmtpClient, RefusesUnverifiedOrPlainServers) {
     TSmtpClient smtp;
     smtp.Settings = Account(server.Port(), "other-ca.pem");
     EXPECT_THROW(smtp.Send(SampleMessage(dir, bytes)), EMailError);
-    EXPECT_EQ(ReadText(dir / "server.log").find("AUTH"), std::string::npos);
+    EXPECT_EQ(ReadFile(dir / "server.log").find("AUTH"), std::string::npos);
   }
   {
     const fs::path dir = TempDir("smtp-plain");
@@ -241,8 +241,8 @@ TEST(SmtpClient, RefusesUnverifiedOrPlainServers) {
     TSmtpClient smtp;
     smtp.Settings = Account(server.Port());
     EXPECT_THROW(smtp.Send(SampleMessage(dir, bytes)), EMailError);
-    EXPECT_EQ(ReadText(dir / "server.log").find("AUTH"), std::string::npos);
-    EXPECT_EQ(ReadText(dir / "server.log").find("DATA"), std::string::npos);
+    EXPECT_EQ(ReadFile(dir / "server.log").find("AUTH"), std::string::npos);
+    EXPECT_EQ(ReadFile(dir / "server.log").find("DATA"), std::string::npos);
   }
   // An address that would change the envelope commands is refused.
   TSmtpClient smtp;
@@ -261,7 +261,7 @@ TEST(SmtpClient, ImplicitTlsOnPort465) {
   TSmtpClient smtp;
   smtp.Settings = Account(server.Port());
   smtp.Send(SampleMessage(dir, bytes));
-  const std::string log = ReadText(dir / "server.log");
+  const std::string log = ReadFile(dir / "server.log");
   EXPECT_EQ(log.find("STARTTLS"), std::string::npos) << log;
   EXPECT_NE(log.find("AUTH-RESULT"), std::string::npos) << log;
   EXPECT_NE(log.find("DATA 1"), std::string::npos) << log;

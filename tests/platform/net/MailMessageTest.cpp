@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path TempDir() { return nettest::FreshDir("dvx-mime", "built"); }
+fs::path TempDir() { return nettest::TempDir("dvx-mime", "built"); }
 
 std::string Sha256Hex(std::string_view data) {
   unsigned char md[SHA256_DIGEST_LENGTH];

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/net/TestServer.h"
+
 extern char** environ;
 
 namespace nettest {
@@ -62,36 +64,9 @@ class TScriptServer {
   std::string reason_ = "the server did not start";
 };
 
-inline std::string ReadText(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// What a command prints on stdout.
-inline std::string RunCommand(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
-}
-
 // A message file as Python's email reads it (tests/data/net/mail_tool.py), as JSON.
 inline std::string ReadWithPython(const std::filesystem::path& file) {
   return RunCommand("/usr/bin/python3 '" DVX_TEST_DATA_DIR "/net/mail_tool.py' read '" + file.string() + "'");
-}
-
-// A fresh folder for one test: <temp>/<prefix>-<pid>/<name>.
-inline std::filesystem::path FreshDir(const std::string& prefix, const std::string& name) {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / (prefix + "-" + std::to_string(::getpid())) / name;
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
 }
 
 // The folder of the test certificates, made once per test program.
