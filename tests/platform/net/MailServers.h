@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/net/TestServer.h"
+#include "TestServer.h"
 
 extern char** environ;
 
