@@ -409,6 +409,9 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   TREElement* paintFrom_ = nullptr;
   TREElement* paintTo_ = nullptr;
   bool selectionShown_ = false;
+  uint64_t selectionMark_ = 0;
+  // Whether the last MarkPaintSelection marked the element as selected.
+  bool MarkedSelected(const TREElement* e) const { return e->Selected && e->SelectionMark == selectionMark_; }
   bool caretPlaced_ = false;
   int32_t paintElementIndex_ = 0;
   // input state

@@ -114,7 +114,7 @@ void TDvxRichEditor::XYToCaret(int32_t x, int32_t y, bool testSelection, bool& i
         if (testSelection) {
           // A run lying wholly inside the selection is marked -1 at both ends.
           const bool emptyInRun = el->SelFrom == el->SelTo && el->SelFrom != -1;
-          isSelected = el->Selected && (el->SelFrom == -1 || v >= el->SelFrom) &&
+          isSelected = MarkedSelected(el) && (el->SelFrom == -1 || v >= el->SelFrom) &&
                        (el->SelTo == -1 || v <= el->SelTo) && !emptyInRun;
         }
         moveTo(el, v, true);
@@ -124,7 +124,7 @@ void TDvxRichEditor::XYToCaret(int32_t x, int32_t y, bool testSelection, bool& i
     }
   } else if (IsGraphic(el)) {
     moveTo(el, x > el->XY.X + el->Size().Width / 2 ? 1 : 0, false);
-    if (testSelection) isSelected = el->Selected;
+    if (testSelection) isSelected = MarkedSelected(el);
   } else if (Is<TTabElement>(el)) {
     moveTo(el, x < el->XY.X + el->Size().Width / 2 ? 0 : 1, false);
   } else if (Is<TLineBreakElement>(el)) {
@@ -327,7 +327,7 @@ void TDvxRichEditor::PlaceCaret(TREElement* element, int32_t x, int32_t y, int32
   Caret.BaseLine = baseline;
   if (focus) {
     plat::TAlphaColor color =
-        element && element->Selected && element->SelFrom != element->SelTo ? SelectionTextColor : FontColor;
+        element && MarkedSelected(element) && element->SelFrom != element->SelTo ? SelectionTextColor : FontColor;
     if (element == Caret.Element && Caret.CharIndex == 0) color = FontColor;
     if (color == Color) color = 0xFF000000u;
     Caret.Color = color;

@@ -306,7 +306,7 @@ void TDvxRichEditor::PaintLine(plat::TCanvas* canvas, int32_t lineX, const TLine
 
     if (IsLineBreak(e)) {
       placeHere();
-      if (draw && e->Selected && breakSelectable) DrawBreakSelection(*canvas, x, e, lineTop);
+      if (draw && MarkedSelected(e) && breakSelectable) DrawBreakSelection(*canvas, x, e, lineTop);
       if (draw && Is<TLineElement>(e)) {
         auto* rule = static_cast<TLineElement*>(e);
         canvas->Stroke.Kind = plat::TBrushKind::Solid;

@@ -3,6 +3,7 @@
 // (background, margins, caret, picture handles, selection marker).
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -167,11 +168,17 @@ void TDvxRichEditor::MarkPaintSelection() {
   const bool any = from >= 0 && to >= 0;
   paintFrom_ = any ? ordered.FromElement : nullptr;
   paintTo_ = any ? ordered.ToElement : nullptr;
-  for (int32_t i = 0; i < ElementCount(); ++i) {
+  // A new mark for every pass: elements outside the selected run keep old
+  // marks, which count as unselected, so only the run is walked.
+  static std::atomic<uint64_t> lastMark{0};
+  selectionMark_ = ++lastMark;
+  if (!any) return;
+  for (int32_t i = from; i <= to; ++i) {
     TREElement* e = ElementAt(i);
-    e->Selected = any && i >= from && i <= to;
-    e->SelFrom = any && i == from ? ordered.FromChar : -1;
-    e->SelTo = any && i == to ? ordered.ToChar : -1;
+    e->Selected = true;
+    e->SelectionMark = selectionMark_;
+    e->SelFrom = i == from ? ordered.FromChar : -1;
+    e->SelTo = i == to ? ordered.ToChar : -1;
   }
 }
 
@@ -215,7 +222,7 @@ void TDvxRichEditor::DrawTextElement(plat::TCanvas& canvas, TTextElement* e, int
 
   const int32_t length = static_cast<int32_t>(text.size());
   int32_t selFrom = length, selTo = length;
-  if (e->Selected && selectionShown_) {
+  if (MarkedSelected(e) && selectionShown_) {
     selFrom = e->SelFrom == -1 ? 0 : std::clamp(e->SelFrom - charOffset, 0, length);
     selTo = e->SelTo == -1 ? length : std::clamp(e->SelTo - charOffset, 0, length);
     selTo = std::max(selTo, selFrom);
@@ -311,7 +318,7 @@ void TDvxRichEditor::DrawGraphic(plat::TCanvas& canvas, TCustomGraphicElement* e
   plat::TRectF rect{static_cast<float>(x), static_cast<float>(lineTop), static_cast<float>(x + size.Width * ratio),
                     static_cast<float>(lineTop + size.Height * ratio)};
   rect.Inflate(-2, -2);
-  if (e->Selected && selectionShown_) FillAndOutline(canvas, rect, SelectionColor, AbsoluteOpacity);
+  if (MarkedSelected(e) && selectionShown_) FillAndOutline(canvas, rect, SelectionColor, AbsoluteOpacity);
   if (ratio != 1) FillAndOutline(canvas, rect, 0xFFFFFFFF, AbsoluteOpacity);
 
   const plat::TBitmap* bitmap = nullptr;

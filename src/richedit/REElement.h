@@ -131,6 +131,9 @@ class TREElement {
   int32_t LH = 0, TH = 0;
   bool Selected = false;
   int32_t SelFrom = 0, SelTo = 0;
+  // The paint pass that marked Selected/SelFrom/SelTo; the marks of any
+  // other pass (and of copies, which take none) are out of date.
+  uint64_t SelectionMark = 0;
   bool WriteAccess = false;
   int32_t FontCharset = 0;
 

@@ -41,6 +41,29 @@ TEST_F(RealFonts, OnlyTheSelectedMiddleOfARunHasTheSelectionColour) {
   EXPECT_GT(CountPixels(b, x0 + 2, top, x1 - 2, bottom, [](auto c) { return c == 0xFFFFFFFFu; }), 0);
 }
 
+// Runs selected by an earlier paint and left out of the selection since are
+// drawn unselected.
+TEST_F(RealFonts, RunsLeftOutOfANarrowedSelectionLoseTheSelectionColour) {
+  TREElement* first = ed.AddText(u"one ", font);
+  ed.AddText(u"two ", font);
+  TREElement* last = ed.AddText(u"three", font);
+  ed.Selection.FromElement = first;
+  ed.Selection.FromChar = 0;
+  ed.Selection.ToElement = last;
+  ed.Selection.ToChar = 5;
+  const plat::TBitmap all = ed.PaintImage();
+  const int x1 = first->XY.X + Width(u"on");
+  EXPECT_GT(CountPixels(all, x1 + 3, 0, all.Width(), all.Height(), IsBlueish), 0);
+  ed.Selection.ToElement = first;
+  ed.Selection.ToChar = 2;
+  const plat::TBitmap narrowed = ed.PaintImage();
+  EXPECT_GT(CountPixels(narrowed, first->XY.X, 0, x1 - 2, narrowed.Height(), IsBlueish), 0);
+  EXPECT_EQ(CountPixels(narrowed, x1 + 3, 0, narrowed.Width(), narrowed.Height(), IsBlueish), 0);
+  ed.Selection.FromElement = ed.Selection.ToElement = nullptr;
+  const plat::TBitmap none = ed.PaintImage();
+  EXPECT_EQ(CountPixels(none, 0, 0, none.Width(), none.Height(), IsBlueish), 0);
+}
+
 TEST_F(RealFonts, ASpellingErrorIsMarkedInRedAlongTheBottom) {
   ed.AddText(u"fine ", font);
   auto* bad = static_cast<TTextElement*>(ed.AddText(u"wrnog", font));
