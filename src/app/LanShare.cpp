@@ -172,24 +172,22 @@ TLanShare::TLanShare(TDravix1& main, QWidget* shareTab, QWidget* documentsTab) :
   plat::ConnectGuarded(DCSendBtn, &QPushButton::clicked, DCSendBtn, [this] { DCSendBtnClick(); });
 
   // The layer calls these on the UI thread, outside any socket notification.
-  const auto guarded = plat::RunGuarded;
   TethMangr1.Text = kManagerText;
-  TethMangr1.OnEndManagersDiscovery = [this, guarded](plat::TTetheringManager&,
-                                                      const std::vector<plat::TTetheringManagerInfo>& list) {
-    guarded([&] { TethMangr1EndManagersDiscovery(list); });
+  TethMangr1.OnEndManagersDiscovery = [this](plat::TTetheringManager&,
+                                              const std::vector<plat::TTetheringManagerInfo>& list) {
+    plat::RunGuarded([&] { TethMangr1EndManagersDiscovery(list); });
   };
-  TethMangr1.OnEndProfilesDiscovery = [this, guarded](plat::TTetheringManager&,
-                                                      const std::vector<plat::TTetheringProfileInfo>&) {
-    guarded([this] { TethMangr1EndProfilesDiscovery(); });
+  TethMangr1.OnEndProfilesDiscovery = [this](plat::TTetheringManager&,
+                                              const std::vector<plat::TTetheringProfileInfo>&) {
+    plat::RunGuarded([this] { TethMangr1EndProfilesDiscovery(); });
   };
   TethMangr1.OnRequestManagerPassword = [this](plat::TTetheringManager&, const UString&, UString& password) {
     TethMangr1RequestManagerPassword(password);
   };
   TetheringAppProfile1.Text = u"TessaroApp1";
   TetheringAppProfile1.Group = kProfileGroup;
-  TetheringAppProfile1.OnResourceReceived = [this, guarded](plat::TTetheringAppProfile&,
-                                                            plat::TRemoteResource& resource) {
-    guarded([&] { TetheringAppProfile1ResourceReceived(resource); });
+  TetheringAppProfile1.OnResourceReceived = [this](plat::TTetheringAppProfile&, plat::TRemoteResource& resource) {
+    plat::RunGuarded([&] { TetheringAppProfile1ResourceReceived(resource); });
   };
 }
 
