@@ -1,7 +1,6 @@
 #include "engine/functions/FunctionsModule.h"
 
 #include "engine/core/EngineModule.h"
-#include "engine/formulas/FunctionTokenFactory.h"
 #include "engine/functions/MathFunctions.h"
 #include "engine/functions/RangeAggregates.h"
 #include "engine/functions/RangeParsedToken.h"
@@ -11,10 +10,6 @@
 #include "engine/functions/TextAndInfoFunctions.h"
 
 namespace dzv {
-
-namespace {
-constexpr int32_t kRangeFunctionIds[] = {0, 4, 5, 6, 7, 36, 37, 169, 183, 321, 347, 361, 362, 363, 571};
-}  // namespace
 
 TEngineModule FunctionsModule{"worksheet functions",
                               [] {
@@ -32,7 +27,7 @@ TEngineModule FunctionsModule{"worksheet functions",
                                 functions::UnregisterMathTokens();
                                 functions::UnregisterTextAndInfoTokens();
                                 functions::UnregisterSelectionTokens();
-                                for (const int32_t id : kRangeFunctionIds) UnregisterFunctionTokenMaker(id);
+                                functions::UnregisterRangeTokens();
                                 functions::FinalizeRangeAggregates();
                               }};
 

@@ -338,22 +338,39 @@ TTokenPtr TAndToken::CreateCopy() const { return CopyOfToken<TAndToken>(*this); 
 TTokenPtr TOrToken::CreateCopy() const { return CopyOfToken<TOrToken>(*this); }
 TTokenPtr TXORToken::CreateCopy() const { return CopyOfToken<TXORToken>(*this); }
 
+namespace {
+
+struct TRangeEntry {
+  int32_t Id;
+  TFunctionTokenMaker (*Maker)();
+};
+
+constexpr TRangeEntry kRangeTokens[] = {
+    {0, TokenMakerOf<TCountToken>},
+    {4, TokenMakerOf<TSumToken>},
+    {5, TokenMakerOf<TAverageToken>},
+    {6, TokenMakerOf<TMinToken>},
+    {7, TokenMakerOf<TMaxToken>},
+    {36, TokenMakerOf<TAndToken>},
+    {37, TokenMakerOf<TOrToken>},
+    {169, TokenMakerOf<TCountAToken>},
+    {183, TokenMakerOf<TProductToken>},
+    {321, TokenMakerOf<TSumSqToken>},
+    {347, TokenMakerOf<TCountBlankToken>},
+    {361, TokenMakerOf<TAverageAToken>},
+    {362, TokenMakerOf<TMaxAToken>},
+    {363, TokenMakerOf<TMinAToken>},
+    {571, TokenMakerOf<TXORToken>},
+};
+
+}  // namespace
+
 void functions::RegisterRangeTokens() {
-  RegisterFunctionTokenMaker(0, TokenMakerOf<TCountToken>());
-  RegisterFunctionTokenMaker(4, TokenMakerOf<TSumToken>());
-  RegisterFunctionTokenMaker(5, TokenMakerOf<TAverageToken>());
-  RegisterFunctionTokenMaker(6, TokenMakerOf<TMinToken>());
-  RegisterFunctionTokenMaker(7, TokenMakerOf<TMaxToken>());
-  RegisterFunctionTokenMaker(36, TokenMakerOf<TAndToken>());
-  RegisterFunctionTokenMaker(37, TokenMakerOf<TOrToken>());
-  RegisterFunctionTokenMaker(169, TokenMakerOf<TCountAToken>());
-  RegisterFunctionTokenMaker(183, TokenMakerOf<TProductToken>());
-  RegisterFunctionTokenMaker(321, TokenMakerOf<TSumSqToken>());
-  RegisterFunctionTokenMaker(347, TokenMakerOf<TCountBlankToken>());
-  RegisterFunctionTokenMaker(361, TokenMakerOf<TAverageAToken>());
-  RegisterFunctionTokenMaker(362, TokenMakerOf<TMaxAToken>());
-  RegisterFunctionTokenMaker(363, TokenMakerOf<TMinAToken>());
-  RegisterFunctionTokenMaker(571, TokenMakerOf<TXORToken>());
+  for (const TRangeEntry& e : kRangeTokens) RegisterFunctionTokenMaker(e.Id, e.Maker());
+}
+
+void functions::UnregisterRangeTokens() {
+  for (const TRangeEntry& e : kRangeTokens) UnregisterFunctionTokenMaker(e.Id);
 }
 
 }  // namespace dzv

@@ -169,6 +169,7 @@ class TXORToken final : public TLogicalToken {
 namespace functions {
 // Registers the makers of the fifteen functions by function id.
 void RegisterRangeTokens();
+void UnregisterRangeTokens();
 }  // namespace functions
 
 }  // namespace dzv
