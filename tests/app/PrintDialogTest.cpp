@@ -191,7 +191,11 @@ TEST_F(PrintDialog, ANullLeavesNoGap) {
 
 TEST_F(PrintDialog, APicturePrintHoldsOneImage) {
   if (!fs::exists("/usr/bin/pdfimages")) GTEST_SKIP() << "pdfimages is not installed";
-  Main().PRINT_PATH = plat::FromUtf8((fs::path(DVX_TEST_DATA_DIR) / "pictures" / "photo.png").string());
+  // A short path of the test's own, so the description printed after it stays on the page wherever the
+  // checkout lies.
+  const fs::path picture = dir_ / "photo.png";
+  fs::copy_file(fs::path(DVX_TEST_DATA_DIR) / "pictures" / "photo.png", picture, fs::copy_options::overwrite_existing);
+  Main().PRINT_PATH = plat::FromUtf8(picture.string());
   Main().TabControl1->setCurrentWidget(Main().TabDrawings);
   Dialog().FormShow();
   EXPECT_EQ(Dialog().Edit1->text().toStdString(), "Picture of " + plat::ToUtf8(Main().PRINT_PATH));
