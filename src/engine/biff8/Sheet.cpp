@@ -1,13 +1,6 @@
-#include "engine/biff8/Sections.h"
-
-#include "engine/core/Biff8XFMap.h"
+#include "engine/biff8/Sheet.h"
 
 namespace dzv {
-
-TWorkbookGlobals::TWorkbookGlobals(IWorkbookApi* workbook) : Workbook(workbook) {}
-TWorkbookGlobals::~TWorkbookGlobals() = default;
-
-void TWorkbookGlobals::CreateXFMap() { XFMap = std::make_unique<TBiff8XFMap>(StyleXFs, CellXFs); }
 
 TSheet::TSheet(TWorkbookGlobals* globals, bool isMacroSheet)
     : Globals(globals),
