@@ -305,6 +305,14 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   // differ (the debug switch VerifyLayout).
   void VerifyIncrementalLayout(int32_t available, int32_t bottom, int32_t widest);
   static uint64_t LayoutDigest(const TREElement* e);
+  bool LayoutIsCurrent() const override;
+  // The changed run of a reporting edit, [d, newN - s) now: the run it put
+  // elements into or took them from, and what differs from the record near
+  // that run and near the caret. False when the report cannot be used.
+  bool ReportedChangedRun(size_t& d, size_t& s);
+  // The widest line of the last pass and how many lines are that wide.
+  int32_t widest_ = 0, widestCount_ = 0;
+  void CountWidest();
   std::vector<TLayoutKey> layoutKeys_;
   std::vector<plat::TPoint> layoutXY_;
   // Left by an incremental pass for the record: the digests and positions of

@@ -88,12 +88,64 @@ void TDvxRichEditorBase::EndUpdate() {
 int32_t TDvxRichEditorBase::IndexOfElement(const TREElement* e) const {
   if (!e) return -1;
   const auto& c = context_.Content;
-  const size_t from = indexHint_ > 2 ? indexHint_ - 2 : 0;
-  for (size_t i = from; i < c.size() && i <= indexHint_ + 2; ++i)
-    if (c[i].get() == e) return static_cast<int32_t>(indexHint_ = i);
-  for (size_t i = 0; i < c.size(); ++i)
-    if (c[i].get() == e) return static_cast<int32_t>(indexHint_ = i);
+  const size_t n = c.size();
+  const size_t hint = std::min(indexHint_, n);
+  // Outwards from the hint, one step each way: an element near the last one
+  // found is found in a few steps in a long document.
+  for (size_t k = 0; k <= hint || hint + k < n; ++k) {
+    if (hint + k < n && c[hint + k].get() == e) return static_cast<int32_t>(indexHint_ = hint + k);
+    if (k > 0 && k <= hint && c[hint - k].get() == e) return static_cast<int32_t>(indexHint_ = hint - k);
+  }
   return -1;
+}
+
+TDvxRichEditorBase::TReportedEdit::TReportedEdit(TDvxRichEditorBase& editor) : editor_(editor) {
+  if (editor_.reportingEdits_++ > 0) return;
+  editor_.editReport_.Wide = false;
+  editor_.RestartEditReport();
+  TEditReport& r = editor_.editReport_;
+  r.Known = r.Known && editor_.updateCount_ == 0 && editor_.LayoutIsCurrent();
+  r.CaretAtStart = r.Known ? editor_.IndexOfElement(editor_.Caret.Element) : -1;
+}
+
+TDvxRichEditorBase::TReportedEdit::~TReportedEdit() {
+  if (--editor_.reportingEdits_ > 0) return;
+  editor_.editReport_.Known = false;
+  editor_.editReport_.Wide = false;
+}
+
+void TDvxRichEditorBase::RestartEditReport() {
+  editReport_.Known = reportingEdits_ > 0 && !editReport_.Wide;
+  editReport_.From = ElementCount();
+  editReport_.To = -1;
+  editReport_.Delta = 0;
+}
+
+void TDvxRichEditorBase::ReportInsertedAt(int32_t index) {
+  TEditReport& r = editReport_;
+  if (!r.Known) return;
+  if (r.From > r.To) {
+    r.From = index;
+    r.To = index + 1;
+  } else {
+    r.From = std::min(r.From, index);
+    r.To = std::max(r.To >= index ? r.To + 1 : r.To, index + 1);
+  }
+  if (r.CaretAtStart >= index) ++r.CaretAtStart;
+  ++r.Delta;
+}
+
+void TDvxRichEditorBase::ReportRemovedAt(int32_t index) {
+  TEditReport& r = editReport_;
+  if (!r.Known) return;
+  if (r.From > r.To) {
+    r.From = r.To = index;
+  } else {
+    r.From = std::min(r.From, index);
+    r.To = std::max(r.To > index ? r.To - 1 : r.To, index);
+  }
+  if (r.CaretAtStart > index) --r.CaretAtStart;
+  --r.Delta;
 }
 
 TREElement* TDvxRichEditorBase::ElementAt(int32_t i) const {
@@ -115,6 +167,7 @@ TREElement* TDvxRichEditorBase::AppendElement(std::unique_ptr<TREElement> e) {
   if (!e || !CanModify()) return nullptr;
   Modified = true;
   TREElement* raw = e.get();
+  ReportInsertedAt(ElementCount());
   context_.Content.push_back(std::move(e));
   lastElement_ = raw;
   Relayout();
@@ -128,6 +181,7 @@ TREElement* TDvxRichEditorBase::InsertElementAt(int32_t index, std::unique_ptr<T
   TREElement* raw = e.get();
   auto& c = context_.Content;
   if (index < 0) index = 0;
+  ReportInsertedAt(std::min(index, ElementCount()));
   if (index >= ElementCount()) c.push_back(std::move(e));
   else c.insert(c.begin() + index, std::move(e));
   lastElement_ = raw;
@@ -161,6 +215,7 @@ std::unique_ptr<TREElement> TDvxRichEditorBase::TakeElement(const TREElement* e)
   if (i < 0) return nullptr;
   std::unique_ptr<TREElement> owned = std::move(c[static_cast<size_t>(i)]);
   c.erase(c.begin() + i);
+  ReportRemovedAt(i);
   if (Selected == e) Selected = nullptr;
   if (lastElement_ == e) lastElement_ = nullptr;
   ForgetElement(e);

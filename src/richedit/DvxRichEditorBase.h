@@ -615,6 +615,44 @@ class TDvxRichEditorBase {
   TRTFEngine rtfEngine_;
   TREElement* lastElement_ = nullptr;
   int32_t updateCount_ = 0;
+  // What the edits since the last layout changed, for a layout that starts
+  // from there instead of comparing every element: the run of the list,
+  // [From, To) in indices of now, that elements were put into or taken out
+  // of, and the caret's neighbourhood. Known only while a reporting edit
+  // runs (typing, a paragraph break) that began on a current layout; an
+  // edit step that may reach further (deleting a selection, renumbering a
+  // list) makes it unknown, and so does leaving the edit.
+  struct TEditReport {
+    bool Known = false;
+    bool Wide = false;         // a step of this edit reached further
+    int32_t From = 0, To = 0;  // From > To: nothing put in or taken out
+    int32_t Delta = 0;         // elements put in less elements taken out
+    int32_t CaretAtStart = -1; // where the caret stood, moved with the list
+  };
+  // Runs one reporting edit; nested ones belong to the outermost.
+  class TReportedEdit {
+   public:
+    explicit TReportedEdit(TDvxRichEditorBase& editor);
+    ~TReportedEdit();
+    TReportedEdit(const TReportedEdit&) = delete;
+    TReportedEdit& operator=(const TReportedEdit&) = delete;
+
+   private:
+    TDvxRichEditorBase& editor_;
+  };
+  // Whether the layout of the document as it stands is current, so that a
+  // reporting edit may start from it; the base has no layout.
+  virtual bool LayoutIsCurrent() const { return false; }
+  // The layout took stock of the document: nothing is changed since.
+  void RestartEditReport();
+  void ReportInsertedAt(int32_t index);
+  void ReportRemovedAt(int32_t index);
+  void ReportWideChange() {
+    editReport_.Known = false;
+    editReport_.Wide = true;
+  }
+  TEditReport editReport_;
+  int32_t reportingEdits_ = 0;
   // Where IndexOfElement last found an element: edits work near one place,
   // so the next search starts there instead of at the first element.
   mutable size_t indexHint_ = 0;

@@ -61,6 +61,8 @@ bool TDvxRichEditorBase::FindCaretBullet(TBulletType* type, int32_t* index, int3
 }
 
 void TDvxRichEditorBase::UpdateBulletList(TREElement* x) {
+  // Numbers change down the whole list.
+  ReportWideChange();
   int32_t xi = IndexOfElement(x);
   if (xi < 0) return;
   int32_t s = -1, e = -1;

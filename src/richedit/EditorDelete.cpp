@@ -146,6 +146,8 @@ void TDvxRichEditorBase::DeleteCharAt(bool backspace) {
 
 void TDvxRichEditorBase::DeleteSelection() {
   if (!CanModify()) return;
+  // A selection may hold lists and runs far from the caret.
+  ReportWideChange();
   struct ChangeSuspension {
     TDvxRichEditorBase& ed;
     bool old;

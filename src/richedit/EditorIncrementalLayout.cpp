@@ -77,6 +77,19 @@ void TDvxRichEditor::FullLayout(int32_t available, int32_t& bottom, int32_t& wid
   }
   if (IsLineBreak(LastElement())) y += lastHeight;
   bottom = y;
+  CountWidest();
+}
+
+void TDvxRichEditor::CountWidest() {
+  widest_ = 0;
+  widestCount_ = 0;
+  for (const TLineEntry& l : lines_) {
+    if (l.line.Width > widest_) {
+      widest_ = l.line.Width;
+      widestCount_ = 0;
+    }
+    if (l.line.Width == widest_) ++widestCount_;
+  }
 }
 
 void TDvxRichEditor::NoteTouched(int32_t from, int32_t to) {
@@ -134,6 +147,48 @@ void TDvxRichEditor::RecordLayout(int32_t available) {
   layoutTab_ = TabSize;
   layoutDpi_ = dpiRatio_;
   layoutFont_ = Font;
+  RestartEditReport();
+}
+
+bool TDvxRichEditor::LayoutIsCurrent() const {
+  return CurrentLines() != nullptr && layoutKeys_.size() == static_cast<size_t>(ElementCount()) &&
+         layoutXY_.size() == layoutKeys_.size() && lineEndFonts_.size() == lines_.size();
+}
+
+bool TDvxRichEditor::ReportedChangedRun(size_t& d, size_t& s) {
+  const TEditReport& r = editReport_;
+  const int32_t oldN = static_cast<int32_t>(layoutKeys_.size()), newN = ElementCount();
+  if (!r.Known || oldN + r.Delta != newN) return false;
+  // Elements before lo are where they were; those from hi on moved by Delta.
+  const bool moved = r.From <= r.To;
+  const int32_t lo = moved ? r.From : newN, hi = moved ? r.To : newN;
+  if (lo < 0 || hi > newN || hi - lo < r.Delta) return false;
+  bool any = moved;
+  int32_t first = lo, end = hi;
+  // Edits change the elements next to those they put in or take out, and
+  // the caret's: those are compared with the record.
+  constexpr int32_t kNear = 16;
+  auto compare = [&](int32_t from, int32_t to) {
+    for (int32_t i = std::max(from, 0); i < std::min(to, newN); ++i) {
+      if (i >= lo && i < hi) continue;
+      const int32_t j = i < lo ? i : i - r.Delta;
+      const TREElement* e = ElementAt(i);
+      if (j >= 0 && j < oldN && layoutKeys_[static_cast<size_t>(j)] == TLayoutKey{e->Serial(), LayoutDigest(e)})
+        continue;
+      first = any ? std::min(first, i) : i;
+      end = any ? std::max(end, i + 1) : i + 1;
+      any = true;
+    }
+  };
+  if (moved) {
+    compare(lo - kNear, lo);
+    compare(hi, hi + kNear);
+  }
+  if (const int32_t c = Caret.Element ? IndexOfElement(Caret.Element) : -1; c >= 0) compare(c - kNear, c + kNear + 1);
+  if (r.CaretAtStart >= 0) compare(r.CaretAtStart - kNear, r.CaretAtStart + kNear + 1);
+  d = any ? static_cast<size_t>(first) : static_cast<size_t>(newN);
+  s = any ? static_cast<size_t>(newN - end) : 0;
+  return true;
 }
 
 bool TDvxRichEditor::IncrementalLayout(int32_t available, int32_t& bottom, int32_t& widest) {
@@ -146,17 +201,20 @@ bool TDvxRichEditor::IncrementalLayout(int32_t available, int32_t& bottom, int32
       dpiRatio_ != layoutDpi_ || !(Font == layoutFont_) || newN == 0)
     return false;
 
-  std::vector<TLayoutKey> keys(newN);
-  for (size_t i = 0; i < newN; ++i) {
-    const TREElement* e = ElementAt(static_cast<int32_t>(i));
-    keys[i] = {e->Serial(), LayoutDigest(e)};
+  // The changed run: [d, newN - s) now, [d, oldN - s) before. A reporting
+  // edit names it; else every element is compared with the record.
+  size_t d = 0, s = 0;
+  std::vector<TLayoutKey> keys;
+  if (!ReportedChangedRun(d, s)) {
+    keys.resize(newN);
+    for (size_t i = 0; i < newN; ++i) {
+      const TREElement* e = ElementAt(static_cast<int32_t>(i));
+      keys[i] = {e->Serial(), LayoutDigest(e)};
+    }
+    const size_t limit = std::min(oldN, newN);
+    while (d < limit && keys[d] == layoutKeys_[d]) ++d;
+    while (s < limit - d && keys[newN - 1 - s] == layoutKeys_[oldN - 1 - s]) ++s;
   }
-  // The changed run: [d, newN - s) now, [d, oldN - s) before.
-  const size_t limit = std::min(oldN, newN);
-  size_t d = 0;
-  while (d < limit && keys[d] == layoutKeys_[d]) ++d;
-  size_t s = 0;
-  while (s < limit - d && keys[newN - 1 - s] == layoutKeys_[oldN - 1 - s]) ++s;
   const int32_t delta = static_cast<int32_t>(newN) - static_cast<int32_t>(oldN);
   const int32_t changedEnd = static_cast<int32_t>(newN - s);
   // A change over most of the document (a document check marking words
@@ -187,6 +245,14 @@ bool TDvxRichEditor::IncrementalLayout(int32_t available, int32_t& bottom, int32
 
   // The positions of the last pass, moved with the elements: [0, d) and
   // [changedEnd, count) hold those of the same elements then.
+  if (keys.empty()) {
+    keys = std::move(layoutKeys_);
+    if (delta > 0)
+      keys.insert(keys.begin() + static_cast<std::ptrdiff_t>(d), static_cast<size_t>(delta), TLayoutKey{});
+    else if (delta < 0)
+      keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(d),
+                 keys.begin() + static_cast<std::ptrdiff_t>(d) + static_cast<std::ptrdiff_t>(-delta));
+  }
   passXY_ = std::move(layoutXY_);
   if (delta > 0)
     passXY_.insert(passXY_.begin() + static_cast<std::ptrdiff_t>(d), static_cast<size_t>(delta), plat::TPoint{});
@@ -231,6 +297,20 @@ bool TDvxRichEditor::IncrementalLayout(int32_t available, int32_t& bottom, int32
   relaidFrom_ = std::min(index, static_cast<int32_t>(d));
   relaidTo_ = count;
   bool converged = false;
+  // The widest line, kept up as lines go and come; looked for again among
+  // all lines only when the last line that wide went.
+  bool widestGone = false;
+  auto lineGone = [&](const TLineEntry& l) {
+    if (l.line.Width == widest_ && --widestCount_ <= 0) widestGone = true;
+  };
+  auto lineCame = [&](const TLineEntry& l) {
+    if (l.line.Width > widest_) {
+      widest_ = l.line.Width;
+      widestCount_ = 1;
+    } else if (l.line.Width == widest_) {
+      ++widestCount_;
+    }
+  };
   while (index < count) {
     if (index >= changedEnd && index >= static_cast<int32_t>(d)) {
       const std::pair<int32_t, int32_t> key{index - delta, words};
@@ -242,6 +322,8 @@ bool TDvxRichEditor::IncrementalLayout(int32_t available, int32_t& bottom, int32
         // From here on the lines are those of the last pass, moved.
         const int32_t dy = y - k->y;
         const size_t kept = static_cast<size_t>(k - lines_.begin());
+        std::for_each(oldFirst, k, lineGone);
+        std::for_each(fresh.begin(), fresh.end(), lineCame);
         if (delta != 0 || dy != 0)
           for (auto it = k; it != lines_.end(); ++it) {
             it->index += delta;
@@ -271,7 +353,9 @@ bool TDvxRichEditor::IncrementalLayout(int32_t available, int32_t& bottom, int32
         }
         // The last line may take its height from the elements before it.
         TLineEntry& last = lines_.back();
+        lineGone(last);
         last.line = MeasureLine(0, last.y, last.index, last.words, available);
+        lineCame(last);
         lineEndFonts_.back() = measureFont_;
         for (int32_t i = std::max(last.index, relaidTo_); i < count; ++i) {
           const TREElement* e = ElementAt(i);
@@ -302,6 +386,8 @@ bool TDvxRichEditor::IncrementalLayout(int32_t available, int32_t& bottom, int32
     words = line.NextWords;
   }
   if (!converged) {
+    std::for_each(oldFirst, lines_.end(), lineGone);
+    std::for_each(fresh.begin(), fresh.end(), lineCame);
     lines_.resize(L);
     lineEndFonts_.resize(L);
     std::move(fresh.begin(), fresh.end(), std::back_inserter(lines_));
@@ -309,8 +395,8 @@ bool TDvxRichEditor::IncrementalLayout(int32_t available, int32_t& bottom, int32
   }
   if (converged) measureFont_ = lineEndFonts_.back();
   passKeys_ = std::move(keys);
-  widest = 0;
-  for (const TLineEntry& l : lines_) widest = std::max(widest, l.line.Width);
+  if (widestGone) CountWidest();
+  widest = widest_;
   const TLineEntry& last = lines_.back();
   bottom = last.y + last.line.Height;
   if (IsLineBreak(LastElement())) bottom += last.line.Height;

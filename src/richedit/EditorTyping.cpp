@@ -52,6 +52,7 @@ bool TDvxRichEditorBase::ReplaceEmoticonBeforeCaret(bool typedSpace) {
 }
 
 void TDvxRichEditorBase::InsertChar(UStringView value) {
+  const TReportedEdit reported(*this);
   if (!CanModify()) {
     Relayout();
     DoChange();
@@ -260,6 +261,7 @@ void TDvxRichEditorBase::AutoCorrectWord() {
 }
 
 TREElement* TDvxRichEditorBase::BreakParagraph(bool keepAlignment, int32_t bulletIndent, bool noWordCheck) {
+  const TReportedEdit reported(*this);
   PushUndoIfArmed();
   TREElement* br = InsertParagraphBreak(false, TBulletType::btNone, noWordCheck, keepAlignment, bulletIndent);
   if (br) SetScrollLeft(br->Indent);
