@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <new>
 #include <random>
@@ -210,6 +211,85 @@ TEST_F(IncrementalLayout, RandomEditsOnALongDocumentMatchAFullLayout) {
   }
   EXPECT_GT(ed.IncrementalPasses() - passesBefore, kSteps * 3 / 4);
   EXPECT_GT(ed.ElementCount(), 20000);
+}
+
+// Typing and paragraph breaks tell layout which elements they changed; a
+// step of theirs that reaches past the caret's neighbourhood (a selection
+// typed over that takes a list item, so that the items after it, ten and
+// more elements on, are numbered again) must leave neither lines nor the
+// layout's record of the elements stale (each pass checks the record).
+TEST_F(IncrementalLayout, ReportedEditsThatReachPastTheCaretMatchAFullLayout) {
+  struct Case {
+    const char* name;
+    std::function<void(ViewEditor&)> edit;
+  };
+  auto at = [](ViewEditor& e, UStringView text) {
+    return static_cast<int32_t>(e.PlainText().find(text));
+  };
+  const std::vector<Case> cases = {
+      {"typing over two list items",
+       [&](ViewEditor& e) {
+         e.SelectText(at(e, u"item two"), at(e, u"item three") + 4 - at(e, u"item two"));
+         e.InsertChar(u'x');
+       }},
+      {"typing a space after a word the correction list replaces",
+       [&](ViewEditor& e) {
+         e.AutoCorrect.OldValue = {u"itme"};
+         e.AutoCorrect.NewValue = {u"a much longer replacement of the word"};
+         e.SetCaret(at(e, u"item five") + 9);
+         e.CaretToSelection();
+         for (char16_t c : UStringView(u" itme ")) e.InsertChar(c);
+       }},
+      {"Enter inside a list item", [&](ViewEditor& e) {
+         e.SetCaret(at(e, u"item three") + 4);
+         e.CaretToSelection();
+         e.BreakParagraph();
+       }},
+      {"typing at the start of the document", [&](ViewEditor& e) {
+         e.SetCaret(0);
+         e.CaretToSelection();
+         e.InsertChar(u'q');
+       }},
+  };
+  static const char16_t* kNumbers[] = {u"one", u"two", u"three", u"four", u"five", u"six",
+                                       u"seven", u"eight", u"nine", u"ten", u"eleven", u"twelve"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeMeasurer measurer;
+    ViewEditor ed(&measurer, 400, 300), full(&measurer, 400, 300);
+    TDvxRichEditor::VerifyLayout = false;
+    for (ViewEditor* e : {&ed, &full}) {
+      std::mt19937 random(7);
+      FillPages(*e, 1, random);
+      e->BeginUpdate();
+      for (const char16_t* n : kNumbers) {
+        e->AddText(UString(u"item ") + n + u" of the list ");
+        e->AddLineBreak();
+      }
+      e->EndUpdate();
+      FillPages(*e, 1, random);
+      e->SelectText(at(*e, u"item one"), at(*e, u"item twelve") + 8 - at(*e, u"item one"));
+      e->SetSelectionBullets(TBulletType::btNumber);
+      e->SetCaret(TCaretPos::cpEndDoc);
+      e->CaretToSelection();
+      e->RefreshAll();
+      e->UpdateScrollRange();
+      e->ResetUndoRedo();
+    }
+    ASSERT_NE(ed.PlainText().find(u"item twelve"), UString::npos);
+    const int32_t passes = ed.IncrementalPasses();
+    TDvxRichEditor::UseIncrementalLayout = false;
+    c.edit(full);
+    TDvxRichEditor::UseIncrementalLayout = true;
+    TDvxRichEditor::VerifyLayout = true;
+    c.edit(ed);
+    TDvxRichEditor::VerifyLayout = false;
+    EXPECT_GT(ed.IncrementalPasses(), passes);
+    ASSERT_EQ(ed.PlainText(), full.PlainText());
+    const Layout got = LayoutOf(ed), want = LayoutOf(full);
+    EXPECT_TRUE(got == want) << FirstDifference(got, want);
+    EXPECT_TRUE(ed.PaintImage().Image() == full.PaintImage().Image());
+  }
 }
 
 // After an undo the document is made again from a snapshot; the allocator
