@@ -27,6 +27,7 @@ void TDvxRichEditorBase::CorrectAfterDelete(TTextElement* run) {
 }
 
 void TDvxRichEditorBase::BackspaceChar() {
+  const TReportedEdit reported(*this);
   if (!CanModify()) return;
   PushUndoIfArmed();
   if (HasSelection()) {

@@ -293,6 +293,7 @@ TBulletElement* TDvxRichEditorBase::InsertBullet(TBulletType type) {
 }
 
 void TDvxRichEditorBase::RemoveBullets() {
+  ReportWideChange();
   const int32_t c = IndexOfElement(Caret.Element);
   if (c < 0) return;
   if (HasSelection()) {

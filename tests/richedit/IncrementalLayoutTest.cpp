@@ -245,6 +245,17 @@ TEST_F(IncrementalLayout, ReportedEditsThatReachPastTheCaretMatchAFullLayout) {
          e.CaretToSelection();
          e.BreakParagraph();
        }},
+      {"Backspace at the start of a list item",
+       [&](ViewEditor& e) {
+         e.SetCaret(at(e, u"item four"));
+         e.CaretToSelection();
+         e.BackspaceChar();
+       }},
+      {"Backspace in a run", [&](ViewEditor& e) {
+         e.SetCaret(at(e, u"item six") + 3);
+         e.CaretToSelection();
+         e.BackspaceChar();
+       }},
       {"typing at the start of the document", [&](ViewEditor& e) {
          e.SetCaret(0);
          e.CaretToSelection();
