@@ -61,6 +61,10 @@ Fixture& Sized(int pages) {
   if (!f) {
     f = std::make_unique<Fixture>(pages, true);
     f->ed.RefreshAll();
+    // The first edit after opening copies the document for undo; the
+    // edits measured are the ones after it.
+    f->ed.SetCaret(TCaretPos::cpEndDoc);
+    f->ed.InsertChar(u'x');
   }
   return *f;
 }
@@ -133,12 +137,17 @@ void BM_Edit(benchmark::State& state) {
   ed.UpdateScrollRange();
   plat::TBitmap target;
   target.Image() = QImage(800, 1000, QImage::Format_ARGB32_Premultiplied);
-  for (auto _ : state) {
+  auto editAndPaint = [&] {
     if (kind == ekKeyAtEnd || kind == ekKeyInMiddle) ed.InsertChar(u'x');
     if (kind == ekEnterInMiddle) ed.BreakParagraph();
     plat::TCanvas canvas(target);
     ed.Paint(canvas);
-  }
+  };
+  // One edit before the measured ones: the benchmark before may have
+  // painted every line, which the next layout pass undoes element by
+  // element.
+  editAndPaint();
+  for (auto _ : state) editAndPaint();
   state.counters["elements"] = ed.ElementCount();
   TDvxRichEditor::UseIncrementalLayout = true;
   TDvxRichEditor::UseLineIndex = true;
