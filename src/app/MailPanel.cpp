@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <algorithm>
 #include <fstream>
 
 #include "app/AppPaths.h"
@@ -119,6 +121,7 @@ bool TMailPanel::ShowMessage(int32_t row) {
   Fields.Body = Msg.Body;
   Fields.Cc = plat::AddressListText(Msg.CCList);
   Fields.Attachments.clear();
+  addedFiles_.clear();
   bool text = false;
   for (const plat::TMessagePart& part : Msg.MessageParts) {
     if (part.Kind == plat::TMessagePartKind::Text) {
@@ -138,22 +141,41 @@ bool TMailPanel::ShowMessage(int32_t row) {
   return true;
 }
 
+fs::path TMailPanel::AttachmentFile(size_t index, const fs::path& dataDir) {
+  if (index >= Fields.Attachments.size()) return {};
+  // A file the user attached is opened where it lies.
+  if (std::find(addedFiles_.begin(), addedFiles_.end(), Fields.Attachments[index]) != addedFiles_.end())
+    return fs::path(plat::ToUtf8(Fields.Attachments[index]));
+  const fs::path saved = SaveAttachment(index, dataDir);
+  // Kept when the user chose not to replace it: the file already there opens.
+  return saved.empty() ? AttachmentTarget(index, dataDir) : saved;
+}
+
 void TMailPanel::DeleteMessage(int32_t row) { pop_->Delete(MessageNumber(row)); }
 
-fs::path TMailPanel::SaveAttachment(size_t index, const fs::path& dataDir) {
-  const plat::TMessagePart* part = nullptr;
+const plat::TMessagePart& TMailPanel::AttachmentPart(size_t index) const {
   size_t k = 0;
   for (const plat::TMessagePart& p : Msg.MessageParts)
-    if (p.Kind == plat::TMessagePartKind::Attachment && k++ == index) part = &p;
-  if (!part) throw plat::EMailMessageError("No attachment is selected");
+    if (p.Kind == plat::TMessagePartKind::Attachment && k++ == index) return p;
+  throw plat::EMailMessageError("No attachment is selected");
+}
+
+fs::path TMailPanel::AttachmentTarget(size_t index, const fs::path& dataDir) const {
+  const plat::TMessagePart& part = AttachmentPart(index);
   // The name comes from the sender: keep its last component only.
-  std::string name = plat::ToUtf8(part->FileName);
+  std::string name = plat::ToUtf8(part.FileName);
   if (const size_t slash = name.find_last_of("/\\"); slash != std::string::npos) name = name.substr(slash + 1);
   if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string::npos)
-    throw plat::EMailMessageError("The attachment name \"" + plat::ToUtf8(part->FileName) + "\" cannot be saved");
-  const fs::path folder = dataDir / kAttachmentFolder;
+    throw plat::EMailMessageError("The attachment name \"" + plat::ToUtf8(part.FileName) + "\" cannot be saved");
+  return dataDir / kAttachmentFolder / name;
+}
+
+fs::path TMailPanel::SaveAttachment(size_t index, const fs::path& dataDir) {
+  const plat::TMessagePart* part = &AttachmentPart(index);
+  const fs::path target = AttachmentTarget(index, dataDir);
+  const fs::path folder = target.parent_path();
+  const std::string name = target.filename().string();
   CreatePrivateFolder(folder);
-  const fs::path target = folder / name;
   if (fs::exists(target) && !(ConfirmOverwrite && ConfirmOverwrite(target))) return {};
   const fs::path temp = folder / (name + ".part");
   {
@@ -184,6 +206,7 @@ void TMailPanel::SendButton() {
     // A new message starts empty: nothing of the last one goes out with it.
     Msg.Clear();
     Fields.Attachments.clear();
+    addedFiles_.clear();
   } else if (EMAIL_MODE == u"N") {
     SendCaption = u"Send";
     SendSmtpMail();
@@ -236,6 +259,7 @@ bool TMailPanel::StartAnswer(const char16_t* flag, const char16_t* modeText) {
 void TMailPanel::AddAttachment(const fs::path& file) {
   Msg.AddAttachment(file);
   Fields.Attachments.push_back(plat::FromUtf8(file.string()));
+  addedFiles_.push_back(Fields.Attachments.back());
 }
 
 void TMailPanel::RemoveAttachment(size_t index) {

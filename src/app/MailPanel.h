@@ -97,6 +97,10 @@ class TMailPanel {
   // (EMailMessageError). Returns the path, or empty when the user kept an
   // existing file.
   std::filesystem::path SaveAttachment(size_t index, const std::filesystem::path& dataDir);
+  // ListBox6DblClick: the file of the list's entry `index` to open as a
+  // picture: a file the user attached where it lies, a received one saved
+  // into the attachment folder first (or the one kept there). Empty for no entry.
+  std::filesystem::path AttachmentFile(size_t index, const std::filesystem::path& dataDir);
 
   // EMSendBtnClick: "New", then "Send", then back to receiving.
   void SendButton();
@@ -118,9 +122,12 @@ class TMailPanel {
   // Reply and forward from receive mode: composing with the flag; false in other modes.
   bool StartAnswer(const char16_t* flag, const char16_t* modeText);
   int32_t FirstListed() const;
+  const plat::TMessagePart& AttachmentPart(size_t index) const;
+  std::filesystem::path AttachmentTarget(size_t index, const std::filesystem::path& dataDir) const;
 
   std::unique_ptr<plat::TPop3Client> pop_;
   bool listing_ = false;
+  std::vector<plat::UString> addedFiles_;  // entries the user attached
 };
 
 }  // namespace app
