@@ -21,6 +21,7 @@
 #include <random>
 
 #include "app/AppSettings.h"
+#include "app/CloudPhotos.h"
 #include "app/CloudStorage.h"
 #include "app/DataFiles.h"
 #include "app/DBLogin.h"
@@ -179,10 +180,12 @@ TDravix1::TDravix1(TMainWindowSetup setup, QWidget* parent) : QMainWindow(parent
     DrawingsTab->OpenPicture(file);
     TabControl1->setCurrentWidget(TabDrawings);
   };
+  TabControl3 = new QTabWidget(TabShare);
+  CloudPhotos = new TCloudPhotos(*this, TabControl3);
+  cloudColumn->addWidget(CloudPhotos->ToolBar14);
   cloudColumn->addWidget(lanShare_->LanToolBar);
   LanStage = new TLanStage(TabShare);
   cloudColumn->addWidget(LanStage);
-  TabControl3 = new QTabWidget(TabShare);
   cloudColumn->addWidget(TabControl3, 1);
   shareLayout->addWidget(mailScroll, 1);
   setCentralWidget(TabControl1);

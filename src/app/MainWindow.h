@@ -44,6 +44,7 @@ class TEMailAddr1;
 class TEMailSet1;
 class TMailPanelView;
 class TCloudStoragePage;
+class TCloudPhotos;
 class TGroup1;
 class TLanStage;
 class TLanShare;
@@ -146,6 +147,7 @@ class TDravix1 : public QMainWindow {
   TMailPanelView* MailPanel = nullptr;  // receiving, reading, composing and sending
   QTabWidget* TabControl3 = nullptr;    // the cloud services' pages
   TCloudStoragePage* TabDropBox = nullptr;
+  TCloudPhotos* CloudPhotos = nullptr;  // the photo pages and the staging commands
 
   // ---- operations ----
   void SetDefaultOptions();
