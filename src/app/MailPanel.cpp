@@ -80,6 +80,11 @@ int32_t TMailPanel::MessageNumber(int32_t row) const { return FirstListed() + ro
 void TMailPanel::Receive() {
   if (listing_) return;
   REPLYFORWRD_FLG.clear();
+  if (USEGMAIL_FLG) {
+    ListWebMails();
+    EMAIL_MODE = u"R";
+    return;
+  }
   AttachEnabled = false;
   SaveAttEnabled = false;
   FMsgCount = 0;
@@ -110,6 +115,10 @@ void TMailPanel::ListPopHeaders(int32_t count) {
 }
 
 bool TMailPanel::ShowMessage(int32_t row) {
+  if (USEGMAIL_FLG) {
+    ShowWebMail(row);
+    return true;
+  }
   Msg.Clear();
   SaveAttEnabled = false;
   try {
@@ -151,7 +160,85 @@ fs::path TMailPanel::AttachmentFile(size_t index, const fs::path& dataDir) {
   return saved.empty() ? AttachmentTarget(index, dataDir) : saved;
 }
 
-void TMailPanel::DeleteMessage(int32_t row) { pop_->Delete(MessageNumber(row)); }
+void TMailPanel::DeleteMessage(int32_t row) {
+  if (!USEGMAIL_FLG) {
+    pop_->Delete(MessageNumber(row));
+    return;
+  }
+  // Only the local list loses it: the service is not asked to delete.
+  if (row < 1 || static_cast<size_t>(row) > WebMails.size()) return;
+  WebMails.erase(WebMails.begin() + (row - 1));
+  Rows.resize(1);
+  ListWebMails();
+}
+
+namespace {
+
+UString JoinAddresses(const std::vector<std::string>& list) {
+  UString out;
+  for (size_t i = 0; i < list.size(); ++i) out += (i ? u";" : u"") + plat::FromUtf8(list[i]);
+  return out;
+}
+
+// The runs of `field` before each ";", after adding a final ";" to it.
+std::vector<std::string> SplitAddresses(UString& field) {
+  if (!field.empty() && field.back() != u';') field += u';';
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (size_t semi = field.find(u';'); semi != UString::npos; semi = field.find(u';', start)) {
+    out.push_back(plat::ToUtf8(field.substr(start, semi - start)));
+    start = semi + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+const plat::TWebMail* TMailPanel::WebMailAt(int32_t row) const {
+  return row >= 1 && static_cast<size_t>(row) <= WebMails.size() ? &WebMails[static_cast<size_t>(row - 1)] : nullptr;
+}
+
+void TMailPanel::ListWebMails() {
+  if (!WebMail) throw plat::EMailMessageError("Web mail is not signed in");
+  WebMails = WebMail->GetMails("INBOX", NUMEMAIL_READ);
+  Rows.clear();
+  Rows.push_back({u"Date", u"From", u"Subject"});
+  for (const plat::TWebMail& m : WebMails)
+    Rows.push_back({plat::FromUtf8(m.Date), plat::FromUtf8(m.From), plat::FromUtf8(m.Subject)});
+}
+
+void TMailPanel::ShowWebMail(int32_t row) {
+  const plat::TWebMail* m = Rows.size() > 1 ? WebMailAt(row) : nullptr;
+  if (!m || !WebMail) return;
+  Fields.From = plat::FromUtf8(m->From);
+  WebMail->GetUserInfo();
+  Fields.To = JoinAddresses(m->To);
+  Fields.Cc = JoinAddresses(m->Cc);
+  Fields.Subject = plat::FromUtf8(m->Subject);
+  Fields.Body = SplitText(plat::FromUtf8(m->Body));
+  if (!WebFiles.empty()) Fields.Attachments = WebFiles;
+  else if (!m->FileName.empty()) Fields.Attachments = {plat::FromUtf8(m->FileName)};
+  else Fields.Attachments.clear();
+}
+
+void TMailPanel::SendWebMail() {
+  if (Fields.To.empty() && Fields.Cc.empty()) return;
+  if (!WebMail) throw plat::EMailMessageError("Web mail is not signed in");
+  plat::TWebMail mail;
+  mail.Subject = plat::ToUtf8(Fields.Subject);
+  for (const UString& line : Fields.Body) mail.Body += plat::ToUtf8(line) + "\r\n";
+  mail.To = SplitAddresses(Fields.To);
+  mail.Cc = SplitAddresses(Fields.Cc);
+  // The files of this message go with it; the file list keeps them all.
+  std::vector<fs::path> files;
+  for (const UString& entry : Fields.Attachments) {
+    WebFiles.push_back(entry);
+    files.emplace_back(plat::ToUtf8(entry));
+  }
+  if (Fields.Attachments.size() == 1) mail.FileName = plat::ToUtf8(Fields.Attachments.front());
+  const bool sent = WebMail->SendMessage(mail, files);
+  if (OnStatus) OnStatus(sent ? u"Email was sent" : u"Error sending email", sent ? 0xFF008000u : 0xFFFF0000u);
+}
 
 const plat::TMessagePart& TMailPanel::AttachmentPart(size_t index) const {
   size_t k = 0;
@@ -209,7 +296,8 @@ void TMailPanel::SendButton() {
     addedFiles_.clear();
   } else if (EMAIL_MODE == u"N") {
     SendCaption = u"Send";
-    SendSmtpMail();
+    if (USEGMAIL_FLG) SendWebMail();
+    else SendSmtpMail();
     EMAIL_MODE = u"S";
     if (REPLYFORWRD_FLG.empty()) {
       Fields.ModeText = u" - New Message Sent - ";
@@ -229,20 +317,32 @@ void TMailPanel::SendButton() {
   }
 }
 
-void TMailPanel::Reply() {
-  Fields.From = plat::AddressListText(Msg.Recipients);
-  Fields.To = Msg.From.Text();
+void TMailPanel::Reply(int32_t row) {
+  if (USEGMAIL_FLG) {
+    if (const plat::TWebMail* m = WebMailAt(row)) {
+      Fields.From = JoinAddresses(m->To);
+      Fields.To = plat::FromUtf8(m->From);
+    }
+  } else {
+    Fields.From = plat::AddressListText(Msg.Recipients);
+    Fields.To = Msg.From.Text();
+  }
   if (!StartAnswer(u"R", u" - Compose Reply - ")) return;
   Msg.ClearBody();
   Fields.Attachments.clear();
 }
 
 void TMailPanel::Forward() {
-  Fields.To = Msg.From.Text();
-  // The viewed attachments stay and are sent again; its text parts do not.
-  Msg.Body.clear();
-  std::erase_if(Msg.MessageParts,
-                [](const plat::TMessagePart& p) { return p.Kind == plat::TMessagePartKind::Text; });
+  if (USEGMAIL_FLG) {
+    if (WebMail) WebMails = WebMail->GetMails("INBOX", NUMEMAIL_READ);
+    Fields.To.clear();
+  } else {
+    Fields.To = Msg.From.Text();
+    // The viewed attachments stay and are sent again; its text parts do not.
+    Msg.Body.clear();
+    std::erase_if(Msg.MessageParts,
+                  [](const plat::TMessagePart& p) { return p.Kind == plat::TMessagePartKind::Text; });
+  }
   StartAnswer(u"F", u" - Forward Message - ");
 }
 

@@ -18,7 +18,9 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+#include "app/CloudStorage.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/DialogService.h"
 #include "platform/ui/QtText.h"
 
 namespace app {
@@ -87,13 +89,17 @@ TMailPanelView::TMailPanelView(QWidget* parent) : QWidget(parent) {
   EMFTP = button("FTP", "Send and Receive using FTP");
   EMOptnsBtn = button("Options", "Set Options for Dravix");
   EMEMCBtn = button("Encrypt", "Encrypt Message to Send or Decrypt Selected Text in Message");
+  EMGMailBtn = button("GMail", "Receive and Send GMail");
+  EMGMailBtn->hide();
+  EMGMailBtn->setEnabled(false);
   AniIndicator1 = new QProgressBar(ToolBar11);
   AniIndicator1->setRange(0, 0);  // turns without an end
   AniIndicator1->setTextVisible(false);
   AniIndicator1->setFixedWidth(60);
   AniIndicator1->hide();
   for (QWidget* w : std::initializer_list<QWidget*>{EMSetupBtn, EMRecvBtn, EMFrwdBtn, EMReplyBtn, EMSendBtn,
-                                                     EMAddress, CMBEMADDR, EMFTP, EMEMCBtn, AniIndicator1})
+                                                     EMAddress, CMBEMADDR, EMFTP, EMEMCBtn, EMGMailBtn,
+                                                     AniIndicator1})
     bar->addWidget(w);
   bar->addStretch(1);
   // Room for Help and Options, which ArrangeMailPanel places at the right end.
@@ -161,6 +167,7 @@ TMailPanelView::TMailPanelView(QWidget* parent) : QWidget(parent) {
   bind(SaveAttBtn, &TMailPanelView::SaveAttBtnClick);
   bind(ViewBtn, &TMailPanelView::ViewBtnClick);
   bind(DellMsgBtn, &TMailPanelView::DellMsgBtnClick);
+  bind(EMGMailBtn, &TMailPanelView::EMGMailBtnClick);
   hook(EMFTP, ShowFtp);
   hook(EMHelpBtn, ShowHelp);
   hook(EMOptnsBtn, ShowOptions);
@@ -225,7 +232,43 @@ void TMailPanelView::SetAccountNames(const std::vector<UString>& names) {
 
 void TMailPanelView::CMBEMADDRChange() {
   // Mail goes through POP3 and SMTP again; the account in use stays.
+  Panel.USEGMAIL_FLG = false;
   if (AccountChosen) AccountChosen();
+}
+
+void TMailPanelView::EMGMailBtnClick() {
+  if (!WebMailSettings) return;
+  plat::TOAuthSettings settings = WebMailSettings();
+  if (settings.Key.empty()) {
+    plat::TApplication::Instance()->Dialogs().ShowMessage(
+        u"Please provide a valid application ID for the client component", plat::TMsgDlgType::mtWarning);
+    return;
+  }
+  WebMailSession = std::make_unique<plat::TOAuthSession>(std::move(settings));
+  webMail_ = std::make_unique<plat::TJsonWebMailClient>(*WebMailSession);
+  Panel.WebMail = webMail_.get();
+  WebMailSession->LoadTokens();
+  if (WebMailSession->TestTokens() || WebMailSession->RefreshAccess()) {
+    Panel.USEGMAIL_FLG = true;
+    if (WebMailChosen) WebMailChosen(true);
+    EMRecvBtnClick();
+  } else {
+    WebMailSession->BeginAuthorization();
+    auto* window = new TAuthorizeWindow(*WebMailSession, this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    connect(window, &QObject::destroyed, this, [this] { AuthorizeWindow = nullptr; });
+    window->OnReceivedAccessToken = [this] { GMailReceivedAccessToken(); };
+    AuthorizeWindow = window;
+    window->show();
+  }
+  if (Panel.OnStatus) Panel.OnStatus(u"GMail Account Selected.", 0xFF000000u);
+  EMGMailBtn->setStyleSheet("color: #FF0000");
+}
+
+void TMailPanelView::GMailReceivedAccessToken() {
+  WebMailSession->SaveTokens();
+  Panel.USEGMAIL_FLG = true;
+  if (WebMailChosen) WebMailChosen(true);
 }
 
 void TMailPanelView::ReadFields() {
@@ -302,7 +345,7 @@ void TMailPanelView::EMSendBtnClick() {
 
 void TMailPanelView::EMReplyBtnClick() {
   ReadFields();
-  Panel.Reply();
+  Panel.Reply(StringGrid4->currentRow());
   ShowFields();
   Memo4->setFocus();
 }

@@ -5,6 +5,7 @@
 // compose fields and the attachment buttons, bound to TMailPanel. The body is
 // viewed in a window of our own (plain text; no scripts, no remote content).
 #include <functional>
+#include <memory>
 
 #include <QWidget>
 
@@ -35,12 +36,17 @@ class TMailPanelView : public QWidget {
   std::function<std::filesystem::path()> ChooseAttachment;
   // The tool bar's FTP, Help and Options buttons, and a choice of account.
   std::function<void()> ShowFtp, ShowHelp, ShowOptions, AccountChosen;
+  // The web mail service's settings (Settings.ini [WebMail], tokens in google.ini).
+  std::function<plat::TOAuthSettings()> WebMailSettings;
+  // Web mail was chosen or left (USEGMAIL_FLG).
+  std::function<void(bool)> WebMailChosen;
   // Opens a file as the drawings tab's picture (an attachment double-clicked).
   std::function<void(const std::filesystem::path&)> OpenPicture;
 
   QWidget* ToolBar11;
   QPushButton *EMSetupBtn, *EMRecvBtn, *EMHelpBtn, *EMFrwdBtn, *EMReplyBtn, *EMSendBtn, *EMAddress, *EMFTP,
       *EMOptnsBtn, *EMEMCBtn;
+  QPushButton* EMGMailBtn;  // web mail; hidden and disabled
   QComboBox* CMBEMADDR;
   QProgressBar* AniIndicator1;  // runs while mail is listed or sent
   QTableWidget* StringGrid4;
@@ -66,6 +72,10 @@ class TMailPanelView : public QWidget {
   void DellMsgBtnClick();
   void ViewBtnClick();
   void CMBEMADDRChange();
+  void EMGMailBtnClick();
+  void GMailReceivedAccessToken();
+  std::unique_ptr<plat::TOAuthSession> WebMailSession;
+  QWidget* AuthorizeWindow = nullptr;  // while a web mail sign-in runs
   // Places the fields by the size of Panel7, and Help and Options at the
   // tool bar's right end.
   void ArrangeMailPanel();
@@ -83,6 +93,7 @@ class TMailPanelView : public QWidget {
   void ShowFields();
   void ShowRows();
   QLabel *fieldLabels_[4], *memoLabel_, *listLabel_;
+  std::unique_ptr<plat::IWebMailService> webMail_;
 };
 
 }  // namespace app

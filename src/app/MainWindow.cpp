@@ -176,6 +176,18 @@ TDravix1::TDravix1(TMainWindowSetup setup, QWidget* parent) : QMainWindow(parent
   MailPanel->ShowHelp = [this] { ShowHelp(u"sending_and_recieving_email.htm"); };
   MailPanel->ShowOptions = [this] { DOptionsBtnClick(); };
   MailPanel->AccountChosen = [this] { USEGMAIL_FLG = false; };
+  MailPanel->WebMailChosen = [this](bool on) { USEGMAIL_FLG = on; };
+  MailPanel->WebMailSettings = [this] {
+    plat::TOAuthSettings s =
+        ServiceSettings(ConfigFile(u"Settings.ini"), u"WebMail", u"731590284617-kz3wq8vbn2hx5tdmf9yrc4pls6gja7eu",
+                        u"Xa4TzL9wQbN2rVc7HsK3pJfE", u"8888", ConfigFile(u"google.ini"));
+    s.TokenSection = "tokens";
+    return s;
+  };
+  MailPanel->Panel.OnStatus = [this](const UString& text, uint32_t color) {
+    Label1->setText(plat::ToQString(text));
+    Label1->setStyleSheet(QString("color: #%1").arg(color & 0xFFFFFFu, 6, 16, QChar('0')));
+  };
   MailPanel->OpenPicture = [this](const std::filesystem::path& file) {
     DrawingsTab->OpenPicture(file);
     TabControl1->setCurrentWidget(TabDrawings);
