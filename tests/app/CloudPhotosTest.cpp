@@ -295,6 +295,11 @@ TEST_F(CloudPhotos, StagingAndDownloads) {
   EXPECT_TRUE(fs::exists(saved / "x.jpg"));
   EXPECT_EQ(run.Main().WKDWNLD_PATH, plat::FromUtf8((saved / "").string()));
   EXPECT_EQ(dialogs.FileRequests.back().Title, u"Save Photo from Social Network");
+
+  // The wide columns follow the tab control's width.
+  photos.TabControl3Resize(500);
+  EXPECT_EQ(photos.ListVewAlbs->columnWidth(1), 355);
+  EXPECT_EQ(photos.CloudListView4->columnWidth(0), 355);
 }
 
 // A picture too large to fetch and one declaring too many pixels are refused.
