@@ -442,13 +442,6 @@ void TCloudPhotos::flUploadBtnClick() {
 
 void TCloudPhotos::FBConnectBtnClick() {
   const TCloudPhotoSettings s = CurrentSettings();
-  if (FBConnectBtn->text() != "Connect") {
-    FBConnectBtn->setText("Connect");
-    if (!socialSession_) socialSession_ = std::make_unique<plat::TOAuthSession>(s.Social);
-    socialSession_->ClearTokens();
-    FCONNECTED_FLG = false;
-    return;
-  }
   Connect(socialSession_, s.Social, FBConnectBtn, FCONNECTED_FLG, FBUploadBtn, FBDownloadBtn,
           [this] {
             social_ = std::make_unique<plat::TJsonSocialClient>(*socialSession_);
