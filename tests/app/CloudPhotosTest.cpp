@@ -12,12 +12,16 @@
 #include "AppTestSupport.h"
 #include "app/CloudPhotos.h"
 #include "app/CloudStorage.h"
+#include "app/DocumentEditor.h"
 #include "app/DrawingsTab.h"
 #include "app/LanStage.h"
 #include "app/MailPanelView.h"
 #include "platform/net/TestServer.h"
 #include "platform/rtl/DesktopOpen.h"
 #include "platform/ui/ImageView.h"
+#include "richedit/DvxRichEditor.h"
+#include "richedit/REElement.h"
+#include "richedit/RichEditorWidget.h"
 
 namespace {
 
@@ -281,8 +285,20 @@ TEST_F(CloudPhotos, StagingAndDownloads) {
   EXPECT_EQ(stage.Image13->Bitmap().Width(), 9);
   EXPECT_EQ(stage.Edit13C->text(), "sunset");
 
+  plat::TBitmap drawing(33, 21);
+  drawing.Clear(plat::TAlphaColors::White);
+  run.Main().DrawingsTab->Image1->SetBitmap(drawing);
   photos.CAddAlbBtnClick();
   EXPECT_TRUE(fs::exists(home / "a.jpg"));
+  // The picture goes in sized like the drawings tab's picture.
+  auto* editor = dynamic_cast<richedit::TRichEditorWidget*>(run.Main().RichEditor1().Widget());
+  ASSERT_NE(editor, nullptr);
+  const richedit::TPictureElement* inserted = nullptr;
+  for (int32_t i = 0; i < editor->Editor().ElementCount(); ++i)
+    if (auto* p = dynamic_cast<const richedit::TPictureElement*>(editor->Editor().ElementAt(i))) inserted = p;
+  ASSERT_NE(inserted, nullptr);
+  EXPECT_EQ(inserted->PictureWidth(), 33);
+  EXPECT_EQ(inserted->PictureHeight(), 21);
   EXPECT_EQ(run.Main().TabControl1->currentWidget(), run.Main().TabDocuments);
 
   const fs::path saved = dir / "saves";
@@ -300,6 +316,19 @@ TEST_F(CloudPhotos, StagingAndDownloads) {
   photos.TabControl3Resize(500);
   EXPECT_EQ(photos.ListVewAlbs->columnWidth(1), 355);
   EXPECT_EQ(photos.CloudListView4->columnWidth(0), 355);
+}
+
+// Without a key the service says so and opens no browser.
+TEST_F(CloudPhotos, WithoutAKeyTheServiceSaysSo) {
+  Start("{}");
+  WriteFile(home / "Settings.ini", "[PhotoSharing]\nAddress=" + server->Base() + "\nAppKey=\n");
+  TProgramRun run(Portable(home));
+  auto& dialogs = ScriptDialogs();
+  run.Main().CloudPhotos->flickrConnectBtnClick();
+  ASSERT_FALSE(dialogs.Shown.empty());
+  EXPECT_EQ(dialogs.Shown.back().text, u"Please provide a valid application ID for the client component");
+  EXPECT_TRUE(opened.empty());
+  EXPECT_FALSE(run.Main().CloudPhotos->YCONNECTED_FLG);
 }
 
 // A picture too large to fetch and one declaring too many pixels are refused.
