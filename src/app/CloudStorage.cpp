@@ -32,26 +32,36 @@ constexpr char16_t kStorageSection[] = u"Storage";
 constexpr int kItemRole = Qt::UserRole;
 
 QString DateText(const std::string& iso) {
-  const QDateTime t = QDateTime::fromString(QString::fromStdString(iso), Qt::ISODate);
-  if (!t.isValid()) return {};
+  const QDateTime local = ServiceTime(iso);
+  if (!local.isValid()) return {};
   const QLocale locale;
-  const QDateTime local = t.toLocalTime();
   return locale.toString(local.date(), QLocale::ShortFormat) + " " + locale.toString(local.time(), QLocale::ShortFormat);
 }
 
 }  // namespace
 
-plat::TOAuthSettings StorageSettings(const std::filesystem::path& settingsFile, const std::filesystem::path& tokenFile) {
+QDateTime ServiceTime(const std::string& iso) {
+  const QDateTime t = QDateTime::fromString(QString::fromStdString(iso), Qt::ISODate);
+  return t.isValid() ? t.toLocalTime() : QDateTime();
+}
+
+plat::TOAuthSettings ServiceSettings(const std::filesystem::path& settingsFile, plat::UStringView section,
+                                     plat::UStringView key, plat::UStringView secret, plat::UStringView port,
+                                     const std::filesystem::path& tokenFile) {
   TAppSettings settings(settingsFile);
   plat::TOAuthSettings s;
-  s.BaseURL = plat::ToUtf8(plat::Trim(settings.Secret(kStorageSection, u"Address", u"")));
+  s.BaseURL = plat::ToUtf8(plat::Trim(settings.Secret(section, u"Address", u"")));
   while (!s.BaseURL.empty() && s.BaseURL.back() == '/') s.BaseURL.pop_back();
-  s.Key = plat::ToUtf8(plat::Trim(settings.Secret(kStorageSection, u"AppKey", u"m7rtk2wz5fhqvbn")));
-  s.Secret = plat::ToUtf8(settings.Secret(kStorageSection, u"AppSecret", u"q8gzn4tcj6pwexa"));
-  s.CallbackPort = std::atoi(plat::ToUtf8(settings.Secret(kStorageSection, u"CallbackPort", u"8887")).c_str());
+  s.Key = plat::ToUtf8(plat::Trim(settings.Secret(section, u"AppKey", key)));
+  s.Secret = plat::ToUtf8(settings.Secret(section, u"AppSecret", secret));
+  s.CallbackPort = std::atoi(plat::ToUtf8(settings.Secret(section, u"CallbackPort", port)).c_str());
   settings.Save();
   s.TokenFile = tokenFile;
   return s;
+}
+
+plat::TOAuthSettings StorageSettings(const std::filesystem::path& settingsFile, const std::filesystem::path& tokenFile) {
+  return ServiceSettings(settingsFile, kStorageSection, u"m7rtk2wz5fhqvbn", u"q8gzn4tcj6pwexa", u"8887", tokenFile);
 }
 
 TAuthorizeWindow::TAuthorizeWindow(plat::TOAuthSession& session, QWidget* parent)

@@ -5,6 +5,7 @@
 // JPEG files), makes folders, uploads files (the last one also becomes the
 // staged picture to send) and downloads a file.
 
+#include <QDateTime>
 #include <QDialog>
 #include <QWidget>
 
@@ -30,6 +31,14 @@ class TDravix1;
 // The storage service's settings in Settings.ini: the address (no built-in
 // value), the application key and secret, the callback port; tokens in
 // dropbox.ini of the settings folder.
+// A service's settings in Settings.ini's `section`: Address (no built-in
+// value), AppKey, AppSecret and CallbackPort with the defaults given.
+plat::TOAuthSettings ServiceSettings(const std::filesystem::path& settingsFile, plat::UStringView section,
+                                     plat::UStringView key, plat::UStringView secret, plat::UStringView port,
+                                     const std::filesystem::path& tokenFile);
+// A service's date ("YYYY-MM-DDTHH:MM:SSZ") in local time; invalid when unreadable.
+QDateTime ServiceTime(const std::string& iso);
+
 plat::TOAuthSettings StorageSettings(const std::filesystem::path& settingsFile,
                                      const std::filesystem::path& tokenFile);
 

@@ -11,7 +11,8 @@ namespace app {
 TLanStage::TLanStage(QWidget* parent) : QWidget(parent) {
   setObjectName("LanStage");
   auto* g = new QGridLayout(this);
-  g->addWidget(new QLabel("Photo to Send", this), 0, 0);
+  Label43 = new QLabel("Photo to Send", this);
+  g->addWidget(Label43, 0, 0);
   Image13 = new plat::TImageView(this);
   Image13->setObjectName("Image13");
   Image13->setMinimumSize(200, 150);
@@ -19,7 +20,8 @@ TLanStage::TLanStage(QWidget* parent) : QWidget(parent) {
   Edit13C = new QLineEdit(this);
   Edit13C->setObjectName("Edit13C");
   g->addWidget(Edit13C, 2, 0);
-  g->addWidget(new QLabel("Photo Received", this), 0, 1);
+  Label44 = new QLabel("Received Photo", this);
+  g->addWidget(Label44, 0, 1);
   Image14 = new plat::TImageView(this);
   Image14->setObjectName("Image14");
   Image14->setMinimumSize(200, 150);

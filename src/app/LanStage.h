@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+class QLabel;
 class QLineEdit;
 
 namespace plat {
@@ -21,6 +22,7 @@ class TLanStage : public QWidget {
   QLineEdit* Edit13C = nullptr;
   plat::TImageView* Image14 = nullptr;  // picture received
   QLineEdit* Edit14 = nullptr;
+  QLabel *Label43 = nullptr, *Label44 = nullptr;  // "Photo to Send", "Received Photo"
 };
 
 }  // namespace app

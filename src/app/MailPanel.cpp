@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <algorithm>
 #include <fstream>
 
 #include "app/AppPaths.h"
@@ -78,6 +80,11 @@ int32_t TMailPanel::MessageNumber(int32_t row) const { return FirstListed() + ro
 void TMailPanel::Receive() {
   if (listing_) return;
   REPLYFORWRD_FLG.clear();
+  if (USEGMAIL_FLG) {
+    ListWebMails();
+    EMAIL_MODE = u"R";
+    return;
+  }
   AttachEnabled = false;
   SaveAttEnabled = false;
   FMsgCount = 0;
@@ -108,6 +115,10 @@ void TMailPanel::ListPopHeaders(int32_t count) {
 }
 
 bool TMailPanel::ShowMessage(int32_t row) {
+  if (USEGMAIL_FLG) {
+    ShowWebMail(row);
+    return true;
+  }
   Msg.Clear();
   SaveAttEnabled = false;
   try {
@@ -119,6 +130,7 @@ bool TMailPanel::ShowMessage(int32_t row) {
   Fields.Body = Msg.Body;
   Fields.Cc = plat::AddressListText(Msg.CCList);
   Fields.Attachments.clear();
+  addedFiles_.clear();
   bool text = false;
   for (const plat::TMessagePart& part : Msg.MessageParts) {
     if (part.Kind == plat::TMessagePartKind::Text) {
@@ -138,22 +150,119 @@ bool TMailPanel::ShowMessage(int32_t row) {
   return true;
 }
 
-void TMailPanel::DeleteMessage(int32_t row) { pop_->Delete(MessageNumber(row)); }
+fs::path TMailPanel::AttachmentFile(size_t index, const fs::path& dataDir) {
+  if (index >= Fields.Attachments.size()) return {};
+  // A file the user attached is opened where it lies.
+  if (std::find(addedFiles_.begin(), addedFiles_.end(), Fields.Attachments[index]) != addedFiles_.end())
+    return fs::path(plat::ToUtf8(Fields.Attachments[index]));
+  const fs::path saved = SaveAttachment(index, dataDir);
+  // Kept when the user chose not to replace it: the file already there opens.
+  return saved.empty() ? AttachmentTarget(index, dataDir) : saved;
+}
 
-fs::path TMailPanel::SaveAttachment(size_t index, const fs::path& dataDir) {
-  const plat::TMessagePart* part = nullptr;
+void TMailPanel::DeleteMessage(int32_t row) {
+  if (!USEGMAIL_FLG) {
+    pop_->Delete(MessageNumber(row));
+    return;
+  }
+  // Only the local list loses it: the service is not asked to delete.
+  if (row < 1 || static_cast<size_t>(row) > WebMails.size()) return;
+  WebMails.erase(WebMails.begin() + (row - 1));
+  Rows.resize(1);
+  ListWebMails();
+}
+
+namespace {
+
+UString JoinAddresses(const std::vector<std::string>& list) {
+  UString out;
+  for (size_t i = 0; i < list.size(); ++i) out += (i ? u";" : u"") + plat::FromUtf8(list[i]);
+  return out;
+}
+
+// The runs of `field` before each ";", after adding a final ";" to it.
+std::vector<std::string> SplitAddresses(UString& field) {
+  if (!field.empty() && field.back() != u';') field += u';';
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (size_t semi = field.find(u';'); semi != UString::npos; semi = field.find(u';', start)) {
+    out.push_back(plat::ToUtf8(field.substr(start, semi - start)));
+    start = semi + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+const plat::TWebMail* TMailPanel::WebMailAt(int32_t row) const {
+  return row >= 1 && static_cast<size_t>(row) <= WebMails.size() ? &WebMails[static_cast<size_t>(row - 1)] : nullptr;
+}
+
+void TMailPanel::ListWebMails() {
+  if (!WebMail) throw plat::EMailMessageError("Web mail is not signed in");
+  WebMails = WebMail->GetMails("INBOX", NUMEMAIL_READ);
+  Rows.clear();
+  Rows.push_back({u"Date", u"From", u"Subject"});
+  for (const plat::TWebMail& m : WebMails)
+    Rows.push_back({plat::FromUtf8(m.Date), plat::FromUtf8(m.From), plat::FromUtf8(m.Subject)});
+}
+
+void TMailPanel::ShowWebMail(int32_t row) {
+  const plat::TWebMail* m = Rows.size() > 1 ? WebMailAt(row) : nullptr;
+  if (!m || !WebMail) return;
+  Fields.From = plat::FromUtf8(m->From);
+  WebMail->GetUserInfo();
+  Fields.To = JoinAddresses(m->To);
+  Fields.Cc = JoinAddresses(m->Cc);
+  Fields.Subject = plat::FromUtf8(m->Subject);
+  Fields.Body = SplitText(plat::FromUtf8(m->Body));
+  if (!WebFiles.empty()) Fields.Attachments = WebFiles;
+  else if (!m->FileName.empty()) Fields.Attachments = {plat::FromUtf8(m->FileName)};
+  else Fields.Attachments.clear();
+}
+
+void TMailPanel::SendWebMail() {
+  if (Fields.To.empty() && Fields.Cc.empty()) return;
+  if (!WebMail) throw plat::EMailMessageError("Web mail is not signed in");
+  plat::TWebMail mail;
+  mail.Subject = plat::ToUtf8(Fields.Subject);
+  for (const UString& line : Fields.Body) mail.Body += plat::ToUtf8(line) + "\r\n";
+  mail.To = SplitAddresses(Fields.To);
+  mail.Cc = SplitAddresses(Fields.Cc);
+  // The files of this message go with it; the file list keeps them all.
+  std::vector<fs::path> files;
+  for (const UString& entry : Fields.Attachments) {
+    WebFiles.push_back(entry);
+    files.emplace_back(plat::ToUtf8(entry));
+  }
+  if (Fields.Attachments.size() == 1) mail.FileName = plat::ToUtf8(Fields.Attachments.front());
+  const bool sent = WebMail->SendMessage(mail, files);
+  if (OnStatus) OnStatus(sent ? u"Email was sent" : u"Error sending email", sent ? 0xFF008000u : 0xFFFF0000u);
+}
+
+const plat::TMessagePart& TMailPanel::AttachmentPart(size_t index) const {
   size_t k = 0;
   for (const plat::TMessagePart& p : Msg.MessageParts)
-    if (p.Kind == plat::TMessagePartKind::Attachment && k++ == index) part = &p;
-  if (!part) throw plat::EMailMessageError("No attachment is selected");
+    if (p.Kind == plat::TMessagePartKind::Attachment && k++ == index) return p;
+  throw plat::EMailMessageError("No attachment is selected");
+}
+
+fs::path TMailPanel::AttachmentTarget(size_t index, const fs::path& dataDir) const {
+  const plat::TMessagePart& part = AttachmentPart(index);
   // The name comes from the sender: keep its last component only.
-  std::string name = plat::ToUtf8(part->FileName);
+  std::string name = plat::ToUtf8(part.FileName);
   if (const size_t slash = name.find_last_of("/\\"); slash != std::string::npos) name = name.substr(slash + 1);
   if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string::npos)
-    throw plat::EMailMessageError("The attachment name \"" + plat::ToUtf8(part->FileName) + "\" cannot be saved");
-  const fs::path folder = dataDir / kAttachmentFolder;
+    throw plat::EMailMessageError("The attachment name \"" + plat::ToUtf8(part.FileName) + "\" cannot be saved");
+  return dataDir / kAttachmentFolder / name;
+}
+
+fs::path TMailPanel::SaveAttachment(size_t index, const fs::path& dataDir) {
+  const plat::TMessagePart* part = &AttachmentPart(index);
+  const fs::path target = AttachmentTarget(index, dataDir);
+  const fs::path folder = target.parent_path();
+  const std::string name = target.filename().string();
   CreatePrivateFolder(folder);
-  const fs::path target = folder / name;
   if (fs::exists(target) && !(ConfirmOverwrite && ConfirmOverwrite(target))) return {};
   const fs::path temp = folder / (name + ".part");
   {
@@ -184,9 +293,11 @@ void TMailPanel::SendButton() {
     // A new message starts empty: nothing of the last one goes out with it.
     Msg.Clear();
     Fields.Attachments.clear();
+    addedFiles_.clear();
   } else if (EMAIL_MODE == u"N") {
     SendCaption = u"Send";
-    SendSmtpMail();
+    if (USEGMAIL_FLG) SendWebMail();
+    else SendSmtpMail();
     EMAIL_MODE = u"S";
     if (REPLYFORWRD_FLG.empty()) {
       Fields.ModeText = u" - New Message Sent - ";
@@ -206,20 +317,32 @@ void TMailPanel::SendButton() {
   }
 }
 
-void TMailPanel::Reply() {
-  Fields.From = plat::AddressListText(Msg.Recipients);
-  Fields.To = Msg.From.Text();
+void TMailPanel::Reply(int32_t row) {
+  if (USEGMAIL_FLG) {
+    if (const plat::TWebMail* m = WebMailAt(row)) {
+      Fields.From = JoinAddresses(m->To);
+      Fields.To = plat::FromUtf8(m->From);
+    }
+  } else {
+    Fields.From = plat::AddressListText(Msg.Recipients);
+    Fields.To = Msg.From.Text();
+  }
   if (!StartAnswer(u"R", u" - Compose Reply - ")) return;
   Msg.ClearBody();
   Fields.Attachments.clear();
 }
 
 void TMailPanel::Forward() {
-  Fields.To = Msg.From.Text();
-  // The viewed attachments stay and are sent again; its text parts do not.
-  Msg.Body.clear();
-  std::erase_if(Msg.MessageParts,
-                [](const plat::TMessagePart& p) { return p.Kind == plat::TMessagePartKind::Text; });
+  if (USEGMAIL_FLG) {
+    if (WebMail) WebMails = WebMail->GetMails("INBOX", NUMEMAIL_READ);
+    Fields.To.clear();
+  } else {
+    Fields.To = Msg.From.Text();
+    // The viewed attachments stay and are sent again; its text parts do not.
+    Msg.Body.clear();
+    std::erase_if(Msg.MessageParts,
+                  [](const plat::TMessagePart& p) { return p.Kind == plat::TMessagePartKind::Text; });
+  }
   StartAnswer(u"F", u" - Forward Message - ");
 }
 
@@ -236,6 +359,7 @@ bool TMailPanel::StartAnswer(const char16_t* flag, const char16_t* modeText) {
 void TMailPanel::AddAttachment(const fs::path& file) {
   Msg.AddAttachment(file);
   Fields.Attachments.push_back(plat::FromUtf8(file.string()));
+  addedFiles_.push_back(Fields.Attachments.back());
 }
 
 void TMailPanel::RemoveAttachment(size_t index) {

@@ -13,6 +13,7 @@
 
 #include "platform/net/MailClients.h"
 #include "platform/net/MailMessage.h"
+#include "platform/net/PhotoServices.h"
 
 namespace app {
 
@@ -73,6 +74,15 @@ class TMailPanel {
   std::vector<TMailRow> Rows;
   plat::TMailMessage Msg;
 
+  // Web mail: on while USEGMAIL_FLG; the service, its mail list (the rows
+  // after the header row) and its file list (every file ever attached).
+  bool USEGMAIL_FLG = false;
+  plat::IWebMailService* WebMail = nullptr;
+  std::vector<plat::TWebMail> WebMails;
+  std::vector<plat::UString> WebFiles;
+  // Shows a status text in a colour (ARGB).
+  std::function<void(const plat::UString&, uint32_t)> OnStatus;
+
   // Called once per listed header so the window can repaint.
   std::function<void()> ProcessEvents;
   // Sends a message; by default through TSmtpClient (tests may replace it).
@@ -97,10 +107,15 @@ class TMailPanel {
   // (EMailMessageError). Returns the path, or empty when the user kept an
   // existing file.
   std::filesystem::path SaveAttachment(size_t index, const std::filesystem::path& dataDir);
+  // ListBox6DblClick: the file of the list's entry `index` to open as a
+  // picture: a file the user attached where it lies, a received one saved
+  // into the attachment folder first (or the one kept there). Empty for no entry.
+  std::filesystem::path AttachmentFile(size_t index, const std::filesystem::path& dataDir);
 
   // EMSendBtnClick: "New", then "Send", then back to receiving.
   void SendButton();
-  void Reply();
+  // Reply to the viewed message (web mail: the mail of grid row `row`).
+  void Reply(int32_t row = 0);
   void Forward();
   // AttachBtnClick with the chosen file; DellAttBtnClick with the selected entry.
   void AddAttachment(const std::filesystem::path& file);
@@ -109,6 +124,14 @@ class TMailPanel {
   // it). The caption switches only when the operation succeeds; a failure
   // throws and leaves body and caption as they were.
   void CipherButton(size_t selectionStart = 0, size_t selectionLength = 0);
+  // ListWebMails: the inbox's newest N mails below a header row.
+  void ListWebMails();
+  // ShowWebMail: the row's mail into the fields (rows from 1).
+  void ShowWebMail(int32_t row);
+  // SendWebMail: To and Cc split at ";" (a final ";" added to the fields);
+  // the attached files go with it.
+  void SendWebMail();
+
   // The body as the memo's text (lines joined by CR LF).
   plat::UString BodyText() const;
 
@@ -117,10 +140,14 @@ class TMailPanel {
   void SendSmtpMail();
   // Reply and forward from receive mode: composing with the flag; false in other modes.
   bool StartAnswer(const char16_t* flag, const char16_t* modeText);
+  const plat::TWebMail* WebMailAt(int32_t row) const;
   int32_t FirstListed() const;
+  const plat::TMessagePart& AttachmentPart(size_t index) const;
+  std::filesystem::path AttachmentTarget(size_t index, const std::filesystem::path& dataDir) const;
 
   std::unique_ptr<plat::TPop3Client> pop_;
   bool listing_ = false;
+  std::vector<plat::UString> addedFiles_;  // entries the user attached
 };
 
 }  // namespace app

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QCloseEvent>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,12 +21,15 @@
 #include <random>
 
 #include "app/AppSettings.h"
+#include "app/CloudPhotos.h"
+#include "app/CloudStorage.h"
 #include "app/DataFiles.h"
 #include "app/DBLogin.h"
 #include "app/DocumentEditor.h"
 #include "app/DocumentsTab.h"
 #include "app/EMailAddr.h"
 #include "app/EMailSet.h"
+#include "app/FTPFm.h"
 #include "app/MailPanelView.h"
 #include "app/Group.h"
 #include "app/HelpWin.h"
@@ -124,23 +128,20 @@ TDravix1::TDravix1(TMainWindowSetup setup, QWidget* parent) : QMainWindow(parent
   sheetsLayout->addLayout(sheetButtons);
   TreeView4->setParent(TabSprdShts);
   sheetsLayout->addWidget(TreeView4, 1);
-  auto* shareLayout = new QVBoxLayout(TabShare);
-  auto* mailButtons = new QHBoxLayout();
-  EMSetupBtn = new QPushButton("Setup", TabShare);
-  EMAddress = new QPushButton("Addresses", TabShare);
-  Edit18 = new QLineEdit(TabShare);
-  mailButtons->addWidget(EMSetupBtn);
-  mailButtons->addWidget(EMAddress);
-  mailButtons->addWidget(new QLabel("To EMail Address:", TabShare));
-  mailButtons->addWidget(Edit18, 1);
-  shareLayout->addLayout(mailButtons);
-  MailPanel = new TMailPanelView(Edit18);
+  // Left: the LAN tool bar, the staging pictures and the cloud services;
+  // right: the mail panel.
+  auto* shareLayout = new QHBoxLayout(TabShare);
+  auto* cloudColumn = new QVBoxLayout();
+  shareLayout->addLayout(cloudColumn, 1);
+  MailPanel = new TMailPanelView();
+  EMSetupBtn = MailPanel->EMSetupBtn;
+  EMAddress = MailPanel->EMAddress;
+  Edit18 = MailPanel->Edit18;
   // In a scroll area, so the panel never makes the window taller than it is.
   auto* mailScroll = new QScrollArea(TabShare);
   mailScroll->setWidget(MailPanel);
   mailScroll->setWidgetResizable(true);
   mailScroll->setFrameShape(QFrame::NoFrame);
-  shareLayout->addWidget(mailScroll, 1);
   MailPanel->PrepareAccount = [this](TMailPanel& panel) {
     auto server = [](const UString& host, int32_t port, const UString& user, const UString& password) {
       plat::TMailServerSettings s;
@@ -167,9 +168,38 @@ TDravix1::TDravix1(TMainWindowSetup setup, QWidget* parent) : QMainWindow(parent
   MailPanel->Panel.ConfirmOverwrite = [this](const std::filesystem::path& file) {
     return Dialogs().AskYesNo(u"Replace " + plat::FromUtf8(file.filename().string()) + u"?");
   };
-  shareLayout->addWidget(lanShare_->LanToolBar);
+  MailPanel->ShowFtp = [this] {
+    TFTPFM1& ftp = ShowFtpWindow(*this);
+    TAppSettings settings(ConfigFile(u"Settings.ini"));
+    ftp.CAFile = ReadMailSettings(settings).CAFile;
+  };
+  MailPanel->ShowHelp = [this] { ShowHelp(u"sending_and_recieving_email.htm"); };
+  MailPanel->ShowOptions = [this] { DOptionsBtnClick(); };
+  MailPanel->AccountChosen = [this] { USEGMAIL_FLG = false; };
+  MailPanel->WebMailChosen = [this](bool on) { USEGMAIL_FLG = on; };
+  MailPanel->WebMailSettings = [this] {
+    plat::TOAuthSettings s =
+        ServiceSettings(ConfigFile(u"Settings.ini"), u"WebMail", u"731590284617-kz3wq8vbn2hx5tdmf9yrc4pls6gja7eu",
+                        u"Xa4TzL9wQbN2rVc7HsK3pJfE", u"8888", ConfigFile(u"google.ini"));
+    s.TokenSection = "tokens";
+    return s;
+  };
+  MailPanel->Panel.OnStatus = [this](const UString& text, uint32_t color) {
+    Label1->setText(plat::ToQString(text));
+    Label1->setStyleSheet(QString("color: #%1").arg(color & 0xFFFFFFu, 6, 16, QChar('0')));
+  };
+  MailPanel->OpenPicture = [this](const std::filesystem::path& file) {
+    DrawingsTab->OpenPicture(file);
+    TabControl1->setCurrentWidget(TabDrawings);
+  };
+  TabControl3 = new QTabWidget(TabShare);
+  CloudPhotos = new TCloudPhotos(*this, TabControl3);
+  cloudColumn->addWidget(CloudPhotos->ToolBar14);
+  cloudColumn->addWidget(lanShare_->LanToolBar);
   LanStage = new TLanStage(TabShare);
-  shareLayout->addWidget(LanStage);
+  cloudColumn->addWidget(LanStage);
+  cloudColumn->addWidget(TabControl3, 1);
+  shareLayout->addWidget(mailScroll, 1);
   setCentralWidget(TabControl1);
   Label1 = new QLabel(this);
   Label2 = new QLabel(this);
@@ -205,6 +235,10 @@ TDravix1::TDravix1(TMainWindowSetup setup, QWidget* parent) : QMainWindow(parent
   Organize1 = new TOrganize1(*this, this);
   Group1 = new TGroup1(*this, this);
   EMailAddr1 = new TEMailAddr1(*this, this);
+  // The storage page reads its settings from the settings folder FormCreate made.
+  TabDropBox = new TCloudStoragePage(*this, StorageSettings(ConfigFile(u"Settings.ini"), ConfigFile(u"dropbox.ini")),
+                                     TabControl3);
+  TabControl3->addTab(TabDropBox, "DropBox");
 }
 
 TDravix1::~TDravix1() {
@@ -380,7 +414,46 @@ void TDravix1::OpenMailAccounts() {
   OpenDataFile(ClientDataSet6, DataFile(kEMailCfgFile), EMailCfgFields(), kPrivateFileMode);
   ClientDataSet6.SetIndexFieldNames(u"AccountName");
   ClientDataSet6.First();
-  if (!ClientDataSet6.IsEmpty() && Hooks.LoadFirstMailAccount) Hooks.LoadFirstMailAccount();
+  if (ClientDataSet6.IsEmpty()) return;
+  SMTP_AUTHTYPE = 1;
+  if (Hooks.LoadFirstMailAccount) Hooks.LoadFirstMailAccount();
+  else LoadMailAccount();
+  std::vector<UString> names;
+  for (ClientDataSet6.First(); !ClientDataSet6.Eof(); ClientDataSet6.Next())
+    names.push_back(ClientDataSet6.AsString(ClientDataSet6.FieldIndex(u"AccountName")));
+  ClientDataSet6.First();
+  if (MailPanel) MailPanel->SetAccountNames(names);
+}
+
+void TDravix1::LoadMailAccount() {
+  auto text = [this](const char16_t* name) {
+    const int32_t field = ClientDataSet6.FieldIndex(name);
+    return field < 0 ? UString() : ClientDataSet6.AsString(field);
+  };
+  auto port = [&](const char16_t* field, int32_t current) {
+    const UString t = plat::Trim(text(field));
+    return t.empty() ? current : plat::StrToIntDef(t, current);
+  };
+  POP_SERVER = text(u"POPServer");
+  POP_PORT = port(u"POPPort", POP_PORT);
+  POP_ACCOUNT = text(u"POPAccount");
+  SMTP_SERVER = text(u"SMTPServer");
+  SMTP_PORT = port(u"SMTPPort", SMTP_PORT);
+  SMTP_ACCOUNT = text(u"SMTPAccount");
+  POP_PASSWORD = Passwords.UnConvertPassword(text(u"POPPassword"));
+  SMTP_PASSWORD = Passwords.UnConvertPassword(text(u"SMTPPassword"));
+  const UString type = text(u"SMTPType");
+  if (type == u"None") SMTP_AUTHTYPE = 0;
+  else if (type == u"Simple Login") SMTP_AUTHTYPE = 1;
+  FROM_EMAIL = text(u"EMailAddress");
+}
+
+void TDravix1::ShowHelp(UStringView page) {
+  HELP_FILE = UString(page);
+  if (!HelpWin1) return;
+  if (HelpWin1->isVisible()) HelpWin1->FormShow();
+  else HelpWin1->show();
+  HelpWin1->raise();
 }
 
 void TDravix1::OpenContactsFile() {

@@ -43,6 +43,8 @@ class TDrawingsTab;
 class TEMailAddr1;
 class TEMailSet1;
 class TMailPanelView;
+class TCloudStoragePage;
+class TCloudPhotos;
 class TGroup1;
 class TLanStage;
 class TLanShare;
@@ -143,11 +145,18 @@ class TDravix1 : public QMainWindow {
   TEMailSet1* EMailSet1 = nullptr;    // made on first use
   TEMailAddr1* EMailAddr1 = nullptr;
   TMailPanelView* MailPanel = nullptr;  // receiving, reading, composing and sending
+  QTabWidget* TabControl3 = nullptr;    // the cloud services' pages
+  TCloudStoragePage* TabDropBox = nullptr;
+  TCloudPhotos* CloudPhotos = nullptr;  // the photo pages and the staging commands
 
   // ---- operations ----
   void SetDefaultOptions();
   void OpenFavoritesFile();
   void OpenMailAccounts();
+  // The account file's current record becomes the mail account in use.
+  void LoadMailAccount();
+  // Shows the help window with the page `page`.
+  void ShowHelp(plat::UStringView page);
   void OpenContactsFile();
   // Reopens Groups.cds, refills the group chooser and rebuilds the group
   // nodes of the three trees.

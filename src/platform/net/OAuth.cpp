@@ -155,9 +155,10 @@ void ClearTokens(const TOAuthSettings& settings) {
 }
 
 TJsonValue SendServiceRequest(const std::string& method, const std::string& url, const std::string& token,
-                              const TJsonValue* body, const THttpProgressEvent& progress) {
+                              const TJsonValue* body, const THttpProgressEvent& progress, int64_t maxBytes) {
   THttpRequest r;
   r.Method = method;
+  r.MaxResponseBytes = maxBytes;
   r.URL = url;
   r.CarriesSecret = true;  // a token or the app secret travels in every call
   r.Headers.emplace_back("Accept", "application/json");

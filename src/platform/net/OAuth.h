@@ -79,8 +79,10 @@ void ClearTokens(const TOAuthSettings& settings);
 // Builds the body and sends one JSON request of a service; returns the answer
 // when its status is 200, else throws EOAuthError with the service's error
 // text. `token` empty: no Authorization header.
+// Answers larger than `maxBytes` fail.
 TJsonValue SendServiceRequest(const std::string& method, const std::string& url, const std::string& token,
-                              const TJsonValue* body, const THttpProgressEvent& progress = {});
+                              const TJsonValue* body, const THttpProgressEvent& progress = {},
+                              int64_t maxBytes = int64_t{512} << 20);
 
 // One loopback listener for the authorisation code.
 class TOAuthCallbackListener {

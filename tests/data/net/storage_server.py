@@ -1,13 +1,19 @@
 #!/usr/bin/python3
-"""A cloud storage service on 127.0.0.1 for tests of the sign-in and storage
-client, speaking the protocol written in src/platform/net/OAuth.h and
-CloudStorage.h.
+"""A cloud service on 127.0.0.1 for tests of the sign-in, storage, photo,
+social and web mail clients, speaking the protocols written in
+src/platform/net/OAuth.h, CloudStorage.h and PhotoServices.h.
 
 Prints "PORT PID" as the first line of standard output; serves at most
 --requests requests and exits after --lifetime seconds. Files live under
 --root. --key/--secret are the application's; --token is an access token
 accepted from the start and --refresh a refresh token accepted from the start.
 Each request is appended to --log as a JSON line (path and body fields).
+--state names a JSON file with the photo, social and mail services' contents
+(keys "albums", "album_photos", "sets", "set_photos", "photo_meta",
+"social_albums", "pictures", "feed", "mails"; "fail_upload": true refuses
+uploads; "many_albums": N lists N albums; "malformed": a call whose answer is
+broken JSON). GET /pictures/NAME serves NAME from --root; /pictures/huge
+streams 1 GiB.
 """
 
 import argparse
@@ -32,7 +38,12 @@ def main():
     p.add_argument("--log", required=True)
     p.add_argument("--requests", type=int, default=200)
     p.add_argument("--lifetime", type=float, default=60)
+    p.add_argument("--state", default="")
     args = p.parse_args()
+    state = {}
+    if args.state:
+        with open(args.state) as f:
+            state = json.load(f)
 
     codes = {}  # code -> (challenge, redirect_uri)
     access = {args.token} if args.token else set()
@@ -99,6 +110,24 @@ def main():
                 self.send_header("Content-Length", "0")
                 self.end_headers()
                 return
+            if url.path == "/pictures/huge":
+                self.send_response(200)
+                self.send_header("Content-Type", "image/png")
+                self.send_header("Content-Length", str(1 << 30))
+                self.end_headers()
+                chunk = b"\0" * (1 << 20)
+                try:
+                    for _ in range(1 << 10):
+                        self.wfile.write(chunk)
+                except OSError:
+                    pass
+                return
+            if url.path.startswith("/pictures/"):
+                try:
+                    with open(local(urllib.parse.unquote(url.path[len("/pictures"):])), "rb") as f:
+                        return self.send(200, f.read(), "image/png")
+                except (OSError, ValueError):
+                    return self.send(404, {"error": "no such picture"})
             if url.path.startswith("/shared/"):
                 try:
                     with open(local(urllib.parse.unquote(url.path[len("/shared"):])), "rb") as f:
@@ -151,6 +180,16 @@ def main():
                 return self.send(200, {"access_token": token, "refresh_token": again, "expires_in": 3600})
             if not self.authorized():
                 return self.send(401, {"error": "invalid token"})
+            if self.path.split("/")[1] in ("albums", "sharing", "social", "mail"):
+                if state.get("malformed") == self.path[1:]:
+                    return self.send(200, b'{"albums": [{"id": "1", ', "application/json")
+                answer = service(self.path[1:], req)
+                status, body = answer if isinstance(answer, tuple) else (200, answer)
+                if not isinstance(body, bytes):
+                    # "BASE/" in the state's addresses stands for this server.
+                    base = "http://127.0.0.1:%d/" % self.server.server_port
+                    body = json.dumps(body).replace("BASE/", base).encode()
+                return self.send(status, body)
             path = req.get("path", "")
             try:
                 if self.path == "/storage/drive":
@@ -170,6 +209,71 @@ def main():
             except (OSError, ValueError) as e:
                 return self.send(400, {"error": str(e)})
             self.send(404, {"error": "no such call"})
+
+    def service(call, req):
+        """The photo, social and mail calls of PhotoServices.h over `state`."""
+        if call == "albums/list":
+            if state.get("many_albums"):
+                one = '{"id": "%d", "title": "Album %d", "image": ""}'
+                text = '{"albums": [' + ",".join(one % (i, i) for i in range(state["many_albums"])) + "]}"
+                return (200, text.encode())
+            return {"albums": state.setdefault("albums", [])}
+        if call == "albums/photos":
+            return {"photos": state.get("album_photos", {}).get(req.get("album"), [])}
+        if call == "albums/create":
+            album = {"id": "new-%d" % len(state.setdefault("albums", [])), "title": req.get("title", ""), "image": ""}
+            state["albums"].append(album)
+            return album
+        if call in ("albums/upload", "sharing/upload", "social/post"):
+            if state.get("fail_upload"):
+                return (500, {"error": "storage quota exceeded"})
+            data = base64.b64decode(req.get("data", ""))
+            with open(os.path.join(root, "uploaded-" + os.path.basename(req.get("file", "x"))), "wb") as f:
+                f.write(data)
+            if call == "albums/upload":
+                return {"id": "up-1", "filename": req.get("file"), "summary": req.get("description", ""), "url": ""}
+            if call == "social/post":
+                return {"id": "post-1"}
+            if not req.get("set"):
+                return {}
+            photo = {"id": "shared-new", "title": req.get("title", ""), "description": req.get("description", "")}
+            state.setdefault("set_photos", {}).setdefault(req["set"], []).append(photo)
+            return photo
+        if call == "sharing/account":
+            return {"name": "tester"}
+        if call == "sharing/sets":
+            return {"sets": state.get("sets", [])}
+        if call == "sharing/set_photos":
+            return {"photos": state.get("set_photos", {}).get(req.get("set"), [])}
+        if call == "sharing/stream":
+            return {"photos": []}
+        meta = state.get("photo_meta", {}).get(req.get("photo", ""), {})
+        if call == "sharing/geo":
+            return {"latitude": meta.get("latitude", 0), "longitude": meta.get("longitude", 0)}
+        if call == "sharing/info":
+            return {"title": meta.get("title", ""), "description": meta.get("description", "")}
+        if call == "sharing/tags":
+            return {"tags": meta.get("tags", [])}
+        if call == "sharing/sizes":
+            return {"sizes": meta.get("sizes", [])}
+        if call == "social/user":
+            return {"id": "me", "name": "Tester"}
+        if call == "social/albums":
+            return {"albums": state.get("social_albums", [])}
+        if call == "social/pictures":
+            return {"pictures": state.get("pictures", {}).get(req.get("album"), [])}
+        if call == "social/image_url":
+            return {"url": "http://127.0.0.1:%d/pictures/%s" % (server.server_port, req.get("picture", ""))}
+        if call == "social/feed":
+            start, count = int(req.get("offset", 0)), int(req.get("count", 10))
+            return {"entries": state.get("feed", [])[start:start + count]}
+        if call == "mail/list":
+            return {"mails": state.get("mails", [])[: int(req.get("max", 10))]}
+        if call == "mail/send":
+            return {"sent": not state.get("fail_send", False)}
+        if call == "mail/user":
+            return {"email": "me@example.org", "name": "Tester"}
+        return (404, {"error": "no such call"})
 
     server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
     print(server.server_port, os.getpid(), flush=True)

@@ -104,14 +104,17 @@ class TFtpServer {
 };
 
 // tests/data/net/storage_server.py serving `root` to the application key
-// and secret given; `token` and `refresh` are accepted from the start.
+// and secret given; `token` and `refresh` are accepted from the start;
+// `state` holds the photo, social and mail services' contents.
 // Stopped when the object goes.
 class TStorageServer {
  public:
   TStorageServer(const std::filesystem::path& root, const std::filesystem::path& log, const std::string& key,
-                 const std::string& secret, const std::string& token = {}, const std::string& refresh = {}) {
+                 const std::string& secret, const std::string& token = {}, const std::string& refresh = {},
+                 const std::filesystem::path& state = {}) {
     std::string command = "/usr/bin/python3 '" DVX_TEST_DATA_DIR "/net/storage_server.py' --root '" + root.string() +
                           "' --log '" + log.string() + "' --key '" + key + "' --secret '" + secret + "'";
+    if (!state.empty()) command += " --state '" + state.string() + "'";
     if (!token.empty()) command += " --token '" + token + "'";
     if (!refresh.empty()) command += " --refresh '" + refresh + "'";
     pipe_ = ::popen(command.c_str(), "r");
