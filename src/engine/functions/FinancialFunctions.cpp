@@ -98,10 +98,6 @@ class TArgReader {
   int32_t left_;
 };
 
-#define DVX_FETCH(call)                              \
-  if (TFormulaValue status_ = (call); !status_.IsEmpty()) \
-    return status_
-
 // --- depreciation -----------------------------------------------------------
 
 struct TDeprArgs {
@@ -116,12 +112,12 @@ class TDeprBaseToken : public TBaseFunctionToken {
   // Period (with more than three arguments), life, salvage, cost.
   TFormulaValue FetchArguments(TArgReader& args, bool validate, TDeprArgs& a) const {
     if (ArgCount > 3) {
-      DVX_FETCH(args.Number(a.Period));
+      if (TFormulaValue status = args.Number(a.Period); !status.IsEmpty()) return status;
       if (validate && a.Period <= 0) return Error(ErrNum);
     }
-    DVX_FETCH(args.Number(a.Life));
-    DVX_FETCH(args.Number(a.Salvage));
-    DVX_FETCH(args.Number(a.Cost));
+    if (TFormulaValue status = args.Number(a.Life); !status.IsEmpty()) return status;
+    if (TFormulaValue status = args.Number(a.Salvage); !status.IsEmpty()) return status;
+    if (TFormulaValue status = args.Number(a.Cost); !status.IsEmpty()) return status;
     if (validate && (a.Life < 0 || a.Salvage < 0)) return Error(ErrNum);
     return TFormulaValue();
   }
@@ -135,7 +131,7 @@ class TSlnToken final : public TDeprBaseToken {
                          const TBaseAggregate*) const override {
     TArgReader args(*this, list, info, flags, state);
     TDeprArgs a;
-    DVX_FETCH(FetchArguments(args, false, a));
+    if (TFormulaValue status = FetchArguments(args, false, a); !status.IsEmpty()) return status;
     if (a.Cost == 0) return Number(0);
     if (a.Life == 0) return Error(ErrDiv0);
     return Number((LD(a.Cost) - a.Salvage) / a.Life);
@@ -150,7 +146,7 @@ class TSydToken final : public TDeprBaseToken {
                          const TBaseAggregate*) const override {
     TArgReader args(*this, list, info, flags, state);
     TDeprArgs a;
-    DVX_FETCH(FetchArguments(args, true, a));
+    if (TFormulaValue status = FetchArguments(args, true, a); !status.IsEmpty()) return status;
     if (a.Period > a.Life) return Error(ErrNum);
     if (a.Cost == 0) return Number(0);
     const LD life = a.Life;
@@ -167,11 +163,11 @@ class TDBToken final : public TDeprBaseToken {
     TArgReader args(*this, list, info, flags, state);
     int32_t month = 12;
     if (ArgCount > 4) {
-      DVX_FETCH(args.Int(month));
+      if (TFormulaValue status = args.Int(month); !status.IsEmpty()) return status;
       if (month < 1 || month > 12) return Error(ErrNum);
     }
     TDeprArgs a;
-    DVX_FETCH(FetchArguments(args, true, a));
+    if (TFormulaValue status = FetchArguments(args, true, a); !status.IsEmpty()) return status;
     if (a.Cost < 0) return Error(ErrNum);
     double p = std::trunc(a.Period);
     if (p == 0) p = 1;
@@ -202,11 +198,11 @@ class TDDBToken final : public TDeprBaseToken {
     TArgReader args(*this, list, info, flags, state);
     double factor = 2;
     if (ArgCount > 4) {
-      DVX_FETCH(args.Number(factor));
+      if (TFormulaValue status = args.Number(factor); !status.IsEmpty()) return status;
       if (factor <= 0) return Error(ErrNum);
     }
     TDeprArgs a;
-    DVX_FETCH(FetchArguments(args, true, a));
+    if (TFormulaValue status = FetchArguments(args, true, a); !status.IsEmpty()) return status;
     if (a.Cost < 0 || a.Life < a.Period) return Error(ErrNum);
     if (a.Cost == 0) return Number(0);
     const LD cost = a.Cost, salvage = a.Salvage;
@@ -239,17 +235,19 @@ class TPVBaseToken : public TBaseFunctionToken {
     const int32_t extra = hasPeriod ? 1 : 0;
     if (ArgCount >= 5 + extra) {
       double type = 0;
-      DVX_FETCH(args.Double(type));
+      if (TFormulaValue status = args.Double(type); !status.IsEmpty()) return status;
       a.Begin = type != 0;
     }
-    if (ArgCount >= 4 + extra) DVX_FETCH(args.Number(a.A));
-    DVX_FETCH(args.Number(a.B));
-    DVX_FETCH(args.Number(a.C));
+    if (ArgCount >= 4 + extra) {
+      if (TFormulaValue status = args.Number(a.A); !status.IsEmpty()) return status;
+    }
+    if (TFormulaValue status = args.Number(a.B); !status.IsEmpty()) return status;
+    if (TFormulaValue status = args.Number(a.C); !status.IsEmpty()) return status;
     if (hasPeriod) {
-      DVX_FETCH(args.Number(a.Period));
+      if (TFormulaValue status = args.Number(a.Period); !status.IsEmpty()) return status;
       if (!(a.Period > 0 && a.Period < a.C + 1)) return Error(ErrNum);
     }
-    DVX_FETCH(args.Number(a.Rate));
+    if (TFormulaValue status = args.Number(a.Rate); !status.IsEmpty()) return status;
     return TFormulaValue();
   }
 };
@@ -266,7 +264,7 @@ class TAnnuityToken final : public TPVBaseToken {
     TArgReader args(*this, list, info, flags, state);
     TPvArgs a;
     constexpr bool hasPeriod = Kind == TAnnuity::Ipmt || Kind == TAnnuity::Ppmt;
-    DVX_FETCH(FetchArguments(args, hasPeriod, a));
+    if (TFormulaValue status = FetchArguments(args, hasPeriod, a); !status.IsEmpty()) return status;
     switch (Kind) {
       case TAnnuity::Pv: return Number(PvCore(a.Rate, a.C, a.B, a.A, a.Begin));
       case TAnnuity::Fv: return Number(FvCore(a.Rate, a.C, a.B, a.A, a.Begin));
@@ -319,17 +317,18 @@ class TCumToken final : public TBaseFunctionToken {
     const double type = typeValue.GetAsNumber();
     if (type != 0 && type != 1) return Error(ErrNum);
     double end = 0, start = 0, pv = 0, nper = 0, rate = 0;
-    DVX_FETCH(args.Number(end));
-    DVX_FETCH(args.Number(start));
-    DVX_FETCH(args.Number(pv));
-    DVX_FETCH(args.Number(nper));
-    DVX_FETCH(args.Number(rate));
+    if (TFormulaValue status = args.Number(end); !status.IsEmpty()) return status;
+    if (TFormulaValue status = args.Number(start); !status.IsEmpty()) return status;
+    if (TFormulaValue status = args.Number(pv); !status.IsEmpty()) return status;
+    if (TFormulaValue status = args.Number(nper); !status.IsEmpty()) return status;
+    if (TFormulaValue status = args.Number(rate); !status.IsEmpty()) return status;
     if (end < 1 || start < 1 || start > end || pv <= 0 || nper <= 0 || nper < end || rate <= 0)
       return Error(ErrNum);
     const double first = std::ceil(start), last = std::floor(end);
     LD sum = 0;
     for (double per = first; per <= last; ++per) {
-      const LD v = Principal ? PpmtCore(rate, per, nper, pv, 0, type == 1) : IpmtCore(rate, per, nper, pv, 0, type == 1);
+      const bool begin = type == 1;
+      const LD v = Principal ? PpmtCore(rate, per, nper, pv, 0, begin) : IpmtCore(rate, per, nper, pv, 0, begin);
       if (!std::isfinite(v)) return Error(ErrNum);
       sum += v;
     }
@@ -376,28 +375,39 @@ LD AnnuityBalance(LD r, LD nper, LD pmt, LD pv, LD fv, bool begin) {
   return fv + pv * (growth + 1) + pmt * e * growth / r;
 }
 
-TFormulaValue SolveRate(LD guess, LD nper, LD pmt, LD pv, LD fv, bool begin) {
-  auto balance = [&](LD r) { return AnnuityBalance(r, nper, pmt, pv, fv, begin); };
-  LD x0 = guess, f0 = balance(x0);
+// The secant search of RATE and IRR from (x0, f0) and x1, at most 150 steps.
+// A flat secant moves x0 by 1e-5 away from x1 once; flat again is #DIV/0!.
+// step(x1, x2) may move a new point (IRR keeps it above -1); done(x1, x2, f2) ends
+// the search with x2. Not-a-number on the way, or no end, is #NUM!.
+template <typename F, typename Step, typename Done>
+TFormulaValue SecantSearch(F&& f, LD x0, LD f0, LD x1, Step&& step, Done&& done) {
   if (!std::isfinite(f0)) return Error(ErrNum);
-  LD x1 = f0 > 0 ? x0 / 2 : x0 * 2, f1 = balance(x1);
+  LD f1 = f(x1);
   for (int i = 0; i < 150; ++i) {
     if (!std::isfinite(f1)) return Error(ErrNum);
     if (f1 == f0) {
       x0 += x0 >= x1 ? 1e-5L : -1e-5L;
-      f0 = balance(x0);
+      f0 = f(x0);
       if (!std::isfinite(f0)) return Error(ErrNum);
       if (f1 == f0) return Error(ErrDiv0);
     }
-    const LD x2 = x1 - (x1 - x0) * f1 / (f1 - f0), f2 = balance(x2);
+    const LD x2 = step(x1, x1 - (x1 - x0) * f1 / (f1 - f0)), f2 = f(x2);
     if (!std::isfinite(f2)) return Error(ErrNum);
-    if (std::fabs(f2) < 1e-7L) return Number(x2);
+    if (done(x1, x2, f2)) return Number(x2);
     x0 = x1;
     f0 = f1;
     x1 = x2;
     f1 = f2;
   }
   return Error(ErrNum);
+}
+
+TFormulaValue SolveRate(LD guess, LD nper, LD pmt, LD pv, LD fv, bool begin) {
+  auto balance = [&](LD r) { return AnnuityBalance(r, nper, pmt, pv, fv, begin); };
+  const LD f0 = balance(guess);
+  return SecantSearch(
+      balance, guess, f0, f0 > 0 ? guess / 2 : guess * 2, [](LD, LD x2) { return x2; },
+      [](LD, LD, LD f2) { return std::fabs(f2) < 1e-7L; });
 }
 
 class TRateToken final : public TPVBaseToken {
@@ -408,12 +418,18 @@ class TRateToken final : public TPVBaseToken {
                          const TBaseAggregate*) const override {
     TArgReader args(*this, list, info, flags, state);
     double guess = 0.1, type = 0, fv = 0, pv = 0, pmt = 0, nper = 0;
-    if (ArgCount >= 6) DVX_FETCH(args.Double(guess));
-    if (ArgCount >= 5) DVX_FETCH(args.Double(type));
-    if (ArgCount >= 4) DVX_FETCH(args.Number(fv));
-    DVX_FETCH(args.Number(pv));
-    DVX_FETCH(args.Number(pmt));
-    DVX_FETCH(args.Number(nper));
+    if (ArgCount >= 6) {
+      if (TFormulaValue status = args.Double(guess); !status.IsEmpty()) return status;
+    }
+    if (ArgCount >= 5) {
+      if (TFormulaValue status = args.Double(type); !status.IsEmpty()) return status;
+    }
+    if (ArgCount >= 4) {
+      if (TFormulaValue status = args.Number(fv); !status.IsEmpty()) return status;
+    }
+    if (TFormulaValue status = args.Number(pv); !status.IsEmpty()) return status;
+    if (TFormulaValue status = args.Number(pmt); !status.IsEmpty()) return status;
+    if (TFormulaValue status = args.Number(nper); !status.IsEmpty()) return status;
     if (nper <= 0) return Error(ErrNum);
     return SolveRate(guess, nper, pmt, pv, fv, type != 0);
   }
@@ -499,12 +515,15 @@ class TNPVToken final : public TPVBaseToken {
                          const TBaseAggregate*) const override {
     TArgReader args(*this, list, info, flags, state);
     std::vector<TArgReader::TAreas> values(static_cast<size_t>(std::max(ArgCount - 1, 0)));
-    for (size_t i = values.size(); i-- > 0;) DVX_FETCH(args.Areas(values[i]));
+    for (size_t i = values.size(); i-- > 0;) {
+      if (TFormulaValue status = args.Areas(values[i]); !status.IsEmpty()) return status;
+    }
     double rate = 0;
-    DVX_FETCH(args.Number(rate));
+    if (TFormulaValue status = args.Number(rate); !status.IsEmpty()) return status;
     if (rate == -1) return Error(ErrDiv0);
     TFlowWalk walk;
-    DVX_FETCH(NpvAccumulate(info, flags, state, values, rate, [](double) { return true; }, walk));
+    const TFormulaValue status = NpvAccumulate(info, flags, state, values, rate, [](double) { return true; }, walk);
+    if (!status.IsEmpty()) return status;
     if (walk.Count > 0) return Number(walk.Sum);
     return walk.SawAreaOrArray ? Number(0) : Error(ErrValue);
   }
@@ -518,13 +537,16 @@ class TMIRRToken final : public TPVBaseToken {
                          const TBaseAggregate*) const override {
     TArgReader args(*this, list, info, flags, state);
     double reinvest = 0, finance = 0;
-    DVX_FETCH(args.Number(reinvest));
-    DVX_FETCH(args.Number(finance));
+    if (TFormulaValue status = args.Number(reinvest); !status.IsEmpty()) return status;
+    if (TFormulaValue status = args.Number(finance); !status.IsEmpty()) return status;
     std::vector<TArgReader::TAreas> values(1);
-    DVX_FETCH(args.Areas(values[0]));
+    if (TFormulaValue status = args.Areas(values[0]); !status.IsEmpty()) return status;
     TFlowWalk negative, positive;
-    DVX_FETCH(NpvAccumulate(info, flags, state, values, finance, [](double x) { return x <= 0; }, negative));
-    DVX_FETCH(NpvAccumulate(info, flags, state, values, reinvest, [](double x) { return x >= 0; }, positive));
+    TFormulaValue status =
+        NpvAccumulate(info, flags, state, values, finance, [](double x) { return x <= 0; }, negative);
+    if (!status.IsEmpty()) return status;
+    status = NpvAccumulate(info, flags, state, values, reinvest, [](double x) { return x >= 0; }, positive);
+    if (!status.IsEmpty()) return status;
     const int64_t n = negative.Count;
     if (n == 0) return Error(ErrDiv0);
     const LD fvPositive = -Power(1 + LD(reinvest), LD(n)) * positive.Sum;
@@ -564,14 +586,16 @@ class TIRRToken final : public TPVBaseToken {
     TArgReader args(*this, list, info, flags, state);
     double guess = 0.1;
     if (ArgCount > LeadingArrays) {
-      DVX_FETCH(args.Number(guess));
+      if (TFormulaValue status = args.Number(guess); !status.IsEmpty()) return status;
       if (guess <= -1) return Error(ErrValue);
     }
     std::vector<TArgReader::TAreas> flows(1);
-    DVX_FETCH(args.Areas(flows[0]));
+    if (TFormulaValue status = args.Areas(flows[0]); !status.IsEmpty()) return status;
     std::vector<double> values;
     bool sawAreaOrArray = false;
-    DVX_FETCH(WalkFlows(info, flags, state, flows, sawAreaOrArray, [&](double x) { values.push_back(x); }));
+    const TFormulaValue status =
+        WalkFlows(info, flags, state, flows, sawAreaOrArray, [&](double x) { values.push_back(x); });
+    if (!status.IsEmpty()) return status;
     if (values.size() < 2) return Error(ErrNum);
     return SolveIrr(values, std::nullopt, guess);
   }
@@ -624,30 +648,15 @@ TFormulaValue SolveIrr(std::span<const double> values, std::optional<std::span<c
   for (double v : values) largest = std::max<LD>(largest, std::fabs(v));
   const LD tolerance = 1e-9L * largest;
   auto npv = [&](LD r) { return IrrNetPresentValue(values, dates, r); };
-  LD x0 = guess, f0 = npv(x0);
+  const LD x0 = guess, f0 = npv(x0);
   if (!std::isfinite(f0)) return Error(ErrNum);
-  LD x1 = f0 > 0 ? x0 + 1e-5L : x0 - 1e-5L;
+  const LD x1 = f0 > 0 ? x0 + 1e-5L : x0 - 1e-5L;
   if (x1 <= -1) return Error(ErrNum);
-  LD f1 = npv(x1);
-  for (int i = 0; i < 150; ++i) {
-    if (!std::isfinite(f1)) return Error(ErrNum);
-    if (f0 == f1) {
-      x0 += x0 >= x1 ? 1e-5L : -1e-5L;
-      f0 = npv(x0);
-      if (!std::isfinite(f0)) return Error(ErrNum);
-      if (f0 == f1) return Error(ErrDiv0);
-    }
-    LD x2 = x1 - f1 * (x1 - x0) / (f1 - f0);
-    if (x2 <= -1) x2 = (x1 - 1) / 2;
-    const LD f2 = npv(x2);
-    if (!std::isfinite(f2)) return Error(ErrNum);
-    if (std::fabs(f2) < tolerance && std::fabs(x1 - x2) < 1e-7L) return Number(x2);
-    x0 = x1;
-    f0 = f1;
-    x1 = x2;
-    f1 = f2;
-  }
-  return Error(ErrNum);
+  return SecantSearch(
+      npv, x0, f0, x1,
+      // The rate stays above -1: a step below it goes halfway from the last point to -1 instead.
+      [](LD last, LD x2) { return x2 <= -1 ? (last - 1) / 2 : x2; },
+      [&](LD last, LD x2, LD f2) { return std::fabs(f2) < tolerance && std::fabs(last - x2) < 1e-7L; });
 }
 
 namespace {

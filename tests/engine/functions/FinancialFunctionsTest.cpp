@@ -164,7 +164,8 @@ TEST_F(FinancialFunctions, RatesFoundAreRootsInExactArithmetic) {
   int solved = 0;
   const std::string lines = RateLines(book, solved);
   EXPECT_GT(solved, 100);
-  const std::filesystem::path input = std::filesystem::temp_directory_path() / ("dvx_rate_residuals_" + std::to_string(getpid()) + ".txt");
+  const std::filesystem::path input =
+      std::filesystem::temp_directory_path() / ("dvx_rate_residuals_" + std::to_string(getpid()) + ".txt");
   std::ofstream(input) << lines;
   const std::string command = "/usr/bin/python3 " + std::string(DVX_TEST_DATA_DIR) +
                               "/formulas/annuity_residual.py < " + input.string();
