@@ -30,7 +30,9 @@ const std::vector<TDifference>& Differences() {
   static const std::vector<TDifference> list = {
       {"\"md\" counts from start's month, or the month after it when end's day is smaller; LibreOffice counts back "
        "from end's month",
-       [](const std::string& f, const std::string&) { return Starts(f, "DATEDIF") && (Has(f, "\"md\"") || Has(f, "\"MD\"")); }},
+       [](const std::string& f, const std::string&) {
+         return Starts(f, "DATEDIF") && (Has(f, "\"md\"") || Has(f, "\"MD\""));
+       }},
       {"\"yd\" counts in start's year (29 February of a common year is #NUM!); LibreOffice in end's year",
        [](const std::string& f, const std::string&) { return Starts(f, "DATEDIF") && Has(f, "\"yd\""); }},
       {"a period beyond the life is #NUM!; LibreOffice goes on counting",
