@@ -3,6 +3,7 @@
 // call a built-in function the engine does not evaluate.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <map>
 
@@ -166,6 +167,12 @@ TEST(UnsupportedFunctions, FormulasKeepTheirCachedResultThroughRecalculation) {
   book.Recalc();
   book.Recalc();
   EXPECT_EQ(book.Result("A1").ToString(), u"10");
+  // The record writes that result back when the workbook is saved.
+  uint8_t bytes[8] = {};
+  book.Table(1).GetFormula(0, 0)->EncodeCachedResult(bytes, false);
+  double saved = 0;
+  std::memcpy(&saved, bytes, sizeof saved);
+  EXPECT_EQ(saved, 10);
   EXPECT_EQ(book.Result("A2").ToString(), u"11");
   EXPECT_TRUE(book.Result("A3").IsError());
   EXPECT_EQ(book.Result("A3").ToString(), u"#N/A");
