@@ -24,6 +24,10 @@ using LD = long double;
 TFormulaValue Number(LD x) { return FiniteResult(TFormulaValue::FromExtended(x)); }
 TFormulaValue Error(int32_t code) { return TFormulaValue::FromError(code); }
 constexpr LD kNaN = std::numeric_limits<LD>::quiet_NaN();
+// DB and the cumulative functions walk their periods one by one; a call
+// that would walk more than this many is refused with #NUM! instead of
+// holding up the recalculation.
+constexpr double kMaxPeriodWalk = 10000000;
 
 // base^exponent; a negative base with a fractional exponent is an invalid
 // operation, given as not-a-number.
@@ -180,6 +184,7 @@ class TDBToken final : public TDeprBaseToken {
     LD total = cost * rate * month / 12, last = total;
     const double wholeLife = std::trunc(a.Life);
     const double upTo = std::min(wholeLife, p);
+    if (upTo > kMaxPeriodWalk) return Error(ErrNum);
     for (double period = 2; period <= upTo; ++period) {
       last = (cost - total) * rate;
       total += last;
@@ -325,6 +330,7 @@ class TCumToken final : public TBaseFunctionToken {
     if (end < 1 || start < 1 || start > end || pv <= 0 || nper <= 0 || nper < end || rate <= 0)
       return Error(ErrNum);
     const double first = std::ceil(start), last = std::floor(end);
+    if (last - first > kMaxPeriodWalk) return Error(ErrNum);
     LD sum = 0;
     for (double per = first; per <= last; ++per) {
       const bool begin = type == 1;

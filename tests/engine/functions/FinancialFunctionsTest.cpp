@@ -89,6 +89,9 @@ TEST_F(FinancialFunctions, ErrorsOfTheArguments) {
       {"PV(0.1,10,NA())", "#N/A"},
       // A negative base under a fractional power is an invalid operation.
       {"FV(-2,2.5,100)", "#NUM!"},
+      // Walks of more than ten million periods are refused.
+      {"CUMIPMT(0.01,1E15,1000,1,1E15,0)", "#NUM!"},
+      {"DB(1000,1,1E15,1E15)", "#NUM!"},
   };
   for (const auto& [formula, expected] : cases) EXPECT_EQ(Text(formula), expected) << formula;
   // Each failing call leaves the list before its first argument.
