@@ -24,6 +24,7 @@
 #include "engine/formulas/FormulaValues.h"
 #include "engine/formulas/FormulaWorkbook.h"
 #include "engine/formulas/FunctionToken.h"
+#include "engine/formulas/FunctionTokenFactory.h"
 #include "engine/formulas/ParsedTokenList.h"
 #include "engine/formulas/RefTokens.h"
 #include "engine/formulas/TokenAdjustContext.h"
@@ -448,6 +449,7 @@ std::unique_ptr<TFormulaRecord> TFormulaRecord::Create(IFormulaNameList* names, 
       default: break;
     }
   }
+  f->HasReadResult = true;
   f->Tokens = TTokenManipulator::CreateTokensFromBiff8(names, f->Row, f->Col, cache, false, Span(body), 22, cce,
                                                        f->HasAggregate, f->HasSubtotal);
   return f;
@@ -464,6 +466,7 @@ std::unique_ptr<TFormulaRecord> TFormulaRecord::CreateFromTokens(
   f->OptionFlags = static_cast<uint16_t>(optionFlags);
   f->Tokens = tokens ? std::move(tokens) : std::make_unique<TParsedTokenList>();
   f->StoreCachedResult(TFormulaValue::FromSingleValue(cachedResult));
+  f->HasReadResult = !cachedResult.IsEmpty();
   f->Calculated = true;
   if (arrayTokens)
     f->ArrayRecord = std::make_unique<TArrayRecord>(TArrayRecord::kId, arrayOptions, std::move(arrayTokens),
@@ -784,6 +787,18 @@ void TFormulaRecord::SetCachedResult(const TFormulaValue& value, const TFormulaC
   StoreCachedResult(v);
 }
 
+namespace {
+
+// Whether the formula calls a built-in function the engine does not evaluate.
+bool CallsUnsupportedFunction(const TParsedTokenList* tokens) {
+  if (!tokens) return false;
+  for (int32_t i = 0; i < tokens->Count(); ++i)
+    if (dynamic_cast<const TUnsupportedFunction*>(tokens->GetToken(i))) return true;
+  return false;
+}
+
+}  // namespace
+
 void TFormulaRecord::Recalc(ICellList* cells, IFormulaWorkbook* workbook, int32_t sheet, TCalcFlags flags,
                             TCalcState& state, const TFormulaCalcSettings& settings) {
   bool& calculated = WhatIf ? WhatIf->Calculated : Calculated;
@@ -840,7 +855,10 @@ void TFormulaRecord::Recalc(ICellList* cells, IFormulaWorkbook* workbook, int32_
     inEvaluation = false;
     throw;
   }
-  if (!calculated) SetCachedResult(result, settings);
+  // A formula the engine cannot evaluate keeps the result it was read with
+  // (it was still reported as unsupported); one without a result takes #N/A.
+  const bool keepResult = HasReadResult && CallsUnsupportedFunction(Tokens.get());
+  if (!calculated && !keepResult) SetCachedResult(result, settings);
   if (state.Abort) StoreCachedResult(TFormulaValue::FromError(ErrNA));
   inEvaluation = false;
   calculated = true;

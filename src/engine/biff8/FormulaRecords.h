@@ -212,6 +212,9 @@ class TFormulaRecord final : public TCellRecord {
   // Recalculated since it was read: Chn is written as zeros.
   bool Recalculated = false;
   bool AssignsName = false;
+  // The result came with the formula (read from a file): a formula that
+  // calls a function the engine does not evaluate keeps it.
+  bool HasReadResult = false;
 
   std::unique_ptr<TBaseRecord> Clone(TSheetInfo* sheetInfo) const override;
   std::unique_ptr<TBaseRecord> ShallowClone() const override { return std::make_unique<TFormulaRecord>(); }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <unordered_set>
 #include <vector>
 
@@ -45,6 +46,14 @@ struct TExternNameTokens {
   int32_t SheetScope = 0;    // 0 the workbook, else a 1-based sheet
   plat::UString NameText;    // empty for a name whose tokens the entry holds
   plat::UString FileName;
+};
+
+// Where a user-defined function is called from: the formula's sheet, row
+// and column (1-based, offsets of a formula evaluated for another cell added).
+struct TUdfCallContext {
+  int32_t Sheet = 0;
+  int32_t Row = 0;
+  int32_t Col = 0;
 };
 
 // Sheets, rows, columns and cells are 1-based throughout.
@@ -117,6 +126,18 @@ class IFormulaWorkbook : public ISheetLookup {
   // The value of a defined name evaluated in this workbook.
   virtual TFormulaValue EvaluateNamedRange(int32_t nameIndex, int32_t sheet, TCalcFlags flags, TCalcState& state) = 0;
   virtual bool HasUserDefinedFunction(const plat::UString& name) = 0;
+  // Calls the user-defined function of that name, looked up ignoring case in
+  // the built-in list, the workbook's own and the global one, in that order;
+  // false when none holds it. args are in call order.
+  virtual bool EvaluateUserDefinedFunction(const plat::UString& /*name*/, const TUdfCallContext& /*context*/,
+                                           std::span<const TFormulaValue> /*args*/, TFormulaValue& /*result*/) {
+    return false;
+  }
+  // The sheet the workbook API works on, and the calculation context that
+  // a user-defined function sees while it runs.
+  virtual void SetActiveSheet(int32_t) {}
+  virtual void PushCalcContext(TCalcState&, TCalcFlags) {}
+  virtual void PopCalcContext() {}
   // Whether the workbook refers to that external file, loaded or not.
   virtual bool IsLinkedFileName(const plat::UString& fileName) = 0;
 

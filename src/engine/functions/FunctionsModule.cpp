@@ -1,6 +1,7 @@
 #include "engine/functions/FunctionsModule.h"
 
 #include "engine/core/EngineModule.h"
+#include "engine/functions/DateFinanceUdf.h"
 #include "engine/functions/MathFunctions.h"
 #include "engine/functions/RangeAggregates.h"
 #include "engine/functions/RangeParsedToken.h"
@@ -20,8 +21,10 @@ TEngineModule FunctionsModule{"worksheet functions",
                                 functions::RegisterMathTokens();
                                 functions::RegisterStatTokens();
                                 functions::RegisterSubtotalTokens();
+                                functions::RegisterDateFinanceUdfTokens();
                               },
                               [] {
+                                functions::UnregisterDateFinanceUdfTokens();
                                 functions::UnregisterSubtotalTokens();
                                 functions::UnregisterStatTokens();
                                 functions::UnregisterMathTokens();
