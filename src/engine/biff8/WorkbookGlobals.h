@@ -237,7 +237,6 @@ class TWorkbookGlobals final : public TBaseSection, public ICellTableGlobals {
   void SetAutoCompressPictures(bool value);
   bool GetCheckCompatibility() const;
   void SetCheckCompatibility(bool value);
-  int32_t GetPivotCacheCount() const { return PivotCache.Count() > 0 ? 1 : 0; }
 
   // Formats, fonts and colours.
   TDzvFormat GetCellFormat(int32_t xf);

@@ -62,29 +62,32 @@ plat::TBytes Saved(TWorkbookGlobals& g, int32_t sheet = -1) {
   return out.Bytes;
 }
 
+// The records of a stream, each whole (header included).
+std::vector<std::pair<int32_t, plat::TBytes>> SplitRecords(const plat::TBytes& bytes) {
+  std::vector<std::pair<int32_t, plat::TBytes>> out;
+  size_t pos = 0;
+  while (pos + 4 <= bytes.size()) {
+    const size_t end = std::min(bytes.size(), pos + 4 + GetUInt16At(bytes, pos + 2));
+    out.emplace_back(GetUInt16At(bytes, pos), plat::TBytes(bytes.begin() + pos, bytes.begin() + end));
+    pos = end;
+  }
+  EXPECT_EQ(pos, bytes.size());
+  return out;
+}
+
 // Ids of the records of a stream, continuations left out.
 std::vector<int32_t> RecordIds(const plat::TBytes& bytes) {
   std::vector<int32_t> ids;
-  size_t pos = 0;
-  while (pos + 4 <= bytes.size()) {
-    const int32_t id = GetUInt16At(bytes, pos);
-    const size_t size = GetUInt16At(bytes, pos + 2);
+  for (const auto& [id, record] : SplitRecords(bytes))
     if (!IsContinuationId(id)) ids.push_back(id);
-    pos += 4 + size;
-  }
-  EXPECT_EQ(pos, bytes.size());
   return ids;
 }
 
 // The records of one id, header included.
 std::vector<plat::TBytes> RecordsOf(const plat::TBytes& bytes, int32_t wanted) {
   std::vector<plat::TBytes> out;
-  size_t pos = 0;
-  while (pos + 4 <= bytes.size()) {
-    const size_t size = GetUInt16At(bytes, pos + 2);
-    if (GetUInt16At(bytes, pos) == wanted) out.emplace_back(bytes.begin() + pos, bytes.begin() + pos + 4 + size);
-    pos += 4 + size;
-  }
+  for (auto& [id, record] : SplitRecords(bytes))
+    if (id == wanted) out.push_back(std::move(record));
   return out;
 }
 
