@@ -395,7 +395,7 @@ TWindow1Record& TWorkbookGlobals::FirstWindow() const {
   return *Windows.GetItem(0);
 }
 
-int32_t TWorkbookGlobals::GetActiveSheet() { return FirstWindow().GetActiveSheet(); }
+int32_t TWorkbookGlobals::GetActiveSheetIndex() const { return FirstWindow().GetActiveSheet(); }
 void TWorkbookGlobals::SetActiveSheet(int32_t sheet) { FirstWindow().SetActiveSheet(sheet); }
 int32_t TWorkbookGlobals::GetFirstSheetVisible() const { return FirstWindow().GetFirstSheetVisible(); }
 void TWorkbookGlobals::SetFirstSheetVisible(int32_t sheet) { FirstWindow().SetFirstSheetVisible(sheet); }

@@ -211,8 +211,9 @@ class TWorkbookGlobals final : public TBaseSection, public ICellTableGlobals {
   // country with other, takes its windows, and appends its cell XFs and fonts.
   void TakeOverFrom(TWorkbookGlobals& other);
 
-  // Windows and options (of the first WINDOW1).
-  int32_t GetActiveSheet() override;
+  // Windows and options (of the first WINDOW1). The active tab is 0-based;
+  // GetActiveSheet of the cell tables stays the formula sheet they ask for.
+  int32_t GetActiveSheetIndex() const;
   void SetActiveSheet(int32_t sheet);
   int32_t GetFirstSheetVisible() const;
   void SetFirstSheetVisible(int32_t sheet);

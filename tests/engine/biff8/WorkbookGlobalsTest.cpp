@@ -400,7 +400,7 @@ TEST(WorkbookGlobals, SheetAccessors) {
   EXPECT_EQ(47, XlsMessageOf([&] { g.DeleteSheets(0, 1); }));
   EXPECT_EQ(3, g.GetSheetCount());
   g.SetActiveSheet(2);
-  EXPECT_EQ(2, g.GetActiveSheet());
+  EXPECT_EQ(2, g.GetActiveSheetIndex());
   EXPECT_EQ(0, g.GetFirstSheetVisible());
 }
 
