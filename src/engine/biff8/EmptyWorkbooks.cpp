@@ -21,7 +21,7 @@ void KeepEmptyFiles() {}
 
 }  // namespace
 
-TEngineModule EmptyFilesModule{"EmptyFiles", RegisterEmptyFiles, KeepEmptyFiles};
+TEngineModule EmptyFilesModule{"empty files", RegisterEmptyFiles, KeepEmptyFiles};
 
 const char16_t* EmptyWorkbookEntry(TSpreadsheetFormat format) {
   switch (format) {
