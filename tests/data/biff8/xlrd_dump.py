@@ -24,7 +24,8 @@ def main(path):
         out.append('sheet %s visibility %d rows %d cols %d' % (text(sheet.name), sheet.visibility, sheet.nrows,
                                                                  sheet.ncols))
         out.append('merged %s' % sorted(sheet.merged_cells))
-        out.append('defcolwidth %s' % sheet.defcolwidth)
+        # No DEFCOLWIDTH record means the standard 8 characters.
+        out.append('defcolwidth %s' % (8 if sheet.defcolwidth is None else sheet.defcolwidth))
         for col, info in sorted(sheet.colinfo_map.items()):
             out.append('col %d width %d hidden %d' % (col, info.width, info.hidden))
         for row, info in sorted(sheet.rowinfo_map.items()):
