@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/biff8/EmptyWorkbooks.h"
 #include "engine/biff8/XlsRecordLoader.h"
+#include "engine/containers/OpenXmlReader.h"
 #include "engine/containers/EncryptionData.h"
 #include "engine/containers/Ole2File.h"
 #include "engine/core/CellRange.h"
@@ -249,14 +251,16 @@ void TWorkbook::InsertSheets(int32_t sourceIndex, TWorkbook* source, int32_t cou
     if (sourceSheet) {
       made.push_back(sourceSheet->Clone(nullptr, Globals.get()));
     } else {
-      auto sheet = std::make_unique<TWorkSheet>(Globals.get());
-      sheet->SheetId = NewSheetGuid();
-      sheet->CompleteDefaults();
-      made.push_back(std::move(sheet));
+      // An empty sheet of the version that last saved the file.
+      made.push_back(CreateEmptyWorkSheet(*Globals, LastSavedVersion()));
     }
   }
   for (int32_t i = 0; i < count; ++i) Globals->BoundSheets.InsertSheet(destIndex + i, options & 0xFF00, u"Sheet");
   Sheets.insert(Sheets.begin() + destIndex, std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
+}
+
+TSpreadsheetFormat TWorkbook::LastSavedVersion() const {
+  return Globals->Bof ? Globals->Bof->GetLastSavedVersion() : TSpreadsheetFormat::v2003;
 }
 
 void TWorkbook::DeleteSheets(int32_t index, int32_t count) {

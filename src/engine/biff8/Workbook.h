@@ -19,6 +19,7 @@ class IWorkbookApi;
 class TBinRecordLoader;
 class TEncryptionData;
 class TOle2File;
+enum class TSpreadsheetFormat : int32_t;
 
 class TWorkbook {
  public:
@@ -75,6 +76,8 @@ class TWorkbook {
   // count sheets at destIndex: copies of sheet sourceIndex of source (this
   // workbook when null), or empty worksheets when sourceIndex is -1.
   void InsertSheets(int32_t sourceIndex, TWorkbook* source, int32_t count, int32_t destIndex);
+  // The version the globals' BOF says last saved the file (2003 without one).
+  TSpreadsheetFormat LastSavedVersion() const;
   // Message 34 for an index past the end, 47 with a VBA project.
   void DeleteSheets(int32_t index, int32_t count);
 

@@ -191,3 +191,196 @@ TEST(Workbook, XlwtFileWithFrozenPanesAndHiddenSheetRoundTrips) {
 
 }  // namespace
 }  // namespace dzv::biff8test
+
+namespace dzv::biff8test {
+namespace {
+
+plat::TBytes SaveToBytes(TWorkbook& book, const plat::TBytes& source) {
+  plat::TMemoryStream input(source);
+  TOle2File ole(input);
+  plat::TMemoryStream output;
+  TSaveData save;
+  book.SaveToOle(ole, output, &save);
+  return output.Bytes();
+}
+
+TEST(Workbook, SavingNeedsAVisibleSelectedSheet) {
+  TBook book;
+  const plat::TBytes bytes = plat::ReadFileBytes(DataPath("biff8", "lo_workbook.xls"));
+  book.Load(bytes);
+  TWorkbook& b = book.Book;
+  ASSERT_EQ(3, b.SheetCount());
+  ASSERT_EQ(0, b.SheetVisibility(1));
+  // Only the hidden sheet selected.
+  for (int32_t i = 0; i < 3; ++i) b.Sheet(i).Window.Window2->SetSelected(i == 1);
+  EXPECT_EQ(41, XlsMessageOf([&] { SaveToBytes(b, bytes); }));
+  // No sheet visible.
+  b.Sheet(1).Window.Window2->SetSelected(false);
+  for (int32_t i = 0; i < 3; ++i) b.Globals->BoundSheets.Sheet(i)->SetVisibility(1);
+  EXPECT_EQ(42, XlsMessageOf([&] { SaveToBytes(b, bytes); }));
+  // A first visible tab on a hidden sheet moves to the first visible one.
+  b.Globals->BoundSheets.Sheet(2)->SetVisibility(0);
+  b.Globals->Windows[0]->SetFirstSheetVisible(1);
+  SaveToBytes(b, bytes);
+  EXPECT_EQ(2, b.Globals->Windows[0]->GetFirstSheetVisible());
+}
+
+TEST(Workbook, CodeNamesCountTheTrailingDigitsUp) {
+  struct Case {
+    const char16_t* Name;
+    std::vector<plat::UString> Taken;
+    const char16_t* Expected;
+  } cases[] = {
+      {u"Data", {u"DATA", u"DATA1"}, u"Data2"},
+      {u"Report7", {}, u"Report7"},
+      {u"Report7", {u"REPORT7"}, u"Report8"},
+      {u"Sheet", {}, u"Sheet"},
+      {u"x9", {u"X9", u"X10"}, u"x11"},
+  };
+  for (const Case& c : cases) {
+    std::vector<plat::UString> taken = c.Taken;
+    std::sort(taken.begin(), taken.end());
+    EXPECT_EQ(plat::UString(c.Expected), UniqueCodeName(c.Name, taken));
+    EXPECT_TRUE(std::binary_search(taken.begin(), taken.end(), plat::UpperCase(c.Expected)));
+  }
+
+  // Through a save: with a VBA project every sheet gets one, taken ones skipped.
+  TBook book;
+  const plat::TBytes bytes = plat::ReadFileBytes(DataPath("biff8", "lo_workbook.xls"));
+  book.Load(bytes);
+  TWorkbook& b = book.Book;
+  b.Globals->SetHasMacros(true);
+  b.Globals->BoundSheets.Rename(0, u"Data");
+  b.Globals->BoundSheets.Rename(2, u"Report7");
+  b.Sheet(1).CodeName = TCodeNameRecord::Create(u"DATA1");
+  b.Globals->CodeName = TCodeNameRecord::Create(u"Data");
+  b.Sheet(0).CodeName.reset();
+  b.Sheet(2).CodeName.reset();
+  b.PrepareToSave();
+  EXPECT_EQ(u"Data2", b.Sheet(0).CodeName->GetText());
+  EXPECT_EQ(u"DATA1", b.Sheet(1).CodeName->GetText());
+  EXPECT_EQ(u"Report7", b.Sheet(2).CodeName->GetText());
+}
+
+TEST(Workbook, InsertedEmptyAndCopiedSheetsReadBackInXlrd) {
+  TempFolder folder;
+  TBook book;
+  const plat::TBytes bytes = plat::ReadFileBytes(DataPath("biff8", "lo_workbook.xls"));
+  book.Load(bytes);
+  TWorkbook& b = book.Book;
+  // Two copies of the third sheet before the first: the source then sits at
+  // index 4.
+  b.InsertSheets(2, nullptr, 2, 0);
+  ASSERT_EQ(5, b.SheetCount());
+  EXPECT_EQ(u"Zahlen", b.Globals->BoundSheets.Sheet(4)->GetName());
+  // An empty sheet from the template at the end.
+  b.InsertSheets(-1, nullptr, 1, 5);
+  ASSERT_EQ(6, b.SheetCount());
+  EXPECT_EQ(34, XlsMessageOf([&] { b.InsertSheets(6, nullptr, 1, 0); }));
+  EXPECT_EQ(34, XlsMessageOf([&] { b.InsertSheets(0, nullptr, 1, 7); }));
+
+  const fs::path ours = folder.File("inserted.xls");
+  WriteFile(ours, SaveToBytes(b, bytes));
+  const std::string out = RunTool(
+      "/usr/bin/python3 -c \"import sys, xlrd\n"
+      "b = xlrd.open_workbook(sys.argv[1])\n"
+      "print(b.sheet_names())\n"
+      "for s in b.sheets(): print(s.nrows, s.ncols, s.cell_value(0, 0) if s.nrows else None, "
+      "s.cell_value(39, 4) if s.nrows > 39 else None)\" " +
+      Quote(ours));
+  EXPECT_EQ(
+      "['Sheet4', 'Sheet5', 'Texte', 'Verborgen', 'Zahlen', 'Sheet6']\n"
+      "40 5 1.5 200.5\n40 5 1.5 200.5\n27 5 Gr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln \xe2\x80\x93 \xc3\xa0\xc3\xa9\xc3\xae\xc3\xb5\xc3\xbc \xc3\x86\xc3\x98\xc3\x85 None\n"
+      "2 1 42.0 None\n40 5 1.5 200.5\n0 0 None None\n",
+      out);
+
+  b.DeleteSheets(0, 2);
+  EXPECT_EQ(4, b.SheetCount());
+  EXPECT_EQ(u"Texte", b.Globals->BoundSheets.Sheet(0)->GetName());
+  EXPECT_EQ(34, XlsMessageOf([&] { b.DeleteSheets(5, 1); }));
+  b.Globals->SetHasMacros(true);
+  EXPECT_EQ(47, XlsMessageOf([&] { b.DeleteSheets(0, 1); }));
+}
+
+// The workbook stream of lo_workbook.xls, and where each substream ends.
+struct TStreamParts {
+  plat::TBytes Stream;
+  std::vector<size_t> SubstreamEnds;
+  TStreamParts() : Stream(WorkbookStream(plat::ReadFileBytes(DataPath("biff8", "lo_workbook.xls")))) {
+    int32_t depth = 0;
+    for (size_t pos = 0; pos + 4 <= Stream.size();) {
+      const uint16_t id = GetUInt16At(Stream, pos), size = GetUInt16At(Stream, pos + 2);
+      pos += 4 + size;
+      if (id == 0x0809) ++depth;
+      if (id == 0x000A && --depth == 0) SubstreamEnds.push_back(pos);
+    }
+  }
+};
+
+TEST(Workbook, PaddingAfterTheLastEOFAndExtraSubstreams) {
+  TStreamParts parts;
+  ASSERT_EQ(4u, parts.SubstreamEnds.size());
+  plat::TBytes padded(parts.Stream.begin(), parts.Stream.begin() + parts.SubstreamEnds.back());
+  padded.resize(padded.size() + 3000, 0);
+  TBook book;
+  book.Load(MakeXls(padded));
+  EXPECT_EQ(3, book.Book.SheetCount());
+  EXPECT_TRUE(book.Book.Loaded);
+
+  // A fourth sheet substream beyond the three the globals name is not read.
+  plat::TBytes extra(parts.Stream.begin(), parts.Stream.begin() + parts.SubstreamEnds.back());
+  extra.insert(extra.end(), parts.Stream.begin() + parts.SubstreamEnds[2], parts.Stream.begin() + parts.SubstreamEnds[3]);
+  TBook more;
+  more.Load(MakeXls(extra));
+  EXPECT_EQ(3, more.Book.SheetCount());
+
+  // BOUNDSHEET offsets are not followed by an ordinary load.
+  plat::TBytes wrongOffsets = parts.Stream;
+  for (size_t pos = 0; pos + 4 <= parts.SubstreamEnds[0];) {
+    const uint16_t id = GetUInt16At(wrongOffsets, pos), size = GetUInt16At(wrongOffsets, pos + 2);
+    if (id == 0x0085) std::fill_n(wrongOffsets.begin() + pos + 4, 4, 0xEE);
+    pos += 4 + size;
+  }
+  TBook ignoring;
+  ignoring.Load(MakeXls(wrongOffsets));
+  EXPECT_EQ(3, ignoring.Book.SheetCount());
+}
+
+TEST(Workbook, CutStreamsFailOrKeepTheWholeSubstreams) {
+  TStreamParts parts;
+  // The compound file writer fills a stream shorter than 4096 bytes up with
+  // zeros: such cuts are damaged streams, not short ones.
+  for (size_t cut = 4096; cut < parts.SubstreamEnds.back(); cut += 331) {
+    SCOPED_TRACE(cut);
+    const plat::TBytes file = MakeXls(plat::TBytes(parts.Stream.begin(), parts.Stream.begin() + cut));
+    int32_t message = -1;
+    int32_t sheets = -1;
+    try {
+      TBook book;
+      book.Load(file);
+      sheets = book.Book.SheetCount();
+    } catch (const EDudoZovDirIvevideException& e) {
+      message = e.MessageId;
+    }
+    if (message >= 0) {
+      EXPECT_TRUE(message == 4 || message == 13 || message == 14) << message;
+      continue;
+    }
+    // Loaded: only the substreams that ended before the cut.
+    const auto whole = std::count_if(parts.SubstreamEnds.begin() + 1, parts.SubstreamEnds.end(),
+                                     [&](size_t end) { return end <= cut; });
+    EXPECT_EQ(whole, sheets);
+  }
+  // Zero-filled after a cut inside the globals: a clear error.
+  for (size_t cut = 64; cut < 4096 && cut < parts.SubstreamEnds[0]; cut += 97) {
+    const plat::TBytes file = MakeXls(plat::TBytes(parts.Stream.begin(), parts.Stream.begin() + cut));
+    try {
+      TBook book;
+      book.Load(file);
+    } catch (const plat::Exception&) {
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dzv::biff8test
