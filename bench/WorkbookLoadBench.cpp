@@ -35,21 +35,22 @@ class TBenchWorkbook final : public dzv::IWorkbookApi {
   int32_t AddFont(const dzv::TDzvFont&) override { return 0; }
 };
 
-fs::path Folder() {
-  static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("dvx-workbook-bench-" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    return d;
-  }();
-  return dir;
-}
-
-struct TCleanUp {
-  ~TCleanUp() {
-    std::error_code ignored;
-    fs::remove_all(Folder(), ignored);
+// The bench's files, removed at exit.
+struct TBenchFolder {
+  TBenchFolder() : Dir(fs::temp_directory_path() / ("dvx-workbook-bench-" + std::to_string(::getpid()))) {
+    fs::create_directories(Dir);
   }
-} cleanUp;
+  ~TBenchFolder() {
+    std::error_code ignored;
+    fs::remove_all(Dir, ignored);
+  }
+  fs::path Dir;
+};
+
+const fs::path& Folder() {
+  static const TBenchFolder folder;
+  return folder.Dir;
+}
 
 // The xlwt file of rows x cols, made once.
 const fs::path& BenchFile(int rows, int cols) {
