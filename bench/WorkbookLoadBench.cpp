@@ -70,15 +70,19 @@ long PeakMegabytes() {
   return usage.ru_maxrss / 1024;
 }
 
+void Load(dzv::TWorkbook& book, const plat::TBytes& bytes) {
+  plat::TMemoryStream stream(bytes);
+  dzv::TOle2File ole(stream);
+  ole.OpenStreamByName(u"Workbook");
+  book.LoadFromOle(ole);
+}
+
 void BM_WorkbookLoadsFile(benchmark::State& state) {
   const plat::TBytes bytes = plat::ReadFileBytes(BenchFile(65536, 10));
   for (auto _ : state) {
     TBenchWorkbook api;
     dzv::TWorkbook book(&api);
-    plat::TMemoryStream stream(bytes);
-    dzv::TOle2File ole(stream);
-    ole.OpenStreamByName(u"Workbook");
-    book.LoadFromOle(ole);
+    Load(book, bytes);
     benchmark::DoNotOptimize(book.Sheet(0).Cells->Count());
   }
 }
@@ -129,10 +133,7 @@ void BM_WorkbookSaves(benchmark::State& state) {
   const plat::TBytes bytes = plat::ReadFileBytes(BenchFile(rows, cols));
   TBenchWorkbook api;
   dzv::TWorkbook book(&api);
-  plat::TMemoryStream source(bytes);
-  dzv::TOle2File ole(source);
-  ole.OpenStreamByName(u"Workbook");
-  book.LoadFromOle(ole);
+  Load(book, bytes);
   for (auto _ : state) {
     plat::TMemoryStream input(bytes);
     dzv::TOle2File target(input);

@@ -7,6 +7,7 @@
 #include "engine/core/CellRange.h"
 #include "engine/core/DataStream.h"
 #include "engine/core/DzvConsts.h"
+#include "engine/core/OptionalRecord.h"
 #include "engine/core/SaveData.h"
 #include "engine/core/XlsMessages.h"
 
@@ -19,21 +20,6 @@ constexpr int32_t kStandardWidthId = 0x0099;
 constexpr int32_t kFilterModeId = 0x009B;
 constexpr int32_t kUnitsId = 0x1001;
 
-template <typename R>
-int64_t SizeOf(const std::unique_ptr<R>& record) {
-  return record ? record->TotalSize() : 0;
-}
-
-template <typename R>
-void Save(const std::unique_ptr<R>& record, IDataStream& writer, TSaveData* saveData) {
-  if (record) record->SaveToStream(writer, saveData, 0);
-}
-
-template <typename R>
-std::unique_ptr<R> CloneOf(const std::unique_ptr<R>& record, TSheetInfo* sheetInfo) {
-  return record ? CloneRecordAs(*record, sheetInfo) : nullptr;
-}
-
 void CopyList(TMiscRecordList& dest, const TMiscRecordList& source, TSheetInfo* sheetInfo) {
   dest.Clear();
   dest.CopyFrom(&source, sheetInfo);
@@ -43,11 +29,11 @@ void CopySheetGlobals(TSheetGlobals& dest, const TSheetGlobals& source, TSheetIn
   dest.PrintHeaders = source.PrintHeaders;
   dest.PrintGridLines = source.PrintGridLines;
   dest.GridSet = source.GridSet;
-  dest.Guts = CloneOf(source.Guts, sheetInfo);
-  dest.DefaultRowHeight = CloneOf(source.DefaultRowHeight, sheetInfo);
+  dest.Guts = CloneOptionalRecord(source.Guts, sheetInfo);
+  dest.DefaultRowHeight = CloneOptionalRecord(source.DefaultRowHeight, sheetInfo);
   dest.Options = source.Options;
-  dest.Sync = CloneOf(source.Sync, sheetInfo);
-  dest.Lpr = CloneOf(source.Lpr, sheetInfo);
+  dest.Sync = CloneOptionalRecord(source.Sync, sheetInfo);
+  dest.Lpr = CloneOptionalRecord(source.Lpr, sheetInfo);
   dest.HPageBreaks.CopyFrom(source.HPageBreaks);
   dest.VPageBreaks.CopyFrom(source.VPageBreaks);
 }
@@ -90,23 +76,23 @@ TGUID NewSheetGuid() {
 // ---- sort and filter ----
 
 void TSortAndFilter::SaveToStream(IDataStream& writer, TSaveData* saveData, bool noFilterMode) {
-  Save(Sort, writer, saveData);
-  Save(SortData, writer, saveData);
+  SaveOptionalRecord(Sort, writer, saveData);
+  SaveOptionalRecord(SortData, writer, saveData);
   if (FilterMode && !noFilterMode) writer.WriteRecordHeader(kFilterModeId, 0);
-  Save(DropDownObjIds, writer, saveData);
+  SaveOptionalRecord(DropDownObjIds, writer, saveData);
   AutoFilter.SaveToStream(writer, saveData);
 }
 
 int64_t TSortAndFilter::TotalSize(bool noFilterMode) const {
-  return SizeOf(Sort) + SizeOf(SortData) + (FilterMode && !noFilterMode ? 4 : 0) + SizeOf(DropDownObjIds) +
+  return OptionalRecordSize(Sort) + OptionalRecordSize(SortData) + (FilterMode && !noFilterMode ? 4 : 0) + OptionalRecordSize(DropDownObjIds) +
          AutoFilter.TotalSize();
 }
 
 void TSortAndFilter::CopyFrom(const TSortAndFilter& source, TSheetInfo* sheetInfo) {
-  Sort = CloneOf(source.Sort, sheetInfo);
-  SortData = CloneOf(source.SortData, sheetInfo);
+  Sort = CloneOptionalRecord(source.Sort, sheetInfo);
+  SortData = CloneOptionalRecord(source.SortData, sheetInfo);
   FilterMode = source.FilterMode;
-  DropDownObjIds = CloneOf(source.DropDownObjIds, sheetInfo);
+  DropDownObjIds = CloneOptionalRecord(source.DropDownObjIds, sheetInfo);
   std::unique_ptr<TAutoFilter> filter = source.AutoFilter.Clone(sheetInfo);
   AutoFilter.ArrowCount = filter->ArrowCount;
   CopyList(AutoFilter.Filters, filter->Filters, sheetInfo);
@@ -171,7 +157,7 @@ int64_t TSheet::BodySize(TSaveData* saveData, const TXlsCellRange& range) const 
   size += TCalcOptions::TotalSize();
   size += const_cast<TSheetGlobals&>(SheetGlobals).TotalSize(rangePtr);
   size += PageSetup.TotalSize();
-  if (!dialog) size += SizeOf(BgPic);
+  if (!dialog) size += OptionalRecordSize(BgPic);
   size += BigNames.TotalSize();
   if (dialog) {
     size += Protection.TotalSizeForChart() + 6;
@@ -191,14 +177,14 @@ int64_t TSheet::BodySize(TSaveData* saveData, const TXlsCellRange& range) const 
   if (!dialog) {
     size += SortList.TotalSize();
     if (ColInfo.StandardWidth >= 0) size += 6;
-    if (kind == skWorksheet) size += MergedCells.TotalSize() + SizeOf(LRng) + QueryTables.TotalSize();
-    size += SizeOf(Phonetic);
+    if (kind == skWorksheet) size += MergedCells.TotalSize() + OptionalRecordSize(LRng) + QueryTables.TotalSize();
+    size += OptionalRecordSize(Phonetic);
     if (kind == skWorksheet) size += ConditionalFormats.TotalSize() + HLinks.TotalSize() + DataValidation.TotalSize();
   }
-  size += SizeOf(CodeName);
+  size += OptionalRecordSize(CodeName);
   if (kind == skWorksheet) size += WebPub.TotalSize();
   if (!dialog) size += CarriedOver.TotalSize();
-  size += SizeOf(SheetExt);
+  size += OptionalRecordSize(SheetExt);
   size += Protection.FeatureSize();
   size += Features.TotalSize() + Features11.TotalSize() + OtherRecords.TotalSize();
   return size;
@@ -219,7 +205,7 @@ void TSheet::WriteSheet(IDataStream& writer, TSaveData* saveData, const TXlsCell
   }
   SheetGlobals.SaveToStream(writer, saveData, Cells.get(), &ColInfo, rangePtr);
   PageSetup.SaveToStream(writer, saveData, TViewGuid{});
-  if (!dialog) Save(BgPic, writer, saveData);
+  if (!dialog) SaveOptionalRecord(BgPic, writer, saveData);
   BigNames.SaveToStream(writer, saveData, 0);
   if (dialog) {
     Protection.SaveToStreamForChart(writer, saveData);
@@ -249,20 +235,20 @@ void TSheet::WriteSheet(IDataStream& writer, TSaveData* saveData, const TXlsCell
     if (ColInfo.StandardWidth >= 0) WriteWordRecord(writer, kStandardWidthId, ColInfo.StandardWidth);
     if (kind == skWorksheet) {
       MergedCells.SaveToStream(writer, saveData, 0);
-      Save(LRng, writer, saveData);
+      SaveOptionalRecord(LRng, writer, saveData);
       QueryTables.SaveToStream(writer, saveData);
     }
-    Save(Phonetic, writer, saveData);
+    SaveOptionalRecord(Phonetic, writer, saveData);
     if (kind == skWorksheet) {
       ConditionalFormats.SaveToStream(writer, saveData, 0);
       HLinks.SaveToStream(writer, saveData, 0);
       DataValidation.SaveToStream(writer, saveData, 0);
     }
   }
-  Save(CodeName, writer, saveData);
+  SaveOptionalRecord(CodeName, writer, saveData);
   if (kind == skWorksheet) WebPub.SaveToStream(writer, saveData, 0);
   if (!dialog) CarriedOver.SaveToStream(writer, saveData, 0);
-  Save(SheetExt, writer, saveData);
+  SaveOptionalRecord(SheetExt, writer, saveData);
   Protection.SaveFeatures(writer, saveData);
   Features.SaveToStream(writer, saveData, 0);
   Features11.SaveToStream(writer, saveData, 0);
@@ -271,42 +257,42 @@ void TSheet::WriteSheet(IDataStream& writer, TSaveData* saveData, const TXlsCell
 }
 
 void TSheet::CopyTo(TSheet& dest, TSheetInfo* sheetInfo) const {
-  dest.Bof = CloneOf(Bof, sheetInfo);
-  dest.Eof = CloneOf(Eof, sheetInfo);
+  dest.Bof = CloneOptionalRecord(Bof, sheetInfo);
+  dest.Eof = CloneOptionalRecord(Eof, sheetInfo);
   CopySheetGlobals(dest.SheetGlobals, SheetGlobals, sheetInfo);
   dest.PageSetup.CopyFrom(PageSetup, sheetInfo);
-  dest.PageSetup.Setup = CloneOf(PageSetup.Setup, sheetInfo);
-  dest.PageSetup.Pls = CloneOf(PageSetup.Pls, sheetInfo);
-  dest.BgPic = CloneOf(BgPic, sheetInfo);
+  dest.PageSetup.Setup = CloneOptionalRecord(PageSetup.Setup, sheetInfo);
+  dest.PageSetup.Pls = CloneOptionalRecord(PageSetup.Pls, sheetInfo);
+  dest.BgPic = CloneOptionalRecord(BgPic, sheetInfo);
   CopyList(dest.BigNames, BigNames, sheetInfo);
   CopyProtection(dest.Protection, Protection);
   dest.ColInfo.CopyFrom(ColInfo);
   dest.ColInfo.StandardWidth = ColInfo.StandardWidth;
-  dest.Scenarios.ScenMan = CloneOf(Scenarios.ScenMan, sheetInfo);
+  dest.Scenarios.ScenMan = CloneOptionalRecord(Scenarios.ScenMan, sheetInfo);
   CopyList(dest.Scenarios.Scenarios, Scenarios.Scenarios, sheetInfo);
   dest.SortAndFilter.CopyFrom(SortAndFilter, sheetInfo);
-  dest.Dimensions = CloneOf(Dimensions, sheetInfo);
+  dest.Dimensions = CloneOptionalRecord(Dimensions, sheetInfo);
   dest.Cells->CopyFrom(Cells.get(), sheetInfo);
   CopyList(dest.Drawing.Records, Drawing.Records, sheetInfo);
   CopyList(dest.HeaderImages.Records, HeaderImages.Records, sheetInfo);
   CopyList(dest.Notes.Records, Notes.Records, sheetInfo);
   CopyList(dest.PivotViews, PivotViews, sheetInfo);
-  dest.DConn.DCon = CloneOf(DConn.DCon, sheetInfo);
+  dest.DConn.DCon = CloneOptionalRecord(DConn.DCon, sheetInfo);
   CopyList(dest.DConn.Records, DConn.Records, sheetInfo);
   dest.Window.CopyFrom(Window, sheetInfo);
   dest.CustomViews.clear();
   for (const auto& v : CustomViews) dest.CustomViews.push_back(v->Clone(sheetInfo));
   CopyList(dest.SortList, SortList, sheetInfo);
   CopyList(dest.MergedCells, MergedCells, sheetInfo);
-  dest.LRng = CloneOf(LRng, sheetInfo);
+  dest.LRng = CloneOptionalRecord(LRng, sheetInfo);
   CopyList(dest.QueryTables.Records, QueryTables.Records, sheetInfo);
-  dest.Phonetic = CloneOf(Phonetic, sheetInfo);
+  dest.Phonetic = CloneOptionalRecord(Phonetic, sheetInfo);
   CopyList(dest.ConditionalFormats, ConditionalFormats, sheetInfo);
   CopyList(dest.HLinks, HLinks, sheetInfo);
   CopyList(dest.DataValidation, DataValidation, sheetInfo);
   CopyList(dest.WebPub, WebPub, sheetInfo);
   CopyList(dest.CarriedOver, CarriedOver, sheetInfo);
-  dest.SheetExt = CloneOf(SheetExt, sheetInfo);
+  dest.SheetExt = CloneOptionalRecord(SheetExt, sheetInfo);
   CopyList(dest.Features, Features, sheetInfo);
   CopyList(dest.Features11, Features11, sheetInfo);
   CopyList(dest.OtherRecords, OtherRecords, sheetInfo);
@@ -340,7 +326,7 @@ std::unique_ptr<TSheet> TSheet::ClearSheet() const {
   std::unique_ptr<TSheet> fresh = NewSheet(Globals);
   fresh->SheetId = SheetId;
   fresh->CompleteDefaults();
-  fresh->CodeName = CloneOf(CodeName, nullptr);
+  fresh->CodeName = CloneOptionalRecord(CodeName, nullptr);
   return fresh;
 }
 
@@ -395,16 +381,16 @@ void TDzvChart::CompleteDefaults() {
 int64_t TDzvChart::BodySize(TSaveData* /*saveData*/, const TXlsCellRange& range) const {
   int64_t size = 0;
   if (Globals && Globals->FileEncryption.WriteProt) size += Globals->FileEncryption.WriteProt->TotalSize();
-  size += SizeOf(SheetExt);
+  size += OptionalRecordSize(SheetExt);
   size += WebPub.TotalSize();
   size += HeaderImages.TotalSize();
-  size += SizeOf(FrtInfo);
+  size += OptionalRecordSize(FrtInfo);
   size += PageSetup.TotalSize();
-  size += SizeOf(BgPic);
-  size += SizeOf(ClrtClient);
+  size += OptionalRecordSize(BgPic);
+  size += OptionalRecordSize(ClrtClient);
   size += Protection.TotalSize();
-  size += SizeOf(Palette);
-  size += SizeOf(SxViewLink) + SizeOf(PivotChartBits) + SizeOf(SBaseRef);
+  size += OptionalRecordSize(Palette);
+  size += OptionalRecordSize(SxViewLink) + OptionalRecordSize(PivotChartBits) + OptionalRecordSize(SBaseRef);
   size += Drawing.TotalSize();
   size += 6;
   if (ChartDef) size += ChartDef->TotalSize();
@@ -414,7 +400,7 @@ int64_t TDzvChart::BodySize(TSaveData* /*saveData*/, const TXlsCellRange& range)
     const TXlsCellRange viewRange = ViewRange(range);
     for (const auto& v : CustomViews) size += v->TotalSize(viewRange);
   }
-  size += SizeOf(CodeName);
+  size += OptionalRecordSize(CodeName);
   size += ChartRecords.TotalSize();
   size += Features.TotalSize() + Features11.TotalSize() + OtherRecords.TotalSize();
   return size;
@@ -425,18 +411,18 @@ void TDzvChart::WriteChart(IDataStream& writer, TSaveData* saveData, const TXlsC
   Bof->SaveToStream(writer, saveData, 0);
   if (Globals && Globals->FileEncryption.WriteProt)
     Globals->FileEncryption.WriteProt->SaveToStream(writer, saveData, 0);
-  Save(SheetExt, writer, saveData);
+  SaveOptionalRecord(SheetExt, writer, saveData);
   WebPub.SaveToStream(writer, saveData, 0);
   HeaderImages.SaveToStream(writer, saveData);
-  Save(FrtInfo, writer, saveData);
+  SaveOptionalRecord(FrtInfo, writer, saveData);
   PageSetup.SaveToStream(writer, saveData, TViewGuid{});
-  Save(BgPic, writer, saveData);
-  Save(ClrtClient, writer, saveData);
+  SaveOptionalRecord(BgPic, writer, saveData);
+  SaveOptionalRecord(ClrtClient, writer, saveData);
   Protection.SaveToStream(writer, saveData);
-  Save(Palette, writer, saveData);
-  Save(SxViewLink, writer, saveData);
-  Save(PivotChartBits, writer, saveData);
-  Save(SBaseRef, writer, saveData);
+  SaveOptionalRecord(Palette, writer, saveData);
+  SaveOptionalRecord(SxViewLink, writer, saveData);
+  SaveOptionalRecord(PivotChartBits, writer, saveData);
+  SaveOptionalRecord(SBaseRef, writer, saveData);
   Drawing.SaveToStream(writer, saveData);
   WriteWordRecord(writer, kUnitsId, Units);
   if (ChartDef) ChartDef->SaveToStream(writer, saveData);
@@ -446,7 +432,7 @@ void TDzvChart::WriteChart(IDataStream& writer, TSaveData* saveData, const TXlsC
     const TXlsCellRange viewRange = ViewRange(range);
     for (const auto& v : CustomViews) v->SaveToStream(writer, saveData, viewRange);
   }
-  Save(CodeName, writer, saveData);
+  SaveOptionalRecord(CodeName, writer, saveData);
   ChartRecords.SaveToStream(writer, saveData, 0);
   Features.SaveToStream(writer, saveData, 0);
   Features11.SaveToStream(writer, saveData, 0);
@@ -468,12 +454,12 @@ std::unique_ptr<TSheet> TDzvChart::NewSheet(TWorkbookGlobals* globals) const {
 
 void TDzvChart::AfterCopy(TSheet& dest, TSheetInfo* sheetInfo) const {
   auto& chart = static_cast<TDzvChart&>(dest);
-  chart.ClrtClient = CloneOf(ClrtClient, sheetInfo);
-  chart.Palette = CloneOf(Palette, sheetInfo);
-  chart.FrtInfo = CloneOf(FrtInfo, sheetInfo);
-  chart.SxViewLink = CloneOf(SxViewLink, sheetInfo);
-  chart.PivotChartBits = CloneOf(PivotChartBits, sheetInfo);
-  chart.SBaseRef = CloneOf(SBaseRef, sheetInfo);
+  chart.ClrtClient = CloneOptionalRecord(ClrtClient, sheetInfo);
+  chart.Palette = CloneOptionalRecord(Palette, sheetInfo);
+  chart.FrtInfo = CloneOptionalRecord(FrtInfo, sheetInfo);
+  chart.SxViewLink = CloneOptionalRecord(SxViewLink, sheetInfo);
+  chart.PivotChartBits = CloneOptionalRecord(PivotChartBits, sheetInfo);
+  chart.SBaseRef = CloneOptionalRecord(SBaseRef, sheetInfo);
   std::unique_ptr<TSeriesData> series = SeriesData.Clone(sheetInfo);
   chart.SeriesData.Range = series->Range;
   chart.SeriesData.SIIndexes.Clear();
