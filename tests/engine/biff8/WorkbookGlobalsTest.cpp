@@ -403,3 +403,66 @@ TEST(WorkbookGlobals, SheetAccessors) {
 
 }  // namespace
 }  // namespace dzv::biff8test
+
+namespace dzv::biff8test {
+namespace {
+
+// XFCRC over the two XFs (or a wrong sum), and an XFEXT giving the cell XF
+// (file index 1) an indent of 20.
+std::vector<std::pair<uint16_t, plat::TBytes>> XFsWithExtension(bool rightSum, int32_t count) {
+  TXFCrc crc;
+  crc.Update(kStyleXF);
+  crc.Update(kCellXF);
+  plat::TBytes xfcrc(20, 0);
+  xfcrc[0] = 0x7C, xfcrc[1] = 0x08;
+  xfcrc[14] = static_cast<uint8_t>(count);
+  const uint32_t sum = rightSum ? crc.Value() : crc.Value() ^ 1;
+  for (int i = 0; i < 4; ++i) xfcrc[16 + i] = static_cast<uint8_t>(sum >> (8 * i));
+  plat::TBytes xfext(26, 0);
+  xfext[0] = 0x7D, xfext[1] = 0x08;
+  xfext[14] = 1;  // file XF 1
+  xfext[18] = 1;  // one property
+  xfext[20] = 15, xfext[22] = 6, xfext[24] = 20;  // indent 20
+  return {{0x00E0, kStyleXF}, {0x00E0, kCellXF}, {0x087C, xfcrc}, {0x087D, xfext}};
+}
+
+TEST(WorkbookGlobals, XFExtensionsApplyOnlyWhenTheChecksumVouchesForThem) {
+  const struct {
+    bool RightSum;
+    int32_t Count;
+    int32_t Indent;
+  } cases[] = {{true, 2, 20}, {false, 2, 0}, {true, 3, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.RightSum);
+    SCOPED_TRACE(c.Count);
+    TMinimalBook book(XFsWithExtension(c.RightSum, c.Count));
+    ASSERT_EQ(1, book.G().CellXFs.Count());
+    EXPECT_EQ(c.Indent, book.G().CellXFs.GetItem(0)->Indent);
+  }
+}
+
+TEST(WorkbookGlobals, TakeOverFromMovesSheetsWindowsXFsAndFonts) {
+  TMinimalBook ours({{0x0085, BoundSheetBody("Ours")}});
+  plat::TBytes font = {0xC8, 0, 0, 0, 0xFF, 0x7F, 0x90, 0x01, 0, 0, 0, 0, 0, 0, 5, 0};
+  for (char c : std::string("Xyzzy")) font.push_back(static_cast<uint8_t>(c));
+  plat::TBytes cellOnFont5 = kCellXF;
+  cellOnFont5[0] = 5;
+  TMinimalBook theirs({{0x0031, font}, {0x0031, font}, {0x0031, font}, {0x0031, font}, {0x0031, font},
+                       {0x0031, font}, {0x00E0, kStyleXF}, {0x00E0, cellOnFont5}, {0x003D, plat::TBytes(18, 0)},
+                       {0x003D, plat::TBytes(18, 0)}, {0x0085, BoundSheetBody("Theirs")}});
+  TWorkbookGlobals& g = ours.G();
+  const int32_t fonts = g.Fonts.Count(), cells = g.CellXFs.Count();
+  g.TakeOverFrom(theirs.G());
+  EXPECT_EQ(u"Theirs", g.GetSheetName(0));
+  EXPECT_EQ(u"Ours", theirs.G().GetSheetName(0));
+  EXPECT_EQ(0, g.BoundSheets.SheetNames.IndexOf(u"THEIRS"));
+  EXPECT_EQ(2, g.Windows.Count());
+  ASSERT_EQ(cells + 1, g.CellXFs.Count());
+  // Their font 5 (position 4) follows our fonts: position fonts - 1 + 4.
+  EXPECT_EQ(TFontRecordList::PositionToIndex(fonts - 1 + 4), g.CellXFs.GetItem(cells)->FontIndex);
+  EXPECT_EQ(fonts + 6 - 1, g.Fonts.Count());
+  EXPECT_EQ(u"Xyzzy", g.Fonts.GetFont(0).Name);
+}
+
+}  // namespace
+}  // namespace dzv::biff8test
