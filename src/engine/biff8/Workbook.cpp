@@ -56,18 +56,18 @@ TWorkbook::TWorkbook(IWorkbookApi* workbook)
 
 TWorkbook::~TWorkbook() {
   // Sheets borrow the globals.
-  Sheets.clear();
+  Sheets.DeleteSheets(0, Sheets.GetCount());
 }
 
 void TWorkbook::Clear() {
-  Sheets.clear();
+  Sheets.DeleteSheets(0, Sheets.GetCount());
   Globals = std::make_unique<TWorkbookGlobals>(Workbook);
   Loaded = false;
 }
 
 TSheet& TWorkbook::Sheet(int32_t index) const {
   if (index < 0 || index >= SheetCount()) RaiseSheetIndex(index, 0, SheetCount() - 1);
-  return *Sheets[static_cast<size_t>(index)];
+  return *Sheets.GetSheet(index);
 }
 
 TWorkSheet& TWorkbook::WorkSheets(int32_t index) const {
@@ -133,8 +133,8 @@ void TWorkbook::LoadFromStream(TBinRecordLoader& loader) {
     } else {
       if (SheetCount() >= kMaxSheets) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
       // A sheet that fails to load stays in the list.
-      Sheets.push_back(NewSheetForBOF(bof->BOFType()));
-      Sheets.back()->LoadFromStream(loader, std::move(bof));
+      const int32_t added = Sheets.Add(NewSheetForBOF(bof->BOFType()));
+      Sheets.GetSheet(added)->LoadFromStream(loader, std::move(bof));
     }
     if (Globals->GetSheetCount() > 0 && SheetCount() >= Globals->GetSheetCount()) break;
   }
@@ -142,7 +142,10 @@ void TWorkbook::LoadFromStream(TBinRecordLoader& loader) {
 
 void TWorkbook::AfterLoad() {
   Globals->SST.ClearIndexList();
-  for (auto& sheet : Sheets) sheet->Cells->SetDefaultRowHeightRecord(sheet->SheetGlobals.DefaultRowHeight.get());
+  for (int32_t i = 0; i < SheetCount(); ++i) {
+    TSheet& sheet = Sheet(i);
+    sheet.Cells->SetDefaultRowHeightRecord(sheet.SheetGlobals.DefaultRowHeight.get());
+  }
   Loaded = true;
 }
 
@@ -150,11 +153,11 @@ void TWorkbook::FillCodeNames() {
   if (!Globals->ObProj) return;
   std::vector<plat::UString> taken;
   if (Globals->CodeName) taken.push_back(plat::UpperCase(Globals->CodeName->GetText()));
-  for (const auto& sheet : Sheets)
-    if (sheet->CodeName) taken.push_back(plat::UpperCase(sheet->CodeName->GetText()));
+  for (int32_t i = 0; i < SheetCount(); ++i)
+    if (Sheet(i).CodeName) taken.push_back(plat::UpperCase(Sheet(i).CodeName->GetText()));
   std::sort(taken.begin(), taken.end());
   for (int32_t i = 0; i < SheetCount(); ++i) {
-    TSheet& sheet = *Sheets[static_cast<size_t>(i)];
+    TSheet& sheet = Sheet(i);
     if (sheet.CodeName) continue;
     sheet.CodeName = TCodeNameRecord::Create(UniqueCodeName(Globals->BoundSheets.Sheet(i)->GetName(), taken));
   }
@@ -164,7 +167,7 @@ void TWorkbook::CheckVisibleSheets() {
   bool anyVisible = false;
   for (int32_t i = SheetCount() - 1; i >= 0; --i) {
     const bool visible = SheetVisibility(i) == kVisible;
-    const TWindow2Record* window2 = Sheets[static_cast<size_t>(i)]->Window.Window2.get();
+    const TWindow2Record* window2 = Sheet(i).Window.Window2.get();
     if (!visible && window2 && window2->GetSelected()) DzvRaiseXlsError(kSelectVisibleMessage);
     anyVisible = anyVisible || visible;
   }
@@ -182,7 +185,7 @@ void TWorkbook::CheckVisibleSheets() {
 
 void TWorkbook::PrepareToSave() {
   FillCodeNames();
-  for (auto& sheet : Sheets) sheet->CompleteDefaults();
+  for (int32_t i = 0; i < SheetCount(); ++i) Sheet(i).CompleteDefaults();
   Globals->SST.Pack();
   CheckVisibleSheets();
 }
@@ -195,17 +198,17 @@ void TWorkbook::SaveToStream(IDataStream& writer, TSaveData* saveData) {
   for (int32_t i = 0; i < SheetCount(); ++i) {
     if (position > UINT32_MAX) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
     Globals->BoundSheets.Sheet(i)->SetStreamPosition(static_cast<uint32_t>(position));
-    position += Sheets[static_cast<size_t>(i)]->TotalSize(saveData);
+    position += Sheet(i).TotalSize(saveData);
   }
   Globals->SaveToStream(writer, saveData);
-  for (auto& sheet : Sheets) sheet->SaveToStream(writer, saveData);
+  for (int32_t i = 0; i < SheetCount(); ++i) Sheet(i).SaveToStream(writer, saveData);
 }
 
 void TWorkbook::SaveRangeToStream(IDataStream& writer, TSaveData* saveData, const TXlsCellRange& range,
                                   int32_t sheet) {
   TSheet& target = Sheet(sheet);
   FillCodeNames();
-  for (auto& s : Sheets) s->CompleteDefaults();
+  for (int32_t i = 0; i < SheetCount(); ++i) Sheet(i).CompleteDefaults();
   Globals->SST.Pack();
   if (saveData && !saveData->Spreadsheet) saveData->Spreadsheet = Workbook;
   const int32_t offset = Globals->TotalSheetSize(saveData, sheet);
@@ -226,15 +229,16 @@ int32_t TWorkbook::ActiveSheet() const {
 
 void TWorkbook::SetActiveSheet(int32_t index) {
   Sheet(index);
-  for (auto& sheet : Sheets) {
-    sheet->Window.EnsureWindow2(sheet->GetSheetKind());
-    sheet->Window.Window2->SetSelected(false);
+  for (int32_t i = 0; i < SheetCount(); ++i) {
+    TSheet& sheet = Sheet(i);
+    sheet.Window.EnsureWindow2(sheet.GetSheetKind());
+    sheet.Window.Window2->SetSelected(false);
   }
   if (Globals->Windows.Count() == 0) Globals->Windows.Add(std::make_unique<TWindow1Record>());
   TWindow1Record& window1 = *Globals->Windows[0];
   window1.SetFirstSheetVisible(0);
   window1.SetActiveSheet(index);
-  Sheets[static_cast<size_t>(index)]->Window.Window2->SetSelected(true);
+  Sheet(index).Window.Window2->SetSelected(true);
 }
 
 void TWorkbook::InsertSheets(int32_t sourceIndex, TWorkbook* source, int32_t count, int32_t destIndex) {
@@ -256,7 +260,7 @@ void TWorkbook::InsertSheets(int32_t sourceIndex, TWorkbook* source, int32_t cou
     }
   }
   for (int32_t i = 0; i < count; ++i) Globals->BoundSheets.InsertSheet(destIndex + i, options & 0xFF00, u"Sheet");
-  Sheets.insert(Sheets.begin() + destIndex, std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
+  for (int32_t i = 0; i < count; ++i) Sheets.Insert(destIndex + i, std::move(made[static_cast<size_t>(i)]));
 }
 
 TSpreadsheetFormat TWorkbook::LastSavedVersion() const {
@@ -269,7 +273,7 @@ void TWorkbook::DeleteSheets(int32_t index, int32_t count) {
   count = std::min(count, SheetCount() - index);
   if (count <= 0) return;
   for (int32_t i = 0; i < count; ++i) Globals->BoundSheets.DeleteSheet(index);
-  Sheets.erase(Sheets.begin() + index, Sheets.begin() + index + count);
+  Sheets.DeleteSheets(index, count);
 }
 
 }  // namespace dzv

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/biff8/Sections.h"
+#include "engine/biff8/SheetList.h"
 #include "platform/rtl/Stream.h"
 
 namespace dzv {
@@ -31,7 +32,7 @@ class TWorkbook {
 
   IWorkbookApi* Workbook;
   std::unique_ptr<TWorkbookGlobals> Globals;
-  std::vector<std::unique_ptr<TSheet>> Sheets;
+  TSheetList Sheets;
   // True once a load has finished.
   bool Loaded = false;
 
@@ -60,7 +61,7 @@ class TWorkbook {
   // "Workbook" stream written by SaveToStream.
   void SaveToOle(TOle2File& source, plat::TStream& destination, TSaveData* saveData);
 
-  int32_t SheetCount() const { return static_cast<int32_t>(Sheets.size()); }
+  int32_t SheetCount() const { return Sheets.GetCount(); }
   TSheet& Sheet(int32_t index) const;
   bool IsWorksheet(int32_t index) const { return SheetKind(index) == skWorksheet; }
   int32_t SheetKind(int32_t index) const { return Sheet(index).GetSheetKind(); }
