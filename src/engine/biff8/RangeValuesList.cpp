@@ -406,14 +406,15 @@ void TRangeValuesList::CopyRangesInside(const TXlsCellRange& sourceRange, int32_
 
 // Records.
 
-void TRangeValuesList::LoadFromStream(TxBaseRecord*& record, int32_t& pos, TCoreBaseRecordLoader* loader) {
+void TRangeValuesList::LoadFromStream(TxBaseRecord*& record, int32_t& pos, TCoreBaseRecordLoader* loader,
+                                      std::unique_ptr<TExcelRange> (*newRange)()) {
   uint8_t head[2];
   ReadMem(record, pos, head, loader, 2);
   const int32_t count = head[0] | (head[1] << 8);
   uint8_t ref[TExcelRange::RecordSize];
   for (int32_t i = 0; i < count; ++i) {
     ReadMem(record, pos, ref, loader, TExcelRange::RecordSize);
-    auto r = std::make_unique<TExcelRange>();
+    auto r = newRange ? newRange() : std::make_unique<TExcelRange>();
     r->LoadFromBiff8(ref, 0, settings_.UseBiff8Limits);
     Add(std::move(r));
   }

@@ -188,8 +188,10 @@ class TRangeValuesList : public TDudoZovObject {
   void CopyRangesInside(const TXlsCellRange& sourceRange, int32_t destRow, int32_t destCol, int32_t rowCount,
                         int32_t colCount);
 
-  // Reading: the 16-bit count and the Ref8s, following CONTINUE records.
-  void LoadFromStream(TxBaseRecord*& record, int32_t& pos, TCoreBaseRecordLoader* loader);
+  // Reading: the 16-bit count and the Ref8s, following CONTINUE records;
+  // newRange makes the items (plain ranges when null).
+  void LoadFromStream(TxBaseRecord*& record, int32_t& pos, TCoreBaseRecordLoader* loader,
+                      std::unique_ptr<TExcelRange> (*newRange)() = nullptr);
   // The count and Ref8s from pos of data (ERangeError past its end), read
   // with the BIFF8 limits.
   static TRangeValuesList ReadBiff8(std::span<const uint8_t> data, int32_t pos, int32_t& endPos);
