@@ -300,6 +300,7 @@ std::unique_ptr<THLinkRecord> THLinkRecord::CreateHLinkRecord(int32_t id, std::s
     link->LinkType = hl_UNC;
     link->Text = reader.HyperlinkString();
   } else if (flags & kHasMoniker) {
+    reader.Need(16);
     if (reader.Matches(kUrlMoniker)) {
       link->LinkType = hl_URL;
       reader.Skip(16);
