@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <map>
+#include <sstream>
 #include <random>
 #include <set>
 #include <tuple>
 
 #include "../core/RecordTestHelpers.h"
+#include "Biff8TestSupport.h"
 #include "engine/biff8/HLinks.h"
 #include "engine/biff8/MergedCells.h"
 #include "engine/biff8/QuadTree.h"
@@ -284,6 +288,57 @@ TEST(MergedCells, RowDeletionAndBounds) {
   list.ExtendBounds(used);
   EXPECT_EQ(0, used.Left);
   EXPECT_EQ(3, used.Right);
+}
+
+// The steps LibreOffice took (lo_edits.py) replayed on the areas of the same
+// workbook. LibreOffice drops an area whose first cell a deletion removes;
+// the list keeps what is left of it (unless one cell), as the listed extras.
+TEST(MergedCells, RowAndColumnEditsAsLibreOffice) {
+  std::ifstream in(biff8test::DataPath("ranges", "lo_edits.txt"));
+  ASSERT_TRUE(in.good());
+  std::vector<std::tuple<std::string, int32_t, int32_t>> steps;
+  std::map<int, std::multiset<Bounds>> office;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string tag;
+    int step = 0;
+    fields >> tag >> step;
+    if (tag == "s") {
+      std::string kind;
+      int32_t index = 0, count = 0;
+      fields >> kind >> index >> count;
+      steps.emplace_back(kind, index, count);
+    } else {
+      int32_t r1, r2, c1, c2;
+      fields >> r1 >> r2 >> c1 >> c2;
+      office[step].insert({r1, r2, c1, c2});
+    }
+  }
+  ASSERT_EQ(7u, steps.size());
+  const std::map<int, std::multiset<Bounds>> extras = {
+      {3, {{0, 3, 0, 1}}}, {4, {{0, 3, 0, 1}, {10, 10, 2, 3}}}, {5, {{3, 6, 0, 1}, {13, 13, 2, 3}}}, {6, {{3, 6, 0, 1}}}};
+  TMergedCellList list;  // the areas of xlwt_merged.xls
+  for (const auto& r : {TXlsCellRange::Create(0, 0, 1, 2), TXlsCellRange::Create(3, 0, 3, 5),
+                        TXlsCellRange::Create(5, 1, 9, 1), TXlsCellRange::Create(12, 3, 14, 4)})
+    list.AddRange(r);
+  const int32_t lastRow = DzvConsts::MaxRow(), lastCol = DzvConsts::MaxColumn();
+  for (size_t step = 0; step < steps.size(); ++step) {
+    const auto& [kind, index, count] = steps[step];
+    const TXlsCellRange rows = TXlsCellRange::Create(index, 0, index + count - 1, lastCol);
+    const TXlsCellRange cols = TXlsCellRange::Create(0, index, lastRow, index + count - 1);
+    if (kind == "insert-rows") list.InsertAndCopyRange(rows, index, TSheetInfo{}, 2, 2, 0, 1, 0);
+    if (kind == "delete-rows") list.DeleteRange(rows, 1, TSheetInfo{}, 0);
+    if (kind == "insert-cols") list.InsertAndCopyRange(cols, 0, TSheetInfo{}, 3, 2, 1, 0, index);
+    if (kind == "delete-cols") list.DeleteRange(cols, 0, TSheetInfo{}, 1);
+    std::multiset<Bounds> ours, expected = office[static_cast<int>(step)];
+    for (int32_t i = 0; i < list.Count(); ++i) {
+      const TExcelRange& r = list.Items(i);
+      ours.insert({r.FirstRow, r.LastRow, r.FirstCol, r.LastCol});
+    }
+    if (auto it = extras.find(static_cast<int>(step)); it != extras.end())
+      expected.insert(it->second.begin(), it->second.end());
+    EXPECT_EQ(expected, ours) << "step " << step << " " << kind;
+  }
 }
 
 TEST(MergedCells, RecordsOf513) {
