@@ -371,16 +371,7 @@ TEST(MergedCells, RecordsOf513) {
 
 // Hyperlinks.
 
-THyperLink Link(int32_t type, const plat::UString& text, const plat::UString& mark = u"",
-                const plat::UString& description = u"", const plat::UString& hint = u"") {
-  THyperLink link;
-  link.LinkType = type;
-  link.Text = text;
-  link.TextMark = mark;
-  link.Description = description;
-  link.Hint = hint;
-  return link;
-}
+using biff8test::MakeLink;
 
 plat::TBytes Saved(THLinkRecord& link) {
   TCollectingStream out;
@@ -397,12 +388,12 @@ std::unique_ptr<THLinkRecord> ReadBack(const plat::TBytes& saved) {
 TEST(HLinks, FourKindsRoundTrip) {
   const plat::UString wide = u"C:\\data\\\u0416\u0444.xls";
   const THyperLink links[] = {
-      Link(hl_URL, u"https://example.com/a", u"", u"Example", u"Go there"),
-      Link(hl_LocalFile, u"..\\..\\data\\book.xls"),
-      Link(hl_UNC, u"\\\\server\\share\\book.xls", u"Sheet1!B2"),
-      Link(hl_CurrentWorkbook, u"", u"Sheet2!A1"),
-      Link(hl_LocalFile, wide),
-      Link(hl_URL, u""),
+      MakeLink(hl_URL, u"https://example.com/a", u"", u"Example", u"Go there"),
+      MakeLink(hl_LocalFile, u"..\\..\\data\\book.xls"),
+      MakeLink(hl_UNC, u"\\\\server\\share\\book.xls", u"Sheet1!B2"),
+      MakeLink(hl_CurrentWorkbook, u"", u"Sheet2!A1"),
+      MakeLink(hl_LocalFile, wide),
+      MakeLink(hl_URL, u""),
   };
   for (const THyperLink& link : links) {
     auto record = THLinkRecord::CreateFromHyperLink(TXlsCellRange::Create(1, 2, 1, 2), link);
@@ -430,16 +421,16 @@ TEST(HLinks, FourKindsRoundTrip) {
   EXPECT_EQ(0x08u, BytesGetUInt32(Saved(*place), 4 + 28));
   // A tooltip of 300 characters is written as its first 255.
   auto longTip = THLinkRecord::CreateFromHyperLink(TXlsCellRange::Create(0, 0, 0, 0),
-                                                   Link(hl_URL, u"https://a", u"", u"", plat::UString(300, u'x')));
+                                                   MakeLink(hl_URL, u"https://a", u"", u"", plat::UString(300, u'x')));
   EXPECT_EQ(12 + 2 * 255, longTip->ScreenTip->TotalSizeNoHeaders());
   // An unknown type is message 80.
-  auto bad = THLinkRecord::CreateFromHyperLink(TXlsCellRange::Create(0, 0, 0, 0), Link(7, u"x"));
+  auto bad = THLinkRecord::CreateFromHyperLink(TXlsCellRange::Create(0, 0, 0, 0), MakeLink(7, u"x"));
   EXPECT_EQ(XlsMsg::ErrInvalidHyperlinkType, XlsMessageOf([&] { Saved(*bad); }));
 }
 
 TEST(HLinks, UnknownMonikerIsKeptUntilTheLinkIsSet) {
   auto link = THLinkRecord::CreateFromHyperLink(TXlsCellRange::Create(0, 0, 0, 0),
-                                                Link(hl_URL, u"https://x", u"Mark", u"D"));
+                                                MakeLink(hl_URL, u"https://x", u"Mark", u"D"));
   const plat::TBytes saved = Saved(*link);
   plat::TBytes body(saved.begin() + 4, saved.end());
   // Another class id in place of the URL moniker's.
@@ -451,14 +442,14 @@ TEST(HLinks, UnknownMonikerIsKeptUntilTheLinkIsSet) {
   const plat::TBytes again = Saved(*kept);
   EXPECT_TRUE(std::equal(body.begin() + 8, body.end(), again.begin() + 12));
   EXPECT_EQ(4, BytesGetUInt16(again, 4));
-  kept->SetHyperLink(Link(hl_CurrentWorkbook, u"", u"A1"));
+  kept->SetHyperLink(MakeLink(hl_CurrentWorkbook, u"", u"A1"));
   EXPECT_TRUE(kept->KeptBody.empty());
   EXPECT_EQ(u"A1", ReadBack(Saved(*kept))->TextMark);
 }
 
 TEST(HLinks, CountsBeyondTheBodyAreMessage4) {
   auto link = THLinkRecord::CreateFromHyperLink(TXlsCellRange::Create(0, 0, 0, 0),
-                                                Link(hl_URL, u"https://x", u"M", u"Desc"));
+                                                MakeLink(hl_URL, u"https://x", u"M", u"Desc"));
   const plat::TBytes saved = Saved(*link);
   const plat::TBytes body(saved.begin() + 4, saved.end());
   for (const uint32_t count : {0u, 0x7FFFFFFFu, 0xFFFFFFFFu, 1000u}) {
@@ -477,7 +468,7 @@ TEST(HLinks, CountsBeyondTheBodyAreMessage4) {
 TEST(HLinks, ListSortsAndFollowsRows) {
   THLinkList list;
   for (const auto& [r, c] : {std::pair{4, 1}, std::pair{0, 0}, std::pair{2, 0}})
-    list.AddRecord(THLinkRecord::CreateFromHyperLink(TXlsCellRange::Create(r, c, r, c), Link(hl_URL, u"https://a")));
+    list.AddRecord(THLinkRecord::CreateFromHyperLink(TXlsCellRange::Create(r, c, r, c), MakeLink(hl_URL, u"https://a")));
   TCollectingStream out;
   list.SaveToStream(out, nullptr, nullptr);
   std::vector<std::pair<int, int>> order;
@@ -486,7 +477,7 @@ TEST(HLinks, ListSortsAndFollowsRows) {
                        BytesGetUInt16(out.Bytes, static_cast<int64_t>(pos + 8)));
   EXPECT_EQ((std::vector<std::pair<int, int>>{{0, 0}, {2, 0}, {4, 1}}), order);
   // A link spanning columns beyond the inserted band stays.
-  list.AddRecord(THLinkRecord::CreateFromHyperLink(TXlsCellRange::Create(5, 0, 5, 8), Link(hl_URL, u"https://b")));
+  list.AddRecord(THLinkRecord::CreateFromHyperLink(TXlsCellRange::Create(5, 0, 5, 8), MakeLink(hl_URL, u"https://b")));
   list.InsertAndCopyRange(TXlsCellRange::Create(1, 0, 1, 3), 1, TSheetInfo{}, 2, 2, 0, 2, 0);
   EXPECT_EQ(TXlsCellRange::Create(5, 0, 5, 8), list.Items(3).GetCellRange());
   EXPECT_EQ(TXlsCellRange::Create(4, 0, 4, 0), list.Items(1).GetCellRange());

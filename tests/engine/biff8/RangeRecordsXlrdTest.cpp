@@ -144,12 +144,7 @@ TEST(RangeRecordsXlrd, LinksSetThroughTheApiReadBack) {
   links.Clear();
   const auto add = [&](int32_t row, int32_t col, int32_t type, const plat::UString& text, const plat::UString& mark,
                        const plat::UString& description, const plat::UString& hint) {
-    THyperLink link;
-    link.LinkType = type;
-    link.Text = text;
-    link.TextMark = mark;
-    link.Description = description;
-    link.Hint = hint;
+    const THyperLink link = MakeLink(type, text, mark, description, hint);
     auto record = std::make_unique<THLinkRecord>();
     record->SetCellRange(TXlsCellRange::Create(row, col, row, col));
     record->SetHyperLink(link);
