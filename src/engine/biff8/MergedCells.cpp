@@ -221,10 +221,10 @@ void TMergedCellList::SaveRangeToStream(IDataStream& writer, const TXlsCellRange
   });
 }
 
-int64_t TMergedCellList::TotalSize(const TXlsCellRange* block) {
+int64_t TMergedCellList::TotalSize(const TXlsCellRange* block) const {
   if (IsEmpty()) return 0;
   if (block == nullptr || !block->NotNull) return ranges_.TotalSize(Count(), 0);
-  const int32_t n = CountRangeRecords(*block);
+  const int32_t n = ranges_.CountInside(*block);
   return n == 0 ? 0 : ranges_.TotalSize(n, 0);
 }
 

@@ -75,7 +75,7 @@ class TMergedCellList : public TDudoZovObject {
   void SaveToStream(IDataStream& writer, const TXlsCellRange* block);
   void SaveRangeToStream(IDataStream& writer, const TXlsCellRange& block);
   int32_t CountRangeRecords(const TXlsCellRange& block);
-  int64_t TotalSize(const TXlsCellRange* block);
+  int64_t TotalSize(const TXlsCellRange* block) const;
 
  private:
   void EnsureIndex();
