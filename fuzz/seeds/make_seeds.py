@@ -494,3 +494,32 @@ with open(os.path.join(ROOT, "rte", "document.rte"), "rb") as f:
 write("lan_stream", "document_and_memo.bin", RTE_DOCUMENT + b"first line\r\nsecond \xe9\r\n")
 write("lan_stream", "memo_like_record.bin", RTE_DOCUMENT + b"TPF0\x05TMemo\x00\x00\x00")
 write("lan_stream", "utf16_memo.bin", RTE_DOCUMENT + b"\xff\xfeh\x00i\x00\r\x00\n\x00")
+
+
+# ---- merged areas and hyperlinks of a sheet
+def rec(rid, body):
+    return struct.pack("<HH", rid, len(body)) + body
+
+
+def hstring(text):
+    return struct.pack("<I", len(text) + 1) + (text + "\0").encode("utf-16-le")
+
+
+STD_LINK = bytes.fromhex("d0c9ea79f9bace118c8200aa004ba90b")
+URL_MONIKER = bytes.fromhex("e0c9ea79f9bace118c8200aa004ba90b")
+FILE_MONIKER = bytes.fromhex("0303000000000000c000000000000046")
+REF = struct.pack("<HHHH", 1, 1, 2, 2)
+url = "https://example.com/"
+url_link = (REF + STD_LINK + struct.pack("<II", 2, 0x17) + hstring("Example") + URL_MONIKER
+            + struct.pack("<I", 2 * (len(url) + 1)) + (url + "\0").encode("utf-16-le"))
+file_link = (REF + STD_LINK + struct.pack("<II", 2, 0x09) + FILE_MONIKER + struct.pack("<HI", 2, 9) + b"book.xls\0"
+             + struct.pack("<I", 0xDEADFFFF) + bytes(20) + struct.pack("<I", 0) + hstring("Sheet2!A1"))
+tip = struct.pack("<H", 0x0800) + REF + "Go\0".encode("utf-16-le")
+write("biff8_ranges", "ranges.bin",
+      rec(0x00E5, struct.pack("<H", 2) + struct.pack("<HHHH", 0, 1, 0, 1) + struct.pack("<HHHH", 4, 4, 0, 3))
+      + rec(0x01B8, url_link) + rec(0x0800, tip) + rec(0x01B8, file_link))
+write("biff8_ranges", "hostile.bin",
+      rec(0x00E5, struct.pack("<H", 0xFFFF) + bytes(8))
+      + rec(0x01B8, REF + STD_LINK + struct.pack("<II", 2, 0x10) + struct.pack("<I", 0xFFFFFFFF))
+      + rec(0x01B8, REF + STD_LINK + struct.pack("<II", 2, 0x08) + struct.pack("<I", 0))
+      + rec(0x01B8, REF + STD_LINK + struct.pack("<II", 2, 0x01) + URL_MONIKER + struct.pack("<I", 0x7FFFFFFF)))

@@ -51,8 +51,11 @@ TExcelRange BoundsOf(const TRangeValuesList& ranges) {
 }
 
 TRangeValuesList SavedRanges(const TConditionalFormatDXF& block, const TXlsCellRange& saveRange) {
-  if (!saveRange.NotNull) return block.Ranges;
   TRangeValuesList kept;
+  if (!saveRange.NotNull) {
+    kept.CopyFrom(block.Ranges);
+    return kept;
+  }
   for (const TExcelRange& r : block.Ranges.Ranges())
     if (r.Intersects(saveRange)) kept.Add(r);
   return kept;

@@ -141,7 +141,7 @@ void TConditionalFormatDXF::UpdateBounds() {
 
 void TConditionalFormatDXF::ArrangeInsertRange(const TXlsCellRange& insertedRange, int32_t rowCount,
                                                const TSheetInfo& sheetInfo, int32_t colCount) {
-  Ranges.ArrangeInsertRange(insertedRange, rowCount, colCount);
+  Ranges.ArrangeInsertRange(insertedRange, rowCount, sheetInfo, colCount);
   for (auto& rule : Rules) rule->ArrangeInsertRange(insertedRange, rowCount, colCount, 0, 0, false, sheetInfo);
   UpdateBounds();
 }
@@ -154,7 +154,7 @@ bool TConditionalFormatDXF::DeleteRange(const TXlsCellRange& range, int32_t rowC
 
 void TConditionalFormatDXF::MoveRange(const TXlsCellRange& range, int32_t newRow, const TSheetInfo& sheetInfo,
                                       int32_t newCol) {
-  Ranges.ArrangeMoveRange(range, newRow, newCol);
+  Ranges.MoveRange(range, newRow, sheetInfo, newCol);
   for (auto& rule : Rules) rule->ArrangeMoveRange(range, newRow, newCol, sheetInfo);
   UpdateBounds();
 }
@@ -474,7 +474,7 @@ void TConditionalFormatDXFList::RebuildIndex(IFormulaWorkbook* workbook, int32_t
   }
 }
 
-void TConditionalFormatDXFList::BuildQuadrantRules(const std::vector<const TExcelRangeAndRules*>& candidates) {
+void TConditionalFormatDXFList::BuildQuadrantRules(const std::vector<TExcelRangeAndRules*>& candidates) {
   cachedRules_ = std::make_unique<std::vector<TRuleAndExcelRange>>();
   for (const TExcelRangeAndRules* c : candidates) {
     if (!c->Rules || c->Rules->empty() || !c->Intersects(*cachedQuadrant_)) continue;
@@ -515,7 +515,7 @@ void TConditionalFormatDXFList::GetCellFormat(IFormulaWorkbook* workbook, ICondF
     cachedQuadrant_.reset();
     cachedRules_.reset();
     TExcelRange quadrant;
-    if (!index_.Find(row, col, found_, quadrant) || found_.empty()) return;
+    if (!index_.FindCell(row, col, found_, quadrant) || found_.empty()) return;
     if (!quadrant.Contains(row, col))
       DzvRaiseXlsError(XlsMsg::InternalError);  // the index must hold its own quadrants
     cachedQuadrant_ = quadrant;

@@ -146,7 +146,7 @@ class TConditionalFormatDXFList {
   static bool DestinationOutsideSource(const TXlsCellRange& sourceRange, int32_t destRow, int32_t destCol,
                                        TDzvInsertMode insertMode);
   void RebuildIndex(IFormulaWorkbook* workbook, int32_t sheet);
-  void BuildQuadrantRules(const std::vector<const TExcelRangeAndRules*>& candidates);
+  void BuildQuadrantRules(const std::vector<TExcelRangeAndRules*>& candidates);
   void ApplyRules(IFormulaWorkbook* workbook, ICondFmtGlobals& globals, std::optional<TDzvFormat>& format,
                   std::shared_ptr<TDrawingConditionalFormat>& drawing, int32_t col, int32_t row,
                   const TDzvFormat& baseFormat, const TCondFmtContext& context);
@@ -156,10 +156,10 @@ class TConditionalFormatDXFList {
   bool renumber_ = false;
   bool dirty_ = true;
   bool valuesChanged_ = true;
-  TQuadTree<TExcelRangeAndRules> index_;
+  TQuadTree<TExcelRangeAndRules> index_{true};
   std::optional<TExcelRange> cachedQuadrant_;
   std::unique_ptr<std::vector<TRuleAndExcelRange>> cachedRules_;
-  std::vector<const TExcelRangeAndRules*> found_;  // reused by lookups
+  std::vector<TExcelRangeAndRules*> found_;  // reused by lookups
   std::vector<TConditionalFormatRuleDXF*> matched_;
 };
 

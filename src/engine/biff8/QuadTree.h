@@ -1,11 +1,15 @@
 #pragma once
-// A spatial index of cell rectangles: a leaf holds up to ten rectangles;
-// past that its bounds are rounded out to an aligned square whose side is a
-// power of two, and every rectangle that lies wholly in one quadrant goes
-// down into that quadrant. Find gives the rectangles that may hold a cell
-// and the quadrant around it in which every cell has the same candidates.
+// A region quadtree over cell rectangles: which rectangles touch a cell or
+// lie inside a block. A leaf holds up to ten items; the tenth rounds its
+// bounds out to an aligned square whose side is a power of two and pushes
+// every item that lies wholly in one quadrant down into it, while items that
+// straddle a split line stay with the node. An item outside the root wraps
+// the root in a larger aligned square. Aligned squares never move, so items
+// never move between siblings.
 //
-// T derives from TExcelRange; the tree owns its items.
+// T derives from TExcelRange, whose four bounds are all the tree reads. The
+// tree is an index: the owning list keeps the items and rebuilds the tree
+// after it changed; with ownsObjects the tree frees its items itself.
 
 #include <array>
 #include <cstdint>
@@ -13,153 +17,262 @@
 #include <vector>
 
 #include "engine/biff8/RangeValuesList.h"
+#include "engine/core/XlsMessages.h"
 
 namespace dzv {
 
 template <typename T>
 class TQuadTree {
  public:
-  static constexpr size_t kLeafCapacity = 10;
+  static constexpr int32_t BucketSize = 10;
 
-  void Clear() { root_.reset(); }
+  explicit TQuadTree(bool ownsObjects = false) : ownsObjects_(ownsObjects) {}
+  ~TQuadTree() { Clear(); }
+  TQuadTree(const TQuadTree&) = delete;
+  TQuadTree& operator=(const TQuadTree&) = delete;
+
+  bool OwnsObjects() const { return ownsObjects_; }
   bool IsEmpty() const { return !root_; }
 
-  void Add(std::unique_ptr<T> item) {
-    const TExcelRange r = *item;
-    if (!root_) {
-      root_ = std::make_unique<TNode>();
-      root_->Bounds = r;
-      root_->Items.push_back(std::move(item));
-      return;
-    }
-    if (root_->IsLeaf()) {
-      // An unsplit root grows with its rectangles.
-      TExcelRange& b = root_->Bounds;
-      b = TExcelRange::Create(std::min(b.FirstRow, r.FirstRow), std::max(b.LastRow, r.LastRow),
-                              std::min(b.FirstCol, r.FirstCol), std::max(b.LastCol, r.LastCol));
-      root_->Items.push_back(std::move(item));
-      if (root_->Items.size() >= kLeafCapacity) Split(*root_, true);
-      return;
-    }
-    // A split root is an aligned square: doubling it keeps it a quadrant of
-    // the new root, so no level ever straddles a middle line.
-    while (!root_->Bounds.Contains(r)) {
-      const TExcelRange& b = root_->Bounds;
-      const int64_t side = static_cast<int64_t>(b.LastRow) - b.FirstRow + 1;
-      const int64_t twice = side * 2;
-      auto grown = std::make_unique<TNode>();
-      // Rows and columns are not negative, so the squares reach the
-      // origin and then grow past any rectangle.
-      grown->Bounds = Square(FloorTo(b.FirstRow, twice), FloorTo(b.FirstCol, twice), twice);
-      grown->Split = true;
-      const int q = grown->QuadrantOf(b);
-      grown->Children[static_cast<size_t>(q)] = std::move(root_);
-      root_ = std::move(grown);
-    }
-    Insert(*root_, std::move(item));
+  // Frees every node, and the items too when the tree owns them.
+  void Clear() {
+    if (ownsObjects_ && root_) FreeItems(*root_);
+    root_.reset();
   }
 
-  // The rectangles on the path to the cell and the quadrant reached; false
-  // when the cell lies outside the index.
-  bool Find(int32_t row, int32_t col, std::vector<const T*>& found, TExcelRange& quadrant) const {
-    found.clear();
-    if (!root_ || !root_->Bounds.Contains(row, col)) return false;
-    const TNode* node = root_.get();
-    for (;;) {
-      for (const auto& item : node->Items) found.push_back(item.get());
-      if (node->IsLeaf()) {
-        quadrant = node->Bounds;
-        return true;
-      }
-      const int q = node->QuadrantOfCell(row, col);
-      const TNode* child = node->Children[static_cast<size_t>(q)].get();
-      if (!child) {
-        quadrant = node->QuadrantBounds(q);
-        return true;
-      }
-      node = child;
+  // Stores the item, not a copy.
+  void Add(T* item) {
+    if (!root_) {
+      root_ = std::make_unique<TNode>();
+      root_->Top = item->FirstRow;
+      root_->Left = item->FirstCol;
+      root_->Bottom = item->LastRow;
+      root_->Right = item->LastCol;
+      root_->Bucket = std::make_unique<std::array<T*, BucketSize>>();
+      (*root_->Bucket)[0] = item;
+      root_->BucketCount = 1;
+      return;
     }
+    root_ = NodeAdd(std::move(root_), item);
+  }
+  // For a tree that owns its items.
+  void Add(std::unique_ptr<T> item) { Add(item.release()); }
+
+  // Calls action for every item that touches the rectangle, or with
+  // onlyContained lies inside it; each item once.
+  template <typename F>
+  void ForEachInRange(int32_t top, int32_t left, int32_t bottom, int32_t right, bool onlyContained,
+                      F&& action) const {
+    if (root_) Visit(*root_, top, left, bottom, right, onlyContained, action);
+  }
+
+  // The candidates for a cell (to be tested against it by the caller) and
+  // the range around it whose cells all have the same candidates; false,
+  // with nothing, for an empty tree or a cell outside it.
+  bool FindCell(int32_t row, int32_t col, std::vector<T*>& candidates, TExcelRange& spatialRange) const {
+    candidates.clear();
+    if (!root_ || row < root_->Top || row > root_->Bottom || col < root_->Left || col > root_->Right) return false;
+    spatialRange.SetBounds(root_->Top, root_->Bottom, root_->Left, root_->Right);
+    const TNode* node = root_.get();
+    while (node) {
+      candidates.insert(candidates.end(), node->OwnList.begin(), node->OwnList.end());
+      if (node->Bucket) {
+        candidates.insert(candidates.end(), node->Bucket->begin(), node->Bucket->begin() + node->BucketCount);
+        break;
+      }
+      const int32_t rowMid = node->RowMid(), colMid = node->ColMid();
+      int q = 0;
+      if (row > rowMid) {
+        spatialRange.FirstRow = rowMid + 1;
+        q += 2;
+      } else {
+        spatialRange.LastRow = rowMid;
+      }
+      if (col > colMid) {
+        spatialRange.FirstCol = colMid + 1;
+        q += 1;
+      } else {
+        spatialRange.LastCol = colMid;
+      }
+      node = node->Children[static_cast<size_t>(q)].get();
+    }
+    return true;
+  }
+
+  // The root's bounds (for tests); false for an empty tree.
+  bool RootBounds(TExcelRange& bounds, bool& isLeaf, int32_t& ownCount) const {
+    if (!root_) return false;
+    bounds.SetBounds(root_->Top, root_->Bottom, root_->Left, root_->Right);
+    isLeaf = root_->Bucket != nullptr;
+    ownCount = static_cast<int32_t>(root_->OwnList.size());
+    return true;
   }
 
  private:
+  // Children: top-left, top-right, bottom-left, bottom-right.
   struct TNode {
-    TExcelRange Bounds;
-    bool Split = false;
-    std::vector<std::unique_ptr<T>> Items;
+    int32_t Top = 0, Left = 0, Bottom = 0, Right = 0;
+    std::vector<T*> OwnList;
+    std::unique_ptr<std::array<T*, BucketSize>> Bucket;  // leaves only
+    int32_t BucketCount = 0;
     std::array<std::unique_ptr<TNode>, 4> Children;
 
-    bool IsLeaf() const { return !Split; }
-    int64_t Side() const { return static_cast<int64_t>(Bounds.LastRow) - Bounds.FirstRow + 1; }
-    int32_t MidRow() const { return static_cast<int32_t>(Bounds.FirstRow + Side() / 2); }
-    int32_t MidCol() const { return static_cast<int32_t>(Bounds.FirstCol + Side() / 2); }
-    int QuadrantOfCell(int32_t row, int32_t col) const { return (row >= MidRow() ? 2 : 0) + (col >= MidCol() ? 1 : 0); }
-    // -1 when the rectangle straddles a middle line.
-    int QuadrantOf(const TExcelRange& r) const {
-      if (Side() < 2) return -1;
-      const int a = QuadrantOfCell(r.FirstRow, r.FirstCol);
-      return a == QuadrantOfCell(r.LastRow, r.LastCol) ? a : -1;
+    int32_t RowMid() const { return static_cast<int32_t>((int64_t{Top} + Bottom + 1) / 2 - 1); }
+    int32_t ColMid() const { return static_cast<int32_t>((int64_t{Left} + Right + 1) / 2 - 1); }
+    bool CanSplit() const { return Top != Bottom && Left != Right; }
+    bool Holds(const TExcelRange& r) const {
+      return r.FirstRow >= Top && r.LastRow <= Bottom && r.FirstCol >= Left && r.LastCol <= Right;
     }
-    TExcelRange QuadrantBounds(int q) const {
-      const int64_t half = Side() / 2;
-      return Square(Bounds.FirstRow + (q >= 2 ? half : 0), Bounds.FirstCol + (q % 2 ? half : 0), half);
+    void Own(T* item) {
+      if (OwnList.empty()) OwnList.reserve(4);
+      OwnList.push_back(item);
+    }
+    void QuadrantBounds(int q, int32_t& top, int32_t& left, int32_t& bottom, int32_t& right) const {
+      const int32_t rowMid = RowMid(), colMid = ColMid();
+      top = q >= 2 ? rowMid + 1 : Top;
+      bottom = q >= 2 ? Bottom : rowMid;
+      left = q % 2 ? colMid + 1 : Left;
+      right = q % 2 ? Right : colMid;
+    }
+    // Bounds rounded out to an aligned square whose side is a power of two.
+    void Square() {
+      const int64_t side = std::max(int64_t{Bottom} - Top, int64_t{Right} - Left) + 1;
+      int64_t p = 1;
+      while (p < side) p *= 2;
+      int64_t rowEnd = 0, colEnd = 0;
+      for (;;) {
+        rowEnd = (Top / p) * p + p - 1;
+        colEnd = (Left / p) * p + p - 1;
+        if (rowEnd >= Bottom && colEnd >= Right) break;
+        p *= 2;
+      }
+      Bottom = static_cast<int32_t>(rowEnd);
+      Right = static_cast<int32_t>(colEnd);
+      Top = static_cast<int32_t>(rowEnd - p + 1);
+      Left = static_cast<int32_t>(colEnd - p + 1);
     }
   };
 
-  static int64_t FloorTo(int64_t v, int64_t step) {
-    const int64_t q = v >= 0 ? v / step : -((-v + step - 1) / step);
-    return q * step;
-  }
-  static TExcelRange Square(int64_t row0, int64_t col0, int64_t side) {
-    return TExcelRange::Create(static_cast<int32_t>(row0), static_cast<int32_t>(row0 + side - 1),
-                               static_cast<int32_t>(col0), static_cast<int32_t>(col0 + side - 1));
+  void FreeItems(TNode& node) {
+    for (T* item : node.OwnList) std::unique_ptr<T> freed(item);
+    if (node.Bucket)
+      for (int32_t i = 0; i < node.BucketCount; ++i) std::unique_ptr<T> freed((*node.Bucket)[static_cast<size_t>(i)]);
+    for (auto& child : node.Children)
+      if (child) FreeItems(*child);
   }
 
-  // Rounds a full leaf out to an aligned square and pushes its rectangles down.
-  void Split(TNode& node, bool roundOut) {
-    if (roundOut) {
-      const TExcelRange b = node.Bounds;
-      const int64_t extent = std::max<int64_t>(static_cast<int64_t>(b.LastRow) - b.FirstRow + 1,
-                                               static_cast<int64_t>(b.LastCol) - b.FirstCol + 1);
-      int64_t side = 1;
-      while (side <= extent) side *= 2;
-      for (;;) {
-        const TExcelRange sq = Square(FloorTo(b.FirstRow, side), FloorTo(b.FirstCol, side), side);
-        if (sq.Contains(b)) {
-          node.Bounds = sq;
-          break;
-        }
-        side *= 2;
+  static std::unique_ptr<TNode> NewLeaf(int32_t top, int32_t left, int32_t bottom, int32_t right, T* item) {
+    auto leaf = std::make_unique<TNode>();
+    leaf->Top = top;
+    leaf->Left = left;
+    leaf->Bottom = bottom;
+    leaf->Right = right;
+    leaf->Bucket = std::make_unique<std::array<T*, BucketSize>>();
+    (*leaf->Bucket)[0] = item;
+    leaf->BucketCount = 1;
+    return leaf;
+  }
+
+  // Adds to the node; the result is the node or a new parent over it.
+  std::unique_ptr<TNode> NodeAdd(std::unique_ptr<TNode> node, T* item) {
+    if (node->Bucket) {
+      (*node->Bucket)[static_cast<size_t>(node->BucketCount++)] = item;
+      node->Top = std::min(node->Top, item->FirstRow);
+      node->Left = std::min(node->Left, item->FirstCol);
+      node->Bottom = std::max(node->Bottom, item->LastRow);
+      node->Right = std::max(node->Right, item->LastCol);
+      if (node->BucketCount == BucketSize) {
+        node->Square();
+        auto bucket = std::move(node->Bucket);
+        node->BucketCount = 0;
+        for (T* held : *bucket) Place(*node, held);
       }
+      return node;
     }
-    if (node.Side() < 2) return;  // a single cell cannot be divided
-    node.Split = true;
-    std::vector<std::unique_ptr<T>> items = std::move(node.Items);
-    node.Items.clear();
-    for (auto& item : items) Insert(node, std::move(item));
+    if (!node->Holds(*item)) return Grow(std::move(node), item);
+    Place(*node, item);
+    return node;
   }
 
-  void Insert(TNode& node, std::unique_ptr<T> item) {
-    TNode* at = &node;
-    for (;;) {
-      if (at->IsLeaf()) {
-        at->Items.push_back(std::move(item));
-        if (at->Items.size() >= kLeafCapacity) Split(*at, false);
-        return;
-      }
-      const int q = at->QuadrantOf(*item);
-      if (q < 0) {
-        at->Items.push_back(std::move(item));
-        return;
-      }
-      auto& child = at->Children[static_cast<size_t>(q)];
-      if (!child) {
-        child = std::make_unique<TNode>();
-        child->Bounds = at->QuadrantBounds(q);
-      }
-      at = child.get();
+  void Place(TNode& node, T* item) {
+    if (!node.CanSplit()) {
+      node.Own(item);
+      return;
+    }
+    const int32_t rowMid = node.RowMid(), colMid = node.ColMid();
+    int q;
+    if (item->LastCol <= colMid)
+      q = 0;
+    else if (item->FirstCol > colMid)
+      q = 1;
+    else {
+      node.Own(item);
+      return;
+    }
+    if (item->LastRow <= rowMid) {
+    } else if (item->FirstRow > rowMid) {
+      q += 2;
+    } else {
+      node.Own(item);
+      return;
+    }
+    auto& slot = node.Children[static_cast<size_t>(q)];
+    if (!slot) {
+      int32_t t, l, b, r;
+      node.QuadrantBounds(q, t, l, b, r);
+      slot = NewLeaf(t, l, b, r, item);
+    } else if (slot->Holds(*item)) {
+      slot = NodeAdd(std::move(slot), item);
+    } else {
+      slot = Grow(std::move(slot), item);
     }
   }
 
+  // A new parent over node, holding item in its own list.
+  std::unique_ptr<TNode> Grow(std::unique_ptr<TNode> node, T* item) {
+    auto parent = std::make_unique<TNode>();
+    parent->Top = std::min(node->Top, item->FirstRow);
+    parent->Left = std::min(node->Left, item->FirstCol);
+    parent->Bottom = std::max(node->Bottom, item->LastRow);
+    parent->Right = std::max(node->Right, item->LastCol);
+    parent->Square();
+    parent->Own(item);
+    const int32_t rowMid = parent->RowMid(), colMid = parent->ColMid();
+    int q;
+    if (node->Bottom <= rowMid)
+      q = 0;
+    else if (node->Top > rowMid)
+      q = 2;
+    else
+      DzvRaiseXlsError(XlsMsg::InternalError);
+    if (node->Right <= colMid)
+      q += 0;
+    else if (node->Left > colMid)
+      q += 1;
+    else
+      DzvRaiseXlsError(XlsMsg::InternalError);
+    parent->Children[static_cast<size_t>(q)] = std::move(node);
+    return parent;
+  }
+
+  template <typename F>
+  static void Visit(const TNode& node, int32_t top, int32_t left, int32_t bottom, int32_t right, bool onlyContained,
+                    F& action) {
+    if (node.Top > bottom || node.Bottom < top || node.Left > right || node.Right < left) return;
+    for (T* item : node.OwnList)
+      if (item->MatchesRect(top, left, bottom, right, onlyContained)) action(item);
+    if (node.Bucket) {
+      for (int32_t i = 0; i < node.BucketCount; ++i) {
+        T* item = (*node.Bucket)[static_cast<size_t>(i)];
+        if (item->MatchesRect(top, left, bottom, right, onlyContained)) action(item);
+      }
+      return;
+    }
+    for (const auto& child : node.Children)
+      if (child) Visit(*child, top, left, bottom, right, onlyContained, action);
+  }
+
+  bool ownsObjects_;
   std::unique_ptr<TNode> root_;
 };
 

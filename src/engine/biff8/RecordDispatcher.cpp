@@ -14,6 +14,14 @@ namespace {
 constexpr int32_t kArrayIds[] = {0x0021, 0x0221};
 constexpr int32_t kTableId = 0x0236;
 constexpr int32_t kHLinkId = 0x01B8;
+
+// A body with the CONTINUE records that carry its rest.
+plat::TBytes WholeBody(const TxBaseRecord& record) {
+  plat::TBytes body = record.Data;
+  for (const TxBaseRecord* c = record.Continue.get(); c != nullptr; c = c->Continue.get())
+    body.insert(body.end(), c->Data.begin(), c->Data.end());
+  return body;
+}
 constexpr int32_t kQsiId = 0x01AD;
 
 bool IsArrayOrTable(int32_t id) { return id == kArrayIds[0] || id == kArrayIds[1] || id == kTableId; }
@@ -170,14 +178,15 @@ void RecordDispatcher::AddSortData(std::unique_ptr<TxBaseRecord> record) {
 
 void RecordDispatcher::AddHyperlink(std::unique_ptr<TxBaseRecord> record) {
   if (section_ == nullptr) return;
-  info_->LastHyperlink = record.get();
-  section_->HLinks.Add(std::move(record));
+  auto link = THLinkRecord::CreateHLinkRecord(record->Id, WholeBody(*record));
+  info_->LastHyperlink = link.get();
+  section_->HLinks.AddRecord(std::move(link));
 }
 
 void RecordDispatcher::AddHyperlinkTip(std::unique_ptr<TxBaseRecord> record) {
   if (info_->LastRecordId != kHLinkId || info_->LastHyperlink == nullptr || section_ == nullptr)
     DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
-  section_->HLinks.Add(std::move(record));
+  info_->LastHyperlink->ScreenTip = TScreenTipRecord::Create(record->Id, WholeBody(*record));
 }
 
 void RecordDispatcher::AddGlobalsOther(std::unique_ptr<TBaseRecord> record) {

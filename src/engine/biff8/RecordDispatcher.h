@@ -17,6 +17,7 @@ namespace dzv {
 class TBaseRecord;
 class TBaseRecordLoader;
 class TCustomView;
+class THLinkRecord;
 class TMultipleValueRecord;
 class TSheet;
 class TWorkbookGlobals;
@@ -30,7 +31,7 @@ struct TLoaderInfo {
   // FORMULA, SHRFMLA, ARRAY, TABLE and STRING of the section.
   std::unique_ptr<TFormulaReadState> Formulas;
   TCustomView* OpenView = nullptr;
-  TxBaseRecord* LastHyperlink = nullptr;
+  THLinkRecord* LastHyperlink = nullptr;
   int32_t LastRecordId = 0;
   bool QueryBlock = false;
   // A CONDFMT or CONDFMT12 was read: CF and CF12 may follow.

@@ -106,7 +106,17 @@ TSheet::TSheet(TWorkbookGlobals* globals, bool isMacroSheet)
     : Globals(globals),
       Cells(std::make_unique<TCellList>(globals, isMacroSheet, nullptr, &ColInfo)),
       Drawing(globals ? &globals->DrawingGroup : nullptr, 0x00EC, 0),
-      HeaderImages(globals ? &globals->HeaderImageGroup : nullptr, 0x0866, 14) {}
+      HeaderImages(globals ? &globals->HeaderImageGroup : nullptr, 0x0866, 14) {
+  // The used area takes in the merged areas (right column inclusive there).
+  Cells->WidenDimensions = [this](int32_t& left, int32_t& top, int32_t& right, int32_t& bottom) {
+    TXlsCellRange used = TXlsCellRange::Create(top, left, bottom, right + 1);
+    MergedCells.ExtendBounds(used);
+    left = used.Left;
+    top = used.Top;
+    right = used.Right - 1;
+    bottom = used.Bottom;
+  };
+}
 
 TSheet::~TSheet() = default;
 
@@ -177,9 +187,9 @@ int64_t TSheet::BodySize(TSaveData* saveData, const TXlsCellRange& range) const 
   if (!dialog) {
     size += SortList.TotalSize();
     if (ColInfo.StandardWidth >= 0) size += 6;
-    if (kind == skWorksheet) size += MergedCells.TotalSize() + OptionalRecordSize(LRng) + QueryTables.TotalSize();
+    if (kind == skWorksheet) size += MergedCells.TotalSize(whole ? nullptr : &range) + OptionalRecordSize(LRng) + QueryTables.TotalSize();
     size += OptionalRecordSize(Phonetic);
-    if (kind == skWorksheet) size += ConditionalFormats.TotalSize() + HLinks.TotalSize() + DataValidation.TotalSize();
+    if (kind == skWorksheet) size += ConditionalFormats.TotalSize() + HLinks.TotalSize(whole ? nullptr : &range) + DataValidation.TotalSize();
   }
   size += OptionalRecordSize(CodeName);
   if (kind == skWorksheet) size += WebPub.TotalSize();
@@ -234,14 +244,14 @@ void TSheet::WriteSheet(IDataStream& writer, TSaveData* saveData, const TXlsCell
     SortList.SaveToStream(writer, saveData, 0);
     if (ColInfo.StandardWidth >= 0) WriteWordRecord(writer, kStandardWidthId, ColInfo.StandardWidth);
     if (kind == skWorksheet) {
-      MergedCells.SaveToStream(writer, saveData, 0);
+      MergedCells.SaveToStream(writer, whole ? nullptr : &range);
       SaveOptionalRecord(LRng, writer, saveData);
       QueryTables.SaveToStream(writer, saveData);
     }
     SaveOptionalRecord(Phonetic, writer, saveData);
     if (kind == skWorksheet) {
       ConditionalFormats.SaveToStream(writer, saveData, 0);
-      HLinks.SaveToStream(writer, saveData, 0);
+      HLinks.SaveToStream(writer, nullptr, whole ? nullptr : &range);
       DataValidation.SaveToStream(writer, saveData, 0);
     }
   }
@@ -283,12 +293,14 @@ void TSheet::CopyTo(TSheet& dest, TSheetInfo* sheetInfo) const {
   dest.CustomViews.clear();
   for (const auto& v : CustomViews) dest.CustomViews.push_back(v->Clone(sheetInfo));
   CopyList(dest.SortList, SortList, sheetInfo);
-  CopyList(dest.MergedCells, MergedCells, sheetInfo);
+  dest.MergedCells.Clear();
+  dest.MergedCells.CopyFrom(MergedCells);
   dest.LRng = CloneOptionalRecord(LRng, sheetInfo);
   CopyList(dest.QueryTables.Records, QueryTables.Records, sheetInfo);
   dest.Phonetic = CloneOptionalRecord(Phonetic, sheetInfo);
   CopyList(dest.ConditionalFormats, ConditionalFormats, sheetInfo);
-  CopyList(dest.HLinks, HLinks, sheetInfo);
+  dest.HLinks.Clear();
+  dest.HLinks.CopyFrom(HLinks, sheetInfo);
   CopyList(dest.DataValidation, DataValidation, sheetInfo);
   CopyList(dest.WebPub, WebPub, sheetInfo);
   CopyList(dest.CarriedOver, CarriedOver, sheetInfo);

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/biff8/HLinks.h"
+#include "engine/biff8/MergedCells.h"
 #include "engine/biff8/WorkbookGlobals.h"
 
 namespace dzv {
@@ -100,15 +102,13 @@ class TSheet : public TBaseSection {
   // Custom views in file order.
   std::vector<std::unique_ptr<TCustomView>> CustomViews;
   TMiscRecordList SortList;
-  // MERGECELLS, as read.
-  TMiscRecordList MergedCells;
+  TMergedCellList MergedCells;
   std::unique_ptr<TLRngRecord> LRng;
   TQueryTableList QueryTables;
   std::unique_ptr<TxBaseRecord> Phonetic;
   // CONDFMT, CF, CONDFMT12, CF12 and CFEX, as read.
   TMiscRecordList ConditionalFormats;
-  // HLINK and HLINKTOOLTIP, as read.
-  TMiscRecordList HLinks;
+  THLinkList HLinks;
   // DVAL and DV, as read.
   TMiscRecordList DataValidation;
   std::unique_ptr<TCodeNameRecord> CodeName;

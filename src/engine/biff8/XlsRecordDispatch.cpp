@@ -458,7 +458,7 @@ void TXlsRecordLoader::Dispatch(std::unique_ptr<TxBaseRecord> r, TRCX& rcx) {
 
     // Kept sheet parts.
     case 0x001C: if (s) s->Notes.Add(std::move(r)); return;
-    case 0x00E5: if (s) s->MergedCells.Add(std::move(r)); return;
+    case 0x00E5: if (s) s->MergedCells.LoadFromRecord(*r, nullptr); return;
     case 0x00E9: if (s) Replace(s->BgPic, std::move(r)); return;
     case 0x00EC: if (s) s->Drawing.LoadFromLoader(std::move(r), *this); return;
     case 0x0866:

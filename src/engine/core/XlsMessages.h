@@ -32,6 +32,7 @@ inline constexpr int32_t ErrTooManyRows = 49;
 inline constexpr int32_t ErrTooManyColumns = 50;
 inline constexpr int32_t ErrStringTooLong = 62;
 inline constexpr int32_t ErrTooManyXFs = 74;
+inline constexpr int32_t ErrInvalidHyperlinkType = 80;
 }  // namespace XlsMsg
 
 // The text of a message; with no arguments the placeholders stay as stored.

@@ -15,6 +15,7 @@
 #include "engine/biff8/XlsRecordLoader.h"
 #include "engine/containers/EncryptionData.h"
 #include "engine/containers/Ole2File.h"
+#include "engine/core/HyperLink.h"
 #include "platform/rtl/Stream.h"
 #include "platform/rtl/UString.h"
 
@@ -37,6 +38,18 @@ inline int RunCommand(const std::string& command, std::string& output) {
   size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
   return ::pclose(pipe);
+}
+
+// A hyperlink value with the given fields.
+inline THyperLink MakeLink(int32_t type, const plat::UString& text, const plat::UString& mark = u"",
+                           const plat::UString& description = u"", const plat::UString& hint = u"") {
+  THyperLink link;
+  link.LinkType = type;
+  link.Text = text;
+  link.TextMark = mark;
+  link.Description = description;
+  link.Hint = hint;
+  return link;
 }
 
 class TempFolder {

@@ -781,7 +781,7 @@ TEST(CondFmtWriter, RangesOverTheRecordLimitSplitWithTwoIdentifiers) {
   TConditionalFormatDXFList list;
   TRangeValuesList many;
   for (int32_t i = 0; i < 514; ++i) many.Add(TExcelRange::Create(2 * i, 2 * i, 0, 0));
-  list.AddBlock(false, One(CellIs(b, 1, RedFill(b.Book.DxfList))), many);
+  list.AddBlock(false, One(CellIs(b, 1, RedFill(b.Book.DxfList))), std::move(many));
   list.AddBlock(false, One(CellIs(b, 2, RedFill(b.Book.DxfList))), Ranges({kC1C10}));
   const auto records = WriteSheet(list, b.Book.DxfList, b.Context());
   std::vector<std::pair<int32_t, int32_t>> condFmts;  // identifier, ranges

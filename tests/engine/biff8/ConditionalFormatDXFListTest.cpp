@@ -305,7 +305,7 @@ TEST(ConditionalFormatBlocks, DefinitionsGoThroughTheModelAndBack) {
 // of the quadrant it names has the same candidates.
 TEST(ConditionalFormatBlocks, SpatialIndexAgreesWithAScan) {
   std::mt19937 random(7);
-  TQuadTree<TExcelRangeAndRules> index;
+  TQuadTree<TExcelRangeAndRules> index(true);
   std::vector<TExcelRange> all;
   for (int i = 0; i < 300; ++i) {
     const int32_t r = static_cast<int32_t>(random() % 2000), c = static_cast<int32_t>(random() % 200);
@@ -316,11 +316,11 @@ TEST(ConditionalFormatBlocks, SpatialIndexAgreesWithAScan) {
     static_cast<TExcelRange&>(*item) = range;
     index.Add(std::move(item));
   }
-  std::vector<const TExcelRangeAndRules*> found;
+  std::vector<TExcelRangeAndRules*> found;
   for (int i = 0; i < 3000; ++i) {
     const int32_t row = static_cast<int32_t>(random() % 2600), col = static_cast<int32_t>(random() % 220);
     TExcelRange quadrant;
-    const bool inside = index.Find(row, col, found, quadrant);
+    const bool inside = index.FindCell(row, col, found, quadrant);
     std::multiset<std::tuple<int, int, int, int>> hits, candidates;
     for (const auto& r : all)
       if (r.Contains(row, col)) hits.insert({r.FirstRow, r.LastRow, r.FirstCol, r.LastCol});
@@ -333,9 +333,9 @@ TEST(ConditionalFormatBlocks, SpatialIndexAgreesWithAScan) {
       if (f->Contains(row, col)) candidates.insert({f->FirstRow, f->LastRow, f->FirstCol, f->LastCol});
     EXPECT_EQ(candidates, hits);
     // Another cell of the quadrant sees the same candidate list.
-    std::vector<const TExcelRangeAndRules*> again;
+    std::vector<TExcelRangeAndRules*> again;
     TExcelRange q2;
-    ASSERT_TRUE(index.Find(quadrant.LastRow, quadrant.LastCol, again, q2));
+    ASSERT_TRUE(index.FindCell(quadrant.LastRow, quadrant.LastCol, again, q2));
     EXPECT_EQ(again, found);
   }
 }

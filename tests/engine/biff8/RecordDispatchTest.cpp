@@ -95,6 +95,20 @@ plat::TBytes Written(const P& part) {
   return out.Bytes;
 }
 
+plat::TBytes Written(TMergedCellList& list) {
+  TCollectingStream out;
+  list.SaveToStream(out, nullptr);
+  EXPECT_EQ(static_cast<int64_t>(out.Bytes.size()), list.TotalSize(nullptr));
+  return out.Bytes;
+}
+
+plat::TBytes Written(THLinkList& list) {
+  TCollectingStream out;
+  list.SaveToStream(out, nullptr, nullptr);
+  EXPECT_EQ(static_cast<int64_t>(out.Bytes.size()), list.TotalSize(nullptr));
+  return out.Bytes;
+}
+
 plat::TBytes Written(const TMiscRecordList& list) {
   TCollectingStream out;
   list.SaveToStream(out, nullptr, 0);
@@ -105,9 +119,9 @@ plat::TBytes Written(const TMiscRecordList& list) {
 // The parts of a sheet that keep records, by name, with the ids they hold.
 std::map<std::string, const TMiscRecordList*> KeptParts(const TSheet& s) {
   return {{"drawing", &s.Drawing.Records},   {"header images", &s.HeaderImages.Records},
-          {"notes", &s.Notes.Records},       {"hyperlinks", &s.HLinks},
+          {"notes", &s.Notes.Records},
           {"validation", &s.DataValidation}, {"conditional formats", &s.ConditionalFormats},
-          {"merged cells", &s.MergedCells},  {"pivot views", &s.PivotViews},
+          {"pivot views", &s.PivotViews},
           {"features", &s.Features},         {"features 11", &s.Features11},
           {"web publishing", &s.WebPub},     {"other", &s.OtherRecords},
           {"query tables", &s.QueryTables.Records}};
@@ -133,6 +147,9 @@ std::map<std::string, int32_t> Landed(const S& section, int32_t id) {
   for (const auto& [name, list] : KeptParts(section))
     for (int32_t i = 0; i < list->Count(); ++i)
       if (list->GetItem(i) && list->GetItem(i)->GetId() == id) ++out[name];
+  if constexpr (std::is_same_v<S, TSheet>) {
+    if (id == THLinkRecord::kId && section.HLinks.Count() > 0) out["hyperlinks"] = section.HLinks.Count();
+  }
   return out;
 }
 
@@ -355,7 +372,8 @@ TEST(RecordDispatch, ErrorsOfRecordOrder) {
   EXPECT_EQ(u"x", text.Sheet(0).Cells->GetFormula(0, 0)->CachedResult.Text);
   // The tip right after its HLINK is taken.
   TLoaded ok(OneSheet({{0x01B8, hlink}, {0x0800, plat::TBytes(12, 0)}}));
-  EXPECT_EQ(2, ok.Sheet(0).HLinks.Count());
+  ASSERT_EQ(1, ok.Sheet(0).HLinks.Count());
+  EXPECT_NE(nullptr, ok.Sheet(0).HLinks.Items(0).ScreenTip);
 }
 
 TEST(RecordDispatch, UnlistedDroppedAndRoutedRecords) {
