@@ -109,11 +109,16 @@ TEscherDrawingStream::TEscherDrawingStream(int32_t recordId, bool drawingGroup, 
 TEscherDrawingStream::~TEscherDrawingStream() { FreeRoot(); }
 
 void TEscherDrawingStream::FreeRoot() {
+  if (!root_) return;
   // The records leave the caches alone while the whole drawing goes; the
   // group's own records clear the group cache's fields themselves.
   dwgCache_.Destroying = true;
   root_.reset();
   dwgCache_.Destroying = false;
+  dwgCache_.Dg = nullptr;
+  dwgCache_.Solver = nullptr;
+  dwgCache_.Patriarch = nullptr;
+  dwgCache_.ShapeCache.clear();
 }
 
 void TEscherDrawingStream::SetRoot(std::unique_ptr<TEscherContainerRecord> root) {
@@ -145,7 +150,8 @@ void TEscherDrawingStream::Load(const TEscherLoadContext& context, TxBaseRecord&
       if (root_->Loaded()) break;
       // The stream goes on in the next record of the drawing's own type.
       std::unique_ptr<TxBaseRecord> next = context.Loader ? context.Loader->ReadRawRecord() : nullptr;
-      if (!next || next->Id != first.Id) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
+      if (!next) DzvRaiseXlsError(XlsMsg::ErrReadingRecord);
+      if (next->Id != first.Id) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
       const int32_t id = next->Id;
       record->AddContinue(std::make_unique<TContinueRecord>(id, std::move(next->Data), next->Continue));
       record = record->Continue.get();
