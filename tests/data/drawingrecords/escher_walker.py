@@ -29,6 +29,7 @@ import sys
 
 import olefile
 
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'biff8'))
 import record_walker  # noqa: E402
 
