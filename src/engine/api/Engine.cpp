@@ -13,6 +13,7 @@
 #include "engine/core/StringComparers.h"
 #include "engine/core/XFRecordList.h"
 #include "engine/drawing/SystemGraphicsFactory.h"
+#include "engine/drawingrecords/DrawingGroupContent.h"
 #include "engine/formulas/FormulaModule.h"
 #include "engine/functions/FunctionsModule.h"
 #include "engine/xlsx/XlsxModule.h"
@@ -39,6 +40,7 @@ TEngineModule* const kModules[] = {
     &ZipNamesModule,                 // the encoding of zip entry names
     &XFCrcTableModule,               // the XF checksum table
     &XlsxModule,                     // the xlsx rich text reader hook
+    &DrawingRecordsModule,           // the record trees of drawing groups
 };
 
 }  // namespace
