@@ -313,6 +313,27 @@ void TEscherContainerRecord::SplitRecords(TEscherSplitPass& pass, TBreakList& br
   for (int32_t i = 0; i < ContainedRecords.Count(); ++i) ContainedRecords[i]->SplitRecords(pass, breaks);
 }
 
+TEscherRecord* TEscherContainerRecord::ArrangeInsertRowsAndCols(const TXlsCellRange& range, int32_t rowCount,
+                                                                bool forced, TCoreSheetInfo* sheetInfo,
+                                                                int32_t colCount) {
+  TEscherRecord* result = TEscherRecord::ArrangeInsertRowsAndCols(range, rowCount, forced, sheetInfo, colCount);
+  for (int32_t i = 0; i < ContainedRecords.Count(); ++i)
+    result = ContainedRecords[i]->ArrangeInsertRowsAndCols(range, rowCount, forced, sheetInfo, colCount);
+  return result;
+}
+
+void TEscherContainerRecord::ArrangeMoveRange(const TXlsCellRange& range, int32_t rowOffset,
+                                              TCoreSheetInfo* sheetInfo, int32_t colOffset) {
+  TEscherRecord::ArrangeMoveRange(range, rowOffset, sheetInfo, colOffset);
+  for (int32_t i = 0; i < ContainedRecords.Count(); ++i)
+    ContainedRecords[i]->ArrangeMoveRange(range, rowOffset, sheetInfo, colOffset);
+}
+
+void TEscherContainerRecord::ArrangeRenameTable(const plat::UString& oldName, const plat::UString& newName) {
+  TEscherRecord::ArrangeRenameTable(oldName, newName);
+  for (int32_t i = 0; i < ContainedRecords.Count(); ++i) ContainedRecords[i]->ArrangeRenameTable(oldName, newName);
+}
+
 // ---------------------------------------------------------------------------
 // TEscherDataRecord
 

@@ -20,6 +20,7 @@ class IDataStream;
 class IWorkbookApi;
 class TSaveData;
 class TBreakList;
+struct TXlsCellRange;
 class TEscherContainerRecord;
 class TEscherRecord;
 class TEscherBStoreRecord;
@@ -177,6 +178,16 @@ class TEscherRecord : public TDudoZovObject {
   virtual void AssignClientData(std::unique_ptr<TDudoZovObject> clientData, bool flag);
   // Counts the header into the plan of BIFF records.
   virtual void SplitRecords(TEscherSplitPass& pass, TBreakList& breaks);
+  // Follow inserted rows and columns, a moved range and a renamed table;
+  // nothing here.
+  virtual TEscherRecord* ArrangeInsertRowsAndCols(const TXlsCellRange& /*range*/, int32_t /*rowCount*/,
+                                                  bool /*forced*/, TCoreSheetInfo* /*sheetInfo*/,
+                                                  int32_t /*colCount*/) {
+    return this;
+  }
+  virtual void ArrangeMoveRange(const TXlsCellRange& /*range*/, int32_t /*rowOffset*/, TCoreSheetInfo* /*sheetInfo*/,
+                                int32_t /*colOffset*/) {}
+  virtual void ArrangeRenameTable(const plat::UString& /*oldName*/, const plat::UString& /*newName*/) {}
   virtual bool IsContainer() const { return false; }
   // -1, 0 or 1: by Id, Pre and TotalDataSize.
   virtual int32_t CompareRec(const TEscherRecord* other) const;
@@ -223,6 +234,11 @@ class TEscherContainerRecord : public TEscherRecord {
   bool CheckClientData(int32_t& kind) const override;
   void AssignClientData(std::unique_ptr<TDudoZovObject> clientData, bool flag) override;
   void SplitRecords(TEscherSplitPass& pass, TBreakList& breaks) override;
+  TEscherRecord* ArrangeInsertRowsAndCols(const TXlsCellRange& range, int32_t rowCount, bool forced,
+                                          TCoreSheetInfo* sheetInfo, int32_t colCount) override;
+  void ArrangeMoveRange(const TXlsCellRange& range, int32_t rowOffset, TCoreSheetInfo* sheetInfo,
+                        int32_t colOffset) override;
+  void ArrangeRenameTable(const plat::UString& oldName, const plat::UString& newName) override;
   bool IsContainer() const override { return true; }
 };
 
