@@ -8,13 +8,10 @@
 // (16-bit little-endian), then the record stream; the rest is cut into
 // records of 8,224 bytes.
 
-#include <cstdlib>
-#include <deque>
 #include <memory>
 
 #include "FuzzInput.h"
-#include "engine/core/CoreRecordLoader.h"
-#include "engine/core/DataStream.h"
+#include "FuzzRecordWriter.h"
 #include "engine/core/TxBaseRecord.h"
 #include "engine/drawingrecords/BlipStore.h"
 #include "engine/drawingrecords/BreakList.h"
@@ -24,48 +21,6 @@
 // fuzz-seeds: tests/data/drawingrecords/seeds
 
 namespace {
-
-class ListReader final : public dzv::TCoreBaseRecordLoader {
- public:
-  std::deque<std::unique_ptr<dzv::TxBaseRecord>> Records;
-  std::unique_ptr<dzv::TxBaseRecord> ReadRawRecord() override {
-    if (Records.empty()) return nullptr;
-    auto r = std::move(Records.front());
-    Records.pop_front();
-    return r;
-  }
-};
-
-// Counts what is written and stops at a write outside its buffer.
-class CheckingStream final : public dzv::IDataStream {
- public:
-  int64_t Bytes = 0;
-  void WriteRecordHeader(uint16_t, uint16_t size) override {
-    if (size > dzv::kMaxBiffDataSize) std::abort();
-    Bytes += 4;
-  }
-  void WriteRow(int32_t) override { Bytes += 2; }
-  void WriteCol(int32_t) override { Bytes += 2; }
-  void WriteColByte(int32_t) override { Bytes += 1; }
-  void WriteByte(uint8_t) override { Bytes += 1; }
-  void WriteUInt16(uint16_t) override { Bytes += 2; }
-  void WriteUInt32(uint32_t) override { Bytes += 4; }
-  void WriteInt32(int32_t) override { Bytes += 4; }
-  void WriteBuffer(const void*, int32_t count) override { Bytes += count; }
-  void WriteBytes(const plat::TBytes& b, int32_t count) override { Check(b, 0, count); }
-  void WriteBytesRange(const plat::TBytes& b, int32_t offset, int32_t count) override { Check(b, offset, count); }
-  void WriteRawBytes(const plat::TBytes& b, int32_t count) override { Check(b, 0, count); }
-  void WriteRawBytesRange(const plat::TBytes& b, int32_t offset, int32_t count) override { Check(b, offset, count); }
-  int64_t GetPosition() override { return Bytes; }
-  plat::UString GetFileName() override { return u""; }
-  dzv::TEncryptionData& GetEncryptionData() override { std::abort(); }
-
- private:
-  void Check(const plat::TBytes& b, int32_t offset, int32_t count) {
-    if (offset < 0 || count < 0 || static_cast<size_t>(offset) + static_cast<size_t>(count) > b.size()) std::abort();
-    Bytes += count;
-  }
-};
 
 constexpr int32_t kIds[] = {dzv::kDrawingGroupRecordId, dzv::kDrawingRecordId, dzv::kHeaderPictureRecordId,
                             dzv::kHeaderPictureRecordId};
@@ -82,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   size_t pos = std::min<size_t>(firstLength, rest.size());
   auto first = std::make_unique<dzv::TxBaseRecord>(id, plat::TBytes(rest.begin(), rest.begin() + pos));
-  ListReader more;
+  dzv::TRecordQueueReader more;
   dzv::TxBaseRecord* tail = first.get();
   while (pos < rest.size()) {
     const size_t n = std::min<size_t>(dzv::kMaxBiffDataSize, rest.size() - pos);
@@ -106,9 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   try {
-    CheckingStream out;
-    const int64_t written = drawing.SaveToStream(out, nullptr);
-    if (written != out.Bytes) std::abort();
+    fuzz::TCountingWriter out;
+    fuzz::CheckWritten(out, drawing.SaveToStream(out, nullptr));
   } catch (const plat::Exception&) {
   }
   if (groupCache.BStore != nullptr) {
@@ -125,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     dzv::TEscherDrawingStream copy(id, group, &groupCache);
     auto root = drawing.Root()->CopyTo(1, 1, nullptr, &groupCache, &copy.DwgCache());
-    copy.SetRoot(std::unique_ptr<dzv::TEscherContainerRecord>(static_cast<dzv::TEscherContainerRecord*>(root.release())));
+    copy.SetRoot(
+        std::unique_ptr<dzv::TEscherContainerRecord>(static_cast<dzv::TEscherContainerRecord*>(root.release())));
   } catch (const plat::Exception&) {
   }
   return 0;

@@ -115,13 +115,7 @@ std::unique_ptr<TEscherRecord> TEscherBStoreRecord::CopyTo(int32_t rowOffset, in
   return copy;
 }
 
-std::unique_ptr<TEscherRecord> TEscherBStoreRecord::Clone() const {
-  auto c = std::make_unique<TEscherBStoreRecord>(TEscherRecordHeader{Pre, Id, TotalDataSize}, nullptr, DwgCache,
-                                                 Parent);
-  c->DwgGroupCache = DwgGroupCache;
-  c->LoadedDataSize = LoadedDataSize;
-  return c;
-}
+std::unique_ptr<TEscherRecord> TEscherBStoreRecord::Clone() const { return CloneAs<TEscherBStoreRecord>(); }
 
 void TEscherBStoreRecord::AssignBlipIndexes() {
   for (int32_t i = 0; i < ContainedRecords.Count(); ++i)
@@ -158,9 +152,7 @@ std::unique_ptr<TEscherRecord> TEscherBSERecord::CopyTo(int32_t rowOffset, int32
 }
 
 std::unique_ptr<TEscherRecord> TEscherBSERecord::Clone() const {
-  auto c = std::make_unique<TEscherBSERecord>(TEscherRecordHeader{Pre, Id, TotalDataSize}, DwgGroupCache, DwgCache,
-                                              Parent);
-  c->LoadedDataSize = LoadedDataSize;
+  auto c = CloneAs<TEscherBSERecord>();
   c->BlipIndex = BlipIndex;
   return c;
 }

@@ -1,8 +1,5 @@
 #include "engine/drawingrecords/DrawingGroupContent.h"
 
-#include <deque>
-
-#include "engine/core/CoreRecordLoader.h"
 #include "engine/core/EngineModule.h"
 #include "engine/core/TxBaseRecord.h"
 #include "engine/core/XlsMessages.h"
@@ -11,25 +8,13 @@ namespace dzv {
 
 namespace {
 
-// Hands out copies of the kept records after the first, in order.
-class TKeptRecordReader final : public TCoreBaseRecordLoader {
- public:
-  TKeptRecordReader(const TDrawingGroup& group) : group_(group) {}
-  std::unique_ptr<TxBaseRecord> ReadRawRecord() override {
-    if (next_ >= group_.Count()) return nullptr;
-    return Copy(next_++);
-  }
-  std::unique_ptr<TxBaseRecord> Copy(int32_t index) const {
-    const auto* record = dynamic_cast<const TxBaseRecord*>(group_.Records[index]);
-    if (record == nullptr) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
-    std::unique_ptr<TBaseRecord> copy = record->Clone(nullptr);
-    return std::unique_ptr<TxBaseRecord>(static_cast<TxBaseRecord*>(copy.release()));
-  }
-  int32_t next_ = 1;
-
- private:
-  const TDrawingGroup& group_;
-};
+// A copy of record index of group, with its CONTINUE records.
+std::unique_ptr<TxBaseRecord> CopyRecord(const TDrawingGroup& group, int32_t index) {
+  const auto* record = dynamic_cast<const TxBaseRecord*>(group.Records[index]);
+  if (record == nullptr) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
+  std::unique_ptr<TBaseRecord> copy = record->Clone(nullptr);
+  return std::unique_ptr<TxBaseRecord>(static_cast<TxBaseRecord*>(copy.release()));
+}
 
 std::unique_ptr<IDrawingContent> BuildContent(const TDrawingGroup& group) { return BuildDrawingGroupContent(group); }
 
@@ -38,8 +23,9 @@ std::unique_ptr<IDrawingContent> BuildContent(const TDrawingGroup& group) { retu
 std::unique_ptr<TDrawingGroupContent> BuildDrawingGroupContent(const TDrawingGroup& group) {
   auto content = std::make_unique<TDrawingGroupContent>(group.RecordId);
   if (group.Count() == 0) return content;
-  TKeptRecordReader reader(group);
-  std::unique_ptr<TxBaseRecord> first = reader.Copy(0);
+  TRecordQueueReader reader;
+  for (int32_t i = 1; i < group.Count(); ++i) reader.Push(CopyRecord(group, i));
+  std::unique_ptr<TxBaseRecord> first = CopyRecord(group, 0);
   TEscherLoadContext context;
   context.Loader = &reader;
   content->Stream.Load(context, *first);

@@ -13,6 +13,13 @@
 
 namespace dzv {
 
+std::unique_ptr<TxBaseRecord> TRecordQueueReader::ReadRawRecord() {
+  if (Records.empty()) return nullptr;
+  std::unique_ptr<TxBaseRecord> r = std::move(Records.front());
+  Records.pop_front();
+  return r;
+}
+
 std::unique_ptr<TEscherRecord> CreateEscherRecord(const TEscherRecordHeader& h, TEscherDwgGroupCache* groupCache,
                                                   TEscherDwgCache* dwgCache, TEscherContainerRecord* parent,
                                                   const TEscherLoadContext&) {

@@ -6,14 +6,23 @@
 // new ones).
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 
+#include "engine/core/CoreRecordLoader.h"
+#include "engine/core/TxBaseRecord.h"
 #include "engine/drawingrecords/EscherRecord.h"
 
 namespace dzv {
 
-class TCoreBaseRecordLoader;
-class TxBaseRecord;
+// BIFF records already read, handed out in order as a record loader would.
+class TRecordQueueReader final : public TCoreBaseRecordLoader {
+ public:
+  std::deque<std::unique_ptr<TxBaseRecord>> Records;
+  void Push(std::unique_ptr<TxBaseRecord> record) { Records.push_back(std::move(record)); }
+  void Push(int32_t id, plat::TBytes body) { Push(std::make_unique<TxBaseRecord>(id, std::move(body))); }
+  std::unique_ptr<TxBaseRecord> ReadRawRecord() override;
+};
 
 // Containers nest far less deeply than this in any real drawing.
 inline constexpr int32_t kMaxEscherDepth = 128;

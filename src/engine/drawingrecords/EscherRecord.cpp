@@ -245,7 +245,8 @@ TEscherSpgrContainerRecord* TEscherRecord::Patriarch() const { return DwgCache ?
 TEscherRecord* TEscherRecord::CopyDwg(int32_t rowOffset, int32_t colOffset, TCoreSheetInfo* copyContext) {
   TEscherSpgrContainerRecord* patriarch = Patriarch();
   TEscherRecord* root = FindRoot();
-  if (patriarch == nullptr || root == nullptr || root == static_cast<TEscherRecord*>(patriarch)) DzvRaiseXlsError(EscherMsg::ErrLoadingEscher);
+  if (patriarch == nullptr || root == nullptr || root == static_cast<TEscherRecord*>(patriarch))
+    DzvRaiseXlsError(EscherMsg::ErrLoadingEscher);
   std::unique_ptr<TEscherRecord> copy = root->CopyTo(rowOffset, colOffset, copyContext, DwgGroupCache, DwgCache);
   copy->SetParent(patriarch);
   patriarch->ContainedRecords.Add(std::move(copy));
@@ -276,12 +277,7 @@ std::unique_ptr<TEscherRecord> TEscherContainerRecord::CopyTo(int32_t rowOffset,
   return copy;
 }
 
-std::unique_ptr<TEscherRecord> TEscherContainerRecord::Clone() const {
-  auto c = std::make_unique<TEscherContainerRecord>(TEscherRecordHeader{Pre, Id, TotalDataSize}, DwgGroupCache,
-                                                    DwgCache, Parent);
-  c->LoadedDataSize = LoadedDataSize;
-  return c;
-}
+std::unique_ptr<TEscherRecord> TEscherContainerRecord::Clone() const { return CloneAs<TEscherContainerRecord>(); }
 
 bool TEscherContainerRecord::WaitingClientData() const {
   for (int32_t i = 0; i < ContainedRecords.Count(); ++i)
@@ -355,12 +351,7 @@ std::unique_ptr<TEscherRecord> TEscherDataRecord::CopyTo(int32_t, int32_t, TCore
   return copy;
 }
 
-std::unique_ptr<TEscherRecord> TEscherDataRecord::Clone() const {
-  auto c = std::make_unique<TEscherDataRecord>(TEscherRecordHeader{Pre, Id, TotalDataSize}, DwgGroupCache, DwgCache,
-                                               Parent);
-  c->LoadedDataSize = LoadedDataSize;
-  return c;
-}
+std::unique_ptr<TEscherRecord> TEscherDataRecord::Clone() const { return CloneAs<TEscherDataRecord>(); }
 
 void TEscherDataRecord::SaveToStream(IDataStream& writer, TSaveData* saveData, TBreakList& breaks) {
   TEscherRecord::SaveToStream(writer, saveData, breaks);

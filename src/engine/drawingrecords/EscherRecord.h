@@ -207,6 +207,19 @@ class TEscherRecord : public TDudoZovObject {
   std::unique_ptr<TEscherRecord> CopyBase(TCoreSheetInfo* copyContext, TEscherDwgGroupCache* groupCache,
                                           TEscherDwgCache* dwgCache);
   bool CacheAlive() const { return DwgCache == nullptr || !DwgCache->Destroying; }
+  // A record of class T with this record's header, caches, parent, load
+  // state and copy link, made detached so that it registers nowhere.
+  template <typename T>
+  std::unique_ptr<T> CloneAs() const {
+    auto c = std::make_unique<T>(TEscherRecordHeader{Pre, Id, TotalDataSize}, nullptr, nullptr, nullptr);
+    c->DwgGroupCache = DwgGroupCache;
+    c->DwgCache = DwgCache;
+    c->Parent = Parent;
+    c->LoadedDataSize = LoadedDataSize;
+    c->copiedTo_ = copiedTo_;
+    c->copyStamp_ = copyStamp_;
+    return c;
+  }
 
  private:
   TEscherRecord* copiedTo_ = nullptr;

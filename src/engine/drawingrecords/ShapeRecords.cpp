@@ -59,21 +59,13 @@ void TEscherDggRecord::Register() {
 std::unique_ptr<TEscherRecord> TEscherDggRecord::CopyTo(int32_t rowOffset, int32_t colOffset,
                                                         TCoreSheetInfo* copyContext, TEscherDwgGroupCache* groupCache,
                                                         TEscherDwgCache* dwgCache) {
-  // The clone registers in the new cache as it is made.
   std::unique_ptr<TEscherRecord> copy =
       TEscherDataRecord::CopyTo(rowOffset, colOffset, copyContext, groupCache, dwgCache);
   if (groupCache != nullptr && groupCache->Dgg == nullptr) groupCache->Dgg = static_cast<TEscherDggRecord*>(copy.get());
   return copy;
 }
 
-std::unique_ptr<TEscherRecord> TEscherDggRecord::Clone() const {
-  // Made without a cache: CopyTo registers the copy where it belongs.
-  auto c = std::make_unique<TEscherDggRecord>(TEscherRecordHeader{Pre, Id, TotalDataSize}, nullptr, nullptr, Parent);
-  c->DwgGroupCache = DwgGroupCache;
-  c->DwgCache = DwgCache;
-  c->LoadedDataSize = LoadedDataSize;
-  return c;
-}
+std::unique_ptr<TEscherRecord> TEscherDggRecord::Clone() const { return CloneAs<TEscherDggRecord>(); }
 
 uint32_t TEscherDggRecord::SpidMax() const { return Get32(Data, kSpidMax); }
 uint32_t TEscherDggRecord::Cidcl() const { return Get32(Data, kCidcl); }
@@ -196,13 +188,7 @@ std::unique_ptr<TEscherRecord> TEscherDgRecord::CopyTo(int32_t rowOffset, int32_
   return copy;
 }
 
-std::unique_ptr<TEscherRecord> TEscherDgRecord::Clone() const {
-  auto c = std::make_unique<TEscherDgRecord>(TEscherRecordHeader{Pre, Id, TotalDataSize}, nullptr, nullptr, Parent);
-  c->DwgGroupCache = DwgGroupCache;
-  c->DwgCache = DwgCache;
-  c->LoadedDataSize = LoadedDataSize;
-  return c;
-}
+std::unique_ptr<TEscherRecord> TEscherDgRecord::Clone() const { return CloneAs<TEscherDgRecord>(); }
 
 uint32_t TEscherDgRecord::Csp() const { return Get32(Data, 0); }
 uint32_t TEscherDgRecord::SpidCur() const { return Get32(Data, 4); }
@@ -278,13 +264,7 @@ std::unique_ptr<TEscherRecord> TEscherSpRecord::CopyTo(int32_t rowOffset, int32_
   return copy;
 }
 
-std::unique_ptr<TEscherRecord> TEscherSpRecord::Clone() const {
-  auto c = std::make_unique<TEscherSpRecord>(TEscherRecordHeader{Pre, Id, TotalDataSize}, DwgGroupCache, DwgCache,
-                                             nullptr);
-  c->Parent = Parent;
-  c->LoadedDataSize = LoadedDataSize;
-  return c;
-}
+std::unique_ptr<TEscherRecord> TEscherSpRecord::Clone() const { return CloneAs<TEscherSpRecord>(); }
 
 int64_t TEscherSpRecord::GetShapeId() const { return Get32(Data, 0); }
 void TEscherSpRecord::SetShapeId(int64_t shapeId) {
@@ -335,12 +315,7 @@ void TEscherSpRecord::SaveToStream(IDataStream& writer, TSaveData* saveData, TBr
 // ---------------------------------------------------------------------------
 // Shape and group containers
 
-std::unique_ptr<TEscherRecord> TEscherSpContainerRecord::Clone() const {
-  auto c = std::make_unique<TEscherSpContainerRecord>(TEscherRecordHeader{Pre, Id, TotalDataSize}, DwgGroupCache,
-                                                      DwgCache, Parent);
-  c->LoadedDataSize = LoadedDataSize;
-  return c;
-}
+std::unique_ptr<TEscherRecord> TEscherSpContainerRecord::Clone() const { return CloneAs<TEscherSpContainerRecord>(); }
 
 TEscherSpgrContainerRecord::TEscherSpgrContainerRecord(const TEscherRecordHeader& header,
                                                        TEscherDwgGroupCache* groupCache, TEscherDwgCache* dwgCache,
@@ -365,13 +340,7 @@ std::unique_ptr<TEscherRecord> TEscherSpgrContainerRecord::CopyTo(int32_t rowOff
 }
 
 std::unique_ptr<TEscherRecord> TEscherSpgrContainerRecord::Clone() const {
-  // Made without a drawing cache so that it does not take the patriarch
-  // of the drawing it comes from.
-  auto c = std::make_unique<TEscherSpgrContainerRecord>(TEscherRecordHeader{Pre, Id, TotalDataSize}, DwgGroupCache,
-                                                        nullptr, Parent);
-  c->DwgCache = DwgCache;
-  c->LoadedDataSize = LoadedDataSize;
-  return c;
+  return CloneAs<TEscherSpgrContainerRecord>();
 }
 
 // ---------------------------------------------------------------------------
@@ -474,12 +443,7 @@ std::unique_ptr<TEscherSpgrRecord> TEscherSpgrRecord::Create(int64_t x, int64_t 
   return r;
 }
 
-std::unique_ptr<TEscherRecord> TEscherSpgrRecord::Clone() const {
-  auto c = std::make_unique<TEscherSpgrRecord>(TEscherRecordHeader{Pre, Id, TotalDataSize}, DwgGroupCache, DwgCache,
-                                               Parent);
-  c->LoadedDataSize = LoadedDataSize;
-  return c;
-}
+std::unique_ptr<TEscherRecord> TEscherSpgrRecord::Clone() const { return CloneAs<TEscherSpgrRecord>(); }
 
 TEscherChildAnchorRecord::TEscherChildAnchorRecord(const TEscherRecordHeader& header,
                                                    TEscherDwgGroupCache* groupCache, TEscherDwgCache* dwgCache,
@@ -518,14 +482,7 @@ std::unique_ptr<TEscherChildAnchorRecord> TEscherChildAnchorRecord::CreateRotate
   return r;
 }
 
-std::unique_ptr<TEscherRecord> TEscherChildAnchorRecord::Clone() const {
-  // The copy registers with its new parent in CopyTo.
-  auto c = std::make_unique<TEscherChildAnchorRecord>(TEscherRecordHeader{Pre, Id, TotalDataSize}, DwgGroupCache,
-                                                      DwgCache, nullptr);
-  c->Parent = Parent;
-  c->LoadedDataSize = LoadedDataSize;
-  return c;
-}
+std::unique_ptr<TEscherRecord> TEscherChildAnchorRecord::Clone() const { return CloneAs<TEscherChildAnchorRecord>(); }
 
 // ---------------------------------------------------------------------------
 // Split menu and solver container
@@ -535,12 +492,7 @@ TEscherSplitMenuRecord::TEscherSplitMenuRecord(TEscherDwgGroupCache* groupCache,
     : TEscherDataRecord(4 << 4, kEscherSplitMenuId, Words32({0x0800000D, 0x0800000C, 0x08000017, 0x100000F7}),
                         groupCache, dwgCache, parent) {}
 
-std::unique_ptr<TEscherRecord> TEscherSplitMenuRecord::Clone() const {
-  auto c = std::make_unique<TEscherSplitMenuRecord>(TEscherRecordHeader{Pre, Id, TotalDataSize}, DwgGroupCache,
-                                                    DwgCache, Parent);
-  c->LoadedDataSize = LoadedDataSize;
-  return c;
-}
+std::unique_ptr<TEscherRecord> TEscherSplitMenuRecord::Clone() const { return CloneAs<TEscherSplitMenuRecord>(); }
 
 TEscherSolverContainerRecord::TEscherSolverContainerRecord(const TEscherRecordHeader& header,
                                                            TEscherDwgGroupCache* groupCache,
@@ -572,11 +524,7 @@ std::unique_ptr<TEscherRecord> TEscherSolverContainerRecord::CopyTo(int32_t rowO
 }
 
 std::unique_ptr<TEscherRecord> TEscherSolverContainerRecord::Clone() const {
-  auto c = std::make_unique<TEscherSolverContainerRecord>(TEscherRecordHeader{Pre, Id, TotalDataSize}, DwgGroupCache,
-                                                          nullptr, Parent);
-  c->DwgCache = DwgCache;
-  c->LoadedDataSize = LoadedDataSize;
-  return c;
+  return CloneAs<TEscherSolverContainerRecord>();
 }
 
 void TEscherSolverContainerRecord::SaveToStream(IDataStream& writer, TSaveData* saveData, TBreakList& breaks) {

@@ -26,7 +26,9 @@ void WriteFile(const std::filesystem::path& path, const TBytes& bytes) {
   s.SaveToFile(path);
 }
 
-uint32_t U32(const TBytes& b, size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24; }
+uint32_t U32(const TBytes& b, size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
 
 // The blip's content: after the 36 FBSE bytes and the blip header.
 TBytes BlipContent(const TEscherBSERecord& bse) { return TBytes(bse.Data.begin() + 44, bse.Data.end()); }

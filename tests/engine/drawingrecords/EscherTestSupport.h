@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <deque>
 #include <memory>
 #include <string>
 
@@ -53,18 +52,7 @@ inline TBytes Filler(size_t n, uint8_t seed = 1) {
   return b;
 }
 
-// BIFF records handed out in order, as a record loader would.
-class TListReader final : public TCoreBaseRecordLoader {
- public:
-  std::deque<std::unique_ptr<TxBaseRecord>> Records;
-  void Push(int32_t id, TBytes body) { Records.push_back(std::make_unique<TxBaseRecord>(id, std::move(body))); }
-  std::unique_ptr<TxBaseRecord> ReadRawRecord() override {
-    if (Records.empty()) return nullptr;
-    std::unique_ptr<TxBaseRecord> r = std::move(Records.front());
-    Records.pop_front();
-    return r;
-  }
-};
+using TListReader = TRecordQueueReader;
 
 // Cuts stream into BIFF records of id: the first of at most first bytes, the
 // rest CONTINUE records (or more records of id) of at most 8,224 bytes.
@@ -124,7 +112,9 @@ inline void ListTree(const TEscherRecord& r, int depth, std::string& out) {
     out += line;
   } else if (const auto* bse = dynamic_cast<const TEscherBSERecord*>(&r)) {
     const TBytes& d = bse->Data;
-    auto u32 = [&](size_t at) { return static_cast<unsigned>(d[at] | d[at + 1] << 8 | d[at + 2] << 16 | d[at + 3] << 24); };
+    auto u32 = [&](size_t at) {
+      return static_cast<unsigned>(d[at] | d[at + 1] << 8 | d[at + 2] << 16 | d[at + 3] << 24);
+    };
     std::snprintf(line, sizeof line, " win=%d mac=%d uid=%s tag=%d size=%u cref=%u delay=%u name=%d", d[0], d[1],
                   Hex(d.data() + 2, 16).c_str(), d[18] | d[19] << 8, u32(20), u32(24), u32(28), d[33]);
     out += line;

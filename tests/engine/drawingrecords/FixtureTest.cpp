@@ -165,7 +165,8 @@ TEST(DrawingFixtures, DamagedCopiesEndWithAMessage) {
         ++failures;
       }
     };
-    for (size_t cut = 0; cut < stream.size(); cut += step) attempt(TBytes(stream.begin(), stream.begin() + static_cast<long>(cut)));
+    for (size_t cut = 0; cut < stream.size(); cut += step)
+      attempt(TBytes(stream.begin(), stream.begin() + static_cast<long>(cut)));
     for (size_t at = 0; at < stream.size(); at += step) {
       for (uint8_t value : {uint8_t{0x00}, uint8_t{0xFF}, uint8_t{0x0F}}) {
         TBytes damaged = stream;
