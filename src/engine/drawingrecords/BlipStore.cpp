@@ -100,9 +100,7 @@ TEscherBStoreRecord::~TEscherBStoreRecord() {
 }
 
 void TEscherBStoreRecord::Register() {
-  if (DwgGroupCache == nullptr) return;
-  if (DwgGroupCache->BStore != nullptr) DzvRaiseXlsError(EscherMsg::ErrDuplicatedBStore);
-  DwgGroupCache->BStore = this;
+  if (DwgGroupCache != nullptr) RegisterOnce(DwgGroupCache->BStore, this, EscherMsg::ErrDuplicatedBStore);
 }
 
 std::unique_ptr<TEscherRecord> TEscherBStoreRecord::CopyTo(int32_t rowOffset, int32_t colOffset,

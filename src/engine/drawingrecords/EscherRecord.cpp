@@ -27,6 +27,8 @@ TEscherRecordHeader TEscherRecordHeader::Make(int32_t version, int32_t instance,
   return h;
 }
 
+void RaiseDuplicated(int32_t message) { DzvRaiseXlsError(message); }
+
 plat::TBytes HeaderBytes(int32_t pre, int32_t id, int64_t size) {
   return {static_cast<uint8_t>(pre),        static_cast<uint8_t>(pre >> 8),  static_cast<uint8_t>(id),
           static_cast<uint8_t>(id >> 8),    static_cast<uint8_t>(size),      static_cast<uint8_t>(size >> 8),

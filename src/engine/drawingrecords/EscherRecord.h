@@ -46,6 +46,13 @@ struct TEscherRecordHeader {
   bool IsContainer() const { return Version() == kEscherContainerVersion; }
 };
 
+// Puts record into a cache field that holds one record; a second one is
+// message.
+template <typename T>
+void RegisterOnce(T*& field, T* record, int32_t message);
+
+[[noreturn]] void RaiseDuplicated(int32_t message);
+
 // The 8 header bytes as written.
 plat::TBytes HeaderBytes(int32_t pre, int32_t id, int64_t size);
 
@@ -281,5 +288,11 @@ class TEscherDataRecord : public TEscherRecord {
   // The header fields of this record over the data bytes of other.
   int32_t CompareData(const TEscherDataRecord& other) const;
 };
+
+template <typename T>
+void RegisterOnce(T*& field, T* record, int32_t message) {
+  if (field != nullptr) RaiseDuplicated(message);
+  field = record;
+}
 
 }  // namespace dzv

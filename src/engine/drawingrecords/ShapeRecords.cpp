@@ -51,9 +51,7 @@ TEscherDggRecord::~TEscherDggRecord() {
 }
 
 void TEscherDggRecord::Register() {
-  if (DwgGroupCache == nullptr) return;
-  if (DwgGroupCache->Dgg != nullptr) DzvRaiseXlsError(EscherMsg::ErrDuplicatedDgg);
-  DwgGroupCache->Dgg = this;
+  if (DwgGroupCache != nullptr) RegisterOnce(DwgGroupCache->Dgg, this, EscherMsg::ErrDuplicatedDgg);
 }
 
 std::unique_ptr<TEscherRecord> TEscherDggRecord::CopyTo(int32_t rowOffset, int32_t colOffset,
@@ -61,7 +59,7 @@ std::unique_ptr<TEscherRecord> TEscherDggRecord::CopyTo(int32_t rowOffset, int32
                                                         TEscherDwgCache* dwgCache) {
   std::unique_ptr<TEscherRecord> copy =
       TEscherDataRecord::CopyTo(rowOffset, colOffset, copyContext, groupCache, dwgCache);
-  if (groupCache != nullptr && groupCache->Dgg == nullptr) groupCache->Dgg = static_cast<TEscherDggRecord*>(copy.get());
+  static_cast<TEscherDggRecord*>(copy.get())->Register();
   return copy;
 }
 
@@ -165,9 +163,7 @@ TEscherDgRecord::~TEscherDgRecord() {
 }
 
 void TEscherDgRecord::Register() {
-  if (DwgCache == nullptr) return;
-  if (DwgCache->Dg != nullptr) DzvRaiseXlsError(EscherMsg::ErrDuplicatedDg);
-  DwgCache->Dg = this;
+  if (DwgCache != nullptr) RegisterOnce(DwgCache->Dg, this, EscherMsg::ErrDuplicatedDg);
 }
 
 std::unique_ptr<TEscherRecord> TEscherDgRecord::CopyTo(int32_t rowOffset, int32_t colOffset,
@@ -506,9 +502,7 @@ TEscherSolverContainerRecord::~TEscherSolverContainerRecord() {
 }
 
 void TEscherSolverContainerRecord::Register() {
-  if (DwgCache == nullptr) return;
-  if (DwgCache->Solver != nullptr) DzvRaiseXlsError(EscherMsg::ErrDuplicatedSolver);
-  DwgCache->Solver = this;
+  if (DwgCache != nullptr) RegisterOnce(DwgCache->Solver, this, EscherMsg::ErrDuplicatedSolver);
 }
 
 std::unique_ptr<TEscherRecord> TEscherSolverContainerRecord::CopyTo(int32_t rowOffset, int32_t colOffset,

@@ -235,17 +235,25 @@ TBytes SheetDrawing() {
                                Container(0xF004, 0, {Atom(0xF00A, 1, sp1, 2), Atom(0xF00F, 0, box)})})});
 }
 
-TEST(EscherTree, CopyingToAnotherDrawingLinksParentsByTheCopyStamp) {
-  // The workbook's drawing group: one cluster for drawing 1.
-  TEscherDrawingStream group(kDrawingGroupRecordId, true);
-  TBytes dgg;
-  for (uint32_t v : {1026u, 2u, 2u, 1u, 1u, 2u}) Put32(dgg, v);
-  auto groupRecord = SplitIntoRecords(kDrawingGroupRecordId, Container(0xF000, 0, {Atom(0xF006, 0, dgg)}), 8224);
-  group.Load({}, *groupRecord);
+// A workbook's drawing group with one cluster for drawing 1, and that
+// drawing.
+struct TOneDrawing {
+  TOneDrawing() {
+    TBytes dgg;
+    for (uint32_t v : {1026u, 2u, 2u, 1u, 1u, 2u}) Put32(dgg, v);
+    auto groupRecord = SplitIntoRecords(kDrawingGroupRecordId, Container(0xF000, 0, {Atom(0xF006, 0, dgg)}), 8224);
+    group.Load({}, *groupRecord);
+    auto record = SplitIntoRecords(kDrawingRecordId, SheetDrawing(), 8224);
+    sheet.Load({}, *record);
+  }
+  TEscherDrawingStream group{kDrawingGroupRecordId, true};
+  TEscherDrawingStream sheet{kDrawingRecordId, false, group.GroupCache()};
+};
 
-  TEscherDrawingStream sheet(kDrawingRecordId, false, group.GroupCache());
-  auto record = SplitIntoRecords(kDrawingRecordId, SheetDrawing(), 8224);
-  sheet.Load({}, *record);
+TEST(EscherTree, CopyingToAnotherDrawingLinksParentsByTheCopyStamp) {
+  TOneDrawing book;
+  TEscherDrawingStream& group = book.group;
+  TEscherDrawingStream& sheet = book.sheet;
   ASSERT_TRUE(sheet.Loaded());
   ASSERT_NE(nullptr, sheet.DwgCache().Patriarch);
   EXPECT_EQ(2u, sheet.DwgCache().ShapeCache.size());
@@ -286,14 +294,8 @@ TEST(EscherTree, CopyingToAnotherDrawingLinksParentsByTheCopyStamp) {
 }
 
 TEST(EscherTree, CopyDwgDuplicatesATopLevelShapeInItsDrawing) {
-  TEscherDrawingStream group(kDrawingGroupRecordId, true);
-  TBytes dgg;
-  for (uint32_t v : {1026u, 2u, 2u, 1u, 1u, 2u}) Put32(dgg, v);
-  auto groupRecord = SplitIntoRecords(kDrawingGroupRecordId, Container(0xF000, 0, {Atom(0xF006, 0, dgg)}), 8224);
-  group.Load({}, *groupRecord);
-  TEscherDrawingStream sheet(kDrawingRecordId, false, group.GroupCache());
-  auto record = SplitIntoRecords(kDrawingRecordId, SheetDrawing(), 8224);
-  sheet.Load({}, *record);
+  TOneDrawing book;
+  TEscherDrawingStream& sheet = book.sheet;
 
   TTestSheetInfo info;
   info.Stamp = TCopyStamp::Create(1);
