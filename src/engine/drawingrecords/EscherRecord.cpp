@@ -276,6 +276,9 @@ std::unique_ptr<TEscherRecord> TEscherContainerRecord::CopyTo(int32_t rowOffset,
   auto* container = static_cast<TEscherContainerRecord*>(copy.get());
   container->ContainedRecords.CopyFrom(ContainedRecords, rowOffset, colOffset, copyContext, groupCache, dwgCache,
                                        container);
+  // Without a copy context every copy has the same stamp: no link of a
+  // container outlives the copy, so no later copy can take it for its own.
+  if (copyContext == nullptr) SetCopiedTo(nullptr, TCopyStamp());
   return copy;
 }
 

@@ -155,7 +155,9 @@ class TEscherRecord : public TDudoZovObject {
   }
   const TCopyStamp& CopyStamp() const { return copyStamp_; }
 
-  // A copy for another drawing or position, with the caches given.
+  // A copy for another drawing or position, with the caches given. The copy
+  // context's stamp links each copied record to its copied parent; without
+  // a context, containers keep no link once their copy is done.
   virtual std::unique_ptr<TEscherRecord> CopyTo(int32_t rowOffset, int32_t colOffset, TCoreSheetInfo* copyContext,
                                                 TEscherDwgGroupCache* groupCache, TEscherDwgCache* dwgCache);
   // A new record of the same class with the same header fields and copy

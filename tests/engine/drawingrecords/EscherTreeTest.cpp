@@ -315,3 +315,26 @@ TEST(EscherTree, CopyDwgDuplicatesATopLevelShapeInItsDrawing) {
 
 }  // namespace
 }  // namespace dzv::escher_test
+
+namespace dzv::escher_test {
+namespace {
+
+TEST(EscherTree, CopiesWithoutAContextLeaveNoLinksOnContainers) {
+  TOneDrawing book;
+  TEscherDrawingStream& sheet = book.sheet;
+  TEscherDwgGroupCache& groupCache = *book.group.GroupCache();
+  TEscherContainerRecord* patriarch = sheet.DwgCache().Patriarch;
+  for (int i = 0; i < 2; ++i) {
+    TEscherDwgCache cache;
+    std::unique_ptr<TEscherRecord> copy = sheet.Root()->CopyTo(0, 0, nullptr, &groupCache, &cache);
+    EXPECT_EQ(nullptr, patriarch->GetCopiedTo(TCopyStamp()));
+    cache.Destroying = true;
+  }
+  // A shape copied on its own goes to the drawing's own patriarch.
+  TEscherRecord* shape = patriarch->ContainedRecords[1];
+  std::unique_ptr<TEscherRecord> copy = shape->CopyTo(0, 0, nullptr, &groupCache, &sheet.DwgCache());
+  EXPECT_EQ(patriarch, copy->Parent);
+}
+
+}  // namespace
+}  // namespace dzv::escher_test
