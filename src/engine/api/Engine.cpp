@@ -14,6 +14,7 @@
 #include "engine/core/StringComparers.h"
 #include "engine/core/XFRecordList.h"
 #include "engine/drawing/SystemGraphicsFactory.h"
+#include "engine/drawingrecords/DrawingGroupContent.h"
 #include "engine/formulas/FormulaModule.h"
 #include "engine/functions/FunctionsModule.h"
 #include "engine/xlsx/XlsxModule.h"
@@ -41,6 +42,7 @@ TEngineModule* const kModules[] = {
     &XFCrcTableModule,               // the XF checksum table
     &XlsxModule,                     // the xlsx rich text reader hook
     &EmptyFilesModule,               // the empty workbooks new files and sheets come from
+    &DrawingRecordsModule,           // the record trees of drawing groups
 };
 
 }  // namespace

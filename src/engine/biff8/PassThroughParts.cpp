@@ -13,6 +13,17 @@ constexpr int32_t kBeginId = 0x1033;
 constexpr int32_t kEndId = 0x1034;
 }  // namespace
 
+namespace {
+TDrawingGroup::TContentBuilder contentBuilder = nullptr;
+}  // namespace
+
+void TDrawingGroup::SetContentBuilder(TContentBuilder builder) { contentBuilder = builder; }
+
+IDrawingContent* TDrawingGroup::Content() {
+  if (!content_ && contentBuilder != nullptr && Count() > 0) content_ = contentBuilder(*this);
+  return content_.get();
+}
+
 void TDrawing::LoadFromLoader(std::unique_ptr<TxBaseRecord> record, TBaseRecordLoader& loader) {
   Add(std::move(record));
   for (;;) {

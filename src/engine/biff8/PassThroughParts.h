@@ -24,6 +24,12 @@ class TKeptRecords {
   int64_t TotalSize() const { return Records.TotalSize(); }
 };
 
+// What the drawing layer makes of a drawing's records: their record tree.
+class IDrawingContent {
+ public:
+  virtual ~IDrawingContent() = default;
+};
+
 // The workbook's drawing group records (MSODRAWINGGROUP, or the header and
 // footer picture group of HFPICTURE with its 14-byte future-record prefix).
 class TDrawingGroup : public TKeptRecords {
@@ -31,6 +37,17 @@ class TDrawingGroup : public TKeptRecords {
   TDrawingGroup(int32_t recordId, int32_t prefixSize) : RecordId(recordId), PrefixSize(prefixSize) {}
   const int32_t RecordId;
   const int32_t PrefixSize;
+
+  // The record tree of the kept records, built by the drawing layer on first
+  // use (none without records or without the drawing layer). Records that do
+  // not hold a whole tree raise the drawing layer's message. The kept
+  // records stay what is saved.
+  IDrawingContent* Content();
+  using TContentBuilder = std::unique_ptr<IDrawingContent> (*)(const TDrawingGroup& group);
+  static void SetContentBuilder(TContentBuilder builder);
+
+ private:
+  std::unique_ptr<IDrawingContent> content_;
 };
 
 // A sheet's drawing: MSODRAWING (or HFPICTURE) records with the OBJ and TXO

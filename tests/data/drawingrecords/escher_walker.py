@@ -1,0 +1,139 @@
+#!/usr/bin/python3
+"""Lists the drawing records of an .xls file, read on its own from the
+Workbook stream (olefile and the record walker of tests/data/biff8).
+
+Usage: escher_walker.py FILE            the trees
+       escher_walker.py --group-hex FILE the drawing group's BIFF records
+
+The drawing group (MSODRAWINGGROUP with its CONTINUE records and further
+MSODRAWINGGROUP records) and each sheet's drawing (its MSODRAWING records
+and their CONTINUE records, the OBJ and TXO records between them left out)
+are joined into one stream each and walked. Output: a line "group" or
+"sheet N" (N counts the sheets' BOF records from 0), then one line per
+record: "DEPTH TYPE INSTANCE SIZE" (type in hexadecimal), followed on the
+same line by
+  FSP:          "spid=ID flags=HEX"
+  FDGG:         "spidMax=N cidcl=N csp=N cdg=N clusters=DG:USED,..."
+  FDG:          "csp=N spidCur=N"
+  FBSE:         "win=N mac=N uid=HEX tag=N size=N cref=N delay=N name=N"
+  ClientAnchor: "anchor=FLAGS,COL1,DX1,ROW1,DY1,COL2,DX2,ROW2,DY2"
+  FSPGR, ChildAnchor: "box=L,T,R,B"
+
+With --group-hex, one line per BIFF record of the drawing group run:
+"ID HEX" with the record's body in hexadecimal.
+"""
+
+import os
+import struct
+import sys
+
+import olefile
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'biff8'))
+import record_walker  # noqa: E402
+
+GROUP, DRAWING, CONTINUE, OBJ, TXO, BOF, HFPICTURE = 0x00EB, 0x00EC, 0x003C, 0x005D, 0x01B6, 0x0809, 0x0866
+
+
+def biff_records(data):
+    pos = 0
+    for rid, size in record_walker.records(data):
+        yield rid, data[pos + 4:pos + 4 + size]
+        pos += 4 + size
+
+
+def streams(data):
+    """(name, bytes) of the drawing group and of each sheet's drawing."""
+    out = []
+    sheet = -1
+    current = None
+    last_drawing = None
+    group_run = None
+    for rid, body in biff_records(data):
+        if rid == BOF:
+            sheet += 1
+            current = None
+        if rid == GROUP and group_run is None:
+            group_run = bytearray()
+            out.append(('group', group_run))
+            last_drawing = GROUP
+            group_run += body
+            continue
+        if rid == GROUP or (rid == CONTINUE and last_drawing == GROUP):
+            group_run += body
+            continue
+        if rid == DRAWING:
+            if current is None:
+                current = bytearray()
+                out.append(('sheet %d' % (sheet - 1), current))
+            current += body
+            last_drawing = DRAWING
+            continue
+        if rid == CONTINUE and last_drawing == DRAWING:
+            current += body
+            continue
+        if rid in (OBJ, TXO) or (rid == CONTINUE and last_drawing in (OBJ, TXO)):
+            last_drawing = rid if rid != CONTINUE else last_drawing
+            continue
+        last_drawing = None
+    return out
+
+
+def details(rtype, body):
+    if rtype == 0xF00A and len(body) >= 8:
+        spid, flags = struct.unpack_from('<II', body)
+        return ' spid=%d flags=%x' % (spid, flags)
+    if rtype == 0xF006 and len(body) >= 16:
+        spid_max, cidcl, csp, cdg = struct.unpack_from('<IIII', body)
+        clusters = ','.join('%d:%d' % struct.unpack_from('<II', body, 16 + 8 * i) for i in range((len(body) - 16) // 8))
+        return ' spidMax=%d cidcl=%d csp=%d cdg=%d clusters=%s' % (spid_max, cidcl, csp, cdg, clusters)
+    if rtype == 0xF008 and len(body) >= 8:
+        return ' csp=%d spidCur=%d' % struct.unpack_from('<II', body)
+    if rtype == 0xF007 and len(body) >= 36:
+        win, mac = body[0], body[1]
+        tag, size, cref, delay = struct.unpack_from('<HIII', body, 18)
+        return ' win=%d mac=%d uid=%s tag=%d size=%d cref=%d delay=%d name=%d' % (
+            win, mac, body[2:18].hex(), tag, size, cref, delay, body[33])
+    if rtype == 0xF010 and len(body) >= 18:
+        return ' anchor=' + ','.join(str(v) for v in struct.unpack_from('<9H', body))
+    if rtype in (0xF009, 0xF00F) and len(body) >= 16:
+        return ' box=' + ','.join(str(v) for v in struct.unpack_from('<4i', body))
+    return ''
+
+
+def walk(data, pos, end, depth, lines):
+    while pos + 8 <= end:
+        pre, rtype, size = struct.unpack_from('<HHI', data, pos)
+        body_end = min(pos + 8 + size, end)
+        line = '%d %x %d %d' % (depth, rtype, pre >> 4, size)
+        if pre & 0xF == 0xF:
+            lines.append(line)
+            walk(data, pos + 8, body_end, depth + 1, lines)
+        else:
+            lines.append(line + details(rtype, data[pos + 8:body_end]))
+        pos = pos + 8 + size
+
+
+def main():
+    if sys.argv[1] == '--group-hex':
+        data = olefile.OleFileIO(sys.argv[2]).openstream('Workbook').read()
+        in_run = False
+        for rid, body in biff_records(data):
+            if rid == GROUP or (in_run and rid == CONTINUE):
+                print('%x %s' % (rid, body.hex()))
+                in_run = True
+            elif in_run:
+                break
+        return
+    data = olefile.OleFileIO(sys.argv[1]).openstream('Workbook').read()
+    for name, stream in streams(data):
+        print(name)
+        lines = []
+        walk(bytes(stream), 0, len(stream), 0, lines)
+        for line in lines:
+            print(line)
+
+
+if __name__ == '__main__':
+    main()

@@ -1,0 +1,57 @@
+#!/usr/bin/python3
+"""Writes the seeds of fuzz_escher_records into seeds/: the drawing groups
+and the first sheet drawings of the fixtures (read with escher_walker.py),
+each as the fuzz input: a kind byte, the first record's length and the
+record stream.
+
+Run by hand after make_fixtures.py:  /usr/bin/python3 make_seeds.py
+"""
+
+import os
+import struct
+
+import sys
+
+import olefile
+
+sys.dont_write_bytecode = True
+import escher_walker  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def main():
+    out = os.path.join(HERE, 'seeds')
+    os.makedirs(out, exist_ok=True)
+    for name in ('drawings', 'many_shapes'):
+        data = olefile.OleFileIO(os.path.join(HERE, name + '.xls')).openstream('Workbook').read()
+        streams = escher_walker.streams(data)
+        group = bytes(streams[0][1])
+        sheet = bytes(streams[1][1])
+        seeds = {
+            'group': bytes([0]) + struct.pack('<H', 8224) + group,
+            'group_continue': bytes([4]) + struct.pack('<H', 8224) + group,
+            'group_split_header': bytes([0]) + struct.pack('<H', 40 + 4) + group,
+            'sheet': bytes([1]) + struct.pack('<H', 8224) + sheet[:20000],
+            'header_pictures': bytes([2]) + struct.pack('<H', 8224) + bytes(14) + group[:8000],
+        }
+        for kind, seed in seeds.items():
+            with open(os.path.join(out, '%s_%s.bin' % (name, kind)), 'wb') as f:
+                f.write(seed)
+    # Hostile streams: a 20-byte group whose container and atom claim 2 GB,
+    # and containers nested 20,000 deep.
+    claim = struct.pack('<HHI', 0xF, 0xF000, 0x7FFFFFF0) + struct.pack('<HHI', 0, 0xF1FF, 0x7FFFFFE0) + bytes(4)
+    deep = b''
+    for depth in range(20000):
+        deep = struct.pack('<HHI', 0xF, 0xF003, 0x7FFFFFF0)[:8] + deep
+    hostile = {
+        'claim_2gb': bytes([0]) + struct.pack('<H', 20) + claim,
+        'nested': bytes([1]) + struct.pack('<H', 8224) + deep,
+    }
+    for kind, seed in hostile.items():
+        with open(os.path.join(out, kind + '.bin'), 'wb') as f:
+            f.write(seed)
+
+
+if __name__ == '__main__':
+    main()
