@@ -1,6 +1,7 @@
 // bench-libs: dzv
 // Looking up defined names the way formulas do (text and sheet, falling back
-// to the workbook), among 10^3, 10^4 and 10^5 names; and filling the list.
+// to the workbook), among 10^3, 10^4 and 10^5 names; and filling the list up
+// to its first lookup, which sorts the cache.
 
 #include <benchmark/benchmark.h>
 
@@ -25,7 +26,8 @@ void BM_NameLookupForFormula(benchmark::State& state) {
   std::vector<plat::UString> probes;
   for (int32_t i = 0; i < 1024; ++i) probes.push_back(NameText((i * 104729) % count));
   size_t next = 0;
-  int64_t found = 0;
+  // The first lookup sorts the names that came in; the loop times lookups only.
+  int64_t found = names.FindNameForFormula(probes[0], 2, true) >= 0;
   for (auto _ : state) {
     found += names.FindNameForFormula(probes[next], 2, true) >= 0;
     next = (next + 1) % probes.size();

@@ -33,9 +33,18 @@ const plat::UString kFilterDatabase(1, u'\x0D');
 // ---- TNameCache ------------------------------------------------------------
 
 void TNameCache::EnsureSorted() {
-  if (sorted_) return;
-  std::stable_sort(entries_.begin(), entries_.end(), EntryLess);
-  sorted_ = true;
+  if (sortedCount_ >= entries_.size()) return;
+  const auto middle = entries_.begin() + static_cast<std::ptrdiff_t>(sortedCount_);
+  std::stable_sort(middle, entries_.end(), EntryLess);
+  std::inplace_merge(entries_.begin(), middle, entries_.end(), EntryLess);
+  sortedCount_ = entries_.size();
+}
+
+void TNameCache::InsertSorted(TNameRecord* record) {
+  EnsureSorted();
+  const auto at = std::upper_bound(entries_.begin(), entries_.end(), record, EntryLess);
+  entries_.insert(at, record);
+  sortedCount_ = entries_.size();
 }
 
 int32_t TNameCache::Search(const plat::UString& name, int32_t sheet, bool anyScope) {
@@ -88,15 +97,8 @@ int32_t TNameCache::IndexOfRecord(const TNameRecord* record) {
 }
 
 void TNameCache::Add(TNameRecord* record, bool isLast) {
-  if (sorted_ && !entries_.empty() && EntryLess(record, entries_.back())) {
-    // Sorted insertion keeps lookups cheap between additions in the middle.
-    const int32_t at = Search(record->GetName(), record->SheetIndex, false);
-    int32_t position = at >= 0 ? at : ~at;
-    while (position < Count() && !EntryLess(record, entries_[static_cast<size_t>(position)])) ++position;
-    entries_.insert(entries_.begin() + position, record);
-  } else {
-    entries_.push_back(record);
-  }
+  // Sorted at the next lookup, so that filling a list stays linear.
+  entries_.push_back(record);
   if (isLast)
     record->ListIndex = Count() - 1;
   else
@@ -105,18 +107,21 @@ void TNameCache::Add(TNameRecord* record, bool isLast) {
 
 void TNameCache::Remove(TNameRecord* record, bool isLast) {
   const int32_t i = IndexOfRecord(record);
-  if (i >= 0) entries_.erase(entries_.begin() + i);
+  if (i >= 0) {
+    entries_.erase(entries_.begin() + i);
+    sortedCount_ = entries_.size();
+  }
   if (!isLast) IndexesValid = false;
 }
 
 void TNameCache::Update(TNameRecord* record) {
   const int32_t i = IndexOfRecord(record);
-  if (i >= 0) entries_.erase(entries_.begin() + i);
+  if (i >= 0) {
+    entries_.erase(entries_.begin() + i);
+    sortedCount_ = entries_.size();
+  }
   if (record->SheetIndex < 0) MakeUnique(record);
-  const int32_t at = Search(record->GetName(), record->SheetIndex, false);
-  int32_t position = at >= 0 ? at : ~at;
-  while (position < Count() && !EntryLess(record, entries_[static_cast<size_t>(position)])) ++position;
-  entries_.insert(entries_.begin() + position, record);
+  InsertSorted(record);
 }
 
 void TNameCache::MakeUnique(TNameRecord* record) {
@@ -283,9 +288,11 @@ void TNameRecordList::DeleteSheets(int32_t first, int32_t count) {
       }
     } else if (r->SheetIndex >= first + count) {
       r->ArrangeInsertSheets(first, -count);
-      Cache.Invalidate();
     }
   }
+  // Removal and the search for clashing global names look at texts only;
+  // the order by sheet is restored once, here.
+  Cache.Invalidate();
   RenumberAfterDeletion(*deleted, first, count);
 }
 
@@ -306,12 +313,8 @@ bool TNameRecordList::ShouldCopyName(const TNameRecord& record, int32_t sourceSh
 
 void TNameRecordList::CopySheetNames(int32_t sourceSheet, int32_t destSheet, bool allNames, TSheetInfo& info,
                                      int32_t copies) {
-  for (int32_t i = 0; i < Count(); ++i) {
-    TNameRecord* r = GetItem(i);
-    const int32_t before = r->SheetIndex;
-    r->ArrangeInsertSheets(destSheet, copies);
-    if (r->SheetIndex != before) Cache.Invalidate();
-  }
+  for (int32_t i = 0; i < Count(); ++i) GetItem(i)->ArrangeInsertSheets(destSheet, copies);
+  Cache.Invalidate();
   if (sourceSheet < 0) return;
   auto* source = dynamic_cast<TNameRecordList*>(info.SourceNames);
   if (!source) source = this;

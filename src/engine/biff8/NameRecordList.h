@@ -62,14 +62,17 @@ class TNameCache {
   // List positions of every record with the text, until callback is true.
   void ForEachNamed(TNameRecordList& list, const plat::UString& name, const std::function<bool(int32_t)>& callback);
   // The order of the entries may have changed.
-  void Invalidate() { sorted_ = false; }
+  void Invalidate() { sortedCount_ = 0; }
   int32_t Count() const { return static_cast<int32_t>(entries_.size()); }
   bool IndexesValid = true;
 
  private:
+  // Sorts the entries added since the last lookup and merges them in.
   void EnsureSorted();
+  void InsertSorted(TNameRecord* record);
   std::vector<TNameRecord*> entries_;
-  bool sorted_ = true;
+  // The entries before this position are in order.
+  size_t sortedCount_ = 0;
 };
 
 class TNameRecordList final : public TBaseRecordList<TNameRecord>, public IFormulaNameList, public IAdjustNames {
