@@ -1,5 +1,7 @@
 #include "engine/biff8/References.h"
 
+#include <algorithm>
+
 #include "engine/biff8/BoundSheets.h"
 #include "engine/core/Biff8Strings.h"
 #include "engine/core/ByteRoutines.h"
@@ -353,6 +355,16 @@ void TReferences::Clear() {
   SupBooks.Clear();
   ExternRefs.Clear();
   LocalSupBook = -1;
+}
+
+void TReferences::Exchange(TReferences& other) {
+  if (&other == this) return;
+  std::vector<std::unique_ptr<TSupBookRecord>> held;
+  while (SupBooks.Count() > 0) held.push_back(SupBooks.Extract(0));
+  while (other.SupBooks.Count() > 0) SupBooks.Add(other.SupBooks.Extract(0));
+  for (auto& r : held) other.SupBooks.Add(std::move(r));
+  ExternRefs.Swap(other.ExternRefs);
+  std::swap(LocalSupBook, other.LocalSupBook);
 }
 
 void TReferences::AddSupBook(std::unique_ptr<TSupBookRecord> record) {

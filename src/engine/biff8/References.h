@@ -123,6 +123,7 @@ class TExternRefList {
   TExternRef& Item(int32_t index);
   const TExternRef& Item(int32_t index) const;
   void Clear() { items_.clear(); }
+  void Swap(TExternRefList& other) { items_.swap(other.items_); }
   // Appends the entries of an EXTERNSHEET record and its CONTINUE records;
   // message 4 when they are not all there.
   void LoadFromRecord(const TxBaseRecord& record);
@@ -148,6 +149,8 @@ class TReferences final : public IFormulaReferences, public IAdjustReferences {
   IReferencesOwner* Owner() const { return owner_; }
   void SetOwner(IReferencesOwner* owner) { owner_ = owner; }
   void Clear();
+  // Exchanges the tables of two workbooks; each keeps its owner.
+  void Exchange(TReferences& other);
 
   // Loading.
   void AddSupBook(std::unique_ptr<TSupBookRecord> record);

@@ -8,9 +8,12 @@
 #include <map>
 #include <sstream>
 
+#include "../../../fuzz/FuzzSectionWalk.h"
 #include "engine/biff8/Biff8TestSupport.h"
 #include "engine/biff8/NameTestBook.h"
 #include "engine/core/ByteRoutines.h"
+#include "engine/core/DzvFont.h"
+#include "engine/core/WorkbookApi.h"
 #include "engine/core/RecordTestHelpers.h"
 #include "engine/core/SaveData.h"
 #include "engine/formulas/Biff8FormulaWriter.h"
@@ -214,4 +217,79 @@ TEST(NamesFixture, SheetStepsGiveWhatLibreOfficeGives) {
     expectedFormulas.erase(same);
   }
   EXPECT_EQ(formulas, expectedFormulas);
+}
+
+namespace {
+
+class TFontsApi final : public IWorkbookApi {
+ public:
+  TFontRecordList* FontList = nullptr;
+  TDzvFont GetFont(int32_t index) override { return FontList->GetFont(index); }
+  int32_t AddFont(const TDzvFont& font) override { return FontList->AddOrFindFont(font); }
+};
+
+// The file read through the record dispatcher into the workbook globals.
+struct TGlobalsBook {
+  explicit TGlobalsBook(const fs::path& path) : Stream(plat::ReadFileBytes(path)), Ole(Stream), Walk(&Api) {
+    Api.FontList = &Walk.Globals.Fonts;
+    Ole.OpenStreamByName(u"Workbook");
+    StreamBytes.resize(static_cast<size_t>(Ole.GetStreamSize()));
+    Ole.Read(StreamBytes, Ole.GetStreamSize());
+    Ole.OpenStreamByName(u"Workbook");
+    Walk.Load(Ole);
+  }
+  TFontsApi Api;
+  plat::TMemoryStream Stream;
+  TOle2File Ole;
+  plat::TBytes StreamBytes;
+  fuzz::TSectionWalk Walk;
+  TWorkbookGlobals& G() { return Walk.Globals; }
+};
+
+}  // namespace
+
+TEST(NamesFixture, GlobalsSavedAgainKeepWhatXlrdReads) {
+  TGlobalsBook book(DataPath("names", "names.xls"));
+  TWorkbookGlobals& g = book.G();
+  ASSERT_EQ(g.Names.Count(), 5);
+  ASSERT_EQ(g.References.SupBooks.Count(), 2);
+  // The globals written again in front of the file's own sheets.
+  uint32_t firstSheet = static_cast<uint32_t>(book.StreamBytes.size());
+  for (int32_t i = 0; i < g.GetSheetCount(); ++i)
+    firstSheet = std::min(firstSheet, g.BoundSheets.Sheet(i)->GetStreamPosition());
+  TSaveData data;
+  data.FormulaNames = &g.Names;
+  const int64_t size = g.TotalSize(&data);
+  for (int32_t i = 0; i < g.GetSheetCount(); ++i)
+    g.SetSheetStreamOffset(i, static_cast<uint32_t>(g.BoundSheets.Sheet(i)->GetStreamPosition() - firstSheet + size));
+  TCollectingStream out;
+  g.SaveToStream(out, &data);
+  ASSERT_EQ(static_cast<int64_t>(out.Bytes.size()), size);
+  out.Bytes.insert(out.Bytes.end(), book.StreamBytes.begin() + firstSheet, book.StreamBytes.end());
+  TempFolder dir;
+  const fs::path saved = dir.File("saved.xls");
+  plat::WriteFileAtomically(saved, MakeXls(out.Bytes));
+  EXPECT_EQ(Tool("xlrd " + Quote(saved)), Tool("xlrd " + Quote(DataPath("names", "names.xls"))));
+}
+
+TEST(NamesFixture, GlobalsSheetStepsMoveNamesAndReferences) {
+  TGlobalsBook book(DataPath("names", "names.xls"));
+  TWorkbookGlobals& g = book.G();
+  g.InsertSheets(0, 0, 1, u"New");
+  EXPECT_EQ(g.References.SupBooks[0]->GetSheetCount(), 4);
+  g.DeleteSheets(2, 1);
+  ASSERT_EQ(g.GetSheetCount(), 3);
+  EXPECT_EQ(g.References.SupBooks[0]->GetSheetCount(), 3);
+  std::map<std::string, std::string> names;
+  for (int32_t i = 0; i < g.Names.Count(); ++i) {
+    const TNameRecord& n = *g.Names[i];
+    std::string text = Utf8(GetFormulaTextEx(*n.Formula, 0, 0, 0, true, -1, &g.Links, nullptr));
+    if (n.IsBuiltIn()) text = text.substr(text.find('!') + 1);
+    names[(n.SheetIndex < 0 ? std::string() : Utf8(g.GetSheetName(n.SheetIndex))) + "|" +
+          Utf8(BuiltInNameToXlsx(n.GetName()))] = text;
+  }
+  std::map<std::string, std::string> expected;
+  for (const auto& line : Lines(Tool("after " + Quote(DataPath("names", "names_after.json")))))
+    if (line[0] == "name") expected[line[1] + "|" + line[2]] = line[3];
+  EXPECT_EQ(names, expected);
 }
