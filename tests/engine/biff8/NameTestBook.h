@@ -3,6 +3,7 @@
 // references and defined names wired to it, and cell formulas kept by sheet.
 
 #include <map>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "platform/rtl/UString.h"
 
 namespace dzv::biff8test {
+
+inline std::string Utf8(const plat::UString& s) { return plat::ToUtf8(s); }
 
 class TNameTestBook final : public IReferencesOwner, public INameListOwner, public IFormulaGlobals {
  public:

@@ -8,12 +8,10 @@
 #include <map>
 #include <sstream>
 
-#include "../../../fuzz/FuzzSectionWalk.h"
 #include "engine/biff8/Biff8TestSupport.h"
+#include "engine/biff8/GlobalsTestBook.h"
 #include "engine/biff8/NameTestBook.h"
 #include "engine/core/ByteRoutines.h"
-#include "engine/core/DzvFont.h"
-#include "engine/core/WorkbookApi.h"
 #include "engine/core/RecordTestHelpers.h"
 #include "engine/core/SaveData.h"
 #include "engine/formulas/Biff8FormulaWriter.h"
@@ -25,8 +23,6 @@ using namespace dzv;
 using namespace dzv::biff8test;
 
 namespace {
-
-std::string Utf8(const plat::UString& s) { return plat::ToUtf8(s); }
 
 std::string Hex(const plat::TBytes& bytes) {
   static const char* digits = "0123456789abcdef";
@@ -219,37 +215,9 @@ TEST(NamesFixture, SheetStepsGiveWhatLibreOfficeGives) {
   EXPECT_EQ(formulas, expectedFormulas);
 }
 
-namespace {
-
-class TFontsApi final : public IWorkbookApi {
- public:
-  TFontRecordList* FontList = nullptr;
-  TDzvFont GetFont(int32_t index) override { return FontList->GetFont(index); }
-  int32_t AddFont(const TDzvFont& font) override { return FontList->AddOrFindFont(font); }
-};
-
-// The file read through the record dispatcher into the workbook globals.
-struct TGlobalsBook {
-  explicit TGlobalsBook(const fs::path& path) : Stream(plat::ReadFileBytes(path)), Ole(Stream), Walk(&Api) {
-    Api.FontList = &Walk.Globals.Fonts;
-    Ole.OpenStreamByName(u"Workbook");
-    StreamBytes.resize(static_cast<size_t>(Ole.GetStreamSize()));
-    Ole.Read(StreamBytes, Ole.GetStreamSize());
-    Ole.OpenStreamByName(u"Workbook");
-    Walk.Load(Ole);
-  }
-  TFontsApi Api;
-  plat::TMemoryStream Stream;
-  TOle2File Ole;
-  plat::TBytes StreamBytes;
-  fuzz::TSectionWalk Walk;
-  TWorkbookGlobals& G() { return Walk.Globals; }
-};
-
-}  // namespace
 
 TEST(NamesFixture, GlobalsSavedAgainKeepWhatXlrdReads) {
-  TGlobalsBook book(DataPath("names", "names.xls"));
+  TReadBook book(plat::ReadFileBytes(DataPath("names", "names.xls")));
   TWorkbookGlobals& g = book.G();
   ASSERT_EQ(g.Names.Count(), 5);
   ASSERT_EQ(g.References.SupBooks.Count(), 2);
@@ -273,7 +241,7 @@ TEST(NamesFixture, GlobalsSavedAgainKeepWhatXlrdReads) {
 }
 
 TEST(NamesFixture, GlobalsSheetStepsMoveNamesAndReferences) {
-  TGlobalsBook book(DataPath("names", "names.xls"));
+  TReadBook book(plat::ReadFileBytes(DataPath("names", "names.xls")));
   TWorkbookGlobals& g = book.G();
   g.InsertSheets(0, 0, 1, u"New");
   EXPECT_EQ(g.References.SupBooks[0]->GetSheetCount(), 4);

@@ -7,6 +7,7 @@
 #include "engine/biff8/SeriesAndViewRecords.h"
 #include "engine/core/ByteRoutines.h"
 #include "engine/core/RecordTestHelpers.h"
+#include "engine/containers/ContainerTestTools.h"
 #include "engine/core/XlsMessages.h"
 #include "engine/formulas/DataTokens.h"
 #include "engine/formulas/FormulaTestWorkbook.h"
@@ -15,21 +16,11 @@
 
 using namespace dzv;
 using namespace dzv::biff8test;
+using dzv::testing::CoreErrorOf;
+using dzv::testing::XlsMessageOf;
 
 namespace {
 
-std::string Utf8(const plat::UString& s) { return plat::ToUtf8(s); }
-
-int32_t XlsMessageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EDudoZovDirIvevideException& e) {
-    return e.MessageId;
-  } catch (const EDudoZovCoreException& e) {
-    return 1000 + e.ErrorCode;
-  }
-  return -1;
-}
 
 // A name local to a 0-based sheet (-1 global) with a formula.
 std::unique_ptr<TNameRecord> Name(const plat::UString& text, int32_t sheet,
@@ -111,9 +102,9 @@ TEST(NameRecord, CommentsFollowAsNameCmtRecords) {
   EXPECT_EQ(Utf8(cmt->Comment), "yearly");
 
   r->Comment = plat::UString(300, u'c');
-  EXPECT_EQ(XlsMessageOf([&] { RoundTrip(*r); }), 1156);
+  EXPECT_EQ(CoreErrorOf([&] { RoundTrip(*r); }), 156);
   TCollectingStream sink;
-  EXPECT_EQ(XlsMessageOf([&] { Name(plat::UString(256, u'n'), -1)->SaveToStream(sink, nullptr, 0); }), 1156);
+  EXPECT_EQ(CoreErrorOf([&] { Name(plat::UString(256, u'n'), -1)->SaveToStream(sink, nullptr, 0); }), 156);
 }
 
 TEST(NameRecord, DamagedBodiesAreInvalidFiles) {

@@ -7,23 +7,16 @@
 #include "engine/biff8/References.h"
 #include "engine/core/ByteRoutines.h"
 #include "engine/core/RecordTestHelpers.h"
+#include "engine/containers/ContainerTestTools.h"
 #include "engine/core/XlsMessages.h"
 
 using namespace dzv;
 using namespace dzv::biff8test;
+using dzv::testing::CoreErrorOf;
+using dzv::testing::XlsMessageOf;
 
 namespace {
 
-std::string Utf8(const plat::UString& s) { return plat::ToUtf8(s); }
-
-int32_t XlsMessageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EDudoZovDirIvevideException& e) {
-    return e.MessageId;
-  }
-  return -1;
-}
 
 // The records of a written stream: id and body, CONTINUE bodies as records too.
 struct RawRecord {
