@@ -17,7 +17,11 @@ void TGlobalsLinks::BuiltInNameChanged() {
 }
 
 void TGlobalsLinks::MarkReferencedNames(TCoreDeletedRanges& deleted, int32_t firstSheet, int32_t sheetCount) {
-  if (MarkWorkbookFormulas) MarkWorkbookFormulas(deleted, firstSheet, sheetCount);
+  if (MarkWorkbookFormulas) return MarkWorkbookFormulas(deleted, firstSheet, sheetCount);
+  // Without a workbook to ask, every name counts as used: none is removed,
+  // so no formula needs renumbering.
+  if (!deleted.Update)
+    for (int32_t i = 0; i < globals_->Names.Count(); ++i) deleted.Reference(i);
 }
 
 IFormulaReferences& TGlobalsLinks::References() { return globals_->References; }

@@ -19,7 +19,8 @@ class TGlobalsLinks final : public IReferencesOwner, public INameListOwner, publ
 
   // Set by the workbook: walks every formula of its sheets (cells,
   // conditional formats, validations, charts) except those of the sheets
-  // being deleted, marking or renumbering the names they use.
+  // being deleted, marking or renumbering the names they use. Unset, every
+  // name counts as used.
   std::function<void(TCoreDeletedRanges&, int32_t, int32_t)> MarkWorkbookFormulas;
   bool Recovery = false;
   plat::UString LoadedFileName;

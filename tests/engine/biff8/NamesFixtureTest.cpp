@@ -243,10 +243,29 @@ TEST(NamesFixture, GlobalsSavedAgainKeepWhatXlrdReads) {
 TEST(NamesFixture, GlobalsSheetStepsMoveNamesAndReferences) {
   TReadBook book(plat::ReadFileBytes(DataPath("names", "names.xls")));
   TWorkbookGlobals& g = book.G();
+  // Deleting a sheet asks the workbook which names its cells use.
+  std::vector<TSheet*> sheets;
+  for (auto& sheet : book.Walk.Sheets) sheets.push_back(sheet.get());
+  g.Links.MarkWorkbookFormulas = [&](TCoreDeletedRanges& deleted, int32_t first, int32_t count) {
+    for (int32_t i = 0; i < static_cast<int32_t>(sheets.size()); ++i)
+      if ((i < first || i >= first + count) && sheets[static_cast<size_t>(i)])
+        sheets[static_cast<size_t>(i)]->Cells->FormulaCache().MarkReferencedNames(deleted);
+  };
   g.InsertSheets(0, 0, 1, u"New");
+  sheets.insert(sheets.begin(), nullptr);
   EXPECT_EQ(g.References.SupBooks[0]->GetSheetCount(), 4);
   g.DeleteSheets(2, 1);
+  sheets.erase(sheets.begin() + 2);
   ASSERT_EQ(g.GetSheetCount(), 3);
+  // The cells that stay use the renumbered names.
+  std::vector<std::string> used;
+  for (TSheet* sheet : sheets) {
+    if (!sheet) continue;
+    for (const auto& [row, col] : std::vector<std::pair<int32_t, int32_t>>{{0, 2}})
+      if (const TFormulaRecord* f = sheet->Cells->GetFormula(row, col))
+        used.push_back(Utf8(GetFormulaTextEx(*f->Tokens, row, col, 0, true, -1, &g.Links, nullptr)));
+  }
+  EXPECT_EQ(used, (std::vector<std::string>{"Total", "Rng"}));
   EXPECT_EQ(g.References.SupBooks[0]->GetSheetCount(), 3);
   std::map<std::string, std::string> names;
   for (int32_t i = 0; i < g.Names.Count(); ++i) {
