@@ -31,6 +31,7 @@
 #include "engine/biff8/SheetGlobals.h"
 #include "engine/biff8/SmallRecords.h"
 #include "engine/biff8/WindowRecords.h"
+#include "engine/containers/CopyStamp.h"
 #include "engine/containers/ProtectRecords.h"
 #include "engine/core/Biff8XFMap.h"
 #include "engine/core/DXFRecord.h"
@@ -157,6 +158,8 @@ class TWorkbookGlobals final : public TBaseSection, public ICellTableGlobals {
   TFunctionCache FunctionCache;
   // The workbook's 16-byte identifier, carried by the copy context.
   TGUID WorkbookGuid{};
+  // Numbers the objects copied out of this workbook.
+  TCopyStamp CopyStamp;
   // Theme colours for the format records; the drawing model installs it.
   // Without it a theme colour reads as transparent.
   std::function<TDrawingColor(TThemeColor)> ThemeColors;

@@ -286,7 +286,7 @@ void TXlsRecordLoader::Dispatch(std::unique_ptr<TxBaseRecord> r, TRCX& rcx) {
     case 0x0098: if (s) Replace(s->SheetGlobals.Lpr, As<TLprRecord>(r)); return;
     case 0x0225: if (s) Replace(s->SheetGlobals.DefaultRowHeight, AsPlain<TDefaultRowHeightRecord>(r)); return;
     case 0x0061: if (s) s->International = true; return;
-    case 0x0055: if (s) s->ColInfo.SetDefaultColWidth(ReadUInt16Record(body)); return;
+    case 0x0055: if (s) s->ColInfo.DefColWidthChars = ReadUInt16Record(body); return;
     case 0x0099: if (s) s->ColInfo.StandardWidth = ReadUInt16Record(body); return;
     case 0x007D:
       if (s) s->ColInfo.AddRecord(TColInfoRecord(r->Id, std::move(r->Data), xfMap));
