@@ -10,8 +10,10 @@
 
 #include "engine/biff8/Biff8TestSupport.h"
 #include "engine/biff8/GlobalsTestBook.h"
+#include "engine/biff8/Workbook.h"
 #include "engine/biff8/NameTestBook.h"
 #include "engine/core/ByteRoutines.h"
+#include "engine/core/CellAddress.h"
 #include "engine/core/RecordTestHelpers.h"
 #include "engine/core/SaveData.h"
 #include "engine/formulas/Biff8FormulaWriter.h"
@@ -279,4 +281,45 @@ TEST(NamesFixture, GlobalsSheetStepsMoveNamesAndReferences) {
   for (const auto& line : Lines(Tool("after " + Quote(DataPath("names", "names_after.json")))))
     if (line[0] == "name") expected[line[1] + "|" + line[2]] = line[3];
   EXPECT_EQ(names, expected);
+}
+
+TEST(NamesFixture, WorkbookSheetOperationsCarryNamesAndReferences) {
+  TGlobalsApi api;
+  TWorkbook book(&api);
+  api.FontList = &book.Globals->Fonts;
+  {
+    plat::TMemoryStream stream(plat::ReadFileBytes(DataPath("names", "names.xls")));
+    TOle2File ole(stream);
+    ole.OpenStreamByName(u"Workbook");
+    book.LoadFromOle(ole);
+  }
+  TWorkbookGlobals& g = *book.Globals;
+  ASSERT_EQ(book.SheetCount(), 3);
+  book.InsertSheets(-1, nullptr, 1, 0);
+  book.DeleteSheets(2, 1);
+  ASSERT_EQ(book.SheetCount(), 3);
+  auto cellText = [&](int32_t sheet, int32_t row, int32_t col) {
+    const TFormulaRecord* f = book.Sheet(sheet).Cells->GetFormula(row, col);
+    return f ? Utf8(GetFormulaTextEx(*f->Tokens, row, col, 0, true, -1, &g.Links, nullptr)) : std::string("none");
+  };
+  EXPECT_EQ(cellText(1, 0, 2), "Total");
+  EXPECT_EQ(cellText(2, 0, 2), "Rng");
+  EXPECT_EQ(cellText(1, 1, 1), "SUM(Sheet1:Sheet3!A1:A1)");
+  EXPECT_EQ(g.Names.Count(), 4);
+
+  // A copy of a sheet takes its local names along, re-pointed at the copy,
+  // and local copies of the global names that refer to it.
+  g.Names.Add(TNameRecord::CreateEmpty(u"Here", 1));
+  g.Names[4]->Formula = Ref3d(g.References.GetLocalExternSheet(book.SheetCount(), 1), 0, 0);
+  book.InsertSheets(1, nullptr, 1, 3);
+  ASSERT_EQ(book.SheetCount(), 4);
+  std::vector<std::string> copies;
+  for (int32_t i = 5; i < g.Names.Count(); ++i) {
+    EXPECT_EQ(g.Names[i]->SheetIndex, 3);
+    copies.push_back(Utf8(BuiltInNameToXlsx(g.Names[i]->GetName())) + " " +
+                     Utf8(GetFormulaTextEx(*g.Names[i]->Formula, 0, 0, 0, true, -1, &g.Links, nullptr)));
+  }
+  const std::string copy = Utf8(QuoteSheetName(g.GetSheetName(3)));
+  EXPECT_EQ(copies, (std::vector<std::string>{"_xlnm.Print_Area " + copy + "!$A$1:$C$5", "Note " + copy + "!$B$1",
+                                              "Total " + copy + "!$A$1:$A$3", "Here " + copy + "!$A$1"}));
 }
