@@ -523,3 +523,38 @@ write("biff8_ranges", "hostile.bin",
       + rec(0x01B8, REF + STD_LINK + struct.pack("<II", 2, 0x10) + struct.pack("<I", 0xFFFFFFFF))
       + rec(0x01B8, REF + STD_LINK + struct.pack("<II", 2, 0x08) + struct.pack("<I", 0))
       + rec(0x01B8, REF + STD_LINK + struct.pack("<II", 2, 0x01) + URL_MONIKER + struct.pack("<I", 0x7FFFFFFF)))
+
+
+# ---- defined names and external references: records of a 16-bit id, a 16-bit length and a body.
+def names_stream(*records):
+    return b"".join(record(rid, body) for rid, body in records)
+
+
+def supbook_string(text):
+    return struct.pack("<HB", len(text), 0) + text.encode("latin-1")
+
+
+NAME_PRINT_AREA = (struct.pack("<HBBHHHBBBB", 0x20, 0, 1, 11, 0, 1, 0, 0, 0, 0) + b"\x00\x06" +
+                   b"\x3b" + struct.pack("<HHHHH", 0, 0, 9, 0, 3))
+NAME_LOCAL = (struct.pack("<HBBHHHBBBB", 0, 0, 3, 9, 0, 2, 0, 0, 0, 0) + b"\x00Rng" +
+              b"\x3a" + struct.pack("<HHH", 1, 4, 2))
+write("biff8_names", "workbook.bin", names_stream(
+    (0x01AE, struct.pack("<HH", 3, 0x0401)),
+    (0x01AE, struct.pack("<H", 1) + supbook_string("\x01\x01Cdir\x03book.xls") + supbook_string("Data")),
+    (0x0023, struct.pack("<HHHBB", 0, 1, 0, 4, 0) + b"Rate" + struct.pack("<H", 0)),
+    (0x01AE, struct.pack("<HH", 1, 0x3A01)),
+    (0x0023, struct.pack("<HHHBB", 0, 0, 0, 6, 0) + b"MYFUNC" + b"\x02\x00\x1c\x17"),
+    (0x0017, struct.pack("<H", 4) + struct.pack("<HHH", 0, 0, 0) + struct.pack("<HHH", 0, 0, 2) +
+     struct.pack("<HHH", 1, 0, 0) + struct.pack("<HHH", 2, 0xFFFE, 0xFFFE)),
+    (0x0018, NAME_PRINT_AREA),
+    (0x0018, NAME_LOCAL),
+    (0x0018, struct.pack("<HBBHHHBBBB", 0, 0, 4, 5, 0, 0, 0, 3, 0, 0) + b"\x00Uses" +
+     b"\x39" + struct.pack("<HHH", 2, 1, 0) + b"\x00abc"),
+    (0x0894, struct.pack("<H", 0x0894) + bytes(10) + struct.pack("<HH", 3, 4) + b"\x00Rng\x00note")))
+write("biff8_names", "damaged.bin", names_stream(
+    (0x0023, b"\x00\x00\x00\x00\x00\x00\x05\x00a"),
+    (0x01AE, struct.pack("<H", 2) + supbook_string("b.xls")),
+    (0x01AE, struct.pack("<HH", 1, 9) + b"\x00ab"),
+    (0x0017, struct.pack("<H", 900) + bytes(12)),
+    (0x0018, struct.pack("<HBBHHHBBBB", 0, 0, 200, 9, 0, 0, 9, 9, 9, 9) + b"\x01a"),
+    (0x0018, struct.pack("<HBBHHHBBBB", 0, 0, 1, 300, 0, 0, 0, 0, 0, 0) + b"\x00a\x3a")))

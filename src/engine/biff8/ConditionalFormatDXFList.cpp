@@ -229,7 +229,7 @@ std::unique_ptr<TConditionalFormatDXF> TConditionalFormatDXF::CreateFromDefiniti
   return std::make_unique<TConditionalFormatDXF>(definition.Pivot, std::move(ranges), std::move(rules));
 }
 
-void TConditionalFormatDXF::MarkReferencedNames(TDeletedRanges& deleted) const {
+void TConditionalFormatDXF::MarkReferencedNames(TCoreDeletedRanges& deleted) const {
   for (const auto& rule : Rules) rule->MarkReferencedNames(deleted);
 }
 
@@ -437,7 +437,7 @@ void TConditionalFormatDXFList::MoveRange(const TXlsCellRange& range, int32_t ne
   for (auto& block : blocks_) block->MoveRange(range, newRow, sheetInfo, newCol);
 }
 
-void TConditionalFormatDXFList::MarkReferencedNames(TDeletedRanges& deleted) const {
+void TConditionalFormatDXFList::MarkReferencedNames(TCoreDeletedRanges& deleted) const {
   for (const auto& block : blocks_) block->MarkReferencedNames(deleted);
 }
 

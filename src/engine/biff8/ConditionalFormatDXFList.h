@@ -89,7 +89,7 @@ class TConditionalFormatDXF {
                                                                      ICondFmtGlobals& globals,
                                                                      const TConditionalFormat& definition);
 
-  void MarkReferencedNames(TDeletedRanges& deleted) const;
+  void MarkReferencedNames(TCoreDeletedRanges& deleted) const;
   bool NeedsRangeStatistics() const;
   bool Intersects(const TXlsCellRange& range) const { return Bounds.Intersects(range); }
   // Gathers only what the rules need and hands it to every rule.
@@ -128,7 +128,7 @@ class TConditionalFormatDXFList {
                           int32_t destCol);
   void DeleteRange(const TXlsCellRange& range, int32_t rowCount, const TSheetInfo& sheetInfo, int32_t colCount);
   void MoveRange(const TXlsCellRange& range, int32_t newRow, const TSheetInfo& sheetInfo, int32_t newCol);
-  void MarkReferencedNames(TDeletedRanges& deleted) const;
+  void MarkReferencedNames(TCoreDeletedRanges& deleted) const;
   void MarkValuesChanged() { valuesChanged_ = true; }
   void RenumberPriorities();
   void PrepareAllStatistics(IFormulaWorkbook* workbook, int32_t sheet);

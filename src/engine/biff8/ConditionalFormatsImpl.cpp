@@ -173,7 +173,7 @@ bool TConditionalFormatValueListDXF::HasSheetRefs() const {
   return false;
 }
 
-void TConditionalFormatValueListDXF::MarkReferencedNames(TDeletedRanges& deleted) const {
+void TConditionalFormatValueListDXF::MarkReferencedNames(TCoreDeletedRanges& deleted) const {
   for (const auto& item : items_)
     if (item->Formula) TTokenManipulator::MarkReferencedNames(*item->Formula, deleted);
 }
@@ -795,7 +795,7 @@ std::vector<TParsedTokenList*> TConditionalFormatRuleDXF::AllFormulas() const {
   return result;
 }
 
-void TConditionalFormatRuleDXF::MarkReferencedNames(TDeletedRanges& deleted) const {
+void TConditionalFormatRuleDXF::MarkReferencedNames(TCoreDeletedRanges& deleted) const {
   for (TParsedTokenList* tokens : AllFormulas()) TTokenManipulator::MarkReferencedNames(*tokens, deleted);
 }
 

@@ -23,7 +23,7 @@ namespace dzv {
 
 class IFormulaCellList;
 class IFormulaWorkbook;
-class TDeletedRanges;
+class TCoreDeletedRanges;
 class TDXFRecordList;
 class TFormatRecordList;
 class TParsedTokenList;
@@ -101,7 +101,7 @@ class TConditionalFormatValueListDXF : public TDudoZovObject {
   void ToModel(IFormulaCellList* cells, TConditionalFormatValueList& model, int32_t first) const;
   void FromModel(IFormulaWorkbook* workbook, const TConditionalFormatValueList* model, bool clear);
   bool HasSheetRefs() const;
-  void MarkReferencedNames(TDeletedRanges& deleted) const;
+  void MarkReferencedNames(TCoreDeletedRanges& deleted) const;
 
  private:
   std::vector<std::unique_ptr<TConditionalFormatValueObjectDXF>> items_;
@@ -133,7 +133,7 @@ class TConditionalFormatDefDataBarDXF : public TDudoZovObject {
                                                                     const TConditionalFormatDef* model);
   void ToModel(IFormulaCellList* cells, TConditionalFormatDefDataBar& model) const;
   bool HasSheetRefs() const { return Values->HasSheetRefs(); }
-  void MarkReferencedNames(TDeletedRanges& deleted) const { Values->MarkReferencedNames(deleted); }
+  void MarkReferencedNames(TCoreDeletedRanges& deleted) const { Values->MarkReferencedNames(deleted); }
   bool Equals(const TDudoZovObject* other) const override;
   int32_t GetHashCode() const override;
 };
@@ -156,7 +156,7 @@ class TConditionalFormatDefIconSetDXF : public TDudoZovObject {
   void ToModel(IFormulaCellList* cells, TConditionalFormatDefIconSet& model) const;
   bool HasCustomIcons() const { return !CustomIcons.empty(); }
   bool HasSheetRefs() const { return Values->HasSheetRefs(); }
-  void MarkReferencedNames(TDeletedRanges& deleted) const { Values->MarkReferencedNames(deleted); }
+  void MarkReferencedNames(TCoreDeletedRanges& deleted) const { Values->MarkReferencedNames(deleted); }
   bool Equals(const TDudoZovObject* other) const override;
   int32_t GetHashCode() const override;
 };
@@ -182,7 +182,7 @@ class TConditionalFormatDefColorScaleDXF : public TDudoZovObject {
                                                                        const TConditionalFormatDef* model);
   void ToModel(IFormulaCellList* cells, TConditionalFormatDefColorScale& model) const;
   bool HasSheetRefs() const { return ValuesAndColors->Values->HasSheetRefs(); }
-  void MarkReferencedNames(TDeletedRanges& deleted) const { ValuesAndColors->Values->MarkReferencedNames(deleted); }
+  void MarkReferencedNames(TCoreDeletedRanges& deleted) const { ValuesAndColors->Values->MarkReferencedNames(deleted); }
   bool Equals(const TDudoZovObject* other) const override;
   int32_t GetHashCode() const override;
 };
@@ -292,7 +292,7 @@ class TConditionalFormatRuleDXF : public TDudoZovObject {
   void CopyExtensionData(TConditionalFormatRuleDXF& twin);
   bool DxfHasNumberFormat(const TDXFRecordList& dxfs) const;
 
-  void MarkReferencedNames(TDeletedRanges& deleted) const;
+  void MarkReferencedNames(TCoreDeletedRanges& deleted) const;
   // Token errors raise xls message 32 naming the token.
   void ArrangeInsertRange(const TXlsCellRange& cellRange, int32_t rowMult, int32_t colMult, int32_t copyRowOffset,
                           int32_t copyColOffset, bool keepAbsolute, const TSheetInfo& sheetInfo);

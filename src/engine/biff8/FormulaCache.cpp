@@ -81,7 +81,7 @@ void TFormulaCache::RenameTable(const plat::UString& oldName, const plat::UStrin
   for (TFormulaRecord* f = first_; f != nullptr; f = f->Next) f->RenameTable(oldName, newName);
 }
 
-void TFormulaCache::MarkReferencedNames(TDeletedRanges& deleted) {
+void TFormulaCache::MarkReferencedNames(TCoreDeletedRanges& deleted) {
   for (TFormulaRecord* f = first_; f != nullptr; f = f->Next) f->MarkReferencedNames(deleted);
 }
 

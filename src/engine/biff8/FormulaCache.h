@@ -15,7 +15,7 @@ namespace dzv {
 
 class ICellList;
 class IFormulaWorkbook;
-class TDeletedRanges;
+class TCoreDeletedRanges;
 class TFormulaRecord;
 struct TFormulaCalcSettings;
 struct TSheetInfo;
@@ -53,7 +53,7 @@ class TFormulaCache {
   void SheetChanged(const TSheetInfo& sheetInfo);
   void DropSheetBounds();
   void RenameTable(const plat::UString& oldName, const plat::UString& newName);
-  void MarkReferencedNames(TDeletedRanges& deleted);
+  void MarkReferencedNames(TCoreDeletedRanges& deleted);
   // 1-based positions of every formula cell, in chain order.
   void FormulaAddresses(std::vector<TCellAddress>& addresses) const;
   // 1-based positions of every formula cell that carries a data table.

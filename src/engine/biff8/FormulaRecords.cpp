@@ -888,7 +888,7 @@ void TFormulaRecord::ArrangeSheetReferences(const TSheetInfo& sheetInfo) {
   if (ArrayRecord && ArrayRecord->Tokens) TTokenManipulator::ArrangeSheetReferences(*ArrayRecord->Tokens, sheetInfo);
 }
 
-void TFormulaRecord::MarkReferencedNames(TDeletedRanges& deleted) {
+void TFormulaRecord::MarkReferencedNames(TCoreDeletedRanges& deleted) {
   if (Tokens) TTokenManipulator::MarkReferencedNames(*Tokens, deleted);
   if (ArrayRecord && ArrayRecord->Tokens) TTokenManipulator::MarkReferencedNames(*ArrayRecord->Tokens, deleted);
 }

@@ -22,7 +22,7 @@ class IFormulaCellList;
 class IFormulaNameList;
 class IFormulaWorkbook;
 class TCalcState;
-class TDeletedRanges;
+class TCoreDeletedRanges;
 class TFunctionCache;
 class TParsedTokenList;
 struct TSheetInfo;
@@ -258,7 +258,7 @@ class TFormulaRecord final : public TCellRecord {
   void ClearResult();
   void DropSheetBounds();
   void ArrangeSheetReferences(const TSheetInfo& sheetInfo);
-  void MarkReferencedNames(TDeletedRanges& deleted);
+  void MarkReferencedNames(TCoreDeletedRanges& deleted);
   void RenameTable(const plat::UString& oldName, const plat::UString& newName);
   // Rows (rowCount) or columns (colCount) of range inserted (> 0) or deleted
   // (< 0) on sheetInfo.InsSheet; the formula lives on sheet (0-based).

@@ -66,7 +66,15 @@ TSheetInfo CreateSheetInfo(int32_t operationSheet, bool optionFlag, TSheet* dest
   info.SourceGlobals = sourceGlobals;
   info.DestSheet = destIndex;
   info.SourceSheet = sourceIndex;
-  if (sourceGlobals != nullptr) info.SourceStamp = &sourceGlobals->CopyStamp;
+  if (sourceGlobals != nullptr) {
+    info.SourceStamp = &sourceGlobals->CopyStamp;
+    info.SourceReferences = &sourceGlobals->References;
+    info.SourceNames = &sourceGlobals->Names;
+  }
+  if (destGlobals != nullptr) {
+    info.DestReferences = &destGlobals->References;
+    info.DestNames = &destGlobals->Names;
+  }
   if (destGlobals != nullptr) info.DestFunctionCache = &destGlobals->FunctionCache;
   if (sourceGlobals != nullptr && destGlobals != nullptr && sourceGlobals != destGlobals) {
     info.OwnedDxf = std::make_shared<TDxfRemap>(sourceGlobals->DXFs, destGlobals->DXFs);

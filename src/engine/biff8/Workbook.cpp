@@ -51,8 +51,25 @@ plat::UString UniqueCodeName(const plat::UString& name, std::vector<plat::UStrin
   return base + digits;
 }
 
+namespace {
+
+// The names the workbook's cell formulas use, outside the sheets being deleted.
+void LinkNames(TWorkbook& book) {
+  book.Globals->Links.MarkWorkbookFormulas = [&book](TCoreDeletedRanges& deleted, int32_t first, int32_t count) {
+    for (int32_t i = 0; i < book.SheetCount(); ++i) {
+      if (i >= first && i < first + count) continue;
+      TSheet& sheet = book.Sheet(i);
+      if (sheet.Cells) sheet.Cells->FormulaCache().MarkReferencedNames(deleted);
+    }
+  };
+}
+
+}  // namespace
+
 TWorkbook::TWorkbook(IWorkbookApi* workbook)
-    : Workbook(workbook), Globals(std::make_unique<TWorkbookGlobals>(workbook)) {}
+    : Workbook(workbook), Globals(std::make_unique<TWorkbookGlobals>(workbook)) {
+  LinkNames(*this);
+}
 
 TWorkbook::~TWorkbook() {
   // Sheets borrow the globals.
@@ -62,6 +79,7 @@ TWorkbook::~TWorkbook() {
 void TWorkbook::Clear() {
   Sheets.DeleteSheets(0, Sheets.GetCount());
   Globals = std::make_unique<TWorkbookGlobals>(Workbook);
+  LinkNames(*this);
   Loaded = false;
 }
 
@@ -260,6 +278,13 @@ void TWorkbook::InsertSheets(int32_t sourceIndex, TWorkbook* source, int32_t cou
     }
   }
   for (int32_t i = 0; i < count; ++i) Globals->BoundSheets.InsertSheet(destIndex + i, options & 0xFF00, u"Sheet");
+  // References follow the inserted sheets; names local to a copied sheet
+  // are copied with it (inside one workbook its index has moved already).
+  Globals->References.InsertSheets(destIndex, count);
+  const int32_t copiedIndex = sourceSheet && &from == this && sourceIndex >= destIndex ? sourceIndex + count : sourceIndex;
+  TSheetInfo info = CreateSheetInfo(destIndex, false, nullptr, nullptr, Globals.get(), from.Globals.get(), destIndex,
+                                    copiedIndex);
+  Globals->Names.CopySheetNames(sourceSheet ? copiedIndex : -1, destIndex, true, info, count);
   for (int32_t i = 0; i < count; ++i) Sheets.Insert(destIndex + i, std::move(made[static_cast<size_t>(i)]));
 }
 
@@ -272,6 +297,10 @@ void TWorkbook::DeleteSheets(int32_t index, int32_t count) {
   if (Globals->ObProj) DzvRaiseXlsError(kMacroSheetsMessage);
   count = std::min(count, SheetCount() - index);
   if (count <= 0) return;
+  // Names go first, while the formulas that stay still point at them;
+  // references to the deleted sheets are marked deleted.
+  Globals->Names.DeleteSheets(index, count);
+  Globals->References.InsertSheets(index, -count);
   for (int32_t i = 0; i < count; ++i) Globals->BoundSheets.DeleteSheet(index);
   Sheets.DeleteSheets(index, count);
 }

@@ -50,8 +50,9 @@ int32_t RecalcVersionOf(IWorkbookApi* workbook) { return workbook ? workbook->Ge
 bool VbaFromXlsx(IWorkbookApi* workbook) { return workbook && workbook->HasXlsxVbaProject(); }
 
 // Exchanges the records of two lists.
-void ExchangeRecords(TMiscRecordList& a, TMiscRecordList& b) {
-  std::vector<std::unique_ptr<TBaseRecord>> held;
+template <typename L>
+void ExchangeRecords(L& a, L& b) {
+  std::vector<decltype(a.Extract(0))> held;
   while (a.Count() > 0) held.push_back(a.Extract(0));
   while (b.Count() > 0) a.Add(b.Extract(0));
   for (auto& r : held) b.Add(std::move(r));
@@ -275,7 +276,7 @@ void TWorkbookGlobals::Save(IDataStream& writer, TSaveData* saveData, int32_t sh
   SaveRecord(MTRSettings.get(), writer, data);
   SaveRecord(ForceFullCalculation.get(), writer, data);
   fixed.WriteCountry(Country.get());
-  References.SaveToStream(writer, data, 0);
+  References.SaveToStream(writer, data);
   Names.SaveToStream(writer, data, 0);
   RealTimeData.SaveToStream(writer, data, 0);
   fixed.WriteRecalcId(RecalcVersionOf(Workbook), RecalcId.get());
@@ -352,17 +353,26 @@ void TWorkbookGlobals::AddBoundSheet(std::unique_ptr<TBoundSheetRecord> record, 
 
 void TWorkbookGlobals::InsertSheets(int32_t position, int32_t options, int32_t count, const plat::UString& baseName) {
   for (int32_t i = 0; i < count; ++i) BoundSheets.InsertSheet(position + i, options, baseName);
+  // References and local names of the later sheets move with them.
+  References.InsertSheets(position, count);
+  for (int32_t i = 0; i < Names.Count(); ++i) Names.ArrangeInsertSheets(i, position, count);
 }
 
 void TWorkbookGlobals::DeleteSheets(int32_t position, int32_t count) {
   if (HasMacros()) DzvRaiseXlsError(kMacroSheetsMessage);
-  for (int32_t i = 0; i < count && position < BoundSheets.Count(); ++i) BoundSheets.DeleteSheet(position);
+  const int32_t deleted = std::min(count, BoundSheets.Count() - position);
+  if (deleted <= 0) return;
+  // The names go first, while the formulas of the sheets that stay still
+  // point at them; references to the deleted sheets are marked deleted.
+  Names.DeleteSheets(position, deleted);
+  References.InsertSheets(position, -deleted);
+  for (int32_t i = 0; i < deleted; ++i) BoundSheets.DeleteSheet(position);
 }
 
 void TWorkbookGlobals::TakeOverFrom(TWorkbookGlobals& other) {
   if (&other == this) return;
   std::swap(Bof, other.Bof);
-  ExchangeRecords(References, other.References);
+  References.Exchange(other.References);
   BoundSheets.Swap(other.BoundSheets);
   ExchangeRecords(Names, other.Names);
   std::swap(CodePage, other.CodePage);

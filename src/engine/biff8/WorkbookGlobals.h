@@ -19,6 +19,7 @@
 #include "engine/biff8/CalcOptions.h"
 #include "engine/biff8/CellList.h"
 #include "engine/biff8/ColInfo.h"
+#include "engine/biff8/GlobalsLinks.h"
 #include "engine/biff8/OptionRecords.h"
 #include "engine/biff8/PageBreaks.h"
 #include "engine/biff8/PageSetup.h"
@@ -127,10 +128,12 @@ class TWorkbookGlobals final : public TBaseSection, public ICellTableGlobals {
   std::unique_ptr<TMTRSettingsRecord> MTRSettings;
   std::unique_ptr<TForceFullCalculationRecord> ForceFullCalculation;
   std::unique_ptr<TCountryRecord> Country;
-  // SUPBOOK, EXTERNNAME, EXTERNSHEET and their cached values, as read.
-  TMiscRecordList References;
-  // NAME and NAMECMT, as read.
-  TMiscRecordList Names;
+  // What the references and names ask of the workbook; before both.
+  TGlobalsLinks Links{this};
+  // SUPBOOK with its EXTERNNAMEs, and EXTERNSHEET.
+  TReferences References{&Links};
+  // NAME, with the comments of NAMECMT.
+  TNameRecordList Names{&Links};
   TMiscRecordList RealTimeData;
   std::unique_ptr<TRecalcIdRecord> RecalcId;
   TDrawingGroup HeaderImageGroup{0x0866, 14};
@@ -258,7 +261,7 @@ class TWorkbookGlobals final : public TBaseSection, public ICellTableGlobals {
   TSST& GetSST() override { return SST; }
   bool GetDates1904() override { return Dates1904; }
   IFormulaWorkbook* GetFormulaWorkbook() override { return nullptr; }
-  IFormulaGlobals* GetFormulaGlobals() override { return nullptr; }
+  IFormulaGlobals* GetFormulaGlobals() override { return &Links; }
 
  private:
   TWindow1Record& FirstWindow() const;

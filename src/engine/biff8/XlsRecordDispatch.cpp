@@ -36,6 +36,14 @@ void Replace(std::unique_ptr<T>& field, std::unique_ptr<T> record) {
   field = std::move(record);
 }
 
+// A body and the bodies of its CONTINUE records, one after the other.
+plat::TBytes JoinedBody(const TxBaseRecord& r) {
+  if (!r.Continue) return r.Data;
+  plat::TBytes bytes;
+  for (const TxBaseRecord* c = &r; c; c = c->Continue.get()) bytes.insert(bytes.end(), c->Data.begin(), c->Data.end());
+  return bytes;
+}
+
 bool IsPivotViewRecordId(int32_t id) {
   switch (id) {
     case 0x00B1: case 0x00B2: case 0x00B4: case 0x00B5: case 0x00B6: case 0x00C5: case 0x00F0: case 0x00F1:
@@ -302,8 +310,11 @@ void TXlsRecordLoader::Dispatch(std::unique_ptr<TxBaseRecord> r, TRCX& rcx) {
       return;
 
     // Workbook globals.
-    case 0x0017: case 0x0023: case 0x0223: case 0x01AE: return (void)g.References.Add(std::move(r));
-    case 0x0018: case 0x0894: return (void)g.Names.Add(std::move(r));
+    case 0x01AE: return g.References.AddSupBook(As<TSupBookRecord>(r));
+    case 0x0023: case 0x0223: return g.References.AddExternName(As<TExternNameRecord>(r));
+    case 0x0017: return g.References.LoadExternSheet(*r);
+    case 0x0018: return (void)g.Names.Add(TNameRecord::LoadFromBiff8(&g.Names, id, JoinedBody(*r), g.FunctionCache));
+    case 0x0894: return g.Names.AddComment(TNameCmtRecord::Create(body).get());
     case 0x0022: g.Dates1904 = ReadBoolRecord(body); return;
     case 0x0031: g.Fonts.AddRecord(TFontRecord::CreateFromBytes(id, nullptr, body)); return;
     case 0x0040: g.Backup = ReadBoolRecord(body); return;

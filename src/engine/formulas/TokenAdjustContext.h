@@ -145,9 +145,9 @@ const TSheetInfo& EmptySheetInfo();
 // The defined names about to be deleted: first every name a formula uses is
 // marked, then, once the unused ones are gone, the name indexes of formulas
 // are renumbered.
-class TDeletedRanges {
+class TCoreDeletedRanges {
  public:
-  virtual ~TDeletedRanges() = default;
+  virtual ~TCoreDeletedRanges() = default;
   // False while marking, true while renumbering.
   bool Update = false;
   virtual IAdjustReferences& References() = 0;

@@ -11,7 +11,7 @@ namespace dzv {
 class IAdjustReferences;
 class IDataStream;
 class IFormulaNameList;
-class TDeletedRanges;
+class TCoreDeletedRanges;
 struct TFormulaBounds;
 struct TSheetInfo;
 struct TXlsCellRange;
@@ -54,7 +54,7 @@ class TTokenManipulator {
   static void ArrangeSheetReferences(TParsedTokenList& tokens, const TSheetInfo& sheetInfo);
   // Marks the names the formula uses, or, with deleted.Update, renumbers
   // them after the unused ones were deleted.
-  static void MarkReferencedNames(TParsedTokenList& tokens, TDeletedRanges& deleted);
+  static void MarkReferencedNames(TParsedTokenList& tokens, TCoreDeletedRanges& deleted);
   static bool Has3dReferences(const TParsedTokenList& tokens, bool withNames);
   static bool HasExternalReferences(const TParsedTokenList& tokens, IAdjustReferences& references);
   // Relative references of a shared formula become ordinary ones for (row, col).

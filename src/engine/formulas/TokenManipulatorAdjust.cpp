@@ -38,7 +38,7 @@ void TTokenManipulator::ArrangeSheetReferences(TParsedTokenList& tokens, const T
   adjuster.Run(tokens, sheetInfo.SourceSheet == sheetInfo.InsSheet);
 }
 
-void TTokenManipulator::MarkReferencedNames(TParsedTokenList& tokens, TDeletedRanges& deleted) {
+void TTokenManipulator::MarkReferencedNames(TParsedTokenList& tokens, TCoreDeletedRanges& deleted) {
   IAdjustNames& names = deleted.Names();
   tokens.GoToEnd();
   while (!tokens.AtStart()) {
@@ -53,7 +53,8 @@ void TTokenManipulator::MarkReferencedNames(TParsedTokenList& tokens, TDeletedRa
       auto* name = dynamic_cast<TNameToken*>(token);
       if (!name || (baseId == 0x39 && !deleted.References().IsLocalSheet(token->GetExternSheet()))) continue;
       const int32_t index = name->NameIndex - 1;
-      if (index < 0 || index >= names.Count()) continue;
+      // While renumbering the list is already shorter: indexes are the old ones.
+      if (index < 0 || (!deleted.Update && index >= names.Count())) continue;
       if (deleted.Update) {
         if (deleted.IsDeleted(index))
           throw plat::Exception(

@@ -14,6 +14,7 @@
 #include "engine/biff8/Biff8TestSupport.h"
 #include "engine/biff8/CellTestSupport.h"
 #include "engine/core/Protection.h"
+#include "engine/core/ByteRoutines.h"
 #include "engine/core/RecordTestHelpers.h"
 
 namespace dzv::biff8test {
@@ -109,6 +110,37 @@ plat::TBytes Written(THLinkList& list) {
   return out.Bytes;
 }
 
+// Records as the references and names write them back: an EXTERNSHEET of no
+// entries is left out, and the reserved word of NAME (body bytes 6-7) is 0.
+plat::TBytes AsNamesWrite(const plat::TBytes& records) {
+  plat::TBytes out;
+  for (size_t p = 0; p + 4 <= records.size();) {
+    const uint16_t id = BytesGetUInt16(records, static_cast<int64_t>(p));
+    const size_t size = BytesGetUInt16(records, static_cast<int64_t>(p) + 2);
+    plat::TBytes record(records.begin() + static_cast<std::ptrdiff_t>(p),
+                        records.begin() + static_cast<std::ptrdiff_t>(p + 4 + size));
+    p += 4 + size;
+    if (id == 0x0017 && size >= 2 && BytesGetUInt16(record, 4) == 0) continue;
+    if (id == 0x0018 && size >= 8) record[10] = record[11] = 0;
+    out.insert(out.end(), record.begin(), record.end());
+  }
+  return out;
+}
+
+plat::TBytes Written(TReferences& refs) {
+  TCollectingStream out;
+  refs.SaveToStream(out, nullptr);
+  EXPECT_EQ(static_cast<int64_t>(out.Bytes.size()), refs.TotalSize());
+  return out.Bytes;
+}
+
+plat::TBytes Written(const TNameRecordList& names) {
+  TCollectingStream out;
+  names.SaveToStream(out, nullptr, 0);
+  EXPECT_EQ(static_cast<int64_t>(out.Bytes.size()), names.TotalSize());
+  return out.Bytes;
+}
+
 plat::TBytes Written(const TMiscRecordList& list) {
   TCollectingStream out;
   list.SaveToStream(out, nullptr, 0);
@@ -130,8 +162,6 @@ std::map<std::string, const TMiscRecordList*> KeptParts(const TSheet& s) {
 std::map<std::string, const TMiscRecordList*> KeptParts(const TWorkbookGlobals& g) {
   return {{"drawing group", &g.DrawingGroup.Records},
           {"header image group", &g.HeaderImageGroup.Records},
-          {"references", &g.References},
-          {"names", &g.Names},
           {"interface", &g.FileEncryption.Records},
           {"function groups", &g.FnGroups},
           {"pivot cache", &g.PivotCache},
@@ -194,14 +224,15 @@ TEST(RecordDispatch, LibreOfficeFeatures) {
 
   // Globals kept as read, byte for byte.
   const std::vector<std::tuple<int32_t, std::string>> globalsTable{
-      {0x00EB, "drawing group"}, {0x01AE, "references"}, {0x0017, "references"},
-      {0x0018, "names"},         {0x00E1, "interface"},  {0x00E2, "interface"},
-      {0x009C, "function groups"}};
+      {0x00EB, "drawing group"}, {0x00E1, "interface"}, {0x00E2, "interface"}, {0x009C, "function groups"}};
   for (const auto& [id, part] : globalsTable) {
     SCOPED_TRACE(id);
     EXPECT_EQ((std::map<std::string, int32_t>{{part, CountOf(walked, 0, id)}}), Landed(g, id));
   }
   EXPECT_EQ(Expected(walked, 0, {0x00EB}), Written(g.DrawingGroup));
+  // References and names read into their models and written back as read.
+  EXPECT_EQ(CountOf(walked, 0, 0x01AE), g.References.SupBooks.Count());
+  EXPECT_EQ(CountOf(walked, 0, 0x0018), g.Names.Count());
   EXPECT_EQ(Expected(walked, 0, {0x0017, 0x01AE}), Written(g.References));
   EXPECT_EQ(Expected(walked, 0, {0x0018}), Written(g.Names));
 
@@ -262,8 +293,8 @@ TEST(RecordDispatch, GnumericFile) {
     EXPECT_TRUE(Landed(book.Sheet(i), 0x00D7).empty());
   }
   EXPECT_TRUE(Landed(book.G(), 0x00FF).empty());
-  EXPECT_EQ(Expected(walked, 0, {0x01AE, 0x0017}), Written(book.G().References));
-  EXPECT_EQ(Expected(walked, 0, {0x0018}), Written(book.G().Names));
+  EXPECT_EQ(AsNamesWrite(Expected(walked, 0, {0x01AE, 0x0017})), Written(book.G().References));
+  EXPECT_EQ(AsNamesWrite(Expected(walked, 0, {0x0018})), Written(book.G().Names));
   EXPECT_EQ(0, book.Sheet(0).OtherRecords.Count());
   EXPECT_EQ(0, book.G().OtherRecords.Count());
 }

@@ -30,7 +30,7 @@ std::string Utf8(const plat::UString& s) { return plat::ToUtf8(s); }
 
 // The adjusters' view of the test workbook: sheets 0-based, names with
 // scope -1 for the workbook.
-class TAdjustModel final : public IAdjustReferences, public IAdjustNames, public TDeletedRanges {
+class TAdjustModel final : public IAdjustReferences, public IAdjustNames, public TCoreDeletedRanges {
  public:
   explicit TAdjustModel(TTestWorkbook& book) : book_(book) {}
   std::set<int32_t> Marked, Deleted;
