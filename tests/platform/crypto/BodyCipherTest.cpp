@@ -69,9 +69,14 @@ TEST(BodyCipher, TwoRunsDiffer) {
 TEST(BodyCipher, BadCipherTextIsRefused) {
   const TAESCipher cipher(kDefaultBodyCipherKey);
   UString good = cipher.Encrypt(u"hello");
+  // "hello" is one block: the IV's last byte is XORed into the last padding
+  // byte, so flipping its low bit turns padding 0x0B into 0x0A over bytes
+  // that still read 0x0B, which no key can take for valid padding.
+  ASSERT_EQ(good.size(), 64u);
   UString wrongPadding = good;
-  // Flip the last byte of the IV-chained last block: the padding goes wrong.
-  wrongPadding[wrongPadding.size() - 1] = wrongPadding.back() == u'0' ? u'1' : u'0';
+  const char16_t digit = wrongPadding[31];
+  const int value = digit <= u'9' ? digit - u'0' : digit - u'A' + 10;
+  wrongPadding[31] = u"0123456789ABCDEF"[value ^ 1];
   for (const UString& bad : {UString(u"xyz"), UString(u"ABC"), UString(u"00"), good.substr(0, 62),
                              UString(64, u'G'), wrongPadding}) {
     EXPECT_THROW(cipher.Decrypt(bad), EBodyCipherError) << ToUtf8(bad);
