@@ -45,8 +45,7 @@ class TSectionWalk {
       const int32_t type = bof->DataSize() >= 4 ? bof->GetUInt16(2) : 0;
       dzv::TRCX rcx;
       if (type == 0x0005) {
-        Globals.Bof = std::move(bof);
-        while (!Globals.Eof) Loader->LoadRecord(rcx, 1);
+        Globals.LoadFromStream(*Loader, std::move(bof));
       } else {
         if (static_cast<int32_t>(Sheets.size()) >= kMaxSheets) dzv::DzvRaiseXlsError(dzv::XlsMsg::ErrExcelInvalid);
         Sheets.push_back(NewSheet(type));

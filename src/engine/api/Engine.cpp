@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/biff8/EmptyWorkbooks.h"
 #include "engine/containers/OpenXmlNamespaces.h"
 #include "engine/containers/Zip.h"
 #include "engine/core/CaseInsensitiveStringComparer.h"
@@ -39,6 +40,7 @@ TEngineModule* const kModules[] = {
     &ZipNamesModule,                 // the encoding of zip entry names
     &XFCrcTableModule,               // the XF checksum table
     &XlsxModule,                     // the xlsx rich text reader hook
+    &EmptyFilesModule,               // the empty workbooks new files and sheets come from
 };
 
 }  // namespace

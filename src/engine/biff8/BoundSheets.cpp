@@ -135,6 +135,18 @@ void TBoundSheetList::Add(std::unique_ptr<TBoundSheetRecord> record) {
   BoundSheets.Add(std::move(record));
 }
 
+void TBoundSheetList::Swap(TBoundSheetList& other) {
+  if (&other == this) return;
+  std::vector<std::unique_ptr<TBoundSheetRecord>> ours;
+  while (Count() > 0) ours.push_back(BoundSheets.Extract(0));
+  SheetNames.Clear();
+  other.SheetNames.Clear();
+  while (other.Count() > 0) Add(other.BoundSheets.Extract(0));
+  for (auto& r : ours) other.Add(std::move(r));
+  std::swap(tabIds_, other.tabIds_);
+  std::swap(highestTabId_, other.highestTabId_);
+}
+
 void TBoundSheetList::InsertSheet(int32_t index, int32_t options, const plat::UString& baseName) {
   MakeConsistent();
   if (!tabIds_.empty()) {

@@ -81,6 +81,8 @@ class TBoundSheetList {
   void InsertSheet(int32_t index, int32_t options, const plat::UString& baseName);
   void DeleteSheet(int32_t index);
   void Rename(int32_t index, const plat::UString& name);
+  // Exchanges the sheets, their names and tab ids with other.
+  void Swap(TBoundSheetList& other);
 
   void SaveToStream(IDataStream& writer, TSaveData* saveData) const { BoundSheets.SaveToStream(writer, saveData, 0); }
   void SaveToPxl(TPxlStream& pxl, TPxlSaveData* saveData) const { BoundSheets.SaveToPxl(pxl, saveData); }

@@ -73,6 +73,8 @@ class TBaseRecordLoader : public TCoreBaseRecordLoader {
   virtual std::unique_ptr<TxBaseRecord> LoadCellRecord(TRCX& rcx);
   virtual void FinishConditionalFormats() {}
   virtual bool Eof() = 0;
+  // The header buffer holds the stand-in EOF of a stream read to its end.
+  virtual bool AtStreamEnd() const { return false; }
 
   // The header of the record that comes next.
   int32_t RecordId() const;

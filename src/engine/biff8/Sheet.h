@@ -1,8 +1,9 @@
 #pragma once
-// The sheets of a workbook as the record dispatcher fills them: worksheets,
-// macro sheets, chart sheets and sheets of kinds the engine does not model,
-// each holding its parts. Parts whose model is not there yet keep their
-// records as read, in file order.
+// The sheets of a workbook: worksheets, macro sheets, chart sheets and sheets
+// of kinds the engine does not model, each holding its parts. A sheet reads
+// its substream through the record dispatcher, measures and writes it back
+// in a fixed record order, and copies itself for sheet copies. Parts whose
+// model is not there yet keep their records as read, in file order.
 
 #include <cstdint>
 #include <memory>
@@ -12,6 +13,9 @@
 
 namespace dzv {
 
+class TBaseRecordLoader;
+class TSheetInfo;
+
 // SORT, SORTDATA, FILTERMODE, DROPDOWNOBJIDS and the autofilter records.
 class TSortAndFilter {
  public:
@@ -20,6 +24,12 @@ class TSortAndFilter {
   bool FilterMode = false;
   std::unique_ptr<TDropDownObjIdsRecord> DropDownObjIds;
   TAutoFilter AutoFilter;
+
+  // SORT, SORTDATA, FILTERMODE (left out with noFilterMode), DROPDOWNOBJIDS,
+  // then the autofilter.
+  void SaveToStream(IDataStream& writer, TSaveData* saveData, bool noFilterMode);
+  int64_t TotalSize(bool noFilterMode) const;
+  void CopyFrom(const TSortAndFilter& source, TSheetInfo* sheetInfo);
 };
 
 // Sheet kinds.
@@ -30,8 +40,43 @@ class TSheet : public TBaseSection {
   TSheet(TWorkbookGlobals* globals, bool isMacroSheet);
   ~TSheet() override;
 
+  // The BOF and EOF plus BodySize of the whole sheet, or of a range. Message
+  // 29 when the BOF or the EOF is missing.
+  int32_t TotalSize(TSaveData* saveData) const override;
+  int32_t TotalRangeSize(TSaveData* saveData, const TXlsCellRange& range) const override;
+
+  // Reads the substream that bof opened, up to its EOF, through the
+  // loader's dispatcher. A stream that ends before the EOF is message 4.
+  virtual void LoadFromStream(TBaseRecordLoader& loader, std::unique_ptr<TBOFRecord> bof);
+  // From BOF to EOF; a range save writes the cells, columns and ranges of
+  // the range and no drawing.
+  virtual void SaveToStream(IDataStream& writer, TSaveData* saveData) = 0;
+  virtual void SaveRangeToStream(IDataStream& writer, TSaveData* saveData, const TXlsCellRange& range) = 0;
+
   virtual int32_t GetSheetKind() const = 0;
   virtual bool IsChartSheet() const { return false; }
+  virtual bool IsInternationalMacro() const { return false; }
+  virtual void SetInternationalMacro(bool /*value*/) {}
+  // A missing BOF (of the sheet's kind) and EOF, and the default records of
+  // the sheet globals, the page setup and the window.
+  virtual void CompleteDefaults();
+  // The bytes between BOF and EOF that a save of range writes (null: the
+  // whole sheet).
+  virtual int64_t BodySize(TSaveData* saveData, const TXlsCellRange& range) const;
+
+  // A new, empty sheet of the same class on globals.
+  virtual std::unique_ptr<TSheet> NewSheet(TWorkbookGlobals* globals) const = 0;
+  // A full copy for the copy context: new identifier, no code name, not
+  // selected.
+  std::unique_ptr<TSheet> Clone(TSheetInfo* sheetInfo, TWorkbookGlobals* destGlobals = nullptr) const;
+  // Copies every part into dest.
+  void CopyTo(TSheet& dest, TSheetInfo* sheetInfo) const;
+  // Settings of another sheet: default row height (exchanged), column
+  // widths, the row defaults of the cells, the window and its selection.
+  void TakeSettingsFrom(TSheet& other);
+  // A fresh sheet of the same class and identifier, defaults completed and
+  // the code name kept.
+  std::unique_ptr<TSheet> ClearSheet() const;
 
   TWorkbookGlobals* Globals;
   TGUID SheetId{};
@@ -77,25 +122,54 @@ class TSheet : public TBaseSection {
   bool International = false;
 
   TCustomView* FindCustomView(const TViewGuid& guid) const;
+
+ protected:
+  // The worksheet, dialog and macro sheet record order; range null for the
+  // whole sheet.
+  void WriteSheet(IDataStream& writer, TSaveData* saveData, const TXlsCellRange& range);
+  // Called at the end of CopyTo: parts a descendant adds.
+  virtual void AfterCopy(TSheet& /*dest*/, TSheetInfo* /*sheetInfo*/) const {}
+  bool IsDialog() const { return GetSheetKind() == skDialog; }
 };
+
+// A new random identifier for a sheet.
+TGUID NewSheetGuid();
 
 class TWorkSheet final : public TSheet {
  public:
   explicit TWorkSheet(TWorkbookGlobals* globals) : TSheet(globals, false) {}
   int32_t GetSheetKind() const override { return SheetGlobals.Options.Dialog ? skDialog : skWorksheet; }
+  void SaveToStream(IDataStream& writer, TSaveData* saveData) override;
+  void SaveRangeToStream(IDataStream& writer, TSaveData* saveData, const TXlsCellRange& range) override;
+  std::unique_ptr<TSheet> NewSheet(TWorkbookGlobals* globals) const override;
 };
 
 class TMacroSheet final : public TSheet {
  public:
   explicit TMacroSheet(TWorkbookGlobals* globals) : TSheet(globals, true) {}
   int32_t GetSheetKind() const override { return skMacro; }
+  bool IsInternationalMacro() const override { return International; }
+  void SetInternationalMacro(bool value) override { International = value; }
+  void SaveToStream(IDataStream& writer, TSaveData* saveData) override;
+  void SaveRangeToStream(IDataStream& writer, TSaveData* saveData, const TXlsCellRange& range) override;
+  std::unique_ptr<TSheet> NewSheet(TWorkbookGlobals* globals) const override;
 };
 
 class TDzvChart final : public TSheet {
  public:
   TDzvChart(TWorkbookGlobals* globals, bool embedded) : TSheet(globals, false), Embedded(embedded) {}
+  ~TDzvChart() override;
   int32_t GetSheetKind() const override { return skChart; }
   bool IsChartSheet() const override { return true; }
+  // The sheet's load; a CONTINUE chain on the EOF is kept apart, and the
+  // DIMENSIONS record gives the series data its area.
+  void LoadFromStream(TBaseRecordLoader& loader, std::unique_ptr<TBOFRecord> bof) override;
+  void SaveToStream(IDataStream& writer, TSaveData* saveData) override;
+  void SaveRangeToStream(IDataStream& writer, TSaveData* saveData, const TXlsCellRange& range) override;
+  // Print size 3 when unset; the series data's SIINDEX records.
+  void CompleteDefaults() override;
+  int64_t BodySize(TSaveData* saveData, const TXlsCellRange& range) const override;
+  std::unique_ptr<TSheet> NewSheet(TWorkbookGlobals* globals) const override;
 
   std::unique_ptr<TFrtInfoRecord> FrtInfo;
   std::unique_ptr<TClrtClientRecord> ClrtClient;
@@ -107,13 +181,32 @@ class TDzvChart final : public TSheet {
   int32_t Units = 0;
   TMiscRecordList ChartRecords;
   bool Embedded;
+  // CONTINUE records that came attached to the EOF: kept, never written.
+  std::unique_ptr<TContinueRecord> DetachedContinue;
+
+ protected:
+  void AfterCopy(TSheet& dest, TSheetInfo* sheetInfo) const override;
+
+ private:
+  void WriteChart(IDataStream& writer, TSaveData* saveData, const TXlsCellRange& range);
 };
 
-// A sheet of a kind the engine does not model: its records as read.
+// A sheet of a kind the engine does not model: every record after its BOF,
+// nested substreams and the closing EOF included, kept as read in
+// OtherRecords and written back unchanged.
 class TDzvUnsupportedSheet final : public TSheet {
  public:
+  static constexpr int32_t kMaxNesting = 64;
   explicit TDzvUnsupportedSheet(TWorkbookGlobals* globals) : TSheet(globals, false) {}
   int32_t GetSheetKind() const override { return skUnsupported; }
+  // Only a BOF when none was read: the kept records hold the rest.
+  void CompleteDefaults() override;
+  int32_t TotalSize(TSaveData* saveData) const override;
+  int32_t TotalRangeSize(TSaveData* saveData, const TXlsCellRange& range) const override;
+  void LoadFromStream(TBaseRecordLoader& loader, std::unique_ptr<TBOFRecord> bof) override;
+  void SaveToStream(IDataStream& writer, TSaveData* saveData) override;
+  void SaveRangeToStream(IDataStream& writer, TSaveData* saveData, const TXlsCellRange& range) override;
+  std::unique_ptr<TSheet> NewSheet(TWorkbookGlobals* globals) const override;
 };
 
 }  // namespace dzv

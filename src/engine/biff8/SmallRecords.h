@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/biff8/OptionRecords.h"
 #include "engine/core/BaseRecordList.h"
@@ -111,7 +112,7 @@ class TWorkbookLoader {
   // -1 while no XFCRC was read, so no XFEXT applies.
   int32_t XFCount = -1;
   uint32_t XFChecksum = 0;
-  TMiscRecordList XFExtensions;
+  std::vector<std::unique_ptr<TxBaseRecord>> XFExtensions;
 };
 
 }  // namespace dzv

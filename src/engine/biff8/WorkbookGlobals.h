@@ -1,10 +1,15 @@
 #pragma once
 // The workbook globals: the first substream of a workbook, holding what the
 // sheets share (fonts, formats, XFs, styles, palette, names, references, the
-// shared string table, the sheet list). Parts whose model is not there yet
-// keep their records as read, in file order.
+// shared string table, the sheet list). It is read record by record through
+// the dispatcher, completed with the defaults a workbook needs, and written
+// back in one fixed order whose size is known before it is written, so that
+// the workbook can place each sheet's BOF ahead of the BOUNDSHEET records.
+// Parts whose model is not there yet keep their records as read, in file
+// order.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,19 +30,55 @@
 #include "engine/biff8/SheetGlobals.h"
 #include "engine/biff8/SmallRecords.h"
 #include "engine/biff8/WindowRecords.h"
+#include "engine/containers/CopyStamp.h"
 #include "engine/containers/ProtectRecords.h"
 #include "engine/core/Biff8XFMap.h"
+#include "engine/core/DXFRecord.h"
+#include "engine/core/DrawingColor.h"
+#include "engine/core/DzvFormat.h"
 #include "engine/core/FontRecord.h"
-#include "engine/core/Identifiers.h"
+#include "engine/core/FormatGlobals.h"
 #include "engine/core/FormatPools.h"
 #include "engine/core/FormatRecord.h"
+#include "engine/core/Identifiers.h"
 #include "engine/core/StyleRecord.h"
+#include "engine/core/TableStyleRecords.h"
+#include "engine/core/ThemeRecord.h"
 #include "engine/core/XFRecordList.h"
 #include "engine/formulas/FunctionCache.h"
 
 namespace dzv {
 
 class IWorkbookApi;
+class TBinRecordLoader;
+class TWorkbookGlobals;
+
+// The globals as the format records see them: their lists, and a colour
+// workbook over the globals' palette.
+class TGlobalsFormatTables final : public IFormatGlobals, public IColorWorkbook {
+ public:
+  explicit TGlobalsFormatTables(TWorkbookGlobals& globals) : g_(globals) {}
+
+  TFontRecordList& Fonts() override;
+  TFormatRecordList& Formats() override;
+  TBorderList& Borders() override;
+  TPatternList& Patterns() override;
+  TXFRecordList& CellXFs() override;
+  TXFRecordList& StyleXFs() override;
+  IColorWorkbook* ColorWorkbook() override { return this; }
+  int32_t FileKind() override;
+  void SetPaletteColor(int32_t index, TUIColor color) override;
+  TStyleRecordList& StyleList() override;
+
+  // Entries 1 to 56.
+  TUIColor GetColorPalette(int32_t index) override;
+  int32_t NearestColorIndex(TUIColor color) override;
+  int32_t GetPaletteColorCount() override { return TPaletteRecord::kColorCount; }
+  TDrawingColor GetColorTheme(TThemeColor theme) override;
+
+ private:
+  TWorkbookGlobals& g_;
+};
 
 class TWorkbookGlobals final : public TBaseSection, public ICellTableGlobals {
  public:
@@ -73,11 +114,9 @@ class TWorkbookGlobals final : public TBaseSection, public ICellTableGlobals {
   TXFRecordList CellXFs;
   TBorderList Borders;
   TPatternList Patterns;
-  // Kept as read until the differential formats, table styles and theme are
-  // read into their models.
-  TMiscRecordList DXFs;
+  TDXFRecordList DXFs;
   TStyleRecordList Styles;
-  TMiscRecordList TableStyles;
+  TTableStyleRecordList TableStyles;
   std::unique_ptr<TPaletteRecord> Palette;
   std::unique_ptr<TClrtClientRecord> ClrtClient;
   TMiscRecordList PivotCache;
@@ -102,7 +141,11 @@ class TWorkbookGlobals final : public TBaseSection, public ICellTableGlobals {
   std::unique_ptr<TBookExtRecord> BookExt;
   TMiscRecordList FeatureHeaders;
   TMiscRecordList DataConnections;
-  std::unique_ptr<TxBaseRecord> Theme;
+  // Always there.
+  std::unique_ptr<TThemeRecord> Theme;
+  // Reads theme packages; without one a THEME record keeps its bytes and the
+  // default theme stands for it.
+  IThemeCodec* ThemeCodec = nullptr;
   std::unique_ptr<TCompressPicturesRecord> CompressPictures;
   std::unique_ptr<TCompat12Record> Compat12;
   std::unique_ptr<TGUIDTypeLibRecord> GUIDTypeLib;
@@ -110,16 +153,105 @@ class TWorkbookGlobals final : public TBaseSection, public ICellTableGlobals {
 
   TCalcOptions CalcOptions;
   TFunctionCache FunctionCache;
-  // XFEXT and XFCRC, as read, until the extended XF records are applied.
-  TMiscRecordList XFExtensions;
+  // The workbook's 16-byte identifier, carried by the copy context.
+  TGUID WorkbookGuid{};
+  // Numbers the objects copied out of this workbook.
+  TCopyStamp CopyStamp;
+  // Theme colours for the format records; the drawing model installs it.
+  // Without it a theme colour reads as transparent.
+  std::function<TDrawingColor(TThemeColor)> ThemeColors;
   // Exists between the start and the end of a BIFF8 load or save.
   std::unique_ptr<TBiff8XFMap> XFMap;
   void CreateXFMap();
   void FreeXFMap() { XFMap.reset(); }
+  // The format tables as the XF, font and style records see them.
+  IFormatGlobals& FormatTables() { return formatTables_; }
 
+  // Loading and saving.
+  // Reads records through the loader until the EOF of the substream, applies
+  // the XFEXT records that the XFCRC vouches for, completes the defaults and
+  // shares equal borders and fills. bof is the record that opened the
+  // substream.
+  void LoadFromStream(TBinRecordLoader& loader, std::unique_ptr<TBOFRecord> bof);
+  // Creates what a workbook needs and a load left missing: EOF, one WINDOW1,
+  // default XFs, an "Arial" 10-point font, and the BOF when asked.
+  void CompleteLoad(bool createBof);
+  // A THEME record read from the file: a standard theme when the codec knows
+  // its version, else its bytes kept.
+  void LoadTheme(TxBaseRecord& record);
+  // Moves the XFs of the list onto shared border and fill entries.
+  void MakeXFsUnique(TXFRecordList& list);
+  int32_t TotalSize(TSaveData* saveData) const override;
+  // A range save of the globals is the whole globals.
+  int32_t TotalRangeSize(TSaveData* saveData, const TXlsCellRange& range) const override;
+  // The globals written for a save of the sheet alone (message 34 when it
+  // is no sheet index).
+  int32_t TotalSheetSize(TSaveData* saveData, int32_t sheet) const;
+  void SaveToStream(IDataStream& writer, TSaveData* saveData);
+  void SaveSheetToStream(IDataStream& writer, TSaveData* saveData, int32_t sheet);
+  // The file index of every style XF, as the last save wrote them.
+  const TXFSectionMap& XFSection() const { return xfSection_; }
+
+  // Sheets (0-based).
   int32_t GetSheetCount() const { return BoundSheets.Count(); }
+  plat::UString GetSheetName(int32_t sheet) const;
+  void SetSheetName(int32_t sheet, const plat::UString& name);
+  // 0 hidden, 1 very hidden, 2 visible.
+  int32_t GetSheetVisible(int32_t sheet) const;
+  void SetSheetVisible(int32_t sheet, int32_t visible);
+  int32_t GetSheetOptions(int32_t sheet) const;
+  void SetSheetStreamOffset(int32_t sheet, uint32_t offset);
+  plat::UString GetSheetPartId(int32_t sheet) const;
+  void AddBoundSheet(std::unique_ptr<TBoundSheetRecord> record, uint32_t tabId);
+  // count sheets named after baseName at position.
+  void InsertSheets(int32_t position, int32_t options, int32_t count, const plat::UString& baseName);
+  // Message 47 when the workbook has macros.
+  void DeleteSheets(int32_t position, int32_t count);
+  // Exchanges shared strings, references, sheets, names, code page and
+  // country with other, takes its windows, and appends its cell XFs and fonts.
+  void TakeOverFrom(TWorkbookGlobals& other);
+
+  // Windows and options (of the first WINDOW1).
+  int32_t GetActiveSheet() override;
+  void SetActiveSheet(int32_t sheet);
+  int32_t GetFirstSheetVisible() const;
+  void SetFirstSheetVisible(int32_t sheet);
+  // Bits 0x3B: hidden, iconic, scroll bars, sheet tabs.
+  int32_t GetWindowOptions() const;
+  void SetWindowOptions(int32_t options);
+  bool HasMacros() const { return ObProj != nullptr; }
+  void SetHasMacros(bool value);
+  plat::UString GetCodeName() const;
+  void SetCodeName(const plat::UString& name);
+  bool GetSaveExternalLinkValues() const;
+  void SetSaveExternalLinkValues(bool value);
+  void SetShowBorderUnselectedTables(bool value);
+  int32_t GetUpdateLinks() const;
+  void SetUpdateLinks(int32_t mode);
+  // -1 without MTRSETTINGS.
+  int32_t GetCalcThreads() const;
+  void SetCalcThreads(int32_t threads);
+  bool GetForceFullCalculation() const;
+  void SetForceFullCalculation(bool value);
+  bool GetAutoCompressPictures() const;
+  void SetAutoCompressPictures(bool value);
+  bool GetCheckCompatibility() const;
+  void SetCheckCompatibility(bool value);
+  int32_t GetPivotCacheCount() const { return PivotCache.Count() > 0 ? 1 : 0; }
+
+  // Formats, fonts and colours.
+  TDzvFormat GetCellFormat(int32_t xf);
+  TDzvFormat GetStyleFormat(int32_t xf);
+  int32_t SetStyleFormat(const plat::UString& name, const TDzvFormat& format);
+  TDzvFont GetDefaultFont() const;
   // The workbook's palette, or the default one.
   const TPaletteRecord& GetPalette() const { return Palette ? *Palette : TPaletteRecord::Default(); }
+  TUIColor GetPaletteColor(int32_t index) const { return GetPalette().GetColor(index); }
+  uint32_t GetPaletteColorOr(int32_t index, uint32_t otherwise) const;
+  TLabColor GetPaletteLabColor(int32_t index) const { return GetPalette().GetLabColor(index); }
+  void SetPaletteColor(int32_t index, TUIColor color);
+  bool PaletteContainsColor(TUIColor color) const { return GetPalette().ContainsColor(color); }
+  const TThemeRef& GetTheme() const { return Theme->GetTheme(); }
 
   // ICellTableGlobals.
   IWorkbookApi* GetWorkbookApi() override { return Workbook; }
@@ -127,6 +259,16 @@ class TWorkbookGlobals final : public TBaseSection, public ICellTableGlobals {
   bool GetDates1904() override { return Dates1904; }
   IFormulaWorkbook* GetFormulaWorkbook() override { return nullptr; }
   IFormulaGlobals* GetFormulaGlobals() override { return nullptr; }
+
+ private:
+  TWindow1Record& FirstWindow() const;
+  TBookBoolRecord& EnsureBookBool();
+  int32_t SavedSize(TSaveData* saveData, int32_t sheet) const;
+  void Save(IDataStream& writer, TSaveData* saveData, int32_t sheet);
+  void CheckSheet(int32_t sheet) const;
+
+  TGlobalsFormatTables formatTables_{*this};
+  TXFSectionMap xfSection_;
 };
 
 }  // namespace dzv

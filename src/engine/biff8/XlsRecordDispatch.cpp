@@ -278,7 +278,7 @@ void TXlsRecordLoader::Dispatch(std::unique_ptr<TxBaseRecord> r, TRCX& rcx) {
     case 0x0098: if (s) Replace(s->SheetGlobals.Lpr, As<TLprRecord>(r)); return;
     case 0x0225: if (s) Replace(s->SheetGlobals.DefaultRowHeight, AsPlain<TDefaultRowHeightRecord>(r)); return;
     case 0x0061: if (s) s->International = true; return;
-    case 0x0055: if (s) s->ColInfo.SetDefaultColWidth(ReadUInt16Record(body)); return;
+    case 0x0055: if (s) s->ColInfo.DefColWidthChars = ReadUInt16Record(body); return;
     case 0x0099: if (s) s->ColInfo.StandardWidth = ReadUInt16Record(body); return;
     case 0x007D:
       if (s) s->ColInfo.AddRecord(TColInfoRecord(r->Id, std::move(r->Data), xfMap));
@@ -360,13 +360,27 @@ void TXlsRecordLoader::Dispatch(std::unique_ptr<TxBaseRecord> r, TRCX& rcx) {
     case 0x080B: Replace(g.WOpt, As<TWOptRecord>(r)); return;
     case 0x0863: Replace(g.BookExt, As<TBookExtRecord>(r)); return;
     case 0x0876: return (void)g.DataConnections.Add(As<TDConnRecord>(r));
-    case 0x087C: case 0x087D: return (void)g.XFExtensions.Add(std::move(r));
+    case 0x087C: {
+      // XFCRC and XFEXT matter only to the globals load that collects them;
+      // a save writes its own.
+      TWorkbookLoader* collector = d->XFCollector();
+      if (collector == nullptr) return;
+      const std::unique_ptr<TXFCRCRecord> crc = TXFCRCRecord::CreateFromBytes(body);
+      collector->XFCount = crc->Count;
+      collector->XFChecksum = crc->Crc;
+      return;
+    }
+    case 0x087D:
+      if (TWorkbookLoader* collector = d->XFCollector()) collector->XFExtensions.push_back(As<TXFExtRecord>(r));
+      return;
     case 0x0884: case 0x0885: case 0x0886: case 0x0887: case 0x0888: case 0x0889: case 0x088A:
       return (void)g.MetaData.Add(As<TMetaDataRecord>(r));
     case 0x088C: Replace(g.Compat12, AsPlain<TCompat12Record>(r)); return;
-    case 0x088D: return (void)g.DXFs.Add(std::move(r));
-    case 0x088E: case 0x088F: case 0x0890: return (void)g.TableStyles.Add(std::move(r));
-    case 0x0896: Replace(g.Theme, std::move(r)); return;
+    case 0x088D: return (void)g.DXFs.Add(TDXFRecord::CreateFromBiff8(body));
+    case 0x088E: return (void)g.TableStyles.Add(As<TTableStylesRecord>(r));
+    case 0x088F: return (void)g.TableStyles.Add(As<TTableStyleRecord>(r));
+    case 0x0890: return (void)g.TableStyles.Add(As<TTableStyleElementRecord>(r));
+    case 0x0896: return (void)g.LoadTheme(*r);
     case 0x0897: Replace(g.GUIDTypeLib, As<TGUIDTypeLibRecord>(r)); return;
     case 0x089A: Replace(g.MTRSettings, AsPlain<TMTRSettingsRecord>(r)); return;
     case 0x089B: Replace(g.CompressPictures, AsPlain<TCompressPicturesRecord>(r)); return;

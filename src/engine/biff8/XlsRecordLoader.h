@@ -46,7 +46,7 @@ class TXlsRecordLoader final : public TBinRecordLoader {
   std::unique_ptr<TxBaseRecord> ReadRecord(TRCX* rcx);
 
   // The header buffer holds the synthetic EOF of a stream read to its end.
-  bool AtStreamEnd() const;
+  bool AtStreamEnd() const override;
 
   TWorkbookGlobals* GetGlobals() const { return globals_; }
   TPatternList* GetPatterns() const { return patterns_; }

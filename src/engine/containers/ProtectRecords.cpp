@@ -7,6 +7,7 @@
 #include "engine/core/Biff8Strings.h"
 #include "engine/core/DataStream.h"
 #include "engine/core/DzvMessages.h"
+#include "engine/core/OptionalRecord.h"
 #include "engine/core/SaveData.h"
 #include "engine/core/XlsMessages.h"
 #include "platform/rtl/Exception.h"
@@ -16,21 +17,6 @@ namespace dzv {
 namespace {
 uint16_t VerifierOrZero(const plat::UString& password) {
   return password.empty() ? 0 : CalcPasswordVerifier(password);
-}
-
-template <typename T>
-int32_t SizeOf(const std::unique_ptr<T>& record) {
-  return record ? record->TotalSize() : 0;
-}
-
-template <typename T>
-void Save(const std::unique_ptr<T>& record, IDataStream& stream, TSaveData* saveData) {
-  if (record) record->SaveToStream(stream, saveData, 0);
-}
-
-template <typename T>
-std::unique_ptr<T> CloneOf(const std::unique_ptr<T>& record) {
-  return record ? CloneRecordAs(*record, nullptr) : nullptr;
 }
 
 bool IsOn(const TBaseProtectRecord* record) { return record && record->GetProtected(); }
@@ -277,24 +263,24 @@ void TProtectedRangeList::Clear() {
 
 std::unique_ptr<TSheetProtection> TSheetProtection::Clone() const {
   auto copy = std::make_unique<TSheetProtection>();
-  copy->Protect = CloneOf(Protect);
-  copy->ScenProtect = CloneOf(ScenProtect);
-  copy->ObjProtect = CloneOf(ObjProtect);
-  copy->Password = CloneOf(Password);
-  copy->SheetProtect = CloneOf(SheetProtect);
+  copy->Protect = CloneOptionalRecord(Protect);
+  copy->ScenProtect = CloneOptionalRecord(ScenProtect);
+  copy->ObjProtect = CloneOptionalRecord(ObjProtect);
+  copy->Password = CloneOptionalRecord(Password);
+  copy->SheetProtect = CloneOptionalRecord(SheetProtect);
   copy->ProtectedRanges = ProtectedRanges->Clone();
   return copy;
 }
 
 int32_t TSheetProtection::TotalSize() const {
-  return (IsOn(Protect.get()) ? Protect->TotalSize() : 0) + SizeOf(ScenProtect) +
+  return (IsOn(Protect.get()) ? Protect->TotalSize() : 0) + OptionalRecordSize(ScenProtect) +
          (IsOn(ObjProtect.get()) ? ObjProtect->TotalSize() : 0) +
          (Password && Password->HasVerifier() ? Password->TotalSize() : 0);
 }
 
 void TSheetProtection::SaveToStream(IDataStream& stream, TSaveData* saveData) {
   if (IsOn(Protect.get())) Protect->SaveToStream(stream, saveData, 0);
-  Save(ScenProtect, stream, saveData);
+  SaveOptionalRecord(ScenProtect, stream, saveData);
   if (IsOn(ObjProtect.get())) ObjProtect->SaveToStream(stream, saveData, 0);
   if (Password && Password->HasVerifier()) Password->SaveToStream(stream, saveData, 0);
   if (LostHash(Password.get())) TraceLostHash(true);
@@ -312,14 +298,14 @@ void TSheetProtection::SaveToStreamForChart(IDataStream& stream, TSaveData* save
 }
 
 int32_t TSheetProtection::FeatureSize() const {
-  int32_t size = SizeOf(SheetProtect);
+  int32_t size = OptionalRecordSize(SheetProtect);
   for (int32_t i = 0; i < ProtectedRanges->GetCount(); ++i)
     size += ProtectedRangeRecordSize(ProtectedRanges->GetItem(i));
   return size;
 }
 
 void TSheetProtection::SaveFeatures(IDataStream& stream, TSaveData* saveData) {
-  Save(SheetProtect, stream, saveData);
+  SaveOptionalRecord(SheetProtect, stream, saveData);
   for (int32_t i = 0; i < ProtectedRanges->GetCount(); ++i) SaveProtectedRange(stream, ProtectedRanges->GetItem(i));
 }
 
@@ -353,28 +339,28 @@ void TSheetProtection::SetOptions(const TSheetProtectionOptions& options) {
 }
 
 int32_t TWorkbookProtection::TotalSize() const {
-  return SizeOf(WindowProtect) + SizeOf(Protect) + SizeOf(Password) + SizeOf(Prot4Rev) + SizeOf(Prot4RevPass);
+  return OptionalRecordSize(WindowProtect) + OptionalRecordSize(Protect) + OptionalRecordSize(Password) + OptionalRecordSize(Prot4Rev) + OptionalRecordSize(Prot4RevPass);
 }
 
 void TWorkbookProtection::SaveToStream(IDataStream& stream, TSaveData* saveData) {
-  Save(WindowProtect, stream, saveData);
-  Save(Protect, stream, saveData);
-  Save(Password, stream, saveData);
+  SaveOptionalRecord(WindowProtect, stream, saveData);
+  SaveOptionalRecord(Protect, stream, saveData);
+  SaveOptionalRecord(Password, stream, saveData);
   if (LostHash(Password.get())) TraceLostHash(false);
-  Save(Prot4Rev, stream, saveData);
-  Save(Prot4RevPass, stream, saveData);
+  SaveOptionalRecord(Prot4Rev, stream, saveData);
+  SaveOptionalRecord(Prot4RevPass, stream, saveData);
 }
 
 int32_t TFileEncryption::TotalSize() const {
-  return Records.TotalSize() + SizeOf(WriteProt) + SizeOf(WriteAccess) + SizeOf(FileSharing);
+  return Records.TotalSize() + OptionalRecordSize(WriteProt) + OptionalRecordSize(WriteAccess) + OptionalRecordSize(FileSharing);
 }
 
-void TFileEncryption::SaveFirstRecords(IDataStream& stream, TSaveData* saveData) { Save(WriteProt, stream, saveData); }
+void TFileEncryption::SaveFirstRecords(IDataStream& stream, TSaveData* saveData) { SaveOptionalRecord(WriteProt, stream, saveData); }
 
 void TFileEncryption::SaveRecords(IDataStream& stream, TSaveData* saveData) {
   Records.SaveToStream(stream, saveData, 0);
-  Save(WriteAccess, stream, saveData);
-  Save(FileSharing, stream, saveData);
+  SaveOptionalRecord(WriteAccess, stream, saveData);
+  SaveOptionalRecord(FileSharing, stream, saveData);
 }
 
 }  // namespace dzv

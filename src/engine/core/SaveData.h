@@ -13,6 +13,7 @@ class IColorWorkbook;
 class IFormatGlobals;
 class IFormulaNameList;
 class IWorkbookApi;
+class TEncryptionData;
 
 class TSaveData {
  public:
@@ -33,6 +34,9 @@ class TSaveData {
   bool SortedSST = false;
   // The defined names that formula bytes refer to (future function names).
   IFormulaNameList* FormulaNames = nullptr;
+  // The encryption of the stream being written (the writer's own), so that
+  // the globals write its FILEPASS record and count it in their size.
+  const TEncryptionData* Encryption = nullptr;
 
   bool HasSaveOption(int32_t bit) const { return (SaveOptions >> bit) & 1; }
   // The file XF of a cell XF: a negative XF is 0, XF 0 is 15 (the default cell

@@ -15,6 +15,15 @@
 
 namespace dzv {
 
+const TSheetInfo& EmptySheetInfo() {
+  static const TSheetInfo empty = [] {
+    TSheetInfo info;
+    info.InsSheet = info.SourceSheet = info.DestSheet = -1;
+    return info;
+  }();
+  return empty;
+}
+
 namespace {
 
 int32_t MaxFor(bool isRow) { return isRow ? DzvConsts::MaxRow() : DzvConsts::MaxColumn(); }

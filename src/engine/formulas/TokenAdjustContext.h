@@ -5,7 +5,9 @@
 // implements these; the adjusters see no more of it.
 
 #include <cstdint>
+#include <memory>
 
+#include "engine/containers/CopyStamp.h"
 #include "engine/core/CellRange.h"
 #include "platform/rtl/UString.h"
 
@@ -13,6 +15,8 @@ namespace dzv {
 
 class TFunctionCache;
 class TParsedTokenList;
+class TSheet;
+class TWorkbookGlobals;
 
 // A workbook's external-sheet table, as the adjusters see it. Sheets are 0-based.
 class IAdjustReferences {
@@ -74,14 +78,26 @@ class IAdjustDxf {
   virtual int32_t RemapDxf(int32_t sourceIndex) = 0;
 };
 
-// Where a formula comes from and where it goes, for copies between sheets
-// and workbooks. Sheets are 0-based.
-struct TSheetInfo {
-  int32_t InsSheet = 0;     // the sheet whose cells change
-  int32_t SourceSheet = 0;  // the sheet the formula comes from
-  int32_t DestSheet = 0;    // the sheet the formula goes to
+// The copy context: where records and formulas come from and where they go,
+// for copies and row or column operations within a workbook and between
+// workbooks. Sheets are 0-based. The record model fills the sheets, the
+// globals and the tables (see CreateSheetInfo); formula adjustment reads the
+// tables alone.
+struct TSheetInfo : public TCoreSheetInfo {
+  int32_t InsSheet = 0;     // the sheet the operation runs on, or the sheet inserted
+  int32_t SourceSheet = 0;  // the sheet the records come from (whose formulas are adjusted)
+  int32_t DestSheet = 0;    // the sheet the records go to
   // Absolute coordinates inside the changed block take the copy offsets.
   bool SemiAbsolute = false;
+  // An option of a range copy; 0 otherwise.
+  int32_t OptionValue = 0;
+  TSheet* SourceSheetRef = nullptr;
+  TSheet* DestSheetRef = nullptr;
+  TWorkbookGlobals* SourceGlobals = nullptr;
+  TWorkbookGlobals* DestGlobals = nullptr;
+  // The copy stamp of the source workbook, which copied objects are
+  // numbered from; none leaves the stamp zero.
+  TCopyStamp* SourceStamp = nullptr;
   IAdjustReferences* SourceReferences = nullptr;
   IAdjustReferences* DestReferences = nullptr;
   IAdjustNames* SourceNames = nullptr;
@@ -89,13 +105,42 @@ struct TSheetInfo {
   IAdjustTables* DestTables = nullptr;
   // The destination's differential formats; null keeps indexes as they are.
   IAdjustDxf* DestDxf = nullptr;
+  // Owns the remapper DestDxf points at when the context made it.
+  std::shared_ptr<IAdjustDxf> OwnedDxf;
   // The destination's function cache for copied tokens; may be null.
   TFunctionCache* DestFunctionCache = nullptr;
-  bool SameWorkbook() const { return SourceReferences == DestReferences; }
+
+  bool SameWorkbook() const {
+    if (SourceGlobals != nullptr || DestGlobals != nullptr) return SourceGlobals == DestGlobals;
+    return SourceReferences == DestReferences;
+  }
   bool CopiesBetweenWorkbooks() const { return !SameWorkbook(); }
-  // Negative indexes (no format) stay as they are.
-  int32_t RemapDxf(int32_t index) const { return index < 0 || !DestDxf ? index : DestDxf->RemapDxf(index); }
+  // Negative indexes (no format) and copies within a workbook keep theirs.
+  int32_t RemapDxf(int32_t index) const {
+    return index < 0 || !DestDxf || SameWorkbook() ? index : DestDxf->RemapDxf(index);
+  }
+  // The destination's names, or the source's when there is no destination.
+  IAdjustNames* GetDestNames() const { return DestNames ? DestNames : SourceNames; }
+
+  void GetCopyStamp(TCopyStamp& stamp) const override { stamp = SourceStamp ? *SourceStamp : TCopyStamp(); }
+  int32_t GetSourceSheet() const override { return SourceSheet; }
+  int32_t GetDestSheet() const override { return DestSheet; }
+  // Advance the source's stamp: the next object number, or a new
+  // generation numbered from 0.
+  void NextSourceObjectNumber() const {
+    if (SourceStamp) SourceStamp->Next();
+  }
+  void NewSourceGeneration() const {
+    if (SourceStamp) SourceStamp->NextGeneration();
+  }
+  void SetSourceStamp(const TCopyStamp& stamp) const {
+    if (SourceStamp) *SourceStamp = stamp;
+  }
 };
+
+// The context of a clone that copies nothing: every sheet index -1, no
+// sheets, globals or tables. Shared by the whole process; read only.
+const TSheetInfo& EmptySheetInfo();
 
 // The defined names about to be deleted: first every name a formula uses is
 // marked, then, once the unused ones are gone, the name indexes of formulas

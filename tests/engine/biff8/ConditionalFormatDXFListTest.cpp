@@ -45,12 +45,12 @@ class TCountingBook final : public TRecordTestWorkbook {
   void ResetCalcCaches() override { ++Resets; }
 };
 
-struct TSheet {
+struct TRuleSheet {
   TCondFmtBook Globals;
   TCountingBook Book;
   TConditionalFormatDXFList List;
 
-  TSheet() {
+  TRuleSheet() {
     for (int32_t r = 0; r < 10; ++r) Book.Set(1, r + 1, 1, TCellValue::FromNumber(r + 1));
   }
   // A format setting one part: a fill colour (palette index) or bold.
@@ -98,7 +98,7 @@ TCondFmtRuleArray One(std::unique_ptr<TConditionalFormatRuleDXF> rule) {
 }  // namespace
 
 TEST(ConditionalFormatBlocks, PrioritiesRenumberStably) {
-  TSheet s;
+  TRuleSheet s;
   TCondFmtRuleArray first;
   first.push_back(s.Expression(u"=TRUE", 0, -1));
   first.push_back(s.Expression(u"=TRUE", 5, -1));
@@ -120,14 +120,14 @@ TEST(ConditionalFormatBlocks, PrioritiesRenumberStably) {
 }
 
 TEST(ConditionalFormatBlocks, NoBlocksGiveNothingWithoutBuildingAnIndex) {
-  TSheet s;
+  TRuleSheet s;
   EXPECT_FALSE(s.Format(0, 0).has_value());
   EXPECT_TRUE(s.List.IsDirty());
   EXPECT_EQ(s.Book.Resets, 0);
 }
 
 TEST(ConditionalFormatBlocks, StopIfTrueEndsTheWalkAndTheLowerNumberWins) {
-  TSheet s;
+  TRuleSheet s;
   TCondFmtRuleArray rules;
   rules.push_back(s.Expression(u"=A1>5", 2, s.Fill(3), true));
   rules.push_back(s.Expression(u"=TRUE", 3, s.Bold()));
@@ -155,7 +155,7 @@ TEST(ConditionalFormatBlocks, StopIfTrueEndsTheWalkAndTheLowerNumberWins) {
 }
 
 TEST(ConditionalFormatBlocks, StatisticsAreGatheredOnlyAsTheRulesNeedAndAgainWhenValuesChange) {
-  TSheet s;
+  TRuleSheet s;
   s.List.AddBlock(false, One(TConditionalFormatRuleDXF::CreateTopN(false, 1, s.Fill(3), u"", false, false, 2)),
                   Ranges({kA1A10}));
   EXPECT_EQ(s.FillIndex(9, 0), 3);
@@ -173,7 +173,7 @@ TEST(ConditionalFormatBlocks, StatisticsAreGatheredOnlyAsTheRulesNeedAndAgainWhe
   EXPECT_EQ(s.Book.Collected, 2);
 
   // Minimum and maximum alone come without a value list; single-cell rules need nothing.
-  TSheet t;
+  TRuleSheet t;
   auto bar = std::make_unique<TConditionalFormatDefDataBarDXF>();
   bar->Values->Add(std::make_unique<TConditionalFormatValueObjectDXF>(false, false, nullptr, TCfvoType::Min));
   bar->Values->Add(std::make_unique<TConditionalFormatValueObjectDXF>(false, false, nullptr, TCfvoType::Max));
@@ -191,7 +191,7 @@ TEST(ConditionalFormatBlocks, StatisticsAreGatheredOnlyAsTheRulesNeedAndAgainWhe
 }
 
 TEST(ConditionalFormatBlocks, DeletingTheOnlyRowsOfABlockRemovesIt) {
-  TSheet s;
+  TRuleSheet s;
   s.List.AddBlock(false, One(s.Expression(u"=TRUE", 1, s.Fill(3))), Ranges({TExcelRange::Create(4, 5, 0, 2)}));
   s.List.AddBlock(false, One(s.Expression(u"=TRUE", 2, s.Fill(4))), Ranges({kA1A10}));
   const TXlsCellRange rows = TXlsCellRange::Create(4, 0, 5, DzvConsts::MaxColumn());
@@ -205,7 +205,7 @@ TEST(ConditionalFormatBlocks, DeletingTheOnlyRowsOfABlockRemovesIt) {
 }
 
 TEST(ConditionalFormatBlocks, CopiedRowsGetABlockOfTheirOwnOnlyForStatisticsRules) {
-  TSheet s;
+  TRuleSheet s;
   s.List.AddBlock(false, One(TConditionalFormatRuleDXF::CreateTopN(false, 1, s.Fill(3), u"", false, false, 2)),
                   Ranges({kA1A10}));
   TCondFmtRuleArray cellIs;
@@ -233,7 +233,7 @@ TEST(ConditionalFormatBlocks, CopiedRowsGetABlockOfTheirOwnOnlyForStatisticsRule
 }
 
 TEST(ConditionalFormatBlocks, ExtensionRulesMergeIntoTheirRegisteredTwins) {
-  TSheet s;
+  TRuleSheet s;
   const auto dataBar = [&](const char16_t* id, bool gradient) {
     auto def = std::make_unique<TConditionalFormatDefDataBarDXF>();
     def->Gradient = gradient;
@@ -266,7 +266,7 @@ TEST(ConditionalFormatBlocks, ExtensionRulesMergeIntoTheirRegisteredTwins) {
 }
 
 TEST(ConditionalFormatBlocks, CopyIntoItselfAndBadIndexesRaise) {
-  TSheet s;
+  TRuleSheet s;
   s.List.AddBlock(false, One(s.Expression(u"=TRUE", 1, -1)), Ranges({kA1A10}));
   try {
     s.List.CopyObjectsFrom(s.List, TSheetInfo());
@@ -285,7 +285,7 @@ TEST(ConditionalFormatBlocks, CopyIntoItselfAndBadIndexesRaise) {
 }
 
 TEST(ConditionalFormatBlocks, DefinitionsGoThroughTheModelAndBack) {
-  TSheet s;
+  TRuleSheet s;
   TConditionalFormat def;
   def.Ranges = {TXlsCellRange::Create(1, 1, 10, 1), TXlsCellRange::Create(1, 3, 10, 3)};
   def.Rules.push_back(TConditionalExpressionRule::Create(1, true, u"=A1>5"));

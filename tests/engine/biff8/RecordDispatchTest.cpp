@@ -121,8 +121,6 @@ std::map<std::string, const TMiscRecordList*> KeptParts(const TWorkbookGlobals& 
           {"interface", &g.FileEncryption.Records},
           {"function groups", &g.FnGroups},
           {"pivot cache", &g.PivotCache},
-          {"xf extensions", &g.XFExtensions},
-          {"dxf", &g.DXFs},
           {"table styles", &g.TableStyles},
           {"metadata", &g.MetaData},
           {"other", &g.OtherRecords}};
@@ -167,7 +165,9 @@ TEST(RecordDispatch, LibreOfficeFeatures) {
   EXPECT_EQ(CountOf(walked, 0, 0x0031), g.Fonts.Count());
   EXPECT_EQ(CountOf(walked, 0, 0x00E0), g.StyleXFs.Count() + g.CellXFs.Count());
   EXPECT_EQ(CountOf(walked, 0, 0x003D), g.Windows.Count());
-  EXPECT_EQ(CountOf(walked, 0, 0x0293), g.Styles.Count());
+  int32_t savedStyles = 0;
+  for (int32_t i = 0; i < g.Styles.Count(); ++i) savedStyles += g.Styles.GetItem(i)->NotSaved ? 0 : 1;
+  EXPECT_EQ(CountOf(walked, 0, 0x0293), savedStyles);
   EXPECT_TRUE(g.Palette != nullptr);
   EXPECT_TRUE(g.Eof != nullptr);
   EXPECT_TRUE(g.Country != nullptr);
@@ -376,9 +376,10 @@ TEST(RecordDispatch, UnlistedDroppedAndRoutedRecords) {
   }
   EXPECT_TRUE(dynamic_cast<TxChartBaseRecord*>(s.OtherRecords[1]) != nullptr);
   EXPECT_EQ(0x10A0, s.OtherRecords[1]->GetId());
-  // The worksheet's PALETTE stays in its other records; WINDOW1 is dropped.
+  // The worksheet's PALETTE stays in its other records; WINDOW1 is dropped
+  // (the globals have only the default window their load adds).
   EXPECT_EQ(0x0092, s.OtherRecords[2]->GetId());
-  EXPECT_EQ(0, book.G().Windows.Count());
+  EXPECT_EQ(1, book.G().Windows.Count());
   EXPECT_TRUE(book.G().Palette == nullptr);
   ASSERT_TRUE(s.SheetExt != nullptr);
   EXPECT_TRUE(s.SheetExt->CondFmtCalc);

@@ -1,0 +1,150 @@
+// bench-libs: dzv freexl
+// Loading and saving whole .xls files. The load file comes from xlwt
+// (bench/make_workbook_load_bench.py): 65,536 rows x 10 columns, 655,360
+// cells of whole numbers, decimals and texts from 20,000 distinct strings.
+// It is read into the full workbook model, beside FreeXL opening the same
+// file and reading every cell, and xlrd doing the same (its own time, taken
+// by the script, the interpreter's start-up left out). The workbook should
+// take at most 6 times FreeXL's time and a tenth of xlrd's.
+// Saving: files of 10^5 and 10^6 cells loaded once and written to memory,
+// each run reporting the peak resident size of the process so far.
+#include <benchmark/benchmark.h>
+#include <freexl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "engine/biff8/Workbook.h"
+#include "engine/containers/Ole2File.h"
+#include "engine/core/SaveData.h"
+#include "engine/core/WorkbookApi.h"
+#include "platform/rtl/Stream.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TBenchWorkbook final : public dzv::IWorkbookApi {
+ public:
+  dzv::TDzvFont GetFont(int32_t) override { return dzv::TDzvFont::Init(); }
+  int32_t AddFont(const dzv::TDzvFont&) override { return 0; }
+};
+
+// The bench's files, removed at exit.
+struct TBenchFolder {
+  TBenchFolder() : Dir(fs::temp_directory_path() / ("dvx-workbook-bench-" + std::to_string(::getpid()))) {
+    fs::create_directories(Dir);
+  }
+  ~TBenchFolder() {
+    std::error_code ignored;
+    fs::remove_all(Dir, ignored);
+  }
+  fs::path Dir;
+};
+
+const fs::path& Folder() {
+  static const TBenchFolder folder;
+  return folder.Dir;
+}
+
+// The xlwt file of rows x cols, made once.
+const fs::path& BenchFile(int rows, int cols) {
+  static std::map<std::pair<int, int>, fs::path> made;
+  auto it = made.find({rows, cols});
+  if (it != made.end()) return it->second;
+  const fs::path file = Folder() / ("cells-" + std::to_string(rows) + "x" + std::to_string(cols) + ".xls");
+  const std::string command = "/usr/bin/python3 '" DVX_SHARE_DIR "/../../bench/make_workbook_load_bench.py' '" +
+                              file.string() + "' " + std::to_string(rows) + " " + std::to_string(cols);
+  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "making %s failed\n", file.c_str());
+  return made.emplace(std::make_pair(rows, cols), file).first->second;
+}
+
+long PeakMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024;
+}
+
+void Load(dzv::TWorkbook& book, const plat::TBytes& bytes) {
+  plat::TMemoryStream stream(bytes);
+  dzv::TOle2File ole(stream);
+  ole.OpenStreamByName(u"Workbook");
+  book.LoadFromOle(ole);
+}
+
+void BM_WorkbookLoadsFile(benchmark::State& state) {
+  const plat::TBytes bytes = plat::ReadFileBytes(BenchFile(65536, 10));
+  for (auto _ : state) {
+    TBenchWorkbook api;
+    dzv::TWorkbook book(&api);
+    Load(book, bytes);
+    benchmark::DoNotOptimize(book.Sheet(0).Cells->Count());
+  }
+}
+BENCHMARK(BM_WorkbookLoadsFile)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_FreeXLReadsEveryCell(benchmark::State& state) {
+  const std::string path = BenchFile(65536, 10).string();
+  int64_t cells = 0;
+  for (auto _ : state) {
+    const void* handle = nullptr;
+    if (freexl_open(path.c_str(), &handle) != FREEXL_OK) state.SkipWithError("freexl_open failed");
+    unsigned int sheets = 0;
+    freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheets);
+    for (unsigned short s = 0; s < sheets; ++s) {
+      freexl_select_active_worksheet(handle, s);
+      unsigned int rows = 0;
+      unsigned short cols = 0;
+      freexl_worksheet_dimensions(handle, &rows, &cols);
+      for (unsigned int r = 0; r < rows; ++r)
+        for (unsigned short c = 0; c < cols; ++c) {
+          FreeXL_CellValue value;
+          if (freexl_get_cell_value(handle, r, c, &value) == FREEXL_OK && value.type != FREEXL_CELL_NULL) ++cells;
+        }
+    }
+    freexl_close(handle);
+  }
+  benchmark::DoNotOptimize(cells);
+}
+BENCHMARK(BM_FreeXLReadsEveryCell)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_XlrdReadsEveryCell(benchmark::State& state) {
+  const std::string command = "/usr/bin/python3 '" DVX_SHARE_DIR "/../../bench/make_workbook_load_bench.py' --xlrd '" +
+                              BenchFile(65536, 10).string() + "'";
+  for (auto _ : state) {
+    FILE* pipe = ::popen(command.c_str(), "r");
+    double seconds = 0;
+    long cells = 0;
+    if (pipe == nullptr || std::fscanf(pipe, "%lf %ld", &seconds, &cells) != 2) state.SkipWithError("xlrd failed");
+    if (pipe) ::pclose(pipe);
+    state.SetIterationTime(seconds);
+  }
+}
+BENCHMARK(BM_XlrdReadsEveryCell)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// Saving a loaded workbook of rows x cols cells into memory.
+void BM_WorkbookSaves(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0)), cols = static_cast<int>(state.range(1));
+  const plat::TBytes bytes = plat::ReadFileBytes(BenchFile(rows, cols));
+  TBenchWorkbook api;
+  dzv::TWorkbook book(&api);
+  Load(book, bytes);
+  for (auto _ : state) {
+    plat::TMemoryStream input(bytes);
+    dzv::TOle2File target(input);
+    plat::TMemoryStream output;
+    dzv::TSaveData save;
+    book.SaveToOle(target, output, &save);
+    benchmark::DoNotOptimize(output.Size());
+  }
+  state.counters["cells"] = static_cast<double>(rows) * cols;
+  state.counters["peak_MB"] = static_cast<double>(PeakMegabytes());
+}
+BENCHMARK(BM_WorkbookSaves)->Args({10000, 10})->Args({62500, 16})->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

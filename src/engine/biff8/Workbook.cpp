@@ -1,0 +1,275 @@
+#include "engine/biff8/Workbook.h"
+
+#include <algorithm>
+
+#include "engine/biff8/EmptyWorkbooks.h"
+#include "engine/biff8/XlsRecordLoader.h"
+#include "engine/containers/OpenXmlReader.h"
+#include "engine/containers/EncryptionData.h"
+#include "engine/containers/Ole2File.h"
+#include "engine/core/CellRange.h"
+#include "engine/core/SaveData.h"
+#include "engine/core/XlsMessages.h"
+#include "platform/rtl/UString.h"
+
+namespace dzv {
+
+namespace {
+
+constexpr int32_t kInvalidSheetMessage = 34;
+constexpr int32_t kSelectVisibleMessage = 41;
+constexpr int32_t kNoVisibleMessage = 42;
+constexpr int32_t kMacroSheetsMessage = 47;
+constexpr int32_t kVisible = 2;
+
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+plat::UString DecimalText(int64_t n) {
+  const std::string s = std::to_string(n);
+  return plat::UString(s.begin(), s.end());
+}
+
+}  // namespace
+
+plat::UString UniqueCodeName(const plat::UString& name, std::vector<plat::UString>& taken) {
+  size_t digitsAt = name.size();
+  while (digitsAt > 0 && IsDigit(name[digitsAt - 1])) --digitsAt;
+  const plat::UString base = name.substr(0, digitsAt);
+  plat::UString digits = name.substr(digitsAt);
+  const plat::UString upperBase = plat::UpperCase(base);
+  // Digits beyond what a counter holds start the count at 0.
+  int64_t number = 0;
+  if (!digits.empty() && digits.size() <= 15)
+    for (char16_t c : digits) number = number * 10 + (c - u'0');
+  plat::UString candidate = upperBase + digits;
+  while (std::binary_search(taken.begin(), taken.end(), candidate)) {
+    ++number;
+    digits = DecimalText(number);
+    candidate = upperBase + digits;
+  }
+  taken.insert(std::upper_bound(taken.begin(), taken.end(), candidate), candidate);
+  return base + digits;
+}
+
+TWorkbook::TWorkbook(IWorkbookApi* workbook)
+    : Workbook(workbook), Globals(std::make_unique<TWorkbookGlobals>(workbook)) {}
+
+TWorkbook::~TWorkbook() {
+  // Sheets borrow the globals.
+  Sheets.clear();
+}
+
+void TWorkbook::Clear() {
+  Sheets.clear();
+  Globals = std::make_unique<TWorkbookGlobals>(Workbook);
+  Loaded = false;
+}
+
+TSheet& TWorkbook::Sheet(int32_t index) const {
+  if (index < 0 || index >= SheetCount()) RaiseSheetIndex(index, 0, SheetCount() - 1);
+  return *Sheets[static_cast<size_t>(index)];
+}
+
+TWorkSheet& TWorkbook::WorkSheets(int32_t index) const {
+  auto* sheet = dynamic_cast<TWorkSheet*>(&Sheet(index));
+  if (sheet == nullptr) RaiseSheetIndex(index, 0, SheetCount() - 1);
+  return *sheet;
+}
+
+void TWorkbook::RaiseSheetIndex(int32_t index, int32_t low, int32_t high) {
+  DzvRaiseXlsError(kInvalidSheetMessage, {TVarRec(index), TVarRec(low), TVarRec(high)});
+}
+
+bool TWorkbook::FindSheet(const plat::UString& name, int32_t& index) const {
+  index = Globals->BoundSheets.SheetNames.IndexOf(name);
+  return index >= 0;
+}
+
+int32_t TWorkbook::SheetVisibility(int32_t index) const {
+  const TBoundSheetRecord* record = Globals->BoundSheets.Sheet(index);
+  switch (record->GetVisibility() & 3) {
+    case 1: return 0;
+    case 2: return 1;
+    default: return kVisible;
+  }
+}
+
+std::unique_ptr<TSheet> TWorkbook::NewSheetForBOF(int32_t type) {
+  std::unique_ptr<TSheet> sheet;
+  switch (type) {
+    case TBOFRecord::kWorksheet: sheet = std::make_unique<TWorkSheet>(Globals.get()); break;
+    case TBOFRecord::kChart: sheet = std::make_unique<TDzvChart>(Globals.get(), false); break;
+    case TBOFRecord::kMacroSheet: sheet = std::make_unique<TMacroSheet>(Globals.get()); break;
+    default: sheet = std::make_unique<TDzvUnsupportedSheet>(Globals.get());
+  }
+  sheet->SheetId = NewSheetGuid();
+  return sheet;
+}
+
+plat::UString TWorkbook::LoadFromOle(TOle2File& ole, std::unique_ptr<TEncryptionData> encryption) {
+  Globals->CreateXFMap();
+  TXlsRecordLoader loader(ole, Globals.get(), &Globals->FunctionCache, nullptr, nullptr, 0, std::move(encryption),
+                          &Globals->Patterns, &Globals->Borders, Workbook, &Globals->SST, Globals->XFMap.get());
+  Loaded = false;
+  LoadFromStream(loader);
+  AfterLoad();
+  TEncryptionData* used = loader.GetEncryption();
+  return used ? used->Password : plat::UString();
+}
+
+void TWorkbook::LoadFromStream(TBinRecordLoader& loader) {
+  loader.ReadHeader();
+  while (!loader.Eof() && loader.RecordId() != 0) {
+    if (loader.RecordId() == TEOFRecord::kId) {
+      loader.SkipRecord();
+      continue;
+    }
+    std::unique_ptr<TBOFRecord> bof = loader.ReadBOF();
+    if (!bof) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
+    loader.SheetIndex = SheetCount();
+    if (bof->BOFType() == TBOFRecord::kGlobals) {
+      Globals->LoadFromStream(loader, std::move(bof));
+      Loaded = true;
+    } else {
+      if (SheetCount() >= kMaxSheets) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
+      // A sheet that fails to load stays in the list.
+      Sheets.push_back(NewSheetForBOF(bof->BOFType()));
+      Sheets.back()->LoadFromStream(loader, std::move(bof));
+    }
+    if (Globals->GetSheetCount() > 0 && SheetCount() >= Globals->GetSheetCount()) break;
+  }
+}
+
+void TWorkbook::AfterLoad() {
+  Globals->SST.ClearIndexList();
+  for (auto& sheet : Sheets) sheet->Cells->SetDefaultRowHeightRecord(sheet->SheetGlobals.DefaultRowHeight.get());
+  Loaded = true;
+}
+
+void TWorkbook::FillCodeNames() {
+  if (!Globals->ObProj) return;
+  std::vector<plat::UString> taken;
+  if (Globals->CodeName) taken.push_back(plat::UpperCase(Globals->CodeName->GetText()));
+  for (const auto& sheet : Sheets)
+    if (sheet->CodeName) taken.push_back(plat::UpperCase(sheet->CodeName->GetText()));
+  std::sort(taken.begin(), taken.end());
+  for (int32_t i = 0; i < SheetCount(); ++i) {
+    TSheet& sheet = *Sheets[static_cast<size_t>(i)];
+    if (sheet.CodeName) continue;
+    sheet.CodeName = TCodeNameRecord::Create(UniqueCodeName(Globals->BoundSheets.Sheet(i)->GetName(), taken));
+  }
+}
+
+void TWorkbook::CheckVisibleSheets() {
+  bool anyVisible = false;
+  for (int32_t i = SheetCount() - 1; i >= 0; --i) {
+    const bool visible = SheetVisibility(i) == kVisible;
+    const TWindow2Record* window2 = Sheets[static_cast<size_t>(i)]->Window.Window2.get();
+    if (!visible && window2 && window2->GetSelected()) DzvRaiseXlsError(kSelectVisibleMessage);
+    anyVisible = anyVisible || visible;
+  }
+  if (!anyVisible) DzvRaiseXlsError(kNoVisibleMessage);
+  if (Globals->Windows.Count() == 0) return;
+  TWindow1Record& window1 = *Globals->Windows[0];
+  const int32_t first = window1.GetFirstSheetVisible();
+  if (first >= 0 && first < SheetCount() && SheetVisibility(first) == kVisible) return;
+  for (int32_t i = 0; i < SheetCount(); ++i)
+    if (SheetVisibility(i) == kVisible) {
+      window1.SetFirstSheetVisible(i);
+      return;
+    }
+}
+
+void TWorkbook::PrepareToSave() {
+  FillCodeNames();
+  for (auto& sheet : Sheets) sheet->CompleteDefaults();
+  Globals->SST.Pack();
+  CheckVisibleSheets();
+}
+
+void TWorkbook::SaveToStream(IDataStream& writer, TSaveData* saveData) {
+  PrepareToSave();
+  if (saveData && !saveData->Spreadsheet) saveData->Spreadsheet = Workbook;
+  if (Globals->GetSheetCount() != SheetCount()) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
+  int64_t position = Globals->TotalSize(saveData);
+  for (int32_t i = 0; i < SheetCount(); ++i) {
+    if (position > UINT32_MAX) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
+    Globals->BoundSheets.Sheet(i)->SetStreamPosition(static_cast<uint32_t>(position));
+    position += Sheets[static_cast<size_t>(i)]->TotalSize(saveData);
+  }
+  Globals->SaveToStream(writer, saveData);
+  for (auto& sheet : Sheets) sheet->SaveToStream(writer, saveData);
+}
+
+void TWorkbook::SaveRangeToStream(IDataStream& writer, TSaveData* saveData, const TXlsCellRange& range,
+                                  int32_t sheet) {
+  TSheet& target = Sheet(sheet);
+  FillCodeNames();
+  for (auto& s : Sheets) s->CompleteDefaults();
+  Globals->SST.Pack();
+  if (saveData && !saveData->Spreadsheet) saveData->Spreadsheet = Workbook;
+  const int32_t offset = Globals->TotalSheetSize(saveData, sheet);
+  Globals->BoundSheets.Sheet(sheet)->SetStreamPosition(static_cast<uint32_t>(offset));
+  Globals->SaveSheetToStream(writer, saveData, sheet);
+  target.SaveRangeToStream(writer, saveData, range);
+}
+
+void TWorkbook::SaveToOle(TOle2File& source, plat::TStream& destination, TSaveData* saveData) {
+  source.PrepareForWrite(destination, u"Workbook", {});
+  SaveToStream(source, saveData);
+  source.FinishWrite();
+}
+
+int32_t TWorkbook::ActiveSheet() const {
+  return Globals->Windows.Count() > 0 ? Globals->Windows[0]->GetActiveSheet() : 0;
+}
+
+void TWorkbook::SetActiveSheet(int32_t index) {
+  Sheet(index);
+  for (auto& sheet : Sheets) {
+    sheet->Window.EnsureWindow2(sheet->GetSheetKind());
+    sheet->Window.Window2->SetSelected(false);
+  }
+  if (Globals->Windows.Count() == 0) Globals->Windows.Add(std::make_unique<TWindow1Record>());
+  TWindow1Record& window1 = *Globals->Windows[0];
+  window1.SetFirstSheetVisible(0);
+  window1.SetActiveSheet(index);
+  Sheets[static_cast<size_t>(index)]->Window.Window2->SetSelected(true);
+}
+
+void TWorkbook::InsertSheets(int32_t sourceIndex, TWorkbook* source, int32_t count, int32_t destIndex) {
+  TWorkbook& from = source ? *source : *this;
+  if (sourceIndex >= from.SheetCount() || sourceIndex < -1) RaiseSheetIndex(sourceIndex, -1, from.SheetCount() - 1);
+  if (destIndex < 0 || destIndex > SheetCount()) RaiseSheetIndex(destIndex, 0, SheetCount());
+  if (count <= 0) return;
+  // The source is taken before anything moves: inside one workbook it ends
+  // up count places further on when it lies at or after destIndex.
+  const TSheet* sourceSheet = sourceIndex >= 0 ? &from.Sheet(sourceIndex) : nullptr;
+  const int32_t options = sourceSheet ? from.Globals->BoundSheets.Sheet(sourceIndex)->GetOptions() : 0;
+  std::vector<std::unique_ptr<TSheet>> made;
+  for (int32_t i = 0; i < count; ++i) {
+    if (sourceSheet) {
+      made.push_back(sourceSheet->Clone(nullptr, Globals.get()));
+    } else {
+      // An empty sheet of the version that last saved the file.
+      made.push_back(CreateEmptyWorkSheet(*Globals, LastSavedVersion()));
+    }
+  }
+  for (int32_t i = 0; i < count; ++i) Globals->BoundSheets.InsertSheet(destIndex + i, options & 0xFF00, u"Sheet");
+  Sheets.insert(Sheets.begin() + destIndex, std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
+}
+
+TSpreadsheetFormat TWorkbook::LastSavedVersion() const {
+  return Globals->Bof ? Globals->Bof->GetLastSavedVersion() : TSpreadsheetFormat::v2003;
+}
+
+void TWorkbook::DeleteSheets(int32_t index, int32_t count) {
+  if (index < 0 || index > SheetCount()) RaiseSheetIndex(index, 0, SheetCount());
+  if (Globals->ObProj) DzvRaiseXlsError(kMacroSheetsMessage);
+  count = std::min(count, SheetCount() - index);
+  if (count <= 0) return;
+  for (int32_t i = 0; i < count; ++i) Globals->BoundSheets.DeleteSheet(index);
+  Sheets.erase(Sheets.begin() + index, Sheets.begin() + index + count);
+}
+
+}  // namespace dzv

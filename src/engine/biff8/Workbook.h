@@ -1,0 +1,96 @@
+#pragma once
+// The workbook in memory: its globals and its sheets. It reads a workbook
+// stream substream by substream, prepares the model for a save (code names,
+// a visible selected sheet), places every sheet's BOF ahead of writing and
+// writes the stream from the globals' BOF to the last sheet's EOF. Inserting,
+// copying and deleting sheets keep the globals' sheet list and the sheets in
+// step.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/biff8/Sections.h"
+#include "platform/rtl/Stream.h"
+
+namespace dzv {
+
+class IWorkbookApi;
+class TBinRecordLoader;
+class TEncryptionData;
+class TOle2File;
+enum class TSpreadsheetFormat : int32_t;
+
+class TWorkbook {
+ public:
+  // Loading stops at this many sheets: the BOUNDSHEET count bounds it too.
+  static constexpr int32_t kMaxSheets = 65535;
+
+  explicit TWorkbook(IWorkbookApi* workbook);
+  ~TWorkbook();
+
+  IWorkbookApi* Workbook;
+  std::unique_ptr<TWorkbookGlobals> Globals;
+  std::vector<std::unique_ptr<TSheet>> Sheets;
+  // True once a load has finished.
+  bool Loaded = false;
+
+  // New empty globals and no sheets.
+  void Clear();
+
+  // Reads the "Workbook" stream that ole has selected (decrypting with
+  // encryption when given) and finishes the model. Returns the password that
+  // opened the file, empty when none.
+  plat::UString LoadFromOle(TOle2File& ole, std::unique_ptr<TEncryptionData> encryption = nullptr);
+  // The substreams: the globals, then one sheet per BOF until the globals'
+  // sheet count is reached. Zero bytes after the last EOF end the stream.
+  void LoadFromStream(TBinRecordLoader& loader);
+  // Shared strings packed, every sheet's cells in line.
+  void AfterLoad();
+
+  // Code names (with a VBA project) and the visible-sheet checks: message
+  // 41 when a hidden sheet is selected, 42 when no sheet is visible.
+  void PrepareToSave();
+  // The whole stream: every sheet's BOUNDSHEET gets the stream position of
+  // its BOF, then the globals and the sheets write themselves.
+  void SaveToStream(IDataStream& writer, TSaveData* saveData);
+  // The globals, then one sheet's range.
+  void SaveRangeToStream(IDataStream& writer, TSaveData* saveData, const TXlsCellRange& range, int32_t sheet);
+  // A new compound file on destination holding every stream of source, the
+  // "Workbook" stream written by SaveToStream.
+  void SaveToOle(TOle2File& source, plat::TStream& destination, TSaveData* saveData);
+
+  int32_t SheetCount() const { return static_cast<int32_t>(Sheets.size()); }
+  TSheet& Sheet(int32_t index) const;
+  bool IsWorksheet(int32_t index) const { return SheetKind(index) == skWorksheet; }
+  int32_t SheetKind(int32_t index) const { return Sheet(index).GetSheetKind(); }
+  // Message 34 when the sheet is no worksheet or dialog sheet.
+  TWorkSheet& WorkSheets(int32_t index) const;
+  bool FindSheet(const plat::UString& name, int32_t& index) const;
+  // 0 hidden, 1 very hidden, 2 visible, as the BOUNDSHEET options say.
+  int32_t SheetVisibility(int32_t index) const;
+  int32_t ActiveSheet() const;
+  // Only sheet index is selected, and it is the active tab.
+  void SetActiveSheet(int32_t index);
+
+  // count sheets at destIndex: copies of sheet sourceIndex of source (this
+  // workbook when null), or empty worksheets when sourceIndex is -1.
+  void InsertSheets(int32_t sourceIndex, TWorkbook* source, int32_t count, int32_t destIndex);
+  // The version the globals' BOF says last saved the file (2003 without one).
+  TSpreadsheetFormat LastSavedVersion() const;
+  // Message 34 for an index past the end, 47 with a VBA project.
+  void DeleteSheets(int32_t index, int32_t count);
+
+ private:
+  std::unique_ptr<TSheet> NewSheetForBOF(int32_t type);
+  void FillCodeNames();
+  void CheckVisibleSheets();
+  // Message 34 with the index and the bounds.
+  [[noreturn]] static void RaiseSheetIndex(int32_t index, int32_t low, int32_t high);
+};
+
+// The code name a sheet named name gets when the upper-cased names in taken
+// (sorted) are in use: the name's trailing digits counted up until free.
+plat::UString UniqueCodeName(const plat::UString& name, std::vector<plat::UString>& taken);
+
+}  // namespace dzv

@@ -1,0 +1,110 @@
+// The sheet list and the copy context: differential formats copied into
+// another workbook reuse an equal one there, deleting sheets stops at the
+// end of the list, sheets are found by identifier, and copied objects are
+// numbered from the source workbook's stamp.
+
+#include <gtest/gtest.h>
+
+#include "engine/biff8/Sections.h"
+#include "engine/biff8/SheetList.h"
+#include "engine/core/DXFRecord.h"
+
+namespace dzv {
+namespace {
+
+std::unique_ptr<TDXFRecord> FillDxf(uint32_t argb) {
+  auto dxf = std::make_unique<TDXFRecord>();
+  TDzvFillPattern fill = TDzvFillPattern::Init();
+  fill.Pattern = TDzvPatternStyle::Solid;
+  fill.FgColor = TExcelColor::FromArgb(argb);
+  dxf->SetFill(fill, true, true, false);
+  return dxf;
+}
+
+TEST(CopyContext, DxfCopiedIntoAnotherWorkbookReusesAnEqualOne) {
+  TWorkbookGlobals source(nullptr), dest(nullptr);
+  bool existed = false;
+  source.DXFs.FindOrAdd(FillDxf(0xFF112233), existed);
+  source.DXFs.FindOrAdd(FillDxf(0xFF445566), existed);
+  dest.DXFs.FindOrAdd(FillDxf(0xFF000000), existed);
+  dest.DXFs.FindOrAdd(FillDxf(0xFF445566), existed);
+
+  const TSheetInfo info = CreateSheetInfo(0, false, nullptr, nullptr, &dest, &source, 0, 0);
+  ASSERT_TRUE(info.CopiesBetweenWorkbooks());
+  EXPECT_EQ(1, info.RemapDxf(1));  // the equal one
+  EXPECT_EQ(2, dest.DXFs.Count());
+  EXPECT_EQ(2, info.RemapDxf(0));  // appended
+  EXPECT_EQ(3, dest.DXFs.Count());
+  EXPECT_TRUE(dest.DXFs.GetItem(2)->Equals(source.DXFs.GetItem(0)));
+  EXPECT_EQ(2, info.RemapDxf(0));  // and found again
+  EXPECT_EQ(-1, info.RemapDxf(-1));
+
+  // Within one workbook the index stays and nothing is added.
+  const TSheetInfo same = CreateSheetInfo(0, false, nullptr, nullptr, &source, &source, 0, 0);
+  EXPECT_FALSE(same.CopiesBetweenWorkbooks());
+  EXPECT_EQ(7, same.RemapDxf(7));
+  EXPECT_EQ(2, source.DXFs.Count());
+}
+
+TEST(CopyContext, SheetsFromListsAndTheSourceStamp) {
+  TWorkbookGlobals g(nullptr);
+  TSheetList list;
+  list.Add(std::make_unique<TWorkSheet>(&g));
+  list.Add(std::make_unique<TWorkSheet>(&g));
+  const TSheetInfo info = CreateSheetInfoFromLists(1, true, &list, &list, &g, &g, 1, 5);
+  EXPECT_EQ(list.GetSheet(1), info.DestSheetRef);
+  EXPECT_EQ(nullptr, info.SourceSheetRef);
+  EXPECT_TRUE(info.SemiAbsolute);
+  EXPECT_EQ(0, info.OptionValue);
+  EXPECT_EQ(5, info.GetSourceSheet());
+  EXPECT_EQ(1, info.GetDestSheet());
+
+  info.NextSourceObjectNumber();
+  info.NextSourceObjectNumber();
+  TCopyStamp stamp;
+  info.GetCopyStamp(stamp);
+  EXPECT_EQ(2, stamp.Counter);
+  info.NewSourceGeneration();
+  EXPECT_EQ(0, g.CopyStamp.Counter);
+  EXPECT_EQ(1, g.CopyStamp.Generation);
+
+  const TSheetInfo& empty = EmptySheetInfo();
+  EXPECT_EQ(-1, empty.InsSheet);
+  EXPECT_EQ(-1, empty.GetSourceSheet());
+  EXPECT_EQ(-1, empty.GetDestSheet());
+  EXPECT_FALSE(empty.CopiesBetweenWorkbooks());
+  empty.GetCopyStamp(stamp);
+  EXPECT_EQ(TCopyStamp(), stamp);
+}
+
+TEST(SheetList, DeleteStopsAtTheEndAndGuidsFindSheets) {
+  TWorkbookGlobals g(nullptr);
+  TSheetList list;
+  for (uint32_t i = 1; i <= 4; ++i) {
+    auto sheet = std::make_unique<TWorkSheet>(&g);
+    sheet->SheetId.D1 = i;
+    list.Add(std::move(sheet));
+  }
+  TGUID third;
+  third.D1 = 3;
+  EXPECT_EQ(2, list.IndexOfGuid(third));
+  TGUID unknown;
+  unknown.D1 = 99;
+  EXPECT_EQ(-1, list.IndexOfGuid(unknown));
+
+  list.DeleteSheets(2, 10);
+  EXPECT_EQ(2, list.GetCount());
+  EXPECT_EQ(-1, list.IndexOfGuid(third));
+  list.DeleteSheets(5, 1);
+  EXPECT_EQ(2, list.GetCount());
+  EXPECT_THROW(list.GetSheet(2), std::exception);
+
+  list.Insert(0, std::make_unique<TMacroSheet>(&g));
+  EXPECT_EQ(skMacro, list.GetSheet(0)->GetSheetKind());
+  list.SetSheet(0, std::make_unique<TWorkSheet>(&g));
+  EXPECT_EQ(skWorksheet, list.GetSheet(0)->GetSheetKind());
+  EXPECT_EQ(3, list.GetCount());
+}
+
+}  // namespace
+}  // namespace dzv

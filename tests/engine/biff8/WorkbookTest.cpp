@@ -1,0 +1,460 @@
+// The workbook: whole .xls files loaded into the model and saved. xlrd
+// reads from our file what it reads from the source (values, formats,
+// fonts, merged cells, widths, heights, names, visibility, notes, panes);
+// olefile finds the same streams with the other streams unchanged; every
+// BOUNDSHEET offset points at a BOF; drawing, note and chart records come
+// back byte for byte; a saved file loaded and saved again gives the same
+// bytes. Sheet insertion, the save checks, code names and damaged streams.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "engine/biff8/CellTestSupport.h"
+#include "engine/biff8/EmptyWorkbooks.h"
+#include "engine/biff8/Workbook.h"
+#include "engine/containers/OpenXmlReader.h"
+#include "engine/core/SaveData.h"
+
+namespace dzv::biff8test {
+namespace {
+
+void WriteFile(const fs::path& file, const plat::TBytes& bytes) {
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+std::string RunTool(const std::string& command) {
+  std::string output;
+  EXPECT_EQ(0, RunCommand(command, output)) << command;
+  return output;
+}
+
+std::string XlrdDump(const fs::path& file) {
+  return RunTool("/usr/bin/python3 " + Quote(DataPath("biff8", "xlrd_dump.py")) + " " + Quote(file));
+}
+
+// Every stream's path and, except for the workbook stream, its bytes in hex.
+std::string OleStreams(const fs::path& file) {
+  return RunTool("/usr/bin/python3 -c \"import sys, olefile\n"
+             "o = olefile.OleFileIO(sys.argv[1])\n"
+             "for p in sorted(o.listdir()):\n"
+             "  n = '/'.join(p)\n"
+             "  print(n, '' if n == 'Workbook' else o.openstream(p).read().hex())\" " +
+             Quote(file));
+}
+
+// The walker's records: substream, id, whole record in hex.
+struct TWalked {
+  int32_t Substream, Id;
+  std::string Hex;
+};
+
+std::vector<TWalked> Walk(const fs::path& file) {
+  std::vector<TWalked> out;
+  std::istringstream lines(
+      RunTool("/usr/bin/python3 " + Quote(DataPath("biff8", "record_walker.py")) + " --substreams " + Quote(file)));
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream f(line);
+    TWalked r;
+    std::string id;
+    f >> r.Substream >> id >> r.Hex;
+    r.Id = std::stoi(id, nullptr, 16);
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+// The records of ids (and the continuation records right after them), per
+// substream, concatenated.
+std::vector<std::string> KeptRecords(const std::vector<TWalked>& walked, const std::set<int32_t>& ids,
+                                     bool charts) {
+  std::vector<std::string> out;
+  bool taking = false;
+  for (const TWalked& r : walked) {
+    if (r.Substream < 0) continue;
+    if (static_cast<size_t>(r.Substream) >= out.size()) out.resize(r.Substream + 1);
+    if (IsContinuationId(r.Id)) {
+      if (taking) out[r.Substream] += r.Hex;
+      continue;
+    }
+    taking = ids.count(r.Id) > 0 || (charts && r.Id >= 0x1002 && r.Id < 0x1100);
+    if (taking) out[r.Substream] += r.Hex;
+  }
+  return out;
+}
+
+struct TBook {
+  TFontWorkbook Api;
+  TWorkbook Book{&Api};
+
+  void Load(const plat::TBytes& file) {
+    plat::TMemoryStream stream(file);
+    TOle2File ole(stream);
+    ole.OpenStreamByName(u"Workbook");
+    Book.LoadFromOle(ole);
+  }
+  // Written over the streams of source.
+  plat::TBytes Save(const plat::TBytes& source) {
+    plat::TMemoryStream input(source);
+    TOle2File ole(input);
+    plat::TMemoryStream output;
+    TSaveData save;
+    Book.SaveToOle(ole, output, &save);
+    return output.Bytes();
+  }
+};
+
+plat::TBytes WorkbookStream(const plat::TBytes& file) {
+  plat::TMemoryStream stream(file);
+  TOle2File ole(stream);
+  ole.OpenStreamByName(u"Workbook");
+  plat::TBytes out(static_cast<size_t>(ole.GetStreamSize()));
+  ole.Read(out.data(), static_cast<int64_t>(out.size()));
+  return out;
+}
+
+// Each BOUNDSHEET's offset points at a BOF record.
+void ExpectOffsetsAtBOFs(const plat::TBytes& stream, int32_t sheets) {
+  int32_t found = 0;
+  for (size_t pos = 0; pos + 4 <= stream.size();) {
+    const uint16_t id = GetUInt16At(stream, pos), size = GetUInt16At(stream, pos + 2);
+    if (id == 0x000A) break;
+    if (id == 0x0085) {
+      const uint32_t offset = GetUInt16At(stream, pos + 4) | (static_cast<uint32_t>(GetUInt16At(stream, pos + 6)) << 16);
+      ASSERT_LT(offset + 4, stream.size());
+      EXPECT_EQ(0x0809, GetUInt16At(stream, offset)) << offset;
+      ++found;
+    }
+    pos += 4 + size;
+  }
+  EXPECT_EQ(sheets, found);
+}
+
+// Returns the drawing, note and chart records of the source.
+std::string CheckRoundTrip(const fs::path& source) {
+  SCOPED_TRACE(source.filename().string());
+  TempFolder folder;
+  const plat::TBytes bytes = plat::ReadFileBytes(source);
+  TBook book;
+  book.Load(bytes);
+  const plat::TBytes saved = book.Save(bytes);
+  const fs::path ours = folder.File("ours.xls");
+  WriteFile(ours, saved);
+
+  EXPECT_EQ(XlrdDump(source), XlrdDump(ours));
+  EXPECT_EQ(OleStreams(source), OleStreams(ours));
+  ExpectOffsetsAtBOFs(WorkbookStream(saved), book.Book.SheetCount());
+  const std::set<int32_t> kept = {0x00EC, 0x005D, 0x01B6, 0x001C};
+  const std::vector<std::string> sourceKept = KeptRecords(Walk(source), kept, true);
+  EXPECT_EQ(sourceKept, KeptRecords(Walk(ours), kept, true));
+
+  // Our file loads into the same model: saved again, the same bytes.
+  TBook again;
+  again.Load(saved);
+  EXPECT_EQ(saved, again.Save(saved));
+  std::string all;
+  for (const std::string& s : sourceKept) all += s;
+  return all;
+}
+
+TEST(Workbook, FixturesRoundTripThroughXlrdAndOlefile) {
+  for (const char* name : {"gnumeric.xls", "shared_formulas.xls", "cjk_strings.xls", "sst_5000.xls"})
+    CheckRoundTrip(DataPath("biff8", name));
+  // These hold notes, pictures and charts.
+  EXPECT_NE("", CheckRoundTrip(DataPath("biff8", "lo_workbook.xls")));
+  EXPECT_NE("", CheckRoundTrip(DataPath("biff8", "lo_features.xls")));
+}
+
+TEST(Workbook, XlwtFileWithFrozenPanesAndHiddenSheetRoundTrips) {
+  TempFolder folder;
+  const fs::path file = folder.File("xlwt.xls");
+  RunTool("/usr/bin/python3 -c \"import sys, xlwt, datetime\n"
+      "b = xlwt.Workbook()\n"
+      "s = b.add_sheet('Frozen')\n"
+      "s.panes_frozen = True\n"
+      "s.horz_split_pos = 2\n"
+      "s.vert_split_pos = 1\n"
+      "s.write(0, 0, 'A\u00e9')\n"
+      "s.write(3, 1, 2.5, xlwt.easyxf(num_format_str='#,##0.00 [$\u20ac-407]'))\n"
+      "s.write(4, 1, datetime.date(2020, 1, 2), xlwt.easyxf(num_format_str='YYYY-MM-DD'))\n"
+      "s.col(1).width = 5000\n"
+      "h = b.add_sheet('Hidden')\n"
+      "h.visibility = 1\n"
+      "h.write(0, 0, 7)\n"
+      "b.save(sys.argv[1])\" " +
+      Quote(file));
+  CheckRoundTrip(file);
+}
+
+}  // namespace
+}  // namespace dzv::biff8test
+
+namespace dzv::biff8test {
+namespace {
+
+plat::TBytes SaveToBytes(TWorkbook& book, const plat::TBytes& source) {
+  plat::TMemoryStream input(source);
+  TOle2File ole(input);
+  plat::TMemoryStream output;
+  TSaveData save;
+  book.SaveToOle(ole, output, &save);
+  return output.Bytes();
+}
+
+TEST(Workbook, SavingNeedsAVisibleSelectedSheet) {
+  TBook book;
+  const plat::TBytes bytes = plat::ReadFileBytes(DataPath("biff8", "lo_workbook.xls"));
+  book.Load(bytes);
+  TWorkbook& b = book.Book;
+  ASSERT_EQ(3, b.SheetCount());
+  ASSERT_EQ(0, b.SheetVisibility(1));
+  // Only the hidden sheet selected.
+  for (int32_t i = 0; i < 3; ++i) b.Sheet(i).Window.Window2->SetSelected(i == 1);
+  EXPECT_EQ(41, XlsMessageOf([&] { SaveToBytes(b, bytes); }));
+  // No sheet visible.
+  b.Sheet(1).Window.Window2->SetSelected(false);
+  for (int32_t i = 0; i < 3; ++i) b.Globals->BoundSheets.Sheet(i)->SetVisibility(1);
+  EXPECT_EQ(42, XlsMessageOf([&] { SaveToBytes(b, bytes); }));
+  // A first visible tab on a hidden sheet moves to the first visible one.
+  b.Globals->BoundSheets.Sheet(2)->SetVisibility(0);
+  b.Globals->Windows[0]->SetFirstSheetVisible(1);
+  SaveToBytes(b, bytes);
+  EXPECT_EQ(2, b.Globals->Windows[0]->GetFirstSheetVisible());
+}
+
+TEST(Workbook, CodeNamesCountTheTrailingDigitsUp) {
+  struct Case {
+    const char16_t* Name;
+    std::vector<plat::UString> Taken;
+    const char16_t* Expected;
+  } cases[] = {
+      {u"Data", {u"DATA", u"DATA1"}, u"Data2"},
+      {u"Report7", {}, u"Report7"},
+      {u"Report7", {u"REPORT7"}, u"Report8"},
+      {u"Sheet", {}, u"Sheet"},
+      {u"x9", {u"X9", u"X10"}, u"x11"},
+  };
+  for (const Case& c : cases) {
+    std::vector<plat::UString> taken = c.Taken;
+    std::sort(taken.begin(), taken.end());
+    EXPECT_EQ(plat::UString(c.Expected), UniqueCodeName(c.Name, taken));
+    EXPECT_TRUE(std::binary_search(taken.begin(), taken.end(), plat::UpperCase(c.Expected)));
+  }
+
+  // Through a save: with a VBA project every sheet gets one, taken ones skipped.
+  TBook book;
+  const plat::TBytes bytes = plat::ReadFileBytes(DataPath("biff8", "lo_workbook.xls"));
+  book.Load(bytes);
+  TWorkbook& b = book.Book;
+  b.Globals->SetHasMacros(true);
+  b.Globals->BoundSheets.Rename(0, u"Data");
+  b.Globals->BoundSheets.Rename(2, u"Report7");
+  b.Sheet(1).CodeName = TCodeNameRecord::Create(u"DATA1");
+  b.Globals->CodeName = TCodeNameRecord::Create(u"Data");
+  b.Sheet(0).CodeName.reset();
+  b.Sheet(2).CodeName.reset();
+  b.PrepareToSave();
+  EXPECT_EQ(u"Data2", b.Sheet(0).CodeName->GetText());
+  EXPECT_EQ(u"DATA1", b.Sheet(1).CodeName->GetText());
+  EXPECT_EQ(u"Report7", b.Sheet(2).CodeName->GetText());
+}
+
+TEST(Workbook, InsertedEmptyAndCopiedSheetsReadBackInXlrd) {
+  TempFolder folder;
+  TBook book;
+  const plat::TBytes bytes = plat::ReadFileBytes(DataPath("biff8", "lo_workbook.xls"));
+  book.Load(bytes);
+  TWorkbook& b = book.Book;
+  // Two copies of the third sheet before the first: the source then sits at
+  // index 4.
+  b.InsertSheets(2, nullptr, 2, 0);
+  ASSERT_EQ(5, b.SheetCount());
+  EXPECT_EQ(u"Zahlen", b.Globals->BoundSheets.Sheet(4)->GetName());
+  // An empty sheet from the template at the end.
+  b.InsertSheets(-1, nullptr, 1, 5);
+  ASSERT_EQ(6, b.SheetCount());
+  EXPECT_EQ(34, XlsMessageOf([&] { b.InsertSheets(6, nullptr, 1, 0); }));
+  EXPECT_EQ(34, XlsMessageOf([&] { b.InsertSheets(0, nullptr, 1, 7); }));
+
+  const fs::path ours = folder.File("inserted.xls");
+  WriteFile(ours, SaveToBytes(b, bytes));
+  const std::string out = RunTool(
+      "/usr/bin/python3 -c \"import sys, xlrd\n"
+      "b = xlrd.open_workbook(sys.argv[1])\n"
+      "print(b.sheet_names())\n"
+      "for s in b.sheets(): print(s.nrows, s.ncols, s.cell_value(0, 0) if s.nrows else None, "
+      "s.cell_value(39, 4) if s.nrows > 39 else None)\" " +
+      Quote(ours));
+  EXPECT_EQ(
+      "['Sheet4', 'Sheet5', 'Texte', 'Verborgen', 'Zahlen', 'Sheet6']\n"
+      "40 5 1.5 200.5\n40 5 1.5 200.5\n27 5 Gr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln \xe2\x80\x93 \xc3\xa0\xc3\xa9\xc3\xae\xc3\xb5\xc3\xbc \xc3\x86\xc3\x98\xc3\x85 None\n"
+      "2 1 42.0 None\n40 5 1.5 200.5\n0 0 None None\n",
+      out);
+
+  b.DeleteSheets(0, 2);
+  EXPECT_EQ(4, b.SheetCount());
+  EXPECT_EQ(u"Texte", b.Globals->BoundSheets.Sheet(0)->GetName());
+  EXPECT_EQ(34, XlsMessageOf([&] { b.DeleteSheets(5, 1); }));
+  b.Globals->SetHasMacros(true);
+  EXPECT_EQ(47, XlsMessageOf([&] { b.DeleteSheets(0, 1); }));
+}
+
+// The workbook stream of lo_workbook.xls, and where each substream ends.
+struct TStreamParts {
+  plat::TBytes Stream;
+  std::vector<size_t> SubstreamEnds;
+  TStreamParts() : Stream(WorkbookStream(plat::ReadFileBytes(DataPath("biff8", "lo_workbook.xls")))) {
+    int32_t depth = 0;
+    for (size_t pos = 0; pos + 4 <= Stream.size();) {
+      const uint16_t id = GetUInt16At(Stream, pos), size = GetUInt16At(Stream, pos + 2);
+      pos += 4 + size;
+      if (id == 0x0809) ++depth;
+      if (id == 0x000A && --depth == 0) SubstreamEnds.push_back(pos);
+    }
+  }
+};
+
+TEST(Workbook, PaddingAfterTheLastEOFAndExtraSubstreams) {
+  TStreamParts parts;
+  ASSERT_EQ(4u, parts.SubstreamEnds.size());
+  plat::TBytes padded(parts.Stream.begin(), parts.Stream.begin() + parts.SubstreamEnds.back());
+  padded.resize(padded.size() + 3000, 0);
+  TBook book;
+  book.Load(MakeXls(padded));
+  EXPECT_EQ(3, book.Book.SheetCount());
+  EXPECT_TRUE(book.Book.Loaded);
+
+  // A fourth sheet substream beyond the three the globals name is not read.
+  plat::TBytes extra(parts.Stream.begin(), parts.Stream.begin() + parts.SubstreamEnds.back());
+  extra.insert(extra.end(), parts.Stream.begin() + parts.SubstreamEnds[2], parts.Stream.begin() + parts.SubstreamEnds[3]);
+  TBook more;
+  more.Load(MakeXls(extra));
+  EXPECT_EQ(3, more.Book.SheetCount());
+
+  // BOUNDSHEET offsets are not followed by an ordinary load.
+  plat::TBytes wrongOffsets = parts.Stream;
+  for (size_t pos = 0; pos + 4 <= parts.SubstreamEnds[0];) {
+    const uint16_t id = GetUInt16At(wrongOffsets, pos), size = GetUInt16At(wrongOffsets, pos + 2);
+    if (id == 0x0085) std::fill_n(wrongOffsets.begin() + pos + 4, 4, 0xEE);
+    pos += 4 + size;
+  }
+  TBook ignoring;
+  ignoring.Load(MakeXls(wrongOffsets));
+  EXPECT_EQ(3, ignoring.Book.SheetCount());
+}
+
+TEST(Workbook, CutStreamsFailOrKeepTheWholeSubstreams) {
+  TStreamParts parts;
+  // The compound file writer fills a stream shorter than 4096 bytes up with
+  // zeros: such cuts are damaged streams, not short ones.
+  for (size_t cut = 4096; cut < parts.SubstreamEnds.back(); cut += 331) {
+    SCOPED_TRACE(cut);
+    const plat::TBytes file = MakeXls(plat::TBytes(parts.Stream.begin(), parts.Stream.begin() + cut));
+    int32_t message = -1;
+    int32_t sheets = -1;
+    try {
+      TBook book;
+      book.Load(file);
+      sheets = book.Book.SheetCount();
+    } catch (const EDudoZovDirIvevideException& e) {
+      message = e.MessageId;
+    }
+    if (message >= 0) {
+      EXPECT_TRUE(message == 4 || message == 13 || message == 14) << message;
+      continue;
+    }
+    // Loaded: only the substreams that ended before the cut.
+    const auto whole = std::count_if(parts.SubstreamEnds.begin() + 1, parts.SubstreamEnds.end(),
+                                     [&](size_t end) { return end <= cut; });
+    EXPECT_EQ(whole, sheets);
+  }
+  // Zero-filled after a cut inside the globals: a clear error.
+  for (size_t cut = 64; cut < 4096 && cut < parts.SubstreamEnds[0]; cut += 97) {
+    const plat::TBytes file = MakeXls(plat::TBytes(parts.Stream.begin(), parts.Stream.begin() + cut));
+    try {
+      TBook book;
+      book.Load(file);
+    } catch (const plat::Exception&) {
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dzv::biff8test
+
+namespace dzv::biff8test {
+namespace {
+
+std::string Hex16(const plat::UString& text) {
+  std::string out;
+  char b[8];
+  for (char16_t c : text) {
+    std::snprintf(b, sizeof b, "%02x%02x", c & 0xFF, c >> 8);
+    out += b;
+  }
+  return out;
+}
+
+std::string Bits(double v) {
+  uint64_t bits;
+  std::memcpy(&bits, &v, 8);
+  char b[24];
+  std::snprintf(b, sizeof b, "%016llx", static_cast<unsigned long long>(bits));
+  return b;
+}
+
+// The model's cells in the form of xlrd_cells.py.
+std::string ModelCells(TWorkbook& book) {
+  std::string out;
+  for (int32_t s = 0; s < book.SheetCount(); ++s) {
+    TCellList& cells = *book.Sheet(s).Cells;
+    for (int32_t r = 0; r < cells.Count(); ++r)
+      for (int32_t c = 0; c <= 255; ++c) {
+        TCellValue value;
+        int32_t xf = -1;
+        cells.GetValueAndXF(r, c, -1, value, xf);
+        TCellValueKind kind = value.Kind;
+        double number = value.Number;
+        plat::UString text = value.RichString.ToString();
+        if (kind == TCellValueKind::Formula) {
+          const TSingleFormulaValue& result = value.FormulaResult;
+          kind = static_cast<TCellValueKind>(static_cast<int32_t>(result.Kind));
+          number = result.Number;
+          text = result.Text;
+        }
+        std::string line;
+        switch (kind) {
+          case TCellValueKind::Number:
+          case TCellValueKind::DateTime: line = "n " + Bits(number); break;
+          case TCellValueKind::StringValue: line = "s " + Hex16(text); break;
+          case TCellValueKind::Boolean: line = "b " + std::to_string(number != 0); break;
+          case TCellValueKind::Error: line = "e " + std::to_string(static_cast<int32_t>(number)); break;
+          default: continue;
+        }
+        const TXFRecord* record = xf >= 0 && xf < book.Globals->CellXFs.Count() ? book.Globals->CellXFs[xf] : nullptr;
+        plat::UString format = book.Globals->Formats.GetFormatString(record ? record->FormatIndex : 0);
+        // The model keeps the general format as an empty text.
+        if (format.empty()) format = u"General";
+        out += std::to_string(s) + " " + std::to_string(r) + " " + std::to_string(c) + " " + line + " " +
+               Hex16(format) + "\n";
+      }
+  }
+  return out;
+}
+
+TEST(Workbook, ModelReadsTheValuesAndFormatsXlrdReads) {
+  for (const char* name : {"lo_workbook.xls", "shared_formulas.xls", "gnumeric.xls"}) {
+    SCOPED_TRACE(name);
+    TBook book;
+    book.Load(plat::ReadFileBytes(DataPath("biff8", name)));
+    EXPECT_EQ(RunTool("/usr/bin/python3 " + Quote(DataPath("biff8", "xlrd_cells.py")) + " " +
+                      Quote(DataPath("biff8", name))),
+              ModelCells(book.Book));
+  }
+}
+
+}  // namespace
+}  // namespace dzv::biff8test
