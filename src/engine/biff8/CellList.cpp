@@ -931,12 +931,7 @@ const TParsedTokenList* TCellList::GetMasterFormula(int32_t row, int32_t col) {
 bool TCellList::GetDataTable(int32_t row, int32_t col, TFormulaDataTable& table) {
   TTableRecord* t = nullptr;
   if (!GetTableRecord(row, col, t)) return false;
-  table.FirstInputRow = t->RowInputRow;
-  table.FirstInputCol = t->RowInputCol;
-  table.SecondInputRow = t->ColInputRow;
-  table.SecondInputCol = t->ColInputCol;
-  table.TwoInputs = t->IsTwoInputs();
-  table.ColumnInputOnly = !t->IsTwoInputs() && !t->IsRowInput();
+  FillFormulaDataTable(*t, table);
   return true;
 }
 

@@ -19,6 +19,15 @@ TFormulaRecord* FormulaOf(const TCell& cell) {
 }
 }  // namespace
 
+void FillFormulaDataTable(const TTableRecord& record, TFormulaDataTable& table) {
+  table.FirstInputRow = record.RowInputRow;
+  table.FirstInputCol = record.RowInputCol;
+  table.SecondInputRow = record.ColInputRow;
+  table.SecondInputCol = record.ColInputCol;
+  table.TwoInputs = record.IsTwoInputs();
+  table.ColumnInputOnly = !record.IsTwoInputs() && !record.IsRowInput();
+}
+
 // TVirtualCellList.
 
 TVirtualCellList::~TVirtualCellList() { Clear(); }
@@ -61,12 +70,7 @@ const TParsedTokenList* TVirtualCellList::GetMasterFormula(int32_t row, int32_t 
 bool TVirtualCellList::GetDataTable(int32_t row, int32_t col, TFormulaDataTable& table) {
   TTableRecord* t = nullptr;
   if (!GetTableRecord(row, col, t)) return false;
-  table.FirstInputRow = t->RowInputRow;
-  table.FirstInputCol = t->RowInputCol;
-  table.SecondInputRow = t->ColInputRow;
-  table.SecondInputCol = t->ColInputCol;
-  table.TwoInputs = t->IsTwoInputs();
-  table.ColumnInputOnly = !t->IsTwoInputs() && !t->IsRowInput();
+  FillFormulaDataTable(*t, table);
   return true;
 }
 

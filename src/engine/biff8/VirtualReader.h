@@ -26,6 +26,9 @@ class TFormulaRecord;
 class TVirtualCellReadEventArgs;
 class TWorkbook;
 
+// A data table's inputs as formulas read them from its TABLE record.
+void FillFormulaDataTable(const TTableRecord& record, TFormulaDataTable& table);
+
 // Rows and columns 0-based.
 using TOneCellRef = std::pair<int32_t, int32_t>;
 
