@@ -22,14 +22,8 @@
 namespace dzv::biff8test {
 namespace {
 
-class TVirtualApi final : public IWorkbookApi {
+class TVirtualApi final : public TFontWorkbook {
  public:
-  TDzvFont GetFont(int32_t index) override {
-    TDzvFont f = TDzvFont::Init();
-    f.Size20 = index * 20;
-    return f;
-  }
-  int32_t AddFont(const TDzvFont& font) override { return font.Size20 / 20; }
   bool GetVirtualMode() override { return true; }
   void DoVirtualCellStartReading(TVirtualCellStartReadingEventArgs& args) override {
     StartNames = args.SheetNames;
