@@ -8,6 +8,7 @@
 
 #include "engine/biff8/ColInfo.h"
 #include "engine/biff8/FormulaRecords.h"
+#include "engine/biff8/VirtualReader.h"
 #include "engine/biff8/RKNumbers.h"
 #include "engine/biff8/SharedStrings.h"
 #include "engine/core/DataStream.h"
@@ -136,8 +137,44 @@ void TCellList::AddCell(const TCell& cell, int32_t row, bool mergeFormula) {
   }
 }
 
-void TCellList::LoadCells(std::unique_ptr<TMultipleValueRecord> source, int32_t row) {
-  while (!source->Eof()) AddCell(source->ExtractOneRecord(), row);
+void TCellList::LoadCells(std::unique_ptr<TMultipleValueRecord> source, int32_t row, TVirtualReader* reader) {
+  while (!source->Eof()) {
+    if (reader)
+      AddCellVirtual(source->ExtractOneRecord(), row, *reader, false);
+    else
+      AddCell(source->ExtractOneRecord(), row);
+  }
+}
+
+void TCellList::AddCellVirtual(const TCell& cell, int32_t row, TVirtualReader& reader, bool expandShared) {
+  if (row < 0 || row > DzvConsts::MaxRow()) {
+    cell.Free();
+    DzvRaiseXlsError(37, {TVarRec(row)});
+  }
+  TCell slot = cell;
+  if (expandShared && slot.HasData()) {
+    if (TFormulaRecord* expanded = reader.ExpandSharedFormula(row, slot.GetCol())) {
+      TCellValue value;
+      if (TFormulaRecord* own = AsFormula(slot))
+        own->GetValueEx(&reader.VirtualCells, 0, true, value);
+      else
+        slot.GetValue(GetWorkbookApi(), value);
+      if (value.IsFormula()) value = TCellValue::FromSingleFormulaValue(value.GetAsFormula().Result);
+      expanded->CachedResult = value.ToSingleFormulaValue();
+      const int32_t col = slot.GetCol(), xf = slot.GetXF();
+      slot.Free();
+      slot = TCell::Create(col, xf, expanded);
+    }
+  }
+  if (!slot.HasData()) return;
+  if (TFormulaRecord* f = AsFormula(slot)) {
+    f->Dates1904 = GetDateSystem();
+    if (f->Table)
+      reader.VirtualCells.AddTableMaster(row, slot.GetCol(), f);
+    else if (f->ArrayRecord)
+      reader.VirtualCells.AddArrayMaster(row, slot.GetCol(), f);
+  }
+  reader.AddCell(reader.SheetsLoaded(), row + 1, slot);
 }
 
 void TCellList::SetRowRecord(int32_t row, std::unique_ptr<TRowRecord> record) {
@@ -894,12 +931,7 @@ const TParsedTokenList* TCellList::GetMasterFormula(int32_t row, int32_t col) {
 bool TCellList::GetDataTable(int32_t row, int32_t col, TFormulaDataTable& table) {
   TTableRecord* t = nullptr;
   if (!GetTableRecord(row, col, t)) return false;
-  table.FirstInputRow = t->RowInputRow;
-  table.FirstInputCol = t->RowInputCol;
-  table.SecondInputRow = t->ColInputRow;
-  table.SecondInputCol = t->ColInputCol;
-  table.TwoInputs = t->IsTwoInputs();
-  table.ColumnInputOnly = !t->IsTwoInputs() && !t->IsRowInput();
+  FillFormulaDataTable(*t, table);
   return true;
 }
 

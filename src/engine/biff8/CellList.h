@@ -28,6 +28,7 @@ class TMultipleValueRecord;
 class TPxlSaveData;
 class TPxlStream;
 class TSST;
+class TVirtualReader;
 class TxBaseRecord;
 struct TFormulaCalcSettings;
 
@@ -76,8 +77,12 @@ class TCellList final : public TBaseRowColList, public ICellList {
   // Loading. With mergeFormula a slot at a formula's column becomes the
   // formula's cached result.
   void AddCell(const TCell& cell, int32_t row, bool mergeFormula = false);
-  // The record is consumed and freed.
-  void LoadCells(std::unique_ptr<TMultipleValueRecord> source, int32_t row);
+  // Virtual mode: the cell goes to the reader instead of the table; array
+  // and table masters stay with the reader for the sheet. With expandShared
+  // a cell covered by a shared formula becomes that formula.
+  void AddCellVirtual(const TCell& cell, int32_t row, TVirtualReader& reader, bool expandShared);
+  // The record is consumed and freed; with a reader its cells go there.
+  void LoadCells(std::unique_ptr<TMultipleValueRecord> source, int32_t row, TVirtualReader* reader = nullptr);
   // A second ROW record of a row is dropped.
   void SetRowRecord(int32_t row, std::unique_ptr<TRowRecord> record);
   void TakeRowsFrom(TBaseRowColList& other);

@@ -73,7 +73,8 @@ void RecordDispatcher::AddCell(int32_t row, int32_t col, int32_t xf, TBaseRecord
 
 void RecordDispatcher::AddCells(std::unique_ptr<TMultipleValueRecord> record, int32_t row) {
   if (info_->Formulas) info_->Formulas->SetLastFormula(nullptr);
-  if (section_ != nullptr && section_->Cells) section_->Cells->LoadCells(std::move(record), row);
+  if (section_ != nullptr && section_->Cells)
+    section_->Cells->LoadCells(std::move(record), row, loader_->GetVirtualReader());
 }
 
 void RecordDispatcher::StoreCell(int32_t row, int32_t col, int32_t xf, TBaseRecord* record) {
@@ -82,7 +83,10 @@ void RecordDispatcher::StoreCell(int32_t row, int32_t col, int32_t xf, TBaseReco
     cell->FreeRowColRecord();
     return;
   }
-  section_->Cells->AddCell(TCell::Create(col, xf, cell), row);
+  if (TVirtualReader* reader = loader_->GetVirtualReader())
+    section_->Cells->AddCellVirtual(TCell::Create(col, xf, cell), row, *reader, false);
+  else
+    section_->Cells->AddCell(TCell::Create(col, xf, cell), row);
 }
 
 void RecordDispatcher::AddText(int32_t row, int32_t col, int32_t xf, std::unique_ptr<TxBaseRecord> record) {

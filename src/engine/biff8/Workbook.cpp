@@ -3,12 +3,15 @@
 #include <algorithm>
 
 #include "engine/biff8/EmptyWorkbooks.h"
+#include "engine/biff8/VirtualReader.h"
 #include "engine/biff8/XlsRecordLoader.h"
 #include "engine/containers/OpenXmlReader.h"
 #include "engine/containers/EncryptionData.h"
 #include "engine/containers/Ole2File.h"
 #include "engine/core/CellRange.h"
 #include "engine/core/SaveData.h"
+#include "engine/core/VirtualCells.h"
+#include "engine/core/WorkbookApi.h"
 #include "engine/core/XlsMessages.h"
 #include "platform/rtl/UString.h"
 
@@ -124,38 +127,71 @@ std::unique_ptr<TSheet> TWorkbook::NewSheetForBOF(int32_t type) {
   return sheet;
 }
 
-plat::UString TWorkbook::LoadFromOle(TOle2File& ole, std::unique_ptr<TEncryptionData> encryption) {
+plat::UString TWorkbook::LoadFromOle(TOle2File& ole, std::unique_ptr<TEncryptionData> encryption,
+                                     TVirtualReader* virtualReader) {
   Globals->CreateXFMap();
-  TXlsRecordLoader loader(ole, Globals.get(), &Globals->FunctionCache, nullptr, nullptr, 0, std::move(encryption),
-                          &Globals->Patterns, &Globals->Borders, Workbook, &Globals->SST, Globals->XFMap.get());
+  TXlsRecordLoader loader(ole, Globals.get(), &Globals->FunctionCache, virtualReader, nullptr, 0,
+                          std::move(encryption), &Globals->Patterns, &Globals->Borders, Workbook, &Globals->SST,
+                          Globals->XFMap.get());
   Loaded = false;
   LoadFromStream(loader);
   AfterLoad();
+  if (virtualReader && Workbook) {
+    TVirtualCellEndReadingEventArgs args;
+    Workbook->DoVirtualCellEndReading(args);
+  }
   TEncryptionData* used = loader.GetEncryption();
   return used ? used->Password : plat::UString();
 }
 
 void TWorkbook::LoadFromStream(TBinRecordLoader& loader) {
+  TVirtualReader* reader = loader.GetVirtualReader();
+  bool globalsRead = false;
   loader.ReadHeader();
   while (!loader.Eof() && loader.RecordId() != 0) {
     if (loader.RecordId() == TEOFRecord::kId) {
       loader.SkipRecord();
       continue;
     }
+    if (reader && globalsRead && !MoveToNextVirtualSheet(loader, *reader)) break;
     std::unique_ptr<TBOFRecord> bof = loader.ReadBOF();
     if (!bof) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
     loader.SheetIndex = SheetCount();
     if (bof->BOFType() == TBOFRecord::kGlobals) {
       Globals->LoadFromStream(loader, std::move(bof));
       Loaded = true;
+      if (reader && !globalsRead) reader->StartReading();
+      globalsRead = true;
     } else {
       if (SheetCount() >= kMaxSheets) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
       // A sheet that fails to load stays in the list.
       const int32_t added = Sheets.Add(NewSheetForBOF(bof->BOFType()));
       Sheets.GetSheet(added)->LoadFromStream(loader, std::move(bof));
+      if (reader && !reader->IsFinished()) reader->FlushCell(SheetCount());
     }
     if (Globals->GetSheetCount() > 0 && SheetCount() >= Globals->GetSheetCount()) break;
   }
+}
+
+void TWorkbook::AppendEmptyWorksheet() {
+  const int32_t added = Sheets.Add(NewSheetForBOF(TBOFRecord::kWorksheet));
+  Sheets.GetSheet(added)->CompleteDefaults();
+}
+
+bool TWorkbook::MoveToNextVirtualSheet(TBinRecordLoader& loader, TVirtualReader& reader) {
+  reader.ClearSheetState();
+  const int32_t total = std::min(Globals->GetSheetCount(), kMaxSheets);
+  if (reader.Finished || reader.NextSheet.empty()) {
+    while (SheetCount() < total) AppendEmptyWorksheet();
+    return false;
+  }
+  const int32_t index = reader.SheetToRead(reader.NextSheet, SheetCount());
+  reader.Stopped = false;
+  if (index > SheetCount()) {
+    while (SheetCount() < index) AppendEmptyWorksheet();
+    loader.SeekToSheet(Globals->BoundSheets.Sheet(index)->GetStreamPosition());
+  }
+  return true;
 }
 
 void TWorkbook::AfterLoad() {

@@ -20,6 +20,7 @@ class IWorkbookApi;
 class TBinRecordLoader;
 class TEncryptionData;
 class TOle2File;
+class TVirtualReader;
 enum class TSpreadsheetFormat : int32_t;
 
 class TWorkbook {
@@ -42,7 +43,10 @@ class TWorkbook {
   // Reads the "Workbook" stream that ole has selected (decrypting with
   // encryption when given) and finishes the model. Returns the password that
   // opened the file, empty when none.
-  plat::UString LoadFromOle(TOle2File& ole, std::unique_ptr<TEncryptionData> encryption = nullptr);
+  // With a virtual reader the cells go to the workbook's cell-read event and
+  // the end-reading event follows the load.
+  plat::UString LoadFromOle(TOle2File& ole, std::unique_ptr<TEncryptionData> encryption = nullptr,
+                            TVirtualReader* virtualReader = nullptr);
   // The substreams: the globals, then one sheet per BOF until the globals'
   // sheet count is reached. Zero bytes after the last EOF end the stream.
   void LoadFromStream(TBinRecordLoader& loader);
@@ -84,6 +88,11 @@ class TWorkbook {
 
  private:
   std::unique_ptr<TSheet> NewSheetForBOF(int32_t type);
+  // Virtual mode, before a sheet: false when reading ends (the rest of the
+  // sheets empty); else the stream is at the chosen sheet, empty worksheets
+  // standing in for the sheets passed over.
+  bool MoveToNextVirtualSheet(TBinRecordLoader& loader, TVirtualReader& reader);
+  void AppendEmptyWorksheet();
   void FillCodeNames();
   void CheckVisibleSheets();
   // Message 34 with the index and the bounds.

@@ -40,6 +40,7 @@
 #include "engine/core/FontRecord.h"
 #include "engine/core/FormatGlobals.h"
 #include "engine/core/FormatPools.h"
+#include "engine/core/RowColSize.h"
 #include "engine/core/FormatRecord.h"
 #include "engine/core/Identifiers.h"
 #include "engine/core/StyleRecord.h"
@@ -124,6 +125,8 @@ class TWorkbookGlobals final : public TBaseSection, public ICellTableGlobals {
   TMiscRecordList Routing;
   TMiscRecordList UserViews;
   bool UsesElfs = false;
+  // The measured width of the default font, for the sheet metrics.
+  TCachedFontWidth CachedFontWidth;
   TMiscRecordList MetaData;
   std::unique_ptr<TMTRSettingsRecord> MTRSettings;
   std::unique_ptr<TForceFullCalculationRecord> ForceFullCalculation;

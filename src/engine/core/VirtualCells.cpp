@@ -8,6 +8,11 @@ TVirtualCellStartReadingEventArgs::TVirtualCellStartReadingEventArgs(ISheetLooku
   if (!SheetNames.empty()) SheetToRead = SheetNames[0];
 }
 
+TVirtualCellStartReadingEventArgs::TVirtualCellStartReadingEventArgs(std::vector<plat::UString> sheetNames)
+    : SheetNames(std::move(sheetNames)) {
+  if (!SheetNames.empty()) SheetToRead = SheetNames[0];
+}
+
 void TVirtualCellReadEventArgs::SetCell(int32_t sheet, int32_t row, int32_t col, int32_t sheetIndex, int32_t xf,
                                         const TCellValue& value) {
   Cell = TVirtualCellValue{sheet, row, col, value, xf};

@@ -21,6 +21,8 @@ struct TVirtualCellValue {
 class TVirtualCellStartReadingEventArgs : public EventArgs {
  public:
   explicit TVirtualCellStartReadingEventArgs(ISheetLookup& workbook);
+  // The names given; the first is the sheet to read.
+  explicit TVirtualCellStartReadingEventArgs(std::vector<plat::UString> sheetNames);
   std::vector<plat::UString> SheetNames;
   plat::UString SheetToRead;  // the first sheet unless the handler changes it
 };

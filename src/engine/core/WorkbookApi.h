@@ -5,9 +5,17 @@
 
 #include <cstdint>
 
+#include "platform/rtl/UString.h"
+
 namespace dzv {
 
+class TCellValue;
 class TDzvFont;
+class TVirtualCellEndReadingEventArgs;
+class TVirtualCellReadEventArgs;
+class TVirtualCellStartReadingEventArgs;
+struct TDzvFormat;
+struct TXlsCellRange;
 
 class IWorkbookApi {
  public:
@@ -23,6 +31,40 @@ class IWorkbookApi {
   // The workbook's VBA project was read from an xlsx file (an xls file then
   // gets no project records).
   virtual bool HasXlsxVbaProject() { return false; }
+
+  // Virtual mode: cells go to the application through these events instead
+  // of into the cell tables.
+  virtual bool GetVirtualMode() { return false; }
+  virtual void DoVirtualCellStartReading(TVirtualCellStartReadingEventArgs& /*args*/) {}
+  virtual void DoVirtualCellRead(TVirtualCellReadEventArgs& /*args*/) {}
+  virtual void DoVirtualCellEndReading(TVirtualCellEndReadingEventArgs& /*args*/) {}
+
+  // What text import and export use of the active sheet; rows and columns
+  // 1-based.
+  virtual int32_t GetActiveSheet() { return 1; }
+  virtual plat::UString GetActiveSheetName() { return {}; }
+  // A text cell; xf -1 keeps the cell's format.
+  virtual void SetCellFromString(int32_t /*row*/, int32_t /*col*/, int32_t /*xf*/, const plat::UString& /*text*/) {}
+  // The text converted to a number, date, Boolean or text by the workbook's
+  // rules (option: the conversion option) and stored.
+  virtual void SetCellFromText(int32_t /*row*/, int32_t /*col*/, int32_t /*option*/, const plat::UString& /*text*/) {}
+  // The value SetCellFromText would store.
+  virtual void ConvertText(const plat::UString& text, int32_t option, TCellValue& value);
+  virtual int32_t GetRowCount() { return 0; }
+  // The highest column count of any row.
+  virtual int32_t GetColCountOnSheet() { return 0; }
+  virtual bool GetRowHidden(int32_t /*row*/) { return false; }
+  virtual bool GetColHidden(int32_t /*col*/) { return false; }
+  // 1/256 of the default character width.
+  virtual int32_t GetColWidth(int32_t /*col*/) { return 0; }
+  // The merged range holding the cell, else the cell itself.
+  virtual void GetMergedCell(int32_t row, int32_t col, TXlsCellRange& range);
+  virtual void GetCellValue(int32_t row, int32_t col, TCellValue& value);
+  // The cell's value as its format displays it; a formula shows its result.
+  virtual plat::UString GetCellText(int32_t /*row*/, int32_t /*col*/) { return {}; }
+  // The format the cell shows (its own, its row's, its column's or the
+  // default); false when it has none.
+  virtual bool GetCellVisibleFormat(int32_t /*row*/, int32_t /*col*/, TDzvFormat& /*format*/) { return false; }
 };
 
 }  // namespace dzv

@@ -19,7 +19,7 @@ using dzv::testing::CoreErrorOf;
 using dzv::testing::XlsMessageOf;
 
 // Font i is a font of size i points; AddFont gives back the size.
-class TFontWorkbook final : public IWorkbookApi {
+class TFontWorkbook : public IWorkbookApi {
  public:
   TDzvFont GetFont(int32_t index) override {
     TDzvFont f = TDzvFont::Init();

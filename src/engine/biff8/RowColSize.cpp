@@ -1,0 +1,91 @@
+#include "engine/biff8/RowColSize.h"
+
+#include "engine/biff8/Sheet.h"
+#include "engine/core/ExcelMetrics.h"
+
+namespace dzv {
+
+namespace {
+constexpr int32_t kDefaultRowHeight = 255;
+constexpr int32_t kCustomHeight = 0x0001;
+constexpr int32_t kRowsHidden = 0x0002;
+}  // namespace
+
+namespace SheetSizes {
+
+int32_t DefaultRowHeightEx(const TSheet& sheet, bool fontAdjust) {
+  const TDefaultRowHeightRecord* record = sheet.SheetGlobals.DefaultRowHeight.get();
+  if (!record) return kDefaultRowHeight;
+  if (record->GetOptions() & kRowsHidden) return 0;
+  if (!fontAdjust || (record->GetOptions() & kCustomHeight)) return record->GetHeight();
+  return ExcelMetrics::FontRowHeight(sheet.Globals->GetDefaultFont());
+}
+
+int32_t RowHeight(const TSheet& sheet, int32_t row, bool hiddenIsZero) {
+  const int32_t height = sheet.Cells ? sheet.Cells->GetRowHeight(row, hiddenIsZero) : -1;
+  return height < 0 ? DefaultRowHeightEx(sheet, false) : height;
+}
+
+bool RowHidden(const TSheet& sheet, int32_t row) {
+  return sheet.Cells && sheet.Cells->HasRowRecord(row) && sheet.Cells->GetRowList(row)->RowRecord->IsHidden();
+}
+
+int32_t ColWidth(const TSheet& sheet, int32_t col, bool hiddenIsZero) {
+  const TColInfo* info = sheet.ColInfo.FindCol(col);
+  if (!info) return sheet.ColInfo.GetDefaultColWidth();
+  const bool hidden = (info->Options & ColOptions::Hidden) != 0;
+  if (hidden && hiddenIsZero) return 0;
+  if (info->IsDefault() || (hidden && info->Width == 0)) return sheet.ColInfo.GetDefaultColWidth();
+  return info->Width;
+}
+
+bool ColHidden(const TSheet& sheet, int32_t col) {
+  const TColInfo* info = sheet.ColInfo.FindCol(col);
+  return info && (info->Options & ColOptions::Hidden) != 0;
+}
+
+}  // namespace SheetSizes
+
+std::shared_ptr<RowColSize> RowColSize::Create(int32_t rowColSizePercent, TSheet& sheet, double rowColSizeFactor1,
+                                               double rowColSizeFactor2) {
+  return std::make_shared<RowColSize>(rowColSizePercent, sheet, rowColSizeFactor1, rowColSizeFactor2);
+}
+
+RowColSize::RowColSize(int32_t rowColSizePercent, TSheet& sheet, double rowColSizeFactor1, double rowColSizeFactor2)
+    : sheet_(sheet), factor2_(rowColSizeFactor2), factor1_(rowColSizeFactor1), percent_(rowColSizePercent) {}
+
+int32_t RowColSize::GetDefaultRowHeight(bool fontAdjust) const {
+  return SheetSizes::DefaultRowHeightEx(sheet_, fontAdjust);
+}
+
+bool RowColSize::IsRowMissing(int32_t row) const { return !sheet_.Cells || !sheet_.Cells->HasRowRecord(row - 1); }
+
+int32_t RowColSize::GetRowHeight(int32_t row, bool hiddenIsZero) const {
+  return SheetSizes::RowHeight(sheet_, row - 1, hiddenIsZero);
+}
+
+int32_t RowColSize::GetColWidth(int32_t col, bool hiddenIsZero) const {
+  return SheetSizes::ColWidth(sheet_, col - 1, hiddenIsZero);
+}
+
+TCachedFontWidth RowColSize::GetCachedFontWidth() const { return sheet_.Globals->CachedFontWidth; }
+
+void RowColSize::SetCachedFontWidth(const TCachedFontWidth& value) { sheet_.Globals->CachedFontWidth = value; }
+
+int32_t RowColSize::GetDefaultColWidth() const { return sheet_.ColInfo.GetDefaultColWidth(); }
+
+void RowColSize::SetDefaultColWidth(int32_t width) { sheet_.ColInfo.SetDefaultColWidth(width); }
+
+bool RowColSize::GetShowFormulas() const {
+  const TWindow2Record* window2 = sheet_.Window.Window2.get();
+  return window2 && window2->GetShowFormulas();
+}
+
+void RowColSize::SetShowFormulas(bool value) {
+  sheet_.Window.EnsureWindow2(sheet_.GetSheetKind());
+  sheet_.Window.Window2->SetShowFormulas(value);
+}
+
+TDzvFont RowColSize::GetDefaultFont() const { return sheet_.Globals->GetDefaultFont(); }
+
+}  // namespace dzv
