@@ -4,6 +4,7 @@
 // pointer and never own it.
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/rtl/UString.h"
 
@@ -65,6 +66,19 @@ class IWorkbookApi {
   // The format the cell shows (its own, its row's, its column's or the
   // default); false when it has none.
   virtual bool GetCellVisibleFormat(int32_t /*row*/, int32_t /*col*/, TDzvFormat& /*format*/) { return false; }
+
+  // Calculation reads for data validation; sheet, row and column 1-based.
+  // The value of a cell, formulas calculated.
+  virtual void GetCellCalcValue(int32_t /*sheet*/, int32_t /*row*/, int32_t /*col*/, TCellValue& /*value*/) {}
+  // The value of a formula text evaluated at a cell; empty when it cannot be.
+  virtual void EvaluateFormulaText(int32_t /*sheet*/, int32_t /*row*/, int32_t /*col*/,
+                                   const plat::UString& /*text*/, TCellValue& /*value*/) {}
+  // The values of the cells a formula text refers to, evaluated at a cell;
+  // false when it refers to no cells.
+  virtual bool EvaluateFormulaArray(int32_t /*sheet*/, int32_t /*row*/, int32_t /*col*/,
+                                    const plat::UString& /*text*/, std::vector<TCellValue>& /*values*/) {
+    return false;
+  }
 };
 
 }  // namespace dzv

@@ -1,0 +1,615 @@
+#include "engine/biff8/DataValidation.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Biff8Strings.h"
+#include "engine/core/CellValue.h"
+#include "engine/core/DataStream.h"
+#include "engine/core/TxBaseRecord.h"
+#include "engine/core/WorkbookApi.h"
+#include "engine/core/XlsMessages.h"
+#include "engine/formulas/Biff8FormulaReader.h"
+#include "engine/formulas/Biff8FormulaWriter.h"
+#include "engine/formulas/ParsedTokenList.h"
+#include "engine/formulas/TextToTokens.h"
+#include "engine/formulas/TokensToText.h"
+#include "engine/core/DzvMessages.h"
+#include "platform/rtl/Exception.h"
+
+namespace dzv {
+
+namespace {
+
+constexpr int32_t kMaxLen[] = {TDataValidation::MaxTitleLen, TDataValidation::MaxTitleLen,
+                               TDataValidation::MaxPromptTextLen, TDataValidation::MaxErrorTextLen};
+
+[[noreturn]] void RaiseBadRecord() { DzvRaiseXlsError(XlsMsg::ErrExcelInvalid); }
+
+void Need(const plat::TBytes& data, int64_t pos, int64_t count) {
+  if (pos < 0 || count < 0 || pos + count > static_cast<int64_t>(data.size())) RaiseBadRecord();
+}
+
+uint16_t U16(const plat::TBytes& data, int64_t pos) {
+  Need(data, pos, 2);
+  return static_cast<uint16_t>(data[pos] | (data[pos + 1] << 8));
+}
+
+void PutU16(plat::TBytes& out, uint32_t v) {
+  out.push_back(static_cast<uint8_t>(v));
+  out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+// A BIFF8 string with a 16-bit count, cut to max characters; empty is one NUL.
+void PutString(plat::TBytes& out, const plat::UString& text, int32_t max) {
+  plat::UString s = text.substr(0, static_cast<size_t>(max));
+  if (s.empty()) s = plat::UString(1, u'\0');
+  const bool wide = IsWide(s);
+  PutU16(out, static_cast<uint32_t>(s.size()));
+  out.push_back(wide ? 1 : 0);
+  for (char16_t c : s) {
+    out.push_back(static_cast<uint8_t>(c));
+    if (wide) out.push_back(static_cast<uint8_t>(c >> 8));
+  }
+}
+
+plat::UString ReadString(const plat::TBytes& data, int64_t& pos) {
+  Need(data, pos, 3);
+  int64_t size = 0;
+  plat::UString text;
+  try {
+    ReadBiff8UnicodeString(true, data, pos, size, text);
+  } catch (const plat::Exception&) {
+    RaiseBadRecord();
+  }
+  pos += size;
+  if (text.size() == 1 && text[0] == u'\0') text.clear();
+  return text;
+}
+
+std::shared_ptr<TParsedTokenList> ReadFormula(const plat::TBytes& data, int64_t& pos, int32_t cce,
+                                              const TDataValidationContext& context) {
+  if (cce == 0) return nullptr;
+  Need(data, pos, cce);
+  if (!context.Cache) DzvRaiseXlsError(XlsMsg::InternalError);
+  TFormulaConvertBiff8ToInternal convert;
+  std::unique_ptr<TParsedTokenList> tokens;
+  try {
+    tokens = ConvertBiff8ToTokens(convert, context.Names, -1, -1, *context.Cache, true, data,
+                                  static_cast<int32_t>(pos), cce);
+  } catch (const plat::Exception&) {
+    RaiseBadRecord();
+  }
+  int64_t extra = 0;
+  if (tokens) {
+    // Array constants follow the expression: their size is what writing
+    // the tokens again gives.
+    try {
+      plat::TBytes again;
+      int32_t againCce = 0;
+      EncodeTokensToBiff8(context.Names, *tokens, FormulaKindDataValidation, again, againCce);
+      extra = std::max<int64_t>(static_cast<int64_t>(again.size()) - againCce, 0);
+    } catch (const plat::Exception&) {
+      extra = 0;
+    }
+  }
+  pos += cce + extra;
+  if (pos > static_cast<int64_t>(data.size())) RaiseBadRecord();
+  if (!tokens || tokens->Count() == 0) return nullptr;
+  return std::shared_ptr<TParsedTokenList>(std::move(tokens));
+}
+
+void PutFormula(plat::TBytes& out, const TParsedTokenList* tokens, uint16_t reserved,
+                const TDataValidationContext& context) {
+  plat::TBytes bytes;
+  int32_t cce = 0;
+  if (tokens && tokens->Count() > 0) EncodeTokensToBiff8(context.Names, *tokens, FormulaKindDataValidation, bytes, cce);
+  PutU16(out, static_cast<uint32_t>(cce));
+  PutU16(out, reserved);
+  out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
+bool SameFormula(const TParsedTokenList* a, const TParsedTokenList* b) {
+  const bool emptyA = !a || a->Count() == 0;
+  const bool emptyB = !b || b->Count() == 0;
+  if (emptyA || emptyB) return emptyA == emptyB;
+  return a->SameTokens(b);
+}
+
+std::shared_ptr<TParsedTokenList> ParseFormula(const plat::UString& text, int32_t message,
+                                               const TDataValidationContext& context, const TXlsCellRange* base) {
+  if (text.empty()) return nullptr;
+  if (text.size() > static_cast<size_t>(TDataValidation::MaxFormulaTextLen)) DzvRaiseXlsError(message, {text});
+  plat::UString source = text[0] == u'=' ? text : u"=" + text;
+  TFormulaConvertTextToInternal parser(context.Workbook, std::move(source), context.SheetIndex + 1);
+  parser.RelativeForms = true;
+  if (base) parser.SetBaseCell(base->Top + 1, base->Left + 1);
+  parser.SetNoExternalRefs();
+  parser.Parse();
+  auto tokens = parser.TakeParsedTokens();
+  if (!tokens || tokens->Count() == 0) return nullptr;
+  return std::shared_ptr<TParsedTokenList>(std::move(tokens));
+}
+
+bool IsBlankValue(const TCellValue& v) {
+  return v.IsEmpty() || (v.IsString() && v.GetAsString().empty());
+}
+
+bool ValueIsNumber(const TCellValue& v, double& x) {
+  if (v.IsNumber() || v.IsDateTime()) {
+    x = v.Number;
+    return true;
+  }
+  return false;
+}
+
+plat::UString ValueText(const TCellValue& v) {
+  if (v.IsEmpty()) return {};
+  if (v.IsString()) return v.GetAsString();
+  return v.ToString();
+}
+
+}  // namespace
+
+// TDataValidation.
+
+TDataValidation::TDataValidation() : ranges_(TRangeListSettings::DataValidation()) {}
+TDataValidation::~TDataValidation() = default;
+
+void TDataValidation::Clear() {
+  ranges_.Clear();
+  ValidationType = 0;
+  Operator = 0;
+  Formula1.reset();
+  Formula2.reset();
+  AllowBlank = ShowDropDown = ExplicitList = ShowErrorBox = ShowInputBox = false;
+  ErrorTitle.clear();
+  ErrorMessage.clear();
+  InputTitle.clear();
+  InputMessage.clear();
+  ErrorStyle = 2;
+  ImeMode = 0;
+  Reserved1 = Reserved2 = 0;
+}
+
+std::unique_ptr<TDataValidation> TDataValidation::Clone() const {
+  auto copy = std::make_unique<TDataValidation>();
+  copy->ValidationType = ValidationType;
+  copy->Operator = Operator;
+  if (Formula1) copy->Formula1 = std::shared_ptr<TParsedTokenList>(Formula1->Clone(false, nullptr));
+  if (Formula2) copy->Formula2 = std::shared_ptr<TParsedTokenList>(Formula2->Clone(false, nullptr));
+  copy->AllowBlank = AllowBlank;
+  copy->ShowDropDown = ShowDropDown;
+  copy->ExplicitList = ExplicitList;
+  copy->ShowErrorBox = ShowErrorBox;
+  copy->ErrorTitle = ErrorTitle;
+  copy->ErrorMessage = ErrorMessage;
+  copy->ShowInputBox = ShowInputBox;
+  copy->InputTitle = InputTitle;
+  copy->InputMessage = InputMessage;
+  copy->ErrorStyle = ErrorStyle;
+  copy->ImeMode = ImeMode;
+  copy->Reserved1 = Reserved1;
+  copy->Reserved2 = Reserved2;
+  copy->ranges_.CopyFrom(ranges_);
+  return copy;
+}
+
+void TDataValidation::LoadFromRecord(TxBaseRecord& record, const TDataValidationContext& context,
+                                     TCoreBaseRecordLoader* loader) {
+  Clear();
+  const plat::TBytes& data = record.Data;
+  const uint16_t low = U16(data, 0);
+  const uint16_t high = U16(data, 2);
+  ValidationType = low & 0x0F;
+  ErrorStyle = (low >> 4) & 0x07;
+  ExplicitList = (low & 0x80) != 0;
+  AllowBlank = (low & 0x100) != 0;
+  ShowDropDown = (low & 0x200) == 0;
+  ImeMode = (low >> 11) & 0x1F;
+  ShowInputBox = (high & 0x04) != 0;
+  ShowErrorBox = (high & 0x08) != 0;
+  Operator = (high >> 4) & 0x0F;
+
+  int64_t pos = 4;
+  InputTitle = ReadString(data, pos);
+  ErrorTitle = ReadString(data, pos);
+  InputMessage = ReadString(data, pos);
+  ErrorMessage = ReadString(data, pos);
+  const int32_t cce1 = U16(data, pos);
+  Reserved1 = U16(data, pos + 2);
+  pos += 4;
+  Formula1 = ReadFormula(data, pos, cce1, context);
+  const int32_t cce2 = U16(data, pos);
+  Reserved2 = U16(data, pos + 2);
+  pos += 4;
+  Formula2 = ReadFormula(data, pos, cce2, context);
+
+  TxBaseRecord* at = &record;
+  int32_t rangePos = static_cast<int32_t>(pos);
+  try {
+    ranges_.LoadFromStream(at, rangePos, loader);
+  } catch (const plat::Exception&) {
+    RaiseBadRecord();
+  }
+}
+
+void TDataValidation::CheckFormulas() const {
+  const bool has1 = Formula1 && Formula1->Count() > 0;
+  const bool has2 = Formula2 && Formula2->Count() > 0;
+  if (!has1 && ValidationType != 0) DzvRaiseXlsError(77);
+  if (!has2 && ValidationType != 0 && ValidationType != 3 && ValidationType != 7 && (Operator == 0 || Operator == 1))
+    DzvRaiseXlsError(78);
+}
+
+plat::TBytes TDataValidation::Body(const TDataValidationContext& context) const {
+  CheckFormulas();
+  uint32_t low = static_cast<uint32_t>(ValidationType & 0x0F) | (static_cast<uint32_t>(ErrorStyle & 0x07) << 4);
+  if (ExplicitList) low |= 0x80;
+  if (AllowBlank) low |= 0x100;
+  if (!ShowDropDown) low |= 0x200;
+  low |= static_cast<uint32_t>(ImeMode & 0x1F) << 11;
+  uint32_t high = static_cast<uint32_t>(Operator & 0x0F) << 4;
+  if (ShowInputBox) high |= 0x04;
+  if (ShowErrorBox) high |= 0x08;
+  plat::TBytes out;
+  PutU16(out, low);
+  PutU16(out, high);
+  PutString(out, InputTitle, kMaxLen[0]);
+  PutString(out, ErrorTitle, kMaxLen[1]);
+  PutString(out, InputMessage, kMaxLen[2]);
+  PutString(out, ErrorMessage, kMaxLen[3]);
+  PutFormula(out, Formula1.get(), Reserved1, context);
+  PutFormula(out, Formula2.get(), Reserved2, context);
+  return out;
+}
+
+int32_t TDataValidation::RecordCount(const TXlsCellRange* block) const {
+  const int32_t n = block ? ranges_.CountInside(*block) : ranges_.Count();
+  return n == 0 ? 0 : ranges_.RecordCount(n);
+}
+
+void TDataValidation::SaveToStream(IDataStream& writer, const TDataValidationContext& context,
+                                   const TXlsCellRange* block) const {
+  const int32_t n = block ? ranges_.CountInside(*block) : ranges_.Count();
+  if (n == 0) return;
+  const plat::TBytes body = Body(context);
+  const int32_t extra = static_cast<int32_t>(body.size());
+  for (int32_t i = 0; i < ranges_.RecordCount(n); ++i) {
+    writer.WriteRecordHeader(RecordId, static_cast<uint16_t>(ranges_.RecordDataSize(i, n, extra)));
+    writer.WriteRawBytes(body, extra);
+    if (block)
+      ranges_.SaveRecordInside(writer, *block, n, i);
+    else
+      ranges_.SaveRecord(writer, i);
+  }
+}
+
+int64_t TDataValidation::TotalSize(const TDataValidationContext& context, const TXlsCellRange* block) const {
+  const int32_t n = block ? ranges_.CountInside(*block) : ranges_.Count();
+  if (n == 0) return 0;
+  return ranges_.TotalSize(n, static_cast<int32_t>(Body(context).size()));
+}
+
+bool TDataValidation::SameDefinition(const TDataValidation& o) const {
+  return ValidationType == o.ValidationType && Operator == o.Operator && AllowBlank == o.AllowBlank &&
+         ShowDropDown == o.ShowDropDown && ExplicitList == o.ExplicitList && ShowErrorBox == o.ShowErrorBox &&
+         ErrorTitle == o.ErrorTitle && ErrorMessage == o.ErrorMessage && ShowInputBox == o.ShowInputBox &&
+         InputTitle == o.InputTitle && InputMessage == o.InputMessage && ErrorStyle == o.ErrorStyle &&
+         ImeMode == o.ImeMode && SameFormula(Formula1.get(), o.Formula1.get()) &&
+         SameFormula(Formula2.get(), o.Formula2.get());
+}
+
+std::unique_ptr<TDataValidation> TDataValidation::CreateFromInfo(const TDataValidationInfo& info,
+                                                                 const TDataValidationContext& context,
+                                                                 bool fromFile, const TXlsCellRange* baseCell) {
+  auto v = std::make_unique<TDataValidation>();
+  v->ValidationType = info.ValidationType;
+  v->Operator = info.Operator;
+  v->AllowBlank = info.AllowBlank;
+  v->ShowDropDown = info.ShowDropDown;
+  v->ExplicitList = info.ExplicitList;
+  v->ShowErrorBox = info.ShowErrorBox;
+  v->ErrorTitle = info.ErrorTitle;
+  v->ErrorMessage = info.ErrorMessage;
+  v->ShowInputBox = info.ShowInputBox;
+  v->InputTitle = info.InputTitle;
+  v->InputMessage = info.InputMessage;
+  v->ErrorStyle = info.ErrorStyle;
+  v->ImeMode = info.ImeMode;
+  v->Formula1 = ParseFormula(info.Formula1Text, 75, context, baseCell);
+  v->Formula2 = ParseFormula(info.Formula2Text, 76, context, baseCell);
+  if (!fromFile) v->CheckFormulas();
+  return v;
+}
+
+plat::UString TDataValidation::FormulaText(const TParsedTokenList* tokens, const TDataValidationContext& context,
+                                           int32_t row, int32_t col) const {
+  if (!tokens || tokens->Count() == 0) return {};
+  return ConvertTokensToText(*tokens, row, col, 0, true, false, false, false, 0, context.Globals, nullptr);
+}
+
+TDataValidationInfo TDataValidation::GetInfo(const TDataValidationContext& context, bool useBaseCell) const {
+  TDataValidationInfo info;
+  info.ValidationType = ValidationType;
+  info.Operator = Operator;
+  int32_t row = 0, col = 0;
+  if (useBaseCell && ranges_.Count() > 0) {
+    const TXlsCellRange first = ranges_.GetFirstCell();
+    row = first.Top;
+    col = first.Left;
+  }
+  info.Formula1Text = FormulaText(Formula1.get(), context, row, col);
+  info.Formula2Text = FormulaText(Formula2.get(), context, row, col);
+  info.AllowBlank = AllowBlank;
+  info.ShowDropDown = ShowDropDown;
+  info.ExplicitList = ExplicitList;
+  info.ShowErrorBox = ShowErrorBox;
+  info.ErrorTitle = ErrorTitle;
+  info.ErrorMessage = ErrorMessage;
+  info.ShowInputBox = ShowInputBox;
+  info.InputTitle = InputTitle;
+  info.InputMessage = InputMessage;
+  info.ErrorStyle = ErrorStyle;
+  info.ImeMode = ImeMode;
+  return info;
+}
+
+void TDataValidation::AddRange(const TXlsCellRange& range) {
+  ranges_.AddJoined(TExcelRange::FromCellRange(range, false));
+}
+
+bool TDataValidation::FindCellRange(int32_t row, int32_t col, TXlsCellRange& range) const {
+  for (int32_t i = ranges_.Count() - 1; i >= 0; --i) {
+    const TExcelRange& r = ranges_.Items(i);
+    if (r.HasCell(row, col)) {
+      range = r.ToCellRange(true);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TDataValidation::CompareNumber(IWorkbookApi& api, const TDataValidationContext& context, int32_t sheet,
+                                    int32_t row, int32_t col, double x, bool wholeNumber) const {
+  if (wholeNumber && x != std::floor(x)) return false;
+  auto evaluate = [&](const TParsedTokenList* f, double& v) -> int {  // 1 number, 0 fail, 2 blank pass
+    TCellValue r;
+    api.EvaluateFormulaText(sheet, row, col, FormulaText(f, context, row - 1, col - 1), r);
+    if (IsBlankValue(r) && AllowBlank) return 2;
+    return ValueIsNumber(r, v) ? 1 : 0;
+  };
+  double v1 = 0, v2 = 0;
+  const int e1 = evaluate(Formula1.get(), v1);
+  if (e1 != 1) return e1 == 2;
+  if (Operator == 0 || Operator == 1) {
+    const int e2 = evaluate(Formula2.get(), v2);
+    if (e2 != 1) return e2 == 2;
+    return Operator == 0 ? (v1 <= x && x <= v2) : (x < v1 || x > v2);
+  }
+  switch (Operator) {
+    case 2: return x == v1;
+    case 3: return x != v1;
+    case 4: return x > v1;
+    case 5: return x < v1;
+    case 6: return x >= v1;
+    case 7: return x <= v1;
+    default: return false;
+  }
+}
+
+bool TDataValidation::CheckCell(IWorkbookApi& api, const TDataValidationContext& context, int32_t sheet,
+                                int32_t row, int32_t col) const {
+  TCellValue cell;
+  api.GetCellCalcValue(sheet, row, col, cell);
+  switch (ValidationType) {
+    case 1: case 2: case 4: case 5: {
+      if (cell.IsEmpty() && AllowBlank) return true;
+      double x = 0;
+      if (cell.IsEmpty()) x = 0;
+      else if (cell.IsBoolean()) x = cell.Number;
+      else if (!ValueIsNumber(cell, x)) return false;
+      return CompareNumber(api, context, sheet, row, col, x, ValidationType == 1);
+    }
+    case 6: {
+      if (IsBlankValue(cell) && AllowBlank) return true;
+      return CompareNumber(api, context, sheet, row, col, static_cast<double>(ValueText(cell).size()), true);
+    }
+    case 7: {
+      if (IsBlankValue(cell) && AllowBlank) return true;
+      TCellValue r;
+      api.EvaluateFormulaText(sheet, row, col, FormulaText(Formula1.get(), context, row - 1, col - 1), r);
+      if (IsBlankValue(r) && AllowBlank) return true;
+      if (r.IsBoolean()) return r.Number != 0;
+      double n = 0;
+      if (ValueIsNumber(r, n)) return n != 0;
+      if (r.IsString()) {
+        const plat::UString t = r.GetAsString();
+        if (t == u"TRUE" || t == u"true") return true;
+      }
+      return false;
+    }
+    case 3: {
+      if (IsBlankValue(cell) && AllowBlank) return true;
+      const plat::UString text = FormulaText(Formula1.get(), context, row - 1, col - 1);
+      std::vector<TCellValue> refs;
+      if (api.EvaluateFormulaArray(sheet, row, col, text, refs)) {
+        for (const TCellValue& item : refs) {
+          double a = 0, b = 0;
+          if (ValueIsNumber(item, a) && ValueIsNumber(cell, b)) {
+            if (a == b) return true;
+          } else if (item.Kind == cell.Kind && ValueText(item) == ValueText(cell)) {
+            return true;
+          }
+        }
+        return false;
+      }
+      TCellValue r;
+      api.EvaluateFormulaText(sheet, row, col, text, r);
+      const plat::UString list = ValueText(r);
+      if (list.empty()) return false;
+      const plat::UString wanted = ValueText(cell);
+      for (const plat::UString& piece : plat::SplitString(list, u'\0'))
+        if (piece == wanted) return true;
+      return false;
+    }
+    default: return true;
+  }
+}
+
+void TDataValidation::FindInvalidCells(IWorkbookApi& api, const TDataValidationContext& context, int32_t sheet,
+                                       int32_t max, std::vector<TXlsCellRange>& invalid) const {
+  for (int32_t i = 0; i < ranges_.Count(); ++i) {
+    const TExcelRange& r = ranges_.Items(i);
+    for (int32_t row = r.FirstRow; row <= r.LastRow; ++row)
+      for (int32_t col = r.FirstCol; col <= r.LastCol; ++col) {
+        if (max > 0 && static_cast<int32_t>(invalid.size()) >= max) return;
+        if (!CheckCell(api, context, sheet, row + 1, col + 1))
+          invalid.push_back(TXlsCellRange::Create(row + 1, col + 1, row + 1, col + 1));
+      }
+  }
+}
+
+// TDataValidationList.
+
+TDataValidationList::TDataValidationList() = default;
+TDataValidationList::~TDataValidationList() = default;
+
+TDataValidation& TDataValidationList::Items(int32_t index) const {
+  if (index < 0 || index >= Count()) DzvRaiseXlsError(XlsMsg::InternalError);
+  return *items_[static_cast<size_t>(index)];
+}
+
+int32_t TDataValidationList::Add(std::unique_ptr<TDataValidation> validation) {
+  items_.push_back(std::move(validation));
+  return Count() - 1;
+}
+
+void TDataValidationList::Clear() {
+  items_.clear();
+  dvalData_.clear();
+}
+
+void TDataValidationList::LoadDVal(const TxBaseRecord& record) {
+  if (record.Data.size() < static_cast<size_t>(DValDataSize)) RaiseBadRecord();
+  dvalData_.assign(record.Data.begin(), record.Data.begin() + DValDataSize);
+}
+
+void TDataValidationList::CopyFrom(const TDataValidationList& source) {
+  if (&source == this) DzvRaiseXlsError(XlsMsg::InternalError);
+  if (source.HasDValData()) dvalData_ = source.dvalData_;
+  for (const auto& v : source.items_) items_.push_back(v->Clone());
+}
+
+void TDataValidationList::EnsureDValData() {
+  if (!dvalData_.empty()) return;
+  dvalData_.assign(DValDataSize, 0);
+  std::fill(dvalData_.begin() + 10, dvalData_.end(), 0xFF);
+}
+
+void TDataValidationList::RemoveEmpty() {
+  std::erase_if(items_, [](const auto& v) { return v->Ranges().Count() == 0; });
+}
+
+void TDataValidationList::ClearRange(const TXlsCellRange& block, bool dropDValWhenEmpty) {
+  bool changed = false;
+  for (auto& v : items_) changed |= v->Ranges().ClearRange(block);
+  if (changed) RemoveEmpty();
+  if (dropDValWhenEmpty && items_.empty()) dvalData_.clear();
+}
+
+void TDataValidationList::AddValidation(const TXlsCellRange& range, const TDataValidationInfo& info,
+                                        const TDataValidationContext& context, bool fromFile,
+                                        bool dropDValWhenEmpty) {
+  ClearRange(range, dropDValWhenEmpty);
+  auto candidate = TDataValidation::CreateFromInfo(info, context, fromFile, &range);
+  for (auto& v : items_)
+    if (v->SameDefinition(*candidate)) {
+      v->AddRange(range);
+      return;
+    }
+  EnsureDValData();
+  candidate->AddRange(range);
+  items_.push_back(std::move(candidate));
+}
+
+bool TDataValidationList::GetInfoAtCell(int32_t row, int32_t col, const TDataValidationContext& context,
+                                        bool useBaseCell, TDataValidationInfo& info, TXlsCellRange& range) const {
+  for (const auto& v : items_)
+    if (v->FindCellRange(row, col, range)) {
+      info = v->GetInfo(context, useBaseCell);
+      return true;
+    }
+  info = TDataValidationInfo::Empty();
+  range = TXlsCellRange();
+  return false;
+}
+
+int32_t TDataValidationList::InvalidRuleAtCell(IWorkbookApi& api, const TDataValidationContext& context,
+                                               int32_t sheet, int32_t row, int32_t col) const {
+  TXlsCellRange range;
+  for (int32_t i = 0; i < Count(); ++i)
+    if (items_[static_cast<size_t>(i)]->FindCellRange(row - 1, col - 1, range))
+      return items_[static_cast<size_t>(i)]->CheckCell(api, context, sheet, row, col) ? -1 : i;
+  return -1;
+}
+
+bool TDataValidationList::GetDisablePrompts() const { return HasDValData() && (dvalData_[0] & 1) != 0; }
+
+void TDataValidationList::SetDisablePrompts(bool value) {
+  EnsureDValData();
+  dvalData_[0] = static_cast<uint8_t>(value ? dvalData_[0] | 1 : dvalData_[0] & ~1);
+}
+
+namespace {
+int32_t Get32(const plat::TBytes& d, size_t pos) {
+  if (d.size() < pos + 4) return 0;
+  return static_cast<int32_t>(d[pos] | (d[pos + 1] << 8) | (d[pos + 2] << 16) | (static_cast<uint32_t>(d[pos + 3]) << 24));
+}
+void Set32(plat::TBytes& d, size_t pos, int32_t value) {
+  for (int i = 0; i < 4; ++i) d[pos + static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
+}
+void CheckWindow(int32_t value) {
+  if (value < 0 || value > 65535) DzvRaiseCoreError(5, {plat::UString(u"xyWindow"), value, 0, 65535});
+}
+}  // namespace
+
+int32_t TDataValidationList::GetXWindow() const { return Get32(dvalData_, 2); }
+int32_t TDataValidationList::GetYWindow() const { return Get32(dvalData_, 6); }
+void TDataValidationList::SetXWindow(int32_t value) {
+  CheckWindow(value);
+  EnsureDValData();
+  Set32(dvalData_, 2, value);
+}
+void TDataValidationList::SetYWindow(int32_t value) {
+  CheckWindow(value);
+  EnsureDValData();
+  Set32(dvalData_, 6, value);
+}
+void TDataValidationList::ResetDropDownObject() {
+  if (HasDValData()) std::fill(dvalData_.begin() + 10, dvalData_.begin() + 14, 0xFF);
+}
+
+void TDataValidationList::SaveToStream(IDataStream& writer, const TDataValidationContext& context,
+                                       const TXlsCellRange* block) {
+  RemoveEmpty();
+  int32_t records = 0;
+  for (const auto& v : items_) records += v->RecordCount(block);
+  if (records == 0) return;
+  // A file with rules but no DVAL read gets the default one.
+  EnsureDValData();
+  writer.WriteRecordHeader(DValId, static_cast<uint16_t>(dvalData_.size() + 4));
+  writer.WriteRawBytes(dvalData_, static_cast<int32_t>(dvalData_.size()));
+  writer.WriteUInt32(static_cast<uint32_t>(records));
+  for (const auto& v : items_) v->SaveToStream(writer, context, block);
+}
+
+int64_t TDataValidationList::TotalSize(const TDataValidationContext& context, const TXlsCellRange* block) {
+  RemoveEmpty();
+  int64_t sum = 0;
+  for (const auto& v : items_) sum += v->TotalSize(context, block);
+  if (sum == 0) return 0;
+  return sum + DValDataSize + 8;
+}
+
+}  // namespace dzv

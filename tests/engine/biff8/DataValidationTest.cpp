@@ -1,0 +1,275 @@
+// Data validation rules: DVAL/DV records, merging, the API description and
+// checking cells against a fake workbook.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "engine/biff8/DataValidation.h"
+#include "engine/biff8/HLinks.h"
+#include "engine/core/CellValue.h"
+#include "engine/core/DzvFont.h"
+#include "engine/core/TxBaseRecord.h"
+#include "engine/core/WorkbookApi.h"
+#include "engine/core/XlsMessages.h"
+#include "engine/formulas/TestRecordModel.h"
+
+namespace dzv {
+namespace {
+
+int32_t XlsMessageOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const EDudoZovDirIvevideException& e) {
+    return e.MessageId;
+  }
+  return -1;
+}
+
+struct TBook {
+  dzvtest::TRecordTestWorkbook Book{{u"Sheet1"}};
+  dzvtest::TTestRecordModel Model{Book};
+  TDataValidationContext Context() {
+    TDataValidationContext c;
+    c.Names = &Model;
+    c.References = &Model;
+    c.Cache = &Book.Cache;
+    c.Globals = &Model;
+    c.Workbook = &Book;
+    return c;
+  }
+};
+
+// Cell values by (row, col); formula texts that are numbers or quoted texts
+// evaluate to themselves, a reference to the cell it names.
+class TFakeApi final : public IWorkbookApi {
+ public:
+  std::map<std::pair<int32_t, int32_t>, TCellValue> Cells;
+  TDzvFont GetFont(int32_t) override { return TDzvFont(); }
+  int32_t AddFont(const TDzvFont&) override { return 0; }
+  void GetCellCalcValue(int32_t, int32_t row, int32_t col, TCellValue& value) override {
+    auto it = Cells.find({row, col});
+    value = it == Cells.end() ? TCellValue() : it->second;
+  }
+  void EvaluateFormulaText(int32_t, int32_t, int32_t, const plat::UString& text, TCellValue& value) override {
+    value = TCellValue();
+    if (text.empty()) return;
+    if (text.front() == u'"') {
+      value = TCellValue::FromString(text.substr(1, text.size() - 2));
+    } else if (text.front() >= u'A' && text.front() <= u'Z') {
+      const int32_t col = text.front() - u'A' + 1;
+      const int32_t row = std::stoi(plat::ToUtf8(text.substr(1)));
+      GetCellCalcValue(1, row, col, value);
+    } else {
+      value = TCellValue::FromNumber(std::stod(plat::ToUtf8(text)));
+    }
+  }
+};
+
+// The records of a written stream: (id, body).
+std::vector<std::pair<int32_t, plat::TBytes>> Records(const plat::TBytes& bytes) {
+  std::vector<std::pair<int32_t, plat::TBytes>> out;
+  size_t pos = 0;
+  while (pos + 4 <= bytes.size()) {
+    const int32_t id = bytes[pos] | (bytes[pos + 1] << 8);
+    const size_t size = bytes[pos + 2] | (bytes[pos + 3] << 8);
+    out.push_back({id, plat::TBytes(bytes.begin() + pos + 4, bytes.begin() + pos + 4 + size)});
+    pos += 4 + size;
+  }
+  return out;
+}
+
+plat::TBytes Save(TDataValidationList& list, const TDataValidationContext& c, const TXlsCellRange* block = nullptr) {
+  MemOle2 out;
+  list.SaveToStream(out, c, block);
+  EXPECT_EQ(list.TotalSize(c, block), out.Size());
+  return out.GetBytes();
+}
+
+// Reads written records back into a new list.
+void Load(const plat::TBytes& bytes, TDataValidationList& list, const TDataValidationContext& c) {
+  for (auto& [id, body] : Records(bytes)) {
+    TxBaseRecord record(id, body);
+    if (id == TDataValidationList::DValId) {
+      list.LoadDVal(record);
+    } else {
+      auto v = std::make_unique<TDataValidation>();
+      v->LoadFromRecord(record, c, nullptr);
+      list.Add(std::move(v));
+    }
+  }
+}
+
+TDataValidationInfo Whole(const char16_t* f1, const char16_t* f2) {
+  TDataValidationInfo info;
+  info.ValidationType = 1;
+  info.Operator = 0;
+  info.Formula1Text = f1;
+  info.Formula2Text = f2;
+  info.ShowErrorBox = true;
+  return info;
+}
+
+TEST(DataValidation, ManyRangesCountDvRecordsInDval) {
+  TBook book;
+  auto c = book.Context();
+  TDataValidationList list;
+  list.AddValidation(TXlsCellRange::Create(0, 0, 0, 0), Whole(u"1", u"10"), c, false, true);
+  for (int32_t i = 1; i < 433; ++i) list.Items(0).AddRange(TXlsCellRange::Create(2 * i, 0, 2 * i, 0));
+  ASSERT_EQ(list.Items(0).Ranges().Count(), 433);
+  const auto bytes = Save(list, c);
+  const auto records = Records(bytes);
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].first, 0x01B2);
+  EXPECT_EQ(records[0].second[14], 2);  // DV records that follow
+  EXPECT_EQ(records[1].first, 0x01BE);
+  EXPECT_EQ(records[2].first, 0x01BE);
+
+  TDataValidationList back;
+  Load(bytes, back, c);
+  ASSERT_EQ(back.Count(), 2);
+  EXPECT_EQ(back.Items(0).Ranges().Count() + back.Items(1).Ranges().Count(), 433);
+  EXPECT_TRUE(back.Items(0).SameDefinition(back.Items(1)));
+  EXPECT_EQ(back.Items(0).GetInfo(c, true), Whole(u"1", u"10"));
+}
+
+TEST(DataValidation, EqualRulesMergeAndOthersTakeTheirCells) {
+  TBook book;
+  auto c = book.Context();
+  TDataValidationList list;
+  list.AddValidation(TXlsCellRange::Create(0, 1, 0, 1), Whole(u"1", u"10"), c, false, true);
+  list.AddValidation(TXlsCellRange::Create(1, 1, 1, 1), Whole(u"1", u"10"), c, false, true);
+  ASSERT_EQ(list.Count(), 1);
+  ASSERT_EQ(list.Items(0).Ranges().Count(), 1);
+  EXPECT_EQ(list.Items(0).Ranges().Items(0), TExcelRange::Create(0, 1, 1, 1));
+
+  list.AddValidation(TXlsCellRange::Create(1, 1, 1, 1), Whole(u"2", u"5"), c, false, true);
+  ASSERT_EQ(list.Count(), 2);
+  EXPECT_EQ(list.Items(0).Ranges().Items(0), TExcelRange::Create(0, 0, 1, 1));
+  TDataValidationInfo info;
+  TXlsCellRange at;
+  ASSERT_TRUE(list.GetInfoAtCell(1, 1, c, true, info, at));
+  EXPECT_EQ(info.Formula1Text, u"2");
+  EXPECT_FALSE(list.GetInfoAtCell(5, 5, c, true, info, at));
+  EXPECT_EQ(info, TDataValidationInfo::Empty());
+
+  list.ClearRange(TXlsCellRange::Create(0, 0, 10, 10), true);
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_FALSE(list.HasDValData());
+  EXPECT_TRUE(Save(list, c).empty());
+}
+
+TEST(DataValidation, TextsAreCutAndEmptyTextsRoundTrip) {
+  TBook book;
+  auto c = book.Context();
+  TDataValidationList list;
+  TDataValidationInfo info;
+  info.ValidationType = 7;
+  info.Formula1Text = u"A1>0";
+  info.InputTitle = plat::UString(40, u'T');
+  info.InputMessage = u"Type a positive number \u00e9\u4e2d";
+  info.ErrorStyle = 1;
+  info.AllowBlank = true;
+  info.ShowDropDown = true;
+  info.ImeMode = 3;
+  list.AddValidation(TXlsCellRange::Create(2, 2, 4, 3), info, c, false, true);
+  TDataValidationList back;
+  Load(Save(list, c), back, c);
+  ASSERT_EQ(back.Count(), 1);
+  TDataValidationInfo read = back.Items(0).GetInfo(c, true);
+  EXPECT_EQ(read.InputTitle, plat::UString(32, u'T'));
+  EXPECT_EQ(read.ErrorTitle, u"");
+  read.InputTitle = info.InputTitle;
+  EXPECT_EQ(read, info);
+}
+
+TEST(DataValidation, MissingFormulasAreRefused) {
+  TBook book;
+  auto c = book.Context();
+  TDataValidationInfo list;
+  list.ValidationType = 3;
+  EXPECT_EQ(XlsMessageOf([&] { TDataValidation::CreateFromInfo(list, c, false); }), 77);
+  EXPECT_EQ(XlsMessageOf([&] { TDataValidation::CreateFromInfo(Whole(u"1", u""), c, false); }), 78);
+  EXPECT_EQ(XlsMessageOf([&] { TDataValidation::CreateFromInfo(Whole(u"1", u""), c, true); }), -1);
+  EXPECT_EQ(XlsMessageOf([&] { TDataValidation::CreateFromInfo(Whole(plat::UString(256, u'1').c_str(), u"2"), c, false); }),
+            75);
+  TDataValidationList any;
+  any.AddValidation(TXlsCellRange::Create(0, 0, 0, 0), TDataValidationInfo::Empty(), c, false, true);
+  EXPECT_FALSE(Save(any, c).empty());
+}
+
+TEST(DataValidation, CheckCellWholeNumberAndList) {
+  TBook book;
+  auto c = book.Context();
+  TFakeApi api;
+  auto whole = TDataValidation::CreateFromInfo(Whole(u"1", u"10"), c, false);
+  for (auto [value, ok] : std::vector<std::pair<double, bool>>{{2.5, false}, {11, false}, {10, true}, {1, true}, {0, false}}) {
+    api.Cells[{1, 1}] = TCellValue::FromNumber(value);
+    EXPECT_EQ(whole->CheckCell(api, c, 1, 1, 1), ok) << value;
+  }
+  api.Cells[{1, 1}] = TCellValue::FromString(u"5");
+  EXPECT_FALSE(whole->CheckCell(api, c, 1, 1, 1));
+
+  // An empty limit cell lets every number pass with AllowBlank.
+  auto info = Whole(u"C9", u"10");
+  info.AllowBlank = true;
+  auto blankLimit = TDataValidation::CreateFromInfo(info, c, false);
+  api.Cells[{1, 1}] = TCellValue::FromNumber(500);
+  EXPECT_TRUE(blankLimit->CheckCell(api, c, 1, 1, 1));
+
+  TDataValidationInfo listInfo;
+  listInfo.ValidationType = 3;
+  listInfo.ExplicitList = true;
+  listInfo.Formula1Text = plat::UString(u"\"Apple") + u'\0' + u"Pear" + u'\0' + u"Plum\"";
+  auto list = TDataValidation::CreateFromInfo(listInfo, c, false);
+  api.Cells[{1, 1}] = TCellValue::FromString(u"Pear");
+  EXPECT_TRUE(list->CheckCell(api, c, 1, 1, 1));
+  api.Cells[{1, 1}] = TCellValue::FromString(u"PEAR");
+  EXPECT_FALSE(list->CheckCell(api, c, 1, 1, 1));
+
+  TDataValidationList rules;
+  rules.Add(std::move(list));
+  rules.Items(0).AddRange(TXlsCellRange::Create(0, 0, 0, 0));
+  EXPECT_EQ(rules.InvalidRuleAtCell(api, c, 1, 1, 1), 0);
+  EXPECT_EQ(rules.InvalidRuleAtCell(api, c, 1, 2, 2), -1);
+}
+
+TEST(DataValidation, DamagedRecordsAreMessage4) {
+  TBook book;
+  auto c = book.Context();
+  TDataValidationList list;
+  list.AddValidation(TXlsCellRange::Create(0, 0, 0, 0), Whole(u"1", u"10"), c, false, true);
+  const auto records = Records(Save(list, c));
+  ASSERT_EQ(records.size(), 2u);
+  const plat::TBytes full = records[1].second;
+  // Every cut of the body, and a range count past the bytes.
+  for (size_t cut = 0; cut < full.size(); ++cut) {
+    TxBaseRecord record(0x01BE, plat::TBytes(full.begin(), full.begin() + cut));
+    TDataValidation v;
+    EXPECT_EQ(XlsMessageOf([&] { v.LoadFromRecord(record, c, nullptr); }), 4) << cut;
+  }
+  plat::TBytes bigCount = full;
+  bigCount[full.size() - 10] = 0x50;
+  TxBaseRecord record(0x01BE, bigCount);
+  TDataValidation v;
+  EXPECT_EQ(XlsMessageOf([&] { v.LoadFromRecord(record, c, nullptr); }), 4);
+  TxBaseRecord shortDval(0x01B2, plat::TBytes(6, 0));
+  EXPECT_EQ(XlsMessageOf([&] { list.LoadDVal(shortDval); }), 4);
+}
+
+TEST(DataValidation, WindowPositionsAreChecked) {
+  TDataValidationList list;
+  list.SetXWindow(300);
+  list.SetYWindow(65535);
+  EXPECT_EQ(list.GetXWindow(), 300);
+  EXPECT_EQ(list.GetYWindow(), 65535);
+  EXPECT_THROW(list.SetXWindow(70000), EDudoZovCoreException);
+  EXPECT_THROW(list.SetYWindow(-1), EDudoZovCoreException);
+  EXPECT_EQ(list.DValData()[10], 0xFF);
+  EXPECT_EQ(XlsMessageOf([&] { list.CopyFrom(list); }), 0);
+}
+
+}  // namespace
+}  // namespace dzv
