@@ -180,22 +180,17 @@ void TConditionalFormatDXF::InsertAndCopyRange(const TXlsCellRange& sourceRange,
       source.Right += n;
     }
   }
+  // The source is passed where it lies after the insert.
   if (copyMode != kRangeCopyShiftOnly && Intersects(source)) {
-    Ranges.CopyRangesInside(source, destRow, destCol, rowCount, colCount);
+    Ranges.InsertAndCopyRange(source, destRow, Bounds, colCount, rowCount, destCol, false);
     UpdateBounds();
   }
 }
 
 void TConditionalFormatDXF::CopyRanges(const TXlsCellRange& sourceRange, int32_t destRow, int32_t colCount,
                                        int32_t rowCount, int32_t destCol) {
-  TRangeValuesList copied;
-  copied.CopyFrom(Ranges);
-  const int32_t before = copied.Count();
-  copied.CopyRangesInside(sourceRange, destRow, destCol, rowCount, colCount);
-  // Only the copies stay.
-  TRangeValuesList only;
-  for (int32_t i = before; i < copied.Count(); ++i) only.Add(copied.Items(i));
-  Ranges = std::move(only);
+  // sourceRange lies where the insert left it.
+  Ranges.ReplaceByCopies(sourceRange, destRow, Bounds, colCount, rowCount, destCol, false);
   UpdateBounds();
 }
 

@@ -77,6 +77,8 @@ class TConditionalFormatDXF {
   void InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRow, const TSheetInfo& sheetInfo,
                           TDzvInsertMode insertMode, TRangeCopyMode copyMode, int32_t colCount, int32_t rowCount,
                           int32_t destCol);
+  // Only the copies of the ranges meeting sourceRange (as it lies after the
+  // insert) stay.
   void CopyRanges(const TXlsCellRange& sourceRange, int32_t destRow, int32_t colCount, int32_t rowCount,
                   int32_t destCol);
   // Rules cloned through the sheet info (which moves their extension ids to the clone).

@@ -379,29 +379,125 @@ void TRangeValuesList::CopyRange(const TXlsCellRange& s, int32_t destRow, int32_
   }
 }
 
-void TRangeValuesList::CopyRangesInside(const TXlsCellRange& sourceRange, int32_t destRow, int32_t destCol,
-                                        int32_t rowCount, int32_t colCount) {
-  const int32_t rows = std::max(rowCount, 1);
-  const int32_t cols = std::max(colCount, 1);
+namespace {
+
+// One direction of an insertion: the main axis is the one the blocks were
+// inserted along (rows for a row insertion), the cross axis the other.
+struct TInsertAxes {
+  int32_t TExcelRange::*MainFirst;
+  int32_t TExcelRange::*MainLast;
+  int32_t TExcelRange::*CrossFirst;
+  int32_t TExcelRange::*CrossLast;
+  int64_t MainMax, CrossMax;
+  int64_t Count, Size, Ins;       // blocks, their extent, inserted extent
+  int64_t Dest, CrossDest;        // where the copies start
+  int64_t Top, Bottom;            // source on the main axis, after the insert
+  int64_t Left, Right, CrossSize; // source on the cross axis
+  bool SameLine, SourceBefore;
+};
+
+TInsertAxes AxesFor(const TXlsCellRange& s, int32_t destRow, int32_t destCol, int32_t rowCount, int32_t colCount,
+                    bool shiftSource) {
+  const bool rows = rowCount > 0;
+  TInsertAxes a{};
+  a.MainFirst = rows ? &TExcelRange::FirstRow : &TExcelRange::FirstCol;
+  a.MainLast = rows ? &TExcelRange::LastRow : &TExcelRange::LastCol;
+  a.CrossFirst = rows ? &TExcelRange::FirstCol : &TExcelRange::FirstRow;
+  a.CrossLast = rows ? &TExcelRange::LastCol : &TExcelRange::LastRow;
+  a.MainMax = rows ? DzvConsts::MaxRow() : DzvConsts::MaxColumn();
+  a.CrossMax = rows ? DzvConsts::MaxColumn() : DzvConsts::MaxRow();
+  a.Count = rows ? rowCount : colCount;
+  a.Size = rows ? s.RowCount() : s.ColCount();
+  a.Ins = a.Count * a.Size;
+  a.Dest = rows ? destRow : destCol;
+  a.CrossDest = rows ? destCol : destRow;
+  const int64_t top = rows ? s.Top : s.Left, bottom = rows ? s.Bottom : s.Right;
+  a.Top = top + (shiftSource && top >= a.Dest ? a.Ins : 0);
+  a.Bottom = bottom + (shiftSource && bottom >= a.Dest ? a.Ins : 0);
+  a.Left = rows ? s.Left : s.Top;
+  a.Right = rows ? s.Right : s.Bottom;
+  a.CrossSize = a.Right - a.Left + 1;
+  a.SameLine = a.CrossDest == a.Left;
+  a.SourceBefore = top < a.Dest;
+  return a;
+}
+
+}  // namespace
+
+std::vector<std::unique_ptr<TExcelRange>> TRangeValuesList::CopiesForInsert(const TXlsCellRange& source,
+                                                                             int32_t destRow, TExcelRange& bounds,
+                                                                             int32_t colCount, int32_t rowCount,
+                                                                             int32_t destCol, bool shiftSource,
+                                                                             bool grow, bool addAtOnce) {
+  std::vector<std::unique_ptr<TExcelRange>> copies;
+  if (rowCount <= 0 && colCount <= 0) return copies;
+  const TInsertAxes a = AxesFor(source, destRow, destCol, rowCount, colCount, shiftSource);
+  const auto addCopy = [&](const TExcelRange& r, int64_t first, int64_t last) {
+    const int64_t crossFirst = std::max<int64_t>(r.*a.CrossFirst + a.CrossDest - a.Left, a.CrossDest);
+    const int64_t crossLast = std::min<int64_t>(r.*a.CrossLast + a.CrossDest - a.Left, a.CrossDest + a.CrossSize - 1);
+    // What would fall off the sheet is left out.
+    first = std::max<int64_t>(first, 0);
+    last = std::min(last, a.MainMax);
+    const int64_t cFirst = std::max<int64_t>(crossFirst, 0), cLast = std::min(crossLast, a.CrossMax);
+    if (first > last || cFirst > cLast) return;
+    auto copy = r.CloneRange();
+    (*copy).*a.MainFirst = static_cast<int32_t>(first);
+    (*copy).*a.MainLast = static_cast<int32_t>(last);
+    (*copy).*a.CrossFirst = static_cast<int32_t>(cFirst);
+    (*copy).*a.CrossLast = static_cast<int32_t>(cLast);
+    bounds.FirstRow = std::min(bounds.FirstRow, copy->FirstRow);
+    bounds.FirstCol = std::min(bounds.FirstCol, copy->FirstCol);
+    bounds.LastRow = std::max(bounds.LastRow, copy->LastRow);
+    bounds.LastCol = std::max(bounds.LastCol, copy->LastCol);
+    if (addAtOnce)
+      AddJoined(std::move(copy));
+    else
+      copies.push_back(std::move(copy));
+  };
   const int32_t original = Count();
-  for (int32_t k = 0; k < original; ++k) {
-    const TExcelRange& r = *ranges_[static_cast<size_t>(k)];
-    if (!r.Intersects(sourceRange)) continue;
-    const TExcelRange part = TExcelRange::Create(std::max(r.FirstRow, sourceRange.Top),
-                                                 std::min(r.LastRow, sourceRange.Bottom),
-                                                 std::max(r.FirstCol, sourceRange.Left),
-                                                 std::min(r.LastCol, sourceRange.Right));
-    for (int32_t i = 0; i < rows; ++i)
-      for (int32_t j = 0; j < cols; ++j) {
-        const int64_t dr = int64_t{destRow} - sourceRange.Top + int64_t{i} * sourceRange.RowCount();
-        const int64_t dc = int64_t{destCol} - sourceRange.Left + int64_t{j} * sourceRange.ColCount();
-        if (part.LastRow + dr > DzvConsts::MaxRow() || part.LastCol + dc > DzvConsts::MaxColumn() ||
-            part.FirstRow + dr < 0 || part.FirstCol + dc < 0)
+  for (int32_t i = 0; i < original; ++i) {
+    TExcelRange& r = *ranges_[static_cast<size_t>(i)];
+    const int64_t first = r.*a.MainFirst, last = r.*a.MainLast;
+    if (last < a.Top || first > a.Bottom || r.*a.CrossLast < a.Left || r.*a.CrossFirst > a.Right) continue;
+    if (grow) {
+      if (a.SourceBefore) {
+        // Inside the insertion already: the insert widened it.
+        if (last >= a.Dest && a.SameLine) continue;
+        if (a.Dest == last + 1 && a.Top >= first && a.SameLine) {
+          r.*a.MainLast = static_cast<int32_t>(std::min(last + a.Ins, a.MainMax));
           continue;
-        Add(TExcelRange::Create(static_cast<int32_t>(part.FirstRow + dr), static_cast<int32_t>(part.LastRow + dr),
-                                static_cast<int32_t>(part.FirstCol + dc), static_cast<int32_t>(part.LastCol + dc)));
+        }
+      } else {
+        if (first < a.Dest + a.Ins && a.SameLine) continue;
+        if (first == a.Dest + a.Ins && last >= a.Bottom && a.SameLine) {
+          r.*a.MainFirst = static_cast<int32_t>(first - a.Ins);
+          continue;
+        }
       }
+    }
+    if (first <= a.Top && last >= a.Bottom) {
+      addCopy(r, a.Dest, a.Dest + a.Ins - 1);
+      continue;
+    }
+    for (int64_t j = 0; j < a.Count; ++j)
+      addCopy(r, a.Dest + j * a.Size + std::max<int64_t>(0, first - a.Top),
+              a.Dest + (j + 1) * a.Size - 1 - std::max<int64_t>(0, a.Bottom - last));
   }
+  return copies;
+}
+
+void TRangeValuesList::InsertAndCopyRange(const TXlsCellRange& source, int32_t destRow, TExcelRange& bounds,
+                                          int32_t colCount, int32_t rowCount, int32_t destCol, bool shiftSource) {
+  // Without collecting, each copy joins the list as it is made.
+  auto copies = CopiesForInsert(source, destRow, bounds, colCount, rowCount, destCol, shiftSource, true,
+                                !settings_.CollectCopies);
+  for (auto& copy : copies) AddJoined(std::move(copy));
+}
+
+void TRangeValuesList::ReplaceByCopies(const TXlsCellRange& source, int32_t destRow, TExcelRange& bounds,
+                                       int32_t colCount, int32_t rowCount, int32_t destCol, bool shiftSource) {
+  auto copies = CopiesForInsert(source, destRow, bounds, colCount, rowCount, destCol, shiftSource, false, false);
+  ranges_ = std::move(copies);
 }
 
 // Records.

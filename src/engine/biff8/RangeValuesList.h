@@ -182,11 +182,19 @@ class TRangeValuesList : public TDudoZovObject {
   // The ranges inside the source (as it lies after the insert) copied into
   // each inserted block; copies beyond the sheet raise messages 49 and 50.
   void CopyRange(const TXlsCellRange& source, int32_t destRow, int32_t colCount, int32_t rowCount, int32_t destCol);
-  // The parts of the ranges inside sourceRange are copied rowCount times
-  // down and colCount times right from (destRow, destCol); counts below 1
-  // count as 1. Copies beyond the sheet are left out.
-  void CopyRangesInside(const TXlsCellRange& sourceRange, int32_t destRow, int32_t destCol, int32_t rowCount,
-                        int32_t colCount);
+  // After rowCount blocks of the source's height (else colCount blocks of
+  // its width) were inserted at destRow (destCol): a range right next to
+  // the insertion that reaches over the source grows over the inserted
+  // cells, any other range meeting the source is copied into the inserted
+  // blocks, and a range the insertion widened stays. Copies widen bounds.
+  // With shiftSource false the source is taken where it lies (nothing was
+  // inserted, or the caller moved it already).
+  void InsertAndCopyRange(const TXlsCellRange& source, int32_t destRow, TExcelRange& bounds, int32_t colCount,
+                          int32_t rowCount, int32_t destCol, bool shiftSource = true);
+  // The list becomes the copies alone of the ranges meeting the source, in
+  // the order made, nothing grown or joined.
+  void ReplaceByCopies(const TXlsCellRange& source, int32_t destRow, TExcelRange& bounds, int32_t colCount,
+                       int32_t rowCount, int32_t destCol, bool shiftSource = true);
 
   // Reading: the 16-bit count and the Ref8s, following CONTINUE records;
   // newRange makes the items (plain ranges when null).
@@ -225,6 +233,13 @@ class TRangeValuesList : public TDudoZovObject {
   void ShiftOrRemove(int32_t index, const TXlsCellRange& block, int32_t count, bool rows);
   void ArrangeRows(int32_t index, const TXlsCellRange& block, int32_t count);
   void ArrangeCols(int32_t index, const TXlsCellRange& block, int32_t count);
+  // Copies of the ranges meeting the source, or nothing when no count is
+  // positive; with grow, ranges next to the insertion grow instead. With
+  // addAtOnce each copy is added (joined) as it is made, else returned.
+  std::vector<std::unique_ptr<TExcelRange>> CopiesForInsert(const TXlsCellRange& source, int32_t destRow,
+                                                            TExcelRange& bounds, int32_t colCount, int32_t rowCount,
+                                                            int32_t destCol, bool shiftSource, bool grow,
+                                                            bool addAtOnce);
   std::unique_ptr<TExcelRange> MovedCopy(const TExcelRange& range, int64_t rows, int64_t cols) const;
 
   TRangeListSettings settings_;

@@ -201,7 +201,18 @@ TEST(ConditionalFormatBlocks, DeletingTheOnlyRowsOfABlockRemovesIt) {
   EXPECT_EQ(s.List.GetItem(0).Bounds, TExcelRange::Create(0, 7, 0, 0));
   // Inserted rows move and widen.
   s.List.InsertAndCopyRange(TXlsCellRange::Create(2, 0, 3, DzvConsts::MaxColumn()), 2, TSheetInfo(), 2, 0, 0, 1, 0);
-  EXPECT_EQ(s.List.GetItem(0).Ranges.Items(0), TExcelRange::Create(0, 9, 0, 0));
+  EXPECT_EQ(s.List.GetItem(0).Ranges.Ranges(), std::vector<TExcelRange>{TExcelRange::Create(0, 9, 0, 0)});
+}
+
+TEST(ConditionalFormatBlocks, CopiedRowsRightBelowABlockWidenIt) {
+  TRuleSheet s;
+  s.List.AddBlock(false, One(s.Expression(u"=TRUE", 1, s.Fill(3))), Ranges({TExcelRange::Create(0, 4, 0, 0)}));
+  // Row 5 inserted three times below itself, with its formats.
+  s.List.InsertAndCopyRange(TXlsCellRange::Create(4, 0, 4, DzvConsts::MaxColumn()), 5, TSheetInfo(), 2, 0, 0, 3, 0);
+  EXPECT_EQ(s.List.GetItem(0).Ranges.Ranges(), std::vector<TExcelRange>{TExcelRange::Create(0, 7, 0, 0)});
+  EXPECT_EQ(s.List.GetItem(0).Bounds, TExcelRange::Create(0, 7, 0, 0));
+  EXPECT_EQ(s.FillIndex(7, 0), 3);
+  EXPECT_EQ(s.FillIndex(8, 0), 0);
 }
 
 TEST(ConditionalFormatBlocks, CopiedRowsGetABlockOfTheirOwnOnlyForStatisticsRules) {

@@ -136,6 +136,89 @@ TEST(RangeValuesList, JoinClearMoveAndCopy) {
   EXPECT_EQ(XlsMsg::InternalError, XlsMessageOf([&] { copied.CopyFrom(copied); }));
 }
 
+std::vector<Bounds> InOrder(const TRangeValuesList& list) {
+  std::vector<Bounds> out;
+  for (const TExcelRange& r : list.Ranges()) out.push_back({r.FirstRow, r.LastRow, r.FirstCol, r.LastCol});
+  return out;
+}
+
+// Copies into inserted blocks after the insert itself: ranges next to the
+// insertion grow, ranges the insert widened stay, others are copied.
+TEST(RangeValuesList, InsertAndCopyGrowsOrCopies) {
+  const int32_t maxRow = DzvConsts::MaxRow();
+  struct Case {
+    const char* name;
+    TRangeListSettings settings;
+    std::initializer_list<Bounds> before;
+    TXlsCellRange source;
+    int32_t destRow, destCol, rowCount, colCount;
+    bool shiftSource;
+    std::vector<Bounds> after;
+  };
+  const TRangeListSettings cf = TRangeListSettings::ConditionalFormats();
+  const TRangeListSettings dv = TRangeListSettings::DataValidation();
+  const Case cases[] = {
+      {"grows down over rows inserted right below it", cf, {{0, 4, 0, 0}}, TXlsCellRange::Create(4, 0, 4, 0), 5, 0,
+       3, 0, true, {{0, 7, 0, 0}}},
+      {"a range covering the source gets one copy over every block", cf, {{0, 1, 0, 1}},
+       TXlsCellRange::Create(0, 0, 1, 1), 10, 0, 2, 0, true, {{0, 1, 0, 1}, {10, 13, 0, 1}}},
+      {"a range inside the source gets one copy per block", cf, {{1, 1, 0, 0}}, TXlsCellRange::Create(0, 0, 2, 0),
+       10, 0, 2, 0, true, {{1, 1, 0, 0}, {11, 11, 0, 0}, {14, 14, 0, 0}}},
+      {"grows up over rows inserted right above it", cf, {{7, 20, 0, 0}}, TXlsCellRange::Create(5, 0, 6, 0), 5, 0,
+       1, 0, true, {{5, 20, 0, 0}}},
+      {"a range the insert widened stays", cf, {{0, 9, 0, 0}}, TXlsCellRange::Create(2, 0, 3, 0), 4, 0, 1, 0, true,
+       {{0, 9, 0, 0}}},
+      {"another column line copies, clipped to the source's columns", cf, {{0, 1, 0, 5}},
+       TXlsCellRange::Create(0, 1, 1, 2), 2, 4, 1, 0, true, {{0, 1, 0, 5}, {2, 3, 4, 5}}},
+      {"columns: grows right", cf, {{0, 0, 0, 2}}, TXlsCellRange::Create(0, 2, 0, 2), 0, 3, 0, 2, true,
+       {{0, 0, 0, 4}}},
+      {"columns: a range inside the source gets one copy per block", cf, {{0, 0, 1, 1}},
+       TXlsCellRange::Create(0, 0, 0, 2), 0, 10, 0, 2, true, {{0, 0, 1, 1}, {0, 0, 11, 11}, {0, 0, 14, 14}}},
+      {"copies stop at the last row", cf, {{0, 0, 0, 0}}, TXlsCellRange::Create(0, 0, 0, 0), maxRow, 0, 3, 0, true,
+       {{0, 0, 0, 0}, {maxRow, maxRow, 0, 0}}},
+      {"a source below the insertion is looked for where it moved", cf, {{20, 29, 0, 0}},
+       TXlsCellRange::Create(20, 0, 29, 0), 0, 0, 1, 0, true, {{20, 29, 0, 0}}},
+      {"a source taken where it lies", cf, {{20, 29, 0, 0}}, TXlsCellRange::Create(20, 0, 29, 0), 0, 0, 1, 0, false,
+       {{20, 29, 0, 0}, {0, 9, 0, 0}}},
+      {"ranges away from the source stay", cf, {{50, 60, 3, 3}}, TXlsCellRange::Create(0, 0, 9, 0), 20, 0, 1, 0,
+       true, {{50, 60, 3, 3}}},
+      {"no count makes nothing", cf, {{0, 0, 0, 0}}, TXlsCellRange::Create(0, 0, 0, 0), 5, 0, 0, 0, true,
+       {{0, 0, 0, 0}}},
+      {"without joining a copy next to a range is its own", cf, {{0, 0, 0, 0}, {3, 3, 0, 0}},
+       TXlsCellRange::Create(0, 0, 0, 0), 2, 0, 1, 0, true, {{0, 0, 0, 0}, {3, 3, 0, 0}, {2, 2, 0, 0}}},
+      {"joining lists join the copy with its neighbour", dv, {{0, 0, 0, 0}, {3, 3, 0, 0}},
+       TXlsCellRange::Create(0, 0, 0, 0), 2, 0, 1, 0, true, {{0, 0, 0, 0}, {2, 3, 0, 0}}},
+  };
+  for (const Case& c : cases) {
+    TRangeValuesList list = ListOf(c.settings, c.before);
+    TExcelRange bounds = TExcelRange::Create(0, 0, 0, 0);
+    list.InsertAndCopyRange(c.source, c.destRow, bounds, c.colCount, c.rowCount, c.destCol, c.shiftSource);
+    EXPECT_EQ(c.after, InOrder(list)) << c.name;
+  }
+  // Copying while walking: with collecting off each copy joins at once, so
+  // a later range's copy may join an earlier copy.
+  TRangeListSettings atOnce = dv;
+  atOnce.CollectCopies = false;
+  TRangeValuesList list = ListOf(atOnce, {{0, 0, 0, 0}, {0, 0, 1, 1}});
+  TExcelRange bounds;
+  list.InsertAndCopyRange(TXlsCellRange::Create(0, 0, 0, 1), 5, bounds, 0, 1, 3, true);
+  EXPECT_EQ((std::vector<Bounds>{{0, 0, 0, 0}, {0, 0, 1, 1}, {5, 5, 3, 4}}), InOrder(list));
+  EXPECT_EQ(TExcelRange::Create(0, 5, 0, 4), bounds);
+}
+
+TEST(RangeValuesList, ReplaceByCopiesKeepsOnlyTheCopies) {
+  TRangeValuesList list =
+      ListOf(TRangeListSettings::ConditionalFormats(), {{0, 4, 0, 0}, {50, 60, 0, 0}, {2, 3, 1, 1}});
+  TExcelRange bounds = TExcelRange::Create(50, 60, 0, 0);
+  // Rows 5..7 inserted below the source row 4: nothing grows, everything
+  // meeting the source is copied, in list order, nothing joined.
+  list.ReplaceByCopies(TXlsCellRange::Create(3, 0, 4, 1), 5, bounds, 0, 2, 0);
+  EXPECT_EQ((std::vector<Bounds>{{5, 8, 0, 0}, {5, 5, 1, 1}, {7, 7, 1, 1}}), InOrder(list));
+  EXPECT_EQ(TExcelRange::Create(5, 60, 0, 1), bounds);
+  list.ReplaceByCopies(TXlsCellRange::Create(100, 0, 100, 0), 200, bounds, 0, 1, 0);
+  EXPECT_EQ(0, list.Count());
+}
+
 TEST(RangeValuesList, RecordArithmeticAndRef8) {
   const TRangeValuesList dv(TRangeListSettings::DataValidation());
   EXPECT_EQ(1, dv.RecordCount(0));
