@@ -138,6 +138,23 @@ plat::TBytes LegacyArea(const TTokenWalk& w, size_t at) {
   return first;
 }
 
+// Operators, parentheses, missing arguments and constants: the same size in
+// every form. False for other ids.
+bool CopyConstant(TTokenWalk& w, uint8_t id) {
+  size_t size = 0;
+  if (id >= 0x03 && id <= 0x16)
+    size = 1;
+  else if (id == 0x1C || id == 0x1D)
+    size = 2;
+  else if (id == 0x1E)
+    size = 3;
+  else if (id == 0x1F)
+    size = 9;
+  if (size == 0) return false;
+  w.Copy(size);
+  return true;
+}
+
 int32_t CheckVersion(int32_t version) {
   if (version < 2 || version > 5) DzvRaiseXlsError(XlsMsg::InternalError);
   return version;
@@ -252,10 +269,6 @@ std::optional<int32_t> WalkLegacy(TTokenWalk& w, const TLegacyContext& c, TArray
   int32_t f = -1;
   while (!w.AtEnd()) {
     const uint8_t id = w.U8(0);
-    if (id >= 0x03 && id <= 0x16) {
-      w.Copy(1);
-      continue;
-    }
     switch (id) {
       case 0x01:
       case 0x02:
@@ -304,19 +317,10 @@ std::optional<int32_t> WalkLegacy(TTokenWalk& w, const TLegacyContext& c, TArray
         w.Drop(CheckVersion(v) == 2 ? 4 : 5);
         f = -1;
         continue;
-      case 0x1C:
-      case 0x1D:
-        w.Copy(2);
-        continue;
-      case 0x1E:
-        w.Copy(3);
-        continue;
-      case 0x1F:
-        w.Copy(9);
-        continue;
       default:
         break;
     }
+    if (CopyConstant(w, id)) continue;
     if (id < 0x20 || id >= 0x80) return id;
     uint8_t cls = 0;
     const uint8_t base = BaseId(id, cls);
@@ -480,10 +484,6 @@ bool PxlSheets(TReferences& refs, IReferencesOwner& sheets, int32_t xti, int32_t
 std::optional<int32_t> WalkPxl(TTokenWalk& w, TReferences& refs, IReferencesOwner& sheets) {
   while (!w.AtEnd()) {
     const uint8_t id = w.U8(0);
-    if (id >= 0x03 && id <= 0x16) {
-      w.Copy(1);
-      continue;
-    }
     switch (id) {
       case 0x17:
         w.Copy(1 + ShortStringSize(w, 1));
@@ -496,19 +496,10 @@ std::optional<int32_t> WalkPxl(TTokenWalk& w, TReferences& refs, IReferencesOwne
           w.Copy(4);
         continue;
       }
-      case 0x1C:
-      case 0x1D:
-        w.Copy(2);
-        continue;
-      case 0x1E:
-        w.Copy(3);
-        continue;
-      case 0x1F:
-        w.Copy(9);
-        continue;
       default:
         break;
     }
+    if (CopyConstant(w, id)) continue;
     if (id < 0x20 || id >= 0x80) return id;
     uint8_t cls = 0;
     const uint8_t base = BaseId(id, cls);
