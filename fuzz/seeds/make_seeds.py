@@ -558,3 +558,18 @@ write("biff8_names", "damaged.bin", names_stream(
     (0x0017, struct.pack("<H", 900) + bytes(12)),
     (0x0018, struct.pack("<HBBHHHBBBB", 0, 0, 200, 9, 0, 0, 9, 9, 9, 9) + b"\x01a"),
     (0x0018, struct.pack("<HBBHHHBBBB", 0, 0, 1, 300, 0, 0, 0, 0, 0, 0) + b"\x00a\x3a")))
+
+
+# ---- formula bytes of the older workbook forms
+def legacy_formula(name, options, tokens, extra=b""):
+    write("legacy_formula", name, bytes([options]) + struct.pack("<H", len(tokens)) + tokens + extra)
+
+
+legacy_formula("if_biff5.bin", 3, bytes.fromhex("4400c0001e00000d190208001e0100190803001e0200190803004203010001"))
+legacy_formula("ref3d_biff5.bin", 3, bytes.fromhex("3affff0000000000000000020003000000c000"))
+legacy_formula("array_biff5.bin", 3, bytes.fromhex("6000000000000000"),
+               bytes.fromhex("020100" "01000000000000f03f" "02026162"))
+legacy_formula("prefix_biff3.bin", 1 | 8, bytes.fromhex("1a0000000000000100000024" "00c0001b00000000"))
+legacy_formula("sum_biff2.bin", 0 | 4, bytes.fromhex("2500c001c00001420104"))
+legacy_formula("string_1251.bin", 3 | 16, bytes.fromhex("1702c0c1"))
+legacy_formula("choose_bomb.bin", 3, bytes.fromhex("1e01001904ffff"))
