@@ -194,6 +194,12 @@ TSST::TSST() {
 
 TSST::~TSST() = default;
 
+void TSST::Swap(TSST& other) noexcept {
+  entries_.swap(other.entries_);
+  lookup_.swap(other.lookup_);
+  indexList_.swap(other.indexList_);
+}
+
 void TSST::LoadFromSSTRecord(TxBaseRecord& sstRecord) {
   if (sstRecord.DataSize() < 8) DzvRaiseXlsError(XlsMsg::ErrReadingRecord);
   // The count in the file is only a hint: every string takes at least 3

@@ -87,6 +87,9 @@ class TSST : public TDudoZovObject {
   int32_t IndexCount() const { return static_cast<int32_t>(indexList_.size()); }
   // Frees every entry without references.
   void Pack();
+  // Exchanges every entry and the index list with other; the cells of each
+  // side keep pointing at their entries.
+  void Swap(TSST& other) noexcept;
   int32_t Count() const { return static_cast<int32_t>(entries_.size()); }
   TSSTEntry* Entry(int32_t position) const { return entries_[static_cast<size_t>(position)].get(); }
 

@@ -3,6 +3,7 @@
 #include "engine/biff8/Sections.h"
 #include "engine/core/DXFRecord.h"
 #include "engine/core/MicroCollections.h"
+#include "engine/core/SaveData.h"
 
 namespace dzv {
 
@@ -42,6 +43,19 @@ int32_t TSheetList::IndexOfGuid(const TGUID& guid) const {
   for (int32_t i = 0; i < GetCount(); ++i)
     if (sheets_[static_cast<size_t>(i)] && GuidEquals(sheets_[static_cast<size_t>(i)]->SheetId, guid)) return i;
   return -1;
+}
+
+void TSheetList::SaveToStream(IDataStream& writer, TSaveData* saveData) {
+  for (int32_t i = 0; i < GetCount(); ++i) {
+    if (saveData != nullptr) saveData->CurrentSheet = i;
+    GetSheet(i)->SaveToStream(writer, saveData);
+  }
+  if (saveData != nullptr) saveData->CurrentSheet = -1;
+}
+
+void TSheetList::TakeOverFrom(TSheetList& other) {
+  if (other.GetCount() != GetCount()) RaiseIndexOutOfBounds();
+  for (int32_t i = 0; i < GetCount(); ++i) GetSheet(i)->TakeSettingsFrom(*other.GetSheet(i));
 }
 
 int32_t TDxfRemap::RemapDxf(int32_t sourceIndex) {

@@ -11,7 +11,9 @@
 
 namespace dzv {
 
+class IDataStream;
 class TDXFRecordList;
+class TSaveData;
 class TSheet;
 class TWorkbookGlobals;
 
@@ -34,6 +36,13 @@ class TSheetList {
   void DeleteSheets(int32_t position, int32_t count);
   // The first sheet with the identifier, -1 when none has it.
   int32_t IndexOfGuid(const TGUID& guid) const;
+  // Every sheet in index order, each named in the save context while it is
+  // written.
+  void SaveToStream(IDataStream& writer, TSaveData* saveData);
+  // Sheet by sheet, the settings of other's sheets (default row height,
+  // column widths, window); the engine's index error when the lists differ
+  // in length.
+  void TakeOverFrom(TSheetList& other);
 
  private:
   void CheckIndex(int32_t index, int32_t last) const;

@@ -22,7 +22,6 @@ namespace {
 constexpr int32_t kInvalidSheetMessage = 34;
 constexpr int32_t kSelectVisibleMessage = 41;
 constexpr int32_t kNoVisibleMessage = 42;
-constexpr int32_t kMacroSheetsMessage = 47;
 constexpr int32_t kVisible = 2;
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
@@ -330,14 +329,8 @@ TSpreadsheetFormat TWorkbook::LastSavedVersion() const {
 
 void TWorkbook::DeleteSheets(int32_t index, int32_t count) {
   if (index < 0 || index > SheetCount()) RaiseSheetIndex(index, 0, SheetCount());
-  if (Globals->ObProj) DzvRaiseXlsError(kMacroSheetsMessage);
-  count = std::min(count, SheetCount() - index);
-  if (count <= 0) return;
-  // Names go first, while the formulas that stay still point at them;
-  // references to the deleted sheets are marked deleted.
-  Globals->Names.DeleteSheets(index, count);
-  Globals->References.InsertSheets(index, -count);
-  for (int32_t i = 0; i < count; ++i) Globals->BoundSheets.DeleteSheet(index);
+  // The globals tell names and references, and drop the bound sheets.
+  Globals->DeleteSheets(index, count);
   Sheets.DeleteSheets(index, count);
 }
 

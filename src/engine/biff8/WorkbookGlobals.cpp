@@ -372,6 +372,7 @@ void TWorkbookGlobals::DeleteSheets(int32_t position, int32_t count) {
 void TWorkbookGlobals::TakeOverFrom(TWorkbookGlobals& other) {
   if (&other == this) return;
   std::swap(Bof, other.Bof);
+  SST.Swap(other.SST);
   References.Exchange(other.References);
   BoundSheets.Swap(other.BoundSheets);
   ExchangeRecords(Names, other.Names);

@@ -37,6 +37,8 @@ class TSaveData {
   // The encryption of the stream being written (the writer's own), so that
   // the globals write its FILEPASS record and count it in their size.
   const TEncryptionData* Encryption = nullptr;
+  // The index of the sheet being written, -1 outside the sheets.
+  int32_t CurrentSheet = -1;
 
   bool HasSaveOption(int32_t bit) const { return (SaveOptions >> bit) & 1; }
   // The file XF of a cell XF: a negative XF is 0, XF 0 is 15 (the default cell

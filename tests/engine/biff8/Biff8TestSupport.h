@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/biff8/XlsRecordLoader.h"
@@ -149,6 +151,28 @@ inline std::string Describe(const std::vector<TListedRecord>& list) {
     s += line;
   }
   return s;
+}
+
+// The records of a written stream, each whole (header included), in order.
+inline std::vector<std::pair<int32_t, plat::TBytes>> SplitRecords(const plat::TBytes& bytes) {
+  std::vector<std::pair<int32_t, plat::TBytes>> out;
+  size_t pos = 0;
+  while (pos + 4 <= bytes.size()) {
+    const size_t end = std::min(bytes.size(), pos + 4 + (bytes[pos + 2] | (bytes[pos + 3] << 8)));
+    out.emplace_back(bytes[pos] | (bytes[pos + 1] << 8), plat::TBytes(bytes.begin() + static_cast<std::ptrdiff_t>(pos),
+                                                                     bytes.begin() + static_cast<std::ptrdiff_t>(end)));
+    pos = end;
+  }
+  EXPECT_EQ(pos, bytes.size());
+  return out;
+}
+
+// The records of one id, header included.
+inline std::vector<plat::TBytes> RecordsOf(const plat::TBytes& bytes, int32_t wanted) {
+  std::vector<plat::TBytes> out;
+  for (auto& [id, record] : SplitRecords(bytes))
+    if (id == wanted) out.push_back(std::move(record));
+  return out;
 }
 
 }  // namespace dzv::biff8test

@@ -5,12 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/biff8/Biff8TestSupport.h"
+#include "engine/biff8/CellTestSupport.h"
+#include "engine/biff8/EmptyWorkbooks.h"
 #include "engine/biff8/Sections.h"
 #include "engine/biff8/SheetList.h"
 #include "engine/core/DXFRecord.h"
+#include "engine/core/RecordTestHelpers.h"
+#include "engine/core/SaveData.h"
+#include "engine/containers/OpenXmlReader.h"
 
 namespace dzv {
 namespace {
+
+using biff8test::RecordsOf;
+using biff8test::TFontWorkbook;
 
 std::unique_ptr<TDXFRecord> FillDxf(uint32_t argb) {
   auto dxf = std::make_unique<TDXFRecord>();
@@ -104,6 +113,78 @@ TEST(SheetList, DeleteStopsAtTheEndAndGuidsFindSheets) {
   list.SetSheet(0, std::make_unique<TWorkSheet>(&g));
   EXPECT_EQ(skWorksheet, list.GetSheet(0)->GetSheetKind());
   EXPECT_EQ(3, list.GetCount());
+}
+
+// Notes the sheet the save context names at every BOF.
+class TSheetNotingStream final : public TCollectingStream {
+ public:
+  explicit TSheetNotingStream(const TSaveData& data) : data_(data) {}
+  std::vector<int32_t> SheetAtBof;
+  void WriteRecordHeader(uint16_t id, uint16_t size) override {
+    if (id == 0x0809) SheetAtBof.push_back(data_.CurrentSheet);
+    TCollectingStream::WriteRecordHeader(id, size);
+  }
+
+ private:
+  const TSaveData& data_;
+};
+
+TEST(SheetList, NewSheetsWriteTheirDefaultsAndSaveInOrder) {
+  TFontWorkbook api;
+  TWorkbookGlobals g(&api);
+  TSheetList list;
+  list.Add(CreateEmptyWorkSheet(g, TSpreadsheetFormat::v2003));
+  list.Add(CreateEmptyWorkSheet(g, TSpreadsheetFormat::v2010));
+  list.Add(TWorkSheet(&g).NewSheet(&g));
+  list.Add(TMacroSheet(&g).NewSheet(&g));
+  EXPECT_EQ(skMacro, list.GetSheet(3)->GetSheetKind());
+  for (int32_t i = 0; i < list.GetCount(); ++i) list.GetSheet(i)->CompleteDefaults();
+
+  TSaveData data;
+  TSheetNotingStream stream(data);
+  list.SaveToStream(stream, &data);
+  EXPECT_EQ(-1, data.CurrentSheet);
+  EXPECT_EQ(stream.SheetAtBof, (std::vector<int32_t>{0, 1, 2, 3}));
+  int64_t size = 0;
+  for (int32_t i = 0; i < list.GetCount(); ++i) size += list.GetSheet(i)->TotalSize(&data);
+  EXPECT_EQ(size, static_cast<int64_t>(stream.Bytes.size()));
+
+  // Every sheet: WSBOOL 0x04C1 and GRIDSET 1.
+  const std::vector<plat::TBytes> wsbool = RecordsOf(stream.Bytes, 0x0081);
+  const std::vector<plat::TBytes> gridset = RecordsOf(stream.Bytes, 0x0082);
+  ASSERT_EQ(4u, wsbool.size());
+  ASSERT_EQ(4u, gridset.size());
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(wsbool[i], (plat::TBytes{0x81, 0x00, 0x02, 0x00, 0xC1, 0x04}));
+    EXPECT_EQ(gridset[i], (plat::TBytes{0x82, 0x00, 0x02, 0x00, 0x01, 0x00}));
+  }
+}
+
+TEST(SheetList, TakeOverFromTakesEachSheetsSettings) {
+  TWorkbookGlobals g(nullptr);
+  TSheetList ours, theirs;
+  auto withHeight = [&g](int32_t twips, int32_t widthChars) {
+    auto sheet = std::make_unique<TWorkSheet>(&g);
+    sheet->SheetGlobals.DefaultRowHeight = std::make_unique<TDefaultRowHeightRecord>();
+    sheet->SheetGlobals.DefaultRowHeight->SetHeight(twips);
+    sheet->ColInfo.DefColWidthChars = widthChars;
+    return sheet;
+  };
+  for (int32_t i = 0; i < 2; ++i) {
+    ours.Add(withHeight(200, 8));
+    theirs.Add(withHeight(300 + i, 12 + i));
+  }
+  ours.TakeOverFrom(theirs);
+  for (int32_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(300 + i, ours.GetSheet(i)->SheetGlobals.GetDefaultRowHeight());
+    EXPECT_EQ(12 + i, ours.GetSheet(i)->ColInfo.DefColWidthChars);
+    // The row heights change places.
+    EXPECT_EQ(200, theirs.GetSheet(i)->SheetGlobals.GetDefaultRowHeight());
+  }
+  theirs.Add(std::make_unique<TWorkSheet>(&g));
+  EXPECT_THROW(ours.TakeOverFrom(theirs), std::exception);
 }
 
 }  // namespace

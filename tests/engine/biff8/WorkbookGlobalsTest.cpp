@@ -34,33 +34,12 @@ plat::TBytes Saved(TWorkbookGlobals& g, int32_t sheet = -1) {
   return out.Bytes;
 }
 
-// The records of a stream, each whole (header included).
-std::vector<std::pair<int32_t, plat::TBytes>> SplitRecords(const plat::TBytes& bytes) {
-  std::vector<std::pair<int32_t, plat::TBytes>> out;
-  size_t pos = 0;
-  while (pos + 4 <= bytes.size()) {
-    const size_t end = std::min(bytes.size(), pos + 4 + GetUInt16At(bytes, pos + 2));
-    out.emplace_back(GetUInt16At(bytes, pos), plat::TBytes(bytes.begin() + pos, bytes.begin() + end));
-    pos = end;
-  }
-  EXPECT_EQ(pos, bytes.size());
-  return out;
-}
-
 // Ids of the records of a stream, continuations left out.
 std::vector<int32_t> RecordIds(const plat::TBytes& bytes) {
   std::vector<int32_t> ids;
   for (const auto& [id, record] : SplitRecords(bytes))
     if (!IsContinuationId(id)) ids.push_back(id);
   return ids;
-}
-
-// The records of one id, header included.
-std::vector<plat::TBytes> RecordsOf(const plat::TBytes& bytes, int32_t wanted) {
-  std::vector<plat::TBytes> out;
-  for (auto& [id, record] : SplitRecords(bytes))
-    if (id == wanted) out.push_back(std::move(record));
-  return out;
 }
 
 // The save order, as groups of ids: a record's group never comes before
@@ -416,7 +395,7 @@ TEST(WorkbookGlobals, XFExtensionsApplyOnlyWhenTheChecksumVouchesForThem) {
   }
 }
 
-TEST(WorkbookGlobals, TakeOverFromMovesSheetsWindowsXFsAndFonts) {
+TEST(WorkbookGlobals, TakeOverFromMovesSheetsStringsWindowsXFsAndFonts) {
   TMinimalBook ours({{0x0085, BoundSheetBody("Ours")}});
   plat::TBytes font = {0xC8, 0, 0, 0, 0xFF, 0x7F, 0x90, 0x01, 0, 0, 0, 0, 0, 0, 5, 0};
   for (char c : std::string("Xyzzy")) font.push_back(static_cast<uint8_t>(c));
@@ -427,7 +406,18 @@ TEST(WorkbookGlobals, TakeOverFromMovesSheetsWindowsXFsAndFonts) {
                        {0x003D, plat::TBytes(18, 0)}, {0x0085, BoundSheetBody("Theirs")}});
   TWorkbookGlobals& g = ours.G();
   const int32_t fonts = g.Fonts.Count(), cells = g.CellXFs.Count();
+  TSSTEntry* ourString = g.SST.AddString(nullptr, u"ours");
+  TSSTEntry* theirString = theirs.G().SST.AddString(nullptr, u"theirs");
+  theirs.G().SST.AddString(nullptr, u"more");
   g.TakeOverFrom(theirs.G());
+  // The shared strings change sides whole: the entries the cells hold stay.
+  ASSERT_EQ(2, g.SST.Count());
+  EXPECT_EQ(theirString, g.SST.Entry(0));
+  EXPECT_EQ(u"more", g.SST.Entry(1)->Str.Text());
+  ASSERT_EQ(1, theirs.G().SST.Count());
+  EXPECT_EQ(ourString, theirs.G().SST.Entry(0));
+  EXPECT_EQ(theirString, g.SST.AddString(nullptr, u"theirs"));
+  EXPECT_EQ(2, g.SST.Count());
   EXPECT_EQ(u"Theirs", g.GetSheetName(0));
   EXPECT_EQ(u"Ours", theirs.G().GetSheetName(0));
   EXPECT_EQ(0, g.BoundSheets.SheetNames.IndexOf(u"THEIRS"));

@@ -12,7 +12,7 @@
 namespace dzv {
 
 // A stream that collects what records write.
-class TCollectingStream final : public IDataStream {
+class TCollectingStream : public IDataStream {
  public:
   plat::TBytes Bytes;
   void WriteRecordHeader(uint16_t id, uint16_t size) override {
