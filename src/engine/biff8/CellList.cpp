@@ -107,7 +107,9 @@ void TCellList::AddCell(const TCell& cell, int32_t row, bool mergeFormula) {
     cell.Free();
     DzvRaiseXlsError(37, {TVarRec(row)});
   }
-  while (Count() <= row) AddRow(CreateRowList(NewRowCapacity(Count())));
+  // Rows skipped over stay without a list until something is put in them.
+  while (Count() < row) AddRow(nullptr);
+  if (Count() == row) AddRow(CreateRowList(NewRowCapacity(row)));
   TCellAndRowRecordList* list = GetRowList(row);
   if (list == nullptr) {
     SetRowAt(CreateRowList(NewRowCapacity(row)), row);
@@ -188,7 +190,7 @@ void TCellList::SetRowRecord(int32_t row, std::unique_ptr<TRowRecord> record) {
     if (!list->RowRecord) list->RowRecord = std::move(record);
     return;
   }
-  while (Count() < row) AddRow(CreateRowList(0));
+  while (Count() < row) AddRow(nullptr);
   auto* list = static_cast<TCellAndRowRecordList*>(CreateRowList(NewRowCapacity(row)));
   list->RowRecord = std::move(record);
   AddRow(list);
@@ -740,9 +742,11 @@ void TCellList::NormalizeRows(int32_t defaultHeight, int32_t options, const std:
 // Saving.
 
 TXlsCellRange TCellList::ComputeDimensions() {
+  // A row counts when it has a ROW record or cells: writers may leave the
+  // ROW record of a row out.
   int32_t top = -1, bottom = Count() - 1;
   for (int32_t r = 0; r < Count(); ++r)
-    if (HasRowRecord(r)) {
+    if (const TCellAndRowRecordList* list = GetRowList(r); list && (list->RowRecord || list->Count() > 0)) {
       top = r;
       break;
     }
@@ -752,7 +756,7 @@ TXlsCellRange TCellList::ComputeDimensions() {
       int32_t blockLeft = std::numeric_limits<int32_t>::max(), blockRight = 0;
       for (int32_t r = std::max(block, top); r < block + 16 && r <= bottom; ++r) {
         const TCellAndRowRecordList* list = GetRowList(r);
-        if (!list || !list->RowRecord || list->Count() == 0) continue;
+        if (!list || list->Count() == 0) continue;
         blockLeft = std::min(blockLeft, list->GetItem(0).GetCol());
         blockRight = std::max(blockRight, list->GetItem(list->Count() - 1).GetCol() + 1);
       }

@@ -71,6 +71,11 @@ void RecordDispatcher::AddCell(int32_t row, int32_t col, int32_t xf, TBaseRecord
   StoreCell(row, col, xf, record);
 }
 
+void RecordDispatcher::AddRKCell(int32_t row, int32_t col, int32_t xf, uint32_t rk) {
+  if (info_->Formulas) info_->Formulas->SetLastFormula(nullptr);
+  if (section_ != nullptr && section_->Cells) section_->Cells->AddCell(TCell::CreateInline(col, xf, rk), row);
+}
+
 void RecordDispatcher::AddCells(std::unique_ptr<TMultipleValueRecord> record, int32_t row) {
   if (info_->Formulas) info_->Formulas->SetLastFormula(nullptr);
   if (section_ != nullptr && section_->Cells)

@@ -143,7 +143,7 @@ void TXlsRecordLoader::Dispatch(std::unique_ptr<TxBaseRecord> r, TRCX& rcx) {
       return (void)d->AddCell(rcx.Row, rcx.Col, rcx.XF, TBoolErrRecord::FromBody(body).release());
     case 0x027E:
       cell();
-      return (void)d->AddCell(rcx.Row, rcx.Col, rcx.XF, TRKRecord::FromBody(body).release());
+      return (void)d->AddRKCell(rcx.Row, rcx.Col, rcx.XF, static_cast<uint32_t>(BytesGetUInt32(body, 6)));
     case 0x0204:
     case 0x00D6:
       cell();

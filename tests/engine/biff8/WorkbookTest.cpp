@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -344,6 +345,47 @@ TEST(Workbook, PaddingAfterTheLastEOFAndExtraSubstreams) {
   TBook ignoring;
   ignoring.Load(MakeXls(wrongOffsets));
   EXPECT_EQ(3, ignoring.Book.SheetCount());
+}
+
+// Writers may leave out the ROW record of a row: every cell of such rows
+// must still be saved. The ROW records of every other row (and all of the
+// first sheet's) are dropped from an xlwt stream.
+TEST(Workbook, CellsOfRowsWithoutRowRecordsSurviveSaving) {
+  TempFolder folder;
+  const fs::path source = folder.File("rows.xls");
+  RunTool("/usr/bin/python3 -c \"import sys, xlwt\n"
+      "b = xlwt.Workbook()\n"
+      "for name in ('One', 'Two'):\n"
+      "  s = b.add_sheet(name)\n"
+      "  for r in range(0, 70, 3):\n"
+      "    s.write(r, 0, r * 1.5)\n"
+      "    s.write(r, 2, 'row %d' % r)\n"
+      "    s.write(r, 3, r)\n"
+      "b.save(sys.argv[1])\" " +
+      Quote(source));
+  const plat::TBytes stream = WorkbookStream(plat::ReadFileBytes(source));
+  plat::TBytes stripped;
+  int32_t substream = -1, dropped = 0;
+  for (size_t pos = 0; pos + 4 <= stream.size();) {
+    const uint16_t id = GetUInt16At(stream, pos), size = GetUInt16At(stream, pos + 2);
+    if (id == 0x0809) ++substream;
+    const bool drop = id == 0x0208 && (substream == 1 || GetUInt16At(stream, pos + 4) % 2 == 1);
+    if (drop)
+      ++dropped;
+    else
+      stripped.insert(stripped.end(), stream.begin() + pos, stream.begin() + pos + 4 + size);
+    pos += 4 + size;
+  }
+  ASSERT_GT(dropped, 24);
+  const plat::TBytes file = MakeXls(stripped);
+  TBook book;
+  book.Load(file);
+  const fs::path ours = folder.File("ours.xls");
+  WriteFile(ours, book.Save(file));
+  const std::string cells = "/usr/bin/python3 " + Quote(DataPath("biff8", "xlrd_cells.py")) + " ";
+  const std::string expected = RunTool(cells + Quote(source));
+  EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 2 * 24 * 3);
+  EXPECT_EQ(expected, RunTool(cells + Quote(ours)));
 }
 
 TEST(Workbook, CutStreamsFailOrKeepTheWholeSubstreams) {
