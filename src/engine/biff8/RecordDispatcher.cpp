@@ -73,7 +73,11 @@ void RecordDispatcher::AddCell(int32_t row, int32_t col, int32_t xf, TBaseRecord
 
 void RecordDispatcher::AddRKCell(int32_t row, int32_t col, int32_t xf, uint32_t rk) {
   if (info_->Formulas) info_->Formulas->SetLastFormula(nullptr);
-  if (section_ != nullptr && section_->Cells) section_->Cells->AddCell(TCell::CreateInline(col, xf, rk), row);
+  if (section_ == nullptr || !section_->Cells) return;
+  if (TVirtualReader* reader = loader_->GetVirtualReader())
+    section_->Cells->AddCellVirtual(TCell::CreateInline(col, xf, rk), row, *reader, false);
+  else
+    section_->Cells->AddCell(TCell::CreateInline(col, xf, rk), row);
 }
 
 void RecordDispatcher::AddCells(std::unique_ptr<TMultipleValueRecord> record, int32_t row) {
