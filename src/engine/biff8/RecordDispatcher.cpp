@@ -73,11 +73,7 @@ void RecordDispatcher::AddCell(int32_t row, int32_t col, int32_t xf, TBaseRecord
 
 void RecordDispatcher::AddRKCell(int32_t row, int32_t col, int32_t xf, uint32_t rk) {
   if (info_->Formulas) info_->Formulas->SetLastFormula(nullptr);
-  if (section_ == nullptr || !section_->Cells) return;
-  if (TVirtualReader* reader = loader_->GetVirtualReader())
-    section_->Cells->AddCellVirtual(TCell::CreateInline(col, xf, rk), row, *reader, false);
-  else
-    section_->Cells->AddCell(TCell::CreateInline(col, xf, rk), row);
+  if (section_ != nullptr && section_->Cells) PlaceCell(row, TCell::CreateInline(col, xf, rk));
 }
 
 void RecordDispatcher::AddCells(std::unique_ptr<TMultipleValueRecord> record, int32_t row) {
@@ -92,10 +88,14 @@ void RecordDispatcher::StoreCell(int32_t row, int32_t col, int32_t xf, TBaseReco
     cell->FreeRowColRecord();
     return;
   }
+  PlaceCell(row, TCell::Create(col, xf, cell));
+}
+
+void RecordDispatcher::PlaceCell(int32_t row, const TCell& cell) {
   if (TVirtualReader* reader = loader_->GetVirtualReader())
-    section_->Cells->AddCellVirtual(TCell::Create(col, xf, cell), row, *reader, false);
+    section_->Cells->AddCellVirtual(cell, row, *reader, false);
   else
-    section_->Cells->AddCell(TCell::Create(col, xf, cell), row);
+    section_->Cells->AddCell(cell, row);
 }
 
 void RecordDispatcher::AddText(int32_t row, int32_t col, int32_t xf, std::unique_ptr<TxBaseRecord> record) {

@@ -91,6 +91,8 @@ class RecordDispatcher {
  private:
   TFormulaReadState& Formulas();
   void StoreCell(int32_t row, int32_t col, int32_t xf, TBaseRecord* record);
+  // Puts a cell into the sheet's table, or hands it to the virtual reader.
+  void PlaceCell(int32_t row, const TCell& cell);
 
   TSheet* section_;
   TWorkbookLoader* xfCollector_;
