@@ -44,6 +44,18 @@ class IWorkbookApi {
   // 1-based.
   virtual int32_t GetActiveSheet() { return 1; }
   virtual plat::UString GetActiveSheetName() { return {}; }
+  // 1-based, as GetActiveSheet answers.
+  virtual void SetActiveSheet(int32_t /*sheet*/) {}
+
+  // Notes of the older file forms become comments of the active sheet. The
+  // box a comment needs for text: the default comment size grown to fit the
+  // text, times the two factors (points).
+  virtual void AutofitTextBox(const plat::UString& /*text*/, double /*widthFactor*/, double /*heightFactor*/,
+                              double& /*width*/, double& /*height*/) {}
+  // The cell's comment (row and column 1-based) set to text in a box of the
+  // given size.
+  virtual void SetCommentText(int32_t /*row*/, int32_t /*col*/, const plat::UString& /*text*/, double /*width*/,
+                              double /*height*/) {}
   // A text cell; xf -1 keeps the cell's format.
   virtual void SetCellFromString(int32_t /*row*/, int32_t /*col*/, int32_t /*xf*/, const plat::UString& /*text*/) {}
   // The text converted to a number, date, Boolean or text by the workbook's

@@ -1,0 +1,411 @@
+// The Excel 95 loader: gnumeric's BIFF7 file loads with the values, texts,
+// formats, names and notes xlrd reads; saved as BIFF8, xlrd reads the same
+// from our file; formulas decode to the texts openpyxl reads from
+// LibreOffice's .xlsx of the same source. Code pages of cell fonts, CODEPAGE
+// 1200, FILEPASS, the WRITEACCESS body, and damaged copies of the fixture.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "engine/biff8/CellList.h"
+#include "engine/biff8/CellTestSupport.h"
+#include "engine/biff8/LegacyRecordText.h"
+#include "engine/biff8/NameRecord.h"
+#include "engine/biff8/Workbook.h"
+#include "engine/biff8/WorkbookGlobals.h"
+#include "engine/biff8/Xls95RecordLoader.h"
+#include "engine/containers/Ole2File.h"
+#include "engine/core/CellValue.h"
+#include "engine/core/SaveData.h"
+#include "engine/core/XFRecord.h"
+#include "engine/formulas/NamedRanges.h"
+#include "engine/formulas/TokensToText.h"
+#include "platform/rtl/Exception.h"
+
+namespace dzv::biff8test {
+namespace {
+
+std::string Hex16(const plat::UString& text) {
+  std::string out;
+  char b[8];
+  for (char16_t c : text) {
+    std::snprintf(b, sizeof b, "%02x%02x", c & 0xFF, c >> 8);
+    out += b;
+  }
+  return out;
+}
+
+// Records what the loader asks of the workbook for notes.
+class TNoteWorkbook : public TFontWorkbook {
+ public:
+  int32_t GetActiveSheet() override { return active; }
+  void SetActiveSheet(int32_t sheet) override {
+    active = sheet;
+    calls.push_back("sheet " + std::to_string(sheet));
+  }
+  void AutofitTextBox(const plat::UString&, double widthFactor, double heightFactor, double& width,
+                      double& height) override {
+    width = 100 * widthFactor;
+    height = 50 * heightFactor;
+  }
+  void SetCommentText(int32_t row, int32_t col, const plat::UString& text, double width, double height) override {
+    calls.push_back("note " + std::to_string(row) + " " + std::to_string(col) + " " + Hex16(text) + " " +
+                    std::to_string(static_cast<int>(width)) + "x" + std::to_string(static_cast<int>(height)));
+  }
+  int32_t active = 1;
+  std::vector<std::string> calls;
+};
+
+struct TBook95 {
+  TNoteWorkbook Api;
+  TWorkbook Book{&Api};
+
+  void Load(const plat::TBytes& file, const TDzvEncoding* encoding = nullptr) {
+    plat::TMemoryStream stream(file);
+    TOle2File ole(stream);
+    ole.OpenStreamByName(u"Book");
+    LoadXls95Workbook(Book, ole, encoding);
+  }
+  // Saved as a BIFF8 file.
+  plat::TBytes SaveAsBiff8() {
+    // The streams of a BIFF8 file hold ours: only a stream the container has
+    // can be written.
+    const plat::TBytes container = plat::ReadFileBytes(DataPath("biff8", "gnumeric.xls"));
+    plat::TMemoryStream input(container);
+    TOle2File ole(input);
+    plat::TMemoryStream output;
+    TSaveData save;
+    Book.PrepareToSave();
+    ole.PrepareForWrite(output, u"Workbook", {});
+    Book.SaveToStream(ole, &save);
+    ole.FinishWrite();
+    return output.Bytes();
+  }
+};
+
+std::string RunTool(const std::string& command) {
+  std::string output;
+  EXPECT_EQ(0, RunCommand(command, output)) << command;
+  return output;
+}
+
+void WriteFile(const fs::path& file, const plat::TBytes& bytes) {
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+std::string Bits(double v) {
+  uint64_t bits;
+  std::memcpy(&bits, &v, 8);
+  char b[24];
+  std::snprintf(b, sizeof b, "%016llx", static_cast<unsigned long long>(bits));
+  return b;
+}
+
+// The model's cells in the form of xlrd_cells.py.
+std::string ModelCells(TWorkbook& book) {
+  std::string out;
+  for (int32_t s = 0; s < book.SheetCount(); ++s) {
+    TCellList& cells = *book.Sheet(s).Cells;
+    for (int32_t r = 0; r < cells.Count(); ++r)
+      for (int32_t c = 0; c <= 255; ++c) {
+        TCellValue value;
+        int32_t xf = -1;
+        cells.GetValueAndXF(r, c, -1, value, xf);
+        TCellValueKind kind = value.Kind;
+        double number = value.Number;
+        plat::UString text = value.RichString.ToString();
+        if (kind == TCellValueKind::Formula) {
+          kind = static_cast<TCellValueKind>(static_cast<int32_t>(value.FormulaResult.Kind));
+          number = value.FormulaResult.Number;
+          text = value.FormulaResult.Text;
+        }
+        std::string line;
+        switch (kind) {
+          case TCellValueKind::Number:
+          case TCellValueKind::DateTime: line = "n " + Bits(number); break;
+          case TCellValueKind::StringValue: line = "s " + Hex16(text); break;
+          case TCellValueKind::Boolean: line = "b " + std::to_string(number != 0); break;
+          case TCellValueKind::Error: line = "e " + std::to_string(static_cast<int32_t>(number)); break;
+          default: continue;
+        }
+        const TXFRecord* record = xf >= 0 && xf < book.Globals->CellXFs.Count() ? book.Globals->CellXFs[xf] : nullptr;
+        plat::UString format = book.Globals->Formats.GetFormatString(record ? record->FormatIndex : 0);
+        if (format.empty()) format = u"General";
+        out += std::to_string(s) + " " + std::to_string(r) + " " + std::to_string(c) + " " + line + " " +
+               Hex16(format) + "\n";
+      }
+  }
+  return out;
+}
+
+// Names as "scope name" lines, sorted, as xlrd_names.py lists them.
+std::string ModelNames(TWorkbook& book) {
+  std::vector<std::pair<int32_t, std::string>> names;
+  for (int32_t i = 0; i < book.Globals->Names.Count(); ++i) {
+    const TNameRecord* n = book.Globals->Names[i];
+    plat::UString name = BuiltInNameToXlsx(n->GetName());
+    if (name.rfind(u"_xlnm.", 0) == 0) name = name.substr(6);
+    names.emplace_back(n->SheetIndex, plat::ToUtf8(name));
+  }
+  std::sort(names.begin(), names.end());
+  std::string out;
+  for (const auto& [scope, name] : names) out += std::to_string(scope) + " " + name + "\n";
+  return out;
+}
+
+fs::path Fixture() { return DataPath("biff5", "gnumeric_biff7.xls"); }
+
+TEST(Xls95Loader, GnumericBiff7LoadsWhatXlrdReadsAndSavesAsBiff8) {
+  const plat::TBytes bytes = plat::ReadFileBytes(Fixture());
+  TBook95 book;
+  book.Load(bytes);
+  ASSERT_EQ(2, book.Book.SheetCount());
+  const std::string cells = "/usr/bin/python3 " + Quote(DataPath("biff8", "xlrd_cells.py")) + " ";
+  const std::string xlrdCells = RunTool(cells + Quote(Fixture()));
+  EXPECT_EQ(xlrdCells, ModelCells(book.Book));
+  const std::string names = "/usr/bin/python3 " + Quote(DataPath("biff5", "xlrd_names.py")) + " ";
+  const std::string xlrdNames = RunTool(names + Quote(Fixture()));
+  // xlrd says BIFF 5.0 (gnumeric's BIFF7 writes a version-5 BOF).
+  EXPECT_EQ("50\n", xlrdNames.substr(0, 3));
+  EXPECT_EQ(xlrdNames.substr(3), ModelNames(book.Book));
+
+  TempFolder folder;
+  const fs::path ours = folder.File("ours.xls");
+  WriteFile(ours, book.SaveAsBiff8());
+  EXPECT_EQ(xlrdCells, RunTool(cells + Quote(ours)));
+  const std::string ourNames = RunTool(names + Quote(ours));
+  EXPECT_EQ("80\n", ourNames.substr(0, 3));
+  EXPECT_EQ(xlrdNames.substr(3), ourNames.substr(3));
+}
+
+TEST(Xls95Loader, FormulasDecodeToTheTextsOfLibreOfficesXlsx) {
+  // openpyxl reads the formulas LibreOffice stored for the same source. The
+  // BIFF7 file holds the Cyrillic sheet name as question marks (code page
+  // 1252), so that name is masked in the expected texts, where it stands
+  // without quotes.
+  std::istringstream expected(RunTool("/usr/bin/python3 " + Quote(DataPath("biff5", "openpyxl_formulas.py")) + " " +
+                                      Quote(DataPath("biff5", "lo_source.xlsx")) + " \xD0\xA6\xD0\xB5\xD0\xBD\xD1\x8B"));
+  TBook95 book;
+  book.Load(plat::ReadFileBytes(Fixture()));
+  int32_t count = 0;
+  std::string line;
+  while (std::getline(expected, line)) {
+    std::istringstream f(line);
+    int32_t sheet, row, col;
+    std::string text;
+    f >> sheet >> row >> col;
+    std::getline(f >> std::ws, text);
+    SCOPED_TRACE(line);
+    TCellList& cells = *book.Book.Sheet(sheet).Cells;
+    const TParsedTokenList* tokens = cells.GetFormulaTokens(row, col);
+    ASSERT_NE(nullptr, tokens);
+    std::string ours = plat::ToUtf8(GetFormulaText(*tokens, row, col, 0, &cells));
+    for (size_t at; (at = ours.find("'\?\?\?\?'")) != std::string::npos;) ours.replace(at, 6, "\?\?\?\?");
+    EXPECT_EQ("=" + text, ours);
+    ++count;
+  }
+  EXPECT_EQ(8, count);
+}
+
+TEST(Xls95Loader, NotesBecomeCommentsSheetBySheetAndTheActiveSheetComesBack) {
+  TBook95 book;
+  book.Load(plat::ReadFileBytes(Fixture()));
+  const std::vector<std::string> expected = {
+      "sheet 1", "note 1 3 " + Hex16(u"Hinweis: Größe") + " 120x80",
+      "sheet 2", "note 1 2 " + Hex16(plat::UString(7, u'?')) + " 120x80", "sheet 1"};
+  EXPECT_EQ(expected, book.Api.calls);
+}
+
+// A BIFF5 "Book" stream written record by record.
+class TStreamBuilder {
+ public:
+  void Add(uint16_t id, const plat::TBytes& body) {
+    PutUInt16(bytes, id);
+    PutUInt16(bytes, static_cast<uint32_t>(body.size()));
+    bytes.insert(bytes.end(), body.begin(), body.end());
+  }
+  static plat::TBytes Hex(const std::string& hex) {
+    plat::TBytes out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return out;
+  }
+  plat::TBytes bytes;
+};
+
+plat::TBytes Label(uint16_t row, uint16_t xf, const plat::TBytes& text) {
+  plat::TBytes b = CellHeader(row, 0, xf);
+  PutUInt16(b, static_cast<uint32_t>(text.size()));
+  b.insert(b.end(), text.begin(), text.end());
+  return b;
+}
+
+plat::TBytes Font(uint8_t charset) {
+  plat::TBytes b = TStreamBuilder::Hex("c8000000ff7f9001000000");
+  b.push_back(0);  // family
+  b.push_back(charset);
+  b.push_back(0);
+  b.push_back(5);
+  for (char c : std::string("Arial")) b.push_back(static_cast<uint8_t>(c));
+  return b;
+}
+
+// Globals with fonts 0-3 of character set 0 and font 5 of set 204, a style
+// XF, a cell XF of font 0 and one of font 5; then one sheet of cells.
+plat::TBytes SmallWorkbook(uint16_t codePage, const std::vector<plat::TBytes>& cells,
+                           const std::vector<std::pair<uint16_t, plat::TBytes>>& extraGlobals = {}) {
+  TStreamBuilder globals;
+  globals.Add(0x0809, TStreamBuilder::Hex("0005050000000000"));
+  for (const auto& [id, body] : extraGlobals) globals.Add(id, body);
+  plat::TBytes cp;
+  PutUInt16(cp, codePage);
+  globals.Add(0x0042, cp);
+  for (int i = 0; i < 4; ++i) globals.Add(0x0031, Font(0));
+  globals.Add(0x0031, Font(204));
+  globals.Add(0x00E0, TStreamBuilder::Hex("00000000f5ff2000c020000000000000"));
+  globals.Add(0x00E0, TStreamBuilder::Hex("0000000001002000c020000000000000"));
+  globals.Add(0x00E0, TStreamBuilder::Hex("0500000001002000c020000000000000"));
+  const size_t boundSheetAt = globals.bytes.size();
+  globals.Add(0x0085, TStreamBuilder::Hex("000000000000" "05" "5368656574"));
+  globals.Add(0x000A, {});
+  TStreamBuilder sheet;
+  sheet.Add(0x0809, TStreamBuilder::Hex("0005100000000000"));
+  for (const plat::TBytes& cell : cells) sheet.Add(0x0204, cell);
+  sheet.Add(0x000A, {});
+  plat::TBytes stream = globals.bytes;
+  const uint32_t sheetAt = static_cast<uint32_t>(stream.size());
+  for (int i = 0; i < 4; ++i) stream[boundSheetAt + 4 + i] = static_cast<uint8_t>(sheetAt >> (8 * i));
+  stream.insert(stream.end(), sheet.bytes.begin(), sheet.bytes.end());
+  return stream;
+}
+
+// The fixture's compound file with its "Book" stream replaced by stream.
+plat::TBytes WithBookStream(const plat::TBytes& stream) {
+  const plat::TBytes source = plat::ReadFileBytes(Fixture());
+  plat::TMemoryStream input(source);
+  TOle2File ole(input);
+  plat::TMemoryStream output;
+  ole.PrepareForWrite(output, u"Book", {});
+  for (uint8_t b : stream) ole.WriteByte(b);
+  ole.FinishWrite();
+  return output.Bytes();
+}
+
+plat::UString CellText(TWorkbook& book, int32_t row) {
+  TCellValue value;
+  int32_t xf = -1;
+  book.Sheet(0).Cells->GetValueAndXF(row, 0, -1, value, xf);
+  return value.RichString.ToString();
+}
+
+TEST(Xls95Loader, CellTextDecodesWithTheCodePageOfItsFontsCharacterSet) {
+  // "При" in code page 1251; the same bytes in 1252 would be "Ïðè".
+  const plat::TBytes cyrillic = {0xCF, 0xF0, 0xE8};
+  const plat::TBytes file = WithBookStream(
+      SmallWorkbook(1252, {Label(0, 2, cyrillic), Label(1, 2, {0xEC, 0xE8, 0xF0}), Label(2, 1, {0xE9}),
+                           Label(3, 40, {0xE9})}));
+  TBook95 book;
+  plat::TMemoryStream stream(file);
+  TOle2File ole(stream);
+  ole.OpenStreamByName(u"Book");
+  TWorkbookGlobals& g = *book.Book.Globals;
+  g.CreateXFMap();
+  TXls95RecordLoader loader(ole, &g, nullptr, nullptr, nullptr, 0, nullptr, &g.Patterns, &g.Borders, &book.Api,
+                            &g.SST, g.XFMap.get());
+  book.Book.LoadFromStream(loader);
+  book.Book.AfterLoad();
+  EXPECT_EQ(u"При", CellText(book.Book, 0));
+  EXPECT_EQ(u"мир", CellText(book.Book, 1));
+  EXPECT_EQ(u"é", CellText(book.Book, 2));
+  // An XF past the table: the workbook's code page.
+  EXPECT_EQ(u"é", CellText(book.Book, 3));
+  ASSERT_NE(nullptr, loader.CodepageCache());
+  EXPECT_EQ(204, loader.CodepageCache()->CharsetOfXF(2));
+  EXPECT_EQ(0, loader.CodepageCache()->CharsetOfXF(40));
+}
+
+TEST(Xls95Loader, CodePagesOfTheWorkbook) {
+  struct TCase {
+    uint16_t CodePage;
+    plat::TBytes Bytes;
+    plat::UString Text;
+  };
+  const TCase cases[] = {
+      {1200, {0x41, 0x00, 0x16, 0x04}, u"AЖ"},
+      {32768, {0x8A}, u"ä"},  // Mac Roman
+      {32769, {0xE9}, u"é"},
+      {1251, {0xE6}, u"ж"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.CodePage);
+    TBook95 book;
+    book.Load(WithBookStream(SmallWorkbook(c.CodePage, {Label(0, 1, c.Bytes)})));
+    EXPECT_EQ(c.Text, CellText(book.Book, 0));
+  }
+  // A caller's encoding stays whatever CODEPAGE says.
+  TBook95 book;
+  const TDzvEncoding cyrillic(1251, false);
+  book.Load(WithBookStream(SmallWorkbook(1252, {Label(0, 1, {0xE6})})), &cyrillic);
+  EXPECT_EQ(u"ж", CellText(book.Book, 0));
+}
+
+TEST(Xls95Loader, FilePassIsMessage54) {
+  TBook95 encrypted;
+  EXPECT_EQ(54, XlsMessageOf([&] {
+              encrypted.Load(WithBookStream(SmallWorkbook(1252, {}, {{0x002F, TStreamBuilder::Hex("0000")}})));
+            }));
+}
+
+TEST(Xls95Loader, WriteAccessHoldsALongUserNameCutToTheBody) {
+  struct TCase {
+    plat::UString Name;
+    size_t Kept;
+    uint8_t Option;
+  };
+  const TCase cases[] = {{u"root", 4, 0}, {plat::UString(255, u'x'), 109, 0}, {plat::UString(200, u'ж'), 54, 1}};
+  for (const TCase& c : cases) {
+    const plat::TBytes body = WriteAccessBody(c.Name);
+    ASSERT_EQ(112u, body.size());
+    EXPECT_EQ(c.Kept, GetUInt16At(body, 0));
+    EXPECT_EQ(c.Option, body[2]);
+  }
+  // Through the loader: a 255-character BIFF5 name.
+  plat::TBytes name = {255};
+  name.resize(256, 'n');
+  TBook95 book;
+  book.Load(WithBookStream(SmallWorkbook(1252, {}, {{0x005C, name}})));
+  ASSERT_NE(nullptr, book.Book.Globals->FileEncryption.WriteAccess);
+  EXPECT_EQ(112, book.Book.Globals->FileEncryption.WriteAccess->DataSize());
+}
+
+TEST(Xls95Loader, CutAndFlippedCopiesLoadOrEndInAnEngineError) {
+  const plat::TBytes file = plat::ReadFileBytes(Fixture());
+  plat::TMemoryStream probe(file);
+  TOle2File ole(probe);
+  ole.OpenStreamByName(u"Book");
+  plat::TBytes stream(static_cast<size_t>(ole.GetStreamSize()));
+  ole.Read(stream.data(), static_cast<int64_t>(stream.size()));
+  int32_t loaded = 0, failed = 0;
+  auto attempt = [&](const plat::TBytes& damaged) {
+    TBook95 book;
+    try {
+      book.Load(WithBookStream(damaged));
+      ++loaded;
+    } catch (const plat::Exception&) {
+      ++failed;
+    }
+  };
+  for (size_t cut = 0; cut < stream.size(); cut += 97) attempt(plat::TBytes(stream.begin(), stream.begin() + cut));
+  for (size_t at = 0; at < stream.size(); at += 61) {
+    plat::TBytes flipped = stream;
+    flipped[at] ^= 0x5A;
+    attempt(flipped);
+  }
+  EXPECT_GT(loaded, 0);
+  EXPECT_GT(failed, 0);
+}
+
+}  // namespace
+}  // namespace dzv::biff8test
