@@ -235,6 +235,12 @@ class TStreamBuilder {
   plat::TBytes bytes;
 };
 
+plat::TBytes Join(std::initializer_list<plat::TBytes> parts) {
+  plat::TBytes out;
+  for (const plat::TBytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
 plat::TBytes Label(uint16_t row, uint16_t xf, const plat::TBytes& text) {
   plat::TBytes b = CellHeader(row, 0, xf);
   PutUInt16(b, static_cast<uint32_t>(text.size()));
@@ -254,8 +260,10 @@ plat::TBytes Font(uint8_t charset) {
 
 // Globals with fonts 0-3 of character set 0 and font 5 of set 204, a style
 // XF, a cell XF of font 0 and one of font 5; then one sheet of cells.
+using TRecords = std::vector<std::pair<uint16_t, plat::TBytes>>;
+
 plat::TBytes SmallWorkbook(uint16_t codePage, const std::vector<plat::TBytes>& cells,
-                           const std::vector<std::pair<uint16_t, plat::TBytes>>& extraGlobals = {}) {
+                           const TRecords& extraGlobals = {}, const TRecords& extraSheet = {}) {
   TStreamBuilder globals;
   globals.Add(0x0809, TStreamBuilder::Hex("0005050000000000"));
   for (const auto& [id, body] : extraGlobals) globals.Add(id, body);
@@ -273,6 +281,7 @@ plat::TBytes SmallWorkbook(uint16_t codePage, const std::vector<plat::TBytes>& c
   TStreamBuilder sheet;
   sheet.Add(0x0809, TStreamBuilder::Hex("0005100000000000"));
   for (const plat::TBytes& cell : cells) sheet.Add(0x0204, cell);
+  for (const auto& [id, body] : extraSheet) sheet.Add(id, body);
   sheet.Add(0x000A, {});
   plat::TBytes stream = globals.bytes;
   const uint32_t sheetAt = static_cast<uint32_t>(stream.size());
@@ -349,6 +358,37 @@ TEST(Xls95Loader, CodePagesOfTheWorkbook) {
   const TDzvEncoding cyrillic(1251, false);
   book.Load(WithBookStream(SmallWorkbook(1252, {Label(0, 1, {0xE6})})), &cyrillic);
   EXPECT_EQ(u"ж", CellText(book.Book, 0));
+}
+
+TEST(Xls95Loader, NamesKeepFormulaScopeAndTextsAndRichStringsTheirRuns) {
+  // Total: =$A$1:$A$3 of the workbook with a description; Here: local to
+  // sheet 0 (sheet word 1), no formula.
+  const TRecords names = {
+      {0x0018, Join({TStreamBuilder::Hex("0000" "00" "05" "0700" "0000" "0000" "00" "04" "00" "00"),
+                     {'T', 'o', 't', 'a', 'l'}, TStreamBuilder::Hex("25" "0000" "0200" "00" "00"),
+                     {'D', 'e', 's', 'c'}})},
+      {0x0018, Join({TStreamBuilder::Hex("0000" "00" "04" "0000" "0000" "0100" "00" "00" "00" "00"),
+                     {'H', 'e', 'r', 'e'}})}};
+  plat::TBytes rich = CellHeader(4, 0, 1);
+  PutUInt16(rich, 3);
+  rich.insert(rich.end(), {'a', 'b', 'c', 1, 1, 5});
+  TBook95 book;
+  book.Load(WithBookStream(SmallWorkbook(1252, {}, names, {{0x00D6, rich}})));
+  TNameRecordList& list = book.Book.Globals->Names;
+  ASSERT_EQ(2, list.Count());
+  EXPECT_EQ(u"Total", list[0]->GetName());
+  EXPECT_EQ(-1, list[0]->SheetIndex);
+  EXPECT_EQ(u"Desc", list[0]->Description);
+  ASSERT_NE(nullptr, list[0]->Formula);
+  EXPECT_EQ(u"=$A$1:$A$3", GetFormulaText(*list[0]->Formula, 0, 0, 0, book.Book.Sheet(0).Cells.get()));
+  EXPECT_EQ(u"Here", list[1]->GetName());
+  EXPECT_EQ(0, list[1]->SheetIndex);
+
+  TCellValue value;
+  int32_t xf = -1;
+  book.Book.Sheet(0).Cells->GetValueAndXF(4, 0, -1, value, xf);
+  EXPECT_EQ(u"abc", value.RichString.ToString());
+  EXPECT_EQ(1, value.RichString.GetRunCount());
 }
 
 TEST(Xls95Loader, FilePassIsMessage54) {
