@@ -114,24 +114,28 @@ uint8_t BaseId(uint8_t id, uint8_t& classOffset) {
 
 // A legacy row field (14-bit row, column-relative bit 14, row-relative bit
 // 15) and column byte become the BIFF8 row and column fields.
-void PutLegacyCell(plat::TBytes& row, plat::TBytes& col, uint16_t rowField, uint8_t column, bool lastRow) {
+// offsets: the cell of a shared formula, whose relative row is a signed
+// 14-bit offset; it becomes the signed 16-bit offset of the BIFF8 form.
+void PutLegacyCell(plat::TBytes& row, plat::TBytes& col, uint16_t rowField, uint8_t column, bool lastRow,
+                   bool offsets) {
   uint32_t r = rowField & 0x3FFFu;
+  if (offsets && (rowField & 0x8000u) && (r & 0x2000u)) r |= 0xC000u;
   if (lastRow && r == 0x3FFF) r = 0xFFFF;
   PutU16(row, r);
   PutU16(col, column | (rowField & 0xC000u));
 }
 
-plat::TBytes LegacyRef(const TTokenWalk& w, size_t at) {
+plat::TBytes LegacyRef(const TTokenWalk& w, size_t at, bool offsets) {
   plat::TBytes row, col;
-  PutLegacyCell(row, col, w.U16(at), w.U8(at + 2), false);
+  PutLegacyCell(row, col, w.U16(at), w.U8(at + 2), false, offsets);
   row.insert(row.end(), col.begin(), col.end());
   return row;
 }
 
-plat::TBytes LegacyArea(const TTokenWalk& w, size_t at) {
+plat::TBytes LegacyArea(const TTokenWalk& w, size_t at, bool offsets) {
   plat::TBytes first, last, col1, col2;
-  PutLegacyCell(first, col1, w.U16(at), w.U8(at + 4), false);
-  PutLegacyCell(last, col2, w.U16(at + 2), w.U8(at + 5), true);
+  PutLegacyCell(first, col1, w.U16(at), w.U8(at + 4), false, offsets);
+  PutLegacyCell(last, col2, w.U16(at + 2), w.U8(at + 5), true, offsets);
   first.insert(first.end(), last.begin(), last.end());
   first.insert(first.end(), col1.begin(), col1.end());
   first.insert(first.end(), col2.begin(), col2.end());
@@ -372,7 +376,8 @@ std::optional<int32_t> WalkLegacy(TTokenWalk& w, const TLegacyContext& c, TArray
       case kPtgArea:
       case kPtgAreaN: {
         const bool area = base == kPtgArea || base == kPtgAreaN;
-        plat::TBytes cell = area ? LegacyArea(w, 1) : LegacyRef(w, 1);
+        const bool offsets = base == kPtgRefN || base == kPtgAreaN;
+        plat::TBytes cell = area ? LegacyArea(w, 1, offsets) : LegacyRef(w, 1, offsets);
         const size_t size = area ? 7 : 4;
         if (c.IsName || f >= 0) {
           plat::TBytes body;
@@ -420,7 +425,7 @@ std::optional<int32_t> WalkLegacy(TTokenWalk& w, const TLegacyContext& c, TArray
         const bool area = base == kPtgArea3d || base == kPtgAreaErr3d;
         const auto externIndex = static_cast<int16_t>(w.U16(1));
         const int32_t first = w.U16(11), last = w.U16(13);
-        plat::TBytes cell = area ? LegacyArea(w, 15) : LegacyRef(w, 15);
+        plat::TBytes cell = area ? LegacyArea(w, 15, false) : LegacyRef(w, 15, false);
         plat::TBytes body;
         uint8_t newId = id;
         if (externIndex < 0) {

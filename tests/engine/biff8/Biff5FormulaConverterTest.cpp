@@ -127,6 +127,22 @@ TEST(Biff5FormulaConverter, TokenTableDecodesAsFormulas) {
   }
 }
 
+// Shared formulas hold relative rows as signed 14-bit offsets; BIFF8 keeps
+// them as signed 16-bit offsets.
+TEST(Biff5FormulaConverter, SharedFormulaRowOffsetsKeepTheirSign) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"2cffbf00", "2cffff0080"},              // one row up
+      {"2c02c001", "2c020001c0"},              // two rows down, one column right
+      {"2dfebfffbf0000", "2dfeffffff00800080"},  // two rows up to one row up
+      {"2cff3f00", "2cff3f0000"},              // absolute row 16383 stays
+  };
+  for (const auto& [tokens, biff8] : cases) {
+    SCOPED_TRACE(tokens);
+    TExternSheetList list;
+    EXPECT_EQ(ToHex(Convert(tokens, "", list).Bytes), biff8);
+  }
+}
+
 TEST(Biff5FormulaConverter, ThreeDReferencesGoThroughTheExternList) {
   TExternSheetList list;
   // Sheets 2-3 of this workbook (extern index -1), then A1 of another workbook.
