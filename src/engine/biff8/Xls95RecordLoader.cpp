@@ -314,7 +314,7 @@ plat::TBytes TXls95RecordLoader::ConvertName(const plat::TBytes& body) {
 }
 
 void TXls95RecordLoader::AddNote(const plat::TBytes& body) {
-  if (SheetIndex < 0 || body.size() < 6) return;
+  if (SheetIndex < 0 || Dispatcher == nullptr || Dispatcher->Section() == nullptr || body.size() < 6) return;
   const int32_t row = BytesGetUInt16(body, 0);
   plat::UString text = DecodeLegacyBytes(std::span<const uint8_t>(body).subspan(6), *encoding_);
   std::vector<TBiff5Note>& list = notes_[SheetIndex];

@@ -337,6 +337,27 @@ TEST(Xls95Loader, NamesKeepFormulaScopeAndTextsAndRichStringsTheirRuns) {
   EXPECT_EQ(1, value.RichString.GetRunCount());
 }
 
+TEST(Xls95Loader, EmbeddedChartSubstreamsArePassedAndLongNotesJoined) {
+  plat::TBytes note = CellHeader(2, 1, 0);
+  note.resize(4);
+  PutUInt16(note, 7);
+  note.insert(note.end(), {'a', 'b', 'c'});
+  plat::TBytes more = {0xFF, 0xFF, 0, 0, 4, 0};
+  more.insert(more.end(), {'d', 'e', 'f', 'g'});
+  const TRecords sheet = {{0x001C, note},
+                          {0x001C, more},
+                          {0x0809, TStreamBuilder::Hex("0005200000000000")},
+                          {0x1001, TStreamBuilder::Hex("0000")},
+                          {0x000A, {}},
+                          {0x0204, Label(5, 1, {'z'})}};
+  TBook95 book;
+  book.Load(WithBookStream(SmallWorkbook(1252, {}, {}, sheet)));
+  ASSERT_EQ(1, book.Book.SheetCount());
+  EXPECT_EQ(u"z", CellText(book.Book, 5));
+  const std::vector<std::string> expected = {"sheet 1", "note 3 2 " + Hex16(u"abcdefg") + " 120x80"};
+  EXPECT_EQ(expected, book.Api.calls);
+}
+
 TEST(Xls95Loader, FilePassIsMessage54) {
   TBook95 encrypted;
   EXPECT_EQ(54, XlsMessageOf([&] {
