@@ -122,6 +122,17 @@ TEST(Xls95Loader, GnumericBiff7LoadsWhatXlrdReadsAndSavesAsBiff8) {
   const fs::path ours = folder.File("ours.xls");
   WriteFile(ours, book.SaveAsBiff8());
   EXPECT_EQ(xlrdCells, RunTool(cells + Quote(ours)));
+  // Fonts, column widths, row heights, panes and visibility too; the notes
+  // went to the workbook API as comments, so they are not in our file.
+  const std::string dump = "/usr/bin/python3 " + Quote(DataPath("biff8", "xlrd_dump.py")) + " ";
+  auto withoutNotes = [](const std::string& text) {
+    std::istringstream lines(text);
+    std::string line, out;
+    while (std::getline(lines, line))
+      if (line.rfind("note ", 0) != 0) out += line + "\n";
+    return out;
+  };
+  EXPECT_EQ(withoutNotes(RunTool(dump + Quote(Fixture()))), withoutNotes(RunTool(dump + Quote(ours))));
   const std::string ourNames = RunTool(names + Quote(ours));
   EXPECT_EQ("80\n", ourNames.substr(0, 3));
   EXPECT_EQ(xlrdNames.substr(3), ourNames.substr(3));
