@@ -3,10 +3,11 @@
 
 Run by hand (tests never run LibreOffice or gnumeric):  /usr/bin/python3 make_biff5_fixtures.py
 
-One source workbook (written here with openpyxl) with two sheets, "Prices" and
-"Цены": Latin-1 and Cyrillic texts, numbers, dates, number formats, formulas
-with 3-D references and IF, a global and a sheet-local name, notes on both
-sheets. From it:
+One source workbook (written here with openpyxl) with sheets "Prices", "Цены"
+and a hidden one: Latin-1 and Cyrillic texts, numbers, dates, number formats,
+formulas with 3-D references and IF, a global and a sheet-local name, notes
+on both first sheets, a bold italic font, merged cells, a column width, a row
+height, frozen panes, header and footer. From it:
 
   gnumeric_biff7.xls gnumeric's ssconvert, Gnumeric_Excel:excel_biff7 (it
                      writes code page 1252, so the Cyrillic texts arrive as
@@ -23,6 +24,7 @@ import tempfile
 
 from openpyxl import Workbook
 from openpyxl.comments import Comment
+from openpyxl.styles import Font
 from openpyxl.workbook.defined_name import DefinedName
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -50,6 +52,14 @@ def source(path):
     ws['C1'] = 'Größe'
     ws['C1'].comment = Comment('Hinweis: Größe', 'Dravix')
     ws['C2'] = '=Total*2'
+    ws['D1'] = 'fett'
+    ws['D1'].font = Font(bold=True, italic=True, size=14, name='Courier New')
+    ws.merge_cells('D2:E3')
+    ws.column_dimensions['A'].width = 20
+    ws.row_dimensions[4].height = 30
+    ws.freeze_panes = 'A2'
+    ws.oddHeader.center.text = 'Kopf'
+    ws.oddFooter.right.text = 'Fuß'
     ws2 = wb.create_sheet('Цены')
     ws2['A1'] = 1
     ws2['A2'] = 2.5
@@ -60,6 +70,9 @@ def source(path):
     ws2['B1'].comment = Comment('Заметка', 'Dravix')
     ws2['C1'] = datetime.datetime(2001, 2, 3, 4, 5, 6)
     ws2['C1'].number_format = 'DD.MM.YYYY HH:MM'
+    hidden = wb.create_sheet('Hidden')
+    hidden['A1'] = 'versteckt'
+    hidden.sheet_state = 'hidden'
     wb.defined_names.append(DefinedName('Total', attr_text="'Цены'!$A$1:$A$3"))
     wb.defined_names.append(DefinedName('Local', attr_text="'Цены'!$B$1", localSheetId=1))
     wb.save(path)

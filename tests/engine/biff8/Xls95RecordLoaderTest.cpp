@@ -15,6 +15,8 @@
 #include "engine/biff8/LegacyRecordText.h"
 #include "engine/biff8/ModelCellsDump.h"
 #include "engine/biff8/NameRecord.h"
+#include "engine/biff8/PageSetup.h"
+#include "engine/biff8/Sheet.h"
 #include "engine/biff8/Workbook.h"
 #include "engine/biff8/WorkbookGlobals.h"
 #include "engine/biff8/Xls95RecordLoader.h"
@@ -108,7 +110,10 @@ TEST(Xls95Loader, GnumericBiff7LoadsWhatXlrdReadsAndSavesAsBiff8) {
   const plat::TBytes bytes = plat::ReadFileBytes(Fixture());
   TBook95 book;
   book.Load(bytes);
-  ASSERT_EQ(2, book.Book.SheetCount());
+  ASSERT_EQ(3, book.Book.SheetCount());
+  // xlrd does not read headers and footers: the texts of the source.
+  EXPECT_EQ(u"&CKopf", book.Book.Sheet(0).PageSetup.HeaderFooter.GetDefaultHeader());
+  EXPECT_EQ(u"&RFuß", book.Book.Sheet(0).PageSetup.HeaderFooter.GetDefaultFooter());
   const std::string cells = "/usr/bin/python3 " + Quote(DataPath("biff8", "xlrd_cells.py")) + " ";
   const std::string xlrdCells = RunTool(cells + Quote(Fixture()));
   EXPECT_EQ(xlrdCells, ModelCells(book.Book));
