@@ -22,6 +22,7 @@
 #include "engine/biff8/Xls95RecordLoader.h"
 #include "engine/containers/Ole2File.h"
 #include "engine/core/CellValue.h"
+#include "engine/core/DudoZovTrace.h"
 #include "engine/core/SaveData.h"
 #include "engine/core/XFRecord.h"
 #include "engine/formulas/NamedRanges.h"
@@ -372,6 +373,47 @@ TEST(Xls95Loader, EmbeddedChartSubstreamsArePassedAndLongNotesJoined) {
   EXPECT_EQ(u"z", CellText(book.Book, 5));
   const std::vector<std::string> expected = {"sheet 1", "note 3 2 " + Hex16(u"abcdefg") + " 120x80"};
   EXPECT_EQ(expected, book.Api.calls);
+}
+
+plat::TBytes SharedFormulaCell(uint16_t row) {
+  plat::TBytes b = CellHeader(row, 1, 1);
+  b.resize(14, 0);    // result 0
+  PutUInt16(b, 8);    // part of a shared formula
+  PutUInt32(b, 0);
+  PutUInt16(b, 5);
+  b.insert(b.end(), {0x01, 0x01, 0x00, 0x01, 0x00});  // PtgExp B2
+  return b;
+}
+
+TEST(Xls95Loader, SharedFormulasReferToTheRowsAboveThem) {
+  // B2:B3 share "one row up, one column left": =A1 and =A2.
+  const TRecords sheet = {{0x0006, SharedFormulaCell(1)},
+                          {0x04BC, TStreamBuilder::Hex("0100" "0200" "01" "01" "00" "02" "0400" "2cffffff")},
+                          {0x0006, SharedFormulaCell(2)}};
+  TBook95 book;
+  book.Load(WithBookStream(SmallWorkbook(1252, {}, {}, sheet)));
+  TCellList& cells = *book.Book.Sheet(0).Cells;
+  for (int32_t row : {1, 2}) {
+    const TParsedTokenList* tokens = cells.GetFormulaTokens(row, 1);
+    ASSERT_NE(nullptr, tokens) << row;
+    EXPECT_EQ(row == 1 ? u"=A1" : u"=A2", GetFormulaText(*tokens, row, 1, 0, &cells));
+  }
+}
+
+TEST(Xls95Loader, DrawingObjectsAreDroppedWithATraceNamingSheetAndObject) {
+  std::vector<plat::UString> traced;
+  DudoZovTrace::SetHandler([&](const TDudoZovErrorInfo& info) { traced.push_back(info.FileName); });
+  const TRecords sheet = {{0x005D, TStreamBuilder::Hex("01000000" "0500" "0700" "00000000")},
+                          {0x005D, TStreamBuilder::Hex("01000000" "0800" "0800" "00000000")},
+                          {0x007F, TStreamBuilder::Hex("0900010000000000")},
+                          {0x0204, Label(0, 1, {'x'})}};
+  TBook95 book;
+  book.Load(WithBookStream(SmallWorkbook(1252, {}, {}, sheet)));
+  DudoZovTrace::SetHandler(nullptr);
+  EXPECT_EQ(u"x", CellText(book.Book, 0));
+  const std::vector<plat::UString> expected = {u"Drawing object 7 of sheet 0 was not read.",
+                                               u"Picture of sheet 0 was not read."};
+  EXPECT_EQ(expected, traced);
 }
 
 TEST(Xls95Loader, FilePassIsMessage54) {
