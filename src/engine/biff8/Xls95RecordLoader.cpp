@@ -326,6 +326,13 @@ void TXls95RecordLoader::AddNote(const plat::TBytes& body) {
   list.push_back(TBiff5Note{row + 1, BytesGetUInt16(body, 2) + 1, std::move(text)});
 }
 
+void TXls95RecordLoader::TraceDroppedObject(plat::UStringView kind, int32_t object) const {
+  if (!DudoZovTrace::HasListener()) return;
+  DudoZovTrace::Write(std::make_unique<TDudoZovErrorInfo>(
+      kDroppedObjectTrace, plat::UString(kind) + plat::IntToStr(object) + u" of sheet " + plat::IntToStr(SheetIndex) +
+                               u" was not read."));
+}
+
 void TXls95RecordLoader::SkipSubstream() {
   int32_t depth = 1;
   while (depth > 0 && !AtStreamEnd()) {
@@ -400,19 +407,14 @@ void TXls95RecordLoader::Convert(std::unique_ptr<TxBaseRecord> r, TRCX& rcx) {
     case 0x005C:
       return dispatch(id, WriteAccessBody(body.empty() ? plat::UString() : ReadLegacyString(body, 0, 1, *encoding_)));
     case kObjId: {
+      // A picture waits for its IMDATA; other objects are dropped now.
       picturePending_ = body.size() >= 6 && BytesGetUInt16(body, 4) == kPictureKind;
-      if (!picturePending_ && DudoZovTrace::HasListener()) {
-        const int32_t object = body.size() >= 8 ? BytesGetUInt16(body, 6) : -1;
-        DudoZovTrace::Write(std::make_unique<TDudoZovErrorInfo>(
-            kDroppedObjectTrace, u"Drawing object " + plat::IntToStr(object) + u" of sheet " +
-                                     plat::IntToStr(SheetIndex) + u" was not read."));
-      }
+      pictureId_ = body.size() >= 8 ? BytesGetUInt16(body, 6) : -1;
+      if (!picturePending_) TraceDroppedObject(u"Drawing object ", pictureId_);
       return;
     }
     case kImDataId:
-      if (picturePending_ && DudoZovTrace::HasListener())
-        DudoZovTrace::Write(std::make_unique<TDudoZovErrorInfo>(
-            kDroppedObjectTrace, u"Picture of sheet " + plat::IntToStr(SheetIndex) + u" was not read."));
+      if (picturePending_) TraceDroppedObject(u"Picture ", pictureId_);
       picturePending_ = false;
       return;
     case 0x007D: {

@@ -87,6 +87,8 @@ class TXls95RecordLoader final : public TBinRecordLoader {
   plat::TBytes ConvertFormulaBody(const plat::TBytes& body, int32_t tokenStart, const TDzvEncoding& encoding);
   plat::TBytes ConvertName(const plat::TBytes& body);
   void AddNote(const plat::TBytes& body);
+  // Drawing objects wait for the drawing model: the trace names what went.
+  void TraceDroppedObject(plat::UStringView kind, int32_t object) const;
   // Passes the records of a substream inside a sheet (an embedded chart).
   void SkipSubstream();
 
@@ -101,6 +103,7 @@ class TXls95RecordLoader final : public TBinRecordLoader {
   TExternSheetList externSheets_;
   std::map<int32_t, std::vector<TBiff5Note>> notes_;
   bool picturePending_ = false;
+  int32_t pictureId_ = -1;
 };
 
 // Reads a BIFF5/BIFF7 workbook from the "Book" stream that ole has selected

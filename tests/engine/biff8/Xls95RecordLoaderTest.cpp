@@ -412,7 +412,7 @@ TEST(Xls95Loader, DrawingObjectsAreDroppedWithATraceNamingSheetAndObject) {
   DudoZovTrace::SetHandler(nullptr);
   EXPECT_EQ(u"x", CellText(book.Book, 0));
   const std::vector<plat::UString> expected = {u"Drawing object 7 of sheet 0 was not read.",
-                                               u"Picture of sheet 0 was not read."};
+                                               u"Picture 8 of sheet 0 was not read."};
   EXPECT_EQ(expected, traced);
 }
 
