@@ -36,6 +36,11 @@ void TSheetList::SetSheet(int32_t index, std::unique_ptr<TSheet> sheet) {
 
 void TSheetList::DeleteSheets(int32_t position, int32_t count) {
   if (position < 0) RaiseIndexOutOfBounds();
+  // What the formulas remember about the sheets they read goes stale once
+  // the later sheets move down. (Drawings and charts keep their records as
+  // read and remember nothing.)
+  for (const auto& sheet : sheets_)
+    if (sheet && sheet->Cells) sheet->Cells->FormulaCache().DropSheetBounds();
   for (int32_t i = 0; i < count && position < GetCount(); ++i) sheets_.erase(sheets_.begin() + position);
 }
 

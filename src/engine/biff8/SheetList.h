@@ -32,7 +32,8 @@ class TSheetList {
   void Insert(int32_t index, std::unique_ptr<TSheet> sheet);
   // Frees the sheet held before.
   void SetSheet(int32_t index, std::unique_ptr<TSheet> sheet);
-  // Up to count sheets at position; stops at the end of the list.
+  // Up to count sheets at position; stops at the end of the list. Every
+  // sheet's formulas first forget the sheets their references span.
   void DeleteSheets(int32_t position, int32_t count);
   // The first sheet with the identifier, -1 when none has it.
   int32_t IndexOfGuid(const TGUID& guid) const;

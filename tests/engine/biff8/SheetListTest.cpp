@@ -8,6 +8,7 @@
 #include "engine/biff8/Biff8TestSupport.h"
 #include "engine/biff8/CellTestSupport.h"
 #include "engine/biff8/EmptyWorkbooks.h"
+#include "engine/biff8/FormulaRecords.h"
 #include "engine/biff8/Sections.h"
 #include "engine/biff8/SheetList.h"
 #include "engine/core/DXFRecord.h"
@@ -113,6 +114,31 @@ TEST(SheetList, DeleteStopsAtTheEndAndGuidsFindSheets) {
   list.SetSheet(0, std::make_unique<TWorkSheet>(&g));
   EXPECT_EQ(skWorksheet, list.GetSheet(0)->GetSheetKind());
   EXPECT_EQ(3, list.GetCount());
+}
+
+TEST(SheetList, DeletingSheetsMakesFormulasForgetTheSheetsTheyRead) {
+  TWorkbookGlobals g(nullptr);
+  TSheetList list;
+  for (int i = 0; i < 3; ++i) list.Add(std::make_unique<TWorkSheet>(&g));
+  // A formula on the first sheet that reads the third, and one that reads
+  // only its own sheet: the first's sheet span is wrong once sheet 1 goes,
+  // and a row insert on the old third sheet would pass it by.
+  TFormulaRecord other, own;
+  other.Bounds = std::make_unique<TFormulaBounds>();
+  other.Bounds->AddSheet(2);
+  other.Bounds->AddRow(4);
+  own.Bounds = std::make_unique<TFormulaBounds>();
+  own.Bounds->AddRow(4);
+  TFormulaCache& formulas = list.GetSheet(0)->Cells->FormulaCache();
+  formulas.Add(&other);
+  formulas.Add(&own);
+  list.DeleteSheets(1, 1);
+  EXPECT_EQ(nullptr, other.Bounds);
+  ASSERT_NE(nullptr, own.Bounds);
+  EXPECT_EQ(4, own.Bounds->FirstRow);
+  EXPECT_EQ(2, list.GetCount());
+  formulas.Remove(&own);
+  formulas.Remove(&other);
 }
 
 // Notes the sheet the save context names at every BOF.
