@@ -25,13 +25,6 @@ bool CopiesFit(int32_t first, int32_t last, int32_t dest, int32_t count, int32_t
   return static_cast<int64_t>(dest) + static_cast<int64_t>(last - first + 1) * count - 1 <= maxPos;
 }
 
-// The context other sheets' formulas and the names are told with.
-TSheetInfo ForSheet(const TSheetInfo& info, int32_t sheet) {
-  TSheetInfo other = info;
-  other.SourceSheet = other.DestSheet = sheet;
-  return other;
-}
-
 }  // namespace
 
 void TWorkbook::InsertAndCopyRange(int32_t sheet, const TXlsCellRange& range, int32_t destRow, int32_t destCol,
@@ -46,14 +39,8 @@ void TWorkbook::InsertAndCopyRange(int32_t sheet, const TXlsCellRange& range, in
     DzvRaiseXlsError(kInvalidColumnsMessage, {TVarRec(DzvConsts::MaxColumnCount())});
   TSheet& target = Sheet(sheet);
   TSheetInfo info = CreateSheetInfo(sheet, semiAbsolute, &target, &target, Globals.get(), Globals.get(), sheet, sheet);
-  const TXlsCellRange inserted = range.OffsetForInsertMode(destRow, destCol, insertMode);
-  for (int32_t i = 0; i < SheetCount(); ++i) {
-    if (i == sheet) continue;
-    TSheetInfo other = ForSheet(info, i);
-    Sheet(i).ArrangeRangeFromOtherSheet(inserted, rowCount, colCount, other);
-  }
-  Globals->Names.ArrangeInsertRange(inserted, rowCount, colCount, ForSheet(info, -1));
-  target.InsertAndCopyRange(range, destRow, destCol, rowCount, colCount, insertMode, copyMode, info);
+  Sheets.InsertAndCopyRange(range, destRow, destCol, rowCount, colCount, insertMode, copyMode, info);
+  Globals->InsertAndCopyRange(range, destRow, destCol, rowCount, colCount, insertMode, info);
 }
 
 void TWorkbook::DeleteRange(int32_t sheet, const TXlsCellRange& range, bool clearOnly, int32_t mode) {
@@ -68,13 +55,8 @@ void TWorkbook::DeleteRange(int32_t sheet, const TXlsCellRange& range, bool clea
   const bool rows = mode == 2 || mode == 4;
   const int32_t rowCount = rows ? 1 : 0, colCount = rows ? 0 : 1;
   TSheetInfo info = CreateSheetInfo(sheet, false, &target, &target, Globals.get(), Globals.get(), sheet, sheet);
-  target.DeleteRange(range, rowCount, colCount, info);
-  for (int32_t i = 0; i < SheetCount(); ++i) {
-    if (i == sheet) continue;
-    TSheetInfo other = ForSheet(info, i);
-    Sheet(i).ArrangeRangeFromOtherSheet(range, -rowCount, -colCount, other);
-  }
-  Globals->Names.ArrangeInsertRange(range, -rowCount, -colCount, ForSheet(info, -1));
+  Sheets.DeleteRange(range, rowCount, colCount, info);
+  Globals->DeleteRange(range, rowCount, colCount, info);
 }
 
 void TWorkbook::MoveRange(int32_t sheet, const TXlsCellRange& range, int32_t destRow, int32_t destCol) {
@@ -83,13 +65,8 @@ void TWorkbook::MoveRange(int32_t sheet, const TXlsCellRange& range, int32_t des
     DzvRaiseXlsError(kInvalidMoveMessage);
   TSheet& target = Sheet(sheet);
   TSheetInfo info = CreateSheetInfo(sheet, false, &target, &target, Globals.get(), Globals.get(), sheet, sheet);
-  target.MoveRange(range, destRow, destCol, info, true);
-  for (int32_t i = 0; i < SheetCount(); ++i) {
-    if (i == sheet) continue;
-    TSheetInfo other = ForSheet(info, i);
-    Sheet(i).ArrangeMoveFromOtherSheet(range, destRow, destCol, other);
-  }
-  Globals->Names.ArrangeMoveRange(range, destRow, destCol, ForSheet(info, -1));
+  Sheets.MoveRange(range, destRow, destCol, info);
+  Globals->MoveRange(range, destRow, destCol, info);
 }
 
 }  // namespace dzv
