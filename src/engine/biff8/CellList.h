@@ -176,6 +176,27 @@ class TCellList final : public TBaseRowColList, public ICellList {
   void GetRangeValueStats(const std::vector<TXlsCellRange>& ranges, int64_t& count, double& sum, double& min,
                           double& max) const;
 
+  // Range operations: the sheet's formulas, row records and column
+  // information follow the cells. The sheet info's source sheet is the
+  // sheet this table belongs to.
+  void ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
+                          TSheetInfo* sheetInfo) override;
+  void InsertAndCopyRange(const TXlsCellRange& range, TDzvInsertMode insertMode, int32_t destRow, int32_t destCol,
+                          int32_t rowCopies, int32_t colCopies, TRangeCopyMode copyMode,
+                          TSheetInfo* sheetInfo) override;
+  void DeleteRange(const TXlsCellRange& range, int32_t rowCount, TSheetInfo* sheetInfo, int32_t colCount) override;
+  void MoveRange(const TXlsCellRange& range, int32_t newRow, bool adjustAfter, TSheetInfo* sheetInfo,
+                 int32_t newCol) override;
+  // The row above a deleted block keeps no outline level deeper than the
+  // shallowest deleted row.
+  void OnRowsDeleted(int32_t firstRow, int32_t count) override;
+  void AfterMoveRange(const TXlsCellRange& range, int32_t newRow, TSheetInfo* sheetInfo, int32_t newCol) override;
+  // One cell of source (this or another sheet, of this or another workbook)
+  // copied to (destRow, destCol) by copyMode; between workbooks the format
+  // goes through translateXF (source XF to destination XF).
+  void CopyCell(const TCellList& source, int32_t sourceRow, int32_t sourceCol, int32_t destRow, int32_t destCol,
+                TRangeCopyMode copyMode, TSheetInfo& sheetInfo, const std::function<int32_t(int32_t)>& translateXF);
+
   // ICellList.
   IFormulaGlobals* Globals() override;
   const TParsedTokenList* GetMasterFormula(int32_t row, int32_t col) override;
@@ -184,6 +205,10 @@ class TCellList final : public TBaseRowColList, public ICellList {
   bool GetTableRecord(int32_t row, int32_t col, TTableRecord*& record) override;
   const TParsedTokenList& GetArrayTokens(int32_t row, int32_t col) override;
   TTableRecord& GetTable(int32_t row, int32_t col) override;
+
+ protected:
+  void ArrangeMovedSlot(const TCell& cell, const TXlsCellRange& range, int32_t newRow, int32_t newCol,
+                        TSheetInfo* sheetInfo) override;
 
  private:
   void CheckRowCol(int32_t row, int32_t col) const;

@@ -155,9 +155,7 @@ int32_t TBaseRowColList::RowCapacity(int32_t index) const {
 }
 
 void TBaseRowColList::InsertRow(int32_t index, TBaseRowColRecordList* list) {
-  rows_.Insert(index, list);
-  const int64_t limit = static_cast<int64_t>(DzvConsts::MaxRow()) + 1;
-  if (Count() > limit) DzvRaiseXlsError(XlsMsg::ErrTooManyRows, {Count(), limit});
+  InsertRowChecked(index, std::unique_ptr<TBaseRowColRecordList>(list));
 }
 
 void TBaseRowColList::SetRowAt(TBaseRowColRecordList* list, int32_t row) {

@@ -12,6 +12,12 @@ namespace dzv {
 
 struct TXlsCellRange;
 
+// How a range copy takes cells: 0 and 4 all, 1 and 3 formulas and comments,
+// 2 none, 5 formats only.
+using TRangeCopyMode = int32_t;
+// Where inserted cells go: 2 keeps the left at column 0, 3 the top at row 0.
+using TDzvInsertMode = int32_t;
+
 // The slots of one row, columns strictly ascending.
 class TBaseRowColRecordList : public TFList<TCell> {
  public:
@@ -82,7 +88,8 @@ class TBaseRowColList : public TDudoZovObject {
   TBaseRowColRecordList* GetRow(int32_t index) const { return rows_.GetItem(index); }
   int32_t RowCapacity(int32_t index) const;
   void AddRow(TBaseRowColRecordList* list) { rows_.Add(list); }
-  // Message 49 when the list then holds more rows than the sheet can.
+  // Message 49 (the list freed, nothing inserted) when the table would then
+  // hold more rows than the sheet can.
   void InsertRow(int32_t index, TBaseRowColRecordList* list);
   // Empty rows up to row, then list at row.
   void SetRowAt(TBaseRowColRecordList* list, int32_t row);
@@ -96,8 +103,56 @@ class TBaseRowColList : public TDudoZovObject {
   int64_t TotalSizeNoHeaders() const;
   int64_t TotalSizeFor(const TXlsCellRange& range) const;
 
+  // Range operations (0-based). rowCopies copies of the range's rows, or
+  // colCopies copies of its columns, go in at (destRow, destCol).
+  virtual void InsertAndCopyRange(const TXlsCellRange& range, TDzvInsertMode insertMode, int32_t destRow,
+                                  int32_t destCol, int32_t rowCopies, int32_t colCopies, TRangeCopyMode copyMode,
+                                  TSheetInfo* sheetInfo);
+  // rowCount range heights (or colCount range widths) go and the gap closes.
+  virtual void DeleteRange(const TXlsCellRange& range, int32_t rowCount, TSheetInfo* sheetInfo, int32_t colCount);
+  // The range's top-left cell lands at (newRow, newCol); what lay there goes.
+  virtual void MoveRange(const TXlsCellRange& range, int32_t newRow, bool adjustAfter, TSheetInfo* sheetInfo,
+                         int32_t newCol);
+  // Existing content makes room for an insertion (negative counts: closes a
+  // deletion).
+  virtual void ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
+                                  TSheetInfo* sheetInfo);
+  virtual void OnRowsDeleted(int32_t /*firstRow*/, int32_t /*count*/) {}
+  virtual void AfterMoveRange(const TXlsCellRange& /*range*/, int32_t /*newRow*/, TSheetInfo* /*sheetInfo*/,
+                              int32_t /*newCol*/) {}
+  // Every slot inside the range goes.
+  void ClearRange(const TXlsCellRange& range);
+  // Every slot inside the range that is not blank becomes a blank with its XF.
+  void ClearRangeValues(const TXlsCellRange& range);
+  // Blank slots inside the range go; the others get XF 0.
+  void ClearRangeFormats(const TXlsCellRange& range);
+
  protected:
+  // A slot moved without AdjustAfter, now at (row, its column).
+  virtual void ArrangeMovedSlot(const TCell& /*cell*/, const TXlsCellRange& /*range*/, int32_t /*newRow*/,
+                                int32_t /*newCol*/, TSheetInfo* /*sheetInfo*/) {}
+  // The slots of rows top..bottom (cut to the table) at columns at least
+  // left move by delta columns; message 50 when one would leave the sheet.
+  void ShiftColumns(int32_t top, int32_t bottom, int32_t left, int32_t delta);
+  // The row list at row, made (with rows before it) when missing.
+  TBaseRowColRecordList& EnsureRow(int32_t row);
+  // Message 49, the list freed, when the table would grow past the last row.
+  void InsertRowChecked(int32_t index, std::unique_ptr<TBaseRowColRecordList> list);
+  // The slots of row inside columns left..right deleted and freed.
+  void DeleteSlotsIn(int32_t row, int32_t left, int32_t right);
+
   TFVList<TBaseRowColRecordList> rows_;
+
+ private:
+  void InsertRowCopies(const TXlsCellRange& range, int32_t destRow, int32_t destCol, int32_t rowCopies,
+                       TRangeCopyMode copyMode, TSheetInfo* sheetInfo, const TXlsCellRange& inserted);
+  void InsertColCopies(const TXlsCellRange& range, int32_t destRow, int32_t destCol, int32_t colCopies,
+                       TRangeCopyMode copyMode, TSheetInfo* sheetInfo, const TXlsCellRange& inserted);
+  // Slots of rows from firstRow on outside columns left..right move up by count.
+  void GiveBackOutside(int32_t firstRow, int32_t count, int32_t left, int32_t right);
+  void ShiftUpInsideColumns(int32_t firstRow, int32_t count, int32_t left, int32_t right);
+  void MoveSlots(const TXlsCellRange& range, int32_t newRow, int32_t newCol, bool adjustAfter, TSheetInfo* sheetInfo);
+  void MoveWholeRows(const TXlsCellRange& range, int32_t newRow);
 };
 
 }  // namespace dzv

@@ -1,24 +1,13 @@
 #include "engine/biff8/RowColSize.h"
 
 #include "engine/biff8/Sheet.h"
-#include "engine/core/ExcelMetrics.h"
 
 namespace dzv {
-
-namespace {
-constexpr int32_t kDefaultRowHeight = 255;
-constexpr int32_t kCustomHeight = 0x0001;
-constexpr int32_t kRowsHidden = 0x0002;
-}  // namespace
 
 namespace SheetSizes {
 
 int32_t DefaultRowHeightEx(const TSheet& sheet, bool fontAdjust) {
-  const TDefaultRowHeightRecord* record = sheet.SheetGlobals.DefaultRowHeight.get();
-  if (!record) return kDefaultRowHeight;
-  if (record->GetOptions() & kRowsHidden) return 0;
-  if (!fontAdjust || (record->GetOptions() & kCustomHeight)) return record->GetHeight();
-  return ExcelMetrics::FontRowHeight(sheet.Globals->GetDefaultFont());
+  return sheet.SheetGlobals.GetDefaultRowHeight(*sheet.Globals, fontAdjust);
 }
 
 int32_t RowHeight(const TSheet& sheet, int32_t row, bool hiddenIsZero) {

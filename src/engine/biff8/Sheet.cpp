@@ -26,16 +26,7 @@ void CopyList(TMiscRecordList& dest, const TMiscRecordList& source, TSheetInfo* 
 }
 
 void CopySheetGlobals(TSheetGlobals& dest, const TSheetGlobals& source, TSheetInfo* sheetInfo) {
-  dest.PrintHeaders = source.PrintHeaders;
-  dest.PrintGridLines = source.PrintGridLines;
-  dest.GridSet = source.GridSet;
-  dest.Guts = CloneOptionalRecord(source.Guts, sheetInfo);
-  dest.DefaultRowHeight = CloneOptionalRecord(source.DefaultRowHeight, sheetInfo);
-  dest.Options = source.Options;
-  dest.Sync = CloneOptionalRecord(source.Sync, sheetInfo);
-  dest.Lpr = CloneOptionalRecord(source.Lpr, sheetInfo);
-  dest.HPageBreaks.CopyFrom(source.HPageBreaks);
-  dest.VPageBreaks.CopyFrom(source.VPageBreaks);
+  dest.CopyFrom(source, sheetInfo);
 }
 
 void CopyProtection(TSheetProtection& dest, const TSheetProtection& source) {

@@ -123,6 +123,27 @@ class TSheet : public TBaseSection {
 
   TCustomView* FindCustomView(const TViewGuid& guid) const;
 
+  // Range operations (0-based) on this sheet, forwarded to every part that
+  // holds positions. Rows and columns inserted in one call are an internal
+  // error. The sheet info names this sheet as source and destination.
+  void InsertAndCopyRange(const TXlsCellRange& range, int32_t destRow, int32_t destCol, int32_t rowCount,
+                          int32_t colCount, int32_t insertMode, int32_t copyMode, TSheetInfo& sheetInfo);
+  void DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo);
+  void MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo,
+                 bool adjustAfter = true);
+  // Cells and hyperlinks inside the range go.
+  void ClearRange(const TXlsCellRange& range);
+  // Cells become blanks keeping their format.
+  void ClearRangeValues(const TXlsCellRange& range);
+  // Blank cells go, the others get XF 0.
+  void ClearRangeFormats(const TXlsCellRange& range);
+  // Rows or columns inserted in (counts > 0) or deleted from another sheet,
+  // or a range moved there: this sheet's formulas follow. The sheet info's
+  // source sheet is this sheet's index.
+  void ArrangeRangeFromOtherSheet(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
+                                  TSheetInfo& sheetInfo);
+  void ArrangeMoveFromOtherSheet(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo);
+
  protected:
   // The worksheet, dialog and macro sheet record order; range null for the
   // whole sheet.

@@ -2,6 +2,9 @@
 
 #include "engine/biff8/CellList.h"
 #include "engine/biff8/ColInfo.h"
+#include "engine/biff8/WorkbookGlobals.h"
+#include "engine/core/ExcelMetrics.h"
+#include "engine/core/OptionalRecord.h"
 #include "engine/core/DataStream.h"
 
 namespace dzv {
@@ -9,6 +12,7 @@ namespace dzv {
 namespace {
 constexpr uint16_t kGridSetId = 0x0082;
 constexpr int32_t kDefaultRowHeight = 255;
+constexpr int32_t kCustomHeight = 0x01;
 constexpr int32_t kRowsHiddenByDefault = 0x02;
 // PRINTHEADERS, PRINTGRIDLINES, GRIDSET and WSBOOL: a 16-bit body each.
 constexpr int32_t kWordRecordsSize = 4 * 6;
@@ -16,6 +20,28 @@ constexpr int32_t kWordRecordsSize = 4 * 6;
 
 TSheetGlobals::TSheetGlobals() { SetDefaultSheetOptions(Options); }
 TSheetGlobals::~TSheetGlobals() = default;
+
+std::unique_ptr<TSheetGlobals> TSheetGlobals::CloneFor(TSheetInfo* sheetInfo) const {
+  auto copy = std::make_unique<TSheetGlobals>();
+  copy->CopyFrom(*this, sheetInfo);
+  return copy;
+}
+
+void TSheetGlobals::CopyFrom(const TSheetGlobals& source, TSheetInfo* sheetInfo) {
+  if (&source == this) return;
+  PrintHeaders = source.PrintHeaders;
+  PrintGridLines = source.PrintGridLines;
+  GridSet = source.GridSet;
+  Guts = CloneOptionalRecord(source.Guts, sheetInfo);
+  DefaultRowHeight = CloneOptionalRecord(source.DefaultRowHeight, sheetInfo);
+  Options = source.Options;
+  Sync = CloneOptionalRecord(source.Sync, sheetInfo);
+  Lpr = CloneOptionalRecord(source.Lpr, sheetInfo);
+  HPageBreaks.Clear();
+  HPageBreaks.CopyFrom(source.HPageBreaks);
+  VPageBreaks.Clear();
+  VPageBreaks.CopyFrom(source.VPageBreaks);
+}
 
 void TSheetGlobals::CompleteDefaults() {
   if (!Guts) Guts = std::make_unique<TGutsRecord>();
@@ -33,6 +59,12 @@ int32_t TSheetGlobals::GetDefaultRowHeight() const {
   if (!DefaultRowHeight) return kDefaultRowHeight;
   if (DefaultRowHeight->GetOptions() & kRowsHiddenByDefault) return 0;
   return DefaultRowHeight->GetHeight();
+}
+
+int32_t TSheetGlobals::GetDefaultRowHeight(const TWorkbookGlobals& globals, bool fontAdjust) const {
+  if (!fontAdjust || !DefaultRowHeight || (DefaultRowHeight->GetOptions() & (kCustomHeight | kRowsHiddenByDefault)))
+    return GetDefaultRowHeight();
+  return ExcelMetrics::FontRowHeight(globals.GetDefaultFont());
 }
 
 void TSheetGlobals::SaveToStream(IDataStream& writer, TSaveData* saveData, const TCellList* cells,

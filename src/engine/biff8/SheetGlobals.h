@@ -15,12 +15,16 @@ class IDataStream;
 class TCellList;
 class TColInfoList;
 class TSaveData;
+struct TSheetInfo;
+class TWorkbookGlobals;
 struct TXlsCellRange;
 
 class TSheetGlobals {
  public:
   TSheetGlobals();
   ~TSheetGlobals();
+  TSheetGlobals(const TSheetGlobals&) = delete;
+  TSheetGlobals& operator=(const TSheetGlobals&) = delete;
 
   bool PrintHeaders = false;
   bool PrintGridLines = false;
@@ -33,6 +37,12 @@ class TSheetGlobals {
   THPageBreakList HPageBreaks;
   TVPageBreakList VPageBreaks;
 
+  // A deep copy for the copy context: the records cloned, the page breaks
+  // copied into new lists.
+  std::unique_ptr<TSheetGlobals> CloneFor(TSheetInfo* sheetInfo) const;
+  // The same into an existing block, replacing everything it held.
+  void CopyFrom(const TSheetGlobals& source, TSheetInfo* sheetInfo);
+
   // GUTS and DEFAULTROWHEIGHT (255 twips) when they are missing.
   void CompleteDefaults();
   // When GUTS asks for it, the outline gutters are worked out again from the
@@ -41,6 +51,9 @@ class TSheetGlobals {
   // Row height in twips when no row says otherwise: 255 without the record,
   // 0 when rows are hidden by default.
   int32_t GetDefaultRowHeight() const;
+  // The same, but when fontAdjust is asked and the height is not a custom
+  // one, the row height of the workbook's default font.
+  int32_t GetDefaultRowHeight(const TWorkbookGlobals& globals, bool fontAdjust) const;
   void ExchangeDefaultRowHeight(TSheetGlobals& other) { std::swap(DefaultRowHeight, other.DefaultRowHeight); }
 
   // The records in their order; page breaks of the range only (all of them

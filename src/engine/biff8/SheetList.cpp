@@ -1,6 +1,7 @@
 #include "engine/biff8/SheetList.h"
 
 #include "engine/biff8/Sections.h"
+#include "engine/core/CellRange.h"
 #include "engine/core/DXFRecord.h"
 #include "engine/core/MicroCollections.h"
 #include "engine/core/SaveData.h"
@@ -36,7 +37,56 @@ void TSheetList::SetSheet(int32_t index, std::unique_ptr<TSheet> sheet) {
 
 void TSheetList::DeleteSheets(int32_t position, int32_t count) {
   if (position < 0) RaiseIndexOutOfBounds();
+  // What the formulas remember about the sheets they read goes stale once
+  // the later sheets move down. (Drawings and charts keep their records as
+  // read and remember nothing.)
+  for (const auto& sheet : sheets_)
+    if (sheet && sheet->Cells) sheet->Cells->FormulaCache().DropSheetBounds();
   for (int32_t i = 0; i < count && position < GetCount(); ++i) sheets_.erase(sheets_.begin() + position);
+}
+
+template <typename Visit>
+void TSheetList::ForOtherSheets(const TSheetInfo& sheetInfo, Visit visit) {
+  for (int32_t i = 0; i < GetCount(); ++i) {
+    if (i == sheetInfo.InsSheet || !sheets_[static_cast<size_t>(i)]) continue;
+    TSheetInfo other = sheetInfo;
+    other.SourceSheet = other.DestSheet = i;
+    visit(*sheets_[static_cast<size_t>(i)], other);
+  }
+}
+
+void TSheetList::InsertAndCopyRange(const TXlsCellRange& range, int32_t destRow, int32_t destCol, int32_t rowCount,
+                                    int32_t colCount, int32_t insertMode, int32_t copyMode, TSheetInfo& sheetInfo) {
+  GetSheet(sheetInfo.InsSheet)
+      ->InsertAndCopyRange(range, destRow, destCol, rowCount, colCount, insertMode, copyMode, sheetInfo);
+  const TXlsCellRange inserted = range.OffsetForInsertMode(destRow, destCol, insertMode);
+  ForOtherSheets(sheetInfo, [&](TSheet& sheet, TSheetInfo& other) {
+    sheet.ArrangeRangeFromOtherSheet(inserted, rowCount, colCount, other);
+  });
+}
+
+void TSheetList::DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo) {
+  GetSheet(sheetInfo.InsSheet)->DeleteRange(range, rowCount, colCount, sheetInfo);
+  ForOtherSheets(sheetInfo, [&](TSheet& sheet, TSheetInfo& other) {
+    sheet.ArrangeRangeFromOtherSheet(range, -rowCount, -colCount, other);
+  });
+}
+
+void TSheetList::MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo,
+                           bool updateOtherSheets) {
+  GetSheet(sheetInfo.InsSheet)->MoveRange(range, newRow, newCol, sheetInfo, true);
+  if (!updateOtherSheets) return;
+  ForOtherSheets(sheetInfo, [&](TSheet& sheet, TSheetInfo& other) {
+    sheet.ArrangeMoveFromOtherSheet(range, newRow, newCol, other);
+  });
+}
+
+void TSheetList::UpdateDeletedRanges(int32_t firstSheet, int32_t count, TCoreDeletedRanges& deleted) {
+  for (int32_t i = GetCount() - 1; i >= 0; --i) {
+    if (i >= firstSheet && i < firstSheet + count) continue;
+    TSheet* sheet = sheets_[static_cast<size_t>(i)].get();
+    if (sheet && sheet->Cells) sheet->Cells->FormulaCache().MarkReferencedNames(deleted);
+  }
 }
 
 int32_t TSheetList::IndexOfGuid(const TGUID& guid) const {

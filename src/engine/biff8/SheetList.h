@@ -16,6 +16,7 @@ class TDXFRecordList;
 class TSaveData;
 class TSheet;
 class TWorkbookGlobals;
+struct TXlsCellRange;
 
 class TSheetList {
  public:
@@ -32,8 +33,26 @@ class TSheetList {
   void Insert(int32_t index, std::unique_ptr<TSheet> sheet);
   // Frees the sheet held before.
   void SetSheet(int32_t index, std::unique_ptr<TSheet> sheet);
-  // Up to count sheets at position; stops at the end of the list.
+  // Up to count sheets at position; stops at the end of the list. Every
+  // sheet's formulas first forget the sheets their references span.
   void DeleteSheets(int32_t position, int32_t count);
+  // Range operations on the context's operation sheet (InsSheet), 0-based:
+  // that sheet changes its own parts first, then every other sheet, in
+  // index order, makes its formulas follow, with a copy of the context
+  // whose source and destination indexes name that sheet. The area the
+  // other sheets are told about is the inserted one (the range moved to the
+  // destination by the insert mode); deletions tell them negated counts.
+  void InsertAndCopyRange(const TXlsCellRange& range, int32_t destRow, int32_t destCol, int32_t rowCount,
+                          int32_t colCount, int32_t insertMode, int32_t copyMode, TSheetInfo& sheetInfo);
+  void DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo);
+  // The other sheets follow only when updateOtherSheets is set.
+  void MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo,
+                 bool updateOtherSheets = true);
+  // Names were deleted: the formulas of every sheet but the count sheets
+  // from firstSheet on (those are going), from the last sheet to the first,
+  // mark the names they use or take the new name positions, as deleted
+  // says.
+  void UpdateDeletedRanges(int32_t firstSheet, int32_t count, TCoreDeletedRanges& deleted);
   // The first sheet with the identifier, -1 when none has it.
   int32_t IndexOfGuid(const TGUID& guid) const;
   // Every sheet in index order, each named in the save context while it is
@@ -46,6 +65,9 @@ class TSheetList {
 
  private:
   void CheckIndex(int32_t index, int32_t last) const;
+  // Every sheet but the operation sheet, each with the context turned to it.
+  template <typename Visit>
+  void ForOtherSheets(const TSheetInfo& sheetInfo, Visit visit);
   std::vector<std::unique_ptr<TSheet>> sheets_;
 };
 

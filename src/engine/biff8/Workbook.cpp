@@ -58,11 +58,7 @@ namespace {
 // The names the workbook's cell formulas use, outside the sheets being deleted.
 void LinkNames(TWorkbook& book) {
   book.Globals->Links.MarkWorkbookFormulas = [&book](TCoreDeletedRanges& deleted, int32_t first, int32_t count) {
-    for (int32_t i = 0; i < book.SheetCount(); ++i) {
-      if (i >= first && i < first + count) continue;
-      TSheet& sheet = book.Sheet(i);
-      if (sheet.Cells) sheet.Cells->FormulaCache().MarkReferencedNames(deleted);
-    }
+    book.Sheets.UpdateDeletedRanges(first, count, deleted);
   };
 }
 

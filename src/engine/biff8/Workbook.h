@@ -86,6 +86,20 @@ class TWorkbook {
   // Message 34 for an index past the end, 47 with a VBA project.
   void DeleteSheets(int32_t index, int32_t count);
 
+  // Range operations on sheet (0-based, as every position here); formulas
+  // and names of every sheet follow. rowCount copies of the range's rows (or
+  // colCount copies of its columns) go in at (destRow, destCol); messages 43
+  // and 44 for rows and columns the sheet cannot hold, 34 for the sheet.
+  void InsertAndCopyRange(int32_t sheet, const TXlsCellRange& range, int32_t destRow, int32_t destCol,
+                          int32_t rowCount, int32_t colCount, int32_t insertMode, int32_t copyMode,
+                          bool semiAbsolute = false);
+  // Modes 0 and 1 clear the range (with clearOnly cells and links go, else
+  // values become blanks), 2 and 4 delete it shifting rows up, the others
+  // shifting columns left.
+  void DeleteRange(int32_t sheet, const TXlsCellRange& range, bool clearOnly, int32_t mode);
+  // Message 45 when the range or its destination leave the sheet.
+  void MoveRange(int32_t sheet, const TXlsCellRange& range, int32_t destRow, int32_t destCol);
+
  private:
   std::unique_ptr<TSheet> NewSheetForBOF(int32_t type);
   // Virtual mode, before a sheet: false when reading ends (the rest of the

@@ -369,6 +369,32 @@ void TWorkbookGlobals::DeleteSheets(int32_t position, int32_t count) {
   for (int32_t i = 0; i < deleted; ++i) BoundSheets.DeleteSheet(position);
 }
 
+namespace {
+// Names belong to no sheet: they are adjusted as formulas of none.
+TSheetInfo ForNames(const TSheetInfo& sheetInfo) {
+  TSheetInfo names = sheetInfo;
+  names.SourceSheet = names.DestSheet = -1;
+  return names;
+}
+}  // namespace
+
+void TWorkbookGlobals::InsertAndCopyRange(const TXlsCellRange& range, int32_t destRow, int32_t destCol,
+                                          int32_t rowCount, int32_t colCount, int32_t insertMode,
+                                          const TSheetInfo& sheetInfo) {
+  Names.ArrangeInsertRange(range.OffsetForInsertMode(destRow, destCol, insertMode), rowCount, colCount,
+                           ForNames(sheetInfo));
+}
+
+void TWorkbookGlobals::DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
+                                   const TSheetInfo& sheetInfo) {
+  Names.ArrangeInsertRange(range, -rowCount, -colCount, ForNames(sheetInfo));
+}
+
+void TWorkbookGlobals::MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol,
+                                 const TSheetInfo& sheetInfo) {
+  Names.ArrangeMoveRange(range, newRow, newCol, ForNames(sheetInfo));
+}
+
 void TWorkbookGlobals::TakeOverFrom(TWorkbookGlobals& other) {
   if (&other == this) return;
   std::swap(Bof, other.Bof);

@@ -213,6 +213,14 @@ class TWorkbookGlobals final : public TBaseSection, public ICellTableGlobals {
   void InsertSheets(int32_t position, int32_t options, int32_t count, const plat::UString& baseName);
   // Message 47 when the workbook has macros.
   void DeleteSheets(int32_t position, int32_t count);
+  // A range operation of a sheet (the context's InsSheet), for the defined
+  // names: rows or columns of the range inserted at the destination by the
+  // insert mode, deleted (the counts are those deleted), or the range moved.
+  // The pivot caches are kept as read and hold no positions to move.
+  void InsertAndCopyRange(const TXlsCellRange& range, int32_t destRow, int32_t destCol, int32_t rowCount,
+                          int32_t colCount, int32_t insertMode, const TSheetInfo& sheetInfo);
+  void DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, const TSheetInfo& sheetInfo);
+  void MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, const TSheetInfo& sheetInfo);
   // Exchanges shared strings, references, sheets, names, code page and
   // country with other, takes its windows, and appends its cell XFs and fonts.
   void TakeOverFrom(TWorkbookGlobals& other);

@@ -2,6 +2,7 @@
 
 #include "engine/core/CellRange.h"
 #include "engine/core/CellValue.h"
+#include "engine/core/RichString.h"
 
 namespace dzv {
 
@@ -14,5 +15,9 @@ void IWorkbookApi::GetMergedCell(int32_t row, int32_t col, TXlsCellRange& range)
 }
 
 void IWorkbookApi::GetCellValue(int32_t /*row*/, int32_t /*col*/, TCellValue& value) { value = TCellValue::Empty(); }
+
+void IWorkbookApi::GetRichStringFromCell(int32_t row, int32_t col, TRichString& text) {
+  text = TRichString::Create(GetCellText(row, col));
+}
 
 }  // namespace dzv

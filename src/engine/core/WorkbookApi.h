@@ -10,8 +10,10 @@
 
 namespace dzv {
 
+class IRowColSize;
 class TCellValue;
 class TDzvFont;
+class TRichString;
 class TVirtualCellEndReadingEventArgs;
 class TVirtualCellReadEventArgs;
 class TVirtualCellStartReadingEventArgs;
@@ -78,6 +80,22 @@ class IWorkbookApi {
   // The format the cell shows (its own, its row's, its column's or the
   // default); false when it has none.
   virtual bool GetCellVisibleFormat(int32_t /*row*/, int32_t /*col*/, TDzvFormat& /*format*/) { return false; }
+
+  // What autofit reads of the active sheet (rows and columns 1-based): row
+  // heights and column widths come through the size provider (none: the
+  // defaults).
+  virtual IRowColSize* GetRowColSize() { return nullptr; }
+  // The cell margin setting; autofit uses it x 72 / 100 points.
+  virtual double GetAutofitMargin() { return 1.0; }
+  virtual bool GetSheetRightToLeft() { return false; }
+  virtual int32_t GetRowOutlineLevel(int32_t /*row*/) { return 0; }
+  virtual int32_t GetColOutlineLevel(int32_t /*col*/) { return 0; }
+  // The cell's text as the workbook shows it, with its font runs.
+  virtual void GetRichStringFromCell(int32_t row, int32_t col, TRichString& text);
+  // The cell's XF, else its row's, else its column's, else the default.
+  virtual int32_t GetCellVisibleXF(int32_t /*row*/, int32_t /*col*/) { return 0; }
+  // A column width stored as autofit computed it (1/256 character).
+  virtual void SetColWidthInternal(int32_t /*col*/, int32_t /*width*/) {}
 
   // Calculation reads for data validation; sheet, row and column 1-based.
   // The value of a cell, formulas calculated.

@@ -10,9 +10,11 @@
 #include "engine/biff8/OptionRecords.h"
 #include "engine/biff8/SheetGlobals.h"
 #include "engine/biff8/SmallRecords.h"
+#include "engine/biff8/WorkbookGlobals.h"
 #include "engine/containers/ContainerTestTools.h"
 #include "engine/containers/OpenXmlReader.h"
 #include "engine/core/CellRange.h"
+#include "engine/core/ExcelMetrics.h"
 #include "engine/core/PxlStream.h"
 #include "engine/core/RecordTestHelpers.h"
 #include "engine/core/SaveData.h"
@@ -228,6 +230,85 @@ TEST(SheetGlobals, DefaultRowHeight) {
   globals.ExchangeDefaultRowHeight(other);
   EXPECT_EQ(255, globals.GetDefaultRowHeight());
   EXPECT_EQ(0, other.GetDefaultRowHeight());
+}
+
+TEST(SheetGlobals, DefaultRowHeightAdjustedToTheDefaultFont) {
+  TWorkbookGlobals book(nullptr);
+  book.CompleteLoad(true);
+  TDzvFont arial = TDzvFont::Default();  // Arial 10, no style
+  arial.Style = 0;
+  book.Fonts.SetFont(0, arial);
+  ASSERT_EQ(u"Arial", book.GetDefaultFont().Name);
+  TSheetGlobals globals;
+  globals.CompleteDefaults();
+  globals.DefaultRowHeight->SetHeight(400);
+  struct Case {
+    int32_t options;
+    bool adjust;
+    int32_t expected;
+  };
+  // Arial 10 is 255 twips high; a custom height stays; hidden rows are 0.
+  for (const Case& c : {Case{0, false, 400}, Case{0, true, 255}, Case{1, true, 400}, Case{2, true, 0},
+                        Case{3, true, 0}}) {
+    globals.DefaultRowHeight->SetOptions(c.options);
+    EXPECT_EQ(c.expected, globals.GetDefaultRowHeight(book, c.adjust)) << c.options << " " << c.adjust;
+  }
+  globals.DefaultRowHeight->SetOptions(0);
+  TDzvFont big = book.GetDefaultFont();
+  big.Size20 = 480;
+  book.Fonts.SetFont(0, big);
+  EXPECT_EQ(ExcelMetrics::FontRowHeight(big), globals.GetDefaultRowHeight(book, true));
+  EXPECT_GT(globals.GetDefaultRowHeight(book, true), 255);
+  TDzvFont tiny = big;
+  tiny.Size20 = 60;  // 3 points: from the small-font table
+  book.Fonts.SetFont(0, tiny);
+  EXPECT_EQ(120, globals.GetDefaultRowHeight(book, true));
+  globals.DefaultRowHeight.reset();
+  EXPECT_EQ(255, globals.GetDefaultRowHeight(book, true));
+}
+
+TEST(SheetGlobals, CloneForCopiesEveryPartDeeply) {
+  TSheetGlobals source;
+  source.PrintHeaders = true;
+  source.GridSet = false;
+  source.Options.Dialog = true;
+  source.CompleteDefaults();
+  source.DefaultRowHeight->SetHeight(321);
+  source.Guts->Recalc = true;
+  source.Sync = std::make_unique<TSyncRecord>(1, 2);
+  source.HPageBreaks.InsertBreak(10, false);
+  source.VPageBreaks.InsertBreak(4, true);
+
+  const std::unique_ptr<TSheetGlobals> copy = source.CloneFor(nullptr);
+  ASSERT_TRUE(copy->DefaultRowHeight && copy->Guts && copy->Sync);
+  EXPECT_NE(source.DefaultRowHeight.get(), copy->DefaultRowHeight.get());
+  EXPECT_NE(source.Sync.get(), copy->Sync.get());
+  EXPECT_FALSE(copy->Lpr);
+  EXPECT_TRUE(copy->PrintHeaders);
+  EXPECT_FALSE(copy->GridSet);
+  EXPECT_TRUE(copy->Options.Dialog);
+  EXPECT_TRUE(copy->Guts->Recalc);
+  EXPECT_EQ(321, copy->GetDefaultRowHeight());
+  ASSERT_EQ(1, copy->HPageBreaks.Count());
+  EXPECT_EQ(10, copy->HPageBreaks.Items(0).Position);
+  ASSERT_EQ(1, copy->VPageBreaks.Count());
+  EXPECT_TRUE(copy->VPageBreaks.Items(0).KeepPosition);
+
+  // The copy writes what the source writes, and changing one leaves the other.
+  TCollectingStream a, b;
+  source.SaveToStream(a, nullptr, nullptr, nullptr, nullptr);
+  copy->SaveToStream(b, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(a.Bytes, b.Bytes);
+  copy->DefaultRowHeight->SetHeight(500);
+  copy->HPageBreaks.InsertBreak(30, false);
+  EXPECT_EQ(321, source.GetDefaultRowHeight());
+  EXPECT_EQ(1, source.HPageBreaks.Count());
+
+  // Copying into a block that held breaks replaces them.
+  source.CopyFrom(*copy, nullptr);
+  EXPECT_EQ(2, source.HPageBreaks.Count());
+  EXPECT_EQ(1, source.VPageBreaks.Count());
+  EXPECT_EQ(500, source.GetDefaultRowHeight());
 }
 
 }  // namespace

@@ -8,8 +8,14 @@
 #include "engine/biff8/Biff8TestSupport.h"
 #include "engine/biff8/CellTestSupport.h"
 #include "engine/biff8/EmptyWorkbooks.h"
+#include "engine/biff8/FormulaRecords.h"
 #include "engine/biff8/Sections.h"
 #include "engine/biff8/SheetList.h"
+#include "engine/biff8/Workbook.h"
+#include "engine/containers/Ole2File.h"
+#include "engine/core/DzvConsts.h"
+#include "engine/formulas/TokensToText.h"
+#include "platform/rtl/Stream.h"
 #include "engine/core/DXFRecord.h"
 #include "engine/core/RecordTestHelpers.h"
 #include "engine/core/SaveData.h"
@@ -19,6 +25,7 @@ namespace dzv {
 namespace {
 
 using biff8test::RecordsOf;
+using biff8test::DataPath;
 using biff8test::TFontWorkbook;
 
 std::unique_ptr<TDXFRecord> FillDxf(uint32_t argb) {
@@ -113,6 +120,101 @@ TEST(SheetList, DeleteStopsAtTheEndAndGuidsFindSheets) {
   list.SetSheet(0, std::make_unique<TWorkSheet>(&g));
   EXPECT_EQ(skWorksheet, list.GetSheet(0)->GetSheetKind());
   EXPECT_EQ(3, list.GetCount());
+}
+
+TEST(SheetList, DeletingSheetsMakesFormulasForgetTheSheetsTheyRead) {
+  TWorkbookGlobals g(nullptr);
+  TSheetList list;
+  for (int i = 0; i < 3; ++i) list.Add(std::make_unique<TWorkSheet>(&g));
+  // A formula on the first sheet that reads the third, and one that reads
+  // only its own sheet: the first's sheet span is wrong once sheet 1 goes,
+  // and a row insert on the old third sheet would pass it by.
+  TFormulaRecord other, own;
+  other.Bounds = std::make_unique<TFormulaBounds>();
+  other.Bounds->AddSheet(2);
+  other.Bounds->AddRow(4);
+  own.Bounds = std::make_unique<TFormulaBounds>();
+  own.Bounds->AddRow(4);
+  TFormulaCache& formulas = list.GetSheet(0)->Cells->FormulaCache();
+  formulas.Add(&other);
+  formulas.Add(&own);
+  list.DeleteSheets(1, 1);
+  EXPECT_EQ(nullptr, other.Bounds);
+  ASSERT_NE(nullptr, own.Bounds);
+  EXPECT_EQ(4, own.Bounds->FirstRow);
+  EXPECT_EQ(2, list.GetCount());
+  formulas.Remove(&own);
+  formulas.Remove(&other);
+}
+
+// The LibreOffice file of the range operation tests: "Data", and "Other"
+// whose A2 reads Data!A3 and Data!B2:B6; the name Total is Data!$A$1:$A$10.
+struct TRangeOpsBook {
+  TFontWorkbook Api;
+  TWorkbook Book{&Api};
+  TRangeOpsBook() {
+    const plat::TBytes file = plat::ReadFileBytes(DataPath("biff8", "rangeops_source.xls"));
+    plat::TMemoryStream stream(file);
+    TOle2File ole(stream);
+    ole.OpenStreamByName(u"Workbook");
+    Book.LoadFromOle(ole);
+  }
+  std::string Formula(int32_t sheet, int32_t row, int32_t col) {
+    TCellValue value;
+    int32_t xf = -1;
+    Book.Sheet(sheet).Cells->GetValueAndXF(row, col, -1, value, xf);
+    return plat::ToUtf8(value.GetAsFormula().Text);
+  }
+  std::string Name(const char16_t* name) {
+    TWorkbookGlobals& g = *Book.Globals;
+    for (int32_t i = 0; i < g.Names.Count(); ++i)
+      if (g.Names[i]->GetName() == name)
+        return plat::ToUtf8(GetFormulaTextEx(*g.Names[i]->Formula, 0, 0, 0, true, -1, &g.Links, nullptr));
+    return {};
+  }
+};
+
+TEST(SheetList, RangeOperationsOnOneSheetAreFollowedByTheOthers) {
+  TRangeOpsBook f;
+  TWorkbook& book = f.Book;
+  ASSERT_EQ(u"Data", book.Globals->GetSheetName(0));
+  ASSERT_EQ("=Data!A3+SUM(Data!B2:B6)", f.Formula(1, 1, 0));
+  ASSERT_EQ("Data!$A$1:$A$10", f.Name(u"Total"));
+  const TXlsCellRange row2 = TXlsCellRange::Create(1, 0, 1, DzvConsts::MaxColumn());
+  TSheetInfo info = CreateSheetInfo(0, false, &book.Sheet(0), &book.Sheet(0), book.Globals.get(),
+                                    book.Globals.get(), 0, 0);
+
+  // Two rows in before row 2 of Data: Other's references and the name move
+  // down; the context handed in keeps naming Data.
+  book.Sheets.InsertAndCopyRange(row2, 1, 0, 2, 0, 2, 2, info);
+  book.Globals->InsertAndCopyRange(row2, 1, 0, 2, 0, 2, info);
+  EXPECT_EQ("=Data!A5+SUM(Data!B4:B8)", f.Formula(1, 1, 0));
+  EXPECT_EQ("Data!$A$1:$A$12", f.Name(u"Total"));
+  EXPECT_EQ(0, info.SourceSheet);
+  EXPECT_EQ(0, info.DestSheet);
+
+  // A moved block: the other sheets follow only when asked to.
+  const TXlsCellRange a5 = TXlsCellRange::Create(4, 0, 4, 0);
+  book.Sheets.MoveRange(a5, 19, 2, info, false);
+  EXPECT_EQ("=Data!A5+SUM(Data!B4:B8)", f.Formula(1, 1, 0));
+  book.Sheets.MoveRange(a5, 19, 2, info);
+  EXPECT_EQ("=Data!C20+SUM(Data!B4:B8)", f.Formula(1, 1, 0));
+
+  // The first row deleted: everything below moves up by one.
+  const TXlsCellRange row1 = TXlsCellRange::Create(0, 0, 0, DzvConsts::MaxColumn());
+  book.Sheets.DeleteRange(row1, 1, 0, info);
+  book.Globals->DeleteRange(row1, 1, 0, info);
+  EXPECT_EQ("=Data!C19+SUM(Data!B3:B7)", f.Formula(1, 1, 0));
+  EXPECT_EQ("Data!$A$1:$A$11", f.Name(u"Total"));
+
+  // An operation on the second sheet leaves Data's own formulas alone
+  // unless they read it: Data!F6 reads Other!A1.
+  TSheetInfo onOther = CreateSheetInfo(1, false, &book.Sheet(1), &book.Sheet(1), book.Globals.get(),
+                                       book.Globals.get(), 1, 1);
+  const std::string before = f.Formula(0, 4, 4);
+  ASSERT_EQ("=Other!A1*2", before);
+  book.Sheets.InsertAndCopyRange(row1, 0, 0, 1, 0, 2, 2, onOther);
+  EXPECT_EQ("=Other!A2*2", f.Formula(0, 4, 4));
 }
 
 // Notes the sheet the save context names at every BOF.

@@ -1,0 +1,78 @@
+// A sheet's range operations: each part that holds cell positions follows
+// the inserted, deleted, moved or cleared cells, in a fixed order.
+
+#include "engine/biff8/CellList.h"
+#include "engine/biff8/Sheet.h"
+#include "engine/core/DzvConsts.h"
+#include "engine/core/XlsMessages.h"
+#include "engine/formulas/TokenAdjustContext.h"
+
+namespace dzv {
+
+namespace {
+
+bool SpansAllColumns(const TXlsCellRange& r) { return r.Left <= 0 && r.Right >= DzvConsts::MaxColumn(); }
+bool SpansAllRows(const TXlsCellRange& r) { return r.Top <= 0 && r.Bottom >= DzvConsts::MaxRow(); }
+
+}  // namespace
+
+void TSheet::InsertAndCopyRange(const TXlsCellRange& range, int32_t destRow, int32_t destCol, int32_t rowCount,
+                                int32_t colCount, int32_t insertMode, int32_t copyMode, TSheetInfo& sheetInfo) {
+  if (rowCount > 0 && colCount > 0) DzvRaiseXlsError(XlsMsg::InternalError);
+  if (Cells) Cells->InsertAndCopyRange(range, insertMode, destRow, destCol, rowCount, colCount, copyMode, &sheetInfo);
+  MergedCells.InsertAndCopyRange(range, destRow, sheetInfo, insertMode, copyMode, colCount, rowCount, destCol);
+  HLinks.InsertAndCopyRange(range, destRow, sheetInfo, insertMode, copyMode, colCount, rowCount, destCol);
+  const TXlsCellRange inserted = range.OffsetForInsertMode(destRow, destCol, insertMode);
+  if (Window.Pane)
+    Window.Pane->ArrangeInsert(inserted, rowCount, colCount, Window.Window2 && Window.Window2->GetIsFrozen());
+  if (rowCount > 0 && SpansAllColumns(range))
+    SheetGlobals.HPageBreaks.ArrangeInsert(inserted.Top, rowCount * range.RowCount());
+  if (colCount > 0 && SpansAllRows(range))
+    SheetGlobals.VPageBreaks.ArrangeInsert(inserted.Left, colCount * range.ColCount());
+}
+
+void TSheet::DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo) {
+  if (Cells) Cells->DeleteRange(range, rowCount, &sheetInfo, colCount);
+  MergedCells.DeleteRange(range, rowCount, sheetInfo, colCount);
+  HLinks.DeleteRange(range, rowCount, sheetInfo, colCount);
+  if (Window.Pane)
+    Window.Pane->ArrangeInsert(range, -rowCount, -colCount, Window.Window2 && Window.Window2->GetIsFrozen());
+  if (rowCount > 0 && SpansAllColumns(range))
+    SheetGlobals.HPageBreaks.ArrangeDelete(range.Top, rowCount * range.RowCount());
+  if (colCount > 0 && SpansAllRows(range))
+    SheetGlobals.VPageBreaks.ArrangeDelete(range.Left, colCount * range.ColCount());
+}
+
+void TSheet::MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo,
+                       bool adjustAfter) {
+  if (Cells) Cells->MoveRange(range, newRow, adjustAfter, &sheetInfo, newCol);
+  MergedCells.MoveRange(range, newRow, sheetInfo, newCol);
+  HLinks.MoveRange(range, newRow, sheetInfo, newCol);
+}
+
+void TSheet::ClearRange(const TXlsCellRange& range) {
+  if (Cells) Cells->ClearRange(range);
+  HLinks.ClearRange(range);
+}
+
+void TSheet::ClearRangeValues(const TXlsCellRange& range) {
+  if (Cells) Cells->ClearRangeValues(range);
+}
+
+void TSheet::ClearRangeFormats(const TXlsCellRange& range) {
+  if (Cells) Cells->ClearRangeFormats(range);
+}
+
+void TSheet::ArrangeRangeFromOtherSheet(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
+                                        TSheetInfo& sheetInfo) {
+  if (!Cells) return;
+  if (rowCount != 0) Cells->FormulaCache().ArrangeInsertRows(range, rowCount, sheetInfo, sheetInfo.SourceSheet);
+  if (colCount != 0) Cells->FormulaCache().ArrangeInsertColumns(range, colCount, sheetInfo, sheetInfo.SourceSheet);
+}
+
+void TSheet::ArrangeMoveFromOtherSheet(const TXlsCellRange& range, int32_t newRow, int32_t newCol,
+                                       TSheetInfo& sheetInfo) {
+  if (Cells) Cells->FormulaCache().ArrangeMove(range, newRow, sheetInfo, newCol, sheetInfo.SourceSheet);
+}
+
+}  // namespace dzv

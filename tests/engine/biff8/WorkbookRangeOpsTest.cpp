@@ -1,0 +1,125 @@
+// Range operations through the workbook on a LibreOffice file: rows and
+// columns inserted and deleted and a block moved on one sheet give the
+// cells, formula texts (on both sheets), merged cells, hyperlinks and page
+// breaks that LibreOffice gives for the same steps (make_rangeops_fixture.py).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "engine/biff8/CellTestSupport.h"
+#include "engine/biff8/Workbook.h"
+#include "engine/containers/Ole2File.h"
+#include "engine/core/DzvConsts.h"
+#include "platform/rtl/Stream.h"
+
+namespace dzv::biff8test {
+namespace {
+
+std::string Column(int32_t col) {
+  std::string s;
+  for (++col; col > 0; col = (col - 1) / 26) s.insert(s.begin(), static_cast<char>('A' + (col - 1) % 26));
+  return s;
+}
+
+std::string Cell(int32_t row, int32_t col) { return Column(col) + std::to_string(row + 1); }
+
+std::string Utf8(const plat::UString& s) { return plat::ToUtf8(s); }
+
+std::string SheetName(TWorkbook& book, int32_t sheet) { return Utf8(book.Globals->BoundSheets.Sheet(sheet)->GetName()); }
+
+// The model in the form of the fixture script's dump.
+std::string Dump(TWorkbook& book) {
+  std::ostringstream out;
+  for (int32_t s = 0; s < book.SheetCount(); ++s) {
+    TSheet& sheet = book.Sheet(s);
+    const std::string name = SheetName(book, s);
+    TCellList& cells = *sheet.Cells;
+    for (int32_t r = 0; r < cells.Count(); ++r)
+      for (int32_t c = 0; c <= 255; ++c) {
+        TCellValue value;
+        int32_t xf = -1;
+        cells.GetValueAndXF(r, c, -1, value, xf);
+        std::string text;
+        switch (value.Kind) {
+          case TCellValueKind::Number: {
+            const double n = value.GetAsNumber();
+            text = n == std::floor(n) ? std::to_string(static_cast<int64_t>(n)) : std::to_string(n);
+            break;
+          }
+          case TCellValueKind::StringValue: text = Utf8(value.GetAsRichString().GetValue()); break;
+          case TCellValueKind::Formula: text = Utf8(value.GetAsFormula().Text); break;
+          default: continue;
+        }
+        out << "cell " << name << ' ' << Cell(r, c) << ' ' << text << '\n';
+      }
+    std::vector<std::string> merged;
+    for (int32_t i = 0; i < sheet.MergedCells.Count(); ++i) {
+      const TXlsCellRange m = sheet.MergedCells.GetMergedRange(i).Dec();
+      merged.push_back(Cell(m.Top, m.Left) + ":" + Cell(m.Bottom, m.Right));
+    }
+    std::sort(merged.begin(), merged.end());
+    for (const std::string& m : merged) out << "merged " << name << ' ' << m << '\n';
+    std::vector<std::pair<int32_t, int32_t>> links;
+    for (int32_t i = 0; i < sheet.HLinks.Count(); ++i) {
+      const TXlsCellRange r = sheet.HLinks.Items(i).GetCellRange();
+      links.emplace_back(r.Top, r.Left);
+    }
+    std::sort(links.begin(), links.end());
+    for (const auto& [row, col] : links) out << "link " << name << ' ' << Cell(row, col) << '\n';
+    for (int32_t i = 0; i < sheet.SheetGlobals.HPageBreaks.Count(); ++i)
+      out << "rowbreak " << name << ' ' << sheet.SheetGlobals.HPageBreaks.Items(i).Position << '\n';
+    for (int32_t i = 0; i < sheet.SheetGlobals.VPageBreaks.Count(); ++i)
+      out << "colbreak " << name << ' ' << sheet.SheetGlobals.VPageBreaks.Items(i).Position << '\n';
+  }
+  return out.str();
+}
+
+TXlsCellRange Rows(int32_t top, int32_t bottom) { return TXlsCellRange::Create(top, 0, bottom, DzvConsts::MaxColumn()); }
+TXlsCellRange Cols(int32_t left, int32_t right) { return TXlsCellRange::Create(0, left, DzvConsts::MaxRow(), right); }
+
+TEST(WorkbookRangeOps, StepsGiveWhatLibreOfficeGives) {
+  SetFileFormatMode(1);
+  TFontWorkbook api;
+  TWorkbook book(&api);
+  const plat::TBytes file = plat::ReadFileBytes(DataPath("biff8", "rangeops_source.xls"));
+  plat::TMemoryStream stream(file);
+  TOle2File ole(stream);
+  ole.OpenStreamByName(u"Workbook");
+  book.LoadFromOle(ole);
+  // The steps of make_rangeops_fixture.py, on sheet 0.
+  book.InsertAndCopyRange(0, Rows(3, 3), 3, 0, 2, 0, 2, 2);
+  book.DeleteRange(0, Rows(9, 9), false, 2);
+  book.InsertAndCopyRange(0, Cols(2, 2), 0, 2, 0, 1, 3, 2);
+  book.DeleteRange(0, Cols(6, 6), false, 3);
+  book.MoveRange(0, TXlsCellRange::Create(1, 9, 2, 10), 12, 9);
+  const plat::TBytes expected = plat::ReadFileBytes(DataPath("biff8", "rangeops_expected.txt"));
+  EXPECT_EQ(std::string(expected.begin(), expected.end()), Dump(book));
+  SetFileFormatMode(0);
+}
+
+TEST(WorkbookRangeOps, ArgumentsAreChecked) {
+  TFontWorkbook api;
+  TWorkbook book(&api);
+  const plat::TBytes file = plat::ReadFileBytes(DataPath("biff8", "rangeops_source.xls"));
+  plat::TMemoryStream stream(file);
+  TOle2File ole(stream);
+  ole.OpenStreamByName(u"Workbook");
+  book.LoadFromOle(ole);
+  EXPECT_EQ(43, XlsMessageOf([&] { book.InsertAndCopyRange(0, Rows(2, 1), 0, 0, 1, 0, 2, 0); }));
+  EXPECT_EQ(43, XlsMessageOf([&] { book.InsertAndCopyRange(0, Rows(2, 4), 3, 0, 1, 0, 2, 0); }));
+  EXPECT_EQ(43, XlsMessageOf([&] { book.InsertAndCopyRange(0, Rows(0, 0), DzvConsts::MaxRow(), 0, 2, 0, 2, 2); }));
+  EXPECT_EQ(44, XlsMessageOf([&] { book.InsertAndCopyRange(0, Cols(3, 4), 0, 4, 0, 1, 3, 0); }));
+  EXPECT_EQ(45, XlsMessageOf([&] { book.MoveRange(0, TXlsCellRange::Create(0, 0, 1, 1), DzvConsts::MaxRow(), 0); }));
+  EXPECT_EQ(34, XlsMessageOf([&] { book.MoveRange(5, TXlsCellRange::Create(0, 0, 1, 1), 3, 0); }));
+  // Clearing keeps formats (values become blanks) or takes everything.
+  book.DeleteRange(0, TXlsCellRange::Create(0, 0, 0, 1), false, 0);
+  EXPECT_TRUE(book.Sheet(0).Cells->GetCell(0, 0).IsBlank());
+  book.DeleteRange(0, TXlsCellRange::Create(0, 0, 0, 1), true, 1);
+  EXPECT_FALSE(book.Sheet(0).Cells->GetCell(0, 0).HasData());
+}
+
+}  // namespace
+}  // namespace dzv::biff8test
