@@ -126,6 +126,18 @@ TCustomView* TSheet::FindCustomView(const TViewGuid& guid) const {
   return nullptr;
 }
 
+TDataValidationContext TSheet::DataValidationContext(int32_t sheetIndex) const {
+  TDataValidationContext context;
+  context.SheetIndex = sheetIndex;
+  if (Globals == nullptr) return context;
+  context.Names = &Globals->Names;
+  context.References = &Globals->References;
+  context.Cache = &Globals->FunctionCache;
+  context.Globals = &Globals->Links;
+  context.Workbook = Globals->GetFormulaWorkbook();
+  return context;
+}
+
 void TSheet::LoadFromStream(TBaseRecordLoader& loader, std::unique_ptr<TBOFRecord> bof) {
   SetBOF(std::move(bof));
   loader.BeginSheet(this);
@@ -189,7 +201,9 @@ int64_t TSheet::BodySize(TSaveData* saveData, const TXlsCellRange& range) const 
     if (ColInfo.StandardWidth >= 0) size += 6;
     if (kind == skWorksheet) size += MergedCells.TotalSize(whole ? nullptr : &range) + OptionalRecordSize(LRng) + QueryTables.TotalSize();
     size += OptionalRecordSize(Phonetic);
-    if (kind == skWorksheet) size += ConditionalFormats.TotalSize() + HLinks.TotalSize(whole ? nullptr : &range) + DataValidation.TotalSize();
+    if (kind == skWorksheet) size += ConditionalFormats.TotalSize() + HLinks.TotalSize(whole ? nullptr : &range) +
+                                        const_cast<TDataValidationList&>(DataValidation)
+                                            .TotalSize(DataValidationContext(), whole ? nullptr : &range);
   }
   size += OptionalRecordSize(CodeName);
   if (kind == skWorksheet) size += WebPub.TotalSize();
@@ -252,7 +266,7 @@ void TSheet::WriteSheet(IDataStream& writer, TSaveData* saveData, const TXlsCell
     if (kind == skWorksheet) {
       ConditionalFormats.SaveToStream(writer, saveData, 0);
       HLinks.SaveToStream(writer, nullptr, whole ? nullptr : &range);
-      DataValidation.SaveToStream(writer, saveData, 0);
+      DataValidation.SaveToStream(writer, DataValidationContext(), whole ? nullptr : &range);
     }
   }
   SaveOptionalRecord(CodeName, writer, saveData);
@@ -301,7 +315,8 @@ void TSheet::CopyTo(TSheet& dest, TSheetInfo* sheetInfo) const {
   CopyList(dest.ConditionalFormats, ConditionalFormats, sheetInfo);
   dest.HLinks.Clear();
   dest.HLinks.CopyFrom(HLinks, sheetInfo);
-  CopyList(dest.DataValidation, DataValidation, sheetInfo);
+  dest.DataValidation.Clear();
+  dest.DataValidation.CopyFrom(DataValidation);
   CopyList(dest.WebPub, WebPub, sheetInfo);
   CopyList(dest.CarriedOver, CarriedOver, sheetInfo);
   dest.SheetExt = CloneOptionalRecord(SheetExt, sheetInfo);

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/biff8/BgPicRecord.h"
+#include "engine/biff8/DataValidation.h"
 #include "engine/biff8/HLinks.h"
 #include "engine/biff8/MergedCells.h"
 #include "engine/biff8/WorkbookGlobals.h"
@@ -85,7 +87,7 @@ class TSheet : public TBaseSection {
 
   TSheetGlobals SheetGlobals;
   TPageSetup PageSetup;
-  std::unique_ptr<TxBaseRecord> BgPic;
+  std::unique_ptr<TBgPicRecord> BgPic;
   TMiscRecordList BigNames;
   TSheetProtection Protection;
   TColInfoList ColInfo;
@@ -109,8 +111,8 @@ class TSheet : public TBaseSection {
   // CONDFMT, CF, CONDFMT12, CF12 and CFEX, as read.
   TMiscRecordList ConditionalFormats;
   THLinkList HLinks;
-  // DVAL and DV, as read.
-  TMiscRecordList DataValidation;
+  // Data validation rules (DVAL and DV).
+  TDataValidationList DataValidation;
   std::unique_ptr<TCodeNameRecord> CodeName;
   TMiscRecordList WebPub;
   TMiscRecordList CarriedOver;
@@ -122,6 +124,9 @@ class TSheet : public TBaseSection {
   bool International = false;
 
   TCustomView* FindCustomView(const TViewGuid& guid) const;
+  // What the validation rules need to read, write and parse formulas; the
+  // sheet index is the sheet's position when the caller knows it.
+  TDataValidationContext DataValidationContext(int32_t sheetIndex = 0) const;
 
  protected:
   // The worksheet, dialog and macro sheet record order; range null for the
