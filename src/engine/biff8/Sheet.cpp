@@ -121,9 +121,7 @@ TSheet::TSheet(TWorkbookGlobals* globals, bool isMacroSheet)
 TSheet::~TSheet() = default;
 
 TCustomView* TSheet::FindCustomView(const TViewGuid& guid) const {
-  for (const auto& v : CustomViews)
-    if (v->Begin && v->Begin->GetGuid() == guid) return v.get();
-  return nullptr;
+  return CustomViews.Find(guid);
 }
 
 TDataValidationContext TSheet::DataValidationContext(int32_t sheetIndex) const {
@@ -194,8 +192,7 @@ int64_t TSheet::BodySize(TSaveData* saveData, const TXlsCellRange& range) const 
   if (kind == skWorksheet) size += PivotViews.TotalSize();
   if (!dialog) size += DConn.TotalSize();
   size += Window.TotalSize(saveData, dialog);
-  const TXlsCellRange viewRange = ViewRange(range);
-  for (const auto& v : CustomViews) size += v->TotalSize(viewRange);
+  size += CustomViews.TotalRangeSize(ViewRange(range));
   if (!dialog) {
     size += SortList.TotalSize();
     if (ColInfo.StandardWidth >= 0) size += 6;
@@ -252,8 +249,7 @@ void TSheet::WriteSheet(IDataStream& writer, TSaveData* saveData, const TXlsCell
   if (kind == skWorksheet) PivotViews.SaveToStream(writer, saveData, 0);
   if (!dialog) DConn.SaveToStream(writer, saveData);
   Window.SaveToStream(writer, saveData, dialog);
-  const TXlsCellRange viewRange = ViewRange(range);
-  for (const auto& v : CustomViews) v->SaveToStream(writer, saveData, viewRange);
+  CustomViews.SaveToStream(writer, saveData, ViewRange(range));
   if (!dialog) {
     SortList.SaveToStream(writer, saveData, 0);
     if (ColInfo.StandardWidth >= 0) WriteWordRecord(writer, kStandardWidthId, ColInfo.StandardWidth);
@@ -304,8 +300,7 @@ void TSheet::CopyTo(TSheet& dest, TSheetInfo* sheetInfo) const {
   dest.DConn.DCon = CloneOptionalRecord(DConn.DCon, sheetInfo);
   CopyList(dest.DConn.Records, DConn.Records, sheetInfo);
   dest.Window.CopyFrom(Window, sheetInfo);
-  dest.CustomViews.clear();
-  for (const auto& v : CustomViews) dest.CustomViews.push_back(v->Clone(sheetInfo));
+  dest.CustomViews.CopyFrom(CustomViews, sheetInfo);
   CopyList(dest.SortList, SortList, sheetInfo);
   dest.MergedCells.Clear();
   dest.MergedCells.CopyFrom(MergedCells);
@@ -424,8 +419,7 @@ int64_t TDzvChart::BodySize(TSaveData* /*saveData*/, const TXlsCellRange& range)
   size += SeriesData.TotalSize();
   if (!Embedded) {
     size += Window.TotalSize(nullptr, false);
-    const TXlsCellRange viewRange = ViewRange(range);
-    for (const auto& v : CustomViews) size += v->TotalSize(viewRange);
+    size += CustomViews.TotalRangeSize(ViewRange(range));
   }
   size += OptionalRecordSize(CodeName);
   size += ChartRecords.TotalSize();
@@ -456,8 +450,7 @@ void TDzvChart::WriteChart(IDataStream& writer, TSaveData* saveData, const TXlsC
   SeriesData.SaveToStream(writer, saveData);
   if (!Embedded) {
     Window.SaveToStream(writer, saveData, false);
-    const TXlsCellRange viewRange = ViewRange(range);
-    for (const auto& v : CustomViews) v->SaveToStream(writer, saveData, viewRange);
+    CustomViews.SaveToStream(writer, saveData, ViewRange(range));
   }
   SaveOptionalRecord(CodeName, writer, saveData);
   ChartRecords.SaveToStream(writer, saveData, 0);

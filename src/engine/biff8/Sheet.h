@@ -13,6 +13,7 @@
 #include "engine/biff8/DataValidation.h"
 #include "engine/biff8/HLinks.h"
 #include "engine/biff8/MergedCells.h"
+#include "engine/biff8/SheetViewLists.h"
 #include "engine/biff8/WorkbookGlobals.h"
 
 namespace dzv {
@@ -98,11 +99,11 @@ class TSheet : public TBaseSection {
   TDrawing Drawing;
   TDrawing HeaderImages;
   TNoteList Notes;
-  TMiscRecordList PivotViews;
+  TPivotViewList PivotViews;
   TDConn DConn;
   TWindow Window;
   // Custom views in file order.
-  std::vector<std::unique_ptr<TCustomView>> CustomViews;
+  TCustomViewList CustomViews;
   TMiscRecordList SortList;
   TMergedCellList MergedCells;
   std::unique_ptr<TLRngRecord> LRng;

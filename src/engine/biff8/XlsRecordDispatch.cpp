@@ -458,9 +458,8 @@ void TXlsRecordLoader::Dispatch(std::unique_ptr<TxBaseRecord> r, TRCX& rcx) {
     case 0x087E: {
       if (s == nullptr) return;
       auto filter = As<TAutoFilter12Record>(r);
-      if (filter->DataSize() >= 60 && filter->GetUInt32(40) == 0xFFFFFFFFu) {
-        TViewGuid guid{};
-        std::copy_n(filter->Data.begin() + 44, 16, guid.begin());
+      if (AutoFilter12InCustomView(filter->Data)) {
+        const TViewGuid guid = AutoFilter12ViewGuid(filter->Data);
         if (guid == TViewGuid{}) return (void)s->SortAndFilter.AutoFilter.Filters12.Add(std::move(filter));
         if (TCustomView* v = s->FindCustomView(guid)) return (void)v->AutoFilter.Filters12.Add(std::move(filter));
       }
