@@ -5,40 +5,20 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <memory>
-#include <stdexcept>
 #include <string>
 
 #include "engine/biff8/BgPicRecord.h"
 #include "engine/core/TxBaseRecord.h"
 #include "engine/drawing/ImageFixtures.h"
+#include "PngPixels.h"
 #include "gridbridge/QtGraphicsFactory.h"
 #include "platform/rtl/Stream.h"
 
 using namespace dzv;
+using dzvtest::PngPixels;
 
 namespace {
-
-std::string PngPixels(const plat::TBytes& png) {
-  static int calls = 0;
-  const std::string path =
-      ::testing::TempDir() + "/bgpic_" + std::to_string(getpid()) + "_" + std::to_string(++calls) + ".png";
-  plat::WriteFileAtomically(path, png);
-  const std::string command =
-      "/usr/bin/python3 " DVX_SOURCE_DIR "/tests/gridbridge/tools/pngpixels.py '" + path + "'";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  if (!pipe) throw std::runtime_error("cannot run " + command);
-  std::string out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe.get())) > 0) out.append(buffer, n);
-  pipe.reset();
-  std::remove(path.c_str());
-  return out;
-}
 
 uint32_t U16(const plat::TBytes& b, size_t at) { return b.at(at) | (b.at(at + 1) << 8); }
 

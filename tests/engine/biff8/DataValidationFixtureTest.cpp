@@ -9,32 +9,10 @@
 #include <set>
 #include <sstream>
 
-#include "engine/biff8/CellTestSupport.h"
-#include "engine/biff8/Workbook.h"
-#include "engine/core/SaveData.h"
+#include "engine/biff8/XlsTestBook.h"
 
 namespace dzv::biff8test {
 namespace {
-
-struct TBook {
-  TFontWorkbook Api;
-  TWorkbook Book{&Api};
-
-  void Load(const plat::TBytes& file) {
-    plat::TMemoryStream stream(file);
-    TOle2File ole(stream);
-    ole.OpenStreamByName(u"Workbook");
-    Book.LoadFromOle(ole);
-  }
-  plat::TBytes Save(const plat::TBytes& source) {
-    plat::TMemoryStream input(source);
-    TOle2File ole(input);
-    plat::TMemoryStream output;
-    TSaveData save;
-    Book.SaveToOle(ole, output, &save);
-    return output.Bytes();
-  }
-};
 
 std::string Utf8(const plat::UString& text) { return plat::ToUtf8(text); }
 
@@ -89,25 +67,14 @@ std::string OpenpyxlRules(const fs::path& xlsx) {
 
 // (DVAL count, DV records) of each sheet substream, by the record walker.
 std::vector<std::pair<int32_t, int32_t>> DValCounts(const fs::path& xls) {
-  std::string output;
-  EXPECT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("biff8", "record_walker.py")) + " --substreams " +
-                              Quote(xls),
-                          output));
   std::vector<std::pair<int32_t, int32_t>> out;
-  std::istringstream lines(output);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream f(line);
-    int32_t substream = 0;
-    std::string id, hex;
-    f >> substream >> id >> hex;
-    if (substream < 1) continue;
-    if (static_cast<size_t>(substream) > out.size()) out.resize(substream);
-    const int32_t rid = std::stoi(id, nullptr, 16);
-    if (rid == 0x01B2 && hex.size() >= 8 + 36)  // count: bytes 14..17 of the record
-      out[substream - 1].first = static_cast<int32_t>(std::stoul(hex.substr(36, 2), nullptr, 16) |
-                                                      (std::stoul(hex.substr(38, 2), nullptr, 16) << 8));
-    if (rid == 0x01BE) ++out[substream - 1].second;
+  for (const TWalkerRecord& r : WalkerRecords(xls)) {
+    if (r.Substream < 1) continue;
+    if (static_cast<size_t>(r.Substream) > out.size()) out.resize(r.Substream);
+    if (r.Id == 0x01B2 && r.Hex.size() >= 8 + 36)  // count: bytes 14..17 of the body
+      out[r.Substream - 1].first = static_cast<int32_t>(std::stoul(r.Hex.substr(36, 2), nullptr, 16) |
+                                                        (std::stoul(r.Hex.substr(38, 2), nullptr, 16) << 8));
+    if (r.Id == 0x01BE) ++out[r.Substream - 1].second;
   }
   return out;
 }
@@ -116,19 +83,16 @@ TEST(DataValidationFixture, LibreOfficeRulesEqualOpenpyxlsAndSurviveSaving) {
   const fs::path xls = DataPath("validation", "lo_validation.xls");
   const std::string expected = OpenpyxlRules(DataPath("validation", "lo_validation.xlsx"));
   ASSERT_NE("", expected);
-  const plat::TBytes bytes = plat::ReadFileBytes(xls);
-  TBook book;
-  book.Load(bytes);
+  TXlsTestBook book(plat::ReadFileBytes(xls));
   EXPECT_EQ(expected, Describe(book.Book.Sheet(0)));
 
   TempFolder folder;
-  const plat::TBytes saved = book.Save(bytes);
+  const plat::TBytes saved = book.Save();
   const fs::path ours = folder.File("ours.xls");
   plat::TMemoryStream(saved).SaveToFile(ours);
-  TBook again;
-  again.Load(saved);
+  TXlsTestBook again(saved);
   EXPECT_EQ(expected, Describe(again.Book.Sheet(0)));
-  EXPECT_EQ(saved, again.Save(saved));
+  EXPECT_EQ(saved, again.Save());
 
   const auto counts = DValCounts(ours);
   ASSERT_FALSE(counts.empty());
@@ -139,10 +103,7 @@ TEST(DataValidationFixture, LibreOfficeRulesEqualOpenpyxlsAndSurviveSaving) {
 // Rules set through the list reach the file, a rule over 433 areas as two DV
 // records under one DVAL, and come back from it.
 TEST(DataValidationFixture, RulesAddedToASheetAreSavedAndReadBack) {
-  const fs::path xls = DataPath("validation", "lo_validation.xls");
-  const plat::TBytes bytes = plat::ReadFileBytes(xls);
-  TBook book;
-  book.Load(bytes);
+  TXlsTestBook book(plat::ReadFileBytes(DataPath("validation", "lo_validation.xls")));
   TSheet& sheet = book.Book.Sheet(0);
   const TDataValidationContext context = sheet.DataValidationContext();
   TDataValidationInfo info;
@@ -156,7 +117,7 @@ TEST(DataValidationFixture, RulesAddedToASheetAreSavedAndReadBack) {
                                        false);
   EXPECT_EQ(8, sheet.DataValidation.Count());
   TempFolder folder;
-  const plat::TBytes saved = book.Save(bytes);
+  const plat::TBytes saved = book.Save();
   const fs::path ours = folder.File("ours.xls");
   plat::TMemoryStream(saved).SaveToFile(ours);
   const auto counts = DValCounts(ours);
@@ -165,8 +126,7 @@ TEST(DataValidationFixture, RulesAddedToASheetAreSavedAndReadBack) {
   EXPECT_EQ(9, counts[0].second);
 
   // The two DV records stay two rules of one definition.
-  TBook again;
-  again.Load(saved);
+  TXlsTestBook again(saved);
   TSheet& read = again.Book.Sheet(0);
   ASSERT_EQ(9, read.DataValidation.Count());
   EXPECT_TRUE(read.DataValidation.Items(7).SameDefinition(read.DataValidation.Items(8)));

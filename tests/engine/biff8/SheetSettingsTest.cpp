@@ -5,34 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/biff8/CellTestSupport.h"
-#include "engine/biff8/Workbook.h"
+#include "engine/biff8/XlsTestBook.h"
 #include "engine/core/ExcelColor.h"
-#include "engine/core/SaveData.h"
 
 namespace dzv::biff8test {
 namespace {
-
-struct TBook {
-  TFontWorkbook Api;
-  TWorkbook Book{&Api};
-  plat::TBytes Source;
-
-  explicit TBook(const plat::TBytes& file) : Source(file) {
-    plat::TMemoryStream stream(file);
-    TOle2File ole(stream);
-    ole.OpenStreamByName(u"Workbook");
-    Book.LoadFromOle(ole);
-  }
-  plat::TBytes Save() {
-    plat::TMemoryStream input(Source);
-    TOle2File ole(input);
-    plat::TMemoryStream output;
-    TSaveData save;
-    Book.SaveToOle(ole, output, &save);
-    return output.Bytes();
-  }
-};
 
 std::string Xlrd(const fs::path& file) {
   std::string out;
@@ -51,7 +28,7 @@ std::string Xlrd(const fs::path& file) {
 }
 
 TEST(SheetSettings, SavedSettingsReadBackInXlrd) {
-  TBook book(plat::ReadFileBytes(DataPath("biff8", "lo_workbook.xls")));
+  TXlsTestBook book(plat::ReadFileBytes(DataPath("biff8", "lo_workbook.xls")));
   TWorkbook& b = book.Book;
   b.InsertSheets(-1, nullptr, 3, 3);
   TSheet& first = b.Sheet(3);
@@ -91,7 +68,7 @@ TEST(SheetSettings, SavedSettingsReadBackInXlrd) {
             Xlrd(ours));
 
   // Our loader reads back what xlrd does not.
-  TBook again(saved);
+  TXlsTestBook again(saved);
   TSheet& read = again.Book.Sheet(3);
   int32_t row = 0, col = 0;
   read.GetFrozenPanes(row, col);
@@ -117,7 +94,7 @@ TEST(SheetSettings, SavedSettingsReadBackInXlrd) {
 }
 
 TEST(SheetSettings, PrintOptionsAndCodeName) {
-  TBook book(plat::ReadFileBytes(DataPath("biff8", "lo_workbook.xls")));
+  TXlsTestBook book(plat::ReadFileBytes(DataPath("biff8", "lo_workbook.xls")));
   TSheet& sheet = book.Book.Sheet(0);
   EXPECT_EQ(31, XlsMessageOf([&] { sheet.SetPrintOptions(70000); }));
   EXPECT_EQ(31, XlsMessageOf([&] { sheet.SetPrintOptions(-1); }));

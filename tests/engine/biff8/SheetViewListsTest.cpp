@@ -4,56 +4,28 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
-#include "engine/biff8/CellTestSupport.h"
-#include "engine/biff8/Workbook.h"
-#include "engine/core/SaveData.h"
+#include "engine/biff8/XlsTestBook.h"
 
 namespace dzv::biff8test {
 namespace {
 
 // The sort and filter records of the first sheet, whole, in file order.
 std::string FilterRecords(const fs::path& xls) {
-  std::string output;
-  EXPECT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("biff8", "record_walker.py")) + " --substreams " +
-                              Quote(xls),
-                          output));
-  std::istringstream lines(output);
-  std::string line, out;
-  while (std::getline(lines, line)) {
-    std::istringstream f(line);
-    int32_t substream = 0;
-    std::string id, hex;
-    f >> substream >> id >> hex;
-    const int32_t rid = std::stoi(id, nullptr, 16);
-    if (substream == 1 && (rid == 0x0090 || rid == 0x009B || rid == 0x009D || rid == 0x009E || rid == 0x087E ||
-                           rid == 0x0874 || rid == 0x0895))
-      out += hex + "\n";
-  }
+  std::string out;
+  for (const TWalkerRecord& r : WalkerRecords(xls))
+    if (r.Substream == 1 && (r.Id == 0x0090 || r.Id == 0x009B || r.Id == 0x009D || r.Id == 0x009E ||
+                             r.Id == 0x087E || r.Id == 0x0874 || r.Id == 0x0895))
+      out += r.Hex + "\n";
   return out;
 }
 
 TEST(SheetViewLists, LibreOfficeAutofilterSurvivesLoadAndSave) {
   const fs::path source = DataPath("biff8", "lo_features.xls");
-  const plat::TBytes bytes = plat::ReadFileBytes(source);
-  TFontWorkbook api;
-  TWorkbook book(&api);
-  {
-    plat::TMemoryStream stream(bytes);
-    TOle2File ole(stream);
-    ole.OpenStreamByName(u"Workbook");
-    book.LoadFromOle(ole);
-  }
-  EXPECT_EQ(4, book.Sheet(0).SortAndFilter.AutoFilter.ArrowCount);
-  plat::TMemoryStream input(bytes);
-  TOle2File ole(input);
-  plat::TMemoryStream output;
-  TSaveData save;
-  book.SaveToOle(ole, output, &save);
+  TXlsTestBook book(plat::ReadFileBytes(source));
+  EXPECT_EQ(4, book.Book.Sheet(0).SortAndFilter.AutoFilter.ArrowCount);
   TempFolder folder;
   const fs::path ours = folder.File("ours.xls");
-  output.SaveToFile(ours);
+  plat::TMemoryStream(book.Save()).SaveToFile(ours);
   const std::string expected = FilterRecords(source);
   EXPECT_NE(std::string::npos, expected.find("9d000200"));  // AUTOFILTERINFO is there
   EXPECT_EQ(expected, FilterRecords(ours));
