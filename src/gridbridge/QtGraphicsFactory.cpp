@@ -38,13 +38,13 @@ void InstallQtGraphicsFactory() {
   auto factory = std::make_unique<TQtGraphicsFactory>();
   factory->Startup();
   dzv::SetGraphicsFactory(std::move(factory));
-  dzv::SetImageToPngConverter([](const plat::TBytes& bytes, dzv::TXlsImgType& typeWritten) {
+  dzv::SetImageToPngConverter([](const plat::TBytes& bytes, dzv::TXlsImgType target, dzv::TXlsImgType& typeWritten) {
     plat::TMemoryStream in;
     in.WriteBytes(bytes);
     in.SetPosition(0);
     const auto image = dzv::TUIImage::FromStream(in);
     plat::TMemoryStream out;
-    typeWritten = image->SaveToStream(out, dzv::TXlsImgType::Png);
+    typeWritten = image->SaveToStream(out, target);
     return out.Bytes();
   });
 }

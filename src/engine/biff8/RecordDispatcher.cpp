@@ -140,12 +140,7 @@ void RecordDispatcher::AddString(TxBaseRecord& record) {
 void RecordDispatcher::BeginCustomView(std::unique_ptr<TxBaseRecord> record) {
   if (section_ == nullptr) return;
   auto begin = std::make_unique<TUserSViewBeginRecord>(record->Id, std::move(record->Data), record->Continue);
-  TCustomView* view = section_->FindCustomView(begin->GetGuid());
-  if (view == nullptr) {
-    section_->CustomViews.push_back(std::make_unique<TCustomView>(std::move(begin)));
-    view = section_->CustomViews.back().get();
-  }
-  info_->OpenView = view;
+  info_->OpenView = section_->CustomViews.Add(std::move(begin));
 }
 
 void RecordDispatcher::AddConditionalFormat(std::unique_ptr<TBaseRecord> record, bool opens, bool needsOpen) {

@@ -112,9 +112,19 @@ TSheet::TSheet(TWorkbookGlobals* globals, bool isMacroSheet)
 TSheet::~TSheet() = default;
 
 TCustomView* TSheet::FindCustomView(const TViewGuid& guid) const {
-  for (const auto& v : CustomViews)
-    if (v->Begin && v->Begin->GetGuid() == guid) return v.get();
-  return nullptr;
+  return CustomViews.Find(guid);
+}
+
+TDataValidationContext TSheet::DataValidationContext(int32_t sheetIndex) const {
+  TDataValidationContext context;
+  context.SheetIndex = sheetIndex;
+  if (Globals == nullptr) return context;
+  context.Names = &Globals->Names;
+  context.References = &Globals->References;
+  context.Cache = &Globals->FunctionCache;
+  context.Globals = &Globals->Links;
+  context.Workbook = Globals->GetFormulaWorkbook();
+  return context;
 }
 
 void TSheet::LoadFromStream(TBaseRecordLoader& loader, std::unique_ptr<TBOFRecord> bof) {
@@ -173,14 +183,15 @@ int64_t TSheet::BodySize(TSaveData* saveData, const TXlsCellRange& range) const 
   if (kind == skWorksheet) size += PivotViews.TotalSize();
   if (!dialog) size += DConn.TotalSize();
   size += Window.TotalSize(saveData, dialog);
-  const TXlsCellRange viewRange = ViewRange(range);
-  for (const auto& v : CustomViews) size += v->TotalSize(viewRange);
+  size += CustomViews.TotalRangeSize(ViewRange(range));
   if (!dialog) {
     size += SortList.TotalSize();
     if (ColInfo.StandardWidth >= 0) size += 6;
     if (kind == skWorksheet) size += MergedCells.TotalSize(whole ? nullptr : &range) + OptionalRecordSize(LRng) + QueryTables.TotalSize();
     size += OptionalRecordSize(Phonetic);
-    if (kind == skWorksheet) size += ConditionalFormats.TotalSize() + HLinks.TotalSize(whole ? nullptr : &range) + DataValidation.TotalSize();
+    if (kind == skWorksheet) size += ConditionalFormats.TotalSize() + HLinks.TotalSize(whole ? nullptr : &range) +
+                                        const_cast<TDataValidationList&>(DataValidation)
+                                            .TotalSize(DataValidationContext(), whole ? nullptr : &range);
   }
   size += OptionalRecordSize(CodeName);
   if (kind == skWorksheet) size += WebPub.TotalSize();
@@ -229,8 +240,7 @@ void TSheet::WriteSheet(IDataStream& writer, TSaveData* saveData, const TXlsCell
   if (kind == skWorksheet) PivotViews.SaveToStream(writer, saveData, 0);
   if (!dialog) DConn.SaveToStream(writer, saveData);
   Window.SaveToStream(writer, saveData, dialog);
-  const TXlsCellRange viewRange = ViewRange(range);
-  for (const auto& v : CustomViews) v->SaveToStream(writer, saveData, viewRange);
+  CustomViews.SaveToStream(writer, saveData, ViewRange(range));
   if (!dialog) {
     SortList.SaveToStream(writer, saveData, 0);
     if (ColInfo.StandardWidth >= 0) WriteWordRecord(writer, kStandardWidthId, ColInfo.StandardWidth);
@@ -243,7 +253,7 @@ void TSheet::WriteSheet(IDataStream& writer, TSaveData* saveData, const TXlsCell
     if (kind == skWorksheet) {
       ConditionalFormats.SaveToStream(writer, saveData, 0);
       HLinks.SaveToStream(writer, nullptr, whole ? nullptr : &range);
-      DataValidation.SaveToStream(writer, saveData, 0);
+      DataValidation.SaveToStream(writer, DataValidationContext(), whole ? nullptr : &range);
     }
   }
   SaveOptionalRecord(CodeName, writer, saveData);
@@ -281,8 +291,7 @@ void TSheet::CopyTo(TSheet& dest, TSheetInfo* sheetInfo) const {
   dest.DConn.DCon = CloneOptionalRecord(DConn.DCon, sheetInfo);
   CopyList(dest.DConn.Records, DConn.Records, sheetInfo);
   dest.Window.CopyFrom(Window, sheetInfo);
-  dest.CustomViews.clear();
-  for (const auto& v : CustomViews) dest.CustomViews.push_back(v->Clone(sheetInfo));
+  dest.CustomViews.CopyFrom(CustomViews, sheetInfo);
   CopyList(dest.SortList, SortList, sheetInfo);
   dest.MergedCells.Clear();
   dest.MergedCells.CopyFrom(MergedCells);
@@ -292,7 +301,8 @@ void TSheet::CopyTo(TSheet& dest, TSheetInfo* sheetInfo) const {
   CopyList(dest.ConditionalFormats, ConditionalFormats, sheetInfo);
   dest.HLinks.Clear();
   dest.HLinks.CopyFrom(HLinks, sheetInfo);
-  CopyList(dest.DataValidation, DataValidation, sheetInfo);
+  dest.DataValidation.Clear();
+  dest.DataValidation.CopyFrom(DataValidation);
   CopyList(dest.WebPub, WebPub, sheetInfo);
   CopyList(dest.CarriedOver, CarriedOver, sheetInfo);
   dest.SheetExt = CloneOptionalRecord(SheetExt, sheetInfo);
@@ -400,8 +410,7 @@ int64_t TDzvChart::BodySize(TSaveData* /*saveData*/, const TXlsCellRange& range)
   size += SeriesData.TotalSize();
   if (!Embedded) {
     size += Window.TotalSize(nullptr, false);
-    const TXlsCellRange viewRange = ViewRange(range);
-    for (const auto& v : CustomViews) size += v->TotalSize(viewRange);
+    size += CustomViews.TotalRangeSize(ViewRange(range));
   }
   size += OptionalRecordSize(CodeName);
   size += ChartRecords.TotalSize();
@@ -432,8 +441,7 @@ void TDzvChart::WriteChart(IDataStream& writer, TSaveData* saveData, const TXlsC
   SeriesData.SaveToStream(writer, saveData);
   if (!Embedded) {
     Window.SaveToStream(writer, saveData, false);
-    const TXlsCellRange viewRange = ViewRange(range);
-    for (const auto& v : CustomViews) v->SaveToStream(writer, saveData, viewRange);
+    CustomViews.SaveToStream(writer, saveData, ViewRange(range));
   }
   SaveOptionalRecord(CodeName, writer, saveData);
   ChartRecords.SaveToStream(writer, saveData, 0);

@@ -9,8 +9,11 @@
 #include <memory>
 #include <vector>
 
+#include "engine/biff8/BgPicRecord.h"
+#include "engine/biff8/DataValidation.h"
 #include "engine/biff8/HLinks.h"
 #include "engine/biff8/MergedCells.h"
+#include "engine/biff8/SheetViewLists.h"
 #include "engine/biff8/WorkbookGlobals.h"
 
 namespace dzv {
@@ -85,7 +88,7 @@ class TSheet : public TBaseSection {
 
   TSheetGlobals SheetGlobals;
   TPageSetup PageSetup;
-  std::unique_ptr<TxBaseRecord> BgPic;
+  std::unique_ptr<TBgPicRecord> BgPic;
   TMiscRecordList BigNames;
   TSheetProtection Protection;
   TColInfoList ColInfo;
@@ -96,11 +99,11 @@ class TSheet : public TBaseSection {
   TDrawing Drawing;
   TDrawing HeaderImages;
   TNoteList Notes;
-  TMiscRecordList PivotViews;
+  TPivotViewList PivotViews;
   TDConn DConn;
   TWindow Window;
   // Custom views in file order.
-  std::vector<std::unique_ptr<TCustomView>> CustomViews;
+  TCustomViewList CustomViews;
   TMiscRecordList SortList;
   TMergedCellList MergedCells;
   std::unique_ptr<TLRngRecord> LRng;
@@ -109,8 +112,8 @@ class TSheet : public TBaseSection {
   // CONDFMT, CF, CONDFMT12, CF12 and CFEX, as read.
   TMiscRecordList ConditionalFormats;
   THLinkList HLinks;
-  // DVAL and DV, as read.
-  TMiscRecordList DataValidation;
+  // Data validation rules (DVAL and DV).
+  TDataValidationList DataValidation;
   std::unique_ptr<TCodeNameRecord> CodeName;
   TMiscRecordList WebPub;
   TMiscRecordList CarriedOver;
@@ -143,6 +146,49 @@ class TSheet : public TBaseSection {
   void ArrangeRangeFromOtherSheet(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
                                   TSheetInfo& sheetInfo);
   void ArrangeMoveFromOtherSheet(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo);
+  // Settings (SheetSettings.cpp): rows and columns 0-based, records that a
+  // setting needs created with their defaults.
+  int32_t GetRowOutlineLevel(int32_t row) const;
+  void SetRowOutlineLevel(int32_t row, int32_t level);
+  int32_t GetColOutlineLevel(int32_t col) const;
+  void SetColOutlineLevel(int32_t first, int32_t last, int32_t level);
+  bool GetColHidden(int32_t col) const;
+  void SetColHidden(int32_t col, bool hidden);
+  // Frozen when row or col is above 0; 0, 0 removes the panes.
+  void FreezePanes(int32_t row, int32_t col);
+  // Unfrozen panes split at width and height (twips).
+  void SplitWindow(int32_t width, int32_t height);
+  // The split cell of frozen panes, 0, 0 otherwise.
+  void GetFrozenPanes(int32_t& row, int32_t& col) const;
+  // The split sizes of unfrozen panes, 0, 0 otherwise.
+  void GetSplitWindow(int32_t& width, int32_t& height) const;
+  // Percent; 100 without SCL. The setter also stores it for the current view.
+  int32_t GetZoom() const;
+  void SetZoom(int32_t zoom);
+  // View 0 normal, 1 page layout, 2 page break preview, with each view's zoom
+  // (0: the view's default).
+  int32_t GetSheetView() const;
+  void SetSheetView(int32_t view, int32_t normalZoom, int32_t pageLayoutZoom, int32_t pageBreakZoom);
+  bool IsSelected() const;
+  void SetSelected(bool value);
+  // The automatic colour without SHEETEXT; setting it removes SHEETEXT.
+  TExcelColor GetTabColor() const;
+  void SetTabColor(const TExcelColor& color);
+  // Inches: left, top, right, bottom, header, footer. Unset side margins read
+  // as 1.9 cm, top and bottom as 2.5 cm.
+  void GetPrintMargins(double& left, double& top, double& right, double& bottom, double& header,
+                       double& footer) const;
+  void SetPrintMargins(double left, double top, double right, double bottom, double header, double footer);
+  // The SETUP option word; message 31 outside 0..65535.
+  int32_t GetPrintOptions();
+  void SetPrintOptions(int32_t options);
+  plat::UString GetCodeName() const;
+  // An empty name removes it.
+  void SetCodeName(const plat::UString& name);
+  void SetBackgroundPicture(std::unique_ptr<TBgPicRecord> picture) { BgPic = std::move(picture); }
+  // What the validation rules need to read, write and parse formulas; the
+  // sheet index is the sheet's position when the caller knows it.
+  TDataValidationContext DataValidationContext(int32_t sheetIndex = 0) const;
 
  protected:
   // The worksheet, dialog and macro sheet record order; range null for the

@@ -458,9 +458,8 @@ void TBinRecordLoader::DispatchBiff8(std::unique_ptr<TxBaseRecord> r, TRCX& rcx)
     case 0x087E: {
       if (s == nullptr) return;
       auto filter = As<TAutoFilter12Record>(r);
-      if (filter->DataSize() >= 60 && filter->GetUInt32(40) == 0xFFFFFFFFu) {
-        TViewGuid guid{};
-        std::copy_n(filter->Data.begin() + 44, 16, guid.begin());
+      if (AutoFilter12InCustomView(filter->Data)) {
+        const TViewGuid guid = AutoFilter12ViewGuid(filter->Data);
         if (guid == TViewGuid{}) return (void)s->SortAndFilter.AutoFilter.Filters12.Add(std::move(filter));
         if (TCustomView* v = s->FindCustomView(guid)) return (void)v->AutoFilter.Filters12.Add(std::move(filter));
       }
@@ -470,7 +469,7 @@ void TBinRecordLoader::DispatchBiff8(std::unique_ptr<TxBaseRecord> r, TRCX& rcx)
     // Kept sheet parts.
     case 0x001C: if (s) s->Notes.Add(std::move(r)); return;
     case 0x00E5: if (s) s->MergedCells.LoadFromRecord(*r, nullptr); return;
-    case 0x00E9: if (s) Replace(s->BgPic, std::move(r)); return;
+    case 0x00E9: if (s) Replace(s->BgPic, TBgPicRecord::CreateFromBiff8(*r)); return;
     case 0x00EC: if (s) s->Drawing.LoadFromLoader(std::move(r), *this); return;
     case 0x0866:
       if (s) return (void)s->HeaderImages.Add(std::move(r));
@@ -483,7 +482,13 @@ void TBinRecordLoader::DispatchBiff8(std::unique_ptr<TxBaseRecord> r, TRCX& rcx)
     case 0x01B0: case 0x0879: return (void)d->AddConditionalFormat(std::move(r), true, false);
     case 0x01B1: case 0x087A: return (void)d->AddConditionalFormat(std::move(r), false, true);
     case 0x087B: return (void)d->AddConditionalFormat(std::move(r), false, false);
-    case 0x01B2: case 0x01BE: if (s) s->DataValidation.Add(std::move(r)); return;
+    case 0x01B2: if (s) s->DataValidation.LoadDVal(*r); return;
+    case 0x01BE: {
+      if (s == nullptr) return;
+      auto validation = std::make_unique<TDataValidation>();
+      validation->LoadFromRecord(*r, s->DataValidationContext(), nullptr);
+      return (void)s->DataValidation.Add(std::move(validation));
+    }
     case 0x01B8: return (void)d->AddHyperlink(std::move(r));
     case 0x0800: return (void)d->AddHyperlinkTip(std::move(r));
     case 0x089D: case 0x08A7: return (void)d->AddSheetOther(std::move(r));

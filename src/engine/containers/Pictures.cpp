@@ -48,11 +48,15 @@ TXlsImgType GetImageTypeAt(const plat::TBytes& b, size_t offset) {
   return TXlsImgType::Unknown;
 }
 
-void ConvertImageToPng(const plat::TBytes& bytes, TXlsImgType& type, plat::TBytes& newBytes) {
+void ConvertImage(const plat::TBytes& bytes, TXlsImgType target, TXlsImgType& type, plat::TBytes& newBytes) {
   if (!Converter()) RaiseImageInvalid();
   TXlsImgType written = TXlsImgType::Unknown;
-  newBytes = Converter()(bytes, written);
+  newBytes = Converter()(bytes, target, written);
   type = written;
+}
+
+void ConvertImageToPng(const plat::TBytes& bytes, TXlsImgType& type, plat::TBytes& newBytes) {
+  ConvertImage(bytes, TXlsImgType::Png, type, newBytes);
 }
 
 void NormalizeImage(plat::TBytes& bytes, TXlsImgType& type, bool bitmapsAllowed) {

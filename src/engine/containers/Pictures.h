@@ -15,11 +15,14 @@ namespace dzv {
 TXlsImgType GetImageType(const plat::TBytes& bytes);
 TXlsImgType GetImageTypeAt(const plat::TBytes& bytes, size_t offset);
 
-// Decodes picture bytes and encodes them as PNG, answering the bytes and the
-// type written. The engine holds no image codecs of its own: the graphics
-// binding installs one at start-up.
-using TImageToPngConverter = std::function<plat::TBytes(const plat::TBytes& bytes, TXlsImgType& typeWritten)>;
+// Decodes picture bytes and encodes them as target (PNG or BMP), answering
+// the bytes and the type written. The engine holds no image codecs of its
+// own: the graphics binding installs one at start-up.
+using TImageToPngConverter =
+    std::function<plat::TBytes(const plat::TBytes& bytes, TXlsImgType target, TXlsImgType& typeWritten)>;
 void SetImageToPngConverter(TImageToPngConverter converter);
+// Through the installed converter; "Image is invalid." without one.
+void ConvertImage(const plat::TBytes& bytes, TXlsImgType target, TXlsImgType& type, plat::TBytes& newBytes);
 
 // Converts pictures a workbook cannot hold (unrecognised, GIF, TIFF, and
 // BMP above 24 bits, or every BMP when bitmaps are not allowed) into PNG;

@@ -96,6 +96,14 @@ plat::TBytes Written(const P& part) {
   return out.Bytes;
 }
 
+// The rules' DVAL and DV records as the sheet writes them.
+plat::TBytes WrittenValidation(TSheet& sheet) {
+  TCollectingStream out;
+  sheet.DataValidation.SaveToStream(out, sheet.DataValidationContext(), nullptr);
+  EXPECT_EQ(static_cast<int64_t>(out.Bytes.size()), sheet.DataValidation.TotalSize(sheet.DataValidationContext(), nullptr));
+  return out.Bytes;
+}
+
 plat::TBytes Written(TMergedCellList& list) {
   TCollectingStream out;
   list.SaveToStream(out, nullptr);
@@ -152,7 +160,7 @@ plat::TBytes Written(const TMiscRecordList& list) {
 std::map<std::string, const TMiscRecordList*> KeptParts(const TSheet& s) {
   return {{"drawing", &s.Drawing.Records},   {"header images", &s.HeaderImages.Records},
           {"notes", &s.Notes.Records},
-          {"validation", &s.DataValidation}, {"conditional formats", &s.ConditionalFormats},
+          {"conditional formats", &s.ConditionalFormats},
           {"pivot views", &s.PivotViews},
           {"features", &s.Features},         {"features 11", &s.Features11},
           {"web publishing", &s.WebPub},     {"other", &s.OtherRecords},
@@ -179,6 +187,10 @@ std::map<std::string, int32_t> Landed(const S& section, int32_t id) {
       if (list->GetItem(i) && list->GetItem(i)->GetId() == id) ++out[name];
   if constexpr (std::is_same_v<S, TSheet>) {
     if (id == THLinkRecord::kId && section.HLinks.Count() > 0) out["hyperlinks"] = section.HLinks.Count();
+    if (id == TDataValidationList::DValId && section.DataValidation.HasDValData()) out["validation"] = 1;
+    if (id == TDataValidation::RecordId)
+      for (int32_t i = 0; i < section.DataValidation.Count(); ++i)
+        out["validation"] += section.DataValidation.Items(i).RecordCount(nullptr);
   }
   return out;
 }
@@ -252,7 +264,7 @@ TEST(RecordDispatch, LibreOfficeFeatures) {
   EXPECT_EQ(Expected(walked, 1, {0x00EC, 0x005D, 0x01B6}, true), Written(data.Drawing));
   EXPECT_EQ(Expected(walked, 1, {0x001C}), Written(data.Notes));
   EXPECT_EQ(Expected(walked, 1, {0x01B8, 0x0800}), Written(data.HLinks));
-  EXPECT_EQ(Expected(walked, 1, {0x01B2, 0x01BE}), Written(data.DataValidation));
+  EXPECT_EQ(Expected(walked, 1, {0x01B2, 0x01BE}), WrittenValidation(data));
   EXPECT_EQ(Expected(walked, 1, {0x01B0, 0x01B1}), Written(data.ConditionalFormats));
   EXPECT_EQ(0, data.OtherRecords.Count());
 

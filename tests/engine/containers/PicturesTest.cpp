@@ -66,7 +66,7 @@ TBytes Bitmap(uint16_t bitCount, int32_t width = 2, int32_t height = 2, uint32_t
 
 TEST(Pictures, NormalizeConvertsWhatAWorkbookCannotHold) {
   int conversions = 0;
-  SetImageToPngConverter([&](const TBytes&, TXlsImgType& written) {
+  SetImageToPngConverter([&](const TBytes&, TXlsImgType, TXlsImgType& written) {
     ++conversions;
     written = TXlsImgType::Png;
     return TBytes{0x89, 'P', 'N', 'G'};
@@ -93,7 +93,7 @@ TEST(Pictures, NormalizeConvertsWhatAWorkbookCannotHold) {
     EXPECT_EQ(type, c.converted ? TXlsImgType::Png : c.type);
   }
   // A converter that cannot make a storable type, and none at all.
-  SetImageToPngConverter([](const TBytes& b, TXlsImgType& written) {
+  SetImageToPngConverter([](const TBytes& b, TXlsImgType, TXlsImgType& written) {
     written = TXlsImgType::Gif;
     return b;
   });
