@@ -318,6 +318,42 @@ void ApplyColAutofit(TColInfoList& colInfo, IWorkbookApi& workbook, int32_t sett
   if (fitted > 0) workbook.SetColWidthInternal(targetCol + 1, fitted);
 }
 
+void DistributeMergedRows(TCellList& cells, IWorkbookApi& workbook, const TMultipleCellAutofitList& merged,
+                          const TAutofitLimits& limits, bool keepAutomatic, bool useRowSettings) {
+  if (limits.MergedMode == 0) return;
+  for (int32_t i = 0; i < merged.Count(); ++i) {
+    const TMultipleCellAutofit& item = merged.Items(i);
+    const TXlsCellRange& r = item.Range;
+    int32_t sum = 0;
+    for (int32_t row = r.Top; row <= r.Bottom; ++row)
+      if (!workbook.GetRowHidden(row) || workbook.GetRowOutlineLevel(row) > 0)
+        sum = CheckedAdd(sum, std::max(0, cells.GetRowHeight(row - 1, false)));
+    if (sum >= item.Value) continue;
+    Distribute(limits.MergedMode, r.Top, r.Bottom, item.Value - sum, [&](int32_t row, int32_t share) {
+      const int32_t height = std::max(0, cells.GetRowHeight(row - 1, false)) + share;
+      ApplyRowAutofit(cells, r.Top - 1, row - 1, std::max(height, 0), limits, keepAutomatic, useRowSettings);
+    });
+  }
+}
+
+void DistributeMergedCols(TColInfoList& colInfo, IWorkbookApi& workbook, const TMultipleCellAutofitList& merged,
+                          const TAutofitLimits& limits, bool useColSettings) {
+  if (limits.MergedMode == 0) return;
+  for (int32_t i = 0; i < merged.Count(); ++i) {
+    const TMultipleCellAutofit& item = merged.Items(i);
+    const TXlsCellRange& r = item.Range;
+    int32_t sum = 0;
+    for (int32_t col = r.Left; col <= r.Right; ++col)
+      if (!workbook.GetColHidden(col) || workbook.GetColOutlineLevel(col) > 0)
+        sum = CheckedAdd(sum, std::max(0, workbook.GetColWidth(col)));
+    if (sum >= item.Value) continue;
+    Distribute(limits.MergedMode, r.Left, r.Right, item.Value - sum, [&](int32_t col, int32_t share) {
+      const int32_t width = std::max(0, workbook.GetColWidth(col)) + share;
+      ApplyColAutofit(colInfo, workbook, r.Left - 1, col - 1, std::max(width, 0), limits, useColSettings);
+    });
+  }
+}
+
 void AutofitRows(TCellList& cells, IWorkbookApi& workbook, IFormatGlobals& globals, int32_t firstRow,
                  int32_t lastRow, int32_t firstCol, int32_t lastCol, const TAutofitLimits& limits,
                  bool useRowSettings, bool keepAutomatic, bool includeCustomRows) {
@@ -344,20 +380,7 @@ void AutofitRows(TCellList& cells, IWorkbookApi& workbook, IFormatGlobals& globa
     }
     ApplyRowAutofit(cells, row, row, height, limits, keepAutomatic, useRowSettings);
   }
-  if (limits.MergedMode == 0) return;
-  for (int32_t i = 0; i < merged.Count(); ++i) {
-    const TMultipleCellAutofit& item = merged.Items(i);
-    const TXlsCellRange& r = item.Range;
-    int32_t sum = 0;
-    for (int32_t row = r.Top; row <= r.Bottom; ++row)
-      if (!workbook.GetRowHidden(row) || workbook.GetRowOutlineLevel(row) > 0)
-        sum = CheckedAdd(sum, std::max(0, cells.GetRowHeight(row - 1, false)));
-    if (sum >= item.Value) continue;
-    Distribute(limits.MergedMode, r.Top, r.Bottom, item.Value - sum, [&](int32_t row, int32_t share) {
-      const int32_t height = std::max(0, cells.GetRowHeight(row - 1, false)) + share;
-      ApplyRowAutofit(cells, r.Top - 1, row - 1, std::max(height, 0), limits, keepAutomatic, useRowSettings);
-    });
-  }
+  DistributeMergedRows(cells, workbook, merged, limits, keepAutomatic, useRowSettings);
 }
 
 void AutofitColumns(TCellList& cells, TColInfoList& colInfo, IWorkbookApi& workbook, IFormatGlobals& globals,
@@ -382,20 +405,7 @@ void AutofitColumns(TCellList& cells, TColInfoList& colInfo, IWorkbookApi& workb
     }
     ApplyColAutofit(colInfo, workbook, col, col, width, limits, useColSettings);
   }
-  if (limits.MergedMode == 0) return;
-  for (int32_t i = 0; i < merged.Count(); ++i) {
-    const TMultipleCellAutofit& item = merged.Items(i);
-    const TXlsCellRange& r = item.Range;
-    int32_t sum = 0;
-    for (int32_t col = r.Left; col <= r.Right; ++col)
-      if (!workbook.GetColHidden(col) || workbook.GetColOutlineLevel(col) > 0)
-        sum = CheckedAdd(sum, std::max(0, workbook.GetColWidth(col)));
-    if (sum >= item.Value) continue;
-    Distribute(limits.MergedMode, r.Left, r.Right, item.Value - sum, [&](int32_t col, int32_t share) {
-      const int32_t width = std::max(0, workbook.GetColWidth(col)) + share;
-      ApplyColAutofit(colInfo, workbook, r.Left - 1, col - 1, std::max(width, 0), limits, useColSettings);
-    });
-  }
+  DistributeMergedCols(colInfo, workbook, merged, limits, useColSettings);
 }
 
 }  // namespace dzv

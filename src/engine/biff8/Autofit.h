@@ -125,6 +125,12 @@ void AutofitColumns(TCellList& cells, TColInfoList& colInfo, IWorkbookApi& workb
 // the limits with useRowSettings.
 void ApplyRowAutofit(TCellList& cells, int32_t settingsRow, int32_t targetRow, int32_t height,
                      const TAutofitLimits& limits, bool keepAutomatic, bool useRowSettings);
+// The missing sizes of the collected merged cells given to their rows or
+// columns by the limits' merged mode (0: nothing).
+void DistributeMergedRows(TCellList& cells, IWorkbookApi& workbook, const TMultipleCellAutofitList& merged,
+                          const TAutofitLimits& limits, bool keepAutomatic, bool useRowSettings);
+void DistributeMergedCols(TColInfoList& colInfo, IWorkbookApi& workbook, const TMultipleCellAutofitList& merged,
+                          const TAutofitLimits& limits, bool useColSettings);
 // The same for a column, cut at 65535 and stored through the workbook only
 // when above 0.
 void ApplyColAutofit(TColInfoList& colInfo, IWorkbookApi& workbook, int32_t settingsCol, int32_t targetCol,

@@ -8,15 +8,12 @@
 #include "engine/biff8/ColInfo.h"
 #include "engine/biff8/FormulaRecords.h"
 #include "engine/biff8/SharedStrings.h"
-#include "engine/core/DzvConsts.h"
 #include "engine/core/DzvMessages.h"
 #include "engine/formulas/TokenAdjustContext.h"
 
 namespace dzv {
 
 namespace {
-
-bool IsFullHeight(const TXlsCellRange& r) { return r.Top <= 0 && r.Bottom >= DzvConsts::MaxRow(); }
 
 TFormulaRecord* FormulaIn(const TCell& cell) {
   TBaseRowColRecord* r = cell.GetRecord();
@@ -32,7 +29,7 @@ void TCellList::ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount,
   if (colCount != 0) {
     TBaseRowColList::ArrangeInsertRange(range, rowCount, colCount, sheetInfo);
     if (sheetInfo) formulaCache_.ArrangeInsertColumns(range, colCount, *sheetInfo, sheetInfo->SourceSheet);
-    if (IsFullHeight(range) && colInfo_) colInfo_->InsertCols(range, colCount);
+    if (SpansAllRows(range) && colInfo_) colInfo_->InsertCols(range, colCount);
   }
 }
 
@@ -40,7 +37,7 @@ void TCellList::InsertAndCopyRange(const TXlsCellRange& range, TDzvInsertMode in
                                    int32_t destCol, int32_t rowCopies, int32_t colCopies, TRangeCopyMode copyMode,
                                    TSheetInfo* sheetInfo) {
   TBaseRowColList::InsertAndCopyRange(range, insertMode, destRow, destCol, rowCopies, colCopies, copyMode, sheetInfo);
-  if (IsFullHeight(range) && colCopies > 0 && copyMode != 2 && colInfo_) {
+  if (SpansAllRows(range) && colCopies > 0 && copyMode != 2 && colInfo_) {
     TXlsCellRange source = range;
     if (destCol <= range.Left) {
       const int32_t shift = colCopies * range.ColCount();
@@ -79,7 +76,7 @@ void TCellList::OnRowsDeleted(int32_t firstRow, int32_t count) {
 
 void TCellList::AfterMoveRange(const TXlsCellRange& range, int32_t newRow, TSheetInfo* sheetInfo, int32_t newCol) {
   if (sheetInfo) formulaCache_.ArrangeMove(range, newRow, *sheetInfo, newCol, sheetInfo->SourceSheet);
-  if (IsFullHeight(range) && colInfo_) colInfo_->MoveCols(range, newCol);
+  if (SpansAllRows(range) && colInfo_) colInfo_->MoveCols(range, newCol);
 }
 
 void TCellList::ArrangeMovedSlot(const TCell& cell, const TXlsCellRange& range, int32_t newRow, int32_t newCol,

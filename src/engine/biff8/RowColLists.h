@@ -18,6 +18,10 @@ using TRangeCopyMode = int32_t;
 // Where inserted cells go: 2 keeps the left at column 0, 3 the top at row 0.
 using TDzvInsertMode = int32_t;
 
+// Ranges over whole rows (every column) or whole columns (every row).
+bool SpansAllColumns(const TXlsCellRange& range);
+bool SpansAllRows(const TXlsCellRange& range);
+
 // The slots of one row, columns strictly ascending.
 class TBaseRowColRecordList : public TFList<TCell> {
  public:

@@ -29,8 +29,6 @@ int32_t CheckedMul(int32_t a, int32_t b) {
   return r;
 }
 
-bool IsFullWidth(const TXlsCellRange& r) { return r.Left <= 0 && r.Right >= DzvConsts::MaxColumn(); }
-
 bool CopyModeTakes(TRangeCopyMode mode, const TCell& cell) {
   switch (mode) {
     case 1:
@@ -64,6 +62,9 @@ void PutSlotKeepingOld(TBaseRowColRecordList& list, const TCell& cell) {
 }
 
 }  // namespace
+
+bool SpansAllColumns(const TXlsCellRange& r) { return r.Left <= 0 && r.Right >= DzvConsts::MaxColumn(); }
+bool SpansAllRows(const TXlsCellRange& r) { return r.Top <= 0 && r.Bottom >= DzvConsts::MaxRow(); }
 
 void TBaseRowColList::InsertRowChecked(int32_t index, std::unique_ptr<TBaseRowColRecordList> list) {
   const int64_t limit = static_cast<int64_t>(DzvConsts::MaxRow()) + 1;
@@ -131,7 +132,7 @@ void TBaseRowColList::InsertRowCopies(const TXlsCellRange& range, int32_t destRo
   const int32_t height = range.RowCount();
   const int32_t total = CheckedMul(rowCopies, height);
   const bool down = range.Top >= destRow;
-  const bool fullWidth = IsFullWidth(range);
+  const bool fullWidth = SpansAllColumns(range);
   const int32_t colOffset = CheckedSub(destCol, range.Left);
   int32_t shift = 0;
   int32_t dest = destRow;
@@ -217,7 +218,7 @@ void TBaseRowColList::InsertColCopies(const TXlsCellRange& range, int32_t destRo
 
 void TBaseRowColList::DeleteRange(const TXlsCellRange& range, int32_t rowCount, TSheetInfo* sheetInfo,
                                   int32_t colCount) {
-  const bool fullWidth = IsFullWidth(range);
+  const bool fullWidth = SpansAllColumns(range);
   const int32_t rowsGone = rowCount > 0 ? CheckedMul(rowCount, range.RowCount()) : 0;
   if (rowsGone > 0) {
     const int32_t last = std::min(CheckedAdd(range.Top, rowsGone - 1), Count() - 1);
@@ -257,7 +258,7 @@ void TBaseRowColList::ShiftUpInsideColumns(int32_t firstRow, int32_t count, int3
 
 void TBaseRowColList::MoveRange(const TXlsCellRange& range, int32_t newRow, bool adjustAfter, TSheetInfo* sheetInfo,
                                 int32_t newCol) {
-  if (IsFullWidth(range) && newCol == 0)
+  if (SpansAllColumns(range) && newCol == 0)
     MoveWholeRows(range, newRow);
   else
     MoveSlots(range, newRow, newCol, adjustAfter, sheetInfo);

@@ -3,18 +3,10 @@
 
 #include "engine/biff8/CellList.h"
 #include "engine/biff8/Sheet.h"
-#include "engine/core/DzvConsts.h"
 #include "engine/core/XlsMessages.h"
 #include "engine/formulas/TokenAdjustContext.h"
 
 namespace dzv {
-
-namespace {
-
-bool SpansAllColumns(const TXlsCellRange& r) { return r.Left <= 0 && r.Right >= DzvConsts::MaxColumn(); }
-bool SpansAllRows(const TXlsCellRange& r) { return r.Top <= 0 && r.Bottom >= DzvConsts::MaxRow(); }
-
-}  // namespace
 
 void TSheet::InsertAndCopyRange(const TXlsCellRange& range, int32_t destRow, int32_t destCol, int32_t rowCount,
                                 int32_t colCount, int32_t insertMode, int32_t copyMode, TSheetInfo& sheetInfo) {

@@ -77,6 +77,14 @@ std::string Dump(TWorkbook& book) {
   return out.str();
 }
 
+void LoadSource(TWorkbook& book) {
+  const plat::TBytes file = plat::ReadFileBytes(DataPath("biff8", "rangeops_source.xls"));
+  plat::TMemoryStream stream(file);
+  TOle2File ole(stream);
+  ole.OpenStreamByName(u"Workbook");
+  book.LoadFromOle(ole);
+}
+
 TXlsCellRange Rows(int32_t top, int32_t bottom) { return TXlsCellRange::Create(top, 0, bottom, DzvConsts::MaxColumn()); }
 TXlsCellRange Cols(int32_t left, int32_t right) { return TXlsCellRange::Create(0, left, DzvConsts::MaxRow(), right); }
 
@@ -84,11 +92,14 @@ TEST(WorkbookRangeOps, StepsGiveWhatLibreOfficeGives) {
   SetFileFormatMode(1);
   TFontWorkbook api;
   TWorkbook book(&api);
-  const plat::TBytes file = plat::ReadFileBytes(DataPath("biff8", "rangeops_source.xls"));
-  plat::TMemoryStream stream(file);
-  TOle2File ole(stream);
-  ole.OpenStreamByName(u"Workbook");
-  book.LoadFromOle(ole);
+  LoadSource(book);
+  // Frozen at B7 (the fixture's source lost its pane on the way through LibreOffice).
+  TWindow& window = book.Sheet(0).Window;
+  window.EnsureWindow2(0);
+  window.Window2->SetIsFrozen(true);
+  window.Pane = std::make_unique<TPaneRecord>();
+  window.Pane->SplitRow = window.Pane->TopRow = 6;
+  window.Pane->SplitCol = window.Pane->LeftCol = 1;
   // The steps of make_rangeops_fixture.py, on sheet 0.
   book.InsertAndCopyRange(0, Rows(3, 3), 3, 0, 2, 0, 2, 2);
   book.DeleteRange(0, Rows(9, 9), false, 2);
@@ -97,17 +108,16 @@ TEST(WorkbookRangeOps, StepsGiveWhatLibreOfficeGives) {
   book.MoveRange(0, TXlsCellRange::Create(1, 9, 2, 10), 12, 9);
   const plat::TBytes expected = plat::ReadFileBytes(DataPath("biff8", "rangeops_expected.txt"));
   EXPECT_EQ(std::string(expected.begin(), expected.end()), Dump(book));
+  // Two rows inserted above the split move it to B9; the rest lies beyond it.
+  EXPECT_EQ(8, window.Pane->SplitRow);
+  EXPECT_EQ(1, window.Pane->SplitCol);
   SetFileFormatMode(0);
 }
 
 TEST(WorkbookRangeOps, ArgumentsAreChecked) {
   TFontWorkbook api;
   TWorkbook book(&api);
-  const plat::TBytes file = plat::ReadFileBytes(DataPath("biff8", "rangeops_source.xls"));
-  plat::TMemoryStream stream(file);
-  TOle2File ole(stream);
-  ole.OpenStreamByName(u"Workbook");
-  book.LoadFromOle(ole);
+  LoadSource(book);
   EXPECT_EQ(43, XlsMessageOf([&] { book.InsertAndCopyRange(0, Rows(2, 1), 0, 0, 1, 0, 2, 0); }));
   EXPECT_EQ(43, XlsMessageOf([&] { book.InsertAndCopyRange(0, Rows(2, 4), 3, 0, 1, 0, 2, 0); }));
   EXPECT_EQ(43, XlsMessageOf([&] { book.InsertAndCopyRange(0, Rows(0, 0), DzvConsts::MaxRow(), 0, 2, 0, 2, 2); }));
