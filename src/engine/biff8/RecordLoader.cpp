@@ -81,6 +81,10 @@ void TBinRecordLoader::EndSheet() {
   if (Dispatcher) Dispatcher->PopSection();
 }
 
+void TBinRecordLoader::InstallFilePass(std::unique_ptr<TxBaseRecord> /*record*/) {
+  DzvRaiseXlsError(XlsMsg::InternalError);
+}
+
 void TBinRecordLoader::SetXFLoadInfo(TWorkbookLoader* info) {
   if (Dispatcher) Dispatcher->SetXFCollector(info);
 }

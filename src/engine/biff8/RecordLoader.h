@@ -16,6 +16,8 @@ namespace dzv {
 class IWorkbookApi;
 class TBaseSection;
 class TBiff8XFMap;
+class TBorderList;
+class TPatternList;
 class TBOFRecord;
 class TEncryptionData;
 class TFormatRecordList;
@@ -134,8 +136,19 @@ class TBinRecordLoader : public TBaseRecordLoader {
   virtual void SeekToSheet(int64_t streamOffset) = 0;
   virtual void AfterFileOpened() {}
 
+  // Files a record in BIFF8 form by its id: the BIFF8 loader's record-id
+  // switch, shared by the loaders of the older forms.
+  void DispatchBiff8(std::unique_ptr<TxBaseRecord> record, TRCX& rcx);
+  // The pools that loaded XFs go to; none means the globals' own.
+  virtual TPatternList* GetPatterns() const { return nullptr; }
+  virtual TBorderList* GetBorders() const { return nullptr; }
+
   // -1 until the first sheet begins.
   int32_t SheetIndex = -1;
+
+ protected:
+  // FILEPASS: installs decryption for the rest of the stream.
+  virtual void InstallFilePass(std::unique_ptr<TxBaseRecord> record);
 };
 
 }  // namespace dzv

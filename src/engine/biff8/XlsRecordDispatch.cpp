@@ -70,7 +70,7 @@ void TXlsRecordLoader::LoadRecord(TRCX& rcx, int32_t /*sectionKind*/) {
   std::unique_ptr<TxBaseRecord> record = ReadRecord(&rcx);
   const int32_t id = record->Id;
   try {
-    Dispatch(std::move(record), rcx);
+    DispatchBiff8(std::move(record), rcx);
   } catch (...) {
     if (Dispatcher) Dispatcher->SetLastRecordId(id);
     throw;
@@ -92,7 +92,7 @@ std::unique_ptr<TxBaseRecord> TXlsRecordLoader::LoadObjOrTxo() {
   return r;
 }
 
-void TXlsRecordLoader::InstallDecryption(std::unique_ptr<TxBaseRecord> record) {
+void TXlsRecordLoader::InstallFilePass(std::unique_ptr<TxBaseRecord> record) {
   TFilePassRecord filePass(std::move(record->Data), false);
   TEncryptionData* encryption = GetEncryption();
   if (encryption == nullptr) {
@@ -103,9 +103,9 @@ void TXlsRecordLoader::InstallDecryption(std::unique_ptr<TxBaseRecord> record) {
   InstallFilePassEngine(*encryption, filePass);
 }
 
-void TXlsRecordLoader::Dispatch(std::unique_ptr<TxBaseRecord> r, TRCX& rcx) {
+void TBinRecordLoader::DispatchBiff8(std::unique_ptr<TxBaseRecord> r, TRCX& rcx) {
   const int32_t id = r->Id;
-  if (id == 0x002F) return (void)InstallDecryption(std::move(r));
+  if (id == 0x002F) return (void)InstallFilePass(std::move(r));
   if (id == 0x003C || id == 0x005D || id == 0x01B6) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
   if (IsDroppedId(id)) return;
   RecordDispatcher* d = Dispatcher.get();

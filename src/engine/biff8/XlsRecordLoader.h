@@ -49,13 +49,12 @@ class TXlsRecordLoader final : public TBinRecordLoader {
   bool AtStreamEnd() const override;
 
   TWorkbookGlobals* GetGlobals() const { return globals_; }
-  TPatternList* GetPatterns() const { return patterns_; }
-  TBorderList* GetBorders() const { return borders_; }
+  TPatternList* GetPatterns() const override { return patterns_; }
+  TBorderList* GetBorders() const override { return borders_; }
 
  private:
   plat::TBytes ReadBody(int32_t id, int32_t size);
-  void Dispatch(std::unique_ptr<TxBaseRecord> record, TRCX& rcx);
-  void InstallDecryption(std::unique_ptr<TxBaseRecord> record);
+  void InstallFilePass(std::unique_ptr<TxBaseRecord> record) override;
   void NextHeader();
 
   TOle2File& ole_;
