@@ -1,5 +1,6 @@
 // Pocket Excel workbooks read into the model, then saved as BIFF8 when they
-// loaded; what the save writes must be what the sizes announced.
+// loaded (what the save writes must be what the sizes announced) and as
+// Pocket Excel, which must load again.
 
 #include "FuzzInput.h"
 #include "FuzzRecordWriter.h"
@@ -20,6 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int64_t reported = book.Globals->TotalSize(&save);
     for (int32_t i = 0; i < book.SheetCount(); ++i) reported += book.Sheet(i).TotalSize(&save);
     fuzz::CheckWritten(writer, reported);
+    plat::TMemoryStream pxl;
+    book.SaveToPxl(pxl);
+    plat::TMemoryStream again(pxl.Bytes());
+    dzv::TWorkbook reloaded(nullptr);
+    if (!dzv::TPxlRecordLoader::LoadWorkbook(reloaded, again)) __builtin_trap();
   } catch (const plat::Exception&) {
   }
   return 0;

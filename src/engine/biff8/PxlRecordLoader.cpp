@@ -187,8 +187,12 @@ plat::UString TPxlRecordLoader::ReadChars(int64_t count) {
   plat::UString text;
   text.reserve(static_cast<size_t>(count));
   for (int64_t i = 0; i < count; ++i)
-    text.push_back(width == 1 ? static_cast<char16_t>(bytes[static_cast<size_t>(i)] & 0x7F)
+  {
+    // Version 1 text is 7-bit ASCII: other bytes read as '?'.
+    const uint8_t b = width == 1 ? bytes[static_cast<size_t>(i)] : 0;
+    text.push_back(width == 1 ? (b < 0x80 ? static_cast<char16_t>(b) : u'?')
                               : static_cast<char16_t>(WordAt(bytes, static_cast<size_t>(2 * i))));
+  }
   return text;
 }
 

@@ -1,6 +1,8 @@
 // Pocket Excel workbooks made by hand in versions 1 (8-bit text) and 2
 // (UTF-16 text): cells, formulas, rows, columns, fonts, formats, XFs, names,
-// windows and the refusals. No independent reader of the form exists.
+// windows and the refusals; and the writer: what it saves loads back into
+// the same model, and the bytes it writes for the cases the form cannot
+// hold. No independent reader of the form exists.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,11 @@
 #include "engine/core/FontRecord.h"
 #include "engine/core/FormatRecord.h"
 #include "engine/core/XFRecord.h"
+#include "engine/biff8/BofEofRecords.h"
+#include "engine/biff8/BoundSheets.h"
+#include "engine/biff8/Sections.h"
+#include <algorithm>
+#include <sstream>
 #include "platform/rtl/Math.h"
 #include <cstring>
 
@@ -80,6 +87,10 @@ TPxlBuilder Standard(int version) {
   p.Bof(5).B(0x3D).W(0).W(0).Font(200, 0x80, u"Tahoma").Font(240, 2, u"Courier");
   p.Format(u"0.000");
   p.XF(0, 0, 0x10, 0, 255).XF(1, 233, 0x23, 0x0F, 0);
+  // Total = $B$2 (a global name).
+  p.B(0x18);
+  if (version == 2) p.W(0);
+  p.B(5).W(4).W(0xFFFF).Chars(u"Total").B(0x24).W(1).B(1);
   p.Sheet(u"Data").Eof();
   p.Bof(16).B(0x25).W(0).W(255);
   return p;
@@ -99,30 +110,40 @@ struct TPxlBook {
     return value;
   }
   int32_t XF(int32_t row, int32_t col) { return Book.Sheet(0).Cells->GetCell(row, col).GetXF(); }
+  plat::TBytes SavePxl() {
+    plat::TMemoryStream out;
+    Book.SaveToPxl(out);
+    return out.Bytes();
+  }
 };
+
+// A version 1 or 2 workbook with one cell of each kind, a hidden row and a
+// hidden column, and a window.
+plat::TBytes Sample(int version) {
+  TPxlBuilder p = Standard(version);
+  p.B(0x08).W(3).W(version == 1 ? 20 : 300).B(1).B(0).W(1);
+  if (version == 1)
+    p.B(0x7D).W(2).W(0x4040).W(0);
+  else
+    p.B(0x7D).W(2).W(2).W(2341).W(0).B(1);
+  p.Label(0, 0, 0, u"Caf\u00e9").Number(1, 0, 1, 2.5).B(0x05).W(2).B(0).W(0).B(1).B(0);
+  // =A2*2: a reference and a number, then the product.
+  p.B(0x06).W(2).B(1).W(0).D(5.0).B(0).W(8).B(0x44).W(0xC001).B(0).B(0x1E).W(2).B(0x05);
+  p.B(0x3E).W(1).B(2);
+  if (version == 2) p.B(0x08).B(0x01);
+  return p.Eof().Bytes();
+}
 
 TEST(PxlLoader, Version1And2LoadTheSameModel) {
   for (int version : {1, 2}) {
     SCOPED_TRACE(version);
-    TPxlBuilder p = Standard(version);
-    p.B(0x08).W(3).W(version == 1 ? 20 : 300).B(1).B(0).W(1);
-    if (version == 1)
-      p.B(0x7D).W(2).W(0x4040).W(0);
-    else
-      p.B(0x7D).W(2).W(2).W(2341).W(0).B(1);
-    p.Label(0, 0, 0, u"Caf\u00e9").Number(1, 0, 1, 2.5).B(0x05).W(2).B(0).W(0).B(1).B(0);
-    // =A2*2: a reference and a number, then the product.
-    p.B(0x06).W(2).B(1).W(0).D(5.0).B(0).W(8).B(0x44).W(0xC001).B(0).B(0x1E).W(2).B(0x05);
-    p.B(0x3E).W(1).B(2);
-    if (version == 2) p.B(0x08).B(0x01);
-    p.Eof();
     TPxlBook book;
-    book.Load(p.Bytes());
+    book.Load(Sample(version));
     TWorkbookGlobals& g = *book.Book.Globals;
     ASSERT_EQ(1, book.Book.SheetCount());
     EXPECT_EQ(u"Data", g.GetSheetName(0));
-    // Version 1 text is 7-bit.
-    EXPECT_EQ(version == 1 ? u"Caf\u0069" : u"Caf\u00e9", book.Value(0, 0).GetAsString());
+    // Version 1 text is 7-bit ASCII.
+    EXPECT_EQ(version == 1 ? u"Caf?" : u"Caf\u00e9", book.Value(0, 0).GetAsString());
     EXPECT_EQ(2.5, book.Value(1, 0).GetAsNumber());
     EXPECT_TRUE(book.Value(2, 0).GetAsBoolean());
     const TFormula formula = book.Value(2, 1).GetAsFormula();
@@ -154,7 +175,106 @@ TEST(PxlLoader, Version1And2LoadTheSameModel) {
     }
     EXPECT_EQ(1, sheet.Window.Window2->TopRow);
     EXPECT_EQ(2, sheet.Window.Window2->LeftCol);
+    ASSERT_EQ(1, g.Names.Count());
+    EXPECT_EQ(u"Total", g.Names[0]->GetName());
+    EXPECT_EQ(-1, g.Names[0]->SheetIndex);
   }
+}
+
+// What the model holds, one fact a line.
+std::string Describe(TPxlBook& book) {
+  std::ostringstream out;
+  TWorkbookGlobals& g = *book.Book.Globals;
+  out << "sheets " << book.Book.SheetCount() << " " << plat::ToUtf8(g.GetSheetName(0)) << "\n";
+  for (int i = 0; i < g.Fonts.Count(); ++i)
+    out << "font " << plat::ToUtf8(g.Fonts[i]->Name) << " " << g.Fonts[i]->Size20 << " "
+        << g.Fonts[i]->Color.GetPaletteIndex(nullptr) << "\n";
+  for (int i = 0; i < g.CellXFs.Count(); ++i) {
+    const TXFRecord& x = *g.CellXFs[i];
+    out << "xf " << x.FontIndex << " " << plat::ToUtf8(g.Formats.GetFormatString(x.FormatIndex)) << " "
+        << static_cast<int>(x.HAlignment) << " " << x.Locked << "\n";
+  }
+  for (int i = 0; i < g.Names.Count(); ++i)
+    out << "name " << plat::ToUtf8(g.Names[i]->GetName()) << " " << g.Names[i]->SheetIndex << "\n";
+  const TSheet& sheet = book.Book.Sheet(0);
+  for (int r = 0; r < 4; ++r) {
+    out << "row " << r << " " << SheetSizes::RowHeight(sheet, r, false) << " " << SheetSizes::RowHidden(sheet, r)
+        << "\n";
+    for (int c = 0; c < 3; ++c) {
+      const TCellValue v = book.Value(r, c);
+      out << "cell " << r << " " << c << " " << static_cast<int>(v.Kind) << " ";
+      if (v.Kind == TCellValueKind::StringValue) out << plat::ToUtf8(v.GetAsString());
+      else if (v.Kind == TCellValueKind::Formula) out << plat::ToUtf8(v.GetAsFormula().Text) << " "
+                                                      << v.GetAsFormula().Result.Number;
+      else if (v.Kind == TCellValueKind::Boolean) out << v.GetAsBoolean();
+      else if (v.Kind != TCellValueKind::Empty) out << v.GetAsNumber();
+      out << " xf " << book.XF(r, c) << "\n";
+    }
+  }
+  // Columns without information are written with the gap width.
+  for (int c : {2})
+    out << "col " << c << " " << SheetSizes::ColWidth(sheet, c, false) << " " << SheetSizes::ColHidden(sheet, c)
+        << "\n";
+  out << "window " << sheet.Window.Window2->TopRow << " " << sheet.Window.Window2->LeftCol << "\n";
+  return out.str();
+}
+
+TEST(PxlWriter, SavedWorkbooksLoadBackAsVersion2WithTheSameModel) {
+  for (int version : {1, 2}) {
+    SCOPED_TRACE(version);
+    TPxlBook source;
+    source.Load(Sample(version));
+    const plat::TBytes saved = source.SavePxl();
+    ASSERT_GE(saved.size(), 5u);
+    EXPECT_EQ(plat::TBytes({0x09, 0x0F, 0x01, 0x05, 0x00}), plat::TBytes(saved.begin(), saved.begin() + 5));
+    // Texts as UTF-16: the sheet name.
+    const plat::TBytes data16 = {0x85, 0x00, 0x04, 'D', 0, 'a', 0, 't', 0, 'a', 0};
+    EXPECT_NE(saved.end(), std::search(saved.begin(), saved.end(), data16.begin(), data16.end()));
+    TPxlBook again;
+    again.Load(saved);
+    EXPECT_EQ(Describe(source), Describe(again));
+    // A second round gives the same bytes.
+    EXPECT_EQ(saved, again.SavePxl());
+  }
+}
+
+TEST(PxlWriter, WhatTheFormCannotHoldIsCutOrLeftOut) {
+  TPxlBook book;
+  TPxlBuilder p = Standard(2);
+  // Column information for columns 3-4 only.
+  p.B(0x7D).W(3).W(4).W(3000).W(0).B(0);
+  p.Label(0, 0, 0, std::u16string(300, u'x'));
+  // =SUM(A1:A16384) reads as =SUM(A1:A65536), which the form cannot hold.
+  p.B(0x06).W(1).B(0).W(0).D(7.0).B(0).W(11).B(0x25).W(0xC000).W(0xFFFF).B(0).B(0).B(0x22).B(1).W(4);
+  p.B(0x06).W(2).B(0).W(0).D(3.0).B(0).W(4).B(0x44).W(0xC000).B(0);
+  book.Load(p.Eof().Bytes());
+  EXPECT_EQ(u"=SUM(A:A)", book.Value(1, 0).GetAsFormula().Text);
+  // A chart sheet: no section and no BOUNDSHEET of its own.
+  TWorkbookGlobals& g = *book.Book.Globals;
+  g.AddBoundSheet(TBoundSheetRecord::Create(0x0200, u"Chart", 0), 0);
+  auto chart = std::make_unique<TDzvChart>(&g, false);
+  chart->Bof = TBOFRecord::CreateBOFForSheetKind(skChart);
+  chart->Eof = std::make_unique<TEOFRecord>();
+  book.Book.Sheets.Add(std::move(chart));
+
+  TPxlBook again;
+  again.Load(book.SavePxl());
+  EXPECT_EQ(1, again.Book.SheetCount());
+  EXPECT_EQ(plat::UString(255, u'x'), again.Value(0, 0).GetAsString());
+  EXPECT_EQ(TCellValueKind::Number, again.Value(1, 0).Kind);
+  EXPECT_EQ(7, again.Value(1, 0).GetAsNumber());
+  EXPECT_EQ(u"=A1", again.Value(2, 0).GetAsFormula().Text);
+  const TSheet& sheet = again.Book.Sheet(0);
+  for (int c : {0, 2, 5, 255}) EXPECT_EQ(2304, SheetSizes::ColWidth(sheet, c, false)) << c;
+  for (int c : {3, 4}) EXPECT_EQ(3000, SheetSizes::ColWidth(sheet, c, false)) << c;
+  EXPECT_EQ(3, sheet.ColInfo.Count());
+}
+
+TEST(PxlWriter, TheFirstCustomFormatIs233) {
+  TFormatRecordList formats;
+  formats.AddFormat(u"0.000");
+  EXPECT_EQ(233, formats.GetPxlFormatIndex(u"0.000"));
+  EXPECT_EQ(2, formats.GetPxlFormatIndex(u"0.00_);(0.00)"));
 }
 
 TEST(PxlLoader, XFFillAndBorders) {
