@@ -3,24 +3,15 @@
 // fuzz-seeds: tests/data/legacy
 
 #include "FuzzInput.h"
-#include "FuzzRecordWriter.h"
-#include "engine/biff8/Workbook.h"
+#include "FuzzWorkbookSave.h"
 #include "engine/biff8/Xls2_4RecordLoader.h"
-#include "engine/core/SaveData.h"
 #include "platform/rtl/Exception.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   plat::TMemoryStream stream(fuzz::Bytes(data, size));
   dzv::TWorkbook book(nullptr);
   try {
-    if (!dzv::TXls2_4RecordLoader::LoadWorkbook(book, stream, u"fuzz.xls")) return 0;
-    if (book.Globals->GetSheetCount() != book.SheetCount()) return 0;
-    dzv::TSaveData save;
-    fuzz::TCountingWriter writer;
-    book.SaveToStream(writer, &save);
-    int64_t reported = book.Globals->TotalSize(&save);
-    for (int32_t i = 0; i < book.SheetCount(); ++i) reported += book.Sheet(i).TotalSize(&save);
-    fuzz::CheckWritten(writer, reported);
+    if (dzv::TXls2_4RecordLoader::LoadWorkbook(book, stream, u"fuzz.xls")) fuzz::CheckBiff8Save(book);
   } catch (const plat::Exception&) {
   }
   return 0;

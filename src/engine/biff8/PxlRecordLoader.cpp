@@ -157,8 +157,7 @@ void TPxlRecordLoader::ReadHeader() {
 void TPxlRecordLoader::NextHeader() {
   if (position_ >= size_) {
     headerPos_ = size_;
-    header_[0] = kEofId;
-    header_[1] = header_[2] = header_[3] = 0;
+    SetEofHeader();
   } else {
     ReadHeader();
   }
@@ -251,13 +250,7 @@ std::unique_ptr<TBOFRecord> TPxlRecordLoader::ReadBOF() {
 void TPxlRecordLoader::LoadRecord(TRCX& rcx, int32_t /*sectionKind*/) {
   const int32_t id = RecordId();
   plat::TBytes body = ReadBody(&rcx);
-  struct LastRecord {
-    TPxlRecordLoader& Loader;
-    int32_t Id;
-    ~LastRecord() {
-      if (Loader.Dispatcher) Loader.Dispatcher->SetLastRecordId(Id);
-    }
-  } last{*this, id};
+  const TLastRecordMark mark(*this, id);
   Convert(id, body, rcx);
 }
 

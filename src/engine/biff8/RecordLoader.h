@@ -80,6 +80,8 @@ class TBaseRecordLoader : public TCoreBaseRecordLoader {
 
   // The header of the record that comes next.
   int32_t RecordId() const;
+  // The stand-in EOF header of a stream read to its end.
+  void SetEofHeader() { header_[0] = 0x0A, header_[1] = header_[2] = header_[3] = 0; }
   // Its size: above 8233 is message 4.
   int32_t RecordSize() const;
 
@@ -115,6 +117,22 @@ class TBaseRecordLoader : public TCoreBaseRecordLoader {
   TFormatRecordList* formats_;
   int32_t xfCount_ = 0;
   uint32_t xfChecksum_ = 0;
+};
+
+class TBinRecordLoader;
+
+// Tells the loader's dispatcher which record came last once the record is
+// filed or has failed.
+class TLastRecordMark {
+ public:
+  TLastRecordMark(TBinRecordLoader& loader, int32_t id) : loader_(loader), id_(id) {}
+  ~TLastRecordMark();
+  TLastRecordMark(const TLastRecordMark&) = delete;
+  TLastRecordMark& operator=(const TLastRecordMark&) = delete;
+
+ private:
+  TBinRecordLoader& loader_;
+  int32_t id_;
 };
 
 class TBinRecordLoader : public TBaseRecordLoader {

@@ -230,8 +230,7 @@ void TXls2_4RecordLoader::NextHeader() {
   if (size_ - position_ < 4) {
     headerPos_ = size_;
     position_ = size_;
-    header_[0] = kEofId;
-    header_[1] = header_[2] = header_[3] = 0;
+    SetEofHeader();
   } else {
     ReadHeader();
   }
@@ -301,13 +300,7 @@ void TXls2_4RecordLoader::InstallFilePass(std::unique_ptr<TxBaseRecord> /*record
 void TXls2_4RecordLoader::LoadRecord(TRCX& rcx, int32_t /*sectionKind*/) {
   TRawRecord raw = ReadRecord(&rcx);
   const int32_t id = raw.Id;
-  struct LastRecord {
-    TXls2_4RecordLoader& Loader;
-    int32_t Id;
-    ~LastRecord() {
-      if (Loader.Dispatcher) Loader.Dispatcher->SetLastRecordId(Id);
-    }
-  } last{*this, id};
+  const TLastRecordMark mark(*this, id);
   DeliverPendingXFs(rcx);
   Convert(raw, rcx);
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/biff8/CellTestSupport.h"
+#include "engine/biff8/LegacyTestSupport.h"
 #include "engine/biff8/PxlRecordLoader.h"
 #include "engine/biff8/RowColSize.h"
 #include "engine/biff8/Workbook.h"
@@ -103,13 +104,8 @@ struct TPxlBook {
     plat::TMemoryStream stream(bytes);
     ASSERT_TRUE(TPxlRecordLoader::LoadWorkbook(Book, stream, name));
   }
-  TCellValue Value(int32_t row, int32_t col) {
-    TCellValue value;
-    int32_t xf = 0;
-    Book.Sheet(0).Cells->GetValueAndXF(row, col, -1, value, xf);
-    return value;
-  }
-  int32_t XF(int32_t row, int32_t col) { return Book.Sheet(0).Cells->GetCell(row, col).GetXF(); }
+  TCellValue Value(int32_t row, int32_t col) { return FirstSheetValue(Book, row, col); }
+  int32_t XF(int32_t row, int32_t col) { return FirstSheetXF(Book, row, col); }
   plat::TBytes SavePxl() {
     plat::TMemoryStream out;
     Book.SaveToPxl(out);

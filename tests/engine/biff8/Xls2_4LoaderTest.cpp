@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "engine/biff8/CellTestSupport.h"
+#include "engine/biff8/LegacyTestSupport.h"
 #include "engine/biff8/EmptyWorkbooks.h"
 #include "engine/containers/OpenXmlReader.h"
 #include "engine/biff8/Workbook.h"
@@ -47,13 +48,8 @@ struct TLegacyBook {
     plat::TMemoryStream stream(bytes);
     return TXls2_4RecordLoader::LoadWorkbook(Book, stream, name, encoding);
   }
-  TCellValue Value(int32_t row, int32_t col) {
-    TCellValue value;
-    int32_t xf = 0;
-    Book.Sheet(0).Cells->GetValueAndXF(row, col, -1, value, xf);
-    return value;
-  }
-  int32_t XF(int32_t row, int32_t col) { return Book.Sheet(0).Cells->GetCell(row, col).GetXF(); }
+  TCellValue Value(int32_t row, int32_t col) { return FirstSheetValue(Book, row, col); }
+  int32_t XF(int32_t row, int32_t col) { return FirstSheetXF(Book, row, col); }
   // The BIFF8 save in a compound file of its own.
   plat::TBytes SaveXls() {
     std::unique_ptr<plat::TMemoryStream> empty = GetEmptyWorkbookStream(TSpreadsheetFormat::v2003);
