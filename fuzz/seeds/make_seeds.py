@@ -573,3 +573,39 @@ legacy_formula("prefix_biff3.bin", 1 | 8, bytes.fromhex("1a000000000000010000002
 legacy_formula("sum_biff2.bin", 0 | 4, bytes.fromhex("2500c001c00001420104"))
 legacy_formula("string_1251.bin", 3 | 16, bytes.fromhex("1702c0c1"))
 legacy_formula("choose_bomb.bin", 3, bytes.fromhex("1e01001904ffff"))
+
+
+# ---- Pocket Excel workbooks (versions 1 and 2)
+def pxl(version):
+    def chars(text):
+        return text.encode("latin-1") if version == 1 else text.encode("utf-16-le")
+
+    out = bytearray()
+    out += struct.pack("<BHH", 0x09, 0x0009 if version == 1 else 0x010F, 5) + struct.pack("<BHH", 0x3D, 0, 0)
+    for height, colour, name in ((200, 0x80, "Tahoma"), (240, 2, "Courier")):
+        out += struct.pack("<BHHBBHHBBBBB", 0x31, height, 0, colour, 0, 400, 0, 0, 0, 0, 0, len(name)) + chars(name)
+    out += struct.pack("<BB", 0x1E, 5) + chars("0.000")
+    for font, fmt, align, borders, fill in ((0, 0, 0x10, 0, 255), (1, 233, 0x23, 0x0F, 0)):
+        out += struct.pack("<BH", 0xE0, font) + (b"\0\0" if version == 1 else b"")
+        out += struct.pack("<HIHBB", fmt, 0xFFFFFFFF, 0, align, borders) + (b"\xff\0" if version == 2 else b"")
+        out += bytes([fill, 0, 1, 2, 3, 4, 0, 0])
+    name = "Total"
+    tokens = bytes.fromhex("44010000")
+    out += bytes([0x18]) + (struct.pack("<H", 0) if version == 2 else b"")
+    out += struct.pack("<BHH", len(name), len(tokens), 0xFFFF) + chars(name) + tokens
+    out += struct.pack("<BBB", 0x85, 0, 4) + chars("Data") + b"\x0a"
+    out += struct.pack("<BHH", 0x09, 0x0009 if version == 1 else 0x010F, 16)
+    out += struct.pack("<BHH", 0x25, 0, 255) + struct.pack("<BHHBBH", 0x08, 3, 20, 1, 0, 1)
+    out += struct.pack("<BHH", 0x7D, 2, 0x4040) + struct.pack("<H", 0) if version == 1 else \
+        struct.pack("<BHHHHB", 0x7D, 2, 2, 2341, 0, 1)
+    out += struct.pack("<BHBHH", 0x04, 0, 0, 0, 4) + chars("Caf\u00e9")[:4 * (1 if version == 1 else 2)]
+    out += struct.pack("<BHBHd", 0x03, 1, 0, 1, 2.5)
+    formula = bytes.fromhex("4401c0001e020005")
+    out += struct.pack("<BHBHdBH", 0x06, 2, 1, 0, 5.0, 0, len(formula)) + formula
+    out += struct.pack("<BHB", 0x3E, 1, 2) + (b"\x08\x01" if version == 2 else b"")
+    out += struct.pack("<BHBHBHB", 0x1D, 0, 0, 1, 1, 0, 0) + b"\x0a"
+    return bytes(out)
+
+
+write("pxl", "version1.pxl", pxl(1))
+write("pxl", "version2.pxl", pxl(2))

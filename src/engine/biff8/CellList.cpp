@@ -830,7 +830,7 @@ void TCellList::SaveToPxl(TPxlStream& pxl, TPxlSaveData* saveData) const {
     const int32_t end = std::min(block + 32, Count());
     for (int32_t r = block; r < end; ++r)
       if (const TCellAndRowRecordList* list = GetRowList(r); list && list->RowRecord)
-        list->RowRecord->SaveToPxlRow(pxl, r);
+        list->RowRecord->SaveToPxlRow(pxl, r, saveData);
     for (int32_t r = block; r < end; ++r)
       if (const TCellAndRowRecordList* list = GetRowList(r)) {
         for (const TCell& c : list->Items()) {

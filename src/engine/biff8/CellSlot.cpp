@@ -5,6 +5,7 @@
 #include "engine/core/DataStream.h"
 #include "engine/core/MicroCollections.h"
 #include "engine/core/PxlStream.h"
+#include "engine/core/SaveData.h"
 #include "engine/core/XlsMessages.h"
 #include "platform/rtl/Exception.h"
 
@@ -180,7 +181,7 @@ void TCell::SaveToPxl(TPxlStream& pxl, int32_t row, int32_t xfMode, bool writeCo
   pxl.WriteByte(static_cast<uint8_t>(kind));
   pxl.WriteWord(static_cast<uint16_t>(row));
   if (writeCol) pxl.WriteByte(static_cast<uint8_t>(GetCol()));
-  if (xfMode == 1) pxl.WriteWord(static_cast<uint16_t>(GetXF()));
+  if (xfMode == 1) pxl.WriteWord(static_cast<uint16_t>(saveData ? saveData->XFForWrite(GetXF()) : GetXF()));
   if (IsInline())
     TRKRecord::SaveRKToPxl(pxl, GetRK());
   else

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/biff8/CellListInterface.h"
+#include "engine/biff8/PxlWriter.h"
 #include "engine/containers/OpenXmlWriter.h"
 #include "engine/core/Biff8Strings.h"
 #include "engine/core/ByteRoutines.h"
@@ -557,10 +558,31 @@ void TFormulaRecord::SaveToStream(IDataStream& writer, TSaveData* saveData, int3
 
 void TFormulaRecord::SaveToPxl(TPxlStream& /*pxl*/, TPxlSaveData* /*saveData*/) { DzvRaiseCoreError(0); }
 
-void TFormulaRecord::SaveFormulaToPxl(TPxlStream& pxl, int32_t row, TPxlSaveData* /*saveData*/, int32_t col,
+void TFormulaRecord::SaveFormulaToPxl(TPxlStream& pxl, int32_t row, TPxlSaveData* saveData, int32_t col,
                                       int32_t xf) const {
-  // The formula conversion to the Pocket Excel form does not exist yet: the
-  // cell is written as its cached value.
+  if (row > 0x3FFF || col > 255) return;
+  if (saveData) xf = saveData->XFForWrite(xf);
+  // The converted tokens when the handheld form holds them, else the cached
+  // value as a plain cell.
+  plat::TBytes tokens;
+  auto* book = dynamic_cast<TPxlWorkbookSaveData*>(saveData);
+  if (book && Tokens && FormulaToPxl(*Tokens, FormulaKindCell, *book, tokens) && tokens.size() <= 0xFFFF) {
+    pxl.WriteByte(0x06);
+    pxl.WriteWord(static_cast<uint16_t>(row));
+    pxl.WriteByte(static_cast<uint8_t>(col));
+    pxl.WriteWord(static_cast<uint16_t>(xf));
+    uint8_t result[8];
+    EncodeCachedResult(result, Dates1904);
+    for (uint8_t b : result) pxl.WriteByte(b);
+    pxl.WriteByte(static_cast<uint8_t>(OptionFlags & 1));
+    pxl.WriteWord(static_cast<uint16_t>(tokens.size()));
+    pxl.WriteBytes(tokens, 0, static_cast<int32_t>(tokens.size()));
+    if (HasStringResult()) {
+      pxl.WriteByte(0x07);
+      pxl.WriteString16(plat::UStringView(CachedResult.Text).substr(0, 255));
+    }
+    return;
+  }
   auto header = [&](uint8_t type) {
     pxl.WriteByte(type);
     pxl.WriteWord(static_cast<uint16_t>(row));

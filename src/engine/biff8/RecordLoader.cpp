@@ -73,6 +73,10 @@ void TBaseRecordLoader::UpdateXFChecksum(std::span<const uint8_t> body) {
 
 TBinRecordLoader::~TBinRecordLoader() = default;
 
+TLastRecordMark::~TLastRecordMark() {
+  if (loader_.Dispatcher) loader_.Dispatcher->SetLastRecordId(id_);
+}
+
 void TBinRecordLoader::BeginSheet(TBaseSection* section) {
   if (Dispatcher) Dispatcher->PushSection(dynamic_cast<TSheet*>(section));
 }

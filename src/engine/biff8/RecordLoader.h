@@ -80,6 +80,8 @@ class TBaseRecordLoader : public TCoreBaseRecordLoader {
 
   // The header of the record that comes next.
   int32_t RecordId() const;
+  // The stand-in EOF header of a stream read to its end.
+  void SetEofHeader() { header_[0] = 0x0A, header_[1] = header_[2] = header_[3] = 0; }
   // Its size: above 8233 is message 4.
   int32_t RecordSize() const;
 
@@ -117,6 +119,22 @@ class TBaseRecordLoader : public TCoreBaseRecordLoader {
   uint32_t xfChecksum_ = 0;
 };
 
+class TBinRecordLoader;
+
+// Tells the loader's dispatcher which record came last once the record is
+// filed or has failed.
+class TLastRecordMark {
+ public:
+  TLastRecordMark(TBinRecordLoader& loader, int32_t id) : loader_(loader), id_(id) {}
+  ~TLastRecordMark();
+  TLastRecordMark(const TLastRecordMark&) = delete;
+  TLastRecordMark& operator=(const TLastRecordMark&) = delete;
+
+ private:
+  TBinRecordLoader& loader_;
+  int32_t id_;
+};
+
 class TBinRecordLoader : public TBaseRecordLoader {
  public:
   using TBaseRecordLoader::TBaseRecordLoader;
@@ -143,13 +161,12 @@ class TBinRecordLoader : public TBaseRecordLoader {
   virtual TPatternList* GetPatterns() const { return nullptr; }
   virtual TBorderList* GetBorders() const { return nullptr; }
 
+  // -1 until the first sheet begins.
+  int32_t SheetIndex = -1;
+
  protected:
   // FILEPASS: installs decryption for the rest of the stream.
   virtual void InstallFilePass(std::unique_ptr<TxBaseRecord> record);
-
- public:
-  // -1 until the first sheet begins.
-  int32_t SheetIndex = -1;
 };
 
 }  // namespace dzv

@@ -110,13 +110,13 @@ void TRowRecord::SaveToStream(IDataStream& /*writer*/, TSaveData* /*saveData*/, 
   DzvRaiseCoreError(0);
 }
 
-void TRowRecord::SaveToPxlRow(TPxlStream& pxl, int32_t row) const {
+void TRowRecord::SaveToPxlRow(TPxlStream& pxl, int32_t row, const TPxlSaveData* saveData) const {
   if (row > 16383) return;
   pxl.WriteByte(8);
   pxl.WriteWord(static_cast<uint16_t>(row));
   pxl.WriteWord(std::min<uint16_t>(Height, MaxRowHeight));
   pxl.WriteWord(HasFormat() && IsHidden() ? 1 : 0);
-  pxl.WriteWord(static_cast<uint16_t>(GetXF()));
+  pxl.WriteWord(static_cast<uint16_t>(saveData ? saveData->XFForWrite(GetXF()) : GetXF()));
 }
 
 std::unique_ptr<TBaseRecord> TRowRecord::Clone(TSheetInfo* /*sheetInfo*/) const {

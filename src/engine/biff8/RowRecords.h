@@ -76,7 +76,7 @@ class TRowRecord final : public TBaseRowColRecord {
   // Rows are written through SaveRangeToStream only: core error 0.
   void SaveToStream(IDataStream& writer, TSaveData* saveData, int32_t row) override;
   // The Pocket Excel form (it needs the row number).
-  void SaveToPxlRow(TPxlStream& pxl, int32_t row) const;
+  void SaveToPxlRow(TPxlStream& pxl, int32_t row, const TPxlSaveData* saveData = nullptr) const;
   int32_t GetCellKind() const override { return 8; }
   int32_t TotalSizeNoHeaders() const override { return 16; }
   uint16_t GetId() const override { return kId; }

@@ -81,6 +81,9 @@ class TWorkbook {
   // count sheets at destIndex: copies of sheet sourceIndex of source (this
   // workbook when null), or empty worksheets when sourceIndex is -1.
   void InsertSheets(int32_t sourceIndex, TWorkbook* source, int32_t count, int32_t destIndex);
+  // The Pocket Excel form: the sheets in line and a visible sheet selected,
+  // then the globals and every worksheet in their handheld records.
+  void SaveToPxl(plat::TStream& stream);
   // The version the globals' BOF says last saved the file (2003 without one).
   TSpreadsheetFormat LastSavedVersion() const;
   // Message 34 for an index past the end, 47 with a VBA project.

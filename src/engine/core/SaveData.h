@@ -55,6 +55,10 @@ class TPxlSaveData {
   virtual ~TPxlSaveData() = default;
   IColorWorkbook* Workbook = nullptr;
   IFormatGlobals* Globals = nullptr;
+  // The cell XFs of the workbook; -1 when not known.
+  int32_t XFCount = -1;
+  // A cell XF as written: one below 0 or past the last XF is 0.
+  int32_t XFForWrite(int32_t xf) const { return xf < 0 || (XFCount >= 0 && xf >= XFCount) ? 0 : xf; }
 };
 
 inline IColorWorkbook* SaveWorkbook(const TSaveData* d) { return d ? d->Workbook : nullptr; }
