@@ -12,6 +12,7 @@
 #include "engine/formulas/AreaTokens.h"
 #include "engine/formulas/ParsedTokenList.h"
 #include "engine/formulas/TokenAdjustContext.h"
+#include "engine/formulas/TokensToText.h"
 
 namespace dzv {
 
@@ -285,6 +286,35 @@ TCellAddressRange TMsObj::GetFormulaRange(IWorkbookApi* workbook, int32_t kind) 
 
 TCellAddressRange TMsObj::GetInputRange(IWorkbookApi* workbook) const {
   return GetFormulaRange(workbook, ObjFt::LbsData);
+}
+
+namespace {
+plat::UString TextOf(const TParsedTokenList* tokens, IFormulaCellList* cells) {
+  if (tokens == nullptr || tokens->Count() == 0) return {};
+  return dzv::GetFormulaText(*tokens, 0, 0, 0, cells);
+}
+}  // namespace
+
+plat::UString TMsObj::GetFormulaText(int32_t kind, IFormulaCellList* cells) const {
+  const TFmlaObjSubrecord* f = Obj ? Obj->FindFormula(kind) : nullptr;
+  return f ? TextOf(&f->GetTokens(), cells) : plat::UString();
+}
+
+plat::UString TMsObj::GetControlFormulaText(bool listFill, IFormulaCellList* cells) const {
+  const TPicFmlaObjSubrecord* pic = Obj ? Obj->FindPicFormula() : nullptr;
+  if (pic == nullptr) return {};
+  return TextOf(listFill ? pic->GetListFillTokens() : pic->GetLinkedCellTokens(), cells);
+}
+
+plat::UString TMsObj::GetCellLink(IFormulaCellList* cells) const {
+  if (!HasPictFormula() || IsLinkedPicture()) return GetFormulaText(GetCellLinkKind(), cells);
+  if (IsControl()) return GetControlFormulaText(false, cells);
+  return {};
+}
+
+plat::UString TMsObj::GetInputRangeText(IFormulaCellList* cells) const {
+  if (IsControl()) return GetControlFormulaText(true, cells);
+  return GetFormulaText(ObjFt::LbsData, cells);
 }
 
 void TMsObj::SetFormulaTokens(int32_t kind, std::unique_ptr<TParsedTokenList> tokens, bool listFill) {

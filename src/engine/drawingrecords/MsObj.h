@@ -16,6 +16,7 @@
 
 namespace dzv {
 
+class IFormulaCellList;
 class IWorkbookApi;
 class TObjRecord;
 
@@ -124,6 +125,13 @@ class TMsObj final : public TBaseClientData {
   TCellAddress GetCellLinkAddress(IWorkbookApi* workbook) const;
   TCellAddressRange GetInputRange(IWorkbookApi* workbook) const;
   TCellAddressRange GetFormulaRange(IWorkbookApi* workbook, int32_t kind) const;
+  // Formula texts as the sheet's cells show formulas ("=" in front); empty
+  // for a missing sub-record or an empty formula.
+  plat::UString GetFormulaText(int32_t kind, IFormulaCellList* cells) const;
+  plat::UString GetMacro(IFormulaCellList* cells) const { return GetFormulaText(ObjFt::Macro, cells); }
+  plat::UString GetControlFormulaText(bool listFill, IFormulaCellList* cells) const;
+  plat::UString GetCellLink(IFormulaCellList* cells) const;
+  plat::UString GetInputRangeText(IFormulaCellList* cells) const;
   void SetFormulaTokens(int32_t kind, std::unique_ptr<TParsedTokenList> tokens, bool listFill);
   // Without tokens, a reference to the address (a 3-D one when it names a
   // sheet); an empty address removes the link.

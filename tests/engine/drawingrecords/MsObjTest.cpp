@@ -152,6 +152,9 @@ TEST(MsObj, LinkedCellsAndInputRanges) {
   EXPECT_EQ("$C$3", RangeText({box->GetCellLinkAddress(&book), box->GetCellLinkAddress(&book)}));
   box->SetCellLink(&book, TCellAddress::CreateSheet(u"Sheet2", 4, 2, false, false), nullptr);
   EXPECT_EQ("Sheet2!B4", RangeText({box->GetCellLinkAddress(&book), box->GetCellLinkAddress(&book)}));
+  box->SetCellLink(&book, TCellAddress::CreateAbs(7, 4, false, true), nullptr);
+  EXPECT_EQ(u"=$D7", box->GetCellLink(nullptr));
+  EXPECT_EQ(u"", box->GetMacro(nullptr));
   // An empty address removes the link.
   box->SetCellLink(&book, TCellAddress(), nullptr);
   EXPECT_EQ(nullptr, box->Obj->FindSubrecord(ObjFt::CblsFmla));
@@ -160,6 +163,7 @@ TEST(MsObj, LinkedCellsAndInputRanges) {
   list->SetInputRange(&book, {TCellAddress::CreateAbs(1, 5, true, true), TCellAddress::CreateAbs(3, 5, true, true)},
                       false, nullptr);
   EXPECT_EQ("$E$1:$E$3", RangeText(list->GetInputRange(&book)));
+  EXPECT_EQ(u"=$E$1:$E$3", list->GetInputRangeText(nullptr));
   EXPECT_EQ(87, XlsMessageOf([&] {
               list->SetInputRange(&book,
                                   {TCellAddress::CreateSheet(u"Sheet1", 1, 1, false, false),
@@ -186,6 +190,7 @@ TEST(MsObj, TheLinkedCellOfAnActiveXControlIsItsControlFormula) {
   EXPECT_TRUE(pic->Formula->IsSingleTableToken());
   EXPECT_EQ(1, pic->GetLinkedCellTokens()->Count());
   EXPECT_EQ("$B$2", RangeText({control->GetCellLinkAddress(&book), control->GetCellLinkAddress(&book)}));
+  EXPECT_EQ(u"=$B$2", control->GetCellLink(nullptr));
   // With its relationships it copies.
   EXPECT_TRUE(control->CopyTo(nullptr)->IsActiveX());
 }

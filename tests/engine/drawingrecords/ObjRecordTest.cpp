@@ -6,6 +6,7 @@
 
 #include "engine/core/DzvMessages.h"
 #include "engine/core/XlsMessages.h"
+#include "engine/drawingrecords/MsObj.h"
 #include "engine/drawingrecords/ObjTestSupport.h"
 #include "engine/formulas/AreaTokens.h"
 #include "engine/formulas/ParsedTokenList.h"
@@ -250,6 +251,24 @@ TEST(ObjRecord, DamagedBodiesEndInAnError) {
       std::unique_ptr<TObjRecord> r = ReadObj(TBytes(body.begin(), body.begin() + static_cast<long>(n)));
       WriteObj(*r);
     } catch (const plat::Exception&) {
+    }
+  }
+  // Random damage to real bodies: read and written, or refused, never worse.
+  uint32_t seed = 80;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  std::vector<TBytes> sources = {body};
+  for (int32_t i = 0; i < kObjTemplateCount; ++i) sources.push_back(ObjTemplateBody(static_cast<TObjTemplate>(i)));
+  for (const TBytes& source : sources) {
+    for (int n = 0; n < 200; ++n) {
+      TBytes damaged = source;
+      for (int k = 0; k < 3; ++k)
+        damaged[(next() >> 8) % damaged.size()] ^= static_cast<uint8_t>(1u << ((next() >> 4) % 8));
+      try {
+        std::unique_ptr<TObjRecord> r = ReadObj(damaged);
+        std::unique_ptr<TObjRecord> again = ReadObj(WriteObj(*r));
+        WriteObj(*again);
+      } catch (const plat::Exception&) {
+      }
     }
   }
   // ftCmo is required by its accessors.
