@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+
+#include "engine/biff8/BofEofRecords.h"
+#include "engine/biff8/RecordLoader.h"
 #include "engine/biff8/Sheet.h"
+#include "engine/containers/EncryptionData.h"
 #include "engine/containers/FutureStorage.h"
 #include "engine/core/XlsMessages.h"
 #include "engine/drawingrecords/MsObj.h"
@@ -23,6 +28,76 @@ int32_t XlsMessageOf(const std::function<void()>& f) {
     return e.MessageId;
   }
   return -1;
+}
+
+// A loader that hands out queued records; the header names the next one
+// (an EOF when the queue is empty).
+class TQueueLoader final : public TBaseRecordLoader {
+ public:
+  TQueueLoader() : TBaseRecordLoader(nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr) {
+    Next();
+  }
+  std::deque<std::unique_ptr<TxBaseRecord>> Queue;
+  void Push(std::unique_ptr<TxBaseRecord> r) {
+    Queue.push_back(std::move(r));
+    Next();
+  }
+  bool IsBiff8() const override { return true; }
+  void LoadRecord(TRCX&, int32_t) override {}
+  void LoadRawRecord(TBaseRecordList<TBaseRecord>&, int32_t&) override {}
+  void SkipRecord() override { ReadRawRecord(); }
+  void ReadHeader() override {}
+  std::unique_ptr<TxBaseRecord> LoadChartRecord(TRCX&) override { return ReadRawRecord(); }
+  std::unique_ptr<TxBaseRecord> LoadObjOrTxo() override { return ReadRawRecord(); }
+  std::unique_ptr<TBOFRecord> ReadBOF() override { return nullptr; }
+  bool Eof() override { return Queue.empty(); }
+  std::unique_ptr<TxBaseRecord> ReadRawRecord() override {
+    if (Queue.empty()) return nullptr;
+    std::unique_ptr<TxBaseRecord> r = std::move(Queue.front());
+    Queue.pop_front();
+    Next();
+    return r;
+  }
+
+ private:
+  void Next() {
+    const int32_t id = Queue.empty() ? 0x000A : Queue.front()->Id;
+    header_[0] = static_cast<uint8_t>(id);
+    header_[1] = static_cast<uint8_t>(id >> 8);
+  }
+};
+
+TEST(MsObj, LoadingTakesThePictureDataAndWantsTheChart) {
+  const TBytes pictureBody = ObjTemplateBody(TObjTemplate::Picture);
+  TQueueLoader loader;
+  loader.Push(std::make_unique<TxBaseRecord>(0x007F, FromHex("0900 0100 0400 0000 abcd ef01")));
+  loader.Push(std::make_unique<TxBaseRecord>(0x00EC, FromHex("0f00")));
+  auto record = std::make_unique<TxBaseRecord>(0x005D, pictureBody);
+  record->AddContinue(std::make_unique<TContinueRecord>(0x003C, FromHex("0102")));
+  TMsObj picture;
+  picture.LoadFromStream(loader, nullptr, std::move(record));
+  ASSERT_NE(nullptr, picture.PictureData);
+  EXPECT_NE(nullptr, picture.Continue);
+  EXPECT_EQ(0x00EC, loader.RecordId());
+  TCollectingStream out;
+  picture.SaveToStream(out, nullptr);
+  EXPECT_EQ(static_cast<size_t>(picture.TotalSize()), out.Bytes.size());
+  EXPECT_EQ(4 + pictureBody.size() + 4 + 12, out.Bytes.size());
+  // The CONTINUE records are kept, not written.
+  EXPECT_EQ(0x7F, out.Bytes[4 + pictureBody.size()]);
+
+  // A chart object whose chart substream does not follow.
+  TQueueLoader noChart;
+  noChart.Push(std::make_unique<TxBaseRecord>(0x00EC, FromHex("0f00")));
+  TMsObj chart;
+  EXPECT_EQ(XlsMsg::ErrExcelInvalid, XlsMessageOf([&] {
+              chart.LoadFromStream(noChart, nullptr,
+                                   std::make_unique<TxBaseRecord>(0x005D, ObjTemplateBody(TObjTemplate::Chart)));
+            }));
+  // A damaged body ends in an engine error.
+  TMsObj damaged;
+  EXPECT_THROW(damaged.LoadFromStream(noChart, nullptr, std::make_unique<TxBaseRecord>(0x005D, FromHex("15001200"))),
+               plat::Exception);
 }
 
 TEST(ObjTemplates, EveryTemplateReadsAndWritesBackUnchanged) {
