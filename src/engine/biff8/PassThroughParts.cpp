@@ -19,6 +19,12 @@ TDrawingGroup::TContentBuilder contentBuilder = nullptr;
 
 void TDrawingGroup::SetContentBuilder(TContentBuilder builder) { contentBuilder = builder; }
 
+namespace {
+TDrawing::TObjRecordMaker objRecordMaker = nullptr;
+}  // namespace
+
+void TDrawing::SetObjRecordMaker(TObjRecordMaker maker) { objRecordMaker = maker; }
+
 IDrawingContent* TDrawingGroup::Content() {
   if (!content_ && contentBuilder != nullptr && Count() > 0) content_ = contentBuilder(*this);
   return content_.get();
@@ -30,7 +36,10 @@ void TDrawing::LoadFromLoader(std::unique_ptr<TxBaseRecord> record, TBaseRecordL
     const int32_t id = loader.RecordId();
     if (id != kObjId && id != kTxoId) return;
     std::unique_ptr<TxBaseRecord> obj = loader.LoadObjOrTxo();
-    Add(std::move(obj));
+    if (id == kObjId && obj && objRecordMaker != nullptr)
+      Add(objRecordMaker(std::move(obj), loader));
+    else
+      Add(std::move(obj));
     if (id != kObjId || loader.RecordId() != TBOFRecord::kId) continue;
     // The chart of the object: BOF .. EOF, nested substreams counted.
     int32_t depth = 0;

@@ -63,6 +63,12 @@ class TDrawing : public TKeptRecords {
   // Files record, then reads the OBJ and TXO records that follow through the
   // loader, each OBJ with the embedded chart substream after it.
   void LoadFromLoader(std::unique_ptr<TxBaseRecord> record, TBaseRecordLoader& loader);
+
+  // Turns an OBJ record as read into the drawing layer's object record
+  // (installed by the drawing layer; without it the record is kept as read).
+  using TObjRecordMaker = std::unique_ptr<TBaseRecord> (*)(std::unique_ptr<TxBaseRecord> obj,
+                                                           TBaseRecordLoader& loader);
+  static void SetObjRecordMaker(TObjRecordMaker maker);
 };
 
 // The notes of a sheet (NOTE records).

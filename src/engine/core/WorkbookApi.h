@@ -11,6 +11,7 @@
 namespace dzv {
 
 class IRowColSize;
+struct TCellAddress;
 class TCellValue;
 class TDzvFont;
 class TRichString;
@@ -110,6 +111,22 @@ class IWorkbookApi {
   // false when it refers to no cells.
   virtual bool EvaluateFormulaArray(int32_t /*sheet*/, int32_t /*row*/, int32_t /*col*/,
                                     const plat::UString& /*text*/, std::vector<TCellValue>& /*values*/) {
+    return false;
+  }
+
+  // Sheets and names as drawing object formulas see them; sheets 1-based.
+  virtual int32_t GetSheetCount() { return 0; }
+  virtual plat::UString GetSheetName(int32_t /*sheet*/) { return {}; }
+  // 0 when no sheet has that name.
+  virtual int32_t GetSheetIndex(const plat::UString& /*name*/) { return 0; }
+  // The external sheet entry that names a sheet of this workbook, made
+  // when missing.
+  virtual int32_t GetExternSheetIndex(const plat::UString& /*sheetName*/) { return 0; }
+  // The sheet an external sheet entry names; 0 for none of this workbook.
+  virtual int32_t GetSheetIndexOfExternSheet(int32_t /*externSheet*/) { return 0; }
+  // The corners of the range a defined name (1-based index) stands for;
+  // false when it stands for no single range.
+  virtual bool GetNamedRange(int32_t /*nameIndex*/, TCellAddress& /*topLeft*/, TCellAddress& /*bottomRight*/) {
     return false;
   }
 };

@@ -3,6 +3,7 @@
 #include "engine/core/EngineModule.h"
 #include "engine/core/TxBaseRecord.h"
 #include "engine/core/XlsMessages.h"
+#include "engine/drawingrecords/ObjRecord.h"
 
 namespace dzv {
 
@@ -32,7 +33,14 @@ std::unique_ptr<TDrawingGroupContent> BuildDrawingGroupContent(const TDrawingGro
   return content;
 }
 
-TEngineModule DrawingRecordsModule{"drawing records", [] { TDrawingGroup::SetContentBuilder(&BuildContent); },
-                                   [] { TDrawingGroup::SetContentBuilder(nullptr); }};
+TEngineModule DrawingRecordsModule{"drawing records",
+                                   [] {
+                                     TDrawingGroup::SetContentBuilder(&BuildContent);
+                                     TDrawing::SetObjRecordMaker(&LoadObjRecord);
+                                   },
+                                   [] {
+                                     TDrawingGroup::SetContentBuilder(nullptr);
+                                     TDrawing::SetObjRecordMaker(nullptr);
+                                   }};
 
 }  // namespace dzv

@@ -175,4 +175,28 @@ inline std::vector<plat::TBytes> RecordsOf(const plat::TBytes& bytes, int32_t wa
   return out;
 }
 
+// The records of stream (headers included) with the cbFContinued word of
+// every OBJ record's list data zeroed: the drawing layer writes that word
+// from where the list data stands, whatever the file held.
+inline void MaskObjListData(plat::TBytes& stream) {
+  size_t pos = 0;
+  while (pos + 4 <= stream.size()) {
+    const size_t size = stream[pos + 2] | stream[pos + 3] << 8;
+    if ((stream[pos] | stream[pos + 1] << 8) == 0x005D) {
+      const size_t end = std::min(stream.size(), pos + 4 + size);
+      size_t p = pos + 4;
+      while (p + 4 <= end) {
+        const int ft = stream[p] | stream[p + 1] << 8;
+        if (ft == 0) break;
+        if (ft == 0x13) {
+          stream[p + 2] = stream[p + 3] = 0;
+          break;
+        }
+        p += 4 + (stream[p + 2] | stream[p + 3] << 8);
+      }
+    }
+    pos += 4 + size;
+  }
+}
+
 }  // namespace dzv::biff8test

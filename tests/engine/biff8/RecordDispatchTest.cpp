@@ -261,7 +261,10 @@ TEST(RecordDispatch, LibreOfficeFeatures) {
     EXPECT_EQ((std::map<std::string, int32_t>{{part, CountOf(walked, 1, id)}}), Landed(data, id));
   }
   // The drawing holds the embedded chart's substream after its OBJ.
-  EXPECT_EQ(Expected(walked, 1, {0x00EC, 0x005D, 0x01B6}, true), Written(data.Drawing));
+  plat::TBytes drawing = Expected(walked, 1, {0x00EC, 0x005D, 0x01B6}, true), drawingWritten = Written(data.Drawing);
+  MaskObjListData(drawing);
+  MaskObjListData(drawingWritten);
+  EXPECT_EQ(drawing, drawingWritten);
   EXPECT_EQ(Expected(walked, 1, {0x001C}), Written(data.Notes));
   EXPECT_EQ(Expected(walked, 1, {0x01B8, 0x0800}), Written(data.HLinks));
   EXPECT_EQ(Expected(walked, 1, {0x01B2, 0x01BE}), WrittenValidation(data));

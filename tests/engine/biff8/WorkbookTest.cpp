@@ -64,6 +64,16 @@ std::vector<TWalked> Walk(const fs::path& file) {
     std::string id;
     f >> r.Substream >> id >> r.Hex;
     r.Id = std::stoi(id, nullptr, 16);
+    if (r.Id == 0x005D) {
+      // The drawing layer writes the list data's length word on its own.
+      plat::TBytes bytes;
+      for (size_t i = 0; i + 1 < r.Hex.size(); i += 2)
+        bytes.push_back(static_cast<uint8_t>(std::stoi(r.Hex.substr(i, 2), nullptr, 16)));
+      MaskObjListData(bytes);
+      static const char* digits = "0123456789abcdef";
+      r.Hex.clear();
+      for (uint8_t b : bytes) r.Hex += {digits[b >> 4], digits[b & 15]};
+    }
     out.push_back(std::move(r));
   }
   return out;
