@@ -259,7 +259,7 @@ void TDzvSpreadsheet::SaveRepeatable(plat::TStream& stream, int32_t flag) {
       name.push_back('*');
       stream.WriteBuffer(name.data(), static_cast<int64_t>(name.size()));
       ole.SelectStream(path, false);
-      plat::TBytes bytes;
+      plat::TBytes bytes(static_cast<size_t>(ole.GetStreamSize()));
       ole.Read(bytes, ole.GetStreamSize());
       stream.WriteBytes(bytes);
     }

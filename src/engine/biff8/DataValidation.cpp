@@ -277,7 +277,7 @@ void TDataValidation::SaveToStream(IDataStream& writer, const TDataValidationCon
   const int32_t extra = static_cast<int32_t>(body.size());
   for (int32_t i = 0; i < ranges_.RecordCount(n); ++i) {
     writer.WriteRecordHeader(RecordId, static_cast<uint16_t>(ranges_.RecordDataSize(i, n, extra)));
-    writer.WriteRawBytes(body, extra);
+    writer.WriteBytes(body, extra);
     if (block)
       ranges_.SaveRecordInside(writer, *block, n, i);
     else
@@ -599,7 +599,7 @@ void TDataValidationList::SaveToStream(IDataStream& writer, const TDataValidatio
   // A file with rules but no DVAL read gets the default one.
   EnsureDValData();
   writer.WriteRecordHeader(DValId, static_cast<uint16_t>(dvalData_.size() + 4));
-  writer.WriteRawBytes(dvalData_, static_cast<int32_t>(dvalData_.size()));
+  writer.WriteBytes(dvalData_, static_cast<int32_t>(dvalData_.size()));
   writer.WriteUInt32(static_cast<uint32_t>(records));
   for (const auto& v : items_) v->SaveToStream(writer, context, block);
 }
