@@ -96,10 +96,12 @@ void TDzvSpreadsheet::DeleteSheet(int32_t firstSheet, int32_t count) {
   model_->DeleteSheets(firstSheet - 1, count);
   const int32_t remaining = GetSheetCount();
   int32_t active = activeSheet_;
+  const bool activeDeleted = active >= firstSheet && active < firstSheet + count;
   if (active > firstSheet) active = std::clamp(active - std::min(active - firstSheet, count), 1, remaining);
-  if (remaining < active) {
-    activeSheet_ = remaining;
-    SetActiveSheet(remaining);
+  if (remaining < active || activeDeleted) {
+    // The sheet the workbook showed is gone: the new one is selected.
+    activeSheet_ = std::min(active, remaining);
+    SetActiveSheet(activeSheet_);
   } else {
     activeSheet_ = active;
     RefreshActiveSheet();

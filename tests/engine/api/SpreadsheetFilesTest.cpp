@@ -143,6 +143,10 @@ TEST(SpreadsheetOpen, DetectsTheFileKind) {
   EXPECT_EQ(XlsMessageOf([&] { OpenBytes(other, zip, TFileFormats::Xls); }), 65);
   EXPECT_EQ(XlsMessageOf([&] { OpenBytes(other, zip, TFileFormats::Xlsx); }), 65);
   EXPECT_EQ(XlsMessageOf([&] { OpenBytes(other, zip, static_cast<TFileFormats>(6)); }), 65);
+  // A compound file with neither "Workbook" nor "Book" (an encrypted package).
+  const plat::TBytes shell = Bytes(DataPath("encryption", "shell.cfb"));
+  EXPECT_EQ(XlsMessageOf([&] { OpenBytes(other, shell, TFileFormats::Xls); }), 7);
+  EXPECT_EQ(XlsMessageOf([&] { OpenBytes(other, shell); }), 65);
   // Text is never detected.
   EXPECT_EQ(XlsMessageOf([&] { OpenBytes(other, plat::TBytes{'a', '\t', 'b', '\n'}); }), 65);
   EXPECT_EQ(other.GetActiveSheet(), 0);
