@@ -8,37 +8,17 @@
 // compared line by line. Exit status 1 with the engine's message on stderr
 // when the file does not open.
 
-#include <cstdio>
 #include <iostream>
 #include <string>
 
 #include "engine/api/DzvSpreadsheet.h"
 #include "engine/api/Engine.h"
+#include "platform/net/Json.h"
 #include "platform/rtl/UString.h"
 
 namespace {
 
-std::string Json(const plat::UString& text) {
-  std::string out = "\"";
-  for (char c : plat::ToUtf8(text)) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char buffer[8];
-          std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-          out += buffer;
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
-}
+std::string Json(const plat::UString& text) { return plat::JsonQuote(plat::ToUtf8(text)); }
 
 const char* VisibilityName(dzv::TXlsSheetVisible visibility) {
   switch (visibility) {

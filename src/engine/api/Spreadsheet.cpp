@@ -17,6 +17,17 @@ constexpr TSpreadsheetSlot kSlots[] = {
 #include "engine/api/SpreadsheetSlots.def"
 };
 
+TOpenArguments OpenArguments(TFileFormats format, char16_t delimiter, int32_t firstRow, int32_t firstCol,
+                             const std::vector<int32_t>& columnTypes) {
+  TOpenArguments arguments;
+  arguments.Format = format;
+  arguments.Delimiter = delimiter;
+  arguments.FirstRow = firstRow;
+  arguments.FirstCol = firstCol;
+  arguments.ColumnTypes = columnTypes;
+  return arguments;
+}
+
 }  // namespace
 
 std::span<const TSpreadsheetSlot> SpreadsheetSlots() { return kSlots; }
@@ -65,26 +76,14 @@ void TSpreadsheet::OpenFile(const plat::UString& fileName) { OpenFile(fileName, 
 
 void TSpreadsheet::OpenFile(const plat::UString& fileName, TFileFormats format, char16_t delimiter, int32_t firstRow,
                             int32_t firstCol, const std::vector<int32_t>& columnTypes) {
-  TOpenArguments arguments;
-  arguments.Format = format;
-  arguments.Delimiter = delimiter;
-  arguments.FirstRow = firstRow;
-  arguments.FirstCol = firstCol;
-  arguments.ColumnTypes = columnTypes;
-  OpenFile(fileName, arguments);
+  OpenFile(fileName, OpenArguments(format, delimiter, firstRow, firstCol, columnTypes));
 }
 
 void TSpreadsheet::Open(plat::TStream& stream) { OpenStream(stream, TOpenArguments()); }
 
 void TSpreadsheet::Open(plat::TStream& stream, TFileFormats format, char16_t delimiter, int32_t firstRow,
                         int32_t firstCol, const std::vector<int32_t>& columnTypes) {
-  TOpenArguments arguments;
-  arguments.Format = format;
-  arguments.Delimiter = delimiter;
-  arguments.FirstRow = firstRow;
-  arguments.FirstCol = firstCol;
-  arguments.ColumnTypes = columnTypes;
-  OpenStream(stream, arguments);
+  OpenStream(stream, OpenArguments(format, delimiter, firstRow, firstCol, columnTypes));
 }
 
 void TSpreadsheet::CopySettingsTo(TSpreadsheet& copy) const {

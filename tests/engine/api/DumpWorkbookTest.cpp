@@ -40,7 +40,7 @@ TEST(DumpWorkbook, MatchesXlrdOnWhatWeWrite) {
   TDzvSpreadsheet book;
   book.OpenFile(plat::FromUtf8(DataPath("biff8", "lo_workbook.xls").string()));
   book.InsertAndCopySheets(1, 2, 2);
-  book.SetActiveSheet(4);
+  book.SetActiveSheet(5);
   book.SetActiveSheetName(u"Übersicht \"1\"");
   const fs::path file = temp.File("ours.xls");
   book.SaveToFile(plat::FromUtf8(file.string()), TFileFormats::Automatic, u'\t', nullptr);

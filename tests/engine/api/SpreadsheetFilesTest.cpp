@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "engine/api/DzvSpreadsheet.h"
+#include "engine/containers/ContainerTestTools.h"
 #include "engine/biff8/Biff8TestSupport.h"
 #include "engine/biff8/Workbook.h"
 #include "engine/biff8/WorkbookGlobals.h"
@@ -20,20 +21,15 @@
 namespace dzv {
 namespace {
 
+using testing::CoreErrorOf;
+using testing::MessageOf;
+using testing::XlsMessageOf;
+
 using biff8test::DataPath;
 using biff8test::Quote;
 using biff8test::RunCommand;
 using biff8test::TempFolder;
 namespace fs = std::filesystem;
-
-int32_t XlsMessageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EDudoZovDirIvevideException& e) {
-    return e.MessageId;
-  }
-  return -1;
-}
 
 plat::TBytes Bytes(const fs::path& file) { return plat::ReadFileBytes(file); }
 

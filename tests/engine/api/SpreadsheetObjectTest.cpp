@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/api/DzvSpreadsheet.h"
+#include "engine/containers/ContainerTestTools.h"
 #include "engine/biff8/Workbook.h"
 #include "engine/core/DzvConsts.h"
 #include "engine/core/DzvMessages.h"
@@ -18,32 +19,9 @@
 namespace dzv {
 namespace {
 
-int32_t CoreErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EDudoZovCoreException& e) {
-    return e.ErrorCode;
-  }
-  return -1;
-}
-
-int32_t XlsMessageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EDudoZovDirIvevideException& e) {
-    return e.MessageId;
-  }
-  return -1;
-}
-
-plat::UString MessageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const plat::Exception& e) {
-    return e.Message();
-  }
-  return u"";
-}
+using testing::CoreErrorOf;
+using testing::MessageOf;
+using testing::XlsMessageOf;
 
 TEST(SpreadsheetSlots, NumbersAreUniqueAndInRange) {
   std::set<int32_t> seen;
