@@ -111,12 +111,13 @@ void TBOFRecord::SaveToStream(IDataStream& writer, TSaveData* saveData, int32_t 
   if (saveData != nullptr && saveData->HasSaveOption(kSaveNoBof)) return;
   const int32_t size = std::max(DataSize(), kStampOffset + kStampSize);
   writer.WriteRecordHeader(static_cast<uint16_t>(Id), static_cast<uint16_t>(size));
-  writer.WriteBytes(Data, kStampOffset);
+  // A BOF is never encrypted: its body goes out as it stands.
+  plat::TBytes body(Data.begin(), Data.begin() + std::min(DataSize(), kStampOffset));
+  body.resize(kStampOffset);
   const auto& stamp = saveData != nullptr && saveData->SaveMode == 1 ? kStampMode1 : kStampDefault;
-  writer.WriteBuffer(stamp.data(), kStampSize);
-  if (DataSize() > kStampOffset + kStampSize) {
-    writer.WriteBytesRange(Data, kStampOffset + kStampSize, DataSize() - kStampOffset - kStampSize);
-  }
+  body.insert(body.end(), stamp.begin(), stamp.end());
+  if (DataSize() > kStampOffset + kStampSize) body.insert(body.end(), Data.begin() + kStampOffset + kStampSize, Data.end());
+  writer.WriteRawBytes(body, static_cast<int32_t>(body.size()));
 }
 
 int32_t TBOFRecord::TotalSize() const { return 4 + std::max(DataSize(), kStampOffset + kStampSize); }

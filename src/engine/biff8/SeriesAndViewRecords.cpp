@@ -141,7 +141,8 @@ TInterfaceHdrRecord::TInterfaceHdrRecord(int32_t id, TBytes data, std::unique_pt
 
 void TInterfaceHdrRecord::SaveToStream(IDataStream& writer, TSaveData* /*saveData*/, int32_t /*row*/) {
   writer.WriteRecordHeader(static_cast<uint16_t>(Id), static_cast<uint16_t>(DataSize()));
-  if (!Data.empty()) writer.WriteBytes(Data, DataSize());
+  // Never encrypted, as readers expect.
+  if (!Data.empty()) writer.WriteRawBytes(Data, DataSize());
 }
 
 // Custom views.

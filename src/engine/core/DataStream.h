@@ -41,6 +41,10 @@ class IDataStream {
 
 namespace dzv {
 
+// Whole records held as bytes (header and body, one after another): each
+// header goes out as it is, each body through the writer's encryption.
+void WriteRecordBytes(IDataStream& writer, const plat::TBytes& records);
+
 // A record writer that keeps nothing and counts the bytes written: what a
 // save would write, measured.
 class TCountingDataStream final : public IDataStream {

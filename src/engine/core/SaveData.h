@@ -39,6 +39,10 @@ class TSaveData {
   const TEncryptionData* Encryption = nullptr;
   // The index of the sheet being written, -1 outside the sheets.
   int32_t CurrentSheet = -1;
+  // A repeatable image is being written (the same content gives the same
+  // bytes), with the flag its caller passed.
+  bool Repeatable = false;
+  int32_t RepeatableFlag = 0;
 
   bool HasSaveOption(int32_t bit) const { return (SaveOptions >> bit) & 1; }
   // The file XF of a cell XF: a negative XF is 0, XF 0 is 15 (the default cell

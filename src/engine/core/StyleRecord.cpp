@@ -359,8 +359,7 @@ void TStyleRecord::SaveToStream(IDataStream& writer, TSaveData* saveData, int32_
   int32_t fileIndex = StyleXF;
   if (saveData && saveData->StyleMap && StyleXF >= 0 && static_cast<size_t>(StyleXF) < saveData->StyleMap->size())
     fileIndex = (*saveData->StyleMap)[static_cast<size_t>(StyleXF)];
-  const plat::TBytes r = WriteRecords(fileIndex);
-  writer.WriteRawBytes(r, static_cast<int32_t>(r.size()));
+  WriteRecordBytes(writer, WriteRecords(fileIndex));
 }
 
 int32_t TStyleRecord::CompareTo(const TBaseRecord* other) const {

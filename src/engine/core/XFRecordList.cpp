@@ -202,7 +202,7 @@ TXFSectionMap TXFRecordList::SaveBiff8(IDataStream& writer, TXFRecordList& style
     writer.WriteBytes(body, 20);
     const auto ext = [&](const TXFRecord& xf, int32_t fileIndex) {
       const plat::TBytes r = xf.WriteXFExt(globals, fileIndex);
-      if (!r.empty()) writer.WriteRawBytes(r, static_cast<int32_t>(r.size()));
+      if (!r.empty()) WriteRecordBytes(writer, r);
     };
     for (int32_t s = 0; s < styles.Count(); ++s) ext(*styles.GetItem(s), map.StyleFileIndex[static_cast<size_t>(s)]);
     for (int32_t c = 0; c < cells.Count(); ++c) ext(*cells.GetItem(c), map.CellFileIndex(c));

@@ -1,0 +1,362 @@
+#include "engine/api/DzvSpreadsheet.h"
+
+#include <algorithm>
+
+#include "engine/api/WorkbookOwners.h"
+#include "engine/biff8/Sheet.h"
+#include "engine/biff8/Workbook.h"
+#include "engine/biff8/WorkbookGlobals.h"
+#include "engine/containers/FileProps.h"
+#include "engine/core/DudoZovTrace.h"
+#include "engine/core/DzvConsts.h"
+#include "engine/core/XlsMessages.h"
+#include "engine/formulas/AggregateCache.h"
+
+namespace dzv {
+
+namespace {
+
+constexpr int32_t kSheetNameExistsMessage = 35;
+constexpr int32_t kInvalidSheetMessage = 34;
+constexpr int32_t kLegacyNoteDropped = 261;
+
+class TLegacyNoteDroppedTrace final : public TDudoZovErrorInfo {
+ public:
+  explicit TLegacyNoteDroppedTrace(plat::UString message)
+      : TDudoZovErrorInfo(kLegacyNoteDropped, std::move(message)) {}
+};
+
+void TraceDroppedNote(const char16_t* what) {
+  if (!DudoZovTrace::HasListener()) return;
+  DudoZovTrace::Write(std::make_unique<TLegacyNoteDroppedTrace>(plat::UString(u"A note was dropped: ") + what));
+}
+
+// The name a sheet is renamed to: 31 characters at most, no "/\?[]*" (each
+// "_"), ":" as ".", a blank for nothing, no apostrophe at the end.
+plat::UString CleanSheetName(const plat::UString& name) {
+  plat::UString result = name.substr(0, 31);
+  for (char16_t& c : result) {
+    if (c == u'/' || c == u'\\' || c == u'?' || c == u'[' || c == u']' || c == u'*') c = u'_';
+    if (c == u':') c = u'.';
+  }
+  if (result.empty()) result.assign(1, u' ');
+  if (result.back() == u'\'') result.back() = u'_';
+  return result;
+}
+
+}  // namespace
+
+// ---- owners shared between the copies ----
+
+void TWorkbookOwners::Remove(TDzvSpreadsheet* owner) {
+  Owners.erase(std::remove(Owners.begin(), Owners.end(), owner), Owners.end());
+}
+
+bool TWorkbookOwners::GetReadOnlyRecommended() { return !Owners.empty() && Owners.front()->GetReadOnlyRecommended(); }
+bool TWorkbookOwners::HasWorkbookProtection() { return !Owners.empty() && Owners.front()->HasWorkbookProtection(); }
+bool TWorkbookOwners::HasSharedWorkbookProtection() {
+  return !Owners.empty() && Owners.front()->HasSharedWorkbookProtection();
+}
+
+plat::UString TWorkbookOwners::GetDocumentProperty(int32_t) { RaiseNotAvailable("GetDocumentProperty"); }
+plat::UString TWorkbookOwners::GetFilePropertyText(int32_t) { RaiseNotAvailable("GetFilePropertyText"); }
+std::vector<int32_t> TWorkbookOwners::GetUsedPropertyIds(bool) { RaiseNotAvailable("GetUsedPropertyIds"); }
+void TWorkbookOwners::SetFilePropertyText(int32_t, const plat::UString&) { RaiseNotAvailable("SetFilePropertyText"); }
+TDocumentCustomProperty TWorkbookOwners::GetCustomProperty(const plat::UString&) {
+  RaiseNotAvailable("GetCustomProperty");
+}
+void TWorkbookOwners::SetCustomProperty(const plat::UString&, int32_t, const plat::UString&, int32_t) {
+  RaiseNotAvailable("SetCustomProperty");
+}
+std::vector<plat::UString> TWorkbookOwners::GetCustomPropertyNames() { RaiseNotAvailable("GetCustomPropertyNames"); }
+void TWorkbookOwners::RemoveDocumentProperties() { RaiseNotAvailable("RemoveDocumentProperties"); }
+
+// ---- construction, copies ----
+
+TDzvSpreadsheet::TDzvSpreadsheet()
+    : owners_(std::make_shared<TWorkbookOwners>()),
+      calcLock_(std::make_shared<std::recursive_mutex>()),
+      fileProps_(std::make_shared<TFileProps>()) {
+  owners_->Owners.push_back(this);
+  Protection = std::shared_ptr<TProtection>(owners_, &owners_->ProtectionObject);
+  DocumentProperties = std::shared_ptr<TDocumentProperties>(owners_, &owners_->PropertiesObject);
+  model_ = std::make_shared<TWorkbook>(static_cast<IWorkbookApi*>(this));
+}
+
+TDzvSpreadsheet::TDzvSpreadsheet(TCopyTag) {}
+
+TDzvSpreadsheet::~TDzvSpreadsheet() {
+  if (!owners_) return;
+  owners_->Remove(this);
+  // The model outlives this object when a copy still holds it: it then
+  // answers to that copy.
+  if (model_ && model_.use_count() > 1 && !owners_->Owners.empty()) {
+    IWorkbookApi* self = this;
+    IWorkbookApi* next = owners_->Owners.front();
+    if (model_->Workbook == self) model_->Workbook = next;
+    if (model_->Globals && model_->Globals->Workbook == self) model_->Globals->Workbook = next;
+  }
+}
+
+std::unique_ptr<TSpreadsheet> TDzvSpreadsheet::Clone() {
+  std::unique_ptr<TDzvSpreadsheet> copy(new TDzvSpreadsheet(TCopyTag{}));
+  CopySettingsTo(*copy);
+  copy->model_ = model_;
+  copy->owners_ = owners_;
+  copy->calcLock_ = calcLock_;
+  copy->fileProps_ = fileProps_;
+  copy->keptContainer_ = keptContainer_;
+  copy->macroProject_ = macroProject_;
+  copy->activeSheet_ = activeSheet_;
+  copy->activeSheetObject_ = activeSheetObject_;
+  copy->activeFileName_ = activeFileName_;
+  copy->recalcMode_ = recalcMode_;
+  copy->recalcNeeded_ = recalcNeeded_;
+  copy->recalcVersion_ = recalcVersion_;
+  copy->recalculating_ = recalculating_;
+  copy->keepEmptyStrings_ = keepEmptyStrings_;
+  copy->allowNewNamesInFormulas_ = allowNewNamesInFormulas_;
+  copy->openedFormat_ = openedFormat_;
+  copy->relIdPrefixMode_ = relIdPrefixMode_;
+  copy->indexedColorsAsRgb_ = indexedColorsAsRgb_;
+  copy->xlsxStrict_ = xlsxStrict_;
+  owners_->Owners.push_back(copy.get());
+  return copy;
+}
+
+// ---- checks ----
+
+void TDzvSpreadsheet::CheckActiveSheet() const {
+  if (activeSheet_ < 1) DzvRaiseCoreError(2);
+}
+
+void TDzvSpreadsheet::CheckModel() const {
+  if (!model_ || !model_->Loaded) DzvRaiseCoreError(2);
+}
+
+void TDzvSpreadsheet::CheckSheet(int32_t sheet) const {
+  const int32_t count = model_->SheetCount();
+  if (sheet < 1 || sheet > count)
+    DzvRaiseXlsError(kInvalidSheetMessage, {TVarRec(sheet), TVarRec(int32_t{1}), TVarRec(count)});
+}
+
+void TDzvSpreadsheet::CheckRow(int32_t row, bool zeroAllowed) const {
+  if (row < (zeroAllowed ? 0 : 1) || row > DzvConsts::MaxRow() + 1) DzvRaiseCoreError(3, {TVarRec(row)});
+}
+
+void TDzvSpreadsheet::CheckCol(int32_t col, bool zeroAllowed) const {
+  if (col < (zeroAllowed ? 0 : 1) || col > DzvConsts::MaxColumn() + 1) DzvRaiseCoreError(4, {TVarRec(col)});
+}
+
+TSheet& TDzvSpreadsheet::ActiveSheetObject() const {
+  CheckActiveSheet();
+  return model_->Sheet(activeSheet_ - 1);
+}
+
+void TDzvSpreadsheet::RefreshActiveSheet() {
+  activeSheetObject_ = activeSheet_ >= 1 && activeSheet_ <= model_->SheetCount() ? &model_->Sheet(activeSheet_ - 1)
+                                                                                  : nullptr;
+}
+
+void TDzvSpreadsheet::SetActiveFromModel() {
+  int32_t selected = model_->ActiveSheet();
+  if (selected < 0 || selected >= model_->SheetCount()) selected = 0;
+  activeSheet_ = model_->SheetCount() > 0 ? selected + 1 : 0;
+  RefreshActiveSheet();
+}
+
+// ---- plain fields and the active sheet ----
+
+uint8_t TDzvSpreadsheet::GetRelIdPrefixMode() { return relIdPrefixMode_; }
+void TDzvSpreadsheet::SetRelIdPrefixMode(uint8_t value) { relIdPrefixMode_ = value; }
+uint8_t TDzvSpreadsheet::GetIndexedColorsAsRgb() { return indexedColorsAsRgb_; }
+void TDzvSpreadsheet::SetIndexedColorsAsRgb(uint8_t value) { indexedColorsAsRgb_ = value; }
+bool TDzvSpreadsheet::GetXlsxStrict() { return xlsxStrict_; }
+void TDzvSpreadsheet::SetXlsxStrict(bool value) { xlsxStrict_ = value; }
+plat::UString TDzvSpreadsheet::GetActiveFileName() { return activeFileName_; }
+void TDzvSpreadsheet::SetActiveFileName(const plat::UString& value) { activeFileName_ = value; }
+bool TDzvSpreadsheet::GetKeepEmptyStrings() { return keepEmptyStrings_; }
+void TDzvSpreadsheet::SetKeepEmptyStrings(bool value) { keepEmptyStrings_ = value; }
+bool TDzvSpreadsheet::GetAllowNewNamesInFormulas() { return allowNewNamesInFormulas_; }
+void TDzvSpreadsheet::SetAllowNewNamesInFormulas(bool value) { allowNewNamesInFormulas_ = value; }
+
+bool TDzvSpreadsheet::GetIsTemplate() {
+  CheckModel();
+  return model_->Globals->IsTemplate;
+}
+
+void TDzvSpreadsheet::SetIsTemplate(bool value) {
+  CheckModel();
+  model_->Globals->IsTemplate = value;
+}
+
+int32_t TDzvSpreadsheet::GetActiveSheet() { return activeSheet_; }
+
+void TDzvSpreadsheet::SetActiveSheet(int32_t value) {
+  CheckActiveSheet();
+  CheckParameterRange(value, 1, GetSheetCount(), DzvParam::ActiveSheet);
+  if (!SharesModel) model_->SetActiveSheet(value - 1);
+  activeSheet_ = value;
+  RefreshActiveSheet();
+}
+
+plat::UString TDzvSpreadsheet::GetActiveSheetByName() { return GetActiveSheetName(); }
+
+void TDzvSpreadsheet::SetActiveSheetByName(const plat::UString& name) { SetActiveSheet(GetSheetIndex(name, true)); }
+
+int32_t TDzvSpreadsheet::GetSheetCount() { return model_->Globals->GetSheetCount(); }
+
+int32_t TDzvSpreadsheet::GetWorksheetCount() {
+  int32_t count = 0;
+  for (int32_t i = 1; i <= model_->SheetCount(); ++i)
+    if (GetSheetKind(i) == TSheetType::Worksheet) ++count;
+  return count;
+}
+
+plat::UString TDzvSpreadsheet::GetActiveSheetName() {
+  CheckModel();
+  CheckActiveSheet();
+  return model_->Globals->GetSheetName(activeSheet_ - 1);
+}
+
+void TDzvSpreadsheet::SetActiveSheetName(const plat::UString& name) {
+  CheckModel();
+  CheckActiveSheet();
+  const plat::UString cleaned = CleanSheetName(name);
+  const plat::UString old = model_->Globals->GetSheetName(activeSheet_ - 1);
+  if (cleaned == old) return;
+  const int32_t existing = GetSheetIndex(cleaned, false);
+  if (existing > 0 && existing != activeSheet_) DzvRaiseXlsError(kSheetNameExistsMessage, {TVarRec(cleaned)});
+  model_->Globals->SetSheetName(activeSheet_ - 1, cleaned);
+}
+
+// ---- calculation state ----
+
+bool TDzvSpreadsheet::GetFullCalcOnLoadFromFile() {
+  CheckActiveSheet();
+  return model_->Globals->GetForceFullCalculation();
+}
+
+bool TDzvSpreadsheet::GetRecalcNeeded() { return recalcNeeded_; }
+
+void TDzvSpreadsheet::SetRecalcNeeded(bool value) { recalcNeeded_ = value; }
+
+bool TDzvSpreadsheet::IsRecalculating() { return recalculating_; }
+
+TFileFormats TDzvSpreadsheet::GetOpenedFileFormat() { return openedFormat_; }
+
+void TDzvSpreadsheet::Recalc(bool /*force*/) {
+  // Until the recalculation engine is wired the results stored in the file
+  // stand; only the request is taken.
+  recalcNeeded_ = false;
+}
+
+// ---- notes of the older forms ----
+
+void TDzvSpreadsheet::AutofitComment(const TRichString&, bool, const TClientAnchor&, TClientAnchor&, double, double,
+                                     double) {
+  TraceDroppedNote(u"its box was not fitted");
+}
+
+void TDzvSpreadsheet::SetComment(int32_t, int32_t, bool, ICommentProperties*, const plat::UString&,
+                                 const TRichString&) {
+  TraceDroppedNote(u"notes are not kept yet");
+}
+
+// ---- the interfaces of the lower folders ----
+
+TDzvFont TDzvSpreadsheet::GetFont(int32_t index) { return model_->Globals->Fonts.GetFont(index); }
+
+int32_t TDzvSpreadsheet::AddFont(const TDzvFont& font) { return model_->Globals->Fonts.AddOrFindFont(font); }
+
+ISheetLookup* TDzvSpreadsheet::GetLinkedFile(const plat::UString&) { return nullptr; }
+
+plat::UString TDzvSpreadsheet::GetSheetName(int32_t index) {
+  plat::UString name;
+  GetSheetName(index, name);
+  return name;
+}
+
+bool TDzvSpreadsheet::GetDates1904() { return model_->Globals->Dates1904; }
+
+bool TDzvSpreadsheet::GetHideZeroValues() {
+  if (activeSheet_ < 1 || !activeSheetObject_) return false;
+  const TWindow2Record* window2 = activeSheetObject_->Window.Window2.get();
+  return window2 && !window2->GetOption(Window2Options::ShowZeros);
+}
+
+TUIColor TDzvSpreadsheet::GetColorPalette(int32_t index) { return model_->Globals->GetPaletteColor(index); }
+
+int32_t TDzvSpreadsheet::NearestColorIndex(TUIColor color) {
+  return model_->Globals->FormatTables().ColorWorkbook()->NearestColorIndex(color);
+}
+
+TDrawingColor TDzvSpreadsheet::GetColorTheme(TThemeColor theme) {
+  return model_->Globals->FormatTables().ColorWorkbook()->GetColorTheme(theme);
+}
+
+TFunctionCache& TDzvSpreadsheet::GetFunctionCache() { return model_->Globals->FunctionCache; }
+
+bool TDzvSpreadsheet::GetReadOnlyRecommended() {
+  const TFileSharingRecord* sharing = model_->Globals->FileEncryption.FileSharing.get();
+  return sharing && sharing->Data.size() >= 2 && (sharing->Data[0] | sharing->Data[1]) != 0;
+}
+
+bool TDzvSpreadsheet::HasWorkbookProtection() {
+  const TPasswordRecord* password = model_->Globals->WorkbookProtection.Password.get();
+  return password && password->Data.size() >= 2 && (password->Data[0] | password->Data[1]) != 0;
+}
+
+bool TDzvSpreadsheet::HasSharedWorkbookProtection() {
+  const TProt4RevPassRecord* password = model_->Globals->WorkbookProtection.Prot4RevPass.get();
+  return password && password->Data.size() >= 2 && (password->Data[0] | password->Data[1]) != 0;
+}
+
+// What the calculation, cell and name slots will answer.
+TCellValue TDzvSpreadsheet::GetCellValueForCalc(int32_t, int32_t, int32_t, TCalcFlags, TCalcState&, int32_t) {
+  RaiseNotAvailable("GetCellValueForCalc");
+}
+void TDzvSpreadsheet::AddUnsupportedFormula(int32_t, const plat::UString&) {
+  RaiseNotAvailable("AddUnsupportedFormula");
+}
+int32_t TDzvSpreadsheet::GetRowCountOnSheet(int32_t) { RaiseNotAvailable("GetRowCountOnSheet"); }
+int32_t TDzvSpreadsheet::GetRowHeight(int32_t, int32_t, bool) { RaiseNotAvailable("GetRowHeight"); }
+int32_t TDzvSpreadsheet::GetColWidth(int32_t, int32_t, bool) { RaiseNotAvailable("GetColWidth"); }
+int32_t TDzvSpreadsheet::GetColWidth(int32_t) { RaiseNotAvailable("GetColWidth"); }
+int32_t TDzvSpreadsheet::GetColFromIndex(int32_t, int32_t, int32_t) { RaiseNotAvailable("GetColFromIndex"); }
+int32_t TDzvSpreadsheet::GetColIndexInRow(int32_t, int32_t, int32_t) { RaiseNotAvailable("GetColIndexInRow"); }
+TNameTokens TDzvSpreadsheet::GetNameTokens(int32_t) { RaiseNotAvailable("GetNameTokens"); }
+TExternNameTokens TDzvSpreadsheet::GetExternNameTokens(int32_t, int32_t) { RaiseNotAvailable("GetExternNameTokens"); }
+int32_t TDzvSpreadsheet::FindNamedRange(const plat::UString&, int32_t) { RaiseNotAvailable("FindNamedRange"); }
+TFormulaValue TDzvSpreadsheet::EvaluateNamedRange(int32_t, int32_t, TCalcFlags, TCalcState&) {
+  RaiseNotAvailable("EvaluateNamedRange");
+}
+bool TDzvSpreadsheet::HasUserDefinedFunction(const plat::UString&) { RaiseNotAvailable("HasUserDefinedFunction"); }
+bool TDzvSpreadsheet::IsLinkedFileName(const plat::UString&) { RaiseNotAvailable("IsLinkedFileName"); }
+std::shared_ptr<ITableDefinition> TDzvSpreadsheet::GetTable(const plat::UString&) { RaiseNotAvailable("GetTable"); }
+int32_t TDzvSpreadsheet::GetTableSheet(const plat::UString&) { RaiseNotAvailable("GetTableSheet"); }
+plat::UString TDzvSpreadsheet::GetTableNameAtCell(int32_t, int32_t, int32_t) {
+  RaiseNotAvailable("GetTableNameAtCell");
+}
+TDataTableInfo TDzvSpreadsheet::GetDataTableRange(int32_t, int32_t, int32_t) {
+  RaiseNotAvailable("GetDataTableRange");
+}
+plat::UString TDzvSpreadsheet::GetStringFromCell(int32_t, int32_t, int32_t) { RaiseNotAvailable("GetStringFromCell"); }
+int32_t TDzvSpreadsheet::FindOrAddName(const plat::UString&, int32_t) { RaiseNotAvailable("FindOrAddName"); }
+int32_t TDzvSpreadsheet::GetUserDefinedFunction(const plat::UString&, plat::UString&) {
+  RaiseNotAvailable("GetUserDefinedFunction");
+}
+int32_t TDzvSpreadsheet::FindFunctionName(const plat::UString&, bool) { RaiseNotAvailable("FindFunctionName"); }
+void TDzvSpreadsheet::AddAddInFunctionRef(const plat::UString&, int32_t&, int32_t&) {
+  RaiseNotAvailable("AddAddInFunctionRef");
+}
+int32_t TDzvSpreadsheet::GetExternSheetForSheets(const plat::UString&, bool, bool, bool) {
+  RaiseNotAvailable("GetExternSheetForSheets");
+}
+int32_t TDzvSpreadsheet::GetExternSheetForFile(const plat::UString&, bool, bool, bool, bool&, int32_t&) {
+  RaiseNotAvailable("GetExternSheetForFile");
+}
+int32_t TDzvSpreadsheet::GetExternNameIndex(int32_t, const plat::UString&) { RaiseNotAvailable("GetExternNameIndex"); }
+int32_t TDzvSpreadsheet::GetExternSheetForSheet(int32_t) { RaiseNotAvailable("GetExternSheetForSheet"); }
+
+}  // namespace dzv

@@ -1,0 +1,189 @@
+#pragma once
+// TDzvSpreadsheet: the workbook object over the workbook model. It owns the
+// model (shared with the copies slot 3 makes), the compound file a workbook
+// came from (written back around the new workbook stream on an xls save),
+// the active sheet and the calculation state, and answers the interfaces the
+// lower folders ask their workbook for.
+//
+// Operations whose slots later work fills in raise core error 0 naming
+// themselves; everything an .xls load or save asks of the workbook works.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "engine/api/Spreadsheet.h"
+#include "engine/core/DocumentProperties.h"
+#include "engine/core/DrawingColor.h"
+#include "engine/core/NumberFormat.h"
+#include "engine/core/Protection.h"
+#include "engine/core/WorkbookApi.h"
+#include "engine/formulas/FormulaWorkbook.h"
+
+namespace dzv {
+
+class TFileProps;
+class TOle2File;
+class TSheet;
+class TWorkbook;
+class TWorkbookOwners;
+
+class TDzvSpreadsheet : public TSpreadsheet,
+                        public IWorkbookApi,
+                        public IFormulaWorkbook,
+                        public IColorWorkbook,
+                        public INumberFormatWorkbook {
+ public:
+  TDzvSpreadsheet();
+  ~TDzvSpreadsheet() override;
+
+#define DZV_BASE_SLOT(number, result, name, parameters)
+#define DZV_SLOT(number, result, name, parameters) result name parameters override;
+#include "engine/api/SpreadsheetSlots.def"
+
+  using TSpreadsheet::InsertAndCopySheets;
+  using TSpreadsheet::InsertHPageBreak;
+  using TSpreadsheet::InsertVPageBreak;
+  using TSpreadsheet::NewFile;
+  using TSpreadsheet::OpenFile;
+  using TSpreadsheet::Recalc;
+
+  // The two bases both declare the virtual-cell events: one body each.
+  void DoVirtualCellRead(TVirtualCellReadEventArgs& args) override { TSpreadsheet::DoVirtualCellRead(args); }
+  void DoVirtualCellStartReading(TVirtualCellStartReadingEventArgs& args) override {
+    TSpreadsheet::DoVirtualCellStartReading(args);
+  }
+  void DoVirtualCellEndReading(TVirtualCellEndReadingEventArgs& args) override {
+    TSpreadsheet::DoVirtualCellEndReading(args);
+  }
+
+  // The model; null never, empty (not loaded) before the first open.
+  TWorkbook& Model() const { return *model_; }
+  // The compound file kept for the next xls save (empty before any open).
+  const plat::TBytes& KeptContainer() const { return keptContainer_; }
+  // The calculation lock, held for the whole of a recalculation.
+  std::unique_lock<std::recursive_mutex> LockCalculation() { return std::unique_lock(*calcLock_); }
+
+  // IWorkbookApi.
+  TDzvFont GetFont(int32_t index) override;
+  int32_t AddFont(const TDzvFont& font) override;
+  int32_t GetRecalcVersion() override { return recalcVersion_; }
+  bool GetVirtualMode() override { return VirtualMode; }
+
+  // ISheetLookup and IFormulaWorkbook: the sheet questions are slots; the
+  // rest waits for the cell, name and calculation slots.
+  ISheetLookup* GetLinkedFile(const plat::UString& name) override;
+  plat::UString GetSheetName(int32_t index) override;
+  bool GetDates1904() override;
+  TCellValue GetCellValueForCalc(int32_t sheet, int32_t row, int32_t col, TCalcFlags flags, TCalcState& state,
+                                 int32_t cellIndex) override;
+  void AddUnsupportedFormula(int32_t kind, const plat::UString& text) override;
+  int32_t GetRowCountOnSheet(int32_t sheet) override;
+  int32_t GetRowHeight(int32_t sheet, int32_t row, bool hiddenAsZero) override;
+  int32_t GetColWidth(int32_t sheet, int32_t col, bool hiddenAsZero) override;
+  int32_t GetColWidth(int32_t col) override;
+  int32_t GetColFromIndex(int32_t sheet, int32_t row, int32_t cellIndex) override;
+  int32_t GetColIndexInRow(int32_t sheet, int32_t row, int32_t col) override;
+  TNameTokens GetNameTokens(int32_t nameIndex) override;
+  TExternNameTokens GetExternNameTokens(int32_t externSheet, int32_t nameIndex) override;
+  int32_t FindNamedRange(const plat::UString& name, int32_t sheetScope) override;
+  TFormulaValue EvaluateNamedRange(int32_t nameIndex, int32_t sheet, TCalcFlags flags, TCalcState& state) override;
+  bool HasUserDefinedFunction(const plat::UString& name) override;
+  bool IsLinkedFileName(const plat::UString& fileName) override;
+  std::shared_ptr<ITableDefinition> GetTable(const plat::UString& name) override;
+  int32_t GetTableSheet(const plat::UString& name) override;
+  plat::UString GetTableNameAtCell(int32_t sheet, int32_t row, int32_t col) override;
+  TDataTableInfo GetDataTableRange(int32_t sheet, int32_t row, int32_t col) override;
+  plat::UString GetStringFromCell(int32_t sheet, int32_t row, int32_t col) override;
+  TFunctionCache& GetFunctionCache() override;
+  bool GetAllowUndefinedNames() override { return allowNewNamesInFormulas_; }
+  int32_t GetFormulaReferenceStyle() override { return FormulaReferenceStyle; }
+  bool GetRaiseOnLongStrings() override { return false; }
+  int32_t FindOrAddName(const plat::UString& name, int32_t sheetScope) override;
+  int32_t GetUserDefinedFunction(const plat::UString& name, plat::UString& registeredName) override;
+  int32_t FindFunctionName(const plat::UString& name, bool future) override;
+  void AddAddInFunctionRef(const plat::UString& name, int32_t& externSheet, int32_t& nameIndex) override;
+  int32_t GetExternSheetForSheets(const plat::UString& sheets, bool loading, bool macroSheet,
+                                  bool noExternalRefs) override;
+  int32_t GetExternSheetForFile(const plat::UString& text, bool loading, bool macroSheet, bool noExternalRefs,
+                                bool& isLocal, int32_t& sheet) override;
+  int32_t GetExternNameIndex(int32_t externSheet, const plat::UString& name) override;
+  int32_t GetExternSheetForSheet(int32_t sheet) override;
+  using IFormulaWorkbook::GetRowHidden;
+  using IWorkbookApi::GetRowHidden;
+
+  // IColorWorkbook, INumberFormatWorkbook: the palette of the globals.
+  TUIColor GetColorPalette(int32_t index) override;
+  int32_t NearestColorIndex(TUIColor color) override;
+  int32_t GetPaletteColorCount() override { return GetPaletteSize(); }
+  TDrawingColor GetColorTheme(TThemeColor theme) override;
+  bool GetHideZeroValues() override;
+  TUIColor GetPaletteColor(int32_t index) override { return GetColorPalette(index); }
+
+  // What protection and the document properties ask (through the shared
+  // link, so that they follow whichever copy is alive).
+  bool GetReadOnlyRecommended();
+  bool HasWorkbookProtection();
+  bool HasSharedWorkbookProtection();
+
+ protected:
+  // The stream a file save writes into: the temporary file beside the
+  // target. Tests put a failing stream in its place.
+  virtual std::unique_ptr<plat::TStream> CreateSaveStream(const plat::UString& temporaryFile);
+
+ private:
+  friend class TWorkbookOwners;
+  struct TCopyTag {};
+  // A copy's shell: Clone fills every field.
+  explicit TDzvSpreadsheet(TCopyTag);
+
+  // Checks of the slots: core error 2 without an active sheet or without a
+  // loaded model; message 34 for a sheet outside 1..count; core errors 3
+  // and 4 for a row or column outside 1 (or 0 with zeroAllowed) .. last + 1.
+  void CheckActiveSheet() const;
+  void CheckModel() const;
+  void CheckSheet(int32_t sheet) const;
+  void CheckRow(int32_t row, bool zeroAllowed) const;
+  void CheckCol(int32_t col, bool zeroAllowed) const;
+  TSheet& ActiveSheetObject() const;
+  void RefreshActiveSheet();
+  void SetActiveFromModel();
+
+  // Opening.
+  void CheckStreamReadable(plat::TStream& stream) const;
+  bool LoadXls(plat::TStream& stream, bool trying, bool newFile);
+  bool LoadXlsx(plat::TStream& stream, bool trying);
+  bool LoadPxl(plat::TStream& stream, bool trying);
+  void LoadText(plat::TStream& stream, const TOpenArguments& arguments);
+  void AfterOpen();
+
+  // Saving.
+  void SaveCore(plat::TStream& stream, TFileFormats format, char16_t delimiter, const TDzvEncoding* encoding);
+  void SaveXls(plat::TStream& stream);
+  void SaveTextTo(plat::TStream& stream, char16_t delimiter, const TDzvEncoding* encoding);
+  TFileFormats ResolveSaveFormat(const plat::UString& fileName, TFileFormats format, bool& isTemplate);
+  void MarkSheetSelection();
+
+  std::shared_ptr<TWorkbook> model_;
+  std::shared_ptr<TWorkbookOwners> owners_;
+  std::shared_ptr<std::recursive_mutex> calcLock_;
+  std::shared_ptr<TFileProps> fileProps_;
+  plat::TBytes keptContainer_;
+  plat::TBytes macroProject_;
+  int32_t activeSheet_ = 0;
+  TSheet* activeSheetObject_ = nullptr;
+  plat::UString activeFileName_;
+  int32_t recalcMode_ = 0;
+  bool recalcNeeded_ = false;
+  int32_t recalcVersion_ = 0;
+  bool recalculating_ = false;
+  bool keepEmptyStrings_ = false;
+  bool allowNewNamesInFormulas_ = false;
+  TFileFormats openedFormat_ = TFileFormats::Xls;
+  uint8_t relIdPrefixMode_ = 0;
+  uint8_t indexedColorsAsRgb_ = 0;
+  bool xlsxStrict_ = false;
+};
+
+}  // namespace dzv

@@ -1,0 +1,175 @@
+#pragma once
+// The workbook object as the rest of the system sees it: TSpreadsheet, an
+// abstract class whose numbered operations (slots) are listed once in
+// SpreadsheetSlots.def, the settings every workbook object carries, and the
+// non-virtual conveniences that fill in defaults before calling a slot.
+// Sheets, rows, columns and object indexes are 1-based here.
+//
+// The header only declares the types the slots name, so that including it
+// stays cheap; DzvSpreadsheet.h holds the one implementation.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "engine/core/DudoZovTypes.h"
+#include "platform/rtl/UString.h"
+
+namespace plat {
+class TStream;
+}
+
+namespace dzv {
+
+class ICommentProperties;
+class ITextCharReader;
+class ITextWriter;
+class TAggregateCache;
+class TDocumentProperties;
+class TDzvEncoding;
+class TLookupCache;
+class TProtection;
+class TRichString;
+class TSpreadsheet;
+class TVirtualCellEndReadingEventArgs;
+class TVirtualCellReadEventArgs;
+class TVirtualCellStartReadingEventArgs;
+struct TClientAnchor;
+struct TGUID;
+struct TXlsCellRange;
+enum class TSpreadsheetFormat : int32_t;
+
+// The file formats of opening and saving.
+enum class TFileFormats : int32_t { Automatic = 0, Xls = 1, Text = 2, Pxl = 3, Xlsx = 4, Xlsm = 5 };
+
+enum class TXlsSheetVisible : int32_t { Hidden = 0, VeryHidden = 1, Visible = 2 };
+
+// Dialog is a worksheet marked as a dialog sheet; Unsupported a sheet of
+// another kind, kept as it was read.
+enum class TSheetType : int32_t { Worksheet = 0, Chart = 1, Dialog = 2, MacroSheet = 3, Unsupported = 4 };
+
+// What an open is given besides the file: the format (Automatic detects
+// xls, xlsx and Pocket Excel, never text) and, for text, the delimiter, the
+// first row and column (1-based), the column import types (0 general,
+// 1 text, 2 skip), the date formats, the encoding (UTF-8 when none) and
+// whether a byte-order mark picks the encoding.
+struct TOpenArguments {
+  TFileFormats Format = TFileFormats::Automatic;
+  char16_t Delimiter = u'\t';
+  int32_t FirstRow = 1;
+  int32_t FirstCol = 1;
+  std::vector<int32_t> ColumnTypes;
+  std::vector<plat::UString> DateFormats;
+  const TDzvEncoding* Encoding = nullptr;
+  bool DetectBom = true;
+};
+
+// One declared slot.
+struct TSpreadsheetSlot {
+  int32_t Number;
+  const char* Name;
+};
+inline constexpr int32_t kSpreadsheetSlotCount = 630;
+// The declared slots in table order.
+std::span<const TSpreadsheetSlot> SpreadsheetSlots();
+
+// Parameter checks shared by the slots: core error 6 when max < min, core
+// error 5 naming the parameter (DzvParamName) when value is outside.
+void CheckParameterRange(int64_t value, int64_t min, int64_t max, int32_t parameter);
+// The same, skipped when path addresses an object ("\", "@" or "|" in it).
+void CheckObjectIndexRange(const plat::UString& path, int64_t value, int64_t min, int64_t max, int32_t parameter);
+// The parameter names' indexes (DzvParamName).
+namespace DzvParam {
+inline constexpr int32_t ActiveSheet = 0;
+inline constexpr int32_t SheetFrom = 1;
+inline constexpr int32_t SheetDest = 2;
+inline constexpr int32_t SheetCount = 3;
+inline constexpr int32_t Level = 18;
+}  // namespace DzvParam
+
+// Core error 0 naming an operation that this build does not provide yet.
+[[noreturn]] void RaiseNotAvailable(const char* operation);
+
+class TCoreSpreadsheet : public TDudoZovObject {
+ public:
+  // Saving to a file name replaces an existing file; when false the save
+  // refuses a name that exists.
+  bool AllowOverwritingFiles = false;
+};
+
+class TSpreadsheet : public TCoreSpreadsheet {
+ public:
+  using TVirtualCellReadHandler = std::function<void(TSpreadsheet&, TVirtualCellReadEventArgs&)>;
+  using TVirtualCellStartReadingHandler = std::function<void(TSpreadsheet&, TVirtualCellStartReadingEventArgs&)>;
+  using TVirtualCellEndReadingHandler = std::function<void(TSpreadsheet&, TVirtualCellEndReadingEventArgs&)>;
+
+  TSpreadsheet();
+  ~TSpreadsheet() override;
+  TSpreadsheet(const TSpreadsheet&) = delete;
+  TSpreadsheet& operator=(const TSpreadsheet&) = delete;
+
+#define DZV_BASE_SLOT(number, result, name, parameters) virtual result name parameters;
+#define DZV_SLOT(number, result, name, parameters) virtual result name parameters = 0;
+#include "engine/api/SpreadsheetSlots.def"
+
+  // Conveniences over the slots.
+  static plat::UString GetEncodingOrDefault(const plat::UString& encoding);
+  void NewFile(int32_t sheetCount = 3);
+  void OpenFile(const plat::UString& fileName);
+  void OpenFile(const plat::UString& fileName, TFileFormats format, char16_t delimiter = u'\t', int32_t firstRow = 1,
+                int32_t firstCol = 1, const std::vector<int32_t>& columnTypes = {});
+  void Open(plat::TStream& stream);
+  void Open(plat::TStream& stream, TFileFormats format, char16_t delimiter = u'\t', int32_t firstRow = 1,
+            int32_t firstCol = 1, const std::vector<int32_t>& columnTypes = {});
+  int32_t GetSheetIndexOrRaise(const plat::UString& name) { return GetSheetIndex(name, true); }
+  // Copies within this workbook.
+  void InsertAndCopySheets(int32_t copyFrom, int32_t insertBefore, int32_t count) {
+    InsertAndCopySheets(copyFrom, insertBefore, nullptr, count);
+  }
+  void InsertHPageBreak(int32_t row) { InsertHPageBreak(row, false); }
+  void InsertVPageBreak(int32_t col) { InsertVPageBreak(col, false); }
+  void Recalc() { Recalc(true); }
+  static int32_t DefaultFormatId() { return 0; }
+  static int32_t GetPaletteSize() { return 56; }
+  int32_t GetFormulaReferenceStyleField() const { return FormulaReferenceStyle; }
+  void SetFormulaReferenceStyleField(int32_t style) { FormulaReferenceStyle = style; }
+  bool GetNameFormulaSuppressed() const { return NameFormulaSuppressed; }
+  void SetNameFormulaSuppressed(bool value) { NameFormulaSuppressed = value; }
+
+  // Shared by the copies slot 3 makes; either copy may be freed first.
+  std::shared_ptr<TProtection> Protection;
+  std::shared_ptr<TDocumentProperties> DocumentProperties;
+  // Handed to the xlsx reader and the xls writer.
+  uint8_t OptionFlags = 16;
+  bool ReadingOption1 = false;
+  bool ReadingOption2 = false;
+  // Handed to the sheet-copy context when sheets are copied.
+  bool SheetCopyOption = false;
+  // Used when a save names no format and the extension gives none.
+  TFileFormats DefaultSaveFormat = TFileFormats::Automatic;
+  // Handed to the xls record loader and the xls writer.
+  int32_t LoaderOption = 0;
+  // Cells are announced through the virtual-cell events instead of stored.
+  bool VirtualMode = false;
+  // Capacity of the stack of cells under evaluation.
+  int32_t DropoutDepth = 512;
+  TVirtualCellReadHandler OnVirtualCellRead;
+  TVirtualCellStartReadingHandler OnVirtualCellStartReading;
+  TVirtualCellEndReadingHandler OnVirtualCellEndReading;
+  // Set on a copy that views the source's model for range copying.
+  bool SharesModel = false;
+  // 0 A1, 1 R1C1.
+  int32_t FormulaReferenceStyle = 0;
+  bool NameFormulaSuppressed = false;
+  std::unique_ptr<TLookupCache> LookupCache;
+  std::unique_ptr<TAggregateCache> AggregateCache;
+
+ protected:
+  // The base part of a copy: settings copied, the protection and the
+  // properties shared, a new aggregate cache and no lookup cache.
+  void CopySettingsTo(TSpreadsheet& copy) const;
+};
+
+}  // namespace dzv

@@ -1,0 +1,273 @@
+// Opening: a new workbook from the built-in template, or a workbook read
+// from a file or stream. Automatic detection tries xls (BIFF8, and the older
+// forms), then an xlsx package, then Pocket Excel; text is opened only when
+// asked for.
+
+#include <memory>
+
+#include "engine/api/DzvSpreadsheet.h"
+#include "engine/biff8/EmptyWorkbooks.h"
+#include "engine/biff8/Sheet.h"
+#include "engine/biff8/TextImportExport.h"
+#include "engine/biff8/VirtualReader.h"
+#include "engine/biff8/Workbook.h"
+#include "engine/biff8/WorkbookGlobals.h"
+#include "engine/containers/EncryptionData.h"
+#include "engine/containers/FileProps.h"
+#include "engine/containers/Ole2File.h"
+#include "engine/containers/OpenXmlReader.h"
+#include "engine/containers/PasswordHash.h"
+#include "engine/core/Encodings.h"
+#include "engine/core/VirtualCells.h"
+#include "engine/core/XlsMessages.h"
+#include "platform/rtl/Stream.h"
+
+namespace dzv {
+
+namespace {
+
+constexpr int32_t kUnsupportedFormatMessage = 65;
+constexpr int32_t kZeroBytesMessage = 84;
+constexpr int32_t kStreamAtEndMessage = 85;
+constexpr uint16_t kBofId = 0x0809;
+constexpr uint16_t kFilePassId = 0x002F;
+
+uint16_t Word(const plat::TBytes& bytes, size_t at) {
+  return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+}
+
+// The first bytes of the selected stream, at most count.
+plat::TBytes StreamHead(TOle2File& ole, int64_t count) {
+  const int64_t size = std::min<int64_t>(ole.GetStreamSize(), count);
+  plat::TBytes head(static_cast<size_t>(std::max<int64_t>(size, 0)));
+  if (size > 0) ole.Read(head, size);
+  return head;
+}
+
+// A BIFF8 workbook BOF: id 0x0809 (the length is not looked at), version
+// 0x0600, type 5 (workbook globals).
+bool IsBiff8WorkbookBof(const plat::TBytes& head) {
+  return head.size() >= 8 && Word(head, 0) == kBofId && Word(head, 4) == 0x0600 && Word(head, 6) == 5;
+}
+
+// The encryption kind a workbook stream starts with: -1 none, 0 XOR
+// obfuscation, 1 RC4, 2 RC4 with CryptoAPI keys.
+int32_t FileEncryptionKind(const plat::TBytes& head) {
+  if (head.size() < 4) return -1;
+  const size_t next = 4 + static_cast<size_t>(Word(head, 2));
+  if (head.size() < next + 6 || Word(head, next) != kFilePassId) return -1;
+  if (Word(head, next + 4) == 0) return 0;
+  return head.size() >= next + 8 && Word(head, next + 6) == 1 ? 1 : 2;
+}
+
+// The compound file with its "Workbook" stream emptied: what an xls save
+// writes the new workbook stream into.
+plat::TBytes ContainerWithoutWorkbook(plat::TStream& source) {
+  TOle2File ole(source);
+  plat::TMemoryStream kept;
+  ole.PrepareForWrite(kept, u"Workbook", {});
+  ole.FinishWrite();
+  return std::move(kept.Bytes());
+}
+
+plat::TBytes EmptyKeptContainer() {
+  std::unique_ptr<plat::TMemoryStream> empty = GetEmptyWorkbookStream(TSpreadsheetFormat::v2003);
+  return ContainerWithoutWorkbook(*empty);
+}
+
+// Text bytes decoded: a byte-order mark picks the encoding when allowed,
+// else the encoding given, else UTF-8.
+plat::UString DecodeText(const plat::TBytes& bytes, const TDzvEncoding* encoding, bool detectBom) {
+  size_t skip = 0;
+  uint32_t codePage = encoding ? encoding->CodePage() : 65001;
+  if (detectBom) {
+    if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
+      codePage = 65001;
+      skip = 3;
+    } else if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
+      codePage = 1200;
+      skip = 2;
+    } else if (bytes.size() >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) {
+      codePage = 1201;
+      skip = 2;
+    }
+  }
+  return TDzvEncoding(codePage, false).GetString(plat::TBytes(bytes.begin() + static_cast<ptrdiff_t>(skip), bytes.end()));
+}
+
+}  // namespace
+
+void TDzvSpreadsheet::NewFile(int32_t sheetCount, TSpreadsheetFormat version) {
+  CheckParameterRange(sheetCount, 1, 65531, DzvParam::SheetCount);
+  activeFileName_.clear();
+  std::unique_ptr<plat::TMemoryStream> empty = GetEmptyWorkbookStream(version);
+  LoadXls(*empty, false, true);
+  if (sheetCount >= 2) InsertAndCopySheets(0, 2, nullptr, sheetCount - 1);
+  recalcNeeded_ = false;
+  recalculating_ = false;
+}
+
+void TDzvSpreadsheet::OpenFile(const plat::UString& fileName, const TOpenArguments& arguments) {
+  activeFileName_.clear();
+  plat::TFileStream file(plat::ToUtf8(fileName), plat::TFileMode::fmOpenRead);
+  OpenStream(file, arguments);
+  activeFileName_ = fileName;
+}
+
+void TDzvSpreadsheet::CheckStreamReadable(plat::TStream& stream) const {
+  const int64_t size = stream.Size();
+  if (size == 0) DzvRaiseXlsError(kZeroBytesMessage);
+  if (stream.Position() >= size) DzvRaiseXlsError(kStreamAtEndMessage);
+}
+
+void TDzvSpreadsheet::OpenStream(plat::TStream& stream, const TOpenArguments& arguments) {
+  activeFileName_.clear();
+  bool accepted = false;
+  try {
+    switch (arguments.Format) {
+      case TFileFormats::Automatic:
+        CheckStreamReadable(stream);
+        accepted = LoadXls(stream, true, false) || LoadXlsx(stream, true) || LoadPxl(stream, true);
+        break;
+      case TFileFormats::Xls:
+        CheckStreamReadable(stream);
+        accepted = LoadXls(stream, false, false);
+        break;
+      case TFileFormats::Text:
+        LoadText(stream, arguments);
+        accepted = true;
+        break;
+      case TFileFormats::Pxl:
+        CheckStreamReadable(stream);
+        accepted = LoadPxl(stream, false);
+        break;
+      case TFileFormats::Xlsx:
+      case TFileFormats::Xlsm:
+        CheckStreamReadable(stream);
+        accepted = LoadXlsx(stream, false);
+        break;
+      default: break;
+    }
+  } catch (const EDudoZovException&) {
+    activeSheet_ = 0;
+    activeSheetObject_ = nullptr;
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception&) {
+    // A damaged file that a reader below did not catch as one.
+    activeSheet_ = 0;
+    activeSheetObject_ = nullptr;
+    DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
+  }
+  if (!accepted) DzvRaiseXlsError(kUnsupportedFormatMessage);
+  if (auto* file = dynamic_cast<plat::TFileStream*>(&stream)) activeFileName_ = plat::FromUtf8(file->FileName().string());
+  AfterOpen();
+}
+
+void TDzvSpreadsheet::AfterOpen() {
+  recalcNeeded_ = model_->Globals->GetForceFullCalculation();
+  recalculating_ = false;
+  // In virtual mode the record reader announces the end itself.
+  if (!VirtualMode) {
+    TVirtualCellEndReadingEventArgs args;
+    DoVirtualCellEndReading(args);
+  }
+}
+
+bool TDzvSpreadsheet::LoadXls(plat::TStream& stream, bool trying, bool newFile) {
+  const int64_t start = stream.Position();
+  TOle2File ole(stream, true);
+  if (ole.NotOle2()) {
+    // A bare record stream: Excel 2 to 4. Its loader is not part of this
+    // build, so the stream is refused and the next reader gets it.
+    stream.SetPosition(start);
+    return false;
+  }
+  bool workbookStream = ole.SelectStream(u"Workbook", true);
+  if (!workbookStream) {
+    if (!ole.SelectStream(u"Book", trying)) {
+      stream.SetPosition(start);
+      return false;
+    }
+    // "Book" holds a BIFF8 workbook or an Excel 95 one; the Excel 95 loader
+    // is not part of this build, so such a file is refused here.
+    const bool biff8 = IsBiff8WorkbookBof(StreamHead(ole, 8));
+    if (!biff8) {
+      stream.SetPosition(start);
+      return false;
+    }
+    ole.SelectStream(u"Book", false);
+  }
+  const int32_t encryptionKind = [&] {
+    const int32_t kind = FileEncryptionKind(StreamHead(ole, 64));
+    ole.SelectStream(workbookStream ? u"Workbook" : u"Book", false);
+    return kind;
+  }();
+
+  activeSheetObject_ = nullptr;
+  activeSheet_ = 0;
+  model_->Clear();
+  std::unique_ptr<TVirtualReader> virtualReader;
+  if (VirtualMode && !newFile) virtualReader = std::make_unique<TVirtualReader>(this, model_.get());
+  const plat::UString password =
+      model_->LoadFromOle(ole, std::make_unique<TEncryptionData>(Protection.get()), virtualReader.get());
+
+  // The password that opened the file is the one a save encrypts with; the
+  // encryption kind follows the file, so that only a workbook read from an
+  // obfuscated file is obfuscated again.
+  if (encryptionKind >= 0) {
+    if (password != kDefaultEncryptionPassword) Protection->OpenPassword = password;
+    Protection->EncryptionType = encryptionKind;
+  } else if (Protection->EncryptionType == 0) {
+    Protection->EncryptionType = 1;
+  }
+
+  if (workbookStream && !newFile) {
+    stream.SetPosition(start);
+    keptContainer_ = ContainerWithoutWorkbook(stream);
+  } else {
+    keptContainer_ = EmptyKeptContainer();
+  }
+  macroProject_.clear();
+  fileProps_->Clear();
+  SetActiveFromModel();
+  openedFormat_ = TFileFormats::Xls;
+  return true;
+}
+
+bool TDzvSpreadsheet::LoadXlsx(plat::TStream& /*stream*/, bool /*trying*/) {
+  // xlsx packages are read by the package reader once it is wired here.
+  return false;
+}
+
+bool TDzvSpreadsheet::LoadPxl(plat::TStream& /*stream*/, bool /*trying*/) {
+  // Pocket Excel files are read by their loader once it is wired here.
+  return false;
+}
+
+void TDzvSpreadsheet::LoadText(plat::TStream& stream, const TOpenArguments& arguments) {
+  const plat::UString text =
+      DecodeText(stream.ReadBytes(0), arguments.Encoding, arguments.DetectBom);
+  NewFile(1, TSpreadsheetFormat::v2003);
+  TStringCharReader reader(text);
+  ImportText(reader, arguments.FirstRow, arguments.FirstCol, arguments.Delimiter, u'"', arguments.ColumnTypes,
+             arguments.DateFormats);
+  openedFormat_ = TFileFormats::Xls;
+}
+
+void TDzvSpreadsheet::ImportText(ITextCharReader& reader, int32_t firstRow, int32_t firstCol, char16_t delimiter,
+                                 char16_t quote, const std::vector<int32_t>& columnTypes,
+                                 const std::vector<plat::UString>& /*dateFormats*/) {
+  CheckActiveSheet();
+  TextDelim::Import(reader, *this, delimiter, 0, columnTypes, firstCol, firstRow, quote);
+}
+
+void TDzvSpreadsheet::ImportFixedWidthText(ITextCharReader& reader, const std::vector<int32_t>& columnWidths,
+                                           int32_t firstRow, int32_t firstCol, const std::vector<int32_t>& columnTypes,
+                                           const std::vector<plat::UString>& /*dateFormats*/) {
+  CheckActiveSheet();
+  TextFixedWidth::Import(reader, *this, columnWidths, 0, columnTypes, firstCol, firstRow);
+}
+
+}  // namespace dzv

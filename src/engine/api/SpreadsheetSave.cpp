@@ -1,0 +1,278 @@
+// Saving: the format chosen from the request, the extension, the default
+// and the format the workbook was read in; the xls write around the kept
+// compound file; text; the repeatable image; and file saves that write a
+// temporary file beside the target and rename it, so that a failed save
+// leaves the old file as it was.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "engine/api/DzvSpreadsheet.h"
+#include "engine/biff8/HLinks.h"
+#include "engine/biff8/Sheet.h"
+#include "engine/biff8/TextImportExport.h"
+#include "engine/biff8/Workbook.h"
+#include "engine/biff8/WorkbookGlobals.h"
+#include "engine/containers/Ole2File.h"
+#include "engine/containers/PasswordHash.h"
+#include "engine/containers/XlsEncryption.h"
+#include "engine/core/CellRange.h"
+#include "engine/core/Encodings.h"
+#include "engine/core/SaveData.h"
+#include "engine/core/StrUtils.h"
+#include "engine/core/XlsMessages.h"
+#include "platform/rtl/Stream.h"
+
+namespace dzv {
+
+namespace {
+
+constexpr int32_t kUnsupportedFormatMessage = 65;
+constexpr int32_t kStrictMacrosError = 203;
+constexpr char kRepeatableHeader[] = "DudoZov Repeatable File Format 1.0";
+constexpr char kRepeatableWorkbookMark[] = "*DZVWORKBOOK*";
+
+plat::UString LowerExtension(const plat::UString& fileName) {
+  const std::filesystem::path path(plat::ToUtf8(fileName));
+  std::string ext = path.extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return plat::FromUtf8(ext);
+}
+
+void WriteAscii(plat::TStream& stream, const char* text) { stream.WriteBuffer(text, static_cast<int64_t>(std::strlen(text))); }
+
+// Restores the template flag whatever happens to the save.
+class TTemplateFlagGuard {
+ public:
+  explicit TTemplateFlagGuard(TWorkbookGlobals& globals) : globals_(globals), saved_(globals.IsTemplate) {}
+  ~TTemplateFlagGuard() { globals_.IsTemplate = saved_; }
+  TTemplateFlagGuard(const TTemplateFlagGuard&) = delete;
+  TTemplateFlagGuard& operator=(const TTemplateFlagGuard&) = delete;
+
+ private:
+  TWorkbookGlobals& globals_;
+  bool saved_;
+};
+
+// Writes text in an encoding, the byte-order mark first when the stream is
+// at its start.
+class TStreamTextWriter final : public ITextWriter {
+ public:
+  TStreamTextWriter(plat::TStream& stream, const TDzvEncoding& encoding) : stream_(stream), encoding_(encoding) {
+    if (stream.Position() == 0) stream.WriteBytes(encoding.Preamble());
+  }
+  void Write(plat::UStringView text) override { stream_.WriteBytes(encoding_.GetBytes(text)); }
+
+ private:
+  plat::TStream& stream_;
+  const TDzvEncoding& encoding_;
+};
+
+// The temporary file beside the target, removed unless it was renamed.
+class TTemporaryFile {
+ public:
+  explicit TTemporaryFile(const std::filesystem::path& target) {
+    std::filesystem::path dir = target.parent_path();
+    if (dir.empty()) dir = ".";
+    std::string pattern = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0)
+      throw plat::EFCreateError(u"Cannot create file \"" + plat::FromUtf8(target.string()) + u"\". " +
+                                plat::FromUtf8(std::strerror(errno)));
+    ::fchmod(fd, 0644);
+    ::close(fd);
+    path_ = pattern;
+  }
+  ~TTemporaryFile() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  TTemporaryFile(const TTemporaryFile&) = delete;
+  TTemporaryFile& operator=(const TTemporaryFile&) = delete;
+
+  const std::filesystem::path& Path() const { return path_; }
+  // Puts the file in the target's place; without replace an existing
+  // target is left alone and the save fails.
+  void MoveTo(const std::filesystem::path& target, bool replace) {
+    const bool moved = replace ? ::rename(path_.c_str(), target.c_str()) == 0
+                               : ::link(path_.c_str(), target.c_str()) == 0;
+    if (!moved)
+      throw plat::EFCreateError(u"Cannot create file \"" + plat::FromUtf8(target.string()) + u"\". " +
+                                plat::FromUtf8(std::strerror(errno)));
+    if (!replace) ::unlink(path_.c_str());
+    path_.clear();
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+[[noreturn]] void RaiseFileExists(const std::filesystem::path& target) {
+  throw plat::EFCreateError(u"Cannot create file \"" + plat::FromUtf8(target.string()) + u"\". " +
+                            plat::FromUtf8(std::strerror(EEXIST)));
+}
+
+}  // namespace
+
+TFileFormats TDzvSpreadsheet::ResolveSaveFormat(const plat::UString& fileName, TFileFormats format,
+                                                bool& isTemplate) {
+  const plat::UString ext = fileName.empty() ? plat::UString() : LowerExtension(fileName);
+  if (ext == u".xlt" || ext == u".xltm" || ext == u".xltx")
+    isTemplate = true;
+  else if (ext == u".xls" || ext == u".xlsm" || ext == u".xlsx")
+    isTemplate = false;
+  if (format != TFileFormats::Automatic) return format;
+  if (ext == u".csv" || ext == u".txt") return TFileFormats::Text;
+  if (ext == u".pxl") return TFileFormats::Pxl;
+  if (ext == u".xls" || ext == u".xlt") return TFileFormats::Xls;
+  if (ext == u".xlsm" || ext == u".xltm") return TFileFormats::Xlsm;
+  if (ext == u".xlsx" || ext == u".xltx") return TFileFormats::Xlsx;
+  if (DefaultSaveFormat != TFileFormats::Automatic) return DefaultSaveFormat;
+  return openedFormat_;
+}
+
+std::unique_ptr<plat::TStream> TDzvSpreadsheet::CreateSaveStream(const plat::UString& temporaryFile) {
+  return std::make_unique<plat::TFileStream>(plat::ToUtf8(temporaryFile), plat::TFileMode::fmOpenWrite);
+}
+
+void TDzvSpreadsheet::SaveToFile(const plat::UString& fileName, TFileFormats format, char16_t delimiter,
+                                 const TDzvEncoding* encoding) {
+  CheckActiveSheet();
+  const std::filesystem::path target(plat::ToUtf8(fileName));
+  if (!AllowOverwritingFiles && std::filesystem::exists(target)) RaiseFileExists(target);
+  {
+    TTemplateFlagGuard keep(*model_->Globals);
+    bool isTemplate = model_->Globals->IsTemplate;
+    const TFileFormats resolved = ResolveSaveFormat(fileName, format, isTemplate);
+    model_->Globals->IsTemplate = isTemplate;
+    TTemporaryFile temporary(target);
+    {
+      std::unique_ptr<plat::TStream> out = CreateSaveStream(plat::FromUtf8(temporary.Path().string()));
+      SaveCore(*out, resolved, delimiter, encoding);
+    }
+    temporary.MoveTo(target, AllowOverwritingFiles);
+  }
+  activeFileName_ = fileName;
+}
+
+void TDzvSpreadsheet::SaveToStream(plat::TStream& stream, TFileFormats format, char16_t delimiter,
+                                   const TDzvEncoding* encoding) {
+  CheckActiveSheet();
+  TTemplateFlagGuard keep(*model_->Globals);
+  plat::UString fileName;
+  if (auto* file = dynamic_cast<plat::TFileStream*>(&stream)) fileName = plat::FromUtf8(file->FileName().string());
+  bool isTemplate = model_->Globals->IsTemplate;
+  const TFileFormats resolved = ResolveSaveFormat(fileName, format, isTemplate);
+  model_->Globals->IsTemplate = isTemplate;
+  SaveCore(stream, resolved, delimiter, encoding);
+}
+
+void TDzvSpreadsheet::MarkSheetSelection() {
+  for (int32_t i = 1; i <= model_->SheetCount(); ++i) {
+    TSheet& sheet = model_->Sheet(i - 1);
+    if (i == activeSheet_) {
+      sheet.Window.EnsureWindow2(sheet.GetSheetKind());
+      sheet.Window.Window2->SetSelected(true);
+    } else if (GetSheetVisibility(i) != TXlsSheetVisible::Visible && sheet.Window.Window2) {
+      sheet.Window.Window2->SetSelected(false);
+    }
+  }
+}
+
+void TDzvSpreadsheet::SaveCore(plat::TStream& stream, TFileFormats format, char16_t delimiter,
+                               const TDzvEncoding* encoding) {
+  if (keptContainer_.empty()) DzvRaiseCoreError(2);
+  MarkSheetSelection();
+  if (recalcNeeded_) Recalc(false);
+  switch (format) {
+    case TFileFormats::Xls: SaveXls(stream); break;
+    case TFileFormats::Text: SaveTextTo(stream, delimiter, encoding); break;
+    case TFileFormats::Pxl: RaiseNotAvailable("SavePxl");
+    case TFileFormats::Xlsm:
+      if (xlsxStrict_) DzvRaiseCoreError(kStrictMacrosError);
+      [[fallthrough]];
+    case TFileFormats::Xlsx:
+      // The package writer is wired here by the xlsx work.
+      DzvRaiseXlsError(kUnsupportedFormatMessage);
+    default: DzvRaiseXlsError(kUnsupportedFormatMessage);
+  }
+}
+
+void TDzvSpreadsheet::SaveXls(plat::TStream& stream) {
+  plat::TMemoryStream container(keptContainer_);
+  TOle2File ole(container);
+  plat::UString password = Protection->OpenPassword;
+  if (password.empty() && Protection->HasWorkbookPassword()) password = kDefaultEncryptionPassword;
+  TSaveData save;
+  save.SaveOptions = OptionFlags;
+  if (!password.empty()) {
+    TEncryptionData& encryption = ole.GetEncryptionData();
+    encryption.Engine = CreateEncryptionEngine(Protection->EncryptionType, password);
+    encryption.Password = password;
+    save.Encryption = &encryption;
+  }
+  model_->SaveToOle(ole, stream, &save);
+}
+
+void TDzvSpreadsheet::SaveTextTo(plat::TStream& stream, char16_t delimiter, const TDzvEncoding* encoding) {
+  const TDzvEncoding utf8(65001, true);
+  TStreamTextWriter writer(stream, encoding ? *encoding : utf8);
+  TextDelim::Export(writer, *this, delimiter, true, TXlsCellRange::Null());
+}
+
+void TDzvSpreadsheet::ExportText(ITextWriter& writer, const TXlsCellRange& range, bool exportHidden,
+                                 char16_t delimiter) {
+  CheckActiveSheet();
+  TextDelim::Export(writer, *this, delimiter, exportHidden, range);
+}
+
+void TDzvSpreadsheet::ExportFixedWidthText(ITextWriter& writer, const TXlsCellRange& range, bool useFormats,
+                                           bool exportHidden, int32_t charsFirstCol,
+                                           const std::vector<int32_t>& columnWidths) {
+  CheckActiveSheet();
+  TextWithPos::Export(writer, *this, range, useFormats, exportHidden, charsFirstCol, columnWidths);
+}
+
+void TDzvSpreadsheet::SaveRepeatable(plat::TStream& stream, int32_t flag) {
+  CheckActiveSheet();
+  WriteAscii(stream, kRepeatableHeader);
+  if (!keptContainer_.empty()) {
+    // The kept streams in ordinal order of their paths, each after its
+    // path; the workbook, the summaries and the VBA project left out.
+    plat::TMemoryStream container(keptContainer_);
+    TOle2File ole(container);
+    std::vector<plat::UString> paths = ole.GetStreamPaths();
+    std::sort(paths.begin(), paths.end());
+    for (const plat::UString& path : paths) {
+      const size_t cut = path.rfind(u'\0');
+      const plat::UString last = cut == plat::UString::npos ? path : path.substr(cut + 1);
+      if (last == u"Workbook" || last == u"\x05" u"DocumentSummaryInformation" ||
+          last == u"\x05" u"SummaryInformation" || last == u"PROJECT")
+        continue;
+      std::string name = "*DZV";
+      for (char16_t c : path) name.push_back(c < 128 ? static_cast<char>(c) : '?');
+      name.push_back('*');
+      stream.WriteBuffer(name.data(), static_cast<int64_t>(name.size()));
+      ole.SelectStream(path, false);
+      plat::TBytes bytes(static_cast<size_t>(ole.GetStreamSize()));
+      ole.Read(bytes, ole.GetStreamSize());
+      stream.WriteBytes(bytes);
+    }
+  }
+  if (!macroProject_.empty()) stream.WriteBytes(macroProject_);
+  WriteAscii(stream, kRepeatableWorkbookMark);
+  MarkSheetSelection();
+  MemOle2 records(stream);
+  TSaveData save;
+  save.SaveOptions = OptionFlags;
+  save.Repeatable = true;
+  save.RepeatableFlag = flag;
+  model_->SaveToStream(records, &save);
+}
+
+}  // namespace dzv

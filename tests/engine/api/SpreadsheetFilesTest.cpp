@@ -1,0 +1,411 @@
+// Opening and saving through the workbook object: detection of the file
+// kind, the compound file carried over an xls save (olefile compares every
+// stream), the repeatable image, passwords through the protection's event,
+// the encryption kind a save picks, and file saves that never lose the old
+// file. xlrd reads the sheet names of what we write.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+
+#include "engine/api/DzvSpreadsheet.h"
+#include "engine/containers/ContainerTestTools.h"
+#include "engine/biff8/Biff8TestSupport.h"
+#include "engine/biff8/Workbook.h"
+#include "engine/biff8/WorkbookGlobals.h"
+#include "engine/containers/Ole2File.h"
+#include "engine/core/XlsMessages.h"
+#include "platform/rtl/Stream.h"
+
+namespace dzv {
+namespace {
+
+using testing::CoreErrorOf;
+using testing::MessageOf;
+using testing::XlsMessageOf;
+
+using biff8test::DataPath;
+using biff8test::Quote;
+using biff8test::RunCommand;
+using biff8test::TempFolder;
+namespace fs = std::filesystem;
+
+plat::TBytes Bytes(const fs::path& file) { return plat::ReadFileBytes(file); }
+
+void Write(const fs::path& file, const plat::TBytes& bytes) { plat::TMemoryStream(bytes).SaveToFile(file); }
+
+plat::UString U(const fs::path& p) { return plat::FromUtf8(p.string()); }
+
+std::string Tool(const std::string& command) {
+  std::string output;
+  EXPECT_EQ(0, RunCommand(command, output)) << command;
+  return output;
+}
+
+// Every stream of a compound file: path, then its bytes in hex; the
+// workbook stream's bytes are left out.
+std::string OtherStreams(const fs::path& file) {
+  return Tool("/usr/bin/python3 -c \"import sys, olefile\n"
+              "o = olefile.OleFileIO(sys.argv[1])\n"
+              "for p in sorted(o.listdir()):\n"
+              "  n = '/'.join(p)\n"
+              "  print(n, '' if n == 'Workbook' else o.openstream(p).read().hex())\" " +
+              Quote(file));
+}
+
+std::string XlrdSheetNames(const fs::path& file) {
+  return Tool("/usr/bin/python3 -c \"import sys, xlrd\n"
+              "print('|'.join(xlrd.open_workbook(sys.argv[1]).sheet_names()))\" " +
+              Quote(file));
+}
+
+plat::TBytes WorkbookStreamOf(const plat::TBytes& file, const char16_t* name = u"Workbook") {
+  plat::TMemoryStream stream(file);
+  TOle2File ole(stream);
+  ole.OpenStreamByName(name);
+  plat::TBytes out(static_cast<size_t>(ole.GetStreamSize()));
+  ole.Read(out, ole.GetStreamSize());
+  return out;
+}
+
+// -1 when the stream has no FILEPASS, else its kind: 0 XOR, 1 RC4,
+// 2 RC4 with CryptoAPI keys.
+int32_t FilePassKind(const plat::TBytes& file) {
+  const plat::TBytes s = WorkbookStreamOf(file);
+  const size_t next = 4 + static_cast<size_t>(s[2] | (s[3] << 8));
+  if ((s[next] | (s[next + 1] << 8)) != 0x002F) return -1;
+  if ((s[next + 4] | (s[next + 5] << 8)) == 0) return 0;
+  return (s[next + 6] | (s[next + 7] << 8)) == 1 ? 1 : 2;
+}
+
+plat::TBytes SaveXls(TDzvSpreadsheet& book) {
+  plat::TMemoryStream out;
+  book.SaveToStream(out, TFileFormats::Xls, u'\t', nullptr);
+  return out.Bytes();
+}
+
+void OpenBytes(TDzvSpreadsheet& book, const plat::TBytes& bytes, TFileFormats format = TFileFormats::Automatic) {
+  plat::TMemoryStream stream(bytes);
+  book.Open(stream, format);
+}
+
+// A compound file whose only workbook stream is "Book": the directory name
+// of lo_workbook.xls changed, and the stream rewritten by our writer.
+plat::TBytes BookOnlyFile() {
+  plat::TBytes file = Bytes(DataPath("biff8", "lo_workbook.xls"));
+  const std::u16string from = u"Workbook";
+  for (size_t at = 0; at + 0x80 <= file.size(); at += 0x80) {
+    bool match = true;
+    for (size_t i = 0; i < from.size() && match; ++i)
+      match = file[at + 2 * i] == from[i] && file[at + 2 * i + 1] == 0;
+    if (!match || file[at + 16] != 0 || file[at + 0x40] != 18) continue;
+    const std::u16string to = u"Book";
+    for (size_t i = 0; i < 16; ++i) file[at + i] = 0;
+    for (size_t i = 0; i < to.size(); ++i) file[at + 2 * i] = static_cast<uint8_t>(to[i]);
+    file[at + 0x40] = 10;
+    return RewriteOle2Stream(file, u"Book", WorkbookStreamOf(Bytes(DataPath("biff8", "lo_workbook.xls"))));
+  }
+  ADD_FAILURE() << "no Workbook entry";
+  return file;
+}
+
+TEST(SpreadsheetOpen, DetectsTheFileKind) {
+  TDzvSpreadsheet book;
+  const fs::path lo = DataPath("biff8", "lo_workbook.xls");
+  book.OpenFile(U(lo));
+  EXPECT_EQ(book.GetActiveFileName(), U(lo));
+  EXPECT_GE(book.GetSheetCount(), 1);
+  EXPECT_EQ(book.GetOpenedFileFormat(), TFileFormats::Xls);
+  const int32_t sheets = book.GetSheetCount();
+
+  TDzvSpreadsheet fromBook;
+  OpenBytes(fromBook, BookOnlyFile());
+  EXPECT_EQ(fromBook.GetSheetCount(), sheets);
+  EXPECT_EQ(fromBook.GetSheetName(1), book.GetSheetName(1));
+  // A "Book" file keeps no container of its own: the next save writes a
+  // fresh one holding only the workbook.
+  EXPECT_NE(OtherStreams(lo).find("Ole"), std::string::npos);
+  TempFolder temp;
+  Write(temp.File("book.xls"), SaveXls(fromBook));
+  EXPECT_EQ(XlrdSheetNames(temp.File("book.xls")), XlrdSheetNames(lo));
+
+  TDzvSpreadsheet other;
+  EXPECT_EQ(XlsMessageOf([&] { OpenBytes(other, {}); }), 84);
+  plat::TMemoryStream atEnd(Bytes(lo));
+  atEnd.SetPosition(atEnd.Size());
+  EXPECT_EQ(XlsMessageOf([&] { other.Open(atEnd); }), 85);
+  const plat::TBytes zip = Bytes(DataPath("encryption", "package.xlsx"));
+  EXPECT_EQ(XlsMessageOf([&] { OpenBytes(other, zip, TFileFormats::Xls); }), 65);
+  EXPECT_EQ(XlsMessageOf([&] { OpenBytes(other, zip, TFileFormats::Xlsx); }), 65);
+  EXPECT_EQ(XlsMessageOf([&] { OpenBytes(other, zip, static_cast<TFileFormats>(6)); }), 65);
+  // A compound file with neither "Workbook" nor "Book" (an encrypted package).
+  const plat::TBytes shell = Bytes(DataPath("encryption", "shell.cfb"));
+  EXPECT_EQ(XlsMessageOf([&] { OpenBytes(other, shell, TFileFormats::Xls); }), 7);
+  EXPECT_EQ(XlsMessageOf([&] { OpenBytes(other, shell); }), 65);
+  // Text is never detected.
+  EXPECT_EQ(XlsMessageOf([&] { OpenBytes(other, plat::TBytes{'a', '\t', 'b', '\n'}); }), 65);
+  EXPECT_EQ(other.GetActiveSheet(), 0);
+  EXPECT_EQ(other.GetActiveFileName(), u"");
+}
+
+TEST(SpreadsheetOpen, DamagedFilesEndInAnEngineError) {
+  std::vector<plat::TBytes> sources = {Bytes(DataPath("biff8", "lo_workbook.xls")),
+                                       Bytes(DataPath("ole2", "small.xls"))};
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  int32_t loaded = 0, refused = 0;
+  for (int32_t i = 0; i < 200; ++i) {
+    plat::TBytes file = sources[static_cast<size_t>(i) % sources.size()];
+    if (i % 2 == 0) {
+      file.resize(next() % file.size());
+    } else {
+      for (int32_t flips = 0; flips < 8; ++flips) file[next() % file.size()] ^= static_cast<uint8_t>(1u << (next() % 8));
+    }
+    TDzvSpreadsheet book;
+    try {
+      OpenBytes(book, file);
+      ++loaded;
+      plat::TMemoryStream out;
+      book.SaveToStream(out, TFileFormats::Xls, u'\t', nullptr);
+    } catch (const EDudoZovException&) {
+      ++refused;
+    }
+  }
+  EXPECT_EQ(loaded + refused, 200);
+  EXPECT_GT(refused, 0);
+}
+
+TEST(SpreadsheetSave, SheetOperationsReachTheFile) {
+  TempFolder temp;
+  TDzvSpreadsheet book;
+  book.NewFile(3);
+  book.InsertAndCopySheets(0, 2, 2);
+  book.InsertAndCopySheets(1, book.GetSheetCount() + 1, 1);
+  book.SetActiveSheet(2);
+  book.SetActiveSheetName(u"a/b:c");
+  book.DeleteSheet(3, 1);
+  std::string ours;
+  for (int32_t i = 1; i <= book.GetSheetCount(); ++i) ours += (i > 1 ? "|" : "") + plat::ToUtf8(book.GetSheetName(i));
+  EXPECT_NE(ours.find("a_b.c"), std::string::npos);
+  EXPECT_EQ(book.GetSheetCount(), 5);
+  const fs::path file = temp.File("sheets.xls");
+  book.SaveToFile(U(file), TFileFormats::Automatic, u'\t', nullptr);
+  EXPECT_EQ(book.GetActiveFileName(), U(file));
+  EXPECT_EQ(XlrdSheetNames(file), ours + "\n");
+}
+
+TEST(SpreadsheetSave, OtherStreamsComeBackUnchanged) {
+  TempFolder temp;
+  const fs::path source = DataPath("ole2", "embedded.xls");
+  TDzvSpreadsheet book;
+  book.OpenFile(U(source));
+  const fs::path saved = temp.File("saved.xls");
+  book.SaveToFile(U(saved), TFileFormats::Automatic, u'\t', nullptr);
+  const std::string before = OtherStreams(source);
+  EXPECT_NE(before.find("SummaryInformation"), std::string::npos);
+  EXPECT_NE(before.find("MBD"), std::string::npos);
+  EXPECT_EQ(OtherStreams(saved), before);
+  EXPECT_EQ(XlrdSheetNames(saved), XlrdSheetNames(source));
+}
+
+TEST(SpreadsheetSave, RepeatableImagesAreEqual) {
+  TDzvSpreadsheet book;
+  book.OpenFile(U(DataPath("ole2", "embedded.xls")));
+  plat::TMemoryStream first, second;
+  book.SaveRepeatable(first, 0);
+  SaveXls(book);
+  book.SaveRepeatable(second, 0);
+  EXPECT_EQ(first.Bytes(), second.Bytes());
+  const std::string image(first.Bytes().begin(), first.Bytes().end());
+  EXPECT_EQ(image.rfind("DudoZov Repeatable File Format 1.0", 0), 0u);
+  EXPECT_EQ(image.find("SummaryInformation"), std::string::npos);
+  EXPECT_NE(image.find("*DZV"), std::string::npos);
+  const size_t mark = image.find("*DZVWORKBOOK*");
+  ASSERT_NE(mark, std::string::npos);
+  EXPECT_EQ(static_cast<uint8_t>(image[mark + 13]), 0x09);  // the globals' BOF follows
+  EXPECT_EQ(static_cast<uint8_t>(image[mark + 14]), 0x08);
+
+  // Another object reading the same file writes the same image.
+  TDzvSpreadsheet again;
+  again.OpenFile(U(DataPath("ole2", "embedded.xls")));
+  plat::TMemoryStream third;
+  again.SaveRepeatable(third, 0);
+  EXPECT_EQ(third.Bytes(), first.Bytes());
+}
+
+TEST(SpreadsheetSave, TextStartsWithTheByteOrderMark) {
+  TDzvSpreadsheet book;
+  book.NewFile(1);
+  plat::TMemoryStream out;
+  book.SaveToStream(out, TFileFormats::Text, u'\t', nullptr);
+  ASSERT_GE(out.Size(), 3);
+  EXPECT_EQ(out.Bytes()[0], 0xEF);
+  EXPECT_EQ(out.Bytes()[1], 0xBB);
+  EXPECT_EQ(out.Bytes()[2], 0xBF);
+}
+
+TEST(SpreadsheetSave, FormatFollowsTheExtension) {
+  TempFolder temp;
+  TDzvSpreadsheet book;
+  book.NewFile(1);
+  // An xlsx template: the package writer is not wired yet; the template
+  // flag is restored whatever happens and nothing is left on disk.
+  EXPECT_EQ(XlsMessageOf([&] { book.SaveToFile(U(temp.File("T.XLTX")), TFileFormats::Automatic, u'\t', nullptr); }),
+            65);
+  EXPECT_FALSE(book.GetIsTemplate());
+  EXPECT_FALSE(fs::exists(temp.File("T.XLTX")));
+  EXPECT_EQ(std::distance(fs::directory_iterator(temp.File("")), fs::directory_iterator()), 0);
+  // No extension: the format the workbook was made in (xls).
+  book.SaveToFile(U(temp.File("plain")), TFileFormats::Automatic, u'\t', nullptr);
+  EXPECT_EQ(XlrdSheetNames(temp.File("plain")), "Sheet1\n");
+  // .xlt writes a template and leaves the workbook's own flag alone.
+  book.SaveToFile(U(temp.File("t.xlt")), TFileFormats::Automatic, u'\t', nullptr);
+  EXPECT_FALSE(book.GetIsTemplate());
+  TDzvSpreadsheet reread;
+  reread.OpenFile(U(temp.File("t.xlt")));
+  EXPECT_TRUE(reread.GetIsTemplate());
+}
+
+// A save stream that fails after some bytes, with a plain write error or
+// with an engine error.
+class TFailingStream final : public plat::TStream {
+ public:
+  TFailingStream(std::unique_ptr<plat::TStream> inner, int64_t limit, bool engineError)
+      : inner_(std::move(inner)), limit_(limit), engineError_(engineError) {}
+  int64_t Read(void* buffer, int64_t count) override { return inner_->Read(buffer, count); }
+  int64_t Write(const void* buffer, int64_t count) override {
+    if (inner_->Position() + count > limit_) {
+      if (engineError_) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
+      throw plat::EWriteError(u"Stream write error");
+    }
+    return inner_->Write(buffer, count);
+  }
+  int64_t Seek(int64_t offset, plat::TSeekOrigin origin) override { return inner_->Seek(offset, origin); }
+  void SetSize(int64_t size) override { inner_->SetSize(size); }
+
+ private:
+  std::unique_ptr<plat::TStream> inner_;
+  int64_t limit_;
+  bool engineError_;
+};
+
+class TFailingSaveBook final : public TDzvSpreadsheet {
+ public:
+  int64_t Limit = 1000;
+  bool EngineError = false;
+
+ protected:
+  std::unique_ptr<plat::TStream> CreateSaveStream(const plat::UString& temporaryFile) override {
+    return std::make_unique<TFailingStream>(TDzvSpreadsheet::CreateSaveStream(temporaryFile), Limit, EngineError);
+  }
+};
+
+TEST(SpreadsheetSave, AFailedSaveLeavesTheOldFile) {
+  TempFolder temp;
+  const fs::path target = temp.File("book.xls");
+  const plat::TBytes original = Bytes(DataPath("biff8", "lo_workbook.xls"));
+  Write(target, original);
+
+  TFailingSaveBook book;
+  book.NewFile(2);
+  // Overwriting off: an existing file is refused untouched.
+  EXPECT_THROW(book.SaveToFile(U(target), TFileFormats::Xls, u'\t', nullptr), plat::EFCreateError);
+  EXPECT_EQ(Bytes(target), original);
+
+  book.AllowOverwritingFiles = true;
+  for (bool engineError : {false, true}) {
+    book.EngineError = engineError;
+    if (engineError)
+      EXPECT_THROW(book.SaveToFile(U(target), TFileFormats::Xls, u'\t', nullptr), EDudoZovException);
+    else
+      EXPECT_THROW(book.SaveToFile(U(target), TFileFormats::Xls, u'\t', nullptr), plat::EWriteError);
+    EXPECT_EQ(Bytes(target), original);
+    EXPECT_EQ(std::distance(fs::directory_iterator(temp.File("")), fs::directory_iterator()), 1);
+  }
+  EXPECT_EQ(book.GetActiveFileName(), u"");
+  // An engine error from the model (the active sheet hidden) leaves it too.
+  book.Limit = INT64_MAX;
+  book.Model().Globals->BoundSheets.Sheet(0)->SetVisibility(1);
+  EXPECT_EQ(XlsMessageOf([&] { book.SaveToFile(U(target), TFileFormats::Xls, u'\t', nullptr); }), 41);
+  EXPECT_EQ(Bytes(target), original);
+  book.Model().Globals->BoundSheets.Sheet(0)->SetVisibility(0);
+  book.SaveToFile(U(target), TFileFormats::Xls, u'\t', nullptr);
+  EXPECT_NE(Bytes(target), original);
+  EXPECT_EQ(book.GetActiveFileName(), U(target));
+}
+
+TEST(SpreadsheetPasswords, TheEventGivesThePassword) {
+  const plat::TBytes encrypted = Bytes(DataPath("encryption", "lo_password.xls"));
+  const plat::TBytes plain = Bytes(DataPath("encryption", "lo_plain.xls"));
+  TDzvSpreadsheet reference;
+  OpenBytes(reference, plain);
+
+  TDzvSpreadsheet book;
+  int32_t asked = 0;
+  book.Protection->OnPassword = [&](TOnPasswordEventArgs& args) {
+    ++asked;
+    args.Password = u"Dravix-43";
+  };
+  OpenBytes(book, encrypted);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(book.GetSheetCount(), reference.GetSheetCount());
+  EXPECT_EQ(book.GetSheetName(1), reference.GetSheetName(1));
+  EXPECT_EQ(book.Protection->OpenPassword, u"Dravix-43");
+
+  // Saved again with the same password and RC4.
+  const plat::TBytes saved = SaveXls(book);
+  EXPECT_EQ(FilePassKind(saved), 1);
+  TDzvSpreadsheet reread;
+  reread.Protection->OpenPassword = u"Dravix-43";
+  OpenBytes(reread, saved);
+  EXPECT_EQ(reread.GetSheetName(1), reference.GetSheetName(1));
+
+  TDzvSpreadsheet wrong;
+  wrong.Protection->OnPassword = [](TOnPasswordEventArgs& args) { args.Password = u"wrong"; };
+  EXPECT_EQ(XlsMessageOf([&] { OpenBytes(wrong, encrypted); }), 52);
+  TDzvSpreadsheet none;
+  EXPECT_EQ(XlsMessageOf([&] { OpenBytes(none, encrypted); }), 52);
+}
+
+TEST(SpreadsheetPasswords, ObfuscationOnlyForWhatWasObfuscated) {
+  TDzvSpreadsheet book;
+  book.NewFile(1);
+  EXPECT_EQ(book.Protection->EncryptionType, 1);
+  book.Protection->OpenPassword = u"pw";
+  const plat::TBytes rc4 = SaveXls(book);
+  EXPECT_EQ(FilePassKind(rc4), 1);
+  book.Protection->EncryptionType = 0;
+  const plat::TBytes xorFile = SaveXls(book);
+  EXPECT_EQ(FilePassKind(xorFile), 0);
+
+  // Read from an obfuscated file: saved obfuscated again.
+  TDzvSpreadsheet fromXor;
+  fromXor.Protection->OpenPassword = u"pw";
+  OpenBytes(fromXor, xorFile);
+  EXPECT_EQ(FilePassKind(SaveXls(fromXor)), 0);
+  // The same object reading an RC4 file, then a plain one with a password
+  // set, never obfuscates.
+  OpenBytes(fromXor, rc4);
+  EXPECT_EQ(FilePassKind(SaveXls(fromXor)), 1);
+  OpenBytes(fromXor, xorFile);
+  OpenBytes(fromXor, Bytes(DataPath("encryption", "lo_plain.xls")));
+  fromXor.Protection->OpenPassword = u"pw";
+  EXPECT_EQ(FilePassKind(SaveXls(fromXor)), 1);
+}
+
+TEST(SpreadsheetPasswords, StructureProtectionSavesWithTheDefaultPassword) {
+  TDzvSpreadsheet book;
+  OpenBytes(book, Bytes(DataPath("encryption", "lo_structure.xls")));
+  EXPECT_TRUE(book.Protection->HasWorkbookPassword());
+  EXPECT_EQ(book.Protection->OpenPassword, u"");
+  const plat::TBytes saved = SaveXls(book);
+  EXPECT_EQ(FilePassKind(saved), 1);
+  TDzvSpreadsheet reread;
+  reread.Protection->OnPassword = [](TOnPasswordEventArgs&) { ADD_FAILURE() << "asked for a password"; };
+  OpenBytes(reread, saved);
+  EXPECT_EQ(reread.GetSheetCount(), book.GetSheetCount());
+}
+
+}  // namespace
+}  // namespace dzv
