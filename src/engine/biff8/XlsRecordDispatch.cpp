@@ -6,6 +6,7 @@
 #include "engine/biff8/Sections.h"
 #include "engine/biff8/XlsRecordLoader.h"
 #include "engine/containers/EncryptionData.h"
+#include "engine/containers/Ole2File.h"
 #include "engine/containers/XlsEncryption.h"
 #include "engine/core/Biff8XFMap.h"
 #include "engine/core/ByteRoutines.h"
@@ -66,7 +67,48 @@ bool IsDroppedId(int32_t id) {
 
 }  // namespace
 
+bool TXlsRecordLoader::LoadPlainCell(TRCX& rcx) {
+  const int32_t id = RecordId();
+  int32_t needed;
+  switch (id) {
+    case 0x0201: needed = 6; break;    // BLANK
+    case 0x0203: needed = 14; break;   // NUMBER
+    case 0x027E:                       // RK
+    case 0x00FD: needed = 10; break;   // LABELSST
+    default: return false;
+  }
+  const int32_t size = RecordSize();
+  if (size < needed || Dispatcher == nullptr) return false;
+  if (const TEncryptionData* encryption = GetEncryption(); encryption != nullptr && encryption->Engine) return false;
+  if (cellBody_.size() < static_cast<size_t>(size)) cellBody_.resize(static_cast<size_t>(size));
+  ole_.Read(cellBody_.data(), size);
+  NextHeader();
+  // CONTINUE records after a cell carry nothing the cell keeps.
+  while (IsContinuationId(RecordId())) {
+    const int32_t continueId = RecordId();
+    ReadBody(continueId, RecordSize());
+    NextHeader();
+  }
+  RecordDispatcher& d = *Dispatcher;
+  const std::span<const uint8_t> body(cellBody_.data(), static_cast<size_t>(size));
+  TWorkbookGlobals& g = *d.Globals();
+  rcx.Row = BytesToUInt16(body.data());
+  rcx.ReadCell(body, GetXFMap() ? GetXFMap() : g.XFMap.get());
+  d.SetLastRecordId(id);
+  switch (id) {
+    case 0x0201: d.AddCell(rcx.Row, rcx.Col, rcx.XF, TBlankRecord::Shared()); break;
+    case 0x0203: d.AddNumberCell(rcx.Row, rcx.Col, rcx.XF, BytesToDouble(body.data() + 6)); break;
+    case 0x027E: d.AddRKCell(rcx.Row, rcx.Col, rcx.XF, BytesToUInt32(body.data() + 6)); break;
+    default:
+      if (d.Section() == nullptr) break;
+      d.AddCell(rcx.Row, rcx.Col, rcx.XF, (GetSST() ? GetSST() : &g.SST)->GetEntry(BytesToUInt32(body.data() + 6)));
+      break;
+  }
+  return true;
+}
+
 void TXlsRecordLoader::LoadRecord(TRCX& rcx, int32_t /*sectionKind*/) {
+  if (LoadPlainCell(rcx)) return;
   std::unique_ptr<TxBaseRecord> record = ReadRecord(&rcx);
   const int32_t id = record->Id;
   try {
@@ -137,7 +179,7 @@ void TXlsRecordLoader::Dispatch(std::unique_ptr<TxBaseRecord> r, TRCX& rcx) {
       return (void)d->AddCell(rcx.Row, rcx.Col, rcx.XF, TBlankRecord::Shared());
     case 0x0203:
       cell();
-      return (void)d->AddCell(rcx.Row, rcx.Col, rcx.XF, TNumberRecord::FromBody(body).release());
+      return (void)d->AddNumberCell(rcx.Row, rcx.Col, rcx.XF, TNumberRecord::FromBody(body)->Value);
     case 0x0205:
       cell();
       return (void)d->AddCell(rcx.Row, rcx.Col, rcx.XF, TBoolErrRecord::FromBody(body).release());

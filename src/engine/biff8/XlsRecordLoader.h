@@ -57,6 +57,10 @@ class TXlsRecordLoader final : public TBinRecordLoader {
   void Dispatch(std::unique_ptr<TxBaseRecord> record, TRCX& rcx);
   void InstallDecryption(std::unique_ptr<TxBaseRecord> record);
   void NextHeader();
+  // NUMBER, RK, LABELSST and BLANK of an unencrypted stream: read into one
+  // reused buffer and filed without a record object. False leaves the record
+  // to the general path.
+  bool LoadPlainCell(TRCX& rcx);
 
   TOle2File& ole_;
   TWorkbookGlobals* globals_;
@@ -64,6 +68,7 @@ class TXlsRecordLoader final : public TBinRecordLoader {
   TBorderList* borders_;
   // Stream offset of the record the header buffer describes.
   int64_t headerPos_ = 0;
+  plat::TBytes cellBody_;
 };
 
 }  // namespace dzv
