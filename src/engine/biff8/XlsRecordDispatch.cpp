@@ -75,12 +75,13 @@ bool TXlsRecordLoader::LoadPlainCell(TRCX& rcx) {
     case 0x0203: needed = 14; break;   // NUMBER
     case 0x027E:                       // RK
     case 0x00FD: needed = 10; break;   // LABELSST
+    case 0x0208: needed = 16; break;   // ROW
     default: return false;
   }
   const int32_t size = RecordSize();
   if (size < needed || Dispatcher == nullptr) return false;
   if (const TEncryptionData* encryption = GetEncryption(); encryption != nullptr && encryption->Engine) return false;
-  if (cellBody_.size() < static_cast<size_t>(size)) cellBody_.resize(static_cast<size_t>(size));
+  cellBody_.resize(static_cast<size_t>(size));  // keeps the capacity of earlier records
   ole_.Read(cellBody_.data(), size);
   NextHeader();
   // CONTINUE records after a cell carry nothing the cell keeps.
@@ -90,11 +91,19 @@ bool TXlsRecordLoader::LoadPlainCell(TRCX& rcx) {
     NextHeader();
   }
   RecordDispatcher& d = *Dispatcher;
-  const std::span<const uint8_t> body(cellBody_.data(), static_cast<size_t>(size));
+  const plat::TBytes& body = cellBody_;
   TWorkbookGlobals& g = *d.Globals();
+  const TBiff8XFMap* xfMap = GetXFMap() ? GetXFMap() : g.XFMap.get();
   rcx.Row = BytesToUInt16(body.data());
-  rcx.ReadCell(body, GetXFMap() ? GetXFMap() : g.XFMap.get());
+  rcx.Col = rcx.XF = 0;
   d.SetLastRecordId(id);
+  if (id == 0x0208) {
+    // Rows are not kept in virtual mode.
+    if (TSheet* s = d.Section(); s != nullptr && GetVirtualReader() == nullptr)
+      s->Cells->SetRowRecord(rcx.Row, TRowRecord::Create(body, xfMap));
+    return true;
+  }
+  rcx.ReadCell(body, xfMap);
   switch (id) {
     case 0x0201: d.AddCell(rcx.Row, rcx.Col, rcx.XF, TBlankRecord::Shared()); break;
     case 0x0203: d.AddNumberCell(rcx.Row, rcx.Col, rcx.XF, BytesToDouble(body.data() + 6)); break;
