@@ -351,7 +351,7 @@ TEST(Workbook, CopiedSheetsRepointTheirFormulas) {
             "2 1 1 SUM(Data!$A$1:$A$3)\n"
             "2 2 1 ROUND(Data!A2:A2/3.0,2.0)\n"
             "3 0 1 " + plat::ToUtf8(copyName) + "!A1:A1+1.0\n",
-            RunTool("/usr/bin/python3 " + Quote(DataPath("biff8", "xlrd_formulas.py")) + " " + Quote(ours)));
+            RunTool("/usr/bin/python3 " + Quote(DataPath("biff8", "record_walker.py")) + " --sheet-formulas " + Quote(ours)));
   EXPECT_EQ("Other,Data," + plat::ToUtf8(dest.Book.Globals->BoundSheets.Sheet(2)->GetName()) + "," +
                 plat::ToUtf8(copyName) + "\n1.0 copied text 5.0\n",
             RunTool("/usr/bin/python3 -c \"import sys, xlrd\n"
