@@ -99,9 +99,9 @@ struct TBook {
   }
   // Written over the streams of source.
   plat::TBytes Save(const plat::TBytes& source) {
-    plat::TMemoryStream input(source);
+    // The output outlives the compound file, which writes into it until it goes.
+    plat::TMemoryStream input(source), output;
     TOle2File ole(input);
-    plat::TMemoryStream output;
     TSaveData save;
     Book.SaveToOle(ole, output, &save);
     return output.Bytes();
@@ -197,9 +197,9 @@ namespace dzv::biff8test {
 namespace {
 
 plat::TBytes SaveToBytes(TWorkbook& book, const plat::TBytes& source) {
-  plat::TMemoryStream input(source);
+  // The output outlives the compound file, which writes into it until it goes.
+  plat::TMemoryStream input(source), output;
   TOle2File ole(input);
-  plat::TMemoryStream output;
   TSaveData save;
   book.SaveToOle(ole, output, &save);
   return output.Bytes();
