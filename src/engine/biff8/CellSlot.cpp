@@ -16,6 +16,8 @@ constexpr uint16_t kBoolErrId = 0x0205;
 constexpr uint8_t kErrNumCode = 0x24;
 }  // namespace
 
+TNumberRecord TCell::NumberRecord() const { return TNumberRecord(GetInlineNumber()); }
+
 TCell TCell::Create(int32_t col, int32_t xf, TBaseRowColRecord* record) {
   if (record != nullptr && record->GetStorageKind() == TStorageKind::Inline) {
     const uint32_t rk = static_cast<TRKRecord*>(record)->RK;
@@ -59,7 +61,9 @@ TCell TCell::Clone(TSheetInfo* sheetInfo) const {
 TCell TCell::OffsetCol(int32_t delta) const { return WithCol(CheckedAdd(GetCol(), delta)); }
 
 void TCell::GetValue(IWorkbookApi* workbook, TCellValue& value) const {
-  if (IsInline()) {
+  if (IsInlineNumber()) {
+    NumberRecord().GetValue(workbook, value);
+  } else if (IsInline()) {
     value = TCellValue::FromNumber(RKToNumber(GetRK()));
   } else if (TCellRecord* r = GetCellRecord()) {
     r->GetValue(workbook, value);
@@ -69,6 +73,7 @@ void TCell::GetValue(IWorkbookApi* workbook, TCellValue& value) const {
 }
 
 double TCell::GetNumber(TCellValueKind& kind, int32_t& error) const {
+  if (IsInlineNumber()) return NumberRecord().GetNumberValue(kind, error);
   if (IsInline()) {
     kind = TCellValueKind::Number;
     error = 255;
@@ -81,30 +86,35 @@ double TCell::GetNumber(TCellValueKind& kind, int32_t& error) const {
 }
 
 int32_t TCell::TotalSize() const {
+  if (IsInlineNumber()) return NumberRecord().TotalSize();
   if (IsInline()) return 14;
   TBaseRowColRecord* r = GetRecord();
   return r ? r->TotalSize() : 0;
 }
 
 int32_t TCell::TotalSizeNoHeaders() const {
+  if (IsInlineNumber()) return NumberRecord().TotalSizeNoHeaders();
   if (IsInline()) return 10;
   TBaseRowColRecord* r = GetRecord();
   return r ? r->TotalSizeNoHeaders() : 0;
 }
 
 int32_t TCell::MulFirstSize() const {
+  if (IsInlineNumber()) return NumberRecord().TotalSizeFirstMul();
   if (IsInline()) return 14;
   TCellRecord* r = GetCellRecord();
   return r ? r->TotalSizeFirstMul() : 0;
 }
 
 int32_t TCell::MulMiddleSize() const {
+  if (IsInlineNumber()) return NumberRecord().TotalSizeMidMul();
   if (IsInline()) return 6;
   TCellRecord* r = GetCellRecord();
   return r ? r->TotalSizeMidMul() : 0;
 }
 
 int32_t TCell::MulLastSize() const {
+  if (IsInlineNumber()) return NumberRecord().TotalSizeLastMul();
   if (IsInline()) return 8;
   TCellRecord* r = GetCellRecord();
   return r ? r->TotalSizeLastMul() : 0;
@@ -112,25 +122,31 @@ int32_t TCell::MulLastSize() const {
 
 bool TCell::CanJoinMul(const TCell& previous, const TCell& next, int32_t lastCol) {
   if (next.GetCol() != previous.GetCol() + 1 || next.GetCol() > lastCol) return false;
-  return (previous.IsInline() && next.IsInline()) || (previous.IsBlank() && next.IsBlank());
+  return (previous.IsInlineRK() && next.IsInlineRK()) || (previous.IsBlank() && next.IsBlank());
 }
 
 void TCell::SaveMulFirst(IDataStream& writer, TSaveData* saveData, int32_t runSize, int32_t row) const {
-  if (IsInline())
+  if (IsInlineNumber())
+    NumberRecord().SaveFirstMul(writer, saveData, runSize, row, GetCol(), GetXF());
+  else if (IsInline())
     TRKRecord::SaveFirstMulRK(writer, saveData, runSize, row, GetCol(), GetXF(), GetRK());
   else if (TCellRecord* r = GetCellRecord())
     r->SaveFirstMul(writer, saveData, runSize, row, GetCol(), GetXF());
 }
 
 void TCell::SaveMulMiddle(IDataStream& writer, TSaveData* saveData) const {
-  if (IsInline())
+  if (IsInlineNumber())
+    NumberRecord().SaveMidMul(writer, GetXF(), saveData);
+  else if (IsInline())
     TRKRecord::SaveMidMulRK(writer, GetXF(), saveData, GetRK());
   else if (TCellRecord* r = GetCellRecord())
     r->SaveMidMul(writer, GetXF(), saveData);
 }
 
 void TCell::SaveMulLast(IDataStream& writer, TSaveData* saveData) const {
-  if (IsInline())
+  if (IsInlineNumber())
+    NumberRecord().SaveLastMul(writer, GetCol(), saveData, GetXF());
+  else if (IsInline())
     TRKRecord::SaveLastMulRK(writer, GetCol(), saveData, GetXF(), GetRK());
   else if (TCellRecord* r = GetCellRecord())
     r->SaveLastMul(writer, GetCol(), saveData, GetXF());
@@ -144,10 +160,11 @@ void TCell::ArrangeCopyRange(const TXlsCellRange& range, int32_t row, TSheetInfo
 void TCell::SaveToStream(IDataStream& writer, TSaveData* saveData, int32_t xfMode, int32_t row) const {
   CheckBiff8Row(row);
   CheckBiff8Col(GetCol());
-  TBaseRowColRecord* record = GetRecord();
-  if (!IsInline() && record == nullptr) return;
+  TNumberRecord number(IsInlineNumber() ? GetInlineNumber() : 0);
+  TBaseRowColRecord* record = IsInlineNumber() ? &number : GetRecord();
+  if (!IsInlineRK() && record == nullptr) return;
   const bool asNumError = record != nullptr && record->HasInvalidValue();
-  if (IsInline())
+  if (IsInlineRK())
     writer.WriteRecordHeader(TRKRecord::kId, 10);
   else if (asNumError)
     writer.WriteRecordHeader(kBoolErrId, 8);
@@ -159,7 +176,7 @@ void TCell::SaveToStream(IDataStream& writer, TSaveData* saveData, int32_t xfMod
     writer.WriteUInt16(static_cast<uint16_t>(SaveXF(saveData, GetXF())));
   else if (xfMode == -1)
     writer.WriteUInt16(0);
-  if (IsInline()) {
+  if (IsInlineRK()) {
     writer.WriteUInt32(GetRK());
   } else if (asNumError) {
     writer.WriteByte(kErrNumCode);
@@ -171,9 +188,10 @@ void TCell::SaveToStream(IDataStream& writer, TSaveData* saveData, int32_t xfMod
 
 void TCell::SaveToPxl(TPxlStream& pxl, int32_t row, int32_t xfMode, bool writeCol, TPxlSaveData* saveData) const {
   if (row > 16383 || GetCol() > 255) return;
-  TBaseRowColRecord* record = GetRecord();
-  if (!IsInline() && record == nullptr) return;
-  const int32_t kind = IsInline() ? 3 : record->GetCellKind();
+  TNumberRecord number(IsInlineNumber() ? GetInlineNumber() : 0);
+  TBaseRowColRecord* record = IsInlineNumber() ? &number : GetRecord();
+  if (!IsInlineRK() && record == nullptr) return;
+  const int32_t kind = IsInlineRK() ? 3 : record->GetCellKind();
   if (kind == 6) {
     record->SaveToPxl(pxl, saveData);
     return;
@@ -182,14 +200,16 @@ void TCell::SaveToPxl(TPxlStream& pxl, int32_t row, int32_t xfMode, bool writeCo
   pxl.WriteWord(static_cast<uint16_t>(row));
   if (writeCol) pxl.WriteByte(static_cast<uint8_t>(GetCol()));
   if (xfMode == 1) pxl.WriteWord(static_cast<uint16_t>(saveData ? saveData->XFForWrite(GetXF()) : GetXF()));
-  if (IsInline())
+  if (IsInlineRK())
     TRKRecord::SaveRKToPxl(pxl, GetRK());
   else
     record->SaveToPxl(pxl, saveData);
 }
 
 void TCell::SaveToXlsx(TOpenXmlWriter& writer, const TXlsxCellContext& context) const {
-  if (IsInline())
+  if (IsInlineNumber())
+    NumberRecord().SaveToXlsx(writer, context);
+  else if (IsInline())
     TRKRecord::SaveRKToXlsx(writer, context, GetRK());
   else if (TCellRecord* r = GetCellRecord())
     r->SaveToXlsx(writer, context);

@@ -1,9 +1,11 @@
 #pragma once
 // The cell slot: what a row list stores for one cell. The flag word holds the
-// XF (bits 0-15), the column (bits 16-29) and the inline flag (bit 31); the
-// value holds either the 32-bit RK number (inline) or the cell's record,
+// XF (bits 0-15), the column (bits 16-29), the number flag (bit 30) and the
+// inline flag (bit 31); the value holds the 32-bit RK number (inline), the
+// 64-bit double of a NUMBER cell (inline and number), or the cell's record,
 // which the slot owns (shared records are given up through their own
-// FreeRowColRecord).
+// FreeRowColRecord). An inline number behaves in every way as a NUMBER
+// record of the same value would.
 //
 // A record reference is 64 bits, so the value takes two 32-bit words and a
 // slot is 12 bytes, aligned to 4: the pointer is read and written with
@@ -34,15 +36,31 @@ class TCell {
     c.words_[0] = rk;
     return c;
   }
+  // A NUMBER cell kept in the slot itself.
+  static TCell CreateNumber(int32_t col, int32_t xf, double value) {
+    TCell c;
+    c.flags_ = MakeFlags(col, xf) | kInlineBit | kNumberBit;
+    std::memcpy(c.words_, &value, sizeof value);
+    return c;
+  }
   static TCell CreateBlank(int32_t col, int32_t xf) { return Create(col, xf, TBlankRecord::Shared()); }
   static TCell Clear() { return TCell(); }
 
+  // An RK or NUMBER value kept in the slot, without a record.
   bool IsInline() const { return (flags_ & kInlineBit) != 0; }
+  bool IsInlineRK() const { return (flags_ & (kInlineBit | kNumberBit)) == kInlineBit; }
+  bool IsInlineNumber() const { return (flags_ & (kInlineBit | kNumberBit)) == (kInlineBit | kNumberBit); }
   int32_t GetCol() const { return static_cast<int32_t>((flags_ >> 16) & 0x3FFF); }
   int32_t GetXF() const { return static_cast<int32_t>(flags_ & 0xFFFF); }
   uint32_t Flags() const { return flags_; }
-  // The RK number of an inline slot.
+  // The RK number of an inline RK slot.
   uint32_t GetRK() const { return words_[0]; }
+  // The double of an inline NUMBER slot.
+  double GetInlineNumber() const {
+    double d;
+    std::memcpy(&d, words_, sizeof d);
+    return d;
+  }
   // The record; nothing for an inline slot.
   TBaseRowColRecord* GetRecord() const {
     if (IsInline()) return nullptr;
@@ -110,10 +128,13 @@ class TCell {
 
  private:
   static constexpr uint32_t kInlineBit = 0x80000000u;
+  static constexpr uint32_t kNumberBit = 0x40000000u;
   static uint32_t MakeFlags(int32_t col, int32_t xf) {
     return ((static_cast<uint32_t>(col) & 0x3FFF) << 16) | (static_cast<uint32_t>(xf) & 0xFFFF);
   }
   void SetRecord(TBaseRowColRecord* r) { std::memcpy(words_, &r, sizeof r); }
+  // The record an inline number stands for, made on the stack.
+  TNumberRecord NumberRecord() const;
 
   uint32_t flags_ = 0;
   uint32_t words_[2] = {0, 0};

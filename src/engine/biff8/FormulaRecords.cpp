@@ -65,8 +65,14 @@ void ScanFunctions(const TParsedTokenList* tokens, bool& subtotal, bool& aggrega
   }
 }
 
-std::unique_ptr<TParsedTokenList> CloneTokens(const TParsedTokenList* tokens) {
-  return tokens ? tokens->Clone(false, nullptr) : nullptr;
+// Function and array tokens shared through a function cache belong to their
+// workbook's cache: a copy into another workbook takes its own from the
+// destination's cache, so it outlives the source.
+std::unique_ptr<TParsedTokenList> CloneTokens(const TParsedTokenList* tokens, const TSheetInfo* sheetInfo) {
+  if (!tokens) return nullptr;
+  TFunctionCache* destCache =
+      sheetInfo && sheetInfo->CopiesBetweenWorkbooks() ? sheetInfo->DestFunctionCache : nullptr;
+  return tokens->Clone(destCache != nullptr, destCache);
 }
 
 // Moves a row or column by delta, messages 49 and 50 outside the sheet.
@@ -147,7 +153,7 @@ std::unique_ptr<TArrayRecord> TArrayRecord::Create(IFormulaNameList* names, TFun
   return r;
 }
 
-std::unique_ptr<TBaseRecord> TArrayRecord::Clone(TSheetInfo* /*sheetInfo*/) const {
+std::unique_ptr<TBaseRecord> TArrayRecord::Clone(TSheetInfo* sheetInfo) const {
   auto r = std::make_unique<TArrayRecord>();
   r->Id = Id;
   r->FirstRow = FirstRow;
@@ -155,7 +161,7 @@ std::unique_ptr<TBaseRecord> TArrayRecord::Clone(TSheetInfo* /*sheetInfo*/) cons
   r->FirstCol = FirstCol;
   r->LastCol = LastCol;
   r->OptionFlags = OptionFlags;
-  r->Tokens = CloneTokens(Tokens.get());
+  r->Tokens = CloneTokens(Tokens.get(), sheetInfo);
   return r;
 }
 
@@ -489,7 +495,7 @@ std::unique_ptr<TBaseRecord> TFormulaRecord::Clone(TSheetInfo* sheetInfo) const 
   f->HasSubtotal = HasSubtotal;
   f->HasAggregate = HasAggregate;
   f->Dates1904 = Dates1904;
-  f->Tokens = CloneTokens(Tokens.get());
+  f->Tokens = CloneTokens(Tokens.get(), sheetInfo);
   if (ArrayRecord) f->ArrayRecord = CloneRecordAs(*ArrayRecord, sheetInfo);
   if (Table) f->Table = CloneRecordAs(*Table, sheetInfo);
   return f;

@@ -76,6 +76,11 @@ void RecordDispatcher::AddRKCell(int32_t row, int32_t col, int32_t xf, uint32_t 
   if (section_ != nullptr && section_->Cells) PlaceCell(row, TCell::CreateInline(col, xf, rk));
 }
 
+void RecordDispatcher::AddNumberCell(int32_t row, int32_t col, int32_t xf, double value) {
+  if (info_->Formulas) info_->Formulas->SetLastFormula(nullptr);
+  if (section_ != nullptr && section_->Cells) PlaceCell(row, TCell::CreateNumber(col, xf, value));
+}
+
 void RecordDispatcher::AddCells(std::unique_ptr<TMultipleValueRecord> record, int32_t row) {
   if (info_->Formulas) info_->Formulas->SetLastFormula(nullptr);
   if (section_ != nullptr && section_->Cells)

@@ -59,9 +59,11 @@ class RecordDispatcher {
 
   // Cells: a record whose slot the cell table takes over.
   void AddCell(int32_t row, int32_t col, int32_t xf, TBaseRecord* record);
-  // MULRK and MULBLANK: one cell per column.
   // An RK number, kept in the cell itself.
   void AddRKCell(int32_t row, int32_t col, int32_t xf, uint32_t rk);
+  // A NUMBER, kept in the cell itself.
+  void AddNumberCell(int32_t row, int32_t col, int32_t xf, double value);
+  // MULRK and MULBLANK: one cell per column.
   void AddCells(std::unique_ptr<TMultipleValueRecord> record, int32_t row);
   void AddText(int32_t row, int32_t col, int32_t xf, std::unique_ptr<TxBaseRecord> record);
   // FORMULA: an ARRAY or TABLE right after it is attached before the

@@ -11,10 +11,12 @@
 
 namespace dzv {
 
-void TRCX::ReadCell(const TxBaseRecord& record, const TBiff8XFMap* xfMap) {
-  if (record.DataSize() < 6) DzvRaiseXlsError(XlsMsg::ErrReadingRecord);
-  Col = record.GetUInt16(2);
-  const int32_t xf = record.GetUInt16(4);
+void TRCX::ReadCell(const TxBaseRecord& record, const TBiff8XFMap* xfMap) { ReadCell(record.Data, xfMap); }
+
+void TRCX::ReadCell(std::span<const uint8_t> body, const TBiff8XFMap* xfMap) {
+  if (body.size() < 6) DzvRaiseXlsError(XlsMsg::ErrReadingRecord);
+  Col = BytesToUInt16(body.data() + 2);
+  const int32_t xf = BytesToUInt16(body.data() + 4);
   XF = xfMap ? xfMap->CellXF(xf) : xf;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "engine/core/BaseRecordList.h"
 #include "engine/core/CoreRecordLoader.h"
@@ -40,6 +41,7 @@ struct TRCX {
   // mapped to the model's cell XF when a map is given. A body too short for
   // them is message 14.
   void ReadCell(const TxBaseRecord& record, const TBiff8XFMap* xfMap);
+  void ReadCell(std::span<const uint8_t> body, const TBiff8XFMap* xfMap);
 };
 
 // The largest record size accepted in a header.

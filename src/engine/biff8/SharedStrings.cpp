@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/biff8/WorkbookGlobals.h"
 #include "engine/containers/OpenXmlWriter.h"
 #include "engine/core/ByteRoutines.h"
 #include "engine/core/CoreRecordLoader.h"
@@ -11,6 +12,7 @@
 #include "engine/core/SaveData.h"
 #include "engine/core/WorkbookApi.h"
 #include "engine/core/XlsMessages.h"
+#include "engine/formulas/TokenAdjustContext.h"
 
 namespace dzv {
 
@@ -107,7 +109,12 @@ int32_t TSSTEntry::CompareTo(const TBaseRecord* other) const {
   return CompareBytes(Str.FarEastData(), o->Str.FarEastData());
 }
 
-TBaseRowColRecord* TSSTEntry::CloneForSlot(TSheetInfo* /*sheetInfo*/) const {
+TBaseRowColRecord* TSSTEntry::CloneForSlot(TSheetInfo* sheetInfo) const {
+  // A copy into another workbook takes the text into that workbook's table:
+  // an entry belongs to the table that holds it.
+  if (sheetInfo != nullptr && sheetInfo->CopiesBetweenWorkbooks() && sheetInfo->DestGlobals != nullptr) {
+    return sheetInfo->DestGlobals->SST.AddEntryCopy(*this);
+  }
   auto* self = const_cast<TSSTEntry*>(this);
   self->AddRef();
   return self;
@@ -250,6 +257,12 @@ TSSTEntry* TSST::AddRichString(const TRichString& text, IWorkbookApi* workbook) 
 TSSTEntry* TSST::AddCellValue(IWorkbookApi* workbook, const TCellValue& value) {
   if (value.IsString() && value.RichString.GetRunCount() > 0) return AddRichString(value.RichString, workbook);
   return AddString(workbook, value.ToString());
+}
+
+TSSTEntry* TSST::AddEntryCopy(const TSSTEntry& entry) {
+  TSSTEntry* e = FindOrAdd(std::make_unique<TSSTEntry>(entry.Str));
+  e->AddRef();
+  return e;
 }
 
 TSSTEntry* TSST::AddXlsxString(IWorkbookApi* workbook, const TRichString& text) {

@@ -80,6 +80,9 @@ class TSST : public TDudoZovObject {
   TSSTEntry* AddString(IWorkbookApi* workbook, plat::UString text, std::span<const TRTFRun> runs = {});
   TSSTEntry* AddRichString(const TRichString& text, IWorkbookApi* workbook);
   TSSTEntry* AddCellValue(IWorkbookApi* workbook, const TCellValue& value);
+  // The entry of the same string as an entry of another table, with a
+  // reference added.
+  TSSTEntry* AddEntryCopy(const TSSTEntry& entry);
   // A string of an xlsx shared strings part: into the table and the index
   // list, no reference added.
   TSSTEntry* AddXlsxString(IWorkbookApi* workbook, const TRichString& text);

@@ -2,6 +2,9 @@
 
 #include <random>
 
+#include "engine/biff8/CellList.h"
+#include "engine/biff8/CellRecordList.h"
+#include "engine/biff8/FormulaRecords.h"
 #include "engine/biff8/RecordLoader.h"
 #include "engine/containers/FutureStorage.h"
 #include "engine/core/CellRange.h"
@@ -10,6 +13,7 @@
 #include "engine/core/OptionalRecord.h"
 #include "engine/core/SaveData.h"
 #include "engine/core/XlsMessages.h"
+#include "engine/formulas/TokenAdjustContext.h"
 
 namespace dzv {
 
@@ -322,9 +326,23 @@ void TSheet::CopyTo(TSheet& dest, TSheetInfo* sheetInfo) const {
 std::unique_ptr<TSheet> TSheet::Clone(TSheetInfo* sheetInfo, TWorkbookGlobals* destGlobals) const {
   std::unique_ptr<TSheet> copy = NewSheet(destGlobals ? destGlobals : Globals);
   copy->SheetId = NewSheetGuid();
+  if (sheetInfo != nullptr && sheetInfo->DestSheetRef == nullptr) sheetInfo->DestSheetRef = copy.get();
   CopyTo(*copy, sheetInfo);
   if (copy->Window.Window2) copy->Window.Window2->Options &= ~0x0600;
   return copy;
+}
+
+void TSheet::FixFormulasAfterCopy(const TSheetInfo& sheetInfo) {
+  if (!Cells) return;
+  for (int32_t row = 0; row < Cells->Count(); ++row) {
+    const TCellAndRowRecordList* list = Cells->GetRowList(row);
+    if (list == nullptr) continue;
+    for (int32_t i = 0; i < list->Count(); ++i) {
+      TBaseRowColRecord* record = list->GetItem(i).GetRecord();
+      if (record == nullptr || !record->IsFormula()) continue;
+      if (auto* formula = dynamic_cast<TFormulaRecord*>(record)) formula->ArrangeSheetReferences(sheetInfo);
+    }
+  }
 }
 
 void TSheet::TakeSettingsFrom(TSheet& other) {

@@ -76,6 +76,11 @@ class TSheet : public TBaseSection {
   std::unique_ptr<TSheet> Clone(TSheetInfo* sheetInfo, TWorkbookGlobals* destGlobals = nullptr) const;
   // Copies every part into dest.
   void CopyTo(TSheet& dest, TSheetInfo* sheetInfo) const;
+  // After a whole-sheet copy: the formulas of the cells point at the copy
+  // (references to the source sheet become references to the copy) and, in
+  // another workbook, at the destination's sheets, names and external
+  // references.
+  void FixFormulasAfterCopy(const TSheetInfo& sheetInfo);
   // Settings of another sheet: default row height (exchanged), column
   // widths, the row defaults of the cells, the window and its selection.
   void TakeSettingsFrom(TSheet& other);

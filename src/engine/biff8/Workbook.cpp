@@ -297,16 +297,12 @@ void TWorkbook::InsertSheets(int32_t sourceIndex, TWorkbook* source, int32_t cou
   if (count <= 0) return;
   // The source is taken before anything moves: inside one workbook it ends
   // up count places further on when it lies at or after destIndex.
-  const TSheet* sourceSheet = sourceIndex >= 0 ? &from.Sheet(sourceIndex) : nullptr;
+  TSheet* sourceSheet = sourceIndex >= 0 ? &from.Sheet(sourceIndex) : nullptr;
   const int32_t options = sourceSheet ? from.Globals->BoundSheets.Sheet(sourceIndex)->GetOptions() : 0;
   std::vector<std::unique_ptr<TSheet>> made;
-  for (int32_t i = 0; i < count; ++i) {
-    if (sourceSheet) {
-      made.push_back(sourceSheet->Clone(nullptr, Globals.get()));
-    } else {
-      // An empty sheet of the version that last saved the file.
-      made.push_back(CreateEmptyWorkSheet(*Globals, LastSavedVersion()));
-    }
+  if (!sourceSheet) {
+    // Empty sheets of the version that last saved the file.
+    for (int32_t i = 0; i < count; ++i) made.push_back(CreateEmptyWorkSheet(*Globals, LastSavedVersion()));
   }
   for (int32_t i = 0; i < count; ++i) Globals->BoundSheets.InsertSheet(destIndex + i, options & 0xFF00, u"Sheet");
   // References follow the inserted sheets; names local to a copied sheet
@@ -316,7 +312,21 @@ void TWorkbook::InsertSheets(int32_t sourceIndex, TWorkbook* source, int32_t cou
   TSheetInfo info = CreateSheetInfo(destIndex, false, nullptr, nullptr, Globals.get(), from.Globals.get(), destIndex,
                                     copiedIndex);
   Globals->Names.CopySheetNames(sourceSheet ? copiedIndex : -1, destIndex, true, info, count);
-  for (int32_t i = 0; i < count; ++i) Sheets.Insert(destIndex + i, std::move(made[static_cast<size_t>(i)]));
+  if (!sourceSheet) {
+    for (int32_t i = 0; i < count; ++i) Sheets.Insert(destIndex + i, std::move(made[static_cast<size_t>(i)]));
+    return;
+  }
+  // Each copy is cloned for its own context and then re-points its formulas:
+  // references to the source sheet go to the copy, and a copy from another
+  // workbook finds its sheets, names and external references here.
+  for (int32_t i = 0; i < count; ++i) {
+    TSheetInfo copyInfo = CreateSheetInfo(destIndex + i, false, nullptr, sourceSheet, Globals.get(),
+                                          from.Globals.get(), destIndex + i, copiedIndex);
+    std::unique_ptr<TSheet> copy = sourceSheet->Clone(&copyInfo, Globals.get());
+    TSheet& inserted = *copy;
+    Sheets.Insert(destIndex + i, std::move(copy));
+    inserted.FixFormulasAfterCopy(copyInfo);
+  }
 }
 
 TSpreadsheetFormat TWorkbook::LastSavedVersion() const {

@@ -6,6 +6,7 @@
 #include "engine/biff8/Sections.h"
 #include "engine/biff8/XlsRecordLoader.h"
 #include "engine/containers/EncryptionData.h"
+#include "engine/containers/Ole2File.h"
 #include "engine/containers/XlsEncryption.h"
 #include "engine/core/Biff8XFMap.h"
 #include "engine/core/ByteRoutines.h"
@@ -66,7 +67,57 @@ bool IsDroppedId(int32_t id) {
 
 }  // namespace
 
+bool TXlsRecordLoader::LoadPlainCell(TRCX& rcx) {
+  const int32_t id = RecordId();
+  int32_t needed;
+  switch (id) {
+    case 0x0201: needed = 6; break;    // BLANK
+    case 0x0203: needed = 14; break;   // NUMBER
+    case 0x027E:                       // RK
+    case 0x00FD: needed = 10; break;   // LABELSST
+    case 0x0208: needed = 16; break;   // ROW
+    default: return false;
+  }
+  const int32_t size = RecordSize();
+  if (size < needed || Dispatcher == nullptr) return false;
+  if (const TEncryptionData* encryption = GetEncryption(); encryption != nullptr && encryption->Engine) return false;
+  cellBody_.resize(static_cast<size_t>(size));  // keeps the capacity of earlier records
+  ole_.Read(cellBody_.data(), size);
+  NextHeader();
+  // CONTINUE records after a cell carry nothing the cell keeps.
+  while (IsContinuationId(RecordId())) {
+    const int32_t continueId = RecordId();
+    ReadBody(continueId, RecordSize());
+    NextHeader();
+  }
+  RecordDispatcher& d = *Dispatcher;
+  const plat::TBytes& body = cellBody_;
+  TWorkbookGlobals& g = *d.Globals();
+  const TBiff8XFMap* xfMap = GetXFMap() ? GetXFMap() : g.XFMap.get();
+  rcx.Row = BytesToUInt16(body.data());
+  rcx.Col = rcx.XF = 0;
+  d.SetLastRecordId(id);
+  if (id == 0x0208) {
+    // Rows are not kept in virtual mode.
+    if (TSheet* s = d.Section(); s != nullptr && GetVirtualReader() == nullptr)
+      s->Cells->SetRowRecord(rcx.Row, TRowRecord::Create(body, xfMap));
+    return true;
+  }
+  rcx.ReadCell(body, xfMap);
+  switch (id) {
+    case 0x0201: d.AddCell(rcx.Row, rcx.Col, rcx.XF, TBlankRecord::Shared()); break;
+    case 0x0203: d.AddNumberCell(rcx.Row, rcx.Col, rcx.XF, BytesToDouble(body.data() + 6)); break;
+    case 0x027E: d.AddRKCell(rcx.Row, rcx.Col, rcx.XF, BytesToUInt32(body.data() + 6)); break;
+    default:
+      if (d.Section() == nullptr) break;
+      d.AddCell(rcx.Row, rcx.Col, rcx.XF, (GetSST() ? GetSST() : &g.SST)->GetEntry(BytesToUInt32(body.data() + 6)));
+      break;
+  }
+  return true;
+}
+
 void TXlsRecordLoader::LoadRecord(TRCX& rcx, int32_t /*sectionKind*/) {
+  if (LoadPlainCell(rcx)) return;
   std::unique_ptr<TxBaseRecord> record = ReadRecord(&rcx);
   const int32_t id = record->Id;
   try {
@@ -137,7 +188,7 @@ void TBinRecordLoader::DispatchBiff8(std::unique_ptr<TxBaseRecord> r, TRCX& rcx)
       return (void)d->AddCell(rcx.Row, rcx.Col, rcx.XF, TBlankRecord::Shared());
     case 0x0203:
       cell();
-      return (void)d->AddCell(rcx.Row, rcx.Col, rcx.XF, TNumberRecord::FromBody(body).release());
+      return (void)d->AddNumberCell(rcx.Row, rcx.Col, rcx.XF, TNumberRecord::FromBody(body)->Value);
     case 0x0205:
       cell();
       return (void)d->AddCell(rcx.Row, rcx.Col, rcx.XF, TBoolErrRecord::FromBody(body).release());

@@ -56,6 +56,10 @@ class TXlsRecordLoader final : public TBinRecordLoader {
   plat::TBytes ReadBody(int32_t id, int32_t size);
   void InstallFilePass(std::unique_ptr<TxBaseRecord> record) override;
   void NextHeader();
+  // NUMBER, RK, LABELSST and BLANK of an unencrypted stream: read into one
+  // reused buffer and filed without a record object. False leaves the record
+  // to the general path.
+  bool LoadPlainCell(TRCX& rcx);
 
   TOle2File& ole_;
   TWorkbookGlobals* globals_;
@@ -63,6 +67,7 @@ class TXlsRecordLoader final : public TBinRecordLoader {
   TBorderList* borders_;
   // Stream offset of the record the header buffer describes.
   int64_t headerPos_ = 0;
+  plat::TBytes cellBody_;
 };
 
 }  // namespace dzv

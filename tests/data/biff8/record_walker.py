@@ -24,6 +24,10 @@ With --formulas, FILE is a bare record stream (no compound file): one line
 per record, "formula ROW COL OPTIONS TEXT" for FORMULA (the text decompiled
 by xlrd), "array FIRSTROW LASTROW FIRSTCOL LASTCOL" for ARRAY, "string TEXT"
 for STRING and "record ID" (hexadecimal) for any other.
+
+With --sheet-formulas, xlrd opens FILE (sheet names, external sheets,
+names) and each FORMULA record of a sheet substream is decompiled by xlrd
+against that workbook: "SHEET ROW COL TEXT", all 0-based.
 """
 
 import struct
@@ -88,7 +92,10 @@ def formulas(data):
             print('record %x' % rid)
 
 
-def substreams(data):
+def substream_records(data):
+    """Yields (substream, depth, id, whole record) for every record: substream
+    counts the BOF records at nesting level 0 from 0, depth is the nesting
+    inside it (an EOF still counts at its BOF's level)."""
     pos = 0
     index = -1
     depth = 0
@@ -102,14 +109,37 @@ def substreams(data):
             if depth == 0:
                 index += 1
             depth += 1
-        print('%d %x %s' % (index, rid, whole.hex()))
+        yield index, depth, rid, whole
         if rid == 0x000A and depth > 0:
             depth -= 1
+
+
+def substreams(data):
+    for index, _depth, rid, whole in substream_records(data):
+        print('%d %x %s' % (index, rid, whole.hex()))
+
+
+def sheet_formulas(path):
+    import xlrd
+    from xlrd import formula as xf
+    book = xlrd.open_workbook(path)
+    data = olefile.OleFileIO(path).openstream('Workbook').read()
+    for index, depth, rid, whole in substream_records(data):
+        if rid != 0x0006 or depth != 1 or index < 1:
+            continue
+        body = whole[4:]
+        row, col = struct.unpack_from('<HH', body)
+        cce, = struct.unpack_from('<H', body, 20)
+        text = xf.decompile_formula(book, body[22:], cce, xf.FMLA_TYPE_CELL, row, col)
+        print('%d %d %d %s' % (index - 1, row, col, text))
 
 
 def main():
     if sys.argv[1] == '--substreams':
         substreams(olefile.OleFileIO(sys.argv[2]).openstream('Workbook').read())
+        return
+    if sys.argv[1] == '--sheet-formulas':
+        sheet_formulas(sys.argv[2])
         return
     if sys.argv[1] == '--formulas':
         with open(sys.argv[2], 'rb') as f:

@@ -195,6 +195,70 @@ TEST(CellSlot, ClonesShareSharedRecordsAndCopyOthers) {
   numberCopy.Free();
 }
 
+std::string XlsxOf(const TCell& cell, int32_t options);
+
+// A NUMBER kept in the slot must read, measure and write exactly as the same
+// NUMBER held by a record does.
+TEST(CellSlot, InlineNumbersBehaveAsNumberRecords) {
+  const double values[] = {1.5, 0.1, -0.0, 1e300, -7.25e-200, std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN()};
+  for (const double value : values) {
+    SCOPED_TRACE(value);
+    const TCell inlined = TCell::CreateNumber(200, 21, value);
+    const TCell held = TCell::Create(200, 21, new TNumberRecord(value));
+    ASSERT_TRUE(inlined.IsInline());
+    EXPECT_TRUE(inlined.IsInlineNumber());
+    EXPECT_FALSE(inlined.IsInlineRK());
+    EXPECT_EQ(inlined.GetRecord(), nullptr);
+    EXPECT_EQ(inlined.GetCol(), 200);
+    EXPECT_EQ(inlined.GetXF(), 21);
+    EXPECT_TRUE(inlined.IsCellRecord());
+    EXPECT_FALSE(inlined.IsBlank());
+
+    TCellValueKind kind = TCellValueKind::Empty, heldKind = TCellValueKind::Empty;
+    int32_t error = 0, heldError = 0;
+    const double n = inlined.GetNumber(kind, error);
+    const double h = held.GetNumber(heldKind, heldError);
+    EXPECT_EQ(std::bit_cast<uint64_t>(n), std::bit_cast<uint64_t>(h));
+    EXPECT_EQ(kind, heldKind);
+    EXPECT_EQ(error, heldError);
+    TCellValue a, b;
+    inlined.GetValue(nullptr, a);
+    held.GetValue(nullptr, b);
+    EXPECT_EQ(std::bit_cast<uint64_t>(a.GetAsNumber()), std::bit_cast<uint64_t>(b.GetAsNumber()));
+
+    EXPECT_EQ(inlined.TotalSize(), held.TotalSize());
+    EXPECT_EQ(inlined.TotalSizeNoHeaders(), held.TotalSizeNoHeaders());
+    EXPECT_EQ(inlined.MulFirstSize(), held.MulFirstSize());
+    EXPECT_EQ(inlined.MulMiddleSize(), held.MulMiddleSize());
+    EXPECT_EQ(inlined.MulLastSize(), held.MulLastSize());
+    for (const int32_t xfMode : {1, 0, -1}) {
+      TCollectingStream inlinedOut, heldOut;
+      TSaveData save;
+      inlined.SaveToStream(inlinedOut, &save, xfMode, 9);
+      held.SaveToStream(heldOut, &save, xfMode, 9);
+      EXPECT_EQ(inlinedOut.Bytes, heldOut.Bytes) << xfMode;
+    }
+    plat::TMemoryStream inlinedPxl, heldPxl;
+    TPxlStream a1(inlinedPxl), b1(heldPxl);
+    TCell::CreateNumber(3, 2, value).SaveToPxl(a1, 4, 1, true, nullptr);
+    const TCell smallHeld = TCell::Create(3, 2, new TNumberRecord(value));
+    smallHeld.SaveToPxl(b1, 4, 1, true, nullptr);
+    smallHeld.Free();
+    EXPECT_EQ(inlinedPxl.Bytes(), heldPxl.Bytes());
+    EXPECT_EQ(XlsxOf(inlined, 0), XlsxOf(held, 0));
+
+    // A copy keeps the value; a number never joins an RK run.
+    const TCell copy = inlined.CloneAtCol(nullptr, 201);
+    EXPECT_TRUE(copy.IsInlineNumber());
+    EXPECT_EQ(std::bit_cast<uint64_t>(copy.GetInlineNumber()), std::bit_cast<uint64_t>(value));
+    EXPECT_FALSE(TCell::CanJoinMul(TCell::CreateInline(199, 0, 0), inlined, 16383));
+    EXPECT_FALSE(TCell::CanJoinMul(inlined, TCell::CreateInline(201, 0, 0), 16383));
+    inlined.Free();
+    held.Free();
+  }
+}
+
 TEST(CellSlot, PocketExcelForms) {
   plat::TMemoryStream stream;
   TPxlStream pxl(stream);

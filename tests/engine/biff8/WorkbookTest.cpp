@@ -110,9 +110,9 @@ struct TBook {
   }
   // Written over the streams of source.
   plat::TBytes Save(const plat::TBytes& source) {
-    plat::TMemoryStream input(source);
+    // The output outlives the compound file, which writes into it until it goes.
+    plat::TMemoryStream input(source), output;
     TOle2File ole(input);
-    plat::TMemoryStream output;
     TSaveData save;
     Book.SaveToOle(ole, output, &save);
     return output.Bytes();
@@ -208,9 +208,9 @@ namespace dzv::biff8test {
 namespace {
 
 plat::TBytes SaveToBytes(TWorkbook& book, const plat::TBytes& source) {
-  plat::TMemoryStream input(source);
+  // The output outlives the compound file, which writes into it until it goes.
+  plat::TMemoryStream input(source), output;
   TOle2File ole(input);
-  plat::TMemoryStream output;
   TSaveData save;
   book.SaveToOle(ole, output, &save);
   return output.Bytes();
@@ -312,6 +312,65 @@ TEST(Workbook, InsertedEmptyAndCopiedSheetsReadBackInXlrd) {
   EXPECT_EQ(34, XlsMessageOf([&] { b.DeleteSheets(5, 1); }));
   b.Globals->SetHasMacros(true);
   EXPECT_EQ(47, XlsMessageOf([&] { b.DeleteSheets(0, 1); }));
+}
+
+// A sheet copied from another workbook refers to the destination's sheets
+// (found by name), keeps its texts and functions after the source workbook
+// is gone; a sheet copied inside a workbook refers to itself where the
+// source referred to the source. xlrd decompiles the formulas of our save.
+TEST(Workbook, CopiedSheetsRepointTheirFormulas) {
+  TempFolder folder;
+  const fs::path sourceFile = folder.File("source.xls"), destFile = folder.File("dest.xls");
+  RunTool("/usr/bin/python3 -c \"import sys, xlwt\n"
+          "a = xlwt.Workbook()\n"
+          "d = a.add_sheet('Data')\n"
+          "for i, v in enumerate((10, 20, 30)): d.write(i, 0, v)\n"
+          "c = a.add_sheet('Calc')\n"
+          "c.write(0, 0, 5)\n"
+          "c.write(1, 0, 'copied text')\n"
+          "c.write(0, 1, xlwt.Formula('Data!A1*2'))\n"
+          "c.write(1, 1, xlwt.Formula('SUM(Data!\\$A\\$1:\\$A\\$3)'))\n"
+          "c.write(2, 1, xlwt.Formula('ROUND(Data!A2/3,2)'))\n"
+          "a.save(sys.argv[1])\n"
+          "b = xlwt.Workbook()\n"
+          "o = b.add_sheet('Other')\n"
+          "o.write(0, 0, 1)\n"
+          "o.write(0, 1, xlwt.Formula('Other!A1+1'))\n"
+          "d = b.add_sheet('Data')\n"
+          "for i, v in enumerate((100, 200, 300)): d.write(i, 0, v)\n"
+          "b.save(sys.argv[2])\" " +
+          Quote(sourceFile) + " " + Quote(destFile));
+  const plat::TBytes destBytes = plat::ReadFileBytes(destFile);
+  TBook dest;
+  dest.Load(destBytes);
+  {
+    // In the source "Data" is the first sheet, in the destination the
+    // second: a formula that kept the source's external sheet index would
+    // read "Other".
+    auto source = std::make_unique<TBook>();
+    source->Load(plat::ReadFileBytes(sourceFile));
+    dest.Book.InsertSheets(1, &source->Book, 1, 2);
+  }
+  dest.Book.InsertSheets(0, nullptr, 1, 3);
+  ASSERT_EQ(4, dest.Book.SheetCount());
+  const plat::UString copyName = dest.Book.Globals->BoundSheets.Sheet(3)->GetName();
+
+  const fs::path ours = folder.File("copied.xls");
+  WriteFile(ours, dest.Save(destBytes));
+  EXPECT_EQ("0 0 1 Other!A1:A1+1.0\n"
+            "2 0 1 Data!A1:A1*2.0\n"
+            "2 1 1 SUM(Data!$A$1:$A$3)\n"
+            "2 2 1 ROUND(Data!A2:A2/3.0,2.0)\n"
+            "3 0 1 " + plat::ToUtf8(copyName) + "!A1:A1+1.0\n",
+            RunTool("/usr/bin/python3 " + Quote(DataPath("biff8", "record_walker.py")) + " --sheet-formulas " + Quote(ours)));
+  EXPECT_EQ("Other,Data," + plat::ToUtf8(dest.Book.Globals->BoundSheets.Sheet(2)->GetName()) + "," +
+                plat::ToUtf8(copyName) + "\n1.0 copied text 5.0\n",
+            RunTool("/usr/bin/python3 -c \"import sys, xlrd\n"
+                    "b = xlrd.open_workbook(sys.argv[1])\n"
+                    "print(','.join(b.sheet_names()))\n"
+                    "s = b.sheet_by_index(2)\n"
+                    "print(b.sheet_by_index(3).cell_value(0, 0), s.cell_value(1, 0), s.cell_value(0, 0))\" " +
+                    Quote(ours)));
 }
 
 // The workbook stream of lo_workbook.xls, and where each substream ends.
