@@ -144,6 +144,7 @@ class TStringRecord final : public TxBaseRecord {
  public:
   static constexpr uint16_t kId = 0x0207;
   using TxBaseRecord::TxBaseRecord;
+  std::unique_ptr<TBaseRecord> ShallowClone() const override { return std::make_unique<TStringRecord>(Id, Data); }
   // The text; message 4 when the body does not hold it.
   plat::UString GetText();
   std::unique_ptr<TBaseRecord> Clone(TSheetInfo*) const override { return nullptr; }

@@ -91,6 +91,7 @@ class TMergedCellList : public TDudoZovObject {
 class TCellMergingRecord final : public TxBaseRecord {
  public:
   using TxBaseRecord::TxBaseRecord;
+  std::unique_ptr<TBaseRecord> ShallowClone() const override { return std::make_unique<TCellMergingRecord>(Id, Data); }
   void LoadInto(TMergedCellList& mergedCells, TCoreBaseRecordLoader* loader) {
     mergedCells.LoadFromRecord(*this, loader);
   }

@@ -92,6 +92,7 @@ class TDimensionsRecord final : public TxBaseRecord {
  public:
   static constexpr uint16_t kId = 0x0200;
   using TxBaseRecord::TxBaseRecord;
+  std::unique_ptr<TBaseRecord> ShallowClone() const override { return std::make_unique<TDimensionsRecord>(Id, Data); }
 
   uint32_t FirstRow() const { return GetUInt32(0); }
   uint32_t LastRowPlus1() const { return GetUInt32(4); }

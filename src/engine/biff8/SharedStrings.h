@@ -60,6 +60,7 @@ class TSSTRecord final : public TxBaseRecord {
  public:
   static constexpr uint16_t kId = 0x00FC;
   using TxBaseRecord::TxBaseRecord;
+  std::unique_ptr<TBaseRecord> ShallowClone() const override { return std::make_unique<TSSTRecord>(Id, Data); }
 };
 
 class TSST : public TDudoZovObject {

@@ -115,6 +115,7 @@ class TStrongEncryption final : public TRC4EncryptionEngine {
 class TFilePassRecord final : public TxBaseRecord {
  public:
   TFilePassRecord(plat::TBytes data, bool biff5) : TxBaseRecord(kFilePassId, std::move(data)), Biff5(biff5) {}
+  std::unique_ptr<TBaseRecord> ShallowClone() const override { return std::make_unique<TFilePassRecord>(Data, Biff5); }
 
   // 0 XOR, 1 RC4, 2 RC4 CryptoAPI.
   int32_t GetEncryptionKind() const;

@@ -3,6 +3,7 @@
 // themselves through the record writer (IDataStream), and those with a Pocket
 // Excel form also to a TPxlStream.
 
+#include <cassert>
 #include <cstdint>
 #include <memory>
 
@@ -48,6 +49,8 @@ class TBaseRecord : public TDudoZovObject {
 template <typename T>
 std::unique_ptr<T> CloneRecordAs(const T& record, TSheetInfo* sheetInfo) {
   std::unique_ptr<TBaseRecord> copy = record.Clone(sheetInfo);
+  // A record class without a ShallowClone of its own would clone as its base.
+  assert(copy == nullptr || dynamic_cast<T*>(copy.get()) != nullptr);
   return std::unique_ptr<T>(static_cast<T*>(copy.release()));
 }
 
