@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "engine/core/WorkbookApi.h"
 #include "engine/core/XlsMessages.h"
 #include "platform/rtl/Exception.h"
 
@@ -92,6 +93,14 @@ plat::TBytes WriteAccessBody(plat::UStringView userName) {
   AppendBiff8String(body, userName.substr(0, std::min(fit, userName.size())), 2);
   body.resize(kWriteAccessSize, 0);
   return body;
+}
+
+void SetNoteAsComment(IWorkbookApi& workbook, int32_t row, int32_t col, const plat::UString& text) {
+  constexpr double kWidthFactor = 1.2;
+  constexpr double kHeightFactor = 1.6;
+  double width = 0, height = 0;
+  workbook.AutofitTextBox(text, kWidthFactor, kHeightFactor, width, height);
+  workbook.SetCommentText(row, col, text, width, height);
 }
 
 }  // namespace dzv

@@ -13,6 +13,8 @@
 
 namespace dzv {
 
+class IWorkbookApi;
+
 // Decodes bytes with encoding; bytes the code page cannot map (or a code page
 // the machine cannot convert) read as Windows-1252 instead.
 plat::UString DecodeLegacyBytes(std::span<const uint8_t> bytes, const TDzvEncoding& encoding);
@@ -39,5 +41,10 @@ int32_t CodePageOfCharset(int32_t charset);
 // The 112-byte BIFF8 WRITEACCESS body: the user name as a BIFF8 string, cut
 // to what fits, then zeros.
 plat::TBytes WriteAccessBody(plat::UStringView userName);
+
+// A note of the older forms as the comment of a cell of the active sheet (row
+// and column 1-based), its box the default one grown to fit the text and
+// widened 1.2 and heightened 1.6 times.
+void SetNoteAsComment(IWorkbookApi& workbook, int32_t row, int32_t col, const plat::UString& text);
 
 }  // namespace dzv

@@ -7,6 +7,7 @@
 #include "engine/biff8/BoundSheets.h"
 #include "engine/biff8/ExternSheetList.h"
 #include "engine/biff8/LegacyBodies.h"
+#include "engine/biff8/LegacyRecordText.h"
 #include "engine/biff8/RecordDispatcher.h"
 #include "engine/biff8/Sections.h"
 #include "engine/biff8/Workbook.h"
@@ -713,7 +714,7 @@ void TXls2_4RecordLoader::AfterWorkbookLoaded(TWorkbookGlobals* globals) {
 void TXls2_4RecordLoader::AfterFileOpened() {
   IWorkbookApi* workbook = GetWorkbook();
   if (workbook)
-    for (const auto& note : notes_) workbook->SetCommentText(note->Row, note->Col, note->Text);
+    for (const auto& note : notes_) SetNoteAsComment(*workbook, note->Row, note->Col, note->Text);
   notes_.clear();
 }
 

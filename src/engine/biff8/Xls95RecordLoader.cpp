@@ -33,8 +33,6 @@ constexpr int32_t kPictureKind = 8;
 constexpr int32_t kNoteContinuationRow = 0xFFFF;
 // Trace type of a drawing object the loader does not read.
 constexpr int32_t kDroppedObjectTrace = 0x2000;
-constexpr double kNoteWidthFactor = 1.2;
-constexpr double kNoteHeightFactor = 1.6;
 
 // Records whose BIFF5 body is the BIFF8 body.
 bool IsSameInBiff8(int32_t id) {
@@ -471,11 +469,7 @@ void TXls95RecordLoader::AfterFileOpened() {
   for (const auto& [sheet, notes] : notes_) {
     current = sheet + 1;
     api->SetActiveSheet(current);
-    for (const TBiff5Note& note : notes) {
-      double width = 0, height = 0;
-      api->AutofitTextBox(note.Text, kNoteWidthFactor, kNoteHeightFactor, width, height);
-      api->SetCommentText(note.Row, note.Col, note.Text, width, height);
-    }
+    for (const TBiff5Note& note : notes) SetNoteAsComment(*api, note.Row, note.Col, note.Text);
   }
   notes_.clear();
   if (current != active) api->SetActiveSheet(active);

@@ -64,9 +64,6 @@ class IWorkbookApi {
   // The text converted to a number, date, Boolean or text by the workbook's
   // rules (option: the conversion option) and stored.
   virtual void SetCellFromText(int32_t /*row*/, int32_t /*col*/, int32_t /*option*/, const plat::UString& /*text*/) {}
-  // Sets the comment of a cell (1-based row and column) to a plain text, its
-  // box sized for the text; the older-format loaders call it for each note.
-  virtual void SetCommentText(int32_t /*row*/, int32_t /*col*/, const plat::UString& /*text*/) {}
   // The value SetCellFromText would store.
   virtual void ConvertText(const plat::UString& text, int32_t option, TCellValue& value);
   virtual int32_t GetRowCount() { return 0; }

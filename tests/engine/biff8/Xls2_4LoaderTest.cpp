@@ -30,7 +30,7 @@ namespace {
 // Remembers the comments the loader sets.
 class TNoteWorkbook : public TFontWorkbook {
  public:
-  void SetCommentText(int32_t row, int32_t col, const plat::UString& text) override {
+  void SetCommentText(int32_t row, int32_t col, const plat::UString& text, double, double) override {
     Comments.push_back({row, col, text});
   }
   struct TComment {
