@@ -27,28 +27,10 @@ STEPS = [
 ]
 
 
-def do_steps(sheet):
-    for step in STEPS:
-        kind = step[0]
-        if kind == 'insert_rows':
-            sheet.Rows.insertByIndex(step[1], step[2])
-        elif kind == 'delete_rows':
-            sheet.Rows.removeByIndex(step[1], step[2])
-        elif kind == 'insert_cols':
-            sheet.Columns.insertByIndex(step[1], step[2])
-        elif kind == 'delete_cols':
-            sheet.Columns.removeByIndex(step[1], step[2])
-        elif kind == 'move':
-            (top, left, bottom, right), (row, col) = step[1], step[2]
-            source = sheet.getCellRangeByPosition(left, top, right, bottom).RangeAddress
-            dest = sheet.getCellByPosition(col, row).CellAddress
-            sheet.moveRange(dest, source)
-
-
 def main():
     with headless_office.Office('dvrangeops') as office:
         doc = office.load(os.path.join(HERE, 'lo_validation.xls'))
-        do_steps(doc.Sheets.getByIndex(0))
+        headless_office.do_range_steps(doc.Sheets.getByIndex(0), STEPS)
         doc.storeToURL('file://' + os.path.join(HERE, 'lo_validation_edited.xlsx'),
                        (headless_office.prop('FilterName', 'Calc MS Excel 2007 XML'),))
         doc.close(True)
