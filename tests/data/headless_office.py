@@ -16,6 +16,27 @@ def prop(name, value):
     return p
 
 
+def do_range_steps(sheet, steps):
+    """Does steps on a sheet: ('insert_rows' | 'delete_rows' | 'insert_cols' |
+    'delete_cols', first, count) with 0-based indexes, or ('move', (top, left,
+    bottom, right), (row, col))."""
+    for step in steps:
+        kind = step[0]
+        if kind == 'insert_rows':
+            sheet.Rows.insertByIndex(step[1], step[2])
+        elif kind == 'delete_rows':
+            sheet.Rows.removeByIndex(step[1], step[2])
+        elif kind == 'insert_cols':
+            sheet.Columns.insertByIndex(step[1], step[2])
+        elif kind == 'delete_cols':
+            sheet.Columns.removeByIndex(step[1], step[2])
+        elif kind == 'move':
+            (top, left, bottom, right), (row, col) = step[1], step[2]
+            source = sheet.getCellRangeByPosition(left, top, right, bottom).RangeAddress
+            dest = sheet.getCellByPosition(col, row).CellAddress
+            sheet.moveRange(dest, source)
+
+
 class Office:
     """A headless LibreOffice of its own; `desktop` once entered."""
 

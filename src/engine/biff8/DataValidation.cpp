@@ -13,6 +13,8 @@
 #include "engine/formulas/Biff8FormulaWriter.h"
 #include "engine/formulas/ParsedTokenList.h"
 #include "engine/formulas/TextToTokens.h"
+#include "engine/formulas/TokenAdjustContext.h"
+#include "engine/formulas/TokenManipulator.h"
 #include "engine/formulas/TokensToText.h"
 #include "engine/core/DzvMessages.h"
 #include "platform/rtl/Exception.h"
@@ -610,6 +612,84 @@ int64_t TDataValidationList::TotalSize(const TDataValidationContext& context, co
   for (const auto& v : items_) sum += v->TotalSize(context, block);
   if (sum == 0) return 0;
   return sum + DValDataSize + 8;
+}
+
+// Sheet edits.
+
+namespace {
+bool OnOwnSheet(const TSheetInfo& sheetInfo) { return sheetInfo.InsSheet == sheetInfo.SourceSheet; }
+}  // namespace
+
+std::vector<TParsedTokenList*> TDataValidation::Formulas() {
+  std::vector<TParsedTokenList*> result;
+  for (TParsedTokenList* f : {Formula1.get(), Formula2.get()})
+    if (f) result.push_back(f);
+  return result;
+}
+
+void TDataValidation::ArrangeInsertRange(const TXlsCellRange& block, int32_t rowCount, const TSheetInfo& sheetInfo,
+                                         int32_t colCount) {
+  if (OnOwnSheet(sheetInfo)) ranges_.ArrangeInsertRange(block, rowCount, sheetInfo, colCount);
+  for (TParsedTokenList* tokens : Formulas())
+    TTokenManipulator::ArrangeInsertRange(*tokens, block, -1, nullptr, false, sheetInfo, 0, 0, colCount, rowCount,
+                                          -1);
+}
+
+void TDataValidation::MoveRange(const TXlsCellRange& source, int32_t destRow, const TSheetInfo& sheetInfo,
+                                int32_t destCol) {
+  ranges_.MoveRange(source, destRow, sheetInfo, destCol);
+  for (TParsedTokenList* tokens : Formulas())
+    TTokenManipulator::ArrangeMoveRange(*tokens, source, -1, nullptr, sheetInfo, destCol, destRow, -1);
+}
+
+void TDataValidation::InsertAndCopyRange(const TXlsCellRange& source, int32_t destRow, const TSheetInfo& sheetInfo,
+                                         TDvInsertMode insertMode, TDvCopyMode copyMode, int32_t colCount,
+                                         int32_t rowCount, int32_t destCol) {
+  const bool shifts = insertMode != 0 && insertMode != 1;
+  if (shifts) ArrangeInsertRange(source.OffsetForInsertMode(destRow, destCol, insertMode), rowCount, sheetInfo, colCount);
+  if (copyMode == 2 || !OnOwnSheet(sheetInfo)) return;
+  TExcelRange bounds;
+  ranges_.InsertAndCopyRange(source, destRow, bounds, colCount, rowCount, destCol, shifts);
+}
+
+void TDataValidation::MarkReferencedNames(TCoreDeletedRanges& deleted) const {
+  for (const auto* f : {&Formula1, &Formula2})
+    if (*f) TTokenManipulator::MarkReferencedNames(**f, deleted);
+}
+
+void TDataValidationList::InsertAndCopyRange(const TXlsCellRange& source, int32_t destRow,
+                                             const TSheetInfo& sheetInfo, TDvInsertMode insertMode,
+                                             TDvCopyMode copyMode, int32_t colCount, int32_t rowCount,
+                                             int32_t destCol) {
+  for (auto& v : items_)
+    v->InsertAndCopyRange(source, destRow, sheetInfo, insertMode, copyMode, colCount, rowCount, destCol);
+  RemoveEmpty();
+}
+
+void TDataValidationList::DeleteRange(const TXlsCellRange& range, int32_t rowCount, const TSheetInfo& sheetInfo,
+                                      int32_t colCount) {
+  for (auto& v : items_) v->DeleteRange(range, rowCount, sheetInfo, colCount);
+  RemoveEmpty();
+}
+
+void TDataValidationList::MoveRange(const TXlsCellRange& source, int32_t destRow, const TSheetInfo& sheetInfo,
+                                    int32_t destCol) {
+  for (auto& v : items_) v->MoveRange(source, destRow, sheetInfo, destCol);
+  RemoveEmpty();
+}
+
+void TDataValidationList::ArrangeFormulasFromOtherSheet(const TXlsCellRange& block, int32_t rowCount,
+                                                        int32_t colCount, const TSheetInfo& sheetInfo) {
+  for (auto& v : items_) v->ArrangeInsertRange(block, rowCount, sheetInfo, colCount);
+}
+
+void TDataValidationList::MoveFormulasFromOtherSheet(const TXlsCellRange& source, int32_t destRow, int32_t destCol,
+                                                     const TSheetInfo& sheetInfo) {
+  for (auto& v : items_) v->MoveRange(source, destRow, sheetInfo, destCol);
+}
+
+void TDataValidationList::MarkReferencedNames(TCoreDeletedRanges& deleted) const {
+  for (const auto& v : items_) v->MarkReferencedNames(deleted);
 }
 
 }  // namespace dzv

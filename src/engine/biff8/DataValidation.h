@@ -21,11 +21,18 @@ class IFormulaReferences;
 class IFormulaWorkbook;
 class IWorkbookApi;
 class TCoreBaseRecordLoader;
+class TCoreDeletedRanges;
 class TFunctionCache;
 class TParsedTokenList;
 class TxBaseRecord;
 
 // The API description of one rule; formulas as texts.
+struct TSheetInfo;
+
+// The TDzvInsertMode and TRangeCopyMode values of the sheet's range operations.
+using TDvInsertMode = int32_t;
+using TDvCopyMode = int32_t;
+
 struct TDataValidationInfo {
   int32_t ValidationType = 0;  // 0 any, 1 whole, 2 decimal, 3 list, 4 date, 5 time, 6 text length, 7 custom
   int32_t Operator = 0;        // 0 between, 1 not between, 2 =, 3 <>, 4 >, 5 <, 6 >=, 7 <=
@@ -129,12 +136,30 @@ class TDataValidation : public TDudoZovObject {
   // Messages 77 and 78 when a formula the kind needs is missing.
   void CheckFormulas() const;
 
+  // Sheet edits. rowCount (colCount) copies of block's height (width) were
+  // inserted at block, or deleted with negative counts: the ranges follow
+  // on the operation's own sheet, the formulas on every sheet.
+  void ArrangeInsertRange(const TXlsCellRange& block, int32_t rowCount, const TSheetInfo& sheetInfo,
+                          int32_t colCount);
+  void DeleteRange(const TXlsCellRange& range, int32_t rowCount, const TSheetInfo& sheetInfo, int32_t colCount) {
+    ArrangeInsertRange(range, -rowCount, sheetInfo, -colCount);
+  }
+  // The block source went to (destRow, destCol).
+  void MoveRange(const TXlsCellRange& source, int32_t destRow, const TSheetInfo& sheetInfo, int32_t destCol);
+  // The shift of the insert (unless insertMode is 0 or 1), then, unless
+  // copyMode is 2, the rule grows over or is copied into the inserted cells.
+  void InsertAndCopyRange(const TXlsCellRange& source, int32_t destRow, const TSheetInfo& sheetInfo,
+                          TDvInsertMode insertMode, TDvCopyMode copyMode, int32_t colCount, int32_t rowCount,
+                          int32_t destCol);
+  void MarkReferencedNames(TCoreDeletedRanges& deleted) const;
+
  private:
   plat::TBytes Body(const TDataValidationContext& context) const;
   bool CompareNumber(IWorkbookApi& api, const TDataValidationContext& context, int32_t sheet, int32_t row,
                      int32_t col, double x, bool wholeNumber) const;
   plat::UString FormulaText(const TParsedTokenList* tokens, const TDataValidationContext& context, int32_t row,
                             int32_t col) const;
+  std::vector<TParsedTokenList*> Formulas();
   TRangeValuesList ranges_;
 };
 
@@ -164,6 +189,19 @@ class TDataValidationList : public TDudoZovObject {
   void AddValidation(const TXlsCellRange& range, const TDataValidationInfo& info,
                      const TDataValidationContext& context, bool fromFile, bool dropDValWhenEmpty);
   void ClearRange(const TXlsCellRange& block, bool dropDValWhenEmpty);
+
+  // Sheet edits applied to every rule; rules left without ranges go.
+  void InsertAndCopyRange(const TXlsCellRange& source, int32_t destRow, const TSheetInfo& sheetInfo,
+                          TDvInsertMode insertMode, TDvCopyMode copyMode, int32_t colCount, int32_t rowCount,
+                          int32_t destCol);
+  void DeleteRange(const TXlsCellRange& range, int32_t rowCount, const TSheetInfo& sheetInfo, int32_t colCount);
+  void MoveRange(const TXlsCellRange& source, int32_t destRow, const TSheetInfo& sheetInfo, int32_t destCol);
+  // Formulas only: an edit on another sheet that they may refer to.
+  void ArrangeFormulasFromOtherSheet(const TXlsCellRange& block, int32_t rowCount, int32_t colCount,
+                                     const TSheetInfo& sheetInfo);
+  void MoveFormulasFromOtherSheet(const TXlsCellRange& source, int32_t destRow, int32_t destCol,
+                                  const TSheetInfo& sheetInfo);
+  void MarkReferencedNames(TCoreDeletedRanges& deleted) const;
   // The first rule holding the 0-based cell; Empty and false when none.
   bool GetInfoAtCell(int32_t row, int32_t col, const TDataValidationContext& context, bool useBaseCell,
                      TDataValidationInfo& info, TXlsCellRange& range) const;

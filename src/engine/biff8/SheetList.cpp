@@ -86,6 +86,7 @@ void TSheetList::UpdateDeletedRanges(int32_t firstSheet, int32_t count, TCoreDel
     if (i >= firstSheet && i < firstSheet + count) continue;
     TSheet* sheet = sheets_[static_cast<size_t>(i)].get();
     if (sheet && sheet->Cells) sheet->Cells->FormulaCache().MarkReferencedNames(deleted);
+    if (sheet) sheet->DataValidation.MarkReferencedNames(deleted);
   }
 }
 

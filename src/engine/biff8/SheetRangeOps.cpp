@@ -14,6 +14,7 @@ void TSheet::InsertAndCopyRange(const TXlsCellRange& range, int32_t destRow, int
   if (Cells) Cells->InsertAndCopyRange(range, insertMode, destRow, destCol, rowCount, colCount, copyMode, &sheetInfo);
   MergedCells.InsertAndCopyRange(range, destRow, sheetInfo, insertMode, copyMode, colCount, rowCount, destCol);
   HLinks.InsertAndCopyRange(range, destRow, sheetInfo, insertMode, copyMode, colCount, rowCount, destCol);
+  DataValidation.InsertAndCopyRange(range, destRow, sheetInfo, insertMode, copyMode, colCount, rowCount, destCol);
   const TXlsCellRange inserted = range.OffsetForInsertMode(destRow, destCol, insertMode);
   if (Window.Pane)
     Window.Pane->ArrangeInsert(inserted, rowCount, colCount, Window.Window2 && Window.Window2->GetIsFrozen());
@@ -27,6 +28,7 @@ void TSheet::DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t c
   if (Cells) Cells->DeleteRange(range, rowCount, &sheetInfo, colCount);
   MergedCells.DeleteRange(range, rowCount, sheetInfo, colCount);
   HLinks.DeleteRange(range, rowCount, sheetInfo, colCount);
+  DataValidation.DeleteRange(range, rowCount, sheetInfo, colCount);
   if (Window.Pane)
     Window.Pane->ArrangeInsert(range, -rowCount, -colCount, Window.Window2 && Window.Window2->GetIsFrozen());
   if (rowCount > 0 && SpansAllColumns(range))
@@ -40,6 +42,7 @@ void TSheet::MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCo
   if (Cells) Cells->MoveRange(range, newRow, adjustAfter, &sheetInfo, newCol);
   MergedCells.MoveRange(range, newRow, sheetInfo, newCol);
   HLinks.MoveRange(range, newRow, sheetInfo, newCol);
+  DataValidation.MoveRange(range, newRow, sheetInfo, newCol);
 }
 
 void TSheet::ClearRange(const TXlsCellRange& range) {
@@ -57,6 +60,7 @@ void TSheet::ClearRangeFormats(const TXlsCellRange& range) {
 
 void TSheet::ArrangeRangeFromOtherSheet(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
                                         TSheetInfo& sheetInfo) {
+  DataValidation.ArrangeFormulasFromOtherSheet(range, rowCount, colCount, sheetInfo);
   if (!Cells) return;
   if (rowCount != 0) Cells->FormulaCache().ArrangeInsertRows(range, rowCount, sheetInfo, sheetInfo.SourceSheet);
   if (colCount != 0) Cells->FormulaCache().ArrangeInsertColumns(range, colCount, sheetInfo, sheetInfo.SourceSheet);
@@ -64,6 +68,7 @@ void TSheet::ArrangeRangeFromOtherSheet(const TXlsCellRange& range, int32_t rowC
 
 void TSheet::ArrangeMoveFromOtherSheet(const TXlsCellRange& range, int32_t newRow, int32_t newCol,
                                        TSheetInfo& sheetInfo) {
+  DataValidation.MoveFormulasFromOtherSheet(range, newRow, newCol, sheetInfo);
   if (Cells) Cells->FormulaCache().ArrangeMove(range, newRow, sheetInfo, newCol, sheetInfo.SourceSheet);
 }
 

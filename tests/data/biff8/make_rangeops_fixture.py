@@ -84,21 +84,7 @@ def make_source(target):
 
 
 def do_steps(sheet):
-    for step in STEPS:
-        kind = step[0]
-        if kind == 'insert_rows':
-            sheet.Rows.insertByIndex(step[1], step[2])
-        elif kind == 'delete_rows':
-            sheet.Rows.removeByIndex(step[1], step[2])
-        elif kind == 'insert_cols':
-            sheet.Columns.insertByIndex(step[1], step[2])
-        elif kind == 'delete_cols':
-            sheet.Columns.removeByIndex(step[1], step[2])
-        elif kind == 'move':
-            (top, left, bottom, right), (row, col) = step[1], step[2]
-            source = sheet.getCellRangeByPosition(left, top, right, bottom).RangeAddress
-            dest = sheet.getCellByPosition(col, row).CellAddress
-            sheet.moveRange(dest, source)
+    headless_office.do_range_steps(sheet, STEPS)
 
 
 def dump(path):

@@ -1,7 +1,9 @@
 // Data validation rules of a whole workbook: the rules read from a
 // LibreOffice .xls equal what openpyxl reads from LibreOffice's .xlsx of the
 // same document; saved and loaded again they stay the same, and the saved
-// stream holds as many DV records as its DVAL announces.
+// stream holds as many DV records as its DVAL announces. Rows and columns
+// inserted and deleted and blocks moved move, grow, cut and drop the rules
+// and their formulas as LibreOffice does (make_rangeops_fixture.py).
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #include <sstream>
 
 #include "engine/biff8/XlsTestBook.h"
+#include "engine/core/DzvConsts.h"
 
 namespace dzv::biff8test {
 namespace {
@@ -140,6 +143,44 @@ TEST(DataValidationFixture, RulesAddedToASheetAreSavedAndReadBack) {
   ASSERT_TRUE(read.DataValidation.GetInfoAtCell(100 + 2 * 432, 20, read.DataValidationContext(), true, found, range));
   EXPECT_EQ(u"At least 100", found.ErrorMessage);
   EXPECT_EQ(u"100", found.Formula1Text);
+}
+
+// Cells, kind, operator and formulas of each line: the rest does not change
+// with the cells (LibreOffice's own save drops some input flags).
+std::string Placement(const std::string& rules) {
+  std::istringstream in(rules);
+  std::string out, line;
+  while (std::getline(in, line)) {
+    size_t end = 0;
+    for (int i = 0; i < 5 && end != std::string::npos; ++i) end = line.find('|', end + (i ? 1 : 0));
+    out += line.substr(0, end) + "\n";
+  }
+  return out;
+}
+
+TEST(DataValidationFixture, RulesFollowRowsColumnsAndMovesAsInLibreOffice) {
+  SetFileFormatMode(1);
+  const std::string expected = Placement(OpenpyxlRules(DataPath("validation", "lo_validation_edited.xlsx")));
+  ASSERT_NE("", expected);
+  TXlsTestBook book(plat::ReadFileBytes(DataPath("validation", "lo_validation.xls")));
+  const auto rows = [](int32_t top, int32_t bottom) {
+    return TXlsCellRange::Create(top, 0, bottom, DzvConsts::MaxColumn());
+  };
+  const auto cols = [](int32_t left, int32_t right) {
+    return TXlsCellRange::Create(0, left, DzvConsts::MaxRow(), right);
+  };
+  // The steps of make_rangeops_fixture.py, on sheet 0.
+  book.Book.InsertAndCopyRange(0, rows(2, 2), 2, 0, 2, 0, 2, 2);
+  book.Book.DeleteRange(0, rows(6, 6), false, 2);
+  book.Book.InsertAndCopyRange(0, cols(0, 0), 0, 0, 0, 1, 3, 2);
+  book.Book.DeleteRange(0, cols(7, 7), false, 3);
+  book.Book.MoveRange(0, TXlsCellRange::Create(0, 2, 1, 2), 20, 11);
+  book.Book.MoveRange(0, TXlsCellRange::Create(0, 7, 5, 7), 0, 13);
+  EXPECT_EQ(expected, Placement(Describe(book.Book.Sheet(0))));
+  // What moved is written and read back where it went.
+  TXlsTestBook again(book.Save());
+  EXPECT_EQ(expected, Placement(Describe(again.Book.Sheet(0))));
+  SetFileFormatMode(0);
 }
 
 }  // namespace

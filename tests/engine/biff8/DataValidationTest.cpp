@@ -15,6 +15,7 @@
 #include "engine/core/WorkbookApi.h"
 #include "engine/core/XlsMessages.h"
 #include "engine/formulas/TestRecordModel.h"
+#include "engine/formulas/TokenAdjustContext.h"
 
 namespace dzv {
 namespace {
@@ -269,6 +270,64 @@ TEST(DataValidation, WindowPositionsAreChecked) {
   EXPECT_THROW(list.SetYWindow(-1), EDudoZovCoreException);
   EXPECT_EQ(list.DValData()[10], 0xFF);
   EXPECT_EQ(XlsMessageOf([&] { list.CopyFrom(list); }), 0);
+}
+
+TDataValidationInfo ListOf(const char16_t* source) {
+  TDataValidationInfo info;
+  info.ValidationType = 3;
+  info.Formula1Text = source;
+  return info;
+}
+
+TXlsCellRange AllColumns(int32_t top, int32_t bottom) { return TXlsCellRange::Create(top, 0, bottom, 255); }
+
+// Inserted copies of a rule's last row extend it unless nothing is copied;
+// a rule whose cells are all deleted goes; edits on another sheet move
+// only the references to that sheet.
+TEST(DataValidation, RulesFollowSheetEdits) {
+  for (const int32_t copyMode : {0, 2}) {
+    TBook book;
+    auto c = book.Context();
+    TDataValidationList list;
+    list.AddValidation(TXlsCellRange::Create(0, 1, 2, 1), Whole(u"1", u"10"), c, false, true);
+    list.AddValidation(TXlsCellRange::Create(5, 3, 5, 3), ListOf(u"$A$1:$A$3"), c, false, true);
+    TSheetInfo info;
+    list.InsertAndCopyRange(AllColumns(2, 2), 3, info, 2, copyMode, 0, 1, 0);
+    SCOPED_TRACE(copyMode);
+    EXPECT_EQ(list.Items(0).Ranges().Items(0), TExcelRange::Create(0, copyMode == 2 ? 2 : 3, 1, 1));
+    EXPECT_EQ(list.Items(1).Ranges().Items(0), TExcelRange::Create(6, 6, 3, 3));
+    TDataValidationInfo at;
+    TXlsCellRange range;
+    ASSERT_TRUE(list.GetInfoAtCell(6, 3, c, true, at, range));
+    EXPECT_EQ(at.Formula1Text, u"$A$1:$A$3");  // rows inserted below row 3
+  }
+  TBook book;
+  auto c = book.Context();
+  TDataValidationList list;
+  list.AddValidation(TXlsCellRange::Create(5, 3, 5, 3), ListOf(u"$A$1:$A$3"), c, false, true);
+  list.AddValidation(TXlsCellRange::Create(8, 3, 9, 3), Whole(u"1", u"10"), c, false, true);
+  TSheetInfo info;
+  list.InsertAndCopyRange(AllColumns(1, 1), 1, info, 2, 2, 0, 2, 0);
+  TDataValidationInfo at;
+  TXlsCellRange range;
+  ASSERT_TRUE(list.GetInfoAtCell(7, 3, c, true, at, range));
+  EXPECT_EQ(at.Formula1Text, u"$A$1:$A$5");
+  list.DeleteRange(AllColumns(10, 11), 1, info, 0);
+  ASSERT_EQ(list.Count(), 1);
+
+  // Rows inserted on sheet 1 leave this sheet's rule and its own references.
+  TSheetInfo other;
+  other.InsSheet = 1;
+  other.SourceSheet = other.DestSheet = 0;
+  list.ArrangeFormulasFromOtherSheet(AllColumns(0, 0), 3, 0, other);
+  ASSERT_TRUE(list.GetInfoAtCell(7, 3, c, true, at, range));
+  EXPECT_EQ(at.Formula1Text, u"$A$1:$A$5");
+
+  // A move takes the rule's cells and the cells its list reads.
+  list.MoveRange(TXlsCellRange::Create(0, 0, 9, 3), 0, info, 5);
+  EXPECT_FALSE(list.GetInfoAtCell(7, 3, c, true, at, range));
+  ASSERT_TRUE(list.GetInfoAtCell(7, 8, c, true, at, range));
+  EXPECT_EQ(at.Formula1Text, u"$F$1:$F$5");
 }
 
 }  // namespace
