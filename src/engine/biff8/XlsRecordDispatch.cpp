@@ -76,6 +76,7 @@ bool TXlsRecordLoader::LoadPlainCell(TRCX& rcx) {
     case 0x027E:                       // RK
     case 0x00FD: needed = 10; break;   // LABELSST
     case 0x0208: needed = 16; break;   // ROW
+    case 0x00BD: needed = 10; break;   // MULRK
     default: return false;
   }
   const int32_t size = RecordSize();
@@ -101,6 +102,15 @@ bool TXlsRecordLoader::LoadPlainCell(TRCX& rcx) {
     // Rows are not kept in virtual mode.
     if (TSheet* s = d.Section(); s != nullptr && GetVirtualReader() == nullptr)
       s->Cells->SetRowRecord(rcx.Row, TRowRecord::Create(body, xfMap));
+    return true;
+  }
+  if (id == 0x00BD) {
+    // Row, first column, then XF and RK per cell, the last column at the end.
+    const int32_t first = BytesToUInt16(body.data() + 2);
+    for (int32_t k = 0, pos = 4; pos + 6 < size; ++k, pos += 6) {
+      const int32_t fileXF = BytesToUInt16(body.data() + pos);
+      d.AddRKCell(rcx.Row, first + k, xfMap ? xfMap->CellXF(fileXF) : fileXF, BytesToUInt32(body.data() + pos + 2));
+    }
     return true;
   }
   rcx.ReadCell(body, xfMap);

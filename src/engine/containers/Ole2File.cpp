@@ -3,6 +3,7 @@
 #include "engine/containers/Ole2File.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_set>
 
 #include "engine/core/StrUtils.h"
@@ -139,6 +140,7 @@ bool TOle2File::SelectStream(plat::UStringView name, bool noRaise) {
   if (writeMode_) DzvRaiseXlsError(XlsMsg::ErrInvalidOleStream, {plat::UString(name)});
   selectedEntry_.reset();
   position_ = 0;
+  readWindowEnd_ = -1;
   std::unique_ptr<TOle2Directory> entry;
   if (notOle2_) {
     // No compound file: nothing to select.
@@ -191,6 +193,15 @@ void TOle2File::Read(plat::TBytes& buffer, int64_t count) {
 
 void TOle2File::Read(uint8_t* buffer, int64_t count) {
   if (count <= 0 || !selectedEntry_) return;
+  // Small reads inside the sector read last are copied from it directly.
+  if (position_ >= readWindowStart_ && position_ + count <= readWindowEnd_ && !writeMode_ &&
+      sectorBuffer_->HeldSector() == readSector_) {
+    // Without a buffer the bytes are skipped.
+    if (buffer != nullptr)
+      std::memcpy(buffer, sectorBuffer_->Data() + (position_ - readWindowStart_), static_cast<size_t>(count));
+    position_ += count;
+    return;
+  }
   CheckReadMode(u"");
   const int64_t size = GetStreamSize();
   if (position_ + count > size) DzvRaiseXlsError(XlsMsg::ErrEofReached, {position_ + count - size});
@@ -206,7 +217,11 @@ void TOle2File::Read(uint8_t* buffer, int64_t count) {
       const int64_t n = sectorBuffer_->CopyOut(buffer, count, sectorSize, count - done, offset, done);
       done += n;
       position_ += n;
+      const uint32_t held = sector;
       sector = fat_->NextSector(sector);
+      readSector_ = held;
+      readWindowStart_ = position_ - n - offset;
+      readWindowEnd_ = std::min<int64_t>(readWindowStart_ + sectorSize, size);
     }
     return;
   }

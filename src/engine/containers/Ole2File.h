@@ -117,6 +117,11 @@ class TOle2File : public TDudoZovObject, public IDataStream {
   std::unique_ptr<TEncryptionData> encryption_;
   std::unique_ptr<TOle2Directory> selectedEntry_;
   int64_t position_ = 0;
+  // The bytes of the selected stream [start, end) that the sector buffer
+  // holds as sector readSector_, from the last read; end -1 when none.
+  int64_t readWindowStart_ = 0;
+  int64_t readWindowEnd_ = -1;
+  int64_t readSector_ = -1;
   bool writeMode_ = false;
   bool finished_ = false;
   bool notOle2_ = false;

@@ -264,6 +264,7 @@ void TOle2File::PrepareForWrite(plat::TStream& destination, plat::UStringView st
   auto table = std::make_unique<TOle2FAT>(*header);
   selectedEntry_.reset();
   position_ = 0;
+  readWindowEnd_ = -1;
 
   const int64_t sectorSize = header_->GetSectorSize();
   auto out = std::make_unique<TBufferedWriteStream>(destination);
@@ -363,6 +364,7 @@ void TOle2File::PrepareForWrite(plat::TStream& destination, plat::UStringView st
   stream_ = held_.get();
   sectorBuffer_ = std::make_unique<TSectorBuffer>(*header_, *stream_);
   selectedEntry_ = std::move(selected);
+  readWindowEnd_ = -1;
   selectedEntryDestPosition_ = selectedPosition;
   writeMode_ = true;
 }
@@ -393,6 +395,7 @@ void TOle2File::ExtractStorage(plat::UStringView path, plat::TStream& target) {
   CheckReadMode(u"");
   selectedEntry_.reset();
   position_ = 0;
+  readWindowEnd_ = -1;
   const auto list = ReadDirectoryList(true);
   const int64_t found = FindEntryByPath(path, *list);
   if (found < 0) return;
