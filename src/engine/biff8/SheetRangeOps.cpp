@@ -2,6 +2,7 @@
 // the inserted, deleted, moved or cleared cells, in a fixed order.
 
 #include "engine/biff8/CellList.h"
+#include "engine/biff8/ConditionalFormatDXFList.h"
 #include "engine/biff8/Sheet.h"
 #include "engine/core/XlsMessages.h"
 #include "engine/formulas/TokenAdjustContext.h"
@@ -14,6 +15,9 @@ void TSheet::InsertAndCopyRange(const TXlsCellRange& range, int32_t destRow, int
   if (Cells) Cells->InsertAndCopyRange(range, insertMode, destRow, destCol, rowCount, colCount, copyMode, &sheetInfo);
   MergedCells.InsertAndCopyRange(range, destRow, sheetInfo, insertMode, copyMode, colCount, rowCount, destCol);
   HLinks.InsertAndCopyRange(range, destRow, sheetInfo, insertMode, copyMode, colCount, rowCount, destCol);
+  EditConditionalFormats([&](TConditionalFormatDXFList& list) {
+    list.InsertAndCopyRange(range, destRow, sheetInfo, insertMode, copyMode, colCount, rowCount, destCol);
+  });
   const TXlsCellRange inserted = range.OffsetForInsertMode(destRow, destCol, insertMode);
   if (Window.Pane)
     Window.Pane->ArrangeInsert(inserted, rowCount, colCount, Window.Window2 && Window.Window2->GetIsFrozen());
@@ -27,6 +31,8 @@ void TSheet::DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t c
   if (Cells) Cells->DeleteRange(range, rowCount, &sheetInfo, colCount);
   MergedCells.DeleteRange(range, rowCount, sheetInfo, colCount);
   HLinks.DeleteRange(range, rowCount, sheetInfo, colCount);
+  EditConditionalFormats(
+      [&](TConditionalFormatDXFList& list) { list.DeleteRange(range, rowCount, sheetInfo, colCount); });
   if (Window.Pane)
     Window.Pane->ArrangeInsert(range, -rowCount, -colCount, Window.Window2 && Window.Window2->GetIsFrozen());
   if (rowCount > 0 && SpansAllColumns(range))
@@ -40,6 +46,7 @@ void TSheet::MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCo
   if (Cells) Cells->MoveRange(range, newRow, adjustAfter, &sheetInfo, newCol);
   MergedCells.MoveRange(range, newRow, sheetInfo, newCol);
   HLinks.MoveRange(range, newRow, sheetInfo, newCol);
+  EditConditionalFormats([&](TConditionalFormatDXFList& list) { list.MoveRange(range, newRow, sheetInfo, newCol); });
 }
 
 void TSheet::ClearRange(const TXlsCellRange& range) {
