@@ -10,54 +10,9 @@
 #include "engine/biff8/ConditionalFormatDXFList.h"
 #include "engine/biff8/Sheet.h"
 #include "engine/core/ByteRoutines.h"
-#include "engine/core/DataStream.h"
+#include "engine/core/MemoryDataStream.h"
 
 namespace dzv {
-
-namespace {
-
-// Keeps what is written, headers and bodies, in memory.
-class TMemoryRecordStream final : public IDataStream {
- public:
-  plat::TBytes Bytes;
-  void WriteRecordHeader(uint16_t id, uint16_t size) override {
-    WriteUInt16(id);
-    WriteUInt16(size);
-  }
-  void WriteRow(int32_t row) override { WriteUInt16(static_cast<uint16_t>(row)); }
-  void WriteCol(int32_t col) override { WriteUInt16(static_cast<uint16_t>(col)); }
-  void WriteColByte(int32_t col) override { WriteByte(static_cast<uint8_t>(col)); }
-  void WriteByte(uint8_t v) override { Bytes.push_back(v); }
-  void WriteUInt16(uint16_t v) override {
-    WriteByte(static_cast<uint8_t>(v));
-    WriteByte(static_cast<uint8_t>(v >> 8));
-  }
-  void WriteUInt32(uint32_t v) override {
-    WriteUInt16(static_cast<uint16_t>(v));
-    WriteUInt16(static_cast<uint16_t>(v >> 16));
-  }
-  void WriteInt32(int32_t v) override { WriteUInt32(static_cast<uint32_t>(v)); }
-  void WriteBuffer(const void* buffer, int32_t count) override {
-    const auto* p = static_cast<const uint8_t*>(buffer);
-    Bytes.insert(Bytes.end(), p, p + count);
-  }
-  void WriteBytes(const plat::TBytes& bytes, int32_t count) override { WriteBytesRange(bytes, 0, count); }
-  void WriteBytesRange(const plat::TBytes& bytes, int32_t offset, int32_t count) override {
-    Bytes.insert(Bytes.end(), bytes.begin() + offset, bytes.begin() + offset + count);
-  }
-  void WriteRawBytes(const plat::TBytes& bytes, int32_t count) override { WriteBytesRange(bytes, 0, count); }
-  void WriteRawBytesRange(const plat::TBytes& bytes, int32_t offset, int32_t count) override {
-    WriteBytesRange(bytes, offset, count);
-  }
-  int64_t GetPosition() override { return static_cast<int64_t>(Bytes.size()); }
-  plat::UString GetFileName() override { return u""; }
-  TEncryptionData& GetEncryptionData() override { return counting_.GetEncryptionData(); }
-
- private:
-  TCountingDataStream counting_;
-};
-
-}  // namespace
 
 void TSheet::EditConditionalFormats(const std::function<void(TConditionalFormatDXFList&)>& edit) {
   if (ConditionalFormats.Count() == 0 || Globals == nullptr) return;
@@ -105,7 +60,7 @@ void TSheet::EditConditionalFormats(const std::function<void(TConditionalFormatD
 
   edit(list);
 
-  TMemoryRecordStream stream;
+  TMemoryDataStream stream;
   SaveCondFmts(list, dxfs, &stream, context, TXlsCellRange::Null());
   ConditionalFormats.Clear();
   const plat::TBytes& bytes = stream.Bytes;
