@@ -6,6 +6,7 @@
 // model is not there yet keep their records as read, in file order.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -18,6 +19,7 @@
 
 namespace dzv {
 
+class TConditionalFormatDXFList;
 class TBaseRecordLoader;
 class TSheetInfo;
 
@@ -194,6 +196,10 @@ class TSheet : public TBaseSection {
   // What the validation rules need to read, write and parse formulas; the
   // sheet index is the sheet's position when the caller knows it.
   TDataValidationContext DataValidationContext(int32_t sheetIndex = 0) const;
+  // The conditional format records read into blocks, handed to edit, and
+  // written back (SheetCondFmtOps.cpp). Nothing happens without records;
+  // records it cannot read back whole are left as they are.
+  void EditConditionalFormats(const std::function<void(TConditionalFormatDXFList&)>& edit);
 
  protected:
   // The worksheet, dialog and macro sheet record order; range null for the

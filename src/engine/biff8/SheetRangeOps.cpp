@@ -2,6 +2,7 @@
 // the inserted, deleted, moved or cleared cells, in a fixed order.
 
 #include "engine/biff8/CellList.h"
+#include "engine/biff8/ConditionalFormatDXFList.h"
 #include "engine/biff8/Sheet.h"
 #include "engine/core/XlsMessages.h"
 #include "engine/formulas/TokenAdjustContext.h"
@@ -15,6 +16,9 @@ void TSheet::InsertAndCopyRange(const TXlsCellRange& range, int32_t destRow, int
   MergedCells.InsertAndCopyRange(range, destRow, sheetInfo, insertMode, copyMode, colCount, rowCount, destCol);
   HLinks.InsertAndCopyRange(range, destRow, sheetInfo, insertMode, copyMode, colCount, rowCount, destCol);
   DataValidation.InsertAndCopyRange(range, destRow, sheetInfo, insertMode, copyMode, colCount, rowCount, destCol);
+  EditConditionalFormats([&](TConditionalFormatDXFList& list) {
+    list.InsertAndCopyRange(range, destRow, sheetInfo, insertMode, copyMode, colCount, rowCount, destCol);
+  });
   const TXlsCellRange inserted = range.OffsetForInsertMode(destRow, destCol, insertMode);
   if (Window.Pane)
     Window.Pane->ArrangeInsert(inserted, rowCount, colCount, Window.Window2 && Window.Window2->GetIsFrozen());
@@ -29,6 +33,8 @@ void TSheet::DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t c
   MergedCells.DeleteRange(range, rowCount, sheetInfo, colCount);
   HLinks.DeleteRange(range, rowCount, sheetInfo, colCount);
   DataValidation.DeleteRange(range, rowCount, sheetInfo, colCount);
+  EditConditionalFormats(
+      [&](TConditionalFormatDXFList& list) { list.DeleteRange(range, rowCount, sheetInfo, colCount); });
   if (Window.Pane)
     Window.Pane->ArrangeInsert(range, -rowCount, -colCount, Window.Window2 && Window.Window2->GetIsFrozen());
   if (rowCount > 0 && SpansAllColumns(range))
@@ -43,6 +49,7 @@ void TSheet::MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCo
   MergedCells.MoveRange(range, newRow, sheetInfo, newCol);
   HLinks.MoveRange(range, newRow, sheetInfo, newCol);
   DataValidation.MoveRange(range, newRow, sheetInfo, newCol);
+  EditConditionalFormats([&](TConditionalFormatDXFList& list) { list.MoveRange(range, newRow, sheetInfo, newCol); });
 }
 
 void TSheet::ClearRange(const TXlsCellRange& range) {

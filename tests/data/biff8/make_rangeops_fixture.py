@@ -105,6 +105,8 @@ def dump(path):
             for cell in row:
                 if cell.hyperlink is not None:
                     lines.append('link %s %s' % (ws.title, cell.coordinate))
+        for rng in sorted(str(cf.sqref) for cf in ws.conditional_formatting):
+            lines.append('condfmt %s %s' % (ws.title, rng))
         for brk in ws.row_breaks.brk:
             lines.append('rowbreak %s %d' % (ws.title, brk.id))
         for brk in ws.col_breaks.brk:

@@ -1,7 +1,8 @@
 // Range operations through the workbook on a LibreOffice file: rows and
 // columns inserted and deleted and a block moved on one sheet give the
-// cells, formula texts (on both sheets), merged cells, hyperlinks and page
-// breaks that LibreOffice gives for the same steps (make_rangeops_fixture.py).
+// cells, formula texts (on both sheets), merged cells, hyperlinks,
+// conditional format ranges and page breaks that LibreOffice gives for the
+// same steps (make_rangeops_fixture.py).
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <sstream>
 
 #include "engine/biff8/CellTestSupport.h"
+#include "engine/biff8/CondFmtRecords.h"
 #include "engine/biff8/Workbook.h"
 #include "engine/containers/Ole2File.h"
 #include "engine/core/DzvConsts.h"
@@ -69,6 +71,23 @@ std::string Dump(TWorkbook& book) {
     }
     std::sort(links.begin(), links.end());
     for (const auto& [row, col] : links) out << "link " << name << ' ' << Cell(row, col) << '\n';
+    std::vector<std::string> formats;
+    for (int32_t i = 0; i < sheet.ConditionalFormats.Count(); ++i) {
+      const auto* record = dynamic_cast<const TxBaseRecord*>(sheet.ConditionalFormats[i]);
+      if (record == nullptr || (record->Id != TCondFmtRecord::kCondFmtId && record->Id != TCondFmtRecord::kCondFmt12Id))
+        continue;
+      const TRangeValuesList ranges = TCondFmtRecord::Create(record->Id, record->Data)->GetRanges();
+      std::string text;
+      for (int32_t k = 0; k < ranges.Count(); ++k) {
+        const TExcelRange& r = ranges.Items(k);
+        if (!text.empty()) text += ' ';
+        text += Cell(r.FirstRow, r.FirstCol);
+        if (r.FirstRow != r.LastRow || r.FirstCol != r.LastCol) text += ':' + Cell(r.LastRow, r.LastCol);
+      }
+      formats.push_back(text);
+    }
+    std::sort(formats.begin(), formats.end());
+    for (const std::string& f : formats) out << "condfmt " << name << ' ' << f << '\n';
     for (int32_t i = 0; i < sheet.SheetGlobals.HPageBreaks.Count(); ++i)
       out << "rowbreak " << name << ' ' << sheet.SheetGlobals.HPageBreaks.Items(i).Position << '\n';
     for (int32_t i = 0; i < sheet.SheetGlobals.VPageBreaks.Count(); ++i)

@@ -1,0 +1,76 @@
+// A sheet's conditional formats in range operations: the CONDFMT, CF,
+// CONDFMT12, CF12 and CFEX records the sheet keeps are read into blocks,
+// the blocks follow the operation (ranges and rule formulas), and the
+// blocks are written back as records.
+
+#include <memory>
+
+#include "engine/biff8/CondFmtRecords.h"
+#include "engine/biff8/CondFmtWriter.h"
+#include "engine/biff8/ConditionalFormatDXFList.h"
+#include "engine/biff8/Sheet.h"
+#include "engine/core/ByteRoutines.h"
+#include "engine/core/MemoryDataStream.h"
+
+namespace dzv {
+
+void TSheet::EditConditionalFormats(const std::function<void(TConditionalFormatDXFList&)>& edit) {
+  if (ConditionalFormats.Count() == 0 || Globals == nullptr) return;
+  // Records with a CONTINUE, or not kept as plain records, stay as they are.
+  for (int32_t i = 0; i < ConditionalFormats.Count(); ++i) {
+    const auto* record = dynamic_cast<const TxBaseRecord*>(ConditionalFormats[i]);
+    if (record == nullptr || record->Continue) return;
+  }
+  TCondFmtRecordContext context;
+  context.Names = &Globals->Names;
+  context.References = &Globals->References;
+  context.Cache = &Globals->FunctionCache;
+  context.Colors = Globals->FormatTables().ColorWorkbook();
+  context.Formats = &Globals->Formats;
+
+  TConditionalFormatDXFList list;
+  TDXFRecordList dxfs;
+  {
+    std::unique_ptr<TXlsConditionalFormatLoader> loader;
+    for (int32_t i = 0; i < ConditionalFormats.Count(); ++i) {
+      const auto& record = static_cast<const TxBaseRecord&>(*ConditionalFormats[i]);
+      switch (record.GetId()) {
+        case TCondFmtRecord::kCondFmtId:
+        case TCondFmtRecord::kCondFmt12Id:
+          if (!loader) loader = std::make_unique<TXlsConditionalFormatLoader>(list, context);
+          loader->AddCondFmt(*TCondFmtRecord::Create(record.Id, record.Data));
+          break;
+        case TCFExRecord::kId:
+          if (!loader) loader = std::make_unique<TXlsConditionalFormatLoader>(list, context);
+          loader->AddCFEx(std::make_unique<TCFExRecord>(record.Data));
+          break;
+        case TCFRecord::kId:
+          if (loader) loader->AddCF(TCFRecord(record.Data));
+          break;
+        case TCF12Record::kId:
+          if (loader) loader->AddCF12(TCF12Record(record.Data));
+          break;
+        default:
+          return;  // nothing this code knows how to write back
+      }
+    }
+    if (!loader) return;
+    loader->Finish(dxfs);
+  }
+
+  edit(list);
+
+  TMemoryDataStream stream;
+  SaveCondFmts(list, dxfs, &stream, context, TXlsCellRange::Null());
+  ConditionalFormats.Clear();
+  const plat::TBytes& bytes = stream.Bytes;
+  for (size_t pos = 0; pos + 4 <= bytes.size();) {
+    const uint16_t id = BytesGetUInt16(bytes, static_cast<int32_t>(pos));
+    const uint16_t size = BytesGetUInt16(bytes, static_cast<int32_t>(pos + 2));
+    const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(pos + 4);
+    ConditionalFormats.Add(std::make_unique<TxBaseRecord>(id, plat::TBytes(first, first + size)));
+    pos += 4 + size;
+  }
+}
+
+}  // namespace dzv
