@@ -241,7 +241,9 @@ TEST(SpreadsheetSave, PocketExcelComesBackTheSame) {
 
 TEST(SpreadsheetOpen, DamagedFilesEndInAnEngineError) {
   std::vector<plat::TBytes> sources = {Bytes(DataPath("biff8", "lo_workbook.xls")),
-                                       Bytes(DataPath("ole2", "small.xls"))};
+                                       Bytes(DataPath("ole2", "small.xls")),
+                                       Bytes(DataPath("biff5", "gnumeric_biff7.xls")),
+                                       Bytes(DataPath("legacy", "biff3.xls"))};
   uint32_t seed = 12345;
   auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
   int32_t loaded = 0, refused = 0;
@@ -255,9 +257,9 @@ TEST(SpreadsheetOpen, DamagedFilesEndInAnEngineError) {
     TDzvSpreadsheet book;
     try {
       OpenBytes(book, file);
-      ++loaded;
       plat::TMemoryStream out;
       book.SaveToStream(out, TFileFormats::Xls, u'\t', nullptr);
+      ++loaded;
     } catch (const EDudoZovException&) {
       ++refused;
     }
