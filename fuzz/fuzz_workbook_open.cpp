@@ -4,6 +4,9 @@
 // fuzz-seeds: tests/data/biff8
 // fuzz-seeds: tests/data/encryption
 // fuzz-seeds: tests/data/ole2
+// fuzz-seeds: tests/data/legacy
+// fuzz-seeds: tests/data/biff5
+// fuzz-seeds: fuzz/seeds/pxl
 
 #include <cstdlib>
 

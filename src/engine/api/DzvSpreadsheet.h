@@ -152,9 +152,13 @@ class TDzvSpreadsheet : public TSpreadsheet,
 
   // Opening.
   void CheckStreamReadable(plat::TStream& stream) const;
-  bool LoadXls(plat::TStream& stream, bool trying, bool newFile);
+  // encoding: the caller's code page for the texts of the older forms, or null.
+  bool LoadXls(plat::TStream& stream, bool trying, bool newFile, const TDzvEncoding* encoding = nullptr);
   bool LoadXlsx(plat::TStream& stream, bool trying);
   bool LoadPxl(plat::TStream& stream, bool trying);
+  void DropModel();
+  static plat::UString FileNameOf(plat::TStream& stream);
+  void FinishLoad(TFileFormats format, plat::TBytes keptContainer, bool encrypted);
   void LoadText(plat::TStream& stream, const TOpenArguments& arguments);
   void AfterOpen();
 

@@ -7,11 +7,14 @@
 
 #include "engine/api/DzvSpreadsheet.h"
 #include "engine/biff8/EmptyWorkbooks.h"
+#include "engine/biff8/PxlRecordLoader.h"
 #include "engine/biff8/Sheet.h"
 #include "engine/biff8/TextImportExport.h"
 #include "engine/biff8/VirtualReader.h"
 #include "engine/biff8/Workbook.h"
 #include "engine/biff8/WorkbookGlobals.h"
+#include "engine/biff8/Xls2_4RecordLoader.h"
+#include "engine/biff8/Xls95RecordLoader.h"
 #include "engine/containers/EncryptionData.h"
 #include "engine/containers/FileProps.h"
 #include "engine/containers/Ole2File.h"
@@ -127,11 +130,11 @@ void TDzvSpreadsheet::OpenStream(plat::TStream& stream, const TOpenArguments& ar
     switch (arguments.Format) {
       case TFileFormats::Automatic:
         CheckStreamReadable(stream);
-        accepted = LoadXls(stream, true, false) || LoadXlsx(stream, true) || LoadPxl(stream, true);
+        accepted = LoadXls(stream, true, false, arguments.Encoding) || LoadXlsx(stream, true) || LoadPxl(stream, true);
         break;
       case TFileFormats::Xls:
         CheckStreamReadable(stream);
-        accepted = LoadXls(stream, false, false);
+        accepted = LoadXls(stream, false, false, arguments.Encoding);
         break;
       case TFileFormats::Text:
         LoadText(stream, arguments);
@@ -161,7 +164,7 @@ void TDzvSpreadsheet::OpenStream(plat::TStream& stream, const TOpenArguments& ar
     DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
   }
   if (!accepted) DzvRaiseXlsError(kUnsupportedFormatMessage);
-  if (auto* file = dynamic_cast<plat::TFileStream*>(&stream)) activeFileName_ = plat::FromUtf8(file->FileName().string());
+  if (auto* file = dynamic_cast<plat::TFileStream*>(&stream)) activeFileName_ = FileNameOf(*file);
   AfterOpen();
 }
 
@@ -175,14 +178,19 @@ void TDzvSpreadsheet::AfterOpen() {
   }
 }
 
-bool TDzvSpreadsheet::LoadXls(plat::TStream& stream, bool trying, bool newFile) {
+bool TDzvSpreadsheet::LoadXls(plat::TStream& stream, bool trying, bool newFile, const TDzvEncoding* encoding) {
   const int64_t start = stream.Position();
   TOle2File ole(stream, true);
   if (ole.NotOle2()) {
-    // A bare record stream: Excel 2 to 4. Its loader is not part of this
-    // build, so the stream is refused and the next reader gets it.
+    // A bare record stream: Excel 2 to 4, one worksheet named after the file.
     stream.SetPosition(start);
-    return false;
+    DropModel();
+    if (!TXls2_4RecordLoader::LoadWorkbook(*model_, stream, FileNameOf(stream), encoding)) {
+      stream.SetPosition(start);
+      return false;
+    }
+    FinishLoad(TFileFormats::Xls, EmptyKeptContainer(), false);
+    return true;
   }
   bool workbookStream = ole.SelectStream(u"Workbook", true);
   if (!workbookStream) {
@@ -190,14 +198,15 @@ bool TDzvSpreadsheet::LoadXls(plat::TStream& stream, bool trying, bool newFile) 
       stream.SetPosition(start);
       return false;
     }
-    // "Book" holds a BIFF8 workbook or an Excel 95 one; the Excel 95 loader
-    // is not part of this build, so such a file is refused here.
+    // "Book" holds a BIFF8 workbook or an Excel 95 one.
     const bool biff8 = IsBiff8WorkbookBof(StreamHead(ole, 8));
-    if (!biff8) {
-      stream.SetPosition(start);
-      return false;
-    }
     ole.SelectStream(u"Book", false);
+    if (!biff8) {
+      DropModel();
+      LoadXls95Workbook(*model_, ole, encoding, [this] { SetActiveFromModel(); });
+      FinishLoad(TFileFormats::Xls, EmptyKeptContainer(), false);
+      return true;
+    }
   }
   const int32_t encryptionKind = [&] {
     const int32_t kind = FileEncryptionKind(StreamHead(ole, 64));
@@ -205,9 +214,7 @@ bool TDzvSpreadsheet::LoadXls(plat::TStream& stream, bool trying, bool newFile) 
     return kind;
   }();
 
-  activeSheetObject_ = nullptr;
-  activeSheet_ = 0;
-  model_->Clear();
+  DropModel();
   std::unique_ptr<TVirtualReader> virtualReader;
   if (VirtualMode && !newFile) virtualReader = std::make_unique<TVirtualReader>(this, model_.get());
   const plat::UString password =
@@ -219,20 +226,15 @@ bool TDzvSpreadsheet::LoadXls(plat::TStream& stream, bool trying, bool newFile) 
   if (encryptionKind >= 0) {
     if (password != kDefaultEncryptionPassword) Protection->OpenPassword = password;
     Protection->EncryptionType = encryptionKind;
-  } else if (Protection->EncryptionType == 0) {
-    Protection->EncryptionType = 1;
   }
-
+  plat::TBytes kept;
   if (workbookStream && !newFile) {
     stream.SetPosition(start);
-    keptContainer_ = ContainerWithoutWorkbook(stream);
+    kept = ContainerWithoutWorkbook(stream);
   } else {
-    keptContainer_ = EmptyKeptContainer();
+    kept = EmptyKeptContainer();
   }
-  macroProject_.clear();
-  fileProps_->Clear();
-  SetActiveFromModel();
-  openedFormat_ = TFileFormats::Xls;
+  FinishLoad(TFileFormats::Xls, std::move(kept), encryptionKind >= 0);
   return true;
 }
 
@@ -241,9 +243,38 @@ bool TDzvSpreadsheet::LoadXlsx(plat::TStream& /*stream*/, bool /*trying*/) {
   return false;
 }
 
-bool TDzvSpreadsheet::LoadPxl(plat::TStream& /*stream*/, bool /*trying*/) {
-  // Pocket Excel files are read by their loader once it is wired here.
-  return false;
+bool TDzvSpreadsheet::LoadPxl(plat::TStream& stream, bool /*trying*/) {
+  const int64_t start = stream.Position();
+  DropModel();
+  if (!TPxlRecordLoader::LoadWorkbook(*model_, stream, FileNameOf(stream))) {
+    stream.SetPosition(start);
+    return false;
+  }
+  FinishLoad(TFileFormats::Pxl, EmptyKeptContainer(), false);
+  return true;
+}
+
+void TDzvSpreadsheet::DropModel() {
+  activeSheetObject_ = nullptr;
+  activeSheet_ = 0;
+  model_->Clear();
+}
+
+plat::UString TDzvSpreadsheet::FileNameOf(plat::TStream& stream) {
+  if (auto* file = dynamic_cast<plat::TFileStream*>(&stream)) return plat::FromUtf8(file->FileName().string());
+  return {};
+}
+
+// The state every successful read ends with: the container a later xls save
+// writes into, no macros or file properties, the selected sheet active. A
+// plain file puts an obfuscation kind back to RC4.
+void TDzvSpreadsheet::FinishLoad(TFileFormats format, plat::TBytes keptContainer, bool encrypted) {
+  if (!encrypted && Protection->EncryptionType == 0) Protection->EncryptionType = 1;
+  keptContainer_ = std::move(keptContainer);
+  macroProject_.clear();
+  fileProps_->Clear();
+  SetActiveFromModel();
+  openedFormat_ = format;
 }
 
 void TDzvSpreadsheet::LoadText(plat::TStream& stream, const TOpenArguments& arguments) {

@@ -192,7 +192,7 @@ void TDzvSpreadsheet::SaveCore(plat::TStream& stream, TFileFormats format, char1
   switch (format) {
     case TFileFormats::Xls: SaveXls(stream); break;
     case TFileFormats::Text: SaveTextTo(stream, delimiter, encoding); break;
-    case TFileFormats::Pxl: RaiseNotAvailable("SavePxl");
+    case TFileFormats::Pxl: model_->SaveToPxl(stream); break;
     case TFileFormats::Xlsm:
       if (xlsxStrict_) DzvRaiseCoreError(kStrictMacrosError);
       [[fallthrough]];

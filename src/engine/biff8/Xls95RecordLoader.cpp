@@ -475,7 +475,8 @@ void TXls95RecordLoader::AfterFileOpened() {
   if (current != active) api->SetActiveSheet(active);
 }
 
-void LoadXls95Workbook(TWorkbook& book, TOle2File& ole, const TDzvEncoding* encoding) {
+void LoadXls95Workbook(TWorkbook& book, TOle2File& ole, const TDzvEncoding* encoding,
+                       const std::function<void()>& beforeNotes) {
   TWorkbookGlobals& g = *book.Globals;
   g.CreateXFMap();
   TXls95RecordLoader loader(ole, &g, encoding, nullptr, nullptr, 0, nullptr, &g.Patterns, &g.Borders, book.Workbook,
@@ -484,6 +485,7 @@ void LoadXls95Workbook(TWorkbook& book, TOle2File& ole, const TDzvEncoding* enco
   book.LoadFromStream(loader);
   book.AfterLoad();
   loader.AfterWorkbookLoaded(&g);
+  if (beforeNotes) beforeNotes();
   loader.AfterFileOpened();
 }
 

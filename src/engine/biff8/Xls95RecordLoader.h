@@ -7,6 +7,7 @@
 // kept per sheet and become comments once the file is open.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -108,7 +109,10 @@ class TXls95RecordLoader final : public TBinRecordLoader {
 
 // Reads a BIFF5/BIFF7 workbook from the "Book" stream that ole has selected
 // into book, registers its 3-D references and turns its notes into comments.
-// encoding: the caller's code page for every text, or null.
-void LoadXls95Workbook(TWorkbook& book, TOle2File& ole, const TDzvEncoding* encoding = nullptr);
+// encoding: the caller's code page for every text, or null. beforeNotes runs
+// once the model is complete, before the notes go to the workbook (which may
+// then need to know its sheets and active sheet).
+void LoadXls95Workbook(TWorkbook& book, TOle2File& ole, const TDzvEncoding* encoding = nullptr,
+                       const std::function<void()>& beforeNotes = {});
 
 }  // namespace dzv

@@ -33,6 +33,8 @@ TEST(DumpWorkbook, MatchesXlrd) {
   for (const char* name : {"lo_workbook.xls", "lo_features.xls", "gnumeric.xls", "cjk_strings.xls"})
     ExpectSameDump(DataPath("biff8", name));
   ExpectSameDump(DataPath("ole2", "embedded.xls"));
+  // Excel 95, from gnumeric: a "Book" stream without a BIFF8 BOF.
+  ExpectSameDump(DataPath("biff5", "gnumeric_biff7.xls"));
 }
 
 TEST(DumpWorkbook, MatchesXlrdOnWhatWeWrite) {

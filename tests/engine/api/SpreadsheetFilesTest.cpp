@@ -149,9 +149,101 @@ TEST(SpreadsheetOpen, DetectsTheFileKind) {
   EXPECT_EQ(other.GetActiveFileName(), u"");
 }
 
+// What xlrd reads of the cells; without the column widths and number
+// formats when asked (a Pocket Excel file gives every column a width, and
+// its own table of number formats).
+std::string LegacyCells(const fs::path& file, bool widths = true) {
+  const std::string all = Tool("/usr/bin/python3 " + Quote(DataPath("legacy", "legacy_dump.py")) + " cells " +
+                               Quote(file) + " 2>/dev/null");
+  if (widths) return all;
+  std::istringstream lines(all);
+  std::string out;
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("col ", 0) != 0) {
+      const size_t format = line.find(" format "), font = line.find(" font ");
+      if (format != std::string::npos && font != std::string::npos && font > format) line.erase(format, font - format);
+      out += line + "\n";
+    }
+  return out;
+}
+
+TEST(SpreadsheetOpen, OlderFormsOpenThroughDetection) {
+  TempFolder temp;
+  // Excel 2 to 4: a bare record stream, its one sheet named after the file.
+  for (const char* name : {"biff2", "biff3", "biff4"}) {
+    const fs::path source = DataPath("legacy", std::string(name) + ".xls");
+    for (TFileFormats format : {TFileFormats::Automatic, TFileFormats::Xls}) {
+      TDzvSpreadsheet book;
+      TOpenArguments arguments;
+      arguments.Format = format;
+      book.OpenFile(U(source), arguments);
+      EXPECT_EQ(book.GetSheetCount(), 1) << name;
+      EXPECT_EQ(book.GetSheetName(1), plat::FromUtf8(name));
+      EXPECT_EQ(book.GetActiveSheet(), 1);
+      EXPECT_EQ(book.GetOpenedFileFormat(), TFileFormats::Xls);
+      EXPECT_EQ(book.GetActiveFileName(), U(source));
+      const fs::path saved = temp.File(std::string(name) + "_saved.xls");
+      Write(saved, SaveXls(book));
+      EXPECT_EQ(XlrdSheetNames(saved), std::string(name) + "\n");
+      EXPECT_EQ(LegacyCells(saved), LegacyCells(source)) << name;
+    }
+  }
+  // From a stream the sheet has the stand-in name.
+  TDzvSpreadsheet fromStream;
+  OpenBytes(fromStream, Bytes(DataPath("legacy", "biff3.xls")));
+  EXPECT_EQ(fromStream.GetSheetName(1), u"Sheet");
+
+  // Excel 95 from gnumeric: "Book" without a BIFF8 BOF. Its save is a fresh
+  // compound file that xlrd reads with the same sheets.
+  const fs::path biff7 = DataPath("biff5", "gnumeric_biff7.xls");
+  TDzvSpreadsheet book;
+  book.OpenFile(U(biff7));
+  EXPECT_EQ(book.GetSheetCount(), 3);
+  EXPECT_EQ(book.GetOpenedFileFormat(), TFileFormats::Xls);
+  const fs::path saved = temp.File("biff7_saved.xls");
+  Write(saved, SaveXls(book));
+  EXPECT_EQ(XlrdSheetNames(saved), XlrdSheetNames(biff7));
+  EXPECT_EQ(OtherStreams(saved).find("Ole"), std::string::npos);
+}
+
+TEST(SpreadsheetSave, PocketExcelComesBackTheSame) {
+  TempFolder temp;
+  TDzvSpreadsheet book;
+  book.OpenFile(U(DataPath("legacy", "biff4.xls")));
+  const fs::path first = temp.File("book.xls");
+  Write(first, SaveXls(book));
+
+  plat::TMemoryStream pxl;
+  book.SaveToStream(pxl, TFileFormats::Pxl, u'\t', nullptr);
+  ASSERT_GT(pxl.Size(), 0);
+  const fs::path pxlFile = temp.File("book.pxl");
+  Write(pxlFile, pxl.Bytes());
+  for (TFileFormats format : {TFileFormats::Automatic, TFileFormats::Pxl}) {
+    TDzvSpreadsheet back;
+    TOpenArguments arguments;
+    arguments.Format = format;
+    back.OpenFile(U(pxlFile), arguments);
+    EXPECT_EQ(back.GetOpenedFileFormat(), TFileFormats::Pxl);
+    EXPECT_EQ(back.GetSheetCount(), 1);
+    EXPECT_EQ(back.GetSheetName(1), u"biff4");
+    const fs::path again = temp.File("again.xls");
+    Write(again, SaveXls(back));
+    EXPECT_EQ(Tool(Quote(DVX_DUMP_WORKBOOK) + " " + Quote(again)), Tool(Quote(DVX_DUMP_WORKBOOK) + " " + Quote(first)));
+    EXPECT_EQ(LegacyCells(again, false), LegacyCells(first, false));
+  }
+  // A Pocket Excel file is not an xls.
+  TDzvSpreadsheet other;
+  EXPECT_EQ(XlsMessageOf([&] { OpenBytes(other, pxl.Bytes(), TFileFormats::Xls); }), 65);
+  // The file extension picks Pocket Excel.
+  book.SaveToFile(U(temp.File("ext.pxl")), TFileFormats::Automatic, u'\t', nullptr);
+  EXPECT_EQ(Bytes(temp.File("ext.pxl")), pxl.Bytes());
+}
+
 TEST(SpreadsheetOpen, DamagedFilesEndInAnEngineError) {
   std::vector<plat::TBytes> sources = {Bytes(DataPath("biff8", "lo_workbook.xls")),
-                                       Bytes(DataPath("ole2", "small.xls"))};
+                                       Bytes(DataPath("ole2", "small.xls")),
+                                       Bytes(DataPath("biff5", "gnumeric_biff7.xls")),
+                                       Bytes(DataPath("legacy", "biff3.xls"))};
   uint32_t seed = 12345;
   auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
   int32_t loaded = 0, refused = 0;
@@ -165,9 +257,9 @@ TEST(SpreadsheetOpen, DamagedFilesEndInAnEngineError) {
     TDzvSpreadsheet book;
     try {
       OpenBytes(book, file);
-      ++loaded;
       plat::TMemoryStream out;
       book.SaveToStream(out, TFileFormats::Xls, u'\t', nullptr);
+      ++loaded;
     } catch (const EDudoZovException&) {
       ++refused;
     }
