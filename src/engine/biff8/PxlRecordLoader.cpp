@@ -404,6 +404,16 @@ void TPxlRecordLoader::ConvertColInfo(const plat::TBytes& b, TRCX& rcx) {
   Deliver(0x007D, col.Take(), rcx);
 }
 
+// The handheld form numbers its built-in formats in a table of its own ("0.00"
+// is 1 there, 2 in BIFF8): an XF takes the workbook format with the same text.
+// Own formats keep their running ids from 233.
+uint32_t TPxlRecordLoader::Biff8FormatId(uint32_t pxlIndex) {
+  if (pxlIndex >= static_cast<uint32_t>(TFormatRecordList::kFirstPxlOwnIndex)) return pxlIndex;
+  const plat::UString text = TFormatRecordList::GetPxlBuiltInFormat(static_cast<int32_t>(pxlIndex));
+  if (text.empty()) return pxlIndex;
+  return static_cast<uint32_t>(globals_->Formats.AddFormat(text));
+}
+
 void TPxlRecordLoader::ConvertXF(const plat::TBytes& b, TRCX& rcx) {
   NextHeader();
   const size_t shift = version_ == 1 ? 2 : 0;
@@ -414,7 +424,7 @@ void TPxlRecordLoader::ConvertXF(const plat::TBytes& b, TRCX& rcx) {
                  right = (present & 8) ? 1 : 0;
   const uint32_t vertical = (align >> 4) == 0 ? 0 : ((align >> 4) - 1) & 7;
   TBodyBuilder xf(20);
-  xf.Word(0, WordAt(b, 0)).Word(2, WordAt(b, 2 + shift)).Word(4, 1).Byte(6, (align & 0x0F) | (vertical << 4))
+  xf.Word(0, WordAt(b, 0)).Word(2, Biff8FormatId(WordAt(b, 2 + shift))).Word(4, 1).Byte(6, (align & 0x0F) | (vertical << 4))
       .Byte(9, 0xFC)
       .DWord(10, left | (right << 4) | (top << 8) | (bottom << 12) | (borderColor(17) << 16) |
                      (borderColor(19) << 23))

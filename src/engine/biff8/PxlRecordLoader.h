@@ -67,6 +67,7 @@ class TPxlRecordLoader final : public TBinRecordLoader {
   void Deliver(int32_t id, plat::TBytes body, TRCX& rcx);
   plat::TBytes CellHeader(const plat::TBytes& body) const;
   uint32_t XF(uint32_t fileXF) const { return fileXF + static_cast<uint32_t>(xfBase_); }
+  uint32_t Biff8FormatId(uint32_t pxlIndex);
   void ConvertXF(const plat::TBytes& body, TRCX& rcx);
   void ConvertName(const plat::TBytes& body, TRCX& rcx);
   void ConvertColInfo(const plat::TBytes& body, TRCX& rcx);

@@ -82,12 +82,14 @@ class TPxlBuilder {
   plat::TBytes bytes_;
 };
 
-// Globals with two fonts, one custom format, two XFs and a sheet "Data".
-TPxlBuilder Standard(int version) {
+// Globals with two fonts, one custom format, two XFs (a third with
+// thirdFormat when given) and a sheet "Data".
+TPxlBuilder Standard(int version, int thirdFormat = -1) {
   TPxlBuilder p(version);
   p.Bof(5).B(0x3D).W(0).W(0).Font(200, 0x80, u"Tahoma").Font(240, 2, u"Courier");
   p.Format(u"0.000");
   p.XF(0, 0, 0x10, 0, 255).XF(1, 233, 0x23, 0x0F, 0);
+  if (thirdFormat >= 0) p.XF(0, thirdFormat, 0x10, 0, 255);
   // Total = $B$2 (a global name).
   p.B(0x18);
   if (version == 2) p.W(0);
@@ -271,6 +273,25 @@ TEST(PxlWriter, TheFirstCustomFormatIs233) {
   formats.AddFormat(u"0.000");
   EXPECT_EQ(233, formats.GetPxlFormatIndex(u"0.000"));
   EXPECT_EQ(2, formats.GetPxlFormatIndex(u"0.00_);(0.00)"));
+}
+
+TEST(PxlLoader, BuiltInFormatsAreTakenByTheirText) {
+  // Handheld format 1 is "0.00" (BIFF8 2), 8 is "0);(0)" (no BIFF8 built-in).
+  for (const auto& [pxlIndex, text] : {std::pair{1, u"0.00"}, std::pair{7, u"0"}, std::pair{8, u"0);(0)"}}) {
+    SCOPED_TRACE(pxlIndex);
+    TPxlBuilder p = Standard(2, pxlIndex);
+    p.Eof();
+    TPxlBook book;
+    book.Load(p.Bytes());
+    TWorkbookGlobals& g = *book.Book.Globals;
+    const TXFRecord& xf = *g.CellXFs[g.XFMap->CellXF(2)];
+    EXPECT_EQ(plat::UString(text), g.Formats.GetFormatString(xf.FormatIndex));
+    // Saved and loaded again, the XF keeps its format.
+    TPxlBook again;
+    again.Load(book.SavePxl());
+    TWorkbookGlobals& g2 = *again.Book.Globals;
+    EXPECT_EQ(plat::UString(text), g2.Formats.GetFormatString(g2.CellXFs[g2.XFMap->CellXF(2)]->FormatIndex));
+  }
 }
 
 TEST(PxlLoader, XFFillAndBorders) {
