@@ -62,6 +62,34 @@ int32_t TBaseRecordLoader::RecordSize() const {
   return size;
 }
 
+std::unique_ptr<TxBaseRecord> TBaseRecordLoader::ReadRecordWithContinues(
+    TRCX* rcx, const std::function<plat::TBytes(int32_t id, int32_t size)>& readBody,
+    const std::function<void()>& nextHeader) {
+  const int32_t id = RecordId();
+  plat::TBytes body = readBody(id, RecordSize());
+  if (rcx) {
+    rcx->Row = body.size() >= 3 ? body[0] | (body[1] << 8) : 0;
+    rcx->Col = 0;
+    rcx->XF = 0;
+  }
+  nextHeader();
+  std::unique_ptr<TContinueRecord> chain;
+  TxBaseRecord* tail = nullptr;
+  while (IsContinuationId(RecordId())) {
+    const int32_t continueId = RecordId();
+    auto next = std::make_unique<TContinueRecord>(continueId, readBody(continueId, RecordSize()));
+    nextHeader();
+    TContinueRecord* added = next.get();
+    if (tail) {
+      tail->AddContinue(std::move(next));
+    } else {
+      chain = std::move(next);
+    }
+    tail = added;
+  }
+  return std::make_unique<TxBaseRecord>(id, std::move(body), chain);
+}
+
 void TBaseRecordLoader::SetEncryption(std::unique_ptr<TEncryptionData> encryption) {
   encryption_ = std::move(encryption);
 }

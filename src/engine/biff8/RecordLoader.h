@@ -5,6 +5,7 @@
 // when fewer than four bytes are left, so section loops end cleanly.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 
@@ -105,6 +106,13 @@ class TBaseRecordLoader : public TCoreBaseRecordLoader {
   void UpdateXFChecksum(std::span<const uint8_t> body);
 
  protected:
+  // Reads the record whose header was read and the CONTINUE records behind
+  // it, each body through readBody(id, size) and each next header through
+  // nextHeader; the cell position goes to rcx when given.
+  std::unique_ptr<TxBaseRecord> ReadRecordWithContinues(
+      TRCX* rcx, const std::function<plat::TBytes(int32_t id, int32_t size)>& readBody,
+      const std::function<void()>& nextHeader);
+
   uint8_t header_[4] = {0, 0, 0, 0};
 
  private:

@@ -158,28 +158,10 @@ plat::TBytes TXls95RecordLoader::ReadBody(int32_t size) {
 }
 
 std::unique_ptr<TxBaseRecord> TXls95RecordLoader::ReadRecord(TRCX* rcx) {
-  const int32_t id = RecordId();
-  plat::TBytes body = ReadBody(RecordSize());
-  if (rcx) {
-    rcx->Row = body.size() >= 3 ? body[0] | (body[1] << 8) : 0;
-    rcx->Col = 0;
-    rcx->XF = 0;
-  }
-  NextHeader();
-  std::unique_ptr<TContinueRecord> chain;
-  TxBaseRecord* tail = nullptr;
-  while (IsContinuationId(RecordId())) {
-    auto next = std::make_unique<TContinueRecord>(RecordId(), ReadBody(RecordSize()));
-    NextHeader();
-    TContinueRecord* added = next.get();
-    if (tail)
-      tail->AddContinue(std::move(next));
-    else
-      chain = std::move(next);
-    tail = added;
-  }
-  if (id != kImDataId) picturePending_ = false;
-  return std::make_unique<TxBaseRecord>(id, std::move(body), chain);
+  std::unique_ptr<TxBaseRecord> record = ReadRecordWithContinues(
+      rcx, [this](int32_t, int32_t size) { return ReadBody(size); }, [this] { NextHeader(); });
+  if (record->Id != kImDataId) picturePending_ = false;
+  return record;
 }
 
 std::unique_ptr<TxBaseRecord> TXls95RecordLoader::ReadRawRecord() { DzvRaiseXlsError(XlsMsg::InternalError); }

@@ -69,29 +69,8 @@ plat::TBytes TXlsRecordLoader::ReadBody(int32_t id, int32_t size) {
 }
 
 std::unique_ptr<TxBaseRecord> TXlsRecordLoader::ReadRecord(TRCX* rcx) {
-  const int32_t id = RecordId();
-  plat::TBytes body = ReadBody(id, RecordSize());
-  if (rcx) {
-    rcx->Row = body.size() >= 3 ? body[0] | (body[1] << 8) : 0;
-    rcx->Col = 0;
-    rcx->XF = 0;
-  }
-  NextHeader();
-  std::unique_ptr<TContinueRecord> chain;
-  TxBaseRecord* tail = nullptr;
-  while (IsContinuationId(RecordId())) {
-    const int32_t continueId = RecordId();
-    auto next = std::make_unique<TContinueRecord>(continueId, ReadBody(continueId, RecordSize()));
-    NextHeader();
-    TContinueRecord* added = next.get();
-    if (tail) {
-      tail->AddContinue(std::move(next));
-    } else {
-      chain = std::move(next);
-    }
-    tail = added;
-  }
-  return std::make_unique<TxBaseRecord>(id, std::move(body), chain);
+  return ReadRecordWithContinues(
+      rcx, [this](int32_t id, int32_t size) { return ReadBody(id, size); }, [this] { NextHeader(); });
 }
 
 std::unique_ptr<TxBaseRecord> TXlsRecordLoader::ReadRawRecord() { return ReadRecord(nullptr); }
