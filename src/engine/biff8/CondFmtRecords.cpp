@@ -115,20 +115,8 @@ std::shared_ptr<TParsedTokenList> ReadFormula(const TReader& r, int64_t& pos, in
     // Formula bytes that cannot be read make the record a damaged one.
     RaiseBadCondFmtRecord();
   }
-  int64_t extra = 0;
-  if (tokens) {
-    // The extra data (array constants) follows the expression: its size is
-    // what writing the tokens again gives.
-    try {
-      plat::TBytes again;
-      int32_t againCce = 0;
-      EncodeTokensToBiff8(context.Names, *tokens, FormulaKindConditionalFormat, again, againCce);
-      extra = static_cast<int64_t>(again.size()) - againCce;
-    } catch (const plat::Exception&) {
-      extra = 0;
-    }
-  }
-  pos += cce + std::max<int64_t>(extra, 0);
+  const int64_t extra = tokens ? Biff8ExtraDataSize(context.Names, *tokens, FormulaKindConditionalFormat) : 0;
+  pos += cce + extra;
   if (pos > r.Size()) RaiseBadCondFmtRecord();
   if (!tokens || tokens->Count() == 0) return nullptr;
   return std::shared_ptr<TParsedTokenList>(std::move(tokens));

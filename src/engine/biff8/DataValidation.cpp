@@ -82,19 +82,7 @@ std::shared_ptr<TParsedTokenList> ReadFormula(const plat::TBytes& data, int64_t&
   } catch (const plat::Exception&) {
     RaiseBadRecord();
   }
-  int64_t extra = 0;
-  if (tokens) {
-    // Array constants follow the expression: their size is what writing
-    // the tokens again gives.
-    try {
-      plat::TBytes again;
-      int32_t againCce = 0;
-      EncodeTokensToBiff8(context.Names, *tokens, FormulaKindDataValidation, again, againCce);
-      extra = std::max<int64_t>(static_cast<int64_t>(again.size()) - againCce, 0);
-    } catch (const plat::Exception&) {
-      extra = 0;
-    }
-  }
+  const int64_t extra = tokens ? Biff8ExtraDataSize(context.Names, *tokens, FormulaKindDataValidation) : 0;
   pos += cce + extra;
   if (pos > static_cast<int64_t>(data.size())) RaiseBadRecord();
   if (!tokens || tokens->Count() == 0) return nullptr;

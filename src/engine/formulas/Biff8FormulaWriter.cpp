@@ -1,5 +1,6 @@
 #include "engine/formulas/Biff8FormulaWriter.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "engine/formulas/OperatorTokens.h"
 #include "engine/formulas/StructRefToken.h"
 #include "engine/formulas/TokenListBuilder.h"
+#include "platform/rtl/Exception.h"
 
 namespace dzv {
 namespace {
@@ -417,6 +419,17 @@ class TEncoder {
 void EncodeTokensToBiff8(IFormulaNameList* names, const TParsedTokenList& tokens, int32_t formulaKind, TBytes& bytes,
                          int32_t& expressionLength) {
   TEncoder(names, tokens, formulaKind).Encode(bytes, expressionLength);
+}
+
+int64_t Biff8ExtraDataSize(IFormulaNameList* names, const TParsedTokenList& tokens, int32_t formulaKind) {
+  try {
+    TBytes bytes;
+    int32_t expressionLength = 0;
+    EncodeTokensToBiff8(names, tokens, formulaKind, bytes, expressionLength);
+    return std::max<int64_t>(static_cast<int64_t>(bytes.size()) - expressionLength, 0);
+  } catch (const plat::Exception&) {
+    return 0;
+  }
 }
 
 }  // namespace dzv

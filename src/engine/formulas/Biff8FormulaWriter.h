@@ -32,4 +32,9 @@ enum TFormulaKind : int32_t {
 void EncodeTokensToBiff8(IFormulaNameList* names, const TParsedTokenList& tokens, int32_t formulaKind,
                          plat::TBytes& bytes, int32_t& expressionLength);
 
+// The size of the extra data (array constants) that follows the expression of
+// tokens read from a record: what writing them again gives; 0 when they cannot
+// be written.
+int64_t Biff8ExtraDataSize(IFormulaNameList* names, const TParsedTokenList& tokens, int32_t formulaKind);
+
 }  // namespace dzv
