@@ -247,6 +247,16 @@ TEST(WorkbookRangeOps, ArgumentsAreChecked) {
   EXPECT_TRUE(book.Sheet(0).Cells->GetCell(0, 0).IsBlank());
   book.DeleteRange(0, TXlsCellRange::Create(0, 0, 0, 1), true, 1);
   EXPECT_FALSE(book.Sheet(0).Cells->GetCell(0, 0).HasData());
+  // Notes at F1, J2, B6 and A12: clearing values keeps B6's, clearing
+  // everything takes it; a block moved onto J2 takes that one.
+  const std::vector<std::pair<int32_t, int32_t>> notes{{0, 5}, {1, 9}, {5, 1}, {11, 0}};
+  ASSERT_EQ(notes, NotePositions(book.Sheet(0)));
+  book.DeleteRange(0, TXlsCellRange::Create(5, 1, 5, 1), false, 0);
+  EXPECT_EQ(notes, NotePositions(book.Sheet(0)));
+  book.DeleteRange(0, TXlsCellRange::Create(5, 0, 5, 3), true, 1);
+  book.MoveRange(0, TXlsCellRange::Create(20, 20, 21, 21), 0, 9);
+  const std::vector<std::pair<int32_t, int32_t>> left{{0, 5}, {11, 0}};
+  EXPECT_EQ(left, NotePositions(book.Sheet(0)));
 }
 
 }  // namespace
