@@ -16,10 +16,13 @@ def prop(name, value):
     return p
 
 
-def do_range_steps(sheet, steps):
+def do_range_steps(sheet, steps, doc=None):
     """Does steps on a sheet: ('insert_rows' | 'delete_rows' | 'insert_cols' |
-    'delete_cols', first, count) with 0-based indexes, or ('move', (top, left,
-    bottom, right), (row, col))."""
+    'delete_cols', first, count) with 0-based indexes, or ('move' | 'copy',
+    (top, left, bottom, right), (row, col)), or ('insert_copy_rows' |
+    'insert_copy_cols', (top, left, bottom, right), (row, col)): the block is
+    copied as it stands, rows (columns) are inserted at row (col), and the
+    copy is pasted there (these need the document, doc)."""
     for step in steps:
         kind = step[0]
         if kind == 'insert_rows':
@@ -35,6 +38,21 @@ def do_range_steps(sheet, steps):
             source = sheet.getCellRangeByPosition(left, top, right, bottom).RangeAddress
             dest = sheet.getCellByPosition(col, row).CellAddress
             sheet.moveRange(dest, source)
+        elif kind == 'copy':
+            (top, left, bottom, right), (row, col) = step[1], step[2]
+            source = sheet.getCellRangeByPosition(left, top, right, bottom).RangeAddress
+            sheet.copyRange(sheet.getCellByPosition(col, row).CellAddress, source)
+        elif kind in ('insert_copy_rows', 'insert_copy_cols'):
+            (top, left, bottom, right), (row, col) = step[1], step[2]
+            controller = doc.getCurrentController()
+            controller.select(sheet.getCellRangeByPosition(left, top, right, bottom))
+            copied = controller.getTransferable()
+            if kind == 'insert_copy_rows':
+                sheet.Rows.insertByIndex(row, bottom - top + 1)
+            else:
+                sheet.Columns.insertByIndex(col, right - left + 1)
+            controller.select(sheet.getCellByPosition(col, row))
+            controller.insertTransferable(copied)
 
 
 class Office:

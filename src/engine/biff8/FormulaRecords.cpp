@@ -240,7 +240,7 @@ void TArrayRecord::ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, 
 void TArrayRecord::ArrangeCopyRange(const TXlsCellRange& range, const TSheetInfo& sheetInfo, int32_t colOffset,
                                     int32_t rowOffset, int32_t formulaRow, int32_t formulaCol) {
   if (Tokens)
-    TTokenManipulator::ArrangeInsertRange(*Tokens, range, formulaRow, nullptr, false, sheetInfo, colOffset, rowOffset,
+    TTokenManipulator::ArrangeInsertRange(*Tokens, range, formulaRow, nullptr, true, sheetInfo, colOffset, rowOffset,
                                           0, 0, formulaCol);
 }
 
@@ -628,8 +628,10 @@ void TFormulaRecord::ArrangeCopyRange(const TXlsCellRange& range, int32_t /*row*
                                       int32_t colOffset, int32_t rowOffset) {
   TSheetInfo empty;
   const TSheetInfo& info = sheetInfo ? *sheetInfo : empty;
+  // A copy keeps its absolute references (but for those inside the copied
+  // range when the copy context asks for semi-absolute ones).
   if (Tokens)
-    TTokenManipulator::ArrangeInsertRange(*Tokens, range, Row, nullptr, false, info, colOffset, rowOffset, 0, 0, Col);
+    TTokenManipulator::ArrangeInsertRange(*Tokens, range, Row, nullptr, true, info, colOffset, rowOffset, 0, 0, Col);
   if (Table) Table->ShiftForCopy(rowOffset, colOffset);
   if (ArrayRecord) ArrayRecord->ArrangeCopyRange(range, info, colOffset, rowOffset, Row, Col);
   MoveChecked(Row, rowOffset, true);

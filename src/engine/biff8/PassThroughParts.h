@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "engine/core/BaseRecordList.h"
+#include "engine/core/CellRange.h"
 #include "engine/core/TxBaseRecord.h"
 
 namespace dzv {
@@ -71,8 +72,21 @@ class TDrawing : public TKeptRecords {
   static void SetObjRecordMaker(TObjRecordMaker maker);
 };
 
-// The notes of a sheet (NOTE records).
-class TNoteList : public TKeptRecords {};
+// The notes of a sheet (NOTE records). A note's cell follows the cells when
+// rows and columns are inserted, deleted or moved, and the note goes with
+// its cell; its comment box stays in the drawing.
+class TNoteList : public TKeptRecords {
+ public:
+  // Inserts rowCount (colCount) copies of the range's rows (columns) at the
+  // band that starts at band's top (left); the notes are not copied.
+  void InsertRange(const TXlsCellRange& band, int32_t rowCount, int32_t colCount);
+  // Deletes rowCount (colCount) times the range's rows (columns) from its
+  // top (left), inside its columns (rows).
+  void DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount);
+  // The notes of range move to (newRow, newCol); notes the block lands on go.
+  void MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol);
+  void ClearRange(const TXlsCellRange& range);
+};
 
 // A chart's records from CHART through the END that closes it.
 class TChartDef : public TKeptRecords {

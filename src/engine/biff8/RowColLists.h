@@ -148,10 +148,13 @@ class TBaseRowColList : public TDudoZovObject {
   TFVList<TBaseRowColRecordList> rows_;
 
  private:
+  // The formulas of the copied range as they stood before the insertion.
+  class TCopySource;
   void InsertRowCopies(const TXlsCellRange& range, int32_t destRow, int32_t destCol, int32_t rowCopies,
-                       TRangeCopyMode copyMode, TSheetInfo* sheetInfo, const TXlsCellRange& inserted);
+                       TRangeCopyMode copyMode, TSheetInfo* sheetInfo, const TCopySource& copied);
   void InsertColCopies(const TXlsCellRange& range, int32_t destRow, int32_t destCol, int32_t colCopies,
-                       TRangeCopyMode copyMode, TSheetInfo* sheetInfo, const TXlsCellRange& inserted);
+                       TRangeCopyMode copyMode, TSheetInfo* sheetInfo, const TCopySource& copied,
+                       const TXlsCellRange& inserted);
   // Slots of rows from firstRow on outside columns left..right move up by count.
   void GiveBackOutside(int32_t firstRow, int32_t count, int32_t left, int32_t right);
   void ShiftUpInsideColumns(int32_t firstRow, int32_t count, int32_t left, int32_t right);

@@ -3,7 +3,9 @@
 // spans every column and full height when it spans every row.
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/biff8/RowColLists.h"
@@ -116,19 +118,55 @@ void TBaseRowColList::ArrangeInsertRange(const TXlsCellRange& range, int32_t /*r
   ShiftColumns(range.Top, range.Bottom, range.Left, CheckedMul(colCount, range.ColCount()));
 }
 
+// The insertion adjusts the formulas of the sheet, those of the source among
+// them; a copy is of the range as it was copied, so its formulas are cloned
+// first and the copies are made from these clones (as a paste that shifts
+// the cells gives them).
+class TBaseRowColList::TCopySource {
+ public:
+  TCopySource(const TBaseRowColList& list, const TXlsCellRange& range, TRangeCopyMode copyMode,
+              TSheetInfo* sheetInfo) {
+    if (copyMode == 2) return;
+    const int32_t last = std::min(range.Bottom, list.Count() - 1);
+    for (int32_t row = std::max(0, range.Top); row <= last; ++row) {
+      const TBaseRowColRecordList* from = list.GetRow(row);
+      if (from == nullptr) continue;
+      for (const TCell& cell : from->Items())
+        if (range.HasCol(cell.GetCol()) && cell.IsFormulaOrNote())
+          formulas_.emplace(std::make_pair(row, cell.GetCol()), cell.Clone(sheetInfo));
+    }
+  }
+  ~TCopySource() {
+    for (const auto& [position, cell] : formulas_) cell.Free();
+  }
+  TCopySource(const TCopySource&) = delete;
+  TCopySource& operator=(const TCopySource&) = delete;
+
+  // The slot to copy for the source cell first at (row, col) and now found
+  // as cell.
+  const TCell& Of(int32_t row, int32_t col, const TCell& cell) const {
+    const auto found = formulas_.find(std::make_pair(row, col));
+    return found == formulas_.end() ? cell : found->second;
+  }
+
+ private:
+  std::map<std::pair<int32_t, int32_t>, TCell> formulas_;
+};
+
 void TBaseRowColList::InsertAndCopyRange(const TXlsCellRange& range, TDzvInsertMode insertMode, int32_t destRow,
                                          int32_t destCol, int32_t rowCopies, int32_t colCopies,
                                          TRangeCopyMode copyMode, TSheetInfo* sheetInfo) {
   if (rowCopies > 0 && colCopies > 0) DzvRaiseXlsError(XlsMsg::InternalError);
   const TXlsCellRange inserted = range.OffsetForInsertMode(destRow, destCol, insertMode);
+  const TCopySource copied(*this, range, copyMode, sheetInfo);
   ArrangeInsertRange(inserted, rowCopies, colCopies, sheetInfo);
-  if (rowCopies > 0) InsertRowCopies(range, destRow, destCol, rowCopies, copyMode, sheetInfo, inserted);
-  if (colCopies > 0) InsertColCopies(range, destRow, destCol, colCopies, copyMode, sheetInfo, inserted);
+  if (rowCopies > 0) InsertRowCopies(range, destRow, destCol, rowCopies, copyMode, sheetInfo, copied);
+  if (colCopies > 0) InsertColCopies(range, destRow, destCol, colCopies, copyMode, sheetInfo, copied, inserted);
 }
 
 void TBaseRowColList::InsertRowCopies(const TXlsCellRange& range, int32_t destRow, int32_t destCol,
                                       int32_t rowCopies, TRangeCopyMode copyMode, TSheetInfo* sheetInfo,
-                                      const TXlsCellRange& inserted) {
+                                      const TCopySource& copied) {
   const int32_t height = range.RowCount();
   const int32_t total = CheckedMul(rowCopies, height);
   const bool down = range.Top >= destRow;
@@ -151,11 +189,9 @@ void TBaseRowColList::InsertRowCopies(const TXlsCellRange& range, int32_t destRo
         if (fullWidth) list->CopyRowRecordFrom(from, sheetInfo, true);
         for (const TCell& cell : from->Items()) {
           if (!range.HasCol(cell.GetCol()) || !CopyModeTakes(copyMode, cell)) continue;
-          const TCell made = CopySlot(cell, copyMode, sheetInfo, CheckedAdd(cell.GetCol(), colOffset));
-          // Formulas already stand where the insertion leaves their source.
-          const int32_t finalSource =
-              inserted.HasCol(cell.GetCol()) && r >= inserted.Top ? CheckedAdd(r, total) : r;
-          made.ArrangeCopyRange(range, finalSource, sheetInfo, colOffset, CheckedSub(dest, finalSource));
+          const TCell made = CopySlot(copied.Of(r, cell.GetCol(), cell), copyMode, sheetInfo,
+                                      CheckedAdd(cell.GetCol(), colOffset));
+          made.ArrangeCopyRange(range, r, sheetInfo, colOffset, CheckedSub(dest, r));
           PutSlot(*list, made);
         }
       }
@@ -191,7 +227,7 @@ void TBaseRowColList::GiveBackOutside(int32_t firstRow, int32_t count, int32_t l
 
 void TBaseRowColList::InsertColCopies(const TXlsCellRange& range, int32_t destRow, int32_t destCol,
                                       int32_t colCopies, TRangeCopyMode copyMode, TSheetInfo* sheetInfo,
-                                      const TXlsCellRange& inserted) {
+                                      const TCopySource& copied, const TXlsCellRange& inserted) {
   if (copyMode == 2) return;
   const int32_t width = range.ColCount();
   const int32_t total = CheckedMul(colCopies, width);
@@ -208,8 +244,8 @@ void TBaseRowColList::InsertColCopies(const TXlsCellRange& range, int32_t destRo
         if (!from->Find(shifted, index)) continue;
         const TCell cell = from->GetItem(index);
         if (!CopyModeTakes(copyMode, cell)) continue;
-        const TCell made = CopySlot(cell, copyMode, sheetInfo, dest);
-        made.ArrangeCopyRange(range, row, sheetInfo, CheckedSub(dest, shifted), CheckedSub(destRow, range.Top));
+        const TCell made = CopySlot(copied.Of(row, c, cell), copyMode, sheetInfo, dest);
+        made.ArrangeCopyRange(range, row, sheetInfo, CheckedSub(dest, c), CheckedSub(destRow, range.Top));
         PutSlot(EnsureRow(CheckedAdd(destRow, row - range.Top)), made);
       }
     }

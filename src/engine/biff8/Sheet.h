@@ -141,7 +141,11 @@ class TSheet : public TBaseSection {
   void DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo);
   void MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo,
                  bool adjustAfter = true);
-  // Cells and hyperlinks inside the range go.
+  // The range's cells copied over the block at (newRow, newCol) by copyMode
+  // (as TCellList::CopyCell); nothing is inserted.
+  void CopyRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, int32_t copyMode,
+                 TSheetInfo& sheetInfo);
+  // Cells, hyperlinks and notes inside the range go.
   void ClearRange(const TXlsCellRange& range);
   // Cells become blanks keeping their format.
   void ClearRangeValues(const TXlsCellRange& range);

@@ -20,6 +20,7 @@ void TSheet::InsertAndCopyRange(const TXlsCellRange& range, int32_t destRow, int
     list.InsertAndCopyRange(range, destRow, sheetInfo, insertMode, copyMode, colCount, rowCount, destCol);
   });
   const TXlsCellRange inserted = range.OffsetForInsertMode(destRow, destCol, insertMode);
+  Notes.InsertRange(inserted, rowCount, colCount);
   if (Window.Pane)
     Window.Pane->ArrangeInsert(inserted, rowCount, colCount, Window.Window2 && Window.Window2->GetIsFrozen());
   if (rowCount > 0 && SpansAllColumns(range))
@@ -35,6 +36,7 @@ void TSheet::DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t c
   DataValidation.DeleteRange(range, rowCount, sheetInfo, colCount);
   EditConditionalFormats(
       [&](TConditionalFormatDXFList& list) { list.DeleteRange(range, rowCount, sheetInfo, colCount); });
+  Notes.DeleteRange(range, rowCount, colCount);
   if (Window.Pane)
     Window.Pane->ArrangeInsert(range, -rowCount, -colCount, Window.Window2 && Window.Window2->GetIsFrozen());
   if (rowCount > 0 && SpansAllColumns(range))
@@ -50,11 +52,31 @@ void TSheet::MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCo
   HLinks.MoveRange(range, newRow, sheetInfo, newCol);
   DataValidation.MoveRange(range, newRow, sheetInfo, newCol);
   EditConditionalFormats([&](TConditionalFormatDXFList& list) { list.MoveRange(range, newRow, sheetInfo, newCol); });
+  Notes.MoveRange(range, newRow, newCol);
+}
+
+void TSheet::CopyRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, int32_t copyMode,
+                       TSheetInfo& sheetInfo) {
+  if (!Cells || (newRow == range.Top && newCol == range.Left)) return;
+  // Where the block overlaps its copy, each cell is read before the copy
+  // writes over it: from the far side of the move.
+  const int32_t rowOffset = newRow - range.Top, colOffset = newCol - range.Left;
+  const int32_t height = range.RowCount(), width = range.ColCount();
+  for (int32_t i = 0; i < height; ++i) {
+    const int32_t row = rowOffset > 0 ? range.Bottom - i : range.Top + i;
+    // Rows past the table on both sides hold nothing to copy or overwrite.
+    if (row >= Cells->Count() && row + rowOffset >= Cells->Count()) continue;
+    for (int32_t j = 0; j < width; ++j) {
+      const int32_t col = colOffset > 0 ? range.Right - j : range.Left + j;
+      Cells->CopyCell(*Cells, row, col, row + rowOffset, col + colOffset, copyMode, sheetInfo, {});
+    }
+  }
 }
 
 void TSheet::ClearRange(const TXlsCellRange& range) {
   if (Cells) Cells->ClearRange(range);
   HLinks.ClearRange(range);
+  Notes.ClearRange(range);
 }
 
 void TSheet::ClearRangeValues(const TXlsCellRange& range) {

@@ -102,6 +102,10 @@ class TWorkbook {
   void DeleteRange(int32_t sheet, const TXlsCellRange& range, bool clearOnly, int32_t mode);
   // Message 45 when the range or its destination leave the sheet.
   void MoveRange(int32_t sheet, const TXlsCellRange& range, int32_t destRow, int32_t destCol);
+  // The range's cells copied over the block at (destRow, destCol) by
+  // copyMode, without inserting; the same checks as a move.
+  void CopyRange(int32_t sheet, const TXlsCellRange& range, int32_t destRow, int32_t destCol, int32_t copyMode,
+                 bool semiAbsolute = false);
 
  private:
   std::unique_ptr<TSheet> NewSheetForBOF(int32_t type);

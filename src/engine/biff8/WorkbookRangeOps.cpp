@@ -69,4 +69,14 @@ void TWorkbook::MoveRange(int32_t sheet, const TXlsCellRange& range, int32_t des
   Globals->MoveRange(range, destRow, destCol, info);
 }
 
+void TWorkbook::CopyRange(int32_t sheet, const TXlsCellRange& range, int32_t destRow, int32_t destCol,
+                          int32_t copyMode, bool semiAbsolute) {
+  const int32_t maxRow = DzvConsts::MaxRow(), maxCol = DzvConsts::MaxColumn();
+  if (!CopiesFit(range.Top, range.Bottom, destRow, 1, maxRow) || !CopiesFit(range.Left, range.Right, destCol, 1, maxCol))
+    DzvRaiseXlsError(kInvalidMoveMessage);
+  TSheet& target = Sheet(sheet);
+  TSheetInfo info = CreateSheetInfo(sheet, semiAbsolute, &target, &target, Globals.get(), Globals.get(), sheet, sheet);
+  target.CopyRange(range, destRow, destCol, copyMode, info);
+}
+
 }  // namespace dzv

@@ -13,8 +13,12 @@ Run by hand (tests never run LibreOffice):  /usr/bin/python3 make_rangeops_fixtu
   rangeops_expected.txt  What openpyxl reads from the .xlsx that LibreOffice
                          saves after doing STEPS on "Data" of the source: the
                          cells (constants and formula texts) of both sheets,
-                         merged ranges, hyperlink cells, page breaks and the
-                         frozen pane of "Data".
+                         merged ranges, hyperlink cells, comment cells, page
+                         breaks and the frozen pane of "Data".
+  rangecopy_expected.txt The same after COPY_STEPS on "Data" of the source:
+                         copies inserted left of and above their source (the
+                         block as copied before the insertion, as a paste with
+                         shifting gives it) and a block copied over cells.
 
 The test does the same steps through the workbook model and compares.
 """
@@ -24,6 +28,7 @@ import sys
 import tempfile
 
 from openpyxl import Workbook, load_workbook
+from openpyxl.comments import Comment
 from openpyxl.workbook.defined_name import DefinedName
 from openpyxl.worksheet.datavalidation import DataValidation
 from openpyxl.formatting.rule import CellIsRule
@@ -44,6 +49,12 @@ STEPS = [
     ('move', (1, 9, 2, 10), (12, 9)),  # rows 1..2, columns 9..10 to row 12, column 9
 ]
 
+COPY_STEPS = [
+    ('insert_copy_cols', (0, 11, 1048575, 11), (0, 9)),  # column L inserted as a copy at J
+    ('insert_copy_rows', (9, 0, 10, 1023), (8, 0)),  # rows 10..11 inserted as a copy at row 9
+    ('copy', (0, 4, 2, 4), (20, 6)),  # E1:E3 copied to G21
+]
+
 
 def make_source(target):
     wb = Workbook()
@@ -61,6 +72,15 @@ def make_source(target):
     ws['F1'] = 'text'
     ws['J2'] = 7
     ws['K3'] = '=J2+A4'
+    # Formulas whose copies inserted before them tell a copy made before the
+    # insertion from one made after it.
+    ws['L1'] = '=D1+$A$1+K1'
+    ws['L2'] = '=SUM(C2:E3)*$B$2'
+    ws['L3'] = '=Other!C3+L$1'
+    ws['G10'] = '=A8+$B$1+B12'
+    ws['G11'] = '=SUM(A10:B11)+G$10'
+    for cell, text in (('B6', 'moves'), ('F1', 'deleted'), ('J2', 'moved'), ('A12', 'stays in A')):
+        ws[cell].comment = Comment(text, 'dravix')
     ws.merge_cells('G2:H3')
     ws.merge_cells('A14:B15')
     ws['H6'] = 'link'
@@ -83,10 +103,6 @@ def make_source(target):
     save_as_xls(wb, target)
 
 
-def do_steps(sheet):
-    headless_office.do_range_steps(sheet, STEPS)
-
-
 def dump(path):
     wb = load_workbook(path)
     lines = []
@@ -105,6 +121,10 @@ def dump(path):
             for cell in row:
                 if cell.hyperlink is not None:
                     lines.append('link %s %s' % (ws.title, cell.coordinate))
+        for row in ws.iter_rows():
+            for cell in row:
+                if cell.comment is not None:
+                    lines.append('note %s %s' % (ws.title, cell.coordinate))
         for rng in sorted(str(cf.sqref) for cf in ws.conditional_formatting):
             lines.append('condfmt %s %s' % (ws.title, rng))
         for brk in ws.row_breaks.brk:
@@ -120,14 +140,15 @@ def main():
     source = os.path.join(HERE, 'rangeops_source.xls')
     make_source(source)
     work = tempfile.mkdtemp()
-    result = os.path.join(work, 'after.xlsx')
-    with headless_office.Office('rangeops') as office:
-        doc = office.load(source)
-        do_steps(doc.Sheets.getByName('Data'))
-        doc.storeToURL('file://' + result, (headless_office.prop('FilterName', 'Calc MS Excel 2007 XML'),))
-        doc.close(True)
-    with open(os.path.join(HERE, 'rangeops_expected.txt'), 'w') as f:
-        f.write(dump(result))
+    with headless_office.Office('rangeops', attempts=900) as office:
+        for steps, name in ((STEPS, 'rangeops_expected.txt'), (COPY_STEPS, 'rangecopy_expected.txt')):
+            result = os.path.join(work, 'after.xlsx')
+            doc = office.load(source)
+            headless_office.do_range_steps(doc.Sheets.getByName('Data'), steps, doc)
+            doc.storeToURL('file://' + result, (headless_office.prop('FilterName', 'Calc MS Excel 2007 XML'),))
+            doc.close(True)
+            with open(os.path.join(HERE, name), 'w') as f:
+                f.write(dump(result))
 
 
 if __name__ == '__main__':

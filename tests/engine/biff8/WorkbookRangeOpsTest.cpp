@@ -1,8 +1,8 @@
 // Range operations through the workbook on a LibreOffice file: rows and
-// columns inserted and deleted and a block moved on one sheet give the
-// cells, formula texts (on both sheets), merged cells, hyperlinks,
-// conditional format ranges and page breaks that LibreOffice gives for the
-// same steps (make_rangeops_fixture.py).
+// columns inserted and deleted, a block moved, copies inserted and a block
+// copied on one sheet give the cells, formula texts (on both sheets), merged
+// cells, hyperlinks, notes, conditional format ranges and page breaks that
+// LibreOffice gives for the same steps (make_rangeops_fixture.py).
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,13 @@
 #include <cmath>
 #include <sstream>
 
+#include "engine/biff8/Biff8TestSupport.h"
 #include "engine/biff8/CellTestSupport.h"
 #include "engine/biff8/CondFmtRecords.h"
 #include "engine/biff8/Workbook.h"
 #include "engine/containers/Ole2File.h"
 #include "engine/core/DzvConsts.h"
+#include "engine/core/SaveData.h"
 #include "platform/rtl/Stream.h"
 
 namespace dzv::biff8test {
@@ -31,6 +33,17 @@ std::string Cell(int32_t row, int32_t col) { return Column(col) + std::to_string
 std::string Utf8(const plat::UString& s) { return plat::ToUtf8(s); }
 
 std::string SheetName(TWorkbook& book, int32_t sheet) { return Utf8(book.Globals->BoundSheets.Sheet(sheet)->GetName()); }
+
+// The cells of the sheet's NOTE records, in row order.
+std::vector<std::pair<int32_t, int32_t>> NotePositions(TSheet& sheet) {
+  std::vector<std::pair<int32_t, int32_t>> notes;
+  for (int32_t i = 0; i < sheet.Notes.Count(); ++i) {
+    const auto* note = dynamic_cast<const TxBaseRecord*>(sheet.Notes.Records[i]);
+    if (note != nullptr && note->Id == 0x001C) notes.emplace_back(note->GetUInt16(0), note->GetUInt16(2));
+  }
+  std::sort(notes.begin(), notes.end());
+  return notes;
+}
 
 // The model in the form of the fixture script's dump.
 std::string Dump(TWorkbook& book) {
@@ -71,6 +84,7 @@ std::string Dump(TWorkbook& book) {
     }
     std::sort(links.begin(), links.end());
     for (const auto& [row, col] : links) out << "link " << name << ' ' << Cell(row, col) << '\n';
+    for (const auto& [row, col] : NotePositions(sheet)) out << "note " << name << ' ' << Cell(row, col) << '\n';
     std::vector<std::string> formats;
     for (int32_t i = 0; i < sheet.ConditionalFormats.Count(); ++i) {
       const auto* record = dynamic_cast<const TxBaseRecord*>(sheet.ConditionalFormats[i]);
@@ -96,12 +110,46 @@ std::string Dump(TWorkbook& book) {
   return out.str();
 }
 
+plat::TBytes SourceFile() { return plat::ReadFileBytes(DataPath("biff8", "rangeops_source.xls")); }
+
 void LoadSource(TWorkbook& book) {
-  const plat::TBytes file = plat::ReadFileBytes(DataPath("biff8", "rangeops_source.xls"));
+  const plat::TBytes file = SourceFile();
   plat::TMemoryStream stream(file);
   TOle2File ole(stream);
   ole.OpenStreamByName(u"Workbook");
   book.LoadFromOle(ole);
+}
+
+std::string Expected(const char* name) {
+  const plat::TBytes expected = plat::ReadFileBytes(DataPath("biff8", name));
+  return std::string(expected.begin(), expected.end());
+}
+
+// The cells of the notes xlrd finds in the book saved over the source file.
+std::vector<std::pair<int32_t, int32_t>> XlrdNotes(TWorkbook& book, int32_t sheet) {
+  plat::TMemoryStream input(SourceFile()), output;
+  {
+    TOle2File ole(input);
+    TSaveData save;
+    book.SaveToOle(ole, output, &save);
+  }
+  TempFolder dir;
+  const fs::path saved = dir.File("saved.xls");
+  plat::WriteFileAtomically(saved, output.Bytes());
+  std::string dump;
+  EXPECT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("biff8", "xlrd_dump.py")) + " " + Quote(saved), dump));
+  std::vector<std::pair<int32_t, int32_t>> notes;
+  std::istringstream lines(dump);
+  int32_t sheetIndex = -1;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string kind;
+    words >> kind;
+    if (kind == "sheet") ++sheetIndex;
+    int32_t row = -1, col = -1;
+    if (kind == "note" && sheetIndex == sheet && words >> row >> col) notes.emplace_back(row, col);
+  }
+  return notes;
 }
 
 TXlsCellRange Rows(int32_t top, int32_t bottom) { return TXlsCellRange::Create(top, 0, bottom, DzvConsts::MaxColumn()); }
@@ -125,12 +173,62 @@ TEST(WorkbookRangeOps, StepsGiveWhatLibreOfficeGives) {
   book.InsertAndCopyRange(0, Cols(2, 2), 0, 2, 0, 1, 3, 2);
   book.DeleteRange(0, Cols(6, 6), false, 3);
   book.MoveRange(0, TXlsCellRange::Create(1, 9, 2, 10), 12, 9);
-  const plat::TBytes expected = plat::ReadFileBytes(DataPath("biff8", "rangeops_expected.txt"));
-  EXPECT_EQ(std::string(expected.begin(), expected.end()), Dump(book));
+  EXPECT_EQ(Expected("rangeops_expected.txt"), Dump(book));
   // Two rows inserted above the split move it to B9; the rest lies beyond it.
   EXPECT_EQ(8, window.Pane->SplitRow);
   EXPECT_EQ(1, window.Pane->SplitCol);
+  // The notes saved where their cells went (B8, A13 and J13; F1's column went).
+  const std::vector<std::pair<int32_t, int32_t>> notes{{7, 1}, {12, 0}, {12, 9}};
+  EXPECT_EQ(notes, NotePositions(book.Sheet(0)));
+  EXPECT_EQ(notes, XlrdNotes(book, 0));
   SetFileFormatMode(0);
+}
+
+// Copies inserted left of and above their source are of the block as it was
+// copied: relative references keep their distance from the source's cell as
+// it was, absolute ones stay; a block copied over cells does the same.
+TEST(WorkbookRangeOps, CopiesGiveWhatLibreOfficeGives) {
+  SetFileFormatMode(1);
+  TFontWorkbook api;
+  TWorkbook book(&api);
+  LoadSource(book);
+  // The copy steps of make_rangeops_fixture.py, on sheet 0.
+  book.InsertAndCopyRange(0, Cols(11, 11), 0, 9, 0, 1, 3, 0);
+  book.InsertAndCopyRange(0, Rows(9, 10), 8, 0, 1, 0, 2, 0);
+  book.CopyRange(0, TXlsCellRange::Create(0, 4, 2, 4), 20, 6, 0);
+  EXPECT_EQ(Expected("rangecopy_expected.txt"), Dump(book));
+  SetFileFormatMode(0);
+}
+
+TEST(WorkbookRangeOps, BlockCopiesOverlappingTheirSourceReadEachCellFirst) {
+  TFontWorkbook api;
+  TWorkbook book(&api);
+  LoadSource(book);
+  TCellList& cells = *book.Sheet(0).Cells;
+  const auto number = [&](int32_t row, int32_t col) {
+    TCellValue value;
+    int32_t xf = -1;
+    cells.GetValueAndXF(row, col, -1, value, xf);
+    return value.Kind == TCellValueKind::Number ? value.GetAsNumber() : -1.0;
+  };
+  // A1:D12 hold row * 10 + column (1-based, C9 a text); one row down and
+  // one column right, then back up-left over itself.
+  double before[12][4];
+  for (int32_t r = 0; r < 12; ++r)
+    for (int32_t c = 0; c < 4; ++c) before[r][c] = number(r, c);
+  EXPECT_EQ(11, before[0][0]);
+  EXPECT_EQ(124, before[11][3]);
+  book.CopyRange(0, TXlsCellRange::Create(0, 0, 11, 3), 1, 1, 0);
+  for (int32_t r = 0; r < 12; ++r)
+    for (int32_t c = 0; c < 4; ++c) EXPECT_EQ(before[r][c], number(r + 1, c + 1)) << r << ' ' << c;
+  book.CopyRange(0, TXlsCellRange::Create(1, 1, 12, 4), 0, 0, 0);
+  for (int32_t r = 0; r < 12; ++r)
+    for (int32_t c = 0; c < 4; ++c) EXPECT_EQ(before[r][c], number(r, c)) << r << ' ' << c;
+  // Copy mode 2 copies nothing; a copy onto itself changes nothing.
+  book.CopyRange(0, TXlsCellRange::Create(0, 0, 0, 0), 30, 0, 2);
+  EXPECT_EQ(-1.0, number(30, 0));
+  book.CopyRange(0, TXlsCellRange::Create(0, 0, 2, 2), 0, 0, 0);
+  EXPECT_EQ(11, number(0, 0));
 }
 
 TEST(WorkbookRangeOps, ArgumentsAreChecked) {
@@ -143,11 +241,22 @@ TEST(WorkbookRangeOps, ArgumentsAreChecked) {
   EXPECT_EQ(44, XlsMessageOf([&] { book.InsertAndCopyRange(0, Cols(3, 4), 0, 4, 0, 1, 3, 0); }));
   EXPECT_EQ(45, XlsMessageOf([&] { book.MoveRange(0, TXlsCellRange::Create(0, 0, 1, 1), DzvConsts::MaxRow(), 0); }));
   EXPECT_EQ(34, XlsMessageOf([&] { book.MoveRange(5, TXlsCellRange::Create(0, 0, 1, 1), 3, 0); }));
+  EXPECT_EQ(45, XlsMessageOf([&] { book.CopyRange(0, TXlsCellRange::Create(0, 0, 1, 1), 0, DzvConsts::MaxColumn(), 0); }));
   // Clearing keeps formats (values become blanks) or takes everything.
   book.DeleteRange(0, TXlsCellRange::Create(0, 0, 0, 1), false, 0);
   EXPECT_TRUE(book.Sheet(0).Cells->GetCell(0, 0).IsBlank());
   book.DeleteRange(0, TXlsCellRange::Create(0, 0, 0, 1), true, 1);
   EXPECT_FALSE(book.Sheet(0).Cells->GetCell(0, 0).HasData());
+  // Notes at F1, J2, B6 and A12: clearing values keeps B6's, clearing
+  // everything takes it; a block moved onto J2 takes that one.
+  const std::vector<std::pair<int32_t, int32_t>> notes{{0, 5}, {1, 9}, {5, 1}, {11, 0}};
+  ASSERT_EQ(notes, NotePositions(book.Sheet(0)));
+  book.DeleteRange(0, TXlsCellRange::Create(5, 1, 5, 1), false, 0);
+  EXPECT_EQ(notes, NotePositions(book.Sheet(0)));
+  book.DeleteRange(0, TXlsCellRange::Create(5, 0, 5, 3), true, 1);
+  book.MoveRange(0, TXlsCellRange::Create(20, 20, 21, 21), 0, 9);
+  const std::vector<std::pair<int32_t, int32_t>> left{{0, 5}, {11, 0}};
+  EXPECT_EQ(left, NotePositions(book.Sheet(0)));
 }
 
 }  // namespace
