@@ -23,6 +23,8 @@
 #include "engine/containers/OpenXmlReader.h"
 #include "engine/core/DzvConsts.h"
 #include "engine/core/VirtualCells.h"
+#include "engine/core/DudoZovTrace.h"
+#include "engine/core/RichString.h"
 #include "engine/core/XlsMessages.h"
 #include "platform/rtl/Stream.h"
 
@@ -401,6 +403,41 @@ TEST(SpreadsheetOpen, VirtualModeKeepsItsStringsApart) {
   TDzvSpreadsheet full;
   full.OpenFile(U(fixture));
   EXPECT_GT(full.Model().Globals->SST.Count(), 0);
+}
+
+// What the notes of an older file ask of SetComment.
+class TNoteRecorder final : public TDzvSpreadsheet {
+ public:
+  void SetComment(int32_t row, int32_t col, bool deleteWhenEmpty, ICommentProperties* properties,
+                  const plat::UString& author, const TRichString& text) override {
+    std::string line = std::to_string(GetActiveSheet()) + " " + std::to_string(row) + " " + std::to_string(col) +
+                       (deleteWhenEmpty ? " delete" : " keep") + (properties ? " box" : " nobox") + " [" +
+                       plat::ToUtf8(author) + "] " + plat::ToUtf8(text.GetValue());
+    for (int32_t i = 0; i < text.GetRunCount(); ++i)
+      line += " " + std::to_string(text.GetRun(i).FirstChar) + ":" + plat::ToUtf8(text.GetRun(i).Font.Name) + "/" +
+              std::to_string(text.GetRun(i).Font.Size20);
+    Calls.push_back(line);
+    TDzvSpreadsheet::SetComment(row, col, deleteWhenEmpty, properties, author, text);
+  }
+  std::vector<std::string> Calls;
+};
+
+// The notes of an Excel 95 file reach SetComment on their own sheet as
+// plain text in the comment font; until comments are kept each is dropped
+// with a trace record.
+TEST(SpreadsheetOpen, OlderNotesReachSetComment) {
+  std::vector<plat::UString> traced;
+  DudoZovTrace::SetEnabled(true);
+  DudoZovTrace::SetHandler([&](const TDudoZovErrorInfo& info) {
+    if (info.ErrorType == 261) traced.push_back(info.FileName);
+  });
+  TNoteRecorder book;
+  book.OpenFile(U(DataPath("biff5", "gnumeric_biff7.xls")));
+  DudoZovTrace::SetHandler(nullptr);
+  const std::vector<std::string> expected = {"1 1 3 keep nobox [] Hinweis: Größe 0:Tahoma/180",
+                                             "2 1 2 keep nobox [] ??????? 0:Tahoma/180"};
+  EXPECT_EQ(book.Calls, expected);
+  EXPECT_EQ(traced, std::vector<plat::UString>(2, u"A note was dropped: notes are not kept yet"));
 }
 
 TEST(SpreadsheetSave, OtherStreamsComeBackUnchanged) {
