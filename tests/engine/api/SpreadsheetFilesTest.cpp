@@ -14,6 +14,7 @@
 #include "engine/api/DzvSpreadsheet.h"
 #include "engine/containers/ContainerTestTools.h"
 #include "engine/biff8/Biff8TestSupport.h"
+#include "engine/biff8/CellList.h"
 #include "engine/biff8/Sheet.h"
 #include "engine/biff8/SharedStrings.h"
 #include "engine/biff8/SmallRecords.h"
@@ -306,6 +307,7 @@ TEST(SpreadsheetSheets, KeepTogetherLevelsAreNotOutlineLevels) {
   book.NewFile(1);
   book.KeepRowsTogether(5, 5, false, 4);
   EXPECT_EQ(book.GetKeepRowsTogether(5), 0);
+  EXPECT_FALSE(book.Model().Sheet(0).Cells->HasRowRecord(4));
   book.KeepRowsTogether(5, 8, false, 9);
   book.KeepRowsTogether(5, 8, false, 1);
   for (int32_t row : {5, 6, 7}) EXPECT_EQ(book.GetKeepRowsTogether(row), 9) << row;
@@ -315,6 +317,7 @@ TEST(SpreadsheetSheets, KeepTogetherLevelsAreNotOutlineLevels) {
   // Level 0 past the used rows creates nothing.
   book.KeepRowsTogether(100, 200, true, 0);
   EXPECT_EQ(book.GetKeepRowsTogether(150), 0);
+  EXPECT_FALSE(book.Model().Sheet(0).Cells->HasRowRecord(149));
   book.KeepColsTogether(2, 5, false, 3);
   book.KeepColsTogether(3, 4, false, 2);
   EXPECT_EQ(book.GetKeepColsTogether(1), 0);
