@@ -263,6 +263,11 @@ void TDzvSpreadsheet::SetComment(int32_t, int32_t, bool, ICommentProperties*, co
   TraceDroppedNote(u"notes are not kept yet");
 }
 
+void TDzvSpreadsheet::SetCommentText(int32_t row, int32_t col, const plat::UString& text, double /*width*/,
+                                     double /*height*/) {
+  TSpreadsheet::SetCommentText(row, col, nullptr, text);
+}
+
 // ---- the interfaces of the lower folders ----
 
 TDzvFont TDzvSpreadsheet::GetFont(int32_t index) { return model_->Globals->Fonts.GetFont(index); }

@@ -48,6 +48,7 @@ class TDzvSpreadsheet : public TSpreadsheet,
   using TSpreadsheet::NewFile;
   using TSpreadsheet::OpenFile;
   using TSpreadsheet::Recalc;
+  using TSpreadsheet::SetCommentText;
 
   // The two bases both declare the virtual-cell events: one body each.
   void DoVirtualCellRead(TVirtualCellReadEventArgs& args) override { TSpreadsheet::DoVirtualCellRead(args); }
@@ -70,6 +71,9 @@ class TDzvSpreadsheet : public TSpreadsheet,
   int32_t AddFont(const TDzvFont& font) override;
   int32_t GetRecalcVersion() override { return recalcVersion_; }
   bool GetVirtualMode() override { return VirtualMode; }
+  // Notes of the older file forms: through SetComment (the box size waits
+  // for the comment properties).
+  void SetCommentText(int32_t row, int32_t col, const plat::UString& text, double width, double height) override;
 
   // ISheetLookup and IFormulaWorkbook: the sheet questions are slots; the
   // rest waits for the cell, name and calculation slots.

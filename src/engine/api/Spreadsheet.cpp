@@ -2,6 +2,7 @@
 
 #include "engine/containers/OpenXmlReader.h"
 #include "engine/core/DzvMessages.h"
+#include "engine/core/RichString.h"
 #include "engine/core/Protection.h"
 #include "engine/core/DocumentProperties.h"
 #include "engine/core/VirtualCells.h"
@@ -64,6 +65,17 @@ void TSpreadsheet::DoVirtualCellStartReading(TVirtualCellStartReadingEventArgs& 
 
 void TSpreadsheet::DoVirtualCellEndReading(TVirtualCellEndReadingEventArgs& args) {
   if (OnVirtualCellEndReading) OnVirtualCellEndReading(*this, args);
+}
+
+void TSpreadsheet::SetCommentText(int32_t row, int32_t col, ICommentProperties* properties,
+                                  const plat::UString& text) {
+  SetComment(row, col, false, properties, plat::UString(), TRichString::CreateWithRuns(text, DefaultCommentRuns()));
+}
+
+std::vector<TRTFRun> TSpreadsheet::DefaultCommentRuns() {
+  constexpr int32_t kCommentFontSize20 = 180;
+  return {TRTFRun::Create(0, TDzvFont::Create(u"Tahoma", kCommentFontSize20, TExcelColor::Automatic(),
+                                              TFontScheme::None, 0, 0, TDzvUnderline::None, 0))};
 }
 
 plat::UString TSpreadsheet::GetEncodingOrDefault(const plat::UString& encoding) {

@@ -37,6 +37,7 @@ class TVirtualCellEndReadingEventArgs;
 class TVirtualCellReadEventArgs;
 class TVirtualCellStartReadingEventArgs;
 struct TClientAnchor;
+struct TRTFRun;
 struct TGUID;
 struct TXlsCellRange;
 enum class TSpreadsheetFormat : int32_t;
@@ -131,6 +132,12 @@ class TSpreadsheet : public TCoreSpreadsheet {
   void InsertHPageBreak(int32_t row) { InsertHPageBreak(row, false); }
   void InsertVPageBreak(int32_t col) { InsertVPageBreak(col, false); }
   void Recalc() { Recalc(true); }
+  // The cell's comment (row and column 1-based) set to plain text in the
+  // comment font (DefaultCommentRuns), no author, through SetComment; null
+  // properties give the standard box.
+  void SetCommentText(int32_t row, int32_t col, ICommentProperties* properties, const plat::UString& text);
+  // One run over the whole text: "Tahoma", 9 points, automatic colour.
+  static std::vector<TRTFRun> DefaultCommentRuns();
   static int32_t DefaultFormatId() { return 0; }
   static int32_t GetPaletteSize() { return 56; }
   int32_t GetFormulaReferenceStyleField() const { return FormulaReferenceStyle; }

@@ -8,7 +8,9 @@
 #include "engine/api/DzvSpreadsheet.h"
 #include "engine/biff8/EmptyWorkbooks.h"
 #include "engine/biff8/PxlRecordLoader.h"
+#include "engine/biff8/SharedStrings.h"
 #include "engine/biff8/Sheet.h"
+#include "engine/biff8/SmallRecords.h"
 #include "engine/biff8/TextImportExport.h"
 #include "engine/biff8/VirtualReader.h"
 #include "engine/biff8/Workbook.h"
@@ -215,10 +217,16 @@ bool TDzvSpreadsheet::LoadXls(plat::TStream& stream, bool trying, bool newFile, 
   }();
 
   DropModel();
+  // In virtual mode the strings go with the cells to the reader: a table of
+  // their own (freed after the reader) keeps them out of the model.
+  std::unique_ptr<TSST> privateStrings;
   std::unique_ptr<TVirtualReader> virtualReader;
-  if (VirtualMode && !newFile) virtualReader = std::make_unique<TVirtualReader>(this, model_.get());
-  const plat::UString password =
-      model_->LoadFromOle(ole, std::make_unique<TEncryptionData>(Protection.get()), virtualReader.get());
+  if (VirtualMode && !newFile) {
+    privateStrings = std::make_unique<TSST>();
+    virtualReader = std::make_unique<TVirtualReader>(this, model_.get());
+  }
+  const plat::UString password = model_->LoadFromOle(ole, std::make_unique<TEncryptionData>(Protection.get()),
+                                                     virtualReader.get(), privateStrings.get());
 
   // The password that opened the file is the one a save encrypts with; the
   // encryption kind follows the file, so that only a workbook read from an
@@ -235,6 +243,12 @@ bool TDzvSpreadsheet::LoadXls(plat::TStream& stream, bool trying, bool newFile, 
     kept = EmptyKeptContainer();
   }
   FinishLoad(TFileFormats::Xls, std::move(kept), encryptionKind >= 0);
+  if (newFile) {
+    // A new workbook starts with nothing selected on its sheet and its
+    // filters not kept private.
+    if (model_->SheetCount() > 0) model_->Sheet(0).Window.Selection = std::make_unique<TSheetSelection>();
+    if (model_->Globals->BookExt) model_->Globals->BookExt->SetFilterPrivacy(false);
+  }
   return true;
 }
 

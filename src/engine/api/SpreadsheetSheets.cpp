@@ -1,10 +1,13 @@
 // Sheets: found by name or identifier, inserted, copied, cleared and
-// deleted, their selection marks, and the page breaks of the active sheet.
+// deleted, their selection marks, and the page breaks and keep-together
+// levels of the active sheet.
 // Sheet numbers are 1-based; the model counts from 0.
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/api/DzvSpreadsheet.h"
+#include "engine/biff8/CellList.h"
 #include "engine/biff8/Sheet.h"
 #include "engine/biff8/Workbook.h"
 #include "engine/biff8/WorkbookGlobals.h"
@@ -171,6 +174,30 @@ void TDzvSpreadsheet::ClearPageBreaks() {
   TSheet& sheet = ActiveSheetObject();
   sheet.SheetGlobals.HPageBreaks.Clear();
   sheet.SheetGlobals.VPageBreaks.Clear();
+}
+
+// Rows firstRow to lastRow - 1 (and the columns likewise) get the level; the
+// last one is where the next block may start.
+void TDzvSpreadsheet::KeepRowsTogether(int32_t firstRow, int32_t lastRow, bool replace, int32_t level) {
+  TSheet& sheet = ActiveSheetObject();
+  CheckRow(firstRow, false);
+  CheckRow(lastRow, false);
+  CheckParameterRange(level, 0, std::numeric_limits<int32_t>::max(), DzvParam::Level);
+  sheet.Cells->SetRowGroupLevel(firstRow - 1, lastRow - 1, replace, level);
+}
+
+void TDzvSpreadsheet::KeepColsTogether(int32_t firstCol, int32_t lastCol, bool replace, int32_t level) {
+  TSheet& sheet = ActiveSheetObject();
+  CheckCol(firstCol, false);
+  CheckCol(lastCol, false);
+  CheckParameterRange(level, 0, std::numeric_limits<int32_t>::max(), DzvParam::Level);
+  if (lastCol > firstCol) sheet.ColInfo.KeepColsTogether(firstCol - 1, lastCol - 2, level, replace);
+}
+
+int32_t TDzvSpreadsheet::GetKeepRowsTogether(int32_t row) {
+  TSheet& sheet = ActiveSheetObject();
+  CheckRow(row, false);
+  return sheet.Cells->GetRowGroupLevel(row - 1);
 }
 
 int32_t TDzvSpreadsheet::GetKeepColsTogether(int32_t col) {

@@ -704,16 +704,21 @@ void TCellList::SetRowGroupLevel(int32_t firstRow, int32_t lastRow, bool replace
       EnsureRowRecord(r);
     }
     TRowRecord& rec = *GetRowList(r)->RowRecord;
-    if (replace || rec.GetOutlineLevel() < level) rec.SetOutlineLevel(level);
+    if (replace || rec.KeepTogetherLevel < level) rec.KeepTogetherLevel = level;
   }
 }
 
 int32_t TCellList::GetRowGroupLevel(int32_t row) const {
   const TCellAndRowRecordList* list = GetRowList(row);
-  return list && list->RowRecord ? list->RowRecord->GetOutlineLevel() : 0;
+  return list && list->RowRecord ? list->RowRecord->KeepTogetherLevel : 0;
 }
 
-bool TCellList::HasRowGroupLevels() const { return MaxOutlineLevel() > 0; }
+bool TCellList::HasRowGroupLevels() const {
+  for (int32_t r = 0; r < Count(); ++r)
+    if (const TCellAndRowRecordList* list = GetRowList(r); list && list->RowRecord && list->RowRecord->KeepTogetherLevel)
+      return true;
+  return false;
+}
 
 int32_t TCellList::MaxOutlineLevel() const {
   int32_t level = 0;

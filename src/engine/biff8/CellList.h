@@ -154,6 +154,9 @@ class TCellList final : public TBaseRowColList, public ICellList {
   void SetRowAutofitOptions(int32_t row, bool value, bool which, int32_t maxHeight, int32_t minHeight,
                             int32_t fixedAddition, double factor);
   bool GetRowAutofitOption(int32_t row) const;
+  // The keep-together level (not the outline level) of rows firstRow to
+  // lastRow - 1: set with replace, else only raised. Level 0 creates no row
+  // record and stops at the last row.
   void SetRowGroupLevel(int32_t firstRow, int32_t lastRow, bool replace, int32_t level);
   int32_t GetRowGroupLevel(int32_t row) const;
   bool HasRowGroupLevels() const;

@@ -65,7 +65,7 @@ std::unique_ptr<TRowRecord> TRowRecord::CreateWithHeight(int32_t height) {
 void TRowRecord::SetHeight(int32_t height) { Height = CutHeight(height); }
 
 bool TRowRecord::DiffersFromDefault(int32_t defaultHeight, bool defaultHidden) const {
-  return (Flags & ~kHidden) != 0 || IsHidden() != defaultHidden || Height != defaultHeight;
+  return (Flags & ~kHidden) != 0 || IsHidden() != defaultHidden || Height != defaultHeight || KeepTogetherLevel != 0;
 }
 
 void TRowRecord::ApplyOutlineLevel(int32_t level, int32_t mode, bool markCollapsed) {

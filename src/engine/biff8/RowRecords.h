@@ -41,6 +41,9 @@ class TRowRecord final : public TBaseRowColRecord {
   uint32_t Options = 0;
   // Set with the autofit marks (option bits 8 and 16) by the row autofit.
   int32_t AutofitParams[5] = {0, 0, 0, 0, 0};
+  // How strongly the row stays on one printed page with its neighbours (0:
+  // not at all). Kept while the workbook is open; no file form holds it.
+  int32_t KeepTogetherLevel = 0;
 
   void SetHeight(int32_t height);
   bool IsAutoHeight() const { return (Flags & kCustomHeight) == 0; }

@@ -123,10 +123,10 @@ std::unique_ptr<TSheet> TWorkbook::NewSheetForBOF(int32_t type) {
 }
 
 plat::UString TWorkbook::LoadFromOle(TOle2File& ole, std::unique_ptr<TEncryptionData> encryption,
-                                     TVirtualReader* virtualReader) {
+                                     TVirtualReader* virtualReader, TSST* sst) {
   Globals->CreateXFMap();
   TXlsRecordLoader loader(ole, Globals.get(), &Globals->FunctionCache, virtualReader, nullptr, 0,
-                          std::move(encryption), &Globals->Patterns, &Globals->Borders, Workbook, &Globals->SST,
+                          std::move(encryption), &Globals->Patterns, &Globals->Borders, Workbook, sst ? sst : &Globals->SST,
                           Globals->XFMap.get());
   Loaded = false;
   LoadFromStream(loader);

@@ -20,6 +20,7 @@ class IWorkbookApi;
 class TBinRecordLoader;
 class TEncryptionData;
 class TOle2File;
+class TSST;
 class TVirtualReader;
 enum class TSpreadsheetFormat : int32_t;
 
@@ -44,9 +45,10 @@ class TWorkbook {
   // encryption when given) and finishes the model. Returns the password that
   // opened the file, empty when none.
   // With a virtual reader the cells go to the workbook's cell-read event and
-  // the end-reading event follows the load.
+  // the end-reading event follows the load. The strings go to sst when given
+  // (it must outlive the reader), else to the globals' table.
   plat::UString LoadFromOle(TOle2File& ole, std::unique_ptr<TEncryptionData> encryption = nullptr,
-                            TVirtualReader* virtualReader = nullptr);
+                            TVirtualReader* virtualReader = nullptr, TSST* sst = nullptr);
   // The substreams: the globals, then one sheet per BOF until the globals'
   // sheet count is reached. Zero bytes after the last EOF end the stream.
   void LoadFromStream(TBinRecordLoader& loader);

@@ -6,15 +6,26 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <set>
 #include <sstream>
 
 #include "engine/api/DzvSpreadsheet.h"
 #include "engine/containers/ContainerTestTools.h"
 #include "engine/biff8/Biff8TestSupport.h"
+#include "engine/biff8/CellList.h"
+#include "engine/biff8/Sheet.h"
+#include "engine/biff8/SharedStrings.h"
+#include "engine/biff8/SmallRecords.h"
 #include "engine/biff8/Workbook.h"
 #include "engine/biff8/WorkbookGlobals.h"
 #include "engine/containers/Ole2File.h"
+#include "engine/containers/OpenXmlReader.h"
+#include "engine/core/DzvConsts.h"
+#include "engine/core/VirtualCells.h"
+#include "engine/core/DudoZovTrace.h"
+#include "engine/core/RichString.h"
 #include "engine/core/XlsMessages.h"
 #include "platform/rtl/Stream.h"
 
@@ -285,6 +296,151 @@ TEST(SpreadsheetSave, SheetOperationsReachTheFile) {
   book.SaveToFile(U(file), TFileFormats::Automatic, u'\t', nullptr);
   EXPECT_EQ(book.GetActiveFileName(), U(file));
   EXPECT_EQ(XlrdSheetNames(file), ours + "\n");
+}
+
+// Keep-together levels live beside the outline: a level of 9 leaves the
+// rows' outline (what xlrd reads back) at 0, the last row of a range is not
+// marked, levels only grow without replace, and a sheet copy takes them.
+TEST(SpreadsheetSheets, KeepTogetherLevelsAreNotOutlineLevels) {
+  TempFolder temp;
+  TDzvSpreadsheet book;
+  book.NewFile(1);
+  book.KeepRowsTogether(5, 5, false, 4);
+  EXPECT_EQ(book.GetKeepRowsTogether(5), 0);
+  EXPECT_FALSE(book.Model().Sheet(0).Cells->HasRowRecord(4));
+  book.KeepRowsTogether(5, 8, false, 9);
+  book.KeepRowsTogether(5, 8, false, 1);
+  for (int32_t row : {5, 6, 7}) EXPECT_EQ(book.GetKeepRowsTogether(row), 9) << row;
+  EXPECT_EQ(book.GetKeepRowsTogether(8), 0);
+  book.KeepRowsTogether(6, 7, true, 1);
+  EXPECT_EQ(book.GetKeepRowsTogether(6), 1);
+  // Level 0 past the used rows creates nothing.
+  book.KeepRowsTogether(100, 200, true, 0);
+  EXPECT_EQ(book.GetKeepRowsTogether(150), 0);
+  EXPECT_FALSE(book.Model().Sheet(0).Cells->HasRowRecord(149));
+  book.KeepColsTogether(2, 5, false, 3);
+  book.KeepColsTogether(3, 4, false, 2);
+  EXPECT_EQ(book.GetKeepColsTogether(1), 0);
+  for (int32_t col : {2, 3, 4}) EXPECT_EQ(book.GetKeepColsTogether(col), 3) << col;
+  EXPECT_EQ(book.GetKeepColsTogether(5), 0);
+  book.KeepColsTogether(3, 4, true, 2);
+  EXPECT_EQ(book.GetKeepColsTogether(3), 2);
+  book.KeepColsTogether(7, 7, true, 5);
+  EXPECT_EQ(book.GetKeepColsTogether(7), 0);
+
+  EXPECT_EQ(CoreErrorOf([&] { book.KeepRowsTogether(0, 3, false, 1); }), 3);
+  EXPECT_EQ(CoreErrorOf([&] { book.KeepRowsTogether(1, DzvConsts::MaxRow() + 2, false, 1); }), 3);
+  EXPECT_EQ(CoreErrorOf([&] { book.KeepColsTogether(1, DzvConsts::MaxColumn() + 2, false, 1); }), 4);
+  EXPECT_EQ(MessageOf([&] { book.KeepRowsTogether(1, 3, false, -1); }),
+            u"Invalid value for parameter \"Level\": -1 is not on the range 0 - 2147483647");
+  EXPECT_EQ(CoreErrorOf([&] { book.GetKeepRowsTogether(0); }), 3);
+  EXPECT_EQ(book.GetKeepRowsTogether(1), 0);
+
+  book.InsertAndCopySheets(1, 2, 1);
+  book.SetActiveSheet(2);
+  EXPECT_EQ(book.GetKeepRowsTogether(5), 9);
+  EXPECT_EQ(book.GetKeepRowsTogether(6), 1);
+  EXPECT_EQ(book.GetKeepColsTogether(2), 3);
+
+  const fs::path file = temp.File("keep.xls");
+  book.SaveToFile(U(file), TFileFormats::Xls, u'\t', nullptr);
+  EXPECT_EQ(Tool("/usr/bin/python3 -c \"import sys, xlrd\n"
+                 "b = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
+                 "for s in b.sheets():\n"
+                 "  print(max([i.outline_level for i in s.rowinfo_map.values()] + [0]),"
+                 " max([i.outline_level for i in s.colinfo_map.values()] + [0]))\" " +
+                 Quote(file)),
+            "0 0\n0 0\n");
+}
+
+// A new file starts with no cell selection on its sheet and its filters not
+// private, whatever the template held.
+TEST(SpreadsheetOpen, NewFileStartsWithoutSelection) {
+  for (TSpreadsheetFormat version : {TSpreadsheetFormat::v2003, TSpreadsheetFormat::v2007, TSpreadsheetFormat::v2010,
+                                     TSpreadsheetFormat::v2013, TSpreadsheetFormat::v2016, TSpreadsheetFormat::v2019}) {
+    TDzvSpreadsheet book;
+    book.NewFile(2, version);
+    const TSheet& first = book.Model().Sheet(0);
+    for (int32_t pane = 0; pane < 4; ++pane) EXPECT_TRUE(first.Window.Selection->GetPaneSelection(pane).empty());
+    if (const TBookExtRecord* ext = book.Model().Globals->BookExt.get()) {
+      EXPECT_FALSE(ext->GetFilterPrivacy());
+    }
+  }
+}
+
+// In virtual mode the strings go to the cell events, not into the model's
+// string table: the cells the events see are xlrd's, and the table stays
+// empty.
+TEST(SpreadsheetOpen, VirtualModeKeepsItsStringsApart) {
+  const fs::path fixture = DataPath("biff8", "cjk_strings.xls");
+  TDzvSpreadsheet book;
+  book.VirtualMode = true;
+  std::set<std::string> delivered;
+  book.OnVirtualCellRead = [&](TSpreadsheet&, TVirtualCellReadEventArgs& args) {
+    if (!args.Cell.Value.IsString()) return;
+    const plat::UString text = args.Cell.Value.GetAsString();
+    std::string hex;
+    for (char16_t c : text) {
+      char buffer[8];
+      std::snprintf(buffer, sizeof buffer, "%02x%02x", c & 0xFF, c >> 8);
+      hex += buffer;
+    }
+    delivered.insert(std::to_string(args.Cell.Sheet - 1) + " " + std::to_string(args.Cell.Row - 1) + " " +
+                     std::to_string(args.Cell.Col - 1) + " s " + hex);
+  };
+  book.OpenFile(U(fixture));
+  EXPECT_EQ(book.Model().Globals->SST.Count(), 0);
+  ASSERT_FALSE(delivered.empty());
+  std::set<std::string> expected;
+  std::istringstream lines(Tool("/usr/bin/python3 " + Quote(DataPath("biff8", "xlrd_cells.py")) + " " +
+                                Quote(fixture)));
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::string sheet, row, col, kind, value;
+    fields >> sheet >> row >> col >> kind >> value;
+    if (kind == "s" && sheet == "0") expected.insert(sheet + " " + row + " " + col + " s " + value);
+  }
+  EXPECT_EQ(delivered, expected);
+
+  // The same file read in full keeps its strings in the model.
+  TDzvSpreadsheet full;
+  full.OpenFile(U(fixture));
+  EXPECT_GT(full.Model().Globals->SST.Count(), 0);
+}
+
+// What the notes of an older file ask of SetComment.
+class TNoteRecorder final : public TDzvSpreadsheet {
+ public:
+  void SetComment(int32_t row, int32_t col, bool deleteWhenEmpty, ICommentProperties* properties,
+                  const plat::UString& author, const TRichString& text) override {
+    std::string line = std::to_string(GetActiveSheet()) + " " + std::to_string(row) + " " + std::to_string(col) +
+                       (deleteWhenEmpty ? " delete" : " keep") + (properties ? " box" : " nobox") + " [" +
+                       plat::ToUtf8(author) + "] " + plat::ToUtf8(text.GetValue());
+    for (int32_t i = 0; i < text.GetRunCount(); ++i)
+      line += " " + std::to_string(text.GetRun(i).FirstChar) + ":" + plat::ToUtf8(text.GetRun(i).Font.Name) + "/" +
+              std::to_string(text.GetRun(i).Font.Size20);
+    Calls.push_back(line);
+    TDzvSpreadsheet::SetComment(row, col, deleteWhenEmpty, properties, author, text);
+  }
+  std::vector<std::string> Calls;
+};
+
+// The notes of an Excel 95 file reach SetComment on their own sheet as
+// plain text in the comment font; until comments are kept each is dropped
+// with a trace record.
+TEST(SpreadsheetOpen, OlderNotesReachSetComment) {
+  std::vector<plat::UString> traced;
+  DudoZovTrace::SetEnabled(true);
+  DudoZovTrace::SetHandler([&](const TDudoZovErrorInfo& info) {
+    if (info.ErrorType == 261) traced.push_back(info.FileName);
+  });
+  TNoteRecorder book;
+  book.OpenFile(U(DataPath("biff5", "gnumeric_biff7.xls")));
+  DudoZovTrace::SetHandler(nullptr);
+  const std::vector<std::string> expected = {"1 1 3 keep nobox [] Hinweis: Größe 0:Tahoma/180",
+                                             "2 1 2 keep nobox [] ??????? 0:Tahoma/180"};
+  EXPECT_EQ(book.Calls, expected);
+  EXPECT_EQ(traced, std::vector<plat::UString>(2, u"A note was dropped: notes are not kept yet"));
 }
 
 TEST(SpreadsheetSave, OtherStreamsComeBackUnchanged) {

@@ -182,13 +182,12 @@ TEST(RangeOps, DeletingRows) {
 TEST(RangeOps, OutlineLevelAboveDeletedRowsFollowsTheShallowest) {
   TRangeBook book;
   FillRows(book, 4);
-  // The last row is exclusive.
-  book.Table.SetRowGroupLevel(0, 1, true, 3);
-  book.Table.SetRowGroupLevel(1, 2, true, 2);
-  book.Table.SetRowGroupLevel(2, 3, true, 1);
+  book.Table.EnsureRowRecord(0).SetOutlineLevel(3);
+  book.Table.EnsureRowRecord(1).SetOutlineLevel(2);
+  book.Table.EnsureRowRecord(2).SetOutlineLevel(1);
   TSheetInfo info = OwnSheet();
   book.Table.DeleteRange(Rows(1, 2), 1, &info, 0);
-  EXPECT_EQ(1, book.Table.GetRowGroupLevel(0));
+  EXPECT_EQ(1, book.Table.GetRowList(0)->RowRecord->GetOutlineLevel());
 }
 
 TEST(RangeOps, MovingOneRowDownOntoItselfMovesEachCellOnce) {
