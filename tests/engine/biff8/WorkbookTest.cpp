@@ -314,6 +314,15 @@ TEST(Workbook, InsertedEmptyAndCopiedSheetsReadBackInXlrd) {
   EXPECT_EQ(47, XlsMessageOf([&] { b.DeleteSheets(0, 1); }));
 }
 
+// count copies of sheet sourceIndex of the file inserted into dest at
+// destIndex; the source workbook is gone before dest is saved.
+void CopySheetsFromFile(TBook& dest, const fs::path& sourceFile, int32_t sourceIndex, int32_t count,
+                        int32_t destIndex) {
+  auto source = std::make_unique<TBook>();
+  source->Load(plat::ReadFileBytes(sourceFile));
+  dest.Book.InsertSheets(sourceIndex, &source->Book, count, destIndex);
+}
+
 // A sheet copied from another workbook refers to the destination's sheets
 // (found by name), keeps its texts and functions after the source workbook
 // is gone; a sheet copied inside a workbook refers to itself where the
@@ -343,14 +352,10 @@ TEST(Workbook, CopiedSheetsRepointTheirFormulas) {
   const plat::TBytes destBytes = plat::ReadFileBytes(destFile);
   TBook dest;
   dest.Load(destBytes);
-  {
-    // In the source "Data" is the first sheet, in the destination the
-    // second: a formula that kept the source's external sheet index would
-    // read "Other".
-    auto source = std::make_unique<TBook>();
-    source->Load(plat::ReadFileBytes(sourceFile));
-    dest.Book.InsertSheets(1, &source->Book, 1, 2);
-  }
+  // In the source "Data" is the first sheet, in the destination the
+  // second: a formula that kept the source's external sheet index would
+  // read "Other".
+  CopySheetsFromFile(dest, sourceFile, 1, 1, 2);
   dest.Book.InsertSheets(0, nullptr, 1, 3);
   ASSERT_EQ(4, dest.Book.SheetCount());
   const plat::UString copyName = dest.Book.Globals->BoundSheets.Sheet(3)->GetName();
@@ -416,11 +421,7 @@ TEST(Workbook, CopiedSheetsTakeTheirFormatsAlong) {
   const plat::TBytes destBytes = plat::ReadFileBytes(destFile);
   TBook dest;
   dest.Load(destBytes);
-  {
-    auto source = std::make_unique<TBook>();
-    source->Load(plat::ReadFileBytes(sourceFile));
-    dest.Book.InsertSheets(0, &source->Book, 2, 1);
-  }
+  CopySheetsFromFile(dest, sourceFile, 0, 2, 1);
   const fs::path ours = folder.File("copied.xls");
   WriteFile(ours, dest.Save(destBytes));
   EXPECT_EQ(expected, RunTool(describe + Quote(ours) + " 1"));
