@@ -345,6 +345,21 @@ void TSheet::FixFormulasAfterCopy(const TSheetInfo& sheetInfo) {
   }
 }
 
+void TSheet::TranslateXFs(const std::function<int32_t(int32_t)>& translate) {
+  if (Cells) {
+    for (int32_t row = 0; row < Cells->Count(); ++row) {
+      TCellAndRowRecordList* list = Cells->GetRowList(row);
+      if (list == nullptr) continue;
+      for (int32_t i = 0; i < list->Count(); ++i) list->SetXF(i, translate(list->GetItem(i).GetXF()));
+      if (list->RowRecord && list->RowRecord->HasFormat()) list->RowRecord->SetXF(translate(list->RowRecord->XF));
+    }
+  }
+  for (int32_t i = 0; i < ColInfo.ColInfos.Count(); ++i) {
+    TColInfo& run = ColInfo.ColInfos.Items(i);
+    run.XF = translate(run.XF);
+  }
+}
+
 void TSheet::TakeSettingsFrom(TSheet& other) {
   SheetGlobals.ExchangeDefaultRowHeight(other.SheetGlobals);
   ColInfo.CopyFrom(other.ColInfo);

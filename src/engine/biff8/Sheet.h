@@ -83,6 +83,10 @@ class TSheet : public TBaseSection {
   // another workbook, at the destination's sheets, names and external
   // references.
   void FixFormulasAfterCopy(const TSheetInfo& sheetInfo);
+  // Every cell XF the sheet uses (cells, rows, columns) replaced by
+  // translate's result: a copy from another workbook takes the
+  // destination's XFs.
+  void TranslateXFs(const std::function<int32_t(int32_t)>& translate);
   // Settings of another sheet: default row height (exchanged), column
   // widths, the row defaults of the cells, the window and its selection.
   void TakeSettingsFrom(TSheet& other);

@@ -1,6 +1,7 @@
 #include "engine/biff8/Workbook.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "engine/biff8/EmptyWorkbooks.h"
 #include "engine/biff8/VirtualReader.h"
@@ -11,6 +12,7 @@
 #include "engine/core/CellRange.h"
 #include "engine/core/SaveData.h"
 #include "engine/core/VirtualCells.h"
+#include "engine/core/XFRecord.h"
 #include "engine/core/WorkbookApi.h"
 #include "engine/core/XlsMessages.h"
 #include "platform/rtl/UString.h"
@@ -290,6 +292,35 @@ void TWorkbook::SetActiveSheet(int32_t index) {
   Sheet(index).Window.Window2->SetSelected(true);
 }
 
+namespace {
+
+// The cell XFs of another workbook's sheet made into this workbook's: each
+// source XF becomes an equal XF here (its font, number format, borders, fill
+// and parent style added when missing), or the equal one already listed.
+// Each source XF is looked at once.
+class TXFTranslation {
+ public:
+  TXFTranslation(TWorkbookGlobals& source, TWorkbookGlobals& dest) : source_(source), dest_(dest) {}
+
+  int32_t operator()(int32_t xf) {
+    auto it = made_.find(xf);
+    if (it != made_.end()) return it->second;
+    std::unique_ptr<TXFRecord> record =
+        TXFRecord::CreateFromDzvFormat(source_.GetCellFormat(xf), true, dest_.FormatTables(), false);
+    int32_t index;
+    if (!dest_.CellXFs.FindXF(*record, index)) index = dest_.CellXFs.Add(std::move(record));
+    made_.emplace(xf, index);
+    return index;
+  }
+
+ private:
+  TWorkbookGlobals& source_;
+  TWorkbookGlobals& dest_;
+  std::unordered_map<int32_t, int32_t> made_;
+};
+
+}  // namespace
+
 void TWorkbook::InsertSheets(int32_t sourceIndex, TWorkbook* source, int32_t count, int32_t destIndex) {
   TWorkbook& from = source ? *source : *this;
   if (sourceIndex >= from.SheetCount() || sourceIndex < -1) RaiseSheetIndex(sourceIndex, -1, from.SheetCount() - 1);
@@ -318,7 +349,10 @@ void TWorkbook::InsertSheets(int32_t sourceIndex, TWorkbook* source, int32_t cou
   }
   // Each copy is cloned for its own context and then re-points its formulas:
   // references to the source sheet go to the copy, and a copy from another
-  // workbook finds its sheets, names and external references here.
+  // workbook finds its sheets, names and external references here, and
+  // takes this workbook's XFs in place of the source's.
+  std::unique_ptr<TXFTranslation> translation;
+  if (&from != this) translation = std::make_unique<TXFTranslation>(*from.Globals, *Globals);
   for (int32_t i = 0; i < count; ++i) {
     TSheetInfo copyInfo = CreateSheetInfo(destIndex + i, false, nullptr, sourceSheet, Globals.get(),
                                           from.Globals.get(), destIndex + i, copiedIndex);
@@ -326,6 +360,7 @@ void TWorkbook::InsertSheets(int32_t sourceIndex, TWorkbook* source, int32_t cou
     TSheet& inserted = *copy;
     Sheets.Insert(destIndex + i, std::move(copy));
     inserted.FixFormulasAfterCopy(copyInfo);
+    if (translation) inserted.TranslateXFs(std::ref(*translation));
   }
 }
 

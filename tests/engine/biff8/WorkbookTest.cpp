@@ -314,6 +314,15 @@ TEST(Workbook, InsertedEmptyAndCopiedSheetsReadBackInXlrd) {
   EXPECT_EQ(47, XlsMessageOf([&] { b.DeleteSheets(0, 1); }));
 }
 
+// count copies of sheet sourceIndex of the file inserted into dest at
+// destIndex; the source workbook is gone before dest is saved.
+void CopySheetsFromFile(TBook& dest, const fs::path& sourceFile, int32_t sourceIndex, int32_t count,
+                        int32_t destIndex) {
+  auto source = std::make_unique<TBook>();
+  source->Load(plat::ReadFileBytes(sourceFile));
+  dest.Book.InsertSheets(sourceIndex, &source->Book, count, destIndex);
+}
+
 // A sheet copied from another workbook refers to the destination's sheets
 // (found by name), keeps its texts and functions after the source workbook
 // is gone; a sheet copied inside a workbook refers to itself where the
@@ -343,14 +352,10 @@ TEST(Workbook, CopiedSheetsRepointTheirFormulas) {
   const plat::TBytes destBytes = plat::ReadFileBytes(destFile);
   TBook dest;
   dest.Load(destBytes);
-  {
-    // In the source "Data" is the first sheet, in the destination the
-    // second: a formula that kept the source's external sheet index would
-    // read "Other".
-    auto source = std::make_unique<TBook>();
-    source->Load(plat::ReadFileBytes(sourceFile));
-    dest.Book.InsertSheets(1, &source->Book, 1, 2);
-  }
+  // In the source "Data" is the first sheet, in the destination the
+  // second: a formula that kept the source's external sheet index would
+  // read "Other".
+  CopySheetsFromFile(dest, sourceFile, 1, 1, 2);
   dest.Book.InsertSheets(0, nullptr, 1, 3);
   ASSERT_EQ(4, dest.Book.SheetCount());
   const plat::UString copyName = dest.Book.Globals->BoundSheets.Sheet(3)->GetName();
@@ -370,6 +375,67 @@ TEST(Workbook, CopiedSheetsRepointTheirFormulas) {
                     "print(','.join(b.sheet_names()))\n"
                     "s = b.sheet_by_index(2)\n"
                     "print(b.sheet_by_index(3).cell_value(0, 0), s.cell_value(1, 0), s.cell_value(0, 0))\" " +
+                    Quote(ours)));
+}
+
+// A sheet copied from another workbook keeps the look of its cells: each
+// XF of the source becomes one of the destination with the same font and
+// number format (the destination's own XF tables differ). xlrd reads the
+// fonts (bold as the weight) and formats of the copied cells, rows and columns from our save.
+TEST(Workbook, CopiedSheetsTakeTheirFormatsAlong) {
+  TempFolder folder;
+  const fs::path sourceFile = folder.File("source.xls"), destFile = folder.File("dest.xls");
+  RunTool("/usr/bin/python3 -c \"import sys, xlwt\n"
+          "a = xlwt.Workbook()\n"
+          "s = a.add_sheet('Styled')\n"
+          "s.write(0, 0, 1.5, xlwt.easyxf('font: name Times New Roman, bold on', num_format_str='0.000'))\n"
+          "s.write(0, 1, 'text', xlwt.easyxf('font: name Courier New, italic on'))\n"
+          "s.write(1, 0, 40000, xlwt.easyxf('font: name Georgia', num_format_str='yyyy-mm-dd'))\n"
+          "s.write(1, 1, 2.25)\n"
+          "s.write(2, 0, 7, xlwt.easyxf('font: name Times New Roman, bold on', num_format_str='0.000'))\n"
+          "s.row(3).set_style(xlwt.easyxf('font: name Impact', num_format_str='0.0%'))\n"
+          "s.row(3).write(0, 0.5, xlwt.easyxf('font: name Impact', num_format_str='0.0%'))\n"
+          "s.col(2).set_style(xlwt.easyxf('font: name Verdana', num_format_str='#,##0.00'))\n"
+          "a.save(sys.argv[1])\n"
+          "b = xlwt.Workbook()\n"
+          "o = b.add_sheet('Own')\n"
+          "o.write(0, 0, 3, xlwt.easyxf('font: name Tahoma, bold on', num_format_str='0.0'))\n"
+          "o.write(1, 0, 4, xlwt.easyxf('font: name Arial Black', num_format_str='mm/dd/yy'))\n"
+          "b.save(sys.argv[2])\" " +
+          Quote(sourceFile) + " " + Quote(destFile));
+  const std::string describe =
+      "/usr/bin/python3 -c \"import sys, xlrd\n"
+      "b = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
+      "s = b.sheet_by_index(int(sys.argv[2]))\n"
+      "def look(x):\n"
+      "  f = b.font_list[b.xf_list[x].font_index]\n"
+      "  return '%s/%d/%d/%s' % (f.name, f.weight, f.italic, b.format_map[b.xf_list[x].format_key].format_str)\n"
+      "for r in range(3):\n"
+      "  for c in range(2): print(r, c, s.cell_value(r, c), look(s.cell_xf_index(r, c)))\n"
+      "print('row', look(s.rowinfo_map[3].xf_index), s.cell_value(3, 0), look(s.cell_xf_index(3, 0)))\n"
+      "print('col', look(s.colinfo_map[2].xf_index))\" ";
+  const std::string expected = RunTool(describe + Quote(sourceFile) + " 0");
+  ASSERT_NE(std::string::npos, expected.find("Times New Roman/700/0/0.000")) << expected;
+  ASSERT_NE(std::string::npos, expected.find("row Impact/400/0/0.0%")) << expected;
+
+  const plat::TBytes destBytes = plat::ReadFileBytes(destFile);
+  TBook dest;
+  dest.Load(destBytes);
+  CopySheetsFromFile(dest, sourceFile, 0, 2, 1);
+  const fs::path ours = folder.File("copied.xls");
+  WriteFile(ours, dest.Save(destBytes));
+  EXPECT_EQ(expected, RunTool(describe + Quote(ours) + " 1"));
+  EXPECT_EQ(expected, RunTool(describe + Quote(ours) + " 2"));
+  // The destination's own cells keep their formats.
+  EXPECT_EQ("Tahoma/700/0/0.0 Arial Black/400/0/mm/dd/yy\n",
+            RunTool("/usr/bin/python3 -c \"import sys, xlrd\n"
+                    "b = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
+                    "s = b.sheet_by_index(0)\n"
+                    "def look(x):\n"
+                    "  f = b.font_list[b.xf_list[x].font_index]\n"
+                    "  return '%s/%d/%d/%s' % (f.name, f.weight, f.italic, "
+                    "b.format_map[b.xf_list[x].format_key].format_str)\n"
+                    "print(look(s.cell_xf_index(0, 0)), look(s.cell_xf_index(1, 0)))\" " +
                     Quote(ours)));
 }
 
