@@ -19,16 +19,11 @@ TXlsCellRange Cols(int32_t left, int32_t right) { return TXlsCellRange::Create(0
 // Every filter database name: scope, hidden, built-in and its area as
 // xlrd gives it (sheet, first row, row after, first column, column after).
 std::string XlrdFilterNames(const fs::path& file) {
-  std::string out;
-  EXPECT_EQ(0, RunCommand("/usr/bin/python3 -c \"import sys, xlrd\n"
-                          "b = xlrd.open_workbook(sys.argv[1])\n"
-                          "for n in b.name_obj_list:\n"
-                          "  if n.name == '_FilterDatabase':\n"
-                          "    c = n.result.value[0].coords\n"
-                          "    print(n.scope, n.hidden, n.builtin, c[0], *c[2:])\" " +
-                              Quote(file),
-                          out));
-  return out;
+  return XlrdPrint(file,
+                   "for n in b.name_obj_list:\n"
+                   "  if n.name == '_FilterDatabase':\n"
+                   "    c = n.result.value[0].coords\n"
+                   "    print(n.scope, n.hidden, n.builtin, c[0], *c[2:])");
 }
 
 int32_t CountIds(const std::vector<TWalkerRecord>& records, int32_t substream, std::initializer_list<int32_t> ids) {

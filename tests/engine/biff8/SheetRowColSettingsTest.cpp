@@ -12,18 +12,13 @@ namespace {
 // Row 2 and 3 info, default row height and hidden flag, column 2,
 // merged cells, first visible cells of WINDOW2 and the PANE, of sheet 3.
 std::string Xlrd(const fs::path& file) {
-  std::string out;
-  EXPECT_EQ(0, RunCommand("/usr/bin/python3 -c \"import sys, xlrd\n"
-                          "b = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
-                          "s = b.sheet_by_index(3)\n"
-                          "r, c = s.rowinfo_map, s.colinfo_map\n"
-                          "print(r[2].height, r[2].has_default_height, r[3].hidden, s.default_row_height,\n"
-                          "      s.default_row_hidden, c[2].width, c[2].hidden, sorted(s.merged_cells),\n"
-                          "      s.first_visible_rowx, s.first_visible_colx, s.horz_split_first_visible,\n"
-                          "      s.vert_split_first_visible)\" " +
-                              Quote(file),
-                          out));
-  return out;
+  return XlrdPrint(file,
+                   "s = b.sheet_by_index(3)\n"
+                   "r, c = s.rowinfo_map, s.colinfo_map\n"
+                   "print(r[2].height, r[2].has_default_height, r[3].hidden, s.default_row_height,\n"
+                   "      s.default_row_hidden, c[2].width, c[2].hidden, sorted(s.merged_cells),\n"
+                   "      s.first_visible_rowx, s.first_visible_colx, s.horz_split_first_visible,\n"
+                   "      s.vert_split_first_visible)");
 }
 
 TEST(SheetRowColSettings, SavedRowsColumnsMergesAndPanesReadBackInXlrd) {
