@@ -201,6 +201,96 @@ class TSheet : public TBaseSection {
   // An empty name removes it.
   void SetCodeName(const plat::UString& name);
   void SetBackgroundPicture(std::unique_ptr<TBgPicRecord> picture) { BgPic = std::move(picture); }
+  // Rows and columns (SheetRowColSettings.cpp); heights in twips, widths in
+  // 1/256 of a character.
+  // The default row height for rows without a ROW record.
+  int32_t GetRowHeight(int32_t row, bool hiddenAsZero) const;
+  // Creates the row; a custom height.
+  void SetRowHeight(int32_t row, int32_t height);
+  // Rows first..last-1 (hidden as 0) times 255; negative over last..first-1
+  // when first > last.
+  int64_t SumRowHeights(int32_t first, int32_t last) const;
+  int32_t GetDefaultRowHeightEx(bool fontAdjust) const;
+  // DEFAULTROWHEIGHT's height (255 without it) and option word (0).
+  int32_t GetDefaultRowHeight() const;
+  void SetDefaultRowHeight(int32_t height);
+  int32_t GetDefaultRowFlags() const;
+  void SetDefaultRowFlags(int32_t flags);
+  // 0 for a missing row; the setters create the row.
+  int32_t GetRowOptions(int32_t row) const;
+  void SetRowOptions(int32_t row, int32_t options);
+  bool GetRowHidden(int32_t row) const;
+  void SetRowHidden(int32_t row, bool hidden);
+  // -1 when the row has no format.
+  int32_t GetRowFormat(int32_t row) const;
+  // A negative XF is 0, and does nothing on a missing row. With reset the
+  // row's blanks that show their column's format go, the others take xf.
+  void SetRowFormat(int32_t row, int32_t xf, bool reset);
+  void CollapseRowOutline(int32_t row, int32_t level, bool collapse, int32_t mode);
+  // The default width without COLINFO or without a width of its own.
+  int32_t GetColWidth(int32_t col, bool hiddenAsZero) const;
+  void SetColWidth(int32_t col, int32_t width);
+  void SetColWidthRange(int32_t first, int32_t last, int32_t width);
+  void SetColHiddenRange(int32_t first, int32_t last, bool hidden);
+  void SetColFormatRange(int32_t first, int32_t last, int32_t xf, bool reset);
+  bool HasColInfo(int32_t col) const { return ColInfo.HasColInfo(col); }
+  int32_t GetColOptions(int32_t col) const { return ColInfo.GetColOptions(col); }
+  void SetColOptions(int32_t col, int32_t options) { ColInfo.SetColOptions(col, options); }
+  // -1 without COLINFO.
+  int32_t GetColFormat(int32_t col) const;
+  // A negative XF is 0 and makes no new COLINFO; with reset every cell of
+  // the column takes the format.
+  void SetColFormat(int32_t col, int32_t xf, bool reset);
+  // Shows the column when its level is below level (collapsed mark at one
+  // below), hides it otherwise; mode 1 sets and 2 clears the collapsed mark.
+  void CollapseColOutline(int32_t col, int32_t level, bool collapse, int32_t mode);
+  // Merged cells, 0-based; ranges are ordered first. The area holding the
+  // cell, or the cell itself.
+  TXlsCellRange GetMergedRange(int32_t row, int32_t col);
+  TXlsCellRange GetMergedByIndex(int32_t index) const;
+  int32_t GetMergedCount() const { return MergedCells.Count(); }
+  void MergeCells(int32_t firstRow, int32_t firstCol, int32_t lastRow, int32_t lastCol);
+  void UnmergeCells(int32_t firstRow, int32_t firstCol, int32_t lastRow, int32_t lastCol);
+  void UnmergeAllInRange(int32_t firstRow, int32_t firstCol, int32_t lastRow, int32_t lastCol, bool onlyContained);
+  // The autofilter (SheetAutoFilter.cpp): the header row and the filtered
+  // columns, kept in the sheet's filter database name; sheetIndex is this
+  // sheet's 0-based position.
+  bool HasAutoFilter() const { return SortAndFilter.AutoFilter.ArrowCount >= 0; }
+  // 0-based; null without autofilter or without a valid name.
+  TXlsCellRange GetAutoFilterRange(int32_t sheetIndex) const;
+  // No columns removes the autofilter.
+  void SetAutoFilter(int32_t sheetIndex, int32_t row, int32_t firstCol, int32_t lastCol);
+  // After a row or column operation over area: a filter whose name no longer
+  // gives a range goes; with reapply, an area over the filter's columns and
+  // its header row sets it again.
+  void RefreshAutoFilter(int32_t sheetIndex, const TXlsCellRange& area, bool reapply);
+  void RemoveAutoFilter();
+  bool HasAutoFilterAt(int32_t sheetIndex, int32_t row, int32_t col) const;
+  // The first visible row and column of pane 0-3 (0 bottom right, 1 top
+  // right, 2 bottom left, 3 top left); panes 0-2 need a PANE.
+  void SetScrollPosition(int32_t pane, int32_t row, int32_t col);
+  void GetScrollPosition(int32_t pane, int32_t& row, int32_t& col) const;
+  // The active pane of frozen panes, 3 otherwise.
+  int32_t GetActivePane() const;
+  // A chart sheet without printer data prints landscape.
+  bool GetPrintLandscape() const;
+  void SetPrintLandscape(bool landscape);
+  // The PLS body; empty removes it, others replace it and mark the SETUP as
+  // having printer data.
+  plat::TBytes GetPrinterDriverSettings() const;
+  void SetPrinterDriverSettings(const plat::TBytes& settings);
+  // With a SETUP: no PLS and no printer data.
+  void ClearPrinterDriverSettings();
+  // Paper 1, 600 x 600 dpi.
+  void SetDefaultPrinterResolution();
+  TSheetProtectionOptions GetProtectionOptions() const { return Protection.GetOptions(); }
+  void SetProtectionOptions(const TSheetProtectionOptions& options) { Protection.SetOptions(options); }
+  // The sheet's own for the all-zero identifier, else the custom view's;
+  // null for an unknown view.
+  TPageSetup* GetPageSetupForView(const TViewGuid& view);
+  TAutoFilter* GetAutoFilterForView(const TViewGuid& view);
+  // The chart definition or the drawing holds records.
+  bool HasObjects() const;
   // What the validation rules need to read, write and parse formulas; the
   // sheet index is the sheet's position when the caller knows it.
   TDataValidationContext DataValidationContext(int32_t sheetIndex = 0) const;

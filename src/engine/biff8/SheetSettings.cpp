@@ -188,4 +188,98 @@ void TSheet::SetCodeName(const plat::UString& name) {
     CodeName = TCodeNameRecord::Create(name);
 }
 
+void TSheet::SetScrollPosition(int32_t pane, int32_t row, int32_t col) {
+  Window.EnsureWindow2(GetSheetKind());
+  TWindow2Record& window2 = *Window.Window2;
+  TPaneRecord* second = Window.Pane.get();
+  // The top pane rows and left pane columns come from WINDOW2, the others
+  // from the PANE.
+  const bool topRows = pane == 1 || pane == 3, leftCols = pane == 2 || pane == 3;
+  if (!topRows && second == nullptr) return;
+  if (!leftCols && second == nullptr) return;
+  (topRows ? window2.TopRow : second->TopRow) = std::max(row, 0);
+  (leftCols ? window2.LeftCol : second->LeftCol) = std::max(col, 0);
+}
+
+void TSheet::GetScrollPosition(int32_t pane, int32_t& row, int32_t& col) const {
+  row = col = 0;
+  const TWindow2Record* window2 = Window.Window2.get();
+  const TPaneRecord* second = Window.Pane.get();
+  const bool topRows = pane == 1 || pane == 3, leftCols = pane == 2 || pane == 3;
+  if (topRows) {
+    if (window2) row = window2->TopRow;
+  } else if (second) {
+    row = second->TopRow;
+  }
+  if (leftCols) {
+    if (window2) col = window2->LeftCol;
+  } else if (second) {
+    col = second->LeftCol;
+  }
+}
+
+int32_t TSheet::GetActivePane() const {
+  if (Window.Pane && Window.Window2 && Window.Window2->GetIsFrozen()) return Window.Pane->ActivePane;
+  return 3;
+}
+
+bool TSheet::GetPrintLandscape() const {
+  return PageSetup.Setup ? PageSetup.Setup->GetLandscape(IsChartSheet()) : IsChartSheet();
+}
+
+void TSheet::SetPrintLandscape(bool landscape) {
+  PageSetup.EnsureSetup(IsChartSheet());
+  PageSetup.Setup->SetLandscape(landscape);
+}
+
+plat::TBytes TSheet::GetPrinterDriverSettings() const {
+  plat::TBytes settings;
+  for (const TxBaseRecord* part = PageSetup.Pls.get(); part != nullptr; part = part->Continue.get())
+    settings.insert(settings.end(), part->Data.begin(), part->Data.end());
+  return settings;
+}
+
+void TSheet::SetPrinterDriverSettings(const plat::TBytes& settings) {
+  if (settings.empty()) {
+    PageSetup.Pls.reset();
+    return;
+  }
+  PageSetup.Pls = TPlsRecord::CreateFromBytes(settings);
+  PageSetup.EnsureSetup(IsChartSheet());
+  PageSetup.Setup->SetPrintOptions(PageSetup.Setup->GetPrintOptions(!IsChartSheet()) & ~TSetupRecord::NoPrinterData);
+}
+
+void TSheet::ClearPrinterDriverSettings() {
+  if (!PageSetup.Setup) return;
+  PageSetup.Pls.reset();
+  PageSetup.Setup->SetNoPrinterData();
+}
+
+void TSheet::SetDefaultPrinterResolution() {
+  PageSetup.EnsureSetup(IsChartSheet());
+  PageSetup.Setup->SetPrinterDefaults();
+}
+
+namespace {
+
+bool IsSheetView(const TViewGuid& view) {
+  return std::all_of(view.begin(), view.end(), [](uint8_t b) { return b == 0; });
+}
+
+}  // namespace
+
+TPageSetup* TSheet::GetPageSetupForView(const TViewGuid& view) {
+  if (IsSheetView(view)) return &PageSetup;
+  TCustomView* custom = FindCustomView(view);
+  return custom ? &custom->PageSetup : nullptr;
+}
+
+TAutoFilter* TSheet::GetAutoFilterForView(const TViewGuid& view) {
+  if (IsSheetView(view)) return &SortAndFilter.AutoFilter;
+  TCustomView* custom = FindCustomView(view);
+  return custom ? &custom->AutoFilter : nullptr;
+}
+
+bool TSheet::HasObjects() const { return (ChartDef && ChartDef->Count() > 0) || Drawing.Count() > 0; }
+
 }  // namespace dzv

@@ -41,6 +41,7 @@ void TWorkbook::InsertAndCopyRange(int32_t sheet, const TXlsCellRange& range, in
   TSheetInfo info = CreateSheetInfo(sheet, semiAbsolute, &target, &target, Globals.get(), Globals.get(), sheet, sheet);
   Sheets.InsertAndCopyRange(range, destRow, destCol, rowCount, colCount, insertMode, copyMode, info);
   Globals->InsertAndCopyRange(range, destRow, destCol, rowCount, colCount, insertMode, info);
+  target.RefreshAutoFilter(sheet, range.OffsetForInsertMode(destRow, destCol, insertMode), true);
 }
 
 void TWorkbook::DeleteRange(int32_t sheet, const TXlsCellRange& range, bool clearOnly, int32_t mode) {
@@ -57,6 +58,7 @@ void TWorkbook::DeleteRange(int32_t sheet, const TXlsCellRange& range, bool clea
   TSheetInfo info = CreateSheetInfo(sheet, false, &target, &target, Globals.get(), Globals.get(), sheet, sheet);
   Sheets.DeleteRange(range, rowCount, colCount, info);
   Globals->DeleteRange(range, rowCount, colCount, info);
+  target.RefreshAutoFilter(sheet, range, true);
 }
 
 void TWorkbook::MoveRange(int32_t sheet, const TXlsCellRange& range, int32_t destRow, int32_t destCol) {
@@ -67,6 +69,7 @@ void TWorkbook::MoveRange(int32_t sheet, const TXlsCellRange& range, int32_t des
   TSheetInfo info = CreateSheetInfo(sheet, false, &target, &target, Globals.get(), Globals.get(), sheet, sheet);
   Sheets.MoveRange(range, destRow, destCol, info);
   Globals->MoveRange(range, destRow, destCol, info);
+  target.RefreshAutoFilter(sheet, range, false);
 }
 
 void TWorkbook::CopyRange(int32_t sheet, const TXlsCellRange& range, int32_t destRow, int32_t destCol,

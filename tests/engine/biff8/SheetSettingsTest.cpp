@@ -12,19 +12,14 @@ namespace dzv::biff8test {
 namespace {
 
 std::string Xlrd(const fs::path& file) {
-  std::string out;
-  EXPECT_EQ(0, RunCommand("/usr/bin/python3 -c \"import sys, xlrd\n"
-                          "b = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
-                          "for s in b.sheets()[3:]:\n"
-                          "  c = s.colinfo_map\n"
-                          "  r = s.rowinfo_map\n"
-                          "  print(s.panes_are_frozen, s.horz_split_pos, s.vert_split_pos, s.scl_mag_factor,\n"
-                          "        s.show_in_page_break_preview, c[4].hidden if 4 in c else None,\n"
-                          "        c[6].outline_level if 6 in c else None, c[7].outline_level if 7 in c else None,\n"
-                          "        r[5].outline_level if 5 in r else None)\" " +
-                              Quote(file),
-                          out));
-  return out;
+  return XlrdPrint(file,
+                   "for s in b.sheets()[3:]:\n"
+                   "  c = s.colinfo_map\n"
+                   "  r = s.rowinfo_map\n"
+                   "  print(s.panes_are_frozen, s.horz_split_pos, s.vert_split_pos, s.scl_mag_factor,\n"
+                   "        s.show_in_page_break_preview, c[4].hidden if 4 in c else None,\n"
+                   "        c[6].outline_level if 6 in c else None, c[7].outline_level if 7 in c else None,\n"
+                   "        r[5].outline_level if 5 in r else None)");
 }
 
 TEST(SheetSettings, SavedSettingsReadBackInXlrd) {

@@ -63,4 +63,15 @@ inline std::vector<TWalkerRecord> WalkerRecords(const fs::path& xls) {
   return out;
 }
 
+// What a Python snippet prints about a file that xlrd has opened (with
+// formatting information) as b.
+inline std::string XlrdPrint(const fs::path& xls, const std::string& script) {
+  std::string out;
+  EXPECT_EQ(0, RunCommand("/usr/bin/python3 -c \"import sys, xlrd\n"
+                          "b = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n" +
+                              script + "\" " + Quote(xls),
+                          out));
+  return out;
+}
+
 }  // namespace dzv::biff8test

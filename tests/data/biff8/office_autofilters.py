@@ -1,0 +1,22 @@
+# Has LibreOffice (headless, with a profile of its own) convert an .xls to
+# .xlsx and prints, per sheet, its title and the autofilter range openpyxl
+# reads ("None" without one).
+#
+#   office_autofilters.py book.xls
+import os, shutil, subprocess, sys, tempfile
+
+import openpyxl
+
+source = os.path.abspath(sys.argv[1])
+work = tempfile.mkdtemp()
+try:
+    subprocess.run(['soffice', '--headless', '--norestore', '--invisible',
+                    '-env:UserInstallation=file://' + work + '/profile',
+                    '--convert-to', 'xlsx', '--outdir', work, source],
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, timeout=600)
+    name = os.path.splitext(os.path.basename(source))[0] + '.xlsx'
+    book = openpyxl.load_workbook(os.path.join(work, name))
+    for sheet in book.worksheets:
+        print(sheet.title, sheet.auto_filter.ref)
+finally:
+    shutil.rmtree(work, ignore_errors=True)
