@@ -27,6 +27,15 @@ class THLinkFactoryImpl final : public THLinkFactory {
 
 void CheckShortPassword(const plat::UString& password) { CheckPasswordLength(password, kMaxShortPasswordLength); }
 
+// The record is made when missing and takes the password's verifier; a
+// password too long changes nothing.
+template <typename TRecord>
+void StorePassword(std::unique_ptr<TRecord>& record, const plat::UString& password) {
+  CheckShortPassword(password);
+  if (!record) record = std::make_unique<TRecord>();
+  record->SetPassword(password);
+}
+
 TXlsCellRange Shifted(TXlsCellRange range, int32_t delta) {
   range.Top += delta;
   range.Left += delta;
@@ -63,27 +72,19 @@ void TDzvSpreadsheet::SetFileWriteReservation(const plat::UString& password, boo
 
 void TDzvSpreadsheet::SetWorkbookProtection(const plat::UString& password,
                                             const TWorkbookProtectionOptions& options) {
-  TWorkbookProtection& protection = SheetCheckedGlobals().WorkbookProtection;
-  CheckShortPassword(password);
-  if (!protection.Password) protection.Password = std::make_unique<TPasswordRecord>();
-  protection.Password->SetPassword(password);
+  StorePassword(SheetCheckedGlobals().WorkbookProtection.Password, password);
   SetWorkbookProtectionOptions(options);
 }
 
 void TDzvSpreadsheet::SetSharedWorkbookProtection(const plat::UString& password,
                                                   const TSharedWorkbookProtectionOptions& options) {
-  TWorkbookProtection& protection = SheetCheckedGlobals().WorkbookProtection;
-  CheckShortPassword(password);
-  if (!protection.Prot4RevPass) protection.Prot4RevPass = std::make_unique<TProt4RevPassRecord>();
-  protection.Prot4RevPass->SetPassword(password);
+  StorePassword(SheetCheckedGlobals().WorkbookProtection.Prot4RevPass, password);
   SetSharedWorkbookProtectionOptions(options);
 }
 
 void TDzvSpreadsheet::SetSheetProtection(const plat::UString& password, const TSheetProtectionOptions& options) {
   TSheetProtection& protection = CheckedSheet().Protection;
-  CheckShortPassword(password);
-  if (!protection.Password) protection.Password = std::make_unique<TPasswordRecord>();
-  protection.Password->SetPassword(password);
+  StorePassword(protection.Password, password);
   protection.SetOptions(options);
 }
 

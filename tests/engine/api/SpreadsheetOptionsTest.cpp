@@ -304,6 +304,7 @@ TEST(SpreadsheetProtection, ALongPasswordChangesNothing) {
   book->SetWorkbookProtection(u"first", lock);
   book->SetSheetProtection(u"first", TSheetProtectionOptions());
   book->SetFileWriteReservation(u"first", true, u"me");
+  book->SetSharedWorkbookProtection(u"first", TSharedWorkbookProtectionOptions{true});
   TWorkbookGlobals& globals = *book->Model().Globals;
   const uint16_t workbookVerifier = globals.WorkbookProtection.Password->GetVerifier();
   const plat::TBytes sharing = globals.FileEncryption.FileSharing->Data;
@@ -313,6 +314,8 @@ TEST(SpreadsheetProtection, ALongPasswordChangesNothing) {
   EXPECT_EQ(XlsMessageOf([&] { book->SetWorkbookProtection(tooLong, TWorkbookProtectionOptions()); }), 53);
   EXPECT_EQ(XlsMessageOf([&] { book->SetSheetProtection(tooLong, TSheetProtectionOptions()); }), 53);
   EXPECT_EQ(XlsMessageOf([&] { book->SetFileWriteReservation(tooLong, false, u"other"); }), 53);
+  EXPECT_EQ(XlsMessageOf([&] { book->SetSharedWorkbookProtection(tooLong, {false}); }), 53);
+  EXPECT_TRUE(book->HasSharedWorkbookProtection());
   EXPECT_EQ(globals.WorkbookProtection.Password->GetVerifier(), workbookVerifier);
   EXPECT_TRUE(book->GetWorkbookProtectionOptions().LockStructure);
   EXPECT_EQ(sheet.Protection.Password->HashValue, u"kept");
