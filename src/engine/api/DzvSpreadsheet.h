@@ -208,6 +208,8 @@ class TDzvSpreadsheet : public TSpreadsheet,
     double RowHeadingSize = 0.0;
     double ColumnHeadingSize = 0.0;
     int32_t ScreenScaling = 100;
+    // Lets the xlsx writer ask for a compatibility check (with the check on).
+    bool CompatibilityCheckRequested = false;
   } options_;
   std::shared_ptr<TCustomFormulaList> userDefinedFunctions_;
 };

@@ -153,8 +153,14 @@ bool TDzvSpreadsheet::GetAutoCompressPictures() { return SheetCheckedGlobals().G
 void TDzvSpreadsheet::SetAutoCompressPictures(bool value) { SheetCheckedGlobals().SetAutoCompressPictures(value); }
 bool TDzvSpreadsheet::GetCheckCompatibility() { return SheetCheckedGlobals().GetCheckCompatibility(); }
 void TDzvSpreadsheet::SetCheckCompatibility(bool value) { SheetCheckedGlobals().SetCheckCompatibility(value); }
-bool TDzvSpreadsheet::GetCompatibilityCheckRequested() { return SheetCheckedGlobals().CompatibilityCheckRequested; }
-void TDzvSpreadsheet::RequestCompatibilityCheck() { SheetCheckedGlobals().CompatibilityCheckRequested = true; }
+bool TDzvSpreadsheet::GetCompatibilityCheckRequested() {
+  CheckActiveSheet();
+  return options_.CompatibilityCheckRequested;
+}
+void TDzvSpreadsheet::RequestCompatibilityCheck() {
+  CheckActiveSheet();
+  options_.CompatibilityCheckRequested = true;
+}
 bool TDzvSpreadsheet::GetBackupFile() { return SheetCheckedGlobals().Backup; }
 void TDzvSpreadsheet::SetBackupFile(bool value) { SheetCheckedGlobals().Backup = value; }
 int32_t TDzvSpreadsheet::GetCalcMode() { return SheetCheckedGlobals().CalcOptions.CalcMode; }

@@ -177,8 +177,13 @@ void TDzvSpreadsheet::SetShowFormulaText(bool value) { SetWindow2Bit(Window2Opti
 TExcelColor TDzvSpreadsheet::GetGridLinesColor() { return Window2().GetGridColor(); }
 void TDzvSpreadsheet::SetGridLinesColor(const TExcelColor& value) { Window2().SetGridColor(value); }
 
-// Asked by number formatting with or without a sheet: false without one.
-bool TDzvSpreadsheet::GetHideZeroValues() { return activeSheet_ >= 1 && !Window2Bit(Window2Options::ShowZeros); }
+// Asked by number formatting with or without a sheet: false without one;
+// it reads the window as it stands.
+bool TDzvSpreadsheet::GetHideZeroValues() {
+  if (activeSheet_ < 1 || !activeSheetObject_) return false;
+  const TWindow2Record* window2 = activeSheetObject_->Window.Window2.get();
+  return window2 && !window2->GetOption(Window2Options::ShowZeros);
+}
 void TDzvSpreadsheet::SetHideZeroValues(bool value) { SetWindow2Bit(Window2Options::ShowZeros, !value); }
 
 int32_t TDzvSpreadsheet::GetActiveSheetKind() { return CheckedSheet().GetSheetKind(); }

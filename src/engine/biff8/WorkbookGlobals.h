@@ -109,8 +109,6 @@ class TWorkbookGlobals final : public TBaseSection, public ICellTableGlobals {
   bool Dates1904 = false;
   bool PrecisionAsDisplayed = false;
   bool RefreshAll = false;
-  // Lets the xlsx writer ask for a compatibility check (with the check on).
-  bool CompatibilityCheckRequested = false;
   std::unique_ptr<TBookBoolRecord> BookBool;
   TFontRecordList Fonts;
   TFormatRecordList Formats;
