@@ -177,6 +177,29 @@ for s in xlrd.open_workbook(sys.argv[1]).sheets():
   EXPECT_EQ(result.Output, "0 0 0 1 1 85\n1 1 1 0 0 None\n");
 }
 
+TEST(SpreadsheetOptions, DefaultsOfANewSheet) {
+  auto book = NewBook();
+  book->Model().Sheet(0).SheetGlobals.DefaultRowHeight.reset();
+  EXPECT_EQ(book->GetDefaultRowHeight(), 255);
+  EXPECT_TRUE(book->GetDefaultRowHeightAutomatic());
+  book->SetDefaultRowsHidden(true);
+  EXPECT_TRUE(book->GetDefaultRowsHidden());
+  // Without SHEETPROTECTION only selecting cells is allowed.
+  const TSheetProtectionOptions options = book->GetSheetProtectionOptions();
+  for (int32_t i = 3; i < 16; ++i) EXPECT_EQ(options.Flags[i], i == 11 || i == 15) << i;
+  EXPECT_EQ(CoreErrorOf([&] { book->SetActiveSheet(0); }), 5);
+  EXPECT_TRUE(Contains(MessageOf([&] { book->SetFirstSheetVisible(2); }), u"FirstSheetVisible"));
+  EXPECT_EQ(book->GetLastSavedVersion(), 0);
+  TWorkbookGlobals& globals = *book->Model().Globals;
+  if (!globals.FileEncryption.WriteAccess)
+    globals.FileEncryption.WriteAccess = std::make_unique<TWriteAccessRecord>(plat::TBytes(112, 0x20));
+  book->SetWriteAccess(plat::UString(40, u'n'));
+  EXPECT_EQ(book->GetWriteAccess(), plat::UString(31, u'n'));
+  const plat::TBytes& body = globals.FileEncryption.WriteAccess->Data;
+  EXPECT_EQ(body.size(), 112u);
+  EXPECT_EQ(body.back(), 0x20);
+}
+
 TEST(SpreadsheetOptions, WorksheetCountCountsHiddenWorksheets) {
   auto book = NewBook(3);
   book->SetActiveSheet(2);
