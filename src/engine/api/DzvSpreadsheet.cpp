@@ -10,6 +10,7 @@
 #include "engine/core/DudoZovTrace.h"
 #include "engine/core/DzvConsts.h"
 #include "engine/core/XlsMessages.h"
+#include "engine/api/UserDefinedFunction.h"
 #include "engine/formulas/AggregateCache.h"
 
 namespace dzv {
@@ -52,10 +53,12 @@ void TWorkbookOwners::Remove(TDzvSpreadsheet* owner) {
   Owners.erase(std::remove(Owners.begin(), Owners.end(), owner), Owners.end());
 }
 
-bool TWorkbookOwners::GetReadOnlyRecommended() { return !Owners.empty() && Owners.front()->GetReadOnlyRecommended(); }
-bool TWorkbookOwners::HasWorkbookProtection() { return !Owners.empty() && Owners.front()->HasWorkbookProtection(); }
+bool TWorkbookOwners::GetReadOnlyRecommended() {
+  return !Owners.empty() && Owners.front()->ReadOnlyRecommendedOfModel();
+}
+bool TWorkbookOwners::HasWorkbookProtection() { return !Owners.empty() && Owners.front()->WorkbookProtectedOfModel(); }
 bool TWorkbookOwners::HasSharedWorkbookProtection() {
-  return !Owners.empty() && Owners.front()->HasSharedWorkbookProtection();
+  return !Owners.empty() && Owners.front()->SharedWorkbookProtectedOfModel();
 }
 
 plat::UString TWorkbookOwners::GetDocumentProperty(int32_t) { RaiseNotAvailable("GetDocumentProperty"); }
@@ -76,7 +79,8 @@ void TWorkbookOwners::RemoveDocumentProperties() { RaiseNotAvailable("RemoveDocu
 TDzvSpreadsheet::TDzvSpreadsheet()
     : owners_(std::make_shared<TWorkbookOwners>()),
       calcLock_(std::make_shared<std::recursive_mutex>()),
-      fileProps_(std::make_shared<TFileProps>()) {
+      fileProps_(std::make_shared<TFileProps>()),
+      userDefinedFunctions_(std::make_shared<TCustomFormulaList>()) {
   owners_->Owners.push_back(this);
   Protection = std::shared_ptr<TProtection>(owners_, &owners_->ProtectionObject);
   DocumentProperties = std::shared_ptr<TDocumentProperties>(owners_, &owners_->PropertiesObject);
@@ -120,6 +124,8 @@ std::unique_ptr<TSpreadsheet> TDzvSpreadsheet::Clone() {
   copy->relIdPrefixMode_ = relIdPrefixMode_;
   copy->indexedColorsAsRgb_ = indexedColorsAsRgb_;
   copy->xlsxStrict_ = xlsxStrict_;
+  copy->options_ = options_;
+  copy->userDefinedFunctions_ = userDefinedFunctions_;
   owners_->Owners.push_back(copy.get());
   return copy;
 }
@@ -239,7 +245,6 @@ bool TDzvSpreadsheet::GetFullCalcOnLoadFromFile() {
 
 bool TDzvSpreadsheet::GetRecalcNeeded() { return recalcNeeded_; }
 
-void TDzvSpreadsheet::SetRecalcNeeded(bool value) { recalcNeeded_ = value; }
 
 bool TDzvSpreadsheet::IsRecalculating() { return recalculating_; }
 
@@ -282,14 +287,6 @@ plat::UString TDzvSpreadsheet::GetSheetName(int32_t index) {
   return name;
 }
 
-bool TDzvSpreadsheet::GetDates1904() { return model_->Globals->Dates1904; }
-
-bool TDzvSpreadsheet::GetHideZeroValues() {
-  if (activeSheet_ < 1 || !activeSheetObject_) return false;
-  const TWindow2Record* window2 = activeSheetObject_->Window.Window2.get();
-  return window2 && !window2->GetOption(Window2Options::ShowZeros);
-}
-
 TUIColor TDzvSpreadsheet::GetColorPalette(int32_t index) { return model_->Globals->GetPaletteColor(index); }
 
 int32_t TDzvSpreadsheet::NearestColorIndex(TUIColor color) {
@@ -300,31 +297,10 @@ TDrawingColor TDzvSpreadsheet::GetColorTheme(TThemeColor theme) {
   return model_->Globals->FormatTables().ColorWorkbook()->GetColorTheme(theme);
 }
 
-TFunctionCache& TDzvSpreadsheet::GetFunctionCache() { return model_->Globals->FunctionCache; }
-
-bool TDzvSpreadsheet::GetReadOnlyRecommended() {
-  const TFileSharingRecord* sharing = model_->Globals->FileEncryption.FileSharing.get();
-  return sharing && sharing->Data.size() >= 2 && (sharing->Data[0] | sharing->Data[1]) != 0;
-}
-
-bool TDzvSpreadsheet::HasWorkbookProtection() {
-  const TPasswordRecord* password = model_->Globals->WorkbookProtection.Password.get();
-  return password && password->Data.size() >= 2 && (password->Data[0] | password->Data[1]) != 0;
-}
-
-bool TDzvSpreadsheet::HasSharedWorkbookProtection() {
-  const TProt4RevPassRecord* password = model_->Globals->WorkbookProtection.Prot4RevPass.get();
-  return password && password->Data.size() >= 2 && (password->Data[0] | password->Data[1]) != 0;
-}
-
 // What the calculation, cell and name slots will answer.
-TCellValue TDzvSpreadsheet::GetCellValueForCalc(int32_t, int32_t, int32_t, TCalcFlags, TCalcState&, int32_t) {
-  RaiseNotAvailable("GetCellValueForCalc");
-}
 void TDzvSpreadsheet::AddUnsupportedFormula(int32_t, const plat::UString&) {
   RaiseNotAvailable("AddUnsupportedFormula");
 }
-int32_t TDzvSpreadsheet::GetRowCountOnSheet(int32_t) { RaiseNotAvailable("GetRowCountOnSheet"); }
 int32_t TDzvSpreadsheet::GetRowHeight(int32_t, int32_t, bool) { RaiseNotAvailable("GetRowHeight"); }
 int32_t TDzvSpreadsheet::GetColWidth(int32_t, int32_t, bool) { RaiseNotAvailable("GetColWidth"); }
 int32_t TDzvSpreadsheet::GetColWidth(int32_t) { RaiseNotAvailable("GetColWidth"); }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/api/Spreadsheet.h"
+#include "engine/api/SpreadsheetOptions.h"
 #include "engine/core/DocumentProperties.h"
 #include "engine/core/DrawingColor.h"
 #include "engine/core/NumberFormat.h"
@@ -23,10 +24,13 @@
 
 namespace dzv {
 
+class TCustomFormulaList;
 class TFileProps;
 class TOle2File;
 class TSheet;
 class TWorkbook;
+class TWindow2Record;
+class TWorkbookGlobals;
 class TWorkbookOwners;
 
 class TDzvSpreadsheet : public TSpreadsheet,
@@ -49,6 +53,7 @@ class TDzvSpreadsheet : public TSpreadsheet,
   using TSpreadsheet::OpenFile;
   using TSpreadsheet::Recalc;
   using TSpreadsheet::SetCommentText;
+  using IFormulaWorkbook::GetSheetRightToLeft;
 
   // The two bases both declare the virtual-cell events: one body each.
   void DoVirtualCellRead(TVirtualCellReadEventArgs& args) override { TSpreadsheet::DoVirtualCellRead(args); }
@@ -69,7 +74,6 @@ class TDzvSpreadsheet : public TSpreadsheet,
   // IWorkbookApi.
   TDzvFont GetFont(int32_t index) override;
   int32_t AddFont(const TDzvFont& font) override;
-  int32_t GetRecalcVersion() override { return recalcVersion_; }
   bool GetVirtualMode() override { return VirtualMode; }
   // Notes of the older file forms: through SetComment (the box size waits
   // for the comment properties).
@@ -79,9 +83,6 @@ class TDzvSpreadsheet : public TSpreadsheet,
   // rest waits for the cell, name and calculation slots.
   ISheetLookup* GetLinkedFile(const plat::UString& name) override;
   plat::UString GetSheetName(int32_t index) override;
-  bool GetDates1904() override;
-  TCellValue GetCellValueForCalc(int32_t sheet, int32_t row, int32_t col, TCalcFlags flags, TCalcState& state,
-                                 int32_t cellIndex) override;
   void AddUnsupportedFormula(int32_t kind, const plat::UString& text) override;
   int32_t GetRowCountOnSheet(int32_t sheet) override;
   int32_t GetRowHeight(int32_t sheet, int32_t row, bool hiddenAsZero) override;
@@ -100,7 +101,6 @@ class TDzvSpreadsheet : public TSpreadsheet,
   plat::UString GetTableNameAtCell(int32_t sheet, int32_t row, int32_t col) override;
   TDataTableInfo GetDataTableRange(int32_t sheet, int32_t row, int32_t col) override;
   plat::UString GetStringFromCell(int32_t sheet, int32_t row, int32_t col) override;
-  TFunctionCache& GetFunctionCache() override;
   bool GetAllowUndefinedNames() override { return allowNewNamesInFormulas_; }
   int32_t GetFormulaReferenceStyle() override { return FormulaReferenceStyle; }
   bool GetRaiseOnLongStrings() override { return false; }
@@ -122,14 +122,10 @@ class TDzvSpreadsheet : public TSpreadsheet,
   int32_t NearestColorIndex(TUIColor color) override;
   int32_t GetPaletteColorCount() override { return GetPaletteSize(); }
   TDrawingColor GetColorTheme(TThemeColor theme) override;
-  bool GetHideZeroValues() override;
   TUIColor GetPaletteColor(int32_t index) override { return GetColorPalette(index); }
 
-  // What protection and the document properties ask (through the shared
-  // link, so that they follow whichever copy is alive).
-  bool GetReadOnlyRecommended();
-  bool HasWorkbookProtection();
-  bool HasSharedWorkbookProtection();
+  // The workbook's own user-defined functions (shared by the copies).
+  TCustomFormulaList& UserDefinedFunctions() const { return *userDefinedFunctions_; }
 
  protected:
   // The stream a file save writes into: the temporary file beside the
@@ -147,6 +143,19 @@ class TDzvSpreadsheet : public TSpreadsheet,
   // and 4 for a row or column outside 1 (or 0 with zeroAllowed) .. last + 1.
   void CheckActiveSheet() const;
   void CheckModel() const;
+  // The shapes of the option slots: the active sheet after its check, the
+  // globals after the model check, the globals after the active-sheet check.
+  TSheet& CheckedSheet() const;
+  TWorkbookGlobals& CheckedGlobals() const;
+  TWorkbookGlobals& SheetCheckedGlobals() const;
+  TWindow2Record& Window2() const;
+  bool Window2Bit(int32_t bit) const;
+  void SetWindow2Bit(int32_t bit, bool value);
+  // What protection asks, without the slots' checks (a save asks before
+  // and after sheets exist).
+  bool ReadOnlyRecommendedOfModel() const;
+  bool WorkbookProtectedOfModel() const;
+  bool SharedWorkbookProtectedOfModel() const;
   void CheckSheet(int32_t sheet) const;
   void CheckRow(int32_t row, bool zeroAllowed) const;
   void CheckCol(int32_t col, bool zeroAllowed) const;
@@ -192,6 +201,21 @@ class TDzvSpreadsheet : public TSpreadsheet,
   uint8_t relIdPrefixMode_ = 0;
   uint8_t indexedColorsAsRgb_ = 0;
   bool xlsxStrict_ = false;
+  // Plain option fields of the calculation, sizing and rendering slots.
+  struct TOptionFields {
+    int32_t FullRecalcOnLoadMode = 0;
+    double RowColSizeFactor1 = 1.0;
+    double RowColSizeFactor2 = 1.0;
+    double RenderFactor = 1.0;
+    double AutofitRowHeightFactor = 1.0;
+    int32_t RenderOption = 0;
+    double RowHeadingSize = 0.0;
+    double ColumnHeadingSize = 0.0;
+    int32_t ScreenScaling = 100;
+    // Lets the xlsx writer ask for a compatibility check (with the check on).
+    bool CompatibilityCheckRequested = false;
+  } options_;
+  std::shared_ptr<TCustomFormulaList> userDefinedFunctions_;
 };
 
 }  // namespace dzv

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/api/ApiModules.h"
 #include "engine/biff8/EmptyWorkbooks.h"
 #include "engine/containers/OpenXmlNamespaces.h"
 #include "engine/containers/Zip.h"
@@ -43,6 +44,8 @@ TEngineModule* const kModules[] = {
     &XlsxModule,                     // the xlsx rich text reader hook
     &EmptyFilesModule,               // the empty workbooks new files and sheets come from
     &DrawingRecordsModule,           // the record trees of drawing groups
+    &HyperLinkFactoryModule,         // the hyperlink factory of the lower layers
+    &UserDefinedFunctionsModule,     // the analysis pack and the process-wide function list
 };
 
 }  // namespace

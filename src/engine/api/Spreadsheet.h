@@ -40,6 +40,18 @@ struct TClientAnchor;
 struct TRTFRun;
 struct TGUID;
 struct TXlsCellRange;
+class TCalcFlags;
+class TCalcState;
+class TCellValue;
+class TExcelColor;
+class TFunctionCache;
+struct TDzvFont;
+struct TPaperDimensions;
+struct TProtectedRange;
+struct TSharedWorkbookProtectionOptions;
+struct TSheetProtectionOptions;
+struct TSheetView;
+struct TWorkbookProtectionOptions;
 enum class TSpreadsheetFormat : int32_t;
 
 // The file formats of opening and saving.
@@ -88,6 +100,9 @@ inline constexpr int32_t SheetFrom = 1;
 inline constexpr int32_t SheetDest = 2;
 inline constexpr int32_t SheetCount = 3;
 inline constexpr int32_t Level = 18;
+inline constexpr int32_t Index = 23;
+inline constexpr int32_t FirstSheetVisible = 24;
+inline constexpr int32_t ScreenScaling = 25;
 }  // namespace DzvParam
 
 // Core error 0 naming an operation that this build does not provide yet.
