@@ -23,6 +23,7 @@
 #include "engine/core/Encodings.h"
 #include "engine/core/VirtualCells.h"
 #include "engine/core/XlsMessages.h"
+#include "engine/xlsx/XlsxRecordLoader.h"
 #include "platform/rtl/Stream.h"
 
 namespace dzv {
@@ -238,9 +239,24 @@ bool TDzvSpreadsheet::LoadXls(plat::TStream& stream, bool trying, bool newFile, 
   return true;
 }
 
-bool TDzvSpreadsheet::LoadXlsx(plat::TStream& /*stream*/, bool /*trying*/) {
-  // xlsx packages are read by the package reader once it is wired here.
-  return false;
+bool TDzvSpreadsheet::LoadXlsx(plat::TStream& stream, bool /*trying*/) {
+  const int64_t start = stream.Position();
+  bool strict = false;
+  std::unique_ptr<TOpenXmlReader> reader =
+      TOpenXmlReader::CreateForPackage(stream, strict, true, false, kErrorActionMissingPart, FileNameOf(stream),
+                                       std::make_unique<TEncryptionData>(Protection.get()), true);
+  if (reader->IsNotPackage()) {
+    stream.SetPosition(start);
+    return false;
+  }
+  // The package fills the empty workbook's model.
+  NewFile(1, TSpreadsheetFormat::v2010);
+  std::unique_ptr<TVirtualReader> virtualReader;
+  if (VirtualMode) virtualReader = std::make_unique<TVirtualReader>(this, model_.get());
+  const bool macroEnabled = LoadXlsxPackage(*model_, *reader, this, virtualReader.get());
+  xlsxStrict_ = strict;
+  FinishLoad(macroEnabled ? TFileFormats::Xlsm : TFileFormats::Xlsx, EmptyKeptContainer(), false);
+  return true;
 }
 
 bool TDzvSpreadsheet::LoadPxl(plat::TStream& stream, bool /*trying*/) {

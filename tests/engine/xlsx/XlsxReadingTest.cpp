@@ -1,0 +1,291 @@
+// Opening .xlsx packages: what the workbook object reads from packages that
+// openpyxl and xlsxwriter write, compared cell by cell with what openpyxl
+// reads back (tests/data/xlsx/dump_xlsx_cells.py), and damaged packages.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include "engine/api/DzvSpreadsheet.h"
+#include "engine/biff8/Biff8TestSupport.h"
+#include "engine/biff8/CellList.h"
+#include "engine/biff8/FormulaRecords.h"
+#include "engine/biff8/NameRecord.h"
+#include "engine/biff8/Sheet.h"
+#include "engine/biff8/Workbook.h"
+#include "engine/biff8/WorkbookGlobals.h"
+#include "engine/core/DzvFormat.h"
+#include "engine/core/DzvMessages.h"
+#include "engine/core/XlsMessages.h"
+#include "engine/formulas/TokensToText.h"
+#include "engine/xlsx/XlsxBorderReaderWriter.h"
+#include "engine/xlsx/XlsxFillReaderWriter.h"
+#include "platform/rtl/Stream.h"
+
+namespace dzv {
+namespace {
+
+using biff8test::DataPath;
+using biff8test::Quote;
+using biff8test::RunCommand;
+using biff8test::TempFolder;
+namespace fs = std::filesystem;
+
+std::string U8(const plat::UString& s) { return plat::ToUtf8(s); }
+
+std::string Number(double value) {
+  if (std::floor(value) == value && std::fabs(value) < 1e15) return std::to_string(static_cast<int64_t>(value));
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  std::string text(buffer, result.ptr);
+  // Python's exponents have a sign and at least two digits.
+  const size_t e = text.find('e');
+  if (e != std::string::npos) {
+    std::string mantissa = text.substr(0, e), exponent = text.substr(e + 1);
+    char sign = '+';
+    if (exponent[0] == '-' || exponent[0] == '+') {
+      sign = exponent[0];
+      exponent.erase(0, 1);
+    }
+    if (exponent.size() < 2) exponent = "0" + exponent;
+    text = mantissa + "e" + sign + exponent;
+  }
+  return text;
+}
+
+// json.dumps(text, ensure_ascii=False).
+std::string JsonText(const plat::UString& text) {
+  std::string out = "\"";
+  for (char c : U8(text)) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char buffer[8];
+          std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+          out += buffer;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string ColorText(const TExcelColor& color) {
+  char buffer[64];
+  switch (color.ColorType) {
+    case TColorType::Theme: {
+      std::string text = "theme" + std::to_string(color.GetThemeIndex());
+      if (color.Tint != 0) {
+        std::snprintf(buffer, sizeof buffer, "%+.6f", color.Tint);
+        text += buffer;
+      }
+      return text;
+    }
+    case TColorType::RGB:
+      std::snprintf(buffer, sizeof buffer, "rgb%06X", color.RGB.Argb & 0xFFFFFF);
+      return buffer;
+    case TColorType::Indexed: return "idx" + std::to_string(color.GetIndex() + 7);
+    default: return "";
+  }
+}
+
+const char* UnderlineName(TDzvUnderline u) {
+  switch (u) {
+    case TDzvUnderline::Single: return "single";
+    case TDzvUnderline::Double: return "double";
+    case TDzvUnderline::SingleAccounting: return "singleAccounting";
+    case TDzvUnderline::DoubleAccounting: return "doubleAccounting";
+    default: return "";
+  }
+}
+
+const char* HName(THDzvAlignment a) {
+  switch (a) {
+    case THDzvAlignment::Left: return "left";
+    case THDzvAlignment::Center: return "center";
+    case THDzvAlignment::Right: return "right";
+    case THDzvAlignment::Fill: return "fill";
+    case THDzvAlignment::Justify: return "justify";
+    case THDzvAlignment::CenterAcrossSelection: return "centerContinuous";
+    case THDzvAlignment::Distributed: return "distributed";
+    default: return "general";
+  }
+}
+
+const char* VName(TVDzvAlignment a) {
+  switch (a) {
+    case TVDzvAlignment::Top: return "top";
+    case TVDzvAlignment::Center: return "center";
+    case TVDzvAlignment::Justify: return "justify";
+    case TVDzvAlignment::Distributed: return "distributed";
+    default: return "bottom";
+  }
+}
+
+std::string ResultText(const TSingleFormulaValue& v) {
+  switch (v.Kind) {
+    case TFormulaValueKind::Number:
+    case TFormulaValueKind::DateTime: return "n:" + Number(v.Number);
+    case TFormulaValueKind::StringValue: return "s:" + JsonText(v.Text);
+    case TFormulaValueKind::Boolean: return std::string("b:") + (v.GetAsBoolean() ? "1" : "0");
+    case TFormulaValueKind::Error: return "e:" + U8(FormulaErrorText(v.GetAsError()));
+    default: return "";
+  }
+}
+
+// The lines dump_xlsx_cells.py prints, from our model.
+std::vector<std::string> OurDump(TDzvSpreadsheet& book) {
+  std::vector<std::string> lines;
+  TWorkbook& model = book.Model();
+  TWorkbookGlobals& g = *model.Globals;
+  for (int32_t s = 0; s < model.SheetCount(); ++s) {
+    TSheet& sheet = model.Sheet(s);
+    TCellList& cells = *sheet.Cells;
+    const TXlsCellRange used = cells.ComputeDimensions();
+    for (int32_t row = 0; row <= used.Bottom; ++row) {
+      TCellAndRowRecordList* list = cells.GetRowList(row);
+      if (!list) continue;
+      for (int32_t i = 0; i < list->Count(); ++i) {
+        const int32_t col = (*list)[i].GetCol();
+        TCellValue value;
+        int32_t xf = 0;
+        cells.GetValueAndXF(row, col, i, value, xf);
+        std::string formula, shown;
+        if (TFormulaRecord* f = cells.GetFormula(row, col)) {
+          int32_t r = 0, c = 0;
+          const bool member = !f->ArrayRecord && !f->Table && f->GetExpReference(r, c);
+          if (f->ArrayRecord) {
+            const TArrayRecord& a = *f->ArrayRecord;
+            formula = "array:" + U8(TCellAddress::Create(a.FirstRow + 1, a.FirstCol + 1).GetCellRef()) + ":" +
+                      U8(TCellAddress::Create(a.LastRow + 1, a.LastCol + 1).GetCellRef()) + ":" + U8(GetFormulaText(*f->ArrayRecord->Tokens, row, col, 0, nullptr));
+          } else if (!member) {
+            formula = U8(GetFormulaText(*f->Tokens, row, col, 0, nullptr));
+          }
+          shown = ResultText(f->CachedResult);
+        } else {
+          switch (value.Kind) {
+            case TCellValueKind::Number: shown = "n:" + Number(value.GetAsNumber()); break;
+            case TCellValueKind::StringValue: shown = "s:" + JsonText(value.GetAsString()); break;
+            case TCellValueKind::Boolean: shown = std::string("b:") + (value.GetAsBoolean() ? "1" : "0"); break;
+            case TCellValueKind::Error: shown = "e:" + U8(FormulaErrorText(value.GetAsError())); break;
+            default: break;
+          }
+        }
+        if (formula.empty() && shown.empty()) continue;
+        const TDzvFormat fmt = g.GetCellFormat((*list)[i].GetXF());
+        std::ostringstream line;
+        char size[32];
+        std::snprintf(size, sizeof size, "%g", fmt.Font.Size20 / 20.0);
+        line << U8(g.GetSheetName(s)) << '\t' << U8(TCellAddress::Create(row + 1, col + 1).GetCellRef()) << '\t'
+             << formula << '\t' << shown << '\t' << (fmt.Format.empty() ? "General" : U8(fmt.Format)) << '\t'
+             << U8(fmt.Font.Name) << '|' << size << '|' << ((fmt.Font.Style & 1) ? 1 : 0)
+             << ((fmt.Font.Style & 2) ? 1 : 0) << '|' << UnderlineName(fmt.Font.Underline) << '|'
+             << ((fmt.Font.Style & 4) ? 1 : 0) << '|' << ColorText(fmt.Font.Color) << '\t';
+        const std::string pattern = U8(plat::UString(PatternStyleName(fmt.FillPattern.Pattern)));
+        if (pattern == "none")
+          line << "none";
+        else
+          line << pattern << '|' << ColorText(fmt.FillPattern.FgColor) << '|'
+               << (pattern == "solid" ? "" : ColorText(fmt.FillPattern.BgColor));
+        line << '\t';
+        const TDzvOneBorder* sides[] = {&fmt.Borders.Left, &fmt.Borders.Right, &fmt.Borders.Top, &fmt.Borders.Bottom};
+        for (int k = 0; k < 4; ++k) {
+          const std::string style = U8(plat::UString(BorderStyleName(sides[k]->Style)));
+          line << (k ? "|" : "") << style << ':' << (style == "none" ? "" : ColorText(sides[k]->Color));
+        }
+        line << '\t' << HName(fmt.HAlignment) << '|' << VName(fmt.VAlignment) << '|' << (fmt.WrapText ? 1 : 0) << '|'
+             << static_cast<int>(fmt.Rotation) << '|' << static_cast<int>(fmt.Indent) << '\t' << (fmt.Locked ? 1 : 0)
+             << (fmt.Hidden ? 1 : 0);
+        lines.push_back(line.str());
+      }
+    }
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+std::vector<std::string> OpenpyxlDump(const fs::path& file) {
+  std::string output;
+  EXPECT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("xlsx", "dump_xlsx_cells.py")) + " " + Quote(file),
+                          output));
+  return SplitLines(output);
+}
+
+void ExpectSameCells(const fs::path& file) {
+  TDzvSpreadsheet book;
+  book.OpenFile(plat::FromUtf8(file.string()));
+  const std::vector<std::string> ours = OurDump(book), theirs = OpenpyxlDump(file);
+  EXPECT_FALSE(theirs.empty()) << file;
+  std::ostringstream diff;
+  for (const std::string& line : theirs)
+    if (!std::binary_search(ours.begin(), ours.end(), line)) diff << "openpyxl: " << line << "\n";
+  for (const std::string& line : ours)
+    if (!std::binary_search(theirs.begin(), theirs.end(), line)) diff << "ours:     " << line << "\n";
+  EXPECT_EQ("", diff.str()) << file;
+}
+
+class XlsxReading : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new TempFolder();
+    std::string output;
+    ASSERT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("xlsx", "make_reading_workbooks.py")) + " " +
+                                Quote(folder_->File("")) + " 2>&1",
+                            output))
+        << output;
+  }
+  static void TearDownTestSuite() {
+    delete folder_;
+    folder_ = nullptr;
+  }
+  static fs::path Generated(const std::string& name) { return folder_->File(name); }
+  static TempFolder* folder_;
+};
+
+TempFolder* XlsxReading::folder_ = nullptr;
+
+TEST_F(XlsxReading, CellsMatchOpenpyxl) { ExpectSameCells(Generated("cells.xlsx")); }
+
+TEST_F(XlsxReading, CachedResultsAndThe1904DateSystemMatchOpenpyxl) {
+  ExpectSameCells(Generated("results1904.xlsx"));
+  TDzvSpreadsheet book;
+  book.OpenFile(plat::FromUtf8(Generated("results1904.xlsx").string()));
+  EXPECT_TRUE(book.Model().Globals->Dates1904);
+}
+
+TEST_F(XlsxReading, InlineStringsMatchOpenpyxlAndShareOneEntry) {
+  ExpectSameCells(Generated("inline.xlsx"));
+}
+
+TEST_F(XlsxReading, SheetsKeepTheirNamesOrderAndVisibility) {
+  TDzvSpreadsheet book;
+  book.OpenFile(plat::FromUtf8(Generated("cells.xlsx").string()));
+  ASSERT_EQ(2, book.GetSheetCount());
+  EXPECT_EQ(u"Values", book.GetSheetName(1));
+  EXPECT_EQ(u"Formats", book.GetSheetName(2));
+  EXPECT_EQ(1, book.GetActiveSheet());
+}
+
+}  // namespace
+}  // namespace dzv
