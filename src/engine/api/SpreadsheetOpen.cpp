@@ -99,6 +99,8 @@ plat::UString DecodeText(const plat::TBytes& bytes, const TDzvEncoding* encoding
   return TDzvEncoding(codePage, false).GetString(plat::TBytes(bytes.begin() + static_cast<ptrdiff_t>(skip), bytes.end()));
 }
 
+constexpr char16_t kInvalidXmlMessage[] = u"Invalid XML file.";
+
 }  // namespace
 
 void TDzvSpreadsheet::NewFile(int32_t sheetCount, TSpreadsheetFormat version) {
@@ -253,7 +255,16 @@ bool TDzvSpreadsheet::LoadXlsx(plat::TStream& stream, bool /*trying*/) {
   NewFile(1, TSpreadsheetFormat::v2010);
   std::unique_ptr<TVirtualReader> virtualReader;
   if (VirtualMode) virtualReader = std::make_unique<TVirtualReader>(this, model_.get());
-  const bool macroEnabled = LoadXlsxPackage(*model_, *reader, this, virtualReader.get());
+  bool macroEnabled = false;
+  try {
+    macroEnabled = LoadXlsxPackage(*model_, *reader, this, virtualReader.get());
+  } catch (const EDudoZovException&) {
+    throw;
+  } catch (const plat::Exception& e) {
+    // Malformed XML keeps the XML reader's message.
+    if (e.Message() == kInvalidXmlMessage) throw EDudoZovException(e.Message());
+    throw;
+  }
   xlsxStrict_ = strict;
   FinishLoad(macroEnabled ? TFileFormats::Xlsm : TFileFormats::Xlsx, EmptyKeptContainer(), false);
   return true;

@@ -12,6 +12,7 @@ import json
 import sys
 
 import openpyxl
+from openpyxl.styles import Side
 from openpyxl.utils.datetime import to_excel
 
 
@@ -67,8 +68,8 @@ def fill(f):
 
 
 def border(b):
-    return '|'.join('%s:%s' % (s.style or 'none', color(s.color) if s.style else '')
-                    for s in (b.left, b.right, b.top, b.bottom))
+    sides = [s if s is not None else Side() for s in (b.left, b.right, b.top, b.bottom)]
+    return '|'.join('%s:%s' % (s.style or 'none', color(s.color) if s.style else '') for s in sides)
 
 
 def alignment(a):

@@ -21,7 +21,10 @@
 #include "engine/core/DzvFormat.h"
 #include "engine/core/DzvMessages.h"
 #include "engine/core/XlsMessages.h"
+#include "engine/formulas/DataTableTokens.h"
+#include "engine/formulas/ParsedTokenList.h"
 #include "engine/formulas/TokensToText.h"
+#include "engine/biff8/SharedStrings.h"
 #include "engine/xlsx/XlsxBorderReaderWriter.h"
 #include "engine/xlsx/XlsxFillReaderWriter.h"
 #include "platform/rtl/Stream.h"
@@ -134,6 +137,10 @@ const char* VName(TVDzvAlignment a) {
   }
 }
 
+bool IsTableMember(const TFormulaRecord& f) {
+  return !f.Table && f.Tokens->Count() == 1 && dynamic_cast<const TTableToken*>(f.Tokens->GetToken(0)) != nullptr;
+}
+
 std::string ResultText(const TSingleFormulaValue& v) {
   switch (v.Kind) {
     case TFormulaValueKind::Number:
@@ -165,8 +172,11 @@ std::vector<std::string> OurDump(TDzvSpreadsheet& book) {
         std::string formula, shown;
         if (TFormulaRecord* f = cells.GetFormula(row, col)) {
           int32_t r = 0, c = 0;
-          const bool member = !f->ArrayRecord && !f->Table && f->GetExpReference(r, c);
-          if (f->ArrayRecord) {
+          const bool member = !f->ArrayRecord && !f->Table && f->Tokens->Count() == 1 &&
+                              (f->GetExpReference(r, c) || IsTableMember(*f));
+          if (f->Table) {
+            formula = "=";
+          } else if (f->ArrayRecord) {
             const TArrayRecord& a = *f->ArrayRecord;
             formula = "array:" + U8(TCellAddress::Create(a.FirstRow + 1, a.FirstCol + 1).GetCellRef()) + ":" +
                       U8(TCellAddress::Create(a.LastRow + 1, a.LastCol + 1).GetCellRef()) + ":" + U8(GetFormulaText(*f->ArrayRecord->Tokens, row, col, 0, nullptr));
@@ -232,10 +242,44 @@ std::vector<std::string> OpenpyxlDump(const fs::path& file) {
   return SplitLines(output);
 }
 
-void ExpectSameCells(const fs::path& file) {
+// Only the sheet, cell, formula and value columns.
+std::vector<std::string> ValueColumns(const std::vector<std::string>& lines) {
+  std::vector<std::string> cut;
+  for (const std::string& line : lines) {
+    size_t end = 0;
+    for (int k = 0; k < 4 && end != std::string::npos; ++k) end = line.find('\t', end + (k ? 1 : 0));
+    cut.push_back(line.substr(0, end));
+  }
+  std::sort(cut.begin(), cut.end());
+  return cut;
+}
+
+// The lines without their border column.
+std::vector<std::string> WithoutBorders(const std::vector<std::string>& lines) {
+  std::vector<std::string> cut;
+  for (const std::string& line : lines) {
+    size_t start = 0;
+    for (int k = 0; k < 7; ++k) start = line.find('\t', start) + 1;
+    const size_t end = line.find('\t', start);
+    cut.push_back(line.substr(0, start) + line.substr(end + 1));
+  }
+  std::sort(cut.begin(), cut.end());
+  return cut;
+}
+
+enum class TCompare { All, Values, NoBorders };
+
+void ExpectSameCells(const fs::path& file, TCompare compare = TCompare::All) {
   TDzvSpreadsheet book;
   book.OpenFile(plat::FromUtf8(file.string()));
-  const std::vector<std::string> ours = OurDump(book), theirs = OpenpyxlDump(file);
+  std::vector<std::string> ours = OurDump(book), theirs = OpenpyxlDump(file);
+  if (compare == TCompare::Values) {
+    ours = ValueColumns(ours);
+    theirs = ValueColumns(theirs);
+  } else if (compare == TCompare::NoBorders) {
+    ours = WithoutBorders(ours);
+    theirs = WithoutBorders(theirs);
+  }
   EXPECT_FALSE(theirs.empty()) << file;
   std::ostringstream diff;
   for (const std::string& line : theirs)
@@ -285,6 +329,130 @@ TEST_F(XlsxReading, SheetsKeepTheirNamesOrderAndVisibility) {
   EXPECT_EQ(u"Values", book.GetSheetName(1));
   EXPECT_EQ(u"Formats", book.GetSheetName(2));
   EXPECT_EQ(1, book.GetActiveSheet());
+}
+
+TEST(XlsxFixtures, LibreOfficeAndGnumericCopiesMatchOpenpyxl) {
+  ExpectSameCells(DataPath("xlsx", "lo_cells.xlsx"));
+  // gnumeric names the side borders start and end, which openpyxl passes over.
+  ExpectSameCells(DataPath("xlsx", "gnumeric_cells.xlsx"), TCompare::NoBorders);
+  TDzvSpreadsheet book;
+  book.OpenFile(plat::FromUtf8(DataPath("xlsx", "gnumeric_cells.xlsx").string()));
+  const std::vector<std::string> lines = OurDump(book);
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.rfind("Formats\tA4\t", 0) == 0 &&
+           line.find("\tthin:rgb000000|double:rgb0000FF|dashDot:rgb000000|thick:rgb000000\t") != std::string::npos;
+  }));
+}
+
+// Shared formulas (dependents' own text ignored), a data table, t="d" and
+// t="str" without formula, rows and cells without r, two macro sheet roots.
+TEST(XlsxFixtures, HandMadeFormsMatchOpenpyxl) {
+  ExpectSameCells(DataPath("xlsx", "forms.xlsx"), TCompare::Values);
+  TDzvSpreadsheet book;
+  book.OpenFile(plat::FromUtf8(DataPath("xlsx", "forms.xlsx").string()));
+  TWorkbook& model = book.Model();
+  ASSERT_EQ(3, model.SheetCount());
+  EXPECT_EQ(skWorksheet, model.SheetKind(0));
+  // A macrosheet root and a root of the Office 2006 Excel namespace are both macro sheets.
+  EXPECT_EQ(skMacro, model.SheetKind(1));
+  EXPECT_EQ(skMacro, model.SheetKind(2));
+  TCellList& cells = *model.Sheet(0).Cells;
+  // The text cell without formula is a shared string, which saves like any other.
+  EXPECT_NE(nullptr, dynamic_cast<TSSTEntry*>(cells.GetCell(0, 3).GetRecord()));
+  // The data table: its master and member carry the table token.
+  ASSERT_NE(nullptr, cells.GetFormula(5, 4));
+  ASSERT_NE(nullptr, cells.GetFormula(5, 4)->Table);
+  EXPECT_EQ(0, cells.GetFormula(5, 4)->Table->RowInputRow);
+  EXPECT_EQ(0, cells.GetFormula(5, 4)->Table->RowInputCol);
+  ASSERT_NE(nullptr, cells.GetFormula(6, 4));
+  EXPECT_TRUE(IsTableMember(*cells.GetFormula(6, 4)));
+  EXPECT_EQ(1, model.Sheet(0).MergedCells.Count());
+}
+
+TEST(XlsxFixtures, ANameThatDoesNotParseKeepsItsTextAndEvaluatesAsName) {
+  TDzvSpreadsheet book;
+  book.OpenFile(plat::FromUtf8(DataPath("xlsx", "forms.xlsx").string()));
+  TNameRecordList& names = book.Model().Globals->Names;
+  TNameRecord* broken = names.FindInScope(-1, u"Broken");
+  ASSERT_NE(nullptr, broken);
+  EXPECT_EQ(u"SUM(((", broken->UnparsedFormula);
+  ASSERT_NE(nullptr, broken->Formula);
+  EXPECT_EQ(u"=#NAME?", GetFormulaText(*broken->Formula, 0, 0, 0, nullptr));
+  TNameRecord* good = names.FindInScope(-1, u"Good");
+  ASSERT_NE(nullptr, good);
+  EXPECT_TRUE(good->UnparsedFormula.empty());
+  // _xlnm.Print_Area becomes the built-in name 6 of sheet 1.
+  TNameRecord* area = names.FindInScope(0, plat::UString(1, u'\x06'));
+  ASSERT_NE(nullptr, area);
+  EXPECT_TRUE(area->IsBuiltIn());
+}
+
+TEST(XlsxFixtures, StrictPackagesReadLikeTransitionalOnes) {
+  TDzvSpreadsheet strict, transitional;
+  strict.OpenFile(plat::FromUtf8(DataPath("xlsx", "strict.xlsx").string()));
+  transitional.OpenFile(plat::FromUtf8(DataPath("xlsx", "forms.xlsx").string()));
+  std::vector<std::string> a = ValueColumns(OurDump(strict)), b;
+  for (const std::string& line : ValueColumns(OurDump(transitional)))
+    if (line.rfind("Forms\t", 0) == 0) b.push_back("Strict" + line.substr(5));
+  std::sort(b.begin(), b.end());
+  EXPECT_EQ(b, a);
+}
+
+TEST(XlsxFixtures, AMacroEnabledTemplateOpens) {
+  TDzvSpreadsheet book;
+  book.OpenFile(plat::FromUtf8(DataPath("xlsx", "template.xltm").string()));
+  EXPECT_TRUE(book.Model().Globals->IsTemplate);
+  EXPECT_EQ(1, book.GetSheetCount());
+}
+
+int32_t XlsMessageOf(const std::string& name) {
+  TDzvSpreadsheet book;
+  try {
+    book.OpenFile(plat::FromUtf8(DataPath("xlsx", name).string()));
+  } catch (const EDudoZovDirIvevideException& e) {
+    return e.MessageId;
+  }
+  return -1;
+}
+
+TEST(XlsxDamage, EndsInTheEngineMessage) {
+  // A string index equal to the number of strings.
+  EXPECT_EQ(4, XlsMessageOf("bad_sst_index.xlsx"));
+  // An array formula over the whole sheet is refused before anything is made.
+  EXPECT_EQ(4, XlsMessageOf("huge_array.xlsx"));
+  // A sheet part that the package does not hold.
+  EXPECT_EQ(88, XlsMessageOf("missing_part.xlsx"));
+}
+
+TEST(XlsxDamage, ADocumentTypeDeclarationIsRefused) {
+  TDzvSpreadsheet book;
+  try {
+    book.OpenFile(plat::FromUtf8(DataPath("xlsx", "dtd.xlsx").string()));
+    FAIL() << "opened";
+  } catch (const plat::Exception& e) {
+    EXPECT_EQ(u"Invalid XML file.", e.Message());
+  }
+}
+
+// Truncated and bit-flipped copies either open or end in an engine error.
+TEST(XlsxDamage, CutAndFlippedPackagesNeverEscapeTheEngine) {
+  const plat::TBytes whole = plat::ReadFileBytes(DataPath("xlsx", "lo_cells.xlsx"));
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  for (int trial = 0; trial < 60; ++trial) {
+    plat::TBytes bytes = whole;
+    if (trial < 20) {
+      bytes.resize(bytes.size() * static_cast<size_t>(trial + 1) / 21);
+    } else {
+      for (int k = 0; k < 4; ++k) bytes[next() % bytes.size()] ^= static_cast<uint8_t>(1u << (next() % 8));
+    }
+    plat::TMemoryStream stream(bytes);
+    TDzvSpreadsheet book;
+    try {
+      book.Open(stream);
+    } catch (const EDudoZovException&) {
+    }
+  }
 }
 
 }  // namespace
