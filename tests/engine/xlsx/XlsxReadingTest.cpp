@@ -387,6 +387,25 @@ TEST(XlsxFixtures, ANameThatDoesNotParseKeepsItsTextAndEvaluatesAsName) {
   EXPECT_TRUE(area->IsBuiltIn());
 }
 
+TEST(XlsxFixtures, AnXlsSaveWritesTheNameThatDidNotParseAsRef) {
+  TempFolder temp;
+  TDzvSpreadsheet book;
+  book.OpenFile(plat::FromUtf8(DataPath("xlsx", "template.xltm").string()));
+  auto record = TNameRecord::CreateEmpty(u"Broken", -1);
+  record->Formula = std::make_unique<TParsedTokenList>();
+  record->UnparsedFormula = u"SUM(((";
+  bool added = false;
+  book.Model().Globals->Names.AddIfNew(record, added);
+  const fs::path file = temp.File("broken.xls");
+  book.SaveToFile(plat::FromUtf8(file.string()), TFileFormats::Xls, u'\t', nullptr);
+  TDzvSpreadsheet again;
+  again.OpenFile(plat::FromUtf8(file.string()));
+  TNameRecord* broken = again.Model().Globals->Names.FindInScope(-1, u"Broken");
+  ASSERT_NE(nullptr, broken);
+  ASSERT_NE(nullptr, broken->Formula);
+  EXPECT_EQ(u"=#REF!", GetFormulaText(*broken->Formula, 0, 0, 0, nullptr));
+}
+
 TEST(XlsxFixtures, StrictPackagesReadLikeTransitionalOnes) {
   TDzvSpreadsheet strict, transitional;
   strict.OpenFile(plat::FromUtf8(DataPath("xlsx", "strict.xlsx").string()));
