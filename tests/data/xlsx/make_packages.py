@@ -9,6 +9,8 @@ own, a data table, t="d" and t="str" cells without formula, rows and cells
 without r, a defined name whose formula does not parse, a macro sheet with a
 macrosheet root and one with a root of the Office 2006 Excel namespace.
 strict.xlsx: the same kind of workbook in the strict namespaces.
+rows.xlsx: row heights, formats, hidden and outline rows, a repeated row, an indexed palette,
+and a sheet whose relationship id is empty.
 template.xltm: a main part with the macro-enabled template content type.
 bad_sst_index.xlsx: a cell naming the string at the index equal to the count.
 huge_array.xlsx: an array formula over the whole sheet.
@@ -33,7 +35,7 @@ MACROSHEET_CT = 'application/vnd.ms-excel.macrosheet+xml'
 
 
 def package(path, sheets, workbook_extra='', main_ct=WORKBOOK_CT, strict=False, shared=None,
-            drop_parts=(), workbook_head=''):
+            drop_parts=(), workbook_head='', styles=None, sheets_extra=''):
     main = STRICT_MAIN if strict else MAIN
     rel = STRICT_REL if strict else REL
     office_doc = (STRICT_REL if strict else REL) + '/officeDocument'
@@ -61,6 +63,11 @@ def package(path, sheets, workbook_extra='', main_ct=WORKBOOK_CT, strict=False, 
         parts['xl/sharedStrings.xml'] = ('<sst xmlns="%s" count="%d" uniqueCount="%d">%s</sst>'
                                          % (main, len(shared), len(shared),
                                             ''.join('<si><t>%s</t></si>' % s for s in shared)))
+    if styles is not None:
+        types.append('<Override PartName="/xl/styles.xml" ContentType="application/'
+                     'vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/>')
+        book_rels.append('<Relationship Id="rIdT" Type="%s/styles" Target="styles.xml"/>' % rel)
+        parts['xl/styles.xml'] = '<styleSheet xmlns="%s">%s</styleSheet>' % (main, styles)
     types.append('</Types>')
     book_rels.append('</Relationships>')
     parts['[Content_Types].xml'] = ''.join(types)
@@ -68,8 +75,9 @@ def package(path, sheets, workbook_extra='', main_ct=WORKBOOK_CT, strict=False, 
                             'Target="xl/workbook.xml"/></Relationships>' % (PKG_REL, office_doc))
     parts['xl/_rels/workbook.xml.rels'] = ''.join(book_rels)
     parts['xl/workbook.xml'] = ('<?xml version="1.0" encoding="UTF-8"?>\n%s<workbook xmlns="%s" xmlns:r="%s">'
-                                '<sheets>%s</sheets>%s</workbook>'
-                                % (workbook_head, main, rel, ''.join(sheet_entries), workbook_extra))
+                                '<sheets>%s%s</sheets>%s</workbook>'
+                                % (workbook_head, main, rel, ''.join(sheet_entries), sheets_extra,
+                                   workbook_extra))
     with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as z:
         for name, text in parts.items():
             if name not in drop_parts:
@@ -97,6 +105,18 @@ FORMS = ('<sheetData>'
 NAMES = ('<definedNames><definedName name="Good">10*2</definedName>'
          '<definedName name="Broken">SUM(((</definedName>'
          '<definedName name="_xlnm.Print_Area" localSheetId="0">Forms!$A$1:$B$3</definedName></definedNames>')
+ROWS = ('<sheetData><row r="2" ht="20.25" customHeight="1"><c r="A2"><v>1</v></c></row>'
+        '<row r="3" ht="500" customHeight="1" s="1"><c r="A3"><v>2</v></c></row>'
+        '<row r="4" customFormat="1" s="1" hidden="1" outlineLevel="2"><c r="A4" s="1"><v>3</v></c></row>'
+        '<row r="4" ht="30" customHeight="1"/></sheetData>')
+STYLES = ('<fonts count="1"><font><sz val="11"/><name val="Calibri"/></font></fonts>'
+          '<fills count="2"><fill><patternFill patternType="none"/></fill>'
+          '<fill><patternFill patternType="gray125"/></fill></fills>'
+          '<borders count="1"><border/></borders>'
+          '<cellStyleXfs count="1"><xf/></cellStyleXfs>'
+          '<cellXfs count="2"><xf/><xf fontId="0" fillId="0" applyFont="1"><alignment wrapText="1"/></xf></cellXfs>'
+          '<colors><indexedColors>' + ''.join('<rgbColor rgb="FF%06X"/>' % (i * 0x010203) for i in range(64)) +
+          '</indexedColors></colors>')
 MACRO_BODY = '<sheetData><row r="1"><c r="A1"><v>7</v></c></row></sheetData>'
 
 
@@ -106,6 +126,8 @@ def main():
     package(join('forms.xlsx'), [('Forms', WORKSHEET, FORMS), ('Macro1', MACROSHEET, MACRO_BODY),
                                  ('Macro2', X2006_ROOT, MACRO_BODY)], NAMES)
     package(join('strict.xlsx'), [('Strict', WORKSHEET.replace(REL, STRICT_REL), FORMS)], strict=True)
+    package(join('rows.xlsx'), [('Rows', WORKSHEET, ROWS)], styles=STYLES,
+            sheets_extra='<sheet name="NoPart" sheetId="9" r:id=""/>')
     package(join('template.xltm'), [('Sheet1', WORKSHEET, MACRO_BODY)], main_ct=MACRO_TEMPLATE_CT)
     package(join('bad_sst_index.xlsx'),
             [('Sheet1', WORKSHEET, '<sheetData><row r="1"><c r="A1" t="s"><v>2</v></c></row></sheetData>')],

@@ -15,6 +15,7 @@
 #include "engine/biff8/CellList.h"
 #include "engine/biff8/FormulaRecords.h"
 #include "engine/biff8/NameRecord.h"
+#include "engine/biff8/RowRecords.h"
 #include "engine/biff8/Sheet.h"
 #include "engine/biff8/Workbook.h"
 #include "engine/biff8/WorkbookGlobals.h"
@@ -415,6 +416,29 @@ TEST(XlsxFixtures, StrictPackagesReadLikeTransitionalOnes) {
     if (line.rfind("Forms\t", 0) == 0) b.push_back("Strict" + line.substr(5));
   std::sort(b.begin(), b.end());
   EXPECT_EQ(b, a);
+}
+
+TEST(XlsxFixtures, RowPropertiesPaletteAndASheetWithoutPart) {
+  TDzvSpreadsheet book;
+  book.OpenFile(plat::FromUtf8(DataPath("xlsx", "rows.xlsx").string()));
+  TWorkbook& model = book.Model();
+  ASSERT_EQ(2, model.SheetCount());
+  EXPECT_EQ(u"NoPart", book.GetSheetName(2));
+  TCellList& cells = *model.Sheet(0).Cells;
+  const TRowRecord* r2 = cells.GetRowList(1)->RowRecord.get();
+  const TRowRecord* r3 = cells.GetRowList(2)->RowRecord.get();
+  const TRowRecord* r4 = cells.GetRowList(3)->RowRecord.get();
+  ASSERT_TRUE(r2 && r3 && r4);
+  EXPECT_EQ(405, r2->Height);   // 20.25 points
+  EXPECT_EQ(8192, r3->Height);  // 500 points is more than a row can be
+  EXPECT_EQ(0, r3->XF);         // s without customFormat
+  EXPECT_EQ(1, r4->XF);
+  EXPECT_EQ(2, r4->GetFlagsWord() & 7);
+  EXPECT_NE(0, r4->GetFlagsWord() & TRowRecord::kHidden);
+  EXPECT_NE(600, r4->Height);  // the repeated row element is dropped
+  EXPECT_TRUE(model.Globals->GetCellFormat(cells.GetXF(3, 0, 0)).WrapText);
+  // indexedColors entry 8 is palette entry 0.
+  EXPECT_EQ(0x081018u, model.Globals->GetPaletteColor(0).Argb & 0xFFFFFF);
 }
 
 TEST(XlsxFixtures, AMacroEnabledTemplateOpens) {
