@@ -25,6 +25,7 @@
 #include "engine/core/Encodings.h"
 #include "engine/core/VirtualCells.h"
 #include "engine/core/XlsMessages.h"
+#include "engine/xlsx/XlsxRecordLoader.h"
 #include "platform/rtl/Stream.h"
 
 namespace dzv {
@@ -99,6 +100,8 @@ plat::UString DecodeText(const plat::TBytes& bytes, const TDzvEncoding* encoding
   }
   return TDzvEncoding(codePage, false).GetString(plat::TBytes(bytes.begin() + static_cast<ptrdiff_t>(skip), bytes.end()));
 }
+
+constexpr char16_t kInvalidXmlMessage[] = u"Invalid XML file.";
 
 }  // namespace
 
@@ -252,9 +255,33 @@ bool TDzvSpreadsheet::LoadXls(plat::TStream& stream, bool trying, bool newFile, 
   return true;
 }
 
-bool TDzvSpreadsheet::LoadXlsx(plat::TStream& /*stream*/, bool /*trying*/) {
-  // xlsx packages are read by the package reader once it is wired here.
-  return false;
+bool TDzvSpreadsheet::LoadXlsx(plat::TStream& stream, bool /*trying*/) {
+  const int64_t start = stream.Position();
+  bool strict = false;
+  std::unique_ptr<TOpenXmlReader> reader =
+      TOpenXmlReader::CreateForPackage(stream, strict, true, false, kErrorActionMissingPart, FileNameOf(stream),
+                                       std::make_unique<TEncryptionData>(Protection.get()), true);
+  if (reader->IsNotPackage()) {
+    stream.SetPosition(start);
+    return false;
+  }
+  // The package fills the empty workbook's model.
+  NewFile(1, TSpreadsheetFormat::v2010);
+  std::unique_ptr<TVirtualReader> virtualReader;
+  if (VirtualMode) virtualReader = std::make_unique<TVirtualReader>(this, model_.get());
+  bool macroEnabled = false;
+  try {
+    macroEnabled = LoadXlsxPackage(*model_, *reader, this, virtualReader.get());
+  } catch (const EDudoZovException&) {
+    throw;
+  } catch (const plat::Exception& e) {
+    // Malformed XML keeps the XML reader's message.
+    if (e.Message() == kInvalidXmlMessage) throw EDudoZovException(e.Message());
+    throw;
+  }
+  xlsxStrict_ = strict;
+  FinishLoad(macroEnabled ? TFileFormats::Xlsm : TFileFormats::Xlsx, EmptyKeptContainer(), false);
+  return true;
 }
 
 bool TDzvSpreadsheet::LoadPxl(plat::TStream& stream, bool /*trying*/) {

@@ -168,6 +168,7 @@ std::unique_ptr<TBaseRecord> TNameRecord::Clone(TSheetInfo* sheetInfo) const {
   r->ListIndex = -1;
   const bool between = sheetInfo && sheetInfo->CopiesBetweenWorkbooks();
   if (Formula) r->Formula = Formula->Clone(between, between ? sheetInfo->DestFunctionCache : nullptr);
+  r->UnparsedFormula = UnparsedFormula;
   return r;
 }
 
@@ -180,7 +181,8 @@ std::unique_ptr<TNameRecord> TNameRecord::CloneForSheet(int32_t sheetIndex, cons
 }
 
 int32_t TNameRecord::TotalSizeNoHeaders() const {
-  int32_t n = FormulaSize(Formula.get()) + 14 + TextBytes(name_);
+  // A formula that never parsed is written as #REF!: two bytes.
+  int32_t n = (UnparsedFormula.empty() ? FormulaSize(Formula.get()) : 2) + 14 + TextBytes(name_);
   for (const plat::UString* t : {&CustomMenu, &Description, &HelpTopic, &StatusText}) n += TextBytes(*t);
   return n;
 }
@@ -198,7 +200,15 @@ void TNameRecord::SaveToStream(IDataStream& writer, TSaveData* saveData, int32_t
   if (!Comment.empty()) CheckLength(Comment);
   plat::TBytes formula;
   int32_t cce = 0;
-  if (Formula) EncodeTokensToBiff8(saveData ? saveData->FormulaNames : nullptr, *Formula, FormulaKindName, formula, cce);
+  if (!UnparsedFormula.empty()) {
+    // A formula text that never parsed is #REF! in the BIFF8 form (the same
+    // size as the #NAME? it evaluates to).
+    std::vector<TTokenPtr> tokens;
+    tokens.push_back(MakeToken<TErrDataToken>(ErrRef));
+    EncodeTokensToBiff8(nullptr, TParsedTokenList(std::move(tokens)), FormulaKindName, formula, cce);
+  } else if (Formula) {
+    EncodeTokensToBiff8(saveData ? saveData->FormulaNames : nullptr, *Formula, FormulaKindName, formula, cce);
+  }
 
   writer.WriteRecordHeader(static_cast<uint16_t>(Id), static_cast<uint16_t>(TotalSizeNoHeaders()));
   writer.WriteUInt16(static_cast<uint16_t>(OptionFlags));

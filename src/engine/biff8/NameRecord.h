@@ -44,6 +44,9 @@ class TNameRecord final : public TBaseRecord {
   int32_t SheetIndex = -1;
   plat::UString CustomMenu, Description, HelpTopic, StatusText;
   std::unique_ptr<TParsedTokenList> Formula;
+  // The formula text of an xlsx name that did not parse (its formula is
+  // then #NAME?), written back unchanged to xlsx.
+  plat::UString UnparsedFormula;
 
   // A NAME body; message 4 when it does not hold what its counts announce.
   static std::unique_ptr<TNameRecord> LoadFromBiff8(IFormulaNameList* names, int32_t id, std::span<const uint8_t> body,

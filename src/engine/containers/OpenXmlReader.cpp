@@ -223,7 +223,12 @@ const plat::UString& TOpenXmlReader::SourcePartName() const { return CurrentPart
 void TOpenXmlReader::SelectResolved(const plat::UString& partName, plat::UStringView mainNamespace) {
   SetMainNamespace(mainNamespace);
   if (partName.empty() || !package_) return;
-  if (!package_->PartExists(partName)) RaiseKeyNotFound();
+  if (!package_->PartExists(partName)) {
+    // A relationship to a part the package lacks: message 88, or with the
+    // error turned off a trace entry and a part that reads as empty.
+    ReportMissingPart(partName);
+    return;
+  }
   part_ = package_->GetPart(partName);
   xml_ = std::make_unique<TXmlReader>(part_->GetStream());
 }

@@ -111,8 +111,9 @@ class TOpenXmlReader : public TOpenXmlManager {
   std::function<void(plat::UStringView)> OnSkippedTag;
 
   // Selecting the current part. An absent relationship leaves no current
-  // part, which reads as empty; a missing id or part raises "Key not found
-  // in uDictionary".
+  // part, which reads as empty; a missing id raises "Key not found in
+  // uDictionary"; a target the package lacks is reported as a missing part
+  // (message 88, or a trace entry and no current part).
   void SelectMainPart(bool& isMacroEnabled, bool& isTemplate);
   void SelectPartByRelType(plat::UStringView relType, plat::UStringView mainNamespace);
   void SelectMainRelatedPartById(plat::UStringView relId);

@@ -4,11 +4,23 @@
 #include "engine/core/EngineModule.h"
 #include "engine/core/RichString.h"
 #include "engine/xlsx/XlsxFontReaderWriter.h"
+#include "engine/xlsx/XlsxRecordLoader.h"
 
 namespace dzv {
 
-TEngineModule XlsxModule{"xlsx loading", [] { SetXlsxRichStringReader(&ReadRichTextItem); },
-                         [] { SetXlsxRichStringReader(nullptr); }};
+namespace {
+TXlsxRecordLoaderFactory loaderFactory;
+}  // namespace
+
+TEngineModule XlsxModule{"xlsx loading",
+                         [] {
+                           SetXlsxRichStringReader(&ReadRichTextItem);
+                           SetXlsxRecordLoaderFactory(&loaderFactory);
+                         },
+                         [] {
+                           SetXlsxRecordLoaderFactory(nullptr);
+                           SetXlsxRichStringReader(nullptr);
+                         }};
 
 void InitializeXlsx() { XlsxModule.Initialize(); }
 void FinalizeXlsx() { XlsxModule.Finalize(); }

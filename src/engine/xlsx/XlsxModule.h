@@ -1,6 +1,7 @@
 #pragma once
 // Start-up and shutdown of the xlsx part readers and writers: installs what
-// the containers reach through hooks (the rich text item reader).
+// the containers reach through hooks (the rich text item reader) and the
+// loader factory core code makes xlsx loaders with.
 
 namespace dzv {
 

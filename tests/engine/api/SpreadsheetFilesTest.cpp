@@ -148,12 +148,14 @@ TEST(SpreadsheetOpen, DetectsTheFileKind) {
   EXPECT_EQ(XlsMessageOf([&] { other.Open(atEnd); }), 85);
   const plat::TBytes zip = Bytes(DataPath("encryption", "package.xlsx"));
   EXPECT_EQ(XlsMessageOf([&] { OpenBytes(other, zip, TFileFormats::Xls); }), 65);
-  EXPECT_EQ(XlsMessageOf([&] { OpenBytes(other, zip, TFileFormats::Xlsx); }), 65);
+  // The package opens as xlsx.
+  EXPECT_EQ(XlsMessageOf([&] { OpenBytes(other, zip, TFileFormats::Xlsx); }), -1);
   EXPECT_EQ(XlsMessageOf([&] { OpenBytes(other, zip, static_cast<TFileFormats>(6)); }), 65);
   // A compound file with neither "Workbook" nor "Book" (an encrypted package).
   const plat::TBytes shell = Bytes(DataPath("encryption", "shell.cfb"));
   EXPECT_EQ(XlsMessageOf([&] { OpenBytes(other, shell, TFileFormats::Xls); }), 7);
-  EXPECT_EQ(XlsMessageOf([&] { OpenBytes(other, shell); }), 65);
+  // Detection takes it for an encrypted package, which needs the package decryption.
+  EXPECT_EQ(XlsMessageOf([&] { OpenBytes(other, shell); }), 54);
   // Text is never detected.
   EXPECT_EQ(XlsMessageOf([&] { OpenBytes(other, plat::TBytes{'a', '\t', 'b', '\n'}); }), 65);
   EXPECT_EQ(other.GetActiveSheet(), 0);

@@ -1,0 +1,131 @@
+// bench-libs: dzv
+// Opening an .xlsx of 100,000 x 10 cells (numbers and short shared strings)
+// into the full model through the workbook object, beside `unzip -p` of its
+// sheet part and, when installed, LibreOffice converting it to CSV, all in
+// one run; the 10,000-row form gives the 10^5-cell figures. The peak
+// resident size is printed at the end.
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "engine/api/DzvSpreadsheet.h"
+#include "engine/containers/Zip.h"
+#include "platform/rtl/Stream.h"
+
+namespace {
+
+constexpr int kCols = 10;
+
+std::filesystem::path MakePackage(int rows) {
+  const auto p = std::filesystem::temp_directory_path() / ("dravix_bench_xlsx_load_" + std::to_string(rows) + ".xlsx");
+  const char* letters = "ABCDEFGHIJ";
+  std::string sheet =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+      "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
+  for (int row = 1; row <= rows; ++row) {
+    sheet += "<row r=\"" + std::to_string(row) + "\">";
+    for (int col = 0; col < kCols; ++col) {
+      const std::string ref = std::string(1, letters[col]) + std::to_string(row);
+      if (col % 2 == 1)
+        sheet += "<c r=\"" + ref + "\" t=\"s\"><v>" + std::to_string((row * 7 + col) % 1000) + "</v></c>";
+      else
+        sheet += "<c r=\"" + ref + "\"><v>" + std::to_string(row * 31 + col) + ".5</v></c>";
+    }
+    sheet += "</row>";
+  }
+  sheet += "</sheetData></worksheet>";
+  std::string strings = "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+  for (int i = 0; i < 1000; ++i) strings += "<si><t>item " + std::to_string(i) + "</t></si>";
+  strings += "</sst>";
+  const std::string ns = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+  const std::string types =
+      "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+      "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+      "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+      "<Override PartName=\"/xl/workbook.xml\" "
+      "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+      "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
+      "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+      "<Override PartName=\"/xl/sharedStrings.xml\" "
+      "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/></Types>";
+  const std::string rels = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                           "<Relationship Id=\"rId1\" Type=\"" + ns + "officeDocument\" Target=\"xl/workbook.xml\"/>"
+                           "</Relationships>";
+  const std::string workbook = "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                               "xmlns:r=\"" + ns.substr(0, ns.size() - 1) + "\"><sheets>"
+                               "<sheet name=\"Data\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+  const std::string workbookRels =
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+      "<Relationship Id=\"rId1\" Type=\"" + ns + "worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+      "<Relationship Id=\"rId2\" Type=\"" + ns + "sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>";
+  plat::TFileStream file(p, plat::TFileMode::fmCreate);
+  dzv::TZippyWriter zip;
+  zip.Open(file);
+  auto add = [&](const char16_t* name, const std::string& text) {
+    zip.AddEntry(name).WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
+  };
+  add(u"[Content_Types].xml", types);
+  add(u"_rels/.rels", rels);
+  add(u"xl/workbook.xml", workbook);
+  add(u"xl/_rels/workbook.xml.rels", workbookRels);
+  add(u"xl/sharedStrings.xml", strings);
+  add(u"xl/worksheets/sheet1.xml", sheet);
+  zip.Close();
+  return p;
+}
+
+const std::filesystem::path& Package(int rows) {
+  static std::map<int, std::filesystem::path> made;
+  auto found = made.find(rows);
+  if (found == made.end()) found = made.emplace(rows, MakePackage(rows)).first;
+  return found->second;
+}
+
+void BM_OpenXlsxIntoTheModel(benchmark::State& state) {
+  const auto& path = Package(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    dzv::TDzvSpreadsheet book;
+    book.OpenFile(plat::FromUtf8(path.string()));
+    benchmark::DoNotOptimize(book.GetSheetCount());
+  }
+  state.counters["cells"] = static_cast<double>(state.range(0) * kCols);
+}
+BENCHMARK(BM_OpenXlsxIntoTheModel)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_UnzipOfTheSheetPart(benchmark::State& state) {
+  const std::string command =
+      "unzip -p '" + Package(static_cast<int>(state.range(0))).string() + "' xl/worksheets/sheet1.xml > /dev/null";
+  for (auto _ : state)
+    if (std::system(command.c_str()) != 0) state.SkipWithError("unzip failed");
+}
+BENCHMARK(BM_UnzipOfTheSheetPart)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_LibreOfficeToCsv(benchmark::State& state) {
+  if (std::system("command -v soffice > /dev/null 2>&1") != 0) {
+    state.SkipWithError("LibreOffice is not installed");
+    return;
+  }
+  const auto out = std::filesystem::temp_directory_path() / "dravix_bench_xlsx_csv";
+  const std::string command = "soffice -env:UserInstallation=file://" + out.string() +
+                              "/profile --headless --convert-to csv --outdir '" + out.string() + "' '" +
+                              Package(static_cast<int>(state.range(0))).string() + "' > /dev/null 2>&1";
+  for (auto _ : state)
+    if (std::system(command.c_str()) != 0) state.SkipWithError("soffice failed");
+}
+BENCHMARK(BM_LibreOfficeToCsv)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+struct PeakMemory {
+  ~PeakMemory() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak resident size: %ld MB\n", usage.ru_maxrss / 1024);
+  }
+} peakMemory;
+
+}  // namespace

@@ -1,0 +1,40 @@
+// xlsx packages opened through the workbook object: the workbook part, names,
+// styles, shared strings and every sheet part read into the model; then
+// every cell's value and format asked for. A damaged package must end in an
+// engine error.
+// fuzz-seeds: tests/data/xlsx
+
+#include "FuzzInput.h"
+#include "engine/api/DzvSpreadsheet.h"
+#include "engine/biff8/CellList.h"
+#include "engine/biff8/Sheet.h"
+#include "engine/biff8/Workbook.h"
+#include "engine/biff8/WorkbookGlobals.h"
+#include "engine/core/DzvFormat.h"
+#include "engine/core/DzvMessages.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  plat::TMemoryStream stream(fuzz::Bytes(data, size));
+  dzv::TDzvSpreadsheet book;
+  try {
+    book.Open(stream, dzv::TFileFormats::Xlsx);
+  } catch (const dzv::EDudoZovException&) {
+    return 0;
+  }
+  dzv::TWorkbook& model = book.Model();
+  for (int32_t s = 0; s < model.SheetCount(); ++s) {
+    dzv::TCellList& cells = *model.Sheet(s).Cells;
+    const dzv::TXlsCellRange used = cells.ComputeDimensions();
+    for (int32_t row = 0; row <= used.Bottom && row < 4096; ++row) {
+      dzv::TCellAndRowRecordList* list = cells.GetRowList(row);
+      if (!list) continue;
+      for (int32_t i = 0; i < list->Count(); ++i) {
+        dzv::TCellValue value;
+        int32_t xf = 0;
+        cells.GetValueAndXF(row, (*list)[i].GetCol(), i, value, xf);
+        (void)model.Globals->GetCellFormat((*list)[i].GetXF());
+      }
+    }
+  }
+  return 0;
+}

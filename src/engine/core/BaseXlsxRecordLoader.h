@@ -1,0 +1,48 @@
+#pragma once
+// What core code may ask of an xlsx reader without knowing the package
+// reader: the loader's seven operations, and the factory that makes a loader
+// over a reader (installed at start-up by the xlsx module).
+
+#include <memory>
+#include <vector>
+
+#include "engine/core/DudoZovTypes.h"
+#include "platform/rtl/UString.h"
+
+namespace dzv {
+
+class TDXFRecordList;
+class TOpenXmlReader;
+struct TPendingStructRef;
+class TTableStyleRecordList;
+
+class TBaseXlsxRecordLoader : public TDudoZovObject {
+ public:
+  // The drawing of a package whose root relationship is a shape or picture part.
+  virtual void ReadShapePackage(plat::UStringView target) = 0;
+  // The theme of the workbook part (fromWorkbook) or of the current stream.
+  virtual void ReadTheme(bool fromWorkbook) = 0;
+  // The page setup children of the current element.
+  virtual void ReadChartPageSetup() = 0;
+  // The drawing part named by a relationship of the current part.
+  virtual void ReadDrawingPart(int32_t sheetIndex, plat::UStringView relId) = 0;
+  // A dxfs element into a differential format list.
+  virtual void ReadDxfs(TDXFRecordList& list) = 0;
+  // A tableStyles element; every dxfId is moved by dxfOffset.
+  virtual void ReadTableStyles(TTableStyleRecordList& list, int32_t dxfOffset) = 0;
+  // The structured references left to resolve once every table is read.
+  virtual std::vector<TPendingStructRef>* GetPendingStructRefs() = 0;
+};
+
+class TBaseXlsxRecordLoaderFactory : public TDudoZovObject {
+ public:
+  // A loader over reader with no workbook model: for themes, charts and
+  // table style streams. The caller owns it.
+  virtual std::unique_ptr<TBaseXlsxRecordLoader> CreateLoader(TOpenXmlReader& reader) = 0;
+};
+
+// The factory the xlsx module installs (null before start-up and after shutdown).
+TBaseXlsxRecordLoaderFactory* XlsxRecordLoaderFactory();
+void SetXlsxRecordLoaderFactory(TBaseXlsxRecordLoaderFactory* factory);
+
+}  // namespace dzv

@@ -1,0 +1,972 @@
+#include "engine/xlsx/XlsxRecordLoader.h"
+
+#include <cmath>
+#include <unordered_map>
+
+#include "engine/biff8/CellList.h"
+#include "engine/biff8/CellRecords.h"
+#include "engine/biff8/CellSlot.h"
+#include "engine/biff8/FormulaRecords.h"
+#include "engine/biff8/NameRecord.h"
+#include "engine/biff8/RKNumbers.h"
+#include "engine/biff8/RowRecords.h"
+#include "engine/biff8/SharedStrings.h"
+#include "engine/biff8/Sheet.h"
+#include "engine/biff8/Workbook.h"
+#include "engine/biff8/WorkbookGlobals.h"
+#include "engine/containers/OpenXmlReader.h"
+#include "engine/core/DateSerials.h"
+#include "engine/core/DateTimeText.h"
+#include "engine/core/DudoZovTrace.h"
+#include "engine/core/DzvMessages.h"
+#include "engine/core/KeywordIds.h"
+#include "engine/core/XlsMessages.h"
+#include "engine/core/XlsTraces.h"
+#include "engine/core/FontRecord.h"
+#include "engine/core/FormatRecord.h"
+#include "engine/core/FormatSettings.h"
+#include "engine/core/NumberText.h"
+#include "engine/core/StyleRecord.h"
+#include "engine/core/WorkbookApi.h"
+#include "engine/core/XFRecordList.h"
+#include "engine/formulas/DataTableTokens.h"
+#include "engine/formulas/DataTokens.h"
+#include "engine/formulas/FormulaValues.h"
+#include "engine/formulas/RefTokens.h"
+#include "engine/formulas/StructRefToken.h"
+#include "engine/formulas/TextToTokens.h"
+#include "engine/formulas/TokenManipulator.h"
+#include "engine/xlsx/XlsxBorderReaderWriter.h"
+#include "engine/xlsx/XlsxChildren.h"
+#include "engine/xlsx/XlsxColor.h"
+#include "engine/xlsx/XlsxFillReaderWriter.h"
+#include "engine/xlsx/XlsxFontReaderWriter.h"
+#include "engine/xlsx/XlsxReaderTags.h"
+
+namespace dzv {
+
+namespace {
+
+constexpr int32_t kMsgInvalid = 4;
+constexpr int32_t kMsgInvalidName = 9;
+constexpr int32_t kMaxXlsxRow = 1048575;
+constexpr int32_t kMaxXlsxCol = 16383;
+constexpr char16_t kOffice2006MainNamespace[] = u"http://schemas.microsoft.com/office/excel/2006/main";
+
+[[noreturn]] void RaiseInvalid() { DzvRaiseXlsError(kMsgInvalid); }
+
+// Reads the element the reader stands on and everything inside it.
+void Skip(TOpenXmlReader& reader) { reader.SkipTag(); }
+
+bool ParseNumber(plat::UStringView text, double& value) {
+  return TryStrToFloat(text, GetInvariantFormatSettings().Active(), value);
+}
+
+// Column letters of an A1 reference, 0-based; -1 when there are none or too many.
+int32_t ColumnOfReference(plat::UStringView ref) {
+  int32_t col = 0;
+  int32_t letters = 0;
+  for (char16_t ch : ref) {
+    if (ch == u'$') continue;
+    if (ch >= u'a' && ch <= u'z') ch = static_cast<char16_t>(ch - 32);
+    if (ch < u'A' || ch > u'Z') break;
+    if (++letters > 3) return -1;
+    col = col * 26 + (ch - u'A' + 1);
+  }
+  if (letters == 0 || col - 1 > kMaxXlsxCol) return -1;
+  return col - 1;
+}
+
+TBaseRowColRecord* NumberRecord(double value) {
+  uint32_t rk;
+  if (TryNumberToRK(value, rk)) return new TRKRecord(rk);
+  return new TNumberRecord(value);
+}
+
+THDzvAlignment HAlignmentOf(plat::UStringView text, THDzvAlignment otherwise) {
+  switch (LookupHAlignment(text)) {
+    case xmltag::general: return THDzvAlignment::General;
+    case xmltag::left: return THDzvAlignment::Left;
+    case xmltag::center: return THDzvAlignment::Center;
+    case xmltag::right: return THDzvAlignment::Right;
+    case xmltag::fill: return THDzvAlignment::Fill;
+    case xmltag::justify: return THDzvAlignment::Justify;
+    case xmltag::centerContinuous: return THDzvAlignment::CenterAcrossSelection;
+    case xmltag::distributed: return THDzvAlignment::Distributed;
+    default: return otherwise;
+  }
+}
+
+TVDzvAlignment VAlignmentOf(plat::UStringView text, TVDzvAlignment otherwise) {
+  switch (LookupVAlignment(text)) {
+    case xmltag::top: return TVDzvAlignment::Top;
+    case xmltag::center: return TVDzvAlignment::Center;
+    case xmltag::bottom: return TVDzvAlignment::Bottom;
+    case xmltag::justify: return TVDzvAlignment::Justify;
+    case xmltag::distributed: return TVDzvAlignment::Distributed;
+    default: return otherwise;
+  }
+}
+
+// "_xlnm.Print_Area" and its kin to the one-character built-in names.
+bool BuiltInNameOf(const plat::UString& name, plat::UString& builtIn) {
+  static const char16_t* const kNames[] = {
+      u"Consolidate_Area", u"Auto_Open", u"Auto_Close", u"Extract", u"Database", u"Criteria", u"Print_Area",
+      u"Print_Titles", u"Recorder", u"Data_Form", u"Auto_Activate", u"Auto_Deactivate", u"Sheet_Title",
+      u"_FilterDatabase"};
+  constexpr plat::UStringView kPrefix = u"_xlnm.";
+  if (name.size() <= kPrefix.size() || plat::UStringView(name).substr(0, kPrefix.size()) != kPrefix) return false;
+  const plat::UStringView rest = plat::UStringView(name).substr(kPrefix.size());
+  for (size_t i = 0; i < std::size(kNames); ++i)
+    if (rest == kNames[i]) {
+      builtIn = plat::UString(1, static_cast<char16_t>(i));
+      return true;
+    }
+  return false;
+}
+
+std::unique_ptr<TParsedTokenList> SingleErrorToken(int32_t code) {
+  std::vector<TTokenPtr> tokens;
+  tokens.push_back(MakeToken<TErrDataToken>(code));
+  return std::make_unique<TParsedTokenList>(std::move(tokens));
+}
+
+std::unique_ptr<TParsedTokenList> SingleToken(TTokenPtr token) {
+  std::vector<TTokenPtr> tokens;
+  tokens.push_back(std::move(token));
+  return std::make_unique<TParsedTokenList>(std::move(tokens));
+}
+
+}  // namespace
+
+// What one sheetData element needs while its rows are read.
+struct TXlsxRecordLoader::TSheetReadState {
+  int32_t PreviousRow = -1;
+  int32_t PreviousCol = -1;
+  bool MultiCellRange = false;
+  // Shared formula masters by si: master row, column, and relative tokens.
+  struct TShared {
+    int32_t Row = 0, Col = 0;
+    std::unique_ptr<TParsedTokenList> Tokens;
+  };
+  std::unordered_map<int32_t, TShared> Shared;
+};
+
+TXlsxRecordLoader::TXlsxRecordLoader(TOpenXmlReader& reader, TWorkbook* book, IFormulaWorkbook* workbook,
+                                     TVirtualReader* virtualReader)
+    : reader_(reader),
+      book_(book),
+      formulas_(workbook),
+      virtualReader_(virtualReader),
+      pendingStructRefs_(std::make_unique<std::vector<TPendingStructRef>>()) {}
+
+TXlsxRecordLoader::~TXlsxRecordLoader() = default;
+
+std::vector<TPendingStructRef>* TXlsxRecordLoader::GetPendingStructRefs() { return pendingStructRefs_.get(); }
+
+void TXlsxRecordLoader::ReadShapePackage(plat::UStringView /*target*/) {}
+void TXlsxRecordLoader::ReadTheme(bool /*fromWorkbook*/) {}
+void TXlsxRecordLoader::ReadChartPageSetup() { Skip(reader_); }
+void TXlsxRecordLoader::ReadDrawingPart(int32_t /*sheetIndex*/, plat::UStringView /*relId*/) {}
+void TXlsxRecordLoader::ReadDxfs(TDXFRecordList& /*list*/) { Skip(reader_); }
+void TXlsxRecordLoader::ReadTableStyles(TTableStyleRecordList& /*list*/, int32_t /*dxfOffset*/) { Skip(reader_); }
+
+std::unique_ptr<TBaseXlsxRecordLoader> TXlsxRecordLoaderFactory::CreateLoader(TOpenXmlReader& reader) {
+  return std::make_unique<TXlsxRecordLoader>(reader, nullptr, nullptr, nullptr);
+}
+
+// The driver.
+
+bool LoadXlsxPackage(TWorkbook& book, TOpenXmlReader& reader, IFormulaWorkbook* workbook,
+                     TVirtualReader* virtualReader) {
+  TXlsxRecordLoader loader(reader, &book, workbook, virtualReader);
+  const bool macroEnabled = loader.Load();
+  book.AfterLoad();
+  return macroEnabled;
+}
+
+bool TXlsxRecordLoader::Load() {
+  bool macroEnabled = false;
+  ReadWorkbook(macroEnabled);
+  CreateSheets();
+  ParseDefinedNames();
+  ReadStyles();
+  if (sheets_.empty()) RaiseInvalid();
+  ReadSharedStrings();
+  for (int32_t i = 0; i < static_cast<int32_t>(sheets_.size()) && !stopped_; ++i) ReadSheet(i);
+  TWorkbookGlobals& g = *book_->Globals;
+  if (activeTab_ >= 0 && activeTab_ < book_->SheetCount()) book_->SetActiveSheet(activeTab_);
+  g.CellXFs.MakeXFsUnique(g.FormatTables());
+  g.StyleXFs.MakeXFsUnique(g.FormatTables());
+  return macroEnabled;
+}
+
+// Workbook part.
+
+void TXlsxRecordLoader::ReadWorkbook(bool& isMacroEnabled) {
+  reader_.SelectMainPart(isMacroEnabled, isTemplate_);
+  if (book_) book_->Globals->IsTemplate = isTemplate_;
+  while (reader_.NextTag()) {
+    if (reader_.IsEndTag()) continue;
+    if (reader_.GetTagName() == u"workbook")
+      ReadWorkbookRoot();
+    else
+      Skip(reader_);
+  }
+}
+
+void TXlsxRecordLoader::ReadWorkbookRoot() {
+  ReadChildren(reader_, [&] {
+    switch (LookupWorkbook(reader_.GetTagName())) {
+      case xmltag::workbookPr: ReadWorkbookPr(); break;
+      case xmltag::bookViews: ReadBookViews(); break;
+      case xmltag::sheets: ReadSheetList(); break;
+      case xmltag::definedNames: ReadDefinedNameList(); break;
+      case xmltag::calcPr: ReadCalcPr(); break;
+      default: Skip(reader_); break;
+    }
+  });
+}
+
+void TXlsxRecordLoader::ReadWorkbookPr() {
+  if (book_) {
+    TWorkbookGlobals& g = *book_->Globals;
+    g.Dates1904 = reader_.GetAttributeAsBool(u"date1904", false);
+    g.Backup = reader_.GetAttributeAsBool(u"backupFile", false);
+    g.RefreshAll = reader_.GetAttributeAsBool(u"refreshAllConnections", false);
+    const plat::UString& objects = reader_.GetAttribute(u"showObjects");
+    g.HideObj = objects == u"none" ? 2 : objects == u"placeholders" ? 1 : 0;
+    const plat::UString& codeName = reader_.GetAttribute(u"codeName");
+    if (!codeName.empty()) g.SetCodeName(codeName);
+  }
+  Skip(reader_);
+}
+
+void TXlsxRecordLoader::ReadBookViews() {
+  bool first = true;
+  ReadChildren(reader_, [&] {
+    if (first && LookupWorkbookList(reader_.GetTagName()) == xmltag::workbookView) {
+      activeTab_ = reader_.GetAttributeAsInt(u"activeTab", 0);
+      first = false;
+    }
+    Skip(reader_);
+  });
+}
+
+void TXlsxRecordLoader::ReadSheetList() {
+  ReadChildren(reader_, [&] {
+    if (LookupWorkbookList(reader_.GetTagName()) == xmltag::sheet) {
+      if (static_cast<int32_t>(sheets_.size()) >= TWorkbook::kMaxSheets) RaiseInvalid();
+      TXlsxSheetEntry entry;
+      entry.Name = reader_.GetAttribute(u"name");
+      entry.RelId = reader_.GetRelAttribute(u"id");
+      const plat::UString& state = reader_.GetAttribute(u"state");
+      entry.Visibility = state == u"hidden" ? 1 : state == u"veryHidden" ? 2 : 0;
+      entry.SheetId = reader_.GetAttributeAsInt(u"sheetId", 0);
+      sheets_.push_back(std::move(entry));
+    }
+    Skip(reader_);
+  });
+}
+
+void TXlsxRecordLoader::ReadDefinedNameList() {
+  ReadChildren(reader_, [&] {
+    if (LookupWorkbookList(reader_.GetTagName()) != xmltag::definedName) {
+      Skip(reader_);
+      return;
+    }
+    TXlsxNameEntry entry;
+    entry.Name = reader_.GetAttribute(u"name");
+    int32_t options = 0;
+    if (reader_.GetAttributeAsBool(u"hidden", false)) options |= 0x0001;
+    if (reader_.GetAttributeAsBool(u"function", false)) options |= 0x0002;
+    if (reader_.GetAttributeAsBool(u"vbProcedure", false)) options |= 0x0004;
+    if (reader_.GetAttributeAsBool(u"xlm", false)) options |= 0x0008;
+    options |= (reader_.GetAttributeAsInt(u"functionGroupId", 0) & 0x3F) << 6;
+    if (reader_.GetAttributeAsBool(u"publishToServer", false)) options |= 0x2000;
+    if (reader_.GetAttributeAsBool(u"workbookParameter", false)) options |= 0x4000;
+    entry.Options = options;
+    entry.LocalSheet = reader_.GetAttributeAsInt(u"localSheetId", -1);
+    entry.Comment = reader_.GetAttribute(u"comment");
+    entry.Formula = reader_.ReadElementText();
+    names_.push_back(std::move(entry));
+  });
+}
+
+void TXlsxRecordLoader::ReadCalcPr() {
+  if (book_) {
+    TCalcOptions& calc = book_->Globals->CalcOptions;
+    const plat::UString& mode = reader_.GetAttribute(u"calcMode");
+    if (mode == u"manual")
+      calc.CalcMode = 0;
+    else if (mode == u"autoNoTable")
+      calc.CalcMode = 2;
+    calc.A1 = reader_.GetAttribute(u"refMode") != u"R1C1";
+    calc.Iterate = reader_.GetAttributeAsBool(u"iterate", false);
+    calc.CalcCount = reader_.GetAttributeAsInt(u"iterateCount", 100);
+    calc.Delta = reader_.GetAttributeAsDouble(u"iterateDelta", 0.001);
+    calc.SaveRecalc = reader_.GetAttributeAsBool(u"calcOnSave", true);
+    book_->Globals->PrecisionAsDisplayed = !reader_.GetAttributeAsBool(u"fullPrecision", true);
+  }
+  Skip(reader_);
+}
+
+// The model's sheets, one worksheet per entry, named and shown as read.
+void TXlsxRecordLoader::CreateSheets() {
+  if (sheets_.empty()) RaiseInvalid();
+  const int32_t count = static_cast<int32_t>(sheets_.size());
+  const int32_t before = book_->SheetCount();
+  book_->InsertSheets(-1, nullptr, count, before);
+  if (before > 0) book_->DeleteSheets(0, before);
+  TWorkbookGlobals& g = *book_->Globals;
+  // Temporary names first, so that no read name meets a made one.
+  for (int32_t i = 0; i < count; ++i) g.BoundSheets.Rename(i, plat::UString(u"\x01") + plat::IntToStr(i));
+  for (int32_t i = 0; i < count; ++i) {
+    g.SetSheetName(i, sheets_[i].Name);
+    g.SetSheetVisible(i, sheets_[i].Visibility == 1 ? 0 : sheets_[i].Visibility == 2 ? 1 : 2);
+  }
+}
+
+void TXlsxRecordLoader::ParseDefinedNames() {
+  if (!book_) return;
+  TWorkbookGlobals& g = *book_->Globals;
+  IFormulaWorkbook* workbook = formulas_;
+  const int32_t sheetCount = book_->SheetCount();
+  for (TXlsxNameEntry& entry : names_) {
+    auto record = TNameRecord::CreateEmpty(entry.Name, -1);
+    plat::UString builtIn;
+    int32_t options = entry.Options;
+    if (BuiltInNameOf(entry.Name, builtIn)) {
+      record = TNameRecord::CreateEmpty(builtIn, -1);
+      options |= TNameRecord::kOptionBuiltIn;
+    }
+    record->OptionFlags = options;
+    record->SheetIndex = entry.LocalSheet >= 0 && entry.LocalSheet < sheetCount ? entry.LocalSheet : -1;
+    record->Comment = entry.Comment;
+    const int32_t contextSheet = record->SheetIndex >= 0 ? record->SheetIndex : 0;
+    try {
+      TFormulaConvertTextToInternal parser(workbook, u"=" + entry.Formula, contextSheet + 1);
+      parser.SetPendingStructRefs(pendingStructRefs_.get());
+      parser.Parse();
+      record->Formula = parser.TakeParsedTokens();
+    } catch (const EDudoZovException&) {
+      // The text stays for the xlsx writer; the name evaluates to #NAME?.
+      record->Formula = SingleErrorToken(ErrName);
+      record->UnparsedFormula = entry.Formula;
+      if (DudoZovTrace::HasListener()) {
+        DudoZovTrace::Write(std::make_unique<TXlsxInvalidNameError>(
+            DzvGetXlsMessage(kMsgInvalidName, {TVarRec(entry.Name), TVarRec(plat::UString(u"00"))}), entry.Name,
+            entry.Formula, reader_.FileName()));
+      }
+    }
+    bool added = false;
+    g.Names.AddIfNew(record, added);
+  }
+}
+
+// Styles part.
+
+void TXlsxRecordLoader::ReadStyles() {
+  reader_.SelectStylesPart();
+  while (reader_.NextTag()) {
+    if (reader_.IsEndTag()) continue;
+    if (reader_.GetTagName() == u"styleSheet")
+      ReadStyleSheet();
+    else
+      Skip(reader_);
+  }
+}
+
+void TXlsxRecordLoader::ReadStyleSheet() {
+  TWorkbookGlobals& g = *book_->Globals;
+  fillBase_ = g.Patterns.Count();
+  borderBase_ = g.Borders.Count();
+  bool readCellXfs = false, readStyleXfs = false;
+  std::vector<std::unique_ptr<TXFRecord>> styleXfs, cellXfs;
+  ReadChildren(reader_, [&] {
+    switch (LookupStyleSheet(reader_.GetTagName())) {
+      case xmltag::numFmts: ReadNumFmts(); break;
+      case xmltag::fonts: ReadFonts(); break;
+      case xmltag::fills: ReadFills(); break;
+      case xmltag::borders: ReadBorders(); break;
+      case xmltag::cellStyleXfs:
+        readStyleXfs = true;
+        ReadChildren(reader_, [&] {
+          if (LookupStyleItem(reader_.GetTagName()) == xmltag::xf)
+            styleXfs.push_back(ReadXf(true));
+          else
+            Skip(reader_);
+        });
+        break;
+      case xmltag::cellXfs:
+        readCellXfs = true;
+        ReadChildren(reader_, [&] {
+          if (LookupStyleItem(reader_.GetTagName()) == xmltag::xf)
+            cellXfs.push_back(ReadXf(false));
+          else
+            Skip(reader_);
+        });
+        break;
+      case xmltag::cellStyles: ReadCellStyles(); break;
+      case xmltag::colors: ReadColors(); break;
+      default: Skip(reader_); break;
+    }
+  });
+  // The package's formats replace the empty workbook's.
+  if (readStyleXfs && !styleXfs.empty()) {
+    g.StyleXFs.Clear();
+    for (auto& xf : styleXfs) g.StyleXFs.Add(std::move(xf));
+  }
+  if (readCellXfs && !cellXfs.empty()) {
+    g.CellXFs.Clear();
+    const int32_t styleCount = g.StyleXFs.Count();
+    for (auto& xf : cellXfs) {
+      if (xf->ParentIndex < 0 || xf->ParentIndex >= styleCount) xf->ParentIndex = 0;
+      g.CellXFs.Add(std::move(xf));
+    }
+  }
+  TXFRecordList::EnsureNormalStyle(g.FormatTables());
+}
+
+void TXlsxRecordLoader::ReadNumFmts() {
+  TFormatRecordList& formats = book_->Globals->Formats;
+  ReadChildren(reader_, [&] {
+    if (LookupStyleItem(reader_.GetTagName()) == xmltag::numFmt) {
+      const int32_t id = reader_.GetAttributeAsInt(u"numFmtId", -1);
+      const plat::UString& code = reader_.GetAttribute(u"formatCode");
+      if (id >= 0 && id <= 0xFFFF) formats.AddRecord(std::make_unique<TFormatRecord>(code, reader_.FileName(), false, id));
+    }
+    Skip(reader_);
+  });
+}
+
+void TXlsxRecordLoader::ReadFonts() {
+  TFontRecordList& fonts = book_->Globals->Fonts;
+  bool first = true;
+  ReadChildren(reader_, [&] {
+    if (LookupStyleItem(reader_.GetTagName()) != xmltag::font) {
+      Skip(reader_);
+      return;
+    }
+    if (first) {
+      fonts.Clear();
+      first = false;
+    }
+    TDzvFont font = TDzvFont::Default();
+    TDzvApplyFont apply;
+    TXlsxFontReaderWriter::ReadFont(reader_, font, apply);
+    fonts.AddRecord(TFontRecord::CreateFromFont(font));
+    ++fileFontCount_;
+  });
+}
+
+void TXlsxRecordLoader::ReadFills() {
+  TPatternList& fills = book_->Globals->Patterns;
+  ReadChildren(reader_, [&] {
+    if (LookupStyleItem(reader_.GetTagName()) != xmltag::fill) {
+      Skip(reader_);
+      return;
+    }
+    TDzvFillPattern fill;
+    TDzvApplyFillPattern apply;
+    TXlsxFillReaderWriter::ReadFill(reader_, false, apply, fill);
+    fills.AddNew(fill);
+  });
+}
+
+void TXlsxRecordLoader::ReadBorders() {
+  TBorderList& borders = book_->Globals->Borders;
+  ReadChildren(reader_, [&] {
+    if (LookupStyleItem(reader_.GetTagName()) != xmltag::border) {
+      Skip(reader_);
+      return;
+    }
+    TDzvBorders border;
+    TXlsxBorderReaderWriter::ReadBorder(reader_, nullptr, nullptr, border);
+    borders.AddNew(border);
+  });
+}
+
+std::unique_ptr<TXFRecord> TXlsxRecordLoader::ReadXf(bool styleMode) {
+  TWorkbookGlobals& g = *book_->Globals;
+  auto flag = [&](plat::UStringView name) {
+    return styleMode ? reader_.GetAttributeAsBool(name, true) : !reader_.GetAttributeAsBool(name, false);
+  };
+  TLinkedStyle links;
+  links.LinkedNumberFormat = flag(u"applyNumberFormat");
+  links.LinkedFont = flag(u"applyFont");
+  links.LinkedFill = flag(u"applyFill");
+  links.LinkedBorder = flag(u"applyBorder");
+  links.LinkedAlignment = flag(u"applyAlignment");
+  links.LinkedProtection = flag(u"applyProtection");
+  const int32_t numFmt = reader_.GetAttributeAsInt(u"numFmtId", 0);
+  int32_t fillId = reader_.GetAttributeAsInt(u"fillId", 0);
+  int32_t borderId = reader_.GetAttributeAsInt(u"borderId", 0);
+  const int32_t xfId = reader_.GetAttributeAsInt(u"xfId", 0);
+  const bool quotePrefix = reader_.GetAttributeAsBool(u"quotePrefix", false);
+  const bool pivotButton = reader_.GetAttributeAsBool(u"pivotButton", false);
+  int32_t fontId = reader_.GetAttributeAsInt(u"fontId", 0);
+  if (fontId < 0 || fontId >= std::max(fileFontCount_, 1)) fontId = 0;
+  if (fontId >= 4) ++fontId;
+  fillId = fillId >= 0 && fillBase_ + fillId < g.Patterns.Count() ? fillBase_ + fillId : 0;
+  borderId = borderId >= 0 && borderBase_ + borderId < g.Borders.Count() ? borderBase_ + borderId : 0;
+
+  THDzvAlignment hAlign = THDzvAlignment::General;
+  TVDzvAlignment vAlign = TVDzvAlignment::Bottom;
+  int32_t rotation = 0, indent = 0, readingOrder = 0;
+  bool wrap = false, shrink = false, justifyLast = false, locked = true, hidden = false;
+  ReadChildren(reader_, [&] {
+    switch (LookupXfChild(reader_.GetTagName())) {
+      case xmltag::alignment:
+        hAlign = HAlignmentOf(reader_.GetAttribute(u"horizontal"), hAlign);
+        vAlign = VAlignmentOf(reader_.GetAttribute(u"vertical"), vAlign);
+        rotation = reader_.GetAttributeAsInt(u"textRotation", 0);
+        indent = reader_.GetAttributeAsInt(u"indent", 0);
+        readingOrder = reader_.GetAttributeAsInt(u"readingOrder", 0);
+        wrap = reader_.GetAttributeAsBool(u"wrapText", false);
+        justifyLast = reader_.GetAttributeAsBool(u"justifyLastLine", false);
+        shrink = reader_.GetAttributeAsBool(u"shrinkToFit", false);
+        break;
+      case xmltag::protection:
+        locked = reader_.GetAttributeAsBool(u"locked", true);
+        hidden = reader_.GetAttributeAsBool(u"hidden", false);
+        break;
+      default: break;
+    }
+    Skip(reader_);
+  });
+  if (rotation < 0 || rotation > 255) rotation = 0;
+  indent = std::clamp(indent, 0, 250);
+  readingOrder = std::clamp(readingOrder, 0, 2);
+  auto xf = TXFRecord::CreateFromParts(fontId, links, pivotButton, static_cast<uint8_t>(indent),
+                                       static_cast<uint8_t>(readingOrder), static_cast<uint8_t>(rotation),
+                                       styleMode ? false : quotePrefix, shrink, wrap, hidden, locked, vAlign, hAlign,
+                                       styleMode ? TXFRecord::kStyleParent : xfId, styleMode, borderId, fillId,
+                                       numFmt);
+  xf->JustifyLast = justifyLast;
+  return xf;
+}
+
+void TXlsxRecordLoader::ReadCellStyles() {
+  TWorkbookGlobals& g = *book_->Globals;
+  bool first = true;
+  ReadChildren(reader_, [&] {
+    if (LookupStyleItem(reader_.GetTagName()) != xmltag::cellStyle) {
+      Skip(reader_);
+      return;
+    }
+    if (first) {
+      g.Styles.Clear();
+      first = false;
+    }
+    const int32_t xfId = reader_.GetAttributeAsInt(u"xfId", 0);
+    const int32_t builtinId = reader_.GetAttributeAsInt(u"builtinId", -1);
+    const int32_t level = reader_.GetAttributeAsInt(u"iLevel", -1);
+    const plat::UString name = reader_.GetAttribute(u"name");
+    if (xfId >= 0 && xfId < g.StyleXFs.Count()) {
+      if (builtinId >= 0 && builtinId <= 53)
+        g.Styles.Add(TStyleRecord::CreateBuiltIn(builtinId, xfId, level < 0 ? 255 : level));
+      else if (!name.empty())
+        g.Styles.Add(TStyleRecord::CreateUser(name, xfId));
+    }
+    Skip(reader_);
+  });
+}
+
+void TXlsxRecordLoader::ReadColors() {
+  TWorkbookGlobals& g = *book_->Globals;
+  ReadChildren(reader_, [&] {
+    if (LookupStyleItem(reader_.GetTagName()) != xmltag::indexedColors) {
+      Skip(reader_);
+      return;
+    }
+    int32_t n = 0;
+    ReadChildren(reader_, [&] {
+      if (LookupStyleItem(reader_.GetTagName()) == xmltag::rgbColor) {
+        if (n >= 8 && n < 64) {
+          const uint32_t argb = static_cast<uint32_t>(reader_.GetAttributeAsHex(u"rgb", 0)) | 0xFF000000u;
+          g.SetPaletteColor(n - 8, TUIColor::FromArgb(argb));
+        }
+        ++n;
+      }
+      Skip(reader_);
+    });
+  });
+}
+
+// Shared strings part.
+
+void TXlsxRecordLoader::ReadSharedStrings() {
+  TWorkbookGlobals& g = *book_->Globals;
+  g.SST.ClearIndexList();
+  reader_.SelectSharedStringsPart();
+  while (reader_.NextTag()) {
+    if (reader_.IsEndTag()) continue;
+    if (LookupSharedStrings(reader_.GetTagName()) != xmltag::sst) {
+      Skip(reader_);
+      continue;
+    }
+    ReadChildren(reader_, [&] {
+      if (LookupSharedStrings(reader_.GetTagName()) == xmltag::si)
+        g.SST.AddXlsxString(book_->Workbook, reader_.ReadRichString(g.FormatTables().ColorWorkbook()));
+      else
+        Skip(reader_);
+    });
+  }
+}
+
+// Sheet parts.
+
+void TXlsxRecordLoader::ReadSheet(int32_t sheetIndex) {
+  const plat::UString relId = plat::Trim(sheets_[sheetIndex].RelId);
+  if (relId.empty()) return;
+  reader_.SelectMainRelatedPartById(relId);
+  while (reader_.NextTag()) {
+    if (reader_.IsEndTag()) continue;
+    const int32_t root = LookupSheetRoot(reader_.GetLocalName());
+    const bool office2006 = reader_.GetNamespaceUri() == kOffice2006MainNamespace;
+    TWorkbookGlobals* g = book_->Globals.get();
+    if (root == xmltag::worksheet && !office2006) {
+      ReadSheetElements(book_->Sheet(sheetIndex), sheetIndex);
+    } else if (root == xmltag::dialogsheet && !office2006) {
+      book_->Sheet(sheetIndex).SheetGlobals.Options.Dialog = true;
+      ReadSheetElements(book_->Sheet(sheetIndex), sheetIndex);
+    } else if (root == xmltag::chartsheet && !office2006) {
+      auto chart = std::make_unique<TDzvChart>(g, false);
+      chart->SheetId = NewSheetGuid();
+      chart->CompleteDefaults();
+      book_->Sheets.SetSheet(sheetIndex, std::move(chart));
+      Skip(reader_);
+    } else if (root == xmltag::macrosheet || office2006) {
+      // Excel 4 macro sheets: a macrosheet root, or any root of the Office
+      // 2006 Excel namespace.
+      auto macro = std::make_unique<TMacroSheet>(g);
+      macro->SheetId = NewSheetGuid();
+      macro->CompleteDefaults();
+      book_->Sheets.SetSheet(sheetIndex, std::move(macro));
+      ReadSheetElements(book_->Sheet(sheetIndex), sheetIndex);
+    } else {
+      auto kept = std::make_unique<TDzvUnsupportedSheet>(g);
+      kept->SheetId = NewSheetGuid();
+      kept->CompleteDefaults();
+      book_->Sheets.SetSheet(sheetIndex, std::move(kept));
+      Skip(reader_);
+    }
+  }
+}
+
+void TXlsxRecordLoader::ReadSheetElements(TSheet& sheet, int32_t sheetIndex) {
+  ReadChildren(reader_, [&] {
+    switch (LookupSheetChild(reader_.GetTagName())) {
+      case xmltag::sheetData: ReadSheetData(sheet, sheetIndex); break;
+      case xmltag::mergeCells: ReadMergeCells(sheet); break;
+      default: Skip(reader_); break;
+    }
+  });
+}
+
+void TXlsxRecordLoader::ReadMergeCells(TSheet& sheet) {
+  ReadChildren(reader_, [&] {
+    if (LookupSheetChild(reader_.GetTagName()) == xmltag::mergeCell && reader_.HasAttribute(u"ref")) {
+      const TXlsCellRange range = reader_.GetAttributeAsRange(u"ref", false);
+      if (!range.IsNull() && range.Top >= 0 && range.Left >= 0 && range.Bottom <= kMaxXlsxRow &&
+          range.Right <= kMaxXlsxCol)
+        sheet.MergedCells.AddRange(range);
+    }
+    Skip(reader_);
+  });
+}
+
+void TXlsxRecordLoader::ReadSheetData(TSheet& sheet, int32_t sheetIndex) {
+  TSheetReadState state;
+  ReadChildren(reader_, [&] {
+    if (reader_.GetTagChar() == 0 && reader_.GetLocalName() == u"row")
+      ReadRow(sheet, sheetIndex, state);
+    else
+      Skip(reader_);
+  });
+}
+
+void TXlsxRecordLoader::ReadRow(TSheet& sheet, int32_t sheetIndex, TSheetReadState& state) {
+  TCellList& cells = *sheet.Cells;
+  const int32_t r = reader_.GetAttributeAsInt(u"r", state.PreviousRow + 2);
+  if (r < 1 || r - 1 > kMaxXlsxRow) RaiseInvalid();
+  const int32_t row = r - 1;
+  state.PreviousRow = row;
+  state.PreviousCol = -1;
+  const bool customFormat = reader_.GetAttributeAsBool(u"customFormat", false);
+  const bool customHeight = reader_.GetAttributeAsBool(u"customHeight", false);
+  const bool hidden = reader_.GetAttributeAsBool(u"hidden", false);
+  const bool collapsed = reader_.GetAttributeAsBool(u"collapsed", false);
+  const int32_t outline = reader_.GetAttributeAsInt(u"outlineLevel", 0) & 7;
+  int32_t xf = reader_.GetAttributeAsInt(u"s", 0);
+  if (!customFormat || xf < 0 || xf >= book_->Globals->CellXFs.Count()) xf = 0;
+  const bool hasHeight = reader_.HasAttribute(u"ht");
+  if (customFormat || customHeight || hidden || collapsed || outline > 0 || hasHeight) {
+    int32_t height = 255;
+    if (hasHeight) {
+      const double ht = reader_.GetAttributeAsDouble(u"ht", 12.75) * 20;
+      height = std::isnan(ht) || ht < 0 ? 0 : ht > 8192 ? 8192 : static_cast<int32_t>(std::nearbyint(ht));
+    }
+    if (!cells.HasRowRecord(row))
+      cells.SetRowRecord(row, TRowRecord::CreateFromValues(xf, reader_.GetAttributeAsBool(u"thickBot", false),
+                                                           reader_.GetAttributeAsBool(u"thickTop", false),
+                                                           reader_.GetAttributeAsBool(u"ph", false), outline, hidden,
+                                                           collapsed, customHeight, height, customFormat));
+  }
+  ReadChildren(reader_, [&] {
+    if (reader_.GetTagChar() == u'c')
+      ReadCell(sheet, sheetIndex, row, state);
+    else
+      Skip(reader_);
+  });
+}
+
+void TXlsxRecordLoader::ReadCell(TSheet& sheet, int32_t sheetIndex, int32_t row, TSheetReadState& state) {
+  TWorkbookGlobals& g = *book_->Globals;
+  TCellList& cells = *sheet.Cells;
+  int32_t col = -1;
+  if (reader_.HasAttribute(u"r")) col = ColumnOfReference(reader_.GetAttribute(u"r"));
+  if (col < 0) col = state.PreviousCol + 1;
+  if (col > kMaxXlsxCol) RaiseInvalid();
+  state.PreviousCol = col;
+  int32_t xf = reader_.GetAttributeAsInt(u"s", 0);
+  if (xf < 0 || xf >= g.CellXFs.Count()) xf = 0;
+  const plat::UString type = reader_.GetAttribute(u"t");
+  const int32_t typeToken = type.empty() ? 0 : LookupCellType(type);
+  if (reader_.IsEmptyTag()) {
+    reader_.NextTag();
+    cells.AddCell(TCell::Create(col, xf, TBlankRecord::Shared()), row, state.MultiCellRange);
+    return;
+  }
+
+  plat::UString valueText;
+  bool hasValue = false;
+  bool hasInline = false;
+  TRichString inlineText;
+  // The formula: its kind, text and attributes.
+  bool hasFormula = false;
+  plat::UString formulaType, formulaText, formulaRef;
+  int32_t sharedIndex = -1;
+  bool ca = false, aca = false, bx = false;
+  bool dtr = false, dt2D = false, del1 = false, del2 = false;
+  plat::UString r1, r2;
+
+  const plat::UString tag(reader_.GetRawTagName());
+  reader_.NextTag();
+  while (!reader_.AtEndTag(tag)) {
+    if (reader_.Eof()) RaiseInvalid();
+    const char16_t ch = reader_.GetTagChar();
+    if (ch == u'v') {
+      valueText = reader_.ReadElementText();
+      hasValue = true;
+    } else if (ch == u'f') {
+      hasFormula = true;
+      formulaType = reader_.GetAttribute(u"t");
+      formulaRef = reader_.GetAttribute(u"ref");
+      sharedIndex = reader_.GetAttributeAsInt(u"si", -1);
+      ca = reader_.GetAttributeAsBool(u"ca", false);
+      aca = reader_.GetAttributeAsBool(u"aca", false);
+      bx = reader_.GetAttributeAsBool(u"bx", false);
+      dtr = reader_.GetAttributeAsBool(u"dtr", false);
+      dt2D = reader_.GetAttributeAsBool(u"dt2D", false);
+      del1 = reader_.GetAttributeAsBool(u"del1", false);
+      del2 = reader_.GetAttributeAsBool(u"del2", false);
+      r1 = reader_.GetAttribute(u"r1");
+      r2 = reader_.GetAttribute(u"r2");
+      formulaText = reader_.ReadElementText();
+    } else if (reader_.GetLocalName() == u"is") {
+      inlineText = reader_.ReadRichString(g.FormatTables().ColorWorkbook());
+      hasInline = true;
+    } else {
+      Skip(reader_);
+    }
+  }
+  const bool dates1904 = g.Dates1904;
+
+  // The formula record, when there is one.
+  std::unique_ptr<TFormulaRecord> formula;
+  TXlsCellRange arrayRange = TXlsCellRange::Null();
+  TXlsCellRange tableRange = TXlsCellRange::Null();
+  if (hasFormula) {
+    const int32_t kind = formulaType.empty() ? xmltag::normal : LookupFormulaType(formulaType);
+    auto rangeOf = [&](const plat::UString& text) {
+      if (text.find(u'!') != plat::UString::npos) RaiseInvalid();
+      TXlsCellRange range;
+      const size_t colon = text.find(u':');
+      const int32_t c1 = ColumnOfReference(text);
+      auto rowOf = [](plat::UStringView part) {
+        int64_t n = 0;
+        bool any = false;
+        for (char16_t ch : part) {
+          if (ch >= u'0' && ch <= u'9') {
+            n = n * 10 + (ch - u'0');
+            any = true;
+            if (n > kMaxXlsxRow + 1) return -1;
+          }
+        }
+        return any && n >= 1 ? static_cast<int32_t>(n - 1) : -1;
+      };
+      const plat::UStringView first = plat::UStringView(text).substr(0, colon);
+      const int32_t row1 = rowOf(first);
+      int32_t c2 = c1, row2 = row1;
+      if (colon != plat::UString::npos) {
+        const plat::UStringView second = plat::UStringView(text).substr(colon + 1);
+        c2 = ColumnOfReference(second);
+        row2 = rowOf(second);
+      }
+      if (c1 < 0 || c2 < 0 || row1 < 0 || row2 < 0) RaiseInvalid();
+      range = TXlsCellRange::Create(std::min(row1, row2), std::min(c1, c2), std::max(row1, row2), std::max(c1, c2));
+      const int64_t size = (static_cast<int64_t>(range.Bottom) - range.Top + 1) * (range.Right - range.Left + 1);
+      if (size > kMaxRangeCells) RaiseInvalid();
+      return range;
+    };
+    const int32_t options = ca ? 1 : 0;
+    if (kind == xmltag::dataTable) {
+      tableRange = rangeOf(formulaRef);
+      formula = TFormulaRecord::CreateFromTokens(row, false, 0, TSingleFormulaValue(), nullptr,
+                                                 SingleToken(MakeToken<TTableToken>(tableRange.Top, tableRange.Left)),
+                                                 TXlsCellRange::Null(), col, options);
+      auto table = std::make_unique<TTableRecord>();
+      table->FirstRow = tableRange.Top;
+      table->LastRow = tableRange.Bottom;
+      table->FirstCol = tableRange.Left;
+      table->LastCol = tableRange.Right;
+      uint16_t flags = 0;
+      if (ca) flags |= TTableRecord::kAlwaysCalc;
+      if (dtr) flags |= TTableRecord::kRowInput;
+      if (dt2D) flags |= TTableRecord::kTwoInputs;
+      if (del1) flags |= TTableRecord::kDeleted1;
+      if (del2) flags |= TTableRecord::kDeleted2;
+      table->OptionFlags = flags;
+      auto cellOf = [&](const plat::UString& text, bool deleted, int32_t& r, int32_t& c) {
+        r = -1;
+        c = -1;
+        if (deleted || text.empty()) return;
+        const TCellAddress address = TCellAddress::CreateFromText(text);
+        r = address.Row - 1;
+        c = address.Col - 1;
+      };
+      cellOf(r1, del1, table->RowInputRow, table->RowInputCol);
+      cellOf(r2, del2, table->ColInputRow, table->ColInputCol);
+      formula->Table = std::move(table);
+    } else if (kind == xmltag::shared && sharedIndex >= 0 && state.Shared.count(sharedIndex) > 0) {
+      const TSheetReadState::TShared& master = state.Shared[sharedIndex];
+      auto tokens = master.Tokens->Clone(false, nullptr);
+      TTokenManipulator::ConvertNTokens(*tokens, row, col, FormatKindCurrent);
+      formula = TFormulaRecord::CreateFromTokens(row, false, 0, TSingleFormulaValue(), nullptr, std::move(tokens),
+                                                 TXlsCellRange::Null(), col, options);
+    } else if (!formulaText.empty()) {
+      const bool sharedMaster = kind == xmltag::shared && sharedIndex >= 0;
+      if (kind == xmltag::array) arrayRange = rangeOf(formulaRef.empty() ? TCellAddress::Create(row + 1, col + 1).GetCellRef() : formulaRef);
+      plat::UString text = formulaText;
+      if (!text.empty() && text[0] == u'=') text.erase(0, 1);
+      TFormulaConvertTextToInternal parser(formulas_, u"=" + text, sheetIndex + 1,
+                                           kind == xmltag::array ? 2 : 0);
+      parser.SetBaseCell(row + 1, col + 1);
+      parser.RelativeForms = sharedMaster;
+      parser.SetPendingStructRefs(pendingStructRefs_.get());
+      if (sheet.GetSheetKind() == skMacro) parser.SetMacroSheet();
+      parser.Parse();
+      std::unique_ptr<TParsedTokenList> tokens = parser.TakeParsedTokens();
+      if (sharedMaster) {
+        TSheetReadState::TShared master;
+        master.Row = row;
+        master.Col = col;
+        master.Tokens = tokens->Clone(false, nullptr);
+        state.Shared[sharedIndex] = std::move(master);
+        TTokenManipulator::ConvertNTokens(*tokens, row, col, FormatKindCurrent);
+      }
+      if (!arrayRange.IsNull()) {
+        formula = TFormulaRecord::CreateFromTokens(row, false, aca ? 1 : 0, TSingleFormulaValue(), std::move(tokens),
+                                                   SingleToken(MakeToken<TExp_Token>(arrayRange.Top, arrayRange.Left)),
+                                                   arrayRange, col, options);
+      } else {
+        formula = TFormulaRecord::CreateFromTokens(row, false, 0, TSingleFormulaValue(), nullptr, std::move(tokens),
+                                                   TXlsCellRange::Null(), col, options);
+      }
+    }
+    if (formula && bx) formula->AssignsName = true;
+  }
+
+  if (formula) {
+    formula->Dates1904 = dates1904;
+    formula->CachedResult = TSingleFormulaValue();
+    formula->HasReadResult = hasValue && !valueText.empty();
+    // An empty cached value leaves the formula to be calculated.
+    if (hasValue && !valueText.empty()) {
+      switch (typeToken) {
+        case xmltag::b: formula->CachedResult = TSingleFormulaValue::FromBoolean(XmlTextToBoolean(valueText)); break;
+        case xmltag::d: formula->CachedResult = TSingleFormulaValue::FromNumber(IsoTextToSerial(valueText, dates1904)); break;
+        case xmltag::e: formula->CachedResult = TSingleFormulaValue::FromError(FormulaErrorFromText(valueText, true)); break;
+        case xmltag::str: formula->CachedResult = TSingleFormulaValue::FromString(valueText); break;
+        case xmltag::s:
+        case xmltag::inlineStr: RaiseInvalid();
+        default: {
+          double n = 0;
+          if (!ParseNumber(valueText, n)) DzvRaiseCoreError(1, {TVarRec(valueText)});
+          formula->CachedResult = TSingleFormulaValue::FromNumber(n);
+        }
+      }
+    } else {
+      formula->Calculated = false;
+    }
+    TFormulaRecord* master = formula.get();
+    const TXlsCellRange expand = !arrayRange.IsNull() ? arrayRange : tableRange;
+    cells.AddCell(TCell::Create(col, xf, formula.release()), row, state.MultiCellRange);
+    if (!expand.IsNull() && (expand.Top != expand.Bottom || expand.Left != expand.Right)) {
+      state.MultiCellRange = true;
+      for (int32_t r = expand.Top; r <= expand.Bottom; ++r)
+        for (int32_t c = expand.Left; c <= expand.Right; ++c) {
+          if (r == row && c == col) continue;
+          auto member = TFormulaRecord::CreateFromTokens(r, false, 0, TSingleFormulaValue(), nullptr,
+                                                         master->Tokens->Clone(false, nullptr), TXlsCellRange::Null(),
+                                                         c, master->OptionFlags);
+          member->Dates1904 = dates1904;
+          member->CachedResult = TSingleFormulaValue();
+          member->Calculated = false;
+          cells.AddCell(TCell::Create(c, xf, member.release()), r, false);
+        }
+    }
+    return;
+  }
+
+  // A value cell.
+  TBaseRowColRecord* record = nullptr;
+  if (typeToken == xmltag::inlineStr && type == u"inlineStr") {
+    TSSTEntry* entry = g.SST.AddRichString(hasInline ? inlineText : TRichString(), book_->Workbook);
+    record = entry;
+  } else if (!hasValue || valueText.empty()) {
+    record = TBlankRecord::Shared();
+  } else if (type.empty()) {
+    double n = 0;
+    if (!ParseNumber(valueText, n)) DzvRaiseCoreError(1, {TVarRec(valueText)});
+    record = NumberRecord(n);
+  } else {
+    switch (typeToken) {
+      case xmltag::b: record = TBoolErrRecord::FromBoolean(XmlTextToBoolean(valueText)).release(); break;
+      case xmltag::d: record = NumberRecord(IsoTextToSerial(valueText, dates1904)); break;
+      case xmltag::e:
+        record = TBoolErrRecord::FromError(static_cast<uint8_t>(FormulaErrorFromText(valueText, true))).release();
+        break;
+      case xmltag::s: {
+        int64_t index = -1;
+        if (!plat::TryStrToInt64(valueText, index)) RaiseInvalid();
+        record = g.SST.GetEntry(index);
+        break;
+      }
+      case xmltag::str:
+        // A text with no formula: kept as a shared string so it saves like any other.
+        record = g.SST.AddRichString(TRichString(valueText), book_->Workbook);
+        break;
+      default: {
+        double n = 0;
+        if (!ParseNumber(valueText, n)) DzvRaiseCoreError(1, {TVarRec(valueText)});
+        record = NumberRecord(n);
+      }
+    }
+  }
+  cells.AddCell(TCell::Create(col, xf, record), row, state.MultiCellRange);
+}
+
+}  // namespace dzv

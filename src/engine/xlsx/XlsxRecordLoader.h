@@ -1,0 +1,136 @@
+#pragma once
+// Reads an OOXML workbook package into the workbook model: the workbook
+// part, defined names, styles, shared strings and every sheet part with its
+// cells, formulas, merged cells and autofilter range. Each part is read as a
+// forward-only stream of tags; an element is dispatched by its name through
+// the lookups of XlsxReaderTags.tags.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/BaseXlsxRecordLoader.h"
+#include "engine/core/CellRange.h"
+#include "platform/rtl/UString.h"
+
+namespace dzv {
+
+class IFormulaWorkbook;
+class IWorkbookApi;
+class TOpenXmlReader;
+struct TPendingStructRef;
+class TSheet;
+class TVirtualReader;
+class TWorkbook;
+class TWorkbookGlobals;
+class TXFRecord;
+
+// A sheet of the workbook part as read, before its part is.
+struct TXlsxSheetEntry {
+  plat::UString Name;
+  plat::UString RelId;
+  int32_t Visibility = 0;  // 0 visible, 1 hidden, 2 very hidden
+  int32_t SheetId = 0;
+};
+
+// A defined name as read; its formula is parsed once every sheet is known.
+struct TXlsxNameEntry {
+  plat::UString Name;
+  plat::UString Formula;
+  int32_t Options = 0;
+  int32_t LocalSheet = -1;
+  plat::UString Comment;
+};
+
+class TXlsxRecordLoader final : public TBaseXlsxRecordLoader {
+ public:
+  // Arrays and data tables larger than this are refused.
+  static constexpr int64_t kMaxRangeCells = 1048576;
+
+  // reader: the package (borrowed); book: the model being filled (null for a
+  // loader made by the factory); virtualReader may be null.
+  TXlsxRecordLoader(TOpenXmlReader& reader, TWorkbook* book, IFormulaWorkbook* workbook,
+                    TVirtualReader* virtualReader);
+  ~TXlsxRecordLoader() override;
+
+  // The whole load in the order later steps rely on: workbook part, sheet
+  // list, defined names, styles, shared strings, then each sheet.
+  bool Load();
+
+  // The single steps.
+  void ReadWorkbook(bool& isMacroEnabled);
+  void ParseDefinedNames();
+  void ReadStyles();
+  void ReadSharedStrings();
+  void ReadSheet(int32_t sheetIndex);
+
+  const std::vector<TXlsxSheetEntry>& Sheets() const { return sheets_; }
+  bool IsTemplate() const { return isTemplate_; }
+
+  // TBaseXlsxRecordLoader.
+  void ReadShapePackage(plat::UStringView target) override;
+  void ReadTheme(bool fromWorkbook) override;
+  void ReadChartPageSetup() override;
+  void ReadDrawingPart(int32_t sheetIndex, plat::UStringView relId) override;
+  void ReadDxfs(TDXFRecordList& list) override;
+  void ReadTableStyles(TTableStyleRecordList& list, int32_t dxfOffset) override;
+  std::vector<TPendingStructRef>* GetPendingStructRefs() override;
+
+ private:
+  struct TSheetReadState;
+
+  // Workbook part.
+  void ReadWorkbookRoot();
+  void ReadWorkbookPr();
+  void ReadBookViews();
+  void ReadSheetList();
+  void ReadDefinedNameList();
+  void ReadCalcPr();
+  void CreateSheets();
+
+  // Styles part.
+  void ReadStyleSheet();
+  void ReadNumFmts();
+  void ReadFonts();
+  void ReadFills();
+  void ReadBorders();
+  void ReadXfList(bool styleMode);
+  std::unique_ptr<TXFRecord> ReadXf(bool styleMode);
+  void ReadCellStyles();
+  void ReadColors();
+
+  // Sheet part.
+  void ReadSheetElements(TSheet& sheet, int32_t sheetIndex);
+  void ReadMergeCells(TSheet& sheet);
+  void ReadSheetData(TSheet& sheet, int32_t sheetIndex);
+  void ReadRow(TSheet& sheet, int32_t sheetIndex, TSheetReadState& state);
+  void ReadCell(TSheet& sheet, int32_t sheetIndex, int32_t row, TSheetReadState& state);
+
+  TOpenXmlReader& reader_;
+  TWorkbook* book_;
+  IFormulaWorkbook* formulas_;
+  TVirtualReader* virtualReader_;
+  std::unique_ptr<std::vector<TPendingStructRef>> pendingStructRefs_;
+  std::vector<TXlsxSheetEntry> sheets_;
+  std::vector<TXlsxNameEntry> names_;
+  int32_t activeTab_ = 0;
+  bool isTemplate_ = false;
+  // Where the package's fills and borders start in the model's pools.
+  int32_t fillBase_ = 0;
+  int32_t borderBase_ = 0;
+  int32_t fileFontCount_ = 0;
+  bool stopped_ = false;
+};
+
+// Reads the package of reader into book, which holds an empty workbook;
+// formulas are parsed against workbook (the workbook object that owns book).
+// True when the package is macro-enabled.
+bool LoadXlsxPackage(TWorkbook& book, TOpenXmlReader& reader, IFormulaWorkbook* workbook,
+                     TVirtualReader* virtualReader);
+
+class TXlsxRecordLoaderFactory final : public TBaseXlsxRecordLoaderFactory {
+ public:
+  std::unique_ptr<TBaseXlsxRecordLoader> CreateLoader(TOpenXmlReader& reader) override;
+};
+
+}  // namespace dzv

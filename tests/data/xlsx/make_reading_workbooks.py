@@ -1,0 +1,117 @@
+#!/usr/bin/python3
+"""Writes the workbooks the xlsx reading tests open, with openpyxl and
+xlsxwriter, into the folder given:
+
+    /usr/bin/python3 make_reading_workbooks.py FOLDER
+
+cells.xlsx (openpyxl): numbers that need every digit, texts with leading
+spaces, a carriage return and a surrogate pair, booleans, every error, a date,
+formulas (plain, 2 x 2 array) and cell formats of every kind (theme colour
+with tint, pattern fill, borders, custom number format, wrap, rotation,
+locked and hidden).
+results1904.xlsx (xlsxwriter, 1904 date system): formulas with cached text,
+number, boolean and error results, an array formula with its values, dates.
+inline.xlsx (xlsxwriter in constant memory mode): inline strings.
+"""
+
+import datetime
+import os
+import sys
+
+import openpyxl
+import xlsxwriter
+from openpyxl.styles import Alignment, Border, Font, PatternFill, Protection, Side
+from openpyxl.styles.colors import Color
+
+ERRORS = ['#DIV/0!', '#N/A', '#NAME?', '#NULL!', '#NUM!', '#REF!', '#VALUE!']
+
+
+def make_cells(path):
+    book = openpyxl.Workbook()
+    ws = book.active
+    ws.title = 'Values'
+    ws['A1'] = 0.1
+    ws['A2'] = 1e20
+    ws['A3'] = 0.1 + 0.2
+    ws['A4'] = 3
+    ws['A5'] = -2.5e-10
+    ws['A6'] = '   leading spaces'
+    ws['A7'] = 'carriage\rreturn'
+    ws['A8'] = 'smile \U0001F600 here'
+    ws['A9'] = True
+    ws['A10'] = False
+    for i, error in enumerate(ERRORS):
+        ws.cell(row=i + 1, column=2, value=error)
+    ws['C1'] = datetime.datetime(2024, 2, 29, 13, 30)
+    ws['C1'].number_format = 'yyyy-mm-dd hh:mm'
+    ws['C2'] = datetime.date(1999, 12, 31)
+    ws['C2'].number_format = 'dd/mm/yyyy'
+    ws['D1'] = '=SUM(A1:A4)'
+    ws['D2'] = '=A6&"x"'
+    ws['D3'] = '=IF(A9,1,2)'
+    ws['E1'] = '=A1:A2*2'
+    ws.formula_attributes['E1'] = {'t': 'array', 'ref': 'E1:F2'}
+
+    styled = book.create_sheet('Formats')
+    styled['A1'] = 'theme tint'
+    styled['A1'].font = Font(name='Arial', size=14, bold=True, italic=True, underline='double',
+                             strike=True, color=Color(theme=4, tint=0.3999755851924192))
+    styled['A2'] = 'pattern'
+    styled['A2'].fill = PatternFill('darkGrid', fgColor='FFFF0000', bgColor='FF00FF00')
+    styled['A3'] = 'solid'
+    styled['A3'].fill = PatternFill('solid', fgColor=Color(theme=5, tint=-0.25))
+    styled['A4'] = 'borders'
+    styled['A4'].border = Border(left=Side('thin'), right=Side('double', color='FF0000FF'),
+                                 top=Side('dashDot', color=Color(theme=1)), bottom=Side('thick'))
+    styled['A5'] = 1234.5678
+    styled['A5'].number_format = '0.000%;[Red]-0.0'
+    styled['A6'] = 'wrapped text that is long'
+    styled['A6'].alignment = Alignment(wrap_text=True, horizontal='center', vertical='top')
+    styled['A7'] = 'rotated'
+    styled['A7'].alignment = Alignment(text_rotation=45, horizontal='right', indent=2)
+    styled['A8'] = 'unlocked hidden'
+    styled['A8'].protection = Protection(locked=False, hidden=True)
+    styled['A9'] = 'hidden locked'
+    styled['A9'].protection = Protection(locked=True, hidden=True)
+    styled['B1'] = 42
+    styled['B1'].font = Font(name='Courier New', size=9, color='FF336699')
+    book.save(path)
+
+
+def make_results_1904(path):
+    book = xlsxwriter.Workbook(path, {'date_1904': True})
+    ws = book.add_worksheet('Results')
+    date_format = book.add_format({'num_format': 'yyyy-mm-dd'})
+    ws.write_number('A1', 5)
+    ws.write_number('A2', 7)
+    ws.write_string('A3', 'text')
+    ws.write_formula('B1', '=A1&"-"&A3', None, '5-text')
+    ws.write_formula('B2', '=A1+A2', None, 12)
+    ws.write_formula('B3', '=A1>A2', None, False)
+    ws.write_formula('B4', '=1/0', None, '#DIV/0!')
+    ws.write_array_formula('C1:D2', '{=A1:B2*2}', None, 10)
+    ws.write_datetime('E1', datetime.datetime(2020, 1, 15), date_format)
+    ws.write_datetime('E2', datetime.datetime(1904, 1, 2), date_format)
+    ws.write_boolean('F1', True)
+    book.close()
+
+
+def make_inline(path):
+    book = xlsxwriter.Workbook(path, {'constant_memory': True})
+    ws = book.add_worksheet('Inline')
+    ws.write_string(0, 0, 'first inline')
+    ws.write_string(0, 1, '  spaced  ')
+    ws.write_number(1, 0, 3.25)
+    ws.write_string(1, 1, 'first inline')
+    book.close()
+
+
+def main():
+    folder = sys.argv[1]
+    make_cells(os.path.join(folder, 'cells.xlsx'))
+    make_results_1904(os.path.join(folder, 'results1904.xlsx'))
+    make_inline(os.path.join(folder, 'inline.xlsx'))
+
+
+if __name__ == '__main__':
+    main()
