@@ -9,6 +9,7 @@
 #include "engine/drawingrecords/BlipStore.h"
 #include "engine/drawingrecords/BreakList.h"
 #include "engine/drawingrecords/EscherMessages.h"
+#include "engine/drawingrecords/EscherOPT.h"
 #include "engine/drawingrecords/ShapeRecords.h"
 
 namespace dzv {
@@ -34,7 +35,7 @@ std::unique_ptr<TEscherRecord> CreateEscherRecord(const TEscherRecordHeader& h, 
       default: return std::make_unique<TEscherContainerRecord>(h, groupCache, dwgCache, parent);
     }
   }
-  // Property tables, client anchors, client data, text boxes, rules and
+  // Client anchors, client data, text boxes, rules and
   // tertiary property tables stay data records until their classes exist.
   switch (h.Id) {
     case kEscherDggId: return std::make_unique<TEscherDggRecord>(h, groupCache, dwgCache, parent);
@@ -44,6 +45,7 @@ std::unique_ptr<TEscherRecord> CreateEscherRecord(const TEscherRecordHeader& h, 
     case kEscherSpId: return std::make_unique<TEscherSpRecord>(h, groupCache, dwgCache, parent);
     case kEscherChildAnchorId: return std::make_unique<TEscherChildAnchorRecord>(h, groupCache, dwgCache, parent);
     case kEscherSplitMenuId: return std::make_unique<TEscherSplitMenuRecord>(h, groupCache, dwgCache, parent);
+    case kEscherOPTId: return std::make_unique<TEscherOPTRecord>(h, groupCache, dwgCache, parent);
     default: return std::make_unique<TEscherDataRecord>(h, groupCache, dwgCache, parent);
   }
 }

@@ -87,6 +87,8 @@ class TEscherDwgGroupCache : public TDudoZovObject {
  public:
   TEscherBStoreRecord* BStore = nullptr;
   TEscherDggRecord* Dgg = nullptr;
+  // The workbook the drawing group belongs to (its palette), or none.
+  IWorkbookApi* Workbook = nullptr;
 };
 
 // Owning list of records in stream order.
