@@ -135,7 +135,8 @@ TEST(EscherFill, ShadesWithFocus) {
 
   // A path shade: the fill-to rectangle from its left and top.
   auto path = Table({{0x0180, 5}, {0x0181, 0x0000FF}, {0x0183, 0xFF0000}, {0x018D, 0x8000}, {0x018E, 0x4000}});
-  const IGradientFill& p = Gradient(path->GetFill(nullptr, true, false));
+  const TShapeFillRef pathFill = path->GetFill(nullptr, true, false);
+  const IGradientFill& p = Gradient(pathFill);
   auto* def = dynamic_cast<const TDrawingPathGradient*>(p.GetGradientDef());
   ASSERT_NE(nullptr, def);
   TDrawingRelativeRect rect;
@@ -160,7 +161,8 @@ TEST(EscherFill, ALinearGradientWrittenAndReadBackIsTheSameGradient) {
   EXPECT_EQ(100u, r.GetUInt(0x018C, 0));
   EXPECT_EQ(0x0000FFu, r.GetUInt(0x0181, 0));
   EXPECT_EQ(0xFF0000u, r.GetUInt(0x0183, 0));
-  const IGradientFill& back = Gradient(r.GetFill(nullptr, true, false));
+  const TShapeFillRef backFill = r.GetFill(nullptr, true, false);
+  const IGradientFill& back = Gradient(backFill);
   EXPECT_EQ((std::vector<std::pair<double, uint32_t>>{{0, blue}, {1, red}}), Stops(back));
   EXPECT_EQ(-180, LinearAngle(back));
 }
@@ -186,7 +188,8 @@ TEST(EscherFill, StopAlphasAndShadeColours) {
             TBytes(shades.begin(), shades.begin() + 22));
   EXPECT_EQ(0u, r.GetUInt(0x0184, 1));  // fillBackOpacity of the last stop
   // Read back: the alpha bytes give the opacities of the stops.
-  const IGradientFill& g = Gradient(r.GetFill(nullptr, true, false));
+  const TShapeFillRef fill2 = r.GetFill(nullptr, true, false);
+  const IGradientFill& g = Gradient(fill2);
   ASSERT_EQ(3u, g.GetStops().size());
   EXPECT_EQ(0x80u, TUIColor::FromArgb(ArgbOf(g.GetStops()[1].Color)).GetA());
 }
@@ -194,7 +197,8 @@ TEST(EscherFill, StopAlphasAndShadeColours) {
 TEST(EscherFill, OneShadeColourTakesTheFillOpacity) {
   TBytes one = {1, 0, 1, 0, 8, 0, 0x00, 0xFF, 0x00, 0x00, 0, 0x80, 0, 0};
   auto r = DecodeOpt(4, OptTable({{0x0180, 4}, {0x0181, 0xFF}, {0x0182, 0x8000}, {0x8197, 14}}, one));
-  const IGradientFill& g = Gradient(r->GetFill(nullptr, true, false));
+  const TShapeFillRef fill = r->GetFill(nullptr, true, false);
+  const IGradientFill& g = Gradient(fill);
   ASSERT_EQ(3u, g.GetStops().size());
   bool found = false;
   for (const auto& s : g.GetStops())
@@ -307,7 +311,8 @@ TEST(EscherFill, TheGradientOfLibreOfficesXlsIsTheOneOfItsXlsx) {
   TBytes bytes;
   for (size_t i = 0; i + 1 < data.size(); i += 2) bytes.push_back(static_cast<uint8_t>(std::stoi(data.substr(i, 2), nullptr, 16)));
   auto r = DecodeOpt(std::stoi(pre, nullptr, 16) >> 4, bytes);
-  const IGradientFill& g = Gradient(r->GetFill(nullptr, true, false));
+  const TShapeFillRef fill = r->GetFill(nullptr, true, false);
+  const IGradientFill& g = Gradient(fill);
   const auto turn = [](double a) { return std::fmod(std::fmod(a, 360) + 360, 360); };
   std::vector<std::pair<double, uint32_t>> reversed;
   for (auto it = expected.rbegin(); it != expected.rend(); ++it) reversed.emplace_back(1 - it->first, it->second);
