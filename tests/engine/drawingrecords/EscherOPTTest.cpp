@@ -169,7 +169,7 @@ TEST(EscherOPT, ARepeatedNumberKeepsTheLastAndTheTableCanBeSaved) {
 TEST(EscherOPT, ARepeatedNumberInADrawingLeavesTheRecordsAfterItInPlace) {
   const TBytes opt = Atom(kEscherOPTId, 3, OptTable({{0x0181, 1}, {0x0181, 2}, {0x0080, 9}}), 3);
   const TBytes sp = Atom(kEscherSpId, 1, {1, 4, 0, 0, 0, 0xA, 0, 0}, 2);
-  const TBytes tail = Atom(0xF011, 0, {0, 0, 0, 0});
+  const TBytes tail = Atom(0xF122, 0, {0, 0, 0, 0});
   const TBytes stream = Container(0xF002, 0, {Container(kEscherSpContainerId, 0, {sp, opt, tail})});
   TListReader reader;
   std::unique_ptr<TxBaseRecord> first = SplitIntoRecords(0x00EC, stream, 20);
@@ -186,7 +186,7 @@ TEST(EscherOPT, ARepeatedNumberInADrawingLeavesTheRecordsAfterItInPlace) {
   ASSERT_NE(nullptr, table);
   EXPECT_EQ(table, root->OPT);
   EXPECT_EQ(2u, table->GetUInt(0x0181, 0));
-  EXPECT_EQ(0xF011, root->ContainedRecords[2]->Id);
+  EXPECT_EQ(0xF122, root->ContainedRecords[2]->Id);
   EXPECT_EQ(1025, table->GetShapeId());
   EXPECT_EQ(1, table->GetShapeType());
 
