@@ -4,6 +4,7 @@
 #include "engine/drawingrecords/ClientAnchorRecords.h"
 #include "engine/drawingrecords/ClientDataRecords.h"
 #include "engine/drawingrecords/EscherMessages.h"
+#include "engine/drawingrecords/EscherOPT.h"
 #include "engine/drawingrecords/RadioButtonCache.h"
 #include "engine/drawingrecords/ShapeRecords.h"
 
@@ -16,7 +17,9 @@ constexpr int32_t kErrObjectPath = 58;
 TEscherDwgCache::TEscherDwgCache()
     : ObjCache(std::make_unique<TEscherObjCache>()),
       AnchorCache(std::make_unique<TEscherAnchorCache>()),
-      RadioButtonCache(std::make_unique<TRadioButtonCache>()) {}
+      RadioButtonCache(std::make_unique<TRadioButtonCache>()),
+      OPTCache(std::make_unique<TEscherOPTCache>()),
+      OptByNameCache(std::make_unique<TEscherOptByNameCache>()) {}
 
 TEscherDwgCache::~TEscherDwgCache() = default;
 
@@ -24,6 +27,8 @@ void TEscherDwgCache::ClearRecordIndexes() {
   ObjCache = std::make_unique<TEscherObjCache>();
   AnchorCache = std::make_unique<TEscherAnchorCache>();
   RadioButtonCache = std::make_unique<TRadioButtonCache>();
+  OPTCache = std::make_unique<TEscherOPTCache>();
+  OptByNameCache = std::make_unique<TEscherOptByNameCache>();
   MaxObjId = 0;
 }
 

@@ -12,6 +12,10 @@
 #include "engine/containers/Pictures.h"
 #include "engine/drawingrecords/BlipEntry.h"
 #include "engine/drawingrecords/BlipStore.h"
+#include "engine/drawingrecords/ClientAnchorRecords.h"
+#include "engine/drawingrecords/ClientDataRecords.h"
+#include "engine/drawingrecords/MsObj.h"
+#include "engine/drawingrecords/TextBoxData.h"
 #include "engine/drawingrecords/EscherMessages.h"
 #include "engine/drawingrecords/ShapeRecords.h"
 #include "platform/rtl/Exception.h"
@@ -143,7 +147,10 @@ TEscherOPTRecord::TEscherOPTRecord(TEscherDwgGroupCache* groupCache, TEscherDwgC
     : TEscherOPTRecord(TEscherRecordHeader::Make(3, 0, kEscherOPTId, 0), groupCache, dwgCache, parent) {}
 
 TEscherOPTRecord::~TEscherOPTRecord() {
-  if (CacheAlive()) ReleaseBlips();
+  if (CacheAlive()) {
+    ReleaseBlips();
+    LeaveCaches();
+  }
   if (auto* sp = dynamic_cast<TEscherSpContainerRecord*>(Parent); sp != nullptr && sp->OPT == this)
     sp->OPT = nullptr;
 }
@@ -163,6 +170,36 @@ TEscherRecord* TEscherOPTRecord::SetParent(TEscherContainerRecord* parent) {
   TEscherRecord::SetParent(parent);
   Register();
   return this;
+}
+
+void TEscherOPTRecord::JoinPictureList() {
+  if (DwgCache != nullptr && DwgCache->OPTCache && DwgCache->OPTCache->IndexOf(this) < 0) DwgCache->OPTCache->Add(this);
+}
+
+void TEscherOPTRecord::LeaveCaches() {
+  if (DwgCache == nullptr) return;
+  if (DwgCache->OPTCache) DwgCache->OPTCache->Remove(this);
+  if (DwgCache->OptByNameCache) {
+    DwgCache->OptByNameCache->RemoveByName(this);
+    const int64_t id = GetShapeId();
+    if (id >= 0) DwgCache->OptByNameCache->RemoveById(id);
+  }
+}
+
+void TEscherOPTRecord::RegisterShapeId() {
+  if (DwgCache != nullptr && DwgCache->OptByNameCache) DwgCache->OptByNameCache->AddById(this);
+}
+
+int64_t TEscherOPTRecord::GetSortKey() const {
+  if (DwgCache == nullptr || DwgCache->Patriarch == nullptr) return 0;
+  const TEscherSpContainerRecord* c = ShapeContainer();
+  const auto* anchor = c != nullptr ? dynamic_cast<const TEscherBaseClientAnchorRecord*>(c->ClientAnchor) : nullptr;
+  return anchor != nullptr ? anchor->Row1 : 0;
+}
+
+int64_t TEscherOPTRecord::GetImageIndex() const {
+  if (DwgCache != nullptr && DwgCache->OPTCache) DwgCache->OPTCache->Renumber();
+  return ImageIndex;
 }
 
 void TEscherOPTRecord::ReleaseBlips() {
@@ -228,6 +265,7 @@ void TEscherOPTRecord::Decode() {
         TEscherBSERecord* blip = BlipAtPosition(op);
         Store(id, TEscherSubRecordValue::CreateBlip(blip));
         if (std::find(BlipIds.begin(), BlipIds.end(), id) == BlipIds.end()) BlipIds.push_back(id);
+        if (BlipIds.size() == 1) JoinPictureList();
       }
     } else {
       Store(id, TEscherSubRecordValue::CreateNumber(op));
@@ -249,6 +287,10 @@ void TEscherOPTRecord::Decode() {
   }
   Data.clear();
   Data.shrink_to_fit();
+  if (DwgCache != nullptr && DwgCache->OptByNameCache) {
+    DwgCache->OptByNameCache->AddByName(this);
+    RegisterShapeId();
+  }
 }
 
 // Stores a decoded value; a repeated id replaces what was stored.
@@ -486,6 +528,7 @@ void TEscherOPTRecord::AddBlipProperty(int32_t id, const plat::TBytes& picture) 
   BlipIds.push_back(id);
   Options[id] = TEscherSubRecordValue::CreateBlip(entry);
   AddSize(kEntrySize, 1);
+  if (BlipIds.size() == 1) JoinPictureList();
 }
 
 void TEscherOPTRecord::ReplaceBlip(TEscherBSERecord* entry) {
@@ -556,6 +599,50 @@ int32_t TEscherOPTRecord::GetShapeType() const {
 
 void TEscherOPTRecord::SetShapeType(int32_t shapeType) {
   if (TEscherSpContainerRecord* c = ShapeContainer(); c != nullptr && c->Sp != nullptr) c->Sp->SetShapeType(shapeType);
+}
+
+TMsObj* TEscherOPTRecord::GetMsObj() const {
+  const TEscherSpContainerRecord* c = ShapeContainer();
+  if (c == nullptr) return nullptr;
+  for (int32_t i = 0; i < c->ContainedRecords.Count(); ++i) {
+    auto* data = dynamic_cast<TEscherClientDataRecord*>(c->ContainedRecords[i]);
+    if (data != nullptr && dynamic_cast<TEscherClientTextBoxRecord*>(data) == nullptr) return data->Obj();
+  }
+  return nullptr;
+}
+
+TTXO* TEscherOPTRecord::GetTXO() const {
+  const TEscherSpContainerRecord* c = ShapeContainer();
+  if (c == nullptr) return nullptr;
+  for (int32_t i = 0; i < c->ContainedRecords.Count(); ++i)
+    if (auto* box = dynamic_cast<TEscherClientTextBoxRecord*>(c->ContainedRecords[i]))
+      return dynamic_cast<TTXO*>(box->ClientData.get());
+  return nullptr;
+}
+
+bool TEscherOPTRecord::IsOleIcon() const {
+  const TMsObj* obj = GetMsObj();
+  return obj != nullptr && obj->IsIcon();
+}
+bool TEscherOPTRecord::IsDde() const {
+  const TMsObj* obj = GetMsObj();
+  return obj != nullptr && obj->IsDde();
+}
+bool TEscherOPTRecord::IsAutoLoad() const {
+  const TMsObj* obj = GetMsObj();
+  return obj != nullptr && obj->IsAutoLoad();
+}
+bool TEscherOPTRecord::IsActiveX() const {
+  const TMsObj* obj = GetMsObj();
+  return obj != nullptr && obj->IsActiveX();
+}
+bool TEscherOPTRecord::IsFormControl() const {
+  const TMsObj* obj = GetMsObj();
+  return obj != nullptr && obj->IsFormControl();
+}
+bool TEscherOPTRecord::IsOleObject() const {
+  const TMsObj* obj = GetMsObj();
+  return obj != nullptr && obj->IsOleObject();
 }
 
 bool TEscherOPTRecord::IsConnector() const {
@@ -644,6 +731,11 @@ std::unique_ptr<TEscherRecord> TEscherOPTRecord::CopyTo(int32_t, int32_t, TCoreS
   }
   if (blipTransforms_) copy->blipTransforms_ = blipTransforms_->Clone();
   copy->Register();
+  if (!BlipIds.empty()) copy->JoinPictureList();
+  if (dwgCache != nullptr && dwgCache->OptByNameCache) {
+    dwgCache->OptByNameCache->AddByName(copy);
+    copy->RegisterShapeId();
+  }
   return base;
 }
 

@@ -12,6 +12,7 @@
 
 #include "engine/core/DrawingColor.h"
 #include "engine/drawing/ShapeFill.h"
+#include "engine/drawingrecords/DrawingCaches.h"
 #include "engine/drawingrecords/EscherRecord.h"
 #include "platform/rtl/Stream.h"
 
@@ -24,6 +25,8 @@ class TEscherBSERecord;
 class TEscherSpContainerRecord;
 class TEscherBaseChildAnchorRecord;
 class TEscherBStoreRecord;
+class TMsObj;
+class TTXO;
 struct TChildAnchor;
 
 inline constexpr int32_t kEscherOPTId = 0xF00B;
@@ -138,8 +141,28 @@ class TEscherOPTRecord : public TEscherDataRecord {
   int32_t GetImageType() const;
   void SaveBlipToStream(plat::TStream& stream) const;
 
+  // Registration in the drawing's caches.
+  void RegisterShapeId();
+  plat::UString GetShapeName() const { return GetString(0x0380); }
+  // The top row of the shape's client anchor; 0 without patriarch or anchor.
+  int64_t GetSortKey() const;
+  void SetImageIndex(int64_t index) { ImageIndex = index; }
+  // The 1-based position among the drawing's pictures, renumbered first
+  // when the list changed.
+  int64_t GetImageIndex() const;
+
   // The shape the table belongs to.
   TEscherSpContainerRecord* ShapeContainer() const;
+  // The shape's OBJ and TXO data, or none.
+  TMsObj* GetMsObj() const;
+  TTXO* GetTXO() const;
+  bool IsOleIcon() const;
+  bool IsDde() const;
+  bool IsAutoLoad() const;
+  bool IsActiveX() const;
+  bool IsFormControl() const;
+  bool IsOleObject() const;
+  bool IsControl() const { return IsActiveX() || IsFormControl(); }
   int64_t GetShapeId() const;
   int32_t GetShapeType() const;
   void SetShapeType(int32_t shapeType);
@@ -175,6 +198,8 @@ class TEscherOPTRecord : public TEscherDataRecord {
   void AddSize(int64_t bytes, int32_t entries);
   void ReleaseBlips();
   void Register();
+  void JoinPictureList();
+  void LeaveCaches();
   TEscherBSERecord* BlipAtPosition(uint32_t position) const;
   TEscherBStoreRecord* RequireStore() const;
 
@@ -187,6 +212,11 @@ class TEscherOPTRecord : public TEscherDataRecord {
   void SetGradientFill(const IGradientFill& gradient, IWorkbookApi* workbook, TSystemColor defaultSystemColor);
   void SetBlipFill(const IBlipFill& fill);
 };
+
+// The drawing's property tables of pictures, in picture order.
+class TEscherOPTCache final : public TEscherOPTCacheOf<TEscherOPTRecord> {};
+// The drawing's property tables by shape name and shape id.
+class TEscherOptByNameCache final : public TEscherOptByNameCacheOf<TEscherOPTRecord> {};
 
 // The sizing of complex data while decoding: arrays by their header.
 int64_t GetComplexPropertySize(int32_t id, uint32_t op, const plat::TBytes& data, int64_t complexPos);

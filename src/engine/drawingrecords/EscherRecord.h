@@ -32,6 +32,8 @@ class TEscherSpRecord;
 class TEscherAnchorCache;
 class TEscherObjCache;
 class TRadioButtonCache;
+class TEscherOPTCache;
+class TEscherOptByNameCache;
 class IAnchorSheet;
 
 inline constexpr int32_t kEscherHeaderSize = 8;
@@ -82,6 +84,10 @@ class TEscherDwgCache : public TDudoZovObject {
   std::unique_ptr<TEscherObjCache> ObjCache;
   std::unique_ptr<TEscherAnchorCache> AnchorCache;
   std::unique_ptr<TRadioButtonCache> RadioButtonCache;
+  // The property tables of the drawing's pictures in picture order, and the
+  // tables by shape name and shape id (see EscherOPT.h).
+  std::unique_ptr<TEscherOPTCache> OPTCache;
+  std::unique_ptr<TEscherOptByNameCache> OptByNameCache;
   // The sizes of the drawing's sheet, for anchors; none when not known.
   const IAnchorSheet* Sheet = nullptr;
   // Empties the indexes once the records are gone.

@@ -189,6 +189,10 @@ TEST(EscherOPT, ARepeatedNumberInADrawingLeavesTheRecordsAfterItInPlace) {
   EXPECT_EQ(0xF122, root->ContainedRecords[2]->Id);
   EXPECT_EQ(1025, table->GetShapeId());
   EXPECT_EQ(1, table->GetShapeType());
+  EXPECT_EQ(table, drawing.DwgCache().OptByNameCache->FindById(1025));
+  EXPECT_EQ(nullptr, table->GetMsObj());
+  EXPECT_EQ(nullptr, table->GetTXO());
+  EXPECT_FALSE(table->IsControl());
 
   TCollectingStream out;
   drawing.SaveToStream(out, nullptr);
@@ -280,6 +284,29 @@ TEST(EscherOPTPictures, SharedPicturesAreCountedAndFreedWithTheirLastShape) {
   EXPECT_EQ(1u, g.Entry(0)->References());
   g.Tables.clear();
   EXPECT_EQ(0, g.Store->GetBlipCount());
+}
+
+TEST(EscherOPTPictures, PicturesAreNumberedInTheOrderTheyJoinedAndNamesAreFound) {
+  TStoreGroup g;
+  const TBytes png = plat::ReadFileBytes(DataPath("drawingrecords", "picture.png"));
+  TEscherOPTRecord* plain = g.NewTable();
+  plain->SetIntNoDefault(0x0181, 1);
+  TEscherOPTRecord* first = g.NewTable();
+  TEscherOPTRecord* second = g.NewTable();
+  second->AddBlipProperty(0x0104, png);
+  first->AddBlipProperty(0x0104, png);
+  ASSERT_EQ(2, g.DwgCache.OPTCache->Count());
+  EXPECT_EQ(1, second->GetImageIndex());
+  EXPECT_EQ(2, first->GetImageIndex());
+  g.Tables.erase(g.Tables.begin() + 2);
+  EXPECT_EQ(1, g.DwgCache.OPTCache->Count());
+  EXPECT_EQ(first, g.DwgCache.OPTCache->Item(0));
+
+  auto named = DecodeOpt(1, OptTable({{0x8380, 6}}, {'B', 0, 'o', 0, 0, 0}), &g.GroupCache, &g.DwgCache);
+  EXPECT_EQ(u"Bo", named->GetShapeName());
+  EXPECT_EQ(named.get(), g.DwgCache.OptByNameCache->FindUniqueByName(u"Bo"));
+  named.reset();
+  EXPECT_EQ(nullptr, g.DwgCache.OptByNameCache->FindUniqueByName(u"Bo"));
 }
 
 TEST(EscherOPTPictures, FreeingAWholeDrawingChangesNoCount) {
