@@ -47,6 +47,19 @@ TStringEncoding EncodingOf(int32_t id) {
   return TStringEncoding::Utf16;
 }
 
+// The store's entry equal to entry (which is then freed), else entry
+// inserted where the store's order puts it; no reference is taken.
+TEscherBSERecord* FindOrInsertBlip(TEscherBStoreRecord& store, std::unique_ptr<TEscherBSERecord> entry) {
+  int32_t index = 0;
+  if (!store.ContainedRecords.Find(entry.get(), index)) {
+    entry->SetParent(&store);
+    const bool sorted = store.ContainedRecords.Sorted;
+    store.ContainedRecords.Insert(index, std::move(entry));
+    store.ContainedRecords.Sorted = sorted;
+  }
+  return static_cast<TEscherBSERecord*>(store.ContainedRecords[index]);
+}
+
 int64_t SizeOf(const TEscherSubRecordValue& v) {
   return kEntrySize + (v.IsComplex() ? static_cast<int64_t>(v.Data.size()) : 0);
 }
@@ -545,15 +558,8 @@ void TEscherOPTRecord::ReplaceBlip(TEscherBSERecord* entry) {
 
 void TEscherOPTRecord::ReplaceBlipFromData(const plat::TBytes& picture, int32_t pictureType) {
   TEscherBStoreRecord* store = RequireStore();
-  std::unique_ptr<TEscherBSERecord> entry = CreateBlipEntry(picture, pictureType, store->Parent, DwgGroupCache);
-  int32_t index = 0;
-  if (!store->ContainedRecords.Find(entry.get(), index)) {
-    entry->SetParent(store);
-    const bool sorted = store->ContainedRecords.Sorted;
-    store->ContainedRecords.Insert(index, std::move(entry));
-    store->ContainedRecords.Sorted = sorted;
-  }
-  auto* found = static_cast<TEscherBSERecord*>(store->ContainedRecords[index]);
+  TEscherBSERecord* found =
+      FindOrInsertBlip(*store, CreateBlipEntry(picture, pictureType, store->Parent, DwgGroupCache));
   // A new entry has no references: one is taken here for ReplaceBlip to
   // hand over, and given back when nothing took it.
   found->AddRef();
@@ -620,30 +626,16 @@ TTXO* TEscherOPTRecord::GetTXO() const {
   return nullptr;
 }
 
-bool TEscherOPTRecord::IsOleIcon() const {
+bool TEscherOPTRecord::ObjSays(bool (TMsObj::*question)() const) const {
   const TMsObj* obj = GetMsObj();
-  return obj != nullptr && obj->IsIcon();
+  return obj != nullptr && (obj->*question)();
 }
-bool TEscherOPTRecord::IsDde() const {
-  const TMsObj* obj = GetMsObj();
-  return obj != nullptr && obj->IsDde();
-}
-bool TEscherOPTRecord::IsAutoLoad() const {
-  const TMsObj* obj = GetMsObj();
-  return obj != nullptr && obj->IsAutoLoad();
-}
-bool TEscherOPTRecord::IsActiveX() const {
-  const TMsObj* obj = GetMsObj();
-  return obj != nullptr && obj->IsActiveX();
-}
-bool TEscherOPTRecord::IsFormControl() const {
-  const TMsObj* obj = GetMsObj();
-  return obj != nullptr && obj->IsFormControl();
-}
-bool TEscherOPTRecord::IsOleObject() const {
-  const TMsObj* obj = GetMsObj();
-  return obj != nullptr && obj->IsOleObject();
-}
+bool TEscherOPTRecord::IsOleIcon() const { return ObjSays(&TMsObj::IsIcon); }
+bool TEscherOPTRecord::IsDde() const { return ObjSays(&TMsObj::IsDde); }
+bool TEscherOPTRecord::IsAutoLoad() const { return ObjSays(&TMsObj::IsAutoLoad); }
+bool TEscherOPTRecord::IsActiveX() const { return ObjSays(&TMsObj::IsActiveX); }
+bool TEscherOPTRecord::IsFormControl() const { return ObjSays(&TMsObj::IsFormControl); }
+bool TEscherOPTRecord::IsOleObject() const { return ObjSays(&TMsObj::IsOleObject); }
 
 bool TEscherOPTRecord::IsConnector() const {
   const TEscherSpContainerRecord* c = ShapeContainer();
@@ -715,14 +707,7 @@ std::unique_ptr<TEscherRecord> TEscherOPTRecord::CopyTo(int32_t, int32_t, TCoreS
       std::unique_ptr<TEscherRecord> entryCopy =
           Options.at(id).Blip->CopyTo(0, 0, copyContext, groupCache, nullptr);
       std::unique_ptr<TEscherBSERecord> entry(static_cast<TEscherBSERecord*>(entryCopy.release()));
-      int32_t index = 0;
-      if (!store->ContainedRecords.Find(entry.get(), index)) {
-        entry->SetParent(store);
-        const bool sorted = store->ContainedRecords.Sorted;
-        store->ContainedRecords.Insert(index, std::move(entry));
-        store->ContainedRecords.Sorted = sorted;
-      }
-      copy->Options[id] = TEscherSubRecordValue::CreateBlip(static_cast<TEscherBSERecord*>(store->ContainedRecords[index]));
+      copy->Options[id] = TEscherSubRecordValue::CreateBlip(FindOrInsertBlip(*store, std::move(entry)));
     }
   }
   for (int32_t id : BlipIds) {

@@ -199,6 +199,7 @@ class TEscherOPTRecord : public TEscherDataRecord {
   void ReleaseBlips();
   void Register();
   void JoinPictureList();
+  bool ObjSays(bool (TMsObj::*question)() const) const;
   void LeaveCaches();
   TEscherBSERecord* BlipAtPosition(uint32_t position) const;
   TEscherBStoreRecord* RequireStore() const;

@@ -308,9 +308,7 @@ TEST(EscherFill, TheGradientOfLibreOfficesXlsIsTheOneOfItsXlsx) {
   std::istringstream in(listing);
   std::string pre, data;
   ASSERT_TRUE(in >> pre >> data);
-  TBytes bytes;
-  for (size_t i = 0; i + 1 < data.size(); i += 2) bytes.push_back(static_cast<uint8_t>(std::stoi(data.substr(i, 2), nullptr, 16)));
-  auto r = DecodeOpt(std::stoi(pre, nullptr, 16) >> 4, bytes);
+  auto r = DecodeOpt(std::stoi(pre, nullptr, 16) >> 4, FromHex(data));
   const TShapeFillRef fill = r->GetFill(nullptr, true, false);
   const IGradientFill& g = Gradient(fill);
   const auto turn = [](double a) { return std::fmod(std::fmod(a, 360) + 360, 360); };

@@ -32,13 +32,6 @@ int32_t XlsMessageOf(const std::function<void()>& f) {
   return -1;
 }
 
-TBytes FromHex(const std::string& hex) {
-  TBytes b;
-  if (hex == "-") return b;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) b.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  return b;
-}
-
 TEST(EscherOPT, ATableEntryPastTheDataIsMessage20) {
   const TBytes data = OptTable({{0x0181, 1}, {0x0183, 2}});
   EXPECT_EQ(EscherMsg::ErrLoadingEscher, XlsMessageOf([&] { DecodeOpt(3, data); }));

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -26,6 +27,15 @@ inline TBytes OptTable(std::initializer_list<std::pair<uint16_t, uint32_t>> entr
     Put32(b, op);
   }
   b.insert(b.end(), complex.begin(), complex.end());
+  return b;
+}
+
+// Bytes of the hexadecimal text the table listing prints ("-": none).
+inline TBytes FromHex(const std::string& hex) {
+  TBytes b;
+  if (hex == "-") return b;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    b.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
   return b;
 }
 
