@@ -15,6 +15,7 @@
 #include "engine/drawingrecords/ClientAnchorRecords.h"
 #include "engine/drawingrecords/ClientDataRecords.h"
 #include "engine/drawingrecords/MsObj.h"
+#include "engine/drawingrecords/RuleRecords.h"
 #include "engine/drawingrecords/TextBoxData.h"
 #include "engine/drawingrecords/EscherMessages.h"
 #include "engine/drawingrecords/ShapeRecords.h"
@@ -640,6 +641,45 @@ bool TEscherOPTRecord::IsOleObject() const { return ObjSays(&TMsObj::IsOleObject
 bool TEscherOPTRecord::IsConnector() const {
   const TEscherSpContainerRecord* c = ShapeContainer();
   return c != nullptr && c->Sp != nullptr && (c->Sp->GetFlags() & TEscherSpRecord::kConnector) != 0;
+}
+
+void TEscherOPTRecord::GetAnchors(std::vector<int64_t>& groupCoords, TClientAnchor& anchor,
+                                  TChildAnchor& childAnchor) const {
+  const TEscherSpContainerRecord* c = ShapeContainer();
+  if (DwgCache == nullptr || DwgCache->Patriarch == nullptr || c == nullptr) {
+    anchor = TClientAnchor();
+    return;
+  }
+  const auto* client = dynamic_cast<const TEscherImageAnchorRecord*>(c->ClientAnchor);
+  anchor = client != nullptr ? client->GetAnchor() : TClientAnchor();
+  const auto* group = dynamic_cast<const TEscherSpgrContainerRecord*>(c->Parent);
+  if (group == nullptr || group->ContainedRecords.Count() == 0) return;
+  const auto* child = dynamic_cast<const TEscherBaseChildAnchorRecord*>(c->ChildAnchor);
+  const TEscherSpgrRecord* groupShape = nullptr;
+  if (group->ContainedRecords[0] == c)
+    for (int32_t i = 0; i < c->ContainedRecords.Count() && groupShape == nullptr; ++i)
+      groupShape = dynamic_cast<const TEscherSpgrRecord*>(c->ContainedRecords[i]);
+  if (child != nullptr && groupCoords.size() >= 4) ChildAnchorFromGroup(groupCoords, *child, childAnchor);
+  if (groupShape != nullptr) {
+    const std::array<int64_t, 4> box = groupShape->GetAnchor();
+    groupCoords.assign(box.begin(), box.end());
+  }
+}
+
+void TEscherOPTRecord::SetAnchor(const TClientAnchor& anchor, const IAnchorSheet* sheet) {
+  TEscherSpContainerRecord* c = ShapeContainer();
+  if (DwgCache == nullptr || DwgCache->Patriarch == nullptr || c == nullptr) return;
+  if (auto* client = dynamic_cast<TEscherImageAnchorRecord*>(c->ClientAnchor)) client->SetAnchor(anchor, sheet);
+}
+
+TEscherConnectorRuleRecord* TEscherOPTRecord::GetConnectorRule() const {
+  const TEscherSpContainerRecord* c = ShapeContainer();
+  if (DwgCache == nullptr || DwgCache->Solver == nullptr || c == nullptr || c->Sp == nullptr) return nullptr;
+  const TEscherRecordList& rules = DwgCache->Solver->ContainedRecords;
+  for (int32_t i = 0; i < rules.Count(); ++i)
+    if (auto* rule = dynamic_cast<TEscherConnectorRuleRecord*>(rules[i]); rule != nullptr && rule->ConnectorShape == c->Sp)
+      return rule;
+  return nullptr;
 }
 
 void TEscherOPTRecord::ChildAnchorFromGroup(const std::vector<int64_t>& groupCoords,

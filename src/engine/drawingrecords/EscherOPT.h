@@ -28,6 +28,9 @@ class TEscherBStoreRecord;
 class TMsObj;
 class TTXO;
 struct TChildAnchor;
+struct TClientAnchor;
+class IAnchorSheet;
+class TEscherConnectorRuleRecord;
 
 inline constexpr int32_t kEscherOPTId = 0xF00B;
 
@@ -167,6 +170,13 @@ class TEscherOPTRecord : public TEscherDataRecord {
   int32_t GetShapeType() const;
   void SetShapeType(int32_t shapeType);
   bool IsConnector() const;
+  // The shape's anchor, and its child anchor as fractions of groupCoords
+  // (the enclosing group's rectangle, left, top, right, bottom); a group's
+  // own shape hands its rectangle on in groupCoords for its members.
+  void GetAnchors(std::vector<int64_t>& groupCoords, TClientAnchor& anchor, TChildAnchor& childAnchor) const;
+  void SetAnchor(const TClientAnchor& anchor, const IAnchorSheet* sheet);
+  // The connector rule of the shape, or none.
+  TEscherConnectorRuleRecord* GetConnectorRule() const;
   // Fractions of the group's rectangle; sets nothing for an empty group.
   static void ChildAnchorFromGroup(const std::vector<int64_t>& groupCoords, const TEscherBaseChildAnchorRecord& childAnchor,
                                    TChildAnchor& result);

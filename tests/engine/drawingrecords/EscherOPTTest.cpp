@@ -393,6 +393,52 @@ TEST(EscherOPTPictures, CopiesToAnotherWorkbookReuseItsPictureAndKeepTheirColour
   EXPECT_EQ(0, other.Store->GetBlipCount());
 }
 
+TEST(EscherOPTShape, GroupMembersTakeTheirChildAnchorsFromTheGroupsRectangle) {
+  auto sp = [](uint32_t id, uint32_t flags) {
+    TBytes b;
+    Put32(b, id);
+    Put32(b, flags);
+    return Atom(kEscherSpId, 0, b, 2);
+  };
+  auto box = [](int32_t id, uint32_t l, uint32_t t, uint32_t r, uint32_t bt) {
+    TBytes b;
+    for (uint32_t v : {l, t, r, bt}) Put32(b, v);
+    return Atom(id, 0, b, id == kEscherChildAnchorId ? 0 : 1);
+  };
+  const TBytes opt = Atom(kEscherOPTId, 1, OptTable({{0x0181, 0xFF}}), 3);
+  const TBytes stream = Container(
+      0xF002, 0,
+      {Container(kEscherSpgrContainerId, 0,
+                 {Container(kEscherSpContainerId, 0, {box(kEscherSpgrId, 0, 0, 0, 0), sp(1024, 5)}),
+                  Container(kEscherSpgrContainerId, 0,
+                            {Container(kEscherSpContainerId, 0,
+                                       {box(kEscherSpgrId, 0, 0, 1000, 500), sp(1025, 0x201), opt}),
+                             Container(kEscherSpContainerId, 0,
+                                       {sp(1026, 0x2), opt, box(kEscherChildAnchorId, 250, 100, 750, 400)})})})});
+  TListReader reader;
+  std::unique_ptr<TxBaseRecord> first = SplitIntoRecords(0x00EC, stream, 8224);
+  TEscherDrawingStream drawing(0x00EC, false);
+  TEscherLoadContext context;
+  context.Loader = &reader;
+  drawing.Load(context, *first);
+  ASSERT_TRUE(drawing.Loaded());
+  TEscherOPTRecord* group = drawing.DwgCache().OptByNameCache->FindById(1025);
+  TEscherOPTRecord* member = drawing.DwgCache().OptByNameCache->FindById(1026);
+  ASSERT_NE(nullptr, group);
+  ASSERT_NE(nullptr, member);
+  std::vector<int64_t> coords;
+  TClientAnchor anchor;
+  TChildAnchor child;
+  group->GetAnchors(coords, anchor, child);
+  EXPECT_EQ((std::vector<int64_t>{0, 0, 1000, 500}), coords);
+  EXPECT_TRUE(child.IsNull());
+  member->GetAnchors(coords, anchor, child);
+  ASSERT_TRUE(child.IsNotNull());
+  EXPECT_DOUBLE_EQ(0.25, child.Dx1);
+  EXPECT_DOUBLE_EQ(0.8, child.Dy2);
+  EXPECT_EQ(nullptr, member->GetConnectorRule());
+}
+
 TEST(EscherOPTShape, LookupsWithoutAShapeAndChildAnchors) {
   TEscherOPTRecord r(nullptr, nullptr, nullptr);
   EXPECT_EQ(4095, r.GetShapeType());
