@@ -14,7 +14,9 @@
 #include "engine/drawingrecords/BlipStore.h"
 #include "engine/drawingrecords/ClientAnchorRecords.h"
 #include "engine/drawingrecords/ClientDataRecords.h"
+#include "engine/drawing/ObjectProperties.h"
 #include "engine/drawingrecords/MsObj.h"
+#include "engine/drawingrecords/ObjSubrecords.h"
 #include "engine/drawingrecords/RuleRecords.h"
 #include "engine/drawingrecords/TextBoxData.h"
 #include "engine/drawingrecords/EscherMessages.h"
@@ -631,6 +633,17 @@ bool TEscherOPTRecord::ObjSays(bool (TMsObj::*question)() const) const {
   const TMsObj* obj = GetMsObj();
   return obj != nullptr && (obj->*question)();
 }
+TPartsAndRelationships* TEscherOPTRecord::GetObjectParts() const {
+  const TMsObj* obj = GetMsObj();
+  return obj != nullptr ? obj->GetRelationships() : nullptr;
+}
+
+TCellAddressRange TEscherOPTRecord::GetLinkedPictureRange(IWorkbookApi* workbook) const {
+  const TMsObj* obj = GetMsObj();
+  if (obj == nullptr || !obj->IsLinkedPicture()) return TCellAddressRange::Empty();
+  return obj->GetFormulaRange(workbook, ObjFt::PictFmla);
+}
+
 bool TEscherOPTRecord::IsOleIcon() const { return ObjSays(&TMsObj::IsIcon); }
 bool TEscherOPTRecord::IsDde() const { return ObjSays(&TMsObj::IsDde); }
 bool TEscherOPTRecord::IsAutoLoad() const { return ObjSays(&TMsObj::IsAutoLoad); }

@@ -26,6 +26,8 @@ class TEscherSpContainerRecord;
 class TEscherBaseChildAnchorRecord;
 class TEscherBStoreRecord;
 class TMsObj;
+class TPartsAndRelationships;
+struct TCellAddressRange;
 class TTXO;
 struct TChildAnchor;
 struct TClientAnchor;
@@ -166,6 +168,10 @@ class TEscherOPTRecord : public TEscherDataRecord {
   bool IsFormControl() const;
   bool IsOleObject() const;
   bool IsControl() const { return IsActiveX() || IsFormControl(); }
+  // The parts kept with the OBJ data's picture formula, or none.
+  TPartsAndRelationships* GetObjectParts() const;
+  // The cells a picture linked to cells shows; empty for anything else.
+  TCellAddressRange GetLinkedPictureRange(IWorkbookApi* workbook) const;
   int64_t GetShapeId() const;
   int32_t GetShapeType() const;
   void SetShapeType(int32_t shapeType);
