@@ -197,13 +197,16 @@ void TEscherOPTRecord::LeaveCaches() {
   if (DwgCache->OPTCache) DwgCache->OPTCache->Remove(this);
   if (DwgCache->OptByNameCache) {
     DwgCache->OptByNameCache->RemoveByName(this);
-    const int64_t id = GetShapeId();
-    if (id >= 0) DwgCache->OptByNameCache->RemoveById(id);
+    // The shape id the table was indexed by: while its container goes, the
+    // container no longer answers for the shape.
+    if (registeredId_ >= 0) DwgCache->OptByNameCache->RemoveById(registeredId_);
   }
 }
 
 void TEscherOPTRecord::RegisterShapeId() {
-  if (DwgCache != nullptr && DwgCache->OptByNameCache) DwgCache->OptByNameCache->AddById(this);
+  if (DwgCache == nullptr || !DwgCache->OptByNameCache) return;
+  DwgCache->OptByNameCache->AddById(this);
+  registeredId_ = GetShapeId();
 }
 
 int64_t TEscherOPTRecord::GetSortKey() const {
@@ -754,7 +757,7 @@ std::unique_ptr<TEscherRecord> TEscherOPTRecord::CopyTo(int32_t, int32_t, TCoreS
     }
     copy->Options[id] = std::move(value);
   }
-  if (otherWorkbook) {
+  if (otherWorkbook && !BlipIds.empty()) {
     TEscherBStoreRecord* store = copy->RequireStore();
     for (int32_t id : BlipIds) {
       std::unique_ptr<TEscherRecord> entryCopy =

@@ -208,6 +208,7 @@ class TEscherOPTRecord : public TEscherDataRecord {
  private:
   TShapeFillRef cachedFill_;
   std::unique_ptr<TBlipTransformList> blipTransforms_;
+  int64_t registeredId_ = -1;
 
   void Decode();
   void Store(int32_t id, TEscherSubRecordValue value);

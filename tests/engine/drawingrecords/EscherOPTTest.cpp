@@ -195,6 +195,10 @@ TEST(EscherOPT, ARepeatedNumberInADrawingLeavesTheRecordsAfterItInPlace) {
                  {sp, Atom(kEscherOPTId, 2, OptTable({{0x0080, 9}, {0x0181, 2}}), 3), tail})});
   ASSERT_GE(out.Bytes.size(), 4u);
   EXPECT_EQ(Hex(expected.data(), expected.size()), Hex(out.Bytes.data() + 4, out.Bytes.size() - 4));
+
+  // Freed with its shape, the table leaves the index by shape id.
+  drawing.Root()->ContainedRecords.Remove(root);
+  EXPECT_EQ(nullptr, drawing.DwgCache().OptByNameCache->FindById(1025));
 }
 
 // ---------------------------------------------------------------------------
