@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/core/XlsImgType.h"
 #include "engine/drawingrecords/EscherRecord.h"
 #include "platform/rtl/Stream.h"
 
@@ -15,8 +16,6 @@ inline constexpr int32_t kEscherBStoreId = 0xF001;
 inline constexpr int32_t kEscherBSEId = 0xF007;
 inline constexpr int32_t kBSEHeaderSize = 36;
 
-// Picture types of the workbook API.
-enum class TXlsImgType : int32_t { Emf = 0, Wmf = 1, Jpeg = 2, Png = 3, Bmp = 4, Unknown = 8 };
 
 // Blip codes of a picture type.
 struct TBlipKind {

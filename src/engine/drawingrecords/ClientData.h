@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/core/DudoZovTypes.h"
 #include "platform/rtl/UString.h"
 
 namespace dzv {
@@ -21,9 +22,9 @@ class TxBaseRecord;
 struct TSheetInfo;
 struct TXlsCellRange;
 
-class TBaseClientData {
+class TBaseClientData : public TDudoZovObject {
  public:
-  virtual ~TBaseClientData();
+  ~TBaseClientData() override;
 
   // BIFF records that followed the data in the file and belong to the
   // drawing stream.

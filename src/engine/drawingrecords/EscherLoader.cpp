@@ -8,7 +8,11 @@
 #include "engine/core/XlsMessages.h"
 #include "engine/drawingrecords/BlipStore.h"
 #include "engine/drawingrecords/BreakList.h"
+#include "engine/drawingrecords/ClientAnchorRecords.h"
+#include "engine/drawingrecords/ClientDataRecords.h"
 #include "engine/drawingrecords/EscherMessages.h"
+#include "engine/drawingrecords/EscherOPT.h"
+#include "engine/drawingrecords/RuleRecords.h"
 #include "engine/drawingrecords/ShapeRecords.h"
 
 namespace dzv {
@@ -22,7 +26,7 @@ std::unique_ptr<TxBaseRecord> TRecordQueueReader::ReadRawRecord() {
 
 std::unique_ptr<TEscherRecord> CreateEscherRecord(const TEscherRecordHeader& h, TEscherDwgGroupCache* groupCache,
                                                   TEscherDwgCache* dwgCache, TEscherContainerRecord* parent,
-                                                  const TEscherLoadContext&) {
+                                                  const TEscherLoadContext& context) {
   if (h.IsContainer()) {
     switch (h.Id) {
       case kEscherBStoreId: return std::make_unique<TEscherBStoreRecord>(h, groupCache, dwgCache, parent);
@@ -34,9 +38,22 @@ std::unique_ptr<TEscherRecord> CreateEscherRecord(const TEscherRecordHeader& h, 
       default: return std::make_unique<TEscherContainerRecord>(h, groupCache, dwgCache, parent);
     }
   }
-  // Property tables, client anchors, client data, text boxes, rules and
-  // tertiary property tables stay data records until their classes exist.
+  // Tertiary property tables stay data records until their class exists.
   switch (h.Id) {
+    case kEscherClientAnchorId: {
+      if (context.HeaderDrawing) return std::make_unique<TEscherHeaderAnchorRecord>(h, groupCache, dwgCache, parent);
+      auto anchor = std::make_unique<TEscherImageAnchorRecord>(h, groupCache, dwgCache, parent);
+      anchor->Absolute = context.Absolute;
+      return anchor;
+    }
+    case kEscherClientDataId: return std::make_unique<TEscherClientDataRecord>(h, groupCache, dwgCache, parent);
+    case kEscherClientTextboxId:
+      return std::make_unique<TEscherClientTextBoxRecord>(h, groupCache, dwgCache, parent);
+    case kEscherConnectorRuleId:
+      return std::make_unique<TEscherConnectorRuleRecord>(h, groupCache, dwgCache, parent);
+    case kEscherAlignRuleId: return std::make_unique<TEscherAlignRuleRecord>(h, groupCache, dwgCache, parent);
+    case kEscherArcRuleId: return std::make_unique<TEscherArcRuleRecord>(h, groupCache, dwgCache, parent);
+    case kEscherCalloutRuleId: return std::make_unique<TEscherCallOutRuleRecord>(h, groupCache, dwgCache, parent);
     case kEscherDggId: return std::make_unique<TEscherDggRecord>(h, groupCache, dwgCache, parent);
     case kEscherBSEId: return std::make_unique<TEscherBSERecord>(h, groupCache, dwgCache, parent);
     case kEscherDgId: return std::make_unique<TEscherDgRecord>(h, groupCache, dwgCache, parent);
@@ -44,6 +61,7 @@ std::unique_ptr<TEscherRecord> CreateEscherRecord(const TEscherRecordHeader& h, 
     case kEscherSpId: return std::make_unique<TEscherSpRecord>(h, groupCache, dwgCache, parent);
     case kEscherChildAnchorId: return std::make_unique<TEscherChildAnchorRecord>(h, groupCache, dwgCache, parent);
     case kEscherSplitMenuId: return std::make_unique<TEscherSplitMenuRecord>(h, groupCache, dwgCache, parent);
+    case kEscherOPTId: return std::make_unique<TEscherOPTRecord>(h, groupCache, dwgCache, parent);
     default: return std::make_unique<TEscherDataRecord>(h, groupCache, dwgCache, parent);
   }
 }
@@ -126,6 +144,7 @@ void TEscherDrawingStream::FreeRoot() {
   dwgCache_.Solver = nullptr;
   dwgCache_.Patriarch = nullptr;
   dwgCache_.ShapeCache.clear();
+  dwgCache_.ClearRecordIndexes();
 }
 
 void TEscherDrawingStream::SetRoot(std::unique_ptr<TEscherContainerRecord> root) {

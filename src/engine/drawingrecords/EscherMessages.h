@@ -10,5 +10,6 @@ inline constexpr int32_t ErrDuplicatedBStore = 21;
 inline constexpr int32_t ErrDuplicatedDg = 22;
 inline constexpr int32_t ErrDuplicatedDgg = 23;
 inline constexpr int32_t ErrDuplicatedSolver = 24;
+inline constexpr int32_t ErrProcessingEscher = 25;
 inline constexpr int32_t ErrUnsupportedDrawing = 30;
 }  // namespace dzv::EscherMsg

@@ -36,7 +36,9 @@ plat::TBytes HeaderBytes(int32_t pre, int32_t id, int64_t size) {
 }
 
 TEscherSpRecord* TEscherDwgCache::FindShape(int64_t shapeId) const {
-  auto it = ShapeCache.find(shapeId);
+  // The first of equal ids.
+  auto it = ShapeCache.lower_bound(shapeId);
+  if (it != ShapeCache.end() && it->first != shapeId) it = ShapeCache.end();
   return it == ShapeCache.end() ? nullptr : it->second;
 }
 

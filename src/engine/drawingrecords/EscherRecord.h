@@ -29,6 +29,12 @@ class TEscherDgRecord;
 class TEscherSolverContainerRecord;
 class TEscherSpgrContainerRecord;
 class TEscherSpRecord;
+class TEscherAnchorCache;
+class TEscherObjCache;
+class TRadioButtonCache;
+class TEscherOPTCache;
+class TEscherOptByNameCache;
+class IAnchorSheet;
 
 inline constexpr int32_t kEscherHeaderSize = 8;
 inline constexpr int32_t kEscherContainerVersion = 0xF;
@@ -68,6 +74,24 @@ struct TEscherSplitPass {
 // The caches of one sheet drawing. Records hold a pointer to it.
 class TEscherDwgCache : public TDudoZovObject {
  public:
+  TEscherDwgCache();
+  ~TEscherDwgCache() override;
+  TEscherDwgCache(const TEscherDwgCache&) = delete;
+  TEscherDwgCache& operator=(const TEscherDwgCache&) = delete;
+
+  // Client-data records by object id, anchors in creation order, and the
+  // option-button groups (see DrawingCaches.h).
+  std::unique_ptr<TEscherObjCache> ObjCache;
+  std::unique_ptr<TEscherAnchorCache> AnchorCache;
+  std::unique_ptr<TRadioButtonCache> RadioButtonCache;
+  // The property tables of the drawing's pictures in picture order, and the
+  // tables by shape name and shape id (see EscherOPT.h).
+  std::unique_ptr<TEscherOPTCache> OPTCache;
+  std::unique_ptr<TEscherOptByNameCache> OptByNameCache;
+  // The sizes of the drawing's sheet, for anchors; none when not known.
+  const IAnchorSheet* Sheet = nullptr;
+  // Empties the indexes once the records are gone.
+  void ClearRecordIndexes();
   // Set while the whole drawing is being freed: records then leave the
   // caches alone.
   bool Destroying = false;
@@ -87,6 +111,8 @@ class TEscherDwgGroupCache : public TDudoZovObject {
  public:
   TEscherBStoreRecord* BStore = nullptr;
   TEscherDggRecord* Dgg = nullptr;
+  // The workbook the drawing group belongs to (its palette), or none.
+  IWorkbookApi* Workbook = nullptr;
 };
 
 // Owning list of records in stream order.

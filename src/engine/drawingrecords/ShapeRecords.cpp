@@ -8,6 +8,7 @@
 #include "engine/core/XlsMessages.h"
 #include "engine/drawingrecords/BreakList.h"
 #include "engine/drawingrecords/EscherMessages.h"
+#include "engine/drawingrecords/RuleRecords.h"
 #include "platform/rtl/Math.h"
 
 namespace dzv {
@@ -528,14 +529,23 @@ void TEscherSolverContainerRecord::SaveToStream(IDataStream& writer, TSaveData* 
 
 void TEscherSolverContainerRecord::DeleteRef(const TEscherSpRecord* shape) {
   for (int32_t i = ContainedRecords.Count() - 1; i >= 0; --i) {
-    const auto* rule = dynamic_cast<const IEscherRule*>(ContainedRecords[i]);
-    if (rule != nullptr && rule->RefersTo(shape)) ContainedRecords.Delete(i);
+    auto* rule = dynamic_cast<TRuleRecord*>(ContainedRecords[i]);
+    if (rule != nullptr && rule->DeleteRef(shape)) ContainedRecords.Delete(i);
   }
 }
 
 void TEscherSolverContainerRecord::FixPointers() {
   for (int32_t i = 0; i < ContainedRecords.Count(); ++i)
-    if (auto* rule = dynamic_cast<IEscherRule*>(ContainedRecords[i])) rule->FixPointers();
+    if (auto* rule = dynamic_cast<TRuleRecord*>(ContainedRecords[i])) rule->FixPointers();
+}
+
+void TEscherSolverContainerRecord::ArrangeCopyRowsAndCols(int32_t rowOffset, int32_t colOffset,
+                                                          TCoreSheetInfo* copyContext) {
+  // Copies are appended; only the rules that were there are visited.
+  const int32_t count = ContainedRecords.Count();
+  for (int32_t i = 0; i < count; ++i)
+    if (auto* rule = dynamic_cast<TRuleRecord*>(ContainedRecords[i]))
+      rule->ArrangeCopyRowsAndCols(rowOffset, colOffset, copyContext);
 }
 
 }  // namespace dzv

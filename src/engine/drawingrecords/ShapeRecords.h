@@ -203,14 +203,6 @@ class TEscherSplitMenuRecord : public TEscherDataRecord {
   std::unique_ptr<TEscherRecord> Clone() const override;
 };
 
-// What the solver container asks of the rule records it holds.
-class IEscherRule {
- public:
-  virtual ~IEscherRule() = default;
-  virtual bool RefersTo(const TEscherSpRecord* shape) const = 0;
-  virtual void FixPointers() = 0;
-};
-
 // The solver container: the drawing's rules.
 class TEscherSolverContainerRecord : public TEscherContainerRecord {
  public:
@@ -227,8 +219,11 @@ class TEscherSolverContainerRecord : public TEscherContainerRecord {
   void CheckMax(int64_t ruleId) {
     if (MaxRuleId < ruleId) MaxRuleId = ruleId;
   }
+  // Removes every rule (from the last) that loses its reason to exist.
   void DeleteRef(const TEscherSpRecord* shape);
   void FixPointers();
+  // Rules of shapes copied within the drawing get copies for the copies.
+  void ArrangeCopyRowsAndCols(int32_t rowOffset, int32_t colOffset, TCoreSheetInfo* copyContext);
 
  private:
   void Register();

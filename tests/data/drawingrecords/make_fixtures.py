@@ -7,6 +7,10 @@ inline, converted by LibreOffice to .xls and .xlsx.
                       comments on A1 (shown) and C5 (CJK text); the PNG again
                       on the second sheet
   many_shapes.xls/.xlsx  2,000 small pictures showing 40 distinct images
+  gradient.xls/.xlsx  a rectangle filled with a two-colour linear gradient,
+                      red to blue at 30 degrees
+
+  make_fixtures.py gradient   makes the gradient workbooks alone
 
 The source pictures are written beside them (picture_*.png, photo.jpg), so
 tests can compare what a workbook holds with what went in.
@@ -23,6 +27,7 @@ import random
 import shutil
 import struct
 import subprocess
+import sys
 import tempfile
 import zlib
 
@@ -125,6 +130,22 @@ def drawings_source(picture, photo):
     return document(STYLES, [sheet1, sheet2])
 
 
+def gradient_source():
+    styles = ('<office:styles><draw:gradient draw:name="RedBlue" draw:style="linear" draw:start-color="#ff0000" '
+              'draw:end-color="#0000ff" draw:start-intensity="100%" draw:end-intensity="100%" draw:angle="300" '
+              'draw:border="0%"/></office:styles>')
+    auto = ('<style:style style:name="gr1" style:family="graphic"><style:graphic-properties draw:fill="gradient" '
+            'draw:fill-gradient-name="RedBlue"/></style:style>')
+    rect = ('<draw:rect draw:name="Gradient" draw:style-name="gr1" svg:width="4cm" svg:height="2cm" svg:x="0.2cm" '
+            'svg:y="0.2cm" table:end-cell-address="Sheet1.D6" table:end-x="0.1cm" table:end-y="0.1cm"/>')
+    sheet = ('<table:table table:name="Sheet1"><table:table-column table:number-columns-repeated="4"/>'
+             '<table:table-row>%s</table:table-row></table:table>' % cell(rect))
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n<office:document %s>%s'
+            '<office:automatic-styles>%s</office:automatic-styles>'
+            '<office:body><office:spreadsheet>%s</office:spreadsheet></office:body></office:document>\n'
+            % (NS, styles, auto, sheet))
+
+
 def many_shapes_source(pictures):
     rows = []
     index = 0
@@ -153,6 +174,13 @@ def convert(work, name, source):
 
 
 def main():
+    if sys.argv[1:] == ['gradient']:
+        work = tempfile.mkdtemp()
+        try:
+            convert(work, 'gradient', gradient_source())
+        finally:
+            shutil.rmtree(work)
+        return
     picture = png(12, 8, 1)
     photo = jpeg()
     pictures = [png(10, 10, 100 + i) for i in range(40)]
@@ -167,6 +195,7 @@ def main():
     try:
         convert(work, 'drawings', drawings_source(picture, photo))
         convert(work, 'many_shapes', many_shapes_source(pictures))
+        convert(work, 'gradient', gradient_source())
     finally:
         shutil.rmtree(work)
 

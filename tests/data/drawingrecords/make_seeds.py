@@ -51,6 +51,28 @@ def main():
     for kind, seed in hostile.items():
         with open(os.path.join(out, kind + '.bin'), 'wb') as f:
             f.write(seed)
+    # Shape property tables: the gradient rectangle's sheet drawing, and a
+    # shape whose table repeats a property, holds an array sized by its
+    # header and a picture reference into a group of the same stream.
+    data = olefile.OleFileIO(os.path.join(HERE, 'gradient.xls')).openstream('Workbook').read()
+    sheet = bytes(escher_walker.streams(data)[1][1])
+
+    def atom(rtype, instance, body, version=0):
+        return struct.pack('<HHI', version | (instance << 4), rtype, len(body)) + body
+
+    array = struct.pack('<HHH', 2, 2, 0xFFF0) + bytes(range(8))
+    table = (struct.pack('<HI', 0x0181, 1) + struct.pack('<HI', 0x0181, 2) + struct.pack('<HI', 0x8145, 8) +
+             struct.pack('<HI', 0x4104, 1) + array)
+    picture = atom(0xF007, 6, bytes([6, 6]) + bytes(16) + struct.pack('<HIIIBBBB', 0xFF, 0, 1, 0, 0, 0, 0, 0))
+    store = atom(0xF001, 1, picture, 0xF)
+    shape = atom(0xF004, 0, atom(0xF00A, 1, struct.pack('<II', 1025, 0xA00), 2) + atom(0xF00B, 4, table, 3), 0xF)
+    tables = {
+        'gradient_sheet': bytes([1]) + struct.pack('<H', 8224) + sheet,
+        'opt_repeated': bytes([0]) + struct.pack('<H', 8224) + atom(0xF000, 0, store + shape, 0xF),
+    }
+    for kind, seed in tables.items():
+        with open(os.path.join(out, kind + '.bin'), 'wb') as f:
+            f.write(seed)
 
 
 if __name__ == '__main__':
