@@ -231,6 +231,93 @@ TEST(WorkbookRangeOps, BlockCopiesOverlappingTheirSourceReadEachCellFirst) {
   EXPECT_EQ(11, number(0, 0));
 }
 
+// The ranges of the sheet's validations, one line each.
+std::vector<std::string> ValidationRanges(TSheet& sheet) {
+  std::vector<std::string> lines;
+  for (int32_t i = 0; i < sheet.DataValidation.Count(); ++i) {
+    const TRangeValuesList& ranges = sheet.DataValidation.Items(i).Ranges();
+    std::string text;
+    for (int32_t k = 0; k < ranges.Count(); ++k) {
+      const TExcelRange& r = ranges.Items(k);
+      text += (text.empty() ? "" : " ") + Cell(r.FirstRow, r.FirstCol) + ':' + Cell(r.LastRow, r.LastCol);
+    }
+    lines.push_back(text);
+  }
+  return lines;
+}
+
+// The merged cells xlrd finds in the book saved over the source file, as it
+// prints them for the sheet.
+std::string XlrdMerged(TWorkbook& book, int32_t sheet) {
+  plat::TMemoryStream input(SourceFile()), output;
+  {
+    TOle2File ole(input);
+    TSaveData save;
+    book.SaveToOle(ole, output, &save);
+  }
+  TempFolder dir;
+  const fs::path saved = dir.File("saved.xls");
+  plat::WriteFileAtomically(saved, output.Bytes());
+  std::string dump;
+  EXPECT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("biff8", "xlrd_dump.py")) + " " + Quote(saved), dump));
+  std::istringstream lines(dump);
+  int32_t sheetIndex = -1;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("sheet ")) ++sheetIndex;
+    if (sheetIndex == sheet && line.starts_with("merged ")) return line.substr(7);
+  }
+  return {};
+}
+
+// A block copied over cells takes its merged cells, links, validation and
+// conditional formats along, clipped to the block, and replaces what the
+// destination had; notes the copy lands on go with their cells.
+TEST(WorkbookRangeOps, BlockCopiesTakeTheirMergedCellsLinksValidationAndFormats) {
+  TFontWorkbook api;
+  TWorkbook book(&api);
+  LoadSource(book);
+  // C1:H6 holds the validation C2:C6, part of the format D2:D8, the merged
+  // G2:H3, the link H6 and the note F1; A9:F14 holds the link C9, the note
+  // A12 and the top of the merged A14:B15.
+  book.CopyRange(0, TXlsCellRange::Create(0, 2, 5, 7), 8, 0, 0);
+  const std::string dump = Dump(book);
+  const auto lines = [&](const std::string& kind) {
+    std::string out;
+    std::istringstream in(dump);
+    for (std::string line; std::getline(in, line);)
+      if (line.starts_with(kind + " Data ")) out += line.substr(kind.size() + 6) + ';';
+    return out;
+  };
+  EXPECT_EQ("E10:F11;G2:H3;", lines("merged"));
+  EXPECT_EQ("H6;F14;", lines("link"));
+  EXPECT_EQ("F1;J2;B6;", lines("note"));
+  EXPECT_EQ("D2:D8 B10:B14;", lines("condfmt"));
+  EXPECT_EQ(std::vector<std::string>{"C2:C6 A10:A14"}, ValidationRanges(book.Sheet(0)));
+  // xlrd reads the merged cells back from the saved file (rows and columns
+  // half-open).
+  EXPECT_EQ("[(1, 3, 6, 8), (9, 11, 4, 6)]", XlrdMerged(book, 0));
+
+  // Over its own source, one row down: the copies are made from the block
+  // as it was, what they land on goes.
+  book.CopyRange(0, TXlsCellRange::Create(0, 2, 5, 7), 1, 2, 0);
+  EXPECT_EQ("E10:F11;G3:H4;", [&] {
+    std::vector<std::string> merged;
+    for (int32_t i = 0; i < book.Sheet(0).MergedCells.Count(); ++i) {
+      const TXlsCellRange m = book.Sheet(0).MergedCells.GetMergedRange(i).Dec();
+      merged.push_back(Cell(m.Top, m.Left) + ":" + Cell(m.Bottom, m.Right));
+    }
+    std::sort(merged.begin(), merged.end());
+    std::string out;
+    for (const auto& m : merged) out += m + ';';
+    return out;
+  }());
+  // C2 takes C1's (no validation); H6 gives way to its copy at H7.
+  EXPECT_EQ(std::vector<std::string>{"A10:A14 C3:C7"}, ValidationRanges(book.Sheet(0)));
+  EXPECT_EQ(2, book.Sheet(0).HLinks.Count());
+  EXPECT_NE(nullptr, book.Sheet(0).HLinks.LinkAt(6, 7));
+  EXPECT_EQ(nullptr, book.Sheet(0).HLinks.LinkAt(5, 7));
+}
+
 TEST(WorkbookRangeOps, ArgumentsAreChecked) {
   TFontWorkbook api;
   TWorkbook book(&api);
