@@ -269,53 +269,64 @@ std::string XlrdMerged(TWorkbook& book, int32_t sheet) {
   return {};
 }
 
+std::string WithoutNotes(const std::string& dump) {
+  std::string out;
+  std::istringstream in(dump);
+  for (std::string line; std::getline(in, line);)
+    if (!line.starts_with("note ")) out += line + '\n';
+  return out;
+}
+
+std::string MergedAreas(TSheet& sheet) {
+  std::vector<std::string> merged;
+  for (int32_t i = 0; i < sheet.MergedCells.Count(); ++i) {
+    const TXlsCellRange m = sheet.MergedCells.GetMergedRange(i).Dec();
+    merged.push_back(Cell(m.Top, m.Left) + ":" + Cell(m.Bottom, m.Right));
+  }
+  std::sort(merged.begin(), merged.end());
+  std::string out;
+  for (const auto& m : merged) out += m + ';';
+  return out;
+}
+
 // A block copied over cells takes its merged cells, links, validation and
 // conditional formats along, clipped to the block, and replaces what the
-// destination had; notes the copy lands on go with their cells.
+// destination had, as LibreOffice does; the notes the copy lands on go with
+// their cells (the block's own notes are not copied: LibreOffice copies F1's).
 TEST(WorkbookRangeOps, BlockCopiesTakeTheirMergedCellsLinksValidationAndFormats) {
+  SetFileFormatMode(1);
   TFontWorkbook api;
   TWorkbook book(&api);
   LoadSource(book);
-  // C1:H6 holds the validation C2:C6, part of the format D2:D8, the merged
-  // G2:H3, the link H6 and the note F1; A9:F14 holds the link C9, the note
-  // A12 and the top of the merged A14:B15.
-  book.CopyRange(0, TXlsCellRange::Create(0, 2, 5, 7), 8, 0, 0);
-  const std::string dump = Dump(book);
-  const auto lines = [&](const std::string& kind) {
-    std::string out;
-    std::istringstream in(dump);
-    for (std::string line; std::getline(in, line);)
-      if (line.starts_with(kind + " Data ")) out += line.substr(kind.size() + 6) + ';';
-    return out;
-  };
-  EXPECT_EQ("E10:F11;G2:H3;", lines("merged"));
-  EXPECT_EQ("H6;F14;", lines("link"));
-  EXPECT_EQ("F1;J2;B6;", lines("note"));
-  EXPECT_EQ("D2:D8 B10:B14;", lines("condfmt"));
-  EXPECT_EQ(std::vector<std::string>{"C2:C6 A10:A14"}, ValidationRanges(book.Sheet(0)));
-  // xlrd reads the merged cells back from the saved file (rows and columns
-  // half-open).
-  EXPECT_EQ("[(1, 3, 6, 8), (9, 11, 4, 6)]", XlrdMerged(book, 0));
+  // The step of make_rangeops_fixture.py's BLOCK_COPY_STEPS: C1:H6 over A8:F13.
+  book.CopyRange(0, TXlsCellRange::Create(0, 2, 5, 7), 7, 0, 0);
+  // The validation lines close the lines of "Data".
+  std::string dump = Dump(book), validations;
+  for (const std::string& v : ValidationRanges(book.Sheet(0))) validations += "validation Data " + v + '\n';
+  dump.insert(dump.find("cell Other "), validations);
+  // E4's =Other!A1*2 lands left of column A: LibreOffice's file drops the
+  // sheet of the reference it lost, our text keeps it.
+  std::string expected = Expected("blockcopy_expected.txt");
+  const std::string lost = "cell Data C11 =#REF!*2\n";
+  ASSERT_NE(std::string::npos, expected.find(lost));
+  expected.replace(expected.find(lost), lost.size(), "cell Data C11 =Other!#REF!*2\n");
+  EXPECT_EQ(WithoutNotes(expected), WithoutNotes(dump));
+  const std::vector<std::pair<int32_t, int32_t>> notes{{0, 5}, {1, 9}, {5, 1}};
+  EXPECT_EQ(notes, NotePositions(book.Sheet(0)));
+  // xlrd reads the merged cells back from the saved file (half-open rows
+  // and columns).
+  EXPECT_EQ("[(1, 3, 6, 8), (8, 10, 4, 6), (13, 15, 0, 2)]", XlrdMerged(book, 0));
 
   // Over its own source, one row down: the copies are made from the block
-  // as it was, what they land on goes.
+  // as it was, what they land on goes: G2:H3 for its copy G3:H4, C2 takes
+  // C1's (no validation), H6 gives way to its copy at H7.
   book.CopyRange(0, TXlsCellRange::Create(0, 2, 5, 7), 1, 2, 0);
-  EXPECT_EQ("E10:F11;G3:H4;", [&] {
-    std::vector<std::string> merged;
-    for (int32_t i = 0; i < book.Sheet(0).MergedCells.Count(); ++i) {
-      const TXlsCellRange m = book.Sheet(0).MergedCells.GetMergedRange(i).Dec();
-      merged.push_back(Cell(m.Top, m.Left) + ":" + Cell(m.Bottom, m.Right));
-    }
-    std::sort(merged.begin(), merged.end());
-    std::string out;
-    for (const auto& m : merged) out += m + ';';
-    return out;
-  }());
-  // C2 takes C1's (no validation); H6 gives way to its copy at H7.
-  EXPECT_EQ(std::vector<std::string>{"A10:A14 C3:C7"}, ValidationRanges(book.Sheet(0)));
+  EXPECT_EQ("A14:B15;E9:F10;G3:H4;", MergedAreas(book.Sheet(0)));
+  EXPECT_EQ(std::vector<std::string>{"A9:A13 C3:C7"}, ValidationRanges(book.Sheet(0)));
   EXPECT_EQ(2, book.Sheet(0).HLinks.Count());
   EXPECT_NE(nullptr, book.Sheet(0).HLinks.LinkAt(6, 7));
   EXPECT_EQ(nullptr, book.Sheet(0).HLinks.LinkAt(5, 7));
+  SetFileFormatMode(0);
 }
 
 TEST(WorkbookRangeOps, ArgumentsAreChecked) {
