@@ -125,8 +125,8 @@ std::string Expected(const char* name) {
   return std::string(expected.begin(), expected.end());
 }
 
-// The cells of the notes xlrd finds in the book saved over the source file.
-std::vector<std::pair<int32_t, int32_t>> XlrdNotes(TWorkbook& book, int32_t sheet) {
+// What xlrd_dump.py prints for the book saved over the source file.
+std::string XlrdDump(TWorkbook& book) {
   plat::TMemoryStream input(SourceFile()), output;
   {
     TOle2File ole(input);
@@ -138,6 +138,12 @@ std::vector<std::pair<int32_t, int32_t>> XlrdNotes(TWorkbook& book, int32_t shee
   plat::WriteFileAtomically(saved, output.Bytes());
   std::string dump;
   EXPECT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("biff8", "xlrd_dump.py")) + " " + Quote(saved), dump));
+  return dump;
+}
+
+// The cells of the notes xlrd finds in the book saved over the source file.
+std::vector<std::pair<int32_t, int32_t>> XlrdNotes(TWorkbook& book, int32_t sheet) {
+  const std::string dump = XlrdDump(book);
   std::vector<std::pair<int32_t, int32_t>> notes;
   std::istringstream lines(dump);
   int32_t sheetIndex = -1;
@@ -249,17 +255,7 @@ std::vector<std::string> ValidationRanges(TSheet& sheet) {
 // The merged cells xlrd finds in the book saved over the source file, as it
 // prints them for the sheet.
 std::string XlrdMerged(TWorkbook& book, int32_t sheet) {
-  plat::TMemoryStream input(SourceFile()), output;
-  {
-    TOle2File ole(input);
-    TSaveData save;
-    book.SaveToOle(ole, output, &save);
-  }
-  TempFolder dir;
-  const fs::path saved = dir.File("saved.xls");
-  plat::WriteFileAtomically(saved, output.Bytes());
-  std::string dump;
-  EXPECT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("biff8", "xlrd_dump.py")) + " " + Quote(saved), dump));
+  const std::string dump = XlrdDump(book);
   std::istringstream lines(dump);
   int32_t sheetIndex = -1;
   for (std::string line; std::getline(lines, line);) {
