@@ -432,6 +432,35 @@ void TConditionalFormatDXFList::MoveRange(const TXlsCellRange& range, int32_t ne
   for (auto& block : blocks_) block->MoveRange(range, newRow, sheetInfo, newCol);
 }
 
+void TConditionalFormatDXFList::CopyBlock(const TXlsCellRange& source, int32_t destRow, int32_t destCol,
+                                          const TSheetInfo& sheetInfo) {
+  dirty_ = true;
+  const TXlsCellRange dest = source.Offset(destRow, destCol);
+  for (size_t i = 0; i < blocks_.size(); ++i) {
+    TConditionalFormatDXF& block = *blocks_[i];
+    if (!block.NeedsRangeStatistics() || !block.Intersects(source)) {
+      block.Ranges.CopyBlock(source, destRow, destCol);
+      block.UpdateBounds();
+      continue;
+    }
+    // The copied cells are ranked among themselves: they get a block of their own.
+    TSheetInfo sameSheet = sheetInfo;
+    sameSheet.DestDxf = nullptr;
+    auto clone = block.Clone(sameSheet);
+    clone->Ranges.ReplaceByCopies(source, destRow, clone->Bounds, 0, 1, destCol, false);
+    clone->UpdateBounds();
+    block.Ranges.ClearRange(dest);
+    block.UpdateBounds();
+    if (clone->Ranges.Count() > 0) {
+      blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(i), std::move(clone));
+      renumber_ = true;
+      ++i;  // step over both
+    }
+  }
+  for (int32_t i = GetCount() - 1; i >= 0; --i)
+    if (blocks_[static_cast<size_t>(i)]->Ranges.Count() == 0) Delete(i);
+}
+
 void TConditionalFormatDXFList::MarkReferencedNames(TCoreDeletedRanges& deleted) const {
   for (const auto& block : blocks_) block->MarkReferencedNames(deleted);
 }

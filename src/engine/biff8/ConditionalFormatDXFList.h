@@ -130,6 +130,9 @@ class TConditionalFormatDXFList {
                           int32_t destCol);
   void DeleteRange(const TXlsCellRange& range, int32_t rowCount, const TSheetInfo& sheetInfo, int32_t colCount);
   void MoveRange(const TXlsCellRange& range, int32_t newRow, const TSheetInfo& sheetInfo, int32_t newCol);
+  // A plain block copy: the formats of source are copied to the block at
+  // (destRow, destCol), replacing the formats that block had.
+  void CopyBlock(const TXlsCellRange& source, int32_t destRow, int32_t destCol, const TSheetInfo& sheetInfo);
   void MarkReferencedNames(TCoreDeletedRanges& deleted) const;
   void MarkValuesChanged() { valuesChanged_ = true; }
   void RenumberPriorities();

@@ -654,6 +654,11 @@ void TDataValidationList::InsertAndCopyRange(const TXlsCellRange& source, int32_
   RemoveEmpty();
 }
 
+void TDataValidationList::CopyBlock(const TXlsCellRange& source, int32_t destRow, int32_t destCol) {
+  for (auto& v : items_) v->Ranges().CopyBlock(source, destRow, destCol);
+  RemoveEmpty();
+}
+
 void TDataValidationList::DeleteRange(const TXlsCellRange& range, int32_t rowCount, const TSheetInfo& sheetInfo,
                                       int32_t colCount) {
   for (auto& v : items_) v->DeleteRange(range, rowCount, sheetInfo, colCount);

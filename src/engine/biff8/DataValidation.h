@@ -195,6 +195,9 @@ class TDataValidationList : public TDudoZovObject {
                           TDvInsertMode insertMode, TDvCopyMode copyMode, int32_t colCount, int32_t rowCount,
                           int32_t destCol);
   void DeleteRange(const TXlsCellRange& range, int32_t rowCount, const TSheetInfo& sheetInfo, int32_t colCount);
+  // A plain block copy: the parts of the validations' ranges inside source
+  // are copied to (destRow, destCol), replacing what that block had.
+  void CopyBlock(const TXlsCellRange& source, int32_t destRow, int32_t destCol);
   void MoveRange(const TXlsCellRange& source, int32_t destRow, const TSheetInfo& sheetInfo, int32_t destCol);
   // Formulas only: an edit on another sheet that they may refer to.
   void ArrangeFormulasFromOtherSheet(const TXlsCellRange& block, int32_t rowCount, int32_t colCount,

@@ -621,6 +621,19 @@ void THLinkList::InsertAndCopyRange(const TXlsCellRange& source, int32_t destRow
   for (auto& copy : copies) links_.push_back(std::move(copy));
 }
 
+void THLinkList::CopyBlock(const TXlsCellRange& source, int32_t destRow, int32_t destCol,
+                           const TSheetInfo& sheetInfo) {
+  std::vector<std::unique_ptr<THLinkRecord>> copies;
+  for (const auto& link : links_) {
+    if (!link->InsideOf(source)) continue;
+    auto copy = link->CloneLink(&sheetInfo);
+    copy->Offset(destRow - source.Top, destCol - source.Left);
+    copies.push_back(std::move(copy));
+  }
+  ClearRange(source.Offset(destRow, destCol));
+  for (auto& copy : copies) links_.push_back(std::move(copy));
+}
+
 void THLinkList::DeleteRange(const TXlsCellRange& range, int32_t rowCount, const TSheetInfo& sheetInfo,
                              int32_t colCount) {
   TXlsCellRange block = range;

@@ -152,6 +152,9 @@ class THLinkList : public TDudoZovObject {
   void CopyObjectsFrom(THLinkList& source, const TXlsCellRange& block, const TSheetInfo* sheetInfo, int32_t rowDelta,
                        int32_t colDelta);
 
+  // A plain block copy: the links entirely inside the block at (destRow,
+  // destCol) go, and the links entirely inside source are copied there.
+  void CopyBlock(const TXlsCellRange& source, int32_t destRow, int32_t destCol, const TSheetInfo& sheetInfo);
   void InsertAndCopyRange(const TXlsCellRange& source, int32_t destRow, const TSheetInfo& sheetInfo, int32_t insertMode,
                           int32_t copyMode, int32_t colCount, int32_t rowCount, int32_t destCol);
   void DeleteRange(const TXlsCellRange& range, int32_t rowCount, const TSheetInfo& sheetInfo, int32_t colCount);

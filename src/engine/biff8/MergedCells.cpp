@@ -167,6 +167,20 @@ void TMergedCellList::InsertAndCopyRange(const TXlsCellRange& source, int32_t de
   if (copyMode != 2) ranges_.CopyRange(source, destRow, colCount, rowCount, destCol);
 }
 
+void TMergedCellList::CopyBlock(const TXlsCellRange& source, int32_t destRow, int32_t destCol) {
+  const TXlsCellRange dest = source.Offset(destRow, destCol);
+  std::vector<TExcelRange> copies;
+  for (int32_t i = 0; i < ranges_.Count(); ++i) {
+    TExcelRange r = ranges_.Items(i);
+    if (!r.InsideOf(source)) continue;
+    r.Offset(destRow - source.Top, destCol - source.Left);
+    copies.push_back(r);
+  }
+  UnmergeAllInRange(dest.Top, dest.Left, dest.Bottom, dest.Right, false);
+  for (const TExcelRange& r : copies) MergeCells(r.FirstRow, r.FirstCol, r.LastRow, r.LastCol, true);
+  indexDirty_ = true;
+}
+
 void TMergedCellList::DeleteRange(const TXlsCellRange& range, int32_t rowCount, const TSheetInfo& sheetInfo,
                                   int32_t colCount) {
   indexDirty_ = true;

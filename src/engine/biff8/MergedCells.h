@@ -67,6 +67,9 @@ class TMergedCellList : public TDudoZovObject {
   void InsertAndCopyRange(const TXlsCellRange& source, int32_t destRow, const TSheetInfo& sheetInfo,
                           int32_t insertMode, int32_t copyMode, int32_t colCount, int32_t rowCount, int32_t destCol);
   void DeleteRange(const TXlsCellRange& range, int32_t rowCount, const TSheetInfo& sheetInfo, int32_t colCount);
+  // A plain block copy: the areas touching the block at (destRow, destCol)
+  // are unmerged, and the areas entirely inside source merged there again.
+  void CopyBlock(const TXlsCellRange& source, int32_t destRow, int32_t destCol);
   void MoveRange(const TXlsCellRange& source, int32_t destRow, const TSheetInfo& sheetInfo, int32_t destCol);
 
   // Reads the count and areas of a MERGECELLS body (CONTINUE records too).

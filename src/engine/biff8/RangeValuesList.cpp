@@ -494,6 +494,15 @@ void TRangeValuesList::InsertAndCopyRange(const TXlsCellRange& source, int32_t d
   for (auto& copy : copies) AddJoined(std::move(copy));
 }
 
+void TRangeValuesList::CopyBlock(const TXlsCellRange& source, int32_t destRow, int32_t destCol) {
+  // The copies are taken before the destination is cleared: the two blocks
+  // may overlap.
+  TExcelRange bounds;
+  auto copies = CopiesForInsert(source, destRow, bounds, 0, 1, destCol, false, false, false);
+  ClearRange(source.Offset(destRow, destCol));
+  for (auto& copy : copies) AddJoined(std::move(copy));
+}
+
 void TRangeValuesList::ReplaceByCopies(const TXlsCellRange& source, int32_t destRow, TExcelRange& bounds,
                                        int32_t colCount, int32_t rowCount, int32_t destCol, bool shiftSource) {
   auto copies = CopiesForInsert(source, destRow, bounds, colCount, rowCount, destCol, shiftSource, false, false);

@@ -191,6 +191,10 @@ class TRangeValuesList : public TDudoZovObject {
   // inserted, or the caller moved it already).
   void InsertAndCopyRange(const TXlsCellRange& source, int32_t destRow, TExcelRange& bounds, int32_t colCount,
                           int32_t rowCount, int32_t destCol, bool shiftSource = true);
+  // A plain block copy: the parts of the ranges inside source are copied to
+  // the block at (destRow, destCol), after the parts of the ranges in that
+  // block were cleared. Copies past the sheet are cut off.
+  void CopyBlock(const TXlsCellRange& source, int32_t destRow, int32_t destCol);
   // The list becomes the copies alone of the ranges meeting the source, in
   // the order made, nothing grown or joined.
   void ReplaceByCopies(const TXlsCellRange& source, int32_t destRow, TExcelRange& bounds, int32_t colCount,

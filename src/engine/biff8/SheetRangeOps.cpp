@@ -71,6 +71,15 @@ void TSheet::CopyRange(const TXlsCellRange& range, int32_t newRow, int32_t newCo
       Cells->CopyCell(*Cells, row, col, row + rowOffset, col + colOffset, copyMode, sheetInfo, {});
     }
   }
+  if (copyMode == 2) return;
+  MergedCells.CopyBlock(range, newRow, newCol);
+  HLinks.CopyBlock(range, newRow, newCol, sheetInfo);
+  DataValidation.CopyBlock(range, newRow, newCol);
+  EditConditionalFormats([&](TConditionalFormatDXFList& list) { list.CopyBlock(range, newRow, newCol, sheetInfo); });
+  // A copied note would need a comment box of its own in the drawing: the
+  // notes of the block are not copied, but those the copy lands on go with
+  // their cells.
+  Notes.ClearRange(range.Offset(newRow, newCol));
 }
 
 void TSheet::ClearRange(const TXlsCellRange& range) {

@@ -15,6 +15,9 @@ Run by hand (tests never run LibreOffice):  /usr/bin/python3 make_rangeops_fixtu
                          cells (constants and formula texts) of both sheets,
                          merged ranges, hyperlink cells, comment cells, page
                          breaks and the frozen pane of "Data".
+  blockcopy_expected.txt The same, with the validation ranges, after
+                         BLOCK_COPY_STEPS: a block copied over cells with
+                         what lies in it.
   rangecopy_expected.txt The same after COPY_STEPS on "Data" of the source:
                          copies inserted left of and above their source (the
                          block as copied before the insertion, as a paste with
@@ -54,6 +57,10 @@ COPY_STEPS = [
     ('insert_copy_rows', (9, 0, 10, 1023), (8, 0)),  # rows 10..11 inserted as a copy at row 9
     ('copy', (0, 4, 2, 4), (20, 6)),  # E1:E3 copied to G21
 ]
+
+# C1:H6 (a validation, part of a conditional format, merged cells, a link and
+# a note) copied over A8:F13 (a link, a note).
+BLOCK_COPY_STEPS = [('copy', (0, 2, 5, 7), (7, 0))]
 
 
 def make_source(target):
@@ -103,7 +110,7 @@ def make_source(target):
     save_as_xls(wb, target)
 
 
-def dump(path):
+def dump(path, validations=False):
     wb = load_workbook(path)
     lines = []
     for ws in wb.worksheets:
@@ -133,6 +140,9 @@ def dump(path):
             lines.append('colbreak %s %d' % (ws.title, brk.id))
         if ws.freeze_panes:
             lines.append('pane %s %s' % (ws.title, ws.freeze_panes))
+        if validations:
+            for dv in ws.data_validations.dataValidation:
+                lines.append('validation %s %s' % (ws.title, dv.sqref))
     return '\n'.join(lines) + '\n'
 
 
@@ -141,14 +151,15 @@ def main():
     make_source(source)
     work = tempfile.mkdtemp()
     with headless_office.Office('rangeops', attempts=900) as office:
-        for steps, name in ((STEPS, 'rangeops_expected.txt'), (COPY_STEPS, 'rangecopy_expected.txt')):
+        for steps, name in ((STEPS, 'rangeops_expected.txt'), (COPY_STEPS, 'rangecopy_expected.txt'),
+                            (BLOCK_COPY_STEPS, 'blockcopy_expected.txt')):
             result = os.path.join(work, 'after.xlsx')
             doc = office.load(source)
             headless_office.do_range_steps(doc.Sheets.getByName('Data'), steps, doc)
             doc.storeToURL('file://' + result, (headless_office.prop('FilterName', 'Calc MS Excel 2007 XML'),))
             doc.close(True)
             with open(os.path.join(HERE, name), 'w') as f:
-                f.write(dump(result))
+                f.write(dump(result, name == 'blockcopy_expected.txt'))
 
 
 if __name__ == '__main__':

@@ -125,8 +125,8 @@ std::string Expected(const char* name) {
   return std::string(expected.begin(), expected.end());
 }
 
-// The cells of the notes xlrd finds in the book saved over the source file.
-std::vector<std::pair<int32_t, int32_t>> XlrdNotes(TWorkbook& book, int32_t sheet) {
+// What xlrd_dump.py prints for the book saved over the source file.
+std::string XlrdDump(TWorkbook& book) {
   plat::TMemoryStream input(SourceFile()), output;
   {
     TOle2File ole(input);
@@ -138,6 +138,12 @@ std::vector<std::pair<int32_t, int32_t>> XlrdNotes(TWorkbook& book, int32_t shee
   plat::WriteFileAtomically(saved, output.Bytes());
   std::string dump;
   EXPECT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("biff8", "xlrd_dump.py")) + " " + Quote(saved), dump));
+  return dump;
+}
+
+// The cells of the notes xlrd finds in the book saved over the source file.
+std::vector<std::pair<int32_t, int32_t>> XlrdNotes(TWorkbook& book, int32_t sheet) {
+  const std::string dump = XlrdDump(book);
   std::vector<std::pair<int32_t, int32_t>> notes;
   std::istringstream lines(dump);
   int32_t sheetIndex = -1;
@@ -229,6 +235,94 @@ TEST(WorkbookRangeOps, BlockCopiesOverlappingTheirSourceReadEachCellFirst) {
   EXPECT_EQ(-1.0, number(30, 0));
   book.CopyRange(0, TXlsCellRange::Create(0, 0, 2, 2), 0, 0, 0);
   EXPECT_EQ(11, number(0, 0));
+}
+
+// The ranges of the sheet's validations, one line each.
+std::vector<std::string> ValidationRanges(TSheet& sheet) {
+  std::vector<std::string> lines;
+  for (int32_t i = 0; i < sheet.DataValidation.Count(); ++i) {
+    const TRangeValuesList& ranges = sheet.DataValidation.Items(i).Ranges();
+    std::string text;
+    for (int32_t k = 0; k < ranges.Count(); ++k) {
+      const TExcelRange& r = ranges.Items(k);
+      text += (text.empty() ? "" : " ") + Cell(r.FirstRow, r.FirstCol) + ':' + Cell(r.LastRow, r.LastCol);
+    }
+    lines.push_back(text);
+  }
+  return lines;
+}
+
+// The merged cells xlrd finds in the book saved over the source file, as it
+// prints them for the sheet.
+std::string XlrdMerged(TWorkbook& book, int32_t sheet) {
+  const std::string dump = XlrdDump(book);
+  std::istringstream lines(dump);
+  int32_t sheetIndex = -1;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("sheet ")) ++sheetIndex;
+    if (sheetIndex == sheet && line.starts_with("merged ")) return line.substr(7);
+  }
+  return {};
+}
+
+std::string WithoutNotes(const std::string& dump) {
+  std::string out;
+  std::istringstream in(dump);
+  for (std::string line; std::getline(in, line);)
+    if (!line.starts_with("note ")) out += line + '\n';
+  return out;
+}
+
+std::string MergedAreas(TSheet& sheet) {
+  std::vector<std::string> merged;
+  for (int32_t i = 0; i < sheet.MergedCells.Count(); ++i) {
+    const TXlsCellRange m = sheet.MergedCells.GetMergedRange(i).Dec();
+    merged.push_back(Cell(m.Top, m.Left) + ":" + Cell(m.Bottom, m.Right));
+  }
+  std::sort(merged.begin(), merged.end());
+  std::string out;
+  for (const auto& m : merged) out += m + ';';
+  return out;
+}
+
+// A block copied over cells takes its merged cells, links, validation and
+// conditional formats along, clipped to the block, and replaces what the
+// destination had, as LibreOffice does; the notes the copy lands on go with
+// their cells (the block's own notes are not copied: LibreOffice copies F1's).
+TEST(WorkbookRangeOps, BlockCopiesTakeTheirMergedCellsLinksValidationAndFormats) {
+  SetFileFormatMode(1);
+  TFontWorkbook api;
+  TWorkbook book(&api);
+  LoadSource(book);
+  // The step of make_rangeops_fixture.py's BLOCK_COPY_STEPS: C1:H6 over A8:F13.
+  book.CopyRange(0, TXlsCellRange::Create(0, 2, 5, 7), 7, 0, 0);
+  // The validation lines close the lines of "Data".
+  std::string dump = Dump(book), validations;
+  for (const std::string& v : ValidationRanges(book.Sheet(0))) validations += "validation Data " + v + '\n';
+  dump.insert(dump.find("cell Other "), validations);
+  // E4's =Other!A1*2 lands left of column A: LibreOffice's file drops the
+  // sheet of the reference it lost, our text keeps it.
+  std::string expected = Expected("blockcopy_expected.txt");
+  const std::string lost = "cell Data C11 =#REF!*2\n";
+  ASSERT_NE(std::string::npos, expected.find(lost));
+  expected.replace(expected.find(lost), lost.size(), "cell Data C11 =Other!#REF!*2\n");
+  EXPECT_EQ(WithoutNotes(expected), WithoutNotes(dump));
+  const std::vector<std::pair<int32_t, int32_t>> notes{{0, 5}, {1, 9}, {5, 1}};
+  EXPECT_EQ(notes, NotePositions(book.Sheet(0)));
+  // xlrd reads the merged cells back from the saved file (half-open rows
+  // and columns).
+  EXPECT_EQ("[(1, 3, 6, 8), (8, 10, 4, 6), (13, 15, 0, 2)]", XlrdMerged(book, 0));
+
+  // Over its own source, one row down: the copies are made from the block
+  // as it was, what they land on goes: G2:H3 for its copy G3:H4, C2 takes
+  // C1's (no validation), H6 gives way to its copy at H7.
+  book.CopyRange(0, TXlsCellRange::Create(0, 2, 5, 7), 1, 2, 0);
+  EXPECT_EQ("A14:B15;E9:F10;G3:H4;", MergedAreas(book.Sheet(0)));
+  EXPECT_EQ(std::vector<std::string>{"A9:A13 C3:C7"}, ValidationRanges(book.Sheet(0)));
+  EXPECT_EQ(2, book.Sheet(0).HLinks.Count());
+  EXPECT_NE(nullptr, book.Sheet(0).HLinks.LinkAt(6, 7));
+  EXPECT_EQ(nullptr, book.Sheet(0).HLinks.LinkAt(5, 7));
+  SetFileFormatMode(0);
 }
 
 TEST(WorkbookRangeOps, ArgumentsAreChecked) {
