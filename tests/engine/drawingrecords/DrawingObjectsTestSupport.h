@@ -19,6 +19,7 @@
 #include "engine/drawingrecords/ObjTestSupport.h"
 #include "engine/drawingrecords/RadioButtonCache.h"
 #include "engine/drawingrecords/RuleRecords.h"
+#include "engine/drawingrecords/ShapeRecords.h"
 #include "engine/drawingrecords/TextBoxData.h"
 
 namespace dzv::drawing_test {
@@ -81,30 +82,36 @@ class TCellWorkbook final : public obj_test::TFakeWorkbook {
   }
 };
 
-// A sheet drawing in memory: root, patriarch (with its own shape) and
-// solver; shapes get ids from 1025 on.
+// A sheet drawing in memory: root with its FDG, patriarch (with its own
+// shape 1024) and solver; shapes get ids from 1025 on.
 class TMemoryDrawing {
  public:
   TEscherDwgGroupCache GroupCache;
+  TEscherDwgCache GroupDwgCache;
+  std::unique_ptr<TEscherDggRecord> Dgg = std::make_unique<TEscherDggRecord>(&GroupCache, &GroupDwgCache, nullptr);
   TEscherDwgCache Cache;
   TSheetSizes Sizes;
   std::unique_ptr<TEscherContainerRecord> Root;
   TEscherSpgrContainerRecord* PatriarchGroup = nullptr;
   TEscherSolverContainerRecord* Solver = nullptr;
-  int64_t NextShapeId = 1025;
-  int32_t LastObjId = 0;
+  TEscherDgRecord* Dg = nullptr;
 
   TMemoryDrawing() {
     Cache.Sheet = &Sizes;
     Root = std::make_unique<TEscherContainerRecord>(TEscherRecordHeader::Make(0xF, 0, 0xF002, 0), &GroupCache, &Cache,
                                                     nullptr);
+    int32_t dgId = 0;
+    int64_t first = 0;
+    Dgg->GetNewDgIdAndCluster(dgId, first);
+    Dg = static_cast<TEscherDgRecord*>(
+        Root->ContainedRecords.Add(std::make_unique<TEscherDgRecord>(dgId, 0, first, &GroupCache, &Cache, Root.get())));
     PatriarchGroup = static_cast<TEscherSpgrContainerRecord*>(Root->ContainedRecords.Add(
         std::make_unique<TEscherSpgrContainerRecord>(TEscherRecordHeader::Make(0xF, 0, 0xF003, 0), &GroupCache,
                                                      &Cache, Root.get())));
     Cache.Patriarch = PatriarchGroup;
     auto* own = NewContainer(PatriarchGroup);
     own->ContainedRecords.Add(std::make_unique<TEscherSpRecord>(
-        0x2, TEscherSpRecord::kGroup | TEscherSpRecord::kPatriarch, 1024, &GroupCache, &Cache, own));
+        0x2, TEscherSpRecord::kGroup | TEscherSpRecord::kPatriarch, Dg->IncMaxShapeId(), &GroupCache, &Cache, own));
     Solver = static_cast<TEscherSolverContainerRecord*>(Root->ContainedRecords.Add(
         std::make_unique<TEscherSolverContainerRecord>(TEscherRecordHeader::Make(0xF, 0, 0xF005, 0), &GroupCache,
                                                        &Cache, Root.get())));
@@ -122,17 +129,17 @@ class TMemoryDrawing {
 
   // A top-level shape with an anchor and, when given, object data.
   TEscherSpContainerRecord* AddShape(const TClientAnchor& anchor, std::unique_ptr<TMsObj> obj = nullptr,
-                                     TEscherContainerRecord* parent = nullptr) {
+                                     TEscherContainerRecord* parent = nullptr, bool fromCopy = false) {
     TEscherSpContainerRecord* sp = NewContainer(parent != nullptr ? parent : PatriarchGroup);
     sp->ContainedRecords.Add(
-        std::make_unique<TEscherSpRecord>(0x2 | (1 << 4), 0x0A00, NextShapeId++, &GroupCache, &Cache, sp));
+        std::make_unique<TEscherSpRecord>(0x2 | (1 << 4), 0x0A00, Dg->IncMaxShapeId(), &GroupCache, &Cache, sp));
     sp->ContainedRecords.Add(
         TEscherImageAnchorRecord::CreateFromAnchor(anchor, false, true, &Sizes, sp, &GroupCache, &Cache));
     if (obj) {
       auto* cd = static_cast<TEscherClientDataRecord*>(
           sp->ContainedRecords.Add(std::make_unique<TEscherClientDataRecord>(kEscherClientDataId, &GroupCache,
                                                                              &Cache, sp)));
-      cd->AssignData(std::move(obj), false);
+      cd->AssignData(std::move(obj), fromCopy);
     }
     return sp;
   }
