@@ -55,6 +55,16 @@ TEscherClientDataRecord* TEscherObjCache::FindById(int32_t objId) {
   return it == index_->end() ? nullptr : it->second;
 }
 
+void TEscherObjCache::ArrangeSheetReferences(const TSheetInfo& info) {
+  for (TEscherClientDataRecord* r : items_)
+    if (r->ClientData) r->ClientData->ArrangeSheetReferences(info);
+}
+
+void TEscherObjCache::MarkReferencedNames(TCoreDeletedRanges& deleted) {
+  for (TEscherClientDataRecord* r : items_)
+    if (r->ClientData) r->ClientData->MarkReferencedNames(deleted);
+}
+
 // ---------------------------------------------------------------------------
 
 bool ParseShapeIdText(const plat::UString& text, int64_t& value) {

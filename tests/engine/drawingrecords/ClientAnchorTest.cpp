@@ -181,12 +181,7 @@ TEST(ClientAnchor, CopiesAndDeletesOnlyWhatItsKindAllows) {
 }
 
 std::string WalkerAnchors(const std::filesystem::path& file) {
-  std::string out;
-  EXPECT_EQ(0, biff8test::RunCommand("/usr/bin/python3 " +
-                                         biff8test::Quote(biff8test::DataPath("drawingrecords", "escher_walker.py")) +
-                                         " " + biff8test::Quote(file),
-                                     out));
-  std::istringstream in(out);
+  std::istringstream in(Walker("", file));
   std::string line, anchors;
   while (std::getline(in, line)) {
     const size_t at = line.find("anchor=");
@@ -195,26 +190,16 @@ std::string WalkerAnchors(const std::filesystem::path& file) {
   return anchors;
 }
 
-// Every sheet drawing of file loaded with its object data.
 std::string LoadedAnchors(const std::filesystem::path& file) {
-  biff8test::TOpenedXls xls(plat::ReadFileBytes(file));
-  xls.Loader->ReadHeader();
   std::string anchors;
-  TEscherDrawingStream group(kDrawingGroupRecordId, true);
-  while (!xls.Loader->AtStreamEnd()) {
-    std::unique_ptr<TxBaseRecord> r = xls.Loader->ReadRawRecord();
-    if (r->Id != kDrawingRecordId) continue;
-    TEscherDrawingStream sheet(kDrawingRecordId, false, group.GroupCache());
-    TEscherLoadContext context;
-    context.Loader = xls.Loader.get();
-    context.ClientDataStep = [&](TEscherContainerRecord& root) { return LoadClientData(root, *xls.Loader, nullptr); };
-    sheet.Load(context, *r);
+  ForEachSheetDrawing(file, nullptr, [&](TEscherDrawingStream& sheet) {
     const TEscherAnchorCache& cache = *sheet.DwgCache().AnchorCache;
     for (int32_t i = 0; i < cache.Count(); ++i) {
       auto* a = dynamic_cast<const TEscherImageAnchorRecord*>(cache.Item(i));
       if (a != nullptr) anchors += Fields(*a) + "\n";
     }
-  }
+    return true;
+  });
   return anchors;
 }
 

@@ -198,3 +198,30 @@ TEST(ObjectPath, NumbersWalkIntoGroupsAndNamesFindUniqueShapes) {
 
 }  // namespace
 }  // namespace dzv::drawing_test
+
+#include "engine/drawingrecords/XlsxDrawingRecords.h"
+
+namespace dzv::drawing_test {
+namespace {
+
+TEST(XlsxRecords, AWebExtensionCopiesItsPartDeeply) {
+  TXlsxWebExtension ext;
+  ext.Xml = u"<we:webextension/>";
+  ext.Relationships = std::make_unique<TPartsAndRelationships>();
+  std::unique_ptr<TXlsxObjectExtension> copy = ext.Clone();
+  auto* web = dynamic_cast<TXlsxWebExtension*>(copy.get());
+  ASSERT_NE(nullptr, web);
+  EXPECT_EQ(5, web->Kind);
+  EXPECT_EQ(ext.Xml, web->Xml);
+  ASSERT_NE(nullptr, web->Relationships);
+  EXPECT_NE(ext.Relationships.get(), web->Relationships.get());
+
+  TMutableDrawingTextProperties props;
+  props.Attributes.Bold = true;
+  EXPECT_FALSE(props.ToImmutable().IsEmpty());
+  props.InitFromDefault();
+  EXPECT_EQ(TDrawingTextProperties::Create(), props.ToImmutable());
+}
+
+}  // namespace
+}  // namespace dzv::drawing_test

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/biff8/Biff8TestSupport.h"
 #include "engine/core/CellValue.h"
 #include "engine/core/DzvFormat.h"
 #include "engine/drawingrecords/ClientAnchorRecords.h"
@@ -162,6 +163,35 @@ inline TClientAnchor Anchor(int32_t flags, int32_t row1, int32_t dy1, int32_t co
   a.Col2 = col2;
   a.Dx2 = dx2;
   return a;
+}
+
+// Each sheet drawing of an .xls file loaded with its object data (fonts of
+// text boxes through globals when given); f(sheet) answers whether to go on.
+template <typename F>
+void ForEachSheetDrawing(const std::filesystem::path& file, TWorkbookGlobals* globals, F f) {
+  biff8test::TOpenedXls xls(plat::ReadFileBytes(file));
+  xls.Loader->ReadHeader();
+  TEscherDrawingStream group(kDrawingGroupRecordId, true);
+  while (!xls.Loader->AtStreamEnd()) {
+    std::unique_ptr<TxBaseRecord> r = xls.Loader->ReadRawRecord();
+    if (r->Id != kDrawingRecordId) continue;
+    TEscherDrawingStream sheet(kDrawingRecordId, false, group.GroupCache());
+    TEscherLoadContext context;
+    context.Loader = xls.Loader.get();
+    context.ClientDataStep = [&](TEscherContainerRecord& root) { return LoadClientData(root, *xls.Loader, globals); };
+    sheet.Load(context, *r);
+    if (!f(sheet)) return;
+  }
+}
+
+// What the independent walker prints for file (with args before it).
+inline std::string Walker(const std::string& args, const std::filesystem::path& file) {
+  std::string out;
+  EXPECT_EQ(0, biff8test::RunCommand("/usr/bin/python3 " +
+                                         biff8test::Quote(biff8test::DataPath("drawingrecords", "escher_walker.py")) +
+                                         " " + args + " " + biff8test::Quote(file),
+                                     out));
+  return out;
 }
 
 }  // namespace dzv::drawing_test

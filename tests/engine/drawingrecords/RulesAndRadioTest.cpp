@@ -16,33 +16,8 @@
 namespace dzv::drawing_test {
 namespace {
 
-TEST(Rules, LibreOfficesConnectorResolvesToTheShapesTheWalkerReads) {
-  const auto file = biff8test::DataPath("drawingrecords", "drawings.xls");
-  std::string listing;
-  ASSERT_EQ(0, biff8test::RunCommand("/usr/bin/python3 " +
-                                         biff8test::Quote(biff8test::DataPath("drawingrecords", "escher_walker.py")) +
-                                         " " + biff8test::Quote(file),
-                                     listing));
-  const size_t at = listing.find("rule=");
-  ASSERT_NE(std::string::npos, at);
-  std::istringstream fields(listing.substr(at + 5));
-  int64_t ruleId = 0, ids[3] = {};
-  char comma = 0;
-  fields >> ruleId >> comma >> ids[0] >> comma >> ids[1] >> comma >> ids[2];
-
-  biff8test::TOpenedXls xls(plat::ReadFileBytes(file));
-  xls.Loader->ReadHeader();
-  TEscherDrawingStream group(kDrawingGroupRecordId, true);
-  TEscherDrawingStream sheet(kDrawingRecordId, false, group.GroupCache());
-  while (!xls.Loader->AtStreamEnd()) {
-    std::unique_ptr<TxBaseRecord> r = xls.Loader->ReadRawRecord();
-    if (r->Id != kDrawingRecordId) continue;
-    TEscherLoadContext context;
-    context.Loader = xls.Loader.get();
-    context.ClientDataStep = [&](TEscherContainerRecord& root) { return LoadClientData(root, *xls.Loader, nullptr); };
-    sheet.Load(context, *r);
-    break;
-  }
+// The connector rule of sheet resolved to the shapes of the ids given.
+void CheckRule(TEscherDrawingStream& sheet, int64_t ruleId, const int64_t (&ids)[3]) {
   TEscherSolverContainerRecord* solver = sheet.DwgCache().Solver;
   ASSERT_NE(nullptr, solver);
   solver->FixPointers();
@@ -60,7 +35,22 @@ TEST(Rules, LibreOfficesConnectorResolvesToTheShapesTheWalkerReads) {
       EXPECT_EQ(ids[i], refs[i]->GetShapeId());
     }
   }
+}
+
+TEST(Rules, LibreOfficesConnectorResolvesToTheShapesTheWalkerReads) {
+  const auto file = biff8test::DataPath("drawingrecords", "drawings.xls");
+  const std::string listing = Walker("", file);
+  const size_t at = listing.find("rule=");
+  ASSERT_NE(std::string::npos, at);
+  std::istringstream fields(listing.substr(at + 5));
+  int64_t ruleId = 0, ids[3] = {};
+  char comma = 0;
+  fields >> ruleId >> comma >> ids[0] >> comma >> ids[1] >> comma >> ids[2];
   EXPECT_NE(0, ids[2]);
+  ForEachSheetDrawing(file, nullptr, [&](TEscherDrawingStream& sheet) {
+    CheckRule(sheet, ruleId, ids);
+    return false;
+  });
 }
 
 struct TConnected {

@@ -257,41 +257,31 @@ void AddClosingRuns(std::vector<TWritten>& records) {
   }
 }
 
+// The sheet drawing written with its object data: the records of the file.
+void CheckWrittenBack(TEscherDrawingStream& sheet, TFontBook& fonts, const std::string& expected,
+                      const std::string& name) {
+  ASSERT_TRUE(sheet.Loaded());
+  EXPECT_FALSE(sheet.Root()->WaitingClientData());
+  TSaveData save;
+  save.Spreadsheet = &fonts;
+  TCollectingStream out;
+  const int64_t written = sheet.SaveToStream(out, &save);
+  EXPECT_EQ(static_cast<int64_t>(out.Bytes.size()), written);
+  std::vector<TWritten> records = Parse(expected);
+  if (name == "controls.xls") AddClosingRuns(records);
+  EXPECT_EQ(Listing(records), Listing(Split(out.Bytes)));
+}
+
 TEST(TextBox, LibreOfficeDrawingsAreWrittenBackWithTheirObjAndTxoRecords) {
   for (const char* name : {"drawings.xls", "controls.xls"}) {
     SCOPED_TRACE(name);
     const auto file = biff8test::DataPath("drawingrecords", name);
-    std::string expected;
-    ASSERT_EQ(0, biff8test::RunCommand("/usr/bin/python3 " +
-                                           biff8test::Quote(biff8test::DataPath("drawingrecords", "escher_walker.py")) +
-                                           " --drawing-hex 0 " + biff8test::Quote(file),
-                                       expected));
-    biff8test::TOpenedXls xls(plat::ReadFileBytes(file));
-    xls.Loader->ReadHeader();
+    const std::string expected = Walker("--drawing-hex 0", file);
     TFontBook fonts;
-    TEscherDrawingStream group(kDrawingGroupRecordId, true);
-    TEscherDrawingStream sheet(kDrawingRecordId, false, group.GroupCache());
-    while (!xls.Loader->AtStreamEnd()) {
-      std::unique_ptr<TxBaseRecord> r = xls.Loader->ReadRawRecord();
-      if (r->Id != kDrawingRecordId) continue;
-      TEscherLoadContext context;
-      context.Loader = xls.Loader.get();
-      context.ClientDataStep = [&](TEscherContainerRecord& root) {
-        return LoadClientData(root, *xls.Loader, &fonts.Globals);
-      };
-      sheet.Load(context, *r);
-      break;
-    }
-    ASSERT_TRUE(sheet.Loaded());
-    EXPECT_FALSE(sheet.Root()->WaitingClientData());
-    TSaveData save;
-    save.Spreadsheet = &fonts;
-    TCollectingStream out;
-    const int64_t written = sheet.SaveToStream(out, &save);
-    EXPECT_EQ(static_cast<int64_t>(out.Bytes.size()), written);
-    std::vector<TWritten> records = Parse(expected);
-    if (std::string(name) == "controls.xls") AddClosingRuns(records);
-    EXPECT_EQ(Listing(records), Listing(Split(out.Bytes)));
+    ForEachSheetDrawing(file, &fonts.Globals, [&](TEscherDrawingStream& sheet) {
+      CheckWrittenBack(sheet, fonts, expected, name);
+      return false;
+    });
   }
 }
 
