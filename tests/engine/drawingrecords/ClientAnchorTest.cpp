@@ -167,7 +167,8 @@ TEST(ClientAnchor, CopiesAndDeletesOnlyWhatItsKindAllows) {
     int32_t Flags;
     bool Forced, Copy, Delete;
   };
-  const Case cases[] = {{0, false, true, true}, {2, false, true, true}, {3, false, false, false}, {3, true, true, false}};
+  const Case cases[] = {
+      {0, false, true, true}, {2, false, true, true}, {3, false, false, false}, {3, true, true, false}};
   for (const Case& c : cases) {
     auto* a = d.AnchorOf(d.AddShape(Anchor(c.Flags, 1, 0, 1, 0, 2, 0, 2, 0)));
     bool inside = false;

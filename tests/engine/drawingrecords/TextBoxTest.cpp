@@ -28,8 +28,8 @@ std::vector<TWritten> Split(const TBytes& bytes) {
   std::vector<TWritten> out;
   for (size_t pos = 0; pos + 4 <= bytes.size();) {
     const size_t size = bytes[pos + 2] | bytes[pos + 3] << 8;
-    out.push_back({bytes[pos] | bytes[pos + 1] << 8,
-                   TBytes(bytes.begin() + static_cast<long>(pos + 4), bytes.begin() + static_cast<long>(pos + 4 + size))});
+    const auto body = bytes.begin() + static_cast<long>(pos + 4);
+    out.push_back({bytes[pos] | bytes[pos + 1] << 8, TBytes(body, body + static_cast<long>(size))});
     pos += 4 + size;
   }
   return out;
