@@ -53,11 +53,24 @@ TEscherClientDataRecord* TEscherObjCache::FindById(int32_t objId) {
     std::lock_guard<std::mutex> guard(lock_);
     if (!index_) index_ = std::make_unique<std::unordered_map<int32_t, TEscherClientDataRecord*>>();
     // From the end down, so that of equal ids the lower position stays.
-    for (int32_t i = Count() - 1; i >= indexed_; --i) (*index_)[items_[static_cast<size_t>(i)]->GetObjId()] = items_[static_cast<size_t>(i)];
+    for (int32_t i = Count() - 1; i >= indexed_; --i) {
+      TEscherClientDataRecord* record = items_[static_cast<size_t>(i)];
+      (*index_)[record->GetObjId()] = record;
+    }
     indexed_ = Count();
   }
   auto it = index_->find(objId);
   return it == index_->end() ? nullptr : it->second;
+}
+
+void TEscherObjCache::ArrangeSheetReferences(const TSheetInfo& info) {
+  for (TEscherClientDataRecord* r : items_)
+    if (r->ClientData) r->ClientData->ArrangeSheetReferences(info);
+}
+
+void TEscherObjCache::MarkReferencedNames(TCoreDeletedRanges& deleted) {
+  for (TEscherClientDataRecord* r : items_)
+    if (r->ClientData) r->ClientData->MarkReferencedNames(deleted);
 }
 
 // ---------------------------------------------------------------------------

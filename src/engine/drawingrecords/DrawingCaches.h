@@ -21,8 +21,10 @@
 
 namespace dzv {
 
+class TCoreDeletedRanges;
 class TEscherClientDataRecord;
 class TEscherSpgrContainerRecord;
+struct TSheetInfo;
 
 // Records of one class in the order they registered.
 template <typename T>
@@ -84,6 +86,9 @@ class TEscherObjCache : public TEscherRecordCache<TEscherClientDataRecord> {
   // The record with that object id, or none; of two with the same id that
   // one catch-up indexes, the one at the lower position.
   TEscherClientDataRecord* FindById(int32_t objId);
+  // Handed to every record's object data in list order.
+  void ArrangeSheetReferences(const TSheetInfo& info);
+  void MarkReferencedNames(TCoreDeletedRanges& deleted);
 
  private:
   std::mutex lock_;

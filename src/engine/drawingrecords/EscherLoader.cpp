@@ -173,6 +173,10 @@ void TEscherDrawingStream::Load(const TEscherLoadContext& context, TxBaseRecord&
                                                      nullptr);
     for (;;) {
       LoadEscher(context, *root_, record, pos);
+      if (context.ClientDataStep) {
+        while (context.ClientDataStep(*root_)) {
+        }
+      }
       if (root_->Loaded()) break;
       // The stream goes on in the next record of the drawing's own type.
       std::unique_ptr<TxBaseRecord> next = context.Loader ? context.Loader->ReadRawRecord() : nullptr;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 
 #include "engine/core/CoreRecordLoader.h"
@@ -34,6 +35,9 @@ struct TEscherLoadContext {
   TCoreBaseRecordLoader* Loader = nullptr;
   bool Absolute = false;       // the drawing of a chart sheet
   bool HeaderDrawing = false;  // header and footer pictures
+  // Reads the object data the root waits for after each BIFF record of a
+  // sheet drawing (see LoadClientData); answers whether it read any.
+  std::function<bool(TEscherContainerRecord& root)> ClientDataStep;
 };
 
 // A new record of the class of header's type, as a child of parent.

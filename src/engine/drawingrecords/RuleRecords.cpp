@@ -29,7 +29,9 @@ TEscherSpRecord* TRuleRecord::CopyOf(TEscherSpRecord* shape, const TCopyStamp& s
 }
 
 std::unique_ptr<TEscherRecord> TRuleRecord::CopyRule(TCoreSheetInfo* copyContext, TEscherDwgGroupCache* groupCache,
-                                                     TEscherDwgCache* dwgCache) {
+                                                     TEscherDwgCache* dwgCache, TCopyStamp& stamp) {
+  stamp = TCopyStamp();
+  if (copyContext != nullptr) copyContext->GetCopyStamp(stamp);
   std::unique_ptr<TEscherRecord> copy = TEscherDataRecord::CopyTo(0, 0, copyContext, groupCache, dwgCache);
   if (TEscherSolverContainerRecord* solver = Solver())
     static_cast<TRuleRecord*>(copy.get())->SetField(0, static_cast<uint32_t>(solver->IncMaxRuleId()));
@@ -84,8 +86,7 @@ std::unique_ptr<TEscherRecord> TEscherConnectorRuleRecord::CopyTo(int32_t, int32
                                                                   TEscherDwgGroupCache* groupCache,
                                                                   TEscherDwgCache* dwgCache) {
   TCopyStamp stamp;
-  if (copyContext != nullptr) copyContext->GetCopyStamp(stamp);
-  std::unique_ptr<TEscherRecord> copy = CopyRule(copyContext, groupCache, dwgCache);
+  std::unique_ptr<TEscherRecord> copy = CopyRule(copyContext, groupCache, dwgCache, stamp);
   auto* rule = static_cast<TEscherConnectorRuleRecord*>(copy.get());
   TEscherSpRecord** refs[] = {&rule->StartShape, &rule->EndShape, &rule->ConnectorShape};
   TEscherSpRecord* sources[] = {StartShape, EndShape, ConnectorShape};
@@ -139,8 +140,7 @@ std::unique_ptr<TEscherRecord> TEscherSingleShapeRuleRecord::CopyTo(int32_t, int
                                                                     TEscherDwgGroupCache* groupCache,
                                                                     TEscherDwgCache* dwgCache) {
   TCopyStamp stamp;
-  if (copyContext != nullptr) copyContext->GetCopyStamp(stamp);
-  std::unique_ptr<TEscherRecord> copy = CopyRule(copyContext, groupCache, dwgCache);
+  std::unique_ptr<TEscherRecord> copy = CopyRule(copyContext, groupCache, dwgCache, stamp);
   auto* rule = static_cast<TEscherSingleShapeRuleRecord*>(copy.get());
   rule->Shape = CopyOf(Shape, stamp);
   rule->SetField(4, rule->Shape != nullptr ? static_cast<uint32_t>(rule->Shape->GetShapeId()) : 0);

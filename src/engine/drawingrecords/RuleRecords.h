@@ -46,10 +46,10 @@ class TRuleRecord : public TEscherDataRecord {
   TEscherSpRecord* Resolve(int32_t offset) const;
   // The copy of shape made by the copy operation of stamp, or none.
   static TEscherSpRecord* CopyOf(TEscherSpRecord* shape, const TCopyStamp& stamp);
-  // The copy with a new rule id of the source solver, its shape ids
-  // rewritten by fill.
+  // The copy with a new rule id of the source solver; stamp is the copy
+  // operation's, for the caller to map the shapes.
   std::unique_ptr<TEscherRecord> CopyRule(TCoreSheetInfo* copyContext, TEscherDwgGroupCache* groupCache,
-                                          TEscherDwgCache* dwgCache);
+                                          TEscherDwgCache* dwgCache, TCopyStamp& stamp);
   void CopyIfCopied(TEscherSpRecord* shape, int32_t rowOffset, int32_t colOffset, TCoreSheetInfo* copyContext);
 };
 

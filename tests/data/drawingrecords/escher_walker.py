@@ -2,8 +2,9 @@
 """Lists the drawing records of an .xls file, read on its own from the
 Workbook stream (olefile and the record walker of tests/data/biff8).
 
-Usage: escher_walker.py FILE            the trees
-       escher_walker.py --group-hex FILE the drawing group's BIFF records
+Usage: escher_walker.py FILE                 the trees
+       escher_walker.py --group-hex FILE      the drawing group's BIFF records
+       escher_walker.py --drawing-hex N FILE  sheet N's drawing with its OBJ and TXO records
 
 The drawing group (MSODRAWINGGROUP with its CONTINUE records and further
 MSODRAWINGGROUP records) and each sheet's drawing (its MSODRAWING records
@@ -18,9 +19,12 @@ same line by
   FBSE:         "win=N mac=N uid=HEX tag=N size=N cref=N delay=N name=N"
   ClientAnchor: "anchor=FLAGS,COL1,DX1,ROW1,DY1,COL2,DX2,ROW2,DY2"
   FSPGR, ChildAnchor: "box=L,T,R,B"
+  Connector rule: "rule=RULEID,START,END,CONNECTOR,STARTSITE,ENDSITE"
 
 With --group-hex, one line per BIFF record of the drawing group run:
-"ID HEX" with the record's body in hexadecimal.
+"ID HEX" with the record's body in hexadecimal. With --drawing-hex, the
+same for the first run of MSODRAWING, OBJ, TXO and CONTINUE records of
+sheet N (counted as above).
 """
 
 import os
@@ -95,6 +99,8 @@ def details(rtype, body):
         tag, size, cref, delay = struct.unpack_from('<HIII', body, 18)
         return ' win=%d mac=%d uid=%s tag=%d size=%d cref=%d delay=%d name=%d' % (
             win, mac, body[2:18].hex(), tag, size, cref, delay, body[33])
+    if rtype == 0xF012 and len(body) >= 24:
+        return ' rule=' + ','.join(str(v) for v in struct.unpack_from('<6I', body))
     if rtype == 0xF010 and len(body) >= 18:
         return ' anchor=' + ','.join(str(v) for v in struct.unpack_from('<9H', body))
     if rtype in (0xF009, 0xF00F) and len(body) >= 16:
@@ -121,6 +127,20 @@ def main():
         in_run = False
         for rid, body in biff_records(data):
             if rid == GROUP or (in_run and rid == CONTINUE):
+                print('%x %s' % (rid, body.hex()))
+                in_run = True
+            elif in_run:
+                break
+        return
+    if sys.argv[1] == '--drawing-hex':
+        wanted = int(sys.argv[2])
+        data = olefile.OleFileIO(sys.argv[3]).openstream('Workbook').read()
+        sheet = -2
+        in_run = False
+        for rid, body in biff_records(data):
+            if rid == BOF:
+                sheet += 1
+            if sheet == wanted and (rid == DRAWING or (in_run and rid in (OBJ, TXO, CONTINUE))):
                 print('%x %s' % (rid, body.hex()))
                 in_run = True
             elif in_run:

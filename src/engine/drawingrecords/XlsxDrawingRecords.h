@@ -1,0 +1,66 @@
+#pragma once
+// What the drawing layer hands to the .xlsx drawing reader and writer: the
+// object extension of a web extension with its package part, the records
+// that pair a chart or a web extension with the address of its part, and
+// the run properties the DrawingML text reader fills field by field.
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/containers/FutureStorage.h"
+#include "engine/core/DudoZovTypes.h"
+#include "engine/drawing/DrawingText.h"
+#include "engine/drawing/ObjectProperties.h"
+#include "platform/rtl/UString.h"
+
+namespace dzv {
+
+// A web extension (extension kind 5) with the package relationships of its
+// part.
+class TXlsxWebExtension final : public TXlsxObjectExtension {
+ public:
+  TXlsxWebExtension() { Kind = 5; }
+  std::unique_ptr<TPartsAndRelationships> Relationships;
+  // A deep copy; none when the relationships cannot be copied.
+  std::unique_ptr<TXlsxObjectExtension> Clone() const override;
+};
+
+// A sheet and a position on it.
+struct TXlsxSheetAndIndex {
+  int32_t Sheet = 0;
+  int32_t Index = 0;
+  TXlsxSheetAndIndex(int32_t sheet, int32_t index) : Sheet(sheet), Index(index) {}
+};
+
+// A chart space and the address of its part.
+struct TXlsxChartAndUri {
+  plat::UString Uri;
+  std::shared_ptr<TDudoZovObject> ChartSpace;
+  int32_t Sheet = 0;
+  int32_t Index = 0;
+  TXlsxChartAndUri(plat::UString uri, std::shared_ptr<TDudoZovObject> chartSpace, const TXlsxSheetAndIndex& at)
+      : Uri(std::move(uri)), ChartSpace(std::move(chartSpace)), Sheet(at.Sheet), Index(at.Index) {}
+};
+
+// A web extension's part: its address, its XML and its relationships.
+struct TXlsxWebExtAndUri {
+  plat::UString Uri;
+  plat::UString Xml;
+  const TPartsAndRelationships* Relationships = nullptr;
+  TXlsxWebExtAndUri(plat::UString uri, plat::UString xml, const TPartsAndRelationships* relationships)
+      : Uri(std::move(uri)), Xml(std::move(xml)), Relationships(relationships) {}
+};
+
+// Run properties built field by field, then frozen.
+struct TMutableDrawingTextProperties {
+  TFillStyleRef Fill;
+  std::optional<TDrawingColor> Highlight;
+  std::optional<TThemeTextFont> Latin, EastAsian, ComplexScript, Symbol;
+  TDrawingTextAttributes Attributes;
+
+  void Clear() { *this = TMutableDrawingTextProperties(); }
+  void InitFromDefault();
+  TDrawingTextProperties ToImmutable() const;
+};
+
+}  // namespace dzv
