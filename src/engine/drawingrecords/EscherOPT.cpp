@@ -688,6 +688,20 @@ void TEscherOPTRecord::SetAnchor(const TClientAnchor& anchor, const IAnchorSheet
   if (auto* client = dynamic_cast<TEscherImageAnchorRecord*>(c->ClientAnchor)) client->SetAnchor(anchor, sheet);
 }
 
+void TEscherOPTRecord::GetHeaderAnchor(THeaderOrFooterAnchor& anchor) const {
+  const TEscherSpContainerRecord* c = ShapeContainer();
+  const auto* header = DwgCache != nullptr && DwgCache->Patriarch != nullptr && c != nullptr
+                           ? dynamic_cast<const TEscherHeaderAnchorRecord*>(c->ClientAnchor)
+                           : nullptr;
+  anchor = header != nullptr ? header->GetSize() : THeaderOrFooterAnchor();
+}
+
+void TEscherOPTRecord::SetHeaderAnchor(const THeaderOrFooterAnchor& anchor) {
+  TEscherSpContainerRecord* c = ShapeContainer();
+  if (DwgCache == nullptr || DwgCache->Patriarch == nullptr || c == nullptr) return;
+  if (auto* header = dynamic_cast<TEscherHeaderAnchorRecord*>(c->ClientAnchor)) header->SetSize(anchor);
+}
+
 TEscherConnectorRuleRecord* TEscherOPTRecord::GetConnectorRule() const {
   const TEscherSpContainerRecord* c = ShapeContainer();
   if (DwgCache == nullptr || DwgCache->Solver == nullptr || c == nullptr || c->Sp == nullptr) return nullptr;

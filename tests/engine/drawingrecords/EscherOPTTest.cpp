@@ -8,13 +8,17 @@
 #include <sstream>
 
 #include "engine/biff8/Biff8TestSupport.h"
+#include "engine/containers/FutureStorage.h"
 #include "engine/core/ClientAnchor.h"
 #include "engine/core/RecordTestHelpers.h"
 #include "engine/core/DzvMessages.h"
 #include "engine/core/MicroDictionary.h"
 #include "engine/core/XlsMessages.h"
 #include "engine/drawingrecords/EscherMessages.h"
+#include "engine/drawingrecords/DrawingObjectsTestSupport.h"
 #include "engine/drawingrecords/EscherOPTTestSupport.h"
+#include "engine/formulas/AreaTokens.h"
+#include "engine/formulas/ParsedTokenList.h"
 
 namespace dzv::escher_test {
 namespace {
@@ -466,6 +470,101 @@ TEST(EscherOPTShape, LookupsWithoutAShapeAndChildAnchors) {
   TEscherOPTRecord::ChildAnchorFromGroup({0, 0, 0, 500}, child, untouched);
   EXPECT_TRUE(untouched.IsNull());
   EXPECT_THROW(TEscherOPTRecord::ChildAnchorFromGroup({0, 0, 1000}, child, untouched), plat::ERangeError);
+}
+
+TEST(EscherOPTShape, AHeaderPictureKeepsItsSizeInItsAnchor) {
+  auto sp = [](uint32_t id, uint32_t flags) {
+    TBytes b;
+    Put32(b, id);
+    Put32(b, flags);
+    return Atom(kEscherSpId, 75, b, 2);
+  };
+  auto size = [](uint32_t w, uint32_t h) {
+    TBytes b;
+    Put32(b, w);
+    Put32(b, h);
+    return Atom(0xF010, 0, b);
+  };
+  const TBytes opt = Atom(kEscherOPTId, 1, OptTable({{0x0181, 0xFF}}), 3);
+  const TBytes spgr = Atom(kEscherSpgrId, 0, TBytes(16, 0), 1);
+  auto stream = [&](uint32_t w, uint32_t h) {
+    return Container(0xF002, 0,
+                     {Container(kEscherSpgrContainerId, 0,
+                                {Container(kEscherSpContainerId, 0, {spgr, sp(1024, 5), opt}),
+                                 Container(kEscherSpContainerId, 0, {sp(1025, 0xA00), opt, size(w, h)})})});
+  };
+  TListReader reader;
+  std::unique_ptr<TxBaseRecord> first = SplitIntoRecords(0x00EC, stream(70000, 567), 8224);
+  TEscherDrawingStream drawing(0x00EC, false);
+  TEscherLoadContext context;
+  context.Loader = &reader;
+  context.HeaderDrawing = true;
+  drawing.Load(context, *first);
+  ASSERT_TRUE(drawing.Loaded());
+  TEscherOPTRecord* own = drawing.DwgCache().OptByNameCache->FindById(1024);
+  TEscherOPTRecord* picture = drawing.DwgCache().OptByNameCache->FindById(1025);
+  ASSERT_NE(nullptr, own);
+  ASSERT_NE(nullptr, picture);
+
+  THeaderOrFooterAnchor anchor = THeaderOrFooterAnchor::Create(1, 1);
+  own->GetHeaderAnchor(anchor);
+  EXPECT_TRUE(anchor.IsEmpty());
+  own->SetHeaderAnchor(THeaderOrFooterAnchor::Create(5, 5));  // no anchor to set
+  picture->GetHeaderAnchor(anchor);
+  EXPECT_EQ(70000, anchor.Width);
+  EXPECT_EQ(567, anchor.Height);
+
+  picture->SetHeaderAnchor(THeaderOrFooterAnchor::Create(2000, 1000));
+  picture->GetHeaderAnchor(anchor);
+  EXPECT_EQ(2000, anchor.Width);
+  TCollectingStream out;
+  drawing.SaveToStream(out, nullptr);
+  const TBytes expected = stream(2000, 1000);
+  ASSERT_GE(out.Bytes.size(), 4u);
+  EXPECT_EQ(Hex(expected.data(), expected.size()), Hex(out.Bytes.data() + 4, out.Bytes.size() - 4));
+
+  // A sheet drawing's client anchor is no header anchor.
+  drawing_test::TMemoryDrawing sheet;
+  TEscherSpContainerRecord* shape = sheet.AddShape(drawing_test::Anchor(2, 1, 0, 1, 0, 3, 0, 3, 0));
+  auto* table = static_cast<TEscherOPTRecord*>(
+      shape->ContainedRecords.Add(std::make_unique<TEscherOPTRecord>(&sheet.GroupCache, &sheet.Cache, shape)));
+  table->GetHeaderAnchor(anchor);
+  EXPECT_TRUE(anchor.IsEmpty());
+}
+
+TEST(EscherOPTShape, LinkedPicturesGiveTheirRangeAndControlsTheirParts) {
+  drawing_test::TMemoryDrawing sheet;
+  obj_test::TFakeWorkbook book;
+  auto tableOf = [&](std::unique_ptr<TMsObj> obj) {
+    TEscherSpContainerRecord* shape = sheet.AddShape(drawing_test::Anchor(2, 1, 0, 1, 0, 3, 0, 3, 0), std::move(obj));
+    return static_cast<TEscherOPTRecord*>(
+        shape->ContainedRecords.Add(std::make_unique<TEscherOPTRecord>(&sheet.GroupCache, &sheet.Cache, shape)));
+  };
+  int32_t counter = 0;
+  std::vector<TTokenPtr> tokens;
+  tokens.push_back(MakeToken<TAreaToken>(0x25, 1, 1, 4, 3, true, true, true, true));
+  TEscherOPTRecord* linked = tableOf(TMsObj::CreateLinkedPicture(
+      counter, nullptr, std::make_unique<TObjFormula>(std::make_unique<TParsedTokenList>(std::move(tokens)))));
+  auto parts = std::make_unique<TPartsAndRelationships>();
+  TEscherOPTRecord* control =
+      tableOf(TMsObj::CreateActiveX(counter, nullptr, u"Forms.CheckBox.1", parts.get(), nullptr, nullptr));
+  TEscherOPTRecord* plain = tableOf(nullptr);
+  TEscherOPTRecord loose(nullptr, nullptr, nullptr);
+
+  EXPECT_EQ("$B$2:$D$5", obj_test::RangeText(linked->GetLinkedPictureRange(&book)));
+  EXPECT_EQ(nullptr, linked->GetObjectParts());
+  EXPECT_FALSE(linked->IsControl());
+
+  // A control keeps its parts; its picture formula names no cells.
+  ASSERT_NE(nullptr, control->GetObjectParts());
+  EXPECT_EQ(control->GetMsObj()->GetRelationships(), control->GetObjectParts());
+  EXPECT_TRUE(control->IsActiveX());
+  EXPECT_TRUE(control->GetLinkedPictureRange(&book).IsEmpty());
+
+  for (TEscherOPTRecord* r : {plain, &loose}) {
+    EXPECT_EQ(nullptr, r->GetObjectParts());
+    EXPECT_TRUE(r->GetLinkedPictureRange(&book).IsEmpty());
+  }
 }
 
 }  // namespace
