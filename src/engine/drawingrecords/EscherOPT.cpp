@@ -290,6 +290,7 @@ void TEscherOPTRecord::Decode() {
       Store(id, TEscherSubRecordValue::CreateNumber(op));
     }
   }
+  for (int32_t id : BlipIds) Options[id].AsBlip()->NoteLoadedReference();
   // A table that repeats an id keeps the last value: the header is counted
   // again from what is kept, so the record can be saved.
   int64_t size = 0;

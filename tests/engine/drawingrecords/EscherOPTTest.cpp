@@ -321,6 +321,33 @@ TEST(EscherOPTPictures, FreeingAWholeDrawingChangesNoCount) {
   EXPECT_EQ(2u, g.Entry(0)->References());
 }
 
+TEST(EscherOPTPictures, AFileCountingTooFewShapesKeepsItsPictureUntilTheLastGoes) {
+  TStoreGroup g;
+  const TBytes png = plat::ReadFileBytes(DataPath("drawingrecords", "picture.png"));
+  // An entry as a damaged file gives it: one reference counted.
+  g.NewTable()->AddBlipProperty(0x0104, png);
+  g.DwgCache.Destroying = true;
+  g.Tables.clear();
+  g.DwgCache.Destroying = false;
+  ASSERT_EQ(1u, g.Entry(0)->References());
+
+  // Three shapes of the file point at it.
+  std::vector<std::unique_ptr<TEscherOPTRecord>> shapes;
+  for (int32_t i = 0; i < 3; ++i) shapes.push_back(DecodeOpt(1, OptTable({{0x4104, 1}}), &g.GroupCache, &g.DwgCache));
+  EXPECT_EQ(3u, g.Entry(0)->References());
+  shapes.erase(shapes.begin());
+  shapes.erase(shapes.begin());
+  ASSERT_EQ(1, g.Store->GetBlipCount());
+  EXPECT_EQ(1, shapes[0]->GetBlipIndex());
+  shapes.clear();
+  EXPECT_EQ(0, g.Store->GetBlipCount());
+
+  // A count that holds the file's shapes is kept as read.
+  for (TEscherOPTRecord* t : {g.NewTable(), g.NewTable(), g.NewTable()}) t->AddBlipProperty(0x0104, png);
+  auto loaded = DecodeOpt(1, OptTable({{0x4104, 1}}), &g.GroupCache, &g.DwgCache);
+  EXPECT_EQ(3u, g.Entry(0)->References());
+}
+
 TEST(EscherOPTPictures, APictureAndAPictureFillAreMessage25) {
   TStoreGroup g;
   TEscherOPTRecord* r = g.NewTable();
