@@ -36,6 +36,31 @@ int32_t XlsMessageOf(const std::function<void()>& f) {
   return -1;
 }
 
+// 32-bit words, little-endian.
+TBytes Words(std::initializer_list<uint32_t> values) {
+  TBytes b;
+  for (uint32_t v : values) Put32(b, v);
+  return b;
+}
+
+// A shape atom: shape id, flags and shape type.
+TBytes SpAtom(uint32_t id, uint32_t flags, int32_t type = 0) { return Atom(kEscherSpId, type, Words({id, flags}), 2); }
+
+// A sheet drawing (or a header picture drawing) loaded from its record
+// stream cut into BIFF records of at most chunk bytes.
+struct TLoadedDrawing {
+  explicit TLoadedDrawing(const TBytes& stream, bool header = false, int32_t chunk = 8224)
+      : First(SplitIntoRecords(0x00EC, stream, chunk)) {
+    TEscherLoadContext context;
+    context.Loader = &Reader;
+    context.HeaderDrawing = header;
+    Drawing.Load(context, *First);
+  }
+  TListReader Reader;
+  std::unique_ptr<TxBaseRecord> First;
+  TEscherDrawingStream Drawing{0x00EC, false};
+};
+
 TEST(EscherOPT, ATableEntryPastTheDataIsMessage20) {
   const TBytes data = OptTable({{0x0181, 1}, {0x0183, 2}});
   EXPECT_EQ(EscherMsg::ErrLoadingEscher, XlsMessageOf([&] { DecodeOpt(3, data); }));
@@ -168,12 +193,8 @@ TEST(EscherOPT, ARepeatedNumberInADrawingLeavesTheRecordsAfterItInPlace) {
   const TBytes sp = Atom(kEscherSpId, 1, {1, 4, 0, 0, 0, 0xA, 0, 0}, 2);
   const TBytes tail = Atom(0xF122, 0, {0, 0, 0, 0});
   const TBytes stream = Container(0xF002, 0, {Container(kEscherSpContainerId, 0, {sp, opt, tail})});
-  TListReader reader;
-  std::unique_ptr<TxBaseRecord> first = SplitIntoRecords(0x00EC, stream, 20);
-  TEscherDrawingStream drawing(0x00EC, false);
-  TEscherLoadContext context;
-  context.Loader = &reader;
-  drawing.Load(context, *first);
+  TLoadedDrawing loaded(stream, false, 20);
+  TEscherDrawingStream& drawing = loaded.Drawing;
   ASSERT_TRUE(drawing.Loaded());
   ASSERT_EQ(1, drawing.Root()->ContainedRecords.Count());
   auto* root = dynamic_cast<TEscherSpContainerRecord*>(drawing.Root()->ContainedRecords[0]);
@@ -429,16 +450,9 @@ TEST(EscherOPTPictures, CopiesToAnotherWorkbookReuseItsPictureAndKeepTheirColour
 }
 
 TEST(EscherOPTShape, GroupMembersTakeTheirChildAnchorsFromTheGroupsRectangle) {
-  auto sp = [](uint32_t id, uint32_t flags) {
-    TBytes b;
-    Put32(b, id);
-    Put32(b, flags);
-    return Atom(kEscherSpId, 0, b, 2);
-  };
+  auto sp = [](uint32_t id, uint32_t flags) { return SpAtom(id, flags); };
   auto box = [](int32_t id, uint32_t l, uint32_t t, uint32_t r, uint32_t bt) {
-    TBytes b;
-    for (uint32_t v : {l, t, r, bt}) Put32(b, v);
-    return Atom(id, 0, b, id == kEscherChildAnchorId ? 0 : 1);
+    return Atom(id, 0, Words({l, t, r, bt}), id == kEscherChildAnchorId ? 0 : 1);
   };
   const TBytes opt = Atom(kEscherOPTId, 1, OptTable({{0x0181, 0xFF}}), 3);
   const TBytes stream = Container(
@@ -450,12 +464,8 @@ TEST(EscherOPTShape, GroupMembersTakeTheirChildAnchorsFromTheGroupsRectangle) {
                                        {box(kEscherSpgrId, 0, 0, 1000, 500), sp(1025, 0x201), opt}),
                              Container(kEscherSpContainerId, 0,
                                        {sp(1026, 0x2), opt, box(kEscherChildAnchorId, 250, 100, 750, 400)})})})});
-  TListReader reader;
-  std::unique_ptr<TxBaseRecord> first = SplitIntoRecords(0x00EC, stream, 8224);
-  TEscherDrawingStream drawing(0x00EC, false);
-  TEscherLoadContext context;
-  context.Loader = &reader;
-  drawing.Load(context, *first);
+  TLoadedDrawing loaded(stream);
+  TEscherDrawingStream& drawing = loaded.Drawing;
   ASSERT_TRUE(drawing.Loaded());
   TEscherOPTRecord* group = drawing.DwgCache().OptByNameCache->FindById(1025);
   TEscherOPTRecord* member = drawing.DwgCache().OptByNameCache->FindById(1026);
@@ -500,18 +510,8 @@ TEST(EscherOPTShape, LookupsWithoutAShapeAndChildAnchors) {
 }
 
 TEST(EscherOPTShape, AHeaderPictureKeepsItsSizeInItsAnchor) {
-  auto sp = [](uint32_t id, uint32_t flags) {
-    TBytes b;
-    Put32(b, id);
-    Put32(b, flags);
-    return Atom(kEscherSpId, 75, b, 2);
-  };
-  auto size = [](uint32_t w, uint32_t h) {
-    TBytes b;
-    Put32(b, w);
-    Put32(b, h);
-    return Atom(0xF010, 0, b);
-  };
+  auto sp = [](uint32_t id, uint32_t flags) { return SpAtom(id, flags, 75); };
+  auto size = [](uint32_t w, uint32_t h) { return Atom(0xF010, 0, Words({w, h})); };
   const TBytes opt = Atom(kEscherOPTId, 1, OptTable({{0x0181, 0xFF}}), 3);
   const TBytes spgr = Atom(kEscherSpgrId, 0, TBytes(16, 0), 1);
   auto stream = [&](uint32_t w, uint32_t h) {
@@ -520,13 +520,8 @@ TEST(EscherOPTShape, AHeaderPictureKeepsItsSizeInItsAnchor) {
                                 {Container(kEscherSpContainerId, 0, {spgr, sp(1024, 5), opt}),
                                  Container(kEscherSpContainerId, 0, {sp(1025, 0xA00), opt, size(w, h)})})});
   };
-  TListReader reader;
-  std::unique_ptr<TxBaseRecord> first = SplitIntoRecords(0x00EC, stream(70000, 567), 8224);
-  TEscherDrawingStream drawing(0x00EC, false);
-  TEscherLoadContext context;
-  context.Loader = &reader;
-  context.HeaderDrawing = true;
-  drawing.Load(context, *first);
+  TLoadedDrawing loaded(stream(70000, 567), true);
+  TEscherDrawingStream& drawing = loaded.Drawing;
   ASSERT_TRUE(drawing.Loaded());
   TEscherOPTRecord* own = drawing.DwgCache().OptByNameCache->FindById(1024);
   TEscherOPTRecord* picture = drawing.DwgCache().OptByNameCache->FindById(1025);
