@@ -190,6 +190,11 @@ void TEscherBSERecord::Release() {
 
 uint32_t TEscherBSERecord::References() const { return static_cast<uint32_t>(BytesGetUInt32(Data, kCRefOffset)); }
 
+void TEscherBSERecord::NoteLoadedReference() {
+  if (loadedReferences_ < UINT32_MAX) ++loadedReferences_;
+  if (References() < loadedReferences_) AddRef();
+}
+
 void TEscherBSERecord::CopyFromData(const plat::TBytes& prefix, const plat::TBytes& blipHeader,
                                     const plat::TBytes& picture) {
   if (prefix.size() != kBSEHeaderSize || blipHeader.size() != kEscherHeaderSize ||

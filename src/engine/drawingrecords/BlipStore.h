@@ -76,12 +76,20 @@ class TEscherBSERecord : public TEscherDataRecord {
   // One reference less; at none the record leaves the store and is freed.
   void Release();
   uint32_t References() const;
+  // A shape read from a file points at the entry. The count read with the
+  // entry already holds the file's shapes; where it holds fewer than point
+  // at it (a damaged file), it is raised, so that freeing those shapes one
+  // by one cannot free the picture while a shape still shows it.
+  void NoteLoadedReference();
   // Fills a record made with room for the 36-byte prefix, the blip header
   // and the picture; any other size is message 0.
   void CopyFromData(const plat::TBytes& prefix, const plat::TBytes& blipHeader, const plat::TBytes& picture);
   // Writes the picture as a file of its own; returns its type.
   TXlsImgType SaveGraphicToStream(plat::TStream& stream) const;
   TXlsImgType GetImageType() const;
+
+ private:
+  uint32_t loadedReferences_ = 0;
 };
 
 }  // namespace dzv

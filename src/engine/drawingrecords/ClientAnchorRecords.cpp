@@ -555,6 +555,11 @@ int32_t TEscherHeaderAnchorRecord::CompareRec(const TEscherRecord* other) const 
   return 0;
 }
 
+void TEscherHeaderAnchorRecord::SetSize(const THeaderOrFooterAnchor& size) {
+  Width = static_cast<uint32_t>(size.Width);
+  Height = static_cast<uint32_t>(size.Height);
+}
+
 plat::TBytes TEscherHeaderAnchorRecord::GetAnchorData(const IAnchorSheet*) const {
   plat::TBytes out;
   Put32(out, Width);

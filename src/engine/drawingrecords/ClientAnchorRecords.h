@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "engine/core/ClientAnchor.h"
+#include "engine/core/MiscRecords.h"
 #include "engine/drawingrecords/DrawingCaches.h"
 #include "engine/drawingrecords/EscherRecord.h"
 
@@ -179,6 +180,9 @@ class TEscherHeaderAnchorRecord : public TEscherBaseClientAnchorRecord {
   using TEscherBaseClientAnchorRecord::TEscherBaseClientAnchorRecord;
   uint32_t Width = 0;
   uint32_t Height = 0;
+
+  THeaderOrFooterAnchor GetSize() const { return THeaderOrFooterAnchor::Create(Width, Height); }
+  void SetSize(const THeaderOrFooterAnchor& size);
 
   std::unique_ptr<TEscherRecord> CopyTo(int32_t rowOffset, int32_t colOffset, TCoreSheetInfo* copyContext,
                                         TEscherDwgGroupCache* groupCache, TEscherDwgCache* dwgCache) override;

@@ -47,9 +47,15 @@ class TBaseClientData : public TDudoZovObject {
   virtual void ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, const TSheetInfo& info,
                                 int32_t newCol) = 0;
   virtual void ArrangeRenameTable(const plat::UString& oldName, const plat::UString& newName) = 0;
-  virtual void ArrangeSheetReferences(const TSheetInfo& info) = 0;
+  // The sheet holding the object was copied: formulas follow the copy.
+  virtual void ArrangeCopySheet(const TSheetInfo& info) = 0;
   virtual void UpdateChart() = 0;
-  virtual void MarkReferencedNames(TCoreDeletedRanges& deleted) = 0;
+  // Marks the names the object's formulas use, or renumbers them once the
+  // unused ones are gone.
+  virtual void UpdateDeletedRanges(TCoreDeletedRanges& deleted) = 0;
+  // Sheets are about to be deleted or inserted: only charts keep anything
+  // that depends on the sheet list.
+  virtual void PrepareSheetDelete() {}
   // The object still waits for records (an embedded chart substream).
   virtual bool WaitingClientData() const { return false; }
   // 1 text box data, 2 object data.

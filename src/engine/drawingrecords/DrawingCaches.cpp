@@ -63,14 +63,19 @@ TEscherClientDataRecord* TEscherObjCache::FindById(int32_t objId) {
   return it == index_->end() ? nullptr : it->second;
 }
 
-void TEscherObjCache::ArrangeSheetReferences(const TSheetInfo& info) {
+void TEscherObjCache::PrepareSheetDelete() {
   for (TEscherClientDataRecord* r : items_)
-    if (r->ClientData) r->ClientData->ArrangeSheetReferences(info);
+    if (r->ClientData) r->ClientData->PrepareSheetDelete();
 }
 
-void TEscherObjCache::MarkReferencedNames(TCoreDeletedRanges& deleted) {
+void TEscherObjCache::ArrangeCopySheet(const TSheetInfo& info) {
   for (TEscherClientDataRecord* r : items_)
-    if (r->ClientData) r->ClientData->MarkReferencedNames(deleted);
+    if (r->ClientData) r->ClientData->ArrangeCopySheet(info);
+}
+
+void TEscherObjCache::UpdateDeletedRanges(TCoreDeletedRanges& deleted) {
+  for (TEscherClientDataRecord* r : items_)
+    if (r->ClientData) r->ClientData->UpdateDeletedRanges(deleted);
 }
 
 // ---------------------------------------------------------------------------

@@ -87,8 +87,9 @@ class TEscherObjCache : public TEscherRecordCache<TEscherClientDataRecord> {
   // one catch-up indexes, the one at the lower position.
   TEscherClientDataRecord* FindById(int32_t objId);
   // Handed to every record's object data in list order.
-  void ArrangeSheetReferences(const TSheetInfo& info);
-  void MarkReferencedNames(TCoreDeletedRanges& deleted);
+  void PrepareSheetDelete();
+  void ArrangeCopySheet(const TSheetInfo& info);
+  void UpdateDeletedRanges(TCoreDeletedRanges& deleted);
 
  private:
   std::mutex lock_;

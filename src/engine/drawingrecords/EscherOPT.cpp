@@ -290,6 +290,7 @@ void TEscherOPTRecord::Decode() {
       Store(id, TEscherSubRecordValue::CreateNumber(op));
     }
   }
+  for (int32_t id : BlipIds) Options[id].AsBlip()->NoteLoadedReference();
   // A table that repeats an id keeps the last value: the header is counted
   // again from what is kept, so the record can be saved.
   int64_t size = 0;
@@ -686,6 +687,20 @@ void TEscherOPTRecord::SetAnchor(const TClientAnchor& anchor, const IAnchorSheet
   TEscherSpContainerRecord* c = ShapeContainer();
   if (DwgCache == nullptr || DwgCache->Patriarch == nullptr || c == nullptr) return;
   if (auto* client = dynamic_cast<TEscherImageAnchorRecord*>(c->ClientAnchor)) client->SetAnchor(anchor, sheet);
+}
+
+void TEscherOPTRecord::GetHeaderAnchor(THeaderOrFooterAnchor& anchor) const {
+  const TEscherSpContainerRecord* c = ShapeContainer();
+  const auto* header = DwgCache != nullptr && DwgCache->Patriarch != nullptr && c != nullptr
+                           ? dynamic_cast<const TEscherHeaderAnchorRecord*>(c->ClientAnchor)
+                           : nullptr;
+  anchor = header != nullptr ? header->GetSize() : THeaderOrFooterAnchor();
+}
+
+void TEscherOPTRecord::SetHeaderAnchor(const THeaderOrFooterAnchor& anchor) {
+  TEscherSpContainerRecord* c = ShapeContainer();
+  if (DwgCache == nullptr || DwgCache->Patriarch == nullptr || c == nullptr) return;
+  if (auto* header = dynamic_cast<TEscherHeaderAnchorRecord*>(c->ClientAnchor)) header->SetSize(anchor);
 }
 
 TEscherConnectorRuleRecord* TEscherOPTRecord::GetConnectorRule() const {

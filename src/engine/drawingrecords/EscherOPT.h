@@ -31,6 +31,7 @@ struct TCellAddressRange;
 class TTXO;
 struct TChildAnchor;
 struct TClientAnchor;
+struct THeaderOrFooterAnchor;
 class IAnchorSheet;
 class TEscherConnectorRuleRecord;
 
@@ -181,6 +182,10 @@ class TEscherOPTRecord : public TEscherDataRecord {
   // own shape hands its rectangle on in groupCoords for its members.
   void GetAnchors(std::vector<int64_t>& groupCoords, TClientAnchor& anchor, TChildAnchor& childAnchor) const;
   void SetAnchor(const TClientAnchor& anchor, const IAnchorSheet* sheet);
+  // The size kept by the anchor of a header or footer picture; all zero
+  // without one.
+  void GetHeaderAnchor(THeaderOrFooterAnchor& anchor) const;
+  void SetHeaderAnchor(const THeaderOrFooterAnchor& anchor);
   // The connector rule of the shape, or none.
   TEscherConnectorRuleRecord* GetConnectorRule() const;
   // Fractions of the group's rectangle; sets nothing for an empty group.

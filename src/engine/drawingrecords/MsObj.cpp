@@ -127,10 +127,10 @@ void TMsObj::ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, const 
 void TMsObj::ArrangeRenameTable(const plat::UString& oldName, const plat::UString& newName) {
   if (Obj) Obj->RenameTable(oldName, newName);
 }
-void TMsObj::ArrangeSheetReferences(const TSheetInfo& info) {
+void TMsObj::ArrangeCopySheet(const TSheetInfo& info) {
   if (Obj) Obj->ArrangeCopySheet(info);
 }
-void TMsObj::MarkReferencedNames(TCoreDeletedRanges& deleted) {
+void TMsObj::UpdateDeletedRanges(TCoreDeletedRanges& deleted) {
   if (Obj) Obj->UpdateDeletedRanges(deleted);
 }
 bool TMsObj::HasExternalRefs() const { return Obj && Obj->HasExternalRefs(); }

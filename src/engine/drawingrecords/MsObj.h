@@ -57,9 +57,9 @@ class TMsObj final : public TBaseClientData {
                                 int32_t colCount) override;
   void ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, const TSheetInfo& info, int32_t newCol) override;
   void ArrangeRenameTable(const plat::UString& oldName, const plat::UString& newName) override;
-  void ArrangeSheetReferences(const TSheetInfo& info) override;
+  void ArrangeCopySheet(const TSheetInfo& info) override;
   void UpdateChart() override {}
-  void MarkReferencedNames(TCoreDeletedRanges& deleted) override;
+  void UpdateDeletedRanges(TCoreDeletedRanges& deleted) override;
   int32_t GetClientDataKind() const override { return 2; }
   TDzvChart* GetChart() const override { return chart_.get(); }
   bool HasExternalRefs() const;

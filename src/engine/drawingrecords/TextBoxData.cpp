@@ -266,10 +266,10 @@ void TTXO::ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, const TS
 void TTXO::ArrangeRenameTable(const plat::UString& oldName, const plat::UString& newName) {
   if (LinkFormula) LinkFormula->RenameTable(oldName, newName);
 }
-void TTXO::ArrangeSheetReferences(const TSheetInfo& info) {
+void TTXO::ArrangeCopySheet(const TSheetInfo& info) {
   if (LinkFormula) LinkFormula->ArrangeCopySheet(info);
 }
-void TTXO::MarkReferencedNames(TCoreDeletedRanges& deleted) {
+void TTXO::UpdateDeletedRanges(TCoreDeletedRanges& deleted) {
   if (LinkFormula) LinkFormula->UpdateDeletedRanges(deleted);
 }
 

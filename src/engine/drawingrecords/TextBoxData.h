@@ -71,9 +71,9 @@ class TTXO final : public TBaseClientData {
                                 int32_t colCount) override;
   void ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, const TSheetInfo& info, int32_t newCol) override;
   void ArrangeRenameTable(const plat::UString& oldName, const plat::UString& newName) override;
-  void ArrangeSheetReferences(const TSheetInfo& info) override;
+  void ArrangeCopySheet(const TSheetInfo& info) override;
   void UpdateChart() override {}
-  void MarkReferencedNames(TCoreDeletedRanges& deleted) override;
+  void UpdateDeletedRanges(TCoreDeletedRanges& deleted) override;
   int32_t GetClientDataKind() const override { return 1; }
 
   // The text; a box linked to one cell shows that cell's value as its

@@ -10,6 +10,7 @@
 #include "engine/core/DzvMessages.h"
 #include "engine/core/XlsMessages.h"
 #include "engine/drawingrecords/DrawingObjectsTestSupport.h"
+#include "engine/formulas/TokenAdjustContext.h"
 
 namespace dzv::drawing_test {
 namespace {
@@ -40,6 +41,78 @@ TEST(ObjCache, FindsByIdAndCatchesUpWithRemovalsAndAdditions) {
   EXPECT_EQ(FindClientData(shapes[3]), cache.FindById(9));
   EXPECT_EQ(11, d.Cache.MaxObjId);
   EXPECT_THROW(cache.Item(4), plat::ERangeError);
+}
+
+// Object data that writes down which of the sheet-wide operations reach it.
+class TRecordingData final : public TBaseClientData {
+ public:
+  TRecordingData(std::string name, std::vector<std::string>& log) : name_(std::move(name)), log_(log) {}
+  std::unique_ptr<TBaseClientData> Clone(const TSheetInfo*) const override {
+    return std::make_unique<TRecordingData>(name_, log_);
+  }
+  void Clear() override {}
+  void LoadFromStream(TBaseRecordLoader&, TWorkbookGlobals*, std::unique_ptr<TxBaseRecord>) override {}
+  void SaveToStream(IDataStream&, TSaveData*) override {}
+  int64_t TotalSize() const override { return 0; }
+  void ArrangeInsertRowsAndCols(const TXlsCellRange&, int32_t, const TSheetInfo&, int32_t) override {}
+  void ArrangeMoveRange(const TXlsCellRange&, int32_t, const TSheetInfo&, int32_t) override {}
+  void ArrangeRenameTable(const plat::UString&, const plat::UString&) override {}
+  void ArrangeCopySheet(const TSheetInfo& info) override {
+    log_.push_back("copy " + name_ + (&info == &EmptySheetInfo() ? "" : "?"));
+  }
+  void UpdateChart() override {}
+  void UpdateDeletedRanges(TCoreDeletedRanges& deleted) override {
+    log_.push_back(std::string(deleted.Update ? "renumber " : "mark ") + name_);
+  }
+  void PrepareSheetDelete() override { log_.push_back("prepare " + name_); }
+
+ private:
+  std::string name_;
+  std::vector<std::string>& log_;
+};
+
+class TNoNames final : public TCoreDeletedRanges {
+ public:
+  IAdjustReferences& References() override { throw std::logic_error("not asked"); }
+  IAdjustNames& Names() override { throw std::logic_error("not asked"); }
+  bool HasTable(const plat::UString&) override { return false; }
+  bool IsReferenced(int32_t) override { return false; }
+  void Reference(int32_t) override {}
+  bool IsDeleted(int32_t) override { return false; }
+  int32_t DeletedBefore(int32_t) override { return 0; }
+};
+
+TEST(ObjCache, SheetWideOperationsReachEveryObjectInListOrder) {
+  TMemoryDrawing d;
+  std::vector<std::string> log;
+  auto add = [&](const char* name) {
+    TEscherSpContainerRecord* sp = d.AddShape(Anchor(2, 1, 0, 1, 0, 2, 0, 2, 0));
+    auto* cd = static_cast<TEscherClientDataRecord*>(sp->ContainedRecords.Add(
+        std::make_unique<TEscherClientDataRecord>(kEscherClientDataId, &d.GroupCache, &d.Cache, sp)));
+    if (name != nullptr) cd->AssignData(std::make_unique<TRecordingData>(name, log), false);
+  };
+  add("b");
+  add(nullptr);  // an atom still waiting for its data
+  add("a");
+  TEscherObjCache& cache = *d.Cache.ObjCache;
+  ASSERT_EQ(3, cache.Count());
+  cache.PrepareSheetDelete();
+  cache.ArrangeCopySheet(EmptySheetInfo());
+  TNoNames names;
+  cache.UpdateDeletedRanges(names);
+  names.Update = true;
+  cache.UpdateDeletedRanges(names);
+  EXPECT_EQ((std::vector<std::string>{"prepare b", "prepare a", "copy b", "copy a", "mark b", "mark a", "renumber b",
+                                      "renumber a"}),
+            log);
+
+  // Object data and text boxes without anything tied to the sheet list
+  // take the step and change nothing.
+  int32_t last = 0;
+  TObjectProperties props;
+  std::unique_ptr<TMsObj> obj = TMsObj::CreateShape(last, &props, false);
+  obj->PrepareSheetDelete();
+  EXPECT_EQ(1, obj->GetId());
 }
 
 TEST(ObjCache, EightThreadsLookUpAThousandObjects) {

@@ -171,15 +171,16 @@ template <typename F>
 void ForEachSheetDrawing(const std::filesystem::path& file, TWorkbookGlobals* globals, F f) {
   biff8test::TOpenedXls xls(plat::ReadFileBytes(file));
   xls.Loader->ReadHeader();
+  std::vector<std::unique_ptr<TxBaseRecord>> groupRecords;
   TEscherDrawingStream group(kDrawingGroupRecordId, true);
   while (!xls.Loader->AtStreamEnd()) {
     std::unique_ptr<TxBaseRecord> r = xls.Loader->ReadRawRecord();
-    // The group comes first in the globals: property tables of the sheets
-    // find their pictures in its blip store.
-    if (r->Id == kDrawingGroupRecordId) {
-      TEscherLoadContext groupContext;
-      groupContext.Loader = xls.Loader.get();
-      group.Load(groupContext, *r);
+    if (r->Id == kDrawingGroupRecordId && !group.Loaded()) {
+      // The workbook's pictures, which the sheets' property tables point at.
+      TEscherLoadContext context;
+      context.Loader = xls.Loader.get();
+      group.Load(context, *r);
+      groupRecords.push_back(std::move(r));
       continue;
     }
     if (r->Id != kDrawingRecordId) continue;

@@ -8,13 +8,17 @@
 #include <sstream>
 
 #include "engine/biff8/Biff8TestSupport.h"
+#include "engine/containers/FutureStorage.h"
 #include "engine/core/ClientAnchor.h"
 #include "engine/core/RecordTestHelpers.h"
 #include "engine/core/DzvMessages.h"
 #include "engine/core/MicroDictionary.h"
 #include "engine/core/XlsMessages.h"
 #include "engine/drawingrecords/EscherMessages.h"
+#include "engine/drawingrecords/DrawingObjectsTestSupport.h"
 #include "engine/drawingrecords/EscherOPTTestSupport.h"
+#include "engine/formulas/AreaTokens.h"
+#include "engine/formulas/ParsedTokenList.h"
 
 namespace dzv::escher_test {
 namespace {
@@ -31,6 +35,31 @@ int32_t XlsMessageOf(const std::function<void()>& f) {
   }
   return -1;
 }
+
+// 32-bit words, little-endian.
+TBytes Words(std::initializer_list<uint32_t> values) {
+  TBytes b;
+  for (uint32_t v : values) Put32(b, v);
+  return b;
+}
+
+// A shape atom: shape id, flags and shape type.
+TBytes SpAtom(uint32_t id, uint32_t flags, int32_t type = 0) { return Atom(kEscherSpId, type, Words({id, flags}), 2); }
+
+// A sheet drawing (or a header picture drawing) loaded from its record
+// stream cut into BIFF records of at most chunk bytes.
+struct TLoadedDrawing {
+  explicit TLoadedDrawing(const TBytes& stream, bool header = false, int32_t chunk = 8224)
+      : First(SplitIntoRecords(0x00EC, stream, chunk)) {
+    TEscherLoadContext context;
+    context.Loader = &Reader;
+    context.HeaderDrawing = header;
+    Drawing.Load(context, *First);
+  }
+  TListReader Reader;
+  std::unique_ptr<TxBaseRecord> First;
+  TEscherDrawingStream Drawing{0x00EC, false};
+};
 
 TEST(EscherOPT, ATableEntryPastTheDataIsMessage20) {
   const TBytes data = OptTable({{0x0181, 1}, {0x0183, 2}});
@@ -164,12 +193,8 @@ TEST(EscherOPT, ARepeatedNumberInADrawingLeavesTheRecordsAfterItInPlace) {
   const TBytes sp = Atom(kEscherSpId, 1, {1, 4, 0, 0, 0, 0xA, 0, 0}, 2);
   const TBytes tail = Atom(0xF122, 0, {0, 0, 0, 0});
   const TBytes stream = Container(0xF002, 0, {Container(kEscherSpContainerId, 0, {sp, opt, tail})});
-  TListReader reader;
-  std::unique_ptr<TxBaseRecord> first = SplitIntoRecords(0x00EC, stream, 20);
-  TEscherDrawingStream drawing(0x00EC, false);
-  TEscherLoadContext context;
-  context.Loader = &reader;
-  drawing.Load(context, *first);
+  TLoadedDrawing loaded(stream, false, 20);
+  TEscherDrawingStream& drawing = loaded.Drawing;
   ASSERT_TRUE(drawing.Loaded());
   ASSERT_EQ(1, drawing.Root()->ContainedRecords.Count());
   auto* root = dynamic_cast<TEscherSpContainerRecord*>(drawing.Root()->ContainedRecords[0]);
@@ -317,6 +342,33 @@ TEST(EscherOPTPictures, FreeingAWholeDrawingChangesNoCount) {
   EXPECT_EQ(2u, g.Entry(0)->References());
 }
 
+TEST(EscherOPTPictures, AFileCountingTooFewShapesKeepsItsPictureUntilTheLastGoes) {
+  TStoreGroup g;
+  const TBytes png = plat::ReadFileBytes(DataPath("drawingrecords", "picture.png"));
+  // An entry as a damaged file gives it: one reference counted.
+  g.NewTable()->AddBlipProperty(0x0104, png);
+  g.DwgCache.Destroying = true;
+  g.Tables.clear();
+  g.DwgCache.Destroying = false;
+  ASSERT_EQ(1u, g.Entry(0)->References());
+
+  // Three shapes of the file point at it.
+  std::vector<std::unique_ptr<TEscherOPTRecord>> shapes;
+  for (int32_t i = 0; i < 3; ++i) shapes.push_back(DecodeOpt(1, OptTable({{0x4104, 1}}), &g.GroupCache, &g.DwgCache));
+  EXPECT_EQ(3u, g.Entry(0)->References());
+  shapes.erase(shapes.begin());
+  shapes.erase(shapes.begin());
+  ASSERT_EQ(1, g.Store->GetBlipCount());
+  EXPECT_EQ(1, shapes[0]->GetBlipIndex());
+  shapes.clear();
+  EXPECT_EQ(0, g.Store->GetBlipCount());
+
+  // A count that holds the file's shapes is kept as read.
+  for (TEscherOPTRecord* t : {g.NewTable(), g.NewTable(), g.NewTable()}) t->AddBlipProperty(0x0104, png);
+  auto loaded = DecodeOpt(1, OptTable({{0x4104, 1}}), &g.GroupCache, &g.DwgCache);
+  EXPECT_EQ(3u, g.Entry(0)->References());
+}
+
 TEST(EscherOPTPictures, APictureAndAPictureFillAreMessage25) {
   TStoreGroup g;
   TEscherOPTRecord* r = g.NewTable();
@@ -398,16 +450,9 @@ TEST(EscherOPTPictures, CopiesToAnotherWorkbookReuseItsPictureAndKeepTheirColour
 }
 
 TEST(EscherOPTShape, GroupMembersTakeTheirChildAnchorsFromTheGroupsRectangle) {
-  auto sp = [](uint32_t id, uint32_t flags) {
-    TBytes b;
-    Put32(b, id);
-    Put32(b, flags);
-    return Atom(kEscherSpId, 0, b, 2);
-  };
+  auto sp = [](uint32_t id, uint32_t flags) { return SpAtom(id, flags); };
   auto box = [](int32_t id, uint32_t l, uint32_t t, uint32_t r, uint32_t bt) {
-    TBytes b;
-    for (uint32_t v : {l, t, r, bt}) Put32(b, v);
-    return Atom(id, 0, b, id == kEscherChildAnchorId ? 0 : 1);
+    return Atom(id, 0, Words({l, t, r, bt}), id == kEscherChildAnchorId ? 0 : 1);
   };
   const TBytes opt = Atom(kEscherOPTId, 1, OptTable({{0x0181, 0xFF}}), 3);
   const TBytes stream = Container(
@@ -419,12 +464,8 @@ TEST(EscherOPTShape, GroupMembersTakeTheirChildAnchorsFromTheGroupsRectangle) {
                                        {box(kEscherSpgrId, 0, 0, 1000, 500), sp(1025, 0x201), opt}),
                              Container(kEscherSpContainerId, 0,
                                        {sp(1026, 0x2), opt, box(kEscherChildAnchorId, 250, 100, 750, 400)})})})});
-  TListReader reader;
-  std::unique_ptr<TxBaseRecord> first = SplitIntoRecords(0x00EC, stream, 8224);
-  TEscherDrawingStream drawing(0x00EC, false);
-  TEscherLoadContext context;
-  context.Loader = &reader;
-  drawing.Load(context, *first);
+  TLoadedDrawing loaded(stream);
+  TEscherDrawingStream& drawing = loaded.Drawing;
   ASSERT_TRUE(drawing.Loaded());
   TEscherOPTRecord* group = drawing.DwgCache().OptByNameCache->FindById(1025);
   TEscherOPTRecord* member = drawing.DwgCache().OptByNameCache->FindById(1026);
@@ -466,6 +507,86 @@ TEST(EscherOPTShape, LookupsWithoutAShapeAndChildAnchors) {
   TEscherOPTRecord::ChildAnchorFromGroup({0, 0, 0, 500}, child, untouched);
   EXPECT_TRUE(untouched.IsNull());
   EXPECT_THROW(TEscherOPTRecord::ChildAnchorFromGroup({0, 0, 1000}, child, untouched), plat::ERangeError);
+}
+
+TEST(EscherOPTShape, AHeaderPictureKeepsItsSizeInItsAnchor) {
+  auto sp = [](uint32_t id, uint32_t flags) { return SpAtom(id, flags, 75); };
+  auto size = [](uint32_t w, uint32_t h) { return Atom(0xF010, 0, Words({w, h})); };
+  const TBytes opt = Atom(kEscherOPTId, 1, OptTable({{0x0181, 0xFF}}), 3);
+  const TBytes spgr = Atom(kEscherSpgrId, 0, TBytes(16, 0), 1);
+  auto stream = [&](uint32_t w, uint32_t h) {
+    return Container(0xF002, 0,
+                     {Container(kEscherSpgrContainerId, 0,
+                                {Container(kEscherSpContainerId, 0, {spgr, sp(1024, 5), opt}),
+                                 Container(kEscherSpContainerId, 0, {sp(1025, 0xA00), opt, size(w, h)})})});
+  };
+  TLoadedDrawing loaded(stream(70000, 567), true);
+  TEscherDrawingStream& drawing = loaded.Drawing;
+  ASSERT_TRUE(drawing.Loaded());
+  TEscherOPTRecord* own = drawing.DwgCache().OptByNameCache->FindById(1024);
+  TEscherOPTRecord* picture = drawing.DwgCache().OptByNameCache->FindById(1025);
+  ASSERT_NE(nullptr, own);
+  ASSERT_NE(nullptr, picture);
+
+  THeaderOrFooterAnchor anchor = THeaderOrFooterAnchor::Create(1, 1);
+  own->GetHeaderAnchor(anchor);
+  EXPECT_TRUE(anchor.IsEmpty());
+  own->SetHeaderAnchor(THeaderOrFooterAnchor::Create(5, 5));  // no anchor to set
+  picture->GetHeaderAnchor(anchor);
+  EXPECT_EQ(70000, anchor.Width);
+  EXPECT_EQ(567, anchor.Height);
+
+  picture->SetHeaderAnchor(THeaderOrFooterAnchor::Create(2000, 1000));
+  picture->GetHeaderAnchor(anchor);
+  EXPECT_EQ(2000, anchor.Width);
+  TCollectingStream out;
+  drawing.SaveToStream(out, nullptr);
+  const TBytes expected = stream(2000, 1000);
+  ASSERT_GE(out.Bytes.size(), 4u);
+  EXPECT_EQ(Hex(expected.data(), expected.size()), Hex(out.Bytes.data() + 4, out.Bytes.size() - 4));
+
+  // A sheet drawing's client anchor is no header anchor.
+  drawing_test::TMemoryDrawing sheet;
+  TEscherSpContainerRecord* shape = sheet.AddShape(drawing_test::Anchor(2, 1, 0, 1, 0, 3, 0, 3, 0));
+  auto* table = static_cast<TEscherOPTRecord*>(
+      shape->ContainedRecords.Add(std::make_unique<TEscherOPTRecord>(&sheet.GroupCache, &sheet.Cache, shape)));
+  table->GetHeaderAnchor(anchor);
+  EXPECT_TRUE(anchor.IsEmpty());
+}
+
+TEST(EscherOPTShape, LinkedPicturesGiveTheirRangeAndControlsTheirParts) {
+  drawing_test::TMemoryDrawing sheet;
+  obj_test::TFakeWorkbook book;
+  auto tableOf = [&](std::unique_ptr<TMsObj> obj) {
+    TEscherSpContainerRecord* shape = sheet.AddShape(drawing_test::Anchor(2, 1, 0, 1, 0, 3, 0, 3, 0), std::move(obj));
+    return static_cast<TEscherOPTRecord*>(
+        shape->ContainedRecords.Add(std::make_unique<TEscherOPTRecord>(&sheet.GroupCache, &sheet.Cache, shape)));
+  };
+  int32_t counter = 0;
+  std::vector<TTokenPtr> tokens;
+  tokens.push_back(MakeToken<TAreaToken>(0x25, 1, 1, 4, 3, true, true, true, true));
+  TEscherOPTRecord* linked = tableOf(TMsObj::CreateLinkedPicture(
+      counter, nullptr, std::make_unique<TObjFormula>(std::make_unique<TParsedTokenList>(std::move(tokens)))));
+  auto parts = std::make_unique<TPartsAndRelationships>();
+  TEscherOPTRecord* control =
+      tableOf(TMsObj::CreateActiveX(counter, nullptr, u"Forms.CheckBox.1", parts.get(), nullptr, nullptr));
+  TEscherOPTRecord* plain = tableOf(nullptr);
+  TEscherOPTRecord loose(nullptr, nullptr, nullptr);
+
+  EXPECT_EQ("$B$2:$D$5", obj_test::RangeText(linked->GetLinkedPictureRange(&book)));
+  EXPECT_EQ(nullptr, linked->GetObjectParts());
+  EXPECT_FALSE(linked->IsControl());
+
+  // A control keeps its parts; its picture formula names no cells.
+  ASSERT_NE(nullptr, control->GetObjectParts());
+  EXPECT_EQ(control->GetMsObj()->GetRelationships(), control->GetObjectParts());
+  EXPECT_TRUE(control->IsActiveX());
+  EXPECT_TRUE(control->GetLinkedPictureRange(&book).IsEmpty());
+
+  for (TEscherOPTRecord* r : {plain, &loose}) {
+    EXPECT_EQ(nullptr, r->GetObjectParts());
+    EXPECT_TRUE(r->GetLinkedPictureRange(&book).IsEmpty());
+  }
 }
 
 }  // namespace
