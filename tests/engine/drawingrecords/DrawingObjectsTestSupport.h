@@ -174,6 +174,14 @@ void ForEachSheetDrawing(const std::filesystem::path& file, TWorkbookGlobals* gl
   TEscherDrawingStream group(kDrawingGroupRecordId, true);
   while (!xls.Loader->AtStreamEnd()) {
     std::unique_ptr<TxBaseRecord> r = xls.Loader->ReadRawRecord();
+    // The group comes first in the globals: property tables of the sheets
+    // find their pictures in its blip store.
+    if (r->Id == kDrawingGroupRecordId) {
+      TEscherLoadContext groupContext;
+      groupContext.Loader = xls.Loader.get();
+      group.Load(groupContext, *r);
+      continue;
+    }
     if (r->Id != kDrawingRecordId) continue;
     TEscherDrawingStream sheet(kDrawingRecordId, false, group.GroupCache());
     TEscherLoadContext context;
