@@ -331,13 +331,6 @@ int32_t TDzvSpreadsheet::FindFunctionName(const plat::UString&, bool) { RaiseNot
 void TDzvSpreadsheet::AddAddInFunctionRef(const plat::UString&, int32_t&, int32_t&) {
   RaiseNotAvailable("AddAddInFunctionRef");
 }
-int32_t TDzvSpreadsheet::GetExternSheetForSheets(const plat::UString&, bool, bool, bool) {
-  RaiseNotAvailable("GetExternSheetForSheets");
-}
-int32_t TDzvSpreadsheet::GetExternSheetForFile(const plat::UString&, bool, bool, bool, bool&, int32_t&) {
-  RaiseNotAvailable("GetExternSheetForFile");
-}
 int32_t TDzvSpreadsheet::GetExternNameIndex(int32_t, const plat::UString&) { RaiseNotAvailable("GetExternNameIndex"); }
-int32_t TDzvSpreadsheet::GetExternSheetForSheet(int32_t) { RaiseNotAvailable("GetExternSheetForSheet"); }
 
 }  // namespace dzv

@@ -115,6 +115,9 @@ TWorkbookGlobals::TWorkbookGlobals(IWorkbookApi* workbook) : Workbook(workbook) 
 TWorkbookGlobals::~TWorkbookGlobals() {
   // The windows go from the last to the first.
   for (int32_t i = Windows.Count() - 1; i >= 0; --i) Windows.Delete(i);
+  // Function tokens of the names belong to the function cache, which is
+  // destroyed before the names.
+  Names.Clear();
 }
 
 void TWorkbookGlobals::CreateXFMap() { XFMap = std::make_unique<TBiff8XFMap>(StyleXFs, CellXFs); }

@@ -12,6 +12,9 @@ locked and hidden).
 results1904.xlsx (xlsxwriter, 1904 date system): formulas with cached text,
 number, boolean and error results, an array formula with its values, dates.
 inline.xlsx (xlsxwriter in constant memory mode): inline strings.
+sheetrefs.xlsx (xlsxwriter): formulas on other sheets (one cell, a range, a
+quoted sheet name, a 3-D range, a shared formula) with cached results, and a
+defined name on another sheet.
 """
 
 import datetime
@@ -106,11 +109,31 @@ def make_inline(path):
     book.close()
 
 
+def make_sheet_references(path):
+    book = xlsxwriter.Workbook(path)
+    first = book.add_worksheet('Sums')
+    second = book.add_worksheet('Sheet2')
+    third = book.add_worksheet('My Sheet')
+    for ws, base in ((second, 1), (third, 100)):
+        for row in range(3):
+            for col in range(2):
+                ws.write_number(row, col, base + row * 2 + col)
+    first.write_formula('A1', '=Sheet2!A1', None, 1)
+    first.write_formula('A2', '=SUM(Sheet2!A1:B3)', None, 36)
+    first.write_formula('A3', "='My Sheet'!B2+Sheet2!$B$3", None, 109)
+    first.write_formula('A4', "=SUM('Sheet2:My Sheet'!A1)", None, 101)
+    first.write_formula('B1', '=Sheet2!A1*10', None, 10)
+    first.write_formula('B2', '=Sheet2!A2*10', None, 30)
+    book.define_name('Total', '=SUM(Sheet2!$A$1:$B$3)')
+    book.close()
+
+
 def main():
     folder = sys.argv[1]
     make_cells(os.path.join(folder, 'cells.xlsx'))
     make_results_1904(os.path.join(folder, 'results1904.xlsx'))
     make_inline(os.path.join(folder, 'inline.xlsx'))
+    make_sheet_references(os.path.join(folder, 'sheetrefs.xlsx'))
 
 
 if __name__ == '__main__':

@@ -153,6 +153,11 @@ std::string ResultText(const TSingleFormulaValue& v) {
   }
 }
 
+// The text of a formula with the sheet names of its 3-D references.
+plat::UString FormulaText(const TParsedTokenList& tokens, int32_t row, int32_t col, TWorkbookGlobals& g) {
+  return GetFormulaTextEx(tokens, row, col, 0, false, -1, g.GetFormulaGlobals(), nullptr);
+}
+
 // The lines dump_xlsx_cells.py prints, from our model.
 std::vector<std::string> OurDump(TDzvSpreadsheet& book) {
   std::vector<std::string> lines;
@@ -180,9 +185,9 @@ std::vector<std::string> OurDump(TDzvSpreadsheet& book) {
           } else if (f->ArrayRecord) {
             const TArrayRecord& a = *f->ArrayRecord;
             formula = "array:" + U8(TCellAddress::Create(a.FirstRow + 1, a.FirstCol + 1).GetCellRef()) + ":" +
-                      U8(TCellAddress::Create(a.LastRow + 1, a.LastCol + 1).GetCellRef()) + ":" + U8(GetFormulaText(*f->ArrayRecord->Tokens, row, col, 0, nullptr));
+                      U8(TCellAddress::Create(a.LastRow + 1, a.LastCol + 1).GetCellRef()) + ":" + U8(FormulaText(*f->ArrayRecord->Tokens, row, col, g));
           } else if (!member) {
-            formula = U8(GetFormulaText(*f->Tokens, row, col, 0, nullptr));
+            formula = U8(FormulaText(*f->Tokens, row, col, g));
           }
           shown = ResultText(f->CachedResult);
         } else {
@@ -321,6 +326,17 @@ TEST_F(XlsxReading, CachedResultsAndThe1904DateSystemMatchOpenpyxl) {
 
 TEST_F(XlsxReading, InlineStringsMatchOpenpyxlAndShareOneEntry) {
   ExpectSameCells(Generated("inline.xlsx"));
+}
+
+TEST_F(XlsxReading, ReferencesToOtherSheetsMatchOpenpyxl) {
+  ExpectSameCells(Generated("sheetrefs.xlsx"), TCompare::Values);
+  TDzvSpreadsheet book;
+  book.OpenFile(plat::FromUtf8(Generated("sheetrefs.xlsx").string()));
+  // The name on another sheet parses (it was #NAME? while sheets had no entries).
+  TWorkbookGlobals& g = *book.Model().Globals;
+  ASSERT_EQ(1, g.Names.Count());
+  EXPECT_TRUE(g.Names[0]->UnparsedFormula.empty());
+  EXPECT_EQ(u"=SUM(Sheet2!$A$1:$B$3)", FormulaText(*g.Names[0]->Formula, 0, 0, g));
 }
 
 TEST_F(XlsxReading, SheetsKeepTheirNamesOrderAndVisibility) {
