@@ -10,6 +10,9 @@
 #include <string>
 
 #include "engine/api/DzvSpreadsheet.h"
+#include "engine/biff8/Biff8TestSupport.h"
+#include "engine/biff8/CellList.h"
+#include "engine/biff8/FormulaRecords.h"
 #include "engine/biff8/Sheet.h"
 #include "engine/biff8/Workbook.h"
 #include "engine/biff8/WorkbookGlobals.h"
@@ -366,6 +369,28 @@ TEST(SpreadsheetProtection, ProtectedRangesAreOneBasedAtTheApi) {
   EXPECT_TRUE(Contains(MessageOf([&] { book->DeleteProtectedRange(0); }), u"Index"));
   book->DeleteProtectedRange(1);
   EXPECT_EQ(book->GetProtectedRangeCount(), 0);
+}
+
+// Column C of shared_formulas.xls holds formulas whose saved results xlrd
+// reads as 2, 4, 6.
+TEST(SpreadsheetOptions, ManualRecalculationDropsTheSavedResults) {
+  const plat::UString path = plat::FromUtf8(biff8test::DataPath("biff8", "shared_formulas.xls").string());
+  for (int32_t mode : {0, 1, 2, 3}) {
+    TDzvSpreadsheet book;
+    book.SetRecalcMode(mode);
+    book.OpenFile(path);
+    TCellList& cells = *book.Model().Sheet(0).Cells;
+    for (int32_t row = 0; row < 3; ++row) {
+      const TFormulaRecord* formula = cells.GetFormula(row, 2);
+      ASSERT_NE(formula, nullptr) << row;
+      if (mode == 2) {
+        EXPECT_EQ(formula->CachedResult.Kind, TFormulaValueKind::Empty) << row;
+      } else {
+        EXPECT_EQ(formula->CachedResult.Kind, TFormulaValueKind::Number) << mode << " " << row;
+        EXPECT_EQ(formula->CachedResult.Number, 2.0 * (row + 1)) << mode << " " << row;
+      }
+    }
+  }
 }
 
 TEST(SpreadsheetCells, ValuesForCalculation) {
