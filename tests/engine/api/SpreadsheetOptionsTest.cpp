@@ -393,6 +393,47 @@ TEST(SpreadsheetOptions, ManualRecalculationDropsTheSavedResults) {
   }
 }
 
+// The palette positions xlrd finds in the cell formats' fonts, fills and
+// borders (file colour index 8 is position 0).
+constexpr const char* kUsedPalette = R"(
+import sys, xlrd
+b = xlrd.open_workbook(sys.argv[1], formatting_info=True)
+used = set()
+def mark(i):
+    if 8 <= i < 64: used.add(i - 8)
+for xf in b.xf_list:
+    if xf.is_style: continue
+    mark(b.font_list[xf.font_index].colour_index)
+    bg = xf.background
+    if bg.fill_pattern != 0:
+        mark(bg.pattern_colour_index)
+        if bg.fill_pattern != 1: mark(bg.background_colour_index)
+    bd = xf.border
+    for style, colour in ((bd.left_line_style, bd.left_colour_index), (bd.right_line_style, bd.right_colour_index),
+                          (bd.top_line_style, bd.top_colour_index), (bd.bottom_line_style, bd.bottom_colour_index),
+                          (bd.diag_line_style if bd.diag_down or bd.diag_up else 0, bd.diag_colour_index)):
+        if style: mark(colour)
+print(' '.join(str(p) for p in sorted(used)))
+)";
+
+TEST(SpreadsheetOptions, UsedPaletteColorsAreThoseXlrdFinds) {
+  TDzvSpreadsheet empty;
+  EXPECT_EQ(empty.GetUsedPaletteColors(), std::vector<bool>(57, false));
+
+  const auto path = biff8test::DataPath("formats", "cell_formats.xls");
+  TDzvSpreadsheet book;
+  book.OpenFile(plat::FromUtf8(path.string()));
+  const std::vector<bool> used = book.GetUsedPaletteColors();
+  ASSERT_EQ(used.size(), 57u);
+  std::string ours;
+  for (size_t p = 0; p < used.size(); ++p)
+    if (used[p]) ours += (ours.empty() ? "" : " ") + std::to_string(p);
+  TempDir dir;
+  const auto result = RunPython(dir, kUsedPalette, testing::Quote(path));
+  ASSERT_EQ(result.ExitCode, 0) << result.Output;
+  EXPECT_EQ(ours + "\n", result.Output);
+}
+
 TEST(SpreadsheetCells, ValuesForCalculation) {
   auto book = NewBook(2);
   book->Model().Sheet(1).Cells->SetCellValue(2, 1, TCellValue::FromNumber(5), -1);
