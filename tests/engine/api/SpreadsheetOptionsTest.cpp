@@ -17,6 +17,7 @@
 #include "engine/biff8/Workbook.h"
 #include "engine/biff8/WorkbookGlobals.h"
 #include "engine/containers/ContainerTestTools.h"
+#include "engine/containers/FileProps.h"
 #include "engine/core/CellValue.h"
 #include "engine/formulas/CalcState.h"
 
@@ -432,6 +433,24 @@ TEST(SpreadsheetOptions, UsedPaletteColorsAreThoseXlrdFinds) {
   const auto result = RunPython(dir, kUsedPalette, testing::Quote(path));
   ASSERT_EQ(result.ExitCode, 0) << result.Output;
   EXPECT_EQ(ours + "\n", result.Output);
+}
+
+TEST(SpreadsheetOptions, PreservedDatesAreTheCoreSetsSwitches) {
+  auto book = NewBook();
+  EXPECT_FALSE(book->GetPreserveCreationDate());
+  EXPECT_FALSE(book->GetPreserveModifiedDate());
+
+  book->FileProps().CoreProps = std::make_unique<TCoreFileProps>();
+  book->FileProps().CoreProps->Created = u"2020-01-02T03:04:05Z";
+  book->SetPreserveCreationDate(true);
+  EXPECT_TRUE(book->GetPreserveCreationDate());
+  EXPECT_FALSE(book->GetPreserveModifiedDate());
+  EXPECT_TRUE(book->FileProps().CoreProps->CreatedSet);
+  EXPECT_EQ(book->FileProps().CoreProps->Created, u"2020-01-02T03:04:05Z");
+  book->SetPreserveModifiedDate(true);
+  book->SetPreserveCreationDate(false);
+  EXPECT_FALSE(book->GetPreserveCreationDate());
+  EXPECT_TRUE(book->GetPreserveModifiedDate());
 }
 
 TEST(SpreadsheetCells, ValuesForCalculation) {
