@@ -24,6 +24,7 @@
 
 namespace dzv {
 
+class TCoreFileProps;
 class TCustomFormulaList;
 class TFileProps;
 class TOle2File;
@@ -68,6 +69,8 @@ class TDzvSpreadsheet : public TSpreadsheet,
   TWorkbook& Model() const { return *model_; }
   // The compound file kept for the next xls save (empty before any open).
   const plat::TBytes& KeptContainer() const { return keptContainer_; }
+  // The document property sets the xlsx writer writes (each null until built).
+  TFileProps& FileProps() const { return *fileProps_; }
   // The calculation lock, held for the whole of a recalculation.
   std::unique_lock<std::recursive_mutex> LockCalculation() { return std::unique_lock(*calcLock_); }
 
@@ -149,6 +152,9 @@ class TDzvSpreadsheet : public TSpreadsheet,
   TWorkbookGlobals& CheckedGlobals() const;
   TWorkbookGlobals& SheetCheckedGlobals() const;
   TWindow2Record& Window2() const;
+  // The core document property set, built from the document properties
+  // when there is none yet.
+  TCoreFileProps& CoreFileProps();
   bool Window2Bit(int32_t bit) const;
   void SetWindow2Bit(int32_t bit, bool value);
   // What protection asks, without the slots' checks (a save asks before

@@ -4,10 +4,12 @@
 // formula evaluator.
 
 #include "engine/api/DzvSpreadsheet.h"
+#include "engine/api/WorkbookOwners.h"
 #include "engine/biff8/FormulaRecords.h"
 #include "engine/biff8/Sheet.h"
 #include "engine/biff8/Workbook.h"
 #include "engine/biff8/WorkbookGlobals.h"
+#include "engine/containers/FileProps.h"
 #include "engine/core/DzvMessages.h"
 #include "engine/formulas/CalcState.h"
 
@@ -114,6 +116,25 @@ plat::UString TDzvSpreadsheet::GetWriteAccess() {
 void TDzvSpreadsheet::SetWriteAccess(const plat::UString& value) {
   TWriteAccessRecord* access = SheetCheckedGlobals().FileEncryption.WriteAccess.get();
   if (access) access->SetUserName(value);
+}
+
+// ---- dates of the core document properties ----
+
+// A saved file keeps a stored creation (modification) date only while its
+// switch is on; otherwise it gets the time of saving.
+bool TDzvSpreadsheet::GetPreserveCreationDate() {
+  return fileProps_->CoreProps && fileProps_->CoreProps->CreatedSet;
+}
+void TDzvSpreadsheet::SetPreserveCreationDate(bool value) { CoreFileProps().CreatedSet = value; }
+bool TDzvSpreadsheet::GetPreserveModifiedDate() {
+  return fileProps_->CoreProps && fileProps_->CoreProps->ModifiedSet;
+}
+void TDzvSpreadsheet::SetPreserveModifiedDate(bool value) { CoreFileProps().ModifiedSet = value; }
+
+// The core set, built from the document properties when there is none.
+TCoreFileProps& TDzvSpreadsheet::CoreFileProps() {
+  if (!fileProps_->CoreProps) fileProps_->CoreProps = GetCoreFileProps(*owners_);
+  return *fileProps_->CoreProps;
 }
 
 // ---- workbook switches and calculation options ----

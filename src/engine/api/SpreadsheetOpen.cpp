@@ -6,7 +6,9 @@
 #include <memory>
 
 #include "engine/api/DzvSpreadsheet.h"
+#include "engine/biff8/CellList.h"
 #include "engine/biff8/EmptyWorkbooks.h"
+#include "engine/biff8/FormulaCache.h"
 #include "engine/biff8/PxlRecordLoader.h"
 #include "engine/biff8/SharedStrings.h"
 #include "engine/biff8/Sheet.h"
@@ -35,6 +37,7 @@ namespace {
 constexpr int32_t kUnsupportedFormatMessage = 65;
 constexpr int32_t kZeroBytesMessage = 84;
 constexpr int32_t kStreamAtEndMessage = 85;
+constexpr int32_t kRecalcModeManual = 2;
 constexpr uint16_t kBofId = 0x0809;
 constexpr uint16_t kFilePassId = 0x002F;
 
@@ -176,6 +179,14 @@ void TDzvSpreadsheet::OpenStream(plat::TStream& stream, const TOpenArguments& ar
 void TDzvSpreadsheet::AfterOpen() {
   recalcNeeded_ = model_->Globals->GetForceFullCalculation();
   recalculating_ = false;
+  // In manual recalculation no result the file carried is trusted: every
+  // formula waits for a forced recalculation.
+  if (recalcMode_ == kRecalcModeManual) {
+    for (int32_t i = 0; i < model_->SheetCount(); ++i) {
+      TSheet& sheet = model_->Sheet(i);
+      if (sheet.Cells) sheet.Cells->FormulaCache().ClearResults();
+    }
+  }
   // In virtual mode the record reader announces the end itself.
   if (!VirtualMode) {
     TVirtualCellEndReadingEventArgs args;

@@ -12,6 +12,7 @@
 #include "engine/biff8/WorkbookGlobals.h"
 #include "engine/containers/OpenXmlReader.h"
 #include "engine/core/DzvConsts.h"
+#include "engine/core/XFRecordList.h"
 #include "engine/core/XlsMessages.h"
 
 namespace dzv {
@@ -24,6 +25,8 @@ constexpr int32_t kDefaultRowsHidden = 0x2;
 constexpr uint16_t kCondFmtId = 0x01B0;
 constexpr uint16_t kCondFmt12Id = 0x0879;
 constexpr uint16_t kTableStyleId = 0x088F;
+// Palette size 56 and one more.
+constexpr size_t kUsedPaletteEntries = 57;
 
 int32_t CountRecords(const TMiscRecordList& list, std::initializer_list<uint16_t> ids) {
   int32_t count = 0;
@@ -85,6 +88,14 @@ TDzvFont TDzvSpreadsheet::GetDefaultFormatFont() {
 }
 
 int32_t TDzvSpreadsheet::GetStyleCount() { return model_->Globals->Styles.Count(); }
+// One entry per palette position (0-based) and one more; an entry is set when
+// a cell format's font, fill or borders use that palette colour.
+std::vector<bool> TDzvSpreadsheet::GetUsedPaletteColors() {
+  std::vector<bool> used(kUsedPaletteEntries, false);
+  if (model_->Globals) model_->Globals->CellXFs.MarkUsedColors(model_->Globals->FormatTables(), used, nullptr);
+  return used;
+}
+
 int32_t TDzvSpreadsheet::GetNamedRangeCount() { return CheckedGlobals().Names.Count(); }
 
 // ---- the active sheet ----

@@ -10,10 +10,14 @@
 #include <string>
 
 #include "engine/api/DzvSpreadsheet.h"
+#include "engine/biff8/Biff8TestSupport.h"
+#include "engine/biff8/CellList.h"
+#include "engine/biff8/FormulaRecords.h"
 #include "engine/biff8/Sheet.h"
 #include "engine/biff8/Workbook.h"
 #include "engine/biff8/WorkbookGlobals.h"
 #include "engine/containers/ContainerTestTools.h"
+#include "engine/containers/FileProps.h"
 #include "engine/core/CellValue.h"
 #include "engine/formulas/CalcState.h"
 
@@ -366,6 +370,87 @@ TEST(SpreadsheetProtection, ProtectedRangesAreOneBasedAtTheApi) {
   EXPECT_TRUE(Contains(MessageOf([&] { book->DeleteProtectedRange(0); }), u"Index"));
   book->DeleteProtectedRange(1);
   EXPECT_EQ(book->GetProtectedRangeCount(), 0);
+}
+
+// Column C of shared_formulas.xls holds formulas whose saved results xlrd
+// reads as 2, 4, 6.
+TEST(SpreadsheetOptions, ManualRecalculationDropsTheSavedResults) {
+  const plat::UString path = plat::FromUtf8(biff8test::DataPath("biff8", "shared_formulas.xls").string());
+  for (int32_t mode : {0, 1, 2, 3}) {
+    TDzvSpreadsheet book;
+    book.SetRecalcMode(mode);
+    book.OpenFile(path);
+    TCellList& cells = *book.Model().Sheet(0).Cells;
+    for (int32_t row = 0; row < 3; ++row) {
+      const TFormulaRecord* formula = cells.GetFormula(row, 2);
+      ASSERT_NE(formula, nullptr) << row;
+      if (mode == 2) {
+        EXPECT_EQ(formula->CachedResult.Kind, TFormulaValueKind::Empty) << row;
+      } else {
+        EXPECT_EQ(formula->CachedResult.Kind, TFormulaValueKind::Number) << mode << " " << row;
+        EXPECT_EQ(formula->CachedResult.Number, 2.0 * (row + 1)) << mode << " " << row;
+      }
+    }
+  }
+}
+
+// The palette positions xlrd finds in the cell formats' fonts, fills and
+// borders (file colour index 8 is position 0).
+constexpr const char* kUsedPalette = R"(
+import sys, xlrd
+b = xlrd.open_workbook(sys.argv[1], formatting_info=True)
+used = set()
+def mark(i):
+    if 8 <= i < 64: used.add(i - 8)
+for xf in b.xf_list:
+    if xf.is_style: continue
+    mark(b.font_list[xf.font_index].colour_index)
+    bg = xf.background
+    if bg.fill_pattern != 0:
+        mark(bg.pattern_colour_index)
+        if bg.fill_pattern != 1: mark(bg.background_colour_index)
+    bd = xf.border
+    for style, colour in ((bd.left_line_style, bd.left_colour_index), (bd.right_line_style, bd.right_colour_index),
+                          (bd.top_line_style, bd.top_colour_index), (bd.bottom_line_style, bd.bottom_colour_index),
+                          (bd.diag_line_style if bd.diag_down or bd.diag_up else 0, bd.diag_colour_index)):
+        if style: mark(colour)
+print(' '.join(str(p) for p in sorted(used)))
+)";
+
+TEST(SpreadsheetOptions, UsedPaletteColorsAreThoseXlrdFinds) {
+  TDzvSpreadsheet empty;
+  EXPECT_EQ(empty.GetUsedPaletteColors(), std::vector<bool>(57, false));
+
+  const auto path = biff8test::DataPath("formats", "cell_formats.xls");
+  TDzvSpreadsheet book;
+  book.OpenFile(plat::FromUtf8(path.string()));
+  const std::vector<bool> used = book.GetUsedPaletteColors();
+  ASSERT_EQ(used.size(), 57u);
+  std::string ours;
+  for (size_t p = 0; p < used.size(); ++p)
+    if (used[p]) ours += (ours.empty() ? "" : " ") + std::to_string(p);
+  TempDir dir;
+  const auto result = RunPython(dir, kUsedPalette, testing::Quote(path));
+  ASSERT_EQ(result.ExitCode, 0) << result.Output;
+  EXPECT_EQ(ours + "\n", result.Output);
+}
+
+TEST(SpreadsheetOptions, PreservedDatesAreTheCoreSetsSwitches) {
+  auto book = NewBook();
+  EXPECT_FALSE(book->GetPreserveCreationDate());
+  EXPECT_FALSE(book->GetPreserveModifiedDate());
+
+  book->FileProps().CoreProps = std::make_unique<TCoreFileProps>();
+  book->FileProps().CoreProps->Created = u"2020-01-02T03:04:05Z";
+  book->SetPreserveCreationDate(true);
+  EXPECT_TRUE(book->GetPreserveCreationDate());
+  EXPECT_FALSE(book->GetPreserveModifiedDate());
+  EXPECT_TRUE(book->FileProps().CoreProps->CreatedSet);
+  EXPECT_EQ(book->FileProps().CoreProps->Created, u"2020-01-02T03:04:05Z");
+  book->SetPreserveModifiedDate(true);
+  book->SetPreserveCreationDate(false);
+  EXPECT_FALSE(book->GetPreserveCreationDate());
+  EXPECT_TRUE(book->GetPreserveModifiedDate());
 }
 
 TEST(SpreadsheetCells, ValuesForCalculation) {
