@@ -196,6 +196,11 @@ void TCellList::SetRowRecord(int32_t row, std::unique_ptr<TRowRecord> record) {
   AddRow(list);
 }
 
+void TCellList::ReserveRows(int64_t rows) {
+  const auto wanted = static_cast<int32_t>(std::min<int64_t>(rows, 65536));
+  if (wanted > rows_.GetCapacity()) rows_.SetCapacity(wanted);
+}
+
 void TCellList::TakeRowsFrom(TBaseRowColList& other) {
   for (int32_t i = 0; i < other.Count(); ++i) {
     TBaseRowColRecordList* from = other.DetachRow(i);

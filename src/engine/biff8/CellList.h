@@ -85,6 +85,9 @@ class TCellList final : public TBaseRowColList, public ICellList {
   void LoadCells(std::unique_ptr<TMultipleValueRecord> source, int32_t row, TVirtualReader* reader = nullptr);
   // A second ROW record of a row is dropped.
   void SetRowRecord(int32_t row, std::unique_ptr<TRowRecord> record);
+  // Room for the rows a sheet's DIMENSIONS announces, so the row index does
+  // not regrow while the cells arrive (at most the 65,536 rows of a BIFF8 sheet).
+  void ReserveRows(int64_t rows);
   void TakeRowsFrom(TBaseRowColList& other);
 
   // Reading.

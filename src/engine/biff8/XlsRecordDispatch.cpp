@@ -223,7 +223,10 @@ void TBinRecordLoader::DispatchBiff8(std::unique_ptr<TxBaseRecord> r, TRCX& rcx)
       if (s == nullptr || GetVirtualReader() != nullptr) return;
       return (void)s->Cells->SetRowRecord(rcx.Row, TRowRecord::Create(body, xfMap));
     case 0x0200:
-      if (s) Replace(s->Dimensions, As<TDimensionsRecord>(r));
+      if (s == nullptr) return;
+      Replace(s->Dimensions, As<TDimensionsRecord>(r));
+      if (s->Dimensions && s->Dimensions->DataSize() >= 8 && GetVirtualReader() == nullptr)
+        s->Cells->ReserveRows(s->Dimensions->LastRowPlus1());
       return;
     case 0x00FC:
       return (void)sst->LoadFromSSTRecord(*r);
