@@ -27,6 +27,7 @@
 #include "engine/core/SaveData.h"
 #include "engine/core/StrUtils.h"
 #include "engine/core/XlsMessages.h"
+#include "engine/xlsx/XlsxWriter.h"
 #include "platform/rtl/Stream.h"
 
 namespace dzv {
@@ -196,9 +197,14 @@ void TDzvSpreadsheet::SaveCore(plat::TStream& stream, TFileFormats format, char1
     case TFileFormats::Xlsm:
       if (xlsxStrict_) DzvRaiseCoreError(kStrictMacrosError);
       [[fallthrough]];
-    case TFileFormats::Xlsx:
-      // The package writer is wired here by the xlsx work.
-      DzvRaiseXlsError(kUnsupportedFormatMessage);
+    case TFileFormats::Xlsx: {
+      TXlsxSaveOptions options;
+      options.Strict = xlsxStrict_;
+      options.UseRIdPrefix = GetRelIdPrefixMode() != 0;
+      options.MacroEnabled = format == TFileFormats::Xlsm;
+      SaveXlsxPackage(*model_, stream, options);
+      break;
+    }
     default: DzvRaiseXlsError(kUnsupportedFormatMessage);
   }
 }

@@ -108,7 +108,8 @@ TFormulaValue GuardedEvaluation(F&& evaluate) {
   }
 }
 
-UString CellRefText(int32_t row, int32_t col) { return ColToLetters(col) + plat::IntToStr(row + 1); }
+// 0-based row and column.
+UString CellRefText(int32_t row, int32_t col) { return ColToLetters(col + 1) + plat::IntToStr(row + 1); }
 
 UString RangeRefText(int32_t r1, int32_t c1, int32_t r2, int32_t c2) {
   if (r1 == r2 && c1 == c2) return CellRefText(r1, c1);
@@ -713,11 +714,14 @@ void TFormulaRecord::SaveToXlsx(TOpenXmlWriter& writer, const TXlsxCellContext& 
     UString text;
     if (ArrayRecord) {
       writer.WriteAttribute(u"t", u"array");
-      writer.WriteAttribute(u"ref", RangeRefText(Row, Col, Row + ArrayRecord->RowCount() - 1,
-                                                 Col + ArrayRecord->ColCount() - 1));
+      // The array record knows its own range; the cell's record may not
+      // carry its column.
+      const TArrayRecord& a = *ArrayRecord;
+      writer.WriteAttribute(u"ref", RangeRefText(a.FirstRow, a.FirstCol, a.LastRow, a.LastCol));
       writer.WriteAttributeBoolDef(u"aca", (ArrayRecord->OptionFlags & 1) != 0, false);
       if (ArrayRecord->Tokens)
-        text = ConvertTokensToText(*ArrayRecord->Tokens, Row, Col, 0, true, false, false, true, 0, nullptr, nullptr);
+        text = ConvertTokensToText(*ArrayRecord->Tokens, a.FirstRow, a.FirstCol, 0, true, false, false, true, 0, nullptr,
+                                   nullptr);
     } else if (Table) {
       writer.WriteAttribute(u"t", u"dataTable");
       writer.WriteAttribute(u"ref", RangeRefText(Table->FirstRow, Table->FirstCol, Table->LastRow, Table->LastCol));

@@ -499,13 +499,14 @@ TEST(SpreadsheetSave, FormatFollowsTheExtension) {
   TempFolder temp;
   TDzvSpreadsheet book;
   book.NewFile(1);
-  // An xlsx template: the package writer is not wired yet; the template
-  // flag is restored whatever happens and nothing is left on disk.
-  EXPECT_EQ(XlsMessageOf([&] { book.SaveToFile(U(temp.File("T.XLTX")), TFileFormats::Automatic, u'\t', nullptr); }),
-            65);
+  // An xlsx template: the package's main part is a template one, and the
+  // workbook's own flag is left alone.
+  book.SaveToFile(U(temp.File("T.XLTX")), TFileFormats::Automatic, u'\t', nullptr);
   EXPECT_FALSE(book.GetIsTemplate());
-  EXPECT_FALSE(fs::exists(temp.File("T.XLTX")));
-  EXPECT_EQ(std::distance(fs::directory_iterator(temp.File("")), fs::directory_iterator()), 0);
+  std::string types;
+  ASSERT_EQ(0, RunCommand("unzip -p " + Quote(temp.File("T.XLTX")) + " '[Content_Types].xml'", types));
+  EXPECT_NE(types.find("spreadsheetml.template.main+xml"), std::string::npos) << types;
+  fs::remove(temp.File("T.XLTX"));
   // No extension: the format the workbook was made in (xls).
   book.SaveToFile(U(temp.File("plain")), TFileFormats::Automatic, u'\t', nullptr);
   EXPECT_EQ(XlrdSheetNames(temp.File("plain")), "Sheet1\n");

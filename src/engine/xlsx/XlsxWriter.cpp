@@ -1,0 +1,488 @@
+#include "engine/xlsx/XlsxWriter.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "engine/biff8/CellList.h"
+#include "engine/biff8/CellRecordList.h"
+#include "engine/biff8/CellRecords.h"
+#include "engine/biff8/CellSlot.h"
+#include "engine/biff8/NameRecord.h"
+#include "engine/biff8/RowRecords.h"
+#include "engine/biff8/SharedStrings.h"
+#include "engine/biff8/Sheet.h"
+#include "engine/biff8/Workbook.h"
+#include "engine/biff8/WorkbookGlobals.h"
+#include "engine/containers/OpenXmlWriter.h"
+#include "engine/core/CellRange.h"
+#include "engine/core/CellValue.h"
+#include "engine/core/DudoZovTrace.h"
+#include "engine/core/FontRecord.h"
+#include "engine/core/FormatPools.h"
+#include "engine/core/FormatRecord.h"
+#include "engine/core/KeywordIds.h"
+#include "engine/core/StyleRecord.h"
+#include "engine/core/XFRecord.h"
+#include "engine/core/XFRecordList.h"
+#include "engine/formulas/TokensToText.h"
+#include "engine/xlsx/XlsxBorderReaderWriter.h"
+#include "engine/xlsx/XlsxFillReaderWriter.h"
+#include "engine/xlsx/XlsxFontReaderWriter.h"
+#include "platform/rtl/Stream.h"
+
+namespace dzv {
+
+namespace {
+
+constexpr char16_t kWorkbookPart[] = u"/xl/workbook.xml";
+constexpr char16_t kWorkbookType[] = u"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
+constexpr char16_t kMacroWorkbookType[] = u"application/vnd.ms-excel.sheet.macroEnabled.main+xml";
+constexpr char16_t kTemplateType[] = u"application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml";
+constexpr char16_t kSharedStringsType[] =
+    u"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml";
+constexpr char16_t kStylesType[] = u"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml";
+// Trace entries for sheets and names a package leaves out.
+constexpr int32_t kDroppedSheetTrace = 0x0700;
+
+// Column letters and row number of a 0-based cell.
+plat::UString CellText(int32_t row, int32_t col) {
+  char16_t letters[4];
+  int32_t n = 0;
+  for (int32_t c = col + 1; c > 0; c = (c - 1) / 26) letters[n++] = static_cast<char16_t>(u'A' + (c - 1) % 26);
+  plat::UString text;
+  while (n > 0) text.push_back(letters[--n]);
+  text += plat::IntToStr(row + 1);
+  return text;
+}
+
+plat::UString RangeText(const TXlsCellRange& range) {
+  plat::UString text = CellText(range.Top, range.Left);
+  if (range.Bottom != range.Top || range.Right != range.Left) text += u":" + CellText(range.Bottom, range.Right);
+  return text;
+}
+
+// Plain text, or runs each with its font.
+void WriteRichItem(IColorWorkbook* colors, TOpenXmlWriter& writer, const TRichString& text) {
+  const plat::UString& value = text.GetValue();
+  if (text.GetRunCount() == 0) {
+    writer.WriteElementString(u"t", value);
+    return;
+  }
+  const int32_t count = text.GetRunCount();
+  const int32_t length = static_cast<int32_t>(value.size());
+  const int32_t first = std::clamp(text.GetRun(0).FirstChar, 0, length);
+  if (first > 0) {
+    writer.WriteStartElement(u"r");
+    writer.WriteElementString(u"t", value.substr(0, static_cast<size_t>(first)));
+    writer.WriteEndElement();
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    const TRTFRun run = text.GetRun(i);
+    const int32_t start = std::clamp(run.FirstChar, 0, length);
+    const int32_t end = i + 1 < count ? std::clamp(text.GetRun(i + 1).FirstChar, start, length) : length;
+    if (end <= start) continue;
+    writer.WriteStartElement(u"r");
+    writer.WriteStartElement(u"rPr");
+    TXlsxFontReaderWriter::WriteFont(colors, writer, run.Font, false, TDzvApplyFont(), false);
+    writer.WriteEndElement();
+    writer.WriteElementString(u"t", value.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)));
+    writer.WriteEndElement();
+  }
+}
+
+class TXlsxWriter {
+ public:
+  TXlsxWriter(TWorkbook& book, plat::TStream& stream, const TXlsxSaveOptions& options)
+      : book_(book), g_(*book.Globals), options_(options), w_(&stream, options.Strict, options.UseRIdPrefix) {}
+
+  void Write() {
+    ChooseSheets();
+    CollectStrings();
+    WriteWorkbookPart();
+    for (size_t i = 0; i < written_.size(); ++i) WriteSheetPart(static_cast<int32_t>(i));
+    const int32_t n = static_cast<int32_t>(written_.size());
+    WriteSharedStrings(n + 1);
+    WriteStyles(n + 2);
+    w_.Close();
+  }
+
+ private:
+  TWorkbook& book_;
+  TWorkbookGlobals& g_;
+  TXlsxSaveOptions options_;
+  TOpenXmlWriter w_;
+  // Model indexes of the sheets written, and each model sheet's written
+  // index (-1: left out).
+  std::vector<int32_t> written_;
+  std::vector<int32_t> newIndex_;
+  std::vector<TSSTEntry*> strings_;
+  int64_t stringCells_ = 0;
+
+  IColorWorkbook* Colors() { return g_.FormatTables().ColorWorkbook(); }
+
+  void ChooseSheets() {
+    const int32_t count = book_.SheetCount();
+    newIndex_.assign(static_cast<size_t>(count), -1);
+    for (int32_t i = 0; i < count; ++i) {
+      if (book_.Sheet(i).GetSheetKind() == skWorksheet) {
+        newIndex_[static_cast<size_t>(i)] = static_cast<int32_t>(written_.size());
+        written_.push_back(i);
+      } else if (DudoZovTrace::HasListener()) {
+        DudoZovTrace::Write(std::make_unique<TDudoZovErrorInfo>(
+            kDroppedSheetTrace, u"The sheet \"" + g_.GetSheetName(i) + u"\" cannot be saved in this format."));
+      }
+    }
+    // A package needs one sheet.
+    if (written_.empty()) DzvRaiseXlsError(4);
+  }
+
+  // The written index of a model sheet; a dropped one moves to the next
+  // written sheet (the last one past the end).
+  int32_t MovedIndex(int32_t sheet) const {
+    for (int32_t i = std::max(sheet, 0); i < static_cast<int32_t>(newIndex_.size()); ++i)
+      if (newIndex_[static_cast<size_t>(i)] >= 0) return newIndex_[static_cast<size_t>(i)];
+    return static_cast<int32_t>(written_.size()) - 1;
+  }
+
+  // Numbers the strings the written cells use, in order of first use; the
+  // others are left out of the part.
+  void CollectStrings() {
+    for (TSSTEntry* e : strings_) e->Index = -1;
+    for (int32_t i = 0; i < g_.SST.Count(); ++i) g_.SST.Entry(i)->Index = -1;
+    for (int32_t sheet : written_) {
+      TCellList& cells = *book_.Sheet(sheet).Cells;
+      for (int32_t r = 0; r < cells.Count(); ++r) {
+        const TCellAndRowRecordList* row = cells.GetRowList(r);
+        if (!row) continue;
+        for (int32_t k = 0; k < row->Count(); ++k) {
+          const TCell cell = row->GetItem(k);
+          if (auto* entry = dynamic_cast<TSSTEntry*>(cell.GetRecord())) {
+            ++stringCells_;
+            if (entry->Index < 0) {
+              entry->Index = static_cast<int32_t>(strings_.size());
+              strings_.push_back(entry);
+            }
+          }
+        }
+      }
+    }
+  }
+
+  void WriteWorkbookPart() {
+    const plat::UString& type =
+        options_.MacroEnabled ? kMacroWorkbookType : (g_.IsTemplate ? kTemplateType : kWorkbookType);
+    w_.CreatePart(kWorkbookPart, type);
+    w_.AddPartRelationship(u"", w_.Namespaces()[TOfficeNamespace::RelOfficeDocument], 1);
+    w_.WriteStartMainDocument(u"workbook", true);
+    w_.WriteStartElement2(u"workbookPr", false);
+    w_.WriteAttributeBoolDef(u"date1904", g_.Dates1904, false);
+    w_.WriteEndElement();
+    w_.WriteStartElement2(u"bookViews", false);
+    w_.WriteStartElement2(u"workbookView", false);
+    const int32_t active = MovedIndex(book_.ActiveSheet());
+    const int32_t first = MovedIndex(g_.GetFirstSheetVisible());
+    w_.WriteAttributeIntDef(u"firstSheet", first, 0);
+    w_.WriteAttributeIntDef(u"activeTab", active, 0);
+    w_.WriteEndElement();
+    w_.WriteEndElement();
+    w_.WriteStartElement2(u"sheets", false);
+    int32_t sheetId = 0;
+    for (int32_t sheet : written_) {
+      w_.WriteStartElement2(u"sheet", false);
+      w_.WriteAttribute(u"name", g_.GetSheetName(sheet));
+      w_.WriteAttributeInt(u"sheetId", ++sheetId);
+      // Model visibility: 2 shown, 0 hidden, 1 very hidden.
+      const int32_t visible = g_.GetSheetVisible(sheet);
+      if (visible == 0) w_.WriteAttribute(u"state", u"hidden");
+      if (visible == 1) w_.WriteAttribute(u"state", u"veryHidden");
+      w_.WriteRelIdAttribute(u"id", sheetId);
+      w_.WriteEndElement();
+    }
+    w_.WriteEndElement();
+    WriteDefinedNames();
+    w_.WriteEndDocument();
+  }
+
+  void WriteDefinedNames() {
+    w_.WriteStartElement(u"definedNames");
+    for (int32_t i = 0; i < g_.Names.Count(); ++i) {
+      const TNameRecord* name = g_.Names.GetItem(i);
+      int32_t local = -1;
+      if (name->SheetIndex >= 0) {
+        local = name->SheetIndex < static_cast<int32_t>(newIndex_.size()) ? newIndex_[name->SheetIndex] : -1;
+        if (local < 0) {
+          if (DudoZovTrace::HasListener())
+            DudoZovTrace::Write(std::make_unique<TDudoZovErrorInfo>(
+                kDroppedSheetTrace, u"The name \"" + name->GetName() + u"\" belongs to a sheet left out."));
+          continue;
+        }
+      }
+      plat::UString text = name->UnparsedFormula;
+      if (text.empty() && name->Formula) {
+        try {
+          text = ConvertTokensToText(*name->Formula, 0, 0, 0, true, false, false, true, 0, g_.GetFormulaGlobals(),
+                                     nullptr);
+        } catch (const std::exception&) {
+          text = u"#REF!";
+        }
+      }
+      plat::UString label = name->GetName();
+      if (name->IsBuiltIn() && label.size() == 1) label = BuiltInNameText(label[0]);
+      if (label.empty()) continue;
+      w_.WriteStartElement2(u"definedName", false);
+      w_.WriteAttribute(u"name", label);
+      w_.WriteAttribute(u"comment", name->Comment);
+      if (local >= 0) w_.WriteAttributeInt(u"localSheetId", local);
+      w_.WriteAttributeBoolDef(u"hidden", (name->OptionFlags & 0x0001) != 0, false);
+      w_.WriteStringEx(text, false);
+      w_.WriteEndElement();
+    }
+    w_.WriteEndElement();
+  }
+
+  void WriteSheetPart(int32_t index) {
+    const int32_t sheetIndex = written_[static_cast<size_t>(index)];
+    TSheet& sheet = book_.Sheet(sheetIndex);
+    TSheetRelationship rel;
+    w_.NextSheetPart(0, false, rel);
+    w_.CreatePart(rel.PartName, rel.ContentType);
+    w_.AddPartRelationship(kWorkbookPart, rel.RelationshipType, index + 1);
+    w_.WriteStartMainDocument(rel.RootElement, true);
+    TCellList& cells = *sheet.Cells;
+    const TXlsCellRange used = cells.ComputeDimensions();
+    w_.WriteStartElement2(u"dimension", false);
+    w_.WriteAttribute(u"ref", used.Bottom >= used.Top && used.Right >= used.Left ? RangeText(used) : u"A1");
+    w_.WriteEndElement();
+    WriteSheetData(cells);
+    WriteMergeCells(sheet);
+    w_.WriteEndDocument();
+  }
+
+  void WriteSheetData(TCellList& cells) {
+    TXlsxCellContext context;
+    context.Options = (g_.Dates1904 ? 1 : 0) | (options_.Strict ? 0x100 : 0);
+    context.Workbook = book_.Workbook;
+    context.Colors = Colors();
+    w_.WriteStartElement2(u"sheetData", false);
+    for (int32_t r = 0; r < cells.Count(); ++r) {
+      const TCellAndRowRecordList* row = cells.GetRowList(r);
+      if (!row || !row->HasData()) continue;
+      w_.WriteStartElement2(u"row", false);
+      w_.WriteAttributeInt(u"r", r + 1);
+      if (const TRowRecord* record = row->RowRecord.get()) WriteRowAttributes(*record);
+      for (int32_t k = 0; k < row->Count(); ++k) {
+        const TCell cell = row->GetItem(k);
+        w_.WriteStartElement2(u"c", false);
+        w_.WriteAttribute(u"r", CellText(r, cell.GetCol()));
+        w_.WriteAttributeIntDef(u"s", cell.GetXF(), 0);
+        cell.SaveToXlsx(w_, context);
+        w_.WriteEndElement();
+      }
+      w_.WriteEndElement();
+    }
+    w_.WriteEndElement();
+  }
+
+  void WriteRowAttributes(const TRowRecord& record) {
+    if (record.Flags & TRowRecord::kHasFormat) {
+      w_.WriteAttributeInt(u"s", record.XF);
+      w_.WriteAttributeBool(u"customFormat", true);
+    }
+    if (!record.IsAutoHeight()) {
+      w_.WriteAttributeDouble(u"ht", record.Height / 20.0);
+      w_.WriteAttributeBool(u"customHeight", true);
+    }
+    w_.WriteAttributeBoolDef(u"hidden", record.IsHidden(), false);
+    w_.WriteAttributeIntDef(u"outlineLevel", static_cast<int32_t>(record.Flags & 0x7), 0);
+    w_.WriteAttributeBoolDef(u"collapsed", (record.Flags & TRowRecord::kCollapsed) != 0, false);
+    w_.WriteAttributeBoolDef(u"thickTop", (record.Options & TRowRecord::kThickTop) != 0, false);
+    w_.WriteAttributeBoolDef(u"thickBot", (record.Options & TRowRecord::kThickBottom) != 0, false);
+  }
+
+  void WriteMergeCells(TSheet& sheet) {
+    if (sheet.MergedCells.IsEmpty()) return;
+    w_.WriteStartElement2(u"mergeCells", false);
+    w_.WriteAttributeInt(u"count", sheet.MergedCells.Count());
+    for (int32_t i = 0; i < sheet.MergedCells.Count(); ++i) {
+      w_.WriteStartElement2(u"mergeCell", false);
+      w_.WriteAttribute(u"ref", RangeText(sheet.MergedCells.GetMergedRange(i)));
+      w_.WriteEndElement();
+    }
+    w_.WriteEndElement();
+  }
+
+  void WriteSharedStrings(int32_t relNumber) {
+    if (strings_.empty()) return;
+    w_.CreatePart(u"/xl/sharedStrings.xml", kSharedStringsType);
+    w_.AddPartRelationship(kWorkbookPart, w_.Namespaces()[TOfficeNamespace::RelSharedStrings], relNumber);
+    w_.WriteStartMainDocument(u"sst", false);
+    w_.WriteAttributeInt64(u"count", stringCells_);
+    w_.WriteAttributeInt64(u"uniqueCount", static_cast<int64_t>(strings_.size()));
+    for (TSSTEntry* entry : strings_) {
+      TCellValue value;
+      entry->GetValue(book_.Workbook, value);
+      w_.WriteStartElement2(u"si", false);
+      WriteRichItem(Colors(), w_, value.IsString() ? value.GetAsRichString() : TRichString());
+      w_.WriteEndElement();
+    }
+    w_.WriteEndDocument();
+  }
+
+  void WriteStyles(int32_t relNumber) {
+    w_.CreatePart(u"/xl/styles.xml", kStylesType);
+    w_.AddPartRelationship(kWorkbookPart, w_.Namespaces()[TOfficeNamespace::RelStyles], relNumber);
+    w_.WriteStartMainDocument(u"styleSheet", false);
+    WriteNumberFormats();
+    const int32_t fontCount = g_.Fonts.Count();
+    w_.WriteStartElement2(u"fonts", false);
+    w_.WriteAttributeInt(u"count", std::max(fontCount, 1));
+    for (int32_t pos = 0; pos < std::max(fontCount, 1); ++pos) {
+      w_.WriteStartElement2(u"font", false);
+      const TDzvFont font = fontCount > 0 ? g_.Fonts.GetFont(TFontRecordList::PositionToIndex(pos)) : TDzvFont::Default();
+      TXlsxFontReaderWriter::WriteFont(Colors(), w_, font, false, TDzvApplyFont(), true);
+      w_.WriteEndElement();
+    }
+    w_.WriteEndElement();
+    w_.WriteStartElement2(u"fills", false);
+    w_.WriteAttributeInt(u"count", g_.Patterns.Count());
+    for (int32_t i = 0; i < g_.Patterns.Count(); ++i) {
+      w_.WriteStartElement2(u"fill", false);
+      TXlsxFillReaderWriter::WriteFill(Colors(), w_, g_.Patterns.GetItem(i), false,
+                                       TDzvApplyFillPattern::CreateAll(true), false);
+      w_.WriteEndElement();
+    }
+    w_.WriteEndElement();
+    w_.WriteStartElement2(u"borders", false);
+    w_.WriteAttributeInt(u"count", g_.Borders.Count());
+    for (int32_t i = 0; i < g_.Borders.Count(); ++i) {
+      w_.WriteStartElement2(u"border", false);
+      TXlsxBorderReaderWriter::WriteBorder(Colors(), w_, g_.Borders.GetItem(i), false, false, nullptr,
+                                           TDzvApplyBorders());
+      w_.WriteEndElement();
+    }
+    w_.WriteEndElement();
+    WriteXfs(u"cellStyleXfs", g_.StyleXFs, true);
+    WriteXfs(u"cellXfs", g_.CellXFs, false);
+    WriteCellStyles();
+    w_.WriteEndDocument();
+  }
+
+  void WriteNumberFormats() {
+    std::map<int32_t, plat::UString> used;
+    for (const TXFRecordList* list : {&g_.StyleXFs, &g_.CellXFs})
+      for (int32_t i = 0; i < list->Count(); ++i) {
+        const int32_t id = list->GetItem(i)->FormatIndex;
+        if (g_.Formats.GetRecord(id)) used[id] = g_.Formats.GetFormatString(id);
+      }
+    if (used.empty()) return;
+    w_.WriteStartElement2(u"numFmts", false);
+    w_.WriteAttributeInt(u"count", static_cast<int32_t>(used.size()));
+    for (const auto& [id, code] : used) {
+      w_.WriteStartElement2(u"numFmt", false);
+      w_.WriteAttributeInt(u"numFmtId", id);
+      w_.WriteAttributeOrEmpty(u"formatCode", code, false);
+      w_.WriteEndElement();
+    }
+    w_.WriteEndElement();
+  }
+
+  void WriteXfs(plat::UStringView element, const TXFRecordList& list, bool styleMode) {
+    const int32_t fontCount = std::max(g_.Fonts.Count(), 1);
+    const int32_t styleCount = g_.StyleXFs.Count();
+    w_.WriteStartElement2(element, false);
+    w_.WriteAttributeInt(u"count", list.Count());
+    for (int32_t i = 0; i < list.Count(); ++i) {
+      const TXFRecord& xf = *list.GetItem(i);
+      w_.WriteStartElement2(u"xf", false);
+      w_.WriteAttributeInt(u"numFmtId", xf.FormatIndex);
+      w_.WriteAttributeInt(u"fontId", std::clamp(TFontRecordList::IndexToPosition(xf.FontIndex), 0, fontCount - 1));
+      w_.WriteAttributeInt(u"fillId", std::clamp(xf.PatternIndex, 0, std::max(g_.Patterns.Count() - 1, 0)));
+      w_.WriteAttributeInt(u"borderId", std::clamp(xf.BorderIndex, 0, std::max(g_.Borders.Count() - 1, 0)));
+      if (!styleMode) w_.WriteAttributeInt(u"xfId", xf.ParentIndex >= 0 && xf.ParentIndex < styleCount ? xf.ParentIndex : 0);
+      w_.WriteAttributeBoolDef(u"quotePrefix", xf.Lotus123Prefix, false);
+      w_.WriteAttributeBoolDef(u"pivotButton", xf.ButtonStyle, false);
+      const TLinkedStyle& l = xf.LinkedStyle;
+      // Style formats say which parts they set; cell formats which parts
+      // they take from their own record rather than the style.
+      const auto flag = [&](plat::UStringView name, bool linked) {
+        if (styleMode) {
+          if (!linked) w_.WriteAttributeBool(name, false);
+        } else if (!linked) {
+          w_.WriteAttributeBool(name, true);
+        }
+      };
+      flag(u"applyNumberFormat", l.LinkedNumberFormat);
+      flag(u"applyFont", l.LinkedFont);
+      flag(u"applyFill", l.LinkedFill);
+      flag(u"applyBorder", l.LinkedBorder);
+      flag(u"applyAlignment", l.LinkedAlignment);
+      flag(u"applyProtection", l.LinkedProtection);
+      w_.WriteStartElement(u"alignment");
+      if (xf.HAlignment != THDzvAlignment::General) w_.WriteAttribute(u"horizontal", HName(xf.HAlignment));
+      if (xf.VAlignment != TVDzvAlignment::Bottom) w_.WriteAttribute(u"vertical", VName(xf.VAlignment));
+      w_.WriteAttributeIntDef(u"textRotation", xf.Rotation, 0);
+      w_.WriteAttributeBoolDef(u"wrapText", xf.WrapText, false);
+      w_.WriteAttributeIntDef(u"indent", xf.Indent, 0);
+      w_.WriteAttributeBoolDef(u"justifyLastLine", xf.JustifyLast, false);
+      w_.WriteAttributeBoolDef(u"shrinkToFit", xf.ShrinkToFit, false);
+      w_.WriteAttributeIntDef(u"readingOrder", xf.ReadingOrder, 0);
+      w_.WriteEndElement();
+      w_.WriteStartElement(u"protection");
+      w_.WriteAttributeBoolDef(u"locked", xf.Locked, true);
+      w_.WriteAttributeBoolDef(u"hidden", xf.Hidden, false);
+      w_.WriteEndElement();
+      w_.WriteEndElement();
+    }
+    w_.WriteEndElement();
+  }
+
+  static plat::UStringView HName(THDzvAlignment a) {
+    switch (a) {
+      case THDzvAlignment::Left: return u"left";
+      case THDzvAlignment::Center: return u"center";
+      case THDzvAlignment::Right: return u"right";
+      case THDzvAlignment::Fill: return u"fill";
+      case THDzvAlignment::Justify: return u"justify";
+      case THDzvAlignment::CenterAcrossSelection: return u"centerContinuous";
+      case THDzvAlignment::Distributed: return u"distributed";
+      default: return u"general";
+    }
+  }
+
+  static plat::UStringView VName(TVDzvAlignment a) {
+    switch (a) {
+      case TVDzvAlignment::Top: return u"top";
+      case TVDzvAlignment::Center: return u"center";
+      case TVDzvAlignment::Justify: return u"justify";
+      case TVDzvAlignment::Distributed: return u"distributed";
+      default: return u"bottom";
+    }
+  }
+
+  void WriteCellStyles() {
+    const int32_t styleCount = g_.StyleXFs.Count();
+    w_.WriteStartElement(u"cellStyles");
+    for (int32_t i = 0; i < g_.Styles.Count(); ++i) {
+      const TStyleRecord& style = *g_.Styles.GetItem(i);
+      if (style.StyleXF < 0 || style.StyleXF >= styleCount || style.Name.empty()) continue;
+      w_.WriteStartElement2(u"cellStyle", false);
+      w_.WriteAttribute(u"name", style.Name);
+      w_.WriteAttributeInt(u"xfId", style.StyleXF);
+      if (style.BuiltInId >= 0) w_.WriteAttributeInt(u"builtinId", style.BuiltInId);
+      if (style.BuiltInId >= 0 && style.Level >= 0 && style.Level < 255) w_.WriteAttributeInt(u"iLevel", style.Level);
+      w_.WriteAttributeBoolDef(u"hidden", style.Hidden, false);
+      w_.WriteEndElement();
+    }
+    w_.WriteEndElement();
+  }
+};
+
+}  // namespace
+
+void SaveXlsxPackage(TWorkbook& book, plat::TStream& stream, const TXlsxSaveOptions& options) {
+  TXlsxWriter(book, stream, options).Write();
+}
+
+}  // namespace dzv

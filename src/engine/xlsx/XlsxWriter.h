@@ -1,0 +1,29 @@
+#pragma once
+// Writes the workbook model as an xlsx package: the workbook part, one part
+// per worksheet, shared strings, styles. Relationship ids are "flId" + n, or
+// "rId" + n when the workbook asks for the "rId" form; the workbook's
+// relationships number the sheets first, then shared strings and styles.
+
+#include <cstdint>
+
+namespace plat {
+class TStream;
+}
+
+namespace dzv {
+
+class TWorkbook;
+
+struct TXlsxSaveOptions {
+  bool Strict = false;
+  bool UseRIdPrefix = false;
+  bool MacroEnabled = false;
+};
+
+// Writes the whole package to stream (which must be seekable). Sheets that
+// a package cannot hold here (chart, dialog, macro and unsupported sheets)
+// are left out, with every sheet index renumbered and each dropped sheet
+// reported to the trace.
+void SaveXlsxPackage(TWorkbook& book, plat::TStream& stream, const TXlsxSaveOptions& options);
+
+}  // namespace dzv
