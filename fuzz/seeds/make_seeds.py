@@ -609,3 +609,24 @@ def pxl(version):
 
 write("pxl", "version1.pxl", pxl(1))
 write("pxl", "version2.pxl", pxl(2))
+
+
+# ---- DrawingML geometry
+DML = "http://schemas.openxmlformats.org/drawingml/2006/main"
+write("shape_geometry", "arrow.xml",
+      "<custGeom xmlns='" + DML + "'><avLst><gd name='adj1' fmla='val 50000'/><gd name='adj2' fmla='val 50000'/>"
+      "</avLst><gdLst><gd name='a2' fmla='pin 0 adj2 100000'/><gd name='dx1' fmla='*/ ss a2 100000'/>"
+      "<gd name='x1' fmla='+- r 0 dx1'/><gd name='q' fmla='sqrt 4'/><gd name='u' fmla='unknown x y'/>"
+      "<gd name='loop' fmla='+- loop 1 0'/></gdLst>"
+      "<ahLst><ahXY gdRefX='adj1' minX='0' maxX='100000'><pos x='x1' y='t'/></ahXY>"
+      "<ahPolar gdRefAng='adj2' minAng='0' maxAng='21599999'><pos x='hc' y='vc'/></ahPolar></ahLst>"
+      "<cxnLst><cxn ang='cd4'><pos x='hc' y='b'/></cxn></cxnLst><rect l='l' t='t' r='x1' b='b'/>"
+      "<pathLst><path w='200' h='100' fill='darken'><moveTo><pt x='l' y='t'/></moveTo><lnTo><pt x='x1' y='vc'/>"
+      "</lnTo><arcTo wR='wd2' hR='hd2' stAng='0' swAng='cd2'/><cubicBezTo><pt x='0' y='0'/><pt x='1' y='1'/>"
+      "<pt x='2' y='2'/></cubicBezTo><quadBezTo><pt x='3' y='3'/><pt x='r' y='b'/></quadBezTo><close/></path>"
+      "<path/></pathLst></custGeom>")
+write("shape_geometry", "bad_point.xml",
+      "<custGeom xmlns='" + DML + "'><pathLst><path><moveTo><pt x='0' y='0'/><pt x='1' y='1'/></moveTo>"
+      "</path></pathLst></custGeom>")
+write("shape_geometry", "short_formula.xml",
+      "<custGeom xmlns='" + DML + "'><gdLst><gd name='a' fmla='*/ w'/></gdLst></custGeom>")

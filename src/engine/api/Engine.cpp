@@ -16,6 +16,7 @@
 #include "engine/core/XFRecordList.h"
 #include "engine/drawing/SystemGraphicsFactory.h"
 #include "engine/drawingrecords/DrawingGroupContent.h"
+#include "engine/drawingrecords/ShapePresets.h"
 #include "engine/formulas/FormulaModule.h"
 #include "engine/functions/FunctionsModule.h"
 #include "engine/xlsx/XlsxModule.h"
@@ -44,6 +45,7 @@ TEngineModule* const kModules[] = {
     &XlsxModule,                     // the xlsx rich text reader hook
     &EmptyFilesModule,               // the empty workbooks new files and sheets come from
     &DrawingRecordsModule,           // the record trees of drawing groups
+    &PresetShapesModule,             // the preset shape definitions and their geometry
     &HyperLinkFactoryModule,         // the hyperlink factory of the lower layers
     &UserDefinedFunctionsModule,     // the analysis pack and the process-wide function list
 };
