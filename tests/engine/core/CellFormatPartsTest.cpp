@@ -7,6 +7,7 @@
 #include "engine/core/CellFormatParts.h"
 #include "engine/core/DzvFormat.h"
 #include "engine/core/DzvMessages.h"
+#include "engine/core/XlsxCellSaveInfo.h"
 
 namespace dzv {
 namespace {
@@ -258,6 +259,48 @@ TEST(ApplyFlags, FormatApplyCopiesOnlyFlaggedParts) {
   bordersOnly.Borders.Top = true;
   EXPECT_TRUE(bordersOnly.IsEmpty(false));
   EXPECT_FALSE(bordersOnly.IsEmpty(true));
+}
+
+
+// MurmurHash3, x86 32-bit, of one 4-byte block, from the published algorithm.
+uint32_t Murmur3Of4Bytes(uint32_t block, uint32_t seed) {
+  const uint32_t c1 = 0xcc9e2d51, c2 = 0x1b873593;
+  const auto rotl = [](uint32_t x, int r) { return (x << r) | (x >> (32 - r)); };
+  uint32_t k = block * c1;
+  k = rotl(k, 15) * c2;
+  uint32_t h = seed ^ k;
+  h = rotl(h, 13) * 5 + 0xe6546b64;
+  h ^= 4;
+  h ^= h >> 16;
+  h *= 0x85ebca6b;
+  h ^= h >> 13;
+  h *= 0xc2b2ae35;
+  h ^= h >> 16;
+  return h;
+}
+
+TEST(CellAlignmentParts, ApplyFlagsHashAsAMurmurChainFromSeventeen) {
+  const auto chain = [](std::initializer_list<bool> fields) {
+    uint32_t h = 17;
+    for (bool f : fields) h = Murmur3Of4Bytes(f ? 1 : 0, h);
+    return static_cast<int32_t>(h);
+  };
+  TDzvApplyCellAlignment none = TDzvApplyCellAlignment::CreateNone(), h = none, r = none;
+  EXPECT_EQ(chain({false, false, false, false, false, false, false, false, false}), none.GetHashCode());
+  h.Horizontal = true;
+  r.RelativeIndent = true;
+  EXPECT_EQ(chain({true, false, false, false, false, false, false, false, false}), h.GetHashCode());
+  EXPECT_EQ(chain({false, false, false, false, false, false, false, false, true}), r.GetHashCode());
+  EXPECT_NE(h.GetHashCode(), r.GetHashCode());
+}
+
+TEST(XlsxCellSaveInfo, CreateSetsTheThreeSwitchesInOrder) {
+  TXlsxCellSaveInfo info = TXlsxCellSaveInfo::Create(true, false, true);
+  EXPECT_TRUE(info.Dates1904);
+  EXPECT_FALSE(info.IsDateFormat);
+  EXPECT_TRUE(info.IndexedColorsAsRgb);
+  info.Clear();
+  EXPECT_FALSE(info.Dates1904 || info.IsDateFormat || info.IndexedColorsAsRgb);
 }
 
 }  // namespace

@@ -1,0 +1,91 @@
+#include "engine/drawingrecords/NoteRecords.h"
+
+#include <algorithm>
+
+#include "engine/biff8/PassThroughParts.h"
+#include "engine/core/Biff8Strings.h"
+#include "engine/core/DzvConsts.h"
+#include "engine/core/TxBaseRecord.h"
+#include "engine/core/XlsMessages.h"
+#include "engine/drawingrecords/ObjRecord.h"
+#include "engine/drawingrecords/TextBoxData.h"
+#include "platform/rtl/Exception.h"
+
+namespace dzv {
+
+namespace {
+constexpr int32_t kFixedSize = 8;
+}  // namespace
+
+plat::UString NoteAuthorToSave(plat::UStringView author) {
+  if (author.empty()) return u"a";
+  const auto keep = std::min<size_t>(author.size(), DzvConsts::MaxCommentAuthorLen);
+  return plat::UString(author.substr(0, keep));
+}
+
+TNoteData ReadNoteRecord(const TxBaseRecord& record) {
+  if (record.DataSize() < kFixedSize + 2) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
+  TNoteData note;
+  note.Row = record.GetUInt16(0);
+  note.Col = record.GetUInt16(2);
+  note.Flags = record.GetUInt16(4);
+  note.ObjId = record.GetUInt16(6);
+  const std::span<const uint8_t> body(record.Data.data(), record.Data.size());
+  try {
+    if (GetBiff8StrLen(true, body, kFixedSize) > static_cast<int64_t>(body.size()) - kFixedSize)
+      DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
+    int64_t size = 0;
+    ReadBiff8UnicodeString(true, body, kFixedSize, size, note.Author);
+  } catch (const plat::ERangeError&) {
+    DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
+  }
+  return note;
+}
+
+plat::TBytes NoteRecordBody(const TNoteData& note) {
+  const TExcelString author(2, NoteAuthorToSave(note.Author), false);
+  plat::TBytes body(kFixedSize + author.TotalSize() + 1, 0);
+  const auto put16 = [&](int32_t pos, int32_t value) {
+    body[pos] = static_cast<uint8_t>(value & 0xFF);
+    body[pos + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
+  };
+  put16(0, note.Row);
+  put16(2, note.Col);
+  put16(4, note.Flags);
+  put16(6, note.ObjId);
+  author.CopyToBytes(body, kFixedSize);
+  return body;
+}
+
+std::vector<TNoteData> NotesOf(const TNoteList& list) {
+  std::vector<TNoteData> out;
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    const auto* record = dynamic_cast<const TxBaseRecord*>(list.Records[i]);
+    if (record != nullptr && record->Id == TNoteData::kRecordId) out.push_back(ReadNoteRecord(*record));
+  }
+  return out;
+}
+
+plat::UString NoteText(const TDrawing& drawing, int32_t objId) {
+  constexpr int32_t kTxoId = 0x01B6;
+  for (int32_t i = 0; i < drawing.Count(); ++i) {
+    const auto* obj = dynamic_cast<const TObjRecord*>(drawing.Records[i]);
+    if (obj == nullptr || obj->FindSubrecord(ObjFt::Cmo) == nullptr || obj->GetObjectId() != objId) continue;
+    // The comment's text box follows, after the drawing record that holds
+    // its shape's text box entry.
+    for (int32_t j = i + 1; j < drawing.Count(); ++j) {
+      if (dynamic_cast<const TObjRecord*>(drawing.Records[j]) != nullptr) return {};
+      const auto* txo = dynamic_cast<const TxBaseRecord*>(drawing.Records[j]);
+      if (txo == nullptr || txo->Id != kTxoId) continue;
+      std::unique_ptr<TBaseRecord> copy = txo->Clone(nullptr);
+      TTXO box;
+      box.Load(std::unique_ptr<TxBaseRecord>(static_cast<TxBaseRecord*>(copy.release())),
+               [](int32_t) { return TDzvFont(); }, nullptr, nullptr);
+      return box.Text.GetValue();
+    }
+    return {};
+  }
+  return {};
+}
+
+}  // namespace dzv

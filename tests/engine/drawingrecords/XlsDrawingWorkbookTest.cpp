@@ -1,0 +1,147 @@
+// Workbooks with pictures, shapes, controls and comments loaded into the
+// record model and saved: the drawing records come back as the file held
+// them, and xlrd reads the same comments from our file.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+
+#include "engine/biff8/Biff8TestSupport.h"
+#include "engine/biff8/XlsTestBook.h"
+#include "engine/drawingrecords/NoteRecords.h"
+
+namespace dzv {
+namespace {
+
+using namespace biff8test;
+
+void WriteFile(const fs::path& file, const plat::TBytes& bytes) {
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+constexpr int32_t kContinue = 0x003C;
+
+// The drawing group, drawing, OBJ, TXO and NOTE records of each substream
+// (with the CONTINUE records after them) in hex, OBJ list data masked.
+std::vector<std::string> DrawingRecords(const fs::path& xls) {
+  static const std::set<int32_t> kIds = {0x00EB, 0x00EC, 0x005D, 0x01B6, 0x001C};
+  std::vector<std::string> out;
+  bool taking = false;
+  for (const biff8test::TWalkerRecord& r : biff8test::WalkerRecords(xls)) {
+    if (r.Substream < 0) continue;
+    if (static_cast<size_t>(r.Substream) >= out.size()) out.resize(r.Substream + 1);
+    if (r.Id != kContinue) taking = kIds.count(r.Id) > 0;
+    if (!taking) continue;
+    std::string hex = r.Hex;
+    if (r.Id == 0x005D) {
+      plat::TBytes bytes;
+      for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+      biff8test::MaskObjListData(bytes);
+      static const char* digits = "0123456789abcdef";
+      hex.clear();
+      for (uint8_t b : bytes) hex += {digits[b >> 4], digits[b & 15]};
+    }
+    out[r.Substream] += hex + "\n";
+  }
+  return out;
+}
+
+const std::string kNoteScript =
+    "for s in b.sheets():\n"
+    "  for (r, c), n in sorted(s.cell_note_map.items()):\n"
+    "    print(s.name, r, c, repr(n.text), repr(n.author), n.show)\n";
+
+TEST(XlsDrawingWorkbook, DrawingRecordsAndNotesComeBackAsTheFileHeldThem) {
+  for (const char* name : {"drawings.xls", "controls.xls", "many_shapes.xls", "gradient.xls"}) {
+    SCOPED_TRACE(name);
+    TempFolder folder;
+    const fs::path source = DataPath("drawingrecords", name);
+    TXlsTestBook book(plat::ReadFileBytes(source));
+    const plat::TBytes saved = book.Save();
+    const fs::path ours = folder.File("ours.xls");
+    WriteFile(ours, saved);
+
+    const std::vector<std::string> kept = DrawingRecords(source);
+    EXPECT_EQ(kept, DrawingRecords(ours));
+    std::string all;
+    for (const std::string& s : kept) all += s;
+    EXPECT_NE("", all);
+    EXPECT_EQ(biff8test::XlrdPrint(source, kNoteScript), biff8test::XlrdPrint(ours, kNoteScript));
+
+    // Our file loads into the same model and saves to the same bytes.
+    TXlsTestBook again(saved);
+    EXPECT_EQ(saved, again.Save());
+  }
+}
+
+// The cells, texts, authors and shown flags of our notes are the ones xlrd
+// reads.
+TEST(XlsDrawingWorkbook, NotesReadAsXlrdReadsThem) {
+  const fs::path source = DataPath("drawingrecords", "drawings.xls");
+  TXlsTestBook book(plat::ReadFileBytes(source));
+  std::string ours;
+  for (int32_t i = 0; i < book.Book.SheetCount(); ++i) {
+    for (const TNoteData& note : NotesOf(book.Book.Sheet(i).Notes))
+      ours += std::to_string(i) + " " + std::to_string(note.Row) + " " + std::to_string(note.Col) + " " +
+              plat::ToUtf8(NoteText(book.Book.Sheet(i).Drawing, note.ObjId)) + " " + plat::ToUtf8(note.Author) + " " +
+              std::to_string(note.Shown() ? 1 : 0) + "\n";
+  }
+  EXPECT_EQ(biff8test::XlrdPrint(source,
+                                 "for i, s in enumerate(b.sheets()):\n"
+                                 "  for (r, c), n in sorted(s.cell_note_map.items()):\n"
+                                 "    sys.stdout.buffer.write(('%d %d %d %s %s %d\\\\n' % (i, r, c, n.text, n.author, "
+                                 "n.show)).encode())\n"),
+            ours);
+}
+
+// A note written with an author of 60 characters keeps its first 54, one
+// without author gets "a"; xlrd reads the record as we wrote it.
+TEST(XlsDrawingWorkbook, NoteAuthorsAreCutOrFilledWhenSaved) {
+  struct TCase {
+    plat::UString Author;
+    plat::UString Saved;
+  };
+  const plat::UString sixty(60, u'x');
+  const std::vector<TCase> cases = {
+      {sixty, sixty.substr(0, 54)}, {u"", u"a"}, {u"Dravix", u"Dravix"}, {u"\u6ce8\u91ca", u"\u6ce8\u91ca"}};
+  for (const TCase& c : cases) {
+    TNoteData note;
+    note.Row = 4;
+    note.Col = 2;
+    note.Flags = TNoteData::kShown;
+    note.ObjId = 7;
+    note.Author = c.Author;
+    TxBaseRecord record(TNoteData::kRecordId, NoteRecordBody(note));
+    const TNoteData back = ReadNoteRecord(record);
+    EXPECT_EQ(c.Saved, back.Author);
+    EXPECT_EQ(4, back.Row);
+    EXPECT_EQ(2, back.Col);
+    EXPECT_TRUE(back.Shown());
+    EXPECT_EQ(7, back.ObjId);
+  }
+  // The source's records are written back byte for byte.
+  const fs::path source = DataPath("drawingrecords", "drawings.xls");
+  TXlsTestBook book(plat::ReadFileBytes(source));
+  for (int32_t i = 0; i < book.Book.Sheet(0).Notes.Count(); ++i) {
+    const auto* record = dynamic_cast<const TxBaseRecord*>(book.Book.Sheet(0).Notes.Records[i]);
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(record->Data, NoteRecordBody(ReadNoteRecord(*record)));
+  }
+}
+
+TEST(XlsDrawingWorkbook, DamagedNoteRecordsAreMessage4) {
+  for (const char* hex : {"", "00000000", "0000000000000000", "00000000000000000a0000414243"}) {
+    SCOPED_TRACE(hex);
+    plat::TBytes body;
+    for (const char* p = hex; p[0] != 0 && p[1] != 0; p += 2)
+      body.push_back(static_cast<uint8_t>(std::stoi(std::string(p, 2), nullptr, 16)));
+    TxBaseRecord record(TNoteData::kRecordId, body);
+    EXPECT_EQ(4, dzv::testing::XlsMessageOf([&] { ReadNoteRecord(record); }));
+  }
+}
+
+}  // namespace
+}  // namespace dzv
