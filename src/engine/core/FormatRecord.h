@@ -69,6 +69,8 @@ class TFormatRecordList : public TDudoZovObject {
   int32_t GetPxlFormatIndex(plat::UStringView text) const;
   // ERangeError outside the slots; nullptr for an id without a record.
   TFormatRecord* GetRecord(int32_t id) const;
+  // The record of an own format, nullptr for any other id (built-in or out of range).
+  const TFormatRecord* RecordAt(int32_t id) const;
   int32_t GetCount() const { return static_cast<int32_t>(records_.size()); }
   bool IsEmpty() const { return records_.empty(); }
   int32_t LowestId() const { return lowestId_; }
@@ -79,7 +81,6 @@ class TFormatRecordList : public TDudoZovObject {
 
  private:
   const TuDictionary<plat::UString, int32_t>& GetBuiltInLookup();
-  const TFormatRecord* RecordAt(int32_t id) const;
 
   int32_t lowestId_ = -1;
   TuDictionary<plat::UString, int32_t> own_;

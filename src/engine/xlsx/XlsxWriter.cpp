@@ -374,7 +374,7 @@ class TXlsxWriter {
     for (const TXFRecordList* list : {&g_.StyleXFs, &g_.CellXFs})
       for (int32_t i = 0; i < list->Count(); ++i) {
         const int32_t id = list->GetItem(i)->FormatIndex;
-        if (g_.Formats.GetRecord(id)) used[id] = g_.Formats.GetFormatString(id);
+        if (const TFormatRecord* own = g_.Formats.RecordAt(id)) used[id] = own->Text();
       }
     if (used.empty()) return;
     w_.WriteStartElement2(u"numFmts", false);

@@ -504,7 +504,7 @@ TEST(SpreadsheetSave, FormatFollowsTheExtension) {
   book.SaveToFile(U(temp.File("T.XLTX")), TFileFormats::Automatic, u'\t', nullptr);
   EXPECT_FALSE(book.GetIsTemplate());
   std::string types;
-  ASSERT_EQ(0, RunCommand("unzip -p " + Quote(temp.File("T.XLTX")) + " '[Content_Types].xml'", types));
+  ASSERT_EQ(0, RunCommand("unzip -p " + Quote(temp.File("T.XLTX")) + " '\\[Content_Types\\].xml'", types));
   EXPECT_NE(types.find("spreadsheetml.template.main+xml"), std::string::npos) << types;
   fs::remove(temp.File("T.XLTX"));
   // No extension: the format the workbook was made in (xls).
