@@ -15,8 +15,7 @@
 #include "engine/containers/OpenXmlReader.h"
 #include "engine/containers/PackageReader.h"
 #include "engine/containers/XmlReader.h"
-#include "engine/containers/Zip.h"
-#include "platform/rtl/Stream.h"
+#include "support/ZipParts.h"
 
 namespace {
 
@@ -56,18 +55,11 @@ const std::filesystem::path& PackagePath() {
         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
         "worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>";
-    plat::TFileStream file(p, plat::TFileMode::fmCreate);
-    dzv::TZippyWriter zip;
-    zip.Open(file);
-    auto add = [&](const char16_t* name, const std::string& text) {
-      zip.AddEntry(name).WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
-    };
-    add(u"[Content_Types].xml", types);
-    add(u"_rels/.rels", rels);
-    add(u"xl/workbook.xml", workbook);
-    add(u"xl/_rels/workbook.xml.rels", workbookRels);
-    add(u"xl/worksheets/sheet1.xml", sheet);
-    zip.Close();
+    bench::WriteZipParts(p, {{u"[Content_Types].xml", &types},
+                             {u"_rels/.rels", &rels},
+                             {u"xl/workbook.xml", &workbook},
+                             {u"xl/_rels/workbook.xml.rels", &workbookRels},
+                             {u"xl/worksheets/sheet1.xml", &sheet}});
     return p;
   }();
   return path;

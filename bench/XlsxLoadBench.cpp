@@ -15,8 +15,7 @@
 #include <string>
 
 #include "engine/api/DzvSpreadsheet.h"
-#include "engine/containers/Zip.h"
-#include "platform/rtl/Stream.h"
+#include "support/ZipParts.h"
 
 namespace {
 
@@ -64,19 +63,12 @@ std::filesystem::path MakePackage(int rows) {
       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
       "<Relationship Id=\"rId1\" Type=\"" + ns + "worksheet\" Target=\"worksheets/sheet1.xml\"/>"
       "<Relationship Id=\"rId2\" Type=\"" + ns + "sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>";
-  plat::TFileStream file(p, plat::TFileMode::fmCreate);
-  dzv::TZippyWriter zip;
-  zip.Open(file);
-  auto add = [&](const char16_t* name, const std::string& text) {
-    zip.AddEntry(name).WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
-  };
-  add(u"[Content_Types].xml", types);
-  add(u"_rels/.rels", rels);
-  add(u"xl/workbook.xml", workbook);
-  add(u"xl/_rels/workbook.xml.rels", workbookRels);
-  add(u"xl/sharedStrings.xml", strings);
-  add(u"xl/worksheets/sheet1.xml", sheet);
-  zip.Close();
+  bench::WriteZipParts(p, {{u"[Content_Types].xml", &types},
+                           {u"_rels/.rels", &rels},
+                           {u"xl/workbook.xml", &workbook},
+                           {u"xl/_rels/workbook.xml.rels", &workbookRels},
+                           {u"xl/sharedStrings.xml", &strings},
+                           {u"xl/worksheets/sheet1.xml", &sheet}});
   return p;
 }
 
