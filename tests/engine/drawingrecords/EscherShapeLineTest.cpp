@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/biff8/RowColSize.h"
+#include "engine/biff8/XlsTestBook.h"
 #include "engine/core/ClientAnchor.h"
 #include "engine/core/FakeRowColSize.h"
 #include "engine/drawing/FillStyle.h"
@@ -270,6 +272,23 @@ TEST(EscherShapeLine, EncodingWritesTheConvertedArrowAdjustsOfAKeptGeometry) {
   // The table itself keeps its values.
   EXPECT_EQ(10800, r->GetInt(0x0147, 0));
   EXPECT_EQ(10800, r->GetInt(0x0148, 0));
+}
+
+TEST(EscherShapeLine, SavingMeasuresArrowsOnTheDrawingsSheetAtZoom100) {
+  biff8test::TXlsTestBook book(plat::ReadFileBytes(biff8test::DataPath("drawingrecords", "shapes.xls")));
+  TSheet& sheet = book.Book.Sheet(0);
+  TMemoryDrawing d;
+  const TSheetAnchorSizes sheetSizes(sheet);
+  d.Cache.Sheet = &sheetSizes;
+  const TClientAnchor anchor = drawing_test::Anchor(0, 1, 0, 1, 0, 3, 0, 4, 0);
+  TEscherOPTRecord* r = ShapeTable(d, 13, anchor);
+  r->SetInt(0x0147, 10800, std::nullopt);
+  r->SetInt(0x0148, 10800, std::nullopt);
+  r->SetXlsxGeometry(TShapeGeom::CreateIntf(u"rightArrow"));
+  const std::shared_ptr<RowColSize> atZoom100 = RowColSize::Create(100, sheet, 1, 1);
+  const TBytes expected = r->BuildData(atZoom100.get());
+  EXPECT_NE(OptTable({{0x0147, 10800}, {0x0148, 10800}}), expected);
+  EXPECT_EQ(expected, r->BuildData());
 }
 
 }  // namespace
