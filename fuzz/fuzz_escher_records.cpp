@@ -6,15 +6,18 @@
 // group, HFPicture drawing; bit 2: the rest in CONTINUE records rather than
 // in more records of the drawing's type), the first record's length
 // (16-bit little-endian), then the record stream; the rest is cut into
-// records of 8,224 bytes.
+// records of 8,224 bytes. Every shape property table of the tree is read
+// as the drawing model sees it (line, option list, hyperlink, geometry).
 
 #include <memory>
+#include <vector>
 
 #include "FuzzInput.h"
 #include "FuzzRecordWriter.h"
 #include "engine/core/TxBaseRecord.h"
 #include "engine/drawingrecords/BlipStore.h"
 #include "engine/drawingrecords/BreakList.h"
+#include "engine/drawingrecords/EscherOPT.h"
 #include "engine/drawingrecords/EscherLoader.h"
 #include "platform/rtl/Exception.h"
 
@@ -24,6 +27,32 @@ namespace {
 
 constexpr int32_t kIds[] = {dzv::kDrawingGroupRecordId, dzv::kDrawingRecordId, dzv::kHeaderPictureRecordId,
                             dzv::kHeaderPictureRecordId};
+
+// The tables of the tree, without recursion.
+void ReadTables(dzv::TEscherRecord* root) {
+  std::vector<dzv::TEscherRecord*> pending{root};
+  while (!pending.empty()) {
+    dzv::TEscherRecord* r = pending.back();
+    pending.pop_back();
+    if (auto* container = dynamic_cast<dzv::TEscherContainerRecord*>(r)) {
+      for (int32_t i = 0; i < container->ContainedRecords.Count(); ++i)
+        pending.push_back(container->ContainedRecords[i]);
+      continue;
+    }
+    auto* opt = dynamic_cast<dzv::TEscherOPTRecord*>(r);
+    if (opt == nullptr) continue;
+    try {
+      opt->GetLine(nullptr, false, false, 0, false, true);
+      opt->GetLineForced(nullptr);
+      opt->GetShapeOptions();
+      opt->GetGeometryForXlsx(nullptr);
+      opt->GetCropArea();
+      opt->GetDescription();
+      opt->GetShapeHyperlink();
+    } catch (const plat::Exception&) {
+    }
+  }
+}
 
 }  // namespace
 
@@ -60,6 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const plat::Exception&) {
     return 0;
   }
+  if (drawing.Root() != nullptr) ReadTables(drawing.Root());
   try {
     fuzz::TCountingWriter out;
     fuzz::CheckWritten(out, drawing.SaveToStream(out, nullptr));

@@ -36,6 +36,7 @@ class IAnchorSheet {
 class TSheetAnchorSizes final : public IAnchorSheet {
  public:
   explicit TSheetAnchorSizes(const TSheet& sheet) : sheet_(sheet) {}
+  const TSheet& Sheet() const { return sheet_; }
   int64_t ColWidth(int32_t col) const override;
   int64_t RowHeight(int32_t row) const override;
 

@@ -8,7 +8,9 @@
 #include "engine/core/DzvMessages.h"
 #include "engine/core/MicroDictionary.h"
 #include "engine/core/XlsMessages.h"
+#include "engine/core/RowColSize.h"
 #include "engine/drawing/BlipTransform.h"
+#include "engine/drawing/ThemeStyles.h"
 #include "engine/containers/Pictures.h"
 #include "engine/drawingrecords/BlipEntry.h"
 #include "engine/drawingrecords/BlipStore.h"
@@ -327,9 +329,15 @@ void TEscherOPTRecord::AddSize(int64_t bytes, int32_t entries) {
   LoadedDataSize = TotalDataSize;
 }
 
-plat::TBytes TEscherOPTRecord::BuildData() const {
-  // The arrow adjustments of a kept DrawingML geometry come with the
-  // geometry itself.
+plat::TBytes TEscherOPTRecord::BuildData(IRowColSize* sizes) const {
+  // Arrows with a kept DrawingML geometry: the head and shaft adjusts are
+  // written as the drawing records measure them; the table keeps its own.
+  int32_t headId = -1, head = 0, shaftId = -1, shaft = 0;
+  if (HasArrowAdjusts()) {
+    std::shared_ptr<IRowColSize> own;
+    if (sizes == nullptr) sizes = SheetSizesForSave(own);
+    ConvertArrowAdjusts(GetArrowMeasures(sizes), headId, head, shaftId, shaft);
+  }
   plat::TBytes out(static_cast<size_t>(std::max<int64_t>(TotalDataSize, 0)));
   int64_t complexPtr = static_cast<int64_t>(Options.size()) * kEntrySize;
   int64_t pos = 0;
@@ -357,7 +365,13 @@ plat::TBytes TEscherOPTRecord::BuildData() const {
         break;
       }
       case TEscherValueKind::EmptyBlip: put(static_cast<uint16_t>(word | 0x4000), 0); break;
-      default: put(word, v.Value); break;
+      default: {
+        uint32_t op = v.Value;
+        if (id == headId) op = static_cast<uint32_t>(head);
+        else if (id == shaftId) op = static_cast<uint32_t>(shaft);
+        put(word, op);
+        break;
+      }
     }
   }
   if (pos != static_cast<int64_t>(Options.size()) * kEntrySize) RaiseAssertion();
@@ -734,6 +748,7 @@ std::unique_ptr<TEscherRecord> TEscherOPTRecord::Clone() const {
   c->ImageIndex = ImageIndex;
   c->cachedFill_ = cachedFill_;
   c->GradientAlphas = GradientAlphas;
+  CopyKeptObjects(*c);
   return c;
 }
 
@@ -786,6 +801,7 @@ std::unique_ptr<TEscherRecord> TEscherOPTRecord::CopyTo(int32_t, int32_t, TCoreS
     copy->Options.at(id).Blip->AddRef();
   }
   if (blipTransforms_) copy->blipTransforms_ = blipTransforms_->Clone();
+  CopyKeptObjects(*copy);
   copy->Register();
   if (!BlipIds.empty()) copy->JoinPictureList();
   if (dwgCache != nullptr && dwgCache->OptByNameCache) {

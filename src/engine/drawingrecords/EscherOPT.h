@@ -10,8 +10,16 @@
 #include <optional>
 #include <vector>
 
+#include "engine/core/ClientAnchor.h"
 #include "engine/core/DrawingColor.h"
+#include "engine/core/MiscRecords.h"
+#include "engine/drawing/DrawingHyperlink.h"
 #include "engine/drawing/ShapeFill.h"
+#include "engine/drawing/ShapeGeom.h"
+#include "engine/drawing/ShapeLine.h"
+#include "engine/drawing/ShapeOptionList.h"
+#include "engine/drawing/ThemeFont.h"
+#include "engine/drawing/TxPr.h"
 #include "engine/drawingrecords/DrawingCaches.h"
 #include "engine/drawingrecords/EscherRecord.h"
 #include "platform/rtl/Stream.h"
@@ -20,6 +28,8 @@ namespace dzv {
 
 class IColorWorkbook;
 class IDataStream;
+class IRowColSize;
+class TEffectStyle;
 class TBlipTransformList;
 class TEscherBSERecord;
 class TEscherSpContainerRecord;
@@ -76,6 +86,29 @@ uint32_t ToFixed(double x);
 // The colour workbook behind a workbook API object, or none.
 IColorWorkbook* ColorWorkbookOf(IWorkbookApi* workbook);
 
+// The picture settings a new picture, ActiveX control or OLE object starts
+// with (the picture description of the workbook API).
+struct TNewPictureSettings {
+  plat::UString FileName;
+  int64_t TransparentColor = -1;  // none
+  int32_t Brightness = 0;
+  int32_t Contrast = 0x10000;
+  int32_t Gamma = 0;
+  bool PreferRelativeResize = true;
+  bool LockAspectRatio = true;
+  bool BiLevel = false;
+  bool Grayscale = false;
+  TCropArea CropArea{-1, -1, -1, -1};  // not set
+};
+
+// The arrow shapes whose adjust values DrawingML and the drawing records
+// measure differently: the length of the arrow and its shorter side, in
+// points.
+struct TArrowMeasures {
+  double Length = 0;
+  double Side = 0;
+};
+
 class TEscherOPTRecord : public TEscherDataRecord {
  public:
   using TOptions = std::map<int32_t, TEscherSubRecordValue>;
@@ -105,8 +138,10 @@ class TEscherOPTRecord : public TEscherDataRecord {
   void SaveToStream(IDataStream& writer, TSaveData* saveData, TBreakList& breaks) override;
   // Takes bytes as the record's data and decodes them.
   void LoadFromBytes(const plat::TBytes& bytes);
-  // The table as it is written.
-  plat::TBytes BuildData() const;
+  // The table as it is written; the arrow adjusts of a kept geometry are
+  // converted with the sizes given (none: measured on the drawing's sheet
+  // at zoom 100).
+  plat::TBytes BuildData(IRowColSize* sizes = nullptr) const;
 
   // Reading.
   bool HasProperty(int32_t id) const { return Options.count(id) != 0; }
@@ -210,8 +245,171 @@ class TEscherOPTRecord : public TEscherDataRecord {
   std::unique_ptr<TBlipTransformList> GetBlipTransforms() const;
   void SetBlipTransforms(IWorkbookApi* workbook, const TBlipTransformList* list);
 
+  // Lines. The shadow selector picks shadowHighlight above 1.
+  TShapeLineRef GetLine(IWorkbookApi* workbook, bool hasLine, bool force, int32_t shadowSelector,
+                        bool useShadowColor, bool lineDefault) const;
+  TShapeLineRef GetLineForced(IWorkbookApi* workbook) const { return GetLine(workbook, false, true, 0, false, true); }
+  void SetLine(IWorkbookApi* workbook, const TShapeLineRef& line, TSystemColor defaultSystemColor);
+  TShapeLineRef GetLineForXlsx(IWorkbookApi* workbook) const;
+
+  // The whole table as the drawing model's option list.
+  TShapeOptionListRef GetShapeOptions() const;
+
+  // What the DrawingML reader found for the shape; types 1000 to 4094 name
+  // presets of their own, and the geometry and options are left alone for
+  // pictures and shapes without a primitive.
+  void SetXlsxShape(int32_t shapeType, const TShapeFillRef& fill, const TChildAnchor& childAnchor,
+                    const IShapeOptionList* options, const TShapeEffectsRef& effectRef, const TShapeFontRef& fontRef,
+                    const TShapeGeomRef& geometry, const TShapeLineRef& line);
+  int32_t GetXlsxShapeType() const { return xlsxShapeType_; }
+  const TChildAnchor& GetXlsxChildAnchor() const { return xlsxChildAnchor_; }
+  bool HasXlsxGeometry() const { return geometry_ != nullptr; }
+  void SetXlsxGeometry(const TShapeGeomRef& geometry) { geometry_ = geometry; }
+  // The kept geometry, made again from its preset with the kept guides.
+  TShapeGeomRef GetShapeGeom() const;
+  // The kept geometry, or one made from the preset of the shape type with
+  // the table's adjust values.
+  TShapeGeomRef GetGeometryForXlsx(IWorkbookApi* workbook) const;
+  int64_t GetXlsxAdjustValue(IWorkbookApi* workbook, int32_t propertyId, const plat::UString& guideName,
+                             int64_t value) const;
+  void SetFontRef(const TShapeFontRef& reference) { fontRef_ = reference ? reference->Clone() : nullptr; }
+  TShapeFontRef GetFontRef(IWorkbookApi* workbook) const;
+  void SetEffectRef(const TShapeEffectsRef& reference) { effectRef_ = reference ? reference->CloneIntf() : nullptr; }
+  TShapeEffectsRef GetEffectRef(IWorkbookApi* workbook) const;
+  void SetEffectStyle(const TEffectStyle* style);
+  const TEffectStyle* GetEffectStyle() const { return effectStyle_.get(); }
+
+  // Arrow adjusts.
+  static bool IsArrowShapeType(int32_t shapeType);
+  bool HasArrowAdjusts() const;
+  // The arrow measured on its anchor with sizes; zero without an anchor or
+  // sizes.
+  TArrowMeasures GetArrowMeasures(IRowColSize* sizes) const;
+  // The head and shaft adjusts as written (property id and value each).
+  void ConvertArrowAdjusts(const TArrowMeasures& m, int32_t& headId, int32_t& head, int32_t& shaftId,
+                           int32_t& shaft) const;
+  int64_t ArrowHeadToXlsx(const TArrowMeasures& m, int32_t a) const;
+
+  // Text.
+  TTxPr GetTxPr(IWorkbookApi* workbook) const;
+  void SetBodyPr(const TBodyPr& body);
+  void SetTextRichString(const TDrawingRichString& text) { txPr_.RichText = text; }
+  void SetListStyleXml(const plat::UString& xml) { txPr_.ListStyleXml = xml; }
+  plat::UString GetXlsxShapeText(IWorkbookApi* workbook) const;
+  void SetXlsxShapeText(const plat::UString& text) { xlsxShapeText_ = text; }
+  bool HasTextInsets() const { return !GetBool(0x00BF, 0x0008, false); }
+
+  // Hyperlinks.
+  void SetHyperlinkProperty(int32_t id, const TDrawingHyperlink& hyperlink);
+  void SetShapeHyperlink(const TDrawingHyperlink& hyperlink) { SetHyperlinkProperty(0x0382, hyperlink); }
+  TDrawingHyperlink GetShapeHyperlink() const;
+  void SetHoverHyperlink(const TDrawingHyperlink& hyperlink) { hoverHyperlink_ = hyperlink; }
+  const TDrawingHyperlink& GetHoverHyperlink() const { return hoverHyperlink_; }
+  void SetXlsxHyperlinkText(const plat::UString& text);
+
+  // Names and flags.
+  void SetShapeName(const plat::UString& name);
+  plat::UString GetDescription() const;
+  plat::UString GetPictureFileName() const { return GetString(0x0105); }
+  void SetPictureFileName(const plat::UString& name) { SetString(0x0105, name); }
+  bool IsVisible() const { return !GetBits(0x03BF, 0x00020002); }
+  void SetVisible(bool visible);
+  bool GetPreferRelativeResize() const { return GetBool(0x033F, 0x0010, PictureDefault.value_or(false)); }
+  void SetPreferRelativeResize(bool value);
+  bool GetLockAspectRatio() const { return GetBool(0x007F, 0x0080, PictureDefault.value_or(false)); }
+  void SetLockAspectRatio(bool value);
+  bool GetGrayscale() const { return GetBits(0x013F, 0x00040004); }
+  void SetGrayscale(bool value);
+  bool GetBiLevel() const { return GetBits(0x013F, 0x00020002); }
+  void SetBiLevel(bool value);
+  bool HasLine() const { return GetBits(0x01FF, 0x00080008); }
+  int32_t GetBlackWhiteMode() const { return GetInt(0x0304, 0); }
+  double GetRotation() const { return GetFixed(0x0004, 0); }
+
+  // Picture settings.
+  int64_t GetTransparentColor() const;
+  void SetTransparentColor(int64_t color) { SetUInt(0x0107, static_cast<uint32_t>(color), 0xFFFFFFFFu); }
+  int32_t GetContrast() const { return GetInt(0x0108, 0x10000); }
+  void SetContrast(int32_t value) { SetInt(0x0108, value, 0x10000); }
+  int32_t GetBrightness() const { return GetInt(0x0109, 0); }
+  void SetBrightness(int32_t value) { SetInt(0x0109, value, 0); }
+  int32_t GetGamma() const { return GetInt(0x010A, 0); }
+  void SetGamma(int32_t value) { SetInt(0x010A, value, 0); }
+  TCropArea GetCropArea() const;
+  void SetCropArea(const TCropArea& crop);
+
+  // The tables new objects start with; none is added to parent's children.
+  static std::unique_ptr<TEscherOPTRecord> CreateFromDataImg(const plat::TBytes& picture, int32_t pictureType,
+                                                             const TNewPictureSettings& settings,
+                                                             TEscherContainerRecord* parent, TEscherDwgCache* dwgCache,
+                                                             TEscherDwgGroupCache* groupCache,
+                                                             const plat::UString& shapeName);
+  static std::unique_ptr<TEscherOPTRecord> CreateFromDataNote(TEscherDwgGroupCache* groupCache,
+                                                              TEscherDwgCache* dwgCache,
+                                                              TEscherContainerRecord* parent);
+  static std::unique_ptr<TEscherOPTRecord> CreateFromDataShape(TEscherDwgGroupCache* groupCache,
+                                                               TEscherDwgCache* dwgCache,
+                                                               TEscherContainerRecord* parent);
+  static std::unique_ptr<TEscherOPTRecord> GroupCreateFromData(TEscherDwgGroupCache* groupCache,
+                                                               TEscherDwgCache* dwgCache,
+                                                               TEscherContainerRecord* parent);
+  static std::unique_ptr<TEscherOPTRecord> CreateDrawingGroupDefaults(TEscherDwgGroupCache* groupCache,
+                                                                      TEscherDwgCache* dwgCache,
+                                                                      TEscherContainerRecord* parent);
+  static std::unique_ptr<TEscherOPTRecord> CreateFromDataAutoFilter(TEscherDwgGroupCache* groupCache,
+                                                                    TEscherDwgCache* dwgCache,
+                                                                    TEscherContainerRecord* parent);
+  static std::unique_ptr<TEscherOPTRecord> CreateFromDataCheckBox(TEscherDwgGroupCache* groupCache,
+                                                                  TEscherDwgCache* dwgCache,
+                                                                  TEscherContainerRecord* parent);
+  static std::unique_ptr<TEscherOPTRecord> CreateFromDataButton(TEscherDwgGroupCache* groupCache,
+                                                                TEscherDwgCache* dwgCache,
+                                                                TEscherContainerRecord* parent);
+  static std::unique_ptr<TEscherOPTRecord> CreateFromDataGroupBox(TEscherDwgGroupCache* groupCache,
+                                                                  TEscherDwgCache* dwgCache,
+                                                                  TEscherContainerRecord* parent);
+  static std::unique_ptr<TEscherOPTRecord> CreateFromDataComboBox(TEscherDwgGroupCache* groupCache,
+                                                                  TEscherDwgCache* dwgCache,
+                                                                  TEscherContainerRecord* parent);
+  static std::unique_ptr<TEscherOPTRecord> CreateFromDataListBox(TEscherDwgGroupCache* groupCache,
+                                                                 TEscherDwgCache* dwgCache,
+                                                                 TEscherContainerRecord* parent);
+  static std::unique_ptr<TEscherOPTRecord> CreateFromDataLabel(TEscherDwgGroupCache* groupCache,
+                                                               TEscherDwgCache* dwgCache,
+                                                               TEscherContainerRecord* parent);
+  static std::unique_ptr<TEscherOPTRecord> CreateFromDataSpinOrScroll(TEscherDwgGroupCache* groupCache,
+                                                                      TEscherDwgCache* dwgCache,
+                                                                      TEscherContainerRecord* parent);
+  static std::unique_ptr<TEscherOPTRecord> CreateFromDataChart(TEscherDwgGroupCache* groupCache,
+                                                               TEscherDwgCache* dwgCache,
+                                                               TEscherContainerRecord* parent);
+  static std::unique_ptr<TEscherOPTRecord> CreateFromDataActiveX(const plat::TBytes& picture, int32_t pictureType,
+                                                                 const TNewPictureSettings& settings,
+                                                                 TEscherContainerRecord* parent,
+                                                                 TEscherDwgCache* dwgCache,
+                                                                 TEscherDwgGroupCache* groupCache,
+                                                                 const plat::UString& shapeName);
+  static std::unique_ptr<TEscherOPTRecord> CreateFromDataOleObject(const plat::TBytes& picture, int32_t pictureType,
+                                                                   const TNewPictureSettings& settings,
+                                                                   TEscherContainerRecord* parent,
+                                                                   TEscherDwgCache* dwgCache,
+                                                                   TEscherDwgGroupCache* groupCache, bool oleIcon,
+                                                                   const plat::UString& shapeName);
+
  private:
   TShapeFillRef cachedFill_;
+  // DrawingML objects kept for shapes that come from or go to xlsx files.
+  TShapeLineRef line_;
+  TShapeGeomRef geometry_;
+  TShapeFontRef fontRef_;
+  TShapeEffectsRef effectRef_;
+  int32_t xlsxShapeType_ = 0;
+  std::unique_ptr<TEffectStyle> effectStyle_;
+  TChildAnchor xlsxChildAnchor_;
+  TTxPr txPr_;
+  plat::UString xlsxShapeText_;
+  TDrawingHyperlink clickHyperlink_;
+  TDrawingHyperlink hoverHyperlink_;
   std::unique_ptr<TBlipTransformList> blipTransforms_;
   int64_t registeredId_ = -1;
 
@@ -234,6 +432,9 @@ class TEscherOPTRecord : public TEscherDataRecord {
   void SetFillOpacity(const TDrawingColor& color, bool first);
   void SetGradientFill(const IGradientFill& gradient, IWorkbookApi* workbook, TSystemColor defaultSystemColor);
   void SetBlipFill(const IBlipFill& fill);
+  IRowColSize* SheetSizesForSave(std::shared_ptr<IRowColSize>& own) const;
+  void CopyKeptObjects(TEscherOPTRecord& to) const;
+  void ApplyPictureSettings(const TNewPictureSettings& settings, const plat::UString& shapeName);
 };
 
 // The drawing's property tables of pictures, in picture order.

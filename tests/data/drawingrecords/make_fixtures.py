@@ -9,8 +9,12 @@ inline, converted by LibreOffice to .xls and .xlsx.
   many_shapes.xls/.xlsx  2,000 small pictures showing 40 distinct images
   gradient.xls/.xlsx  a rectangle filled with a two-colour linear gradient,
                       red to blue at 30 degrees
+  shapes.xls/.xlsx    a right arrow, a five-point star, a dashed line with
+                      arrowheads at both ends and a rectangle linked to a web
+                      address
 
   make_fixtures.py gradient   makes the gradient workbooks alone
+  make_fixtures.py shapes     makes the shape workbooks alone
 
 The source pictures are written beside them (picture_*.png, photo.jpg), so
 tests can compare what a workbook holds with what went in.
@@ -146,6 +150,45 @@ def gradient_source():
             % (NS, styles, auto, sheet))
 
 
+SHAPES_URL = 'https://example.com/dravix/shapes'
+
+
+def shapes_source():
+    styles = ('<office:styles>'
+              '<draw:stroke-dash draw:name="Dash1" draw:style="rect" draw:dots1="1" draw:dots1-length="0.2cm" '
+              'draw:distance="0.1cm"/>'
+              '<draw:marker draw:name="Arrow" svg:viewBox="0 0 20 30" svg:d="M10 0l-10 30h20z"/>'
+              '</office:styles>')
+    auto = ('<style:style style:name="grShape" style:family="graphic"><style:graphic-properties '
+            'draw:fill-color="#99ccff" svg:stroke-color="#336699" svg:stroke-width="0.05cm"/></style:style>'
+            '<style:style style:name="grLine" style:family="graphic"><style:graphic-properties draw:stroke="dash" '
+            'draw:stroke-dash="Dash1" svg:stroke-color="#000000" svg:stroke-width="0.1cm" '
+            'draw:marker-start="Arrow" draw:marker-start-width="0.3cm" draw:marker-end="Arrow" '
+            'draw:marker-end-width="0.3cm"/></style:style>')
+
+    def custom(name, kind, y, end):
+        return ('<draw:custom-shape draw:name="%s" draw:style-name="grShape" svg:width="4cm" svg:height="2cm" '
+                'svg:x="0.2cm" svg:y="%s" table:end-cell-address="%s" table:end-x="0.1cm" table:end-y="0.1cm">'
+                '<draw:enhanced-geometry svg:viewBox="0 0 21600 21600" draw:type="%s"/></draw:custom-shape>'
+                % (name, y, end, kind))
+
+    shapes = (custom('RightArrow', 'right-arrow', '0.2cm', 'Sheet1.D5') +
+              custom('Star', 'star5', '3cm', 'Sheet1.D10') +
+              '<draw:line draw:name="DashedLine" draw:style-name="grLine" svg:x1="0.5cm" svg:y1="6cm" '
+              'svg:x2="5cm" svg:y2="7cm" table:end-cell-address="Sheet1.E14" table:end-x="0.1cm" '
+              'table:end-y="0.1cm"/>'
+              '<draw:a xlink:type="simple" xlink:href="%s">'
+              '<draw:rect draw:name="LinkedBox" draw:style-name="grShape" svg:width="3cm" svg:height="1cm" '
+              'svg:x="0.2cm" svg:y="8.5cm" table:end-cell-address="Sheet1.D18" table:end-x="0.1cm" '
+              'table:end-y="0.1cm"/></draw:a>' % SHAPES_URL)
+    sheet = ('<table:table table:name="Sheet1"><table:table-column table:number-columns-repeated="6"/>'
+             '<table:table-row>%s</table:table-row></table:table>' % cell(shapes))
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n<office:document %s>%s'
+            '<office:automatic-styles>%s</office:automatic-styles>'
+            '<office:body><office:spreadsheet>%s</office:spreadsheet></office:body></office:document>\n'
+            % (NS, styles, auto, sheet))
+
+
 def many_shapes_source(pictures):
     rows = []
     index = 0
@@ -174,10 +217,11 @@ def convert(work, name, source):
 
 
 def main():
-    if sys.argv[1:] == ['gradient']:
+    alone = {'gradient': gradient_source, 'shapes': shapes_source}
+    if len(sys.argv) == 2 and sys.argv[1] in alone:
         work = tempfile.mkdtemp()
         try:
-            convert(work, 'gradient', gradient_source())
+            convert(work, sys.argv[1], alone[sys.argv[1]]())
         finally:
             shutil.rmtree(work)
         return
@@ -196,6 +240,7 @@ def main():
         convert(work, 'drawings', drawings_source(picture, photo))
         convert(work, 'many_shapes', many_shapes_source(pictures))
         convert(work, 'gradient', gradient_source())
+        convert(work, 'shapes', shapes_source())
     finally:
         shutil.rmtree(work)
 

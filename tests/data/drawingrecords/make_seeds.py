@@ -66,8 +66,13 @@ def main():
     picture = atom(0xF007, 6, bytes([6, 6]) + bytes(16) + struct.pack('<HIIIBBBB', 0xFF, 0, 1, 0, 0, 0, 0, 0))
     store = atom(0xF001, 1, picture, 0xF)
     shape = atom(0xF004, 0, atom(0xF00A, 1, struct.pack('<II', 1025, 0xA00), 2) + atom(0xF00B, 4, table, 3), 0xF)
+    # The sheet drawing of the shapes fixture: lines with arrowheads and a
+    # shape hyperlink.
+    shapes = olefile.OleFileIO(os.path.join(HERE, 'shapes.xls')).openstream('Workbook').read()
+    shapes_sheet = bytes(escher_walker.streams(shapes)[1][1])
     tables = {
         'gradient_sheet': bytes([1]) + struct.pack('<H', 8224) + sheet,
+        'shapes_sheet': bytes([1]) + struct.pack('<H', 8224) + shapes_sheet,
         'opt_repeated': bytes([0]) + struct.pack('<H', 8224) + atom(0xF000, 0, store + shape, 0xF),
     }
     for kind, seed in tables.items():
