@@ -107,6 +107,10 @@ plat::TBytes GradientStopAlphas(const std::vector<TDrawingGradientStop>& stops) 
 // ---------------------------------------------------------------------------
 // Reading
 
+TShapeFillRef TEscherOPTRecord::GetFillForXlsx(IWorkbookApi*) const {
+  return cachedFill_ ? cachedFill_->CloneIntf() : nullptr;
+}
+
 TShapeFillRef TEscherOPTRecord::GetFill(IWorkbookApi* workbook, bool filledDefault, bool force) const {
   if (cachedFill_) return cachedFill_->CloneIntf();
   if (!force && !HasProperty(kFillType) && !HasProperty(kFillColor)) return nullptr;

@@ -239,6 +239,9 @@ class TEscherOPTRecord : public TEscherDataRecord {
 
   // Fills.
   TShapeFillRef GetFill(IWorkbookApi* workbook, bool filledDefault, bool force) const;
+  // The fill an xlsx writer gives the shape: the one last set or read from a
+  // package, or none when the table only has its properties.
+  TShapeFillRef GetFillForXlsx(IWorkbookApi* workbook) const;
   bool GetFilled(std::optional<bool> defaultValue) const { return GetBool(0x01BF, 0x0010, defaultValue); }
   void SetFill(IWorkbookApi* workbook, const TShapeFillRef& fill, bool filled, TSystemColor defaultSystemColor);
   void SetFlagWithDefault(bool flag, int32_t id, int32_t bit);

@@ -211,6 +211,20 @@ TEST(EscherFill, OneShadeColourTakesTheFillOpacity) {
   EXPECT_TRUE(found);
 }
 
+TEST(EscherFill, TheFillForXlsxIsTheOneLastGivenUntilTheFillColourIsWritten) {
+  auto r = Table({{0x0181, 0x0000FF}});
+  EXPECT_EQ(nullptr, r->GetFillForXlsx(nullptr));  // properties alone: the writer builds its own
+  // A fill without colour properties of its own is kept as given.
+  const TShapeFillRef none = TShapeFill::CreateIntf(false, TNoFill::CreateIntf());
+  r->SetFill(nullptr, none, true, 0);
+  const TShapeFillRef kept = r->GetFillForXlsx(nullptr);
+  ASSERT_NE(nullptr, kept);
+  EXPECT_NE(none.get(), kept.get());  // a clone, not the caller's object
+  EXPECT_TRUE(kept->Equals(none.get()));
+  r->SetInt(0x0181, 0x00FF00, 0xFFFFFF);
+  EXPECT_EQ(nullptr, r->GetFillForXlsx(nullptr));
+}
+
 TEST(EscherFill, SolidFillsAndPictureTransparency) {
   TEscherOPTRecord r(nullptr, nullptr, nullptr);
   auto color = TDrawingColor::FromRgb(1, 2, 3).SetTransform({TColorTransform::Create(TColorTransformType::Alpha, 0.5)});
