@@ -306,9 +306,7 @@ int32_t TDzvSpreadsheet::GetColWidth(int32_t, int32_t, bool) { RaiseNotAvailable
 int32_t TDzvSpreadsheet::GetColWidth(int32_t) { RaiseNotAvailable("GetColWidth"); }
 int32_t TDzvSpreadsheet::GetColFromIndex(int32_t, int32_t, int32_t) { RaiseNotAvailable("GetColFromIndex"); }
 int32_t TDzvSpreadsheet::GetColIndexInRow(int32_t, int32_t, int32_t) { RaiseNotAvailable("GetColIndexInRow"); }
-TNameTokens TDzvSpreadsheet::GetNameTokens(int32_t) { RaiseNotAvailable("GetNameTokens"); }
 TExternNameTokens TDzvSpreadsheet::GetExternNameTokens(int32_t, int32_t) { RaiseNotAvailable("GetExternNameTokens"); }
-int32_t TDzvSpreadsheet::FindNamedRange(const plat::UString&, int32_t) { RaiseNotAvailable("FindNamedRange"); }
 TFormulaValue TDzvSpreadsheet::EvaluateNamedRange(int32_t, int32_t, TCalcFlags, TCalcState&) {
   RaiseNotAvailable("EvaluateNamedRange");
 }
@@ -323,7 +321,6 @@ TDataTableInfo TDzvSpreadsheet::GetDataTableRange(int32_t, int32_t, int32_t) {
   RaiseNotAvailable("GetDataTableRange");
 }
 plat::UString TDzvSpreadsheet::GetStringFromCell(int32_t, int32_t, int32_t) { RaiseNotAvailable("GetStringFromCell"); }
-int32_t TDzvSpreadsheet::FindOrAddName(const plat::UString&, int32_t) { RaiseNotAvailable("FindOrAddName"); }
 int32_t TDzvSpreadsheet::GetUserDefinedFunction(const plat::UString&, plat::UString&) {
   RaiseNotAvailable("GetUserDefinedFunction");
 }
