@@ -1,10 +1,14 @@
 // What the formula parser and the calculation ask the workbook object about
-// defined names: lookups by text and scope, the tokens of a name, and the
-// placeholder a formula that mentions an unknown name adds.
+// defined names and functions outside the built-in table: lookups by text
+// and scope, the tokens of a name, the placeholder a formula that mentions
+// an unknown name adds, the names of future and macro functions, and the
+// add-in reference of a function no list knows.
 
 #include "engine/api/DzvSpreadsheet.h"
 #include "engine/biff8/NameRecord.h"
+#include "engine/api/UserDefinedFunction.h"
 #include "engine/biff8/NameRecordList.h"
+#include "engine/biff8/References.h"
 #include "engine/biff8/Workbook.h"
 #include "engine/biff8/WorkbookGlobals.h"
 #include "engine/formulas/ParsedTokenList.h"
@@ -44,6 +48,32 @@ int32_t TDzvSpreadsheet::FindOrAddName(const plat::UString& name, int32_t sheetS
   record->Formula = std::make_unique<TParsedTokenList>();
   bool added = false;
   return model_->Globals->Names.AddIfNew(record, added) + 1;
+}
+
+// The analysis pack, the workbook's own list and the process-wide one, by
+// the name formulas use and then by the name files store.
+int32_t TDzvSpreadsheet::GetUserDefinedFunction(const plat::UString& name, plat::UString& registeredName) {
+  const TUserDefinedFunctionContainer* found = FindUserDefinedFunction(UserDefinedFunctions(), name, false);
+  if (!found) found = FindUserDefinedFunction(UserDefinedFunctions(), name, true);
+  if (!found || !found->Function) return -1;
+  registeredName = found->Function->InternalName;
+  return found->Location == 1 ? 1 : 0;
+}
+
+bool TDzvSpreadsheet::HasUserDefinedFunction(const plat::UString& name) {
+  plat::UString registered;
+  return GetUserDefinedFunction(name, registered) >= 0;
+}
+
+// A hidden macro function name ("_xlfn." names of functions newer than the
+// file formats' table, functions of the workbook's own code).
+int32_t TDzvSpreadsheet::FindFunctionName(const plat::UString& name, bool /*future*/) {
+  return model_->Globals->Names.FindOrAddMacroFunction(name, true) + 1;
+}
+
+void TDzvSpreadsheet::AddAddInFunctionRef(const plat::UString& name, int32_t& externSheet, int32_t& nameIndex) {
+  model_->Globals->References.AddAddInFunction(name, externSheet, nameIndex);
+  ++nameIndex;
 }
 
 }  // namespace dzv

@@ -17,7 +17,8 @@ quoted sheet name, a 3-D range, a shared formula) with cached results, and a
 defined name on another sheet.
 names.xlsx (xlsxwriter): defined names used by cell formulas and by other
 names (one defined before the name it uses), names of the same text local to
-two sheets, and names that no definition gives, with cached results.
+two sheets, names that no definition gives, a future function and an unknown
+add-in function, with cached results.
 dxfs.xlsx (openpyxl): differential formats of conditional formats (font,
 fill, border, number format, alignment, protection) and a sheet autofilter
 with a filtered column and a sort state.
@@ -162,6 +163,12 @@ def make_names(path):
     calc.write_formula('A5', '=Undefined+1', None, '#NAME?')
     data.write_formula('C1', '=Local*3', None, 15)
     data.write_formula('C2', '=SUM(Data!A1:A3)-Total', None, 0)
+    # A function newer than the table of the file formats, and one no list knows.
+    functions = book.add_worksheet('Functions')
+    for row, value in enumerate((1, 2, 4)):
+        functions.write_number(row, 0, value)
+    functions.write_formula('B1', '=_xlfn.STDEV.S(A1:A3)', None, 1.5275252316519468)
+    functions.write_formula('B2', '=MYADDIN(A1)', None, '#NAME?')
     book.close()
     # xlsxwriter sorts the names: Twice is moved in front of Total.
     with zipfile.ZipFile(path) as source:

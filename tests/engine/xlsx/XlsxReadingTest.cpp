@@ -357,14 +357,17 @@ TEST_F(XlsxReading, DefinedNamesInFormulasMatchOpenpyxl) {
   TDzvSpreadsheet book;
   book.OpenFile(plat::FromUtf8(file.string()));
   std::vector<std::string> ours = ValueColumns(OurDump(book)), theirs;
-  // A name is shown as it was defined, whatever case the formula used.
+  // A name is shown as it was defined, whatever case the formula used; a
+  // newer function without the "_xlfn." prefix the file spells it with.
   for (std::string line : ValueColumns(OpenpyxlDump(file))) {
-    const size_t at = line.find("=total+RATE");
+    size_t at = line.find("=total+RATE");
     if (at != std::string::npos) line.replace(at, 11, "=Total+Rate");
+    at = line.find("=_xlfn.");
+    if (at != std::string::npos) line.erase(at + 1, 6);
     theirs.push_back(line);
   }
   std::sort(theirs.begin(), theirs.end());
-  EXPECT_EQ(12u, theirs.size());
+  EXPECT_EQ(17u, theirs.size());
   EXPECT_EQ(theirs, ours);
 
   TNameRecordList& names = book.Model().Globals->Names;
@@ -382,6 +385,14 @@ TEST_F(XlsxReading, DefinedNamesInFormulasMatchOpenpyxl) {
     EXPECT_TRUE(added->Formula->IsEmpty());
   }
   EXPECT_TRUE(names.FindInScope(-1, u"Missing")->UnparsedFormula.empty());
+  // The file's spelling comes back for the xlsx writer.
+  TCellList& functions = *book.Model().Sheet(2).Cells;
+  ASSERT_NE(nullptr, functions.GetFormula(0, 1));
+  ASSERT_NE(nullptr, functions.GetFormula(1, 1));
+  EXPECT_EQ(u"_xlfn.STDEV.S(A1:A3)",
+            GetFormulaTextEx(*functions.GetFormula(0, 1)->Tokens, 0, 1, 0, true, -1, g.GetFormulaGlobals(), nullptr));
+  EXPECT_EQ(u"MYADDIN(A1)",
+            GetFormulaTextEx(*functions.GetFormula(1, 1)->Tokens, 1, 1, 0, true, -1, g.GetFormulaGlobals(), nullptr));
 
   // The lookups the formula engine makes: 1-based, exact scope, any case.
   const int32_t rate = book.FindNamedRange(u"rATE", 0);
