@@ -4,7 +4,6 @@
 #include "app/MainWindow.h"
 #include "app/SetOptions.h"
 #include "engine/api/Engine.h"
-#include "engine/containers/XlsxDecryption.h"
 #include "engine/core/BaseCrypto.h"
 #include "gridbridge/QtGraphicsFactory.h"
 #include "platform/ui/Application.h"
@@ -12,14 +11,13 @@
 
 int main(int argc, char** argv) {
   // The spreadsheet engine's shared objects (comparers, format settings,
-  // tables, the encryption factory) live from here until the forms are gone.
+  // tables, the encryption factory, the package decryption) live from here
+  // until the forms are gone.
   const dzv::TEngineGuard engine;
   plat::TApplication application(argc, argv);
   application.setApplicationName("Dravix");
   // The engine measures fonts and decodes pictures through this binding.
   gridbridge::InstallQtGraphicsFactory();
-  // Encrypted xlsx packages open through the workbook decryption.
-  dzv::InstallXlsxDecryption();
   std::filesystem::path executableDir = QCoreApplication::applicationDirPath().toStdString();
   // The forms in the order they come to life; the main window first.
   application.CreateForm([&]() -> QWidget* {

@@ -306,13 +306,10 @@ int32_t TDzvSpreadsheet::GetColWidth(int32_t, int32_t, bool) { RaiseNotAvailable
 int32_t TDzvSpreadsheet::GetColWidth(int32_t) { RaiseNotAvailable("GetColWidth"); }
 int32_t TDzvSpreadsheet::GetColFromIndex(int32_t, int32_t, int32_t) { RaiseNotAvailable("GetColFromIndex"); }
 int32_t TDzvSpreadsheet::GetColIndexInRow(int32_t, int32_t, int32_t) { RaiseNotAvailable("GetColIndexInRow"); }
-TNameTokens TDzvSpreadsheet::GetNameTokens(int32_t) { RaiseNotAvailable("GetNameTokens"); }
 TExternNameTokens TDzvSpreadsheet::GetExternNameTokens(int32_t, int32_t) { RaiseNotAvailable("GetExternNameTokens"); }
-int32_t TDzvSpreadsheet::FindNamedRange(const plat::UString&, int32_t) { RaiseNotAvailable("FindNamedRange"); }
 TFormulaValue TDzvSpreadsheet::EvaluateNamedRange(int32_t, int32_t, TCalcFlags, TCalcState&) {
   RaiseNotAvailable("EvaluateNamedRange");
 }
-bool TDzvSpreadsheet::HasUserDefinedFunction(const plat::UString&) { RaiseNotAvailable("HasUserDefinedFunction"); }
 bool TDzvSpreadsheet::IsLinkedFileName(const plat::UString&) { RaiseNotAvailable("IsLinkedFileName"); }
 std::shared_ptr<ITableDefinition> TDzvSpreadsheet::GetTable(const plat::UString&) { RaiseNotAvailable("GetTable"); }
 int32_t TDzvSpreadsheet::GetTableSheet(const plat::UString&) { RaiseNotAvailable("GetTableSheet"); }
@@ -323,14 +320,6 @@ TDataTableInfo TDzvSpreadsheet::GetDataTableRange(int32_t, int32_t, int32_t) {
   RaiseNotAvailable("GetDataTableRange");
 }
 plat::UString TDzvSpreadsheet::GetStringFromCell(int32_t, int32_t, int32_t) { RaiseNotAvailable("GetStringFromCell"); }
-int32_t TDzvSpreadsheet::FindOrAddName(const plat::UString&, int32_t) { RaiseNotAvailable("FindOrAddName"); }
-int32_t TDzvSpreadsheet::GetUserDefinedFunction(const plat::UString&, plat::UString&) {
-  RaiseNotAvailable("GetUserDefinedFunction");
-}
-int32_t TDzvSpreadsheet::FindFunctionName(const plat::UString&, bool) { RaiseNotAvailable("FindFunctionName"); }
-void TDzvSpreadsheet::AddAddInFunctionRef(const plat::UString&, int32_t&, int32_t&) {
-  RaiseNotAvailable("AddAddInFunctionRef");
-}
 int32_t TDzvSpreadsheet::GetExternNameIndex(int32_t, const plat::UString&) { RaiseNotAvailable("GetExternNameIndex"); }
 
 }  // namespace dzv

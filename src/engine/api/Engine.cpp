@@ -42,7 +42,7 @@ TEngineModule* const kModules[] = {
     &PackageNamesModule,             // package part names and namespace tables
     &ZipNamesModule,                 // the encoding of zip entry names
     &XFCrcTableModule,               // the XF checksum table
-    &XlsxModule,                     // the xlsx rich text reader hook
+    &XlsxModule,                     // the xlsx rich text reader hook, loaders, decryption
     &EmptyFilesModule,               // the empty workbooks new files and sheets come from
     &DrawingRecordsModule,           // the record trees of drawing groups
     &PresetShapesModule,             // the preset shape definitions and their geometry

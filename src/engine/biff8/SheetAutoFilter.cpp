@@ -31,15 +31,19 @@ TXlsCellRange TSheet::GetAutoFilterRange(int32_t sheetIndex) const {
 }
 
 void TSheet::SetAutoFilter(int32_t sheetIndex, int32_t row, int32_t firstCol, int32_t lastCol) {
-  if (lastCol < firstCol) {
+  SetAutoFilterRange(sheetIndex, TXlsCellRange::Create(row, firstCol, row, lastCol));
+}
+
+void TSheet::SetAutoFilterRange(int32_t sheetIndex, const TXlsCellRange& range) {
+  if (range.Right < range.Left) {
     RemoveAutoFilter();
     return;
   }
-  SortAndFilter.AutoFilter.ArrowCount = lastCol - firstCol + 1;
+  SortAndFilter.AutoFilter.ArrowCount = range.Right - range.Left + 1;
   if (Globals == nullptr) return;
   std::vector<TTokenPtr> tokens;
-  tokens.push_back(MakeToken<TArea3dToken>(0x3B, Globals->References.FindOrAddLocalSheet(sheetIndex), row, firstCol,
-                                           row, lastCol, true, true, true, true));
+  tokens.push_back(MakeToken<TArea3dToken>(0x3B, Globals->References.FindOrAddLocalSheet(sheetIndex), range.Top,
+                                           range.Left, range.Bottom, range.Right, true, true, true, true));
   auto formula = std::make_unique<TParsedTokenList>(std::move(tokens));
   TNameRecordList& names = Globals->Names;
   if (TNameRecord* existing = names.FindInScope(sheetIndex, kFilterDatabaseName)) {

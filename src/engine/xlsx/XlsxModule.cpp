@@ -1,6 +1,8 @@
 #include "engine/xlsx/XlsxModule.h"
 
 #include "engine/containers/OpenXmlReader.h"
+#include "engine/containers/XlsxDecryption.h"
+#include "engine/core/BaseCrypto.h"
 #include "engine/core/EngineModule.h"
 #include "engine/core/RichString.h"
 #include "engine/xlsx/XlsxFontReaderWriter.h"
@@ -16,8 +18,10 @@ TEngineModule XlsxModule{"xlsx loading",
                          [] {
                            SetXlsxRichStringReader(&ReadRichTextItem);
                            SetXlsxRecordLoaderFactory(&loaderFactory);
+                           InstallXlsxDecryption();
                          },
                          [] {
+                           SetXlsxDecryptor(nullptr);
                            SetXlsxRecordLoaderFactory(nullptr);
                            SetXlsxRichStringReader(nullptr);
                          }};

@@ -1,7 +1,8 @@
 #pragma once
 // Start-up and shutdown of the xlsx part readers and writers: installs what
-// the containers reach through hooks (the rich text item reader) and the
-// loader factory core code makes xlsx loaders with.
+// the containers reach through hooks (the rich text item reader and the
+// decryption of packages held in a compound file) and the loader factory
+// core code makes xlsx loaders with.
 
 namespace dzv {
 

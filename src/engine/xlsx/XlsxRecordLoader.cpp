@@ -8,13 +8,21 @@
 #include "engine/biff8/CellSlot.h"
 #include "engine/biff8/FormulaRecords.h"
 #include "engine/biff8/NameRecord.h"
+#include "engine/biff8/NameRecordList.h"
+#include "engine/biff8/OptionRecords.h"
 #include "engine/biff8/RKNumbers.h"
 #include "engine/biff8/RowRecords.h"
 #include "engine/biff8/SharedStrings.h"
 #include "engine/biff8/Sheet.h"
+#include "engine/biff8/SmallRecords.h"
+#include "engine/biff8/VirtualReader.h"
+#include "engine/biff8/WindowRecords.h"
 #include "engine/biff8/Workbook.h"
 #include "engine/biff8/WorkbookGlobals.h"
+#include "engine/containers/FutureStorage.h"
 #include "engine/containers/OpenXmlReader.h"
+#include "engine/containers/ProtectRecords.h"
+#include "engine/core/DXFRecord.h"
 #include "engine/core/DateSerials.h"
 #include "engine/core/DateTimeText.h"
 #include "engine/core/DudoZovTrace.h"
@@ -27,6 +35,7 @@
 #include "engine/core/FormatSettings.h"
 #include "engine/core/NumberText.h"
 #include "engine/core/StyleRecord.h"
+#include "engine/core/VirtualCells.h"
 #include "engine/core/WorkbookApi.h"
 #include "engine/core/XFRecordList.h"
 #include "engine/formulas/DataTableTokens.h"
@@ -168,7 +177,6 @@ void TXlsxRecordLoader::ReadShapePackage(plat::UStringView /*target*/) {}
 void TXlsxRecordLoader::ReadTheme(bool /*fromWorkbook*/) {}
 void TXlsxRecordLoader::ReadChartPageSetup() { Skip(reader_); }
 void TXlsxRecordLoader::ReadDrawingPart(int32_t /*sheetIndex*/, plat::UStringView /*relId*/) {}
-void TXlsxRecordLoader::ReadDxfs(TDXFRecordList& /*list*/) { Skip(reader_); }
 void TXlsxRecordLoader::ReadTableStyles(TTableStyleRecordList& /*list*/, int32_t /*dxfOffset*/) { Skip(reader_); }
 
 std::unique_ptr<TBaseXlsxRecordLoader> TXlsxRecordLoaderFactory::CreateLoader(TOpenXmlReader& reader) {
@@ -182,6 +190,10 @@ bool LoadXlsxPackage(TWorkbook& book, TOpenXmlReader& reader, IFormulaWorkbook* 
   TXlsxRecordLoader loader(reader, &book, workbook, virtualReader);
   const bool macroEnabled = loader.Load();
   book.AfterLoad();
+  if (virtualReader && book.Workbook) {
+    TVirtualCellEndReadingEventArgs args;
+    book.Workbook->DoVirtualCellEndReading(args);
+  }
   return macroEnabled;
 }
 
@@ -193,12 +205,58 @@ bool TXlsxRecordLoader::Load() {
   ReadStyles();
   if (sheets_.empty()) RaiseInvalid();
   ReadSharedStrings();
-  for (int32_t i = 0; i < static_cast<int32_t>(sheets_.size()) && !stopped_; ++i) ReadSheet(i);
+  if (virtualReader_)
+    ReadSheetsVirtual();
+  else
+    for (int32_t i = 0; i < static_cast<int32_t>(sheets_.size()) && !stopped_; ++i) ReadSheet(i);
   TWorkbookGlobals& g = *book_->Globals;
-  if (activeTab_ >= 0 && activeTab_ < book_->SheetCount()) book_->SetActiveSheet(activeTab_);
+  if (activeTab_ >= 0 && activeTab_ < book_->SheetCount()) {
+    // The first tab shown stays as the view gave it.
+    const int32_t firstShown = g.Windows.Count() > 0 ? g.GetFirstSheetVisible() : 0;
+    book_->SetActiveSheet(activeTab_);
+    g.SetFirstSheetVisible(firstShown);
+  }
   g.CellXFs.MakeXFsUnique(g.FormatTables());
   g.StyleXFs.MakeXFsUnique(g.FormatTables());
   return macroEnabled;
+}
+
+// In virtual mode the cells go to the virtual reader, which names the sheet
+// to read next (never one already read) and may stop at any cell.
+void TXlsxRecordLoader::ReadSheetsVirtual() {
+  TVirtualReader& virtualReader = *virtualReader_;
+  virtualReader.StartReading();
+  const int32_t count = static_cast<int32_t>(sheets_.size());
+  int32_t next = 0;
+  while (next < count) {
+    virtualReader.ClearSheetState();
+    if (virtualReader.Finished || virtualReader.NextSheet.empty()) break;
+    next = virtualReader.SheetToRead(virtualReader.NextSheet, next);
+    virtualReader.Stopped = false;
+    ReadSheet(next);
+    ++next;
+    if (!virtualReader.IsFinished()) virtualReader.FlushCell(next);
+  }
+  virtualReader.ClearSheetState();
+}
+
+bool TXlsxRecordLoader::VirtualStop() const { return virtualReader_ && virtualReader_->IsFinished(); }
+
+// A cell read: into the sheet, or to the virtual reader with the array and
+// data table masters that other cells' formulas may ask for.
+void TXlsxRecordLoader::StoreCell(TCellList& cells, int32_t sheetIndex, int32_t row, const TCell& cell,
+                                  bool multiCellRange) {
+  if (!virtualReader_) {
+    cells.AddCell(cell, row, multiCellRange);
+    return;
+  }
+  if (TFormulaRecord* formula = dynamic_cast<TFormulaRecord*>(cell.GetRecord())) {
+    if (formula->Table)
+      virtualReader_->VirtualCells.AddTableMaster(row, cell.GetCol(), formula);
+    else if (formula->ArrayRecord)
+      virtualReader_->VirtualCells.AddArrayMaster(row, cell.GetCol(), formula);
+  }
+  virtualReader_->AddCell(sheetIndex + 1, row + 1, cell);
 }
 
 // Workbook part.
@@ -219,6 +277,7 @@ void TXlsxRecordLoader::ReadWorkbookRoot() {
   ReadChildren(reader_, [&] {
     switch (LookupWorkbook(reader_.GetTagName())) {
       case xmltag::workbookPr: ReadWorkbookPr(); break;
+      case xmltag::workbookProtection: ReadWorkbookProtection(); break;
       case xmltag::bookViews: ReadBookViews(); break;
       case xmltag::sheets: ReadSheetList(); break;
       case xmltag::definedNames: ReadDefinedNameList(); break;
@@ -238,17 +297,87 @@ void TXlsxRecordLoader::ReadWorkbookPr() {
     g.HideObj = objects == u"none" ? 2 : objects == u"placeholders" ? 1 : 0;
     const plat::UString& codeName = reader_.GetAttribute(u"codeName");
     if (!codeName.empty()) g.SetCodeName(codeName);
+    g.SetAutoCompressPictures(reader_.GetAttributeAsBool(u"autoCompressPictures", true));
+    g.SetCheckCompatibility(reader_.GetAttributeAsBool(u"checkCompatibility", false));
+    g.SetSaveExternalLinkValues(reader_.GetAttributeAsBool(u"saveExternalLinkValues", true));
+    g.SetShowBorderUnselectedTables(reader_.GetAttributeAsBool(u"showBorderUnselectedTables", true));
+    const plat::UString& update = reader_.GetAttribute(u"updateLinks");
+    g.SetUpdateLinks(update == u"always" ? 2 : update == u"never" ? 1 : 0);
+    const bool filterPrivacy = reader_.GetAttributeAsBool(u"filterPrivacy", false);
+    const bool hidePivotList = reader_.GetAttributeAsBool(u"hidePivotFieldList", false);
+    if (filterPrivacy || hidePivotList || g.BookExt) {
+      if (!g.BookExt) g.BookExt = std::make_unique<TBookExtRecord>();
+      g.BookExt->SetFilterPrivacy(filterPrivacy);
+      g.BookExt->SetHidePivotList(hidePivotList);
+    }
   }
   Skip(reader_);
 }
 
+void TXlsxRecordLoader::ReadWorkbookProtection() {
+  if (book_) {
+    TWorkbookProtection& protection = book_->Globals->WorkbookProtection;
+    protection.Protect = std::make_unique<TProtectRecord>(reader_.GetAttributeAsBool(u"lockStructure", false));
+    protection.WindowProtect.reset();
+    if (reader_.GetAttributeAsBool(u"lockWindows", false))
+      protection.WindowProtect = std::make_unique<TWindowProtectRecord>(true);
+    protection.Prot4Rev.reset();
+    if (reader_.GetAttributeAsBool(u"lockRevision", false))
+      protection.Prot4Rev = std::make_unique<TProt4RevRecord>(true);
+    const uint16_t verifier = static_cast<uint16_t>(reader_.GetAttributeAsHex(u"workbookPassword", 0) & 0xFFFF);
+    const plat::UString& hash = reader_.GetAttribute(u"workbookHashValue");
+    protection.Password.reset();
+    if (verifier != 0)
+      protection.Password = TPasswordRecord::CreateWithVerifier(verifier);
+    else if (!hash.empty())
+      protection.Password = TPasswordRecord::CreateWithHash(
+          reader_.GetAttribute(u"workbookAlgorithmName"), hash, reader_.GetAttribute(u"workbookSaltValue"),
+          reader_.GetAttributeAsInt(u"workbookSpinCount", 0));
+  }
+  Skip(reader_);
+}
+
+// Each view is a workbook window; a package without views keeps the new
+// workbook's window.
 void TXlsxRecordLoader::ReadBookViews() {
   bool first = true;
   ReadChildren(reader_, [&] {
-    if (first && LookupWorkbookList(reader_.GetTagName()) == xmltag::workbookView) {
-      activeTab_ = reader_.GetAttributeAsInt(u"activeTab", 0);
-      first = false;
+    if (LookupWorkbookList(reader_.GetTagName()) != xmltag::workbookView) {
+      Skip(reader_);
+      return;
     }
+    const int32_t active = std::max(reader_.GetAttributeAsInt(u"activeTab", 0), 0);
+    if (first) activeTab_ = active;
+    if (book_) {
+      TWorkbookGlobals& g = *book_->Globals;
+      if (first) g.Windows.Clear();
+      auto window = std::make_unique<TWindow1Record>();
+      auto word = [&](plat::UStringView name, int32_t otherwise) {
+        return std::clamp(reader_.GetAttributeAsInt(name, otherwise), 0, 0xFFFF);
+      };
+      auto position = [&](plat::UStringView name) {
+        return std::clamp(reader_.GetAttributeAsInt(name, 0), -32768, 32767);
+      };
+      window->SetWindowLeft(position(u"xWindow"));
+      window->SetWindowTop(position(u"yWindow"));
+      window->SetWindowWidth(word(u"windowWidth", 0));
+      window->SetWindowHeight(word(u"windowHeight", 0));
+      int32_t options = 0;
+      if (reader_.GetAttributeAsBool(u"minimized", false)) options |= 0x02;
+      if (reader_.GetAttributeAsBool(u"showHorizontalScroll", true)) options |= 0x08;
+      if (reader_.GetAttributeAsBool(u"showVerticalScroll", true)) options |= 0x10;
+      if (reader_.GetAttributeAsBool(u"showSheetTabs", true)) options |= 0x20;
+      if (!reader_.GetAttributeAsBool(u"autoFilterDateGrouping", true)) options |= 0x40;
+      const plat::UString& visibility = reader_.GetAttribute(u"visibility");
+      if (visibility == u"hidden") options |= 0x01;
+      if (visibility == u"veryHidden") options |= 0x04;
+      window->SetOptions(options);
+      window->SetActiveSheet(std::min(active, 0xFFFF));
+      window->SetFirstSheetVisible(word(u"firstSheet", 0));
+      window->SetSheetTabRatio(word(u"tabRatio", 600));
+      g.Windows.Add(std::move(window));
+    }
+    first = false;
     Skip(reader_);
   });
 }
@@ -306,7 +435,17 @@ void TXlsxRecordLoader::ReadCalcPr() {
     calc.CalcCount = reader_.GetAttributeAsInt(u"iterateCount", 100);
     calc.Delta = reader_.GetAttributeAsDouble(u"iterateDelta", 0.001);
     calc.SaveRecalc = reader_.GetAttributeAsBool(u"calcOnSave", true);
-    book_->Globals->PrecisionAsDisplayed = !reader_.GetAttributeAsBool(u"fullPrecision", true);
+    TWorkbookGlobals& g = *book_->Globals;
+    g.PrecisionAsDisplayed = !reader_.GetAttributeAsBool(u"fullPrecision", true);
+    const int64_t calcId = reader_.GetAttributeAsInt64(u"calcId", 0);
+    if (calcId > 0 && calcId <= 0xFFFFFFFF)
+      g.RecalcId = std::make_unique<TRecalcIdRecord>(static_cast<uint32_t>(calcId));
+    // Concurrent calculation: the manual count (automatic when negative), or one thread.
+    if (reader_.GetAttributeAsBool(u"concurrentCalc", true))
+      g.SetCalcThreads(reader_.GetAttributeAsInt(u"concurrentManualCount", -1));
+    else
+      g.SetCalcThreads(0);
+    g.SetForceFullCalculation(reader_.GetAttributeAsBool(u"forceFullCalc", false));
   }
   Skip(reader_);
 }
@@ -329,9 +468,13 @@ void TXlsxRecordLoader::CreateSheets() {
 
 void TXlsxRecordLoader::ParseDefinedNames() {
   if (!book_) return;
-  TWorkbookGlobals& g = *book_->Globals;
+  TNameRecordList& names = book_->Globals->Names;
   IFormulaWorkbook* workbook = formulas_;
   const int32_t sheetCount = book_->SheetCount();
+  // Every name is in the list before any formula is parsed, so that a name
+  // may use one defined after it. A repeated name keeps its first definition.
+  std::vector<int32_t> positions;
+  positions.reserve(names_.size());
   for (TXlsxNameEntry& entry : names_) {
     auto record = TNameRecord::CreateEmpty(entry.Name, -1);
     plat::UString builtIn;
@@ -343,6 +486,15 @@ void TXlsxRecordLoader::ParseDefinedNames() {
     record->OptionFlags = options;
     record->SheetIndex = entry.LocalSheet >= 0 && entry.LocalSheet < sheetCount ? entry.LocalSheet : -1;
     record->Comment = entry.Comment;
+    record->Formula = std::make_unique<TParsedTokenList>();
+    bool added = false;
+    const int32_t position = names.AddIfNew(record, added);
+    positions.push_back(added ? position : -1);
+  }
+  for (size_t i = 0; i < names_.size(); ++i) {
+    if (positions[i] < 0) continue;
+    const TXlsxNameEntry& entry = names_[i];
+    TNameRecord* record = names[positions[i]];
     const int32_t contextSheet = record->SheetIndex >= 0 ? record->SheetIndex : 0;
     try {
       TFormulaConvertTextToInternal parser(workbook, u"=" + entry.Formula, contextSheet + 1);
@@ -359,8 +511,6 @@ void TXlsxRecordLoader::ParseDefinedNames() {
             entry.Formula, reader_.FileName()));
       }
     }
-    bool added = false;
-    g.Names.AddIfNew(record, added);
   }
 }
 
@@ -408,6 +558,10 @@ void TXlsxRecordLoader::ReadStyleSheet() {
         });
         break;
       case xmltag::cellStyles: ReadCellStyles(); break;
+      case xmltag::dxfs:
+        g.DXFs.Clear();
+        ReadDxfs(g.DXFs);
+        break;
       case xmltag::colors: ReadColors(); break;
       default: Skip(reader_); break;
     }
@@ -547,6 +701,89 @@ std::unique_ptr<TXFRecord> TXlsxRecordLoader::ReadXf(bool styleMode) {
   return xf;
 }
 
+// Differential formats keep the package's order: conditional formats and
+// table styles refer to them by position.
+void TXlsxRecordLoader::ReadDxfs(TDXFRecordList& list) {
+  ReadChildren(reader_, [&] {
+    if (LookupStyleItem(reader_.GetTagName()) == xmltag::dxf)
+      list.Add(ReadDxf());
+    else
+      Skip(reader_);
+  });
+}
+
+std::unique_ptr<TDXFRecord> TXlsxRecordLoader::ReadDxf() {
+  auto dxf = std::make_unique<TDXFRecord>();
+  ReadChildren(reader_, [&] {
+    const plat::UStringView name = reader_.GetTagName();
+    int32_t tag = LookupStyleItem(name);
+    if (tag == 0) tag = LookupXfChild(name);
+    switch (tag) {
+      case xmltag::font:
+        dxf->EnsureFont();
+        TXlsxFontReaderWriter::ReadFont(reader_, dxf->Font, dxf->ApplyFont);
+        break;
+      case xmltag::numFmt:
+        dxf->SetNumberFormat(std::make_unique<TFormatRecord>(reader_.GetAttribute(u"formatCode"), reader_.FileName(),
+                                                             false, reader_.GetAttributeAsInt(u"numFmtId", -1)));
+        Skip(reader_);
+        break;
+      case xmltag::fill: {
+        TDzvFillPattern fill;
+        TDzvApplyFillPattern apply;
+        TXlsxFillReaderWriter::ReadFill(reader_, true, apply, fill);
+        dxf->SetFill(fill, apply.Pattern, apply.FgColor, apply.BgColor);
+        break;
+      }
+      case xmltag::border: {
+        dxf->EnsureBorders();
+        TXlsxInnerBorders inner;
+        TXlsxBorderReaderWriter::ReadBorder(reader_, &dxf->ApplyBorders, &inner, dxf->Borders);
+        dxf->OutsideBorders->Horizontal = inner.Horizontal;
+        dxf->OutsideBorders->HasHorizontal = inner.ApplyHorizontal;
+        dxf->OutsideBorders->Vertical = inner.Vertical;
+        dxf->OutsideBorders->HasVertical = inner.ApplyVertical;
+        break;
+      }
+      case xmltag::alignment: {
+        TDzvCellAlignment& a = dxf->Alignment;
+        TDzvApplyCellAlignment& has = dxf->ApplyAlignment;
+        has.Horizontal = reader_.HasAttribute(u"horizontal");
+        a.HAlignment = HAlignmentOf(reader_.GetAttribute(u"horizontal"), THDzvAlignment::General);
+        has.Vertical = reader_.HasAttribute(u"vertical");
+        a.VAlignment = VAlignmentOf(reader_.GetAttribute(u"vertical"), TVDzvAlignment::Bottom);
+        has.TextRotation = reader_.HasAttribute(u"textRotation");
+        a.Rotation = static_cast<uint8_t>(std::clamp(reader_.GetAttributeAsInt(u"textRotation", 0), 0, 255));
+        has.WrapText = reader_.HasAttribute(u"wrapText");
+        a.WrapText = reader_.GetAttributeAsBool(u"wrapText", false);
+        has.Indent = reader_.HasAttribute(u"indent");
+        a.Indent = static_cast<uint8_t>(std::clamp(reader_.GetAttributeAsInt(u"indent", 0), 0, 250));
+        has.JustifyLastLine = reader_.HasAttribute(u"justifyLastLine");
+        a.JustifyLastLine = reader_.GetAttributeAsBool(u"justifyLastLine", false);
+        has.ShrinkToFit = reader_.HasAttribute(u"shrinkToFit");
+        a.ShrinkToFit = reader_.GetAttributeAsBool(u"shrinkToFit", false);
+        has.ReadingOrder = reader_.HasAttribute(u"readingOrder");
+        a.ReadingOrder = static_cast<uint8_t>(std::clamp(reader_.GetAttributeAsInt(u"readingOrder", 0), 0, 2));
+        has.RelativeIndent = reader_.HasAttribute(u"relativeIndent");
+        a.RelativeIndent = reader_.GetAttributeAsInt(u"relativeIndent", 0);
+        Skip(reader_);
+        break;
+      }
+      case xmltag::protection:
+        dxf->ApplyProtection.Locked = reader_.HasAttribute(u"locked");
+        dxf->Protection.Locked = reader_.GetAttributeAsBool(u"locked", true);
+        dxf->ApplyProtection.Hidden = reader_.HasAttribute(u"hidden");
+        dxf->Protection.Hidden = reader_.GetAttributeAsBool(u"hidden", false);
+        Skip(reader_);
+        break;
+      default:
+        AddFutureStorage(dxf->KeptData, std::make_unique<TFutureStorageRecord>(reader_.ReadOuterXml()));
+        break;
+    }
+  });
+  return dxf;
+}
+
 void TXlsxRecordLoader::ReadCellStyles() {
   TWorkbookGlobals& g = *book_->Globals;
   bool first = true;
@@ -657,7 +894,9 @@ void TXlsxRecordLoader::ReadSheet(int32_t sheetIndex) {
 
 void TXlsxRecordLoader::ReadSheetElements(TSheet& sheet, int32_t sheetIndex) {
   ReadChildren(reader_, [&] {
+    if (VirtualStop()) return Skip(reader_);
     switch (LookupSheetChild(reader_.GetTagName())) {
+      case xmltag::autoFilter: ReadAutoFilter(sheet, sheetIndex); break;
       case xmltag::sheetData: ReadSheetData(sheet, sheetIndex); break;
       case xmltag::mergeCells: ReadMergeCells(sheet); break;
       default: Skip(reader_); break;
@@ -677,10 +916,27 @@ void TXlsxRecordLoader::ReadMergeCells(TSheet& sheet) {
   });
 }
 
+// The filter range goes into the sheet's filter database name; the
+// filtered columns and sort state are kept as read.
+void TXlsxRecordLoader::ReadAutoFilter(TSheet& sheet, int32_t sheetIndex) {
+  TXlsCellRange range = TXlsCellRange::Null();
+  if (reader_.HasAttribute(u"ref")) range = reader_.GetAttributeAsRange(u"ref", false);
+  const bool valid = !range.IsNull() && range.Top >= 0 && range.Left >= 0 && range.Bottom <= kMaxXlsxRow &&
+                     range.Right <= kMaxXlsxCol && range.Top <= range.Bottom && range.Left <= range.Right;
+  TAutoFilter& filter = sheet.SortAndFilter.AutoFilter;
+  std::unique_ptr<TFutureStorage> kept;
+  ReadChildren(reader_, [&] {
+    AddFutureStorage(kept, std::make_unique<TFutureStorageRecord>(reader_.ReadOuterXml()));
+  });
+  if (!valid) return;
+  sheet.SetAutoFilterRange(sheetIndex, range);
+  filter.FutureStorage = std::move(kept);
+}
+
 void TXlsxRecordLoader::ReadSheetData(TSheet& sheet, int32_t sheetIndex) {
   TSheetReadState state;
   ReadChildren(reader_, [&] {
-    if (reader_.GetTagChar() == 0 && reader_.GetLocalName() == u"row")
+    if (!VirtualStop() && reader_.GetTagChar() == 0 && reader_.GetLocalName() == u"row")
       ReadRow(sheet, sheetIndex, state);
     else
       Skip(reader_);
@@ -708,14 +964,14 @@ void TXlsxRecordLoader::ReadRow(TSheet& sheet, int32_t sheetIndex, TSheetReadSta
       const double ht = reader_.GetAttributeAsDouble(u"ht", 12.75) * 20;
       height = std::isnan(ht) || ht < 0 ? 0 : ht > 8192 ? 8192 : static_cast<int32_t>(std::nearbyint(ht));
     }
-    if (!cells.HasRowRecord(row))
+    if (!virtualReader_ && !cells.HasRowRecord(row))
       cells.SetRowRecord(row, TRowRecord::CreateFromValues(xf, reader_.GetAttributeAsBool(u"thickBot", false),
                                                            reader_.GetAttributeAsBool(u"thickTop", false),
                                                            reader_.GetAttributeAsBool(u"ph", false), outline, hidden,
                                                            collapsed, customHeight, height, customFormat));
   }
   ReadChildren(reader_, [&] {
-    if (reader_.GetTagChar() == u'c')
+    if (!VirtualStop() && reader_.GetTagChar() == u'c')
       ReadCell(sheet, sheetIndex, row, state);
     else
       Skip(reader_);
@@ -736,7 +992,7 @@ void TXlsxRecordLoader::ReadCell(TSheet& sheet, int32_t sheetIndex, int32_t row,
   const int32_t typeToken = type.empty() ? 0 : LookupCellType(type);
   if (reader_.IsEmptyTag()) {
     reader_.NextTag();
-    cells.AddCell(TCell::Create(col, xf, TBlankRecord::Shared()), row, state.MultiCellRange);
+    StoreCell(cells, sheetIndex, row, TCell::Create(col, xf, TBlankRecord::Shared()), state.MultiCellRange);
     return;
   }
 
@@ -913,8 +1169,8 @@ void TXlsxRecordLoader::ReadCell(TSheet& sheet, int32_t sheetIndex, int32_t row,
     }
     TFormulaRecord* master = formula.get();
     const TXlsCellRange expand = !arrayRange.IsNull() ? arrayRange : tableRange;
-    cells.AddCell(TCell::Create(col, xf, formula.release()), row, state.MultiCellRange);
-    if (!expand.IsNull() && (expand.Top != expand.Bottom || expand.Left != expand.Right)) {
+    StoreCell(cells, sheetIndex, row, TCell::Create(col, xf, formula.release()), state.MultiCellRange);
+    if (!virtualReader_ && !expand.IsNull() && (expand.Top != expand.Bottom || expand.Left != expand.Right)) {
       state.MultiCellRange = true;
       for (int32_t r = expand.Top; r <= expand.Bottom; ++r)
         for (int32_t c = expand.Left; c <= expand.Right; ++c) {
@@ -966,7 +1222,7 @@ void TXlsxRecordLoader::ReadCell(TSheet& sheet, int32_t sheetIndex, int32_t row,
       }
     }
   }
-  cells.AddCell(TCell::Create(col, xf, record), row, state.MultiCellRange);
+  StoreCell(cells, sheetIndex, row, TCell::Create(col, xf, record), state.MultiCellRange);
 }
 
 }  // namespace dzv

@@ -17,12 +17,15 @@ namespace dzv {
 
 class IFormulaWorkbook;
 class IWorkbookApi;
+class TCell;
+class TCellList;
 class TOpenXmlReader;
 struct TPendingStructRef;
 class TSheet;
 class TVirtualReader;
 class TWorkbook;
 class TWorkbookGlobals;
+class TDXFRecord;
 class TXFRecord;
 
 // A sheet of the workbook part as read, before its part is.
@@ -82,6 +85,7 @@ class TXlsxRecordLoader final : public TBaseXlsxRecordLoader {
   // Workbook part.
   void ReadWorkbookRoot();
   void ReadWorkbookPr();
+  void ReadWorkbookProtection();
   void ReadBookViews();
   void ReadSheetList();
   void ReadDefinedNameList();
@@ -97,11 +101,16 @@ class TXlsxRecordLoader final : public TBaseXlsxRecordLoader {
   void ReadXfList(bool styleMode);
   std::unique_ptr<TXFRecord> ReadXf(bool styleMode);
   void ReadCellStyles();
+  std::unique_ptr<TDXFRecord> ReadDxf();
   void ReadColors();
 
-  // Sheet part.
+  // Sheet parts.
+  void ReadSheetsVirtual();
+  bool VirtualStop() const;
+  void StoreCell(TCellList& cells, int32_t sheetIndex, int32_t row, const TCell& cell, bool multiCellRange);
   void ReadSheetElements(TSheet& sheet, int32_t sheetIndex);
   void ReadMergeCells(TSheet& sheet);
+  void ReadAutoFilter(TSheet& sheet, int32_t sheetIndex);
   void ReadSheetData(TSheet& sheet, int32_t sheetIndex);
   void ReadRow(TSheet& sheet, int32_t sheetIndex, TSheetReadState& state);
   void ReadCell(TSheet& sheet, int32_t sheetIndex, int32_t row, TSheetReadState& state);

@@ -15,11 +15,24 @@ inline.xlsx (xlsxwriter in constant memory mode): inline strings.
 sheetrefs.xlsx (xlsxwriter): formulas on other sheets (one cell, a range, a
 quoted sheet name, a 3-D range, a shared formula) with cached results, and a
 defined name on another sheet.
+names.xlsx (xlsxwriter): defined names used by cell formulas and by other
+names (one defined before the name it uses), names of the same text local to
+two sheets, names that no definition gives, a future function and an unknown
+add-in function, with cached results.
+dxfs.xlsx (openpyxl): differential formats of conditional formats (font,
+fill, border, number format, alignment, protection) and a sheet autofilter
+with a filtered column and a sort state.
+settings.xlsx (openpyxl): workbook protection with a password, two workbook
+views with every attribute set, and calculation properties that differ from
+their defaults.
+names.xlsx, dxfs.xlsx and settings.xlsx are also committed beside this script
+as seeds of the xlsx workbook fuzz target.
 """
 
 import datetime
 import os
 import sys
+import zipfile
 
 import openpyxl
 import xlsxwriter
@@ -128,12 +141,105 @@ def make_sheet_references(path):
     book.close()
 
 
+def make_names(path):
+    book = xlsxwriter.Workbook(path)
+    data = book.add_worksheet('Data')
+    calc = book.add_worksheet('Calc')
+    for row, value in enumerate((4, 5, 6)):
+        data.write_number(row, 0, value)
+    data.write_number(0, 1, 0.5)
+    calc.write_number(0, 1, 100)
+    # Twice comes before the Total it uses.
+    book.define_name('Twice', '=Total*2')
+    book.define_name('Total', '=SUM(Data!$A$1:$A$3)')
+    book.define_name('Rate', '=Data!$B$1')
+    book.define_name('Data!Local', '=Data!$A$2')
+    book.define_name('Calc!Local', '=Calc!$B$1')
+    book.define_name('Missing', '=Nowhere+1')
+    calc.write_formula('A1', '=Rate*10', None, 5)
+    calc.write_formula('A2', '=Twice', None, 30)
+    calc.write_formula('A3', '=Local+1', None, 101)
+    calc.write_formula('A4', '=total+RATE', None, 15.5)
+    calc.write_formula('A5', '=Undefined+1', None, '#NAME?')
+    data.write_formula('C1', '=Local*3', None, 15)
+    data.write_formula('C2', '=SUM(Data!A1:A3)-Total', None, 0)
+    # A function newer than the table of the file formats, and one no list knows.
+    functions = book.add_worksheet('Functions')
+    for row, value in enumerate((1, 2, 4)):
+        functions.write_number(row, 0, value)
+    functions.write_formula('B1', '=_xlfn.STDEV.S(A1:A3)', None, 1.5275252316519468)
+    functions.write_formula('B2', '=MYADDIN(A1)', None, '#NAME?')
+    book.close()
+    # xlsxwriter sorts the names: Twice is moved in front of Total.
+    with zipfile.ZipFile(path) as source:
+        parts = [(info, source.read(info.filename)) for info in source.infolist()]
+    with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as target:
+        for info, content in parts:
+            if info.filename == 'xl/workbook.xml':
+                twice = b'<definedName name="Twice">Total*2</definedName>'
+                assert twice in content
+                content = content.replace(twice, b'').replace(b'<definedNames>', b'<definedNames>' + twice)
+            target.writestr(info, content)
+
+
+def make_dxfs(path):
+    from openpyxl.formatting.rule import CellIsRule, Rule
+    from openpyxl.styles.differential import DifferentialStyle
+    from openpyxl.styles.numbers import NumberFormat
+    from openpyxl.worksheet.filters import SortCondition
+    book = openpyxl.Workbook()
+    ws = book.active
+    ws.title = 'Filtered'
+    ws.append(['name', 'amount', 'kind'])
+    for i in range(8):
+        ws.append(['n%d' % i, i * 3, 'ab'[i % 2]])
+    ws.conditional_formatting.add('B2:B9', CellIsRule(
+        operator='greaterThan', formula=['5'], font=Font(bold=True, color='FFFF0000'),
+        fill=PatternFill(bgColor='FFFFFF00'), border=Border(left=Side('thin', color='FF0000FF'),
+                                                            bottom=Side('double'))))
+    style = DifferentialStyle(font=Font(italic=True, color=Color(theme=4, tint=-0.25)),
+                              numFmt=NumberFormat(numFmtId=180, formatCode='0.00%'),
+                              fill=PatternFill('darkGrid', fgColor='FF00FF00', bgColor='FF0000FF'),
+                              alignment=Alignment(horizontal='center', wrap_text=True),
+                              protection=Protection(locked=False, hidden=True))
+    ws.conditional_formatting.add('C2:C9', Rule(type='expression', dxf=style, formula=['C2="a"']))
+    ws.auto_filter.ref = 'A1:C9'
+    ws.auto_filter.add_filter_column(2, ['a'])
+    ws.auto_filter.add_sort_condition('B2:B9', descending=True)
+    other = book.create_sheet('Plain')
+    other['A1'] = 1
+    book.save(path)
+
+
+def make_settings(path):
+    from openpyxl.workbook.properties import CalcProperties
+    from openpyxl.workbook.protection import WorkbookProtection
+    from openpyxl.workbook.views import BookView
+    book = openpyxl.Workbook()
+    book.active['A1'] = 1
+    book.create_sheet('Second')['A1'] = 2
+    book.create_sheet('Third')['A1'] = 3
+    book.security = WorkbookProtection(workbookPassword='secret', lockStructure=True, lockWindows=True)
+    book.views = [BookView(xWindow=-120, yWindow=240, windowWidth=20000, windowHeight=9000, tabRatio=750,
+                           activeTab=2, firstSheet=1, minimized=True, showHorizontalScroll=False,
+                           showSheetTabs=False, autoFilterDateGrouping=False),
+                  BookView(xWindow=10, yWindow=20, windowWidth=300, windowHeight=400, visibility='hidden')]
+    book.calculation = CalcProperties(calcId=191029, calcMode='manual', refMode='R1C1', iterate=True,
+                                      iterateCount=50, iterateDelta=0.01, fullPrecision=False, calcOnSave=False,
+                                      concurrentCalc=False, forceFullCalc=True, fullCalcOnLoad=False)
+    book.active = 2
+    book.save(path)
+
+
 def main():
     folder = sys.argv[1]
     make_cells(os.path.join(folder, 'cells.xlsx'))
     make_results_1904(os.path.join(folder, 'results1904.xlsx'))
     make_inline(os.path.join(folder, 'inline.xlsx'))
     make_sheet_references(os.path.join(folder, 'sheetrefs.xlsx'))
+    make_names(os.path.join(folder, 'names.xlsx'))
+    make_dxfs(os.path.join(folder, 'dxfs.xlsx'))
+    make_settings(os.path.join(folder, 'settings.xlsx'))
 
 
 if __name__ == '__main__':

@@ -8,24 +8,35 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <sstream>
 
 #include "engine/api/DzvSpreadsheet.h"
 #include "engine/biff8/Biff8TestSupport.h"
+#include "engine/biff8/CalcOptions.h"
 #include "engine/biff8/CellList.h"
 #include "engine/biff8/FormulaRecords.h"
 #include "engine/biff8/NameRecord.h"
+#include "engine/biff8/NameRecordList.h"
 #include "engine/biff8/RowRecords.h"
+#include "engine/biff8/SharedStrings.h"
 #include "engine/biff8/Sheet.h"
+#include "engine/biff8/SmallRecords.h"
+#include "engine/biff8/WindowRecords.h"
 #include "engine/biff8/Workbook.h"
 #include "engine/biff8/WorkbookGlobals.h"
+#include "engine/containers/FutureStorage.h"
+#include "engine/containers/Ole2File.h"
+#include "engine/containers/ProtectRecords.h"
+#include "engine/core/DXFRecord.h"
 #include "engine/core/DzvFormat.h"
 #include "engine/core/DzvMessages.h"
+#include "engine/core/Protection.h"
+#include "engine/core/VirtualCells.h"
 #include "engine/core/XlsMessages.h"
 #include "engine/formulas/DataTableTokens.h"
 #include "engine/formulas/ParsedTokenList.h"
 #include "engine/formulas/TokensToText.h"
-#include "engine/biff8/SharedStrings.h"
 #include "engine/xlsx/XlsxBorderReaderWriter.h"
 #include "engine/xlsx/XlsxFillReaderWriter.h"
 #include "platform/rtl/Stream.h"
@@ -339,6 +350,289 @@ TEST_F(XlsxReading, ReferencesToOtherSheetsMatchOpenpyxl) {
   EXPECT_EQ(u"=SUM(Sheet2!$A$1:$B$3)", FormulaText(*g.Names[0]->Formula, 0, 0, g));
 }
 
+// Names used by cells and by other names, found ignoring case, local names
+// taken before workbook names, names no definition gives added empty.
+TEST_F(XlsxReading, DefinedNamesInFormulasMatchOpenpyxl) {
+  const fs::path file = Generated("names.xlsx");
+  TDzvSpreadsheet book;
+  book.OpenFile(plat::FromUtf8(file.string()));
+  std::vector<std::string> ours = ValueColumns(OurDump(book)), theirs;
+  // A name is shown as it was defined, whatever case the formula used; a
+  // newer function without the "_xlfn." prefix the file spells it with.
+  for (std::string line : ValueColumns(OpenpyxlDump(file))) {
+    size_t at = line.find("=total+RATE");
+    if (at != std::string::npos) line.replace(at, 11, "=Total+Rate");
+    at = line.find("=_xlfn.");
+    if (at != std::string::npos) line.erase(at + 1, 6);
+    theirs.push_back(line);
+  }
+  std::sort(theirs.begin(), theirs.end());
+  EXPECT_EQ(17u, theirs.size());
+  EXPECT_EQ(theirs, ours);
+
+  TNameRecordList& names = book.Model().Globals->Names;
+  TWorkbookGlobals& g = *book.Model().Globals;
+  // Twice came before the Total it uses and still parsed.
+  TNameRecord* twice = names.FindInScope(-1, u"Twice");
+  ASSERT_NE(nullptr, twice);
+  EXPECT_TRUE(twice->UnparsedFormula.empty());
+  EXPECT_EQ(u"=Total*2", FormulaText(*twice->Formula, 0, 0, g));
+  // Nowhere (in a name) and Undefined (in a cell) were added with empty formulas.
+  for (const char16_t* absent : {u"Nowhere", u"Undefined"}) {
+    TNameRecord* added = names.FindInScope(-1, absent);
+    ASSERT_NE(nullptr, added) << U8(absent);
+    ASSERT_NE(nullptr, added->Formula);
+    EXPECT_TRUE(added->Formula->IsEmpty());
+  }
+  EXPECT_TRUE(names.FindInScope(-1, u"Missing")->UnparsedFormula.empty());
+  // The file's spelling comes back for the xlsx writer.
+  TCellList& functions = *book.Model().Sheet(2).Cells;
+  ASSERT_NE(nullptr, functions.GetFormula(0, 1));
+  ASSERT_NE(nullptr, functions.GetFormula(1, 1));
+  EXPECT_EQ(u"_xlfn.STDEV.S(A1:A3)",
+            GetFormulaTextEx(*functions.GetFormula(0, 1)->Tokens, 0, 1, 0, true, -1, g.GetFormulaGlobals(), nullptr));
+  EXPECT_EQ(u"MYADDIN(A1)",
+            GetFormulaTextEx(*functions.GetFormula(1, 1)->Tokens, 1, 1, 0, true, -1, g.GetFormulaGlobals(), nullptr));
+
+  // The lookups the formula engine makes: 1-based, exact scope, any case.
+  const int32_t rate = book.FindNamedRange(u"rATE", 0);
+  ASSERT_GT(rate, 0);
+  EXPECT_EQ(u"Rate", names[rate - 1]->GetName());
+  EXPECT_EQ(-1, book.FindNamedRange(u"Rate", 1));
+  EXPECT_EQ(-1, book.FindNamedRange(u"Local", 0));
+  const int32_t dataLocal = book.FindNamedRange(u"Local", 1), calcLocal = book.FindNamedRange(u"Local", 2);
+  ASSERT_GT(dataLocal, 0);
+  ASSERT_GT(calcLocal, 0);
+  EXPECT_EQ(0, names[dataLocal - 1]->SheetIndex);
+  EXPECT_EQ(1, names[calcLocal - 1]->SheetIndex);
+  const TNameTokens tokens = book.GetNameTokens(rate);
+  EXPECT_FALSE(tokens.Invalid);
+  ASSERT_NE(nullptr, tokens.Tokens);
+  EXPECT_EQ(u"=Data!$B$1", FormulaText(*tokens.Tokens, 0, 0, g));
+  EXPECT_TRUE(book.GetNameTokens(0).Invalid);
+  EXPECT_TRUE(book.GetNameTokens(names.Count() + 1).Invalid);
+  // Adding a name that is there gives its index; a new one goes last.
+  EXPECT_EQ(rate, book.FindOrAddName(u"RATE", 0));
+  const int32_t count = names.Count();
+  EXPECT_EQ(count + 1, book.FindOrAddName(u"Fresh", 2));
+  EXPECT_EQ(count + 1, book.FindOrAddName(u"fresh", 2));
+  EXPECT_EQ(1, names[count]->SheetIndex);
+}
+
+// The lines dump_xlsx_dxfs.py prints, from our model.
+std::vector<std::string> OurDxfsAndFilters(TDzvSpreadsheet& book) {
+  std::vector<std::string> lines;
+  TWorkbook& model = book.Model();
+  TWorkbookGlobals& g = *model.Globals;
+  for (int32_t i = 0; i < g.DXFs.Count(); ++i) {
+    const TDXFRecord& d = *g.DXFs[i];
+    std::ostringstream line;
+    line << "dxf\t" << i << '\t';
+    if (d.Font.IsEmpty())
+      line << '-';
+    else
+      line << ((d.Font.Style & 1) ? 1 : 0) << ((d.Font.Style & 2) ? 1 : 0) << '|'
+           << (d.ApplyFont.Color ? ColorText(d.Font.Color) : "");
+    line << '\t';
+    if (d.ApplyFill.IsEmpty())
+      line << '-';
+    else
+      line << (d.ApplyFill.Pattern ? U8(plat::UString(PatternStyleName(d.FillPattern.Pattern))) : "") << '|'
+           << (d.ApplyFill.FgColor ? ColorText(d.FillPattern.FgColor) : "") << '|'
+           << (d.ApplyFill.BgColor ? ColorText(d.FillPattern.BgColor) : "");
+    line << '\t';
+    if (d.Borders.IsNull()) {
+      line << '-';
+    } else {
+      const TDzvOneBorder* sides[] = {&d.Borders.Left, &d.Borders.Right, &d.Borders.Top, &d.Borders.Bottom};
+      for (int k = 0; k < 4; ++k) {
+        const std::string style = U8(plat::UString(BorderStyleName(sides[k]->Style)));
+        line << (k ? "|" : "") << style << ':' << (style == "none" ? "" : ColorText(sides[k]->Color));
+      }
+    }
+    line << '\t';
+    if (d.NumberFormat)
+      line << d.NumberFormat->FormatId() << '|' << U8(d.NumberFormat->Text());
+    else
+      line << '-';
+    line << '\t';
+    const TDzvApplyCellAlignment& a = d.ApplyAlignment;
+    if (a == TDzvApplyCellAlignment())
+      line << '-';
+    else
+      line << (a.Horizontal ? HName(d.Alignment.HAlignment) : "") << '|'
+           << (a.WrapText ? (d.Alignment.WrapText ? "1" : "0") : "");
+    line << '\t';
+    if (!d.ApplyProtection.Locked && !d.ApplyProtection.Hidden)
+      line << '-';
+    else
+      line << (d.Protection.Locked ? 1 : 0) << (d.Protection.Hidden ? 1 : 0);
+    lines.push_back(line.str());
+  }
+  for (int32_t s = 0; s < model.SheetCount(); ++s) {
+    const TXlsCellRange range = model.Sheet(s).GetAutoFilterRange(s);
+    if (range.IsNull()) continue;
+    int columns = 0, sorts = 0;
+    if (const TFutureStorage* kept = model.Sheet(s).SortAndFilter.AutoFilter.FutureStorage.get())
+      for (int32_t k = 0; k < kept->GetCount(); ++k) {
+        const plat::UString& text = kept->GetItem(k).Text();
+        columns += text.rfind(u"<filterColumn", 0) == 0;
+        sorts += text.rfind(u"<sortState", 0) == 0;
+      }
+    lines.push_back("filter\t" + U8(g.GetSheetName(s)) + "\t" +
+                    U8(TCellAddress::Create(range.Top + 1, range.Left + 1).GetCellRef()) + ":" +
+                    U8(TCellAddress::Create(range.Bottom + 1, range.Right + 1).GetCellRef()) + "\t" +
+                    std::to_string(columns) + "\t" + std::to_string(sorts));
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+TEST_F(XlsxReading, DifferentialFormatsAndTheAutofilterMatchOpenpyxl) {
+  const fs::path file = Generated("dxfs.xlsx");
+  TDzvSpreadsheet book;
+  book.OpenFile(plat::FromUtf8(file.string()));
+  std::string output;
+  ASSERT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("xlsx", "dump_xlsx_dxfs.py")) + " " + Quote(file),
+                          output));
+  const std::vector<std::string> theirs = SplitLines(output);
+  EXPECT_EQ(3u, theirs.size());
+  EXPECT_EQ(theirs, OurDxfsAndFilters(book));
+  // The filter database name holds the whole range; the other sheet has none.
+  TNameRecord* filter = book.Model().Globals->Names.FindInScope(0, plat::UString(1, u'\x0D'));
+  ASSERT_NE(nullptr, filter);
+  EXPECT_TRUE(book.Model().Sheet(0).HasAutoFilter());
+  EXPECT_FALSE(book.Model().Sheet(1).HasAutoFilter());
+}
+
+// The lines dump_xlsx_workbook.py prints, from our model.
+std::vector<std::string> OurWorkbookSettings(TDzvSpreadsheet& book) {
+  std::vector<std::string> lines;
+  TWorkbookGlobals& g = *book.Model().Globals;
+  const TWorkbookProtection& p = g.WorkbookProtection;
+  if (p.Protect) {
+    char hash[16] = "";
+    if (p.Password && p.Password->HasVerifier()) std::snprintf(hash, sizeof hash, "%X", p.Password->GetVerifier());
+    lines.push_back(std::string("protection\t") + (p.Protect->GetProtected() ? "1" : "0") + "\t" +
+                    (p.WindowProtect && p.WindowProtect->GetProtected() ? "1" : "0") + "\t" + hash);
+  }
+  for (int32_t i = 0; i < g.Windows.Count(); ++i) {
+    const TWindow1Record& w = *g.Windows[i];
+    const int32_t o = w.GetOptions();
+    std::ostringstream line;
+    line << "view\t" << i << '\t' << w.GetWindowLeft() << '\t' << w.GetWindowTop() << '\t' << w.GetWindowWidth()
+         << '\t' << w.GetWindowHeight() << '\t' << w.GetSheetTabRatio() << '\t' << w.GetActiveSheet() << '\t'
+         << w.GetFirstSheetVisible() << '\t' << ((o & 0x02) ? 1 : 0) << ((o & 0x08) ? 1 : 0) << ((o & 0x10) ? 1 : 0)
+         << ((o & 0x20) ? 1 : 0) << ((o & 0x40) ? 0 : 1) << '\t'
+         << ((o & 0x04) ? "veryHidden" : (o & 0x01) ? "hidden" : "visible");
+    lines.push_back(line.str());
+  }
+  const TCalcOptions& c = g.CalcOptions;
+  std::ostringstream line;
+  line << "calc\t" << (g.RecalcId ? g.RecalcId->GetBuild() : 0) << '\t'
+       << (c.CalcMode == 0 ? "manual" : c.CalcMode == 2 ? "autoNoTable" : "auto") << '\t' << (c.A1 ? 0 : 1) << '\t'
+       << (c.Iterate ? 1 : 0) << '\t' << c.CalcCount << '\t' << Number(c.Delta) << '\t'
+       << (g.PrecisionAsDisplayed ? 0 : 1) << '\t' << (c.SaveRecalc ? 1 : 0) << '\t'
+       << (g.GetCalcThreads() != 0 ? 1 : 0) << '\t' << (g.GetForceFullCalculation() ? 1 : 0);
+  lines.push_back(line.str());
+  return lines;
+}
+
+TEST_F(XlsxReading, WorkbookProtectionViewsAndCalculationMatchOpenpyxl) {
+  const fs::path file = Generated("settings.xlsx");
+  TDzvSpreadsheet book;
+  book.OpenFile(plat::FromUtf8(file.string()));
+  std::string output;
+  ASSERT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("xlsx", "dump_xlsx_workbook.py")) + " " +
+                              Quote(file),
+                          output));
+  std::vector<std::string> theirs;
+  {
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);) theirs.push_back(line);
+  }
+  EXPECT_EQ(4u, theirs.size());
+  EXPECT_EQ(theirs, OurWorkbookSettings(book));
+  EXPECT_EQ(3, book.GetActiveSheet());
+}
+
+// The value a cell shows, as the dumps write it; a formula shows its result.
+std::string ValueText(TCellValue value) {
+  if (value.IsFormula()) value = TCellValue::FromSingleFormulaValue(value.GetAsFormula().Result);
+  switch (value.Kind) {
+    case TCellValueKind::Number: return "n:" + Number(value.GetAsNumber());
+    case TCellValueKind::StringValue: return "s:" + JsonText(value.GetAsString());
+    case TCellValueKind::Boolean: return std::string("b:") + (value.GetAsBoolean() ? "1" : "0");
+    case TCellValueKind::Error: return "e:" + U8(FormulaErrorText(value.GetAsError()));
+    default: return "";
+  }
+}
+
+// In virtual mode every cell goes to the events, none into the model; the
+// start event picks the sheet, and a cell event may stop the reading.
+TEST_F(XlsxReading, VirtualModeHandsTheCellsToTheEvents) {
+  const fs::path file = Generated("cells.xlsx");
+  std::vector<std::string> theirs;
+  for (const std::string& line : ValueColumns(OpenpyxlDump(file))) {
+    const size_t formula = line.find('\t', line.find('\t') + 1);
+    const std::string cut = line.substr(0, formula) + line.substr(line.find('\t', formula + 1));
+    if (cut.back() != '\t') theirs.push_back(cut);
+  }
+  std::sort(theirs.begin(), theirs.end());
+  ASSERT_FALSE(theirs.empty());
+
+  TDzvSpreadsheet book;
+  book.VirtualMode = true;
+  std::vector<std::string> ours;
+  int ends = 0;
+  book.OnVirtualCellRead = [&](TSpreadsheet&, TVirtualCellReadEventArgs& args) {
+    const std::string value = ValueText(args.Cell.Value);
+    if (value.empty()) return;
+    ours.push_back(U8(args.SheetNames.at(args.Cell.Sheet - 1)) + "\t" +
+                   U8(TCellAddress::Create(args.Cell.Row, args.Cell.Col).GetCellRef()) + "\t" + value);
+  };
+  book.OnVirtualCellEndReading = [&](TSpreadsheet&, TVirtualCellEndReadingEventArgs&) { ++ends; };
+  book.OpenFile(plat::FromUtf8(file.string()));
+  std::sort(ours.begin(), ours.end());
+  EXPECT_EQ(theirs, ours);
+  EXPECT_EQ(1, ends);
+  for (int32_t s = 0; s < book.Model().SheetCount(); ++s)
+    EXPECT_TRUE(book.Model().Sheet(s).Cells->ComputeDimensions().IsNull() ||
+                book.Model().Sheet(s).Cells->GetRowList(0) == nullptr)
+        << s;
+
+  // Only the second sheet, and only until its first cell says stop.
+  TDzvSpreadsheet picked;
+  picked.VirtualMode = true;
+  std::vector<int32_t> sheets;
+  picked.OnVirtualCellStartReading = [](TSpreadsheet&, TVirtualCellStartReadingEventArgs& args) {
+    args.SheetToRead = u"Formats";
+  };
+  picked.OnVirtualCellRead = [&](TSpreadsheet&, TVirtualCellReadEventArgs& args) {
+    sheets.push_back(args.Cell.Sheet);
+    args.Reply = 1;
+  };
+  picked.OpenFile(plat::FromUtf8(file.string()));
+  EXPECT_EQ(std::vector<int32_t>{2}, sheets);
+
+  // Going back to a sheet already passed is message 90 (three sheets).
+  TDzvSpreadsheet back;
+  back.VirtualMode = true;
+  back.OnVirtualCellStartReading = [](TSpreadsheet&, TVirtualCellStartReadingEventArgs& args) {
+    args.SheetToRead = u"Second";
+  };
+  back.OnVirtualCellRead = [&](TSpreadsheet&, TVirtualCellReadEventArgs& args) {
+    args.SheetName = u"Sheet";
+    args.Reply = 1;
+  };
+  try {
+    back.OpenFile(plat::FromUtf8(Generated("settings.xlsx").string()));
+    ADD_FAILURE() << "went back to a sheet read before";
+  } catch (const EDudoZovDirIvevideException& e) {
+    EXPECT_EQ(90, e.MessageId);
+  }
+}
+
 TEST_F(XlsxReading, SheetsKeepTheirNamesOrderAndVisibility) {
   TDzvSpreadsheet book;
   book.OpenFile(plat::FromUtf8(Generated("cells.xlsx").string()));
@@ -462,6 +756,39 @@ TEST(XlsxFixtures, AMacroEnabledTemplateOpens) {
   book.OpenFile(plat::FromUtf8(DataPath("xlsx", "template.xltm").string()));
   EXPECT_TRUE(book.Model().Globals->IsTemplate);
   EXPECT_EQ(1, book.GetSheetCount());
+}
+
+// A package encrypted inside a compound file (the fixtures of the
+// encryption tests) opens with its password, cell for cell as openpyxl reads
+// the plain package; a wrong or missing password is message 52.
+TEST(XlsxEncrypted, APackageOpensWithItsPassword) {
+  TempFolder temp;
+  const std::vector<std::string> theirs = ValueColumns(OpenpyxlDump(DataPath("encryption", "package.xlsx")));
+  ASSERT_FALSE(theirs.empty());
+  for (const std::string name : {"agile_sha512", "agile_cfb", "standard"}) {
+    const plat::TBytes shell = plat::ReadFileBytes(DataPath("encryption", "shell.cfb"));
+    const plat::TBytes info =
+        RewriteOle2Stream(shell, u"EncryptionInfo", plat::ReadFileBytes(DataPath("encryption", name + ".info")));
+    const fs::path file = temp.File(name + ".xlsx");
+    const plat::TBytes bytes =
+        RewriteOle2Stream(info, u"EncryptedPackage", plat::ReadFileBytes(DataPath("encryption", name + ".package")));
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    for (const char16_t* password : {u"", u"wrong"}) {
+      TDzvSpreadsheet locked;
+      locked.Protection->OpenPassword = password;
+      try {
+        locked.OpenFile(plat::FromUtf8(file.string()));
+        ADD_FAILURE() << name << " opened without its password";
+      } catch (const EDudoZovDirIvevideException& e) {
+        EXPECT_EQ(52, e.MessageId) << name;
+      }
+    }
+    TDzvSpreadsheet book;
+    book.Protection->OpenPassword = u"Dravix-43";
+    book.OpenFile(plat::FromUtf8(file.string()));
+    EXPECT_EQ(TFileFormats::Xlsx, book.GetOpenedFileFormat()) << name;
+    EXPECT_EQ(theirs, ValueColumns(OurDump(book))) << name;
+  }
 }
 
 int32_t XlsMessageOf(const std::string& name) {
