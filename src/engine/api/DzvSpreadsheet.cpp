@@ -275,10 +275,6 @@ void TDzvSpreadsheet::SetCommentText(int32_t row, int32_t col, const plat::UStri
 
 // ---- the interfaces of the lower folders ----
 
-TDzvFont TDzvSpreadsheet::GetFont(int32_t index) { return model_->Globals->Fonts.GetFont(index); }
-
-int32_t TDzvSpreadsheet::AddFont(const TDzvFont& font) { return model_->Globals->Fonts.AddOrFindFont(font); }
-
 ISheetLookup* TDzvSpreadsheet::GetLinkedFile(const plat::UString&) { return nullptr; }
 
 plat::UString TDzvSpreadsheet::GetSheetName(int32_t index) {
@@ -287,7 +283,10 @@ plat::UString TDzvSpreadsheet::GetSheetName(int32_t index) {
   return name;
 }
 
-TUIColor TDzvSpreadsheet::GetColorPalette(int32_t index) { return model_->Globals->GetPaletteColor(index); }
+// Palette entries are 1-based here, as colours and number formats ask.
+TUIColor TDzvSpreadsheet::GetColorPalette(int32_t index) {
+  return model_->Globals->FormatTables().ColorWorkbook()->GetColorPalette(index);
+}
 
 int32_t TDzvSpreadsheet::NearestColorIndex(TUIColor color) {
   return model_->Globals->FormatTables().ColorWorkbook()->NearestColorIndex(color);
@@ -304,8 +303,6 @@ void TDzvSpreadsheet::AddUnsupportedFormula(int32_t, const plat::UString&) {
 int32_t TDzvSpreadsheet::GetRowHeight(int32_t, int32_t, bool) { RaiseNotAvailable("GetRowHeight"); }
 int32_t TDzvSpreadsheet::GetColWidth(int32_t, int32_t, bool) { RaiseNotAvailable("GetColWidth"); }
 int32_t TDzvSpreadsheet::GetColWidth(int32_t) { RaiseNotAvailable("GetColWidth"); }
-int32_t TDzvSpreadsheet::GetColFromIndex(int32_t, int32_t, int32_t) { RaiseNotAvailable("GetColFromIndex"); }
-int32_t TDzvSpreadsheet::GetColIndexInRow(int32_t, int32_t, int32_t) { RaiseNotAvailable("GetColIndexInRow"); }
 TExternNameTokens TDzvSpreadsheet::GetExternNameTokens(int32_t, int32_t) { RaiseNotAvailable("GetExternNameTokens"); }
 TFormulaValue TDzvSpreadsheet::EvaluateNamedRange(int32_t, int32_t, TCalcFlags, TCalcState&) {
   RaiseNotAvailable("EvaluateNamedRange");
@@ -319,7 +316,6 @@ plat::UString TDzvSpreadsheet::GetTableNameAtCell(int32_t, int32_t, int32_t) {
 TDataTableInfo TDzvSpreadsheet::GetDataTableRange(int32_t, int32_t, int32_t) {
   RaiseNotAvailable("GetDataTableRange");
 }
-plat::UString TDzvSpreadsheet::GetStringFromCell(int32_t, int32_t, int32_t) { RaiseNotAvailable("GetStringFromCell"); }
 int32_t TDzvSpreadsheet::GetExternNameIndex(int32_t, const plat::UString&) { RaiseNotAvailable("GetExternNameIndex"); }
 
 }  // namespace dzv

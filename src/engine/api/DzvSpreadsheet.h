@@ -74,13 +74,28 @@ class TDzvSpreadsheet : public TSpreadsheet,
   // The calculation lock, held for the whole of a recalculation.
   std::unique_lock<std::recursive_mutex> LockCalculation() { return std::unique_lock(*calcLock_); }
 
-  // IWorkbookApi.
-  TDzvFont GetFont(int32_t index) override;
-  int32_t AddFont(const TDzvFont& font) override;
+  using TSpreadsheet::GetCellValue;
+  using TSpreadsheet::GetCellValueIndexed;
+  using TSpreadsheet::GetHtmlFromCell;
+  using TSpreadsheet::GetStringFromCell;
+  using TSpreadsheet::SetCellFromString;
+
+  // IWorkbookApi (GetFont and AddFont are the slots).
   bool GetVirtualMode() override { return VirtualMode; }
   // Notes of the older file forms: through SetComment (the box size waits
   // for the comment properties).
   void SetCommentText(int32_t row, int32_t col, const plat::UString& text, double width, double height) override;
+
+  // What text import and export and autofit read and write of the active
+  // sheet's cells (rows and columns 1-based).
+  void SetCellFromString(int32_t row, int32_t col, int32_t xf, const plat::UString& text) override;
+  void SetCellFromText(int32_t row, int32_t col, int32_t option, const plat::UString& text) override;
+  void ConvertText(const plat::UString& text, int32_t option, TCellValue& value) override;
+  void GetCellValue(int32_t row, int32_t col, TCellValue& value) override;
+  plat::UString GetCellText(int32_t row, int32_t col) override;
+  bool GetCellVisibleFormat(int32_t row, int32_t col, TDzvFormat& format) override;
+  void GetRichStringFromCell(int32_t row, int32_t col, TRichString& text) override;
+  int32_t GetCellVisibleXF(int32_t row, int32_t col) override;
 
   // ISheetLookup and IFormulaWorkbook: the sheet questions are slots; the
   // rest waits for the cell, name and calculation slots.
@@ -166,6 +181,16 @@ class TDzvSpreadsheet : public TSpreadsheet,
   void CheckRow(int32_t row, bool zeroAllowed) const;
   void CheckCol(int32_t col, bool zeroAllowed) const;
   TSheet& ActiveSheetObject() const;
+  // The cell slots' shared parts (WorkbookCells.cpp, WorkbookFormats.cpp):
+  // the checks of a cell of the active sheet or of a given one; the XF a
+  // cell shows (its own, its row's, its column's, else 0; rows and columns
+  // 0-based); a cell format with the XF's parts replaced and added; the
+  // number format of an XF set to text and added.
+  TSheet& CheckedCellSheet(int32_t row, int32_t col) const;
+  TSheet& CheckedCellSheetOn(int32_t sheet, int32_t row, int32_t col) const;
+  static int32_t VisibleXFOf(const TSheet& sheet, int32_t row, int32_t col);
+  int32_t AddFormatWithNumberFormat(int32_t xf, const plat::UString& numberFormat);
+  void StoreCellValue(TSheet& sheet, int32_t row, int32_t col, const TCellValue& value, int32_t xf);
   void RefreshActiveSheet();
   void SetActiveFromModel();
 

@@ -1,8 +1,10 @@
 #include "engine/api/Spreadsheet.h"
 
 #include "engine/containers/OpenXmlReader.h"
+#include "engine/core/CellValue.h"
 #include "engine/core/DzvMessages.h"
 #include "engine/core/RichString.h"
+#include "engine/core/UIColor.h"
 #include "engine/core/Protection.h"
 #include "engine/core/DocumentProperties.h"
 #include "engine/core/VirtualCells.h"
@@ -96,6 +98,30 @@ void TSpreadsheet::Open(plat::TStream& stream) { OpenStream(stream, TOpenArgumen
 void TSpreadsheet::Open(plat::TStream& stream, TFileFormats format, char16_t delimiter, int32_t firstRow,
                         int32_t firstCol, const std::vector<int32_t>& columnTypes) {
   OpenStream(stream, OpenArguments(format, delimiter, firstRow, firstCol, columnTypes));
+}
+
+TCellValue TSpreadsheet::GetCellValue(int32_t row, int32_t col) {
+  int32_t xf = -1;
+  return GetCellValue(row, col, xf);
+}
+
+TCellValue TSpreadsheet::GetCellValueIndexed(int32_t row, int32_t index) {
+  int32_t xf = -1;
+  return GetCellValueIndexed(GetActiveSheet(), row, index, xf);
+}
+
+void TSpreadsheet::SetCellFromString(int32_t row, int32_t col, const TRichString& text) {
+  SetCellFromString(GetActiveSheet(), row, col, text, -1, {});
+}
+
+TRichString TSpreadsheet::GetStringFromCell(int32_t row, int32_t col) {
+  TUIColor color;
+  return GetStringFromCell(GetActiveSheet(), row, col, -1, color);
+}
+
+plat::UString TSpreadsheet::GetHtmlFromCell(int32_t row, int32_t col, THtmlVersion version, THtmlStyle style,
+                                            const TDzvEncoding* encoding) {
+  return GetHtmlFromCell(row, col, version, style, encoding, false);
 }
 
 void TSpreadsheet::CopySettingsTo(TSpreadsheet& copy) const {

@@ -46,6 +46,10 @@ class TCellValue;
 class TExcelColor;
 class TFunctionCache;
 struct TDzvFont;
+struct TDzvFormat;
+struct TDzvApplyFormat;
+class TDrawingConditionalFormat;
+struct TUIColor;
 struct TPaperDimensions;
 struct TProtectedRange;
 struct TSharedWorkbookProtectionOptions;
@@ -56,6 +60,11 @@ enum class TSpreadsheetFormat : int32_t;
 
 // The file formats of opening and saving.
 enum class TFileFormats : int32_t { Automatic = 0, Xls = 1, Text = 2, Pxl = 3, Xlsx = 4, Xlsm = 5 };
+
+// How cell HTML is written: XHtml ends empty elements with " />", the
+// others with ">"; Classic style writes font tags, Css span styles.
+enum class THtmlVersion : int32_t { Html32 = 0, XHtml = 1, Html5 = 2 };
+enum class THtmlStyle : int32_t { Classic = 0, Css = 1 };
 
 enum class TXlsSheetVisible : int32_t { Hidden = 0, VeryHidden = 1, Visible = 2 };
 
@@ -147,6 +156,15 @@ class TSpreadsheet : public TCoreSpreadsheet {
   void InsertHPageBreak(int32_t row) { InsertHPageBreak(row, false); }
   void InsertVPageBreak(int32_t col) { InsertVPageBreak(col, false); }
   void Recalc() { Recalc(true); }
+  // Cells of the active sheet: the value without its XF, the value of the
+  // index-th stored cell of a row, text converted and stored with the
+  // cell's format, the text the cell shows, its HTML without the format.
+  TCellValue GetCellValue(int32_t row, int32_t col);
+  TCellValue GetCellValueIndexed(int32_t row, int32_t index);
+  void SetCellFromString(int32_t row, int32_t col, const TRichString& text);
+  TRichString GetStringFromCell(int32_t row, int32_t col);
+  plat::UString GetHtmlFromCell(int32_t row, int32_t col, THtmlVersion version, THtmlStyle style,
+                                const TDzvEncoding* encoding);
   // The cell's comment (row and column 1-based) set to plain text in the
   // comment font (DefaultCommentRuns), no author, through SetComment; null
   // properties give the standard box.
