@@ -287,23 +287,10 @@ plat::UString TDzvSpreadsheet::GetSheetName(int32_t index) {
   return name;
 }
 
-TUIColor TDzvSpreadsheet::GetColorPalette(int32_t index) { return model_->Globals->GetPaletteColor(index); }
-
-int32_t TDzvSpreadsheet::NearestColorIndex(TUIColor color) {
-  return model_->Globals->FormatTables().ColorWorkbook()->NearestColorIndex(color);
-}
-
-TDrawingColor TDzvSpreadsheet::GetColorTheme(TThemeColor theme) {
-  return model_->Globals->FormatTables().ColorWorkbook()->GetColorTheme(theme);
-}
-
 // What the calculation, cell and name slots will answer.
 void TDzvSpreadsheet::AddUnsupportedFormula(int32_t, const plat::UString&) {
   RaiseNotAvailable("AddUnsupportedFormula");
 }
-int32_t TDzvSpreadsheet::GetRowHeight(int32_t, int32_t, bool) { RaiseNotAvailable("GetRowHeight"); }
-int32_t TDzvSpreadsheet::GetColWidth(int32_t, int32_t, bool) { RaiseNotAvailable("GetColWidth"); }
-int32_t TDzvSpreadsheet::GetColWidth(int32_t) { RaiseNotAvailable("GetColWidth"); }
 int32_t TDzvSpreadsheet::GetColFromIndex(int32_t, int32_t, int32_t) { RaiseNotAvailable("GetColFromIndex"); }
 int32_t TDzvSpreadsheet::GetColIndexInRow(int32_t, int32_t, int32_t) { RaiseNotAvailable("GetColIndexInRow"); }
 TNameTokens TDzvSpreadsheet::GetNameTokens(int32_t) { RaiseNotAvailable("GetNameTokens"); }
