@@ -258,11 +258,6 @@ void TDzvSpreadsheet::Recalc(bool /*force*/) {
 
 // ---- notes of the older forms ----
 
-void TDzvSpreadsheet::AutofitComment(const TRichString&, bool, const TClientAnchor&, TClientAnchor&, double, double,
-                                     double) {
-  TraceDroppedNote(u"its box was not fitted");
-}
-
 void TDzvSpreadsheet::SetComment(int32_t, int32_t, bool, ICommentProperties*, const plat::UString&,
                                  const TRichString&) {
   TraceDroppedNote(u"notes are not kept yet");

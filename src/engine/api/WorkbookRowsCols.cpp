@@ -18,6 +18,7 @@
 #include "engine/biff8/WorkbookGlobals.h"
 #include "engine/core/CellRange.h"
 #include "engine/core/CellValue.h"
+#include "engine/core/ClientAnchor.h"
 #include "engine/core/DzvConsts.h"
 #include "engine/core/DzvMessages.h"
 #include "engine/core/RichString.h"
@@ -508,6 +509,14 @@ void TDzvSpreadsheet::AutofitMarkedRowsAndCols(bool keepRowsAutomatic, bool keep
   if (lastCol < 0) return;
   AutofitColumns(*sheet.Cells, sheet.ColInfo, workbook, globals, 0, lastCol, 0, -1,
                  LimitsOf(adjustment, fixedAdjustment, colMinimum, colMaximum, mergedMode), true, false);
+}
+
+void TDzvSpreadsheet::AutofitComment(const TRichString& text, bool growOnly, const TClientAnchor& anchor,
+                                     TClientAnchor& result, double scale1, double scale2, double aspectRatio) {
+  TSheet& sheet = ActiveSheetObject();
+  TAutofitWorkbook workbook(*this, sheet);
+  TRowHeightCalc calc(model_->Globals->FormatTables());
+  calc.FitAnchorToText(workbook, text, result, anchor, scale1, scale2, growOnly, aspectRatio);
 }
 
 // ---- column information between workbooks ----

@@ -15,6 +15,9 @@
 #include "engine/biff8/Sheet.h"
 #include "engine/biff8/Workbook.h"
 #include "engine/containers/ContainerTestTools.h"
+#include "engine/core/ClientAnchor.h"
+#include "engine/core/RichString.h"
+#include "engine/core/RowColSize.h"
 #include "engine/core/UIRectangle.h"
 #include "engine/drawing/MeasuringRenderFactory.h"
 
@@ -83,6 +86,22 @@ TEST(WorkbookAutofit, ColumnsWidenToTheirLongestText) {
   // A maximum caps the width.
   book->AutofitCols(1, 1, true, true, 1, 0, 0, 3000, 0, 1, -1);
   EXPECT_EQ(book->GetColWidth(1), 3000);
+}
+
+TEST(WorkbookAutofit, ACommentBoxGrowsToItsText) {
+  auto book = std::make_unique<TDzvSpreadsheet>();
+  book->NewFile(1);
+  IRowColSize& sizes = *book->GetRowColSize();
+  const TClientAnchor box = TClientAnchor::CreateFromSize(2, 1, 0, 1, 0, 20, 150, &sizes);
+  TClientAnchor fitted;
+  plat::UString text;
+  for (int32_t i = 0; i < 12; ++i) text += u"some words of a comment ";
+  book->AutofitComment(TRichString::Create(text), true, box, fitted, 0, 1, 0);
+  EXPECT_GT(fitted.CalcImageSize(sizes).Height, 60);
+  EXPECT_NEAR(fitted.CalcImageSize(sizes).Width, 150, 2);
+  // Grow only: a short text keeps the box's height.
+  book->AutofitComment(TRichString::Create(u"x"), true, box, fitted, 0, 1, 0);
+  EXPECT_GE(fitted.CalcImageSize(sizes).Height, box.CalcImageSize(sizes).Height - 1);
 }
 
 TEST(WorkbookPageBreaks, RowsArePagedAndKeptTogetherWhenThePageIsFullEnough) {
