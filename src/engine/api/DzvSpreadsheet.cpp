@@ -258,11 +258,6 @@ void TDzvSpreadsheet::Recalc(bool /*force*/) {
 
 // ---- notes of the older forms ----
 
-void TDzvSpreadsheet::AutofitComment(const TRichString&, bool, const TClientAnchor&, TClientAnchor&, double, double,
-                                     double) {
-  TraceDroppedNote(u"its box was not fitted");
-}
-
 void TDzvSpreadsheet::SetComment(int32_t, int32_t, bool, ICommentProperties*, const plat::UString&,
                                  const TRichString&) {
   TraceDroppedNote(u"notes are not kept yet");
@@ -283,26 +278,10 @@ plat::UString TDzvSpreadsheet::GetSheetName(int32_t index) {
   return name;
 }
 
-// Palette entries are 1-based here, as colours and number formats ask.
-TUIColor TDzvSpreadsheet::GetColorPalette(int32_t index) {
-  return model_->Globals->FormatTables().ColorWorkbook()->GetColorPalette(index);
-}
-
-int32_t TDzvSpreadsheet::NearestColorIndex(TUIColor color) {
-  return model_->Globals->FormatTables().ColorWorkbook()->NearestColorIndex(color);
-}
-
-TDrawingColor TDzvSpreadsheet::GetColorTheme(TThemeColor theme) {
-  return model_->Globals->FormatTables().ColorWorkbook()->GetColorTheme(theme);
-}
-
 // What the calculation, cell and name slots will answer.
 void TDzvSpreadsheet::AddUnsupportedFormula(int32_t, const plat::UString&) {
   RaiseNotAvailable("AddUnsupportedFormula");
 }
-int32_t TDzvSpreadsheet::GetRowHeight(int32_t, int32_t, bool) { RaiseNotAvailable("GetRowHeight"); }
-int32_t TDzvSpreadsheet::GetColWidth(int32_t, int32_t, bool) { RaiseNotAvailable("GetColWidth"); }
-int32_t TDzvSpreadsheet::GetColWidth(int32_t) { RaiseNotAvailable("GetColWidth"); }
 TExternNameTokens TDzvSpreadsheet::GetExternNameTokens(int32_t, int32_t) { RaiseNotAvailable("GetExternNameTokens"); }
 TFormulaValue TDzvSpreadsheet::EvaluateNamedRange(int32_t, int32_t, TCalcFlags, TCalcState&) {
   RaiseNotAvailable("EvaluateNamedRange");

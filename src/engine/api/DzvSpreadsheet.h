@@ -54,6 +54,7 @@ class TDzvSpreadsheet : public TSpreadsheet,
   using TSpreadsheet::OpenFile;
   using TSpreadsheet::Recalc;
   using TSpreadsheet::SetCommentText;
+  using TSpreadsheet::SetRowOutlineLevel;
   using IFormulaWorkbook::GetSheetRightToLeft;
 
   // The two bases both declare the virtual-cell events: one body each.
@@ -82,6 +83,9 @@ class TDzvSpreadsheet : public TSpreadsheet,
 
   // IWorkbookApi (GetFont and AddFont are the slots).
   bool GetVirtualMode() override { return VirtualMode; }
+  // Rows, columns and merged cells of the active sheet (WorkbookRowsCols.cpp).
+  IRowColSize* GetRowColSize() override;
+  void GetMergedCell(int32_t row, int32_t col, TXlsCellRange& range) override;
   // Notes of the older file forms: through SetComment (the box size waits
   // for the comment properties).
   void SetCommentText(int32_t row, int32_t col, const plat::UString& text, double width, double height) override;
@@ -102,10 +106,8 @@ class TDzvSpreadsheet : public TSpreadsheet,
   ISheetLookup* GetLinkedFile(const plat::UString& name) override;
   plat::UString GetSheetName(int32_t index) override;
   void AddUnsupportedFormula(int32_t kind, const plat::UString& text) override;
-  int32_t GetRowCountOnSheet(int32_t sheet) override;
   int32_t GetRowHeight(int32_t sheet, int32_t row, bool hiddenAsZero) override;
   int32_t GetColWidth(int32_t sheet, int32_t col, bool hiddenAsZero) override;
-  int32_t GetColWidth(int32_t col) override;
   int32_t GetColFromIndex(int32_t sheet, int32_t row, int32_t cellIndex) override;
   int32_t GetColIndexInRow(int32_t sheet, int32_t row, int32_t col) override;
   TNameTokens GetNameTokens(int32_t nameIndex) override;
@@ -135,11 +137,8 @@ class TDzvSpreadsheet : public TSpreadsheet,
   using IFormulaWorkbook::GetRowHidden;
   using IWorkbookApi::GetRowHidden;
 
-  // IColorWorkbook, INumberFormatWorkbook: the palette of the globals.
-  TUIColor GetColorPalette(int32_t index) override;
-  int32_t NearestColorIndex(TUIColor color) override;
-  int32_t GetPaletteColorCount() override { return GetPaletteSize(); }
-  TDrawingColor GetColorTheme(TThemeColor theme) override;
+  // IColorWorkbook, INumberFormatWorkbook: the palette of the globals
+  // (slots 404, 405, 409 and 412 answer them).
   TUIColor GetPaletteColor(int32_t index) override { return GetColorPalette(index); }
 
   // The workbook's own user-defined functions (shared by the copies).
@@ -247,6 +246,8 @@ class TDzvSpreadsheet : public TSpreadsheet,
     bool CompatibilityCheckRequested = false;
   } options_;
   std::shared_ptr<TCustomFormulaList> userDefinedFunctions_;
+  // The sizes the sheet metrics read through IRowColSize (made on first use).
+  std::shared_ptr<IRowColSize> rowColSize_;
 };
 
 }  // namespace dzv

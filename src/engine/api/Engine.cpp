@@ -14,6 +14,7 @@
 #include "engine/core/OpenSslEncryptionFactory.h"
 #include "engine/core/StringComparers.h"
 #include "engine/core/XFRecordList.h"
+#include "engine/drawing/MeasuringRenderFactory.h"
 #include "engine/drawing/SystemGraphicsFactory.h"
 #include "engine/drawingrecords/DrawingGroupContent.h"
 #include "engine/drawingrecords/ShapePresets.h"
@@ -39,6 +40,7 @@ TEngineModule* const kModules[] = {
     &CaseInsensitiveComparerModule,  // the case-insensitive string comparer
     &FunctionsModule,                // range aggregates and their function tokens
     &GraphicsModule,                 // the engine's graphics binding
+    &RenderFactoryModule,            // text measuring for autofit, page breaks
     &PackageNamesModule,             // package part names and namespace tables
     &ZipNamesModule,                 // the encoding of zip entry names
     &XFCrcTableModule,               // the XF checksum table

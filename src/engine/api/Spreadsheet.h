@@ -24,6 +24,13 @@ class TStream;
 namespace dzv {
 
 class ICommentProperties;
+class ITheme;
+class TThemeFont;
+class TDrawingColor;
+struct TCachedFontWidth;
+struct TColumnBlock;
+struct TUIColor;
+struct TUIRectangle;
 class ITextCharReader;
 class ITextWriter;
 class TAggregateCache;
@@ -108,6 +115,10 @@ inline constexpr int32_t ActiveSheet = 0;
 inline constexpr int32_t SheetFrom = 1;
 inline constexpr int32_t SheetDest = 2;
 inline constexpr int32_t SheetCount = 3;
+inline constexpr int32_t CellMergedIndex = 4;
+inline constexpr int32_t OutlineLevel = 11;
+inline constexpr int32_t PercentOfUsedSheet = 17;
+inline constexpr int32_t PageScale = 19;
 inline constexpr int32_t Level = 18;
 inline constexpr int32_t Index = 23;
 inline constexpr int32_t FirstSheetVisible = 24;
@@ -165,6 +176,13 @@ class TSpreadsheet : public TCoreSpreadsheet {
   TRichString GetStringFromCell(int32_t row, int32_t col);
   plat::UString GetHtmlFromCell(int32_t row, int32_t col, THtmlVersion version, THtmlStyle style,
                                 const TDzvEncoding* encoding);
+  // 0 for a hidden row when hiddenIsZero, else the row's height (twips).
+  int32_t GetRowHeightHidden(int32_t row, bool hiddenIsZero) {
+    return hiddenIsZero && GetRowHidden(row) ? 0 : GetRowHeight(row);
+  }
+  // The palette entry of an index 1 to 56; otherwise.
+  TUIColor GetPaletteColorOrDefault(int32_t index, TUIColor otherwise);
+  void SetRowOutlineLevel(int32_t row, int32_t level) { SetRowOutlineLevel(row, row, level); }
   // The cell's comment (row and column 1-based) set to plain text in the
   // comment font (DefaultCommentRuns), no author, through SetComment; null
   // properties give the standard box.

@@ -276,6 +276,5 @@ double TDzvSpreadsheet::GetCellNumberForCalc(int32_t sheet, int32_t row, int32_t
   return number;
 }
 
-int32_t TDzvSpreadsheet::GetRowCountOnSheet(int32_t sheet) { return model_->Sheet(sheet - 1).Cells->Count(); }
 
 }  // namespace dzv

@@ -15,6 +15,8 @@
 
 namespace dzv {
 
+class TSpreadsheet;
+
 // A text to lay out with the reading order of its cell (0 context, 1 left
 // to right, 2 right to left).
 struct TTextAndUnicodeInfo {
@@ -43,6 +45,19 @@ class TRenderFactory {
  public:
   virtual ~TRenderFactory() = default;
 
+  // Horizontal and vertical page breaks for the used area of the active
+  // sheet, fitted to the printable area (pageBounds and marginBounds in
+  // points; empty ones take the sheet's paper and margins) at pageScale
+  // percent; a page is filled to percentOfUsedSheet percent at least before
+  // a break moves up to keep rows or columns together. Gives the number of
+  // pages.
+  virtual int32_t AutoPageBreaks(TSpreadsheet& workbook, int32_t percentOfUsedSheet, const TUIRectangle& pageBounds,
+                                 const TUIRectangle& marginBounds, int32_t pageScale) = 0;
+  // The place and size in points of a block of cells of the active sheet
+  // (1-based), from the sheet's top left corner, or from the paper's with
+  // includeMargins.
+  virtual TUIRectangle CalcCellRangeSize(TSpreadsheet& workbook, int32_t row1, int32_t col1, int32_t row2,
+                                         int32_t col2, bool includeMargins) = 0;
   virtual std::unique_ptr<TCoreGraphicCanvas> CreateGraphicCanvas() = 0;
   // A new, empty line list.
   virtual std::unique_ptr<TCoreXRichStringList> CreateTXRichStringList() = 0;

@@ -307,7 +307,7 @@ class TXlsxWriter {
     w_.WriteAttributeInt(u"count", sheet.MergedCells.Count());
     for (int32_t i = 0; i < sheet.MergedCells.Count(); ++i) {
       w_.WriteStartElement2(u"mergeCell", false);
-      w_.WriteAttribute(u"ref", RangeText(sheet.MergedCells.GetMergedRange(i)));
+      w_.WriteAttribute(u"ref", RangeText(sheet.MergedCells.Items(i).ToCellRange(false)));
       w_.WriteEndElement();
     }
     w_.WriteEndElement();

@@ -65,6 +65,10 @@ class TFakeFactory final : public TRenderFactory {
   static inline double LastMaxWidth = 0;
   static inline int32_t Layouts = 0;
 
+  int32_t AutoPageBreaks(TSpreadsheet&, int32_t, const TUIRectangle&, const TUIRectangle&, int32_t) override {
+    return 0;
+  }
+  TUIRectangle CalcCellRangeSize(TSpreadsheet&, int32_t, int32_t, int32_t, int32_t, bool) override { return {}; }
   std::unique_ptr<TCoreGraphicCanvas> CreateGraphicCanvas() override { return std::make_unique<TFakeCanvas>(); }
   std::unique_ptr<TCoreXRichStringList> CreateTXRichStringList() override { return std::make_unique<TFakeLines>(); }
   double CalcAngle(int32_t rotation, bool& vertical, bool) override {
