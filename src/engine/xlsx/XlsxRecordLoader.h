@@ -11,6 +11,7 @@
 
 #include "engine/core/BaseXlsxRecordLoader.h"
 #include "engine/core/CellRange.h"
+#include "engine/xlsx/XlsxSheetFrame.h"
 #include "platform/rtl/UString.h"
 
 namespace dzv {
@@ -101,6 +102,7 @@ class TXlsxRecordLoader final : public TBaseXlsxRecordLoader {
 
   // Sheet part.
   void ReadSheetElements(TSheet& sheet, int32_t sheetIndex);
+  TXlsxFrameReadContext FrameReadContext() const;
   void ReadMergeCells(TSheet& sheet);
   void ReadSheetData(TSheet& sheet, int32_t sheetIndex);
   void ReadRow(TSheet& sheet, int32_t sheetIndex, TSheetReadState& state);

@@ -53,7 +53,7 @@ TempFolder* XlsxWriting::folder_ = nullptr;
 // openpyxl reads from our copy what it reads from the source: values,
 // formulas, number formats, fonts, fills, borders, alignment, protection.
 TEST_F(XlsxWriting, OpenpyxlReadsTheSameCellsFromOurCopy) {
-  for (const char* name : {"cells.xlsx", "results1904.xlsx"}) {
+  for (const char* name : {"cells.xlsx", "results1904.xlsx", "inline.xlsx", "sheetrefs.xlsx"}) {
     const fs::path source = folder_->File(name);
     const fs::path saved = Saved(source);
     std::string theirs = Python("dump_xlsx_cells.py", Quote(source));
@@ -64,7 +64,7 @@ TEST_F(XlsxWriting, OpenpyxlReadsTheSameCellsFromOurCopy) {
 }
 
 TEST_F(XlsxWriting, PackagesPassTheLintAndXmllint) {
-  for (const char* name : {"cells.xlsx", "results1904.xlsx"}) {
+  for (const char* name : {"cells.xlsx", "results1904.xlsx", "inline.xlsx", "sheetrefs.xlsx"}) {
     const fs::path saved = Saved(folder_->File(name));
     EXPECT_EQ("", Python("lint_xlsx.py", Quote(saved))) << name;
     const fs::path parts = folder_->File(std::string("parts-") + name);
