@@ -7,6 +7,8 @@ with a tooltip and an internal one; a second sheet with a split (not frozen)
 pane, page layout view and a protected sheet with allowances.
 
     /usr/bin/python3 make_frame_workbook.py FOLDER
+
+A copy is committed as frame.xlsx, a seed of the xlsx_workbook fuzz target.
 """
 
 import os
