@@ -51,6 +51,7 @@ void BM_DravixXlsxSave(benchmark::State& state) {
     return;
   }
   auto book = std::make_unique<dzv::TDzvSpreadsheet>();
+  book->AllowOverwritingFiles = true;
   book->OpenFile(plat::FromUtf8(source.string()));
   for (auto _ : state) book->SaveToFile(plat::FromUtf8(path.string()), dzv::TFileFormats::Xlsx, u'\t', nullptr);
   state.counters["file_bytes"] = static_cast<double>(fs::file_size(path));
