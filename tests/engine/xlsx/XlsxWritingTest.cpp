@@ -88,6 +88,27 @@ TEST_F(XlsxWriting, WorkbookRelationshipIdsFollowTheChosenPrefix) {
   EXPECT_EQ(std::string::npos, output.find("flId")) << output;
 }
 
+// Three sheets: the sheets take 1 to 3, then shared strings 4, styles 5 and
+// the theme 6, whatever the prefix.
+TEST_F(XlsxWriting, WorkbookPartsAfterTheSheetsTakeFixedNumbers) {
+  std::string output;
+  for (const bool rIds : {false, true}) {
+    const fs::path saved = Saved(folder_->File("sheetrefs.xlsx"), rIds);
+    const std::string prefix = rIds ? "rId" : "flId";
+    ASSERT_EQ(0, RunCommand("unzip -p " + Quote(saved) + " xl/_rels/workbook.xml.rels", output));
+    for (const auto& [id, target] : {std::pair<std::string, std::string>{"3", "worksheets/sheet3.xml"},
+                                     {"5", "styles.xml"},
+                                     {"6", "theme/theme1.xml"}}) {
+      const size_t at = output.find("Id=\"" + prefix + id + "\"");
+      ASSERT_NE(std::string::npos, at) << output;
+      const size_t end = output.find("/>", at);
+      const size_t start = output.rfind("<", at);
+      EXPECT_NE(std::string::npos, output.substr(start, end - start).find("Target=\"" + target + "\"")) << output;
+    }
+    EXPECT_EQ("", Python("lint_xlsx.py", Quote(saved)));
+  }
+}
+
 TEST_F(XlsxWriting, LibreOfficeConvertsOurCopy) {
   const fs::path saved = Saved(folder_->File("cells.xlsx"));
   const fs::path out = folder_->File("lo");
