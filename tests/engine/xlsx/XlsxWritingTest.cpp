@@ -109,6 +109,18 @@ TEST_F(XlsxWriting, WorkbookPartsAfterTheSheetsTakeFixedNumbers) {
   }
 }
 
+// A defined name over another sheet keeps its sheet name in our copy.
+TEST_F(XlsxWriting, DefinedNamesOnOtherSheetsAreWrittenWithTheirSheets) {
+  const fs::path saved = Saved(folder_->File("sheetrefs.xlsx"));
+  std::string output;
+  ASSERT_EQ(0, RunCommand("/usr/bin/python3 -c \"import openpyxl, sys; b = openpyxl.load_workbook(sys.argv[1]); "
+                          "print(b.defined_names['Total'].attr_text)\" " +
+                              Quote(saved) + " 2>&1",
+                          output))
+      << output;
+  EXPECT_EQ("SUM(Sheet2!$A$1:$B$3)\n", output);
+}
+
 TEST_F(XlsxWriting, LibreOfficeConvertsOurCopy) {
   const fs::path saved = Saved(folder_->File("cells.xlsx"));
   const fs::path out = folder_->File("lo");
