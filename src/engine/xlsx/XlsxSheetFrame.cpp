@@ -709,7 +709,6 @@ void TXlsxSheetFrameWriter::WriteHyperlinks() {
 
 void TXlsxSheetFrameWriter::WritePrintSettings() {
   TPageSetup& page = sheet_.PageSetup;
-  TSetupRecord& setup = Setup(sheet_);
   w_.WriteStartElement(u"printOptions");
   w_.WriteAttributeBoolDef(u"horizontalCentered", page.HCenter, false);
   w_.WriteAttributeBoolDef(u"verticalCentered", page.VCenter, false);
@@ -729,7 +728,6 @@ void TXlsxSheetFrameWriter::WritePrintSettings() {
     w_.WriteAttributeDouble(u"footer", footer);
     w_.WriteEndElement();
   }
-  (void)setup;
   WritePageSetup();
   WriteHeaderFooter();
 }
