@@ -1,7 +1,7 @@
 // xlsx packages opened through the workbook object: the workbook part, names,
 // styles, shared strings and every sheet part read into the model; then
-// every cell's value and format asked for. A damaged package must end in an
-// engine error.
+// every cell's value and format asked for; then the workbook saved as a
+// package again. A damaged package must end in an engine error.
 // fuzz-seeds: tests/data/xlsx
 
 #include "FuzzInput.h"
@@ -35,6 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)model.Globals->GetCellFormat((*list)[i].GetXF());
       }
     }
+  }
+  plat::TMemoryStream saved;
+  try {
+    book.SaveToStream(saved, dzv::TFileFormats::Xlsx, u'\t', nullptr);
+  } catch (const dzv::EDudoZovException&) {
   }
   return 0;
 }

@@ -202,6 +202,7 @@ void TDzvSpreadsheet::SaveCore(plat::TStream& stream, TFileFormats format, char1
       options.Strict = xlsxStrict_;
       options.UseRIdPrefix = GetRelIdPrefixMode() != 0;
       options.MacroEnabled = format == TFileFormats::Xlsm;
+      options.ErrorActions = OptionFlags;
       SaveXlsxPackage(*model_, stream, options);
       break;
     }

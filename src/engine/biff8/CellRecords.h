@@ -14,6 +14,7 @@
 namespace dzv {
 
 class IColorWorkbook;
+class IFormulaGlobals;
 class IWorkbookApi;
 class TBiff8XFMap;
 class TCell;
@@ -27,6 +28,9 @@ struct TXlsxCellContext {
   int32_t Options = 0;
   IWorkbookApi* Workbook = nullptr;
   IColorWorkbook* Colors = nullptr;
+  // What formulas name outside their sheet (other sheets, names, external
+  // books) is written through; without it such references are unnamed.
+  IFormulaGlobals* Globals = nullptr;
 
   bool Dates1904() const { return (Options & 0xFF) != 0; }
   bool AsIsoDate() const { return ((Options >> 8) & 0xFF) != 0; }

@@ -720,8 +720,8 @@ void TFormulaRecord::SaveToXlsx(TOpenXmlWriter& writer, const TXlsxCellContext& 
       writer.WriteAttribute(u"ref", RangeRefText(a.FirstRow, a.FirstCol, a.LastRow, a.LastCol));
       writer.WriteAttributeBoolDef(u"aca", (ArrayRecord->OptionFlags & 1) != 0, false);
       if (ArrayRecord->Tokens)
-        text = ConvertTokensToText(*ArrayRecord->Tokens, a.FirstRow, a.FirstCol, 0, true, false, false, true, 0, nullptr,
-                                   nullptr);
+        text = ConvertTokensToText(*ArrayRecord->Tokens, a.FirstRow, a.FirstCol, 0, true, false, false, true, 0,
+                                   context.Globals, nullptr);
     } else if (Table) {
       writer.WriteAttribute(u"t", u"dataTable");
       writer.WriteAttribute(u"ref", RangeRefText(Table->FirstRow, Table->FirstCol, Table->LastRow, Table->LastCol));
@@ -733,7 +733,7 @@ void TFormulaRecord::SaveToXlsx(TOpenXmlWriter& writer, const TXlsxCellContext& 
       if (Table->IsTwoInputs() && !Table->SecondInputDeleted())
         writer.WriteAttribute(u"r2", CellRefText(Table->ColInputRow, Table->ColInputCol));
     } else if (Tokens) {
-      text = ConvertTokensToText(*Tokens, Row, Col, 0, true, false, false, true, 0, nullptr, nullptr);
+      text = ConvertTokensToText(*Tokens, Row, Col, 0, true, false, false, true, 0, context.Globals, nullptr);
     }
     writer.WriteAttributeBoolDef(u"ca", (OptionFlags & 1) != 0, false);
     writer.WriteAttributeBoolDef(u"bx", AssignsName, false);

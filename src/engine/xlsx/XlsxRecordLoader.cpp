@@ -51,6 +51,9 @@
 #include "engine/xlsx/XlsxFillReaderWriter.h"
 #include "engine/xlsx/XlsxFontReaderWriter.h"
 #include "engine/xlsx/XlsxReaderTags.h"
+#include "engine/xlsx/XlsxSheetFrame.h"
+#include "engine/core/ExcelMetrics.h"
+#include "platform/rtl/Math.h"
 
 namespace dzv {
 
@@ -893,15 +896,30 @@ void TXlsxRecordLoader::ReadSheet(int32_t sheetIndex) {
 }
 
 void TXlsxRecordLoader::ReadSheetElements(TSheet& sheet, int32_t sheetIndex) {
+  const TXlsxFrameReadContext frame = FrameReadContext();
+  SetSheetFrameReadDefaults(sheet);
   ReadChildren(reader_, [&] {
     if (VirtualStop()) return Skip(reader_);
     switch (LookupSheetChild(reader_.GetTagName())) {
       case xmltag::autoFilter: ReadAutoFilter(sheet, sheetIndex); break;
       case xmltag::sheetData: ReadSheetData(sheet, sheetIndex); break;
       case xmltag::mergeCells: ReadMergeCells(sheet); break;
-      default: Skip(reader_); break;
+      default:
+        if (!ReadSheetFrameElement(reader_, sheet, frame)) Skip(reader_);
+        break;
     }
   });
+}
+
+TXlsxFrameReadContext TXlsxRecordLoader::FrameReadContext() const {
+  TXlsxFrameReadContext context;
+  TWorkbookGlobals& g = *book_->Globals;
+  context.Colors = g.FormatTables().ColorWorkbook();
+  context.DefaultFontRowHeight = ExcelMetrics::FontRowHeight(g.GetDefaultFont());
+  if (book_->Workbook)
+    if (IRowColSize* sizes = book_->Workbook->GetRowColSize())
+      context.DigitWidth = plat::Round(ExcelMetrics::DefaultCharWidth(*sizes, false));
+  return context;
 }
 
 void TXlsxRecordLoader::ReadMergeCells(TSheet& sheet) {

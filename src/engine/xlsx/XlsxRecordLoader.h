@@ -11,6 +11,7 @@
 
 #include "engine/core/BaseXlsxRecordLoader.h"
 #include "engine/core/CellRange.h"
+#include "engine/xlsx/XlsxSheetFrame.h"
 #include "platform/rtl/UString.h"
 
 namespace dzv {
@@ -109,6 +110,7 @@ class TXlsxRecordLoader final : public TBaseXlsxRecordLoader {
   bool VirtualStop() const;
   void StoreCell(TCellList& cells, int32_t sheetIndex, int32_t row, const TCell& cell, bool multiCellRange);
   void ReadSheetElements(TSheet& sheet, int32_t sheetIndex);
+  TXlsxFrameReadContext FrameReadContext() const;
   void ReadMergeCells(TSheet& sheet);
   void ReadAutoFilter(TSheet& sheet, int32_t sheetIndex);
   void ReadSheetData(TSheet& sheet, int32_t sheetIndex);

@@ -24,12 +24,15 @@
 #include "engine/core/FormatRecord.h"
 #include "engine/core/KeywordIds.h"
 #include "engine/core/StyleRecord.h"
+#include "engine/core/Theme.h"
+#include "engine/core/ThemeRecord.h"
 #include "engine/core/XFRecord.h"
 #include "engine/core/XFRecordList.h"
 #include "engine/formulas/TokensToText.h"
 #include "engine/xlsx/XlsxBorderReaderWriter.h"
 #include "engine/xlsx/XlsxFillReaderWriter.h"
 #include "engine/xlsx/XlsxFontReaderWriter.h"
+#include "engine/xlsx/XlsxSheetFrame.h"
 #include "platform/rtl/Stream.h"
 
 namespace dzv {
@@ -42,6 +45,8 @@ constexpr char16_t kMacroWorkbookType[] = u"application/vnd.ms-excel.sheet.macro
 constexpr char16_t kTemplateType[] = u"application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml";
 constexpr char16_t kSharedStringsType[] =
     u"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml";
+constexpr char16_t kThemePart[] = u"/xl/theme/theme1.xml";
+constexpr char16_t kThemeType[] = u"application/vnd.openxmlformats-officedocument.theme+xml";
 constexpr char16_t kStylesType[] = u"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml";
 // Trace entries for sheets and names a package leaves out.
 constexpr int32_t kDroppedSheetTrace = 0x0700;
@@ -104,6 +109,7 @@ class TXlsxWriter {
     for (size_t i = 0; i < written_.size(); ++i) WriteSheetPart(static_cast<int32_t>(i));
     const int32_t n = static_cast<int32_t>(written_.size());
     WriteSharedStrings(n + 1);
+    WriteTheme(n + 3);
     WriteStyles(n + 2);
     w_.Close();
   }
@@ -250,14 +256,25 @@ class TXlsxWriter {
     w_.CreatePart(rel.PartName, rel.ContentType);
     w_.AddPartRelationship(kWorkbookPart, rel.RelationshipType, index + 1);
     w_.WriteStartMainDocument(rel.RootElement, true);
+    TXlsxSheetFrameWriter frame(w_, sheet, g_, Colors(), options_.ErrorActions);
+    frame.WriteSheetPr();
     TCellList& cells = *sheet.Cells;
     const TXlsCellRange used = cells.ComputeDimensions();
     w_.WriteStartElement2(u"dimension", false);
     w_.WriteAttribute(u"ref", used.Bottom >= used.Top && used.Right >= used.Left ? RangeText(used) : u"A1");
     w_.WriteEndElement();
+    frame.WriteSheetViews();
+    frame.WriteSheetFormatPr();
+    frame.WriteCols();
     WriteSheetData(cells);
+    frame.WriteSheetProtection();
+    frame.WriteProtectedRanges();
     WriteMergeCells(sheet);
+    frame.WriteHyperlinks();
+    frame.WritePrintSettings();
+    frame.WriteBreaks();
     w_.WriteEndDocument();
+    frame.WriteRelatedParts(rel.PartName, index + 1);
   }
 
   void WriteSheetData(TCellList& cells) {
@@ -265,6 +282,7 @@ class TXlsxWriter {
     context.Options = (g_.Dates1904 ? 1 : 0) | (options_.Strict ? 0x100 : 0);
     context.Workbook = book_.Workbook;
     context.Colors = Colors();
+    context.Globals = g_.GetFormulaGlobals();
     w_.WriteStartElement2(u"sheetData", false);
     for (int32_t r = 0; r < cells.Count(); ++r) {
       const TCellAndRowRecordList* row = cells.GetRowList(r);
@@ -328,6 +346,23 @@ class TXlsxWriter {
       w_.WriteEndElement();
     }
     w_.WriteEndDocument();
+  }
+
+  // The standard theme part of the workbook's theme version; the Office
+  // theme for any other theme.
+  void WriteTheme(int32_t relNumber) {
+    int32_t kind = 2;
+    if (g_.Theme) {
+      const TThemeRef& theme = g_.Theme->GetTheme();
+      if (theme)
+        for (int32_t k = 2; k <= 5; ++k)
+          if (ThemeVersionOfKind(k) == theme->GetThemeVersion()) kind = k;
+    }
+    const plat::TBytes& xml = StandardThemeXml(kind);
+    if (xml.empty()) return;
+    w_.WritePart(kThemePart, kThemeType, xml);
+    w_.AddPackageRelationship(kWorkbookPart, u"theme/theme1.xml", w_.GetRelId(relNumber),
+                              w_.Namespaces()[TOfficeNamespace::RelTheme], 0);
   }
 
   void WriteStyles(int32_t relNumber) {

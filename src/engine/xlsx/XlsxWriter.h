@@ -18,6 +18,9 @@ struct TXlsxSaveOptions {
   bool Strict = false;
   bool UseRIdPrefix = false;
   bool MacroEnabled = false;
+  // The workbook's error actions (bit 0: more than 1023 manual page breaks
+  // in a list stops the save instead of saving the first 1023).
+  int32_t ErrorActions = 0;
 };
 
 // Writes the whole package to stream (which must be seekable). Sheets that

@@ -53,7 +53,7 @@ TempFolder* XlsxWriting::folder_ = nullptr;
 // openpyxl reads from our copy what it reads from the source: values,
 // formulas, number formats, fonts, fills, borders, alignment, protection.
 TEST_F(XlsxWriting, OpenpyxlReadsTheSameCellsFromOurCopy) {
-  for (const char* name : {"cells.xlsx", "results1904.xlsx"}) {
+  for (const char* name : {"cells.xlsx", "results1904.xlsx", "inline.xlsx", "sheetrefs.xlsx"}) {
     const fs::path source = folder_->File(name);
     const fs::path saved = Saved(source);
     std::string theirs = Python("dump_xlsx_cells.py", Quote(source));
@@ -64,7 +64,7 @@ TEST_F(XlsxWriting, OpenpyxlReadsTheSameCellsFromOurCopy) {
 }
 
 TEST_F(XlsxWriting, PackagesPassTheLintAndXmllint) {
-  for (const char* name : {"cells.xlsx", "results1904.xlsx"}) {
+  for (const char* name : {"cells.xlsx", "results1904.xlsx", "inline.xlsx", "sheetrefs.xlsx"}) {
     const fs::path saved = Saved(folder_->File(name));
     EXPECT_EQ("", Python("lint_xlsx.py", Quote(saved))) << name;
     const fs::path parts = folder_->File(std::string("parts-") + name);
@@ -86,6 +86,39 @@ TEST_F(XlsxWriting, WorkbookRelationshipIdsFollowTheChosenPrefix) {
   ASSERT_EQ(0, RunCommand("unzip -p " + Quote(rIds) + " xl/_rels/workbook.xml.rels", output));
   EXPECT_NE(std::string::npos, output.find("Id=\"rId1\"")) << output;
   EXPECT_EQ(std::string::npos, output.find("flId")) << output;
+}
+
+// Three sheets: the sheets take 1 to 3, then shared strings 4, styles 5 and
+// the theme 6, whatever the prefix.
+TEST_F(XlsxWriting, WorkbookPartsAfterTheSheetsTakeFixedNumbers) {
+  std::string output;
+  for (const bool rIds : {false, true}) {
+    const fs::path saved = Saved(folder_->File("sheetrefs.xlsx"), rIds);
+    const std::string prefix = rIds ? "rId" : "flId";
+    ASSERT_EQ(0, RunCommand("unzip -p " + Quote(saved) + " xl/_rels/workbook.xml.rels", output));
+    for (const auto& [id, target] : {std::pair<std::string, std::string>{"3", "worksheets/sheet3.xml"},
+                                     {"5", "styles.xml"},
+                                     {"6", "theme/theme1.xml"}}) {
+      const size_t at = output.find("Id=\"" + prefix + id + "\"");
+      ASSERT_NE(std::string::npos, at) << output;
+      const size_t end = output.find("/>", at);
+      const size_t start = output.rfind("<", at);
+      EXPECT_NE(std::string::npos, output.substr(start, end - start).find("Target=\"" + target + "\"")) << output;
+    }
+    EXPECT_EQ("", Python("lint_xlsx.py", Quote(saved)));
+  }
+}
+
+// A defined name over another sheet keeps its sheet name in our copy.
+TEST_F(XlsxWriting, DefinedNamesOnOtherSheetsAreWrittenWithTheirSheets) {
+  const fs::path saved = Saved(folder_->File("sheetrefs.xlsx"));
+  std::string output;
+  ASSERT_EQ(0, RunCommand("/usr/bin/python3 -c \"import openpyxl, sys; b = openpyxl.load_workbook(sys.argv[1]); "
+                          "print(b.defined_names['Total'].attr_text)\" " +
+                              Quote(saved) + " 2>&1",
+                          output))
+      << output;
+  EXPECT_EQ("SUM(Sheet2!$A$1:$B$3)\n", output);
 }
 
 TEST_F(XlsxWriting, LibreOfficeConvertsOurCopy) {
