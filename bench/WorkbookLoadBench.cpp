@@ -5,7 +5,8 @@
 // It is read into the full workbook model, beside FreeXL opening the same
 // file and reading every cell, and xlrd doing the same (its own time, taken
 // by the script, the interpreter's start-up left out). The workbook should
-// take at most 6 times FreeXL's time and a tenth of xlrd's.
+// take at most 6 times FreeXL's time and a tenth of xlrd's. The load is timed
+// with the model freed inside the time and, like xlrd's, without it.
 // Saving: files of 10^5 and 10^6 cells loaded once and written to memory,
 // each run reporting the peak resident size of the process so far.
 #include <benchmark/benchmark.h>
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "engine/biff8/Workbook.h"
@@ -87,6 +89,23 @@ void BM_WorkbookLoadsFile(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WorkbookLoadsFile)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The load alone: freeing the model is left out of the time, as xlrd's time
+// leaves out freeing its book.
+void BM_WorkbookLoadsFileWithoutFree(benchmark::State& state) {
+  const plat::TBytes bytes = plat::ReadFileBytes(BenchFile(65536, 10));
+  for (auto _ : state) {
+    auto api = std::make_unique<TBenchWorkbook>();
+    auto book = std::make_unique<dzv::TWorkbook>(api.get());
+    Load(*book, bytes);
+    benchmark::DoNotOptimize(book->Sheet(0).Cells->Count());
+    state.PauseTiming();
+    book.reset();
+    api.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_WorkbookLoadsFileWithoutFree)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_FreeXLReadsEveryCell(benchmark::State& state) {
   const std::string path = BenchFile(65536, 10).string();

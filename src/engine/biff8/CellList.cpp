@@ -139,6 +139,20 @@ void TCellList::AddCell(const TCell& cell, int32_t row, bool mergeFormula) {
   }
 }
 
+void TCellList::AddLoadedCell(const TCell& cell, int32_t row) {
+  if (row == currentRow_) {
+    TCellAndRowRecordList* list = GetRowList(row);
+    if (list != nullptr) {
+      const int32_t n = list->Count();
+      if (n == 0 || list->Items()[static_cast<size_t>(n - 1)].GetCol() < cell.GetCol()) {
+        list->Append(cell);
+        return;
+      }
+    }
+  }
+  AddCell(cell, row);
+}
+
 void TCellList::LoadCells(std::unique_ptr<TMultipleValueRecord> source, int32_t row, TVirtualReader* reader) {
   while (!source->Eof()) {
     if (reader)

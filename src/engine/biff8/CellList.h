@@ -77,6 +77,9 @@ class TCellList final : public TBaseRowColList, public ICellList {
   // Loading. With mergeFormula a slot at a formula's column becomes the
   // formula's cached result.
   void AddCell(const TCell& cell, int32_t row, bool mergeFormula = false);
+  // Loading a cell that is no formula: after the last cell of the row filled
+  // last it is appended, else it goes in as AddCell puts it.
+  void AddLoadedCell(const TCell& cell, int32_t row);
   // Virtual mode: the cell goes to the reader instead of the table; array
   // and table masters stay with the reader for the sheet. With expandShared
   // a cell covered by a shared formula becomes that formula.

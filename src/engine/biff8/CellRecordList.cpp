@@ -21,7 +21,7 @@ TXlsCellRange WholeSheet() { return TXlsCellRange::Create(0, 0, DzvConsts::MaxRo
 }  // namespace
 
 TCellRecordList::~TCellRecordList() {
-  if (!formulaCache_) return;
+  if (!formulaCache_ || formulaCache_->Count() == 0) return;
   // A row deleted by the row list has had OnRemoving for its cells already.
   for (const TCell& c : Items())
     if (TFormulaRecord* f = FormulaOf(c); f && formulaCache_->Contains(f)) formulaCache_->Remove(f);

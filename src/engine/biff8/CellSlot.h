@@ -43,6 +43,13 @@ class TCell {
     std::memcpy(c.words_, &value, sizeof value);
     return c;
   }
+  // A record that is no RK record, taken over as it is.
+  static TCell CreateForRecord(int32_t col, int32_t xf, TBaseRowColRecord* record) {
+    TCell c;
+    c.flags_ = MakeFlags(col, xf);
+    c.SetRecord(record);
+    return c;
+  }
   static TCell CreateBlank(int32_t col, int32_t xf) { return Create(col, xf, TBlankRecord::Shared()); }
   static TCell Clear() { return TCell(); }
 

@@ -72,13 +72,23 @@ void RecordDispatcher::AddCell(int32_t row, int32_t col, int32_t xf, TBaseRecord
 }
 
 void RecordDispatcher::AddRKCell(int32_t row, int32_t col, int32_t xf, uint32_t rk) {
-  if (info_->Formulas) info_->Formulas->SetLastFormula(nullptr);
-  if (section_ != nullptr && section_->Cells) PlaceCell(row, TCell::CreateInline(col, xf, rk));
+  AddValueCell(row, TCell::CreateInline(col, xf, rk));
 }
 
 void RecordDispatcher::AddNumberCell(int32_t row, int32_t col, int32_t xf, double value) {
+  AddValueCell(row, TCell::CreateNumber(col, xf, value));
+}
+
+void RecordDispatcher::AddValueCell(int32_t row, const TCell& cell) {
   if (info_->Formulas) info_->Formulas->SetLastFormula(nullptr);
-  if (section_ != nullptr && section_->Cells) PlaceCell(row, TCell::CreateNumber(col, xf, value));
+  if (section_ == nullptr || !section_->Cells) {
+    cell.Free();
+    return;
+  }
+  if (TVirtualReader* reader = loader_->GetVirtualReader())
+    section_->Cells->AddCellVirtual(cell, row, *reader, false);
+  else
+    section_->Cells->AddLoadedCell(cell, row);
 }
 
 void RecordDispatcher::AddCells(std::unique_ptr<TMultipleValueRecord> record, int32_t row) {

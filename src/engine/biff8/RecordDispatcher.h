@@ -63,6 +63,8 @@ class RecordDispatcher {
   void AddRKCell(int32_t row, int32_t col, int32_t xf, uint32_t rk);
   // A NUMBER, kept in the cell itself.
   void AddNumberCell(int32_t row, int32_t col, int32_t xf, double value);
+  // A cell that is no formula (an inline number, a shared string, a blank).
+  void AddValueCell(int32_t row, const TCell& cell);
   // MULRK and MULBLANK: one cell per column.
   void AddCells(std::unique_ptr<TMultipleValueRecord> record, int32_t row);
   void AddText(int32_t row, int32_t col, int32_t xf, std::unique_ptr<TxBaseRecord> record);

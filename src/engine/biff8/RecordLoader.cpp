@@ -20,20 +20,6 @@ void TRCX::ReadCell(std::span<const uint8_t> body, const TBiff8XFMap* xfMap) {
   XF = xfMap ? xfMap->CellXF(xf) : xf;
 }
 
-bool IsContinuationId(int32_t id) {
-  switch (id) {
-    case 0x003C:  // CONTINUE
-    case 0x043C:  // continuation of BIGNAME
-    case 0x0812:  // CONTINUEFRT
-    case 0x0875:  // CONTINUEFRT11
-    case 0x087F:  // CONTINUEFRT12
-    case 0x089F:  // continuation of CRTMLFRT
-      return true;
-    default:
-      return false;
-  }
-}
-
 TBaseRecordLoader::TBaseRecordLoader(TSST* sst, IWorkbookApi* workbook, std::unique_ptr<TEncryptionData> encryption,
                                      int32_t option, TBiff8XFMap* xfMap, TNameRecordList* names,
                                      TVirtualReader* virtualReader, TFunctionCache* functionCache,
@@ -54,13 +40,7 @@ std::unique_ptr<TxBaseRecord> TBaseRecordLoader::LoadCellRecord(TRCX& /*rcx*/) {
   DzvRaiseXlsError(XlsMsg::InternalError);
 }
 
-int32_t TBaseRecordLoader::RecordId() const { return BytesToUInt16(header_); }
-
-int32_t TBaseRecordLoader::RecordSize() const {
-  const int32_t size = BytesToUInt16(header_ + 2);
-  if (size > kMaxRecordSize) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
-  return size;
-}
+void TBaseRecordLoader::RaiseRecordTooLarge() { DzvRaiseXlsError(XlsMsg::ErrExcelInvalid); }
 
 std::unique_ptr<TxBaseRecord> TBaseRecordLoader::ReadRecordWithContinues(
     TRCX* rcx, const std::function<plat::TBytes(int32_t id, int32_t size)>& readBody,

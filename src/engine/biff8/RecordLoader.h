@@ -48,8 +48,12 @@ struct TRCX {
 // The largest record size accepted in a header.
 inline constexpr int32_t kMaxRecordSize = 8233;
 
-// Ids of records that carry the rest of the record before them.
-bool IsContinuationId(int32_t id);
+// Ids of records that carry the rest of the record before them: CONTINUE,
+// the continuation of BIGNAME, CONTINUEFRT, CONTINUEFRT11, CONTINUEFRT12 and
+// the continuation of CRTMLFRT.
+inline bool IsContinuationId(int32_t id) {
+  return id == 0x003C || id == 0x043C || id == 0x0812 || id == 0x0875 || id == 0x087F || id == 0x089F;
+}
 
 class TBaseRecordLoader : public TCoreBaseRecordLoader {
  public:
@@ -82,11 +86,15 @@ class TBaseRecordLoader : public TCoreBaseRecordLoader {
   virtual bool AtStreamEnd() const { return false; }
 
   // The header of the record that comes next.
-  int32_t RecordId() const;
+  int32_t RecordId() const { return header_[0] | (header_[1] << 8); }
   // The stand-in EOF header of a stream read to its end.
   void SetEofHeader() { header_[0] = 0x0A, header_[1] = header_[2] = header_[3] = 0; }
   // Its size: above 8233 is message 4.
-  int32_t RecordSize() const;
+  int32_t RecordSize() const {
+    const int32_t size = header_[2] | (header_[3] << 8);
+    if (size > kMaxRecordSize) RaiseRecordTooLarge();
+    return size;
+  }
 
   int32_t GetOption() const { return option_; }
   TEncryptionData* GetEncryption() const { return encryption_.get(); }
@@ -116,6 +124,8 @@ class TBaseRecordLoader : public TCoreBaseRecordLoader {
   uint8_t header_[4] = {0, 0, 0, 0};
 
  private:
+  [[noreturn]] static void RaiseRecordTooLarge();
+
   TSST* sst_;
   IWorkbookApi* workbook_;
   std::unique_ptr<TEncryptionData> encryption_;

@@ -23,7 +23,7 @@ uint16_t CutHeight(int64_t height) {
 
 }  // namespace
 
-std::unique_ptr<TRowRecord> TRowRecord::Create(const plat::TBytes& body, const TBiff8XFMap* xfMap) {
+std::unique_ptr<TRowRecord> TRowRecord::Create(std::span<const uint8_t> body, const TBiff8XFMap* xfMap) {
   if (body.size() < 16) throw plat::ERangeError("ROW body too short");
   auto r = std::make_unique<TRowRecord>();
   r->Height = CutHeight(BytesGetUInt16(body, 6) & 0x3FFF);

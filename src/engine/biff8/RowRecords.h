@@ -28,7 +28,7 @@ class TRowRecord final : public TBaseRowColRecord {
   // From a ROW body of 16 bytes (ERangeError when shorter). With a map the XF
   // is the mapped one when the row has a format and 0 otherwise; without
   // one the 12-bit value is kept.
-  static std::unique_ptr<TRowRecord> Create(const plat::TBytes& body, const TBiff8XFMap* xfMap);
+  static std::unique_ptr<TRowRecord> Create(std::span<const uint8_t> body, const TBiff8XFMap* xfMap);
   static std::unique_ptr<TRowRecord> CreateFromValues(int32_t xf, bool thickBottom, bool thickTop, bool phonetic,
                                                       int32_t outlineLevel, bool hidden, bool collapsed,
                                                       bool customHeight, int32_t height, bool hasFormat);

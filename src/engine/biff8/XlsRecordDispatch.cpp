@@ -82,52 +82,89 @@ bool TXlsRecordLoader::LoadPlainCell(TRCX& rcx) {
   const int32_t size = RecordSize();
   if (size < needed || Dispatcher == nullptr) return false;
   if (const TEncryptionData* encryption = GetEncryption(); encryption != nullptr && encryption->Engine) return false;
-  cellBody_.resize(static_cast<size_t>(size));  // keeps the capacity of earlier records
-  ole_.Read(cellBody_.data(), size);
-  NextHeader();
-  // CONTINUE records after a cell carry nothing the cell keeps.
-  while (IsContinuationId(RecordId())) {
-    const int32_t continueId = RecordId();
-    ReadBody(continueId, RecordSize());
+  // The body is read where the sector buffer holds it, unless it or the
+  // next header lies across a sector boundary: then it is copied out first.
+  const uint8_t* body = ole_.ReadInPlace(size);
+  if (body == nullptr) {
+    cellBody_.resize(static_cast<size_t>(size));  // keeps the capacity of earlier records
+    ole_.Read(cellBody_.data(), size);
+    body = cellBody_.data();
+  }
+  if (!NextHeaderInPlace()) {
+    if (body != cellBody_.data()) body = CopyCellBody(body, size);
     NextHeader();
   }
+  // CONTINUE records after a cell carry nothing the cell keeps.
+  if (IsContinuationId(RecordId())) {
+    if (body != cellBody_.data()) body = CopyCellBody(body, size);
+    while (IsContinuationId(RecordId())) {
+      const int32_t continueId = RecordId();
+      ReadBody(continueId, RecordSize());
+      NextHeader();
+    }
+  }
   RecordDispatcher& d = *Dispatcher;
-  const plat::TBytes& body = cellBody_;
   TWorkbookGlobals& g = *d.Globals();
   const TBiff8XFMap* xfMap = GetXFMap() ? GetXFMap() : g.XFMap.get();
-  rcx.Row = BytesToUInt16(body.data());
+  // Neighbouring cells mostly share their XF: the last one mapped is kept
+  // while plain cells follow each other.
+  const auto cellXF = [&](int32_t fileXF) {
+    if (fileXF != lastFileXF_ || xfMap != lastXFMap_) {
+      lastFileXF_ = fileXF;
+      lastXFMap_ = xfMap;
+      lastCellXF_ = xfMap ? xfMap->CellXF(fileXF) : fileXF;
+    }
+    return lastCellXF_;
+  };
+  rcx.Row = BytesToUInt16(body);
   rcx.Col = rcx.XF = 0;
   d.SetLastRecordId(id);
   if (id == 0x0208) {
     // Rows are not kept in virtual mode.
     if (TSheet* s = d.Section(); s != nullptr && GetVirtualReader() == nullptr)
-      s->Cells->SetRowRecord(rcx.Row, TRowRecord::Create(body, xfMap));
+      s->Cells->SetRowRecord(rcx.Row, TRowRecord::Create(std::span<const uint8_t>(body, static_cast<size_t>(size)), xfMap));
     return true;
   }
   if (id == 0x00BD) {
     // Row, first column, then XF and RK per cell, the last column at the end.
-    const int32_t first = BytesToUInt16(body.data() + 2);
+    const int32_t first = BytesToUInt16(body + 2);
     for (int32_t k = 0, pos = 4; pos + 6 < size; ++k, pos += 6) {
-      const int32_t fileXF = BytesToUInt16(body.data() + pos);
-      d.AddRKCell(rcx.Row, first + k, xfMap ? xfMap->CellXF(fileXF) : fileXF, BytesToUInt32(body.data() + pos + 2));
+      d.AddRKCell(rcx.Row, first + k, cellXF(BytesToUInt16(body + pos)), BytesToUInt32(body + pos + 2));
     }
     return true;
   }
-  rcx.ReadCell(body, xfMap);
+  // Column at offset 2 and XF at offset 4, as TRCX::ReadCell reads them.
+  rcx.Col = BytesToUInt16(body + 2);
+  rcx.XF = cellXF(BytesToUInt16(body + 4));
   switch (id) {
     case 0x0201: d.AddCell(rcx.Row, rcx.Col, rcx.XF, TBlankRecord::Shared()); break;
-    case 0x0203: d.AddNumberCell(rcx.Row, rcx.Col, rcx.XF, BytesToDouble(body.data() + 6)); break;
-    case 0x027E: d.AddRKCell(rcx.Row, rcx.Col, rcx.XF, BytesToUInt32(body.data() + 6)); break;
+    case 0x0203: d.AddNumberCell(rcx.Row, rcx.Col, rcx.XF, BytesToDouble(body + 6)); break;
+    case 0x027E: d.AddRKCell(rcx.Row, rcx.Col, rcx.XF, BytesToUInt32(body + 6)); break;
     default:
       if (d.Section() == nullptr) break;
-      d.AddCell(rcx.Row, rcx.Col, rcx.XF, (GetSST() ? GetSST() : &g.SST)->GetEntry(BytesToUInt32(body.data() + 6)));
+      d.AddValueCell(rcx.Row, TCell::CreateForRecord(rcx.Col, rcx.XF,
+                                                     (GetSST() ? GetSST() : &g.SST)->GetEntry(BytesToUInt32(body + 6))));
       break;
   }
   return true;
 }
 
+const uint8_t* TXlsRecordLoader::CopyCellBody(const uint8_t* body, int32_t size) {
+  cellBody_.assign(body, body + size);
+  return cellBody_.data();
+}
+
 void TXlsRecordLoader::LoadRecord(TRCX& rcx, int32_t /*sectionKind*/) {
-  if (LoadPlainCell(rcx)) return;
+  if (LoadPlainCell(rcx)) {
+    // A run of plain cells is read here at once. It ends before any other
+    // record, so the section's loop still sees every record that ends it.
+    while (!atStreamEnd_ && LoadPlainCell(rcx)) {
+    }
+    return;
+  }
+  // Any other record may change the XF map.
+  lastXFMap_ = nullptr;
+  lastFileXF_ = -1;
   std::unique_ptr<TxBaseRecord> record = ReadRecord(&rcx);
   const int32_t id = record->Id;
   try {

@@ -35,17 +35,18 @@ TXlsRecordLoader::TXlsRecordLoader(TOle2File& ole, TWorkbookGlobals* globals, TF
 
 bool TXlsRecordLoader::Eof() { return ole_.Eof(3); }
 
-bool TXlsRecordLoader::AtStreamEnd() const { return headerPos_ >= ole_.GetStreamSize(); }
-
 void TXlsRecordLoader::ReadHeader() {
   headerPos_ = ole_.GetPosition();
+  atStreamEnd_ = headerPos_ >= ole_.GetStreamSize();
   ole_.Read(header_, 4);
   RecordSize();  // rejects a size above the largest record
 }
 
 void TXlsRecordLoader::NextHeader() {
+  if (NextHeaderInPlace()) return;
   if (Eof()) {
     headerPos_ = ole_.GetStreamSize();
+    atStreamEnd_ = true;
     header_[0] = 0x0A;
     header_[1] = header_[2] = header_[3] = 0;
   } else {

@@ -3,12 +3,14 @@
 // decrypted when a FILEPASS record installed an engine, with their CONTINUE
 // chains gathered.
 
+#include <cstring>
+
 #include "engine/biff8/RecordLoader.h"
+#include "engine/containers/Ole2File.h"
 
 namespace dzv {
 
 class TBorderList;
-class TOle2File;
 class TPatternList;
 
 class TXlsRecordLoader final : public TBinRecordLoader {
@@ -46,7 +48,7 @@ class TXlsRecordLoader final : public TBinRecordLoader {
   std::unique_ptr<TxBaseRecord> ReadRecord(TRCX* rcx);
 
   // The header buffer holds the synthetic EOF of a stream read to its end.
-  bool AtStreamEnd() const override;
+  bool AtStreamEnd() const override { return atStreamEnd_; }
 
   TWorkbookGlobals* GetGlobals() const { return globals_; }
   TPatternList* GetPatterns() const override { return patterns_; }
@@ -56,6 +58,18 @@ class TXlsRecordLoader final : public TBinRecordLoader {
   plat::TBytes ReadBody(int32_t id, int32_t size);
   void InstallFilePass(std::unique_ptr<TxBaseRecord> record) override;
   void NextHeader();
+  // The next header when the sector held has it whole; false reads nothing.
+  bool NextHeaderInPlace() {
+    const uint8_t* next = ole_.ReadInPlace(4);
+    if (next == nullptr) return false;
+    headerPos_ = ole_.ReadPosition() - 4;
+    atStreamEnd_ = false;
+    std::memcpy(header_, next, 4);
+    RecordSize();  // rejects a size above the largest record
+    return true;
+  }
+  // Copies a body read in place into the reused buffer.
+  const uint8_t* CopyCellBody(const uint8_t* body, int32_t size);
   // NUMBER, RK, LABELSST and BLANK of an unencrypted stream: read into one
   // reused buffer and filed without a record object. False leaves the record
   // to the general path.
@@ -67,7 +81,14 @@ class TXlsRecordLoader final : public TBinRecordLoader {
   TBorderList* borders_;
   // Stream offset of the record the header buffer describes.
   int64_t headerPos_ = 0;
+  // The header buffer holds the stand-in EOF of a stream read to its end.
+  bool atStreamEnd_ = false;
   plat::TBytes cellBody_;
+  // The cell XF the last plain cell's file XF mapped to, through that map;
+  // forgotten at every other record.
+  const TBiff8XFMap* lastXFMap_ = nullptr;
+  int32_t lastFileXF_ = -1;
+  int32_t lastCellXF_ = 0;
 };
 
 }  // namespace dzv

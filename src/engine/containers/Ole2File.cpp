@@ -191,17 +191,9 @@ void TOle2File::Read(plat::TBytes& buffer, int64_t count) {
   Read(buffer.data(), count);
 }
 
-void TOle2File::Read(uint8_t* buffer, int64_t count) {
+void TOle2File::ReadFromSectors(uint8_t* buffer, int64_t count) {
   if (count <= 0 || !selectedEntry_) return;
-  // Small reads inside the sector read last are copied from it directly.
-  if (position_ >= readWindowStart_ && position_ + count <= readWindowEnd_ && !writeMode_ &&
-      sectorBuffer_->HeldSector() == readSector_) {
-    // Without a buffer the bytes are skipped.
-    if (buffer != nullptr)
-      std::memcpy(buffer, sectorBuffer_->Data() + (position_ - readWindowStart_), static_cast<size_t>(count));
-    position_ += count;
-    return;
-  }
+  readWindowEnd_ = -1;
   CheckReadMode(u"");
   const int64_t size = GetStreamSize();
   if (position_ + count > size) DzvRaiseXlsError(XlsMsg::ErrEofReached, {position_ + count - size});
@@ -217,11 +209,11 @@ void TOle2File::Read(uint8_t* buffer, int64_t count) {
       const int64_t n = sectorBuffer_->CopyOut(buffer, count, sectorSize, count - done, offset, done);
       done += n;
       position_ += n;
-      const uint32_t held = sector;
-      sector = fat_->NextSector(sector);
-      readSector_ = held;
       readWindowStart_ = position_ - n - offset;
       readWindowEnd_ = std::min<int64_t>(readWindowStart_ + sectorSize, size);
+      windowData_ = sectorBuffer_->Data();
+      sector = fat_->NextSector(sector);
+      if (done < count) readWindowEnd_ = -1;
     }
     return;
   }
@@ -270,7 +262,7 @@ int64_t TOle2File::GetPosition() {
   return position_;
 }
 
-bool TOle2File::Eof(int64_t margin) const {
+bool TOle2File::EofAtEnd(int64_t margin) const {
   if (writeMode_) DzvRaiseXlsError(XlsMsg::ErrInvalidOleStream, {u""});
   return position_ + margin >= GetStreamSize();
 }

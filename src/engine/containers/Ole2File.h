@@ -11,6 +11,7 @@
 // for each level character 0 and the entry's name.
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <vector>
@@ -48,12 +49,33 @@ class TOle2File : public TDudoZovObject, public IDataStream {
   bool SelectStream(plat::UStringView name, bool noRaise);
   void OpenStreamByName(plat::UStringView name) { SelectStream(name, false); }
   // Reads count bytes at the position; with no buffer the bytes are skipped.
-  void Read(uint8_t* buffer, int64_t count);
+  void Read(uint8_t* buffer, int64_t count) {
+    if (const uint8_t* held = ReadInPlace(count)) {
+      if (buffer != nullptr) std::memcpy(buffer, held, static_cast<size_t>(count));
+      return;
+    }
+    ReadFromSectors(buffer, count);
+  }
   void Read(plat::TBytes& buffer, int64_t count);
+  // The next count (> 0) bytes where they lie inside the sector the last read
+  // held, the position moved past them; null (nothing moved) otherwise. The
+  // bytes stay valid until the next read.
+  const uint8_t* ReadInPlace(int64_t count) {
+    if (position_ < readWindowStart_ || count <= 0 || count > readWindowEnd_ - position_) return nullptr;
+    const uint8_t* held = windowData_ + (position_ - readWindowStart_);
+    position_ += count;
+    return held;
+  }
+  // The read position.
+  int64_t ReadPosition() const { return position_; }
   void SeekForward(int64_t target);
   void SetPosition(int64_t target);
   int64_t GetStreamSize() const;
-  bool Eof(int64_t margin) const;
+  bool Eof(int64_t margin) const {
+    // Inside the sector held the answer needs no stream size.
+    if (margin >= 0 && margin < readWindowEnd_ - position_) return false;
+    return EofAtEnd(margin);
+  }
   // Overwrites bytes at the position inside the sector the last read held.
   void PatchBytes(std::span<const uint8_t> bytes);
   std::vector<plat::UString> GetStreamPaths();
@@ -85,6 +107,9 @@ class TOle2File : public TDudoZovObject, public IDataStream {
 
  private:
   struct TDirSectors;
+
+  void ReadFromSectors(uint8_t* buffer, int64_t count);
+  bool EofAtEnd(int64_t margin) const;
 
   // Directory access.
   std::vector<uint32_t> DirectoryChain() const;
@@ -118,10 +143,11 @@ class TOle2File : public TDudoZovObject, public IDataStream {
   std::unique_ptr<TOle2Directory> selectedEntry_;
   int64_t position_ = 0;
   // The bytes of the selected stream [start, end) that the sector buffer
-  // holds as sector readSector_, from the last read; end -1 when none.
+  // holds at windowData_, from the last read; end -1 when none. Only a read
+  // of the stream's sectors loads the buffer, and it drops the window first.
   int64_t readWindowStart_ = 0;
   int64_t readWindowEnd_ = -1;
-  int64_t readSector_ = -1;
+  const uint8_t* windowData_ = nullptr;
   bool writeMode_ = false;
   bool finished_ = false;
   bool notOle2_ = false;

@@ -219,12 +219,12 @@ TExcelString TExcelString::Load(int32_t lengthSize, TxBaseRecord*& record, int32
     if (s.farEastDataSize_ < 0) DzvRaiseXlsError(XlsMsg::ErrReadingRecord);
   }
   // Every character takes at least a byte; check before reading.
-  if (BytesLeftInChain(record, pos) < count) DzvRaiseXlsError(XlsMsg::ErrReadingRecord);
+  if (!ChainHolds(record, pos, count)) DzvRaiseXlsError(XlsMsg::ErrReadingRecord);
   uint8_t optionByte = s.optionFlags_;
   s.text_.reserve(static_cast<size_t>(count));
   ReadContinuedChars(record, pos, s.text_, count, s.optionFlags_, optionByte);
   if (keep) {
-    if (BytesLeftInChain(record, pos) < static_cast<int64_t>(s.richRunsSize_) + s.farEastDataSize_)
+    if (!ChainHolds(record, pos, static_cast<int64_t>(s.richRunsSize_) + s.farEastDataSize_))
       DzvRaiseXlsError(XlsMsg::ErrReadingRecord);
     s.richRuns_.resize(static_cast<size_t>(s.richRunsSize_));
     ReadMem(record, pos, s.richRuns_.data(), nullptr, s.richRunsSize_);

@@ -19,9 +19,7 @@ void Check(size_t length, int64_t position, int64_t size) {
 
 template <typename T>
 T GetLE(const uint8_t* p) {
-  T v = 0;
-  for (size_t i = 0; i < sizeof(T); ++i) v |= static_cast<T>(static_cast<T>(p[i]) << (8 * i));
-  return v;
+  return LoadLittleEndian<T>(p);
 }
 
 template <typename T>
@@ -103,22 +101,6 @@ void MemToBytes(const uint8_t* memory, int64_t offset, std::span<uint8_t> dest, 
   Check(dest.size(), destIndex, count);
   if (offset < 0) RangeError();
   std::memmove(dest.data() + destIndex, memory + offset, static_cast<size_t>(count));
-}
-
-uint16_t BytesToUInt16(const uint8_t* p) { return GetLE<uint16_t>(p); }
-uint32_t BytesToUInt32(const uint8_t* p) { return GetLE<uint32_t>(p); }
-int64_t BytesToInt64(const uint8_t* p) { return static_cast<int64_t>(GetLE<uint64_t>(p)); }
-float BytesToSingle(const uint8_t* p) {
-  const uint32_t v = GetLE<uint32_t>(p);
-  float f;
-  std::memcpy(&f, &v, 4);
-  return f;
-}
-double BytesToDouble(const uint8_t* p) {
-  const uint64_t v = GetLE<uint64_t>(p);
-  double d;
-  std::memcpy(&d, &v, 8);
-  return d;
 }
 
 TBytes Int16ToBytes(int16_t v) { return ToBytes(static_cast<uint16_t>(v)); }

@@ -4,7 +4,9 @@
 // BytesTo* readers over raw memory check nothing and are only for buffers the
 // caller has already measured.
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <span>
@@ -48,14 +50,36 @@ inline void BytesCopyAll(std::span<const uint8_t> source, std::span<uint8_t> des
 // count bytes of a memory block the caller owns.
 void MemToBytes(const uint8_t* memory, int64_t offset, std::span<uint8_t> dest, int64_t count, int64_t destIndex);
 
-// Unchecked reads of measured memory.
-uint16_t BytesToUInt16(const uint8_t* p);
+// Unchecked reads of measured memory, inline: the record loaders call them
+// for every cell.
+template <typename T>
+inline T LoadLittleEndian(const uint8_t* p) {
+  T v;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&v, p, sizeof v);
+  } else {
+    v = 0;
+    for (size_t i = 0; i < sizeof(T); ++i) v = static_cast<T>(v | static_cast<T>(static_cast<T>(p[i]) << (8 * i)));
+  }
+  return v;
+}
+inline uint16_t BytesToUInt16(const uint8_t* p) { return LoadLittleEndian<uint16_t>(p); }
 inline int16_t BytesToInt16(const uint8_t* p) { return static_cast<int16_t>(BytesToUInt16(p)); }
-uint32_t BytesToUInt32(const uint8_t* p);
+inline uint32_t BytesToUInt32(const uint8_t* p) { return LoadLittleEndian<uint32_t>(p); }
 inline int32_t BytesToInt32(const uint8_t* p) { return static_cast<int32_t>(BytesToUInt32(p)); }
-int64_t BytesToInt64(const uint8_t* p);
-float BytesToSingle(const uint8_t* p);
-double BytesToDouble(const uint8_t* p);
+inline int64_t BytesToInt64(const uint8_t* p) { return static_cast<int64_t>(LoadLittleEndian<uint64_t>(p)); }
+inline float BytesToSingle(const uint8_t* p) {
+  const uint32_t v = LoadLittleEndian<uint32_t>(p);
+  float f;
+  std::memcpy(&f, &v, sizeof f);
+  return f;
+}
+inline double BytesToDouble(const uint8_t* p) {
+  const uint64_t v = LoadLittleEndian<uint64_t>(p);
+  double d;
+  std::memcpy(&d, &v, sizeof d);
+  return d;
+}
 
 TBytes Int16ToBytes(int16_t v);
 TBytes UInt16ToBytes(uint16_t v);

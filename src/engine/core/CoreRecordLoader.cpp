@@ -22,6 +22,12 @@ int64_t BytesLeftInChain(const TxBaseRecord* record, int64_t pos) {
   return n;
 }
 
+bool ChainHolds(const TxBaseRecord* record, int64_t pos, int64_t count) {
+  int64_t n = record->DataSize() - pos;
+  for (const TxBaseRecord* c = record->Continue.get(); n < count && c; c = c->Continue.get()) n += c->DataSize();
+  return n >= count;
+}
+
 void ReadMem(TxBaseRecord*& record, int32_t& pos, uint8_t* dest, TCoreBaseRecordLoader* loader, int64_t count) {
   while (count > 0) {
     const int32_t size = record->DataSize();

@@ -22,6 +22,9 @@ class TCoreBaseRecordLoader : public TDudoZovObject {
 
 // Bytes of the body of record from pos to the end of its chain.
 int64_t BytesLeftInChain(const TxBaseRecord* record, int64_t pos);
+// Whether at least count bytes follow pos in the record and its chain; the
+// walk stops as soon as they do.
+bool ChainHolds(const TxBaseRecord* record, int64_t pos, int64_t count);
 
 // Reads count bytes from pos on into dest (nullptr skips them), going on in
 // the CONTINUE chain and then, with a loader, in following records that have
