@@ -269,6 +269,36 @@ void TDzvSpreadsheet::SetColFormatRange(int32_t firstCol, int32_t lastCol, int32
   sheet.SetColFormatRange(firstCol - 1, lastCol - 1, xf, resetCells);
 }
 
+// A row's or column's format with the masked parts of a format applied; the
+// stored cells take the same parts one by one, each keeping the rest of what
+// it shows.
+void TDzvSpreadsheet::SetRowFormatApply(int32_t row, const TDzvFormat& format, const TDzvApplyFormat& apply,
+                                        bool resetCells) {
+  TSheet& sheet = ActiveSheetObject();
+  CheckRow(row, false);
+  TDzvFormat current = GetFormat(std::max(0, sheet.GetRowFormat(row - 1)));
+  apply.Apply(current, format);
+  sheet.SetRowFormat(row - 1, AddFormat(current), false);
+  if (!resetCells || !sheet.Cells) return;
+  const TCellAndRowRecordList* list = sheet.Cells->GetRowList(row - 1);
+  for (int32_t i = list ? list->Count() - 1 : -1; i >= 0; --i) {
+    const int32_t col = list->GetItem(i).GetCol() + 1;
+    SetCellFormatApply(row, col, row, col, format, apply, false);
+  }
+}
+
+void TDzvSpreadsheet::SetColFormatApply(int32_t col, const TDzvFormat& format, const TDzvApplyFormat& apply,
+                                        bool resetCells) {
+  TSheet& sheet = ActiveSheetObject();
+  CheckCol(col, false);
+  TDzvFormat current = GetFormat(std::max(0, sheet.GetColFormat(col - 1)));
+  apply.Apply(current, format);
+  SetColFormatRange(col, col, AddFormat(current), false);
+  if (!resetCells || !sheet.Cells) return;
+  for (int32_t row = 0; row < sheet.Cells->Count(); ++row)
+    if (sheet.Cells->GetXF(row, col - 1, -1) >= 0) SetCellFormatApply(row + 1, col, row + 1, col, format, apply, false);
+}
+
 // ---- options ----
 
 int32_t TDzvSpreadsheet::GetRowOptions(int32_t row) {

@@ -209,6 +209,47 @@ TEST(WorkbookRows, RowColSizeAnswersThroughTheSlots) {
 
 // ---- merged cells ----
 
+// Applying a number format to a row or a column changes only that part: the
+// row's cells keep their bold font, and without the reset flag the stored
+// cells of the column keep what they had.
+TEST(WorkbookRowsCols, FormatApplyChangesOnlyTheMaskedParts) {
+  TDzvSpreadsheet book;
+  book.NewFile(1);
+  TDzvFormat bold = book.GetFormat(0);
+  bold.Font.Style = FsBold;
+  book.SetCellNumber(2, 2, 1.25, book.AddFormat(bold));
+  book.SetCellNumber(2, 4, 2.5, -1);
+  book.SetCellNumber(3, 2, 3.75, -1);
+  book.SetCellNumber(6, 5, 4.5, -1);
+
+  TDzvFormat percent = book.GetFormat(0);
+  percent.Format = u"0.0%";
+  TDzvApplyFormat apply;
+  apply.NumberFormat = true;
+  book.SetRowFormatApply(2, percent, apply, true);
+  book.SetColFormatApply(5, percent, apply, false);
+  EXPECT_EQ("0.0%", plat::ToUtf8(book.GetFormat(book.GetRowFormat(2)).Format));
+  EXPECT_EQ("0.0%", plat::ToUtf8(book.GetFormat(book.GetColFormat(5)).Format));
+  EXPECT_EQ(FsBold, book.GetFormat(book.GetCellFormat(2, 2)).Font.Style);
+
+  TempDir dir;
+  const auto path = dir / "apply.xlsx";
+  book.SaveToFile(plat::FromUtf8(path.string()), TFileFormats::Xlsx, u'\t', nullptr);
+  const auto result = RunPython(dir,
+                                "import sys, openpyxl\n"
+                                "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                                "for ref in ('B2', 'D2', 'B3', 'E6'):\n"
+                                "    c = ws[ref]\n"
+                                "    print(ref, c.number_format, c.font.b)\n",
+                                testing::Quote(path));
+  ASSERT_EQ(result.ExitCode, 0) << result.Output;
+  EXPECT_EQ(result.Output,
+            "B2 0.0% True\n"
+            "D2 0.0% False\n"
+            "B3 General False\n"
+            "E6 General False\n");
+}
+
 TEST(WorkbookMergedCells, TouchingRangesMergeIntoOneAndTheToolsAgree) {
   for (const bool reversed : {false, true}) {
     auto book = NewBook();
