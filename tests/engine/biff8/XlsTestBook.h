@@ -21,6 +21,7 @@ struct TXlsTestBook {
   plat::TBytes Source;
 
   explicit TXlsTestBook(plat::TBytes file) : Source(std::move(file)) {
+    Api.Fonts = [this] { return &Book.Globals->Fonts; };
     plat::TMemoryStream stream(Source);
     TOle2File ole(stream);
     ole.OpenStreamByName(u"Workbook");
