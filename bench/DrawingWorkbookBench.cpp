@@ -40,9 +40,11 @@ void Load(dzv::TWorkbook& book, const plat::TBytes& bytes) {
 }
 
 plat::TBytes Save(dzv::TWorkbook& book, const plat::TBytes& template_) {
+  // The output outlives the compound file, which writes into it until it
+  // goes.
+  plat::TMemoryStream output;
   plat::TMemoryStream input(template_);
   dzv::TOle2File target(input);
-  plat::TMemoryStream output;
   dzv::TSaveData save;
   book.SaveToOle(target, output, &save);
   return output.Bytes();

@@ -28,9 +28,11 @@ struct TXlsTestBook {
     Book.LoadFromOle(ole);
   }
   plat::TBytes Save() {
+    // The output outlives the compound file, which writes into it until it
+    // goes.
+    plat::TMemoryStream output;
     plat::TMemoryStream input(Source);
     TOle2File ole(input);
-    plat::TMemoryStream output;
     TSaveData save;
     Book.SaveToOle(ole, output, &save);
     return output.Bytes();
