@@ -16,7 +16,7 @@
 #include "engine/core/XFRecordList.h"
 #include "engine/drawing/MeasuringRenderFactory.h"
 #include "engine/drawing/SystemGraphicsFactory.h"
-#include "engine/drawingrecords/DrawingGroupContent.h"
+#include "engine/drawingrecords/SheetDrawing.h"
 #include "engine/drawingrecords/ShapePresets.h"
 #include "engine/formulas/FormulaModule.h"
 #include "engine/functions/FunctionsModule.h"
@@ -46,7 +46,7 @@ TEngineModule* const kModules[] = {
     &XFCrcTableModule,               // the XF checksum table
     &XlsxModule,                     // the xlsx rich text reader hook, loaders, decryption
     &EmptyFilesModule,               // the empty workbooks new files and sheets come from
-    &DrawingRecordsModule,           // the record trees of drawing groups
+    &DrawingRecordsModule,           // the drawing groups and sheet drawings of the record model
     &PresetShapesModule,             // the preset shape definitions and their geometry
     &HyperLinkFactoryModule,         // the hyperlink factory of the lower layers
     &UserDefinedFunctionsModule,     // the analysis pack and the process-wide function list

@@ -7,48 +7,9 @@
 namespace dzv {
 
 namespace {
-constexpr int32_t kObjId = 0x005D;
-constexpr int32_t kTxoId = 0x01B6;
 constexpr int32_t kBeginId = 0x1033;
 constexpr int32_t kEndId = 0x1034;
 }  // namespace
-
-namespace {
-TDrawingGroup::TContentBuilder contentBuilder = nullptr;
-}  // namespace
-
-void TDrawingGroup::SetContentBuilder(TContentBuilder builder) { contentBuilder = builder; }
-
-namespace {
-TDrawing::TObjRecordMaker objRecordMaker = nullptr;
-}  // namespace
-
-void TDrawing::SetObjRecordMaker(TObjRecordMaker maker) { objRecordMaker = maker; }
-
-IDrawingContent* TDrawingGroup::Content() {
-  if (!content_ && contentBuilder != nullptr && Count() > 0) content_ = contentBuilder(*this);
-  return content_.get();
-}
-
-void TDrawing::LoadFromLoader(std::unique_ptr<TxBaseRecord> record, TBaseRecordLoader& loader) {
-  Add(std::move(record));
-  for (;;) {
-    const int32_t id = loader.RecordId();
-    if (id != kObjId && id != kTxoId) return;
-    std::unique_ptr<TxBaseRecord> obj = loader.LoadObjOrTxo();
-    if (id == kObjId && obj && objRecordMaker != nullptr)
-      Add(objRecordMaker(std::move(obj), loader));
-    else
-      Add(std::move(obj));
-    if (id != kObjId || loader.RecordId() != TBOFRecord::kId) continue;
-    // The chart of the object: BOF .. EOF, nested substreams counted.
-    int32_t depth = 0;
-    do {
-      if (depth > kMaxChartNesting) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
-      loader.LoadRawRecord(Records, depth);
-    } while (depth > 0);
-  }
-}
 
 void TChartDef::LoadFromLoader(std::unique_ptr<TxBaseRecord> chart, TBaseRecordLoader& loader) {
   Add(std::move(chart));

@@ -1,8 +1,7 @@
 #pragma once
-// Stand-ins for the drawing layer and the chart model: a sheet's drawing with
-// its object records, the workbook's drawing groups, the notes and the chart
+// Stand-ins for the note list and the chart model: the notes and the chart
 // records are kept as read, in file order, and written back byte for byte in
-// their place, so comments, pictures and charts survive a load and a save.
+// their place, so comments and charts survive a load and a save.
 
 #include <cstdint>
 #include <memory>
@@ -10,6 +9,7 @@
 #include "engine/core/BaseRecordList.h"
 #include "engine/core/CellRange.h"
 #include "engine/core/TxBaseRecord.h"
+#include "engine/biff8/SheetDrawings.h"
 
 namespace dzv {
 
@@ -23,53 +23,6 @@ class TKeptRecords {
   int32_t Count() const { return Records.Count(); }
   void SaveToStream(IDataStream& writer, TSaveData* saveData) const { Records.SaveToStream(writer, saveData, 0); }
   int64_t TotalSize() const { return Records.TotalSize(); }
-};
-
-// What the drawing layer makes of a drawing's records: their record tree.
-class IDrawingContent {
- public:
-  virtual ~IDrawingContent() = default;
-};
-
-// The workbook's drawing group records (MSODRAWINGGROUP, or the header and
-// footer picture group of HFPICTURE with its 14-byte future-record prefix).
-class TDrawingGroup : public TKeptRecords {
- public:
-  TDrawingGroup(int32_t recordId, int32_t prefixSize) : RecordId(recordId), PrefixSize(prefixSize) {}
-  const int32_t RecordId;
-  const int32_t PrefixSize;
-
-  // The record tree of the kept records, built by the drawing layer on first
-  // use (none without records or without the drawing layer). Records that do
-  // not hold a whole tree raise the drawing layer's message. The kept
-  // records stay what is saved.
-  IDrawingContent* Content();
-  using TContentBuilder = std::unique_ptr<IDrawingContent> (*)(const TDrawingGroup& group);
-  static void SetContentBuilder(TContentBuilder builder);
-
- private:
-  std::unique_ptr<IDrawingContent> content_;
-};
-
-// A sheet's drawing: MSODRAWING (or HFPICTURE) records with the OBJ and TXO
-// records after them, and the substream of a chart embedded in an object.
-class TDrawing : public TKeptRecords {
- public:
-  static constexpr int32_t kMaxChartNesting = 64;
-  TDrawing(TDrawingGroup* group, int32_t recordId, int32_t prefixSize)
-      : Group(group), RecordId(recordId), PrefixSize(prefixSize) {}
-  TDrawingGroup* Group;
-  const int32_t RecordId;
-  const int32_t PrefixSize;
-  // Files record, then reads the OBJ and TXO records that follow through the
-  // loader, each OBJ with the embedded chart substream after it.
-  void LoadFromLoader(std::unique_ptr<TxBaseRecord> record, TBaseRecordLoader& loader);
-
-  // Turns an OBJ record as read into the drawing layer's object record
-  // (installed by the drawing layer; without it the record is kept as read).
-  using TObjRecordMaker = std::unique_ptr<TBaseRecord> (*)(std::unique_ptr<TxBaseRecord> obj,
-                                                           TBaseRecordLoader& loader);
-  static void SetObjRecordMaker(TObjRecordMaker maker);
 };
 
 // The notes of a sheet (NOTE records). A note's cell follows the cells when

@@ -100,8 +100,9 @@ void TSortAndFilter::CopyFrom(const TSortAndFilter& source, TSheetInfo* sheetInf
 TSheet::TSheet(TWorkbookGlobals* globals, bool isMacroSheet)
     : Globals(globals),
       Cells(std::make_unique<TCellList>(globals, isMacroSheet, nullptr, &ColInfo)),
-      Drawing(globals ? &globals->DrawingGroup : nullptr, 0x00EC, 0),
-      HeaderImages(globals ? &globals->HeaderImageGroup : nullptr, 0x0866, 14) {
+      Drawing(TDrawing::Create(globals ? globals->DrawingGroup.get() : nullptr, kDrawingRecordIdBiff8, 0)),
+      HeaderImages(
+          TDrawing::Create(globals ? globals->HeaderImageGroup.get() : nullptr, kHeaderPictureRecordIdBiff8, 14)) {
   // The used area takes in the merged areas (right column inclusive there).
   Cells->WidenDimensions = [this](int32_t& left, int32_t& top, int32_t& right, int32_t& bottom) {
     TXlsCellRange used = TXlsCellRange::Create(top, left, bottom, right + 1);
@@ -183,7 +184,7 @@ int64_t TSheet::BodySize(TSaveData* saveData, const TXlsCellRange& range) const 
   if (kind == skWorksheet) size += Scenarios.TotalSize();
   if (!dialog) size += SortAndFilter.TotalSize(kind == skMacro);
   size += whole ? Cells->TotalSize() : Cells->TotalRangeSize(range);
-  if (whole) size += Drawing.TotalSize() + HeaderImages.TotalSize() + Notes.TotalSize();
+  if (whole) size += Drawing->TotalSize() + HeaderImages->TotalSize() + Notes.TotalSize();
   if (kind == skWorksheet) size += PivotViews.TotalSize();
   if (!dialog) size += DConn.TotalSize();
   size += Window.TotalSize(saveData, dialog);
@@ -237,8 +238,8 @@ void TSheet::WriteSheet(IDataStream& writer, TSaveData* saveData, const TXlsCell
   if (!dialog) SortAndFilter.SaveToStream(writer, saveData, kind == skMacro);
   Cells->SaveToStream(writer, saveData, range);
   if (whole) {
-    Drawing.SaveToStream(writer, saveData);
-    HeaderImages.SaveToStream(writer, saveData);
+    Drawing->SaveToStream(writer, saveData);
+    HeaderImages->SaveToStream(writer, saveData);
     Notes.SaveToStream(writer, saveData);
   }
   if (kind == skWorksheet) PivotViews.SaveToStream(writer, saveData, 0);
@@ -288,8 +289,8 @@ void TSheet::CopyTo(TSheet& dest, TSheetInfo* sheetInfo) const {
   dest.SortAndFilter.CopyFrom(SortAndFilter, sheetInfo);
   dest.Dimensions = CloneOptionalRecord(Dimensions, sheetInfo);
   dest.Cells->CopyFrom(Cells.get(), sheetInfo);
-  CopyList(dest.Drawing.Records, Drawing.Records, sheetInfo);
-  CopyList(dest.HeaderImages.Records, HeaderImages.Records, sheetInfo);
+  dest.Drawing->CopyFrom(*Drawing, sheetInfo);
+  dest.HeaderImages->CopyFrom(*HeaderImages, sheetInfo);
   CopyList(dest.Notes.Records, Notes.Records, sheetInfo);
   CopyList(dest.PivotViews, PivotViews, sheetInfo);
   dest.DConn.DCon = CloneOptionalRecord(DConn.DCon, sheetInfo);
@@ -429,7 +430,7 @@ int64_t TDzvChart::BodySize(TSaveData* /*saveData*/, const TXlsCellRange& range)
   if (Globals && Globals->FileEncryption.WriteProt) size += Globals->FileEncryption.WriteProt->TotalSize();
   size += OptionalRecordSize(SheetExt);
   size += WebPub.TotalSize();
-  size += HeaderImages.TotalSize();
+  size += HeaderImages->TotalSize();
   size += OptionalRecordSize(FrtInfo);
   size += PageSetup.TotalSize();
   size += OptionalRecordSize(BgPic);
@@ -437,7 +438,7 @@ int64_t TDzvChart::BodySize(TSaveData* /*saveData*/, const TXlsCellRange& range)
   size += Protection.TotalSize();
   size += OptionalRecordSize(Palette);
   size += OptionalRecordSize(SxViewLink) + OptionalRecordSize(PivotChartBits) + OptionalRecordSize(SBaseRef);
-  size += Drawing.TotalSize();
+  size += Drawing->TotalSize();
   size += 6;
   if (ChartDef) size += ChartDef->TotalSize();
   size += SeriesData.TotalSize();
@@ -458,7 +459,7 @@ void TDzvChart::WriteChart(IDataStream& writer, TSaveData* saveData, const TXlsC
     Globals->FileEncryption.WriteProt->SaveToStream(writer, saveData, 0);
   SaveOptionalRecord(SheetExt, writer, saveData);
   WebPub.SaveToStream(writer, saveData, 0);
-  HeaderImages.SaveToStream(writer, saveData);
+  HeaderImages->SaveToStream(writer, saveData);
   SaveOptionalRecord(FrtInfo, writer, saveData);
   PageSetup.SaveToStream(writer, saveData, TViewGuid{});
   SaveOptionalRecord(BgPic, writer, saveData);
@@ -468,7 +469,7 @@ void TDzvChart::WriteChart(IDataStream& writer, TSaveData* saveData, const TXlsC
   SaveOptionalRecord(SxViewLink, writer, saveData);
   SaveOptionalRecord(PivotChartBits, writer, saveData);
   SaveOptionalRecord(SBaseRef, writer, saveData);
-  Drawing.SaveToStream(writer, saveData);
+  Drawing->SaveToStream(writer, saveData);
   WriteWordRecord(writer, kUnitsId, Units);
   if (ChartDef) ChartDef->SaveToStream(writer, saveData);
   SeriesData.SaveToStream(writer, saveData);

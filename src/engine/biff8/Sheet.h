@@ -107,8 +107,9 @@ class TSheet : public TBaseSection {
   TSortAndFilter SortAndFilter;
   std::unique_ptr<TDimensionsRecord> Dimensions;
   std::unique_ptr<TCellList> Cells;
-  TDrawing Drawing;
-  TDrawing HeaderImages;
+  // The sheet drawing and the header and footer picture drawing.
+  std::unique_ptr<TDrawing> Drawing;
+  std::unique_ptr<TDrawing> HeaderImages;
   TNoteList Notes;
   TPivotViewList PivotViews;
   TDConn DConn;

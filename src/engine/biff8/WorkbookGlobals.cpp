@@ -207,7 +207,7 @@ int32_t TWorkbookGlobals::SavedSize(TSaveData* saveData, int32_t sheet) const {
   n += TGlobalRecordSaver::CountrySize(Country.get());
   n += References.TotalSize() + Names.TotalSize() + RealTimeData.TotalSize();
   n += TGlobalRecordSaver::RecalcIdSize(RecalcVersionOf(Workbook), RecalcId.get());
-  if (whole) n += HeaderImageGroup.TotalSize() + DrawingGroup.TotalSize();
+  if (whole) n += HeaderImageGroup->TotalSize() + DrawingGroup->TotalSize();
   n += SST.TotalSize(saveData && saveData->SortedSST);
   n += WebPub.TotalSize() + RecordSize(WOpt.get()) + RecordSize(BookExt.get()) + FeatureHeaders.TotalSize() +
        DataConnections.TotalSize() + RecordSize(Theme.get()) + RecordSize(CompressPictures.get()) +
@@ -284,8 +284,8 @@ void TWorkbookGlobals::Save(IDataStream& writer, TSaveData* saveData, int32_t sh
   RealTimeData.SaveToStream(writer, data, 0);
   fixed.WriteRecalcId(RecalcVersionOf(Workbook), RecalcId.get());
   if (whole) {
-    HeaderImageGroup.SaveToStream(writer, data);
-    DrawingGroup.SaveToStream(writer, data);
+    HeaderImageGroup->SaveToStream(writer, data);
+    DrawingGroup->SaveToStream(writer, data);
   }
   SST.SaveToStream(writer, data);
   WebPub.SaveToStream(writer, data, 0);

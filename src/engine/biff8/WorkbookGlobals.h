@@ -139,8 +139,8 @@ class TWorkbookGlobals final : public TBaseSection, public ICellTableGlobals {
   TNameRecordList Names{&Links};
   TMiscRecordList RealTimeData;
   std::unique_ptr<TRecalcIdRecord> RecalcId;
-  TDrawingGroup HeaderImageGroup{0x0866, 14};
-  TDrawingGroup DrawingGroup{0x00EB, 0};
+  std::unique_ptr<TDrawingGroup> HeaderImageGroup = TDrawingGroup::Create(kHeaderPictureRecordIdBiff8, 14);
+  std::unique_ptr<TDrawingGroup> DrawingGroup = TDrawingGroup::Create(kDrawingGroupRecordIdBiff8, 0);
   TSST SST;
   TMiscRecordList WebPub;
   std::unique_ptr<TWOptRecord> WOpt;

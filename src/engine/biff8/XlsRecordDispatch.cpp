@@ -453,7 +453,7 @@ void TBinRecordLoader::DispatchBiff8(std::unique_ptr<TxBaseRecord> r, TRCX& rcx)
       g.FileEncryption.Records.Add(As<TInterfaceEndRecord>(r));
       g.InInterfaceBlock = false;
       return;
-    case 0x00EB: return (void)g.DrawingGroup.Add(std::move(r));
+    case 0x00EB: return g.DrawingGroup->LoadFromStream(std::move(r), *this, &g);
     case 0x0160: g.UsesElfs = ReadBoolRecord(body); return;
     case 0x01A9: return (void)g.UserViews.Add(As<TUserBViewRecord>(r));
     case 0x01B7: g.RefreshAll = ReadBoolRecord(body); return;
@@ -571,10 +571,12 @@ void TBinRecordLoader::DispatchBiff8(std::unique_ptr<TxBaseRecord> r, TRCX& rcx)
     case 0x001C: if (s) s->Notes.Add(std::move(r)); return;
     case 0x00E5: if (s) s->MergedCells.LoadFromRecord(*r, nullptr); return;
     case 0x00E9: if (s) Replace(s->BgPic, TBgPicRecord::CreateFromBiff8(*r)); return;
-    case 0x00EC: if (s) s->Drawing.LoadFromLoader(std::move(r), *this); return;
+    case 0x00EC:
+      if (s) s->Drawing->LoadFromStream(std::move(r), *this, &g, s->GetSheetKind() == skChart);
+      return;
     case 0x0866:
-      if (s) return (void)s->HeaderImages.Add(std::move(r));
-      return (void)g.HeaderImageGroup.Add(std::move(r));
+      if (s) return s->HeaderImages->LoadFromStream(std::move(r), *this, &g, s->GetSheetKind() == skChart);
+      return g.HeaderImageGroup->LoadFromStream(std::move(r), *this, &g);
     case 0x013F: if (s) s->SortList.Add(As<TRRSortRecord>(r)); return;
     case 0x015F: if (s) Replace(s->LRng, As<TLRngRecord>(r)); return;
     case 0x0418: case 0x043C: if (s) s->BigNames.Add(As<TBigNameRecord>(r)); return;

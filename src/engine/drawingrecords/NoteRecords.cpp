@@ -7,7 +7,10 @@
 #include "engine/core/DzvConsts.h"
 #include "engine/core/TxBaseRecord.h"
 #include "engine/core/XlsMessages.h"
-#include "engine/drawingrecords/ObjRecord.h"
+#include "engine/drawingrecords/ClientDataRecords.h"
+#include "engine/drawingrecords/DrawingCaches.h"
+#include "engine/drawingrecords/SheetDrawing.h"
+#include "engine/drawingrecords/ShapeRecords.h"
 #include "engine/drawingrecords/TextBoxData.h"
 #include "platform/rtl/Exception.h"
 
@@ -67,23 +70,15 @@ std::vector<TNoteData> NotesOf(const TNoteList& list) {
 }
 
 plat::UString NoteText(const TDrawing& drawing, int32_t objId) {
-  constexpr int32_t kTxoId = 0x01B6;
-  for (int32_t i = 0; i < drawing.Count(); ++i) {
-    const auto* obj = dynamic_cast<const TObjRecord*>(drawing.Records[i]);
-    if (obj == nullptr || obj->FindSubrecord(ObjFt::Cmo) == nullptr || obj->GetObjectId() != objId) continue;
-    // The comment's text box follows, after the drawing record that holds
-    // its shape's text box entry.
-    for (int32_t j = i + 1; j < drawing.Count(); ++j) {
-      if (dynamic_cast<const TObjRecord*>(drawing.Records[j]) != nullptr) return {};
-      const auto* txo = dynamic_cast<const TxBaseRecord*>(drawing.Records[j]);
-      if (txo == nullptr || txo->Id != kTxoId) continue;
-      std::unique_ptr<TBaseRecord> copy = txo->Clone(nullptr);
-      TTXO box;
-      box.Load(std::unique_ptr<TxBaseRecord>(static_cast<TxBaseRecord*>(copy.release())),
-               [](int32_t) { return TDzvFont(); }, nullptr, nullptr);
-      return box.Text.GetValue();
-    }
-    return {};
+  const auto* escher = dynamic_cast<const TEscherDrawing*>(&drawing);
+  if (escher == nullptr || !escher->Stream().DwgCache().ObjCache) return {};
+  const TEscherClientDataRecord* data = escher->Stream().DwgCache().ObjCache->FindById(objId);
+  if (data == nullptr || data->Parent == nullptr) return {};
+  // The comment's text is in the text box beside the object data.
+  const TEscherContainerRecord& shape = *data->Parent;
+  for (int32_t i = 0; i < shape.ContainedRecords.Count(); ++i) {
+    const auto* box = dynamic_cast<const TEscherClientTextBoxRecord*>(shape.ContainedRecords[i]);
+    if (box != nullptr && box->ClientData) return box->Txo().Text.GetValue();
   }
   return {};
 }

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/biff8/Biff8TestSupport.h"
 #include "engine/containers/ContainerTestTools.h"
 #include "engine/core/DzvFont.h"
+#include "engine/core/FontRecord.h"
 #include "engine/core/RecordTestHelpers.h"
 #include "engine/core/WorkbookApi.h"
 
@@ -18,15 +20,22 @@ namespace dzv::biff8test {
 using dzv::testing::CoreErrorOf;
 using dzv::testing::XlsMessageOf;
 
-// Font i is a font of size i points; AddFont gives back the size.
+// Font i is a font of size i points; AddFont gives back the size. Given
+// the font list of a workbook, its fonts instead, as the workbook object
+// answers them.
 class TFontWorkbook : public IWorkbookApi {
  public:
+  std::function<TFontRecordList*()> Fonts;
   TDzvFont GetFont(int32_t index) override {
+    if (Fonts) return Fonts()->GetFont(index);
     TDzvFont f = TDzvFont::Init();
     f.Size20 = index * 20;
     return f;
   }
-  int32_t AddFont(const TDzvFont& font) override { return font.Size20 / 20; }
+  int32_t AddFont(const TDzvFont& font) override {
+    if (Fonts) return Fonts()->AddOrFindFont(font);
+    return font.Size20 / 20;
+  }
 };
 
 inline void PutUInt16(plat::TBytes& b, uint32_t v) {

@@ -149,6 +149,14 @@ plat::TBytes Written(const TNameRecordList& names) {
   return out.Bytes;
 }
 
+template <typename D>
+plat::TBytes WrittenDrawing(const D& drawing) {
+  TCollectingStream out;
+  drawing.SaveToStream(out, nullptr);
+  EXPECT_EQ(static_cast<int64_t>(out.Bytes.size()), drawing.TotalSize());
+  return out.Bytes;
+}
+
 plat::TBytes Written(const TMiscRecordList& list) {
   TCollectingStream out;
   list.SaveToStream(out, nullptr, 0);
@@ -158,8 +166,7 @@ plat::TBytes Written(const TMiscRecordList& list) {
 
 // The parts of a sheet that keep records, by name, with the ids they hold.
 std::map<std::string, const TMiscRecordList*> KeptParts(const TSheet& s) {
-  return {{"drawing", &s.Drawing.Records},   {"header images", &s.HeaderImages.Records},
-          {"notes", &s.Notes.Records},
+  return {{"notes", &s.Notes.Records},
           {"conditional formats", &s.ConditionalFormats},
           {"pivot views", &s.PivotViews},
           {"features", &s.Features},         {"features 11", &s.Features11},
@@ -168,9 +175,7 @@ std::map<std::string, const TMiscRecordList*> KeptParts(const TSheet& s) {
 }
 
 std::map<std::string, const TMiscRecordList*> KeptParts(const TWorkbookGlobals& g) {
-  return {{"drawing group", &g.DrawingGroup.Records},
-          {"header image group", &g.HeaderImageGroup.Records},
-          {"interface", &g.FileEncryption.Records},
+  return {{"interface", &g.FileEncryption.Records},
           {"function groups", &g.FnGroups},
           {"pivot cache", &g.PivotCache},
           {"table styles", &g.TableStyles},
@@ -198,6 +203,7 @@ std::map<std::string, int32_t> Landed(const S& section, int32_t id) {
 struct TLoaded {
   explicit TLoaded(plat::TBytes file, std::unique_ptr<TEncryptionData> encryption = nullptr)
       : Stream(std::move(file)), Ole(Stream), Walk(&Api) {
+    Api.Fonts = [this] { return &Walk.Globals.Fonts; };
     Ole.OpenStreamByName(u"Workbook");
     Walk.Load(Ole, std::move(encryption));
   }
@@ -236,12 +242,13 @@ TEST(RecordDispatch, LibreOfficeFeatures) {
 
   // Globals kept as read, byte for byte.
   const std::vector<std::tuple<int32_t, std::string>> globalsTable{
-      {0x00EB, "drawing group"}, {0x00E1, "interface"}, {0x00E2, "interface"}, {0x009C, "function groups"}};
+      {0x00E1, "interface"}, {0x00E2, "interface"}, {0x009C, "function groups"}};
   for (const auto& [id, part] : globalsTable) {
     SCOPED_TRACE(id);
     EXPECT_EQ((std::map<std::string, int32_t>{{part, CountOf(walked, 0, id)}}), Landed(g, id));
   }
-  EXPECT_EQ(Expected(walked, 0, {0x00EB}), Written(g.DrawingGroup));
+  // The drawing group's tree written back as the file held it.
+  EXPECT_EQ(Expected(walked, 0, {0x00EB}), WrittenDrawing(*g.DrawingGroup));
   // References and names read into their models and written back as read.
   EXPECT_EQ(CountOf(walked, 0, 0x01AE), g.References.SupBooks.Count());
   EXPECT_EQ(CountOf(walked, 0, 0x0018), g.Names.Count());
@@ -252,7 +259,6 @@ TEST(RecordDispatch, LibreOfficeFeatures) {
   TSheet& data = book.Sheet(0);
   EXPECT_EQ(skWorksheet, data.GetSheetKind());
   const std::vector<std::tuple<int32_t, std::string>> sheetTable{
-      {0x00EC, "drawing"},    {0x005D, "drawing"},    {0x01B6, "drawing"},
       {0x001C, "notes"},      {0x01B8, "hyperlinks"}, {0x01B2, "validation"},
       {0x01BE, "validation"}, {0x01B0, "conditional formats"}, {0x01B1, "conditional formats"}};
   for (const auto& [id, part] : sheetTable) {
@@ -261,9 +267,21 @@ TEST(RecordDispatch, LibreOfficeFeatures) {
     EXPECT_EQ((std::map<std::string, int32_t>{{part, CountOf(walked, 1, id)}}), Landed(data, id));
   }
   // The drawing holds the embedded chart's substream after its OBJ.
-  plat::TBytes drawing = Expected(walked, 1, {0x00EC, 0x005D, 0x01B6}, true), drawingWritten = Written(data.Drawing);
+  plat::TBytes drawing = Expected(walked, 1, {0x00EC, 0x005D, 0x01B6}, true), drawingWritten = WrittenDrawing(*data.Drawing);
   MaskObjListData(drawing);
   MaskObjListData(drawingWritten);
+  // The embedded chart is written by the chart model, which leaves out a
+  // PROTECT record saying "not protected" and writes the DIMENSIONS and
+  // three SIINDEX records of the series data that LibreOffice leaves out.
+  auto without = [](const plat::TBytes& bytes, const std::set<int32_t>& ids, const plat::TBytes& body) {
+    plat::TBytes out;
+    for (const auto& [id, record] : SplitRecords(bytes))
+      if (ids.count(id) == 0 || (!body.empty() && plat::TBytes(record.begin() + 4, record.end()) != body))
+        out.insert(out.end(), record.begin(), record.end());
+    return out;
+  };
+  drawing = without(drawing, {0x0012}, {0, 0});
+  drawingWritten = without(drawingWritten, {0x0200, 0x1065}, {});
   EXPECT_EQ(drawing, drawingWritten);
   EXPECT_EQ(Expected(walked, 1, {0x001C}), Written(data.Notes));
   EXPECT_EQ(Expected(walked, 1, {0x01B8, 0x0800}), Written(data.HLinks));
@@ -393,11 +411,9 @@ TEST(RecordDispatch, ErrorsOfRecordOrder) {
     int32_t message;
   };
   const std::vector<Case> cases{
-      // A CONTINUE is part of the record before it, so only one after a
-      // substream read as it stands (a chart in a drawing) is stray.
-      {"stray CONTINUE",
-       {{0x00EC, {0, 0}}, {0x005D, {0, 0, 0, 0}}, {0x0809, Bof(0x20)}, {0x000A, {}}, {0x003C, {1, 2}}},
-       4},
+      // The drawing reads its records as they come: one too short for the
+      // header of its tree cannot be read.
+      {"drawing too short for its first header", {{0x00EC, {0, 0}}, {0x005D, {0, 0, 0, 0}}}, 14},
       {"OBJ", {{0x005D, {0, 0, 0, 0}}}, 4},
       {"TXO", {{0x01B6, plat::TBytes(18, 0)}}, 4},
       {"CF before CONDFMT", {{0x01B1, plat::TBytes(12, 0)}}, 33},

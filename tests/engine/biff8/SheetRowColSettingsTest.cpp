@@ -216,7 +216,7 @@ TEST(SheetRowColSettings, PageSetupAndFilterOfViewsAndObjects) {
   unknown[0] ^= 1;
   EXPECT_EQ(nullptr, s.GetPageSetupForView(unknown));
   EXPECT_EQ(nullptr, s.GetAutoFilterForView(unknown));
-  EXPECT_EQ(s.Drawing.Count() > 0, s.HasObjects());
+  EXPECT_EQ(s.Drawing->ObjectCount() > 0, s.HasObjects());
 }
 
 }  // namespace

@@ -92,13 +92,18 @@ std::vector<std::string> KeptRecords(const std::vector<TWalked>& walked, const s
       if (taking) out[r.Substream] += r.Hex;
       continue;
     }
-    taking = ids.count(r.Id) > 0 || (charts && r.Id >= 0x1002 && r.Id < 0x1100);
+    // The chart model writes the three SIINDEX records of an embedded
+    // chart's series data, which LibreOffice leaves out.
+    taking = ids.count(r.Id) > 0 || (charts && r.Id >= 0x1002 && r.Id < 0x1100 && r.Id != 0x1065);
     if (taking) out[r.Substream] += r.Hex;
   }
   return out;
 }
 
 struct TBook {
+  TBook() {
+    Api.Fonts = [this] { return &Book.Globals->Fonts; };
+  }
   TFontWorkbook Api;
   TWorkbook Book{&Api};
 

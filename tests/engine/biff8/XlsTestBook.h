@@ -21,15 +21,18 @@ struct TXlsTestBook {
   plat::TBytes Source;
 
   explicit TXlsTestBook(plat::TBytes file) : Source(std::move(file)) {
+    Api.Fonts = [this] { return &Book.Globals->Fonts; };
     plat::TMemoryStream stream(Source);
     TOle2File ole(stream);
     ole.OpenStreamByName(u"Workbook");
     Book.LoadFromOle(ole);
   }
   plat::TBytes Save() {
+    // The output outlives the compound file, which writes into it until it
+    // goes.
+    plat::TMemoryStream output;
     plat::TMemoryStream input(Source);
     TOle2File ole(input);
-    plat::TMemoryStream output;
     TSaveData save;
     Book.SaveToOle(ole, output, &save);
     return output.Bytes();

@@ -10,7 +10,7 @@
 #include "engine/biff8/Biff8TestSupport.h"
 #include "engine/containers/Rc4.h"
 #include "engine/core/RecordTestHelpers.h"
-#include "engine/drawingrecords/DrawingGroupContent.h"
+#include "engine/drawingrecords/EscherLoader.h"
 #include "engine/drawingrecords/EscherTestSupport.h"
 
 namespace dzv::escher_test {
@@ -177,49 +177,6 @@ TEST(DrawingFixtures, DamagedCopiesEndWithAMessage) {
     EXPECT_GT(failures, 0);
     EXPECT_GT(loads, 0);
   }
-}
-
-}  // namespace
-}  // namespace dzv::escher_test
-
-namespace dzv::escher_test {
-namespace {
-
-TEST(DrawingGroupContent, TheWorkbooksKeptGroupRecordsHaveTheirTreeAsContent) {
-  const std::filesystem::path file = DataPath("drawingrecords", "many_shapes.xls");
-  biff8test::TOpenedXls xls(plat::ReadFileBytes(file));
-  TDrawingGroup group(kDrawingGroupRecordId, 0);
-  xls.Loader->ReadHeader();
-  while (!xls.Loader->AtStreamEnd()) {
-    std::unique_ptr<TxBaseRecord> r = xls.Loader->ReadRawRecord();
-    if (r->Id == kDrawingGroupRecordId) group.Add(std::move(r));
-  }
-  ASSERT_EQ(1, group.Count());
-  auto* content = dynamic_cast<TDrawingGroupContent*>(group.Content());
-  ASSERT_NE(nullptr, content);
-  EXPECT_EQ(content, group.Content());
-  ASSERT_TRUE(content->Stream.Loaded());
-  EXPECT_EQ(WalkerGroup(file), ListTree(*content->Stream.Root()));
-
-  // The kept records and the tree write the same bytes.
-  TCollectingStream kept;
-  group.SaveToStream(kept, nullptr);
-  TCollectingStream tree;
-  content->Stream.SaveToStream(tree, nullptr);
-  EXPECT_EQ(kept.Bytes, tree.Bytes);
-}
-
-TEST(DrawingGroupContent, DamagedGroupRecordsRaiseAndStayAsTheyWere) {
-  TDrawingGroup group(kDrawingGroupRecordId, 0);
-  TBytes body = Container(0xF000, 0, {Atom(0xF1FF, 0, Filler(30))});
-  body.resize(20);
-  group.Add(std::make_unique<TxBaseRecord>(kDrawingGroupRecordId, body));
-  EXPECT_THROW(group.Content(), EDudoZovDirIvevideException);
-  TCollectingStream kept;
-  group.SaveToStream(kept, nullptr);
-  EXPECT_EQ(4u + 20, kept.Bytes.size());
-  TDrawingGroup empty(kDrawingGroupRecordId, 0);
-  EXPECT_EQ(nullptr, empty.Content());
 }
 
 }  // namespace

@@ -1,0 +1,96 @@
+// bench-libs: dzv
+// Loading and saving workbooks with many drawing objects. The 2,000-shape
+// workbook is LibreOffice's (tests/data/drawingrecords/many_shapes.xls: one
+// sheet of 2,000 small pictures showing 40 distinct images); the 20,000-shape
+// one is made from it once, its sheet copied nine times by the workbook
+// itself (each copy a drawing of its own with new shape ids, the pictures
+// shared through the drawing group). Each run reports the peak resident size
+// of the process so far and the file's size.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <map>
+#include <string>
+
+#include "engine/biff8/Workbook.h"
+#include "engine/containers/Ole2File.h"
+#include "engine/core/SaveData.h"
+#include "engine/core/WorkbookApi.h"
+#include "platform/rtl/Stream.h"
+
+namespace {
+
+class TBenchWorkbook final : public dzv::IWorkbookApi {
+ public:
+  dzv::TDzvFont GetFont(int32_t) override { return dzv::TDzvFont::Init(); }
+  int32_t AddFont(const dzv::TDzvFont&) override { return 0; }
+};
+
+long PeakMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024;
+}
+
+void Load(dzv::TWorkbook& book, const plat::TBytes& bytes) {
+  plat::TMemoryStream stream(bytes);
+  dzv::TOle2File ole(stream);
+  ole.OpenStreamByName(u"Workbook");
+  book.LoadFromOle(ole);
+}
+
+plat::TBytes Save(dzv::TWorkbook& book, const plat::TBytes& template_) {
+  // The output outlives the compound file, which writes into it until it
+  // goes.
+  plat::TMemoryStream output;
+  plat::TMemoryStream input(template_);
+  dzv::TOle2File target(input);
+  dzv::TSaveData save;
+  book.SaveToOle(target, output, &save);
+  return output.Bytes();
+}
+
+const plat::TBytes& ManyShapes() {
+  static const plat::TBytes bytes =
+      plat::ReadFileBytes(DVX_SHARE_DIR "/../../tests/data/drawingrecords/many_shapes.xls");
+  return bytes;
+}
+
+// The file of copies x 2,000 shapes.
+const plat::TBytes& BenchFile(int copies) {
+  static std::map<int, plat::TBytes> made;
+  auto it = made.find(copies);
+  if (it != made.end()) return it->second;
+  TBenchWorkbook api;
+  dzv::TWorkbook book(&api);
+  Load(book, ManyShapes());
+  if (copies > 1) book.InsertSheets(0, nullptr, copies - 1, 0);
+  return made.emplace(copies, Save(book, ManyShapes())).first->second;
+}
+
+void BM_DrawingWorkbookLoads(benchmark::State& state) {
+  const plat::TBytes& bytes = BenchFile(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    TBenchWorkbook api;
+    dzv::TWorkbook book(&api);
+    Load(book, bytes);
+    benchmark::DoNotOptimize(book.Sheet(0).Drawing->ObjectCount());
+  }
+  state.counters["shapes"] = 2000.0 * static_cast<double>(state.range(0));
+  state.counters["file_KB"] = static_cast<double>(bytes.size()) / 1024;
+  state.counters["peak_MB"] = static_cast<double>(PeakMegabytes());
+}
+BENCHMARK(BM_DrawingWorkbookLoads)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_DrawingWorkbookSaves(benchmark::State& state) {
+  const plat::TBytes& bytes = BenchFile(static_cast<int>(state.range(0)));
+  TBenchWorkbook api;
+  dzv::TWorkbook book(&api);
+  Load(book, bytes);
+  for (auto _ : state) benchmark::DoNotOptimize(Save(book, bytes).size());
+  state.counters["shapes"] = 2000.0 * static_cast<double>(state.range(0));
+  state.counters["peak_MB"] = static_cast<double>(PeakMegabytes());
+}
+BENCHMARK(BM_DrawingWorkbookSaves)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace

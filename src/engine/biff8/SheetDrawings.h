@@ -1,0 +1,86 @@
+#pragma once
+// A sheet's drawings and the workbook's drawing groups as the record model
+// holds them: the globals own the two groups (MSODRAWINGGROUP, and the
+// header and footer picture group of HFPICTURE), each sheet its drawing
+// (MSODRAWING with the OBJ and TXO records between its records) and its
+// header and footer picture drawing. The drawing layer implements both and
+// installs its factories when the engine starts; without it the records are
+// kept as read and written back unchanged.
+
+#include <cstdint>
+#include <memory>
+
+namespace dzv {
+
+class IDataStream;
+class TBaseRecordLoader;
+class TSaveData;
+class TWorkbookGlobals;
+class TxBaseRecord;
+struct TSheetInfo;
+
+inline constexpr int32_t kDrawingGroupRecordIdBiff8 = 0x00EB;
+inline constexpr int32_t kDrawingRecordIdBiff8 = 0x00EC;
+inline constexpr int32_t kHeaderPictureRecordIdBiff8 = 0x0866;
+
+class TDrawingGroup {
+ public:
+  TDrawingGroup(int32_t recordId, int32_t prefixSize) : RecordId(recordId), PrefixSize(prefixSize) {}
+  virtual ~TDrawingGroup() = default;
+  TDrawingGroup(const TDrawingGroup&) = delete;
+  TDrawingGroup& operator=(const TDrawingGroup&) = delete;
+
+  const int32_t RecordId;
+  const int32_t PrefixSize;
+
+  // Loads the group from first and the records of its id after it, which
+  // the loader gives. A group loads once: a second one is message 4.
+  virtual void LoadFromStream(std::unique_ptr<TxBaseRecord> first, TBaseRecordLoader& loader,
+                              TWorkbookGlobals* globals) = 0;
+  virtual void SaveToStream(IDataStream& writer, TSaveData* saveData) const = 0;
+  // The bytes SaveToStream writes, record headers included.
+  virtual int64_t TotalSize() const = 0;
+  // No group records: nothing is written.
+  virtual bool IsEmpty() const = 0;
+
+  // The group of the installed drawing layer, or one that keeps its records.
+  static std::unique_ptr<TDrawingGroup> Create(int32_t recordId, int32_t prefixSize);
+  using TFactory = std::unique_ptr<TDrawingGroup> (*)(int32_t recordId, int32_t prefixSize);
+  static void SetFactory(TFactory factory);
+};
+
+class TDrawing {
+ public:
+  TDrawing(TDrawingGroup* group, int32_t recordId, int32_t prefixSize)
+      : Group(group), RecordId(recordId), PrefixSize(prefixSize) {}
+  virtual ~TDrawing() = default;
+  TDrawing(const TDrawing&) = delete;
+  TDrawing& operator=(const TDrawing&) = delete;
+
+  // The workbook's group this drawing belongs to; not owned, may be none.
+  TDrawingGroup* const Group;
+  const int32_t RecordId;
+  const int32_t PrefixSize;
+
+  // Loads the drawing from first, the records of its id after it and the
+  // object records between them. A second drawing for the sheet is
+  // message 4; an object record of the wrong kind message 30. chartSheet:
+  // the anchors are in chart coordinates.
+  virtual void LoadFromStream(std::unique_ptr<TxBaseRecord> first, TBaseRecordLoader& loader,
+                              TWorkbookGlobals* globals, bool chartSheet) = 0;
+  virtual void SaveToStream(IDataStream& writer, TSaveData* saveData) const = 0;
+  virtual int64_t TotalSize() const = 0;
+  // The drawing has no records at all.
+  virtual bool IsEmpty() const = 0;
+  // The top-level objects of the drawing.
+  virtual int32_t ObjectCount() const = 0;
+  // Makes this drawing a copy of source for a copied sheet: a new drawing of
+  // this drawing's group, with new shape ids.
+  virtual void CopyFrom(const TDrawing& source, TSheetInfo* sheetInfo) = 0;
+
+  static std::unique_ptr<TDrawing> Create(TDrawingGroup* group, int32_t recordId, int32_t prefixSize);
+  using TFactory = std::unique_ptr<TDrawing> (*)(TDrawingGroup* group, int32_t recordId, int32_t prefixSize);
+  static void SetFactory(TFactory factory);
+};
+
+}  // namespace dzv

@@ -1,0 +1,76 @@
+#pragma once
+// The workbook's drawing groups and the sheets' drawings as record trees:
+// loaded from their BIFF records (a sheet drawing with the OBJ and TXO
+// records of its shapes), written back split into records as the format
+// wants them, copied with their sheet; and the engine module that installs
+// them in the record model.
+
+#include <memory>
+
+#include "engine/biff8/SheetDrawings.h"
+#include "engine/drawingrecords/EscherLoader.h"
+
+namespace dzv {
+
+class TEngineModule;
+
+class TEscherDrawingGroup final : public TDrawingGroup {
+ public:
+  TEscherDrawingGroup(int32_t recordId, int32_t prefixSize);
+
+  // The tree; mutable so that sizes can be counted by a save.
+  mutable TEscherDrawingStream Stream;
+
+  void LoadFromStream(std::unique_ptr<TxBaseRecord> first, TBaseRecordLoader& loader,
+                      TWorkbookGlobals* globals) override;
+  void SaveToStream(IDataStream& writer, TSaveData* saveData) const override;
+  int64_t TotalSize() const override;
+  bool IsEmpty() const override { return Stream.Root() == nullptr; }
+
+  // Makes sure the group has its container with the Dgg record, the blip
+  // store, the workbook's default property table and the split menu
+  // colours; what exists stays.
+  void EnsureDwgGroup();
+  // Every picture of the store gets its 1-based position as its index.
+  void NumberBlips() const;
+  TEscherBStoreRecord* GetBStore() const;
+  // Frees the tree once no drawing is registered in the Dgg any more and no
+  // drawing of this group holds a tree.
+  void ClearIfEmpty();
+  // Drawings of the group that hold a tree, which points into the group's.
+  void DrawingAttached() { ++attached_; }
+  void DrawingDetached() { --attached_; }
+
+ private:
+  int32_t attached_ = 0;
+};
+
+class TEscherDrawing final : public TDrawing {
+ public:
+  TEscherDrawing(TDrawingGroup* group, int32_t recordId, int32_t prefixSize);
+  ~TEscherDrawing() override;
+
+  void LoadFromStream(std::unique_ptr<TxBaseRecord> first, TBaseRecordLoader& loader, TWorkbookGlobals* globals,
+                      bool chartSheet) override;
+  void SaveToStream(IDataStream& writer, TSaveData* saveData) const override;
+  int64_t TotalSize() const override;
+  bool IsEmpty() const override { return stream_->Root() == nullptr; }
+  int32_t ObjectCount() const override;
+  void CopyFrom(const TDrawing& source, TSheetInfo* sheetInfo) override;
+
+  TEscherDrawingStream& Stream() const { return *stream_; }
+  // The group of the Escher drawing layer, or none.
+  TEscherDrawingGroup* EscherGroup() const;
+  // Frees the tree, unregistering the drawing from its group.
+  void Clear();
+
+ private:
+  std::unique_ptr<TEscherDrawingStream> stream_;
+  bool attached_ = false;
+  void Attach();
+};
+
+// The drawing groups and drawings of the record model.
+extern TEngineModule DrawingRecordsModule;
+
+}  // namespace dzv
