@@ -23,25 +23,6 @@ namespace {
 constexpr int32_t kEscherDggContainerId = 0xF000;
 constexpr int32_t kEscherBStoreContainerId = 0xF001;
 
-// The property table of a new drawing group: the default fill (white),
-// line colour (black) and the use of both.
-std::unique_ptr<TEscherOPTRecord> DrawingGroupDefaults(TEscherDwgGroupCache* groupCache, TEscherDwgCache* dwgCache,
-                                                       TEscherContainerRecord* parent) {
-  constexpr struct {
-    uint16_t Id;
-    uint32_t Value;
-  } kDefaults[] = {{0x00BF, 0x00080008}, {0x0181, 0x08000009}, {0x01C0, 0x08000040}};
-  plat::TBytes data;
-  for (const auto& d : kDefaults) {
-    for (int32_t i = 0; i < 2; ++i) data.push_back(static_cast<uint8_t>(d.Id >> (8 * i)));
-    for (int32_t i = 0; i < 4; ++i) data.push_back(static_cast<uint8_t>(d.Value >> (8 * i)));
-  }
-  auto opt = std::make_unique<TEscherOPTRecord>(groupCache, dwgCache, parent);
-  opt->SetInstance(static_cast<int32_t>(std::size(kDefaults)));
-  opt->LoadFromBytes(data);
-  return opt;
-}
-
 template <typename T>
 bool HasChild(const TEscherContainerRecord& container) {
   for (int32_t i = 0; i < container.ContainedRecords.Count(); ++i)
@@ -108,7 +89,7 @@ void TEscherDrawingGroup::EnsureDwgGroup() {
   }
   if (!HasChild<TEscherOPTRecord>(root))
     grow(root.ContainedRecords.Insert(std::min(2, root.ContainedRecords.Count()),
-                                      DrawingGroupDefaults(groupCache, dwgCache, &root)));
+                                      TEscherOPTRecord::CreateDrawingGroupDefaults(groupCache, dwgCache, &root)));
   if (!HasChild<TEscherSplitMenuRecord>(root))
     grow(root.ContainedRecords.Add(std::make_unique<TEscherSplitMenuRecord>(groupCache, dwgCache, &root)));
 }

@@ -363,10 +363,17 @@ TEST(EscherOPTPictures, AFileCountingTooFewShapesKeepsItsPictureUntilTheLastGoes
   shapes.clear();
   EXPECT_EQ(0, g.Store->GetBlipCount());
 
-  // A count that holds the file's shapes is kept as read.
+  // A count that holds the file's shapes is kept as read: an entry counting
+  // three, as read, and the three shapes that point at it.
   for (TEscherOPTRecord* t : {g.NewTable(), g.NewTable(), g.NewTable()}) t->AddBlipProperty(0x0104, png);
-  auto loaded = DecodeOpt(1, OptTable({{0x4104, 1}}), &g.GroupCache, &g.DwgCache);
+  g.DwgCache.Destroying = true;
+  g.Tables.clear();
+  g.DwgCache.Destroying = false;
+  ASSERT_EQ(3u, g.Entry(0)->References());
+  for (int32_t i = 0; i < 3; ++i) shapes.push_back(DecodeOpt(1, OptTable({{0x4104, 1}}), &g.GroupCache, &g.DwgCache));
   EXPECT_EQ(3u, g.Entry(0)->References());
+  shapes.clear();
+  EXPECT_EQ(0, g.Store->GetBlipCount());
 }
 
 TEST(EscherOPTPictures, APictureAndAPictureFillAreMessage25) {
