@@ -151,6 +151,18 @@ TEST(XlsDrawingWorkbook, NoteAuthorsAreCutOrFilledWhenSaved) {
     EXPECT_TRUE(back.Shown());
     EXPECT_EQ(7, back.ObjId);
   }
+  // Eight-bit authors take one byte a character, others two; the body ends
+  // with a pad byte: "abc" gives 4 + 4 + 3 + 3 + 1 bytes.
+  for (const auto& [author, size, wide] :
+       std::vector<std::tuple<plat::UString, size_t, uint8_t>>{{u"abc", 15, 0}, {u"\u00e9t\u00e9", 15, 0},
+                                                               {u"a\u6ce8", 16, 1}}) {
+    TNoteData note;
+    note.Author = author;
+    const plat::TBytes body = NoteRecordBody(note);
+    EXPECT_EQ(size, body.size());
+    EXPECT_EQ(wide, body[10]);
+    EXPECT_EQ(0, body.back());
+  }
   // The source's records are written back byte for byte.
   const fs::path source = DataPath("drawingrecords", "drawings.xls");
   TXlsTestBook book(plat::ReadFileBytes(source));
