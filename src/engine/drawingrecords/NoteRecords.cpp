@@ -26,6 +26,16 @@ plat::UString NoteAuthorToSave(plat::UStringView author) {
   return plat::UString(author.substr(0, keep));
 }
 
+void TNoteAuthorList::Add(const plat::UString& author) {
+  if (index_.try_emplace(author, Count()).second) authors_.push_back(author);
+}
+
+int32_t TNoteAuthorList::IndexOf(const plat::UString& author) const {
+  const auto found = index_.find(author);
+  if (found == index_.end()) throw plat::ERangeError("Author not in the list");
+  return found->second;
+}
+
 TNoteData ReadNoteRecord(const TxBaseRecord& record) {
   if (record.DataSize() < kFixedSize + 2) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
   TNoteData note;
@@ -67,6 +77,30 @@ std::vector<TNoteData> NotesOf(const TNoteList& list) {
     if (record != nullptr && record->Id == TNoteData::kRecordId) out.push_back(ReadNoteRecord(*record));
   }
   return out;
+}
+
+TNoteAuthorList BuildAuthorList(const TNoteList& list) {
+  std::vector<TNoteData> notes = NotesOf(list);
+  std::stable_sort(notes.begin(), notes.end(), [](const TNoteData& a, const TNoteData& b) {
+    return a.Row != b.Row ? a.Row < b.Row : a.Col < b.Col;
+  });
+  TNoteAuthorList authors;
+  for (const TNoteData& note : notes) authors.Add(NoteAuthorToSave(note.Author));
+  return authors;
+}
+
+void SetNoteAuthor(TNoteList& list, int32_t index, plat::UStringView author) {
+  int32_t seen = 0;
+  for (int32_t i = 0; i < list.Count() && index >= 0; ++i) {
+    auto* record = dynamic_cast<TxBaseRecord*>(list.Records[i]);
+    if (record == nullptr || record->Id != TNoteData::kRecordId) continue;
+    if (seen++ != index) continue;
+    TNoteData note = ReadNoteRecord(*record);
+    note.Author = NoteAuthorToSave(author);
+    record->Data = NoteRecordBody(note);
+    return;
+  }
+  throw plat::ERangeError("Note index out of range");
 }
 
 plat::UString NoteText(const TDrawing& drawing, int32_t objId) {

@@ -3,6 +3,7 @@
 // shown, the id of the object that holds its text, and its author.
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/rtl/UString.h"
@@ -30,6 +31,22 @@ struct TNoteData {
 // none.
 plat::UString NoteAuthorToSave(plat::UStringView author);
 
+// The distinct authors of a sheet's comments in the order they first appear.
+class TNoteAuthorList {
+ public:
+  // Nothing when author is there already; otherwise it takes the next index.
+  void Add(const plat::UString& author);
+  // The index of author, which must be in the list (plat::ERangeError
+  // otherwise).
+  int32_t IndexOf(const plat::UString& author) const;
+  const std::vector<plat::UString>& GetAuthors() const { return authors_; }
+  int32_t Count() const { return static_cast<int32_t>(authors_.size()); }
+
+ private:
+  std::vector<plat::UString> authors_;
+  std::unordered_map<plat::UString, int32_t> index_;
+};
+
 // Reads a NOTE record; a body too short for its fields is message 4.
 TNoteData ReadNoteRecord(const TxBaseRecord& record);
 
@@ -39,6 +56,15 @@ plat::TBytes NoteRecordBody(const TNoteData& note);
 
 // The notes of a sheet's list, in the order of their records.
 std::vector<TNoteData> NotesOf(const TNoteList& list);
+
+// The authors of the notes of list as they are saved (NoteAuthorToSave),
+// row by row and column by column.
+TNoteAuthorList BuildAuthorList(const TNoteList& list);
+
+// Gives the index-th note of list (counted as NotesOf counts them) a new
+// author, stored as NoteAuthorToSave gives it. An index outside the notes is
+// plat::ERangeError.
+void SetNoteAuthor(TNoteList& list, int32_t index, plat::UStringView author);
 
 // The text of a note: that of the text box after the OBJ record of objId in
 // the sheet's drawing; empty when the drawing has none.

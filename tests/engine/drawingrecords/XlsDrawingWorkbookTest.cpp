@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <set>
+#include <tuple>
 
 #include "engine/biff8/Biff8TestSupport.h"
 #include "engine/biff8/XlsTestBook.h"
@@ -150,6 +151,18 @@ TEST(XlsDrawingWorkbook, NoteAuthorsAreCutOrFilledWhenSaved) {
     EXPECT_TRUE(back.Shown());
     EXPECT_EQ(7, back.ObjId);
   }
+  // Eight-bit authors take one byte a character, others two; the body ends
+  // with a pad byte: "abc" gives 4 + 4 + 3 + 3 + 1 bytes.
+  for (const auto& [author, size, wide] :
+       std::vector<std::tuple<plat::UString, size_t, uint8_t>>{{u"abc", 15, 0}, {u"\u00e9t\u00e9", 15, 0},
+                                                               {u"a\u6ce8", 16, 1}}) {
+    TNoteData note;
+    note.Author = author;
+    const plat::TBytes body = NoteRecordBody(note);
+    EXPECT_EQ(size, body.size());
+    EXPECT_EQ(wide, body[10]);
+    EXPECT_EQ(0, body.back());
+  }
   // The source's records are written back byte for byte.
   const fs::path source = DataPath("drawingrecords", "drawings.xls");
   TXlsTestBook book(plat::ReadFileBytes(source));
@@ -158,6 +171,63 @@ TEST(XlsDrawingWorkbook, NoteAuthorsAreCutOrFilledWhenSaved) {
     ASSERT_NE(nullptr, record);
     EXPECT_EQ(record->Data, NoteRecordBody(ReadNoteRecord(*record)));
   }
+}
+
+// Authors set on the notes of a loaded workbook: xlrd reads from our save the
+// first 54 characters of a long one and "a" for an empty one, and the other
+// notes as the source held them.
+TEST(XlsDrawingWorkbook, AuthorsSetOnLoadedNotesAreSavedCutOrFilled) {
+  TempFolder folder;
+  const fs::path source = DataPath("drawingrecords", "drawings.xls");
+  TXlsTestBook book(plat::ReadFileBytes(source));
+  TNoteList& notes = book.Book.Sheet(0).Notes;
+  ASSERT_GE(NotesOf(notes).size(), 2u);
+  std::u16string sixty;
+  for (int32_t i = 0; i < 60; ++i) sixty += static_cast<char16_t>(u'A' + i % 26);
+  SetNoteAuthor(notes, 0, sixty);
+  SetNoteAuthor(notes, 1, u"");
+  EXPECT_THROW(SetNoteAuthor(notes, static_cast<int32_t>(NotesOf(notes).size()), u"x"), plat::ERangeError);
+  EXPECT_THROW(SetNoteAuthor(notes, -1, u"x"), plat::ERangeError);
+  const fs::path ours = folder.File("ours.xls");
+  WriteFile(ours, book.Save());
+
+  const std::string script =
+      "for s in b.sheets():\n"
+      "  for (r, c), n in sorted(s.cell_note_map.items()):\n"
+      "    print(s.name, r, c, repr(n.text), n.show)\n";
+  EXPECT_EQ(biff8test::XlrdPrint(source, script), biff8test::XlrdPrint(ours, script));
+  // The source's two notes of the first sheet, (0, 0) first, now with the
+  // authors set.
+  const std::vector<TNoteData> set = NotesOf(notes);
+  ASSERT_EQ(2u, set.size());
+  EXPECT_EQ(0, set[0].Row);
+  EXPECT_EQ(0, set[0].Col);
+  EXPECT_EQ("0 0 " + plat::ToUtf8(sixty.substr(0, 54)) + "\n" + "4 2 a\n",
+            biff8test::XlrdPrint(ours,
+                                 "for (r, c), n in sorted(b.sheet_by_index(0).cell_note_map.items()):\n"
+                                 "  print(r, c, n.author)\n"));
+}
+
+// The author list holds each saved author once, in the order of the cells
+// (rows first), whatever the order of the records.
+TEST(XlsDrawingWorkbook, AuthorListTakesEachSavedAuthorOnceInCellOrder) {
+  TNoteList list;
+  const std::vector<std::tuple<int32_t, int32_t, plat::UString>> notes = {
+      {5, 0, u"Zoe"}, {1, 3, u"Bo"}, {1, 2, u""}, {7, 1, u"Bo"}, {0, 9, plat::UString(60, u'q')}, {3, 3, u"a"}};
+  for (const auto& [row, col, author] : notes) {
+    TNoteData note;
+    note.Row = row;
+    note.Col = col;
+    note.Author = author;
+    list.Add(std::make_unique<TxBaseRecord>(TNoteData::kRecordId, NoteRecordBody(note)));
+  }
+  const TNoteAuthorList authors = BuildAuthorList(list);
+  const std::vector<plat::UString> expected = {plat::UString(54, u'q'), u"a", u"Bo", u"Zoe"};
+  EXPECT_EQ(expected, authors.GetAuthors());
+  EXPECT_EQ(4, authors.Count());
+  EXPECT_EQ(2, authors.IndexOf(u"Bo"));
+  EXPECT_EQ(1, authors.IndexOf(u"a"));
+  EXPECT_THROW(authors.IndexOf(u""), plat::ERangeError);
 }
 
 TEST(XlsDrawingWorkbook, DamagedNoteRecordsAreMessage4) {
