@@ -334,8 +334,7 @@ std::unique_ptr<TSheet> TSheet::Clone(TSheetInfo* sheetInfo, TWorkbookGlobals* d
 }
 
 void TSheet::FixFormulasAfterCopy(const TSheetInfo& sheetInfo) {
-  if (!Cells) return;
-  for (int32_t row = 0; row < Cells->Count(); ++row) {
+  for (int32_t row = 0; Cells && row < Cells->Count(); ++row) {
     const TCellAndRowRecordList* list = Cells->GetRowList(row);
     if (list == nullptr) continue;
     for (int32_t i = 0; i < list->Count(); ++i) {
@@ -344,6 +343,7 @@ void TSheet::FixFormulasAfterCopy(const TSheetInfo& sheetInfo) {
       if (auto* formula = dynamic_cast<TFormulaRecord*>(record)) formula->ArrangeSheetReferences(sheetInfo);
     }
   }
+  if (Drawing) Drawing->ArrangeCopySheet(sheetInfo);
 }
 
 void TSheet::TranslateXFs(const std::function<int32_t(int32_t)>& translate) {

@@ -77,6 +77,9 @@ class TDrawing {
   // Makes this drawing a copy of source for a copied sheet: a new drawing of
   // this drawing's group, with new shape ids.
   virtual void CopyFrom(const TDrawing& source, TSheetInfo* sheetInfo) = 0;
+  // The formulas of the objects of a copied sheet point at the copy, as
+  // the cells' formulas do.
+  virtual void ArrangeCopySheet(const TSheetInfo& /*sheetInfo*/) {}
 
   static std::unique_ptr<TDrawing> Create(TDrawingGroup* group, int32_t recordId, int32_t prefixSize);
   using TFactory = std::unique_ptr<TDrawing> (*)(TDrawingGroup* group, int32_t recordId, int32_t prefixSize);

@@ -12,6 +12,7 @@
 #include "engine/drawingrecords/BreakList.h"
 #include "engine/drawingrecords/ClientAnchorRecords.h"
 #include "engine/drawingrecords/ClientDataRecords.h"
+#include "engine/drawingrecords/DrawingCaches.h"
 #include "engine/drawingrecords/EscherOPT.h"
 #include "engine/drawingrecords/ShapeRecords.h"
 #include "engine/formulas/TokenAdjustContext.h"
@@ -168,6 +169,10 @@ int64_t TEscherDrawing::TotalSize() const {
 int32_t TEscherDrawing::ObjectCount() const {
   const TEscherDwgCache& cache = stream_->DwgCache();
   return cache.AnchorCache ? cache.AnchorCache->Count() : 0;
+}
+
+void TEscherDrawing::ArrangeCopySheet(const TSheetInfo& sheetInfo) {
+  if (TEscherObjCache* objects = stream_->DwgCache().ObjCache.get()) objects->ArrangeCopySheet(sheetInfo);
 }
 
 void TEscherDrawing::CopyFrom(const TDrawing& source, TSheetInfo* sheetInfo) {

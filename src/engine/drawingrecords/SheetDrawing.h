@@ -57,6 +57,7 @@ class TEscherDrawing final : public TDrawing {
   bool IsEmpty() const override { return stream_->Root() == nullptr; }
   int32_t ObjectCount() const override;
   void CopyFrom(const TDrawing& source, TSheetInfo* sheetInfo) override;
+  void ArrangeCopySheet(const TSheetInfo& sheetInfo) override;
 
   TEscherDrawingStream& Stream() const { return *stream_; }
   // The group of the Escher drawing layer, or none.

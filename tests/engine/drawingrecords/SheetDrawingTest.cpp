@@ -184,6 +184,40 @@ TEST(SheetDrawing, CopiesOfASheetGetTheirOwnDrawingAndNewShapeIds) {
   EXPECT_EQ(saved, again.Save());
 }
 
+// The controls of a copied sheet stay linked to the cells of their own
+// sheet, as the source's are (obj_walker reads the link formulas).
+TEST(SheetDrawing, ControlsOfACopiedSheetKeepTheirLinks) {
+  const fs::path source = DataPath("drawingrecords", "controls.xls");
+  TXlsTestBook book(plat::ReadFileBytes(source));
+  book.Book.InsertSheets(0, nullptr, 1, 0);
+  TempFolder folder;
+  const fs::path ours = folder.File("ours.xls");
+  WriteFile(ours, book.Save());
+  auto refs = [](const fs::path& file) {
+    std::string out;
+    EXPECT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("drawingrecords", "obj_walker.py")) + " " +
+                                Quote(file),
+                            out));
+    std::map<int32_t, std::string> bySheet;
+    std::istringstream lines(out);
+    int32_t sheet = -1;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("obj ", 0) == 0) sheet = std::stoi(line.substr(4));
+      else if (line.rfind("ref ", 0) == 0) bySheet[sheet] += line + "\n";
+    }
+    return bySheet;
+  };
+  const std::map<int32_t, std::string> before = refs(source);
+  const std::map<int32_t, std::string> after = refs(ours);
+  ASSERT_FALSE(before.empty());
+  const std::string& sheet1 = before.begin()->second;
+  ASSERT_NE("", sheet1);
+  // The copy is the first sheet, the source the second (BOF 0 is the
+  // globals').
+  EXPECT_EQ(sheet1, after.at(before.begin()->first));
+  EXPECT_EQ(sheet1, after.at(before.begin()->first + 1));
+}
+
 TEST(SheetDrawing, TheFirstDrawingOfAWorkbookMakesItsGroup) {
   TEscherDrawingGroup group(kDrawingGroupRecordIdBiff8, 0);
   EXPECT_TRUE(group.IsEmpty());
