@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Writes props.xlsx with openpyxl into the folder given: title, creator,
 keywords, subject, description, category, last modified by, created and
-modified dates, a company, two worksheets (the second hidden), and then adds
+modified dates, a company, workbook protection with a password, two worksheets (the second hidden), and then adds
 docProps/custom.xml by hand (openpyxl here does not write it): properties with
 pids 5 and 3 (given in that order), a number, an integer, a boolean, a date, a
 vt:decimal kept by its element name and one with a link target.
@@ -18,6 +18,7 @@ import sys
 import zipfile
 
 import openpyxl
+from openpyxl.workbook.protection import WorkbookProtection
 
 CUSTOM = '''<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <Properties xmlns="http://schemas.openxmlformats.org/officeDocument/2006/custom-properties" \
@@ -42,6 +43,7 @@ def main():
     hidden = book.create_sheet('Hidden one')
     hidden['A1'] = 2
     hidden.sheet_state = 'hidden'
+    book.security = WorkbookProtection(workbookPassword='secret', lockStructure=True)
     p = book.properties
     p.title = 'Quarterly figures'
     p.creator = 'Ann Author'

@@ -67,7 +67,7 @@ TEST_F(XlsxProps, OurCopyKeepsTheTextsAndWritesTheSaveTimeAndOurApplication) {
       "created: recent\n"
       "modified: recent\n"
       "app Application: Dravix\n"
-      "app DocSecurity: 0\n"
+      "app DocSecurity: 1\n"  // workbook protection
       "app HeadingPairs: size 2 ['Worksheets', '2']\n"
       "app TitlesOfParts: size 2 ['First', 'Hidden one']\n"
       "app Manager: Carl\n"
