@@ -27,6 +27,7 @@
 #include "engine/core/Encodings.h"
 #include "engine/core/VirtualCells.h"
 #include "engine/core/XlsMessages.h"
+#include "engine/xlsx/XlsxFileProps.h"
 #include "engine/xlsx/XlsxRecordLoader.h"
 #include "platform/rtl/Stream.h"
 
@@ -290,8 +291,13 @@ bool TDzvSpreadsheet::LoadXlsx(plat::TStream& stream, bool /*trying*/) {
     if (e.Message() == kInvalidXmlMessage) throw EDudoZovException(e.Message());
     throw;
   }
+  TFileProps props;
+  ReadXlsxFileProps(*reader, props);
   xlsxStrict_ = strict;
   FinishLoad(macroEnabled ? TFileFormats::Xlsm : TFileFormats::Xlsx, EmptyKeptContainer(), false);
+  fileProps_->CoreProps = std::move(props.CoreProps);
+  fileProps_->ExtendedProps = std::move(props.ExtendedProps);
+  fileProps_->CustomProps = std::move(props.CustomProps);
   return true;
 }
 

@@ -14,11 +14,13 @@
 #include <filesystem>
 
 #include "engine/api/DzvSpreadsheet.h"
+#include "engine/api/WorkbookOwners.h"
 #include "engine/biff8/HLinks.h"
 #include "engine/biff8/Sheet.h"
 #include "engine/biff8/TextImportExport.h"
 #include "engine/biff8/Workbook.h"
 #include "engine/biff8/WorkbookGlobals.h"
+#include "engine/containers/FileProps.h"
 #include "engine/containers/Ole2File.h"
 #include "engine/containers/PasswordHash.h"
 #include "engine/containers/XlsEncryption.h"
@@ -203,6 +205,17 @@ void TDzvSpreadsheet::SaveCore(plat::TStream& stream, TFileFormats format, char1
       options.UseRIdPrefix = GetRelIdPrefixMode() != 0;
       options.MacroEnabled = format == TFileFormats::Xlsm;
       options.ErrorActions = OptionFlags;
+      // A set the file did not bring is written empty: the workbook object
+      // holds no document properties of its own to build one from yet.
+      std::unique_ptr<TCoreFileProps> core;
+      std::unique_ptr<TExtendedFileProps> extended;
+      if (!fileProps_->CoreProps) core = std::make_unique<TCoreFileProps>();
+      if (!fileProps_->ExtendedProps) extended = std::make_unique<TExtendedFileProps>();
+      options.CoreProps = core ? core.get() : fileProps_->CoreProps.get();
+      options.ExtendedProps = extended ? extended.get() : fileProps_->ExtendedProps.get();
+      options.CustomProps = fileProps_->CustomProps.get();
+      options.DocSecurity = (owners_->HasWorkbookProtection() ? 1 : 0) | (owners_->GetReadOnlyRecommended() ? 2 : 0) |
+                            (owners_->HasSharedWorkbookProtection() ? 8 : 0);
       SaveXlsxPackage(*model_, stream, options);
       break;
     }

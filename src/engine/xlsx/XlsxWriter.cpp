@@ -1,6 +1,9 @@
 #include "engine/xlsx/XlsxWriter.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <vector>
@@ -15,6 +18,8 @@
 #include "engine/biff8/Sheet.h"
 #include "engine/biff8/Workbook.h"
 #include "engine/biff8/WorkbookGlobals.h"
+#include "engine/containers/FileProps.h"
+#include "engine/containers/OpenXmlReader.h"
 #include "engine/containers/OpenXmlWriter.h"
 #include "engine/core/CellRange.h"
 #include "engine/core/CellValue.h"
@@ -48,6 +53,28 @@ constexpr char16_t kSharedStringsType[] =
 constexpr char16_t kThemePart[] = u"/xl/theme/theme1.xml";
 constexpr char16_t kThemeType[] = u"application/vnd.openxmlformats-officedocument.theme+xml";
 constexpr char16_t kStylesType[] = u"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml";
+constexpr char16_t kCorePropsType[] = u"application/vnd.openxmlformats-package.core-properties+xml";
+constexpr char16_t kAppPropsType[] = u"application/vnd.openxmlformats-officedocument.extended-properties+xml";
+constexpr char16_t kCustomPropsType[] = u"application/vnd.openxmlformats-officedocument.custom-properties+xml";
+constexpr char16_t kDcNamespace[] = u"http://purl.org/dc/elements/1.1/";
+constexpr char16_t kDcTermsNamespace[] = u"http://purl.org/dc/terms/";
+constexpr char16_t kDcmiTypeNamespace[] = u"http://purl.org/dc/dcmitype/";
+constexpr char16_t kXsiNamespace[] = u"http://www.w3.org/2001/XMLSchema-instance";
+// The application written when none was set explicitly.
+constexpr char16_t kApplicationName[] = u"Dravix";
+constexpr char16_t kAppVersion[] = u"07.0000";
+
+// The current time in UTC as "yyyy-mm-ddThh:mm:ssZ".
+plat::UString NowW3cdtf() {
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  gmtime_r(&now, &t);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                t.tm_hour, t.tm_min, t.tm_sec);
+  return plat::UString(text, text + std::strlen(text));
+}
+
 // Trace entries for sheets and names a package leaves out.
 constexpr int32_t kDroppedSheetTrace = 0x0700;
 
@@ -111,6 +138,9 @@ class TXlsxWriter {
     WriteSharedStrings(n + 1);
     WriteTheme(n + 3);
     WriteStyles(n + 2);
+    WriteCoreProperties();
+    WriteAppProperties();
+    WriteCustomProperties();
     w_.Close();
   }
 
@@ -363,6 +393,92 @@ class TXlsxWriter {
     w_.WritePart(kThemePart, kThemeType, xml);
     w_.AddPackageRelationship(kWorkbookPart, u"theme/theme1.xml", w_.GetRelId(relNumber),
                               w_.Namespaces()[TOfficeNamespace::RelTheme], 0);
+  }
+
+  void WriteCoreProperties() {
+    if (!options_.CoreProps) return;
+    const TCoreFileProps& p = *options_.CoreProps;
+    w_.CreatePart(u"/docProps/core.xml", kCorePropsType);
+    w_.AddPartRelationship(u"", kCorePropertiesRelationshipType, 2);
+    w_.WriteStartDocument(u"coreProperties", u"cp", kCorePropertiesNamespace);
+    w_.WriteAttributePrefixed(u"xmlns", u"dc", kDcNamespace, u"");
+    w_.WriteAttributePrefixed(u"xmlns", u"dcmitype", kDcmiTypeNamespace, u"");
+    w_.WriteAttributePrefixed(u"xmlns", u"dcterms", kDcTermsNamespace, u"");
+    w_.WriteAttributePrefixed(u"xmlns", u"xsi", kXsiNamespace, u"");
+    auto text = [&](const char16_t* prefix, const char16_t* name, const plat::UString& value) {
+      if (!value.empty()) w_.WriteElementStringNS(prefix, name, u"", value, false);
+    };
+    auto date = [&](const char16_t* name, const plat::UString& value, bool set) {
+      w_.WriteStartElementNS(name, u"dcterms", false);
+      w_.WriteAttributePrefixed(u"xsi", u"type", u"dcterms:W3CDTF", u"");
+      w_.WriteStringEx(set && !value.empty() ? value : NowW3cdtf(), false);
+      w_.WriteEndElement();
+    };
+    text(u"dc", u"title", p.Title);
+    text(u"dc", u"subject", p.Subject);
+    text(u"dc", u"creator", p.Creator);
+    text(u"cp", u"keywords", p.Keywords);
+    text(u"dc", u"description", p.Description);
+    text(u"cp", u"lastModifiedBy", p.LastModifiedBySet ? p.LastModifiedBy : p.Creator);
+    text(u"cp", u"lastPrinted", p.LastPrinted);
+    date(u"created", p.Created, p.CreatedSet);
+    date(u"modified", p.Modified, p.ModifiedSet);
+    text(u"cp", u"version", p.Version);
+    text(u"cp", u"category", p.Category);
+    text(u"cp", u"contentStatus", p.ContentStatus);
+    w_.WriteEndDocument();
+  }
+
+  void WriteAppProperties() {
+    if (!options_.ExtendedProps) return;
+    const TExtendedFileProps& p = *options_.ExtendedProps;
+    const TOpenXmlNamespaces& ns = w_.Namespaces();
+    w_.CreatePart(u"/docProps/app.xml", kAppPropsType);
+    w_.AddPartRelationship(u"", ns[TOfficeNamespace::RelExtendedProperties], 3);
+    w_.WriteStartDocument(u"Properties", u"", ns[TOfficeNamespace::ExtendedProperties]);
+    w_.WriteAttributePrefixed(u"xmlns", u"vt", ns[TOfficeNamespace::DocPropsVTypes], u"");
+    const TCoreFileProps* core = options_.CoreProps;
+    const bool ownApplication = core && core->ApplicationSet && !core->Application.empty();
+    w_.WriteElementStringEx(u"Application", ownApplication ? core->Application : plat::UString(kApplicationName),
+                            false);
+    w_.WriteElementInt(u"DocSecurity", options_.DocSecurity);
+    // Every sheet written is a worksheet, hidden or not.
+    const int32_t count = static_cast<int32_t>(written_.size());
+    w_.WriteStartElement2(u"HeadingPairs", false);
+    w_.WriteStartElementNS(u"vector", u"vt", false);
+    w_.WriteAttribute(u"size", u"2");
+    w_.WriteAttribute(u"baseType", u"variant");
+    w_.WriteStartElementNS(u"variant", u"vt", false);
+    w_.WriteElementStringNS(u"vt", u"lpstr", u"", u"Worksheets", false);
+    w_.WriteEndElement();
+    w_.WriteStartElementNS(u"variant", u"vt", false);
+    w_.WriteElementStringNS(u"vt", u"i4", u"", plat::IntToStr(count), false);
+    w_.WriteEndElement();
+    w_.WriteEndElement();
+    w_.WriteEndElement();
+    w_.WriteStartElement2(u"TitlesOfParts", false);
+    w_.WriteStartElementNS(u"vector", u"vt", false);
+    w_.WriteAttributeInt(u"size", count);
+    w_.WriteAttribute(u"baseType", u"lpstr");
+    for (int32_t sheet : written_) w_.WriteElementStringNS(u"vt", u"lpstr", u"", g_.GetSheetName(sheet), false);
+    w_.WriteEndElement();
+    w_.WriteEndElement();
+    if (!p.Manager.empty()) w_.WriteElementStringEx(u"Manager", p.Manager, false);
+    if (!p.Company.empty()) w_.WriteElementStringEx(u"Company", p.Company, false);
+    if (!p.Template.empty()) w_.WriteElementStringEx(u"Template", p.Template, false);
+    w_.WriteElementStringEx(u"AppVersion", kAppVersion, false);
+    w_.WriteEndDocument();
+  }
+
+  void WriteCustomProperties() {
+    if (!options_.CustomProps || !options_.CustomProps->HasProperties()) return;
+    const TOpenXmlNamespaces& ns = w_.Namespaces();
+    w_.CreatePart(u"/docProps/custom.xml", kCustomPropsType);
+    w_.AddPartRelationship(u"", ns[TOfficeNamespace::RelCustomProperties], 4);
+    w_.WriteStartDocument(u"Properties", u"", ns[TOfficeNamespace::CustomProperties]);
+    w_.WriteAttributePrefixed(u"xmlns", u"vt", ns[TOfficeNamespace::DocPropsVTypes], u"");
+    options_.CustomProps->WriteXml(w_);
+    w_.WriteEndDocument();
   }
 
   void WriteStyles(int32_t relNumber) {

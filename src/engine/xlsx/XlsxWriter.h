@@ -13,6 +13,9 @@ class TStream;
 namespace dzv {
 
 class TWorkbook;
+class TCoreFileProps;
+class TExtendedFileProps;
+class TCustomFileProps;
 
 struct TXlsxSaveOptions {
   bool Strict = false;
@@ -21,6 +24,14 @@ struct TXlsxSaveOptions {
   // The workbook's error actions (bit 0: more than 1023 manual page breaks
   // in a list stops the save instead of saving the first 1023).
   int32_t ErrorActions = 0;
+  // The document properties: core.xml and app.xml are written from these
+  // (when set), custom.xml when the custom set holds a property.
+  const TCoreFileProps* CoreProps = nullptr;
+  const TExtendedFileProps* ExtendedProps = nullptr;
+  const TCustomFileProps* CustomProps = nullptr;
+  // app.xml's DocSecurity: 1 workbook protection, 2 read-only recommended,
+  // 8 shared workbook protection.
+  int32_t DocSecurity = 0;
 };
 
 // Writes the whole package to stream (which must be seekable). Sheets that
