@@ -30,6 +30,7 @@
 #include "engine/core/XFRecordList.h"
 #include "engine/formulas/TokensToText.h"
 #include "engine/xlsx/XlsxBorderReaderWriter.h"
+#include "engine/xlsx/XlsxDataValidation.h"
 #include "engine/xlsx/XlsxFillReaderWriter.h"
 #include "engine/xlsx/XlsxFontReaderWriter.h"
 #include "engine/xlsx/XlsxSheetFrame.h"
@@ -270,6 +271,7 @@ class TXlsxWriter {
     frame.WriteSheetProtection();
     frame.WriteProtectedRanges();
     WriteMergeCells(sheet);
+    WriteXlsxDataValidations(w_, sheet, sheet.DataValidationContext(sheetIndex));
     frame.WriteHyperlinks();
     frame.WritePrintSettings();
     frame.WriteBreaks();
