@@ -510,9 +510,9 @@ void TDataValidationList::ClearRange(const TXlsCellRange& block, bool dropDValWh
 
 void TDataValidationList::AddValidation(const TXlsCellRange& range, const TDataValidationInfo& info,
                                         const TDataValidationContext& context, bool fromFile,
-                                        bool dropDValWhenEmpty) {
+                                        bool dropDValWhenEmpty, const TXlsCellRange* baseCell) {
   ClearRange(range, dropDValWhenEmpty);
-  auto candidate = TDataValidation::CreateFromInfo(info, context, fromFile, &range);
+  auto candidate = TDataValidation::CreateFromInfo(info, context, fromFile, baseCell ? baseCell : &range);
   for (auto& v : items_)
     if (v->SameDefinition(*candidate)) {
       v->AddRange(range);

@@ -185,9 +185,11 @@ class TDataValidationList : public TDudoZovObject {
   void CopyFrom(const TDataValidationList& source);
 
   // Takes the range (0-based) out of other rules, then adds it to an equal
-  // rule or appends a new one.
+  // rule or appends a new one. Relative references in the formulas count
+  // from baseCell (0-based), by default from the range's first cell.
   void AddValidation(const TXlsCellRange& range, const TDataValidationInfo& info,
-                     const TDataValidationContext& context, bool fromFile, bool dropDValWhenEmpty);
+                     const TDataValidationContext& context, bool fromFile, bool dropDValWhenEmpty,
+                     const TXlsCellRange* baseCell = nullptr);
   void ClearRange(const TXlsCellRange& block, bool dropDValWhenEmpty);
 
   // Sheet edits applied to every rule; rules left without ranges go.

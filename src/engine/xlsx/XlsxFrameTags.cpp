@@ -54,4 +54,11 @@ static constexpr TXmlTagEntry kFrameItem[] = {
 };
 int32_t LookupFrameItem(plat::UStringView name) { return LookupXmlTag(kFrameItem, name); }
 
+static constexpr TXmlTagEntry kValidationItem[] = {
+    {-1491208607, xmltag::dataValidation, u"dataValidation"},
+    {180775306, xmltag::formula1, u"formula1"},
+    {1169393307, xmltag::formula2, u"formula2"},
+};
+int32_t LookupValidationItem(plat::UStringView name) { return LookupXmlTag(kValidationItem, name); }
+
 }  // namespace dzv

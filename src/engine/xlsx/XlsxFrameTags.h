@@ -14,5 +14,6 @@ int32_t LookupSheetPrChild(plat::UStringView name);
 int32_t LookupViewChild(plat::UStringView name);
 int32_t LookupHeaderFooterChild(plat::UStringView name);
 int32_t LookupFrameItem(plat::UStringView name);
+int32_t LookupValidationItem(plat::UStringView name);
 
 }  // namespace dzv

@@ -102,6 +102,7 @@ static constexpr TXmlTagEntry kSheetChild[] = {
     {-1159110795, xmltag::ignoredErrors, u"ignoredErrors"},
     {-641336365, xmltag::autoFilter, u"autoFilter"},
     {-586872813, xmltag::sheetCalcPr, u"sheetCalcPr"},
+    {-151582755, xmltag::dataValidations, u"dataValidations"},
     {-144379491, xmltag::dimension, u"dimension"},
     {288016112, xmltag::sheetData, u"sheetData"},
     {331939464, xmltag::webPublishItems, u"webPublishItems"},

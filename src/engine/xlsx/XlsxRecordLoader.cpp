@@ -48,6 +48,7 @@
 #include "engine/xlsx/XlsxBorderReaderWriter.h"
 #include "engine/xlsx/XlsxChildren.h"
 #include "engine/xlsx/XlsxColor.h"
+#include "engine/xlsx/XlsxDataValidation.h"
 #include "engine/xlsx/XlsxFillReaderWriter.h"
 #include "engine/xlsx/XlsxFontReaderWriter.h"
 #include "engine/xlsx/XlsxReaderTags.h"
@@ -904,6 +905,12 @@ void TXlsxRecordLoader::ReadSheetElements(TSheet& sheet, int32_t sheetIndex) {
       case xmltag::autoFilter: ReadAutoFilter(sheet, sheetIndex); break;
       case xmltag::sheetData: ReadSheetData(sheet, sheetIndex); break;
       case xmltag::mergeCells: ReadMergeCells(sheet); break;
+      case xmltag::dataValidations: {
+        TDataValidationContext context = sheet.DataValidationContext(sheetIndex);
+        context.Workbook = formulas_;
+        ReadXlsxDataValidations(reader_, sheet, context);
+        break;
+      }
       default:
         if (!ReadSheetFrameElement(reader_, sheet, frame)) Skip(reader_);
         break;

@@ -35,6 +35,7 @@
 #include "engine/core/XFRecordList.h"
 #include "engine/formulas/TokensToText.h"
 #include "engine/xlsx/XlsxBorderReaderWriter.h"
+#include "engine/xlsx/XlsxDataValidation.h"
 #include "engine/xlsx/XlsxFillReaderWriter.h"
 #include "engine/xlsx/XlsxFontReaderWriter.h"
 #include "engine/xlsx/XlsxSheetFrame.h"
@@ -300,6 +301,7 @@ class TXlsxWriter {
     frame.WriteSheetProtection();
     frame.WriteProtectedRanges();
     WriteMergeCells(sheet);
+    WriteXlsxDataValidations(w_, sheet, sheet.DataValidationContext(sheetIndex));
     frame.WriteHyperlinks();
     frame.WritePrintSettings();
     frame.WriteBreaks();

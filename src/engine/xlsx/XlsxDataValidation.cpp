@@ -1,0 +1,150 @@
+#include "engine/xlsx/XlsxDataValidation.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/biff8/DataValidation.h"
+#include "engine/biff8/Sheet.h"
+#include "engine/containers/OpenXmlReader.h"
+#include "engine/containers/OpenXmlWriter.h"
+#include "engine/xlsx/XlsxChildren.h"
+#include "engine/xlsx/XlsxFrameTags.h"
+
+namespace dzv {
+
+namespace {
+
+constexpr int32_t kMaxXlsxRow = 1048575;
+constexpr int32_t kMaxXlsxCol = 16383;
+
+// Texts by model code; code 0 is the default and is not written.
+constexpr const char16_t* kTypes[] = {u"none", u"whole", u"decimal", u"list", u"date", u"time", u"textLength",
+                                      u"custom"};
+constexpr const char16_t* kOperators[] = {u"between",  u"notBetween",         u"equal",          u"notEqual",
+                                          u"greaterThan", u"lessThan",        u"greaterThanOrEqual",
+                                          u"lessThanOrEqual"};
+constexpr const char16_t* kErrorStyles[] = {u"stop", u"warning", u"information"};
+constexpr const char16_t* kImeModes[] = {u"noControl", u"off",          u"on",           u"disabled",
+                                         u"hiragana",  u"fullKatakana", u"halfKatakana", u"fullAlpha",
+                                         u"halfAlpha", u"fullHangul",   u"halfHangul"};
+
+template <size_t N>
+int32_t CodeOf(const char16_t* const (&names)[N], plat::UStringView text) {
+  for (size_t i = 1; i < N; ++i)
+    if (text == names[i]) return static_cast<int32_t>(i);
+  return 0;
+}
+
+template <size_t N>
+void WriteCode(TOpenXmlWriter& w, plat::UStringView name, const char16_t* const (&names)[N], int32_t code) {
+  if (code > 0 && static_cast<size_t>(code) < N) w.WriteAttribute(name, names[code]);
+}
+
+bool ValidRange(const TXlsCellRange& r) {
+  return !r.IsNull() && r.Top >= 0 && r.Left >= 0 && r.Bottom <= kMaxXlsxRow && r.Right <= kMaxXlsxCol &&
+         r.Top <= r.Bottom && r.Left <= r.Right;
+}
+
+void WriteCut(TOpenXmlWriter& w, plat::UStringView name, const plat::UString& text, size_t max) {
+  if (!text.empty()) w.WriteAttribute(name, plat::UStringView(text).substr(0, max));
+}
+
+void ReadDataValidation(TOpenXmlReader& reader, TSheet& sheet, const TDataValidationContext& context) {
+  TDataValidationInfo info;
+  info.ValidationType = CodeOf(kTypes, reader.GetAttribute(u"type"));
+  info.Operator = CodeOf(kOperators, reader.GetAttribute(u"operator"));
+  info.ErrorStyle = CodeOf(kErrorStyles, reader.GetAttribute(u"errorStyle"));
+  info.ImeMode = CodeOf(kImeModes, reader.GetAttribute(u"imeMode"));
+  info.AllowBlank = reader.GetAttributeAsBool(u"allowBlank", false);
+  // The file's flag says the in-cell list is hidden.
+  info.ShowDropDown = !reader.GetAttributeAsBool(u"showDropDown", false);
+  info.ShowInputBox = reader.GetAttributeAsBool(u"showInputMessage", false);
+  info.ShowErrorBox = reader.GetAttributeAsBool(u"showErrorMessage", false);
+  info.ErrorTitle = reader.GetAttribute(u"errorTitle");
+  info.ErrorMessage = reader.GetAttribute(u"error");
+  info.InputTitle = reader.GetAttribute(u"promptTitle");
+  info.InputMessage = reader.GetAttribute(u"prompt");
+  std::vector<TXlsCellRange> ranges;
+  for (const TXlsCellRange& r : reader.GetAttributeAsRangeList(u"sqref", false))
+    if (ValidRange(r)) ranges.push_back(r);
+  ReadChildren(reader, [&] {
+    switch (LookupValidationItem(reader.GetTagName())) {
+      case xmltag::formula1: info.Formula1Text = reader.ReadElementText(); break;
+      case xmltag::formula2: info.Formula2Text = reader.ReadElementText(); break;
+      default: reader.SkipTag(); break;
+    }
+  });
+  info.ExplicitList = info.ValidationType == 3 && !info.Formula1Text.empty() && info.Formula1Text[0] == u'"';
+  // The items of a list written in the rule are apart by "," in the file
+  // and by a zero character in the model.
+  if (info.ExplicitList) std::replace(info.Formula1Text.begin(), info.Formula1Text.end(), u',', u'\0');
+  if (!info.Formula1Text.empty()) info.Formula1Text.insert(0, 1, u'=');
+  if (!info.Formula2Text.empty()) info.Formula2Text.insert(0, 1, u'=');
+  if (ranges.empty()) return;
+  // Relative references count from the base cell: the first range's top
+  // left cell, replaced by a later range's that lies above or to the left.
+  TXlsCellRange base = TXlsCellRange::Create(ranges[0].Top, ranges[0].Left, ranges[0].Top, ranges[0].Left);
+  for (const TXlsCellRange& r : ranges)
+    if (r.Top < base.Top || r.Left < base.Left) base = TXlsCellRange::Create(r.Top, r.Left, r.Top, r.Left);
+  for (const TXlsCellRange& r : ranges)
+    sheet.DataValidation.AddValidation(r, info, context, true, false, &base);
+}
+
+}  // namespace
+
+void ReadXlsxDataValidations(TOpenXmlReader& reader, TSheet& sheet, const TDataValidationContext& context) {
+  TDataValidationList& list = sheet.DataValidation;
+  const bool disablePrompts = reader.GetAttributeAsBool(u"disablePrompts", false);
+  const int64_t xWindow = reader.GetAttributeAsInt64(u"xWindow", 0);
+  const int64_t yWindow = reader.GetAttributeAsInt64(u"yWindow", 0);
+  if (disablePrompts) list.SetDisablePrompts(true);
+  if (xWindow != 0) list.SetXWindow(static_cast<int32_t>(std::clamp<int64_t>(xWindow, -1, 65536)));
+  if (yWindow != 0) list.SetYWindow(static_cast<int32_t>(std::clamp<int64_t>(yWindow, -1, 65536)));
+  ReadChildren(reader, [&] {
+    if (LookupValidationItem(reader.GetTagName()) == xmltag::dataValidation)
+      ReadDataValidation(reader, sheet, context);
+    else
+      reader.SkipTag();
+  });
+}
+
+void WriteXlsxDataValidations(TOpenXmlWriter& w, const TSheet& sheet, const TDataValidationContext& context) {
+  const TDataValidationList& list = sheet.DataValidation;
+  if (list.Count() == 0) return;
+  w.WriteStartElement2(u"dataValidations", false);
+  w.WriteAttributeIntDef(u"xWindow", list.GetXWindow(), 0);
+  w.WriteAttributeIntDef(u"yWindow", list.GetYWindow(), 0);
+  w.WriteAttributeBoolDef(u"disablePrompts", list.GetDisablePrompts(), false);
+  w.WriteAttributeInt(u"count", list.Count());
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    const TDataValidation& v = list.Items(i);
+    const TDataValidationInfo info = v.GetInfo(context, true);
+    w.WriteStartElement2(u"dataValidation", false);
+    WriteCode(w, u"type", kTypes, info.ValidationType);
+    WriteCode(w, u"errorStyle", kErrorStyles, info.ErrorStyle);
+    WriteCode(w, u"imeMode", kImeModes, info.ImeMode);
+    WriteCode(w, u"operator", kOperators, info.Operator);
+    w.WriteAttributeBoolDef(u"allowBlank", info.AllowBlank, false);
+    w.WriteAttributeBoolDef(u"showDropDown", !info.ShowDropDown, false);
+    w.WriteAttributeBoolDef(u"showInputMessage", info.ShowInputBox, false);
+    w.WriteAttributeBoolDef(u"showErrorMessage", info.ShowErrorBox, false);
+    WriteCut(w, u"errorTitle", info.ErrorTitle, TDataValidation::MaxTitleLen);
+    WriteCut(w, u"error", info.ErrorMessage, TDataValidation::MaxErrorTextLen);
+    WriteCut(w, u"promptTitle", info.InputTitle, TDataValidation::MaxTitleLen);
+    WriteCut(w, u"prompt", info.InputMessage, TDataValidation::MaxPromptTextLen);
+    std::vector<TXlsCellRange> ranges;
+    for (int32_t k = 0; k < v.Ranges().Count(); ++k) ranges.push_back(v.Ranges().Items(k).ToCellRange(false));
+    w.WriteRangeListAttribute(u"sqref", &ranges, false);
+    plat::UString f1 = info.Formula1Text;
+    plat::UString f2 = info.Formula2Text;
+    if (!f1.empty() && f1[0] == u'=') f1.erase(0, 1);
+    if (!f2.empty() && f2[0] == u'=') f2.erase(0, 1);
+    if (info.ExplicitList) std::replace(f1.begin(), f1.end(), u'\0', u',');
+    if (!f1.empty()) w.WriteElementString(u"formula1", f1);
+    if (!f2.empty()) w.WriteElementString(u"formula2", f2);
+    w.WriteEndElement();
+  }
+  w.WriteEndElement();
+}
+
+}  // namespace dzv

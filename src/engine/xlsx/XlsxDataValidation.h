@@ -1,0 +1,21 @@
+#pragma once
+// Data validations of a sheet part, both ways: the dataValidations element
+// read into the sheet's validation list and written back from it.
+
+namespace dzv {
+
+class TOpenXmlReader;
+class TOpenXmlWriter;
+class TSheet;
+struct TDataValidationContext;
+
+// Reads the dataValidations element the reader stands on; moves past it.
+// A window position outside 0 to 65535 is message 5; a formula that does
+// not parse raises the parser's error.
+void ReadXlsxDataValidations(TOpenXmlReader& reader, TSheet& sheet, const TDataValidationContext& context);
+
+// Writes the sheet's validations as a dataValidations element; nothing
+// when the sheet has none.
+void WriteXlsxDataValidations(TOpenXmlWriter& writer, const TSheet& sheet, const TDataValidationContext& context);
+
+}  // namespace dzv
