@@ -189,6 +189,11 @@ int32_t TEscherDrawing::ObjectCount() const {
   return cache.AnchorCache ? cache.AnchorCache->Count() : 0;
 }
 
+int32_t TEscherDrawing::ImageCount() const {
+  const TEscherDwgCache& cache = stream_->DwgCache();
+  return cache.OPTCache ? cache.OPTCache->Count() : 0;
+}
+
 void TEscherDrawing::CopyFrom(const TDrawing& source, TSheetInfo* sheetInfo) {
   Clear();
   const auto* from = dynamic_cast<const TEscherDrawing*>(&source);

@@ -435,6 +435,35 @@ TEST(SpreadsheetOptions, UsedPaletteColorsAreThoseXlrdFinds) {
   EXPECT_EQ(ours + "\n", result.Output);
 }
 
+// Per sheet with a drawing, "sheet N objects=X images=Y" (N from 0), as the
+// fixtures' own drawing walker counts them and as the slots do.
+TEST(SpreadsheetOptions, ImageAndObjectCountsAreTheWalkersCounts) {
+  auto fresh = NewBook();
+  EXPECT_EQ(fresh->GetImageCount(), 0);
+  EXPECT_EQ(fresh->GetObjectCount(), 0);
+
+  for (const char* name : {"drawings.xls", "shapes.xls", "controls.xls", "gradient.xls", "many_shapes.xls"}) {
+    SCOPED_TRACE(name);
+    const auto path = biff8test::DataPath("drawingrecords", name);
+    const auto walked = testing::RunCommand("/usr/bin/python3 " +
+                                            testing::Quote(biff8test::DataPath("drawingrecords", "picture_counts.py")) +
+                                            " " + testing::Quote(path));
+    ASSERT_EQ(walked.ExitCode, 0) << walked.Output;
+    TDzvSpreadsheet book;
+    book.OpenFile(plat::FromUtf8(path.string()));
+    std::string ours;
+    for (int32_t sheet = 1; sheet <= book.GetSheetCount(); ++sheet) {
+      book.SetActiveSheet(sheet);
+      const int32_t objects = book.GetObjectCount();
+      const int32_t images = book.GetImageCount();
+      if (objects == 0 && images == 0) continue;
+      ours += "sheet " + std::to_string(sheet - 1) + " objects=" + std::to_string(objects) +
+              " images=" + std::to_string(images) + "\n";
+    }
+    EXPECT_EQ(ours, walked.Output);
+  }
+}
+
 TEST(SpreadsheetOptions, PreservedDatesAreTheCoreSetsSwitches) {
   auto book = NewBook();
   EXPECT_FALSE(book->GetPreserveCreationDate());
