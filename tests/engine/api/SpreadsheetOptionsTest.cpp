@@ -482,6 +482,47 @@ TEST(SpreadsheetOptions, PreservedDatesAreTheCoreSetsSwitches) {
   EXPECT_TRUE(book->GetPreserveModifiedDate());
 }
 
+// Without a core set the switches build one from the summary kept from the
+// opened file (LibreOffice made it); olefile reads the same summary.
+constexpr const char* kSummary = R"(
+import sys, olefile
+m = olefile.OleFileIO(sys.argv[1]).get_metadata()
+print(m.create_time.strftime('%Y-%m-%dT%H:%M:%SZ'), m.title.decode(), m.author.decode(), sep='|')
+)";
+
+TEST(SpreadsheetOptions, PreservedDatesBuildTheCoreSetFromTheOpenedFile) {
+  const auto path = biff8test::DataPath("properties", "lo_properties.xls");
+  TDzvSpreadsheet book;
+  book.OpenFile(plat::FromUtf8(path.string()));
+  EXPECT_FALSE(book.GetPreserveCreationDate());
+  EXPECT_EQ(book.GetDocumentProperty(2), u"Dravix title");
+  EXPECT_EQ(book.GetDocumentProperty(3), u"Subject line");
+  EXPECT_EQ(book.GetDocumentProperty(99), u"");
+  EXPECT_EQ(book.GetDocumentProperty(0xFFFF + 99), u"");
+  ASSERT_EQ(book.FileProps().CoreProps, nullptr);
+
+  book.SetPreserveCreationDate(true);
+  ASSERT_NE(book.FileProps().CoreProps, nullptr);
+  EXPECT_TRUE(book.GetPreserveCreationDate());
+  EXPECT_FALSE(book.GetPreserveModifiedDate());
+  EXPECT_EQ(book.FileProps().CoreProps->Title, u"Dravix title");
+  EXPECT_EQ(book.FileProps().CoreProps->Creator, u"Ada Author");
+
+  TempDir dir;
+  const auto result = RunPython(dir, kSummary, testing::Quote(path));
+  ASSERT_EQ(result.ExitCode, 0) << result.Output;
+  const TCoreFileProps& core = *book.FileProps().CoreProps;
+  EXPECT_EQ(result.Output, plat::ToUtf8(core.Created + u"|" + core.Title + u"|" + core.Creator) + "\n");
+
+  // A new workbook has no kept summary: the set is built empty.
+  auto fresh = NewBook();
+  EXPECT_EQ(fresh->GetDocumentProperty(2), u"");
+  fresh->SetPreserveModifiedDate(true);
+  ASSERT_NE(fresh->FileProps().CoreProps, nullptr);
+  EXPECT_TRUE(fresh->GetPreserveModifiedDate());
+  EXPECT_TRUE(fresh->FileProps().CoreProps->Title.empty());
+}
+
 TEST(SpreadsheetCells, ValuesForCalculation) {
   auto book = NewBook(2);
   book->Model().Sheet(1).Cells->SetCellValue(2, 1, TCellValue::FromNumber(5), -1);
