@@ -61,7 +61,9 @@ bool TWorkbookOwners::HasSharedWorkbookProtection() {
   return !Owners.empty() && Owners.front()->SharedWorkbookProtectedOfModel();
 }
 
-plat::UString TWorkbookOwners::GetDocumentProperty(int32_t) { RaiseNotAvailable("GetDocumentProperty"); }
+plat::UString TWorkbookOwners::GetDocumentProperty(int32_t id) {
+  return Owners.empty() ? plat::UString() : Owners.front()->GetDocumentProperty(id);
+}
 plat::UString TWorkbookOwners::GetFilePropertyText(int32_t) { RaiseNotAvailable("GetFilePropertyText"); }
 std::vector<int32_t> TWorkbookOwners::GetUsedPropertyIds(bool) { RaiseNotAvailable("GetUsedPropertyIds"); }
 void TWorkbookOwners::SetFilePropertyText(int32_t, const plat::UString&) { RaiseNotAvailable("SetFilePropertyText"); }

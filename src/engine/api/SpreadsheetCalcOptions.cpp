@@ -10,8 +10,11 @@
 #include "engine/biff8/Workbook.h"
 #include "engine/biff8/WorkbookGlobals.h"
 #include "engine/containers/FileProps.h"
+#include "engine/containers/Ole2File.h"
+#include "engine/containers/OleProperties.h"
 #include "engine/core/DzvMessages.h"
 #include "engine/formulas/CalcState.h"
+#include "platform/rtl/Stream.h"
 
 namespace dzv {
 
@@ -130,6 +133,24 @@ bool TDzvSpreadsheet::GetPreserveModifiedDate() {
   return fileProps_->CoreProps && fileProps_->CoreProps->ModifiedSet;
 }
 void TDzvSpreadsheet::SetPreserveModifiedDate(bool value) { CoreFileProps().ModifiedSet = value; }
+
+// Read from the kept container each time; a property set that cannot be
+// read answers empty texts.
+plat::UString TDzvSpreadsheet::GetDocumentProperty(int32_t id) {
+  if (keptContainer_.empty()) return {};
+  const bool documentSummary = id >= 0xFFFF;
+  try {
+    plat::TMemoryStream container(keptContainer_);
+    TOle2File ole(container);
+    if (!ole.SelectStream(documentSummary ? u"\x05" u"DocumentSummaryInformation" : u"\x05" u"SummaryInformation", true))
+      return {};
+    TOle2Properties properties;
+    properties.Load(ole, documentSummary, 0);
+    return properties.GetPropertyText(documentSummary ? id - 0xFFFF : id);
+  } catch (const plat::Exception&) {
+    return {};
+  }
+}
 
 // The core set, built from the document properties when there is none.
 TCoreFileProps& TDzvSpreadsheet::CoreFileProps() {

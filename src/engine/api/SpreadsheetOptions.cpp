@@ -8,6 +8,7 @@
 
 #include "engine/api/DzvSpreadsheet.h"
 #include "engine/biff8/Sheet.h"
+#include "engine/biff8/SheetDrawings.h"
 #include "engine/biff8/Workbook.h"
 #include "engine/biff8/WorkbookGlobals.h"
 #include "engine/containers/OpenXmlReader.h"
@@ -270,6 +271,15 @@ void TDzvSpreadsheet::SetDefaultColWidth(int32_t value) { CheckedSheet().ColInfo
 
 int32_t TDzvSpreadsheet::GetDataValidationCount() { return CheckedSheet().DataValidation.Count(); }
 int32_t TDzvSpreadsheet::GetHyperLinkCount() { return CheckedSheet().HLinks.Count(); }
+
+int32_t TDzvSpreadsheet::GetImageCount() {
+  const TSheet& sheet = CheckedSheet();
+  return sheet.Drawing ? sheet.Drawing->ImageCount() : 0;
+}
+int32_t TDzvSpreadsheet::GetObjectCount() {
+  const TSheet& sheet = CheckedSheet();
+  return sheet.Drawing ? sheet.Drawing->ObjectCount() : 0;
+}
 
 bool TDzvSpreadsheet::GetOutlineSummaryRowsBelow() { return CheckedSheet().SheetGlobals.Options.RowSumsBelow; }
 void TDzvSpreadsheet::SetOutlineSummaryRowsBelow(bool value) {

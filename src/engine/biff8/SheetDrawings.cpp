@@ -71,6 +71,8 @@ class TKeptDrawing final : public TDrawing {
       if (records_[i] != nullptr && records_[i]->GetId() == kObjId) ++n;
     return n;
   }
+  // Kept records are not walked for their pictures.
+  int32_t ImageCount() const override { return 0; }
   void CopyFrom(const TDrawing& source, TSheetInfo* sheetInfo) override {
     records_.Clear();
     const auto* kept = dynamic_cast<const TKeptDrawing*>(&source);

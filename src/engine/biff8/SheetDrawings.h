@@ -74,6 +74,9 @@ class TDrawing {
   virtual bool IsEmpty() const = 0;
   // The top-level objects of the drawing.
   virtual int32_t ObjectCount() const = 0;
+  // The pictures of the drawing: the shapes that show a picture of the
+  // workbook's store.
+  virtual int32_t ImageCount() const = 0;
   // Makes this drawing a copy of source for a copied sheet: a new drawing of
   // this drawing's group, with new shape ids.
   virtual void CopyFrom(const TDrawing& source, TSheetInfo* sheetInfo) = 0;

@@ -175,6 +175,11 @@ void TEscherDrawing::ArrangeCopySheet(const TSheetInfo& sheetInfo) {
   if (TEscherObjCache* objects = stream_->DwgCache().ObjCache.get()) objects->ArrangeCopySheet(sheetInfo);
 }
 
+int32_t TEscherDrawing::ImageCount() const {
+  const TEscherDwgCache& cache = stream_->DwgCache();
+  return cache.OPTCache ? cache.OPTCache->Count() : 0;
+}
+
 void TEscherDrawing::CopyFrom(const TDrawing& source, TSheetInfo* sheetInfo) {
   Clear();
   const auto* from = dynamic_cast<const TEscherDrawing*>(&source);

@@ -56,6 +56,7 @@ class TEscherDrawing final : public TDrawing {
   int64_t TotalSize() const override;
   bool IsEmpty() const override { return stream_->Root() == nullptr; }
   int32_t ObjectCount() const override;
+  int32_t ImageCount() const override;
   void CopyFrom(const TDrawing& source, TSheetInfo* sheetInfo) override;
   void ArrangeCopySheet(const TSheetInfo& sheetInfo) override;
 

@@ -435,6 +435,35 @@ TEST(SpreadsheetOptions, UsedPaletteColorsAreThoseXlrdFinds) {
   EXPECT_EQ(ours + "\n", result.Output);
 }
 
+// Per sheet with a drawing, "sheet N objects=X images=Y" (N from 0), as the
+// fixtures' own drawing walker counts them and as the slots do.
+TEST(SpreadsheetOptions, ImageAndObjectCountsAreTheWalkersCounts) {
+  auto fresh = NewBook();
+  EXPECT_EQ(fresh->GetImageCount(), 0);
+  EXPECT_EQ(fresh->GetObjectCount(), 0);
+
+  for (const char* name : {"drawings.xls", "shapes.xls", "controls.xls", "gradient.xls", "many_shapes.xls"}) {
+    SCOPED_TRACE(name);
+    const auto path = biff8test::DataPath("drawingrecords", name);
+    const auto walked = testing::RunCommand("/usr/bin/python3 " +
+                                            testing::Quote(biff8test::DataPath("drawingrecords", "picture_counts.py")) +
+                                            " " + testing::Quote(path));
+    ASSERT_EQ(walked.ExitCode, 0) << walked.Output;
+    TDzvSpreadsheet book;
+    book.OpenFile(plat::FromUtf8(path.string()));
+    std::string ours;
+    for (int32_t sheet = 1; sheet <= book.GetSheetCount(); ++sheet) {
+      book.SetActiveSheet(sheet);
+      const int32_t objects = book.GetObjectCount();
+      const int32_t images = book.GetImageCount();
+      if (objects == 0 && images == 0) continue;
+      ours += "sheet " + std::to_string(sheet - 1) + " objects=" + std::to_string(objects) +
+              " images=" + std::to_string(images) + "\n";
+    }
+    EXPECT_EQ(ours, walked.Output);
+  }
+}
+
 TEST(SpreadsheetOptions, PreservedDatesAreTheCoreSetsSwitches) {
   auto book = NewBook();
   EXPECT_FALSE(book->GetPreserveCreationDate());
@@ -451,6 +480,47 @@ TEST(SpreadsheetOptions, PreservedDatesAreTheCoreSetsSwitches) {
   book->SetPreserveCreationDate(false);
   EXPECT_FALSE(book->GetPreserveCreationDate());
   EXPECT_TRUE(book->GetPreserveModifiedDate());
+}
+
+// Without a core set the switches build one from the summary kept from the
+// opened file (LibreOffice made it); olefile reads the same summary.
+constexpr const char* kSummary = R"(
+import sys, olefile
+m = olefile.OleFileIO(sys.argv[1]).get_metadata()
+print(m.create_time.strftime('%Y-%m-%dT%H:%M:%SZ'), m.title.decode(), m.author.decode(), sep='|')
+)";
+
+TEST(SpreadsheetOptions, PreservedDatesBuildTheCoreSetFromTheOpenedFile) {
+  const auto path = biff8test::DataPath("properties", "lo_properties.xls");
+  TDzvSpreadsheet book;
+  book.OpenFile(plat::FromUtf8(path.string()));
+  EXPECT_FALSE(book.GetPreserveCreationDate());
+  EXPECT_EQ(book.GetDocumentProperty(2), u"Dravix title");
+  EXPECT_EQ(book.GetDocumentProperty(3), u"Subject line");
+  EXPECT_EQ(book.GetDocumentProperty(99), u"");
+  EXPECT_EQ(book.GetDocumentProperty(0xFFFF + 99), u"");
+  ASSERT_EQ(book.FileProps().CoreProps, nullptr);
+
+  book.SetPreserveCreationDate(true);
+  ASSERT_NE(book.FileProps().CoreProps, nullptr);
+  EXPECT_TRUE(book.GetPreserveCreationDate());
+  EXPECT_FALSE(book.GetPreserveModifiedDate());
+  EXPECT_EQ(book.FileProps().CoreProps->Title, u"Dravix title");
+  EXPECT_EQ(book.FileProps().CoreProps->Creator, u"Ada Author");
+
+  TempDir dir;
+  const auto result = RunPython(dir, kSummary, testing::Quote(path));
+  ASSERT_EQ(result.ExitCode, 0) << result.Output;
+  const TCoreFileProps& core = *book.FileProps().CoreProps;
+  EXPECT_EQ(result.Output, plat::ToUtf8(core.Created + u"|" + core.Title + u"|" + core.Creator) + "\n");
+
+  // A new workbook has no kept summary: the set is built empty.
+  auto fresh = NewBook();
+  EXPECT_EQ(fresh->GetDocumentProperty(2), u"");
+  fresh->SetPreserveModifiedDate(true);
+  ASSERT_NE(fresh->FileProps().CoreProps, nullptr);
+  EXPECT_TRUE(fresh->GetPreserveModifiedDate());
+  EXPECT_TRUE(fresh->FileProps().CoreProps->Title.empty());
 }
 
 TEST(SpreadsheetCells, ValuesForCalculation) {
