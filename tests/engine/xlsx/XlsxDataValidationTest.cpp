@@ -9,6 +9,7 @@
 
 #include "engine/api/DzvSpreadsheet.h"
 #include "engine/biff8/Biff8TestSupport.h"
+#include "engine/xlsx/XlsxPackageTestSupport.h"
 #include "engine/biff8/DataValidation.h"
 #include "engine/biff8/Sheet.h"
 #include "engine/biff8/Workbook.h"
@@ -37,25 +38,13 @@ std::vector<std::string> Dump(const fs::path& file, bool cut) {
   return lines;
 }
 
-class XlsxValidations : public ::testing::Test {
+class XlsxValidations : public xlsxtest::TPackageSuite {
  protected:
   static void SetUpTestSuite() {
-    folder_ = new TempFolder();
-    std::string output;
-    ASSERT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("xlsx", "make_validations.py")) + " " +
-                                Quote(folder_->File("")) + " 2>&1",
-                            output))
-        << output;
-  }
-  static void TearDownTestSuite() {
-    delete folder_;
-    folder_ = nullptr;
+    MakePackages("make_validations.py");
   }
   static fs::path Source() { return folder_->File("validations.xlsx"); }
-  static TempFolder* folder_;
 };
-
-TempFolder* XlsxValidations::folder_ = nullptr;
 
 TEST_F(XlsxValidations, OpenpyxlReadsTheSameRulesFromOurCopy) {
   TDzvSpreadsheet book;

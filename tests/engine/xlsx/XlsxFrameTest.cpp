@@ -9,6 +9,7 @@
 
 #include "engine/api/DzvSpreadsheet.h"
 #include "engine/biff8/Biff8TestSupport.h"
+#include "engine/xlsx/XlsxPackageTestSupport.h"
 #include "engine/biff8/HLinks.h"
 #include "engine/biff8/PageSetup.h"
 #include "engine/biff8/Sheet.h"
@@ -28,12 +29,7 @@ using testing::FragmentReader;
 using testing::FragmentWriter;
 namespace fs = std::filesystem;
 
-std::string Python(const std::string& script, const std::string& arguments) {
-  std::string output;
-  EXPECT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("xlsx", script)) + " " + arguments + " 2>&1", output))
-      << output;
-  return output;
-}
+using xlsxtest::Python;
 
 std::string Unzipped(const fs::path& package, const std::string& part) {
   std::string output;
@@ -47,15 +43,10 @@ size_t Occurrences(const std::string& text, const std::string& what) {
   return n;
 }
 
-class XlsxFrame : public ::testing::Test {
+class XlsxFrame : public xlsxtest::TPackageSuite {
  protected:
   static void SetUpTestSuite() {
-    folder_ = new TempFolder();
-    Python("make_frame_workbook.py", Quote(folder_->File("")));
-  }
-  static void TearDownTestSuite() {
-    delete folder_;
-    folder_ = nullptr;
+    MakePackages("make_frame_workbook.py");
   }
   static fs::path Save(TDzvSpreadsheet& book, const std::string& name) {
     const fs::path target = folder_->File(name);
@@ -63,10 +54,7 @@ class XlsxFrame : public ::testing::Test {
     return target;
   }
   static fs::path Source() { return folder_->File("frame.xlsx"); }
-  static TempFolder* folder_;
 };
-
-TempFolder* XlsxFrame::folder_ = nullptr;
 
 TEST_F(XlsxFrame, OpenpyxlReadsTheSameFrameFromOurCopy) {
   TDzvSpreadsheet book;

@@ -7,6 +7,7 @@
 
 #include "engine/api/DzvSpreadsheet.h"
 #include "engine/biff8/Biff8TestSupport.h"
+#include "engine/xlsx/XlsxPackageTestSupport.h"
 #include "engine/containers/FileProps.h"
 #include "engine/core/XlsMessages.h"
 
@@ -19,23 +20,13 @@ using biff8test::RunCommand;
 using biff8test::TempFolder;
 namespace fs = std::filesystem;
 
-std::string Python(const std::string& script, const std::string& arguments) {
-  std::string output;
-  EXPECT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("xlsx", script)) + " " + arguments + " 2>&1", output))
-      << output;
-  return output;
-}
+using xlsxtest::Python;
 
-class XlsxProps : public ::testing::Test {
+class XlsxProps : public xlsxtest::TPackageSuite {
  protected:
   static void SetUpTestSuite() {
-    folder_ = new TempFolder();
-    Python("make_props_workbook.py", Quote(folder_->File("")));
-    Python("make_props_workbook.py", Quote(folder_->File("")) + " --pid1");
-  }
-  static void TearDownTestSuite() {
-    delete folder_;
-    folder_ = nullptr;
+    MakePackages("make_props_workbook.py");
+    MakePackages("make_props_workbook.py", "--pid1");
   }
   static fs::path Save(TDzvSpreadsheet& book, const std::string& name) {
     const fs::path target = folder_->File(name);
@@ -45,10 +36,7 @@ class XlsxProps : public ::testing::Test {
   static void Open(TDzvSpreadsheet& book, const std::string& name) {
     book.OpenFile(plat::FromUtf8(folder_->File(name).string()));
   }
-  static TempFolder* folder_;
 };
-
-TempFolder* XlsxProps::folder_ = nullptr;
 
 TEST_F(XlsxProps, OurCopyKeepsTheTextsAndWritesTheSaveTimeAndOurApplication) {
   TDzvSpreadsheet book;

@@ -13,6 +13,7 @@
 
 #include "engine/api/DzvSpreadsheet.h"
 #include "engine/biff8/Biff8TestSupport.h"
+#include "engine/xlsx/XlsxPackageTestSupport.h"
 #include "engine/biff8/CalcOptions.h"
 #include "engine/biff8/CellList.h"
 #include "engine/biff8/FormulaRecords.h"
@@ -306,25 +307,13 @@ void ExpectSameCells(const fs::path& file, TCompare compare = TCompare::All) {
   EXPECT_EQ("", diff.str()) << file;
 }
 
-class XlsxReading : public ::testing::Test {
+class XlsxReading : public xlsxtest::TPackageSuite {
  protected:
   static void SetUpTestSuite() {
-    folder_ = new TempFolder();
-    std::string output;
-    ASSERT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("xlsx", "make_reading_workbooks.py")) + " " +
-                                Quote(folder_->File("")) + " 2>&1",
-                            output))
-        << output;
-  }
-  static void TearDownTestSuite() {
-    delete folder_;
-    folder_ = nullptr;
+    MakePackages("make_reading_workbooks.py");
   }
   static fs::path Generated(const std::string& name) { return folder_->File(name); }
-  static TempFolder* folder_;
 };
-
-TempFolder* XlsxReading::folder_ = nullptr;
 
 TEST_F(XlsxReading, CellsMatchOpenpyxl) { ExpectSameCells(Generated("cells.xlsx")); }
 

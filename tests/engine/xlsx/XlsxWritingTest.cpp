@@ -9,6 +9,7 @@
 
 #include "engine/api/DzvSpreadsheet.h"
 #include "engine/biff8/Biff8TestSupport.h"
+#include "engine/xlsx/XlsxPackageTestSupport.h"
 
 namespace dzv {
 namespace {
@@ -19,22 +20,12 @@ using biff8test::RunCommand;
 using biff8test::TempFolder;
 namespace fs = std::filesystem;
 
-std::string Python(const std::string& script, const std::string& arguments) {
-  std::string output;
-  EXPECT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("xlsx", script)) + " " + arguments + " 2>&1", output))
-      << output;
-  return output;
-}
+using xlsxtest::Python;
 
-class XlsxWriting : public ::testing::Test {
+class XlsxWriting : public xlsxtest::TPackageSuite {
  protected:
   static void SetUpTestSuite() {
-    folder_ = new TempFolder();
-    Python("make_reading_workbooks.py", Quote(folder_->File("")));
-  }
-  static void TearDownTestSuite() {
-    delete folder_;
-    folder_ = nullptr;
+    MakePackages("make_reading_workbooks.py");
   }
   static fs::path Saved(const fs::path& source, bool rIds = false) {
     TDzvSpreadsheet book;
@@ -45,10 +36,7 @@ class XlsxWriting : public ::testing::Test {
     book.SaveToFile(plat::FromUtf8(target.string()), TFileFormats::Xlsx, u'\t', nullptr);
     return target;
   }
-  static TempFolder* folder_;
 };
-
-TempFolder* XlsxWriting::folder_ = nullptr;
 
 // openpyxl reads from our copy what it reads from the source: values,
 // formulas, number formats, fonts, fills, borders, alignment, protection.

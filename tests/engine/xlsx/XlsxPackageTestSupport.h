@@ -1,0 +1,40 @@
+#pragma once
+// Suites over .xlsx packages that a script of tests/data/xlsx writes once into
+// a temporary folder, and the scripts that read packages back.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/biff8/Biff8TestSupport.h"
+
+namespace dzv::xlsxtest {
+
+// Runs a script of tests/data/xlsx with python3; what it printed, errors
+// included.
+inline std::string Python(const std::string& script, const std::string& arguments) {
+  std::string output;
+  EXPECT_EQ(0, biff8test::RunCommand("/usr/bin/python3 " + biff8test::Quote(biff8test::DataPath("xlsx", script)) +
+                                         " " + arguments + " 2>&1",
+                                     output))
+      << output;
+  return output;
+}
+
+// A suite whose packages generator scripts write into a folder of its own
+// when the suite starts; the folder goes when the suite ends.
+class TPackageSuite : public ::testing::Test {
+ protected:
+  static void MakePackages(const std::string& script, const std::string& arguments = "") {
+    if (folder_ == nullptr) folder_ = new biff8test::TempFolder();
+    Python(script, biff8test::Quote(folder_->File("")) + (arguments.empty() ? "" : " " + arguments));
+  }
+  static void TearDownTestSuite() {
+    delete folder_;
+    folder_ = nullptr;
+  }
+  inline static biff8test::TempFolder* folder_ = nullptr;
+};
+
+}  // namespace dzv::xlsxtest
