@@ -187,6 +187,10 @@ class TDzvSpreadsheet : public TSpreadsheet,
   // number format of an XF set to text and added.
   TSheet& CheckedCellSheet(int32_t row, int32_t col) const;
   TSheet& CheckedCellSheetOn(int32_t sheet, int32_t row, int32_t col) const;
+  TSheet& RowSheet(int32_t row) const;
+  TSheet& ColSheet(int32_t col) const;
+  TSheet& RowSheetOn(int32_t sheet, int32_t row) const;
+  TSheet& ColSheetOn(int32_t sheet, int32_t col) const;
   static int32_t VisibleXFOf(const TSheet& sheet, int32_t row, int32_t col);
   int32_t AddFormatWithNumberFormat(int32_t xf, const plat::UString& numberFormat);
   void StoreCellValue(TSheet& sheet, int32_t row, int32_t col, const TCellValue& value, int32_t xf);

@@ -139,6 +139,34 @@ IRowColSize* TDzvSpreadsheet::GetRowColSize() {
   return rowColSize_.get();
 }
 
+// The active sheet (or the given one) after the checks of a row or a column
+// operation.
+TSheet& TDzvSpreadsheet::RowSheet(int32_t row) const {
+  TSheet& sheet = ActiveSheetObject();
+  CheckRow(row, false);
+  return sheet;
+}
+
+TSheet& TDzvSpreadsheet::ColSheet(int32_t col) const {
+  TSheet& sheet = ActiveSheetObject();
+  CheckCol(col, false);
+  return sheet;
+}
+
+TSheet& TDzvSpreadsheet::RowSheetOn(int32_t sheet, int32_t row) const {
+  CheckModel();
+  CheckSheet(sheet);
+  CheckRow(row, false);
+  return model_->Sheet(sheet - 1);
+}
+
+TSheet& TDzvSpreadsheet::ColSheetOn(int32_t sheet, int32_t col) const {
+  CheckModel();
+  CheckSheet(sheet);
+  CheckCol(col, false);
+  return model_->Sheet(sheet - 1);
+}
+
 int32_t TDzvSpreadsheet::GetRowHeight(int32_t sheet, int32_t row, bool hiddenAsZero) {
   return GetRowHeightOnSheet(sheet, row, hiddenAsZero);
 }
@@ -164,16 +192,14 @@ bool TDzvSpreadsheet::HasKeepColsTogether() {
 }
 
 void TDzvSpreadsheet::WriteKeepRowsTogetherLevels(int32_t col, int32_t xf) {
-  TSheet& sheet = ActiveSheetObject();
-  CheckCol(col, false);
+  TSheet& sheet = ColSheet(col);
   const int32_t rows = GetRowCount();
   for (int32_t row = 1; row <= rows; ++row)
     sheet.Cells->SetCellFromNumber(row - 1, col - 1, xf, sheet.Cells->GetRowGroupLevel(row - 1));
 }
 
 void TDzvSpreadsheet::WriteKeepColsTogetherLevels(int32_t row, int32_t xf) {
-  TSheet& sheet = ActiveSheetObject();
-  CheckRow(row, false);
+  TSheet& sheet = RowSheet(row);
   const int32_t cols = GetColCountWithColumnFormats();
   for (int32_t col = 1; col <= cols; ++col)
     sheet.Cells->SetCellFromNumber(row - 1, col - 1, xf, sheet.ColInfo.GetKeepColsTogether(col - 1));
@@ -212,47 +238,36 @@ int32_t TDzvSpreadsheet::GetColCountOnSheet(int32_t sheet, bool includeFormats) 
 }
 
 bool TDzvSpreadsheet::IsEmptyRow(int32_t row) {
-  TSheet& sheet = ActiveSheetObject();
-  CheckRow(row, false);
+  TSheet& sheet = RowSheet(row);
   return !sheet.Cells->HasRowRecord(row - 1);
 }
 
 bool TDzvSpreadsheet::IsEmptyColumn(int32_t col) {
-  TSheet& sheet = ActiveSheetObject();
-  CheckCol(col, false);
+  TSheet& sheet = ColSheet(col);
   return !sheet.HasColInfo(col - 1);
 }
 
 int32_t TDzvSpreadsheet::GetRowFormat(int32_t row) {
-  TSheet& sheet = ActiveSheetObject();
-  CheckRow(row, false);
+  TSheet& sheet = RowSheet(row);
   return sheet.GetRowFormat(row - 1);
 }
 
 int32_t TDzvSpreadsheet::GetRowFormatOnSheet(int32_t sheet, int32_t row) {
-  CheckModel();
-  CheckSheet(sheet);
-  CheckRow(row, false);
-  return model_->Sheet(sheet - 1).GetRowFormat(row - 1);
+  return RowSheetOn(sheet, row).GetRowFormat(row - 1);
 }
 
 void TDzvSpreadsheet::SetRowFormat(int32_t row, int32_t xf, bool resetCells) {
-  TSheet& sheet = ActiveSheetObject();
-  CheckRow(row, false);
+  TSheet& sheet = RowSheet(row);
   sheet.SetRowFormat(row - 1, xf, resetCells);
 }
 
 int32_t TDzvSpreadsheet::GetColFormat(int32_t col) {
-  TSheet& sheet = ActiveSheetObject();
-  CheckCol(col, false);
+  TSheet& sheet = ColSheet(col);
   return sheet.GetColFormat(col - 1);
 }
 
 int32_t TDzvSpreadsheet::GetColFormatOnSheet(int32_t sheet, int32_t col) {
-  CheckModel();
-  CheckSheet(sheet);
-  CheckCol(col, false);
-  return model_->Sheet(sheet - 1).GetColFormat(col - 1);
+  return ColSheetOn(sheet, col).GetColFormat(col - 1);
 }
 
 void TDzvSpreadsheet::SetColFormat(int32_t col, int32_t xf, bool resetCells) {
@@ -274,8 +289,7 @@ void TDzvSpreadsheet::SetColFormatRange(int32_t firstCol, int32_t lastCol, int32
 // it shows.
 void TDzvSpreadsheet::SetRowFormatApply(int32_t row, const TDzvFormat& format, const TDzvApplyFormat& apply,
                                         bool resetCells) {
-  TSheet& sheet = ActiveSheetObject();
-  CheckRow(row, false);
+  TSheet& sheet = RowSheet(row);
   TDzvFormat current = GetFormat(std::max(0, sheet.GetRowFormat(row - 1)));
   apply.Apply(current, format);
   sheet.SetRowFormat(row - 1, AddFormat(current), false);
@@ -289,8 +303,7 @@ void TDzvSpreadsheet::SetRowFormatApply(int32_t row, const TDzvFormat& format, c
 
 void TDzvSpreadsheet::SetColFormatApply(int32_t col, const TDzvFormat& format, const TDzvApplyFormat& apply,
                                         bool resetCells) {
-  TSheet& sheet = ActiveSheetObject();
-  CheckCol(col, false);
+  TSheet& sheet = ColSheet(col);
   TDzvFormat current = GetFormat(std::max(0, sheet.GetColFormat(col - 1)));
   apply.Apply(current, format);
   SetColFormatRange(col, col, AddFormat(current), false);
@@ -302,68 +315,54 @@ void TDzvSpreadsheet::SetColFormatApply(int32_t col, const TDzvFormat& format, c
 // ---- options ----
 
 int32_t TDzvSpreadsheet::GetRowOptions(int32_t row) {
-  TSheet& sheet = ActiveSheetObject();
-  CheckRow(row, false);
+  TSheet& sheet = RowSheet(row);
   return sheet.GetRowOptions(row - 1);
 }
 
 void TDzvSpreadsheet::SetRowOptions(int32_t row, int32_t options) {
-  TSheet& sheet = ActiveSheetObject();
-  CheckRow(row, false);
+  TSheet& sheet = RowSheet(row);
   sheet.SetRowOptions(row - 1, options & 0xFF);
 }
 
 int32_t TDzvSpreadsheet::GetColOptions(int32_t col) {
-  TSheet& sheet = ActiveSheetObject();
-  CheckCol(col, false);
+  TSheet& sheet = ColSheet(col);
   return sheet.GetColOptions(col - 1);
 }
 
 void TDzvSpreadsheet::SetColOptions(int32_t col, int32_t options) {
-  TSheet& sheet = ActiveSheetObject();
-  CheckCol(col, false);
+  TSheet& sheet = ColSheet(col);
   sheet.SetColOptions(col - 1, options);
 }
 
 // ---- heights and widths ----
 
 int32_t TDzvSpreadsheet::GetRowHeight(int32_t row) {
-  TSheet& sheet = ActiveSheetObject();
-  CheckRow(row, false);
+  TSheet& sheet = RowSheet(row);
   return sheet.GetRowHeight(row - 1, false);
 }
 
 int32_t TDzvSpreadsheet::GetRowHeightOnSheet(int32_t sheet, int32_t row, bool hiddenIsZero) {
-  CheckModel();
-  CheckSheet(sheet);
-  CheckRow(row, false);
-  return model_->Sheet(sheet - 1).GetRowHeight(row - 1, hiddenIsZero);
+  return RowSheetOn(sheet, row).GetRowHeight(row - 1, hiddenIsZero);
 }
 
 void TDzvSpreadsheet::SetRowHeight(int32_t row, int32_t height) {
-  TSheet& sheet = ActiveSheetObject();
-  CheckRow(row, false);
+  TSheet& sheet = RowSheet(row);
   sheet.SetRowHeight(row - 1, std::clamp(height, 0, kMaxRowHeight));
 }
 
 int32_t TDzvSpreadsheet::GetColWidth(int32_t col) { return GetColWidthHidden(col, false); }
 
 int32_t TDzvSpreadsheet::GetColWidthHidden(int32_t col, bool hiddenIsZero) {
-  TSheet& sheet = ActiveSheetObject();
-  CheckCol(col, false);
+  TSheet& sheet = ColSheet(col);
   return sheet.GetColWidth(col - 1, hiddenIsZero);
 }
 
 int32_t TDzvSpreadsheet::GetColWidthOnSheet(int32_t sheet, int32_t col, bool hiddenIsZero) {
-  CheckModel();
-  CheckSheet(sheet);
-  CheckCol(col, false);
-  return model_->Sheet(sheet - 1).GetColWidth(col - 1, hiddenIsZero);
+  return ColSheetOn(sheet, col).GetColWidth(col - 1, hiddenIsZero);
 }
 
 void TDzvSpreadsheet::SetColWidth(int32_t col, int32_t width) {
-  TSheet& sheet = ActiveSheetObject();
-  CheckCol(col, false);
+  TSheet& sheet = ColSheet(col);
   sheet.SetColWidth(col - 1, width);
 }
 
@@ -382,27 +381,21 @@ int32_t TDzvSpreadsheet::GetSheetDefaultRowHeight(bool fromFont) {
 // ---- hidden state ----
 
 bool TDzvSpreadsheet::GetRowHidden(int32_t row) {
-  TSheet& sheet = ActiveSheetObject();
-  CheckRow(row, false);
+  TSheet& sheet = RowSheet(row);
   return sheet.GetRowHidden(row - 1);
 }
 
 bool TDzvSpreadsheet::GetRowHiddenOnSheet(int32_t sheet, int32_t row) {
-  CheckModel();
-  CheckSheet(sheet);
-  CheckRow(row, false);
-  return model_->Sheet(sheet - 1).GetRowHidden(row - 1);
+  return RowSheetOn(sheet, row).GetRowHidden(row - 1);
 }
 
 void TDzvSpreadsheet::SetRowHidden(int32_t row, bool hidden) {
-  TSheet& sheet = ActiveSheetObject();
-  CheckRow(row, false);
+  TSheet& sheet = RowSheet(row);
   sheet.SetRowHidden(row - 1, hidden);
 }
 
 bool TDzvSpreadsheet::GetColHidden(int32_t col) {
-  TSheet& sheet = ActiveSheetObject();
-  CheckCol(col, false);
+  TSheet& sheet = ColSheet(col);
   return sheet.GetColHidden(col - 1);
 }
 
@@ -421,14 +414,12 @@ void TDzvSpreadsheet::SetColHiddenRange(int32_t firstCol, int32_t lastCol, bool 
 }
 
 bool TDzvSpreadsheet::IsRowAutoHeight(int32_t row) {
-  TSheet& sheet = ActiveSheetObject();
-  CheckRow(row, false);
+  TSheet& sheet = RowSheet(row);
   return sheet.Cells->IsRowAutoHeight(row - 1);
 }
 
 void TDzvSpreadsheet::SetRowAutoHeight(int32_t row, bool automatic) {
-  TSheet& sheet = ActiveSheetObject();
-  CheckRow(row, false);
+  TSheet& sheet = RowSheet(row);
   sheet.Cells->SetRowAutoHeight(row - 1, automatic);
 }
 
@@ -491,8 +482,7 @@ int32_t TDzvSpreadsheet::AutofitRowsOnWorkbook(bool autofitCustomRows, bool keep
 
 int32_t TDzvSpreadsheet::MarkRowForAutofit(int32_t row, bool autofit, bool forMerged, int32_t maximum,
                                            int32_t minimum, int32_t fixedAdjustment, double adjustment) {
-  TSheet& sheet = ActiveSheetObject();
-  CheckRow(row, false);
+  TSheet& sheet = RowSheet(row);
   if (!sheet.Cells->HasRowRecord(row - 1)) return 0;
   sheet.Cells->SetRowAutofitOptions(row - 1, autofit, forMerged, maximum, minimum, fixedAdjustment, adjustment);
   return 1;
@@ -500,20 +490,17 @@ int32_t TDzvSpreadsheet::MarkRowForAutofit(int32_t row, bool autofit, bool forMe
 
 void TDzvSpreadsheet::MarkColForAutofit(int32_t col, bool autofit, bool forMerged, int32_t maximum, int32_t minimum,
                                         int32_t fixedAdjustment, double adjustment) {
-  TSheet& sheet = ActiveSheetObject();
-  CheckCol(col, false);
+  TSheet& sheet = ColSheet(col);
   sheet.ColInfo.SetColAutofit(col - 1, autofit, forMerged, maximum, minimum, fixedAdjustment, adjustment);
 }
 
 bool TDzvSpreadsheet::IsRowMarkedForAutofit(int32_t row) {
-  TSheet& sheet = ActiveSheetObject();
-  CheckRow(row, false);
+  TSheet& sheet = RowSheet(row);
   return sheet.Cells->GetRowAutofitOption(row - 1);
 }
 
 int32_t TDzvSpreadsheet::GetColAutofitMark(int32_t col) {
-  TSheet& sheet = ActiveSheetObject();
-  CheckCol(col, false);
+  TSheet& sheet = ColSheet(col);
   // 1 for the mark of plain autofit, 2 for the one of merged cells.
   int32_t index;
   const TColAutofitInfo* mark = sheet.ColInfo.AutofitInfos.Find(col - 1, index);
@@ -604,8 +591,7 @@ void TDzvSpreadsheet::CopyColInfoFrom(TSpreadsheet* source, int32_t sourceSheet,
 // ---- outline levels ----
 
 int32_t TDzvSpreadsheet::GetRowOutlineLevel(int32_t row) {
-  TSheet& sheet = ActiveSheetObject();
-  CheckRow(row, false);
+  TSheet& sheet = RowSheet(row);
   return sheet.GetRowOutlineLevel(row - 1);
 }
 
@@ -618,8 +604,7 @@ void TDzvSpreadsheet::SetRowOutlineLevel(int32_t firstRow, int32_t lastRow, int3
 }
 
 int32_t TDzvSpreadsheet::GetColOutlineLevel(int32_t col) {
-  TSheet& sheet = ActiveSheetObject();
-  CheckCol(col, false);
+  TSheet& sheet = ColSheet(col);
   return sheet.GetColOutlineLevel(col - 1);
 }
 
