@@ -17,27 +17,18 @@
 #include "engine/core/SaveData.h"
 #include "engine/core/WorkbookApi.h"
 #include "platform/rtl/Stream.h"
+#include "support/WorkbookBench.h"
 
 namespace {
+
+using benchsupport::PeakMegabytes;
+constexpr auto Load = benchsupport::LoadWorkbook;
 
 class TBenchWorkbook final : public dzv::IWorkbookApi {
  public:
   dzv::TDzvFont GetFont(int32_t) override { return dzv::TDzvFont::Init(); }
   int32_t AddFont(const dzv::TDzvFont&) override { return 0; }
 };
-
-long PeakMegabytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss / 1024;
-}
-
-void Load(dzv::TWorkbook& book, const plat::TBytes& bytes) {
-  plat::TMemoryStream stream(bytes);
-  dzv::TOle2File ole(stream);
-  ole.OpenStreamByName(u"Workbook");
-  book.LoadFromOle(ole);
-}
 
 plat::TBytes Save(dzv::TWorkbook& book, const plat::TBytes& template_) {
   // The output outlives the compound file, which writes into it until it
@@ -78,7 +69,7 @@ void BM_DrawingWorkbookLoads(benchmark::State& state) {
   }
   state.counters["shapes"] = 2000.0 * static_cast<double>(state.range(0));
   state.counters["file_KB"] = static_cast<double>(bytes.size()) / 1024;
-  state.counters["peak_MB"] = static_cast<double>(PeakMegabytes());
+  state.counters["peak_MB"] = PeakMegabytes();
 }
 BENCHMARK(BM_DrawingWorkbookLoads)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -89,7 +80,7 @@ void BM_DrawingWorkbookSaves(benchmark::State& state) {
   Load(book, bytes);
   for (auto _ : state) benchmark::DoNotOptimize(Save(book, bytes).size());
   state.counters["shapes"] = 2000.0 * static_cast<double>(state.range(0));
-  state.counters["peak_MB"] = static_cast<double>(PeakMegabytes());
+  state.counters["peak_MB"] = PeakMegabytes();
 }
 BENCHMARK(BM_DrawingWorkbookSaves)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -20,18 +20,13 @@
 #include "engine/biff8/Workbook.h"
 #include "engine/core/CellValue.h"
 #include "engine/core/RichString.h"
+#include "support/WorkbookBench.h"
 
 namespace {
 
 using namespace dzv;
 
 constexpr int32_t kCols = 100;
-
-double PeakResidentMB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024;
-}
 
 double ResidentMB() {
   std::ifstream statm("/proc/self/statm");
@@ -78,7 +73,7 @@ void BM_SetFromStringAndRead(benchmark::State& state) {
   state.counters["cells/s"] =
       benchmark::Counter(static_cast<double>(cells), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["heldMB"] = held;
-  state.counters["peakMB"] = PeakResidentMB();
+  state.counters["peakMB"] = benchsupport::PeakMegabytes();
 }
 
 // The same values (converted once beforehand) put into the cell table and
@@ -120,7 +115,7 @@ void BM_CellTableDirect(benchmark::State& state) {
   state.counters["cells/s"] =
       benchmark::Counter(static_cast<double>(cells), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["heldMB"] = held;
-  state.counters["peakMB"] = PeakResidentMB();
+  state.counters["peakMB"] = benchsupport::PeakMegabytes();
 }
 
 BENCHMARK(BM_CellTableDirect)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -26,8 +26,12 @@
 #include "engine/core/SaveData.h"
 #include "engine/core/WorkbookApi.h"
 #include "platform/rtl/Stream.h"
+#include "support/WorkbookBench.h"
 
 namespace {
+
+using benchsupport::PeakMegabytes;
+constexpr auto Load = benchsupport::LoadWorkbook;
 
 namespace fs = std::filesystem;
 
@@ -64,19 +68,6 @@ const fs::path& BenchFile(int rows, int cols) {
                               file.string() + "' " + std::to_string(rows) + " " + std::to_string(cols);
   if (std::system(command.c_str()) != 0) std::fprintf(stderr, "making %s failed\n", file.c_str());
   return made.emplace(std::make_pair(rows, cols), file).first->second;
-}
-
-long PeakMegabytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss / 1024;
-}
-
-void Load(dzv::TWorkbook& book, const plat::TBytes& bytes) {
-  plat::TMemoryStream stream(bytes);
-  dzv::TOle2File ole(stream);
-  ole.OpenStreamByName(u"Workbook");
-  book.LoadFromOle(ole);
 }
 
 void BM_WorkbookLoadsFile(benchmark::State& state) {
@@ -162,7 +153,7 @@ void BM_WorkbookSaves(benchmark::State& state) {
     benchmark::DoNotOptimize(output.Size());
   }
   state.counters["cells"] = static_cast<double>(rows) * cols;
-  state.counters["peak_MB"] = static_cast<double>(PeakMegabytes());
+  state.counters["peak_MB"] = PeakMegabytes();
 }
 BENCHMARK(BM_WorkbookSaves)->Args({10000, 10})->Args({62500, 16})->Unit(benchmark::kMillisecond)->Iterations(3);
 
