@@ -8,6 +8,7 @@
 
 #include <sstream>
 
+#include "engine/api/ApiTestSupport.h"
 #include "engine/api/CellTextConversion.h"
 #include "engine/api/DzvSpreadsheet.h"
 #include "engine/containers/ContainerTestTools.h"
@@ -28,6 +29,7 @@ namespace {
 using testing::CoreErrorOf;
 using testing::Quote;
 using testing::RunPython;
+using testing::RunPythonOnSaved;
 using testing::TempDir;
 using testing::XlsMessageOf;
 
@@ -128,15 +130,12 @@ TEST(ConvertString, TypedTextsBecomeValuesAndFormats) {
   EXPECT_TRUE(value(15).IsString());
 
   TempDir dir;
-  const auto path = dir / "typed.xlsx";
-  book.SaveToFile(plat::FromUtf8(path.string()), TFileFormats::Xlsx, u'\t', nullptr);
-  const auto result = RunPython(dir,
-                                "import sys, openpyxl\n"
-                                "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
-                                "for r in range(1, 16):\n"
-                                "    c = ws.cell(row=r, column=1)\n"
-                                "    print(r, repr(c.value), c.number_format, bool(c.alignment.wrap_text))\n",
-                                Quote(path));
+  const auto result = RunPythonOnSaved(book, dir, "typed.xlsx", TFileFormats::Xlsx,
+                                       "import sys, openpyxl\n"
+                                       "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                                       "for r in range(1, 16):\n"
+                                       "    c = ws.cell(row=r, column=1)\n"
+                                       "    print(r, repr(c.value), c.number_format, bool(c.alignment.wrap_text))\n");
   ASSERT_EQ(result.ExitCode, 0) << result.Output;
   EXPECT_EQ(result.Output,
             "1 0.12 0% False\n"
@@ -192,14 +191,11 @@ TEST(TextImport, CsvOpenedAsTextSavesAsXlsThatXlrdReads) {
   arguments.Format = TFileFormats::Text;
   arguments.Delimiter = u'\t';
   book.OpenFile(plat::FromUtf8(csv.string()), arguments);
-  const auto xls = dir / "out.xls";
-  book.SaveToFile(plat::FromUtf8(xls.string()), TFileFormats::Xls, u'\t', nullptr);
-  const auto result = RunPython(dir,
-                                "import sys, xlrd\n"
-                                "s = xlrd.open_workbook(sys.argv[1], formatting_info=True).sheet_by_index(0)\n"
-                                "for r in range(s.nrows):\n"
-                                "    print('|'.join('%d:%r' % (c.ctype, c.value) for c in s.row(r)))\n",
-                                Quote(xls));
+  const auto result = RunPythonOnSaved(book, dir, "out.xls", TFileFormats::Xls,
+                                       "import sys, xlrd\n"
+                                       "s = xlrd.open_workbook(sys.argv[1], formatting_info=True).sheet_by_index(0)\n"
+                                       "for r in range(s.nrows):\n"
+                                       "    print('|'.join('%d:%r' % (c.ctype, c.value) for c in s.row(r)))\n");
   ASSERT_EQ(result.ExitCode, 0) << result.Output;
   EXPECT_EQ(result.Output,
             "1:'name'|1:'amount'|1:'when'|1:'ok'\n"

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/api/ApiTestSupport.h"
 #include "engine/api/DzvSpreadsheet.h"
 #include "engine/containers/ContainerTestTools.h"
 #include "engine/core/ApplyFormat.h"
@@ -20,6 +21,7 @@ namespace {
 using testing::CoreErrorOf;
 using testing::Quote;
 using testing::RunPython;
+using testing::RunPythonOnSaved;
 using testing::TempDir;
 
 TEST(AddFormat, EqualFormatsShareOneIndex) {
@@ -168,20 +170,17 @@ TEST(CellFormats, ExteriorBordersOutlineTheRange) {
   EXPECT_EQ(book.GetCellFormat(10, 2), book.GetCellFormat(11, 3));
 
   TempDir dir;
-  const auto path = dir / "borders.xlsx";
-  book.SaveToFile(plat::FromUtf8(path.string()), TFileFormats::Xlsx, u'\t', nullptr);
-  const auto result = RunPython(dir,
-                                "import sys, openpyxl\n"
-                                "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
-                                "for first in (2, 6):\n"
-                                "    for r in range(first, first + 3):\n"
-                                "        row = []\n"
-                                "        for c in range(2, 5):\n"
-                                "            b = ws.cell(row=r, column=c).border\n"
-                                "            row.append(''.join(k for k, s in (('L', b.left), ('R', b.right),\n"
-                                "                ('T', b.top), ('B', b.bottom)) if s is not None and s.style))\n"
-                                "        print(' '.join(x or '-' for x in row))\n",
-                                Quote(path));
+  const auto result = RunPythonOnSaved(book, dir, "borders.xlsx", TFileFormats::Xlsx,
+                                       "import sys, openpyxl\n"
+                                       "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                                       "for first in (2, 6):\n"
+                                       "    for r in range(first, first + 3):\n"
+                                       "        row = []\n"
+                                       "        for c in range(2, 5):\n"
+                                       "            b = ws.cell(row=r, column=c).border\n"
+                                       "            row.append(''.join(k for k, s in (('L', b.left), ('R', b.right),\n"
+                                       "                ('T', b.top), ('B', b.bottom)) if s is not None and s.style))\n"
+                                       "        print(' '.join(x or '-' for x in row))\n");
   ASSERT_EQ(result.ExitCode, 0) << result.Output;
   EXPECT_EQ(result.Output,
             "LT T RT\n"

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "engine/api/ApiTestSupport.h"
 #include "engine/api/DzvSpreadsheet.h"
 #include "engine/biff8/CellList.h"
 #include "engine/biff8/ColInfo.h"
@@ -21,6 +22,7 @@ namespace {
 using testing::CoreErrorOf;
 using testing::MessageOf;
 using testing::RunPython;
+using testing::RunPythonOnSaved;
 using testing::TempDir;
 
 std::unique_ptr<TDzvSpreadsheet> NewBook(int32_t sheets = 1) {
@@ -233,15 +235,12 @@ TEST(WorkbookRowsCols, FormatApplyChangesOnlyTheMaskedParts) {
   EXPECT_EQ(FsBold, book.GetFormat(book.GetCellFormat(2, 2)).Font.Style);
 
   TempDir dir;
-  const auto path = dir / "apply.xlsx";
-  book.SaveToFile(plat::FromUtf8(path.string()), TFileFormats::Xlsx, u'\t', nullptr);
-  const auto result = RunPython(dir,
-                                "import sys, openpyxl\n"
-                                "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
-                                "for ref in ('B2', 'D2', 'B3', 'E6'):\n"
-                                "    c = ws[ref]\n"
-                                "    print(ref, c.number_format, c.font.b)\n",
-                                testing::Quote(path));
+  const auto result = RunPythonOnSaved(book, dir, "apply.xlsx", TFileFormats::Xlsx,
+                                       "import sys, openpyxl\n"
+                                       "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                                       "for ref in ('B2', 'D2', 'B3', 'E6'):\n"
+                                       "    c = ws[ref]\n"
+                                       "    print(ref, c.number_format, c.font.b)\n");
   ASSERT_EQ(result.ExitCode, 0) << result.Output;
   EXPECT_EQ(result.Output,
             "B2 0.0% True\n"

@@ -115,7 +115,8 @@ TEST_F(XlsxFrame, HyperlinksAndPrinterSettingsNumberTheSheetRelationships) {
 TEST_F(XlsxFrame, FifteenHundredBreaksWriteTheFirst1023OrStopTheSave) {
   TDzvSpreadsheet book;
   book.NewFile(1);
-  for (int32_t row = 1; row <= 1500; ++row) book.Model().Sheet(0).SheetGlobals.HPageBreaks.AddBreak(row * 2, 0, false, 16383);
+  auto& breaks = book.Model().Sheet(0).SheetGlobals.HPageBreaks;
+  for (int32_t row = 1; row <= 1500; ++row) breaks.AddBreak(row * 2, 0, false, 16383);
   const fs::path saved = Save(book, "breaks.xlsx");
   const std::string sheet = Unzipped(saved, "xl/worksheets/sheet1.xml");
   EXPECT_EQ(1023u, Occurrences(sheet, "<brk ")) << sheet.substr(0, 2000);
