@@ -7,7 +7,6 @@
 // shared through the drawing group). Each run reports the peak resident size
 // of the process so far and the file's size.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <map>
 #include <string>

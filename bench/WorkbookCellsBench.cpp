@@ -7,7 +7,6 @@
 // over. Reports the resident set the filled workbook holds and the
 // process's peak resident set.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>

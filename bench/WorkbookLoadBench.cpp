@@ -11,7 +11,6 @@
 // each run reporting the peak resident size of the process so far.
 #include <benchmark/benchmark.h>
 #include <freexl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>

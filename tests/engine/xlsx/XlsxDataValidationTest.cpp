@@ -21,7 +21,6 @@ namespace {
 using biff8test::DataPath;
 using biff8test::Quote;
 using biff8test::RunCommand;
-using biff8test::TempFolder;
 namespace fs = std::filesystem;
 
 std::vector<std::string> Dump(const fs::path& file, bool cut) {

@@ -21,10 +21,8 @@
 namespace dzv {
 namespace {
 
-using biff8test::DataPath;
 using biff8test::Quote;
 using biff8test::RunCommand;
-using biff8test::TempFolder;
 using testing::FragmentReader;
 using testing::FragmentWriter;
 namespace fs = std::filesystem;

@@ -17,7 +17,6 @@ namespace {
 using biff8test::DataPath;
 using biff8test::Quote;
 using biff8test::RunCommand;
-using biff8test::TempFolder;
 namespace fs = std::filesystem;
 
 using xlsxtest::Python;

@@ -14,10 +14,8 @@
 namespace dzv {
 namespace {
 
-using biff8test::DataPath;
 using biff8test::Quote;
 using biff8test::RunCommand;
-using biff8test::TempFolder;
 namespace fs = std::filesystem;
 
 using xlsxtest::Python;
