@@ -1,14 +1,66 @@
 #include "engine/biff8/PassThroughParts.h"
 
+#include <algorithm>
+#include <optional>
+#include <span>
+
 #include "engine/biff8/BofEofRecords.h"
 #include "engine/biff8/RecordLoader.h"
 #include "engine/core/XlsMessages.h"
+#include "engine/formulas/Biff8FormulaWriter.h"
+#include "engine/formulas/FunctionCache.h"
+#include "engine/formulas/ParsedTokenList.h"
+#include "engine/formulas/TokenManipulator.h"
 
 namespace dzv {
 
 namespace {
 constexpr int32_t kBeginId = 0x1033;
 constexpr int32_t kEndId = 0x1034;
+constexpr int32_t kLinkedFormulaId = 0x1051;
+
+// The expression bytes of tokens, or nothing when they cannot be written.
+std::optional<plat::TBytes> EncodeChartFormula(const TParsedTokenList& tokens) {
+  plat::TBytes bytes;
+  int32_t cce = 0;
+  try {
+    EncodeTokensToBiff8(nullptr, tokens, FormulaKindChart, bytes, cce);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  if (cce != static_cast<int32_t>(bytes.size())) return std::nullopt;
+  return bytes;
+}
+
+// A linked-data record: id, type, flags, number format, then the formula's
+// size and expression; anything after the expression is kept.
+void ArrangeLinkedFormula(TxBaseRecord& record, const TSheetInfo& sheetInfo) {
+  constexpr int32_t kExpression = 8;
+  if (record.Continue || record.DataSize() < kExpression) return;
+  const int32_t cce = record.GetUInt16(kExpression - 2);
+  if (cce == 0 || kExpression + cce > record.DataSize()) return;
+  static TFunctionCache cache;
+  std::unique_ptr<TParsedTokenList> tokens;
+  try {
+    bool usesAggregate = false, usesSubtotal = false;
+    tokens = TTokenManipulator::CreateTokensFromBiff8(nullptr, -1, -1, cache, false, record.Data, kExpression, cce,
+                                                      usesAggregate, usesSubtotal);
+  } catch (const std::exception&) {
+    return;
+  }
+  const std::optional<plat::TBytes> before = EncodeChartFormula(*tokens);
+  const auto expression = std::span<const uint8_t>(record.Data).subspan(kExpression, cce);
+  if (!before || !std::ranges::equal(*before, expression)) return;
+  TTokenManipulator::ArrangeSheetReferences(*tokens, sheetInfo);
+  const std::optional<plat::TBytes> after = EncodeChartFormula(*tokens);
+  if (!after || *after == *before || after->size() > 0xFFFF) return;
+  plat::TBytes data(record.Data.begin(), record.Data.begin() + kExpression);
+  data.insert(data.end(), after->begin(), after->end());
+  data.insert(data.end(), record.Data.begin() + kExpression + cce, record.Data.end());
+  data[kExpression - 2] = static_cast<uint8_t>(after->size());
+  data[kExpression - 1] = static_cast<uint8_t>(after->size() >> 8);
+  record.Data = std::move(data);
+}
 }  // namespace
 
 void TChartDef::LoadFromLoader(std::unique_ptr<TxBaseRecord> chart, TBaseRecordLoader& loader) {
@@ -30,6 +82,13 @@ void TChartDef::LoadFromLoader(std::unique_ptr<TxBaseRecord> chart, TBaseRecordL
       Add(std::make_unique<TxChartBaseRecord>(r->Id, std::move(r->Data), r->Continue));
     else
       Add(std::move(r));
+  }
+}
+
+void TChartDef::ArrangeCopySheet(const TSheetInfo& sheetInfo) {
+  for (int32_t i = 0; i < Records.Count(); ++i) {
+    auto* record = dynamic_cast<TxBaseRecord*>(Records.GetItem(i));
+    if (record != nullptr && record->Id == kLinkedFormulaId) ArrangeLinkedFormula(*record, sheetInfo);
   }
 }
 

@@ -48,6 +48,10 @@ class TChartDef : public TKeptRecords {
   // A chart that ends without its END (an EOF or the end of the stream
   // comes first) is message 4.
   void LoadFromLoader(std::unique_ptr<TxBaseRecord> chart, TBaseRecordLoader& loader);
+  // The chart went with a copied sheet: series and label formulas that name
+  // the source sheet name the copy. A formula the engine cannot read back to
+  // the same bytes stays as it is.
+  void ArrangeCopySheet(const TSheetInfo& sheetInfo);
 };
 
 // Chart records (ids from 0x1001 up) the model keeps as read.

@@ -344,6 +344,7 @@ void TSheet::FixFormulasAfterCopy(const TSheetInfo& sheetInfo) {
     }
   }
   if (Drawing) Drawing->ArrangeCopySheet(sheetInfo);
+  if (ChartDef) ChartDef->ArrangeCopySheet(sheetInfo);
 }
 
 void TSheet::TranslateXFs(const std::function<int32_t(int32_t)>& translate) {

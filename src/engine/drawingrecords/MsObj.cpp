@@ -129,6 +129,7 @@ void TMsObj::ArrangeRenameTable(const plat::UString& oldName, const plat::UStrin
 }
 void TMsObj::ArrangeCopySheet(const TSheetInfo& info) {
   if (Obj) Obj->ArrangeCopySheet(info);
+  if (chart_) chart_->FixFormulasAfterCopy(info);
 }
 void TMsObj::UpdateDeletedRanges(TCoreDeletedRanges& deleted) {
   if (Obj) Obj->UpdateDeletedRanges(deleted);

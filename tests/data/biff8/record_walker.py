@@ -28,6 +28,9 @@ for STRING and "record ID" (hexadecimal) for any other.
 With --sheet-formulas, xlrd opens FILE (sheet names, external sheets,
 names) and each FORMULA record of a sheet substream is decompiled by xlrd
 against that workbook: "SHEET ROW COL TEXT", all 0-based.
+
+With --chart-formulas, each chart formula (linked data) of FILE is
+decompiled by xlrd: "SHEET TEXT", an embedded chart counting with its sheet.
 """
 
 import struct
@@ -134,12 +137,32 @@ def sheet_formulas(path):
         print('%d %d %d %s' % (index - 1, row, col, text))
 
 
+def chart_formulas(path):
+    """Every linked-data record of a chart with a formula, decompiled by xlrd:
+    the substream it lies in (embedded charts count with their sheet) and
+    the text."""
+    import xlrd
+    from xlrd import formula as xf
+    book = xlrd.open_workbook(path)
+    data = olefile.OleFileIO(path).openstream('Workbook').read()
+    for index, _depth, rid, whole in substream_records(data):
+        if rid != 0x1051:
+            continue
+        body = whole[4:]
+        cce, = struct.unpack_from('<H', body, 6)
+        if cce:
+            print('%d %s' % (index - 1, xf.decompile_formula(book, body[8:], cce, xf.FMLA_TYPE_NAME)))
+
+
 def main():
     if sys.argv[1] == '--substreams':
         substreams(olefile.OleFileIO(sys.argv[2]).openstream('Workbook').read())
         return
     if sys.argv[1] == '--sheet-formulas':
         sheet_formulas(sys.argv[2])
+        return
+    if sys.argv[1] == '--chart-formulas':
+        chart_formulas(sys.argv[2])
         return
     if sys.argv[1] == '--formulas':
         with open(sys.argv[2], 'rb') as f:

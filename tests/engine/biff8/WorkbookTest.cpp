@@ -383,6 +383,22 @@ TEST(Workbook, CopiedSheetsRepointTheirFormulas) {
                     Quote(ours)));
 }
 
+// The embedded chart of a copied sheet shows the copy's cells: its series
+// formula names the copy, the source's chart still names the source.
+TEST(Workbook, CopiedSheetsRepointTheirCharts) {
+  TempFolder folder;
+  const plat::TBytes bytes = plat::ReadFileBytes(DataPath("biff8", "lo_features.xls"));
+  TBook book;
+  book.Load(bytes);
+  book.Book.InsertSheets(0, nullptr, 1, 1);
+  const std::string copyName = plat::ToUtf8(book.Book.Globals->BoundSheets.Sheet(1)->GetName());
+  const fs::path ours = folder.File("chart-copied.xls");
+  WriteFile(ours, book.Save(bytes));
+  const std::string walker = "/usr/bin/python3 " + Quote(DataPath("biff8", "record_walker.py")) + " --chart-formulas ";
+  ASSERT_EQ("0 Data!$B$2:$B$4\n", RunTool(walker + Quote(DataPath("biff8", "lo_features.xls"))));
+  EXPECT_EQ("0 Data!$B$2:$B$4\n1 " + copyName + "!$B$2:$B$4\n", RunTool(walker + Quote(ours)));
+}
+
 // A sheet copied from another workbook keeps the look of its cells: each
 // XF of the source becomes one of the destination with the same font and
 // number format (the destination's own XF tables differ). xlrd reads the
