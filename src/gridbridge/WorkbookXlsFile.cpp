@@ -5,9 +5,11 @@
 #include <fstream>
 
 #include "engine/api/DzvSpreadsheet.h"
+#include "engine/biff8/ConditionalFormatDXFList.h"
 #include "engine/biff8/NameRecordList.h"
 #include "engine/biff8/Workbook.h"
 #include "engine/biff8/WorkbookGlobals.h"
+#include "engine/core/DzvConsts.h"
 #include "engine/core/NumberFormat.h"
 #include "engine/core/RichString.h"
 #include "engine/core/XlsImgType.h"
@@ -29,6 +31,11 @@ bool HasCompoundFileSignature(const plat::UString& fileName) {
   if (!in.read(reinterpret_cast<char*>(head), 8)) return false;
   return std::equal(std::begin(head), std::end(head), std::begin(kSignature));
 }
+
+// Insert modes of the model's range insertion: whole rows down, whole
+// columns right.
+constexpr int32_t kInsertRows = 2;
+constexpr int32_t kInsertCols = 3;
 
 [[noreturn]] void RaiseInvalid(const plat::UString& fileName) {
   throw plat::Exception(u"The file \"" + fileName + u"\" is invalid");
@@ -63,8 +70,18 @@ class TWorkbookXlsFile : public ILegacyXlsFile {
   }
   void InsertEmptySheet(int32_t before) override { book_->InsertAndCopySheets(0, before, 1); }
   void ClearSheet() override { book_->ClearSheet(); }
-  void InsertRows(int32_t, int32_t) override { dzv::RaiseNotAvailable("InsertAndCopyRows"); }
-  void InsertCols(int32_t, int32_t) override { dzv::RaiseNotAvailable("InsertAndCopyCols"); }
+  // Whole empty rows (columns) shifted in through the model's range
+  // insertion, which moves formulas, names and the sheet's other parts along.
+  void InsertRows(int32_t row, int32_t count) override {
+    const dzv::TXlsCellRange band = dzv::TXlsCellRange::Create(row - 1, 0, row - 1, dzv::DzvConsts::MaxColumn());
+    book_->Model().InsertAndCopyRange(book_->GetActiveSheet() - 1, band, row - 1, 0, count, 0, kInsertRows,
+                                      dzv::kRangeCopyShiftOnly);
+  }
+  void InsertCols(int32_t col, int32_t count) override {
+    const dzv::TXlsCellRange band = dzv::TXlsCellRange::Create(0, col - 1, dzv::DzvConsts::MaxRow(), col - 1);
+    book_->Model().InsertAndCopyRange(book_->GetActiveSheet() - 1, band, 0, col - 1, 0, count, kInsertCols,
+                                      dzv::kRangeCopyShiftOnly);
+  }
   void ParseComments() override {}
 
   int32_t GetSheetZoom() override { return book_->GetSheetZoom(); }

@@ -174,6 +174,33 @@ TEST(GridExcelIO, ExportIntoAnExistingFileAddsOrReplacesASheet) {
   EXPECT_EQ(result.Output, "['Data', 'Added', 'SECOND', 'third']\n2.5\n2.5\n3\n");
 }
 
+// Rows (columns) for the grid go in before the sheet's own, which move down
+// (right) whole.
+TEST(GridExcelIO, ExportInsertsRowsOrColumnsIntoAnExistingSheet) {
+  TempDir dir;
+  TRecordingGrid grid;
+  FillGrid(grid);
+  TDOZOVIVariExcelIO io;
+  io.Grid = &grid;
+  const char* script =
+      "import sys, xlrd\n"
+      "s = xlrd.open_workbook(sys.argv[1]).sheet_by_name('Data')\n"
+      "print(s.cell_value(0, 0), s.cell_value(3, 0), s.cell_value(0, 3), s.cell_value(4, 1), s.nrows, s.ncols)\n";
+  const auto rows = dir / "rows.xls";
+  std::filesystem::copy_file(kData + "grid.xls", rows);
+  io.XLSExport(U(rows.string()), u"Data", TInsertInSheet::InsertInSheet_InsertRows);
+  auto result = RunPython(dir, script, Quote(rows));
+  ASSERT_EQ(result.ExitCode, 0) << result.Output;
+  // Grid rows 1-3 take sheet rows 1-3; "Name" and row 2's 3 move three down.
+  EXPECT_EQ(result.Output, "Item Name  3.0 11 7\n");
+  const auto cols = dir / "cols.xls";
+  std::filesystem::copy_file(kData + "grid.xls", cols);
+  io.XLSExport(U(cols.string()), u"Data", TInsertInSheet::InsertInSheet_InsertCols);
+  result = RunPython(dir, script, Quote(cols));
+  ASSERT_EQ(result.ExitCode, 0) << result.Output;
+  EXPECT_EQ(result.Output, "Item  Name  8 10\n");
+}
+
 TEST(GridExcelIO, OverwriteModes) {
   TempDir dir;
   const auto path = dir / "keep.xls";
