@@ -135,6 +135,19 @@ TEST(QtGrid, MergedRangeSpansAndSolidFillShows) {
   importer.Grid = &grid;
   importer.Import(plat::FromUtf8(kData + "grid.xls"));
   EXPECT_EQ(grid.Cell(1, 2), u"apple");
+  // The view keeps the sizes the import gave, as the recording grid got them.
+  TRecordingGrid recorded;
+  TDOZOVIVariExcelImport recorder;
+  recorder.Grid = &recorded;
+  recorder.Import(plat::FromUtf8(kData + "grid.xls"));
+  EXPECT_EQ(grid.RowCount(), recorded.RowCount());
+  EXPECT_EQ(grid.ColumnCount(), recorded.ColumnCount());
+  for (int32_t c = 1; c < recorded.ColumnCount(); ++c) EXPECT_EQ(widget.columnWidth(c - 1), recorded.ColWidth(c));
+  for (int32_t r = 1; r < recorded.RowCount(); ++r) EXPECT_EQ(widget.rowHeight(r - 1), recorded.RowHeight(r));
+  // xlrd reads 300 twips for the rows and 2186 units for the columns: 20 and
+  // round(2186 * 7 / 256) = 60 pixels with Calibri 11's 7-pixel digits.
+  EXPECT_EQ(widget.rowHeight(4), 20);
+  EXPECT_EQ(widget.columnWidth(1), 60);
   // B8:C9 is view cell (row 7, column 1) spanning two rows and two columns.
   EXPECT_EQ(widget.rowSpan(7, 1), 2);
   EXPECT_EQ(widget.columnSpan(7, 1), 2);

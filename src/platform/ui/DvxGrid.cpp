@@ -41,20 +41,37 @@ class TDvxGridModel : public QAbstractTableModel {
     return true;
   }
 
+  // Rows and columns are added or removed at the end, so the view keeps
+  // the sizes of the others.
   void Resize(int rows, int cols) {
-    beginResetModel();
-    rows_ = rows < 0 ? 0 : rows;
-    cols_ = cols < 0 ? 0 : cols;
-    endResetModel();
+    rows = rows < 0 ? 0 : rows;
+    cols = cols < 0 ? 0 : cols;
+    if (rows > rows_) {
+      beginInsertRows(QModelIndex(), rows_, rows - 1);
+      rows_ = rows;
+      endInsertRows();
+    } else if (rows < rows_) {
+      beginRemoveRows(QModelIndex(), rows, rows_ - 1);
+      rows_ = rows;
+      endRemoveRows();
+    }
+    if (cols > cols_) {
+      beginInsertColumns(QModelIndex(), cols_, cols - 1);
+      cols_ = cols;
+      endInsertColumns();
+    } else if (cols < cols_) {
+      beginRemoveColumns(QModelIndex(), cols, cols_ - 1);
+      cols_ = cols;
+      endRemoveColumns();
+    }
   }
   void ClearCells() {
-    beginResetModel();
     cells_.clear();
-    endResetModel();
+    Refresh();
   }
+  // Every cell repainted; counts and sizes stay.
   void Refresh() {
-    beginResetModel();
-    endResetModel();
+    if (rows_ > 0 && cols_ > 0) emit dataChanged(index(0, 0), index(rows_ - 1, cols_ - 1));
   }
   int Rows() const { return rows_; }
   int Cols() const { return cols_; }
