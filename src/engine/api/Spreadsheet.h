@@ -181,7 +181,6 @@ class TSpreadsheet : public TCoreSpreadsheet {
   TRichString GetRichString(int32_t row, int32_t col);
   plat::UString GetHtmlFromCell(int32_t row, int32_t col, THtmlVersion version, THtmlStyle style,
                                 const TDzvEncoding* encoding);
-  // 0 for a hidden row when hiddenIsZero, else the row's height (twips).
   // The bytes of picture index of the active sheet and their type.
   void GetImage(int32_t index, plat::TStream& stream, TXlsImgType& imageType);
   // The format index a cell shows: its own, else its row's, else its
@@ -189,6 +188,7 @@ class TSpreadsheet : public TCoreSpreadsheet {
   // that format.
   int32_t GetCellVisibleFormat(int32_t row, int32_t col);
   TDzvFormat GetCellVisibleFormatDef(int32_t row, int32_t col);
+  // 0 for a hidden row when hiddenIsZero, else the row's height (twips).
   int32_t GetRowHeightHidden(int32_t row, bool hiddenIsZero) {
     return hiddenIsZero && GetRowHidden(row) ? 0 : GetRowHeight(row);
   }
