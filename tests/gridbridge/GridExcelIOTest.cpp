@@ -92,6 +92,28 @@ TEST(GridExcelIO, ImportBySheetNameOrNumber) {
   EXPECT_EQ(grid.Cell(1, 1), u"second sheet");
 }
 
+// With cell properties the import takes fonts (points, no pixel factor),
+// palette colours and fills; sizes are pixels plus one.
+TEST(GridExcelIO, ImportWithCellProperties) {
+  TDOZOVIVariExcelIO io;
+  TRecordingGrid grid;
+  io.Grid = &grid;
+  io.Options().ImportCellProperties = true;
+  io.XLSImport(U(kData + "grid.xls"));
+  EXPECT_EQ(grid.Color(2, 8), 0xFFFFFF00u);   // the merged block's solid yellow
+  EXPECT_EQ(grid.Color(1, 2), 0x00FFFFFFu);   // no fill
+  EXPECT_EQ(grid.FontSize(1, 1), 11);
+  EXPECT_EQ(grid.FontStyles(1, 1), uint32_t(GfsBold));
+  EXPECT_EQ(grid.FontColor(1, 2), 0xFF000000u);
+  ASSERT_EQ(grid.Merges.size(), 1u);
+  EXPECT_EQ(grid.Merges[0].Col, 2);
+  EXPECT_EQ(grid.Merges[0].ColCount, 2);
+  // xlrd: 300 twips and 2186 units: round(20) + 1 and round(59.8) + 1.
+  EXPECT_EQ(grid.RowHeight(3), 21);
+  EXPECT_EQ(grid.ColWidth(2), 61);
+  EXPECT_EQ(grid.Cell(3, 4), u"1234.57");
+}
+
 TEST(GridExcelIO, ZoomClampsToTenAndFourHundred) {
   TDOZOVIVariExcelIO io;
   EXPECT_EQ(io.GetZoom(), 100);
