@@ -8,7 +8,7 @@ The arrows:
     platform/rtl <- platform/fonts <- engine (core <- the other folders) <- gridbridge <- app
     platform/rtl <- legacyxls
     platform/graphics <- pdf <- richedit <- app
-    platform/rtl <- platform/data, platform/ui <- app
+    platform/rtl <- platform/data, platform/ui <- gridbridge, app
 Where a lower folder needs something of a higher one, it declares an interface
 of its own that the higher folder implements.
 """

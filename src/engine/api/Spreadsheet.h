@@ -64,6 +64,8 @@ struct TSheetProtectionOptions;
 struct TSheetView;
 struct TWorkbookProtectionOptions;
 enum class TSpreadsheetFormat : int32_t;
+enum class TXlsImgType : int32_t;
+class IImageProperties;
 
 // The file formats of opening and saving.
 enum class TFileFormats : int32_t { Automatic = 0, Xls = 1, Text = 2, Pxl = 3, Xlsx = 4, Xlsm = 5 };
@@ -174,8 +176,18 @@ class TSpreadsheet : public TCoreSpreadsheet {
   TCellValue GetCellValueIndexed(int32_t row, int32_t index);
   void SetCellFromString(int32_t row, int32_t col, const TRichString& text);
   TRichString GetStringFromCell(int32_t row, int32_t col);
+  // The text of the cell as it shows (slot 317 on the active sheet, the
+  // cell's own format, no colour asked).
+  TRichString GetRichString(int32_t row, int32_t col);
   plat::UString GetHtmlFromCell(int32_t row, int32_t col, THtmlVersion version, THtmlStyle style,
                                 const TDzvEncoding* encoding);
+  // The bytes of picture index of the active sheet and their type.
+  void GetImage(int32_t index, plat::TStream& stream, TXlsImgType& imageType);
+  // The format index a cell shows: its own, else its row's, else its
+  // column's (a negative index meaning none), else the default format; and
+  // that format.
+  int32_t GetCellVisibleFormat(int32_t row, int32_t col);
+  TDzvFormat GetCellVisibleFormatDef(int32_t row, int32_t col);
   // 0 for a hidden row when hiddenIsZero, else the row's height (twips).
   int32_t GetRowHeightHidden(int32_t row, bool hiddenIsZero) {
     return hiddenIsZero && GetRowHidden(row) ? 0 : GetRowHeight(row);

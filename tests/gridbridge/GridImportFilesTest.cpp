@@ -1,0 +1,175 @@
+// Workbook files imported into grids: with formulas off, the grid texts of
+// an openpyxl-made .xlsx and of LibreOffice's .xls of it equal LibreOffice's
+// CSV of the same files, but for the renderings listed below; and the Qt
+// grid, rendered offscreen after importing the .xls, spans the merged range
+// and shows its solid fill.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPixmap>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gridbridge/GridExcelImport.h"
+#include "gridbridge/QtGrid.h"
+#include "gridbridge/RecordingGrid.h"
+#include "platform/ui/DvxGrid.h"
+
+using namespace gridbridge;
+
+namespace {
+
+const std::string kData = std::string(DVX_TEST_DATA_DIR) + "/gridbridge/";
+
+// The rows of a CSV file: comma-separated, fields in double quotes may hold
+// commas, doubled quotes and line breaks.
+std::vector<std::vector<std::string>> ReadCsv(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  const std::string text = s.str();
+  std::vector<std::vector<std::string>> rows(1);
+  std::string field;
+  bool quoted = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+        field += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        field += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      rows.back().push_back(field);
+      field.clear();
+    } else if (c == '\n') {
+      rows.back().push_back(field);
+      field.clear();
+      rows.emplace_back();
+    } else if (c != '\r') {
+      field += c;
+    }
+  }
+  if (!field.empty() || !rows.back().empty()) rows.back().push_back(field);
+  if (rows.back().empty()) rows.pop_back();
+  return rows;
+}
+
+// LibreOffice's CSV keeps the line feed of a cell; the grid holds CR LF and
+// trims the blanks around a text.
+std::string AsGridText(const std::string& csv) {
+  std::string out;
+  for (char c : csv) {
+    if (c == '\n') out += "\r\n";
+    else out += c;
+  }
+  const size_t first = out.find_first_not_of(" \t");
+  if (first == std::string::npos) return "";
+  return out.substr(first, out.find_last_not_of(" \t") - first + 1);
+}
+
+struct TKnownDifference {
+  int32_t Row, Col;  // 1-based sheet cell
+  std::string Ours;
+  const char* Why;
+};
+
+void CompareWithCsv(const std::string& workbook, const std::string& csv,
+                    const std::vector<TKnownDifference>& differences) {
+  TRecordingGrid grid;
+  TDOZOVIVariExcelImport importer;
+  importer.Grid = &grid;
+  importer.ImportOptions().Formulas = false;
+  importer.Import(plat::FromUtf8(kData + workbook));
+  const auto rows = ReadCsv(kData + csv);
+  ASSERT_EQ(rows.size(), 8u);
+  for (size_t r = 0; r < rows.size(); ++r)
+    for (size_t c = 0; c < rows[r].size(); ++c) {
+      const int32_t row = static_cast<int32_t>(r) + 1, col = static_cast<int32_t>(c) + 1;
+      std::string expected = AsGridText(rows[r][c]);
+      for (const TKnownDifference& d : differences)
+        if (d.Row == row && d.Col == col) expected = d.Ours;
+      EXPECT_EQ(plat::ToUtf8(grid.Cell(col, row)), expected) << workbook << " row " << row << " col " << col;
+    }
+}
+
+TEST(GridImportFiles, XlsxTextsEqualLibreOfficesCsv) {
+  CompareWithCsv("grid.xlsx", "grid_xlsx.csv", {});
+}
+
+TEST(GridImportFiles, XlsTextsEqualLibreOfficesCsv) {
+  // The Flag column holds Boolean cells (xlrd: type 4); LibreOffice's CSV of
+  // its own .xls writes them as 1 and 0, a spreadsheet shows TRUE and FALSE.
+  const char* boolean = "Boolean cell: LibreOffice writes its .xls Booleans to CSV as numbers";
+  CompareWithCsv("grid.xls", "grid_xls.csv",
+                 {{2, 6, "TRUE", boolean}, {3, 6, "FALSE", boolean}, {4, 6, "TRUE", boolean}, {5, 6, "FALSE", boolean}});
+}
+
+// One QApplication for the widget tests of this program.
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "test_gridbridge";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance())
+                                 ? qobject_cast<QApplication*>(QCoreApplication::instance())
+                                 : new QApplication(argc, argv);
+  return *app;
+}
+
+TEST(QtGrid, MergedRangeSpansAndSolidFillShows) {
+  App();
+  plat::TDvxGrid widget;
+  widget.resize(800, 400);
+  TQtGrid grid(widget);
+  TDOZOVIVariExcelImport importer;
+  importer.Grid = &grid;
+  importer.Import(plat::FromUtf8(kData + "grid.xls"));
+  EXPECT_EQ(grid.Cell(1, 2), u"apple");
+  // The view keeps the sizes the import gave, as the recording grid got them.
+  TRecordingGrid recorded;
+  TDOZOVIVariExcelImport recorder;
+  recorder.Grid = &recorded;
+  recorder.Import(plat::FromUtf8(kData + "grid.xls"));
+  EXPECT_EQ(grid.RowCount(), recorded.RowCount());
+  EXPECT_EQ(grid.ColumnCount(), recorded.ColumnCount());
+  for (int32_t c = 1; c < recorded.ColumnCount(); ++c) EXPECT_EQ(widget.columnWidth(c - 1), recorded.ColWidth(c));
+  for (int32_t r = 1; r < recorded.RowCount(); ++r) EXPECT_EQ(widget.rowHeight(r - 1), recorded.RowHeight(r));
+  // xlrd reads 300 twips for the rows and 2186 units for the columns: 20 and
+  // round(2186 * 7 / 256) = 60 pixels with Calibri 11's 7-pixel digits.
+  EXPECT_EQ(widget.rowHeight(4), 20);
+  EXPECT_EQ(widget.columnWidth(1), 60);
+  // B8:C9 is view cell (row 7, column 1) spanning two rows and two columns.
+  EXPECT_EQ(widget.rowSpan(7, 1), 2);
+  EXPECT_EQ(widget.columnSpan(7, 1), 2);
+  const TGridSpan span = grid.CellSpan(3, 9);
+  EXPECT_EQ(span.Col, 2);
+  EXPECT_EQ(span.Row, 8);
+  widget.show();
+  const QImage shot = widget.grab().toImage();
+  const QRect merged = widget.visualRect(widget.model()->index(7, 1));
+  // The block less the one-pixel grid line.
+  EXPECT_EQ(merged.width(), widget.columnWidth(1) + widget.columnWidth(2) - 1);
+  EXPECT_EQ(merged.height(), widget.rowHeight(7) + widget.rowHeight(8) - 1);
+  const QPoint origin = widget.viewport()->mapTo(&widget, QPoint(0, 0));
+  // A corner of the block, away from the centred text: the fill's yellow.
+  const QPoint probe = origin + merged.topLeft() + QPoint(4, 4);
+  EXPECT_EQ(shot.pixelColor(probe).rgb() & 0xFFFFFFu, 0xFFFF00u);
+  // Inside the second row and column of the block too: one block, one fill.
+  const QPoint lower = origin + merged.bottomRight() - QPoint(4, 4);
+  EXPECT_EQ(shot.pixelColor(lower).rgb() & 0xFFFFFFu, 0xFFFF00u);
+  // A plain cell is white.
+  const QRect plain = widget.visualRect(widget.model()->index(6, 0));
+  EXPECT_EQ(shot.pixelColor(origin + plain.topLeft() + QPoint(4, 4)).rgb() & 0xFFFFFFu, 0xFFFFFFu);
+}
+
+}  // namespace
