@@ -64,6 +64,9 @@ struct TSheetProtectionOptions;
 struct TSheetView;
 struct TWorkbookProtectionOptions;
 enum class TSpreadsheetFormat : int32_t;
+struct TXlsNamedRange;
+struct TCellAddress;
+class IReplaceHandler;
 
 // The file formats of opening and saving.
 enum class TFileFormats : int32_t { Automatic = 0, Xls = 1, Text = 2, Pxl = 3, Xlsx = 4, Xlsm = 5 };
@@ -123,6 +126,7 @@ inline constexpr int32_t Level = 18;
 inline constexpr int32_t Index = 23;
 inline constexpr int32_t FirstSheetVisible = 24;
 inline constexpr int32_t ScreenScaling = 25;
+inline constexpr int32_t NamedRangeIndex = 5;
 }  // namespace DzvParam
 
 // Core error 0 naming an operation that this build does not provide yet.
