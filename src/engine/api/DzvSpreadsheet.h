@@ -213,6 +213,7 @@ class TDzvSpreadsheet : public TSpreadsheet,
   // Saving.
   void SaveCore(plat::TStream& stream, TFileFormats format, char16_t delimiter, const TDzvEncoding* encoding);
   void SaveXls(plat::TStream& stream);
+  plat::TBytes PrepareKeptContainer() const;
   void SaveTextTo(plat::TStream& stream, char16_t delimiter, const TDzvEncoding* encoding);
   TFileFormats ResolveSaveFormat(const plat::UString& fileName, TFileFormats format, bool& isTemplate);
   void MarkSheetSelection();
