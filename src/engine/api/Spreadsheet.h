@@ -47,6 +47,10 @@ struct TClientAnchor;
 struct TRTFRun;
 struct TGUID;
 struct TXlsCellRange;
+struct TXlsNamedRange;
+struct TCellAddress;
+class IReplaceHandler;
+class TWorkspace;
 class TCalcFlags;
 class TCalcState;
 class TCellValue;
@@ -64,9 +68,6 @@ struct TSheetProtectionOptions;
 struct TSheetView;
 struct TWorkbookProtectionOptions;
 enum class TSpreadsheetFormat : int32_t;
-struct TXlsNamedRange;
-struct TCellAddress;
-class IReplaceHandler;
 
 // The file formats of opening and saving.
 enum class TFileFormats : int32_t { Automatic = 0, Xls = 1, Text = 2, Pxl = 3, Xlsx = 4, Xlsm = 5 };
@@ -225,6 +226,8 @@ class TSpreadsheet : public TCoreSpreadsheet {
   // 0 A1, 1 R1C1.
   int32_t FormulaReferenceStyle = 0;
   bool NameFormulaSuppressed = false;
+  // The linked workbooks this one belongs to (not owned; null for none).
+  TWorkspace* Workspace = nullptr;
   std::unique_ptr<TLookupCache> LookupCache;
   std::unique_ptr<TAggregateCache> AggregateCache;
 
