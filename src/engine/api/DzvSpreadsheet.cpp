@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/api/WorkbookOwners.h"
+#include "engine/api/Workspace.h"
 #include "engine/biff8/Sheet.h"
 #include "engine/biff8/Workbook.h"
 #include "engine/biff8/WorkbookGlobals.h"
@@ -272,7 +273,16 @@ void TDzvSpreadsheet::SetCommentText(int32_t row, int32_t col, const plat::UStri
 
 // ---- the interfaces of the lower folders ----
 
-ISheetLookup* TDzvSpreadsheet::GetLinkedFile(const plat::UString&) { return nullptr; }
+// A linked workbook of the workspace: by its path, by the path's file name,
+// else the one the workspace's load handler supplies. None without one.
+ISheetLookup* TDzvSpreadsheet::GetLinkedFile(const plat::UString& name) {
+  if (!Workspace) return nullptr;
+  TSpreadsheet* found = Workspace->FindFile(name);
+  const size_t slash = name.find_last_of(u"/\\");
+  if (!found && slash != plat::UString::npos) found = Workspace->FindFile(name.substr(slash + 1));
+  if (!found) found = Workspace->LoadLinkedFile(name);
+  return dynamic_cast<ISheetLookup*>(found);
+}
 
 plat::UString TDzvSpreadsheet::GetSheetName(int32_t index) {
   plat::UString name;

@@ -112,7 +112,6 @@ class TDzvSpreadsheet : public TSpreadsheet,
   int32_t GetColIndexInRow(int32_t sheet, int32_t row, int32_t col) override;
   TNameTokens GetNameTokens(int32_t nameIndex) override;
   TExternNameTokens GetExternNameTokens(int32_t externSheet, int32_t nameIndex) override;
-  int32_t FindNamedRange(const plat::UString& name, int32_t sheetScope) override;
   TFormulaValue EvaluateNamedRange(int32_t nameIndex, int32_t sheet, TCalcFlags flags, TCalcState& state) override;
   bool HasUserDefinedFunction(const plat::UString& name) override;
   bool IsLinkedFileName(const plat::UString& fileName) override;
@@ -195,6 +194,8 @@ class TDzvSpreadsheet : public TSpreadsheet,
   int32_t AddFormatWithNumberFormat(int32_t xf, const plat::UString& numberFormat);
   void StoreCellValue(TSheet& sheet, int32_t row, int32_t col, const TCellValue& value, int32_t xf);
   void RefreshActiveSheet();
+  // A defined name (0-based position) as the named-range slots hand it out.
+  TXlsNamedRange FillNamedRange(int32_t position);
   void SetActiveFromModel();
 
   // Opening.
@@ -212,6 +213,7 @@ class TDzvSpreadsheet : public TSpreadsheet,
   // Saving.
   void SaveCore(plat::TStream& stream, TFileFormats format, char16_t delimiter, const TDzvEncoding* encoding);
   void SaveXls(plat::TStream& stream);
+  plat::TBytes PrepareKeptContainer() const;
   void SaveTextTo(plat::TStream& stream, char16_t delimiter, const TDzvEncoding* encoding);
   TFileFormats ResolveSaveFormat(const plat::UString& fileName, TFileFormats format, bool& isTemplate);
   void MarkSheetSelection();

@@ -1,5 +1,7 @@
 #include "engine/api/Spreadsheet.h"
 
+#include "engine/api/Workspace.h"
+
 #include "engine/containers/OpenXmlReader.h"
 #include "engine/core/CellValue.h"
 #include "engine/core/DzvMessages.h"
@@ -55,7 +57,9 @@ void RaiseNotAvailable(const char* operation) {
 
 TSpreadsheet::TSpreadsheet() : AggregateCache(std::make_unique<TAggregateCache>()) {}
 
-TSpreadsheet::~TSpreadsheet() = default;
+TSpreadsheet::~TSpreadsheet() {
+  if (Workspace) Workspace->Remove(*this);
+}
 
 void TSpreadsheet::DoVirtualCellRead(TVirtualCellReadEventArgs& args) {
   if (OnVirtualCellRead) OnVirtualCellRead(*this, args);

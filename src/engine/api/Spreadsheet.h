@@ -47,6 +47,10 @@ struct TClientAnchor;
 struct TRTFRun;
 struct TGUID;
 struct TXlsCellRange;
+struct TXlsNamedRange;
+struct TCellAddress;
+class IReplaceHandler;
+class TWorkspace;
 class TCalcFlags;
 class TCalcState;
 class TCellValue;
@@ -125,6 +129,7 @@ inline constexpr int32_t Level = 18;
 inline constexpr int32_t Index = 23;
 inline constexpr int32_t FirstSheetVisible = 24;
 inline constexpr int32_t ScreenScaling = 25;
+inline constexpr int32_t NamedRangeIndex = 5;
 }  // namespace DzvParam
 
 // Core error 0 naming an operation that this build does not provide yet.
@@ -233,6 +238,8 @@ class TSpreadsheet : public TCoreSpreadsheet {
   // 0 A1, 1 R1C1.
   int32_t FormulaReferenceStyle = 0;
   bool NameFormulaSuppressed = false;
+  // The linked workbooks this one belongs to (not owned; null for none).
+  TWorkspace* Workspace = nullptr;
   std::unique_ptr<TLookupCache> LookupCache;
   std::unique_ptr<TAggregateCache> AggregateCache;
 

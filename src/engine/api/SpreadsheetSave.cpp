@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 
 #include "engine/api/DzvSpreadsheet.h"
@@ -22,6 +23,7 @@
 #include "engine/biff8/WorkbookGlobals.h"
 #include "engine/containers/FileProps.h"
 #include "engine/containers/Ole2File.h"
+#include "engine/containers/OleProperties.h"
 #include "engine/containers/PasswordHash.h"
 #include "engine/containers/XlsEncryption.h"
 #include "engine/core/CellRange.h"
@@ -223,8 +225,29 @@ void TDzvSpreadsheet::SaveCore(plat::TStream& stream, TFileFormats format, char1
   }
 }
 
-void TDzvSpreadsheet::SaveXls(plat::TStream& stream) {
+// The kept container with the summary's creation and last-saved times set
+// to the time of saving, each unless the core properties keep that date.
+plat::TBytes TDzvSpreadsheet::PrepareKeptContainer() const {
+  const TCoreFileProps* core = fileProps_->CoreProps.get();
+  const bool keepCreated = core && core->CreatedSet && !core->Created.empty();
+  const bool keepModified = core && core->ModifiedSet && !core->Modified.empty();
+  if (keepCreated && keepModified) return keptContainer_;
+  constexpr double kUnixEpochDays = 25569;  // 1970-01-01 as days since 1899-12-30
+  const plat::TDateTime now = static_cast<double>(std::time(nullptr)) / 86400.0 + kUnixEpochDays;
   plat::TMemoryStream container(keptContainer_);
+  try {
+    TOle2File ole(container);
+    if (!ole.SelectStream(u"\x05" u"SummaryInformation", true)) return keptContainer_;
+    TOle2Properties::UpdateDates(ole, !keepCreated, !keepModified, now, now);
+  } catch (const plat::Exception&) {
+    // A summary that cannot be read is written back as it came.
+    return keptContainer_;
+  }
+  return std::move(container.Bytes());
+}
+
+void TDzvSpreadsheet::SaveXls(plat::TStream& stream) {
+  plat::TMemoryStream container(PrepareKeptContainer());
   TOle2File ole(container);
   plat::UString password = Protection->OpenPassword;
   if (password.empty() && Protection->HasWorkbookPassword()) password = kDefaultEncryptionPassword;

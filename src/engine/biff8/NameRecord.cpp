@@ -107,8 +107,8 @@ std::unique_ptr<TNameRecord> TNameRecord::CreateFromRange(const TXlsNamedRange& 
   auto r = std::make_unique<TNameRecord>();
   r->Formula = GetNamedRangeTokens(range, workbook, 1);
   if (!r->Formula) r->Formula = std::make_unique<TParsedTokenList>();
-  r->OptionFlags = range.OptionFlags;
-  r->SheetIndex = range.SheetIndex - 1;
+  r->OptionFlags = range.Options;
+  r->SheetIndex = range.ScopeSheet - 1;
   r->name_ = range.Name;
   r->Comment = range.Comment;
   return r;

@@ -169,14 +169,14 @@ int32_t TNameRecordList::AddName(const TXlsNamedRange& range, IFormulaWorkbook& 
   bool builtIn = false;
   const bool valid = IsValidNamedRangeName(range.Name, builtIn);
   TXlsNamedRange named = range;
-  if (builtIn) named.OptionFlags |= TXlsNamedRange::kOptionBuiltIn;
-  const int32_t existing = GetNameIndex(named.SheetIndex - 1, named.Name);
+  if (builtIn) named.Options |= TXlsNamedRange::kOptionBuiltIn;
+  const int32_t existing = GetNameIndex(named.ScopeSheet - 1, named.Name);
   if (existing >= 0) {
     SetItem(existing, TNameRecord::CreateFromRange(named, workbook));
     return existing;
   }
   if (owner_ && owner_->HasTable(named.Name)) DzvRaiseXlsError(57, {named.Name});
-  if (!valid && (named.OptionFlags & TXlsNamedRange::kOptionProcedure) == 0) DzvRaiseXlsError(55, {named.Name});
+  if (!valid && (named.Options & TXlsNamedRange::kOptionProcedure) == 0) DzvRaiseXlsError(55, {named.Name});
   const int32_t index = Add(TNameRecord::CreateFromRange(named, workbook));
   if (builtIn && owner_) owner_->BuiltInNameChanged();
   return index;
@@ -188,11 +188,11 @@ void TNameRecordList::SetName(int32_t index, const TXlsNamedRange& range, IFormu
   if (index < 0 || index >= Count()) DzvRaiseXlsError(31, {index, plat::UString(u"Index"), 0, Count() - 1});
   TXlsNamedRange named = range;
   if (!builtIn) {
-    const int32_t other = GetNameIndex(named.SheetIndex - 1, named.Name);
+    const int32_t other = GetNameIndex(named.ScopeSheet - 1, named.Name);
     if (other >= 0 && other != index) DzvRaiseXlsError(56, {named.Name, other + 1, index + 1});
     if (owner_ && owner_->HasTable(named.Name)) DzvRaiseXlsError(57, {named.Name});
   } else {
-    named.OptionFlags |= TXlsNamedRange::kOptionBuiltIn;
+    named.Options |= TXlsNamedRange::kOptionBuiltIn;
   }
   SetItem(index, TNameRecord::CreateFromRange(named, workbook));
   if (builtIn && owner_) owner_->BuiltInNameChanged();

@@ -50,13 +50,13 @@ plat::UString XlsxToBuiltInName(const plat::UString& text, bool& isBuiltIn) {
   return isBuiltIn ? plat::UString(1, static_cast<char16_t>(id - 1)) : text;
 }
 
-TXlsNamedRange TXlsNamedRange::Create(plat::UString name, int32_t sheetIndex, int32_t nameSheetIndex, int32_t top,
-                                      int32_t left, int32_t bottom, int32_t right, int32_t optionFlags) {
+TXlsNamedRange TXlsNamedRange::Create(plat::UString name, int32_t scopeSheet, int32_t rangeSheet, int32_t top,
+                                      int32_t left, int32_t bottom, int32_t right, int32_t options) {
   TXlsNamedRange r;
   r.Name = std::move(name);
-  r.SheetIndex = sheetIndex;
-  r.NameSheetIndex = nameSheetIndex;
-  r.OptionFlags = optionFlags;
+  r.ScopeSheet = scopeSheet;
+  r.RangeSheet = rangeSheet;
+  r.Options = options;
   r.Top = top;
   r.Left = left;
   r.Bottom = bottom;
@@ -64,10 +64,10 @@ TXlsNamedRange TXlsNamedRange::Create(plat::UString name, int32_t sheetIndex, in
   return r;
 }
 
-TXlsNamedRange TXlsNamedRange::CreateWithFormula(plat::UString name, int32_t sheetIndex, int32_t nameSheetIndex,
-                                                 plat::UString formula, int32_t optionFlags) {
-  TXlsNamedRange r = Create(std::move(name), sheetIndex, nameSheetIndex, 0, 0, 0, 0, optionFlags);
-  r.RangeFormula = std::move(formula);
+TXlsNamedRange TXlsNamedRange::CreateWithFormula(plat::UString name, int32_t scopeSheet, int32_t rangeSheet,
+                                                 plat::UString formula, int32_t options) {
+  TXlsNamedRange r = Create(std::move(name), scopeSheet, rangeSheet, 0, 0, 0, 0, options);
+  r.FormulaText = std::move(formula);
   return r;
 }
 
@@ -81,13 +81,13 @@ TXlsNamedRange TXlsNamedRange::ZeroBased() const {
 }
 
 bool TXlsNamedRange::IsEmpty() const {
-  return Name.empty() && OptionFlags == 0 && Top == 0 && Left == 0 && Bottom == 0 && Right == 0;
+  return Name.empty() && Options == 0 && Top == 0 && Left == 0 && Bottom == 0 && Right == 0;
 }
 
 std::unique_ptr<TParsedTokenList> GetNamedRangeTokens(const TXlsNamedRange& name, IFormulaWorkbook& workbook,
                                                       int32_t indexBase) {
-  const int32_t sheet = name.NameSheetIndex > 0 ? name.NameSheetIndex : 1;
-  if (name.RangeFormula.empty()) {
+  const int32_t sheet = name.RangeSheet > 0 ? name.RangeSheet : 1;
+  if (name.FormulaText.empty()) {
     const int32_t externSheet = workbook.GetExternSheetForSheet(sheet);
     const int32_t top = name.Top - indexBase, left = name.Left - indexBase;
     const int32_t bottom = name.Bottom - indexBase, right = name.Right - indexBase;
@@ -98,8 +98,8 @@ std::unique_ptr<TParsedTokenList> GetNamedRangeTokens(const TXlsNamedRange& name
       tokens.push_back(MakeToken<TArea3dToken>(0x3B, externSheet, top, left, bottom, right, true, true, true, true));
     return std::make_unique<TParsedTokenList>(std::move(tokens));
   }
-  if (plat::Trim(name.RangeFormula).empty()) return std::make_unique<TParsedTokenList>();
-  TFormulaConvertTextToInternal parser(&workbook, name.RangeFormula, sheet, 1, true);
+  if (plat::Trim(name.FormulaText).empty()) return std::make_unique<TParsedTokenList>();
+  TFormulaConvertTextToInternal parser(&workbook, name.FormulaText, sheet, 1, true);
   parser.SheetBound = true;
   parser.BoundSheet = workbook.GetSheetName(sheet);
   parser.RelativeForms = true;

@@ -30,24 +30,24 @@ struct TXlsNamedRange {
   static constexpr int32_t kOptionProcedure = 0x08;  // bit 3
 
   plat::UString Name;
-  int32_t SheetIndex = 0;      // the sheet the name belongs to; 0 the workbook
-  int32_t NameSheetIndex = 0;  // the sheet that binds plain references
-  int32_t OptionFlags = 0;
+  int32_t RangeSheet = 0;  // the sheet the range lies on (binds plain references); 0 none
+  int32_t ScopeSheet = 0;  // the sheet the name belongs to; 0 the workbook
+  int32_t Options = 0;
   int32_t Top = 0, Left = 0, Bottom = 0, Right = 0;  // 1-based
-  plat::UString RangeFormula;
+  plat::UString FormulaText;
   plat::UString Comment;
 
-  static TXlsNamedRange Create(plat::UString name, int32_t sheetIndex, int32_t nameSheetIndex, int32_t top,
-                               int32_t left, int32_t bottom, int32_t right, int32_t optionFlags);
-  static TXlsNamedRange CreateWithFormula(plat::UString name, int32_t sheetIndex, int32_t nameSheetIndex,
-                                          plat::UString formula, int32_t optionFlags = 0);
+  static TXlsNamedRange Create(plat::UString name, int32_t scopeSheet, int32_t rangeSheet, int32_t top, int32_t left,
+                               int32_t bottom, int32_t right, int32_t options);
+  static TXlsNamedRange CreateWithFormula(plat::UString name, int32_t scopeSheet, int32_t rangeSheet,
+                                          plat::UString formula, int32_t options = 0);
   // The same name with a 0-based range.
   TXlsNamedRange ZeroBased() const;
   // No name, no options and no range: what a failed lookup gives.
   bool IsEmpty() const;
   bool IsNotEmpty() const { return !IsEmpty(); }
-  bool IsBuiltIn() const { return (OptionFlags & kOptionBuiltIn) != 0; }
-  bool IsProcedure() const { return (OptionFlags & kOptionProcedure) != 0; }
+  bool IsBuiltIn() const { return (Options & kOptionBuiltIn) != 0; }
+  bool IsProcedure() const { return (Options & kOptionProcedure) != 0; }
   friend bool operator==(const TXlsNamedRange&, const TXlsNamedRange&) = default;
 };
 

@@ -452,10 +452,20 @@ TEST(SpreadsheetSave, OtherStreamsComeBackUnchanged) {
   book.OpenFile(U(source));
   const fs::path saved = temp.File("saved.xls");
   book.SaveToFile(U(saved), TFileFormats::Automatic, u'\t', nullptr);
+  // The workbook's own summary gets the save's dates; the summary of the
+  // embedded document stays as it was.
+  const auto withoutSummary = [](std::string streams) {
+    const std::string start = "\n\x05SummaryInformation ";
+    const size_t at = streams.find(start);
+    if (at != std::string::npos) streams.erase(at + 1, streams.find('\n', at + 1) - at);
+    return streams;
+  };
   const std::string before = OtherStreams(source);
   EXPECT_NE(before.find("SummaryInformation"), std::string::npos);
   EXPECT_NE(before.find("MBD"), std::string::npos);
-  EXPECT_EQ(OtherStreams(saved), before);
+  const std::string after = OtherStreams(saved);
+  EXPECT_NE(after, before);
+  EXPECT_EQ(withoutSummary(after), withoutSummary(before));
   EXPECT_EQ(XlrdSheetNames(saved), XlrdSheetNames(source));
 }
 

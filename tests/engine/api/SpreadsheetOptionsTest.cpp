@@ -523,6 +523,43 @@ TEST(SpreadsheetOptions, PreservedDatesBuildTheCoreSetFromTheOpenedFile) {
   EXPECT_TRUE(fresh->FileProps().CoreProps->Title.empty());
 }
 
+// An xls save stamps the summary's creation and last-saved times with the
+// time of saving unless the switches keep them; olefile reads them.
+TEST(SpreadsheetOptions, XlsSaveStampsTheSummaryDatesUnlessKept) {
+  const auto path = biff8test::DataPath("properties", "lo_properties.xls");
+  constexpr const char* kDates = R"(
+import sys, datetime, olefile
+m = olefile.OleFileIO(sys.argv[1]).get_metadata()
+now = datetime.datetime.utcnow()
+def show(t):
+    return 'now' if abs((t - now).total_seconds()) < 600 else t.strftime('%Y-%m-%dT%H:%M:%S')
+print(show(m.create_time), show(m.last_saved_time))
+)";
+  struct Case {
+    bool KeepCreated, KeepModified;
+    const char* Expected;
+  };
+  const Case cases[] = {
+      {false, false, "now now\n"},
+      {true, false, "2021-05-06T07:08:09 now\n"},
+      {false, true, "now 2026-12-12T19:50:55\n"},
+      {true, true, "2021-05-06T07:08:09 2026-12-12T19:50:55\n"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    TDzvSpreadsheet book;
+    book.OpenFile(plat::FromUtf8(path.string()));
+    if (c.KeepCreated) book.SetPreserveCreationDate(true);
+    if (c.KeepModified) book.SetPreserveModifiedDate(true);
+    const auto saved = dir / "dates.xls";
+    book.AllowOverwritingFiles = true;
+    book.SaveToFile(plat::FromUtf8(saved.string()), TFileFormats::Xls, u'\t', nullptr);
+    const auto result = RunPython(dir, kDates, testing::Quote(saved));
+    ASSERT_EQ(result.ExitCode, 0) << result.Output;
+    EXPECT_EQ(result.Output, c.Expected) << c.KeepCreated << c.KeepModified;
+  }
+}
+
 TEST(SpreadsheetCells, ValuesForCalculation) {
   auto book = NewBook(2);
   book->Model().Sheet(1).Cells->SetCellValue(2, 1, TCellValue::FromNumber(5), -1);
