@@ -1,0 +1,214 @@
+// Conditional formats of .xlsx packages: what openpyxl reads from a package
+// it wrote (tests/data/xlsx/make_condfmts.py, with x14 rules added) and from
+// our copies of it, as .xlsx and through an .xls save, and the blocks the
+// rules are read into.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "engine/api/DzvSpreadsheet.h"
+#include "engine/biff8/Biff8TestSupport.h"
+#include "engine/biff8/CondFmtWriter.h"
+#include "engine/biff8/ConditionalFormatDXFList.h"
+#include "engine/biff8/Sheet.h"
+#include "engine/biff8/Workbook.h"
+#include "engine/biff8/WorkbookGlobals.h"
+#include "engine/core/DXFRecord.h"
+#include "engine/xlsx/XlsxPackageTestSupport.h"
+#include "platform/rtl/Exception.h"
+
+namespace dzv {
+namespace {
+
+using biff8test::DataPath;
+using biff8test::Quote;
+using biff8test::RunCommand;
+namespace fs = std::filesystem;
+
+std::vector<std::string> Lines(const std::string& output) {
+  std::vector<std::string> lines;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> Dump(const fs::path& file, const std::string& option = "") {
+  std::string output;
+  EXPECT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("xlsx", "dump_xlsx_condfmts.py")) + " " +
+                              Quote(file) + " " + option + " 2>/dev/null",
+                          output))
+      << output;
+  return Lines(output);
+}
+
+// The lines of the main form only.
+std::vector<std::string> MainRules(const std::vector<std::string>& lines) {
+  std::vector<std::string> main;
+  for (const std::string& line : lines)
+    if (line.rfind("x14\t", 0) != 0) main.push_back(line);
+  return main;
+}
+
+class XlsxConditionalFormats : public xlsxtest::TPackageSuite {
+ protected:
+  static void SetUpTestSuite() { MakePackages("make_condfmts.py"); }
+  static fs::path Source() { return folder_->File("condfmts.xlsx"); }
+
+  static fs::path SaveAs(const fs::path& from, const std::string& name, TFileFormats format) {
+    TDzvSpreadsheet book;
+    book.OpenFile(plat::FromUtf8(from.string()));
+    const fs::path copy = folder_->File(name);
+    book.SaveToFile(plat::FromUtf8(copy.string()), format, u'\t', nullptr);
+    return copy;
+  }
+};
+
+// The sheet keeps its rules as records, which hold no reference to another
+// sheet in a rule formula (it becomes #N/A) and no text rule whose operand
+// is a reference (it keeps its condition as an expression): the two x14
+// rules of the package come back in the main form so.
+std::vector<std::string> ExpectedCopy(const std::vector<std::string>& theirs) {
+  std::vector<std::string> expected = MainRules(theirs);
+  expected.push_back("Rules\tH2:H9\texpression\t\t20\t\t\t\t0\t\t\t\t\t0\tNOT(ISERROR(SEARCH($A$1,H2)))\t"
+                     "10|rgb00B050 - - -");
+  expected.push_back("Rules\tI3:I9 K3\texpression\t\t21\t\t\t\t0\t\t\t\t\t0\t#N/A<I3\t- ||rgbFFC7CE - -");
+  std::sort(expected.begin(), expected.end());
+  return expected;
+}
+
+TEST_F(XlsxConditionalFormats, OpenpyxlReadsTheSameRulesFromOurCopy) {
+  const std::vector<std::string> theirs = Dump(Source());
+  ASSERT_EQ(21u, theirs.size());
+  ASSERT_EQ(19u, MainRules(theirs).size());
+  const fs::path copy = SaveAs(Source(), "copy.xlsx", TFileFormats::Xlsx);
+  const std::vector<std::string> ours = Dump(copy);
+  EXPECT_EQ(ExpectedCopy(theirs), ours);
+  // Parts, relationships and the order of the sheet's children (the
+  // conditional formats repeat) pass the package lint.
+  EXPECT_EQ("", xlsxtest::Python("lint_xlsx.py", Quote(copy)));
+  // A second round through our reader and writer changes nothing.
+  EXPECT_EQ(ours, Dump(SaveAs(copy, "copy2.xlsx", TFileFormats::Xlsx)));
+}
+
+TEST_F(XlsxConditionalFormats, RulesReadIntoTheSheetsRecords) {
+  TDzvSpreadsheet book;
+  book.OpenFile(plat::FromUtf8(Source().string()));
+  TSheet& sheet = book.Model().Sheet(0);
+  TWorkbookGlobals& globals = *book.Model().Globals;
+  TConditionalFormatDXFList list;
+  TDXFRecordList dxfs;
+  ASSERT_TRUE(LoadSheetCondFmts(sheet.ConditionalFormats, SheetCondFmtRecordContext(globals), list, dxfs));
+  // Ten main blocks and the two blocks of the x14 rules.
+  ASSERT_EQ(12, list.GetCount());
+  int32_t rules = 0;
+  for (int32_t i = 0; i < list.GetCount(); ++i) rules += static_cast<int32_t>(list.GetItem(i).Rules.size());
+  EXPECT_EQ(21, rules);
+
+  const TConditionalFormatDXF& between = list.GetItem(0);
+  ASSERT_EQ(3u, between.Rules.size());
+  EXPECT_EQ(TConditionType::CellIs, between.Rules[0]->Kind);
+  EXPECT_EQ(TCellIsOperator::Between, between.Rules[0]->Operator);
+  EXPECT_TRUE(between.Rules[0]->StopIfTrue);
+  EXPECT_EQ(1, between.Rules[0]->Priority);
+  ASSERT_GE(between.Rules[0]->DxfIndex, 0);
+  const TDXFRecord& format = *dxfs.GetItem(between.Rules[0]->DxfIndex);
+  EXPECT_TRUE(format.ApplyFont.Tracking);
+  EXPECT_NE(0, format.Font.Style & FsBold);
+  ASSERT_EQ(TConditionType::IconSet, between.Rules[2]->Kind);
+  ASSERT_TRUE(between.Rules[2]->IconSet);
+  EXPECT_EQ(14, between.Rules[2]->IconSet->IconSet);  // 5Arrows
+  EXPECT_TRUE(between.Rules[2]->IconSet->Reverse);
+  EXPECT_EQ(5, between.Rules[2]->IconSet->Values->Count());
+
+  // The x14 blocks come last, with the ranges of their xm:sqref and the
+  // format given inline.
+  const TConditionalFormatDXF& text = list.GetItem(10);
+  ASSERT_EQ(1u, text.Rules.size());
+  EXPECT_EQ(20, text.Rules[0]->Priority);
+  ASSERT_GE(text.Rules[0]->DxfIndex, 0);
+  EXPECT_EQ(0x00B050u, dxfs.GetItem(text.Rules[0]->DxfIndex)->Font.Color.ToColor(nullptr).Argb & 0xFFFFFFu);
+  const TConditionalFormatDXF& other = list.GetItem(11);
+  ASSERT_EQ(1u, other.Rules.size());
+  EXPECT_EQ(2, other.Ranges.Count());
+}
+
+TEST_F(XlsxConditionalFormats, OurCopyWritesDataBarsInBothFormsUnderOneId) {
+  const fs::path copy = SaveAs(Source(), "bars.xlsx", TFileFormats::Xlsx);
+  const fs::path again = SaveAs(Source(), "bars2.xlsx", TFileFormats::Xlsx);
+  // The main rule names its x14 twin; each save gives the twins a new id.
+  const std::string script =
+      "/usr/bin/python3 -c \"import re, sys, zipfile; x = zipfile.ZipFile(sys.argv[1]).read("
+      "'xl/worksheets/sheet1.xml').decode(); m = re.findall(r'<x14:id>([^<]+)</x14:id>', x); "
+      "t = re.findall(r'<x14:cfRule type=.dataBar. id=.([^\\\"]+)', x); print(m == t and len(m) == 1, m[0])\" ";
+  std::string first;
+  std::string second;
+  ASSERT_EQ(0, RunCommand(script + Quote(copy), first)) << first;
+  ASSERT_EQ(0, RunCommand(script + Quote(again), second)) << second;
+  EXPECT_EQ(0u, first.rfind("True {", 0)) << first;
+  EXPECT_EQ(0u, second.rfind("True {", 0)) << second;
+  EXPECT_NE(first, second);
+}
+
+TEST_F(XlsxConditionalFormats, AnXlsCopyKeepsTheRules) {
+  const fs::path xls = SaveAs(Source(), "copy.xls", TFileFormats::Xls);
+  // Our reader takes the records back; saved as .xlsx openpyxl reads the
+  // same rules as from our .xlsx copy.
+  EXPECT_EQ(ExpectedCopy(Dump(Source())), Dump(SaveAs(xls, "fromxls.xlsx", TFileFormats::Xlsx)));
+  // xlrd opens the file with its formatting.
+  std::string output;
+  EXPECT_EQ(0, RunCommand("/usr/bin/python3 -c \"import sys, xlrd; b = xlrd.open_workbook(sys.argv[1], "
+                          "formatting_info=True); print(b.nsheets, b.sheet_by_index(0).nrows)\" " +
+                              Quote(xls) + " 2>&1",
+                          output))
+      << output;
+  EXPECT_EQ("2 9\n", output);
+}
+
+TEST_F(XlsxConditionalFormats, LibreOfficeReadsTheRulesOfTheXlsCopy) {
+  const fs::path xls = SaveAs(Source(), "lo.xls", TFileFormats::Xls);
+  const fs::path out = folder_->File("lo");
+  std::string output;
+  ASSERT_EQ(0, RunCommand("HOME=" + Quote(folder_->File("home")) + " soffice --headless --convert-to xlsx --outdir " +
+                              Quote(out) + " " + Quote(xls) + " 2>&1",
+                          output))
+      << output;
+  // LibreOffice writes the rules back in its own way, most as expressions:
+  // the ranges, kinds and formulas of the cell-value and expression rules
+  // are among its rules.
+  const auto keyed = [](const std::vector<std::string>& lines) {
+    std::vector<std::string> keys;
+    for (const std::string& line : MainRules(lines)) {
+      std::vector<std::string> f;
+      std::istringstream in(line);
+      for (std::string field; std::getline(in, field, '\t');) f.push_back(field);
+      if (f.size() > 14 && (f[2] == "cellIs" || f[2] == "expression"))
+        keys.push_back(f[1] + " " + f[2] + " " + f[3] + " " + f[14]);
+    }
+    std::sort(keys.begin(), keys.end());
+    return keys;
+  };
+  const std::vector<std::string> theirs = keyed(Dump(Source()));
+  ASSERT_EQ(4u, theirs.size());
+  const std::vector<std::string> lo = keyed(Dump(out / "lo.xlsx"));
+  EXPECT_TRUE(std::includes(lo.begin(), lo.end(), theirs.begin(), theirs.end())) << ::testing::PrintToString(lo);
+  // The generated conditions of the text rules went with the records.
+  EXPECT_TRUE(std::count(lo.begin(), lo.end(), "C2:C9 expression  NOT(ISERROR(SEARCH(\"ax\",C2)))"));
+}
+
+TEST_F(XlsxConditionalFormats, TheAutofilterIsWrittenWithItsColumns) {
+  const fs::path copy = SaveAs(Source(), "filter.xlsx", TFileFormats::Xlsx);
+  std::string output;
+  ASSERT_EQ(0, RunCommand("/usr/bin/python3 -c \"import sys, openpyxl; f = openpyxl.load_workbook(sys.argv[1])"
+                          "['Rules'].auto_filter; print(f.ref, len(f.filterColumn), f.filterColumn[0].colId, "
+                          "f.filterColumn[0].filters.filter)\" " +
+                              Quote(copy) + " 2>/dev/null",
+                          output))
+      << output;
+  EXPECT_EQ("A1:I9 1 2 ['ax', 'bx']\n", output);
+}
+
+}  // namespace
+}  // namespace dzv
