@@ -7,7 +7,14 @@ that only the x14 form can hold (added to the sheet part with zipfile, as
 openpyxl does not write them): a text rule whose operand is a reference, with
 its format inline, and an expression on another sheet, whose formulas count
 from the top-left cell of the ranges named after the rules. Colour scales,
-data bars and icon sets are there in the main form."""
+data bars and icon sets are there in the main form.
+
+condfmt_edges.xlsx (the sheet part written here): a block whose only rule has
+an unknown type, a block with an unknown and a known rule, a main data bar
+without attributes whose x14 twin (same id) sets its direction and lengths,
+an x14 colour scale of its own, an x14 list validation whose source lies on
+another sheet, and a rule on a 3-D reference read with the x14 ranges.
+condfmt_badformula.xlsx: an expression rule whose formula does not parse."""
 
 import os
 import sys
@@ -98,6 +105,60 @@ def main():
             if info.filename == 'xl/worksheets/sheet1.xml':
                 content = content.replace(b'</worksheet>', X14.encode() + b'</worksheet>')
             target.writestr(info, content)
+    make_edges(sys.argv[1])
+
+
+EDGE_SHEET = (
+    '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+    '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
+    'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" '
+    'xmlns:x14="http://schemas.microsoft.com/office/spreadsheetml/2009/9/main" '
+    'xmlns:xm="http://schemas.microsoft.com/office/excel/2006/main">'
+    '<sheetData><row r="1"><c r="A1"><v>1</v></c><c r="B1"><v>2</v></c></row></sheetData>'
+    '<conditionalFormatting sqref="A1:A5"><cfRule type="bogus" priority="1"><formula>1</formula></cfRule>'
+    '</conditionalFormatting>'
+    '<conditionalFormatting sqref="B1:B5"><cfRule type="bogus" priority="2"/>'
+    '<cfRule type="expression" priority="3"><formula>B1&gt;1</formula></cfRule></conditionalFormatting>'
+    '<conditionalFormatting sqref="C1:C5"><cfRule type="dataBar" priority="4"><dataBar>'
+    '<cfvo type="min"/><cfvo type="max"/><color rgb="FF638EC6"/></dataBar>'
+    '<extLst><ext uri="{B025F937-C7B1-47D3-B67F-A62EFF666E3E}"><x14:id>{0000000B-0000-0000-0000-000000000001}'
+    '</x14:id></ext></extLst></cfRule></conditionalFormatting>'
+    '<extLst>'
+    '<ext uri="{78C0D931-6437-407d-A8EE-F0AAD7539E65}"><x14:conditionalFormattings>'
+    '<x14:conditionalFormatting><x14:cfRule type="dataBar" id="{0000000B-0000-0000-0000-000000000001}">'
+    '<x14:dataBar minLength="0" maxLength="100" direction="rightToLeft" axisPosition="middle">'
+    '<x14:cfvo type="autoMin"/><x14:cfvo type="autoMax"/><x14:axisColor rgb="FF000000"/></x14:dataBar>'
+    '</x14:cfRule><xm:sqref>C1:C5</xm:sqref></x14:conditionalFormatting>'
+    '<x14:conditionalFormatting><x14:cfRule type="colorScale" priority="5" id="{0000000B-0000-0000-0000-000000000002}">'
+    '<x14:colorScale><x14:cfvo type="num"><xm:f>E1</xm:f></x14:cfvo><x14:cfvo type="max"/>'
+    '<x14:color rgb="FFFF0000"/><x14:color rgb="FF00FF00"/></x14:colorScale></x14:cfRule>'
+    '<xm:sqref>D2:D6</xm:sqref></x14:conditionalFormatting>'
+    '</x14:conditionalFormattings></ext>'
+    '<ext uri="{CCE6A557-97BC-4b89-ADB6-D9C93CAAB3DF}"><x14:dataValidations count="1">'
+    '<x14:dataValidation type="list" allowBlank="1" showErrorMessage="1">'
+    '<x14:formula1><xm:f>Lists!$A$1:$A$3</xm:f></x14:formula1><xm:sqref>F1:F4 H2</xm:sqref>'
+    '</x14:dataValidation></x14:dataValidations></ext>'
+    '</extLst></worksheet>')
+
+
+def make_edges(folder):
+    """The edge-case sheet and the one with a formula that does not parse,
+    each put in place of the first sheet of a two-sheet openpyxl book."""
+    book = openpyxl.Workbook()
+    book.active.title = 'Edges'
+    book.create_sheet('Lists')
+    base = os.path.join(folder, 'base.xlsx')
+    book.save(base)
+    bad = EDGE_SHEET.replace('<formula>B1&gt;1</formula>', '<formula>SUM(B1</formula>')
+    for name, sheet in (('condfmt_edges.xlsx', EDGE_SHEET), ('condfmt_badformula.xlsx', bad)):
+        with zipfile.ZipFile(base) as source:
+            items = [(info, source.read(info.filename)) for info in source.infolist()]
+        with zipfile.ZipFile(os.path.join(folder, name), 'w', zipfile.ZIP_DEFLATED) as target:
+            for info, content in items:
+                if info.filename == 'xl/worksheets/sheet1.xml':
+                    content = sheet.encode()
+                target.writestr(info, content)
+    os.remove(base)
 
 
 if __name__ == '__main__':

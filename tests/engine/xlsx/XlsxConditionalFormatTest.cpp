@@ -12,6 +12,7 @@
 #include "engine/biff8/Biff8TestSupport.h"
 #include "engine/biff8/CondFmtWriter.h"
 #include "engine/biff8/ConditionalFormatDXFList.h"
+#include "engine/biff8/DataValidation.h"
 #include "engine/biff8/Sheet.h"
 #include "engine/biff8/Workbook.h"
 #include "engine/biff8/WorkbookGlobals.h"
@@ -208,6 +209,61 @@ TEST_F(XlsxConditionalFormats, TheAutofilterIsWrittenWithItsColumns) {
                           output))
       << output;
   EXPECT_EQ("A1:I9 1 2 ['ax', 'bx']\n", output);
+}
+
+TEST_F(XlsxConditionalFormats, UnknownRulesAreSkippedAndX14TwinsMerge) {
+  TDzvSpreadsheet book;
+  book.OpenFile(plat::FromUtf8(folder_->File("condfmt_edges.xlsx").string()));
+  TSheet& sheet = book.Model().Sheet(0);
+  TConditionalFormatDXFList list;
+  TDXFRecordList dxfs;
+  ASSERT_TRUE(
+      LoadSheetCondFmts(sheet.ConditionalFormats, SheetCondFmtRecordContext(*book.Model().Globals), list, dxfs));
+  // A block of unknown rules only adds nothing; an unknown rule beside a
+  // known one is left out; the x14 data bar merges into its main twin; the
+  // x14 colour scale is a block of its own.
+  ASSERT_EQ(3, list.GetCount());
+  ASSERT_EQ(1u, list.GetItem(0).Rules.size());
+  EXPECT_EQ(TConditionType::Expression, list.GetItem(0).Rules[0]->Kind);
+  ASSERT_EQ(1u, list.GetItem(1).Rules.size());
+  const TConditionalFormatRuleDXF& bar = *list.GetItem(1).Rules[0];
+  ASSERT_EQ(TConditionType::DataBar, bar.Kind);
+  ASSERT_TRUE(bar.DataBar);
+  EXPECT_EQ(0, bar.DataBar->MinLength);
+  EXPECT_EQ(100, bar.DataBar->MaxLength);
+  ASSERT_EQ(1u, list.GetItem(2).Rules.size());
+  EXPECT_EQ(TConditionType::ColorScale, list.GetItem(2).Rules[0]->Kind);
+
+  // The x14 list on another sheet is in the sheet's validations.
+  TDataValidationInfo info;
+  TXlsCellRange range;
+  const TDataValidationContext context = sheet.DataValidationContext(0);
+  ASSERT_EQ(1, sheet.DataValidation.Count());
+  ASSERT_TRUE(sheet.DataValidation.GetInfoAtCell(1, 7, context, true, info, range));
+  EXPECT_EQ(3, info.ValidationType);
+  EXPECT_EQ(u"Lists!$A$1:$A$3", info.Formula1Text);
+  EXPECT_TRUE(sheet.DataValidation.GetInfoAtCell(3, 5, context, true, info, range));
+
+  // Written back: the colour scale's threshold counts from D2 again, the
+  // bar's lengths go to the x14 form only, the validation to the main form.
+  const fs::path copy = folder_->File("edges_copy.xlsx");
+  book.SaveToFile(plat::FromUtf8(copy.string()), TFileFormats::Xlsx, u'\t', nullptr);
+  std::string output;
+  ASSERT_EQ(0, RunCommand("/usr/bin/python3 -c \"import sys, openpyxl; ws = openpyxl.load_workbook(sys.argv[1])"
+                          "['Edges']; v = ws.data_validations.dataValidation[0]; print(v.formula1, v.sqref); "
+                          "r = [r for cf in ws.conditional_formatting for r in cf.rules]; "
+                          "print([(x.type, x.colorScale.cfvo[0].val) for x in r if x.colorScale]); "
+                          "print([(x.type, x.dataBar.minLength, x.dataBar.maxLength) for x in r if x.dataBar])\" " +
+                              Quote(copy) + " 2>/dev/null",
+                          output))
+      << output;
+  EXPECT_EQ("Lists!$A$1:$A$3 F1:F4 H2\n[('colorScale', 'E1')]\n[('dataBar', None, None)]\n", output);
+  EXPECT_EQ("", xlsxtest::Python("lint_xlsx.py", Quote(copy)));
+}
+
+TEST_F(XlsxConditionalFormats, AFormulaThatDoesNotParseStopsTheLoad) {
+  TDzvSpreadsheet book;
+  EXPECT_THROW(book.OpenFile(plat::FromUtf8(folder_->File("condfmt_badformula.xlsx").string())), plat::Exception);
 }
 
 }  // namespace
