@@ -15,6 +15,13 @@
 
 namespace dzv {
 
+namespace {
+
+// ct, cp, cce1 and cce2.
+constexpr size_t kCFFixedSize = 6;
+
+}  // namespace
+
 TCondFmtRecordContext SheetCondFmtRecordContext(TWorkbookGlobals& globals) {
   TCondFmtRecordContext context;
   context.Names = &globals.Names;
@@ -46,7 +53,9 @@ bool LoadSheetCondFmts(const TMiscRecordList& records, const TCondFmtRecordConte
         loader->AddCFEx(std::make_unique<TCFExRecord>(record.Data));
         break;
       case TCFRecord::kId:
-        if (loader) loader->AddCF(TCFRecord(record.Data));
+        // A CF without its fixed part (LibreOffice writes an empty one for
+        // a rule it cannot export) holds no rule.
+        if (loader && record.Data.size() >= kCFFixedSize) loader->AddCF(TCFRecord(record.Data));
         break;
       case TCF12Record::kId:
         if (loader) loader->AddCF12(TCF12Record(record.Data));

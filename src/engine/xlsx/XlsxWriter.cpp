@@ -317,6 +317,9 @@ class TXlsxWriter {
     TDXFRecordList condFmtDxfs;
     const bool hasCondFmts =
         LoadSheetCondFmts(sheet.ConditionalFormats, SheetCondFmtRecordContext(g_), condFmts, condFmtDxfs);
+    // Rules of records without a priority (CF records alone) take the
+    // first numbers, in block order; the others keep their order after them.
+    if (hasCondFmts) condFmts.RenumberPriorities();
     const TXlsxCondFmtWriteContext condFmtContext = CondFmtWriteContext(condFmtDxfs);
     if (hasCondFmts) WriteXlsxConditionalFormats(w_, condFmts, condFmtContext, false);
     WriteXlsxDataValidations(w_, sheet, sheet.DataValidationContext(sheetIndex));

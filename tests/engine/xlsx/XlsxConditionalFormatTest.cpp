@@ -199,6 +199,26 @@ TEST_F(XlsxConditionalFormats, LibreOfficeReadsTheRulesOfTheXlsCopy) {
   EXPECT_TRUE(std::count(lo.begin(), lo.end(), "C2:C9 expression  NOT(ISERROR(SEARCH(\"ax\",C2)))"));
 }
 
+TEST_F(XlsxConditionalFormats, RulesOfALibreOfficeXlsGetPrioritiesAndItsEmptyRuleIsLeftOut) {
+  const fs::path out = folder_->File("loxls");
+  std::string output;
+  ASSERT_EQ(0, RunCommand("HOME=" + Quote(folder_->File("home")) + " soffice --headless --convert-to xls --outdir " +
+                              Quote(out) + " " + Quote(Source()) + " 2>&1",
+                          output))
+      << output;
+  const fs::path copy = SaveAs(out / "condfmts.xls", "loxls.xlsx", TFileFormats::Xlsx);
+  ASSERT_EQ(0, RunCommand("/usr/bin/python3 -c \"import sys, openpyxl; ws = openpyxl.load_workbook(sys.argv[1])"
+                          "['Rules']; p = [r.priority for cf in ws.conditional_formatting for r in cf.rules]; "
+                          "print(len(p), len(set(p)) == len(p), min(p))\" " +
+                              Quote(copy) + " 2>/dev/null",
+                          output))
+      << output;
+  // The ten rules LibreOffice puts in CF records (which carry no priority)
+  // each get a priority of their own, the first 1. The empty CF record it
+  // writes for the x14 text rule is left out rather than stopping the save.
+  EXPECT_EQ("10 True 1\n", output);
+}
+
 TEST_F(XlsxConditionalFormats, TheAutofilterIsWrittenWithItsColumns) {
   const fs::path copy = SaveAs(Source(), "filter.xlsx", TFileFormats::Xlsx);
   std::string output;
