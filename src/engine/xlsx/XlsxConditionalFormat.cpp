@@ -321,7 +321,8 @@ plat::UString FormulaText(const TParsedTokenList* tokens, const TXlsxCondFmtWrit
 
 plat::UString CellA1(int32_t row, int32_t col) {
   plat::UString letters;
-  for (int32_t c = col + 1; c > 0; c = (c - 1) / 26) letters.insert(letters.begin(), static_cast<char16_t>(u'A' + (c - 1) % 26));
+  for (int32_t c = col + 1; c > 0; c = (c - 1) / 26)
+    letters.insert(letters.begin(), static_cast<char16_t>(u'A' + (c - 1) % 26));
   return letters + plat::IntToStr(row + 1);
 }
 
@@ -577,6 +578,8 @@ bool Writable(const TConditionalFormatRuleDXF& rule, bool x14) { return rule.Wri
 
 }  // namespace
 
+std::vector<TXlsCellRange> ReadXmSqref(TOpenXmlReader& reader) { return ParseRangeList(reader.ReadElementText()); }
+
 void ReadXlsxConditionalFormatting(TOpenXmlReader& reader, TConditionalFormatDXFList& list,
                                    const TXlsxCondFmtReadContext& context, bool x14) {
   const bool pivot = reader.GetAttributeAsBool(u"pivot", false);
@@ -595,7 +598,7 @@ void ReadXlsxConditionalFormatting(TOpenXmlReader& reader, TConditionalFormatDXF
       if (auto rule = ReadRule(reader, context, x14, x14 ? 0 : base.Top, x14 ? 0 : base.Left))
         rules.push_back(std::move(rule));
     } else if (name == u"sqref") {
-      for (const TXlsCellRange& r : ParseRangeList(reader.ReadElementText())) ranges.push_back(r);
+      for (const TXlsCellRange& r : ReadXmSqref(reader)) ranges.push_back(r);
     } else {
       reader.SkipTag();
     }

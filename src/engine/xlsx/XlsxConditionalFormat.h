@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
+
+#include "engine/core/CellRange.h"
 
 namespace dzv {
 
@@ -23,6 +26,10 @@ inline constexpr char16_t kX14CondFmtExtUri[] = u"{78C0D931-6437-407d-A8EE-F0AAD
 inline constexpr char16_t kX14ValidationExtUri[] = u"{CCE6A557-97BC-4b89-ADB6-D9C93CAAB3DF}";
 inline constexpr char16_t kX14Namespace[] = u"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main";
 inline constexpr char16_t kXmNamespace[] = u"http://schemas.microsoft.com/office/excel/2006/main";
+
+// The ranges of the xm:sqref element the reader stands on (0-based; ranges
+// outside the sheet are left out); moves past it.
+std::vector<TXlsCellRange> ReadXmSqref(TOpenXmlReader& reader);
 
 struct TXlsxCondFmtReadContext {
   IFormulaWorkbook* Workbook = nullptr;  // parses the formulas

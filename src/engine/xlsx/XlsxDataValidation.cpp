@@ -8,6 +8,7 @@
 #include "engine/containers/OpenXmlReader.h"
 #include "engine/containers/OpenXmlWriter.h"
 #include "engine/xlsx/XlsxChildren.h"
+#include "engine/xlsx/XlsxConditionalFormat.h"
 #include "engine/xlsx/XlsxFrameTags.h"
 
 namespace dzv {
@@ -88,18 +89,7 @@ void ReadDataValidation(TOpenXmlReader& reader, TSheet& sheet, const TDataValida
       } else if (name == u"formula2") {
         info.Formula2Text = ReadX14Formula(reader);
       } else if (name == u"sqref") {
-        const plat::UString text = reader.ReadElementText();
-        size_t pos = 0;
-        while (pos <= text.size()) {
-          size_t end = text.find(u' ', pos);
-          if (end == plat::UString::npos) end = text.size();
-          TXlsCellRange r = TXlsCellRange::ParseText(plat::UStringView(text).substr(pos, end - pos));
-          if (!r.IsNull()) {
-            r = TXlsCellRange::Create(r.Top - 1, r.Left - 1, r.Bottom - 1, r.Right - 1);
-            if (ValidRange(r)) ranges.push_back(r);
-          }
-          pos = end + 1;
-        }
+        for (const TXlsCellRange& r : ReadXmSqref(reader)) ranges.push_back(r);
       } else {
         reader.SkipTag();
       }
