@@ -1,6 +1,7 @@
 #include "engine/xlsx/XlsxConditionalFormat.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "engine/biff8/ConditionalFormatDXFList.h"
@@ -675,6 +676,27 @@ void WriteXlsxDxf(TOpenXmlWriter& w, IColorWorkbook* colors, const TDXFRecord& d
     TXlsxFillReaderWriter::WriteFill(colors, w, dxf.FillPattern, false, apply, true);
     w.WriteEndElement();
   }
+  const TDzvApplyCellAlignment& has = dxf.ApplyAlignment;
+  if (has.Horizontal || has.Vertical || has.TextRotation || has.WrapText || has.Indent || has.JustifyLastLine ||
+      has.ShrinkToFit || has.ReadingOrder || has.RelativeIndent) {
+    static constexpr const char16_t* kHorizontal[] = {u"general", u"left",    u"center",          u"right",
+                                                      u"fill",    u"justify", u"centerContinuous", u"distributed"};
+    static constexpr const char16_t* kVertical[] = {u"top", u"center", u"bottom", u"justify", u"distributed"};
+    const TDzvCellAlignment& a = dxf.Alignment;
+    const auto h = static_cast<size_t>(a.HAlignment);
+    const auto v = static_cast<size_t>(a.VAlignment);
+    w.WriteStartElement2(u"alignment", false);
+    if (has.Horizontal && h < std::size(kHorizontal)) w.WriteAttribute(u"horizontal", kHorizontal[h]);
+    if (has.Vertical && v < std::size(kVertical)) w.WriteAttribute(u"vertical", kVertical[v]);
+    if (has.TextRotation) w.WriteAttributeInt(u"textRotation", a.Rotation);
+    if (has.WrapText) w.WriteAttributeBool(u"wrapText", a.WrapText);
+    if (has.Indent) w.WriteAttributeInt(u"indent", a.Indent);
+    if (has.RelativeIndent) w.WriteAttributeInt(u"relativeIndent", a.RelativeIndent);
+    if (has.JustifyLastLine) w.WriteAttributeBool(u"justifyLastLine", a.JustifyLastLine);
+    if (has.ShrinkToFit) w.WriteAttributeBool(u"shrinkToFit", a.ShrinkToFit);
+    if (has.ReadingOrder) w.WriteAttributeInt(u"readingOrder", a.ReadingOrder);
+    w.WriteEndElement();
+  }
   if (dxf.ApplyBorders.Tracking && !dxf.Borders.IsNull()) {
     w.WriteStartElement2(u"border", false);
     TXlsxInnerBorders inner;
@@ -685,6 +707,12 @@ void WriteXlsxDxf(TOpenXmlWriter& w, IColorWorkbook* colors, const TDXFRecord& d
       inner.ApplyVertical = dxf.OutsideBorders->HasVertical;
     }
     TXlsxBorderReaderWriter::WriteBorder(colors, w, dxf.Borders, false, true, &inner, dxf.ApplyBorders);
+    w.WriteEndElement();
+  }
+  if (dxf.ApplyProtection.Locked || dxf.ApplyProtection.Hidden) {
+    w.WriteStartElement2(u"protection", false);
+    if (dxf.ApplyProtection.Locked) w.WriteAttributeBool(u"locked", dxf.Protection.Locked);
+    if (dxf.ApplyProtection.Hidden) w.WriteAttributeBool(u"hidden", dxf.Protection.Hidden);
     w.WriteEndElement();
   }
   w.WriteEndElement();

@@ -65,7 +65,8 @@ void WriteXlsxConditionalFormats(TOpenXmlWriter& writer, TConditionalFormatDXFLi
                                  const TXlsxCondFmtWriteContext& context, bool x14);
 // Writes a differential format as the dxf element (x14:dxf inline in an
 // x14 rule) with its font, number format (as numFmtId, which the caller
-// chose), fill and border; parts not flagged are left out.
+// chose), fill, alignment, border and protection; parts and attributes not
+// flagged are left out.
 void WriteXlsxDxf(TOpenXmlWriter& writer, IColorWorkbook* colors, const TDXFRecord& dxf, bool x14, int32_t numFmtId);
 
 // Whether any rule needs the x14 form.

@@ -288,3 +288,29 @@ TEST_F(XlsxConditionalFormats, AFormulaThatDoesNotParseStopsTheLoad) {
 
 }  // namespace
 }  // namespace dzv
+namespace dzv {
+namespace {
+
+TEST(XlsxDifferentialFormats, OpenpyxlReadsTheRulesFormatsFromOurCopy) {
+  biff8test::TempFolder folder;
+  TDzvSpreadsheet book;
+  book.OpenFile(plat::FromUtf8(DataPath("xlsx", "dxfs.xlsx").string()));
+  const fs::path copy = folder.File("dxfs.xlsx");
+  book.SaveToFile(plat::FromUtf8(copy.string()), TFileFormats::Xlsx, u'\t', nullptr);
+  const std::vector<std::string> theirs =
+      Lines(xlsxtest::Python("dump_xlsx_dxfs.py", Quote(DataPath("xlsx", "dxfs.xlsx"))));
+  const std::vector<std::string> ours = Lines(xlsxtest::Python("dump_xlsx_dxfs.py", Quote(copy)));
+  ASSERT_EQ(3u, theirs.size());
+  ASSERT_EQ(3u, ours.size());
+  // Font, fill and border of the first format, and the filter, as they were.
+  EXPECT_EQ(theirs[0], ours[0]);
+  EXPECT_EQ(theirs[2], ours[2]);
+  // The second format passes through the sheet's records: its theme tint
+  // keeps four places, "0.00%" is the built-in format 10 again, and the
+  // records carry no alignment or protection for a conditional format.
+  EXPECT_EQ(0u, ours[1].find("dxf\t1\t01|theme4-0.2500")) << ours[1];
+  EXPECT_NE(std::string::npos, ours[1].find("\tdarkGrid|rgb00FF00|rgb0000FF\t-\t10|0.00%\t")) << ours[1];
+}
+
+}  // namespace
+}  // namespace dzv
