@@ -219,6 +219,31 @@ TEST_F(XlsxConditionalFormats, RulesOfALibreOfficeXlsGetPrioritiesAndItsEmptyRul
   EXPECT_EQ("10 True 1\n", output);
 }
 
+TEST_F(XlsxConditionalFormats, LibreOfficeReadsEveryRuleOfOurCopy) {
+  const fs::path copy = SaveAs(Source(), "forlo.xlsx", TFileFormats::Xlsx);
+  const fs::path out = folder_->File("lo2");
+  std::string output;
+  ASSERT_EQ(0, RunCommand("HOME=" + Quote(folder_->File("home")) + " soffice --headless --convert-to xlsx --outdir " +
+                              Quote(out) + " " + Quote(copy) + " 2>&1",
+                          output))
+      << output;
+  // LibreOffice's copy of ours, read by openpyxl: every rule with its
+  // ranges and kind (LibreOffice writes the blanks rule as an expression).
+  std::vector<std::string> kinds;
+  for (const std::string& line : Dump(out / "forlo.xlsx", "nopriority")) {
+    std::istringstream in(line);
+    std::string sheet, ranges, kind;
+    std::getline(in, sheet, '\t');
+    std::getline(in, ranges, '\t');
+    std::getline(in, kind, '\t');
+    kinds.push_back(ranges + " " + kind);
+  }
+  EXPECT_EQ(21u, kinds.size());
+  for (const char* expected : {"B2:B9 iconSet", "A2:A9 iconSet", "J2:J9 colorScale", "F2:F9 dataBar", "E2:E9 top10",
+                               "D2:D9 timePeriod", "F2:F9 aboveAverage", "C2:C9 endsWith", "I3:I9 K3 expression"})
+    EXPECT_EQ(1, std::count(kinds.begin(), kinds.end(), expected)) << expected;
+}
+
 TEST_F(XlsxConditionalFormats, TheAutofilterIsWrittenWithItsColumns) {
   const fs::path copy = SaveAs(Source(), "filter.xlsx", TFileFormats::Xlsx);
   std::string output;
