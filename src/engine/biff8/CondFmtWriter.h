@@ -14,6 +14,8 @@
 namespace dzv {
 
 class IDataStream;
+class TMiscRecordList;
+class TWorkbookGlobals;
 struct TXlsCellRange;
 
 // Which rules of one CONDFMT went to its first, second and third CF record.
@@ -42,5 +44,16 @@ int64_t SaveCondFmts(const TConditionalFormatDXFList& list, const TDXFRecordList
                      const TCondFmtRecordContext& context, const TXlsCellRange& saveRange);
 int64_t CondFmtsSize(const TConditionalFormatDXFList& list, const TDXFRecordList& dxfs,
                      const TCondFmtRecordContext& context, const TXlsCellRange& saveRange);
+
+// What the records of a sheet of this workbook need.
+TCondFmtRecordContext SheetCondFmtRecordContext(TWorkbookGlobals& globals);
+// The blocks of a sheet's records (SheetCondFmtOps.cpp), their formats
+// moved to dxfs. False, with nothing read, when there is no CONDFMT or a
+// record is not a plain conditional-format record.
+bool LoadSheetCondFmts(const TMiscRecordList& records, const TCondFmtRecordContext& context,
+                       TConditionalFormatDXFList& list, TDXFRecordList& dxfs);
+// The records replaced by those of the blocks, whose rules index dxfs.
+void StoreSheetCondFmts(TMiscRecordList& records, const TConditionalFormatDXFList& list, const TDXFRecordList& dxfs,
+                        const TCondFmtRecordContext& context);
 
 }  // namespace dzv

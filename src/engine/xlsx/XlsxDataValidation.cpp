@@ -8,6 +8,7 @@
 #include "engine/containers/OpenXmlReader.h"
 #include "engine/containers/OpenXmlWriter.h"
 #include "engine/xlsx/XlsxChildren.h"
+#include "engine/xlsx/XlsxConditionalFormat.h"
 #include "engine/xlsx/XlsxFrameTags.h"
 
 namespace dzv {
@@ -49,7 +50,19 @@ void WriteCut(TOpenXmlWriter& w, plat::UStringView name, const plat::UString& te
   if (!text.empty()) w.WriteAttribute(name, plat::UStringView(text).substr(0, max));
 }
 
-void ReadDataValidation(TOpenXmlReader& reader, TSheet& sheet, const TDataValidationContext& context) {
+// The text of an x14 formula element: its xm:f child.
+plat::UString ReadX14Formula(TOpenXmlReader& reader) {
+  plat::UString text;
+  ReadChildren(reader, [&] {
+    if (reader.GetLocalName() == u"f")
+      text = reader.ReadElementText();
+    else
+      reader.SkipTag();
+  });
+  return text;
+}
+
+void ReadDataValidation(TOpenXmlReader& reader, TSheet& sheet, const TDataValidationContext& context, bool x14) {
   TDataValidationInfo info;
   info.ValidationType = CodeOf(kTypes, reader.GetAttribute(u"type"));
   info.Operator = CodeOf(kOperators, reader.GetAttribute(u"operator"));
@@ -68,6 +81,20 @@ void ReadDataValidation(TOpenXmlReader& reader, TSheet& sheet, const TDataValida
   for (const TXlsCellRange& r : reader.GetAttributeAsRangeList(u"sqref", false))
     if (ValidRange(r)) ranges.push_back(r);
   ReadChildren(reader, [&] {
+    if (x14) {
+      // x14:formula1 and x14:formula2 hold an xm:f; xm:sqref the ranges.
+      const plat::UStringView name = reader.GetLocalName();
+      if (name == u"formula1") {
+        info.Formula1Text = ReadX14Formula(reader);
+      } else if (name == u"formula2") {
+        info.Formula2Text = ReadX14Formula(reader);
+      } else if (name == u"sqref") {
+        for (const TXlsCellRange& r : ReadXmSqref(reader)) ranges.push_back(r);
+      } else {
+        reader.SkipTag();
+      }
+      return;
+    }
     switch (LookupValidationItem(reader.GetTagName())) {
       case xmltag::formula1: info.Formula1Text = reader.ReadElementText(); break;
       case xmltag::formula2: info.Formula2Text = reader.ReadElementText(); break;
@@ -92,7 +119,8 @@ void ReadDataValidation(TOpenXmlReader& reader, TSheet& sheet, const TDataValida
 
 }  // namespace
 
-void ReadXlsxDataValidations(TOpenXmlReader& reader, TSheet& sheet, const TDataValidationContext& context) {
+void ReadXlsxDataValidations(TOpenXmlReader& reader, TSheet& sheet, const TDataValidationContext& context,
+                             bool x14) {
   TDataValidationList& list = sheet.DataValidation;
   const bool disablePrompts = reader.GetAttributeAsBool(u"disablePrompts", false);
   const int64_t xWindow = reader.GetAttributeAsInt64(u"xWindow", 0);
@@ -101,8 +129,9 @@ void ReadXlsxDataValidations(TOpenXmlReader& reader, TSheet& sheet, const TDataV
   if (xWindow != 0) list.SetXWindow(static_cast<int32_t>(std::clamp<int64_t>(xWindow, -1, 65536)));
   if (yWindow != 0) list.SetYWindow(static_cast<int32_t>(std::clamp<int64_t>(yWindow, -1, 65536)));
   ReadChildren(reader, [&] {
-    if (LookupValidationItem(reader.GetTagName()) == xmltag::dataValidation)
-      ReadDataValidation(reader, sheet, context);
+    if (x14 ? reader.GetLocalName() == u"dataValidation"
+            : LookupValidationItem(reader.GetTagName()) == xmltag::dataValidation)
+      ReadDataValidation(reader, sheet, context, x14);
     else
       reader.SkipTag();
   });

@@ -9,10 +9,12 @@ class TOpenXmlWriter;
 class TSheet;
 struct TDataValidationContext;
 
-// Reads the dataValidations element the reader stands on; moves past it.
-// A window position outside 0 to 65535 is message 5; a formula that does
-// not parse raises the parser's error.
-void ReadXlsxDataValidations(TOpenXmlReader& reader, TSheet& sheet, const TDataValidationContext& context);
+// Reads the dataValidations element the reader stands on (x14: the form of
+// the sheet's extension list, whose formulas and ranges are xm elements);
+// moves past it. A window position outside 0 to 65535 is message 5; a
+// formula that does not parse raises the parser's error.
+void ReadXlsxDataValidations(TOpenXmlReader& reader, TSheet& sheet, const TDataValidationContext& context,
+                             bool x14 = false);
 
 // Writes the sheet's validations as a dataValidations element; nothing
 // when the sheet has none.

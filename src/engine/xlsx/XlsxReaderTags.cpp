@@ -97,6 +97,8 @@ static constexpr TXmlTagEntry kSheetRoot[] = {
 int32_t LookupSheetRoot(plat::UStringView name) { return LookupXmlTag(kSheetRoot, name); }
 
 static constexpr TXmlTagEntry kSheetChild[] = {
+    {-1933517195, xmltag::conditionalFormatting, u"conditionalFormatting"},
+    {-1729771362, xmltag::extLst, u"extLst"},
     {-1501843866, xmltag::smartTags, u"smartTags"},
     {-1224734565, xmltag::sortState, u"sortState"},
     {-1159110795, xmltag::ignoredErrors, u"ignoredErrors"},

@@ -6,6 +6,8 @@
 #include "engine/biff8/CellList.h"
 #include "engine/biff8/CellRecords.h"
 #include "engine/biff8/CellSlot.h"
+#include "engine/biff8/CondFmtWriter.h"
+#include "engine/biff8/ConditionalFormatDXFList.h"
 #include "engine/biff8/FormulaRecords.h"
 #include "engine/biff8/NameRecord.h"
 #include "engine/biff8/NameRecordList.h"
@@ -48,6 +50,7 @@
 #include "engine/xlsx/XlsxBorderReaderWriter.h"
 #include "engine/xlsx/XlsxChildren.h"
 #include "engine/xlsx/XlsxColor.h"
+#include "engine/xlsx/XlsxConditionalFormat.h"
 #include "engine/xlsx/XlsxDataValidation.h"
 #include "engine/xlsx/XlsxFillReaderWriter.h"
 #include "engine/xlsx/XlsxFontReaderWriter.h"
@@ -899,6 +902,11 @@ void TXlsxRecordLoader::ReadSheet(int32_t sheetIndex) {
 void TXlsxRecordLoader::ReadSheetElements(TSheet& sheet, int32_t sheetIndex) {
   const TXlsxFrameReadContext frame = FrameReadContext();
   SetSheetFrameReadDefaults(sheet);
+  TConditionalFormatDXFList condFmts;
+  TXlsxCondFmtReadContext condFmtContext;
+  condFmtContext.Workbook = formulas_;
+  condFmtContext.Dxfs = &book_->Globals->DXFs;
+  condFmtContext.ReadDxf = [this] { return ReadDxf(); };
   ReadChildren(reader_, [&] {
     if (VirtualStop()) return Skip(reader_);
     switch (LookupSheetChild(reader_.GetTagName())) {
@@ -911,9 +919,49 @@ void TXlsxRecordLoader::ReadSheetElements(TSheet& sheet, int32_t sheetIndex) {
         ReadXlsxDataValidations(reader_, sheet, context);
         break;
       }
+      case xmltag::conditionalFormatting:
+        ReadXlsxConditionalFormatting(reader_, condFmts, condFmtContext, false);
+        break;
+      case xmltag::extLst: ReadSheetExtLst(sheet, sheetIndex, condFmts, condFmtContext); break;
       default:
         if (!ReadSheetFrameElement(reader_, sheet, frame)) Skip(reader_);
         break;
+    }
+  });
+  condFmts.FreeRuleIds();
+  if (condFmts.GetCount() > 0) {
+    // The sheet keeps its conditional formats as records.
+    StoreSheetCondFmts(sheet.ConditionalFormats, condFmts, book_->Globals->DXFs,
+                       SheetCondFmtRecordContext(*book_->Globals));
+  }
+}
+
+// The extension items this reader knows: the x14 forms of conditional
+// formats and data validations. Other items are dropped.
+void TXlsxRecordLoader::ReadSheetExtLst(TSheet& sheet, int32_t sheetIndex, TConditionalFormatDXFList& condFmts,
+                                        const TXlsxCondFmtReadContext& condFmtContext) {
+  ReadChildren(reader_, [&] {
+    if (reader_.GetLocalName() != u"ext") return Skip(reader_);
+    const plat::UString uri = reader_.GetAttribute(u"uri");
+    if (plat::SameText(uri, kX14CondFmtExtUri)) {
+      ReadChildren(reader_, [&] {
+        if (reader_.GetLocalName() != u"conditionalFormattings") return Skip(reader_);
+        ReadChildren(reader_, [&] {
+          if (reader_.GetLocalName() == u"conditionalFormatting")
+            ReadXlsxConditionalFormatting(reader_, condFmts, condFmtContext, true);
+          else
+            Skip(reader_);
+        });
+      });
+    } else if (plat::SameText(uri, kX14ValidationExtUri)) {
+      ReadChildren(reader_, [&] {
+        if (reader_.GetLocalName() != u"dataValidations") return Skip(reader_);
+        TDataValidationContext context = sheet.DataValidationContext(sheetIndex);
+        context.Workbook = formulas_;
+        ReadXlsxDataValidations(reader_, sheet, context, true);
+      });
+    } else {
+      Skip(reader_);
     }
   });
 }

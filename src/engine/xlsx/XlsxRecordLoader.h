@@ -19,6 +19,8 @@ namespace dzv {
 class IFormulaWorkbook;
 class IWorkbookApi;
 class TCell;
+class TConditionalFormatDXFList;
+struct TXlsxCondFmtReadContext;
 class TCellList;
 class TOpenXmlReader;
 struct TPendingStructRef;
@@ -114,6 +116,8 @@ class TXlsxRecordLoader final : public TBaseXlsxRecordLoader {
   void ReadMergeCells(TSheet& sheet);
   void ReadAutoFilter(TSheet& sheet, int32_t sheetIndex);
   void ReadSheetData(TSheet& sheet, int32_t sheetIndex);
+  void ReadSheetExtLst(TSheet& sheet, int32_t sheetIndex, TConditionalFormatDXFList& condFmts,
+                       const TXlsxCondFmtReadContext& condFmtContext);
   void ReadRow(TSheet& sheet, int32_t sheetIndex, TSheetReadState& state);
   void ReadCell(TSheet& sheet, int32_t sheetIndex, int32_t row, TSheetReadState& state);
 

@@ -12,6 +12,8 @@
 #include "engine/biff8/CellRecordList.h"
 #include "engine/biff8/CellRecords.h"
 #include "engine/biff8/CellSlot.h"
+#include "engine/biff8/CondFmtWriter.h"
+#include "engine/biff8/ConditionalFormatDXFList.h"
 #include "engine/biff8/NameRecord.h"
 #include "engine/biff8/RowRecords.h"
 #include "engine/biff8/SharedStrings.h"
@@ -23,6 +25,7 @@
 #include "engine/containers/OpenXmlWriter.h"
 #include "engine/core/CellRange.h"
 #include "engine/core/CellValue.h"
+#include "engine/core/DXFRecord.h"
 #include "engine/core/DudoZovTrace.h"
 #include "engine/core/FontRecord.h"
 #include "engine/core/FormatPools.h"
@@ -35,6 +38,7 @@
 #include "engine/core/XFRecordList.h"
 #include "engine/formulas/TokensToText.h"
 #include "engine/xlsx/XlsxBorderReaderWriter.h"
+#include "engine/xlsx/XlsxConditionalFormat.h"
 #include "engine/xlsx/XlsxDataValidation.h"
 #include "engine/xlsx/XlsxFillReaderWriter.h"
 #include "engine/xlsx/XlsxFontReaderWriter.h"
@@ -45,6 +49,8 @@ namespace dzv {
 
 namespace {
 
+constexpr int32_t kMaxXlsxRow = 1048575;
+constexpr int32_t kMaxXlsxCol = 16383;
 constexpr char16_t kWorkbookPart[] = u"/xl/workbook.xml";
 constexpr char16_t kWorkbookType[] = u"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
 constexpr char16_t kMacroWorkbookType[] = u"application/vnd.ms-excel.sheet.macroEnabled.main+xml";
@@ -155,6 +161,9 @@ class TXlsxWriter {
   std::vector<int32_t> written_;
   std::vector<int32_t> newIndex_;
   std::vector<TSSTEntry*> strings_;
+  // The differential formats of the styles part, filled by the sheets.
+  TDXFRecordList dxfs_;
+  std::map<plat::UString, int32_t> dxfFormatIds_;
   int64_t stringCells_ = 0;
 
   IColorWorkbook* Colors() { return g_.FormatTables().ColorWorkbook(); }
@@ -300,13 +309,93 @@ class TXlsxWriter {
     WriteSheetData(cells);
     frame.WriteSheetProtection();
     frame.WriteProtectedRanges();
+    WriteAutoFilter(sheet, sheetIndex);
     WriteMergeCells(sheet);
+    // The sheet keeps its conditional formats as records; they are read
+    // into blocks for writing.
+    TConditionalFormatDXFList condFmts;
+    TDXFRecordList condFmtDxfs;
+    const bool hasCondFmts =
+        LoadSheetCondFmts(sheet.ConditionalFormats, SheetCondFmtRecordContext(g_), condFmts, condFmtDxfs);
+    // Rules of records without a priority (CF records alone) take the
+    // first numbers, in block order; the others keep their order after them.
+    if (hasCondFmts) condFmts.RenumberPriorities();
+    const TXlsxCondFmtWriteContext condFmtContext = CondFmtWriteContext(condFmtDxfs);
+    if (hasCondFmts) WriteXlsxConditionalFormats(w_, condFmts, condFmtContext, false);
     WriteXlsxDataValidations(w_, sheet, sheet.DataValidationContext(sheetIndex));
     frame.WriteHyperlinks();
     frame.WritePrintSettings();
     frame.WriteBreaks();
+    WriteSheetExtLst(hasCondFmts ? &condFmts : nullptr, condFmtContext);
     w_.WriteEndDocument();
     frame.WriteRelatedParts(rel.PartName, index + 1);
+  }
+
+  // The sheet's filter range with the filter's kept children.
+  void WriteAutoFilter(TSheet& sheet, int32_t sheetIndex) {
+    const TXlsCellRange range = sheet.GetAutoFilterRange(sheetIndex);
+    if (range.IsNull() || range.Top < 0 || range.Left < 0 || range.Bottom > kMaxXlsxRow ||
+        range.Right > kMaxXlsxCol || range.Bottom < range.Top || range.Right < range.Left)
+      return;
+    w_.WriteStartElement2(u"autoFilter", false);
+    w_.WriteAttribute(u"ref", RangeText(range));
+    w_.WriteFutureStorage(sheet.SortAndFilter.AutoFilter.FutureStorage.get());
+    w_.WriteEndElement();
+  }
+
+  TXlsxCondFmtWriteContext CondFmtWriteContext(const TDXFRecordList& dxfs) {
+    TXlsxCondFmtWriteContext context;
+    context.Globals = g_.GetFormulaGlobals();
+    context.Colors = Colors();
+    context.Dxfs = &dxfs;
+    context.MapDxf = [this, &dxfs](int32_t index) { return WrittenDxf(dxfs, index); };
+    context.WriteDxf = [this](const TDXFRecord& dxf) {
+      WriteXlsxDxf(w_, Colors(), dxf, true, DxfNumberFormatId(dxf));
+    };
+    return context;
+  }
+
+  // The index in the styles part's dxfs of a sheet's format; equal formats
+  // are written once.
+  int32_t WrittenDxf(const TDXFRecordList& dxfs, int32_t index) {
+    if (index < 0 || index >= dxfs.Count()) return -1;
+    std::unique_ptr<TBaseRecord> copy = dxfs.GetItem(index)->Clone(nullptr);
+    bool existed = false;
+    return dxfs_.FindOrAdd(std::unique_ptr<TDXFRecord>(static_cast<TDXFRecord*>(copy.release())), existed);
+  }
+
+  // A format's own id unless a cell format of the workbook uses that id
+  // for another text; then an id no format uses.
+  int32_t DxfNumberFormatId(const TDXFRecord& dxf) {
+    if (!dxf.NumberFormat) return 0;
+    const plat::UString& text = dxf.NumberFormat->Text();
+    const int32_t id = dxf.NumberFormat->FormatId();
+    if (id >= 0 && id < TFormatRecordList::kFirstOwnId && TFormatRecordList::GetBuiltInFormat(id) == text) return id;
+    if (id >= TFormatRecordList::kFirstOwnId) {
+      const TFormatRecord* own = g_.Formats.RecordAt(id);
+      if (own == nullptr || own->Text() == text) return id;
+    }
+    if (auto it = dxfFormatIds_.find(text); it != dxfFormatIds_.end()) return it->second;
+    int32_t next = std::max(TFormatRecordList::kFirstOwnId, g_.Formats.GetCount());
+    for (const auto& [_, used] : dxfFormatIds_) next = std::max(next, used + 1);
+    while (g_.Formats.RecordAt(next) != nullptr) ++next;
+    dxfFormatIds_[text] = next;
+    return next;
+  }
+
+  // The extension list: the x14 form of the conditional formats the main
+  // form cannot hold. Data validations are all written in the main form.
+  void WriteSheetExtLst(TConditionalFormatDXFList* condFmts, const TXlsxCondFmtWriteContext& condFmtContext) {
+    if (condFmts == nullptr || !XlsxConditionalFormatsNeedExtension(*condFmts)) return;
+    w_.WriteStartElement2(u"extLst", false);
+    w_.WriteStartElement2(u"ext", false);
+    w_.WriteAttributePrefixed(u"xmlns", u"x14", kX14Namespace, u"");
+    w_.WriteAttribute(u"uri", kX14CondFmtExtUri);
+    w_.WriteStartElementNS(u"conditionalFormattings", u"x14", false);
+    WriteXlsxConditionalFormats(w_, *condFmts, condFmtContext, true);
+    w_.WriteEndElement();
+    w_.WriteEndElement();
+    w_.WriteEndElement();
   }
 
   void WriteSheetData(TCellList& cells) {
@@ -519,6 +608,7 @@ class TXlsxWriter {
     WriteXfs(u"cellStyleXfs", g_.StyleXFs, true);
     WriteXfs(u"cellXfs", g_.CellXFs, false);
     WriteCellStyles();
+    WriteDxfs();
     w_.WriteEndDocument();
   }
 
@@ -612,6 +702,19 @@ class TXlsxWriter {
       case TVDzvAlignment::Distributed: return u"distributed";
       default: return u"bottom";
     }
+  }
+
+  // The formats the sheets' conditional formats use, in the order the
+  // sheets gave them their numbers.
+  void WriteDxfs() {
+    if (dxfs_.Count() == 0) return;
+    w_.WriteStartElement2(u"dxfs", false);
+    w_.WriteAttributeInt(u"count", dxfs_.Count());
+    for (int32_t i = 0; i < dxfs_.Count(); ++i) {
+      const TDXFRecord& dxf = *dxfs_.GetItem(i);
+      WriteXlsxDxf(w_, Colors(), dxf, false, DxfNumberFormatId(dxf));
+    }
+    w_.WriteEndElement();
   }
 
   void WriteCellStyles() {

@@ -83,7 +83,9 @@ def main(path):
         if root.tag == MAIN + 'worksheet':
             kids = [c.tag[len(MAIN):] for c in root if c.tag.startswith(MAIN)]
             positions = [ORDER.index(k) for k in kids]
-            if positions != sorted(positions) or len(set(kids)) != len(kids):
+            # conditionalFormatting is the one child that may repeat.
+            single = [k for k in kids if k != 'conditionalFormatting']
+            if positions != sorted(positions) or len(set(single)) != len(single):
                 faults.append('worksheet children out of order in %s: %s' % (name, kids))
             cells = [c for c in root.iter(MAIN + 'c')]
             shared_cells += sum(1 for c in cells if c.get('t') == 's')
