@@ -146,7 +146,7 @@ void TNoteRecord::DeleteShape(TDrawing& drawing) {
   TEscherSpgrContainerRecord* patriarch = data->Patriarch();
   TEscherRecord* root = data->FindRoot();
   if (patriarch == nullptr || root == nullptr || root == static_cast<TEscherRecord*>(patriarch) ||
-      root->Parent != patriarch)
+      root->Parent != patriarch || patriarch->ContainedRecords.IndexOf(root) < 0)
     DzvRaiseXlsError(EscherMsg::ErrLoadingEscher);
   patriarch->ContainedRecords.Remove(root);
 }
