@@ -1,7 +1,7 @@
 #pragma once
-// Stand-ins for the note list and the chart model: the notes and the chart
-// records are kept as read, in file order, and written back byte for byte in
-// their place, so comments and charts survive a load and a save.
+// Stand-in for the chart model: the chart records are kept as read, in file
+// order, and written back byte for byte in their place, so charts survive a
+// load and a save.
 
 #include <cstdint>
 #include <memory>
@@ -23,22 +23,6 @@ class TKeptRecords {
   int32_t Count() const { return Records.Count(); }
   void SaveToStream(IDataStream& writer, TSaveData* saveData) const { Records.SaveToStream(writer, saveData, 0); }
   int64_t TotalSize() const { return Records.TotalSize(); }
-};
-
-// The notes of a sheet (NOTE records). A note's cell follows the cells when
-// rows and columns are inserted, deleted or moved, and the note goes with
-// its cell; its comment box stays in the drawing.
-class TNoteList : public TKeptRecords {
- public:
-  // Inserts rowCount (colCount) copies of the range's rows (columns) at the
-  // band that starts at band's top (left); the notes are not copied.
-  void InsertRange(const TXlsCellRange& band, int32_t rowCount, int32_t colCount);
-  // Deletes rowCount (colCount) times the range's rows (columns) from its
-  // top (left), inside its columns (rows).
-  void DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount);
-  // The notes of range move to (newRow, newCol); notes the block lands on go.
-  void MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol);
-  void ClearRange(const TXlsCellRange& range);
 };
 
 // A chart's records from CHART through the END that closes it.

@@ -240,7 +240,7 @@ void TSheet::WriteSheet(IDataStream& writer, TSaveData* saveData, const TXlsCell
   if (whole) {
     Drawing->SaveToStream(writer, saveData);
     HeaderImages->SaveToStream(writer, saveData);
-    Notes.SaveToStream(writer, saveData);
+    Notes.SaveToStream(writer, saveData, TXlsCellRange::Null());
   }
   if (kind == skWorksheet) PivotViews.SaveToStream(writer, saveData, 0);
   if (!dialog) DConn.SaveToStream(writer, saveData);
@@ -291,7 +291,9 @@ void TSheet::CopyTo(TSheet& dest, TSheetInfo* sheetInfo) const {
   dest.Cells->CopyFrom(Cells.get(), sheetInfo);
   dest.Drawing->CopyFrom(*Drawing, sheetInfo);
   dest.HeaderImages->CopyFrom(*HeaderImages, sheetInfo);
-  CopyList(dest.Notes.Records, Notes.Records, sheetInfo);
+  dest.Notes.Clear();
+  dest.Notes.CopyFrom(&Notes, sheetInfo);
+  dest.Notes.BindShapes(*dest.Drawing, dest);
   CopyList(dest.PivotViews, PivotViews, sheetInfo);
   dest.DConn.DCon = CloneOptionalRecord(DConn.DCon, sheetInfo);
   CopyList(dest.DConn.Records, DConn.Records, sheetInfo);

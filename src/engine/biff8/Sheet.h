@@ -14,6 +14,7 @@
 #include "engine/biff8/DataValidation.h"
 #include "engine/biff8/HLinks.h"
 #include "engine/biff8/MergedCells.h"
+#include "engine/biff8/NoteList.h"
 #include "engine/biff8/SheetViewLists.h"
 #include "engine/biff8/WorkbookGlobals.h"
 

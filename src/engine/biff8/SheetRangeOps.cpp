@@ -20,7 +20,7 @@ void TSheet::InsertAndCopyRange(const TXlsCellRange& range, int32_t destRow, int
     list.InsertAndCopyRange(range, destRow, sheetInfo, insertMode, copyMode, colCount, rowCount, destCol);
   });
   const TXlsCellRange inserted = range.OffsetForInsertMode(destRow, destCol, insertMode);
-  Notes.InsertRange(inserted, rowCount, colCount);
+  Notes.InsertRange(range, insertMode, destRow, destCol, rowCount, colCount, &sheetInfo, *Drawing, *this);
   if (Window.Pane)
     Window.Pane->ArrangeInsert(inserted, rowCount, colCount, Window.Window2 && Window.Window2->GetIsFrozen());
   if (rowCount > 0 && SpansAllColumns(range))
@@ -36,7 +36,7 @@ void TSheet::DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t c
   DataValidation.DeleteRange(range, rowCount, sheetInfo, colCount);
   EditConditionalFormats(
       [&](TConditionalFormatDXFList& list) { list.DeleteRange(range, rowCount, sheetInfo, colCount); });
-  Notes.DeleteRange(range, rowCount, colCount);
+  Notes.DeleteNotes(range, rowCount, colCount, &sheetInfo, *Drawing, *this);
   if (Window.Pane)
     Window.Pane->ArrangeInsert(range, -rowCount, -colCount, Window.Window2 && Window.Window2->GetIsFrozen());
   if (rowCount > 0 && SpansAllColumns(range))
@@ -52,7 +52,7 @@ void TSheet::MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCo
   HLinks.MoveRange(range, newRow, sheetInfo, newCol);
   DataValidation.MoveRange(range, newRow, sheetInfo, newCol);
   EditConditionalFormats([&](TConditionalFormatDXFList& list) { list.MoveRange(range, newRow, sheetInfo, newCol); });
-  Notes.MoveRange(range, newRow, newCol);
+  Notes.MoveNotes(range, newRow, newCol, &sheetInfo, *Drawing, *this);
 }
 
 void TSheet::CopyRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, int32_t copyMode,
@@ -79,13 +79,13 @@ void TSheet::CopyRange(const TXlsCellRange& range, int32_t newRow, int32_t newCo
   // A copied note would need a comment box of its own in the drawing: the
   // notes of the block are not copied, but those the copy lands on go with
   // their cells.
-  Notes.ClearRange(range.Offset(newRow, newCol));
+  Notes.ClearNotes(range.Offset(newRow, newCol), *Drawing);
 }
 
 void TSheet::ClearRange(const TXlsCellRange& range) {
   if (Cells) Cells->ClearRange(range);
   HLinks.ClearRange(range);
-  Notes.ClearRange(range);
+  Notes.ClearNotes(range, *Drawing);
 }
 
 void TSheet::ClearRangeValues(const TXlsCellRange& range) {

@@ -196,6 +196,7 @@ void TWorkbook::AfterLoad() {
   for (int32_t i = 0; i < SheetCount(); ++i) {
     TSheet& sheet = Sheet(i);
     sheet.Cells->SetDefaultRowHeightRecord(sheet.SheetGlobals.DefaultRowHeight.get());
+    sheet.Notes.BindShapes(*sheet.Drawing, sheet);
   }
   Loaded = true;
 }

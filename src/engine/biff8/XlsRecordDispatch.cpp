@@ -568,7 +568,7 @@ void TBinRecordLoader::DispatchBiff8(std::unique_ptr<TxBaseRecord> r, TRCX& rcx)
     }
 
     // Kept sheet parts.
-    case 0x001C: if (s) s->Notes.Add(std::move(r)); return;
+    case 0x001C: if (s) s->Notes.LoadNote(*r); return;
     case 0x00E5: if (s) s->MergedCells.LoadFromRecord(*r, nullptr); return;
     case 0x00E9: if (s) Replace(s->BgPic, TBgPicRecord::CreateFromBiff8(*r)); return;
     case 0x00EC:

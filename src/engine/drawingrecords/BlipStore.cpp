@@ -179,20 +179,29 @@ int32_t TEscherBSERecord::CompareRec(const TEscherRecord* other) const {
   return 0;
 }
 
-void TEscherBSERecord::AddRef() { BytesIncUInt32(Data, kCRefOffset, 1); }
+void TEscherBSERecord::AddRef() {
+  BytesIncUInt32(Data, kCRefOffset, 1);
+  if (holders_ < UINT32_MAX) ++holders_;
+}
 
 void TEscherBSERecord::Release() {
+  if (holders_ > 0) --holders_;
   const uint32_t refs = References();
   if (refs > 0) BytesSetUInt32(Data, kCRefOffset, refs - 1);
-  if (refs <= 1 && DwgGroupCache != nullptr && DwgGroupCache->BStore != nullptr)
+  if (refs <= 1 && holders_ == 0 && DwgGroupCache != nullptr && DwgGroupCache->BStore != nullptr)
     DwgGroupCache->BStore->ContainedRecords.Remove(this);  // frees this record
 }
 
 uint32_t TEscherBSERecord::References() const { return static_cast<uint32_t>(BytesGetUInt32(Data, kCRefOffset)); }
 
 void TEscherBSERecord::NoteLoadedReference() {
-  if (loadedReferences_ < UINT32_MAX) ++loadedReferences_;
-  if (References() < loadedReferences_) AddRef();
+  if (holders_ < UINT32_MAX) ++holders_;
+  if (References() < holders_) BytesSetUInt32(Data, kCRefOffset, holders_);
+}
+
+void TEscherBSERecord::HandOverToLoad() {
+  if (holders_ > 0) --holders_;
+  if (References() > 0) BytesSetUInt32(Data, kCRefOffset, References() - 1);
 }
 
 void TEscherBSERecord::CopyFromData(const plat::TBytes& prefix, const plat::TBytes& blipHeader,

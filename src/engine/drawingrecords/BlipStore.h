@@ -72,15 +72,29 @@ class TEscherBSERecord : public TEscherDataRecord {
   std::unique_ptr<TEscherRecord> Clone() const override;
   int32_t CompareRec(const TEscherRecord* other) const override;
 
+  // A property table takes the entry: one reference and one holder more.
   void AddRef();
-  // One reference less; at none the record leaves the store and is freed.
+  // A holder gives the entry back: one reference less; when no reference
+  // and no holder remain, the record leaves the store and is freed. An
+  // entry is never freed while a property table still holds it.
   void Release();
   uint32_t References() const;
   // A shape read from a file points at the entry. The count read with the
   // entry already holds the file's shapes; where it holds fewer than point
-  // at it (a damaged file), it is raised, so that freeing those shapes one
-  // by one cannot free the picture while a shape still shows it.
+  // at it (a damaged file, or tables that took the entry before), it is
+  // raised to the holders, so that freeing those shapes one by one cannot
+  // free the picture while a shape still shows it.
   void NoteLoadedReference();
+  // Gives back the reference a new table took only to keep the entry in the
+  // store until the table's own properties load (which count it again);
+  // frees nothing.
+  void HandOverToLoad();
+  // A holder freed with its whole drawing: the count stays as it is.
+  void ForgetHolder() {
+    if (holders_ > 0) --holders_;
+  }
+  // The property tables that hold the entry now.
+  uint32_t Holders() const { return holders_; }
   // Fills a record made with room for the 36-byte prefix, the blip header
   // and the picture; any other size is message 0.
   void CopyFromData(const plat::TBytes& prefix, const plat::TBytes& blipHeader, const plat::TBytes& picture);
@@ -89,7 +103,7 @@ class TEscherBSERecord : public TEscherDataRecord {
   TXlsImgType GetImageType() const;
 
  private:
-  uint32_t loadedReferences_ = 0;
+  uint32_t holders_ = 0;
 };
 
 }  // namespace dzv

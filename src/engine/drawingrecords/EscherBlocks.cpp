@@ -5,6 +5,7 @@
 #include <span>
 
 #include "engine/core/ByteRoutines.h"
+#include "engine/drawingrecords/BlipStore.h"
 #include "engine/drawingrecords/EscherOPT.h"
 
 namespace dzv {
@@ -66,7 +67,12 @@ std::unique_ptr<TEscherOPTRecord> MakeFromBlock(std::span<const TBlockEntry> blo
   auto record = std::make_unique<TEscherOPTRecord>(TEscherRecordHeader::Make(3, n, kEscherOPTId, 6LL * n), groupCache,
                                                    dwgCache, parent);
   uint32_t pib = 0;
-  if (picture != nullptr) pib = static_cast<uint32_t>(record->AddBlip(*picture, pictureType)) + 1;
+  if (picture != nullptr) {
+    const int32_t index = record->AddBlip(*picture, pictureType);
+    pib = static_cast<uint32_t>(index) + 1;
+    // The table's load below counts its reference.
+    static_cast<TEscherBSERecord*>(groupCache->BStore->ContainedRecords[index])->HandOverToLoad();
+  }
   plat::TBytes bytes(static_cast<size_t>(6 * n));
   for (int32_t i = 0; i < n; ++i) {
     const TBlockEntry& e = block[static_cast<size_t>(i)];

@@ -168,6 +168,13 @@ TEscherOPTRecord::~TEscherOPTRecord() {
   if (CacheAlive()) {
     ReleaseBlips();
     LeaveCaches();
+  } else if (DwgGroupCache != nullptr && DwgGroupCache->BStore != nullptr) {
+    // The whole drawing goes and the counts stay; the store, still there,
+    // no longer waits for these holders.
+    for (int32_t id : BlipIds) {
+      auto it = Options.find(id);
+      if (it != Options.end() && it->second.IsBlip() && it->second.Blip != nullptr) it->second.Blip->ForgetHolder();
+    }
   }
   if (auto* sp = dynamic_cast<TEscherSpContainerRecord*>(Parent); sp != nullptr && sp->OPT == this)
     sp->OPT = nullptr;

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 
-#include "engine/biff8/PassThroughParts.h"
+#include "engine/biff8/Sheet.h"
 #include "engine/core/Biff8Strings.h"
 #include "engine/core/DzvConsts.h"
 #include "engine/core/TxBaseRecord.h"
 #include "engine/core/XlsMessages.h"
+#include "engine/drawingrecords/ClientAnchorRecords.h"
 #include "engine/drawingrecords/ClientDataRecords.h"
 #include "engine/drawingrecords/DrawingCaches.h"
+#include "engine/drawingrecords/EscherMessages.h"
+#include "engine/drawingrecords/MsObj.h"
 #include "engine/drawingrecords/SheetDrawing.h"
 #include "engine/drawingrecords/ShapeRecords.h"
 #include "engine/drawingrecords/TextBoxData.h"
@@ -18,6 +21,8 @@ namespace dzv {
 
 namespace {
 constexpr int32_t kFixedSize = 8;
+// The object type of a comment's shape.
+constexpr int32_t kCommentObjType = 25;
 }  // namespace
 
 plat::UString NoteAuthorToSave(plat::UStringView author) {
@@ -37,21 +42,13 @@ int32_t TNoteAuthorList::IndexOf(const plat::UString& author) const {
 }
 
 TNoteData ReadNoteRecord(const TxBaseRecord& record) {
-  if (record.DataSize() < kFixedSize + 2) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
+  const std::unique_ptr<TBaseNoteRecord> read = TBaseNoteRecord::Create(record);
   TNoteData note;
   note.Row = record.GetUInt16(0);
   note.Col = record.GetUInt16(2);
-  note.Flags = record.GetUInt16(4);
-  note.ObjId = record.GetUInt16(6);
-  const std::span<const uint8_t> body(record.Data.data(), record.Data.size());
-  try {
-    if (GetBiff8StrLen(true, body, kFixedSize) > static_cast<int64_t>(body.size()) - kFixedSize)
-      DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
-    int64_t size = 0;
-    ReadBiff8UnicodeString(true, body, kFixedSize, size, note.Author);
-  } catch (const plat::ERangeError&) {
-    DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
-  }
+  note.Flags = read->Grbit;
+  note.ObjId = read->IdObj;
+  note.Author = read->Author;
   return note;
 }
 
@@ -72,35 +69,104 @@ plat::TBytes NoteRecordBody(const TNoteData& note) {
 
 std::vector<TNoteData> NotesOf(const TNoteList& list) {
   std::vector<TNoteData> out;
-  for (int32_t i = 0; i < list.Count(); ++i) {
-    const auto* record = dynamic_cast<const TxBaseRecord*>(list.Records[i]);
-    if (record != nullptr && record->Id == TNoteData::kRecordId) out.push_back(ReadNoteRecord(*record));
-  }
+  list.ForEach([&](int32_t row, int32_t col, const TBaseNoteRecord& note) {
+    out.push_back(TNoteData{row, col, note.Grbit, note.IdObj, note.Author});
+  });
   return out;
 }
 
 TNoteAuthorList BuildAuthorList(const TNoteList& list) {
-  std::vector<TNoteData> notes = NotesOf(list);
-  std::stable_sort(notes.begin(), notes.end(), [](const TNoteData& a, const TNoteData& b) {
-    return a.Row != b.Row ? a.Row < b.Row : a.Col < b.Col;
-  });
   TNoteAuthorList authors;
-  for (const TNoteData& note : notes) authors.Add(NoteAuthorToSave(note.Author));
+  list.ForEach([&](int32_t, int32_t, const TBaseNoteRecord& note) { authors.Add(note.GetAuthorForSave()); });
   return authors;
 }
 
 void SetNoteAuthor(TNoteList& list, int32_t index, plat::UStringView author) {
   int32_t seen = 0;
-  for (int32_t i = 0; i < list.Count() && index >= 0; ++i) {
-    auto* record = dynamic_cast<TxBaseRecord*>(list.Records[i]);
-    if (record == nullptr || record->Id != TNoteData::kRecordId) continue;
-    if (seen++ != index) continue;
-    TNoteData note = ReadNoteRecord(*record);
-    note.Author = NoteAuthorToSave(author);
-    record->Data = NoteRecordBody(note);
-    return;
+  bool set = false;
+  list.ForEach([&](int32_t, int32_t, TBaseNoteRecord& note) {
+    if (seen++ != index) return;
+    note.Author = plat::UString(author);
+    set = true;
+  });
+  if (!set) throw plat::ERangeError("Note index out of range");
+}
+
+namespace {
+
+TEscherClientDataRecord* ClientDataOf(const TDrawing& drawing, int32_t objId) {
+  const auto* escher = dynamic_cast<const TEscherDrawing*>(&drawing);
+  if (escher == nullptr || !escher->Stream().DwgCache().ObjCache) return nullptr;
+  return escher->Stream().DwgCache().ObjCache->FindById(objId);
+}
+
+std::unique_ptr<TBaseNoteRecord> CreateNote() { return std::make_unique<TNoteRecord>(); }
+
+}  // namespace
+
+void InstallNoteRecords() { TBaseNoteRecord::SetFactory(&CreateNote); }
+void UninstallNoteRecords() { TBaseNoteRecord::SetFactory(nullptr); }
+
+TNoteRecord::TNoteRecord() = default;
+TNoteRecord::~TNoteRecord() = default;
+
+TEscherClientDataRecord* TNoteRecord::FindShape(const TDrawing& drawing) const {
+  TEscherClientDataRecord* data = ClientDataOf(drawing, IdObj);
+  const auto* obj = data != nullptr ? dynamic_cast<const TMsObj*>(data->ClientData.get()) : nullptr;
+  return obj != nullptr && obj->GetObjType() == kCommentObjType ? data : nullptr;
+}
+
+TEscherImageAnchorRecord* TNoteRecord::FindAnchor(const TDrawing& drawing) const {
+  TEscherClientDataRecord* data = FindShape(drawing);
+  const auto* shape = data != nullptr ? dynamic_cast<const TEscherSpContainerRecord*>(data->Parent) : nullptr;
+  return shape != nullptr ? dynamic_cast<TEscherImageAnchorRecord*>(shape->ClientAnchor) : nullptr;
+}
+
+void TNoteRecord::BindShape(TDrawing& drawing, const TSheet& sheet, int32_t row, int32_t col) {
+  KeptPosition.reset();
+  TEscherImageAnchorRecord* anchor = FindAnchor(drawing);
+  if (anchor == nullptr) return;
+  anchor->NoteAnchor = true;
+  if (anchor->Absolute) return;
+  const TSheetAnchorSizes sizes(sheet);
+  KeptPosition = std::make_unique<TAbsoluteAnchorRect>(anchor->GetRelativeRect(sizes, row, col));
+}
+
+void TNoteRecord::RestorePosition(TDrawing& drawing, const TSheet& sheet, int32_t row, int32_t col) {
+  if (!KeptPosition) return;
+  TEscherImageAnchorRecord* anchor = FindAnchor(drawing);
+  if (anchor == nullptr) return;
+  const TSheetAnchorSizes sizes(sheet);
+  anchor->SetRelativeRect(*KeptPosition, sizes, row, col);
+}
+
+void TNoteRecord::DeleteShape(TDrawing& drawing) {
+  TEscherClientDataRecord* data = FindShape(drawing);
+  if (data == nullptr) return;
+  TEscherSpgrContainerRecord* patriarch = data->Patriarch();
+  TEscherRecord* root = data->FindRoot();
+  if (patriarch == nullptr || root == nullptr || root == static_cast<TEscherRecord*>(patriarch) ||
+      root->Parent != patriarch || patriarch->ContainedRecords.IndexOf(root) < 0)
+    DzvRaiseXlsError(EscherMsg::ErrLoadingEscher);
+  patriarch->ContainedRecords.Remove(root);
+}
+
+plat::UString TNoteRecord::GetText(const TDrawing& drawing) const {
+  const TEscherClientDataRecord* data = FindShape(drawing);
+  if (data == nullptr || data->Parent == nullptr) return {};
+  const TEscherContainerRecord& shape = *data->Parent;
+  for (int32_t i = 0; i < shape.ContainedRecords.Count(); ++i) {
+    const auto* box = dynamic_cast<const TEscherClientTextBoxRecord*>(shape.ContainedRecords[i]);
+    if (box != nullptr && box->ClientData) return box->Txo().Text.GetValue();
   }
-  throw plat::ERangeError("Note index out of range");
+  return {};
+}
+
+std::unique_ptr<TBaseRecord> TNoteRecord::ShallowClone() const {
+  auto copy = std::make_unique<TNoteRecord>();
+  CopyFieldsTo(*copy);
+  if (KeptPosition) copy->KeptPosition = KeptPosition->Clone();
+  return copy;
 }
 
 plat::UString NoteText(const TDrawing& drawing, int32_t objId) {

@@ -1,18 +1,49 @@
 #pragma once
-// The NOTE records of a sheet: the cell of a comment, whether its box is
-// shown, the id of the object that holds its text, and its author.
+// The notes of a sheet bound to their comment shapes: the note finds its
+// shape in the sheet's drawing by object id, keeps where its box lies beside
+// its cell and puts it back there after rows and columns moved, reads the
+// comment's text from the shape's text box, and takes the shape out of the
+// drawing when the note goes. Also the NOTE record body as data, and the
+// list of a sheet's note authors.
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
+#include "engine/biff8/NoteList.h"
 #include "platform/rtl/UString.h"
 
 namespace dzv {
 
 class TxBaseRecord;
 class TDrawing;
-class TNoteList;
+class TEscherClientDataRecord;
+class TEscherImageAnchorRecord;
+struct TAbsoluteAnchorRect;
+
+// A note of a sheet with a drawing layer.
+class TNoteRecord final : public TBaseNoteRecord {
+ public:
+  TNoteRecord();
+  ~TNoteRecord() override;
+
+  // Where the comment box lies relative to the note's cell, kept when the
+  // note was bound; none without an anchor.
+  std::unique_ptr<TAbsoluteAnchorRect> KeptPosition;
+
+  // The client data of the note's comment shape in drawing: the shape of
+  // the note's object id when it is a comment; none otherwise.
+  TEscherClientDataRecord* FindShape(const TDrawing& drawing) const;
+  // The anchor of that shape, or none.
+  TEscherImageAnchorRecord* FindAnchor(const TDrawing& drawing) const;
+
+  void BindShape(TDrawing& drawing, const TSheet& sheet, int32_t row, int32_t col) override;
+  void RestorePosition(TDrawing& drawing, const TSheet& sheet, int32_t row, int32_t col) override;
+  void DeleteShape(TDrawing& drawing) override;
+  plat::UString GetText(const TDrawing& drawing) const override;
+  std::unique_ptr<TBaseRecord> ShallowClone() const override;
+};
 
 struct TNoteData {
   static constexpr int32_t kRecordId = 0x001C;
@@ -47,6 +78,10 @@ class TNoteAuthorList {
   std::unordered_map<plat::UString, int32_t> index_;
 };
 
+// Installs TNoteRecord as the class of the notes the record model loads.
+void InstallNoteRecords();
+void UninstallNoteRecords();
+
 // Reads a NOTE record; a body too short for its fields is message 4.
 TNoteData ReadNoteRecord(const TxBaseRecord& record);
 
@@ -54,7 +89,7 @@ TNoteData ReadNoteRecord(const TxBaseRecord& record);
 // it), ending with the pad byte the format writes after the author.
 plat::TBytes NoteRecordBody(const TNoteData& note);
 
-// The notes of a sheet's list, in the order of their records.
+// The notes of a sheet's list, row by row and column by column.
 std::vector<TNoteData> NotesOf(const TNoteList& list);
 
 // The authors of the notes of list as they are saved (NoteAuthorToSave),
@@ -62,8 +97,8 @@ std::vector<TNoteData> NotesOf(const TNoteList& list);
 TNoteAuthorList BuildAuthorList(const TNoteList& list);
 
 // Gives the index-th note of list (counted as NotesOf counts them) a new
-// author, stored as NoteAuthorToSave gives it. An index outside the notes is
-// plat::ERangeError.
+// author, kept whole and saved as NoteAuthorToSave gives it. An index
+// outside the notes is plat::ERangeError.
 void SetNoteAuthor(TNoteList& list, int32_t index, plat::UStringView author);
 
 // The text of a note: that of the text box after the OBJ record of objId in

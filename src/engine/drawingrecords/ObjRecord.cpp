@@ -3,7 +3,6 @@
 #include <array>
 
 #include "engine/biff8/NameRecordList.h"
-#include "engine/biff8/RecordLoader.h"
 #include "engine/containers/FutureStorage.h"
 #include "engine/core/ByteRoutines.h"
 #include "engine/core/DataStream.h"
@@ -341,11 +340,6 @@ void TObjRecord::ArrangeCopySheet(const TSheetInfo& info) {
 }
 void TObjRecord::UpdateDeletedRanges(TCoreDeletedRanges& deleted) {
   for (auto& s : Subrecords) s->UpdateDeletedRanges(deleted);
-}
-
-std::unique_ptr<TBaseRecord> LoadObjRecord(std::unique_ptr<TxBaseRecord> obj, TBaseRecordLoader& loader) {
-  IFormulaNameList* names = loader.GetNames();
-  return TObjRecord::Create(obj->Continue, loader.GetFunctionCache(), names, obj->Data);
 }
 
 }  // namespace dzv

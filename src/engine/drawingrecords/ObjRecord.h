@@ -14,10 +14,8 @@
 
 namespace dzv {
 
-class TBaseRecordLoader;
 class TContinueRecord;
 class TCoreDeletedRanges;
-class TxBaseRecord;
 
 class TObjRecord final : public TBaseRecord {
  public:
@@ -116,9 +114,5 @@ class TObjRecord final : public TBaseRecord {
   // The sub-record inserted last (while reading: the one read before).
   const TObjSubrecord* lastInserted_ = nullptr;
 };
-
-// The OBJ record of obj as read by loader, its formulas read with the
-// loader's names and function cache.
-std::unique_ptr<TBaseRecord> LoadObjRecord(std::unique_ptr<TxBaseRecord> obj, TBaseRecordLoader& loader);
 
 }  // namespace dzv

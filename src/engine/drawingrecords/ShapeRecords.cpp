@@ -329,10 +329,13 @@ std::unique_ptr<TEscherRecord> TEscherSpgrContainerRecord::CopyTo(int32_t rowOff
                                                                   TCoreSheetInfo* copyContext,
                                                                   TEscherDwgGroupCache* groupCache,
                                                                   TEscherDwgCache* dwgCache) {
-  std::unique_ptr<TEscherRecord> copy =
-      TEscherContainerRecord::CopyTo(rowOffset, colOffset, copyContext, groupCache, dwgCache);
-  if (dwgCache != nullptr && dwgCache->Patriarch == nullptr)
-    dwgCache->Patriarch = static_cast<TEscherSpgrContainerRecord*>(copy.get());
+  // The first group of a copied drawing is its patriarch, before the groups
+  // inside it are copied.
+  std::unique_ptr<TEscherRecord> copy = CopyBase(copyContext, groupCache, dwgCache);
+  auto* group = static_cast<TEscherSpgrContainerRecord*>(copy.get());
+  if (dwgCache != nullptr && dwgCache->Patriarch == nullptr) dwgCache->Patriarch = group;
+  group->ContainedRecords.CopyFrom(ContainedRecords, rowOffset, colOffset, copyContext, groupCache, dwgCache, group);
+  if (copyContext == nullptr) SetCopiedTo(nullptr, TCopyStamp());
   return copy;
 }
 

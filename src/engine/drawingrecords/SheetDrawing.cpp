@@ -14,6 +14,7 @@
 #include "engine/drawingrecords/ClientDataRecords.h"
 #include "engine/drawingrecords/DrawingCaches.h"
 #include "engine/drawingrecords/EscherOPT.h"
+#include "engine/drawingrecords/NoteRecords.h"
 #include "engine/drawingrecords/ShapeRecords.h"
 #include "engine/formulas/TokenAdjustContext.h"
 
@@ -231,10 +232,12 @@ TEngineModule DrawingRecordsModule{"drawing records",
                                    [] {
                                      TDrawingGroup::SetFactory(&CreateGroup);
                                      TDrawing::SetFactory(&CreateDrawing);
+                                     InstallNoteRecords();
                                    },
                                    [] {
                                      TDrawingGroup::SetFactory(nullptr);
                                      TDrawing::SetFactory(nullptr);
+                                     UninstallNoteRecords();
                                    }};
 
 }  // namespace dzv

@@ -166,8 +166,7 @@ plat::TBytes Written(const TMiscRecordList& list) {
 
 // The parts of a sheet that keep records, by name, with the ids they hold.
 std::map<std::string, const TMiscRecordList*> KeptParts(const TSheet& s) {
-  return {{"notes", &s.Notes.Records},
-          {"conditional formats", &s.ConditionalFormats},
+  return {{"conditional formats", &s.ConditionalFormats},
           {"pivot views", &s.PivotViews},
           {"features", &s.Features},         {"features 11", &s.Features11},
           {"web publishing", &s.WebPub},     {"other", &s.OtherRecords},
@@ -191,6 +190,7 @@ std::map<std::string, int32_t> Landed(const S& section, int32_t id) {
     for (int32_t i = 0; i < list->Count(); ++i)
       if (list->GetItem(i) && list->GetItem(i)->GetId() == id) ++out[name];
   if constexpr (std::is_same_v<S, TSheet>) {
+    if (id == TBaseNoteRecord::kId && section.Notes.NoteCount() > 0) out["notes"] = section.Notes.NoteCount();
     if (id == THLinkRecord::kId && section.HLinks.Count() > 0) out["hyperlinks"] = section.HLinks.Count();
     if (id == TDataValidationList::DValId && section.DataValidation.HasDValData()) out["validation"] = 1;
     if (id == TDataValidation::RecordId)
@@ -283,7 +283,12 @@ TEST(RecordDispatch, LibreOfficeFeatures) {
   drawing = without(drawing, {0x0012}, {0, 0});
   drawingWritten = without(drawingWritten, {0x0200, 0x1065}, {});
   EXPECT_EQ(drawing, drawingWritten);
-  EXPECT_EQ(Expected(walked, 1, {0x001C}), Written(data.Notes));
+  {
+    TCollectingStream notes;
+    data.Notes.SaveToStream(notes, nullptr, TXlsCellRange::Null());
+    EXPECT_EQ(static_cast<int64_t>(notes.Bytes.size()), data.Notes.TotalSize());
+    EXPECT_EQ(Expected(walked, 1, {0x001C}), notes.Bytes);
+  }
   EXPECT_EQ(Expected(walked, 1, {0x01B8, 0x0800}), Written(data.HLinks));
   EXPECT_EQ(Expected(walked, 1, {0x01B2, 0x01BE}), WrittenValidation(data));
   EXPECT_EQ(Expected(walked, 1, {0x01B0, 0x01B1}), Written(data.ConditionalFormats));

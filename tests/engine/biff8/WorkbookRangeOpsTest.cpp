@@ -37,11 +37,7 @@ std::string SheetName(TWorkbook& book, int32_t sheet) { return Utf8(book.Globals
 // The cells of the sheet's NOTE records, in row order.
 std::vector<std::pair<int32_t, int32_t>> NotePositions(TSheet& sheet) {
   std::vector<std::pair<int32_t, int32_t>> notes;
-  for (int32_t i = 0; i < sheet.Notes.Count(); ++i) {
-    const auto* note = dynamic_cast<const TxBaseRecord*>(sheet.Notes.Records[i]);
-    if (note != nullptr && note->Id == 0x001C) notes.emplace_back(note->GetUInt16(0), note->GetUInt16(2));
-  }
-  std::sort(notes.begin(), notes.end());
+  sheet.Notes.ForEach([&](int32_t row, int32_t col, const TBaseNoteRecord&) { notes.emplace_back(row, col); });
   return notes;
 }
 

@@ -376,6 +376,38 @@ TEST(EscherOPTPictures, AFileCountingTooFewShapesKeepsItsPictureUntilTheLastGoes
   EXPECT_EQ(0, g.Store->GetBlipCount());
 }
 
+// Tables that took a picture, then a shape read from a file that points at
+// it: the count covers all four holders, and the entry goes with the last
+// of them, whatever the order they go in.
+TEST(EscherOPTPictures, APictureHeldByAddedAndLoadedTablesGoesWithItsLastHolder) {
+  const TBytes png = plat::ReadFileBytes(DataPath("drawingrecords", "picture.png"));
+  for (const std::vector<int32_t>& order : std::vector<std::vector<int32_t>>{{0, 1, 2, 3}, {3, 2, 1, 0}, {1, 3, 0, 2}}) {
+    TStoreGroup g;
+    std::vector<std::unique_ptr<TEscherOPTRecord>> holders;
+    for (int32_t i = 0; i < 3; ++i) {
+      holders.push_back(std::make_unique<TEscherOPTRecord>(&g.GroupCache, &g.DwgCache, nullptr));
+      holders.back()->AddBlipProperty(0x0104, png);
+    }
+    ASSERT_EQ(3u, g.Entry(0)->References());
+    holders.push_back(DecodeOpt(1, OptTable({{0x4104, 1}}), &g.GroupCache, &g.DwgCache));
+    EXPECT_EQ(4u, g.Entry(0)->References());
+    EXPECT_EQ(4u, g.Entry(0)->Holders());
+    for (size_t k = 0; k < order.size(); ++k) {
+      holders[order[k]].reset();
+      EXPECT_EQ(k + 1 < order.size() ? 1 : 0, g.Store->GetBlipCount());
+    }
+  }
+  // A drawing freed whole leaves the count as it was, and its tables no
+  // longer hold the entry.
+  TStoreGroup g;
+  g.NewTable()->AddBlipProperty(0x0104, png);
+  g.DwgCache.Destroying = true;
+  g.Tables.clear();
+  g.DwgCache.Destroying = false;
+  EXPECT_EQ(1u, g.Entry(0)->References());
+  EXPECT_EQ(0u, g.Entry(0)->Holders());
+}
+
 TEST(EscherOPTPictures, APictureAndAPictureFillAreMessage25) {
   TStoreGroup g;
   TEscherOPTRecord* r = g.NewTable();

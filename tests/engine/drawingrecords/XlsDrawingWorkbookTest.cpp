@@ -166,11 +166,17 @@ TEST(XlsDrawingWorkbook, NoteAuthorsAreCutOrFilledWhenSaved) {
   // The source's records are written back byte for byte.
   const fs::path source = DataPath("drawingrecords", "drawings.xls");
   TXlsTestBook book(plat::ReadFileBytes(source));
-  for (int32_t i = 0; i < book.Book.Sheet(0).Notes.Count(); ++i) {
-    const auto* record = dynamic_cast<const TxBaseRecord*>(book.Book.Sheet(0).Notes.Records[i]);
-    ASSERT_NE(nullptr, record);
-    EXPECT_EQ(record->Data, NoteRecordBody(ReadNoteRecord(*record)));
+  std::vector<std::string> read, written;
+  for (const biff8test::TWalkerRecord& r : biff8test::WalkerRecords(source))
+    if (r.Substream == 1 && r.Id == TNoteData::kRecordId) read.push_back(r.Hex.substr(8));
+  static const char* digits = "0123456789abcdef";
+  for (const TNoteData& note : NotesOf(book.Book.Sheet(0).Notes)) {
+    std::string hex;
+    for (uint8_t b : NoteRecordBody(note)) hex += {digits[b >> 4], digits[b & 15]};
+    written.push_back(hex);
   }
+  EXPECT_EQ(2u, read.size());
+  EXPECT_EQ(read, written);
 }
 
 // Authors set on the notes of a loaded workbook: xlrd reads from our save the
@@ -219,7 +225,7 @@ TEST(XlsDrawingWorkbook, AuthorListTakesEachSavedAuthorOnceInCellOrder) {
     note.Row = row;
     note.Col = col;
     note.Author = author;
-    list.Add(std::make_unique<TxBaseRecord>(TNoteData::kRecordId, NoteRecordBody(note)));
+    list.LoadNote(TxBaseRecord(TNoteData::kRecordId, NoteRecordBody(note)));
   }
   const TNoteAuthorList authors = BuildAuthorList(list);
   const std::vector<plat::UString> expected = {plat::UString(54, u'q'), u"a", u"Bo", u"Zoe"};

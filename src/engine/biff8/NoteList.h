@@ -1,0 +1,131 @@
+#pragma once
+// The notes of a sheet: a NOTE record names a comment's cell, whether its
+// box is shown, the object id of its shape in the sheet's drawing and its
+// author. The notes are kept like cells, one list per row sorted by column,
+// so that inserted, deleted and moved rows and columns take them along. The
+// comment's shape (its text and its box) lives in the sheet's drawing; the
+// drawing layer gives the notes their shapes (it installs the class of the
+// notes it loads), and a note that goes with its cell takes its shape out of
+// the drawing.
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/biff8/RowColLists.h"
+#include "platform/rtl/UString.h"
+
+namespace dzv {
+
+class TDrawing;
+class TSheet;
+class TxBaseRecord;
+
+class TBaseNoteRecord : public TBaseRowColRecord {
+ public:
+  static constexpr uint16_t kId = 0x001C;
+  static constexpr uint16_t kShown = 0x0002;
+  // Characters of the author a NOTE record keeps.
+  static constexpr int32_t kMaxSavedAuthor = 54;
+
+  uint16_t Grbit = 0;
+  uint16_t IdObj = 0;
+  // Kept whole; cut when saved (GetAuthorForSave).
+  plat::UString Author;
+
+  // A note of the installed drawing layer (or of this class without it)
+  // from the body of a NOTE record: its row and column are read by the
+  // caller; a body too short for the fields is message 4.
+  static std::unique_ptr<TBaseNoteRecord> Create(const TxBaseRecord& record);
+  using TFactory = std::unique_ptr<TBaseNoteRecord> (*)();
+  static void SetFactory(TFactory factory);
+
+  bool Shown() const { return (Grbit & kShown) != 0; }
+  // The first 54 characters of the author, "a" for none.
+  plat::UString GetAuthorForSave() const;
+
+  // Looks up the note's shape in drawing (by its object id): marks its
+  // anchor as that of a comment and keeps the box's position relative to
+  // the cell at (row, col). Nothing without a drawing layer.
+  virtual void BindShape(TDrawing& /*drawing*/, const TSheet& /*sheet*/, int32_t /*row*/, int32_t /*col*/) {}
+  // Puts the comment box back at its kept position beside the cell at
+  // (row, col).
+  virtual void RestorePosition(TDrawing& /*drawing*/, const TSheet& /*sheet*/, int32_t /*row*/, int32_t /*col*/) {}
+  // Takes the note's shape out of drawing (the note is going). A shape
+  // found outside the drawing's shapes is message 20.
+  virtual void DeleteShape(TDrawing& /*drawing*/) {}
+  // The comment's text, from its shape's text box; empty without one.
+  virtual plat::UString GetText(const TDrawing& /*drawing*/) const { return {}; }
+
+  std::unique_ptr<TBaseRecord> Clone(TSheetInfo* sheetInfo) const override;
+  std::unique_ptr<TBaseRecord> ShallowClone() const override;
+  uint16_t GetId() const override { return kId; }
+  // After the row and column the list writes: grbit, idObj, the author and
+  // the pad byte.
+  void SaveToStream(IDataStream& writer, TSaveData* saveData, int32_t row) override;
+  int32_t TotalSizeNoHeaders() const override;
+  bool IsFormula() const override { return true; }
+  int32_t GetCellKind() const override { return 0; }
+  // Inside a range operation of the note list the note is handed to the
+  // list, which takes its shape out of the drawing before freeing it;
+  // elsewhere (the list itself going) it is only freed.
+  void FreeRowColRecord() override;
+
+ protected:
+  // Copies this note's fields into copy.
+  void CopyFieldsTo(TBaseNoteRecord& copy) const;
+};
+
+// The notes of one row.
+class TNoteRecordList : public TBaseRowColRecordList {
+ public:
+  using TBaseRowColRecordList::TBaseRowColRecordList;
+  int32_t XFSaveMode() const override { return 0; }
+  TBaseNoteRecord* Note(int32_t index) const { return static_cast<TBaseNoteRecord*>(GetItem(index).GetRecord()); }
+};
+
+class TNoteList : public TBaseRowColList {
+ public:
+  TBaseRowColRecordList* CreateRowList(int32_t capacity) const override { return new TNoteRecordList(capacity); }
+  TNoteRecordList* GetRow(int32_t row) const { return static_cast<TNoteRecordList*>(TBaseRowColList::GetRow(row)); }
+
+  // A note read from a NOTE record, placed at the row and column the record
+  // starts with (one already there goes). Message 4 for a short body.
+  void LoadNote(const TxBaseRecord& record);
+  // Puts note at (row, col), replacing one there.
+  void AddNote(int32_t row, int32_t col, std::unique_ptr<TBaseNoteRecord> note);
+  // The note at (row, col), or none.
+  TBaseNoteRecord* Find(int32_t row, int32_t col) const;
+  bool HasNotesInRow(int32_t row) const;
+  // Every note, row by row and column by column.
+  int32_t NoteCount() const;
+  template <typename F>
+  void ForEach(F&& visit) const {
+    for (int32_t r = 0; r < Count(); ++r)
+      if (const TNoteRecordList* list = GetRow(r))
+        for (int32_t i = 0; i < list->Count(); ++i) visit(r, list->GetItem(i).GetCol(), *list->Note(i));
+  }
+
+  // Binds every note to its shape in drawing (after a load or a sheet copy).
+  void BindShapes(TDrawing& drawing, const TSheet& sheet);
+  // Every comment box back beside its cell.
+  void RestorePositions(TDrawing& drawing, const TSheet& sheet);
+
+  // The range operations of the cells; the notes that go take their shapes
+  // out of drawing, and the boxes of the others go back beside their cells.
+  // Copies of rows and columns take no notes.
+  void InsertRange(const TXlsCellRange& range, int32_t insertMode, int32_t destRow, int32_t destCol,
+                   int32_t rowCount, int32_t colCount, TSheetInfo* sheetInfo, TDrawing& drawing,
+                   const TSheet& sheet);
+  void DeleteNotes(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo* sheetInfo,
+                   TDrawing& drawing, const TSheet& sheet);
+  void MoveNotes(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo* sheetInfo, TDrawing& drawing,
+                 const TSheet& sheet);
+  void ClearNotes(const TXlsCellRange& range, TDrawing& drawing);
+
+ private:
+  // Runs edit; the notes it frees then take their shapes out of drawing.
+  template <typename F>
+  void RemovingNotes(TDrawing& drawing, F&& edit);
+};
+
+}  // namespace dzv

@@ -1,0 +1,245 @@
+// The notes of a loaded sheet as cells of their own: rows and columns
+// inserted, deleted and moved take them along with their comment boxes, a
+// note that goes takes its comment shape out of the drawing, and xlrd reads
+// the comments of our save where the cells went.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include "engine/biff8/Biff8TestSupport.h"
+#include "engine/biff8/XlsTestBook.h"
+#include "engine/core/DzvConsts.h"
+#include "engine/drawingrecords/ClientAnchorRecords.h"
+#include "engine/drawingrecords/ClientDataRecords.h"
+#include "engine/drawingrecords/EscherMessages.h"
+#include "engine/drawingrecords/NoteRecords.h"
+#include "engine/drawingrecords/SheetDrawing.h"
+#include "engine/drawingrecords/ShapeRecords.h"
+
+namespace dzv {
+namespace {
+
+using namespace biff8test;
+
+TXlsCellRange Rows(int32_t top, int32_t bottom) { return TXlsCellRange::Create(top, 0, bottom, DzvConsts::MaxColumn()); }
+TXlsCellRange Cols(int32_t left, int32_t right) { return TXlsCellRange::Create(0, left, DzvConsts::MaxRow(), right); }
+
+void WriteFile(const fs::path& file, const plat::TBytes& bytes) {
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+// xlrd's comments of the first sheet: cell, text, author, shown flag.
+const std::string kNotes =
+    "for (r, c), n in sorted(b.sheet_by_index(0).cell_note_map.items()):\n"
+    "  print(r, c, repr(n.text), repr(n.author), n.show)\n";
+
+// The source's comments with their cells moved.
+std::string Moved(const std::string& notes, const std::map<std::string, std::string>& cells) {
+  std::istringstream in(notes);
+  std::string line;
+  std::map<std::pair<int32_t, int32_t>, std::string> moved;
+  while (std::getline(in, line)) {
+    const size_t second = line.find(' ', line.find(' ') + 1);
+    const auto found = cells.find(line.substr(0, second));
+    std::string cell = found == cells.end() ? line.substr(0, second) : found->second;
+    if (cell.empty()) continue;
+    std::istringstream at(cell);
+    std::pair<int32_t, int32_t> key;
+    at >> key.first >> key.second;
+    moved[key] = cell + line.substr(second) + "\n";
+  }
+  std::string out;
+  for (const auto& [key, text] : moved) out += text;
+  return out;
+}
+
+// The drawing, OBJ, TXO and NOTE records of a file, with their CONTINUE
+// records, in hex.
+std::vector<std::string> DrawingAndNoteRecords(const fs::path& xls) {
+  std::vector<std::string> out;
+  bool taking = false;
+  for (const TWalkerRecord& r : WalkerRecords(xls)) {
+    if (r.Id != 0x003C) taking = r.Id == 0x00EB || r.Id == 0x00EC || r.Id == 0x005D || r.Id == 0x01B6 || r.Id == 0x001C;
+    if (taking) out.push_back(r.Hex);
+  }
+  return out;
+}
+
+// The comment box's first row and column less its cell's: where the box
+// lies beside the cell.
+std::pair<int32_t, int32_t> BoxOffset(TSheet& sheet, int32_t row, int32_t col) {
+  auto* note = dynamic_cast<TNoteRecord*>(sheet.Notes.Find(row, col));
+  if (note == nullptr) return {-1000, -1000};
+  const TEscherImageAnchorRecord* anchor = note->FindAnchor(*sheet.Drawing);
+  if (anchor == nullptr) return {-2000, -2000};
+  return {anchor->Row1 - row, anchor->Col1 - col};
+}
+
+// drawings.xls has comments at A1 (shown) and C5. Rows and columns go in
+// and out above and left of them: xlrd reads the same comments at the cells
+// they moved to, and the boxes keep their places beside the cells.
+TEST(SheetNotes, CommentsFollowInsertedAndDeletedRowsAndColumns) {
+  SetFileFormatMode(1);
+  const fs::path source = DataPath("drawingrecords", "drawings.xls");
+  const std::string original = XlrdPrint(source, kNotes);
+  ASSERT_NE(std::string::npos, original.find("4 2 "));
+  ASSERT_NE(std::string::npos, original.find("0 0 "));
+
+  struct TStep {
+    const char* Name;
+    std::function<void(TWorkbook&)> Apply;
+    std::map<std::string, std::string> Cells;
+    std::pair<int32_t, int32_t> C5At;
+  };
+  const std::vector<TStep> steps = {
+      {"three rows in above C5", [](TWorkbook& b) { b.InsertAndCopyRange(0, Rows(2, 2), 2, 0, 3, 0, 2, 2); },
+       {{"4 2", "7 2"}}, {7, 2}},
+      {"two rows out above C5", [](TWorkbook& b) { b.DeleteRange(0, Rows(1, 2), false, 2); }, {{"4 2", "2 2"}}, {2, 2}},
+      {"a column in left of C5", [](TWorkbook& b) { b.InsertAndCopyRange(0, Cols(1, 1), 0, 1, 0, 1, 3, 2); },
+       {{"4 2", "4 3"}}, {4, 3}},
+      {"rows 1 to 3 moved down by ten", [](TWorkbook& b) { b.MoveRange(0, Rows(0, 2), 10, 0); },
+       {{"0 0", "10 0"}}, {4, 2}},
+  };
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.Name);
+    TXlsTestBook book(plat::ReadFileBytes(source));
+    TSheet& sheet = book.Book.Sheet(0);
+    const std::pair<int32_t, int32_t> box = BoxOffset(sheet, 4, 2);
+    const int32_t objects = sheet.Drawing->ObjectCount();
+    step.Apply(book.Book);
+    // A box cannot go above the first row.
+    EXPECT_EQ(std::make_pair(std::max(box.first, -step.C5At.first), box.second),
+              BoxOffset(sheet, step.C5At.first, step.C5At.second));
+    EXPECT_EQ(objects, sheet.Drawing->ObjectCount());
+    EXPECT_TRUE(sheet.Notes.HasNotesInRow(step.C5At.first));
+    TempFolder folder;
+    const fs::path ours = folder.File("ours.xls");
+    WriteFile(ours, book.Save());
+    EXPECT_EQ(Moved(original, step.Cells), XlrdPrint(ours, kNotes));
+  }
+}
+
+// A row deleted with its comment, a cleared cell and a cell a moved block
+// lands on: the note goes, and so does its comment shape.
+TEST(SheetNotes, ANoteThatGoesTakesItsShapeOutOfTheDrawing) {
+  SetFileFormatMode(1);
+  const fs::path source = DataPath("drawingrecords", "drawings.xls");
+  const std::string original = XlrdPrint(source, kNotes);
+  struct TStep {
+    const char* Name;
+    std::function<void(TWorkbook&)> Apply;
+  };
+  const std::vector<TStep> steps = {
+      {"its row deleted", [](TWorkbook& b) { b.DeleteRange(0, Rows(4, 4), false, 2); }},
+      {"its cell cleared", [](TWorkbook& b) { b.DeleteRange(0, TXlsCellRange::Create(4, 2, 4, 2), true, 0); }},
+      {"a block moved over it", [](TWorkbook& b) { b.MoveRange(0, TXlsCellRange::Create(6, 2, 6, 2), 4, 2); }},
+  };
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.Name);
+    TXlsTestBook book(plat::ReadFileBytes(source));
+    TSheet& sheet = book.Book.Sheet(0);
+    const TBaseNoteRecord* note = sheet.Notes.Find(4, 2);
+    ASSERT_NE(nullptr, note);
+    const int32_t objId = note->IdObj;
+    ASSERT_NE(u"", NoteText(*sheet.Drawing, objId));
+    const int32_t objects = sheet.Drawing->ObjectCount();
+    step.Apply(book.Book);
+    EXPECT_EQ(nullptr, sheet.Notes.Find(4, 2));
+    EXPECT_FALSE(sheet.Notes.HasNotesInRow(4));
+    EXPECT_EQ(1, sheet.Notes.NoteCount());
+    EXPECT_EQ(objects - 1, sheet.Drawing->ObjectCount());
+    EXPECT_EQ(u"", NoteText(*sheet.Drawing, objId));
+    TempFolder folder;
+    const fs::path ours = folder.File("ours.xls");
+    const plat::TBytes saved = book.Save();
+    WriteFile(ours, saved);
+    EXPECT_EQ(Moved(original, {{"4 2", ""}}), XlrdPrint(ours, kNotes));
+    // The drawing holds no comment without its note.
+    int32_t comments = 0;
+    for (const TWalkerRecord& r : WalkerRecords(ours))
+      if (r.Substream == 1 && r.Id == 0x005D && r.Hex.substr(8, 12) == "150012001900") ++comments;
+    EXPECT_EQ(1, comments);
+    // Saved again, the drawing and note records stay as they are.
+    TXlsTestBook again(saved);
+    WriteFile(folder.File("again.xls"), again.Save());
+    EXPECT_EQ(DrawingAndNoteRecords(ours), DrawingAndNoteRecords(folder.File("again.xls")));
+  }
+}
+
+// A comment shape taken out of the drawing's shapes behind its note's back:
+// removing the note reports it (message 20), and the note goes all the
+// same.
+TEST(SheetNotes, ANoteWhoseShapeLeftTheDrawingIsMessage20WhereItIsRemoved) {
+  SetFileFormatMode(1);
+  {
+    TXlsTestBook book(plat::ReadFileBytes(DataPath("drawingrecords", "drawings.xls")));
+    // Declared after the book so that it goes first: it leaves the drawing's
+    // caches.
+    std::unique_ptr<TEscherRecord> detached;
+    TSheet& sheet = book.Book.Sheet(0);
+    auto* note = dynamic_cast<TNoteRecord*>(sheet.Notes.Find(4, 2));
+    ASSERT_NE(nullptr, note);
+    TEscherClientDataRecord* data = note->FindShape(*sheet.Drawing);
+    ASSERT_NE(nullptr, data);
+    TEscherRecord* root = data->FindRoot();
+    ASSERT_NE(nullptr, root);
+    detached = data->Patriarch()->ContainedRecords.Extract(root);
+    EXPECT_EQ(EscherMsg::ErrLoadingEscher,
+              dzv::testing::XlsMessageOf([&] { book.Book.DeleteRange(0, TXlsCellRange::Create(4, 2, 4, 2), true, 0); }));
+    EXPECT_EQ(nullptr, sheet.Notes.Find(4, 2));
+    EXPECT_EQ(1, sheet.Notes.NoteCount());
+  }
+  SUCCEED();
+}
+
+// Sheets copied with their notes: the copies' notes are bound to the copied
+// shapes (their texts come from the copy's drawing), and a note deleted in a
+// copy takes the copy's shape, not the source's.
+TEST(SheetNotes, CopiedSheetsBindTheirNotesToTheirOwnShapes) {
+  SetFileFormatMode(1);
+  TXlsTestBook book(plat::ReadFileBytes(DataPath("drawingrecords", "drawings.xls")));
+  book.Book.InsertSheets(0, nullptr, 1, 0);
+  TSheet& copy = book.Book.Sheet(0);
+  TSheet& source = book.Book.Sheet(1);
+  ASSERT_EQ(2, copy.Notes.NoteCount());
+  for (const auto& [row, col] : std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {4, 2}}) {
+    auto* ours = dynamic_cast<TNoteRecord*>(copy.Notes.Find(row, col));
+    auto* theirs = dynamic_cast<TNoteRecord*>(source.Notes.Find(row, col));
+    ASSERT_NE(nullptr, ours);
+    ASSERT_NE(nullptr, theirs);
+    EXPECT_NE(nullptr, ours->FindShape(*copy.Drawing));
+    EXPECT_NE(ours->FindShape(*copy.Drawing), theirs->FindShape(*source.Drawing));
+    EXPECT_EQ(ours->GetText(*copy.Drawing), theirs->GetText(*source.Drawing));
+    EXPECT_NE(u"", ours->GetText(*copy.Drawing));
+  }
+  const int32_t sourceObjects = source.Drawing->ObjectCount(), copyObjects = copy.Drawing->ObjectCount();
+  book.Book.DeleteRange(0, Rows(4, 4), false, 2);
+  EXPECT_EQ(copyObjects - 1, copy.Drawing->ObjectCount());
+  EXPECT_EQ(sourceObjects, source.Drawing->ObjectCount());
+  EXPECT_EQ(2, source.Notes.NoteCount());
+}
+
+// Authors as the notes hold them: kept whole, listed once each in cell
+// order as they are saved.
+TEST(SheetNotes, TheAuthorListOfALoadedSheet) {
+  TXlsTestBook book(plat::ReadFileBytes(DataPath("drawingrecords", "drawings.xls")));
+  TNoteList& notes = book.Book.Sheet(0).Notes;
+  const TNoteAuthorList authors = BuildAuthorList(notes);
+  EXPECT_EQ(std::vector<plat::UString>{u"Dravix"}, authors.GetAuthors());
+  notes.Find(4, 2)->Author = plat::UString(60, u'z');
+  EXPECT_EQ(plat::UString(60, u'z'), notes.Find(4, 2)->Author);
+  EXPECT_EQ(plat::UString(54, u'z'), notes.Find(4, 2)->GetAuthorForSave());
+  EXPECT_EQ((std::vector<plat::UString>{u"Dravix", plat::UString(54, u'z')}), BuildAuthorList(notes).GetAuthors());
+  EXPECT_FALSE(notes.HasNotesInRow(1));
+  EXPECT_FALSE(notes.HasNotesInRow(70000));
+  EXPECT_TRUE(notes.HasNotesInRow(0));
+}
+
+}  // namespace
+}  // namespace dzv
