@@ -280,8 +280,5 @@ int32_t TDzvSpreadsheet::GetTableSheet(const plat::UString&) { RaiseNotAvailable
 plat::UString TDzvSpreadsheet::GetTableNameAtCell(int32_t, int32_t, int32_t) {
   RaiseNotAvailable("GetTableNameAtCell");
 }
-TDataTableInfo TDzvSpreadsheet::GetDataTableRange(int32_t, int32_t, int32_t) {
-  RaiseNotAvailable("GetDataTableRange");
-}
 
 }  // namespace dzv

@@ -7,7 +7,10 @@
 
 #include "engine/api/DzvSpreadsheet.h"
 #include "engine/biff8/CellList.h"
+#include "engine/biff8/FormulaCache.h"
 #include "engine/biff8/FormulaRecords.h"
+#include "engine/biff8/NameRecord.h"
+#include "engine/biff8/NameRecordList.h"
 #include "engine/biff8/References.h"
 #include "engine/biff8/Sheet.h"
 #include "engine/biff8/Workbook.h"
@@ -318,14 +321,107 @@ plat::UString TDzvSpreadsheet::RenderFormulaTokens(const ITokenList& tokens) {
                              model_->Globals->GetFormulaGlobals(), nullptr);
 }
 
-// Data tables and formulas turned into values wait for the table model.
-bool TDzvSpreadsheet::GetDataTable(int32_t, int32_t, int32_t, TXlsCellRange&, TCellAddress&, TCellAddress&) {
-  RaiseNotAvailable("GetDataTable");
+// ---- data tables ----
+
+TDataTableInfo TDzvSpreadsheet::GetDataTableRange(int32_t sheet, int32_t row, int32_t col) {
+  TDataTableInfo info;
+  TSheet& s = model_->Sheet(sheet - 1);
+  if (!s.Cells) return info;
+  TCellAddress rowInput, colInput;
+  s.Cells->GetDataTableInfo(row - 1, col - 1, info.Range, rowInput, colInput);
+  if (rowInput.IsNotNull()) info.RowInput = TCalcInputCell{sheet, rowInput.Row, rowInput.Col};
+  if (colInput.IsNotNull()) info.ColInput = TCalcInputCell{sheet, colInput.Row, colInput.Col};
+  return info;
 }
-void TDzvSpreadsheet::AddDataTable(const TXlsCellRange&, const TCellAddress&, const TCellAddress&) {
-  RaiseNotAvailable("AddDataTable");
+
+bool TDzvSpreadsheet::GetDataTable(int32_t sheet, int32_t row, int32_t col, TXlsCellRange& range,
+                                   TCellAddress& rowInput, TCellAddress& colInput) {
+  TSheet& s = CheckedCellSheetOn(sheet, row, col);
+  range = TXlsCellRange::Null();
+  rowInput = colInput = TCellAddress();
+  if (!s.Cells) return false;
+  std::vector<TCellAddress> masters;
+  s.Cells->FormulaCache().GetDataTableCells(masters);
+  for (const TCellAddress& master : masters) {
+    TXlsCellRange found;
+    TCellAddress a, b;
+    s.Cells->GetDataTableInfo(master.Row - 1, master.Col - 1, found, a, b);
+    if (found.IsNull() || row < found.Top || row > found.Bottom || col < found.Left || col > found.Right) continue;
+    range = found;
+    rowInput = a;
+    colInput = b;
+    return true;
+  }
+  return false;
 }
-void TDzvSpreadsheet::ConvertFormulasToValues(bool, bool) { RaiseNotAvailable("ConvertFormulasToValues"); }
-void TDzvSpreadsheet::ConvertExternalNamesToValues(bool) { RaiseNotAvailable("ConvertExternalNamesToValues"); }
+
+void TDzvSpreadsheet::AddDataTable(const TXlsCellRange& range, const TCellAddress& rowInput,
+                                   const TCellAddress& colInput) {
+  TSheet& s = CheckedCellSheet(std::max(1, range.Top), std::max(1, range.Left));
+  CheckRow(range.Bottom, false);
+  CheckCol(range.Right, false);
+  const bool hasRow = rowInput.IsNotNull(), hasCol = colInput.IsNotNull();
+  s.Cells->SetDataTable(TXlsCellRange::Create(range.Top - 1, range.Left - 1, range.Bottom - 1, range.Right - 1),
+                        hasRow ? rowInput.Row - 1 : -1, hasRow ? rowInput.Col - 1 : -1,
+                        hasCol ? colInput.Row - 1 : -1, hasCol ? colInput.Col - 1 : -1, -1);
+  SetRecalcNeeded(true);
+}
+
+// ---- formulas turned into values ----
+
+namespace {
+
+// Whether a formula names another sheet (a 3-D reference) or an external name.
+bool HasExternalPart(const TParsedTokenList& tokens) {
+  for (int32_t i = 0; i < tokens.Count(); ++i) {
+    const int32_t id = tokens.GetToken(i)->GetBaseId();
+    if (id == 0x39 || (id >= 0x3A && id <= 0x3D)) return true;
+  }
+  return false;
+}
+
+// Whether a name's formula refers to a sheet of another workbook.
+bool RefersToOtherWorkbook(const TParsedTokenList& tokens, TReferences& references) {
+  for (int32_t i = 0; i < tokens.Count(); ++i) {
+    const TBaseParsedToken* token = tokens.GetToken(i);
+    const int32_t id = token->GetBaseId();
+    if (id != 0x39 && (id < 0x3A || id > 0x3D)) continue;
+    const int32_t externSheet = token->GetExternSheet();
+    if (externSheet < 0 || externSheet >= references.ExternSheetCount()) continue;
+    const int32_t book = references.GetSupBookIndex(externSheet);
+    if (book >= 0 && book < references.SupBooks.Count() && references.SupBooks[book]->IsExternalLink()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void TDzvSpreadsheet::ConvertFormulasToValues(bool onlyExternal, bool recalc) {
+  TSheet& sheet = ActiveSheetObject();
+  if (recalc) Recalc(false);
+  if (!sheet.Cells) return;
+  TCellList& cells = *sheet.Cells;
+  std::vector<TCellAddress> addresses;
+  cells.FormulaCache().FormulaAddresses(addresses);
+  for (const TCellAddress& a : addresses) {
+    const TFormulaRecord* formula = cells.GetFormula(a.Row - 1, a.Col - 1);
+    if (!formula) continue;
+    if (onlyExternal && (!formula->Tokens || !HasExternalPart(*formula->Tokens))) continue;
+    const TCellValue value = TCellValue::FromSingleFormulaValue(formula->CachedResult);
+    cells.SetCellValue(a.Row - 1, a.Col - 1, value, cells.GetXF(a.Row - 1, a.Col - 1, -1));
+  }
+  SetRecalcNeeded(true);
+}
+
+void TDzvSpreadsheet::ConvertExternalNamesToValues(bool recalc) {
+  CheckActiveSheet();
+  if (recalc) Recalc(false);
+  TNameRecordList& names = model_->Globals->Names;
+  TReferences& references = model_->Globals->References;
+  for (int32_t i = names.Count() - 1; i >= 0; --i) {
+    const TNameRecord* name = names[i];
+    if (name->Formula && RefersToOtherWorkbook(*name->Formula, references)) names.DeleteName(i);
+  }
+}
 
 }  // namespace dzv

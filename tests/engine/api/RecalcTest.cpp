@@ -17,11 +17,13 @@
 #include "engine/api/ApiTestSupport.h"
 #include "engine/api/DzvSpreadsheet.h"
 #include "engine/api/UserDefinedFunction.h"
+#include "engine/biff8/NameRecord.h"
 #include "engine/biff8/NameRecordList.h"
 #include "engine/biff8/Workbook.h"
 #include "engine/biff8/WorkbookGlobals.h"
 #include "engine/containers/ContainerTestTools.h"
 #include "engine/core/CellAddress.h"
+#include "engine/core/CellRange.h"
 #include "engine/core/CellValue.h"
 #include "engine/core/DzvMessages.h"
 #include "engine/core/Formula.h"
@@ -372,6 +374,86 @@ TEST(Recalc, UserDefinedFunctionsByScope) {
   book.AddUserDefinedFunction(1, 0, std::make_unique<TTwice>(u"TWICE"));
   book.ClearUserDefinedFunctions(1);
   EXPECT_EQ(nullptr, book.GetUserDefinedFunction(u"TWICE"));
+}
+
+TEST(Recalc, DataTablesFillTheirRangeAndCalculateEachInput) {
+  TDzvSpreadsheet book;
+  book.NewFile(1);
+  book.SetCellValue(1, 4, TCellValue::FromNumber(5), -1);
+  book.SetCellValue(1, 2, TCellValue::FromFormula(TFormula::Create(u"=D1*10")), -1);
+  for (int32_t r = 2; r <= 4; ++r) book.SetCellValue(r, 1, TCellValue::FromNumber(r - 1), -1);
+  book.AddDataTable(TXlsCellRange::Create(2, 2, 4, 2), TCellAddress(), TCellAddress::Create(1, 4));
+  book.Recalc(true);
+  EXPECT_EQ("50", Shown(book, 1, 1, 2));
+  EXPECT_EQ("10", Shown(book, 1, 2, 2));
+  EXPECT_EQ("30", Shown(book, 1, 4, 2));
+  TXlsCellRange range;
+  TCellAddress rowInput, colInput;
+  ASSERT_TRUE(book.GetDataTable(1, 3, 2, range, rowInput, colInput));
+  EXPECT_EQ(TXlsCellRange::Create(2, 2, 4, 2), range);
+  EXPECT_TRUE(rowInput.IsNull());
+  EXPECT_EQ(1, colInput.Row);
+  EXPECT_EQ(4, colInput.Col);
+  EXPECT_FALSE(book.GetDataTable(1, 1, 2, range, rowInput, colInput));
+  EXPECT_TRUE(range.IsNull());
+  EXPECT_EQ(34, testing::XlsMessageOf([&] { book.GetDataTable(2, 1, 1, range, rowInput, colInput); }));
+}
+
+TEST(Recalc, TwoInputDataTablesSubstituteBothInputs) {
+  TDzvSpreadsheet book;
+  book.NewFile(1);
+  book.SetCellValue(1, 5, TCellValue::FromNumber(1), -1);
+  book.SetCellValue(2, 5, TCellValue::FromNumber(1), -1);
+  book.SetCellValue(1, 1, TCellValue::FromFormula(TFormula::Create(u"=E1*E2")), -1);
+  book.SetCellValue(1, 2, TCellValue::FromNumber(2), -1);
+  book.SetCellValue(1, 3, TCellValue::FromNumber(3), -1);
+  book.SetCellValue(2, 1, TCellValue::FromNumber(10), -1);
+  book.SetCellValue(3, 1, TCellValue::FromNumber(100), -1);
+  book.AddDataTable(TXlsCellRange::Create(2, 2, 3, 3), TCellAddress::Create(1, 5), TCellAddress::Create(2, 5));
+  book.Recalc(true);
+  EXPECT_EQ("20", Shown(book, 1, 2, 2));
+  EXPECT_EQ("30", Shown(book, 1, 2, 3));
+  EXPECT_EQ("200", Shown(book, 1, 3, 2));
+  EXPECT_EQ("300", Shown(book, 1, 3, 3));
+  // The formula the table substitutes into keeps its own result.
+  EXPECT_EQ("1", Shown(book, 1, 1, 1));
+}
+
+TEST(Recalc, FormulasBecomeTheirValuesKeepingTheirFormat) {
+  TDzvSpreadsheet book;
+  book.NewFile(2);
+  book.SetActiveSheet(2);
+  book.SetCellValue(1, 1, TCellValue::FromNumber(3), -1);
+  book.SetActiveSheet(1);
+  book.SetCellValue(1, 1, TCellValue::FromFormula(TFormula::Create(u"=1+2")), -1);
+  book.SetCellValue(2, 1, TCellValue::FromFormula(TFormula::Create(u"=Sheet2!A1*2")), -1);
+  int32_t xfBefore = -1, xfAfter = -1;
+  book.GetCellValue(2, 1, xfBefore);
+  book.Recalc(true);
+  book.SetActiveSheet(2);
+  book.SetCellValue(1, 1, TCellValue::FromNumber(4), -1);
+  book.SetActiveSheet(1);
+  // Recalculated first when asked: Sheet2!A1 is 4 by then.
+  book.ConvertFormulasToValues(true, true);
+  EXPECT_TRUE(book.GetCellValue(1, 1, xfAfter).IsFormula());
+  const TCellValue converted = book.GetCellValue(2, 1, xfAfter);
+  ASSERT_TRUE(converted.IsNumber());
+  EXPECT_DOUBLE_EQ(8, converted.GetAsNumber());
+  EXPECT_EQ(xfBefore, xfAfter);
+  book.ConvertFormulasToValues(false, false);
+  EXPECT_DOUBLE_EQ(3, book.GetCellValue(1, 1, xfAfter).GetAsNumber());
+}
+
+TEST(Recalc, NamesOfOtherWorkbooksAreDeleted) {
+  TDzvSpreadsheet book;
+  book.NewFile(1);
+  TNameRecordList& names = book.Model().Globals->Names;
+  names.AddName(TXlsNamedRange::CreateWithFormula(u"Local", 0, 0, u"=Sheet1!$A$1"), book);
+  names.AddName(TXlsNamedRange::CreateWithFormula(u"Other", 0, 0, u"=[Other.xlsx]Data!$A$1"), book);
+  ASSERT_EQ(2, names.Count());
+  book.ConvertExternalNamesToValues(false);
+  ASSERT_EQ(1, names.Count());
+  EXPECT_EQ(u"Local", names[0]->GetName());
 }
 
 }  // namespace
