@@ -11,6 +11,7 @@
 //   bench_WorkbookRecalcBench [--benchmark_filter=...]   (files in $DVX_RECALC_BENCH_DIR or /tmp/dzv_recalc_bench)
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -42,7 +43,10 @@ void Recalculate(benchmark::State& state, const std::string& name, int32_t rows)
     return;
   }
   dzv::TDzvSpreadsheet book;
+  const auto start = std::chrono::steady_clock::now();
   book.OpenFile(plat::FromUtf8(path));
+  // The open beside the recalculation, as gnumeric's figure holds its load.
+  state.counters["open_s"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   for (auto _ : state) book.Recalc(true);
   state.counters["formulas"] = 4.0 * rows;
   state.counters["peak_MiB"] = PeakMegabytes();
