@@ -36,6 +36,12 @@ class TWindow2Record;
 class TWorkbookGlobals;
 class TWorkbookOwners;
 
+// Two corners of a range, each with its sheet name.
+struct TCellAddressRange {
+  TCellAddress First;
+  TCellAddress Last;
+};
+
 class TDzvSpreadsheet : public TSpreadsheet,
                         public IWorkbookApi,
                         public IFormulaWorkbook,

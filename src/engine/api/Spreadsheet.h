@@ -72,6 +72,7 @@ class TFormulaValue;
 struct TCalcStateAndStack;
 struct TCellAddress;
 struct TCellAddressWithFileName;
+struct TCellAddressRange;
 template <typename T>
 class TDropoutStack;
 // The cells a verifying recalculation is following, newest on top.

@@ -164,6 +164,37 @@ TCellValue TDzvSpreadsheet::EvaluateFormulaText(int32_t sheet, int32_t row, int3
   return CellValueOfResult(tokens->Evaluate(info, EmptyCalcFlags(), state));
 }
 
+std::vector<TCellAddressRange> TDzvSpreadsheet::EvaluateFormulaArray(int32_t sheet, int32_t row, int32_t col,
+                                                                    int32_t rowOffset, int32_t colOffset,
+                                                                    const plat::UString& formula, bool force,
+                                                                    bool relative) {
+  CheckActiveSheet();
+  if (force || NeedsRecalc()) PrepareRecalc();
+  CheckSheet(sheet);
+  std::vector<TCellAddressRange> ranges;
+  if (formula.empty()) return ranges;
+  TFormulaConvertTextToInternal parser(this, formula, sheet, 0, true);
+  parser.RaiseOnUnsupported = true;
+  if (relative) parser.SetBaseCell(row, col);
+  parser.Parse();
+  const std::unique_ptr<TParsedTokenList> tokens = parser.TakeParsedTokens();
+  TWorkbookInfo info(this, sheet, row - 1, col - 1, 1, 1, rowOffset, colOffset, false);
+  TCalcState state;
+  const TFormulaValue value = tokens->EvaluateRef(info, EmptyCalcFlags(), state);
+  auto corner = [&](const TAddress& a) {
+    plat::UString name;
+    GetSheetName(a.Sheet, name);
+    return TCellAddress::CreateSheet(name, a.Row, a.Col, false, false);
+  };
+  if (value.IsCellAddress()) {
+    for (const TAddress& a : value.GetAsCellAddress()) ranges.push_back({corner(a), corner(a)});
+  } else if (value.IsCellRange()) {
+    const std::vector<TAddress>& list = value.GetAsCellRange();
+    for (size_t i = 0; i + 1 < list.size(); i += 2) ranges.push_back({corner(list[i]), corner(list[i + 1])});
+  }
+  return ranges;
+}
+
 plat::UString TDzvSpreadsheet::RebaseFormulaText(int32_t sheet, int32_t row, int32_t col,
                                                  const plat::UString& formula) {
   CheckActiveSheet();

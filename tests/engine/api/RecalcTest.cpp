@@ -318,6 +318,25 @@ TEST(Recalc, FormulaTextsEvaluateAndRebase) {
   EXPECT_EQ(u"", book.RebaseFormulaText(1, 5, 3, u""));
 }
 
+TEST(Recalc, FormulaTextsGiveTheRangesTheyReferTo) {
+  TDzvSpreadsheet book;
+  book.NewFile(2);
+  std::vector<TCellAddressRange> ranges = book.EvaluateFormulaArray(1, 1, 1, 0, 0, u"=(A1:B2,C3)", false, false);
+  ASSERT_EQ(2u, ranges.size());
+  EXPECT_EQ(u"Sheet1", ranges[0].First.Sheet);
+  EXPECT_EQ(2, ranges[0].Last.Row);
+  EXPECT_EQ(2, ranges[0].Last.Col);
+  EXPECT_EQ(3, ranges[1].First.Row);
+  EXPECT_EQ(3, ranges[1].Last.Col);
+  ranges = book.EvaluateFormulaArray(1, 1, 1, 0, 0, u"=Sheet2!B2", false, false);
+  ASSERT_EQ(1u, ranges.size());
+  EXPECT_EQ(u"Sheet2", ranges[0].First.Sheet);
+  EXPECT_EQ(2, ranges[0].First.Row);
+  EXPECT_TRUE(book.EvaluateFormulaArray(1, 1, 1, 0, 0, u"=1+1", false, false).empty());
+  EXPECT_TRUE(book.EvaluateFormulaArray(1, 1, 1, 0, 0, u"", false, false).empty());
+  EXPECT_EQ(34, testing::XlsMessageOf([&] { book.EvaluateFormulaArray(3, 1, 1, 0, 0, u"=A1", false, false); }));
+}
+
 TEST(Recalc, CalculationContextsStackUp) {
   TDzvSpreadsheet book;
   book.NewFile(1);
