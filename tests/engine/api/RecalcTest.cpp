@@ -254,6 +254,15 @@ TEST(Recalc, AutomaticModeCalculatesWhenNeededAndRecalcCellReadsTheStoredResultO
   EXPECT_EQ(3, testing::CoreErrorOf([&] { book.RecalcCell(1, 0, 1, true); }));
 }
 
+TEST(Recalc, EveryChangeRecalculatesInMode3) {
+  TDzvSpreadsheet book;
+  PlusOneBook(book, 3);
+  EXPECT_EQ("2", Shown(book, 1, 2, 1));
+  book.SetCellValue(1, 1, TCellValue::FromNumber(41), -1);
+  EXPECT_EQ("42", Shown(book, 1, 2, 1));
+  EXPECT_FALSE(book.GetRecalcNeeded());
+}
+
 TEST(Recalc, WithoutAnActiveSheetNothingIsCalculatedAndTheLockIsReleased) {
   TDzvSpreadsheet book;
   EXPECT_EQ(2, testing::CoreErrorOf([&] { book.Recalc(true); }));
@@ -261,6 +270,22 @@ TEST(Recalc, WithoutAnActiveSheetNothingIsCalculatedAndTheLockIsReleased) {
   // The lock was left: another thread may take it.
   std::thread other([&] { auto lock = book.LockCalculation(); });
   other.join();
+}
+
+TEST(Recalc, TwoThreadsRecalculatingOneWorkbookTakeTurns) {
+  TDzvSpreadsheet book;
+  book.NewFile(1);
+  book.SetCellValue(1, 1, TCellValue::FromNumber(1), -1);
+  for (int32_t r = 2; r <= 2000; ++r)
+    book.SetCellValue(r, 1, TCellValue::FromFormula(TFormula::Create(u"=A" + plat::FromUtf8(std::to_string(r - 1)) + u"+1")), -1);
+  auto work = [&] {
+    for (int i = 0; i < 20; ++i) book.Recalc(true);
+  };
+  std::thread a(work), b(work);
+  a.join();
+  b.join();
+  EXPECT_EQ("2000", Shown(book, 1, 2000, 1));
+  EXPECT_FALSE(book.IsRecalculating());
 }
 
 TEST(Recalc, VerifyingRecalculationReportsACircularReferenceWithItsCallChain) {
