@@ -51,7 +51,8 @@ class TFlagScope {
 TCellValue CellValueOfResult(const TFormulaValue& value) {
   if (value.IsArray()) {
     const TFormulaValueArray2 a = value.GetAsArray();
-    if (!a || a->empty() || (*a)[0].empty()) return TCellValue::FromSingleFormulaValue(TSingleFormulaValue::FromError(ErrNA));
+    if (!a || a->empty() || (*a)[0].empty())
+      return TCellValue::FromSingleFormulaValue(TSingleFormulaValue::FromError(ErrNA));
     return TCellValue::FromSingleFormulaValue((*a)[0][0]);
   }
   if (!value.HasValue()) return TCellValue();

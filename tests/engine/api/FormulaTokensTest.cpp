@@ -77,8 +77,8 @@ TEST_F(FormulaTokens, WholeNumbersUpTo65535BecomeIntegerConstants) {
 TEST_F(FormulaTokens, BlanksBeforeAClosingParenthesisBecomeASpaceOfType4) {
   std::vector<std::unique_ptr<TToken>> tokens;
   tokens.push_back(Number(1));
-  tokens.push_back(
-      std::make_unique<TTokenWhitespace>(3, TTokenWhitespaceCharacter::Blank, TTokenWhitespacePosition::BeforeCloseParen));
+  tokens.push_back(std::make_unique<TTokenWhitespace>(3, TTokenWhitespaceCharacter::Blank,
+                                                      TTokenWhitespacePosition::BeforeCloseParen));
   tokens.push_back(std::make_unique<TTokenFunction>(u"SUM", 1));
   auto list = List(std::move(tokens));
   const TParsedTokenList& parsed = Stored(*list);

@@ -276,8 +276,10 @@ TEST(Recalc, TwoThreadsRecalculatingOneWorkbookTakeTurns) {
   TDzvSpreadsheet book;
   book.NewFile(1);
   book.SetCellValue(1, 1, TCellValue::FromNumber(1), -1);
-  for (int32_t r = 2; r <= 2000; ++r)
-    book.SetCellValue(r, 1, TCellValue::FromFormula(TFormula::Create(u"=A" + plat::FromUtf8(std::to_string(r - 1)) + u"+1")), -1);
+  for (int32_t r = 2; r <= 2000; ++r) {
+    const plat::UString above = plat::FromUtf8(std::to_string(r - 1));
+    book.SetCellValue(r, 1, TCellValue::FromFormula(TFormula::Create(u"=A" + above + u"+1")), -1);
+  }
   auto work = [&] {
     for (int i = 0; i < 20; ++i) book.Recalc(true);
   };
