@@ -253,12 +253,6 @@ bool TDzvSpreadsheet::IsRecalculating() { return recalculating_; }
 
 TFileFormats TDzvSpreadsheet::GetOpenedFileFormat() { return openedFormat_; }
 
-void TDzvSpreadsheet::Recalc(bool /*force*/) {
-  // Until the recalculation engine is wired the results stored in the file
-  // stand; only the request is taken.
-  recalcNeeded_ = false;
-}
-
 // ---- notes of the older forms ----
 
 void TDzvSpreadsheet::SetComment(int32_t, int32_t, bool, ICommentProperties*, const plat::UString&,
@@ -290,23 +284,11 @@ plat::UString TDzvSpreadsheet::GetSheetName(int32_t index) {
   return name;
 }
 
-// What the calculation, cell and name slots will answer.
-void TDzvSpreadsheet::AddUnsupportedFormula(int32_t, const plat::UString&) {
-  RaiseNotAvailable("AddUnsupportedFormula");
-}
-TExternNameTokens TDzvSpreadsheet::GetExternNameTokens(int32_t, int32_t) { RaiseNotAvailable("GetExternNameTokens"); }
-TFormulaValue TDzvSpreadsheet::EvaluateNamedRange(int32_t, int32_t, TCalcFlags, TCalcState&) {
-  RaiseNotAvailable("EvaluateNamedRange");
-}
-bool TDzvSpreadsheet::IsLinkedFileName(const plat::UString&) { RaiseNotAvailable("IsLinkedFileName"); }
+// What the table and data-table slots will answer.
 std::shared_ptr<ITableDefinition> TDzvSpreadsheet::GetTable(const plat::UString&) { RaiseNotAvailable("GetTable"); }
 int32_t TDzvSpreadsheet::GetTableSheet(const plat::UString&) { RaiseNotAvailable("GetTableSheet"); }
 plat::UString TDzvSpreadsheet::GetTableNameAtCell(int32_t, int32_t, int32_t) {
   RaiseNotAvailable("GetTableNameAtCell");
 }
-TDataTableInfo TDzvSpreadsheet::GetDataTableRange(int32_t, int32_t, int32_t) {
-  RaiseNotAvailable("GetDataTableRange");
-}
-int32_t TDzvSpreadsheet::GetExternNameIndex(int32_t, const plat::UString&) { RaiseNotAvailable("GetExternNameIndex"); }
 
 }  // namespace dzv

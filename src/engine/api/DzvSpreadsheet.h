@@ -16,6 +16,7 @@
 #include "engine/api/Spreadsheet.h"
 #include "engine/api/SpreadsheetOptions.h"
 #include "engine/core/DocumentProperties.h"
+#include "engine/core/CellAddress.h"
 #include "engine/core/DrawingColor.h"
 #include "engine/core/NumberFormat.h"
 #include "engine/core/Protection.h"
@@ -25,6 +26,7 @@
 namespace dzv {
 
 class TCoreFileProps;
+struct TFormulaCalcSettings;
 class TCustomFormulaList;
 class TFileProps;
 class TOle2File;
@@ -33,6 +35,12 @@ class TWorkbook;
 class TWindow2Record;
 class TWorkbookGlobals;
 class TWorkbookOwners;
+
+// Two corners of a range, each with its sheet name.
+struct TCellAddressRange {
+  TCellAddress First;
+  TCellAddress Last;
+};
 
 class TDzvSpreadsheet : public TSpreadsheet,
                         public IWorkbookApi,
@@ -142,6 +150,18 @@ class TDzvSpreadsheet : public TSpreadsheet,
 
   // The workbook's own user-defined functions (shared by the copies).
   TCustomFormulaList& UserDefinedFunctions() const { return *userDefinedFunctions_; }
+
+  // What the calculator asks while it runs (SpreadsheetRecalc.cpp): the
+  // caches of the running recalculation, the cell being calculated, the
+  // context user-defined functions read, and the functions themselves.
+  TAggregateCache* GetAggregateCache() override { return AggregateCache.get(); }
+  TLookupCache* GetLookupCache() override { return lookupCache_; }
+  void SetLookupCache(TLookupCache* cache) override { lookupCache_ = cache; }
+  void SetCurrentCalcCell(const plat::UString& sheetName, int32_t row, int32_t col) override;
+  bool HasUnsupportedFormulaList() override { return unsupportedList_ != nullptr; }
+  void PushCalcContext(TCalcState& state, TCalcFlags flags) override;
+  bool EvaluateUserDefinedFunction(const plat::UString& name, const TUdfCallContext& context,
+                                   std::span<const TFormulaValue> args, TFormulaValue& result) override;
 
  protected:
   // The stream a file save writes into: the temporary file beside the
@@ -254,6 +274,30 @@ class TDzvSpreadsheet : public TSpreadsheet,
   std::shared_ptr<TCustomFormulaList> userDefinedFunctions_;
   // The sizes the sheet metrics read through IRowColSize (made on first use).
   std::shared_ptr<IRowColSize> rowColSize_;
+  // Calculation: the contexts user-defined functions read, the lookup
+  // cache of the running recalculation, and while a verifying
+  // recalculation runs its list, the chain of cells it follows and the
+  // formula cell it is at.
+  std::vector<TCalcStateAndStack> calcContexts_;
+  TLookupCache* lookupCache_ = nullptr;
+  TUnsupportedFormulaList* unsupportedList_ = nullptr;
+  TCallChainStack* callChain_ = nullptr;
+  TCellAddress unsupportedCell_;
+  // A cell read by the calculator, on the call chain while it is read.
+  class TCallChainEntry {
+   public:
+    TCallChainEntry(TDzvSpreadsheet& book, int32_t sheet, int32_t row, int32_t col);
+    ~TCallChainEntry();
+    TCallChainEntry(const TCallChainEntry&) = delete;
+    TCallChainEntry& operator=(const TCallChainEntry&) = delete;
+
+   private:
+    TCallChainStack* chain_;
+  };
+  // Calculates every sheet in order, the list installed for the time.
+  void CalculateAllSheets(TUnsupportedFormulaList* list, TCallChainStack* callChain);
+  bool NeedsRecalc() const;
+  TFormulaCalcSettings CalcSettings() const;
 };
 
 }  // namespace dzv

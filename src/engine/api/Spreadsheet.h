@@ -70,6 +70,19 @@ struct TWorkbookProtectionOptions;
 enum class TSpreadsheetFormat : int32_t;
 enum class TXlsImgType : int32_t;
 class IImageProperties;
+class ITokenList;
+class TUnsupportedFormulaList;
+class TUserDefinedFunction;
+class TUserDefinedFunctionContainer;
+class TFormulaValue;
+struct TCalcStateAndStack;
+struct TCellAddress;
+struct TCellAddressWithFileName;
+struct TCellAddressRange;
+template <typename T>
+class TDropoutStack;
+// The cells a verifying recalculation is following, newest on top.
+using TCallChainStack = TDropoutStack<TCellAddressWithFileName>;
 
 // The file formats of opening and saving.
 enum class TFileFormats : int32_t { Automatic = 0, Xls = 1, Text = 2, Pxl = 3, Xlsx = 4, Xlsm = 5 };

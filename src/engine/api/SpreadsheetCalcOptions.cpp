@@ -4,6 +4,8 @@
 // formula evaluator.
 
 #include "engine/api/DzvSpreadsheet.h"
+#include "engine/api/UserDefinedFunction.h"
+#include "engine/formulas/UnsupportedFormula.h"
 #include "engine/api/WorkbookOwners.h"
 #include "engine/biff8/FormulaRecords.h"
 #include "engine/biff8/Sheet.h"
@@ -272,27 +274,43 @@ TFunctionCache& TDzvSpreadsheet::GetFunctionCache() { return model_->Globals->Fu
 
 int32_t TDzvSpreadsheet::GetSheetObjectCount() { return model_->SheetCount(); }
 
-namespace {
-TFormulaCalcSettings CalcSettingsOf(const TWorkbookGlobals& globals) {
+TFormulaCalcSettings TDzvSpreadsheet::CalcSettings() const {
+  const TWorkbookGlobals& globals = *model_->Globals;
   TFormulaCalcSettings settings;
   settings.Dates1904 = globals.Dates1904;
   settings.Iterate = globals.CalcOptions.Iterate;
   settings.PrecisionAsDisplayed = globals.PrecisionAsDisplayed;
   return settings;
 }
-}  // namespace
 
 TCellValue TDzvSpreadsheet::GetCellValueForCalc(int32_t sheet, int32_t row, int32_t col, TCalcFlags flags,
                                                 TCalcState& state, int32_t /*cellIndex*/) {
-  return model_->Sheet(sheet - 1).Cells->GetCellValueForCalc(sheet, row - 1, col - 1, state, flags,
-                                                             CalcSettingsOf(*model_->Globals));
+  TCellList& cells = *model_->Sheet(sheet - 1).Cells;
+  if (!callChain_) return cells.GetCellValueForCalc(sheet, row - 1, col - 1, state, flags, CalcSettings());
+  const TCallChainEntry entry(*this, sheet, row, col);
+  return cells.GetCellValueForCalc(sheet, row - 1, col - 1, state, flags, CalcSettings());
+}
+
+// A verifying recalculation follows the chain of cells it reads, so that a
+// circular reference can name it: each read is on the chain while it runs.
+TDzvSpreadsheet::TCallChainEntry::TCallChainEntry(TDzvSpreadsheet& book, int32_t sheet, int32_t row, int32_t col)
+    : chain_(book.callChain_) {
+  if (!chain_) return;
+  chain_->Push(TCellAddressWithFileName{
+      book.activeFileName_,
+      TCellAddress::CreateSheet(book.model_->Globals->GetSheetName(sheet - 1), row, col, false, false)});
+}
+
+TDzvSpreadsheet::TCallChainEntry::~TCallChainEntry() {
+  if (chain_ && chain_->Count() > 0) chain_->Pop();
 }
 
 double TDzvSpreadsheet::GetCellNumberForCalc(int32_t sheet, int32_t row, int32_t col, TCalcFlags flags,
                                              TCalcState& state, int32_t& kind, int32_t& errorCode) {
   TCellValueKind cellKind = TCellValueKind::Empty;
+  const TCallChainEntry entry(*this, sheet, row, col);
   const double number = model_->Sheet(sheet - 1).Cells->GetCellNumberForCalc(
-      sheet, row - 1, col - 1, state, flags, CalcSettingsOf(*model_->Globals), cellKind, errorCode);
+      sheet, row - 1, col - 1, state, flags, CalcSettings(), cellKind, errorCode);
   kind = static_cast<int32_t>(cellKind);
   return number;
 }

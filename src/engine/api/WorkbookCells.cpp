@@ -165,7 +165,8 @@ int32_t TDzvSpreadsheet::VisibleXFOf(const TSheet& sheet, int32_t row, int32_t c
 
 void TDzvSpreadsheet::StoreCellValue(TSheet& sheet, int32_t row, int32_t col, const TCellValue& value, int32_t xf) {
   TCellList& cells = CellsOf(sheet);
-  SetRecalcNeeded(true);
+  // Flagged once the cell holds its value: in the mode that recalculates on
+  // every change the recalculation reads it.
   if (value.IsFormula()) {
     const TFormula formula = value.GetAsFormula();
     const plat::UString arrayOpen = FormulaTokenText(kTokenArrayOpen);
@@ -183,10 +184,12 @@ void TDzvSpreadsheet::StoreCellValue(TSheet& sheet, int32_t row, int32_t col, co
         record->CachedResult = formula.Result;
         record->Calculated = true;
       }
+      SetRecalcNeeded(true);
       return;
     }
   }
   cells.SetCellValue(row - 1, col - 1, value, xf);
+  SetRecalcNeeded(true);
 }
 
 // ---- getters ----
@@ -451,9 +454,9 @@ void TDzvSpreadsheet::CopyCell(TSpreadsheet* source, int32_t sourceSheet, int32_
   }
   TSheetInfo info = CreateSheetInfo(destSheet - 1, false, &to, &fromSheet, &destGlobals, &sourceGlobals,
                                     destSheet - 1, sourceSheet - 1);
-  SetRecalcNeeded(true);
   CellsOf(to).CopyCell(CellsOf(fromSheet), sourceRow - 1, sourceCol - 1, destRow - 1, destCol - 1, mode, info,
                        translate);
+  SetRecalcNeeded(true);
 }
 
 // ---- the stored cells of a row ----

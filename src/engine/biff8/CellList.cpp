@@ -336,6 +336,35 @@ bool TCellList::RecalcForRead(TFormulaRecord* f, int32_t sheet, TCalcFlags flags
   return f->HasSubtotal || f->HasAggregate;
 }
 
+namespace {
+
+// A formula read while a data table substitutes its input cells: calculated
+// under the substitution into a result of its own, so that the formula's
+// stored result stays. A formula met again for the same data table cell
+// reads that result.
+TCellValue WhatIfValue(TCellList& cells, TFormulaRecord* f, int32_t sheet, TCalcFlags flags, TCalcState& state,
+                       const TFormulaCalcSettings& settings) {
+  const bool same = f->WhatIf && f->WhatIf->Row == state.DataTableRow && f->WhatIf->Col == state.DataTableCol &&
+                    f->WhatIf->Third == state.DataTableSheet;
+  if (same) {
+    if (cells.RecalcForRead(f, sheet, flags, state, settings)) return TCellValue();
+    return f->WhatIf->Result;
+  }
+  struct TRestore {
+    TFormulaRecord* Formula;
+    std::unique_ptr<TWhatIfData> Saved;
+    ~TRestore() { Formula->WhatIf = std::move(Saved); }
+  } restore{f, std::move(f->WhatIf)};
+  f->WhatIf = std::make_unique<TWhatIfData>();
+  f->WhatIf->Row = state.DataTableRow;
+  f->WhatIf->Col = state.DataTableCol;
+  f->WhatIf->Third = state.DataTableSheet;
+  if (cells.RecalcForRead(f, sheet, flags, state, settings)) return TCellValue();
+  return f->WhatIf->Result;
+}
+
+}  // namespace
+
 TCellValue TCellList::GetCellValueForCalc(int32_t sheet, int32_t row, int32_t col, TCalcState& state,
                                           TCalcFlags flags, const TFormulaCalcSettings& settings) {
   CheckRowCol(row, col);
@@ -348,6 +377,7 @@ TCellValue TCellList::GetCellValueForCalc(int32_t sheet, int32_t row, int32_t co
   const TCell cell = GetCell(row, col);
   if (!cell.HasData()) return TCellValue();
   if (TFormulaRecord* f = AsFormula(cell)) {
+    if (state.HasDataTableSubstitution()) return WhatIfValue(*this, f, sheet, flags, state, settings);
     // Inside SUBTOTAL and AGGREGATE a nested subtotal reads as empty.
     if (RecalcForRead(f, sheet, flags, state, settings)) return TCellValue();
     // A formula met again while iterating reads as its last result.

@@ -15,6 +15,7 @@
 #include "engine/core/Theme.h"
 #include "engine/core/WorkbookApi.h"
 #include "engine/core/XlsMessages.h"
+#include "engine/formulas/FormulaWorkbook.h"
 
 namespace dzv {
 
@@ -429,6 +430,14 @@ void TWorkbookGlobals::TakeOverFrom(TWorkbookGlobals& other) {
 }
 
 // ---- Windows and options ----
+
+IFormulaWorkbook* TWorkbookGlobals::GetFormulaWorkbook() {
+  if (formulaWorkbookOf_ != Workbook) {
+    formulaWorkbookOf_ = Workbook;
+    formulaWorkbook_ = dynamic_cast<IFormulaWorkbook*>(Workbook);
+  }
+  return formulaWorkbook_;
+}
 
 TWindow1Record& TWorkbookGlobals::FirstWindow() const {
   if (Windows.Count() == 0) RaiseIndexOutOfBounds();

@@ -271,11 +271,15 @@ class TWorkbookGlobals final : public TBaseSection, public ICellTableGlobals {
   IWorkbookApi* GetWorkbookApi() override { return Workbook; }
   TSST& GetSST() override { return SST; }
   bool GetDates1904() override { return Dates1904; }
-  IFormulaWorkbook* GetFormulaWorkbook() override { return nullptr; }
+  // The workbook object when it calculates (null for a bare model).
+  IFormulaWorkbook* GetFormulaWorkbook() override;
   IFormulaGlobals* GetFormulaGlobals() override { return &Links; }
 
  private:
   TWindow1Record& FirstWindow() const;
+  // Workbook as the formula workbook, cast once for each Workbook.
+  IWorkbookApi* formulaWorkbookOf_ = nullptr;
+  IFormulaWorkbook* formulaWorkbook_ = nullptr;
   TBookBoolRecord& EnsureBookBool();
   int32_t SavedSize(TSaveData* saveData, int32_t sheet) const;
   void Save(IDataStream& writer, TSaveData* saveData, int32_t sheet);

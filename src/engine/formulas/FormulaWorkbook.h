@@ -12,6 +12,7 @@
 #include "engine/core/CellValue.h"
 #include "engine/formulas/CalcFlags.h"
 #include "engine/formulas/CalcState.h"
+#include "engine/formulas/CalcStateStack.h"
 
 namespace dzv {
 
@@ -137,7 +138,8 @@ class IFormulaWorkbook : public ISheetLookup {
   // a user-defined function sees while it runs.
   virtual void SetActiveSheet(int32_t) {}
   virtual void PushCalcContext(TCalcState&, TCalcFlags) {}
-  virtual void PopCalcContext() {}
+  // The context popped (the workbook object answers its stack's top).
+  virtual TCalcStateAndStack PopCalcContext() { return TCalcStateAndStack(); }
   // Whether the workbook refers to that external file, loaded or not.
   virtual bool IsLinkedFileName(const plat::UString& fileName) = 0;
 

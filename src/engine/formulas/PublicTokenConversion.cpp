@@ -60,6 +60,13 @@ class TPublicConverter {
   }
 
   std::unique_ptr<TToken> Cell(const TRefToken& r, const TSheets& sheets) {
+    // A cell on a range of sheets has no address form: it is a one-cell range.
+    if (sheets.Last != sheets.First) {
+      TTokenRangeCoordinates c{sheets.File, sheets.First, sheets.Last, r.Row + 1, r.Col + 1, r.Row + 1, r.Col + 1,
+                               r.RowAbsolute, r.ColAbsolute, r.RowAbsolute, r.ColAbsolute};
+      if (r.IsNToken()) return std::make_unique<TTokenRelativeCellRange>(std::move(c));
+      return std::make_unique<TTokenCellRange>(std::move(c));
+    }
     if (r.IsNToken())
       return std::make_unique<TTokenRelativeCellAddress>(sheets.File, sheets.First, r.Row + 1, r.Col + 1);
     return std::make_unique<TTokenCellAddress>(

@@ -220,9 +220,9 @@ TEST(SpreadsheetCopies, ASharedViewLeavesTheSelectionAlone) {
 TEST(SpreadsheetObject, LaterOperationsNameThemselves) {
   TDzvSpreadsheet book;
   book.NewFile(1);
-  const plat::UString text = MessageOf([&] { book.GetExternNameTokens(0, 1); });
-  EXPECT_NE(text.find(u"GetExternNameTokens"), plat::UString::npos);
-  EXPECT_EQ(CoreErrorOf([&] { book.GetExternNameTokens(0, 1); }), 0);
+  const plat::UString text = MessageOf([&] { book.GetTableSheet(u"T"); });
+  EXPECT_NE(text.find(u"GetTableSheet"), plat::UString::npos);
+  EXPECT_EQ(CoreErrorOf([&] { book.GetTableSheet(u"T"); }), 0);
   // Notes of the older forms are dropped, not refused.
   EXPECT_EQ(CoreErrorOf([&] { book.SetComment(1, 1, false, nullptr, u"", TRichString()); }), -1);
 }

@@ -64,7 +64,10 @@ class TUdfWorkbook final : public TCalcTestWorkbook {
   void PushCalcContext(dzv::TCalcState&, dzv::TCalcFlags) override {
     DeepestContext = std::max(DeepestContext, ++ContextDepth);
   }
-  void PopCalcContext() override { --ContextDepth; }
+  dzv::TCalcStateAndStack PopCalcContext() override {
+    --ContextDepth;
+    return {};
+  }
 };
 
 class UserDefinedFunctions : public ::testing::Test {
