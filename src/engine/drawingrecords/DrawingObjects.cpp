@@ -712,8 +712,10 @@ void TSheetDrawingObjects::SetInputRange(int32_t index, const plat::UString& pat
   TMsObj* obj = FindControl(index, path);
   if (obj == nullptr) return;
   const int32_t type = obj->GetObjType();
-  const bool control = type == 18 || type == 20;
-  if (control || obj->IsLinkedPicture()) obj->SetInputRange(workbook, range, control, nullptr);
+  // Lists keep the range in their list data, linked pictures in their
+  // picture formula.
+  const bool list = type == 18 || type == 20;
+  if (list || obj->IsLinkedPicture()) obj->SetInputRange(workbook, range, !list, nullptr);
 }
 
 }  // namespace dzv

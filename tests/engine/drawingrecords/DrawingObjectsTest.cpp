@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "engine/biff8/Biff8TestSupport.h"
+#include "engine/biff8/RowColSize.h"
 #include "engine/biff8/XlsTestBook.h"
 #include "engine/containers/Rc4.h"
 #include "engine/core/XlsImgType.h"
@@ -516,6 +517,15 @@ TEST(DrawingObjects, CaptionsOfCheckBoxesStartWithTheCaptionFont) {
   EXPECT_EQ(3, caption.GetRun(1).FirstChar);
   EXPECT_TRUE(caption.GetRun(1).Font.Style & FsBold);
 
+  // Its state: 0, 1, and 2 for any other value.
+  EXPECT_EQ(0, objects.GetCheckBoxState(0, u""));
+  EXPECT_TRUE(objects.SetCheckBoxState(0, u"", 1));
+  EXPECT_EQ(1, objects.GetCheckBoxState(0, u""));
+  EXPECT_FALSE(objects.SetCheckBoxState(0, u"", 1));
+  EXPECT_TRUE(objects.SetCheckBoxState(0, u"", 9));
+  EXPECT_EQ(2, objects.GetCheckBoxState(0, u""));
+  EXPECT_FALSE(objects.IsRadioButtonChecked(0, u""));
+
   // Other objects leave a caption as it is.
   EXPECT_EQ(0, ControlCaptionFont(TRichString(u"x"), &book, nullptr).GetRunCount());
 
@@ -591,6 +601,102 @@ TEST(DrawingObjects, CheckingAnOptionButtonUnchecksTheOthersOfItsGroup) {
   EXPECT_FALSE(objects.IsRadioButtonChecked(0, u""));
   EXPECT_EQ(2, objects.GetRadioButtonPosition(1, u"", &book));
   EXPECT_TRUE(objects.HasLegacyControls());
+}
+
+TEST(DrawingObjects, AGroupedShapeOnTheSheetAndTheSettersOfObjects) {
+  TXlsTestBook book(plat::ReadFileBytes(kDrawings));
+  TSheetDrawingObjects objects = ObjectsOf(book.Book, 0);
+  std::shared_ptr<RowColSize> sizes = RowColSize::Create(100, book.Book.Sheet(0), 1, 1);
+  // The second member fills the group's right 40 % (walker: member box
+  // 9793-10359 of the group's 8942-10359) down to the group's bottom.
+  const TClientAnchor group = objects.GetObjectAnchor(7, u"");
+  const TClientAnchor member = objects.GetObjectAbsoluteAnchor(objects.FindObjectOPT(0, u"\\8\\2"), *sizes);
+  EXPECT_EQ(AnchorText(group), AnchorText(objects.GetObjectAbsoluteAnchor(objects.GetObjectOPT(7), *sizes)));
+  const TUIRectangle g = group.CalcImageRect(*sizes), m = member.CalcImageRect(*sizes);
+  const double share = (9793.0 - 8942) / (10359 - 8942);
+  EXPECT_NEAR(g.Left + g.Width * share, m.Left, 1.5);
+  EXPECT_NEAR(g.Left + g.Width, m.Left + m.Width, 1.5);
+  EXPECT_NEAR(g.Top + g.Height, m.Top + m.Height, 1.5);
+  EXPECT_TRUE(objects.GetObjectAbsoluteAnchor(nullptr, *sizes).IsNull());
+
+  // Names, Boolean groups (value bit and its use bit) and strings.
+  objects.SetObjectName(5, u"", u"Box");
+  EXPECT_EQ(u"Box", objects.GetObjectName(5));
+  EXPECT_EQ(u"@Box", objects.FindObjectPath(u"Box"));
+  EXPECT_EQ(5, objects.FindObjectByShapeId(objects.FindObjectOPT(0, u"@Box")->GetShapeId()));
+  objects.SetObjectBoolProperty(5, u"", 1, true, 0x03BF);
+  EXPECT_EQ(0x00020002u, objects.GetObjectOPT(5)->GetUInt(0x03BF, 0) & 0x00020002u);
+  EXPECT_FALSE(objects.GetObjectOPT(5)->IsVisible());
+  objects.SetObjectBoolProperty(5, u"", 1, false, 0x03BF);
+  EXPECT_EQ(0x00020000u, objects.GetObjectOPT(5)->GetUInt(0x03BF, 0) & 0x00020002u);
+  EXPECT_TRUE(objects.GetObjectOPT(5)->IsVisible());
+  objects.SetObjectLongProperty(5, u"", 0x0004, 90 << 16);
+  EXPECT_EQ(90.0, objects.GetObjectOPT(5)->GetRotation());
+  objects.SetObjectStringProperty(5, u"", 0x0381, u"Alt");
+  EXPECT_EQ(u"Alt", objects.GetObjectOPT(5)->GetDescription());
+  EXPECT_FALSE(objects.HasLegacyControls());
+  EXPECT_EQ(nullptr, objects.GetChart(5, u""));
+  EXPECT_EQ(std::vector<int64_t>{1}, objects.GetShapeIdBlocks());
+
+  // A member goes by its path; the group keeps the other.
+  objects.DeleteObjectByPath(0, u"\\8\\1");
+  EXPECT_EQ(1, objects.GetObjectProperties(&book.Api, 7, u"", false)->GetChildCount());
+  EXPECT_EQ(9, objects.ObjectCount());
+  EXPECT_EQ(dzv::testing::XlsMessageOf([&] { objects.DeleteObjectByPath(0, u"\\8\\5"); }), 58);
+}
+
+TEST(DrawingObjects, PictureSettingsSetHereAreSaved) {
+  const fs::path ours = Temp.File("drawing_objects_settings.xls");
+  {
+    TXlsTestBook book(plat::ReadFileBytes(kDrawings));
+    TSheetDrawingObjects objects = ObjectsOf(book.Book, 0);
+    std::unique_ptr<TImageProperties> p = objects.GetImageProperties(&book.Api, 2);
+    p->Anchor.Row1 += 3;
+    p->Anchor.Row2 += 3;
+    p->ShapeName = u"Photo";
+    p->AltText = u"A photo";
+    objects.SetImageProperties(2, *p, nullptr);
+    WriteFile(ours, book.Save());
+  }
+  // The walker reads the moved anchor; our reader the name and text.
+  EXPECT_EQ("3,2,46,5,57,4,45,7,56", WalkSheets(ours).at(0).Anchors.at(4));
+  TXlsTestBook again(plat::ReadFileBytes(ours));
+  TSheetDrawingObjects objects = ObjectsOf(again.Book, 0);
+  const std::unique_ptr<TImageProperties> p = objects.GetImageProperties(&again.Api, 2);
+  EXPECT_EQ(u"Photo", p->ShapeName);
+  EXPECT_EQ(u"A photo", p->AltText);
+  EXPECT_EQ(u"@Photo", objects.FindObjectPath(u"Photo"));
+  EXPECT_EQ(-1, p->TransparentColor);
+  EXPECT_EQ(0x10000, p->Contrast);
+  EXPECT_TRUE(p->Print);
+}
+
+TEST(DrawingObjects, CheckBoxListAndLinkSettersOfLibreOfficesControls) {
+  TXlsTestBook book(plat::ReadFileBytes(kControls));
+  TSheetDrawingObjects objects = ObjectsOf(book.Book, 0);
+  const int32_t box = ObjectOfType(objects, 11), list = ObjectOfType(objects, 18), scroll = ObjectOfType(objects, 17);
+  ASSERT_GE(box, 0);
+  // LibreOffice's check box has no check-box data: the mixed state, which
+  // cannot be set.
+  EXPECT_EQ(2, objects.GetCheckBoxState(box, u""));
+  EXPECT_FALSE(objects.SetCheckBoxState(box, u"", 1));
+  objects.SetLinkedCell(box, u"", &book.Api, TCellAddress::CreateAbs(8, 4, true, true));
+  EXPECT_EQ(8, objects.GetLinkedCell(box, u"", &book.Api).Row);
+  objects.SetInputRange(list, u"", &book.Api,
+                        {TCellAddress::CreateAbs(2, 6, true, true), TCellAddress::CreateAbs(4, 6, true, true)});
+  EXPECT_EQ("$F$2:$F$4", obj_test::RangeText(objects.GetInputRange(list, u"", &book.Api)));
+  // Not for a scroll bar.
+  objects.SetInputRange(scroll, u"", &book.Api,
+                        {TCellAddress::CreateAbs(2, 6, true, true), TCellAddress::CreateAbs(4, 6, true, true)});
+  EXPECT_TRUE(objects.GetInputRange(scroll, u"", &book.Api).IsEmpty());
+  objects.SetListSelection(list, u"", 2);
+  EXPECT_EQ(2, objects.GetListSelection(list, u""));
+  TSpinProperties spin = objects.GetSpinProperties(scroll, u"");
+  spin.Max = 50;
+  spin.Incr = 5;
+  objects.SetSpinProperties(scroll, u"", spin);
+  EXPECT_EQ(50, objects.GetSpinProperties(scroll, u"").Max);
+  EXPECT_EQ(5, objects.GetSpinProperties(scroll, u"").Incr);
 }
 
 }  // namespace
