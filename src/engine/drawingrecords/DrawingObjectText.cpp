@@ -27,8 +27,10 @@ TDzvFont CaptionFont() {
   return font;
 }
 
-// text's characters with run as their only run.
+// text's characters with run as their only run; an empty text stays empty,
+// so that emptying a text removes its box.
 TRichString WithOneRun(const TRichString& text, const TRTFRun& run) {
+  if (text.GetLength() == 0) return TRichString();
   return TRichString::CreateWithRuns(text.GetValue(), TRTFRunArray{TRTFRun::Create(0, run.Font)});
 }
 

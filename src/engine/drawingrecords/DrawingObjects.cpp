@@ -16,8 +16,10 @@
 #include "engine/drawingrecords/EscherMessages.h"
 #include "engine/drawingrecords/EscherOPT.h"
 #include "engine/drawingrecords/MsObj.h"
+#include "engine/drawingrecords/ObjSubrecords.h"
 #include "engine/drawingrecords/RadioButtonCache.h"
 #include "engine/drawingrecords/ShapeRecords.h"
+#include "engine/drawingrecords/TextBoxData.h"
 #include "platform/rtl/Exception.h"
 
 namespace dzv {
@@ -716,6 +718,28 @@ void TSheetDrawingObjects::SetInputRange(int32_t index, const plat::UString& pat
   // picture formula.
   const bool list = type == 18 || type == 20;
   if (list || obj->IsLinkedPicture()) obj->SetInputRange(workbook, range, !list, nullptr);
+}
+
+plat::UString TSheetDrawingObjects::GetMacro(int32_t index, const plat::UString& path, IFormulaCellList* cells) const {
+  const TMsObj* obj = FindControl(index, path);
+  return obj != nullptr ? obj->GetMacro(cells) : plat::UString();
+}
+
+void TSheetDrawingObjects::SetMacro(int32_t index, const plat::UString& path,
+                                    std::unique_ptr<TParsedTokenList> tokens) {
+  if (TMsObj* obj = FindControl(index, path)) obj->SetMacro(std::move(tokens));
+}
+
+void TSheetDrawingObjects::SetTextBoxFormula(TEscherContainerRecord* container,
+                                             std::unique_ptr<TParsedTokenList> tokens) {
+  if (container == nullptr) return;
+  for (int32_t i = 0; i < container->ContainedRecords.Count(); ++i) {
+    auto* box = dynamic_cast<TEscherClientTextBoxRecord*>(container->ContainedRecords[i]);
+    TTXO* txo = box != nullptr ? dynamic_cast<TTXO*>(box->ClientData.get()) : nullptr;
+    if (txo == nullptr) continue;
+    txo->LinkFormula = tokens ? std::make_unique<TObjFormula>(std::move(tokens)) : nullptr;
+    return;
+  }
 }
 
 }  // namespace dzv

@@ -30,6 +30,8 @@
 namespace dzv {
 
 class IAnchorSheet;
+class IFormulaCellList;
+class TParsedTokenList;
 class IRowColSize;
 class IWorkbookApi;
 class TDzvChart;
@@ -177,6 +179,14 @@ class TSheetDrawingObjects {
   TCellAddressRange GetInputRange(int32_t index, const plat::UString& path, IWorkbookApi* workbook) const;
   void SetInputRange(int32_t index, const plat::UString& path, IWorkbookApi* workbook,
                      const TCellAddressRange& range);
+
+  // The macro formula of an object's OBJ data as text ("=" in front); none
+  // clears it.
+  plat::UString GetMacro(int32_t index, const plat::UString& path, IFormulaCellList* cells) const;
+  void SetMacro(int32_t index, const plat::UString& path, std::unique_ptr<TParsedTokenList> tokens);
+  // The text box of container shows what the formula gives; none unlinks
+  // it. Nothing for a container without text box.
+  static void SetTextBoxFormula(TEscherContainerRecord* container, std::unique_ptr<TParsedTokenList> tokens);
 
   // The description of container and its members; path is its object path.
   TShapePropertiesRef GetShapeProperties(IWorkbookApi* workbook, const TEscherContainerRecord* container,

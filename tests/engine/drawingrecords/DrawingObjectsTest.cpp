@@ -20,6 +20,8 @@
 #include "engine/drawingrecords/EscherOPT.h"
 #include "engine/drawingrecords/SheetDrawing.h"
 #include "engine/drawingrecords/TextBoxData.h"
+#include "engine/formulas/AreaTokens.h"
+#include "engine/formulas/ParsedTokenList.h"
 
 namespace dzv::drawing_test {
 namespace {
@@ -697,6 +699,43 @@ TEST(DrawingObjects, CheckBoxListAndLinkSettersOfLibreOfficesControls) {
   objects.SetSpinProperties(scroll, u"", spin);
   EXPECT_EQ(50, objects.GetSpinProperties(scroll, u"").Max);
   EXPECT_EQ(5, objects.GetSpinProperties(scroll, u"").Incr);
+}
+
+std::unique_ptr<TParsedTokenList> RefTo(int32_t row, int32_t col) {
+  std::vector<TTokenPtr> list;
+  list.push_back(MakeToken<TRefToken>(0x24, row - 1, col - 1, true, true));
+  return std::make_unique<TParsedTokenList>(std::move(list));
+}
+
+TEST(DrawingObjects, MacrosAndTextBoxesLinkedToCellsAndAnEmptiedTextSaved) {
+  const fs::path ours = Temp.File("drawing_objects_linked.xls");
+  {
+    TXlsTestBook book(plat::ReadFileBytes(kDrawings));
+    TSheetDrawingObjects objects = ObjectsOf(book.Book, 0);
+    EXPECT_EQ(u"", objects.GetMacro(5, u"", nullptr));
+    objects.SetMacro(5, u"", RefTo(2, 2));
+    EXPECT_EQ(u"=$B$2", objects.GetMacro(5, u"", nullptr));
+    TEscherContainerRecord* rectangle = objects.GetObjectContainer(5);
+    TSheetDrawingObjects::SetTextBoxFormula(rectangle, RefTo(3, 4));
+    EXPECT_EQ(u"=$D$3", objects.FindObjectOPT(5, u"")->GetTXO()->GetFormulaText());
+    TSheetDrawingObjects::SetTextBoxFormula(rectangle, nullptr);
+    EXPECT_EQ(u"", objects.FindObjectOPT(5, u"")->GetTXO()->GetFormulaText());
+    // The rectangle loses its text box; the comments keep theirs.
+    objects.SetObjectText(&book.Api, nullptr, 0, nullptr, TDrawingRichString(), TRichString(), u"", 5);
+    WriteFile(ours, book.Save());
+  }
+  // xlrd reads the file with both comments; the walker finds one text box
+  // less on the first sheet.
+  EXPECT_EQ("2\n", XlrdPrint(ours, "print(len(b.sheets()[0].cell_note_map))\n"));
+  auto boxes = [](const fs::path& file) {
+    const std::string tree = Walker("", file);
+    size_t count = 0;
+    for (size_t at = tree.find(" f00d "); at != std::string::npos; at = tree.find(" f00d ", at + 1)) ++count;
+    return count;
+  };
+  EXPECT_EQ(boxes(kDrawings) - 1, boxes(ours));
+  TXlsTestBook again(plat::ReadFileBytes(ours));
+  EXPECT_EQ(u"=$B$2", ObjectsOf(again.Book, 0).GetMacro(5, u"", nullptr));
 }
 
 }  // namespace
