@@ -189,6 +189,12 @@ TEST(DrawingObjects, AGroupAConnectorAndACommentAsTheirShapePropertiesTellThem) 
   EXPECT_EQ(u"\\8\\1", g->Children[0]->ObjectPath);
   EXPECT_EQ(u"\\8\\2", g->Children[1]->ObjectPath);
   EXPECT_EQ(1033, g->Children[0]->ShapeId);
+  // By a member's shape id: its whole top-level object.
+  TShapePropertiesRef byId = objects.GetObjectPropertiesByShapeId(&book.Api, false, 1034);
+  ASSERT_NE(nullptr, byId);
+  EXPECT_EQ(u"\\8", byId->ObjectPath);
+  EXPECT_EQ(2, byId->GetChildCount());
+  EXPECT_EQ(nullptr, objects.GetObjectPropertiesByShapeId(&book.Api, false, 4321));
   EXPECT_EQ(1034, g->Children[1]->ShapeId);
   EXPECT_TRUE(g->Children[1]->ChildAnchor.IsNotNull());
   // A member by path: the group's anchor with the member's place inside.
