@@ -110,6 +110,21 @@ class TObjectProperties {
   std::unique_ptr<TObjectProperties> Clone() const { return std::make_unique<TObjectProperties>(*this); }
 };
 
+// Text layout of a text box or a comment: the lock-text flag, then the
+// horizontal alignment, the vertical alignment and the text rotation as
+// the workbook API numbers them.
+struct TObjectTextProperties {
+  bool LockText = true;
+  int32_t HAlignment = 1;
+  int32_t VAlignment = 0;
+  int32_t TextRotation = 0;
+
+  bool Equals(const TObjectTextProperties& o) const {
+    return LockText == o.LockText && HAlignment == o.HAlignment && VAlignment == o.VAlignment &&
+           TextRotation == o.TextRotation;
+  }
+};
+
 // The kind names of the object types ("Group", "CheckBox" ...); empty text
 // for a type without one.
 plat::UString ObjectTypeToString(int32_t objectType);

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "engine/biff8/SheetDrawings.h"
+#include "engine/drawingrecords/DrawingObjects.h"
 #include "engine/drawingrecords/EscherLoader.h"
 
 namespace dzv {
@@ -65,6 +66,9 @@ class TEscherDrawing final : public TDrawing {
   TEscherDrawingGroup* EscherGroup() const;
   // Frees the tree, unregistering the drawing from its group.
   void Clear();
+  // The pictures, objects, controls and texts of the drawing as the
+  // workbook sees them.
+  TSheetDrawingObjects Objects() const { return TSheetDrawingObjects(stream_->DwgCache()); }
 
  private:
   std::unique_ptr<TEscherDrawingStream> stream_;
