@@ -297,6 +297,5 @@ plat::UString TDzvSpreadsheet::GetTableNameAtCell(int32_t, int32_t, int32_t) {
 TDataTableInfo TDzvSpreadsheet::GetDataTableRange(int32_t, int32_t, int32_t) {
   RaiseNotAvailable("GetDataTableRange");
 }
-int32_t TDzvSpreadsheet::GetExternNameIndex(int32_t, const plat::UString&) { RaiseNotAvailable("GetExternNameIndex"); }
 
 }  // namespace dzv

@@ -103,4 +103,18 @@ int32_t TDzvSpreadsheet::GetExternSheetForSheet(int32_t sheet) {
   return references.GetLocalExternSheet(count, sheet - 1);
 }
 
+// A name of a linked workbook ("[1]!Rate"): its 1-based index in the entry's
+// names, added when the entry lacks it; -1 for an entry that holds no names
+// of a workbook or sheet (this workbook, add-in functions, sheet ranges).
+int32_t TDzvSpreadsheet::GetExternNameIndex(int32_t externSheet, const plat::UString& name) {
+  CheckModel();
+  TReferences& references = model_->Globals->References;
+  if (externSheet < 0 || externSheet >= references.ExternSheetCount()) return -1;
+  const TExternRef& ref = references.ExternRefs.Item(externSheet);
+  if (ref.FirstSheet != ref.LastSheet || references.IsLocalSupBook(ref.SupBook) ||
+      references.IsAddInSupBook(ref.SupBook))
+    return -1;
+  return references.FindOrAddExternName(externSheet, name) + 1;
+}
+
 }  // namespace dzv

@@ -35,6 +35,7 @@
 #include "engine/core/FormatSettings.h"
 #include "engine/core/NumberText.h"
 #include "engine/core/StyleRecord.h"
+#include "engine/core/ThemeRecord.h"
 #include "engine/core/VirtualCells.h"
 #include "engine/core/WorkbookApi.h"
 #include "engine/core/XFRecordList.h"
@@ -49,10 +50,12 @@
 #include "engine/xlsx/XlsxChildren.h"
 #include "engine/xlsx/XlsxColor.h"
 #include "engine/xlsx/XlsxDataValidation.h"
+#include "engine/xlsx/XlsxExternalLinks.h"
 #include "engine/xlsx/XlsxFillReaderWriter.h"
 #include "engine/xlsx/XlsxFontReaderWriter.h"
 #include "engine/xlsx/XlsxReaderTags.h"
 #include "engine/xlsx/XlsxSheetFrame.h"
+#include "engine/xlsx/XlsxTheme.h"
 #include "engine/core/ExcelMetrics.h"
 #include "platform/rtl/Math.h"
 
@@ -178,7 +181,28 @@ TXlsxRecordLoader::~TXlsxRecordLoader() = default;
 std::vector<TPendingStructRef>* TXlsxRecordLoader::GetPendingStructRefs() { return pendingStructRefs_.get(); }
 
 void TXlsxRecordLoader::ReadShapePackage(plat::UStringView /*target*/) {}
-void TXlsxRecordLoader::ReadTheme(bool /*fromWorkbook*/) {}
+// The theme: a preset theme when workbookPr's defaultThemeVersion names one,
+// else the package's theme part (kept to be written back); either takes
+// that version. Without workbookPr the new workbook's theme stays.
+void TXlsxRecordLoader::ReadTheme(bool fromWorkbook) {
+  if (!book_ || !fromWorkbook || defaultThemeVersion_.IsNull()) return;
+  const int32_t version = defaultThemeVersion_.GetValue();
+  IThemeCodec& codec = XlsxThemeCodec();
+  EnsureStandardThemes(codec);
+  TWorkbookGlobals& g = *book_->Globals;
+  std::unique_ptr<TThemeRecord> record;
+  if (!TThemeRecord::TryGetStandardTheme(version, record)) {
+    plat::TBytes xml;
+    reader_.ReadMainRelatedPartBytes(reader_.Namespaces()[TOfficeNamespace::RelTheme], xml, 0, 0);
+    if (!xml.empty()) {
+      record = std::make_unique<TThemeRecord>();
+      codec.ReadThemePart(xml, *record);
+      record->SetXlsxPart(std::move(xml));
+    }
+  }
+  if (record) g.Theme = std::move(record);
+  if (g.Theme && g.Theme->GetTheme()) g.Theme->GetTheme()->SetThemeVersion(version);
+}
 void TXlsxRecordLoader::ReadChartPageSetup() { Skip(reader_); }
 void TXlsxRecordLoader::ReadDrawingPart(int32_t /*sheetIndex*/, plat::UStringView /*relId*/) {}
 void TXlsxRecordLoader::ReadTableStyles(TTableStyleRecordList& /*list*/, int32_t /*dxfOffset*/) { Skip(reader_); }
@@ -204,7 +228,10 @@ bool LoadXlsxPackage(TWorkbook& book, TOpenXmlReader& reader, IFormulaWorkbook* 
 bool TXlsxRecordLoader::Load() {
   bool macroEnabled = false;
   ReadWorkbook(macroEnabled);
+  ReadTheme(true);
   CreateSheets();
+  if (book_)
+    for (const plat::UString& id : externalLinkIds_) ReadXlsxExternalLink(reader_, book_->Globals->References, id);
   ParseDefinedNames();
   ReadStyles();
   if (sheets_.empty()) RaiseInvalid();
@@ -284,6 +311,13 @@ void TXlsxRecordLoader::ReadWorkbookRoot() {
       case xmltag::workbookProtection: ReadWorkbookProtection(); break;
       case xmltag::bookViews: ReadBookViews(); break;
       case xmltag::sheets: ReadSheetList(); break;
+      case xmltag::externalReferences:
+        ReadChildren(reader_, [&] {
+          if (LookupWorkbookList(reader_.GetTagName()) == xmltag::externalReference)
+            externalLinkIds_.push_back(reader_.GetRelAttribute(u"id"));
+          Skip(reader_);
+        });
+        break;
       case xmltag::definedNames: ReadDefinedNameList(); break;
       case xmltag::calcPr: ReadCalcPr(); break;
       default: Skip(reader_); break;
@@ -295,6 +329,7 @@ void TXlsxRecordLoader::ReadWorkbookPr() {
   if (book_) {
     TWorkbookGlobals& g = *book_->Globals;
     g.Dates1904 = reader_.GetAttributeAsBool(u"date1904", false);
+    defaultThemeVersion_ = reader_.GetAttributeAsInt(u"defaultThemeVersion", 0);
     g.Backup = reader_.GetAttributeAsBool(u"backupFile", false);
     g.RefreshAll = reader_.GetAttributeAsBool(u"refreshAllConnections", false);
     const plat::UString& objects = reader_.GetAttribute(u"showObjects");

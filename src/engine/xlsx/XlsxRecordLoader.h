@@ -131,6 +131,10 @@ class TXlsxRecordLoader final : public TBaseXlsxRecordLoader {
   int32_t borderBase_ = 0;
   int32_t fileFontCount_ = 0;
   bool stopped_ = false;
+  // workbookPr's defaultThemeVersion; none without workbookPr.
+  Nullable<int32_t> defaultThemeVersion_;
+  // Relationship ids of externalReferences, in order.
+  std::vector<plat::UString> externalLinkIds_;
 };
 
 // Reads the package of reader into book, which holds an empty workbook;
