@@ -230,6 +230,9 @@ class TOpenXmlReader : public TOpenXmlManager {
                                                                             plat::UStringView excludedRelType);
   std::vector<std::unique_ptr<TPartsAndRelationships>> GetRelatedPartsExceptList(
       plat::UStringView sourcePart, const std::vector<plat::UString>& excludedRelTypes);
+  // The kept trees of the source part's relationships of one type.
+  std::vector<std::unique_ptr<TPartsAndRelationships>> GetRelatedPartsOfType(plat::UStringView sourcePart,
+                                                                            plat::UStringView relType);
 
  private:
   struct TPartState;

@@ -62,6 +62,10 @@
 namespace dzv {
 
 namespace {
+constexpr char16_t kVbaProjectRelationshipType[] = u"http://schemas.microsoft.com/office/2006/relationships/vbaProject";
+}  // namespace
+
+namespace {
 
 constexpr int32_t kMsgInvalid = 4;
 constexpr int32_t kMsgInvalidName = 9;
@@ -240,6 +244,7 @@ bool TXlsxRecordLoader::Load() {
     ReadSheetsVirtual();
   else
     for (int32_t i = 0; i < static_cast<int32_t>(sheets_.size()) && !stopped_; ++i) ReadSheet(i);
+  if (!virtualReader_) ReadKeptParts();
   TWorkbookGlobals& g = *book_->Globals;
   if (activeTab_ >= 0 && activeTab_ < book_->SheetCount()) {
     // The first tab shown stays as the view gave it.
@@ -250,6 +255,30 @@ bool TXlsxRecordLoader::Load() {
   g.CellXFs.MakeXFsUnique(g.FormatTables());
   g.StyleXFs.MakeXFsUnique(g.FormatTables());
   return macroEnabled;
+}
+
+// Parts nothing reads, kept with the parts they refer to: the VBA project
+// and the custom XML items of the workbook part, and every part of the
+// package root but the workbook and the document properties.
+void TXlsxRecordLoader::ReadKeptParts() {
+  TWorkbookGlobals& g = *book_->Globals;
+  const auto kept = [](const std::unique_ptr<TPartsAndRelationships>& tree) {
+    return tree && !tree->Relationship.Target.empty();
+  };
+  const plat::UString& main = reader_.MainDocumentPath();
+  for (auto& tree : reader_.GetRelatedPartsOfType(main, kVbaProjectRelationshipType))
+    if (kept(tree) && !g.XlsxVbaProject) g.XlsxVbaProject = std::move(tree);
+  for (auto& tree : reader_.GetRelatedPartsOfType(main, reader_.Namespaces()[TOfficeNamespace::RelCustomXml]))
+    if (kept(tree)) g.XlsxCustomXml.push_back(std::move(tree));
+  std::vector<plat::UString> read{kCorePropertiesRelationshipType};
+  for (const bool strict : {false, true}) {
+    const TOpenXmlNamespaces& ns = GetOpenXmlNamespaces(strict);
+    for (const TOfficeNamespace type : {TOfficeNamespace::RelOfficeDocument, TOfficeNamespace::RelExtendedProperties,
+                                        TOfficeNamespace::RelCustomProperties})
+      read.push_back(ns[type]);
+  }
+  for (auto& tree : reader_.GetRelatedPartsExceptList(u"", read))
+    if (kept(tree)) g.XlsxRootParts.push_back(std::move(tree));
 }
 
 // In virtual mode the cells go to the virtual reader, which names the sheet
@@ -311,6 +340,12 @@ void TXlsxRecordLoader::ReadWorkbookRoot() {
       case xmltag::workbookProtection: ReadWorkbookProtection(); break;
       case xmltag::bookViews: ReadBookViews(); break;
       case xmltag::sheets: ReadSheetList(); break;
+      case xmltag::fileVersion:
+        if (book_) book_->Globals->XlsxFileVersion = reader_.ReadOuterXml(); else Skip(reader_);
+        break;
+      case xmltag::fileSharing:
+        if (book_) book_->Globals->XlsxFileSharing = reader_.ReadOuterXml(); else Skip(reader_);
+        break;
       case xmltag::externalReferences:
         ReadChildren(reader_, [&] {
           if (LookupWorkbookList(reader_.GetTagName()) == xmltag::externalReference)

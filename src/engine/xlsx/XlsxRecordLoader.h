@@ -106,6 +106,7 @@ class TXlsxRecordLoader final : public TBaseXlsxRecordLoader {
   void ReadColors();
 
   // Sheet parts.
+  void ReadKeptParts();
   void ReadSheetsVirtual();
   bool VirtualStop() const;
   void StoreCell(TCellList& cells, int32_t sheetIndex, int32_t row, const TCell& cell, bool multiCellRange);

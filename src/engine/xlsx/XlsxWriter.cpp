@@ -21,6 +21,7 @@
 #include "engine/biff8/Workbook.h"
 #include "engine/biff8/WorkbookGlobals.h"
 #include "engine/containers/FileProps.h"
+#include "engine/containers/FutureStorage.h"
 #include "engine/containers/OpenXmlReader.h"
 #include "engine/containers/OpenXmlWriter.h"
 #include "engine/core/CellRange.h"
@@ -146,6 +147,7 @@ class TXlsxWriter {
     WriteTheme(n + 3);
     WriteStyles(n + 2);
     WriteXlsxExternalLinks(w_, g_.References, n);
+    WriteKeptParts(n);
     WriteCoreProperties();
     WriteAppProperties();
     WriteCustomProperties();
@@ -220,6 +222,9 @@ class TXlsxWriter {
     w_.CreatePart(kWorkbookPart, type);
     w_.AddPartRelationship(u"", w_.Namespaces()[TOfficeNamespace::RelOfficeDocument], 1);
     w_.WriteStartMainDocument(u"workbook", true);
+    // Kept as read.
+    if (!g_.XlsxFileVersion.empty()) w_.WriteRaw(g_.XlsxFileVersion);
+    if (!g_.XlsxFileSharing.empty()) w_.WriteRaw(g_.XlsxFileSharing);
     w_.WriteStartElement2(u"workbookPr", false);
     w_.WriteAttributeBoolDef(u"date1904", g_.Dates1904, false);
     w_.WriteEndElement();
@@ -409,6 +414,21 @@ class TXlsxWriter {
     w_.WritePart(kThemePart, kThemeType, xml);
     w_.AddPackageRelationship(kWorkbookPart, u"theme/theme1.xml", w_.GetRelId(relNumber),
                               w_.Namespaces()[TOfficeNamespace::RelTheme], 0);
+  }
+
+  // The parts kept from the package read: the VBA project (only in a
+  // macro-enabled package), the custom XML items and the other parts of the
+  // package root, each with the parts it refers to, under the relationship
+  // numbers of the workbook part's scheme (root parts from 10000).
+  void WriteKeptParts(int32_t sheetCount) {
+    const int32_t links = g_.References.SupBooks.Count();
+    if (options_.MacroEnabled && g_.XlsxVbaProject)
+      w_.WriteStoredPart(w_.GetRelId(sheetCount + links + 5), kWorkbookPart, *g_.XlsxVbaProject);
+    for (size_t i = 0; i < g_.XlsxCustomXml.size(); ++i)
+      w_.WriteStoredPart(w_.GetRelId(sheetCount + links + 6 + static_cast<int32_t>(i)), kWorkbookPart,
+                         *g_.XlsxCustomXml[i]);
+    for (size_t i = 0; i < g_.XlsxRootParts.size(); ++i)
+      w_.WriteStoredPart(w_.GetRelId(10000 + static_cast<int32_t>(i)), u"", *g_.XlsxRootParts[i]);
   }
 
   // A colour of the theme's colour scheme as a DrawingML colour element.
