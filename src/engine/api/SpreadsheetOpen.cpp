@@ -271,7 +271,7 @@ bool TDzvSpreadsheet::LoadXlsx(plat::TStream& stream, bool /*trying*/) {
   const int64_t start = stream.Position();
   bool strict = false;
   std::unique_ptr<TOpenXmlReader> reader =
-      TOpenXmlReader::CreateForPackage(stream, strict, true, false, kErrorActionMissingPart, FileNameOf(stream),
+      TOpenXmlReader::CreateForPackage(stream, strict, true, false, OptionFlags, FileNameOf(stream),
                                        std::make_unique<TEncryptionData>(Protection.get()), true);
   if (reader->IsNotPackage()) {
     stream.SetPosition(start);

@@ -26,6 +26,7 @@
 #include "engine/containers/OleProperties.h"
 #include "engine/containers/PasswordHash.h"
 #include "engine/containers/XlsEncryption.h"
+#include "engine/containers/XlsxEncryption.h"
 #include "engine/core/CellRange.h"
 #include "engine/core/Encodings.h"
 #include "engine/core/SaveData.h"
@@ -218,7 +219,15 @@ void TDzvSpreadsheet::SaveCore(plat::TStream& stream, TFileFormats format, char1
       options.CustomProps = fileProps_->CustomProps.get();
       options.DocSecurity = (owners_->HasWorkbookProtection() ? 1 : 0) | (owners_->GetReadOnlyRecommended() ? 2 : 0) |
                             (owners_->HasSharedWorkbookProtection() ? 8 : 0);
-      SaveXlsxPackage(*model_, stream, options);
+      if (Protection->OpenPassword.empty()) {
+        SaveXlsxPackage(*model_, stream, options);
+      } else {
+        // With a password to open, the package is collected and written
+        // encrypted inside a compound file.
+        TXlsxCryptoStreamWriter encrypted(stream, *Protection);
+        SaveXlsxPackage(*model_, encrypted, options);
+        encrypted.Finish();
+      }
       break;
     }
     default: DzvRaiseXlsError(kUnsupportedFormatMessage);

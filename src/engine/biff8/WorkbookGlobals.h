@@ -54,6 +54,7 @@ namespace dzv {
 class IWorkbookApi;
 class TBinRecordLoader;
 class TWorkbookGlobals;
+class TPartsAndRelationships;
 
 // The globals as the format records see them: their lists, and a colour
 // workbook over the globals' palette.
@@ -156,6 +157,15 @@ class TWorkbookGlobals final : public TBaseSection, public ICellTableGlobals {
   std::unique_ptr<TCompat12Record> Compat12;
   std::unique_ptr<TGUIDTypeLibRecord> GUIDTypeLib;
   TMiscRecordList OtherRecords;
+  // What an xlsx package held that nothing reads, written back by the xlsx
+  // writer: the other parts of the package root, the VBA project and the
+  // custom XML items (each with the parts it refers to), and the workbook
+  // part's fileVersion and fileSharing elements as read.
+  std::vector<std::shared_ptr<TPartsAndRelationships>> XlsxRootParts;
+  std::shared_ptr<TPartsAndRelationships> XlsxVbaProject;
+  std::vector<std::shared_ptr<TPartsAndRelationships>> XlsxCustomXml;
+  plat::UString XlsxFileVersion;
+  plat::UString XlsxFileSharing;
 
   TCalcOptions CalcOptions;
   TFunctionCache FunctionCache;

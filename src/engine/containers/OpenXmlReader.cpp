@@ -831,6 +831,11 @@ std::vector<std::unique_ptr<TPartsAndRelationships>> TOpenXmlReader::GetRelatedP
   });
 }
 
+std::vector<std::unique_ptr<TPartsAndRelationships>> TOpenXmlReader::GetRelatedPartsOfType(
+    plat::UStringView sourcePart, plat::UStringView relType) {
+  return RelatedPartsExcept(sourcePart, [&](const plat::UString& type) { return type != relType; });
+}
+
 // Free routines.
 
 plat::UString ResolveRelationshipTarget(plat::UStringView sourcePart, plat::UStringView target) {

@@ -65,6 +65,8 @@ inline constexpr char16_t kCorePropertiesNamespace[] =
 
 // Error-action flag that makes a part missing from a package an error.
 inline constexpr uint8_t kErrorActionMissingPart = 0x10;
+// Error-action flag that makes a hyperlink without a relationship an error.
+inline constexpr uint8_t kErrorActionInvalidHyperlink = 0x40;
 
 // What readers and writers of OOXML share: the namespace table in use.
 class TOpenXmlManager : public TDudoZovObject {
@@ -101,6 +103,9 @@ class TOpenXmlReader : public TOpenXmlManager {
   bool IsNotPackage() const { return notPackage_; }
   const plat::UString& MainDocumentPath() const { return mainDocument_; }
   const plat::UString& FileName() const { return fileName_; }
+  // The workbook's error actions and its recovery option, as given.
+  uint8_t ErrorActions() const { return errorActions_; }
+  bool MissingPartErrorOff() const { return missingPartErrorOff_; }
 
   // The namespace whose elements GetTagName names by local name alone.
   // Readers of an embedded vocabulary set it for a block and restore it.
@@ -225,6 +230,9 @@ class TOpenXmlReader : public TOpenXmlManager {
                                                                             plat::UStringView excludedRelType);
   std::vector<std::unique_ptr<TPartsAndRelationships>> GetRelatedPartsExceptList(
       plat::UStringView sourcePart, const std::vector<plat::UString>& excludedRelTypes);
+  // The kept trees of the source part's relationships of one type.
+  std::vector<std::unique_ptr<TPartsAndRelationships>> GetRelatedPartsOfType(plat::UStringView sourcePart,
+                                                                            plat::UStringView relType);
 
  private:
   struct TPartState;

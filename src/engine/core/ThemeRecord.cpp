@@ -119,6 +119,7 @@ void TThemeRecord::PrepareForSave(IThemeCodec& codec, int32_t relIdPrefixMode) {
 void TThemeRecord::Reset() {
   theme_->SetThemeVersion(0);
   bytes_.clear();
+  xlsxPart_.clear();
 }
 
 std::unique_ptr<IKeptData>& TThemeRecord::PreservedPart(int32_t slot) {
@@ -142,6 +143,7 @@ std::unique_ptr<TBaseRecord> TThemeRecord::Clone(TSheetInfo* /*sheetInfo*/) cons
   copy->theme_ = theme_->Clone();
   for (size_t i = 0; i < preserved_.size(); i++) copy->preserved_[i] = CloneKeptData(preserved_[i].get());
   copy->bytes_ = bytes_;
+  copy->xlsxPart_ = xlsxPart_;
   return copy;
 }
 
@@ -150,6 +152,7 @@ std::unique_ptr<TBaseRecord> TThemeRecord::ShallowClone() const {
   copy->theme_ = theme_;
   for (size_t i = 0; i < preserved_.size(); i++) copy->preserved_[i] = CloneKeptData(preserved_[i].get());
   copy->bytes_ = bytes_;
+  copy->xlsxPart_ = xlsxPart_;
   return copy;
 }
 

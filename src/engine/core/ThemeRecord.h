@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "engine/core/BaseRecord.h"
 #include "engine/core/KeptData.h"
@@ -68,6 +69,10 @@ class TThemeRecord : public TBaseRecord {
   const TThemeRef& GetTheme() const { return theme_; }
   void SetTheme(TThemeRef theme) { theme_ = std::move(theme); }
   const plat::TBytes& StoredBytes() const { return bytes_; }
+  // The theme part of the xlsx package the theme was read from, written back
+  // unchanged by the xlsx writer; Reset drops it.
+  const plat::TBytes& XlsxPart() const { return xlsxPart_; }
+  void SetXlsxPart(plat::TBytes xml) { xlsxPart_ = std::move(xml); }
 
   // Slots 1 to 4, and 5 or 6 by the owner among the theme's two element
   // parts (another owner raises xls error 0). The xlsx reader adds kept
@@ -95,6 +100,7 @@ class TThemeRecord : public TBaseRecord {
   std::array<std::unique_ptr<IKeptData>, kPreservedPartCount> preserved_;
   plat::TBytes bytes_;
   TThemeRef theme_;
+  plat::TBytes xlsxPart_;
 };
 
 // The standard themes by version, read through the codec on first use (or

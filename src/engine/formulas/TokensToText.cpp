@@ -198,8 +198,10 @@ class TTextWriter {
     if (!refs) return PushOperand(u" <Name> ");
     const auto* nameX = dynamic_cast<const TNameXToken*>(&name);
     if (!nameX) return PushOperand(refs->GetNameText(-1, name.NameIndex - 1, xlsx_));
-    PushOperand(refs->GetBookPrefix(nameX->ExternSheet, xlsx_) +
-                refs->GetNameText(nameX->ExternSheet, nameX->NameIndex - 1, xlsx_));
+    UString prefix = refs->GetBookPrefix(nameX->ExternSheet, xlsx_);
+    // A name of another workbook reads "[1]!Name" in xlsx text.
+    if (xlsx_ && !prefix.empty() && prefix.back() != Syntax(18).back()) prefix += Syntax(18);
+    PushOperand(prefix + refs->GetNameText(nameX->ExternSheet, nameX->NameIndex - 1, xlsx_));
   }
 
   UString RowPart(int64_t row, bool absolute) const {

@@ -37,6 +37,7 @@
 #include "engine/core/FormatSettings.h"
 #include "engine/core/NumberText.h"
 #include "engine/core/StyleRecord.h"
+#include "engine/core/ThemeRecord.h"
 #include "engine/core/VirtualCells.h"
 #include "engine/core/WorkbookApi.h"
 #include "engine/core/XFRecordList.h"
@@ -52,14 +53,20 @@
 #include "engine/xlsx/XlsxColor.h"
 #include "engine/xlsx/XlsxConditionalFormat.h"
 #include "engine/xlsx/XlsxDataValidation.h"
+#include "engine/xlsx/XlsxExternalLinks.h"
 #include "engine/xlsx/XlsxFillReaderWriter.h"
 #include "engine/xlsx/XlsxFontReaderWriter.h"
 #include "engine/xlsx/XlsxReaderTags.h"
 #include "engine/xlsx/XlsxSheetFrame.h"
+#include "engine/xlsx/XlsxTheme.h"
 #include "engine/core/ExcelMetrics.h"
 #include "platform/rtl/Math.h"
 
 namespace dzv {
+
+namespace {
+constexpr char16_t kVbaProjectRelationshipType[] = u"http://schemas.microsoft.com/office/2006/relationships/vbaProject";
+}  // namespace
 
 namespace {
 
@@ -181,7 +188,28 @@ TXlsxRecordLoader::~TXlsxRecordLoader() = default;
 std::vector<TPendingStructRef>* TXlsxRecordLoader::GetPendingStructRefs() { return pendingStructRefs_.get(); }
 
 void TXlsxRecordLoader::ReadShapePackage(plat::UStringView /*target*/) {}
-void TXlsxRecordLoader::ReadTheme(bool /*fromWorkbook*/) {}
+// The theme: a preset theme when workbookPr's defaultThemeVersion names one,
+// else the package's theme part (kept to be written back); either takes
+// that version. Without workbookPr the new workbook's theme stays.
+void TXlsxRecordLoader::ReadTheme(bool fromWorkbook) {
+  if (!book_ || !fromWorkbook || defaultThemeVersion_.IsNull()) return;
+  const int32_t version = defaultThemeVersion_.GetValue();
+  IThemeCodec& codec = XlsxThemeCodec();
+  EnsureStandardThemes(codec);
+  TWorkbookGlobals& g = *book_->Globals;
+  std::unique_ptr<TThemeRecord> record;
+  if (!TThemeRecord::TryGetStandardTheme(version, record)) {
+    plat::TBytes xml;
+    reader_.ReadMainRelatedPartBytes(reader_.Namespaces()[TOfficeNamespace::RelTheme], xml, 0, 0);
+    if (!xml.empty()) {
+      record = std::make_unique<TThemeRecord>();
+      codec.ReadThemePart(xml, *record);
+      record->SetXlsxPart(std::move(xml));
+    }
+  }
+  if (record) g.Theme = std::move(record);
+  if (g.Theme && g.Theme->GetTheme()) g.Theme->GetTheme()->SetThemeVersion(version);
+}
 void TXlsxRecordLoader::ReadChartPageSetup() { Skip(reader_); }
 void TXlsxRecordLoader::ReadDrawingPart(int32_t /*sheetIndex*/, plat::UStringView /*relId*/) {}
 void TXlsxRecordLoader::ReadTableStyles(TTableStyleRecordList& /*list*/, int32_t /*dxfOffset*/) { Skip(reader_); }
@@ -207,7 +235,10 @@ bool LoadXlsxPackage(TWorkbook& book, TOpenXmlReader& reader, IFormulaWorkbook* 
 bool TXlsxRecordLoader::Load() {
   bool macroEnabled = false;
   ReadWorkbook(macroEnabled);
+  ReadTheme(true);
   CreateSheets();
+  if (book_)
+    for (const plat::UString& id : externalLinkIds_) ReadXlsxExternalLink(reader_, book_->Globals->References, id);
   ParseDefinedNames();
   ReadStyles();
   if (sheets_.empty()) RaiseInvalid();
@@ -216,6 +247,7 @@ bool TXlsxRecordLoader::Load() {
     ReadSheetsVirtual();
   else
     for (int32_t i = 0; i < static_cast<int32_t>(sheets_.size()) && !stopped_; ++i) ReadSheet(i);
+  if (!virtualReader_) ReadKeptParts();
   TWorkbookGlobals& g = *book_->Globals;
   if (activeTab_ >= 0 && activeTab_ < book_->SheetCount()) {
     // The first tab shown stays as the view gave it.
@@ -226,6 +258,30 @@ bool TXlsxRecordLoader::Load() {
   g.CellXFs.MakeXFsUnique(g.FormatTables());
   g.StyleXFs.MakeXFsUnique(g.FormatTables());
   return macroEnabled;
+}
+
+// Parts nothing reads, kept with the parts they refer to: the VBA project
+// and the custom XML items of the workbook part, and every part of the
+// package root but the workbook and the document properties.
+void TXlsxRecordLoader::ReadKeptParts() {
+  TWorkbookGlobals& g = *book_->Globals;
+  const auto kept = [](const std::unique_ptr<TPartsAndRelationships>& tree) {
+    return tree && !tree->Relationship.Target.empty();
+  };
+  const plat::UString& main = reader_.MainDocumentPath();
+  for (auto& tree : reader_.GetRelatedPartsOfType(main, kVbaProjectRelationshipType))
+    if (kept(tree) && !g.XlsxVbaProject) g.XlsxVbaProject = std::move(tree);
+  for (auto& tree : reader_.GetRelatedPartsOfType(main, reader_.Namespaces()[TOfficeNamespace::RelCustomXml]))
+    if (kept(tree)) g.XlsxCustomXml.push_back(std::move(tree));
+  std::vector<plat::UString> read{kCorePropertiesRelationshipType};
+  for (const bool strict : {false, true}) {
+    const TOpenXmlNamespaces& ns = GetOpenXmlNamespaces(strict);
+    for (const TOfficeNamespace type : {TOfficeNamespace::RelOfficeDocument, TOfficeNamespace::RelExtendedProperties,
+                                        TOfficeNamespace::RelCustomProperties})
+      read.push_back(ns[type]);
+  }
+  for (auto& tree : reader_.GetRelatedPartsExceptList(u"", read))
+    if (kept(tree)) g.XlsxRootParts.push_back(std::move(tree));
 }
 
 // In virtual mode the cells go to the virtual reader, which names the sheet
@@ -287,6 +343,19 @@ void TXlsxRecordLoader::ReadWorkbookRoot() {
       case xmltag::workbookProtection: ReadWorkbookProtection(); break;
       case xmltag::bookViews: ReadBookViews(); break;
       case xmltag::sheets: ReadSheetList(); break;
+      case xmltag::fileVersion:
+        if (book_) book_->Globals->XlsxFileVersion = reader_.ReadOuterXml(); else Skip(reader_);
+        break;
+      case xmltag::fileSharing:
+        if (book_) book_->Globals->XlsxFileSharing = reader_.ReadOuterXml(); else Skip(reader_);
+        break;
+      case xmltag::externalReferences:
+        ReadChildren(reader_, [&] {
+          if (LookupWorkbookList(reader_.GetTagName()) == xmltag::externalReference)
+            externalLinkIds_.push_back(reader_.GetRelAttribute(u"id"));
+          Skip(reader_);
+        });
+        break;
       case xmltag::definedNames: ReadDefinedNameList(); break;
       case xmltag::calcPr: ReadCalcPr(); break;
       default: Skip(reader_); break;
@@ -298,6 +367,7 @@ void TXlsxRecordLoader::ReadWorkbookPr() {
   if (book_) {
     TWorkbookGlobals& g = *book_->Globals;
     g.Dates1904 = reader_.GetAttributeAsBool(u"date1904", false);
+    defaultThemeVersion_ = reader_.GetAttributeAsInt(u"defaultThemeVersion", 0);
     g.Backup = reader_.GetAttributeAsBool(u"backupFile", false);
     g.RefreshAll = reader_.GetAttributeAsBool(u"refreshAllConnections", false);
     const plat::UString& objects = reader_.GetAttribute(u"showObjects");

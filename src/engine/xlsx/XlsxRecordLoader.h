@@ -108,6 +108,7 @@ class TXlsxRecordLoader final : public TBaseXlsxRecordLoader {
   void ReadColors();
 
   // Sheet parts.
+  void ReadKeptParts();
   void ReadSheetsVirtual();
   bool VirtualStop() const;
   void StoreCell(TCellList& cells, int32_t sheetIndex, int32_t row, const TCell& cell, bool multiCellRange);
@@ -135,6 +136,10 @@ class TXlsxRecordLoader final : public TBaseXlsxRecordLoader {
   int32_t borderBase_ = 0;
   int32_t fileFontCount_ = 0;
   bool stopped_ = false;
+  // workbookPr's defaultThemeVersion; none without workbookPr.
+  Nullable<int32_t> defaultThemeVersion_;
+  // Relationship ids of externalReferences, in order.
+  std::vector<plat::UString> externalLinkIds_;
 };
 
 // Reads the package of reader into book, which holds an empty workbook;

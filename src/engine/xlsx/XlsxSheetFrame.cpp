@@ -302,6 +302,8 @@ void ReadProtectedRanges(TOpenXmlReader& reader, TSheet& sheet) {
   });
 }
 
+constexpr int32_t kInvalidHyperlinkMessage = 79;
+
 // A target with "://" after its first character, or a mail address.
 bool IsUrlTarget(plat::UStringView text) {
   const size_t at = text.find(u"://");
@@ -313,6 +315,10 @@ void ReadHyperlink(TOpenXmlReader& reader, TSheet& sheet) {
   THyperLink link;
   const plat::UString relId = reader.GetRelAttribute(u"id");
   bool hasTarget = false;
+  // Without a relationship the link has no target, unless the workbook's
+  // error actions make that an error.
+  if (relId.empty() && (reader.ErrorActions() & kErrorActionInvalidHyperlink) != 0 && !reader.MissingPartErrorOff())
+    DzvRaiseXlsError(kInvalidHyperlinkMessage);
   if (!relId.empty()) {
     link.Text = reader.GetRelationshipTarget(relId);
     hasTarget = true;

@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/biff8/CellList.h"
@@ -21,11 +23,13 @@
 #include "engine/biff8/Workbook.h"
 #include "engine/biff8/WorkbookGlobals.h"
 #include "engine/containers/FileProps.h"
+#include "engine/containers/FutureStorage.h"
 #include "engine/containers/OpenXmlReader.h"
 #include "engine/containers/OpenXmlWriter.h"
 #include "engine/core/CellRange.h"
 #include "engine/core/CellValue.h"
 #include "engine/core/DXFRecord.h"
+#include "engine/core/DrawingColor.h"
 #include "engine/core/DudoZovTrace.h"
 #include "engine/core/FontRecord.h"
 #include "engine/core/FormatPools.h"
@@ -36,10 +40,13 @@
 #include "engine/core/ThemeRecord.h"
 #include "engine/core/XFRecord.h"
 #include "engine/core/XFRecordList.h"
+#include "engine/drawing/Theme.h"
+#include "engine/drawing/ThemeFont.h"
 #include "engine/formulas/TokensToText.h"
 #include "engine/xlsx/XlsxBorderReaderWriter.h"
 #include "engine/xlsx/XlsxConditionalFormat.h"
 #include "engine/xlsx/XlsxDataValidation.h"
+#include "engine/xlsx/XlsxExternalLinks.h"
 #include "engine/xlsx/XlsxFillReaderWriter.h"
 #include "engine/xlsx/XlsxFontReaderWriter.h"
 #include "engine/xlsx/XlsxSheetFrame.h"
@@ -145,6 +152,8 @@ class TXlsxWriter {
     WriteSharedStrings(n + 1);
     WriteTheme(n + 3);
     WriteStyles(n + 2);
+    WriteXlsxExternalLinks(w_, g_.References, n);
+    WriteKeptParts(n);
     WriteCoreProperties();
     WriteAppProperties();
     WriteCustomProperties();
@@ -222,6 +231,9 @@ class TXlsxWriter {
     w_.CreatePart(kWorkbookPart, type);
     w_.AddPartRelationship(u"", w_.Namespaces()[TOfficeNamespace::RelOfficeDocument], 1);
     w_.WriteStartMainDocument(u"workbook", true);
+    // Kept as read.
+    if (!g_.XlsxFileVersion.empty()) w_.WriteRaw(g_.XlsxFileVersion);
+    if (!g_.XlsxFileSharing.empty()) w_.WriteRaw(g_.XlsxFileSharing);
     w_.WriteStartElement2(u"workbookPr", false);
     w_.WriteAttributeBoolDef(u"date1904", g_.Dates1904, false);
     w_.WriteEndElement();
@@ -247,6 +259,7 @@ class TXlsxWriter {
       w_.WriteEndElement();
     }
     w_.WriteEndElement();
+    WriteXlsxExternalReferences(w_, g_.References, static_cast<int32_t>(written_.size()));
     WriteDefinedNames();
     w_.WriteEndDocument();
   }
@@ -469,21 +482,116 @@ class TXlsxWriter {
     w_.WriteEndDocument();
   }
 
-  // The standard theme part of the workbook's theme version; the Office
-  // theme for any other theme.
+  // The theme part the workbook was read with, when it is still there and of
+  // this package's conformance class; else the standard theme part of the
+  // workbook's theme version (the Office theme for any other) with the
+  // theme's colour scheme and major and minor Latin typefaces put in.
   void WriteTheme(int32_t relNumber) {
     int32_t kind = 2;
-    if (g_.Theme) {
-      const TThemeRef& theme = g_.Theme->GetTheme();
-      if (theme)
-        for (int32_t k = 2; k <= 5; ++k)
-          if (ThemeVersionOfKind(k) == theme->GetThemeVersion()) kind = k;
+    TThemeRef theme = g_.Theme ? g_.Theme->GetTheme() : nullptr;
+    if (theme)
+      for (int32_t k = 2; k <= 5; ++k)
+        if (ThemeVersionOfKind(k) == theme->GetThemeVersion()) kind = k;
+    plat::TBytes xml;
+    if (g_.Theme && !g_.Theme->XlsxPart().empty()) {
+      const plat::TBytes& kept = g_.Theme->XlsxPart();
+      const std::string drawingMain = plat::ToUtf8(w_.Namespaces()[TOfficeNamespace::DrawingMain]);
+      if (std::search(kept.begin(), kept.end(), drawingMain.begin(), drawingMain.end()) != kept.end()) xml = kept;
     }
-    const plat::TBytes& xml = StandardThemeXml(kind);
+    if (xml.empty()) xml = ThemeXmlOf(StandardThemeXml(kind), theme.get());
     if (xml.empty()) return;
     w_.WritePart(kThemePart, kThemeType, xml);
     w_.AddPackageRelationship(kWorkbookPart, u"theme/theme1.xml", w_.GetRelId(relNumber),
                               w_.Namespaces()[TOfficeNamespace::RelTheme], 0);
+  }
+
+  // The parts kept from the package read: the VBA project (only in a
+  // macro-enabled package), the custom XML items and the other parts of the
+  // package root, each with the parts it refers to, under the relationship
+  // numbers of the workbook part's scheme (root parts from 10000).
+  void WriteKeptParts(int32_t sheetCount) {
+    const int32_t links = g_.References.SupBooks.Count();
+    if (options_.MacroEnabled && g_.XlsxVbaProject)
+      w_.WriteStoredPart(w_.GetRelId(sheetCount + links + 5), kWorkbookPart, *g_.XlsxVbaProject);
+    for (size_t i = 0; i < g_.XlsxCustomXml.size(); ++i)
+      w_.WriteStoredPart(w_.GetRelId(sheetCount + links + 6 + static_cast<int32_t>(i)), kWorkbookPart,
+                         *g_.XlsxCustomXml[i]);
+    for (size_t i = 0; i < g_.XlsxRootParts.size(); ++i)
+      w_.WriteStoredPart(w_.GetRelId(10000 + static_cast<int32_t>(i)), u"", *g_.XlsxRootParts[i]);
+  }
+
+  // A colour of the theme's colour scheme as a DrawingML colour element.
+  std::string SchemeColorXml(const TDrawingColor& color) {
+    char rgb[8];
+    const auto hex = [&](TUIColor c) {
+      std::snprintf(rgb, sizeof rgb, "%02X%02X%02X", c.GetR(), c.GetG(), c.GetB());
+      return std::string(rgb);
+    };
+    if (color.ColorType == TDrawingColorType::System) {
+      const plat::UString name = SystemColorDrawingMLName(color.GetSystem());
+      if (!name.empty())
+        return "<a:sysClr val=\"" + plat::ToUtf8(name) + "\" lastClr=\"" +
+               hex(SystemColorToColor(color.GetSystem())) + "\"/>";
+    }
+    return "<a:srgbClr val=\"" + hex(color.ToColor(nullptr)) + "\"/>";
+  }
+
+  // The standard part (which spells DrawingML with the prefix "a") with the
+  // theme's colours and Latin typefaces.
+  plat::TBytes ThemeXmlOf(const plat::TBytes& standard, const ITheme* theme) {
+    if (standard.empty() || !theme || !theme->GetElements()) return standard;
+    std::string xml(standard.begin(), standard.end());
+    const TThemeElementsRef elements = theme->GetElements();
+    const std::vector<TDrawingColor>& colors = elements->GetColorScheme()->GetColors();
+    static constexpr const char* kPartOrder[] = {"dk1",     "lt1",     "dk2",     "lt2",     "accent1",  "accent2",
+                                                 "accent3", "accent4", "accent5", "accent6", "hlink",    "folHlink"};
+    static constexpr int32_t kSlot[] = {1, 0, 3, 2, 4, 5, 6, 7, 8, 9, 10, 11};
+    for (size_t i = 0; i < std::size(kPartOrder); ++i) {
+      if (static_cast<size_t>(kSlot[i]) >= colors.size()) continue;
+      const std::string open = std::string("<a:") + kPartOrder[i] + ">";
+      const std::string close = std::string("</a:") + kPartOrder[i] + ">";
+      const size_t at = xml.find(open);
+      const size_t end = at == std::string::npos ? at : xml.find(close, at);
+      if (end == std::string::npos) continue;
+      xml.replace(at + open.size(), end - at - open.size(), SchemeColorXml(colors[static_cast<size_t>(kSlot[i])]));
+    }
+    const TThemeFontSchemeRef fonts = elements->GetFontScheme();
+    const auto putLatin = [&](const char* element, const TThemeFont* font) {
+      if (!font) return;
+      const std::string open = std::string("<a:") + element + "><a:latin typeface=\"";
+      const size_t at = xml.find(open);
+      const size_t end = at == std::string::npos ? at : xml.find('"', at + open.size());
+      if (end == std::string::npos) return;
+      xml.replace(at + open.size(), end - at - open.size(), XmlAttributeText(font->Latin.Typeface));
+    };
+    putLatin("majorFont", fonts->GetMajorFont());
+    putLatin("minorFont", fonts->GetMinorFont());
+    const auto putName = [&](const char* element, const plat::UString& name) {
+      const size_t at = xml.find(std::string("<a:") + element + " ");
+      const size_t close = at == std::string::npos ? at : xml.find('>', at);
+      const size_t value = at == std::string::npos ? at : xml.find(" name=\"", at);
+      if (value == std::string::npos || value > close) return;
+      const size_t end = xml.find('"', value + 7);
+      xml.replace(value + 7, end - value - 7, XmlAttributeText(name));
+    };
+    putName("fontScheme", fonts->GetName());
+    putName("clrScheme", elements->GetColorScheme()->GetName());
+    putName("theme", theme->GetName());
+    return plat::TBytes(xml.begin(), xml.end());
+  }
+
+  static std::string XmlAttributeText(const plat::UString& text) {
+    std::string out;
+    for (const char c : plat::ToUtf8(text)) {
+      switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+      }
+    }
+    return out;
   }
 
   void WriteCoreProperties() {

@@ -740,6 +740,24 @@ TEST(XlsxFixtures, RowPropertiesPaletteAndASheetWithoutPart) {
   EXPECT_EQ(0x081018u, model.Globals->GetPaletteColor(0).Argb & 0xFFFFFF);
 }
 
+// A hyperlink without a relationship (here the internal link of frame.xlsx)
+// stops the load with message 79 only when the workbook's error actions ask
+// for it; by default it opens as a link into the workbook.
+TEST(XlsxFixtures, AHyperlinkWithoutRelationshipIsAnErrorOnlyWhenAsked) {
+  const plat::UString file = plat::FromUtf8(DataPath("xlsx", "frame.xlsx").string());
+  TDzvSpreadsheet plain;
+  plain.OpenFile(file);
+  EXPECT_EQ(2, plain.Model().Sheet(0).HLinks.Count());
+  TDzvSpreadsheet strict;
+  strict.OptionFlags |= 0x40;
+  try {
+    strict.OpenFile(file);
+    ADD_FAILURE() << "opened";
+  } catch (const EDudoZovDirIvevideException& e) {
+    EXPECT_EQ(79, e.MessageId);
+  }
+}
+
 TEST(XlsxFixtures, AMacroEnabledTemplateOpens) {
   TDzvSpreadsheet book;
   book.OpenFile(plat::FromUtf8(DataPath("xlsx", "template.xltm").string()));

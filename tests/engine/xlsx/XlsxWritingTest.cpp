@@ -9,7 +9,10 @@
 
 #include "engine/api/DzvSpreadsheet.h"
 #include "engine/biff8/Biff8TestSupport.h"
+#include "engine/core/Protection.h"
+#include "engine/core/XlsMessages.h"
 #include "engine/xlsx/XlsxPackageTestSupport.h"
+#include "platform/rtl/Stream.h"
 
 namespace dzv {
 namespace {
@@ -117,6 +120,58 @@ TEST_F(XlsxWriting, LibreOfficeConvertsOurCopy) {
       << output;
   ASSERT_EQ(0, RunCommand("cat " + Quote(out / saved.filename().replace_extension(".csv")), output));
   EXPECT_NE(std::string::npos, output.find("0.1")) << output;
+}
+
+// A workbook with a password to open is saved encrypted: a decryptor of our
+// own in Python (on the cryptography module) gets back a package that
+// openpyxl reads as the plain save; our reader opens it with the password
+// only.
+TEST_F(XlsxWriting, AnOpenPasswordSavesAnEncryptedPackage) {
+  const fs::path source = folder_->File("cells.xlsx");
+  const fs::path plain = Saved(source);
+  const fs::path encrypted = folder_->File("encrypted-cells.xlsx");
+  {
+    TDzvSpreadsheet book;
+    book.OpenFile(plat::FromUtf8(source.string()));
+    book.Protection->OpenPassword = u"Dravix-72";
+    book.SaveToFile(plat::FromUtf8(encrypted.string()), TFileFormats::Xlsx, u'\t', nullptr);
+  }
+  const plat::TBytes head = plat::ReadFileBytes(encrypted);
+  ASSERT_GE(head.size(), 8u);
+  EXPECT_EQ(0xD0, head[0]);  // a compound file, not a zip
+  EXPECT_EQ(0xCF, head[1]);
+
+  const fs::path decrypted = folder_->File("decrypted-cells.xlsx");
+  EXPECT_EQ("wrong password\n", Python("decrypt_agile.py", Quote(encrypted) + " other " + Quote(decrypted) +
+                                             " || true"));
+  const std::string decryptOutput = Python("decrypt_agile.py", Quote(encrypted) + " Dravix-72 " + Quote(decrypted));
+  ASSERT_EQ(0u, decryptOutput.find("decrypted ")) << decryptOutput;
+  // msoffcrypto-tool, when installed, decrypts the same package.
+  const std::string second = decryptOutput.substr(decryptOutput.find('\n') + 1);
+  EXPECT_TRUE(second == "msoffcrypto same\n" || second == "no msoffcrypto\n") << decryptOutput;
+  EXPECT_EQ(Python("dump_xlsx_cells.py", Quote(plain)), Python("dump_xlsx_cells.py", Quote(decrypted)));
+  EXPECT_EQ("", Python("lint_xlsx.py", Quote(decrypted)));
+
+  for (const char16_t* password : {u"", u"Dravix-27"}) {
+    TDzvSpreadsheet locked;
+    locked.Protection->OpenPassword = password;
+    try {
+      locked.OpenFile(plat::FromUtf8(encrypted.string()));
+      ADD_FAILURE() << "opened without its password";
+    } catch (const EDudoZovDirIvevideException& e) {
+      EXPECT_EQ(52, e.MessageId);
+    }
+  }
+  TDzvSpreadsheet reopened;
+  reopened.Protection->OpenPassword = u"Dravix-72";
+  reopened.OpenFile(plat::FromUtf8(encrypted.string()));
+  EXPECT_EQ(TFileFormats::Xlsx, reopened.GetOpenedFileFormat());
+  // Saved again, it stays encrypted with the same password.
+  const fs::path again = folder_->File("encrypted-again.xlsx");
+  reopened.SaveToFile(plat::FromUtf8(again.string()), TFileFormats::Xlsx, u'\t', nullptr);
+  const fs::path decryptedAgain = folder_->File("decrypted-again.xlsx");
+  Python("decrypt_agile.py", Quote(again) + " Dravix-72 " + Quote(decryptedAgain));
+  EXPECT_EQ(Python("dump_xlsx_cells.py", Quote(plain)), Python("dump_xlsx_cells.py", Quote(decryptedAgain)));
 }
 
 }  // namespace

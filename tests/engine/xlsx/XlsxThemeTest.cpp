@@ -1,0 +1,125 @@
+// The theme part both ways: a package with a theme of its own opens with
+// that theme's colours and fonts (as ElementTree reads them from the part),
+// a preset named by defaultThemeVersion stands in for the part, the part
+// read is written back unchanged, and a theme changed through the workbook
+// is written with its new colours and fonts.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include "engine/api/DzvSpreadsheet.h"
+#include "engine/biff8/Biff8TestSupport.h"
+#include "engine/biff8/Workbook.h"
+#include "engine/biff8/WorkbookGlobals.h"
+#include "engine/core/DrawingColor.h"
+#include "engine/core/ThemeRecord.h"
+#include "engine/core/XFRecord.h"
+#include "engine/drawing/Theme.h"
+#include "engine/drawing/ThemeFont.h"
+#include "engine/xlsx/XlsxPackageTestSupport.h"
+
+namespace dzv {
+namespace {
+
+using biff8test::Quote;
+using biff8test::RunCommand;
+namespace fs = std::filesystem;
+
+using xlsxtest::Python;
+
+std::string Hex(TUIColor c) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02X%02X%02X", c.GetR(), c.GetG(), c.GetB());
+  return text;
+}
+
+// What dump_theme.py prints, from the workbook's theme.
+std::string OurTheme(TDzvSpreadsheet& book) {
+  static constexpr const char* kNames[] = {"dk1",     "lt1",     "dk2",     "lt2",   "accent1", "accent2",
+                                           "accent3", "accent4", "accent5", "accent6", "hlink", "folHlink"};
+  static constexpr int32_t kSlots[] = {1, 0, 3, 2, 4, 5, 6, 7, 8, 9, 10, 11};
+  std::ostringstream out;
+  out << "name " << plat::ToUtf8(book.Model().Globals->Theme->GetTheme()->GetName()) << '\n';
+  for (size_t i = 0; i < std::size(kNames); ++i)
+    out << kNames[i] << ' ' << Hex(book.GetColorTheme(kSlots[i]).ToColor(&book)) << '\n';
+  out << "majorFont " << plat::ToUtf8(book.GetThemeFont(2)->Latin.Typeface) << '\n';
+  out << "minorFont " << plat::ToUtf8(book.GetThemeFont(1)->Latin.Typeface) << '\n';
+  return out.str();
+}
+
+std::string ThemePart(const fs::path& package) {
+  std::string output;
+  EXPECT_EQ(0, RunCommand("unzip -p " + Quote(package) + " xl/theme/theme1.xml", output));
+  return output;
+}
+
+class XlsxTheme : public xlsxtest::TPackageSuite {
+ protected:
+  static void SetUpTestSuite() { MakePackages("make_theme_workbook.py"); }
+  static void Open(TDzvSpreadsheet& book, const std::string& name) {
+    book.OpenFile(plat::FromUtf8(folder_->File(name).string()));
+  }
+  static fs::path Save(TDzvSpreadsheet& book, const std::string& name) {
+    const fs::path target = folder_->File(name);
+    book.SaveToFile(plat::FromUtf8(target.string()), TFileFormats::Xlsx, u'\t', nullptr);
+    return target;
+  }
+};
+
+TEST_F(XlsxTheme, ThePartsColoursAndFontsAreRead) {
+  TDzvSpreadsheet book;
+  Open(book, "theme.xlsx");
+  EXPECT_EQ(Python("dump_theme.py", Quote(folder_->File("theme.xlsx"))), OurTheme(book));
+  // The cell's font colour is the theme's accent 1.
+  const TDzvFormat format = book.Model().Globals->GetCellFormat(book.Model().Sheet(0).Cells->GetXF(0, 0, 0));
+  EXPECT_EQ("FF0000", Hex(format.Font.Color.ToColor(&book)));
+  // The script fonts come along.
+  EXPECT_EQ(u"Yu Mincho", book.GetThemeFont(2)->GetScriptFont(u"Jpan"));
+}
+
+TEST_F(XlsxTheme, ThePartReadIsWrittenBackUnchanged) {
+  TDzvSpreadsheet book;
+  Open(book, "theme.xlsx");
+  const fs::path saved = Save(book, "theme-saved.xlsx");
+  EXPECT_EQ(ThemePart(folder_->File("theme.xlsx")), ThemePart(saved));
+  EXPECT_EQ("", Python("lint_xlsx.py", Quote(saved)));
+  // And read again from our copy.
+  TDzvSpreadsheet again;
+  again.OpenFile(plat::FromUtf8(saved.string()));
+  EXPECT_EQ(OurTheme(book), OurTheme(again));
+}
+
+// defaultThemeVersion 153222 names the 2013 preset: its colours stand, not
+// the part's, and the save writes the preset's part.
+TEST_F(XlsxTheme, APresetVersionStandsInForThePart) {
+  TDzvSpreadsheet book;
+  Open(book, "theme2013.xlsx");
+  EXPECT_EQ(153222, book.Model().Globals->Theme->GetTheme()->GetThemeVersion());
+  const std::string ours = OurTheme(book);
+  EXPECT_EQ(std::string::npos, ours.find("accent1 FF0000")) << ours;
+  const fs::path saved = Save(book, "theme2013-saved.xlsx");
+  EXPECT_EQ(Python("dump_theme.py", Quote(saved)), ours);
+}
+
+TEST_F(XlsxTheme, AThemeChangedThroughTheWorkbookIsWrittenWithItsChanges) {
+  TDzvSpreadsheet book;
+  Open(book, "theme.xlsx");
+  book.SetColorTheme(5, TDrawingColor::FromRgb(0x11, 0x22, 0x33));
+  std::unique_ptr<TThemeFont> minor = book.GetThemeFont(1);
+  minor->Latin.Typeface = u"Verdana";
+  book.SetThemeFont(1, *minor);
+  const fs::path saved = Save(book, "theme-changed.xlsx");
+  std::string expected = Python("dump_theme.py", Quote(folder_->File("theme.xlsx")));
+  expected.replace(expected.find("accent2 00A050"), 14, "accent2 112233");
+  expected.replace(expected.find("minorFont Arial"), 15, "minorFont Verdana");
+  EXPECT_EQ(expected, Python("dump_theme.py", Quote(saved)));
+  EXPECT_EQ(expected, OurTheme(book));
+  std::string output;
+  ASSERT_EQ(0, RunCommand("unzip -p " + Quote(saved) + " xl/theme/theme1.xml | xmllint --noout - 2>&1", output))
+      << output;
+}
+
+}  // namespace
+}  // namespace dzv
