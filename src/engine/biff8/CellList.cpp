@@ -798,9 +798,15 @@ void TCellList::NormalizeRows(int32_t defaultHeight, int32_t options, const std:
 TXlsCellRange TCellList::ComputeDimensions() {
   // A row counts when it has a ROW record or cells: writers may leave the
   // ROW record of a row out.
+  // Deleted rows can leave empty row lists at the end: they are not used.
+  auto used = [this](int32_t r) {
+    const TCellAndRowRecordList* list = GetRowList(r);
+    return list && (list->RowRecord || list->Count() > 0);
+  };
   int32_t top = -1, bottom = Count() - 1;
-  for (int32_t r = 0; r < Count(); ++r)
-    if (const TCellAndRowRecordList* list = GetRowList(r); list && (list->RowRecord || list->Count() > 0)) {
+  while (bottom >= 0 && !used(bottom)) --bottom;
+  for (int32_t r = 0; r <= bottom; ++r)
+    if (used(r)) {
       top = r;
       break;
     }

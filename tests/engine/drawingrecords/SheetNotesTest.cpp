@@ -167,8 +167,11 @@ TEST(SheetNotes, ANoteThatGoesTakesItsShapeOutOfTheDrawing) {
     EXPECT_EQ(1, comments);
     // Saved again, the drawing and note records stay as they are.
     TXlsTestBook again(saved);
-    WriteFile(folder.File("again.xls"), again.Save());
+    const plat::TBytes savedAgain = again.Save();
+    WriteFile(folder.File("again.xls"), savedAgain);
     EXPECT_EQ(DrawingAndNoteRecords(ours), DrawingAndNoteRecords(folder.File("again.xls")));
+    // So does the whole file: the used area written first already leaves the deleted row out.
+    EXPECT_TRUE(saved == savedAgain);
   }
 }
 
