@@ -21,10 +21,12 @@
 #include "engine/core/NumberFormat.h"
 #include "engine/core/Protection.h"
 #include "engine/core/WorkbookApi.h"
+#include "engine/drawing/ObjectProperties.h"
 #include "engine/formulas/FormulaWorkbook.h"
 
 namespace dzv {
 
+class TBaseNoteRecord;
 class TCoreFileProps;
 struct TFormulaCalcSettings;
 class TCustomFormulaList;
@@ -35,12 +37,6 @@ class TWorkbook;
 class TWindow2Record;
 class TWorkbookGlobals;
 class TWorkbookOwners;
-
-// Two corners of a range, each with its sheet name.
-struct TCellAddressRange {
-  TCellAddress First;
-  TCellAddress Last;
-};
 
 class TDzvSpreadsheet : public TSpreadsheet,
                         public IWorkbookApi,
@@ -197,6 +193,9 @@ class TDzvSpreadsheet : public TSpreadsheet,
   bool SharedWorkbookProtectedOfModel() const;
   void CheckSheet(int32_t sheet) const;
   void CheckRow(int32_t row, bool zeroAllowed) const;
+  // The n-th comment of the 1-based row after the checks of the comment
+  // slots; col gets its 1-based column.
+  const TBaseNoteRecord& CheckedComment(int32_t row, int32_t n, int32_t& col);
   void CheckCol(int32_t col, bool zeroAllowed) const;
   TSheet& ActiveSheetObject() const;
   // The cell slots' shared parts (WorkbookCells.cpp, WorkbookFormats.cpp):

@@ -8,6 +8,7 @@
 
 #include "engine/api/DzvSpreadsheet.h"
 #include "engine/api/UserDefinedFunction.h"
+#include "engine/api/Workspace.h"
 #include "engine/biff8/CellList.h"
 #include "engine/biff8/ExternNames.h"
 #include "engine/biff8/FormulaCache.h"
@@ -94,6 +95,7 @@ void TDzvSpreadsheet::CalculateAllSheets(TUnsupportedFormulaList* list, TCallCha
 void TDzvSpreadsheet::Recalc(bool force) {
   const std::unique_lock<std::recursive_mutex> lock = LockCalculation();
   CheckActiveSheet();
+  if (Workspace != nullptr) return Workspace->Recalc(force);
   calcContexts_.clear();
   {
     const TFlagScope recalculating(recalculating_);
@@ -112,6 +114,7 @@ void TDzvSpreadsheet::RecalcInWorkspace(bool force, TUnsupportedFormulaList* lis
 
 std::unique_ptr<TUnsupportedFormulaList> TDzvSpreadsheet::RecalcAndVerify() {
   CheckActiveSheet();
+  if (Workspace != nullptr) return Workspace->RecalcAndVerify();
   const TFlagScope recalculating(recalculating_);
   auto list = std::make_unique<TUnsupportedFormulaList>();
   TCallChainStack callChain(DropoutDepth);

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "engine/api/Spreadsheet.h"
+#include "engine/api/UserDefinedFunction.h"
 #include "engine/core/DzvMessages.h"
+#include "engine/formulas/UnsupportedFormula.h"
 
 namespace dzv {
 
@@ -47,6 +49,31 @@ TSpreadsheet* TWorkspace::LoadLinkedFile(const plat::UString& fileName) {
   Add(fileName, workbook);
   loaded_.push_back(std::move(args.Workbook));
   return &workbook;
+}
+
+void TWorkspace::Recalc(bool force) { RecalcMembers(force, nullptr); }
+
+std::unique_ptr<TUnsupportedFormulaList> TWorkspace::RecalcAndVerify() {
+  auto list = std::make_unique<TUnsupportedFormulaList>();
+  RecalcMembers(true, list.get());
+  return list;
+}
+
+void TWorkspace::RecalcMembers(bool force, TUnsupportedFormulaList* list) {
+  const std::vector<TSpreadsheet*> members = workbooks_;
+  struct TClearMarks {
+    const std::vector<TSpreadsheet*>& Members;
+    ~TClearMarks() {
+      for (TSpreadsheet* workbook : Members) workbook->SetRecalculating(false);
+    }
+  } clearMarks{members};
+  std::unique_ptr<TCallChainStack> callChain;
+  if (list != nullptr) callChain = std::make_unique<TCallChainStack>(DropoutDepth);
+  for (TSpreadsheet* workbook : members) {
+    workbook->PrepareRecalc();
+    workbook->SetRecalculating(true);
+  }
+  for (TSpreadsheet* workbook : members) workbook->RecalcInWorkspace(force, list, callChain.get());
 }
 
 void TWorkspace::Remove(const TSpreadsheet& workbook) {

@@ -16,6 +16,7 @@
 namespace dzv {
 
 class TSpreadsheet;
+class TUnsupportedFormulaList;
 
 // What the load handler of a workspace is asked and answers: a workbook
 // for the file (left null when it has none).
@@ -44,6 +45,14 @@ class TWorkspace {
   // The workbook leaves the workspace (its destructor calls this).
   void Remove(const TSpreadsheet& workbook);
 
+  // Every member recalculates (forced or where needed): each is prepared
+  // first, then each calculates; the recalculating marks are cleared at the
+  // end, also when one fails.
+  void Recalc(bool force);
+  // The same, forced, collecting the formulas the members cannot calculate
+  // with a cell stack of DropoutDepth.
+  std::unique_ptr<TUnsupportedFormulaList> RecalcAndVerify();
+
   // In the order they were added.
   const std::vector<TSpreadsheet*>& Workbooks() const { return workbooks_; }
 
@@ -55,6 +64,8 @@ class TWorkspace {
   std::map<plat::UString, TSpreadsheet*> files_;
   std::vector<TSpreadsheet*> workbooks_;
   std::vector<std::unique_ptr<TSpreadsheet>> loaded_;
+
+  void RecalcMembers(bool force, TUnsupportedFormulaList* list);
 };
 
 }  // namespace dzv

@@ -16,6 +16,7 @@
 
 #include "engine/api/ApiTestSupport.h"
 #include "engine/api/DzvSpreadsheet.h"
+#include "engine/api/Workspace.h"
 #include "engine/api/UserDefinedFunction.h"
 #include "engine/biff8/NameRecord.h"
 #include "engine/biff8/NameRecordList.h"
@@ -239,6 +240,36 @@ TEST(Recalc, ManualModeCalculatesOnlyWhenForcedAndClearsTheNeededFlag) {
   EXPECT_EQ("6", Shown(book, 1, 2, 1));
 }
 
+// In a workspace, recalculating one member recalculates every member, and
+// the verifying recalculation collects the problems of all of them.
+TEST(Recalc, AWorkspaceRecalculatesAllItsWorkbooks) {
+  TDzvSpreadsheet a, b;
+  PlusOneBook(a, 2);
+  PlusOneBook(b, 2);
+  a.Recalc(true);
+  b.Recalc(true);
+  a.SetCellValue(1, 1, TCellValue::FromNumber(5), -1);
+  b.SetCellValue(1, 1, TCellValue::FromNumber(7), -1);
+  TWorkspace workspace;
+  workspace.Add(u"a.xls", a);
+  workspace.Add(u"b.xls", b);
+  a.Recalc(false);
+  EXPECT_EQ("2", Shown(a, 1, 2, 1));
+  EXPECT_EQ("2", Shown(b, 1, 2, 1));
+  EXPECT_FALSE(b.GetRecalcNeeded());
+  a.Recalc(true);
+  EXPECT_EQ("6", Shown(a, 1, 2, 1));
+  EXPECT_EQ("8", Shown(b, 1, 2, 1));
+  EXPECT_FALSE(a.IsRecalculating());
+  EXPECT_FALSE(b.IsRecalculating());
+  b.SetCellValue(3, 3, TCellValue::FromFormula(TFormula::Create(u"=C3+1")), -1);
+  const std::unique_ptr<TUnsupportedFormulaList> list = a.RecalcAndVerify();
+  ASSERT_EQ(1, list->Count());
+  EXPECT_EQ(kCircularReference, (*list)[0].Kind);
+  EXPECT_EQ(3, (*list)[0].Cell.Row);
+  EXPECT_FALSE(b.IsRecalculating());
+}
+
 TEST(Recalc, AutomaticModeCalculatesWhenNeededAndRecalcCellReadsTheStoredResultOtherwise) {
   TDzvSpreadsheet book;
   PlusOneBook(book, 0);
@@ -350,15 +381,15 @@ TEST(Recalc, FormulaTextsGiveTheRangesTheyReferTo) {
   book.NewFile(2);
   std::vector<TCellAddressRange> ranges = book.EvaluateFormulaArray(1, 1, 1, 0, 0, u"=(A1:B2,C3)", false, false);
   ASSERT_EQ(2u, ranges.size());
-  EXPECT_EQ(u"Sheet1", ranges[0].First.Sheet);
-  EXPECT_EQ(2, ranges[0].Last.Row);
-  EXPECT_EQ(2, ranges[0].Last.Col);
-  EXPECT_EQ(3, ranges[1].First.Row);
-  EXPECT_EQ(3, ranges[1].Last.Col);
+  EXPECT_EQ(u"Sheet1", ranges[0].TopLeft.Sheet);
+  EXPECT_EQ(2, ranges[0].BottomRight.Row);
+  EXPECT_EQ(2, ranges[0].BottomRight.Col);
+  EXPECT_EQ(3, ranges[1].TopLeft.Row);
+  EXPECT_EQ(3, ranges[1].BottomRight.Col);
   ranges = book.EvaluateFormulaArray(1, 1, 1, 0, 0, u"=Sheet2!B2", false, false);
   ASSERT_EQ(1u, ranges.size());
-  EXPECT_EQ(u"Sheet2", ranges[0].First.Sheet);
-  EXPECT_EQ(2, ranges[0].First.Row);
+  EXPECT_EQ(u"Sheet2", ranges[0].TopLeft.Sheet);
+  EXPECT_EQ(2, ranges[0].TopLeft.Row);
   EXPECT_TRUE(book.EvaluateFormulaArray(1, 1, 1, 0, 0, u"=1+1", false, false).empty());
   EXPECT_TRUE(book.EvaluateFormulaArray(1, 1, 1, 0, 0, u"", false, false).empty());
   EXPECT_EQ(34, testing::XlsMessageOf([&] { book.EvaluateFormulaArray(3, 1, 1, 0, 0, u"=A1", false, false); }));
