@@ -166,9 +166,8 @@ TEST(GridExcelIO, ExportToANewFileIsWhatXlrdReads) {
             "sheet Costs\n"
             "['Item', 'Amount', '']\n"
             "['pen', 2.5, '']\n"
-            // The formula is saved with the result it has: none is computed
-            // before the workbook recalculates.
-            "['ink', 4.0, 0.0]\n"
+            // The formula is saved with its result: the save recalculates.
+            "['ink', 4.0, 6.5]\n"
             "merged [(0, 2, 2, 3)]\n"
             "weight 700\n"
             "red (255, 0, 0)\n");

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -113,6 +114,62 @@ TEST(GridImportFiles, XlsTextsEqualLibreOfficesCsv) {
   const char* boolean = "Boolean cell: LibreOffice writes its .xls Booleans to CSV as numbers";
   CompareWithCsv("grid.xls", "grid_xls.csv",
                  {{2, 6, "TRUE", boolean}, {3, 6, "FALSE", boolean}, {4, 6, "TRUE", boolean}, {5, 6, "FALSE", boolean}});
+}
+
+// The output of a python3 script run with file as its argument.
+std::string PythonOutput(const std::string& script, const std::string& file) {
+  const std::string command = "/usr/bin/python3 -c \"" + script + "\" '" + file + "'";
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  for (char buffer[256]; std::fgets(buffer, sizeof buffer, pipe) != nullptr;) out += buffer;
+  return ::pclose(pipe) == 0 ? out : std::string();
+}
+
+// A workbook with pictures and comments imported with the default options:
+// the comments land on their cells with the texts xlrd reads from the file,
+// and each picture is a bitmap at the top-left cell of its anchor (the cells
+// openpyxl reads from LibreOffice's .xlsx of the same workbook); no other
+// cell gets either.
+TEST(GridImportFiles, PicturesAndCommentsComeWithTheirCells) {
+  const std::string folder = std::string(DVX_TEST_DATA_DIR) + "/drawingrecords/";
+  TRecordingGrid grid;
+  TDOZOVIVariExcelImport importer;
+  importer.Grid = &grid;
+  importer.Import(plat::FromUtf8(folder + "drawings.xls"));
+
+  const std::string comments = PythonOutput(
+      "import sys, xlrd\n"
+      "s = xlrd.open_workbook(sys.argv[1], formatting_info=True).sheet_by_index(0)\n"
+      "for (r, c), n in sorted(s.cell_note_map.items()): print(r + 1, c + 1, n.text.encode('unicode-escape').decode())",
+      folder + "drawings.xls");
+  const std::string pictures = PythonOutput(
+      "import sys, openpyxl\n"
+      "s = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+      "for a in sorted((i.anchor._from.row + 1, i.anchor._from.col + 1) for i in s._images): print(*a)",
+      folder + "drawings.xlsx");
+  ASSERT_NE(comments, "");
+  ASSERT_NE(pictures, "");
+  std::string ourComments, ourPictures;
+  for (int32_t row = 1; row < grid.RowCount(); ++row)
+    for (int32_t col = 1; col < grid.ColumnCount(); ++col) {
+      if (const plat::UString comment = grid.Comment(col, row); !comment.empty()) {
+        std::string escaped;
+        for (char16_t ch : comment) {
+          char hex[8];
+          std::snprintf(hex, sizeof hex, "\\u%04x", static_cast<unsigned>(ch));
+          escaped += ch < 0x80 ? std::string(1, static_cast<char>(ch)) : std::string(hex);
+        }
+        ourComments += std::to_string(row) + " " + std::to_string(col) + " " + escaped + "\n";
+      }
+      if (const plat::TBitmap* bitmap = grid.Bitmap(col, row)) {
+        EXPECT_GT(bitmap->Width(), 0) << row << " " << col;
+        EXPECT_GT(bitmap->Height(), 0) << row << " " << col;
+        ourPictures += std::to_string(row) + " " + std::to_string(col) + "\n";
+      }
+    }
+  EXPECT_EQ(ourComments, comments);
+  EXPECT_EQ(ourPictures, pictures);
 }
 
 // One QApplication for the widget tests of this program.

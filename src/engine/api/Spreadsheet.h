@@ -143,6 +143,9 @@ inline constexpr int32_t Index = 23;
 inline constexpr int32_t FirstSheetVisible = 24;
 inline constexpr int32_t ScreenScaling = 25;
 inline constexpr int32_t NamedRangeIndex = 5;
+inline constexpr int32_t ImageIndex = 6;
+inline constexpr int32_t ObjectIndex = 7;
+inline constexpr int32_t CommentIndex = 8;
 }  // namespace DzvParam
 
 // Core error 0 naming an operation that this build does not provide yet.

@@ -1,17 +1,22 @@
 // Pictures and comments of the active sheet as the grid import reads them,
 // and the visible format of a cell.
 //
-// The drawing and note models answer the picture and comment slots once
-// their operations are in; until then a sheet without notes answers that
-// its rows hold no comment, and everything else raises core error 0.
+// The pictures come from the sheet's drawing, the comments from its note
+// list with their texts from the comment shapes.
 
 #include "engine/api/DzvSpreadsheet.h"
+#include "engine/biff8/NoteList.h"
 #include "engine/biff8/PassThroughParts.h"
 #include "engine/biff8/Sheet.h"
 #include "engine/core/DzvFormat.h"
 #include "engine/core/RichString.h"
 #include "engine/core/XlsImgType.h"
+#include "engine/core/XlsMessages.h"
+#include "engine/drawing/ImageProperties.h"
 #include "engine/drawing/ImagePropertiesIntf.h"
+#include "engine/drawingrecords/DrawingObjects.h"
+#include "engine/drawingrecords/EscherMessages.h"
+#include "engine/drawingrecords/SheetDrawing.h"
 
 namespace dzv {
 
@@ -32,21 +37,100 @@ TDzvFormat TSpreadsheet::GetCellVisibleFormatDef(int32_t row, int32_t col) {
   return GetFormat(GetCellVisibleFormat(row, col));
 }
 
-void TDzvSpreadsheet::GetImage(int32_t, const plat::UString&, bool, plat::TStream&, TXlsImgType&) {
-  RaiseNotAvailable("GetImage");
+namespace {
+
+// A picture's properties as the workbook hands them out: the anchor's cells
+// 1-based.
+class TApiImageProperties final : public IImageProperties {
+ public:
+  explicit TApiImageProperties(const TImageProperties& properties)
+      : anchor_(properties.Anchor), name_(properties.ShapeName), altText_(properties.AltText) {
+    ++anchor_.Col1;
+    ++anchor_.Row1;
+    ++anchor_.Col2;
+    ++anchor_.Row2;
+  }
+  TClientAnchor GetAnchor() const override { return anchor_; }
+  plat::UString GetShapeName() const override { return name_; }
+  plat::UString GetAltText() const override { return altText_; }
+
+ private:
+  TClientAnchor anchor_;
+  plat::UString name_, altText_;
+};
+
+// The pictures and objects of the sheet's drawing; xls message 20 for a
+// sheet whose drawing is not of the record model.
+TSheetDrawingObjects DrawingObjects(const TSheet& sheet) {
+  const auto* drawing = dynamic_cast<const TEscherDrawing*>(sheet.Drawing.get());
+  if (drawing == nullptr) DzvRaiseXlsError(EscherMsg::ErrLoadingEscher);
+  return drawing->Objects();
 }
 
-void TDzvSpreadsheet::GetImageProperties(int32_t, std::shared_ptr<IImageProperties>&) {
-  RaiseNotAvailable("GetImageProperties");
+}  // namespace
+
+// A picture linked to cells gives its stored bytes: rendering the cells
+// needs the rendering component, which this build does not have.
+void TDzvSpreadsheet::GetImage(int32_t index, const plat::UString& path, bool byPath, plat::TStream& stream,
+                               TXlsImgType& imageType) {
+  const TSheetDrawingObjects objects = DrawingObjects(CheckedSheet());
+  int32_t type = 0;
+  if (byPath) {
+    CheckObjectIndexRange(path, index, 1, objects.ObjectCount(), DzvParam::ImageIndex);
+    if (path.empty()) {
+      const int32_t picture = objects.ObjectToImageIndex(index - 1);
+      if (picture < 0) return;
+      type = objects.GetImage(picture, path, stream);
+    } else {
+      type = objects.GetImage(index - 1, path, stream);
+    }
+  } else {
+    CheckParameterRange(index, 1, objects.ImageCount(), DzvParam::ImageIndex);
+    type = objects.GetImage(index - 1, path, stream);
+  }
+  if (type != static_cast<int32_t>(TXlsImgType::Unknown)) imageType = static_cast<TXlsImgType>(type);
 }
 
-int32_t TDzvSpreadsheet::CommentCountInRow(int32_t) {
-  if (CheckedSheet().Notes.Count() == 0) return 0;
-  RaiseNotAvailable("CommentCountInRow");
+void TDzvSpreadsheet::GetImageProperties(int32_t index, std::shared_ptr<IImageProperties>& properties) {
+  const TSheetDrawingObjects objects = DrawingObjects(CheckedSheet());
+  CheckParameterRange(index, 1, objects.ImageCount(), DzvParam::ImageIndex);
+  properties = std::make_shared<TApiImageProperties>(*objects.GetImageProperties(nullptr, index - 1));
 }
 
-void TDzvSpreadsheet::GetCommentText(int32_t, int32_t, TRichString&) { RaiseNotAvailable("GetCommentText"); }
+// Rows and columns of the comment slots are 1-based; n counts the comments
+// of a row from 1, in column order.
+namespace {
 
-int32_t TDzvSpreadsheet::GetCommentColumn(int32_t, int32_t) { RaiseNotAvailable("GetCommentColumn"); }
+const TNoteRecordList* NoteRow(const TSheet& sheet, int32_t row) {
+  return row - 1 < sheet.Notes.Count() ? sheet.Notes.GetRow(row - 1) : nullptr;
+}
+
+}  // namespace
+
+int32_t TDzvSpreadsheet::CommentCountInRow(int32_t row) {
+  CheckRow(row, false);
+  const TNoteRecordList* list = NoteRow(CheckedSheet(), row);
+  return list ? list->Count() : 0;
+}
+
+const TBaseNoteRecord& TDzvSpreadsheet::CheckedComment(int32_t row, int32_t n, int32_t& col) {
+  CheckRow(row, false);
+  const TNoteRecordList* list = NoteRow(CheckedSheet(), row);
+  CheckParameterRange(n, 1, list ? list->Count() : 0, DzvParam::CommentIndex);
+  col = list->GetItem(n - 1).GetCol() + 1;
+  return *list->Note(n - 1);
+}
+
+void TDzvSpreadsheet::GetCommentText(int32_t row, int32_t n, TRichString& text) {
+  int32_t col = 0;
+  const TBaseNoteRecord& note = CheckedComment(row, n, col);
+  text = note.GetRichText(*CheckedSheet().Drawing);
+}
+
+int32_t TDzvSpreadsheet::GetCommentColumn(int32_t row, int32_t n) {
+  int32_t col = 0;
+  CheckedComment(row, n, col);
+  return col;
+}
 
 }  // namespace dzv

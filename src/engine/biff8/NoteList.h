@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "engine/biff8/RowColLists.h"
+#include "engine/core/RichString.h"
 #include "platform/rtl/UString.h"
 
 namespace dzv {
@@ -53,8 +54,10 @@ class TBaseNoteRecord : public TBaseRowColRecord {
   // Takes the note's shape out of drawing (the note is going). A shape
   // found outside the drawing's shapes is message 20.
   virtual void DeleteShape(TDrawing& /*drawing*/) {}
-  // The comment's text, from its shape's text box; empty without one.
-  virtual plat::UString GetText(const TDrawing& /*drawing*/) const { return {}; }
+  // The comment's text with its runs, from its shape's text box; empty
+  // without one.
+  virtual TRichString GetRichText(const TDrawing& /*drawing*/) const { return {}; }
+  plat::UString GetText(const TDrawing& drawing) const { return GetRichText(drawing).GetValue(); }
 
   std::unique_ptr<TBaseRecord> Clone(TSheetInfo* sheetInfo) const override;
   std::unique_ptr<TBaseRecord> ShallowClone() const override;

@@ -151,13 +151,13 @@ void TNoteRecord::DeleteShape(TDrawing& drawing) {
   patriarch->ContainedRecords.Remove(root);
 }
 
-plat::UString TNoteRecord::GetText(const TDrawing& drawing) const {
+TRichString TNoteRecord::GetRichText(const TDrawing& drawing) const {
   const TEscherClientDataRecord* data = FindShape(drawing);
   if (data == nullptr || data->Parent == nullptr) return {};
   const TEscherContainerRecord& shape = *data->Parent;
   for (int32_t i = 0; i < shape.ContainedRecords.Count(); ++i) {
     const auto* box = dynamic_cast<const TEscherClientTextBoxRecord*>(shape.ContainedRecords[i]);
-    if (box != nullptr && box->ClientData) return box->Txo().Text.GetValue();
+    if (box != nullptr && box->ClientData) return box->Txo().Text;
   }
   return {};
 }

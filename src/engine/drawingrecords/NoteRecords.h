@@ -41,7 +41,7 @@ class TNoteRecord final : public TBaseNoteRecord {
   void BindShape(TDrawing& drawing, const TSheet& sheet, int32_t row, int32_t col) override;
   void RestorePosition(TDrawing& drawing, const TSheet& sheet, int32_t row, int32_t col) override;
   void DeleteShape(TDrawing& drawing) override;
-  plat::UString GetText(const TDrawing& drawing) const override;
+  TRichString GetRichText(const TDrawing& drawing) const override;
   std::unique_ptr<TBaseRecord> ShallowClone() const override;
 };
 
