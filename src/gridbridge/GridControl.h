@@ -104,4 +104,47 @@ class IGridControl {
   virtual void SetPrinterOrientation(TGridPrinterOrientation value) = 0;
 };
 
+// Where the sheet lands: sheet row r goes to grid row
+// r + GridStartRow - XlsStartRow (columns alike); rows and columns before
+// XlsStartRow and XlsStartCol are not imported. All 1 by default.
+class TLocationOptions {
+ public:
+  int32_t GetGridStartRow() const { return gridStartRow_; }
+  int32_t GetGridStartCol() const { return gridStartCol_; }
+  int32_t GetXlsStartRow() const { return xlsStartRow_; }
+  int32_t GetXlsStartCol() const { return xlsStartCol_; }
+  // A negative grid start becomes 1 (0 stays); a sheet start below 1 becomes 1.
+  void SetGridStartRow(int32_t value) { gridStartRow_ = value < 0 ? 1 : value; }
+  void SetGridStartCol(int32_t value) { gridStartCol_ = value < 0 ? 1 : value; }
+  void SetXlsStartRow(int32_t value) { xlsStartRow_ = value <= 0 ? 1 : value; }
+  void SetXlsStartCol(int32_t value) { xlsStartCol_ = value <= 0 ? 1 : value; }
+
+  void Assign(const TLocationOptions* source) {
+    if (source) *this = *source;
+  }
+
+ private:
+  int32_t gridStartRow_ = 1;
+  int32_t gridStartCol_ = 1;
+  int32_t xlsStartRow_ = 1;
+  int32_t xlsStartCol_ = 1;
+};
+
+// Holds the grid's updates back while it lives.
+class TGridUpdate {
+ public:
+  explicit TGridUpdate(IGridControl& grid) : grid_(grid) { grid_.BeginUpdate(); }
+  ~TGridUpdate() {
+    try {
+      grid_.EndUpdate();
+    } catch (...) {
+    }
+  }
+  TGridUpdate(const TGridUpdate&) = delete;
+  TGridUpdate& operator=(const TGridUpdate&) = delete;
+
+ private:
+  IGridControl& grid_;
+};
+
 }  // namespace gridbridge

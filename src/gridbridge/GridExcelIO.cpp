@@ -37,20 +37,6 @@ plat::UString ColumnLetters(int32_t col) {
   return s;
 }
 
-class TUpdateBracket {
- public:
-  explicit TUpdateBracket(IGridControl& grid) : grid_(grid) { grid_.BeginUpdate(); }
-  ~TUpdateBracket() {
-    try {
-      grid_.EndUpdate();
-    } catch (...) {
-    }
-  }
-
- private:
-  IGridControl& grid_;
-};
-
 // Closes the workbook when the operation ends; errors while closing are
 // ignored.
 class TCloseGuard {
@@ -228,10 +214,10 @@ void TDOZOVIVariExcelIO::ImportCore(const plat::UString& fileName, const plat::U
 void TDOZOVIVariExcelIO::ImportSheetCore(ILegacyXlsFile& file) {
   IGridControl& grid = *Grid;
   const TGridIOOptions& o = *options_;
-  TUpdateBracket update(grid);
+  TGridUpdate update(grid);
   const double f = (ZoomSaved ? file.GetSheetZoom() : zoom_) / 100.0;
-  const int32_t rowShift = gridStartRow_ - xlsStartRow_;
-  const int32_t colShift = gridStartCol_ - xlsStartCol_;
+  const int32_t rowShift = GetGridStartRow() - GetXlsStartRow();
+  const int32_t colShift = GetGridStartCol() - GetXlsStartCol();
   if (o.ImportClearCells) grid.Clear();
   const int32_t maxRow = file.MaxRow();
   const int32_t maxCol = file.MaxCol();
@@ -261,7 +247,7 @@ void TDOZOVIVariExcelIO::ImportSheetCore(ILegacyXlsFile& file) {
         if (grid.RowCount() < a.Row2 + rowShift + 1 && grid.FixedRows() < a.Row2 + rowShift + 1)
           grid.SetRowCount(a.Row2 + rowShift + 1);
       }
-      if (a.Row1 < xlsStartRow_ || a.Col1 < xlsStartCol_ || grid.ColumnCount() < a.Col2 + colShift ||
+      if (a.Row1 < GetXlsStartRow() || a.Col1 < GetXlsStartCol() || grid.ColumnCount() < a.Col2 + colShift ||
           grid.RowCount() < a.Row2 + rowShift)
         continue;
       grid.CreateBitmap(c + colShift, d + rowShift).LoadFromBytes(bytes);
@@ -272,9 +258,9 @@ void TDOZOVIVariExcelIO::ImportSheetCore(ILegacyXlsFile& file) {
   const int32_t lastRow = std::min(maxRow, grid.RowCount() - rowShift - 1);
   const int32_t lastCol = std::min(maxCol, grid.ColumnCount() - colShift - 1);
   if (o.ImportCellSizes) {
-    for (int32_t r = xlsStartRow_; r <= lastRow; ++r)
+    for (int32_t r = GetXlsStartRow(); r <= lastRow; ++r)
       grid.SetRowHeight(r + rowShift, RoundInt(file.GetRowHeight(r) / kRowDivisor * f) + 1);
-    for (int32_t c = xlsStartCol_; c <= lastCol; ++c)
+    for (int32_t c = GetXlsStartCol(); c <= lastCol; ++c)
       grid.SetColWidth(c + colShift, RoundInt(file.GetColWidth(c) / kColDivisor * f) + 1);
   }
   auto paletteColor = [&](const dzv::TExcelColor& color, uint32_t otherwise) {
@@ -282,8 +268,8 @@ void TDOZOVIVariExcelIO::ImportSheetCore(ILegacyXlsFile& file) {
       return Opaque(file.GetPaletteColor(color.Index));
     return otherwise;
   };
-  for (int32_t r = xlsStartRow_; r <= lastRow; ++r) {
-    for (int32_t c = xlsStartCol_; c <= lastCol; ++c) {
+  for (int32_t r = GetXlsStartRow(); r <= lastRow; ++r) {
+    for (int32_t c = GetXlsStartCol(); c <= lastCol; ++c) {
       const int32_t gc = c + colShift, gr = r + rowShift;
       const dzv::TDzvFormat format = file.GetCellVisibleFormat(r, c);
       const dzv::TXlsCellRange merged = file.GetCellMergedBounds(r, c);
@@ -348,14 +334,14 @@ void TDOZOVIVariExcelIO::ImportSheetCore(ILegacyXlsFile& file) {
       for (int32_t i = 1; i <= comments; ++i)
         grid.SetComment(file.GetCommentColumn(r, i) + colShift, r + rowShift, file.GetCommentText(r, i));
     }
-    if (OnProgress) OnProgress(*this, sheetNum_, sheetTot_, r - xlsStartRow_, lastRow - xlsStartRow_);
+    if (OnProgress) OnProgress(*this, sheetNum_, sheetTot_, r - GetXlsStartRow(), lastRow - GetXlsStartRow());
   }
-  if (o.ImportCellProperties && lastRow >= xlsStartRow_) {
+  if (o.ImportCellProperties && lastRow >= GetXlsStartRow()) {
     std::vector<int32_t> levels;
-    for (int32_t a = xlsStartRow_; a <= lastRow; ++a) levels.push_back(file.GetRowOutlineLevel(a));
-    auto level = [&](int32_t a) { return levels[static_cast<size_t>(a - xlsStartRow_)]; };
+    for (int32_t a = GetXlsStartRow(); a <= lastRow; ++a) levels.push_back(file.GetRowOutlineLevel(a));
+    auto level = [&](int32_t a) { return levels[static_cast<size_t>(a - GetXlsStartRow())]; };
     for (int32_t lv = 1; lv <= 7; ++lv)
-      for (int32_t a = xlsStartRow_; a <= lastRow;) {
+      for (int32_t a = GetXlsStartRow(); a <= lastRow;) {
         if (level(a) != lv) {
           ++a;
           continue;
@@ -410,24 +396,24 @@ void TDOZOVIVariExcelIO::ExportToFile(const plat::UString& fileName, const plat:
     }
     if (found > 0) {
       file->SetActiveSheet(found);
-      const int32_t gridRows = Grid->RowCount() - gridStartRow_;
+      const int32_t gridRows = Grid->RowCount() - GetGridStartRow();
       int32_t gridCols = 0;
-      for (int32_t c = gridStartCol_; c < Grid->ColumnCount(); ++c)
+      for (int32_t c = GetGridStartCol(); c < Grid->ColumnCount(); ++c)
         if (options_->ExportHiddenColumns || Grid->ColumnVisible(c)) ++gridCols;
       switch (mode) {
         case TInsertInSheet::InsertInSheet_Clear: file->ClearSheet(); break;
         case TInsertInSheet::InsertInSheet_OverwriteCells: break;
         case TInsertInSheet::InsertInSheet_InsertRows:
-          if (gridRows > 0) file->InsertRows(xlsStartRow_, gridRows);
+          if (gridRows > 0) file->InsertRows(GetXlsStartRow(), gridRows);
           break;
         case TInsertInSheet::InsertInSheet_InsertRowsExceptFirstAndSecond:
-          if (gridRows > 2) file->InsertRows(xlsStartRow_ + 1, gridRows - 2);
+          if (gridRows > 2) file->InsertRows(GetXlsStartRow() + 1, gridRows - 2);
           break;
         case TInsertInSheet::InsertInSheet_InsertCols:
-          if (gridCols > 0) file->InsertCols(xlsStartCol_, gridCols);
+          if (gridCols > 0) file->InsertCols(GetXlsStartCol(), gridCols);
           break;
         case TInsertInSheet::InsertInSheet_InsertColsExceptFirstAndSecond:
-          if (gridCols > 2) file->InsertCols(xlsStartCol_ + 1, gridCols - 2);
+          if (gridCols > 2) file->InsertCols(GetXlsStartCol() + 1, gridCols - 2);
           break;
       }
     } else {
@@ -483,27 +469,27 @@ void TDOZOVIVariExcelIO::ExportSheetCore(ILegacyXlsFile& file) {
 
   // The grid columns exported, in order (hidden ones only when asked).
   std::vector<int32_t> cols;
-  for (int32_t c = gridStartCol_; c < grid.ColumnCount(); ++c)
+  for (int32_t c = GetGridStartCol(); c < grid.ColumnCount(); ++c)
     if (o.ExportHiddenColumns || grid.ColumnVisible(c)) cols.push_back(c);
-  const int32_t rowTot = grid.RowCount() - gridStartRow_;
+  const int32_t rowTot = grid.RowCount() - GetGridStartRow();
 
   if (o.ExportCellSizes) {
     auto toUnits = [](int32_t pixels, double mult) {
       const int32_t v = RoundInt((pixels - 1) * mult);
       return v < 1 ? 0 : v;
     };
-    for (int32_t r = gridStartRow_; r < grid.RowCount(); ++r)
-      file.SetRowHeight(r - gridStartRow_ + xlsStartRow_, toUnits(grid.RowHeight(r), 15));
+    for (int32_t r = GetGridStartRow(); r < grid.RowCount(); ++r)
+      file.SetRowHeight(r - GetGridStartRow() + GetXlsStartRow(), toUnits(grid.RowHeight(r), 15));
     for (size_t i = 0; i < cols.size(); ++i)
-      file.SetColWidth(static_cast<int32_t>(i) + xlsStartCol_, toUnits(grid.ColWidth(cols[i]), 256.0 / 7));
+      file.SetColWidth(static_cast<int32_t>(i) + GetXlsStartCol(), toUnits(grid.ColWidth(cols[i]), 256.0 / 7));
   }
 
   std::vector<plat::UString> dateFormats;
-  for (int32_t r = gridStartRow_; r < grid.RowCount(); ++r) {
-    const int32_t xr = r - gridStartRow_ + xlsStartRow_;
+  for (int32_t r = GetGridStartRow(); r < grid.RowCount(); ++r) {
+    const int32_t xr = r - GetGridStartRow() + GetXlsStartRow();
     for (size_t i = 0; i < cols.size(); ++i) {
       const int32_t gc = cols[i];
-      const int32_t xc = static_cast<int32_t>(i) + xlsStartCol_;
+      const int32_t xc = static_cast<int32_t>(i) + GetXlsStartCol();
       const TGridSpan span = grid.CellSpan(gc, r);
       const bool first = span.Col == gc && span.Row == r;
       if (!first) continue;
@@ -580,7 +566,7 @@ void TDOZOVIVariExcelIO::ExportSheetCore(ILegacyXlsFile& file) {
           file.AddImage(bitmap->SaveToBytes(plat::TImageFormat::Png), anchor);
         }
       }
-      if (OnProgress) OnProgress(*this, sheetNum_, sheetTot_, r - gridStartRow_, rowTot);
+      if (OnProgress) OnProgress(*this, sheetNum_, sheetTot_, r - GetGridStartRow(), rowTot);
     }
   }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/DzvFormat.h"
+#include "gridbridge/GridControl.h"
 #include "platform/rtl/UString.h"
 
 namespace gridbridge {
@@ -83,7 +84,7 @@ using TShowFileEvent = std::function<void(const plat::UString& fileName)>;
 // Makes the workbook the component reads and writes.
 using TLegacyXlsFileFactory = std::function<std::unique_ptr<ILegacyXlsFile>()>;
 
-class TDOZOVIVariExcelIO {
+class TDOZOVIVariExcelIO : public TLocationOptions {
  public:
   TDOZOVIVariExcelIO();
   ~TDOZOVIVariExcelIO();
@@ -107,14 +108,6 @@ class TDOZOVIVariExcelIO {
   TGridIOOptions& Options() { return *options_; }
   void SetOptions(std::unique_ptr<TGridIOOptions> options);
 
-  int32_t GetGridStartRow() const { return gridStartRow_; }
-  int32_t GetGridStartCol() const { return gridStartCol_; }
-  int32_t GetXlsStartRow() const { return xlsStartRow_; }
-  int32_t GetXlsStartCol() const { return xlsStartCol_; }
-  void SetGridStartRow(int32_t value) { gridStartRow_ = value < 0 ? 1 : value; }
-  void SetGridStartCol(int32_t value) { gridStartCol_ = value < 0 ? 1 : value; }
-  void SetXlsStartRow(int32_t value) { xlsStartRow_ = value <= 0 ? 1 : value; }
-  void SetXlsStartCol(int32_t value) { xlsStartCol_ = value <= 0 ? 1 : value; }
   int32_t GetZoom() const { return zoom_; }
   void SetZoom(int32_t value) { zoom_ = value < 10 ? 10 : value > 400 ? 400 : value; }
   static plat::UString GetVersion() { return u"3.6.2"; }
@@ -155,7 +148,6 @@ class TDOZOVIVariExcelIO {
 
   std::unique_ptr<TGridIOOptions> options_;
   std::vector<plat::UString> sheetNames_;
-  int32_t gridStartRow_ = 1, gridStartCol_ = 1, xlsStartRow_ = 1, xlsStartCol_ = 1;
   int32_t zoom_ = 100;
   int32_t sheetNum_ = 0, sheetTot_ = 0;
 };

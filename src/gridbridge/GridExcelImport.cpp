@@ -72,20 +72,6 @@ class TActiveSheetKeeper {
   int32_t sheet_;
 };
 
-class TUpdateBracket {
- public:
-  explicit TUpdateBracket(IGridControl& grid) : grid_(grid) { grid_.BeginUpdate(); }
-  ~TUpdateBracket() {
-    try {
-      grid_.EndUpdate();
-    } catch (...) {
-    }
-  }
-
- private:
-  IGridControl& grid_;
-};
-
 }  // namespace
 
 plat::UString GridCellText(const plat::UString& text) {
@@ -123,7 +109,7 @@ class TDOZOVIVariExcelImport::TSheetImport {
         colShift_(owner.locationOptions_->GetGridStartCol() - xlsCol_) {}
 
   void Run() {
-    TUpdateBracket update(grid_);
+    TGridUpdate update(grid_);
     zoom_ = (owner_.zoom_ > 0 ? owner_.zoom_ : wb_.GetSheetZoom()) / 100.0;
     dzv::IRowColSize* sizes = wb_.GetRowColSize();
     if (options_.ClearCells) grid_.Clear();

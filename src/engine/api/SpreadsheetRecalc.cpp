@@ -20,6 +20,7 @@
 #include "engine/biff8/Workbook.h"
 #include "engine/biff8/WorkbookGlobals.h"
 #include "engine/core/DzvMessages.h"
+#include "engine/core/FlagScope.h"
 #include "engine/core/MicroCollections.h"
 #include "engine/formulas/ParsedTokenList.h"
 #include "engine/formulas/TextToTokens.h"
@@ -35,18 +36,6 @@ constexpr int32_t kRecalcModeAutomatic = 0;
 constexpr int32_t kRecalcModeAlways = 1;
 constexpr int32_t kRecalcModeOnEveryChange = 3;
 
-// A flag set for the lifetime of the scope and cleared after it, also when
-// the scope is left by an error.
-class TFlagScope {
- public:
-  explicit TFlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-  ~TFlagScope() { flag_ = false; }
-  TFlagScope(const TFlagScope&) = delete;
-  TFlagScope& operator=(const TFlagScope&) = delete;
-
- private:
-  bool& flag_;
-};
 
 // An evaluated formula as a cell value: an array gives its first element.
 TCellValue CellValueOfResult(const TFormulaValue& value) {

@@ -175,15 +175,15 @@ TEscherOPTRecord* TSheetDrawingObjects::GetImageOPT(int32_t index) const {
   return cache_.OPTCache->Item(index);
 }
 
-int32_t TSheetDrawingObjects::GetImage(int32_t index, const plat::UString& path, plat::TStream& stream) const {
+TEscherOPTRecord* TSheetDrawingObjects::PictureOPT(int32_t index, const plat::UString& path) const {
   RequirePatriarch();
-  TEscherOPTRecord* opt = nullptr;
-  if (!path.empty()) {
-    opt = FirstOPT(ResolveObject(index, path));
-  } else {
-    CheckImageIndex(index);
-    opt = cache_.OPTCache->Item(index);
-  }
+  if (!path.empty()) return FirstOPT(ResolveObject(index, path));
+  CheckImageIndex(index);
+  return cache_.OPTCache->Item(index);
+}
+
+int32_t TSheetDrawingObjects::GetImage(int32_t index, const plat::UString& path, plat::TStream& stream) const {
+  TEscherOPTRecord* opt = PictureOPT(index, path);
   if (opt == nullptr || !opt->HasBlip()) return static_cast<int32_t>(TXlsImgType::Unknown);
   const int32_t type = opt->GetImageType();
   opt->SaveBlipToStream(stream);
@@ -192,14 +192,7 @@ int32_t TSheetDrawingObjects::GetImage(int32_t index, const plat::UString& path,
 
 TCellAddressRange TSheetDrawingObjects::GetImageLinkedRange(IWorkbookApi* workbook, int32_t index,
                                                            const plat::UString& path) const {
-  RequirePatriarch();
-  TEscherOPTRecord* opt = nullptr;
-  if (!path.empty()) {
-    opt = FirstOPT(ResolveObject(index, path));
-  } else {
-    CheckImageIndex(index);
-    opt = cache_.OPTCache->Item(index);
-  }
+  const TEscherOPTRecord* opt = PictureOPT(index, path);
   return opt != nullptr ? opt->GetLinkedPictureRange(workbook) : TCellAddressRange::Empty();
 }
 

@@ -212,6 +212,9 @@ class TSheetDrawingObjects {
 
   TEscherSpgrContainerRecord* RequirePatriarch() const;
   void CheckImageIndex(int32_t index) const;
+  // The property table of picture index, or of the object at path when one
+  // is given.
+  TEscherOPTRecord* PictureOPT(int32_t index, const plat::UString& path) const;
   void CheckObjectIndex(int32_t index) const;
   TMsObj* FindControl(int32_t index, const plat::UString& path, TEscherClientDataRecord** record = nullptr) const;
   void ReadShape(IWorkbookApi* workbook, const TEscherContainerRecord& container, bool geometry,

@@ -1,6 +1,7 @@
 #include "engine/formulas/NameTokens.h"
 
 #include "engine/core/DzvMessages.h"
+#include "engine/core/FlagScope.h"
 #include "engine/formulas/CalcState.h"
 #include "engine/formulas/FormulaWorkbook.h"
 #include "engine/formulas/ParsedTokenList.h"
@@ -18,17 +19,6 @@ TFormulaValue FunctionNameValue(TWorkbookInfo& info, const plat::UString& text) 
   return Error(ErrName);
 }
 
-// Sets a flag for its lifetime.
-class TFlagScope {
- public:
-  explicit TFlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-  ~TFlagScope() { flag_ = false; }
-  TFlagScope(const TFlagScope&) = delete;
-  TFlagScope& operator=(const TFlagScope&) = delete;
-
- private:
-  bool& flag_;
-};
 
 }  // namespace
 
