@@ -1,6 +1,7 @@
 #include "engine/biff8/NoteList.h"
 
 #include <algorithm>
+#include <exception>
 #include <span>
 #include <vector>
 
@@ -66,7 +67,22 @@ std::unique_ptr<TBaseRecord> TBaseNoteRecord::ShallowClone() const {
   return copy;
 }
 
-std::unique_ptr<TBaseRecord> TBaseNoteRecord::Clone(TSheetInfo* /*sheetInfo*/) const { return ShallowClone(); }
+// A clone names the shape of this note until it is bound to a copied
+// drawing (a sheet copy) or gets a copy of the shape (CopyShape).
+std::unique_ptr<TBaseRecord> TBaseNoteRecord::Clone(TSheetInfo* /*sheetInfo*/) const {
+  std::unique_ptr<TBaseRecord> copy = ShallowClone();
+  auto* note = static_cast<TBaseNoteRecord*>(copy.get());
+  note->ShapeToCopy = true;
+  note->CopyRowOffset = CopyRowOffset;
+  note->CopyColOffset = CopyColOffset;
+  return copy;
+}
+
+void TBaseNoteRecord::ArrangeCopyRange(const TXlsCellRange& /*range*/, int32_t /*row*/, TSheetInfo* /*sheetInfo*/,
+                                       int32_t colOffset, int32_t rowOffset) {
+  CopyRowOffset = rowOffset;
+  CopyColOffset = colOffset;
+}
 
 void TBaseNoteRecord::SaveToStream(IDataStream& writer, TSaveData* /*saveData*/, int32_t /*row*/) {
   const TExcelString author(2, GetAuthorForSave(), false);
@@ -147,14 +163,81 @@ void TNoteList::RestorePositions(TDrawing& drawing, const TSheet& sheet) {
   ForEach([&](int32_t row, int32_t col, TBaseNoteRecord& note) { note.RestorePosition(drawing, sheet, row, col); });
 }
 
-void TNoteList::InsertRange(const TXlsCellRange& range, int32_t insertMode, int32_t destRow, int32_t destCol,
-                            int32_t rowCount, int32_t colCount, TSheetInfo* sheetInfo, TDrawing& drawing,
-                            const TSheet& sheet) {
-  if (Count() == 0) return;
-  RemovingNotes(drawing, [&] {
-    InsertAndCopyRange(range, insertMode, destRow, destCol, rowCount, colCount, 2, sheetInfo);
+void TNoteList::CopyWaitingShapes(TDrawing& drawing, TSheetInfo* sheetInfo) {
+  std::vector<std::pair<int32_t, int32_t>> failed;
+  std::exception_ptr first;
+  ForEach([&](int32_t row, int32_t col, TBaseNoteRecord& note) {
+    if (!note.ShapeToCopy) return;
+    try {
+      note.CopyShape(drawing, sheetInfo);
+    } catch (...) {
+      if (!first) first = std::current_exception();
+      failed.emplace_back(row, col);
+    }
   });
+  // A failed copy still names the shape of its source: it goes without
+  // taking that shape along.
+  for (const auto& [row, col] : failed) DeleteSlotsIn(row, col, col);
+  if (first) std::rethrow_exception(first);
+}
+
+void TNoteList::InsertRange(const TXlsCellRange& range, int32_t insertMode, int32_t destRow, int32_t destCol,
+                            int32_t rowCount, int32_t colCount, int32_t copyMode, TSheetInfo* sheetInfo,
+                            TDrawing& drawing, const TSheet& sheet) {
+  if (Count() == 0) return;
+  const bool copies = copyMode != 2 && copyMode != 5;
+  RemovingNotes(drawing, [&] {
+    InsertAndCopyRange(range, insertMode, destRow, destCol, rowCount, colCount, copies ? copyMode : 2, sheetInfo);
+  });
+  try {
+    if (copies) CopyWaitingShapes(drawing, sheetInfo);
+  } catch (...) {
+    RestorePositions(drawing, sheet);
+    throw;
+  }
   RestorePositions(drawing, sheet);
+}
+
+void TNoteList::CopyNotes(const TXlsCellRange& range, int32_t newRow, int32_t newCol, int32_t copyMode,
+                          TSheetInfo* sheetInfo, TDrawing& drawing, const TSheet& sheet) {
+  if (Count() == 0) return;
+  const int32_t rowOffset = newRow - range.Top, colOffset = newCol - range.Left;
+  struct TCopied {
+    int32_t Row, Col;
+    std::unique_ptr<TBaseNoteRecord> Note;
+  };
+  std::vector<TCopied> copied;
+  if (copyMode != 2 && copyMode != 5) {
+    ForEach([&](int32_t row, int32_t col, const TBaseNoteRecord& note) {
+      if (!range.HasRow(row) || !range.HasCol(col)) return;
+      std::unique_ptr<TBaseRecord> clone = note.Clone(sheetInfo);
+      auto* made = static_cast<TBaseNoteRecord*>(clone.release());
+      made->CopyRowOffset = rowOffset;
+      made->CopyColOffset = colOffset;
+      copied.push_back({row + rowOffset, col + colOffset, std::unique_ptr<TBaseNoteRecord>(made)});
+    });
+  }
+  // The shapes are copied before the notes the block lands on go (the block
+  // may overlap its copy); a failure takes the copies made so far out again.
+  for (size_t i = 0; i < copied.size(); ++i) {
+    try {
+      copied[i].Note->CopyShape(drawing, sheetInfo);
+    } catch (...) {
+      for (size_t j = 0; j < i; ++j) {
+        try {
+          copied[j].Note->DeleteShape(drawing);
+        } catch (...) {
+        }
+      }
+      throw;
+    }
+  }
+  ClearNotes(range.Offset(newRow, newCol), drawing);
+  for (TCopied& c : copied) {
+    TBaseNoteRecord& note = *c.Note;
+    AddNote(c.Row, c.Col, std::move(c.Note));
+    note.RestorePosition(drawing, sheet, c.Row, c.Col);
+  }
 }
 
 void TNoteList::DeleteNotes(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo* sheetInfo,

@@ -32,6 +32,12 @@ class TBaseNoteRecord : public TBaseRowColRecord {
   uint16_t IdObj = 0;
   // Kept whole; cut when saved (GetAuthorForSave).
   plat::UString Author;
+  // A copy of a note made with a cell copy that still names the shape of the
+  // note it was copied from: its own shape is made by CopyShape, with the
+  // offsets of the cell copy. Until then the note has no shape to delete.
+  bool ShapeToCopy = false;
+  int32_t CopyRowOffset = 0;
+  int32_t CopyColOffset = 0;
 
   // A note of the installed drawing layer (or of this class without it)
   // from the body of a NOTE record: its row and column are read by the
@@ -54,6 +60,10 @@ class TBaseNoteRecord : public TBaseRowColRecord {
   // Takes the note's shape out of drawing (the note is going). A shape
   // found outside the drawing's shapes is message 20.
   virtual void DeleteShape(TDrawing& /*drawing*/) {}
+  // A note waiting for its shape (ShapeToCopy) gets a copy of the shape it
+  // names, moved by the offsets of its cell copy, and takes the copy's
+  // object id. Message 20 when that shape is not among the drawing's shapes.
+  virtual void CopyShape(TDrawing& /*drawing*/, TSheetInfo* /*sheetInfo*/) { ShapeToCopy = false; }
   // The comment's text with its runs, from its shape's text box; empty
   // without one.
   virtual TRichString GetRichText(const TDrawing& /*drawing*/) const { return {}; }
@@ -68,6 +78,10 @@ class TBaseNoteRecord : public TBaseRowColRecord {
   int32_t TotalSizeNoHeaders() const override;
   bool IsFormula() const override { return true; }
   int32_t GetCellKind() const override { return 0; }
+  // A copy of a note by a range operation: keeps the offsets its shape is
+  // to be copied with.
+  void ArrangeCopyRange(const TXlsCellRange& range, int32_t row, TSheetInfo* sheetInfo, int32_t colOffset,
+                        int32_t rowOffset) override;
   // Inside a range operation of the note list the note is handed to the
   // list, which takes its shape out of the drawing before freeing it;
   // elsewhere (the list itself going) it is only freed.
@@ -115,10 +129,17 @@ class TNoteList : public TBaseRowColList {
 
   // The range operations of the cells; the notes that go take their shapes
   // out of drawing, and the boxes of the others go back beside their cells.
-  // Copies of rows and columns take no notes.
+  // Copies of rows and columns take the notes copyMode takes (as the cells
+  // do), each with a copy of its comment shape.
   void InsertRange(const TXlsCellRange& range, int32_t insertMode, int32_t destRow, int32_t destCol,
-                   int32_t rowCount, int32_t colCount, TSheetInfo* sheetInfo, TDrawing& drawing,
+                   int32_t rowCount, int32_t colCount, int32_t copyMode, TSheetInfo* sheetInfo, TDrawing& drawing,
                    const TSheet& sheet);
+  // A block copied to (newRow, newCol): the notes it lands on go, and the
+  // notes of the block are copied with their shapes when copyMode takes
+  // them (0, 1, 3, 4). A shape that cannot be copied (message 20) leaves the
+  // notes as they were.
+  void CopyNotes(const TXlsCellRange& range, int32_t newRow, int32_t newCol, int32_t copyMode,
+                 TSheetInfo* sheetInfo, TDrawing& drawing, const TSheet& sheet);
   void DeleteNotes(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo* sheetInfo,
                    TDrawing& drawing, const TSheet& sheet);
   void MoveNotes(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo* sheetInfo, TDrawing& drawing,
@@ -129,6 +150,10 @@ class TNoteList : public TBaseRowColList {
   // Runs edit; the notes it frees then take their shapes out of drawing.
   template <typename F>
   void RemovingNotes(TDrawing& drawing, F&& edit);
+  // Copies the shapes of the notes waiting for one; a note whose shape
+  // cannot be copied goes, and the first such failure is raised once the
+  // others have theirs.
+  void CopyWaitingShapes(TDrawing& drawing, TSheetInfo* sheetInfo);
 };
 
 }  // namespace dzv

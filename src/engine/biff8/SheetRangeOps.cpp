@@ -20,7 +20,8 @@ void TSheet::InsertAndCopyRange(const TXlsCellRange& range, int32_t destRow, int
     list.InsertAndCopyRange(range, destRow, sheetInfo, insertMode, copyMode, colCount, rowCount, destCol);
   });
   const TXlsCellRange inserted = range.OffsetForInsertMode(destRow, destCol, insertMode);
-  Notes.InsertRange(range, insertMode, destRow, destCol, rowCount, colCount, &sheetInfo, *Drawing, *this);
+  Notes.InsertRange(range, insertMode, destRow, destCol, rowCount, colCount, copyMode, &sheetInfo, *Drawing,
+                    *this);
   if (Window.Pane)
     Window.Pane->ArrangeInsert(inserted, rowCount, colCount, Window.Window2 && Window.Window2->GetIsFrozen());
   if (rowCount > 0 && SpansAllColumns(range))
@@ -58,6 +59,10 @@ void TSheet::MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCo
 void TSheet::CopyRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, int32_t copyMode,
                        TSheetInfo& sheetInfo) {
   if (!Cells || (newRow == range.Top && newCol == range.Left)) return;
+  // The notes first: a comment shape that cannot be copied stops the copy
+  // before anything changed. The notes the copy lands on go with their
+  // cells.
+  if (copyMode != 2) Notes.CopyNotes(range, newRow, newCol, copyMode, &sheetInfo, *Drawing, *this);
   // Where the block overlaps its copy, each cell is read before the copy
   // writes over it: from the far side of the move.
   const int32_t rowOffset = newRow - range.Top, colOffset = newCol - range.Left;
@@ -76,10 +81,6 @@ void TSheet::CopyRange(const TXlsCellRange& range, int32_t newRow, int32_t newCo
   HLinks.CopyBlock(range, newRow, newCol, sheetInfo);
   DataValidation.CopyBlock(range, newRow, newCol);
   EditConditionalFormats([&](TConditionalFormatDXFList& list) { list.CopyBlock(range, newRow, newCol, sheetInfo); });
-  // A copied note would need a comment box of its own in the drawing: the
-  // notes of the block are not copied, but those the copy lands on go with
-  // their cells.
-  Notes.ClearNotes(range.Offset(newRow, newCol), *Drawing);
 }
 
 void TSheet::ClearRange(const TXlsCellRange& range) {

@@ -15,6 +15,7 @@
 #include "engine/drawingrecords/SheetDrawing.h"
 #include "engine/drawingrecords/ShapeRecords.h"
 #include "engine/drawingrecords/TextBoxData.h"
+#include "engine/formulas/TokenAdjustContext.h"
 #include "platform/rtl/Exception.h"
 
 namespace dzv {
@@ -123,6 +124,8 @@ TEscherImageAnchorRecord* TNoteRecord::FindAnchor(const TDrawing& drawing) const
 }
 
 void TNoteRecord::BindShape(TDrawing& drawing, const TSheet& sheet, int32_t row, int32_t col) {
+  // A copied sheet's note names the shape its drawing copied.
+  ShapeToCopy = false;
   KeptPosition.reset();
   TEscherImageAnchorRecord* anchor = FindAnchor(drawing);
   if (anchor == nullptr) return;
@@ -140,15 +143,43 @@ void TNoteRecord::RestorePosition(TDrawing& drawing, const TSheet& sheet, int32_
   anchor->SetRelativeRect(*KeptPosition, sizes, row, col);
 }
 
-void TNoteRecord::DeleteShape(TDrawing& drawing) {
-  TEscherClientDataRecord* data = FindShape(drawing);
-  if (data == nullptr) return;
-  TEscherSpgrContainerRecord* patriarch = data->Patriarch();
-  TEscherRecord* root = data->FindRoot();
+namespace {
+
+// The top-level record of data's shape among the drawing's shapes; message
+// 20 when it is not there.
+TEscherRecord* RootInDrawing(TEscherClientDataRecord& data) {
+  TEscherSpgrContainerRecord* patriarch = data.Patriarch();
+  TEscherRecord* root = data.FindRoot();
   if (patriarch == nullptr || root == nullptr || root == static_cast<TEscherRecord*>(patriarch) ||
       root->Parent != patriarch || patriarch->ContainedRecords.IndexOf(root) < 0)
     DzvRaiseXlsError(EscherMsg::ErrLoadingEscher);
-  patriarch->ContainedRecords.Remove(root);
+  return root;
+}
+
+}  // namespace
+
+void TNoteRecord::DeleteShape(TDrawing& drawing) {
+  // A copy waiting for its shape names its source's shape.
+  if (ShapeToCopy) return;
+  TEscherClientDataRecord* data = FindShape(drawing);
+  if (data == nullptr) return;
+  TEscherRecord* root = RootInDrawing(*data);
+  data->Patriarch()->ContainedRecords.Remove(root);
+}
+
+void TNoteRecord::CopyShape(TDrawing& drawing, TSheetInfo* sheetInfo) {
+  if (!ShapeToCopy) return;
+  TEscherClientDataRecord* data = FindShape(drawing);
+  if (data == nullptr) DzvRaiseXlsError(EscherMsg::ErrLoadingEscher);
+  RootInDrawing(*data);
+  // Each shape copy gets a stamp of its own, so the links of an earlier
+  // copy are not taken for this one's.
+  if (sheetInfo != nullptr) sheetInfo->NextSourceObjectNumber();
+  auto* copied = dynamic_cast<TEscherClientDataRecord*>(data->CopyDwg(CopyRowOffset, CopyColOffset, sheetInfo));
+  if (copied == nullptr || !copied->ClientData) DzvRaiseXlsError(EscherMsg::ErrLoadingEscher);
+  IdObj = static_cast<uint16_t>(copied->ClientData->GetId());
+  ShapeToCopy = false;
+  CopyRowOffset = CopyColOffset = 0;
 }
 
 TRichString TNoteRecord::GetRichText(const TDrawing& drawing) const {

@@ -41,6 +41,7 @@ class TNoteRecord final : public TBaseNoteRecord {
   void BindShape(TDrawing& drawing, const TSheet& sheet, int32_t row, int32_t col) override;
   void RestorePosition(TDrawing& drawing, const TSheet& sheet, int32_t row, int32_t col) override;
   void DeleteShape(TDrawing& drawing) override;
+  void CopyShape(TDrawing& drawing, TSheetInfo* sheetInfo) override;
   TRichString GetRichText(const TDrawing& drawing) const override;
   std::unique_ptr<TBaseRecord> ShallowClone() const override;
 };

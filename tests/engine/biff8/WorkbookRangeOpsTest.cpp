@@ -261,14 +261,6 @@ std::string XlrdMerged(TWorkbook& book, int32_t sheet) {
   return {};
 }
 
-std::string WithoutNotes(const std::string& dump) {
-  std::string out;
-  std::istringstream in(dump);
-  for (std::string line; std::getline(in, line);)
-    if (!line.starts_with("note ")) out += line + '\n';
-  return out;
-}
-
 std::string MergedAreas(TSheet& sheet) {
   std::vector<std::string> merged;
   for (int32_t i = 0; i < sheet.MergedCells.Count(); ++i) {
@@ -284,7 +276,7 @@ std::string MergedAreas(TSheet& sheet) {
 // A block copied over cells takes its merged cells, links, validation and
 // conditional formats along, clipped to the block, and replaces what the
 // destination had, as LibreOffice does; the notes the copy lands on go with
-// their cells (the block's own notes are not copied: LibreOffice copies F1's).
+// their cells, and the block's own notes are copied (F1's to D8).
 TEST(WorkbookRangeOps, BlockCopiesTakeTheirMergedCellsLinksValidationAndFormats) {
   SetFileFormatMode(1);
   TFontWorkbook api;
@@ -302,9 +294,10 @@ TEST(WorkbookRangeOps, BlockCopiesTakeTheirMergedCellsLinksValidationAndFormats)
   const std::string lost = "cell Data C11 =#REF!*2\n";
   ASSERT_NE(std::string::npos, expected.find(lost));
   expected.replace(expected.find(lost), lost.size(), "cell Data C11 =Other!#REF!*2\n");
-  EXPECT_EQ(WithoutNotes(expected), WithoutNotes(dump));
-  const std::vector<std::pair<int32_t, int32_t>> notes{{0, 5}, {1, 9}, {5, 1}};
+  EXPECT_EQ(expected, dump);
+  const std::vector<std::pair<int32_t, int32_t>> notes{{0, 5}, {1, 9}, {5, 1}, {7, 3}};
   EXPECT_EQ(notes, NotePositions(book.Sheet(0)));
+  EXPECT_EQ(notes, XlrdNotes(book, 0));
   // xlrd reads the merged cells back from the saved file (half-open rows
   // and columns).
   EXPECT_EQ("[(1, 3, 6, 8), (8, 10, 4, 6), (13, 15, 0, 2)]", XlrdMerged(book, 0));

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "engine/biff8/Biff8TestSupport.h"
@@ -226,6 +227,126 @@ TEST(SheetNotes, CopiedSheetsBindTheirNotesToTheirOwnShapes) {
   EXPECT_EQ(copyObjects - 1, copy.Drawing->ObjectCount());
   EXPECT_EQ(sourceObjects, source.Drawing->ObjectCount());
   EXPECT_EQ(2, source.Notes.NoteCount());
+}
+
+// The source's comments placed at the cells given for each: pairs of the
+// source cell and a cell that shows its comment.
+std::string Placed(const std::string& notes, const std::vector<std::pair<std::string, std::string>>& cells) {
+  std::map<std::string, std::string> rest;
+  std::istringstream in(notes);
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t second = line.find(' ', line.find(' ') + 1);
+    rest[line.substr(0, second)] = line.substr(second);
+  }
+  std::map<std::pair<int32_t, int32_t>, std::string> placed;
+  for (const auto& [from, to] : cells) {
+    std::istringstream at(to);
+    std::pair<int32_t, int32_t> key;
+    at >> key.first >> key.second;
+    placed[key] = to + rest.at(from) + "\n";
+  }
+  std::string out;
+  for (const auto& [key, text] : placed) out += text;
+  return out;
+}
+
+// Cells copied with their comments (a block copied, copied rows and
+// columns inserted): each copy has a comment shape of its own with the
+// source's text and box beside its cell, xlrd reads the comments at the
+// copies, and our save saves again to the same bytes.
+TEST(SheetNotes, CopiedCellsTakeTheirCommentsAlong) {
+  SetFileFormatMode(1);
+  const fs::path source = DataPath("drawingrecords", "drawings.xls");
+  const std::string original = XlrdPrint(source, kNotes);
+  struct TStep {
+    const char* Name;
+    std::function<void(TWorkbook&)> Apply;
+    std::vector<std::pair<std::string, std::string>> Cells;
+    // The copy of C5 and the objects added.
+    std::pair<int32_t, int32_t> CopyAt;
+    int32_t Added;
+  };
+  const std::vector<TStep> steps = {
+      {"C5 copied to E10", [](TWorkbook& b) { b.CopyRange(0, TXlsCellRange::Create(4, 2, 4, 2), 9, 4, 0, false); },
+       {{"0 0", "0 0"}, {"4 2", "4 2"}, {"4 2", "9 4"}}, {9, 4}, 1},
+      {"C5 copied over A1", [](TWorkbook& b) { b.CopyRange(0, TXlsCellRange::Create(4, 2, 4, 2), 0, 0, 0, false); },
+       {{"4 2", "0 0"}, {"4 2", "4 2"}}, {0, 0}, 0},
+      {"A1:C5 copied to B2, formulas and comments",
+       [](TWorkbook& b) { b.CopyRange(0, TXlsCellRange::Create(0, 0, 4, 2), 1, 1, 1, false); },
+       // C5 lies inside the copy, under an empty cell: its comment goes.
+       {{"0 0", "0 0"}, {"0 0", "1 1"}, {"4 2", "5 3"}}, {5, 3}, 1},
+      {"row 5 copied twice below it",
+       [](TWorkbook& b) { b.InsertAndCopyRange(0, Rows(4, 4), 6, 0, 2, 0, 2, 0); },
+       {{"0 0", "0 0"}, {"4 2", "4 2"}, {"4 2", "6 2"}, {"4 2", "7 2"}}, {7, 2}, 2},
+      {"row 5 copied above it", [](TWorkbook& b) { b.InsertAndCopyRange(0, Rows(4, 4), 1, 0, 1, 0, 2, 0); },
+       {{"0 0", "0 0"}, {"4 2", "5 2"}, {"4 2", "1 2"}}, {1, 2}, 1},
+      {"column C copied right of it", [](TWorkbook& b) { b.InsertAndCopyRange(0, Cols(2, 2), 0, 4, 0, 1, 3, 0); },
+       {{"0 0", "0 0"}, {"4 2", "4 2"}, {"4 2", "4 4"}}, {4, 4}, 1},
+  };
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.Name);
+    TXlsTestBook book(plat::ReadFileBytes(source));
+    TSheet& sheet = book.Book.Sheet(0);
+    const std::pair<int32_t, int32_t> box = BoxOffset(sheet, 4, 2);
+    const plat::UString text = sheet.Notes.Find(4, 2)->GetText(*sheet.Drawing);
+    const int32_t objects = sheet.Drawing->ObjectCount();
+    step.Apply(book.Book);
+    EXPECT_EQ(objects + step.Added, sheet.Drawing->ObjectCount());
+    auto* copy = dynamic_cast<TNoteRecord*>(sheet.Notes.Find(step.CopyAt.first, step.CopyAt.second));
+    ASSERT_NE(nullptr, copy);
+    EXPECT_FALSE(copy->ShapeToCopy);
+    EXPECT_EQ(text, copy->GetText(*sheet.Drawing));
+    // A box cannot go above the first row.
+    EXPECT_EQ(std::make_pair(std::max(box.first, -step.CopyAt.first), box.second),
+              BoxOffset(sheet, step.CopyAt.first, step.CopyAt.second));
+    // Every note has a shape of its own.
+    std::set<int32_t> ids;
+    sheet.Notes.ForEach([&](int32_t, int32_t, const TBaseNoteRecord& note) {
+      EXPECT_TRUE(ids.insert(note.IdObj).second);
+      EXPECT_NE(u"", NoteText(*sheet.Drawing, note.IdObj));
+    });
+    EXPECT_EQ(static_cast<int32_t>(step.Cells.size()), sheet.Notes.NoteCount());
+    TempFolder folder;
+    const fs::path ours = folder.File("ours.xls");
+    const plat::TBytes saved = book.Save();
+    WriteFile(ours, saved);
+    EXPECT_EQ(Placed(original, step.Cells), XlrdPrint(ours, kNotes));
+    TXlsTestBook again(saved);
+    EXPECT_TRUE(saved == again.Save());
+  }
+}
+
+// The shape of a copied note taken out of the drawing behind its back: a
+// block copy stops with message 20 before anything changed; copied rows go
+// in without the note, and the message follows.
+TEST(SheetNotes, ACopiedNoteWhoseShapeLeftTheDrawingIsMessage20) {
+  SetFileFormatMode(1);
+  for (const bool block : {true, false}) {
+    SCOPED_TRACE(block ? "block" : "rows");
+    TXlsTestBook book(plat::ReadFileBytes(DataPath("drawingrecords", "drawings.xls")));
+    std::unique_ptr<TEscherRecord> detached;
+    TSheet& sheet = book.Book.Sheet(0);
+    auto* note = dynamic_cast<TNoteRecord*>(sheet.Notes.Find(4, 2));
+    ASSERT_NE(nullptr, note);
+    TEscherClientDataRecord* data = note->FindShape(*sheet.Drawing);
+    ASSERT_NE(nullptr, data);
+    TEscherRecord* root = data->FindRoot();
+    detached = data->Patriarch()->ContainedRecords.Extract(root);
+    const int32_t objects = sheet.Drawing->ObjectCount();
+    EXPECT_EQ(EscherMsg::ErrLoadingEscher, dzv::testing::XlsMessageOf([&] {
+                if (block)
+                  book.Book.CopyRange(0, TXlsCellRange::Create(0, 0, 4, 2), 10, 0, 0, false);
+                else
+                  book.Book.InsertAndCopyRange(0, Rows(4, 4), 6, 0, 1, 0, 2, 0);
+              }));
+    EXPECT_EQ(objects, sheet.Drawing->ObjectCount());
+    EXPECT_EQ(2, sheet.Notes.NoteCount());
+    EXPECT_NE(nullptr, sheet.Notes.Find(4, 2));
+    EXPECT_NE(nullptr, sheet.Notes.Find(0, 0));
+    // Freed before the book: it leaves the drawing's caches.
+    detached.reset();
+  }
 }
 
 // Authors as the notes hold them: kept whole, listed once each in cell
