@@ -61,10 +61,10 @@ class TApiImageProperties final : public IImageProperties {
 
 // The pictures and objects of the sheet's drawing; xls message 20 for a
 // sheet whose drawing is not of the record model.
-TSheetDrawingObjects DrawingObjects(const TSheet& sheet) {
+TSheetDrawingObjects DrawingObjects(TSheet& sheet) {
   const auto* drawing = dynamic_cast<const TEscherDrawing*>(sheet.Drawing.get());
   if (drawing == nullptr) DzvRaiseXlsError(EscherMsg::ErrLoadingEscher);
-  return drawing->Objects();
+  return drawing->Objects(&sheet.Notes);
 }
 
 }  // namespace

@@ -259,4 +259,15 @@ void TNoteList::ClearNotes(const TXlsCellRange& range, TDrawing& drawing) {
   RemovingNotes(drawing, [&] { ClearRange(range); });
 }
 
+void TNoteList::ForgetNotesOfObjects(const std::vector<int32_t>& objIds) {
+  if (objIds.empty()) return;
+  std::vector<std::pair<int32_t, int32_t>> gone;
+  ForEach([&](int32_t row, int32_t col, const TBaseNoteRecord& note) {
+    if (!note.ShapeToCopy && std::find(objIds.begin(), objIds.end(), note.IdObj) != objIds.end())
+      gone.emplace_back(row, col);
+  });
+  // Outside a range operation a freed note only goes: its shape went before.
+  for (const auto& [row, col] : gone) DeleteSlotsIn(row, col, col);
+}
+
 }  // namespace dzv

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/biff8/RowColLists.h"
 #include "engine/core/RichString.h"
@@ -145,6 +146,9 @@ class TNoteList : public TBaseRowColList {
   void MoveNotes(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo* sheetInfo, TDrawing& drawing,
                  const TSheet& sheet);
   void ClearNotes(const TXlsCellRange& range, TDrawing& drawing);
+  // The notes whose comment shapes (object ids objIds) were deleted from the
+  // drawing go with them.
+  void ForgetNotesOfObjects(const std::vector<int32_t>& objIds);
 
  private:
   // Runs edit; the notes it frees then take their shapes out of drawing.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/biff8/NoteList.h"
 #include "engine/core/DzvMessages.h"
 #include "engine/core/XlsMessages.h"
 #include "engine/formulas/ParsedTokenList.h"
@@ -520,17 +521,39 @@ TDzvChart* TSheetDrawingObjects::GetChart(int32_t index, const plat::UString& pa
   return nullptr;
 }
 
+namespace {
+
+// The object ids of the comments (OBJ type 25) in record and below it.
+void CollectCommentIds(const TEscherRecord* record, std::vector<int32_t>& ids) {
+  if (const auto* data = dynamic_cast<const TEscherClientDataRecord*>(record)) {
+    const auto* obj = dynamic_cast<const TMsObj*>(data->ClientData.get());
+    if (obj != nullptr && obj->GetObjType() == 25) ids.push_back(obj->GetId());
+  }
+  if (const auto* container = dynamic_cast<const TEscherContainerRecord*>(record))
+    for (int32_t i = 0; i < container->ContainedRecords.Count(); ++i)
+      CollectCommentIds(container->ContainedRecords[i], ids);
+}
+
+}  // namespace
+
+void TSheetDrawingObjects::RemoveContainer(TEscherContainerRecord* container) {
+  std::vector<int32_t> comments;
+  if (notes_ != nullptr) CollectCommentIds(container, comments);
+  container->Parent->ContainedRecords.Remove(container);
+  if (notes_ != nullptr) notes_->ForgetNotesOfObjects(comments);
+}
+
 void TSheetDrawingObjects::DeleteObject(int32_t index) {
-  TEscherSpgrContainerRecord* patriarch = RequirePatriarch();
+  RequirePatriarch();
   TEscherContainerRecord* root = GetObjectContainer(index);
-  if (root != nullptr) patriarch->ContainedRecords.Remove(root);
+  if (root != nullptr && root->Parent != nullptr) RemoveContainer(root);
 }
 
 void TSheetDrawingObjects::DeleteObjectByPath(int32_t index, const plat::UString& path) {
   RequirePatriarch();
   TEscherContainerRecord* container = ResolveObject(index, path);
   if (container == nullptr || container->Parent == nullptr) DzvRaiseXlsError(58, {path});
-  container->Parent->ContainedRecords.Remove(container);
+  RemoveContainer(container);
 }
 
 bool TSheetDrawingObjects::HasLegacyControls() const {

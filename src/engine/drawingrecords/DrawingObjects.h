@@ -42,6 +42,7 @@ class TEscherOPTRecord;
 class TEscherRecord;
 class TEscherSpgrContainerRecord;
 class TMsObj;
+class TNoteList;
 class TTXO;
 
 // The bitmap a cleared picture shows: one white pixel, as a 44-byte
@@ -74,7 +75,8 @@ TDrawingRichString ChooseDrawingText(IWorkbookApi* workbook, const TDrawingRichS
 
 class TSheetDrawingObjects {
  public:
-  explicit TSheetDrawingObjects(TEscherDwgCache& cache) : cache_(cache) {}
+  // With the sheet's notes, deleting a comment's shape deletes its note.
+  explicit TSheetDrawingObjects(TEscherDwgCache& cache, TNoteList* notes = nullptr) : cache_(cache), notes_(notes) {}
 
   // Pictures. Indexes at or beyond the count raise "Index out of range";
   // operations needing the drawing's tree on a sheet without one raise
@@ -146,6 +148,7 @@ class TSheetDrawingObjects {
   void SetObjectHyperlinkProperty(int32_t index, const plat::UString& path, int32_t propertyId,
                                   const TDrawingHyperlink& hyperlink);
   TDzvChart* GetChart(int32_t index, const plat::UString& path) const;
+  // A comment's shape takes its note along (when the notes were given).
   void DeleteObject(int32_t index);
   void DeleteObjectByPath(int32_t index, const plat::UString& path);
   bool HasLegacyControls() const;
@@ -209,6 +212,10 @@ class TSheetDrawingObjects {
 
  private:
   TEscherDwgCache& cache_;
+  TNoteList* notes_ = nullptr;
+
+  // Removes container from its parent; the notes of the comments in it go.
+  void RemoveContainer(TEscherContainerRecord* container);
 
   TEscherSpgrContainerRecord* RequirePatriarch() const;
   void CheckImageIndex(int32_t index) const;

@@ -67,8 +67,11 @@ class TEscherDrawing final : public TDrawing {
   // Frees the tree, unregistering the drawing from its group.
   void Clear();
   // The pictures, objects, controls and texts of the drawing as the
-  // workbook sees them.
-  TSheetDrawingObjects Objects() const { return TSheetDrawingObjects(stream_->DwgCache()); }
+  // workbook sees them; with the sheet's notes, a deleted comment shape
+  // takes its note along.
+  TSheetDrawingObjects Objects(TNoteList* notes = nullptr) const {
+    return TSheetDrawingObjects(stream_->DwgCache(), notes);
+  }
 
  private:
   std::unique_ptr<TEscherDrawingStream> stream_;

@@ -17,7 +17,9 @@
 #include "engine/core/DzvConsts.h"
 #include "engine/drawingrecords/ClientAnchorRecords.h"
 #include "engine/drawingrecords/ClientDataRecords.h"
+#include "engine/drawingrecords/DrawingObjects.h"
 #include "engine/drawingrecords/EscherMessages.h"
+#include "engine/drawingrecords/MsObj.h"
 #include "engine/drawingrecords/NoteRecords.h"
 #include "engine/drawingrecords/SheetDrawing.h"
 #include "engine/drawingrecords/ShapeRecords.h"
@@ -347,6 +349,49 @@ TEST(SheetNotes, ACopiedNoteWhoseShapeLeftTheDrawingIsMessage20) {
     // Freed before the book: it leaves the drawing's caches.
     detached.reset();
   }
+}
+
+// A comment's shape deleted through the drawing's objects takes its note
+// along: xlrd reads only the other comment, and no NOTE names a missing
+// object.
+TEST(SheetNotes, DeletingACommentShapeDeletesItsNote) {
+  SetFileFormatMode(1);
+  const fs::path source = DataPath("drawingrecords", "drawings.xls");
+  const std::string original = XlrdPrint(source, kNotes);
+  TXlsTestBook book(plat::ReadFileBytes(source));
+  TSheet& sheet = book.Book.Sheet(0);
+  auto* note = dynamic_cast<TNoteRecord*>(sheet.Notes.Find(4, 2));
+  ASSERT_NE(nullptr, note);
+  TEscherClientDataRecord* data = note->FindShape(*sheet.Drawing);
+  ASSERT_NE(nullptr, data);
+  TSheetDrawingObjects objects = static_cast<TEscherDrawing&>(*sheet.Drawing).Objects(&sheet.Notes);
+  int32_t index = -1;
+  for (int32_t i = 0; i < objects.ObjectCount(); ++i)
+    if (objects.GetObjectContainer(i) == data->FindRoot()) index = i;
+  ASSERT_GE(index, 0);
+  const int32_t count = objects.ObjectCount();
+  objects.DeleteObject(index);
+  EXPECT_EQ(count - 1, objects.ObjectCount());
+  EXPECT_EQ(nullptr, sheet.Notes.Find(4, 2));
+  EXPECT_EQ(1, sheet.Notes.NoteCount());
+  TempFolder folder;
+  const fs::path ours = folder.File("ours.xls");
+  const plat::TBytes saved = book.Save();
+  WriteFile(ours, saved);
+  EXPECT_EQ(Moved(original, {{"4 2", ""}}), XlrdPrint(ours, kNotes));
+  TXlsTestBook again(saved);
+  EXPECT_TRUE(saved == again.Save());
+  // Other objects leave the notes alone.
+  const int32_t notes = sheet.Notes.NoteCount();
+  for (int32_t i = objects.ObjectCount() - 1; i >= 0; --i) {
+    const TEscherClientDataRecord* cd = objects.GetObjectClientData(i);
+    const auto* obj = cd != nullptr ? dynamic_cast<const TMsObj*>(cd->ClientData.get()) : nullptr;
+    if (obj != nullptr && obj->GetObjType() != 25) {
+      objects.DeleteObject(i);
+      break;
+    }
+  }
+  EXPECT_EQ(notes, sheet.Notes.NoteCount());
 }
 
 // Authors as the notes hold them: kept whole, listed once each in cell
