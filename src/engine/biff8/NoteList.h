@@ -63,7 +63,8 @@ class TBaseNoteRecord : public TBaseRowColRecord {
   virtual void DeleteShape(TDrawing& /*drawing*/) {}
   // A note waiting for its shape (ShapeToCopy) gets a copy of the shape it
   // names, moved by the offsets of its cell copy, and takes the copy's
-  // object id. Message 20 when that shape is not among the drawing's shapes.
+  // object id. Message 20 when that shape is not among the drawing's shapes;
+  // a note without a shape is copied as it is.
   virtual void CopyShape(TDrawing& /*drawing*/, TSheetInfo* /*sheetInfo*/) { ShapeToCopy = false; }
   // The comment's text with its runs, from its shape's text box; empty
   // without one.

@@ -170,7 +170,11 @@ void TNoteRecord::DeleteShape(TDrawing& drawing) {
 void TNoteRecord::CopyShape(TDrawing& drawing, TSheetInfo* sheetInfo) {
   if (!ShapeToCopy) return;
   TEscherClientDataRecord* data = FindShape(drawing);
-  if (data == nullptr) DzvRaiseXlsError(EscherMsg::ErrLoadingEscher);
+  // A note without a shape (a damaged file) is copied as it is.
+  if (data == nullptr) {
+    ShapeToCopy = false;
+    return;
+  }
   RootInDrawing(*data);
   // Each shape copy gets a stamp of its own, so the links of an earlier
   // copy are not taken for this one's.
