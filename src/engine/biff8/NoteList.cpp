@@ -186,9 +186,21 @@ void TNoteList::InsertRange(const TXlsCellRange& range, int32_t insertMode, int3
                             TDrawing& drawing, const TSheet& sheet) {
   if (Count() == 0) return;
   const bool copies = copyMode != 2 && copyMode != 5;
-  RemovingNotes(drawing, [&] {
-    InsertAndCopyRange(range, insertMode, destRow, destCol, rowCount, colCount, copies ? copyMode : 2, sheetInfo);
-  });
+  try {
+    RemovingNotes(drawing, [&] {
+      InsertAndCopyRange(range, insertMode, destRow, destCol, rowCount, colCount, copies ? copyMode : 2, sheetInfo);
+    });
+  } catch (...) {
+    // Copies already in the list get their shapes all the same: none may
+    // stay naming its source's shape.
+    if (copies) {
+      try {
+        CopyWaitingShapes(drawing, sheetInfo);
+      } catch (...) {
+      }
+    }
+    throw;
+  }
   try {
     if (copies) CopyWaitingShapes(drawing, sheetInfo);
   } catch (...) {
