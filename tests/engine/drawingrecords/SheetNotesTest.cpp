@@ -42,6 +42,14 @@ const std::string kNotes =
     "for (r, c), n in sorted(b.sheet_by_index(0).cell_note_map.items()):\n"
     "  print(r, c, repr(n.text), repr(n.author), n.show)\n";
 
+// The row and column a "ROW COL" text starts with, for ordering.
+std::pair<int32_t, int32_t> CellKey(const std::string& cell) {
+  std::istringstream at(cell);
+  std::pair<int32_t, int32_t> key;
+  at >> key.first >> key.second;
+  return key;
+}
+
 // The source's comments with their cells moved.
 std::string Moved(const std::string& notes, const std::map<std::string, std::string>& cells) {
   std::istringstream in(notes);
@@ -52,10 +60,7 @@ std::string Moved(const std::string& notes, const std::map<std::string, std::str
     const auto found = cells.find(line.substr(0, second));
     std::string cell = found == cells.end() ? line.substr(0, second) : found->second;
     if (cell.empty()) continue;
-    std::istringstream at(cell);
-    std::pair<int32_t, int32_t> key;
-    at >> key.first >> key.second;
-    moved[key] = cell + line.substr(second) + "\n";
+    moved[CellKey(cell)] = cell + line.substr(second) + "\n";
   }
   std::string out;
   for (const auto& [key, text] : moved) out += text;
@@ -243,10 +248,7 @@ std::string Placed(const std::string& notes, const std::vector<std::pair<std::st
   }
   std::map<std::pair<int32_t, int32_t>, std::string> placed;
   for (const auto& [from, to] : cells) {
-    std::istringstream at(to);
-    std::pair<int32_t, int32_t> key;
-    at >> key.first >> key.second;
-    placed[key] = to + rest.at(from) + "\n";
+    placed[CellKey(to)] = to + rest.at(from) + "\n";
   }
   std::string out;
   for (const auto& [key, text] : placed) out += text;
