@@ -11,6 +11,7 @@
 #include "engine/drawingrecords/ClientDataRecords.h"
 #include "engine/drawingrecords/DrawingCaches.h"
 #include "engine/drawingrecords/EscherMessages.h"
+#include "engine/drawingrecords/EscherOPT.h"
 #include "engine/drawingrecords/MsObj.h"
 #include "engine/drawingrecords/SheetDrawing.h"
 #include "engine/drawingrecords/ShapeRecords.h"
@@ -123,6 +124,35 @@ TEscherImageAnchorRecord* TNoteRecord::FindAnchor(const TDrawing& drawing) const
   return shape != nullptr ? dynamic_cast<TEscherImageAnchorRecord*>(shape->ClientAnchor) : nullptr;
 }
 
+TEscherClientTextBoxRecord* TNoteRecord::GetClientTextBox(const TDrawing& drawing) const {
+  const TEscherClientDataRecord* data = FindShape(drawing);
+  if (data == nullptr || data->Parent == nullptr) return nullptr;
+  const TEscherContainerRecord& shape = *data->Parent;
+  for (int32_t i = 0; i < shape.ContainedRecords.Count(); ++i)
+    if (auto* box = dynamic_cast<TEscherClientTextBoxRecord*>(shape.ContainedRecords[i]); box && box->ClientData)
+      return box;
+  return nullptr;
+}
+
+TEscherOPTRecord* TNoteRecord::GetOPT(const TDrawing& drawing) const {
+  const TEscherClientDataRecord* data = FindShape(drawing);
+  const auto* shape = data != nullptr ? dynamic_cast<const TEscherSpContainerRecord*>(data->Parent) : nullptr;
+  return shape != nullptr ? dynamic_cast<TEscherOPTRecord*>(shape->OPT) : nullptr;
+}
+
+TClientAnchor TNoteRecord::GetAnchor(TDrawing& drawing, const TSheet& sheet, int32_t row, int32_t col) {
+  const TEscherImageAnchorRecord* anchor = FindAnchor(drawing);
+  if (anchor == nullptr) return TClientAnchor();
+  RestorePosition(drawing, sheet, row, col);
+  return anchor->GetAnchor();
+}
+
+void TNoteRecord::SetText(const TDrawing& drawing, const TRichString& text, IWorkbookApi* workbook) {
+  if (GetClientTextBox(drawing) == nullptr) return;
+  TRichString copy = text;
+  TSheetDrawingObjects::SetTextInContainer(FindShape(drawing)->Parent, copy, nullptr, workbook);
+}
+
 void TNoteRecord::BindShape(TDrawing& drawing, const TSheet& sheet, int32_t row, int32_t col) {
   // A copied sheet's note names the shape its drawing copied.
   ShapeToCopy = false;
@@ -187,14 +217,8 @@ void TNoteRecord::CopyShape(TDrawing& drawing, TSheetInfo* sheetInfo) {
 }
 
 TRichString TNoteRecord::GetRichText(const TDrawing& drawing) const {
-  const TEscherClientDataRecord* data = FindShape(drawing);
-  if (data == nullptr || data->Parent == nullptr) return {};
-  const TEscherContainerRecord& shape = *data->Parent;
-  for (int32_t i = 0; i < shape.ContainedRecords.Count(); ++i) {
-    const auto* box = dynamic_cast<const TEscherClientTextBoxRecord*>(shape.ContainedRecords[i]);
-    if (box != nullptr && box->ClientData) return box->Txo().Text;
-  }
-  return {};
+  const TEscherClientTextBoxRecord* box = GetClientTextBox(drawing);
+  return box != nullptr ? box->Txo().Text : TRichString();
 }
 
 std::unique_ptr<TBaseRecord> TNoteRecord::ShallowClone() const {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/biff8/NoteList.h"
+#include "engine/core/ClientAnchor.h"
 #include "platform/rtl/UString.h"
 
 namespace dzv {
@@ -19,7 +20,10 @@ namespace dzv {
 class TxBaseRecord;
 class TDrawing;
 class TEscherClientDataRecord;
+class TEscherClientTextBoxRecord;
 class TEscherImageAnchorRecord;
+class TEscherOPTRecord;
+class IWorkbookApi;
 struct TAbsoluteAnchorRect;
 
 // A note of a sheet with a drawing layer.
@@ -37,6 +41,14 @@ class TNoteRecord final : public TBaseNoteRecord {
   TEscherClientDataRecord* FindShape(const TDrawing& drawing) const;
   // The anchor of that shape, or none.
   TEscherImageAnchorRecord* FindAnchor(const TDrawing& drawing) const;
+  // The text box and the property table of that shape, or none.
+  TEscherClientTextBoxRecord* GetClientTextBox(const TDrawing& drawing) const;
+  TEscherOPTRecord* GetOPT(const TDrawing& drawing) const;
+  // The comment box put back beside the cell at (row, col), then its
+  // anchor; an empty anchor when the shape has none.
+  TClientAnchor GetAnchor(TDrawing& drawing, const TSheet& sheet, int32_t row, int32_t col);
+  // The text of the shape's text box becomes text; nothing without one.
+  void SetText(const TDrawing& drawing, const TRichString& text, IWorkbookApi* workbook);
 
   void BindShape(TDrawing& drawing, const TSheet& sheet, int32_t row, int32_t col) override;
   void RestorePosition(TDrawing& drawing, const TSheet& sheet, int32_t row, int32_t col) override;

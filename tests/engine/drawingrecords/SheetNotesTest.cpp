@@ -135,6 +135,37 @@ TEST(SheetNotes, CommentsFollowInsertedAndDeletedRowsAndColumns) {
 
 // A row deleted with its comment, a cleared cell and a cell a moved block
 // lands on: the note goes, and so does its comment shape.
+// A note's shape records, its box put back beside the cell, and a new text
+// that xlrd reads from our save with the other comment unchanged.
+TEST(SheetNotes, NoteTextBoxAnchorAndNewText) {
+  SetFileFormatMode(1);
+  const fs::path source = DataPath("drawingrecords", "drawings.xls");
+  const std::string original = XlrdPrint(source, kNotes);
+  TXlsTestBook book(plat::ReadFileBytes(source));
+  TSheet& sheet = book.Book.Sheet(0);
+  auto* note = dynamic_cast<TNoteRecord*>(sheet.Notes.Find(4, 2));
+  ASSERT_NE(nullptr, note);
+  ASSERT_NE(nullptr, note->GetClientTextBox(*sheet.Drawing));
+  ASSERT_NE(nullptr, note->GetOPT(*sheet.Drawing));
+  const std::pair<int32_t, int32_t> box = BoxOffset(sheet, 4, 2);
+  // Moved away behind the note's back, the box comes back beside C5.
+  note->FindAnchor(*sheet.Drawing)->Row1 += 20;
+  const TClientAnchor anchor = note->GetAnchor(*sheet.Drawing, sheet, 4, 2);
+  EXPECT_EQ(4 + box.first, anchor.Row1);
+  EXPECT_EQ(2 + box.second, anchor.Col1);
+  note->SetText(*sheet.Drawing, TRichString(u"New text"), nullptr);
+  EXPECT_EQ(u"New text", note->GetText(*sheet.Drawing));
+  TempFolder folder;
+  const fs::path ours = folder.File("ours.xls");
+  WriteFile(ours, book.Save());
+  std::string expected = original;
+  const size_t line = expected.find("4 2 ");
+  ASSERT_NE(std::string::npos, line);
+  const size_t text = expected.find(' ', line + 4);
+  expected.replace(line + 4, text - line - 4, "'New text'");
+  EXPECT_EQ(expected, XlrdPrint(ours, kNotes));
+}
+
 TEST(SheetNotes, ANoteThatGoesTakesItsShapeOutOfTheDrawing) {
   SetFileFormatMode(1);
   const fs::path source = DataPath("drawingrecords", "drawings.xls");
