@@ -46,6 +46,14 @@ plat::UString Typed(int64_t i) {
   }
 }
 
+// The rate of cells, the memory the last workbook held and the peak so far.
+void ReportCells(benchmark::State& state, int64_t cells, double held) {
+  state.counters["cells/s"] =
+      benchmark::Counter(static_cast<double>(cells), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["heldMB"] = held;
+  state.counters["peakMB"] = benchsupport::PeakMegabytes();
+}
+
 void BM_SetFromStringAndRead(benchmark::State& state) {
   const int64_t cells = state.range(0);
   const int32_t rows = static_cast<int32_t>(cells / kCols);
@@ -69,10 +77,7 @@ void BM_SetFromStringAndRead(benchmark::State& state) {
     benchmark::DoNotOptimize(sum);
     held = ResidentMB() - before;
   }
-  state.counters["cells/s"] =
-      benchmark::Counter(static_cast<double>(cells), benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["heldMB"] = held;
-  state.counters["peakMB"] = benchsupport::PeakMegabytes();
+  ReportCells(state, cells, held);
 }
 
 // The same values (converted once beforehand) put into the cell table and
@@ -111,10 +116,7 @@ void BM_CellTableDirect(benchmark::State& state) {
     benchmark::DoNotOptimize(sum);
     held = ResidentMB() - before;
   }
-  state.counters["cells/s"] =
-      benchmark::Counter(static_cast<double>(cells), benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["heldMB"] = held;
-  state.counters["peakMB"] = benchsupport::PeakMegabytes();
+  ReportCells(state, cells, held);
 }
 
 BENCHMARK(BM_CellTableDirect)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
