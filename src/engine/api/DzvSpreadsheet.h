@@ -27,6 +27,8 @@
 namespace dzv {
 
 class TBaseNoteRecord;
+class TDataValidation;
+class THLinkRecord;
 class TCoreFileProps;
 struct TFormulaCalcSettings;
 class TCustomFormulaList;
@@ -104,6 +106,15 @@ class TDzvSpreadsheet : public TSpreadsheet,
   bool GetCellVisibleFormat(int32_t row, int32_t col, TDzvFormat& format) override;
   void GetRichStringFromCell(int32_t row, int32_t col, TRichString& text) override;
   int32_t GetCellVisibleXF(int32_t row, int32_t col) override;
+  // What data validation checks read (SpreadsheetValidation.cpp; sheets,
+  // rows and columns 1-based): a cell's value with formulas calculated, a
+  // formula text evaluated at a cell (empty when it cannot be), the values
+  // of the cells a formula text refers to.
+  void GetCellCalcValue(int32_t sheet, int32_t row, int32_t col, TCellValue& value) override;
+  void EvaluateFormulaText(int32_t sheet, int32_t row, int32_t col, const plat::UString& text,
+                           TCellValue& value) override;
+  bool EvaluateFormulaArray(int32_t sheet, int32_t row, int32_t col, const plat::UString& text,
+                            std::vector<TCellValue>& values) override;
 
   // ISheetLookup and IFormulaWorkbook: the sheet questions are slots; the
   // rest waits for the cell, name and calculation slots.
@@ -197,6 +208,36 @@ class TDzvSpreadsheet : public TSpreadsheet,
   // slots; col gets its 1-based column.
   const TBaseNoteRecord& CheckedComment(int32_t row, int32_t n, int32_t& col);
   void CheckCol(int32_t col, bool zeroAllowed) const;
+  // A range given to the hyperlink, validation and subtotal slots: core
+  // error 28 ("nil") for a null range, 3 and 4 for a corner off the sheet.
+  void CheckRangeArgument(const TXlsCellRange& range) const;
+  // The n-th (1-based) hyperlink or validation of the active sheet after the
+  // index check (core errors 5 and 6).
+  THLinkRecord& CheckedHyperLink(int32_t index) const;
+  TDataValidation& CheckedValidation(int32_t index) const;
+  // Subtotal's parts (SpreadsheetSubtotal.cpp; rows and columns 1-based):
+  // a cell's value (empty past the sheet), an empty whole row opened at a
+  // row, and the format a summary cell takes from the cell above it (bold
+  // when asked, through the caller's callback) added to the workbook.
+  TCellValue SubtotalValueAt(int32_t row, int32_t col);
+  void InsertSubtotalRow(int32_t row);
+  int32_t SubtotalCellFormat(int32_t row, int32_t col, bool bold, const TSubtotalFormatProc& proc);
+  int32_t GrandTotalCellFormat(int32_t row, int32_t col, bool bold, const TGrandTotalFormatProc& proc);
+  // Formula texts are read in A1 style while it lives, whatever the
+  // workbook's reference style (texts the engine writes itself).
+  class TA1Scope {
+   public:
+    explicit TA1Scope(TDzvSpreadsheet& book) : book_(book), saved_(book.FormulaReferenceStyle) {
+      book.FormulaReferenceStyle = 0;
+    }
+    ~TA1Scope() { book_.FormulaReferenceStyle = saved_; }
+    TA1Scope(const TA1Scope&) = delete;
+    TA1Scope& operator=(const TA1Scope&) = delete;
+
+   private:
+    TDzvSpreadsheet& book_;
+    int32_t saved_;
+  };
   TSheet& ActiveSheetObject() const;
   // The cell slots' shared parts (WorkbookCells.cpp, WorkbookFormats.cpp):
   // the checks of a cell of the active sheet or of a given one; the XF a

@@ -40,6 +40,8 @@ class TLookupCache;
 class TProtection;
 class TRichString;
 class TSpreadsheet;
+struct TDataValidationInfo;
+struct THyperLink;
 class TVirtualCellEndReadingEventArgs;
 class TVirtualCellReadEventArgs;
 class TVirtualCellStartReadingEventArgs;
@@ -83,6 +85,17 @@ template <typename T>
 class TDropoutStack;
 // The cells a verifying recalculation is following, newest on top.
 using TCallChainStack = TDropoutStack<TCellAddressWithFileName>;
+
+// What the walk over hyperlinks hands its procedure: each link and its
+// cells (1-based).
+using THyperLinkLoopProc = std::function<void(const THyperLink& link, const TXlsCellRange& range)>;
+// The callbacks of Subtotal: the label of a summary row from the last cell
+// of the group (row and column 1-based, its shown text and value); a format
+// passed through with the value of its cell, or without one (grand total).
+using TSubtotalLabelProc = std::function<void(int32_t row, int32_t col, const plat::UString& text,
+                                              const TCellValue& value, plat::UString& label)>;
+using TSubtotalFormatProc = std::function<TDzvFormat(const TDzvFormat& format, const TCellValue& value)>;
+using TGrandTotalFormatProc = std::function<TDzvFormat(const TDzvFormat& format)>;
 
 // The file formats of opening and saving.
 enum class TFileFormats : int32_t { Automatic = 0, Xls = 1, Text = 2, Pxl = 3, Xlsx = 4, Xlsm = 5 };
@@ -146,6 +159,8 @@ inline constexpr int32_t NamedRangeIndex = 5;
 inline constexpr int32_t ImageIndex = 6;
 inline constexpr int32_t ObjectIndex = 7;
 inline constexpr int32_t CommentIndex = 8;
+inline constexpr int32_t HyperLinkIndex = 10;
+inline constexpr int32_t DataValidationIndex = 20;
 }  // namespace DzvParam
 
 // Core error 0 naming an operation that this build does not provide yet.

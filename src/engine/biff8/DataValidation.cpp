@@ -511,8 +511,10 @@ void TDataValidationList::ClearRange(const TXlsCellRange& block, bool dropDValWh
 void TDataValidationList::AddValidation(const TXlsCellRange& range, const TDataValidationInfo& info,
                                         const TDataValidationContext& context, bool fromFile,
                                         bool dropDValWhenEmpty, const TXlsCellRange* baseCell) {
-  ClearRange(range, dropDValWhenEmpty);
+  // The rule is made first: a formula that does not parse leaves the list
+  // as it was.
   auto candidate = TDataValidation::CreateFromInfo(info, context, fromFile, baseCell ? baseCell : &range);
+  ClearRange(range, dropDValWhenEmpty);
   for (auto& v : items_)
     if (v->SameDefinition(*candidate)) {
       v->AddRange(range);

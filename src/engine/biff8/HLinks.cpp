@@ -679,9 +679,21 @@ THLinkRecord* THLinkList::LinkAt(int32_t row, int32_t col) {
   return found;
 }
 
+std::vector<THLinkRecord*> THLinkList::LinksInRange(const TXlsCellRange& block, bool onlyContained) {
+  EnsureIndex();
+  std::vector<THLinkRecord*> found;
+  index_.ForEachInRange(block.Top, block.Left, block.Bottom, block.Right, onlyContained,
+                        [&](THLinkRecord* link) { found.push_back(link); });
+  return found;
+}
+
 void THLinkList::SaveToStream(IDataStream& writer, const TSheetInfo* /*sheetInfo*/, const TXlsCellRange* block) {
-  Sort();
-  for (auto& link : links_)
+  // Sorting a view leaves the list's order, and so the links' indexes, alone.
+  std::vector<THLinkRecord*> sorted;
+  sorted.reserve(links_.size());
+  for (auto& link : links_) sorted.push_back(link.get());
+  std::stable_sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) { return a->CompareTo(*b) < 0; });
+  for (THLinkRecord* link : sorted)
     if (block == nullptr || !block->NotNull || link->Intersects(*block)) link->SaveToStream(writer);
 }
 

@@ -163,9 +163,13 @@ class THLinkList : public TDudoZovObject {
 
   // The link covering a cell (of several, the one that starts last), or null.
   THLinkRecord* LinkAt(int32_t row, int32_t col);
+  // The links whose range meets the block (0-based), or with onlyContained
+  // lies inside it, in the spatial index's order; the index is rebuilt
+  // first when links were added, moved or deleted since the last walk.
+  std::vector<THLinkRecord*> LinksInRange(const TXlsCellRange& block, bool onlyContained);
 
-  // Sorted by position first; a null block writes every link, else those
-  // that touch it.
+  // Written sorted by position (the list keeps its order); a null block
+  // writes every link, else those that touch it.
   void SaveToStream(IDataStream& writer, const TSheetInfo* sheetInfo, const TXlsCellRange* block);
   int64_t TotalSize(const TXlsCellRange* block) const;
 
