@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/api/ApiRanges.h"
 #include "engine/api/DzvSpreadsheet.h"
 #include "engine/biff8/HLinks.h"
 #include "engine/biff8/Sheet.h"
@@ -16,14 +17,6 @@
 namespace dzv {
 
 namespace {
-
-// The 0-based form of a 1-based range with its corners in order.
-TXlsCellRange OrderedZeroBased(const TXlsCellRange& range) {
-  TXlsCellRange r = range.Dec();
-  if (r.Top > r.Bottom) std::swap(r.Top, r.Bottom);
-  if (r.Left > r.Right) std::swap(r.Left, r.Right);
-  return r;
-}
 
 // The smallest rectangle holding the merged area at the range's top-left
 // cell and, for more than one cell, the one at its bottom-right cell (a
@@ -67,14 +60,14 @@ void TDzvSpreadsheet::SetHyperLinkCellRange(int32_t index, const TXlsCellRange& 
   CheckedHyperLink(index);
   TSheet& sheet = ActiveSheetObject();
   CheckRangeArgument(range);
-  const TXlsCellRange cells = ExpandToMergedCells(sheet, OrderedZeroBased(range));
+  const TXlsCellRange cells = ExpandToMergedCells(sheet, OrderedModelRange(range));
   sheet.HLinks.SetRange(index - 1, cells);
 }
 
 int32_t TDzvSpreadsheet::AddHyperLink(const TXlsCellRange& range, const THyperLink& link) {
   TSheet& sheet = ActiveSheetObject();
   CheckRangeArgument(range);
-  const TXlsCellRange cells = ExpandToMergedCells(sheet, OrderedZeroBased(range));
+  const TXlsCellRange cells = ExpandToMergedCells(sheet, OrderedModelRange(range));
   return sheet.HLinks.AddRecord(THLinkRecord::CreateFromHyperLink(cells, link)) + 1;
 }
 
@@ -89,7 +82,7 @@ void TDzvSpreadsheet::LoopHyperLinks(const TXlsCellRange& range, bool touching, 
   // The links are read out before the procedure runs, so that it may change
   // the list.
   std::vector<std::pair<THyperLink, TXlsCellRange>> found;
-  for (THLinkRecord* link : sheet.HLinks.LinksInRange(OrderedZeroBased(range), !touching))
+  for (THLinkRecord* link : sheet.HLinks.LinksInRange(OrderedModelRange(range), !touching))
     found.emplace_back(link->GetHyperLink(), link->GetCellRange().Inc());
   for (const auto& [link, cells] : found) proc(link, cells);
 }

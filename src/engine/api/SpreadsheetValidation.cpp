@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/api/ApiRanges.h"
 #include "engine/api/DzvSpreadsheet.h"
 #include "engine/biff8/CellList.h"
 #include "engine/biff8/DataValidation.h"
@@ -27,17 +28,8 @@ plat::UString AsFormula(const plat::UString& text) {
   return u"=" + text;
 }
 
-// The cells a range list reads beyond a sheet's used area are empty: at
-// most one of them stands for the rest.
+// A list read from cells stops after this many values.
 constexpr int32_t kMaxListCells = 1 << 20;
-
-// The 0-based form of a 1-based range with its corners in order.
-TXlsCellRange OrderedZeroBased(const TXlsCellRange& range) {
-  TXlsCellRange r = range.Dec();
-  if (r.Top > r.Bottom) std::swap(r.Top, r.Bottom);
-  if (r.Left > r.Right) std::swap(r.Left, r.Right);
-  return r;
-}
 
 }  // namespace
 
@@ -54,13 +46,13 @@ void TDzvSpreadsheet::ClearDataValidations() { ActiveSheetObject().DataValidatio
 void TDzvSpreadsheet::ClearDataValidationRange(const TXlsCellRange& range) {
   TSheet& sheet = ActiveSheetObject();
   CheckRangeArgument(range);
-  sheet.DataValidation.ClearRange(OrderedZeroBased(range), false);
+  sheet.DataValidation.ClearRange(OrderedModelRange(range), false);
 }
 
 void TDzvSpreadsheet::AddDataValidation(const TXlsCellRange& range, const TDataValidationInfo& info) {
   TSheet& sheet = ActiveSheetObject();
   CheckRangeArgument(range);
-  const TXlsCellRange cells = OrderedZeroBased(range);
+  const TXlsCellRange cells = OrderedModelRange(range);
   sheet.DataValidation.AddValidation(cells, info, sheet.DataValidationContext(activeSheet_ - 1), false, false,
                                      &cells);
 }

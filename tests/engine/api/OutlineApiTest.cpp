@@ -263,6 +263,17 @@ print(''.join(str(ws.row_dimensions[r].outline_level) for r in range(1, 10)))
             "022122210\n");
 }
 
+TEST(SubtotalApi, TheFormulasReferToTheRunAlsoInR1C1Workbooks) {
+  auto book = RegionBook({u"East", u"East", u"West"});
+  book->FormulaReferenceStyle = 1;
+  Subtotals(*book, TXlsCellRange::CreateFromText(u"B2:C4"), u"All");
+  EXPECT_EQ(book->FormulaReferenceStyle, 1);
+  book->FormulaReferenceStyle = 0;
+  EXPECT_EQ(CellText(*book, 4, 3), "=SUBTOTAL(9,C2:C3)");
+  EXPECT_EQ(CellText(*book, 6, 3), "=SUBTOTAL(9,C5:C5)");
+  EXPECT_EQ(CellText(*book, 7, 3), "=SUBTOTAL(9,C2:C6)");
+}
+
 TEST(SubtotalApi, AnEmptyGroupCellEndsTheSubtotals) {
   auto book = RegionBook({u"East", u"East", u"", u"West"});
   Subtotals(*book, TXlsCellRange::CreateFromText(u"B2:C5"), u"");

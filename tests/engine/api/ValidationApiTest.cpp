@@ -77,6 +77,34 @@ TEST(ValidationApi, CheckedWritingIsATestOrKeepsOnlyAcceptedValues) {
   EXPECT_EQ(CoreErrorOf([&] { book.SetCellValueChecked(1, 0, true, TCellValue::FromNumber(1)); }), 4);
 }
 
+TEST(ValidationApi, ListsComeFromCellsOrFromTheirOwnText) {
+  TDzvSpreadsheet book;
+  book.NewFile(1);
+  book.SetCellString(1, 5, u"Apple", -1);
+  book.SetCellString(2, 5, u"Pear", -1);
+  book.SetCellString(3, 5, u"Plum", -1);
+  TDataValidationInfo fromCells;
+  fromCells.ValidationType = 3;
+  fromCells.Formula1Text = u"$E$1:$E$3";
+  book.AddDataValidation(Range(u"A1:A5"), fromCells);
+  TDataValidationInfo explicitList;
+  explicitList.ValidationType = 3;
+  explicitList.ExplicitList = true;
+  explicitList.Formula1Text = plat::UString(u"\"Red") + u'\0' + u"Blue\"";
+  book.AddDataValidation(Range(u"B1"), explicitList);
+  EXPECT_EQ(book.SetCellValueChecked(4, 1, true, TCellValue::FromString(u"Pear")), -1);
+  EXPECT_EQ(book.SetCellValueChecked(4, 1, true, TCellValue::FromString(u"Kiwi")), 1);
+  EXPECT_EQ(book.SetCellValueChecked(1, 2, true, TCellValue::FromString(u"Blue")), -1);
+  EXPECT_EQ(book.SetCellValueChecked(1, 2, true, TCellValue::FromString(u"Green")), 2);
+  std::vector<TCellAddress> cells;
+  book.GetInvalidCellsOfSheet(1, 0, cells);
+  EXPECT_EQ(CellsText(cells), "Sheet1!A1 Sheet1!A2 Sheet1!A3 Sheet1!A5 ");  // blanks are not allowed
+  // The workbook's reference style does not change how the rules read.
+  book.FormulaReferenceStyle = 1;
+  EXPECT_EQ(book.SetCellValueChecked(5, 1, false, TCellValue::FromString(u"Plum")), -1);
+  EXPECT_EQ(book.SetCellValueChecked(5, 1, false, TCellValue::FromString(u"Fig")), 1);
+}
+
 // A workbook whose calculation fails: the check raises.
 class TFailingCheckBook : public TDzvSpreadsheet {
  public:

@@ -559,11 +559,13 @@ TEST(HLinks, ListSortsAndFollowsRows) {
     order.emplace_back(BytesGetUInt16(out.Bytes, static_cast<int64_t>(pos + 4)),
                        BytesGetUInt16(out.Bytes, static_cast<int64_t>(pos + 8)));
   EXPECT_EQ((std::vector<std::pair<int, int>>{{0, 0}, {2, 0}, {4, 1}}), order);
+  // The links are written sorted; the list keeps the order they were added in.
+  EXPECT_EQ(TXlsCellRange::Create(4, 1, 4, 1), list.Items(0).GetCellRange());
   // A link spanning columns beyond the inserted band stays.
   list.AddRecord(THLinkRecord::CreateFromHyperLink(TXlsCellRange::Create(5, 0, 5, 8), MakeLink(hl_URL, u"https://b")));
   list.InsertAndCopyRange(TXlsCellRange::Create(1, 0, 1, 3), 1, TSheetInfo{}, 2, 2, 0, 2, 0);
   EXPECT_EQ(TXlsCellRange::Create(5, 0, 5, 8), list.Items(3).GetCellRange());
-  EXPECT_EQ(TXlsCellRange::Create(4, 0, 4, 0), list.Items(1).GetCellRange());
+  EXPECT_EQ(TXlsCellRange::Create(4, 0, 4, 0), list.Items(2).GetCellRange());
   EXPECT_EQ(nullptr, list.LinkAt(2, 0));
   ASSERT_NE(nullptr, list.LinkAt(6, 1));
   list.DeleteRange(TXlsCellRange::Create(0, 0, 0, 3), 1, TSheetInfo{}, 0);
