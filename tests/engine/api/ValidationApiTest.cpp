@@ -71,6 +71,14 @@ TEST(ValidationApi, CheckedWritingIsATestOrKeepsOnlyAcceptedValues) {
   EXPECT_EQ(book.SetCellValueChecked(1, 1, true, TCellValue::FromNumber(50)), 2);
   EXPECT_EQ(NumberAt(book, 1, 1), 5);
   EXPECT_EQ(book.SetCellValueChecked(1, 1, true, TCellValue::FromNumber(7.5)), 2);  // not whole
+  // An empty cell stays without a cell record.
+  book.AddDataValidation(Range(u"A2"), WholeBetween(u"1", u"10"));
+  for (const double tried : {5.0, 50.0}) {
+    EXPECT_NE(book.SetCellValueChecked(2, 1, false, TCellValue::FromNumber(tried)), 0);
+    int32_t xf = 0;
+    EXPECT_TRUE(book.GetCellValue(2, 1, xf).IsEmpty());
+    EXPECT_EQ(xf, -1) << tried;
+  }
   // A cell without validation takes anything.
   EXPECT_EQ(book.SetCellValueChecked(2, 2, true, TCellValue::FromString(u"free")), -1);
   EXPECT_EQ(CoreErrorOf([&] { book.SetCellValueChecked(0, 1, true, TCellValue::FromNumber(1)); }), 3);
