@@ -63,17 +63,58 @@ TXlsSheetVisible TDzvSpreadsheet::GetSheetVisibility(int32_t sheet) {
 void TDzvSpreadsheet::InsertAndCopySheets(int32_t copyFrom, int32_t insertBefore, TSpreadsheet* source,
                                           int32_t count) {
   CheckActiveSheet();
-  const bool own = source == nullptr || source == this;
+  auto* from = dynamic_cast<TDzvSpreadsheet*>(source);
+  const bool own = source == nullptr || source == this || (from != nullptr && from->model_ == model_);
+  if (!own && from == nullptr) RaiseNotAvailable("InsertAndCopySheets from another kind of workbook");
   const int32_t sourceCount = own ? GetSheetCount() : source->GetSheetCount();
   CheckParameterRange(copyFrom, 0, sourceCount, DzvParam::SheetFrom);
   CheckParameterRange(insertBefore, 1, GetSheetCount() + 1, DzvParam::SheetDest);
   CheckParameterRange(count, 1, kMaxSheetCount - GetSheetCount(), DzvParam::SheetCount);
-  // Sheets copied from another workbook bring their objects and ranges
-  // along, which the range copy does.
-  if (!own) RaiseNotAvailable("InsertAndCopySheets from another workbook");
   SetRecalcNeeded(true);
-  model_->InsertSheets(copyFrom - 1, nullptr, count, insertBefore - 1);
+  if (own) {
+    model_->InsertSheets(copyFrom - 1, nullptr, count, insertBefore - 1);
+  } else {
+    // Each copy goes in as an empty sheet that the copy of the source sheet
+    // then replaces: cells with their formats, rows, columns, merged cells,
+    // links, validations, conditional formats and local names come along.
+    for (int32_t k = 0; k < count; ++k) {
+      model_->InsertSheets(-1, nullptr, 1, insertBefore - 1 + k);
+      if (copyFrom > 0) model_->ReplaceWithSheetCopy(insertBefore - 1 + k, from->Model(), copyFrom - 1);
+    }
+  }
   SetActiveSheet(activeSheet_);
+}
+
+void TDzvSpreadsheet::InsertSheetsFromWorkbook(const std::vector<int32_t>& sheets, int32_t insertBefore,
+                                               TSpreadsheet* source) {
+  CheckActiveSheet();
+  auto* from = dynamic_cast<TDzvSpreadsheet*>(source);
+  if (source == nullptr || source == this || (from != nullptr && from->model_ == model_))
+    DzvRaiseCoreError(kNoSourceWorkbookError);
+  if (from == nullptr) RaiseNotAvailable("InsertSheetsFromWorkbook from another kind of workbook");
+  for (const int32_t sheet : sheets) CheckParameterRange(sheet, 1, from->GetSheetCount(), DzvParam::SheetFrom);
+  CheckParameterRange(insertBefore, 1, GetSheetCount() + 1, DzvParam::SheetDest);
+  const auto count = static_cast<int32_t>(std::min<size_t>(sheets.size(), kMaxSheetCount + 1));
+  CheckParameterRange(count, 0, kMaxSheetCount - GetSheetCount(), DzvParam::SheetCount);
+  SetRecalcNeeded(true);
+  const int32_t remembered = activeSheet_;
+  // Three passes, so that formulas of one copied sheet that refer to
+  // another find it by its name: every sheet goes in under a temporary
+  // name, then takes its source's name, then becomes the copy.
+  for (int32_t k = 0; k < count; ++k) {
+    model_->InsertSheets(-1, nullptr, 1, insertBefore - 1 + k);
+    SetActiveSheet(insertBefore + k);
+    SetActiveSheetName(u"#&#&__#$$$$$_" + plat::IntToStr(k));
+  }
+  for (int32_t k = 0; k < count; ++k) {
+    plat::UString name;
+    from->GetSheetName(sheets[static_cast<size_t>(k)], name);
+    SetActiveSheet(insertBefore + k);
+    SetActiveSheetName(name);
+  }
+  for (int32_t k = 0; k < count; ++k)
+    model_->ReplaceWithSheetCopy(insertBefore - 1 + k, from->Model(), sheets[static_cast<size_t>(k)] - 1);
+  SetActiveSheet(remembered);
 }
 
 void TDzvSpreadsheet::ClearSheet() {
