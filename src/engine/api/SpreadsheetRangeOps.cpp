@@ -264,7 +264,9 @@ void TDzvSpreadsheet::CopyRangeFromWorkbook(TDzvSpreadsheet& source, int32_t sou
   TSheet& to = ActiveSheetObject();
   const int32_t toIndex = activeSheet_ - 1, fromIndex = sourceSheet - 1;
   const bool allRows = CoversAllRows(range), allCols = CoversAllCols(range);
-  const bool wholeSheet = otherBook && destRow == 0 && destCol == 0 && allRows && allCols;
+  // The source here is always another sheet: every row and column copied
+  // to A1 is a whole-sheet copy.
+  const bool wholeSheet = destRow == 0 && destCol == 0 && allRows && allCols;
   const int32_t rowOffset = destRow - range.Top, colOffset = destCol - range.Left;
   if (wholeSheet) {
     SetDefaultColWidth(view.GetDefaultColWidth());
@@ -319,8 +321,7 @@ void TDzvSpreadsheet::CopyRangeFromWorkbook(TDzvSpreadsheet& source, int32_t sou
     if (!filter.IsNull() && Inside(filter, range))
       to.SetAutoFilterRange(toIndex, Shifted(filter, rowOffset, colOffset));
   }
-  if (wholeSheet || (otherBook == false && fromIndex != toIndex && allRows && allCols && rowOffset == 0 &&
-                     colOffset == 0)) {
+  if (wholeSheet) {
     to.MergedCells.Clear();
     to.MergedCells.CopyFrom(from.MergedCells);
     to.ConditionalFormats.Clear();

@@ -10,6 +10,7 @@
 #include "engine/api/ApiTestSupport.h"
 #include "engine/api/DzvSpreadsheet.h"
 #include "engine/biff8/Biff8TestSupport.h"
+#include "engine/biff8/HLinks.h"
 #include "engine/biff8/Sheet.h"
 #include "engine/biff8/Workbook.h"
 #include "engine/containers/ContainerTestTools.h"
@@ -17,6 +18,7 @@
 #include "engine/core/CellValue.h"
 #include "engine/core/DzvConsts.h"
 #include "engine/core/Formula.h"
+#include "engine/core/HyperLink.h"
 #include "engine/core/RichString.h"
 
 namespace dzv {
@@ -178,6 +180,38 @@ print(sorted(s.merged_cells), font(3, 1).name, font(3, 1).weight, font(0, 0).nam
 )", testing::Quote(path));
   ASSERT_EQ(result.ExitCode, 0) << result.Output;
   EXPECT_EQ(result.Output, "[(4, 5, 2, 4), (6, 7, 2, 4)] Times New Roman 700 Arial 600 600\n");
+}
+
+// A block of another sheet brings the links and the autofilter that lie
+// inside it, moved; merged cells only partly inside stay behind.
+TEST(InsertAndCopyRange, FromAnotherSheetBringsLinksAndTheAutofilter) {
+  auto book = NewBook(2);
+  TSheet& source = book->Model().Sheet(1);
+  book->SetActiveSheet(2);
+  SetText(*book, 2, 2, "head");
+  SetText(*book, 3, 2, "x");
+  THyperLink link;
+  link.Text = u"https://example.com/inside";
+  source.HLinks.AddRecord(THLinkRecord::CreateFromHyperLink(Range(3, 2, 3, 2).Dec(), link));
+  link.Text = u"https://example.com/outside";
+  source.HLinks.AddRecord(THLinkRecord::CreateFromHyperLink(Range(9, 9, 9, 9).Dec(), link));
+  source.SetAutoFilter(1, 1, 1, 2);
+  book->MergeCells(2, 3, 2, 5);  // C2:E2, inside
+  book->MergeCells(4, 3, 5, 6);  // C4:F5, partly outside
+  book->SetActiveSheet(1);
+  book->InsertAndCopyRange(Range(2, 2, 4, 5), 10, 1, 1, 0, 0, book.get(), 2, 0);
+  TempDir dir;
+  const auto path = dir / "links.xlsx";
+  book->SaveToFile(plat::FromUtf8(path.string()), TFileFormats::Xlsx, u'\t', nullptr);
+  const auto result = RunPython(dir, R"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+links = [(c.coordinate, c.hyperlink.target) for row in ws.iter_rows() for c in row if c.hyperlink]
+print(ws['A10'].value, ws['A11'].value, links, ws.auto_filter.ref,
+      [str(m) for m in ws.merged_cells.ranges])
+)", testing::Quote(path));
+  ASSERT_EQ(result.ExitCode, 0) << result.Output;
+  EXPECT_EQ(result.Output, "head x [('A11', 'https://example.com/inside')] A10:B10 ['B10:D10']\n");
 }
 
 // ---- move ----
