@@ -92,39 +92,36 @@ int32_t CellCopyMode(int32_t copyMode) {
   return copyMode == 0 || copyMode == 2 || copyMode == 4 || copyMode == 5 ? copyMode : 1;
 }
 
+// A piece of a moved block: where it is now and where it sits in the block.
+struct TMovedPiece {
+  TXlsCellRange Now;
+  int32_t RowInBlock;
+  int32_t ColInBlock;
+};
+
 // Where the source of a move lies after space for it was opened at the
-// destination: one or two pieces, each the block to move now.
-std::vector<TXlsCellRange> SplitMovedRange(const TXlsCellRange& source, int32_t destRow, int32_t destCol,
-                                           int32_t insertMode) {
+// destination: the part the opening pushed aside (down for modes 2 and 4,
+// right for 3 and 5) and the parts it left in place, up to four pieces.
+std::vector<TMovedPiece> SplitMovedRange(const TXlsCellRange& source, int32_t destRow, int32_t destCol,
+                                         int32_t insertMode) {
   const int32_t rows = source.RowCount(), cols = source.ColCount();
-  if (Vertical(insertMode)) {
-    // The inserted cells pushed columns destCol .. destCol + cols - 1 from
-    // destRow on down by rows.
-    const int32_t bandLeft = destCol, bandRight = destCol + cols - 1;
-    if (source.Top < destRow || source.Right < bandLeft || source.Left > bandRight) return {source};
-    const TXlsCellRange down = Shifted(source, rows, 0);
-    if (bandLeft == source.Left) return {down};
-    if (bandLeft < source.Left) {
-      const int32_t last = std::min(bandRight, source.Right);
-      std::vector<TXlsCellRange> pieces{TXlsCellRange::Create(down.Top, source.Left, down.Bottom, last)};
-      if (last < source.Right) pieces.push_back(TXlsCellRange::Create(source.Top, last + 1, source.Bottom, source.Right));
-      return pieces;
-    }
-    return {TXlsCellRange::Create(source.Top, source.Left, source.Bottom, bandLeft - 1),
-            TXlsCellRange::Create(down.Top, bandLeft, down.Bottom, source.Right)};
-  }
-  const int32_t bandTop = destRow, bandBottom = destRow + rows - 1;
-  if (source.Left < destCol || source.Bottom < bandTop || source.Top > bandBottom) return {source};
-  const TXlsCellRange right = Shifted(source, 0, cols);
-  if (bandTop == source.Top) return {right};
-  if (bandTop < source.Top) {
-    const int32_t last = std::min(bandBottom, source.Bottom);
-    std::vector<TXlsCellRange> pieces{TXlsCellRange::Create(source.Top, right.Left, last, right.Right)};
-    if (last < source.Bottom) pieces.push_back(TXlsCellRange::Create(last + 1, source.Left, source.Bottom, source.Right));
+  const bool vertical = Vertical(insertMode);
+  const TXlsCellRange pushedZone =
+      vertical ? TXlsCellRange::Create(destRow, destCol, DzvConsts::MaxRow(), destCol + cols - 1)
+               : TXlsCellRange::Create(destRow, destCol, destRow + rows - 1, DzvConsts::MaxColumn());
+  const TXlsCellRange pushed = Intersection(source, pushedZone);
+  std::vector<TMovedPiece> pieces;
+  const auto add = [&](const TXlsCellRange& part, bool shifted) {
+    const TXlsCellRange now = shifted ? Shifted(part, vertical ? rows : 0, vertical ? 0 : cols) : part;
+    pieces.push_back({now, part.Top - source.Top, part.Left - source.Left});
+  };
+  if (pushed.IsNull()) {
+    add(source, false);
     return pieces;
   }
-  return {TXlsCellRange::Create(source.Top, source.Left, bandTop - 1, source.Right),
-          TXlsCellRange::Create(bandTop, right.Left, source.Bottom, right.Right)};
+  add(pushed, true);
+  for (const TXlsCellRange& part : Outside(source, pushed)) add(part, false);
+  return pieces;
 }
 
 }  // namespace
@@ -383,18 +380,18 @@ void TDzvSpreadsheet::MoveRange(const TXlsCellRange& range, int32_t destRow, int
   if (insertMode < 0 || insertMode > 5) return;
   if (source.HasRowCol(row, col)) DzvRaiseXlsError(kDestInsideRangeMessage);
   InsertAndCopyRangeCore(source, row, col, 1, insertMode, 2, nullptr, 0, 0);
-  const std::vector<TXlsCellRange> pieces = SplitMovedRange(source, row, col, insertMode);
-  int32_t pieceRow = row, pieceCol = col;
-  for (const TXlsCellRange& piece : pieces) {
-    model_->MoveRange(sheet, piece, pieceRow, pieceCol);
-    if (Vertical(insertMode))
-      pieceCol += piece.ColCount();
-    else
-      pieceRow += piece.RowCount();
-  }
-  // The old places close up (reference option 1).
-  for (const TXlsCellRange& piece : pieces)
-    model_->DeleteRange(sheet, piece, false, Vertical(insertMode) ? 2 : 3);
+  std::vector<TMovedPiece> pieces = SplitMovedRange(source, row, col, insertMode);
+  // Each piece lands where it sat in the block; the opened space holds no
+  // piece, so no move writes over another.
+  for (const TMovedPiece& piece : pieces)
+    model_->MoveRange(sheet, piece.Now, row + piece.RowInBlock, col + piece.ColInBlock);
+  // The old places close up (reference option 1), the farthest first so
+  // that closing one moves no other.
+  const bool vertical = Vertical(insertMode);
+  std::sort(pieces.begin(), pieces.end(), [&](const TMovedPiece& a, const TMovedPiece& b) {
+    return vertical ? a.Now.Top > b.Now.Top : a.Now.Left > b.Now.Left;
+  });
+  for (const TMovedPiece& piece : pieces) model_->DeleteRange(sheet, piece.Now, false, vertical ? 2 : 3);
   RefreshActiveSheet();
 }
 

@@ -271,6 +271,21 @@ TEST(MoveRange, SourceSplitByTheOpeningLandsWhole) {
   EXPECT_EQ(Cells(*book), "A3=1 B3=2 C3=9 A4=3 B4=4");
 }
 
+// A block whose rows straddle the opening's first row is pushed aside only
+// in part: every piece still lands in the block's place, nothing is lost or
+// doubled.
+TEST(MoveRange, SourceStraddlingTheOpeningLosesNothing) {
+  auto book = NewBook();
+  // B1:C3 holds 1 2 / 3 4 / 5 6; A1 and A2 hold 8 and 9; the block goes
+  // to A2 with cells shifting down.
+  for (int32_t r = 1; r <= 3; ++r)
+    for (int32_t c = 2; c <= 3; ++c) book->SetCellNumber(r, c, (r - 1) * 2 + c - 1, -1);
+  book->SetCellNumber(1, 1, 8, -1);
+  book->SetCellNumber(2, 1, 9, -1);
+  book->MoveRange(Range(1, 2, 3, 3), 2, 1, 4, 0);
+  EXPECT_EQ(Cells(*book), "A1=8 B1=2 A2=1 B2=4 A3=3 B3=6 A4=5 A5=9");
+}
+
 // ---- delete ----
 
 TEST(DeleteRange, ShiftsByModeAcrossSheetsAndNothingBackwards) {
