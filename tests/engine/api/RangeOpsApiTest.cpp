@@ -182,6 +182,21 @@ print(sorted(s.merged_cells), font(3, 1).name, font(3, 1).weight, font(0, 0).nam
   EXPECT_EQ(result.Output, "[(4, 5, 2, 4), (6, 7, 2, 4)] Times New Roman 700 Arial 600 600\n");
 }
 
+// Whole rows of another workbook bring their keep-together levels to rows
+// that were there already; rows made by the copy start without one.
+TEST(InsertAndCopyRange, KeepTogetherLevelsGoToRowsThatExist) {
+  auto source = NewBook();
+  source->SetCellNumber(2, 1, 1, -1);
+  source->SetCellNumber(3, 1, 2, -1);
+  source->KeepRowsTogether(2, 4, true, 2);
+  auto book = NewBook();
+  book->SetRowHeight(4, 300);
+  book->InsertAndCopyRange(Range(2, 1, 3, DzvConsts::MaxColumn() + 1), 4, 1, 1, 0, 0, source.get(), 1, 0);
+  EXPECT_EQ(book->GetKeepRowsTogether(4), 2);
+  EXPECT_EQ(book->GetKeepRowsTogether(5), 0);
+  EXPECT_EQ(book->GetCellValue(5, 1).GetAsNumber(), 2);
+}
+
 // A block of another sheet brings the links and the autofilter that lie
 // inside it, moved; merged cells only partly inside stay behind.
 TEST(InsertAndCopyRange, FromAnotherSheetBringsLinksAndTheAutofilter) {
