@@ -22,6 +22,7 @@ constexpr int32_t kTooManyToDeleteMessage = 101;
 constexpr int32_t kNoVisibleSheetsMessage = 42;
 constexpr int32_t kSheetNotFoundError = 9;
 constexpr int32_t kNoSourceWorkbookError = 60;
+constexpr int32_t kSheetNameExistsMessage = 35;
 
 }  // namespace
 
@@ -96,6 +97,16 @@ void TDzvSpreadsheet::InsertSheetsFromWorkbook(const std::vector<int32_t>& sheet
   CheckParameterRange(insertBefore, 1, GetSheetCount() + 1, DzvParam::SheetDest);
   const auto count = static_cast<int32_t>(std::min<size_t>(sheets.size(), kMaxSheetCount + 1));
   CheckParameterRange(count, 0, kMaxSheetCount - GetSheetCount(), DzvParam::SheetCount);
+  // The names the copies take, refused before anything changes when this
+  // workbook or the list already has one of them.
+  std::vector<plat::UString> names(static_cast<size_t>(count));
+  for (int32_t k = 0; k < count; ++k) {
+    plat::UString& name = names[static_cast<size_t>(k)];
+    from->GetSheetName(sheets[static_cast<size_t>(k)], name);
+    bool taken = GetSheetIndex(name, false) > 0;
+    for (int32_t j = 0; j < k && !taken; ++j) taken = plat::SameText(names[static_cast<size_t>(j)], name);
+    if (taken) DzvRaiseXlsError(kSheetNameExistsMessage, {TVarRec(name)});
+  }
   SetRecalcNeeded(true);
   const int32_t remembered = activeSheet_;
   // Three passes, so that formulas of one copied sheet that refer to
@@ -107,10 +118,8 @@ void TDzvSpreadsheet::InsertSheetsFromWorkbook(const std::vector<int32_t>& sheet
     SetActiveSheetName(u"#&#&__#$$$$$_" + plat::IntToStr(k));
   }
   for (int32_t k = 0; k < count; ++k) {
-    plat::UString name;
-    from->GetSheetName(sheets[static_cast<size_t>(k)], name);
     SetActiveSheet(insertBefore + k);
-    SetActiveSheetName(name);
+    SetActiveSheetName(names[static_cast<size_t>(k)]);
   }
   for (int32_t k = 0; k < count; ++k)
     model_->ReplaceWithSheetCopy(insertBefore - 1 + k, from->Model(), sheets[static_cast<size_t>(k)] - 1);

@@ -424,6 +424,12 @@ TEST(InsertSheetsFromWorkbook, CopiesReferToEachOther) {
   EXPECT_EQ(CoreErrorOf([&] { book->InsertSheetsFromWorkbook({1}, 1, book.get()); }), 60);
   EXPECT_EQ(CoreErrorOf([&] { book->InsertSheetsFromWorkbook({4}, 1, source.get()); }), 5);
   EXPECT_EQ(CoreErrorOf([&] { book->InsertSheetsFromWorkbook({1}, 4, source.get()); }), 5);
+  // A name this workbook or the list has already: refused before any change.
+  EXPECT_EQ(XlsMessageOf([&] { book->InsertSheetsFromWorkbook({1, 1}, 1, source.get()); }), 35);
+  book->SetActiveSheetName(u"beta");
+  EXPECT_EQ(XlsMessageOf([&] { book->InsertSheetsFromWorkbook({1, 3}, 1, source.get()); }), 35);
+  EXPECT_EQ(book->GetSheetCount(), 2);
+  book->SetActiveSheetName(u"Sheet1");
   book->InsertSheetsFromWorkbook({1, 3}, 2, source.get());
   EXPECT_EQ(source->GetActiveSheet(), 2);
   EXPECT_EQ(book->GetActiveSheet(), 1);
