@@ -386,6 +386,17 @@ TEST(InsertAndCopyRange, WholeSheetOfAnotherWorkbookBringsItsSheetParts) {
   EXPECT_EQ(ReadBack(*book, 2, dir),
             "merged 2 validations 1 formats 1 row 390 width 3584 A1 Merged title\n"
             "[(0, 1, 0, 2), (2, 4, 2, 4)] 5.0 block\n");
+  // openpyxl reads the same parts from an .xlsx save.
+  const auto path = dir / "whole.xlsx";
+  book->SaveToFile(plat::FromUtf8(path.string()), TFileFormats::Xlsx, u'\t', nullptr);
+  const auto result = RunPython(dir, R"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[1]
+print(sorted(str(m) for m in ws.merged_cells.ranges), [str(v.sqref) for v in ws.data_validations.dataValidation],
+      [str(r.sqref) for r in ws.conditional_formatting], ws['A30'].value)
+)", testing::Quote(path));
+  ASSERT_EQ(result.ExitCode, 0) << result.Output;
+  EXPECT_EQ(result.Output, "['A1:B1', 'C3:D4'] ['E2:E5'] ['A5:A8'] None\n");
 }
 
 TEST(InsertAndCopySheets, FromAnotherWorkbookCopiesTheWholeSheet) {
