@@ -334,6 +334,18 @@ class TDzvSpreadsheet : public TSpreadsheet,
    private:
     TCallChainStack* chain_;
   };
+  // Range operations (SpreadsheetRangeOps.cpp), ranges and cells 0-based:
+  // the checks of 520 and 523 (1-based); the insert and copy after them;
+  // one copy of a range of another sheet or workbook to (destRow, destCol)
+  // of the active sheet; a source format index as an equal format of this
+  // workbook, cached in map (-2 not yet mapped).
+  void CheckRangeArguments(const TXlsCellRange& range, int32_t destRow, int32_t destCol) const;
+  void InsertAndCopyRangeCore(const TXlsCellRange& range, int32_t destRow, int32_t destCol, int32_t count,
+                              int32_t insertMode, int32_t copyMode, TDzvSpreadsheet* source, int32_t sourceSheet,
+                              int32_t referenceOption);
+  void CopyRangeFromWorkbook(TDzvSpreadsheet& source, int32_t sourceSheet, const TXlsCellRange& range,
+                             int32_t destRow, int32_t destCol, int32_t insertMode, int32_t copyMode);
+  int32_t MapSourceFormat(TSpreadsheet& source, int32_t xf, std::vector<int32_t>& map);
   // Calculates every sheet in order, the list installed for the time.
   void CalculateAllSheets(TUnsupportedFormulaList* list, TCallChainStack* callChain);
   bool NeedsRecalc() const;

@@ -22,6 +22,7 @@ constexpr int32_t kTooManyToDeleteMessage = 101;
 constexpr int32_t kNoVisibleSheetsMessage = 42;
 constexpr int32_t kSheetNotFoundError = 9;
 constexpr int32_t kNoSourceWorkbookError = 60;
+constexpr int32_t kSheetNameExistsMessage = 35;
 
 }  // namespace
 
@@ -63,17 +64,66 @@ TXlsSheetVisible TDzvSpreadsheet::GetSheetVisibility(int32_t sheet) {
 void TDzvSpreadsheet::InsertAndCopySheets(int32_t copyFrom, int32_t insertBefore, TSpreadsheet* source,
                                           int32_t count) {
   CheckActiveSheet();
-  const bool own = source == nullptr || source == this;
+  auto* from = dynamic_cast<TDzvSpreadsheet*>(source);
+  const bool own = source == nullptr || source == this || (from != nullptr && from->model_ == model_);
+  if (!own && from == nullptr) RaiseNotAvailable("InsertAndCopySheets from another kind of workbook");
   const int32_t sourceCount = own ? GetSheetCount() : source->GetSheetCount();
   CheckParameterRange(copyFrom, 0, sourceCount, DzvParam::SheetFrom);
   CheckParameterRange(insertBefore, 1, GetSheetCount() + 1, DzvParam::SheetDest);
   CheckParameterRange(count, 1, kMaxSheetCount - GetSheetCount(), DzvParam::SheetCount);
-  // Sheets copied from another workbook bring their objects and ranges
-  // along, which the range copy does.
-  if (!own) RaiseNotAvailable("InsertAndCopySheets from another workbook");
   SetRecalcNeeded(true);
-  model_->InsertSheets(copyFrom - 1, nullptr, count, insertBefore - 1);
+  if (own) {
+    model_->InsertSheets(copyFrom - 1, nullptr, count, insertBefore - 1);
+  } else {
+    // Each copy goes in as an empty sheet that the copy of the source sheet
+    // then replaces: cells with their formats, rows, columns, merged cells,
+    // links, validations, conditional formats and local names come along.
+    for (int32_t k = 0; k < count; ++k) {
+      model_->InsertSheets(-1, nullptr, 1, insertBefore - 1 + k);
+      if (copyFrom > 0) model_->ReplaceWithSheetCopy(insertBefore - 1 + k, from->Model(), copyFrom - 1);
+    }
+  }
   SetActiveSheet(activeSheet_);
+}
+
+void TDzvSpreadsheet::InsertSheetsFromWorkbook(const std::vector<int32_t>& sheets, int32_t insertBefore,
+                                               TSpreadsheet* source) {
+  CheckActiveSheet();
+  auto* from = dynamic_cast<TDzvSpreadsheet*>(source);
+  if (source == nullptr || source == this || (from != nullptr && from->model_ == model_))
+    DzvRaiseCoreError(kNoSourceWorkbookError);
+  if (from == nullptr) RaiseNotAvailable("InsertSheetsFromWorkbook from another kind of workbook");
+  for (const int32_t sheet : sheets) CheckParameterRange(sheet, 1, from->GetSheetCount(), DzvParam::SheetFrom);
+  CheckParameterRange(insertBefore, 1, GetSheetCount() + 1, DzvParam::SheetDest);
+  const auto count = static_cast<int32_t>(std::min<size_t>(sheets.size(), kMaxSheetCount + 1));
+  CheckParameterRange(count, 0, kMaxSheetCount - GetSheetCount(), DzvParam::SheetCount);
+  // The names the copies take, refused before anything changes when this
+  // workbook or the list already has one of them.
+  std::vector<plat::UString> names(static_cast<size_t>(count));
+  for (int32_t k = 0; k < count; ++k) {
+    plat::UString& name = names[static_cast<size_t>(k)];
+    from->GetSheetName(sheets[static_cast<size_t>(k)], name);
+    bool taken = GetSheetIndex(name, false) > 0;
+    for (int32_t j = 0; j < k && !taken; ++j) taken = plat::SameText(names[static_cast<size_t>(j)], name);
+    if (taken) DzvRaiseXlsError(kSheetNameExistsMessage, {TVarRec(name)});
+  }
+  SetRecalcNeeded(true);
+  const int32_t remembered = activeSheet_;
+  // Three passes, so that formulas of one copied sheet that refer to
+  // another find it by its name: every sheet goes in under a temporary
+  // name, then takes its source's name, then becomes the copy.
+  for (int32_t k = 0; k < count; ++k) {
+    model_->InsertSheets(-1, nullptr, 1, insertBefore - 1 + k);
+    SetActiveSheet(insertBefore + k);
+    SetActiveSheetName(u"#&#&__#$$$$$_" + plat::IntToStr(k));
+  }
+  for (int32_t k = 0; k < count; ++k) {
+    SetActiveSheet(insertBefore + k);
+    SetActiveSheetName(names[static_cast<size_t>(k)]);
+  }
+  for (int32_t k = 0; k < count; ++k)
+    model_->ReplaceWithSheetCopy(insertBefore - 1 + k, from->Model(), sheets[static_cast<size_t>(k)] - 1);
+  SetActiveSheet(remembered);
 }
 
 void TDzvSpreadsheet::ClearSheet() {

@@ -316,6 +316,12 @@ void TNameRecordList::CopySheetNames(int32_t sourceSheet, int32_t destSheet, boo
   for (int32_t i = 0; i < Count(); ++i) GetItem(i)->ArrangeInsertSheets(destSheet, copies);
   Cache.Invalidate();
   if (sourceSheet < 0) return;
+  CopyNamesOfSheet(sourceSheet, destSheet, allNames, info, copies);
+}
+
+void TNameRecordList::CopyNamesOfSheet(int32_t sourceSheet, int32_t destSheet, bool allNames, TSheetInfo& info,
+                                       int32_t copies) {
+  Cache.Invalidate();
   auto* source = dynamic_cast<TNameRecordList*>(info.SourceNames);
   if (!source) source = this;
   const int32_t sourceCount = source->Count();

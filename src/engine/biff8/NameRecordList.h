@@ -110,6 +110,9 @@ class TNameRecordList final : public TBaseRecordList<TNameRecord>, public IFormu
   void ArrangeInsertSheets(int32_t index, int32_t position, int32_t delta);
   // Copies copies of sourceSheet (of info's source list) inserted at destSheet.
   void CopySheetNames(int32_t sourceSheet, int32_t destSheet, bool allNames, TSheetInfo& info, int32_t copies);
+  // Only the copying part: the names of sourceSheet (of info's source list)
+  // copied for the sheets destSheet .. destSheet + copies - 1, which exist.
+  void CopyNamesOfSheet(int32_t sourceSheet, int32_t destSheet, bool allNames, TSheetInfo& info, int32_t copies);
   bool ShouldCopyName(const TNameRecord& record, int32_t sourceSheet, const TSheetInfo& info);
 
   // Formula changes applied to every name.

@@ -365,6 +365,27 @@ void TWorkbook::InsertSheets(int32_t sourceIndex, TWorkbook* source, int32_t cou
   }
 }
 
+void TWorkbook::ReplaceWithSheetCopy(int32_t destIndex, TWorkbook& source, int32_t sourceIndex) {
+  if (&source == this) DzvRaiseXlsError(XlsMsg::InternalError);
+  if (sourceIndex < 0 || sourceIndex >= source.SheetCount()) RaiseSheetIndex(sourceIndex, 0, source.SheetCount() - 1);
+  if (destIndex < 0 || destIndex >= SheetCount()) RaiseSheetIndex(destIndex, 0, SheetCount() - 1);
+  TSheet& sourceSheet = source.Sheet(sourceIndex);
+  TSheetInfo info = CreateSheetInfo(destIndex, false, nullptr, &sourceSheet, Globals.get(), source.Globals.get(),
+                                    destIndex, sourceIndex);
+  std::unique_ptr<TSheet> copy = sourceSheet.Clone(&info, Globals.get());
+  TSheet& placed = *copy;
+  Sheets.SetSheet(destIndex, std::move(copy));
+  TBoundSheetRecord& bound = *Globals->BoundSheets.Sheet(destIndex);
+  const TBoundSheetRecord& from = *source.Globals->BoundSheets.Sheet(sourceIndex);
+  bound.Data.at(5) = from.Data.at(5);
+  TSheetInfo namesInfo = CreateSheetInfo(destIndex, false, nullptr, nullptr, Globals.get(), source.Globals.get(),
+                                         destIndex, sourceIndex);
+  Globals->Names.CopyNamesOfSheet(sourceIndex, destIndex, true, namesInfo, 1);
+  placed.FixFormulasAfterCopy(info);
+  TXFTranslation translation(*source.Globals, *Globals);
+  placed.TranslateXFs(std::ref(translation));
+}
+
 TSpreadsheetFormat TWorkbook::LastSavedVersion() const {
   return Globals->Bof ? Globals->Bof->GetLastSavedVersion() : TSpreadsheetFormat::v2003;
 }

@@ -83,6 +83,12 @@ class TWorkbook {
   // count sheets at destIndex: copies of sheet sourceIndex of source (this
   // workbook when null), or empty worksheets when sourceIndex is -1.
   void InsertSheets(int32_t sourceIndex, TWorkbook* source, int32_t count, int32_t destIndex);
+  // Sheet destIndex (a sheet inserted for it) replaced by a copy of sheet
+  // sourceIndex of source, another workbook: the copy keeps the name the
+  // destination gave it, takes the source's sheet kind (not its visibility),
+  // this workbook's XFs, the source sheet's local names, and formulas that
+  // find their sheets, names and external references here by name.
+  void ReplaceWithSheetCopy(int32_t destIndex, TWorkbook& source, int32_t sourceIndex);
   // The Pocket Excel form: the sheets in line and a visible sheet selected,
   // then the globals and every worksheet in their handheld records.
   void SaveToPxl(plat::TStream& stream);
