@@ -21,6 +21,7 @@
 #include "engine/core/NumberFormat.h"
 #include "engine/core/Protection.h"
 #include "engine/core/WorkbookApi.h"
+#include "engine/drawing/DrawingWorkbook.h"
 #include "engine/drawing/ObjectProperties.h"
 #include "engine/formulas/FormulaWorkbook.h"
 
@@ -44,7 +45,8 @@ class TDzvSpreadsheet : public TSpreadsheet,
                         public IWorkbookApi,
                         public IFormulaWorkbook,
                         public IColorWorkbook,
-                        public INumberFormatWorkbook {
+                        public INumberFormatWorkbook,
+                        public IDrawingWorkbookSource {
  public:
   TDzvSpreadsheet();
   ~TDzvSpreadsheet() override;
@@ -169,6 +171,10 @@ class TDzvSpreadsheet : public TSpreadsheet,
   void PushCalcContext(TCalcState& state, TCalcFlags flags) override;
   bool EvaluateUserDefinedFunction(const plat::UString& name, const TUdfCallContext& context,
                                    std::span<const TFormulaValue> args, TFormulaValue& result) override;
+
+  // What the drawing model asks of this workbook, answered by a companion
+  // object (WorkbookDrawing.cpp) made on first use.
+  IDrawingWorkbook* GetDrawingWorkbook() override;
 
  protected:
   // The stream a file save writes into: the temporary file beside the
@@ -350,6 +356,7 @@ class TDzvSpreadsheet : public TSpreadsheet,
   void CalculateAllSheets(TUnsupportedFormulaList* list, TCallChainStack* callChain);
   bool NeedsRecalc() const;
   TFormulaCalcSettings CalcSettings() const;
+  std::shared_ptr<IDrawingWorkbook> drawingWorkbook_;
 };
 
 }  // namespace dzv

@@ -65,7 +65,7 @@ THyperLink TDrawingHyperlink::ToHyperLink() const {
 }
 
 TDrawingHyperlink TDrawingHyperlink::FromHyperLink(const THyperLink& link) {
-  if (HyperLinkIsEmpty(link)) return Empty();
+  if (link.IsEmpty()) return Empty();
   TDrawingHyperlink h;
   if (link.TextMark.empty())
     h.Target = link.Text;
@@ -77,11 +77,6 @@ TDrawingHyperlink TDrawingHyperlink::FromHyperLink(const THyperLink& link) {
   h.Tooltip = link.Hint;
   h.History = true;
   return h;
-}
-
-bool HyperLinkIsEmpty(const THyperLink& link) {
-  return link.LinkType == hl_URL && link.Text.empty() && link.Description.empty() && link.TargetFrame.empty() &&
-         link.TextMark.empty();
 }
 
 }  // namespace dzv

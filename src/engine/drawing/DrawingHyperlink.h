@@ -40,8 +40,4 @@ struct TDrawingHyperlink {
   static TDrawingHyperlink FromHyperLink(const THyperLink& link);
 };
 
-// An empty link: a web address without text, location, description or
-// frame (the hint does not count).
-bool HyperLinkIsEmpty(const THyperLink& link);
-
 }  // namespace dzv

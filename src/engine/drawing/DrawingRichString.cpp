@@ -23,7 +23,7 @@ void AppendRunIfFontChanged(TRTFRunArray& runs, int32_t position, const TDzvFont
   if (runs.empty() || runs.back().Font.NotEqual(font)) runs.push_back(TRTFRun::Create(position, font));
 }
 
-void ApplyThemeTextFont(const TThemeTextFont& f, TDzvFont& font, IDrawingTextWorkbook* workbook) {
+void ApplyThemeTextFont(const TThemeTextFont& f, TDzvFont& font, IDrawingWorkbook* workbook) {
   plat::UString name = ResolveThemeFontName(f.Typeface, workbook);
   if (name.empty()) return;  // a theme slot with no font names nothing
   font.Name = std::move(name);
@@ -62,30 +62,31 @@ TDrawingAlignment HAlignToDrawingAlignment(int32_t hAlign) {
   }
 }
 
-void ApplyDrawingTextAttributes(const TDrawingTextProperties& props, TDzvFont& font, IDrawingTextWorkbook* workbook) {
+void ApplyDrawingTextAttributes(const TDrawingTextProperties& props, TDzvFont& font, IDrawingWorkbook* workbook) {
   const TDrawingTextAttributes& a = props.Attributes;
   auto setBit = [&font](uint16_t bit, bool on) { font.Style = static_cast<uint16_t>(on ? font.Style | bit : font.Style & ~bit); };
-  if (a.Size && *a.Size > 0) font.Size20 = static_cast<int32_t>(plat::Round(*a.Size * 0.2));
-  if (a.Bold) setBit(FsBold, *a.Bold);
-  if (a.Italic) setBit(FsItalic, *a.Italic);
-  if (a.Strike) setBit(FsStrikeOut, *a.Strike != 0);
-  if (a.Underline)
-    font.Underline = *a.Underline == 0 ? TDzvUnderline::None
-                     : *a.Underline == 3 ? TDzvUnderline::Double
-                                         : TDzvUnderline::Single;
-  if (a.Baseline) {
-    setBit(FsSubscript, *a.Baseline < -0.05);
-    setBit(FsSuperscript, *a.Baseline > 0.05);
+  if (a.Size.GetHasValue() && a.Size.GetValue() > 0)
+    font.Size20 = static_cast<int32_t>(plat::Round(a.Size.GetValue() * 0.2));
+  if (a.Bold.GetHasValue()) setBit(FsBold, a.Bold.GetValue());
+  if (a.Italic.GetHasValue()) setBit(FsItalic, a.Italic.GetValue());
+  if (a.Strike.GetHasValue()) setBit(FsStrikeOut, a.Strike.GetValue() != 0);
+  if (a.Underline.GetHasValue())
+    font.Underline = a.Underline.GetValue() == 0   ? TDzvUnderline::None
+                     : a.Underline.GetValue() == 3 ? TDzvUnderline::Double
+                                                   : TDzvUnderline::Single;
+  if (a.Baseline.GetHasValue()) {
+    setBit(FsSubscript, a.Baseline.GetValue() < -0.05);
+    setBit(FsSuperscript, a.Baseline.GetValue() > 0.05);
   }
   // Latin last, so it wins.
   for (const auto* f : {&props.Symbol, &props.ComplexScript, &props.EastAsian, &props.Latin})
-    if (f->has_value()) ApplyThemeTextFont(**f, font, workbook);
+    if (f->GetHasValue()) ApplyThemeTextFont(f->GetValue(), font, workbook);
   if (const auto* solid = dynamic_cast<const ISolidFill*>(props.Fill.get()))
     font.Color = RgbColor(solid->GetColor().ToColor(workbook));
 }
 
 TDzvFont DrawingPropertiesToFont(const TDrawingParagraphProperties& paragraph, const TDrawingTextProperties& run,
-                                 IDrawingTextWorkbook* workbook, const TDzvFont& baseFont,
+                                 IDrawingWorkbook* workbook, const TDzvFont& baseFont,
                                  const IShapeFont* themeFont) {
   TDzvFont font;
   if (baseFont.IsNotEmpty())
@@ -101,12 +102,13 @@ TDzvFont DrawingPropertiesToFont(const TDrawingParagraphProperties& paragraph, c
       font.Name = ResolveThemeFontName(kind == 2 ? u"+mj-lt" : u"+mn-lt", workbook);
     font.Color = RgbColor(themeFont->GetColor().ToColor(workbook));
   }
-  if (!paragraph.RunProperties.IsEmpty()) ApplyDrawingTextAttributes(paragraph.RunProperties, font, workbook);
+  if (!paragraph.DefaultRunProperties.IsEmpty())
+    ApplyDrawingTextAttributes(paragraph.DefaultRunProperties, font, workbook);
   if (!run.IsEmpty()) ApplyDrawingTextAttributes(run, font, workbook);
   return font;
 }
 
-TDrawingTextProperties FontToDrawingProperties(const TDzvFont& font, IDrawingTextWorkbook* workbook) {
+TDrawingTextProperties FontToDrawingProperties(const TDzvFont& font, IDrawingWorkbook* workbook) {
   TDrawingTextProperties p;
   TDrawingTextAttributes& a = p.Attributes;
   a.Size = font.Size20 * 5;
@@ -134,9 +136,14 @@ TDrawingRichString TDrawingRichString::Create(const TDrawingTextParagraphs* para
   return r;
 }
 
+TDrawingRichString TDrawingRichString::FromText(const plat::UString& text) {
+  TDrawingTextParagraphs ps{TDrawingTextParagraph::CreateFromText(text, TDrawingParagraphProperties::Default())};
+  return Create(ps);
+}
+
 TDrawingRichString TDrawingRichString::FromTextWithAlignment(const plat::UString& text, TDrawingAlignment alignment) {
   TDrawingTextParagraphs ps{
-      TDrawingTextParagraph::CreateFromText(text, TDrawingParagraphProperties::Defaults(alignment))};
+      TDrawingTextParagraph::CreateFromText(text, TDrawingParagraphProperties::Aligned(alignment))};
   return Create(ps);
 }
 
@@ -167,35 +174,36 @@ int32_t TDrawingRichString::Compare(const TDrawingRichString& o) const {
 
 bool ParagraphsHaveText(const TDrawingTextParagraphs& paragraphs) {
   for (const auto& p : paragraphs)
-    for (const auto& r : p.Runs)
+    for (const auto& r : p.Runs())
       if (!r.Text.empty()) return true;
   return false;
 }
 
-TRichString TDrawingRichString::ToRichStringEx(IDrawingTextWorkbook* workbook, const IShapeFont* themeFont,
+TRichString TDrawingRichString::ToRichStringEx(IDrawingWorkbook* workbook, const IShapeFont* themeFont,
                                                const TDzvFont& baseFont) const {
   plat::UString text;
   TRTFRunArray runs;
   for (int32_t i = 0; i < GetParagraphCount(); ++i) {
     const TDrawingTextParagraph& p = GetParagraph(i);
     if (i > 0) text += u'\n';
-    for (const TDrawingTextRun& r : p.Runs) {
+    for (const TDrawingTextRun& r : p.Runs()) {
       if (!r.Properties.IsEmpty() || themeFont)
         AppendRunIfFontChanged(runs, static_cast<int32_t>(text.size()),
                                DrawingPropertiesToFont(p.Properties, r.Properties, workbook, baseFont, themeFont));
       text += r.Text;
     }
-    if (p.GetText().empty() && !p.EndProperties.IsEmpty())
-      AppendRunIfFontChanged(runs, static_cast<int32_t>(text.size()),
-                             DrawingPropertiesToFont(p.Properties, p.EndProperties, workbook, baseFont, themeFont));
+    if (p.GetText().empty() && !p.EndParagraphProperties.IsEmpty())
+      AppendRunIfFontChanged(
+          runs, static_cast<int32_t>(text.size()),
+          DrawingPropertiesToFont(p.Properties, p.EndParagraphProperties, workbook, baseFont, themeFont));
   }
   return TRichString::CreateWithRuns(std::move(text), runs);
 }
 
-TDrawingRichString TDrawingRichString::FromRichStringEx(const TRichString& rich, IDrawingTextWorkbook* workbook,
+TDrawingRichString TDrawingRichString::FromRichStringEx(const TRichString& rich, IDrawingWorkbook* workbook,
                                                         const TDrawingRichString& templ,
                                                         TDrawingAlignment alignment) {
-  TDrawingParagraphProperties paraProps = TDrawingParagraphProperties::Defaults(alignment);
+  TDrawingParagraphProperties paraProps = TDrawingParagraphProperties::Aligned(alignment);
   if (rich.GetValue().empty()) {
     if (alignment == TDrawingAlignment::Left) return Empty();
     return Create(TDrawingTextParagraphs{TDrawingTextParagraph({}, paraProps, {})});
@@ -204,7 +212,7 @@ TDrawingRichString TDrawingRichString::FromRichStringEx(const TRichString& rich,
   if (templ.GetParagraphCount() > 0) {
     const TDrawingTextParagraph& first = templ.GetParagraph(0);
     paraProps = first.Properties;
-    templateRun = first.RunCount() > 0 ? first.Runs[0].Properties : first.EndProperties;
+    templateRun = first.RunCount() > 0 ? first.GetRun(0).Properties : first.EndParagraphProperties;
   }
   const plat::UString& text = rich.GetValue();
   const int32_t length = rich.GetLength();
@@ -230,12 +238,12 @@ TDrawingRichString TDrawingRichString::FromRichStringEx(const TRichString& rich,
     for (size_t i = 0; i + 1 < bounds.size(); ++i) {
       const size_t a = std::max(start, static_cast<size_t>(bounds[i].FirstChar));
       const size_t b = std::min(end, static_cast<size_t>(bounds[i + 1].FirstChar));
-      if (a < b) p.Runs.push_back(TDrawingTextRun::Create(text.substr(a, b - a), propsOf(bounds[i].Font)));
+      if (a < b) p.AddRun(TDrawingTextRun::Create(text.substr(a, b - a), propsOf(bounds[i].Font)));
     }
     if (start == end) {
       // An empty paragraph keeps the font that stands at its place.
       const int32_t at = rich.RunIndexAt(static_cast<int32_t>(start));
-      if (at >= 0) p.EndProperties = propsOf(runs[static_cast<size_t>(at)].Font);
+      if (at >= 0) p.EndParagraphProperties = propsOf(runs[static_cast<size_t>(at)].Font);
     }
     paragraphs.push_back(std::move(p));
     if (end == text.size()) break;

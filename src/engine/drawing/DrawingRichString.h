@@ -10,16 +10,10 @@
 #include "engine/core/DzvFont.h"
 #include "engine/core/RichString.h"
 #include "engine/drawing/DrawingText.h"
+#include "engine/drawing/DrawingWorkbook.h"
 #include "platform/rtl/UString.h"
 
 namespace dzv {
-
-// What the conversions ask of a workbook: colours, the default font and the
-// theme's fonts (nothing when the workbook has no theme).
-class IDrawingTextWorkbook : public IColorWorkbook, public IThemeFontWorkbook {
- public:
-  virtual TDzvFont GetDefaultFont() = 0;
-};
 
 class IShapeFont;
 
@@ -33,9 +27,9 @@ class TDrawingRichString {
   static TDrawingRichString Create(const TDrawingTextParagraphs& paragraphs) { return Create(&paragraphs); }
   static TDrawingRichString Empty() { return TDrawingRichString(); }
   void Clear() { *this = TDrawingRichString(); }
-  static TDrawingRichString FromText(const plat::UString& text) {
-    return FromTextWithAlignment(text, TDrawingAlignment::Left);
-  }
+  // One paragraph of the default paragraph properties holding one run of
+  // the text with empty properties.
+  static TDrawingRichString FromText(const plat::UString& text);
   static TDrawingRichString FromString(const plat::UString& text) { return FromText(text); }
   static TDrawingRichString FromTextWithAlignment(const plat::UString& text, TDrawingAlignment alignment);
 
@@ -53,24 +47,24 @@ class TDrawingRichString {
   bool Equal(const TDrawingRichString& o) const { return Compare(o) == 0; }
   friend bool operator==(const TDrawingRichString& a, const TDrawingRichString& b) { return a.Equal(b); }
 
-  TRichString ToRichString(IDrawingTextWorkbook* workbook, const IShapeFont* themeFont) const {
+  TRichString ToRichString(IDrawingWorkbook* workbook, const IShapeFont* themeFont) const {
     return ToRichStringEx(workbook, themeFont, TDzvFont::Unset());
   }
   // Fonts start from baseFont when it has a name, else from the workbook's
   // default font.
-  TRichString ToRichStringEx(IDrawingTextWorkbook* workbook, const IShapeFont* themeFont,
+  TRichString ToRichStringEx(IDrawingWorkbook* workbook, const IShapeFont* themeFont,
                              const TDzvFont& baseFont) const;
-  static TDrawingRichString FromRichString(const TRichString& rich, IDrawingTextWorkbook* workbook,
+  static TDrawingRichString FromRichString(const TRichString& rich, IDrawingWorkbook* workbook,
                                            TDrawingAlignment alignment) {
     return FromRichStringEx(rich, workbook, TDrawingRichString(), alignment);
   }
   // Paragraph and unformatted run properties come from the template's first
   // paragraph when the template is not empty.
-  static TDrawingRichString FromRichStringWithTemplate(const TRichString& rich, IDrawingTextWorkbook* workbook,
+  static TDrawingRichString FromRichStringWithTemplate(const TRichString& rich, IDrawingWorkbook* workbook,
                                                        const TDrawingRichString& templ) {
     return FromRichStringEx(rich, workbook, templ, TDrawingAlignment::Left);
   }
-  static TDrawingRichString FromRichStringEx(const TRichString& rich, IDrawingTextWorkbook* workbook,
+  static TDrawingRichString FromRichStringEx(const TRichString& rich, IDrawingWorkbook* workbook,
                                              const TDrawingRichString& templ, TDrawingAlignment alignment);
 
  private:
@@ -84,11 +78,11 @@ bool ParagraphsHaveText(const TDrawingTextParagraphs& paragraphs);
 TDrawingAlignment HAlignToDrawingAlignment(int32_t hAlign);
 
 // The DrawingML properties onto a cell font, each only where present.
-void ApplyDrawingTextAttributes(const TDrawingTextProperties& props, TDzvFont& font, IDrawingTextWorkbook* workbook);
+void ApplyDrawingTextAttributes(const TDrawingTextProperties& props, TDzvFont& font, IDrawingWorkbook* workbook);
 TDzvFont DrawingPropertiesToFont(const TDrawingParagraphProperties& paragraph, const TDrawingTextProperties& run,
-                                 IDrawingTextWorkbook* workbook, const TDzvFont& baseFont,
+                                 IDrawingWorkbook* workbook, const TDzvFont& baseFont,
                                  const IShapeFont* themeFont);
-TDrawingTextProperties FontToDrawingProperties(const TDzvFont& font, IDrawingTextWorkbook* workbook);
+TDrawingTextProperties FontToDrawingProperties(const TDzvFont& font, IDrawingWorkbook* workbook);
 
 // Pitch-and-family bytes of DrawingML to font families and back.
 uint8_t PitchFamilyToFontFamily(uint8_t pitchFamily);

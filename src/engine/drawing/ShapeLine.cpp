@@ -1,6 +1,9 @@
 #include "engine/drawing/ShapeLine.h"
 
+#include "engine/core/Hashing.h"
 #include "engine/drawing/FillStyle.h"
+#include "engine/drawing/StyleMatrix.h"
+#include "engine/drawing/Theme.h"
 
 namespace dzv {
 
@@ -30,10 +33,66 @@ bool TShapeLine::Equals(const TDudoZovObject* other) const {
 }
 
 int32_t TShapeLine::GetHashCode() const {
-  int32_t h = (hasLine_ ? 1 : 0) * 31 + styleIndex_;
-  if (lineStyle_) h = h * 31 + lineStyle_->GetHashCode();
-  if (styleColor_) h = h * 31 + styleColor_->GetHashCode();
-  return h;
+  return HashCombineInts({hasLine_ ? 1 : 0, styleIndex_, lineStyle_ ? lineStyle_->GetHashCode() : 0,
+                          styleColor_ ? styleColor_->GetHashCode() : 0});
+}
+
+namespace {
+
+const TLineStyleList* ThemeLineStyles(IDrawingWorkbook* workbook) {
+  const IThemeFormatScheme* scheme = ThemeFormatScheme(workbook);
+  return scheme != nullptr ? scheme->GetLineStyles() : nullptr;
+}
+
+}  // namespace
+
+TFillStyleRef TShapeLine::GetFill(IDrawingWorkbook* workbook) const {
+  if (lineStyle_ && lineStyle_->GetFill()) return lineStyle_->GetFill();
+  if (!styleColor_) return nullptr;
+  return ThemeLineStyleAt(ThemeLineStyles(workbook), styleIndex_)->GetFillWithColor(*styleColor_);
+}
+
+template <typename T>
+T TShapeLine::Resolve(IDrawingWorkbook* workbook, const Nullable<T>& (ILineStyle::*get)() const,
+                      T fallback) const {
+  if (lineStyle_) {
+    const Nullable<T>& own = (lineStyle_.get()->*get)();
+    if (own.GetHasValue()) return own.GetValue();
+  }
+  if (styleIndex_ >= 0) {
+    const TLineStyleRef theme = ThemeLineStyleAt(ThemeLineStyles(workbook), styleIndex_);
+    const Nullable<T>& value = (theme.get()->*get)();
+    if (value.GetHasValue()) return value.GetValue();
+  }
+  return fallback;
+}
+
+int32_t TShapeLine::GetWidth(IDrawingWorkbook* workbook, int32_t defaultWidth) const {
+  return Resolve(workbook, &ILineStyle::GetWidth, defaultWidth);
+}
+
+TLineDashing TShapeLine::GetDashing(IDrawingWorkbook* workbook) const {
+  return Resolve(workbook, &ILineStyle::GetDashing, TLineDashing::Solid);
+}
+
+TLineCap TShapeLine::GetCap(IDrawingWorkbook* workbook) const {
+  return Resolve(workbook, &ILineStyle::GetCap, TLineCap::Flat);
+}
+
+TCompoundLineType TShapeLine::GetCompoundLineType(IDrawingWorkbook* workbook) const {
+  return Resolve(workbook, &ILineStyle::GetCompoundType, TCompoundLineType::Single);
+}
+
+TLineJoin TShapeLine::GetJoin(IDrawingWorkbook* workbook) const {
+  return Resolve(workbook, &ILineStyle::GetJoin, TLineJoin::Miter);
+}
+
+TLineArrow TShapeLine::GetHeadArrow(IDrawingWorkbook* workbook) const {
+  return Resolve(workbook, &ILineStyle::GetHeadEnd, TLineArrow::Default());
+}
+
+TLineArrow TShapeLine::GetTailArrow(IDrawingWorkbook* workbook) const {
+  return Resolve(workbook, &ILineStyle::GetTailEnd, TLineArrow::Default());
 }
 
 }  // namespace dzv

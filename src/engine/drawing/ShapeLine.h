@@ -12,6 +12,7 @@
 
 namespace dzv {
 
+class IDrawingWorkbook;
 class IShapeLine;
 using TShapeLineRef = std::shared_ptr<IShapeLine>;
 
@@ -19,6 +20,21 @@ class IShapeLine : public TRefCountObject {
  public:
   // A new line with the same values and a clone of the line style.
   virtual TShapeLineRef CloneIntf() const = 0;
+  // The fill to stroke with: the own style's fill when it has one, else the
+  // fill of the theme's line style at StyleIndex in StyleColor; none without
+  // a style colour.
+  virtual TFillStyleRef GetFill(IDrawingWorkbook* workbook) const = 0;
+  // Each value from the own style when it sets it, else from the theme's
+  // line style at StyleIndex (not for a negative index) when that sets it,
+  // else the default: defaultWidth, solid, flat, single, miter, and the
+  // default arrow.
+  virtual int32_t GetWidth(IDrawingWorkbook* workbook, int32_t defaultWidth) const = 0;
+  virtual TLineDashing GetDashing(IDrawingWorkbook* workbook) const = 0;
+  virtual TLineCap GetCap(IDrawingWorkbook* workbook) const = 0;
+  virtual TCompoundLineType GetCompoundLineType(IDrawingWorkbook* workbook) const = 0;
+  virtual TLineJoin GetJoin(IDrawingWorkbook* workbook) const = 0;
+  virtual TLineArrow GetHeadArrow(IDrawingWorkbook* workbook) const = 0;
+  virtual TLineArrow GetTailArrow(IDrawingWorkbook* workbook) const = 0;
   // 0 without a line, else the style index + 1 (the idx of "lnRef").
   virtual int32_t GetLnRefIdx() const = 0;
   virtual bool GetHasLine() const = 0;
@@ -46,6 +62,14 @@ class TShapeLine final : public IShapeLine {
   static TShapeLineRef CreateDefaultIntf();
 
   TShapeLineRef CloneIntf() const override;
+  TFillStyleRef GetFill(IDrawingWorkbook* workbook) const override;
+  int32_t GetWidth(IDrawingWorkbook* workbook, int32_t defaultWidth) const override;
+  TLineDashing GetDashing(IDrawingWorkbook* workbook) const override;
+  TLineCap GetCap(IDrawingWorkbook* workbook) const override;
+  TCompoundLineType GetCompoundLineType(IDrawingWorkbook* workbook) const override;
+  TLineJoin GetJoin(IDrawingWorkbook* workbook) const override;
+  TLineArrow GetHeadArrow(IDrawingWorkbook* workbook) const override;
+  TLineArrow GetTailArrow(IDrawingWorkbook* workbook) const override;
   int32_t GetLnRefIdx() const override { return hasLine_ ? styleIndex_ + 1 : 0; }
   bool GetHasLine() const override { return hasLine_; }
   void SetHasLine(bool value) override { hasLine_ = value; }
@@ -62,6 +86,11 @@ class TShapeLine final : public IShapeLine {
   int32_t GetHashCode() const override;
 
  private:
+  // The value the own style sets, else the one the theme's line style at
+  // StyleIndex sets, else fallback.
+  template <typename T>
+  T Resolve(IDrawingWorkbook* workbook, const Nullable<T>& (ILineStyle::*get)() const, T fallback) const;
+
   bool hasLine_;
   TLineStyleRef lineStyle_;
   std::optional<TDrawingColor> styleColor_;

@@ -18,7 +18,7 @@ namespace dzv {
 
 namespace {
 
-IDrawingTextWorkbook* TextWorkbook(IWorkbookApi* workbook) { return dynamic_cast<IDrawingTextWorkbook*>(workbook); }
+IDrawingWorkbook* TextWorkbook(IWorkbookApi* workbook) { return DrawingWorkbookOf(workbook); }
 
 TDzvFont CaptionFont() {
   TDzvFont font = TDzvFont::Default();
@@ -224,7 +224,7 @@ void TSheetDrawingObjects::SetObjectText(IWorkbookApi* workbook, TEscherOPTRecor
   if (opt == nullptr) return;
   const TShapeFontRef fontRef = opt->GetFontRef(workbook);
   TEscherContainerRecord* container = opt->Parent;
-  IDrawingTextWorkbook* textWorkbook = TextWorkbook(workbook);
+  IDrawingWorkbook* textWorkbook = TextWorkbook(workbook);
 
   TRichString text;
   if (mode == 1)

@@ -20,26 +20,26 @@ std::unique_ptr<TXlsxObjectExtension> TXlsxWebExtension::Clone() const {
 }
 
 void TMutableDrawingTextProperties::InitFromDefault() {
-  const TDrawingTextProperties d = TDrawingTextProperties::Create();
+  const TDrawingTextProperties d = TDrawingTextProperties::Create(
+      nullptr, nullptr, nullptr, {}, {}, {}, {}, {}, {}, {}, {}, false, TDrawingTextAttributes::Empty());
   Fill = d.Fill;
+  Line = d.Line;
+  Effects = d.Effects;
   Highlight = d.Highlight;
+  Underline = d.Underline;
   Latin = d.Latin;
   EastAsian = d.EastAsian;
   ComplexScript = d.ComplexScript;
   Symbol = d.Symbol;
+  HyperlinkClick = d.HyperlinkClick;
+  HyperlinkMouseOver = d.HyperlinkMouseOver;
+  RightToLeft = d.RightToLeft;
   Attributes = d.Attributes;
 }
 
 TDrawingTextProperties TMutableDrawingTextProperties::ToImmutable() const {
-  TDrawingTextProperties p;
-  p.Fill = Fill;
-  p.Highlight = Highlight;
-  p.Latin = Latin;
-  p.EastAsian = EastAsian;
-  p.ComplexScript = ComplexScript;
-  p.Symbol = Symbol;
-  p.Attributes = Attributes;
-  return p;
+  return TDrawingTextProperties::Create(Fill, Line, Effects, Highlight, Underline, Latin, EastAsian, ComplexScript,
+                                        Symbol, HyperlinkClick, HyperlinkMouseOver, RightToLeft, Attributes);
 }
 
 }  // namespace dzv

@@ -54,8 +54,13 @@ struct TXlsxWebExtAndUri {
 // Run properties built field by field, then frozen.
 struct TMutableDrawingTextProperties {
   TFillStyleRef Fill;
-  std::optional<TDrawingColor> Highlight;
-  std::optional<TThemeTextFont> Latin, EastAsian, ComplexScript, Symbol;
+  TLineStyleRef Line;
+  TEffectPropertiesRef Effects;
+  Nullable<TDrawingColor> Highlight;
+  TDrawingUnderline Underline;
+  Nullable<TThemeTextFont> Latin, EastAsian, ComplexScript, Symbol;
+  TDrawingHyperlink HyperlinkClick, HyperlinkMouseOver;
+  bool RightToLeft = false;
   TDrawingTextAttributes Attributes;
 
   void Clear() { *this = TMutableDrawingTextProperties(); }

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "engine/drawing/DrawingRichString.h"
+#include "engine/drawing/FakeDrawingWorkbook.h"
 #include "engine/drawing/FillStyle.h"
 #include "engine/drawing/ThemeFont.h"
 #include "platform/rtl/Exception.h"
@@ -28,22 +29,19 @@ TDrawingTextProperties Props(std::function<void(TDrawingTextProperties&)> fill) 
 }
 
 TDrawingTextParagraph Para(std::vector<TDrawingTextRun> runs, TDrawingTextProperties end = {}) {
-  return TDrawingTextParagraph(std::move(runs), TDrawingParagraphProperties::Defaults(TDrawingAlignment::Left),
+  return TDrawingTextParagraph(std::move(runs), TDrawingParagraphProperties::Aligned(TDrawingAlignment::Left),
                                std::move(end));
 }
 
 // A workbook with a theme whose minor font is Aptos and major Georgia, and
 // a default font of Calibri 11.
-class ThemeWorkbook : public IDrawingTextWorkbook {
+class ThemeWorkbook : public dzv::testing::FakeDrawingWorkbook {
  public:
   ThemeWorkbook() {
     const auto mincho = TThemeTextFont::Create(u"MS Mincho", u"", 0, 1);
     major_ = TThemeFont::CreateWith(TThemeTextFont::Create(u"Georgia", u"", 0, 1), mincho, mincho);
     minor_ = TThemeFont::CreateWith(TThemeTextFont::Create(u"Aptos", u"", 0, 1), mincho, mincho);
   }
-  TUIColor GetColorPalette(int32_t) override { return TUIColor::FromRgb(0, 0, 0); }
-  int32_t NearestColorIndex(TUIColor) override { return 1; }
-  int32_t GetPaletteColorCount() override { return 56; }
   TDrawingColor GetColorTheme(TThemeColor) override { return TDrawingColor::FromRgb(0x12, 0x34, 0x56); }
   TDzvFont GetDefaultFont() override { return Font(u"Calibri", 220); }
   TThemeFont* GetThemeFont(int32_t kind) override {
@@ -111,8 +109,8 @@ TEST(DrawingRichString, RunPropertiesBecomeFonts) {
   // Paragraph defaults apply before the run's own properties; a base font
   // replaces the default one.
   TDrawingTextParagraph p = Para({TDrawingTextRun::Create(u"t", Props([](auto& q) { q.Attributes.Italic = false; }))});
-  p.Properties.RunProperties.Attributes.Italic = true;
-  p.Properties.RunProperties.Attributes.Bold = true;
+  p.Properties.DefaultRunProperties.Attributes.Italic = true;
+  p.Properties.DefaultRunProperties.Attributes.Bold = true;
   const TRichString r2 = TDrawingRichString::Create(TDrawingTextParagraphs{p})
                              .ToRichStringEx(nullptr, nullptr, Font(u"Verdana", 200, FsItalic));
   ASSERT_EQ(r2.GetRunCount(), 1);
@@ -173,8 +171,8 @@ TEST(DrawingRichString, FromRichStringSplitsParagraphsAndRuns) {
   EXPECT_EQ(bp.Attributes.Size, 1000);
   EXPECT_EQ(bp.Attributes.Bold, true);
   EXPECT_EQ(bp.Attributes.Underline, 0);
-  EXPECT_EQ(bp.Latin->Typeface, u"Arial");
-  EXPECT_EQ(p1.GetRun(0).Properties, bp);
+  EXPECT_EQ(bp.Latin.GetValue().Typeface, u"Arial");
+  EXPECT_TRUE(p1.GetRun(0).Properties.SameAs(bp));
   const auto* fill = dynamic_cast<const ISolidFill*>(p1.GetRun(1).Properties.Fill.get());
   ASSERT_NE(fill, nullptr);
   EXPECT_EQ(fill->GetColor().ToColor(nullptr).ToArgb(), 0xFF0000FFu);
@@ -261,8 +259,10 @@ TEST(DrawingRichString, CompareAndAlignments) {
       u"x", Props([](auto& p) { p.Fill = TSolidFill::CreateIntf(TDrawingColor::FromRgb(255, 0, 0)); }))})});
   const auto blue = TDrawingRichString::Create(TDrawingTextParagraphs{Para({TDrawingTextRun::Create(
       u"x", Props([](auto& p) { p.Fill = TSolidFill::CreateIntf(TDrawingColor::FromRgb(0, 0, 255)); }))})});
-  EXPECT_NE(red.Compare(blue), 0);
-  EXPECT_EQ(red.Compare(blue), -blue.Compare(red));
+  // Run properties take no part in the order: the same text in two colours
+  // is the same drawing text.
+  EXPECT_EQ(red.Compare(blue), 0);
+  EXPECT_TRUE(red == blue);
 
   const std::pair<int32_t, TDrawingAlignment> cases[] = {
       {0, TDrawingAlignment::Left},         {1, TDrawingAlignment::Left},    {2, TDrawingAlignment::Center},

@@ -5,6 +5,7 @@
 
 #include "engine/core/Hashing.h"
 #include "engine/drawing/DrawingRichString.h"
+#include "engine/drawing/FakeDrawingWorkbook.h"
 #include "engine/drawing/Theme.h"
 #include "engine/drawing/ThemeFont.h"
 
@@ -19,16 +20,7 @@ const char16_t* const kScripts[] = {u"Jpan", u"Hang", u"Hans", u"Hant", u"Arab",
 
 
 // A workbook that answers with its theme's fonts.
-class ThemedWorkbook : public IDrawingTextWorkbook {
- public:
-  TThemeRef Theme = TTheme::CreateIntf();
-  TUIColor GetColorPalette(int32_t) override { return TUIColor::FromRgb(0, 0, 0); }
-  int32_t NearestColorIndex(TUIColor) override { return 1; }
-  int32_t GetPaletteColorCount() override { return 56; }
-  TDrawingColor GetColorTheme(TThemeColor color) override { return dzv::GetColorTheme(*Theme, color); }
-  TDzvFont GetDefaultFont() override { return TDzvFont::Default(); }
-  TThemeFont* GetThemeFont(int32_t kind) override { return dzv::GetThemeFont(*Theme, kind); }
-};
+using ThemedWorkbook = dzv::testing::FakeDrawingWorkbook;
 
 }  // namespace
 

@@ -293,7 +293,7 @@ TEST(XlsxRecords, AWebExtensionCopiesItsPartDeeply) {
   props.Attributes.Bold = true;
   EXPECT_FALSE(props.ToImmutable().IsEmpty());
   props.InitFromDefault();
-  EXPECT_EQ(TDrawingTextProperties::Create(), props.ToImmutable());
+  EXPECT_TRUE(props.ToImmutable().IsEmpty());
 }
 
 }  // namespace

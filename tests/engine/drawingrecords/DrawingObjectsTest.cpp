@@ -440,8 +440,8 @@ TEST(DrawingObjects, PlainTextTakesTheFormatOfTheOldText) {
   EXPECT_EQ(1, rich.GetRun(0).FirstChar);
 
   // Two paragraphs as plain text: one text with a line feed.
-  TDrawingTextParagraphs paragraphs{TDrawingTextParagraph::CreateFromText(u"one", TDrawingParagraphProperties::Defaults(TDrawingAlignment::Left)),
-                                    TDrawingTextParagraph::CreateFromText(u"two", TDrawingParagraphProperties::Defaults(TDrawingAlignment::Left))};
+  TDrawingTextParagraphs paragraphs{TDrawingTextParagraph::CreateFromText(u"one", TDrawingParagraphProperties::Default()),
+                                    TDrawingTextParagraph::CreateFromText(u"two", TDrawingParagraphProperties::Default())};
   objects.SetObjectText(&book.Api, nullptr, 0, nullptr, TDrawingRichString::Create(paragraphs), TRichString(), u"",
                         rectangle);
   EXPECT_EQ(u"one\ntwo", BoxText(objects, rectangle, &book.Api).GetValue());
