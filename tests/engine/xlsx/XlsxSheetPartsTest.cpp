@@ -70,6 +70,8 @@ TEST_F(XlsxSheetParts, ASavedCopyKeepsTheDrawingsCommentsAndTablesOfEverySheet) 
     ASSERT_NE(std::string::npos, theirs.find(" chart ")) << theirs;
     ASSERT_NE(std::string::npos, theirs.find(" comment C4 ")) << theirs;
     ASSERT_NE(std::string::npos, theirs.find(" table StockTable A1:C6")) << theirs;
+    // An external relationship of a kept part (the picture's link) is kept too.
+    ASSERT_NE(std::string::npos, theirs.find("hyperlink external https://example.com/stock")) << theirs;
     const fs::path saved = OpenAndSave(sources[i], "saved" + std::to_string(i) + ".xlsx");
     EXPECT_EQ(theirs, Python("dump_sheet_parts.py", Quote(saved)));
     ExpectSoundPackage(saved);
@@ -151,6 +153,33 @@ TEST_F(XlsxSheetParts, AnElementNamingNoPartIsLeftOutAndTraced) {
       << dump;
   EXPECT_NE(std::string::npos, dump.find(" table StockTable A1:C6")) << dump;
   EXPECT_EQ(1u, trace.Messages.size());
+}
+
+// The part of a dump that openpyxl read: comments and tables.
+std::string OpenpyxlPart(const std::string& dump) {
+  const size_t at = dump.find("openpyxl ");
+  return at == std::string::npos ? std::string() : dump.substr(at);
+}
+
+TEST_F(XlsxSheetParts, LibreOfficeReadsTheCommentsTablesChartAndPicturesOfOurCopy) {
+  const fs::path saved = OpenAndSave(folder_->File("sheet_parts.xlsx"), "forlo.xlsx");
+  const fs::path out = folder_->File("lo");
+  std::string output;
+  ASSERT_EQ(0, biff8test::RunCommand("HOME=" + Quote(folder_->File("home")) +
+                                         " soffice --headless --convert-to xlsx --outdir " + Quote(out) + " " +
+                                         Quote(saved) + " 2>&1",
+                                     output))
+      << output;
+  const std::string theirs = Python("dump_sheet_parts.py", Quote(out / "forlo.xlsx"));
+  // As in LibreOffice's copy of the source (which writes comments without
+  // their authors).
+  EXPECT_EQ(OpenpyxlPart(Python("dump_sheet_parts.py", Quote(DataPath("xlsx", "lo_parts.xlsx")))),
+            OpenpyxlPart(theirs));
+  EXPECT_NE(std::string::npos, theirs.find(" chart ")) << theirs;
+  size_t pictures = 0;
+  for (size_t at = theirs.find(" image image/png"); at != std::string::npos; at = theirs.find(" image image/png", at + 1))
+    ++pictures;
+  EXPECT_EQ(2u, pictures) << theirs;
 }
 
 // LibreOffice spells the core properties type with "officedocument" in lower
