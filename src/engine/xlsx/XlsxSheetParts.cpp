@@ -174,6 +174,9 @@ bool XlsxKeptElementPlace(plat::UStringView localName, TXlsxKeptElement& place) 
 void ReadXlsxKeptSheetElement(TOpenXmlReader& reader, TSheet& sheet, TXlsxKeptElement place) {
   plat::UString xml = reader.ReadOuterXml();
   if (!sheet.XlsxKeptParts) sheet.XlsxKeptParts = std::make_shared<TXlsxKeptSheetParts>();
+  // A sheet part holds each of them once; a repeated one is dropped.
+  for (const auto& element : sheet.XlsxKeptParts->Elements)
+    if (element.Place == place) return;
   sheet.XlsxKeptParts->Elements.push_back({place, std::move(xml)});
 }
 

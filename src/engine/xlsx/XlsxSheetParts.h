@@ -50,7 +50,8 @@ struct TXlsxKeptSheetParts {
 
 // The place of a sheet child kept with its parts; false for other names.
 bool XlsxKeptElementPlace(plat::UStringView localName, TXlsxKeptElement& place);
-// Keeps the element the reader stands on and moves past it.
+// Keeps the element the reader stands on and moves past it; only the first
+// element of a place is kept.
 void ReadXlsxKeptSheetElement(TOpenXmlReader& reader, TSheet& sheet, TXlsxKeptElement place);
 // With the sheet part current, after its elements: keeps the trees of its
 // relationships that nothing reads. Hyperlinks and printer settings are
