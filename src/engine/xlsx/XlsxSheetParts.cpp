@@ -276,9 +276,16 @@ void TXlsxKeptSheetPartsWriter::WriteTree(plat::UStringView relId, plat::UString
                                           const TPartsAndRelationships& parts) {
   const TRelationship& relationship = parts.Relationship;
   // Relationship types in the package's conformance class.
-  plat::UString type = w_.Namespaces().Strict() ? ToStrictNamespace(relationship.Type)
-                                                : ToTransitionalNamespace(relationship.Type);
-  if (type.empty()) type = relationship.Type;
+  const bool strict = w_.Namespaces().Strict();
+  plat::UString type = strict ? ToStrictNamespace(relationship.Type) : ToTransitionalNamespace(relationship.Type);
+  if (type.empty()) {
+    // Types the tables do not list (vmlDrawing, ctrlProp, ...) live under
+    // the relationships namespace of either class.
+    type = relationship.Type;
+    const plat::UString from = GetOpenXmlNamespaces(!strict)[TOfficeNamespace::Relationships] + u"/";
+    if (type.starts_with(from))
+      type = GetOpenXmlNamespaces(strict)[TOfficeNamespace::Relationships] + u"/" + type.substr(from.size());
+  }
   if (relationship.TargetMode == 1) {
     w_.AddPackageRelationship(sourcePart, relationship.Target, relId, type, 1);
     return;

@@ -182,6 +182,34 @@ TEST_F(XlsxSheetParts, LibreOfficeReadsTheCommentsTablesChartAndPicturesOfOurCop
   EXPECT_EQ(2u, pictures) << theirs;
 }
 
+// Saved in the strict class, the kept elements and relationships take its
+// relationship namespace and types, and LibreOffice still finds every part.
+TEST_F(XlsxSheetParts, AStrictSaveNamesTheKeptPartsInTheStrictClass) {
+  TDzvSpreadsheet book;
+  book.OpenFile(plat::FromUtf8(folder_->File("sheet_parts.xlsx").string()));
+  book.SetXlsxStrict(true);
+  const fs::path saved = SaveAs(book, "strict.xlsx");
+  std::string output;
+  ASSERT_EQ(0, biff8test::RunCommand(
+                   "/usr/bin/python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+                   "t = z.read('xl/worksheets/sheet1.xml').decode() + z.read('xl/worksheets/_rels/sheet1.xml.rels')"
+                   ".decode(); print(t.count('schemas.openxmlformats.org/officeDocument/2006/relationships'), "
+                   "t.count('purl.oclc.org/ooxml/officeDocument/relationships/comments'), "
+                   "t.count('purl.oclc.org/ooxml/officeDocument/relationships/table'))\" " +
+                       Quote(saved),
+                   output))
+      << output;
+  EXPECT_EQ("0 1 1\n", output);
+  const fs::path out = folder_->File("lostrict");
+  ASSERT_EQ(0, biff8test::RunCommand("HOME=" + Quote(folder_->File("home")) +
+                                         " soffice --headless --convert-to xlsx --outdir " + Quote(out) + " " +
+                                         Quote(saved) + " 2>&1",
+                                     output))
+      << output;
+  EXPECT_EQ(OpenpyxlPart(Python("dump_sheet_parts.py", Quote(DataPath("xlsx", "lo_parts.xlsx")))),
+            OpenpyxlPart(Python("dump_sheet_parts.py", Quote(out / "strict.xlsx"))));
+}
+
 // LibreOffice spells the core properties type with "officedocument" in lower
 // case: the part is read as the core properties, not kept as an unknown
 // part (which made the save write /docProps/core.xml twice).
