@@ -28,10 +28,12 @@
 #include "engine/containers/XlsEncryption.h"
 #include "engine/containers/XlsxEncryption.h"
 #include "engine/core/CellRange.h"
+#include "engine/core/DudoZovTrace.h"
 #include "engine/core/Encodings.h"
 #include "engine/core/SaveData.h"
 #include "engine/core/StrUtils.h"
 #include "engine/core/XlsMessages.h"
+#include "engine/xlsx/XlsxSheetParts.h"
 #include "engine/xlsx/XlsxWriter.h"
 #include "platform/rtl/Stream.h"
 
@@ -269,6 +271,14 @@ void TDzvSpreadsheet::SaveXls(plat::TStream& stream) {
     save.Encryption = &encryption;
   }
   model_->SaveToOle(ole, stream, &save);
+  // The drawings, comments and tables kept from an .xlsx sheet have no
+  // records in this format.
+  if (DudoZovTrace::HasListener())
+    for (int32_t i = 0; i < model_->SheetCount(); ++i)
+      if (HasXlsxKeptSheetParts(model_->Sheet(i)))
+        DudoZovTrace::Write(std::make_unique<TDudoZovErrorInfo>(
+            kXlsxDroppedPartTrace, u"The drawings, comments and tables of the sheet \"" +
+                                       model_->Globals->GetSheetName(i) + u"\" are not saved in this format."));
 }
 
 void TDzvSpreadsheet::SaveTextTo(plat::TStream& stream, char16_t delimiter, const TDzvEncoding* encoding) {

@@ -23,6 +23,7 @@ namespace dzv {
 class TConditionalFormatDXFList;
 class TBaseRecordLoader;
 class TSheetInfo;
+struct TXlsxKeptSheetParts;
 
 // SORT, SORTDATA, FILTERMODE, DROPDOWNOBJIDS and the autofilter records.
 class TSortAndFilter {
@@ -136,6 +137,10 @@ class TSheet : public TBaseSection {
   TMiscRecordList OtherRecords;
   std::unique_ptr<TChartDef> ChartDef;
   bool International = false;
+  // What an .xlsx sheet part referred to and the model does not read
+  // (drawings, VML, comments, tables), kept for an .xlsx save. Not copied
+  // with the sheet; an .xls save leaves it out.
+  std::shared_ptr<TXlsxKeptSheetParts> XlsxKeptParts;
 
   TCustomView* FindCustomView(const TViewGuid& guid) const;
 

@@ -304,7 +304,10 @@ void TOpenXmlReader::SelectThemePart() {
   SelectFromMainByType(TOfficeNamespace::RelTheme, TOfficeNamespace::DrawingMain);
 }
 void TOpenXmlReader::SelectCorePropertiesPart() {
-  SelectPackagePartByRelType(kCorePropertiesRelationshipType, kCorePropertiesNamespace);
+  const bool standard = !GetPackageRelationshipTarget(kCorePropertiesRelationshipType).empty();
+  const bool lowerCase = !standard && !GetPackageRelationshipTarget(kCorePropertiesRelationshipTypeLowerCase).empty();
+  SelectPackagePartByRelType(lowerCase ? kCorePropertiesRelationshipTypeLowerCase : kCorePropertiesRelationshipType,
+                             kCorePropertiesNamespace);
 }
 void TOpenXmlReader::SelectExtendedPropertiesPart() {
   SelectPackagePartByRelType(Namespaces()[TOfficeNamespace::RelExtendedProperties],
@@ -791,7 +794,14 @@ std::unique_ptr<TPartsAndRelationships> TOpenXmlReader::BuildPartTree(const TRel
   if (children.empty()) return holder;
   building.push_back(partName);
   for (const TRelationship& child : children) {
-    if (child.TargetMode == 1) continue;  // external targets are no parts
+    if (child.TargetMode == 1) {
+      // An external target is no part; its relationship is kept, as the
+      // part's content names it.
+      auto external = TPartsAndRelationships::CreateBare(false);
+      external->Relationship = child;
+      holder->AddChild(std::move(external));
+      continue;
+    }
     if (auto tree = BuildPartTree(child, partName, report, building)) holder->AddChild(std::move(tree));
   }
   building.pop_back();

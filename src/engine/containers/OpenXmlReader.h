@@ -60,6 +60,9 @@ inline constexpr char16_t kMarkupCompatibilityNamespace[] =
     u"http://schemas.openxmlformats.org/markup-compatibility/2006";
 inline constexpr char16_t kCorePropertiesRelationshipType[] =
     u"http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties";
+// The same type as some writers spell it, "officedocument" in lower case.
+inline constexpr char16_t kCorePropertiesRelationshipTypeLowerCase[] =
+    u"http://schemas.openxmlformats.org/officedocument/2006/relationships/metadata/core-properties";
 inline constexpr char16_t kCorePropertiesNamespace[] =
     u"http://schemas.openxmlformats.org/package/2006/metadata/core-properties";
 

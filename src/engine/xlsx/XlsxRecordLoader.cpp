@@ -58,6 +58,7 @@
 #include "engine/xlsx/XlsxFontReaderWriter.h"
 #include "engine/xlsx/XlsxReaderTags.h"
 #include "engine/xlsx/XlsxSheetFrame.h"
+#include "engine/xlsx/XlsxSheetParts.h"
 #include "engine/xlsx/XlsxTheme.h"
 #include "engine/core/ExcelMetrics.h"
 #include "platform/rtl/Math.h"
@@ -273,7 +274,7 @@ void TXlsxRecordLoader::ReadKeptParts() {
     if (kept(tree) && !g.XlsxVbaProject) g.XlsxVbaProject = std::move(tree);
   for (auto& tree : reader_.GetRelatedPartsOfType(main, reader_.Namespaces()[TOfficeNamespace::RelCustomXml]))
     if (kept(tree)) g.XlsxCustomXml.push_back(std::move(tree));
-  std::vector<plat::UString> read{kCorePropertiesRelationshipType};
+  std::vector<plat::UString> read{kCorePropertiesRelationshipType, kCorePropertiesRelationshipTypeLowerCase};
   for (const bool strict : {false, true}) {
     const TOpenXmlNamespaces& ns = GetOpenXmlNamespaces(strict);
     for (const TOfficeNamespace type : {TOfficeNamespace::RelOfficeDocument, TOfficeNamespace::RelExtendedProperties,
@@ -993,11 +994,27 @@ void TXlsxRecordLoader::ReadSheetElements(TSheet& sheet, int32_t sheetIndex) {
         ReadXlsxConditionalFormatting(reader_, condFmts, condFmtContext, false);
         break;
       case xmltag::extLst: ReadSheetExtLst(sheet, sheetIndex, condFmts, condFmtContext); break;
+      case xmltag::drawing:
+      case xmltag::legacyDrawing:
+      case xmltag::legacyDrawingHF:
+      case xmltag::drawingHF:
+      case xmltag::picture:
+      case xmltag::oleObjects:
+      case xmltag::controls:
+      case xmltag::tableParts: {
+        TXlsxKeptElement place;
+        if (!virtualReader_ && XlsxKeptElementPlace(reader_.GetLocalName(), place))
+          ReadXlsxKeptSheetElement(reader_, sheet, place);
+        else
+          Skip(reader_);
+        break;
+      }
       default:
         if (!ReadSheetFrameElement(reader_, sheet, frame)) Skip(reader_);
         break;
     }
   });
+  if (!virtualReader_) ReadXlsxKeptSheetParts(reader_, sheet);
   condFmts.FreeRuleIds();
   if (condFmts.GetCount() > 0) {
     // The sheet keeps its conditional formats as records.

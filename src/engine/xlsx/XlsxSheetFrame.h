@@ -61,6 +61,8 @@ class TXlsxSheetFrameWriter {
   // After the sheet part is closed: the printer settings part, named by
   // the sheet's 1-based position.
   void WriteRelatedParts(plat::UStringView sheetPart, int32_t position);
+  // The relationship numbers the sheet part has used so far.
+  int32_t RelationshipCount() const { return relCounter_; }
 
  private:
   void WriteSelection(int32_t pane);

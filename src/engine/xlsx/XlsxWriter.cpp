@@ -50,6 +50,7 @@
 #include "engine/xlsx/XlsxFillReaderWriter.h"
 #include "engine/xlsx/XlsxFontReaderWriter.h"
 #include "engine/xlsx/XlsxSheetFrame.h"
+#include "engine/xlsx/XlsxSheetParts.h"
 #include "platform/rtl/Stream.h"
 
 namespace dzv {
@@ -165,6 +166,8 @@ class TXlsxWriter {
   TWorkbookGlobals& g_;
   TXlsxSaveOptions options_;
   TOpenXmlWriter w_;
+  // Drawings, comments and tables the sheets kept from an .xlsx file.
+  TXlsxKeptSheetPartsWriter keptParts_{w_};
   // Model indexes of the sheets written, and each model sheet's written
   // index (-1: left out).
   std::vector<int32_t> written_;
@@ -339,9 +342,11 @@ class TXlsxWriter {
     frame.WriteHyperlinks();
     frame.WritePrintSettings();
     frame.WriteBreaks();
+    keptParts_.WriteElements(sheet, frame.RelationshipCount());
     WriteSheetExtLst(hasCondFmts ? &condFmts : nullptr, condFmtContext);
     w_.WriteEndDocument();
     frame.WriteRelatedParts(rel.PartName, index + 1);
+    keptParts_.WriteParts(rel.PartName);
   }
 
   // The sheet's filter range with the filter's kept children.

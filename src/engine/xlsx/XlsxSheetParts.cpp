@@ -1,0 +1,299 @@
+#include "engine/xlsx/XlsxSheetParts.h"
+
+#include <algorithm>
+#include <functional>
+#include <utility>
+
+#include "engine/biff8/Sheet.h"
+#include "engine/containers/FutureStorage.h"
+#include "engine/containers/OpenXmlNamespaces.h"
+#include "engine/containers/OpenXmlReader.h"
+#include "engine/containers/OpenXmlWriter.h"
+#include "engine/core/DudoZovTrace.h"
+#include "engine/core/StrUtils.h"
+
+namespace dzv {
+
+namespace {
+
+const char16_t* const kSlicerRelationshipType = u"http://schemas.microsoft.com/office/2007/relationships/slicer";
+const char16_t* const kTimelineRelationshipType = u"http://schemas.microsoft.com/office/2011/relationships/timeline";
+
+void Trace(plat::UString text) {
+  if (DudoZovTrace::HasListener())
+    DudoZovTrace::Write(std::make_unique<TDudoZovErrorInfo>(kXlsxDroppedPartTrace, std::move(text)));
+}
+
+// The last path segment of a relationship type.
+plat::UStringView TypeName(plat::UStringView type) {
+  const size_t slash = type.rfind(u'/');
+  return slash == plat::UStringView::npos ? type : type.substr(slash + 1);
+}
+
+// Where the writer puts a part of a relationship type; empty for types it
+// keeps under their own names.
+plat::UStringView NamePrefix(plat::UStringView type) {
+  static const std::pair<const char16_t*, const char16_t*> kPrefixes[] = {
+      {u"drawing", u"/xl/drawings/drawing"},
+      {u"vmlDrawing", u"/xl/drawings/vmlDrawing"},
+      {u"comments", u"/xl/comments"},
+      {u"table", u"/xl/tables/table"},
+      {u"image", u"/xl/media/image"},
+      {u"chart", u"/xl/charts/chart"},
+      {u"chartUserShapes", u"/xl/drawings/drawing"},
+      {u"chartStyle", u"/xl/charts/style"},
+      {u"chartColorStyle", u"/xl/charts/colors"},
+      {u"queryTable", u"/xl/queryTables/queryTable"},
+      {u"ctrlProp", u"/xl/ctrlProps/ctrlProp"},
+      {u"oleObject", u"/xl/embeddings/oleObject"},
+      {u"package", u"/xl/embeddings/package"},
+  };
+  const plat::UStringView name = TypeName(type);
+  for (const auto& [kind, prefix] : kPrefixes)
+    if (name == kind) return prefix;
+  return {};
+}
+
+// ".xml" of "../drawings/drawing1.xml"; empty without one.
+plat::UString Extension(plat::UStringView target) {
+  const size_t slash = target.rfind(u'/');
+  const size_t dot = target.rfind(u'.');
+  if (dot == plat::UStringView::npos || (slash != plat::UStringView::npos && dot < slash)) return {};
+  plat::UString ext(target.substr(dot));
+  // Only a plain extension is taken over.
+  for (size_t i = 1; i < ext.size(); ++i) {
+    const char16_t c = ext[i];
+    if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'))) return {};
+  }
+  return ext.size() > 1 && ext.size() <= 8 ? ext : plat::UString();
+}
+
+bool IsXmlSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+
+bool IsRelationshipsNamespace(plat::UStringView uri) {
+  return uri == GetOpenXmlNamespaces(false)[TOfficeNamespace::Relationships] ||
+         uri == GetOpenXmlNamespaces(true)[TOfficeNamespace::Relationships];
+}
+
+// An attribute at pos (its name's first character): name, and the range
+// of its value. False when no attribute in quotes follows.
+bool ParseAttribute(plat::UStringView xml, size_t pos, plat::UStringView& name, size_t& valueStart,
+                    size_t& valueEnd) {
+  size_t i = pos;
+  while (i < xml.size() && !IsXmlSpace(xml[i]) && xml[i] != u'=' && xml[i] != u'>' && xml[i] != u'/') ++i;
+  name = xml.substr(pos, i - pos);
+  while (i < xml.size() && IsXmlSpace(xml[i])) ++i;
+  if (i >= xml.size() || xml[i] != u'=') return false;
+  ++i;
+  while (i < xml.size() && IsXmlSpace(xml[i])) ++i;
+  if (i >= xml.size() || (xml[i] != u'"' && xml[i] != u'\'')) return false;
+  const char16_t quote = xml[i];
+  valueStart = i + 1;
+  valueEnd = xml.find(quote, valueStart);
+  return valueEnd != plat::UStringView::npos;
+}
+
+// The element text with every attribute of the relationships namespace
+// given the id newId answers for its value, and the namespace declared as
+// relationshipsUri. False when newId answers empty for a value.
+bool RewriteRelationshipIds(plat::UString& xml, plat::UStringView relationshipsUri,
+                            const std::function<plat::UString(plat::UStringView)>& newId) {
+  // The prefixes bound to a relationships namespace.
+  std::vector<plat::UString> prefixes;
+  const plat::UStringView declaration = u"xmlns:";
+  for (size_t at = xml.find(declaration); at != plat::UString::npos; at = xml.find(declaration, at + 1)) {
+    if (at == 0 || !IsXmlSpace(xml[at - 1])) continue;
+    plat::UStringView name;
+    size_t start = 0, end = 0;
+    if (!ParseAttribute(xml, at, name, start, end)) continue;
+    if (IsRelationshipsNamespace(plat::UStringView(xml).substr(start, end - start)))
+      prefixes.emplace_back(name.substr(declaration.size()));
+  }
+  if (prefixes.empty()) return true;
+  plat::UString out;
+  out.reserve(xml.size());
+  size_t copied = 0;
+  for (size_t i = 1; i < xml.size(); ++i) {
+    if (!IsXmlSpace(xml[i - 1])) continue;
+    plat::UStringView name;
+    size_t start = 0, end = 0;
+    const plat::UStringView rest = plat::UStringView(xml).substr(i);
+    bool isDeclaration = false, isReference = false;
+    for (const plat::UString& prefix : prefixes) {
+      if (rest.starts_with(declaration) && rest.substr(declaration.size()).starts_with(prefix) &&
+          rest.size() > declaration.size() + prefix.size() &&
+          (rest[declaration.size() + prefix.size()] == u'=' || IsXmlSpace(rest[declaration.size() + prefix.size()])))
+        isDeclaration = true;
+      else if (rest.starts_with(prefix) && rest.size() > prefix.size() && rest[prefix.size()] == u':')
+        isReference = true;
+    }
+    if (!isDeclaration && !isReference) continue;
+    if (!ParseAttribute(xml, i, name, start, end)) continue;
+    plat::UString value;
+    if (isDeclaration) {
+      if (!IsRelationshipsNamespace(plat::UStringView(xml).substr(start, end - start))) continue;
+      value = plat::UString(relationshipsUri);
+    } else {
+      value = newId(plat::UStringView(xml).substr(start, end - start));
+      if (value.empty()) return false;
+    }
+    out.append(xml, copied, start - copied);
+    out += value;
+    copied = end;
+    i = end;
+  }
+  out.append(xml, copied, plat::UString::npos);
+  xml = std::move(out);
+  return true;
+}
+
+}  // namespace
+
+TXlsxKeptSheetParts::TXlsxKeptSheetParts() = default;
+TXlsxKeptSheetParts::~TXlsxKeptSheetParts() = default;
+
+bool XlsxKeptElementPlace(plat::UStringView localName, TXlsxKeptElement& place) {
+  static const std::pair<const char16_t*, TXlsxKeptElement> kPlaces[] = {
+      {u"drawing", TXlsxKeptElement::Drawing},
+      {u"legacyDrawing", TXlsxKeptElement::LegacyDrawing},
+      {u"legacyDrawingHF", TXlsxKeptElement::LegacyDrawingHF},
+      {u"drawingHF", TXlsxKeptElement::DrawingHF},
+      {u"picture", TXlsxKeptElement::Picture},
+      {u"oleObjects", TXlsxKeptElement::OleObjects},
+      {u"controls", TXlsxKeptElement::Controls},
+      {u"tableParts", TXlsxKeptElement::TableParts},
+  };
+  for (const auto& [name, value] : kPlaces)
+    if (localName == name) {
+      place = value;
+      return true;
+    }
+  return false;
+}
+
+void ReadXlsxKeptSheetElement(TOpenXmlReader& reader, TSheet& sheet, TXlsxKeptElement place) {
+  plat::UString xml = reader.ReadOuterXml();
+  if (!sheet.XlsxKeptParts) sheet.XlsxKeptParts = std::make_shared<TXlsxKeptSheetParts>();
+  // A sheet part holds each of them once; a repeated one is dropped.
+  for (const auto& element : sheet.XlsxKeptParts->Elements)
+    if (element.Place == place) return;
+  sheet.XlsxKeptParts->Elements.push_back({place, std::move(xml)});
+}
+
+void ReadXlsxKeptSheetParts(TOpenXmlReader& reader, TSheet& sheet) {
+  const plat::UString part = reader.CurrentPartName();
+  if (part.empty()) return;
+  std::vector<plat::UString> excluded{kSlicerRelationshipType, kTimelineRelationshipType};
+  for (const bool strict : {false, true}) {
+    const TOpenXmlNamespaces& ns = GetOpenXmlNamespaces(strict);
+    excluded.push_back(ns[TOfficeNamespace::RelHyperlink]);
+    excluded.push_back(ns[TOfficeNamespace::RelPrinterSettings]);
+    excluded.push_back(ns[TOfficeNamespace::RelPivotTable]);
+    for (const plat::UString& target : reader.GetRelationshipTargets(ns[TOfficeNamespace::RelPivotTable]))
+      Trace(u"The pivot table \"" + target + u"\" is not kept.");
+  }
+  for (auto& tree : reader.GetRelatedPartsExceptList(part, excluded)) {
+    if (!tree || tree->Relationship.Target.empty()) continue;
+    if (!sheet.XlsxKeptParts) sheet.XlsxKeptParts = std::make_shared<TXlsxKeptSheetParts>();
+    sheet.XlsxKeptParts->Parts.push_back(std::move(tree));
+  }
+}
+
+bool HasXlsxKeptSheetParts(const TSheet& sheet) { return sheet.XlsxKeptParts && !sheet.XlsxKeptParts->Empty(); }
+
+TXlsxKeptSheetPartsWriter::TXlsxKeptSheetPartsWriter(TOpenXmlWriter& writer) : w_(writer) {}
+TXlsxKeptSheetPartsWriter::~TXlsxKeptSheetPartsWriter() = default;
+
+void TXlsxKeptSheetPartsWriter::WriteElements(const TSheet& sheet, int32_t relCounter) {
+  pending_.clear();
+  if (!HasXlsxKeptSheetParts(sheet)) return;
+  const TXlsxKeptSheetParts& kept = *sheet.XlsxKeptParts;
+  std::map<plat::UString, const TPartsAndRelationships*> byId;
+  for (const auto& tree : kept.Parts) byId.emplace(tree->Relationship.Id, tree.get());
+  std::map<plat::UString, int32_t> numbers;
+  int32_t counter = relCounter;
+  std::vector<const TXlsxKeptSheetParts::TElement*> elements;
+  for (const auto& element : kept.Elements) elements.push_back(&element);
+  std::stable_sort(elements.begin(), elements.end(),
+                   [](const auto* a, const auto* b) { return a->Place < b->Place; });
+  const plat::UString& relationshipsUri = w_.Namespaces()[TOfficeNamespace::Relationships];
+  for (const TXlsxKeptSheetParts::TElement* element : elements) {
+    plat::UString xml = element->Xml;
+    // Numbers are taken only when the whole element can be written.
+    std::map<plat::UString, int32_t> taken = numbers;
+    int32_t next = counter;
+    const bool complete = RewriteRelationshipIds(xml, relationshipsUri, [&](plat::UStringView id) {
+      const plat::UString key(id);
+      if (auto it = taken.find(key); it != taken.end()) return w_.GetRelId(it->second);
+      if (!byId.contains(key)) return plat::UString();
+      taken[key] = ++next;
+      return w_.GetRelId(next);
+    });
+    if (!complete) {
+      Trace(u"A sheet element naming a part the package did not hold is left out.");
+      continue;
+    }
+    numbers = std::move(taken);
+    counter = next;
+    w_.WriteRaw(xml);
+  }
+  // Parts no element names (comments, query tables) number on after them.
+  for (const auto& tree : kept.Parts)
+    if (numbers.emplace(tree->Relationship.Id, counter + 1).second) ++counter;
+  for (const auto& tree : kept.Parts) {
+    auto it = numbers.find(tree->Relationship.Id);
+    if (it == numbers.end()) continue;
+    pending_.emplace_back(tree.get(), it->second);
+    numbers.erase(it);  // a repeated id is written once
+  }
+  std::stable_sort(pending_.begin(), pending_.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+}
+
+void TXlsxKeptSheetPartsWriter::WriteParts(plat::UStringView sheetPart) {
+  for (const auto& [tree, number] : pending_) WriteTree(w_.GetRelId(number), sheetPart, *tree);
+  pending_.clear();
+}
+
+plat::UString TXlsxKeptSheetPartsWriter::PartName(const TPartsAndRelationships& parts, plat::UStringView sourcePart) {
+  const TRelationship& relationship = parts.Relationship;
+  plat::UString extension = Extension(relationship.Target);
+  const plat::UStringView prefix = NamePrefix(relationship.Type);
+  if (!prefix.empty()) {
+    if (extension.empty()) extension = u".xml";
+    const int32_t n = ++counters_[plat::UString(prefix)];
+    return w_.MakeUniquePartName(plat::UString(prefix) + plat::IntToStr(n) + extension);
+  }
+  // Other kinds keep their names, when they stay inside the package.
+  const plat::UString name = ResolveRelationshipTarget(sourcePart, relationship.Target);
+  if (name.starts_with(u"/") && name.size() > 1 && name.find(u"/../") == plat::UString::npos &&
+      name.find(u"/./") == plat::UString::npos && !name.ends_with(u"/"))
+    return w_.MakeUniquePartName(name);
+  const int32_t n = ++counters_[u"/xl/parts/part"];
+  return w_.MakeUniquePartName(u"/xl/parts/part" + plat::IntToStr(n) + (extension.empty() ? u".bin" : extension));
+}
+
+void TXlsxKeptSheetPartsWriter::WriteTree(plat::UStringView relId, plat::UStringView sourcePart,
+                                          const TPartsAndRelationships& parts) {
+  const TRelationship& relationship = parts.Relationship;
+  // Relationship types in the package's conformance class.
+  const bool strict = w_.Namespaces().Strict();
+  plat::UString type = strict ? ToStrictNamespace(relationship.Type) : ToTransitionalNamespace(relationship.Type);
+  if (type.empty()) {
+    // Types the tables do not list (vmlDrawing, ctrlProp, ...) live under
+    // the relationships namespace of either class.
+    type = relationship.Type;
+    const plat::UString from = GetOpenXmlNamespaces(!strict)[TOfficeNamespace::Relationships] + u"/";
+    if (type.starts_with(from))
+      type = GetOpenXmlNamespaces(strict)[TOfficeNamespace::Relationships] + u"/" + type.substr(from.size());
+  }
+  if (relationship.TargetMode == 1) {
+    w_.AddPackageRelationship(sourcePart, relationship.Target, relId, type, 1);
+    return;
+  }
+  const plat::UString name = PartName(parts, sourcePart);
+  w_.AddPackageRelationship(sourcePart, UriMakeRelative(sourcePart, name), relId, type, 0);
+  w_.WritePart(name, parts.ContentType, *parts.Data);
+  for (const auto& child : parts.Children()) WriteTree(child->Relationship.Id, name, *child);
+}
+
+}  // namespace dzv

@@ -1,0 +1,93 @@
+#pragma once
+// The parts of an .xlsx sheet that the model does not read (drawings, VML
+// drawings, comments, tables, background pictures, embedded objects and
+// controls), kept as read with the sheet elements that name them and
+// written back on save: the elements in their place with new relationship
+// ids, the parts renamed by the writer's part naming.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/rtl/UString.h"
+
+namespace dzv {
+
+class TOpenXmlReader;
+class TOpenXmlWriter;
+class TPartsAndRelationships;
+class TSheet;
+
+// Trace code of what a save leaves out.
+inline constexpr int32_t kXlsxDroppedPartTrace = 0x0700;
+
+// Places of the kept sheet elements, in the order a sheet part holds them.
+enum class TXlsxKeptElement : int32_t {
+  Drawing = 0,
+  LegacyDrawing,
+  LegacyDrawingHF,
+  DrawingHF,
+  Picture,
+  OleObjects,
+  Controls,
+  TableParts,
+};
+
+struct TXlsxKeptSheetParts {
+  struct TElement {
+    TXlsxKeptElement Place;
+    plat::UString Xml;  // outer XML as read
+  };
+  std::vector<TElement> Elements;
+  // The part trees of the sheet part's relationships, with their ids as read.
+  std::vector<std::unique_ptr<TPartsAndRelationships>> Parts;
+
+  TXlsxKeptSheetParts();
+  ~TXlsxKeptSheetParts();
+  bool Empty() const { return Elements.empty() && Parts.empty(); }
+};
+
+// The place of a sheet child kept with its parts; false for other names.
+bool XlsxKeptElementPlace(plat::UStringView localName, TXlsxKeptElement& place);
+// Keeps the element the reader stands on and moves past it; only the first
+// element of a place is kept.
+void ReadXlsxKeptSheetElement(TOpenXmlReader& reader, TSheet& sheet, TXlsxKeptElement place);
+// With the sheet part current, after its elements: keeps the trees of its
+// relationships that nothing reads. Hyperlinks and printer settings are
+// read by the frame; pivot tables, slicers and timelines are left out
+// (their caches live in the workbook part) and traced.
+void ReadXlsxKeptSheetParts(TOpenXmlReader& reader, TSheet& sheet);
+
+// Any kept part or element on the sheet.
+bool HasXlsxKeptSheetParts(const TSheet& sheet);
+
+// Writes the kept elements and parts of the sheets of one package. Part
+// names are counted per kind over the whole package, so no two sheets
+// write the same name.
+class TXlsxKeptSheetPartsWriter {
+ public:
+  explicit TXlsxKeptSheetPartsWriter(TOpenXmlWriter& writer);
+  ~TXlsxKeptSheetPartsWriter();
+
+  // Inside the sheet part, after the breaks: the kept elements in their
+  // order, their relationship ids numbered on from relCounter (the numbers
+  // the sheet part used so far). Parts no element names number on after
+  // them. An element naming an id without a kept part is left out and
+  // traced.
+  void WriteElements(const TSheet& sheet, int32_t relCounter);
+  // After the sheet part is closed: the parts under the numbers
+  // WriteElements gave them.
+  void WriteParts(plat::UStringView sheetPart);
+
+ private:
+  void WriteTree(plat::UStringView relId, plat::UStringView sourcePart, const TPartsAndRelationships& parts);
+  plat::UString PartName(const TPartsAndRelationships& parts, plat::UStringView sourcePart);
+
+  TOpenXmlWriter& w_;
+  std::map<plat::UString, int32_t> counters_;
+  // The current sheet's parts with their new numbers, in writing order.
+  std::vector<std::pair<const TPartsAndRelationships*, int32_t>> pending_;
+};
+
+}  // namespace dzv
