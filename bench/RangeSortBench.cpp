@@ -44,7 +44,8 @@ void Fill(TDzvSpreadsheet& book, int32_t rows) {
 }
 
 void Report(benchmark::State& state, int64_t rows) {
-  state.counters["rows/s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["rows/s"] =
+      benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["peakMB"] = benchsupport::PeakMegabytes();
 }
 

@@ -170,7 +170,8 @@ void TDzvSpreadsheet::PasteFromClipboardWorkbook(int32_t row, int32_t col, bool 
     if (filter.IsNull() || filter.Top < used.Top)
       first.RemoveAutoFilter();
     else
-      first.SetAutoFilter(0, filter.Top, std::max(filter.Left, used.Left), std::min(filter.Right, used.Right));
+      first.SetAutoFilterRange(0, TXlsCellRange::Create(filter.Top, std::max(filter.Left, used.Left), filter.Bottom,
+                                                        std::min(filter.Right, used.Right)));
   }
   if (valuesOnly) pasted.ConvertFormulasToValues(false, false);
   PasteRangeFrom(pasted, used, row, col, insertMode);
@@ -234,8 +235,10 @@ void TDzvSpreadsheet::PasteRangeFrom(TDzvSpreadsheet& source, const TXlsCellRang
   if (!to.HasAutoFilter() && from.HasAutoFilter()) {
     const TXlsCellRange filter = from.GetAutoFilterRange(0);
     if (!filter.IsNull() && range.HasRowCol(filter.Top, filter.Left) && range.HasRowCol(filter.Bottom, filter.Right))
-      to.SetAutoFilter(sheetIndex, filter.Top - range.Top + block.Top, filter.Left - range.Left + block.Left,
-                       filter.Right - range.Left + block.Left);
+      to.SetAutoFilterRange(sheetIndex, TXlsCellRange::Create(filter.Top - range.Top + block.Top,
+                                                              filter.Left - range.Left + block.Left,
+                                                              filter.Bottom - range.Top + block.Top,
+                                                              filter.Right - range.Left + block.Left));
   }
 }
 

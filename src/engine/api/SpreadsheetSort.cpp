@@ -40,8 +40,8 @@ void MergeSortRange(std::vector<TKeyItem*>& items, std::vector<TKeyItem*>& scrat
   }
   while (left <= middle) scratch[out++] = items[left++];
   while (right <= last) scratch[out++] = items[right++];
-  std::copy(scratch.begin() + static_cast<std::ptrdiff_t>(first), scratch.begin() + static_cast<std::ptrdiff_t>(last) + 1,
-            items.begin() + static_cast<std::ptrdiff_t>(first));
+  const auto from = static_cast<std::ptrdiff_t>(first), to = static_cast<std::ptrdiff_t>(last) + 1;
+  std::copy(scratch.begin() + from, scratch.begin() + to, items.begin() + from);
 }
 
 // The record segments of a 0-based range on one sheet, moved by the
@@ -151,7 +151,7 @@ void TDzvSpreadsheet::SortRange(const TXlsCellRange& range, bool byRows, bool re
 
   // source[i]: where the record that belongs at position i is now.
   std::vector<int32_t> source(static_cast<size_t>(recordCount));
-  for (int32_t i = 0; i < recordCount; ++i) source[static_cast<size_t>(i)] = list[static_cast<size_t>(i)]->Position - firstRecord;
+  for (size_t i = 0; i < source.size(); ++i) source[i] = list[i]->Position - firstRecord;
   list.clear();
   int32_t start = 0;
   while (start < recordCount && source[static_cast<size_t>(start)] == start) ++start;

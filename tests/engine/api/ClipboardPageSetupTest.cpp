@@ -10,6 +10,8 @@
 
 #include "engine/api/ApiTestSupport.h"
 #include "engine/api/DzvSpreadsheet.h"
+#include "engine/biff8/Sheet.h"
+#include "engine/biff8/Workbook.h"
 #include "engine/core/CellRange.h"
 #include "engine/core/CellValue.h"
 #include "engine/core/Formula.h"
@@ -303,6 +305,46 @@ TEST(PageSetup, PrinterDriverSettingsSetClearedAndSaved) {
   book.SetPrinterDriverSettings(TPrinterDriverSettings());
   book.GetPrinterDriverSettings(settings);
   EXPECT_FALSE(settings.HasData());
+}
+
+}  // namespace
+}  // namespace dzv
+
+namespace dzv {
+namespace {
+
+// The pasted workbook's autofilter, as saved in an .xlsx: where it lands at
+// the destination, fitted to the pasted columns or dropped.
+TEST(Clipboard, PastedAutoFilterFitsThePastedArea) {
+  struct Case {
+    TXlsCellRange Filter;  // 0-based, on the pasted sheet
+    int32_t FirstDataRow;  // 1-based: rows above it stay empty
+    TXlsCellRange Expected;
+  };
+  const Case cases[] = {
+      // A1:C3 with its data pasted at E5: the filter follows.
+      {TXlsCellRange::Create(0, 0, 2, 2), 1, TXlsCellRange::Create(4, 4, 6, 6)},
+      // Wider than the data (A1:E3, data in A:C): cut to the data's columns.
+      {TXlsCellRange::Create(0, 0, 2, 4), 1, TXlsCellRange::Create(4, 4, 6, 6)},
+      // Its header row above the data: dropped.
+      {TXlsCellRange::Create(0, 0, 2, 2), 2, TXlsCellRange::Null()},
+  };
+  for (const Case& c : cases) {
+    TDzvSpreadsheet source;
+    source.NewFile(1);
+    for (int32_t row = c.FirstDataRow; row <= 3; ++row)
+      for (int32_t col = 1; col <= 3; ++col) Put(source, row, col, TCellValue::FromNumber(row * 10 + col));
+    source.Model().Sheet(0).SetAutoFilterRange(0, c.Filter);
+    plat::TMemoryStream saved;
+    source.SaveToStream(saved, TFileFormats::Xlsx, u'\t', nullptr);
+    saved.SetPosition(0);
+    TDzvSpreadsheet book;
+    book.NewFile(1);
+    book.PasteFromClipboardWorkbook(5, 5, false, &saved, 0);
+    EXPECT_EQ(Show(book.GetCellValue(5 + 3 - c.FirstDataRow, 7)), "33");
+    const TXlsCellRange filter = book.Model().Sheet(0).GetAutoFilterRange(0);
+    EXPECT_EQ(filter, c.Expected) << filter.Top << "," << filter.Left << "," << filter.Bottom << "," << filter.Right;
+  }
 }
 
 }  // namespace
