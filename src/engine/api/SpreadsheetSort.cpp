@@ -125,6 +125,17 @@ void TDzvSpreadsheet::SortRange(const TXlsCellRange& range, bool byRows, bool re
   TXlsCellRange area = TXlsCellRange::Create(std::min(range.Top, range.Bottom), std::min(range.Left, range.Right),
                                              std::max(range.Top, range.Bottom), std::max(range.Left, range.Right));
   Recalc(false);
+  // With the default comparer, records past the sheet's last used row
+  // (column) hold only empty keys and would stay last, in their order: they
+  // are left out, so that a range reaching the end of the sheet (a whole
+  // column) still leaves room for the scratch row below it.
+  if (comparer == nullptr) {
+    if (byRows)
+      area.Bottom = std::min(area.Bottom, GetRowCount());
+    else
+      area.Right = std::min(area.Right, GetColCount());
+    if (area.Bottom < area.Top || area.Right < area.Left) return;
+  }
 
   const int32_t firstRecord = byRows ? area.Top : area.Left;
   const int32_t recordCount = byRows ? area.RowCount() : area.ColCount();

@@ -16,6 +16,7 @@
 #include "engine/api/RangeSort.h"
 #include "engine/core/CellRange.h"
 #include "engine/core/CellValue.h"
+#include "engine/core/DzvConsts.h"
 #include "engine/core/Formula.h"
 #include "platform/rtl/Stream.h"
 
@@ -231,6 +232,25 @@ TEST(RangeSort, RangeInOrderLeavesTheWorkbookAsItWas) {
   SortRows(book, Range(1, 1, 4, 1), TSortOrder::Ascending);
   EXPECT_EQ(Column(book, 1, 1, 4), "1 2 3 4");
   EXPECT_EQ(Show(book.GetCellValue(9, 1)), "'after'");
+}
+
+TEST(RangeSort, WholeColumnsSortUpToTheirLastUsedCell) {
+  TDzvSpreadsheet book;
+  book.NewFile(1);
+  const double keys[] = {3, 1, 2};
+  for (int32_t row = 1; row <= 3; ++row) {
+    Put(book, row, 1, TCellValue::FromNumber(keys[row - 1]));
+    Put(book, row, 2, TCellValue::FromNumber(row));
+  }
+  const int32_t lastRow = DzvConsts::MaxRow() + 1;
+  book.SortRange(Range(1, 1, lastRow, 2), true, false, nullptr, {TSortOrder::Descending}, {1});
+  EXPECT_EQ(Column(book, 1, 1, 4), "3 2 1 -");
+  EXPECT_EQ(Column(book, 2, 1, 4), "1 3 2 -");
+  EXPECT_EQ(Show(book.GetCellValue(lastRow, 1)), "-");
+  // By columns over every column of rows 1 and 2, the key in row 1.
+  book.SortRange(Range(1, 1, 2, DzvConsts::MaxColumn() + 1), false, false, nullptr, {}, {1});
+  EXPECT_EQ(Show(book.GetCellValue(1, 1)) + " " + Show(book.GetCellValue(1, 2)), "1 3");
+  EXPECT_EQ(Show(book.GetCellValue(2, 1)) + " " + Show(book.GetCellValue(2, 2)), "3 2");
 }
 
 // Orders texts by their length only.
