@@ -5,6 +5,8 @@
 // fuzz-seeds: tests/data/biff8
 // fuzz-seeds: fuzz/seeds/clipboard_paste
 
+#include <algorithm>
+
 #include "FuzzInput.h"
 #include "engine/api/DzvSpreadsheet.h"
 #include "engine/core/CellRange.h"
