@@ -284,6 +284,16 @@ class TDzvSpreadsheet : public TSpreadsheet,
   TFileFormats ResolveSaveFormat(const plat::UString& fileName, TFileFormats format, bool& isTemplate);
   void MarkSheetSelection();
 
+  // Clipboard data (SpreadsheetClipboard.cpp): the range (0-based) of the
+  // active sheet saved as the only content of a compound file; the range
+  // (1-based) as an HTML table; the range (0-based) of source's first sheet
+  // copied to the 1-based cell (row, col) of the active sheet by insert
+  // mode, all cells, merged areas and an autofilter inside it.
+  void WriteClipboardWorkbook(const TXlsCellRange& range, plat::TStream& stream);
+  plat::UString ClipboardHtml(const TXlsCellRange& range);
+  void PasteRangeFrom(TDzvSpreadsheet& source, const TXlsCellRange& range, int32_t row, int32_t col,
+                      int32_t insertMode);
+
   std::shared_ptr<TWorkbook> model_;
   std::shared_ptr<TWorkbookOwners> owners_;
   std::shared_ptr<std::recursive_mutex> calcLock_;

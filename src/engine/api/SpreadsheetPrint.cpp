@@ -4,10 +4,12 @@
 // changes; the printer fields first get their usual values when the record
 // says it holds none.
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/api/DzvSpreadsheet.h"
 #include "engine/biff8/Sheet.h"
+#include "engine/core/PrintValues.h"
 #include "engine/core/XlsMessages.h"
 
 namespace dzv {
@@ -256,6 +258,57 @@ TPaperDimensions TDzvSpreadsheet::GetPrintPaperDimensions() {
   const TPlsRecord* driverData = ActiveSheetObject().PageSetup.Pls.get();
   return PaperDimensionsOf(paperSize, driverData ? std::span<const uint8_t>(driverData->Data)
                                                  : std::span<const uint8_t>());
+}
+
+// ---- header and footer sections, margins, printer driver data ----
+
+void TDzvSpreadsheet::GetPageHeaderAndFooter(THeaderAndFooter& value) {
+  value = CheckedSheet().PageSetup.HeaderFooter;
+}
+
+// Without an active sheet there is nothing to set: core error 2 as for the
+// other page settings.
+void TDzvSpreadsheet::SetPageHeaderAndFooter(const THeaderAndFooter& value) {
+  CheckedSheet().PageSetup.HeaderFooter = value;
+}
+
+void TDzvSpreadsheet::SplitHeaderFooterSections(const plat::UString& text, plat::UString& left,
+                                                plat::UString& centre, plat::UString& right) {
+  static constexpr char16_t kMarkers[3][3] = {u"&L", u"&C", u"&R"};
+  plat::UString full = text;
+  if (!full.starts_with(kMarkers[0]) && !full.starts_with(kMarkers[1]) && !full.starts_with(kMarkers[2]))
+    full.insert(0, kMarkers[1]);
+  size_t at[3];
+  for (int32_t i = 0; i < 3; ++i) at[i] = full.find(kMarkers[i]);
+  plat::UString* sections[3] = {&left, &centre, &right};
+  for (int32_t i = 0; i < 3; ++i) {
+    if (at[i] == plat::UString::npos) {
+      sections[i]->clear();
+      continue;
+    }
+    size_t end = full.size();
+    for (int32_t j = 0; j < 3; ++j)
+      if (j != i && at[j] != plat::UString::npos && at[j] > at[i]) end = std::min(end, at[j]);
+    *sections[i] = full.substr(at[i] + 2, end - at[i] - 2);
+  }
+}
+
+void TDzvSpreadsheet::GetPrintMargins(TXlsMargins& margins) {
+  CheckedSheet().GetPrintMargins(margins.Left, margins.Top, margins.Right, margins.Bottom, margins.Header,
+                                 margins.Footer);
+}
+
+void TDzvSpreadsheet::SetPrintMargins(const TXlsMargins& margins) {
+  CheckedSheet().SetPrintMargins(margins.Left, margins.Top, margins.Right, margins.Bottom, margins.Header,
+                                 margins.Footer);
+}
+
+void TDzvSpreadsheet::GetPrinterDriverSettings(TPrinterDriverSettings& settings) {
+  settings.Data = CheckedSheet().GetPrinterDriverSettings();
+}
+
+void TDzvSpreadsheet::SetPrinterDriverSettings(const TPrinterDriverSettings& settings) {
+  CheckedSheet().SetPrinterDriverSettings(settings.Data);
 }
 
 }  // namespace dzv

@@ -704,8 +704,9 @@ TRowRecord& TCellList::EnsureRowRecord(int32_t row) {
   return *GetRowList(row)->RowRecord;
 }
 
-void TCellList::EnsureRowRecords(int32_t firstRow) {
-  for (int32_t r = std::max(0, firstRow); r < Count(); ++r)
+void TCellList::EnsureRowRecords(int32_t firstRow, int32_t lastRow) {
+  const int32_t last = std::min(lastRow, Count() - 1);
+  for (int32_t r = std::max(0, firstRow); r <= last; ++r)
     if (TCellAndRowRecordList* list = GetRowList(r); list && list->Count() > 0 && !list->RowRecord)
       list->RowRecord = NewRowRecord();
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -145,7 +146,8 @@ class TCellList final : public TBaseRowColList, public ICellList {
   // Rows.
   bool HasRowRecord(int32_t row) const;
   TRowRecord& EnsureRowRecord(int32_t row);
-  void EnsureRowRecords(int32_t firstRow);
+  // Every row from firstRow to lastRow that holds cells gets a ROW record.
+  void EnsureRowRecords(int32_t firstRow, int32_t lastRow = std::numeric_limits<int32_t>::max());
   std::unique_ptr<TRowRecord> NewRowRecord() const;
   int32_t GetRowOptions(int32_t row) const;
   void SetRowOptions(int32_t row, int32_t options);

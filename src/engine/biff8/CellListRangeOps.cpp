@@ -57,7 +57,8 @@ void TCellList::DeleteRange(const TXlsCellRange& range, int32_t rowCount, TSheet
 void TCellList::MoveRange(const TXlsCellRange& range, int32_t newRow, bool adjustAfter, TSheetInfo* sheetInfo,
                           int32_t newCol) {
   TBaseRowColList::MoveRange(range, newRow, adjustAfter, sheetInfo, newCol);
-  EnsureRowRecords(newRow);
+  // A move changes no rows but the ones it fills.
+  EnsureRowRecords(newRow, newRow + (range.Bottom - range.Top));
 }
 
 void TCellList::OnRowsDeleted(int32_t firstRow, int32_t count) {
