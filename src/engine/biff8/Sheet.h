@@ -136,6 +136,9 @@ class TSheet : public TBaseSection {
   TMiscRecordList OtherRecords;
   std::unique_ptr<TChartDef> ChartDef;
   bool International = false;
+  // Items of the xlsx extension list kept as read (TWorkbookOrSheetExtLstRecord),
+  // in file order; they do not follow range operations.
+  std::unique_ptr<TFutureStorage> KeptExtensions;
 
   TCustomView* FindCustomView(const TViewGuid& guid) const;
 

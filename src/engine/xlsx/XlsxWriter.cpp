@@ -20,6 +20,7 @@
 #include "engine/biff8/RowRecords.h"
 #include "engine/biff8/SharedStrings.h"
 #include "engine/biff8/Sheet.h"
+#include "engine/biff8/WindowRecords.h"
 #include "engine/biff8/Workbook.h"
 #include "engine/biff8/WorkbookGlobals.h"
 #include "engine/containers/FileProps.h"
@@ -243,6 +244,7 @@ class TXlsxWriter {
     const int32_t first = MovedIndex(g_.GetFirstSheetVisible());
     w_.WriteAttributeIntDef(u"firstSheet", first, 0);
     w_.WriteAttributeIntDef(u"activeTab", active, 0);
+    if (g_.Windows.Count() > 0) w_.WriteFutureStorage(g_.Windows[0]->KeptChildren.get());
     w_.WriteEndElement();
     w_.WriteEndElement();
     w_.WriteStartElement2(u"sheets", false);
@@ -333,13 +335,15 @@ class TXlsxWriter {
     // Rules of records without a priority (CF records alone) take the
     // first numbers, in block order; the others keep their order after them.
     if (hasCondFmts) condFmts.RenumberPriorities();
-    const TXlsxCondFmtWriteContext condFmtContext = CondFmtWriteContext(condFmtDxfs);
+    TXlsxCondFmtWriteContext condFmtContext = CondFmtWriteContext(condFmtDxfs);
+    // Data bars whose x14 twin is a kept element write its id.
+    if (hasCondFmts) condFmtContext.KeptTwinIds = PairKeptDataBarTwins(condFmts, KeptCondFmts(sheet));
     if (hasCondFmts) WriteXlsxConditionalFormats(w_, condFmts, condFmtContext, false);
     WriteXlsxDataValidations(w_, sheet, sheet.DataValidationContext(sheetIndex));
     frame.WriteHyperlinks();
     frame.WritePrintSettings();
     frame.WriteBreaks();
-    WriteSheetExtLst(hasCondFmts ? &condFmts : nullptr, condFmtContext);
+    WriteSheetExtLst(sheet, hasCondFmts ? &condFmts : nullptr, condFmtContext);
     w_.WriteEndDocument();
     frame.WriteRelatedParts(rel.PartName, index + 1);
   }
@@ -396,18 +400,51 @@ class TXlsxWriter {
     return next;
   }
 
+  static std::vector<TKeptX14ConditionalFormatting> KeptCondFmts(const TSheet& sheet) {
+    std::vector<TKeptX14ConditionalFormatting> kept;
+    if (const TFutureStorage* items = sheet.KeptExtensions.get())
+      for (int32_t i = 0; i < items->GetCount(); ++i)
+        if (plat::SameText(items->GetItem(i).GetKey(), kX14CondFmtExtUri))
+          kept.push_back(ScanKeptX14ConditionalFormatting(items->GetItem(i).Text()));
+    return kept;
+  }
+
   // The extension list: the x14 form of the conditional formats the main
-  // form cannot hold. Data validations are all written in the main form.
-  void WriteSheetExtLst(TConditionalFormatDXFList* condFmts, const TXlsxCondFmtWriteContext& condFmtContext) {
-    if (condFmts == nullptr || !XlsxConditionalFormatsNeedExtension(*condFmts)) return;
+  // form cannot hold with the kept x14 conditional formats, the kept
+  // sparkline groups, then the other kept items in their order. Data
+  // validations are all written in the main form.
+  void WriteSheetExtLst(const TSheet& sheet, TConditionalFormatDXFList* condFmts,
+                        const TXlsxCondFmtWriteContext& condFmtContext) {
+    static constexpr char16_t kSparklineExtUri[] = u"{05C60535-1F16-4FD2-B633-F4F36F0B64E0}";
+    const TFutureStorage* kept = sheet.KeptExtensions.get();
+    const int32_t keptCount = kept ? kept->GetCount() : 0;
+    auto keptWith = [&](plat::UStringView uri, bool same) {
+      std::vector<const TFutureStorageRecord*> items;
+      for (int32_t i = 0; i < keptCount; ++i)
+        if (plat::SameText(kept->GetItem(i).GetKey(), uri) == same) items.push_back(&kept->GetItem(i));
+      return items;
+    };
+    const std::vector<const TFutureStorageRecord*> keptCondFmts = keptWith(kX14CondFmtExtUri, true);
+    const bool modelCondFmts =
+        condFmts != nullptr && XlsxConditionalFormatsNeedExtension(*condFmts, condFmtContext.KeptTwinIds);
+    if (!modelCondFmts && keptCount == 0) return;
     w_.WriteStartElement2(u"extLst", false);
-    w_.WriteStartElement2(u"ext", false);
-    w_.WriteAttributePrefixed(u"xmlns", u"x14", kX14Namespace, u"");
-    w_.WriteAttribute(u"uri", kX14CondFmtExtUri);
-    w_.WriteStartElementNS(u"conditionalFormattings", u"x14", false);
-    WriteXlsxConditionalFormats(w_, *condFmts, condFmtContext, true);
-    w_.WriteEndElement();
-    w_.WriteEndElement();
+    if (modelCondFmts || !keptCondFmts.empty()) {
+      w_.WriteStartElement2(u"ext", false);
+      w_.WriteAttributePrefixed(u"xmlns", u"x14", kX14Namespace, u"");
+      w_.WriteAttribute(u"uri", kX14CondFmtExtUri);
+      w_.WriteStartElementNS(u"conditionalFormattings", u"x14", false);
+      if (modelCondFmts) WriteXlsxConditionalFormats(w_, *condFmts, condFmtContext, true);
+      for (const TFutureStorageRecord* item : keptCondFmts) w_.WriteRaw(item->Text());
+      w_.WriteEndElement();
+      w_.WriteEndElement();
+    }
+    for (const TFutureStorageRecord* item : keptWith(kSparklineExtUri, true)) w_.WriteRaw(item->Text());
+    for (int32_t i = 0; i < keptCount; ++i) {
+      const TFutureStorageRecord& item = kept->GetItem(i);
+      if (!plat::SameText(item.GetKey(), kX14CondFmtExtUri) && !plat::SameText(item.GetKey(), kSparklineExtUri))
+        w_.WriteRaw(item.Text());
+    }
     w_.WriteEndElement();
   }
 
