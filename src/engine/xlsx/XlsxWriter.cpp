@@ -51,6 +51,7 @@
 #include "engine/xlsx/XlsxFillReaderWriter.h"
 #include "engine/xlsx/XlsxFontReaderWriter.h"
 #include "engine/xlsx/XlsxSheetFrame.h"
+#include "engine/xlsx/XlsxTheme.h"
 #include "platform/rtl/Stream.h"
 
 namespace dzv {
@@ -524,18 +525,7 @@ class TXlsxWriter {
   // workbook's theme version (the Office theme for any other) with the
   // theme's colour scheme and major and minor Latin typefaces put in.
   void WriteTheme(int32_t relNumber) {
-    int32_t kind = 2;
-    TThemeRef theme = g_.Theme ? g_.Theme->GetTheme() : nullptr;
-    if (theme)
-      for (int32_t k = 2; k <= 5; ++k)
-        if (ThemeVersionOfKind(k) == theme->GetThemeVersion()) kind = k;
-    plat::TBytes xml;
-    if (g_.Theme && !g_.Theme->XlsxPart().empty()) {
-      const plat::TBytes& kept = g_.Theme->XlsxPart();
-      const std::string drawingMain = plat::ToUtf8(w_.Namespaces()[TOfficeNamespace::DrawingMain]);
-      if (std::search(kept.begin(), kept.end(), drawingMain.begin(), drawingMain.end()) != kept.end()) xml = kept;
-    }
-    if (xml.empty()) xml = ThemeXmlOf(StandardThemeXml(kind), theme.get());
+    const plat::TBytes xml = XlsxThemePartXml(g_.Theme.get(), w_.Namespaces()[TOfficeNamespace::DrawingMain]);
     if (xml.empty()) return;
     w_.WritePart(kThemePart, kThemeType, xml);
     w_.AddPackageRelationship(kWorkbookPart, u"theme/theme1.xml", w_.GetRelId(relNumber),
@@ -555,80 +545,6 @@ class TXlsxWriter {
                          *g_.XlsxCustomXml[i]);
     for (size_t i = 0; i < g_.XlsxRootParts.size(); ++i)
       w_.WriteStoredPart(w_.GetRelId(10000 + static_cast<int32_t>(i)), u"", *g_.XlsxRootParts[i]);
-  }
-
-  // A colour of the theme's colour scheme as a DrawingML colour element.
-  std::string SchemeColorXml(const TDrawingColor& color) {
-    char rgb[8];
-    const auto hex = [&](TUIColor c) {
-      std::snprintf(rgb, sizeof rgb, "%02X%02X%02X", c.GetR(), c.GetG(), c.GetB());
-      return std::string(rgb);
-    };
-    if (color.ColorType == TDrawingColorType::System) {
-      const plat::UString name = SystemColorDrawingMLName(color.GetSystem());
-      if (!name.empty())
-        return "<a:sysClr val=\"" + plat::ToUtf8(name) + "\" lastClr=\"" +
-               hex(SystemColorToColor(color.GetSystem())) + "\"/>";
-    }
-    return "<a:srgbClr val=\"" + hex(color.ToColor(nullptr)) + "\"/>";
-  }
-
-  // The standard part (which spells DrawingML with the prefix "a") with the
-  // theme's colours and Latin typefaces.
-  plat::TBytes ThemeXmlOf(const plat::TBytes& standard, const ITheme* theme) {
-    if (standard.empty() || !theme || !theme->GetElements()) return standard;
-    std::string xml(standard.begin(), standard.end());
-    const TThemeElementsRef elements = theme->GetElements();
-    const std::vector<TDrawingColor>& colors = elements->GetColorScheme()->GetColors();
-    static constexpr const char* kPartOrder[] = {"dk1",     "lt1",     "dk2",     "lt2",     "accent1",  "accent2",
-                                                 "accent3", "accent4", "accent5", "accent6", "hlink",    "folHlink"};
-    static constexpr int32_t kSlot[] = {1, 0, 3, 2, 4, 5, 6, 7, 8, 9, 10, 11};
-    for (size_t i = 0; i < std::size(kPartOrder); ++i) {
-      if (static_cast<size_t>(kSlot[i]) >= colors.size()) continue;
-      const std::string open = std::string("<a:") + kPartOrder[i] + ">";
-      const std::string close = std::string("</a:") + kPartOrder[i] + ">";
-      const size_t at = xml.find(open);
-      const size_t end = at == std::string::npos ? at : xml.find(close, at);
-      if (end == std::string::npos) continue;
-      xml.replace(at + open.size(), end - at - open.size(), SchemeColorXml(colors[static_cast<size_t>(kSlot[i])]));
-    }
-    const TThemeFontSchemeRef fonts = elements->GetFontScheme();
-    const auto putLatin = [&](const char* element, const TThemeFont* font) {
-      if (!font) return;
-      const std::string open = std::string("<a:") + element + "><a:latin typeface=\"";
-      const size_t at = xml.find(open);
-      const size_t end = at == std::string::npos ? at : xml.find('"', at + open.size());
-      if (end == std::string::npos) return;
-      xml.replace(at + open.size(), end - at - open.size(), XmlAttributeText(font->Latin.Typeface));
-    };
-    putLatin("majorFont", fonts->GetMajorFont());
-    putLatin("minorFont", fonts->GetMinorFont());
-    const auto putName = [&](const char* element, const plat::UString& name) {
-      const size_t at = xml.find(std::string("<a:") + element + " ");
-      const size_t close = at == std::string::npos ? at : xml.find('>', at);
-      const size_t value = at == std::string::npos ? at : xml.find(" name=\"", at);
-      if (value == std::string::npos || value > close) return;
-      const size_t end = xml.find('"', value + 7);
-      xml.replace(value + 7, end - value - 7, XmlAttributeText(name));
-    };
-    putName("fontScheme", fonts->GetName());
-    putName("clrScheme", elements->GetColorScheme()->GetName());
-    putName("theme", theme->GetName());
-    return plat::TBytes(xml.begin(), xml.end());
-  }
-
-  static std::string XmlAttributeText(const plat::UString& text) {
-    std::string out;
-    for (const char c : plat::ToUtf8(text)) {
-      switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-      }
-    }
-    return out;
   }
 
   void WriteCoreProperties() {
