@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/containers/FutureStorage.h"
 #include "engine/containers/OpenXmlReader.h"
 #include "engine/containers/PackageReader.h"
 #include "engine/containers/PackageWriter.h"
@@ -101,6 +102,9 @@ struct TReadTheme {
   std::vector<TDrawingColor> Colors;
   plat::UString FontSchemeName = u"Office";
   std::unique_ptr<TThemeFont> Major, Minor;
+  // The format scheme as read; its lists are kept, not modelled.
+  plat::UString FormatSchemeName;
+  plat::UString FormatSchemeXml;
 };
 
 void ReadColorScheme(TOpenXmlReader& reader, TReadTheme& theme) {
@@ -135,7 +139,10 @@ void ReadThemeElements(TOpenXmlReader& reader, TReadTheme& theme) {
       ReadColorScheme(reader, theme);
     else if (name == u"fontScheme")
       ReadFontScheme(reader, theme);
-    else
+    else if (name == u"fmtScheme" && theme.FormatSchemeXml.empty()) {
+      theme.FormatSchemeName = reader.GetAttribute(u"name");
+      theme.FormatSchemeXml = reader.ReadOuterXml();
+    } else
       reader.SkipTag();
   });
 }
@@ -291,9 +298,17 @@ void TXlsxThemeCodec::ReadThemePart(const plat::TBytes& xml, TThemeRecord& recor
   colors->SetColors(std::move(theme.Colors));
   TThemeFontSchemeRef fonts = TThemeFontScheme::CreateWith(theme.FontSchemeName, theme.Major.get(), theme.Minor.get());
   const TThemeElements defaults;
-  auto elements = std::make_shared<TThemeElements>(colors, fonts, defaults.GetFormatScheme()->Clone());
+  TThemeFormatSchemeRef format = defaults.GetFormatScheme()->Clone();
+  if (!theme.FormatSchemeName.empty()) format->SetName(theme.FormatSchemeName);
+  auto elements = std::make_shared<TThemeElements>(colors, fonts, format);
   const int32_t version = record.GetTheme() ? record.GetTheme()->GetThemeVersion() : 0;
   record.SetTheme(std::make_shared<TTheme>(version, elements, theme.Name));
+  // The format scheme's fills, lines, effects and background fills stay as
+  // read, for the theme part written after a change.
+  std::unique_ptr<IKeptData>& kept = record.PreservedPartOf(record.GetTheme()->GetPreservedPartOwner(0));
+  kept.reset();
+  if (!theme.FormatSchemeXml.empty())
+    AddFutureStorage(kept, std::make_unique<TFutureStorageRecord>(theme.FormatSchemeXml));
 }
 
 // The theme manager part naming the theme part, as the THEME record of a
@@ -329,7 +344,20 @@ plat::TBytes XlsxThemePartXml(const TThemeRecord* record, plat::UStringView draw
     const std::string drawingMain = plat::ToUtf8(drawingMainNamespace);
     if (std::search(kept.begin(), kept.end(), drawingMain.begin(), drawingMain.end()) != kept.end()) return kept;
   }
-  return ThemeXmlOf(StandardThemeXml(kind), theme.get());
+  plat::TBytes xml = ThemeXmlOf(StandardThemeXml(kind), theme.get());
+  // The format scheme read with the theme in place of the standard one.
+  const auto* kept = record ? dynamic_cast<const TFutureStorage*>(record->GetPreservedPart(5)) : nullptr;
+  if (kept && kept->GetCount() == 1) {
+    const std::string scheme = plat::ToUtf8(kept->GetItem(0).Text());
+    std::string text(xml.begin(), xml.end());
+    const size_t at = text.find("<a:fmtScheme");
+    const size_t end = at == std::string::npos ? at : text.find("</a:fmtScheme>", at);
+    if (end != std::string::npos && scheme.find(plat::ToUtf8(drawingMainNamespace)) != std::string::npos) {
+      text.replace(at, end + 14 - at, scheme);
+      xml.assign(text.begin(), text.end());
+    }
+  }
+  return xml;
 }
 
 IThemeCodec& XlsxThemeCodec() {

@@ -120,6 +120,18 @@ TEST_F(XlsxTheme, AThemeChangedThroughTheWorkbookIsWrittenWithItsChanges) {
   std::string output;
   ASSERT_EQ(0, RunCommand("unzip -p " + Quote(saved) + " xl/theme/theme1.xml | xmllint --noout - 2>&1", output))
       << output;
+  // The format scheme read with the theme is written in place of the
+  // standard one: ElementTree finds the same element in both parts.
+  EXPECT_EQ(u"Harbour Format", book.Model().Globals->Theme->GetTheme()->GetElements()->GetFormatScheme()->GetName());
+  const std::string script =
+      "/usr/bin/python3 -c \"import sys, zipfile, xml.etree.ElementTree as E; "
+      "f = lambda p: E.tostring(E.fromstring(zipfile.ZipFile(p).read('xl/theme/theme1.xml')).find("
+      "'{http://schemas.openxmlformats.org/drawingml/2006/main}themeElements/"
+      "{http://schemas.openxmlformats.org/drawingml/2006/main}fmtScheme')); "
+      "print(f(sys.argv[1]) == f(sys.argv[2]), b'6350' in f(sys.argv[2]))\" ";
+  ASSERT_EQ(0, RunCommand(script + Quote(folder_->File("theme.xlsx")) + " " + Quote(saved) + " 2>&1", output))
+      << output;
+  EXPECT_EQ("True True\n", output);
 }
 
 // An .xls save of a workbook with a theme of its own writes the theme as a
