@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const dzv::TThemeRef theme = record.GetTheme();
   if (!theme || !theme->GetElements()) return 0;
   size_t total = theme->GetName().size();
-  for (int32_t slot = 0; slot < 12; ++slot) total += theme->GetElements()->GetColorScheme()->GetColor(slot).GetHashCode();
+  for (int32_t slot = 0; slot < 12; ++slot)
+    total += theme->GetElements()->GetColorScheme()->GetColor(slot).GetHashCode();
   try {
     const plat::TBytes package = dzv::XlsxThemeCodec().WriteThemePackage(record, 0);
     dzv::TThemeRecord again;

@@ -412,7 +412,8 @@ void WriteXlsxExternalLinks(TOpenXmlWriter& writer, const TReferences& reference
     else
       WriteLink(writer, entry, link);
     for (int32_t k = 0; k < entry.KeptParts.Count(); ++k)
-      if (const auto* kept = dynamic_cast<const TFutureStorageRecord*>(entry.KeptParts[k])) writer.WriteRaw(kept->Text());
+      if (const auto* kept = dynamic_cast<const TFutureStorageRecord*>(entry.KeptParts[k]))
+        writer.WriteRaw(kept->Text());
     writer.WriteEndDocument();
   }
 }

@@ -239,7 +239,8 @@ bool TXlsxRecordLoader::Load() {
   ReadTheme(true);
   CreateSheets();
   if (book_)
-    for (const plat::UString& id : externalLinkIds_) ReadXlsxExternalLink(reader_, book_->Globals->References, id, book_->Globals->Dates1904);
+    for (const plat::UString& id : externalLinkIds_)
+      ReadXlsxExternalLink(reader_, book_->Globals->References, id, book_->Globals->Dates1904);
   ParseDefinedNames();
   ReadStyles();
   if (sheets_.empty()) RaiseInvalid();

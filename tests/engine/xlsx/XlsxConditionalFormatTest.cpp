@@ -301,7 +301,8 @@ TEST_F(XlsxConditionalFormats, UnknownRulesAreSkippedAndX14TwinsMerge) {
                           "x = E.fromstring(zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet1.xml')); "
                           "n = '{http://schemas.microsoft.com/office/spreadsheetml/2009/9/main}'; "
                           "print([i.text for i in x.iter(n + 'id')], [r.get('id') for r in x.iter(n + 'cfRule') "
-                          "if r.get('type') == 'dataBar'], [sorted(b.attrib.items()) for b in x.iter(n + 'dataBar')])\" " +
+                          "if r.get('type') == 'dataBar'], "
+                          "[sorted(b.attrib.items()) for b in x.iter(n + 'dataBar')])\" " +
                               Quote(copy) + " 2>&1",
                           output))
       << output;

@@ -85,7 +85,8 @@ TEST_F(XlsxKeptExtensions, RulesTheRecordsHoldAreReadAndTheOthersKept) {
   TSheet& sheet = book.Model().Sheet(0);
   TConditionalFormatDXFList list;
   TDXFRecordList dxfs;
-  ASSERT_TRUE(LoadSheetCondFmts(sheet.ConditionalFormats, SheetCondFmtRecordContext(*book.Model().Globals), list, dxfs));
+  ASSERT_TRUE(
+      LoadSheetCondFmts(sheet.ConditionalFormats, SheetCondFmtRecordContext(*book.Model().Globals), list, dxfs));
   // The main data bar and the x14 colour scale are records; four x14
   // elements, the sparkline groups and the unknown item are kept.
   ASSERT_EQ(2, list.GetCount());
@@ -123,7 +124,9 @@ TEST_F(XlsxKeptExtensions, LibreOfficeReadsTheKeptItemsOfOurCopy) {
   for (const char* expected :
        {"cf dataBar:negative:FFFF0000: B2:B9", "cf iconSet:3Stars: C2:C9", "cf expression::D2>Other!$A$1 D2:D9",
         "cf containsText::NOT(ISERROR(SEARCH($F$1,E2)))|$F$1 E2:E9", "spark 2 Data!B2:G2>H2 Data!B3:G3>H3"})
-    EXPECT_EQ(1, std::count(lines.begin(), lines.end(), expected)) << expected << "\n" << ::testing::PrintToString(lines);
+    EXPECT_EQ(1, std::count(lines.begin(), lines.end(), expected))
+        << expected << "\n"
+        << ::testing::PrintToString(lines);
 }
 
 }  // namespace

@@ -145,8 +145,9 @@ TEST_F(XlsxTheme, AnXlsSaveWritesAThemeOfItsOwnAsAPackage) {
   book.SaveToFile(plat::FromUtf8(xls.string()), TFileFormats::Xls, u'\t', nullptr);
   const fs::path part = folder_->File("theme-from-xls.xml");
   const std::string record = Python("xls_theme_record.py", Quote(xls) + " " + Quote(part));
-  EXPECT_NE(std::string::npos, record.find(" 0\n[Content_Types].xml _rels/.rels theme/theme/_rels/themeManager.xml.rels "
-                                           "theme/theme/theme1.xml theme/theme/themeManager.xml\n"))
+  EXPECT_NE(std::string::npos,
+            record.find(" 0\n[Content_Types].xml _rels/.rels theme/theme/_rels/themeManager.xml.rels "
+                        "theme/theme/theme1.xml theme/theme/themeManager.xml\n"))
       << record;
   const std::string theirs = Python("dump_theme.py", Quote(folder_->File("theme.xlsx")));
   EXPECT_EQ(theirs, Python("dump_theme.py", Quote(part)));
