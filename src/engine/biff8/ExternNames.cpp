@@ -1,5 +1,7 @@
 #include "engine/biff8/ExternNames.h"
 
+#include <algorithm>
+
 #include "engine/biff8/CellRecords.h"
 #include "engine/core/Biff8Strings.h"
 #include "engine/core/ByteRoutines.h"
@@ -89,6 +91,14 @@ void TExternalSheetData::AddCell(int32_t row, int32_t col, TCellRecord* record) 
 TCellRecord* TExternalSheetData::GetCell(int32_t row, int32_t col) const {
   auto it = cells_.find(TCellRowAndCol::Create(row, col));
   return it == cells_.end() ? nullptr : it->second;
+}
+
+std::vector<std::pair<TCellRowAndCol, TCellRecord*>> TExternalSheetData::SortedCells() const {
+  std::vector<std::pair<TCellRowAndCol, TCellRecord*>> cells(cells_.begin(), cells_.end());
+  std::sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) {
+    return a.first.Row != b.first.Row ? a.first.Row < b.first.Row : a.first.Col < b.first.Col;
+  });
+  return cells;
 }
 
 TExternalSheetData* TSheetDataSet::GetSheet(int32_t index) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/core/BaseRecordList.h"
@@ -56,6 +57,8 @@ class TExternalSheetData {
   void AddCell(int32_t row, int32_t col, TCellRecord* record);
   TCellRecord* GetCell(int32_t row, int32_t col) const;
   int32_t Count() const { return static_cast<int32_t>(cells_.size()); }
+  // The cells by row, then column.
+  std::vector<std::pair<TCellRowAndCol, TCellRecord*>> SortedCells() const;
 
  private:
   struct KeyHash {

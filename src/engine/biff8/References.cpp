@@ -274,6 +274,7 @@ std::unique_ptr<TBaseRecord> TSupBookRecord::ShallowClone() const {
 std::unique_ptr<TBaseRecord> TSupBookRecord::Clone(TSheetInfo* sheetInfo) const {
   std::unique_ptr<TBaseRecord> copy = TxBaseRecord::Clone(sheetInfo);
   static_cast<TSupBookRecord*>(copy.get())->ExternNames.CopyFrom(&ExternNames, sheetInfo);
+  static_cast<TSupBookRecord*>(copy.get())->KeptParts.CopyFrom(&KeptParts, sheetInfo);
   return copy;
 }
 

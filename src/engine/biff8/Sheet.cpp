@@ -321,6 +321,7 @@ void TSheet::CopyTo(TSheet& dest, TSheetInfo* sheetInfo) const {
     CopyList(dest.ChartDef->Records, ChartDef->Records, sheetInfo);
   }
   dest.International = International;
+  dest.KeptExtensions = TFutureStorage::CloneOrNil(KeptExtensions.get());
   // A copied sheet has no code name of its own.
   dest.CodeName.reset();
   AfterCopy(dest, sheetInfo);

@@ -141,6 +141,9 @@ class TSheet : public TBaseSection {
   // (drawings, VML, comments, tables), kept for an .xlsx save. Not copied
   // with the sheet; an .xls save leaves it out.
   std::shared_ptr<TXlsxKeptSheetParts> XlsxKeptParts;
+  // Items of the xlsx extension list kept as read (TWorkbookOrSheetExtLstRecord),
+  // in file order; they do not follow range operations.
+  std::unique_ptr<TFutureStorage> KeptExtensions;
 
   TCustomView* FindCustomView(const TViewGuid& guid) const;
 

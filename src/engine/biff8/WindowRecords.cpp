@@ -357,7 +357,9 @@ TWindow1Record::TWindow1Record()
     : TxBaseRecord(kId, plat::TBytes{0, 0, 0, 0, 0xF9, 0x51, 0x47, 0x31, 0x38, 0, 0, 0, 0, 0, 1, 0, 0x58, 0x02}) {}
 
 std::unique_ptr<TBaseRecord> TWindow1Record::ShallowClone() const {
-  return std::make_unique<TWindow1Record>(Id, plat::TBytes());
+  auto copy = std::make_unique<TWindow1Record>(Id, plat::TBytes());
+  copy->KeptChildren = KeptChildren;
+  return copy;
 }
 
 int32_t TWindow1Record::Field(int32_t pos, bool isSigned) const {

@@ -213,6 +213,8 @@ class TWindow final : public TDudoZovObject {
   void TakeOver(TWindow& other);
 };
 
+class TFutureStorage;
+
 // WINDOW1 (0x003D): the workbook window, 18 bytes.
 class TWindow1Record final : public TxBaseRecord {
  public:
@@ -246,6 +248,10 @@ class TWindow1Record final : public TxBaseRecord {
   void SetSelectedSheets(int32_t v) { SetField(14, v); }
   int32_t GetSheetTabRatio() const { return Field(16, false); }
   void SetSheetTabRatio(int32_t v) { SetField(16, v); }
+
+  // The children of the xlsx workbookView (its extension list), kept as
+  // read; shared by copies.
+  std::shared_ptr<const TFutureStorage> KeptChildren;
 
  private:
   int32_t Field(int32_t pos, bool isSigned) const;

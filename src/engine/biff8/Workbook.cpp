@@ -10,7 +10,9 @@
 #include "engine/containers/EncryptionData.h"
 #include "engine/containers/Ole2File.h"
 #include "engine/core/CellRange.h"
+#include "engine/core/InstalledThemeCodec.h"
 #include "engine/core/SaveData.h"
+#include "engine/core/ThemeRecord.h"
 #include "engine/core/VirtualCells.h"
 #include "engine/core/XFRecord.h"
 #include "engine/core/WorkbookApi.h"
@@ -240,6 +242,11 @@ void TWorkbook::PrepareToSave() {
   for (int32_t i = 0; i < SheetCount(); ++i) Sheet(i).CompleteDefaults();
   Globals->SST.Pack();
   CheckVisibleSheets();
+  // A theme without THEME bytes (new, read from an xlsx package or changed)
+  // gets them: the 16-byte form for the standard theme, else its package.
+  TThemeRecord* theme = Globals->Theme.get();
+  IThemeCodec* codec = Globals->ThemeCodec != nullptr ? Globals->ThemeCodec : InstalledThemeCodec();
+  if (theme && codec && theme->StoredBytes().empty() && theme->GetTheme()) theme->PrepareForSave(*codec, 0);
 }
 
 void TWorkbook::SaveToStream(IDataStream& writer, TSaveData* saveData) {

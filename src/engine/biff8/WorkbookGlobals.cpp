@@ -12,6 +12,7 @@
 #include "engine/core/DzvFont.h"
 #include "engine/core/DzvMessages.h"
 #include "engine/core/MicroCollections.h"
+#include "engine/core/InstalledThemeCodec.h"
 #include "engine/core/Theme.h"
 #include "engine/core/WorkbookApi.h"
 #include "engine/core/XlsMessages.h"
@@ -124,8 +125,8 @@ TWorkbookGlobals::~TWorkbookGlobals() {
 void TWorkbookGlobals::CreateXFMap() { XFMap = std::make_unique<TBiff8XFMap>(StyleXFs, CellXFs); }
 
 void TWorkbookGlobals::LoadTheme(TxBaseRecord& record) {
-  if (ThemeCodec != nullptr) {
-    Theme = TThemeRecord::LoadFromBiff8OrStandard(record.Data, record.Continue, *ThemeCodec);
+  if (IThemeCodec* codec = ThemeCodec != nullptr ? ThemeCodec : InstalledThemeCodec()) {
+    Theme = TThemeRecord::LoadFromBiff8OrStandard(record.Data, record.Continue, *codec);
     return;
   }
   TKeepingThemeCodec keeping;

@@ -5,10 +5,19 @@
 #include <utility>
 #include <vector>
 
+#include "engine/biff8/CellRecords.h"
 #include "engine/biff8/ExternNames.h"
+#include "engine/biff8/RKNumbers.h"
 #include "engine/biff8/References.h"
+#include "engine/containers/FutureStorage.h"
 #include "engine/containers/OpenXmlReader.h"
 #include "engine/containers/OpenXmlWriter.h"
+#include "engine/core/CellAddress.h"
+#include "engine/core/CellValue.h"
+#include "engine/core/DzvMessages.h"
+#include "engine/core/FormatSettings.h"
+#include "engine/core/NumberText.h"
+#include "engine/formulas/FormulaValues.h"
 #include "engine/xlsx/XlsxChildren.h"
 
 namespace dzv {
@@ -27,6 +36,19 @@ constexpr uint16_t kPreferPicture = 0x0004;
 constexpr uint16_t kOle = 0x0008;
 constexpr uint16_t kIcon = 0x8000;
 
+constexpr int32_t kMaxXlsxRow = 1048575;
+constexpr int32_t kMaxXlsxCol = 16383;
+
+// Column letters and row number of a 0-based cell.
+plat::UString CellA1(int32_t row, int32_t col) {
+  char16_t letters[4];
+  int32_t n = 0;
+  for (int32_t c = col + 1; c > 0; c = (c - 1) / 26) letters[n++] = static_cast<char16_t>(u'A' + (c - 1) % 26);
+  plat::UString text;
+  while (n > 0) text.push_back(letters[--n]);
+  return text + plat::IntToStr(row + 1);
+}
+
 int32_t HexValue(char16_t c) {
   if (c >= u'0' && c <= u'9') return c - u'0';
   if (c >= u'a' && c <= u'f') return c - u'a' + 10;
@@ -43,7 +65,67 @@ std::vector<plat::UString> ReadSheetNames(TOpenXmlReader& reader) {
   return names;
 }
 
-std::unique_ptr<TSupBookRecord> ReadExternalBook(TOpenXmlReader& reader) {
+// The cell record of a cached value by its type; null for a type that
+// keeps nothing ("s", "inlineStr", others). An empty text is a blank.
+TCellRecord* CachedValue(plat::UStringView type, const plat::UString& text, bool dates1904) {
+  if (text.empty()) return type == u"inlineStr" ? nullptr : TBlankRecord::Shared();
+  auto number = [](double value) -> TCellRecord* {
+    uint32_t rk = 0;
+    if (TryNumberToRK(value, rk)) return new TRKRecord(rk);
+    return new TNumberRecord(value);
+  };
+  if (type.empty() || type == u"n") {
+    double value = 0;
+    if (!TryStrToFloat(text, GetInvariantFormatSettings().Active(), value)) DzvRaiseCoreError(1, {TVarRec(text)});
+    return number(value);
+  }
+  if (type == u"b") {
+    if (text == u"1" || text == u"true") return TBoolErrRecord::FromBoolean(true).release();
+    if (text == u"0" || text == u"false") return TBoolErrRecord::FromBoolean(false).release();
+    DzvRaiseCoreError(1, {TVarRec(text)});
+  }
+  if (type == u"d") return number(IsoTextToSerial(text, dates1904));
+  if (type == u"e") return TBoolErrRecord::FromError(static_cast<uint8_t>(FormulaErrorFromText(text, true))).release();
+  if (type == u"str") return new TxLabelRecord(text);
+  return nullptr;
+}
+
+// The cached sheets of sheetDataSet; a sheet the entry does not have is
+// skipped.
+void ReadSheetDataSet(TOpenXmlReader& reader, TSupBookRecord& book, bool dates1904) {
+  ReadChildren(reader, [&] {
+    const int32_t sheet = reader.GetAttributeAsInt(u"sheetId", -1);
+    if (reader.GetTagName() != u"sheetData" || sheet < 0 || sheet >= book.GetSheetCount()) return reader.SkipTag();
+    TExternalSheetData* data = book.GetSheetData(sheet);
+    if (data == nullptr) return reader.SkipTag();
+    ReadChildren(reader, [&] {
+      if (reader.GetTagName() != u"row") return reader.SkipTag();
+      const int32_t row = reader.GetAttributeAsInt(u"r", 0) - 1;
+      int32_t col = -1;
+      ReadChildren(reader, [&] {
+        if (reader.GetTagName() != u"cell") return reader.SkipTag();
+        const plat::UString ref = plat::Trim(reader.GetAttribute(u"r"));
+        if (ref.empty()) {
+          ++col;
+        } else {
+          col = TCellAddress::CreateFromText(ref).Col - 1;
+        }
+        const plat::UString type = reader.GetAttribute(u"t");
+        plat::UString value;
+        ReadChildren(reader, [&] {
+          if (reader.GetTagName() == u"v")
+            value = reader.ReadElementText();
+          else
+            reader.SkipTag();
+        });
+        if (row < 0 || row > kMaxXlsxRow || col < 0 || col > kMaxXlsxCol) return;
+        if (TCellRecord* record = CachedValue(type, value, dates1904)) data->AddCell(row, col, record);
+      });
+    });
+  });
+}
+
+std::unique_ptr<TSupBookRecord> ReadExternalBook(TOpenXmlReader& reader, bool dates1904) {
   const plat::UString relId = reader.GetRelAttribute(u"id");
   plat::UString path = ExternalLinkTargetToPath(reader.GetRelationshipTarget(relId));
   if (path.empty()) path = kMissingPath;
@@ -62,8 +144,10 @@ std::unique_ptr<TSupBookRecord> ReadExternalBook(TOpenXmlReader& reader) {
         }
         reader.SkipTag();
       });
+    } else if (tag == u"sheetDataSet") {
+      // After sheetNames in the part: the sheets are known.
+      ReadSheetDataSet(reader, *book, dates1904);
     } else {
-      // Cached values (sheetDataSet) are not kept.
       reader.SkipTag();
     }
   });
@@ -112,6 +196,48 @@ void WriteOptionFlag(TOpenXmlWriter& writer, plat::UStringView name, uint16_t op
   if (options & flag) writer.WriteAttribute(name, u"1");
 }
 
+// The cached values: one sheetData per cached sheet of the entry that has
+// cells, each cell with its reference, type and value.
+void WriteSheetDataSet(TOpenXmlWriter& writer, const TSupBookRecord& book) {
+  if (!book.SheetData) return;
+  writer.WriteStartElement2(u"sheetDataSet", true);
+  for (int32_t sheet = 0; sheet < book.SheetData->Count() && sheet < book.GetSheetCount(); ++sheet) {
+    const TExternalSheetData* data = book.SheetData->Item(sheet);
+    if (data == nullptr || data->Count() == 0) continue;
+    writer.WriteStartElement2(u"sheetData", false);
+    writer.WriteAttributeInt(u"sheetId", sheet);
+    int32_t row = -1;
+    for (const auto& [at, record] : data->SortedCells()) {
+      if (at.Row != row) {
+        if (row >= 0) writer.WriteEndElement();
+        row = at.Row;
+        writer.WriteStartElement2(u"row", false);
+        writer.WriteAttributeInt(u"r", row + 1);
+      }
+      TCellValue value;
+      record->GetValue(nullptr, value);
+      writer.WriteStartElement2(u"cell", false);
+      writer.WriteAttribute(u"r", CellA1(at.Row, at.Col));
+      if (value.IsBoolean()) {
+        writer.WriteAttribute(u"t", u"b");
+        writer.WriteElementString(u"v", value.GetAsBoolean() ? u"1" : u"0");
+      } else if (value.IsError()) {
+        writer.WriteAttribute(u"t", u"e");
+        writer.WriteElementString(u"v", FormulaErrorText(value.GetAsError()));
+      } else if (value.IsString()) {
+        writer.WriteAttribute(u"t", u"str");
+        writer.WriteElementString(u"v", value.GetAsString());
+      } else if (value.IsNumber() || value.IsDateTime()) {
+        writer.WriteElementNumber(u"v", value.GetAsNumber());
+      }
+      writer.WriteEndElement();
+    }
+    if (row >= 0) writer.WriteEndElement();
+    writer.WriteEndElement();
+  }
+  writer.WriteEndElement();
+}
+
 void WriteExternalBook(TOpenXmlWriter& writer, const TSupBookRecord& book) {
   writer.WriteStartElement2(u"externalBook", false);
   const plat::UString path = book.GetFileName();
@@ -143,6 +269,7 @@ void WriteExternalBook(TOpenXmlWriter& writer, const TSupBookRecord& book) {
     }
     writer.WriteEndElement();
   }
+  WriteSheetDataSet(writer, book);
   writer.WriteEndElement();
 }
 
@@ -221,7 +348,8 @@ plat::UString ExternalLinkPathToTarget(plat::UStringView path) {
   return target;
 }
 
-void ReadXlsxExternalLink(TOpenXmlReader& reader, TReferences& references, plat::UStringView relId) {
+void ReadXlsxExternalLink(TOpenXmlReader& reader, TReferences& references, plat::UStringView relId,
+                          bool dates1904) {
   reader.SelectMainRelatedPartById(relId);
   while (reader.NextTag()) {
     if (reader.IsEndTag()) continue;
@@ -229,18 +357,27 @@ void ReadXlsxExternalLink(TOpenXmlReader& reader, TReferences& references, plat:
       reader.SkipTag();
       continue;
     }
+    TSupBookRecord* last = nullptr;
     ReadChildren(reader, [&] {
       const plat::UStringView tag = reader.GetTagName();
       std::unique_ptr<TSupBookRecord> entry;
-      if (tag == u"externalBook")
-        entry = ReadExternalBook(reader);
-      else if (tag == u"ddeLink")
+      if (tag == u"externalBook") {
+        entry = ReadExternalBook(reader, dates1904);
+      } else if (tag == u"ddeLink") {
         entry = ReadDdeLink(reader);
-      else if (tag == u"oleLink")
+      } else if (tag == u"oleLink") {
         entry = ReadOleLink(reader);
-      else
-        reader.SkipTag();
-      if (entry) references.AddSupBook(std::move(entry));
+      } else {
+        // Kept with the entry read last (before any: dropped); what names
+        // other parts by relationship id cannot be written back.
+        const plat::UString xml = reader.ReadOuterXml();
+        if (last != nullptr && xml.find(u"/relationships\"") == plat::UString::npos)
+          last->AddKeptPart(std::make_unique<TFutureStorageRecord>(xml));
+      }
+      if (entry) {
+        last = entry.get();
+        references.AddSupBook(std::move(entry));
+      }
     });
   }
 }
@@ -274,6 +411,9 @@ void WriteXlsxExternalLinks(TOpenXmlWriter& writer, const TReferences& reference
       WriteExternalBook(writer, entry);
     else
       WriteLink(writer, entry, link);
+    for (int32_t k = 0; k < entry.KeptParts.Count(); ++k)
+      if (const auto* kept = dynamic_cast<const TFutureStorageRecord*>(entry.KeptParts[k]))
+        writer.WriteRaw(kept->Text());
     writer.WriteEndDocument();
   }
 }

@@ -14,8 +14,11 @@ class TOpenXmlWriter;
 class TReferences;
 
 // Reads the external link part that a relationship of the main part names
-// and appends its entry to the references.
-void ReadXlsxExternalLink(TOpenXmlReader& reader, TReferences& references, plat::UStringView relId);
+// and appends its entry to the references, with the cached values of its
+// sheets (dates in the given date system) and the children of the part
+// that are not read, kept.
+void ReadXlsxExternalLink(TOpenXmlReader& reader, TReferences& references, plat::UStringView relId,
+                          bool dates1904 = false);
 
 // True for an entry that is written as an external link part: neither this
 // workbook's own entry nor the add-in functions, with a path or link text.

@@ -4,9 +4,11 @@
 #include "engine/containers/XlsxDecryption.h"
 #include "engine/core/BaseCrypto.h"
 #include "engine/core/EngineModule.h"
+#include "engine/core/InstalledThemeCodec.h"
 #include "engine/core/RichString.h"
 #include "engine/xlsx/XlsxFontReaderWriter.h"
 #include "engine/xlsx/XlsxRecordLoader.h"
+#include "engine/xlsx/XlsxTheme.h"
 
 namespace dzv {
 
@@ -19,8 +21,10 @@ TEngineModule XlsxModule{"xlsx loading",
                            SetXlsxRichStringReader(&ReadRichTextItem);
                            SetXlsxRecordLoaderFactory(&loaderFactory);
                            InstallXlsxDecryption();
+                           SetInstalledThemeCodec(&XlsxThemeCodec());
                          },
                          [] {
+                           SetInstalledThemeCodec(nullptr);
                            SetXlsxDecryptor(nullptr);
                            SetXlsxRecordLoaderFactory(nullptr);
                            SetXlsxRichStringReader(nullptr);

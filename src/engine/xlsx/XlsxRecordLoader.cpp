@@ -24,6 +24,7 @@
 #include "engine/containers/FutureStorage.h"
 #include "engine/containers/OpenXmlReader.h"
 #include "engine/containers/ProtectRecords.h"
+#include "engine/containers/WorkbookOrSheetExtLstRecord.h"
 #include "engine/core/DXFRecord.h"
 #include "engine/core/DateSerials.h"
 #include "engine/core/DateTimeText.h"
@@ -239,7 +240,8 @@ bool TXlsxRecordLoader::Load() {
   ReadTheme(true);
   CreateSheets();
   if (book_)
-    for (const plat::UString& id : externalLinkIds_) ReadXlsxExternalLink(reader_, book_->Globals->References, id);
+    for (const plat::UString& id : externalLinkIds_)
+      ReadXlsxExternalLink(reader_, book_->Globals->References, id, book_->Globals->Dates1904);
   ParseDefinedNames();
   ReadStyles();
   if (sheets_.empty()) RaiseInvalid();
@@ -453,10 +455,16 @@ void TXlsxRecordLoader::ReadBookViews() {
       window->SetActiveSheet(std::min(active, 0xFFFF));
       window->SetFirstSheetVisible(word(u"firstSheet", 0));
       window->SetSheetTabRatio(word(u"tabRatio", 600));
+      std::unique_ptr<TFutureStorage> kept;
+      ReadChildren(reader_, [&] {
+        AddFutureStorage(kept, std::make_unique<TFutureStorageRecord>(reader_.ReadOuterXml()));
+      });
+      window->KeptChildren = std::move(kept);
       g.Windows.Add(std::move(window));
+    } else {
+      Skip(reader_);
     }
     first = false;
-    Skip(reader_);
   });
 }
 
@@ -790,33 +798,35 @@ void TXlsxRecordLoader::ReadDxfs(TDXFRecordList& list) {
   });
 }
 
-std::unique_ptr<TDXFRecord> TXlsxRecordLoader::ReadDxf() {
+std::unique_ptr<TDXFRecord> TXlsxRecordLoader::ReadDxf() { return ReadDxf(reader_); }
+
+std::unique_ptr<TDXFRecord> TXlsxRecordLoader::ReadDxf(TOpenXmlReader& reader) {
   auto dxf = std::make_unique<TDXFRecord>();
-  ReadChildren(reader_, [&] {
-    const plat::UStringView name = reader_.GetTagName();
+  ReadChildren(reader, [&] {
+    const plat::UStringView name = reader.GetTagName();
     int32_t tag = LookupStyleItem(name);
     if (tag == 0) tag = LookupXfChild(name);
     switch (tag) {
       case xmltag::font:
         dxf->EnsureFont();
-        TXlsxFontReaderWriter::ReadFont(reader_, dxf->Font, dxf->ApplyFont);
+        TXlsxFontReaderWriter::ReadFont(reader, dxf->Font, dxf->ApplyFont);
         break;
       case xmltag::numFmt:
-        dxf->SetNumberFormat(std::make_unique<TFormatRecord>(reader_.GetAttribute(u"formatCode"), reader_.FileName(),
-                                                             false, reader_.GetAttributeAsInt(u"numFmtId", -1)));
-        Skip(reader_);
+        dxf->SetNumberFormat(std::make_unique<TFormatRecord>(reader.GetAttribute(u"formatCode"), reader.FileName(),
+                                                             false, reader.GetAttributeAsInt(u"numFmtId", -1)));
+        Skip(reader);
         break;
       case xmltag::fill: {
         TDzvFillPattern fill;
         TDzvApplyFillPattern apply;
-        TXlsxFillReaderWriter::ReadFill(reader_, true, apply, fill);
+        TXlsxFillReaderWriter::ReadFill(reader, true, apply, fill);
         dxf->SetFill(fill, apply.Pattern, apply.FgColor, apply.BgColor);
         break;
       }
       case xmltag::border: {
         dxf->EnsureBorders();
         TXlsxInnerBorders inner;
-        TXlsxBorderReaderWriter::ReadBorder(reader_, &dxf->ApplyBorders, &inner, dxf->Borders);
+        TXlsxBorderReaderWriter::ReadBorder(reader, &dxf->ApplyBorders, &inner, dxf->Borders);
         dxf->OutsideBorders->Horizontal = inner.Horizontal;
         dxf->OutsideBorders->HasHorizontal = inner.ApplyHorizontal;
         dxf->OutsideBorders->Vertical = inner.Vertical;
@@ -826,36 +836,36 @@ std::unique_ptr<TDXFRecord> TXlsxRecordLoader::ReadDxf() {
       case xmltag::alignment: {
         TDzvCellAlignment& a = dxf->Alignment;
         TDzvApplyCellAlignment& has = dxf->ApplyAlignment;
-        has.Horizontal = reader_.HasAttribute(u"horizontal");
-        a.HAlignment = HAlignmentOf(reader_.GetAttribute(u"horizontal"), THDzvAlignment::General);
-        has.Vertical = reader_.HasAttribute(u"vertical");
-        a.VAlignment = VAlignmentOf(reader_.GetAttribute(u"vertical"), TVDzvAlignment::Bottom);
-        has.TextRotation = reader_.HasAttribute(u"textRotation");
-        a.Rotation = static_cast<uint8_t>(std::clamp(reader_.GetAttributeAsInt(u"textRotation", 0), 0, 255));
-        has.WrapText = reader_.HasAttribute(u"wrapText");
-        a.WrapText = reader_.GetAttributeAsBool(u"wrapText", false);
-        has.Indent = reader_.HasAttribute(u"indent");
-        a.Indent = static_cast<uint8_t>(std::clamp(reader_.GetAttributeAsInt(u"indent", 0), 0, 250));
-        has.JustifyLastLine = reader_.HasAttribute(u"justifyLastLine");
-        a.JustifyLastLine = reader_.GetAttributeAsBool(u"justifyLastLine", false);
-        has.ShrinkToFit = reader_.HasAttribute(u"shrinkToFit");
-        a.ShrinkToFit = reader_.GetAttributeAsBool(u"shrinkToFit", false);
-        has.ReadingOrder = reader_.HasAttribute(u"readingOrder");
-        a.ReadingOrder = static_cast<uint8_t>(std::clamp(reader_.GetAttributeAsInt(u"readingOrder", 0), 0, 2));
-        has.RelativeIndent = reader_.HasAttribute(u"relativeIndent");
-        a.RelativeIndent = reader_.GetAttributeAsInt(u"relativeIndent", 0);
-        Skip(reader_);
+        has.Horizontal = reader.HasAttribute(u"horizontal");
+        a.HAlignment = HAlignmentOf(reader.GetAttribute(u"horizontal"), THDzvAlignment::General);
+        has.Vertical = reader.HasAttribute(u"vertical");
+        a.VAlignment = VAlignmentOf(reader.GetAttribute(u"vertical"), TVDzvAlignment::Bottom);
+        has.TextRotation = reader.HasAttribute(u"textRotation");
+        a.Rotation = static_cast<uint8_t>(std::clamp(reader.GetAttributeAsInt(u"textRotation", 0), 0, 255));
+        has.WrapText = reader.HasAttribute(u"wrapText");
+        a.WrapText = reader.GetAttributeAsBool(u"wrapText", false);
+        has.Indent = reader.HasAttribute(u"indent");
+        a.Indent = static_cast<uint8_t>(std::clamp(reader.GetAttributeAsInt(u"indent", 0), 0, 250));
+        has.JustifyLastLine = reader.HasAttribute(u"justifyLastLine");
+        a.JustifyLastLine = reader.GetAttributeAsBool(u"justifyLastLine", false);
+        has.ShrinkToFit = reader.HasAttribute(u"shrinkToFit");
+        a.ShrinkToFit = reader.GetAttributeAsBool(u"shrinkToFit", false);
+        has.ReadingOrder = reader.HasAttribute(u"readingOrder");
+        a.ReadingOrder = static_cast<uint8_t>(std::clamp(reader.GetAttributeAsInt(u"readingOrder", 0), 0, 2));
+        has.RelativeIndent = reader.HasAttribute(u"relativeIndent");
+        a.RelativeIndent = reader.GetAttributeAsInt(u"relativeIndent", 0);
+        Skip(reader);
         break;
       }
       case xmltag::protection:
-        dxf->ApplyProtection.Locked = reader_.HasAttribute(u"locked");
-        dxf->Protection.Locked = reader_.GetAttributeAsBool(u"locked", true);
-        dxf->ApplyProtection.Hidden = reader_.HasAttribute(u"hidden");
-        dxf->Protection.Hidden = reader_.GetAttributeAsBool(u"hidden", false);
-        Skip(reader_);
+        dxf->ApplyProtection.Locked = reader.HasAttribute(u"locked");
+        dxf->Protection.Locked = reader.GetAttributeAsBool(u"locked", true);
+        dxf->ApplyProtection.Hidden = reader.HasAttribute(u"hidden");
+        dxf->Protection.Hidden = reader.GetAttributeAsBool(u"hidden", false);
+        Skip(reader);
         break;
       default:
-        AddFutureStorage(dxf->KeptData, std::make_unique<TFutureStorageRecord>(reader_.ReadOuterXml()));
+        AddFutureStorage(dxf->KeptData, std::make_unique<TFutureStorageRecord>(reader.ReadOuterXml()));
         break;
     }
   });
@@ -977,7 +987,7 @@ void TXlsxRecordLoader::ReadSheetElements(TSheet& sheet, int32_t sheetIndex) {
   TXlsxCondFmtReadContext condFmtContext;
   condFmtContext.Workbook = formulas_;
   condFmtContext.Dxfs = &book_->Globals->DXFs;
-  condFmtContext.ReadDxf = [this] { return ReadDxf(); };
+  condFmtContext.ReadDxf = [this](TOpenXmlReader& reader) { return ReadDxf(reader); };
   ReadChildren(reader_, [&] {
     if (VirtualStop()) return Skip(reader_);
     switch (LookupSheetChild(reader_.GetTagName())) {
@@ -1023,21 +1033,54 @@ void TXlsxRecordLoader::ReadSheetElements(TSheet& sheet, int32_t sheetIndex) {
   }
 }
 
-// The extension items this reader knows: the x14 forms of conditional
-// formats and data validations. Other items are dropped.
+namespace {
+
+// Slicer lists and timeline references name parts of the sheet that are not
+// kept: such items are left out rather than written with dangling ids.
+bool NamesRelatedParts(plat::UStringView uri) {
+  static constexpr const char16_t* kUris[] = {u"{A8765BA9-456A-4dab-B4F3-ACF838C121DE}",
+                                              u"{3A4CF648-6AED-40f4-86FF-DC5316D8AED3}",
+                                              u"{7E03D99C-DC04-49d9-9315-930204A7B6E9}"};
+  for (const char16_t* known : kUris)
+    if (plat::SameText(uri, known)) return true;
+  return false;
+}
+
+bool HoldsRelationshipIds(plat::UStringView xml) {
+  return xml.find(u"/officeDocument/2006/relationships\"") != plat::UStringView::npos ||
+         xml.find(u"/officeDocument/relationships\"") != plat::UStringView::npos;
+}
+
+void KeepExtension(TSheet& sheet, plat::UStringView xml, plat::UString uri) {
+  if (!sheet.KeptExtensions) sheet.KeptExtensions = std::make_unique<TFutureStorage>();
+  sheet.KeptExtensions->Add(std::make_unique<TWorkbookOrSheetExtLstRecord>(xml, std::move(uri)));
+}
+
+}  // namespace
+
+// The x14 forms of conditional formats and data validations are read; an
+// x14 conditional format the sheet's records cannot hold without loss is
+// kept as it stands, and so is every other item of the list.
 void TXlsxRecordLoader::ReadSheetExtLst(TSheet& sheet, int32_t sheetIndex, TConditionalFormatDXFList& condFmts,
                                         const TXlsxCondFmtReadContext& condFmtContext) {
   ReadChildren(reader_, [&] {
-    if (reader_.GetLocalName() != u"ext") return Skip(reader_);
+    if (reader_.GetLocalName() != u"ext") {
+      const plat::UString xml = reader_.ReadOuterXml();
+      if (!HoldsRelationshipIds(xml)) KeepExtension(sheet, xml, plat::UString());
+      return;
+    }
     const plat::UString uri = reader_.GetAttribute(u"uri");
     if (plat::SameText(uri, kX14CondFmtExtUri)) {
       ReadChildren(reader_, [&] {
         if (reader_.GetLocalName() != u"conditionalFormattings") return Skip(reader_);
         ReadChildren(reader_, [&] {
-          if (reader_.GetLocalName() == u"conditionalFormatting")
-            ReadXlsxConditionalFormatting(reader_, condFmts, condFmtContext, true);
+          if (reader_.GetLocalName() != u"conditionalFormatting") return Skip(reader_);
+          const plat::UString xml = reader_.ReadOuterXml();
+          const plat::UString& ns = reader_.GetMainNamespace();
+          if (XlsxX14ConditionalFormattingFitsRecords(xml, ns, condFmtContext))
+            ReadXlsxConditionalFormattingText(xml, ns, condFmts, condFmtContext);
           else
-            Skip(reader_);
+            KeepExtension(sheet, xml, kX14CondFmtExtUri);
         });
       });
     } else if (plat::SameText(uri, kX14ValidationExtUri)) {
@@ -1048,7 +1091,8 @@ void TXlsxRecordLoader::ReadSheetExtLst(TSheet& sheet, int32_t sheetIndex, TCond
         ReadXlsxDataValidations(reader_, sheet, context, true);
       });
     } else {
-      Skip(reader_);
+      const plat::UString xml = reader_.ReadOuterXml();
+      if (!NamesRelatedParts(uri) && !HoldsRelationshipIds(xml)) KeepExtension(sheet, xml, uri);
     }
   });
 }

@@ -105,6 +105,7 @@ class TXlsxRecordLoader final : public TBaseXlsxRecordLoader {
   std::unique_ptr<TXFRecord> ReadXf(bool styleMode);
   void ReadCellStyles();
   std::unique_ptr<TDXFRecord> ReadDxf();
+  std::unique_ptr<TDXFRecord> ReadDxf(TOpenXmlReader& reader);
   void ReadColors();
 
   // Sheet parts.

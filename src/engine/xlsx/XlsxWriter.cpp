@@ -20,6 +20,7 @@
 #include "engine/biff8/RowRecords.h"
 #include "engine/biff8/SharedStrings.h"
 #include "engine/biff8/Sheet.h"
+#include "engine/biff8/WindowRecords.h"
 #include "engine/biff8/Workbook.h"
 #include "engine/biff8/WorkbookGlobals.h"
 #include "engine/containers/FileProps.h"
@@ -51,6 +52,7 @@
 #include "engine/xlsx/XlsxFontReaderWriter.h"
 #include "engine/xlsx/XlsxSheetFrame.h"
 #include "engine/xlsx/XlsxSheetParts.h"
+#include "engine/xlsx/XlsxTheme.h"
 #include "platform/rtl/Stream.h"
 
 namespace dzv {
@@ -246,6 +248,7 @@ class TXlsxWriter {
     const int32_t first = MovedIndex(g_.GetFirstSheetVisible());
     w_.WriteAttributeIntDef(u"firstSheet", first, 0);
     w_.WriteAttributeIntDef(u"activeTab", active, 0);
+    if (g_.Windows.Count() > 0) w_.WriteFutureStorage(g_.Windows[0]->KeptChildren.get());
     w_.WriteEndElement();
     w_.WriteEndElement();
     w_.WriteStartElement2(u"sheets", false);
@@ -336,14 +339,16 @@ class TXlsxWriter {
     // Rules of records without a priority (CF records alone) take the
     // first numbers, in block order; the others keep their order after them.
     if (hasCondFmts) condFmts.RenumberPriorities();
-    const TXlsxCondFmtWriteContext condFmtContext = CondFmtWriteContext(condFmtDxfs);
+    TXlsxCondFmtWriteContext condFmtContext = CondFmtWriteContext(condFmtDxfs);
+    // Data bars whose x14 twin is a kept element write its id.
+    if (hasCondFmts) condFmtContext.KeptTwinIds = PairKeptDataBarTwins(condFmts, KeptCondFmts(sheet));
     if (hasCondFmts) WriteXlsxConditionalFormats(w_, condFmts, condFmtContext, false);
     WriteXlsxDataValidations(w_, sheet, sheet.DataValidationContext(sheetIndex));
     frame.WriteHyperlinks();
     frame.WritePrintSettings();
     frame.WriteBreaks();
     keptParts_.WriteElements(sheet, frame.RelationshipCount());
-    WriteSheetExtLst(hasCondFmts ? &condFmts : nullptr, condFmtContext);
+    WriteSheetExtLst(sheet, hasCondFmts ? &condFmts : nullptr, condFmtContext);
     w_.WriteEndDocument();
     frame.WriteRelatedParts(rel.PartName, index + 1);
     keptParts_.WriteParts(rel.PartName);
@@ -401,18 +406,51 @@ class TXlsxWriter {
     return next;
   }
 
+  static std::vector<TKeptX14ConditionalFormatting> KeptCondFmts(const TSheet& sheet) {
+    std::vector<TKeptX14ConditionalFormatting> kept;
+    if (const TFutureStorage* items = sheet.KeptExtensions.get())
+      for (int32_t i = 0; i < items->GetCount(); ++i)
+        if (plat::SameText(items->GetItem(i).GetKey(), kX14CondFmtExtUri))
+          kept.push_back(ScanKeptX14ConditionalFormatting(items->GetItem(i).Text()));
+    return kept;
+  }
+
   // The extension list: the x14 form of the conditional formats the main
-  // form cannot hold. Data validations are all written in the main form.
-  void WriteSheetExtLst(TConditionalFormatDXFList* condFmts, const TXlsxCondFmtWriteContext& condFmtContext) {
-    if (condFmts == nullptr || !XlsxConditionalFormatsNeedExtension(*condFmts)) return;
+  // form cannot hold with the kept x14 conditional formats, the kept
+  // sparkline groups, then the other kept items in their order. Data
+  // validations are all written in the main form.
+  void WriteSheetExtLst(const TSheet& sheet, TConditionalFormatDXFList* condFmts,
+                        const TXlsxCondFmtWriteContext& condFmtContext) {
+    static constexpr char16_t kSparklineExtUri[] = u"{05C60535-1F16-4FD2-B633-F4F36F0B64E0}";
+    const TFutureStorage* kept = sheet.KeptExtensions.get();
+    const int32_t keptCount = kept ? kept->GetCount() : 0;
+    auto keptWith = [&](plat::UStringView uri, bool same) {
+      std::vector<const TFutureStorageRecord*> items;
+      for (int32_t i = 0; i < keptCount; ++i)
+        if (plat::SameText(kept->GetItem(i).GetKey(), uri) == same) items.push_back(&kept->GetItem(i));
+      return items;
+    };
+    const std::vector<const TFutureStorageRecord*> keptCondFmts = keptWith(kX14CondFmtExtUri, true);
+    const bool modelCondFmts =
+        condFmts != nullptr && XlsxConditionalFormatsNeedExtension(*condFmts, condFmtContext.KeptTwinIds);
+    if (!modelCondFmts && keptCount == 0) return;
     w_.WriteStartElement2(u"extLst", false);
-    w_.WriteStartElement2(u"ext", false);
-    w_.WriteAttributePrefixed(u"xmlns", u"x14", kX14Namespace, u"");
-    w_.WriteAttribute(u"uri", kX14CondFmtExtUri);
-    w_.WriteStartElementNS(u"conditionalFormattings", u"x14", false);
-    WriteXlsxConditionalFormats(w_, *condFmts, condFmtContext, true);
-    w_.WriteEndElement();
-    w_.WriteEndElement();
+    if (modelCondFmts || !keptCondFmts.empty()) {
+      w_.WriteStartElement2(u"ext", false);
+      w_.WriteAttributePrefixed(u"xmlns", u"x14", kX14Namespace, u"");
+      w_.WriteAttribute(u"uri", kX14CondFmtExtUri);
+      w_.WriteStartElementNS(u"conditionalFormattings", u"x14", false);
+      if (modelCondFmts) WriteXlsxConditionalFormats(w_, *condFmts, condFmtContext, true);
+      for (const TFutureStorageRecord* item : keptCondFmts) w_.WriteRaw(item->Text());
+      w_.WriteEndElement();
+      w_.WriteEndElement();
+    }
+    for (const TFutureStorageRecord* item : keptWith(kSparklineExtUri, true)) w_.WriteRaw(item->Text());
+    for (int32_t i = 0; i < keptCount; ++i) {
+      const TFutureStorageRecord& item = kept->GetItem(i);
+      if (!plat::SameText(item.GetKey(), kX14CondFmtExtUri) && !plat::SameText(item.GetKey(), kSparklineExtUri))
+        w_.WriteRaw(item.Text());
+    }
     w_.WriteEndElement();
   }
 
@@ -492,18 +530,7 @@ class TXlsxWriter {
   // workbook's theme version (the Office theme for any other) with the
   // theme's colour scheme and major and minor Latin typefaces put in.
   void WriteTheme(int32_t relNumber) {
-    int32_t kind = 2;
-    TThemeRef theme = g_.Theme ? g_.Theme->GetTheme() : nullptr;
-    if (theme)
-      for (int32_t k = 2; k <= 5; ++k)
-        if (ThemeVersionOfKind(k) == theme->GetThemeVersion()) kind = k;
-    plat::TBytes xml;
-    if (g_.Theme && !g_.Theme->XlsxPart().empty()) {
-      const plat::TBytes& kept = g_.Theme->XlsxPart();
-      const std::string drawingMain = plat::ToUtf8(w_.Namespaces()[TOfficeNamespace::DrawingMain]);
-      if (std::search(kept.begin(), kept.end(), drawingMain.begin(), drawingMain.end()) != kept.end()) xml = kept;
-    }
-    if (xml.empty()) xml = ThemeXmlOf(StandardThemeXml(kind), theme.get());
+    const plat::TBytes xml = XlsxThemePartXml(g_.Theme.get(), w_.Namespaces()[TOfficeNamespace::DrawingMain]);
     if (xml.empty()) return;
     w_.WritePart(kThemePart, kThemeType, xml);
     w_.AddPackageRelationship(kWorkbookPart, u"theme/theme1.xml", w_.GetRelId(relNumber),
@@ -523,80 +550,6 @@ class TXlsxWriter {
                          *g_.XlsxCustomXml[i]);
     for (size_t i = 0; i < g_.XlsxRootParts.size(); ++i)
       w_.WriteStoredPart(w_.GetRelId(10000 + static_cast<int32_t>(i)), u"", *g_.XlsxRootParts[i]);
-  }
-
-  // A colour of the theme's colour scheme as a DrawingML colour element.
-  std::string SchemeColorXml(const TDrawingColor& color) {
-    char rgb[8];
-    const auto hex = [&](TUIColor c) {
-      std::snprintf(rgb, sizeof rgb, "%02X%02X%02X", c.GetR(), c.GetG(), c.GetB());
-      return std::string(rgb);
-    };
-    if (color.ColorType == TDrawingColorType::System) {
-      const plat::UString name = SystemColorDrawingMLName(color.GetSystem());
-      if (!name.empty())
-        return "<a:sysClr val=\"" + plat::ToUtf8(name) + "\" lastClr=\"" +
-               hex(SystemColorToColor(color.GetSystem())) + "\"/>";
-    }
-    return "<a:srgbClr val=\"" + hex(color.ToColor(nullptr)) + "\"/>";
-  }
-
-  // The standard part (which spells DrawingML with the prefix "a") with the
-  // theme's colours and Latin typefaces.
-  plat::TBytes ThemeXmlOf(const plat::TBytes& standard, const ITheme* theme) {
-    if (standard.empty() || !theme || !theme->GetElements()) return standard;
-    std::string xml(standard.begin(), standard.end());
-    const TThemeElementsRef elements = theme->GetElements();
-    const std::vector<TDrawingColor>& colors = elements->GetColorScheme()->GetColors();
-    static constexpr const char* kPartOrder[] = {"dk1",     "lt1",     "dk2",     "lt2",     "accent1",  "accent2",
-                                                 "accent3", "accent4", "accent5", "accent6", "hlink",    "folHlink"};
-    static constexpr int32_t kSlot[] = {1, 0, 3, 2, 4, 5, 6, 7, 8, 9, 10, 11};
-    for (size_t i = 0; i < std::size(kPartOrder); ++i) {
-      if (static_cast<size_t>(kSlot[i]) >= colors.size()) continue;
-      const std::string open = std::string("<a:") + kPartOrder[i] + ">";
-      const std::string close = std::string("</a:") + kPartOrder[i] + ">";
-      const size_t at = xml.find(open);
-      const size_t end = at == std::string::npos ? at : xml.find(close, at);
-      if (end == std::string::npos) continue;
-      xml.replace(at + open.size(), end - at - open.size(), SchemeColorXml(colors[static_cast<size_t>(kSlot[i])]));
-    }
-    const TThemeFontSchemeRef fonts = elements->GetFontScheme();
-    const auto putLatin = [&](const char* element, const TThemeFont* font) {
-      if (!font) return;
-      const std::string open = std::string("<a:") + element + "><a:latin typeface=\"";
-      const size_t at = xml.find(open);
-      const size_t end = at == std::string::npos ? at : xml.find('"', at + open.size());
-      if (end == std::string::npos) return;
-      xml.replace(at + open.size(), end - at - open.size(), XmlAttributeText(font->Latin.Typeface));
-    };
-    putLatin("majorFont", fonts->GetMajorFont());
-    putLatin("minorFont", fonts->GetMinorFont());
-    const auto putName = [&](const char* element, const plat::UString& name) {
-      const size_t at = xml.find(std::string("<a:") + element + " ");
-      const size_t close = at == std::string::npos ? at : xml.find('>', at);
-      const size_t value = at == std::string::npos ? at : xml.find(" name=\"", at);
-      if (value == std::string::npos || value > close) return;
-      const size_t end = xml.find('"', value + 7);
-      xml.replace(value + 7, end - value - 7, XmlAttributeText(name));
-    };
-    putName("fontScheme", fonts->GetName());
-    putName("clrScheme", elements->GetColorScheme()->GetName());
-    putName("theme", theme->GetName());
-    return plat::TBytes(xml.begin(), xml.end());
-  }
-
-  static std::string XmlAttributeText(const plat::UString& text) {
-    std::string out;
-    for (const char c : plat::ToUtf8(text)) {
-      switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-      }
-    }
-    return out;
   }
 
   void WriteCoreProperties() {

@@ -47,10 +47,17 @@ def main():
                         print("  sheet", s.get("val"))
                     for n in child.iter(M + "definedName"):
                         print("  name", n.get("name"), n.get("sheetId"))
+                    for data in child.iter(M + "sheetData"):
+                        for row in data.iter(M + "row"):
+                            for cell in row.iter(M + "cell"):
+                                print("  cached", data.get("sheetId"), row.get("r"), cell.get("r"),
+                                      cell.get("t", "n"), cell.findtext(M + "v"))
                 elif kind == "ddeLink":
                     print("dde", child.get("ddeService"), child.get("ddeTopic"))
                     for item in child.iter(M + "ddeItem"):
                         print("  item", item.get("name"), item.get("advise", "0"), item.get("ole", "0"))
+                else:
+                    print("kept", kind, ET.tostring(child, encoding="unicode").count("linkNote"))
     # openpyxl reads no DDE link, so it leaves the links to the lines above.
     book = openpyxl.load_workbook(path, keep_links=False)
     for row in book.worksheets[0].iter_rows():

@@ -3,7 +3,9 @@
 formulas refer to other workbooks ("[1]Sales!B2", "SUM([1]Costs!A1:A3)",
 "[1]!Rate", "[3]Data!A1"), with three external link parts added by hand:
 an external workbook at "file:///C:/Data/Book%201.xlsx" with two sheet
-names, a workbook-level and a sheet-level defined name and cached values; a
+names, a workbook-level and a sheet-level defined name, cached values of
+every type (one of a sheet it does not have, one shared string) and an
+extension list after the book; a
 DDE link with two items; and a relative workbook "Sub/Other%23.xlsx".
 
     /usr/bin/python3 make_external_links.py FOLDER
@@ -25,9 +27,15 @@ LINKS = [
     ('<externalBook xmlns:r="%s" r:id="rId1"><sheetNames><sheetName val="Sales"/><sheetName val="Costs"/>'
      '</sheetNames><definedNames><definedName name="Rate" refersTo="=Sales!$C$1"/>'
      '<definedName name="Local" sheetId="1"/></definedNames>'
-     '<sheetDataSet><sheetData sheetId="0"><row r="2"><cell r="B2"><v>42</v></cell></row></sheetData>'
+     '<sheetDataSet><sheetData sheetId="0"><row r="2"><cell r="B2"><v>42</v></cell>'
+     '<cell t="str"><v>North</v></cell><cell r="E2" t="b"><v>1</v></cell></row>'
+     '<row r="3"><cell r="A3" t="e"><v>#N/A</v></cell><cell r="B3"><v>0.1</v></cell>'
+     '<cell r="C3" t="s"><v>0</v></cell></row></sheetData>'
      '<sheetData sheetId="1"><row r="1"><cell r="A1"><v>1</v></cell><cell r="B1"><v>2</v></cell></row></sheetData>'
-     '</sheetDataSet></externalBook>' % REL,
+     '<sheetData sheetId="7"><row r="1"><cell r="A1"><v>9</v></cell></row></sheetData>'
+     '</sheetDataSet></externalBook>'
+     '<extLst><ext uri="{5B0C7E1D-2A3F-4B6C-9D8E-7F6A5B4C3D2E}" xmlns:dvx="urn:dravix:test:extension">'
+     '<dvx:linkNote state="kept"/></ext></extLst>' % REL,
      "http://schemas.openxmlformats.org/officeDocument/2006/relationships/externalLinkPath",
      "file:///C:/Data/Book%201.xlsx"),
     ('<ddeLink ddeService="Prices" ddeTopic="Feed"><ddeItems><ddeItem name="Gold" advise="1"/>'

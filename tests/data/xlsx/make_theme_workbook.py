@@ -5,7 +5,8 @@ Both are written by openpyxl (a cell with the theme colour accent1 in its
 font) and then get a theme part of their own in place of openpyxl's: the
 theme "Harbour" with a colour scheme whose dark 1 is a system colour and
 whose other colours are not the Office ones, major font Georgia and minor
-font Arial with a script font each. theme.xlsx has no defaultThemeVersion
+font Arial with a script font each, and a format scheme "Harbour Format"
+whose thin line is 6350 EMU wide. theme.xlsx has no defaultThemeVersion
 in workbookPr, so the part is read; theme2013.xlsx names version 153222 in
 workbookPr, so the 2013 preset stands and the part is not read.
 
@@ -45,9 +46,9 @@ THEME = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
          '<a:font script="Jpan" typeface="Yu Mincho"/></a:majorFont>'
          '<a:minorFont><a:latin typeface="Arial"/><a:ea typeface=""/><a:cs typeface=""/>'
          '<a:font script="Grek" typeface="Arial"/></a:minorFont></a:fontScheme>'
-         '<a:fmtScheme name="Office"><a:fillStyleLst><a:solidFill><a:schemeClr val="phClr"/></a:solidFill>'
+         '<a:fmtScheme name="Harbour Format"><a:fillStyleLst><a:solidFill><a:schemeClr val="phClr"/></a:solidFill>'
          '<a:solidFill><a:schemeClr val="phClr"/></a:solidFill><a:solidFill><a:schemeClr val="phClr"/></a:solidFill>'
-         '</a:fillStyleLst><a:lnStyleLst><a:ln w="9525"><a:solidFill><a:schemeClr val="phClr"/></a:solidFill></a:ln>'
+         '</a:fillStyleLst><a:lnStyleLst><a:ln w="6350"><a:solidFill><a:schemeClr val="phClr"/></a:solidFill></a:ln>'
          '<a:ln w="25400"><a:solidFill><a:schemeClr val="phClr"/></a:solidFill></a:ln>'
          '<a:ln w="38100"><a:solidFill><a:schemeClr val="phClr"/></a:solidFill></a:ln></a:lnStyleLst>'
          '<a:effectStyleLst><a:effectStyle><a:effectLst/></a:effectStyle><a:effectStyle><a:effectLst/></a:effectStyle>'

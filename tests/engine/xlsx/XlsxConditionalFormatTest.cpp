@@ -16,6 +16,7 @@
 #include "engine/biff8/Sheet.h"
 #include "engine/biff8/Workbook.h"
 #include "engine/biff8/WorkbookGlobals.h"
+#include "engine/containers/FutureStorage.h"
 #include "engine/core/DXFRecord.h"
 #include "engine/xlsx/XlsxPackageTestSupport.h"
 #include "platform/rtl/Exception.h"
@@ -68,17 +69,10 @@ class XlsxConditionalFormats : public xlsxtest::TPackageSuite {
 };
 
 // The sheet keeps its rules as records, which hold no reference to another
-// sheet in a rule formula (it becomes #N/A) and no text rule whose operand
-// is a reference (it keeps its condition as an expression): the two x14
-// rules of the package come back in the main form so.
-std::vector<std::string> ExpectedCopy(const std::vector<std::string>& theirs) {
-  std::vector<std::string> expected = MainRules(theirs);
-  expected.push_back("Rules\tH2:H9\texpression\t\t20\t\t\t\t0\t\t\t\t\t0\tNOT(ISERROR(SEARCH($A$1,H2)))\t"
-                     "10|rgb00B050 - - -");
-  expected.push_back("Rules\tI3:I9 K3\texpression\t\t21\t\t\t\t0\t\t\t\t\t0\t#N/A<I3\t- ||rgbFFC7CE - -");
-  std::sort(expected.begin(), expected.end());
-  return expected;
-}
+// sheet in a rule formula and no text rule whose operand is a reference: the
+// two x14 rules of the package are kept as they stand and written back in
+// the x14 form, so our copy has every rule of the source.
+std::vector<std::string> ExpectedCopy(const std::vector<std::string>& theirs) { return theirs; }
 
 TEST_F(XlsxConditionalFormats, OpenpyxlReadsTheSameRulesFromOurCopy) {
   const std::vector<std::string> theirs = Dump(Source());
@@ -102,11 +96,13 @@ TEST_F(XlsxConditionalFormats, RulesReadIntoTheSheetsRecords) {
   TConditionalFormatDXFList list;
   TDXFRecordList dxfs;
   ASSERT_TRUE(LoadSheetCondFmts(sheet.ConditionalFormats, SheetCondFmtRecordContext(globals), list, dxfs));
-  // Ten main blocks and the two blocks of the x14 rules.
-  ASSERT_EQ(12, list.GetCount());
+  // Ten main blocks; the two x14 rules are kept beside the records.
+  ASSERT_EQ(10, list.GetCount());
   int32_t rules = 0;
   for (int32_t i = 0; i < list.GetCount(); ++i) rules += static_cast<int32_t>(list.GetItem(i).Rules.size());
-  EXPECT_EQ(21, rules);
+  EXPECT_EQ(19, rules);
+  ASSERT_TRUE(sheet.KeptExtensions);
+  EXPECT_EQ(2, sheet.KeptExtensions->GetCount());
 
   const TConditionalFormatDXF& between = list.GetItem(0);
   ASSERT_EQ(3u, between.Rules.size());
@@ -124,16 +120,6 @@ TEST_F(XlsxConditionalFormats, RulesReadIntoTheSheetsRecords) {
   EXPECT_TRUE(between.Rules[2]->IconSet->Reverse);
   EXPECT_EQ(5, between.Rules[2]->IconSet->Values->Count());
 
-  // The x14 blocks come last, with the ranges of their xm:sqref and the
-  // format given inline.
-  const TConditionalFormatDXF& text = list.GetItem(10);
-  ASSERT_EQ(1u, text.Rules.size());
-  EXPECT_EQ(20, text.Rules[0]->Priority);
-  ASSERT_GE(text.Rules[0]->DxfIndex, 0);
-  EXPECT_EQ(0x00B050u, dxfs.GetItem(text.Rules[0]->DxfIndex)->Font.Color.ToColor(nullptr).Argb & 0xFFFFFFu);
-  const TConditionalFormatDXF& other = list.GetItem(11);
-  ASSERT_EQ(1u, other.Rules.size());
-  EXPECT_EQ(2, other.Ranges.Count());
 }
 
 TEST_F(XlsxConditionalFormats, OurCopyWritesDataBarsInBothFormsUnderOneId) {
@@ -156,8 +142,9 @@ TEST_F(XlsxConditionalFormats, OurCopyWritesDataBarsInBothFormsUnderOneId) {
 TEST_F(XlsxConditionalFormats, AnXlsCopyKeepsTheRules) {
   const fs::path xls = SaveAs(Source(), "copy.xls", TFileFormats::Xls);
   // Our reader takes the records back; saved as .xlsx openpyxl reads the
-  // same rules as from our .xlsx copy.
-  EXPECT_EQ(ExpectedCopy(Dump(Source())), Dump(SaveAs(xls, "fromxls.xlsx", TFileFormats::Xlsx)));
+  // rules of the main form. The x14 rules kept beside the records have no
+  // place in an .xls file.
+  EXPECT_EQ(MainRules(Dump(Source())), Dump(SaveAs(xls, "fromxls.xlsx", TFileFormats::Xlsx)));
   // xlrd opens the file with its formatting.
   std::string output;
   EXPECT_EQ(0, RunCommand("/usr/bin/python3 -c \"import sys, xlrd; b = xlrd.open_workbook(sys.argv[1], "
@@ -227,11 +214,12 @@ TEST_F(XlsxConditionalFormats, LibreOfficeReadsEveryRuleOfOurCopy) {
                               Quote(out) + " " + Quote(copy) + " 2>&1",
                           output))
       << output;
-  // LibreOffice's copy of ours, read by openpyxl: every rule with its
-  // ranges and kind (LibreOffice writes the blanks rule as an expression).
+  // LibreOffice's copy of ours, read by openpyxl (the x14 rules from the
+  // sheet's XML): every rule with its ranges and kind (LibreOffice writes the
+  // blanks rule as an expression).
   std::vector<std::string> kinds;
   for (const std::string& line : Dump(out / "forlo.xlsx", "nopriority")) {
-    std::istringstream in(line);
+    std::istringstream in(line.rfind("x14\t", 0) == 0 ? line.substr(4) : line);
     std::string sheet, ranges, kind;
     std::getline(in, sheet, '\t');
     std::getline(in, ranges, '\t');
@@ -240,7 +228,8 @@ TEST_F(XlsxConditionalFormats, LibreOfficeReadsEveryRuleOfOurCopy) {
   }
   EXPECT_EQ(21u, kinds.size());
   for (const char* expected : {"B2:B9 iconSet", "A2:A9 iconSet", "J2:J9 colorScale", "F2:F9 dataBar", "E2:E9 top10",
-                               "D2:D9 timePeriod", "F2:F9 aboveAverage", "C2:C9 endsWith", "I3:I9 K3 expression"})
+                               "D2:D9 timePeriod", "F2:F9 aboveAverage", "C2:C9 endsWith", "I3:I9 K3 expression",
+                               "H2:H9 containsText"})
     EXPECT_EQ(1, std::count(kinds.begin(), kinds.end(), expected)) << expected;
 }
 
@@ -265,8 +254,9 @@ TEST_F(XlsxConditionalFormats, UnknownRulesAreSkippedAndX14TwinsMerge) {
   ASSERT_TRUE(
       LoadSheetCondFmts(sheet.ConditionalFormats, SheetCondFmtRecordContext(*book.Model().Globals), list, dxfs));
   // A block of unknown rules only adds nothing; an unknown rule beside a
-  // known one is left out; the x14 data bar merges into its main twin; the
-  // x14 colour scale is a block of its own.
+  // known one is left out; the x14 data bar, which the records cannot hold,
+  // is kept and its main twin keeps its own lengths; the x14 colour scale
+  // is a block of its own.
   ASSERT_EQ(3, list.GetCount());
   ASSERT_EQ(1u, list.GetItem(0).Rules.size());
   EXPECT_EQ(TConditionType::Expression, list.GetItem(0).Rules[0]->Kind);
@@ -274,8 +264,10 @@ TEST_F(XlsxConditionalFormats, UnknownRulesAreSkippedAndX14TwinsMerge) {
   const TConditionalFormatRuleDXF& bar = *list.GetItem(1).Rules[0];
   ASSERT_EQ(TConditionType::DataBar, bar.Kind);
   ASSERT_TRUE(bar.DataBar);
-  EXPECT_EQ(0, bar.DataBar->MinLength);
-  EXPECT_EQ(100, bar.DataBar->MaxLength);
+  EXPECT_EQ(10, bar.DataBar->MinLength);
+  EXPECT_EQ(90, bar.DataBar->MaxLength);
+  ASSERT_TRUE(sheet.KeptExtensions);
+  EXPECT_EQ(1, sheet.KeptExtensions->GetCount());
   ASSERT_EQ(1u, list.GetItem(2).Rules.size());
   EXPECT_EQ(TConditionType::ColorScale, list.GetItem(2).Rules[0]->Kind);
 
@@ -303,6 +295,20 @@ TEST_F(XlsxConditionalFormats, UnknownRulesAreSkippedAndX14TwinsMerge) {
                           output))
       << output;
   EXPECT_EQ("Lists!$A$1:$A$3 F1:F4 H2\n[('colorScale', 'E1')]\n[('dataBar', None, None)]\n", output);
+  // The kept twin comes back with its id, lengths and direction, named by
+  // the main rule; no other x14 data bar is written.
+  ASSERT_EQ(0, RunCommand("/usr/bin/python3 -c \"import sys, zipfile, xml.etree.ElementTree as E; "
+                          "x = E.fromstring(zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet1.xml')); "
+                          "n = '{http://schemas.microsoft.com/office/spreadsheetml/2009/9/main}'; "
+                          "print([i.text for i in x.iter(n + 'id')], [r.get('id') for r in x.iter(n + 'cfRule') "
+                          "if r.get('type') == 'dataBar'], "
+                          "[sorted(b.attrib.items()) for b in x.iter(n + 'dataBar')])\" " +
+                              Quote(copy) + " 2>&1",
+                          output))
+      << output;
+  EXPECT_EQ("['{0000000B-0000-0000-0000-000000000001}'] ['{0000000B-0000-0000-0000-000000000001}'] "
+            "[[('axisPosition', 'middle'), ('direction', 'rightToLeft'), ('maxLength', '100'), ('minLength', '0')]]\n",
+            output);
   EXPECT_EQ("", xlsxtest::Python("lint_xlsx.py", Quote(copy)));
 }
 

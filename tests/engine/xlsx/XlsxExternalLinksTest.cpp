@@ -8,10 +8,13 @@
 
 #include "engine/api/DzvSpreadsheet.h"
 #include "engine/biff8/Biff8TestSupport.h"
+#include "engine/biff8/CellRecords.h"
 #include "engine/biff8/ExternNames.h"
 #include "engine/biff8/References.h"
 #include "engine/biff8/Workbook.h"
 #include "engine/biff8/WorkbookGlobals.h"
+#include "engine/core/CellValue.h"
+#include "engine/core/DzvMessages.h"
 #include "engine/xlsx/XlsxExternalLinks.h"
 #include "engine/xlsx/XlsxPackageTestSupport.h"
 
@@ -46,6 +49,25 @@ TEST_F(XlsxExternalLinks, TheLinksOpenIntoTheReferences) {
   EXPECT_EQ(u"Prices\x03" u"Feed", links[1]->GetDdeOleLink());
   ASSERT_EQ(2, links[1]->ExternNames.Count());
   EXPECT_TRUE(links[1]->ExternNames[0]->IsDdeItem());
+  // The cached values of the first book's two sheets, by type.
+  ASSERT_TRUE(links[0]->SheetData);
+  ASSERT_EQ(2, links[0]->SheetData->Count());
+  TExternalSheetData& sales = *links[0]->SheetData->Item(0);
+  EXPECT_EQ(5, sales.Count());
+  const auto value = [&](int32_t row, int32_t col) {
+    TCellValue v;
+    if (TCellRecord* record = sales.GetCell(row, col)) record->GetValue(nullptr, v);
+    return v;
+  };
+  EXPECT_EQ(42.0, value(1, 1).GetAsNumber());
+  EXPECT_EQ(u"North", value(1, 2).GetAsString());  // no reference: after B2
+  EXPECT_TRUE(value(1, 4).GetAsBoolean());
+  EXPECT_EQ(ErrNA, value(2, 0).GetAsError());
+  EXPECT_EQ(0.1, value(2, 1).GetAsNumber());
+  EXPECT_TRUE(value(2, 2).IsEmpty());  // a shared string index is no value
+  EXPECT_EQ(2, links[0]->SheetData->Item(1)->Count());
+  // The extension list after the book is kept with it.
+  EXPECT_EQ(1, links[0]->KeptParts.Count());
   // The model's path form separates folders with "\\".
   EXPECT_EQ(u"Sub\\Other#.xlsx", links[2]->GetFileName());
 }
@@ -56,9 +78,14 @@ TEST_F(XlsxExternalLinks, OurCopyHoldsTheSameLinksAndFormulas) {
   book.OpenFile(plat::FromUtf8(source.string()));
   const fs::path saved = folder_->File("links-saved.xlsx");
   book.SaveToFile(plat::FromUtf8(saved.string()), TFileFormats::Xlsx, u'\t', nullptr);
-  // An absolute path is written with its backslashes after "file:///".
+  // An absolute path is written with its backslashes after "file:///". Of
+  // the cached values, a shared string and a sheet the book does not have
+  // are not kept; a cell without reference gets its own.
   std::string expected = Python("dump_links.py", Quote(source));
   expected.replace(expected.find("C:/Data/"), 8, "C:\\Data\\");
+  for (const std::string line : {"  cached 0 3 C3 s 0\n", "  cached 7 1 A1 n 9\n"})
+    expected.erase(expected.find(line), line.size());
+  expected.replace(expected.find("None str North"), 4, "C2");
   EXPECT_EQ(expected, Python("dump_links.py", Quote(saved)));
   EXPECT_EQ("", Python("lint_xlsx.py", Quote(saved)));
   // Read again by us, the links are all there.

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <sstream>
+#include <string>
 
 #include "engine/api/DzvSpreadsheet.h"
 #include "engine/biff8/Biff8TestSupport.h"
@@ -119,6 +120,72 @@ TEST_F(XlsxTheme, AThemeChangedThroughTheWorkbookIsWrittenWithItsChanges) {
   std::string output;
   ASSERT_EQ(0, RunCommand("unzip -p " + Quote(saved) + " xl/theme/theme1.xml | xmllint --noout - 2>&1", output))
       << output;
+  // The format scheme read with the theme is written in place of the
+  // standard one: ElementTree finds the same element in both parts.
+  EXPECT_EQ(u"Harbour Format", book.Model().Globals->Theme->GetTheme()->GetElements()->GetFormatScheme()->GetName());
+  const std::string script =
+      "/usr/bin/python3 -c \"import sys, zipfile, xml.etree.ElementTree as E; "
+      "f = lambda p: E.tostring(E.fromstring(zipfile.ZipFile(p).read('xl/theme/theme1.xml')).find("
+      "'{http://schemas.openxmlformats.org/drawingml/2006/main}themeElements/"
+      "{http://schemas.openxmlformats.org/drawingml/2006/main}fmtScheme')); "
+      "print(f(sys.argv[1]) == f(sys.argv[2]), b'6350' in f(sys.argv[2]))\" ";
+  ASSERT_EQ(0, RunCommand(script + Quote(folder_->File("theme.xlsx")) + " " + Quote(saved) + " 2>&1", output))
+      << output;
+  EXPECT_EQ("True True\n", output);
+}
+
+// An .xls save of a workbook with a theme of its own writes the theme as a
+// package in the THEME record: its theme part, read with olefile and
+// zipfile, has the source's colours and fonts, and our reader takes them
+// back from the record.
+TEST_F(XlsxTheme, AnXlsSaveWritesAThemeOfItsOwnAsAPackage) {
+  TDzvSpreadsheet book;
+  Open(book, "theme.xlsx");
+  const fs::path xls = folder_->File("theme.xls");
+  book.SaveToFile(plat::FromUtf8(xls.string()), TFileFormats::Xls, u'\t', nullptr);
+  const fs::path part = folder_->File("theme-from-xls.xml");
+  const std::string record = Python("xls_theme_record.py", Quote(xls) + " " + Quote(part));
+  EXPECT_NE(std::string::npos,
+            record.find(" 0\n[Content_Types].xml _rels/.rels theme/theme/_rels/themeManager.xml.rels "
+                        "theme/theme/theme1.xml theme/theme/themeManager.xml\n"))
+      << record;
+  const std::string theirs = Python("dump_theme.py", Quote(folder_->File("theme.xlsx")));
+  EXPECT_EQ(theirs, Python("dump_theme.py", Quote(part)));
+  TDzvSpreadsheet again;
+  again.OpenFile(plat::FromUtf8(xls.string()));
+  EXPECT_EQ(theirs, OurTheme(again));
+  // Saved as .xlsx from there, the part read from the record goes back.
+  const fs::path back = Save(again, "theme-from-xls.xlsx");
+  EXPECT_EQ(theirs, Python("dump_theme.py", Quote(back)));
+  EXPECT_EQ("", Python("lint_xlsx.py", Quote(back)));
+}
+
+// A theme changed after the load is written as a package with its changes;
+// the standard theme is written in the 16-byte form, also after a load.
+TEST_F(XlsxTheme, AChangedThemeGoesToTheXlsPackageAndTheStandardFormStays) {
+  TDzvSpreadsheet book;
+  Open(book, "theme2013.xlsx");
+  book.SetColorTheme(4, TDrawingColor::FromRgb(0x12, 0x34, 0x56));
+  const fs::path changed = folder_->File("changed.xls");
+  book.SaveToFile(plat::FromUtf8(changed.string()), TFileFormats::Xls, u'\t', nullptr);
+  const fs::path part = folder_->File("changed.xml");
+  EXPECT_NE(std::string::npos, Python("xls_theme_record.py", Quote(changed) + " " + Quote(part)).find(" 0\n"));
+  EXPECT_NE(std::string::npos, Python("dump_theme.py", Quote(part)).find("accent1 123456\n"));
+
+  // A new workbook has the standard theme: a record of the 16-byte form,
+  // the Office theme's version and no package.
+  TDzvSpreadsheet plain;
+  plain.NewFile(1);
+  const fs::path first = folder_->File("standard.xls");
+  plain.SaveToFile(plat::FromUtf8(first.string()), TFileFormats::Xls, u'\t', nullptr);
+  const std::string expected = "16 " + std::to_string(kOfficeThemeVersion) + "\n";
+  EXPECT_EQ(expected, Python("xls_theme_record.py", Quote(first)));
+  TDzvSpreadsheet reread;
+  reread.OpenFile(plat::FromUtf8(first.string()));
+  EXPECT_TRUE(reread.Model().Globals->Theme->GetTheme()->IsStandardTheme());
+  const fs::path second = folder_->File("standard2.xls");
+  reread.SaveToFile(plat::FromUtf8(second.string()), TFileFormats::Xls, u'\t', nullptr);
+  EXPECT_EQ(expected, Python("xls_theme_record.py", Quote(second)));
 }
 
 }  // namespace
