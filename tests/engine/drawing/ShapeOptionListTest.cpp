@@ -65,7 +65,8 @@ TEST(ShapeOptionListChecks, FixedPointEncodingAndItsLimits) {
 TEST(ShapeOptionListChecks, CheckedSettersAcceptOnlyTheirStorageType) {
   const TShapeOptionListRef list = TShapeOptionList::CreateIntf();
   EXPECT_EQ(196, CoreErrorOf([&] { list->SetStringChecked(4, u"x"); }));
-  EXPECT_EQ(u"Value type is invalid for ShapeOption \"Rotation\".", MessageOf([&] { list->SetStringChecked(4, u"x"); }));
+  EXPECT_EQ(u"Value type is invalid for ShapeOption \"Rotation\".",
+            MessageOf([&] { list->SetStringChecked(4, u"x"); }));
   EXPECT_EQ(u"Value type is invalid for ShapeOption \"wzName\".", MessageOf([&] { list->SetValueChecked(896, 1); }));
   // An id without a name has an empty one in the message.
   EXPECT_EQ(u"Value type is invalid for ShapeOption \"\".", MessageOf([&] { list->SetBoolChecked(5, true); }));
