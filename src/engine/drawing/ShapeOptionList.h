@@ -85,8 +85,9 @@ class IShapeOptionList : public TRefCountObject {
   virtual int32_t GetInt(TShapeOption option, int32_t defaultValue) const = 0;
   virtual uint32_t GetCardinal(TShapeOption option, uint32_t defaultValue) const = 0;
   virtual double GetFixed(TShapeOption option, double defaultValue) const = 0;
-  // A value equal to the default removes the option; a value that is not
-  // finite or too large for 16.16 raises EOverflow and stores nothing.
+  // A value equal to the default removes the option. NaN, infinities and
+  // values whose whole part reaches 2^47 (no 64-bit 16.16 number) raise
+  // EOverflow and store nothing.
   virtual void SetFixed(TShapeOption option, double value, double defaultValue) = 0;
   // Flag bit (0 to 15) of a holder: the default unless its use bit (bit +
   // 16) is set.
