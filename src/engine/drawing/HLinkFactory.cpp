@@ -1,6 +1,6 @@
 #include "engine/drawing/HLinkFactory.h"
 
-#include "engine/core/DzvMessages.h"
+#include "platform/rtl/Exception.h"
 
 namespace dzv {
 
@@ -14,7 +14,7 @@ std::unique_ptr<THLinkFactory>& Holder() {
 void THLinkFactory::Register(std::unique_ptr<THLinkFactory> factory) { Holder() = std::move(factory); }
 
 THLinkFactory& THLinkFactory::Get() {
-  if (!Holder()) DzvRaiseCoreError(0);
+  if (!Holder()) throw plat::Exception("DudoZov has not been initialized for the current platform.");
   return *Holder();
 }
 

@@ -24,7 +24,8 @@ class THLinkFactory {
 
   // Replaces (and frees) the factory registered before; null unregisters.
   static void Register(std::unique_ptr<THLinkFactory> factory);
-  // Core error 0 before a factory is registered.
+  // Raises ("... has not been initialized ...") before a factory is
+  // registered.
   static THLinkFactory& Get();
 };
 

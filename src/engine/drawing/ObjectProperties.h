@@ -1,17 +1,33 @@
 #pragma once
 // Descriptions of drawing objects as the workbook API and the readers hand
 // them around: the cell range of an object's input, scroll bar and list
-// settings, the DrawingML-only data of an object, and the object's own
-// settings (protection, printing, automatic formats, OLE settings).
+// settings, the DrawingML-only data of an object, and the description of a
+// drawing object, form control, group or comment box with everything the
+// readers know of it. Descriptions are shared (std::shared_ptr); the parts
+// a description owns are copied by CloneIntf.
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "engine/core/CellAddress.h"
+#include "engine/core/DudoZovTypes.h"
+#include "engine/core/UIRectangle.h"
+#include "engine/drawing/DrawingHyperlink.h"
+#include "engine/drawing/ImageProperties.h"
+#include "engine/drawing/ShapeFill.h"
+#include "engine/drawing/ShapeLine.h"
+#include "engine/drawing/TxPr.h"
 #include "platform/rtl/UString.h"
 
 namespace dzv {
+
+class IDrawingTextWorkbook;
+class IShapeFont;
+class IWorkbookApi;
+class TEffectStyle;
+class TRichString;
+class TShapeProperties;
 
 // Two corners; empty when both are.
 struct TCellAddressRange {
@@ -26,13 +42,13 @@ struct TCellAddressRange {
 
 // Scroll bar and spinner settings.
 struct TSpinProperties {
-  int32_t Value = 0;
-  int32_t Min = 0;
-  int32_t Max = 0;
-  int32_t Incr = 0;
-  int32_t Page = 0;
-  int32_t Dx = 0;
-  bool Horizontal = false;
+  int32_t Value = 0;       // "val"
+  int32_t Min = 0;         // "min"
+  int32_t Max = 0;         // "max"
+  int32_t Incr = 0;        // "inc"
+  int32_t Page = 0;        // "page"
+  int32_t Dx = 0;          // "dx"
+  bool Horizontal = false;  // "horiz"
 
   static TSpinProperties CreateDefault() {
     TSpinProperties p;
@@ -42,16 +58,17 @@ struct TSpinProperties {
   static TSpinProperties Empty() { return TSpinProperties(); }
   // The value and the direction take no part.
   bool IsEmpty() const { return Min == 0 && Max == 0 && Incr == 0 && Page == 0 && Dx == 0; }
+  friend bool operator==(const TSpinProperties&, const TSpinProperties&) = default;
 };
 
 // List settings of list boxes and drop-downs.
 class TComboBoxProperties {
  public:
-  int32_t DropLines = 8;
-  plat::UString ListFillRange;
-  int32_t Selected = 0;
-  int32_t SelectionType = 0;
-  std::vector<bool> MultiSelection;
+  int32_t DropLines = 8;             // "dropLines"
+  plat::UString ListFillRange;       // "fmlaRange", "listFillRange"
+  int32_t Selected = 0;              // "sel"
+  int32_t SelectionType = 0;         // "seltype"
+  std::vector<bool> MultiSelection;  // "multiSel"
 
   std::unique_ptr<TComboBoxProperties> Clone() const { return std::make_unique<TComboBoxProperties>(*this); }
 };
@@ -68,61 +85,148 @@ class TXlsxObjectExtension {
   plat::UString Xml;
 
   virtual std::unique_ptr<TXlsxObjectExtension> Clone() const { return std::make_unique<TXlsxObjectExtension>(*this); }
+  std::unique_ptr<TXlsxObjectExtension> CloneIntf() const { return Clone(); }
 };
 
-// The settings of a drawing object, form control or group that the object
-// records take from it.
-class TObjectProperties {
- public:
-  TObjectProperties() = default;
-  TObjectProperties(const TObjectProperties& other);
-  TObjectProperties& operator=(const TObjectProperties&) = delete;
-  virtual ~TObjectProperties();
-
-  bool Lock = true;
-  bool Print = true;
-  bool Published = false;
-  bool Disabled = false;
-  bool DefaultSize = false;
-  bool AutoFill = false;
-  bool AutoLine = false;
-  bool AutoPict = true;
-  plat::UString Macro;
-  bool Hidden = false;
-  int32_t Checked = 0;
-  plat::UString LinkedCell;
-  bool ThreeD = false;
-  // What the OLE object record takes: shown as an icon, loaded
-  // automatically, the program id, link and update mode texts, and the
-  // DDE flag.
-  bool OleIcon = false;
-  plat::UString OleProgId;
-  plat::UString OleLink;
-  plat::UString OleUpdate;
-  bool OleAutoLoad = false;
-  bool OleDde = false;
-  TSpinProperties SpinProperties;
-  std::unique_ptr<TComboBoxProperties> ComboBoxProperties;
-  // Not owned here: a chart object clears it when it takes the chart.
-  std::shared_ptr<TXlsxObjectExtension> Extension;
-
-  TComboBoxProperties& EnsureComboBox();
-  std::unique_ptr<TObjectProperties> Clone() const { return std::make_unique<TObjectProperties>(*this); }
-};
-
-// Text layout of a text box or a comment: the lock-text flag, then the
-// horizontal alignment, the vertical alignment and the text rotation as
-// the workbook API numbers them.
+// Text layout of a text box or a comment: the lock-text flag ("lockText"),
+// then the horizontal alignment, the vertical alignment and the text
+// rotation as the workbook API numbers them.
 struct TObjectTextProperties {
   bool LockText = true;
   int32_t HAlignment = 1;
   int32_t VAlignment = 0;
   int32_t TextRotation = 0;
 
+  std::unique_ptr<TObjectTextProperties> Clone() const { return std::make_unique<TObjectTextProperties>(*this); }
   bool Equals(const TObjectTextProperties& o) const {
     return LockText == o.LockText && HAlignment == o.HAlignment && VAlignment == o.VAlignment &&
            TextRotation == o.TextRotation;
   }
+};
+
+// The drawing-record options an object carries; the record layer derives
+// its options object from it.
+class TObjectShapeOptions {
+ public:
+  virtual ~TObjectShapeOptions() = default;
+  // 5 for the options of a group.
+  virtual int32_t GetKind() const = 0;
+  virtual std::unique_ptr<TObjectShapeOptions> Clone() const = 0;
+};
+
+// An offset and an extent in whole units.
+struct TObjectFrame {
+  int32_t X = 0, Y = 0, Width = 0, Height = 0;
+  friend bool operator==(const TObjectFrame&, const TObjectFrame&) = default;
+};
+
+class TObjectProperties;
+using TObjectPropertiesRef = std::shared_ptr<TObjectProperties>;
+
+// The settings of a drawing object, form control or group (names in quotes
+// are the xlsx attributes the readers take them from).
+class TObjectProperties : public TImageProperties {
+ public:
+  TObjectProperties();
+  // Anchor and shape name; no text properties.
+  TObjectProperties(const TClientAnchor& anchor, const plat::UString& shapeName);
+  // Owned parts are copied; shared parts (fill, line, shape properties,
+  // children) stay shared.
+  TObjectProperties(const TObjectProperties& other);
+  TObjectProperties& operator=(const TObjectProperties&) = delete;
+  ~TObjectProperties() override;
+
+  static TObjectPropertiesRef CreateIntf() { return std::make_shared<TObjectProperties>(); }
+  static TObjectPropertiesRef CreateIntf(const TClientAnchor& anchor, const plat::UString& shapeName) {
+    return std::make_shared<TObjectProperties>(anchor, shapeName);
+  }
+
+  std::shared_ptr<TBaseImageProperties> Clone() const override { return std::make_shared<TObjectProperties>(*this); }
+  // Also copies of the fill, the style fill, the line and every child.
+  std::shared_ptr<TBaseImageProperties> CloneIntf() const override;
+  TObjectPropertiesRef CloneObject() const { return std::static_pointer_cast<TObjectProperties>(CloneIntf()); }
+  // The picture equality, the text settings, the flag of the full
+  // constructor, fill, style fill and line (equal values), the shape
+  // properties and the effect style (the same objects), both hyperlinks,
+  // the text body, Hidden and ThreeD.
+  bool Equals(const TDudoZovObject* other) const override;
+
+  std::unique_ptr<TObjectTextProperties> TextProperties;
+  // Given to the full constructor; kept and compared, its meaning is the
+  // readers'.
+  bool ConstructorFlag = false;
+  bool Hidden = false;           // "hidden"
+  int32_t Checked = 0;           // "checked"
+  plat::UString LinkedCell;      // "fmlaLink", "linkedCell"; the range of a cell-range picture
+  bool IsCellRangePicture = false;  // a picture of a range of cells ("cellRange")
+  bool ThreeD = false;           // not "noThreeD"
+  int32_t ShapeId = -1;          // "id"
+  TShapeFillRef Fill;
+  // A second fill: what chart series paint negative values with.
+  TShapeFillRef StyleRef;
+  TShapeLineRef Line;
+  // What the OLE object record takes: shown as an icon, the program id,
+  // link and update mode texts, loaded automatically, and the DDE flag.
+  bool OleIcon = false;
+  plat::UString OleProgId;
+  plat::UString OleLink;
+  plat::UString OleUpdate;
+  bool OleAutoLoad = false;
+  bool OleDde = false;
+  TTxPr TextBody;
+  TDrawingHyperlink HyperlinkClick;
+  TDrawingHyperlink HyperlinkHover;
+  // Owned; compared as the same object.
+  std::unique_ptr<TEffectStyle> EffectStyle;
+  std::shared_ptr<TShapeProperties> ShapeProperties;
+  std::unique_ptr<TObjectShapeOptions> ShapeOptions;
+  plat::UString LegacyObjectText;
+  std::unique_ptr<TComboBoxProperties> ComboBoxProperties;
+  TSpinProperties SpinProperties;
+  std::vector<TObjectPropertiesRef> Children;
+  // What GetPosition and GetSize answer while Position or Size is absent.
+  TObjectFrame Frame;
+  TObjectFrame ChildFrame;
+  Nullable<TPointF> Position;
+  Nullable<TUISize> Size;
+  // The key of the object in the sheet's legacy drawing, and whether the
+  // loader matched a drawing object to it.
+  plat::UString LegacyShapeKey;
+  bool Used = false;
+
+  TPointF GetPosition() const;
+  TUISize GetSize() const;
+  TComboBoxProperties& EnsureComboBox();
+  bool IsGroupOptions() const { return ShapeOptions && ShapeOptions->GetKind() == 5; }
+  // The text of the text body with the font of the shape's style; empty
+  // without text.
+  TRichString GetText(IDrawingTextWorkbook* workbook) const;
+};
+
+// The box of a cell comment.
+class TCommentProperties final : public TObjectProperties {
+ public:
+  TCommentProperties() = default;
+  TCommentProperties(const TCommentProperties&) = default;
+
+  std::shared_ptr<TBaseImageProperties> Clone() const override { return std::make_shared<TCommentProperties>(*this); }
+  // The given text settings, or new default ones.
+  void SetTextProperties(const TObjectTextProperties* value);
+  // The box of a new comment of a cell (1-based): one row up and right of
+  // the cell's merged range, 130 x 75 pixels, filled with the info
+  // background colour, with a default line, hidden.
+  static std::shared_ptr<TCommentProperties> CreateStandard(int32_t row, int32_t col, IWorkbookApi* workbook);
+};
+
+// Printer driver data of a sheet.
+struct TPrinterDriverSettings {
+  std::shared_ptr<const plat::TBytes> Data;
+
+  static TPrinterDriverSettings Create(const plat::TBytes& bytes) {
+    return TPrinterDriverSettings{std::make_shared<const plat::TBytes>(bytes)};
+  }
+  static TPrinterDriverSettings Empty() { return TPrinterDriverSettings(); }
+  bool HasData() const { return Data != nullptr; }
 };
 
 // The kind names of the object types ("Group", "CheckBox" ...); empty text

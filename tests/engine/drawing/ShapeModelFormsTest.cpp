@@ -100,7 +100,7 @@ TEST(ShapeOptionList, KindsOfThePropertyTable) {
   EXPECT_EQ(3, bit);
 }
 
-TEST(ShapeOptionList, ClonesShareBytesAndLeaveTheHyperlinkBehind) {
+TEST(ShapeOptionList, ClonesShareBytesAndKeepTheHyperlink) {
   const TShapeOptionListRef list = TShapeOptionList::CreateIntf();
   list->SetBytes(0x0145, {1, 2, 3}, false);
   list->SetNumber(0x0181, 0xFF, 0);
@@ -112,6 +112,7 @@ TEST(ShapeOptionList, ClonesShareBytesAndLeaveTheHyperlinkBehind) {
   list->SetHyperlink(TDrawingHyperlink::Create(u"https://example.com/", u"", u"", u"", false, true, false));
   EXPECT_FALSE(list->Equals(copy.get()));
   EXPECT_EQ(u"https://example.com/", list->GetHyperlink(0x0382, TDrawingHyperlink::Empty()).Target);
+  EXPECT_TRUE(list->Equals(list->Clone().get()));
   // Equal bytes in arrays of their own are not equal values.
   const TShapeOptionListRef other = TShapeOptionList::CreateIntf();
   other->SetBytes(0x0145, {1, 2, 3}, false);

@@ -203,10 +203,11 @@ TEST(DrawingObjects, AGroupAConnectorAndACommentAsTheirShapePropertiesTellThem) 
   EXPECT_GT(member.ChildAnchor.Dx1, 0.5);
   EXPECT_EQ(objects.GetObjectName(group), objects.FindObjectOPT(0, u"\\8")->GetShapeName());
   EXPECT_EQ(dzv::testing::XlsMessageOf([&] { objects.GetObjectAnchor(0, u"\\8\\3"); }), 58);
-  // Without the geometry flag no options, with it the table's.
-  EXPECT_EQ(nullptr, g->Children[0]->ShapeOptions);
+  // Without the geometry flag an empty option list, with it the table's.
+  EXPECT_TRUE(g->Children[0]->ShapeOptions->GetKeys().empty());
   EXPECT_EQ(nullptr, g->Children[0]->ShapeGeom);
-  EXPECT_NE(nullptr, objects.GetObjectProperties(&book.Api, group, u"", true)->Children[0]->ShapeOptions);
+  const TShapePropertiesRef withGeometry = objects.GetObjectProperties(&book.Api, group, u"", true);
+  EXPECT_FALSE(withGeometry->Children[0]->ShapeOptions->GetKeys().empty());
 
   // The comment box: object type 25 and internal; the rectangle is not.
   TShapePropertiesRef comment = objects.GetObjectProperties(&book.Api, 0, u"", false);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "engine/biff8/Biff8TestSupport.h"
@@ -626,6 +627,71 @@ TEST(EscherOPTShape, LinkedPicturesGiveTheirRangeAndControlsTheirParts) {
     EXPECT_EQ(nullptr, r->GetObjectParts());
     EXPECT_TRUE(r->GetLinkedPictureRange(&book).IsEmpty());
   }
+}
+
+// The option list of every shape of LibreOffice's workbooks: its name,
+// rotation and Boolean flags as the tables' own bytes (read by the Python
+// walker) give them.
+TEST(EscherOPTFixtures, OptionListsGiveNamesRotationAndFlagsAsStored) {
+  const uint16_t arrays[] = {0x0145, 0x0146, 0x0151, 0x0152, 0x0155, 0x0157, 0x0197, 0x01CF,
+                             0x0383, 0x03A0, 0x0504, 0x0508, 0x054F, 0x058F, 0x05CF, 0x060F};
+  int32_t names = 0, rotations = 0, holders = 0;
+  for (const char* name : {"drawings.xls", "shapes.xls", "controls.xls", "gradient.xls"}) {
+    SCOPED_TRACE(name);
+    const std::filesystem::path file = DataPath("drawingrecords", name);
+    std::string listing;
+    ASSERT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("drawingrecords", "opt_tables.py")) + " " +
+                                Quote(file),
+                            listing));
+    TFixtureGroup group(file);
+    TEscherDwgCache whole;
+    whole.Destroying = true;
+    std::istringstream in(listing);
+    std::string pre, data, sorted;
+    while (in >> pre >> data >> sorted) {
+      const int32_t count = std::stoi(pre, nullptr, 16) >> 4;
+      const TBytes bytes = FromHex(data);
+      const TShapeOptionListRef list =
+          DecodeOpt(count, bytes, group.Group.GroupCache(), &whole)->GetShapeOptions();
+      // The stored entries, complex data sized as the file format says.
+      size_t complexAt = static_cast<size_t>(count) * 6;
+      for (int32_t i = 0; i < count; ++i) {
+        const uint8_t* e = bytes.data() + i * 6;
+        const int32_t id = (e[0] | (e[1] << 8)) & 0x3FFF;
+        const bool complex = (e[1] & 0x80) != 0;
+        const uint32_t op = e[2] | (e[3] << 8) | (e[4] << 16) | (static_cast<uint32_t>(e[5]) << 24);
+        size_t size = complex ? op : 0;
+        if (complex && op != 0 && std::find(std::begin(arrays), std::end(arrays), id) != std::end(arrays)) {
+          const uint8_t* h = bytes.data() + complexAt;
+          const int32_t elements = h[0] | (h[1] << 8), cb = h[4] | (h[5] << 8);
+          size = static_cast<size_t>(elements * (cb < 0x8000 ? cb : (0x10000 - cb) / 4) + 6);
+        }
+        if (id == 0x0380 && complex) {
+          std::u16string text;
+          for (size_t k = complexAt; k + 1 < complexAt + size; k += 2)
+            text.push_back(static_cast<char16_t>(bytes[k] | (bytes[k + 1] << 8)));
+          while (!text.empty() && text.back() == 0) text.pop_back();
+          EXPECT_EQ(text, list->GetString(0x0380, u"?"));
+          ++names;
+        } else if (id == 0x0004) {
+          EXPECT_EQ(static_cast<int32_t>(op) / 65536.0, list->GetFixed(4, -1));
+          ++rotations;
+        } else if (ShapeOptionTypeOf(id) == TShapeOptionType::Boolean &&
+                   ShapeOptionTypeOf(id + 1) != TShapeOptionType::Boolean) {
+          for (int32_t bit = 0; ShapeOptionTypeOf(id - bit) == TShapeOptionType::Boolean; ++bit) {
+            const bool used = (op & (1u << (bit + 16))) != 0, set = (op & (1u << bit)) != 0;
+            EXPECT_EQ(used ? set : true, list->GetBool(id - bit, true)) << id - bit;
+            EXPECT_EQ(used && set, list->GetBool(id - bit, false)) << id - bit;
+          }
+          ++holders;
+        }
+        complexAt += size;
+      }
+    }
+  }
+  EXPECT_GT(names, 10);
+  EXPECT_GT(holders, 10);
+  RecordProperty("rotations", rotations);
 }
 
 }  // namespace
