@@ -19,6 +19,8 @@ struct TXlsMargins {
 
 struct TPrinterDriverSettings {
   plat::TBytes Data;
+  static TPrinterDriverSettings Create(const plat::TBytes& bytes) { return TPrinterDriverSettings{bytes}; }
+  static TPrinterDriverSettings Empty() { return {}; }
   bool HasData() const { return !Data.empty(); }
   const plat::TBytes& GetData() const { return Data; }
 };

@@ -85,7 +85,7 @@ TComboBoxProperties& TObjectProperties::EnsureComboBox() {
   return *ComboBoxProperties;
 }
 
-TRichString TObjectProperties::GetText(IDrawingTextWorkbook* workbook) const {
+TRichString TObjectProperties::GetText(IDrawingWorkbook* workbook) const {
   if (TextBody.RichText.IsEmpty()) return TRichString();
   return TextBody.RichText.ToRichString(workbook, ShapeProperties ? ShapeProperties->ShapeFont.get() : nullptr);
 }

@@ -22,7 +22,7 @@
 
 namespace dzv {
 
-class IDrawingTextWorkbook;
+class IDrawingWorkbook;
 class IShapeFont;
 class IWorkbookApi;
 class TEffectStyle;
@@ -200,7 +200,7 @@ class TObjectProperties : public TImageProperties {
   bool IsGroupOptions() const { return ShapeOptions && ShapeOptions->GetKind() == 5; }
   // The text of the text body with the font of the shape's style; empty
   // without text.
-  TRichString GetText(IDrawingTextWorkbook* workbook) const;
+  TRichString GetText(IDrawingWorkbook* workbook) const;
 };
 
 // The box of a cell comment.
@@ -216,17 +216,6 @@ class TCommentProperties final : public TObjectProperties {
   // the cell's merged range, 130 x 75 pixels, filled with the info
   // background colour, with a default line, hidden.
   static std::shared_ptr<TCommentProperties> CreateStandard(int32_t row, int32_t col, IWorkbookApi* workbook);
-};
-
-// Printer driver data of a sheet.
-struct TPrinterDriverSettings {
-  std::shared_ptr<const plat::TBytes> Data;
-
-  static TPrinterDriverSettings Create(const plat::TBytes& bytes) {
-    return TPrinterDriverSettings{std::make_shared<const plat::TBytes>(bytes)};
-  }
-  static TPrinterDriverSettings Empty() { return TPrinterDriverSettings(); }
-  bool HasData() const { return Data != nullptr; }
 };
 
 // The kind names of the object types ("Group", "CheckBox" ...); empty text

@@ -70,7 +70,7 @@ TShapePropertiesRef TShapeProperties::CloneIntf() const {
 
 const TShapePropertiesRef& TShapeProperties::GetChild(int32_t index) const { return Children.GetItem(index - 1); }
 
-TRichString TShapeProperties::GetRichText(IDrawingTextWorkbook* workbook) const {
+TRichString TShapeProperties::GetRichText(IDrawingWorkbook* workbook) const {
   if (Text.IsEmpty()) return TRichString();
   return Text.ToRichString(workbook, ShapeFont.get());
 }

@@ -111,7 +111,7 @@ class TShapeProperties {
   void AddChild(TShapePropertiesRef child) { Children.Add(std::move(child)); }
 
   // The text as a rich string with the workbook's fonts; empty without text.
-  TRichString GetRichText(IDrawingTextWorkbook* workbook) const;
+  TRichString GetRichText(IDrawingWorkbook* workbook) const;
   // The own options, or for a group without its own anchor those of its
   // first member.
   TShapeOptionListRef GetEffectiveOptions() const;

@@ -15,6 +15,7 @@
 #include "engine/core/WorkbookApi.h"
 #include "engine/drawing/ExcelObjectList.h"
 #include "engine/drawing/FillStyle.h"
+#include "engine/core/PrintValues.h"
 #include "engine/drawing/ObjectProperties.h"
 #include "engine/drawing/ShapeProperties.h"
 #include "engine/drawing/ThemeStyles.h"
@@ -366,8 +367,9 @@ TEST(ObjectProperties, SmallRecords) {
   const TPrinterDriverSettings settings = TPrinterDriverSettings::Create(data);
   data[0] = 9;
   ASSERT_TRUE(settings.HasData());
-  EXPECT_EQ((plat::TBytes{1, 2}), *settings.Data);
-  EXPECT_TRUE(TPrinterDriverSettings::Create({}).HasData());
+  EXPECT_EQ((plat::TBytes{1, 2}), settings.Data);
+  // No bytes are no driver data: a sheet given them writes no PLS record.
+  EXPECT_FALSE(TPrinterDriverSettings::Create({}).HasData());
 }
 
 TEST(ExcelObjectList, CopiesAreGatheredInOrder) {
