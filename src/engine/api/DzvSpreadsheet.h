@@ -291,8 +291,6 @@ class TDzvSpreadsheet : public TSpreadsheet,
   // mode, all cells, merged areas and an autofilter inside it.
   void WriteClipboardWorkbook(const TXlsCellRange& range, plat::TStream& stream);
   plat::UString ClipboardHtml(const TXlsCellRange& range);
-  void PasteRangeFrom(TDzvSpreadsheet& source, const TXlsCellRange& range, int32_t row, int32_t col,
-                      int32_t insertMode);
 
   std::shared_ptr<TWorkbook> model_;
   std::shared_ptr<TWorkbookOwners> owners_;

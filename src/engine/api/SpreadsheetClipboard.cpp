@@ -174,7 +174,8 @@ void TDzvSpreadsheet::PasteFromClipboardWorkbook(int32_t row, int32_t col, bool 
                                                         std::min(filter.Right, used.Right)));
   }
   if (valuesOnly) pasted.ConvertFormulasToValues(false, false);
-  PasteRangeFrom(pasted, used, row, col, insertMode);
+  InsertAndCopyRange(TXlsCellRange::Create(used.Top + 1, used.Left + 1, used.Bottom + 1, used.Right + 1), row, col, 1,
+                     insertMode, 0, &pasted, 1, 0);
 }
 
 void TDzvSpreadsheet::PasteFromClipboardText(int32_t row, int32_t col, const plat::UString* text, int32_t insertMode) {
@@ -189,57 +190,7 @@ void TDzvSpreadsheet::PasteFromClipboardText(int32_t row, int32_t col, const pla
   TextDelim::Import(reader, pasted, u'\t', 0, {}, 1, 1, u'"');
   const int32_t rows = pasted.GetRowCount(), cols = pasted.GetColCount();
   if (rows < 1 || cols < 1) return;
-  PasteRangeFrom(pasted, TXlsCellRange::Create(0, 0, rows - 1, cols - 1), row, col, insertMode);
-}
-
-void TDzvSpreadsheet::PasteRangeFrom(TDzvSpreadsheet& source, const TXlsCellRange& range, int32_t row, int32_t col,
-                                     int32_t insertMode) {
-  const int32_t sheetIndex = activeSheet_ - 1;
-  const TXlsCellRange block =
-      TXlsCellRange::Create(row - 1, col - 1, row - 1 + range.RowCount() - 1, col - 1 + range.ColCount() - 1);
-  if (block.Bottom > DzvConsts::MaxRow()) DzvRaiseXlsError(kInvalidRowsMessage, {TVarRec(DzvConsts::MaxRowCount())});
-  if (block.Right > DzvConsts::MaxColumn())
-    DzvRaiseXlsError(kInvalidColumnsMessage, {TVarRec(DzvConsts::MaxColumnCount())});
-  if (insertMode == 0 || insertMode == 1) {
-    model_->DeleteRange(sheetIndex, block, true, 0);
-  } else if (insertMode >= 2 && insertMode <= 5) {
-    TXlsCellRange opened = block;
-    if (insertMode == 2) {
-      opened.Left = 0;
-      opened.Right = DzvConsts::MaxColumn();
-    } else if (insertMode == 3) {
-      opened.Top = 0;
-      opened.Bottom = DzvConsts::MaxRow();
-    }
-    const bool rows = insertMode == 2 || insertMode == 4;
-    model_->InsertAndCopyRange(sheetIndex, opened, opened.Top, opened.Left, rows ? 1 : 0, rows ? 0 : 1, insertMode,
-                               kOpenSpaceOnly);
-  }
-  TSheet& from = source.model_->Sheet(0);
-  if (from.Cells) {
-    for (int32_t r = range.Top; r <= range.Bottom; ++r) {
-      const TCellAndRowRecordList* cells = from.Cells->GetRowList(r);
-      if (cells == nullptr) continue;
-      std::vector<int32_t> columns;
-      for (int32_t i = 0; i < cells->Count(); ++i) {
-        const int32_t c = cells->GetItem(i).GetCol();
-        if (range.HasCol(c)) columns.push_back(c);
-      }
-      for (int32_t c : columns)
-        CopyCell(&source, 1, r + 1, c + 1, activeSheet_, block.Top + r - range.Top + 1, block.Left + c - range.Left + 1,
-                 0);
-    }
-  }
-  TSheet& to = model_->Sheet(sheetIndex);
-  to.MergedCells.MergeRange(from.MergedCells, range, block.Top, block.Left);
-  if (!to.HasAutoFilter() && from.HasAutoFilter()) {
-    const TXlsCellRange filter = from.GetAutoFilterRange(0);
-    if (!filter.IsNull() && range.HasRowCol(filter.Top, filter.Left) && range.HasRowCol(filter.Bottom, filter.Right))
-      to.SetAutoFilterRange(sheetIndex, TXlsCellRange::Create(filter.Top - range.Top + block.Top,
-                                                              filter.Left - range.Left + block.Left,
-                                                              filter.Bottom - range.Top + block.Top,
-                                                              filter.Right - range.Left + block.Left));
-  }
+  InsertAndCopyRange(TXlsCellRange::Create(1, 1, rows, cols), row, col, 1, insertMode, 0, &pasted, 1, 0);
 }
 
 }  // namespace dzv

@@ -190,6 +190,9 @@ void TDzvSpreadsheet::InsertAndCopyRangeCore(const TXlsCellRange& range, int32_t
   const bool vertical = Vertical(insertMode);
   const int32_t rowCopies = vertical ? count : 0, colCopies = vertical ? 0 : count;
   TXlsCellRange copied = Widened(range, insertMode);
+  // Whole rows or columns open space; the cells of another workbook are
+  // copied from the range itself to the destination cell.
+  const int32_t cellRow = destRow, cellCol = destCol;
   if (insertMode == 2) destCol = 0;
   if (insertMode == 3) destRow = 0;
   const int32_t height = copied.RowCount(), width = copied.ColCount();
@@ -230,9 +233,9 @@ void TDzvSpreadsheet::InsertAndCopyRangeCore(const TXlsCellRange& range, int32_t
   RefreshActiveSheet();
   if (source == nullptr || copyMode == 2) return;
   for (int32_t k = 0; k < count; ++k) {
-    const int32_t row = vertical ? destRow + k * height : destRow;
-    const int32_t col = vertical ? destCol : destCol + k * width;
-    CopyRangeFromWorkbook(*source, sourceSheet, copied, row, col, insertMode, copyMode);
+    const int32_t row = vertical ? cellRow + k * height : cellRow;
+    const int32_t col = vertical ? cellCol : cellCol + k * width;
+    CopyRangeFromWorkbook(*source, sourceSheet, range, row, col, insertMode, copyMode);
   }
 }
 

@@ -42,8 +42,8 @@ TCellValue TDzvSpreadsheet::SubtotalValueAt(int32_t row, int32_t col) {
 }
 
 void TDzvSpreadsheet::InsertSubtotalRow(int32_t row) {
-  model_->InsertAndCopyRange(activeSheet_ - 1, TXlsCellRange::Create(row - 1, 0, row - 1, DzvConsts::MaxColumn()),
-                             row - 1, 0, 1, 0, kInsertWholeRows, kCopyNothing, false);
+  // One whole row, with copy mode 2 so that nothing is copied into it.
+  InsertAndCopyRange(TXlsCellRange::Create(row, 1, row, 1), row, 1, 1, kInsertWholeRows, kCopyNothing, nullptr, 0, 0);
 }
 
 int32_t TDzvSpreadsheet::SubtotalCellFormat(int32_t row, int32_t col, bool bold, const TSubtotalFormatProc& proc) {
