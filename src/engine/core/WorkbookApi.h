@@ -126,14 +126,6 @@ class IWorkbookApi {
   virtual bool GetNamedRange(int32_t /*nameIndex*/, TCellAddress& /*topLeft*/, TCellAddress& /*bottomRight*/) {
     return false;
   }
-
-  // Pictures of drawings. The data of picture n (1-based) of the picture
-  // store as the drawing object at the path sees it; empty when there is
-  // none.
-  virtual plat::TBytes GetDrawingImage(int64_t /*imageIndex*/, const plat::UString& /*objectPath*/) { return {}; }
-  // The image data held by the bytes of a picture record of a kind (0 emf,
-  // 1 wmf, 2 jpeg, 3 png, 4 bmp); empty when there is none.
-  virtual plat::TBytes GetBlipImageData(const plat::TBytes& /*blip*/, int32_t /*kind*/) { return {}; }
 };
 
 }  // namespace dzv

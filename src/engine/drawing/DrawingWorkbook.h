@@ -42,6 +42,9 @@ class IDrawingWorkbook : public IColorWorkbook, public IThemeFontWorkbook {
   // the format (left alone when nothing was written).
   virtual void GetImage(int32_t index, const plat::UString& objectPath, plat::TStream& stream,
                         TXlsImgType& imageType) = 0;
+  // The image data held by the bytes of a picture record of a kind (0 emf,
+  // 1 wmf, 2 jpeg, 3 png, 4 bmp); empty when there is none.
+  virtual plat::TBytes GetBlipImageData(const plat::TBytes& /*blip*/, int32_t /*kind*/) { return {}; }
 };
 
 // A workbook that answers the drawing model through a companion object:
@@ -60,5 +63,10 @@ IDrawingWorkbook* DrawingWorkbookOf(T* workbook) {
   if (auto* source = dynamic_cast<IDrawingWorkbookSource*>(workbook)) return source->GetDrawingWorkbook();
   return nullptr;
 }
+
+// The bytes of picture index (1-based) of the active sheet's drawing as the
+// object at objectPath sees it, in the picture's own file format; empty when
+// there is none.
+plat::TBytes PictureOf(IDrawingWorkbook& workbook, int32_t index, const plat::UString& objectPath);
 
 }  // namespace dzv

@@ -2,7 +2,7 @@
 
 #include "engine/core/DzvMessages.h"
 #include "engine/core/RichString.h"
-#include "engine/core/WorkbookApi.h"
+#include "engine/drawing/DrawingWorkbook.h"
 #include "engine/core/CellRange.h"
 #include "engine/drawing/ShapeProperties.h"
 #include "engine/drawing/ThemeStyles.h"
@@ -98,7 +98,7 @@ void TCommentProperties::SetTextProperties(const TObjectTextProperties* value) {
 }
 
 std::shared_ptr<TCommentProperties> TCommentProperties::CreateStandard(int32_t row, int32_t col,
-                                                                        IWorkbookApi* workbook) {
+                                                                        IDrawingWorkbook* workbook) {
   TXlsCellRange merged = TXlsCellRange::Create(row, col, row, col);
   if (workbook != nullptr && workbook->GetActiveSheet() > 0) workbook->GetMergedCell(row, col, merged);
   auto p = std::make_shared<TCommentProperties>();

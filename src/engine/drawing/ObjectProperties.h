@@ -24,7 +24,6 @@ namespace dzv {
 
 class IDrawingWorkbook;
 class IShapeFont;
-class IWorkbookApi;
 class TEffectStyle;
 class TRichString;
 class TShapeProperties;
@@ -215,7 +214,7 @@ class TCommentProperties final : public TObjectProperties {
   // The box of a new comment of a cell (1-based): one row up and right of
   // the cell's merged range, 130 x 75 pixels, filled with the info
   // background colour, with a default line, hidden.
-  static std::shared_ptr<TCommentProperties> CreateStandard(int32_t row, int32_t col, IWorkbookApi* workbook);
+  static std::shared_ptr<TCommentProperties> CreateStandard(int32_t row, int32_t col, IDrawingWorkbook* workbook);
 };
 
 // The kind names of the object types ("Group", "CheckBox" ...); empty text

@@ -5,7 +5,7 @@
 #include <span>
 
 #include "engine/core/DzvMessages.h"
-#include "engine/core/WorkbookApi.h"
+#include "engine/drawing/DrawingWorkbook.h"
 #include "engine/drawing/HLinkFactory.h"
 
 namespace dzv {
@@ -406,13 +406,13 @@ TShapeOptionListRef TShapeOptionList::Clone() const {
   return c;
 }
 
-plat::TBytes TShapeOptionList::GetPictureBytes(IWorkbookApi* workbook, const plat::UString& objectPath,
+plat::TBytes TShapeOptionList::GetPictureBytes(IDrawingWorkbook* workbook, const plat::UString& objectPath,
                                                TShapeOption option) const {
   const TShapeOptionValue* v = Find(option);
   if (v == nullptr) return {};
   if (v->IsByteArray()) return v->GetBytes();
   if (v->IsNumber() && v->IsPictureIndex && v->Number > 0 && workbook != nullptr)
-    return workbook->GetDrawingImage(v->Number, objectPath);
+    return PictureOf(*workbook, static_cast<int32_t>(v->Number), objectPath);
   return {};
 }
 

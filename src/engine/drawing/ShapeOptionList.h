@@ -16,7 +16,7 @@
 
 namespace dzv {
 
-class IWorkbookApi;
+class IDrawingWorkbook;
 
 using TShapeOption = int32_t;
 
@@ -114,7 +114,7 @@ class IShapeOptionList : public TRefCountObject {
   // The picture of an option: the bytes of a byte array, or for a picture
   // index above 0 the workbook's picture of that index for the object path;
   // empty otherwise.
-  virtual plat::TBytes GetPictureBytes(IWorkbookApi* workbook, const plat::UString& objectPath,
+  virtual plat::TBytes GetPictureBytes(IDrawingWorkbook* workbook, const plat::UString& objectPath,
                                        TShapeOption option) const = 0;
 
   // Setters that first check the option's storage type and raise core error
@@ -155,7 +155,7 @@ class TShapeOptionList final : public IShapeOptionList {
   void SetExtraData(const plat::TBytes* bytes) override;
   plat::TBytes GetExtraData() const override { return extraData_ ? *extraData_ : plat::TBytes(); }
   TShapeOptionListRef Clone() const override;
-  plat::TBytes GetPictureBytes(IWorkbookApi* workbook, const plat::UString& objectPath,
+  plat::TBytes GetPictureBytes(IDrawingWorkbook* workbook, const plat::UString& objectPath,
                                TShapeOption option) const override;
   void SetValueChecked(TShapeOption option, double value) override;
   void SetBoolChecked(TShapeOption option, bool value) override;

@@ -1,7 +1,7 @@
 #include "engine/drawing/ShapeProperties.h"
 
 #include "engine/core/MicroCollections.h"
-#include "engine/core/WorkbookApi.h"
+#include "engine/drawing/DrawingWorkbook.h"
 
 namespace dzv {
 
@@ -107,7 +107,7 @@ plat::UString TShapeProperties::GetNestedPath() const {
 
 plat::UString TShapeProperties::GetShapeIdKey() const { return u"|" + plat::IntToStr(ShapeId); }
 
-plat::TBytes TShapeProperties::GetFillImage(IWorkbookApi* workbook, double& width, double& height) const {
+plat::TBytes TShapeProperties::GetFillImage(IDrawingWorkbook* workbook, double& width, double& height) const {
   width = 0;
   height = 0;
   if (!ShapeOptions) return {};
@@ -117,7 +117,7 @@ plat::TBytes TShapeProperties::GetFillImage(IWorkbookApi* workbook, double& widt
   if (blip.IsByteArray() || blip.IsImageByteArray()) {
     if (BlipToImageStream(workbook, blip.GetBytes(), image) == 8) return {};
   } else if (blip.IsNumber() && blip.Number > 0 && workbook != nullptr) {
-    image = workbook->GetDrawingImage(blip.Number, GetNestedPath());
+    image = PictureOf(*workbook, static_cast<int32_t>(blip.Number), GetNestedPath());
   }
   if (image.empty()) return {};
   width = ShapeOptions->GetNumber(kFillWidth, 0) / 12700.0;
@@ -125,7 +125,7 @@ plat::TBytes TShapeProperties::GetFillImage(IWorkbookApi* workbook, double& widt
   return image;
 }
 
-int32_t BlipToImageStream(IWorkbookApi* workbook, const plat::TBytes& blip, plat::TBytes& image) {
+int32_t BlipToImageStream(IDrawingWorkbook* workbook, const plat::TBytes& blip, plat::TBytes& image) {
   image.clear();
   if (blip.size() < 4) return 8;
   int32_t kind = 8;

@@ -20,7 +20,7 @@
 
 namespace dzv {
 
-class IWorkbookApi;
+class IDrawingWorkbook;
 
 // A connection of a connector: shape id and site, both stored one higher so
 // that the all-zero value means none.
@@ -128,7 +128,7 @@ class TShapeProperties {
   // The picture of a picture fill (fillBlip): from a picture record held in
   // the options or from the workbook's picture store; its size in points
   // from fillWidth and fillHeight (EMU). Empty when the shape has none.
-  plat::TBytes GetFillImage(IWorkbookApi* workbook, double& width, double& height) const;
+  plat::TBytes GetFillImage(IDrawingWorkbook* workbook, double& width, double& height) const;
 
  protected:
   // Every field as it is: the children, option list, geometry, fill, line
@@ -140,6 +140,6 @@ class TShapeProperties {
 // The picture kind of a picture record's bytes (0 emf, 1 wmf, 2 jpeg, 3 png,
 // 4 bmp, 8 unknown) from its record instance, and for a known kind the
 // image data the workbook finds in the record.
-int32_t BlipToImageStream(IWorkbookApi* workbook, const plat::TBytes& blip, plat::TBytes& image);
+int32_t BlipToImageStream(IDrawingWorkbook* workbook, const plat::TBytes& blip, plat::TBytes& image);
 
 }  // namespace dzv

@@ -13,6 +13,7 @@
 #include "engine/core/TestHelpers.h"
 #include "engine/core/DzvFont.h"
 #include "engine/core/WorkbookApi.h"
+#include "engine/drawing/FakeDrawingWorkbook.h"
 #include "engine/drawing/ExcelObjectList.h"
 #include "engine/drawing/FillStyle.h"
 #include "engine/core/PrintValues.h"
@@ -26,10 +27,8 @@ using dzvtest::CoreErrorOf;
 namespace {
 
 // A sheet of 20-pixel rows and 64-pixel columns with one merged range.
-class SheetBook : public IWorkbookApi {
+class SheetBook : public dzv::testing::FakeDrawingWorkbook {
  public:
-  TDzvFont GetFont(int32_t) override { return TDzvFont::Default(); }
-  int32_t AddFont(const TDzvFont&) override { return 0; }
   int32_t GetActiveSheet() override { return ActiveSheet; }
   IRowColSize* GetRowColSize() override { return &Sizes; }
   void GetMergedCell(int32_t row, int32_t col, TXlsCellRange& range) override {

@@ -11,6 +11,7 @@
 #include "engine/core/TestHelpers.h"
 #include "engine/core/DzvFont.h"
 #include "engine/core/WorkbookApi.h"
+#include "engine/drawing/FakeDrawingWorkbook.h"
 #include "engine/drawing/HLinkFactory.h"
 #include "engine/drawing/ShapeOptionList.h"
 
@@ -21,13 +22,11 @@ namespace {
 
 // A workbook whose picture store answers picture n of any object with the
 // bytes n, n + 1 and remembers the path it was asked for.
-class PictureBook : public IWorkbookApi {
+class PictureBook : public dzv::testing::FakeDrawingWorkbook {
  public:
-  TDzvFont GetFont(int32_t) override { return TDzvFont::Default(); }
-  int32_t AddFont(const TDzvFont&) override { return 0; }
-  plat::TBytes GetDrawingImage(int64_t imageIndex, const plat::UString& objectPath) override {
+  void GetImage(int32_t index, const plat::UString& objectPath, plat::TStream& stream, TXlsImgType&) override {
     AskedPath = objectPath;
-    return {static_cast<uint8_t>(imageIndex), static_cast<uint8_t>(imageIndex + 1)};
+    stream.WriteBytes(plat::TBytes{static_cast<uint8_t>(index), static_cast<uint8_t>(index + 1)});
   }
   plat::UString AskedPath;
 };

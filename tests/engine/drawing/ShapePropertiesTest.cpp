@@ -7,6 +7,7 @@
 #include "engine/core/TestHelpers.h"
 #include "engine/core/DzvFont.h"
 #include "engine/core/WorkbookApi.h"
+#include "engine/drawing/FakeDrawingWorkbook.h"
 #include "engine/drawing/FillStyle.h"
 #include "engine/drawing/ShapeFormula.h"
 #include "engine/drawing/ShapeGuide.h"
@@ -21,14 +22,12 @@ constexpr TShapeOption kFillBlip = 390, kFillWidth = 393, kFillHeight = 394, kNa
 
 // A picture store whose picture n is the bytes n, n, n, and whose picture
 // records hold their data after a 25-byte header.
-class PictureBook : public IWorkbookApi {
+class PictureBook : public dzv::testing::FakeDrawingWorkbook {
  public:
-  TDzvFont GetFont(int32_t) override { return TDzvFont::Default(); }
-  int32_t AddFont(const TDzvFont&) override { return 0; }
-  plat::TBytes GetDrawingImage(int64_t imageIndex, const plat::UString& objectPath) override {
+  void GetImage(int32_t index, const plat::UString& objectPath, plat::TStream& stream, TXlsImgType&) override {
     Paths.push_back(objectPath);
-    const auto n = static_cast<uint8_t>(imageIndex);
-    return {n, n, n};
+    const auto n = static_cast<uint8_t>(index);
+    stream.WriteBytes(plat::TBytes{n, n, n});
   }
   plat::TBytes GetBlipImageData(const plat::TBytes& blip, int32_t kind) override {
     Kinds.push_back(kind);
