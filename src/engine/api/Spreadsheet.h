@@ -53,6 +53,8 @@ struct TXlsNamedRange;
 class TCellComparer;
 enum class TSortOrder : int32_t;
 struct THeaderAndFooter;
+struct THeaderFooterHtmlSource;
+class THtmlFontEventArgs;
 struct TXlsMargins;
 struct TPrinterDriverSettings;
 struct TCellAddress;

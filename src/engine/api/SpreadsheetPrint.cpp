@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/api/DzvSpreadsheet.h"
+#include "engine/biff8/HeaderFooterHtml.h"
 #include "engine/biff8/Sheet.h"
 #include "engine/core/PrintValues.h"
 #include "engine/core/XlsMessages.h"
@@ -270,6 +271,15 @@ void TDzvSpreadsheet::GetPageHeaderAndFooter(THeaderAndFooter& value) {
 // other page settings.
 void TDzvSpreadsheet::SetPageHeaderAndFooter(const THeaderAndFooter& value) {
   CheckedSheet().PageSetup.HeaderFooter = value;
+}
+
+void TDzvSpreadsheet::GetHeaderFooterHtml(const plat::UString* section, const plat::UString& imageHtml,
+                                          plat::UString& html, const THeaderFooterHtmlSource& page,
+                                          const std::function<void(THtmlFontEventArgs&)>& fontEvent,
+                                          int32_t htmlVersion, int32_t pageCount, int32_t pageNumber) {
+  html.clear();
+  if (section == nullptr) return;
+  html = HeaderFooterToHtml(page, *section, imageHtml, fontEvent, htmlVersion, pageCount, pageNumber);
 }
 
 void TDzvSpreadsheet::SplitHeaderFooterSections(const plat::UString& text, plat::UString& left,

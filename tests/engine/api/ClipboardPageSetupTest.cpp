@@ -10,6 +10,7 @@
 
 #include "engine/api/ApiTestSupport.h"
 #include "engine/api/DzvSpreadsheet.h"
+#include "engine/biff8/HeaderFooterHtml.h"
 #include "engine/biff8/Sheet.h"
 #include "engine/biff8/Workbook.h"
 #include "engine/core/CellRange.h"
@@ -206,6 +207,19 @@ TEST(Clipboard, PastedDataKeepsItsPlaceInItsSheetAndMergedAreas) {
   EXPECT_EQ(Show(book.GetCellValue(6, 2)), "7");
   const TXlsCellRange merged = book.GetMergedCell(5, 2);
   EXPECT_EQ(merged, Range(5, 1, 5, 2));
+}
+
+TEST(PageSetup, HeaderFooterSectionAsHtml) {
+  TDzvSpreadsheet closed;  // the conversion needs no open file
+  THeaderFooterHtmlSource page;
+  page.SheetName = u"Costs";
+  plat::UString html = u"old";
+  closed.GetHeaderFooterHtml(nullptr, u"", html, page, nullptr, 0, 1, 1);
+  EXPECT_EQ(html, u"");
+  const plat::UString section = u"&A: page &P of &N, a&&b&G";
+  closed.GetHeaderFooterHtml(&section, u"<img src=\"p.png\">", html, page, nullptr, 0, 4, 3);
+  // Spaces inside a section keep their width as non-breaking spaces.
+  EXPECT_EQ(html, u"Costs: page&nbsp;3&nbsp;of&nbsp;4, a&amp;b<img src=\"p.png\">");
 }
 
 TEST(PageSetup, HeaderFooterSections) {
