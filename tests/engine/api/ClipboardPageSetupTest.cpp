@@ -218,7 +218,7 @@ TEST(PageSetup, HeaderFooterSectionAsHtml) {
   EXPECT_EQ(html, u"");
   const plat::UString section = u"&A: page &P of &N, a&&b&G";
   closed.GetHeaderFooterHtml(&section, u"<img src=\"p.png\">", html, page, nullptr, 0, 4, 3);
-  // Spaces inside a section keep their width as non-breaking spaces.
+  // A space beside a field code is written non-breaking.
   EXPECT_EQ(html, u"Costs: page&nbsp;3&nbsp;of&nbsp;4, a&amp;b<img src=\"p.png\">");
 }
 
