@@ -26,16 +26,9 @@ namespace {
 
 using biff8test::DataPath;
 using biff8test::Quote;
+using xlsxtest::Lines;
 using biff8test::RunCommand;
 namespace fs = std::filesystem;
-
-std::vector<std::string> Lines(const std::string& output) {
-  std::vector<std::string> lines;
-  std::istringstream in(output);
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) lines.push_back(line);
-  return lines;
-}
 
 std::vector<std::string> Dump(const fs::path& file, const std::string& option = "") {
   std::string output;

@@ -24,16 +24,9 @@ namespace dzv {
 namespace {
 
 using biff8test::Quote;
+using xlsxtest::Lines;
 using biff8test::RunCommand;
 namespace fs = std::filesystem;
-
-std::vector<std::string> Lines(const std::string& output) {
-  std::vector<std::string> lines;
-  std::istringstream in(output);
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) lines.push_back(line);
-  return lines;
-}
 
 std::vector<std::string> Dump(const fs::path& file, const std::string& option = "") {
   return Lines(xlsxtest::Python("dump_extensions.py", Quote(file) + " " + option));

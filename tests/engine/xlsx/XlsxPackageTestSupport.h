@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/biff8/Biff8TestSupport.h"
 
@@ -20,6 +22,15 @@ inline std::string Python(const std::string& script, const std::string& argument
                                      output))
       << output;
   return output;
+}
+
+// The non-empty lines of a script's output, in order.
+inline std::vector<std::string> Lines(const std::string& output) {
+  std::vector<std::string> lines;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) lines.push_back(line);
+  return lines;
 }
 
 // A suite whose packages generator scripts write into a folder of its own
