@@ -46,6 +46,12 @@ int32_t FormControlSelectionType(plat::UStringView keyword) {
   return LookUp(keyword, kSelectionTypes, std::size(kSelectionTypes), 0);
 }
 
+bool OleShownAsIcon(plat::UStringView dvAspect) { return dvAspect == u"DVASPECT_ICON"; }
+
+plat::UString ControlClipboardFormat(plat::UStringView cf) {
+  return cf.empty() ? plat::UString(u"pict") : plat::UString(cf);
+}
+
 std::vector<bool> ReadMultiSelection(plat::UStringView text) {
   // A list box holds at most one item per sheet row: a larger number cannot
   // name an item, and sizing the array by it would let a few bytes of a

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/containers/FutureStorage.h"
 #include "engine/drawing/ObjectProperties.h"
 #include "platform/rtl/UString.h"
 
@@ -28,6 +29,11 @@ int32_t FormControlObjectType(plat::UStringView keyword);
 int32_t FormControlCheckState(plat::UStringView keyword);
 // "seltype": "multi" 1, "extend" 2; anything else 0.
 int32_t FormControlSelectionType(plat::UStringView keyword);
+// "dvAspect" of an OLE object: shown as an icon only for exactly
+// "DVASPECT_ICON".
+bool OleShownAsIcon(plat::UStringView dvAspect);
+// "cf" of a control's properties: an empty or absent value reads as "pict".
+plat::UString ControlClipboardFormat(plat::UStringView cf);
 // "multiSel": comma-separated 1-based item numbers; element i is true when
 // item i + 1 is listed, the length is the largest number listed. Pieces
 // that are no integer are skipped, numbers of 0 or less and numbers above
@@ -106,6 +112,11 @@ class TControlDefinition {
   plat::UString OleUpdate;
   bool AutoLoad = false;
   bool ShowAsIcon = false;  // "dvAspect" exactly "DVASPECT_ICON"
+  // The part the element's relationship targets, with the parts it refers
+  // to, unless that is a control-properties part: an ActiveX control's
+  // part, an OLE object's embedded object. The drawing uses it as the
+  // object's relationships.
+  std::unique_ptr<TPartsAndRelationships> Parts;
   std::unique_ptr<TControlProperties> ControlProperties;
   std::unique_ptr<TFormControlProperties> FormControlProperties;
 

@@ -37,6 +37,16 @@ TEST(FormControlKeywordsTest, TablesMatchExactly) {
   }
 }
 
+TEST(FormControlKeywordsTest, OleAspectAndClipboardFormat) {
+  EXPECT_TRUE(OleShownAsIcon(u"DVASPECT_ICON"));
+  EXPECT_FALSE(OleShownAsIcon(u"dvaspect_icon"));
+  EXPECT_FALSE(OleShownAsIcon(u"DVASPECT_CONTENT"));
+  EXPECT_FALSE(OleShownAsIcon(u""));
+  EXPECT_EQ(u"pict", ControlClipboardFormat(u""));
+  EXPECT_EQ(u"bitmap", ControlClipboardFormat(u"bitmap"));
+  EXPECT_EQ(u"pict", TControlProperties().Cf);
+}
+
 TEST(FormControlKeywordsTest, MultiSelectionMarksListedItems) {
   const bool T = true, F = false;
   struct Case {
@@ -213,6 +223,28 @@ TEST(ControlDefinitionTest, PreviewPictureBecomesThePictureFill) {
   EXPECT_EQ(props.ImageData, fill->GetBlip()->GetData());
   EXPECT_EQ(u"image/png", fill->GetBlip()->GetContentType());
   EXPECT_EQ(0, fill->GetDpi());
+}
+
+TEST(ControlDefinitionTest, ClonedControlPropertiesKeepTheirSettings) {
+  TControlProperties props;
+  props.Macro = u"Button1_Click";
+  props.Locked = false;
+  props.Dde = true;
+  props.Cf = u"bitmap";
+  props.ListFillRange = u"$E$1:$E$3";
+  props.ImageData = {1, 2, 3};
+  props.Anchor = TClientAnchor::CreateChecked(kAnchorMoveAndResize, 2, 0, 3, 0, 5, 0, 6, 0);
+  for (const auto& copy : {props.Clone(), props.CloneIntf()}) {
+    auto* c = dynamic_cast<const TControlProperties*>(copy.get());
+    ASSERT_NE(nullptr, c);
+    EXPECT_EQ(u"Button1_Click", c->Macro);
+    EXPECT_FALSE(c->Locked);
+    EXPECT_TRUE(c->Dde);
+    EXPECT_EQ(u"bitmap", c->Cf);
+    EXPECT_EQ(u"$E$1:$E$3", c->ListFillRange);
+    EXPECT_EQ(props.ImageData, c->ImageData);
+    EXPECT_EQ(5, c->Anchor.Row2);
+  }
 }
 
 TEST(LegacyInfoTest, DefinitionsWithoutShapeIdAreDroppedAndLaterOnesReplace) {
