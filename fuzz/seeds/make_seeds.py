@@ -630,3 +630,34 @@ write("shape_geometry", "bad_point.xml",
       "</path></pathLst></custGeom>")
 write("shape_geometry", "short_formula.xml",
       "<custGeom xmlns='" + DML + "'><gdLst><gd name='a' fmla='*/ w'/></gdLst></custGeom>")
+
+
+# ---- picture bytes as a workbook takes them: JPEG orientation, bitmap depth
+def exif_jpeg(orientation, big_endian=True, entries=None, value_type=3, offset=8):
+    e = ">" if big_endian else "<"
+    count = 1 if entries is None else entries
+    body = (b"MM" if big_endian else b"II") + struct.pack(e + "HI", 42, offset) + struct.pack(e + "H", count)
+    body += struct.pack(e + "HHI", 0x0112, value_type, 1) + struct.pack(e + "HH", orientation, 0)
+    app1 = b"Exif\0\0" + body
+    return (b"\xff\xd8\xff\xe0\x00\x10JFIF\0\x01\x01\0\0\x01\0\x01\0\0" + b"\xff\xe1" +
+            struct.pack(">H", 2 + len(app1)) + app1 + b"\xff\xdb\x00\x02\xff\xd9")
+
+
+def bitmap(bits, width=2, height=2):
+    stride = (width * bits + 31) // 32 * 4
+    table = (1 << bits) * 4 if bits <= 8 else 0
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, stride * height, 2835, 2835, 0, 0)
+    data = bytes(range(table)) if table <= 256 else bytes(i & 0xFF for i in range(table))
+    data += bytes((7 * i) & 0xFF for i in range(stride * height))
+    return b"BM" + struct.pack("<IHHI", 14 + 40 + len(data), 0, 0, 14 + 40 + table) + info + data
+
+
+write("picture_bytes", "exif6_be.jpg", exif_jpeg(6))
+write("picture_bytes", "exif5_le.jpg", exif_jpeg(5, big_endian=False))
+write("picture_bytes", "exif_long_type.jpg", exif_jpeg(6, value_type=4))
+write("picture_bytes", "exif_many_entries.jpg", exif_jpeg(8, entries=0xFFFF))
+write("picture_bytes", "exif_far_ifd.jpg", exif_jpeg(3, offset=0xFFFFFFF0))
+write("picture_bytes", "exif_cut.jpg", exif_jpeg(6)[:40])
+write("picture_bytes", "bitmap32.bmp", bitmap(32))
+write("picture_bytes", "bitmap8_dib.bmp", bitmap(8)[14:])
+write("picture_bytes", "bitmap_huge.bmp", bitmap(24, 40000, 1)[:54 + 16])  # header of a very wide bitmap, cut

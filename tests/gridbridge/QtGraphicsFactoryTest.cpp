@@ -13,6 +13,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 
 #include "engine/containers/Pictures.h"
 #include "engine/core/DzvMessages.h"
@@ -151,6 +152,130 @@ TEST_F(QtGraphicsFactoryTest, ConvertImageToPngGoesThroughTheBinding) {
   TXlsImgType tiffType = TXlsImgType::Tiff;
   NormalizeImage(tiff, tiffType, true);
   EXPECT_EQ(tiffType, TXlsImgType::Png);
+}
+
+namespace {
+
+// A 32-bit bitmap (BI_RGB, the fourth byte of each pixel 0) with a
+// different colour in every pixel, rows bottom up.
+plat::TBytes Bitmap32(int32_t width, int32_t height) {
+  plat::TBytes pixels;
+  for (int32_t y = height - 1; y >= 0; --y)
+    for (int32_t x = 0; x < width; ++x)
+      pixels.insert(pixels.end(), {static_cast<uint8_t>(40 * x), static_cast<uint8_t>(50 * y),
+                                   static_cast<uint8_t>(200 - 20 * x - 10 * y), 0});
+  plat::TBytes b = {'B', 'M'};
+  auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i))); };
+  auto u16 = [&](uint16_t v) { b.insert(b.end(), {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)}); };
+  u32(static_cast<uint32_t>(14 + 40 + pixels.size()));
+  u32(0);
+  u32(14 + 40);
+  u32(40);
+  u32(static_cast<uint32_t>(width));
+  u32(static_cast<uint32_t>(height));
+  u16(1);
+  u16(32);
+  u32(0);
+  u32(static_cast<uint32_t>(pixels.size()));
+  u32(2835);
+  u32(2835);
+  u32(0);
+  u32(0);
+  b.insert(b.end(), pixels.begin(), pixels.end());
+  return b;
+}
+
+// What follows the format line of tools/pilpixels.py: size, orientation, pixels.
+std::string PilSizeAndPixels(const plat::TBytes& picture) {
+  const std::string out = PilPixels(picture);
+  const size_t eol = out.find('\n');
+  return eol == std::string::npos ? out : out.substr(eol + 1);
+}
+
+}  // namespace
+
+// Pictures a workbook cannot hold become PNG with the same pixels, as
+// python3-pil decodes both; what it can hold keeps its bytes.
+TEST_F(QtGraphicsFactoryTest, NormalizedPicturesKeepTheirPixels) {
+  struct Case {
+    const char* name;
+    plat::TBytes bytes;
+    bool bitmapsAllowed;
+  };
+  const Case cases[] = {
+      {"gif", ImageFixture("picture.gif"), true},
+      {"32-bit bitmap", Bitmap32(5, 3), true},
+      {"24-bit bitmap, bitmaps not allowed", ImageFixture("picture.bmp"), false},
+      {"tiff", ImageFixture("inch.tif"), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // RRGGBBAA words: a bitmap's unused fourth byte must not become alpha.
+    const std::string before = PilSizeAndPixels(c.bytes);
+    ASSERT_GT(before.size(), 6u);
+    plat::TBytes bytes = c.bytes;
+    TXlsImgType type = GetImageType(bytes);
+    NormalizeImage(bytes, type, c.bitmapsAllowed);
+    EXPECT_EQ(type, TXlsImgType::Png);
+    EXPECT_EQ(GetImageType(bytes), TXlsImgType::Png);
+    EXPECT_EQ(PilPixels(bytes).substr(0, 4), "PNG\n");
+    EXPECT_EQ(PilSizeAndPixels(bytes), before);
+  }
+  for (const char* kept : {"picture.bmp", "phys.png", "jfif.jpg", "exif.jpg", "frame.emf"}) {
+    const plat::TBytes original = ImageFixture(kept);
+    plat::TBytes bytes = original;
+    TXlsImgType keptType = GetImageType(bytes);
+    const TXlsImgType before = keptType;
+    NormalizeImage(bytes, keptType, true);
+    EXPECT_EQ(keptType, before) << kept;
+    EXPECT_TRUE(bytes == original) << kept;
+  }
+}
+
+// A photo's EXIF orientation, as python3-pil reads it, gives the shape's
+// rotation and flips; the photo's bytes stay as they are.
+TEST_F(QtGraphicsFactoryTest, JpegOrientationOfAPhoto) {
+  const plat::TBytes plain = ImageFixture("jfif.jpg");
+  for (const auto& [exif, rotation, flipV] : {std::tuple{6, 90, false}, std::tuple{5, 270, true}}) {
+    // An APP1 Exif block (little-endian TIFF body, one IFD entry) right after
+    // the start marker.
+    const plat::TBytes app1 = {0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0,
+                               1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, static_cast<uint8_t>(exif), 0, 0, 0, 0, 0, 0, 0};
+    plat::TBytes photo(plain.begin(), plain.begin() + 2);
+    photo.insert(photo.end(), app1.begin(), app1.end());
+    photo.insert(photo.end(), plain.begin() + 2, plain.end());
+    ASSERT_EQ(PilPixels(photo).substr(0, 5), "JPEG\n");
+    EXPECT_NE(PilSizeAndPixels(photo).find(" " + std::to_string(exif) + "\n"), std::string::npos);
+
+    plat::TBytes bytes = photo;
+    TXlsImgType type = GetImageType(bytes);
+    NormalizeImage(bytes, type, true);
+    EXPECT_EQ(type, TXlsImgType::Jpeg);
+    EXPECT_TRUE(bytes == photo);
+    const TJpegOrientationTransform t = JpegOrientationTransform(GetJpegOrientation(bytes));
+    EXPECT_EQ(t.Rotation, rotation) << exif;
+    EXPECT_FALSE(t.FlipH);
+    EXPECT_EQ(t.FlipV, flipV) << exif;
+    EXPECT_EQ(LoadImage(bytes)->GetWidth(), LoadImage(plain)->GetWidth());
+  }
+}
+
+TEST_F(QtGraphicsFactoryTest, GarbageIsAnInvalidImage) {
+  plat::TBytes gifStart = ImageFixture("picture.gif");
+  gifStart.resize(12);
+  const plat::TBytes cases[] = {
+      plat::TBytes(64, 'x'), {'G', 'I', 'F', '8', '9', 'a', 0, 0}, gifStart, {'I', 'I', 42, 0, 8, 0, 0, 0, 0}, {}};
+  for (const plat::TBytes& garbage : cases) {
+    plat::TBytes bytes = garbage;
+    TXlsImgType type = GetImageType(bytes);
+    try {
+      NormalizeImage(bytes, type, true);
+      ADD_FAILURE() << "no exception for " << garbage.size() << " bytes";
+    } catch (const EDudoZovCoreException& e) {
+      EXPECT_EQ(e.ErrorCode, 47);
+      EXPECT_EQ(e.Message(), u"Image is invalid.");
+    }
+  }
 }
 
 TEST_F(QtGraphicsFactoryTest, UndecodableBytesAreAnInvalidImage) {

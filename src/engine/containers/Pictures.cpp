@@ -191,4 +191,12 @@ int32_t GetJpegOrientation(const plat::TBytes& b) {
   }
 }
 
+TJpegOrientationTransform JpegOrientationTransform(int32_t orientation) {
+  static constexpr TJpegOrientationTransform kTransforms[8] = {
+      {0, false, false}, {0, true, false},  {180, false, false}, {0, false, true},
+      {270, false, true}, {90, false, false}, {90, false, true},  {270, false, false},
+  };
+  return orientation >= 0 && orientation < 8 ? kTransforms[orientation] : TJpegOrientationTransform{};
+}
+
 }  // namespace dzv

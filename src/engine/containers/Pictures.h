@@ -34,6 +34,16 @@ void ConvertImageToPng(const plat::TBytes& bytes, TXlsImgType& type, plat::TByte
 // horizontally ... 7 rotated 90 degrees counter-clockwise).
 int32_t GetJpegOrientation(const plat::TBytes& bytes);
 
+// How a picture of that orientation is shown upright: turned clockwise by
+// Rotation degrees, then mirrored as the shape flips say (FlipH is the shape
+// atom's 0x40 bit, FlipV its 0x80 bit). Values outside 0..7 show as stored.
+struct TJpegOrientationTransform {
+  int32_t Rotation = 0;
+  bool FlipH = false;
+  bool FlipV = false;
+};
+TJpegOrientationTransform JpegOrientationTransform(int32_t orientation);
+
 // A bitmap file: a 14-byte file header before the DIB that starts at offset.
 plat::TBytes DibToBmp(const plat::TBytes& dib, size_t offset);
 // Writes the bitmap of a BMP file with a 12-byte core header; false when the

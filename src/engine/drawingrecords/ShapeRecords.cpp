@@ -4,9 +4,11 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/containers/Pictures.h"
 #include "engine/core/ByteRoutines.h"
 #include "engine/core/XlsMessages.h"
 #include "engine/drawingrecords/BreakList.h"
+#include "engine/drawingrecords/EscherOPT.h"
 #include "engine/drawingrecords/EscherMessages.h"
 #include "engine/drawingrecords/RuleRecords.h"
 #include "platform/rtl/Math.h"
@@ -549,6 +551,17 @@ void TEscherSolverContainerRecord::ArrangeCopyRowsAndCols(int32_t rowOffset, int
   for (int32_t i = 0; i < count; ++i)
     if (auto* rule = dynamic_cast<TRuleRecord*>(ContainedRecords[i]))
       rule->ArrangeCopyRowsAndCols(rowOffset, colOffset, copyContext);
+}
+
+void ApplyJpegOrientation(int32_t orientation, bool flipH, bool flipV, TEscherSpRecord& shape,
+                          TEscherOPTRecord& options) {
+  if (orientation == 0) return;
+  const TJpegOrientationTransform turn = JpegOrientationTransform(orientation);
+  options.SetFixed(0x0004, turn.Rotation, 0);
+  uint32_t flags = shape.GetFlags() & ~(TEscherSpRecord::kFlipH | TEscherSpRecord::kFlipV);
+  if (turn.FlipH != flipH) flags |= TEscherSpRecord::kFlipH;
+  if (turn.FlipV != flipV) flags |= TEscherSpRecord::kFlipV;
+  shape.SetFlags(flags);
 }
 
 }  // namespace dzv

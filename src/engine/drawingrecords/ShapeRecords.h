@@ -229,4 +229,13 @@ class TEscherSolverContainerRecord : public TEscherContainerRecord {
   void Register();
 };
 
+class TEscherOPTRecord;
+
+// Turns a picture shape upright as its JPEG orientation (0..7, see
+// GetJpegOrientation) says: the rotation property takes the orientation's
+// angle and the shape's flips become the orientation's, each reversed where
+// the picture asks for a flip of its own. Orientation 0 changes nothing.
+void ApplyJpegOrientation(int32_t orientation, bool flipH, bool flipV, TEscherSpRecord& shape,
+                          TEscherOPTRecord& options);
+
 }  // namespace dzv

@@ -170,6 +170,31 @@ TEST(Pictures, JpegOrientation) {
   EXPECT_EQ(GetJpegOrientation(headerOnly), 0);
 }
 
+// Each EXIF orientation (1..8) read from the bytes and turned into the
+// picture shape's rotation and flips.
+TEST(Pictures, JpegOrientationGivesRotationAndFlips) {
+  struct Case {
+    uint16_t exif;
+    int32_t rotation;
+    bool flipH, flipV;
+  };
+  const Case cases[] = {
+      {1, 0, false, false}, {2, 0, true, false},  {3, 180, false, false}, {4, 0, false, true},
+      {5, 270, false, true}, {6, 90, false, false}, {7, 90, false, true},   {8, 270, false, false},
+  };
+  for (const Case& c : cases) {
+    const TJpegOrientationTransform t = JpegOrientationTransform(GetJpegOrientation(Jpeg(c.exif, false, true)));
+    EXPECT_EQ(t.Rotation, c.rotation) << c.exif;
+    EXPECT_EQ(t.FlipH, c.flipH) << c.exif;
+    EXPECT_EQ(t.FlipV, c.flipV) << c.exif;
+  }
+  for (int32_t outside : {-1, 8, 1 << 30}) {
+    const TJpegOrientationTransform t = JpegOrientationTransform(outside);
+    EXPECT_EQ(t.Rotation, 0);
+    EXPECT_FALSE(t.FlipH || t.FlipV);
+  }
+}
+
 TEST(Pictures, DibToBmpPlacesThePixelData) {
   const TBytes bmp8 = Bitmap(8);
   const TBytes dib(bmp8.begin() + 14, bmp8.end());

@@ -222,6 +222,46 @@ TEST(DrawingObjects, AGroupAConnectorAndACommentAsTheirShapePropertiesTellThem) 
   EXPECT_EQ(u"\\1", GetObjectPath(objects.GetObjectContainer(0)));
 }
 
+// A photo's orientation turns its shape: rotation 90 without flips for a
+// photo turned right, 270 with a vertical flip for one also mirrored; the
+// picture's own flips reverse the orientation's.
+TEST(DrawingObjects, JpegOrientationTurnsThePictureShape) {
+  struct Case {
+    int32_t orientation;
+    bool ownFlipH, ownFlipV;
+    double rotation;
+    uint32_t flips;
+  };
+  const Case cases[] = {
+      {5, false, false, 90, 0},
+      {4, false, false, 270, TEscherSpRecord::kFlipV},
+      {4, true, true, 270, TEscherSpRecord::kFlipH},
+      {1, false, true, 0, TEscherSpRecord::kFlipH | TEscherSpRecord::kFlipV},
+      {2, false, false, 180, 0},
+  };
+  for (const Case& c : cases) {
+    TMemoryDrawing d;
+    TEscherSpContainerRecord* sp = d.AddShape(Anchor(2, 1, 0, 1, 0, 3, 0, 4, 0));
+    auto* options = static_cast<TEscherOPTRecord*>(
+        sp->ContainedRecords.Add(std::make_unique<TEscherOPTRecord>(&d.GroupCache, &d.Cache, sp)));
+    const uint32_t before = sp->Sp->GetFlags();
+    ApplyJpegOrientation(c.orientation, c.ownFlipH, c.ownFlipV, *sp->Sp, *options);
+    EXPECT_EQ(options->GetRotation(), c.rotation) << c.orientation;
+    EXPECT_EQ(sp->Sp->GetFlags(), before | c.flips) << c.orientation;
+  }
+  // Orientation 0 leaves the shape's own rotation and flips.
+  TMemoryDrawing d;
+  TEscherSpContainerRecord* sp = d.AddShape(Anchor(2, 1, 0, 1, 0, 3, 0, 4, 0));
+  auto* options = static_cast<TEscherOPTRecord*>(
+      sp->ContainedRecords.Add(std::make_unique<TEscherOPTRecord>(&d.GroupCache, &d.Cache, sp)));
+  options->SetFixed(0x0004, 45, 0);
+  sp->Sp->SetFlags(sp->Sp->GetFlags() | TEscherSpRecord::kFlipH);
+  const uint32_t flags = sp->Sp->GetFlags();
+  ApplyJpegOrientation(0, false, false, *sp->Sp, *options);
+  EXPECT_EQ(options->GetRotation(), 45);
+  EXPECT_EQ(sp->Sp->GetFlags(), flags);
+}
+
 TEST(DrawingObjects, AConnectorReportsItsShapesUntilOneGoes) {
   TMemoryDrawing d;
   auto shape = [&](const TClientAnchor& anchor) {
