@@ -9,6 +9,8 @@
 
 #include "engine/api/DzvSpreadsheet.h"
 #include "engine/biff8/Biff8TestSupport.h"
+#include "engine/core/CellValue.h"
+#include "engine/core/DzvFormat.h"
 #include "engine/core/Protection.h"
 #include "engine/core/XlsMessages.h"
 #include "engine/xlsx/XlsxPackageTestSupport.h"
@@ -96,6 +98,43 @@ TEST_F(XlsxWriting, WorkbookPartsAfterTheSheetsTakeFixedNumbers) {
     }
     EXPECT_EQ("", Python("lint_xlsx.py", Quote(saved)));
   }
+}
+
+// A whole number is written without a fraction and doubles so that they
+// read back to the same bits; the model has no font 4, so its font 5 is
+// the package's font 4.
+TEST_F(XlsxWriting, NumbersAndFontNumbersAreWrittenAsReadersExpectThem) {
+  TDzvSpreadsheet book;
+  book.NewFile(1);
+  const double values[] = {3, 0.1, 1e20, 0.30000000000000004, 1.2345678901234568e-5};
+  for (int32_t i = 0; i < 5; ++i) book.SetCellValue(i + 1, 1, TCellValue::FromNumber(values[i]), -1);
+  TDzvFormat format = book.GetFormat(0);
+  format.Font.Name = u"Courier New";
+  const int32_t font = book.AddFont(format.Font);
+  ASSERT_GE(font, 5);
+  book.SetCellFormat(1, 1, book.AddFormat(format));
+  const fs::path saved = folder_->File("numbers.xlsx");
+  book.SaveToFile(plat::FromUtf8(saved.string()), TFileFormats::Xlsx, u'\t', nullptr);
+  std::string sheet, styles;
+  ASSERT_EQ(0, RunCommand("unzip -p " + Quote(saved) + " xl/worksheets/sheet1.xml", sheet));
+  EXPECT_NE(std::string::npos, sheet.find("<v>3</v>")) << sheet;
+  ASSERT_EQ(0, RunCommand("unzip -p " + Quote(saved) + " xl/styles.xml", styles));
+  const size_t courier = styles.find("Courier New");
+  ASSERT_NE(std::string::npos, courier) << styles;
+  // Model font n (n > 4) is the package's font n - 1, and the cell's format
+  // names it so.
+  int32_t before = 0;
+  for (size_t at = styles.find("<font>"); at != std::string::npos && at < courier; at = styles.find("<font>", at + 1))
+    ++before;
+  EXPECT_EQ(font, before) << styles;
+  EXPECT_NE(std::string::npos, styles.find("fontId=\"" + std::to_string(font - 1) + "\"")) << styles;
+  // openpyxl reads the doubles back to the same bits (repr is exact).
+  std::string output;
+  ASSERT_EQ(0, RunCommand("/usr/bin/python3 -c 'import sys, openpyxl; ws = openpyxl.load_workbook(sys.argv[1]).active; "
+                          "print(\" \".join(repr(ws.cell(r, 1).value) for r in range(1, 6)))' " +
+                              Quote(saved),
+                          output));
+  EXPECT_EQ("3 0.1 1e+20 0.30000000000000004 1.2345678901234568e-05\n", output);
 }
 
 // A defined name over another sheet keeps its sheet name in our copy.
