@@ -13,6 +13,7 @@
 #include "engine/core/DzvFormat.h"
 #include "engine/core/Protection.h"
 #include "engine/core/XlsMessages.h"
+#include "engine/formulas/NamedRanges.h"
 #include "engine/xlsx/XlsxPackageTestSupport.h"
 #include "platform/rtl/Stream.h"
 
@@ -135,6 +136,33 @@ TEST_F(XlsxWriting, NumbersAndFontNumbersAreWrittenAsReadersExpectThem) {
                               Quote(saved),
                           output));
   EXPECT_EQ("3 0.1 1e+20 0.30000000000000004 1.2345678901234568e-05\n", output);
+}
+
+// Macro sheets are left out of a package we write: the sheets after them
+// move up, and so do the active tab and the names that belong to them.
+TEST_F(XlsxWriting, SheetsLeftOutRenumberTheActiveTabAndLocalNames) {
+  MakePackages("make_packages.py");
+  TDzvSpreadsheet book;
+  book.OpenFile(plat::FromUtf8(folder_->File("forms.xlsx").string()));
+  ASSERT_EQ(3, book.GetSheetCount());  // Forms, then the two macro sheets
+  book.InsertAndCopySheets(0, 4, nullptr, 1);
+  book.SetActiveSheet(4);
+  book.AddNamedRange(TXlsNamedRange::Create(u"Mine", 4, 4, 1, 1, 2, 2, 0));
+  book.AddNamedRange(TXlsNamedRange::Create(u"OnMacro", 2, 2, 1, 1, 1, 1, 0));
+  const fs::path saved = folder_->File("left_out.xlsx");
+  book.SaveToFile(plat::FromUtf8(saved.string()), TFileFormats::Xlsx, u'\t', nullptr);
+  std::string output;
+  ASSERT_EQ(0, RunCommand("/usr/bin/python3 -c 'import sys, zipfile, xml.etree.ElementTree as E; "
+                          "n = \"{http://schemas.openxmlformats.org/spreadsheetml/2006/main}\"; "
+                          "w = E.fromstring(zipfile.ZipFile(sys.argv[1]).read(\"xl/workbook.xml\")); "
+                          "print([s.get(\"name\") for s in w.iter(n + \"sheet\")], "
+                          "w.find(n + \"bookViews/\" + n + \"workbookView\").get(\"activeTab\"), "
+                          "sorted((d.get(\"name\"), d.get(\"localSheetId\")) for d in w.iter(n + \"definedName\") "
+                          "if d.get(\"name\") in (\"Mine\", \"OnMacro\")))' " +
+                              Quote(saved),
+                          output));
+  EXPECT_EQ("['Forms', 'Sheet4'] 1 [('Mine', '1')]\n", output);
+  EXPECT_EQ("", Python("lint_xlsx.py", Quote(saved)));
 }
 
 // A defined name over another sheet keeps its sheet name in our copy.
