@@ -39,6 +39,7 @@
 #include "engine/core/DzvFormat.h"
 #include "engine/core/FontRecord.h"
 #include "engine/core/FormatGlobals.h"
+#include "engine/core/XlsxTableStyles.h"
 #include "engine/core/FormatPools.h"
 #include "engine/core/RowColSize.h"
 #include "engine/core/FormatRecord.h"
@@ -120,6 +121,8 @@ class TWorkbookGlobals final : public TBaseSection, public ICellTableGlobals {
   TDXFRecordList DXFs;
   TStyleRecordList Styles;
   TTableStyleRecordList TableStyles;
+  // The custom table styles of an xlsx styles part.
+  TXlsxTableStyleRecordList XlsxTableStyles;
   std::unique_ptr<TPaletteRecord> Palette;
   std::unique_ptr<TClrtClientRecord> ClrtClient;
   TMiscRecordList PivotCache;

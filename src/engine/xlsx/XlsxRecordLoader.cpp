@@ -214,7 +214,35 @@ void TXlsxRecordLoader::ReadTheme(bool fromWorkbook) {
 }
 void TXlsxRecordLoader::ReadChartPageSetup() { Skip(reader_); }
 void TXlsxRecordLoader::ReadDrawingPart(int32_t /*sheetIndex*/, plat::UStringView /*relId*/) {}
-void TXlsxRecordLoader::ReadTableStyles(TTableStyleRecordList& /*list*/, int32_t /*dxfOffset*/) { Skip(reader_); }
+void TXlsxRecordLoader::ReadTableStyles(TXlsxTableStyleRecordList& list, int32_t dxfOffset) {
+  list.DefaultTableStyle = reader_.GetAttribute(u"defaultTableStyle");
+  list.DefaultPivotStyle = reader_.GetAttribute(u"defaultPivotStyle");
+  ReadChildren(reader_, [&] {
+    if (reader_.GetTagName() != u"tableStyle") {
+      Skip(reader_);
+      return;
+    }
+    TXlsxTableStyleRecord style;
+    style.Name = reader_.GetAttribute(u"name");
+    style.Table = reader_.GetAttributeAsBool(u"table", true);
+    style.Pivot = reader_.GetAttributeAsBool(u"pivot", true);
+    ReadChildren(reader_, [&] {
+      if (reader_.GetTagName() == u"tableStyleElement") {
+        // The first element of a type wins; unknown types and missing
+        // formats are passed over.
+        const int32_t type = TableStyleTypeIndex(reader_.GetAttribute(u"type"));
+        const Nullable<int32_t> id = reader_.GetAttributeAsNullableInt(u"dxfId");
+        const int64_t dxf = id.GetHasValue() ? static_cast<int64_t>(id.GetValue()) + dxfOffset : -1;
+        if (type >= 0 && dxf >= 0 && dxf <= INT32_MAX && !style.Elements[type].Used) {
+          style.Elements[type] = {true, reader_.GetAttributeAsInt(u"size", 1), static_cast<int32_t>(dxf)};
+          ++style.ElementCount;
+        }
+      }
+      Skip(reader_);
+    });
+    list.Items.push_back(std::move(style));
+  });
+}
 
 std::unique_ptr<TBaseXlsxRecordLoader> TXlsxRecordLoaderFactory::CreateLoader(TOpenXmlReader& reader) {
   return std::make_unique<TXlsxRecordLoader>(reader, nullptr, nullptr, nullptr);
@@ -647,6 +675,10 @@ void TXlsxRecordLoader::ReadStyleSheet() {
       case xmltag::dxfs:
         g.DXFs.Clear();
         ReadDxfs(g.DXFs);
+        break;
+      case xmltag::tableStyles:
+        g.XlsxTableStyles = {};
+        ReadTableStyles(g.XlsxTableStyles, 0);
         break;
       case xmltag::colors: ReadColors(); break;
       default: Skip(reader_); break;

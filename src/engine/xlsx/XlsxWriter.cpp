@@ -1,6 +1,7 @@
 #include "engine/xlsx/XlsxWriter.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -674,7 +675,15 @@ class TXlsxWriter {
     WriteXfs(u"cellStyleXfs", g_.StyleXFs, true);
     WriteXfs(u"cellXfs", g_.CellXFs, false);
     WriteCellStyles();
+    // The formats of the table styles go after those of the sheets.
+    std::vector<std::array<int32_t, kTableStyleElementTypeCount>> tableDxfs;
+    for (const TXlsxTableStyleRecord& style : g_.XlsxTableStyles.Items) {
+      auto& dxfs = tableDxfs.emplace_back();
+      for (int32_t type = 0; type < kTableStyleElementTypeCount; ++type)
+        dxfs[type] = style.Elements[type].Used ? WrittenDxf(g_.DXFs, style.Elements[type].DxfIndex) : -1;
+    }
     WriteDxfs();
+    WriteTableStyles(tableDxfs);
     w_.WriteEndDocument();
   }
 
@@ -779,6 +788,36 @@ class TXlsxWriter {
     for (int32_t i = 0; i < dxfs_.Count(); ++i) {
       const TDXFRecord& dxf = *dxfs_.GetItem(i);
       WriteXlsxDxf(w_, Colors(), dxf, false, DxfNumberFormatId(dxf));
+    }
+    w_.WriteEndElement();
+  }
+
+  void WriteTableStyles(const std::vector<std::array<int32_t, kTableStyleElementTypeCount>>& dxfs) {
+    const TXlsxTableStyleRecordList& list = g_.XlsxTableStyles;
+    if (list.IsEmpty()) return;
+    w_.WriteStartElement2(u"tableStyles", false);
+    w_.WriteAttributeInt(u"count", static_cast<int32_t>(list.Items.size()));
+    if (!list.DefaultTableStyle.empty()) w_.WriteAttribute(u"defaultTableStyle", list.DefaultTableStyle);
+    if (!list.DefaultPivotStyle.empty()) w_.WriteAttribute(u"defaultPivotStyle", list.DefaultPivotStyle);
+    for (size_t i = 0; i < list.Items.size(); ++i) {
+      const TXlsxTableStyleRecord& style = list.Items[i];
+      // An element whose format is gone is left out with it.
+      int32_t count = 0;
+      for (int32_t type = 0; type < kTableStyleElementTypeCount; ++type) count += dxfs[i][type] >= 0 ? 1 : 0;
+      w_.WriteStartElement2(u"tableStyle", false);
+      w_.WriteAttribute(u"name", style.Name);
+      if (!style.Pivot) w_.WriteAttribute(u"pivot", u"0");
+      if (!style.Table) w_.WriteAttribute(u"table", u"0");
+      w_.WriteAttributeInt(u"count", count);
+      for (int32_t type = 0; type < kTableStyleElementTypeCount; ++type) {
+        if (dxfs[i][type] < 0) continue;
+        w_.WriteStartElement2(u"tableStyleElement", false);
+        w_.WriteAttribute(u"type", TableStyleTypeName(type));
+        if (style.Elements[type].Size != 1) w_.WriteAttributeInt(u"size", style.Elements[type].Size);
+        w_.WriteAttributeInt(u"dxfId", dxfs[i][type]);
+        w_.WriteEndElement();
+      }
+      w_.WriteEndElement();
     }
     w_.WriteEndElement();
   }

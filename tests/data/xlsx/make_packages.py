@@ -16,6 +16,8 @@ bad_sst_index.xlsx: a cell naming the string at the index equal to the count.
 huge_array.xlsx: an array formula over the whole sheet.
 missing_part.xlsx: a sheet relationship whose part is not in the package.
 dtd.xlsx: a workbook part with a document type declaration.
+table_styles.xlsx: two custom table styles over differential formats, with an element of an unknown
+type, a repeated type, one without dxfId, a stripe size and a style that is not for pivot tables.
 """
 
 import os
@@ -117,6 +119,20 @@ STYLES = ('<fonts count="1"><font><sz val="11"/><name val="Calibri"/></font></fo
           '<cellXfs count="2"><xf/><xf fontId="0" fillId="0" applyFont="1"><alignment wrapText="1"/></xf></cellXfs>'
           '<colors><indexedColors>' + ''.join('<rgbColor rgb="FF%06X"/>' % (i * 0x010203) for i in range(64)) +
           '</indexedColors></colors>')
+TABLE_STYLES = (STYLES.split('<colors>')[0] +
+                '<dxfs count="3"><dxf><font><b/></font></dxf>'
+                '<dxf><fill><patternFill><bgColor rgb="FFFFC000"/></patternFill></fill></dxf>'
+                '<dxf><border><bottom style="thin"/></border></dxf></dxfs>'
+                '<tableStyles count="2" defaultTableStyle="Banded" defaultPivotStyle="PivotStyleLight16">'
+                '<tableStyle name="Banded" pivot="0" count="6">'
+                '<tableStyleElement type="wholeTable" dxfId="2"/>'
+                '<tableStyleElement type="headerRow" dxfId="0"/>'
+                '<tableStyleElement type="firstRowStripe" size="2" dxfId="1"/>'
+                '<tableStyleElement type="headerRow" dxfId="1"/>'
+                '<tableStyleElement type="noSuchType" dxfId="1"/>'
+                '<tableStyleElement type="totalRow"/></tableStyle>'
+                '<tableStyle name="Plain" count="1"><tableStyleElement type="lastColumn" dxfId="0"/></tableStyle>'
+                '</tableStyles>')
 MACRO_BODY = '<sheetData><row r="1"><c r="A1"><v>7</v></c></row></sheetData>'
 
 
@@ -128,6 +144,7 @@ def main():
     package(join('strict.xlsx'), [('Strict', WORKSHEET.replace(REL, STRICT_REL), FORMS)], strict=True)
     package(join('rows.xlsx'), [('Rows', WORKSHEET, ROWS)], styles=STYLES,
             sheets_extra='<sheet name="NoPart" sheetId="9" r:id=""/>')
+    package(join('table_styles.xlsx'), [('Sheet1', WORKSHEET, MACRO_BODY)], styles=TABLE_STYLES)
     package(join('template.xltm'), [('Sheet1', WORKSHEET, MACRO_BODY)], main_ct=MACRO_TEMPLATE_CT)
     package(join('bad_sst_index.xlsx'),
             [('Sheet1', WORKSHEET, '<sheetData><row r="1"><c r="A1" t="s"><v>2</v></c></row></sheetData>')],

@@ -9,6 +9,8 @@
 
 #include "engine/api/DzvSpreadsheet.h"
 #include "engine/biff8/Biff8TestSupport.h"
+#include "engine/biff8/Workbook.h"
+#include "engine/biff8/WorkbookGlobals.h"
 #include "engine/core/CellValue.h"
 #include "engine/core/DzvFormat.h"
 #include "engine/core/Protection.h"
@@ -162,6 +164,48 @@ TEST_F(XlsxWriting, SheetsLeftOutRenumberTheActiveTabAndLocalNames) {
                               Quote(saved),
                           output));
   EXPECT_EQ("['Forms', 'Sheet4'] 1 [('Mine', '1')]\n", output);
+  EXPECT_EQ("", Python("lint_xlsx.py", Quote(saved)));
+}
+
+// Custom table styles: the first element of a type wins, elements of an
+// unknown type or without a format are passed over, and a saved copy names
+// formats of the same content as the source did.
+TEST_F(XlsxWriting, TableStylesAreReadAndWrittenWithTheirFormats) {
+  TDzvSpreadsheet book;
+  book.OpenFile(plat::FromUtf8(biff8test::DataPath("xlsx", "table_styles.xlsx").string()));
+  const TXlsxTableStyleRecordList& list = book.Model().Globals->XlsxTableStyles;
+  EXPECT_EQ(u"Banded", list.DefaultTableStyle);
+  EXPECT_EQ(u"PivotStyleLight16", list.DefaultPivotStyle);
+  ASSERT_EQ(2u, list.Items.size());
+  const TXlsxTableStyleRecord& banded = list.Items[0];
+  EXPECT_TRUE(banded.Table);
+  EXPECT_FALSE(banded.Pivot);
+  EXPECT_EQ(3, banded.ElementCount);
+  EXPECT_EQ(2, banded.Elements[0].DxfIndex);  // wholeTable
+  EXPECT_EQ(0, banded.Elements[1].DxfIndex);  // headerRow: the first one
+  EXPECT_FALSE(banded.Elements[2].Used);      // totalRow without dxfId
+  EXPECT_EQ(2, banded.Elements[5].Size);      // firstRowStripe
+  EXPECT_TRUE(list.Items[1].Pivot);
+  const fs::path saved = folder_->File("table_styles_saved.xlsx");
+  book.SaveToFile(plat::FromUtf8(saved.string()), TFileFormats::Xlsx, u'\t', nullptr);
+  std::string output;
+  ASSERT_EQ(0, RunCommand("/usr/bin/python3 -c 'import sys, zipfile, xml.etree.ElementTree as E; "
+                          "n = \"{http://schemas.openxmlformats.org/spreadsheetml/2006/main}\"; "
+                          "s = E.fromstring(zipfile.ZipFile(sys.argv[1]).read(\"xl/styles.xml\")); "
+                          "d = [[c.tag[len(n):] for c in x] for x in s.iter(n + \"dxf\")]; "
+                          "t = s.find(n + \"tableStyles\"); "
+                          "print(t.get(\"defaultTableStyle\"), t.get(\"defaultPivotStyle\")); "
+                          "[print(y.get(\"name\"), y.get(\"pivot\"), y.get(\"table\"), y.get(\"count\"), "
+                          "[(e.get(\"type\"), e.get(\"size\"), d[int(e.get(\"dxfId\"))]) for e in y]) "
+                          "for y in t]' " +
+                              Quote(saved),
+                          output));
+  EXPECT_EQ(
+      "Banded PivotStyleLight16\n"
+      "Banded 0 None 3 [(\'wholeTable\', None, [\'border\']), (\'headerRow\', None, [\'font\']), "
+      "(\'firstRowStripe\', \'2\', [\'fill\'])]\n"
+      "Plain None None 1 [(\'lastColumn\', None, [\'font\'])]\n",
+      output);
   EXPECT_EQ("", Python("lint_xlsx.py", Quote(saved)));
 }
 
