@@ -29,9 +29,6 @@ namespace {
 constexpr int32_t kTextFormat = 0;
 constexpr int32_t kWorkbookFormat = 1;
 constexpr int32_t kHtmlFormat = 2;
-constexpr int32_t kInvalidRowsMessage = 43;
-constexpr int32_t kInvalidColumnsMessage = 44;
-constexpr int32_t kOpenSpaceOnly = 2;
 
 // UTF-16 little-endian text without a byte-order mark, written in blocks
 // of 8192 characters.
@@ -62,11 +59,6 @@ class TUtf16StreamWriter final : public ITextWriter {
   std::vector<char16_t> buffer_;
 };
 
-TXlsCellRange Ordered(const TXlsCellRange& range) {
-  return TXlsCellRange::Create(std::min(range.Top, range.Bottom), std::min(range.Left, range.Right),
-                               std::max(range.Top, range.Bottom), std::max(range.Left, range.Right));
-}
-
 plat::UString IntText(int32_t value) { return plat::IntToStr(value); }
 
 }  // namespace
@@ -79,7 +71,7 @@ void TDzvSpreadsheet::CopyRangeToClipboardFormat(int32_t format, const TXlsCellR
   CheckCol(range.Right, false);
   if (stream == nullptr) return;
   Recalc(false);
-  const TXlsCellRange area = Ordered(range);
+  const TXlsCellRange area = range.Ordered();
   switch (format) {
     case kTextFormat: {
       TUtf16StreamWriter writer(*stream);

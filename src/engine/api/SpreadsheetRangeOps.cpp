@@ -33,10 +33,7 @@ constexpr int32_t kDestInsideRangeMessage = 69;
 constexpr int32_t kMoveOutsideMessage = 72;
 
 // The range 0-based with its corners in order.
-TXlsCellRange Normalized(const TXlsCellRange& range) {
-  return TXlsCellRange::Create(std::min(range.Top, range.Bottom) - 1, std::min(range.Left, range.Right) - 1,
-                               std::max(range.Top, range.Bottom) - 1, std::max(range.Left, range.Right) - 1);
-}
+TXlsCellRange Normalized(const TXlsCellRange& range) { return range.Ordered().Dec(); }
 
 bool CoversAllRows(const TXlsCellRange& r) { return r.Top == 0 && r.Bottom >= DzvConsts::MaxRow(); }
 bool CoversAllCols(const TXlsCellRange& r) { return r.Left == 0 && r.Right >= DzvConsts::MaxColumn(); }

@@ -122,8 +122,7 @@ void TDzvSpreadsheet::SortRange(const TXlsCellRange& range, bool byRows, bool re
   CheckCol(range.Left, false);
   CheckCol(range.Right, false);
   for (int32_t key : keyPositions) byRows ? CheckCol(key, false) : CheckRow(key, false);
-  TXlsCellRange area = TXlsCellRange::Create(std::min(range.Top, range.Bottom), std::min(range.Left, range.Right),
-                                             std::max(range.Top, range.Bottom), std::max(range.Left, range.Right));
+  TXlsCellRange area = range.Ordered();
   Recalc(false);
   // With the default comparer, records past the sheet's last used row
   // (column) hold only empty keys and would stay last, in their order: they

@@ -54,6 +54,11 @@ struct TXlsCellRange {
   TXlsCellRange Offset(int32_t newTop, int32_t newLeft) const;
   // Insert mode 3 keeps the top at 0, mode 2 the left.
   TXlsCellRange OffsetForInsertMode(int32_t newTop, int32_t newLeft, int32_t insertMode) const;
+  // The same range with its corners in order.
+  TXlsCellRange Ordered() const {
+    return TXlsCellRange{NotNull, Left < Right ? Left : Right, Top < Bottom ? Top : Bottom, Left < Right ? Right : Left,
+                         Top < Bottom ? Bottom : Top};
+  }
   // 0-based <-> 1-based.
   TXlsCellRange Inc() const { return TXlsCellRange{NotNull, Left + 1, Top + 1, Right + 1, Bottom + 1}; }
   TXlsCellRange Dec() const { return TXlsCellRange{NotNull, Left - 1, Top - 1, Right - 1, Bottom - 1}; }
