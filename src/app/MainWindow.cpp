@@ -38,6 +38,7 @@
 #include "richedit/DvxRichEditorToolBar.h"
 #include "richedit/RichEditorWidget.h"
 #include "app/SetOptions.h"
+#include "app/SpreadSheetsTab.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DialogService.h"
@@ -124,10 +125,17 @@ TDravix1::TDravix1(TMainWindowSetup setup, QWidget* parent) : QMainWindow(parent
   sheetButtons->addWidget(SFavorteBtn);
   sheetButtons->addWidget(SPGroupBtn);
   sheetButtons->addWidget(CMBGROUP);
+  SpreadSheets = new TSpreadSheetsTab(*this, TabSprdShts);
+  sheetButtons->addWidget(SpreadSheets->ToolBar);
   sheetButtons->addStretch(1);
   sheetsLayout->addLayout(sheetButtons);
   TreeView4->setParent(TabSprdShts);
-  sheetsLayout->addWidget(TreeView4, 1);
+  auto* sheetsBody = new QHBoxLayout();
+  sheetsBody->addWidget(TreeView4);
+  sheetsBody->addWidget(SpreadSheets, 1);
+  sheetsLayout->addLayout(sheetsBody, 1);
+  if (!Hooks.OpenGridFile) Hooks.OpenGridFile = [this](const UString& path) { SpreadSheets->OpenGridFile(path); };
+  if (!Hooks.ApplyGridOptions) Hooks.ApplyGridOptions = [this] { SpreadSheets->ApplyGridOptions(); };
   // Left: the LAN tool bar, the staging pictures and the cloud services;
   // right: the mail panel.
   auto* shareLayout = new QHBoxLayout(TabShare);

@@ -49,6 +49,7 @@ class TGroup1;
 class TLanStage;
 class TLanShare;
 class TOrganize1;
+class TSpreadSheetsTab;
 
 // Start-up steps that belong to the tabs and dialogs of later work; each is
 // skipped while it is empty.
@@ -148,6 +149,7 @@ class TDravix1 : public QMainWindow {
   QTabWidget* TabControl3 = nullptr;    // the cloud services' pages
   TCloudStoragePage* TabDropBox = nullptr;
   TCloudPhotos* CloudPhotos = nullptr;  // the photo pages and the staging commands
+  TSpreadSheetsTab* SpreadSheets = nullptr;  // the spreadsheets tab's grids and tool bar
 
   // ---- operations ----
   void SetDefaultOptions();

@@ -1,0 +1,488 @@
+#include "app/SpreadSheetsTab.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlTableModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <sstream>
+
+#include "AppTestSupport.h"
+#include "app/DBLogin.h"
+#include "app/DocumentEditor.h"
+#include "app/DrawingsTab.h"
+#include "app/PrintFle.h"
+#include "platform/ui/DataControls.h"
+#include "platform/ui/DatasetModel.h"
+#include "platform/ui/DvxGrid.h"
+#include "platform/ui/QtText.h"
+#include "richedit/DvxRichEditorToolBar.h"
+#include "richedit/DvxRichEditor.h"
+#include "richedit/REElement.h"
+#include "richedit/RichEditorWidget.h"
+
+namespace {
+
+using namespace apptest;
+using app::TSpreadSheetsTab;
+using plat::UString;
+
+std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
+UString P(const fs::path& p) { return plat::FromUtf8(p.string()); }
+
+// Runs a Python script (the independent tools: xlwt, xlrd, openpyxl,
+// ElementTree) and returns what it prints.
+std::string Python(const fs::path& dir, const std::string& script) {
+  const fs::path file = dir / "script.py";
+  std::ofstream(file) << script;
+  return Shell("python3 " + Quote(file) + " 2>&1");
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+std::vector<std::string> ChooserItems(const QComboBox& box) {
+  std::vector<std::string> out;
+  for (int i = 0; i < box.count(); ++i) out.push_back(box.itemText(i).toStdString());
+  return out;
+}
+
+// The grid's data cells, one line per row, cells joined by "|".
+std::vector<std::string> GridLines(const plat::TDvxGrid& grid, int rows, int cols) {
+  std::vector<std::string> out;
+  for (int r = 1; r <= rows; ++r) {
+    std::string line;
+    for (int c = 1; c <= cols; ++c) line += (c > 1 ? "|" : "") + plat::ToUtf8(grid.Cell(c, r).Text);
+    out.push_back(line);
+  }
+  return out;
+}
+
+// The model's rows as sqlite3 -csv prints them (texts without commas or quotes).
+std::string ModelCsv(QAbstractItemModel& model) {
+  while (model.canFetchMore({})) model.fetchMore({});
+  std::string out;
+  for (int r = 0; r < model.rowCount(); ++r) {
+    for (int c = 0; c < model.columnCount(); ++c)
+      out += (c ? "," : "") + model.data(model.index(r, c)).toString().toStdString();
+    out += "\n";
+  }
+  return out;
+}
+
+std::string MessageOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const plat::Exception& e) {
+    return plat::ToUtf8(e.Message());
+  }
+  return {};
+}
+
+class TEnv {
+ public:
+  TEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~TEnv() {
+    if (old_) ::setenv(name_, old_->c_str(), 1);
+    else ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+class SpreadSheets : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dialogs_ = &ScriptDialogs();
+    dir_ = FreshDir("sheets");
+    run_.emplace(Portable(dir_ / "home"));
+    tab_ = run_->Main().SpreadSheets;
+    ASSERT_NE(tab_, nullptr);
+    Main().TabControl1->setCurrentWidget(Main().TabSprdShts);
+  }
+  void TearDown() override { run_.reset(); }
+
+  TSpreadSheetsTab& Tab() { return *tab_; }
+  app::TDravix1& Main() { return run_->Main(); }
+  plat::TScriptedDialogService& Dialogs() { return *dialogs_; }
+  // Which grids show: "1", "2", "X" for Grid1, Grid2, GridExl1.
+  std::string Shown() {
+    std::string s;
+    if (Tab().Grid1->isVisible()) s += "1";
+    if (Tab().Grid2->isVisible()) s += "2";
+    if (Tab().GridExl1->isVisible()) s += "X";
+    return s;
+  }
+  void Choose(const char* entry) {
+    const int i = Tab().CMBDATATBL->findText(entry);
+    ASSERT_GE(i, 0) << entry;
+    Tab().CMBDATATBL->setCurrentIndex(i);
+    Tab().CMBDATATBLChange();
+  }
+
+  fs::path MakeSqlite(const char* name, const std::string& sql) {
+    const fs::path file = dir_ / name;
+    std::ofstream(dir_ / "make.sql") << sql;
+    Shell("sqlite3 " + Quote(file) + " < " + Quote(dir_ / "make.sql"));
+    return file;
+  }
+  fs::path People() {
+    return MakeSqlite("people.sdb",
+                      "CREATE TABLE people(id INTEGER PRIMARY KEY, name TEXT, photo BLOB);"
+                      "INSERT INTO people VALUES(1,'Ann',x'FFD8FF');"
+                      "INSERT INTO people VALUES(2,'Bob',NULL);"
+                      "INSERT INTO people VALUES(3,'Cy',x'00');"
+                      "CREATE TABLE empty(a TEXT);"
+                      "CREATE VIEW adults AS SELECT id, name FROM people WHERE id <> 2;");
+  }
+  // A client-dataset file written by ElementTree.
+  fs::path Cds() {
+    const fs::path file = dir_ / "staff.cds";
+    Python(dir_, "import xml.etree.ElementTree as ET\n"
+                 "d = ET.Element('dataset', version='1')\n"
+                 "f = ET.SubElement(d, 'fields')\n"
+                 "ET.SubElement(f, 'field', name='ID', type='int32')\n"
+                 "ET.SubElement(f, 'field', name='Name', type='string', size='40')\n"
+                 "ET.SubElement(f, 'field', name='Note', type='memo')\n"
+                 "r = ET.SubElement(d, 'rows', autoinc='1')\n"
+                 "for i, n in enumerate(['Ann', 'Bob', 'Cy']):\n"
+                 "    ET.SubElement(r, 'row', ID=str(i + 1), Name=n, Note='n' + n)\n"
+                 "ET.ElementTree(d).write('" + file.string() + "', encoding='UTF-8', xml_declaration=True)\n");
+    return file;
+  }
+  // Three sheets by xlwt; the third one's cells.
+  fs::path ThreeSheetXls() {
+    const fs::path file = dir_ / "three.xls";
+    Python(dir_, "import xlwt\n"
+                 "b = xlwt.Workbook()\n"
+                 "for s, name in enumerate(['Alpha', 'Beta', 'Gamma']):\n"
+                 "    w = b.add_sheet(name)\n"
+                 "    for r in range(3):\n"
+                 "        w.write(r, 0, '%s row %d' % (name, r))\n"
+                 "        w.write(r, 1, (s + 1) * 100 + r)\n"
+                 "b.save('" + file.string() + "')\n");
+    return file;
+  }
+
+  plat::TScriptedDialogService* dialogs_ = nullptr;
+  fs::path dir_;
+  std::optional<TProgramRun> run_;
+  TSpreadSheetsTab* tab_ = nullptr;
+};
+
+// ---------------------------------------------------------------- databases
+
+TEST_F(SpreadSheets, SqliteFileShowsItsFirstTableAndOffersAllItsTables) {
+  const fs::path file = People();
+  Main().Hooks.OpenGridFile(P(file));  // the catalogue's road in
+  std::istringstream listed(Shell("sqlite3 " + Quote(file) + " .tables"));
+  std::vector<std::string> tables;
+  for (std::string n; listed >> n;) tables.push_back(n);
+  std::sort(tables.begin(), tables.end());
+  EXPECT_EQ(ChooserItems(*Tab().CMBDATATBL), tables);
+  EXPECT_EQ(Tab().CMBDATATBL->currentIndex(), 0);
+  EXPECT_EQ(Shown(), "2");
+  EXPECT_TRUE(Tab().BindNavigator2->isVisible());
+  EXPECT_FALSE(Tab().BindNavigator1->isVisible());
+  ASSERT_NE(Tab().Grid2->model(), nullptr);
+  EXPECT_EQ(ModelCsv(*Tab().Grid2->model()),
+            Shell("sqlite3 -csv " + Quote(file) + " 'SELECT * FROM " + tables.front() + "'"));
+  for (int c = 0; c < Tab().Grid2->model()->columnCount(); ++c) EXPECT_EQ(Tab().Grid2->columnWidth(c), 180);
+  EXPECT_EQ(Main().CURR_DATABASE, P(file));
+
+  // Another tab and back: the status shows the database.
+  Main().TabControl1->setCurrentWidget(Main().TabDocuments);
+  Main().TabControl1->setCurrentWidget(Main().TabSprdShts);
+  EXPECT_EQ(Main().Label1->text().toStdString(), file.string());
+
+  const int width = Main().width();
+  Choose("people");
+  EXPECT_EQ(Shown(), "2");
+  EXPECT_EQ(Tab().Grid2->columnWidth(0), 150);
+  EXPECT_EQ(Tab().Grid2->columnWidth(1), 150);
+  EXPECT_EQ(Tab().Grid2->columnWidth(2), 0);  // photo
+  EXPECT_EQ(Main().width(), width + 1);
+  EXPECT_EQ(ModelCsv(*Tab().Grid2->model()).substr(0, 6), "1,Ann,");
+  Choose("adults");
+  EXPECT_EQ(ModelCsv(*Tab().Grid2->model()), Shell("sqlite3 -csv " + Quote(file) + " 'SELECT * FROM adults'"));
+  Choose("empty");
+  EXPECT_EQ(Tab().Grid2->model()->rowCount(), 0);
+  EXPECT_EQ(Shown(), "2");
+}
+
+TEST_F(SpreadSheets, DatabaseWithoutTablesShowsNoGrid) {
+  Tab().OpenGridFile(P(Cds()));
+  ASSERT_EQ(Shown(), "1");
+  const fs::path file = MakeSqlite("bare.sdb", "PRAGMA user_version = 7;");
+  ASSERT_TRUE(fs::exists(file));
+  Tab().OpenGridFile(P(file));
+  EXPECT_EQ(Shown(), "");
+  EXPECT_EQ(Tab().CMBDATATBL->count(), 0);
+  EXPECT_EQ(Tab().FDTable1.TableName, u"bare.sdb");
+}
+
+TEST_F(SpreadSheets, DatabaseThatDoesNotOpenRaisesItsErrorNamingTheFile) {
+  const fs::path file = dir_ / "noise.sdb";
+  std::ofstream(file) << std::string(3000, 'q');
+  const std::string m = MessageOf([&] { Tab().OpenGridFile(P(file)); });
+  EXPECT_NE(m.find(file.string()), std::string::npos) << m;
+  EXPECT_EQ(Shown(), "");
+}
+
+// ---------------------------------------------------------------- client datasets
+
+TEST_F(SpreadSheets, ClientDatasetFileShowsInGrid1WithItsNavigator) {
+  const fs::path file = Cds();
+  Tab().OpenGridFile(P(file));
+  EXPECT_EQ(Shown(), "1");
+  EXPECT_TRUE(Tab().BindNavigator1->isVisible());
+  EXPECT_FALSE(Tab().BindNavigator2->isVisible());
+  ASSERT_EQ(Tab().Grid1Model->columnCount(), 3);
+  ASSERT_EQ(Tab().Grid1Model->rowCount(), 3);
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(Tab().Grid1->columnWidth(c), 180);
+  EXPECT_EQ(Tab().Grid1Model->data(Tab().Grid1Model->index(1, 1)).toString(), "Bob");
+  EXPECT_EQ(Tab().Grid1Model->headerData(2, Qt::Horizontal).toString(), "Note");
+  Tab().BindNavigator1->Click(plat::TNavigateButton::nbLast);
+  EXPECT_EQ(Tab().Grid1->currentIndex().row(), 2);
+}
+
+TEST_F(SpreadSheets, ForeignBinaryClientDatasetIsRefusedWithTheFilesMessage) {
+  const fs::path file = dir_ / "foreign.cds";
+  std::ofstream(file, std::ios::binary) << std::string("\x96\x19\xe0\xbd\x01\x00\x00\x00\x18\x00", 10)
+                                        << std::string(200, '\0');
+  const auto before = fs::file_size(file);
+  const std::string m = MessageOf([&] { Tab().OpenGridFile(P(file)); });
+  EXPECT_NE(m.find(file.string()), std::string::npos) << m;
+  EXPECT_EQ(Shown(), "");
+  run_.reset();  // closing writes nothing into the file
+  EXPECT_EQ(fs::file_size(file), before);
+}
+
+// ---------------------------------------------------------------- workbooks
+
+TEST_F(SpreadSheets, XlsListsItsSheetsAndShowsTheChosenOne) {
+  const fs::path file = ThreeSheetXls();
+  const std::string names = Python(dir_, "import xlrd\nprint('\\n'.join(xlrd.open_workbook('" + file.string() +
+                                             "').sheet_names()))\n");
+  Tab().OpenGridFile(P(file));
+  EXPECT_EQ(Shown(), "X");
+  EXPECT_EQ(ChooserItems(*Tab().CMBDATATBL), Lines(names));
+  for (int c = 1; c < Tab().GridExl1->ColumnCount(); ++c) EXPECT_EQ(Tab().GridExl1->ColWidth(c), 180);
+  Choose("Gamma");
+  const std::string cells = Python(
+      dir_, "import xlrd\ns = xlrd.open_workbook('" + file.string() + "').sheet_by_index(2)\n"
+            "for r in range(s.nrows):\n"
+            "    print('|'.join(('%d' % v if isinstance(v, float) and v == int(v) else str(v)) for v in s.row_values(r)))\n");
+  EXPECT_EQ(GridLines(*Tab().GridExl1, 3, 2), Lines(cells));
+  EXPECT_EQ(Shown(), "X");
+  for (int c = 1; c < Tab().GridExl1->ColumnCount(); ++c) EXPECT_EQ(Tab().GridExl1->ColWidth(c), 180);
+}
+
+TEST_F(SpreadSheets, XlsxShowsItsActiveSheetAndListsItsSheets) {
+  const fs::path file = dir_ / "book.xlsx";
+  Python(dir_, "import openpyxl\n"
+               "b = openpyxl.Workbook()\n"
+               "b.active.title = 'One'\n"
+               "b.active['A1'] = 'first'\n"
+               "t = b.create_sheet('Two')\n"
+               "t['A1'] = 'second'\nt['B2'] = 42\n"
+               "b.create_sheet('Three')['A1'] = 'third'\n"
+               "b.active = 1\n"
+               "b.save('" + file.string() + "')\n");
+  Tab().OpenGridFile(P(file));
+  EXPECT_EQ(Shown(), "X");
+  EXPECT_EQ(plat::ToUtf8(Tab().GridExl1->Cell(1, 1).Text), "second");
+  EXPECT_EQ(plat::ToUtf8(Tab().GridExl1->Cell(2, 2).Text), "42");
+  EXPECT_EQ(ChooserItems(*Tab().CMBDATATBL), (std::vector<std::string>{"One", "Two", "Three"}));
+  Choose("Three");
+  EXPECT_EQ(plat::ToUtf8(Tab().GridExl1->Cell(1, 1).Text), "third");
+}
+
+TEST_F(SpreadSheets, CutWorkbookGivesAMessageNamingTheFile) {
+  const fs::path whole = ThreeSheetXls();
+  const fs::path file = dir_ / "cut.xls";
+  fs::copy_file(whole, file);
+  fs::resize_file(file, 700);
+  const std::string m = MessageOf([&] { Tab().OpenGridFile(P(file)); });
+  EXPECT_NE(m.find(file.string()), std::string::npos) << m;
+  // The tab still works.
+  Tab().OpenGridFile(P(whole));
+  EXPECT_EQ(Shown(), "X");
+}
+
+// ---------------------------------------------------------------- font pickers
+
+TEST_F(SpreadSheets, FontSizeSetsRowHeightsAndColourPickerSetsTheGridColour) {
+  Tab().OpenGridFile(P(Cds()));
+  EXPECT_TRUE(Tab().Grid1->alternatingRowColors());  // the options' grid settings came in
+  Tab().ToolBarFontSizePicker2FontSizeSelected(46);
+  EXPECT_EQ(Tab().Grid1->font().pointSize(), 46);
+  EXPECT_EQ(Tab().Grid1->verticalHeader()->defaultSectionSize(), 40);
+  EXPECT_EQ(Tab().Grid2->verticalHeader()->defaultSectionSize(), 40);  // hidden, still set
+  EXPECT_EQ(Main().FONT_SIZE, 46);
+  Tab().ToolBarFontSizePicker2FontSizeSelected(25);
+  EXPECT_EQ(Tab().Grid1->font().pointSize(), 25);
+  EXPECT_EQ(Tab().Grid1->verticalHeader()->defaultSectionSize(), 40);
+  struct {
+    int size, height;
+  } cases[] = {{26, 30}, {61, 50}, {45, 30}};
+  for (const auto& k : cases) {
+    Tab().ToolBarFontSizePicker2FontSizeSelected(k.size);
+    EXPECT_EQ(Tab().Grid1->verticalHeader()->defaultSectionSize(), k.height) << k.size;
+  }
+  Tab().ToolBarColorPicker2->Choose(5);
+  EXPECT_EQ(Main().GRIDFONT_COLOR, richedit::TDvxColorPicker::Colors()[5]);
+  EXPECT_EQ(Tab().Grid1->palette().color(QPalette::Text).rgba(), richedit::TDvxColorPicker::Colors()[5]);
+  Tab().ToolBarFontNamePicker2FontNameSelected(u"DejaVu Sans");
+  EXPECT_EQ(Main().FONT_NAME, u"DejaVu Sans");
+  EXPECT_EQ(Tab().Grid1->font().family(), "DejaVu Sans");
+}
+
+// ---------------------------------------------------------------- image, send, print
+
+TEST_F(SpreadSheets, ImageSavesTheGridAsJpegAndInsertsItIntoTheDocument) {
+  Tab().OpenGridFile(P(Cds()));
+  const QSize size = Tab().Grid1->size();
+  Tab().SPSaveBtnClick();
+  const fs::path jpg = fs::path(plat::ToUtf8(Main().ROOTPATH)) / "a.jpg";
+  ASSERT_TRUE(fs::exists(jpg));
+  EXPECT_EQ(Shell("identify -format '%m %w %h' " + Quote(jpg)),
+            "JPEG " + std::to_string(size.width()) + " " + std::to_string(size.height()));
+  EXPECT_EQ(Main().TabControl1->currentWidget(), Main().TabDocuments);
+  EXPECT_EQ(Main().Label1->text().toStdString(), jpg.string());
+  auto* widget = dynamic_cast<richedit::TRichEditorWidget*>(Main().RichEditor1().Widget());
+  ASSERT_NE(widget, nullptr);
+  auto pictures = [&] {
+    std::vector<const richedit::TPictureElement*> out;
+    for (int32_t i = 0; i < widget->Editor().ElementCount(); ++i)
+      if (auto* p = dynamic_cast<const richedit::TPictureElement*>(widget->Editor().ElementAt(i))) out.push_back(p);
+    return out;
+  };
+  ASSERT_EQ(pictures().size(), 1u);
+  EXPECT_EQ(pictures()[0]->PictureWidth(), size.width());
+  EXPECT_EQ(pictures()[0]->PictureHeight(), size.height());
+  // The picture is followed by the line feed and carriage return.
+  const int32_t count = widget->Editor().ElementCount();
+  EXPECT_GT(count, 1);
+  // Send adds the picture named in the status line to the document.
+  Main().TabControl1->setCurrentWidget(Main().TabSprdShts);
+  Main().Label1->setText(QString::fromStdString(jpg.string()));
+  Tab().SPSendBtnClick();
+  EXPECT_EQ(pictures().size(), 2u);
+}
+
+TEST_F(SpreadSheets, PrintWithAWorkbookPrintsTheGridTitledWithItsPath) {
+  const fs::path file = ThreeSheetXls();
+  Tab().OpenGridFile(P(file));
+  const fs::path pdf = dir_ / "grid.pdf";
+  Tab().Printer.OutputFileName = pdf;
+  Tab().SPPrintBtnClick();
+  ASSERT_TRUE(fs::exists(pdf));
+  const std::string text = Shell("pdftotext -layout " + Quote(pdf) + " -");
+  EXPECT_NE(text.find(file.string()), std::string::npos) << text;
+  for (const char* cell : {"Alpha row 0", "Alpha row 2", "100", "102"}) EXPECT_NE(text.find(cell), std::string::npos) << cell;
+  EXPECT_EQ(Main().PRINT_PATH, P(file));
+}
+
+TEST_F(SpreadSheets, PrintWithATableShownOpensThePrintDialogOnItsDatabaseTab) {
+  const fs::path file = Cds();
+  Tab().OpenGridFile(P(file));
+  Tab().SPPrintBtnClick();
+  app::TPrintFle1& dialog = Main().DrawingsTab->PrintFle1();
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_EQ(dialog.TabControl1->currentWidget(), dialog.TabDatabase);
+  EXPECT_EQ(dialog.Edit4->text().toStdString(), file.string());
+  dialog.close();
+}
+
+// ---------------------------------------------------------------- Access and Firebird files
+
+TEST_F(SpreadSheets, AccessFileThatDoesNotOpenAsksTheSignOnOnceThenFails) {
+  if (!plat::TDbConnection::OdbcDriverInstalled(u"MDBTools"))
+    GTEST_SKIP() << "the MDBTools ODBC driver (odbc-mdbtools) is not installed";
+  const fs::path file = dir_ / "broken.mdb";
+  std::ofstream(file) << std::string(4096, '\x02');
+  int asked = 0;
+  const auto signOn = Tab().ShowSignOn;
+  Tab().ShowSignOn = [&] {
+    ++asked;
+    signOn();
+  };
+  // The sign-on window answers as a user would, each time it shows.
+  QTimer answer;
+  answer.setInterval(20);
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    app::TDBLogin1* login = Main().DBLogin1;
+    if (!login->isVisible()) return;
+    login->Password->setText("Zq7-secret");
+    login->OKBtn->click();
+  });
+  answer.start();
+  const std::string m = MessageOf([&] { Tab().OpenGridFile(P(file)); });
+  answer.stop();
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(Main().PASSWORD, u"Zq7-secret");
+  EXPECT_NE(m.find(file.string()), std::string::npos) << m;
+  EXPECT_EQ(m.find("Zq7-secret"), std::string::npos) << m;
+  EXPECT_EQ(Shown(), "");
+}
+
+TEST_F(SpreadSheets, AccessFileWithoutTheOdbcDriverGivesTheDriverMessage) {
+  const fs::path file = dir_ / "any.mdb";
+  std::ofstream(file) << "x";
+  TEnv sys("ODBCSYSINI", dir_.string());
+  TEnv home("HOME", dir_.string());
+  int asked = 0;
+  Tab().ShowSignOn = [&] { ++asked; };
+  EXPECT_EQ(MessageOf([&] { Tab().OpenGridFile(P(file)); }),
+            "No database driver for .mdb files: the MDBTools ODBC driver (odbc-mdbtools) is not installed.");
+  EXPECT_EQ(asked, 0);
+}
+
+TEST_F(SpreadSheets, FirebirdSignOnComesFromSettingsAndIsNeverShown) {
+  const fs::path settings = fs::path(plat::ToUtf8(Main().CONFIGPATH)) / "Settings.ini";
+  for (const char* ext : {".fdb", ".gdb"}) {
+    SCOPED_TRACE(ext);
+    const fs::path file = dir_ / (std::string("absent") + ext);
+    const std::string m = MessageOf([&] { Tab().OpenGridFile(P(file)); });
+    EXPECT_NE(m.find(file.string()), std::string::npos) << m;
+    EXPECT_EQ(m.find("plumbtide"), std::string::npos) << m;
+    EXPECT_EQ(Tab().FDConnection1.Param(u"User_Name"), u"sysdba");
+    EXPECT_EQ(Tab().FDConnection1.Param(u"Password"), u"plumbtide");
+  }
+  EXPECT_EQ(Tab().FDConnection1.Param(u"CharacterSet"), u"");
+  const std::string ini = ReadAll(settings);
+  EXPECT_NE(ini.find("FirebirdUser=sysdba"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("FirebirdPassword=plumbtide"), std::string::npos) << ini;
+  EXPECT_EQ(Mode(settings), fs::perms::owner_read | fs::perms::owner_write);
+
+  std::string changed = ini;
+  changed.replace(changed.find("FirebirdUser=sysdba"), 19, "FirebirdUser=keeper");
+  changed.replace(changed.find("FirebirdPassword=plumbtide"), 26, "FirebirdPassword=Lx9-other");
+  std::ofstream(settings, std::ios::trunc) << changed;
+  MessageOf([&] { Tab().OpenGridFile(P(dir_ / "absent.fdb")); });
+  EXPECT_EQ(Tab().FDConnection1.Param(u"User_Name"), u"keeper");
+  EXPECT_EQ(Tab().FDConnection1.Param(u"Password"), u"Lx9-other");
+  EXPECT_EQ(Tab().FDConnection1.Param(u"CharacterSet"), u"utf8");
+}
+
+}  // namespace
