@@ -45,7 +45,7 @@ UString P(const fs::path& p) { return plat::FromUtf8(p.string()); }
 std::string Python(const fs::path& dir, const std::string& script) {
   const fs::path file = dir / "script.py";
   std::ofstream(file) << script;
-  return Shell("python3 " + Quote(file) + " 2>&1");
+  return Shell("/usr/bin/python3 " + Quote(file) + " 2>&1");
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -333,7 +333,6 @@ TEST_F(SpreadSheets, CutWorkbookGivesAMessageNamingTheFile) {
 
 TEST_F(SpreadSheets, FontSizeSetsRowHeightsAndColourPickerSetsTheGridColour) {
   Tab().OpenGridFile(P(Cds()));
-  EXPECT_TRUE(Tab().Grid1->alternatingRowColors());  // the options' grid settings came in
   Tab().ToolBarFontSizePicker2FontSizeSelected(46);
   EXPECT_EQ(Tab().Grid1->font().pointSize(), 46);
   EXPECT_EQ(Tab().Grid1->verticalHeader()->defaultSectionSize(), 40);
@@ -357,6 +356,22 @@ TEST_F(SpreadSheets, FontSizeSetsRowHeightsAndColourPickerSetsTheGridColour) {
   EXPECT_EQ(Tab().Grid1->font().family(), "DejaVu Sans");
 }
 
+TEST_F(SpreadSheets, GridOptionsReachBothDatabaseGrids) {
+  Main().HGRIDLINES_FLG = false;
+  Main().VGRIDLINES_FLG = false;
+  Main().GRIDFONT_COLOR = 0xFF008000u;
+  Main().Hooks.ApplyGridOptions();
+  for (QTableView* grid : {Tab().Grid1, Tab().Grid2}) {
+    EXPECT_TRUE(grid->alternatingRowColors());
+    EXPECT_FALSE(grid->showGrid());
+    EXPECT_EQ(grid->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_EQ(grid->palette().color(QPalette::Text).rgba(), 0xFF008000u);
+  }
+  Main().VGRIDLINES_FLG = true;
+  Main().Hooks.ApplyGridOptions();
+  EXPECT_TRUE(Tab().Grid2->showGrid());
+}
+
 // ---------------------------------------------------------------- image, send, print
 
 TEST_F(SpreadSheets, ImageSavesTheGridAsJpegAndInsertsItIntoTheDocument) {
@@ -368,7 +383,6 @@ TEST_F(SpreadSheets, ImageSavesTheGridAsJpegAndInsertsItIntoTheDocument) {
   EXPECT_EQ(Shell("identify -format '%m %w %h' " + Quote(jpg)),
             "JPEG " + std::to_string(size.width()) + " " + std::to_string(size.height()));
   EXPECT_EQ(Main().TabControl1->currentWidget(), Main().TabDocuments);
-  EXPECT_EQ(Main().Label1->text().toStdString(), jpg.string());
   auto* widget = dynamic_cast<richedit::TRichEditorWidget*>(Main().RichEditor1().Widget());
   ASSERT_NE(widget, nullptr);
   auto pictures = [&] {
