@@ -126,9 +126,9 @@ TDravix1::TDravix1(TMainWindowSetup setup, QWidget* parent) : QMainWindow(parent
   sheetButtons->addWidget(SPGroupBtn);
   sheetButtons->addWidget(CMBGROUP);
   SpreadSheets = new TSpreadSheetsTab(*this, TabSprdShts);
-  sheetButtons->addWidget(SpreadSheets->ToolBar);
   sheetButtons->addStretch(1);
   sheetsLayout->addLayout(sheetButtons);
+  sheetsLayout->addWidget(SpreadSheets->ToolBar);
   TreeView4->setParent(TabSprdShts);
   auto* sheetsBody = new QHBoxLayout();
   sheetsBody->addWidget(TreeView4);

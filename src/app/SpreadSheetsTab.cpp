@@ -142,18 +142,25 @@ TSpreadSheetsTab::TSpreadSheetsTab(TDravix1& main, QWidget* parent)
   bar->addWidget(ToolBarColorPicker2);
   ToolBarFontNamePicker2 = new QComboBox(ToolBar);
   ToolBarFontNamePicker2->setEditable(true);
+  // Sized by a few characters, not by the longest family, so the tab never
+  // widens the window.
+  ToolBarFontNamePicker2->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  ToolBarFontNamePicker2->setMinimumContentsLength(8);
   for (const UString& family : plat::InstalledFontFamilies()) ToolBarFontNamePicker2->addItem(plat::ToQString(family));
   ToolBarFontNamePicker2->setCurrentText(plat::ToQString(main_.FONT_NAME));
   bar->addWidget(ToolBarFontNamePicker2);
   ToolBarFontSizePicker2 = new QComboBox(ToolBar);
   ToolBarFontSizePicker2->setEditable(true);
+  ToolBarFontSizePicker2->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  ToolBarFontSizePicker2->setMinimumContentsLength(3);
   for (int size : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 46, 48, 61, 72})
     ToolBarFontSizePicker2->addItem(QString::number(size));
   ToolBarFontSizePicker2->setCurrentText(QString::number(main_.FONT_SIZE));
   bar->addWidget(ToolBarFontSizePicker2);
   CMBDATATBL = new QComboBox(ToolBar);
   CMBDATATBL->setObjectName("CMBDATATBL");
-  CMBDATATBL->setMinimumContentsLength(16);
+  CMBDATATBL->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  CMBDATATBL->setMinimumContentsLength(10);
   CMBDATATBL->setToolTip("Sheet or table to show");
   bar->addWidget(CMBDATATBL);
 
