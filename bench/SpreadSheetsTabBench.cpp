@@ -123,6 +123,14 @@ TRun& Run() {
   return *run;
 }
 
+// The window alone: the peak the other two start from.
+void BM_WindowOnly(benchmark::State& state) {
+  Run();
+  for (auto _ : state) QApplication::processEvents();
+  state.counters["peak_rss_MB"] = PeakResidentMB();
+}
+BENCHMARK(BM_WindowOnly)->Unit(benchmark::kMillisecond);
+
 void BM_SqliteTableToLastRow(benchmark::State& state) {
   const fs::path file = SqliteFile();
   app::TSpreadSheetsTab& tab = *Run().main->SpreadSheets;

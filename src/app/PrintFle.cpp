@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "app/MainWindow.h"
 #include "platform/graphics/Canvas.h"
@@ -24,6 +25,7 @@
 #include "platform/rtl/Math.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DatasetModel.h"
+#include "platform/ui/DialogService.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/QtText.h"
 
@@ -196,11 +198,21 @@ void TPrintFle1::FormShow() {
     if (!main_.PRINT_PATH.empty() && std::filesystem::is_regular_file(file, ec)) {
       ClientDataSet1.Close();
       ClientDataSet1.SetFileName({});
-      ClientDataSet1.LoadFromFile(file);
+      // The tab also shows tables of database files, which are no data files:
+      // the window then opens with no fields and says why.
+      std::optional<plat::UString> fault;
+      try {
+        ClientDataSet1.LoadFromFile(file);
+      } catch (const plat::Exception& e) {
+        ClientDataSet1.Close();
+        ClientDataSet1.FieldDefs().clear();
+        fault = e.Message();
+      }
       GridModel->Reset();
       ListBox1->clear();
       ListBox2->clear();
       Edit4->setText(plat::ToQString(main_.PRINT_PATH));
+      if (fault) plat::TApplication::Instance()->Dialogs().ShowMessage(*fault);
       for (const plat::TFieldDef& f : ClientDataSet1.FieldDefs()) ListBox1->addItem(plat::ToQString(f.Name));
       for (int c = 0; c < GridModel->columnCount(); ++c) Grid1->setColumnWidth(c, 100);
     }

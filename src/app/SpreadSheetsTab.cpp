@@ -174,7 +174,9 @@ TSpreadSheetsTab::TSpreadSheetsTab(TDravix1& main, QWidget* parent)
   Grid1->setModel(Grid1Model);
   BindNavigator1 = new plat::TRecordNavigator(ClientDataSet2, nullptr, this);
   BindNavigator1->OnChange = [this] {
-    Grid1Model->Reset();
+    // Without bound controls the buttons change no values: only a delete, an
+    // append or a cancelled insert changes the rows the grid shows.
+    if (ClientDataSet2.RecordCount() != Grid1Model->rowCount()) Grid1Model->Reset();
     if (ClientDataSet2.Active() && !ClientDataSet2.Eof())
       Grid1->selectRow(static_cast<int>(ClientDataSet2.RecNo() - 1));
   };
@@ -287,6 +289,7 @@ void TSpreadSheetsTab::OpenGridFile(const UString& path) {
   }
 
   GridExl1->hide();
+  Grid2->hide();
   Grid2->setModel(nullptr);
   FDTable1.Close();
   FDConnection1.Disconnect();
@@ -295,7 +298,7 @@ void TSpreadSheetsTab::OpenGridFile(const UString& path) {
   if (ext == u".XLS" || ext == u".XLSX") {
     Grid1->hide();
     Grid2->hide();
-    OpenWorkbook(folder + main_.FILE_DELIM + name);
+    OpenWorkbook(at > 0 ? folder + main_.FILE_DELIM + name : name);
     return;
   }
   OpenDatabase(path, ext, name);

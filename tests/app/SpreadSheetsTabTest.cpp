@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSqlTableModel>
 #include <QTabWidget>
@@ -241,6 +242,8 @@ TEST_F(SpreadSheets, DatabaseWithoutTablesShowsNoGrid) {
 }
 
 TEST_F(SpreadSheets, DatabaseThatDoesNotOpenRaisesItsErrorNamingTheFile) {
+  Tab().OpenGridFile(P(People()));
+  ASSERT_EQ(Shown(), "2");
   const fs::path file = dir_ / "noise.sdb";
   std::ofstream(file) << std::string(3000, 'q');
   const std::string m = MessageOf([&] { Tab().OpenGridFile(P(file)); });
@@ -252,7 +255,12 @@ TEST_F(SpreadSheets, DatabaseThatDoesNotOpenRaisesItsErrorNamingTheFile) {
 
 TEST_F(SpreadSheets, ClientDatasetFileShowsInGrid1WithItsNavigator) {
   const fs::path file = Cds();
-  Tab().OpenGridFile(P(file));
+  Dialogs().Paths.push_back(file);
+  Tab().SPOpenBtnClick();
+  ASSERT_FALSE(Dialogs().FileRequests.empty());
+  EXPECT_EQ(Dialogs().FileRequests.back().Title, u"Open Database or Spread Sheet Files as Access, Excel, DataSnap, etc.");
+  EXPECT_NE(plat::ToUtf8(Dialogs().FileRequests.back().Filter).find("*.cds;*.mdb;*.sdb;*.fdb;*.xls;*.xlsx"),
+            std::string::npos);
   EXPECT_EQ(Shown(), "1");
   EXPECT_TRUE(Tab().BindNavigator1->isVisible());
   EXPECT_FALSE(Tab().BindNavigator2->isVisible());
@@ -425,6 +433,21 @@ TEST_F(SpreadSheets, PrintWithATableShownOpensThePrintDialogOnItsDatabaseTab) {
   EXPECT_TRUE(dialog.isVisible());
   EXPECT_EQ(dialog.TabControl1->currentWidget(), dialog.TabDatabase);
   EXPECT_EQ(dialog.Edit4->text().toStdString(), file.string());
+  EXPECT_EQ(dialog.ListBox1->count(), 3);
+  dialog.close();
+
+  // A database table: the dialog reads only data files, says so, and still
+  // opens on its Database tab with no fields.
+  const fs::path db = People();
+  Tab().OpenGridFile(P(db));
+  ASSERT_EQ(Shown(), "2");
+  const size_t shownBefore = Dialogs().Shown.size();
+  Tab().SPPrintBtnClick();
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_EQ(dialog.TabControl1->currentWidget(), dialog.TabDatabase);
+  EXPECT_EQ(dialog.ListBox1->count(), 0);
+  ASSERT_EQ(Dialogs().Shown.size(), shownBefore + 1);
+  EXPECT_NE(plat::ToUtf8(Dialogs().Shown.back().text).find(db.string()), std::string::npos);
   dialog.close();
 }
 
