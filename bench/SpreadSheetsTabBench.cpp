@@ -3,8 +3,9 @@
 // an SQLite table (Grid2 over the table model, every row fetched) and a
 // client-dataset file of the same rows (Grid1), beside the sqlite3 program
 // printing the same table as CSV. Each run reports the peak resident memory
-// (MB): of this process for the tab, of the sqlite3 child for the reference.
-// Run one benchmark per process (--benchmark_filter) for separate peaks.
+// (MB): of this process for the tab (BM_WindowOnly is the window alone), of
+// the sqlite3 child for the reference. Run one benchmark per process
+// (--benchmark_filter) for separate peaks of the tab's two cases.
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -158,27 +159,32 @@ void BM_CdsFileToLastRow(benchmark::State& state) {
 }
 BENCHMARK(BM_CdsFileToLastRow)->Unit(benchmark::kMillisecond)->MinTime(2);
 
-// The reference: sqlite3 -csv of the same table into /dev/null; the peak is
-// the child's.
+// The reference: sqlite3 -csv of the same table into /dev/null, run by
+// /usr/bin/time, which reports the child's own peak (a child spawned from
+// this process would count this process's pages before its exec).
 void BM_Sqlite3Csv(benchmark::State& state) {
   const std::string file = SqliteFile().string();
+  const std::string peakFile = (Home() / "sqlite3-peak.txt").string();
   long peakKb = 0;
   for (auto _ : state) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const char* argv[] = {"sqlite3", "-csv", file.c_str(), "SELECT * FROM rows", nullptr};
+    const char* argv[] = {"/usr/bin/time", "-f", "%M", "-o", peakFile.c_str(), "sqlite3", "-csv",
+                          file.c_str(), "SELECT * FROM rows", nullptr};
     pid_t pid = 0;
-    if (posix_spawnp(&pid, "sqlite3", &actions, nullptr, const_cast<char**>(argv), environ) != 0) {
-      state.SkipWithError("sqlite3 did not start");
+    const int started = posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) {
+      state.SkipWithError("/usr/bin/time did not start");
       break;
     }
-    posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    peakKb = std::max(peakKb, usage.ru_maxrss);
+    waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("sqlite3 failed");
+    long kb = 0;
+    std::ifstream(peakFile) >> kb;
+    peakKb = std::max(peakKb, kb);
   }
   state.counters["peak_rss_MB"] = static_cast<double>(peakKb) / 1024;
 }
