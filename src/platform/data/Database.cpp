@@ -186,7 +186,7 @@ void TDbConnection::Connect() {
     const UString charset = Param(u"CharacterSet");
     if (!charset.empty() && kind->QtDriver == std::string_view("QIBASE"))
       db.setConnectOptions("ISC_DPB_LC_CTYPE=" + Q(charset).toUpper());
-    if (!db.open()) Fail(file, db.lastError().text());
+    if (!db.open()) Fail(file, "the database cannot be opened (" + db.lastError().text().trimmed() + ").");
     if (id == u"SQLite") {
       // SQLite opens any file lazily; reading its catalogue tells a database
       // from other bytes.
