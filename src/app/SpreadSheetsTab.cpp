@@ -153,7 +153,7 @@ TSpreadSheetsTab::TSpreadSheetsTab(TDravix1& main, QWidget* parent)
   ToolBarFontSizePicker2->setEditable(true);
   ToolBarFontSizePicker2->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   ToolBarFontSizePicker2->setMinimumContentsLength(3);
-  for (int size : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 46, 48, 61, 72})
+  for (int size : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
     ToolBarFontSizePicker2->addItem(QString::number(size));
   ToolBarFontSizePicker2->setCurrentText(QString::number(main_.FONT_SIZE));
   bar->addWidget(ToolBarFontSizePicker2);

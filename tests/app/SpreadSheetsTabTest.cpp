@@ -404,7 +404,11 @@ TEST_F(SpreadSheets, ImageSavesTheGridAsJpegAndInsertsItIntoTheDocument) {
   EXPECT_EQ(pictures()[0]->PictureHeight(), size.height());
   // The picture is followed by the line feed and carriage return.
   const int32_t count = widget->Editor().ElementCount();
-  EXPECT_GT(count, 1);
+  ASSERT_GT(count, 1);
+  EXPECT_EQ(widget->Editor().ElementAt(count - 2), pictures()[0]);
+  auto* text = dynamic_cast<const richedit::TTextElement*>(widget->Editor().ElementAt(count - 1));
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->Text, u"\n\r");
   // Send adds the picture named in the status line to the document.
   Main().TabControl1->setCurrentWidget(Main().TabSprdShts);
   Main().Label1->setText(QString::fromStdString(jpg.string()));
