@@ -56,12 +56,9 @@ UString ExtensionOf(UStringView path) {
   return dot < 0 ? UString() : U(file.mid(dot).toLower());
 }
 
-// A remote InterBase/Firebird name ("host:path" or "host/port:path").
-bool IsRemoteIbName(const QString& name) {
-  const qsizetype colon = name.indexOf(u':');
-  const qsizetype slash = name.indexOf(u'/');
-  return colon > 0 && (slash < 0 || colon < slash || name.left(colon).contains(u'/'));
-}
+// A remote InterBase/Firebird name ("host:path" or "host/port:path"); an
+// absolute path is a local file, whatever it holds.
+bool IsRemoteIbName(const QString& name) { return name.indexOf(u':') > 0 && !name.startsWith(u'/'); }
 
 [[noreturn]] void Fail(UStringView file, const QString& fault) {
   throw EDatabaseError(UString(file) + u": " + U(fault.trimmed()));

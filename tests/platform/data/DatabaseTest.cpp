@@ -181,6 +181,9 @@ TEST_F(Database, FailedConnectionsNameTheFileAndListingRaisesTheirError) {
   } cases[] = {
       {{u"DriverID=SQLite", u"Database=" + plat::FromUtf8(garbage.string())}, garbage.string(), "not a database"},
       {{u"DriverID=SQLite", u"Database=" + plat::FromUtf8(missing.string())}, missing.string(), "does not exist"},
+      // A local Firebird path holding ":" is still a file, not a server name.
+      {{u"DriverID=FB", u"User_Name=sysdba", u"Database=" + plat::FromUtf8((dir / "a:b.fdb").string())},
+       (dir / "a:b.fdb").string(), "does not exist"},
       {{u"Database=" + plat::FromUtf8((dir / "x.dbf").string())}, (dir / "x.dbf").string(),
        "No database driver for .dbf files"},
   };
