@@ -166,6 +166,19 @@ TEST_F(Database, TableNamesAreQuotedNotPastedIntoSql) {
     EXPECT_FALSE(t.Active());
   }
   EXPECT_EQ(Shell("sqlite3 " + Quoted(file) + " 'SELECT count(*) FROM people'"), "3\n");
+
+  // Names that need quoting open as they are listed.
+  const fs::path odd = file.parent_path() / "odd.sdb";
+  std::ofstream(file.parent_path() / "odd.sql") << "CREATE TABLE [a \"q\" ; b](x);INSERT INTO [a \"q\" ; b] VALUES(7);";
+  Shell("sqlite3 " + Quoted(odd) + " < " + Quoted(file.parent_path() / "odd.sql"));
+  TDbConnection c2;
+  SqliteParams(c2, odd);
+  c2.Connect();
+  ASSERT_EQ(c2.TableNames(), std::vector<UString>{u"a \"q\" ; b"});
+  TDbTable t2(c2);
+  t2.TableName = c2.TableNames().front();
+  t2.Open();
+  EXPECT_EQ(t2.Model()->data(t2.Model()->index(0, 0)).toInt(), 7);
 }
 
 // Connections that fail: the message names the file, and listing the tables
