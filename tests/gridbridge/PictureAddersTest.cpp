@@ -18,6 +18,10 @@
 #include "engine/biff8/Sheet.h"
 #include "engine/biff8/SheetDrawings.h"
 #include "engine/biff8/XlsTestBook.h"
+#include "engine/biff8/Xls2_4RecordLoader.h"
+#include "engine/biff8/Xls95RecordLoader.h"
+#include "engine/containers/Ole2File.h"
+#include "engine/core/SaveData.h"
 #include "engine/biff8/EmptyWorkbooks.h"
 #include "engine/containers/OpenXmlReader.h"
 #include "engine/core/DzvMessages.h"
@@ -303,6 +307,57 @@ TEST_F(PictureAddersTest, FirstPageCentreFooterPicture) {
   EXPECT_EQ(walked.count("sheet 0"), 0u) << "the sheet's own drawing stays empty";
   EXPECT_EQ(Having(walked["sheet 0"], {"obj "}).size(), 0u);
   EXPECT_EQ(XlrdPrint(xls, "print(b.nsheets)"), "1\n");
+}
+
+// The picture of an Excel 95 file (a bitmap over IMDATA and two CONTINUE
+// records) and of an Excel 4.0 worksheet, saved as BIFF8: a PNG entry
+// showing the bitmap's pixels, anchored as the OBJ record says.
+TEST_F(PictureAddersTest, PicturesOfExcel95AndExcel4FilesAreKept) {
+  const std::string expected =
+      PilSizeAndPixels(plat::ReadFileBytes(DataPath("drawingrecords/old_pictures", "old_picture.bmp")));
+  for (const char* name : {"old_picture_biff5.xls", "old_picture_biff4.xls"}) {
+    SCOPED_TRACE(name);
+    TFontWorkbook api;
+    TWorkbook book(&api);
+    api.Fonts = [&book] { return &book.Globals->Fonts; };
+    const plat::TBytes file = plat::ReadFileBytes(DataPath("drawingrecords/old_pictures", name));
+    plat::TMemoryStream stream(file);
+    if (std::string(name).find("biff5") != std::string::npos) {
+      TOle2File ole(stream);
+      ole.OpenStreamByName(u"Book");
+      LoadXls95Workbook(book, ole);
+    } else {
+      ASSERT_TRUE(TXls2_4RecordLoader::LoadWorkbook(book, stream, u"old_picture_biff4.xls"));
+    }
+    ASSERT_EQ(book.Sheet(0).Drawing->ObjectCount(), 1);
+
+    // Saved in the streams of a BIFF8 file.
+    const plat::TBytes container = plat::ReadFileBytes(DataPath("biff8", "gnumeric.xls"));
+    plat::TMemoryStream input(container);
+    TOle2File ole(input);
+    plat::TMemoryStream output;
+    TSaveData save;
+    book.PrepareToSave();
+    ole.PrepareForWrite(output, u"Workbook", {});
+    book.SaveToStream(ole, &save);
+    ole.FinishWrite();
+    const fs::path xls = temp_.File(std::string("saved_") + name);
+    plat::WriteFileAtomically(xls.string(), output.Bytes());
+
+    auto walked = Walk(xls);
+    const auto entries = Having(walked["group"], {" f007 "});
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(Field(entries[0], "win"), "6");
+    const plat::TBytes stored = StoredPicture(xls, 1, temp_);
+    EXPECT_EQ(dzvtest::PilPixels(stored).substr(0, 4), "PNG\n");
+    EXPECT_EQ(PilSizeAndPixels(stored), expected);
+    const auto anchors = Having(walked["sheet 0"], {" f010 "});
+    ASSERT_EQ(anchors.size(), 1u);
+    const std::string anchor = Field(anchors[0], "anchor");
+    EXPECT_EQ(anchor.substr(anchor.find(',')), ",1,256,2,64,4,512,7,128");
+    EXPECT_EQ(Having(walked["sheet 0"], {"obj 8 "}).size(), 1u);
+    EXPECT_EQ(XlrdPrint(xls, "print(b.nsheets)"), "1\n");
+  }
 }
 
 }  // namespace
