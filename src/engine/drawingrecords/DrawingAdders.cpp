@@ -120,8 +120,9 @@ void TEscherDrawing::EnsureDrawing() {
   TEscherDrawingGroup* group = EscherGroup();
   if (group == nullptr) NoDrawingGroup();
   group->EnsureDwgGroup();
-  if (stream_->Root() == nullptr || !stream_->DwgCache().AnchorCache || stream_->DwgCache().Patriarch == nullptr)
-    CreateEmptyDrawing();
+  // A drawing read from a file keeps its tree even when it lacks parts:
+  // adding to it then fails instead of wiping what it holds.
+  if (stream_->Root() == nullptr || !stream_->DwgCache().AnchorCache) CreateEmptyDrawing();
 }
 
 void TEscherDrawing::CreateEmptyDrawing() {
@@ -192,7 +193,8 @@ TEscherClientDataRecord* TEscherDrawing::CreateShape(std::unique_ptr<TEscherSpCo
   EnsureDrawing();
   TEscherDwgCache* cache = &stream_->DwgCache();
   TEscherDwgGroupCache* groupCache = stream_->GroupCache();
-  if (cache->Dg == nullptr) DzvRaiseXlsError(EscherMsg::ErrLoadingEscher);
+  TEscherContainerRecord* target = shape.AppendTo != nullptr ? shape.AppendTo : cache->Patriarch;
+  if (cache->Dg == nullptr || target == nullptr) DzvRaiseXlsError(EscherMsg::ErrLoadingEscher);
   TEscherSpContainerRecord* sp = container.get();
 
   const int64_t shapeId = cache->Dg->IncMaxShapeId();
@@ -236,8 +238,6 @@ TEscherClientDataRecord* TEscherDrawing::CreateShape(std::unique_ptr<TEscherSpCo
 
   if (options != nullptr) options->RegisterShapeId();
 
-  TEscherContainerRecord* target = shape.AppendTo != nullptr ? shape.AppendTo : cache->Patriarch;
-  if (target == nullptr) DzvRaiseXlsError(EscherMsg::ErrLoadingEscher);
   container->SetParent(target);
   target->ContainedRecords.Add(std::move(container));
   return clientData;
