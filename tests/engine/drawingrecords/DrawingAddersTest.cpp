@@ -206,6 +206,34 @@ TEST_F(DrawingAddersTest, StandInsForSlicersKeepTheDescriptionsContent) {
   EXPECT_EQ(drawing_.ApplySpecialShape(&book_.Api, &description, &obj, *options), u"");
 }
 
+// A picture added to a drawing read from a file takes the next id of the
+// drawing's cluster. The store tells pictures apart by size, identifier and
+// bytes: the file's entry of the same bytes has an identifier of its own
+// (not their md5), so the added picture gets an entry of its own, and the
+// file's entry keeps its count.
+TEST(DrawingAdders, PicturesJoinTheDrawingOfAFile) {
+  TXlsTestBook book(plat::ReadFileBytes(DataPath("drawingrecords", "drawings.xls")));
+  const plat::TBytes png = plat::ReadFileBytes(DataPath("drawingrecords", "picture.png"));
+  const TClientAnchor anchor = TClientAnchor::CreateChecked(2, 10, 0, 1, 0, 14, 0, 3, 0);
+  EXPECT_EQ(book.Book.AddImage(1, png, 3, TImageProperties(anchor, u"Again", u"")), 1);
+  TempFolder temp;
+  const fs::path xls = temp.File("joined.xls");
+  plat::WriteFileAtomically(xls.string(), book.Save());
+
+  const auto entries = Having(Section(xls, "group"), "md5=17514be62d9c1cf32e79ff0e50c8792c");
+  ASSERT_EQ(entries.size(), 2u);
+  const auto added = Having(entries, "uid=17514be62d9c1cf32e79ff0e50c8792c ");
+  ASSERT_EQ(added.size(), 1u) << "the new entry's identifier is the md5";
+  EXPECT_NE(added[0].find(" cref=1 "), std::string::npos) << added[0];
+  EXPECT_EQ(Having(entries, " cref=3 ").size(), 1u) << "the file's entry keeps its count";
+  const auto sheet = Section(xls, "sheet 1");
+  const auto shapes = Having(sheet, " f00a ");
+  ASSERT_EQ(shapes.size(), 3u);
+  EXPECT_NE(shapes[2].find("spid=2050 "), std::string::npos) << shapes[2];
+  EXPECT_EQ(Having(sheet, "csp=3 spidCur=2050").size(), 1u);
+  EXPECT_EQ(Having(Section(xls, "sheet 0"), " f00a ").size(), 12u) << "the other sheet is untouched";
+}
+
 // An Excel 95 picture that is a Windows metafile needs no image converter:
 // saved as BIFF8 it is one metafile entry holding the file's metafile.
 TEST(DrawingAdders, MetafilePictureOfAnExcel95File) {
