@@ -1,6 +1,7 @@
 // Excel 2-4 worksheet files read into the model, then saved as BIFF8 when
 // they loaded; what the save writes must be what the sizes announced.
 // fuzz-seeds: tests/data/legacy
+// fuzz-seeds: tests/data/drawingrecords/old_pictures
 
 #include "FuzzInput.h"
 #include "FuzzWorkbookSave.h"

@@ -2,6 +2,7 @@
 // model by the BIFF5 loader (texts decoded, formulas rewritten to BIFF8,
 // notes kept), then saved as BIFF8 with the sizes it announced checked.
 // fuzz-seeds: tests/data/biff5
+// fuzz-seeds: tests/data/drawingrecords/old_pictures
 
 #include "FuzzInput.h"
 #include "FuzzRecordWriter.h"

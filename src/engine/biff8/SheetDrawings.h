@@ -9,11 +9,16 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace dzv {
 
 class IDataStream;
+class IWorkbookApi;
 class TBaseRecordLoader;
+class THeaderOrFooterImageProperties;
+class TImageProperties;
+class TSheet;
 class TSaveData;
 class TWorkbookGlobals;
 class TxBaseRecord;
@@ -83,6 +88,20 @@ class TDrawing {
   // The formulas of the objects of a copied sheet point at the copy, as
   // the cells' formulas do.
   virtual void ArrangeCopySheet(const TSheetInfo& /*sheetInfo*/) {}
+
+  // Adds a picture to the sheet's drawing at the properties' anchor
+  // (0-based rows and columns); sheetIndex is 0-based. Returns the new
+  // object's index. Core error 47 for bytes that are no picture; a drawing
+  // kept as read cannot add (xls message 0).
+  virtual int32_t AddImage(IWorkbookApi* workbook, const TSheet* sheet, int32_t sheetIndex,
+                           const std::vector<uint8_t>& picture, int32_t imageType,
+                           const TImageProperties& properties);
+  // Header and footer picture drawings: replaces the picture of the name
+  // section and position make, or adds one of that name (empty bytes: the
+  // placeholder picture).
+  virtual void SetHeaderFooterImage(int32_t section, int32_t position,
+                                    const THeaderOrFooterImageProperties& properties,
+                                    const std::vector<uint8_t>& picture, int32_t imageType);
 
   static std::unique_ptr<TDrawing> Create(TDrawingGroup* group, int32_t recordId, int32_t prefixSize);
   using TFactory = std::unique_ptr<TDrawing> (*)(TDrawingGroup* group, int32_t recordId, int32_t prefixSize);

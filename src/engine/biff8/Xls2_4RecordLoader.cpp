@@ -10,6 +10,8 @@
 #include "engine/biff8/LegacyRecordText.h"
 #include "engine/biff8/RecordDispatcher.h"
 #include "engine/biff8/Sections.h"
+#include "engine/biff8/Sheet.h"
+#include "engine/biff8/SheetDrawings.h"
 #include "engine/biff8/Workbook.h"
 #include "engine/containers/EncryptionData.h"
 #include "engine/core/Biff8XFMap.h"
@@ -20,6 +22,7 @@
 #include "engine/core/WorkbookApi.h"
 #include "engine/core/XFRecord.h"
 #include "engine/core/XlsMessages.h"
+#include "engine/drawingrecords/ImDataRecords.h"
 #include "platform/rtl/Stream.h"
 
 namespace dzv {
@@ -521,8 +524,24 @@ void TXls2_4RecordLoader::Convert(TRawRecord& raw, TRCX& rcx) {
       globals_->Styles.Add(TStyleRecord::CreateFromBytes(b, Encoding(), GetXFMapOrGlobals()));
       return;
     }
+    case 0x005D: {
+      // A picture's OBJ waits for the IMDATA after it; other objects are
+      // not kept.
+      pictureObj_.reset();
+      std::unique_ptr<TContinueRecord> none;
+      if (b.size() >= 6 && WordAt(b, 4) == TMsObj95::kPicture) pictureObj_ = std::make_unique<TMsObj95>(b, none);
+      return;
+    }
+    case TImDataRecord::kId: {
+      if (!pictureObj_) return;
+      std::unique_ptr<TContinueRecord> none;
+      const TImDataRecord picture(b, none, std::move(pictureObj_));
+      if (TSheet* sheet = Dispatcher != nullptr ? Dispatcher->Section() : nullptr)
+        picture.AddToDrawing(*sheet->Drawing, sheet, SheetIndex, GetWorkbook());
+      return;
+    }
     default:
-      // OBJ, IMDATA and everything this form does not keep.
+      // Everything this form does not keep.
       return;
   }
 }

@@ -22,6 +22,7 @@ namespace dzv {
 class TExternSheetInFileList;
 class TExternSheetList;
 class TFontRecord;
+class TMsObj95;
 class TWorkbook;
 
 // A note of an older file: 1-based row and column and its text. Kept until
@@ -138,6 +139,8 @@ class TXls2_4RecordLoader final : public TBinRecordLoader {
   int32_t biff2XFs_ = 0;
   TFontRecord* currentFont_ = nullptr;
   std::vector<plat::TBytes> pendingXFs_;
+  // The OBJ record of the picture whose IMDATA comes next.
+  std::unique_ptr<TMsObj95> pictureObj_;
   std::unique_ptr<TExternSheetList> externSheets_;
   std::unique_ptr<TExternSheetInFileList> inFileList_;
   std::vector<std::unique_ptr<TBiff5NoteRecord>> notes_;

@@ -8,6 +8,8 @@
 #include "engine/biff8/LegacyRecordText.h"
 #include "engine/biff8/RecordDispatcher.h"
 #include "engine/biff8/Sections.h"
+#include "engine/biff8/Sheet.h"
+#include "engine/biff8/SheetDrawings.h"
 #include "engine/biff8/Workbook.h"
 #include "engine/biff8/WorkbookGlobals.h"
 #include "engine/containers/EncryptionData.h"
@@ -21,6 +23,7 @@
 #include "engine/core/WorkbookApi.h"
 #include "engine/core/XFRecord.h"
 #include "engine/core/XlsMessages.h"
+#include "engine/drawingrecords/ImDataRecords.h"
 
 namespace dzv {
 
@@ -390,13 +393,22 @@ void TXls95RecordLoader::Convert(std::unique_ptr<TxBaseRecord> r, TRCX& rcx) {
       // A picture waits for its IMDATA; other objects are dropped now.
       picturePending_ = body.size() >= 6 && BytesGetUInt16(body, 4) == kPictureKind;
       pictureId_ = body.size() >= 8 ? BytesGetUInt16(body, 6) : -1;
-      if (!picturePending_) TraceDroppedObject(u"Drawing object ", pictureId_);
+      pictureObj_.reset();
+      if (picturePending_)
+        pictureObj_ = std::make_unique<TMsObj95>(body, r->Continue);
+      else
+        TraceDroppedObject(u"Drawing object ", pictureId_);
       return;
     }
-    case kImDataId:
-      if (picturePending_) TraceDroppedObject(u"Picture ", pictureId_);
+    case kImDataId: {
+      if (!picturePending_) return;
       picturePending_ = false;
+      const TImDataRecord picture(body, r->Continue, std::move(pictureObj_));
+      TSheet* sheet = Dispatcher != nullptr ? Dispatcher->Section() : nullptr;
+      if (sheet == nullptr || !picture.AddToDrawing(*sheet->Drawing, sheet, SheetIndex, GetWorkbook()))
+        TraceDroppedObject(u"Picture ", pictureId_);
       return;
+    }
     case 0x007D: {
       plat::TBytes out = body;
       RequireSize(out, 10);

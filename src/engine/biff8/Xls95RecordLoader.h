@@ -20,6 +20,7 @@
 namespace dzv {
 
 class TBorderList;
+class TMsObj95;
 class TOle2File;
 class TPatternList;
 class TWorkbook;
@@ -88,7 +89,8 @@ class TXls95RecordLoader final : public TBinRecordLoader {
   plat::TBytes ConvertFormulaBody(const plat::TBytes& body, int32_t tokenStart, const TDzvEncoding& encoding);
   plat::TBytes ConvertName(const plat::TBytes& body);
   void AddNote(const plat::TBytes& body);
-  // Drawing objects wait for the drawing model: the trace names what went.
+  // Drawing objects other than pictures, and pictures that cannot be read,
+  // are left out: the trace names what went.
   void TraceDroppedObject(plat::UStringView kind, int32_t object) const;
   // Passes the records of a substream inside a sheet (an embedded chart).
   void SkipSubstream();
@@ -105,6 +107,8 @@ class TXls95RecordLoader final : public TBinRecordLoader {
   std::map<int32_t, std::vector<TBiff5Note>> notes_;
   bool picturePending_ = false;
   int32_t pictureId_ = -1;
+  // The OBJ record of the picture whose IMDATA comes next.
+  std::unique_ptr<TMsObj95> pictureObj_;
 };
 
 // Reads a BIFF5/BIFF7 workbook from the "Book" stream that ole has selected

@@ -1,7 +1,10 @@
 #include "engine/drawingrecords/ImDataRecords.h"
 
+#include "engine/biff8/SheetDrawings.h"
 #include "engine/containers/Pictures.h"
+#include "engine/core/DzvMessages.h"
 #include "engine/core/XlsMessages.h"
+#include "engine/drawing/ImageProperties.h"
 #include "platform/rtl/Exception.h"
 
 namespace dzv {
@@ -98,6 +101,25 @@ plat::TBytes TImDataRecord::GetImageData() const {
     default:
       return {};
   }
+}
+
+bool TImDataRecord::AddToDrawing(TDrawing& drawing, const TSheet* sheet, int32_t sheetIndex,
+                                 IWorkbookApi* workbook) const {
+  if (!pictureObj_ || pictureObj_->GetObjType() != TMsObj95::kPicture) return false;
+  const TXlsImgType type = GetImageType();
+  if (type == TXlsImgType::Unknown) return false;
+  const plat::TBytes picture = GetImageData();
+  if (picture.empty()) return false;
+  try {
+    TImageProperties properties;
+    properties.Anchor = pictureObj_->GetAnchor();
+    drawing.AddImage(workbook, sheet, sheetIndex, picture, static_cast<int32_t>(type), properties);
+  } catch (const plat::Exception&) {
+    // A picture that does not decode or an anchor off the sheet: the
+    // rest of the file still loads.
+    return false;
+  }
+  return true;
 }
 
 std::unique_ptr<TBaseRecord> TImDataRecord::ShallowClone() const {

@@ -12,6 +12,10 @@
 
 namespace dzv {
 
+class IWorkbookApi;
+class TDrawing;
+class TSheet;
+
 class TMsObj95 final : public TxBaseRecord {
  public:
   static constexpr int32_t kChart = 5;
@@ -48,6 +52,10 @@ class TImDataRecord final : public TxBaseRecord {
   // A bitmap as PNG through the engine's image converter (empty when it
   // cannot decode it), a metafile without its headers, else empty.
   plat::TBytes GetImageData() const;
+  // Adds the picture to drawing (the sheet's, sheetIndex 0-based) anchored
+  // as its OBJ says. False, with nothing added, when there is no OBJ, the
+  // picture cannot be read or the drawing cannot take it.
+  bool AddToDrawing(TDrawing& drawing, const TSheet* sheet, int32_t sheetIndex, IWorkbookApi* workbook) const;
 
   std::unique_ptr<TBaseRecord> ShallowClone() const override;
 
