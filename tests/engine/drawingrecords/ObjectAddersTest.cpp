@@ -153,6 +153,15 @@ TEST(ObjectAdders, ANewCommentIsReadByXlrdAndIsAHiddenCommentShape) {
   EXPECT_EQ(0x20002u, hidden & 0x20002u) << shapes[1].Options;
   EXPECT_EQ("3,1", shapes[1].Anchor.substr(0, 3)) << shapes[1].Anchor;  // one column right, one row up
   EXPECT_EQ(std::vector<int32_t>{25}, Objs(xls).Types);
+  // LibreOffice finds the comment too (its .xlsx export leaves the author
+  // out).
+  std::string office;
+  ASSERT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("drawingrecords", "office_comments.py")) + " " +
+                              Quote(xls),
+                          office));
+  const std::string sheetName = plat::ToUtf8(b.Book.Model().Globals->GetSheetName(0));
+  EXPECT_EQ(0u, office.find(sheetName + " C3 ")) << office;
+  EXPECT_NE(std::string::npos, office.find("|Look here\n")) << office;
 }
 
 TEST(ObjectAdders, ACommentOutsideTheSheetIsAnError) {
@@ -289,6 +298,44 @@ TEST(ObjectAdders, TwoRectanglesAndAConnectorSaveARuleNamingBoth) {
   EXPECT_EQ(32, shapes[3].Type);
   EXPECT_EQ("0", shapes[3].Option("303"));  // straight connector
   EXPECT_EQ((std::vector<int32_t>{30, 30, 30}), Objs(xls).Types);  // drawing objects
+}
+
+TEST(ObjectAdders, AGroupIsAddedWithItsMembersInsideIt) {
+  TNewBook b;
+  TSheet& sheet = b.Sheet();
+  const TSheetAnchorSizes sizes(sheet);
+  TObjectPropertiesRef group = Rectangle(1, 1, 5, 5, u"Group 1");
+  group->ShapeProperties->ShapeType = 0;
+  group->ShapeProperties->ObjectType = 0;
+  group->ChildFrame = TObjectFrame{0, 0, 1000, 500};
+  for (int32_t i = 0; i < 2; ++i) {
+    TObjectPropertiesRef member = TObjectProperties::CreateIntf();
+    member->ShapeProperties = TShapeProperties::CreateIntf();
+    member->ShapeProperties->ShapeType = 1;
+    member->Anchor = TClientAnchor::Null();  // placed inside the group
+    member->Frame = TObjectFrame{i * 500, 0, 400, 500};
+    group->Children.push_back(member);
+  }
+  EXPECT_EQ(nullptr, b.Drawing().AddObject(&b.Book, &sizes, nullptr, false, nullptr, group.get(), 0));
+  EXPECT_EQ(1, sheet.Drawing->ObjectCount());
+
+  TempFolder folder;
+  const fs::path xls = b.Save(folder, "group.xls");
+  const std::vector<TWalkedShape> shapes = Shapes(xls);
+  ASSERT_EQ(4u, shapes.size());
+  EXPECT_EQ("201", shapes[1].Flags);  // group, anchored
+  EXPECT_EQ("1,1,5,5", shapes[1].Anchor);
+  for (int32_t i = 2; i < 4; ++i) {
+    EXPECT_EQ(1, shapes[i].Type);
+    EXPECT_EQ("a02", shapes[i].Flags);  // a child with a shape type and an anchor
+    EXPECT_EQ("-", shapes[i].Anchor);   // inside the group: a child anchor
+  }
+  // The group's box and its members' boxes inside it.
+  std::vector<std::string> boxes;
+  for (const std::string& line : Lines(RunWalker("escher_walker.py", xls)))
+    if (const size_t at = line.find(" box="); at != std::string::npos) boxes.push_back(line.substr(at + 5));
+  EXPECT_EQ((std::vector<std::string>{"0,0,0,0", "0,0,1000,500", "0,0,400,500", "500,0,900,500"}), boxes);
+  EXPECT_EQ((std::vector<int32_t>{0, 30, 30}), Objs(xls).Types);
 }
 
 TEST(ObjectAdders, OneDescriptionAddedTwiceGivesTwoShapesWithItsFill) {
