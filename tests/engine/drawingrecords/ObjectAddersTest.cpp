@@ -26,6 +26,7 @@
 #include "engine/drawing/ShapeProperties.h"
 #include "engine/drawingrecords/ClientAnchorRecords.h"
 #include "engine/drawingrecords/ClientDataRecords.h"
+#include "engine/drawingrecords/FormControlDefinitions.h"
 #include "engine/drawingrecords/MsObj.h"
 #include "engine/drawingrecords/SheetDrawing.h"
 #include "engine/drawingrecords/ShapeRecords.h"
@@ -252,6 +253,86 @@ TEST(ObjectAdders, FormControlsKeepTheirKindsLinksAndRangeThroughASaveAndAReload
   EXPECT_EQ(5, range.TopLeft.Col);
   EXPECT_EQ(3, range.BottomRight.Row);
   EXPECT_EQ(5, range.BottomRight.Col);
+}
+
+// A control of a legacy drawing: object type, 1-based anchor at B2:C3.
+TObjectPropertiesRef LegacyControl(int32_t objectType) {
+  TObjectPropertiesRef p =
+      TObjectProperties::CreateIntf(TClientAnchor::CreateChecked(0, 2, 0, 2, 0, 3, 0, 3, 0), u"Control");
+  p->ShapeProperties = TShapeProperties::CreateIntf();
+  p->ShapeProperties->ObjectType = objectType;
+  return p;
+}
+
+TEST(ObjectAdders, LegacyFormControlsAreAddedByTheirObjectType) {
+  TNewBook b;
+  TSheet& sheet = b.Sheet();
+  TEscherDrawing& drawing = b.Drawing();
+  const TSheetAnchorSizes sizes(sheet);
+  TObjectPropertiesRef check = LegacyControl(11);
+  check->LinkedCell = u"$A$1";
+  check->Checked = 1;
+  TObjectPropertiesRef list = LegacyControl(18);
+  list->LinkedCell = u"A2";
+  list->EnsureComboBox().ListFillRange = u"$B$1:$B$4";
+  list->EnsureComboBox().SelectionType = 1;
+  TObjectPropertiesRef spin = LegacyControl(16);
+  spin->LinkedCell = u"A3";
+  spin->SpinProperties = TSpinProperties{5, 1, 10, 1, 2, 16, false};
+  TObjectPropertiesRef unknown = LegacyControl(13);  // an edit box: no adder
+  for (const TObjectPropertiesRef& p : {check, list, spin, unknown})
+    drawing.AddFormControl(&b.Book, nullptr, nullptr, p.get(), &sizes, 0);
+  ASSERT_EQ(3, drawing.ObjectCount());
+  EXPECT_EQ(1, drawing.Objects().GetCheckBoxState(0, u""));
+  EXPECT_EQ(5, drawing.Objects().GetScrollValue(2, u""));
+  EXPECT_EQ(10, drawing.Objects().GetSpinProperties(2, u"").Max);
+
+  TempFolder folder;
+  const fs::path xls = b.Save(folder, "legacy.xls");
+  const TWalkedObjs objs = Objs(xls);
+  EXPECT_EQ((std::vector<int32_t>{11, 18, 16}), objs.Types);
+  EXPECT_EQ((std::vector<std::string>{"14 $A$1", "e A2", "13 $B$1:$B$4", "e A3"}), objs.Refs);
+  // The anchors counted from 1 in the legacy drawing are 0-based here.
+  for (const TWalkedShape& s : Shapes(xls)) {
+    if (s.Spid != 1024) {
+      EXPECT_EQ("1,1,2,2", s.Anchor) << s.Spid;
+    }
+  }
+}
+
+TEST(ObjectAdders, AnObjectOfTheLegacyDrawingIsJoinedByItsShapeNumber) {
+  TNewBook b;
+  TSheet& sheet = b.Sheet();
+  TEscherDrawing& drawing = b.Drawing();
+  const TSheetAnchorSizes sizes(sheet);
+  TLegacyInfo legacy;
+  TObjectPropertiesRef vml = LegacyControl(11);
+  vml->LegacyShapeKey = plat::UString(1, u'\0') + u"s1025";
+  vml->LinkedCell = u"C1";
+  legacy.ObjProps.Add(vml);
+
+  // The drawing's object names the legacy shape: a check box with the
+  // legacy drawing's link.
+  TObjectPropertiesRef joined = TObjectProperties::CreateIntf();
+  joined->ShapeProperties = TShapeProperties::CreateIntf();
+  joined->ShapeProperties->ObjectType = 11;
+  joined->LegacyShapeKey = plat::UString(1, u'\0') + u"s1025";
+  EXPECT_EQ(nullptr, drawing.AddObject(&b.Book, &sizes, &legacy, true, nullptr, joined.get(), 0));
+  EXPECT_TRUE(vml->Used);
+  // A key of another form, or a number nothing is kept under: nothing.
+  for (const plat::UString& key : {plat::UString(u"s1025"), plat::UString(1, u'\0') + u"s2000"}) {
+    TObjectPropertiesRef other = TObjectProperties::CreateIntf();
+    other->ShapeProperties = TShapeProperties::CreateIntf();
+    other->ShapeProperties->ObjectType = 11;
+    other->LegacyShapeKey = key;
+    drawing.AddObject(&b.Book, &sizes, &legacy, true, nullptr, other.get(), 0);
+  }
+  ASSERT_EQ(1, drawing.ObjectCount());
+  TempFolder folder;
+  const fs::path xls = b.Save(folder, "joined.xls");
+  const TWalkedObjs objs = Objs(xls);
+  EXPECT_EQ(std::vector<int32_t>{11}, objs.Types);
+  EXPECT_EQ(std::vector<std::string>{"14 C1"}, objs.Refs);
 }
 
 TEST(ObjectAdders, TwoRectanglesAndAConnectorSaveARuleNamingBoth) {
