@@ -16,10 +16,13 @@
 #include "engine/biff8/Sheet.h"
 #include "engine/biff8/Workbook.h"
 #include "engine/biff8/XlsTestBook.h"
+#include "engine/containers/FutureStorage.h"
 #include "engine/core/CellAddress.h"
+#include "engine/core/DudoZovTrace.h"
 #include "engine/core/DzvConsts.h"
 #include "engine/core/DzvMessages.h"
 #include "engine/core/RichString.h"
+#include "engine/drawing/Blip.h"
 #include "engine/drawing/FillStyle.h"
 #include "engine/drawing/ObjectProperties.h"
 #include "engine/drawing/ShapeFill.h"
@@ -30,6 +33,7 @@
 #include "engine/drawingrecords/MsObj.h"
 #include "engine/drawingrecords/SheetDrawing.h"
 #include "engine/drawingrecords/ShapeRecords.h"
+#include "engine/formulas/ParsedTokenList.h"
 #include "platform/rtl/Exception.h"
 
 namespace dzv {
@@ -335,6 +339,42 @@ TEST(ObjectAdders, AnObjectOfTheLegacyDrawingIsJoinedByItsShapeNumber) {
   EXPECT_EQ(std::vector<std::string>{"14 C1"}, objs.Refs);
 }
 
+TEST(ObjectAdders, ActiveXControlsAndOleObjectsShowTheirPreviewPicture) {
+  TNewBook b;
+  TSheet& sheet = b.Sheet();
+  TEscherDrawing& drawing = b.Drawing();
+  const TSheetAnchorSizes sizes(sheet);
+  const plat::TBytes png = plat::ReadFileBytes(DataPath("drawingrecords", "picture.png"));
+  TObjectPropertiesRef p = TObjectProperties::CreateIntf();
+  p->BlipFill = TBlipFill::CreateIntf(96, true, TBlip::CreateIntf2(TBlipCompression::None, png, u"", u"image/png"),
+                                      nullptr, TOptionalRelativeRect());
+  p->OleProgId = u"Forms.CommandButton.1";
+  const TClientAnchor anchor = TClientAnchor::CreateChecked(0, 1, 0, 1, 0, 3, 0, 3, 0);
+  // The parts of the control and of the embedded object, as an .xlsx file
+  // gives them.
+  const TPartsAndRelationships parts;
+  EXPECT_EQ(0, drawing.AddActiveX(anchor, &b.Book, nullptr, nullptr, nullptr, &parts, p.get(), &sizes));
+  EXPECT_EQ(1, drawing.AddOleObject(anchor, &b.Book, nullptr, nullptr, nullptr, &parts, p.get(), &sizes));
+  TEscherClientDataRecord* activeX = drawing.Objects().GetObjectClientData(0);
+  TEscherClientDataRecord* ole = drawing.Objects().GetObjectClientData(1);
+  ASSERT_NE(nullptr, activeX);
+  ASSERT_NE(nullptr, ole);
+  EXPECT_TRUE(dynamic_cast<TMsObj&>(*activeX->ClientData).IsActiveX());
+  EXPECT_TRUE(dynamic_cast<TMsObj&>(*ole->ClientData).IsOleObject());
+  // One picture in the store, shown by both.
+  EXPECT_EQ(2, drawing.ImageCount());
+
+  TempFolder folder;
+  const fs::path xls = b.Save(folder, "previews.xls");
+  EXPECT_EQ((std::vector<int32_t>{8, 8}), Objs(xls).Types);
+  std::vector<std::string> blips;
+  for (const std::string& line : Lines(RunWalker("escher_walker.py", xls)))
+    if (const size_t at = line.find(" win="); at != std::string::npos) blips.push_back(line.substr(at + 1));
+  ASSERT_EQ(1u, blips.size());
+  EXPECT_EQ(0u, blips[0].find("win=6 ")) << blips[0];  // PNG
+  EXPECT_NE(std::string::npos, blips[0].find(" cref=2 ")) << blips[0];
+}
+
 TEST(ObjectAdders, TwoRectanglesAndAConnectorSaveARuleNamingBoth) {
   TNewBook b;
   TSheet& sheet = b.Sheet();
@@ -417,6 +457,21 @@ TEST(ObjectAdders, AGroupIsAddedWithItsMembersInsideIt) {
     if (const size_t at = line.find(" box="); at != std::string::npos) boxes.push_back(line.substr(at + 5));
   EXPECT_EQ((std::vector<std::string>{"0,0,0,0", "0,0,1000,500", "0,0,400,500", "500,0,900,500"}), boxes);
   EXPECT_EQ((std::vector<int32_t>{0, 30, 30}), Objs(xls).Types);
+}
+
+TEST(ObjectAdders, AChartOfAChartSpaceIsLeftOutWithATraceRecord) {
+  TNewBook b;
+  const TSheetAnchorSizes sizes(b.Sheet());
+  std::vector<plat::UString> traced;
+  DudoZovTrace::SetEnabled(true);
+  DudoZovTrace::SetHandler([&](const TDudoZovErrorInfo& info) { traced.push_back(info.FileName); });
+  TObjectPropertiesRef chart = Rectangle(1, 1, 6, 10, u"Chart 1");
+  chart->Extension = std::make_shared<TXlsxObjectExtension>(1, u"<c:chartSpace/>");
+  EXPECT_EQ(nullptr, b.Drawing().AddObject(&b.Book, &sizes, nullptr, true, nullptr, chart.get(), 0));
+  DudoZovTrace::SetHandler(nullptr);
+  EXPECT_EQ(0, b.Sheet().Drawing->ObjectCount());
+  ASSERT_EQ(1u, traced.size());
+  EXPECT_NE(std::u16string::npos, traced[0].find(u"Chart 1"));
 }
 
 TEST(ObjectAdders, OneDescriptionAddedTwiceGivesTwoShapesWithItsFill) {
