@@ -24,6 +24,7 @@
 #include "engine/core/RichString.h"
 #include "engine/drawing/Blip.h"
 #include "engine/drawing/FillStyle.h"
+#include "engine/drawing/ImageProperties.h"
 #include "engine/drawing/ObjectProperties.h"
 #include "engine/drawing/ShapeFill.h"
 #include "engine/drawing/ShapeProperties.h"
@@ -167,6 +168,36 @@ TEST(ObjectAdders, ANewCommentIsReadByXlrdAndIsAHiddenCommentShape) {
   const std::string sheetName = plat::ToUtf8(b.Book.Model().Globals->GetSheetName(0));
   EXPECT_EQ(0u, office.find(sheetName + " C3 ")) << office;
   EXPECT_NE(std::string::npos, office.find("|Look here\n")) << office;
+}
+
+TEST(ObjectAdders, AUsersFirstTryHasACommentAndAPicture) {
+  TNewBook b;
+  TSheet& sheet = b.Sheet();
+  sheet.Notes.AddNote(2, 2, sheet, &b.Book, nullptr, *sheet.Drawing, u"Ann Author", TRichString(u"Look here"));
+  const fs::path pngPath = DataPath("drawingrecords", "picture.png");
+  const TImageProperties placed(TClientAnchor::CreateChecked(0, 1, 0, 1, 0, 5, 0, 3, 0), u"picture.png");  // B2:D6
+  b.Book.Model().AddImage(0, plat::ReadFileBytes(pngPath), 3, placed);
+
+  TempFolder folder;
+  const fs::path xls = b.Save(folder, "first_try.xls");
+  EXPECT_EQ("2 2 Look here|Ann Author|0\n",
+            biff8test::XlrdPrint(xls, "for (r, c), n in sorted(b.sheet_by_index(0).cell_note_map.items()):\n"
+                                      "  print(r, c, n.text + '|' + n.author + '|' + str(n.show))"));
+  std::string md5;
+  ASSERT_EQ(0, RunCommand("/usr/bin/python3 -c \"import hashlib, sys; "
+                          "print(hashlib.md5(open(sys.argv[1], 'rb').read()).hexdigest())\" " + Quote(pngPath),
+                          md5));
+  std::vector<std::string> blips;
+  for (const std::string& line : Lines(RunWalker("escher_walker.py", xls)))
+    if (const size_t at = line.find(" uid="); at != std::string::npos) blips.push_back(line.substr(at + 5, 32));
+  EXPECT_EQ(std::vector<std::string>{md5.substr(0, 32)}, blips);
+  const std::vector<TWalkedShape> shapes = Shapes(xls);
+  ASSERT_EQ(3u, shapes.size());
+  EXPECT_EQ(202, shapes[1].Type);
+  EXPECT_EQ(0x20002u, static_cast<uint32_t>(std::stoul(shapes[1].Option("3bf"), nullptr, 16)) & 0x20002u);
+  EXPECT_EQ(75, shapes[2].Type);
+  EXPECT_EQ("1,1,3,5", shapes[2].Anchor);
+  EXPECT_EQ((std::vector<int32_t>{25, 8}), Objs(xls).Types);
 }
 
 TEST(ObjectAdders, ACommentOutsideTheSheetIsAnError) {
