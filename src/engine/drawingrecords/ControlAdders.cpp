@@ -11,6 +11,7 @@
 #include "engine/drawing/Blip.h"
 #include "engine/drawing/DrawingWorkbook.h"
 #include "engine/drawing/FillStyle.h"
+#include "engine/drawing/ShapeFill.h"
 #include "engine/drawing/ShapeProperties.h"
 #include "engine/drawingrecords/ClientDataRecords.h"
 #include "engine/drawingrecords/DrawingCaches.h"
@@ -161,7 +162,7 @@ TControlRequest Request(TControlKind kind, const TClientAnchor& anchor, const TR
 // the description's picture fill as the drawing stores pictures (the
 // placeholder bitmap when there are none), and their type.
 plat::TBytes PreviewPicture(const TObjectProperties* properties, TXlsImgType& type) {
-  const auto* fill = properties != nullptr ? dynamic_cast<const IBlipFill*>(properties->BlipFill.get()) : nullptr;
+  const std::shared_ptr<IBlipFill> fill = TEscherDrawing::FillPictureOf(properties);
   const TBlipRef blip = fill != nullptr ? fill->GetBlip() : nullptr;
   plat::TBytes bytes = blip ? blip->GetData() : plat::TBytes();
   if (bytes.empty()) {
@@ -393,7 +394,7 @@ void TEscherDrawing::AddFormControl(IWorkbookApi* workbook, TEscherContainerReco
       macro();
       break;
     case 8: {
-      if (!own->BlipFill) break;
+      if (!FillPictureOf(own.get())) break;
       if (shapeProperties.IsActiveX) {
         AddActiveX(anchor, workbook, parentGroup, ParseObjectFormula(workbook, sheetIndex, own->LinkedCell),
                    ParseObjectFormula(workbook, sheetIndex, inputText), relationships, own.get(), sheet);
@@ -401,6 +402,10 @@ void TEscherDrawing::AddFormControl(IWorkbookApi* workbook, TEscherContainerReco
         AddOleObject(anchor, workbook, parentGroup, ParseObjectFormula(workbook, sheetIndex, own->LinkedCell),
                      ParseObjectFormula(workbook, sheetIndex, inputText), relationships, own.get(), sheet);
       } else if (own->IsCellRangePicture && !own->LinkedCell.empty()) {
+        // The picture adder reads the picture from the fill.
+        const std::shared_ptr<IBlipFill> picture = FillPictureOf(own.get());
+        if (!own->Fill || own->Fill->GetFillStyle() != std::static_pointer_cast<IFillStyle>(picture))
+          own->Fill = TShapeFill::CreateIntf(true, picture);
         AddImageFromProperties(workbook, sheet, ParseObjectFormula(workbook, sheetIndex, own->LinkedCell), true,
                                parentGroup, own.get(), sheetIndex);
       }

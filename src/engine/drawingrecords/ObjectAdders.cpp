@@ -13,6 +13,8 @@
 #include "engine/core/NumberText.h"
 #include "engine/core/WorkbookApi.h"
 #include "engine/drawing/DrawingWorkbook.h"
+#include "engine/drawing/FillStyle.h"
+#include "engine/drawing/ShapeFill.h"
 #include "engine/drawing/ShapeGeom.h"
 #include "engine/drawing/ShapeProperties.h"
 #include "engine/drawingrecords/ClientAnchorRecords.h"
@@ -293,9 +295,25 @@ TEscherClientDataRecord* TEscherDrawing::AddObject(IWorkbookApi* workbook, const
                                u"cannot be built yet."));
     return nullptr;
   }
-  if (!properties->BlipFill) return AddShape(workbook, sheet, xlsx, parentGroup, properties, sheetIndex);
-  AddImageFromProperties(workbook, sheet, nullptr, xlsx, parentGroup, properties, sheetIndex);
+  const std::shared_ptr<IBlipFill> picture = FillPictureOf(properties);
+  if (!picture) return AddShape(workbook, sheet, xlsx, parentGroup, properties, sheetIndex);
+  if (properties->Fill && properties->Fill->GetFillStyle() == std::static_pointer_cast<IFillStyle>(picture)) {
+    AddImageFromProperties(workbook, sheet, nullptr, xlsx, parentGroup, properties, sheetIndex);
+  } else {
+    // The picture is the description's own picture fill: the picture adder
+    // reads it from the fill.
+    const TObjectPropertiesRef own = CopyOf(properties);
+    own->Fill = TShapeFill::CreateIntf(true, picture);
+    AddImageFromProperties(workbook, sheet, nullptr, xlsx, parentGroup, own.get(), sheetIndex);
+  }
   return nullptr;
+}
+
+std::shared_ptr<IBlipFill> TEscherDrawing::FillPictureOf(const TObjectProperties* properties) {
+  if (properties == nullptr) return nullptr;
+  if (properties->Fill)
+    if (auto fill = std::dynamic_pointer_cast<IBlipFill>(properties->Fill->GetFillStyle())) return fill;
+  return std::dynamic_pointer_cast<IBlipFill>(properties->BlipFill);
 }
 
 int32_t TEscherDrawing::AddShapeObject(IWorkbookApi* workbook, const TSheet& sheet, int32_t sheetIndex,

@@ -86,6 +86,7 @@ class TEscherDrawingGroup final : public TDrawingGroup {
   int32_t attached_ = 0;
 };
 
+class IBlipFill;
 class TLegacyInfo;
 class TPartsAndRelationships;
 class TRichString;
@@ -113,6 +114,10 @@ class TEscherDrawing final : public TDrawing {
   // top-level object. xlsx: the description comes from an .xlsx file (macro
   // texts without "=", connector ends as .xlsx object ids). The caller's
   // description is never changed.
+
+  // The picture a description shows: the picture fill of its fill, else
+  // its own picture fill (a control's preview); none.
+  static std::shared_ptr<IBlipFill> FillPictureOf(const TObjectProperties* properties);
 
   // An autoshape or connector (a connector gets its rule); its client data,
   // none when the description has no shape properties.

@@ -232,7 +232,9 @@ TEST(ObjectAdders, FormControlsKeepTheirKindsLinksAndRangeThroughASaveAndAReload
   TSheet& sheet = b.Sheet();
   TEscherDrawing& drawing = b.Drawing();
   const TSheetAnchorSizes sizes(sheet);
-  auto at = [](int32_t row, int32_t col) { return TClientAnchor::CreateChecked(0, row, 0, col, 0, row + 1, 0, col + 2, 0); };
+  auto at = [](int32_t row, int32_t col) {
+    return TClientAnchor::CreateChecked(0, row, 0, col, 0, row + 1, 0, col + 2, 0);
+  };
   TEscherClientDataRecord* data = nullptr;
   EXPECT_EQ(0, drawing.AddCheckBox(at(0, 0), TRichString(u"Check"), data, nullptr, u"Check 1", nullptr, &sizes,
                                    &b.Book, 1));
@@ -392,18 +394,35 @@ TEST(ObjectAdders, ActiveXControlsAndOleObjectsShowTheirPreviewPicture) {
   ASSERT_NE(nullptr, ole);
   EXPECT_TRUE(dynamic_cast<TMsObj&>(*activeX->ClientData).IsActiveX());
   EXPECT_TRUE(dynamic_cast<TMsObj&>(*ole->ClientData).IsOleObject());
-  // One picture in the store, shown by both.
-  EXPECT_EQ(2, drawing.ImageCount());
-
   TempFolder folder;
-  const fs::path xls = b.Save(folder, "previews.xls");
-  EXPECT_EQ((std::vector<int32_t>{8, 8}), Objs(xls).Types);
+  const fs::path both = b.Save(folder, "previews.xls");
   std::vector<std::string> blips;
-  for (const std::string& line : Lines(RunWalker("escher_walker.py", xls)))
+  for (const std::string& line : Lines(RunWalker("escher_walker.py", both)))
     if (const size_t at = line.find(" win="); at != std::string::npos) blips.push_back(line.substr(at + 1));
   ASSERT_EQ(1u, blips.size());
   EXPECT_EQ(0u, blips[0].find("win=6 ")) << blips[0];  // PNG
   EXPECT_NE(std::string::npos, blips[0].find(" cref=2 ")) << blips[0];
+
+  // A picture of a range of cells from a legacy drawing (1-based anchor).
+  TObjectPropertiesRef linked = TObjectProperties::CreateIntf();
+  linked->Anchor = TClientAnchor::CreateChecked(0, 5, 0, 2, 0, 7, 0, 4, 0);
+  linked->BlipFill = p->BlipFill;
+  linked->ShapeProperties = TShapeProperties::CreateIntf();
+  linked->ShapeProperties->ObjectType = 8;
+  linked->IsCellRangePicture = true;
+  linked->LinkedCell = u"$A$1:$B$2";
+  drawing.AddFormControl(&b.Book, nullptr, nullptr, linked.get(), &sizes, 0);
+  ASSERT_EQ(3, drawing.ObjectCount());
+  EXPECT_TRUE(dynamic_cast<TMsObj&>(*drawing.Objects().GetObjectClientData(2)->ClientData).IsLinkedPicture());
+  // One picture in the store, shown by all three.
+  EXPECT_EQ(3, drawing.ImageCount());
+
+  const fs::path xls = b.Save(folder, "linked.xls");
+  EXPECT_EQ((std::vector<int32_t>{8, 8, 8}), Objs(xls).Types);
+  size_t stores = 0;
+  for (const std::string& line : Lines(RunWalker("escher_walker.py", xls)))
+    stores += line.find(" win=") != std::string::npos;
+  EXPECT_EQ(1u, stores);
 }
 
 TEST(ObjectAdders, TwoRectanglesAndAConnectorSaveARuleNamingBoth) {
