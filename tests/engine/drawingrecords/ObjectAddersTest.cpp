@@ -272,6 +272,16 @@ TEST(ObjectAdders, FormControlsKeepTheirKindsLinksAndRangeThroughASaveAndAReload
     }
   }
 
+  // LibreOffice reads the same controls, links and list range.
+  std::string office;
+  ASSERT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("drawingrecords", "office_controls.py")) + " " +
+                              Quote(xls),
+                          office));
+  const std::string sheetName = plat::ToUtf8(b.Book.Model().Globals->GetSheetName(0));
+  EXPECT_EQ("checkbox " + sheetName + ".D1 -\nframe - -\nradio " + sheetName + ".D2 -\nradio - -\nlistbox " +
+                sheetName + ".D5 " + sheetName + ".E1:" + sheetName + ".E3\nbutton - -\n",
+            office);
+
   // Read back and saved again: the same objects, links and range.
   TDzvSpreadsheet reloaded;
   reloaded.OpenFile(plat::FromUtf8(xls.string()));
