@@ -20,6 +20,8 @@ class IWorkbookApi;
 class TBaseRecordLoader;
 class TCoreDeletedRanges;
 class TExcelObjectList;
+class THeaderOrFooterImageProperties;
+class TImageProperties;
 class TSaveData;
 class TSheet;
 class TWorkbookGlobals;
@@ -140,6 +142,19 @@ class TDrawing {
   virtual void RestoreObjectCoords(const TSheet& /*sheet*/) {}
   // Option buttons take their states from their linked cells (sheet 0-based).
   virtual void UpdateRadioButtons(IWorkbookApi* /*workbook*/, int32_t /*sheetIndex*/) {}
+  // Adds a picture to the sheet's drawing at the properties' anchor
+  // (0-based rows and columns); sheetIndex is 0-based. Returns the new
+  // object's index. Core error 47 for bytes that are no picture; a drawing
+  // kept as read cannot add (xls message 0).
+  virtual int32_t AddImage(IWorkbookApi* workbook, const TSheet* sheet, int32_t sheetIndex,
+                           const std::vector<uint8_t>& picture, int32_t imageType,
+                           const TImageProperties& properties);
+  // Header and footer picture drawings: replaces the picture of the name
+  // section and position make, or adds one of that name (empty bytes: the
+  // placeholder picture).
+  virtual void SetHeaderFooterImage(int32_t section, int32_t position,
+                                    const THeaderOrFooterImageProperties& properties,
+                                    const std::vector<uint8_t>& picture, int32_t imageType);
 
   static std::unique_ptr<TDrawing> Create(TDrawingGroup* group, int32_t recordId, int32_t prefixSize);
   using TFactory = std::unique_ptr<TDrawing> (*)(TDrawingGroup* group, int32_t recordId, int32_t prefixSize);

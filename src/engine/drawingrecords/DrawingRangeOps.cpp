@@ -212,8 +212,9 @@ void TEscherDrawing::CopyObjectsFromOtherSheet(bool forced, int32_t rowOffset, T
     if (root != nullptr && root != static_cast<TEscherRecord*>(sourceCache.Patriarch)) roots.push_back(root);
   }
   if (roots.empty()) return;
-  TEscherDrawingGroup* group = EscherGroup();
-  if (group != nullptr) group->EnsureDwgGroup();
+  // The group is completed and a drawing made when this sheet has none.
+  if (TEscherDrawingGroup* group = EscherGroup()) group->EnsureDwgGroup();
+  if (stream_->Root() == nullptr || !stream_->DwgCache().AnchorCache) CreateEmptyDrawing();
   TEscherDwgCache& cache = stream_->DwgCache();
   TEscherSpgrContainerRecord* patriarch = cache.Patriarch;
   if (patriarch == nullptr) DzvRaiseXlsError(EscherMsg::ErrLoadingEscher);
