@@ -205,7 +205,9 @@ void TWorkbook::AfterLoad() {
     sheet.Drawing->SaveObjectCoords(sheet);
   }
   Loaded = true;
-  // Option buttons show what their linked cells hold.
+}
+
+void TWorkbook::UpdateRadioButtons() {
   for (int32_t i = 0; i < SheetCount(); ++i) Sheet(i).Drawing->UpdateRadioButtons(Workbook, i);
 }
 
