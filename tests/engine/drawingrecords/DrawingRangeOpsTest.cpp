@@ -11,12 +11,14 @@
 #include <set>
 #include <sstream>
 
+#include "engine/api/DzvSpreadsheet.h"
 #include "engine/biff8/Biff8TestSupport.h"
 #include "engine/biff8/SheetList.h"
 #include "engine/biff8/XlsTestBook.h"
 #include "engine/drawing/ExcelObjectList.h"
 #include "engine/drawingrecords/ClientAnchorRecords.h"
 #include "engine/drawingrecords/SheetDrawing.h"
+#include "engine/core/RichString.h"
 #include "engine/formulas/TokenAdjustContext.h"
 
 namespace dzv {
@@ -406,6 +408,34 @@ TEST(DrawingRangeOps, ObjectsThatKeepTheirSizeGoBackToItWhenRowsChangeHeight) {
   // Kind 0 sizes with its cells.
   EXPECT_EQ(sizedRow2, AnchorOf(sheet, 1).Row2);
   EXPECT_EQ(sizedDy2, AnchorOf(sheet, 1).Dy2);
+}
+
+// A file whose first option button is checked while the group's cell says 2:
+// opened by the workbook object, the second one is checked.
+TEST(DrawingRangeOps, OptionButtonsOfAnOpenedFileShowWhatTheirCellHolds) {
+  TempFolder folder;
+  const fs::path xls = folder.File("buttons.xls");
+  {
+    TDzvSpreadsheet book;
+    book.NewFile(1);
+    TSheet& sheet = book.Model().Sheet(0);
+    auto& drawing = dynamic_cast<TEscherDrawing&>(*sheet.Drawing);
+    const TSheetAnchorSizes sizes(sheet);
+    TEscherClientDataRecord* data = nullptr;
+    for (int32_t i = 0; i < 3; ++i)
+      drawing.AddRadioButton(TClientAnchor::CreateChecked(0, 2 * i, 0, 0, 0, 2 * i + 1, 0, 2, 0),
+                             TRichString(u"Option"), data, nullptr, u"Option " + plat::IntToStr(i + 1), nullptr, &sizes,
+                             &book, i == 0 ? 1 : 0);
+    drawing.Objects().SetLinkedCell(0, u"", &book, TCellAddress::Create(2, 5));  // E2
+    book.SetCellNumber(2, 5, 2, 0);
+    book.SaveToFile(plat::FromUtf8(xls.string()), TFileFormats::Xls, u'\t', nullptr);
+  }
+  TDzvSpreadsheet reloaded;
+  reloaded.OpenFile(plat::FromUtf8(xls.string()));
+  TSheetDrawingObjects objects = DrawingOf(reloaded.Model().Sheet(0)).Objects();
+  EXPECT_FALSE(objects.IsRadioButtonChecked(0, u""));
+  EXPECT_TRUE(objects.IsRadioButtonChecked(1, u""));
+  EXPECT_FALSE(objects.IsRadioButtonChecked(2, u""));
 }
 
 }  // namespace
