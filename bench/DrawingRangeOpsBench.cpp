@@ -52,7 +52,8 @@ void AddObjects(TBook& book, int32_t objects) {
   dzv::TSheet& sheet = book.Book.Sheet(0);
   for (int32_t i = 0; i < objects; ++i) {
     const int32_t row = 2 * (i / 10), col = 2 * (i % 10);
-    const dzv::TClientAnchor anchor = dzv::TClientAnchor::CreateChecked(2, row, 64, col, 256, row + 1, 191, col + 1, 768);
+    const dzv::TClientAnchor anchor =
+        dzv::TClientAnchor::CreateChecked(2, row, 64, col, 256, row + 1, 191, col + 1, 768);
     if (i % 50 == 0) {
       plat::TBytes own = Png();
       for (int32_t shift = 0; shift < 32; shift += 8) own.push_back(static_cast<uint8_t>(i >> shift));

@@ -74,8 +74,7 @@ void TEscherDrawing::InsertAndCopyRange(bool forced, const TXlsCellRange& source
   }
   const int32_t ruleRowOffset = SumOrOverflow(destRow, -static_cast<int64_t>(source.Top));
   const int32_t ruleColOffset = SumOrOverflow(destCol, -static_cast<int64_t>(source.Left));
-  const TXlsCellRange inserted =
-      source.Offset(insertMode == 3 ? 0 : destRow, insertMode == 2 ? 0 : destCol);
+  const TXlsCellRange inserted = source.Offset(insertMode == 3 ? 0 : destRow, insertMode == 2 ? 0 : destCol);
   ArrangeInsertRange(inserted, rowCopies, sheetInfo, colCopies);
   if (copyMode == 2 || copyMode == 3) return;
   if (rowCopies <= 0 && colCopies <= 0) return;
@@ -102,12 +101,12 @@ void TEscherDrawing::InsertAndCopyRange(bool forced, const TXlsCellRange& source
     if (cache.Solver != nullptr) cache.Solver->ArrangeCopyRowsAndCols(ruleRowOffset, ruleColOffset, &sheetInfo);
   };
   for (int32_t k = 0; k < rowCopies; ++k) {
-    const int32_t rowOffset = SumOrOverflow(SumOrOverflow(destRow, static_cast<int64_t>(k) * height), -int64_t{shifted.Top});
-    copyAll(k, rowOffset, SumOrOverflow(destCol, -int64_t{source.Left}));
+    const int64_t copyTop = SumOrOverflow(destRow, static_cast<int64_t>(k) * height);
+    copyAll(k, SumOrOverflow(copyTop, -int64_t{shifted.Top}), ruleColOffset);
   }
   for (int32_t k = 0; k < colCopies; ++k) {
-    const int32_t colOffset = SumOrOverflow(SumOrOverflow(destCol, static_cast<int64_t>(k) * width), -int64_t{shifted.Left});
-    copyAll(k, SumOrOverflow(destRow, -int64_t{source.Top}), colOffset);
+    const int64_t copyLeft = SumOrOverflow(destCol, static_cast<int64_t>(k) * width);
+    copyAll(k, ruleRowOffset, SumOrOverflow(copyLeft, -int64_t{shifted.Left}));
   }
 }
 
