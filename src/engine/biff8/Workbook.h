@@ -56,6 +56,10 @@ class TWorkbook {
   void LoadFromStream(TBinRecordLoader& loader);
   // Shared strings packed, every sheet's cells in line.
   void AfterLoad();
+  // Option buttons of every sheet take their states from their linked
+  // cells, read through the workbook interface; the last step of a load,
+  // once that interface stands on this workbook.
+  void UpdateRadioButtons();
 
   // Code names (with a VBA project) and the visible-sheet checks: message
   // 41 when a hidden sheet is selected, 42 when no sheet is visible.
