@@ -111,4 +111,9 @@ std::unique_ptr<TDrawing> TDrawing::Create(TDrawingGroup* group, int32_t recordI
   return std::make_unique<TKeptDrawing>(group, recordId, prefixSize);
 }
 
+int32_t TDrawing::AddShapeObject(IWorkbookApi* /*workbook*/, const TSheet& /*sheet*/, int32_t /*sheetIndex*/,
+                                 const TShapeProperties* /*shape*/) {
+  DzvRaiseXlsError(XlsMsg::InternalError);
+}
+
 }  // namespace dzv

@@ -54,6 +54,8 @@ class TDrawingGroup {
   static void SetFactory(TFactory factory);
 };
 
+class TShapeProperties;
+
 class TDrawing {
  public:
   TDrawing(TDrawingGroup* group, int32_t recordId, int32_t prefixSize)
@@ -106,6 +108,24 @@ class TDrawing {
   static std::unique_ptr<TDrawing> Create(TDrawingGroup* group, int32_t recordId, int32_t prefixSize);
   using TFactory = std::unique_ptr<TDrawing> (*)(TDrawingGroup* group, int32_t recordId, int32_t prefixSize);
   static void SetFactory(TFactory factory);
+
+  // Objects the sheet adds and removes; without a drawing layer nothing
+  // happens. AddAutoFilterButtons: one autofilter drop-down on row for each
+  // span of columns (0-based, first and last column of the span).
+  struct TColumnSpan {
+    int32_t First = 0;
+    int32_t Last = 0;
+    friend bool operator==(const TColumnSpan&, const TColumnSpan&) = default;
+  };
+  virtual void AddAutoFilterButtons(int32_t /*row*/, const std::vector<TColumnSpan>& /*spans*/,
+                                    const TSheet& /*sheet*/) {}
+  // Deletes every autofilter drop-down of the drawing.
+  virtual void RemoveAutoFilter() {}
+  // A top-level drawing object of the workbook API's shape properties (see
+  // TSheet::AddShape); the drawing's new object count. Without a drawing
+  // layer: xls message 0.
+  virtual int32_t AddShapeObject(IWorkbookApi* workbook, const TSheet& sheet, int32_t sheetIndex,
+                                 const TShapeProperties* shape);
 };
 
 }  // namespace dzv

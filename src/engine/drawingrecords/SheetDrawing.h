@@ -86,6 +86,11 @@ class TEscherDrawingGroup final : public TDrawingGroup {
   int32_t attached_ = 0;
 };
 
+class TLegacyInfo;
+class TPartsAndRelationships;
+class TRichString;
+class TShapeProperties;
+
 class TEscherDrawing final : public TDrawing {
  public:
   TEscherDrawing(TDrawingGroup* group, int32_t recordId, int32_t prefixSize);
@@ -100,6 +105,99 @@ class TEscherDrawing final : public TDrawing {
   int32_t ImageCount() const override;
   void CopyFrom(const TDrawing& source, TSheetInfo* sheetInfo) override;
   void ArrangeCopySheet(const TSheetInfo& sheetInfo) override;
+
+  // ---- Shapes, groups, comments, form controls, autofilter drop-downs
+  // (ObjectAdders.cpp, ControlAdders.cpp). Anchors are 0-based; sheet gives
+  // the row and column sizes, sheetIndex (0-based) the sheet formulas are
+  // read for; parentGroup is a group container of the drawing, none for a
+  // top-level object. xlsx: the description comes from an .xlsx file (macro
+  // texts without "=", connector ends as .xlsx object ids). The caller's
+  // description is never changed.
+
+  // An autoshape or connector (a connector gets its rule); its client data,
+  // none when the description has no shape properties.
+  TEscherClientDataRecord* AddShape(IWorkbookApi* workbook, const IAnchorSheet* sheet, bool xlsx,
+                                    TEscherContainerRecord* parentGroup, const TObjectProperties* properties,
+                                    int32_t sheetIndex);
+  // A chart object; none without shape properties.
+  TEscherClientDataRecord* AddChart(IWorkbookApi* workbook, const IAnchorSheet* sheet, std::unique_ptr<TDzvChart> chart,
+                                    bool xlsx, TEscherContainerRecord* parentGroup,
+                                    const TObjectProperties* properties, int32_t sheetIndex);
+  // A group with its own shape, without members; the new group container.
+  TEscherSpgrContainerRecord* AddGroup(IWorkbookApi* workbook, const IAnchorSheet* sheet, bool xlsx,
+                                       TEscherContainerRecord* parentGroup, const TObjectProperties* properties,
+                                       int32_t sheetIndex);
+  // Whatever the description holds: a group with its members, a chart
+  // (skipped while charts cannot be built from a chart space), a picture, an
+  // autoshape; with legacy, form controls joined with the sheet's legacy
+  // drawing. The client data of an added autoshape, none otherwise.
+  TEscherClientDataRecord* AddObject(IWorkbookApi* workbook, const IAnchorSheet* sheet, TLegacyInfo* legacy,
+                                     bool xlsx, TEscherContainerRecord* parentGroup,
+                                     const TObjectProperties* properties, int32_t sheetIndex);
+  // The rule of a connector shape (shape properties marked as connector):
+  // which shapes and sites it joins. Nothing for other shapes.
+  void AddConnectorRule(const TShapeProperties* shapeProperties, int64_t connectorShapeId, bool xlsx);
+  // After connectors were added through the API: the rules point at the
+  // shapes their ids name.
+  void ResolveConnectorRules();
+  // The box of a cell comment: hidden text box with an empty text; its
+  // client data.
+  TEscherClientDataRecord* AddComment(IWorkbookApi* workbook, const TObjectProperties* properties, bool xlsx,
+                                      const IAnchorSheet* sheet);
+
+  // A form control of an .xlsx sheet's legacy drawing (anchor 1-based),
+  // picked by the object type of its shape properties.
+  void AddFormControl(IWorkbookApi* workbook, TEscherContainerRecord* parentGroup,
+                      const TPartsAndRelationships* relationships, const TObjectProperties* properties,
+                      const IAnchorSheet* sheet, int32_t sheetIndex);
+  // The API's form controls: each returns the new object's index (the
+  // object count less one) and gives its client data in clientData. text:
+  // the caption; properties may be none.
+  int32_t AddCheckBox(const TClientAnchor& anchor, const TRichString& text, TEscherClientDataRecord*& clientData,
+                      TEscherContainerRecord* parentGroup, const plat::UString& name,
+                      const TObjectProperties* properties, const IAnchorSheet* sheet, IWorkbookApi* workbook,
+                      int32_t initialState);
+  int32_t AddRadioButton(const TClientAnchor& anchor, const TRichString& text, TEscherClientDataRecord*& clientData,
+                         TEscherContainerRecord* parentGroup, const plat::UString& name,
+                         const TObjectProperties* properties, const IAnchorSheet* sheet, IWorkbookApi* workbook,
+                         int32_t initialState);
+  int32_t AddGroupBox(const TClientAnchor& anchor, const TRichString& text, TEscherClientDataRecord*& clientData,
+                      TEscherContainerRecord* parentGroup, const plat::UString& name,
+                      const TObjectProperties* properties, const IAnchorSheet* sheet, IWorkbookApi* workbook);
+  int32_t AddLabel(const TClientAnchor& anchor, const TRichString& text, TEscherClientDataRecord*& clientData,
+                   TEscherContainerRecord* parentGroup, const plat::UString& name,
+                   const TObjectProperties* properties, const IAnchorSheet* sheet, IWorkbookApi* workbook);
+  int32_t AddComboBox(const TClientAnchor& anchor, TEscherClientDataRecord*& clientData,
+                      TEscherContainerRecord* parentGroup, const plat::UString& name,
+                      const TObjectProperties* properties, const IAnchorSheet* sheet, IWorkbookApi* workbook);
+  int32_t AddScrollBar(const TClientAnchor& anchor, TEscherClientDataRecord*& clientData,
+                       TEscherContainerRecord* parentGroup, const plat::UString& name,
+                       const TObjectProperties* properties, const IAnchorSheet* sheet, IWorkbookApi* workbook);
+  int32_t AddSpinner(const TClientAnchor& anchor, TEscherClientDataRecord*& clientData,
+                     TEscherContainerRecord* parentGroup, const plat::UString& name,
+                     const TObjectProperties* properties, const IAnchorSheet* sheet, IWorkbookApi* workbook);
+  int32_t AddListBox(const TClientAnchor& anchor, TEscherClientDataRecord*& clientData,
+                     TEscherContainerRecord* parentGroup, int32_t selectionType, const plat::UString& name,
+                     const TObjectProperties* properties, const IAnchorSheet* sheet, IWorkbookApi* workbook);
+  // The caption is the description's text.
+  int32_t AddButton(const TClientAnchor& anchor, IWorkbookApi* workbook, TEscherClientDataRecord*& clientData,
+                    TEscherContainerRecord* parentGroup, const TObjectProperties* properties,
+                    const IAnchorSheet* sheet);
+  // An ActiveX control or an OLE object showing the description's picture
+  // fill as its preview.
+  int32_t AddActiveX(const TClientAnchor& anchor, IWorkbookApi* workbook, TEscherContainerRecord* parentGroup,
+                     std::unique_ptr<TParsedTokenList> linkedCell, std::unique_ptr<TParsedTokenList> listFill,
+                     const TPartsAndRelationships* relationships, const TObjectProperties* properties,
+                     const IAnchorSheet* sheet);
+  int32_t AddOleObject(const TClientAnchor& anchor, IWorkbookApi* workbook, TEscherContainerRecord* parentGroup,
+                       std::unique_ptr<TParsedTokenList> linkedCell, std::unique_ptr<TParsedTokenList> listFill,
+                       const TPartsAndRelationships* relationships, const TObjectProperties* properties,
+                       const IAnchorSheet* sheet);
+
+  void AddAutoFilterButtons(int32_t row, const std::vector<TColumnSpan>& spans, const TSheet& sheet) override;
+  void RemoveAutoFilter() override;
+  int32_t AddShapeObject(IWorkbookApi* workbook, const TSheet& sheet, int32_t sheetIndex,
+                         const TShapeProperties* shape) override;
 
   TEscherDrawingStream& Stream() const { return *stream_; }
   // The group of the Escher drawing layer, or none.
