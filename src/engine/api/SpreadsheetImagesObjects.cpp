@@ -14,6 +14,7 @@
 #include "engine/biff8/BgPicRecord.h"
 #include "engine/biff8/RenderFactory.h"
 #include "engine/biff8/Sheet.h"
+#include "engine/biff8/Workbook.h"
 #include "engine/containers/Pictures.h"
 #include "engine/core/CellRange.h"
 #include "engine/core/DzvMessages.h"
@@ -151,10 +152,8 @@ void TDzvSpreadsheet::SetHeaderFooterImage(int32_t section, int32_t pageKind,
     return;
   }
   const THeaderOrFooterImageProperties given = properties != nullptr ? *properties : THeaderOrFooterImageProperties();
-  const auto type = static_cast<int32_t>(imageType);
-  if (HeaderFooterObjectsOf(sheet).SetHeaderFooterImage(pageKind, section, given, *picture, type)) return;
-  // A name without picture yet: the drawing adds one of that name.
-  sheet.HeaderImages->SetHeaderFooterImage(pageKind, section, given, *picture, type);
+  // Replaced when the sheet has a picture of that name, else added.
+  Model().SetHeaderFooterImage(activeSheet_ - 1, pageKind, section, given, *picture, static_cast<int32_t>(imageType));
 }
 
 // ---------------------------------------------------------------------------
@@ -204,13 +203,13 @@ void TDzvSpreadsheet::GetImageName(int32_t index, plat::UString& name) {
 // photo from its bytes.
 void TDzvSpreadsheet::AddImage(const plat::TBytes& picture, TXlsImgType imageType,
                                const IImageProperties& properties) {
-  TSheet& sheet = CheckedSheet();
+  CheckedSheet();
   const auto* full = dynamic_cast<const TImageProperties*>(&properties);
   TImageProperties given = full != nullptr ? *full : TImageProperties();
   given.Anchor = properties.GetAnchor().Dec();
   given.ShapeName = properties.GetShapeName();
   given.AltText = properties.GetAltText();
-  sheet.Drawing->AddImage(this, &sheet, activeSheet_ - 1, picture, static_cast<int32_t>(imageType), given);
+  Model().AddImage(activeSheet_ - 1, picture, static_cast<int32_t>(imageType), given);
 }
 
 void TDzvSpreadsheet::DeleteImage(int32_t index) {
@@ -399,11 +398,13 @@ void TDzvSpreadsheet::SetObjectHyperlinkOption(int32_t index, const plat::UStrin
 // ---------------------------------------------------------------------------
 // Adding, deleting and finding objects
 
-int32_t TDzvSpreadsheet::AddAutoShape(const TShapeProperties* /*properties*/) {
-  CheckedSheet();
+// The description's anchor is 1-based, as the caller gave it; the sheet
+// raises core error 169 for none.
+int32_t TDzvSpreadsheet::AddAutoShape(const TShapeProperties* properties) {
+  TSheet& sheet = CheckedSheet();
   const int32_t kind = GetActiveSheetKind();
   if (kind != 0 && kind != 1) return -1;
-  RaiseNotAvailable("AddAutoShape");
+  return sheet.AddShape(this, activeSheet_ - 1, properties);
 }
 
 void TDzvSpreadsheet::DeleteObject(int32_t index, const plat::UString& path) {

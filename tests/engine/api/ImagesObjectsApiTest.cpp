@@ -390,7 +390,7 @@ TEST(ImagesObjectsApi, AClearedPictureIsOneWhitePixelAsPilReadsIt) {
 // "A user's first try": a PNG anchored B2:D6, read back before and after an
 // .xls save, found by a record reader over olefile in the blip store, then
 // cleared to the one white pixel.
-TEST(ImagesObjectsApi, DISABLED_AnAddedPictureComesBackAndIsInTheBlipStore) {
+TEST(ImagesObjectsApi, AnAddedPictureComesBackAndIsInTheBlipStore) {
   TempDir dir;
   const auto saved = dir / "added.xls";
   const plat::TBytes png = plat::ReadFileBytes(DataPath("drawingrecords", "picture.png"));
@@ -457,7 +457,7 @@ TEST(ImagesObjectsApi, DISABLED_AnAddedPictureComesBackAndIsInTheBlipStore) {
 
 // Header and footer pictures by section and page kind: added under their
 // name, replaced, kept by a save, deleted with null bytes.
-TEST(ImagesObjectsApi, DISABLED_HeaderAndFooterPicturesBySectionAndPageKind) {
+TEST(ImagesObjectsApi, HeaderAndFooterPicturesBySectionAndPageKind) {
   TempDir dir;
   const auto saved = dir / "header.xls";
   const plat::TBytes png = plat::ReadFileBytes(DataPath("drawingrecords", "picture.png"));
@@ -505,6 +505,53 @@ TEST(ImagesObjectsApi, DISABLED_HeaderAndFooterPicturesBySectionAndPageKind) {
   EXPECT_EQ(nullptr, read);
   book->GetHeaderFooterImageProperties(5, 1, read);
   EXPECT_NE(nullptr, read);
+}
+
+// A shape described with a 1-based anchor lands on those cells; the result
+// is the new object count.
+TEST(ImagesObjectsApi, AnAutoShapeIsAddedAtItsOneBasedAnchor) {
+  TempDir dir;
+  const auto saved = dir / "shape.xls";
+  {
+    TDzvSpreadsheet book;
+    book.NewFile(1);
+    EXPECT_EQ(169, CoreErrorOf([&] { book.AddAutoShape(nullptr); }));
+    TShapePropertiesRef oval = TShapeProperties::CreateIntf();
+    oval->ShapeType = 3;
+    oval->ShapeName = u"Oval 1";
+    oval->ClientAnchor = TClientAnchor::CreateChecked(0, 2, 0, 2, 0, 4, 0, 4, 0);  // B2:D4
+    oval->ShapeGeomXml = u"<shapeGeom><prstGeom prst=\"ellipse\"/></shapeGeom>";
+    EXPECT_EQ(1, book.AddAutoShape(oval.get()));
+    EXPECT_EQ(2, book.AddAutoShape(oval.get()));
+    TClientAnchor anchor;
+    book.GetObjectAnchor(1, u"", anchor);
+    EXPECT_EQ("2 2 4 4", Cells(anchor));
+    EXPECT_EQ("2 2 4 4", Cells(oval->ClientAnchor));  // the caller's description is left alone
+    Save(book, saved);
+  }
+  EXPECT_EQ((std::vector<std::string>{"2 2 4 4", "2 2 4 4"}), WalkedAnchors(saved, 0));
+}
+
+// New data for a picture: by picture index, by object index, by shape id; no
+// bytes put the blank bitmap in.
+TEST(ImagesObjectsApi, ReplacedPictureDataByPictureObjectAndName) {
+  const plat::TBytes png = plat::ReadFileBytes(DataPath("drawingrecords", "picture.png"));
+  const plat::TBytes jpeg = plat::ReadFileBytes(DataPath("drawingrecords", "photo.jpg"));
+  auto book = Open(kDrawings);
+  TXlsImgType type;
+  book->SetImage(3, png, u"", false, TXlsImgType::Png);
+  EXPECT_EQ(png, ImageBytes(*book, 3, u"", false, type));
+  EXPECT_EQ(TXlsImgType::Png, type);
+  book->SetImage(book->GetObjectIndexOfImage(1), jpeg, u"", true, TXlsImgType::Jpeg);
+  EXPECT_EQ(jpeg, ImageBytes(*book, 1, u"", false, type));
+  EXPECT_EQ(TXlsImgType::Jpeg, type);
+  const int64_t id = book->GetObjectShapeId(book->GetObjectIndexOfImage(2));
+  book->SetImage(0, {}, u"|" + plat::IntToStr(id), true, TXlsImgType::Png);
+  const plat::TBytes blank = ImageBytes(*book, 2, u"", false, type);
+  EXPECT_EQ(TXlsImgType::Bmp, type);
+  ASSERT_GE(blank.size(), 2u);
+  EXPECT_EQ('B', blank[0]);
+  EXPECT_EQ(3, book->GetImageCount());
 }
 
 TEST(ImagesObjectsApi, DrawingOrderMovesStepByStepAndStopsAtTheEnds) {
