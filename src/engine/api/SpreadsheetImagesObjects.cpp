@@ -7,6 +7,7 @@
 // changes; the work is the sheet drawing's. The workbook counts pictures,
 // objects, rows and columns from 1, the drawing from 0.
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
