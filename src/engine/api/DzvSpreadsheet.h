@@ -63,6 +63,9 @@ class TDzvSpreadsheet : public TSpreadsheet,
   using TSpreadsheet::Recalc;
   using TSpreadsheet::SetCommentText;
   using TSpreadsheet::SetRowOutlineLevel;
+  using TSpreadsheet::GetImage;
+  using TSpreadsheet::GetObjectProperties;
+  using TSpreadsheet::DeleteObject;
   using IFormulaWorkbook::GetSheetRightToLeft;
 
   // The two bases both declare the virtual-cell events: one body each.

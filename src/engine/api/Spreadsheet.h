@@ -79,6 +79,12 @@ struct TWorkbookProtectionOptions;
 enum class TSpreadsheetFormat : int32_t;
 enum class TXlsImgType : int32_t;
 class IImageProperties;
+class IEmbeddedObjects;
+class THeaderOrFooterImageProperties;
+class TShapeProperties;
+class TDrawingRichString;
+struct TDrawingHyperlink;
+class TExcelObjectList;
 class ITokenList;
 class TUnsupportedFormulaList;
 class TUserDefinedFunction;
@@ -226,6 +232,13 @@ class TSpreadsheet : public TCoreSpreadsheet {
                                 const TDzvEncoding* encoding);
   // The bytes of picture index of the active sheet and their type.
   void GetImage(int32_t index, plat::TStream& stream, TXlsImgType& imageType);
+  // The description of object index of the active sheet (no path).
+  void GetObjectProperties(int32_t index, std::shared_ptr<TShapeProperties>& properties, bool geometry);
+  // Removes object index of the active sheet (no path).
+  void DeleteObject(int32_t index);
+  // The objects of the active sheet as the drawing model asks for them
+  // (a companion made on first use, answered by the slots).
+  IEmbeddedObjects& EmbeddedObjects();
   // The format index a cell shows: its own, else its row's, else its
   // column's (a negative index meaning none), else the default format; and
   // that format.
@@ -282,6 +295,8 @@ class TSpreadsheet : public TCoreSpreadsheet {
   std::unique_ptr<TAggregateCache> AggregateCache;
 
  protected:
+  std::shared_ptr<IEmbeddedObjects> embeddedObjects_;
+
   // The base part of a copy: settings copied, the protection and the
   // properties shared, a new aggregate cache and no lookup cache.
   void CopySettingsTo(TSpreadsheet& copy) const;

@@ -39,26 +39,6 @@ TDzvFormat TSpreadsheet::GetCellVisibleFormatDef(int32_t row, int32_t col) {
 
 namespace {
 
-// A picture's properties as the workbook hands them out: the anchor's cells
-// 1-based.
-class TApiImageProperties final : public IImageProperties {
- public:
-  explicit TApiImageProperties(const TImageProperties& properties)
-      : anchor_(properties.Anchor), name_(properties.ShapeName), altText_(properties.AltText) {
-    ++anchor_.Col1;
-    ++anchor_.Row1;
-    ++anchor_.Col2;
-    ++anchor_.Row2;
-  }
-  TClientAnchor GetAnchor() const override { return anchor_; }
-  plat::UString GetShapeName() const override { return name_; }
-  plat::UString GetAltText() const override { return altText_; }
-
- private:
-  TClientAnchor anchor_;
-  plat::UString name_, altText_;
-};
-
 // The pictures and objects of the sheet's drawing; xls message 20 for a
 // sheet whose drawing is not of the record model.
 TSheetDrawingObjects DrawingObjects(TSheet& sheet) {
@@ -67,34 +47,43 @@ TSheetDrawingObjects DrawingObjects(TSheet& sheet) {
   return drawing->Objects(&sheet.Notes);
 }
 
+int32_t DrawingCount(const TSheet& sheet, bool objects) {
+  if (!sheet.Drawing) return 0;
+  return objects ? sheet.Drawing->ObjectCount() : sheet.Drawing->ImageCount();
+}
+
 }  // namespace
 
-// A picture linked to cells gives its stored bytes: rendering the cells
-// needs the rendering component, which this build does not have.
+// A picture linked to cells (one that shows a live copy of a range) gives
+// its stored bytes alone: one image, of the type reported. Drawing the
+// range into a picture needs a rendering component this build does not
+// have, so a linked picture without bytes of its own writes nothing.
 void TDzvSpreadsheet::GetImage(int32_t index, const plat::UString& path, bool byPath, plat::TStream& stream,
                                TXlsImgType& imageType) {
-  const TSheetDrawingObjects objects = DrawingObjects(CheckedSheet());
+  TSheet& sheet = CheckedSheet();
+  if (byPath)
+    CheckObjectIndexRange(path, index, 1, DrawingCount(sheet, true), DzvParam::ImageIndex);
+  else
+    CheckParameterRange(index, 1, DrawingCount(sheet, false), DzvParam::ImageIndex);
+  const TSheetDrawingObjects objects = DrawingObjects(sheet);
   int32_t type = 0;
-  if (byPath) {
-    CheckObjectIndexRange(path, index, 1, objects.ObjectCount(), DzvParam::ImageIndex);
-    if (path.empty()) {
-      const int32_t picture = objects.ObjectToImageIndex(index - 1);
-      if (picture < 0) return;
-      type = objects.GetImage(picture, path, stream);
-    } else {
-      type = objects.GetImage(index - 1, path, stream);
-    }
+  if (byPath && path.empty()) {
+    const int32_t picture = objects.ObjectToImageIndex(index - 1);
+    if (picture < 0) return;
+    type = objects.GetImage(picture, path, stream);
   } else {
-    CheckParameterRange(index, 1, objects.ImageCount(), DzvParam::ImageIndex);
     type = objects.GetImage(index - 1, path, stream);
   }
   if (type != static_cast<int32_t>(TXlsImgType::Unknown)) imageType = static_cast<TXlsImgType>(type);
 }
 
+// The picture's whole description (a TImageProperties), anchor 1-based.
 void TDzvSpreadsheet::GetImageProperties(int32_t index, std::shared_ptr<IImageProperties>& properties) {
-  const TSheetDrawingObjects objects = DrawingObjects(CheckedSheet());
-  CheckParameterRange(index, 1, objects.ImageCount(), DzvParam::ImageIndex);
-  properties = std::make_shared<TApiImageProperties>(*objects.GetImageProperties(nullptr, index - 1));
+  TSheet& sheet = CheckedSheet();
+  CheckParameterRange(index, 1, DrawingCount(sheet, false), DzvParam::ImageIndex);
+  std::shared_ptr<TImageProperties> description = DrawingObjects(sheet).GetImageProperties(this, index - 1);
+  description->IncAnchor();
+  properties = std::move(description);
 }
 
 // Rows and columns of the comment slots are 1-based; n counts the comments
