@@ -413,7 +413,7 @@ TEST(SpreadsheetOpen, VirtualModeKeepsItsStringsApart) {
 // What the notes of an older file ask of SetComment.
 class TNoteRecorder final : public TDzvSpreadsheet {
  public:
-  void SetComment(int32_t row, int32_t col, bool deleteWhenEmpty, ICommentProperties* properties,
+  void SetComment(int32_t row, int32_t col, bool deleteWhenEmpty, const TCommentProperties* properties,
                   const plat::UString& author, const TRichString& text) override {
     std::string line = std::to_string(GetActiveSheet()) + " " + std::to_string(row) + " " + std::to_string(col) +
                        (deleteWhenEmpty ? " delete" : " keep") + (properties ? " box" : " nobox") + " [" +
