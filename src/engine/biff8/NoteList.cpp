@@ -50,6 +50,10 @@ std::unique_ptr<TBaseNoteRecord> TBaseNoteRecord::Create(const TxBaseRecord& rec
   return note;
 }
 
+std::unique_ptr<TBaseNoteRecord> TBaseNoteRecord::CreateEmpty() {
+  return Factory() ? Factory()() : std::make_unique<TBaseNoteRecord>();
+}
+
 plat::UString TBaseNoteRecord::GetAuthorForSave() const {
   if (Author.empty()) return u"a";
   return Author.substr(0, std::min<size_t>(Author.size(), kMaxSavedAuthor));
@@ -135,6 +139,24 @@ void TNoteList::AddNote(int32_t row, int32_t col, std::unique_ptr<TBaseNoteRecor
   if (col < 0 || col > DzvConsts::MaxColumn())
     DzvRaiseXlsError(XlsMsg::ErrTooManyColumns, {int64_t(col) + 1, int64_t(DzvConsts::MaxColumn()) + 1});
   EnsureRow(row).AddSorted(TCell::CreateForRecord(col, 0, note.release()));
+}
+
+TBaseNoteRecord* TNoteList::AddNote(int32_t row, int32_t col, const TSheet& sheet, IWorkbookApi* workbook,
+                                    const TObjectProperties* properties, TDrawing& drawing,
+                                    const plat::UString& author, const TRichString& text) {
+  if (col < 0 || col > DzvConsts::MaxColumn())
+    DzvRaiseXlsError(31, {col, plat::UString(u"Column"), 0, DzvConsts::MaxColumn()});
+  if (row < 0 || row > DzvConsts::MaxRow())
+    DzvRaiseXlsError(XlsMsg::ErrTooManyRows, {int64_t(row) + 1, int64_t(DzvConsts::MaxRow()) + 1});
+  std::unique_ptr<TBaseNoteRecord> note = TBaseNoteRecord::CreateEmpty();
+  note->Grbit = 0;
+  note->Author = author;
+  note->CreateShape(drawing, sheet, workbook, properties, row, col, text);
+  // The note this one replaces takes its box along.
+  if (TBaseNoteRecord* old = Find(row, col)) old->DeleteShape(drawing);
+  TBaseNoteRecord* added = note.get();
+  AddNote(row, col, std::move(note));
+  return added;
 }
 
 TBaseNoteRecord* TNoteList::Find(int32_t row, int32_t col) const {

@@ -18,7 +18,9 @@
 
 namespace dzv {
 
+class IWorkbookApi;
 class TDrawing;
+class TObjectProperties;
 class TSheet;
 class TxBaseRecord;
 
@@ -44,6 +46,9 @@ class TBaseNoteRecord : public TBaseRowColRecord {
   // from the body of a NOTE record: its row and column are read by the
   // caller; a body too short for the fields is message 4.
   static std::unique_ptr<TBaseNoteRecord> Create(const TxBaseRecord& record);
+  // A new note of the installed drawing layer (or of this class), no shape
+  // yet.
+  static std::unique_ptr<TBaseNoteRecord> CreateEmpty();
   using TFactory = std::unique_ptr<TBaseNoteRecord> (*)();
   static void SetFactory(TFactory factory);
 
@@ -66,6 +71,13 @@ class TBaseNoteRecord : public TBaseRowColRecord {
   // object id. Message 20 when that shape is not among the drawing's shapes;
   // a note without a shape is copied as it is.
   virtual void CopyShape(TDrawing& /*drawing*/, TSheetInfo* /*sheetInfo*/) { ShapeToCopy = false; }
+  // The box of a new comment at (row, col): drawing adds a comment shape
+  // described by properties (a standard box when none), the note takes its
+  // object id, keeps the box's position beside the cell and puts text into
+  // its text box. Nothing without a drawing layer.
+  virtual void CreateShape(TDrawing& /*drawing*/, const TSheet& /*sheet*/, IWorkbookApi* /*workbook*/,
+                           const TObjectProperties* /*properties*/, int32_t /*row*/, int32_t /*col*/,
+                           const TRichString& /*text*/) {}
   // The comment's text with its runs, from its shape's text box; empty
   // without one.
   virtual TRichString GetRichText(const TDrawing& /*drawing*/) const { return {}; }
@@ -112,6 +124,13 @@ class TNoteList : public TBaseRowColList {
   void LoadNote(const TxBaseRecord& record);
   // Puts note at (row, col), replacing one there.
   void AddNote(int32_t row, int32_t col, std::unique_ptr<TBaseNoteRecord> note);
+  // A new comment at (row, col) (0-based) by author, showing text in a box
+  // that properties describe (see TBaseNoteRecord::CreateShape); it
+  // replaces a note there, whose shape goes. A column outside the sheet is
+  // xls message 31.
+  TBaseNoteRecord* AddNote(int32_t row, int32_t col, const TSheet& sheet, IWorkbookApi* workbook,
+                           const TObjectProperties* properties, TDrawing& drawing, const plat::UString& author,
+                           const TRichString& text);
   // The note at (row, col), or none.
   TBaseNoteRecord* Find(int32_t row, int32_t col) const;
   bool HasNotesInRow(int32_t row) const;

@@ -15,6 +15,7 @@
 #include "engine/biff8/HLinks.h"
 #include "engine/biff8/MergedCells.h"
 #include "engine/biff8/NoteList.h"
+#include "engine/biff8/SheetDrawings.h"
 #include "engine/biff8/SheetViewLists.h"
 #include "engine/biff8/WorkbookGlobals.h"
 
@@ -278,6 +279,9 @@ class TSheet : public TBaseSection {
   void RefreshAutoFilter(int32_t sheetIndex, const TXlsCellRange& area, bool reapply);
   void RemoveAutoFilter();
   bool HasAutoFilterAt(int32_t sheetIndex, int32_t row, int32_t col) const;
+  // The drop-down buttons of a filter over row, firstCol..lastCol: one per
+  // column, one per merged area of the row.
+  std::vector<TDrawing::TColumnSpan> AutoFilterButtonSpans(int32_t row, int32_t firstCol, int32_t lastCol);
   // The first visible row and column of pane 0-3 (0 bottom right, 1 top
   // right, 2 bottom left, 3 top left); panes 0-2 need a PANE.
   void SetScrollPosition(int32_t pane, int32_t row, int32_t col);
@@ -310,6 +314,13 @@ class TSheet : public TBaseSection {
   // written back (SheetCondFmtOps.cpp). Nothing happens without records;
   // records it cannot read back whole are left as they are.
   void EditConditionalFormats(const std::function<void(TConditionalFormatDXFList&)>& edit);
+  // The workbook API's new drawing object: one built from shape (its name,
+  // 1-based anchor, options, hyperlink, text and geometry), added on top of
+  // the sheet's drawing. Core error 169 without shape or without its
+  // options. Returns the drawing's new object count.
+  int32_t AddShape(IWorkbookApi* workbook, int32_t sheetIndex, const TShapeProperties* shape) {
+    return Drawing->AddShapeObject(workbook, *this, sheetIndex, shape);
+  }
 
  protected:
   // The worksheet, dialog and macro sheet record order; range null for the

@@ -1,12 +1,16 @@
 // The autofilter of a sheet: its header row and filtered columns live in
 // the sheet's hidden filter database name, the number of columns in
 // AUTOFILTERINFO. Setting it again after row and column edits keeps the
-// two in step; removing it leaves the name in the workbook.
+// two in step; removing it leaves the name in the workbook. The drop-down
+// buttons of the header row are objects of the sheet's drawing: setting the
+// filter replaces them, removing it deletes them.
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
 #include "engine/biff8/Sheet.h"
+#include "engine/biff8/SheetDrawings.h"
 #include "engine/formulas/AreaTokens.h"
 #include "engine/formulas/NamedRanges.h"
 #include "engine/formulas/ParsedTokenList.h"
@@ -19,6 +23,18 @@ const plat::UString kFilterDatabaseName(1, u'\x0D');
 constexpr int32_t kFilterDatabaseOptions = TNameRecord::kOptionHidden | TNameRecord::kOptionBuiltIn;
 
 }  // namespace
+
+std::vector<TDrawing::TColumnSpan> TSheet::AutoFilterButtonSpans(int32_t row, int32_t firstCol, int32_t lastCol) {
+  std::vector<TDrawing::TColumnSpan> spans;
+  for (int32_t col = firstCol; col <= lastCol;) {
+    // A merged area of the header row gets one button over its columns.
+    const TXlsCellRange merged = GetMergedRange(row, col);
+    const int32_t last = std::clamp(merged.Right, col, lastCol);
+    spans.push_back({col, last});
+    col = last + 1;
+  }
+  return spans;
+}
 
 TXlsCellRange TSheet::GetAutoFilterRange(int32_t sheetIndex) const {
   if (!HasAutoFilter() || Globals == nullptr) return TXlsCellRange::Null();
@@ -40,6 +56,10 @@ void TSheet::SetAutoFilterRange(int32_t sheetIndex, const TXlsCellRange& range) 
     return;
   }
   SortAndFilter.AutoFilter.ArrowCount = range.Right - range.Left + 1;
+  if (Drawing) {
+    Drawing->RemoveAutoFilter();
+    Drawing->AddAutoFilterButtons(range.Top, AutoFilterButtonSpans(range.Top, range.Left, range.Right), *this);
+  }
   if (Globals == nullptr) return;
   std::vector<TTokenPtr> tokens;
   tokens.push_back(MakeToken<TArea3dToken>(0x3B, Globals->References.FindOrAddLocalSheet(sheetIndex), range.Top,
@@ -76,6 +96,7 @@ void TSheet::RemoveAutoFilter() {
   filter.Filters12.Clear();
   SortAndFilter.FilterMode = false;
   SortAndFilter.DropDownObjIds.reset();
+  if (Drawing) Drawing->RemoveAutoFilter();
 }
 
 bool TSheet::HasAutoFilterAt(int32_t sheetIndex, int32_t row, int32_t col) const {

@@ -96,9 +96,24 @@ std::unique_ptr<TDrawingGroup> TDrawingGroup::Create(int32_t recordId, int32_t p
 
 void TDrawing::SetFactory(TFactory factory) { drawingFactory = factory; }
 
+int32_t TDrawing::AddImage(IWorkbookApi*, const TSheet*, int32_t, const std::vector<uint8_t>&, int32_t,
+                           const TImageProperties&) {
+  DzvRaiseXlsError(XlsMsg::InternalError);
+}
+
+void TDrawing::SetHeaderFooterImage(int32_t, int32_t, const THeaderOrFooterImageProperties&,
+                                    const std::vector<uint8_t>&, int32_t) {
+  DzvRaiseXlsError(XlsMsg::InternalError);
+}
+
 std::unique_ptr<TDrawing> TDrawing::Create(TDrawingGroup* group, int32_t recordId, int32_t prefixSize) {
   if (drawingFactory != nullptr) return drawingFactory(group, recordId, prefixSize);
   return std::make_unique<TKeptDrawing>(group, recordId, prefixSize);
+}
+
+int32_t TDrawing::AddShapeObject(IWorkbookApi* /*workbook*/, const TSheet& /*sheet*/, int32_t /*sheetIndex*/,
+                                 const TShapeProperties* /*shape*/) {
+  DzvRaiseXlsError(XlsMsg::InternalError);
 }
 
 }  // namespace dzv

@@ -9,11 +9,16 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace dzv {
 
 class IDataStream;
+class IWorkbookApi;
 class TBaseRecordLoader;
+class THeaderOrFooterImageProperties;
+class TImageProperties;
+class TSheet;
 class TSaveData;
 class TWorkbookGlobals;
 class TxBaseRecord;
@@ -48,6 +53,8 @@ class TDrawingGroup {
   using TFactory = std::unique_ptr<TDrawingGroup> (*)(int32_t recordId, int32_t prefixSize);
   static void SetFactory(TFactory factory);
 };
+
+class TShapeProperties;
 
 class TDrawing {
  public:
@@ -84,9 +91,41 @@ class TDrawing {
   // the cells' formulas do.
   virtual void ArrangeCopySheet(const TSheetInfo& /*sheetInfo*/) {}
 
+  // Adds a picture to the sheet's drawing at the properties' anchor
+  // (0-based rows and columns); sheetIndex is 0-based. Returns the new
+  // object's index. Core error 47 for bytes that are no picture; a drawing
+  // kept as read cannot add (xls message 0).
+  virtual int32_t AddImage(IWorkbookApi* workbook, const TSheet* sheet, int32_t sheetIndex,
+                           const std::vector<uint8_t>& picture, int32_t imageType,
+                           const TImageProperties& properties);
+  // Header and footer picture drawings: replaces the picture of the name
+  // section and position make, or adds one of that name (empty bytes: the
+  // placeholder picture).
+  virtual void SetHeaderFooterImage(int32_t section, int32_t position,
+                                    const THeaderOrFooterImageProperties& properties,
+                                    const std::vector<uint8_t>& picture, int32_t imageType);
+
   static std::unique_ptr<TDrawing> Create(TDrawingGroup* group, int32_t recordId, int32_t prefixSize);
   using TFactory = std::unique_ptr<TDrawing> (*)(TDrawingGroup* group, int32_t recordId, int32_t prefixSize);
   static void SetFactory(TFactory factory);
+
+  // Objects the sheet adds and removes; without a drawing layer nothing
+  // happens. AddAutoFilterButtons: one autofilter drop-down on row for each
+  // span of columns (0-based, first and last column of the span).
+  struct TColumnSpan {
+    int32_t First = 0;
+    int32_t Last = 0;
+    friend bool operator==(const TColumnSpan&, const TColumnSpan&) = default;
+  };
+  virtual void AddAutoFilterButtons(int32_t /*row*/, const std::vector<TColumnSpan>& /*spans*/,
+                                    const TSheet& /*sheet*/) {}
+  // Deletes every autofilter drop-down of the drawing.
+  virtual void RemoveAutoFilter() {}
+  // A top-level drawing object of the workbook API's shape properties (see
+  // TSheet::AddShape); the drawing's new object count. Without a drawing
+  // layer: xls message 0.
+  virtual int32_t AddShapeObject(IWorkbookApi* workbook, const TSheet& sheet, int32_t sheetIndex,
+                                 const TShapeProperties* shape);
 };
 
 }  // namespace dzv

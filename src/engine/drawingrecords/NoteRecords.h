@@ -54,6 +54,9 @@ class TNoteRecord final : public TBaseNoteRecord {
   void RestorePosition(TDrawing& drawing, const TSheet& sheet, int32_t row, int32_t col) override;
   void DeleteShape(TDrawing& drawing) override;
   void CopyShape(TDrawing& drawing, TSheetInfo* sheetInfo) override;
+  // (ObjectAdders.cpp)
+  void CreateShape(TDrawing& drawing, const TSheet& sheet, IWorkbookApi* workbook, const TObjectProperties* properties,
+                   int32_t row, int32_t col, const TRichString& text) override;
   TRichString GetRichText(const TDrawing& drawing) const override;
   std::unique_ptr<TBaseRecord> ShallowClone() const override;
 };

@@ -1,0 +1,419 @@
+// New objects in a sheet drawing: the empty drawing a sheet gets for its
+// first object, new shape and group containers, the shape atom with its
+// property table, anchor and object data, and the steps every adder shares
+// (descriptions, shape options, macros, object formulas, stand-ins for
+// DrawingML content); then pictures, from bytes or from a description's
+// picture fill.
+
+#include <cmath>
+#include <utility>
+
+#include "engine/containers/Pictures.h"
+#include "engine/core/DzvMessages.h"
+#include "engine/core/WorkbookApi.h"
+#include "engine/core/XlsImgType.h"
+#include "engine/core/XlsMessages.h"
+#include "engine/drawing/Blip.h"
+#include "engine/drawing/FillStyle.h"
+#include "engine/drawing/ShapeFill.h"
+#include "engine/drawing/ShapeLine.h"
+#include "engine/drawingrecords/BlipStore.h"
+#include "engine/drawingrecords/ClientAnchorRecords.h"
+#include "engine/drawingrecords/ClientDataRecords.h"
+#include "engine/drawingrecords/EscherMessages.h"
+#include "engine/drawingrecords/ObjSubrecords.h"
+#include "engine/drawingrecords/SheetDrawing.h"
+#include "engine/drawingrecords/ShapeRecords.h"
+#include "engine/formulas/FormulaWorkbook.h"
+#include "engine/formulas/ParsedToken.h"
+#include "engine/formulas/TextToTokens.h"
+
+namespace dzv {
+
+namespace {
+
+constexpr int32_t kEscherDgContainerId = 0xF002;
+constexpr int32_t kPictureShapeType = 75;
+
+// Property ids.
+constexpr int32_t kPropRotation = 0x0004;
+constexpr int32_t kPropLockBools = 0x007F;
+constexpr int32_t kPropTextFlow = 0x0088;
+constexpr int32_t kPropTextBools = 0x00BF;
+constexpr int32_t kPropAdjust1 = 0x0147;
+constexpr int32_t kPropFillFlag = 0x01BB;
+constexpr int32_t kPropConnectorStyle = 0x0303;
+constexpr int32_t kPropDescription = 0x0381;
+constexpr int32_t kPropClickHyperlink = 0x0382;
+
+[[noreturn]] void NoDrawingGroup() {
+  throw EDudoZovException(u"DrawingGroup can't be null (Assertion failure)");
+}
+
+bool DropsDefaultAdjust(int32_t shapeType) {
+  return shapeType == 13 || shapeType == 14 || (shapeType >= 66 && shapeType <= 70) || shapeType == 93 ||
+         shapeType == 94 || shapeType == 1021;
+}
+
+template <typename T>
+T* FindChild(const TEscherContainerRecord& container) {
+  for (int32_t i = 0; i < container.ContainedRecords.Count(); ++i)
+    if (auto* r = dynamic_cast<T*>(container.ContainedRecords[i])) return r;
+  return nullptr;
+}
+
+// The settings of a new picture's property table from a description.
+TNewPictureSettings PictureSettings(const TBaseImageProperties* p) {
+  TNewPictureSettings s;
+  if (p == nullptr) return s;
+  s.FileName = p->FileName;
+  s.TransparentColor = p->TransparentColor;
+  s.Brightness = p->Brightness;
+  s.Contrast = p->Contrast;
+  s.Gamma = p->Gamma;
+  s.PreferRelativeResize = p->PreferRelativeSize;
+  s.LockAspectRatio = p->LockAspectRatio;
+  s.BiLevel = p->BiLevel;
+  s.Grayscale = p->Grayscale;
+  s.CropArea = p->CropArea;
+  return s;
+}
+
+const char16_t* StandInText(int32_t kind) {
+  switch (kind) {
+    case 2:
+      return u"This shape represents a slicer. Slicers are supported in Excel 2010 or later. If the shape was "
+             u"modified in an earlier version of Excel, or if the workbook was saved in Excel 2003 or earlier, the "
+             u"slicer cannot be used.";
+    case 3:
+      return u"This shape represents a table slicer. Table slicers are supported in Excel 2013 or later. If the "
+             u"shape was modified in an earlier version of Excel, or if the workbook was saved in Excel 2007 or "
+             u"earlier, the slicer can't be used.";
+    case 4:
+      return u"Timeline: Works in Excel or higher. Do not move or resize.";
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The drawing's tree
+
+void TEscherDrawing::EnsureDrawing() {
+  TEscherDrawingGroup* group = EscherGroup();
+  if (group == nullptr) NoDrawingGroup();
+  group->EnsureDwgGroup();
+  if (stream_->Root() == nullptr || !stream_->DwgCache().AnchorCache || stream_->DwgCache().Patriarch == nullptr)
+    CreateEmptyDrawing();
+}
+
+void TEscherDrawing::CreateEmptyDrawing() {
+  TEscherDrawingGroup* group = EscherGroup();
+  if (group == nullptr) NoDrawingGroup();
+  if (stream_->GroupCache()->Dgg == nullptr) group->EnsureDwgGroup();
+  if (stream_->Root() != nullptr) Clear();
+  TEscherDwgGroupCache* groupCache = stream_->GroupCache();
+  TEscherDwgCache* cache = &stream_->DwgCache();
+  cache->Dg = nullptr;
+  cache->Solver = nullptr;
+  cache->Patriarch = nullptr;
+  cache->MaxObjId = 0;
+  cache->ShapeCache.clear();
+  cache->ClearRecordIndexes();
+
+  auto root = std::make_unique<TEscherContainerRecord>(
+      TEscherRecordHeader::Make(kEscherContainerVersion, 0, kEscherDgContainerId, 0), groupCache, cache, nullptr);
+  int32_t dgId = 0;
+  int64_t firstShapeId = 0;
+  groupCache->Dgg->GetNewDgIdAndCluster(dgId, firstShapeId);
+  auto* dg = static_cast<TEscherDgRecord*>(root->ContainedRecords.Add(
+      std::make_unique<TEscherDgRecord>(dgId, 0, firstShapeId, groupCache, cache, root.get())));
+  auto* patriarch = static_cast<TEscherSpgrContainerRecord*>(
+      root->ContainedRecords.Add(std::make_unique<TEscherSpgrContainerRecord>(
+          TEscherRecordHeader::Make(kEscherContainerVersion, 0, kEscherSpgrContainerId, 0), groupCache, cache,
+          root.get())));
+  cache->Patriarch = patriarch;
+  auto* own = static_cast<TEscherSpContainerRecord*>(
+      patriarch->ContainedRecords.Add(std::make_unique<TEscherSpContainerRecord>(
+          TEscherRecordHeader::Make(kEscherContainerVersion, 0, kEscherSpContainerId, 0), groupCache, cache,
+          patriarch)));
+  own->ContainedRecords.Add(TEscherSpgrRecord::Create(0, 0, 0, 0, groupCache, cache, own));
+  own->ContainedRecords.Add(std::make_unique<TEscherSpRecord>(
+      2, TEscherSpRecord::kGroup | TEscherSpRecord::kPatriarch, dg->IncMaxShapeId(), groupCache, cache, own));
+  stream_->SetRoot(std::move(root));
+  Attach();
+}
+
+std::unique_ptr<TEscherSpContainerRecord> TEscherDrawing::NewShapeContainer(TEscherContainerRecord* parent) {
+  EnsureDrawing();
+  TEscherDwgCache* cache = &stream_->DwgCache();
+  return std::make_unique<TEscherSpContainerRecord>(
+      TEscherRecordHeader::Make(kEscherContainerVersion, 0, kEscherSpContainerId, 0), stream_->GroupCache(), cache,
+      parent != nullptr ? parent : cache->Patriarch);
+}
+
+std::unique_ptr<TEscherSpgrContainerRecord> TEscherDrawing::NewGroupContainer(TEscherContainerRecord* parent) {
+  EnsureDrawing();
+  TEscherDwgCache* cache = &stream_->DwgCache();
+  return std::make_unique<TEscherSpgrContainerRecord>(
+      TEscherRecordHeader::Make(kEscherContainerVersion, 0, kEscherSpgrContainerId, 0), stream_->GroupCache(), cache,
+      parent != nullptr ? parent : cache->Patriarch);
+}
+
+TEscherSpRecord* TEscherDrawing::ShapeRecordOf(const TEscherContainerRecord& container) {
+  if (const auto* sp = dynamic_cast<const TEscherSpContainerRecord*>(&container); sp != nullptr && sp->Sp != nullptr)
+    return sp->Sp;
+  return FindChild<TEscherSpRecord>(container);
+}
+
+TEscherOPTRecord* TEscherDrawing::OptionsOf(const TEscherContainerRecord& container) {
+  return FindChild<TEscherOPTRecord>(container);
+}
+
+TEscherClientDataRecord* TEscherDrawing::CreateShape(std::unique_ptr<TEscherSpContainerRecord> container,
+                                                     TNewShape shape) {
+  EnsureDrawing();
+  TEscherDwgCache* cache = &stream_->DwgCache();
+  TEscherDwgGroupCache* groupCache = stream_->GroupCache();
+  if (cache->Dg == nullptr) DzvRaiseXlsError(EscherMsg::ErrLoadingEscher);
+  TEscherSpContainerRecord* sp = container.get();
+
+  const int64_t shapeId = cache->Dg->IncMaxShapeId();
+  const bool child = shape.ParentGroup != nullptr && shape.ParentGroup != cache->Patriarch;
+  uint32_t flags = TEscherSpRecord::kHaveAnchor;
+  if (shape.Group) flags |= TEscherSpRecord::kGroup;
+  if (child) flags |= TEscherSpRecord::kChild;
+  if (shape.Connector) flags |= TEscherSpRecord::kConnector;
+  if (shape.ShapeType != 0) flags |= TEscherSpRecord::kHaveSpt;
+  sp->ContainedRecords.Add(
+      std::make_unique<TEscherSpRecord>(2 | (shape.ShapeType << 4), flags, shapeId, groupCache, cache, sp));
+
+  TEscherOPTRecord* options = nullptr;
+  if (shape.Options) {
+    options = shape.Options.get();
+    sp->ContainedRecords.Add(std::move(shape.Options))->SetParent(sp);
+  }
+
+  if (shape.HeaderAnchor.has_value()) {
+    auto anchor = std::make_unique<TEscherHeaderAnchorRecord>(
+        TEscherRecordHeader::Make(0, 0, kEscherClientAnchorId, 8), groupCache, cache, sp);
+    anchor->SetSize(*shape.HeaderAnchor);
+    anchor->LoadedDataSize = 8;
+    sp->ContainedRecords.Add(std::move(anchor));
+  } else if (!shape.ClientAnchor.IsNull()) {
+    sp->ContainedRecords.Add(TEscherImageAnchorRecord::CreateFromAnchor(shape.ClientAnchor, false,
+                                                                        shape.RecomputeAnchor, shape.Sheet, sp,
+                                                                        groupCache, cache));
+  } else {
+    sp->ContainedRecords.Add(TEscherChildAnchorRecord::CreateRotated(
+        shape.ChildFrame.X, shape.ChildFrame.Y, shape.ChildFrame.Width, shape.ChildFrame.Height, shape.Rotation,
+        groupCache, cache, sp));
+  }
+
+  TEscherClientDataRecord* clientData = nullptr;
+  if (shape.Obj && !shape.HeaderAnchor.has_value()) {
+    clientData = static_cast<TEscherClientDataRecord*>(
+        sp->ContainedRecords.Add(std::make_unique<TEscherClientDataRecord>(kEscherClientDataId, groupCache, cache, sp)));
+    clientData->AssignData(std::move(shape.Obj), false);
+  }
+
+  if (options != nullptr) options->RegisterShapeId();
+
+  TEscherContainerRecord* target = shape.AppendTo != nullptr ? shape.AppendTo : cache->Patriarch;
+  if (target == nullptr) DzvRaiseXlsError(EscherMsg::ErrLoadingEscher);
+  container->SetParent(target);
+  target->ContainedRecords.Add(std::move(container));
+  return clientData;
+}
+
+TEscherClientDataRecord* TEscherDrawing::CreateShapeWithAnchor(std::unique_ptr<TEscherSpContainerRecord> container,
+                                                               int32_t shapeType, std::unique_ptr<TMsObj> obj,
+                                                               std::unique_ptr<TEscherOPTRecord> options,
+                                                               const IAnchorSheet* sheet,
+                                                               const TClientAnchor& anchor) {
+  TNewShape shape;
+  shape.ShapeType = shapeType;
+  shape.Obj = std::move(obj);
+  shape.Options = std::move(options);
+  shape.Sheet = sheet;
+  shape.ClientAnchor = anchor;
+  return CreateShape(std::move(container), std::move(shape));
+}
+
+// ---------------------------------------------------------------------------
+// Steps every adder shares
+
+void TEscherDrawing::ApplyObjectProperties(IWorkbookApi* workbook, const IAnchorSheet* /*sheet*/,
+                                           const TObjectProperties* properties, bool line, TSystemColor lineBase,
+                                           TSystemColor fillBase, TEscherOPTRecord& options) {
+  if (properties == nullptr) return;
+  // The caller's description stays as it was: what is written and then
+  // cleared belongs to this copy.
+  TObjectPropertiesRef copy = properties->CloneObject();
+  TObjectProperties& p = *copy;
+
+  if (!p.ShapeName.empty()) options.SetShapeName(p.ShapeName);
+  if (!p.AltText.empty()) options.SetString(kPropDescription, p.AltText);
+
+  const int32_t shapeType = options.GetShapeType();
+  if (DropsDefaultAdjust(shapeType) && options.HasProperty(kPropAdjust1) && options.GetInt(kPropAdjust1, 0) == 10800)
+    options.DeleteProperty(kPropAdjust1);
+
+  if (p.LockAspectRatio != options.GetLockAspectRatio()) options.SetLockAspectRatio(p.LockAspectRatio);
+  if (p.TextProperties) {
+    switch (p.TextProperties->TextRotation) {
+      case 1:
+        options.SetIntNoDefault(kPropTextFlow, 2);
+        break;
+      case 2:
+        options.SetIntNoDefault(kPropTextFlow, 3);
+        break;
+      case 3:
+        options.SetIntNoDefault(kPropTextFlow, 5);
+        break;
+      default:
+        break;
+    }
+  }
+
+  if (workbook != nullptr) {
+    if (p.Fill) {
+      bool filled = true;
+      if (p.ShapeProperties && p.ShapeProperties->ShapeOptions)
+        filled = p.ShapeProperties->ShapeOptions->GetNumber(kPropFillFlag, 1) != 0;
+      options.SetFill(workbook, p.Fill, filled, fillBase);
+      p.Fill.reset();
+    }
+    if (line && p.Line) {
+      options.SetLine(workbook, p.Line, lineBase);
+      p.Line.reset();
+    }
+  }
+
+  if (p.EffectStyle) options.SetEffectStyle(p.EffectStyle.get());
+  if (!p.HyperlinkClick.IsEmpty()) {
+    options.SetHyperlinkProperty(kPropClickHyperlink, p.HyperlinkClick);
+    p.HyperlinkClick = TDrawingHyperlink();
+  }
+  if (!p.HyperlinkHover.IsEmpty()) {
+    options.SetHoverHyperlink(p.HyperlinkHover);
+    p.HyperlinkHover = TDrawingHyperlink();
+  }
+  if (!p.TextBody.IsEmpty()) {
+    options.SetBodyPr(p.TextBody.BodyPr);
+    options.SetListStyleXml(p.TextBody.ListStyleXml);
+    options.SetTextRichString(p.TextBody.RichText);
+  }
+  options.SetVisible(!p.Hidden);
+  if (p.ShapeProperties) {
+    if (p.ShapeProperties->ShapeGeom) options.SetXlsxGeometry(p.ShapeProperties->ShapeGeom);
+    if (p.ShapeProperties->ShapeFont) options.SetFontRef(p.ShapeProperties->ShapeFont);
+  }
+}
+
+void TEscherDrawing::SetFlips(TEscherContainerRecord& container, bool flipH, bool flipV) {
+  TEscherSpRecord* sp = ShapeRecordOf(container);
+  if (sp == nullptr) return;
+  uint32_t flags = sp->GetFlags() & ~(TEscherSpRecord::kFlipH | TEscherSpRecord::kFlipV);
+  if (flipH) flags |= TEscherSpRecord::kFlipH;
+  if (flipV) flags |= TEscherSpRecord::kFlipV;
+  sp->SetFlags(flags);
+}
+
+void TEscherDrawing::ApplyShapeOptions(const TShapeProperties* shapeProperties, TEscherOPTRecord& options,
+                                       TEscherContainerRecord& container) {
+  if (shapeProperties == nullptr) return;
+  SetFlips(container, shapeProperties->FlipH, shapeProperties->FlipV);
+  const IShapeOptionList* list = shapeProperties->ShapeOptions.get();
+  bool connectorStyleSet = false;
+  if (list != nullptr) {
+    for (TShapeOption id : list->GetKeys()) {
+      const TShapeOptionValue value = list->GetValue(id);
+      if (value.IsNumber()) {
+        options.SetUInt(id, static_cast<uint32_t>(value.Number), std::nullopt);
+        if (id == kPropConnectorStyle) connectorStyleSet = true;
+      } else if (value.IsByteArray() || value.IsImageByteArray()) {
+        options.AddBlipProperty(id, value.GetBytes());
+      }
+    }
+  }
+  if (connectorStyleSet) return;
+  const int32_t type = shapeProperties->ShapeType;
+  if (type == 32)
+    options.SetUInt(kPropConnectorStyle, 0, std::nullopt);
+  else if (type >= 33 && type <= 36)
+    options.SetUInt(kPropConnectorStyle, 1, std::nullopt);
+  else if (type >= 37 && type <= 40)
+    options.SetUInt(kPropConnectorStyle, 2, std::nullopt);
+}
+
+std::unique_ptr<TParsedTokenList> TEscherDrawing::ParseObjectFormula(IWorkbookApi* workbook, int32_t sheetIndex,
+                                                                     const plat::UString& text) {
+  if (text.empty()) return nullptr;
+  auto* formulas = dynamic_cast<IFormulaWorkbook*>(workbook);
+  TFormulaConvertTextToInternal parser(formulas, u"=" + text, sheetIndex + 1);
+  parser.Parse();
+  return parser.TakeParsedTokens();
+}
+
+void TEscherDrawing::ApplyMacro(IWorkbookApi* workbook, int32_t sheetIndex, const TBaseImageProperties* properties,
+                                bool xlsx, TMsObj* obj) {
+  if (properties == nullptr || obj == nullptr || properties->Macro.empty()) return;
+  plat::UString text = properties->Macro;
+  // Macro texts of the API carry their equals sign; those of xlsx files
+  // do not.
+  if (!xlsx && !text.empty() && text[0] == u'=') text.erase(0, 1);
+  obj->SetMacro(ParseObjectFormula(workbook, sheetIndex, text));
+}
+
+double TEscherDrawing::GetRotation(const IShapeOptionList* options) {
+  if (options == nullptr) return 0;
+  return options->GetFixed(kPropRotation, 0);
+}
+
+plat::UString TEscherDrawing::ApplySpecialShape(IWorkbookApi* workbook, TImageProperties* properties, TMsObj* obj,
+                                                TEscherOPTRecord& options) {
+  if (properties == nullptr || !properties->Extension) return {};
+  const int32_t kind = properties->Extension->Kind;
+  if (obj != nullptr) {
+    obj->Extension = properties->Extension->CloneIntf();
+    properties->Extension.reset();
+  }
+  const char16_t* text = StandInText(kind);
+  if (text == nullptr) return {};
+  options.SetFill(workbook, TShapeFill::CreateIntf(true, TSolidFill::CreateIntf(TDrawingColor::FromRgb(255, 255, 255))),
+                  true, 0);
+  options.SetLine(workbook, TShapeLine::CreateDefaultIntf(), 0);
+  return text;
+}
+
+// ---------------------------------------------------------------------------
+// Pictures
+
+TEscherSpContainerRecord* TEscherDrawing::AddPicture(IWorkbookApi*, const plat::TBytes&, int32_t, int32_t, bool,
+                                                     TEscherContainerRecord*, int32_t, const IAnchorSheet*,
+                                                     const plat::UString&, bool, const TBaseImageProperties*,
+                                                     std::unique_ptr<TParsedTokenList>) {
+  DzvRaiseXlsError(XlsMsg::InternalError);
+}
+
+TEscherSpContainerRecord* TEscherDrawing::AddImageFromProperties(IWorkbookApi*, const IAnchorSheet*,
+                                                                 std::unique_ptr<TParsedTokenList>, bool,
+                                                                 TEscherContainerRecord*, const TObjectProperties*,
+                                                                 int32_t) {
+  DzvRaiseXlsError(XlsMsg::InternalError);
+}
+
+int32_t TEscherDrawing::AddImage(IWorkbookApi*, const TSheet*, int32_t, const plat::TBytes&, int32_t,
+                                 const TImageProperties&) {
+  DzvRaiseXlsError(XlsMsg::InternalError);
+}
+
+void TEscherDrawing::SetHeaderFooterImage(int32_t, int32_t, const THeaderOrFooterImageProperties&,
+                                          const plat::TBytes&, int32_t) {
+  DzvRaiseXlsError(XlsMsg::InternalError);
+}
+
+}  // namespace dzv

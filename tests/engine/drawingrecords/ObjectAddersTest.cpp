@@ -1,0 +1,397 @@
+// Objects added to a sheet's drawing, checked in the saved .xls by readers
+// of their own: a cell comment (xlrd's notes, the shape and OBJ walkers),
+// form controls with their links and list range after a save and a reload,
+// two rectangles joined by a connector, the autofilter's drop-down buttons,
+// and one description added twice.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/api/DzvSpreadsheet.h"
+#include "engine/biff8/Biff8TestSupport.h"
+#include "engine/biff8/Sheet.h"
+#include "engine/biff8/Workbook.h"
+#include "engine/biff8/XlsTestBook.h"
+#include "engine/core/CellAddress.h"
+#include "engine/core/DzvConsts.h"
+#include "engine/core/DzvMessages.h"
+#include "engine/core/RichString.h"
+#include "engine/drawing/FillStyle.h"
+#include "engine/drawing/ObjectProperties.h"
+#include "engine/drawing/ShapeFill.h"
+#include "engine/drawing/ShapeProperties.h"
+#include "engine/drawingrecords/ClientAnchorRecords.h"
+#include "engine/drawingrecords/ClientDataRecords.h"
+#include "engine/drawingrecords/MsObj.h"
+#include "engine/drawingrecords/SheetDrawing.h"
+#include "engine/drawingrecords/ShapeRecords.h"
+#include "platform/rtl/Exception.h"
+
+namespace dzv {
+namespace {
+
+using biff8test::DataPath;
+using biff8test::Quote;
+using biff8test::RunCommand;
+using biff8test::TempFolder;
+namespace fs = std::filesystem;
+
+std::string RunWalker(const std::string& script, const fs::path& file) {
+  std::string out;
+  EXPECT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("drawingrecords", script)) + " " + Quote(file), out));
+  return out;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) out.push_back(line);
+  return out;
+}
+
+// A shape of the shape walker: sheet, shape id, shape type, flags, anchor
+// and properties as it prints them.
+struct TWalkedShape {
+  int32_t Sheet = 0;
+  int64_t Spid = 0;
+  int32_t Type = 0;
+  std::string Flags;
+  std::string Anchor;
+  std::string Options;
+  // The value of a simple property, or "" when the table has none.
+  std::string Option(const std::string& id) const {
+    std::istringstream in(Options);
+    std::string item;
+    while (std::getline(in, item, ','))
+      if (item.rfind(id + "=", 0) == 0) return item.substr(id.size() + 1);
+    return "";
+  }
+};
+
+std::vector<TWalkedShape> Shapes(const fs::path& xls) {
+  std::vector<TWalkedShape> out;
+  for (const std::string& line : Lines(RunWalker("shape_walker.py", xls))) {
+    std::istringstream f(line);
+    TWalkedShape s;
+    f >> s.Sheet >> s.Spid >> s.Type >> s.Flags >> s.Anchor >> s.Options;
+    out.push_back(s);
+  }
+  return out;
+}
+
+// The object types of the OBJ records of a sheet (1 is the first sheet),
+// and the references of their formulas as "KIND TEXT".
+struct TWalkedObjs {
+  std::vector<int32_t> Types;
+  std::vector<std::string> Refs;
+};
+
+TWalkedObjs Objs(const fs::path& xls, int32_t sheet = 1) {
+  TWalkedObjs out;
+  bool current = false;
+  for (const std::string& line : Lines(RunWalker("obj_walker.py", xls))) {
+    std::istringstream f(line);
+    std::string word;
+    f >> word;
+    if (word == "obj") {
+      int32_t s = 0, type = 0;
+      f >> s >> type;
+      current = s == sheet;
+      if (current) out.Types.push_back(type);
+    } else if (word == "ref" && current) {
+      out.Refs.push_back(line.substr(4));
+    }
+  }
+  return out;
+}
+
+struct TNewBook {
+  TDzvSpreadsheet Book;
+  TNewBook() { Book.NewFile(1); }
+  TSheet& Sheet() { return Book.Model().Sheet(0); }
+  TEscherDrawing& Drawing() { return dynamic_cast<TEscherDrawing&>(*Sheet().Drawing); }
+  fs::path Save(TempFolder& folder, const std::string& name) {
+    const fs::path path = folder.File(name);
+    Book.SaveToFile(plat::FromUtf8(path.string()), TFileFormats::Xls, u'\t', nullptr);
+    return path;
+  }
+};
+
+TObjectPropertiesRef Rectangle(int32_t col1, int32_t row1, int32_t col2, int32_t row2, const plat::UString& name) {
+  TObjectPropertiesRef p =
+      TObjectProperties::CreateIntf(TClientAnchor::CreateChecked(0, row1, 0, col1, 0, row2, 0, col2, 0), name);
+  p->ShapeProperties = TShapeProperties::CreateIntf();
+  p->ShapeProperties->ShapeType = 1;
+  return p;
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(ObjectAdders, ANewCommentIsReadByXlrdAndIsAHiddenCommentShape) {
+  TNewBook b;
+  TSheet& sheet = b.Sheet();
+  b.Sheet().Notes.AddNote(2, 2, sheet, &b.Book, nullptr, *sheet.Drawing, u"Ann Author", TRichString(u"Look here"));
+  EXPECT_TRUE(sheet.Notes.HasNotesInRow(2));
+  EXPECT_EQ(u"Look here", sheet.Notes.Find(2, 2)->GetText(*sheet.Drawing));
+
+  TempFolder folder;
+  const fs::path xls = b.Save(folder, "comment.xls");
+  EXPECT_EQ("2 2 Look here|Ann Author|0\n",
+            biff8test::XlrdPrint(xls, "for (r, c), n in sorted(b.sheet_by_index(0).cell_note_map.items()):\n"
+                                      "  print(r, c, n.text + '|' + n.author + '|' + str(n.show))"));
+  // The comment's box: a text box shape (202), hidden (bit 1 of property
+  // 0x3BF with its used bit), beside the cell, with a comment OBJ.
+  const std::vector<TWalkedShape> shapes = Shapes(xls);
+  ASSERT_EQ(2u, shapes.size());  // the patriarch's own shape and the box
+  EXPECT_EQ(202, shapes[1].Type);
+  const uint32_t hidden = static_cast<uint32_t>(std::stoul(shapes[1].Option("3bf"), nullptr, 16));
+  EXPECT_EQ(0x20002u, hidden & 0x20002u) << shapes[1].Options;
+  EXPECT_EQ("3,1", shapes[1].Anchor.substr(0, 3)) << shapes[1].Anchor;  // one column right, one row up
+  EXPECT_EQ(std::vector<int32_t>{25}, Objs(xls).Types);
+}
+
+TEST(ObjectAdders, ACommentOutsideTheSheetIsAnError) {
+  TNewBook b;
+  TSheet& sheet = b.Sheet();
+  try {
+    sheet.Notes.AddNote(0, DzvConsts::MaxColumn() + 1, sheet, &b.Book, nullptr, *sheet.Drawing, u"A",
+                        TRichString(u"x"));
+    FAIL() << "no error";
+  } catch (const plat::Exception& e) {
+    EXPECT_NE(std::u16string::npos, e.Message().find(u"Column")) << plat::ToUtf8(e.Message());
+  }
+  EXPECT_EQ(0, sheet.Drawing->ObjectCount());
+}
+
+TEST(ObjectAdders, ANewCommentOnACommentedCellReplacesItsBox) {
+  TNewBook b;
+  TSheet& sheet = b.Sheet();
+  sheet.Notes.AddNote(4, 1, sheet, &b.Book, nullptr, *sheet.Drawing, u"A", TRichString(u"first"));
+  sheet.Notes.AddNote(4, 1, sheet, &b.Book, nullptr, *sheet.Drawing, u"B", TRichString(u"second"));
+  EXPECT_EQ(1, sheet.Drawing->ObjectCount());
+  TempFolder folder;
+  const fs::path xls = b.Save(folder, "replaced.xls");
+  EXPECT_EQ("4 1 second|B\n",
+            biff8test::XlrdPrint(xls, "for (r, c), n in sorted(b.sheet_by_index(0).cell_note_map.items()):\n"
+                                      "  print(r, c, n.text + '|' + n.author)"));
+  EXPECT_EQ(std::vector<int32_t>{25}, Objs(xls).Types);
+}
+
+TEST(ObjectAdders, FormControlsKeepTheirKindsLinksAndRangeThroughASaveAndAReload) {
+  TNewBook b;
+  TSheet& sheet = b.Sheet();
+  TEscherDrawing& drawing = b.Drawing();
+  const TSheetAnchorSizes sizes(sheet);
+  auto at = [](int32_t row, int32_t col) { return TClientAnchor::CreateChecked(0, row, 0, col, 0, row + 1, 0, col + 2, 0); };
+  TEscherClientDataRecord* data = nullptr;
+  EXPECT_EQ(0, drawing.AddCheckBox(at(0, 0), TRichString(u"Check"), data, nullptr, u"Check 1", nullptr, &sizes,
+                                   &b.Book, 1));
+  EXPECT_EQ(1, drawing.AddGroupBox(TClientAnchor::CreateChecked(0, 2, 0, 0, 0, 7, 0, 3, 0), TRichString(u"Pick"),
+                                   data, nullptr, u"Group 1", nullptr, &sizes, &b.Book));
+  EXPECT_EQ(2, drawing.AddRadioButton(at(3, 0), TRichString(u"One"), data, nullptr, u"One", nullptr, &sizes,
+                                      &b.Book, 0));
+  EXPECT_EQ(3, drawing.AddRadioButton(at(4, 0), TRichString(u"Two"), data, nullptr, u"Two", nullptr, &sizes,
+                                      &b.Book, 0));
+  EXPECT_EQ(4, drawing.AddListBox(TClientAnchor::CreateChecked(0, 0, 0, 6, 0, 4, 0, 8, 0), data, nullptr, 0,
+                                  u"List 1", nullptr, &sizes, &b.Book));
+  TObjectPropertiesRef button = TObjectProperties::CreateIntf();
+  button->ShapeName = u"Button 1";
+  EXPECT_EQ(5, drawing.AddButton(at(8, 0), &b.Book, data, nullptr, button.get(), &sizes));
+  // The last one added is the last in drawing order.
+  EXPECT_EQ(data, drawing.Objects().GetObjectClientData(5));
+
+  TSheetDrawingObjects objects = drawing.Objects();
+  objects.SetLinkedCell(0, u"", &b.Book, TCellAddress::Create(1, 4));   // D1
+  objects.SetLinkedCell(2, u"", &b.Book, TCellAddress::Create(2, 4));   // D2, for the group
+  objects.SetLinkedCell(4, u"", &b.Book, TCellAddress::Create(5, 4));   // D5
+  objects.SetInputRange(4, u"", &b.Book,
+                        TCellAddressRange::Create(TCellAddress::Create(1, 5), TCellAddress::Create(3, 5)));  // E1:E3
+
+  TempFolder folder;
+  const fs::path xls = b.Save(folder, "controls.xls");
+  const TWalkedObjs saved = Objs(xls);
+  EXPECT_EQ((std::vector<int32_t>{11, 19, 12, 12, 18, 7}), saved.Types);
+  const std::vector<std::string> refs{"14 D1", "14 D2", "e D5", "13 E1:E3"};
+  EXPECT_EQ(refs, saved.Refs);
+  // Every control is a host control shape (201).
+  for (const TWalkedShape& s : Shapes(xls)) {
+    if (s.Spid != 1024) {
+      EXPECT_EQ(201, s.Type) << s.Spid;
+    }
+  }
+
+  // Read back and saved again: the same objects, links and range.
+  TDzvSpreadsheet reloaded;
+  reloaded.OpenFile(plat::FromUtf8(xls.string()));
+  const fs::path again = folder.File("again.xls");
+  reloaded.SaveToFile(plat::FromUtf8(again.string()), TFileFormats::Xls, u'\t', nullptr);
+  const TWalkedObjs second = Objs(again);
+  EXPECT_EQ(saved.Types, second.Types);
+  EXPECT_EQ(refs, second.Refs);
+  auto& model = dynamic_cast<TEscherDrawing&>(*reloaded.Model().Sheet(0).Drawing);
+  EXPECT_EQ(1, model.Objects().GetCheckBoxState(0, u""));
+  const TCellAddress link = model.Objects().GetLinkedCell(0, u"", &reloaded);
+  EXPECT_EQ(1, link.Row);
+  EXPECT_EQ(4, link.Col);
+  const TCellAddressRange range = model.Objects().GetInputRange(4, u"", &reloaded);
+  EXPECT_EQ(1, range.TopLeft.Row);
+  EXPECT_EQ(5, range.TopLeft.Col);
+  EXPECT_EQ(3, range.BottomRight.Row);
+  EXPECT_EQ(5, range.BottomRight.Col);
+}
+
+TEST(ObjectAdders, TwoRectanglesAndAConnectorSaveARuleNamingBoth) {
+  TNewBook b;
+  TSheet& sheet = b.Sheet();
+  TEscherDrawing& drawing = b.Drawing();
+  const TSheetAnchorSizes sizes(sheet);
+  TEscherClientDataRecord* first =
+      drawing.AddObject(&b.Book, &sizes, nullptr, false, nullptr, Rectangle(1, 1, 3, 4, u"Left").get(), 0);
+  TEscherClientDataRecord* second =
+      drawing.AddObject(&b.Book, &sizes, nullptr, false, nullptr, Rectangle(6, 1, 8, 4, u"Right").get(), 0);
+  ASSERT_NE(nullptr, first);
+  ASSERT_NE(nullptr, second);
+  const int64_t leftId = TEscherDrawing::ShapeRecordOf(*first->Parent)->GetShapeId();
+  const int64_t rightId = TEscherDrawing::ShapeRecordOf(*second->Parent)->GetShapeId();
+
+  TObjectPropertiesRef line = Rectangle(3, 2, 6, 3, u"Line");
+  line->ShapeProperties->ShapeType = 32;
+  line->ShapeProperties->IsConnector = true;
+  line->ShapeProperties->StartConnection = TShapeConnectionRef::Create(leftId, 3);
+  line->ShapeProperties->EndConnection = TShapeConnectionRef::Create(rightId, 1);
+  TEscherClientDataRecord* connector = drawing.AddObject(&b.Book, &sizes, nullptr, false, nullptr, line.get(), 0);
+  ASSERT_NE(nullptr, connector);
+  drawing.ResolveConnectorRules();
+  const int64_t connectorId = TEscherDrawing::ShapeRecordOf(*connector->Parent)->GetShapeId();
+
+  TempFolder folder;
+  const fs::path xls = b.Save(folder, "connector.xls");
+  std::vector<std::string> rules;
+  std::string flags;
+  for (const std::string& line : Lines(RunWalker("escher_walker.py", xls))) {
+    if (const size_t at = line.find(" rule="); at != std::string::npos) rules.push_back(line.substr(at + 6));
+    if (line.find(" spid=" + std::to_string(connectorId) + " ") != std::string::npos) flags = line;
+  }
+  // Rule id 2, the start and end shapes, the connector, the two sites.
+  ASSERT_EQ(1u, rules.size());
+  EXPECT_EQ("2," + std::to_string(leftId) + "," + std::to_string(rightId) + "," + std::to_string(connectorId) +
+                ",3,1",
+            rules[0]);
+  // The connector's shape atom: connector, anchor and shape type flags.
+  EXPECT_NE(std::string::npos, flags.find("flags=b00")) << flags;
+  const std::vector<TWalkedShape> shapes = Shapes(xls);
+  ASSERT_EQ(4u, shapes.size());
+  EXPECT_EQ(32, shapes[3].Type);
+  EXPECT_EQ("0", shapes[3].Option("303"));  // straight connector
+  EXPECT_EQ((std::vector<int32_t>{30, 30, 30}), Objs(xls).Types);  // drawing objects
+}
+
+TEST(ObjectAdders, OneDescriptionAddedTwiceGivesTwoShapesWithItsFill) {
+  TNewBook b;
+  TSheet& sheet = b.Sheet();
+  TEscherDrawing& drawing = b.Drawing();
+  const TSheetAnchorSizes sizes(sheet);
+  TObjectPropertiesRef red = Rectangle(1, 1, 3, 3, u"Red");
+  red->Fill = TShapeFill::CreateIntf(true, TSolidFill::CreateIntf(TDrawingColor::FromRgb(255, 0, 0)));
+  drawing.AddObject(&b.Book, &sizes, nullptr, false, nullptr, red.get(), 0);
+  drawing.AddObject(&b.Book, &sizes, nullptr, false, nullptr, red.get(), 0);
+  // The caller's description keeps its fill.
+  ASSERT_TRUE(red->Fill);
+
+  TempFolder folder;
+  const fs::path xls = b.Save(folder, "twice.xls");
+  const std::vector<TWalkedShape> shapes = Shapes(xls);
+  ASSERT_EQ(3u, shapes.size());
+  EXPECT_EQ("ff", shapes[1].Option("181"));  // BGR red
+  EXPECT_EQ(shapes[1].Option("181"), shapes[2].Option("181"));
+  EXPECT_EQ(shapes[1].Option("1bf"), shapes[2].Option("1bf"));
+}
+
+TEST(ObjectAdders, AnAutofilterAddsOneDropDownPerColumnAndTakesThemAlong) {
+  TNewBook b;
+  TSheet& sheet = b.Sheet();
+  for (int32_t row = 1; row <= 10; ++row)
+    for (int32_t col = 1; col <= 3; ++col) sheet.Cells->SetCellFromNumber(row, col, 0, row * 10 + col);
+  sheet.SetAutoFilterRange(0, TXlsCellRange::Create(0, 0, 9, 2));  // A1:C10
+  TempFolder folder;
+  const fs::path set = b.Save(folder, "filter.xls");
+  EXPECT_EQ((std::vector<int32_t>{20, 20, 20}), Objs(set).Types);
+  std::vector<std::string> anchors;
+  for (const TWalkedShape& s : Shapes(set))
+    if (s.Spid != 1024) {
+      EXPECT_EQ(201, s.Type);
+      anchors.push_back(s.Anchor);
+    }
+  EXPECT_EQ((std::vector<std::string>{"0,0,1,1", "1,0,2,1", "2,0,3,1"}), anchors);
+
+  // Set again: the buttons are replaced, not added to.
+  sheet.SetAutoFilter(0, 0, 0, 1);
+  EXPECT_EQ(2, sheet.Drawing->ObjectCount());
+  // Removed with the filter; other objects stay.
+  const TSheetAnchorSizes sizes(sheet);
+  b.Drawing().AddObject(&b.Book, &sizes, nullptr, false, nullptr, Rectangle(5, 1, 6, 2, u"Kept").get(), 0);
+  sheet.RemoveAutoFilter();
+  const fs::path removed = b.Save(folder, "removed.xls");
+  EXPECT_EQ(std::vector<int32_t>{30}, Objs(removed).Types);
+  // Removing it again changes nothing.
+  sheet.RemoveAutoFilter();
+  EXPECT_EQ(1, sheet.Drawing->ObjectCount());
+}
+
+TEST(ObjectAdders, AMergedHeaderCellGetsOneButton) {
+  TNewBook b;
+  TSheet& sheet = b.Sheet();
+  sheet.MergeCells(0, 1, 0, 2);  // B1:C1
+  const std::vector<TDrawing::TColumnSpan> spans = sheet.AutoFilterButtonSpans(0, 0, 3);
+  EXPECT_EQ((std::vector<TDrawing::TColumnSpan>{{0, 0}, {1, 2}, {3, 3}}), spans);
+  // A merged area reaching past the filter is cut at its last column.
+  EXPECT_EQ((std::vector<TDrawing::TColumnSpan>{{0, 0}, {1, 1}}), sheet.AutoFilterButtonSpans(0, 0, 1));
+}
+
+TEST(ObjectAdders, TheSheetAddsTheApisShapesAndChecksWhatItIsGiven) {
+  TNewBook b;
+  TSheet& sheet = b.Sheet();
+  auto coreError = [&](const TShapeProperties* shape) {
+    try {
+      sheet.AddShape(&b.Book, 0, shape);
+    } catch (const plat::Exception& e) {
+      return plat::ToUtf8(e.Message());
+    }
+    return std::string("no error");
+  };
+  EXPECT_NE(std::string::npos, coreError(nullptr).find("shapeProperties")) << coreError(nullptr);
+  TShapePropertiesRef noOptions = TShapeProperties::CreateIntf();
+  noOptions->ShapeOptions.reset();
+  EXPECT_NE(std::string::npos, coreError(noOptions.get()).find("shapeProperties.ShapeOptions"));
+  TShapePropertiesRef badXml = TShapeProperties::CreateIntf();
+  badXml->ShapeType = 1;
+  badXml->ClientAnchor = TClientAnchor::CreateChecked(0, 2, 0, 2, 0, 4, 0, 4, 0);
+  badXml->ShapeGeomXml = u"<geom/>";
+  EXPECT_NE(std::string::npos, coreError(badXml.get()).find("\"geom\"")) << coreError(badXml.get());
+  badXml->ShapeGeomXml = u"<shapeGeom><path/></shapeGeom>";
+  EXPECT_NE(std::string::npos, coreError(badXml.get()).find("\"path\"")) << coreError(badXml.get());
+  EXPECT_EQ(0, sheet.Drawing->ObjectCount());
+
+  // A 1-based anchor of the API: B2 to D4 are columns and rows 1 to 3.
+  TShapePropertiesRef oval = TShapeProperties::CreateIntf();
+  oval->ShapeType = 3;
+  oval->ShapeName = u"Oval 1";
+  oval->ClientAnchor = TClientAnchor::CreateChecked(0, 2, 0, 2, 0, 4, 0, 4, 0);
+  oval->ShapeGeomXml = u"<shapeGeom><prstGeom prst=\"ellipse\"/></shapeGeom>";
+  EXPECT_EQ(1, sheet.AddShape(&b.Book, 0, oval.get()));
+  TempFolder folder;
+  const fs::path xls = b.Save(folder, "shape.xls");
+  const std::vector<TWalkedShape> shapes = Shapes(xls);
+  ASSERT_EQ(2u, shapes.size());
+  EXPECT_EQ(3, shapes[1].Type);
+  EXPECT_EQ("1,1,3,3", shapes[1].Anchor);
+  EXPECT_EQ(std::vector<int32_t>{30}, Objs(xls).Types);
+}
+
+}  // namespace
+}  // namespace dzv
