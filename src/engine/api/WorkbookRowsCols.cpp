@@ -470,6 +470,8 @@ int32_t TDzvSpreadsheet::AutofitRowsOnWorkbook(bool autofitCustomRows, bool keep
       if (rows == 0) continue;
       AutofitRows(1, rows, autofitCustomRows, keepAutomatic, adjustment, fixedAdjustment, minimum, maximum,
                   mergedMode, 1, -1);
+      // Objects that keep their size or place go back to it.
+      sheet.RestoreObjectCoords();
       ++fitted;
     }
   } catch (...) {

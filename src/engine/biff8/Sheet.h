@@ -172,6 +172,19 @@ class TSheet : public TBaseSection {
   void ArrangeRangeFromOtherSheet(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
                                   TSheetInfo& sheetInfo);
   void ArrangeMoveFromOtherSheet(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo);
+  // Drawing objects (0-based): the objects of range on source (a sheet of
+  // this or another workbook) copied onto this sheet moved by the offsets,
+  // with new shape ids, their pictures added to this workbook's store;
+  // forced copies objects that neither move nor size too. The sheet info
+  // names source as the source and this sheet as the destination.
+  void CopyObjectsFromOtherSheet(const TSheet& source, const TXlsCellRange& range, int32_t rowOffset,
+                                 int32_t colOffset, TSheetInfo& sheetInfo, bool forced = false);
+  // A table renamed: the formulas of cells and drawing objects take the new
+  // name.
+  void RenameTableInFormulas(const plat::UString& oldName, const plat::UString& newName);
+  // Objects that keep their size or place are put back where they were
+  // after rows or columns changed size.
+  void RestoreObjectCoords();
   // Settings (SheetSettings.cpp): rows and columns 0-based, records that a
   // setting needs created with their defaults.
   int32_t GetRowOutlineLevel(int32_t row) const;

@@ -11,18 +11,23 @@
 #include <memory>
 #include <vector>
 
+#include "platform/rtl/UString.h"
+
 namespace dzv {
 
 class IDataStream;
 class IWorkbookApi;
 class TBaseRecordLoader;
+class TCoreDeletedRanges;
+class TExcelObjectList;
 class THeaderOrFooterImageProperties;
 class TImageProperties;
-class TSheet;
 class TSaveData;
+class TSheet;
 class TWorkbookGlobals;
 class TxBaseRecord;
 struct TSheetInfo;
+struct TXlsCellRange;
 
 inline constexpr int32_t kDrawingGroupRecordIdBiff8 = 0x00EB;
 inline constexpr int32_t kDrawingRecordIdBiff8 = 0x00EC;
@@ -91,6 +96,54 @@ class TDrawing {
   // the cells' formulas do.
   virtual void ArrangeCopySheet(const TSheetInfo& /*sheetInfo*/) {}
 
+  // ---- Objects following changes of the cell grid (rows and columns
+  // 0-based; counts are copies of the range's height or width, negative
+  // for deletions). A drawing that keeps its records as read does nothing.
+
+  // Rows or columns inserted at (destRow, destCol) with copies of source:
+  // anchors and object formulas follow, then the objects of source are
+  // copied into each copy (none for copy modes 2 and 3; forced copies
+  // objects that neither move nor size too). The context's objects report,
+  // when attached, lists the objects of source and their copies.
+  virtual void InsertAndCopyRange(bool /*forced*/, const TXlsCellRange& /*source*/, TSheetInfo& /*sheetInfo*/,
+                                  int32_t /*copyMode*/, int32_t /*colCopies*/, int32_t /*rowCopies*/,
+                                  int32_t /*destCol*/, int32_t /*destRow*/, int32_t /*insertMode*/) {}
+  // Anchors follow when the change is on this drawing's sheet; the
+  // objects' formulas always.
+  virtual void ArrangeInsertRange(const TXlsCellRange& /*range*/, int32_t /*rowCount*/, TSheetInfo& /*sheetInfo*/,
+                                  int32_t /*colCount*/) {}
+  // Objects inside range go, then the rest follows the deletion.
+  virtual void DeleteRange(const TXlsCellRange& /*range*/, int32_t /*rowCount*/, TSheetInfo& /*sheetInfo*/,
+                           int32_t /*colCount*/) {}
+  // Objects inside range move with it; objects the block lands on go.
+  virtual void MoveRange(const TXlsCellRange& /*range*/, int32_t /*newRow*/, TSheetInfo& /*sheetInfo*/,
+                         int32_t /*newCol*/) {}
+  // Objects inside range go.
+  virtual void ClearRange(const TXlsCellRange& /*range*/) {}
+  // The objects' formulas follow a range moved on any sheet.
+  virtual void ArrangeMoveRange(const TXlsCellRange& /*range*/, int32_t /*newRow*/, TSheetInfo& /*sheetInfo*/,
+                                int32_t /*newCol*/) {}
+  virtual void ArrangeRenameTable(const plat::UString& /*oldName*/, const plat::UString& /*newName*/) {}
+  // Sheets are about to be deleted (or inserted).
+  virtual void PrepareSheetDelete() {}
+  // The objects' formulas mark the names they use, or renumber them.
+  virtual void UpdateDeletedRanges(TCoreDeletedRanges& /*deleted*/) {}
+  // With indexes: the 0-based numbers of the objects that go with a copy of
+  // range, from the last to the first. With report: every object inside
+  // range (1-based number and shape id), in ascending order.
+  virtual void CopyObjectsInRange(bool /*forced*/, const TXlsCellRange& /*range*/,
+                                  std::vector<int32_t>* /*indexes*/, TExcelObjectList* /*report*/) {}
+  // Copies the objects of range in source (a drawing of another sheet or
+  // workbook) into this drawing, moved by the offsets.
+  virtual void CopyObjectsFromOtherSheet(bool /*forced*/, int32_t /*rowOffset*/, TSheetInfo& /*sheetInfo*/,
+                                         const TXlsCellRange& /*range*/, const TDrawing& /*source*/,
+                                         int32_t /*colOffset*/) {}
+  // Objects that keep their size or place store their position on sheet,
+  // and are put back there once rows or columns changed size.
+  virtual void SaveObjectCoords(const TSheet& /*sheet*/) {}
+  virtual void RestoreObjectCoords(const TSheet& /*sheet*/) {}
+  // Option buttons take their states from their linked cells (sheet 0-based).
+  virtual void UpdateRadioButtons(IWorkbookApi* /*workbook*/, int32_t /*sheetIndex*/) {}
   // Adds a picture to the sheet's drawing at the properties' anchor
   // (0-based rows and columns); sheetIndex is 0-based. Returns the new
   // object's index. Core error 47 for bytes that are no picture; a drawing

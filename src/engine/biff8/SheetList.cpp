@@ -37,12 +37,18 @@ void TSheetList::SetSheet(int32_t index, std::unique_ptr<TSheet> sheet) {
 
 void TSheetList::DeleteSheets(int32_t position, int32_t count) {
   if (position < 0) RaiseIndexOutOfBounds();
-  // What the formulas remember about the sheets they read goes stale once
-  // the later sheets move down. (Drawings and charts keep their records as
-  // read and remember nothing.)
-  for (const auto& sheet : sheets_)
-    if (sheet && sheet->Cells) sheet->Cells->FormulaCache().DropSheetBounds();
+  // What the formulas and the drawing objects remember about the sheets
+  // they read goes stale once the later sheets move down.
+  PrepareSheetDelete();
   for (int32_t i = 0; i < count && position < GetCount(); ++i) sheets_.erase(sheets_.begin() + position);
+}
+
+void TSheetList::PrepareSheetDelete() {
+  for (const auto& sheet : sheets_) {
+    if (!sheet) continue;
+    if (sheet->Cells) sheet->Cells->FormulaCache().DropSheetBounds();
+    if (sheet->Drawing) sheet->Drawing->PrepareSheetDelete();
+  }
 }
 
 template <typename Visit>
@@ -87,6 +93,7 @@ void TSheetList::UpdateDeletedRanges(int32_t firstSheet, int32_t count, TCoreDel
     TSheet* sheet = sheets_[static_cast<size_t>(i)].get();
     if (sheet && sheet->Cells) sheet->Cells->FormulaCache().MarkReferencedNames(deleted);
     if (sheet) sheet->DataValidation.MarkReferencedNames(deleted);
+    if (sheet && sheet->Drawing) sheet->Drawing->UpdateDeletedRanges(deleted);
   }
 }
 

@@ -36,6 +36,9 @@ class TSheetList {
   // Up to count sheets at position; stops at the end of the list. Every
   // sheet's formulas first forget the sheets their references span.
   void DeleteSheets(int32_t position, int32_t count);
+  // Every sheet forgets what its formulas and drawing objects remember of
+  // the sheets, which are about to be deleted or inserted.
+  void PrepareSheetDelete();
   // Range operations on the context's operation sheet (InsSheet), 0-based:
   // that sheet changes its own parts first, then every other sheet, in
   // index order, makes its formulas follow, with a copy of the context

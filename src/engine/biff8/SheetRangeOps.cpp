@@ -20,6 +20,10 @@ void TSheet::InsertAndCopyRange(const TXlsCellRange& range, int32_t destRow, int
     list.InsertAndCopyRange(range, destRow, sheetInfo, insertMode, copyMode, colCount, rowCount, destCol);
   });
   const TXlsCellRange inserted = range.OffsetForInsertMode(destRow, destCol, insertMode);
+  // The drawing before the notes: the notes put their comment boxes back
+  // beside their cells once everything has moved.
+  Drawing->InsertAndCopyRange(copyMode == 4, range, sheetInfo, copyMode, colCount, rowCount, destCol, destRow,
+                              insertMode);
   Notes.InsertRange(range, insertMode, destRow, destCol, rowCount, colCount, copyMode, &sheetInfo, *Drawing,
                     *this);
   if (Window.Pane)
@@ -32,6 +36,7 @@ void TSheet::InsertAndCopyRange(const TXlsCellRange& range, int32_t destRow, int
 
 void TSheet::DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo) {
   if (Cells) Cells->DeleteRange(range, rowCount, &sheetInfo, colCount);
+  Drawing->DeleteRange(range, rowCount, sheetInfo, colCount);
   MergedCells.DeleteRange(range, rowCount, sheetInfo, colCount);
   HLinks.DeleteRange(range, rowCount, sheetInfo, colCount);
   DataValidation.DeleteRange(range, rowCount, sheetInfo, colCount);
@@ -49,6 +54,7 @@ void TSheet::DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t c
 void TSheet::MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo,
                        bool adjustAfter) {
   if (Cells) Cells->MoveRange(range, newRow, adjustAfter, &sheetInfo, newCol);
+  Drawing->MoveRange(range, newRow, sheetInfo, newCol);
   MergedCells.MoveRange(range, newRow, sheetInfo, newCol);
   HLinks.MoveRange(range, newRow, sheetInfo, newCol);
   DataValidation.MoveRange(range, newRow, sheetInfo, newCol);
@@ -85,6 +91,7 @@ void TSheet::CopyRange(const TXlsCellRange& range, int32_t newRow, int32_t newCo
 
 void TSheet::ClearRange(const TXlsCellRange& range) {
   if (Cells) Cells->ClearRange(range);
+  Drawing->ClearRange(range);
   HLinks.ClearRange(range);
   Notes.ClearNotes(range, *Drawing);
 }
@@ -100,6 +107,7 @@ void TSheet::ClearRangeFormats(const TXlsCellRange& range) {
 void TSheet::ArrangeRangeFromOtherSheet(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
                                         TSheetInfo& sheetInfo) {
   DataValidation.ArrangeFormulasFromOtherSheet(range, rowCount, colCount, sheetInfo);
+  Drawing->ArrangeInsertRange(range, rowCount, sheetInfo, colCount);
   if (!Cells) return;
   if (rowCount != 0) Cells->FormulaCache().ArrangeInsertRows(range, rowCount, sheetInfo, sheetInfo.SourceSheet);
   if (colCount != 0) Cells->FormulaCache().ArrangeInsertColumns(range, colCount, sheetInfo, sheetInfo.SourceSheet);
@@ -108,7 +116,21 @@ void TSheet::ArrangeRangeFromOtherSheet(const TXlsCellRange& range, int32_t rowC
 void TSheet::ArrangeMoveFromOtherSheet(const TXlsCellRange& range, int32_t newRow, int32_t newCol,
                                        TSheetInfo& sheetInfo) {
   DataValidation.MoveFormulasFromOtherSheet(range, newRow, newCol, sheetInfo);
+  Drawing->ArrangeMoveRange(range, newRow, sheetInfo, newCol);
   if (Cells) Cells->FormulaCache().ArrangeMove(range, newRow, sheetInfo, newCol, sheetInfo.SourceSheet);
 }
+
+void TSheet::CopyObjectsFromOtherSheet(const TSheet& source, const TXlsCellRange& range, int32_t rowOffset,
+                                       int32_t colOffset, TSheetInfo& sheetInfo, bool forced) {
+  if (&source == this) DzvRaiseXlsError(XlsMsg::InternalError);
+  Drawing->CopyObjectsFromOtherSheet(forced, rowOffset, sheetInfo, range, *source.Drawing, colOffset);
+}
+
+void TSheet::RenameTableInFormulas(const plat::UString& oldName, const plat::UString& newName) {
+  if (Cells) Cells->FormulaCache().RenameTable(oldName, newName);
+  Drawing->ArrangeRenameTable(oldName, newName);
+}
+
+void TSheet::RestoreObjectCoords() { Drawing->RestoreObjectCoords(*this); }
 
 }  // namespace dzv

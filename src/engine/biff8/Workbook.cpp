@@ -199,8 +199,13 @@ void TWorkbook::AfterLoad() {
     TSheet& sheet = Sheet(i);
     sheet.Cells->SetDefaultRowHeightRecord(sheet.SheetGlobals.DefaultRowHeight.get());
     sheet.Notes.BindShapes(*sheet.Drawing, sheet);
+    // Once the comments know their shapes: the objects that keep their size
+    // or place remember where they are.
+    sheet.Drawing->SaveObjectCoords(sheet);
   }
   Loaded = true;
+  // Option buttons show what their linked cells hold.
+  for (int32_t i = 0; i < SheetCount(); ++i) Sheet(i).Drawing->UpdateRadioButtons(Workbook, i);
 }
 
 void TWorkbook::FillCodeNames() {
@@ -334,6 +339,7 @@ void TWorkbook::InsertSheets(int32_t sourceIndex, TWorkbook* source, int32_t cou
   if (sourceIndex >= from.SheetCount() || sourceIndex < -1) RaiseSheetIndex(sourceIndex, -1, from.SheetCount() - 1);
   if (destIndex < 0 || destIndex > SheetCount()) RaiseSheetIndex(destIndex, 0, SheetCount());
   if (count <= 0) return;
+  Sheets.PrepareSheetDelete();
   // The source is taken before anything moves: inside one workbook it ends
   // up count places further on when it lies at or after destIndex.
   TSheet* sourceSheet = sourceIndex >= 0 ? &from.Sheet(sourceIndex) : nullptr;

@@ -280,7 +280,14 @@ std::unique_ptr<TEscherRecord> TEscherImageAnchorRecord::CopyTo(int32_t rowOffse
   }
   if (!a->IsComment()) {
     std::unique_ptr<IAnchorSheet> own;
-    a->RestoreObjectCoords(SheetOf(copyContext, a->OwnSheet(), own));
+    const IAnchorSheet* sheet = SheetOf(copyContext, a->OwnSheet(), own);
+    // A copy of an object that keeps its place on the page is placed where
+    // it was copied to, at its size; putting it back at the saved place
+    // would lay it over the object it was copied from.
+    if (sheet != nullptr && !a->Absolute && a->SavedRect && a->GetAnchorKind() == 3)
+      a->RestoreSize(*sheet);
+    else
+      a->RestoreObjectCoords(sheet);
   }
   return copy;
 }
@@ -353,14 +360,10 @@ void TEscherImageAnchorRecord::RestoreObjectCoords(const IAnchorSheet* sheet) {
   const TAbsoluteAnchorRect& r = *SavedRect;
   int64_t edge = 0;
   if (kind == 2) {
-    const int64_t w = r.X2 - r.X1;
-    const int64_t h = r.Y2 - r.Y1;
     int32_t keep = 0;
     if (sheet->ColWidth(Col1) > 0) FindCol(*sheet, Col1, r.X1, true, keep, Dx1, edge);
     if (sheet->RowHeight(Row1) > 0) FindRow(*sheet, Row1, r.Y1, true, keep, Dy1, edge);
-    FindCol(*sheet, Col1, Add(Mul(Dx1, sheet->ColWidth(Col1)), w), false, Col2, Dx2, edge);
-    FindRow(*sheet, Row1, Add(Mul(Dy1, sheet->RowHeight(Row1)), h), false, Row2, Dy2, edge);
-    SaveObjectCoords(sheet);
+    RestoreSize(*sheet);
   } else if (kind == 3) {
     int64_t left = 0;
     int64_t top = 0;
@@ -369,6 +372,15 @@ void TEscherImageAnchorRecord::RestoreObjectCoords(const IAnchorSheet* sheet) {
     FindRow(*sheet, 0, r.Y1, false, Row1, Dy1, top);
     FindRow(*sheet, Row1, r.Y2 - top, false, Row2, Dy2, edge);
   }
+}
+
+void TEscherImageAnchorRecord::RestoreSize(const IAnchorSheet& sheet) {
+  const int64_t w = SavedRect->X2 - SavedRect->X1;
+  const int64_t h = SavedRect->Y2 - SavedRect->Y1;
+  int64_t edge = 0;
+  FindCol(sheet, Col1, Add(Mul(Dx1, sheet.ColWidth(Col1)), w), false, Col2, Dx2, edge);
+  FindRow(sheet, Row1, Add(Mul(Dy1, sheet.RowHeight(Row1)), h), false, Row2, Dy2, edge);
+  SaveObjectCoords(&sheet);
 }
 
 TEscherRecord* TEscherImageAnchorRecord::ArrangeInsertRowsAndCols(const TXlsCellRange& range, int32_t rowCount,

@@ -173,6 +173,8 @@ class TEscherImageAnchorRecord : public TEscherBaseClientAnchorRecord {
   uint8_t raw_[kAnchorDataSize] = {};
   bool Inside(const TXlsCellRange& range) const;
   void CheckNotAbsolute() const;
+  // Keeps the top-left corner and finds the far one at the saved size.
+  void RestoreSize(const IAnchorSheet& sheet);
 };
 
 // The anchor of header and footer pictures: a width and a height.

@@ -91,7 +91,14 @@ void TRadioButtonCache::AddToGroup(TRadioGroupCache& group, TEscherClientDataRec
     button->SetFirstRadioButton(group.Buttons.empty());
     if (!group.Buttons.empty()) {
       group.Buttons.back()->SetNextRadioId(id);
-      if (TMsObj* obj = button->Obj()) obj->MoveFormulaTo(ObjFt::CblsFmla, group.Buttons.front()->Obj());
+      // The group's linked cell is the first button's. A group that has
+      // one keeps it: a joining button with a cell of its own keeps that
+      // (the group does not read it) instead of overwriting the group's.
+      TMsObj* first = group.Buttons.front()->Obj();
+      const TFmlaObjSubrecord* firstLink =
+          first != nullptr && first->Obj ? first->Obj->FindFormula(ObjFt::CblsFmla) : nullptr;
+      const bool groupLinked = firstLink != nullptr && firstLink->Formula && !firstLink->Formula->IsEmpty();
+      if (TMsObj* obj = button->Obj(); obj != nullptr && !groupLinked) obj->MoveFormulaTo(ObjFt::CblsFmla, first);
     }
   }
   group.Buttons.push_back(button);

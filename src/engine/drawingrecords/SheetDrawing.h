@@ -211,6 +211,30 @@ class TEscherDrawing final : public TDrawing {
     return TSheetDrawingObjects(stream_->DwgCache(), notes);
   }
 
+  // ---- Objects following range changes (DrawingRangeOps.cpp) -------------
+  // Object n is the object of the n-th anchor of the anchor cache.
+
+  void InsertAndCopyRange(bool forced, const TXlsCellRange& source, TSheetInfo& sheetInfo, int32_t copyMode,
+                          int32_t colCopies, int32_t rowCopies, int32_t destCol, int32_t destRow,
+                          int32_t insertMode) override;
+  void ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, TSheetInfo& sheetInfo,
+                          int32_t colCount) override;
+  void DeleteRange(const TXlsCellRange& range, int32_t rowCount, TSheetInfo& sheetInfo, int32_t colCount) override;
+  void MoveRange(const TXlsCellRange& range, int32_t newRow, TSheetInfo& sheetInfo, int32_t newCol) override;
+  void ClearRange(const TXlsCellRange& range) override;
+  void ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, TSheetInfo& sheetInfo, int32_t newCol) override;
+  void ArrangeRenameTable(const plat::UString& oldName, const plat::UString& newName) override;
+  void PrepareSheetDelete() override;
+  void UpdateDeletedRanges(TCoreDeletedRanges& deleted) override;
+  // Core error 0 for an object whose shape container holds no shape atom.
+  void CopyObjectsInRange(bool forced, const TXlsCellRange& range, std::vector<int32_t>* indexes,
+                          TExcelObjectList* report) override;
+  void CopyObjectsFromOtherSheet(bool forced, int32_t rowOffset, TSheetInfo& sheetInfo, const TXlsCellRange& range,
+                                 const TDrawing& source, int32_t colOffset) override;
+  void SaveObjectCoords(const TSheet& sheet) override;
+  void RestoreObjectCoords(const TSheet& sheet) override;
+  void UpdateRadioButtons(IWorkbookApi* workbook, int32_t sheetIndex) override;
+
   // ---- Adding objects (DrawingAdders.cpp) --------------------------------
   // Every adder gives the object a new shape id from the drawing's Dg
   // record; the drawing and its group get their trees on the first object.

@@ -13,6 +13,7 @@
 
 namespace dzv {
 
+class TExcelObjectList;
 class TFunctionCache;
 class TParsedTokenList;
 class TSheet;
@@ -109,6 +110,9 @@ struct TSheetInfo : public TCoreSheetInfo {
   std::shared_ptr<IAdjustDxf> OwnedDxf;
   // The destination's function cache for copied tokens; may be null.
   TFunctionCache* DestFunctionCache = nullptr;
+  // The report of the drawing objects a range copy meets and makes; may
+  // be null.
+  TExcelObjectList* ObjectsReport = nullptr;
 
   bool SameWorkbook() const {
     if (SourceGlobals != nullptr || DestGlobals != nullptr) return SourceGlobals == DestGlobals;
