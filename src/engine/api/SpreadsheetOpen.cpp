@@ -334,6 +334,9 @@ void TDzvSpreadsheet::FinishLoad(TFileFormats format, plat::TBytes keptContainer
   fileProps_->Clear();
   SetActiveFromModel();
   openedFormat_ = format;
+  // Option buttons show what their linked cells hold, read through this
+  // object now that it stands on the loaded workbook.
+  model_->UpdateRadioButtons();
 }
 
 void TDzvSpreadsheet::LoadText(plat::TStream& stream, const TOpenArguments& arguments) {

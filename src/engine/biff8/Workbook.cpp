@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "engine/biff8/EmptyWorkbooks.h"
+#include "engine/biff8/SheetDrawings.h"
 #include "engine/biff8/VirtualReader.h"
 #include "engine/biff8/XlsRecordLoader.h"
 #include "engine/containers/OpenXmlReader.h"
@@ -204,7 +205,9 @@ void TWorkbook::AfterLoad() {
     sheet.Drawing->SaveObjectCoords(sheet);
   }
   Loaded = true;
-  // Option buttons show what their linked cells hold.
+}
+
+void TWorkbook::UpdateRadioButtons() {
   for (int32_t i = 0; i < SheetCount(); ++i) Sheet(i).Drawing->UpdateRadioButtons(Workbook, i);
 }
 
@@ -408,6 +411,18 @@ void TWorkbook::DeleteSheets(int32_t index, int32_t count) {
   // The globals tell names and references, and drop the bound sheets.
   Globals->DeleteSheets(index, count);
   Sheets.DeleteSheets(index, count);
+}
+
+int32_t TWorkbook::AddImage(int32_t sheet, const plat::TBytes& picture, int32_t imageType,
+                            const TImageProperties& properties) {
+  TSheet& target = Sheet(sheet);
+  return target.Drawing->AddImage(Workbook, &target, sheet, picture, imageType, properties);
+}
+
+void TWorkbook::SetHeaderFooterImage(int32_t sheet, int32_t section, int32_t position,
+                                     const THeaderOrFooterImageProperties& properties, const plat::TBytes& picture,
+                                     int32_t imageType) {
+  Sheet(sheet).HeaderImages->SetHeaderFooterImage(section, position, properties, picture, imageType);
 }
 
 }  // namespace dzv

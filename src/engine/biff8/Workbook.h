@@ -18,6 +18,8 @@ namespace dzv {
 
 class IWorkbookApi;
 class TBinRecordLoader;
+class THeaderOrFooterImageProperties;
+class TImageProperties;
 class TEncryptionData;
 class TOle2File;
 class TSST;
@@ -54,6 +56,10 @@ class TWorkbook {
   void LoadFromStream(TBinRecordLoader& loader);
   // Shared strings packed, every sheet's cells in line.
   void AfterLoad();
+  // Option buttons of every sheet take their states from their linked
+  // cells, read through the workbook interface; the last step of a load,
+  // once that interface stands on this workbook.
+  void UpdateRadioButtons();
 
   // Code names (with a VBA project) and the visible-sheet checks: message
   // 41 when a hidden sheet is selected, 42 when no sheet is visible.
@@ -114,6 +120,18 @@ class TWorkbook {
   // copyMode, without inserting; the same checks as a move.
   void CopyRange(int32_t sheet, const TXlsCellRange& range, int32_t destRow, int32_t destCol, int32_t copyMode,
                  bool semiAbsolute = false);
+
+  // Pictures (sheet 0-based). A picture anchored on the sheet as the
+  // properties say (0-based rows and columns), turned upright by its JPEG
+  // orientation; returns its 0-based object index. Core error 47 for bytes
+  // that are no picture.
+  int32_t AddImage(int32_t sheet, const plat::TBytes& picture, int32_t imageType, const TImageProperties& properties);
+  // The header or footer picture of a section (0 odd pages, 1 first page,
+  // 2 even pages) and position (0..5, "LH" .. "RF"): replaced when the sheet
+  // has one, else added.
+  void SetHeaderFooterImage(int32_t sheet, int32_t section, int32_t position,
+                            const THeaderOrFooterImageProperties& properties, const plat::TBytes& picture,
+                            int32_t imageType);
 
  private:
   std::unique_ptr<TSheet> NewSheetForBOF(int32_t type);

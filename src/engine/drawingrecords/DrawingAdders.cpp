@@ -46,6 +46,21 @@ constexpr int32_t kPropConnectorStyle = 0x0303;
 constexpr int32_t kPropDescription = 0x0381;
 constexpr int32_t kPropClickHyperlink = 0x0382;
 
+// The system colour pictures and shapes take their line defaults from.
+constexpr TSystemColor kLineBase = 21;
+
+// The picture type a content type names; unknown for others.
+TXlsImgType ImageTypeOfContentType(const plat::UString& contentType) {
+  static const struct {
+    const char16_t* Text;
+    int32_t Type;
+  } kTypes[] = {{u"image/x-emf", 0}, {u"image/x-wmf", 1}, {u"image/jpeg", 2}, {u"image/png", 3},
+                {u"image/bmp", 4},   {u"image/pict", 5},  {u"image/tiff", 6}, {u"image/gif", 7}};
+  for (const auto& t : kTypes)
+    if (contentType == t.Text) return static_cast<TXlsImgType>(t.Type);
+  return TXlsImgType::Unknown;
+}
+
 [[noreturn]] void NoDrawingGroup() {
   throw EDudoZovException(u"DrawingGroup can't be null (Assertion failure)");
 }
@@ -373,14 +388,11 @@ double TEscherDrawing::GetRotation(const IShapeOptionList* options) {
   return options->GetFixed(kPropRotation, 0);
 }
 
-plat::UString TEscherDrawing::ApplySpecialShape(IWorkbookApi* workbook, TImageProperties* properties, TMsObj* obj,
-                                                TEscherOPTRecord& options) {
+plat::UString TEscherDrawing::ApplySpecialShape(IWorkbookApi* workbook, const TImageProperties* properties,
+                                                TMsObj* obj, TEscherOPTRecord& options) {
   if (properties == nullptr || !properties->Extension) return {};
   const int32_t kind = properties->Extension->Kind;
-  if (obj != nullptr) {
-    obj->Extension = properties->Extension->CloneIntf();
-    properties->Extension.reset();
-  }
+  if (obj != nullptr) obj->Extension = properties->Extension->CloneIntf();
   const char16_t* text = StandInText(kind);
   if (text == nullptr) return {};
   options.SetFill(workbook, TShapeFill::CreateIntf(true, TSolidFill::CreateIntf(TDrawingColor::FromRgb(255, 255, 255))),
@@ -392,28 +404,131 @@ plat::UString TEscherDrawing::ApplySpecialShape(IWorkbookApi* workbook, TImagePr
 // ---------------------------------------------------------------------------
 // Pictures
 
-TEscherSpContainerRecord* TEscherDrawing::AddPicture(IWorkbookApi*, const plat::TBytes&, int32_t, int32_t, bool,
-                                                     TEscherContainerRecord*, int32_t, const IAnchorSheet*,
-                                                     const plat::UString&, bool, const TBaseImageProperties*,
-                                                     std::unique_ptr<TParsedTokenList>) {
-  DzvRaiseXlsError(XlsMsg::InternalError);
+TEscherSpContainerRecord* TEscherDrawing::AddPicture(IWorkbookApi* workbook, const plat::TBytes& picture,
+                                                     int32_t imageType, int32_t orientation, bool xlsx,
+                                                     TEscherContainerRecord* parentGroup, int32_t sheetIndex,
+                                                     const IAnchorSheet* sheet, const plat::UString& name, bool header,
+                                                     const TBaseImageProperties* properties,
+                                                     std::unique_ptr<TParsedTokenList> formula) {
+  plat::TBytes bytes = picture;
+  auto type = static_cast<TXlsImgType>(imageType);
+  if (bytes.empty()) {
+    bytes = PlaceholderBitmap();
+    type = TXlsImgType::Bmp;
+  }
+  NormalizeImage(bytes, type, true);
+
+  const auto* imageProperties = dynamic_cast<const TImageProperties*>(properties);
+  const auto* objectProperties = dynamic_cast<const TObjectProperties*>(properties);
+  const auto* headerProperties = dynamic_cast<const THeaderOrFooterImageProperties*>(properties);
+
+  std::unique_ptr<TEscherSpContainerRecord> container = NewShapeContainer(parentGroup);
+  TEscherSpContainerRecord* sp = container.get();
+  TEscherDwgCache* cache = &stream_->DwgCache();
+  std::unique_ptr<TEscherOPTRecord> table = TEscherOPTRecord::CreateFromDataImg(
+      bytes, static_cast<int32_t>(type), PictureSettings(properties), sp, cache, stream_->GroupCache(), name);
+  TEscherOPTRecord* options = table.get();
+
+  TNewShape shape;
+  shape.ParentGroup = parentGroup;
+  shape.AppendTo = parentGroup;
+  shape.ShapeType = kPictureShapeType;
+  shape.Sheet = sheet;
+  if (objectProperties != nullptr) shape.ChildFrame = objectProperties->ChildFrame;
+
+  std::unique_ptr<TMsObj> obj;
+  if (header) {
+    shape.HeaderAnchor = headerProperties != nullptr ? headerProperties->Anchor : THeaderOrFooterAnchor();
+  } else {
+    if (imageProperties != nullptr) shape.ClientAnchor = imageProperties->Anchor;
+    // The OBJ takes its flags from the description.
+    TObjectProperties flags;
+    if (properties != nullptr) static_cast<TBaseImageProperties&>(flags) = *properties;
+    const TObjectProperties* given = properties != nullptr ? &flags : nullptr;
+    if (objectProperties != nullptr && objectProperties->IsCellRangePicture && formula)
+      obj = TMsObj::CreateLinkedPicture(cache->MaxObjId, given, std::make_unique<TObjFormula>(std::move(formula)));
+    else
+      obj = TMsObj::CreateImage(cache->MaxObjId, given);
+  }
+
+  const plat::UString standIn = ApplySpecialShape(workbook, imageProperties, obj.get(), *options);
+  if (objectProperties != nullptr && objectProperties->Fill) {
+    if (auto blipFill = std::dynamic_pointer_cast<IBlipFill>(objectProperties->Fill->GetFillStyle())) {
+      TBlipRef blip = blipFill->GetBlip();
+      if (blip && blip->GetTransforms() != nullptr) options->SetBlipTransforms(workbook, blip->GetTransforms());
+    }
+  }
+  const TShapeProperties* shapeProperties =
+      objectProperties != nullptr ? objectProperties->ShapeProperties.get() : nullptr;
+  shape.Rotation = GetRotation(shapeProperties != nullptr ? shapeProperties->ShapeOptions.get() : nullptr);
+  shape.Options = std::move(table);
+  shape.Obj = std::move(obj);
+  TEscherClientDataRecord* clientData = CreateShape(std::move(container), std::move(shape));
+
+  if (!standIn.empty()) {
+    TRichString text(standIn);
+    TSheetDrawingObjects::SetTextInContainer(sp, text, nullptr, workbook);
+  }
+  bool ownFlipH = false, ownFlipV = false;
+  if (properties != nullptr) {
+    if (shapeProperties != nullptr) {
+      ApplyShapeOptions(shapeProperties, *options, *sp);
+      ownFlipH = shapeProperties->FlipH;
+      ownFlipV = shapeProperties->FlipV;
+    }
+    ApplyMacro(workbook, sheetIndex, properties, xlsx, clientData != nullptr ? clientData->Obj() : nullptr);
+  }
+  if (objectProperties != nullptr) {
+    ApplyObjectProperties(workbook, sheet, objectProperties, false, kLineBase, kLineBase, *options);
+  } else if (imageProperties != nullptr && !imageProperties->AltText.empty()) {
+    options->SetString(kPropDescription, imageProperties->AltText);
+  }
+  if (orientation != 0 && sp->Sp != nullptr) ApplyJpegOrientation(orientation, ownFlipH, ownFlipV, *sp->Sp, *options);
+  return sp;
 }
 
-TEscherSpContainerRecord* TEscherDrawing::AddImageFromProperties(IWorkbookApi*, const IAnchorSheet*,
-                                                                 std::unique_ptr<TParsedTokenList>, bool,
-                                                                 TEscherContainerRecord*, const TObjectProperties*,
-                                                                 int32_t) {
-  DzvRaiseXlsError(XlsMsg::InternalError);
+TEscherSpContainerRecord* TEscherDrawing::AddImageFromProperties(IWorkbookApi* workbook, const IAnchorSheet* sheet,
+                                                                 std::unique_ptr<TParsedTokenList> formula,
+                                                                 bool xlsx, TEscherContainerRecord* parentGroup,
+                                                                 const TObjectProperties* properties,
+                                                                 int32_t sheetIndex) {
+  if (properties == nullptr || !properties->Fill) return nullptr;
+  auto blipFill = std::dynamic_pointer_cast<IBlipFill>(properties->Fill->GetFillStyle());
+  TBlipRef blip = blipFill ? blipFill->GetBlip() : nullptr;
+  if (!blip) return nullptr;
+  const plat::TBytes& bytes = blip->GetData();
+  TObjectPropertiesRef own = properties->CloneObject();
+  const TOptionalRelativeRect& source = blipFill->GetSourceRect();
+  if (source.GetHasValue()) {
+    const TDrawingRelativeRect r = source.GetValue();
+    auto fraction = [](double v) { return static_cast<int32_t>(std::lround(v * 65536)); };
+    own->CropArea = TCropArea::Create(fraction(r.Top), fraction(r.Bottom), fraction(r.Left), fraction(r.Right));
+  } else {
+    own->CropArea = TCropArea::Empty();
+  }
+  TXlsImgType type = GetImageType(bytes);
+  if (type == TXlsImgType::Unknown) type = ImageTypeOfContentType(blip->GetContentType());
+  own->FileName = blip->GetFileName();
+  return AddPicture(workbook, bytes, static_cast<int32_t>(type), 0, xlsx, parentGroup, sheetIndex, sheet,
+                    properties->ShapeName, false, own.get(), std::move(formula));
 }
 
-int32_t TEscherDrawing::AddImage(IWorkbookApi*, const TSheet*, int32_t, const plat::TBytes&, int32_t,
-                                 const TImageProperties&) {
-  DzvRaiseXlsError(XlsMsg::InternalError);
+int32_t TEscherDrawing::AddImage(IWorkbookApi* workbook, const TSheet* sheet, int32_t sheetIndex,
+                                 const plat::TBytes& picture, int32_t imageType, const TImageProperties& properties) {
+  std::unique_ptr<TSheetAnchorSizes> sizes;
+  if (sheet != nullptr) sizes = std::make_unique<TSheetAnchorSizes>(*sheet);
+  AddPicture(workbook, picture, imageType, GetJpegOrientation(picture), false, nullptr, sheetIndex, sizes.get(),
+             properties.ShapeName, false, &properties);
+  return ObjectCount() - 1;
 }
 
-void TEscherDrawing::SetHeaderFooterImage(int32_t, int32_t, const THeaderOrFooterImageProperties&,
-                                          const plat::TBytes&, int32_t) {
-  DzvRaiseXlsError(XlsMsg::InternalError);
+void TEscherDrawing::SetHeaderFooterImage(int32_t section, int32_t position,
+                                          const THeaderOrFooterImageProperties& properties,
+                                          const plat::TBytes& picture, int32_t imageType) {
+  if (stream_->Root() != nullptr && Objects().SetHeaderFooterImage(section, position, properties, picture, imageType))
+    return;
+  AddPicture(nullptr, picture, imageType, GetJpegOrientation(picture), false, nullptr, -1, nullptr,
+             GetHeaderFooterImageName(section, position), true, &properties);
 }
 
 }  // namespace dzv

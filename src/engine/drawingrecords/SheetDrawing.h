@@ -291,12 +291,12 @@ class TEscherDrawing final : public TDrawing {
                                                               const plat::UString& text);
   // Degrees from the rotation option (4); 0 without options or without it.
   static double GetRotation(const IShapeOptionList* options);
-  // Kept DrawingML content the records cannot hold moves from the
-  // description to the OBJ; slicer, table slicer and timeline stand-ins get
-  // their fixed text, a white fill and the default line.
-  // Returns the fixed text of a stand-in, to be set once the shape is made
-  // (empty for other shapes).
-  plat::UString ApplySpecialShape(IWorkbookApi* workbook, TImageProperties* properties, TMsObj* obj,
+  // Kept DrawingML content the records cannot hold goes with the OBJ (a
+  // copy: the description keeps its own); slicer, table slicer and
+  // timeline stand-ins get a white fill and the default line. Returns the
+  // fixed text of a stand-in, to be set once the shape is made (empty for
+  // other shapes).
+  plat::UString ApplySpecialShape(IWorkbookApi* workbook, const TImageProperties* properties, TMsObj* obj,
                                   TEscherOPTRecord& options);
 
   // Adds a picture: empty bytes become the placeholder bitmap, the bytes

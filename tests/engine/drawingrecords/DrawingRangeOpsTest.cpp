@@ -315,57 +315,74 @@ TEST(DrawingRangeOps, RowsInsertedAtTheTopMoveMovingObjectsAndCommentsByThree) {
   EXPECT_EQ(expected, XlrdNotes(ours));
 }
 
-std::set<std::string> BlipIds(const fs::path& xls) {
+// The md5s of the pictures of the store, as the walker computes them from
+// their bytes.
+std::set<std::string> PictureMd5s(const fs::path& xls) {
   std::set<std::string> out;
-  std::istringstream lines(Walk(xls, "escher_walker.py"));
+  std::istringstream lines(Walk(xls, "escher_walker.py", "--full"));
   std::string line;
   while (std::getline(lines, line)) {
-    const size_t uid = line.find("uid=");
-    if (uid != std::string::npos) out.insert(line.substr(uid + 4, 32));
+    const size_t md5 = line.find("md5=");
+    if (md5 != std::string::npos) out.insert(line.substr(md5 + 4, 32));
   }
   return out;
 }
 
+// Into a sheet with a drawing, and into a new sheet that has none yet.
 TEST(DrawingRangeOps, ObjectsCopiedIntoAnotherWorkbookKeepTheirPictures) {
-  TempFolder folder;
-  const fs::path source = DataPath("drawingrecords", "drawings.xls");
-  const fs::path target = DataPath("drawingrecords", "controls.xls");
-  TXlsTestBook from(plat::ReadFileBytes(source));
-  TXlsTestBook to(plat::ReadFileBytes(target));
-  TSheet& fromSheet = from.Book.Sheet(0);
-  TSheet& toSheet = to.Book.Sheet(0);
-  TSheetInfo info = CreateSheetInfo(0, false, &toSheet, &fromSheet, to.Book.Globals.get(), from.Book.Globals.get(),
-                                    0, 0);
-  // Rows 0-9 of the source (its three pictures and the rectangle with text,
-  // all kind 3, and the two comments) go to row 40: forced, so that kind 3
-  // goes too; the comments are the notes' to copy.
-  toSheet.CopyObjectsFromOtherSheet(fromSheet, TXlsCellRange::Create(0, 0, 9, 255), 40, 0, info, true);
-  const fs::path ours = SaveTo(to, folder, "into.xls");
+  for (const bool newSheet : {false, true}) {
+    SCOPED_TRACE(newSheet);
+    TempFolder folder;
+    const fs::path source = DataPath("drawingrecords", "drawings.xls");
+    const fs::path target = DataPath("drawingrecords", "controls.xls");
+    TXlsTestBook from(plat::ReadFileBytes(source));
+    TXlsTestBook to(plat::ReadFileBytes(target));
+    if (newSheet) to.Book.InsertSheets(-1, nullptr, 1, 1);
+    const int32_t toIndex = newSheet ? 1 : 0;
+    TSheet& fromSheet = from.Book.Sheet(0);
+    TSheet& toSheet = to.Book.Sheet(toIndex);
+    TSheetInfo info = CreateSheetInfo(toIndex, false, &toSheet, &fromSheet, to.Book.Globals.get(),
+                                      from.Book.Globals.get(), toIndex, 0);
+    // Rows 0-9 of the source (its three pictures and the rectangle with
+    // text, all kind 3, and the two comments) go to row 40: forced, so that
+    // kind 3 goes too; the comments are the notes' to copy.
+    toSheet.CopyObjectsFromOtherSheet(fromSheet, TXlsCellRange::Create(0, 0, 9, 255), 40, 0, info, true);
+    const fs::path ours = SaveTo(to, folder, "into.xls");
 
-  const std::set<std::string> pictures = BlipIds(source);
-  ASSERT_EQ(2u, pictures.size());
-  const std::set<std::string> made = BlipIds(ours);
-  for (const std::string& md5 : pictures) EXPECT_TRUE(made.count(md5)) << md5;
+    const std::set<std::string> pictures = PictureMd5s(source);
+    ASSERT_EQ(2u, pictures.size());
+    const std::set<std::string> made = PictureMd5s(ours);
+    for (const std::string& md5 : pictures) EXPECT_TRUE(made.count(md5)) << md5;
 
-  const std::vector<TWalkedShape> sourceShapes = AnchoredShapes(source, 0);
-  const std::vector<TWalkedShape> before = AnchoredShapes(target, 0), after = AnchoredShapes(ours, 0);
-  std::multiset<TAnchor> expected;
-  for (const TWalkedShape& s : sourceShapes)
-    if (s.Anchor[7] <= 9 && s.Anchor[0] != 2) expected.insert(Moved(s.Anchor, 40));
-  EXPECT_EQ(5u, expected.size());
-  ASSERT_EQ(before.size() + expected.size(), after.size());
-  std::multiset<TAnchor> added;
-  std::set<int64_t> ids;
-  for (size_t i = 0; i < after.size(); ++i) {
-    EXPECT_TRUE(ids.insert(after[i].ShapeId).second);
-    if (i < before.size())
-      EXPECT_EQ(before[i].Anchor, after[i].Anchor);
-    else
-      added.insert(after[i].Anchor);
+    const std::vector<TWalkedShape> sourceShapes = AnchoredShapes(source, 0);
+    const std::vector<TWalkedShape> before = newSheet ? std::vector<TWalkedShape>() : AnchoredShapes(target, 0);
+    std::vector<TWalkedShape> after = AnchoredShapes(ours, toIndex);
+    // The new sheet's columns and rows have other sizes than the source's:
+    // the copies keep their size, so only their first corners are the
+    // source's.
+    auto corner = [&](TAnchor a) {
+      if (newSheet) std::fill(a.begin() + 5, a.end(), 0);
+      return a;
+    };
+    for (TWalkedShape& s : after) s.Anchor = corner(s.Anchor);
+    std::multiset<TAnchor> expected;
+    for (const TWalkedShape& s : sourceShapes)
+      if (s.Anchor[7] <= 9 && s.Anchor[0] != 2) expected.insert(corner(Moved(s.Anchor, 40)));
+    EXPECT_EQ(5u, expected.size());
+    ASSERT_EQ(before.size() + expected.size(), after.size());
+    std::multiset<TAnchor> added;
+    std::set<int64_t> ids;
+    for (size_t i = 0; i < after.size(); ++i) {
+      EXPECT_TRUE(ids.insert(after[i].ShapeId).second);
+      if (i < before.size())
+        EXPECT_EQ(before[i].Anchor, after[i].Anchor);
+      else
+        added.insert(after[i].Anchor);
+    }
+    EXPECT_EQ(expected, added);
+    // xlrd reads the file, the target's notes as they were.
+    EXPECT_EQ(XlrdNotes(target), XlrdNotes(ours));
   }
-  EXPECT_EQ(expected, added);
-  // Both files stay readable by xlrd, the target's notes as they were.
-  EXPECT_EQ(XlrdNotes(target), XlrdNotes(ours));
 }
 
 TEST(DrawingRangeOps, ObjectsThatKeepTheirSizeGoBackToItWhenRowsChangeHeight) {
