@@ -239,6 +239,12 @@ class TDzvSpreadsheet : public TSpreadsheet,
   int32_t LinkedCellSheet(const TCellAddress& cell);
   bool ReadLinkedCellValue(int32_t index, const plat::UString& path, TCellValue& value);
   void WriteLinkedCellValue(int32_t index, const plat::UString& path, const TCellValue& value);
+  // After a list or drop-down box (1-based index) was added: its input
+  // range and linked cell when given, then the selection; after a spinner or
+  // scroll bar: its settings when any is set, then the linked cell.
+  void LinkListControl(int32_t index, int32_t selection, const TCellAddressRange& inputRange,
+                       const TCellAddress& linkedCell);
+  void LinkSpinControl(int32_t index, const TSpinProperties& properties, const TCellAddress& linkedCell);
   void CheckCol(int32_t col, bool zeroAllowed) const;
   // A range given to the hyperlink, validation and subtotal slots: core
   // error 28 ("nil") for a null range, 3 and 4 for a corner off the sheet.

@@ -6,6 +6,8 @@
 // columns are 1-based here, the list's 0-based. Box properties go out and
 // come in with a 1-based anchor.
 
+#include <algorithm>
+
 #include "engine/api/DzvSpreadsheet.h"
 #include "engine/biff8/NoteList.h"
 #include "engine/biff8/Sheet.h"
@@ -20,22 +22,6 @@
 namespace dzv {
 
 namespace {
-
-constexpr int32_t kNoteDroppedTrace = 261;
-
-class TNoteDroppedTrace final : public TDudoZovErrorInfo {
- public:
-  explicit TNoteDroppedTrace(plat::UString message) : TDudoZovErrorInfo(kNoteDroppedTrace, std::move(message)) {}
-};
-
-void TraceDroppedNote(const char16_t* what) {
-  if (!DudoZovTrace::HasListener()) return;
-  DudoZovTrace::Write(std::make_unique<TNoteDroppedTrace>(plat::UString(u"A note was dropped: ") + what));
-}
-
-const TNoteRecordList* NotesOfRow(const TSheet& sheet, int32_t row) {
-  return row - 1 < sheet.Notes.Count() ? sheet.Notes.GetRow(row - 1) : nullptr;
-}
 
 // The properties with the anchor's cells one lower (to the model) or one
 // higher (to the caller); a first row or column already at 0 stays there.
@@ -171,10 +157,12 @@ std::shared_ptr<TCommentProperties> TDzvSpreadsheet::CommentBox(TSheet& sheet, T
   return box;
 }
 
-void TDzvSpreadsheet::AddNewComment(TSheet& /*sheet*/, int32_t /*row*/, int32_t /*col*/,
-                                    const TCommentProperties& /*properties*/, const plat::UString& /*author*/,
-                                    const TRichString& /*text*/) {
-  TraceDroppedNote(u"notes are not kept yet");
+void TDzvSpreadsheet::AddNewComment(TSheet& sheet, int32_t row, int32_t col, const TCommentProperties& properties,
+                                    const plat::UString& author, const TRichString& text) {
+  TBaseNoteRecord* note = sheet.Notes.AddNote(row, col, sheet, this, &properties, *sheet.Drawing, author, text);
+  // A box that is not hidden is a comment shown on the sheet: the note says
+  // so too, as readers take it from the note.
+  if (note != nullptr && !properties.Hidden) note->Grbit |= TBaseNoteRecord::kShown;
 }
 
 }  // namespace dzv

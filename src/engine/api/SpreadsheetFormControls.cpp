@@ -17,12 +17,18 @@
 #include "engine/core/CellValue.h"
 #include "engine/core/DzvMessages.h"
 #include "engine/core/RichString.h"
+#include "engine/drawing/DrawingRichString.h"
+#include "engine/drawing/FillStyle.h"
+#include "engine/drawing/LineStyle.h"
+#include "engine/drawing/ShapeLine.h"
+#include "engine/drawingrecords/ClientAnchorRecords.h"
 #include "engine/drawingrecords/DrawingObjects.h"
 #include "engine/drawingrecords/EscherMessages.h"
 #include "engine/drawingrecords/EscherOPT.h"
 #include "engine/drawingrecords/MsObj.h"
 #include "engine/drawingrecords/SheetDrawing.h"
 #include "engine/formulas/FormulaValues.h"
+#include "engine/formulas/ParsedTokenList.h"
 
 namespace dzv {
 
@@ -186,66 +192,147 @@ void CheckAnchor(const TClientAnchor& anchor) {
   if (anchor.IsNull()) DzvRaiseCoreError(kNullParameterError, {TVarRec(plat::UString(u"anchor"))});
 }
 
+TEscherDrawing& EscherDrawingOf(TSheet& sheet) {
+  auto* drawing = dynamic_cast<TEscherDrawing*>(sheet.Drawing.get());
+  if (drawing == nullptr) DzvRaiseXlsError(EscherMsg::ErrLoadingEscher);
+  return *drawing;
+}
+
+bool HasAnySetting(const TSpinProperties& p) {
+  return p.Value != 0 || p.Min != 0 || p.Max != 0 || p.Incr != 0 || p.Page != 0 || p.Dx != 0 || p.Horizontal;
+}
+
+// The system colour of a button's face.
+constexpr TSystemColor kButtonFace = 30;
+
 }  // namespace
 
-int32_t TDzvSpreadsheet::AddCheckbox(const TClientAnchor& anchor, const TRichString&, const plat::UString&,
-                                     const TCellAddress&, int32_t) {
-  CheckedSheet();
+int32_t TDzvSpreadsheet::AddCheckbox(const TClientAnchor& anchor, const TRichString& text, const plat::UString& name,
+                                     const TCellAddress& linkedCell, int32_t state) {
+  TSheet& sheet = CheckedSheet();
   CheckAnchor(anchor);
-  RaiseNotAvailable("AddCheckbox");
+  const TSheetAnchorSizes sizes(sheet);
+  TEscherClientDataRecord* data = nullptr;
+  const int32_t index =
+      EscherDrawingOf(sheet).AddCheckBox(anchor.Dec(), text, data, nullptr, name, nullptr, &sizes, this, state) + 1;
+  if (linkedCell.IsNotNull()) {
+    ControlsOf(sheet).SetLinkedCell(index - 1, u"", this, linkedCell);
+    SetCheckboxState(index, u"", state);
+  }
+  return index;
 }
 
-int32_t TDzvSpreadsheet::AddRadioButton(const TClientAnchor& anchor, const TRichString&, const plat::UString&) {
-  CheckedSheet();
+int32_t TDzvSpreadsheet::AddRadioButton(const TClientAnchor& anchor, const TRichString& text,
+                                        const plat::UString& name) {
+  TSheet& sheet = CheckedSheet();
   CheckAnchor(anchor);
-  RaiseNotAvailable("AddRadioButton");
+  const TSheetAnchorSizes sizes(sheet);
+  TEscherClientDataRecord* data = nullptr;
+  return EscherDrawingOf(sheet).AddRadioButton(anchor.Dec(), text, data, nullptr, name, nullptr, &sizes, this, 0) + 1;
 }
 
-int32_t TDzvSpreadsheet::AddGroupBox(const TClientAnchor& anchor, const TRichString&, const plat::UString&) {
-  CheckedSheet();
+int32_t TDzvSpreadsheet::AddGroupBox(const TClientAnchor& anchor, const TRichString& text, const plat::UString& name) {
+  TSheet& sheet = CheckedSheet();
   CheckAnchor(anchor);
-  RaiseNotAvailable("AddGroupBox");
+  const TSheetAnchorSizes sizes(sheet);
+  TEscherClientDataRecord* data = nullptr;
+  return EscherDrawingOf(sheet).AddGroupBox(anchor.Dec(), text, data, nullptr, name, nullptr, &sizes, this) + 1;
 }
 
-int32_t TDzvSpreadsheet::AddComboBox(const TClientAnchor& anchor, const plat::UString&, int32_t,
-                                     const TCellAddressRange&, const TCellAddress&) {
-  CheckedSheet();
+int32_t TDzvSpreadsheet::AddLabel(const TClientAnchor& anchor, const TRichString& text, const plat::UString& name) {
+  TSheet& sheet = CheckedSheet();
   CheckAnchor(anchor);
-  RaiseNotAvailable("AddComboBox");
+  const TSheetAnchorSizes sizes(sheet);
+  TEscherClientDataRecord* data = nullptr;
+  return EscherDrawingOf(sheet).AddLabel(anchor.Dec(), text, data, nullptr, name, nullptr, &sizes, this) + 1;
 }
 
-int32_t TDzvSpreadsheet::AddListBox(const TClientAnchor& anchor, const plat::UString&, int32_t, int32_t,
-                                    const TCellAddressRange&, const TCellAddress&) {
-  CheckedSheet();
-  CheckAnchor(anchor);
-  RaiseNotAvailable("AddListBox");
+void TDzvSpreadsheet::LinkListControl(int32_t index, int32_t selection, const TCellAddressRange& inputRange,
+                                      const TCellAddress& linkedCell) {
+  TSheetDrawingObjects objects = ControlsOf(CheckedSheet());
+  if (!inputRange.IsEmpty()) objects.SetInputRange(index - 1, u"", this, inputRange);
+  if (linkedCell.IsNotNull()) objects.SetLinkedCell(index - 1, u"", this, linkedCell);
+  if (linkedCell.IsNotNull() || selection != 0) SetObjectSelection(index, u"", selection);
 }
 
-int32_t TDzvSpreadsheet::AddButton(const TClientAnchor& anchor, const TRichString&, const plat::UString*,
-                                   const plat::UString&) {
-  CheckedSheet();
+int32_t TDzvSpreadsheet::AddComboBox(const TClientAnchor& anchor, const plat::UString& name, int32_t selection,
+                                     const TCellAddressRange& inputRange, const TCellAddress& linkedCell) {
+  TSheet& sheet = CheckedSheet();
   CheckAnchor(anchor);
-  RaiseNotAvailable("AddButton");
+  const TSheetAnchorSizes sizes(sheet);
+  TEscherClientDataRecord* data = nullptr;
+  const int32_t index =
+      EscherDrawingOf(sheet).AddComboBox(anchor.Dec(), data, nullptr, name, nullptr, &sizes, this) + 1;
+  LinkListControl(index, selection, inputRange, linkedCell);
+  return index;
 }
 
-int32_t TDzvSpreadsheet::AddLabel(const TClientAnchor& anchor, const TRichString&, const plat::UString&) {
-  CheckedSheet();
+int32_t TDzvSpreadsheet::AddListBox(const TClientAnchor& anchor, const plat::UString& name, int32_t selection,
+                                    int32_t selectionKind, const TCellAddressRange& inputRange,
+                                    const TCellAddress& linkedCell) {
+  TSheet& sheet = CheckedSheet();
   CheckAnchor(anchor);
-  RaiseNotAvailable("AddLabel");
+  const TSheetAnchorSizes sizes(sheet);
+  TEscherClientDataRecord* data = nullptr;
+  const int32_t index =
+      EscherDrawingOf(sheet).AddListBox(anchor.Dec(), data, nullptr, selectionKind, name, nullptr, &sizes, this) + 1;
+  LinkListControl(index, selection, inputRange, linkedCell);
+  return index;
 }
 
-int32_t TDzvSpreadsheet::AddSpinner(const TClientAnchor& anchor, const plat::UString&, const TSpinProperties&,
-                                    const TCellAddress&) {
-  CheckedSheet();
+int32_t TDzvSpreadsheet::AddSpinner(const TClientAnchor& anchor, const plat::UString& name,
+                                    const TSpinProperties& properties, const TCellAddress& linkedCell) {
+  TSheet& sheet = CheckedSheet();
   CheckAnchor(anchor);
-  RaiseNotAvailable("AddSpinner");
+  const TSheetAnchorSizes sizes(sheet);
+  TEscherClientDataRecord* data = nullptr;
+  const int32_t index =
+      EscherDrawingOf(sheet).AddSpinner(anchor.Dec(), data, nullptr, name, nullptr, &sizes, this) + 1;
+  LinkSpinControl(index, properties, linkedCell);
+  return index;
 }
 
-int32_t TDzvSpreadsheet::AddScrollBar(const TClientAnchor& anchor, const plat::UString&, const TSpinProperties&,
-                                      const TCellAddress&) {
-  CheckedSheet();
+int32_t TDzvSpreadsheet::AddScrollBar(const TClientAnchor& anchor, const plat::UString& name,
+                                      const TSpinProperties& properties, const TCellAddress& linkedCell) {
+  TSheet& sheet = CheckedSheet();
   CheckAnchor(anchor);
-  RaiseNotAvailable("AddScrollBar");
+  const TSheetAnchorSizes sizes(sheet);
+  TEscherClientDataRecord* data = nullptr;
+  const int32_t index =
+      EscherDrawingOf(sheet).AddScrollBar(anchor.Dec(), data, nullptr, name, nullptr, &sizes, this) + 1;
+  LinkSpinControl(index, properties, linkedCell);
+  return index;
+}
+
+void TDzvSpreadsheet::LinkSpinControl(int32_t index, const TSpinProperties& properties,
+                                      const TCellAddress& linkedCell) {
+  if (HasAnySetting(properties)) SetObjectSpinProperties(index, u"", properties);
+  if (linkedCell.IsNotNull()) ControlsOf(CheckedSheet()).SetLinkedCell(index - 1, u"", this, linkedCell);
+}
+
+// A button: a description of the name and the anchor with a line in the
+// button face colour and the caption centred, added by the drawing; then
+// its macro, the text "=" + macro read as a formula on the active sheet.
+int32_t TDzvSpreadsheet::AddButton(const TClientAnchor& anchor, const TRichString& text, const plat::UString* macro,
+                                   const plat::UString& name) {
+  TSheet& sheet = CheckedSheet();
+  CheckAnchor(anchor);
+  const TObjectPropertiesRef button = TObjectProperties::CreateIntf(anchor.Dec(), name);
+  button->Line =
+      TShapeLine::CreateIntf(true, TLineStyle::CreateIntfFill(TSolidFill::CreateIntf(TDrawingColor::FromSystem(kButtonFace))));
+  button->TextBody.RichText = TDrawingRichString::FromRichString(text, GetDrawingWorkbook(), TDrawingAlignment::Center);
+  button->TextProperties = std::make_unique<TObjectTextProperties>();
+  button->TextProperties->LockText = true;
+  button->TextProperties->HAlignment = 2;  // centred
+  button->TextProperties->VAlignment = 1;  // centred
+  button->TextProperties->TextRotation = 0;
+  const TSheetAnchorSizes sizes(sheet);
+  TEscherClientDataRecord* data = nullptr;
+  TEscherDrawing& drawing = EscherDrawingOf(sheet);
+  const int32_t index = drawing.AddButton(button->Anchor, this, data, nullptr, button.get(), &sizes) + 1;
+  if (macro != nullptr)
+    ControlsOf(sheet).SetMacro(index - 1, u"", TEscherDrawing::ParseObjectFormula(this, activeSheet_ - 1, *macro));
+  return index;
 }
 
 }  // namespace dzv

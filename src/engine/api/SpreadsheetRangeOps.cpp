@@ -315,6 +315,8 @@ void TDzvSpreadsheet::CopyRangeFromWorkbook(TDzvSpreadsheet& source, int32_t sou
   }
   CopyCommentsFrom(view, from, range, rowOffset, colOffset);
   if (from.GetSheetKind() != skWorksheet || to.GetSheetKind() != skWorksheet) return;
+  // Copy mode 4 takes the objects that neither move nor size with cells too.
+  if (copyMode != 3) to.CopyObjectsFromOtherSheet(from, range, rowOffset, colOffset, info, copyMode == 4);
   to.HLinks.CopyObjectsFrom(from.HLinks, range, &info, rowOffset, colOffset);
   if (!to.HasAutoFilter() && copyMode != 3 && from.HasAutoFilter()) {
     const TXlsCellRange filter = from.GetAutoFilterRange(fromIndex);

@@ -16,7 +16,10 @@
 #include "engine/core/DzvMessages.h"
 #include "engine/core/RichString.h"
 #include "engine/drawing/ObjectProperties.h"
+#include "engine/formulas/HeaderAndFooter.h"
+#include "engine/drawingrecords/DrawingCaches.h"
 #include "engine/drawingrecords/EscherOPT.h"
+#include "engine/drawingrecords/ShapeRecords.h"
 #include "engine/drawingrecords/MsObj.h"
 #include "engine/drawingrecords/SheetDrawing.h"
 
@@ -156,6 +159,69 @@ TEST(CommentsApi, TextsChangeInPlaceAndEmptyTextsDelete) {
   EXPECT_EQ(XlrdNotes(*book, dir), "");
 }
 
+
+std::unique_ptr<TDzvSpreadsheet> NewBook(int32_t sheets = 1) {
+  auto book = std::make_unique<TDzvSpreadsheet>();
+  book->NewFile(sheets);
+  book->AllowOverwritingFiles = true;
+  return book;
+}
+
+// A new workbook's comments: xlrd reads text and author; n counts a row's
+// comments in column order; an empty text deletes; setting a box on a cell
+// without comment adds an empty one with that box.
+TEST(CommentsApi, NewCommentsAreSavedWithTheirAuthorsAndBoxes) {
+  auto book = NewBook();
+  book->SetComment(3, 3, false, nullptr, u"Ann", TRichString(u"First try"));
+  book->SetComment(4, 7, false, nullptr, u"Bob", TRichString(u"seven"));
+  book->SetComment(4, 2, false, nullptr, u"", TRichString(u"two"));
+  EXPECT_EQ(2, book->CommentCountInRow(4));
+  EXPECT_EQ(2, book->GetCommentColumn(4, 1));
+  EXPECT_EQ(7, book->GetCommentColumn(4, 2));
+  TRichString text;
+  book->GetCommentText(4, 1, text);
+  EXPECT_EQ(u"two", text.GetValue());
+  // The standard box: one row up, right of the cell, hidden.
+  std::shared_ptr<TCommentProperties> box;
+  book->GetCommentProperties(3, 3, box);
+  ASSERT_NE(nullptr, box);
+  EXPECT_EQ(0u, AnchorCells(box->Anchor).rfind("2 4 ", 0)) << AnchorCells(box->Anchor);
+  EXPECT_TRUE(box->Hidden);
+  // A plain text gets the comment font.
+  book->SetCommentText(5, 1, nullptr, u"plain");
+  book->GetComment(5, 1, text);
+  ASSERT_GE(text.GetRunCount(), 1);
+  EXPECT_EQ(u"Tahoma", text.GetRun(0).Font.Name);
+  EXPECT_EQ(180, text.GetRun(0).Font.Size20);
+
+  book->SetComment(4, 7, true, nullptr, u"", TRichString());
+  EXPECT_EQ(1, book->CommentCountInRow(4));
+  // A box set where there is no comment: an empty comment with that box.
+  auto given = std::make_shared<TCommentProperties>(*TCommentProperties::CreateStandard(9, 5, book->GetDrawingWorkbook()));
+  given->Anchor = TClientAnchor::CreateChecked(2, 10, 0, 6, 0, 14, 0, 9, 0);  // F10:I14, 1-based
+  book->SetCommentProperties(9, 5, given.get());
+  EXPECT_EQ("", Comment(*book, 9, 5));
+  book->GetCommentProperties(9, 5, box);
+  ASSERT_NE(nullptr, box);
+  EXPECT_EQ("10 6 14 9", AnchorCells(box->Anchor));
+  // Re-created with its old text and without author (saved as "a").
+  book->SetComment(6, 6, false, nullptr, u"Zed", TRichString(u"keep me"));
+  given->Anchor = TClientAnchor::CreateChecked(2, 2, 0, 8, 0, 4, 0, 10, 0);
+  book->SetCommentProperties(6, 6, given.get());
+  EXPECT_EQ("keep me", Comment(*book, 6, 6));
+
+  TempDir dir;
+  EXPECT_EQ(XlrdNotes(*book, dir),
+            "3 3 Ann|First try|0\n4 2 a|two|0\n5 1 a|plain|0\n6 6 a|keep me|0\n");
+  // The anchors the independent walker reads (0-based): the given box of
+  // E9 at F10:I14.
+  const auto result = testing::RunCommand("/usr/bin/python3 " +
+                                          testing::Quote(biff8test::DataPath("drawingrecords", "escher_walker.py")) +
+                                          " " + testing::Quote(dir / "saved.xls"));
+  ASSERT_EQ(0, result.ExitCode) << result.Output;
+  EXPECT_NE(std::string::npos, result.Output.find(",5,0,9,0,8,0,13,0")) << result.Output;
+}
+
 // ---- form controls ----
 
 // controls.xls: a check box linked to C1, two option buttons (one group),
@@ -282,6 +348,78 @@ print(s.cell_value(3, 2), s.cell_value(4, 2))
 }
 
 
+
+// B2:C3 moved down by rows (1-based).
+TClientAnchor Box(int32_t rows) { return TClientAnchor::CreateChecked(2, 2 + rows, 0, 2, 0, 3 + rows, 0, 3, 0); }
+
+// Controls a new workbook adds: they keep their own states, their linked
+// cells follow, and the independent OBJ walker finds their kinds and links
+// in the saved file.
+TEST(FormControlsApi, AddedControlsKeepTheirStatesAndLinks) {
+  auto book = NewBook();
+  const TCellAddress c1 = TCellAddress::CreateAbs(1, 3, true, true);
+  const int32_t box = book->AddCheckbox(Box(0), TRichString(u"Tick"), u"Box", c1, 1);
+  EXPECT_EQ(1, box);
+  // Linked and set at once.
+  EXPECT_TRUE(book->GetCellValue(1, 3).GetAsBoolean());
+  book->SetCellValue(1, 3, TCellValue::FromString(u"yes"), -1);
+  EXPECT_EQ(1, book->GetCheckboxState(box, u""));
+  book->SetCheckboxState(box, u"", 0);
+  EXPECT_FALSE(book->GetCellValue(1, 3).GetAsBoolean());
+  book->SetCellValue(1, 3, TCellValue::FromError(ErrDiv0), -1);
+  EXPECT_EQ(0, book->GetCheckboxState(box, u""));
+  book->SetCheckboxState(box, u"", 1);
+
+  const int32_t first = book->AddRadioButton(Box(3), TRichString(u"One"), u"One");
+  const int32_t second = book->AddRadioButton(Box(5), TRichString(u"Two"), u"Two");
+  EXPECT_EQ(3, second);
+  ObjectsOf(*book).SetLinkedCell(first - 1, u"", book.get(), TCellAddress::CreateAbs(2, 3, true, true));
+  book->SetRadioButtonState(second, u"", true);
+  EXPECT_EQ(2, book->GetCellValue(2, 3).GetAsNumber());
+  EXPECT_FALSE(book->GetRadioButtonState(first, u""));
+  EXPECT_TRUE(book->GetRadioButtonState(second, u""));
+  // The buttons' own states follow too.
+  EXPECT_FALSE(ObjectsOf(*book).IsRadioButtonChecked(first - 1, u""));
+  EXPECT_TRUE(ObjectsOf(*book).IsRadioButtonChecked(second - 1, u""));
+
+  const TCellAddressRange items{TCellAddress::CreateAbs(1, 5, true, true), TCellAddress::CreateAbs(3, 5, true, true)};
+  const int32_t list =
+      book->AddListBox(Box(8), u"List", 2, 0, items, TCellAddress::CreateAbs(4, 3, true, true));
+  EXPECT_EQ(2, book->GetCellValue(4, 3).GetAsNumber());
+  EXPECT_EQ(2, book->GetObjectSelection(list, u""));
+  TSpinProperties spin = TSpinProperties::CreateDefault();
+  spin.Max = 20;
+  spin.Incr = 2;
+  const int32_t spinner = book->AddSpinner(Box(11), u"Spin", spin, TCellAddress::CreateAbs(5, 3, true, true));
+  TSpinProperties read;
+  book->GetObjectSpinProperties(spinner, u"", read);
+  EXPECT_EQ(20, read.Max);
+  EXPECT_EQ(2, read.Incr);
+  // All-zero settings leave a new control's own.
+  const int32_t plain = book->AddScrollBar(Box(14), u"Scroll", TSpinProperties(), TCellAddress());
+  TSpinProperties fresh;
+  book->GetObjectSpinProperties(plain, u"", fresh);
+  EXPECT_NE(TSpinProperties(), fresh);
+  const int32_t button = book->AddButton(Box(17), TRichString(u"Run"), nullptr, u"Button");
+  EXPECT_EQ(7, button);
+  EXPECT_EQ(169, CoreErrorOf([&] { book->AddButton(TClientAnchor::Null(), TRichString(), nullptr, u""); }));
+
+  TempDir dir;
+  const auto path = dir / "controls.xls";
+  book->SaveToFile(plat::FromUtf8(path.string()), TFileFormats::Xls, u'\t', nullptr);
+  const auto walked = testing::RunCommand(
+      "/usr/bin/python3 " + testing::Quote(biff8test::DataPath("drawingrecords", "obj_walker.py")) + " " +
+      testing::Quote(path) + " | awk '$1 == \"obj\" {printf \"%s \", $3} $1 == \"ref\" {printf \"%s \", $3}'");
+  ASSERT_EQ(0, walked.ExitCode) << walked.Output;
+  EXPECT_EQ("11 $C$1 12 $C$2 12 18 $C$4 $E$1:$E$3 16 $C$5 17 7 ", walked.Output);
+  const auto cells = PythonOnXls(*book, dir, R"(
+import sys, xlrd
+s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(int(sys.argv[2]))
+print([s.cell_value(r, 2) if r < s.nrows and s.ncols > 2 else '' for r in range(5)])
+)");
+  EXPECT_EQ("[1, 2.0, '', 2.0, '']\n", cells);
+}
+
 // ---- objects carried by sheet copies ----
 
 // The independent drawing walker's counts of an .xls save: "sheet N
@@ -319,6 +457,88 @@ TEST(SheetCopies, CarryPicturesShapesAndCommentsWithinAndAcrossWorkbooks) {
             "sheet 0 objects=1 images=1\nsheet 1 objects=9 images=3\nsheet 3 objects=1 images=1\n");
   EXPECT_EQ(XlrdNotes(*book, dir, 1), notes);
   EXPECT_EQ(XlrdNotes(*book, dir, 0), "");
+}
+
+
+// A picture of the centre footer of first pages, made by hand in the
+// header and footer drawing of a new workbook's sheet, is in the copy of
+// that sheet in another workbook, and in its .xls save.
+TEST(SheetCopies, HeaderAndFooterPicturesComeAlong) {
+  const plat::TBytes png = plat::ReadFileBytes(biff8test::DataPath("drawingrecords", "picture.png"));
+  auto source = NewBook();
+  auto& pictures = static_cast<TEscherDrawing&>(*source->Model().Sheet(0).HeaderImages);
+  pictures.EnsureDrawing();
+  TEscherDwgCache& cache = pictures.Stream().DwgCache();
+  auto* shape = static_cast<TEscherSpContainerRecord*>(cache.Patriarch->ContainedRecords.Add(
+      std::make_unique<TEscherSpContainerRecord>(TEscherRecordHeader::Make(0xF, 0, 0xF004, 0),
+                                                 pictures.Stream().GroupCache(), &cache, cache.Patriarch)));
+  shape->ContainedRecords.Add(std::make_unique<TEscherSpRecord>(0x2 | (75 << 4), 0x0A00, 3000,
+                                                                pictures.Stream().GroupCache(), &cache, shape));
+  shape->ContainedRecords.Add(TEscherOPTRecord::CreateFromDataImg(png, 3, TNewPictureSettings(), shape, &cache,
+                                                                  pictures.Stream().GroupCache(), u"CFFIRST"));
+  THeaderAndFooter page;
+  source->GetPageHeaderAndFooter(page);
+  page.FirstFooter = u"&C&G";
+  page.DiffFirstPage = true;
+  source->SetPageHeaderAndFooter(page);
+
+  auto book = NewBook();
+  book->SetActiveSheetName(u"Mine");
+  book->InsertAndCopySheets(1, 2, source.get(), 1);
+  source.reset();
+  const auto pictureOf = [&](TDzvSpreadsheet& workbook) {
+    auto& drawing = static_cast<TEscherDrawing&>(*workbook.Model().Sheet(1).HeaderImages);
+    plat::TMemoryStream out;
+    EXPECT_EQ(3, drawing.Objects().GetHeaderFooterImage(1, 4, out));
+    return out.Bytes();
+  };
+  EXPECT_EQ(png, pictureOf(*book));
+  TempDir dir;
+  const auto path = dir / "footer.xls";
+  book->SaveToFile(plat::FromUtf8(path.string()), TFileFormats::Xls, u'\t', nullptr);
+  TDzvSpreadsheet saved;
+  saved.OpenFile(plat::FromUtf8(path.string()));
+  EXPECT_EQ(png, pictureOf(saved));
+}
+
+// A range of another workbook copied to C4: its pictures, shapes and
+// comments come along, moved by the copy's offsets (2 columns, 3 rows). The
+// independent walker's anchors of the copy are the source's moved (objects
+// that keep their size: their first corner), and xlrd finds the comments at
+// their new cells (without authors, saved as "a").
+TEST(RangeCopies, ObjectsAndCommentsOfAnotherWorkbookMoveWithTheRange) {
+  auto source = Open("drawingrecords", "drawings.xls");
+  auto book = NewBook();
+  // LibreOffice anchors its pictures and shapes to neither move nor size
+  // with cells: copy mode 4 takes those too.
+  book->InsertAndCopyRange(TXlsCellRange::Create(1, 1, 30, 12), 4, 3, 1, 0, 4, source.get(), 1, 0);
+  source.reset();
+  TempDir dir;
+  EXPECT_EQ(XlrdNotes(*book, dir),
+            "4 3 a|Shown note|1\n8 5 a|\\u6ce8\\u91ca\\uff1a\\u56fe\\u5f62\\u6d4b\\u8bd5|0\n");
+  const auto result = RunPython(dir, R"(
+import subprocess, sys
+def anchors(path):
+    out = subprocess.run([sys.executable, sys.argv[1], path], capture_output=True, text=True, check=True).stdout
+    found, sheet = [], None
+    for line in out.splitlines():
+        if line.startswith('sheet '): sheet = int(line.split()[1])
+        elif sheet == 0 and 'anchor=' in line:
+            found.append([int(v) for v in line.split('anchor=')[1].split(',')])
+    return found
+# Objects that neither move nor size (flags 3) keep their size in pixels
+# over this workbook's column widths: their first corner is compared.
+def key(a): return tuple(a[:5]) if a[0] == 3 else tuple(a)
+source = sorted(key([a[0], a[1] + 2, a[2], a[3] + 3, a[4], a[5] + 2, a[6], a[7] + 3, a[8]]) for a in anchors(sys.argv[2]))
+copy = sorted(key(a) for a in anchors(sys.argv[3]))
+print(len(source), source == copy)
+)",
+                                testing::Quote(biff8test::DataPath("drawingrecords", "escher_walker.py")) + " " +
+                                    testing::Quote(biff8test::DataPath("drawingrecords", "drawings.xls")) + " " +
+                                    testing::Quote(dir / "saved.xls"));
+  ASSERT_EQ(0, result.ExitCode) << result.Output;
+  EXPECT_EQ("9 True\n", result.Output);
+  EXPECT_EQ(PictureCounts(*book, dir), "sheet 0 objects=9 images=3\n");
 }
 
 }  // namespace
