@@ -204,6 +204,12 @@ TEST(CommentsApi, NewCommentsAreSavedWithTheirAuthorsAndBoxes) {
   book->GetCommentProperties(9, 5, box);
   ASSERT_NE(nullptr, box);
   EXPECT_EQ("10 6 14 9", AnchorCells(box->Anchor));
+  // Without a box: an empty comment with the standard one.
+  book->SetCommentProperties(12, 2, nullptr);
+  EXPECT_EQ(1, book->CommentCountInRow(12));
+  book->GetCommentProperties(12, 2, box);
+  ASSERT_NE(nullptr, box);
+  EXPECT_EQ(0u, AnchorCells(box->Anchor).rfind("11 3 ", 0)) << AnchorCells(box->Anchor);
   // Re-created with its old text and without author (saved as "a").
   book->SetComment(6, 6, false, nullptr, u"Zed", TRichString(u"keep me"));
   given->Anchor = TClientAnchor::CreateChecked(2, 2, 0, 8, 0, 4, 0, 10, 0);
