@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/api/DzvSpreadsheet.h"
+#include "engine/containers/ContainerTestTools.h"
 #include "gridbridge/GridExcelImport.h"
 #include "gridbridge/QtGrid.h"
 #include "gridbridge/RecordingGrid.h"
@@ -127,16 +129,17 @@ std::string PythonOutput(const std::string& script, const std::string& file) {
 }
 
 // A workbook with pictures and comments imported with the default options:
-// the comments land on their cells with the texts xlrd reads from the file,
-// and each picture is a bitmap at the top-left cell of its anchor (the cells
-// openpyxl reads from LibreOffice's .xlsx of the same workbook); no other
-// cell gets either.
-TEST(GridImportFiles, PicturesAndCommentsComeWithTheirCells) {
+// the comments land on their cells with the texts xlrd reads from
+// drawings.xls, and each picture is a bitmap at the top-left cell of its
+// anchor (the cells openpyxl reads from LibreOffice's .xlsx of the same
+// workbook); no other cell gets either. file is drawings.xls or a workbook
+// whose first sheet is a copy of its first sheet.
+void ExpectPicturesAndCommentsOfDrawingsXls(const std::string& file) {
   const std::string folder = std::string(DVX_TEST_DATA_DIR) + "/drawingrecords/";
   TRecordingGrid grid;
   TDOZOVIVariExcelImport importer;
   importer.Grid = &grid;
-  importer.Import(plat::FromUtf8(folder + "drawings.xls"));
+  importer.Import(plat::FromUtf8(file));
 
   const std::string comments = PythonOutput(
       "import sys, xlrd\n"
@@ -168,8 +171,29 @@ TEST(GridImportFiles, PicturesAndCommentsComeWithTheirCells) {
         ourPictures += std::to_string(row) + " " + std::to_string(col) + "\n";
       }
     }
-  EXPECT_EQ(ourComments, comments);
-  EXPECT_EQ(ourPictures, pictures);
+  EXPECT_EQ(ourComments, comments) << file;
+  EXPECT_EQ(ourPictures, pictures) << file;
+}
+
+TEST(GridImportFiles, PicturesAndCommentsComeWithTheirCells) {
+  ExpectPicturesAndCommentsOfDrawingsXls(std::string(DVX_TEST_DATA_DIR) + "/drawingrecords/drawings.xls");
+}
+
+// The sheet copied into another workbook (the source closed before the
+// copy is saved) brings its pictures and comments along.
+TEST(GridImportFiles, ASheetCopiedFromAnotherWorkbookBringsPicturesAndComments) {
+  dzv::testing::TempDir dir;
+  const std::string copy = (dir / "copy.xls").string();
+  {
+    auto source = std::make_unique<dzv::TDzvSpreadsheet>();
+    source->OpenFile(plat::FromUtf8(std::string(DVX_TEST_DATA_DIR) + "/drawingrecords/drawings.xls"));
+    dzv::TDzvSpreadsheet book;
+    book.NewFile(1);
+    book.InsertAndCopySheets(1, 1, source.get(), 1);
+    source.reset();
+    book.SaveToFile(plat::FromUtf8(copy), dzv::TFileFormats::Xls, u'\t', nullptr);
+  }
+  ExpectPicturesAndCommentsOfDrawingsXls(copy);
 }
 
 // One QApplication for the widget tests of this program.

@@ -20,19 +20,6 @@ namespace {
 
 constexpr int32_t kSheetNameExistsMessage = 35;
 constexpr int32_t kInvalidSheetMessage = 34;
-constexpr int32_t kLegacyNoteDropped = 261;
-
-class TLegacyNoteDroppedTrace final : public TDudoZovErrorInfo {
- public:
-  explicit TLegacyNoteDroppedTrace(plat::UString message)
-      : TDudoZovErrorInfo(kLegacyNoteDropped, std::move(message)) {}
-};
-
-void TraceDroppedNote(const char16_t* what) {
-  if (!DudoZovTrace::HasListener()) return;
-  DudoZovTrace::Write(std::make_unique<TLegacyNoteDroppedTrace>(plat::UString(u"A note was dropped: ") + what));
-}
-
 // The name a sheet is renamed to: 31 characters at most, no "/\?[]*" (each
 // "_"), ":" as ".", a blank for nothing, no apostrophe at the end.
 plat::UString CleanSheetName(const plat::UString& name) {
@@ -254,11 +241,6 @@ bool TDzvSpreadsheet::IsRecalculating() { return recalculating_; }
 TFileFormats TDzvSpreadsheet::GetOpenedFileFormat() { return openedFormat_; }
 
 // ---- notes of the older forms ----
-
-void TDzvSpreadsheet::SetComment(int32_t, int32_t, bool, ICommentProperties*, const plat::UString&,
-                                 const TRichString&) {
-  TraceDroppedNote(u"notes are not kept yet");
-}
 
 void TDzvSpreadsheet::SetCommentText(int32_t row, int32_t col, const plat::UString& text, double /*width*/,
                                      double /*height*/) {

@@ -28,6 +28,7 @@
 namespace dzv {
 
 class TBaseNoteRecord;
+class TSheetDrawingObjects;
 class TDataValidation;
 class THLinkRecord;
 class TCoreFileProps;
@@ -216,6 +217,37 @@ class TDzvSpreadsheet : public TSpreadsheet,
   // The n-th comment of the 1-based row after the checks of the comment
   // slots; col gets its 1-based column.
   const TBaseNoteRecord& CheckedComment(int32_t row, int32_t n, int32_t& col);
+  // The comment slots' shared parts (SpreadsheetComments.cpp; rows and
+  // columns 1-based in SetCommentCore, 0-based below it): a comment set,
+  // replaced or deleted by cell; a note and its shape deleted; a note's text
+  // replaced; its box as the caller sees it (none without a shape); a new
+  // comment with a box whose anchor is 0-based.
+  void SetCommentCore(int32_t row, int32_t col, bool keepText, bool deleteWhenEmpty,
+                      const TCommentProperties* properties, const plat::UString& author, const TRichString& text);
+  void DeleteComment(TSheet& sheet, int32_t row, int32_t col);
+  void SetNoteText(TSheet& sheet, TBaseNoteRecord& note, const TRichString& text);
+  std::shared_ptr<TCommentProperties> CommentBox(TSheet& sheet, TBaseNoteRecord& note, int32_t row, int32_t col);
+  void AddNewComment(TSheet& sheet, int32_t row, int32_t col, const TCommentProperties& properties,
+                     const plat::UString& author, const TRichString& text);
+  // The comments of range (0-based) of from, a sheet of view's model, set on
+  // the active sheet moved by the offsets (SpreadsheetRangeOps.cpp).
+  void CopyCommentsFrom(TDzvSpreadsheet& view, TSheet& from, const TXlsCellRange& range, int32_t rowOffset,
+                        int32_t colOffset);
+  // The form control slots' shared parts (SpreadsheetFormControls.cpp):
+  // the active sheet's objects after the object index check; the 1-based
+  // sheet of a linked cell (the active one when it names none, -1 for a
+  // name of no sheet); the linked cell's value (false without a linked
+  // cell; empty on a missing sheet) and writing it (nothing without one).
+  TSheetDrawingObjects CheckedControls(int32_t index, const plat::UString& path);
+  int32_t LinkedCellSheet(const TCellAddress& cell);
+  bool ReadLinkedCellValue(int32_t index, const plat::UString& path, TCellValue& value);
+  void WriteLinkedCellValue(int32_t index, const plat::UString& path, const TCellValue& value);
+  // After a list or drop-down box (1-based index) was added: its input
+  // range and linked cell when given, then the selection; after a spinner or
+  // scroll bar: its settings when any is set, then the linked cell.
+  void LinkListControl(int32_t index, int32_t selection, const TCellAddressRange& inputRange,
+                       const TCellAddress& linkedCell);
+  void LinkSpinControl(int32_t index, const TSpinProperties& properties, const TCellAddress& linkedCell);
   void CheckCol(int32_t col, bool zeroAllowed) const;
   // A range given to the hyperlink, validation and subtotal slots: core
   // error 28 ("nil") for a null range, 3 and 4 for a corner off the sheet.

@@ -73,7 +73,7 @@ void TSpreadsheet::DoVirtualCellEndReading(TVirtualCellEndReadingEventArgs& args
   if (OnVirtualCellEndReading) OnVirtualCellEndReading(*this, args);
 }
 
-void TSpreadsheet::SetCommentText(int32_t row, int32_t col, ICommentProperties* properties,
+void TSpreadsheet::SetCommentText(int32_t row, int32_t col, const TCommentProperties* properties,
                                   const plat::UString& text) {
   SetComment(row, col, false, properties, plat::UString(), TRichString::CreateWithRuns(text, DefaultCommentRuns()));
 }

@@ -23,7 +23,9 @@ class TStream;
 
 namespace dzv {
 
-class ICommentProperties;
+class TCommentProperties;
+struct TCellAddressRange;
+struct TSpinProperties;
 class ITheme;
 class TThemeFont;
 class TDrawingColor;
@@ -254,7 +256,7 @@ class TSpreadsheet : public TCoreSpreadsheet {
   // The cell's comment (row and column 1-based) set to plain text in the
   // comment font (DefaultCommentRuns), no author, through SetComment; null
   // properties give the standard box.
-  void SetCommentText(int32_t row, int32_t col, ICommentProperties* properties, const plat::UString& text);
+  void SetCommentText(int32_t row, int32_t col, const TCommentProperties* properties, const plat::UString& text);
   // One run over the whole text: "Tahoma", 9 points, automatic colour.
   static std::vector<TRTFRun> DefaultCommentRuns();
   static int32_t DefaultFormatId() { return 0; }

@@ -202,7 +202,8 @@ bool TDzvSpreadsheet::LoadXls(plat::TStream& stream, bool trying, bool newFile, 
     // A bare record stream: Excel 2 to 4, one worksheet named after the file.
     stream.SetPosition(start);
     DropModel();
-    if (!TXls2_4RecordLoader::LoadWorkbook(*model_, stream, FileNameOf(stream), encoding)) {
+    if (!TXls2_4RecordLoader::LoadWorkbook(*model_, stream, FileNameOf(stream), encoding,
+                                           [this] { SetActiveFromModel(); })) {
       stream.SetPosition(start);
       return false;
     }

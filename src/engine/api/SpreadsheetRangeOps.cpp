@@ -12,6 +12,7 @@
 #include "engine/biff8/DataValidation.h"
 #include "engine/biff8/HLinks.h"
 #include "engine/biff8/MergedCells.h"
+#include "engine/biff8/NoteList.h"
 #include "engine/biff8/RowRecords.h"
 #include "engine/biff8/Sheet.h"
 #include "engine/biff8/SheetList.h"
@@ -22,6 +23,7 @@
 #include "engine/core/DzvFormat.h"
 #include "engine/core/DzvMessages.h"
 #include "engine/core/XlsMessages.h"
+#include "engine/drawing/ObjectProperties.h"
 #include "engine/formulas/TokenAdjustContext.h"
 
 namespace dzv {
@@ -311,7 +313,10 @@ void TDzvSpreadsheet::CopyRangeFromWorkbook(TDzvSpreadsheet& source, int32_t sou
         toCells.CopyCell(fromCells, row, col, target, col + colOffset, cellMode, info, translate);
     }
   }
+  CopyCommentsFrom(view, from, range, rowOffset, colOffset);
   if (from.GetSheetKind() != skWorksheet || to.GetSheetKind() != skWorksheet) return;
+  // Copy mode 4 takes the objects that neither move nor size with cells too.
+  if (copyMode != 3) to.CopyObjectsFromOtherSheet(from, range, rowOffset, colOffset, info, copyMode == 4);
   to.HLinks.CopyObjectsFrom(from.HLinks, range, &info, rowOffset, colOffset);
   if (!to.HasAutoFilter() && copyMode != 3 && from.HasAutoFilter()) {
     const TXlsCellRange filter = from.GetAutoFilterRange(fromIndex);
@@ -333,6 +338,40 @@ void TDzvSpreadsheet::CopyRangeFromWorkbook(TDzvSpreadsheet& source, int32_t sou
     const TXlsCellRange moved = Shifted(merged, rowOffset, colOffset);
     to.MergeCells(moved.Top, moved.Left, moved.Bottom, moved.Right);
   }
+}
+
+// The comments of the range that have a box come with their boxes moved by
+// the offsets, without their authors; what the destination cells had goes.
+void TDzvSpreadsheet::CopyCommentsFrom(TDzvSpreadsheet& view, TSheet& from, const TXlsCellRange& range,
+                                       int32_t rowOffset, int32_t colOffset) {
+  struct TCopied {
+    int32_t Row, Col;
+    std::shared_ptr<TCommentProperties> Box;
+    TRichString Text;
+  };
+  std::vector<TCopied> copied;
+  const int32_t lastRow = std::min(range.Bottom, from.Notes.Count() - 1);
+  for (int32_t row = range.Top; row <= lastRow; ++row) {
+    const TNoteRecordList* list = from.Notes.GetRow(row);
+    for (int32_t i = 0; list != nullptr && i < list->Count(); ++i) {
+      const int32_t col = list->GetItem(i).GetCol();
+      if (!range.HasCol(col)) continue;
+      TBaseNoteRecord& note = *list->Note(i);
+      std::shared_ptr<TCommentProperties> box = view.CommentBox(from, note, row, col);
+      if (!box) continue;
+      TClientAnchor& a = box->Anchor;
+      if (a.IsNotNull()) {
+        a.Row1 += rowOffset;
+        a.Row2 += rowOffset;
+        a.Col1 += colOffset;
+        a.Col2 += colOffset;
+      }
+      copied.push_back({row + rowOffset, col + colOffset, std::move(box), note.GetRichText(*from.Drawing)});
+    }
+  }
+  // Read first, written after: the source may be this very sheet's list.
+  for (const TCopied& c : copied)
+    SetCommentCore(c.Row + 1, c.Col + 1, false, false, c.Box.get(), plat::UString(), c.Text);
 }
 
 int32_t TDzvSpreadsheet::DeleteRangeOnActiveSheet(const TXlsCellRange& range, int32_t insertMode) {

@@ -116,7 +116,7 @@ plat::UString TXls2_4RecordLoader::SheetNameForFile(const plat::UString& fileNam
 }
 
 bool TXls2_4RecordLoader::LoadWorkbook(TWorkbook& book, plat::TStream& stream, const plat::UString& fileName,
-                                       const TDzvEncoding* encoding) {
+                                       const TDzvEncoding* encoding, const std::function<void()>& beforeNotes) {
   const int64_t start = stream.Position();
   book.Clear();
   TXls2_4RecordLoader loader(stream, book.Globals.get(), book.Workbook);
@@ -131,6 +131,7 @@ bool TXls2_4RecordLoader::LoadWorkbook(TWorkbook& book, plat::TStream& stream, c
   book.LoadFromStream(loader);
   loader.AfterWorkbookLoaded(book.Globals.get());
   book.AfterLoad();
+  if (beforeNotes) beforeNotes();
   loader.AfterFileOpened();
   return true;
 }

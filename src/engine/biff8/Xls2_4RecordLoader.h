@@ -6,6 +6,7 @@
 // after the load.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -66,9 +67,12 @@ class TXls2_4RecordLoader final : public TBinRecordLoader {
   // Loads the worksheet on stream into book (emptied first), its one sheet
   // named after fileName (folder and extension dropped; "Sheet" without
   // one); encoding as for Prepare. False, with the stream where it was,
-  // when the stream holds no such worksheet.
+  // when the stream holds no such worksheet. beforeNotes runs once the
+  // sheet is loaded, before the notes go to the workbook (which then has
+  // its sheet to put them on).
   static bool LoadWorkbook(TWorkbook& book, plat::TStream& stream, const plat::UString& fileName,
-                           const TDzvEncoding* encoding = nullptr);
+                           const TDzvEncoding* encoding = nullptr,
+                           const std::function<void()>& beforeNotes = nullptr);
   static plat::UString SheetNameForFile(const plat::UString& fileName);
 
   bool IsBiff8() const override { return false; }

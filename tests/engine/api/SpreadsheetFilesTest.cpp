@@ -413,7 +413,7 @@ TEST(SpreadsheetOpen, VirtualModeKeepsItsStringsApart) {
 // What the notes of an older file ask of SetComment.
 class TNoteRecorder final : public TDzvSpreadsheet {
  public:
-  void SetComment(int32_t row, int32_t col, bool deleteWhenEmpty, ICommentProperties* properties,
+  void SetComment(int32_t row, int32_t col, bool deleteWhenEmpty, const TCommentProperties* properties,
                   const plat::UString& author, const TRichString& text) override {
     std::string line = std::to_string(GetActiveSheet()) + " " + std::to_string(row) + " " + std::to_string(col) +
                        (deleteWhenEmpty ? " delete" : " keep") + (properties ? " box" : " nobox") + " [" +
@@ -428,21 +428,24 @@ class TNoteRecorder final : public TDzvSpreadsheet {
 };
 
 // The notes of an Excel 95 file reach SetComment on their own sheet as
-// plain text in the comment font; until comments are kept each is dropped
-// with a trace record.
+// plain text in the comment font, and stay as comments with the standard
+// box; xlrd reads them from an .xls save.
 TEST(SpreadsheetOpen, OlderNotesReachSetComment) {
-  std::vector<plat::UString> traced;
-  DudoZovTrace::SetEnabled(true);
-  DudoZovTrace::SetHandler([&](const TDudoZovErrorInfo& info) {
-    if (info.ErrorType == 261) traced.push_back(info.FileName);
-  });
   TNoteRecorder book;
   book.OpenFile(U(DataPath("biff5", "gnumeric_biff7.xls")));
-  DudoZovTrace::SetHandler(nullptr);
   const std::vector<std::string> expected = {"1 1 3 keep nobox [] Hinweis: Größe 0:Tahoma/180",
                                              "2 1 2 keep nobox [] ??????? 0:Tahoma/180"};
   EXPECT_EQ(book.Calls, expected);
-  EXPECT_EQ(traced, std::vector<plat::UString>(2, u"A note was dropped: notes are not kept yet"));
+  TempFolder temp;
+  const fs::path saved = temp.File("notes.xls");
+  book.AllowOverwritingFiles = true;
+  book.SaveToFile(U(saved), TFileFormats::Xls, u'\t', nullptr);
+  const std::string notes = Tool(
+      "/usr/bin/python3 -c \"import sys, xlrd\n"
+      "for s in xlrd.open_workbook(sys.argv[1], formatting_info=True).sheets():\n"
+      "    for (r, c), n in sorted(s.cell_note_map.items()): print(r + 1, c + 1, n.text, n.show)\" " +
+      Quote(saved));
+  EXPECT_EQ(notes, "1 3 Hinweis: Größe 0\n1 2 ??????? 0\n");
 }
 
 TEST(SpreadsheetSave, OtherStreamsComeBackUnchanged) {
