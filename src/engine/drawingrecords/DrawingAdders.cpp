@@ -509,6 +509,9 @@ TEscherSpContainerRecord* TEscherDrawing::AddImageFromProperties(IWorkbookApi* w
   TXlsImgType type = GetImageType(bytes);
   if (type == TXlsImgType::Unknown) type = ImageTypeOfContentType(blip->GetContentType());
   own->FileName = blip->GetFileName();
+  // The fill is the picture itself: written again as the shape's fill it
+  // would count a second use of the same picture in the store.
+  own->Fill = nullptr;
   return AddPicture(workbook, bytes, static_cast<int32_t>(type), 0, xlsx, parentGroup, sheetIndex, sheet,
                     properties->ShapeName, false, own.get(), std::move(formula));
 }

@@ -429,10 +429,12 @@ TEST(ObjectAdders, ActiveXControlsAndOleObjectsShowTheirPreviewPicture) {
 
   const fs::path xls = b.Save(folder, "linked.xls");
   EXPECT_EQ((std::vector<int32_t>{8, 8, 8}), Objs(xls).Types);
-  size_t stores = 0;
+  std::vector<std::string> stores;
   for (const std::string& line : Lines(RunWalker("escher_walker.py", xls)))
-    stores += line.find(" win=") != std::string::npos;
-  EXPECT_EQ(1u, stores);
+    if (const size_t at = line.find(" win="); at != std::string::npos) stores.push_back(line.substr(at + 1));
+  ASSERT_EQ(1u, stores.size());
+  // Each shape counts once, the linked picture too.
+  EXPECT_NE(std::string::npos, stores[0].find(" cref=3 ")) << stores[0];
 }
 
 TEST(ObjectAdders, TwoRectanglesAndAConnectorSaveARuleNamingBoth) {
