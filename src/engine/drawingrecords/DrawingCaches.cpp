@@ -100,8 +100,13 @@ bool ParseShapeIdText(const plat::UString& text, int64_t& value) {
 
 TEscherClientDataRecord* FindClientData(const TEscherContainerRecord* container) {
   if (container == nullptr) return nullptr;
-  for (int32_t i = 0; i < container->ContainedRecords.Count(); ++i)
-    if (auto* cd = dynamic_cast<TEscherClientDataRecord*>(container->ContainedRecords[i])) return cd;
+  // The record type picks the candidate; the cast only confirms it, so the
+  // other children of a shape cost no type test.
+  for (int32_t i = 0; i < container->ContainedRecords.Count(); ++i) {
+    TEscherRecord* r = container->ContainedRecords[i];
+    if (r->Id != kEscherClientDataId) continue;
+    if (auto* cd = dynamic_cast<TEscherClientDataRecord*>(r)) return cd;
+  }
   return nullptr;
 }
 
