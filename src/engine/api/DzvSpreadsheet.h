@@ -242,6 +242,9 @@ class TDzvSpreadsheet : public TSpreadsheet,
   int32_t LinkedCellSheet(const TCellAddress& cell);
   bool ReadLinkedCellValue(int32_t index, const plat::UString& path, TCellValue& value);
   void WriteLinkedCellValue(int32_t index, const plat::UString& path, const TCellValue& value);
+  // The linked cell as a whole number (0 when empty or #N/A); false when
+  // there is no linked cell or it holds no number.
+  bool ReadLinkedWhole(int32_t index, const plat::UString& path, int32_t& whole);
   // After a list or drop-down box (1-based index) was added: its input
   // range and linked cell when given, then the selection; after a spinner or
   // scroll bar: its settings when any is set, then the linked cell.

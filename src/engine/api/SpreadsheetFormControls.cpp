@@ -145,13 +145,22 @@ void TDzvSpreadsheet::SetRadioButtonState(int32_t index, const plat::UString& pa
 
 // ---- lists, spinners and scroll bars ----
 
-int32_t TDzvSpreadsheet::GetObjectSelection(int32_t index, const plat::UString& path) {
+bool TDzvSpreadsheet::ReadLinkedWhole(int32_t index, const plat::UString& path, int32_t& whole) {
   TCellValue value;
-  if (ReadLinkedCellValue(index, path, value)) {
-    if (value.IsEmpty() || IsNotAvailable(value)) return 0;
-    double number = 0;
-    if (TryValueToNumber(CalcValueOf(value, GetDates1904()), number, GetDates1904())) return LinkedWhole(number);
+  if (!ReadLinkedCellValue(index, path, value)) return false;
+  if (value.IsEmpty() || IsNotAvailable(value)) {
+    whole = 0;
+    return true;
   }
+  double number = 0;
+  if (!TryValueToNumber(CalcValueOf(value, GetDates1904()), number, GetDates1904())) return false;
+  whole = LinkedWhole(number);
+  return true;
+}
+
+int32_t TDzvSpreadsheet::GetObjectSelection(int32_t index, const plat::UString& path) {
+  int32_t whole = 0;
+  if (ReadLinkedWhole(index, path, whole)) return whole;
   return ControlsOf(CheckedSheet()).GetListSelection(index - 1, path);
 }
 
@@ -170,12 +179,8 @@ void TDzvSpreadsheet::SetObjectSpinProperties(int32_t index, const plat::UString
 }
 
 int32_t TDzvSpreadsheet::GetObjectSpinValue(int32_t index, const plat::UString& path) {
-  TCellValue value;
-  if (ReadLinkedCellValue(index, path, value)) {
-    if (value.IsEmpty() || IsNotAvailable(value)) return 0;
-    double number = 0;
-    if (TryValueToNumber(CalcValueOf(value, GetDates1904()), number, GetDates1904())) return LinkedWhole(number);
-  }
+  int32_t whole = 0;
+  if (ReadLinkedWhole(index, path, whole)) return whole;
   return ControlsOf(CheckedSheet()).GetScrollValue(index - 1, path);
 }
 

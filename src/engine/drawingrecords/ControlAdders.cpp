@@ -174,22 +174,6 @@ plat::TBytes PreviewPicture(const TObjectProperties* properties, TXlsImgType& ty
   return bytes;
 }
 
-TNewPictureSettings PreviewSettings(const TObjectProperties* p) {
-  TNewPictureSettings s;
-  if (p == nullptr) return s;
-  s.FileName = p->FileName;
-  s.TransparentColor = p->TransparentColor;
-  s.Brightness = p->Brightness;
-  s.Contrast = p->Contrast;
-  s.Gamma = p->Gamma;
-  s.PreferRelativeResize = p->PreferRelativeSize;
-  s.LockAspectRatio = p->LockAspectRatio;
-  s.BiLevel = p->BiLevel;
-  s.Grayscale = p->Grayscale;
-  s.CropArea = p->CropArea;
-  return s;
-}
-
 TMsObj* ObjOf(TEscherClientDataRecord* data) {
   return data != nullptr ? dynamic_cast<TMsObj*>(data->ClientData.get()) : nullptr;
 }
@@ -304,7 +288,7 @@ int32_t TEscherDrawing::AddActiveX(const TClientAnchor& anchor, IWorkbookApi* wo
   shape.Sheet = sheet;
   if (properties != nullptr) shape.ChildFrame = properties->Frame;
   shape.Options = TEscherOPTRecord::CreateFromDataActiveX(picture, static_cast<int32_t>(type),
-                                                          PreviewSettings(properties), made, &cache,
+                                                          TNewPictureSettings::From(properties), made, &cache,
                                                           stream_->GroupCache(), name);
   shape.Obj = TMsObj::CreateActiveX(cache.MaxObjId, properties, properties != nullptr ? properties->OleProgId : u"",
                                     relationships, linkedCell ? std::make_unique<TObjFormula>(std::move(linkedCell))
@@ -338,7 +322,7 @@ int32_t TEscherDrawing::AddOleObject(const TClientAnchor& anchor, IWorkbookApi* 
   shape.Sheet = sheet;
   if (properties != nullptr) shape.ChildFrame = properties->Frame;
   shape.Options = TEscherOPTRecord::CreateFromDataOleObject(
-      picture, static_cast<int32_t>(type), PreviewSettings(properties), made, &cache, stream_->GroupCache(),
+      picture, static_cast<int32_t>(type), TNewPictureSettings::From(properties), made, &cache, stream_->GroupCache(),
       properties != nullptr && properties->OleIcon, name);
   shape.Obj = TMsObj::CreateOleObject(cache.MaxObjId, properties, relationships,
                                       linkedCell ? std::make_unique<TObjFormula>(std::move(linkedCell))

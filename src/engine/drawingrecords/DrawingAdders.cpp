@@ -77,23 +77,6 @@ T* FindChild(const TEscherContainerRecord& container) {
   return nullptr;
 }
 
-// The settings of a new picture's property table from a description.
-TNewPictureSettings PictureSettings(const TBaseImageProperties* p) {
-  TNewPictureSettings s;
-  if (p == nullptr) return s;
-  s.FileName = p->FileName;
-  s.TransparentColor = p->TransparentColor;
-  s.Brightness = p->Brightness;
-  s.Contrast = p->Contrast;
-  s.Gamma = p->Gamma;
-  s.PreferRelativeResize = p->PreferRelativeSize;
-  s.LockAspectRatio = p->LockAspectRatio;
-  s.BiLevel = p->BiLevel;
-  s.Grayscale = p->Grayscale;
-  s.CropArea = p->CropArea;
-  return s;
-}
-
 const char16_t* StandInText(int32_t kind) {
   switch (kind) {
     case 2:
@@ -426,7 +409,7 @@ TEscherSpContainerRecord* TEscherDrawing::AddPicture(IWorkbookApi* workbook, con
   TEscherSpContainerRecord* sp = container.get();
   TEscherDwgCache* cache = &stream_->DwgCache();
   std::unique_ptr<TEscherOPTRecord> table = TEscherOPTRecord::CreateFromDataImg(
-      bytes, static_cast<int32_t>(type), PictureSettings(properties), sp, cache, stream_->GroupCache(), name);
+      bytes, static_cast<int32_t>(type), TNewPictureSettings::From(properties), sp, cache, stream_->GroupCache(), name);
   TEscherOPTRecord* options = table.get();
 
   TNewShape shape;

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "engine/core/ByteRoutines.h"
+#include "engine/drawing/ImageProperties.h"
 #include "engine/drawingrecords/BlipStore.h"
 #include "engine/drawingrecords/EscherOPT.h"
 
@@ -87,6 +88,22 @@ std::unique_ptr<TEscherOPTRecord> MakeFromBlock(std::span<const TBlockEntry> blo
 }
 
 }  // namespace
+
+TNewPictureSettings TNewPictureSettings::From(const TBaseImageProperties* p) {
+  TNewPictureSettings s;
+  if (p == nullptr) return s;
+  s.FileName = p->FileName;
+  s.TransparentColor = p->TransparentColor;
+  s.Brightness = p->Brightness;
+  s.Contrast = p->Contrast;
+  s.Gamma = p->Gamma;
+  s.PreferRelativeResize = p->PreferRelativeSize;
+  s.LockAspectRatio = p->LockAspectRatio;
+  s.BiLevel = p->BiLevel;
+  s.Grayscale = p->Grayscale;
+  s.CropArea = p->CropArea;
+  return s;
+}
 
 void TEscherOPTRecord::ApplyPictureSettings(const TNewPictureSettings& settings, const plat::UString& shapeName) {
   PictureDefault = true;

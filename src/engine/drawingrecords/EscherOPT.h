@@ -29,6 +29,7 @@ namespace dzv {
 class IColorWorkbook;
 class IDataStream;
 class IRowColSize;
+class TBaseImageProperties;
 class TEffectStyle;
 class TBlipTransformList;
 class TEscherBSERecord;
@@ -99,6 +100,9 @@ struct TNewPictureSettings {
   bool BiLevel = false;
   bool Grayscale = false;
   TCropArea CropArea{-1, -1, -1, -1};  // not set
+
+  // The settings a picture description gives; the defaults without one.
+  static TNewPictureSettings From(const TBaseImageProperties* properties);
 };
 
 // The arrow shapes whose adjust values DrawingML and the drawing records
