@@ -19,6 +19,7 @@
 #include "platform/net/tethering/TetheringManager.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "support/Shell.h"
 
 namespace apptest {
 
@@ -60,13 +61,7 @@ inline std::string ReadAll(const fs::path& p) {
   return s.str();
 }
 
-inline std::string Shell(const std::string& command) {
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-  std::string out;
-  char buf[4096];
-  while (size_t n = std::fread(buf, 1, sizeof buf, pipe.get())) out.append(buf, n);
-  return out;
-}
+using testsupport::Shell;
 
 inline fs::perms Mode(const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; }
 

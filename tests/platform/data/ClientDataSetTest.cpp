@@ -10,6 +10,7 @@
 
 #include "platform/data/DataPacket.h"
 #include "platform/rtl/Stream.h"
+#include "support/Shell.h"
 
 using namespace plat;
 namespace fs = std::filesystem;
@@ -24,13 +25,7 @@ fs::path TempDir() {
   return dir;
 }
 
-std::string Shell(const std::string& command) {
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-  std::string out;
-  char buf[4096];
-  while (size_t n = std::fread(buf, 1, sizeof buf, pipe.get())) out.append(buf, n);
-  return out;
-}
+using testsupport::Shell;
 
 std::string ReadAll(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);

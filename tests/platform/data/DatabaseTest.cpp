@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "support/Shell.h"
 
 namespace {
 
@@ -43,13 +44,7 @@ fs::path FreshDir(const std::string& tag) {
   return dir;
 }
 
-std::string Shell(const std::string& command) {
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-  std::string out;
-  char buf[4096];
-  while (size_t n = std::fread(buf, 1, sizeof buf, pipe.get())) out.append(buf, n);
-  return out;
-}
+using testsupport::Shell;
 
 std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 

@@ -9,6 +9,7 @@
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/ImageFilters.h"
+#include "support/Shell.h"
 
 namespace {
 
@@ -65,13 +66,7 @@ TEST(ImageFilters, ValuesAreClampedAndNamesChecked) {
   EXPECT_TRUE(f->GetFilterValuesAsBitmap(u"OUTPUT").IsEmpty());  // no input yet
 }
 
-std::string Shell(const std::string& command) {
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-  std::string out;
-  char buf[4096];
-  while (size_t n = std::fread(buf, 1, sizeof buf, pipe.get())) out.append(buf, n);
-  return out;
-}
+using testsupport::Shell;
 
 TEST(ImageFilters, InvertEqualsImageMagickNegate) {
   const fs::path convert = "/usr/bin/convert";

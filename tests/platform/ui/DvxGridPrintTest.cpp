@@ -13,19 +13,14 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/DvxGrid.h"
 #include "platform/ui/Printer.h"
+#include "support/Shell.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace plat;
 
-std::string Shell(const std::string& command) {
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-  std::string out;
-  char buf[4096];
-  while (size_t n = std::fread(buf, 1, sizeof buf, pipe.get())) out.append(buf, n);
-  return out;
-}
+using testsupport::Shell;
 
 // How often each whitespace-separated word occurs.
 std::map<std::string, int> Words(const std::string& text) {
