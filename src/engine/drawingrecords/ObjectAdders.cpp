@@ -118,6 +118,20 @@ TShapeGeomRef ReadShapeGeomXml(const plat::UString& xml) {
 TEscherClientDataRecord* TEscherDrawing::AddShape(IWorkbookApi* workbook, const IAnchorSheet* sheet, bool xlsx,
                                                   TEscherContainerRecord* parentGroup,
                                                   const TObjectProperties* properties, int32_t sheetIndex) {
+  return AddShapeOrChart(workbook, sheet, false, nullptr, xlsx, parentGroup, properties, sheetIndex);
+}
+
+TEscherClientDataRecord* TEscherDrawing::AddChart(IWorkbookApi* workbook, const IAnchorSheet* sheet,
+                                                  std::unique_ptr<TDzvChart> chart, bool xlsx,
+                                                  TEscherContainerRecord* parentGroup,
+                                                  const TObjectProperties* properties, int32_t sheetIndex) {
+  return AddShapeOrChart(workbook, sheet, true, std::move(chart), xlsx, parentGroup, properties, sheetIndex);
+}
+
+TEscherClientDataRecord* TEscherDrawing::AddShapeOrChart(IWorkbookApi* workbook, const IAnchorSheet* sheet,
+                                                         bool chartObject, std::unique_ptr<TDzvChart> chart,
+                                                         bool xlsx, TEscherContainerRecord* parentGroup,
+                                                         const TObjectProperties* properties, int32_t sheetIndex) {
   if (properties == nullptr || !properties->ShapeProperties) return nullptr;
   // The steps take kept DrawingML content out of the description: they work
   // on a copy.
@@ -130,21 +144,26 @@ TEscherClientDataRecord* TEscherDrawing::AddShape(IWorkbookApi* workbook, const 
   TNewShape shape;
   shape.ParentGroup = parentGroup;
   shape.AppendTo = parentGroup;
-  shape.Options = TEscherOPTRecord::CreateFromDataShape(stream_->GroupCache(), &cache, made);
   shape.ClientAnchor = own->Anchor;
   shape.Sheet = sheet;
-  shape.Obj = TMsObj::CreateShape(cache.MaxObjId, own.get(), xlsx);
+  if (chartObject) {
+    shape.Options = TEscherOPTRecord::CreateFromDataChart(stream_->GroupCache(), &cache, made);
+    shape.Obj = TMsObj::CreateChart(cache.MaxObjId, own.get(), xlsx, std::move(chart));
+  } else {
+    shape.Options = TEscherOPTRecord::CreateFromDataShape(stream_->GroupCache(), &cache, made);
+    shape.Obj = TMsObj::CreateShape(cache.MaxObjId, own.get(), xlsx);
+  }
   TEscherOPTRecord& options = *shape.Options;
   TMsObj* obj = shape.Obj.get();
   const plat::UString standIn = ApplySpecialShape(workbook, own.get(), obj, options);
   shape.ShapeType = shapeProperties.ShapeType;
-  shape.Connector = shapeProperties.IsConnector;
+  shape.Connector = !chartObject && shapeProperties.IsConnector;
   shape.Rotation = GetRotation(shapeProperties.ShapeOptions.get());
   shape.ChildFrame = own->Frame;
   TEscherClientDataRecord* clientData = CreateShape(std::move(container), std::move(shape));
 
   ApplyShapeOptions(&shapeProperties, options, *made);
-  if (!standIn.empty()) {
+  if (!chartObject && !standIn.empty()) {
     TRichString text(standIn);
     TSheetDrawingObjects::SetTextInContainer(made, text, own->TextProperties.get(), workbook);
   } else if (const TDrawingRichString& text = ShapeText(*own); !text.IsEmpty()) {
@@ -152,44 +171,13 @@ TEscherClientDataRecord* TEscherDrawing::AddShape(IWorkbookApi* workbook, const 
                                                        shapeProperties.ShapeFont.get(), workbook);
   }
   ApplyMacro(workbook, sheetIndex, own.get(), xlsx, obj);
-  if (const TEscherSpRecord* atom = ShapeRecordOf(*made))
-    AddConnectorRule(&shapeProperties, atom->GetShapeId(), xlsx);
-  ApplyObjectProperties(workbook, sheet, own.get(), true, kShapeColorBase, kShapeColorBase, options);
-  return clientData;
-}
-
-TEscherClientDataRecord* TEscherDrawing::AddChart(IWorkbookApi* workbook, const IAnchorSheet* sheet,
-                                                  std::unique_ptr<TDzvChart> chart, bool xlsx,
-                                                  TEscherContainerRecord* parentGroup,
-                                                  const TObjectProperties* properties, int32_t sheetIndex) {
-  if (properties == nullptr || !properties->ShapeProperties) return nullptr;
-  const TObjectPropertiesRef own = CopyOf(properties);
-  const TShapeProperties& shapeProperties = *own->ShapeProperties;
-  std::unique_ptr<TEscherSpContainerRecord> container = NewShapeContainer(parentGroup);
-  TEscherSpContainerRecord* made = container.get();
-  TEscherDwgCache& cache = stream_->DwgCache();
-
-  TNewShape shape;
-  shape.ParentGroup = parentGroup;
-  shape.AppendTo = parentGroup;
-  shape.Options = TEscherOPTRecord::CreateFromDataChart(stream_->GroupCache(), &cache, made);
-  shape.ClientAnchor = own->Anchor;
-  shape.Sheet = sheet;
-  shape.Obj = TMsObj::CreateChart(cache.MaxObjId, own.get(), xlsx, std::move(chart));
-  TEscherOPTRecord& options = *shape.Options;
-  TMsObj* obj = shape.Obj.get();
-  ApplySpecialShape(workbook, own.get(), obj, options);
-  shape.ShapeType = shapeProperties.ShapeType;
-  shape.Rotation = GetRotation(shapeProperties.ShapeOptions.get());
-  shape.ChildFrame = own->Frame;
-  TEscherClientDataRecord* clientData = CreateShape(std::move(container), std::move(shape));
-
-  ApplyShapeOptions(&shapeProperties, options, *made);
-  if (const TDrawingRichString& text = ShapeText(*own); !text.IsEmpty())
-    TSheetDrawingObjects::SetObjectTextFromDrawingText(options, text, own->TextProperties.get(),
-                                                       shapeProperties.ShapeFont.get(), workbook);
-  ApplyMacro(workbook, sheetIndex, own.get(), xlsx, obj);
-  ApplyObjectProperties(workbook, nullptr, own.get(), true, kShapeColorBase, kShapeColorBase, options);
+  if (!chartObject) {
+    if (const TEscherSpRecord* atom = ShapeRecordOf(*made))
+      AddConnectorRule(&shapeProperties, atom->GetShapeId(), xlsx);
+  }
+  // A chart's description is written without the sheet.
+  ApplyObjectProperties(workbook, chartObject ? nullptr : sheet, own.get(), true, kShapeColorBase, kShapeColorBase,
+                        options);
   return clientData;
 }
 

@@ -334,6 +334,12 @@ class TEscherDrawing final : public TDrawing {
   std::unique_ptr<TEscherDrawingStream> stream_;
   bool attached_ = false;
   void Attach();
+  // What an autoshape and a chart object share; a chart when chartObject is
+  // set (chart is its chart, which may be none).
+  TEscherClientDataRecord* AddShapeOrChart(IWorkbookApi* workbook, const IAnchorSheet* sheet, bool chartObject,
+                                           std::unique_ptr<TDzvChart> chart, bool xlsx,
+                                           TEscherContainerRecord* parentGroup, const TObjectProperties* properties,
+                                           int32_t sheetIndex);
 };
 
 // The drawing groups and drawings of the record model.
