@@ -644,13 +644,16 @@ TEST(EscherOPTFixtures, OptionListsGiveNamesRotationAndFlagsAsStored) {
                                 Quote(file),
                             listing));
     TFixtureGroup group(file);
-    TEscherDwgCache whole;
-    whole.Destroying = true;
     std::istringstream in(listing);
     std::string pre, data, sorted;
     while (in >> pre >> data >> sorted) {
       const int32_t count = std::stoi(pre, nullptr, 16) >> 4;
       const TBytes bytes = FromHex(data);
+      // Each table goes with a drawing cache of its own: the cache keeps
+      // the picture tables it has seen, and a gone drawing's tables do not
+      // leave it.
+      TEscherDwgCache whole;
+      whole.Destroying = true;
       const TShapeOptionListRef list =
           DecodeOpt(count, bytes, group.Group.GroupCache(), &whole)->GetShapeOptions();
       // The stored entries, complex data sized as the file format says.
