@@ -17,30 +17,14 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "support/AppBench.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using plat::UString;
 
-double PeakResidentMB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024;
-}
-
-plat::TApplication& App() {
-  static int argc = 1;
-  static char name[] = "bench";
-  static char* argv[] = {name, nullptr};
-  static plat::TApplication* application = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    auto* a = new plat::TApplication(argc, argv);
-    a->SetDialogs(std::make_unique<plat::TScriptedDialogService>());
-    return a;
-  }();
-  return *application;
-}
+using benchsupport::App;
 
 // A data folder with ten groups and `rows` entries spread over them and the
 // three trees; one in twenty has an icon, ten icon files in all.
@@ -96,7 +80,7 @@ void BM_RebuildCatalogueTrees(benchmark::State& state) {
     main.AddFavoritestoGroups();
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
-  state.counters["peak_rss_MB"] = PeakResidentMB();
+  state.counters["peak_rss_MB"] = benchsupport::PeakMegabytes();
 }
 BENCHMARK(BM_RebuildCatalogueTrees)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 

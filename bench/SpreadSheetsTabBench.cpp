@@ -29,6 +29,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "support/AppBench.h"
 
 extern char** environ;
 
@@ -39,24 +40,7 @@ using plat::UString;
 
 constexpr int kRows = 100000;
 
-double PeakResidentMB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024;
-}
-
-plat::TApplication& App() {
-  static int argc = 1;
-  static char name[] = "bench";
-  static char* argv[] = {name, nullptr};
-  static plat::TApplication* application = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    auto* a = new plat::TApplication(argc, argv);
-    a->SetDialogs(std::make_unique<plat::TScriptedDialogService>());
-    return a;
-  }();
-  return *application;
-}
+using benchsupport::App;
 
 fs::path Home() {
   static const fs::path home = [] {
@@ -128,7 +112,7 @@ TRun& Run() {
 void BM_WindowOnly(benchmark::State& state) {
   Run();
   for (auto _ : state) QApplication::processEvents();
-  state.counters["peak_rss_MB"] = PeakResidentMB();
+  state.counters["peak_rss_MB"] = benchsupport::PeakMegabytes();
 }
 BENCHMARK(BM_WindowOnly)->Unit(benchmark::kMillisecond);
 
@@ -141,7 +125,7 @@ void BM_SqliteTableToLastRow(benchmark::State& state) {
     QApplication::processEvents();
     if (tab.Grid2->currentIndex().row() != kRows - 1) state.SkipWithError("not at the last row");
   }
-  state.counters["peak_rss_MB"] = PeakResidentMB();
+  state.counters["peak_rss_MB"] = benchsupport::PeakMegabytes();
 }
 BENCHMARK(BM_SqliteTableToLastRow)->Unit(benchmark::kMillisecond)->MinTime(2);
 
@@ -155,7 +139,7 @@ void BM_CdsFileToLastRow(benchmark::State& state) {
     QApplication::processEvents();
     if (tab.Grid1->currentIndex().row() != kRows - 1) state.SkipWithError("not at the last row");
   }
-  state.counters["peak_rss_MB"] = PeakResidentMB();
+  state.counters["peak_rss_MB"] = benchsupport::PeakMegabytes();
 }
 BENCHMARK(BM_CdsFileToLastRow)->Unit(benchmark::kMillisecond)->MinTime(2);
 

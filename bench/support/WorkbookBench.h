@@ -2,19 +2,12 @@
 // What the workbook benches share: the peak resident size of the process so
 // far, and a BIFF8 workbook loaded from the bytes of an .xls file.
 
-#include <sys/resource.h>
-
 #include "engine/biff8/Workbook.h"
 #include "engine/containers/Ole2File.h"
 #include "platform/rtl/Stream.h"
+#include "PeakMemory.h"
 
 namespace benchsupport {
-
-inline double PeakMegabytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024;
-}
 
 inline void LoadWorkbook(dzv::TWorkbook& book, const plat::TBytes& bytes) {
   plat::TMemoryStream stream(bytes);
