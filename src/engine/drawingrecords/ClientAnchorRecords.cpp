@@ -432,7 +432,6 @@ TEscherRecord* TEscherImageAnchorRecord::ArrangeInsertRowsAndCols(const TXlsCell
       Col2 = Clamp(Col2 + (moved - Col1), moved, lastCol);
       Col1 = moved;
     }
-    if (IsComment()) return this;
     const bool wholeRows = range.Left == 0 && range.Right == lastCol;
     const bool wholeCols = range.Top == 0 && range.Bottom == lastRow;
     const bool inside = Inside(range);
@@ -441,6 +440,9 @@ TEscherRecord* TEscherImageAnchorRecord::ArrangeInsertRowsAndCols(const TXlsCell
     if ((wholeRows || wholeCols) && (inside || rightOf || below)) return this;
     if (!wholeRows && !wholeCols && rightOf && rowCount > 0) return this;
     if (below && rowCount <= 0) return this;
+    // Comment boxes keep the size their note gives them. Asked last: it
+    // reads the shape's object data, which most moves never need.
+    if (IsComment()) return this;
     RestoreObjectCoords(sheet);
     return this;
   }
