@@ -239,6 +239,17 @@ class TDzvSpreadsheet : public TSpreadsheet,
   // name of no sheet); the linked cell's value (false without a linked
   // cell; empty on a missing sheet) and writing it (nothing without one).
   TSheetDrawingObjects CheckedControls(int32_t index, const plat::UString& path);
+  // A sheet's pictures and objects (SpreadsheetPicturesComments.cpp): the
+  // drawing's view, in which a deleted comment shape takes its note along
+  // (xls message 20 for a drawing that only keeps its records), and their
+  // counts (0 without a drawing).
+  static TSheetDrawingObjects SheetObjects(TSheet& sheet);
+  static int32_t SheetImageCount(const TSheet& sheet);
+  static int32_t SheetObjectCount(const TSheet& sheet);
+  // The sheet's pictures and objects once a picture or object index (from 1)
+  // has been checked against its count (SpreadsheetImagesObjects.cpp).
+  static TSheetDrawingObjects CheckedImages(TSheet& sheet, int32_t index);
+  static TSheetDrawingObjects CheckedObjects(TSheet& sheet, int32_t index);
   int32_t LinkedCellSheet(const TCellAddress& cell);
   bool ReadLinkedCellValue(int32_t index, const plat::UString& path, TCellValue& value);
   void WriteLinkedCellValue(int32_t index, const plat::UString& path, const TCellValue& value);

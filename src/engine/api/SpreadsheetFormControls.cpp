@@ -23,7 +23,6 @@
 #include "engine/drawing/ShapeLine.h"
 #include "engine/drawingrecords/ClientAnchorRecords.h"
 #include "engine/drawingrecords/DrawingObjects.h"
-#include "engine/drawingrecords/EscherMessages.h"
 #include "engine/drawingrecords/EscherOPT.h"
 #include "engine/drawingrecords/MsObj.h"
 #include "engine/drawingrecords/SheetDrawing.h"
@@ -36,12 +35,6 @@ namespace {
 
 constexpr int32_t kNullParameterError = 169;
 constexpr int32_t kRadioButtonType = 12;
-
-TSheetDrawingObjects ControlsOf(TSheet& sheet) {
-  const auto* drawing = dynamic_cast<const TEscherDrawing*>(sheet.Drawing.get());
-  if (drawing == nullptr) DzvRaiseXlsError(EscherMsg::ErrLoadingEscher);
-  return drawing->Objects(&sheet.Notes);
-}
 
 bool IsNotAvailable(const TCellValue& value) { return value.IsError() && value.GetAsError() == ErrNA; }
 
@@ -60,7 +53,7 @@ TFormulaValue CalcValueOf(const TCellValue& value, bool dates1904) {
 }  // namespace
 
 TSheetDrawingObjects TDzvSpreadsheet::CheckedControls(int32_t index, const plat::UString& path) {
-  TSheetDrawingObjects objects = ControlsOf(CheckedSheet());
+  TSheetDrawingObjects objects = SheetObjects(CheckedSheet());
   CheckObjectIndexRange(path, index, 1, objects.ObjectCount(), DzvParam::ObjectIndex);
   return objects;
 }
@@ -101,7 +94,7 @@ int32_t TDzvSpreadsheet::GetCheckboxState(int32_t index, const plat::UString& pa
     bool flag = false;
     if (TryValueToBoolean(CalcValueOf(value, GetDates1904()), flag)) return flag ? 1 : 0;
   }
-  return ControlsOf(CheckedSheet()).GetCheckBoxState(index - 1, path);
+  return SheetObjects(CheckedSheet()).GetCheckBoxState(index - 1, path);
 }
 
 void TDzvSpreadsheet::SetCheckboxState(int32_t index, const plat::UString& path, int32_t state) {
@@ -124,10 +117,10 @@ bool TDzvSpreadsheet::GetRadioButtonState(int32_t index, const plat::UString& pa
     if (TryValueToNumber(CalcValueOf(value, GetDates1904()), number, GetDates1904())) {
       if (!(number > 0) || number >= 2147483647.0) return false;
       return static_cast<int32_t>(std::floor(number)) ==
-             ControlsOf(CheckedSheet()).GetRadioButtonPosition(index - 1, path, this);
+             SheetObjects(CheckedSheet()).GetRadioButtonPosition(index - 1, path, this);
     }
   }
-  return ControlsOf(CheckedSheet()).IsRadioButtonChecked(index - 1, path);
+  return SheetObjects(CheckedSheet()).IsRadioButtonChecked(index - 1, path);
 }
 
 void TDzvSpreadsheet::SetRadioButtonState(int32_t index, const plat::UString& path, bool selected) {
@@ -161,7 +154,7 @@ bool TDzvSpreadsheet::ReadLinkedWhole(int32_t index, const plat::UString& path, 
 int32_t TDzvSpreadsheet::GetObjectSelection(int32_t index, const plat::UString& path) {
   int32_t whole = 0;
   if (ReadLinkedWhole(index, path, whole)) return whole;
-  return ControlsOf(CheckedSheet()).GetListSelection(index - 1, path);
+  return SheetObjects(CheckedSheet()).GetListSelection(index - 1, path);
 }
 
 void TDzvSpreadsheet::SetObjectSelection(int32_t index, const plat::UString& path, int32_t item) {
@@ -181,7 +174,7 @@ void TDzvSpreadsheet::SetObjectSpinProperties(int32_t index, const plat::UString
 int32_t TDzvSpreadsheet::GetObjectSpinValue(int32_t index, const plat::UString& path) {
   int32_t whole = 0;
   if (ReadLinkedWhole(index, path, whole)) return whole;
-  return ControlsOf(CheckedSheet()).GetScrollValue(index - 1, path);
+  return SheetObjects(CheckedSheet()).GetScrollValue(index - 1, path);
 }
 
 void TDzvSpreadsheet::SetObjectSpinValue(int32_t index, const plat::UString& path, int32_t value) {
@@ -195,12 +188,6 @@ namespace {
 
 void CheckAnchor(const TClientAnchor& anchor) {
   if (anchor.IsNull()) DzvRaiseCoreError(kNullParameterError, {TVarRec(plat::UString(u"anchor"))});
-}
-
-TEscherDrawing& EscherDrawingOf(TSheet& sheet) {
-  auto* drawing = dynamic_cast<TEscherDrawing*>(sheet.Drawing.get());
-  if (drawing == nullptr) DzvRaiseXlsError(EscherMsg::ErrLoadingEscher);
-  return *drawing;
 }
 
 bool HasAnySetting(const TSpinProperties& p) {
@@ -219,9 +206,9 @@ int32_t TDzvSpreadsheet::AddCheckbox(const TClientAnchor& anchor, const TRichStr
   const TSheetAnchorSizes sizes(sheet);
   TEscherClientDataRecord* data = nullptr;
   const int32_t index =
-      EscherDrawingOf(sheet).AddCheckBox(anchor.Dec(), text, data, nullptr, name, nullptr, &sizes, this, state) + 1;
+      TEscherDrawing::Of(sheet.Drawing.get()).AddCheckBox(anchor.Dec(), text, data, nullptr, name, nullptr, &sizes, this, state) + 1;
   if (linkedCell.IsNotNull()) {
-    ControlsOf(sheet).SetLinkedCell(index - 1, u"", this, linkedCell);
+    SheetObjects(sheet).SetLinkedCell(index - 1, u"", this, linkedCell);
     SetCheckboxState(index, u"", state);
   }
   return index;
@@ -233,7 +220,7 @@ int32_t TDzvSpreadsheet::AddRadioButton(const TClientAnchor& anchor, const TRich
   CheckAnchor(anchor);
   const TSheetAnchorSizes sizes(sheet);
   TEscherClientDataRecord* data = nullptr;
-  return EscherDrawingOf(sheet).AddRadioButton(anchor.Dec(), text, data, nullptr, name, nullptr, &sizes, this, 0) + 1;
+  return TEscherDrawing::Of(sheet.Drawing.get()).AddRadioButton(anchor.Dec(), text, data, nullptr, name, nullptr, &sizes, this, 0) + 1;
 }
 
 int32_t TDzvSpreadsheet::AddGroupBox(const TClientAnchor& anchor, const TRichString& text, const plat::UString& name) {
@@ -241,7 +228,7 @@ int32_t TDzvSpreadsheet::AddGroupBox(const TClientAnchor& anchor, const TRichStr
   CheckAnchor(anchor);
   const TSheetAnchorSizes sizes(sheet);
   TEscherClientDataRecord* data = nullptr;
-  return EscherDrawingOf(sheet).AddGroupBox(anchor.Dec(), text, data, nullptr, name, nullptr, &sizes, this) + 1;
+  return TEscherDrawing::Of(sheet.Drawing.get()).AddGroupBox(anchor.Dec(), text, data, nullptr, name, nullptr, &sizes, this) + 1;
 }
 
 int32_t TDzvSpreadsheet::AddLabel(const TClientAnchor& anchor, const TRichString& text, const plat::UString& name) {
@@ -249,12 +236,12 @@ int32_t TDzvSpreadsheet::AddLabel(const TClientAnchor& anchor, const TRichString
   CheckAnchor(anchor);
   const TSheetAnchorSizes sizes(sheet);
   TEscherClientDataRecord* data = nullptr;
-  return EscherDrawingOf(sheet).AddLabel(anchor.Dec(), text, data, nullptr, name, nullptr, &sizes, this) + 1;
+  return TEscherDrawing::Of(sheet.Drawing.get()).AddLabel(anchor.Dec(), text, data, nullptr, name, nullptr, &sizes, this) + 1;
 }
 
 void TDzvSpreadsheet::LinkListControl(int32_t index, int32_t selection, const TCellAddressRange& inputRange,
                                       const TCellAddress& linkedCell) {
-  TSheetDrawingObjects objects = ControlsOf(CheckedSheet());
+  TSheetDrawingObjects objects = SheetObjects(CheckedSheet());
   if (!inputRange.IsEmpty()) objects.SetInputRange(index - 1, u"", this, inputRange);
   if (linkedCell.IsNotNull()) objects.SetLinkedCell(index - 1, u"", this, linkedCell);
   if (linkedCell.IsNotNull() || selection != 0) SetObjectSelection(index, u"", selection);
@@ -267,7 +254,7 @@ int32_t TDzvSpreadsheet::AddComboBox(const TClientAnchor& anchor, const plat::US
   const TSheetAnchorSizes sizes(sheet);
   TEscherClientDataRecord* data = nullptr;
   const int32_t index =
-      EscherDrawingOf(sheet).AddComboBox(anchor.Dec(), data, nullptr, name, nullptr, &sizes, this) + 1;
+      TEscherDrawing::Of(sheet.Drawing.get()).AddComboBox(anchor.Dec(), data, nullptr, name, nullptr, &sizes, this) + 1;
   LinkListControl(index, selection, inputRange, linkedCell);
   return index;
 }
@@ -280,7 +267,7 @@ int32_t TDzvSpreadsheet::AddListBox(const TClientAnchor& anchor, const plat::USt
   const TSheetAnchorSizes sizes(sheet);
   TEscherClientDataRecord* data = nullptr;
   const int32_t index =
-      EscherDrawingOf(sheet).AddListBox(anchor.Dec(), data, nullptr, selectionKind, name, nullptr, &sizes, this) + 1;
+      TEscherDrawing::Of(sheet.Drawing.get()).AddListBox(anchor.Dec(), data, nullptr, selectionKind, name, nullptr, &sizes, this) + 1;
   LinkListControl(index, selection, inputRange, linkedCell);
   return index;
 }
@@ -292,7 +279,7 @@ int32_t TDzvSpreadsheet::AddSpinner(const TClientAnchor& anchor, const plat::USt
   const TSheetAnchorSizes sizes(sheet);
   TEscherClientDataRecord* data = nullptr;
   const int32_t index =
-      EscherDrawingOf(sheet).AddSpinner(anchor.Dec(), data, nullptr, name, nullptr, &sizes, this) + 1;
+      TEscherDrawing::Of(sheet.Drawing.get()).AddSpinner(anchor.Dec(), data, nullptr, name, nullptr, &sizes, this) + 1;
   LinkSpinControl(index, properties, linkedCell);
   return index;
 }
@@ -304,7 +291,7 @@ int32_t TDzvSpreadsheet::AddScrollBar(const TClientAnchor& anchor, const plat::U
   const TSheetAnchorSizes sizes(sheet);
   TEscherClientDataRecord* data = nullptr;
   const int32_t index =
-      EscherDrawingOf(sheet).AddScrollBar(anchor.Dec(), data, nullptr, name, nullptr, &sizes, this) + 1;
+      TEscherDrawing::Of(sheet.Drawing.get()).AddScrollBar(anchor.Dec(), data, nullptr, name, nullptr, &sizes, this) + 1;
   LinkSpinControl(index, properties, linkedCell);
   return index;
 }
@@ -312,7 +299,7 @@ int32_t TDzvSpreadsheet::AddScrollBar(const TClientAnchor& anchor, const plat::U
 void TDzvSpreadsheet::LinkSpinControl(int32_t index, const TSpinProperties& properties,
                                       const TCellAddress& linkedCell) {
   if (HasAnySetting(properties)) SetObjectSpinProperties(index, u"", properties);
-  if (linkedCell.IsNotNull()) ControlsOf(CheckedSheet()).SetLinkedCell(index - 1, u"", this, linkedCell);
+  if (linkedCell.IsNotNull()) SheetObjects(CheckedSheet()).SetLinkedCell(index - 1, u"", this, linkedCell);
 }
 
 // A button: a description of the name and the anchor with a line in the
@@ -333,10 +320,10 @@ int32_t TDzvSpreadsheet::AddButton(const TClientAnchor& anchor, const TRichStrin
   button->TextProperties->TextRotation = 0;
   const TSheetAnchorSizes sizes(sheet);
   TEscherClientDataRecord* data = nullptr;
-  TEscherDrawing& drawing = EscherDrawingOf(sheet);
+  TEscherDrawing& drawing = TEscherDrawing::Of(sheet.Drawing.get());
   const int32_t index = drawing.AddButton(button->Anchor, this, data, nullptr, button.get(), &sizes) + 1;
   if (macro != nullptr)
-    ControlsOf(sheet).SetMacro(index - 1, u"", TEscherDrawing::ParseObjectFormula(this, activeSheet_ - 1, *macro));
+    SheetObjects(sheet).SetMacro(index - 1, u"", TEscherDrawing::ParseObjectFormula(this, activeSheet_ - 1, *macro));
   return index;
 }
 

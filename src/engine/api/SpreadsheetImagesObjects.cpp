@@ -26,7 +26,6 @@
 #include "engine/drawing/ShapeProperties.h"
 #include "engine/drawingrecords/ClientAnchorRecords.h"
 #include "engine/drawingrecords/DrawingObjects.h"
-#include "engine/drawingrecords/EscherMessages.h"
 #include "engine/drawingrecords/SheetDrawing.h"
 #include "engine/formulas/ParsedTokenList.h"
 #include "engine/formulas/TextToTokens.h"
@@ -35,23 +34,9 @@ namespace dzv {
 
 namespace {
 
-// The drawing of the record model behind a sheet's drawing; xls message 20
-// when the sheet has none of that kind.
-const TEscherDrawing& EscherDrawingOf(const TDrawing* drawing) {
-  const auto* escher = dynamic_cast<const TEscherDrawing*>(drawing);
-  if (escher == nullptr) DzvRaiseXlsError(EscherMsg::ErrLoadingEscher);
-  return *escher;
-}
-
-// The pictures and objects of the sheet; a deleted comment shape takes its
-// note along.
-TSheetDrawingObjects ObjectsOf(TSheet& sheet) { return EscherDrawingOf(sheet.Drawing.get()).Objects(&sheet.Notes); }
 TSheetDrawingObjects HeaderFooterObjectsOf(TSheet& sheet) {
-  return EscherDrawingOf(sheet.HeaderImages.get()).Objects();
+  return TEscherDrawing::Of(sheet.HeaderImages.get()).Objects();
 }
-
-int32_t ImageCountOf(const TSheet& sheet) { return sheet.Drawing ? sheet.Drawing->ImageCount() : 0; }
-int32_t ObjectCountOf(const TSheet& sheet) { return sheet.Drawing ? sheet.Drawing->ObjectCount() : 0; }
 
 // Every anchor of a description and its members, depth first, made 1-based.
 void IncObjectAnchors(TShapeProperties& properties) {
@@ -109,6 +94,16 @@ class TSpreadsheetEmbeddedObjects final : public IEmbeddedObjects {
 
 }  // namespace
 
+TSheetDrawingObjects TDzvSpreadsheet::CheckedImages(TSheet& sheet, int32_t index) {
+  CheckParameterRange(index, 1, SheetImageCount(sheet), DzvParam::ImageIndex);
+  return SheetObjects(sheet);
+}
+
+TSheetDrawingObjects TDzvSpreadsheet::CheckedObjects(TSheet& sheet, int32_t index) {
+  CheckParameterRange(index, 1, SheetObjectCount(sheet), DzvParam::ObjectIndex);
+  return SheetObjects(sheet);
+}
+
 // ---------------------------------------------------------------------------
 // Conveniences of the base class
 
@@ -165,12 +160,12 @@ void TDzvSpreadsheet::SetImage(int32_t index, const plat::TBytes& picture, const
   TSheet& sheet = CheckedSheet();
   const auto type = static_cast<int32_t>(imageType);
   if (!byPath) {
-    CheckParameterRange(index, 1, ImageCountOf(sheet), DzvParam::ImageIndex);
-    ObjectsOf(sheet).SetImage(index - 1, plat::UString(), picture, type);
+    CheckParameterRange(index, 1, SheetImageCount(sheet), DzvParam::ImageIndex);
+    SheetObjects(sheet).SetImage(index - 1, plat::UString(), picture, type);
     return;
   }
-  CheckObjectIndexRange(path, index, 1, ObjectCountOf(sheet), DzvParam::ImageIndex);
-  TSheetDrawingObjects objects = ObjectsOf(sheet);
+  CheckObjectIndexRange(path, index, 1, SheetObjectCount(sheet), DzvParam::ImageIndex);
+  TSheetDrawingObjects objects = SheetObjects(sheet);
   if (!path.empty()) {
     objects.SetImage(index - 1, path, picture, type);
     return;
@@ -181,8 +176,7 @@ void TDzvSpreadsheet::SetImage(int32_t index, const plat::TBytes& picture, const
 
 void TDzvSpreadsheet::SetImageProperties(int32_t index, const IImageProperties* properties) {
   TSheet& sheet = CheckedSheet();
-  CheckParameterRange(index, 1, ImageCountOf(sheet), DzvParam::ImageIndex);
-  TSheetDrawingObjects objects = ObjectsOf(sheet);
+  TSheetDrawingObjects objects = CheckedImages(sheet, index);
   if (properties == nullptr) return;
   TImageProperties changed;
   changed.Anchor = properties->GetAnchor().Dec();
@@ -194,8 +188,7 @@ void TDzvSpreadsheet::SetImageProperties(int32_t index, const IImageProperties* 
 
 void TDzvSpreadsheet::GetImageName(int32_t index, plat::UString& name) {
   TSheet& sheet = CheckedSheet();
-  CheckParameterRange(index, 1, ImageCountOf(sheet), DzvParam::ImageIndex);
-  const TSheetDrawingObjects objects = ObjectsOf(sheet);
+  const TSheetDrawingObjects objects = CheckedImages(sheet, index);
   name = objects.GetImageName(index - 1);
 }
 
@@ -215,15 +208,13 @@ void TDzvSpreadsheet::AddImage(const plat::TBytes& picture, TXlsImgType imageTyp
 
 void TDzvSpreadsheet::DeleteImage(int32_t index) {
   TSheet& sheet = CheckedSheet();
-  CheckParameterRange(index, 1, ImageCountOf(sheet), DzvParam::ImageIndex);
-  TSheetDrawingObjects objects = ObjectsOf(sheet);
+  TSheetDrawingObjects objects = CheckedImages(sheet, index);
   objects.DeleteImage(index - 1);
 }
 
 void TDzvSpreadsheet::ClearImage(int32_t index) {
   TSheet& sheet = CheckedSheet();
-  CheckParameterRange(index, 1, ImageCountOf(sheet), DzvParam::ImageIndex);
-  TSheetDrawingObjects objects = ObjectsOf(sheet);
+  TSheetDrawingObjects objects = CheckedImages(sheet, index);
   objects.ClearImage(index - 1);
 }
 
@@ -245,15 +236,13 @@ void TDzvSpreadsheet::GetSheetBackground(TXlsImgType& imageType, plat::TBytes& p
 
 int32_t TDzvSpreadsheet::GetObjectIndexOfImage(int32_t index) {
   TSheet& sheet = CheckedSheet();
-  CheckParameterRange(index, 1, ImageCountOf(sheet), DzvParam::ImageIndex);
-  const TSheetDrawingObjects objects = ObjectsOf(sheet);
+  const TSheetDrawingObjects objects = CheckedImages(sheet, index);
   return objects.ImageToObjectIndex(index - 1) + 1;
 }
 
 int32_t TDzvSpreadsheet::GetImageIndexOfObject(int32_t index) {
   TSheet& sheet = CheckedSheet();
-  CheckParameterRange(index, 1, ObjectCountOf(sheet), DzvParam::ObjectIndex);
-  const TSheetDrawingObjects objects = ObjectsOf(sheet);
+  const TSheetDrawingObjects objects = CheckedObjects(sheet, index);
   return objects.ObjectToImageIndex(index - 1) + 1;
 }
 
@@ -262,15 +251,13 @@ int32_t TDzvSpreadsheet::GetImageIndexOfObject(int32_t index) {
 
 void TDzvSpreadsheet::GetObjectName(int32_t index, plat::UString& name) {
   TSheet& sheet = CheckedSheet();
-  CheckParameterRange(index, 1, ObjectCountOf(sheet), DzvParam::ObjectIndex);
-  const TSheetDrawingObjects objects = ObjectsOf(sheet);
+  const TSheetDrawingObjects objects = CheckedObjects(sheet, index);
   name = objects.GetObjectName(index - 1);
 }
 
 int64_t TDzvSpreadsheet::GetObjectShapeId(int32_t index) {
   TSheet& sheet = CheckedSheet();
-  CheckParameterRange(index, 1, ObjectCountOf(sheet), DzvParam::ObjectIndex);
-  const TSheetDrawingObjects objects = ObjectsOf(sheet);
+  const TSheetDrawingObjects objects = CheckedObjects(sheet, index);
   return objects.GetObjectShapeId(index - 1);
 }
 
@@ -291,16 +278,16 @@ int32_t TDzvSpreadsheet::FindObjectByShapeId(int64_t shapeId) {
 
 void TDzvSpreadsheet::GetObjectAnchor(int32_t index, const plat::UString& path, TClientAnchor& anchor) {
   TSheet& sheet = CheckedSheet();
-  CheckObjectIndexRange(path, index, 1, ObjectCountOf(sheet), DzvParam::ObjectIndex);
-  const TSheetDrawingObjects objects = ObjectsOf(sheet);
+  CheckObjectIndexRange(path, index, 1, SheetObjectCount(sheet), DzvParam::ObjectIndex);
+  const TSheetDrawingObjects objects = SheetObjects(sheet);
   anchor = objects.GetObjectAnchor(index - 1, path);
   if (anchor.IsNotNull()) anchor = anchor.Inc();
 }
 
 void TDzvSpreadsheet::SetObjectAnchor(int32_t index, const plat::UString& path, const TClientAnchor& anchor) {
   TSheet& sheet = CheckedSheet();
-  CheckObjectIndexRange(path, index, 1, ObjectCountOf(sheet), DzvParam::ObjectIndex);
-  TSheetDrawingObjects objects = ObjectsOf(sheet);
+  CheckObjectIndexRange(path, index, 1, SheetObjectCount(sheet), DzvParam::ObjectIndex);
+  TSheetDrawingObjects objects = SheetObjects(sheet);
   const TSheetAnchorSizes sizes(sheet);
   objects.SetObjectAnchor(index - 1, path, &sizes, anchor.Dec());
 }
@@ -308,8 +295,8 @@ void TDzvSpreadsheet::SetObjectAnchor(int32_t index, const plat::UString& path, 
 void TDzvSpreadsheet::GetObjectProperties(int32_t index, const plat::UString& path,
                                           std::shared_ptr<TShapeProperties>& properties, bool geometry) {
   TSheet& sheet = CheckedSheet();
-  CheckObjectIndexRange(path, index, 1, ObjectCountOf(sheet), DzvParam::ObjectIndex);
-  const TSheetDrawingObjects objects = ObjectsOf(sheet);
+  CheckObjectIndexRange(path, index, 1, SheetObjectCount(sheet), DzvParam::ObjectIndex);
+  const TSheetDrawingObjects objects = SheetObjects(sheet);
   properties = objects.GetObjectProperties(this, index - 1, path, geometry);
   if (properties) IncObjectAnchors(*properties);
 }
@@ -329,70 +316,70 @@ void TDzvSpreadsheet::GetObjectPropertiesByShapeId(bool geometry, std::shared_pt
 
 void TDzvSpreadsheet::SetObjectText(int32_t index, const plat::UString& path, const plat::UString& text) {
   TSheet& sheet = CheckedSheet();
-  CheckObjectIndexRange(path, index, 1, ObjectCountOf(sheet), DzvParam::ObjectIndex);
-  TSheetDrawingObjects objects = ObjectsOf(sheet);
+  CheckObjectIndexRange(path, index, 1, SheetObjectCount(sheet), DzvParam::ObjectIndex);
+  TSheetDrawingObjects objects = SheetObjects(sheet);
   objects.SetObjectText(this, nullptr, 0, nullptr, TDrawingRichString::FromText(text), TRichString(), path,
                         index - 1);
 }
 
 void TDzvSpreadsheet::SetObjectRichText(int32_t index, const plat::UString& path, const TRichString& text) {
   TSheet& sheet = CheckedSheet();
-  CheckObjectIndexRange(path, index, 1, ObjectCountOf(sheet), DzvParam::ObjectIndex);
-  TSheetDrawingObjects objects = ObjectsOf(sheet);
+  CheckObjectIndexRange(path, index, 1, SheetObjectCount(sheet), DzvParam::ObjectIndex);
+  TSheetDrawingObjects objects = SheetObjects(sheet);
   objects.SetObjectText(this, nullptr, 1, nullptr, TDrawingRichString(), text, path, index - 1);
 }
 
 void TDzvSpreadsheet::SetObjectDrawingText(int32_t index, const plat::UString& path, const TDrawingRichString& text) {
   TSheet& sheet = CheckedSheet();
-  CheckObjectIndexRange(path, index, 1, ObjectCountOf(sheet), DzvParam::ObjectIndex);
-  TSheetDrawingObjects objects = ObjectsOf(sheet);
+  CheckObjectIndexRange(path, index, 1, SheetObjectCount(sheet), DzvParam::ObjectIndex);
+  TSheetDrawingObjects objects = SheetObjects(sheet);
   objects.SetObjectText(this, nullptr, 2, nullptr, text, TRichString(), path, index - 1);
 }
 
 void TDzvSpreadsheet::SetObjectName(int32_t index, const plat::UString& path, const plat::UString& name) {
   TSheet& sheet = CheckedSheet();
-  CheckObjectIndexRange(path, index, 1, ObjectCountOf(sheet), DzvParam::ObjectIndex);
-  TSheetDrawingObjects objects = ObjectsOf(sheet);
+  CheckObjectIndexRange(path, index, 1, SheetObjectCount(sheet), DzvParam::ObjectIndex);
+  TSheetDrawingObjects objects = SheetObjects(sheet);
   objects.SetObjectName(index - 1, path, name);
 }
 
 void TDzvSpreadsheet::SetObjectStringOption(int32_t index, const plat::UString& path, const plat::UString& text,
                                            int32_t optionId) {
   TSheet& sheet = CheckedSheet();
-  CheckObjectIndexRange(path, index, 1, ObjectCountOf(sheet), DzvParam::ObjectIndex);
-  TSheetDrawingObjects objects = ObjectsOf(sheet);
+  CheckObjectIndexRange(path, index, 1, SheetObjectCount(sheet), DzvParam::ObjectIndex);
+  TSheetDrawingObjects objects = SheetObjects(sheet);
   objects.SetObjectStringProperty(index - 1, path, optionId, text);
 }
 
 void TDzvSpreadsheet::SetObjectIntegerOption(int32_t index, const plat::UString& path, int64_t value,
                                             int32_t optionId) {
   TSheet& sheet = CheckedSheet();
-  CheckObjectIndexRange(path, index, 1, ObjectCountOf(sheet), DzvParam::ObjectIndex);
-  TSheetDrawingObjects objects = ObjectsOf(sheet);
+  CheckObjectIndexRange(path, index, 1, SheetObjectCount(sheet), DzvParam::ObjectIndex);
+  TSheetDrawingObjects objects = SheetObjects(sheet);
   objects.SetObjectLongProperty(index - 1, path, optionId, value);
 }
 
 void TDzvSpreadsheet::SetObjectNumberOption(int32_t index, const plat::UString& path, double value,
                                            int32_t optionId) {
   TSheet& sheet = CheckedSheet();
-  CheckObjectIndexRange(path, index, 1, ObjectCountOf(sheet), DzvParam::ObjectIndex);
-  TSheetDrawingObjects objects = ObjectsOf(sheet);
+  CheckObjectIndexRange(path, index, 1, SheetObjectCount(sheet), DzvParam::ObjectIndex);
+  TSheetDrawingObjects objects = SheetObjects(sheet);
   objects.SetObjectLongProperty(index - 1, path, optionId, FixedPoint16(value));
 }
 
 void TDzvSpreadsheet::SetObjectFlagOption(int32_t index, const plat::UString& path, bool value, int32_t bit,
                                          int32_t optionId) {
   TSheet& sheet = CheckedSheet();
-  CheckObjectIndexRange(path, index, 1, ObjectCountOf(sheet), DzvParam::ObjectIndex);
-  TSheetDrawingObjects objects = ObjectsOf(sheet);
+  CheckObjectIndexRange(path, index, 1, SheetObjectCount(sheet), DzvParam::ObjectIndex);
+  TSheetDrawingObjects objects = SheetObjects(sheet);
   objects.SetObjectBoolProperty(index - 1, path, bit, value, optionId);
 }
 
 void TDzvSpreadsheet::SetObjectHyperlinkOption(int32_t index, const plat::UString& path,
                                               const TDrawingHyperlink& hyperlink, int32_t optionId) {
   TSheet& sheet = CheckedSheet();
-  CheckObjectIndexRange(path, index, 1, ObjectCountOf(sheet), DzvParam::ObjectIndex);
-  TSheetDrawingObjects objects = ObjectsOf(sheet);
+  CheckObjectIndexRange(path, index, 1, SheetObjectCount(sheet), DzvParam::ObjectIndex);
+  TSheetDrawingObjects objects = SheetObjects(sheet);
   objects.SetObjectHyperlinkProperty(index - 1, path, optionId, hyperlink);
 }
 
@@ -410,8 +397,8 @@ int32_t TDzvSpreadsheet::AddAutoShape(const TShapeProperties* properties) {
 
 void TDzvSpreadsheet::DeleteObject(int32_t index, const plat::UString& path) {
   TSheet& sheet = CheckedSheet();
-  CheckObjectIndexRange(path, index, 1, ObjectCountOf(sheet), DzvParam::ObjectIndex);
-  TSheetDrawingObjects objects = ObjectsOf(sheet);
+  CheckObjectIndexRange(path, index, 1, SheetObjectCount(sheet), DzvParam::ObjectIndex);
+  TSheetDrawingObjects objects = SheetObjects(sheet);
   if (path.empty())
     objects.DeleteObject(index - 1);
   else
@@ -440,36 +427,36 @@ void TDzvSpreadsheet::GetObjectsInRange(const TXlsCellRange& range, TExcelObject
 
 void TDzvSpreadsheet::GetObjectLinkedCell(int32_t index, const plat::UString& path, TCellAddress& cell) {
   TSheet& sheet = CheckedSheet();
-  CheckObjectIndexRange(path, index, 1, ObjectCountOf(sheet), DzvParam::ObjectIndex);
-  const TSheetDrawingObjects objects = ObjectsOf(sheet);
+  CheckObjectIndexRange(path, index, 1, SheetObjectCount(sheet), DzvParam::ObjectIndex);
+  const TSheetDrawingObjects objects = SheetObjects(sheet);
   cell = objects.GetLinkedCell(index - 1, path, this);
 }
 
 void TDzvSpreadsheet::SetObjectLinkedCell(int32_t index, const plat::UString& path, const TCellAddress& cell) {
   TSheet& sheet = CheckedSheet();
-  CheckObjectIndexRange(path, index, 1, ObjectCountOf(sheet), DzvParam::ObjectIndex);
-  TSheetDrawingObjects objects = ObjectsOf(sheet);
+  CheckObjectIndexRange(path, index, 1, SheetObjectCount(sheet), DzvParam::ObjectIndex);
+  TSheetDrawingObjects objects = SheetObjects(sheet);
   objects.SetLinkedCell(index - 1, path, this, cell);
 }
 
 void TDzvSpreadsheet::GetObjectInputRange(int32_t index, const plat::UString& path, TCellAddressRange& range) {
   TSheet& sheet = CheckedSheet();
-  CheckObjectIndexRange(path, index, 1, ObjectCountOf(sheet), DzvParam::ObjectIndex);
-  const TSheetDrawingObjects objects = ObjectsOf(sheet);
+  CheckObjectIndexRange(path, index, 1, SheetObjectCount(sheet), DzvParam::ObjectIndex);
+  const TSheetDrawingObjects objects = SheetObjects(sheet);
   range = objects.GetInputRange(index - 1, path, this);
 }
 
 void TDzvSpreadsheet::SetObjectInputRange(int32_t index, const plat::UString& path, const TCellAddressRange& range) {
   TSheet& sheet = CheckedSheet();
-  CheckObjectIndexRange(path, index, 1, ObjectCountOf(sheet), DzvParam::ObjectIndex);
-  TSheetDrawingObjects objects = ObjectsOf(sheet);
+  CheckObjectIndexRange(path, index, 1, SheetObjectCount(sheet), DzvParam::ObjectIndex);
+  TSheetDrawingObjects objects = SheetObjects(sheet);
   objects.SetInputRange(index - 1, path, this, range);
 }
 
 void TDzvSpreadsheet::GetObjectMacro(int32_t index, const plat::UString& path, plat::UString& macro) {
   TSheet& sheet = CheckedSheet();
-  CheckObjectIndexRange(path, index, 1, ObjectCountOf(sheet), DzvParam::ObjectIndex);
-  const TSheetDrawingObjects objects = ObjectsOf(sheet);
+  CheckObjectIndexRange(path, index, 1, SheetObjectCount(sheet), DzvParam::ObjectIndex);
+  const TSheetDrawingObjects objects = SheetObjects(sheet);
   macro = objects.GetMacro(index - 1, path, sheet.Cells.get());
 }
 
@@ -477,8 +464,8 @@ void TDzvSpreadsheet::GetObjectMacro(int32_t index, const plat::UString& path, p
 // uses that the workbook does not define yet is added.
 void TDzvSpreadsheet::SetObjectMacro(int32_t index, const plat::UString& path, const plat::UString* macro) {
   TSheet& sheet = CheckedSheet();
-  CheckObjectIndexRange(path, index, 1, ObjectCountOf(sheet), DzvParam::ObjectIndex);
-  TSheetDrawingObjects objects = ObjectsOf(sheet);
+  CheckObjectIndexRange(path, index, 1, SheetObjectCount(sheet), DzvParam::ObjectIndex);
+  TSheetDrawingObjects objects = SheetObjects(sheet);
   if (macro == nullptr) {
     objects.SetMacro(index - 1, path, nullptr);
     return;
@@ -505,8 +492,8 @@ void TDzvSpreadsheet::SetObjectMacro(int32_t index, const plat::UString& path, c
 int32_t TDzvSpreadsheet::RenderObject(int32_t index, const plat::UString& path, const TShapeProperties* /*properties*/,
                                       plat::TStream& /*stream*/) {
   TSheet& sheet = CheckedSheet();
-  CheckObjectIndexRange(path, index, 1, ObjectCountOf(sheet), DzvParam::ObjectIndex);
-  if (!path.empty()) ObjectsOf(sheet).ResolveObject(index - 1, path);  // message 58 when it leads nowhere
+  CheckObjectIndexRange(path, index, 1, SheetObjectCount(sheet), DzvParam::ObjectIndex);
+  if (!path.empty()) SheetObjects(sheet).ResolveObject(index - 1, path);  // message 58 when it leads nowhere
   RaiseRenderingNotSupported("RenderObject");
 }
 
@@ -532,8 +519,8 @@ TUIRectangle TDzvSpreadsheet::CalcCellRangeSize(int32_t row1, int32_t col1, int3
 
 void TDzvSpreadsheet::RenderObjectAsSVG(int32_t index, const plat::UString& path, plat::TStream& /*stream*/) {
   TSheet& sheet = CheckedSheet();
-  CheckObjectIndexRange(path, index, 1, ObjectCountOf(sheet), DzvParam::ObjectIndex);
-  if (!path.empty()) ObjectsOf(sheet).ResolveObject(index - 1, path);  // message 58 when it leads nowhere
+  CheckObjectIndexRange(path, index, 1, SheetObjectCount(sheet), DzvParam::ObjectIndex);
+  if (!path.empty()) SheetObjects(sheet).ResolveObject(index - 1, path);  // message 58 when it leads nowhere
   RaiseRenderingNotSupported("RenderObjectAsSVG");
 }
 
@@ -547,29 +534,25 @@ void TDzvSpreadsheet::RenderObjectAsSVG(const TShapeProperties& /*properties*/, 
 
 void TDzvSpreadsheet::SendObjectToBack(int32_t index) {
   TSheet& sheet = CheckedSheet();
-  CheckParameterRange(index, 1, ObjectCountOf(sheet), DzvParam::ObjectIndex);
-  TSheetDrawingObjects objects = ObjectsOf(sheet);
+  TSheetDrawingObjects objects = CheckedObjects(sheet, index);
   objects.SendToBack(index - 1);
 }
 
 void TDzvSpreadsheet::BringObjectToFront(int32_t index) {
   TSheet& sheet = CheckedSheet();
-  CheckParameterRange(index, 1, ObjectCountOf(sheet), DzvParam::ObjectIndex);
-  TSheetDrawingObjects objects = ObjectsOf(sheet);
+  TSheetDrawingObjects objects = CheckedObjects(sheet, index);
   objects.BringToFront(index - 1);
 }
 
 void TDzvSpreadsheet::BringObjectForward(int32_t index) {
   TSheet& sheet = CheckedSheet();
-  CheckParameterRange(index, 1, ObjectCountOf(sheet), DzvParam::ObjectIndex);
-  TSheetDrawingObjects objects = ObjectsOf(sheet);
+  TSheetDrawingObjects objects = CheckedObjects(sheet, index);
   objects.BringForward(index - 1);
 }
 
 void TDzvSpreadsheet::SendObjectBackward(int32_t index) {
   TSheet& sheet = CheckedSheet();
-  CheckParameterRange(index, 1, ObjectCountOf(sheet), DzvParam::ObjectIndex);
-  TSheetDrawingObjects objects = ObjectsOf(sheet);
+  TSheetDrawingObjects objects = CheckedObjects(sheet, index);
   objects.SendBackward(index - 1);
 }
 

@@ -15,7 +15,6 @@
 #include "engine/drawing/ImageProperties.h"
 #include "engine/drawing/ImagePropertiesIntf.h"
 #include "engine/drawingrecords/DrawingObjects.h"
-#include "engine/drawingrecords/EscherMessages.h"
 #include "engine/drawingrecords/SheetDrawing.h"
 
 namespace dzv {
@@ -37,22 +36,17 @@ TDzvFormat TSpreadsheet::GetCellVisibleFormatDef(int32_t row, int32_t col) {
   return GetFormat(GetCellVisibleFormat(row, col));
 }
 
-namespace {
-
-// The pictures and objects of the sheet's drawing; xls message 20 for a
-// sheet whose drawing is not of the record model.
-TSheetDrawingObjects DrawingObjects(TSheet& sheet) {
-  const auto* drawing = dynamic_cast<const TEscherDrawing*>(sheet.Drawing.get());
-  if (drawing == nullptr) DzvRaiseXlsError(EscherMsg::ErrLoadingEscher);
-  return drawing->Objects(&sheet.Notes);
+TSheetDrawingObjects TDzvSpreadsheet::SheetObjects(TSheet& sheet) {
+  return TEscherDrawing::Of(sheet.Drawing.get()).Objects(&sheet.Notes);
 }
 
-int32_t DrawingCount(const TSheet& sheet, bool objects) {
-  if (!sheet.Drawing) return 0;
-  return objects ? sheet.Drawing->ObjectCount() : sheet.Drawing->ImageCount();
+int32_t TDzvSpreadsheet::SheetImageCount(const TSheet& sheet) {
+  return sheet.Drawing ? sheet.Drawing->ImageCount() : 0;
 }
 
-}  // namespace
+int32_t TDzvSpreadsheet::SheetObjectCount(const TSheet& sheet) {
+  return sheet.Drawing ? sheet.Drawing->ObjectCount() : 0;
+}
 
 // A picture linked to cells (one that shows a live copy of a range) gives
 // its stored bytes alone: one image, of the type reported. Drawing the
@@ -62,10 +56,10 @@ void TDzvSpreadsheet::GetImage(int32_t index, const plat::UString& path, bool by
                                TXlsImgType& imageType) {
   TSheet& sheet = CheckedSheet();
   if (byPath)
-    CheckObjectIndexRange(path, index, 1, DrawingCount(sheet, true), DzvParam::ImageIndex);
+    CheckObjectIndexRange(path, index, 1, SheetObjectCount(sheet), DzvParam::ImageIndex);
   else
-    CheckParameterRange(index, 1, DrawingCount(sheet, false), DzvParam::ImageIndex);
-  const TSheetDrawingObjects objects = DrawingObjects(sheet);
+    CheckParameterRange(index, 1, SheetImageCount(sheet), DzvParam::ImageIndex);
+  const TSheetDrawingObjects objects = SheetObjects(sheet);
   int32_t type = 0;
   if (byPath && path.empty()) {
     const int32_t picture = objects.ObjectToImageIndex(index - 1);
@@ -80,8 +74,8 @@ void TDzvSpreadsheet::GetImage(int32_t index, const plat::UString& path, bool by
 // The picture's whole description (a TImageProperties), anchor 1-based.
 void TDzvSpreadsheet::GetImageProperties(int32_t index, std::shared_ptr<IImageProperties>& properties) {
   TSheet& sheet = CheckedSheet();
-  CheckParameterRange(index, 1, DrawingCount(sheet, false), DzvParam::ImageIndex);
-  std::shared_ptr<TImageProperties> description = DrawingObjects(sheet).GetImageProperties(this, index - 1);
+  CheckParameterRange(index, 1, SheetImageCount(sheet), DzvParam::ImageIndex);
+  std::shared_ptr<TImageProperties> description = SheetObjects(sheet).GetImageProperties(this, index - 1);
   description->IncAnchor();
   properties = std::move(description);
 }

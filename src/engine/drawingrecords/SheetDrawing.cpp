@@ -13,6 +13,7 @@
 #include "engine/drawingrecords/ClientAnchorRecords.h"
 #include "engine/drawingrecords/ClientDataRecords.h"
 #include "engine/drawingrecords/DrawingCaches.h"
+#include "engine/drawingrecords/EscherMessages.h"
 #include "engine/drawingrecords/EscherOPT.h"
 #include "engine/drawingrecords/NoteRecords.h"
 #include "engine/drawingrecords/ShapeRecords.h"
@@ -116,6 +117,14 @@ TEscherDrawing::TEscherDrawing(TDrawingGroup* group, int32_t recordId, int32_t p
 TEscherDrawing::~TEscherDrawing() { Clear(); }
 
 TEscherDrawingGroup* TEscherDrawing::EscherGroup() const { return dynamic_cast<TEscherDrawingGroup*>(Group); }
+
+TEscherDrawing& TEscherDrawing::Of(TDrawing* drawing) {
+  auto* escher = dynamic_cast<TEscherDrawing*>(drawing);
+  if (escher == nullptr) DzvRaiseXlsError(EscherMsg::ErrLoadingEscher);
+  return *escher;
+}
+
+const TEscherDrawing& TEscherDrawing::Of(const TDrawing* drawing) { return Of(const_cast<TDrawing*>(drawing)); }
 
 void TEscherDrawing::Attach() {
   if (attached_ || stream_->Root() == nullptr) return;

@@ -209,6 +209,10 @@ class TEscherDrawing final : public TDrawing {
   TEscherDrawingGroup* EscherGroup() const;
   // Frees the tree, unregistering the drawing from its group.
   void Clear();
+  // The Escher drawing a record-model drawing is; xls message 20 for none
+  // and for a drawing that only keeps its records.
+  static TEscherDrawing& Of(TDrawing* drawing);
+  static const TEscherDrawing& Of(const TDrawing* drawing);
   // The pictures, objects, controls and texts of the drawing as the
   // workbook sees them; with the sheet's notes, a deleted comment shape
   // takes its note along.
