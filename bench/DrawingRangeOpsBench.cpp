@@ -29,11 +29,7 @@ namespace {
 using benchsupport::PeakMegabytes;
 constexpr auto Load = benchsupport::LoadWorkbook;
 
-class TBenchWorkbook final : public dzv::IWorkbookApi {
- public:
-  dzv::TDzvFont GetFont(int32_t) override { return dzv::TDzvFont::Init(); }
-  int32_t AddFont(const dzv::TDzvFont&) override { return 0; }
-};
+using benchsupport::TBenchWorkbook;
 
 const plat::TBytes& Png() {
   static const plat::TBytes bytes =

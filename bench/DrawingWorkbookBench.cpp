@@ -30,11 +30,7 @@ namespace {
 using benchsupport::PeakMegabytes;
 constexpr auto Load = benchsupport::LoadWorkbook;
 
-class TBenchWorkbook final : public dzv::IWorkbookApi {
- public:
-  dzv::TDzvFont GetFont(int32_t) override { return dzv::TDzvFont::Init(); }
-  int32_t AddFont(const dzv::TDzvFont&) override { return 0; }
-};
+using benchsupport::TBenchWorkbook;
 
 plat::TBytes Save(dzv::TWorkbook& book, const plat::TBytes& template_) {
   // The output outlives the compound file, which writes into it until it
