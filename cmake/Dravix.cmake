@@ -20,8 +20,10 @@ function(dvx_library name)
 endfunction()
 
 # One GoogleTest binary per library, built from every .cpp below the test folder.
+# TEST_FILTER leaves out of the discovered tests those that need another setting
+# (a gtest filter such as "-Suite.Name*"); the suite registers those itself.
 function(dvx_test_suite name dir)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TEST_FILTER" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
   if(NOT sources)
     return()
@@ -32,8 +34,13 @@ function(dvx_test_suite name dir)
   target_compile_definitions(${name} PRIVATE
     DVX_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
     DVX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  set(filter)
+  if(ARG_TEST_FILTER)
+    set(filter TEST_FILTER "${ARG_TEST_FILTER}")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
+    ${filter}
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

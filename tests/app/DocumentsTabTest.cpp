@@ -193,7 +193,7 @@ std::string PageText(const fs::path& pdf, int page) {
 
 TEST(DocumentsTab, AWholeDocumentSavedAsPDF) {
   if (!HasTool("qpdf") || !HasTool("pdftotext") || !HasTool("pdffonts") || !HasTool("pdfimages"))
-    GTEST_SKIP() << "qpdf or poppler-utils missing";
+    FAIL() << "qpdf or poppler-utils missing (scripts/install-deps installs it)";
   fs::path dir = FreshDir("pdf");
   TProgramRun run(Portable(dir / "home"));
   app::TDravix1& w = run.Main();
@@ -298,7 +298,7 @@ void WriteThreePagePDF(const fs::path& pdf) {
 }
 
 TEST(Conversion, TheDefaultBackEndReadsAPDFOfOurOwn) {
-  if (!HasTool("pdftohtml")) GTEST_SKIP() << "pdftohtml missing";
+  if (!HasTool("pdftohtml")) FAIL() << "pdftohtml missing (scripts/install-deps installs it)";
   fs::path dir = FreshDir("cnv-local");
   TProgramRun run(Portable(dir / "home"));
   app::TDravix1& w = run.Main();
@@ -454,7 +454,7 @@ TEST(DocumentsTab, TypedWordsAreCorrected) {
   TProgramRun run(Portable(dir / "home"));
   app::TDravix1& w = run.Main();
   richedit::TDvxRichEditorSpellCheck& checker = w.DocumentsTab().RichEditorSpellCheck1();
-  if (checker.Language() != "en_US") GTEST_SKIP() << "no en_US dictionary";
+  if (checker.Language() != "en_US") FAIL() << "no en_US dictionary (scripts/install-deps installs it)";
   richedit::TDvxRichEditor& ed = w.DocumentsTab().RichEditor1();
   Type(ed, u"I wrote teh form of recieve ");
   EXPECT_EQ(PlainText(w).find("I wrote the form of receive "), 0u) << PlainText(w);
@@ -480,7 +480,7 @@ TEST(DocumentsTab, TypedWordsAreCorrected) {
 namespace {
 
 TEST(DocumentsTab, OpeningAPDFConvertsItThroughTheWindow) {
-  if (!HasTool("pdftohtml")) GTEST_SKIP() << "pdftohtml missing";
+  if (!HasTool("pdftohtml")) FAIL() << "pdftohtml missing (scripts/install-deps installs it)";
   fs::path dir = FreshDir("open-pdf");
   TProgramRun run(Portable(dir / "home"));
   app::TDravix1& w = run.Main();
@@ -531,7 +531,7 @@ TEST(DocumentsTab, ToolBarsAndTheCorrectionPanel) {
   tab.DvxRichEditorEditToolBar1->PasteButton()->trigger();
   EXPECT_NE(PlainText(w).find("pasted text"), std::string::npos) << PlainText(w);
 
-  if (tab.RichEditorSpellCheck1().Language() != "en_US") GTEST_SKIP() << "no en_US dictionary";
+  if (tab.RichEditorSpellCheck1().Language() != "en_US") FAIL() << "no en_US dictionary (scripts/install-deps installs it)";
   ed.Clear();
   ed.AddText(u"Some wrongg words");
   tab.DvxRichEditorProofingToolBar1->SpellCheckButton()->trigger();
@@ -548,7 +548,7 @@ TEST(DocumentsTab, TheDocumentCheckSelectsTheFirstError) {
   TProgramRun run(Portable(dir / "home"));
   app::TDravix1& w = run.Main();
   richedit::TDvxRichEditorSpellCheck& checker = w.DocumentsTab().RichEditorSpellCheck1();
-  if (checker.Language() != "en_US") GTEST_SKIP() << "no en_US dictionary";
+  if (checker.Language() != "en_US") FAIL() << "no en_US dictionary (scripts/install-deps installs it)";
   richedit::TDvxRichEditor& ed = w.DocumentsTab().RichEditor1();
   ed.AddText(u"Good words then wrongg and more baadly spelled");
   checker.CheckDocument();

@@ -55,7 +55,7 @@ const TWord* Find(const std::vector<TWord>& words, const std::string& text) {
 class PrintDialog : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!HavePoppler()) GTEST_SKIP() << "poppler-utils are not installed";
+    if (!HavePoppler()) FAIL() << "poppler-utils are not installed (scripts/install-deps installs it)";
     ScriptDialogs();
     dir_ = FreshDir("print");
     run_.emplace(Portable(dir_));
@@ -190,7 +190,7 @@ TEST_F(PrintDialog, ANullLeavesNoGap) {
 }
 
 TEST_F(PrintDialog, APicturePrintHoldsOneImage) {
-  if (!fs::exists("/usr/bin/pdfimages")) GTEST_SKIP() << "pdfimages is not installed";
+  if (!fs::exists("/usr/bin/pdfimages")) FAIL() << "pdfimages is not installed (scripts/install-deps installs it)";
   // A short path of the test's own, so the description printed after it stays on the page wherever the
   // checkout lies.
   const fs::path picture = dir_ / "photo.png";

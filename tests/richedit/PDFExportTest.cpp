@@ -198,7 +198,7 @@ TEST(PDFExport, WithoutAnEditorNothingIsWritten) {
 }
 
 TEST(PDFExport, PagesTextPicturesAndLinkThroughPoppler) {
-  if (!fs::exists("/usr/bin/pdftotext") || !fs::exists("/usr/bin/qpdf")) GTEST_SKIP() << "poppler or qpdf missing";
+  if (!fs::exists("/usr/bin/pdftotext") || !fs::exists("/usr/bin/qpdf")) FAIL() << "poppler or qpdf missing (scripts/install-deps installs it)";
   pdftest::TempDir dir;
   TDvxRichEditorBase ed;
   for (int i = 1; i <= 120; ++i) {

@@ -62,7 +62,7 @@ def main():
     try:
         src = os.path.join(tmp, "cf_ranges.xlsx")
         build(src)
-        subprocess.run(["soffice", "--headless", "--convert-to", "xls:MS Excel 97", "--outdir", tmp, src],
+        subprocess.run(["soffice", "-env:UserInstallation=file://" + os.path.join(tmp, "profile"), "--headless", "--convert-to", "xls:MS Excel 97", "--outdir", tmp, src],
                        check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         shutil.copy(os.path.join(tmp, "cf_ranges.xls"), os.path.join(HERE, "cf_ranges.xls"))
         with open(os.path.join(HERE, "cf_ranges.expected.txt"), "w") as out:

@@ -9,7 +9,7 @@ def recalculate(xlsx, sheets):
     try:
         env = dict(os.environ, LANG='en_US.UTF-8', LC_ALL='en_US.UTF-8', HOME=out)
         # Raw values (not as shown), every sheet to its own file.
-        subprocess.run(['soffice', '--headless', '--norestore', '--convert-to',
+        subprocess.run(['soffice', '-env:UserInstallation=file://' + os.path.join(out, 'profile'), '--headless', '--norestore', '--convert-to',
                         'csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,false,false,false,false,-1',
                         '--outdir', out, xlsx],
                        check=True, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

@@ -41,7 +41,7 @@ def recalculate(xlsx, language, locale):
     out = tempfile.mkdtemp()
     try:
         env = dict(os.environ, LANG=locale + '.UTF-8', LC_ALL=locale + '.UTF-8', HOME=out)
-        subprocess.run(['soffice', '--headless', '--norestore', '--convert-to',
+        subprocess.run(['soffice', '-env:UserInstallation=file://' + os.path.join(out, 'profile'), '--headless', '--norestore', '--convert-to',
                         'csv:Text - txt - csv (StarCalc):44,34,76,1,,%d,false,false,false,false,false,-1' % language,
                         '--outdir', out, xlsx],
                        check=True, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

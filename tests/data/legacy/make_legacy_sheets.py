@@ -145,7 +145,7 @@ def biff34(version):
 def csv_of(tool, path, folder):
     target = os.path.join(folder, tool + '.csv')
     if tool == 'libreoffice':
-        subprocess.run(['soffice', '--headless', '--convert-to', 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false',
+        subprocess.run(['soffice', '-env:UserInstallation=file://' + os.path.join(folder, 'profile'), '--headless', '--convert-to', 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false',
                         '--outdir', folder, path], check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         produced = os.path.join(folder, os.path.splitext(os.path.basename(path))[0] + '.csv')

@@ -38,7 +38,7 @@ def main():
     wb.save(xlsx)
     out = tempfile.mkdtemp()
     env = dict(os.environ, LANG='en_US.UTF-8', LC_ALL='en_US.UTF-8', HOME=out)
-    subprocess.run(['soffice', '--headless', '--norestore', '--convert-to',
+    subprocess.run(['soffice', '-env:UserInstallation=file://' + os.path.join(out, 'profile'), '--headless', '--norestore', '--convert-to',
                     'csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,false,true', '--outdir', out, xlsx],
                    check=True, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     shown = [row[0] if row else '' for row in csv.reader(open(os.path.join(out, 'numfmt.csv'), encoding='utf-8'))]

@@ -296,8 +296,8 @@ TEST_F(Encryption, EveryEngineReadsBackWhatItWrote) {
 }
 
 // Checks an xls file with xlrd against the fixture values, decrypting it
-// first with msoffcrypto-tool when a password is given (skipped when that
-// fixture tool is not installed).
+// first with msoffcrypto-tool when a password is given (failing when that
+// tool is not installed).
 constexpr char kXlrdCheck[] = R"PY(
 import io, sys, xlrd
 path, values, password = sys.argv[1], sys.argv[2], sys.argv[3]
@@ -346,7 +346,7 @@ TEST_F(Encryption, IndependentToolsReadTheTwinAndOurEncryptedFiles) {
     testing::WriteFile(file, RewriteOle2Stream(plainFile, u"Workbook", stream));
     if (keep) fs::copy_file(file, fs::path(keep) / file.filename(), fs::copy_options::overwrite_existing);
     const std::string out = check(file, "Dravix-43");
-    if (out == "SKIP\n") GTEST_SKIP() << "msoffcrypto-tool is not installed";
+    if (out == "SKIP\n") FAIL() << "msoffcrypto-tool is not installed (scripts/install-deps installs it)";
     EXPECT_EQ(out, type == 0 && out == "UNSUPPORTED\n" ? out : "OK\n") << type;
   }
 }
@@ -460,7 +460,7 @@ TEST_F(Encryption, PackagesDecryptToTheScriptsZip) {
   }
 }
 
-// msoffcrypto-tool (a fixture tool, skipped when missing) decrypts the
+// msoffcrypto-tool decrypts the
 // packages we assemble, and openpyxl reads the script's values from them.
 constexpr char kPackageCheck[] = R"PY(
 import io, sys, openpyxl
@@ -494,7 +494,7 @@ TEST_F(Encryption, AnIndependentToolDecryptsTheAssembledPackages) {
                                testing::Quote(Fixture("package.xlsx")));
     if (const char* keep = std::getenv("DVX_ENCRYPTION_KEEP"))
       fs::copy_file(file, fs::path(keep) / file.filename(), fs::copy_options::overwrite_existing);
-    if (r.Output == "SKIP\n") GTEST_SKIP() << "msoffcrypto-tool is not installed";
+    if (r.Output == "SKIP\n") FAIL() << "msoffcrypto-tool is not installed (scripts/install-deps installs it)";
     EXPECT_EQ(r.Output, "OK\n") << name;
   }
 }

@@ -108,7 +108,7 @@ TEST_F(XlsxEncryption, AKeySizeCodeOutsideTheThreeIsRefused) {
 }
 
 // olefile lists the streams, xmllint reads the descriptor, the HMAC equals
-// Python's, and msoffcrypto-tool (when installed) decrypts the package.
+// Python's, and msoffcrypto-tool decrypts the package.
 constexpr char kCheck[] = R"PY(
 import sys, io, hmac, hashlib, base64, subprocess, olefile
 from xml.dom import minidom
@@ -185,7 +185,7 @@ TEST_F(XlsxEncryption, IndependentToolsReadTheFile) {
       "76 112 200\n";
   ASSERT_EQ(r.Output.substr(0, expected.size()), expected) << r.Output;
   const std::string rest = r.Output.substr(expected.size());
-  if (rest == "no msoffcrypto\n") GTEST_SKIP() << "msoffcrypto-tool is not installed";
+  if (rest == "no msoffcrypto\n") FAIL() << "msoffcrypto-tool is not installed (scripts/install-deps installs it)";
   EXPECT_EQ(rest, "decrypted True\nhmac True\nwrong refused\n");
 }
 

@@ -20,6 +20,7 @@
 #include "engine/core/DXFRecord.h"
 #include "engine/xlsx/XlsxPackageTestSupport.h"
 #include "platform/rtl/Exception.h"
+#include "support/Office.h"
 
 namespace dzv {
 namespace {
@@ -152,7 +153,7 @@ TEST_F(XlsxConditionalFormats, LibreOfficeReadsTheRulesOfTheXlsCopy) {
   const fs::path xls = SaveAs(Source(), "lo.xls", TFileFormats::Xls);
   const fs::path out = folder_->File("lo");
   std::string output;
-  ASSERT_EQ(0, RunCommand("HOME=" + Quote(folder_->File("home")) + " soffice --headless --convert-to xlsx --outdir " +
+  ASSERT_EQ(0, RunCommand(testsupport::OfficeHeadless(folder_->File("profile")) + " --convert-to xlsx --outdir " +
                               Quote(out) + " " + Quote(xls) + " 2>&1",
                           output))
       << output;
@@ -182,7 +183,7 @@ TEST_F(XlsxConditionalFormats, LibreOfficeReadsTheRulesOfTheXlsCopy) {
 TEST_F(XlsxConditionalFormats, RulesOfALibreOfficeXlsGetPrioritiesAndItsEmptyRuleIsLeftOut) {
   const fs::path out = folder_->File("loxls");
   std::string output;
-  ASSERT_EQ(0, RunCommand("HOME=" + Quote(folder_->File("home")) + " soffice --headless --convert-to xls --outdir " +
+  ASSERT_EQ(0, RunCommand(testsupport::OfficeHeadless(folder_->File("profile")) + " --convert-to xls --outdir " +
                               Quote(out) + " " + Quote(Source()) + " 2>&1",
                           output))
       << output;
@@ -203,7 +204,7 @@ TEST_F(XlsxConditionalFormats, LibreOfficeReadsEveryRuleOfOurCopy) {
   const fs::path copy = SaveAs(Source(), "forlo.xlsx", TFileFormats::Xlsx);
   const fs::path out = folder_->File("lo2");
   std::string output;
-  ASSERT_EQ(0, RunCommand("HOME=" + Quote(folder_->File("home")) + " soffice --headless --convert-to xlsx --outdir " +
+  ASSERT_EQ(0, RunCommand(testsupport::OfficeHeadless(folder_->File("profile")) + " --convert-to xlsx --outdir " +
                               Quote(out) + " " + Quote(copy) + " 2>&1",
                           output))
       << output;

@@ -17,6 +17,7 @@
 #include "engine/biff8/WorkbookGlobals.h"
 #include "engine/xlsx/XlsxSheetFrame.h"
 #include "engine/xlsx/XlsxTestSupport.h"
+#include "support/Office.h"
 
 namespace dzv {
 namespace {
@@ -79,7 +80,7 @@ TEST_F(XlsxFrame, PartsPassXmllintAndLibreOfficeOpensThem) {
                           output))
       << output;
   const fs::path out = folder_->File("lo");
-  ASSERT_EQ(0, RunCommand("HOME=" + Quote(folder_->File("home")) + " soffice --headless --convert-to csv --outdir " +
+  ASSERT_EQ(0, RunCommand(testsupport::OfficeHeadless(folder_->File("profile")) + " --convert-to csv --outdir " +
                               Quote(out) + " " + Quote(saved) + " 2>&1",
                           output))
       << output;

@@ -19,6 +19,7 @@
 #include "engine/containers/FutureStorage.h"
 #include "engine/core/DXFRecord.h"
 #include "engine/xlsx/XlsxPackageTestSupport.h"
+#include "support/Office.h"
 
 namespace dzv {
 namespace {
@@ -106,7 +107,7 @@ TEST_F(XlsxKeptExtensions, LibreOfficeReadsTheKeptItemsOfOurCopy) {
   const fs::path copy = SaveAs(Source(), "forlo.xlsx");
   const fs::path out = folder_->File("lo");
   std::string output;
-  ASSERT_EQ(0, RunCommand("HOME=" + Quote(folder_->File("home")) + " soffice --headless --convert-to xlsx --outdir " +
+  ASSERT_EQ(0, RunCommand(testsupport::OfficeHeadless(folder_->File("profile")) + " --convert-to xlsx --outdir " +
                               Quote(out) + " " + Quote(copy) + " 2>&1",
                           output))
       << output;

@@ -15,6 +15,7 @@
 #include "engine/core/DudoZovTrace.h"
 #include "engine/xlsx/XlsxPackageTestSupport.h"
 #include "engine/xlsx/XlsxSheetParts.h"
+#include "support/Office.h"
 
 namespace dzv {
 namespace {
@@ -165,8 +166,7 @@ TEST_F(XlsxSheetParts, LibreOfficeReadsTheCommentsTablesChartAndPicturesOfOurCop
   const fs::path saved = OpenAndSave(folder_->File("sheet_parts.xlsx"), "forlo.xlsx");
   const fs::path out = folder_->File("lo");
   std::string output;
-  ASSERT_EQ(0, biff8test::RunCommand("HOME=" + Quote(folder_->File("home")) +
-                                         " soffice --headless --convert-to xlsx --outdir " + Quote(out) + " " +
+  ASSERT_EQ(0, biff8test::RunCommand(testsupport::OfficeHeadless(folder_->File("profile")) + " --convert-to xlsx --outdir " + Quote(out) + " " +
                                          Quote(saved) + " 2>&1",
                                      output))
       << output;
@@ -201,8 +201,7 @@ TEST_F(XlsxSheetParts, AStrictSaveNamesTheKeptPartsInTheStrictClass) {
       << output;
   EXPECT_EQ("0 1 1\n", output);
   const fs::path out = folder_->File("lostrict");
-  ASSERT_EQ(0, biff8test::RunCommand("HOME=" + Quote(folder_->File("home")) +
-                                         " soffice --headless --convert-to xlsx --outdir " + Quote(out) + " " +
+  ASSERT_EQ(0, biff8test::RunCommand(testsupport::OfficeHeadless(folder_->File("profile")) + " --convert-to xlsx --outdir " + Quote(out) + " " +
                                          Quote(saved) + " 2>&1",
                                      output))
       << output;

@@ -18,6 +18,7 @@
 #include "engine/formulas/NamedRanges.h"
 #include "engine/xlsx/XlsxPackageTestSupport.h"
 #include "platform/rtl/Stream.h"
+#include "support/Office.h"
 
 namespace dzv {
 namespace {
@@ -225,7 +226,7 @@ TEST_F(XlsxWriting, LibreOfficeConvertsOurCopy) {
   const fs::path saved = Saved(folder_->File("cells.xlsx"));
   const fs::path out = folder_->File("lo");
   std::string output;
-  ASSERT_EQ(0, RunCommand("HOME=" + Quote(folder_->File("home")) + " soffice --headless --convert-to csv --outdir " +
+  ASSERT_EQ(0, RunCommand(testsupport::OfficeHeadless(folder_->File("profile")) + " --convert-to csv --outdir " +
                               Quote(out) + " " + Quote(saved) + " 2>&1",
                           output))
       << output;
@@ -257,9 +258,9 @@ TEST_F(XlsxWriting, AnOpenPasswordSavesAnEncryptedPackage) {
                                              " || true"));
   const std::string decryptOutput = Python("decrypt_agile.py", Quote(encrypted) + " Dravix-72 " + Quote(decrypted));
   ASSERT_EQ(0u, decryptOutput.find("decrypted ")) << decryptOutput;
-  // msoffcrypto-tool, when installed, decrypts the same package.
+  // msoffcrypto-tool decrypts the same package.
   const std::string second = decryptOutput.substr(decryptOutput.find('\n') + 1);
-  EXPECT_TRUE(second == "msoffcrypto same\n" || second == "no msoffcrypto\n") << decryptOutput;
+  EXPECT_EQ("msoffcrypto same\n", second) << decryptOutput;
   EXPECT_EQ(Python("dump_xlsx_cells.py", Quote(plain)), Python("dump_xlsx_cells.py", Quote(decrypted)));
   EXPECT_EQ("", Python("lint_xlsx.py", Quote(decrypted)));
 

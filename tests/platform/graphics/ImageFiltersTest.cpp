@@ -70,7 +70,7 @@ using testsupport::Shell;
 
 TEST(ImageFilters, InvertEqualsImageMagickNegate) {
   const fs::path convert = "/usr/bin/convert";
-  if (!fs::exists(convert)) GTEST_SKIP() << "ImageMagick is not installed";
+  if (!fs::exists(convert)) FAIL() << "ImageMagick is not installed (scripts/install-deps installs it)";
   const fs::path dir = fs::temp_directory_path() / ("dvx-invert-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   // A picture with transparent parts as well: alpha must stay.

@@ -70,7 +70,7 @@ def fragment_page():
 
 
 def convert(fodt, target, outdir):
-    subprocess.run(["soffice", "--headless", "--convert-to", target, "--outdir", outdir, fodt],
+    subprocess.run(["soffice", "-env:UserInstallation=file://" + os.path.join(outdir, "profile"), "--headless", "--convert-to", target, "--outdir", outdir, fodt],
                    check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=180)
 
 

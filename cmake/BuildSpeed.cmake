@@ -1,0 +1,72 @@
+# Build speed: a fast linker when one is installed, and precompiled headers for
+# the test programs and the larger libraries.
+
+# The test, fuzz and bench programs link large static archives; mold (or lld)
+# links them several times faster than the default ld.bfd.
+option(DVX_FAST_LINKER "Link with mold or lld when installed" ON)
+if(DVX_FAST_LINKER AND NOT DEFINED CACHE{DVX_LINKER_FLAG})
+  set(flag "")
+  find_program(DVX_MOLD mold)
+  find_program(DVX_LLD ld.lld)
+  if(DVX_MOLD)
+    set(flag "-fuse-ld=mold")
+  elseif(DVX_LLD)
+    set(flag "-fuse-ld=lld")
+  endif()
+  if(flag)
+    include(CheckCXXSourceCompiles)
+    set(CMAKE_REQUIRED_LINK_OPTIONS "${flag}")
+    check_cxx_source_compiles("int main() { return 0; }" DVX_LINKER_WORKS)
+    unset(CMAKE_REQUIRED_LINK_OPTIONS)
+    if(NOT DVX_LINKER_WORKS)
+      set(flag "")
+    endif()
+  endif()
+  set(DVX_LINKER_FLAG "${flag}" CACHE INTERNAL "The -fuse-ld option of every link")
+endif()
+if(DVX_FAST_LINKER AND DVX_LINKER_FLAG)
+  add_link_options("${DVX_LINKER_FLAG}")
+endif()
+
+# Precompiled headers: what nearly every source of a target includes, compiled
+# once per target. ccache caches the sources that use them (scripts/test sets
+# the sloppiness that allows it). Off with -DDVX_PCH=OFF, for instance to check
+# that each file includes what it uses.
+option(DVX_PCH "Precompile the headers most sources include" ON)
+function(dvx_precompile target)
+  if(DVX_PCH)
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+  endif()
+endfunction()
+
+# The standard headers nearly every source includes, directly or through ours.
+set(DVX_PCH_STD
+  <algorithm> <cmath> <cstdint> <cstring> <filesystem> <functional> <map> <memory> <optional> <set> <span>
+  <sstream> <string> <string_view> <unordered_map> <utility> <variant> <vector>)
+# What every engine source stands on.
+set(DVX_PCH_ENGINE ${DVX_PCH_STD}
+  "${PROJECT_SOURCE_DIR}/src/platform/rtl/Exception.h" "${PROJECT_SOURCE_DIR}/src/platform/rtl/Stream.h"
+  "${PROJECT_SOURCE_DIR}/src/engine/core/DzvMessages.h" "${PROJECT_SOURCE_DIR}/src/engine/core/XlsMessages.h")
+# The workbook model, which most sources above the engine's record folder include.
+set(DVX_PCH_WORKBOOK ${DVX_PCH_ENGINE}
+  "${PROJECT_SOURCE_DIR}/src/engine/biff8/Sheet.h" "${PROJECT_SOURCE_DIR}/src/engine/biff8/Workbook.h")
+# Qt's widgets as the window, the grid and the editor use them.
+set(DVX_PCH_QT_WIDGETS ${DVX_PCH_STD}
+  <QApplication> <QWidget> <QLabel> <QPushButton> <QLineEdit> <QComboBox> <QVBoxLayout> <QHBoxLayout> <QImage>
+  <QPainter> <QString>)
+
+# The headers each engine folder's sources share, precompiled once per folder.
+set(engine_src "${PROJECT_SOURCE_DIR}/src/engine")
+set(DVX_PCH_containers ${DVX_PCH_ENGINE})
+set(DVX_PCH_formulas ${DVX_PCH_ENGINE}
+  "${engine_src}/formulas/ParsedTokenList.h" "${engine_src}/formulas/FormulaWorkbook.h")
+set(DVX_PCH_biff8 ${DVX_PCH_WORKBOOK})
+set(DVX_PCH_xlsx ${DVX_PCH_WORKBOOK}
+  "${engine_src}/containers/OpenXmlReader.h" "${engine_src}/containers/OpenXmlWriter.h")
+set(DVX_PCH_api ${DVX_PCH_WORKBOOK} "${engine_src}/api/DzvSpreadsheet.h")
+set(DVX_PCH_functions ${DVX_PCH_formulas}
+  "${engine_src}/formulas/FormulaValues.h" "${engine_src}/formulas/WorkbookInfo.h"
+  "${engine_src}/formulas/ArgumentFetching.h")
+set(DVX_PCH_drawing ${DVX_PCH_ENGINE})
+set(DVX_PCH_drawingrecords ${DVX_PCH_WORKBOOK} "${engine_src}/drawingrecords/ShapeRecords.h")
+set(DVX_PCH_charts ${DVX_PCH_WORKBOOK})
