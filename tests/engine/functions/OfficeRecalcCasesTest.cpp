@@ -146,7 +146,8 @@ bool ReadNumber(const std::string& text, double& n) {
 // Numbers within a relative 1e-12, everything else as written.
 bool SameElement(const std::string& a, const std::string& b) {
   double x = 0, y = 0;
-  if (ReadNumber(a, x) && ReadNumber(b, y)) return x == y || std::fabs(x - y) <= 1e-12 * std::max(std::fabs(x), std::fabs(y));
+  if (ReadNumber(a, x) && ReadNumber(b, y))
+    return x == y || std::fabs(x - y) <= 1e-12 * std::max(std::fabs(x), std::fabs(y));
   return a == b;
 }
 
@@ -200,10 +201,11 @@ std::map<std::string, std::map<std::string, std::string>> RecalculatedByTheOffic
     for (int i = 1; i <= 3; ++i) cells << "value\tA" << i << "\t" << i << "\n";
     for (int i = 1; i <= 5; ++i) cells << "value\tB" << i << "\t" << 10 * i << "\n";
     cells << "formula\tC1\t=NA()\n";
-    for (const TRecalcCase& c : kCases) cells << (c.Array ? "array" : "formula") << "\t" << c.Ref << "\t=" << c.Formula << "\n";
+    for (const TRecalcCase& c : kCases)
+      cells << (c.Array ? "array" : "formula") << "\t" << c.Ref << "\t=" << c.Formula << "\n";
   }
-  const std::string out = testsupport::Shell("/usr/bin/python3 " + std::string(DVX_SOURCE_DIR) +
-                                             "/tests/engine/functions/office_recalc.py '" + (work / "cells.tsv").string() +
+  const std::string script = std::string(DVX_SOURCE_DIR) + "/tests/engine/functions/office_recalc.py";
+  const std::string out = testsupport::Shell("/usr/bin/python3 '" + script + "' '" + (work / "cells.tsv").string() +
                                              "' '" + work.string() + "'");
   std::error_code ignored;
   fs::remove_all(work, ignored);
@@ -235,7 +237,8 @@ TEST_F(OfficeRecalcCases, OursMatchLibreOfficeAndGnumericWhereTheyAgree) {
       continue;
     }
     EXPECT_TRUE(SameGrid(Ours(c), office))
-        << c.Formula << " in " << c.Ref << ": ours " << Shown(Ours(c)) << ", LibreOffice and gnumeric " << Shown(office);
+        << c.Formula << " in " << c.Ref << ": ours " << Shown(Ours(c)) << ", LibreOffice and gnumeric "
+        << Shown(office);
     ++compared;
   }
   // Most cases are ones the two programs agree on.

@@ -50,13 +50,15 @@ def main():
         for nper in (10, 360):
             for typ in (0, 1):
                 for other in (0, -1000):
-                    print('PV(%s,%d,-100,%d,%d)\t%r\t1e-12' % (text, nper, other, typ, float(pv(rate, nper, -100, other, typ))))
-                    print('FV(%s,%d,-100,%d,%d)\t%r\t1e-12' % (text, nper, other, typ, float(fv(rate, nper, -100, other, typ))))
+                    args = (text, nper, other, typ)
+                    print('PV(%s,%d,-100,%d,%d)\t%r\t1e-12' % (args + (float(pv(rate, nper, -100, other, typ)),)))
+                    print('FV(%s,%d,-100,%d,%d)\t%r\t1e-12' % (args + (float(fv(rate, nper, -100, other, typ)),)))
                 for other in (0, 500):
-                    print('PMT(%s,%d,100000,%d,%d)\t%r\t1e-12' % (text, nper, other, typ,
-                                                                  float(pmt(rate, nper, 100000, other, typ))))
+                    args = (text, nper, other, typ)
+                    print('PMT(%s,%d,100000,%d,%d)\t%r\t1e-12' % (args + (float(pmt(rate, nper, 100000, other, typ)),)))
     xs = ['%dE%d' % (m, e) for e in range(-300, 0, 7) for m in (1, 4)]
-    xs += ['0.001', '0.01', '0.1', '0.25', '0.5', '0.75', '1', '1.5', '2', '3', '5', '7.5', '10', '12', '15', '17.5', '20']
+    xs += ['0.001', '0.01', '0.1', '0.25', '0.5', '0.75', '1', '1.5', '2', '3', '5', '7.5', '10', '12', '15', '17.5',
+           '20']
     for x in xs:
         for sign in ('', '-'):
             v = mpmath.mpf(float(sign + x))
