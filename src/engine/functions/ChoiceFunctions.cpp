@@ -322,16 +322,52 @@ TFormulaValue TSwitchToken::EvaluateSwitch(TParsedTokenList& list, TWorkbookInfo
 
 TTokenPtr TChooseToken::CreateCopy() const { return CopyOfToken<TChooseToken>(*this); }
 
+// Every value is evaluated, last first, and kept as it stands: a scalar
+// index hands back value k with its own shape, and only an array index
+// makes the result element-wise, each element taken from its chosen value.
 TFormulaValue TChooseToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
                                      const TBaseAggregate*) const {
-  const size_t n = static_cast<size_t>(std::max(ArgCount, 1));
-  std::vector<TArgType> types(n, TArgType::Object);
-  types[0] = TArgType::UInt;
-  std::vector<TSingleFormulaValue> values(n);
-  values[0] = TSingleFormulaValue::FromNumber(0);
-  return EvaluateWithArgTypes(list, info, flags, state, true, types, values);
+  if (ArgCount < 1) return Error(ErrValue);
+  const size_t n = static_cast<size_t>(ArgCount);
+  std::vector<TFormulaValue> args(n);
+  for (size_t i = n; i-- > 1;) {
+    args[i] = list.EvalArg(info, flags, state);
+    if (args[i].IsMissingArg()) args[i] = TFormulaValue();
+  }
+  const TFormulaValue index = list.EvalArg(info, flags, state);
+  if (!index.IsArray()) {
+    int32_t k = 0, error = 0;
+    if (index.IsError() || !TryValueToUInt(index, k, error) || k < 1 || static_cast<size_t>(k) >= n)
+      return Error(ErrValue);
+    return FirstElementIfSingle(args[static_cast<size_t>(k)]);
+  }
+
+  std::vector<TFormulaValueArray2> arrays(n);
+  arrays[0] = index.Array;
+  int32_t rows = 0, cols = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (i > 0) {
+      if (args[i].IsArray())
+        arrays[i] = args[i].Array;
+      else
+        EnsureArray(arrays[i], args[i].GetSingleValue());
+    }
+    GrowDimensions(arrays[i], rows, cols);
+  }
+  TFormulaValueArray2 result = FormulaArrayCreate(rows, cols);
+  std::vector<TSingleFormulaValue> element(n);
+  for (int32_t r = 0; r < rows; ++r)
+    for (int32_t c = 0; c < cols; ++c) {
+      int32_t k = 0;
+      if (!GetArrayItemUInt(result, arrays[0], r, c, 0, k)) continue;
+      element[0] = TSingleFormulaValue::FromNumber(k);
+      for (size_t i = 1; i < n; ++i) element[i] = GetBroadcastItem(arrays[i], r, c);
+      (*result)[static_cast<size_t>(r)][static_cast<size_t>(c)] = EvaluateArgs(info, element).GetSingleValue();
+    }
+  return FirstElementIfSingle(TFormulaValue::FromArray(result));
 }
 
+// One element: the index as a number, then every value's element.
 TFormulaValue TChooseToken::EvaluateArgs(TWorkbookInfo&, std::span<const TSingleFormulaValue> values) const {
   if (values.empty() || !values[0].IsNumber()) return Error(ErrValue);
   const double k = values[0].Number;

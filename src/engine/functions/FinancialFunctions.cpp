@@ -36,6 +36,12 @@ LD Power(LD base, LD exponent) {
   return std::pow(base, exponent);
 }
 
+// (1 + rate)^nper - 1 without the cancellation that small rates suffer:
+// the power is never formed when the rate is above -1.
+LD GrowthLessOne(LD rate, LD nper) {
+  return rate > -1 ? std::expm1(nper * std::log1p(rate)) : Power(1 + rate, nper) - 1;
+}
+
 // The arguments of a call taken from the last one back. Whatever path the
 // evaluation leaves by, the list ends before the call's first argument.
 class TArgReader {
@@ -375,8 +381,7 @@ class TRRIToken final : public TNDoubleArgToken {
 // the power is invalid.
 LD AnnuityBalance(LD r, LD nper, LD pmt, LD pv, LD fv, bool begin) {
   if (r == 0) return fv + pv + pmt * nper;
-  // (1 + r)^nper - 1 without the cancellation that small rates suffer.
-  const LD growth = r > -1 ? std::expm1(nper * std::log1p(r)) : Power(1 + r, nper) - 1;
+  const LD growth = GrowthLessOne(r, nper);
   const LD e = begin ? 1 + r : 1;
   return fv + pv * (growth + 1) + pmt * e * growth / r;
 }
@@ -609,22 +614,24 @@ class TIRRToken final : public TPVBaseToken {
 
 }  // namespace
 
+// f is (1 + rate)^nper, taken as 1 + growth so that f - 1 keeps its digits
+// at tiny rates.
 long double PvCore(long double rate, long double nper, long double pmt, long double fv, bool begin) {
   if (rate == 0) return -fv - pmt * nper;
-  const LD f = Power(1 + rate, nper), e = begin ? 1 + rate : 1;
-  return (-fv - pmt * e * (f - 1) / rate) / f;
+  const LD growth = GrowthLessOne(rate, nper), f = 1 + growth, e = begin ? 1 + rate : 1;
+  return (-fv - pmt * e * growth / rate) / f;
 }
 
 long double FvCore(long double rate, long double nper, long double pmt, long double pv, bool begin) {
   if (rate == 0) return -pv - pmt * nper;
-  const LD f = Power(1 + rate, nper), e = begin ? 1 + rate : 1;
-  return -pv * f - e * pmt / rate * (f - 1);
+  const LD growth = GrowthLessOne(rate, nper), f = 1 + growth, e = begin ? 1 + rate : 1;
+  return -pv * f - e * pmt / rate * growth;
 }
 
 long double PmtCore(long double rate, long double nper, long double pv, long double fv, bool begin) {
   if (rate == 0) return -(pv + fv) / nper;
-  const LD f = Power(1 + rate, nper), e = begin ? 1 + rate : 1;
-  return rate * (-(pv * f + fv) / e / (f - 1));
+  const LD growth = GrowthLessOne(rate, nper), f = 1 + growth, e = begin ? 1 + rate : 1;
+  return rate * (-(pv * f + fv) / e / growth);
 }
 
 long double IpmtCore(long double rate, long double per, long double nper, long double pv, long double fv, bool begin) {

@@ -730,6 +730,8 @@ TFormulaValue TTransposeToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& i
   SkipArguments(list, ArgCount - 1);
   TRangeArgOptions options;
   options.AllowArray = true;
+  // A scalar is a 1 x 1 array and comes back as it is: "3" stays a text.
+  options.AllowNumber = false;
   options.DefaultError = ErrValue;
   bool isValue = false;
   TFormulaValueArray2 array;

@@ -200,16 +200,16 @@ TFormulaValue SechOf(double x) {
   const long double sum = ExpExtended(x) + ExpExtended(-x);
   return sum == 0 ? Error(ErrDiv0) : Extended(2 / sum);
 }
+// CSCH and COTH as reciprocals of sinh and tanh, which keep their digits
+// near 0 where e^x - e^-x cancels; only x = 0 itself divides by zero.
+// Far from 0 sinh overflows to give 0 and tanh reaches +-1.
 TFormulaValue CschOf(double x) {
-  const long double a = ExpExtended(x), b = ExpExtended(-x);
-  return a == b ? Error(ErrDiv0) : Extended(2 / (a - b));
+  if (x == 0) return Error(ErrDiv0);
+  return Extended(1 / std::sinh(static_cast<long double>(x)));
 }
 TFormulaValue CothOf(double x) {
-  const long double a = ExpExtended(x), b = ExpExtended(-x);
-  if (a == b) return Error(ErrDiv0);
-  // Both exponentials out of range: the quotient is 1 to every digit.
-  if (std::isinf(a) || std::isinf(b)) return Number(x > 0 ? 1 : -1);
-  return Extended((a + b) / (a - b));
+  if (x == 0) return Error(ErrDiv0);
+  return Extended(1 / std::tanh(static_cast<long double>(x)));
 }
 TFormulaValue AcothOf(double x) {
   if (!(std::fabs(x) > 1)) return Error(ErrNum);

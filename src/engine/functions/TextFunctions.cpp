@@ -375,7 +375,8 @@ class TFormulaTextToken final : public TCopyableToken<TFormulaTextToken, TBaseFu
 // --- TEXTJOIN and CONCAT -----------------------------------------------------------------------
 
 // The texts of the delimiter argument: an area's cells sheet by sheet, row
-// by row, an array's elements row by row, or one value's text.
+// by row, an array's elements row by row, or one value's text. The first
+// error cell or element met is the result.
 TFormulaValue DelimiterTexts(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
                              std::vector<UString>& delimiters) {
   const int32_t saved = list.Position();
@@ -392,9 +393,12 @@ TFormulaValue DelimiterTexts(TParsedTokenList& list, TWorkbookInfo& info, TCalcF
     if (count > kMaxAggregateElements) return Error(ErrNum);
     for (int32_t sheet = s1; sheet <= s2; ++sheet)
       for (int32_t row = first.Row; row <= last.Row; ++row)
-        for (int32_t col = first.Col; col <= last.Col; ++col)
-          delimiters.push_back(CellValueAsText(CellValueToCalcValue(
-              book->GetCellValueForCalc(sheet, row, col, flags, state, -1), info.Dates1904())));
+        for (int32_t col = first.Col; col <= last.Col; ++col) {
+          const TCellValue cell =
+              CellValueToCalcValue(book->GetCellValueForCalc(sheet, row, col, flags, state, -1), info.Dates1904());
+          if (cell.IsError()) return Error(cell.GetAsError());
+          delimiters.push_back(CellValueAsText(cell));
+        }
     return TFormulaValue();
   }
   list.SetPosition(saved);
@@ -402,7 +406,10 @@ TFormulaValue DelimiterTexts(TParsedTokenList& list, TWorkbookInfo& info, TCalcF
   if (v.IsError()) return v;
   if (v.IsArray()) {
     for (const auto& row : *v.Array)
-      for (const TSingleFormulaValue& e : row) delimiters.push_back(CellValueAsText(TCellValue::FromSingleFormulaValue(e)));
+      for (const TSingleFormulaValue& e : row) {
+        if (e.IsError()) return TFormulaValue::FromSingleValue(e);
+        delimiters.push_back(CellValueAsText(TCellValue::FromSingleFormulaValue(e)));
+      }
   } else {
     delimiters.push_back(OperandText(v));
   }
