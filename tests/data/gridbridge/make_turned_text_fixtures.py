@@ -10,12 +10,12 @@ pixels wide. turned.xls is LibreOffice's .xls of the same workbook.
 Run from this folder: /usr/bin/python3 make_turned_text_fixtures.py
 """
 import os
-import shutil
-import subprocess
 import tempfile
 
 import openpyxl
 from openpyxl.styles import Alignment
+
+from make_grid_fixtures import soffice
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROTATIONS = {17: 0, 18: 45, 19: 90, 20: 135}
@@ -43,15 +43,8 @@ def make_xlsx(path):
 def main():
     xlsx = os.path.join(HERE, "turned.xlsx")
     make_xlsx(xlsx)
-    work = tempfile.mkdtemp(prefix="turned_fixtures_")
-    try:
-        profile = os.path.join(work, "profile")
-        subprocess.run(["soffice", "-env:UserInstallation=file://" + profile, "--headless", "--norestore",
-                        "--convert-to", "xls:MS Excel 97", "--outdir", work, xlsx],
-                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
-        shutil.copy(os.path.join(work, "turned.xls"), os.path.join(HERE, "turned.xls"))
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
+    with tempfile.TemporaryDirectory(prefix="turned_fixtures_") as work:
+        soffice(["--convert-to", "xls:MS Excel 97", "--outdir", HERE, xlsx], os.path.join(work, "profile"))
 
 
 if __name__ == "__main__":
