@@ -56,7 +56,9 @@ class DvxGridText : public ::testing::Test {
     cell.VertAlignment = v;
   }
 
-  static QImage Render(TDvxGrid& grid) { return grid.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+  static QImage Render(TDvxGrid& grid) {
+    return grid.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  }
 
   // The cell's rectangle in the viewport (its block's when merged).
   static QRect CellRect(const TDvxGrid& grid, int col, int row) {
@@ -193,7 +195,8 @@ TEST_F(DvxGridText, PrintedTurnedTextLooksAsOnScreen) {
   PrintGrid(grid, printer, u"t");
   testsupport::Shell("pdftoppm -r 96 -png -singlefile '" + (dir / "grid.pdf").string() + "' '" +
                      (dir / "page").string() + "'");
-  const QImage page = QImage(QString::fromStdString((dir / "page.png").string())).convertToFormat(QImage::Format_RGB32);
+  const QImage page =
+      QImage(QString::fromStdString((dir / "page.png").string())).convertToFormat(QImage::Format_RGB32);
   fs::remove_all(dir);
   ASSERT_FALSE(page.isNull());
   // The ink below the title (the page's half-inch margin is 48 pixels).
