@@ -4,9 +4,11 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSqlTableModel>
 #include <QTabWidget>
@@ -323,6 +325,36 @@ TEST_F(SpreadSheets, XlsxShowsItsActiveSheetAndListsItsSheets) {
   EXPECT_EQ(ChooserItems(*Tab().CMBDATATBL), (std::vector<std::string>{"One", "Two", "Three"}));
   Choose("Three");
   EXPECT_EQ(plat::ToUtf8(Tab().GridExl1->Cell(1, 1).Text), "third");
+}
+
+// The committed workbook with "Sample" turned in column B of "Styles" (0,
+// 45, 90 and 135 degrees in rows 17 to 20), as LibreOffice's .xls and as
+// openpyxl's .xlsx: once "Styles" is chosen, the turned texts show in their
+// cells, about as many dark pixels as the unturned one in B17.
+TEST_F(SpreadSheets, TurnedTextShowsInItsCell) {
+  for (const char* name : {"turned.xls", "turned.xlsx"}) {
+    SCOPED_TRACE(name);
+    Tab().OpenGridFile(P(fs::path(DVX_TEST_DATA_DIR) / "gridbridge" / name));
+    Choose("Styles");
+    plat::TDvxGrid& grid = *Tab().GridExl1;
+    ASSERT_EQ(plat::ToUtf8(grid.Cell(2, 18).Text), "Sample");
+    EXPECT_EQ(grid.Cell(2, 18).Angle, 45);
+    EXPECT_EQ(grid.Cell(2, 19).Angle, 90);
+    EXPECT_EQ(grid.Cell(2, 20).Angle, -45);
+    grid.scrollTo(grid.model()->index(16, 1), QAbstractItemView::PositionAtTop);
+    const QImage shot = grid.viewport()->grab().toImage();
+    auto dark = [&](int row) {
+      const QRect cell = grid.visualRect(grid.model()->index(row - 1, 1));
+      EXPECT_TRUE(shot.rect().contains(cell)) << "row " << row;
+      int n = 0;
+      for (int y = cell.top(); y <= cell.bottom(); ++y)
+        for (int x = cell.left(); x <= cell.right(); ++x) n += qGray(shot.pixel(x, y)) < 128;
+      return n;
+    };
+    const int upright = dark(17);
+    EXPECT_GT(upright, 60);
+    for (int row : {18, 19, 20}) EXPECT_GT(dark(row), upright * 6 / 10) << "row " << row;
+  }
 }
 
 TEST_F(SpreadSheets, CutWorkbookGivesAMessageNamingTheFile) {

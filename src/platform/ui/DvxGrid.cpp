@@ -1,9 +1,12 @@
 #include "platform/ui/DvxGrid.h"
 
 #include <QAbstractTableModel>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <cmath>
+#include <numbers>
 
 #include "platform/ui/QtText.h"
 
@@ -97,6 +100,66 @@ Qt::Alignment ToQt(TGridAlign h, TGridAlign v) {
   return a;
 }
 
+// Where a box of `size` goes along a free length of `room` starting at
+// `start`: flush with the start, centred, or flush with the end.
+double Place(TGridAlign align, double start, double room, double size) {
+  switch (align) {
+    case TGridAlign::Leading: return start;
+    case TGridAlign::Center: return start + (room - size) / 2;
+    case TGridAlign::Trailing: return start + room - size;
+  }
+  return start;
+}
+
+}  // namespace
+
+void PaintGridCellText(QPainter& painter, const QRect& box, const TDvxGridCell& cell, const QFont& gridFont) {
+  if (cell.Text.empty()) return;
+  QFont font = gridFont;
+  if (!cell.FontName.empty()) font.setFamily(ToQString(cell.FontName));
+  if (cell.FontSize > 0) font.setPixelSize(cell.FontSize);
+  font.setBold(cell.FontStyles & DgsBold);
+  font.setItalic(cell.FontStyles & DgsItalic);
+  font.setUnderline(cell.FontStyles & DgsUnderline);
+  font.setStrikeOut(cell.FontStyles & DgsStrikeOut);
+  painter.save();
+  // A text longer than its cell is cut at the cell's edge rather than drawn
+  // into the cells around it (which may paint their fill over it anyway).
+  painter.setClipRect(box, Qt::IntersectClip);
+  painter.setFont(font);
+  painter.setPen(QColor::fromRgba(cell.FontColor));
+  const QString text = ToQString(cell.Text);
+  const Qt::Alignment align = ToQt(cell.HorzAlignment, cell.VertAlignment);
+  const QRect r = box;
+  if (cell.Angle == 0) {
+    painter.drawText(r.adjusted(2, 1, -2, -1), int(align), text);
+  } else if (cell.Angle == 90 || cell.Angle == -90) {
+    // Upright text: the alignments count along the turned lines, so at 90
+    // degrees the horizontal one runs from the bottom of the cell up.
+    painter.translate(r.center());
+    painter.rotate(-cell.Angle);
+    painter.drawText(QRect(-r.height() / 2, -r.width() / 2, r.height(), r.width()), int(align), text);
+  } else {
+    // Any other angle: the block of lines, turned about its centre, has a
+    // bounding box that the alignments place inside the cell's inner box.
+    const int lineAlign = int(align & Qt::AlignHorizontal_Mask);
+    const QSizeF block = QFontMetricsF(font, painter.device()).boundingRect(QRectF(), lineAlign, text).size();
+    const double rad = cell.Angle * std::numbers::pi / 180.0;
+    const double cs = std::abs(std::cos(rad)), sn = std::abs(std::sin(rad));
+    const QSizeF turned(block.width() * cs + block.height() * sn, block.width() * sn + block.height() * cs);
+    const QRectF inner = QRectF(r).adjusted(2, 1, -2, -1);
+    const double left = Place(cell.HorzAlignment, inner.left(), inner.width(), turned.width());
+    const double top = Place(cell.VertAlignment, inner.top(), inner.height(), turned.height());
+    painter.translate(left + turned.width() / 2, top + turned.height() / 2);
+    painter.rotate(-cell.Angle);
+    painter.drawText(QRectF(-block.width() / 2, -block.height() / 2, block.width(), block.height()),
+                     lineAlign | Qt::AlignVCenter | Qt::TextDontClip, text);
+  }
+  painter.restore();
+}
+
+namespace {
+
 // Paints a cell's fill, bitmap and text (rotated when it has an angle).
 class TDvxGridDelegate : public QStyledItemDelegate {
  public:
@@ -112,29 +175,7 @@ class TDvxGridDelegate : public QStyledItemDelegate {
     const QRect r = option.rect;
     if ((cell->Color >> 24) != 0) painter->fillRect(r, QColor::fromRgba(cell->Color));
     if (cell->Bitmap && !cell->Bitmap->IsEmpty()) painter->drawImage(r.topLeft(), cell->Bitmap->Image());
-    if (!cell->Text.empty()) {
-      QFont font = option.font;
-      if (!cell->FontName.empty()) font.setFamily(ToQString(cell->FontName));
-      if (cell->FontSize > 0) font.setPixelSize(cell->FontSize);
-      font.setBold(cell->FontStyles & DgsBold);
-      font.setItalic(cell->FontStyles & DgsItalic);
-      font.setUnderline(cell->FontStyles & DgsUnderline);
-      font.setStrikeOut(cell->FontStyles & DgsStrikeOut);
-      painter->setFont(font);
-      painter->setPen(QColor::fromRgba(cell->FontColor));
-      const QString text = ToQString(cell->Text);
-      const Qt::Alignment align = ToQt(cell->HorzAlignment, cell->VertAlignment);
-      if (cell->Angle == 0) {
-        painter->drawText(r.adjusted(2, 1, -2, -1), int(align), text);
-      } else {
-        painter->translate(r.center());
-        painter->rotate(-cell->Angle);
-        const QRect box(-r.height() / 2, -r.width() / 2, r.height(), r.width());
-        const bool upright = cell->Angle == 90 || cell->Angle == -90;
-        painter->drawText(upright ? box : QRect(-r.width() / 2, -r.height() / 2, r.width(), r.height()),
-                          int(align), text);
-      }
-    }
+    PaintGridCellText(*painter, r, *cell, option.font);
     if (option.state & QStyle::State_Selected) painter->fillRect(r, QColor(0, 120, 215, 60));
     painter->restore();
   }

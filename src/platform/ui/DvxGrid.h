@@ -39,6 +39,12 @@ struct TDvxGridCell {
 
 class TDvxGridModel;
 
+// Paints the cell's text in `box` (the cell, or its merged block) in the
+// grid's font changed by the cell's font settings. Text turned by an angle
+// other than 0, 90 and -90 has the bounding box of its turned lines placed
+// by the cell's alignments; nothing is drawn outside `box`.
+void PaintGridCellText(QPainter& painter, const QRect& box, const TDvxGridCell& cell, const QFont& gridFont);
+
 class TDvxGrid : public QTableView {
  public:
   explicit TDvxGrid(QWidget* parent = nullptr);

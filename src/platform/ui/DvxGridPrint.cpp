@@ -1,5 +1,7 @@
 #include "platform/ui/DvxGridPrint.h"
 
+#include <QFontInfo>
+#include <QPainter>
 #include <algorithm>
 #include <vector>
 
@@ -25,6 +27,9 @@ void PrintGrid(const TDvxGrid& grid, TPrinter& printer, UStringView title) {
     const float right = static_cast<float>(printer.PageWidth()) - margin;
     const float bottom = static_cast<float>(printer.PageHeight()) - margin;
     const float textSize = static_cast<float>(11 * scale);
+    // The grid's font at the size it has on screen, in screen pixels.
+    QFont screenFont = grid.font();
+    screenFont.setPixelSize(QFontInfo(grid.font()).pixelSize());
 
     // Column bands that fit across a page; a column wider than a page is a
     // band of its own and is cut at the margin.
@@ -68,7 +73,17 @@ void PrintGrid(const TDvxGrid& grid, TPrinter& printer, UStringView title) {
           if (!grid.ColumnVisible(c) || grid.ColWidth(c) <= 0) continue;
           const float w = static_cast<float>(grid.ColWidth(c) * scale);
           const TDvxGridCell& cell = grid.Cell(c, r);
-          if (!cell.Text.empty()) {
+          if (!cell.Text.empty() && cell.Angle != 0) {
+            // Turned text as the screen draws it, in screen pixels scaled to
+            // the page and cut at the right margin.
+            QPainter& painter = printer.Painter();
+            painter.save();
+            painter.translate(x, y);
+            painter.scale(scale, scale);
+            const int cellWidth = std::min(grid.ColWidth(c), static_cast<int>((right - x) / scale));
+            PaintGridCellText(painter, QRect(0, 0, cellWidth, std::max(1, grid.RowHeight(r))), cell, screenFont);
+            painter.restore();
+          } else if (!cell.Text.empty()) {
             canvas.Fill.Color = cell.FontColor;
             const float cellRight = std::min(x + w, right);
             canvas.FillText(TRectF(x + 4, y, cellRight, y + h), cell.Text, 1, TTextAlign::Leading,

@@ -115,4 +115,9 @@ TCanvas& TPrinter::Canvas() {
   return *canvas_;
 }
 
+QPainter& TPrinter::Painter() {
+  if (!Printing()) throw EPrinter("Printer is not printing");
+  return impl_->painter;
+}
+
 }  // namespace plat

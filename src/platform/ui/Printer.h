@@ -12,6 +12,8 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/UString.h"
 
+class QPainter;
+
 namespace plat {
 
 class TCanvas;
@@ -52,6 +54,9 @@ class TPrinter {
   int PageHeight() const;
   int DPI() const;
   TCanvas& Canvas();
+  // The painter under the canvas, for drawing the canvas has no call for
+  // (turned text); in printer pixels like the canvas.
+  QPainter& Painter();
 
  private:
   struct TImpl;
