@@ -191,10 +191,6 @@ void TAbout1::OpenBtnClick() {
   Cube->SetTexture(image);
 }
 
-void TAbout1::HelpBtnClick() {
-  THelpWin1 help(main_, this);
-  main_.HELP_FILE = u"about_dravix.htm";
-  help.exec();
-}
+void TAbout1::HelpBtnClick() { THelpWin1::ShowModal(main_, this, u"about_dravix.htm"); }
 
 }  // namespace app

@@ -437,6 +437,6 @@ void TDrawingsTab::DSendBtnClick() {
   main_.TabControl1->setCurrentWidget(main_.TabShare);
 }
 
-void TDrawingsTab::DHelpBtnClick() { main_.HELP_FILE = u"Edit_Add_Images.htm"; }
+void TDrawingsTab::DHelpBtnClick() { main_.ShowHelp(u"Edit_Add_Images.htm"); }
 
 }  // namespace app

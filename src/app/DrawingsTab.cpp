@@ -13,7 +13,6 @@
 #include <QScrollArea>
 #include <QSlider>
 #include <QTabWidget>
-#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -22,6 +21,7 @@
 #include "app/PrintFle.h"
 #include "app/ShapeLibrary.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/FlowLayout.h"
 #include "platform/ui/QtText.h"
 
 namespace app {
@@ -140,15 +140,18 @@ TDrawingsTab::TDrawingsTab(TDravix1& main, QWidget* parent) : QWidget(parent), m
 TDrawingsTab::~TDrawingsTab() = default;
 
 void TDrawingsTab::BuildToolBar() {
-  // A tool bar folds the buttons that do not fit into its extension menu.
-  auto* bar = new QToolBar(this);
-  bar->setObjectName("ToolBar2");
-  static_cast<QVBoxLayout*>(layout())->addWidget(bar);
+  // The buttons wrap onto a second row when the window is too narrow for
+  // one, so every command stays in reach at any window width.
+  ToolBar2 = new QWidget(this);
+  ToolBar2->setObjectName("ToolBar2");
+  auto* flow = new plat::TFlowLayout(ToolBar2);
+  flow->setContentsMargins(2, 2, 2, 2);
+  static_cast<QVBoxLayout*>(layout())->addWidget(ToolBar2);
   auto add = [&](const char* name, const char* text, const char* hint) {
-    auto* b = new QPushButton(text, bar);
+    auto* b = new QPushButton(text, ToolBar2);
     b->setObjectName(name);
     if (hint[0]) b->setToolTip(hint);
-    bar->addWidget(b);
+    flow->addWidget(b);
     return b;
   };
   DOpenBtn = add("DOpenBtn", "Open", "Open Saved Imaged File");
@@ -191,7 +194,8 @@ void TDrawingsTab::BuildDrawPage() {
   TabItem7 = new QWidget(TabControl4);
   TabControl4->addTab(TabItem7, "Draw");
   auto* v = new QVBoxLayout(TabItem7);
-  auto* tools = new QHBoxLayout();
+  // The tools wrap within the narrow page; On/Off keeps its state icon beside it.
+  auto* tools = new plat::TFlowLayout();
   v->addLayout(tools);
   TDLine = ToolButton("Line", "Line to Draw", TabItem7);
   TDRect = ToolButton("Rect", "", TabItem7);
@@ -201,7 +205,12 @@ void TDrawingsTab::BuildDrawPage() {
   TDOnOff = ToolButton("On/Off", "Activate Draw on Photo", TabItem7);
   TDDots = ToolButton("Dots", "Add Dot to Photo", TabItem7);
   ImageOnOff = new TStateIcon(TabItem7);
-  for (QWidget* w : std::initializer_list<QWidget*>{TDLine, TDRect, TDRndRect, TDEclipse, TDArch, TDOnOff, ImageOnOff, TDDots}) {
+  auto* onOff = new QWidget(TabItem7);
+  auto* onOffRow = new QHBoxLayout(onOff);
+  onOffRow->setContentsMargins(0, 0, 0, 0);
+  onOffRow->addWidget(TDOnOff);
+  onOffRow->addWidget(ImageOnOff);
+  for (QWidget* w : std::initializer_list<QWidget*>{TDLine, TDRect, TDRndRect, TDEclipse, TDArch, onOff, TDDots}) {
     tools->addWidget(w);
   }
   v->addWidget(new QLabel("Adjust Pen or Brush Size", TabItem7));

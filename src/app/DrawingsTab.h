@@ -125,7 +125,9 @@ class TDrawingsTab : public QWidget {
   QRadioButton *RDSHAPFILL = nullptr, *RDSHAPINN = nullptr, *RDSHAPOUT = nullptr;
   QLineEdit *Edit2 = nullptr, *Edit3 = nullptr;
   QScrollArea* ScrollBox1 = nullptr;
-  // Group and Favorite run the catalogue's commands (not built yet).
+  // The tab's tool bar: its buttons wrap into rows to fit the width.
+  QWidget* ToolBar2 = nullptr;
+  // Group and Favorite run the catalogue's commands.
   QPushButton *CornerButton6 = nullptr, *DFavorteBtn = nullptr;
   QPushButton *DOpenBtn = nullptr, *DNewBtn = nullptr, *DHelpBtn = nullptr, *DBrightBtn = nullptr,
               *DToonBtn = nullptr, *DPaperBtn = nullptr, *DPencilBtn = nullptr, *DEmBossBtn = nullptr,

@@ -19,7 +19,6 @@
 
 #include <fstream>
 
-#include "app/HelpWin.h"
 #include "app/MainWindow.h"
 #include "platform/net/FtpClient.h"
 #include "platform/ui/Application.h"
@@ -342,10 +341,7 @@ void TFTPFM1::OKBtnClick() {
   Refresh();
 }
 
-void TFTPFM1::HelpBtnClick() {
-  main_.HELP_FILE = u"using_ftp_in_dravix.htm";
-  if (main_.HelpWin1) main_.HelpWin1->show();
-}
+void TFTPFM1::HelpBtnClick() { main_.ShowHelp(u"using_ftp_in_dravix.htm"); }
 
 bool TFTPFM1::IsKnownHost(UStringView host) const {
   const QString text = plat::ToQString(host);

@@ -13,7 +13,6 @@
 
 
 #include "app/DataFiles.h"
-#include "app/HelpWin.h"
 #include "app/MainWindow.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/ui/Application.h"
@@ -194,11 +193,7 @@ void TGroup1::DeltBtnClick() {
   ShowData();
 }
 
-void TGroup1::Edit1DblClick() {
-  main_.HELP_FILE = u"creating_and_using_groups__favor.htm";
-  main_.HelpWin1->show();
-  main_.HelpWin1->raise();
-}
+void TGroup1::Edit1DblClick() { main_.ShowHelp(u"creating_and_using_groups__favor.htm"); }
 
 void TGroup1::Edit3DblClick() {
   plat::TFileDialogRequest request;

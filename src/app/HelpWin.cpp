@@ -156,6 +156,12 @@ THelpWin1::THelpWin1(TDravix1& main, QWidget* parent) : QDialog(parent), main_(m
   SEARCHON_FLG = false;
 }
 
+void THelpWin1::ShowModal(TDravix1& main, QWidget* parent, UStringView page) {
+  THelpWin1 help(main, parent);
+  main.HELP_FILE = UString(page);
+  help.exec();
+}
+
 void THelpWin1::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   plat::TApplication::Instance()->Guarded([this] { FormShow(); });

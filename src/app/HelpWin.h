@@ -45,6 +45,9 @@ class THelpWin1 : public QDialog {
   void PriorBtnClick();
   void AboutClick();
 
+  // A new help window on page, shown modally over parent.
+  static void ShowModal(TDravix1& main, QWidget* parent, plat::UStringView page);
+
   // The page file of a help address, found in any letter case.
   static plat::UString ResolvePage(plat::UStringView folder, plat::UStringView page);
 

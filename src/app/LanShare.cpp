@@ -12,7 +12,6 @@
 #include "app/DocumentEditor.h"
 #include "app/DocumentsTab.h"
 #include "app/DrawingsTab.h"
-#include "app/HelpWin.h"
 #include "app/LanStage.h"
 #include "app/MainWindow.h"
 #include "platform/graphics/Bitmap.h"
@@ -234,13 +233,7 @@ void TLanShare::DCSendBtnClick() {
   }
 }
 
-void TLanShare::LANHelpBtnClick() {
-  main_.HELP_FILE = u"sharing_photos_on_LAN.htm";
-  if (!main_.HelpWin1) return;
-  if (main_.HelpWin1->isVisible()) main_.HelpWin1->FormShow();
-  else main_.HelpWin1->show();
-  main_.HelpWin1->raise();
-}
+void TLanShare::LANHelpBtnClick() { main_.ShowHelp(u"sharing_photos_on_LAN.htm"); }
 
 void TLanShare::TethMangr1EndManagersDiscovery(const std::vector<plat::TTetheringManagerInfo>& remoteManagers) {
   for (const auto& m : remoteManagers)

@@ -65,6 +65,13 @@ int SeededCaptionNumber() {
 
 UString PathText(const fs::path& p) { return plat::FromUtf8(p.string()); }
 
+QPushButton* HelpButton(const char* name, QWidget* parent) {
+  auto* b = new QPushButton("Help", parent);
+  b->setObjectName(name);
+  b->setToolTip("Help with Dravix");
+  return b;
+}
+
 }  // namespace
 
 TDravix1::TDravix1(TMainWindowSetup setup, QWidget* parent) : QMainWindow(parent), Hooks(setup.Hooks), setup_(std::move(setup)) {
@@ -86,6 +93,7 @@ TDravix1::TDravix1(TMainWindowSetup setup, QWidget* parent) : QMainWindow(parent
   auto* documentButtons = new QHBoxLayout();
   DOptionsBtn = new QPushButton("Options", TabDocuments);
   DOptionsBtn->setToolTip("Set Options for Dravix");
+  DCHelpBtn = HelpButton("DCHelpBtn", TabDocuments);
   richEditor_ = CreateDocumentEditor(TabDocuments);
   documentsTab_ = std::make_unique<TDocumentsTab>(*this, richEditor_->Control().Editor(), TabDocuments);
   documentButtons->addWidget(documentsTab_->DCOpenBtn);
@@ -96,6 +104,7 @@ TDravix1::TDravix1(TMainWindowSetup setup, QWidget* parent) : QMainWindow(parent
   BuildCatalogueControls();
   documentButtons->addWidget(DCMaintBtn);
   documentButtons->addWidget(DCGroupBtn);
+  documentButtons->addWidget(DCHelpBtn);
   documentButtons->addStretch(1);
   documentsLayout->addLayout(documentButtons);
   auto* documentBars = new QHBoxLayout();
@@ -125,6 +134,8 @@ TDravix1::TDravix1(TMainWindowSetup setup, QWidget* parent) : QMainWindow(parent
   sheetButtons->addWidget(SFavorteBtn);
   sheetButtons->addWidget(SPGroupBtn);
   sheetButtons->addWidget(CMBGROUP);
+  SPHelpBtn = HelpButton("SPHelpBtn", TabSprdShts);
+  sheetButtons->addWidget(SPHelpBtn);
   SpreadSheets = new TSpreadSheetsTab(*this, TabSprdShts);
   sheetButtons->addStretch(1);
   sheetsLayout->addLayout(sheetButtons);
@@ -232,6 +243,8 @@ TDravix1::TDravix1(TMainWindowSetup setup, QWidget* parent) : QMainWindow(parent
   onClick(DCGroupBtn, &TDravix1::DCGroupBtnClick);
   onClick(DrawingsTab->CornerButton6, &TDravix1::DCGroupBtnClick);
   onClick(SPGroupBtn, &TDravix1::DCGroupBtnClick);
+  onClick(DCHelpBtn, &TDravix1::DCHelpBtnClick);
+  onClick(SPHelpBtn, &TDravix1::SPHelpBtnClick);
   onClick(EMSetupBtn, &TDravix1::EMSetupBtnClick);
   onClick(EMAddress, &TDravix1::EMAddressClick);
   Timer1->start();
@@ -387,6 +400,9 @@ void TDravix1::DOptionsBtnClick() {
   SetOptions1->show();
   SetOptions1->raise();
 }
+
+void TDravix1::DCHelpBtnClick() { ShowHelp(u"create_maint_Documents.htm"); }
+void TDravix1::SPHelpBtnClick() { ShowHelp(u"creating_and_editing_spread_shee.htm"); }
 
 // ---- data files ----
 

@@ -126,6 +126,7 @@ class TDravix1 : public QMainWindow {
   QLabel* Label2 = nullptr;  // clock
   QTimer* Timer1 = nullptr;
   QPushButton* DOptionsBtn = nullptr;  // "Options" on the documents tab
+  QPushButton *DCHelpBtn = nullptr, *SPHelpBtn = nullptr;  // "Help" on the documents and spreadsheets tabs
   TDocumentEditor& RichEditor1() { return *richEditor_; }
   TDocumentsTab& DocumentsTab() { return *documentsTab_; }
   TLanShare& LanShare() { return *lanShare_; }  // the LAN exchange and its buttons
@@ -202,6 +203,8 @@ class TDravix1 : public QMainWindow {
   void Timer1Timer();
   // Shows the options window without waiting.
   void DOptionsBtnClick();
+  void DCHelpBtnClick();
+  void SPHelpBtnClick();
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -274,9 +274,7 @@ void TPrintFle1::DelBtnClick() {
 
 void TPrintFle1::DelAllBtnClick() { ListBox2->clear(); }
 
-void TPrintFle1::HelpBtnClick() {
-  main_.HELP_FILE = u"printing_documents.htm";
-}
+void TPrintFle1::HelpBtnClick() { main_.ShowHelp(u"printing_documents.htm"); }
 
 void TPrintFle1::OKBtnClick() {
   PageX = 8.3;

@@ -14,6 +14,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "app/HelpWin.h"
 #include "app/MainWindow.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DialogService.h"
@@ -196,9 +197,7 @@ TSetOptions1::TSetOptions1(QWidget* parent) : QWidget(parent, Qt::Window) {
   Edit4->installEventFilter(this);
   connect(SaveBtn, &QPushButton::clicked, this, [this] { plat::RunGuarded([this] { SaveBtnClick(); }); });
   connect(OKBtn2, &QPushButton::clicked, this, [this] { plat::RunGuarded([this] { OKBtn2Click(); }); });
-  connect(HelpBtn, &QPushButton::clicked, this, [] {
-    if (Dravix1) Dravix1->HELP_FILE = u"setting_dravix_options.htm";
-  });
+  connect(HelpBtn, &QPushButton::clicked, this, [this] { plat::RunGuarded([this] { HelpBtnClick(); }); });
 }
 
 TSetOptions1::~TSetOptions1() {
@@ -257,6 +256,10 @@ void TSetOptions1::SaveBtnClick() {
     main.OpenDataFile3();
     main.AddFavoritestoGroups();
   }
+}
+
+void TSetOptions1::HelpBtnClick() {
+  if (Dravix1) THelpWin1::ShowModal(*Dravix1, this, u"setting_dravix_options.htm");
 }
 
 void TSetOptions1::OKBtn2Click() {

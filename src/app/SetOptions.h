@@ -80,6 +80,7 @@ class TSetOptions1 : public QWidget {
   void Edit4DblClick();
   void SaveBtnClick();
   void OKBtn2Click();
+  void HelpBtnClick();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
