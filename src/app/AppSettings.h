@@ -13,7 +13,9 @@ namespace app {
 
 class TAppSettings {
  public:
-  explicit TAppSettings(std::filesystem::path file) : ini_(std::move(file)) {}
+  // A damaged pairing code line is kept as an empty value, so writing the
+  // file does not drop it (see PairingCode.h).
+  explicit TAppSettings(std::filesystem::path file);
 
   // The value, or def (recorded for Save) when the key is absent.
   plat::UString Value(plat::UStringView section, plat::UStringView key, plat::UStringView def);

@@ -81,16 +81,19 @@ plat::UString PairingCodeFault(plat::UStringView code) {
   return {};
 }
 
+bool KeepDamagedPairingCode(plat::TMemIniFile& ini) {
+  if (ini.ValueExists(kPasswordsSection, kPairingPasswordKey) || !HasUnreadSettingLine(ini.FileName())) return false;
+  ini.WriteString(kPasswordsSection, kPairingPasswordKey, u"");
+  return true;
+}
+
 TPairingCode ReadPairingCode(const std::filesystem::path& settingsFile) {
   plat::TMemIniFile ini(settingsFile);
+  if (KeepDamagedPairingCode(ini)) {
+    ini.UpdateFile(0600);
+    return {{}, DamagedMessage()};
+  }
   if (!ini.ValueExists(kPasswordsSection, kPairingPasswordKey)) {
-    if (HasUnreadSettingLine(settingsFile)) {
-      // Kept visible as an empty value, so a later rewrite of the file does
-      // not drop the line and make a new code without a word.
-      ini.WriteString(kPasswordsSection, kPairingPasswordKey, u"");
-      ini.UpdateFile(0600);
-      return {{}, DamagedMessage()};
-    }
     const plat::UString code = NewPairingCode();
     ini.WriteString(kPasswordsSection, kPairingPasswordKey, code);
     ini.UpdateFile(0600);

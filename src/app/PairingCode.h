@@ -7,6 +7,10 @@
 
 #include "platform/rtl/UString.h"
 
+namespace plat {
+class TMemIniFile;
+}
+
 namespace app {
 
 inline constexpr size_t kPairingCodeLength = 10;
@@ -28,6 +32,12 @@ plat::UString PairingCodeFault(plat::UStringView code);
 // written; a setting that is present but empty or damaged gives no code and
 // the reason, and is never replaced by another value.
 TPairingCode ReadPairingCode(const std::filesystem::path& settingsFile);
+
+// When the file has a line of the setting that was not read as one (no
+// "=", say), records the setting as empty in ini, so that a rewrite of the
+// file keeps pairing off instead of dropping the line and making a new code.
+// True when it did.
+bool KeepDamagedPairingCode(plat::TMemIniFile& ini);
 
 // Stores a code (checked with PairingCodeFault first).
 void StorePairingCode(const std::filesystem::path& settingsFile, plat::UStringView code);
