@@ -404,9 +404,9 @@ class TTetheringManager::Impl : public QObject {
   // A message of a paired connection, sealed; tail follows head.
   void SendSealed(TPeer& p, std::span<const uint8_t> head, std::span<const uint8_t> tail = {}) {
     if (p.Closed || !p.Out) return;
-    QByteArray frame;
+    std::vector<uint8_t> frame;
     p.Out->Seal(head, tail, frame);
-    p.Socket->write(frame);
+    p.Socket->write(reinterpret_cast<const char*>(frame.data()), static_cast<qint64>(frame.size()));
   }
 
   void Read(TPeer& p) {
