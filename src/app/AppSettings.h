@@ -2,8 +2,9 @@
 // Settings.ini in the settings folder: the keys and passwords the program
 // would otherwise carry built in. Each has a default, the value the program
 // has always used, written into the file the first time it is read so the
-// user can see and change it. The file is kept with mode 0600; its values are
-// never logged or shown.
+// user can see and change it; the LAN pairing code has no such default (it is
+// made at random for each install, see PairingCode.h). The file is kept with
+// mode 0600; its values are never logged or shown.
 
 #include <filesystem>
 
