@@ -218,6 +218,7 @@ void TLanShare::Start(const UString& profileSuffix, const std::function<void(pla
   // The code first: a damaged line of it is still in the file.
   const TPairingCode code = ReadPairingCode(main_.ConfigFile(u"Settings.ini"));
   pairingPassword_ = code.Code;
+  pairingProblem_ = code.Problem;
   if (SetOptions1) SetOptions1->EditPairingCode->setText(plat::ToQString(pairingPassword_));
   TAppSettings ini(main_.ConfigFile(u"Settings.ini"));
   TethMangr1.Settings = ReadSettings(ini);
@@ -234,7 +235,7 @@ void TLanShare::Start(const UString& profileSuffix, const std::function<void(pla
     return;
   }
   FindLanPeers();
-  if (!code.Problem.empty()) SetStatus(code.Problem);
+  if (!pairingProblem_.empty()) SetStatus(pairingProblem_);
 }
 
 UString TLanShare::SetPairingCode(UStringView code) {
@@ -242,6 +243,7 @@ UString TLanShare::SetPairingCode(UStringView code) {
   if (!fault.empty()) return fault;
   StorePairingCode(main_.ConfigFile(u"Settings.ini"), code);
   pairingPassword_ = UString(code);
+  pairingProblem_.clear();
   TethMangr1.Password = pairingPassword_;
   return {};
 }
@@ -273,7 +275,10 @@ void TLanShare::LANHelpBtnClick() {
 }
 
 void TLanShare::TethMangr1EndManagersDiscovery(const std::vector<plat::TTetheringManagerInfo>& remoteManagers) {
-  if (pairingPassword_.empty()) return;  // pairing is off until a code is set
+  if (pairingPassword_.empty()) {  // pairing is off until a code is set
+    SetStatus(pairingProblem_);
+    return;
+  }
   for (const auto& m : remoteManagers)
     if (m.ManagerText == kManagerText) TethMangr1.PairManager(m);
 }

@@ -97,6 +97,7 @@ class TLanShare {
 
   TDravix1& main_;
   plat::UString pairingPassword_;
+  plat::UString pairingProblem_;  // why pairing is off, when it is
   std::vector<plat::TTetheringProfileInfo> listed_;  // the profile of each CMBUSERS entry
 };
 

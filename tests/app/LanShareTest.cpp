@@ -422,8 +422,10 @@ TEST(LanPairingCode, ADamagedSettingTurnsPairingOffAndSaysSo) {
       peer.Manager.Password = u"8063";
       EXPECT_TRUE(Lan(a.Main()).PairingCode().empty()) << c.what;
       EXPECT_NE(Status(a.Main()).find("PairingPassword"), std::string::npos) << c.what << ": " << Status(a.Main());
+      a.Main().Label1->setText("before");
       Lan(a.Main()).ConnectBtnClick();
       Settle(900);
+      EXPECT_NE(Status(a.Main()).find("PairingPassword"), std::string::npos) << c.what;  // said again
       EXPECT_EQ(Peers(a.Main()), 0) << c.what;
       EXPECT_TRUE(Lan(a.Main()).TethMangr1.PairedManagers().empty()) << c.what;
       EXPECT_TRUE(a.Options().EditPairingCode->text().isEmpty());
