@@ -1,6 +1,10 @@
 #include "app/AppSettings.h"
 
+#include "app/PairingCode.h"
+
 namespace app {
+
+TAppSettings::TAppSettings(std::filesystem::path file) : ini_(std::move(file)) { KeepDamagedPairingCode(ini_); }
 
 plat::UString TAppSettings::Value(plat::UStringView section, plat::UStringView key, plat::UStringView def) {
   if (ini_.ValueExists(section, key)) return ini_.ReadString(section, key, def);

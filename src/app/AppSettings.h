@@ -2,8 +2,9 @@
 // Settings.ini in the settings folder: the keys and passwords the program
 // would otherwise carry built in. Each has a default, the value the program
 // has always used, written into the file the first time it is read so the
-// user can see and change it. The file is kept with mode 0600; its values are
-// never logged or shown.
+// user can see and change it; the LAN pairing code has no such default (it is
+// made at random for each install, see PairingCode.h). The file is kept with
+// mode 0600; its values are never logged or shown.
 
 #include <filesystem>
 
@@ -13,7 +14,9 @@ namespace app {
 
 class TAppSettings {
  public:
-  explicit TAppSettings(std::filesystem::path file) : ini_(std::move(file)) {}
+  // A damaged pairing code line is kept as an empty value, so writing the
+  // file does not drop it (see PairingCode.h).
+  explicit TAppSettings(std::filesystem::path file);
 
   // The value, or def (recorded for Save) when the key is absent.
   plat::UString Value(plat::UStringView section, plat::UStringView key, plat::UStringView def);

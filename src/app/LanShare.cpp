@@ -2,6 +2,8 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QListWidget>
+#include <QVBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QLabel>
@@ -14,6 +16,8 @@
 #include "app/DrawingsTab.h"
 #include "app/LanStage.h"
 #include "app/MainWindow.h"
+#include "app/PairingCode.h"
+#include "app/SetOptions.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/Exception.h"
@@ -34,7 +38,7 @@ constexpr char16_t kManagerText[] = u"Tessaro";
 constexpr char16_t kProfilePrefix[] = u"TessaroApp1";
 constexpr char16_t kProfileGroup[] = u"a";
 constexpr char16_t kTetheringSection[] = u"Tethering";
-constexpr char16_t kDefaultPairingPassword[] = u"8063";
+constexpr int kMaxListedFailures = 100;
 
 QPushButton* Button(const char* name, const char* caption, const char* hint, QWidget* parent) {
   auto* b = new QPushButton(caption, parent);
@@ -57,6 +61,7 @@ plat::TTetheringSettings ReadSettings(TAppSettings& ini) {
   s.DiscoveryPort = static_cast<uint16_t>(number(u"DiscoveryPort", s.DiscoveryPort, 1, 65535));
   s.DiscoveryTimeoutMs = static_cast<int>(number(u"DiscoveryTimeout", s.DiscoveryTimeoutMs, 100, 60000));
   s.MaxStreamSize = number(u"MaxStreamSize", s.MaxStreamSize, 1024, int64_t{1} << 30);
+  s.MaxTotalStreamBytes = number(u"MaxTotalStreamSize", s.MaxTotalStreamBytes, 1024, int64_t{4} << 30);
   s.ListenAddress = plat::ToUtf8(plat::Trim(ini.Value(kTetheringSection, u"ListenAddress", u"0.0.0.0")));
   // Addresses separated by commas; empty: every IPv4 interface's broadcast address.
   const std::string targets = plat::ToUtf8(ini.Value(kTetheringSection, u"DiscoveryTargets", u""));
@@ -147,8 +152,16 @@ UString MemoLinesText(const plat::TBytes& bytes) {
 TLanShare::TLanShare(TDravix1& main, QWidget* shareTab, QWidget* documentsTab) : main_(main) {
   LanToolBar = new QWidget(shareTab);
   LanToolBar->setObjectName("LanToolBar");
-  auto* bar = new QHBoxLayout(LanToolBar);
-  bar->setContentsMargins(0, 0, 0, 0);
+  auto* column = new QVBoxLayout(LanToolBar);
+  column->setContentsMargins(0, 0, 0, 0);
+  auto* bar = new QHBoxLayout();
+  column->addLayout(bar);
+  PairingFailures = new QListWidget(LanToolBar);
+  PairingFailures->setObjectName("PairingFailures");
+  PairingFailures->setToolTip("Pairings that failed");
+  PairingFailures->setMaximumHeight(90);
+  PairingFailures->hide();
+  column->addWidget(PairingFailures);
   CMBUSERS = new QComboBox(LanToolBar);
   CMBUSERS->setObjectName("CMBUSERS");
   CMBUSERS->setMinimumWidth(220);
@@ -183,6 +196,9 @@ TLanShare::TLanShare(TDravix1& main, QWidget* shareTab, QWidget* documentsTab) :
   TethMangr1.OnRequestManagerPassword = [this](plat::TTetheringManager&, const UString&, UString& password) {
     TethMangr1RequestManagerPassword(password);
   };
+  TethMangr1.OnPairingFailed = [this](plat::TTetheringManager&, const plat::TPairingFailure& failure) {
+    plat::RunGuarded([&] { TethMangr1PairingFailed(failure); });
+  };
   TetheringAppProfile1.Text = u"TessaroApp1";
   TetheringAppProfile1.Group = kProfileGroup;
   TetheringAppProfile1.OnResourceReceived = [this](plat::TTetheringAppProfile&, plat::TRemoteResource& resource) {
@@ -193,12 +209,17 @@ TLanShare::TLanShare(TDravix1& main, QWidget* shareTab, QWidget* documentsTab) :
 TLanShare::~TLanShare() {
   TethMangr1.OnEndManagersDiscovery = nullptr;
   TethMangr1.OnEndProfilesDiscovery = nullptr;
+  TethMangr1.OnPairingFailed = nullptr;
   TetheringAppProfile1.OnResourceReceived = nullptr;
 }
 
 void TLanShare::Start(const UString& profileSuffix, const std::function<void(plat::TTetheringSettings&)>& adjust) {
+  // The code first: a damaged line of it is still in the file.
+  const TPairingCode code = ReadPairingCode(main_.ConfigFile(u"Settings.ini"));
+  pairingPassword_ = code.Code;
+  pairingProblem_ = code.Problem;
+  if (SetOptions1) SetOptions1->EditPairingCode->setText(plat::ToQString(pairingPassword_));
   TAppSettings ini(main_.ConfigFile(u"Settings.ini"));
-  pairingPassword_ = ini.Secret(kPasswordsSection, kPairingPasswordKey, kDefaultPairingPassword);
   TethMangr1.Settings = ReadSettings(ini);
   ini.Save();
   if (adjust) adjust(TethMangr1.Settings);
@@ -213,6 +234,17 @@ void TLanShare::Start(const UString& profileSuffix, const std::function<void(pla
     return;
   }
   FindLanPeers();
+  if (!pairingProblem_.empty()) SetStatus(pairingProblem_);
+}
+
+UString TLanShare::SetPairingCode(UStringView code) {
+  UString fault = PairingCodeFault(code);
+  if (!fault.empty()) return fault;
+  StorePairingCode(main_.ConfigFile(u"Settings.ini"), code);
+  pairingPassword_ = UString(code);
+  pairingProblem_.clear();
+  TethMangr1.Password = pairingPassword_;
+  return {};
 }
 
 void TLanShare::SetStatus(UStringView text) { main_.Label1->setText(plat::ToQString(text)); }
@@ -236,6 +268,10 @@ void TLanShare::DCSendBtnClick() {
 void TLanShare::LANHelpBtnClick() { main_.ShowHelp(u"sharing_photos_on_LAN.htm"); }
 
 void TLanShare::TethMangr1EndManagersDiscovery(const std::vector<plat::TTetheringManagerInfo>& remoteManagers) {
+  if (pairingPassword_.empty()) {  // pairing is off until a code is set
+    SetStatus(pairingProblem_);
+    return;
+  }
   for (const auto& m : remoteManagers)
     if (m.ManagerText == kManagerText) TethMangr1.PairManager(m);
 }
@@ -243,6 +279,17 @@ void TLanShare::TethMangr1EndManagersDiscovery(const std::vector<plat::TTetherin
 void TLanShare::TethMangr1EndProfilesDiscovery() { FillLanPeerList(); }
 
 void TLanShare::TethMangr1RequestManagerPassword(UString& password) { password = pairingPassword_; }
+
+void TLanShare::TethMangr1PairingFailed(const plat::TPairingFailure& failure) {
+  UString text = u"Pairing failed with " + (failure.Address.empty() ? UString(u"a peer") : failure.Address) + u": " +
+                 failure.Reason;
+  if (failure.RetryDelayMs > 0)
+    text += u"; turned away for " + plat::IntToStr((failure.RetryDelayMs + 999) / 1000) + u" s";
+  PairingFailures->addItem(plat::ToQString(text));
+  while (PairingFailures->count() > kMaxListedFailures) delete PairingFailures->takeItem(0);
+  PairingFailures->scrollToBottom();
+  PairingFailures->show();
+}
 
 // ---- operations
 

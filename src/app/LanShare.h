@@ -5,8 +5,10 @@
 // (`Image13`) or the current document with the memo's text goes to the
 // selected one. Received pictures land in `Image14`, documents in the
 // editor (after asking when the open one has unsaved changes), text in
-// `Memo2`. The pairing password, discovery targets, port and time-out and
-// the stream limit are settings in Settings.ini.
+// `Memo2`. The pairing code (random for each install, shown and changed in
+// the options window), discovery targets, port and time-out and the stream
+// limits are settings in Settings.ini. Failed pairings are listed under the
+// tool bar.
 
 #include <functional>
 #include <memory>
@@ -16,6 +18,7 @@
 #include "platform/rtl/UString.h"
 
 class QComboBox;
+class QListWidget;
 class QPushButton;
 class QWidget;
 
@@ -52,7 +55,8 @@ class TLanShare {
   plat::TTetheringManager TethMangr1;
   plat::TTetheringAppProfile TetheringAppProfile1{TethMangr1};
 
-  QWidget* LanToolBar = nullptr;  // the tool bar on the LAN tab
+  QWidget* LanToolBar = nullptr;  // the tool bar on the LAN tab, with the failures under it
+  QListWidget* PairingFailures = nullptr;  // hidden until a pairing fails
   QComboBox* CMBUSERS = nullptr;
   QPushButton *ConnectBtn = nullptr, *SendBtn = nullptr, *LANHelpBtn = nullptr;
   QPushButton* DCSendBtn = nullptr;  // on the documents tab
@@ -69,6 +73,13 @@ class TLanShare {
   void TethMangr1EndManagersDiscovery(const std::vector<plat::TTetheringManagerInfo>& remoteManagers);
   void TethMangr1EndProfilesDiscovery();
   void TethMangr1RequestManagerPassword(plat::UString& password);
+  void TethMangr1PairingFailed(const plat::TPairingFailure& failure);
+
+  // The pairing code in use; empty while pairing is off.
+  const plat::UString& PairingCode() const { return pairingPassword_; }
+  // Stores a new code (checked first: a fault message is returned and
+  // nothing changes) and pairs with it from now on.
+  plat::UString SetPairingCode(plat::UStringView code);
   void TetheringAppProfile1ResourceReceived(plat::TRemoteResource& resource);
 
   void FindLanPeers();
@@ -86,6 +97,7 @@ class TLanShare {
 
   TDravix1& main_;
   plat::UString pairingPassword_;
+  plat::UString pairingProblem_;  // why pairing is off, when it is
   std::vector<plat::TTetheringProfileInfo> listed_;  // the profile of each CMBUSERS entry
 };
 

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/HelpWin.h"
+#include "app/LanShare.h"
 #include "app/MainWindow.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DialogService.h"
@@ -118,6 +119,15 @@ TSetOptions1::TSetOptions1(QWidget* parent) : QWidget(parent, Qt::Window) {
   Edit1 = new QLineEdit(styles);
   Edit4 = new QLineEdit(styles);
   form->addRow("Display LAN User Name:", Edit34);
+  EditPairingCode = new QLineEdit(styles);
+  EditPairingCode->setObjectName("EditPairingCode");
+  EditPairingCode->setEchoMode(QLineEdit::Password);
+  EditPairingCode->setToolTip("Type the same code on every computer that shares on the LAN");
+  CHKSHOWCODE = new QCheckBox("Show", styles);
+  auto* codeRow = new QHBoxLayout();
+  codeRow->addWidget(EditPairingCode, 1);
+  codeRow->addWidget(CHKSHOWCODE);
+  form->addRow("LAN Pairing Code:", codeRow);
   form->addRow("LAN File Transfer Download Folder:", Edit1);
   form->addRow("Social Media File Download Folder:", Edit4);
   SpinBox1 = new QDoubleSpinBox(styles);
@@ -192,6 +202,9 @@ TSetOptions1::TSetOptions1(QWidget* parent) : QWidget(parent, Qt::Window) {
   connect(Edit1, &QLineEdit::textChanged, this, [](const QString& text) {
     if (Dravix1) Dravix1->SAVETOFLDR = plat::FromQString(text);
   });
+  connect(CHKSHOWCODE, &QCheckBox::toggled, this, [this](bool on) {
+    EditPairingCode->setEchoMode(on ? QLineEdit::Normal : QLineEdit::Password);
+  });
   for (TColorBox* box : {Edit38, Edit39, Edit41}) box->OnClick = [this, box] { ColorBoxClick(box); };
   Edit1->installEventFilter(this);
   Edit4->installEventFilter(this);
@@ -250,6 +263,11 @@ void TSetOptions1::SaveBtnClick() {
   main.FROM_EMAIL = plat::FromQString(Edit32->text());
   main.USETOEMAIL_FLG = CHKTOEMAIL->isChecked();
   main.UpDateOptionsFile();
+  const UString code = plat::FromQString(EditPairingCode->text());
+  if (code != main.LanShare().PairingCode()) {
+    const UString fault = main.LanShare().SetPairingCode(code);
+    if (!fault.empty()) plat::TApplication::Instance()->Dialogs().ShowMessage(fault, plat::TMsgDlgType::mtError);
+  }
   if (Edit41->FontColor() != main.GRIDFONT_COLOR) {
     // The trees are rebuilt in the new colour.
     main.GRIDFONT_COLOR = Edit41->FontColor();

@@ -1,7 +1,7 @@
 #pragma once
 // The options window TSetOptions1: style, user name, download folders, image
-// size, default colours, grid lines, default e-mail addresses, and backup or
-// restore of the data files. It holds no model of its own: the main window
+// size, default colours, grid lines, default e-mail addresses, the LAN
+// pairing code, and backup or restore of the data files. It holds no model of its own: the main window
 // fills its controls from Options.cds and reads them back when it saves.
 
 #include <QLineEdit>
@@ -63,6 +63,10 @@ class TSetOptions1 : public QWidget {
   QTabWidget* TabControl2;
   QListWidget* ListBox1;
   QLineEdit *Edit34, *Edit1, *Edit4, *Edit32;
+  // The LAN pairing code: hidden unless CHKSHOWCODE is ticked; Save stores
+  // a changed one.
+  QLineEdit* EditPairingCode;
+  QCheckBox* CHKSHOWCODE;
   std::array<QLineEdit*, 10> ToEMail;  // Edit22 to Edit31
   QDoubleSpinBox *SpinBox1, *SpinBox2;
   TColorBox *Edit38, *Edit39, *Edit41;

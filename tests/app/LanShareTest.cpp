@@ -3,8 +3,10 @@
 // Discovery goes to 127.255.255.255 on this process's own port.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QListWidget>
 #include <QDeadlineTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -12,6 +14,7 @@
 #include <QPushButton>
 
 #include <functional>
+#include <set>
 
 #include "AppTestSupport.h"
 #include "app/DocumentEditor.h"
@@ -19,6 +22,8 @@
 #include "app/DrawingsTab.h"
 #include "app/LanShare.h"
 #include "app/LanStage.h"
+#include "app/PairingCode.h"
+#include "app/SetOptions.h"
 #include "platform/net/EventLoopWait.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/ui/ImageView.h"
@@ -44,6 +49,17 @@ int Peers(app::TDravix1& w) { return Lan(w).CMBUSERS->count(); }
 void WriteSettings(const fs::path& home, const std::string& text) {
   fs::create_directories(home);
   std::ofstream(home / "Settings.ini") << text;
+}
+
+// The code the copies of a test share.
+constexpr char kCode[] = "K7M2-test-code";
+constexpr char16_t kUCode[] = u"K7M2-test-code";
+const std::string kCodeSetting = std::string("[Passwords]\nPairingPassword=") + kCode + "\n";
+
+// A home whose Settings.ini has the shared code.
+app::TAppPaths Home(const fs::path& home, const std::string& more = "") {
+  WriteSettings(home, kCodeSetting + more);
+  return Portable(home);
 }
 
 plat::TBitmap TestPicture() {
@@ -75,7 +91,7 @@ struct TBareNode {
 
   TBareNode(const UString& text, std::vector<UString> profiles, const UString& group = u"a") {
     Manager.Text = text;
-    Manager.Password = u"8063";
+    Manager.Password = kUCode;
     LoopbackTethering(Manager.Settings);
     for (const UString& t : profiles) {
       auto p = std::make_unique<plat::TTetheringAppProfile>(Manager);
@@ -94,7 +110,7 @@ struct TBareNode {
 TEST(LanShare, TwoCopiesPairAndExchangePictureAndDocument) {
   plat::TScriptedDialogService& dialogs = ScriptDialogs();
   fs::path dir = FreshDir("lan-two");
-  TProgramRun a(Portable(dir / "a"), 1), b(Portable(dir / "b"), 2);
+  TProgramRun a(Home(dir / "a"), 1), b(Home(dir / "b"), 2);
   app::TDravix1 &wa = a.Main(), &wb = b.Main();
   ASSERT_TRUE(WaitFor([&] { return Peers(wa) == 1 && Peers(wb) == 1; }));
   EXPECT_EQ(Lan(wa).CMBUSERS->itemText(0).toStdString(), "TessaroApp1:2");
@@ -103,8 +119,8 @@ TEST(LanShare, TwoCopiesPairAndExchangePictureAndDocument) {
   EXPECT_TRUE(wa.WKCONNECTED_FLG);
   EXPECT_TRUE(Lan(wa).SendBtn->isEnabled());
   EXPECT_TRUE(Lan(wa).DCSendBtn->isEnabled());
-  // The password is a setting with the old default, never shown.
-  EXPECT_NE(ReadAll(dir / "a" / "Settings.ini").find("PairingPassword=8063"), std::string::npos);
+  EXPECT_NE(ReadAll(dir / "a" / "Settings.ini").find(std::string("PairingPassword=") + kCode), std::string::npos);
+  EXPECT_TRUE(Lan(wa).PairingFailures->isHidden());
 
   // A picture arrives pixel for pixel.
   const plat::TBitmap picture = TestPicture();
@@ -150,13 +166,13 @@ TEST(LanShare, TwoCopiesPairAndExchangePictureAndDocument) {
   ASSERT_TRUE(WaitFor([&] { return Status(wb) == kReceived; }));
   EXPECT_EQ(NativeStream(eb), NativeStream(ea));
   EXPECT_EQ(dialogs.Count(Kind::Question), 2u);
-  for (const auto& shown : dialogs.Shown) EXPECT_EQ(shown.text.find(u"8063"), UString::npos);
+  for (const auto& shown : dialogs.Shown) EXPECT_EQ(shown.text.find(kUCode), UString::npos);
 }
 
 TEST(LanShare, AnEmptyDocumentOrPictureSendsNothing) {
   plat::TScriptedDialogService& dialogs = ScriptDialogs();
   fs::path dir = FreshDir("lan-empty");
-  TProgramRun a(Portable(dir / "a"), 1);
+  TProgramRun a(Home(dir / "a"), 1);
   app::TDravix1& wa = a.Main();
   // No peer: nothing happens, nothing is shown.
   EXPECT_FALSE(Lan(wa).SendPictureToPeer(TestPicture()));
@@ -180,7 +196,7 @@ TEST(LanShare, AnEmptyDocumentOrPictureSendsNothing) {
 TEST(LanShare, OnlyManagersNamedTessaroPairAndOnlyTheirAppProfilesAreListed) {
   ScriptDialogs();
   fs::path dir = FreshDir("lan-names");
-  TProgramRun a(Portable(dir / "a"), 1);
+  TProgramRun a(Home(dir / "a"), 1);
   app::TDravix1& wa = a.Main();
   TBareNode lower(u"tessaro", {u"TessaroApp1:lower 1"}), longer(u"Tessaro2", {u"TessaroApp1:longer 2"});
   Lan(wa).ConnectBtnClick();
@@ -207,7 +223,7 @@ TEST(LanShare, OnlyManagersNamedTessaroPairAndOnlyTheirAppProfilesAreListed) {
 TEST(LanShare, AFailedConnectIsReportedAndTheNextSendTriesAgain) {
   plat::TScriptedDialogService& dialogs = ScriptDialogs();
   fs::path dir = FreshDir("lan-connect");
-  TProgramRun a(Portable(dir / "a"), 1);
+  TProgramRun a(Home(dir / "a"), 1);
   app::TDravix1& wa = a.Main();
   TBareNode other(u"Tessaro", {u"TessaroApp1:G 1"}, u"another group");
   Lan(wa).ConnectBtnClick();
@@ -245,15 +261,14 @@ class PythonPeer : public ::testing::Test {
   void SetUp() override {
     dialogs_ = &ScriptDialogs();
     dir_ = FreshDir("lan-python");
-    WriteSettings(dir_ / "b", "[Tethering]\nMaxStreamSize=1048576\n");
-    run_.emplace(Portable(dir_ / "b"), 2);
+    run_.emplace(Home(dir_ / "b", "[Tethering]\nMaxStreamSize=1048576\n"), 2);
     Settle(600);  // its own discovery finds nobody
   }
 
   app::TDravix1& B() { return run_->Main(); }
 
   // Runs the peer to its end while the window keeps working; its output.
-  std::string Run(const std::vector<std::string>& args, const std::string& password = "8063") {
+  std::string Run(const std::vector<std::string>& args, const std::string& password = kCode) {
     QProcess p;
     QStringList list = {QString::fromUtf8(DVX_TEST_DATA_DIR "/net/tether_peer.py"), "--port",
                         QString::number(TestDiscoveryPort()), "--password", QString::fromStdString(password)};
@@ -297,7 +312,7 @@ TEST_F(PythonPeer, AWrongPasswordOrSendingBeforePairingIsDropped) {
   B().Label1->setText("untouched");
   std::string out = Run({"--resource", "Text=stolen"}, "1111");
   EXPECT_EQ(out.find("paired"), std::string::npos) << out;
-  EXPECT_NE(out.find("closed"), std::string::npos) << out;
+  EXPECT_NE(out.find("bad proof"), std::string::npos) << out;
   out = Run({"--mode", "early"});
   EXPECT_NE(out.find("closed"), std::string::npos) << out;
   EXPECT_EQ(Memo(), "memo before");
@@ -326,6 +341,124 @@ TEST_F(PythonPeer, OversizedStreamsAndHugePicturesAreRefusedAndTheWindowGoesOn) 
   out = Run({"--resource", "Text=still here"});
   EXPECT_NE(out.find("paired"), std::string::npos) << out;
   EXPECT_EQ(Memo(), "still here");
+}
+
+TEST_F(PythonPeer, WrongCodesAreListedInThePanelAndTurnedAwayForLongerEachTime) {
+  B().DrawingsTab->Memo2->setPlainText("memo before");
+  const std::string out = Run({"--mode", "guess", "--tries", "20", "--gap", "0.25"}, "not-the-code");
+  int failed = 0, refused = 0;
+  for (size_t at = 0; (at = out.find("failed ", at)) != std::string::npos; ++at) ++failed;
+  for (size_t at = 0; (at = out.find("refused ", at)) != std::string::npos; ++at) ++refused;
+  EXPECT_EQ(failed + refused, 20) << out;
+  EXPECT_GE(failed, 6) << out;
+  EXPECT_GT(refused, 0) << out;
+  EXPECT_EQ(out.find("paired"), std::string::npos) << out;
+  QListWidget* list = Lan(B()).PairingFailures;
+  ASSERT_TRUE(WaitFor([&] { return list->count() == failed; })) << out;
+  EXPECT_FALSE(list->isHidden());
+  // Five tries are free, then the address waits 1 s, 2 s, ...
+  for (int i = 0; i < failed; ++i) {
+    const std::string text = list->item(i)->text().toStdString();
+    EXPECT_NE(text.find("127.0.0.1"), std::string::npos) << text;
+    EXPECT_NE(text.find("wrong pairing code"), std::string::npos) << text;
+    if (i < 4) EXPECT_EQ(text.find("turned away"), std::string::npos) << text;
+    else EXPECT_NE(text.find("turned away for " + std::to_string(1 << (i - 4)) + " s"), std::string::npos) << text;
+  }
+  EXPECT_EQ(Memo(), "memo before");
+  EXPECT_TRUE(Lan(B()).TethMangr1.PairedManagers().empty());
+  EXPECT_EQ(Peers(B()), 0);
+}
+
+// ---- the pairing code
+
+TEST(LanPairingCode, AFreshHomeGetsARandomCodeShownMaskedInOptions) {
+  ScriptDialogs();
+  fs::path dir = FreshDir("lan-code-fresh");
+  std::string codes[2];
+  for (int i = 0; i < 2; ++i) {
+    const fs::path home = dir / std::to_string(i);
+    TProgramRun run(Portable(home), 1);
+    const UString code = Lan(run.Main()).PairingCode();
+    codes[i] = plat::ToUtf8(code);
+    ASSERT_EQ(code.size(), app::kPairingCodeLength);
+    for (char16_t c : code) EXPECT_NE(std::u16string_view(u"23456789ABCDEFGHJKMNPQRSTUVWXYZ").find(c), std::u16string_view::npos);
+    EXPECT_NE(ReadAll(home / "Settings.ini").find("PairingPassword=" + codes[i]), std::string::npos);
+    EXPECT_EQ(Mode(home / "Settings.ini"), fs::perms::owner_read | fs::perms::owner_write);
+    QLineEdit* edit = run.Options().EditPairingCode;
+    EXPECT_EQ(edit->text().toStdString(), codes[i]);
+    EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+    run.Options().CHKSHOWCODE->setChecked(true);
+    EXPECT_EQ(edit->echoMode(), QLineEdit::Normal);
+  }
+  EXPECT_NE(codes[0], codes[1]);
+  // The next run keeps the code.
+  TProgramRun again(Portable(dir / "0"), 1);
+  EXPECT_EQ(plat::ToUtf8(Lan(again.Main()).PairingCode()), codes[0]);
+  // New codes differ every time and cover the alphabet.
+  std::set<char16_t> seen;
+  for (int i = 0; i < 200; ++i)
+    for (char16_t c : app::NewPairingCode()) seen.insert(c);
+  EXPECT_EQ(seen.size(), 31u);
+}
+
+TEST(LanPairingCode, ADamagedSettingTurnsPairingOffAndSaysSo) {
+  plat::TScriptedDialogService& dialogs = ScriptDialogs();
+  fs::path dir = FreshDir("lan-code-damaged");
+  struct Case {
+    const char* what;
+    std::string settings;
+  } cases[] = {
+      {"no equals sign", "[Passwords]\nPairingPassword 1234\n"},
+      {"empty", "[Passwords]\nPairingPassword=\n"},
+      {"control character", "[Passwords]\nPairingPassword=ab\x01" "cdefgh\n"},
+      {"not UTF-8", "[Passwords]\nPairingPassword=\xff\xfe\xfd\xfc\xfb\xfa\xf9\xf8\n"},
+  };
+  for (const Case& c : cases) {
+    const fs::path home = dir / c.what;
+    WriteSettings(home, c.settings);
+    for (int run = 0; run < 2; ++run) {  // and so it stays on the next start
+      TProgramRun a(Portable(home), 1);
+      TBareNode peer(u"Tessaro", {u"TessaroApp1:B 1"});
+      peer.Manager.Password = u"8063";
+      EXPECT_TRUE(Lan(a.Main()).PairingCode().empty()) << c.what;
+      EXPECT_NE(Status(a.Main()).find("PairingPassword"), std::string::npos) << c.what << ": " << Status(a.Main());
+      a.Main().Label1->setText("before");
+      Lan(a.Main()).ConnectBtnClick();
+      Settle(900);
+      EXPECT_NE(Status(a.Main()).find("PairingPassword"), std::string::npos) << c.what;  // said again
+      EXPECT_EQ(Peers(a.Main()), 0) << c.what;
+      EXPECT_TRUE(Lan(a.Main()).TethMangr1.PairedManagers().empty()) << c.what;
+      EXPECT_TRUE(a.Options().EditPairingCode->text().isEmpty());
+    }
+    EXPECT_EQ(ReadAll(home / "Settings.ini").find("8063"), std::string::npos) << c.what;
+  }
+  EXPECT_TRUE(dialogs.Shown.empty());
+
+  // Setting a code in Options turns pairing on.
+  const fs::path home = dir / "no equals sign";
+  TProgramRun a(Portable(home), 1);
+  TBareNode peer(u"Tessaro", {u"TessaroApp1:B 1"});
+  a.Options().EditPairingCode->setText("short");
+  a.Options().SaveBtn->click();
+  ASSERT_EQ(dialogs.Shown.size(), 1u);
+  EXPECT_EQ(dialogs.Shown[0].text, u"The pairing code needs at least 8 characters.");
+  EXPECT_TRUE(Lan(a.Main()).PairingCode().empty());
+  a.Options().EditPairingCode->setText(QString::fromUtf16(kUCode));
+  a.Options().SaveBtn->click();
+  EXPECT_EQ(dialogs.Shown.size(), 1u);
+  EXPECT_EQ(Lan(a.Main()).PairingCode(), kUCode);
+  EXPECT_NE(ReadAll(home / "Settings.ini").find(std::string("PairingPassword=") + kCode), std::string::npos);
+  Lan(a.Main()).ConnectBtnClick();
+  EXPECT_TRUE(WaitFor([&] { return Peers(a.Main()) == 1; }));
+}
+
+TEST(LanPairingCode, AnExistingCodeIsKept) {
+  ScriptDialogs();
+  fs::path dir = FreshDir("lan-code-kept");
+  WriteSettings(dir, "[Passwords]\nPairingPassword=8063\n");
+  TProgramRun a(Portable(dir), 1);
+  EXPECT_EQ(Lan(a.Main()).PairingCode(), u"8063");
+  EXPECT_NE(ReadAll(dir / "Settings.ini").find("PairingPassword=8063"), std::string::npos);
 }
 
 // ---- the two parts of a "TextR" stream

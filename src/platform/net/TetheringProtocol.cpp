@@ -3,8 +3,10 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+#include <openssl/kdf.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/rtl/BinaryIO.h"
@@ -70,12 +72,16 @@ auto Decode(std::span<const uint8_t> frame, TMessageType type, F body) {
   }
 }
 
-std::vector<uint8_t> WithLength(TMessageType type, size_t bodySize) {
-  std::vector<uint8_t> f;
-  f.reserve(5 + bodySize);
-  PutU32(f, static_cast<uint32_t>(1 + bodySize));
-  PutU8(f, static_cast<uint8_t>(type));
-  return f;
+std::vector<uint8_t> Message(TMessageType type, std::span<const uint8_t> body) {
+  std::vector<uint8_t> m;
+  m.reserve(1 + body.size());
+  PutU8(m, static_cast<uint8_t>(type));
+  PutBytes(m, body);
+  return m;
+}
+
+uint32_t LengthAt(const uint8_t* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 
 }  // namespace
@@ -90,6 +96,12 @@ TNonce RandomNonce() {
   TNonce n;
   Random(n.data(), n.size());
   return n;
+}
+
+TSalt RandomSalt() {
+  TSalt s;
+  Random(s.data(), s.size());
+  return s;
 }
 
 std::string IdText(const TId& id) {
@@ -161,33 +173,55 @@ void TFrameReader::Feed(std::span<const uint8_t> bytes) {
     buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(start_));
     start_ = 0;
   }
+  // Room made for a large frame is given back once it has been read.
+  if (buffer_.empty() && buffer_.capacity() > (size_t{1} << 20)) std::vector<uint8_t>().swap(buffer_);
   buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
 }
 
 bool TFrameReader::Next(std::vector<uint8_t>& frame) {
-  std::span<const uint8_t> f;
+  std::span<uint8_t> f;
   if (!Next(f)) return false;
   frame.assign(f.begin(), f.end());
   return true;
 }
 
 bool TFrameReader::Next(std::span<const uint8_t>& frame) {
+  std::span<uint8_t> f;
+  if (!Next(f)) return false;
+  frame = f;
+  return true;
+}
+
+bool TFrameReader::Next(std::span<uint8_t>& frame) {
   if (Buffered() < 4) return false;
-  const uint8_t* p = buffer_.data() + start_;
-  uint32_t length = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+  uint8_t* p = buffer_.data() + start_;
+  const uint32_t length = LengthAt(p);
   if (length == 0) Broken("empty frame");
   if (length > limit_) Broken("frame above the limit");
+  if (admitted_ != length) {
+    if (Admit && !Admit(4 + size_t{length})) Broken("frame above the total limit");
+    admitted_ = length;
+  }
   if (Buffered() - 4 < length) {
     buffer_.reserve(start_ + 4 + length);
     return false;
   }
-  frame = std::span<const uint8_t>(p + 4, length);
+  frame = std::span<uint8_t>(p + 4, length);
   start_ += 4 + size_t{length};
+  admitted_ = 0;
   return true;
 }
 
+size_t TFrameReader::Held() const {
+  // Frames read but not yet dropped are still held.
+  return std::max(buffer_.size(), admitted_ == 0 ? size_t{0} : start_ + 4 + admitted_);
+}
+
 std::vector<uint8_t> Frame(TMessageType type, std::span<const uint8_t> body) {
-  std::vector<uint8_t> f = WithLength(type, body.size());
+  std::vector<uint8_t> f;
+  f.reserve(5 + body.size());
+  PutU32(f, static_cast<uint32_t>(1 + body.size()));
+  PutU8(f, static_cast<uint8_t>(type));
   PutBytes(f, body);
   return f;
 }
@@ -198,10 +232,14 @@ std::vector<uint8_t> EncodeHello(TMessageType type, const THello& h) {
   PutBytes(b, h.ManagerId);
   PutString(b, h.Text);
   PutBytes(b, h.Nonce);
+  if (type == TMessageType::Challenge) {
+    PutBytes(b, h.Salt);
+    PutBytes(b, h.Mac);
+  }
   return Frame(type, b);
 }
 
-std::vector<uint8_t> EncodeProof(TMessageType type, const TMac& mac) { return Frame(type, mac); }
+std::vector<uint8_t> EncodeProof(const TMac& mac) { return Frame(TMessageType::Proof, mac); }
 
 std::vector<uint8_t> EncodeProfiles(const std::vector<TProfileEntry>& profiles) {
   if (profiles.size() > kMaxProfiles) throw EProtocolError(std::string_view("too many profiles"));
@@ -212,32 +250,31 @@ std::vector<uint8_t> EncodeProfiles(const std::vector<TProfileEntry>& profiles) 
     PutString(b, p.Text);
     PutString(b, p.Group);
   }
-  return Frame(TMessageType::Profiles, b);
+  return Message(TMessageType::Profiles, b);
 }
 
 std::vector<uint8_t> EncodeConnect(const TId& from, const TId& to) {
   std::vector<uint8_t> b;
   PutBytes(b, from);
   PutBytes(b, to);
-  return Frame(TMessageType::Connect, b);
+  return Message(TMessageType::Connect, b);
 }
 
-std::vector<uint8_t> EncodeResourceStart(const TResourceHeader& h, size_t size) {
+std::vector<uint8_t> EncodeResourceHead(const TResourceHeader& h, size_t size) {
   if (size > UINT32_MAX - kFrameOverhead) throw EProtocolError(std::string_view("stream too large"));
   std::vector<uint8_t> head;
+  PutU8(head, static_cast<uint8_t>(TMessageType::Resource));
   PutBytes(head, h.From);
   PutBytes(head, h.To);
   PutString(head, h.Hint);
   PutU32(head, static_cast<uint32_t>(size));
-  std::vector<uint8_t> f = WithLength(TMessageType::Resource, head.size() + size);
-  PutBytes(f, head);
-  return f;
+  return head;
 }
 
 std::vector<uint8_t> EncodeResource(const TResourceHeader& h, std::span<const uint8_t> data) {
-  std::vector<uint8_t> f = EncodeResourceStart(h, data.size());
-  PutBytes(f, data);
-  return f;
+  std::vector<uint8_t> m = EncodeResourceHead(h, data.size());
+  PutBytes(m, data);
+  return m;
 }
 
 TMessageType FrameType(std::span<const uint8_t> frame) {
@@ -248,20 +285,22 @@ TMessageType FrameType(std::span<const uint8_t> frame) {
 THello DecodeHello(std::span<const uint8_t> frame) {
   TMessageType type = FrameType(frame);
   if (type != TMessageType::Hello && type != TMessageType::Challenge) Broken("unexpected message");
-  return Decode(frame, type, [](ByteReader& r) {
+  return Decode(frame, type, [type](ByteReader& r) {
     THello h;
     h.Version = r.U16();
     h.ManagerId = GetArray<kIdSize>(r);
     h.Text = GetString(r);
     h.Nonce = GetArray<kNonceSize>(r);
+    if (type == TMessageType::Challenge) {
+      h.Salt = GetArray<kSaltSize>(r);
+      h.Mac = GetArray<kMacSize>(r);
+    }
     return h;
   });
 }
 
 TMac DecodeProof(std::span<const uint8_t> frame) {
-  TMessageType type = FrameType(frame);
-  if (type != TMessageType::InitiatorProof && type != TMessageType::ResponderProof) Broken("unexpected message");
-  return Decode(frame, type, [](ByteReader& r) { return GetArray<kMacSize>(r); });
+  return Decode(frame, TMessageType::Proof, [](ByteReader& r) { return GetArray<kMacSize>(r); });
 }
 
 std::vector<TProfileEntry> DecodeProfiles(std::span<const uint8_t> frame) {
@@ -300,25 +339,138 @@ TResourceHeader DecodeResource(std::span<const uint8_t> frame, std::span<const u
   });
 }
 
-TMac PairingProof(bool initiator, std::string_view password, const TNonce& initiatorNonce, const TNonce& responderNonce,
-                  const TId& initiatorId, const TId& responderId) {
+TKey PairingKey(std::string_view code, const TSalt& salt) {
+  std::vector<uint8_t> saltIn;
+  static const char kLabel[] = "DVXT-pair";
+  saltIn.insert(saltIn.end(), kLabel, kLabel + sizeof kLabel - 1);
+  PutBytes(saltIn, salt);
+  TKey key{};
+  static const char kNone[1] = {0};
+  if (PKCS5_PBKDF2_HMAC(code.empty() ? kNone : code.data(), static_cast<int>(code.size()), saltIn.data(),
+                        static_cast<int>(saltIn.size()), kPairingIterations, EVP_sha256(), static_cast<int>(key.size()),
+                        key.data()) != 1)
+    throw Exception(std::string_view("PBKDF2 failed"));
+  return key;
+}
+
+namespace {
+
+std::vector<uint8_t> TranscriptBytes(const TTranscript& t) {
+  std::vector<uint8_t> b;
+  PutBytes(b, t.InitiatorNonce);
+  PutBytes(b, t.ResponderNonce);
+  PutBytes(b, t.InitiatorId);
+  PutBytes(b, t.ResponderId);
+  PutBytes(b, t.Salt);
+  return b;
+}
+
+}  // namespace
+
+TMac PairingProof(bool initiator, const TKey& key, const TTranscript& t) {
   std::vector<uint8_t> msg;
   const char* label = initiator ? "DVXT-I" : "DVXT-R";
   msg.insert(msg.end(), label, label + 6);
-  PutBytes(msg, initiatorNonce);
-  PutBytes(msg, responderNonce);
-  PutBytes(msg, initiatorId);
-  PutBytes(msg, responderId);
+  PutBytes(msg, TranscriptBytes(t));
   TMac mac{};
   unsigned int len = 0;
-  static const char kNone[1] = {0};
-  if (!HMAC(EVP_sha256(), password.empty() ? kNone : password.data(), static_cast<int>(password.size()), msg.data(), msg.size(), mac.data(),
-            &len) ||
+  if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), msg.data(), msg.size(), mac.data(), &len) ||
       len != kMacSize)
     throw Exception(std::string_view("HMAC-SHA-256 failed"));
   return mac;
 }
 
+TChannelKeys ChannelKeys(const TKey& key, const TTranscript& t) {
+  std::vector<uint8_t> salt;
+  PutBytes(salt, t.InitiatorNonce);
+  PutBytes(salt, t.ResponderNonce);
+  std::vector<uint8_t> info;
+  static const char kLabel[] = "DVXT-channel";
+  info.insert(info.end(), kLabel, kLabel + sizeof kLabel - 1);
+  PutBytes(info, TranscriptBytes(t));
+  std::array<uint8_t, 2 * kKeySize> out{};
+  size_t outLen = out.size();
+  EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_HKDF, nullptr);
+  const bool ok = ctx && EVP_PKEY_derive_init(ctx) == 1 && EVP_PKEY_CTX_set_hkdf_md(ctx, EVP_sha256()) == 1 &&
+                  EVP_PKEY_CTX_set1_hkdf_salt(ctx, salt.data(), static_cast<int>(salt.size())) == 1 &&
+                  EVP_PKEY_CTX_set1_hkdf_key(ctx, key.data(), static_cast<int>(key.size())) == 1 &&
+                  EVP_PKEY_CTX_add1_hkdf_info(ctx, info.data(), static_cast<int>(info.size())) == 1 &&
+                  EVP_PKEY_derive(ctx, out.data(), &outLen) == 1 && outLen == out.size();
+  EVP_PKEY_CTX_free(ctx);
+  if (!ok) throw Exception(std::string_view("HKDF failed"));
+  TChannelKeys k;
+  std::memcpy(k.InitiatorToResponder.data(), out.data(), kKeySize);
+  std::memcpy(k.ResponderToInitiator.data(), out.data() + kKeySize, kKeySize);
+  OPENSSL_cleanse(out.data(), out.size());
+  return k;
+}
+
 bool SameMac(const TMac& a, const TMac& b) { return CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0; }
+
+// ---- the sealed channel
+
+TSealer::TSealer(const TKey& key) : key_(key), ctx_(EVP_CIPHER_CTX_new()) {
+  if (!ctx_) throw Exception(std::string_view("no cipher context"));
+}
+
+TSealer::~TSealer() {
+  EVP_CIPHER_CTX_free(static_cast<EVP_CIPHER_CTX*>(ctx_));
+  OPENSSL_cleanse(key_.data(), key_.size());
+}
+
+size_t TSealer::SealedSize(size_t messageSize) { return 4 + messageSize + kTagSize; }
+
+void TSealer::NextNonce(uint8_t* nonce) {
+  if (counter_ == UINT64_MAX) throw EProtocolError(std::string_view("channel worn out"));
+  std::memset(nonce, 0, 4);
+  for (int i = 0; i < 8; ++i) nonce[4 + i] = static_cast<uint8_t>(counter_ >> (8 * i));
+  ++counter_;
+}
+
+void TSealer::SealInto(std::span<const uint8_t> head, std::span<const uint8_t> tail, uint8_t* out) {
+  const size_t size = head.size() + tail.size();
+  if (size == 0 || size > UINT32_MAX - kTagSize || size > size_t{INT32_MAX} - kTagSize)
+    throw EProtocolError(std::string_view("message too large to seal"));
+  const uint32_t length = static_cast<uint32_t>(size + kTagSize);
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(length >> (8 * i));
+  uint8_t nonce[12];
+  NextNonce(nonce);
+  auto* ctx = static_cast<EVP_CIPHER_CTX*>(ctx_);
+  int len = 0;
+  bool ok = EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, key_.data(), nonce) == 1 &&
+            EVP_EncryptUpdate(ctx, nullptr, &len, out, 4) == 1;
+  uint8_t* at = out + 4;
+  if (ok && !head.empty()) {
+    ok = EVP_EncryptUpdate(ctx, at, &len, head.data(), static_cast<int>(head.size())) == 1;
+    at += len;
+  }
+  if (ok && !tail.empty()) {
+    ok = EVP_EncryptUpdate(ctx, at, &len, tail.data(), static_cast<int>(tail.size())) == 1;
+    at += len;
+  }
+  ok = ok && EVP_EncryptFinal_ex(ctx, at, &len) == 1;
+  at += len;
+  ok = ok && EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize), at) == 1;
+  if (!ok) throw Exception(std::string_view("AES-256-GCM failed"));
+}
+
+std::span<uint8_t> TSealer::Open(std::span<uint8_t> frame) {
+  if (frame.size() <= kTagSize || frame.size() > INT32_MAX) Broken("sealed frame too short");
+  const size_t size = frame.size() - kTagSize;
+  uint8_t lengthBytes[4];
+  const auto length = static_cast<uint32_t>(frame.size());
+  for (int i = 0; i < 4; ++i) lengthBytes[i] = static_cast<uint8_t>(length >> (8 * i));
+  uint8_t nonce[12];
+  NextNonce(nonce);
+  auto* ctx = static_cast<EVP_CIPHER_CTX*>(ctx_);
+  int len = 0;
+  const bool ok = EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, key_.data(), nonce) == 1 &&
+                  EVP_DecryptUpdate(ctx, nullptr, &len, lengthBytes, 4) == 1 &&
+                  EVP_DecryptUpdate(ctx, frame.data(), &len, frame.data(), static_cast<int>(size)) == 1 &&
+                  EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize), frame.data() + size) == 1 &&
+                  EVP_DecryptFinal_ex(ctx, frame.data() + size, &len) == 1;
+  if (!ok) Broken("a sealed frame did not open");
+  return frame.first(size);
+}
 
 }  // namespace plat::tether

@@ -1,28 +1,53 @@
 #!/usr/bin/env python3
 """A LAN tethering peer written from the protocol note in
-src/platform/net/TetheringProtocol.h, with the standard library alone.
+src/platform/net/TetheringProtocol.h, with the standard library and the
+AES-GCM of python3-cryptography. It talks to loopback only, and every loop
+in it is bounded.
 
-It finds a manager by a discovery query to 127.255.255.255 (loopback only),
-pairs with it as the initiator, lists one profile, connects to the first
-remote profile and sends the resources it is given. Prints what happened,
-one word a line: "found", "paired", "sent", "closed" (the other side
-closed the connection), "done".
+As an initiator it finds a manager by a discovery query to 127.255.255.255
+(or is given --connect PORT), pairs with the code it is given, lists one
+profile, connects to the first remote profile and sends the resources it is
+given. Prints what happened, one word (and details) a line: "found",
+"paired", "sent", "closed" (the other side closed the connection), "done".
 
-  tether_peer.py --port P --password PW [--mode normal|early|oversize]
-                 [--resource HINT=TEXT | HINT=@FILE]...
+  tether_peer.py --port P --password PW [--mode MODE] [--resource HINT=TEXT | HINT=@FILE]...
+
+Modes besides "normal", each an attack or a check of one:
+  early     a resource before any handshake
+  oversize  after pairing, a frame that declares more than the stream limit
+  guess     --tries wrong codes in turn: "failed SECONDS" when the challenge
+            came and the proof was refused, "refused SECONDS" when the
+            address was turned away at once
+  replay    pairs, sends a sealed frame a second time; then replays the
+            hello and proof of that pairing on a new connection
+  flip      pairs, then sends a sealed frame with one bit changed
+  rogue     listens as a responder on --listen (a port, 0 for any; prints
+            "listening PORT"), answers the first hello with a challenge it
+            cannot prove and reports every frame it is sent
+  flood     opens --count connections from the --sources addresses
+            (127.0.0.x) at once and holds them for --hold seconds; prints
+            "held N" for those still open after a moment
+  stream    --count peers pair at once, each declares a resource of --size
+            bytes, and after a pause sends all of it; prints per peer
+            "stream-sent" or "stream-refused"
 """
 
 import argparse
 import hashlib
 import hmac
 import os
+import select
 import socket
 import struct
 import sys
 import time
 
+from cryptography.hazmat.primitives.ciphers.aead import AESGCM
+
 MAGIC = b"DVXT"
-VERSION = 1
+VERSION = 2
+ITERATIONS = 100000
+HELLO, CHALLENGE, PROOF, PROFILES, CONNECT, RESOURCE = 1, 2, 3, 5, 6, 8
 
 
 def string(s):
@@ -53,10 +78,52 @@ def recv_exact(sock, n):
     return out
 
 
-def recv_frame(sock):
+def recv_raw(sock):
     (length,) = struct.unpack("<I", recv_exact(sock, 4))
-    body = recv_exact(sock, length)
+    return length, recv_exact(sock, length)
+
+
+def recv_frame(sock):
+    _, body = recv_raw(sock)
     return body[0], body[1:]
+
+
+def hkdf(ikm, salt, info, n):
+    prk = hmac.new(salt, ikm, hashlib.sha256).digest()
+    out, block, i = b"", b"", 1
+    while len(out) < n:
+        block = hmac.new(prk, block + info + bytes([i]), hashlib.sha256).digest()
+        out += block
+        i += 1
+    return out[:n]
+
+
+def pairing_key(code, salt):
+    return hashlib.pbkdf2_hmac("sha256", code.encode("utf-8"), b"DVXT-pair" + salt, ITERATIONS, 32)
+
+
+def proof(label, key, transcript):
+    return hmac.new(key, label + transcript, hashlib.sha256).digest()
+
+
+class Sealer:
+    """One direction of the channel: AES-256-GCM, nonce 4 zero bytes and a u64 count."""
+
+    def __init__(self, key):
+        self.aead = AESGCM(key)
+        self.count = 0
+
+    def nonce(self):
+        n = b"\0\0\0\0" + struct.pack("<Q", self.count)
+        self.count += 1
+        return n
+
+    def seal(self, message):
+        length = struct.pack("<I", len(message) + 16)
+        return length + self.aead.encrypt(self.nonce(), message, length)
+
+    def open(self, length, body):
+        return self.aead.decrypt(self.nonce(), body, struct.pack("<I", length))
 
 
 def discover(port, deadline=5.0):
@@ -75,79 +142,278 @@ def discover(port, deadline=5.0):
             continue
         if data[:4] != MAGIC or data[6] != 2:
             continue
-        their_id = data[7:23]
         text, at = read_string(data, 23)
         (tcp_port,) = struct.unpack_from("<H", data, at)
-        return my_id, their_id, text, sender[0], tcp_port
+        return my_id, sender[0], tcp_port
     raise SystemExit("no manager answered")
 
 
-def proof(label, password, ni, nr, ii, ir):
-    return hmac.new(password.encode("utf-8"), label + ni + nr + ii + ir, hashlib.sha256).digest()
+class Session:
+    """A pairing as the initiator; afterwards sealed frames both ways."""
+
+    def __init__(self, host, port, my_id, password, source="127.0.0.1"):
+        self.sock = socket.create_connection((host, port), timeout=10, source_address=(source, 0))
+        self.my_id = my_id
+        self.password = password
+        self.sent = []  # the raw frames sent, for replays
+
+    def send(self, raw):
+        self.sent.append(raw)
+        self.sock.sendall(raw)
+
+    def handshake(self):
+        nonce = os.urandom(32)
+        self.send(frame(HELLO, struct.pack("<H", VERSION) + self.my_id + string("Tessaro") + nonce))
+        kind, body = recv_frame(self.sock)
+        assert kind == CHALLENGE, kind
+        r_id = body[2:18]
+        _, at = read_string(body, 18)
+        r_nonce, salt, r_mac = body[at:at + 32], body[at + 32:at + 48], body[at + 48:at + 80]
+        key = pairing_key(self.password, salt)
+        transcript = nonce + r_nonce + self.my_id + r_id + salt
+        if not hmac.compare_digest(r_mac, proof(b"DVXT-R", key, transcript)):
+            # The responder does not know our code: nothing of ours is proved.
+            return False
+        self.send(frame(PROOF, proof(b"DVXT-I", key, transcript)))
+        keys = hkdf(key, nonce + r_nonce, b"DVXT-channel" + transcript, 64)
+        self.out, self.inn = Sealer(keys[:32]), Sealer(keys[32:])
+        return True
+
+    def send_sealed(self, message):
+        self.send(self.out.seal(message))
+
+    def recv_sealed(self):
+        length, body = recv_raw(self.sock)
+        m = self.inn.open(length, body)
+        return m[0], m[1:]
+
+    def profiles_and_target(self, profile_id):
+        self.send_sealed(bytes([PROFILES]) + struct.pack("<H", 1) + profile_id + string("TessaroApp1:py 9") + string("a"))
+        for _ in range(100):
+            kind, body = self.recv_sealed()
+            if kind == PROFILES:
+                (count,) = struct.unpack_from("<H", body, 0)
+                assert count >= 1
+                return body[2:18]
+        raise SystemExit("no profile list")
+
+    def wait_closed(self, seconds=10):
+        """Reads sealed frames until the other side closes (or the time is up)."""
+        self.sock.shutdown(socket.SHUT_WR)
+        end = time.time() + seconds
+        self.sock.settimeout(seconds)
+        while time.time() < end:
+            self.recv_sealed()
+        raise socket.timeout()
+
+
+def resource_message(profile_id, target, hint, data):
+    return bytes([RESOURCE]) + profile_id + target + string(hint) + struct.pack("<I", len(data)) + data
+
+
+def run_guess(a, host, tcp_port, my_id):
+    start = time.time()
+    for _ in range(a.tries):
+        s = Session(host, tcp_port, my_id, a.password)
+        try:
+            ok = s.handshake()
+            if ok:
+                print("paired", flush=True)
+                return
+            s.send(frame(PROOF, os.urandom(32)))  # a guess the responder refuses
+            recv_frame(s.sock)
+            print("answered %.3f" % (time.time() - start), flush=True)
+        except (Closed, ConnectionResetError, BrokenPipeError):
+            # Before any challenge: turned away; after one: the guess failed.
+            print(("failed %.3f" if len(s.sent) > 1 else "refused %.3f") % (time.time() - start), flush=True)
+        finally:
+            s.sock.close()
+        time.sleep(a.gap)
+
+
+def run_rogue(a):
+    srv = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    srv.bind(("127.0.0.1", a.listen))
+    srv.listen(4)
+    srv.settimeout(20)
+    print("listening %d" % srv.getsockname()[1], flush=True)
+    conn, _ = srv.accept()
+    conn.settimeout(10)
+    kind, body = recv_frame(conn)
+    print("hello %d %d" % (kind, len(body)), flush=True)
+    # A challenge with a proof we cannot make: any 32 bytes will do.
+    conn.sendall(frame(CHALLENGE, struct.pack("<H", VERSION) + os.urandom(16) + string("Tessaro") + os.urandom(32)
+                       + os.urandom(16) + os.urandom(32)))
+    try:
+        for _ in range(100):
+            kind, body = recv_frame(conn)
+            print("frame %d %d" % (kind, len(body)), flush=True)
+    except (Closed, ConnectionResetError):
+        print("closed", flush=True)
+    except socket.timeout:
+        print("timeout", flush=True)
+
+
+def run_flood(a, host, tcp_port):
+    sources = a.sources.split(",")
+    socks = []
+    for i in range(a.count):
+        s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        s.bind((sources[i % len(sources)], 0))
+        s.setblocking(False)
+        try:
+            s.connect((host, tcp_port))
+        except BlockingIOError:
+            pass
+        socks.append(s)
+    print("opened %d" % len(socks), flush=True)
+    time.sleep(2.0)
+    held = 0
+    for s in socks:
+        try:
+            s.getpeername()  # still connecting: not held
+            r, _, _ = select.select([s], [], [], 0)
+            if r and s.recv(1, socket.MSG_PEEK) == b"":
+                continue
+            held += 1
+        except OSError:
+            continue
+    print("held %d" % held, flush=True)
+    time.sleep(a.hold)
+    for s in socks:
+        s.close()
+    print("done", flush=True)
+
+
+def run_stream(a, host, tcp_port):
+    sessions = []
+    for _ in range(a.count):
+        s = Session(host, tcp_port, os.urandom(16), a.password)
+        assert s.handshake()
+        profile_id = os.urandom(16)
+        target = s.profiles_and_target(profile_id)
+        s.send_sealed(bytes([CONNECT]) + profile_id + target)
+        sessions.append((s, profile_id, target))
+    print("paired %d" % len(sessions), flush=True)
+    sealed = []
+    for s, profile_id, target in sessions:
+        raw = s.out.seal(resource_message(profile_id, target, "Text", b"x" * a.size))
+        s.sock.sendall(raw[:4 + 1024])  # the length and a first part: room is asked for
+        sealed.append(raw)
+    time.sleep(1.0)
+    refused = set()
+    for i, ((s, _, _), raw) in enumerate(zip(sessions, sealed)):
+        try:
+            s.sock.sendall(raw[4 + 1024:])
+        except (ConnectionResetError, BrokenPipeError, socket.timeout):
+            refused.add(i)
+    time.sleep(1.5)
+    for i, (s, _, _) in enumerate(sessions):
+        if i not in refused:
+            s.sock.setblocking(False)
+            try:
+                if s.sock.recv(65536) == b"":
+                    refused.add(i)
+            except BlockingIOError:
+                pass
+            except OSError:
+                refused.add(i)
+        print("stream-refused" if i in refused else "stream-sent", flush=True)
+    for s, _, _ in sessions:
+        s.sock.close()
 
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--port", type=int, required=True)
-    ap.add_argument("--password", required=True)
+    ap.add_argument("--port", type=int, default=0, help="discovery port")
+    ap.add_argument("--connect", type=int, default=0, help="transport port, without discovery")
+    ap.add_argument("--password", default="")
     ap.add_argument("--mode", default="normal")
     ap.add_argument("--resource", action="append", default=[])
+    ap.add_argument("--tries", type=int, default=20)
+    ap.add_argument("--gap", type=float, default=0.05)
+    ap.add_argument("--listen", type=int, default=0)
+    ap.add_argument("--count", type=int, default=200)
+    ap.add_argument("--sources", default="127.0.0.2")
+    ap.add_argument("--hold", type=float, default=3.0)
+    ap.add_argument("--size", type=int, default=1 << 20)
     a = ap.parse_args()
+    assert a.tries <= 100 and a.count <= 500 and a.hold <= 30
 
-    my_id, their_id, text, host, tcp_port = discover(a.port)
+    if a.mode == "rogue":
+        run_rogue(a)
+        return
+    if a.connect:
+        my_id, host, tcp_port = os.urandom(16), "127.0.0.1", a.connect
+    else:
+        my_id, host, tcp_port = discover(a.port)
     assert host.startswith("127."), host
     print("found", flush=True)
-    sock = socket.create_connection((host, tcp_port), timeout=10)
+    if a.mode == "guess":
+        run_guess(a, host, tcp_port, my_id)
+        return
+    if a.mode == "flood":
+        run_flood(a, host, tcp_port)
+        return
+    if a.mode == "stream":
+        run_stream(a, host, tcp_port)
+        return
+
+    s = Session(host, tcp_port, my_id, a.password)
+    sock = s.sock
     profile_id = os.urandom(16)
     try:
         if a.mode == "early":
-            # A resource before any handshake.
-            body = profile_id + os.urandom(16) + string("Text") + struct.pack("<I", 2) + b"hi"
-            sock.sendall(frame(8, body))
+            sock.sendall(frame(RESOURCE, profile_id + os.urandom(16) + string("Text") + struct.pack("<I", 2) + b"hi"))
             recv_frame(sock)
             return
-        nonce = os.urandom(32)
-        sock.sendall(frame(1, struct.pack("<H", VERSION) + my_id + string("Tessaro") + nonce))
-        kind, body = recv_frame(sock)
-        assert kind == 2, kind
-        r_id = body[2:18]
-        _, at = read_string(body, 18)
-        r_nonce = body[at:at + 32]
-        sock.sendall(frame(3, proof(b"DVXT-I", a.password, nonce, r_nonce, my_id, r_id)))
-        kind, body = recv_frame(sock)
-        if kind != 4 or not hmac.compare_digest(body, proof(b"DVXT-R", a.password, nonce, r_nonce, my_id, r_id)):
+        if not s.handshake():
             print("bad proof", flush=True)
             return
         print("paired", flush=True)
-        sock.sendall(frame(5, struct.pack("<H", 1) + profile_id + string("TessaroApp1:py 9") + string("a")))
-        while True:
-            kind, body = recv_frame(sock)
-            if kind == 5:
-                break
-        (count,) = struct.unpack_from("<H", body, 0)
-        assert count >= 1
-        target = body[2:18]
-        sock.sendall(frame(6, profile_id + target))
+        target = s.profiles_and_target(profile_id)
+        s.send_sealed(bytes([CONNECT]) + profile_id + target)
         if a.mode == "oversize":
             # A frame that declares more than the stream limit, then some of it.
-            sock.sendall(struct.pack("<IB", 0x7FFFFFFF, 8) + b"\0" * 65536)
+            sock.sendall(struct.pack("<I", 0x7FFFFFFF) + b"\0" * 65536)
+            print("sent", flush=True)
+        if a.mode == "replay":
+            s.send(s.sent[-1])  # the connect frame once more
+            print("sent", flush=True)
+        if a.mode == "flip":
+            raw = bytearray(s.out.seal(resource_message(profile_id, target, "Text", b"flipped")))
+            raw[len(raw) // 2] ^= 0x10
+            s.send(bytes(raw))
             print("sent", flush=True)
         for r in a.resource:
             hint, value = r.split("=", 1)
             data = open(value[1:], "rb").read() if value.startswith("@") else value.encode("latin-1")
-            body = profile_id + target + string(hint) + struct.pack("<I", len(data)) + data
-            sock.sendall(frame(8, body))
+            s.send_sealed(resource_message(profile_id, target, hint, data))
             print("sent", flush=True)
         # Let the other side read everything, then wait for it to close.
-        sock.shutdown(socket.SHUT_WR)
-        while True:
-            recv_frame(sock)
+        s.wait_closed()
     except (Closed, ConnectionResetError, BrokenPipeError):
         print("closed", flush=True)
     except socket.timeout:
         print("timeout", flush=True)
     finally:
         sock.close()
+        if a.mode == "replay":
+            # The hello and proof of that pairing on a new connection: the
+            # responder's fresh nonce and salt make the old proof worthless.
+            s2 = socket.create_connection((host, tcp_port), timeout=10)
+            try:
+                s2.sendall(s.sent[0])
+                recv_frame(s2)
+                s2.sendall(s.sent[1])
+                recv_frame(s2)
+                print("replay answered", flush=True)
+            except (Closed, ConnectionResetError, BrokenPipeError):
+                print("replay closed", flush=True)
+            except socket.timeout:
+                print("replay timeout", flush=True)
+            finally:
+                s2.close()
         print("done", flush=True)
 
 

@@ -5,12 +5,15 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QHostAddress>
+#include <QProcess>
 #include <QTcpSocket>
 #include <QUdpSocket>
 
 #include <functional>
 #include <memory>
+#include <sstream>
 
 #include "platform/net/EventLoopWait.h"
 #include "platform/net/TetheringProtocol.h"
@@ -55,13 +58,16 @@ struct Node {
   bool Discovered = false;
   int ProfileLists = 0;
   int Failures = 0;
+  std::vector<TPairingFailure> FailureList;
   std::vector<std::pair<UString, TBytes>> Received;
 
-  Node(const UString& text, const UString& password, uint16_t port, std::vector<UString> profiles = {u"P"}) {
+  Node(const UString& text, const UString& password, uint16_t port, std::vector<UString> profiles = {u"P"},
+       const std::function<void(TTetheringSettings&)>& adjust = {}) {
     App();
     Manager.Text = text;
     Manager.Password = password;
     Manager.Settings = LoopbackSettings(port);
+    if (adjust) adjust(Manager.Settings);
     Manager.OnEndManagersDiscovery = [this](TTetheringManager&, const std::vector<TTetheringManagerInfo>& list) {
       Found = list;
       Discovered = true;
@@ -69,7 +75,10 @@ struct Node {
     Manager.OnEndProfilesDiscovery = [this](TTetheringManager&, const std::vector<TTetheringProfileInfo>&) {
       ++ProfileLists;
     };
-    Manager.OnPairingFailed = [this](TTetheringManager&, const UString&) { ++Failures; };
+    Manager.OnPairingFailed = [this](TTetheringManager&, const TPairingFailure& f) {
+      ++Failures;
+      FailureList.push_back(f);
+    };
     for (const UString& t : profiles) {
       auto p = std::make_unique<TTetheringAppProfile>(Manager);
       p->Text = t;
@@ -94,11 +103,74 @@ struct Node {
   }
 };
 
+// A message of the paired protocol as a plain frame.
+std::vector<uint8_t> Framed(const std::vector<uint8_t>& message) {
+  return Frame(FrameType(message), std::span(message).subspan(1));
+}
+
+// The Python peer (tests/data/net/tether_peer.py), run while the event loop
+// goes on; its output is read as it comes.
+class PyPeer {
+ public:
+  explicit PyPeer(const std::vector<std::string>& args) {
+    QStringList list = {QString::fromUtf8(DVX_TEST_DATA_DIR "/net/tether_peer.py")};
+    for (const std::string& a : args) list << QString::fromStdString(a);
+    process_.start("/usr/bin/python3", list);
+  }
+  ~PyPeer() {
+    if (process_.state() != QProcess::NotRunning) {
+      process_.kill();
+      process_.waitForFinished(3000);
+    }
+  }
+  // Waits for a line that begins with prefix; the line, or empty.
+  std::string WaitLine(const std::string& prefix, int ms = 20000) {
+    std::string found;
+    WaitFor(
+        [&] {
+          Gather();
+          std::istringstream in(out_);
+          for (std::string line; std::getline(in, line);)
+            if (line.rfind(prefix, 0) == 0) {
+              found = line;
+              return true;
+            }
+          return process_.state() == QProcess::NotRunning;
+        },
+        ms);
+    return found;
+  }
+  std::string Finish(int ms = 40000) {
+    EXPECT_TRUE(WaitFor([&] { return process_.state() == QProcess::NotRunning; }, ms));
+    Settle(200);
+    Gather();
+    return out_;
+  }
+  std::vector<std::string> Lines() {
+    std::vector<std::string> lines;
+    std::istringstream in(out_);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+ private:
+  void Gather() {
+    out_ += process_.readAllStandardOutput().toStdString();
+    out_ += process_.readAllStandardError().toStdString();
+  }
+  QProcess process_;
+  std::string out_;
+};
+
+std::string PortText(const Node& n) { return std::to_string(n.Manager.TransportPort()); }
+
+bool Has(const std::string& out, const std::string& what) { return out.find(what) != std::string::npos; }
+
 // ---- the protocol without sockets
 
 TEST(TetheringProtocol, FramesAreCutAtTheirLengthAndLimited) {
   TFrameReader reader(16);
-  std::vector<uint8_t> a = EncodeConnect(TId{1}, TId{2});  // 1 + 32 bytes: above 16
+  std::vector<uint8_t> a = Framed(EncodeConnect(TId{1}, TId{2}));  // 1 + 32 bytes: above 16
   std::vector<uint8_t> frame;
   reader.Feed(std::span(a).first(4));
   EXPECT_THROW(reader.Next(frame), EProtocolError);  // refused on the length alone
@@ -118,6 +190,26 @@ TEST(TetheringProtocol, FramesAreCutAtTheirLengthAndLimited) {
   uint8_t empty[4] = {0, 0, 0, 0};
   zero.Feed(empty);
   EXPECT_THROW(zero.Next(frame), EProtocolError);
+
+  // A frame the total limit does not admit is refused on its length, before
+  // room is made for it; one admitted is held until read.
+  TFrameReader counted(1 << 20);
+  std::vector<size_t> asked;
+  counted.Admit = [&](size_t length) {
+    asked.push_back(length);
+    return length < 1000;
+  };
+  std::vector<uint8_t> small = Framed(EncodeConnect(TId{1}, TId{2}));
+  counted.Feed(std::span(small).first(10));
+  EXPECT_FALSE(counted.Next(frame));
+  EXPECT_EQ(counted.Held(), small.size());
+  counted.Feed(std::span(small).subspan(10));
+  ASSERT_TRUE(counted.Next(frame));
+  EXPECT_EQ(asked, std::vector<size_t>({small.size()}));
+  uint8_t declared[4] = {0x00, 0x00, 0x01, 0x00};  // 65536 bytes
+  counted.Feed(declared);
+  EXPECT_THROW(counted.Next(frame), EProtocolError);
+  EXPECT_EQ(asked.back(), 65540u);
 }
 
 TEST(TetheringProtocol, MessagesRoundTripAndDamageIsRefused) {
@@ -125,20 +217,27 @@ TEST(TetheringProtocol, MessagesRoundTripAndDamageIsRefused) {
   h.ManagerId = RandomId();
   h.Text = u"Tessaro \u00e9";
   h.Nonce = RandomNonce();
+  h.Salt = RandomSalt();
+  h.Mac = TMac{7, 7, 7};
   std::vector<uint8_t> f = EncodeHello(TMessageType::Challenge, h);
   std::vector<uint8_t> body(f.begin() + 4, f.end());
   THello back = DecodeHello(body);
   EXPECT_EQ(back.ManagerId, h.ManagerId);
   EXPECT_EQ(back.Text, h.Text);
   EXPECT_EQ(back.Nonce, h.Nonce);
+  EXPECT_EQ(back.Salt, h.Salt);
+  EXPECT_EQ(back.Mac, h.Mac);
+  // A hello carries no salt and no proof: only public values.
+  std::vector<uint8_t> hello = EncodeHello(TMessageType::Hello, h);
+  EXPECT_EQ(hello.size(), 4 + 1 + 2 + kIdSize + 2 + ToUtf8(h.Text).size() + kNonceSize);
+  EXPECT_EQ(DecodeHello(std::span(hello).subspan(4)).Mac, TMac{});
   for (size_t cut = 1; cut < body.size(); ++cut)
     EXPECT_THROW(DecodeHello(std::span(body).first(cut)), EProtocolError) << cut;
   EXPECT_THROW(DecodeProof(body), EProtocolError);
 
   TResourceHeader r{TId{3}, TId{4}, u"Picture"};
   const uint8_t data[] = {9, 8, 7};
-  f = EncodeResource(r, data);
-  body.assign(f.begin() + 4, f.end());
+  body = EncodeResource(r, data);
   std::span<const uint8_t> got;
   EXPECT_EQ(DecodeResource(body, got).Hint, u"Picture");
   EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.end()), std::vector<uint8_t>({9, 8, 7}));
@@ -155,16 +254,81 @@ TEST(TetheringProtocol, MessagesRoundTripAndDamageIsRefused) {
   EXPECT_FALSE(DecodeDatagram(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())));
 }
 
-TEST(TetheringProtocol, ProofsDependOnPasswordSideAndNonces) {
-  TNonce ni = RandomNonce(), nr = RandomNonce();
-  TId a = RandomId(), b = RandomId();
-  TMac m = PairingProof(true, "8063", ni, nr, a, b);
-  EXPECT_TRUE(SameMac(m, PairingProof(true, "8063", ni, nr, a, b)));
-  EXPECT_FALSE(SameMac(m, PairingProof(true, "8064", ni, nr, a, b)));
-  EXPECT_FALSE(SameMac(m, PairingProof(false, "8063", ni, nr, a, b)));
-  EXPECT_FALSE(SameMac(m, PairingProof(true, "8063", nr, ni, a, b)));
-  EXPECT_EQ(IdFromText(IdText(a)), a);
+TEST(TetheringProtocol, TheCodeIsStretchedAndTheProofsBindBothSides) {
+  EXPECT_GE(kPairingIterations, 100000);
+  // The key against Python's own PBKDF2 with the iteration count the
+  // protocol note gives.
+  const TSalt salt = RandomSalt();
+  std::string saltHex;
+  for (uint8_t b : salt) saltHex += "0123456789abcdef"[b >> 4], saltHex += "0123456789abcdef"[b & 15];
+  QProcess py;
+  py.start("/usr/bin/python3", {"-c",
+                                "import hashlib,sys;print(hashlib.pbkdf2_hmac('sha256',b'K7M-code',b'DVXT-pair'+"
+                                "bytes.fromhex(sys.argv[1]),100000,32).hex())",
+                                QString::fromStdString(saltHex)});
+  ASSERT_TRUE(py.waitForFinished(30000));
+  const TKey key = PairingKey("K7M-code", salt);
+  std::string keyHex;
+  for (uint8_t b : key) keyHex += "0123456789abcdef"[b >> 4], keyHex += "0123456789abcdef"[b & 15];
+  EXPECT_EQ(py.readAllStandardOutput().trimmed().toStdString(), keyHex);
+
+  TTranscript t{RandomNonce(), RandomNonce(), RandomId(), RandomId(), salt};
+  const TMac m = PairingProof(true, key, t);
+  EXPECT_TRUE(SameMac(m, PairingProof(true, key, t)));
+  EXPECT_FALSE(SameMac(m, PairingProof(true, PairingKey("K7M-codf", salt), t)));
+  EXPECT_FALSE(SameMac(m, PairingProof(false, key, t)));
+  for (int field = 0; field < 5; ++field) {
+    TTranscript other = t;
+    switch (field) {
+      case 0: other.InitiatorNonce[0] ^= 1; break;
+      case 1: other.ResponderNonce[0] ^= 1; break;
+      case 2: other.InitiatorId[0] ^= 1; break;
+      case 3: other.ResponderId[0] ^= 1; break;
+      case 4: other.Salt[0] ^= 1; break;
+    }
+    EXPECT_FALSE(SameMac(m, PairingProof(true, key, other))) << field;
+  }
+  const TChannelKeys k = ChannelKeys(key, t);
+  EXPECT_NE(k.InitiatorToResponder, k.ResponderToInitiator);
+  EXPECT_NE(k.InitiatorToResponder, key);
+  EXPECT_EQ(IdFromText(IdText(t.InitiatorId)), t.InitiatorId);
   EXPECT_FALSE(IdFromText("xyz"));
+}
+
+TEST(TetheringProtocol, SealedFramesOpenOnceInOrderAndNeverWhenChanged) {
+  const TKey key{1, 2, 3};
+  auto open = [](TSealer& in, std::vector<uint8_t> sealed) {
+    TFrameReader reader(1 << 20);
+    reader.Feed(sealed);
+    std::span<uint8_t> f;
+    if (!reader.Next(f)) throw EProtocolError(std::string_view("cut"));
+    auto m = in.Open(f);
+    return std::vector<uint8_t>(m.begin(), m.end());
+  };
+  TSealer out(key), in(key);
+  const std::vector<uint8_t> a = EncodeConnect(TId{1}, TId{2}), b = EncodeConnect(TId{3}, TId{4});
+  const std::vector<uint8_t> sa = out.Seal(a), sb = out.Seal(b);
+  EXPECT_EQ(sa.size(), TSealer::SealedSize(a.size()));
+  EXPECT_EQ(std::search(sa.begin(), sa.end(), a.begin() + 1, a.begin() + 17), sa.end());  // not in the clear
+  EXPECT_EQ(open(in, sa), a);
+  EXPECT_EQ(open(in, sb), b);
+  {  // a replay, or frames out of order, do not open
+    TSealer again(key);
+    EXPECT_EQ(open(again, sa), a);
+    EXPECT_THROW(open(again, sa), EProtocolError);
+    TSealer swapped(key);
+    EXPECT_THROW(open(swapped, sb), EProtocolError);
+  }
+  for (size_t at = 0; at < sa.size(); ++at) {  // every bit of every byte, the length included
+    for (int bit = 0; bit < 8; ++bit) {
+      std::vector<uint8_t> damaged = sa;
+      damaged[at] ^= static_cast<uint8_t>(1 << bit);
+      TSealer fresh(key);
+      EXPECT_THROW(open(fresh, damaged), EProtocolError) << at << " " << bit;
+    }
+  }
+  TSealer wrongKey(TKey{9});
+  EXPECT_THROW(open(wrongKey, sa), EProtocolError);
 }
 
 // ---- managers over loopback
@@ -260,8 +424,8 @@ TEST(Tethering, NothingButTheHandshakeIsReadBeforePairing) {
     const char* what;
     std::vector<uint8_t> bytes;
   } cases[] = {
-      {"resource first", EncodeResource({TId{1}, RandomId(), u"Text"}, std::vector<uint8_t>{1})},
-      {"profiles first", EncodeProfiles({{TId{1}, u"TessaroApp1:x", u"a"}})},
+      {"resource first", Framed(EncodeResource({TId{1}, RandomId(), u"Text"}, std::vector<uint8_t>{1}))},
+      {"profiles first", Framed(EncodeProfiles({{TId{1}, u"TessaroApp1:x", u"a"}}))},
       {"a large frame", {0x00, 0x10, 0x00, 0x00, 8}},
   };
   for (const Case& c : cases) {
@@ -274,6 +438,128 @@ TEST(Tethering, NothingButTheHandshakeIsReadBeforePairing) {
   Settle();
   EXPECT_TRUE(b.Received.empty());
   EXPECT_TRUE(b.Manager.PairedManagers().empty());
+}
+
+// ---- attacks over loopback, by the Python peer
+
+TEST(TetheringAttack, APeerWithTheCodePairsOverTheSealedChannel) {
+  const uint16_t port = FreeUdpPort();
+  Node b(u"Tessaro", u"K7M-code-42", port);
+  PyPeer py({"--connect", PortText(b), "--password", "K7M-code-42", "--resource", "Textfrom python=hello"});
+  const std::string out = py.Finish();
+  EXPECT_TRUE(Has(out, "paired")) << out;
+  ASSERT_TRUE(WaitFor([&] { return b.Received.size() == 1; })) << out;
+  EXPECT_EQ(b.Received[0].first, u"Textfrom python");
+  EXPECT_EQ(b.Received[0].second, TBytes({'h', 'e', 'l', 'l', 'o'}));
+}
+
+TEST(TetheringAttack, ARogueResponderGetsNoProofToCheckCodesAgainst) {
+  const uint16_t port = FreeUdpPort();
+  Node a(u"Tessaro", u"K7M-code-42", port);
+  PyPeer rogue({"--mode", "rogue"});
+  const std::string listening = rogue.WaitLine("listening ");
+  ASSERT_FALSE(listening.empty());
+  // It answered a discovery as "Tessaro"; the program pairs with it.
+  a.Manager.PairManager({u"", u"Tessaro", FromUtf8("127.0.0.1:" + listening.substr(10))});
+  const std::string out = rogue.Finish();
+  // It got the hello (version, id, text, nonce: public values only) and,
+  // after a challenge it could not prove, nothing but the closing.
+  EXPECT_TRUE(Has(out, "hello 1 " + std::to_string(2 + kIdSize + 2 + 7 + kNonceSize))) << out;
+  EXPECT_FALSE(Has(out, "frame ")) << out;
+  EXPECT_TRUE(Has(out, "closed")) << out;
+  ASSERT_TRUE(WaitFor([&] { return a.Failures == 1; }));
+  EXPECT_TRUE(a.Manager.PairedManagers().empty());
+}
+
+TEST(TetheringAttack, ReplaysAndChangedBitsEndTheConnection) {
+  const uint16_t port = FreeUdpPort();
+  Node b(u"Tessaro", u"K7M-code-42", port);
+  std::string out = PyPeer({"--connect", PortText(b), "--password", "K7M-code-42", "--mode", "replay"}).Finish();
+  EXPECT_TRUE(Has(out, "paired")) << out;
+  EXPECT_TRUE(Has(out, "\nclosed")) << out;         // the sealed frame sent again
+  EXPECT_TRUE(Has(out, "replay closed")) << out;   // the old hello and proof
+  out = PyPeer({"--connect", PortText(b), "--password", "K7M-code-42", "--mode", "flip", "--resource",
+                "Textafter=never taken"})
+            .Finish();
+  EXPECT_TRUE(Has(out, "paired")) << out;
+  EXPECT_TRUE(Has(out, "closed")) << out;
+  Settle();
+  EXPECT_TRUE(b.Received.empty());
+  EXPECT_TRUE(b.Manager.PairedManagers().empty());
+}
+
+TEST(TetheringAttack, WrongCodesAreTurnedAwayForLongerEachTime) {
+  const uint16_t port = FreeUdpPort();
+  Node b(u"Tessaro", u"K7M-code-42", port, {u"P"}, [](TTetheringSettings& s) { s.FailureDelayMs = 300; });
+  PyPeer py({"--connect", PortText(b), "--password", "wrong", "--mode", "guess", "--tries", "20", "--gap", "0.1"});
+  py.Finish();
+  std::vector<double> failed;
+  int refused = 0;
+  for (const std::string& line : py.Lines()) {
+    if (line.rfind("failed ", 0) == 0) failed.push_back(std::stod(line.substr(7)));
+    if (line.rfind("refused ", 0) == 0) ++refused;
+    EXPECT_EQ(line.find("paired"), std::string::npos);
+  }
+  ASSERT_GE(failed.size(), 7u);
+  EXPECT_EQ(failed.size() + refused, 20u);
+  EXPECT_GT(refused, 0);
+  ASSERT_TRUE(WaitFor([&] { return b.Failures == static_cast<int>(failed.size()); }));
+  // Five tries are free; then each failure turns the address away twice as long.
+  for (size_t i = 0; i < failed.size(); ++i) {
+    EXPECT_EQ(b.FailureList[i].Address, u"127.0.0.1");
+    EXPECT_EQ(b.FailureList[i].RetryDelayMs, i < 4 ? 0 : 300 << (i - 4)) << i;
+  }
+  for (size_t i = 5; i < failed.size(); ++i)
+    EXPECT_GE(failed[i] - failed[i - 1], 0.3 * (1 << (i - 5)) * 0.95) << i;
+  EXPECT_TRUE(b.Manager.PairedManagers().empty());
+}
+
+TEST(TetheringAttack, AFloodOfConnectionsLeavesRoomForRealPeers) {
+  const uint16_t port = FreeUdpPort();
+  Node b(u"Tessaro", u"K7M-code-42", port), a(u"Tessaro", u"K7M-code-42", port), c(u"Tessaro", u"K7M-code-42", port);
+  const TTetheringManagerInfo toB = [&] {
+    c.Discover(u"Tessaro");
+    for (const auto& m : c.Found)
+      if (m.ManagerIdentifier == b.Manager.Identifier()) return m;
+    return TTetheringManagerInfo{};
+  }();
+  c.Manager.PairManager(toB);  // paired before the flood
+  ASSERT_TRUE(WaitFor([&] { return b.Manager.PairedManagers().size() == 1; }));
+
+  std::string sources;
+  for (int i = 2; i <= 11; ++i) sources += (sources.empty() ? "" : ",") + ("127.0.0." + std::to_string(i));
+  PyPeer flood({"--connect", PortText(b), "--mode", "flood", "--count", "200", "--sources", sources, "--hold", "4"});
+  const std::string held = flood.WaitLine("held ");
+  ASSERT_FALSE(held.empty());
+  // Most were turned away at once (the client side of a connection still in
+  // the listen queue looks open too, so the count is above the pool).
+  EXPECT_LT(std::stoi(held.substr(5)), 100);
+  // While 200 connections knock, a real peer pairs and the paired one stays.
+  a.Manager.PairManager(toB);
+  EXPECT_TRUE(WaitFor([&] { return b.Manager.PairedManagers().size() == 2 && a.ProfileLists > 0; }, 4000));
+  flood.Finish();
+  EXPECT_EQ(c.Manager.PairedManagers().size(), 1u);
+}
+
+TEST(TetheringAttack, StreamsPastTheTotalLimitAreRefused) {
+  const uint16_t port = FreeUdpPort();
+  Node b(u"Tessaro", u"K7M-code-42", port, {u"P"}, [](TTetheringSettings& s) {
+    s.MaxStreamSize = 8 << 20;
+    s.MaxTotalStreamBytes = 12 << 20;
+  });
+  PyPeer py({"--connect", PortText(b), "--password", "K7M-code-42", "--mode", "stream", "--count", "4", "--size",
+             std::to_string(7 << 20)});
+  const std::string out = py.Finish(60000);
+  int sent = 0, refused = 0;
+  for (const std::string& line : py.Lines()) {
+    sent += line == "stream-sent";
+    refused += line == "stream-refused";
+  }
+  // Each alone is within the stream limit; two at once are above the total.
+  EXPECT_EQ(sent, 1) << out;
+  EXPECT_EQ(refused, 3) << out;
+  ASSERT_TRUE(WaitFor([&] { return b.Received.size() == 1; }));
+  EXPECT_EQ(b.Received[0].second.size(), size_t{7} << 20);
 }
 
 }  // namespace

@@ -10,8 +10,10 @@
 #include <QUdpSocket>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 #include "platform/rtl/Exception.h"
 
@@ -52,7 +54,7 @@ void Guard(F&& f) {
 }  // namespace
 
 struct TPeer {
-  enum class TState { AwaitHello, AwaitChallenge, AwaitInitiatorProof, AwaitResponderProof, Paired };
+  enum class TState { AwaitHello, AwaitChallenge, AwaitProof, Paired };
   QTcpSocket* Socket = nullptr;
   QTimer* Timer = nullptr;
   bool Initiator = false;
@@ -66,6 +68,11 @@ struct TPeer {
   UString ExpectedId;  // the manager a pairing was asked for
   UString RemoteText;
   UString ConnectionString;
+  std::string Address;    // the other side's IP address
+  bool ProofGiven = false;  // a responder that sent its proof: a pairing attempt
+  TTranscript Transcript;
+  TKey Key{};
+  std::unique_ptr<TSealer> Out, In;  // once paired
 };
 
 class TTetheringManager::Impl : public QObject {
@@ -93,6 +100,13 @@ class TTetheringManager::Impl : public QObject {
     UString Manager, From, To;
   };
   std::vector<TInbound> inbound_;  // remote profiles that connected to ours
+  // Failed pairings by address, and until when the address is turned away.
+  struct TAttempts {
+    int Failures = 0;
+    std::chrono::steady_clock::time_point Until{};
+  };
+  std::map<std::string, TAttempts> attempts_;
+  int64_t heldResources_ = 0;  // received streams not yet handed to their profile
 
   // ---- life cycle
 
@@ -118,7 +132,7 @@ class TTetheringManager::Impl : public QObject {
     listener_ = listener;
     query_ = query;
     server_ = server;
-    server_->setMaxPendingConnections(settings_.MaxPeers);
+    server_->setMaxPendingConnections(std::max(1, settings_.MaxPending));
     connect(listener_, &QUdpSocket::readyRead, this, [this] { ReadQueries(); });
     connect(query_, &QUdpSocket::readyRead, this, [this] { ReadAnswers(); });
     connect(server_, &QTcpServer::newConnection, this, [this] { Accept(); });
@@ -135,6 +149,7 @@ class TTetheringManager::Impl : public QObject {
     paired_.clear();
     remoteProfiles_.clear();
     inbound_.clear();
+    attempts_.clear();
     for (TTetheringAppProfile* p : profiles_) p->connected_.clear();
     delete listener_;
     delete query_;
@@ -237,10 +252,11 @@ class TTetheringManager::Impl : public QObject {
     p.Initiator = initiator;
     p.State = initiator ? TPeer::TState::AwaitChallenge : TPeer::TState::AwaitHello;
     p.OwnNonce = RandomNonce();
+    p.Reader.Admit = [this, &p](size_t length) { return Admit(p, length); };
     socket->setParent(this);
     p.Timer = new QTimer(socket);
     p.Timer->setSingleShot(true);
-    connect(p.Timer, &QTimer::timeout, socket, [this, &p] { Fail(p); });
+    connect(p.Timer, &QTimer::timeout, socket, [this, &p] { Fail(p, u"no answer in time"); });
     p.Timer->start(settings_.HandshakeTimeoutMs);
     connect(socket, &QTcpSocket::readyRead, socket, [this, &p] { Read(p); });
     connect(socket, &QTcpSocket::disconnected, socket, [this, &p] { Lost(p); });
@@ -249,20 +265,83 @@ class TTetheringManager::Impl : public QObject {
     return p;
   }
 
-  size_t OpenPeers() const {
-    return static_cast<size_t>(std::count_if(peers_.begin(), peers_.end(), [](const auto& p) { return !p->Closed; }));
+  bool Pending(const TPeer& p) const { return !p.Closed && p.State != TPeer::TState::Paired; }
+
+  size_t PendingCount(bool initiator, const std::string* address = nullptr) const {
+    return static_cast<size_t>(std::count_if(peers_.begin(), peers_.end(), [&](const auto& p) {
+      return Pending(*p) && p->Initiator == initiator && (!address || p->Address == *address);
+    }));
+  }
+
+  size_t PairedCount() const {
+    return static_cast<size_t>(std::count_if(
+        peers_.begin(), peers_.end(), [](const auto& p) { return !p->Closed && p->State == TPeer::TState::Paired; }));
+  }
+
+  // The bytes held for incoming frames and streams by all connections.
+  int64_t Held(const TPeer* except) const {
+    int64_t held = heldResources_;
+    for (const auto& p : peers_)
+      if (!p->Closed && p.get() != except) held += static_cast<int64_t>(p->Reader.Held());
+    return held;
+  }
+
+  bool Admit(const TPeer& p, size_t length) {
+    return Held(&p) + static_cast<int64_t>(length) <=
+           std::max<int64_t>(settings_.MaxTotalStreamBytes, 0) + static_cast<int64_t>(kFrameOverhead + 4);
+  }
+
+  bool TurnedAway(const std::string& address) const {
+    auto it = attempts_.find(address);
+    return it != attempts_.end() && std::chrono::steady_clock::now() < it->second.Until;
+  }
+
+  // Counts a failed pairing from an address; the time it is now turned away.
+  int ChargeFailure(const std::string& address) {
+    if (attempts_.size() >= 4096)
+      std::erase_if(attempts_, [](const auto& a) { return std::chrono::steady_clock::now() >= a.second.Until; });
+    TAttempts& a = attempts_[address];
+    ++a.Failures;
+    if (a.Failures < settings_.FreeFailures) return 0;
+    const int doublings = std::min(a.Failures - settings_.FreeFailures, 30);
+    const int64_t delay =
+        std::min<int64_t>(int64_t{std::max(settings_.FailureDelayMs, 0)} << doublings, settings_.MaxFailureDelayMs);
+    a.Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(delay);
+    return static_cast<int>(delay);
+  }
+
+  // A full pool makes room for a newcomer whose address has fewer pending
+  // connections than the address with the most: the oldest of those goes.
+  bool MakeRoomFor(size_t newcomersPending) {
+    std::map<std::string, size_t> count;
+    for (const auto& p : peers_)
+      if (Pending(*p) && !p->Initiator) ++count[p->Address];
+    auto most = std::max_element(count.begin(), count.end(), [](const auto& x, const auto& y) { return x.second < y.second; });
+    if (most == count.end() || most->second <= newcomersPending + 1) return false;
+    for (auto& p : peers_)
+      if (Pending(*p) && !p->Initiator && p->Address == most->first) {
+        Close(*p);
+        return true;
+      }
+    return false;
   }
 
   void Accept() {
     while (server_ && server_->hasPendingConnections()) {
       QTcpSocket* socket = server_->nextPendingConnection();
-      if (OpenPeers() >= static_cast<size_t>(std::max(1, settings_.MaxPeers))) {
+      const std::string address = AddressText(socket->peerAddress());
+      // Connections that have not paired take no paired peer's place: they
+      // have a small pool of their own, a share of it for each address.
+      const size_t mine = PendingCount(false, &address);
+      if (TurnedAway(address) || mine >= static_cast<size_t>(std::max(1, settings_.MaxPendingPerAddress)) ||
+          (PendingCount(false) >= static_cast<size_t>(std::max(1, settings_.MaxPending)) && !MakeRoomFor(mine))) {
         socket->abort();
         socket->deleteLater();
         continue;
       }
       TPeer& p = AddPeer(socket, false);
-      p.ConnectionString = FromUtf8(AddressText(socket->peerAddress()) + ":" + std::to_string(socket->peerPort()));
+      p.Address = address;
+      p.ConnectionString = FromUtf8(address + ":" + std::to_string(socket->peerPort()));
     }
   }
 
@@ -286,13 +365,16 @@ class TTetheringManager::Impl : public QObject {
     int port = 0;
     if (colon != std::string::npos) port = std::atoi(where.c_str() + colon + 1);
     QHostAddress address(QString::fromStdString(where.substr(0, colon == std::string::npos ? 0 : colon)));
-    if (address.isNull() || port <= 0 || port > 65535 || OpenPeers() >= static_cast<size_t>(settings_.MaxPeers)) {
-      UString id = info.ManagerIdentifier;
-      Post([this, id] { ReportFailure(id); });
+    if (address.isNull() || port <= 0 || port > 65535 ||
+        PendingCount(true) >= static_cast<size_t>(std::max(1, settings_.MaxPending)) ||
+        PairedCount() >= static_cast<size_t>(settings_.MaxPeers)) {
+      TPairingFailure f{info.ManagerIdentifier, FromUtf8(AddressText(address)), u"cannot connect", 0};
+      Post([this, f] { ReportFailure(f); });
       return;
     }
     auto* socket = new QTcpSocket(this);
     TPeer& p = AddPeer(socket, true);
+    p.Address = AddressText(address);
     p.ExpectedId = info.ManagerIdentifier;
     p.ConnectionString = info.ConnectionString;
     connect(socket, &QTcpSocket::connected, socket, [this, &p] { Send(p, EncodeHello(TMessageType::Hello, OwnHello(p))); });
@@ -319,14 +401,24 @@ class TTetheringManager::Impl : public QObject {
     p.Socket->write(ToQBytes(frame));
   }
 
+  // A message of a paired connection, sealed; tail follows head.
+  void SendSealed(TPeer& p, std::span<const uint8_t> head, std::span<const uint8_t> tail = {}) {
+    if (p.Closed || !p.Out) return;
+    std::vector<uint8_t> frame;
+    p.Out->Seal(head, tail, frame);
+    p.Socket->write(reinterpret_cast<const char*>(frame.data()), static_cast<qint64>(frame.size()));
+  }
+
   void Read(TPeer& p) {
     if (p.Closed) return;
     try {
       p.Reader.Feed(AsBytes(p.Socket->readAll()));
-      std::span<const uint8_t> frame;
+      std::span<uint8_t> frame;
       while (!p.Closed && p.Reader.Next(frame)) Handle(p, frame);
+    } catch (const Exception& e) {
+      Fail(p, e.Message());
     } catch (...) {
-      Fail(p);
+      Fail(p, u"broken connection");
     }
   }
 
@@ -346,52 +438,57 @@ class TTetheringManager::Impl : public QObject {
     p.RemoteNonce = h.Nonce;
   }
 
-  void Handle(TPeer& p, std::span<const uint8_t> frame) {
+  void Handle(TPeer& p, std::span<uint8_t> frame) {
     using S = TPeer::TState;
+    if (p.State == S::Paired) {
+      const std::span<const uint8_t> message = p.In->Open(frame);
+      const TMessageType type = FrameType(message);
+      if (type == TMessageType::Profiles) TakeProfiles(p, DecodeProfiles(message));
+      else if (type == TMessageType::Connect) TakeConnect(p, DecodeConnect(message));
+      else if (type == TMessageType::Resource) TakeResource(p, message);
+      return;
+    }
     const TMessageType type = FrameType(frame);
     switch (p.State) {
       case S::AwaitHello: {
+        // The responder proves first, bound to the initiator's fresh nonce.
         if (type != TMessageType::Hello) throw EProtocolError(std::string_view("hello expected"));
         TakeHello(p, DecodeHello(frame));
-        Send(p, EncodeHello(TMessageType::Challenge, OwnHello(p)));
-        p.State = S::AwaitInitiatorProof;
+        const std::string code = ToUtf8(PasswordFor(p));
+        if (code.empty()) throw EProtocolError(std::string_view("no pairing code set"));
+        p.Transcript = {p.RemoteNonce, p.OwnNonce, p.RemoteId, id_, RandomSalt()};
+        p.Key = PairingKey(code, p.Transcript.Salt);
+        THello challenge = OwnHello(p);
+        challenge.Salt = p.Transcript.Salt;
+        challenge.Mac = PairingProof(false, p.Key, p.Transcript);
+        Send(p, EncodeHello(TMessageType::Challenge, challenge));
+        p.ProofGiven = true;
+        p.State = S::AwaitProof;
         return;
       }
       case S::AwaitChallenge: {
         if (type != TMessageType::Challenge) throw EProtocolError(std::string_view("challenge expected"));
-        TakeHello(p, DecodeHello(frame));
-        const std::string password = ToUtf8(PasswordFor(p));
-        if (password.empty()) throw EProtocolError(std::string_view("no pairing password"));
-        Send(p, EncodeProof(TMessageType::InitiatorProof,
-                            PairingProof(true, password, p.OwnNonce, p.RemoteNonce, id_, p.RemoteId)));
-        p.State = S::AwaitResponderProof;
-        return;
-      }
-      case S::AwaitInitiatorProof: {
-        if (type != TMessageType::InitiatorProof) throw EProtocolError(std::string_view("proof expected"));
-        const TMac mac = DecodeProof(frame);
-        const std::string password = ToUtf8(PasswordFor(p));
-        if (password.empty() ||
-            !SameMac(mac, PairingProof(true, password, p.RemoteNonce, p.OwnNonce, p.RemoteId, id_)))
-          throw EProtocolError(std::string_view("wrong pairing password"));
-        Send(p, EncodeProof(TMessageType::ResponderProof,
-                            PairingProof(false, password, p.RemoteNonce, p.OwnNonce, p.RemoteId, id_)));
+        const THello challenge = DecodeHello(frame);
+        TakeHello(p, challenge);
+        const std::string code = ToUtf8(PasswordFor(p));
+        if (code.empty()) throw EProtocolError(std::string_view("no pairing code set"));
+        p.Transcript = {p.OwnNonce, p.RemoteNonce, id_, p.RemoteId, challenge.Salt};
+        p.Key = PairingKey(code, p.Transcript.Salt);
+        // Nothing is proved to a side that has not proved the code itself.
+        if (!SameMac(challenge.Mac, PairingProof(false, p.Key, p.Transcript)))
+          throw EProtocolError(std::string_view("wrong pairing code"));
+        Send(p, EncodeProof(PairingProof(true, p.Key, p.Transcript)));
         Paired(p);
         return;
       }
-      case S::AwaitResponderProof: {
-        if (type != TMessageType::ResponderProof) throw EProtocolError(std::string_view("proof expected"));
-        const TMac mac = DecodeProof(frame);
-        const std::string password = ToUtf8(PasswordFor(p));
-        if (!SameMac(mac, PairingProof(false, password, p.OwnNonce, p.RemoteNonce, id_, p.RemoteId)))
-          throw EProtocolError(std::string_view("wrong pairing password"));
+      case S::AwaitProof: {
+        if (type != TMessageType::Proof) throw EProtocolError(std::string_view("proof expected"));
+        if (!SameMac(DecodeProof(frame), PairingProof(true, p.Key, p.Transcript)))
+          throw EProtocolError(std::string_view("wrong pairing code"));
         Paired(p);
         return;
       }
       case S::Paired:
-        if (type == TMessageType::Profiles) TakeProfiles(p, DecodeProfiles(frame));
-        else if (type == TMessageType::Connect) TakeConnect(p, DecodeConnect(frame));
-        else if (type == TMessageType::Resource) TakeResource(p, frame);
         return;
     }
   }
@@ -401,7 +498,12 @@ class TTetheringManager::Impl : public QObject {
 
   void Paired(TPeer& p) {
     p.Timer->stop();
+    const TChannelKeys keys = ChannelKeys(p.Key, p.Transcript);
+    p.Out = std::make_unique<TSealer>(p.Initiator ? keys.InitiatorToResponder : keys.ResponderToInitiator);
+    p.In = std::make_unique<TSealer>(p.Initiator ? keys.ResponderToInitiator : keys.InitiatorToResponder);
+    p.Key.fill(0);
     p.Reader.SetLimit(static_cast<size_t>(settings_.MaxStreamSize) + kFrameOverhead);
+    if (!p.Initiator) attempts_.erase(p.Address);
     const UString remote = IdUText(p.RemoteId);
     // Two managers that paired with each other at once keep the connection
     // that the one with the lower id opened; both sides choose the same one.
@@ -412,13 +514,17 @@ class TTetheringManager::Impl : public QObject {
       }
       Close(*other);
     }
+    if (PairedCount() >= static_cast<size_t>(settings_.MaxPeers)) {
+      Close(p);
+      return;
+    }
     p.State = TPeer::TState::Paired;
     if (std::none_of(paired_.begin(), paired_.end(), [&](const auto& m) { return m.ManagerIdentifier == remote; }))
       paired_.push_back({remote, p.RemoteText, p.ConnectionString});
-    Send(p, ProfilesFrame());
+    SendSealed(p, ProfilesMessage());
   }
 
-  std::vector<uint8_t> ProfilesFrame() const {
+  std::vector<uint8_t> ProfilesMessage() const {
     std::vector<TProfileEntry> list;
     for (TTetheringAppProfile* profile : profiles_)
       if (profile->enabled_ && list.size() < kMaxProfiles) list.push_back({profile->id_, profile->Text, profile->Group});
@@ -427,7 +533,7 @@ class TTetheringManager::Impl : public QObject {
 
   void SendProfilesToAll() {
     for (auto& p : peers_)
-      if (!p->Closed && p->State == TPeer::TState::Paired) Send(*p, ProfilesFrame());
+      if (!p->Closed && p->State == TPeer::TState::Paired) SendSealed(*p, ProfilesMessage());
   }
 
   void TakeProfiles(TPeer& p, const std::vector<TProfileEntry>& list) {
@@ -479,7 +585,10 @@ class TTetheringManager::Impl : public QObject {
     resource->Hint = h.Hint;
     resource->From = *remote;
     resource->Stream.Bytes().assign(data.begin(), data.end());
-    Post([this, to, resource] {
+    const auto size = static_cast<int64_t>(data.size());
+    heldResources_ += size;
+    Post([this, to, resource, size] {
+      heldResources_ -= size;
       TTetheringAppProfile* local = LocalProfile(to);
       if (local && local->OnResourceReceived) Guard([&] { local->OnResourceReceived(*local, *resource); });
     });
@@ -501,27 +610,34 @@ class TTetheringManager::Impl : public QObject {
     DropStaleConnections();
   }
 
-  void ReportFailure(const UString& id) {
-    if (owner_.OnPairingFailed) Guard([&] { owner_.OnPairingFailed(owner_, id); });
+  void ReportFailure(const TPairingFailure& f) {
+    if (owner_.OnPairingFailed) Guard([&] { owner_.OnPairingFailed(owner_, f); });
   }
 
   // A handshake that went wrong, or a peer that broke the protocol.
-  void Fail(TPeer& p) {
+  void Fail(TPeer& p, UStringView reason = u"connection closed") {
     if (p.Closed) return;
     if (p.State == TPeer::TState::Paired) {
       Lost(p);
       return;
     }
-    UString id = !p.ExpectedId.empty() ? p.ExpectedId : p.RemoteIdKnown ? IdUText(p.RemoteId) : UString();
+    TPairingFailure f;
+    f.ManagerIdentifier = !p.ExpectedId.empty() ? p.ExpectedId : p.RemoteIdKnown ? IdUText(p.RemoteId) : UString();
+    f.Address = FromUtf8(p.Address);
+    f.Reason = UString(reason);
+    // A connection that never asked for a proof cost nothing and is closed
+    // quietly; one that had the responder's proof counts against its address.
+    const bool attempt = p.Initiator || p.ProofGiven;
+    if (!p.Initiator && p.ProofGiven) f.RetryDelayMs = ChargeFailure(p.Address);
     Close(p);
-    Post([this, id] { ReportFailure(id); });
+    if (attempt) Post([this, f] { ReportFailure(f); });
   }
 
   // The connection closed or failed.
   void Lost(TPeer& p) {
     if (p.Closed) return;
     if (p.State != TPeer::TState::Paired) {
-      Fail(p);
+      Fail(p, u"the other side closed the connection");
       return;
     }
     const UString manager = IdUText(p.RemoteId);
@@ -593,7 +709,7 @@ bool TTetheringAppProfile::Connect(const TTetheringProfileInfo& profile) {
   if (!enabled_ || !link || !remote || remote->ProfileGroup != Group) return false;
   const std::optional<TId> to = IdFromText(ToUtf8(profile.ProfileIdentifier));
   if (!to) return false;
-  m.Send(*link, EncodeConnect(id_, *to));
+  m.SendSealed(*link, EncodeConnect(id_, *to));
   if (!IsConnectedTo(profile)) connected_.push_back(profile.ProfileIdentifier);
   return true;
 }
@@ -616,23 +732,22 @@ bool TTetheringAppProfile::SendStream(const TTetheringProfileInfo& profile, cons
   h.From = id_;
   h.To = *to;
   h.Hint = description;
-  std::vector<uint8_t> start;
+  std::vector<uint8_t> head;
   try {
-    start = EncodeResourceStart(h, static_cast<size_t>(size));
+    head = EncodeResourceHead(h, static_cast<size_t>(size));
   } catch (const EProtocolError&) {
     return false;  // a description too long to send
   }
   // The whole stream goes, from its first byte; its position is kept.
-  m.Send(*link, start);
   if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
-    link->Socket->write(reinterpret_cast<const char*>(memory->Memory()), size);
+    m.SendSealed(*link, head, std::span(memory->Memory(), static_cast<size_t>(size)));
   } else {
     TBytes data(static_cast<size_t>(size));
     const int64_t keep = stream.Position();
     stream.SetPosition(0);
     if (size > 0) stream.ReadBuffer(data.data(), size);
     stream.SetPosition(keep);
-    link->Socket->write(reinterpret_cast<const char*>(data.data()), size);
+    m.SendSealed(*link, head, data);
   }
   return true;
 }

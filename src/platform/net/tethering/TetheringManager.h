@@ -1,8 +1,8 @@
 #pragma once
 // LAN tethering: a manager finds other managers on the network, pairs with
-// them by a password that both sides prove without sending it, and carries
-// the streams its application profiles send to the profiles of paired
-// managers. The wire protocol is described in
+// them by a code that both sides prove without sending it (the one that
+// answered the discovery first), and carries the streams its application
+// profiles send to the profiles of paired managers over a sealed channel. The wire protocol is described in
 // platform/net/TetheringProtocol.h.
 //
 // Everything runs on the thread of the Qt event loop that the manager was
@@ -56,10 +56,31 @@ struct TTetheringSettings {
   uint16_t ListenPort = 0;
   // The largest stream received or sent.
   int64_t MaxStreamSize = int64_t{256} << 20;
+  // The most bytes held at once for the streams arriving from all peers.
+  int64_t MaxTotalStreamBytes = int64_t{256} << 20;
   // A connection that has not paired by then is closed.
-  int HandshakeTimeoutMs = 10000;
-  // At most this many connections, paired or pairing, at a time.
+  int HandshakeTimeoutMs = 5000;
+  // At most this many paired connections at a time.
   int MaxPeers = 32;
+  // Connections still pairing have a pool of their own: at most this many
+  // from other managers in all, and from any one address.
+  int MaxPending = 16;
+  int MaxPendingPerAddress = 4;
+  // After this many failed pairings from one address, it is turned away for
+  // FailureDelayMs, then twice as long after each further failure (up to
+  // MaxFailureDelayMs). A pairing clears the count.
+  int FreeFailures = 5;
+  int FailureDelayMs = 1000;
+  int MaxFailureDelayMs = 3600 * 1000;
+};
+
+// A pairing that failed, either way round.
+struct TPairingFailure {
+  UString ManagerIdentifier;  // empty when the other side never said
+  UString Address;            // its IP address
+  UString Reason;
+  // How long that address is turned away from now on (0: not at all).
+  int RetryDelayMs = 0;
 };
 
 class TTetheringAppProfile;
@@ -72,9 +93,9 @@ class TTetheringManager {
   TTetheringManager& operator=(const TTetheringManager&) = delete;
 
   UString Text;
-  // The password a remote manager must prove; a pairing asks
+  // The code a remote manager must prove; a pairing asks
   // OnRequestManagerPassword for it, starting from this value. An empty
-  // password pairs with nobody.
+  // code pairs with nobody.
   UString Password;
   TTetheringSettings Settings;  // read when the manager is enabled
 
@@ -105,7 +126,7 @@ class TTetheringManager {
   // The password to prove to (and require of) the remote manager.
   std::function<void(TTetheringManager& sender, const UString& remoteIdentifier, UString& password)>
       OnRequestManagerPassword;
-  std::function<void(TTetheringManager& sender, const UString& remoteIdentifier)> OnPairingFailed;
+  std::function<void(TTetheringManager& sender, const TPairingFailure& failure)> OnPairingFailed;
   std::function<void(TTetheringManager& sender, const UString& remoteIdentifier)> OnRemoteManagerShutdown;
 
   class Impl;

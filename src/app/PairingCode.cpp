@@ -1,0 +1,118 @@
+#include "app/PairingCode.h"
+
+#include <openssl/rand.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "app/AppSettings.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/IniFile.h"
+
+namespace app {
+
+namespace {
+
+constexpr char kAlphabet[] = "23456789ABCDEFGHJKMNPQRSTUVWXYZ";  // 31 characters
+
+const plat::UString& DamagedMessage() {
+  static const plat::UString text =
+      u"LAN pairing is off: the setting PairingPassword in the [Passwords] section of Settings.ini is empty or "
+      u"damaged. Set a pairing code in Options.";
+  return text;
+}
+
+bool SameTextAscii(plat::UStringView a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char16_t x = a[i], y = b[i];
+    if (x >= u'a' && x <= u'z') x = static_cast<char16_t>(x - 32);
+    if (y >= u'a' && y <= u'z') y = static_cast<char16_t>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// A line of the [Passwords] section that names the setting but was not read
+// as it (no "=", say): the setting is there, only damaged.
+bool HasUnreadSettingLine(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  std::stringstream ss;
+  ss << in.rdbuf();
+  const plat::UString text = plat::FromUtf8(ss.str());
+  bool inSection = false;
+  for (const plat::UString& raw : plat::SplitString(text, u'\n')) {
+    const plat::UString line = plat::Trim(raw);
+    if (line.empty() || line[0] == u';' || line[0] == u'#') continue;
+    if (line.front() == u'[' && line.back() == u']') {
+      inSection = SameTextAscii(plat::Trim(plat::UStringView(line).substr(1, line.size() - 2)), kPasswordsSection);
+      continue;
+    }
+    const std::u16string_view key = kPairingPasswordKey;
+    if (inSection && line.size() >= key.size() && SameTextAscii(plat::UStringView(line).substr(0, key.size()), key))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+plat::UString NewPairingCode() {
+  unsigned char bytes[kPairingCodeLength * 2];
+  plat::UString code;
+  // Bytes above the largest multiple of the alphabet's size are dropped, so
+  // every character is equally likely.
+  constexpr unsigned kSize = sizeof kAlphabet - 1;
+  constexpr unsigned kLimit = 256 / kSize * kSize;
+  while (code.size() < kPairingCodeLength) {
+    if (RAND_bytes(bytes, sizeof bytes) != 1) throw plat::Exception(std::string_view("no random bytes available"));
+    for (unsigned char b : bytes)
+      if (b < kLimit && code.size() < kPairingCodeLength) code += static_cast<char16_t>(kAlphabet[b % kSize]);
+  }
+  return code;
+}
+
+plat::UString PairingCodeFault(plat::UStringView code) {
+  if (plat::Trim(code).size() != code.size()) return u"The pairing code may not begin or end with a blank.";
+  if (code.size() < kMinPairingCodeLength) return u"The pairing code needs at least 8 characters.";
+  for (char16_t c : code)
+    if (c < 0x20 || c == 0x7F || c == 0xFFFD) return u"The pairing code may hold only printable characters.";
+  return {};
+}
+
+bool KeepDamagedPairingCode(plat::TMemIniFile& ini) {
+  if (ini.ValueExists(kPasswordsSection, kPairingPasswordKey) || !HasUnreadSettingLine(ini.FileName())) return false;
+  ini.WriteString(kPasswordsSection, kPairingPasswordKey, u"");
+  return true;
+}
+
+TPairingCode ReadPairingCode(const std::filesystem::path& settingsFile) {
+  plat::TMemIniFile ini(settingsFile);
+  if (KeepDamagedPairingCode(ini)) {
+    ini.UpdateFile(0600);
+    return {{}, DamagedMessage()};
+  }
+  if (!ini.ValueExists(kPasswordsSection, kPairingPasswordKey)) {
+    const plat::UString code = NewPairingCode();
+    ini.WriteString(kPasswordsSection, kPairingPasswordKey, code);
+    ini.UpdateFile(0600);
+    return {code, {}};
+  }
+  const plat::UString code = ini.ReadString(kPasswordsSection, kPairingPasswordKey, u"");
+  // A code set before keeps working whatever its length; only one that
+  // cannot be what the user meant turns pairing off.
+  bool damaged = code.empty();
+  for (char16_t c : code)
+    if (c < 0x20 || c == 0x7F || c == 0xFFFD) damaged = true;
+  if (damaged) return {{}, DamagedMessage()};
+  return {code, {}};
+}
+
+void StorePairingCode(const std::filesystem::path& settingsFile, plat::UStringView code) {
+  plat::TMemIniFile ini(settingsFile);
+  ini.WriteString(kPasswordsSection, kPairingPasswordKey, code);
+  ini.UpdateFile(0600);
+}
+
+}  // namespace app

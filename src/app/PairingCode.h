@@ -1,0 +1,45 @@
+#pragma once
+// The code that LAN pairing proves: random for each install, changed in the
+// options window. Kept as PairingPassword in the [Passwords] section of
+// Settings.ini; these functions are the only ones that read or write it.
+
+#include <filesystem>
+
+#include "platform/rtl/UString.h"
+
+namespace plat {
+class TMemIniFile;
+}
+
+namespace app {
+
+inline constexpr size_t kPairingCodeLength = 10;
+inline constexpr size_t kMinPairingCodeLength = 8;
+
+struct TPairingCode {
+  plat::UString Code;     // empty: pairing is off
+  plat::UString Problem;  // why pairing is off, naming the setting
+};
+
+// A new code of kPairingCodeLength characters from an alphabet without
+// look-alikes (no 0/O, 1/I/L), from OpenSSL's random bytes.
+plat::UString NewPairingCode();
+
+// Why a code the user typed cannot be used; empty when it can.
+plat::UString PairingCodeFault(plat::UStringView code);
+
+// The code of this install. Without the setting a new code is made and
+// written; a setting that is present but empty or damaged gives no code and
+// the reason, and is never replaced by another value.
+TPairingCode ReadPairingCode(const std::filesystem::path& settingsFile);
+
+// When the file has a line of the setting that was not read as one (no
+// "=", say), records the setting as empty in ini, so that a rewrite of the
+// file keeps pairing off instead of dropping the line and making a new code.
+// True when it did.
+bool KeepDamagedPairingCode(plat::TMemIniFile& ini);
+
+// Stores a code (checked with PairingCodeFault first).
+void StorePairingCode(const std::filesystem::path& settingsFile, plat::UStringView code);
+
+}  // namespace app
