@@ -102,7 +102,8 @@ class IsolatingRunSequence {
   IsolatingRunSequence(BidiReference& owner, std::vector<int32_t> indexes);
 
   void ResolveWeakTypes();
-  void ResolvePairedBrackets();
+  // pba is the bracket resolver all sequences of a text share.
+  void ResolvePairedBrackets(BidiPBAReference& pba);
   void ResolveNeutralTypes();
   void ResolveImplicitLevels();
   void ApplyLevelsAndTypes();
@@ -207,8 +208,7 @@ void IsolatingRunSequence::ResolveWeakTypes() {
   }
 }
 
-void IsolatingRunSequence::ResolvePairedBrackets() {
-  BidiPBAReference pba;
+void IsolatingRunSequence::ResolvePairedBrackets(BidiPBAReference& pba) {
   pba.ResolvePairedBrackets(indexes_, owner_.initialTypes_, types_, owner_.pairTypes_, owner_.pairValues_, sos_,
                             level_);
 }
@@ -276,7 +276,7 @@ BidiReference BidiReference::Create(plat::UStringView text, int32_t paragraphLev
   for (size_t i = 0; i < text.size(); ++i) {
     classes[i] = BidiClassOf(text[i]);
     pairTypes[i] = BidiPairTypeOf(text[i]);
-    pairValues[i] = BidiPairValueOf(text[i]);
+    pairValues[i] = pairTypes[i] == TBidiPairType::None ? text[i] : BidiPairValueOf(text[i]);
   }
   return BidiReference(std::move(classes), std::move(pairTypes), std::move(pairValues), paragraphLevel);
 }
@@ -296,9 +296,10 @@ void BidiReference::RunAlgorithm() {
   // X1-X8
   DetermineExplicitEmbeddingLevels();
   // X9, X10 and the rules of each sequence
+  BidiPBAReference pba;
   for (IsolatingRunSequence& sequence : DetermineIsolatingRunSequences()) {
     sequence.ResolveWeakTypes();
-    sequence.ResolvePairedBrackets();
+    sequence.ResolvePairedBrackets(pba);
     sequence.ResolveNeutralTypes();
     sequence.ResolveImplicitLevels();
     sequence.ApplyLevelsAndTypes();
@@ -418,40 +419,54 @@ void BidiReference::DetermineExplicitEmbeddingLevels() {
   }
 }
 
-std::vector<std::vector<int32_t>> BidiReference::DetermineLevelRuns() const {
-  std::vector<std::vector<int32_t>> runs;
+// The level runs (BD7) of the characters X9 keeps, one after the other: run
+// k holds Indexes[Starts[k]] up to Indexes[Starts[k + 1]].
+struct BidiReference::TLevelRuns {
+  std::vector<int32_t> Indexes;
+  std::vector<size_t> Starts;
+  size_t Count() const { return Starts.size() - 1; }
+  std::span<const int32_t> Run(size_t k) const {
+    return std::span<const int32_t>(Indexes).subspan(Starts[k], Starts[k + 1] - Starts[k]);
+  }
+};
+
+BidiReference::TLevelRuns BidiReference::DetermineLevelRuns() const {
+  TLevelRuns runs;
+  runs.Indexes.reserve(initialTypes_.size());
   int32_t currentLevel = -1;
   for (int32_t i = 0; i < textLength_; ++i) {
     const size_t at = static_cast<size_t>(i);
     if (IsRemovedByX9(initialTypes_[at])) continue;
     if (resultLevels_[at] != currentLevel) {
-      runs.emplace_back();
+      runs.Starts.push_back(runs.Indexes.size());
       currentLevel = resultLevels_[at];
     }
-    runs.back().push_back(i);
+    runs.Indexes.push_back(i);
   }
+  runs.Starts.push_back(runs.Indexes.size());
   return runs;
 }
 
 std::vector<IsolatingRunSequence> BidiReference::DetermineIsolatingRunSequences() {
-  const std::vector<std::vector<int32_t>> levelRuns = DetermineLevelRuns();
+  const TLevelRuns levelRuns = DetermineLevelRuns();
   std::vector<int32_t> runForCharacter(initialTypes_.size(), -1);
-  for (size_t run = 0; run < levelRuns.size(); ++run)
-    for (int32_t index : levelRuns[run]) runForCharacter[static_cast<size_t>(index)] = static_cast<int32_t>(run);
+  for (size_t run = 0; run < levelRuns.Count(); ++run)
+    for (int32_t index : levelRuns.Run(run)) runForCharacter[static_cast<size_t>(index)] = static_cast<int32_t>(run);
 
   std::vector<IsolatingRunSequence> sequences;
-  for (const std::vector<int32_t>& start : levelRuns) {
-    const size_t first = static_cast<size_t>(start.front());
+  sequences.reserve(levelRuns.Count());
+  for (size_t start = 0; start < levelRuns.Count(); ++start) {
+    const size_t first = static_cast<size_t>(levelRuns.Run(start).front());
     // A run that begins with a matched PDI continues the sequence of its
     // isolate initiator.
     if (initialTypes_[first] == C::PDI && matchingIsolateInitiator_[first] != -1) continue;
     std::vector<int32_t> currentRunSequence;
-    const std::vector<int32_t>* run = &start;
+    std::span<const int32_t> run = levelRuns.Run(start);
     while (true) {
-      currentRunSequence.insert(currentRunSequence.end(), run->begin(), run->end());
+      currentRunSequence.insert(currentRunSequence.end(), run.begin(), run.end());
       const size_t last = static_cast<size_t>(currentRunSequence.back());
       if (!IsIsolateInitiator(initialTypes_[last]) || matchingPDI_[last] == textLength_) break;
-      run = &levelRuns[static_cast<size_t>(runForCharacter[static_cast<size_t>(matchingPDI_[last])])];
+      run = levelRuns.Run(static_cast<size_t>(runForCharacter[static_cast<size_t>(matchingPDI_[last])]));
     }
     sequences.emplace_back(*this, std::move(currentRunSequence));
   }

@@ -52,7 +52,8 @@ class BidiReference {
   void DetermineMatchingIsolates();
   uint8_t DetermineParagraphEmbeddingLevel(int32_t start, int32_t end) const;
   void DetermineExplicitEmbeddingLevels();
-  std::vector<std::vector<int32_t>> DetermineLevelRuns() const;
+  struct TLevelRuns;
+  TLevelRuns DetermineLevelRuns() const;
   std::vector<IsolatingRunSequence> DetermineIsolatingRunSequences();
   void AssignLevelsToCharactersRemovedByX9();
   void ValidateLineBreaks(std::span<const int32_t> linebreaks) const;

@@ -85,10 +85,11 @@ TEST(BidiReference, BracketsTakeTheDirectionOfWhatTheyEncloseOrWhatPrecedesThem)
   const BidiReference latinInRtl = BidiReference::Create(latinFirst, 1);
   EXPECT_EQ(C::L, latinInRtl.ResolvedClasses()[1]);
   EXPECT_EQ(C::L, latinInRtl.ResolvedClasses()[3]);
-  // A non-spacing mark on a bracket follows the bracket's new direction.
-  const plat::UString marked = u"\u05D0(a)\u0301b";
-  const BidiReference withMark = BidiReference::Create(marked, 0);
-  EXPECT_EQ(withMark.ResolvedClasses()[3], withMark.ResolvedClasses()[4]);
+  // A non-spacing mark on a bracket follows the bracket's new direction L,
+  // where as a neutral between the bracket and the Hebrew it would take R.
+  const BidiReference withMark = BidiReference::Create(u"a(b)\u0301\u05D0", 1);
+  EXPECT_EQ(C::L, withMark.ResolvedClasses()[3]);
+  EXPECT_EQ(C::L, withMark.ResolvedClasses()[4]);
 }
 
 // Rule N0 on one sequence given as classes and brackets.
