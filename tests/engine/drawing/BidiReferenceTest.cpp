@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "engine/biff8/RenderFactory.h"
@@ -59,6 +61,8 @@ TEST(BidiReference, MixedTextsGetTheirLevelsAndVisualOrder) {
       {u"\u05D0 12 \u05D1", 0, {1, 1, 2, 2, 1, 1}, {5, 4, 2, 3, 1, 0}},
       // Arabic-Indic digits after an Arabic letter: numbers at level 2.
       {u"\u0627\u0661\u0662", 2, {1, 2, 2}, {1, 2, 0}},
+      // A line feed (a paragraph separator) ends the embeddings before it.
+      {u"\u202Ba\nb", 0, {0, 2, 0, 0}, {0, 1, 2, 3}},
       // A European number after an Arabic letter becomes an Arabic number.
       {u"\u0627 12", 0, {1, 1, 2, 2}, {2, 3, 1, 0}},
   };
@@ -262,6 +266,35 @@ TEST(BidiReference, EmbeddingsDeeperThan125AreIgnored) {
 // Characters up to Unicode 4.0 have the classes of today's character
 // database (plus and minus are separators, the solidus a common separator);
 // later ones are L.
+TEST(BidiReference, AnyClassSequenceGivesLevelsInRangeAndAPermutationPerLine) {
+  // Long random sequences of every class, with deep embeddings, isolates and
+  // separators anywhere, cut into random lines.
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int32_t> pickClass(0, kBidiClassCount - 1), pickLength(1, 400);
+  for (int32_t round = 0; round < 300; ++round) {
+    std::vector<C> classes(static_cast<size_t>(pickLength(random)));
+    for (C& c : classes) c = static_cast<C>(pickClass(random));
+    const int32_t length = static_cast<int32_t>(classes.size());
+    std::vector<int32_t> breaks;
+    for (int32_t at = 0; at < length;) {
+      at = std::min(length, at + std::uniform_int_distribution<int32_t>(1, 50)(random));
+      breaks.push_back(at);
+    }
+    for (int32_t level : {0, 1, 2}) {
+      const BidiReference bidi = BidiReference::CreateFromClasses(classes, {}, {}, level);
+      for (uint8_t l : bidi.GetLevels(breaks)) ASSERT_LE(l, BidiReference::kMaxDepth + 1);
+      const std::vector<int32_t> order = bidi.GetReordering(breaks);
+      int32_t lineStart = 0;
+      for (int32_t lineEnd : breaks) {
+        std::vector<int32_t> line(order.begin() + lineStart, order.begin() + lineEnd);
+        std::sort(line.begin(), line.end());
+        for (int32_t i = lineStart; i < lineEnd; ++i) ASSERT_EQ(i, line[static_cast<size_t>(i - lineStart)]);
+        lineStart = lineEnd;
+      }
+    }
+  }
+}
+
 TEST(BidiClassTable, ClassesOfTheFirstRunsAndOfLateCharacters) {
   const struct {
     char16_t From, To;
