@@ -5,7 +5,9 @@
 // start-up; the engine only knows this abstract form.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/core/DzvFont.h"
@@ -17,11 +19,40 @@ namespace dzv {
 
 class TSpreadsheet;
 
-// A text to lay out with the reading order of its cell (0 context, 1 left
-// to right, 2 right to left).
-struct TTextAndUnicodeInfo {
-  TRichString Text;
-  int32_t ReadingOrder = 0;
+// A cell's rich text on its way to layout, with its paragraph direction:
+// the explicit one of the cell's reading order (0 none, that is from the
+// text; 1 left to right; 2 right to left), else that of the text's first
+// decisive character. Defined with the bidirectional algorithm (drawing).
+class TTextAndUnicodeInfo {
+ public:
+  // The font of each piece of text that a run enumeration hands over.
+  using TRunCallback = std::function<void(plat::UStringView text, const TDzvFont& font)>;
+
+  TTextAndUnicodeInfo() = default;
+  TTextAndUnicodeInfo(TRichString text, int32_t explicitDirection)
+      : text_(std::move(text)), explicitDirection_(explicitDirection) {}
+  static TTextAndUnicodeInfo Create(TRichString text, int32_t explicitDirection) {
+    return TTextAndUnicodeInfo(std::move(text), explicitDirection);
+  }
+
+  // 1 left to right or 2 right to left: the explicit direction when there
+  // is one, else judged from the text's first line once and kept.
+  int32_t GetDirection() const;
+  int32_t GetExplicitDirection() const { return explicitDirection_; }
+  const TRichString& GetText() const { return text_; }
+  const plat::UString& GetPlainText() const { return text_.GetValue(); }
+  // count characters from start (0-based), with the runs that format them
+  // and the same explicit direction. Raises when the range leaves the text.
+  TTextAndUnicodeInfo Substring(int32_t start, int32_t count) const;
+  // Hands the text to onRun piece by piece: the text before the first run
+  // in defaultFont, then each run's text up to the next run in its font.
+  // Empty pieces are left out.
+  void EnumerateRuns(const TDzvFont& defaultFont, const TRunCallback& onRun) const;
+
+ private:
+  TRichString text_;
+  int32_t explicitDirection_ = 0;
+  mutable int32_t direction_ = 0;
 };
 
 // A drawing surface that makes fonts.

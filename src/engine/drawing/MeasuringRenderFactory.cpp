@@ -164,7 +164,7 @@ void TMeasuringRenderFactory::SplitText(TCoreGraphicCanvas& /*canvas*/, double z
   const double zoom = zoom100 > 0 ? zoom100 : 1.0;
   const double lineHeight = font.GetHeight(kPointsDpi) * zoom;
   const double descent = font.GetDescent() * zoom;
-  const plat::UString& value = text.Text.GetValue();
+  const plat::UString& value = text.GetPlainText();
   std::vector<double> widths;
   if (vertical) {
     for (char16_t c : value)

@@ -83,7 +83,7 @@ class TFakeFactory final : public TRenderFactory {
     auto& lines = static_cast<TFakeLines&>(textLines);
     double line = 0;
     bool open = false;
-    for (char16_t ch : text.Text.GetValue()) {
+    for (char16_t ch : text.GetPlainText()) {
       if (ch == u'\n') {
         lines.Widths.push_back(line);
         line = 0;
