@@ -254,7 +254,7 @@ TFormulaValue TCoupDaysNCImpl::Compute(TDayCountBasis basis, int32_t frequency, 
   if (basis == 0)
     return TFormulaValue::FromDouble(
         CoupDaysExact(basis, frequency, settlement, maturity) -
-        analysis::Days30Us(false, Ymd(analysis::PreviousCouponDate(frequency, maturity, settlement)),
+        analysis::Days30Us(true, Ymd(analysis::PreviousCouponDate(frequency, maturity, settlement)),
                            Ymd(settlement)));
   return TFormulaValue::FromDouble(
       analysis::DaysBetweenForBasis(basis, settlement, analysis::NextCouponDate(frequency, maturity, settlement)));
