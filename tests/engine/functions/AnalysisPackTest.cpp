@@ -9,6 +9,7 @@
 #include <set>
 
 #include "engine/api/UserDefinedFunction.h"
+#include "engine/containers/ContainerTestTools.h"
 #include "engine/functions/AnalysisPackSupport.h"
 #include "engine/functions/MathFunctions.h"
 
@@ -352,6 +353,28 @@ TEST(AnalysisPack, RegisteredNamesOrderAndLookup) {
   book.Book.AddUserDefinedFunction(0, 0, std::make_unique<TSeven>(u"EDATE"));
   EXPECT_EQ(book.Text("EDATE(DATE(2011,1,31),1)"), book.Text("DATE(2011,2,28)"));
   book.Book.RemoveUserDefinedFunction(0, u"EDATE");
+}
+
+TEST(AnalysisPack, IntlFormsAreStoredWithTheirPrefix) {
+  TAnalysisBook book;
+  using dzv::TCellValue;
+  book.Set(1, 1, TCellValue::FromNumber(45446));  // 2024-06-03
+  book.Set(1, 2, TCellValue::FromNumber(45457));  // 2024-06-14
+  book.Set(1, 3, TCellValue::FromFormula(dzv::TFormula::Create(u"=NETWORKDAYS.INTL(A1,B1,11)")));
+  book.Set(1, 4, TCellValue::FromFormula(dzv::TFormula::Create(u"=workday(A1,3)")));
+  dzv::testing::TempDir dir;
+  const auto path = dir / "intl.xlsx";
+  book.Book.SaveToFile(plat::FromUtf8(path.string()), dzv::TFileFormats::Xlsx, u'\t', nullptr);
+  const auto result = dzv::testing::RunPython(dir, R"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).active
+print(ws['C1'].value)
+print(ws['D1'].value)
+values = openpyxl.load_workbook(sys.argv[1], data_only=True).active
+print(values['C1'].value, values['D1'].value)
+)", dzv::testing::Quote(path));
+  ASSERT_EQ(result.ExitCode, 0) << result.Output;
+  EXPECT_EQ(result.Output, "=_xlfn.NETWORKDAYS.INTL(A1,B1,11)\n=WORKDAY(A1,3)\n11 45449\n");
 }
 
 }  // namespace
