@@ -313,34 +313,34 @@ TFormulaValue TDurationImpl::Evaluate(const TUdfEventArgs& args, const std::vect
 
 // ---- EDATE, EOMONTH, YEARFRAC, WEEKNUM ----
 
-TFormulaValue TEDateImpl::Evaluate(const TUdfEventArgs& args, const std::vector<TFormulaValue>& p) {
+namespace {
+
+// EDATE and EOMONTH: the start moved by whole months, on the same day
+// limited to the month's length or on the month's last day, as a serial.
+TFormulaValue MonthsLater(TSpreadsheet& book, const std::vector<TFormulaValue>& p, bool lastDay, int32_t outOfRange) {
   int32_t error = 0, start = 0;
   double months = 0;
-  if (!CheckParameters(p, 2, error) || !ReadDate(*args.Workbook, p, 0, start, error) ||
-      !ReadNumber(*args.Workbook, p, 1, months, error))
+  if (!TUserDefinedFunction::CheckParameters(p, 2, error) || !ReadDate(book, p, 0, start, error) ||
+      !ReadNumber(book, p, 1, months, error))
     return ErrorValue(error);
   months = std::trunc(months);
-  if (std::fabs(months) > 120000) return ErrorValue(ErrValue);
+  if (std::fabs(months) > 120000) return ErrorValue(outOfRange);
   const TUncheckedDate d = Ymd(start);
   int32_t year = d.Year, month = d.Month;
   ShiftMonth(year, month, static_cast<int32_t>(months));
-  if (year < 1 || year > 9999) return ErrorValue(ErrValue);
-  return SerialResult(*args.Workbook, Days(year, month, std::min(d.Day, plat::DaysInMonth(year, month))), ErrValue);
+  if (year < 1 || year > 9999) return ErrorValue(outOfRange);
+  const int32_t length = plat::DaysInMonth(year, month);
+  return SerialResult(book, Days(year, month, lastDay ? length : std::min(d.Day, length)), outOfRange);
+}
+
+}  // namespace
+
+TFormulaValue TEDateImpl::Evaluate(const TUdfEventArgs& args, const std::vector<TFormulaValue>& p) {
+  return MonthsLater(*args.Workbook, p, false, ErrValue);
 }
 
 TFormulaValue TEOMonthImpl::Evaluate(const TUdfEventArgs& args, const std::vector<TFormulaValue>& p) {
-  int32_t error = 0, start = 0;
-  double months = 0;
-  if (!CheckParameters(p, 2, error) || !ReadDate(*args.Workbook, p, 0, start, error) ||
-      !ReadNumber(*args.Workbook, p, 1, months, error))
-    return ErrorValue(error);
-  months = std::trunc(months);
-  if (std::fabs(months) > 120000) return ErrorValue(ErrNum);
-  const TUncheckedDate d = Ymd(start);
-  int32_t year = d.Year, month = d.Month;
-  ShiftMonth(year, month, static_cast<int32_t>(months));
-  if (year < 1 || year > 9999) return ErrorValue(ErrNum);
-  return SerialResult(*args.Workbook, Days(year, month, plat::DaysInMonth(year, month)), ErrNum);
+  return MonthsLater(*args.Workbook, p, true, ErrNum);
 }
 
 TFormulaValue TYearFracImpl::Evaluate(const TUdfEventArgs& args, const std::vector<TFormulaValue>& p) {

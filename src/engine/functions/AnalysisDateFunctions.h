@@ -36,22 +36,53 @@ class TBaseBondsImpl : public TUserDefinedFunction {
   virtual TFormulaValue Compute(TDayCountBasis basis, int32_t frequency, int32_t settlement, int32_t maturity) = 0;
 };
 
-#define DZV_BOND_FUNCTION(name)                                                                        \
-  class name final : public TBaseBondsImpl {                                                           \
-   public:                                                                                             \
-    using TBaseBondsImpl::TBaseBondsImpl;                                                              \
-                                                                                                       \
-   protected:                                                                                          \
-    TFormulaValue Compute(TDayCountBasis basis, int32_t frequency, int32_t settlement, int32_t maturity) \
-        override;                                                                                      \
-  };
-DZV_BOND_FUNCTION(TCoupDaysBSImpl)
-DZV_BOND_FUNCTION(TCoupDaysImpl)
-DZV_BOND_FUNCTION(TCoupDaysNCImpl)
-DZV_BOND_FUNCTION(TCoupNCDImpl)
-DZV_BOND_FUNCTION(TCoupNumImpl)
-DZV_BOND_FUNCTION(TCoupPCDImpl)
-#undef DZV_BOND_FUNCTION
+class TCoupDaysBSImpl final : public TBaseBondsImpl {
+ public:
+  using TBaseBondsImpl::TBaseBondsImpl;
+
+ protected:
+  TFormulaValue Compute(TDayCountBasis basis, int32_t frequency, int32_t settlement, int32_t maturity) override;
+};
+
+class TCoupDaysImpl final : public TBaseBondsImpl {
+ public:
+  using TBaseBondsImpl::TBaseBondsImpl;
+
+ protected:
+  TFormulaValue Compute(TDayCountBasis basis, int32_t frequency, int32_t settlement, int32_t maturity) override;
+};
+
+class TCoupDaysNCImpl final : public TBaseBondsImpl {
+ public:
+  using TBaseBondsImpl::TBaseBondsImpl;
+
+ protected:
+  TFormulaValue Compute(TDayCountBasis basis, int32_t frequency, int32_t settlement, int32_t maturity) override;
+};
+
+class TCoupNCDImpl final : public TBaseBondsImpl {
+ public:
+  using TBaseBondsImpl::TBaseBondsImpl;
+
+ protected:
+  TFormulaValue Compute(TDayCountBasis basis, int32_t frequency, int32_t settlement, int32_t maturity) override;
+};
+
+class TCoupNumImpl final : public TBaseBondsImpl {
+ public:
+  using TBaseBondsImpl::TBaseBondsImpl;
+
+ protected:
+  TFormulaValue Compute(TDayCountBasis basis, int32_t frequency, int32_t settlement, int32_t maturity) override;
+};
+
+class TCoupPCDImpl final : public TBaseBondsImpl {
+ public:
+  using TBaseBondsImpl::TBaseBondsImpl;
+
+ protected:
+  TFormulaValue Compute(TDayCountBasis basis, int32_t frequency, int32_t settlement, int32_t maturity) override;
+};
 
 class TDurationImpl final : public TUserDefinedFunction {
  public:
@@ -61,17 +92,29 @@ class TDurationImpl final : public TUserDefinedFunction {
   bool Modified;
 };
 
-#define DZV_DATE_FUNCTION(name)                                                                          \
-  class name final : public TUserDefinedFunction {                                                       \
-   public:                                                                                               \
-    using TUserDefinedFunction::TUserDefinedFunction;                                                    \
-    TFormulaValue Evaluate(const TUdfEventArgs& args, const std::vector<TFormulaValue>& parameters) override; \
-  };
-DZV_DATE_FUNCTION(TEDateImpl)
-DZV_DATE_FUNCTION(TEOMonthImpl)
-DZV_DATE_FUNCTION(TYearFracImpl)
-DZV_DATE_FUNCTION(TWeekNumImpl)
-#undef DZV_DATE_FUNCTION
+class TEDateImpl final : public TUserDefinedFunction {
+ public:
+  using TUserDefinedFunction::TUserDefinedFunction;
+  TFormulaValue Evaluate(const TUdfEventArgs& args, const std::vector<TFormulaValue>& parameters) override;
+};
+
+class TEOMonthImpl final : public TUserDefinedFunction {
+ public:
+  using TUserDefinedFunction::TUserDefinedFunction;
+  TFormulaValue Evaluate(const TUdfEventArgs& args, const std::vector<TFormulaValue>& parameters) override;
+};
+
+class TYearFracImpl final : public TUserDefinedFunction {
+ public:
+  using TUserDefinedFunction::TUserDefinedFunction;
+  TFormulaValue Evaluate(const TUdfEventArgs& args, const std::vector<TFormulaValue>& parameters) override;
+};
+
+class TWeekNumImpl final : public TUserDefinedFunction {
+ public:
+  using TUserDefinedFunction::TUserDefinedFunction;
+  TFormulaValue Evaluate(const TUdfEventArgs& args, const std::vector<TFormulaValue>& parameters) override;
+};
 
 // Weekend days by day of week, Sunday first.
 using TWeekendMask = std::array<bool, 7>;

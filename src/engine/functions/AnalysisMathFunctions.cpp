@@ -351,19 +351,19 @@ TFormulaValue TSqrtPiImpl::Evaluate(const TUdfEventArgs& args, const std::vector
 
 namespace {
 
-// The dollar price and its fraction, floored; false with #NUM! for a
-// negative fraction and #DIV/0! for none.
-bool ReadDollar(TSpreadsheet& book, const std::vector<TFormulaValue>& p, double& dollar, double& fraction,
-                int32_t& error) {
+// DOLLARDE (toDecimal) and DOLLARFR: the fraction floored, #NUM! below 0
+// and #DIV/0! at 0; the part after the whole dollars rescaled between the
+// fraction and its next power of ten.
+TFormulaValue DollarPrice(TSpreadsheet& book, const std::vector<TFormulaValue>& p, bool toDecimal) {
   double x[2];
-  if (!ReadNumbers(book, p, x, error)) return false;
-  dollar = x[0];
-  fraction = std::floor(x[1]);
-  if (fraction < 0 || fraction == 0) {
-    error = fraction < 0 ? ErrNum : ErrDiv0;
-    return false;
-  }
-  return true;
+  int32_t error = 0;
+  if (!ReadNumbers(book, p, x, error)) return ErrorValue(error);
+  const double dollar = x[0], fraction = std::floor(x[1]);
+  if (fraction < 0) return ErrorValue(ErrNum);
+  if (fraction == 0) return ErrorValue(ErrDiv0);
+  const double whole = std::trunc(dollar);
+  const double scale = std::pow(10.0, std::ceil(std::log10(fraction)));
+  return Number(whole + (dollar - whole) * (toDecimal ? scale / fraction : fraction / scale));
 }
 
 bool ReadRateAndPeriods(TSpreadsheet& book, const std::vector<TFormulaValue>& p, double& rate, double& periods,
@@ -382,21 +382,11 @@ bool ReadRateAndPeriods(TSpreadsheet& book, const std::vector<TFormulaValue>& p,
 }  // namespace
 
 TFormulaValue TDollarDeImpl::Evaluate(const TUdfEventArgs& args, const std::vector<TFormulaValue>& p) {
-  double dollar = 0, fraction = 0;
-  int32_t error = 0;
-  if (!ReadDollar(*args.Workbook, p, dollar, fraction, error)) return ErrorValue(error);
-  const double whole = std::trunc(dollar);
-  const double scale = std::pow(10.0, std::ceil(std::log10(fraction)));
-  return Number(whole + (dollar - whole) * scale / fraction);
+  return DollarPrice(*args.Workbook, p, true);
 }
 
 TFormulaValue TDollarFrImpl::Evaluate(const TUdfEventArgs& args, const std::vector<TFormulaValue>& p) {
-  double dollar = 0, fraction = 0;
-  int32_t error = 0;
-  if (!ReadDollar(*args.Workbook, p, dollar, fraction, error)) return ErrorValue(error);
-  const double whole = std::trunc(dollar);
-  const double scale = std::pow(10.0, std::ceil(std::log10(fraction)));
-  return Number(whole + (dollar - whole) * fraction / scale);
+  return DollarPrice(*args.Workbook, p, false);
 }
 
 TFormulaValue TEffectImpl::Evaluate(const TUdfEventArgs& args, const std::vector<TFormulaValue>& p) {

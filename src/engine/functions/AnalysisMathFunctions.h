@@ -52,31 +52,113 @@ using THex2DecImpl = TBinHexConversion<4, 0>;
 using THex2OctImpl = TBinHexConversion<4, 3>;
 
 // The functions that derive from TUserDefinedFunction directly.
-#define DZV_PACK_FUNCTION(name)                                                                           \
-  class name final : public TUserDefinedFunction {                                                        \
-   public:                                                                                                \
-    using TUserDefinedFunction::TUserDefinedFunction;                                                     \
-    TFormulaValue Evaluate(const TUdfEventArgs& args, const std::vector<TFormulaValue>& parameters) override; \
-  };
-DZV_PACK_FUNCTION(TDeltaImpl)
-DZV_PACK_FUNCTION(TGeStepImpl)
-DZV_PACK_FUNCTION(TIsOddImpl)
-DZV_PACK_FUNCTION(TIsEvenImpl)
-DZV_PACK_FUNCTION(TFactDoubleImpl)
-DZV_PACK_FUNCTION(TMRoundImpl)
-DZV_PACK_FUNCTION(TMultinomialImpl)
-DZV_PACK_FUNCTION(TQuotientImpl)
-DZV_PACK_FUNCTION(TRandBetweenImpl)
-DZV_PACK_FUNCTION(TSeriesSumImpl)
-DZV_PACK_FUNCTION(TSqrtPiImpl)
-DZV_PACK_FUNCTION(TDollarDeImpl)
-DZV_PACK_FUNCTION(TDollarFrImpl)
-DZV_PACK_FUNCTION(TEffectImpl)
-DZV_PACK_FUNCTION(TNominalImpl)
-DZV_PACK_FUNCTION(TXIRRImpl)
-DZV_PACK_FUNCTION(TXNPVImpl)
-DZV_PACK_FUNCTION(TConvertImpl)
-#undef DZV_PACK_FUNCTION
+class TDeltaImpl final : public TUserDefinedFunction {
+ public:
+  using TUserDefinedFunction::TUserDefinedFunction;
+  TFormulaValue Evaluate(const TUdfEventArgs& args, const std::vector<TFormulaValue>& parameters) override;
+};
+
+class TGeStepImpl final : public TUserDefinedFunction {
+ public:
+  using TUserDefinedFunction::TUserDefinedFunction;
+  TFormulaValue Evaluate(const TUdfEventArgs& args, const std::vector<TFormulaValue>& parameters) override;
+};
+
+class TIsOddImpl final : public TUserDefinedFunction {
+ public:
+  using TUserDefinedFunction::TUserDefinedFunction;
+  TFormulaValue Evaluate(const TUdfEventArgs& args, const std::vector<TFormulaValue>& parameters) override;
+};
+
+class TIsEvenImpl final : public TUserDefinedFunction {
+ public:
+  using TUserDefinedFunction::TUserDefinedFunction;
+  TFormulaValue Evaluate(const TUdfEventArgs& args, const std::vector<TFormulaValue>& parameters) override;
+};
+
+class TFactDoubleImpl final : public TUserDefinedFunction {
+ public:
+  using TUserDefinedFunction::TUserDefinedFunction;
+  TFormulaValue Evaluate(const TUdfEventArgs& args, const std::vector<TFormulaValue>& parameters) override;
+};
+
+class TMRoundImpl final : public TUserDefinedFunction {
+ public:
+  using TUserDefinedFunction::TUserDefinedFunction;
+  TFormulaValue Evaluate(const TUdfEventArgs& args, const std::vector<TFormulaValue>& parameters) override;
+};
+
+class TMultinomialImpl final : public TUserDefinedFunction {
+ public:
+  using TUserDefinedFunction::TUserDefinedFunction;
+  TFormulaValue Evaluate(const TUdfEventArgs& args, const std::vector<TFormulaValue>& parameters) override;
+};
+
+class TQuotientImpl final : public TUserDefinedFunction {
+ public:
+  using TUserDefinedFunction::TUserDefinedFunction;
+  TFormulaValue Evaluate(const TUdfEventArgs& args, const std::vector<TFormulaValue>& parameters) override;
+};
+
+class TRandBetweenImpl final : public TUserDefinedFunction {
+ public:
+  using TUserDefinedFunction::TUserDefinedFunction;
+  TFormulaValue Evaluate(const TUdfEventArgs& args, const std::vector<TFormulaValue>& parameters) override;
+};
+
+class TSeriesSumImpl final : public TUserDefinedFunction {
+ public:
+  using TUserDefinedFunction::TUserDefinedFunction;
+  TFormulaValue Evaluate(const TUdfEventArgs& args, const std::vector<TFormulaValue>& parameters) override;
+};
+
+class TSqrtPiImpl final : public TUserDefinedFunction {
+ public:
+  using TUserDefinedFunction::TUserDefinedFunction;
+  TFormulaValue Evaluate(const TUdfEventArgs& args, const std::vector<TFormulaValue>& parameters) override;
+};
+
+class TDollarDeImpl final : public TUserDefinedFunction {
+ public:
+  using TUserDefinedFunction::TUserDefinedFunction;
+  TFormulaValue Evaluate(const TUdfEventArgs& args, const std::vector<TFormulaValue>& parameters) override;
+};
+
+class TDollarFrImpl final : public TUserDefinedFunction {
+ public:
+  using TUserDefinedFunction::TUserDefinedFunction;
+  TFormulaValue Evaluate(const TUdfEventArgs& args, const std::vector<TFormulaValue>& parameters) override;
+};
+
+class TEffectImpl final : public TUserDefinedFunction {
+ public:
+  using TUserDefinedFunction::TUserDefinedFunction;
+  TFormulaValue Evaluate(const TUdfEventArgs& args, const std::vector<TFormulaValue>& parameters) override;
+};
+
+class TNominalImpl final : public TUserDefinedFunction {
+ public:
+  using TUserDefinedFunction::TUserDefinedFunction;
+  TFormulaValue Evaluate(const TUdfEventArgs& args, const std::vector<TFormulaValue>& parameters) override;
+};
+
+class TXIRRImpl final : public TUserDefinedFunction {
+ public:
+  using TUserDefinedFunction::TUserDefinedFunction;
+  TFormulaValue Evaluate(const TUdfEventArgs& args, const std::vector<TFormulaValue>& parameters) override;
+};
+
+class TXNPVImpl final : public TUserDefinedFunction {
+ public:
+  using TUserDefinedFunction::TUserDefinedFunction;
+  TFormulaValue Evaluate(const TUdfEventArgs& args, const std::vector<TFormulaValue>& parameters) override;
+};
+
+class TConvertImpl final : public TUserDefinedFunction {
+ public:
+  using TUserDefinedFunction::TUserDefinedFunction;
+  TFormulaValue Evaluate(const TUdfEventArgs& args, const std::vector<TFormulaValue>& parameters) override;
+};
 
 // GCD and LCM: every number of every argument folded by Combine.
 class TGcdLcmAgg : public IUserDefinedFunctionAggregator {

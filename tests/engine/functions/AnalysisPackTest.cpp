@@ -311,6 +311,19 @@ TEST(AnalysisPack, ReferencesAndRangesAsArguments) {
   });
 }
 
+TEST(AnalysisPack, DatesOfThe1904System) {
+  TAnalysisBook book;
+  book.Book.SetDates1904(true);
+  CheckCases(book, {
+      {"EDATE(DATE(2011,1,31),1)", "=DATE(2011,2,28)"},
+      {"EOMONTH(DATE(2011,1,15),-1)", "=DATE(2010,12,31)"},
+      {"COUPNCD(DATE(2011,1,25),DATE(2011,11,15),2,1)", "=DATE(2011,5,15)"},
+      {"WORKDAY(DATE(2024,6,7),1,DATE(2024,6,10))", "=DATE(2024,6,11)"},
+      {"NETWORKDAYS(DATE(2024,6,3),DATE(2024,6,14),DATE(2024,6,4))", "9"},
+      {"YEARFRAC(DATE(2012,1,1),DATE(2012,7,30),1)", "=211/366"},
+  });
+}
+
 TEST(AnalysisPack, RandBetweenDrawsWholeNumbersUpToTheUpperBound) {
   TAnalysisBook book;
   std::set<double> seen;
