@@ -17,6 +17,9 @@ using analysis::ReadNumber;
 
 namespace {
 
+// 9999-12-31.
+constexpr int64_t kLastDate = 2958465;
+
 TUncheckedDate Ymd(int32_t date) { return TUncheckedDate::FromDateTime(date); }
 
 int32_t Days(int year, int month, int day) { return static_cast<int32_t>(plat::DaysFromCivil(year, month, day)); }
@@ -478,8 +481,12 @@ TFormulaValue TWorkDayImpl::Evaluate(const TUdfEventArgs& args, const std::vecto
   for (bool day : weekend) anyWorkDay = anyWorkDay || !day;
   if (!anyWorkDay) return ErrorValue(ErrValue);
   if (days == 0) return TFormulaValue::FromDateTime(start);
-  // Beyond the calendar whichever way the weekend falls.
-  if (std::fabs(days) > 3000000) return ErrorValue(ErrNum);
+  // The result moves away from the start only: once outside the dates of
+  // the workbook it stays there.
+  plat::TDateTime firstDate = 0;
+  TrySerialToDateTime(book.GetDates1904(), firstDate, 0);
+  auto outside = [&](int64_t date) { return date < firstDate || date > kLastDate; };
+  if (std::fabs(days) > kLastDate || outside(start + static_cast<int64_t>(days))) return ErrorValue(ErrNum);
   const int32_t step = days > 0 ? 1 : -1;
   int32_t e = start + static_cast<int32_t>(days);
   TNetWorkDaysAgg agg(book.GetDates1904(), weekend, start, e);
@@ -488,6 +495,7 @@ TFormulaValue TWorkDayImpl::Evaluate(const TUdfEventArgs& args, const std::vecto
   if (!agg.IsWeekend(start) && !agg.InsideHolidays.count(start)) --counted;
   for (int32_t remaining = static_cast<int32_t>(std::fabs(days)) - counted; remaining > 0;) {
     e += step;
+    if (outside(e)) return ErrorValue(ErrNum);
     if (!agg.IsWeekend(e) && !agg.OutsideHolidays.count(e)) --remaining;
   }
   return TFormulaValue::FromDateTime(e);

@@ -132,6 +132,9 @@ TEST(AnalysisPack, WorkingDays) {
       {"WORKDAY.INTL(DATE(2024,6,3),5,\"1111111\")", "#VALUE!"},
       {"WORKDAY.INTL(DATE(2024,6,7),1,7)", "=DATE(2024,6,9)"},
       {"WORKDAY(DATE(2024,6,7))", "#N/A"},
+      {"WORKDAY(DATE(1900,1,3),-5)", "#NUM!"},
+      {"WORKDAY(DATE(9999,12,30),5)", "#NUM!"},
+      {"WORKDAY(DATE(2024,6,7),1E300)", "#NUM!"},
   });
 }
 
