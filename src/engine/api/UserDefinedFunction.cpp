@@ -3,46 +3,96 @@
 #include "engine/api/ApiModules.h"
 
 #include <cmath>
+#include <functional>
 
 #include "engine/api/Spreadsheet.h"
 #include "engine/core/CellValue.h"
+#include "engine/core/DateSerials.h"
 #include "engine/core/DzvMessages.h"
 #include "engine/core/EngineModule.h"
 #include "engine/formulas/CalcFlags.h"
 #include "engine/formulas/CalcState.h"
 #include "engine/formulas/FormulaValues.h"
 #include "engine/formulas/FormulaWorkbook.h"
+#include "engine/functions/AnalysisDateFunctions.h"
+#include "engine/functions/AnalysisMathFunctions.h"
 
 namespace dzv {
 
 namespace {
 
 constexpr int32_t kEmptyStack = 205;
-// Days from 1899-12-30 to 1904-01-01, and the last day of year 9999.
-constexpr double kDays1904 = 1462;
-constexpr double kLastSerial = 2958465;
 
 plat::UString Key(const plat::UString& name) { return plat::UpperCase(name); }
 
-// Stands for an analysis function until its evaluation is there: formulas
-// naming it parse and save, and calculate to #NAME?.
-class TPendingAnalysisFunction final : public TUserDefinedFunction {
- public:
-  using TUserDefinedFunction::TUserDefinedFunction;
-  TFormulaValue Evaluate(const TUdfEventArgs&, const std::vector<TFormulaValue>&) override {
-    return TFormulaValue::FromError(ErrName);
-  }
+template <typename T, typename... Flags>
+auto Maker(Flags... flags) {
+  return [=](const plat::UString& name, const plat::UString& internalName) -> std::unique_ptr<TUserDefinedFunction> {
+    return std::make_unique<T>(name, internalName, flags...);
+  };
+}
+
+using TAnalysisMaker =
+    std::function<std::unique_ptr<TUserDefinedFunction>(const plat::UString& name, const plat::UString& internalName)>;
+
+struct TAnalysisEntry {
+  const char16_t* Name;
+  TAnalysisMaker Make;
 };
 
-constexpr const char16_t* kAnalysisPack[] = {
-    u"DURATION",     u"MDURATION",   u"EDATE",        u"COUPDAYBS",         u"COUPDAYS",    u"COUPDAYSNC",
-    u"COUPNCD",      u"COUPNUM",     u"COUPPCD",      u"YEARFRAC",          u"BIN2DEC",     u"BIN2OCT",
-    u"BIN2HEX",      u"DEC2BIN",     u"DEC2OCT",      u"DEC2HEX",           u"OCT2BIN",     u"OCT2DEC",
-    u"OCT2HEX",      u"HEX2BIN",     u"HEX2DEC",      u"HEX2OCT",           u"ISODD",       u"ISEVEN",
-    u"DELTA",        u"DOLLARDE",    u"DOLLARFR",     u"EFFECT",            u"EOMONTH",     u"FACTDOUBLE",
-    u"GCD",          u"GESTEP",      u"LCM",          u"MROUND",            u"MULTINOMIAL", u"NETWORKDAYS",
-    u"NETWORKDAYS.INTL", u"WORKDAY", u"WORKDAY.INTL", u"NOMINAL",           u"QUOTIENT",    u"RANDBETWEEN",
-    u"SERIESSUM",    u"SQRTPI",      u"WEEKNUM",      u"CONVERT",           u"XIRR",        u"XNPV"};
+const std::vector<TAnalysisEntry>& AnalysisPack() {
+  static const std::vector<TAnalysisEntry> pack = {
+      {u"DURATION", Maker<TDurationImpl>(false)},
+      {u"MDURATION", Maker<TDurationImpl>(true)},
+      {u"EDATE", Maker<TEDateImpl>()},
+      {u"COUPDAYBS", Maker<TCoupDaysBSImpl>()},
+      {u"COUPDAYS", Maker<TCoupDaysImpl>()},
+      {u"COUPDAYSNC", Maker<TCoupDaysNCImpl>()},
+      {u"COUPNCD", Maker<TCoupNCDImpl>()},
+      {u"COUPNUM", Maker<TCoupNumImpl>()},
+      {u"COUPPCD", Maker<TCoupPCDImpl>()},
+      {u"YEARFRAC", Maker<TYearFracImpl>()},
+      {u"BIN2DEC", Maker<TBin2DecImpl>()},
+      {u"BIN2OCT", Maker<TBin2OctImpl>()},
+      {u"BIN2HEX", Maker<TBin2HexImpl>()},
+      {u"DEC2BIN", Maker<TDec2BinImpl>()},
+      {u"DEC2OCT", Maker<TDec2OctImpl>()},
+      {u"DEC2HEX", Maker<TDec2HexImpl>()},
+      {u"OCT2BIN", Maker<TOct2BinImpl>()},
+      {u"OCT2DEC", Maker<TOct2DecImpl>()},
+      {u"OCT2HEX", Maker<TOct2HexImpl>()},
+      {u"HEX2BIN", Maker<THex2BinImpl>()},
+      {u"HEX2DEC", Maker<THex2DecImpl>()},
+      {u"HEX2OCT", Maker<THex2OctImpl>()},
+      {u"ISODD", Maker<TIsOddImpl>()},
+      {u"ISEVEN", Maker<TIsEvenImpl>()},
+      {u"DELTA", Maker<TDeltaImpl>()},
+      {u"DOLLARDE", Maker<TDollarDeImpl>()},
+      {u"DOLLARFR", Maker<TDollarFrImpl>()},
+      {u"EFFECT", Maker<TEffectImpl>()},
+      {u"EOMONTH", Maker<TEOMonthImpl>()},
+      {u"FACTDOUBLE", Maker<TFactDoubleImpl>()},
+      {u"GCD", Maker<TGcdImpl>()},
+      {u"GESTEP", Maker<TGeStepImpl>()},
+      {u"LCM", Maker<TLcmImpl>()},
+      {u"MROUND", Maker<TMRoundImpl>()},
+      {u"MULTINOMIAL", Maker<TMultinomialImpl>()},
+      {u"NETWORKDAYS", Maker<TNetWorkDaysImpl>(false)},
+      {u"NETWORKDAYS.INTL", Maker<TNetWorkDaysImpl>(true)},
+      {u"WORKDAY", Maker<TWorkDayImpl>(false)},
+      {u"WORKDAY.INTL", Maker<TWorkDayImpl>(true)},
+      {u"NOMINAL", Maker<TNominalImpl>()},
+      {u"QUOTIENT", Maker<TQuotientImpl>()},
+      {u"RANDBETWEEN", Maker<TRandBetweenImpl>()},
+      {u"SERIESSUM", Maker<TSeriesSumImpl>()},
+      {u"SQRTPI", Maker<TSqrtPiImpl>()},
+      {u"WEEKNUM", Maker<TWeekNumImpl>()},
+      {u"CONVERT", Maker<TConvertImpl>()},
+      {u"XIRR", Maker<TXIRRImpl>()},
+      {u"XNPV", Maker<TXNPVImpl>()},
+  };
+  return pack;
+}
 
 std::unique_ptr<TCustomFormulaList>& AnalysisPackHolder() {
   static std::unique_ptr<TCustomFormulaList> holder;
@@ -85,11 +135,12 @@ TFormulaValue TUserDefinedFunction::GetArgumentValue(TSpreadsheet& workbook, con
                                                          EmptyCalcFlags(), state, -1);
     return CellValueToCalcValue(cell, workbook.GetDates1904()).ToFormulaValue();
   }
-  if (value.IsCellRange()) {
-    const std::vector<TAddress> corners = value.GetAsCellRange();
-    if (corners.size() == 2 && corners[0].Sheet == corners[1].Sheet && corners[0].Row == corners[1].Row &&
-        corners[0].Col == corners[1].Col)
-      return GetArgumentValue(workbook, TFormulaValue::FromAddress(corners[0]));
+  if (value.IsCellRange() || value.IsRange3D()) {
+    TAddress first, last;
+    int32_t error = 0;
+    if (TryGetRange(value, first, last, error) && first.Sheet == last.Sheet && first.Row == last.Row &&
+        first.Col == last.Col)
+      return GetArgumentValue(workbook, TFormulaValue::FromAddress(first));
     return TFormulaValue::FromError(ErrValue);
   }
   return value;
@@ -108,10 +159,7 @@ bool TUserDefinedFunction::TryGetDate(TSpreadsheet& workbook, const TFormulaValu
   double serial = 0;
   if (!TryGetDouble(workbook, value, serial, error)) return false;
   if (wholeDays) serial = std::floor(serial);
-  if (!(serial >= 0)) return Fail(ErrValue, error);
-  const double days = workbook.GetDates1904() ? serial + kDays1904 : serial;
-  if (!(days < kLastSerial + 1)) return Fail(ErrValue, error);
-  date = days;
+  if (!(serial >= 0) || !TrySerialToDateTime(workbook.GetDates1904(), date, serial)) return Fail(ErrValue, error);
   return true;
 }
 
@@ -119,7 +167,7 @@ bool TUserDefinedFunction::TryGetString(TSpreadsheet& workbook, const TFormulaVa
                                         int32_t& error) {
   const TFormulaValue v = GetArgumentValue(workbook, value);
   if (v.IsError()) return Fail(v.GetAsError(), error);
-  result = v.GetAsString();
+  result = v.IsString() ? v.GetAsString() : v.ToString();
   return true;
 }
 
@@ -138,6 +186,12 @@ bool TUserDefinedFunction::TryGetRange(const TFormulaValue& value, TAddress& fir
       last = corners[1];
       return true;
     }
+  } else if (value.IsRange3D()) {
+    // What the calculator hands a function for a reference argument.
+    const TXls3DRange r = value.GetAsRange3D();
+    first = TAddress::Create(nullptr, r.Sheet1, r.Top, r.Left);
+    last = TAddress::Create(nullptr, r.Sheet2, r.Bottom, r.Right);
+    return true;
   }
   return Fail(ErrValue, error);
 }
@@ -187,7 +241,7 @@ bool TUserDefinedFunction::AggregateArguments(TSpreadsheet& workbook, const std:
     const TFormulaValue& p = parameters[static_cast<size_t>(i)];
     TAddress first, last;
     int32_t ignored = 0;
-    if ((p.IsCellAddress() || p.IsCellRange()) && TryGetRange(p, first, last, ignored)) {
+    if ((p.IsCellAddress() || p.IsCellRange() || p.IsRange3D()) && TryGetRange(p, first, last, ignored)) {
       if (!AggregateRange(workbook, first, last, aggregator, error)) return false;
     } else if (p.IsArray()) {
       const TFormulaValueArray2 array = p.GetAsArray();
@@ -263,11 +317,10 @@ TCustomFormulaList& ProcessFunctions() { return Started(ProcessFunctionsHolder()
 
 std::unique_ptr<TCustomFormulaList> RegisterAnalysisPack() {
   auto list = std::make_unique<TCustomFormulaList>();
-  for (const char16_t* entry : kAnalysisPack) {
-    const plat::UString name(entry);
+  for (const TAnalysisEntry& entry : AnalysisPack()) {
+    const plat::UString name(entry.Name);
     const bool intl = name.ends_with(u".INTL");
-    auto function = intl ? std::make_unique<TPendingAnalysisFunction>(name, u"_xlfn." + name)
-                         : std::make_unique<TPendingAnalysisFunction>(name);
+    auto function = entry.Make(name, intl ? u"_xlfn." + name : name);
     list->Add(std::make_unique<TUserDefinedFunctionContainer>(intl ? 1 : 0, std::move(function)));
   }
   return list;

@@ -69,7 +69,8 @@ class TUserDefinedFunction : public TDudoZovObject {
                          int32_t& error);
   static bool TryGetString(TSpreadsheet& workbook, const TFormulaValue& value, plat::UString& result,
                            int32_t& error);
-  // The corners (sheets, rows and columns 1-based) of a reference argument.
+  // The corners (sheets, rows and columns 1-based) of a reference argument,
+  // a 3-D range as the calculator passes one included.
   static bool TryGetRange(const TFormulaValue& value, TAddress& first, TAddress& last, int32_t& error);
   // A value that is no array comes back as a 1 x 1 array and fails.
   static bool TryGetArray(const TFormulaValue& value, TFormulaValueArray2& result, int32_t& error);
@@ -116,8 +117,7 @@ TCustomFormulaList& AnalysisPackFunctions();
 std::mutex& ProcessFunctionsLock();
 TCustomFormulaList& ProcessFunctions();
 // The 48 analysis functions in their order, location 0 (1 for the two
-// ".INTL" functions, stored with the "_xlfn." prefix). Until their
-// evaluation is there each gives #NAME?.
+// ".INTL" functions, stored with the "_xlfn." prefix).
 std::unique_ptr<TCustomFormulaList> RegisterAnalysisPack();
 // Lookup order of the workbook object: the analysis pack, the workbook's
 // own list, the process-wide list under its lock.

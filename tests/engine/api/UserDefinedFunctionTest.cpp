@@ -61,7 +61,8 @@ TEST(UserDefinedFunctions, AnalysisPackAndLookupOrder) {
   EXPECT_EQ(intl->Function->InternalName, u"_xlfn.NETWORKDAYS.INTL");
   EXPECT_EQ(pack.FindByInternalName(u"XNPV")->Location, 0);
   TUdfEventArgs args;
-  EXPECT_EQ(pack.FindByName(u"EDATE")->Function->Evaluate(args, {}).GetAsError(), ErrName);
+  // Called with no arguments: a fixed count of two.
+  EXPECT_EQ(pack.FindByName(u"EDATE")->Function->Evaluate(args, {}).GetAsError(), ErrValue);
 
   TDzvSpreadsheet book;
   AddUserDefinedFunction(book.UserDefinedFunctions(), 1, 0, std::make_unique<TConstant>(u"MINE"));
