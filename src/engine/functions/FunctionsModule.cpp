@@ -2,6 +2,7 @@
 
 #include "engine/core/EngineModule.h"
 #include "engine/functions/DateFinanceUdf.h"
+#include "engine/functions/Distributions.h"
 #include "engine/functions/MathFunctions.h"
 #include "engine/functions/PairedStatFunctions.h"
 #include "engine/functions/RangeAggregates.h"
@@ -22,12 +23,14 @@ TEngineModule FunctionsModule{"worksheet functions",
                                 functions::RegisterMathTokens();
                                 functions::RegisterStatTokens();
                                 functions::RegisterPairedStatTokens();
+                                functions::RegisterDistributionTokens();
                                 functions::RegisterSubtotalTokens();
                                 functions::RegisterDateFinanceUdfTokens();
                               },
                               [] {
                                 functions::UnregisterDateFinanceUdfTokens();
                                 functions::UnregisterSubtotalTokens();
+                                functions::UnregisterDistributionTokens();
                                 functions::UnregisterPairedStatTokens();
                                 functions::UnregisterStatTokens();
                                 functions::UnregisterMathTokens();
