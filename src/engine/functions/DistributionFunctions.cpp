@@ -181,8 +181,8 @@ class TGammaInvToken final : public TDistToken<TGammaInvToken> {
     if (!a.Number(beta) || !a.Check(beta > 0) || !a.Number(alpha) || !a.Check(alpha > 0) || !a.Number(p) ||
         !a.Check(p >= 0 && p <= 1))
       return a.Result();
-    // The relative test of the search divides by p.
-    if (p == 0) return Error(ErrNum);
+    // The search's relative test divides by p: the quantile of 0 is 0.
+    if (p == 0) return Number(0);
     return Checked(GammaQuantile(beta, p, alpha));
   }
 };
@@ -205,6 +205,7 @@ class TChiInvToken final : public TDistToken<TChiInvToken> {
     int32_t df = 0;
     double p = 0;
     if (!a.Int(df) || !a.Check(df > 0) || !a.Number(p) || !a.Check(p > 0 && p <= 1)) return a.Result();
+    // The search would look for the lower quantile 0 (see GAMMAINV).
     if (p == 1) return Number(0);
     return Checked(GammaQuantile(2, 1 - p, df / 2.0));
   }

@@ -73,6 +73,8 @@ TEST_F(DistributionFunctions, KnownCasesAndArgumentChecks) {
       {"GAMMADIST(-1,3,2,TRUE)", "#NUM!"},
       {"GAMMAINV(0.0803013970713942,3,2)", "2"},
       {"GAMMAINV(1.5,3,2)", "#NUM!"},
+      {"GAMMAINV(0,3,2)", "0"},
+      {"CHIINV(1,4)", "0"},
       {"CHIDIST(3.84,1)", "0.05004352125"},
       {"CHIINV(0.05,1)", "3.841458821"},
       {"CHIINV(0,1)", "#NUM!"},
