@@ -75,6 +75,13 @@ class TArgFetch {
   int32_t error_ = 0;
 };
 
+// GAMMADIST and WEIBULL: (x, alpha, beta, cumulative) with alpha and beta
+// above 0 and x not below.
+bool ShapeScaleArgs(TArgFetch& a, bool& cumulative, double& beta, double& alpha, double& x) {
+  return a.Bool(cumulative) && a.Number(beta) && a.Check(beta > 0) && a.Number(alpha) && a.Check(alpha > 0) &&
+         a.Number(x) && a.Check(x >= 0);
+}
+
 // The base of the distribution functions with their own argument checks.
 class TStatDistToken : public TBaseFunctionToken {
  public:
@@ -162,9 +169,7 @@ class TGammaDistToken final : public TDistToken<TGammaDistToken> {
   TFormulaValue Distribution(TArgFetch& a) const override {
     bool cumulative = false;
     double beta = 0, alpha = 0, x = 0;
-    if (!a.Bool(cumulative) || !a.Number(beta) || !a.Check(beta > 0) || !a.Number(alpha) || !a.Check(alpha > 0) ||
-        !a.Number(x) || !a.Check(x >= 0))
-      return a.Result();
+    if (!ShapeScaleArgs(a, cumulative, beta, alpha, x)) return a.Result();
     if (cumulative) return Checked(IncompleteGammaP(x / beta, alpha));
     const long double lx = x, la = alpha, lb = beta;
     const long double density =
@@ -230,9 +235,7 @@ class TWeibullToken final : public TDistToken<TWeibullToken> {
   TFormulaValue Distribution(TArgFetch& a) const override {
     bool cumulative = false;
     double beta = 0, alpha = 0, x = 0;
-    if (!a.Bool(cumulative) || !a.Number(beta) || !a.Check(beta > 0) || !a.Number(alpha) || !a.Check(alpha > 0) ||
-        !a.Number(x) || !a.Check(x >= 0))
-      return a.Result();
+    if (!ShapeScaleArgs(a, cumulative, beta, alpha, x)) return a.Result();
     const double e = ExpClamped(-std::pow(x / beta, alpha));
     if (cumulative) return Checked(1 - e);
     return Checked(alpha / std::pow(beta, alpha) * std::pow(x, alpha - 1) * e);

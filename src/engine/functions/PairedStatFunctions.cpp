@@ -190,36 +190,44 @@ class TSumSquaresToken final : public TBaseSumProductToken {
 
 enum class TXYStat { Intercept, Pearson, Rsq, Steyx, Slope };
 
-// The sums of the regression statistics over the pairs not left out: X
-// the known x's (the last argument), Y the known y's.
+// The count, the means and the sums of squared and multiplied deviations
+// of pairs (x, y); forEach(visit) calls visit(x, y) for each pair.
 struct TXYSums {
   double N = 0, MeanX = 0, MeanY = 0, Sxy = 0, Sxx = 0, Syy = 0;
 };
 
-TXYSums XYSums(const TSumProductElements& e) {
+template <typename ForEach>
+TXYSums SumsOfPairs(ForEach&& forEach) {
   TXYSums s;
   TCompensatedSum sx, sy;
-  for (size_t i = 0; i < e.Skip.size(); ++i)
-    if (!e.Skip[i]) {
-      s.N += 1;
-      sx.Add(e.First[i]);
-      sy.Add(e.Acc[i]);
-    }
+  forEach([&](double x, double y) {
+    s.N += 1;
+    sx.Add(x);
+    sy.Add(y);
+  });
   if (s.N == 0) return s;
   s.MeanX = sx.Value() / s.N;
   s.MeanY = sy.Value() / s.N;
   TCompensatedSum sxy, sxx, syy;
-  for (size_t i = 0; i < e.Skip.size(); ++i)
-    if (!e.Skip[i]) {
-      const double dx = e.First[i] - s.MeanX, dy = e.Acc[i] - s.MeanY;
-      sxy.Add(dx * dy);
-      sxx.Add(dx * dx);
-      syy.Add(dy * dy);
-    }
+  forEach([&](double x, double y) {
+    const double dx = x - s.MeanX, dy = y - s.MeanY;
+    sxy.Add(dx * dy);
+    sxx.Add(dx * dx);
+    syy.Add(dy * dy);
+  });
   s.Sxy = sxy.Value();
   s.Sxx = sxx.Value();
   s.Syy = syy.Value();
   return s;
+}
+
+// The regression sums over the pairs not left out: X the known x's (the
+// last argument), Y the known y's.
+TXYSums XYSums(const TSumProductElements& e) {
+  return SumsOfPairs([&](auto&& visit) {
+    for (size_t i = 0; i < e.Skip.size(); ++i)
+      if (!e.Skip[i]) visit(e.First[i], e.Acc[i]);
+  });
 }
 
 class TBaseXYStatToken final : public TBaseSumProductToken {
@@ -292,38 +300,16 @@ int32_t PairArrays(const TFormulaValueArray2& a, const TFormulaValueArray2& b, T
   return kCellNoError;
 }
 
-struct TPairedSums {
-  double N = 0, MeanA = 0, MeanB = 0, Saa = 0, Sbb = 0, Sab = 0;
-};
-
 // PairedMeans, PairedSquaredDeviations and PairedCovarianceSum in one
-// place: #DIV/0! when no pair has two numbers.
-int32_t PairedSums(const TPairedArrays& p, bool dates1904, TPairedSums& s) {
-  std::vector<std::pair<double, double>> numbers;
-  for (size_t i = 0; i < p.A.size(); ++i) {
-    double x = 0, y = 0;
-    if (ElementNumber(*p.A[i], dates1904, x) && ElementNumber(*p.B[i], dates1904, y)) numbers.emplace_back(x, y);
-  }
-  if (numbers.empty()) return ErrDiv0;
-  s.N = static_cast<double>(numbers.size());
-  TCompensatedSum sa, sb;
-  for (const auto& [x, y] : numbers) {
-    sa.Add(x);
-    sb.Add(y);
-  }
-  s.MeanA = sa.Value() / s.N;
-  s.MeanB = sb.Value() / s.N;
-  TCompensatedSum saa, sbb, sab;
-  for (const auto& [x, y] : numbers) {
-    const double dx = x - s.MeanA, dy = y - s.MeanB;
-    saa.Add(dx * dx);
-    sbb.Add(dy * dy);
-    sab.Add(dx * dy);
-  }
-  s.Saa = saa.Value();
-  s.Sbb = sbb.Value();
-  s.Sab = sab.Value();
-  return kCellNoError;
+// place, over the pairs of two numbers: #DIV/0! when there is none.
+int32_t PairedSums(const TPairedArrays& p, bool dates1904, TXYSums& s) {
+  s = SumsOfPairs([&](auto&& visit) {
+    for (size_t i = 0; i < p.A.size(); ++i) {
+      double x = 0, y = 0;
+      if (ElementNumber(*p.A[i], dates1904, x) && ElementNumber(*p.B[i], dates1904, y)) visit(x, y);
+    }
+  });
+  return s.N == 0 ? int32_t(ErrDiv0) : kCellNoError;
 }
 
 class TPairedToken final : public TStatToken {
@@ -352,12 +338,12 @@ class TPairedToken final : public TStatToken {
     TPairedArrays pairs;
     int32_t code = PairArrays(a.Array, b.Array, pairs);
     if (code != kCellNoError) return Error(code);
-    TPairedSums s;
+    TXYSums s;
     code = PairedSums(pairs, info.Dates1904(), s);
     if (code != kCellNoError) return Error(code);
-    if (!Correlation) return Number(s.Sab / s.N);
-    if (!(s.Saa > 0 && s.Sbb > 0)) return Error(ErrDiv0);
-    return Number(s.Sab / std::sqrt(s.Saa * s.Sbb));
+    if (!Correlation) return Number(s.Sxy / s.N);
+    if (!(s.Sxx > 0 && s.Syy > 0)) return Error(ErrDiv0);
+    return Number(s.Sxy / std::sqrt(s.Sxx * s.Syy));
   }
 };
 
