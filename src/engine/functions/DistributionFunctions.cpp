@@ -82,6 +82,9 @@ bool ShapeScaleArgs(TArgFetch& a, bool& cumulative, double& beta, double& alpha,
          a.Number(x) && a.Check(x >= 0);
 }
 
+// The mean and the standard deviation (above 0) of a normal distribution.
+bool MeanSdArgs(TArgFetch& a, double& sd, double& mean) { return a.Number(sd) && a.Check(sd > 0) && a.Number(mean); }
+
 // The base of the distribution functions with their own argument checks.
 class TStatDistToken : public TBaseFunctionToken {
  public:
@@ -110,8 +113,7 @@ class TNormDistToken final : public TDistToken<TNormDistToken> {
   TFormulaValue Distribution(TArgFetch& a) const override {
     bool cumulative = false;
     double sd = 0, mean = 0, x = 0;
-    if (!a.Bool(cumulative) || !a.Number(sd) || !a.Check(sd > 0) || !a.Number(mean) || !a.Number(x))
-      return a.Result();
+    if (!a.Bool(cumulative) || !MeanSdArgs(a, sd, mean) || !a.Number(x)) return a.Result();
     const double z = (x - mean) / sd;
     if (cumulative) return Checked(NormalCdf(z));
     return Checked(0.3989422804014327 / sd * ExpClamped(-z * z / 2));
@@ -123,8 +125,7 @@ class TNormInvToken final : public TDistToken<TNormInvToken> {
   using TDistToken::TDistToken;
   TFormulaValue Distribution(TArgFetch& a) const override {
     double sd = 0, mean = 0, p = 0;
-    if (!a.Number(sd) || !a.Check(sd > 0) || !a.Number(mean) || !a.Number(p) || !a.Check(p > 0 && p < 1))
-      return a.Result();
+    if (!MeanSdArgs(a, sd, mean) || !a.Number(p) || !a.Check(p > 0 && p < 1)) return a.Result();
     return Checked(NormalQuantile(p) * sd + mean);
   }
 };
@@ -134,7 +135,7 @@ class TLogNormDistToken final : public TDistToken<TLogNormDistToken> {
   using TDistToken::TDistToken;
   TFormulaValue Distribution(TArgFetch& a) const override {
     double sd = 0, mean = 0, x = 0;
-    if (!a.Number(sd) || !a.Check(sd > 0) || !a.Number(mean) || !a.Number(x) || !a.Check(x > 0)) return a.Result();
+    if (!MeanSdArgs(a, sd, mean) || !a.Number(x) || !a.Check(x > 0)) return a.Result();
     return Checked(NormalCdf((std::log(x) - mean) / sd));
   }
 };
@@ -144,8 +145,7 @@ class TLogInvToken final : public TDistToken<TLogInvToken> {
   using TDistToken::TDistToken;
   TFormulaValue Distribution(TArgFetch& a) const override {
     double sd = 0, mean = 0, p = 0;
-    if (!a.Number(sd) || !a.Check(sd > 0) || !a.Number(mean) || !a.Number(p) || !a.Check(p > 0 && p < 1))
-      return a.Result();
+    if (!MeanSdArgs(a, sd, mean) || !a.Number(p) || !a.Check(p > 0 && p < 1)) return a.Result();
     return Checked(ExpClamped(sd * NormalQuantile(p) + mean));
   }
 };
