@@ -49,27 +49,41 @@ class TArrayContext {
   TWorkbookInfo& info_;
 };
 
-// An area larger than this many cells is refused with #NUM! before its
-// element arrays are allocated.
+// More live elements than this are refused with #NUM! before the element
+// arrays are allocated.
 constexpr int64_t kMaxSumProductElements = int64_t(1) << 27;
 
 // --- the SUMPRODUCT family -----------------------------------------------------------
 
 // Checks a new argument's shape against the accumulator, or gives the
 // element state that shape; kCellNoError when the argument may be folded.
-int32_t StartOrMatch(const TBaseSumProductToken& token, TSumProductElements& e, int64_t rows, int64_t cols) {
-  if (rows * cols > kMaxSumProductElements) return ErrNum;
+// live is the argument's count of leading elements (in reading order) that
+// are not known to be empty: an area's rows below the used rows of its
+// sheet are left out, and since an element once left out stays out, the
+// element arrays hold only the leading elements every argument has live.
+int32_t StartOrMatch(const TBaseSumProductToken& token, TSumProductElements& e, int64_t rows, int64_t cols,
+                     int64_t live) {
+  if (live > kMaxSumProductElements) return ErrNum;
   if (e.Started) {
     if (token.PairByCount) return rows * cols == int64_t(e.Rows) * e.Cols ? kCellNoError : int32_t(ErrNA);
     return rows == e.Rows && cols == e.Cols ? kCellNoError : int32_t(ErrValue);
   }
   e.Rows = static_cast<int32_t>(rows);
   e.Cols = static_cast<int32_t>(cols);
-  const size_t n = static_cast<size_t>(rows * cols);
+  const size_t n = static_cast<size_t>(live);
   e.Acc.assign(n, 0);
   e.Skip.assign(n, 0);
   if (token.KeepsFirst()) e.First.assign(n, 0);
   return kCellNoError;
+}
+
+// Drops the elements past an argument's live ones: they are left out.
+void KeepLive(TSumProductElements& e, int64_t live) {
+  const size_t n = static_cast<size_t>(live);
+  if (n >= e.Acc.size()) return;
+  e.Acc.resize(n);
+  e.Skip.resize(n);
+  if (!e.First.empty()) e.First.resize(n);
 }
 
 // Folds element i of an argument; starting is true for the first argument
@@ -101,12 +115,12 @@ int32_t FoldSumProductArray(const TBaseSumProductToken& token, TSumProductElemen
                             const TFormulaValueArray2& array, bool dates1904) {
   const int64_t rows = FormulaArrayLength(array, 0), cols = FormulaArrayLength(array, 1);
   const bool starting = !e.Started;
-  const int32_t shape = StartOrMatch(token, e, rows, cols);
+  const int32_t shape = StartOrMatch(token, e, rows, cols, rows * cols);
   if (shape != kCellNoError) return shape;
   size_t i = 0;
+  const TSingleFormulaValue empty;
   for (const auto& row : *array)
-    for (int64_t c = 0; c < cols; ++c, ++i) {
-      const TSingleFormulaValue empty;
+    for (int64_t c = 0; c < cols && i < e.Acc.size(); ++c, ++i) {
       const TSingleFormulaValue& v = c < static_cast<int64_t>(row.size()) ? row[static_cast<size_t>(c)] : empty;
       const int32_t code = FoldElement(token, e, i, starting, v, dates1904);
       if (code != kCellNoError) return code;
@@ -115,8 +129,8 @@ int32_t FoldSumProductArray(const TBaseSumProductToken& token, TSumProductElemen
   return kCellNoError;
 }
 
-// One area read cell by cell. The area keeps its shape; rows below the
-// used rows of its sheet are empty and are not read.
+// One area read cell by cell, row by row. The area keeps its shape; its
+// rows below the used rows of its sheet are empty and are not read.
 int32_t FoldSumProductArea(const TBaseSumProductToken& token, TSumProductElements& e,
                            const std::vector<TAddress>& addresses, TWorkbookInfo& info, TCalcFlags flags,
                            TCalcState& state) {
@@ -130,23 +144,19 @@ int32_t FoldSumProductArea(const TBaseSumProductToken& token, TSumProductElement
   int32_t s1 = first.Sheet, s2 = last.Sheet;
   OrderRange(s1, s2, first.Row, last.Row, first.Col, last.Col);
   const int64_t rows = int64_t(last.Row) - first.Row + 1, cols = int64_t(last.Col) - first.Col + 1;
-  const bool starting = !e.Started;
-  const int32_t shape = StartOrMatch(token, e, rows, cols);
-  if (shape != kCellNoError) return shape;
   const int32_t used = std::min(last.Row, book->GetRowCountOnSheet(s1));
+  const int64_t live = std::max<int64_t>(0, int64_t(used) - first.Row + 1) * cols;
+  const bool starting = !e.Started;
+  const int32_t shape = StartOrMatch(token, e, rows, cols, live);
+  if (shape != kCellNoError) return shape;
+  KeepLive(e, live);
   const bool dates1904 = info.Dates1904();
-  const TSingleFormulaValue empty;
   size_t i = 0;
-  for (int32_t r = first.Row; r <= last.Row; ++r)
-    for (int32_t c = first.Col; c <= last.Col; ++c, ++i) {
-      int32_t code;
-      if (r > used) {
-        code = FoldElement(token, e, i, starting, empty, dates1904);
-      } else {
-        const TCellValue cell = book->GetCellValueForCalc(s1, r, c, flags, state, -1);
-        code = FoldElement(token, e, i, starting, CellValueToCalcValue(cell, dates1904).ToSingleFormulaValue(),
-                           dates1904);
-      }
+  for (int32_t r = first.Row; r <= used && i < e.Acc.size(); ++r)
+    for (int32_t c = first.Col; c <= last.Col && i < e.Acc.size(); ++c, ++i) {
+      const TCellValue cell = book->GetCellValueForCalc(s1, r, c, flags, state, -1);
+      const int32_t code = FoldElement(token, e, i, starting,
+                                       CellValueToCalcValue(cell, dates1904).ToSingleFormulaValue(), dates1904);
       if (code != kCellNoError) return code;
     }
   e.Started = true;

@@ -13,7 +13,8 @@ namespace dzv {
 
 // The element state of one evaluation of the SUMPRODUCT family: the
 // accumulator, the elements left out, and (for the regression statistics)
-// the values of the first argument processed.
+// the values of the first argument processed. Rows x Cols is the shape;
+// the arrays may hold fewer elements, those past them being left out.
 struct TSumProductElements {
   int32_t Rows = 0, Cols = 0;
   bool Started = false;

@@ -86,6 +86,12 @@ TEST_F(PairedStatFunctions, KnownCases) {
       {"SUMPRODUCT((A1:A2,B1:B2))", "#VALUE!"},
       {"SUMPRODUCT(A1:A3)", "6"},
       {"SUMPRODUCT(A1:A3,{1;2;3})", "14"},
+      // Whole columns are read up to the used rows; an area below them is empty.
+      {"SUMPRODUCT(A:A,C:C)", "100"},
+      {"SUMPRODUCT(A50:A52,{1;2;3})", "0"},
+      {"SUMPRODUCT({1;2;3},A2:A4)", "8"},
+      {"SUMXMY2(A2:A4,{1,2,3})", "2"},
+      {"SUMPRODUCT(5)", "#REF!"},
       {"SLOPE({1,2,3},{1,1,1})", "#DIV/0!"},
       {"SLOPE({2,4,6},{1,2,3})", "2"},
       {"INTERCEPT({2,4,6},{1,2,3})", "0"},
