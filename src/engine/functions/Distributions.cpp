@@ -358,13 +358,15 @@ double HypergeomLarge(int64_t k, int64_t n, int64_t bigK, int64_t bigN) {
 }
 
 double PoissonLarge(int64_t x, bool cumulative, double mean) {
-  // Every count a formula can ask for lies far below such a mean.
-  if (mean > 9e15) return 0;
+  // Forty deviations below the mean nothing is left that a double shows;
+  // this also keeps the mean's integer part within 64 bits.
+  if (static_cast<double>(x) < mean - 40 * std::sqrt(mean)) return 0;
   const int64_t m = static_cast<int64_t>(mean);
   long double total = 1, sum = 0, term = 1;
   if (x == m) sum += 1;
   if (cumulative && m < x) sum += 1;
-  for (int64_t j = m + 1; j <= 100000 + m; ++j) {
+  // Above the mean every term is smaller than the one before.
+  for (int64_t j = m + 1;; ++j) {
     term = term * mean / static_cast<long double>(j);
     total += term;
     if (j == x || (cumulative && j < x)) sum += term;
