@@ -465,6 +465,8 @@ class TFrequencyToken final : public TBaseFunctionToken {
     TArrayContext context(info);
     const TFormulaValue binsValue = list.EvalArgWithAggregate(info, flags, state, &ArrayAggregateAll());
     TFormulaValueArray2 bins = binsValue.IsArray() ? binsValue.Array : FormulaArrayCreate(1, 1);
+    // A single number is one bin; any other single value none.
+    if (binsValue.IsNumber()) (*bins)[0][0] = TSingleFormulaValue::FromNumber(binsValue.GetAsNumber());
     int32_t error = kCellNoError;
     const auto aggregate = TFrequencyAggregate::CreateNew(bins, error);
     if (!aggregate) {

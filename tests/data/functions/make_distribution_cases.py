@@ -1,11 +1,12 @@
 # The distribution case table: the continuous functions at 50 digits by
 # mpmath, the discrete ones as exact sums in Fractions with math.comb
-# (POISSON with mpmath's exponential at 50 digits).
+# (POISSON by mpmath at 50 digits).
 #
 # distribution_cases.csv: formula, expected (17 significant digits), and the
 #   relative tolerance: 1e-12 in the centre, 1e-9 in the tails (a result
 #   below 1e-6 or, for a quantile, a probability below 1e-6 or above
-#   1 - 1e-6).
+#   1 - 1e-6; for the discrete sums taken relative to their largest term,
+#   a result below 0.05).
 #
 #   /usr/bin/python3 make_distribution_cases.py    (run in this folder)
 import csv, math, os

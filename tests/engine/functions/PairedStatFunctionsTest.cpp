@@ -128,6 +128,7 @@ TEST_F(PairedStatFunctions, FrequencyCountsInTheBinsWrittenOrder) {
       {"FREQUENCY(A1:A3,\"x\")", "2;1"},
       {"FREQUENCY(A1:A3,B1:B4)", "0;3;0;0"},
       {"FREQUENCY(A1:A3*10,{0})", "2;1"},
+      {"FREQUENCY(A1:A3,-1)", "1;2"},
       {"FREQUENCY({1,2},{1,#N/A})", "#N/A"},
       {"FREQUENCY(5,{1})", "#N/A"},
       {"FREQUENCY({1,#DIV/0!},{1})", "#DIV/0!"},
