@@ -2,7 +2,9 @@
 
 #include "engine/core/EngineModule.h"
 #include "engine/functions/DateFinanceUdf.h"
+#include "engine/functions/Distributions.h"
 #include "engine/functions/MathFunctions.h"
+#include "engine/functions/PairedStatFunctions.h"
 #include "engine/functions/RangeAggregates.h"
 #include "engine/functions/RangeParsedToken.h"
 #include "engine/functions/SelectionFunctions.h"
@@ -20,12 +22,16 @@ TEngineModule FunctionsModule{"worksheet functions",
                                 functions::RegisterTextAndInfoTokens();
                                 functions::RegisterMathTokens();
                                 functions::RegisterStatTokens();
+                                functions::RegisterPairedStatTokens();
+                                functions::RegisterDistributionTokens();
                                 functions::RegisterSubtotalTokens();
                                 functions::RegisterDateFinanceUdfTokens();
                               },
                               [] {
                                 functions::UnregisterDateFinanceUdfTokens();
                                 functions::UnregisterSubtotalTokens();
+                                functions::UnregisterDistributionTokens();
+                                functions::UnregisterPairedStatTokens();
                                 functions::UnregisterStatTokens();
                                 functions::UnregisterMathTokens();
                                 functions::UnregisterTextAndInfoTokens();

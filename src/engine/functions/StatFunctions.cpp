@@ -13,6 +13,7 @@
 #include "engine/functions/RangeAggregates.h"
 #include "engine/functions/RangeParsedToken.h"
 #include "engine/functions/RangeWalk.h"
+#include "engine/functions/StatFoldAggregate.h"
 
 namespace dzv {
 namespace {
@@ -43,120 +44,108 @@ void ForEachElement(const TFormulaValueArray2& array, F&& f) {
       if (!f(e)) return;
 }
 
+}  // namespace
+
 // --- the folding aggregates ----------------------------------------------------
 
-enum class TFoldRule { SquaredDiff, PowerDiff, AbsDiff, Reciprocal, Product };
-
-// Folds every number into a partial average: a sum (or product) and a count.
-class TStatFoldAggregate : public TBaseAggregate {
- public:
-  TStatFoldAggregate(TFoldRule rule, double mean, bool includeText, int32_t power)
-      : Rule(rule), Mean(mean), IncludeText(includeText), Power(power) {}
-  const TFoldRule Rule;
-  const double Mean;
-  const bool IncludeText;
-  const int32_t Power;
-
-  // The running value; false when the number is refused (#NUM!).
-  struct TRunning {
-    TCompensatedSum Sum;
-    double Product = 1;
-    int64_t Count = 0;
-  };
-  bool Add(TRunning& running, double x) const {
-    ++running.Count;
-    switch (Rule) {
-      case TFoldRule::SquaredDiff: running.Sum.Add((x - Mean) * (x - Mean)); return true;
-      case TFoldRule::PowerDiff: running.Sum.Add(std::pow(x - Mean, Power)); return true;
-      case TFoldRule::AbsDiff: running.Sum.Add(std::fabs(x - Mean)); return true;
-      case TFoldRule::Reciprocal:
-        if (!(x > 0)) return false;
-        running.Sum.Add(1 / x);
-        return std::isfinite(running.Sum.Value());
-      case TFoldRule::Product:
-        if (!(x > 0)) return false;
-        running.Product *= x;
-        return std::isfinite(running.Product);
-    }
-    return false;
-  }
-  TAverageValue Result(const TRunning& running) const {
-    if (Rule == TFoldRule::Product) return TAverageValue::Create(running.Count ? running.Product : 0, running.Count);
-    return TAverageValue::Create(running.Sum.Value(), running.Count);
-  }
-
-  TFormulaValue AggRange(TWorkbookInfo& info, TCalcFlags flags, TCalcState& state, int32_t s1, int32_t s2, int32_t r1,
-                         int32_t c1, int32_t r2, int32_t c2) const override {
-    const TCellRangeWalk range(info, s1, s2, r1, c1, r2, c2);
-    if (!range.Valid()) return Error(range.Xls ? ErrValue : ErrRef);
-    TAggregateCache* cache = Rule == TFoldRule::SquaredDiff ? range.Cache() : nullptr;
-    const TAverageCacheKind kind = IncludeText ? TAverageCacheKind::SquaredDiff : TAverageCacheKind::SquaredDiffSample;
-    const uint64_t bits = std::bit_cast<uint64_t>(Mean);
-    const TCacheRange key = TCacheRange::Create(range.FirstSheet, range.LastSheet, range.FirstRow, range.FirstCol,
-                                                range.LastRow, range.LastCol, state, static_cast<int32_t>(bits >> 32),
-                                                static_cast<int32_t>(bits & 0xFFFFFFFFu));
-    TAverageValue cached;
-    if (cache && cache->TryGetAverage(kind, key, cached)) return TFormulaValue::FromAverage(cached);
-    TRunning running;
-    const int32_t error = range.FoldNumbers(flags, state, [&](int32_t cellKind, double n) {
-      double x;
-      if (cellKind == kCellKindNumber)
-        x = n;
-      else if (IncludeText && cellKind == kCellKindBoolean)
-        x = n;
-      else if (IncludeText && cellKind == kCellKindText)
-        x = 0;
-      else
-        return kCellNoError;
-      return Add(running, x) ? kCellNoError : static_cast<int32_t>(ErrNum);
-    });
-    if (error != kCellNoError) return Error(error);
-    const TAverageValue result = Result(running);
-    if (cache && !state.Circular) cache->StoreAverage(kind, key, result);
-    return TFormulaValue::FromAverage(result);
-  }
-
-  TFormulaValue AggUnion(const TFormulaValue& left, const TFormulaValue& right, bool) const override {
-    if (left.IsError()) return Error(left.GetAsError());
-    if (right.IsError()) return Error(right.GetAsError());
-    if (left.IsEmpty()) return right;
-    if (right.IsEmpty()) return left;
-    if (left.IsAverage() && right.IsAverage()) {
-      const TAverageValue a = left.GetAsAverage(), b = right.GetAsAverage();
-      return TFormulaValue::FromAverage(Rule == TFoldRule::Product ? a.Multiply(b) : a.Add(b));
-    }
-    return Error(ErrValue);
-  }
-
-  TFormulaValue AggArray(const TFormulaValueArray2& array) const override {
-    TRunning running;
-    bool refused = false;
-    ForEachElement(array, [&](const TSingleFormulaValue& e) {
-      if (!e.IsNumber()) return true;
-      refused = !Add(running, e.Number);
-      return !refused;
-    });
-    if (refused) return Error(ErrNum);
-    return TFormulaValue::FromAverage(Result(running));
-  }
-
-  void AggNumber(TFormulaValue& average, double x) const override {
-    if (average.IsError()) return;
-    TRunning one;
-    if (!Add(one, x)) {
-      average = Error(ErrNum);
-      return;
-    }
-    const TAverageValue base = average.IsAverage() ? average.GetAsAverage() : TAverageValue();
-    const TAverageValue added = Result(one);
-    average = TFormulaValue::FromAverage(Rule == TFoldRule::Product ? base.Multiply(added) : base.Add(added));
-  }
+struct TStatFoldAggregate::TRunning {
+  TCompensatedSum Sum;
+  double Product = 1;
+  int64_t Count = 0;
 };
 
-class TSquaredDiffAggregate final : public TStatFoldAggregate {
- public:
-  TSquaredDiffAggregate(double mean, bool includeText) : TStatFoldAggregate(TFoldRule::SquaredDiff, mean, includeText, 2) {}
-};
+bool TStatFoldAggregate::Add(TRunning& running, double x) const {
+  ++running.Count;
+  switch (Rule) {
+    case TFoldRule::SquaredDiff: running.Sum.Add((x - Mean) * (x - Mean)); return true;
+    case TFoldRule::PowerDiff: running.Sum.Add(std::pow(x - Mean, Power)); return true;
+    case TFoldRule::AbsDiff: running.Sum.Add(std::fabs(x - Mean)); return true;
+    case TFoldRule::Reciprocal:
+      if (!(x > 0)) return false;
+      running.Sum.Add(1 / x);
+      return std::isfinite(running.Sum.Value());
+    case TFoldRule::Product:
+      if (!(x > 0)) return false;
+      running.Product *= x;
+      return std::isfinite(running.Product);
+  }
+  return false;
+}
+
+TAverageValue TStatFoldAggregate::Result(const TRunning& running) const {
+  if (Rule == TFoldRule::Product) return TAverageValue::Create(running.Count ? running.Product : 0, running.Count);
+  return TAverageValue::Create(running.Sum.Value(), running.Count);
+}
+
+TFormulaValue TStatFoldAggregate::AggRange(TWorkbookInfo& info, TCalcFlags flags, TCalcState& state, int32_t s1,
+                                           int32_t s2, int32_t r1, int32_t c1, int32_t r2, int32_t c2) const {
+  const TCellRangeWalk range(info, s1, s2, r1, c1, r2, c2);
+  if (!range.Valid()) return Error(range.Xls ? ErrValue : ErrRef);
+  TAggregateCache* cache = Rule == TFoldRule::SquaredDiff ? range.Cache() : nullptr;
+  const TAverageCacheKind kind = IncludeText ? TAverageCacheKind::SquaredDiff : TAverageCacheKind::SquaredDiffSample;
+  const uint64_t bits = std::bit_cast<uint64_t>(Mean);
+  const TCacheRange key = TCacheRange::Create(range.FirstSheet, range.LastSheet, range.FirstRow, range.FirstCol,
+                                              range.LastRow, range.LastCol, state, static_cast<int32_t>(bits >> 32),
+                                              static_cast<int32_t>(bits & 0xFFFFFFFFu));
+  TAverageValue cached;
+  if (cache && cache->TryGetAverage(kind, key, cached)) return TFormulaValue::FromAverage(cached);
+  TRunning running;
+  const int32_t error = range.FoldNumbers(flags, state, [&](int32_t cellKind, double n) {
+    double x;
+    if (cellKind == kCellKindNumber)
+      x = n;
+    else if (IncludeText && cellKind == kCellKindBoolean)
+      x = n;
+    else if (IncludeText && cellKind == kCellKindText)
+      x = 0;
+    else
+      return kCellNoError;
+    return Add(running, x) ? kCellNoError : static_cast<int32_t>(ErrNum);
+  });
+  if (error != kCellNoError) return Error(error);
+  const TAverageValue result = Result(running);
+  if (cache && !state.Circular) cache->StoreAverage(kind, key, result);
+  return TFormulaValue::FromAverage(result);
+}
+
+TFormulaValue TStatFoldAggregate::AggUnion(const TFormulaValue& left, const TFormulaValue& right, bool) const {
+  if (left.IsError()) return Error(left.GetAsError());
+  if (right.IsError()) return Error(right.GetAsError());
+  if (left.IsEmpty()) return right;
+  if (right.IsEmpty()) return left;
+  if (left.IsAverage() && right.IsAverage()) {
+    const TAverageValue a = left.GetAsAverage(), b = right.GetAsAverage();
+    return TFormulaValue::FromAverage(Rule == TFoldRule::Product ? a.Multiply(b) : a.Add(b));
+  }
+  return Error(ErrValue);
+}
+
+TFormulaValue TStatFoldAggregate::AggArray(const TFormulaValueArray2& array) const {
+  TRunning running;
+  bool refused = false;
+  ForEachElement(array, [&](const TSingleFormulaValue& e) {
+    if (!e.IsNumber()) return true;
+    refused = !Add(running, e.Number);
+    return !refused;
+  });
+  if (refused) return Error(ErrNum);
+  return TFormulaValue::FromAverage(Result(running));
+}
+
+void TStatFoldAggregate::AggNumber(TFormulaValue& average, double x) const {
+  if (average.IsError()) return;
+  TRunning one;
+  if (!Add(one, x)) {
+    average = Error(ErrNum);
+    return;
+  }
+  const TAverageValue base = average.IsAverage() ? average.GetAsAverage() : TAverageValue();
+  const TAverageValue added = Result(one);
+  average = TFormulaValue::FromAverage(Rule == TFoldRule::Product ? base.Multiply(added) : base.Add(added));
+}
+
+namespace {
+
 class TNSquaredDiffAggregate final : public TStatFoldAggregate {
  public:
   TNSquaredDiffAggregate(double mean, bool includeText, int32_t power)
