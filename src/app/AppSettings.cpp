@@ -9,6 +9,11 @@ plat::UString TAppSettings::Value(plat::UStringView section, plat::UStringView k
   return plat::UString(def);
 }
 
+void TAppSettings::SetValue(plat::UStringView section, plat::UStringView key, plat::UStringView value) {
+  ini_.WriteString(section, key, value);
+  dirty_ = true;
+}
+
 void TAppSettings::Save() const {
   if (dirty_ || !std::filesystem::exists(ini_.FileName())) ini_.UpdateFile(0600);
 }

@@ -21,6 +21,8 @@ class TAppSettings {
   plat::UString Secret(plat::UStringView section, plat::UStringView key, plat::UStringView def) {
     return Value(section, key, def);
   }
+  // Sets a value that is not secret.
+  void SetValue(plat::UStringView section, plat::UStringView key, plat::UStringView value);
   // Writes the file when a default was recorded or it does not exist.
   void Save() const;
 
