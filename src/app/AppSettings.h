@@ -1,33 +1,50 @@
 #pragma once
-// Settings.ini in the settings folder: the keys and passwords the program
-// would otherwise carry built in. Each has a default, the value the program
-// has always used, written into the file the first time it is read so the
-// user can see and change it. The file is kept with mode 0600; its values are
-// never logged or shown.
+// Settings.ini in the settings folder: addresses, switches, and the keys and
+// passwords the program would otherwise carry built in. A plain value with a
+// default is written into the file the first time it is read so the user can
+// see and change it. The file is kept with mode 0600.
+//
+// Secrets (passwords, keys) live in the desktop keyring when one answers: a
+// secret found in the file is moved there, and the file then holds none.
+// Without a keyring they stay in the 0600 file. They are never logged or shown.
 
 #include <filesystem>
 
 #include "platform/rtl/IniFile.h"
 
+namespace plat {
+class ISecretStore;
+}
+
 namespace app {
+
+// The desktop keyring of the program whose settings are in configDir, or
+// nullptr when no keyring answers. Asked once per folder and process.
+plat::ISecretStore* ProgramKeyring(const std::filesystem::path& configDir);
 
 class TAppSettings {
  public:
-  explicit TAppSettings(std::filesystem::path file) : ini_(std::move(file)) {}
+  explicit TAppSettings(std::filesystem::path file);
 
   // The value, or def (recorded for Save) when the key is absent.
   plat::UString Value(plat::UStringView section, plat::UStringView key, plat::UStringView def);
-  // The same, for a value that is never logged or shown.
-  plat::UString Secret(plat::UStringView section, plat::UStringView key, plat::UStringView def) {
-    return Value(section, key, def);
-  }
   // Sets a value that is not secret.
   void SetValue(plat::UStringView section, plat::UStringView key, plat::UStringView value);
-  // Writes the file when a default was recorded or it does not exist.
+  // A secret: from the keyring (moved there from the file first) or, with no
+  // keyring, from the file. A non-empty def is recorded like Value's; an
+  // empty one means "not set" and records nothing.
+  plat::UString Secret(plat::UStringView section, plat::UStringView key, plat::UStringView def);
+  // Sets a secret; an empty value removes it.
+  void SetSecret(plat::UStringView section, plat::UStringView key, plat::UStringView value);
+  // True when secrets go to the desktop keyring.
+  bool UsesKeyring() const { return keyring_ != nullptr; }
+  const std::filesystem::path& FileName() const { return ini_.FileName(); }
+  // Writes the file when something changed or it does not exist.
   void Save() const;
 
  private:
   plat::TMemIniFile ini_;
+  plat::ISecretStore* keyring_;
   bool dirty_ = false;
 };
 
