@@ -79,6 +79,14 @@ TEST(SavePaths, ModeLinksAndStaleTemporaries) {
     kind.save(file);
     EXPECT_NE(ReadAll(file), "old");
     EXPECT_EQ(Mode(file), fs::perms::owner_read | fs::perms::owner_write);
+    // A read-only one stays read-only (the writer still gets its temporary).
+    const fs::path readOnly = dir / ("read-only-" + std::string(kind.name));
+    Write(readOnly, "old");
+    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read);
+    kind.save(readOnly);
+    EXPECT_NE(ReadAll(readOnly), "old");
+    EXPECT_EQ(Mode(readOnly), fs::perms::owner_read | fs::perms::group_read);
+    fs::remove(readOnly);
 
     // Saving through a link replaces the file it points to.
     const fs::path real = FreshDir("real"), links = FreshDir("links");

@@ -99,9 +99,9 @@ TSaveFile::TSaveFile(const fs::path& target, unsigned mode) : requested_(target)
     if (::fchown(fd_, old.st_uid, old.st_gid) != 0) {
       // Not allowed (another user's file): the file becomes ours.
     }
-    mode_t keep = old.st_mode & 07777;
-    if ((mode & 077) == 0) keep &= ~static_cast<mode_t>(077);
-    ::fchmod(fd_, keep);
+    // The mode is set at Commit: a read-only one now would stop the writer.
+    finalMode_ = static_cast<int>(old.st_mode & 07777);
+    if ((mode & 077) == 0) finalMode_ &= ~077;
   }
 }
 
@@ -130,6 +130,7 @@ void TSaveFile::Write(const void* data, size_t size) {
 }
 
 void TSaveFile::Commit(bool replace) {
+  if (finalMode_ >= 0) ::fchmod(fd_, static_cast<mode_t>(finalMode_));
   if (::fsync(fd_) != 0) Fail(errno);
   const int closed = ::close(fd_);
   fd_ = -1;

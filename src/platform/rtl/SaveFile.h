@@ -50,6 +50,7 @@ class TSaveFile {
  private:
   std::filesystem::path requested_, target_, temporary_;
   int fd_ = -1;
+  int finalMode_ = -1;  // the old file's mode, set at Commit
   bool hadTarget_ = false;
 };
 
