@@ -262,17 +262,21 @@ TEST(MainWindow, BackupAndRestoreOfTheFiveFiles) {
 
 }
 
+// Backs up, into safe, the five files of another program folder whose
+// catalogue holds one entry, "Report".
+static void BackUpACatalogueOfOneEntry(const fs::path& safe) {
+  TProgramRun donor(Portable(FreshDir("donor")));
+  donor.Main().ClientDataSet1.Append();
+  donor.Main().ClientDataSet1.SetValue(u"Name", UString(u"Report"));
+  donor.Main().ClientDataSet1.Post();
+  donor.Main().WKFOLDER = plat::FromUtf8(safe.string());
+  donor.Main().BackupDatabase();
+}
+
 TEST(MainWindow, RestoreMakesAMissingCatalogueButReplacesOnlyExistingOtherFiles) {
   plat::TScriptedDialogService& dialogs = ScriptDialogs();
   fs::path safe = FreshDir("restore-safe");
-  {
-    TProgramRun donor(Portable(FreshDir("donor")));
-    donor.Main().ClientDataSet1.Append();
-    donor.Main().ClientDataSet1.SetValue(u"Name", UString(u"Report"));
-    donor.Main().ClientDataSet1.Post();
-    donor.Main().WKFOLDER = plat::FromUtf8(safe.string());
-    donor.Main().BackupDatabase();
-  }
+  BackUpACatalogueOfOneEntry(safe);
   fs::path home = FreshDir("restore-home");
   TProgramRun run(Portable(home));
   fs::remove(home / "Options.cds");
@@ -342,14 +346,7 @@ TEST(MainWindow, ARestoreWithADamagedThirdFileChangesNoFile) {
   plat::TScriptedDialogService& dialogs = ScriptDialogs();
   fs::path home = FreshDir("restore-all");
   fs::path safe = FreshDir("restore-all-safe");
-  {
-    TProgramRun donor(Portable(FreshDir("restore-all-donor")));
-    donor.Main().ClientDataSet1.Append();
-    donor.Main().ClientDataSet1.SetValue(u"Name", UString(u"Report"));
-    donor.Main().ClientDataSet1.Post();
-    donor.Main().WKFOLDER = plat::FromUtf8(safe.string());
-    donor.Main().BackupDatabase();
-  }
+  BackUpACatalogueOfOneEntry(safe);
   const std::string third = ReadAll(safe / "EMailCfg.CDS");
   std::ofstream(safe / "EMailCfg.CDS", std::ios::binary | std::ios::trunc) << third.substr(0, third.size() / 2);
   { TProgramRun first(Portable(home)); }

@@ -25,22 +25,18 @@ struct TSaveKind {
   std::function<void(const fs::path&)> save;
 };
 
+// A new workbook, in the format its extension names.
+void SaveWorkbook(const fs::path& p) {
+  dzv::TDzvSpreadsheet book;
+  book.NewFile(1);
+  book.AllowOverwritingFiles = true;
+  book.SaveToFile(plat::FromUtf8(p.string()), dzv::TFileFormats::Automatic, u'\t', nullptr);
+}
+
 const std::vector<TSaveKind>& Kinds() {
   static const std::vector<TSaveKind> kinds = {
-      {"book.xls",
-       [](const fs::path& p) {
-         dzv::TDzvSpreadsheet book;
-         book.NewFile(1);
-         book.AllowOverwritingFiles = true;
-         book.SaveToFile(plat::FromUtf8(p.string()), dzv::TFileFormats::Automatic, u'\t', nullptr);
-       }},
-      {"book.xlsx",
-       [](const fs::path& p) {
-         dzv::TDzvSpreadsheet book;
-         book.NewFile(1);
-         book.AllowOverwritingFiles = true;
-         book.SaveToFile(plat::FromUtf8(p.string()), dzv::TFileFormats::Automatic, u'\t', nullptr);
-       }},
+      {"book.xls", SaveWorkbook},
+      {"book.xlsx", SaveWorkbook},
       {"letter.rte",
        [](const fs::path& p) {
          richedit::TDvxRichEditorBase editor;
