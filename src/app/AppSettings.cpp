@@ -1,16 +1,92 @@
 #include "app/AppSettings.h"
 
+#include <map>
+#include <memory>
+#include <mutex>
+
 #include "app/PairingCode.h"
+#include "platform/crypto/SecretStore.h"
 
 namespace app {
 
-TAppSettings::TAppSettings(std::filesystem::path file) : ini_(std::move(file)) { KeepDamagedPairingCode(ini_); }
+plat::ISecretStore* ProgramKeyring(const std::filesystem::path& configDir) {
+  static std::mutex lock;
+  static std::map<std::filesystem::path, std::unique_ptr<plat::ISecretStore>> stores;
+  std::lock_guard<std::mutex> guard(lock);
+  auto it = stores.find(configDir);
+  if (it == stores.end()) it = stores.emplace(configDir, plat::ConnectKeyring("dravix", configDir.string())).first;
+  return it->second.get();
+}
+
+namespace {
+
+plat::UString SecretName(plat::UStringView section, plat::UStringView key) {
+  return plat::UString(section) + u"/" + plat::UString(key);
+}
+
+}  // namespace
+
+TAppSettings::TAppSettings(std::filesystem::path file)
+    : ini_(file), keyring_(ProgramKeyring(file.parent_path())) {
+  dirty_ = KeepDamagedPairingCode(ini_);
+}
 
 plat::UString TAppSettings::Value(plat::UStringView section, plat::UStringView key, plat::UStringView def) {
   if (ini_.ValueExists(section, key)) return ini_.ReadString(section, key, def);
   ini_.WriteString(section, key, def);
   dirty_ = true;
   return plat::UString(def);
+}
+
+void TAppSettings::SetValue(plat::UStringView section, plat::UStringView key, plat::UStringView value) {
+  ini_.WriteString(section, key, value);
+  dirty_ = true;
+}
+
+plat::UString TAppSettings::Secret(plat::UStringView section, plat::UStringView key, plat::UStringView def) {
+  if (!keyring_) {
+    if (def.empty()) return ini_.ReadString(section, key, u"");
+    return Value(section, key, def);
+  }
+  const plat::UString name = SecretName(section, key);
+  const bool inFile = ini_.ValueExists(section, key);
+  if (std::optional<plat::UString> stored = keyring_->Lookup(name)) {
+    if (inFile) {
+      ini_.DeleteKey(section, key);
+      dirty_ = true;
+    }
+    return *stored;
+  }
+  if (inFile) {
+    // Moved into the keyring; kept in the file only if the keyring refuses it.
+    const plat::UString value = ini_.ReadString(section, key, def);
+    if (keyring_->Store(name, value)) {
+      ini_.DeleteKey(section, key);
+      dirty_ = true;
+    }
+    return value;
+  }
+  if (def.empty()) return {};
+  if (!keyring_->Store(name, def)) return Value(section, key, def);
+  return plat::UString(def);
+}
+
+void TAppSettings::SetSecret(plat::UStringView section, plat::UStringView key, plat::UStringView value) {
+  const plat::UString name = SecretName(section, key);
+  if (ini_.ValueExists(section, key)) {
+    ini_.DeleteKey(section, key);
+    dirty_ = true;
+  }
+  if (keyring_) {
+    if (value.empty()) {
+      keyring_->Remove(name);
+      return;
+    }
+    if (keyring_->Store(name, value)) return;
+  }
+  if (value.empty()) return;
+  ini_.WriteString(section, key, value);
+  dirty_ = true;
 }
 
 void TAppSettings::Save() const {

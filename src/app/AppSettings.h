@@ -1,16 +1,28 @@
 #pragma once
-// Settings.ini in the settings folder: the keys and passwords the program
-// would otherwise carry built in. Each has a default, the value the program
-// has always used, written into the file the first time it is read so the
-// user can see and change it; the LAN pairing code has no such default (it is
-// made at random for each install, see PairingCode.h). The file is kept with
-// mode 0600; its values are never logged or shown.
+// Settings.ini in the settings folder: addresses, switches, and the keys and
+// passwords the program would otherwise carry built in. A plain value with a
+// default is written into the file the first time it is read so the user can
+// see and change it. The file is kept with mode 0600.
+//
+// Secrets (passwords, keys) live in the desktop keyring when one answers: a
+// secret found in the file is moved there, and the file then holds none.
+// Without a keyring they stay in the 0600 file. They are never logged or shown.
+// The LAN pairing code is one of them; it has no default (it is made at random
+// for each install, see PairingCode.h).
 
 #include <filesystem>
 
 #include "platform/rtl/IniFile.h"
 
+namespace plat {
+class ISecretStore;
+}
+
 namespace app {
+
+// The desktop keyring of the program whose settings are in configDir, or
+// nullptr when no keyring answers. Asked once per folder and process.
+plat::ISecretStore* ProgramKeyring(const std::filesystem::path& configDir);
 
 class TAppSettings {
  public:
@@ -20,15 +32,26 @@ class TAppSettings {
 
   // The value, or def (recorded for Save) when the key is absent.
   plat::UString Value(plat::UStringView section, plat::UStringView key, plat::UStringView def);
-  // The same, for a value that is never logged or shown.
-  plat::UString Secret(plat::UStringView section, plat::UStringView key, plat::UStringView def) {
-    return Value(section, key, def);
-  }
-  // Writes the file when a default was recorded or it does not exist.
+  // True when the file itself holds the key (a secret not yet moved, or any
+  // value while there is no keyring).
+  bool InFile(plat::UStringView section, plat::UStringView key) const { return ini_.ValueExists(section, key); }
+  // Sets a value that is not secret.
+  void SetValue(plat::UStringView section, plat::UStringView key, plat::UStringView value);
+  // A secret: from the keyring (moved there from the file first) or, with no
+  // keyring, from the file. A non-empty def is recorded like Value's; an
+  // empty one means "not set" and records nothing.
+  plat::UString Secret(plat::UStringView section, plat::UStringView key, plat::UStringView def);
+  // Sets a secret; an empty value removes it.
+  void SetSecret(plat::UStringView section, plat::UStringView key, plat::UStringView value);
+  // True when secrets go to the desktop keyring.
+  bool UsesKeyring() const { return keyring_ != nullptr; }
+  const std::filesystem::path& FileName() const { return ini_.FileName(); }
+  // Writes the file when something changed or it does not exist.
   void Save() const;
 
  private:
   plat::TMemIniFile ini_;
+  plat::ISecretStore* keyring_;
   bool dirty_ = false;
 };
 

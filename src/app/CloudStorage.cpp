@@ -50,11 +50,11 @@ plat::TOAuthSettings ServiceSettings(const std::filesystem::path& settingsFile, 
                                      const std::filesystem::path& tokenFile) {
   TAppSettings settings(settingsFile);
   plat::TOAuthSettings s;
-  s.BaseURL = plat::ToUtf8(plat::Trim(settings.Secret(section, u"Address", u"")));
+  s.BaseURL = plat::ToUtf8(plat::Trim(settings.Value(section, u"Address", u"")));
   while (!s.BaseURL.empty() && s.BaseURL.back() == '/') s.BaseURL.pop_back();
-  s.Key = plat::ToUtf8(plat::Trim(settings.Secret(section, u"AppKey", key)));
+  s.Key = plat::ToUtf8(plat::Trim(settings.Value(section, u"AppKey", key)));
   s.Secret = plat::ToUtf8(settings.Secret(section, u"AppSecret", secret));
-  s.CallbackPort = std::atoi(plat::ToUtf8(settings.Secret(section, u"CallbackPort", port)).c_str());
+  s.CallbackPort = std::atoi(plat::ToUtf8(settings.Value(section, u"CallbackPort", port)).c_str());
   settings.Save();
   s.TokenFile = tokenFile;
   return s;

@@ -157,7 +157,7 @@ TEMailSet1::TEMailSet1(TDravix1& main, QWidget* parent) : QWidget(parent, Qt::Wi
   Label13->installEventFilter(this);
 
   TAppSettings settings(main_.ConfigFile(u"Settings.ini"));
-  ServerListPage = plat::Trim(settings.Secret(kMailSection, kServerListKey, u""));
+  ServerListPage = plat::Trim(settings.Value(kMailSection, kServerListKey, u""));
   settings.Save();
   Label12->setText(ToQString(ServerListPage));
   Label13->setText(ToQString(ServerListPage));
@@ -231,8 +231,12 @@ void TEMailSet1::ShowAccount() {
   auto text = [&](const char16_t* field) { return accounts.AsString(accounts.FieldIndex(field)); };
   POPAccount->setText(ToQString(text(u"POPAccount")));
   SMTPAccount->setText(ToQString(text(u"SMTPAccount")));
-  POPPassword->setText(ToQString(main_.Passwords.UnConvertPassword(text(u"POPPassword"))));
-  SMTPPassword->setText(ToQString(main_.Passwords.UnConvertPassword(text(u"SMTPPassword"))));
+  plat::ISecretStore* keyring = ProgramKeyring(main_.ConfigFile(u"Settings.ini").parent_path());
+  POPPassword->setText(ToQString(ReadMailPassword(
+      keyring, main_.Passwords, MailPasswordName(u"POP", text(u"POPAccount"), text(u"POPServer")), text(u"POPPassword"))));
+  SMTPPassword->setText(ToQString(ReadMailPassword(keyring, main_.Passwords,
+                                                   MailPasswordName(u"SMTP", text(u"SMTPAccount"), text(u"SMTPServer")),
+                                                   text(u"SMTPPassword"))));
   SyncSslBox();
 }
 
@@ -304,8 +308,18 @@ void TEMailSet1::SaveBtnClick() {
   // Account names and passwords are kept as typed, in every script.
   accounts.SetValue(u"POPAccount", FromQString(POPAccount->text()));
   accounts.SetValue(u"SMTPAccount", FromQString(SMTPAccount->text()));
-  accounts.SetValue(u"POPPassword", main_.Passwords.ConvertPassword(main_.POP_PASSWORD));
-  accounts.SetValue(u"SMTPPassword", main_.Passwords.ConvertPassword(main_.SMTP_PASSWORD));
+  // The passwords go to the keyring (older scrambled ones with them); the
+  // file keeps them scrambled only when there is none.
+  auto text = [&](const char16_t* field) { return accounts.AsString(accounts.FieldIndex(field)); };
+  plat::ISecretStore* keyring = ProgramKeyring(main_.ConfigFile(u"Settings.ini").parent_path());
+  accounts.SetValue(u"POPPassword",
+                    StoreMailPassword(keyring, main_.Passwords,
+                                      MailPasswordName(u"POP", text(u"POPAccount"), text(u"POPServer")),
+                                      main_.POP_PASSWORD));
+  accounts.SetValue(u"SMTPPassword",
+                    StoreMailPassword(keyring, main_.Passwords,
+                                      MailPasswordName(u"SMTP", text(u"SMTPAccount"), text(u"SMTPServer")),
+                                      main_.SMTP_PASSWORD));
   accounts.Post();
   accounts.SaveToBoundFile();
   Bindings->Refresh();

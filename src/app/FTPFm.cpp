@@ -1,6 +1,7 @@
 #include "app/FTPFm.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
 #include <QDateTime>
@@ -19,6 +20,8 @@
 
 #include <fstream>
 
+#include "app/AppSettings.h"
+#include "app/HelpWin.h"
 #include "app/MainWindow.h"
 #include "platform/net/FtpClient.h"
 #include "platform/ui/Application.h"
@@ -51,6 +54,14 @@ QIcon ListIcon(int index) {
 
 std::string Utf8(const QString& s) { return s.toStdString(); }
 
+constexpr char16_t kFtpSection[] = u"FTP";
+constexpr char16_t kPlainTextHostsKey[] = u"PlainTextHosts";
+
+// The hosts allowed plain text, blank-separated (a host name holds no blank).
+QStringList PlainTextHosts(TAppSettings& settings) {
+  return plat::ToQString(settings.Value(kFtpSection, kPlainTextHostsKey, u"")).split(' ', Qt::SkipEmptyParts);
+}
+
 }  // namespace
 
 TFTPFM1::TFTPFM1(TDravix1& main, QWidget* parent)
@@ -71,6 +82,10 @@ TFTPFM1::TFTPFM1(TDravix1& main, QWidget* parent)
   EdtPasswrd = new QLineEdit(this);
   EdtPasswrd->setEchoMode(QLineEdit::Password);
   EdtPasswrd->setToolTip("Enter Web Site Password");
+  PlainTextBox = new QCheckBox("Plain text", this);
+  PlainTextBox->setToolTip(
+      "Allow logging in to this host without encryption (TLS): the user name and password then cross the network "
+      "in clear text");
   ConnectBtn = new QPushButton("Connect", this);
   UPFldrBtn = new QPushButton("Up Folder", this);
   UpLoadBtn = new QPushButton("UpLoad", this);
@@ -78,7 +93,7 @@ TFTPFM1::TFTPFM1(TDravix1& main, QWidget* parent)
   DeleteBtn = new QPushButton("Delete", this);
   MakFldrBtn = new QPushButton("New Folder", this);
   HelpBtn = new QPushButton("Help", this);
-  for (QWidget* w : std::initializer_list<QWidget*>{CMBIPLIST, EdtUserID, EdtPasswrd, ConnectBtn, UPFldrBtn,
+  for (QWidget* w : std::initializer_list<QWidget*>{CMBIPLIST, EdtUserID, EdtPasswrd, PlainTextBox, ConnectBtn, UPFldrBtn,
                                                     UpLoadBtn, DownLoadBtn, DeleteBtn, MakFldrBtn})
     tools->addWidget(w);
   auto* spacer = new QWidget(this);
@@ -133,6 +148,11 @@ TFTPFM1::TFTPFM1(TDravix1& main, QWidget* parent)
           [this, application] { application->Guarded([this] { TreeView1Click(); }); });
   connect(TreeView1, &QTreeWidget::itemDoubleClicked, this,
           [this, application] { application->Guarded([this] { TreeView1DblClick(); }); });
+  connect(CMBIPLIST, &QComboBox::editTextChanged, this,
+          [this](const QString& host) { PlainTextBox->setChecked(PlainTextAllowed(host)); });
+  connect(PlainTextBox, &QCheckBox::clicked, this, [this, application](bool on) {
+    application->Guarded([this, on] { SetPlainTextAllowed(CMBIPLIST->currentText(), on); });
+  });
   // A double-click on the password box shows or masks it.
   EdtPasswrd->installEventFilter(this);
   SetConnected(false);
@@ -209,6 +229,7 @@ void TFTPFM1::ConnectBtnClick() {
     ftp_->Password = Utf8(EdtPasswrd->text());
     ftp_->Host = Utf8(CMBIPLIST->currentText().trimmed());
     ftp_->CAFile = CAFile;
+    ftp_->AllowPlainText = PlainTextAllowed(CMBIPLIST->currentText());
     ftp_->Connect();
     Label1->clear();
     FillRemoteTree();
@@ -348,6 +369,27 @@ bool TFTPFM1::IsKnownHost(UStringView host) const {
   for (int i = 0; i < CMBIPLIST->count(); ++i)
     if (CMBIPLIST->itemText(i) == text) return true;
   return false;
+}
+
+bool TFTPFM1::PlainTextAllowed(const QString& host) const {
+  const QString h = host.trimmed();
+  if (h.isEmpty()) return false;
+  TAppSettings settings(main_.ConfigFile(u"Settings.ini"));
+  return PlainTextHosts(settings).contains(h);
+}
+
+void TFTPFM1::SetPlainTextAllowed(const QString& host, bool allowed) {
+  const QString h = host.trimmed();
+  if (h.isEmpty() || h.contains(' ')) {
+    PlainTextBox->setChecked(false);
+    return;
+  }
+  TAppSettings settings(main_.ConfigFile(u"Settings.ini"));
+  QStringList hosts = PlainTextHosts(settings);
+  hosts.removeAll(h);
+  if (allowed) hosts.append(h);
+  settings.SetValue(kFtpSection, kPlainTextHostsKey, plat::FromQString(hosts.join(' ')));
+  settings.Save();
 }
 
 void TFTPFM1::LoadHostList() {

@@ -13,6 +13,7 @@
 
 #include "platform/rtl/UString.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -35,6 +36,9 @@ class TFTPFM1 : public QDialog {
   ~TFTPFM1() override;
 
   QComboBox* CMBIPLIST;
+  // Ticked: the host in CMBIPLIST may be logged in to without TLS. Kept per
+  // host in Settings.ini ([FTP] PlainTextHosts); off for every host at first.
+  QCheckBox* PlainTextBox;
   QLineEdit *EdtUserID, *EdtPasswrd, *Edit1;
   QPushButton *ConnectBtn, *UPFldrBtn, *UpLoadBtn, *DownLoadBtn, *DeleteBtn, *MakFldrBtn, *HelpBtn, *OKBtn;
   QTreeWidget* TreeView1;
@@ -67,6 +71,8 @@ class TFTPFM1 : public QDialog {
   void Timer1Timer();
 
   bool IsKnownHost(plat::UStringView host) const;
+  bool PlainTextAllowed(const QString& host) const;
+  void SetPlainTextAllowed(const QString& host, bool allowed);
   void FillRemoteTree();
   void ClassifyExtension(plat::UStringView ext);
   void SaveHostList();

@@ -18,10 +18,16 @@ using plat::UString;
 
 TMailSettings ReadMailSettings(TAppSettings& settings) {
   TMailSettings s;
-  s.CAFile = plat::ToUtf8(settings.Secret(u"Mail", u"CAFile", u""));
-  s.AllowPlainText = settings.Secret(u"Mail", u"AllowPlainText", u"0") == u"1";
-  s.BodyCipherKey = plat::ToUtf8(settings.Secret(
-      u"Mail", u"BodyCipherKey", plat::FromAscii(plat::kDefaultBodyCipherKey)));
+  s.CAFile = plat::ToUtf8(settings.Value(u"Mail", u"CAFile", u""));
+  s.AllowPlainText = settings.Value(u"Mail", u"AllowPlainText", u"0") == u"1";
+  std::string key = plat::ToUtf8(settings.Secret(kMailSettingsSection, kBodyCipherKeyName, u""));
+  if (plat::IsRetiredBodyCipherKey(key)) {
+    // The key earlier builds wrote in by default was published: it protects
+    // nothing and is dropped, so the user sets a key of their own.
+    settings.SetSecret(kMailSettingsSection, kBodyCipherKeyName, u"");
+    key.clear();
+  }
+  s.BodyCipherKey = key;
   return s;
 }
 
@@ -389,8 +395,8 @@ void TMailPanel::SendSmtpMail() {
 }
 
 void TMailPanel::CipherButton(size_t selectionStart, size_t selectionLength) {
-  const plat::TAESCipher cipher(Settings.BodyCipherKey.empty() ? std::string(plat::kDefaultBodyCipherKey)
-                                                                : Settings.BodyCipherKey);
+  if (Settings.BodyCipherKey.empty()) throw plat::EBodyCipherError(kNoBodyCipherKeyText);
+  const plat::TAESCipher cipher(Settings.BodyCipherKey);
   const UString text = BodyText();
   if (CipherCaption == u"Encrypt") {
     Fields.Body = SplitText(cipher.Encrypt(text));

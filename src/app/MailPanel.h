@@ -28,8 +28,13 @@ struct TMailAccount {
 };
 
 // Settings.ini [Mail]: the CA file of the mail servers (empty: the system
-// store), whether plain text is allowed where a server offers no TLS, and the
-// body cipher key (default: the key the program has always used).
+// store), whether plain text is allowed where a server offers no TLS; and the
+// body cipher key, a secret (TAppSettings::Secret) with no default: until the
+// user sets one, Encrypt and Decrypt say so and do nothing.
+inline constexpr char16_t kMailSettingsSection[] = u"Mail";
+inline constexpr char16_t kBodyCipherKeyName[] = u"BodyCipherKey";
+inline constexpr char16_t kNoBodyCipherKeyText[] =
+    u"No message encryption key is set: set one (32 characters) in Options, EMail, to encrypt or decrypt messages.";
 struct TMailSettings {
   std::string CAFile;
   bool AllowPlainText = false;

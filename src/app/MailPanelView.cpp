@@ -359,6 +359,7 @@ void TMailPanelView::EMFrwdBtnClick() {
 
 void TMailPanelView::EMEMCBtnClick() {
   ReadFields();
+  if (PrepareAccount) PrepareAccount(Panel);  // the key as Options last set it
   const QTextCursor cursor = Memo4->textCursor();
   // The memo's text counts line ends as one character; the panel's as two.
   const QString before = Memo4->toPlainText().left(cursor.selectionStart());

@@ -335,9 +335,11 @@ void TDravix1::FormCreate() {
 
   // The scrambling tables come before the first mail account is loaded.
   TAppSettings settings(ConfigFile(u"Settings.ini"));
-  UString table = settings.Secret(kPasswordsSection, kScrambleTableKey, TPasswordTables::DefaultSubstituteTable());
+  // An older install keeps its own order there; without one the built-in order
+  // reads what earlier builds stored.
+  UString table = settings.Secret(kPasswordsSection, kScrambleTableKey, u"");
   settings.Save();
-  if (!Passwords.FillPasswordTables(table))
+  if (!table.empty() && !Passwords.FillPasswordTables(table))
     Dialogs().ShowMessage(PathText(ConfigFile(u"Settings.ini")) +
                           u": the password table is not valid; the built-in table is used.");
   OpenMailAccounts();
@@ -464,8 +466,11 @@ void TDravix1::LoadMailAccount() {
   SMTP_SERVER = text(u"SMTPServer");
   SMTP_PORT = port(u"SMTPPort", SMTP_PORT);
   SMTP_ACCOUNT = text(u"SMTPAccount");
-  POP_PASSWORD = Passwords.UnConvertPassword(text(u"POPPassword"));
-  SMTP_PASSWORD = Passwords.UnConvertPassword(text(u"SMTPPassword"));
+  plat::ISecretStore* keyring = ProgramKeyring(ConfigFile(u"Settings.ini").parent_path());
+  POP_PASSWORD = ReadMailPassword(keyring, Passwords, MailPasswordName(u"POP", POP_ACCOUNT, POP_SERVER),
+                                  text(u"POPPassword"));
+  SMTP_PASSWORD = ReadMailPassword(keyring, Passwords, MailPasswordName(u"SMTP", SMTP_ACCOUNT, SMTP_SERVER),
+                                   text(u"SMTPPassword"));
   const UString type = text(u"SMTPType");
   if (type == u"None") SMTP_AUTHTYPE = 0;
   else if (type == u"Simple Login") SMTP_AUTHTYPE = 1;

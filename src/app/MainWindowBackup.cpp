@@ -2,10 +2,14 @@
 // match in any letter case.
 
 #include <array>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "app/DataFiles.h"
 #include "app/MainWindow.h"
 #include "platform/ui/Application.h"
+#include "platform/rtl/Stream.h"
 #include "platform/ui/DialogService.h"
 
 namespace app {
@@ -63,30 +67,73 @@ void TDravix1::BackupDatabase() {
 void TDravix1::RestoreDatabase() {
   plat::IDialogService& dialogs = Dialogs();
   fs::path folder(plat::ToUtf8(WKFOLDER));
-  for (const TDataFileEntry& entry : DataFileEntries(*this)) {
+  struct TRestore {
+    const TDataFileEntry* entry;
+    fs::path source;
+    std::unique_ptr<plat::TClientDataSet> copy;
+    std::optional<plat::TBytes> old;  // the live file as it was, to put back
+  };
+  const std::array<TDataFileEntry, 5> entries = DataFileEntries(*this);
+
+  // Every copy is read and checked before anything is asked or replaced: a
+  // damaged one stops the restore with no file changed.
+  std::vector<TRestore> found;
+  for (const TDataFileEntry& entry : entries) {
     fs::path source = FindInFolder(folder, entry.name);
     if (!fs::exists(source)) continue;
-    const fs::path& dest = entry.livePath;
+    auto copy = std::make_unique<plat::TClientDataSet>();
+    try {
+      copy->LoadFromFile(source);
+      CheckFields(*copy, *entry.fields);
+    } catch (const plat::Exception& e) {
+      throw plat::EDataFileError(u"The backup file \"" + plat::FromUtf8(source.string()) + u"\" is damaged: " +
+                                 e.Message() + u" Nothing was restored; no file was changed.");
+    }
+    found.push_back({&entry, std::move(source), std::move(copy), std::nullopt});
+  }
+
+  std::vector<TRestore*> chosen;
+  for (TRestore& r : found) {
+    const fs::path& dest = r.entry->livePath;
     if (fs::exists(dest)) {
       if (!dialogs.AskYesNo(ReplaceQuestion(dest))) continue;
-    } else if (entry.dataSet != &ClientDataSet1) {
+      r.old = plat::ReadFileBytes(dest);
+    } else if (r.entry->dataSet != &ClientDataSet1) {
       continue;  // only an existing file is replaced
     }
-    // Read the copy before anything is closed, so a bad copy changes nothing.
-    ClientDataSet4.Close();
-    ClientDataSet4.LoadFromFile(source);
-    CheckFields(ClientDataSet4, *entry.fields);
-    plat::TClientDataSet& live = *entry.dataSet;
+    chosen.push_back(&r);
+  }
+
+  // All the chosen files are replaced, or, when one cannot be written, those
+  // already written are put back.
+  auto modeOf = [this](const TDataFileEntry& entry) { return entry.dataSet == &ClientDataSet6 ? 0600u : 0644u; };
+  for (size_t i = 0; i < chosen.size(); ++i) {
+    TRestore& r = *chosen[i];
+    try {
+      r.copy->SetFileMode(modeOf(*r.entry));
+      r.copy->SaveToFile(r.entry->livePath);
+    } catch (const plat::Exception& e) {
+      for (size_t j = 0; j < i; ++j) {
+        const TRestore& done = *chosen[j];
+        std::error_code ec;
+        if (done.old) plat::WriteFileAtomically(done.entry->livePath, *done.old, modeOf(*done.entry));
+        else fs::remove(done.entry->livePath, ec);
+      }
+      throw plat::EDataFileError(e.Message() + u" Nothing was restored; no file was changed.");
+    }
+  }
+
+  for (TRestore* r : chosen) {
+    plat::TClientDataSet& live = *r->entry->dataSet;
     UString index = live.IndexFieldNames();
+    // Unbound first: closing must not write the old data over the restored file.
+    live.SetFileName({});
     live.Close();
-    live.SetFileName(dest);
-    live.SetFileMode(entry.dataSet == &ClientDataSet6 ? 0600 : 0644);
-    ClientDataSet4.SetFileMode(entry.dataSet == &ClientDataSet6 ? 0600 : 0644);
-    ClientDataSet4.SaveToFile(dest);
-    ClientDataSet4.Close();
+    live.SetFileName(r->entry->livePath);
+    live.SetFileMode(modeOf(*r->entry));
     live.Open();
     if (!index.empty()) live.SetIndexFieldNames(index);
-    if (entry.dataSet == &ClientDataSet7) {
+    if (r->entry->dataSet == &ClientDataSet7) {
       live.Close();  // the options dataset is closed between uses
       optionsFileFaulty_ = false;
     }

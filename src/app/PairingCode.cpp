@@ -87,32 +87,44 @@ bool KeepDamagedPairingCode(plat::TMemIniFile& ini) {
   return true;
 }
 
+namespace {
+
+// A code set before keeps working whatever its length; only one that cannot
+// be what the user meant turns pairing off.
+bool IsDamagedCode(plat::UStringView code) {
+  if (code.empty()) return true;
+  for (char16_t c : code)
+    if (c < 0x20 || c == 0x7F || c == 0xFFFD) return true;
+  return false;
+}
+
+}  // namespace
+
 TPairingCode ReadPairingCode(const std::filesystem::path& settingsFile) {
-  plat::TMemIniFile ini(settingsFile);
-  if (KeepDamagedPairingCode(ini)) {
-    ini.UpdateFile(0600);
+  // The settings object keeps a damaged line as an empty value.
+  TAppSettings settings(settingsFile);
+  const bool inFile = settings.InFile(kPasswordsSection, kPairingPasswordKey);
+  // A damaged code in the file stays there, and pairing stays off: it is
+  // never moved to the keyring nor replaced by a new code.
+  if (inFile && IsDamagedCode(settings.Value(kPasswordsSection, kPairingPasswordKey, u""))) {
+    settings.Save();
     return {{}, DamagedMessage()};
   }
-  if (!ini.ValueExists(kPasswordsSection, kPairingPasswordKey)) {
-    const plat::UString code = NewPairingCode();
-    ini.WriteString(kPasswordsSection, kPairingPasswordKey, code);
-    ini.UpdateFile(0600);
-    return {code, {}};
+  // From the keyring, or moved there from the file; without a keyring, the file's.
+  plat::UString code = settings.Secret(kPasswordsSection, kPairingPasswordKey, u"");
+  if (code.empty() && !inFile) {
+    code = NewPairingCode();
+    settings.SetSecret(kPasswordsSection, kPairingPasswordKey, code);
   }
-  const plat::UString code = ini.ReadString(kPasswordsSection, kPairingPasswordKey, u"");
-  // A code set before keeps working whatever its length; only one that
-  // cannot be what the user meant turns pairing off.
-  bool damaged = code.empty();
-  for (char16_t c : code)
-    if (c < 0x20 || c == 0x7F || c == 0xFFFD) damaged = true;
-  if (damaged) return {{}, DamagedMessage()};
+  settings.Save();
+  if (IsDamagedCode(code)) return {{}, DamagedMessage()};
   return {code, {}};
 }
 
 void StorePairingCode(const std::filesystem::path& settingsFile, plat::UStringView code) {
-  plat::TMemIniFile ini(settingsFile);
-  ini.WriteString(kPasswordsSection, kPairingPasswordKey, code);
-  ini.UpdateFile(0600);
+  TAppSettings settings(settingsFile);
+  settings.SetSecret(kPasswordsSection, kPairingPasswordKey, code);
+  settings.Save();
 }
 
 }  // namespace app

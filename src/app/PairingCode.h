@@ -1,7 +1,8 @@
 #pragma once
 // The code that LAN pairing proves: random for each install, changed in the
-// options window. Kept as PairingPassword in the [Passwords] section of
-// Settings.ini; these functions are the only ones that read or write it.
+// options window. A secret: kept in the desktop keyring when one answers,
+// otherwise as PairingPassword in the [Passwords] section of Settings.ini
+// (mode 0600); these functions are the only ones that read or write it.
 
 #include <filesystem>
 

@@ -1,5 +1,7 @@
 #include "app/PasswordTables.h"
 
+#include "platform/crypto/SecretStore.h"
+
 namespace app {
 
 namespace {
@@ -41,5 +43,29 @@ bool TPasswordTables::FillPasswordTables(plat::UStringView substitute) {
 plat::UString TPasswordTables::ConvertPassword(plat::UStringView plain) const { return Map(plain, forward_); }
 
 plat::UString TPasswordTables::UnConvertPassword(plat::UStringView scrambled) const { return Map(scrambled, backward_); }
+
+plat::UString MailPasswordName(plat::UStringView kind, plat::UStringView account, plat::UStringView server) {
+  return u"EMail/" + plat::UString(kind) + u"/" + plat::UString(account) + u"@" + plat::UString(server);
+}
+
+plat::UString ReadMailPassword(plat::ISecretStore* keyring, const TPasswordTables& tables, plat::UStringView name,
+                               plat::UStringView field) {
+  if (keyring) {
+    if (std::optional<plat::UString> stored = keyring->Lookup(name)) return *stored;
+  }
+  return tables.UnConvertPassword(field);
+}
+
+plat::UString StoreMailPassword(plat::ISecretStore* keyring, const TPasswordTables& tables, plat::UStringView name,
+                                plat::UStringView password) {
+  if (keyring) {
+    if (password.empty()) {
+      keyring->Remove(name);
+      return {};
+    }
+    if (keyring->Store(name, password)) return {};
+  }
+  return tables.ConvertPassword(password);
+}
 
 }  // namespace app

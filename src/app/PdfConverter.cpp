@@ -111,8 +111,8 @@ void TOnlinePdfConverter::ConvertAndDownload(const fs::path& input, const fs::pa
 
 std::unique_ptr<IPdfConverter> CreatePdfConverter(const fs::path& settingsFile) {
   TAppSettings settings(settingsFile);
-  const UString service = settings.Secret(kConversionSection, u"Service", u"local");
-  const UString address = settings.Secret(kConversionSection, u"Address", u"");
+  const UString service = settings.Value(kConversionSection, u"Service", u"local");
+  const UString address = settings.Value(kConversionSection, u"Address", u"");
   const UString key = settings.Secret(kConversionSection, u"Key", kDefaultConversionKey);
   settings.Save();
   if (plat::SameText(plat::Trim(service), u"online"))

@@ -1,6 +1,9 @@
 #include "app/SetOptions.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
+#include <QShowEvent>
 #include <QColorDialog>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -14,8 +17,10 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "app/AppSettings.h"
 #include "app/HelpWin.h"
 #include "app/LanShare.h"
+#include "app/MailPanel.h"
 #include "app/MainWindow.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DialogService.h"
@@ -170,6 +175,16 @@ TSetOptions1::TSetOptions1(QWidget* parent) : QWidget(parent, Qt::Window) {
   }
   CHKTOEMAIL = new QCheckBox("Automatically Fill To EMail Address with above Addresses", mail);
   mailForm->addRow(CHKTOEMAIL);
+  EditCipherKey = new QLineEdit(mail);
+  EditCipherKey->setEchoMode(QLineEdit::Password);
+  EditCipherKey->setMaxLength(32);
+  EditCipherKey->setToolTip("The key of the message body Encrypt and Decrypt button: 32 characters, the same in "
+                            "every copy that is to read the messages");
+  mailForm->addRow("Message Encryption Key:", EditCipherKey);
+  SecretsNote = new QLabel(mail);
+  SecretsNote->setWordWrap(true);
+  SecretsNote->hide();
+  mailForm->addRow(SecretsNote);
   TabControl2->addTab(mail, "EMail");
 
   // Backup/Restore
@@ -225,6 +240,25 @@ bool TSetOptions1::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+void TSetOptions1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  plat::RunGuarded([this] { ShowSecretsState(); });
+}
+
+void TSetOptions1::ShowSecretsState() {
+  if (!Dravix1) return;
+  TAppSettings settings(Dravix1->ConfigFile(u"Settings.ini"));
+  const bool keySet = !settings.Secret(kMailSettingsSection, kBodyCipherKeyName, u"").empty();
+  settings.Save();
+  EditCipherKey->setPlaceholderText(keySet ? "(a key is set; type a new one to replace it)" : "(no key set)");
+  SecretsNote->setText(settings.UsesKeyring()
+                           ? QString()
+                           : "No desktop keyring answered: passwords and keys are kept in " +
+                                 QString::fromStdString(settings.FileName().string()) +
+                                 " and the e-mail account file, readable only by you.");
+  SecretsNote->setVisible(!settings.UsesKeyring());
+}
+
 void TSetOptions1::ListBox1ItemClick(QListWidgetItem* item) {
   if (!item || !Dravix1) return;
   UString name = plat::Trim(plat::FromQString(item->text()));
@@ -262,6 +296,17 @@ void TSetOptions1::SaveBtnClick() {
   main.WKDWNLD_PATH = main.DWNLDPICTPATH;
   main.FROM_EMAIL = plat::FromQString(Edit32->text());
   main.USETOEMAIL_FLG = CHKTOEMAIL->isChecked();
+  const UString key = plat::FromQString(EditCipherKey->text());
+  if (!key.empty()) {
+    const bool printable = std::all_of(key.begin(), key.end(), [](char16_t c) { return c > u' ' && c < 0x7f; });
+    if (key.size() != 32 || !printable)
+      throw plat::Exception(u"The message encryption key must be 32 characters: letters, digits and marks, no blanks.");
+    TAppSettings settings(main.ConfigFile(u"Settings.ini"));
+    settings.SetSecret(kMailSettingsSection, kBodyCipherKeyName, key);
+    settings.Save();
+    EditCipherKey->clear();
+    ShowSecretsState();
+  }
   main.UpDateOptionsFile();
   const UString code = plat::FromQString(EditPairingCode->text());
   if (code != main.LanShare().PairingCode()) {

@@ -72,6 +72,11 @@ class TSetOptions1 : public QWidget {
   TColorBox *Edit38, *Edit39, *Edit41;
   TColorPanel* ColorPanel4;
   QCheckBox *CHKHORZLINES, *CHKVERTLINES, *CHKTOEMAIL;
+  // The message encryption key: typed here and saved as a secret; the box
+  // never shows a stored key, its placeholder says whether one is set.
+  QLineEdit* EditCipherKey;
+  // Shown when no desktop keyring answers: where passwords and keys are kept.
+  QLabel* SecretsNote;
   QRadioButton *RDBACKUP, *RDRESTORE;
   QPushButton* OKBtn2;
   QWidget* Panel3;
@@ -85,9 +90,12 @@ class TSetOptions1 : public QWidget {
   void SaveBtnClick();
   void OKBtn2Click();
   void HelpBtnClick();
+  // Shows whether a key is set and where secrets are kept.
+  void ShowSecretsState();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void PickFolderInto(QLineEdit* box);

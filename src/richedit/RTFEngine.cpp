@@ -244,6 +244,8 @@ void TRTFEngine::SaveToFile(const std::filesystem::path& fileName) const {
   std::string bytes = plat::ToAnsi(GetText() + u"\r\n");
   try {
     plat::WriteFileAtomically(fileName, bytes.data(), bytes.size());
+  } catch (const plat::EWriteError&) {
+    throw;  // names the file, the reason and that the old file was kept
   } catch (const plat::Exception&) {
     throw plat::EInOutError(u"Cannot Create " + plat::FromUtf8(fileName.string()));
   }

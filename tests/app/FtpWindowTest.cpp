@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -58,7 +59,18 @@ TEST_F(FtpWindow, ListsTransfersAndRemembersHosts) {
   EXPECT_EQ(&ftp, &app::ShowFtpWindow(run.Main()));
   EXPECT_FALSE(ftp.UpLoadBtn->isEnabled());
 
+  // The server offers no TLS: no login until plain text is allowed for it.
+  EXPECT_FALSE(ftp.PlainTextBox->isChecked());
   Connect(ftp, server.Host());
+  EXPECT_EQ(ftp.ConnectBtn->text(), "Connect");
+  EXPECT_TRUE(ftp.Label1->text().contains("clear text")) << ftp.Label1->text().toStdString();
+  ftp.PlainTextBox->click();
+  EXPECT_NE(ReadAll(run.Main().ConfigFile(u"Settings.ini")).find("PlainTextHosts=" + server.Host()),
+            std::string::npos);
+  ftp.CMBIPLIST->setEditText("elsewhere.example");
+  EXPECT_FALSE(ftp.PlainTextBox->isChecked());  // per host
+  Connect(ftp, server.Host());
+  EXPECT_TRUE(ftp.PlainTextBox->isChecked());
   ASSERT_EQ(ftp.ConnectBtn->text(), "DisConnect") << ftp.Label1->text().toStdString();
   EXPECT_TRUE(ftp.UpLoadBtn->isEnabled());
   ASSERT_EQ(ftp.TreeView1->topLevelItemCount(), 4);
@@ -127,6 +139,8 @@ TEST_F(FtpWindow, AFailedLoginIsSaidAndKeepsConnect) {
   ftp.ConnectBtnClick();
   ASSERT_EQ(dialogs.Shown.size(), 1u);
   EXPECT_EQ(dialogs.Shown[0].text, u"You must Enter a URL or IP Address.");
+  ftp.CMBIPLIST->setEditText(QString::fromStdString(server.Host()));
+  ftp.PlainTextBox->click();
   Connect(ftp, server.Host(), "wrong");
   EXPECT_EQ(ftp.ConnectBtn->text(), "Connect");
   EXPECT_FALSE(ftp.UpLoadBtn->isEnabled());

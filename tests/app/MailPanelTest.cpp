@@ -265,6 +265,16 @@ TEST(MailPanel, ForwardResendsTheViewedAttachment) {
 TEST(MailPanel, CipherCaptionSwitchesOnSuccessOnly) {
   TMailPanel panel;
   panel.Fields.Body = {u"line one", u"Grüße"};
+  // No key set: nothing is encrypted, and the error says what is missing.
+  try {
+    panel.CipherButton();
+    FAIL() << "encrypted without a key";
+  } catch (const plat::EBodyCipherError& e) {
+    EXPECT_NE(e.Message().find(u"No message encryption key"), UString::npos);
+  }
+  EXPECT_EQ(panel.CipherCaption, u"Encrypt");
+  EXPECT_EQ(panel.Fields.Body, (std::vector<UString>{u"line one", u"Grüße"}));
+  panel.Settings.BodyCipherKey = "Test-key-0123456789-abcdefghijkl";
   panel.CipherButton();
   EXPECT_EQ(panel.CipherCaption, u"Decrypt");
   ASSERT_EQ(panel.Fields.Body.size(), 1u);
@@ -287,12 +297,15 @@ TEST(MailPanel, MailSettingsDefaults) {
   const fs::path dir = TempDir("settings");
   TAppSettings settings(dir / "Settings.ini");
   const TMailSettings s = ReadMailSettings(settings);
-  EXPECT_EQ(s.BodyCipherKey, plat::kDefaultBodyCipherKey);
+  EXPECT_EQ(s.BodyCipherKey, "");  // no built-in key
   EXPECT_TRUE(s.CAFile.empty());
   EXPECT_FALSE(s.AllowPlainText);
   settings.Save();
   EXPECT_EQ(fs::status(dir / "Settings.ini").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
+  std::ifstream in(dir / "Settings.ini");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.find("BodyCipherKey"), std::string::npos);
 }
 
 }  // namespace

@@ -44,6 +44,7 @@ TEST(MailPanelView, ReceiveShowViewAndCipher) {
     panel.Account.Pop.UserName = "me";
     panel.Account.Pop.Password = "secret";
     panel.Settings.CAFile = (CertDir() / "ca.pem").string();
+    panel.Settings.BodyCipherKey = "Test-key-0123456789-abcdefghijkl";
   };
   view.DataDir = [&] { return dir; };
   view.EMRecvBtn->click();

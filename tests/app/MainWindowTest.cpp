@@ -262,17 +262,21 @@ TEST(MainWindow, BackupAndRestoreOfTheFiveFiles) {
 
 }
 
+// Backs up, into safe, the five files of another program folder whose
+// catalogue holds one entry, "Report".
+static void BackUpACatalogueOfOneEntry(const fs::path& safe) {
+  TProgramRun donor(Portable(FreshDir("donor")));
+  donor.Main().ClientDataSet1.Append();
+  donor.Main().ClientDataSet1.SetValue(u"Name", UString(u"Report"));
+  donor.Main().ClientDataSet1.Post();
+  donor.Main().WKFOLDER = plat::FromUtf8(safe.string());
+  donor.Main().BackupDatabase();
+}
+
 TEST(MainWindow, RestoreMakesAMissingCatalogueButReplacesOnlyExistingOtherFiles) {
   plat::TScriptedDialogService& dialogs = ScriptDialogs();
   fs::path safe = FreshDir("restore-safe");
-  {
-    TProgramRun donor(Portable(FreshDir("donor")));
-    donor.Main().ClientDataSet1.Append();
-    donor.Main().ClientDataSet1.SetValue(u"Name", UString(u"Report"));
-    donor.Main().ClientDataSet1.Post();
-    donor.Main().WKFOLDER = plat::FromUtf8(safe.string());
-    donor.Main().BackupDatabase();
-  }
+  BackUpACatalogueOfOneEntry(safe);
   fs::path home = FreshDir("restore-home");
   TProgramRun run(Portable(home));
   fs::remove(home / "Options.cds");
@@ -334,6 +338,40 @@ TEST(MainWindow, ARestoreFromABrokenCopyChangesNothing) {
   EXPECT_THROW(run.Main().RestoreDatabase(), plat::EDataFileError);
   EXPECT_EQ(ReadAll(home / "Groups.cds"), live);
   EXPECT_TRUE(run.Main().ClientDataSet3.Active());
+}
+
+// A backup whose third file was cut short: every copy is checked before any
+// file is replaced, so none is, and the message names the damaged copy.
+TEST(MainWindow, ARestoreWithADamagedThirdFileChangesNoFile) {
+  plat::TScriptedDialogService& dialogs = ScriptDialogs();
+  fs::path home = FreshDir("restore-all");
+  fs::path safe = FreshDir("restore-all-safe");
+  BackUpACatalogueOfOneEntry(safe);
+  const std::string third = ReadAll(safe / "EMailCfg.CDS");
+  std::ofstream(safe / "EMailCfg.CDS", std::ios::binary | std::ios::trunc) << third.substr(0, third.size() / 2);
+  { TProgramRun first(Portable(home)); }
+  TProgramRun run(Portable(home));
+  std::map<std::string, std::string> live;
+  for (const char* n : {"Favorites.cds", "Options.cds", "EMailCfg.cds", "EMailAddr.cds", "Groups.cds"})
+    live[n] = ReadAll(home / n);
+  dialogs.Answers = {true, true, true, true, true};
+  run.Main().WKFOLDER = plat::FromUtf8(safe.string());
+  try {
+    run.Main().RestoreDatabase();
+    FAIL() << "restored from a damaged backup";
+  } catch (const plat::EDataFileError& e) {
+    EXPECT_NE(e.Message().find(plat::FromUtf8((safe / "EMailCfg.CDS").string())), UString::npos)
+        << plat::ToUtf8(e.Message());
+    EXPECT_NE(e.Message().find(u"no file was changed"), UString::npos) << plat::ToUtf8(e.Message());
+  }
+  EXPECT_EQ(dialogs.Count(plat::TScriptedDialogService::TShown::Kind::Question), 0u);
+  for (const auto& [n, bytes] : live) EXPECT_EQ(ReadAll(home / n), bytes) << n;
+  EXPECT_EQ(run.Main().ClientDataSet1.RecordCount(), 0);
+
+  // With the copy whole again, all five are restored.
+  std::ofstream(safe / "EMailCfg.CDS", std::ios::binary | std::ios::trunc) << third;
+  run.Main().RestoreDatabase();
+  EXPECT_EQ(run.Main().ClientDataSet1.RecordCount(), 1);
 }
 
 TEST(MainWindow, TheFirstMailAccountInNameOrderIsLoadedAtStart) {

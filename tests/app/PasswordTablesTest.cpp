@@ -53,7 +53,7 @@ TEST(PasswordTables, TheTableIsASettingWithTheBuiltInDefault) {
     EXPECT_EQ(run.Main().Passwords.ConvertPassword(u"!"), UString(1, TPasswordTables::DefaultSubstituteTable()[0]));
   }
   std::string ini = ReadAll(home / "Settings.ini");
-  EXPECT_NE(ini.find("ScrambleTable="), std::string::npos);
+  EXPECT_EQ(ini.find("ScrambleTable="), std::string::npos);  // written only by older installs
   EXPECT_EQ(Mode(home / "Settings.ini"), fs::perms::owner_read | fs::perms::owner_write);
 
   UString reversed = TPasswordTables::PlainTable();

@@ -4,10 +4,6 @@
 // temporary file beside the target and rename it, so that a failed save
 // leaves the old file as it was.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -35,6 +31,7 @@
 #include "engine/core/XlsMessages.h"
 #include "engine/xlsx/XlsxSheetParts.h"
 #include "engine/xlsx/XlsxWriter.h"
+#include "platform/rtl/SaveFile.h"
 #include "platform/rtl/Stream.h"
 
 namespace dzv {
@@ -82,44 +79,6 @@ class TStreamTextWriter final : public ITextWriter {
   const TDzvEncoding& encoding_;
 };
 
-// The temporary file beside the target, removed unless it was renamed.
-class TTemporaryFile {
- public:
-  explicit TTemporaryFile(const std::filesystem::path& target) {
-    std::filesystem::path dir = target.parent_path();
-    if (dir.empty()) dir = ".";
-    std::string pattern = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0)
-      throw plat::EFCreateError(u"Cannot create file \"" + plat::FromUtf8(target.string()) + u"\". " +
-                                plat::FromUtf8(std::strerror(errno)));
-    ::fchmod(fd, 0644);
-    ::close(fd);
-    path_ = pattern;
-  }
-  ~TTemporaryFile() {
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-  TTemporaryFile(const TTemporaryFile&) = delete;
-  TTemporaryFile& operator=(const TTemporaryFile&) = delete;
-
-  const std::filesystem::path& Path() const { return path_; }
-  // Puts the file in the target's place; without replace an existing
-  // target is left alone and the save fails.
-  void MoveTo(const std::filesystem::path& target, bool replace) {
-    const bool moved = replace ? ::rename(path_.c_str(), target.c_str()) == 0
-                               : ::link(path_.c_str(), target.c_str()) == 0;
-    if (!moved)
-      throw plat::EFCreateError(u"Cannot create file \"" + plat::FromUtf8(target.string()) + u"\". " +
-                                plat::FromUtf8(std::strerror(errno)));
-    if (!replace) ::unlink(path_.c_str());
-    path_.clear();
-  }
-
- private:
-  std::filesystem::path path_;
-};
-
 [[noreturn]] void RaiseFileExists(const std::filesystem::path& target) {
   throw plat::EFCreateError(u"Cannot create file \"" + plat::FromUtf8(target.string()) + u"\". " +
                             plat::FromUtf8(std::strerror(EEXIST)));
@@ -158,12 +117,19 @@ void TDzvSpreadsheet::SaveToFile(const plat::UString& fileName, TFileFormats for
     bool isTemplate = model_->Globals->IsTemplate;
     const TFileFormats resolved = ResolveSaveFormat(fileName, format, isTemplate);
     model_->Globals->IsTemplate = isTemplate;
-    TTemporaryFile temporary(target);
+    plat::TSaveFile temporary(target);
     {
-      std::unique_ptr<plat::TStream> out = CreateSaveStream(plat::FromUtf8(temporary.Path().string()));
-      SaveCore(*out, resolved, delimiter, encoding);
+      std::unique_ptr<plat::TStream> out = CreateSaveStream(plat::FromUtf8(temporary.TemporaryPath().string()));
+      try {
+        SaveCore(*out, resolved, delimiter, encoding);
+      } catch (const plat::EWriteError& e) {
+        // A full disk or a failing device: name the file, and say the old one stays.
+        const auto* file = dynamic_cast<const plat::TFileStream*>(out.get());
+        const int error = file ? file->LastWriteError() : 0;
+        throw plat::EWriteError(temporary.FailureText(error ? plat::FromUtf8(std::strerror(error)) : e.Message()));
+      }
     }
-    temporary.MoveTo(target, AllowOverwritingFiles);
+    temporary.Commit(AllowOverwritingFiles);
   }
   activeFileName_ = fileName;
 }

@@ -3,6 +3,7 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <openssl/sha.h>
 
 #include <memory>
 #include <string>
@@ -33,7 +34,18 @@ std::vector<unsigned char> RunCipher(bool encrypt, const unsigned char* key, con
   return out;
 }
 
+// SHA-256 of the key earlier builds used by default.
+constexpr unsigned char kRetiredKeyDigest[SHA256_DIGEST_LENGTH] = {
+    0x8b, 0x51, 0x8e, 0xc9, 0x73, 0x6b, 0xf0, 0x39, 0xc4, 0x7f, 0xd4, 0x15, 0x62, 0xb5, 0x17, 0x9a,
+    0xe0, 0xce, 0x84, 0xaf, 0xca, 0x89, 0x49, 0xc1, 0x57, 0x0b, 0xc5, 0xf6, 0x74, 0x07, 0x36, 0xcd};
+
 }  // namespace
+
+bool IsRetiredBodyCipherKey(std::string_view key) {
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const unsigned char*>(key.data()), key.size(), digest);
+  return CRYPTO_memcmp(digest, kRetiredKeyDigest, sizeof digest) == 0;
+}
 
 TAESCipher::TAESCipher(std::string_view key) {
   if (key.size() != sizeof key_) throw EBodyCipherError("The body cipher key must be 32 characters");

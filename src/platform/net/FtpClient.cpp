@@ -171,7 +171,7 @@ void TFtpClient::Prepare(const std::string& url) {
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp");
   curl_easy_setopt(c, CURLOPT_USERNAME, Username.c_str());
   curl_easy_setopt(c, CURLOPT_PASSWORD, Password.c_str());
-  curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+  curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(AllowPlainText ? CURLUSESSL_TRY : CURLUSESSL_ALL));
   curl_easy_setopt(c, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -203,6 +203,10 @@ void TFtpClient::Perform(const char* what) {
     case CURLE_COULDNT_CONNECT:
     case CURLE_OPERATION_TIMEDOUT:
       why = "the server could not be reached";
+      break;
+    case CURLE_USE_SSL_FAILED:
+      why = "the server offers no encryption (TLS), so the user name and password would cross the network in "
+            "clear text; nothing was sent (allow plain text for this host to log in anyway)";
       break;
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:

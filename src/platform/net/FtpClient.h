@@ -4,10 +4,11 @@
 // download (never over an existing local file), upload, delete, remove and
 // make folders.
 //
-// Transfers are passive. TLS is used whenever the server offers it ("AUTH
-// TLS"), and the server's certificate is then verified against the system's
-// authorities and, when set, `CAFile`; a server that offers no TLS is spoken
-// to in plain text. The control connection is kept between calls.
+// Transfers are passive. The login needs TLS ("AUTH TLS"), with the server's
+// certificate verified against the system's authorities and, when set,
+// `CAFile`; a server that offers no TLS is refused before the user name and
+// password are sent, unless `AllowPlainText` is set for it. The control
+// connection is kept between calls.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -58,6 +59,9 @@ class TFtpClient {
   // system's own only.
   std::string CAFile;
   long ConnectTimeoutSeconds = 30;
+  // Speak in plain text to a server that offers no TLS: the user name and
+  // password then cross the network readable by anyone on the way.
+  bool AllowPlainText = false;
 
   // Connects and logs in, then takes the login folder as the current one.
   // Throws EFtpError naming the failure (no connection, a refused login, a

@@ -81,17 +81,21 @@ class TFileStream : public TStream {
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
   void SetSize(int64_t newSize) override;
   const std::filesystem::path& FileName() const { return path_; }
+  // The system's error of the last write that fell short (0 when none did).
+  int LastWriteError() const { return lastWriteError_; }
 
  private:
   std::filesystem::path path_;
   int fd_ = -1;
+  int lastWriteError_ = 0;
 };
 
 // Whole-file helpers.
 TBytes ReadFileBytes(const std::filesystem::path& path);
-// Writes a temporary file beside the target and renames it over the target,
-// so a failed write never destroys the old file. The new file is created with
-// the given permission bits (less the umask): 0600 for files holding secrets.
+// Saves through TSaveFile (SaveFile.h): a temporary beside the target renamed
+// over it, links followed, the old file's mode kept. A new file is created
+// with the given permission bits (less the umask): 0600 for files holding
+// secrets, which also makes an old file private.
 void WriteFileAtomically(const std::filesystem::path& path, const void* data, size_t size, unsigned mode = 0644);
 inline void WriteFileAtomically(const std::filesystem::path& path, const TBytes& bytes, unsigned mode = 0644) {
   WriteFileAtomically(path, bytes.data(), bytes.size(), mode);

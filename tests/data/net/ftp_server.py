@@ -5,6 +5,8 @@ Serves --root to one user (--user, --password, full rights) on a free port and
 prints "PORT PID" as the first line of standard output. With --tls-dir it
 makes a self-signed certificate for 127.0.0.1 there (cert.pem, trusted by the
 test as its authority) and requires TLS on the control and data connections.
+With --log every command the server receives is appended there as it came
+(passwords included: the tests look for what crossed the wire).
 Exits after --lifetime seconds whatever happens.
 """
 
@@ -25,6 +27,7 @@ def main():
     p.add_argument("--user", required=True)
     p.add_argument("--password", required=True)
     p.add_argument("--tls-dir")
+    p.add_argument("--log")
     p.add_argument("--lifetime", type=float, default=60)
     args = p.parse_args()
 
@@ -55,6 +58,16 @@ def main():
         handler.keyfile = key
         handler.tls_control_required = True
         handler.tls_data_required = True
+    if args.log:
+        base = handler
+
+        class LoggingHandler(base):
+            def pre_process_command(self, line, cmd, arg):
+                with open(args.log, "a") as log:
+                    log.write(line + "\n")
+                return super().pre_process_command(line, cmd, arg)
+
+        handler = LoggingHandler
     handler.authorizer = authorizer
     handler.banner = "test server ready"
     handler.passive_ports = None

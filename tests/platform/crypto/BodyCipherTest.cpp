@@ -11,6 +11,10 @@
 namespace plat {
 namespace {
 
+// A key as a user sets one: 32 characters, used as their bytes.
+constexpr std::string_view kKey = "Test-key-0123456789-abcdefghijkl";
+static_assert(kKey.size() == 32);
+
 std::string KeyHex(std::string_view key) {
   std::string out;
   char buf[3];
@@ -28,7 +32,7 @@ std::string OpenSslDecrypt(const UString& hex) {
   for (size_t i = 32; i + 1 < h.size(); i += 2) bin += static_cast<char>(std::stoi(h.substr(i, 2), nullptr, 16));
   const auto file = std::filesystem::temp_directory_path() / ("dvx-cipher-" + std::to_string(::getpid()));
   std::ofstream(file, std::ios::binary) << bin;
-  const std::string command = "openssl enc -d -aes-256-cbc -K " + KeyHex(kDefaultBodyCipherKey) + " -iv " +
+  const std::string command = "openssl enc -d -aes-256-cbc -K " + KeyHex(kKey) + " -iv " +
                               h.substr(0, 32) + " -in '" + file.string() + "'";
   std::string out;
   if (FILE* p = ::popen(command.c_str(), "r")) {
@@ -42,7 +46,7 @@ std::string OpenSslDecrypt(const UString& hex) {
 }
 
 TEST(BodyCipher, LengthsAndOpenSslAgrees) {
-  const TAESCipher cipher(kDefaultBodyCipherKey);
+  const TAESCipher cipher(kKey);
   struct Case {
     UString text;
     size_t hexDigits;
@@ -59,7 +63,7 @@ TEST(BodyCipher, LengthsAndOpenSslAgrees) {
 }
 
 TEST(BodyCipher, TwoRunsDiffer) {
-  const TAESCipher cipher(kDefaultBodyCipherKey);
+  const TAESCipher cipher(kKey);
   const UString a = cipher.Encrypt(u"same text"), b = cipher.Encrypt(u"same text");
   EXPECT_NE(a, b);
   EXPECT_EQ(cipher.Decrypt(a), u"same text");
@@ -67,7 +71,7 @@ TEST(BodyCipher, TwoRunsDiffer) {
 }
 
 TEST(BodyCipher, BadCipherTextIsRefused) {
-  const TAESCipher cipher(kDefaultBodyCipherKey);
+  const TAESCipher cipher(kKey);
   UString good = cipher.Encrypt(u"hello");
   // "hello" is one block: the IV's last byte is XORed into the last padding
   // byte, so flipping its low bit turns padding 0x0B into 0x0A over bytes
@@ -88,6 +92,19 @@ TEST(BodyCipher, BadCipherTextIsRefused) {
     EXPECT_NE(TAESCipher("0123456789abcdef0123456789abcdef").Decrypt(good), u"hello");
   } catch (const EBodyCipherError&) {
   }
+}
+
+// Two copies that share a key read each other's messages; another key does
+// not. (The format has no integrity check: a wrong key is found only when
+// the padding comes out wrong, or the text is garbage.)
+TEST(BodyCipher, CopiesSharingAKeyReadEachOther) {
+  const TAESCipher mine(kKey);
+  const std::string copied(kKey);  // the key as the other copy has it
+  const TAESCipher theirs(copied);
+  EXPECT_EQ(theirs.Decrypt(mine.Encrypt(u"meet at noon")), u"meet at noon");
+  EXPECT_EQ(mine.Decrypt(theirs.Encrypt(u"Grüße")), u"Grüße");
+  EXPECT_FALSE(IsRetiredBodyCipherKey(kKey));
+  EXPECT_FALSE(IsRetiredBodyCipherKey(""));
 }
 
 }  // namespace

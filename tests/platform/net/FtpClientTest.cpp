@@ -84,6 +84,7 @@ TEST_F(FtpSession, ListTransferAndFolders) {
   ftp.Host = server.Host();
   ftp.Username = "tester";
   ftp.Password = "s3cret";
+  ftp.AllowPlainText = true;  // this server speaks no TLS
   ftp.Connect();
   ASSERT_TRUE(ftp.Connected());
   EXPECT_EQ(ftp.RetrieveCurrentDir(), "/");
@@ -148,6 +149,7 @@ TEST_F(FtpSession, AWrongPasswordIsReported) {
   ftp.Host = server.Host();
   ftp.Username = "tester";
   ftp.Password = "wrong";
+  ftp.AllowPlainText = true;
   try {
     ftp.Connect();
     FAIL() << "logged in with a wrong password";
@@ -160,6 +162,36 @@ TEST_F(FtpSession, AWrongPasswordIsReported) {
   EXPECT_THROW(ftp.Connect(), EFtpError);
   ftp.Host = "user@127.0.0.1";
   EXPECT_THROW(ftp.Connect(), EFtpError);
+}
+
+// A server that offers no TLS never sees the user name or the password,
+// unless plain text was allowed for it.
+TEST_F(FtpSession, NoLoginInClearTextUnlessAllowed) {
+  const fs::path log = TempDir("log") / "commands.log";
+  TFtpServer server(root, {}, log);
+  ASSERT_GT(server.Port(), 0);
+  TFtpClient ftp;
+  ftp.Host = server.Host();
+  ftp.Username = "victim";
+  ftp.Password = "S3cret-Pass";
+  try {
+    ftp.Connect();
+    FAIL() << "logged in without TLS";
+  } catch (const EFtpError& e) {
+    EXPECT_NE(std::string(e.what()).find("clear text"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(ftp.Connected());
+  const std::string refused = ReadFile(log);
+  EXPECT_NE(refused.find("AUTH"), std::string::npos) << refused;
+  EXPECT_EQ(refused.find("USER"), std::string::npos) << refused;
+  EXPECT_EQ(refused.find("S3cret-Pass"), std::string::npos) << refused;
+
+  ftp.Username = "tester";
+  ftp.Password = "s3cret";
+  ftp.AllowPlainText = true;
+  ftp.Connect();
+  EXPECT_EQ(ftp.List().size(), 4u);
+  EXPECT_NE(ReadFile(log).find("USER tester"), std::string::npos);
 }
 
 TEST_F(FtpSession, TlsIsUsedAndVerifiedWhenTheServerOffersIt) {

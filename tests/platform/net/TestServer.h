@@ -81,10 +81,13 @@ class TConversionServer {
 // authority to trust). Stopped when the object goes.
 class TFtpServer {
  public:
-  explicit TFtpServer(const std::filesystem::path& root, const std::filesystem::path& tlsDir = {}) {
+  // With `log`, every command received is appended to that file.
+  explicit TFtpServer(const std::filesystem::path& root, const std::filesystem::path& tlsDir = {},
+                      const std::filesystem::path& log = {}) {
     std::string command = "/usr/bin/python3 '" DVX_TEST_DATA_DIR "/net/ftp_server.py' --root '" + root.string() +
                           "' --user tester --password 's3cret' --lifetime 60 2>/dev/null";
     if (!tlsDir.empty()) command += " --tls-dir '" + tlsDir.string() + "'";
+    if (!log.empty()) command += " --log '" + log.string() + "'";
     pipe_ = ::popen(command.c_str(), "r");
     if (pipe_ && std::fscanf(pipe_, "%d %d", &port_, &pid_) != 2) port_ = 0;
   }

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+
+#include <cstdlib>
+
+#include "AppTestSupport.h"
+#include "app/AppSettings.h"
+#include "app/EMailSet.h"
+#include "app/MailPanel.h"
+#include "app/PasswordTables.h"
+
+// Passwords and keys: in the desktop keyring when one answers (a private
+// session bus with its own gnome-keyring-daemon, started by the test), in the
+// 0600 settings files otherwise.
+
+namespace {
+
+using namespace apptest;
+
+constexpr char kPassword[] = "S3cret-Pass";
+constexpr char kCipherKey[] = "Test-key-0123456789-abcdefghijkl";
+
+void Type(QLineEdit* box, const char* text) {
+  box->setText(QString::fromUtf8(text));
+  emit box->editingFinished();
+}
+
+// An account saved as earlier builds did: the password scrambled in the
+// account file, the body key and the scrambling order in Settings.ini.
+void MakeOldInstall(const fs::path& home) {
+  {
+    ScriptDialogs();
+    TProgramRun run(Portable(home));
+    run.Main().EMSetupBtnClick();
+    app::TEMailSet1& s = *run.Main().EMailSet1;
+    Type(s.AccountName, "Home");
+    Type(s.POPServer, "pop.mail.test");
+    Type(s.Email, "ann@mail.test");
+    s.POPAccount->setText("ann@mail.test");
+    s.SMTPAccount->setText("ann@mail.test");
+    s.POPPassword->setText(kPassword);
+    s.SMTPPassword->setText(kPassword);
+    s.SaveBtnClick();
+  }
+  std::ofstream(home / "Settings.ini", std::ios::app)
+      << "[Mail]\nBodyCipherKey=" << kCipherKey << "\n[Passwords]\nScrambleTable="
+      << plat::ToUtf8(app::TPasswordTables::DefaultSubstituteTable()) << "\n";
+}
+
+TEST(Secrets, WithoutAKeyringTheFilesArePrivateAndOptionsSaysSo) {
+  ASSERT_EQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr) << "this test wants no session bus";
+  const fs::path home = FreshDir("nokeyring");
+  MakeOldInstall(home);
+  ScriptDialogs();
+  TProgramRun run(Portable(home));
+  EXPECT_EQ(run.Main().POP_PASSWORD, plat::FromUtf8(kPassword));
+  run.Options().show();
+  EXPECT_FALSE(run.Options().SecretsNote->isHidden());
+  EXPECT_TRUE(run.Options().SecretsNote->text().contains(QString::fromStdString((home / "Settings.ini").string())));
+  // A new key typed in Options is kept in the private file.
+  run.Options().EditCipherKey->setText("Another-key-0123456789-abcdefghi");
+  run.Options().SaveBtnClick();
+  EXPECT_TRUE(run.Options().EditCipherKey->text().isEmpty());
+  EXPECT_EQ(Mode(home / "Settings.ini"), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(Mode(home / "EMailCfg.cds"), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_NE(ReadAll(home / "Settings.ini").find("BodyCipherKey=Another-key-0123456789-abcdefghi"), std::string::npos);
+  // A key of the wrong length is refused and nothing changes.
+  run.Options().EditCipherKey->setText("short");
+  EXPECT_THROW(run.Options().SaveBtnClick(), plat::Exception);
+  EXPECT_NE(ReadAll(home / "Settings.ini").find("BodyCipherKey=Another-key"), std::string::npos);
+}
+
+// Runs the DISABLED_KeyringChild tests of this program on a private session
+// bus whose keyring daemon was unlocked with a throw-away password.
+TEST(Secrets, AKeyringTakesThePasswordsAndKeys) {
+  const fs::path home = FreshDir("keyring");
+  MakeOldInstall(home);
+  const fs::path runtime = FreshDir("keyring-runtime");
+  fs::permissions(runtime, fs::perms::owner_all);
+  const std::string command =
+      "cd '" + runtime.string() + "' && env -u DBUS_SESSION_BUS_ADDRESS HOME='" + runtime.string() +
+      "' XDG_DATA_HOME='" + runtime.string() + "' XDG_RUNTIME_DIR='" + runtime.string() +
+      "' DVX_KEYRING_HOME='" + home.string() +
+      "' dbus-run-session -- sh -c 'printf throwaway | gnome-keyring-daemon --unlock --components=secrets "
+      ">/dev/null 2>&1; exec \"" + fs::read_symlink("/proc/self/exe").string() +
+      "\" --gtest_also_run_disabled_tests --gtest_filter=DISABLED_KeyringChild.*' 2>&1; echo \"exit=$?\"";
+  const std::string out = Shell(command);
+  EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+  EXPECT_NE(out.find("exit=0"), std::string::npos) << out;
+}
+
+TEST(DISABLED_KeyringChild, MovesSecretsOutOfTheFiles) {
+  const char* homeText = std::getenv("DVX_KEYRING_HOME");
+  ASSERT_NE(homeText, nullptr);
+  const fs::path home = homeText;
+  auto lookup = [&](const std::string& name) {
+    return Shell("secret-tool lookup application dravix profile '" + home.string() + "' name '" + name + "'");
+  };
+  {
+    ScriptDialogs();
+    TProgramRun run(Portable(home));
+    // The old scrambled password still reads.
+    EXPECT_EQ(run.Main().POP_PASSWORD, plat::FromUtf8(kPassword));
+    app::TAppSettings settings(run.Main().ConfigFile(u"Settings.ini"));
+    ASSERT_TRUE(settings.UsesKeyring());
+    EXPECT_EQ(app::ReadMailSettings(settings).BodyCipherKey, kCipherKey);
+    settings.Save();
+    run.Options().show();
+    EXPECT_TRUE(run.Options().SecretsNote->isHidden());
+    // The next save of the account moves its passwords.
+    run.Main().EMSetupBtnClick();
+    app::TEMailSet1& s = *run.Main().EMailSet1;
+    s.NextBtnClick();
+    EXPECT_EQ(s.POPPassword->text().toStdString(), kPassword);
+    s.EditBtnClick();
+    s.SaveBtnClick();
+  }
+  const std::string ini = ReadAll(home / "Settings.ini");
+  EXPECT_EQ(ini.find("BodyCipherKey"), std::string::npos) << ini;
+  EXPECT_EQ(ini.find("ScrambleTable"), std::string::npos) << ini;
+  const std::string accounts = ReadAll(home / "EMailCfg.cds");
+  const std::string scrambled = plat::ToUtf8(app::TPasswordTables().ConvertPassword(plat::FromUtf8(kPassword)));
+  EXPECT_EQ(accounts.find(scrambled), std::string::npos) << accounts;
+  EXPECT_EQ(accounts.find(kPassword), std::string::npos) << accounts;
+  // The keyring holds them, as another client of it reads them.
+  EXPECT_EQ(lookup("Mail/BodyCipherKey"), kCipherKey);
+  EXPECT_EQ(lookup("EMail/POP/ann@mail.test@pop.mail.test"), kPassword);
+  EXPECT_EQ(lookup("EMail/SMTP/ann@mail.test@smtp.mail.test"), kPassword);
+
+  // After a restart everything comes back from the keyring.
+  ScriptDialogs();
+  TProgramRun again(Portable(home));
+  EXPECT_EQ(again.Main().POP_PASSWORD, plat::FromUtf8(kPassword));
+  EXPECT_EQ(again.Main().SMTP_PASSWORD, plat::FromUtf8(kPassword));
+}
+
+}  // namespace
