@@ -37,14 +37,19 @@ std::set<std::string> FilesIn(const fs::path& dir) {
   return out;
 }
 
-// What the save button writes for a name and the filter entry (1 to 5)
-// ending the dialog: the file under the name as chosen, and the native twin
-// beside it unless the format is the native one.
-std::set<std::string> ExpectedFiles(const std::string& name, int filter) {
+// The format a name is saved in: its extension, upper-cased, or without
+// one the filter entry (1 to 5) that ended the dialog.
+std::string ChosenFormat(const std::string& name, int filter) {
   std::string ext = fs::path(name).extension().string();
   for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (ext.empty()) ext = std::vector<std::string>{".RTF", ".RTE", ".HTML", ".TXT", ".PDF"}.at(filter - 1);
-  if (ext == ".RTE") return {name};
+  return ext;
+}
+
+// What the save button writes: the file under the name as chosen, and the
+// native twin beside it unless the format is the native one.
+std::set<std::string> ExpectedFiles(const std::string& name, int filter) {
+  if (ChosenFormat(name, filter) == ".RTE") return {name};
   return {name, fs::path(name).stem().string() + ".RTE"};
 }
 
@@ -63,10 +68,7 @@ void ExpectSaved(const fs::path& dir, const std::string& name, int filter) {
   const std::set<std::string> files = FilesIn(dir);
   for (const std::string& f : files) EXPECT_EQ(f.find_first_of("[]"), std::string::npos) << f;
   EXPECT_EQ(files, ExpectedFiles(name, filter));
-  std::string ext = fs::path(name).extension().string();
-  for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (ext.empty()) ext = std::vector<std::string>{".RTF", ".RTE", ".HTML", ".TXT", ".PDF"}.at(filter - 1);
-  EXPECT_EQ(FormatOf(dir / name), ext);
+  EXPECT_EQ(FormatOf(dir / name), ChosenFormat(name, filter));
 }
 
 TEST(DocumentSave, TheScriptedDialogsNameIsWrittenAsChosen) {
