@@ -153,6 +153,18 @@ void TDocumentsTab::RichEditor1CorrectWord(UString& word, bool& error) {
   }
 }
 
+bool TDocumentsTab::QueryCloseDocument() {
+  if (!editor_.Modified) return true;
+  plat::IDialogService& dialogs = plat::TApplication::Instance()->Dialogs();
+  switch (dialogs.AskYesNoCancel(u"Save changes to the document?", plat::TMsgDlgType::mtConfirmation)) {
+    case plat::TMsgDlgResult::mrNo: return true;
+    case plat::TMsgDlgResult::mrCancel: return false;
+    case plat::TMsgDlgResult::mrYes: break;
+  }
+  DCSaveBtnClick();
+  return !editor_.Modified;
+}
+
 void TDocumentsTab::RichEditorSpellCheck1RequestsProcessed() {
   editor_.SelectError(richedit::TErrorSelection::esFirst);
   RichEditorSpellCheckPanel1->Refresh();

@@ -58,6 +58,11 @@ class TDocumentsTab {
   // document has changes.
   void OpenDocument(plat::UStringView path);
   void DCSaveBtnClick();
+  // Before the window closes: with changes since the document was last
+  // loaded or saved, asks once whether to save them (Yes saves as the Save
+  // button does). False keeps the window open: Cancel, or a save that was
+  // cancelled or failed.
+  bool QueryCloseDocument();
   // Replaces the document by the RTF file (the conversion's result); throws
   // and leaves the document as it was when the file cannot be read.
   void LoadConvertedRTF(const std::filesystem::path& rtfFile);

@@ -384,6 +384,13 @@ void TDravix1::showEvent(QShowEvent* event) {
 }
 
 void TDravix1::closeEvent(QCloseEvent* event) {
+  // Unsaved text is not thrown away unasked; a failed save keeps the window.
+  bool close = false;
+  plat::TApplication::Instance()->Guarded([&] { close = documentsTab_->QueryCloseDocument(); });
+  if (!close) {
+    event->ignore();
+    return;
+  }
   plat::TApplication::Instance()->Guarded([this] { FormClose(); });
   event->accept();
 }

@@ -219,6 +219,8 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   // Tool bars refreshed on every selection change; not owned.
   void AddToolBar(IDvxRichEditorToolBar* toolBar);
   void RemoveToolBar(IDvxRichEditorToolBar* toolBar);
+  // Refreshes every registered tool bar (each selection change does).
+  void UpdateToolBars();
 
   // The built-in context menu.
   const std::vector<TEditorMenuItem>& ContextMenuItems() const { return menu_; }

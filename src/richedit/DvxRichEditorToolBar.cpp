@@ -312,6 +312,9 @@ void TDvxRichEditorFormatToolBar::Edit(const std::function<void(TDvxRichEditor&)
   if (TDvxRichEditor* ed = RichEditor()) {
     action(*ed);
     NotifyChange(*ed);
+    // The other bars follow too: the edit may have made Undo possible
+    // without moving the selection.
+    ed->UpdateToolBars();
   }
   UpdateState();
 }

@@ -72,6 +72,10 @@ void TDvxRichEditor::RemoveToolBar(IDvxRichEditorToolBar* toolBar) {
 
 void TDvxRichEditor::DoSelectionChanged() {
   TDvxRichEditorBase::DoSelectionChanged();
+  UpdateToolBars();
+}
+
+void TDvxRichEditor::UpdateToolBars() {
   // A tool bar may unregister itself while it updates.
   const std::vector<IDvxRichEditorToolBar*> bars = toolBars_;
   for (IDvxRichEditorToolBar* bar : bars)

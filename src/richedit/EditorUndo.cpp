@@ -81,13 +81,15 @@ void TDvxRichEditorBase::RestoreSnapshot() {
     EnsureCaret();
     return;
   }
-  context_.Clear();
-  ForgetAllElements();
-  Selection.SetFromElement(nullptr);
-  Selection.SetToElement(nullptr);
+  // Nothing may point at the live elements once they are freed, and no one
+  // is told of a change until the copies are in place: a selection change
+  // refreshes the tool bars, which ask about the caret's element.
   Caret.Element = nullptr;
+  Selection.FromElement = Selection.ToElement = nullptr;
   Selected = nullptr;
   lastElement_ = nullptr;
+  context_.Clear();
+  ForgetAllElements();
   const TContext& s = *undoList_[static_cast<size_t>(undoIndex_)];
   for (const auto& e : s.Content) {
     auto copy = e->Copy();
@@ -100,18 +102,19 @@ void TDvxRichEditorBase::RestoreSnapshot() {
     if (e.get() == s.Selection.FromElement) {
       context_.Selection.FromElement = raw;
       context_.Selection.FromChar = s.Selection.FromChar;
-      Selection.SetFromElement(raw);
-      Selection.SetFromChar(s.Selection.FromChar);
     }
     if (e.get() == s.Selection.ToElement) {
       context_.Selection.ToElement = raw;
       context_.Selection.ToChar = s.Selection.ToChar;
-      Selection.SetToElement(raw);
-      Selection.SetToChar(s.Selection.ToChar);
     }
   }
+  Selection.FromElement = context_.Selection.FromElement;
+  Selection.FromChar = context_.Selection.FromChar;
+  Selection.ToElement = context_.Selection.ToElement;
+  Selection.ToChar = context_.Selection.ToChar;
   SetCaret(context_.Caret.Element, context_.Caret.CharIndex);
   if (!Caret.Element) EnsureCaret();
+  DoSelectionChanged();
   Refresh();
 }
 

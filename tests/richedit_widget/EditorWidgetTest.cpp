@@ -315,7 +315,8 @@ TEST_F(EditorWidget, ReadOnlyIgnoresKeysDrawsNoCaretAndOffersOnlyCopy) {
   EXPECT_EQ(captions, QStringList{"Copy"});
   ed.SetReadOnly(false);
   captions.clear();
-  for (QAction* a : widget.CreateContextMenu()->actions())
+  menu = widget.CreateContextMenu();  // held while its actions are read
+  for (QAction* a : menu->actions())
     if (!a->isSeparator()) captions << a->text();
   EXPECT_EQ(captions, (QStringList{"Clear", "Cut", "Copy", "Paste", "Align"}));
 }

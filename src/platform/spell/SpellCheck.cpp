@@ -1,6 +1,7 @@
 #include "platform/spell/SpellCheck.h"
 
 #include <hunspell.hxx>
+#include <unicode/uchar.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -23,6 +24,54 @@ UString Trimmed(UStringView w) {
   while (!w.empty() && blank(w.front())) w.remove_prefix(1);
   while (!w.empty() && blank(w.back())) w.remove_suffix(1);
   return UString(w);
+}
+
+// A character that belongs to a word: a letter, a digit, a combining mark
+// or an apostrophe ("don't").
+bool IsWordChar(char32_t c) {
+  if (c == u'\'' || c == u'\u2019') return true;
+  if (u_isalnum(static_cast<UChar32>(c))) return true;
+  const int8_t type = u_charType(static_cast<UChar32>(c));
+  return type == U_NON_SPACING_MARK || type == U_COMBINING_SPACING_MARK || type == U_ENCLOSING_MARK;
+}
+
+// A typed word split into the punctuation before it, its core and the
+// punctuation after it ("(end)." gives "(", "end", ")."). A word of nothing
+// but punctuation has an empty core.
+struct WordParts {
+  UString lead, core, tail;
+};
+
+WordParts SplitOuterPunctuation(const UString& w) {
+  size_t first = 0;
+  while (first < w.size()) {
+    const char32_t c = CodePointAt(w, first);
+    if (IsWordChar(c)) break;
+    first += CodeUnitCount(c);
+  }
+  size_t end = w.size();
+  while (end > first) {
+    size_t at = end - 1;
+    if (at > first && IsLowSurrogate(w[at]) && IsHighSurrogate(w[at - 1])) --at;
+    if (IsWordChar(CodePointAt(w, at))) break;
+    end = at;
+  }
+  return {w.substr(0, first), w.substr(first, end - first), w.substr(end)};
+}
+
+// The pieces of a core between its inner punctuation ("a:b" gives "a" and
+// "b"); one piece when it has none.
+std::vector<UString> CorePieces(const UString& core) {
+  std::vector<UString> pieces(1);
+  for (size_t i = 0; i < core.size();) {
+    const char32_t c = CodePointAt(core, i);
+    const size_t n = CodeUnitCount(c);
+    if (IsWordChar(c)) pieces.back() += core.substr(i, n);
+    else if (!pieces.back().empty()) pieces.emplace_back();
+    i += n;
+  }
+  if (pieces.back().empty() && pieces.size() > 1) pieces.pop_back();
+  return pieces;
 }
 
 struct Request {
@@ -57,10 +106,25 @@ struct TSpellCheck::Impl {
   std::function<void()> poster;
   std::thread worker;
 
-  bool Spell(const UString& word) const {
-    std::lock_guard lock(dictMutex);
+  bool SpellOne(const UString& word) const {
     if (ignored.count(word)) return true;
     return dict && dict->spell(ToUtf8(word));
+  }
+
+  // A word is checked on its letters: punctuation typed before or after it
+  // does not make it wrong, nor does punctuation inside it when every piece
+  // between is a word ("a:b").
+  bool Spell(const UString& word) const {
+    std::lock_guard lock(dictMutex);
+    if (SpellOne(word)) return true;
+    const WordParts parts = SplitOuterPunctuation(word);
+    if (parts.core.empty()) return true;
+    if (parts.core.size() != word.size() && SpellOne(parts.core)) return true;
+    const std::vector<UString> pieces = CorePieces(parts.core);
+    if (pieces.size() < 2) return false;
+    for (const UString& piece : pieces)
+      if (!SpellOne(piece)) return false;
+    return true;
   }
 
   void Run() {
@@ -224,18 +288,25 @@ std::vector<UString> TSpellCheck::Suggestions(UStringView word, bool sameCase) {
   const UString w = Trimmed(word);
   std::vector<UString> out;
   if (w.empty()) return out;
+  // Suggestions are for the word's letters; the punctuation typed around
+  // them is kept around each suggestion.
+  const WordParts parts = SplitOuterPunctuation(w);
+  if (parts.core.empty()) return out;
   std::vector<std::string> found;
   {
     std::lock_guard lock(impl_->dictMutex);
     if (!impl_->dict) return out;
-    found = impl_->dict->suggest(ToUtf8(w));
+    found = impl_->dict->suggest(ToUtf8(parts.core));
   }
-  const bool capital = sameCase && UpperCase(w.substr(0, 1)) == w.substr(0, 1) && LowerCase(w.substr(0, 1)) != w.substr(0, 1);
+  const UString& core = parts.core;
+  const bool capital =
+      sameCase && UpperCase(core.substr(0, 1)) == core.substr(0, 1) && LowerCase(core.substr(0, 1)) != core.substr(0, 1);
   for (const std::string& s : found) {
     if (out.size() == kMaxSuggestions) break;
     UString u = FromUtf8(s);
     // Same case: a word typed with a capital gets its suggestions so too.
     if (capital && !u.empty()) u = UpperCase(u.substr(0, 1)) + u.substr(1);
+    u = parts.lead + u + parts.tail;
     if (std::find(out.begin(), out.end(), u) == out.end()) out.push_back(std::move(u));
   }
   return out;

@@ -31,23 +31,6 @@ bool WildcardMatch(UStringView name, UStringView pattern) {
   return p == pattern.size();
 }
 
-UString CaseInsensitivePattern(UStringView pattern) {
-  UString out;
-  for (char16_t c : pattern) {
-    UString one(1, c);
-    UString lower = LowerCase(one), upper = UpperCase(one);
-    if (lower != upper && lower.size() == 1 && upper.size() == 1) {
-      out += u'[';
-      out += lower;
-      out += upper;
-      out += u']';
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 bool MatchesFilePatterns(UStringView name, UStringView patterns) {
@@ -70,7 +53,7 @@ std::vector<UString> QtNameFilters(UStringView filter) {
       UString p = Trim(pattern);
       if (p.empty()) continue;
       if (!first) entry += u' ';
-      entry += p == u"*.*" ? UString(u"*") : CaseInsensitivePattern(p);
+      entry += p == u"*.*" ? UString(u"*") : p;
       first = false;
     }
     entry += u')';

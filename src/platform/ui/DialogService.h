@@ -13,6 +13,7 @@
 namespace plat {
 
 enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation };
+enum class TMsgDlgResult { mrYes, mrNo, mrCancel };
 
 // A file chooser request. Filter is "Label|*.A;*.B|Label2|*.C" as the system
 // writes it; patterns match file names in any letter case.
@@ -30,6 +31,8 @@ class IDialogService {
   virtual void ShowMessage(UStringView text, TMsgDlgType type = TMsgDlgType::mtWarning) = 0;
   // True for Yes.
   virtual bool AskYesNo(UStringView text, TMsgDlgType type = TMsgDlgType::mtWarning) = 0;
+  // A question with Yes, No and Cancel; closing the box is Cancel.
+  virtual TMsgDlgResult AskYesNoCancel(UStringView text, TMsgDlgType type = TMsgDlgType::mtConfirmation) = 0;
   // The chosen path, or nothing when the user cancels.
   virtual std::optional<std::filesystem::path> OpenFile(const TFileDialogRequest& request) = 0;
   virtual std::optional<std::filesystem::path> SaveFile(const TFileDialogRequest& request) = 0;
@@ -46,8 +49,10 @@ class IDialogService {
 // True when name matches one of the ';'-separated wildcard patterns ('*' and
 // '?'), in any letter case.
 bool MatchesFilePatterns(UStringView name, UStringView patterns);
-// "Label|*.A;*.B|..." as a Qt name filter list ("Label (*.[aA] *.[bB])"), so
-// Qt's case-sensitive matching accepts every letter case.
+// "Label|*.A;*.B|..." as a Qt name filter list ("Label (*.A *.B)"). The
+// patterns stay as written: the file dialog shows them, puts their extension
+// into the name field when the user changes the filter, and matches them in
+// any letter case.
 std::vector<UString> QtNameFilters(UStringView filter);
 
 }  // namespace plat

@@ -1,6 +1,7 @@
 #include "platform/ui/QtDialogService.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -37,11 +38,24 @@ bool TQtDialogService::AskYesNo(UStringView text, TMsgDlgType type) {
   return box.exec() == QMessageBox::Yes;
 }
 
+TMsgDlgResult TQtDialogService::AskYesNoCancel(UStringView text, TMsgDlgType type) {
+  QMessageBox box(IconOf(type), QApplication::applicationName(), ToQString(text),
+                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, Parent());
+  box.setEscapeButton(QMessageBox::Cancel);
+  switch (box.exec()) {
+    case QMessageBox::Yes: return TMsgDlgResult::mrYes;
+    case QMessageBox::No: return TMsgDlgResult::mrNo;
+    default: return TMsgDlgResult::mrCancel;
+  }
+}
+
 std::vector<std::filesystem::path> TQtDialogService::RunFileDialog(const TFileDialogRequest& request, bool save,
                                                                    bool several) {
   QFileDialog dialog(Parent(), ToQString(request.Title));
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(save ? QFileDialog::AnyFile : several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+  // Name filters match in any letter case, as the system's dialogs do.
+  dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
   QStringList filters;
   for (const UString& f : QtNameFilters(request.Filter)) filters << ToQString(f);
   if (!filters.isEmpty()) {

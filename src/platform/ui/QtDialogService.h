@@ -14,6 +14,7 @@ class TQtDialogService : public IDialogService {
 
   void ShowMessage(UStringView text, TMsgDlgType type) override;
   bool AskYesNo(UStringView text, TMsgDlgType type) override;
+  TMsgDlgResult AskYesNoCancel(UStringView text, TMsgDlgType type) override;
   std::optional<std::filesystem::path> OpenFile(const TFileDialogRequest& request) override;
   std::vector<std::filesystem::path> OpenFiles(const TFileDialogRequest& request) override;
   std::optional<std::filesystem::path> SaveFile(const TFileDialogRequest& request) override;

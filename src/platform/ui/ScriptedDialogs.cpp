@@ -20,6 +20,14 @@ bool TScriptedDialogService::AskYesNo(UStringView text, TMsgDlgType) {
   return answer;
 }
 
+TMsgDlgResult TScriptedDialogService::AskYesNoCancel(UStringView text, TMsgDlgType) {
+  Shown.push_back({TShown::Kind::Question, UString(text)});
+  if (Choices.empty()) return TMsgDlgResult::mrNo;
+  const TMsgDlgResult answer = Choices.front();
+  Choices.pop_front();
+  return answer;
+}
+
 std::optional<std::filesystem::path> TScriptedDialogService::NextPath() {
   if (Paths.empty()) return std::nullopt;
   auto path = Paths.front();

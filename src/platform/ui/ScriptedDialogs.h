@@ -18,6 +18,8 @@ class TScriptedDialogService : public IDialogService {
   };
 
   std::deque<bool> Answers;
+  // Answers to the questions with Cancel; unanswered ones are No.
+  std::deque<TMsgDlgResult> Choices;
   std::deque<std::optional<std::filesystem::path>> Paths;
   std::deque<std::optional<UString>> Inputs;
   // The filter entry each file chooser ends on; without one queued, the
@@ -30,6 +32,7 @@ class TScriptedDialogService : public IDialogService {
 
   void ShowMessage(UStringView text, TMsgDlgType type) override;
   bool AskYesNo(UStringView text, TMsgDlgType type) override;
+  TMsgDlgResult AskYesNoCancel(UStringView text, TMsgDlgType type) override;
   std::optional<std::filesystem::path> OpenFile(const TFileDialogRequest& request) override;
   std::optional<std::filesystem::path> SaveFile(const TFileDialogRequest& request) override;
   // The queued paths up to the next empty entry (taken too) or the end.

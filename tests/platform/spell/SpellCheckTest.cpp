@@ -5,11 +5,13 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/rtl/Exception.h"
 #include "platform/spell/SpellCheck.h"
+#include "support/Shell.h"
 
 using namespace plat;
 
@@ -112,4 +114,53 @@ TEST(SpellEngine, ThePosterIsCalledFromTheWorker) {
   s.WaitIdle();
   s.StopWorker();
   EXPECT_GE(posts.load(), 1);
+}
+
+// Punctuation typed with a word: the word is judged on its letters, as
+// hunspell's own checker (hunspell -a) judges the same text with the same
+// dictionary.
+TEST(SpellEngine, PunctuationAroundAndInsideAWordIsJudgedOnTheLetters) {
+  TSpellCheck s;
+  ASSERT_TRUE(s.SetLanguage("en_US"));
+  struct Case {
+    const char16_t* word;
+    bool correct;
+  } cases[] = {
+      {u"Test:", true}, {u"a:b", true},    {u"end.", true},   {u"(end).", true}, {u"\"quoted\"", true},
+      {u"don't", true}, {u"...", true},    {u"teh", false},   {u"teh:", false},  {u"hosue,", false},
+      {u"a:bxq", false}, {u"house!?", true}, {u"caf\u00E9;", false},
+  };
+  std::string lines;
+  // "^" makes hunspell check the rest of the line as text, whatever it starts with.
+  for (const Case& c : cases) lines += "^" + ToUtf8(c.word) + "\n";
+  const auto input = TempFile("oracle.txt");
+  std::ofstream(input) << lines;
+  // One block of result lines per input line, each ended by an empty line;
+  // a line starting with '&' or '#' is a misspelt piece.
+  const std::string out = testsupport::Shell("hunspell -a -d en_US -i utf-8 < " + input.string());
+  std::filesystem::remove(input);
+  std::istringstream in(out);
+  std::string line;
+  std::getline(in, line);  // the banner
+  std::vector<bool> oracle(1, true);
+  while (std::getline(in, line)) {
+    if (line.empty()) oracle.push_back(true);
+    else if (line[0] == '&' || line[0] == '#') oracle.back() = false;
+  }
+  ASSERT_GE(oracle.size(), std::size(cases)) << out;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const bool ours =
+        s.Validate(c.word, TWordLocation::wlMiddle, wlcStartWithCapitalWords | wlcCaseInsensitive) ==
+        TWordValidationResult::wvrValidated;
+    EXPECT_EQ(ours, c.correct) << ToUtf8(c.word);
+    EXPECT_EQ(oracle[i], c.correct) << "hunspell -a on " << ToUtf8(c.word);
+  }
+
+  // A suggestion keeps the punctuation typed around the word.
+  const UString bare = s.FirstSuggestion(u"teh", false);
+  ASSERT_FALSE(bare.empty());
+  EXPECT_EQ(s.FirstSuggestion(u"teh:", false), bare + u":");
+  EXPECT_EQ(s.FirstSuggestion(u"(Teh).", true), u"(" + s.FirstSuggestion(u"Teh", true) + u").");
+  EXPECT_TRUE(s.FirstSuggestion(u"?!", false).empty());
 }

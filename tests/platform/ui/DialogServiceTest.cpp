@@ -25,12 +25,14 @@ TEST(FilePatterns, MatchInAnyLetterCase) {
   for (const Case& c : cases) EXPECT_EQ(MatchesFilePatterns(c.name, c.patterns), c.match) << ToUtf8(c.name);
 }
 
-TEST(FilePatterns, QtFiltersAcceptEveryLetterCase) {
+// The patterns reach the dialog as written: it copies a filter's extension
+// into the name field, so a bracket pattern would end up in the file name.
+TEST(FilePatterns, QtFiltersKeepThePatternsAsWritten) {
   std::vector<UString> filters = QtNameFilters(u"CDS Files|*.CDS|All Files|*.*");
   ASSERT_EQ(filters.size(), 2u);
-  EXPECT_EQ(filters[0], u"CDS Files (*.[cC][dD][sS])");
+  EXPECT_EQ(filters[0], u"CDS Files (*.CDS)");
   EXPECT_EQ(filters[1], u"All Files (*)");
-  EXPECT_EQ(QtNameFilters(u"Pictures|*.JPG;*.PNG")[0], u"Pictures (*.[jJ][pP][gG] *.[pP][nN][gG])");
+  EXPECT_EQ(QtNameFilters(u"Pictures|*.JPG; *.png")[0], u"Pictures (*.JPG *.png)");
 }
 
 TEST(Application, AHandlersExceptionIsShownAndTheProgramGoesOn) {

@@ -1,0 +1,303 @@
+// The documents tab's save through the scripted and the real Qt file dialog
+// (the names written are the names chosen), the question on closing the
+// window with unsaved text, and typed punctuation kept by the correction.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+#include <set>
+
+#include "AppTestSupport.h"
+#include "app/DocumentsTab.h"
+#include "platform/ui/QtDialogService.h"
+#include "richedit/DvxRichEditor.h"
+#include "richedit/DvxRichEditorSpellCheck.h"
+
+namespace {
+
+using namespace apptest;
+using plat::TMsgDlgResult;
+using Kind = plat::TScriptedDialogService::TShown::Kind;
+
+constexpr const char* kNames[] = {"letter", "letter.rtf", "Letter.PDF"};
+
+std::set<std::string> FilesIn(const fs::path& dir) {
+  std::set<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) out.insert(e.path().filename().string());
+  return out;
+}
+
+// The format a name is saved in: its extension, upper-cased, or without
+// one the filter entry (1 to 5) that ended the dialog.
+std::string ChosenFormat(const std::string& name, int filter) {
+  std::string ext = fs::path(name).extension().string();
+  for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (ext.empty()) ext = std::vector<std::string>{".RTF", ".RTE", ".HTML", ".TXT", ".PDF"}.at(filter - 1);
+  return ext;
+}
+
+// What the save button writes: the file under the name as chosen, and the
+// native twin beside it unless the format is the native one.
+std::set<std::string> ExpectedFiles(const std::string& name, int filter) {
+  if (ChosenFormat(name, filter) == ".RTE") return {name};
+  return {name, fs::path(name).stem().string() + ".RTE"};
+}
+
+// The file's first bytes say which format it is in.
+std::string FormatOf(const fs::path& file) {
+  const std::string bytes = ReadAll(file);
+  if (bytes.starts_with("{\\rtf")) return ".RTF";
+  if (bytes.starts_with("%PDF-")) return ".PDF";
+  if (bytes.find("<html") != std::string::npos || bytes.find("<HTML") != std::string::npos) return ".HTML";
+  if (bytes == "Letter text") return ".TXT";
+  return ".RTE";
+}
+
+void ExpectSaved(const fs::path& dir, const std::string& name, int filter) {
+  SCOPED_TRACE(name + " with filter " + std::to_string(filter));
+  const std::set<std::string> files = FilesIn(dir);
+  for (const std::string& f : files) EXPECT_EQ(f.find_first_of("[]"), std::string::npos) << f;
+  EXPECT_EQ(files, ExpectedFiles(name, filter));
+  EXPECT_EQ(FormatOf(dir / name), ChosenFormat(name, filter));
+}
+
+TEST(DocumentSave, TheScriptedDialogsNameIsWrittenAsChosen) {
+  fs::path dir = FreshDir("save-names");
+  TProgramRun run(Portable(dir / "home"));
+  app::TDravix1& w = run.Main();
+  w.DocumentsTab().RichEditor1().InsertText(u"Letter text");
+  for (int filter = 1; filter <= 5; ++filter) {
+    for (const char* name : kNames) {
+      const fs::path folder = dir / ("f" + std::to_string(filter) + "-" + name);
+      fs::create_directories(folder);
+      auto& dialogs = ScriptDialogs();
+      dialogs.Paths.push_back(folder / name);
+      dialogs.FilterIndexes.push_back(filter);
+      w.DocumentsTab().DCSaveBtnClick();
+      ExpectSaved(folder, name, filter);
+    }
+  }
+}
+
+// Runs the action while a timer drives the Qt file dialog it opens. Any
+// modal window still open after that (the dialog itself, or a question it
+// asked) is a failure and is closed, so that the test cannot hang.
+void WithFileDialog(const std::function<void(QFileDialog&)>& drive, const std::function<void()>& action) {
+  int ticks = 0;
+  bool driven = false, inDrive = false;
+  QTimer timer;
+  timer.setInterval(10);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (inDrive) return;  // the drive waits for the dialog itself
+    QWidget* modal = QApplication::activeModalWidget();
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    if (!driven && dialog) {
+      driven = inDrive = true;
+      drive(*dialog);
+      inDrive = false;
+      return;
+    }
+    if (modal && driven) {
+      ADD_FAILURE() << "left open: " << modal->metaObject()->className();
+      if (auto* d = qobject_cast<QDialog*>(modal)) d->reject();
+      else modal->close();
+      return;
+    }
+    if (++ticks > 500) timer.stop();  // about five seconds
+  });
+  timer.start();
+  action();
+  timer.stop();
+  EXPECT_TRUE(driven) << "no file dialog came";
+}
+
+// The user picks a filter entry from the dialog's list.
+void PickFilter(QFileDialog& dialog, int filter) {
+  auto* combo = dialog.findChild<QComboBox*>("fileTypeCombo");
+  ASSERT_NE(combo, nullptr);
+  combo->setCurrentIndex(filter - 1);
+  emit combo->activated(filter - 1);
+}
+
+// The name field, with the focus as when the user types into it (only then
+// does typing take back the dialog's preselection of the last file saved).
+QLineEdit* NameField(QFileDialog& dialog) {
+  auto* field = dialog.findChild<QLineEdit*>("fileNameEdit");
+  if (!field) return nullptr;
+  QApplication::setActiveWindow(&dialog);
+  field->setFocus();
+  return field;
+}
+
+TEST(DocumentSave, TheQtDialogKeepsTheNameAndMatchesInAnyCase) {
+  fs::path dir = FreshDir("save-qt");
+  TProgramRun run(Portable(dir / "home"));
+  app::TDravix1& w = run.Main();
+  w.DocumentsTab().RichEditor1().InsertText(u"Letter text");
+  App().SetDialogs(std::make_unique<plat::TQtDialogService>());
+
+  // A filter chosen, then a name typed: the name is written as it stands.
+  for (int filter = 1; filter <= 5; ++filter) {
+    for (const char* name : kNames) {
+      const fs::path folder = dir / ("f" + std::to_string(filter) + "-" + name);
+      fs::create_directories(folder);
+      WithFileDialog(
+          [&](QFileDialog& dialog) {
+            PickFilter(dialog, filter);
+            QLineEdit* field = NameField(dialog);
+            ASSERT_NE(field, nullptr);
+            field->setText(QString::fromStdString((folder / name).string()));
+            QTest::keyClick(field, Qt::Key_Return);
+          },
+          [&] { w.DocumentsTab().DCSaveBtn->click(); });
+      ExpectSaved(folder, name, filter);
+    }
+  }
+
+  // A name typed, then each filter chosen: the field never shows a pattern,
+  // and the name saved has none either.
+  const fs::path last = dir / "typed-first";
+  fs::create_directories(last);
+  WithFileDialog(
+      [&](QFileDialog& dialog) {
+        QLineEdit* field = NameField(dialog);
+        ASSERT_NE(field, nullptr);
+        for (const char* typed : {"clean", "export.txt"}) {
+          field->setText(QString::fromStdString((last / typed).string()));
+          for (int filter = 1; filter <= 5; ++filter) {
+            PickFilter(dialog, filter);
+            EXPECT_FALSE(field->text().contains('[')) << field->text().toStdString();
+          }
+        }
+        PickFilter(dialog, 4);  // "Text Files": its own extension
+        EXPECT_TRUE(field->text().endsWith(".Txt", Qt::CaseInsensitive)) << field->text().toStdString();
+        QTest::keyClick(field, Qt::Key_Return);
+      },
+      [&] { w.DocumentsTab().DCSaveBtn->click(); });
+  const std::set<std::string> files = FilesIn(last);
+  ASSERT_EQ(files.size(), 2u);
+  for (const std::string& f : files) EXPECT_EQ(f.find_first_of("[]"), std::string::npos) << f;
+  EXPECT_TRUE(files.count("export.RTE"));
+
+  // The list shows the files of a filter in any letter case.
+  fs::path listed = dir / "listed";
+  fs::create_directories(listed);
+  for (const char* f : {"upper.RTF", "lower.rtf", "mixed.Rtf", "other.txt"}) std::ofstream(listed / f) << "x";
+  WithFileDialog(
+      [&](QFileDialog& dialog) {
+        dialog.setDirectory(QString::fromStdString(listed.string()));
+        PickFilter(dialog, 1);
+        auto* model = dialog.findChild<QFileSystemModel*>();
+        ASSERT_NE(model, nullptr);
+        const QModelIndex root = model->index(QString::fromStdString(listed.string()));
+        std::set<std::string> shown;
+        for (int attempt = 0; attempt < 200 && shown.size() < 3; ++attempt) {
+          QTest::qWait(10);
+          shown.clear();
+          for (int row = 0; row < model->rowCount(root); ++row) {
+            const QModelIndex i = model->index(row, 0, root);
+            if (model->flags(i) & Qt::ItemIsEnabled) shown.insert(model->fileName(i).toStdString());
+          }
+        }
+        EXPECT_EQ(shown, (std::set<std::string>{"upper.RTF", "lower.rtf", "mixed.Rtf"}));
+        dialog.reject();
+      },
+      [&] { w.DocumentsTab().DCSaveBtn->click(); });
+  ScriptDialogs();
+}
+
+// Closing the main window with text typed since the last load or save.
+TEST(DocumentClose, UnsavedTextIsOfferedForSavingOnce) {
+  struct Case {
+    const char* name;
+    bool typed;
+    std::optional<TMsgDlgResult> answer;  // none: no question expected
+    bool saveDialogConfirms;
+    bool closes;
+    bool fileWritten;
+  } cases[] = {
+      {"nothing typed", false, std::nullopt, false, true, false},
+      {"No closes without saving", true, TMsgDlgResult::mrNo, false, true, false},
+      {"Cancel keeps the window", true, TMsgDlgResult::mrCancel, false, false, false},
+      {"Yes saves, then closes", true, TMsgDlgResult::mrYes, true, true, true},
+      {"Yes, save cancelled: the window stays", true, TMsgDlgResult::mrYes, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path dir = FreshDir("close");
+    TProgramRun run(Portable(dir / "home"));
+    app::TDravix1& w = run.Main();
+    richedit::TDvxRichEditor& ed = w.DocumentsTab().RichEditor1();
+    if (c.typed)
+      for (char16_t ch : std::u16string(u"unsaved work")) ed.KeyDown(0, ch, {});
+    auto& dialogs = ScriptDialogs();
+    if (c.answer) dialogs.Choices.push_back(*c.answer);
+    if (c.saveDialogConfirms) dialogs.Paths.push_back(dir / "kept.rtf");
+    EXPECT_EQ(w.close(), c.closes);
+    EXPECT_EQ(w.isVisible(), !c.closes);
+    EXPECT_EQ(dialogs.Count(Kind::Question), c.answer ? 1u : 0u);
+    if (c.answer) {
+      EXPECT_EQ(dialogs.Shown.at(0).text, u"Save changes to the document?");
+    }
+    EXPECT_EQ(fs::exists(dir / "kept.rtf"), c.fileWritten);
+    if (c.fileWritten) {
+      EXPECT_TRUE(ReadAll(dir / "kept.rtf").starts_with("{\\rtf"));
+    }
+    if (!c.closes) {
+      EXPECT_EQ(plat::ToUtf8(ed.PlainText()), "unsaved work");
+      ScriptDialogs().Choices.push_back(TMsgDlgResult::mrNo);  // let the run end
+    }
+  }
+
+  // Saved through the Save button: closing asks nothing.
+  fs::path dir = FreshDir("close-saved");
+  TProgramRun run(Portable(dir / "home"));
+  app::TDravix1& w = run.Main();
+  for (char16_t ch : std::u16string(u"saved work")) w.DocumentsTab().RichEditor1().KeyDown(0, ch, {});
+  auto& dialogs = ScriptDialogs();
+  dialogs.Paths.push_back(dir / "saved.rte");
+  w.DocumentsTab().DCSaveBtnClick();
+  EXPECT_TRUE(w.close());
+  EXPECT_EQ(dialogs.Count(Kind::Question), 0u);
+}
+
+// Words typed through the editor's keys with the real dictionary: what the
+// user typed around a word stays, a misspelt word becomes the checker's
+// first suggestion.
+TEST(DocumentTyping, PunctuationTypedWithAWordStays) {
+  fs::path dir = FreshDir("typing");
+  TProgramRun run(Portable(dir / "home"));
+  app::TDravix1& w = run.Main();
+  if (w.DocumentsTab().RichEditorSpellCheck1().Language() != "en_US") GTEST_SKIP() << "no en_US dictionary";
+  const std::string first = plat::ToUtf8(w.DocumentsTab().RichEditorSpellCheck1().FirstSuggestion(u"teh", true));
+  ASSERT_FALSE(first.empty());
+  struct Case {
+    const char16_t* typed;
+    std::string expected;
+  } cases[] = {
+      {u"Test: ", "Test: "},
+      {u"a:b ", "a:b "},
+      {u"end.", "end."},
+      {u"teh ", first + " "},
+      {u"See teh: done ", "See " + first + ": done "},
+  };
+  richedit::TDvxRichEditor& ed = w.DocumentsTab().RichEditor1();
+  for (const Case& c : cases) {
+    ed.Clear();
+    for (char16_t ch : std::u16string(c.typed)) ed.KeyDown(0, ch, {});
+    EXPECT_EQ(plat::ToUtf8(ed.PlainText()), c.expected) << plat::ToUtf8(c.typed);
+  }
+  ed.Modified = false;
+}
+
+}  // namespace
