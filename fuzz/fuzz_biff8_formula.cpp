@@ -2,11 +2,13 @@
 // written as text and as bytes again.
 // Input: an options byte (bit 0 relative 3-D references, bit 1 tTbl of an
 // object link, bit 2 recovery mode, bit 3 3-D references of this workbook
-// read as 2-D, bits 4-6 the formula kind written), the expression's size as
-// 16 bits, then the bytes.
+// read as 2-D, bits 4-6 the formula kind written, bit 7 an unreadable
+// formula kept as a cell's), the expression's size as 16 bits, then the
+// bytes.
 
 #include "FuzzFormulaBook.h"
 #include "FuzzInput.h"
+#include "engine/core/FormulaValue.h"
 #include "engine/formulas/Biff8FormulaReader.h"
 #include "engine/formulas/Biff8FormulaWriter.h"
 #include "engine/formulas/TokensToText.h"
@@ -25,6 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reader.RelativeRefs = (options & 1) != 0;
     reader.TableAsObject = (options & 2) != 0;
     if (options & 8) reader.SetReferences(&book.Model);
+    const dzv::TSingleFormulaValue kept = dzv::TSingleFormulaValue::FromNumber(1);
+    if (options & 0x80) reader.KeepUnreadableAs = &kept;
     auto tokens = reader.Convert(&book.Model, 0, 0, bytes, 0, std::min<int32_t>(length, bytes.size()));
     dzv::GetFormulaTextEx(*tokens, 5, 5, 1, false, -1, &book.Model, &book.Model);
     dzv::GetFormulaTextEx(*tokens, 5, 5, 0, true, 255, &book.Model, &book.Model);

@@ -7,6 +7,7 @@
 // fuzz-seeds: tests/data/legacy
 // fuzz-seeds: tests/data/biff5
 // fuzz-seeds: fuzz/seeds/pxl
+// fuzz-seeds: tests/data/interop
 
 #include <cstdlib>
 

@@ -3,6 +3,7 @@
 // every cell's value and format asked for; then the workbook saved as a
 // package again. A damaged package must end in an engine error.
 // fuzz-seeds: tests/data/xlsx
+// fuzz-seeds: tests/data/interop
 
 #include "FuzzInput.h"
 #include "engine/api/DzvSpreadsheet.h"

@@ -425,6 +425,9 @@ for name, options, expression, extra in [
         ("unknown_id.bin", 4, "1e01003e", ""),
         ("choose.bin", 0, "1e01001904020006000d0014001e020019080a001e030019080300" "42036400", ""),
         ("relative_3d.bin", 0x19, "3a0000ffff01c03b0200010002000080ff80", ""),
+        # a label reference (0x18) in a cell formula, kept as read
+        ("label_ref.bin", 0x80, "491500180a00000c8025010003000c000c0023170000000f", ""),
+        ("kept_array.bin", 0x80, "1e01002002000000000000003e", "000000010000000000000000"),
 ]:
     expression = bytes.fromhex(expression)
     write("biff8_formula", name, bytes([options]) + struct.pack("<H", len(expression)) + expression +

@@ -339,6 +339,18 @@ TExternNameTokens TDzvSpreadsheet::GetExternNameTokens(int32_t externSheet, int3
     return result;
   }
   TSupBookRecord& book = *references.SupBooks[supBook];
+  if (book.IsLocal()) {
+    // A name of this workbook through a sheet entry ('My Data'!Local): the
+    // index is that of the defined name.
+    TNameRecordList& names = model_->Globals->Names;
+    if (nameIndex < 1 || nameIndex > names.Count()) {
+      result.Invalid = true;
+      return result;
+    }
+    result.OwnWorkbook = true;
+    result.Tokens = names[nameIndex - 1]->Formula.get();
+    return result;
+  }
   if (nameIndex < 1 || nameIndex > book.ExternNames.Count()) {
     result.Invalid = true;
     return result;

@@ -26,6 +26,7 @@
 #include "engine/formulas/FormulaWorkbook.h"
 #include "engine/formulas/FunctionToken.h"
 #include "engine/formulas/FunctionTokenFactory.h"
+#include "engine/formulas/KeptBiff8Formula.h"
 #include "engine/formulas/ParsedTokenList.h"
 #include "engine/formulas/RefTokens.h"
 #include "engine/formulas/TokenAdjustContext.h"
@@ -459,7 +460,7 @@ std::unique_ptr<TFormulaRecord> TFormulaRecord::Create(IFormulaNameList* names, 
   }
   f->HasReadResult = true;
   f->Tokens = TTokenManipulator::CreateTokensFromBiff8(names, f->Row, f->Col, cache, false, Span(body), 22, cce,
-                                                       f->HasAggregate, f->HasSubtotal);
+                                                       f->HasAggregate, f->HasSubtotal, &f->CachedResult);
   return f;
 }
 
@@ -770,7 +771,11 @@ void TFormulaRecord::SetTokens(const TParsedTokenList& tokens, int32_t row, bool
   SetFunctionFlags();
 }
 
-void TFormulaRecord::SetStringResult(const UString& text) { CachedResult = TSingleFormulaValue::FromString(text); }
+void TFormulaRecord::SetStringResult(const UString& text) {
+  CachedResult = TSingleFormulaValue::FromString(text);
+  // A formula kept as read stands for its result, now known.
+  if (const TKeptBiff8Formula* kept = KeptBiff8FormulaOf(Tokens.get())) Tokens = MakeKeptBiff8Formula(*kept, CachedResult);
+}
 
 void TFormulaRecord::StoreCachedResult(const TFormulaValue& value) {
   const TSingleFormulaValue v = SingleResult(value).GetSingleValue();
@@ -828,7 +833,7 @@ bool CallsUnsupportedFunction(const TParsedTokenList* tokens) {
   if (!tokens) return false;
   for (int32_t i = 0; i < tokens->Count(); ++i)
     if (dynamic_cast<const TUnsupportedFunction*>(tokens->GetToken(i))) return true;
-  return false;
+  return KeptBiff8FormulaOf(tokens) != nullptr;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "engine/core/StrUtils.h"
 #include "engine/core/XlsMessages.h"
 #include "engine/formulas/AreaTokens.h"
+#include "engine/formulas/Biff8FormulaReader.h"
 #include "engine/formulas/Biff8FormulaWriter.h"
 #include "engine/formulas/DataTokens.h"
 #include "engine/formulas/NamedRanges.h"
@@ -81,10 +82,11 @@ std::unique_ptr<TNameRecord> TNameRecord::LoadFromBiff8(IFormulaNameList* names,
     const int64_t formulaStart = 14 + n;
     if (static_cast<int64_t>(body.size()) > formulaStart) {
       if (formulaStart + cce > static_cast<int64_t>(body.size())) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
-      bool aggregate = false, subtotal = false;
-      r->Formula = TTokenManipulator::CreateTokensFromBiff8(names, -1, -1, cache, false, body,
-                                                            static_cast<int32_t>(formulaStart), cce, aggregate,
-                                                            subtotal);
+      TFormulaConvertBiff8ToInternal context;
+      const plat::UString shown = BuiltInNameToXlsx(r->name_);
+      context.NameText = &shown;
+      r->Formula = ConvertBiff8ToTokens(context, names, -1, -1, cache, false, body, static_cast<int32_t>(formulaStart),
+                                        cce);
     }
     r->SheetIndex = BytesGetUInt16(body, 8) - 1;
     int64_t pos = formulaStart + cce;

@@ -13,8 +13,17 @@ namespace dzv {
 
 namespace {
 
-// Culture-aware, ignoring case, under the engine's format settings.
-int32_t CompareNames(plat::UStringView a, plat::UStringView b) { return StrCompare(a, b, 3); }
+bool IsBuiltInName(plat::UStringView name) { return name.size() == 1 && name[0] < 0x20; }
+
+// Culture-aware, ignoring case, under the engine's format settings. The
+// one-character built-in names come first, by their code: collation ignores
+// control characters, which would make Print_Area and Print_Titles of a
+// sheet one name.
+int32_t CompareNames(plat::UStringView a, plat::UStringView b) {
+  const bool builtInA = IsBuiltInName(a), builtInB = IsBuiltInName(b);
+  if (builtInA || builtInB) return builtInA && builtInB ? a[0] - b[0] : builtInA ? -1 : 1;
+  return StrCompare(a, b, 3);
+}
 
 int32_t CompareEntries(const TNameRecord* a, const plat::UString& name, int32_t sheet, bool anyScope) {
   const int32_t c = CompareNames(a->GetName(), name);

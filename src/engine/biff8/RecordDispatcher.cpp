@@ -59,7 +59,9 @@ TFormulaReadState& RecordDispatcher::Formulas() {
   if (!info_->Formulas) {
     TFunctionCache* cache = loader_->GetFunctionCache();
     if (cache == nullptr) cache = &globals_->FunctionCache;
-    info_->Formulas = std::make_unique<TFormulaReadState>(nullptr, *cache);
+    // Cell formulas see the defined names: "_xlfn." names of newer functions
+    // and the recovery switch come from them.
+    info_->Formulas = std::make_unique<TFormulaReadState>(globals_ ? &globals_->Names : nullptr, *cache);
   }
   return *info_->Formulas;
 }

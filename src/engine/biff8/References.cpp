@@ -750,6 +750,12 @@ plat::UString TReferences::GetBookPrefix(int32_t xti, bool xlsx) {
   return BuildExternalPrefix(ref.SupBook, plat::UString(), false);
 }
 
+plat::UString TReferences::GetLocalNamePrefix(int32_t xti, int32_t nameIndex) {
+  if (xti < 0 || xti >= ExternRefs.Count() || !IsLocalSupBook(ExternRefs.Item(xti).SupBook)) return plat::UString();
+  const plat::UString sheet = GetNameSheet(xti, nameIndex);
+  return sheet.empty() ? sheet : QuoteSheetName(sheet) + FormulaTokenText(18);
+}
+
 bool TReferences::EntryHasSheet(int32_t xti) {
   if (xti < 0 || xti >= ExternRefs.Count()) return false;
   const TExternRef& ref = ExternRefs.Item(xti);

@@ -215,6 +215,7 @@ class TReferences final : public IFormulaReferences, public IAdjustReferences {
   plat::UString GetNameText(int32_t xti, int32_t nameIndex, bool xlsx) override;
   plat::UString GetSheetRefText(int32_t xti, bool workbookPrefix, bool allowEmpty, bool xlsx) override;
   plat::UString GetBookPrefix(int32_t xti, bool xlsx) override;
+  plat::UString GetLocalNamePrefix(int32_t xti, int32_t nameIndex) override;
   bool EntryHasSheet(int32_t xti) override;
   void GetSheetNames(int32_t xti, plat::UString& fileName, plat::UString& firstSheet,
                      plat::UString& lastSheet) override;

@@ -225,6 +225,9 @@ void TWorkbookGlobals::Save(IDataStream& writer, TSaveData* saveData, int32_t sh
   TSaveData fallback;
   TSaveData* data = saveData ? saveData : &fallback;
   if (data->Workbook == nullptr) data->Workbook = &formatTables_;
+  // Formulas of the names and of the sheets written after them find the
+  // "_xlfn." names of newer functions here.
+  if (data->FormulaNames == nullptr) data->FormulaNames = &Names;
   TGlobalRecordSaver fixed(writer, *data);
 
   Bof->SaveToStream(writer, data, 0);

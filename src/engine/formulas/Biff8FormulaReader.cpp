@@ -19,6 +19,7 @@
 #include "engine/formulas/FunctionCache.h"
 #include "engine/formulas/FunctionTable.h"
 #include "engine/formulas/FunctionTokenFactory.h"
+#include "engine/formulas/KeptBiff8Formula.h"
 #include "engine/formulas/NameTokens.h"
 #include "engine/formulas/OperatorTokens.h"
 #include "engine/formulas/TokenListBuilder.h"
@@ -46,6 +47,8 @@ void TFormulaConvertBiff8ToInternal::InitTokenReadContext() {
   Cache = nullptr;
   UsesSubtotal = false;
   UsesAggregate = false;
+  KeepUnreadableAs = nullptr;
+  NameText = nullptr;
   references_ = nullptr;
 }
 
@@ -406,6 +409,13 @@ std::unique_ptr<TParsedTokenList> TFormulaConvertBiff8ToInternal::Convert(IFormu
     TReader reader(*this, names, data, start, length);
     return reader.Read();
   } catch (const TUnsupportedFormula& unsupported) {
+    if (KeepUnreadableAs) {
+      const auto at = data.begin() + start;
+      return MakeKeptBiff8Formula(TKeptBiff8Formula(plat::TBytes(at, at + length), plat::TBytes(at + length, data.end())),
+                                  *KeepUnreadableAs);
+    }
+    if (NameText && (!names || !names->RecoveryMode()))
+      DzvRaiseXlsError(9, {TVarRec(*NameText), TVarRec(unsupported.TokenId)});
     if (!names || !names->RecoveryMode())
       DzvRaiseXlsError(8, {TVarRec(row + 1), TVarRec(col + 1), TVarRec(unsupported.TokenId)});
     if (DudoZovTrace::HasListener())

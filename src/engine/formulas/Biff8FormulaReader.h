@@ -8,6 +8,8 @@
 #include <span>
 #include <unordered_map>
 
+#include "platform/rtl/UString.h"
+
 namespace dzv {
 
 class IFormulaNameList;
@@ -15,6 +17,7 @@ class IFormulaReferences;
 class TFunctionCache;
 class TParsedTokenList;
 class TParsedTokenListBuilder;
+struct TSingleFormulaValue;
 
 // Byte position of a token -> its index in the list being built.
 class TTokenOffset {
@@ -43,6 +46,13 @@ class TFormulaConvertBiff8ToInternal {
   // Set by reading: the formula calls SUBTOTAL, or AGGREGATE through "_xlfn.".
   bool UsesSubtotal = false;
   bool UsesAggregate = false;
+  // When set, a formula the engine cannot read is kept as its bytes (the
+  // expression and everything after it as extra data), one constant of
+  // this value (KeptBiff8Formula.h), instead of failing.
+  const TSingleFormulaValue* KeepUnreadableAs = nullptr;
+  // The defined name whose formula is read: a formula that cannot be read
+  // raises xls message 9 naming it instead of message 8.
+  const plat::UString* NameText = nullptr;
 
   void InitTokenReadContext();
   // 3-D references to sheets of this workbook are read as 2-D references.
@@ -50,9 +60,9 @@ class TFormulaConvertBiff8ToInternal {
 
   // Reads the length bytes of expression at start of data; the extra data
   // follows them. row and col (0-based, -1 for none) name the cell in
-  // messages. A formula the engine cannot read raises xls message 8, or,
-  // when the names' workbook recovers, is an empty list (a trace entry
-  // reports it). Malformed bytes raise xls message 4 or a range error.
+  // messages. A formula the engine cannot read is kept (KeepUnreadableAs),
+  // or raises xls message 8, or, when the names' workbook recovers, is an
+  // empty list (a trace entry reports it). Malformed bytes raise xls message 4 or a range error.
   std::unique_ptr<TParsedTokenList> Convert(IFormulaNameList* names, int32_t row, int32_t col,
                                             std::span<const uint8_t> data, int32_t start, int32_t length);
 

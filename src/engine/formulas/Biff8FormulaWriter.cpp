@@ -20,6 +20,7 @@
 #include "engine/formulas/FormulaRecordModel.h"
 #include "engine/formulas/FunctionCache.h"
 #include "engine/formulas/FunctionToken.h"
+#include "engine/formulas/KeptBiff8Formula.h"
 #include "engine/formulas/NameTokens.h"
 #include "engine/formulas/OperatorTokens.h"
 #include "engine/formulas/StructRefToken.h"
@@ -76,6 +77,13 @@ class TEncoder {
       : names_(names), tokens_(tokens), kind_(kind) {}
 
   void Encode(TBytes& bytes, int32_t& expressionLength) {
+    if (const TKeptBiff8Formula* kept = KeptBiff8FormulaOf(&tokens_)) {
+      // A formula kept as read goes back as it came.
+      expressionLength = static_cast<int32_t>(kept->Expression.size());
+      bytes = kept->Expression;
+      bytes.insert(bytes.end(), kept->Extra.begin(), kept->Extra.end());
+      return;
+    }
     const int32_t count = tokens_.Count();
     starts_.assign(static_cast<size_t>(count) + 1, 0);
     for (int32_t i = 0; i < count; ++i) {

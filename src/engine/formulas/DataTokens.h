@@ -32,7 +32,9 @@ class TIntDataToken final : public TDataToken {
   TTokenPtr CreateCopy() const override { return MakeToken<TIntDataToken>(static_cast<int32_t>(GetNumber())); }
 };
 
-class TNumDataToken final : public TDataToken {
+// The number, text, Boolean and error constants also stand for cell formulas
+// kept as read (KeptBiff8Formula.h), which derive from them.
+class TNumDataToken : public TDataToken {
  public:
   explicit TNumDataToken(double value) : TDataToken(TFormulaValue::FromDouble(value)) {}
   int32_t GetId() const override { return 0x1F; }
@@ -40,7 +42,7 @@ class TNumDataToken final : public TDataToken {
   TTokenPtr CreateCopy() const override { return MakeToken<TNumDataToken>(GetNumber()); }
 };
 
-class TStrDataToken final : public TDataToken {
+class TStrDataToken : public TDataToken {
  public:
   // With check, a text longer than 255 characters raises core error 166
   // naming the text and the formula.
@@ -51,7 +53,7 @@ class TStrDataToken final : public TDataToken {
   TTokenPtr CreateCopy() const override { return MakeToken<TStrDataToken>(GetText()); }
 };
 
-class TBoolDataToken final : public TDataToken {
+class TBoolDataToken : public TDataToken {
  public:
   explicit TBoolDataToken(bool value) : TDataToken(TFormulaValue::FromBoolean(value)) {}
   int32_t GetId() const override { return 0x1D; }
@@ -59,7 +61,7 @@ class TBoolDataToken final : public TDataToken {
   TTokenPtr CreateCopy() const override { return MakeToken<TBoolDataToken>(GetBoolean()); }
 };
 
-class TErrDataToken final : public TDataToken {
+class TErrDataToken : public TDataToken {
  public:
   explicit TErrDataToken(int32_t code) : TDataToken(TFormulaValue::FromError(code)) {}
   int32_t GetId() const override { return 0x1C; }

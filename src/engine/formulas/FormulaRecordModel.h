@@ -29,6 +29,9 @@ class IFormulaReferences {
   // The book part written before a name or structured reference of another
   // workbook ("[1]" in xlsx mode, "'Book.xls'!" otherwise); empty for this one.
   virtual plat::UString GetBookPrefix(int32_t externSheet, bool xlsx) = 0;
+  // "'My Data'!" before a name of an entry of this workbook that is local to
+  // a sheet, so that the text names the same name again; empty otherwise.
+  virtual plat::UString GetLocalNamePrefix(int32_t, int32_t) { return plat::UString(); }
   // An entry that designates no sheet (a deleted sheet or the workbook).
   virtual bool EntryHasSheet(int32_t externSheet) = 0;
   // File (empty for this workbook) and first and last sheet of an entry.

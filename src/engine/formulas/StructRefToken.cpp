@@ -158,7 +158,12 @@ TStructRefToken::TStructRefToken(IFormulaWorkbook* workbook, bool loading, int32
                                  const UString& formulaText, const UString& specifier, UString tableName,
                                  int32_t externSheet)
     : TBaseParsedToken(0), ExternSheet(externSheet), TableName(std::move(tableName)) {
-  if (loading) return;
+  if (loading) {
+    // The tables may come later in the file: the items are kept as written,
+    // so the reference keeps its text (and copies of it) until resolved.
+    Args = ParseSpecifier(specifier, nullptr, nullptr, -1, TableName, formulaText, position);
+    return;
+  }
   IFormulaWorkbook* book = TableWorkbook(workbook, *this);
   const std::shared_ptr<ITableDefinition> table = book ? book->GetTable(TableName) : nullptr;
   if (!table && externSheet < 0)

@@ -34,8 +34,8 @@ class TStructRefToken final : public TBaseParsedToken {
   // Without loading, the table is looked up now (core error 15 when the
   // formula's own workbook lacks it) and the specifier parsed against it
   // (core errors 14, 18 and 199); position is where the reference starts in
-  // the formula text. While loading the arguments stay empty until
-  // ResolvePending.
+  // the formula text. While loading the specifier is read without a table
+  // (column names as written, ids unknown) until ResolvePending.
   TStructRefToken(IFormulaWorkbook* workbook, bool loading, int32_t position, const plat::UString& formulaText,
                   const plat::UString& specifier, plat::UString tableName, int32_t externSheet);
   // A token with given arguments; with a workbook the column ids are looked

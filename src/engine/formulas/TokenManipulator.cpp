@@ -20,8 +20,10 @@ void CheckTextLength(const TParsedTokenList& tokens) {
 
 std::unique_ptr<TParsedTokenList> TTokenManipulator::CreateTokensFromBiff8(
     IFormulaNameList* names, int32_t row, int32_t col, TFunctionCache& cache, bool relativeRefs,
-    std::span<const uint8_t> data, int32_t start, int32_t length, bool& usesAggregate, bool& usesSubtotal) {
+    std::span<const uint8_t> data, int32_t start, int32_t length, bool& usesAggregate, bool& usesSubtotal,
+    const TSingleFormulaValue* keepUnreadableAs) {
   TFormulaConvertBiff8ToInternal context;
+  context.KeepUnreadableAs = keepUnreadableAs;
   std::unique_ptr<TParsedTokenList> tokens =
       ConvertBiff8ToTokens(context, names, row, col, cache, relativeRefs, data, start, length);
   usesAggregate = context.UsesAggregate;

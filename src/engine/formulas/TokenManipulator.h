@@ -15,17 +15,20 @@ class TCoreDeletedRanges;
 struct TFormulaBounds;
 struct TSheetInfo;
 struct TXlsCellRange;
+struct TSingleFormulaValue;
 class TFunctionCache;
 class TParsedTokenList;
 
 class TTokenManipulator {
  public:
-  // row and col (0-based, -1 for none) name the cell in messages.
+  // row and col (0-based, -1 for none) name the cell in messages; with
+  // keepUnreadableAs a formula that cannot be read is kept as its bytes.
   static std::unique_ptr<TParsedTokenList> CreateTokensFromBiff8(IFormulaNameList* names, int32_t row, int32_t col,
                                                                  TFunctionCache& cache, bool relativeRefs,
                                                                  std::span<const uint8_t> data, int32_t start,
                                                                  int32_t length, bool& usesAggregate,
-                                                                 bool& usesSubtotal);
+                                                                 bool& usesSubtotal,
+                                                                 const TSingleFormulaValue* keepUnreadableAs = nullptr);
   // An object link formula: tTbl is kept as such.
   static std::unique_ptr<TParsedTokenList> CreateObjTokensFromBiff8(IFormulaNameList* names, int32_t row, int32_t col,
                                                                     TFunctionCache& cache,

@@ -201,6 +201,7 @@ class TTextWriter {
     UString prefix = refs->GetBookPrefix(nameX->ExternSheet, xlsx_);
     // A name of another workbook reads "[1]!Name" in xlsx text.
     if (xlsx_ && !prefix.empty() && prefix.back() != Syntax(18).back()) prefix += Syntax(18);
+    if (prefix.empty()) prefix = refs->GetLocalNamePrefix(nameX->ExternSheet, nameX->NameIndex - 1);
     PushOperand(prefix + refs->GetNameText(nameX->ExternSheet, nameX->NameIndex - 1, xlsx_));
   }
 

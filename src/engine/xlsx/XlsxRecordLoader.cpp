@@ -37,6 +37,7 @@
 #include "engine/core/FormatRecord.h"
 #include "engine/core/FormatSettings.h"
 #include "engine/core/NumberText.h"
+#include "engine/core/StrUtils.h"
 #include "engine/core/StyleRecord.h"
 #include "engine/core/ThemeRecord.h"
 #include "engine/core/VirtualCells.h"
@@ -528,6 +529,9 @@ void TXlsxRecordLoader::ReadDefinedNameList() {
     options |= (reader_.GetAttributeAsInt(u"functionGroupId", 0) & 0x3F) << 6;
     if (reader_.GetAttributeAsBool(u"publishToServer", false)) options |= 0x2000;
     if (reader_.GetAttributeAsBool(u"workbookParameter", false)) options |= 0x4000;
+    // The hidden name of a newer function ("_xlfn.IFERROR") is a function
+    // name, as in .xls files, so formulas that call it find it.
+    if (StrStartsWithCmp(entry.Name, u"_xlfn.", 5) && (options & 0x000A) == 0) options |= 0x000A;
     entry.Options = options;
     entry.LocalSheet = reader_.GetAttributeAsInt(u"localSheetId", -1);
     entry.Comment = reader_.GetAttribute(u"comment");
@@ -1384,16 +1388,35 @@ void TXlsxRecordLoader::ReadCell(TSheet& sheet, int32_t sheetIndex, int32_t row,
   if (formula) {
     formula->Dates1904 = dates1904;
     formula->CachedResult = TSingleFormulaValue();
-    formula->HasReadResult = hasValue && !valueText.empty();
-    // An empty cached value leaves the formula to be calculated.
-    if (hasValue && !valueText.empty()) {
-      switch (typeToken) {
+    // A text result some writers store as a shared string ("s", the index
+    // in the table) or inline: read as the text it stands for. An index the
+    // table lacks leaves the result unknown, as no result does.
+    int32_t resultType = typeToken;
+    if (typeToken == xmltag::s && hasValue) {
+      int64_t index = -1;
+      if (plat::TryStrToInt64(valueText, index) && index >= 0 && index < g.SST.IndexCount()) {
+        TSSTEntry* entry = g.SST.GetEntry(index);
+        entry->DropRef();
+        valueText = entry->Str.Text();
+        resultType = xmltag::str;
+      } else {
+        hasValue = false;
+      }
+    } else if (typeToken == xmltag::inlineStr) {
+      hasValue = hasInline;
+      valueText = inlineText.GetValue();
+      resultType = xmltag::str;
+    }
+    // An empty cached value leaves the formula to be calculated, except the
+    // empty text of a "str" result.
+    const bool hasResult = hasValue && (!valueText.empty() || resultType == xmltag::str);
+    formula->HasReadResult = hasResult;
+    if (hasResult) {
+      switch (resultType) {
         case xmltag::b: formula->CachedResult = TSingleFormulaValue::FromBoolean(XmlTextToBoolean(valueText)); break;
         case xmltag::d: formula->CachedResult = TSingleFormulaValue::FromNumber(IsoTextToSerial(valueText, dates1904)); break;
         case xmltag::e: formula->CachedResult = TSingleFormulaValue::FromError(FormulaErrorFromText(valueText, true)); break;
         case xmltag::str: formula->CachedResult = TSingleFormulaValue::FromString(valueText); break;
-        case xmltag::s:
-        case xmltag::inlineStr: RaiseInvalid();
         default: {
           double n = 0;
           if (!ParseNumber(valueText, n)) DzvRaiseCoreError(1, {TVarRec(valueText)});

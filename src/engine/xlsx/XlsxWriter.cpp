@@ -692,7 +692,14 @@ class TXlsxWriter {
     for (const TXFRecordList* list : {&g_.StyleXFs, &g_.CellXFs})
       for (int32_t i = 0; i < list->Count(); ++i) {
         const int32_t id = list->GetItem(i)->FormatIndex;
-        if (const TFormatRecord* own = g_.Formats.RecordAt(id)) used[id] = own->Text();
+        if (const TFormatRecord* own = g_.Formats.RecordAt(id)) {
+          used[id] = own->Text();
+        } else if (id > 0 && id < TFormatRecordList::kFirstOwnId && TFormatRecordList::GetBuiltInFormat(id).empty()) {
+          // An id without a built-in text here (the locale currency formats
+          // 5 to 8, ...) shows as General: said so, so that other programs
+          // do not give it a format of their own.
+          used[id] = u"General";
+        }
       }
     if (used.empty()) return;
     w_.WriteStartElement2(u"numFmts", false);

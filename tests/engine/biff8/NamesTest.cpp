@@ -181,6 +181,23 @@ TEST(NameCache, LocalNamesComeBeforeGlobalOnesOfTheirSheet) {
   EXPECT_EQ(book.NameList.Cache.Count(), 3);
 }
 
+// Built-in names are one control character each, which collation ignores:
+// the print area and the print titles of one sheet are still two names.
+TEST(NameCache, BuiltInNamesOfOneSheetStayApart) {
+  TNameTestBook book({u"Sheet1", u"Sheet2", u"Sheet3"});
+  book.NameList.Add(Name(u"data", 2));
+  book.NameList.Add(Name(plat::UString(1, u'\x06'), 2));
+  book.NameList.Add(Name(plat::UString(1, u'\x07'), 2));
+  EXPECT_EQ(book.NameList.GetNameIndex(2, plat::UString(1, u'\x06')), 1);
+  EXPECT_EQ(book.NameList.GetNameIndex(2, plat::UString(1, u'\x07')), 2);
+  EXPECT_EQ(book.NameList.GetNameIndex(2, u"DATA"), 0);
+  EXPECT_EQ(book.NameList.GetNameIndex(2, plat::UString(1, u'\x0D')), -1);
+  auto titles = Name(plat::UString(1, u'\x07'), 2);
+  bool added = true;
+  EXPECT_EQ(book.NameList.AddIfNew(titles, added), 2);
+  EXPECT_FALSE(added);
+}
+
 TEST(NameList, DeletedSheetsTakeTheirUnusedNamesAlong) {
   TNameTestBook book({u"Sheet1", u"Sheet2", u"Sheet3"});
   TNameRecordList& names = book.NameList;

@@ -347,6 +347,59 @@ TEST(Biff8Formula, UnreadableFormulas) {
   EXPECT_THROW(e.Read(Hex("170561")), plat::Exception);
 }
 
+// A cell formula with a token the reader does not know is kept: one
+// constant of the result it was read with, whose bytes (expression and
+// extra data) are written back as they came.
+TEST(Biff8Formula, UnreadableCellFormulasAreKept) {
+  Env e;
+  struct TCase {
+    const char* Bytes;
+    int32_t Length;
+    TSingleFormulaValue Result;
+    const char* Text;
+  };
+  const TCase cases[] = {
+      // A label reference (0x18) inside a memory function, as Excel wrote it.
+      {"491500180a00000c8025010003000c000c0023010000000f", 24, TSingleFormulaValue::FromNumber(4321), "=4321"},
+      // A fixed call of a function whose count varies (ERROR, from gnumeric).
+      {"415400", 3, TSingleFormulaValue::FromError(ErrName), "=#NAME?"},
+      // An unknown id after an array constant: its extra data is kept too.
+      {"2000000000000000" "3e" "000000" "01000000000000f03f", 9, TSingleFormulaValue::FromString(u"x"), "=\"x\""},
+      {"00", 1, TSingleFormulaValue::FromBoolean(true), "=TRUE"},
+      {"00", 1, TSingleFormulaValue(), "=\"\""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Bytes);
+    const plat::TBytes bytes = Hex(c.Bytes);
+    const auto tokens = e.Read(bytes, c.Length, [&](TFormulaConvertBiff8ToInternal& r) { r.KeepUnreadableAs = &c.Result; });
+    ASSERT_EQ(tokens->Count(), 1);
+    EXPECT_EQ(e.Text(*tokens), c.Text);
+    EXPECT_EQ(e.Write(*tokens), c.Bytes);
+    EXPECT_EQ(e.LastLength, c.Length);
+    // Copies keep the bytes; a copy is the same formula.
+    const auto copy = tokens->Clone(false, nullptr);
+    EXPECT_EQ(e.Write(*copy), c.Bytes);
+    EXPECT_TRUE(copy->SameTokens(tokens.get()));
+  }
+  // Bytes that are damaged rather than unknown still fail.
+  const TSingleFormulaValue none;
+  EXPECT_THROW(e.Read(Hex("1e01"), -1, [&](TFormulaConvertBiff8ToInternal& r) { r.KeepUnreadableAs = &none; }),
+               plat::ERangeError);
+}
+
+// The formula of a defined name that cannot be read names the name.
+TEST(Biff8Formula, AnUnreadableNameFormulaNamesTheName) {
+  Env e;
+  const plat::UString name = u"BottomLine";
+  try {
+    e.Read(Hex("1e0100" "18"), -1, [&](TFormulaConvertBiff8ToInternal& r) { r.NameText = &name; });
+    FAIL();
+  } catch (const EDudoZovDirIvevideException& ex) {
+    EXPECT_EQ(ex.MessageId, 9);
+    EXPECT_EQ(Utf8(ex.Message()), "Error in Worksheet name: \"BottomLine\". Token Id: 0x18");
+  }
+}
+
 class TRecordingStream final : public IDataStream {
  public:
   plat::TBytes Bytes;

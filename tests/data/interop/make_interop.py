@@ -1,0 +1,194 @@
+#!/usr/bin/python3
+"""Writes the workbooks of other programs that the interop test opens.
+
+  namesdemo.xls       copied from python3-xlrd's documentation (an Excel file:
+                      34 names with unions, intersections, memory-function
+                      tokens, local names, and a cell with a label reference;
+                      its licence is namesdemo.xls.LICENSE)
+  sheet_local.xlsx    openpyxl: a reference 'My Data'!Local to a sheet-scoped
+                      name beside a workbook name of the same text
+  table_ref.xlsx      xlsxwriter: a table Sales and SUM(Sales[Qty])
+  addin_lo.xls        LibreOffice's .xls of addin.xlsx (openpyxl): IFERROR,
+                      SUMIFS, COUNTIFS, AVERAGEIF, AVERAGEIFS
+  cached_s.xlsx       a formula whose cached text is written t="s" (by hand,
+                      as gnumeric writes it)
+  gnumeric_calls.xls  gnumeric: a fixed call of ERROR in BIFF8
+  gnumeric_b5.xls     gnumeric: the same cells in BIFF5
+  xlwt_formats.xls    xlwt: built-in number formats 5 to 8
+
+Run from anywhere; needs python3-openpyxl, python3-xlsxwriter, python3-xlwt,
+LibreOffice (soffice) and gnumeric (ssconvert)."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import zipfile
+
+import openpyxl
+import xlsxwriter
+import xlwt
+from openpyxl.workbook.defined_name import DefinedName
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+NAMESDEMO = '/usr/share/doc/python3-xlrd/examples/namesdemo.xls'
+
+
+def out(name):
+    return os.path.join(HERE, name)
+
+
+def sheet_local():
+    wb = openpyxl.Workbook()
+    data = wb.active
+    data.title = 'My Data'
+    data['A1'] = 100
+    other = wb.create_sheet('Other')
+    other['A1'] = 5
+    use = wb.create_sheet('Use')
+    use['A1'] = "='My Data'!Local"
+    use['A2'] = '=Local'
+    use['A3'] = "='My Data'!Local*2"
+    wb.defined_names.append(DefinedName('Local', localSheetId=0, attr_text="'My Data'!$A$1"))
+    wb.defined_names.append(DefinedName('Local', attr_text='Other!$A$1'))
+    wb.save(out('sheet_local.xlsx'))
+
+
+def table_ref():
+    wb = xlsxwriter.Workbook(out('table_ref.xlsx'))
+    ws = wb.add_worksheet('Data')
+    ws.add_table('A1:B4', {'name': 'Sales', 'columns': [{'header': 'Item'}, {'header': 'Qty'}],
+                           'data': [['a', 1], ['b', 2], ['c', 4]]})
+    ws.write_formula('D1', '=SUM(Sales[Qty])', None, 7)
+    ws.write_formula('D2', '=COUNTA(Sales[[#Headers],[Item]:[Qty]])', None, 2)
+    ws.write_formula('D3', '=SUM(Sales[])', None, 7)
+    wb.close()
+
+
+def addin_lo(work):
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.title = 'Calc'
+    for r, (k, v) in enumerate([('a', 1), ('b', 2), ('a', 3), ('b', 4), ('a', 5)], start=1):
+        ws.cell(r, 1, k)
+        ws.cell(r, 2, v)
+    ws['D1'] = '=IFERROR(1/0,"none")'
+    ws['D2'] = '=SUMIFS(B1:B5,A1:A5,"a")'
+    ws['D3'] = '=COUNTIFS(A1:A5,"b",B1:B5,">2")'
+    ws['D4'] = '=AVERAGEIF(A1:A5,"a",B1:B5)'
+    ws['D5'] = '=AVERAGEIFS(B1:B5,A1:A5,"a",B1:B5,">1")'
+    ws['D6'] = '=IFERROR(B1*2,0)'
+    src = os.path.join(work, 'addin_lo.xlsx')
+    wb.save(src)
+    subprocess.run(['soffice', '-env:UserInstallation=file://' + work + '/profile', '--headless',
+                    '--convert-to', 'xls:MS Excel 97', '--outdir', work, src], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    shutil.copy(os.path.join(work, 'addin_lo.xls'), out('addin_lo.xls'))
+
+
+CONTENT_TYPES = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+                 '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+                 '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+                 '<Default Extension="xml" ContentType="application/xml"/>'
+                 '<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.'
+                 'spreadsheetml.sheet.main+xml"/>'
+                 '<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-'
+                 'officedocument.spreadsheetml.worksheet+xml"/>'
+                 '<Override PartName="/xl/sharedStrings.xml" ContentType="application/vnd.openxmlformats-'
+                 'officedocument.spreadsheetml.sharedStrings+xml"/></Types>')
+RELS = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+        '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+        '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/'
+        'officeDocument" Target="xl/workbook.xml"/></Relationships>')
+WORKBOOK = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+            '<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
+            'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">'
+            '<sheets><sheet name="Sheet1" sheetId="1" r:id="rId1"/></sheets></workbook>')
+WORKBOOK_RELS = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+                 '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+                 '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/'
+                 'relationships/worksheet" Target="worksheets/sheet1.xml"/>'
+                 '<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/'
+                 'relationships/sharedStrings" Target="sharedStrings.xml"/></Relationships>')
+SHEET = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+         '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>'
+         '<row r="1"><c r="A1" t="s"><f>"a"&amp;"b"</f><v>0</v></c><c r="B1"><v>2</v></c></row>'
+         '<row r="2"><c r="A2" t="s"><f>UPPER("xy")</f><v>1</v></c></row>'
+         '</sheetData></worksheet>')
+STRINGS = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+           '<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" count="2" uniqueCount="2">'
+           '<si><t>ab</t></si><si><t>XY</t></si></sst>')
+
+
+def cached_s():
+    with zipfile.ZipFile(out('cached_s.xlsx'), 'w', zipfile.ZIP_DEFLATED) as z:
+        z.writestr('[Content_Types].xml', CONTENT_TYPES)
+        z.writestr('_rels/.rels', RELS)
+        z.writestr('xl/workbook.xml', WORKBOOK)
+        z.writestr('xl/_rels/workbook.xml.rels', WORKBOOK_RELS)
+        z.writestr('xl/worksheets/sheet1.xml', SHEET)
+        z.writestr('xl/sharedStrings.xml', STRINGS)
+
+
+GNUMERIC = """<?xml version="1.0" encoding="UTF-8"?>
+<gnm:Workbook xmlns:gnm="http://www.gnumeric.org/v10.dtd">
+  <gnm:SheetNameIndex><gnm:SheetName>Calls</gnm:SheetName></gnm:SheetNameIndex>
+  <gnm:Sheets>
+    <gnm:Sheet>
+      <gnm:Name>Calls</gnm:Name>
+      <gnm:MaxCol>1</gnm:MaxCol>
+      <gnm:MaxRow>3</gnm:MaxRow>
+      <gnm:Cells>
+        <gnm:Cell Row="0" Col="0" ValueType="40">1</gnm:Cell>
+        <gnm:Cell Row="1" Col="0" ValueType="40">2</gnm:Cell>
+        <gnm:Cell Row="1" Col="1">=ERROR("x")</gnm:Cell>
+        <gnm:Cell Row="2" Col="1">=A1+A2</gnm:Cell>
+        <gnm:Cell Row="3" Col="1">="a"&amp;"b"</gnm:Cell>
+      </gnm:Cells>
+    </gnm:Sheet>
+  </gnm:Sheets>
+</gnm:Workbook>
+"""
+
+
+def gnumeric(work):
+    # ERROR is written as a fixed call without its argument (the function
+    # table of the format has it with a varying count).
+    source = os.path.join(work, 'calls.gnumeric')
+    with open(source, 'w') as f:
+        f.write(GNUMERIC)
+    env = dict(os.environ, HOME=work)
+    for target, exporter in (('gnumeric_calls.xls', 'Gnumeric_Excel:excel_biff8'),
+                             ('gnumeric_b5.xls', 'Gnumeric_Excel:excel_biff7')):
+        subprocess.run(['ssconvert', '-T', exporter, source, out(target)], check=True, env=env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def xlwt_formats():
+    wb = xlwt.Workbook()
+    ws = wb.add_sheet('Formats')
+    for row, fmt in enumerate(['"$"#,##0_);("$"#,##0)', '"$"#,##0_);[Red]("$"#,##0)',
+                               '"$"#,##0.00_);("$"#,##0.00)', '"$"#,##0.00_);[Red]("$"#,##0.00)', '0.00']):
+        style = xlwt.XFStyle()
+        style.num_format_str = fmt
+        ws.write(row, 0, 1234.5678, style)
+        ws.write(row, 1, -1234.5678, style)
+    wb.save(out('xlwt_formats.xls'))
+
+
+def main():
+    work = tempfile.mkdtemp()
+    try:
+        shutil.copy(NAMESDEMO, out('namesdemo.xls'))
+        sheet_local()
+        table_ref()
+        addin_lo(work)
+        cached_s()
+        gnumeric(work)
+        xlwt_formats()
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == '__main__':
+    main()

@@ -1,0 +1,354 @@
+// Workbooks written by other programs (Excel, LibreOffice, gnumeric,
+// openpyxl, xlsxwriter, xlwt; tests/data/interop/make_interop.py) opened
+// through the workbook object: their cells and names read as xlrd and
+// openpyxl read them, saves in both formats read back with the same values
+// and formula texts, recalculated values are those LibreOffice gives, and
+// LibreOffice reads our saves as it reads the originals.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/api/DzvSpreadsheet.h"
+#include "engine/biff8/Biff8TestSupport.h"
+#include "engine/core/CellValue.h"
+#include "engine/core/DzvMessages.h"
+#include "engine/core/Formula.h"
+#include "engine/core/RichString.h"
+#include "engine/core/XlsMessages.h"
+#include "engine/formulas/NamedRanges.h"
+
+namespace dzv {
+namespace {
+
+using biff8test::DataPath;
+using biff8test::Quote;
+using biff8test::RunCommand;
+using biff8test::TempFolder;
+namespace fs = std::filesystem;
+
+std::string Utf8(const plat::UString& s) { return plat::ToUtf8(s); }
+plat::UString U(const fs::path& p) { return plat::FromUtf8(p.string()); }
+fs::path Fixture(const std::string& name) { return DataPath("interop", name); }
+
+std::string Number(double v) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.15g", v);
+  return text;
+}
+
+// A value as read_interop.py prints it; empty for no value.
+std::string ValueText(const TSingleFormulaValue& v) {
+  switch (v.Kind) {
+    case TFormulaValueKind::Number:
+    case TFormulaValueKind::DateTime: return Number(v.GetAsNumber());
+    case TFormulaValueKind::StringValue: return "t:" + Utf8(v.GetAsString());
+    case TFormulaValueKind::Boolean: return v.GetAsBoolean() ? "b:TRUE" : "b:FALSE";
+    case TFormulaValueKind::Error: return "e:" + Utf8(FormulaErrorText(v.GetAsError()));
+    default: return std::string();
+  }
+}
+
+std::string ValueText(const TCellValue& v) {
+  switch (v.Kind) {
+    case TCellValueKind::Number:
+    case TCellValueKind::DateTime: return Number(v.GetAsNumber());
+    case TCellValueKind::StringValue: return "t:" + Utf8(v.GetAsString());
+    case TCellValueKind::Boolean: return v.GetAsBoolean() ? "b:TRUE" : "b:FALSE";
+    case TCellValueKind::Error: return "e:" + Utf8(FormulaErrorText(v.GetAsError()));
+    case TCellValueKind::Formula: return ValueText(v.GetAsFormula().Result);
+    default: return std::string();
+  }
+}
+
+std::string SheetName(TDzvSpreadsheet& book, int32_t sheet) {
+  plat::UString name;
+  book.GetSheetName(sheet, name);
+  return Utf8(name);
+}
+
+// What the workbook object reads: "cell" and "name" lines as the python
+// side prints them, and "formula" lines with the formula texts of cells and
+// names.
+struct TDump {
+  std::vector<std::string> Values, Formulas;
+};
+
+TDump Dump(TDzvSpreadsheet& book) {
+  TDump d;
+  for (int32_t s = 1; s <= book.GetSheetCount(); ++s) {
+    book.SetActiveSheet(s);
+    const std::string sheet = SheetName(book, s);
+    for (int32_t r = 1; r <= book.GetRowCount(); ++r)
+      for (int32_t i = 1; i <= book.GetColCountInRow(r); ++i) {
+        const int32_t c = book.GetColFromIndex(r, i);
+        const TCellValue v = book.GetCellValueIndexed(r, i);
+        const std::string at = sheet + "\t" + std::to_string(r) + "\t" + std::to_string(c);
+        const std::string text = ValueText(v);
+        if (!text.empty()) d.Values.push_back("cell\t" + at + "\t" + text);
+        if (v.IsFormula()) d.Formulas.push_back("formula\t" + at + "\t" + Utf8(v.GetAsFormula().Text));
+      }
+  }
+  for (int32_t i = 1; i <= book.GetNamedRangeCount(); ++i) {
+    TXlsNamedRange range;
+    book.GetNamedRange(i, range);
+    std::string name = Utf8(BuiltInNameToXlsx(range.Name));
+    if (name.rfind("_xlnm.", 0) == 0) name = name.substr(6);
+    const std::string scope = range.ScopeSheet > 0 ? SheetName(book, range.ScopeSheet) : std::string();
+    d.Values.push_back("name\t" + name + "\t" + scope);
+    d.Formulas.push_back("name\t" + name + "\t" + scope + "\t" + Utf8(range.FormulaText));
+  }
+  return d;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The lines only one side has, "-" ours before, "+" after: empty when equal.
+std::string Difference(std::vector<std::string> before, std::vector<std::string> after) {
+  std::sort(before.begin(), before.end());
+  std::sort(after.begin(), after.end());
+  std::vector<std::string> lost, gained;
+  std::set_difference(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(lost));
+  std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(gained));
+  std::string text;
+  for (const std::string& l : lost) text += "- " + l + "\n";
+  for (const std::string& g : gained) text += "+ " + g + "\n";
+  return text;
+}
+
+std::string Shell(const std::string& command) {
+  std::string output;
+  EXPECT_EQ(0, RunCommand(command, output)) << command << "\n" << output;
+  return output;
+}
+
+std::vector<std::string> TheirRead(const fs::path& file, const char* options = "") {
+  return Lines(Shell("/usr/bin/python3 " + Quote(Fixture("read_interop.py")) + " " + Quote(file) + " " + options));
+}
+
+void Open(TDzvSpreadsheet& book, const fs::path& file) { book.OpenFile(U(file)); }
+
+fs::path Save(TDzvSpreadsheet& book, const TempFolder& temp, const std::string& name) {
+  const fs::path file = temp.File(name);
+  book.SaveToFile(U(file), name.ends_with(".xls") ? TFileFormats::Xls : TFileFormats::Xlsx, u'\t', nullptr);
+  return file;
+}
+
+struct TFixture {
+  const char* File;
+  bool XlsKeepsFormulas;  // BIFF8 has no structured references
+};
+
+const TFixture kFixtures[] = {
+    {"namesdemo.xls", true},       {"sheet_local.xlsx", true}, {"table_ref.xlsx", false},
+    {"addin_lo.xls", true},        {"cached_s.xlsx", true},    {"gnumeric_calls.xls", true},
+    {"gnumeric_b5.xls", true},     {"xlwt_formats.xls", true},
+};
+
+TEST(InteropFiles, OpenAsTheirReadersReadThem) {
+  for (const TFixture& f : kFixtures) {
+    SCOPED_TRACE(f.File);
+    TDzvSpreadsheet book;
+    ASSERT_NO_THROW(Open(book, Fixture(f.File)));
+    EXPECT_EQ(Difference(TheirRead(Fixture(f.File)), Dump(book).Values), "");
+  }
+}
+
+TEST(InteropFiles, SavesReadBackWithTheSameValuesAndFormulas) {
+  TempFolder temp;
+  for (const TFixture& f : kFixtures) {
+    SCOPED_TRACE(f.File);
+    TDzvSpreadsheet book;
+    Open(book, Fixture(f.File));
+    // Formulas written without a result (openpyxl) get one, as saving gives.
+    book.Recalc();
+    const TDump before = Dump(book);
+    for (const char* extension : {".xlsx", ".xls"}) {
+      SCOPED_TRACE(extension);
+      const fs::path saved = Save(book, temp, std::string(f.File) + extension);
+      TDzvSpreadsheet again;
+      ASSERT_NO_THROW(Open(again, saved));
+      const TDump after = Dump(again);
+      EXPECT_EQ(Difference(before.Values, after.Values), "");
+      if (std::string(extension) == ".xls" && !f.XlsKeepsFormulas) continue;
+      EXPECT_EQ(Difference(before.Formulas, after.Formulas), "");
+    }
+  }
+}
+
+// xlrd's texts of the names of namesdemo.xls: unions, intersections and
+// names through memory-function tokens, names local to sheets reached
+// through the workbook's own entry.
+TEST(InteropFiles, NamesdemoNamesReadAsXlrdReadsThem) {
+  TDzvSpreadsheet book;
+  Open(book, Fixture("namesdemo.xls"));
+  const std::vector<std::string> theirs = TheirRead(Fixture("namesdemo.xls"), "--names-text");
+  std::vector<std::string> expected, ours;
+  for (const std::string& line : theirs)
+    if (line.rfind("name\t", 0) == 0) expected.push_back(line);
+  ASSERT_EQ(expected.size(), 34u);
+  for (const std::string& line : Dump(book).Formulas) {
+    if (line.rfind("name\t", 0) != 0) continue;
+    const size_t text = line.rfind('\t') + 1;
+    ours.push_back(line.substr(0, text) + line.substr(line[text] == '=' ? text + 1 : text));
+  }
+  ASSERT_EQ(ours.size(), expected.size());
+  for (size_t i = 0; i < ours.size(); ++i) {
+    // Names xlrd reads as relative carry no text on its side.
+    const std::string& e = expected[i];
+    if (std::count(e.begin(), e.end(), '\t') == 2) {
+      EXPECT_EQ(ours[i].substr(0, ours[i].rfind('\t')), e);
+      continue;
+    }
+    // Whole columns and rows: xlrd writes them as cell areas; unions
+    // without the blank after the comma.
+    std::string mine = ours[i];
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"$A:$A", "$A$1:$A$65536"},
+                                   std::pair<std::string, std::string>{"$1:$1", "$A$1:$IV$1"},
+                                   std::pair<std::string, std::string>{", ", ","}})
+      for (size_t at; (at = mine.find(from)) != std::string::npos;) mine.replace(at, from.size(), to);
+    EXPECT_EQ(mine, e);
+  }
+}
+
+// The values a recalculation gives, as LibreOffice gives them: a sheet-
+// qualified local name beside a workbook name of the same text, and the
+// add-in functions of a LibreOffice .xls.
+TEST(InteropFiles, RecalculatedValues) {
+  struct TCase {
+    const char* File;
+    int32_t Sheet, Row, Col;
+    const char* Formula;
+    const char* Value;
+  };
+  const TCase cases[] = {
+      {"sheet_local.xlsx", 3, 1, 1, "='My Data'!Local", "100"},
+      {"sheet_local.xlsx", 3, 2, 1, "=Local", "5"},
+      {"sheet_local.xlsx", 3, 3, 1, "='My Data'!Local*2", "200"},
+      {"addin_lo.xls", 1, 1, 4, "=IFERROR(1/0,\"none\")", "t:none"},
+      {"addin_lo.xls", 1, 2, 4, "=SUMIFS(B1:B5,A1:A5,\"a\")", "9"},
+      {"addin_lo.xls", 1, 3, 4, "=COUNTIFS(A1:A5,\"b\",B1:B5,\">2\")", "1"},
+      {"addin_lo.xls", 1, 4, 4, "=AVERAGEIF(A1:A5,\"a\",B1:B5)", "3"},
+      {"addin_lo.xls", 1, 5, 4, "=AVERAGEIFS(B1:B5,A1:A5,\"a\",B1:B5,\">1\")", "4"},
+      {"addin_lo.xls", 1, 6, 4, "=IFERROR(B1*2,0)", "2"},
+      {"table_ref.xlsx", 1, 1, 4, "=SUM(Sales[Qty])", nullptr},
+      {"table_ref.xlsx", 1, 2, 4, "=COUNTA(Sales[[#Headers],[Item]:[Qty]])", nullptr},
+      {"table_ref.xlsx", 1, 3, 4, "=SUM(Sales[])", nullptr},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.File) + " " + c.Formula);
+    TDzvSpreadsheet book;
+    Open(book, Fixture(c.File));
+    book.Recalc();
+    book.SetActiveSheet(c.Sheet);
+    const TCellValue v = book.GetCellValue(c.Row, c.Col);
+    ASSERT_TRUE(v.IsFormula());
+    EXPECT_EQ(Utf8(v.GetAsFormula().Text), c.Formula);
+    if (c.Value) {
+      EXPECT_EQ(ValueText(v), c.Value);
+    }
+  }
+}
+
+// LibreOffice's CSV of a sheet (values as shown), with a profile of its own.
+std::string LibreOfficeCsv(const TempFolder& temp, const fs::path& file, int32_t sheet) {
+  const fs::path out = temp.File("csv-" + file.filename().string());
+  fs::create_directories(out);
+  Shell("cd " + Quote(out) + " && HOME=" + Quote(out) + " soffice -env:UserInstallation=file://" + out.string() +
+      "/profile --headless --norestore --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,false,"
+      "true,false,false," +
+      std::to_string(sheet) + "' --outdir " + Quote(out) + " " + Quote(file) + " >/dev/null 2>&1");
+  for (const auto& entry : fs::directory_iterator(out))
+    if (entry.path().extension() == ".csv") {
+      std::string text;
+      EXPECT_EQ(0, RunCommand("cat " + Quote(entry.path()), text));
+      return text;
+    }
+  ADD_FAILURE() << "no CSV from " << file;
+  return std::string();
+}
+
+TEST(InteropFiles, LibreOfficeReadsOurSavesAsTheOriginals) {
+  struct TCase {
+    const char* File;
+    int32_t Sheet;
+    const char* Saved;
+    bool Recalculate;
+  };
+  const TCase cases[] = {
+      {"sheet_local.xlsx", 3, "sheet_local.xlsx", true},
+      {"sheet_local.xlsx", 3, "sheet_local.xls", true},
+      {"table_ref.xlsx", 1, "table_ref.xlsx", false},
+      {"addin_lo.xls", 1, "addin_lo.xls", true},
+      {"addin_lo.xls", 1, "addin_lo.xlsx", true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Saved);
+    TempFolder temp;
+    TDzvSpreadsheet book;
+    Open(book, Fixture(c.File));
+    if (c.Recalculate) book.Recalc();
+    const fs::path saved = Save(book, temp, c.Saved);
+    const std::string original = LibreOfficeCsv(temp, Fixture(c.File), c.Sheet);
+    EXPECT_FALSE(original.empty());
+    EXPECT_EQ(LibreOfficeCsv(temp, saved, c.Sheet), original);
+  }
+}
+
+// xlwt gives cells the built-in formats 5 to 8 without FORMAT records; here
+// they have no text and show as General, and a saved .xlsx says so, so that
+// LibreOffice shows what the engine shows.
+TEST(InteropFiles, BuiltInFormatsWithoutTextShowAlikeEverywhere) {
+  TempFolder temp;
+  TDzvSpreadsheet book;
+  Open(book, Fixture("xlwt_formats.xls"));
+  for (int32_t row = 1; row <= 4; ++row) EXPECT_EQ(Utf8(book.GetRichString(row, 1).GetValue()), "1234.5678");
+  EXPECT_EQ(Utf8(book.GetRichString(5, 1).GetValue()), "1234.57");
+  const fs::path saved = Save(book, temp, "formats.xlsx");
+  EXPECT_EQ(LibreOfficeCsv(temp, saved, 1),
+            "1234.5678,-1234.5678\n1234.5678,-1234.5678\n1234.5678,-1234.5678\n1234.5678,-1234.5678\n"
+            "1234.57,-1234.57\n");
+}
+
+// A formula the engine cannot read keeps its cell: the result it was read
+// with, and the same bytes written back.
+TEST(InteropFiles, UnreadableCellFormulasKeepTheirResultAndBytes) {
+  TempFolder temp;
+  TDzvSpreadsheet book;
+  Open(book, Fixture("namesdemo.xls"));
+  book.Recalc();
+  book.SetActiveSheet(3);
+  // A label reference of a natural-language formula.
+  EXPECT_EQ(ValueText(book.GetCellValue(6, 1)), "4321");
+  const fs::path saved = Save(book, temp, "namesdemo.xls");
+  const std::string script =
+      "import sys, olefile, struct\n"
+      "d = olefile.OleFileIO(sys.argv[1]).openstream('Workbook').read()\n"
+      "p = 0\n"
+      "while p < len(d):\n"
+      "    rid, sz = struct.unpack_from('<HH', d, p)\n"
+      "    b = d[p + 4:p + 4 + sz]\n"
+      "    if rid == 6:\n"
+      "        print(struct.unpack_from('<HH', b, 0), b[20:].hex())\n"
+      "    p += 4 + sz\n";
+  const fs::path tool = temp.File("formulas.py");
+  plat::TMemoryStream(plat::TBytes(script.begin(), script.end())).SaveToFile(tool);
+  const std::string theirs = Shell("/usr/bin/python3 " + Quote(tool) + " " + Quote(Fixture("namesdemo.xls")));
+  const std::string ours = Shell("/usr/bin/python3 " + Quote(tool) + " " + Quote(saved));
+  const std::string labelFormula = "(5, 0) 1800491500180a00000c8025010003000c000c0023170000000f";
+  EXPECT_NE(theirs.find(labelFormula), std::string::npos) << theirs;
+  EXPECT_NE(ours.find(labelFormula), std::string::npos) << ours;
+}
+
+}  // namespace
+}  // namespace dzv
