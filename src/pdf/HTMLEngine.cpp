@@ -278,6 +278,13 @@ class Parser {
         current->BackgroundColor = bg.value.empty() ? 0 : ParseColor(bg.value, 0);
       } else if (c1 == u'S' && c2 == u'>') {
         current->FontStyle = current->FontStyle | TFontStyle::fsStrikeOut;
+      } else if (c1 == u'T' && c2 == u'A' && c3 == u'B') {
+        // <tab stop="N">: the text after it starts at the next multiple of N.
+        bool valid = false;
+        const int64_t stop = ReadInt(attr(u"STOP").value, &valid);
+        auto tab = std::make_unique<Item>();
+        tab->TabStop = valid && stop > 0 ? static_cast<float>(std::min<int64_t>(stop, 100000)) : 48.0f;
+        Append(std::move(tab));
       } else if (c1 == u'U' && c2 == u'>') {
         current->FontStyle = current->FontStyle | TFontStyle::fsUnderline;
       } else if (c1 == u'U') {
@@ -492,6 +499,21 @@ plat::TRectF TDvxPDFGraphicsLibHTMLEngine::DrawHTMLText(IDvxCustomPDFLib* APDFLi
       lineHeight = h;
       largestRight = std::max(largestRight, x);
       largestBottom = std::max(largestBottom, y + h);
+      continue;
+    }
+
+    if (item.TabStop > 0) {
+      // Tab stops are counted from the left edge; one past the right edge starts a new line.
+      const float step = item.TabStop * s;
+      const float next = L + (std::floor((x - L) / step + 0.001f) + 1) * step;
+      if (next >= R) {
+        y += lineHeight;
+        x = L;
+      } else {
+        x = next;
+      }
+      lineStart = false;
+      largestRight = std::max(largestRight, x);
       continue;
     }
 
