@@ -180,3 +180,18 @@ TEST(ImportFixture, TabsStayInHtmlAndSpreadTheWordsInThePdf) {
     EXPECT_GT(row[i]->xMin, row[i - 1]->xMax + 5) << row[i]->text;
   }
 }
+TEST(ImportFixture, TableCellsOfOtherAlignmentsAreNotDrawnOverEachOther) {
+  TDvxRichEditorBase ed;
+  Load(ed, "table.rtf");
+  pdftest::TempDir dir;
+  const std::vector<TWord> words = PdfWords(ed, dir);
+  for (const char* w : {"Item", "Count", "Price", "Total", "Apples", "12", "0.50", "6.00", "Plums", "4.00"})
+    EXPECT_NE(Find(words, w), nullptr) << w;
+  for (size_t i = 0; i < words.size(); ++i)
+    for (size_t k = i + 1; k < words.size(); ++k) {
+      const TWord& a = words[i];
+      const TWord& b = words[k];
+      const bool overlap = SameLine(a, b) && a.xMin < b.xMax - 0.5 && b.xMin < a.xMax - 0.5;
+      EXPECT_FALSE(overlap) << a.text << " over " << b.text;
+    }
+}
