@@ -327,13 +327,16 @@ void TParser::Word(std::string_view w, bool hasParam, int64_t param) {
       return;
     }
     if (w == "colortbl") { s.dest = TDest::ColorTable; colorSeen_ = false; red_ = green_ = blue_ = 0; return; }
+    // Once a shape's own picture is read, its other copies (the result, a
+    // picture pair written beside it) are fallbacks and skipped.
+    const bool shapeHasPicture = s.shape >= 0 && stack_[static_cast<size_t>(s.shape)].shapePicture;
+    if ((w == "pict" || w == "shppict" || w == "shprslt") && shapeHasPicture) {
+      s.dest = TDest::Skip;
+      return;
+    }
     if (w == "pict") { s.dest = TDest::Pict; pict_ = TPictInfo{}; return; }
     if (w == "shp") { s.shape = static_cast<int32_t>(stack_.size() - 1); return; }
     if (w == "shpinst" && s.shape >= 0) { s.dest = TDest::ShapeInst; return; }
-    if (w == "shprslt" && s.shape >= 0 && stack_[static_cast<size_t>(s.shape)].shapePicture) {
-      s.dest = TDest::Skip;  // the picture was read from the shape itself
-      return;
-    }
     if (w == "fldinst") { s.dest = TDest::FldInst; fieldText_.clear(); return; }
     if (w == "fldrslt") {
       if (!stack_.empty() && stack_.size() >= 2 && stack_[stack_.size() - 2].fieldSymbol) s.dest = TDest::Skip;
