@@ -195,3 +195,41 @@ TEST(ImportFixture, TableCellsOfOtherAlignmentsAreNotDrawnOverEachOther) {
       EXPECT_FALSE(overlap) << a.text << " over " << b.text;
     }
 }
+
+// LibreOffice reopens what we write of its documents: the pictures once each,
+// the tabs as tabs (RTF) or as word gaps (HTML, where a tab is white space),
+// the bullet list apart from the numbered one.
+TEST(ImportFixture, LibreOfficeReopensOurRtfAndHtml) {
+  pdftest::TempDir dir;
+  std::vector<std::string> sources;
+  for (const char* name : {"pictures", "lists", "tabs"}) {
+    TDvxRichEditorBase ed;
+    Load(ed, std::string(name) + ".rtf");
+    const fs::path rtf = dir.File(std::string("our_") + name + ".rtf");
+    std::ofstream(rtf, std::ios::binary) << plat::ToAnsi(ed.ContentAsRTF());
+    sources.push_back(pdftest::Quote(rtf));
+    if (std::string(name) == "tabs") {
+      const fs::path html = dir.File("our_tabs_html.html");
+      std::ofstream(html, std::ios::binary) << plat::ToUtf8(ed.ContentAsHTML(u""));
+      sources.push_back(pdftest::Quote(html));
+    }
+  }
+  const std::string soffice = "soffice -env:UserInstallation=file://" + dir.File("profile").string() + " --headless";
+  const std::string outdir = " --outdir " + pdftest::Quote(dir.File("out"));
+  std::string all;
+  for (const auto& s : sources) all += " " + s;
+  const pdftest::CommandResult txt = pdftest::RunTool(soffice + " --convert-to 'txt:Text (encoded):UTF8'" + outdir + all);
+  ASSERT_EQ(txt.exitCode, 0) << txt.output;
+  ASSERT_EQ(pdftest::RunTool(soffice + " --convert-to 'html:XHTML Writer File:UTF8'" + outdir + " " + sources[0]).exitCode, 0);
+
+  const std::string pictures = ReadText(dir.File("out/our_pictures.html").string());
+  size_t images = 0;
+  for (size_t at = pictures.find("<img"); at != std::string::npos; at = pictures.find("<img", at + 1)) ++images;
+  EXPECT_EQ(images, 2u);
+  EXPECT_NE(ReadText(dir.File("out/our_tabs.txt").string()).find("Left\t4 cm\tcentered\tright\t123.45"),
+            std::string::npos);
+  EXPECT_TRUE(std::regex_search(ReadText(dir.File("out/our_tabs_html.txt").string()),
+                                std::regex(R"(Left(\s|\xC2\xA0)+4(\s|\xC2\xA0)+cm(\s|\xC2\xA0)+centered\s+right\s+123\.45)")));
+  const std::string lists = ReadText(dir.File("out/our_lists.txt").string());
+  EXPECT_TRUE(std::regex_search(lists, std::regex("\u2022 Plums\n +1\\. Step one"))) << lists;
+}
