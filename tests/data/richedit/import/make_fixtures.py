@@ -11,39 +11,24 @@ table.rtf      a 4 x 4 table: centred header cells, right-aligned number columns
 Run from anywhere; the files land beside this script.
 """
 import base64
+import importlib.util
 import os
+import re
 import shutil
-import struct
 import subprocess
 import tempfile
-import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
-
-def png(width, height, rgb):
-    raw = b"".join(b"\x00" + bytes(rgb) * width for _ in range(height))
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
-            chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
-
-
-HEAD = """<?xml version="1.0" encoding="UTF-8"?>
-<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
- xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
- xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
- xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0"
- xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
- xmlns:xlink="http://www.w3.org/1999/xlink"
- xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"
- office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
- <office:automatic-styles>
-{styles}
- </office:automatic-styles>
- <office:body><office:text>
-"""
-TAIL = " </office:text></office:body>\n</office:document>\n"
+# The PNG maker and the flat ODT frame of the HTML fixtures, with room here
+# for each document's own automatic styles.
+_spec = importlib.util.spec_from_file_location("html_fixtures", os.path.join(HERE, "..", "html", "make_fixtures.py"))
+_html = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(_html)
+png = _html.png
+HEAD = re.sub(r"<office:automatic-styles>.*?</office:automatic-styles>",
+              "<office:automatic-styles>\n{styles}\n </office:automatic-styles>", _html.HEAD, flags=re.S)
+TAIL = _html.TAIL
 
 
 def frame(name, anchor, rgb):
