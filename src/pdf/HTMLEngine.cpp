@@ -494,6 +494,7 @@ plat::TRectF TDvxPDFGraphicsLibHTMLEngine::DrawHTMLText(IDvxCustomPDFLib* APDFLi
   };
   auto nextStop = [&](float from, float origin, const Item& tab) {
     const float step = tab.TabStop * s;
+    if (!(step > 0)) return from;  // a zero or negative scale: no stops
     return origin + (std::floor((from - origin) / step + 0.001f) + 1) * step;
   };
   // A right-aligned or centred line of several runs is placed as a whole, as
