@@ -168,7 +168,8 @@ BENCHMARK(BM_Edit)
 
 namespace {
 
-enum TPasteWay { pwOneByOne, pwBatched, pwClipboard };
+// pwNone places the caret and paints only: what every way pays besides the paste.
+enum TPasteWay { pwOneByOne, pwBatched, pwClipboard, pwNone };
 
 // About 100 KB of text in 2,000 lines, cut into elements as a paste cuts it.
 UString PasteText() {
@@ -221,7 +222,7 @@ void BM_PasteText(benchmark::State& state) {
     ed.CaretToSelection();
     if (way == pwOneByOne) InsertOneByOne(ed, text);
     else if (way == pwBatched) ed.InsertMultiLineText(text);
-    else ed.PasteFromClipboard();
+    else if (way == pwClipboard) ed.PasteFromClipboard();
     plat::TCanvas canvas(target);
     ed.Paint(canvas);
   }
@@ -233,7 +234,7 @@ void BM_PasteText(benchmark::State& state) {
 }
 BENCHMARK(BM_PasteText)
     ->ArgNames({"pages", "way"})
-    ->ArgsProduct({{100, 1000, 10000}, {pwOneByOne, pwBatched, pwClipboard}})
+    ->ArgsProduct({{100, 1000, 10000}, {pwOneByOne, pwBatched, pwClipboard, pwNone}})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
