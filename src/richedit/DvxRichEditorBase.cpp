@@ -546,6 +546,8 @@ TREElement* TDvxRichEditorBase::InsertText(int32_t index, UStringView value) {
 }
 
 TREElement* TDvxRichEditorBase::InsertMultiLineText(UStringView value) {
+  // Reported as typing is, so the layout starts from the paste, not from the top.
+  const TReportedEdit reported(*this);
   TREElement* placeholder = InsertText(u"");
   if (!placeholder) return nullptr;
   const int32_t at = IndexOfElement(placeholder);
