@@ -4,8 +4,11 @@
 // 10,000-page books (runs, bullet lists, a picture every ten pages), laid
 // out from the changed paragraph and painted from the line index, side by
 // side with a layout of every line and a paint that walks from the first
-// line.
+// line. Paste of 100 KB of plain text into those books: element by element
+// (how it was done before), in one step, and through the clipboard with its
+// undo step; with the peak memory of the process.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <map>
 #include <memory>
@@ -16,6 +19,7 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/TextMeasurer.h"
 #include "EditorBenchDocument.h"
+#include "platform/ui/ClipBoard.h"
 #include "richedit/DvxRichEditor.h"
 
 namespace {
@@ -30,6 +34,8 @@ class BenchEditor : public TDvxRichEditor {
   }
   using TDvxRichEditor::CalcContentSize;
   using TDvxRichEditor::MeasureLine;
+  using TDvxRichEditor::SetCaret;
+  using TDvxRichEditor::TakeElement;
   int32_t CountLines() {
     int32_t lines = 0, index = 0, words = 0;
     while (index < ElementCount()) {
@@ -156,6 +162,80 @@ BENCHMARK(BM_Edit)
     ->ArgNames({"pages", "edit", "reuse"})
     ->ArgsProduct({{100, 1000, 10000}, {ekKeyAtEnd, ekKeyInMiddle, ekEnterInMiddle, ekPaintOnly}, {0, 1}})
     ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// pwNone places the caret and paints only: what every way pays besides the paste.
+enum TPasteWay { pwOneByOne, pwBatched, pwClipboard, pwNone };
+
+// About 100 KB of text in 2,000 lines, cut into elements as a paste cuts it.
+UString PasteText() {
+  UString text;
+  for (int line = 0; text.size() < 100 * 1024; ++line)
+    text += u"Pasted line " + plat::IntToStr(line) + u" with some words\tand a tab to fill it out\r\n";
+  return text;
+}
+
+// The former paste: every element put in place on its own.
+void InsertOneByOne(BenchEditor& ed, UStringView value) {
+  TREElement* placeholder = ed.InsertText(u"");
+  int32_t i = ed.IndexOfElement(placeholder);
+  ed.BeginUpdate();
+  UString s;
+  for (char16_t c : value) {
+    if (c == u'\t' || c == u'\n') {
+      if (!s.empty()) ed.InsertText(i++, s);
+      s.clear();
+      if (c == u'\t') ed.InsertElementAt(i++, std::make_unique<TTabElement>());
+      else ed.InsertElementAt(i++, std::make_unique<TLineBreakElement>());
+    } else if (c != u'\r') {
+      s += c;
+    }
+  }
+  TREElement* result = ed.InsertText(i, s);
+  ed.TakeElement(placeholder);
+  ed.SetCaret(result, static_cast<int32_t>(s.size()));
+  ed.CaretToSelection();
+  ed.EndUpdate();
+}
+
+// args: pages, way. One iteration is one paste in the middle of the book and one paint.
+void BM_PasteText(benchmark::State& state) {
+  Fixture& f = Sized(static_cast<int>(state.range(0)));
+  const auto way = static_cast<TPasteWay>(state.range(1));
+  BenchEditor& ed = f.ed;
+  const UString text = PasteText();
+  plat::TBitmap target;
+  target.Image() = QImage(800, 1000, QImage::Format_ARGB32_Premultiplied);
+  if (way == pwClipboard) {
+    plat::TDvxClipBoard clipboard;
+    clipboard.Clear();
+    clipboard.SetText(text);
+    clipboard.Put();
+  }
+  const auto middle = static_cast<int32_t>(ed.PlainText().size() / 2);
+  for (auto _ : state) {
+    ed.SetCaret(middle);
+    ed.CaretToSelection();
+    if (way == pwOneByOne) InsertOneByOne(ed, text);
+    else if (way == pwBatched) ed.InsertMultiLineText(text);
+    else if (way == pwClipboard) ed.PasteFromClipboard();
+    plat::TCanvas canvas(target);
+    ed.Paint(canvas);
+  }
+  ed.ResetUndoRedo();
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["elements"] = ed.ElementCount();
+  state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+BENCHMARK(BM_PasteText)
+    ->ArgNames({"pages", "way"})
+    ->ArgsProduct({{100, 1000, 10000}, {pwOneByOne, pwBatched, pwClipboard, pwNone}})
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

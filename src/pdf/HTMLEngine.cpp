@@ -278,6 +278,13 @@ class Parser {
         current->BackgroundColor = bg.value.empty() ? 0 : ParseColor(bg.value, 0);
       } else if (c1 == u'S' && c2 == u'>') {
         current->FontStyle = current->FontStyle | TFontStyle::fsStrikeOut;
+      } else if (c1 == u'T' && c2 == u'A' && c3 == u'B') {
+        // <tab stop="N">: the text after it starts at the next multiple of N.
+        bool valid = false;
+        const int64_t stop = ReadInt(attr(u"STOP").value, &valid);
+        auto tab = std::make_unique<Item>();
+        tab->TabStop = valid && stop > 0 ? static_cast<float>(std::min<int64_t>(stop, 100000)) : 48.0f;
+        Append(std::move(tab));
       } else if (c1 == u'U' && c2 == u'>') {
         current->FontStyle = current->FontStyle | TFontStyle::fsUnderline;
       } else if (c1 == u'U') {
@@ -472,29 +479,7 @@ plat::TRectF TDvxPDFGraphicsLibHTMLEngine::DrawHTMLText(IDvxCustomPDFLib* APDFLi
   bool lineStart = true;
   const bool paging = Paging && !Calculate;
 
-  for (const auto& itemPtr : items) {
-    const Item& item = *itemPtr;
-    if (item.HasImage) {
-      float w = s * item.BitmapWidth, h = s * item.BitmapHeight;
-      if (paging && y + h > B) {
-        y = T;
-        RequestNewPage(*APDFLib);
-      }
-      if (!Calculate) {
-        TRectF box{x, y, x + w, y + h};
-        if (item.TextAlign == TDvxGraphicsTextAlign::gtaTrailing)
-          box = {R - w, y, R, y + h};
-        else if (item.TextAlign == TDvxGraphicsTextAlign::gtaCenter)
-          box = {L + (R - L - w) / 2, y, L + (R - L - w) / 2 + w, y + h};
-        g.DrawImage(item.Bitmap, 0xFFFFFFFF, box, true, true, TDvxPDFGraphicsLibImageType::itOriginal, 1.0f, true);
-      }
-      x += w;
-      lineHeight = h;
-      largestRight = std::max(largestRight, x);
-      largestBottom = std::max(largestBottom, y + h);
-      continue;
-    }
-
+  auto applyFont = [&](const Item& item) {
     TDvxPDFGraphicsLibFont& font = g.GetFont();
     font.BeginUpdate();
     font.SetColor(item.TextColor);
@@ -506,6 +491,81 @@ plat::TRectF TDvxPDFGraphicsLibHTMLEngine::DrawHTMLText(IDvxCustomPDFLib* APDFLi
     font.SetStyle(item.FontStyle);
     font.SetName(item.FontName.empty() ? saved.Font().Name() : item.FontName);
     font.EndUpdate();
+  };
+  auto nextStop = [&](float from, float origin, const Item& tab) {
+    const float step = tab.TabStop * s;
+    if (!(step > 0)) return from;  // a zero or negative scale: no stops
+    return origin + (std::floor((from - origin) / step + 0.001f) + 1) * step;
+  };
+  // A right-aligned or centred line of several runs is placed as a whole, as
+  // the editor places it; each run on its own would be drawn over the others.
+  // The width of the runs from index i up to the next line break, or -1 when
+  // they do not all fit on one line.
+  auto lineWidth = [&](size_t i) -> float {
+    float w = 0;
+    for (; i < items.size() && !items[i]->LineBreak; ++i) {
+      const Item& it = *items[i];
+      if (it.HasImage) w += s * it.BitmapWidth;
+      else if (it.TabStop > 0) w = nextStop(w, 0, it);
+      else if (!it.Text.empty()) {
+        applyFont(it);
+        w += g.CalculateText(it.Text).Right;
+      }
+      if (w > R - L) return -1;
+    }
+    return w;
+  };
+  float lineOrigin = L;  // where tab stops are counted from
+  bool wholeLine = false;  // the runs of this line were placed together
+
+  for (size_t index = 0; index < items.size(); ++index) {
+    const Item& item = *items[index];
+    if (lineStart && !wholeLine && !item.LineBreak && item.TextAlign != TDvxGraphicsTextAlign::gtaLeading) {
+      const float w = lineWidth(index);
+      wholeLine = w >= 0 && index + 1 < items.size() && !items[index + 1]->LineBreak;
+      if (wholeLine) {
+        x = item.TextAlign == TDvxGraphicsTextAlign::gtaTrailing ? R - w : L + (R - L - w) / 2;
+        lineOrigin = x;
+      }
+    }
+    const TDvxGraphicsTextAlign align = wholeLine ? TDvxGraphicsTextAlign::gtaLeading : item.TextAlign;
+    if (item.HasImage) {
+      float w = s * item.BitmapWidth, h = s * item.BitmapHeight;
+      if (paging && y + h > B) {
+        y = T;
+        RequestNewPage(*APDFLib);
+      }
+      if (!Calculate) {
+        TRectF box{x, y, x + w, y + h};
+        if (align == TDvxGraphicsTextAlign::gtaTrailing)
+          box = {R - w, y, R, y + h};
+        else if (align == TDvxGraphicsTextAlign::gtaCenter)
+          box = {L + (R - L - w) / 2, y, L + (R - L - w) / 2 + w, y + h};
+        g.DrawImage(item.Bitmap, 0xFFFFFFFF, box, true, true, TDvxPDFGraphicsLibImageType::itOriginal, 1.0f, true);
+      }
+      x += w;
+      lineHeight = h;
+      largestRight = std::max(largestRight, x);
+      largestBottom = std::max(largestBottom, y + h);
+      continue;
+    }
+
+    if (item.TabStop > 0) {
+      // Tab stops are counted from the line's start; one past the right edge starts a new line.
+      const float next = nextStop(x, lineOrigin, item);
+      if (next >= R) {
+        y += lineHeight;
+        x = L;
+      } else {
+        x = next;
+      }
+      lineStart = false;
+      largestRight = std::max(largestRight, x);
+      continue;
+    }
+
+    TDvxPDFGraphicsLibFont& font = g.GetFont();
+    applyFont(item);
     g.GetURLFont().BeginUpdate();
     g.GetURLFont().Assign(font);
     g.GetURLFont().EndUpdate();
@@ -522,13 +582,17 @@ plat::TRectF TDvxPDFGraphicsLibHTMLEngine::DrawHTMLText(IDvxCustomPDFLib* APDFLi
       y += lineHeight;
       lineHeight = g.GetFont().Size() * kLineFactor;
       x = L;
+      lineOrigin = L;
       lineStart = true;
+      wholeLine = false;
       continue;
     }
 
     if (lineStart) {
-      x += item.Offset;
-      if (item.Bullet) x -= g.CalculateText(item.Text).Right;
+      if (!wholeLine) {
+        x += item.Offset;
+        if (item.Bullet) x -= g.CalculateText(item.Text).Right;
+      }
       lineStart = false;
     }
 
@@ -585,9 +649,9 @@ plat::TRectF TDvxPDFGraphicsLibHTMLEngine::DrawHTMLText(IDvxCustomPDFLib* APDFLi
       if (!Calculate) {
         if (item.BackgroundColor != 0) {
           TRectF bg{bi.Left, bi.Top, bi.Left + wi, bi.Top + hi};
-          if (item.TextAlign == TDvxGraphicsTextAlign::gtaTrailing)
+          if (align == TDvxGraphicsTextAlign::gtaTrailing)
             bg = {bi.Right - wi, bi.Top, bi.Right, bi.Top + hi};
-          else if (item.TextAlign == TDvxGraphicsTextAlign::gtaCenter)
+          else if (align == TDvxGraphicsTextAlign::gtaCenter)
             bg = {bi.Left + (bi.Width() - wi) / 2, bi.Top, bi.Left + (bi.Width() + wi) / 2, bi.Top + hi};
           g.GetStroke().SetColor(0);
           g.GetFill().SetColor(item.BackgroundColor);
@@ -599,7 +663,7 @@ plat::TRectF TDvxPDFGraphicsLibHTMLEngine::DrawHTMLText(IDvxCustomPDFLib* APDFLi
           textBox.Offset(0, 0.7f * bi.Height());
         else if (item.Superscript)
           textBox.Offset(0, -0.3f * bi.Height());
-        g.SetAlignment(item.TextAlign);
+        g.SetAlignment(align);
         if (item.IsUrl)
           g.AddURL(ti, item.URL, textBox);
         else

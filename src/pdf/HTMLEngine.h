@@ -34,6 +34,7 @@ struct TDvxPDFGraphicsLibHTMLLine {
   bool Bullet = false;
   TAlphaColor LineColor = 0;
   bool IsLine = false;
+  float TabStop = 0;  // above 0: a tab that moves to the next multiple of this width
 
   // Back to the initial state (LineColor and IsLine stay).
   void Reset();

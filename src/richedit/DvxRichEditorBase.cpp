@@ -191,6 +191,18 @@ TREElement* TDvxRichEditorBase::InsertElementAt(int32_t index, std::unique_ptr<T
   return raw;
 }
 
+void TDvxRichEditorBase::InsertElementsAt(int32_t index, std::vector<std::unique_ptr<TREElement>> elements) {
+  if (elements.empty() || !CanModify()) return;
+  auto& c = context_.Content;
+  index = std::clamp(index, 0, ElementCount());
+  for (size_t k = 0; k < elements.size(); ++k) ReportInsertedAt(index + static_cast<int32_t>(k));
+  lastElement_ = elements.back().get();
+  c.insert(c.begin() + index, std::make_move_iterator(elements.begin()), std::make_move_iterator(elements.end()));
+  DoChange();
+  Modified = true;
+  Relayout();
+}
+
 TREElement* TDvxRichEditorBase::InsertElementAfter(const TREElement* after, std::unique_ptr<TREElement> e) {
   if (!after) {
     e->Font = Font;
@@ -534,41 +546,47 @@ TREElement* TDvxRichEditorBase::InsertText(int32_t index, UStringView value) {
 }
 
 TREElement* TDvxRichEditorBase::InsertMultiLineText(UStringView value) {
+  // Reported as typing is, so the layout starts from the paste, not from the top.
+  const TReportedEdit reported(*this);
   TREElement* placeholder = InsertText(u"");
   if (!placeholder) return nullptr;
-  int32_t i = IndexOfElement(placeholder);
+  const int32_t at = IndexOfElement(placeholder);
   BeginUpdate();
+  // The new elements are made first and go in before the placeholder in one
+  // step: one by one, each line would move the rest of a long document.
+  std::vector<std::unique_ptr<TREElement>> made;
+  auto addText = [&](UStringView text) {
+    auto r = std::make_unique<TTextElement>();
+    r->Text = UString(text);
+    r->Font = Font;
+    r->TextColor = FontColor;
+    made.push_back(std::move(r));
+  };
   UString s;
   bool lineEnd = false;
   for (char16_t c : value) {
     if (c == u'\t') {
-      if (!s.empty()) {
-        InsertText(i, s);
-        ++i;
-      }
-      if (WantTab) InsertTab(i);
-      else InsertText(i, u" ");
+      if (!s.empty()) addText(s);
+      if (WantTab) made.push_back(std::make_unique<TTabElement>());
+      else addText(u" ");
       s.clear();
-      ++i;
     } else if (c == u'\r' || c == u'\n') {
       if (lineEnd) {
         lineEnd = false;
         continue;
       }
       lineEnd = true;
-      if (!s.empty()) {
-        InsertText(i, s);
-        ++i;
-      }
+      if (!s.empty()) addText(s);
       s.clear();
-      InsertElementAt(i, std::make_unique<TLineBreakElement>());
-      ++i;
+      made.push_back(std::make_unique<TLineBreakElement>());
     } else {
       s += c;
       lineEnd = false;
     }
   }
-  TREElement* result = InsertText(i, s);
+  addText(s);
+  TREElement* result = made.back().get();
+  InsertElementsAt(at, std::move(made));
   TakeElement(placeholder);
   SetCaret(result, static_cast<int32_t>(s.size()));
   CaretToSelection();

@@ -102,6 +102,8 @@ class TDvxRichEditorBase {
   bool IsEmpty() const { return context_.Content.empty(); }
   TREElement* AppendElement(std::unique_ptr<TREElement> e);
   TREElement* InsertElementAt(int32_t index, std::unique_ptr<TREElement> e);
+  // Puts a run of elements in place at once (one move of what follows them).
+  void InsertElementsAt(int32_t index, std::vector<std::unique_ptr<TREElement>> elements);
   TREElement* InsertElementAfter(const TREElement* after, std::unique_ptr<TREElement> e);
   TREElement* InsertElementBefore(const TREElement* before, std::unique_ptr<TREElement> e);
   void EnsureCaret();

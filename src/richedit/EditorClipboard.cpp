@@ -101,6 +101,8 @@ void TDvxRichEditor::PasteFromClipboard() {
     }
   } else if (Clip::HasFormat(TClipboardKind::Text)) {
     const UString text = Clip::GetText();
+    // One paste is one undo step, as the RTF and HTML imports are.
+    if (!text.empty()) PushUndo();
     if (HasSelection()) DeleteSelection();
     InsertMultiLineText(text);
   } else if (const plat::TBytes png = Clip::GetBitmap(); !png.empty()) {

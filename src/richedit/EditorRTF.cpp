@@ -131,6 +131,25 @@ TBulletType BulletTypeOfGlyph(UStringView text) {
   return TBulletType::btCircle;
 }
 
+// The kind of an imported item marker. A number or letter the editor would
+// draw differently at this position ("3." as the 14th item of a list that
+// mixes levels, "a)", "(IV)") keeps the text the other program wrote.
+TBulletType ImportedBulletType(UStringView label, int32_t index) {
+  const TBulletType type = BulletTypeOfGlyph(label);
+  if (type == TBulletType::btNumber) {
+    if (label == plat::IntToStr(index + 1) + u".") return type;
+    return TBulletType::btCustom;
+  }
+  if (type == TBulletType::btChar) {
+    if (label.size() == 1 && label[0] == u'a' + index) return type;
+    return TBulletType::btCustom;
+  }
+  return label.size() > 1 ? TBulletType::btCustom : type;
+}
+
+// Items are indented one step per nesting level.
+int32_t ItemIndent(int32_t level) { return 24 * (1 + std::clamp(level, 0, 8)); }
+
 }  // namespace
 
 void TDvxRichEditorBase::InsertAsRTF(UStringView rtfText) {
@@ -164,6 +183,7 @@ void TDvxRichEditorBase::InsertAsRTF(UStringView rtfText) {
   TDvxRTFBaseLine baseline = TDvxRTFBaseLine::bNormal;
   TAlignment alignment = TAlignment::taLeftJustify;
   int32_t bullets = 0;
+  int32_t itemIndent = 24;  // of the list item being read
 
   for (const TDvxRTFElement& run : doc.ElementTable) {
     if (run.Tab) {
@@ -194,8 +214,9 @@ void TDvxRichEditorBase::InsertAsRTF(UStringView rtfText) {
       b->BulletFont = run.FontName;
       b->Index = bullets;
       const UString glyph = plat::Trim(run.Text);
-      b->Type = BulletTypeOfGlyph(glyph);
-      b->Indent = 24;
+      b->Type = ImportedBulletType(glyph, bullets);
+      b->Indent = ItemIndent(run.ListLevel);
+      itemIndent = b->Indent;
       b->TextColor = scratch.FontColor;
       b->Bullet = glyph;
       b->Font = scratch.Font;
@@ -263,13 +284,13 @@ void TDvxRichEditorBase::InsertAsRTF(UStringView rtfText) {
         if (TREElement* t = scratch.InsertText(run.Text)) {
           if (!run.URL.empty()) t->URL = run.URL;
           if (run.Indent != 0) t->Indent = TRTFEngine::TwipsToPixels(run.Indent);
-          if (bullets > 0) t->Indent = 24;
+          if (bullets > 0) t->Indent = itemIndent;
         }
       } else {
         TREElement* prev = scratch.LastElement();
         if (TREElement* br = scratch.BreakParagraph()) {
           if (prev) br->Alignment = prev->Alignment;
-          if (bullets > 0) br->Indent = 24;
+          if (bullets > 0) br->Indent = itemIndent;
         }
       }
     }

@@ -14,7 +14,8 @@ struct TNamedEntity {
 };
 
 // The named entities the writer uses; the reader knows these and amp, lt,
-// gt, quot and nbsp.
+// gt, quot, nbsp and shy (a soft hyphen, which other programs write: read
+// as an unknown name it would leave a stray "&" in the text).
 constexpr TNamedEntity kEntities[] = {
     {u'\u00E9', u"eacute;"}, {u'\u00E8', u"egrave;"}, {u'\u00EB', u"euml;"},   {u'\u00EA', u"ecirc;"},
     {u'\u00F3', u"oacute;"}, {u'\u00F2', u"ograve;"}, {u'\u00F6', u"ouml;"},   {u'\u00F4', u"ocirc;"},
@@ -38,7 +39,7 @@ constexpr TNamedEntity kEntities[] = {
 };
 
 constexpr TNamedEntity kReaderOnly[] = {
-    {u'&', u"amp;"}, {u'<', u"lt;"}, {u'>', u"gt;"}, {u'"', u"quot;"}, {u' ', u"nbsp;"},
+    {u'&', u"amp;"}, {u'<', u"lt;"}, {u'>', u"gt;"}, {u'"', u"quot;"}, {u' ', u"nbsp;"}, {u'\u00AD', u"shy;"},
 };
 
 struct TNamedColor {

@@ -168,6 +168,8 @@ UString TDvxRichEditorBase::BuildHTML(bool selectionOnly, bool framed, UStringVi
       out += opening;
       out += EscapeHTMLText(t->Text, SpaceAsNbsp);
     }
+    // A tab stays a tab character: dropped, it would join the words around it.
+    if (Is<TTabElement>(e)) out += u'\t';
     if (auto* p = dynamic_cast<TPictureElement*>(e)) {
       const UString size =
           u" width=\"" + Num(p->PictureWidth()) + u"\" height=\"" + Num(p->PictureHeight()) + u"\" ";

@@ -162,6 +162,10 @@ class TParser {
   bool inList_ = false, para_ = false, listEndPending_ = false, newItem_ = false;
   size_t listDepth_ = 0;
   int32_t bullets_ = 0;
+  // The list (\ls) the items read so far belong to, -1 = not known, and
+  // where the marker of the item being read stands in the element table.
+  int64_t listId_ = -1;
+  size_t itemAt_ = SIZE_MAX;
   // Pictures and field instructions in progress.
   TPictInfo pict_;
   UString fieldText_;
@@ -323,13 +327,16 @@ void TParser::Word(std::string_view w, bool hasParam, int64_t param) {
       return;
     }
     if (w == "colortbl") { s.dest = TDest::ColorTable; colorSeen_ = false; red_ = green_ = blue_ = 0; return; }
+    // Once a shape's own picture is read, its other copies (the result, a
+    // picture pair written beside it) are fallbacks and skipped.
+    const bool shapeHasPicture = s.shape >= 0 && stack_[static_cast<size_t>(s.shape)].shapePicture;
+    if ((w == "pict" || w == "shppict" || w == "shprslt") && shapeHasPicture) {
+      s.dest = TDest::Skip;
+      return;
+    }
     if (w == "pict") { s.dest = TDest::Pict; pict_ = TPictInfo{}; return; }
     if (w == "shp") { s.shape = static_cast<int32_t>(stack_.size() - 1); return; }
     if (w == "shpinst" && s.shape >= 0) { s.dest = TDest::ShapeInst; return; }
-    if (w == "shprslt" && s.shape >= 0 && stack_[static_cast<size_t>(s.shape)].shapePicture) {
-      s.dest = TDest::Skip;  // the picture was read from the shape itself
-      return;
-    }
     if (w == "fldinst") { s.dest = TDest::FldInst; fieldText_.clear(); return; }
     if (w == "fldrslt") {
       if (!stack_.empty() && stack_.size() >= 2 && stack_[stack_.size() - 2].fieldSymbol) s.dest = TDest::Skip;
@@ -340,6 +347,7 @@ void TParser::Word(std::string_view w, bool hasParam, int64_t param) {
       listEndPending_ = false;  // the next item of the same list
       BeginList();
       newItem_ = true;
+      itemAt_ = doc_.ElementTable.size();
       s.dest = TDest::ListText;
       return;
     }
@@ -478,6 +486,25 @@ void TParser::Word(std::string_view w, bool hasParam, int64_t param) {
     } else {
       s.ref = u"Arial";
       s.codePage = defCP_;
+    }
+  } else if (w == "ilvl" && hasParam) {
+    if (inList_ && itemAt_ < doc_.ElementTable.size() &&
+        doc_.ElementTable[itemAt_].BulletType == TDvxRTFBulletType::rbtItem)
+      doc_.ElementTable[itemAt_].ListLevel = static_cast<int32_t>(std::clamp<int64_t>(param, 0, 8));
+  } else if (w == "ls" && hasParam) {
+    // Items of another list that follow directly start a list of their own.
+    if (inList_ && itemAt_ < doc_.ElementTable.size()) {
+      if (listId_ >= 0 && param != listId_ && bullets_ > 1) {
+        TDvxRTFElement end, start;
+        end.BulletType = TDvxRTFBulletType::rbtEnd;
+        start.BulletType = TDvxRTFBulletType::rbtStart;
+        auto at = doc_.ElementTable.begin() + static_cast<std::ptrdiff_t>(itemAt_);
+        at = doc_.ElementTable.insert(at, std::move(start));
+        doc_.ElementTable.insert(at, std::move(end));
+        itemAt_ += 2;
+        bullets_ = 1;
+      }
+      listId_ = param;
     }
   } else if (w == "cell" || w == "nestcell") {
     // Cells come in one after another, each ended by a tab.
@@ -655,6 +682,8 @@ void TParser::ResolvePendingListEnd() {
   listEndPending_ = false;
   if (!inList_) return;
   inList_ = false;
+  listId_ = -1;
+  itemAt_ = SIZE_MAX;
   if (bullets_ > 0) {
     TDvxRTFElement end;
     end.BulletType = TDvxRTFBulletType::rbtEnd;

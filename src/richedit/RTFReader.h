@@ -55,6 +55,7 @@ struct TDvxRTFElement {
   UString URL;
   int32_t PicWidth = 0, PicHeight = 0;
   int32_t FontCharset = 0;
+  int32_t ListLevel = 0;  // of a list item: its nesting level (\ilvl), 0 = outermost
 };
 
 class TDvxRTFDocument {

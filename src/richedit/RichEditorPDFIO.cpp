@@ -1,5 +1,8 @@
 #include "richedit/RichEditorPDFIO.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "pdf/BitmapContainer.h"
 #include "pdf/PDFLib.h"
 #include "platform/graphics/Bitmap.h"
@@ -120,21 +123,36 @@ UString DocumentAsPDFMarkup(const TDvxRichEditorBase& editor, bool exportImages,
                             int32_t* pictureCount) {
   UString markup;
   int32_t pictures = 0;
+  // As in the editor, a line takes the alignment of its first element and a
+  // text of another alignment starts a new line (else the library would draw
+  // the two over each other).
+  std::optional<TAlignment> lineAlignment;
+  // Tab stops at the editor's tab width, in points.
+  const UString tab = u"<tab stop=\"" + Num(std::max<int64_t>(1, plat::Round(editor.TabSize * 0.75))) + u"\">";
   for (const auto& owned : editor.Elements()) {
     const TREElement* e = owned.get();
     if (Is<TLineElement>(e)) {
       markup += PaintedColor(e->Color) ? u"<hr color=\"" + Hex6(e->Color) + u"\">" : UString(u"<hr>");
+      lineAlignment.reset();
     } else if (Is<TLineBreakElement>(e)) {
       markup += u"<br/>";
+      lineAlignment.reset();
     } else if (Is<TTextElement>(e)) {
+      if (lineAlignment && *lineAlignment != e->Alignment) markup += u"<br/>";
+      lineAlignment = e->Alignment;
       markup += TextMarkup(*e);
+    } else if (Is<TTabElement>(e)) {
+      if (!lineAlignment) lineAlignment = e->Alignment;
+      markup += tab;
     } else if (auto* picture = dynamic_cast<const TPictureElement*>(e)) {
       if (!exportImages) continue;
+      if (!lineAlignment) lineAlignment = e->Alignment;
       const UString name = Num(pictures++);
       markup += u"<img src=\"" + name + u"\" width=\"" + Num(picture->PictureWidth()) + u"\" height=\"" +
                 Num(picture->PictureHeight()) + u"\"" + AlignmentPiece(picture->Alignment) + u"</img>";
       if (container && picture->PictureData()) container->AddBitmap(name, picture->Picture());
     } else if (auto* bullet = dynamic_cast<const TBulletElement*>(e)) {
+      if (!lineAlignment) lineAlignment = e->Alignment;
       markup += BulletMarkup(*bullet);
     }
   }

@@ -218,6 +218,7 @@ TEST(HTMLReader, EntitiesColoursAndWhiteSpace) {
       {"AT&T", "AT&T"},
       {"&copy;", "\u00A9"},
       {"&Eacute;&eacute;", "\u00C9\u00E9"},
+      {"<p>soft&shy;hyphen</p>", "soft\u00ADhyphen\r\n"},
       {"&#65;", "A"},
       {"&#x41;", "x41;"},
       {"&#;x", ";x"},

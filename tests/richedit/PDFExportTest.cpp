@@ -165,7 +165,7 @@ TEST(PDFMarkup, RulesPicturesAndSkippedElements) {
 
   pdf::TDvxBitmapContainer container;
   EXPECT_EQ(Markup(ed, true, &container),
-            "<hr color=\"#000000\"><hr><hr color=\"#FF0000\">"
+            "<hr color=\"#000000\"><hr><hr color=\"#FF0000\"><tab stop=\"75\">"
             "<img src=\"0\" width=\"60\" height=\"40\" align=\"left\"</img>"
             "<img src=\"1\" width=\"8\" height=\"6\" align=\"center\"</img>");
   ASSERT_NE(container.FindBitmap(u"0"), nullptr);
@@ -174,7 +174,7 @@ TEST(PDFMarkup, RulesPicturesAndSkippedElements) {
   EXPECT_EQ(container.FindBitmap(u"1")->Height(), 6);
 
   pdf::TDvxBitmapContainer none;
-  EXPECT_EQ(Markup(ed, false, &none), "<hr color=\"#000000\"><hr><hr color=\"#FF0000\">");
+  EXPECT_EQ(Markup(ed, false, &none), "<hr color=\"#000000\"><hr><hr color=\"#FF0000\"><tab stop=\"75\">");
   EXPECT_EQ(none.FindBitmap(u"0"), nullptr);
 }
 

@@ -378,6 +378,9 @@ TEST(RTFReader, OnePictureInTheFileIsOnePictureInTheDocument) {
       {"{\\shp{\\*\\shpinst{\\sp{\\sn fillBlip}{\\sv {\\pict\\pngblip " + png + "}}}}{\\shprslt{\\pict\\wmetafile8 " +
            wmf + "}}}",
        40},
+      // The pair written beside the shape's own picture, or in a starred result.
+      {"{\\shp{\\*\\shpinst" + pib + "}" + pair + "}", 20},
+      {"{\\shp{\\*\\shpinst" + pib + "}{\\*\\shprslt " + pair + "}}", 20},
       // A shape without a picture of its own: its result is read.
       {"{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 1}}}{\\shprslt " + pair + "}}", 40},
       {"{\\nonshppict{\\pict\\wmetafile8 " + wmf + "}}" + "{\\*\\shppict{\\pict\\pngblip " + png + "}}", 40},

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QProcess>
+#include <QTest>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -175,6 +176,43 @@ TEST_F(Clipboard, HtmlFragmentPastesMidParagraphInOrder) {
   Offer(TFormats{{"text/html", "<meta charset=\"utf-8\"><b>X</b>Y <i>Z</i>"}});
   ed.PasteFromClipboard();
   EXPECT_EQ(Text(), "abXY Zcd");
+}
+
+// A paste from another program is one undo step, whatever its format and
+// wherever the caret stands: Ctrl+Z gives back the document as it was.
+TEST_F(Clipboard, EachPasteIsOneUndoStep) {
+  struct Case {
+    const char* name;
+    TFormats offered;
+    std::string pasted;
+  };
+  const std::vector<Case> cases = {
+      {"text", {{"text/plain", "PASTED\nTEXT"}}, "keep PASTED\r\nTEXTme"},
+      {"RTF", {{"text/rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 \\b PASTED\\b0\\par TEXT}"}}, "keep PASTED\r\nTEXTme"},
+      {"HTML", {{"text/html", "<meta charset=\"utf-8\"><b>PASTED</b><p>TEXT</p>"}}, ""},
+  };
+  for (const Case& c : cases) {
+    ed.Clear();
+    ed.ResetUndoRedo();
+    widget.setFocus();
+    QTest::keyClicks(&widget, "keep me");
+    QTest::keyClick(&widget, Qt::Key_Left);
+    QTest::keyClick(&widget, Qt::Key_Left);
+    const std::string before = Text();
+    Offer(c.offered);
+    QTest::keyClick(&widget, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_NE(Text(), before) << c.name;
+    if (!c.pasted.empty()) {
+      EXPECT_EQ(Text(), c.pasted) << c.name;
+    }
+    EXPECT_TRUE(ed.CanUndo()) << c.name;
+    QTest::keyClick(&widget, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Text(), before) << c.name;
+    // Typing after the undo is a step of its own again.
+    QTest::keyClicks(&widget, "x");
+    QTest::keyClick(&widget, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Text(), before) << c.name;
+  }
 }
 
 TEST_F(Clipboard, DamagedEditorDocumentFailsBeforeDeletingTheSelection) {
