@@ -38,8 +38,8 @@ PROGRAM_PACKAGES = {
     "curl": "curl",
     "hunspell": "hunspell",
     "gnome-keyring-daemon": "gnome-keyring",
-    "dbus-run-session": "dbus",
-    "dbus-daemon": "dbus",
+    "dbus-run-session": "dbus-daemon",
+    "dbus-daemon": "dbus-daemon",
     "secret-tool": "libsecret-tools",
     "time": "time",
 }
