@@ -23,7 +23,7 @@ struct RawRecord {
   uint16_t Id;
   plat::TBytes Body;
 };
-std::vector<RawRecord> SplitRecords(const plat::TBytes& bytes) {
+std::vector<RawRecord> SplitRawRecords(const plat::TBytes& bytes) {
   std::vector<RawRecord> out;
   size_t p = 0;
   while (p + 4 <= bytes.size()) {
@@ -95,7 +95,7 @@ TEST(ExternSheet, SplitsIntoContinueRecordsPastThe1370thEntry) {
     TReferences refs;
     refs.EnsureLocalSupBook(3);
     for (int32_t i = 0; i < n; ++i) refs.ExternRefs.Add(TExternRef{0, i % 3, (i + 1) % 3});
-    const std::vector<RawRecord> records = SplitRecords(Written(refs));
+    const std::vector<RawRecord> records = SplitRawRecords(Written(refs));
     ASSERT_GE(records.size(), 2u);
     EXPECT_EQ(records[0].Id, TSupBookRecord::kId);
     std::vector<size_t> sizes;
@@ -119,7 +119,7 @@ TEST(ExternSheet, WrittenOnlyWithSupBooksAndEntries) {
   EXPECT_EQ(Written(none).size(), 0u);
   TReferences supBookOnly;
   supBookOnly.EnsureLocalSupBook(2);
-  const auto records = SplitRecords(Written(supBookOnly));
+  const auto records = SplitRawRecords(Written(supBookOnly));
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].Body, (plat::TBytes{2, 0, 1, 4}));
 }
@@ -277,7 +277,7 @@ TEST(References, SavedAndLoadedBackByteForByte) {
   const plat::TBytes bytes = Written(refs);
 
   TNameTestBook loaded({u"Sheet1", u"Sheet2", u"Sheet3"});
-  LoadInto(loaded.Refs, SplitRecords(bytes));
+  LoadInto(loaded.Refs, SplitRawRecords(bytes));
   EXPECT_EQ(Written(loaded.Refs), bytes);
   EXPECT_EQ(loaded.Refs.LocalSupBook, 0);
   for (int32_t i = 0; i < refs.ExternSheetCount(); ++i)
