@@ -100,6 +100,17 @@ BENCHMARK(BM_OpenXlsxIntoTheModel)->Arg(10000)->Arg(100000)->Unit(benchmark::kMi
 constexpr char kSheetHead[] =
     "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
 
+// The package opened once per iteration; bytes of XML per second, against n.
+void OpenMeasured(benchmark::State& state, const std::filesystem::path& package, int64_t bytes) {
+  for (auto _ : state) {
+    dzv::TDzvSpreadsheet book;
+    book.OpenFile(plat::FromUtf8(package.string()));
+    benchmark::DoNotOptimize(book.GetSheetCount());
+  }
+  state.SetBytesProcessed(state.iterations() * bytes);
+  state.SetComplexityN(state.range(0));
+}
+
 // A shared strings part of n strings <si><t>a</t></si> beside a sheet of one
 // cell: the part's XML read per second.
 void BM_OpenManySharedStrings(benchmark::State& state) {
@@ -114,13 +125,7 @@ void BM_OpenManySharedStrings(benchmark::State& state) {
                            part);
   }
   const int64_t bytes = n * static_cast<int64_t>(sizeof("<si><t>a</t></si>") - 1);
-  for (auto _ : state) {
-    dzv::TDzvSpreadsheet book;
-    book.OpenFile(plat::FromUtf8(made[n].string()));
-    benchmark::DoNotOptimize(book.GetSheetCount());
-  }
-  state.SetBytesProcessed(state.iterations() * bytes);
-  state.SetComplexityN(n);
+  OpenMeasured(state, made[n], bytes);
 }
 BENCHMARK(BM_OpenManySharedStrings)->Arg(1000000)->Arg(2000000)->Arg(4000000)->Unit(benchmark::kMillisecond)
     ->Iterations(2)->Complexity(benchmark::oN);
@@ -137,13 +142,7 @@ void BM_OpenBlanksBetweenRows(benchmark::State& state) {
     made[n] = WritePackage("dravix_bench_xlsx_blanks_" + std::to_string(n), sheet,
                            "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"/>");
   }
-  for (auto _ : state) {
-    dzv::TDzvSpreadsheet book;
-    book.OpenFile(plat::FromUtf8(made[n].string()));
-    benchmark::DoNotOptimize(book.GetSheetCount());
-  }
-  state.SetBytesProcessed(state.iterations() * bytes);
-  state.SetComplexityN(n);
+  OpenMeasured(state, made[n], bytes);
 }
 BENCHMARK(BM_OpenBlanksBetweenRows)->Arg(64)->Arg(128)->Arg(256)->Unit(benchmark::kMillisecond)->Iterations(2)
     ->Complexity(benchmark::oN);
