@@ -6,9 +6,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QImage>
+
 #include "engine/core/CellValue.h"
 #include "engine/core/NumberFormat.h"
 #include "pdf/HTMLEngine.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Canvas.h"
 #include "platform/graphics/TextMeasurer.h"
 #include "platform/rtl/UString.h"
 #include "richedit/DvxRichEditor.h"
@@ -25,6 +29,17 @@ void BM_NumberFormatZeros(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_NumberFormatZeros)->RangeMultiplier(2)->Range(12500, 100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// A format of n characters: thousands separators before the one digit.
+void BM_NumberFormatSeparators(benchmark::State& state) {
+  UString format = u"#";
+  format.append(static_cast<size_t>(state.range(0)) - 2, u',');
+  format += u'0';
+  for (auto _ : state)
+    benchmark::DoNotOptimize(dzv::TDzvNumberFormat::FormatValueToString(dzv::TCellValue::FromNumber(1), format, nullptr));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_NumberFormatSeparators)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 
 // RTF of n paragraphs imported into an editor.
 void BM_RtfParagraphs(benchmark::State& state) {
@@ -54,6 +69,27 @@ void BM_LayoutLongParagraph(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_LayoutLongParagraph)->RangeMultiplier(2)->Range(25000, 200000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// One paragraph of n short words with the caret in it: every line positioned
+// (as after loading), then the view painted.
+void BM_PaintLongParagraph(benchmark::State& state) {
+  plat::EnsureGuiApplication();
+  UString text;
+  for (int64_t i = 0; i < state.range(0); ++i) text += u"ab ";
+  plat::TBitmap target;
+  target.Image() = QImage(800, 1000, QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    richedit::TDvxRichEditor editor(nullptr);
+    editor.SetSize(800, 1000);
+    editor.AddText(text);
+    editor.SetCaret(richedit::TCaretPos::cpEndDoc);
+    editor.RefreshAll();
+    plat::TCanvas canvas(target);
+    editor.Paint(canvas);
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_PaintLongParagraph)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 
 // A plain text file of n lines, each with a web address turned into a link.
 void BM_LinkifyPlainText(benchmark::State& state) {

@@ -21,8 +21,10 @@ namespace {
 
 constexpr int kCols = 10;
 
+// A package of one sheet and a shared strings part, written under name.
+std::filesystem::path WritePackage(const std::string& name, const std::string& sheet, const std::string& strings);
+
 std::filesystem::path MakePackage(int rows) {
-  const auto p = std::filesystem::temp_directory_path() / ("dravix_bench_xlsx_load_" + std::to_string(rows) + ".xlsx");
   const char* letters = "ABCDEFGHIJ";
   std::string sheet =
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
@@ -42,6 +44,11 @@ std::filesystem::path MakePackage(int rows) {
   std::string strings = "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
   for (int i = 0; i < 1000; ++i) strings += "<si><t>item " + std::to_string(i) + "</t></si>";
   strings += "</sst>";
+  return WritePackage("dravix_bench_xlsx_load_" + std::to_string(rows), sheet, strings);
+}
+
+std::filesystem::path WritePackage(const std::string& name, const std::string& sheet, const std::string& strings) {
+  const auto p = std::filesystem::temp_directory_path() / (name + ".xlsx");
   const std::string ns = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
   const std::string types =
       "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
@@ -89,6 +96,56 @@ void BM_OpenXlsxIntoTheModel(benchmark::State& state) {
   state.counters["cells"] = static_cast<double>(state.range(0) * kCols);
 }
 BENCHMARK(BM_OpenXlsxIntoTheModel)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+constexpr char kSheetHead[] =
+    "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
+
+// The package opened once per iteration; bytes of XML per second, against n.
+void OpenMeasured(benchmark::State& state, const std::filesystem::path& package, int64_t bytes) {
+  for (auto _ : state) {
+    dzv::TDzvSpreadsheet book;
+    book.OpenFile(plat::FromUtf8(package.string()));
+    benchmark::DoNotOptimize(book.GetSheetCount());
+  }
+  state.SetBytesProcessed(state.iterations() * bytes);
+  state.SetComplexityN(state.range(0));
+}
+
+// A shared strings part of n strings <si><t>a</t></si> beside a sheet of one
+// cell: the part's XML read per second.
+void BM_OpenManySharedStrings(benchmark::State& state) {
+  static std::map<int64_t, std::filesystem::path> made;
+  const int64_t n = state.range(0);
+  if (!made.count(n)) {
+    std::string part = "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+    for (int64_t i = 0; i < n; ++i) part += "<si><t>a</t></si>";
+    part += "</sst>";
+    made[n] = WritePackage("dravix_bench_xlsx_strings_" + std::to_string(n), std::string(kSheetHead) +
+                               "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row></sheetData></worksheet>",
+                           part);
+  }
+  const int64_t bytes = n * static_cast<int64_t>(sizeof("<si><t>a</t></si>") - 1);
+  OpenMeasured(state, made[n], bytes);
+}
+BENCHMARK(BM_OpenManySharedStrings)->Arg(1000000)->Arg(2000000)->Arg(4000000)->Unit(benchmark::kMillisecond)
+    ->Iterations(2)->Complexity(benchmark::oN);
+
+// n MB of blanks between the two rows of a sheet.
+void BM_OpenBlanksBetweenRows(benchmark::State& state) {
+  static std::map<int64_t, std::filesystem::path> made;
+  const int64_t n = state.range(0);
+  const int64_t bytes = n << 20;
+  if (!made.count(n)) {
+    std::string sheet = std::string(kSheetHead) + "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>";
+    sheet.append(static_cast<size_t>(bytes), ' ');
+    sheet += "<row r=\"2\"><c r=\"A2\"><v>2</v></c></row></sheetData></worksheet>";
+    made[n] = WritePackage("dravix_bench_xlsx_blanks_" + std::to_string(n), sheet,
+                           "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"/>");
+  }
+  OpenMeasured(state, made[n], bytes);
+}
+BENCHMARK(BM_OpenBlanksBetweenRows)->Arg(64)->Arg(128)->Arg(256)->Unit(benchmark::kMillisecond)->Iterations(2)
+    ->Complexity(benchmark::oN);
 
 void BM_UnzipOfTheSheetPart(benchmark::State& state) {
   const std::string command =

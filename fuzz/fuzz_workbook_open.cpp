@@ -1,6 +1,7 @@
 // A file opened by the workbook object with automatic detection, a password
-// event that answers a wrong password, then saved as xls and as the
-// repeatable image when it opened. Only engine errors may end it.
+// event that answers a wrong password; when it opened, every option slot read
+// on every sheet, then saved as xls and as the repeatable image. Only engine
+// errors may end it.
 // fuzz-seeds: tests/data/biff8
 // fuzz-seeds: tests/data/encryption
 // fuzz-seeds: tests/data/ole2
@@ -9,9 +10,8 @@
 // fuzz-seeds: fuzz/seeds/pxl
 // fuzz-seeds: tests/data/interop
 
-#include <cstdlib>
-
 #include "FuzzInput.h"
+#include "FuzzWorkbookOptions.h"
 #include "engine/api/DzvSpreadsheet.h"
 #include "engine/core/DzvMessages.h"
 #include "engine/core/Protection.h"
@@ -23,11 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   book.Protection->OnPassword = [](dzv::TOnPasswordEventArgs& args) { args.Password = u"wrong"; };
   try {
     book.Open(stream);
-    plat::TMemoryStream out;
-    book.SaveToStream(out, dzv::TFileFormats::Xls, u'\t', nullptr);
-    plat::TMemoryStream image;
-    book.SaveRepeatable(image, 0);
   } catch (const dzv::EDudoZovException&) {
+    return 0;
   }
+  fuzz::ReadEveryOption(book);
+  fuzz::SaveEveryWay(book);
   return 0;
 }

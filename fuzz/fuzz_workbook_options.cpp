@@ -1,54 +1,19 @@
-// A file opened by the workbook object, then every sheet's options read
-// through the slots (window, view, defaults, counts, print settings with the
-// paper its printer data names, protection and calculation options); the
-// paper of the input's own bytes taken as printer data, and the same bytes
-// decoded as a hyperlink. Only engine errors may end a step.
+// A file opened by the workbook object, then every option slot read on every
+// sheet (window, view, defaults, counts, print settings with the paper its
+// printer data names, protection, calculation and file options) and the
+// workbook saved; the paper of the input's own bytes taken as printer data,
+// and the same bytes decoded as a hyperlink. Only engine errors may end a
+// step.
 // fuzz-seeds: tests/data/biff8
 // fuzz-seeds: tests/data/ole2
 
 #include "FuzzInput.h"
+#include "FuzzWorkbookOptions.h"
 #include "engine/api/DzvSpreadsheet.h"
 #include "engine/core/DzvMessages.h"
 #include "engine/core/HyperLink.h"
 #include "engine/drawing/HLinkFactory.h"
 #include "platform/rtl/Stream.h"
-
-namespace {
-
-void ReadOptions(dzv::TDzvSpreadsheet& book) {
-  book.GetLastSavedVersion();
-  book.GetFirstSheetVisible();
-  book.GetWorkbookWindowOptions();
-  book.GetDefaultFormatFont();
-  book.GetMultithreadedRecalcThreads();
-  book.GetWriteAccess();
-  book.GetLinkedFileCount();
-  book.GetWorkbookProtectionOptions();
-  book.HasWorkbookProtection();
-  book.IsWriteProtected();
-  book.GetTableStyleCount();
-  book.GetSheetView();
-  book.GetSheetZoom();
-  book.GetSheetVisible();
-  book.GetGridLinesColor();
-  book.GetSheetTabColor();
-  book.GetColCountWithColumnFormats();
-  book.GetLastFormattedColumn();
-  book.GetDefaultRowHeight();
-  book.GetDefaultRowsHidden();
-  book.GetConditionalFormatCount();
-  book.GetSheetProtectionOptions();
-  book.HasSheetProtectionPassword();
-  for (int32_t i = 1; i <= book.GetProtectedRangeCount(); ++i) book.GetProtectedRange(i);
-  book.GetPageHeader();
-  book.GetPrintScale();
-  book.GetPrintLandscape();
-  book.GetPageStart();
-  book.GetPrintOptions();
-  book.GetPrintPaperDimensions();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const plat::TBytes bytes = fuzz::Bytes(data, size);
@@ -65,12 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const dzv::EDudoZovException&) {
     return 0;
   }
-  for (int32_t sheet = 1; sheet <= book.GetSheetCount(); ++sheet) {
-    try {
-      book.SetActiveSheet(sheet);
-      ReadOptions(book);
-    } catch (const dzv::EDudoZovException&) {
-    }
-  }
+  fuzz::ReadEveryOption(book);
+  fuzz::SaveEveryWay(book);
   return 0;
 }

@@ -227,6 +227,9 @@ for name, row, col, r1c1, text in [
     ("r0c0", 5, 5, True, "R0C0"),
     ("past_sheet", 5, 5, True, "R9999999C99999"),
     ("column_rows", 0, 0, True, "C:r"),
+    ("row_column", 0, 0, True, "R1:C1"),
+    ("column_row", 0, 0, True, "C2:R3"),
+    ("cell_row", 4, 4, True, "R2C3:R4"),
 ]:
     write("cell_ranges", name + ".bin", reference(row, col, r1c1, text))
 

@@ -371,6 +371,8 @@ class TDvxRichEditor : public TDvxRichEditorBase {
     plat::TFont measureFont;
     int32_t height = 0, raise = 0, drop = 0, descent = 0;
     std::vector<int32_t> wordLength, wordWidth;
+    // Where each word starts in the display text; one more entry than words.
+    std::vector<int32_t> wordStart;
     uint64_t pass = 0;  // the layout pass that last found them valid
   };
   const TElementMetrics& MetricsOf(const TREElement* element);

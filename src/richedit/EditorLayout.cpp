@@ -264,12 +264,15 @@ void TDvxRichEditor::PaintLine(plat::TCanvas* canvas, int32_t lineX, const TLine
       auto* t = static_cast<TTextElement*>(e);
       placeHere();
       const TElementMetrics& m = MetricsOf(e);
-      const UString display = draw || Caret.Element == e ? e->DisplayText() : UString();
+      // The element's own text, not a copy of it for every line it paints;
+      // a merge field shows its text between guillemets.
+      UString merged;
+      UStringView display;
+      if (draw || Caret.Element == e) display = e->MergeRef.empty() ? UStringView(e->Text) : (merged = e->DisplayText());
       const int32_t wordCount = static_cast<int32_t>(m.wordWidth.size());
       const int32_t from = i == index ? std::min(wordsConsumed, wordCount) : 0;
       const int32_t to = i == line.NextIndex ? std::min(line.NextWords, wordCount) : wordCount;
-      int32_t offset = 0;
-      for (int32_t k = 0; k < from; ++k) offset += m.wordLength[static_cast<size_t>(k)];
+      int32_t offset = m.wordStart[static_cast<size_t>(from)];
       const int32_t pieceStart = offset;
       const int32_t pieceX = x;
       int32_t k = from;
@@ -278,7 +281,7 @@ void TDvxRichEditor::PaintLine(plat::TCanvas* canvas, int32_t lineX, const TLine
         const int32_t length = m.wordLength[static_cast<size_t>(k)];
         if (!(x + width < available - scroll.X || firstWord)) break;
         if (draw) {
-          const UStringView word = UStringView(display).substr(static_cast<size_t>(offset), static_cast<size_t>(length));
+          const UStringView word = display.substr(static_cast<size_t>(offset), static_cast<size_t>(length));
           DrawElement(*canvas, e, k + 1 < to, offset, word, line, available, lineTop, x);
         } else {
           x += width;
@@ -296,8 +299,7 @@ void TDvxRichEditor::PaintLine(plat::TCanvas* canvas, int32_t lineX, const TLine
         if (c == offset && !endsHere && !Caret.EOL) here = false;
         if (here)
           PlaceCaret(e, pieceX + scroll.X, lineTop + scroll.Y, line.Height, line.Descent, line.Drop,
-                     UStringView(display).substr(static_cast<size_t>(pieceStart),
-                                                 static_cast<size_t>(offset - pieceStart)),
+                     display.substr(static_cast<size_t>(pieceStart), static_cast<size_t>(offset - pieceStart)),
                      c - pieceStart, draw);
       }
       if (endsHere) endHere();

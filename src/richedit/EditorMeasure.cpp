@@ -28,6 +28,7 @@ const TDvxRichEditor::TElementMetrics& TDvxRichEditor::MetricsOf(const TREElemen
   m->descent = TextDescent();
   m->wordLength.clear();
   m->wordWidth.clear();
+  m->wordStart.assign(1, 0);
   if (text) {
     m->text = element->Text;
     m->mergeField = !element->MergeRef.empty();
@@ -35,6 +36,7 @@ const TDvxRichEditor::TElementMetrics& TDvxRichEditor::MetricsOf(const TREElemen
     for (UStringView word : SplitLayoutWords(display)) {
       m->wordLength.push_back(static_cast<int32_t>(word.size()));
       m->wordWidth.push_back(RoundInt(Measurer()->TextExtent(measureFont_, word).Width));
+      m->wordStart.push_back(m->wordStart.back() + static_cast<int32_t>(word.size()));
     }
   }
   return *m;

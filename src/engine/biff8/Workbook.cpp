@@ -171,6 +171,10 @@ void TWorkbook::LoadFromStream(TBinRecordLoader& loader) {
     }
     if (Globals->GetSheetCount() > 0 && SheetCount() >= Globals->GetSheetCount()) break;
   }
+  // A workbook has a sheet, and a substream for every sheet its globals
+  // list: a stream of globals alone, or BOUNDSHEET offsets past its end,
+  // is a damaged file.
+  if (SheetCount() == 0 || SheetCount() != Globals->GetSheetCount()) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
 }
 
 void TWorkbook::AppendEmptyWorksheet() {

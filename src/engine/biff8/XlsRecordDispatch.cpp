@@ -65,6 +65,46 @@ bool IsDroppedId(int32_t id) {
   }
 }
 
+// The fixed part of the records that are kept as read and whose fields are
+// read again later (by a save or by the workbook's options). A shorter body
+// is a damaged file; records whose short bodies read with defaults, and
+// those read whole where they are built, are not listed.
+int32_t FixedBodySize(int32_t id) {
+  switch (id) {
+    case 0x0012:  // PROTECT
+    case 0x0013:  // PASSWORD
+    case 0x0019:  // WINDOWPROTECT
+    case 0x0063:  // OBJPROTECT
+    case 0x00DA:  // BOOKBOOL
+    case 0x00DD:  // SCENPROTECT
+    case 0x01AF:  // PROT4REV
+    case 0x01BC:  // PROT4REVPASS
+      return 2;
+    case 0x0225:  // DEFAULTROWHEIGHT
+    case 0x005B:  // FILESHARING, before its user name
+      return 4;
+    case 0x0085:  // BOUNDSHEET, before its name
+      return 6;
+    case 0x0080:  // GUTS
+      return 8;
+    case 0x0895:  // SORTDATA
+      return 14;
+    case 0x0863:  // BOOKEXT
+      return 18;
+    case 0x089A:  // MTRSETTINGS
+      return 24;
+    default:
+      return 0;
+  }
+}
+
+// Message 4, naming the record.
+[[noreturn]] void RaiseShortRecord(int32_t id) {
+  throw EDudoZovDirIvevideException(
+      DzvGetXlsMessage(XlsMsg::ErrExcelInvalid) + u". " + FormatXlsMessage(XlsMsg::ErrInvalidRecordId, {id}),
+      XlsMsg::ErrExcelInvalid);
+}
+
 }  // namespace
 
 bool TXlsRecordLoader::LoadPlainCell(TRCX& rcx) {
@@ -206,6 +246,7 @@ void TBinRecordLoader::DispatchBiff8(std::unique_ptr<TxBaseRecord> r, TRCX& rcx)
   if (id == 0x002F) return (void)InstallFilePass(std::move(r));
   if (id == 0x003C || id == 0x005D || id == 0x01B6) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
   if (IsDroppedId(id)) return;
+  if (r->DataSize() < FixedBodySize(id)) RaiseShortRecord(id);
   RecordDispatcher* d = Dispatcher.get();
   if (d == nullptr) DzvRaiseXlsError(XlsMsg::InternalError);
   TWorkbookGlobals& g = *d->Globals();

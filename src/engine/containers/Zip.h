@@ -69,6 +69,8 @@ class TZipFileList {
   TuDictionary<plat::UString, TZipFileInfo*> index_;
 };
 
+struct TInflateBudget;
+
 class TZippyReader {
  public:
   explicit TZippyReader(bool caseInsensitiveNames);
@@ -85,6 +87,10 @@ class TZippyReader {
   // entry is read at a time.
   std::unique_ptr<plat::TStream> GetEntryStream(plat::UStringView name);
   void Close();
+  // The most all the entries read through one reader may inflate to (8 GiB
+  // unless set); past it reading ends in an engine error that says so.
+  static int64_t DecompressedBudget();
+  static void SetDecompressedBudget(int64_t bytes);
   const TZipFileList& Files() const { return files_; }
 
  private:
@@ -92,6 +98,7 @@ class TZippyReader {
   void SetEndOffsets(int64_t directoryOffset);
 
   TZipFileList files_;
+  std::unique_ptr<TInflateBudget> budget_;
   plat::TStream* stream_ = nullptr;
   std::unique_ptr<plat::TStream> owned_;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/core/DzvMessages.h"
 #include "platform/rtl/Exception.h"
 
 namespace dzv {
@@ -123,14 +124,16 @@ void TStoredStream::SetSize(int64_t) { ThrowCantSeek(); }
 // --- TXDecompressStream ---
 
 TXDecompressStream::TXDecompressStream(plat::TStream& archive, int64_t start, int64_t compressedSize,
-                                       int64_t uncompressedSize, plat::UString entryName, uint32_t crc)
+                                       int64_t uncompressedSize, plat::UString entryName, uint32_t crc,
+                                       TInflateBudget* budget)
     : archive_(archive),
       start_(start),
       compressedSize_(compressedSize),
       uncompressedSize_(uncompressedSize),
       name_(entryName),
       z_(std::make_unique<InflateState>()),
-      check_(std::move(entryName), crc) {
+      check_(std::move(entryName), crc),
+      budget_(budget) {
   if (inflateInit2(&z_->s, -15) != Z_OK) {
     throw plat::Exception(u"Out of memory while inflating a zip entry.");
   }
@@ -138,6 +141,13 @@ TXDecompressStream::TXDecompressStream(plat::TStream& archive, int64_t start, in
 
 TXDecompressStream::~TXDecompressStream() {
   inflateEnd(&z_->s);
+}
+
+void TInflateBudget::Take(int64_t bytes) {
+  Used += bytes;
+  if (Used > Limit)
+    throw EDudoZovException(u"The file holds more than " + plat::IntToStr(Limit) +
+                            u" bytes once decompressed, the most an open reads.");
 }
 
 void TXDecompressStream::ThrowCorrupt() const {
@@ -184,6 +194,7 @@ int64_t TXDecompressStream::Read(void* buffer, int64_t count) {
     }
     if (ret != Z_OK && ret != Z_BUF_ERROR) ThrowCorrupt();
   }
+  if (budget_) budget_->Take(produced);
   check_.Update(buffer, produced, position_);
   position_ += produced;
   if (position_ == uncompressedSize_) check_.Finish();

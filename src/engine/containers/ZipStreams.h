@@ -59,13 +59,21 @@ class TStoredStream : public plat::TStream {
 
 struct InflateState;
 
+// The bytes the entries of one archive have inflated, against the most an
+// open may inflate in all (past it, an engine error that says so).
+struct TInflateBudget {
+  int64_t Used = 0;
+  int64_t Limit = 0;
+  void Take(int64_t bytes);
+};
+
 // Raw-deflate data inflated on the fly. Reads at most compressedSize bytes of
 // the archive and gives at most uncompressedSize bytes; data that ends early,
 // is damaged or fails its CRC raises an error.
 class TXDecompressStream : public plat::TStream {
  public:
   TXDecompressStream(plat::TStream& archive, int64_t start, int64_t compressedSize, int64_t uncompressedSize,
-                     plat::UString entryName, uint32_t crc);
+                     plat::UString entryName, uint32_t crc, TInflateBudget* budget = nullptr);
   ~TXDecompressStream() override;
 
   int64_t Read(void* buffer, int64_t count) override;
@@ -88,6 +96,7 @@ class TXDecompressStream : public plat::TStream {
   std::unique_ptr<InflateState> z_;
   std::vector<uint8_t> input_;
   TEntryCrcCheck check_;
+  TInflateBudget* budget_;
 };
 
 struct DeflateState;

@@ -155,6 +155,9 @@ bool TryParseRangeTextEx(ISheetLookup* workbook, UStringView text, int32_t defau
   if (!first.TryParseEx(parts[0], style, baseRow, baseCol, false, rowMissing1, colMissing1, blank1)) return false;
   const UString& secondText = parts.size() == 2 ? parts[1] : parts[0];
   if (!second.TryParseEx(secondText, style, baseRow, baseCol, false, rowMissing2, colMissing2, blank2)) return false;
+  // A whole row joined to a whole column (R1:C1), or either to a cell,
+  // leaves a side of the range unnamed: refused, as in A1.
+  if (rowMissing1 != rowMissing2 || colMissing1 != colMissing2) return false;
   r.Row1 = first.Row;
   r.Col1 = first.Col;
   r.Row2 = second.Row;

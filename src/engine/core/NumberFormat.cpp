@@ -656,6 +656,10 @@ bool SectionRenderer::Number(size_t& pos) {
   };
   std::vector<Comma> commas;
   bool pointSeen[2] = {false, false};
+  // The character before the run of commas the last comma read belongs to:
+  // a run of commas is looked through once, not once for each of them.
+  size_t lastComma = UStringView::npos;
+  char16_t beforeCommas = 0;
   for (size_t i = 0; i < rest.size(); ++i) {
     const char16_t c = rest[i];
     const int part = exponent ? 1 : (slash ? 2 : 0);
@@ -691,12 +695,16 @@ bool SectionRenderer::Number(size_t& pos) {
         continue;
       case u',': {
         const bool first = pos + i == 0;
-        char16_t prevNonComma = 0;
-        for (size_t k = i; k-- > 0;)
-          if (rest[k] != u',') {
-            prevNonComma = rest[k];
-            break;
-          }
+        if (lastComma == UStringView::npos || lastComma + 1 != i) {
+          beforeCommas = 0;
+          for (size_t k = i; k-- > 0;)
+            if (rest[k] != u',') {
+              beforeCommas = rest[k];
+              break;
+            }
+        }
+        lastComma = i;
+        const char16_t prevNonComma = beforeCommas;
         if (first || (i > 0 && IsAsciiLetter(rest[i - 1]))) {
           mask.push_back(Mask{Mask::Lit, 0, u",", part});
         } else {

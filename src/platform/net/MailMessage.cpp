@@ -18,9 +18,15 @@ namespace plat {
 
 namespace {
 
-// Multiparts nested deeper than this are left out; so are parts past the cap.
+// Multiparts nested deeper than this are left out. A message of more parts
+// than the cap is refused whole, never read short, and the writer writes no
+// more than it.
 constexpr int kMaxDepth = 32;
 constexpr size_t kMaxParts = 10000;
+
+[[noreturn]] void RaiseTooManyParts() {
+  throw EMailMessageError("The message has more than " + std::to_string(kMaxParts) + " parts");
+}
 
 std::string Lower(std::string_view s) {
   std::string out(s);
@@ -246,9 +252,10 @@ HeaderParams ParseParams(std::string_view header) {
   return out;
 }
 
-// The parts between the delimiter lines of a multipart body.
-std::vector<std::string_view> SplitMultipart(std::string_view body, const std::string& boundary) {
-  std::vector<std::string_view> parts;
+// Each part between the delimiter lines of a multipart body, in order, as it
+// is found.
+template <typename OnPart>
+void ForEachMultipart(std::string_view body, const std::string& boundary, OnPart&& onPart) {
   const std::string delimiter = "--" + boundary;
   std::string_view rest = body;
   const char* partStart = nullptr;
@@ -264,15 +271,13 @@ std::vector<std::string_view> SplitMultipart(std::string_view body, const std::s
       size_t len = static_cast<size_t>(lineStart - partStart);
       if (len > 0 && partStart[len - 1] == '\n') --len;
       if (len > 0 && partStart[len - 1] == '\r') --len;
-      parts.emplace_back(partStart, len);
-      if (parts.size() >= kMaxParts) break;
+      onPart(std::string_view(partStart, len));
     }
-    if (close) return parts;
+    if (close) return;
     partStart = rest.data() ? rest.data() : lineStart + line.size();
   }
   // No closing delimiter: the last part runs to the end.
-  if (partStart && parts.size() < kMaxParts) parts.emplace_back(partStart, static_cast<size_t>(body.data() + body.size() - partStart));
-  return parts;
+  if (partStart) onPart(std::string_view(partStart, static_cast<size_t>(body.data() + body.size() - partStart)));
 }
 
 bool AllOctal(std::string_view s) {
@@ -292,7 +297,7 @@ std::string ExtractUUEncoded(std::string_view text, std::vector<TMessagePart>& p
     std::string_view line = NextLine(rest);
     const size_t sp = line.find(' ', 6);
     if (!unterminated && line.starts_with("begin ") && sp != std::string_view::npos && AllOctal(line.substr(6, sp - 6)) &&
-        !TrimView(line.substr(sp + 1)).empty() && partCount < kMaxParts) {
+        !TrimView(line.substr(sp + 1)).empty()) {
       std::string_view scan = rest;
       std::string data;
       bool ended = false;
@@ -314,6 +319,7 @@ std::string ExtractUUEncoded(std::string_view text, std::vector<TMessagePart>& p
         data += chunk;
       }
       if (ended) {
+        if (partCount >= kMaxParts) RaiseTooManyParts();
         TMessagePart part;
         part.Kind = TMessagePartKind::Attachment;
         part.ContentType = u"application/octet-stream";
@@ -342,10 +348,8 @@ struct Reader {
     if (ct.value.starts_with("multipart/")) {
       const auto boundary = ct.params.find("boundary");
       if (boundary == ct.params.end() || boundary->second.empty() || depth >= kMaxDepth) return;
-      for (std::string_view part : SplitMultipart(e.body, ToUtf8(boundary->second))) {
-        if (partCount >= kMaxParts) return;
-        Read(ReadEntity(part), depth + 1, false);
-      }
+      ForEachMultipart(e.body, ToUtf8(boundary->second),
+                       [&](std::string_view part) { Read(ReadEntity(part), depth + 1, false); });
       return;
     }
     const std::string* cte = e.Find("content-transfer-encoding");
@@ -361,7 +365,7 @@ struct Reader {
       if (auto it = ct.params.find("name"); it != ct.params.end()) fileName = it->second;
     const bool isText = ct.value.starts_with("text/");
     if (!fileName.empty() || cd.value == "attachment" || !isText) {
-      if (partCount >= kMaxParts) return;
+      if (partCount >= kMaxParts) RaiseTooManyParts();
       TMessagePart part;
       part.Kind = TMessagePartKind::Attachment;
       part.ContentType = FromUtf8(ct.value);
@@ -379,7 +383,8 @@ struct Reader {
     std::vector<UString> lines = SplitLines(DecodeCharset(text, charset));
     if (top) {
       msg.Body = std::move(lines);
-    } else if (partCount < kMaxParts) {
+    } else {
+      if (partCount >= kMaxParts) RaiseTooManyParts();
       TMessagePart part;
       part.Kind = TMessagePartKind::Text;
       part.ContentType = FromUtf8(ct.value);
@@ -684,7 +689,12 @@ void TMailMessage::LoadFromBytes(std::string_view raw) {
   Subject = text("subject");
   if (const std::string* d = e.Find("date")) Date = ParseMailDate(*d);
   Reader reader{*this};
-  reader.Read(e, 0, true);
+  try {
+    reader.Read(e, 0, true);
+  } catch (const EMailMessageError&) {
+    Clear();
+    throw;
+  }
 }
 
 std::string TMailMessage::SaveToBytes() const {
@@ -721,10 +731,13 @@ std::string TMailMessage::SaveToBytes() const {
     out += textHeaders + "\r\n" + EncodeQuotedPrintable(text) + "\r\n";
     return out;
   }
+  // A message without body lines has no text part, so that attachments the
+  // reader took are written as they were read.
+  if (attachments.size() + (Body.empty() ? 0 : 1) > kMaxParts) RaiseTooManyParts();
   const std::string boundary = "=_dravix_" + RandomHex(12);
   out += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n";
   out += "This is a multi-part message in MIME format.\r\n";
-  out += "--" + boundary + "\r\n" + textHeaders + "\r\n" + EncodeQuotedPrintable(text) + "\r\n";
+  if (!Body.empty()) out += "--" + boundary + "\r\n" + textHeaders + "\r\n" + EncodeQuotedPrintable(text) + "\r\n";
   for (const TMessagePart* p : attachments) {
     std::string type = OneLine(p->ContentType);
     if (type.empty() || type.find('/') == std::string::npos || type.find_first_of(";\" ") != std::string::npos)

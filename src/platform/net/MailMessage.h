@@ -4,7 +4,8 @@
 // Reading accepts RFC 2047 encoded words, nested multiparts, base64,
 // quoted-printable, the usual charsets and UU-encoded attachments inside a
 // text body; writing produces UTF-8 text and base64 attachment parts.
-// Everything read is bounded: nesting depth, part count and decoded size.
+// Everything read is bounded: nesting depth, part count and decoded size; a
+// message of more than 10,000 parts is refused, and never written.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -63,9 +64,12 @@ class TMailMessage {
   void ClearBody();
 
   // Reads a whole message, or its headers alone (what TOP n 0 returns).
-  // Never throws on malformed input: what cannot be read is left out.
+  // What cannot be read is left out; a message of more parts than the reader
+  // takes raises EMailMessageError and leaves the message empty.
   void LoadFromBytes(std::string_view raw);
-  // The message in Internet form with CR LF line ends.
+  // The message in Internet form with CR LF line ends; a text part for the
+  // body lines (left out when there are none beside attachments), then the
+  // attachments. More parts than the reader takes raise EMailMessageError.
   std::string SaveToBytes() const;
 
   // A new attachment part holding the file's bytes (named by its base name).

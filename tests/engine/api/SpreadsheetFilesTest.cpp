@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -669,6 +670,154 @@ TEST(SpreadsheetPasswords, StructureProtectionSavesWithTheDefaultPassword) {
   reread.Protection->OnPassword = [](TOnPasswordEventArgs&) { ADD_FAILURE() << "asked for a password"; };
   OpenBytes(reread, saved);
   EXPECT_EQ(reread.GetSheetCount(), book.GetSheetCount());
+}
+
+// ---- damaged workbooks
+
+plat::TBytes Record(uint16_t id, const plat::TBytes& body) {
+  plat::TBytes r{static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(body.size()),
+                 static_cast<uint8_t>(body.size() >> 8)};
+  r.insert(r.end(), body.begin(), body.end());
+  return r;
+}
+
+plat::TBytes Bof(uint16_t version, uint16_t type) {
+  return Record(0x0809, {static_cast<uint8_t>(version), static_cast<uint8_t>(version >> 8), static_cast<uint8_t>(type),
+                         static_cast<uint8_t>(type >> 8), 0xBB, 0x0D, 0xCC, 0x07, 0, 0, 0, 0, 6, 0, 0, 0});
+}
+
+// A BIFF8 workbook stream of the globals and one worksheet "S", each with the
+// extra records given, in the compound file of lo_workbook.xls.
+plat::TBytes SmallXls(const plat::TBytes& globalsExtra, const plat::TBytes& sheetExtra) {
+  const plat::TBytes eof = Record(0x000A, {});
+  plat::TBytes globals = Bof(0x0600, 5);
+  globals.insert(globals.end(), globalsExtra.begin(), globalsExtra.end());
+  const size_t boundSheetSize = 4 + 9;
+  const uint32_t sheetAt = static_cast<uint32_t>(globals.size() + boundSheetSize + eof.size());
+  const plat::TBytes bound = Record(0x0085, {static_cast<uint8_t>(sheetAt), static_cast<uint8_t>(sheetAt >> 8),
+                                             static_cast<uint8_t>(sheetAt >> 16), static_cast<uint8_t>(sheetAt >> 24), 0,
+                                             0, 1, 0, 'S'});
+  plat::TBytes stream = globals;
+  stream.insert(stream.end(), bound.begin(), bound.end());
+  stream.insert(stream.end(), eof.begin(), eof.end());
+  const plat::TBytes sheet = Bof(0x0600, 0x10);
+  stream.insert(stream.end(), sheet.begin(), sheet.end());
+  stream.insert(stream.end(), sheetExtra.begin(), sheetExtra.end());
+  stream.insert(stream.end(), eof.begin(), eof.end());
+  return RewriteOle2Stream(Bytes(DataPath("biff8", "lo_workbook.xls")), u"Workbook", stream);
+}
+
+// The error an open ends in; empty when it opened.
+std::optional<EDudoZovDirIvevideException> OpenError(TDzvSpreadsheet& book, const plat::TBytes& file) {
+  try {
+    OpenBytes(book, file);
+  } catch (const EDudoZovDirIvevideException& e) {
+    return e;
+  }
+  return std::nullopt;
+}
+
+// The hostile files the fuzz targets found (their seeds): each ends in
+// message 4 at open, naming the record that is too short where one is,
+// instead of opening and failing later in a save or an option.
+TEST(SpreadsheetDamagedFiles, FuzzFindingsEndInMessage4AtOpen) {
+  const struct {
+    const char* target;
+    const char* file;
+    const char16_t* named;
+  } cases[] = {
+      {"workbook_open", "workbook_open-no-sheets-save-index-out-of-bounds.xls", u""},
+      {"workbook_open", "workbook_open-short-password-record-save-range-error.xls", u"0x13 "},
+      {"workbook_open", "workbook_open-short-sheet-protect-record-save-range-error.xls", u"0x12 "},
+      {"workbook_options", "workbook_options-short-defaultrowheight-range-error.xls", u"0x225 "},
+      {"workbook_options", "workbook_options-short-workbook-protect-range-error.xls", u"0x12 "},
+  };
+  for (const auto& c : cases) {
+    TDzvSpreadsheet book;
+    const auto error = OpenError(book, Bytes(fs::path(DVX_SOURCE_DIR) / "fuzz" / "seeds" / c.target / c.file));
+    ASSERT_TRUE(error) << c.file << " opened";
+    EXPECT_EQ(error->MessageId, XlsMsg::ErrExcelInvalid) << c.file;
+    EXPECT_TRUE(error->Message().starts_with(u"Error reading Excel records. File invalid")) << c.file;
+    EXPECT_NE(error->Message().find(c.named), plat::UString::npos) << c.file << ": " << plat::ToUtf8(error->Message());
+  }
+}
+
+// A stream with no sheet, or with fewer sheets than its BOUNDSHEET records,
+// is damaged for the BIFF8 loader and for the Excel 95 one.
+TEST(SpreadsheetDamagedFiles, WorkbooksWithoutTheirSheets) {
+  const plat::TBytes eof = Record(0x000A, {});
+  const auto stream = [&](uint16_t version, const plat::TBytes& middle) {
+    plat::TBytes s = Bof(version, 5);
+    s.insert(s.end(), middle.begin(), middle.end());
+    s.insert(s.end(), eof.begin(), eof.end());
+    return s;
+  };
+  // BOUNDSHEET of BIFF5 and BIFF8 alike up to the name: offset past the end.
+  const plat::TBytes pastTheEnd = Record(0x0085, {0x00, 0x10, 0x00, 0x00, 0, 0, 1, 'S'});
+  const plat::TBytes pastTheEnd8 = Record(0x0085, {0x00, 0x10, 0x00, 0x00, 0, 0, 1, 0, 'S'});
+  const plat::TBytes lo = Bytes(DataPath("biff8", "lo_workbook.xls"));
+  const std::vector<std::pair<const char*, plat::TBytes>> files = {
+      {"BIFF8, globals only", RewriteOle2Stream(lo, u"Workbook", stream(0x0600, {}))},
+      {"BIFF8, sheet past the end", RewriteOle2Stream(lo, u"Workbook", stream(0x0600, pastTheEnd8))},
+      {"BIFF5, globals only", RewriteOle2Stream(BookOnlyFile(), u"Book", stream(0x0500, {}))},
+      {"BIFF5, sheet past the end", RewriteOle2Stream(BookOnlyFile(), u"Book", stream(0x0500, pastTheEnd))},
+  };
+  for (const auto& [name, file] : files) {
+    TDzvSpreadsheet book;
+    const auto error = OpenError(book, file);
+    ASSERT_TRUE(error) << name << " opened";
+    EXPECT_EQ(error->MessageId, XlsMsg::ErrExcelInvalid) << name;
+  }
+  // The same streams with their sheet open and save.
+  TDzvSpreadsheet book;
+  OpenBytes(book, SmallXls({}, {}));
+  EXPECT_EQ(book.GetSheetCount(), 1);
+  OpenBytes(book, SaveXls(book));
+  EXPECT_EQ(book.GetSheetCount(), 1);
+}
+
+// Every record kept as read whose fields are read again later: one byte short
+// it is message 4 at open, naming it; at its size the workbook opens, saves
+// and answers the options that read it.
+TEST(SpreadsheetDamagedFiles, ShortFixedSizeRecords) {
+  const struct {
+    uint16_t id;
+    int32_t size;
+    bool sheet;
+  } cases[] = {
+      {0x0012, 2, false}, {0x0013, 2, false}, {0x0019, 2, false}, {0x00DA, 2, false}, {0x01AF, 2, false},
+      {0x01BC, 2, false}, {0x005B, 4, false}, {0x0863, 18, false}, {0x089A, 24, false}, {0x0012, 2, true},
+      {0x0013, 2, true},  {0x0063, 2, true},  {0x00DD, 2, true},  {0x0225, 4, true},  {0x0080, 8, true},
+      {0x0895, 14, true},
+  };
+  for (const auto& c : cases) {
+    const auto file = [&](int32_t size) {
+      const plat::TBytes record = Record(c.id, plat::TBytes(static_cast<size_t>(size), 0));
+      return c.sheet ? SmallXls({}, record) : SmallXls(record, {});
+    };
+    const std::string name = (c.sheet ? "sheet " : "globals ") + std::to_string(c.id);
+    TDzvSpreadsheet book;
+    const auto error = OpenError(book, file(c.size - 1));
+    ASSERT_TRUE(error) << name << " opened short";
+    EXPECT_EQ(error->MessageId, XlsMsg::ErrExcelInvalid) << name;
+    EXPECT_NE(error->Message().find(FormatXlsMessage(XlsMsg::ErrInvalidRecordId, {static_cast<int32_t>(c.id)})), plat::UString::npos)
+        << name << ": " << plat::ToUtf8(error->Message());
+
+    // A FILESHARING body goes on with the user name: an empty one.
+    ASSERT_FALSE(OpenError(book, file(c.size + (c.id == 0x005B ? 3 : 0)))) << name;
+    book.GetWorkbookProtectionOptions();
+    book.HasWorkbookProtection();
+    book.HasSharedWorkbookProtection();
+    book.GetSheetProtectionOptions();
+    book.HasSheetProtectionPassword();
+    book.GetReadOnlyRecommended();
+    book.GetDefaultRowHeight();
+    book.GetDefaultRowsHidden();
+    book.GetMultithreadedRecalcThreads();
+    book.GetSaveExternalLinkValues();
+    OpenBytes(book, SaveXls(book));
+    EXPECT_EQ(book.GetSheetCount(), 1) << name;
+  }
 }
 
 }  // namespace

@@ -180,5 +180,35 @@ TEST(HostileZip, EntriesSharingBytesOrMisnamedAreRefused) {
   EXPECT_NE(PythonReads(misnamed, "b").find("differ"), std::string::npos);
 }
 
+// The entries one reader inflates share a budget: past it the read ends in an
+// engine error that says so; another reader starts afresh.
+TEST(HostileZip, InflatedBytesStayWithinTheBudget) {
+  plat::TMemoryStream out;
+  {
+    TZippyWriter writer;
+    writer.Open(out);
+    const plat::TBytes zeros(600 * 1024, 0);
+    for (const char16_t* name : {u"a", u"b"}) writer.AddEntry(name).WriteBuffer(zeros.data(), zeros.size());
+    writer.Close();
+  }
+  const plat::TBytes zip = out.Bytes();
+  ASSERT_LT(zip.size(), 10000u);
+  const int64_t saved = TZippyReader::DecompressedBudget();
+  EXPECT_EQ(saved, int64_t{8} << 30);
+  TZippyReader::SetDecompressedBudget(1024 * 1024);
+  plat::TMemoryStream stream(zip);
+  TZippyReader reader(false);
+  reader.Open(stream);
+  EXPECT_EQ(reader.GetEntryStream(u"a")->ReadBytes(0).size(), 600u * 1024);
+  try {
+    reader.GetEntryStream(u"b")->ReadBytes(0);
+    ADD_FAILURE() << "read past the budget";
+  } catch (const EDudoZovException& e) {
+    EXPECT_EQ(e.Message(), u"The file holds more than 1048576 bytes once decompressed, the most an open reads.");
+  }
+  EXPECT_EQ(ReadEntry(zip, u"b").size(), 600u * 1024);
+  TZippyReader::SetDecompressedBudget(saved);
+}
+
 }  // namespace
 }  // namespace dzv

@@ -180,6 +180,21 @@ TEST(CellRange, RangeTexts) {
   EXPECT_THROW(ParseRangeText(&book, u"nonsense", -1), EDudoZovCoreException);
 }
 
+// In R1C1 a whole row joined to a whole column, or either joined to a cell,
+// leaves a side unnamed and is refused, as in A1; what is accepted lies on the
+// sheet.
+TEST(CellRange, R1C1RangesStayOnTheSheet) {
+  TRangeTextResult r;
+  for (const char16_t* text : {u"C:r", u"R1:C1", u"C2:R3", u"R:C", u"R2C3:R4", u"C5:R1C1", u"R[1]:C[-1]"})
+    EXPECT_FALSE(TryParseRangeTextEx(nullptr, text, -1, r, TReferenceStyle::R1C1, 1, 1)) << plat::ToUtf8(text);
+  for (const char16_t* text : {u"C:C3", u"R1:R[2]", u"R1C1:R2C2", u"C", u"R5", u"R[-3]C[-3]:RC"}) {
+    ASSERT_TRUE(TryParseRangeTextEx(nullptr, text, -1, r, TReferenceStyle::R1C1, 2, 2)) << plat::ToUtf8(text);
+    for (int32_t row : {r.Row1, r.Row2}) EXPECT_TRUE(row >= 1 && row <= DzvConsts::MaxRow() + 1) << plat::ToUtf8(text);
+    for (int32_t col : {r.Col1, r.Col2})
+      EXPECT_TRUE(col >= 1 && col <= DzvConsts::MaxColumn() + 1) << plat::ToUtf8(text);
+  }
+}
+
 TEST(CellRange, Records) {
   const TXlsCellRange r = TXlsCellRange::ParseText(u" A1:B2 ");
   EXPECT_EQ(r, TXlsCellRange::Create(1, 1, 2, 2));

@@ -172,5 +172,71 @@ TEST(MailMessage, DeepNestingAndHugeHeaderLine) {
   EXPECT_EQ(m.Body, std::vector<UString>{u"body"});
 }
 
+// A message of more parts than the reader takes (10,000) is refused whole,
+// never read short; what is read is written and read back with the same
+// attachments, and what would be more parts is not written.
+TEST(MailMessage, PartsPastTheCapAreRefused) {
+  const auto multipart = [](size_t attachments, size_t texts) {
+    std::string raw = "Content-Type: multipart/mixed; boundary=b\r\n\r\n";
+    for (size_t i = 0; i < texts; ++i) raw += "--b\r\nContent-Type: text/plain\r\n\r\nsome text\r\n";
+    for (size_t i = 0; i < attachments; ++i)
+      raw += "--b\r\nContent-Disposition: attachment; filename=\"f" + std::to_string(i) + "\"\r\n\r\nx\r\n";
+    return raw + "--b--\r\n";
+  };
+  const auto uuFiles = [](size_t files) {
+    std::string raw = "Subject: files\r\n\r\nsee below\r\n";
+    for (size_t i = 0; i < files; ++i) raw += "begin 644 f" + std::to_string(i) + "\r\nend\r\n";
+    return raw;
+  };
+  std::ifstream seed(fs::path(DVX_SOURCE_DIR) / "fuzz" / "seeds" / "mail_message" /
+                         "mail_message-10k-attachments-resave-differs.eml",
+                     std::ios::binary);
+  const std::string found((std::istreambuf_iterator<char>(seed)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(found.empty());
+  const struct {
+    const char* name;
+    std::string raw;
+    bool reads;
+    size_t attachments;
+  } cases[] = {
+      {"the fuzz finding: 10,000 attachments", found, true, 10000},
+      {"9,999 attachments and a text", multipart(9999, 1), true, 9999},
+      {"10,000 UU-encoded files", uuFiles(10000), true, 10000},
+      {"10,001 attachments", multipart(10001, 0), false, 0},
+      {"10,000 attachments and a text", multipart(10000, 1), false, 0},
+      {"10,001 UU-encoded files", uuFiles(10001), false, 0},
+  };
+  for (const auto& c : cases) {
+    TMailMessage m;
+    m.Subject = u"left from before";
+    if (!c.reads) {
+      try {
+        m.LoadFromBytes(c.raw);
+        ADD_FAILURE() << c.name << " was read";
+      } catch (const EMailMessageError& e) {
+        EXPECT_EQ(e.Message(), u"The message has more than 10000 parts") << c.name;
+      }
+      EXPECT_TRUE(m.MessageParts.empty() && m.Subject.empty()) << c.name;
+      continue;
+    }
+    m.LoadFromBytes(c.raw);
+    std::vector<std::pair<UString, std::string>> read;
+    for (const TMessagePart& p : m.MessageParts)
+      if (p.Kind == TMessagePartKind::Attachment) read.emplace_back(p.FileName, p.Data);
+    EXPECT_EQ(read.size(), c.attachments) << c.name;
+    if (!m.Body.empty() && read.size() == 10000) {
+      // The body lines and 10,000 attachments are more parts than the reader takes.
+      EXPECT_THROW(m.SaveToBytes(), EMailMessageError) << c.name;
+      continue;
+    }
+    TMailMessage back;
+    back.LoadFromBytes(m.SaveToBytes());
+    std::vector<std::pair<UString, std::string>> again;
+    for (const TMessagePart& p : back.MessageParts)
+      if (p.Kind == TMessagePartKind::Attachment) again.emplace_back(p.FileName, p.Data);
+    EXPECT_TRUE(again == read) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace plat
