@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (k != attachments.size()) std::abort();
   }
   try {
-    plat::TAESCipher(plat::kDefaultBodyCipherKey).Decrypt(plat::FromUtf8(raw));
+    // Any 32-byte key will do: the body is read as cipher text of that key.
+    plat::TAESCipher("fuzz-key-of-thirty-two-bytes-000").Decrypt(plat::FromUtf8(raw));
   } catch (const plat::EBodyCipherError&) {
   }
   return 0;
