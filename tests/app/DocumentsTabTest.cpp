@@ -451,6 +451,8 @@ void Type(richedit::TDvxRichEditor& ed, const std::u16string& text) {
 
 TEST(DocumentsTab, TypedWordsAreCorrected) {
   fs::path dir = FreshDir("spell");
+  // The typed text is left unsaved: the close question gets the scripted answer.
+  ScriptDialogs();
   TProgramRun run(Portable(dir / "home"));
   app::TDravix1& w = run.Main();
   richedit::TDvxRichEditorSpellCheck& checker = w.DocumentsTab().RichEditorSpellCheck1();
@@ -507,6 +509,8 @@ TEST(DocumentsTab, OpeningAPDFConvertsItThroughTheWindow) {
 
 TEST(DocumentsTab, ToolBarsAndTheCorrectionPanel) {
   fs::path dir = FreshDir("bars");
+  // The typed text is left unsaved: the close question gets the scripted answer.
+  ScriptDialogs();
   TProgramRun run(Portable(dir / "home"));
   app::TDravix1& w = run.Main();
   app::TDocumentsTab& tab = w.DocumentsTab();
@@ -545,6 +549,8 @@ TEST(DocumentsTab, ToolBarsAndTheCorrectionPanel) {
 
 TEST(DocumentsTab, TheDocumentCheckSelectsTheFirstError) {
   fs::path dir = FreshDir("spell-check");
+  // The typed text is left unsaved: the close question gets the scripted answer.
+  ScriptDialogs();
   TProgramRun run(Portable(dir / "home"));
   app::TDravix1& w = run.Main();
   richedit::TDvxRichEditorSpellCheck& checker = w.DocumentsTab().RichEditorSpellCheck1();
