@@ -30,9 +30,11 @@ endif()
 
 # Precompiled headers: what nearly every source of a target includes, compiled
 # once per target. ccache caches the sources that use them (scripts/test sets
-# the sloppiness that allows it). Off with -DDVX_PCH=OFF, for instance to check
-# that each file includes what it uses.
-option(DVX_PCH "Precompile the headers most sources include" ON)
+# the sloppiness that allows it). Off by default: measured side by side with
+# GCC 12 at -O2, the engine folders' precompiled headers (80-280 MB) made their
+# sources slower to compile (a biff8 source 2x, the libraries 1.35x in all),
+# not faster; only the engine core's small set gained.
+option(DVX_PCH "Precompile the headers most sources include" OFF)
 function(dvx_precompile target)
   if(DVX_PCH)
     target_precompile_headers(${target} PRIVATE ${ARGN})
