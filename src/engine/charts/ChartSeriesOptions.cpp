@@ -68,29 +68,12 @@ std::unique_ptr<TChartSeriesOptions> TChartSeriesOptions::Clone() const {
 void TSeriesOptionsList::Add(std::unique_ptr<TChartSeriesOptions> options) {
   if (!options) return;
   const int32_t key = options->PointIndex;
-  items_[key] = std::move(options);
-}
-
-void TSeriesOptionsList::SetOptions(int32_t key, std::unique_ptr<TChartSeriesOptions> options) {
-  if (!options) return;
-  items_[key] = std::move(options);
-}
-
-TChartSeriesOptions* TSeriesOptionsList::GetOptions(int32_t key) const {
-  const auto it = items_.find(key);
-  return it == items_.end() ? nullptr : it->second.get();
-}
-
-std::vector<int32_t> TSeriesOptionsList::Keys() const {
-  std::vector<int32_t> keys;
-  keys.reserve(items_.size());
-  for (const auto& [key, options] : items_) keys.push_back(key);
-  return keys;
+  Store(key, std::move(options));
 }
 
 std::unique_ptr<TSeriesOptionsList> TSeriesOptionsList::Clone() const {
   auto result = std::make_unique<TSeriesOptionsList>();
-  for (const auto& [key, options] : items_) result->items_[key] = options->Clone();
+  result->CopyFrom(*this);
   return result;
 }
 

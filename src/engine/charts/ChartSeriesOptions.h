@@ -4,11 +4,11 @@
 // flags; and the list of those formats by point index that a series owns.
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <vector>
 
 #include "engine/charts/ChartFillOptions.h"
+#include "engine/charts/OwningIntDictionary.h"
 #include "engine/core/DudoZovTypes.h"
 #include "engine/core/UIRectangle.h"
 
@@ -144,27 +144,17 @@ class TChartSeriesOptions : public TDudoZovObject {
 // The formats of a series by point index: the series-wide format under -1,
 // the formats of single points under their index. Owns its entries; an
 // entry that is replaced is freed.
-class TSeriesOptionsList : public TDudoZovObject {
+class TSeriesOptionsList : public TDudoZovObject, public TOwningIntDictionary<TChartSeriesOptions> {
  public:
-  TSeriesOptionsList() = default;
-  TSeriesOptionsList(const TSeriesOptionsList&) = delete;
-  TSeriesOptionsList& operator=(const TSeriesOptionsList&) = delete;
-
   // Under the options' own PointIndex; none is ignored.
   void Add(std::unique_ptr<TChartSeriesOptions> options);
   // Under the key given; none is ignored.
-  void SetOptions(int32_t key, std::unique_ptr<TChartSeriesOptions> options);
+  void SetOptions(int32_t key, std::unique_ptr<TChartSeriesOptions> options) { Store(key, std::move(options)); }
   // The entry itself, or none.
-  TChartSeriesOptions* GetOptions(int32_t key) const;
-  int32_t Count() const { return static_cast<int32_t>(items_.size()); }
-  // In ascending order.
-  std::vector<int32_t> Keys() const;
+  TChartSeriesOptions* GetOptions(int32_t key) const { return Find(key); }
 
   // Copies of every entry under the same keys.
   std::unique_ptr<TSeriesOptionsList> Clone() const;
-
- private:
-  std::map<int32_t, std::unique_ptr<TChartSeriesOptions>> items_;
 };
 
 }  // namespace dzv

@@ -3,11 +3,10 @@
 // the options of single legend entries.
 
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <vector>
 
 #include "engine/charts/ChartFillOptions.h"
+#include "engine/charts/OwningIntDictionary.h"
 #include "engine/core/CellAlignment.h"
 #include "engine/core/DudoZovTypes.h"
 #include "engine/drawing/ThemeFont.h"
@@ -70,24 +69,14 @@ class TLegendEntryOptions : public TDudoZovObject {
 
 // The options of legend entries by entry index (a signed 16-bit value
 // widened). Owns its entries; an entry that is replaced is freed.
-class TLegendOptionsList : public TDudoZovObject {
+class TLegendOptionsList : public TDudoZovObject, public TOwningIntDictionary<TLegendEntryOptions> {
  public:
-  TLegendOptionsList() = default;
-  TLegendOptionsList(const TLegendOptionsList&) = delete;
-  TLegendOptionsList& operator=(const TLegendOptionsList&) = delete;
-
   // None is ignored.
-  void SetEntry(int32_t key, std::unique_ptr<TLegendEntryOptions> entry);
+  void SetEntry(int32_t key, std::unique_ptr<TLegendEntryOptions> entry) { Store(key, std::move(entry)); }
   // The entry itself, or none.
-  TLegendEntryOptions* GetEntry(int32_t key) const;
-  int32_t Count() const { return static_cast<int32_t>(items_.size()); }
-  // In ascending order.
-  std::vector<int32_t> Keys() const;
+  TLegendEntryOptions* GetEntry(int32_t key) const { return Find(key); }
 
   std::unique_ptr<TLegendOptionsList> Clone() const;
-
- private:
-  std::map<int32_t, std::unique_ptr<TLegendEntryOptions>> items_;
 };
 
 }  // namespace dzv

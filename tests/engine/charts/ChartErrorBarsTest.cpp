@@ -18,7 +18,7 @@ using namespace dzv;
 using dzv::testing::RunPython;
 using dzv::testing::TempDir;
 
-namespace {
+namespace chart_error_bars_test {
 
 // A series as a chart sees it: the plotted values (an invalid point, as an
 // empty cell, plots as 0) and which points hold numbers.
@@ -196,4 +196,4 @@ TEST(ChartErrorBars, AnIndexPastTheAmountsRaises) {
   EXPECT_THROW(bars->MinusValue(-1, 0), plat::Exception);
 }
 
-}  // namespace
+}  // namespace chart_error_bars_test

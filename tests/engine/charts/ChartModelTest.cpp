@@ -21,7 +21,7 @@
 using namespace dzv;
 using namespace dzv::charts_testing;
 
-namespace {
+namespace chart_model_test {
 
 constexpr auto kAuto = TChartLayoutMode::Automatic;
 constexpr auto kFactor = TChartLayoutMode::Factor;
@@ -273,4 +273,4 @@ TEST(Chart3DOptions, KeepsTheView) {
   EXPECT_EQ(view->GetPerspective(), 30);
 }
 
-}  // namespace
+}  // namespace chart_model_test

@@ -27,7 +27,7 @@
 using namespace dzv;
 using namespace dzv::charts_testing;
 
-namespace {
+namespace chart_ownership_test {
 
 constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
 
@@ -482,4 +482,4 @@ TEST_P(ChartOwnership, CopiesStandAloneAndSettersFreeWhatTheyReplace) { GetParam
 INSTANTIATE_TEST_SUITE_P(EveryClass, ChartOwnership, ::testing::ValuesIn(OwnershipCases()),
                          [](const ::testing::TestParamInfo<OwnershipCase>& info) { return info.param.Name; });
 
-}  // namespace
+}  // namespace chart_ownership_test
