@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "legacyxls/XlsMessages.h"
+#include "platform/rtl/CaseMapping.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Stream.h"
 
@@ -38,16 +39,22 @@ void ReadZeroFilled(plat::TStream& stream, int64_t pos, uint8_t* out, int64_t co
   if (done < count) std::memset(out + done, 0, static_cast<size_t>(count - done));
 }
 
-// Names compared ignoring the case of A to Z only.
-bool SameAsciiName(plat::UStringView a, plat::UStringView b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x >= u'a' && x <= u'z') x = static_cast<char16_t>(x - 32);
-    if (y >= u'a' && y <= u'z') y = static_cast<char16_t>(y - 32);
-    if (x != y) return false;
+// The sector SectOfs links after StartSect, resuming from the walk before
+// when it followed the same chain to an offset not beyond this one.
+template <typename Next>
+int64_t ResumeChainWalk(int64_t& lastStart, int64_t& lastOfs, int64_t& lastRes, int64_t SectOfs, int64_t StartSect,
+                        const Next& next) {
+  int64_t s = StartSect;
+  int64_t links = SectOfs;
+  if (StartSect == lastStart && SectOfs >= lastOfs) {
+    s = lastRes;
+    links = SectOfs - lastOfs;
   }
-  return true;
+  for (int64_t i = 0; i < links; ++i) s = next(s);
+  lastStart = StartSect;
+  lastOfs = SectOfs;
+  lastRes = s;
+  return s;
 }
 
 int64_t CeilDiv(int64_t a, int64_t b) { return (a + b - 1) / b; }
@@ -180,17 +187,8 @@ uint32_t TOle2FAT::GetNextSector(int64_t Sect) const {
 }
 
 int64_t TOle2FAT::FindSector(int64_t SectOfs, int64_t StartSect) {
-  int64_t s = StartSect;
-  int64_t links = SectOfs;
-  if (StartSect == LastFindSectorStart && SectOfs >= LastFindSectorOfs) {
-    s = LastFindSectorRes;
-    links = SectOfs - LastFindSectorOfs;
-  }
-  for (int64_t i = 0; i < links; ++i) s = GetNextSector(s);
-  LastFindSectorStart = StartSect;
-  LastFindSectorOfs = SectOfs;
-  LastFindSectorRes = s;
-  return s;
+  return ResumeChainWalk(LastFindSectorStart, LastFindSectorOfs, LastFindSectorRes, SectOfs, StartSect,
+                         [this](int64_t s) { return GetNextSector(s); });
 }
 
 std::vector<uint32_t> TOle2FAT::Chain(uint32_t Start) const {
@@ -227,17 +225,8 @@ uint32_t TOle2MiniFAT::GetNextSector(int64_t Sect) const {
 }
 
 int64_t TOle2MiniFAT::FindSector(int64_t SectOfs, int64_t StartSect) {
-  int64_t s = StartSect;
-  int64_t links = SectOfs;
-  if (StartSect == lastStart_ && SectOfs >= lastOfs_) {
-    s = lastRes_;
-    links = SectOfs - lastOfs_;
-  }
-  for (int64_t i = 0; i < links; ++i) s = GetNextSector(s);
-  lastStart_ = StartSect;
-  lastOfs_ = SectOfs;
-  lastRes_ = s;
-  return s;
+  return ResumeChainWalk(lastStart_, lastOfs_, lastRes_, SectOfs, StartSect,
+                         [this](int64_t s) { return GetNextSector(s); });
 }
 
 // ---------------------------------------------------------------- directory entries
@@ -377,7 +366,7 @@ std::unique_ptr<TOle2Directory> TOle2File::FindDir(plat::UStringView DirName) {
   for (uint32_t s : FFAT->Chain(FHeader->sectDirStart())) {
     ReadSectorRaw(s, sector);
     for (size_t pos = 0; pos + kOle2DirEntrySize <= sector.size(); pos += kOle2DirEntrySize)
-      if (SameAsciiName(TOle2Directory::GetName(sector, pos), DirName))
+      if (plat::SameTextAscii(TOle2Directory::GetName(sector, pos), DirName))
         return std::make_unique<TOle2Directory>(std::span<const uint8_t>(sector).subspan(pos, kOle2DirEntrySize));
   }
   return nullptr;
@@ -645,7 +634,7 @@ void TOle2File::PrepareForWrite(plat::TStream& OutStream, plat::UStringView OStr
       }
       const uint8_t type = TOle2Directory::GetType(sector, pos);
       const uint32_t size = TOle2Directory::GetSize(sector, pos);
-      const bool named = SameAsciiName(TOle2Directory::GetName(sector, pos), OStreamName);
+      const bool named = plat::SameTextAscii(TOle2Directory::GetName(sector, pos), OStreamName);
       const bool owning =
           (type == STGTY_STREAM && (size >= h.ulMiniSectorCutoff || named)) || type == STGTY_ROOT;
       if (!owning) continue;

@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "legacyxls/Ole2File.h"
+#include "support/Shell.h"
+#include "support/XzFixture.h"
 #include "platform/rtl/Stream.h"
 
 namespace legacyxls::kit {
@@ -31,17 +33,10 @@ fs::path Ole2Fixture(const std::string& name) { return fs::path(DVX_TEST_DATA_DI
 
 fs::path LargeXls() {
   static const fs::path unpacked = [] {
-    const fs::path dir = fs::temp_directory_path() / ("dvx-legacyxls-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const fs::path target = dir / "large.xls";
-    std::string out;
-    const int status = RunCommand("/usr/bin/python3 -c \"import lzma,shutil,sys; shutil.copyfileobj(lzma.open("
-                                  "sys.argv[1]), open(sys.argv[2], 'wb'))\" " +
-                                      Quoted(Ole2Fixture("large.xls.xz")) + " " + Quoted(target),
-                                  out);
-    if (status != 0) ADD_FAILURE() << "unpacking large.xls.xz: " << out;
-    std::atexit([] { fs::remove_all(fs::temp_directory_path() / ("dvx-legacyxls-" + std::to_string(::getpid()))); });
-    return target;
+    std::string error;
+    const fs::path path = testsupport::UnpackXz(Ole2Fixture("large.xls.xz"), "large.xls", error);
+    if (path.empty()) ADD_FAILURE() << "unpacking large.xls.xz: " << error;
+    return path;
   }();
   return unpacked;
 }
@@ -74,15 +69,7 @@ std::string MessageOf(const std::function<void()>& f) {
   return "(nothing raised)";
 }
 
-int RunCommand(const std::string& command, std::string& out) {
-  out.clear();
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return -1;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  return ::pclose(pipe);
-}
+int RunCommand(const std::string& command, std::string& out) { return testsupport::ShellStatus(command, out); }
 
 OlefileView Olefile(const fs::path& file) {
   OlefileView view;
