@@ -12,6 +12,9 @@ namespace legacyxls {
 namespace {
 
 constexpr char16_t kOle2Unit[] = u"Ole2Impl";
+// Header fields the rewrite sets.
+constexpr size_t kDirStartField = 48;
+constexpr size_t kMiniFatStartField = 60;
 
 [[noreturn]] void RaiseInvalidContainer() { RaiseXls(msg::ErrFileIsNotXls, {u""}); }
 [[noreturn]] void RaiseInvalidOperation(plat::UStringView name) { RaiseXls(msg::ErrInvalidOleStream, {name}); }
@@ -110,11 +113,11 @@ TOle2Header::TOle2Header(plat::TStream& aStream, bool AvoidExceptions) {
 uint32_t TOle2Header::uMiniSectorShift() const { return LoadU16(Data, 32); }
 uint32_t TOle2Header::csectFat() const { return LoadU32(Data, 44); }
 void TOle2Header::SetcsectFat(uint32_t v) { StoreU32(Data, 44, v); }
-uint32_t TOle2Header::sectDirStart() const { return LoadU32(Data, 48); }
-void TOle2Header::SetsectDirStart(uint32_t v) { StoreU32(Data, 48, v); }
+uint32_t TOle2Header::sectDirStart() const { return LoadU32(Data, kDirStartField); }
+void TOle2Header::SetsectDirStart(uint32_t v) { StoreU32(Data, kDirStartField, v); }
 uint32_t TOle2Header::FulMiniSectorCutoff() const { return LoadU32(Data, 56); }
-uint32_t TOle2Header::sectMiniFatStart() const { return LoadU32(Data, 60); }
-void TOle2Header::SetsectMiniFatStart(uint32_t v) { StoreU32(Data, 60, v); }
+uint32_t TOle2Header::sectMiniFatStart() const { return LoadU32(Data, kMiniFatStartField); }
+void TOle2Header::SetsectMiniFatStart(uint32_t v) { StoreU32(Data, kMiniFatStartField, v); }
 uint32_t TOle2Header::csectMiniFat() const { return LoadU32(Data, 64); }
 uint32_t TOle2Header::sectDifStart() const { return LoadU32(Data, 68); }
 void TOle2Header::SetsectDifStart(uint32_t v) { StoreU32(Data, 68, v); }
@@ -614,6 +617,20 @@ void TOle2File::PrepareForWrite(plat::TStream& OutStream, plat::UStringView OStr
     if (OutStream.Position() - p0 != h.HeaderSize() + (newFAT->Count() + 1) * static_cast<int64_t>(sectorSize))
       RaiseAssertion(u"New Stream IO Error", kOle2Unit);
   };
+  // Writes a sector of a chain the rewrite rebuilds (the directory, the mini
+  // FAT): the first one's number goes to the header field, each later one's
+  // into the FAT entry of the one before.
+  auto writeChained = [&](const std::vector<uint8_t>& bytes, int64_t& last, size_t headerField) {
+    OutStream.WriteBuffer(bytes.data(), sectorSize);
+    checkPosition();
+    const int64_t index = newFAT->Count();
+    newFAT->Add(ENDOFCHAIN);
+    if (last < 0)
+      StoreU32(newData, headerField, static_cast<uint32_t>(index));
+    else
+      newFAT->SetEntry(last, static_cast<uint32_t>(index));
+    last = index;
+  };
   size_t entryNo = 0;
   bool matched = false;
   int64_t lastDirSector = -1;
@@ -662,15 +679,7 @@ void TOle2File::PrepareForWrite(plat::TStream& OutStream, plat::UStringView OStr
       }
     }
     if (remembered >= 0) DIRStartPos = OutStream.Position() + remembered;
-    OutStream.WriteBuffer(sector.data(), sectorSize);
-    checkPosition();
-    const int64_t index = newFAT->Count();
-    newFAT->Add(ENDOFCHAIN);
-    if (lastDirSector < 0)
-      StoreU32(newData, 48, static_cast<uint32_t>(index));
-    else
-      newFAT->SetEntry(lastDirSector, static_cast<uint32_t>(index));
-    lastDirSector = index;
+    writeChained(sector, lastDirSector, kDirStartField);
   }
   if (!matched) {
     FDIR.reset();
@@ -680,15 +689,7 @@ void TOle2File::PrepareForWrite(plat::TStream& OutStream, plat::UStringView OStr
   int64_t lastMiniFat = -1;
   for (uint32_t s : FFAT->Chain(h.sectMiniFatStart())) {
     ReadSectorRaw(s, data);
-    OutStream.WriteBuffer(data.data(), sectorSize);
-    checkPosition();
-    const int64_t index = newFAT->Count();
-    newFAT->Add(ENDOFCHAIN);
-    if (lastMiniFat < 0)
-      StoreU32(newData, 60, static_cast<uint32_t>(index));
-    else
-      newFAT->SetEntry(lastMiniFat, static_cast<uint32_t>(index));
-    lastMiniFat = index;
+    writeChained(data, lastMiniFat, kMiniFatStartField);
   }
 
   // Writing from here on.
