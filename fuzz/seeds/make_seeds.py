@@ -146,6 +146,61 @@ def compound_file(cycle):
 
 write("ole2", "cycle.cfb", compound_file(True))
 
+# ---- The older engine's compound file: a small sound container (FAT, directory,
+# mini FAT, mini stream, a 5000-byte Workbook, a storage) and the same bent:
+# looping directory, mini FAT and DIF chains, a sibling tree that loops, a
+# forged mini stream cutoff.
+
+
+def legacy_cfb(fat_patch=None, minifat_patch=None, dif=None, small_right=0xFFFFFFFF, cutoff=4096):
+    fat = [0xFFFFFFFF] * 128
+    fat[0:4] = [0xFFFFFFFD, 0xFFFFFFFE, 0xFFFFFFFE, 0xFFFFFFFE]
+    fat[4:14] = list(range(5, 14)) + [0xFFFFFFFE]
+    for k, v in (fat_patch or {}).items():
+        fat[k] = v
+    minifat = [1, 0xFFFFFFFE] + [0xFFFFFFFF] * 126
+    for k, v in (minifat_patch or {}).items():
+        minifat[k] = v
+    header = bytearray(512)
+    header[0:8] = bytes.fromhex("D0CF11E0A1B11AE1")
+    struct.pack_into("<HHHHH", header, 24, 0x3E, 3, 0xFFFE, 9, 6)
+    dif_start, dif_count = (14, dif) if dif else (0xFFFFFFFE, 0)
+    struct.pack_into("<IIII", header, 44, 1, 1, 0, cutoff)
+    struct.pack_into("<IIII", header, 60, 2, 1, dif_start, dif_count)
+    struct.pack_into("<I", header, 76, 0)
+    for i in range(1, 109):
+        struct.pack_into("<I", header, 76 + 4 * i, 0xFFFFFFFF)
+    directory = bytearray(512)
+
+    def entry(index, name, kind, left, right, child, start, size):
+        at = 128 * index
+        encoded = name.encode("utf-16-le")
+        directory[at:at + len(encoded)] = encoded
+        struct.pack_into("<HBBIII", directory, at + 64, len(encoded) + 2, kind, 1, left, right, child)
+        struct.pack_into("<II", directory, at + 116, start, size)
+
+    none = 0xFFFFFFFF
+    entry(0, "Root Entry", 5, none, none, 1, 3, 128)
+    entry(1, "Workbook", 2, 2, 3, none, 4, 5000)
+    entry(2, "Small", 2, none, small_right, none, 0, 100)
+    entry(3, "Sub", 1, none, none, none, 0, 0)
+    mini = bytes((i * 7 + 1) & 0xFF for i in range(100)).ljust(512, b"\0")
+    workbook = bytes((i * 7 + 3) & 0xFF for i in range(5000)).ljust(5120, b"\0")
+    extra = b""
+    if dif:
+        extra = b"\xff" * 508 + struct.pack("<I", 14)
+    return (bytes(header) + struct.pack("<128I", *fat) + bytes(directory) + struct.pack("<128I", *minifat)
+            + mini + workbook + extra)
+
+
+write("legacyxls_ole2", "sound.cfb", legacy_cfb())
+write("legacyxls_ole2", "directory_loop.cfb", legacy_cfb(fat_patch={1: 1}))
+write("legacyxls_ole2", "workbook_loop.cfb", legacy_cfb(fat_patch={8: 5}))
+write("legacyxls_ole2", "minifat_loop.cfb", legacy_cfb(minifat_patch={1: 0}))
+write("legacyxls_ole2", "dif_loop.cfb", legacy_cfb(dif=3))
+write("legacyxls_ole2", "sibling_loop.cfb", legacy_cfb(small_right=1))
+write("legacyxls_ole2", "forged_cutoff.cfb", legacy_cfb(cutoff=0x80000000))
+
 # ---- RTF
 write("rtf", "styles.rtf",
       "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1 Symbol;}}{\\colortbl;\\red255\\green0\\blue0;}\\f0\\fs24 plain "

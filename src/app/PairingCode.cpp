@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "app/AppSettings.h"
+#include "platform/rtl/CaseMapping.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/IniFile.h"
 
@@ -22,17 +23,6 @@ const plat::UString& DamagedMessage() {
   return text;
 }
 
-bool SameTextAscii(plat::UStringView a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x >= u'a' && x <= u'z') x = static_cast<char16_t>(x - 32);
-    if (y >= u'a' && y <= u'z') y = static_cast<char16_t>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // A line of the [Passwords] section that names the setting but was not read
 // as it (no "=", say): the setting is there, only damaged.
 bool HasUnreadSettingLine(const std::filesystem::path& file) {
@@ -46,11 +36,11 @@ bool HasUnreadSettingLine(const std::filesystem::path& file) {
     const plat::UString line = plat::Trim(raw);
     if (line.empty() || line[0] == u';' || line[0] == u'#') continue;
     if (line.front() == u'[' && line.back() == u']') {
-      inSection = SameTextAscii(plat::Trim(plat::UStringView(line).substr(1, line.size() - 2)), kPasswordsSection);
+      inSection = plat::SameTextAscii(plat::Trim(plat::UStringView(line).substr(1, line.size() - 2)), kPasswordsSection);
       continue;
     }
     const std::u16string_view key = kPairingPasswordKey;
-    if (inSection && line.size() >= key.size() && SameTextAscii(plat::UStringView(line).substr(0, key.size()), key))
+    if (inSection && line.size() >= key.size() && plat::SameTextAscii(plat::UStringView(line).substr(0, key.size()), key))
       return true;
   }
   return false;

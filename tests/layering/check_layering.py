@@ -50,13 +50,17 @@ FORBIDDEN = [
                 "platform/spell", "platform/crypto", "gridbridge", "legacyxls", "pdf",
                 "richedit", "app"],
      "the engine stands on platform/rtl and platform/fonts alone"),
-    ("legacyxls", ["platform/graphics", "platform/ui", "engine", "gridbridge", "pdf",
-                   "richedit", "app"],
+    ("legacyxls", ["platform/graphics", "platform/ui", "platform/fonts", "platform/data", "platform/net",
+                   "platform/spell", "platform/crypto", "engine", "gridbridge", "pdf", "richedit", "app"],
      "the older engine stands on platform/rtl alone"),
     ("gridbridge", ["app"], "the grid bridge serves the application"),
     ("pdf", ["richedit", "app"], "the PDF writer knows neither the editor nor the application"),
     ("richedit", ["app"], "the editor knows nothing of the application"),
 ]
+# Folders that only the named others may include (besides themselves).
+ONLY_INCLUDED_BY = {
+    "legacyxls": (["gridbridge"], "of the rest of the program only the grid bridge reaches the older engine"),
+}
 NO_QT = ["engine", "legacyxls", "platform/fonts", "platform/rtl", "platform/spell", "platform/net", "platform/crypto"]
 NO_QT_WHY = "the engine, the runtime, the font layer, the spell-check engine and the network clients never include Qt"
 # Folders below a NO_QT folder that run on Qt's event loop, and the Qt modules
@@ -78,6 +82,8 @@ def rules_text():
     for folder, banned, why in FORBIDDEN:
         lines.append("  - %s/ includes nothing of %s outside itself: %s"
                      % (folder, ", ".join(b + "/" for b in banned), why))
+    for folder, (users, why) in ONLY_INCLUDED_BY.items():
+        lines.append("  - only %s include %s/: %s" % (", ".join(u + "/" for u in users), folder, why))
     return "\n".join(lines)
 
 
@@ -106,11 +112,19 @@ def violations(src_root):
                         continue
                     if m.group(1) != '"':
                         continue
+                    broken = False
                     for folder, banned, why in FORBIDDEN:
                         if (within(rel, folder) and not within(target, folder)
                                 and any(within(target, b) for b in banned)):
                             found.append('%s: includes "%s"; %s' % (where, target, why))
+                            broken = True
                             break
+                    if broken:
+                        continue
+                    for folder, (users, why) in ONLY_INCLUDED_BY.items():
+                        if (within(target, folder) and not within(rel, folder)
+                                and not any(within(rel, u) for u in users)):
+                            found.append('%s: includes "%s"; %s' % (where, target, why))
     return found
 
 

@@ -70,7 +70,7 @@ bool TryReadCurrencyAmount(plat::UStringView text, const plat::TFormatSettings& 
     body = plat::Trim(body.substr(0, body.size() - 1));
   }
   double number = 0;
-  if (!TryStrToFloatGrouped(body, settings, number)) return false;
+  if (!plat::TryStrToFloatGrouped(body, settings, number)) return false;
   value = negative ? -number : number;
   return true;
 }

@@ -690,7 +690,7 @@ double TOpenXmlReader::ReadElementAsDouble() { return StrToDoubleCulture(ReadEle
 TCellValue TOpenXmlReader::ReadElementAsCellValue() {
   const plat::UString text = ReadElementText();
   double number = 0;
-  if (TryStrToFloat(text, GetInvariantFormatSettings().Active(), number)) return TCellValue::FromNumber(number);
+  if (plat::TryStrToFloat(text, GetInvariantFormatSettings().Active(), number)) return TCellValue::FromNumber(number);
   return TCellValue::FromError(FormulaErrorFromText(text, true));
 }
 

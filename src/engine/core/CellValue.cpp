@@ -47,7 +47,7 @@ bool TryStrToTimeFraction(UStringView s, const plat::TFormatSettings& fs, double
   if (s[0] == fs.DecimalSeparator) return false;
   const size_t dec = s.find(fs.DecimalSeparator);
   if (dec != UStringView::npos && dec > 2 && s[0] == u'0') return false;
-  return TryStrToFloat(s, fs, v) && v >= 0;
+  return plat::TryStrToFloat(s, fs, v) && v >= 0;
 }
 
 void DetectCurrency(UStringView text, const UString& currency, TNumberTextInfo& info) {
@@ -242,7 +242,7 @@ bool TryStrToNumberEx(UStringView text, bool useCurrentSettings, double& number,
     DetectCurrency(text, useCurrentSettings ? fs.CurrencyString : UString(u"$"), info);
   }
   double v = 0;
-  if (!TryStrToFloatGrouped(body, fs, v)) return false;
+  if (!plat::TryStrToFloatGrouped(body, fs, v)) return false;
   number = info.HasPercent ? v / 100 : v;
   return true;
 }

@@ -340,7 +340,7 @@ UString ArgText(const TVarRec& arg, UStringView format, bool invariant) {
     UString operator()(char16_t v) const { return UString(1, v); }
     UString operator()(double v) const {
       const auto& s = invariant ? GetInvariantFormatSettings() : GetFormatSettings();
-      return FormatFloatPicture(format, v, s.Active());
+      return plat::FormatFloatPicture(format, v, s.Active());
     }
     UString operator()(const UString& v) const { return v; }
     UString operator()(const TDudoZovObject* v) const { return v ? v->ClassName() : UString(); }

@@ -23,7 +23,7 @@ TAverageValue TAverageValue::Multiply(const TAverageValue& other) const {
 
 plat::UString TAverageValue::ToString() const {
   if (Count == 0) return FormulaErrorText(ErrDiv0);
-  return FormatFloatGeneral(Sum / static_cast<double>(Count), 15, GetFormatSettings().Active());
+  return plat::FormatFloatGeneral(Sum / static_cast<double>(Count), 15, GetFormatSettings().Active());
 }
 
 }  // namespace dzv

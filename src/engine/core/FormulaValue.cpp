@@ -161,7 +161,7 @@ UString TSingleFormulaValue::ToString() const {
   switch (Kind) {
     case K::Empty:
     case K::MissingArg: return UString();
-    case K::Number: return FormatFloatGeneral(Number, 15, s);
+    case K::Number: return plat::FormatFloatGeneral(Number, 15, s);
     case K::DateTime: {
       UString text = plat::FormatDateTime(s.ShortDateFormat, Number, s);
       if (Number != std::trunc(Number)) text += u" " + plat::FormatDateTime(s.LongTimeFormat, Number, s);
@@ -384,7 +384,7 @@ bool TFormulaValue::TryGetAsNumber(double& number, bool allowArray) const {
     case K::MissingArg: return true;
     case K::Number: number = IsInline() ? Number : (*Array)[0][0].Number; return true;
     case K::Boolean: number = (IsInline() ? Number : (*Array)[0][0].Number) != 0 ? 1 : 0; return true;
-    case K::StringValue: return TryStrToFloat(GetAsString(), GetFormatSettings().Active(), number);
+    case K::StringValue: return plat::TryStrToFloat(GetAsString(), GetFormatSettings().Active(), number);
     default: return false;
   }
 }

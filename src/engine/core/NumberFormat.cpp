@@ -131,7 +131,7 @@ std::string FixedDigits(double v, int decimals) {
 
 // The section's general text: 15 significant digits, and a "+" on a
 // positive exponent as other spreadsheets show it (1E+16).
-UString GeneralText(double v, const plat::TFormatSettings& fs) { return FloatToStrGeneralSignedExp(15, 0, fs, v); }
+UString GeneralText(double v, const plat::TFormatSettings& fs) { return plat::FloatToStrGeneralSignedExp(15, 0, fs, v); }
 
 struct Bracket {
   bool ok = false;
@@ -987,7 +987,7 @@ bool SectionRenderer::Number(size_t& pos) {
 UString GeneralNumber(double x) {
   const double a = std::fabs(x);
   const int32_t precision = !std::isfinite(x) ? 6 : (a < 1e10 ? 10 : (a < 1e11 ? 11 : 6));
-  return FloatToStrGeneralSignedExp(precision, 0, GetFormatSettings().Active(), x);
+  return plat::FloatToStrGeneralSignedExp(precision, 0, GetFormatSettings().Active(), x);
 }
 
 UString GeneralText(const TCellValue& v) {
@@ -1213,7 +1213,7 @@ bool TFormatSections::EvaluateCondition(int32_t position, double x, bool& matche
     percent = true;
   }
   double n = 0;
-  if (!TryStrToFloatGrouped(number, GetInvariantFormatSettings().Active(), n)) return false;
+  if (!plat::TryStrToFloatGrouped(number, GetInvariantFormatSettings().Active(), n)) return false;
   if (percent) n /= 100;
   r.Present = true;
   if (op == u"=") matches = x == n, r.SuppressMinus = true;

@@ -1,14 +1,10 @@
 #include "engine/core/NumberText.h"
 
-#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <string>
-#include <vector>
 
 #include "engine/core/FormatSettings.h"
 #include "platform/rtl/Exception.h"
-#include "platform/rtl/Math.h"
+#include "platform/rtl/FloatText.h"
 
 namespace dzv {
 namespace {
@@ -16,241 +12,16 @@ namespace {
 using plat::UString;
 using plat::UStringView;
 
-// Significant decimal digits of abs(value), correctly rounded, and the power
-// of ten of the first one (value = d.ddd x 10^exponent).
-struct Digits {
-  std::string digits;
-  int exponent = 0;
-};
-
-Digits ScientificDigits(double value, int count) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*e", count - 1, std::fabs(value));
-  Digits d;
-  const char* p = buf;
-  for (; *p && *p != 'e'; ++p)
-    if (*p >= '0' && *p <= '9') d.digits += *p;
-  if (*p == 'e') d.exponent = std::atoi(p + 1);
-  return d;
-}
-
-UString NonFinite(double value) {
-  if (std::isnan(value)) return u"NAN";
-  return value < 0 ? u"-INF" : u"INF";
-}
-
-UString Widen(const std::string& s) { return plat::FromAscii(s); }
-
-void StripTrailingZeros(std::string& s, size_t keep) {
-  while (s.size() > keep && s.back() == '0') s.pop_back();
-}
-
-UString Group(const std::string& intDigits, char16_t separator) {
-  UString r;
-  const size_t n = intDigits.size();
-  for (size_t i = 0; i < n; ++i) {
-    if (i > 0 && (n - i) % 3 == 0 && separator) r += separator;
-    r += static_cast<char16_t>(intDigits[i]);
-  }
-  return r;
-}
-
-// One section of a number picture, read into its layout.
-struct Picture {
-  UString prefix, suffix;
-  int intPlaceholders = 0, intZeros = 0;
-  int decPlaceholders = 0, decZeros = 0;
-  bool decimalPoint = false, grouping = false;
-  bool scientific = false;
-  char16_t expLetter = u'E', expSign = u'+';
-  int expDigits = 0;
-};
-
-Picture ReadPicture(UStringView s) {
-  Picture p;
-  bool seenPlaceholder = false;
-  bool zeroSeenInInt = false;
-  auto literal = [&](UStringView text) {
-    if (seenPlaceholder)
-      p.suffix += text;
-    else
-      p.prefix += text;
-  };
-  for (size_t i = 0; i < s.size(); ++i) {
-    const char16_t c = s[i];
-    if (c == u'"' || c == u'\'') {
-      const size_t end = s.find(c, i + 1);
-      const size_t stop = end == UStringView::npos ? s.size() : end;
-      literal(s.substr(i + 1, stop - i - 1));
-      i = stop;
-    } else if ((c == u'E' || c == u'e') && i + 1 < s.size() && (s[i + 1] == u'+' || s[i + 1] == u'-') &&
-               !p.scientific) {
-      p.scientific = true;
-      p.expLetter = c;
-      p.expSign = s[i + 1];
-      i += 1;
-      while (i + 1 < s.size() && s[i + 1] == u'0') {
-        ++p.expDigits;
-        ++i;
-      }
-      seenPlaceholder = true;
-    } else if ((c == u'0' || c == u'#') && !p.scientific) {
-      seenPlaceholder = true;
-      if (p.decimalPoint) {
-        ++p.decPlaceholders;
-        if (c == u'0') p.decZeros = p.decPlaceholders;
-      } else {
-        ++p.intPlaceholders;
-        if (c == u'0') zeroSeenInInt = true;
-        if (zeroSeenInInt) ++p.intZeros;
-      }
-    } else if (c == u'.' && !p.decimalPoint && !p.scientific) {
-      p.decimalPoint = true;
-      seenPlaceholder = true;
-    } else if (c == u',' && !p.decimalPoint && !p.scientific) {
-      p.grouping = true;
-    } else {
-      literal(s.substr(i, 1));
-    }
-  }
-  return p;
-}
-
-UString RenderPicture(const Picture& p, double a, const plat::TFormatSettings& settings) {
-  std::string intPart, fracPart;
-  UString exponentText;
-  if (p.scientific) {
-    const int n = p.intPlaceholders > 0 ? p.intPlaceholders : 1;
-    Digits d = ScientificDigits(a, n + p.decPlaceholders);
-    int exponent = a == 0 ? 0 : d.exponent - (n - 1);
-    intPart = d.digits.substr(0, static_cast<size_t>(n));
-    fracPart = d.digits.substr(static_cast<size_t>(n));
-    StripTrailingZeros(fracPart, static_cast<size_t>(p.decZeros));
-    std::string e = std::to_string(exponent < 0 ? -exponent : exponent);
-    while (static_cast<int>(e.size()) < p.expDigits) e.insert(e.begin(), '0');
-    exponentText += p.expLetter;
-    if (exponent < 0)
-      exponentText += u'-';
-    else if (p.expSign == u'+')
-      exponentText += u'+';
-    exponentText += Widen(e);
-  } else {
-    // Halves of the exact binary value round away from zero; the rounded
-    // double then prints with exactly its decimals.
-    const double rounded = p.decPlaceholders > 20 ? a : plat::RoundHalfAwayFromZero(a, p.decPlaceholders);
-    std::vector<char> buf(static_cast<size_t>(std::snprintf(nullptr, 0, "%.*f", p.decPlaceholders, rounded)) + 1);
-    std::snprintf(buf.data(), buf.size(), "%.*f", p.decPlaceholders, rounded);
-    std::string text(buf.data());
-    const size_t dot = text.find('.');
-    intPart = text.substr(0, dot);
-    if (dot != std::string::npos) fracPart = text.substr(dot + 1);
-    StripTrailingZeros(fracPart, static_cast<size_t>(p.decZeros));
-    if (intPart == "0") intPart.clear();
-    while (static_cast<int>(intPart.size()) < p.intZeros) intPart.insert(intPart.begin(), '0');
-  }
-  UString r = p.prefix;
-  r += p.grouping && !p.scientific ? Group(intPart, settings.ThousandSeparator) : Widen(intPart);
-  if (!fracPart.empty()) {
-    r += settings.DecimalSeparator;
-    r += Widen(fracPart);
-  }
-  r += exponentText;
-  r += p.suffix;
-  return r;
-}
-
-std::vector<UStringView> SplitSections(UStringView picture) {
-  std::vector<UStringView> sections;
-  size_t start = 0;
-  char16_t quote = 0;
-  for (size_t i = 0; i < picture.size(); ++i) {
-    const char16_t c = picture[i];
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == u'"' || c == u'\'') {
-      quote = c;
-    } else if (c == u';') {
-      sections.push_back(picture.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  sections.push_back(picture.substr(start));
-  return sections;
-}
-
-bool AllZeroDigits(UStringView s) {
-  for (char16_t c : s)
-    if (c >= u'1' && c <= u'9') return false;
-  return true;
-}
-
 constexpr const char16_t* kScientific15 = u"#.##############E+00";
 constexpr const char16_t* kScientific17 = u"#.################E+00";
 
 UString CultureText(double value, const plat::TFormatSettings& s, int32_t precision, const char16_t* picture) {
   const double a = std::fabs(value);
-  if ((0.001 < a && a < 1e14) || value == 0 || std::isnan(value)) return FormatFloatGeneral(value, precision, s);
-  return FormatFloatPicture(picture, value, s);
+  if ((0.001 < a && a < 1e14) || value == 0 || std::isnan(value)) return plat::FormatFloatGeneral(value, precision, s);
+  return plat::FormatFloatPicture(picture, value, s);
 }
 
 }  // namespace
-
-UString FormatFloatGeneral(double value, int32_t precision, const plat::TFormatSettings& settings) {
-  if (!std::isfinite(value)) return NonFinite(value);
-  if (precision < 1) precision = 1;
-  if (precision > 18) precision = 18;
-  if (value == 0) return u"0";
-  Digits d = ScientificDigits(value, precision);
-  StripTrailingZeros(d.digits, 1);
-  UString r;
-  if (value < 0) r += u'-';
-  const int exponent = d.exponent + 1;  // digits are 0.ddd x 10^exponent
-  if (exponent > precision || exponent < -3) {
-    r += static_cast<char16_t>(d.digits[0]);
-    if (d.digits.size() > 1) {
-      r += settings.DecimalSeparator;
-      r += Widen(d.digits.substr(1));
-    }
-    r += u'E';
-    if (d.exponent < 0) r += u'-';
-    r += Widen(std::to_string(d.exponent < 0 ? -d.exponent : d.exponent));
-    return r;
-  }
-  if (exponent <= 0) {
-    r += u'0';
-    r += settings.DecimalSeparator;
-    r += UString(static_cast<size_t>(-exponent), u'0');
-    r += Widen(d.digits);
-    return r;
-  }
-  const auto intLen = static_cast<size_t>(exponent);
-  if (d.digits.size() <= intLen) {
-    r += Widen(d.digits);
-    r += UString(intLen - d.digits.size(), u'0');
-  } else {
-    r += Widen(d.digits.substr(0, intLen));
-    r += settings.DecimalSeparator;
-    r += Widen(d.digits.substr(intLen));
-  }
-  return r;
-}
-
-UString FormatFloatPicture(UStringView picture, double value, const plat::TFormatSettings& settings) {
-  if (!std::isfinite(value)) return NonFinite(value);
-  if (picture.empty()) return FormatFloatGeneral(value, 15, settings);
-  const std::vector<UStringView> sections = SplitSections(picture);
-  UStringView section = sections[0];
-  bool minus = value < 0;
-  if (value < 0 && sections.size() >= 2 && !sections[1].empty()) {
-    section = sections[1];
-    minus = false;
-  } else if (value == 0 && sections.size() >= 3 && !sections[2].empty()) {
-    section = sections[2];
-  }
-  UString body = RenderPicture(ReadPicture(section), std::fabs(value), settings);
-  if (minus && !AllZeroDigits(body)) body.insert(body.begin(), u'-');
-  return body;
-}
 
 UString DoubleToStrCulture(int32_t kind, double value) {
   return CultureText(value, FormatSettingsForKind(kind).Active(), 15, kScientific15);
@@ -260,87 +31,15 @@ UString DoubleToStrRoundTrip(int32_t kind, double value) {
   const plat::TFormatSettings& s = FormatSettingsForKind(kind).Active();
   UString text = CultureText(value, s, 15, kScientific15);
   double back = 0;
-  if (!std::isfinite(value) || (TryStrToFloat(text, s, back) && back == value)) return text;
+  if (!std::isfinite(value) || (plat::TryStrToFloat(text, s, back) && back == value)) return text;
   return CultureText(value, s, 17, kScientific17);
-}
-
-UString FloatToStrGeneralSignedExp(int32_t precision, int32_t /*digits*/, const plat::TFormatSettings& settings,
-                                   double value) {
-  UString text = FormatFloatGeneral(value, precision, settings);
-  const size_t e = text.find(u'E');
-  if (e != UString::npos && e + 1 < text.size() && text[e + 1] >= u'0' && text[e + 1] <= u'9')
-    text.insert(e + 1, 1, u'+');
-  return text;
-}
-
-bool TryStrToFloat(UStringView text, const plat::TFormatSettings& settings, double& value) {
-  value = 0;
-  size_t i = 0, n = text.size();
-  while (i < n && text[i] == u' ') ++i;
-  while (n > i && text[n - 1] == u' ') --n;
-  std::string ascii;
-  if (i < n && (text[i] == u'+' || text[i] == u'-')) {
-    if (text[i] == u'-') ascii += '-';
-    ++i;
-  }
-  size_t digits = 0;
-  bool point = false;
-  for (; i < n; ++i) {
-    const char16_t c = text[i];
-    if (c >= u'0' && c <= u'9') {
-      ascii += static_cast<char>(c);
-      ++digits;
-    } else if (c == settings.DecimalSeparator && !point) {
-      ascii += '.';
-      point = true;
-    } else {
-      break;
-    }
-  }
-  if (digits == 0) return false;
-  if (i < n && (text[i] == u'e' || text[i] == u'E')) {
-    ascii += 'e';
-    ++i;
-    if (i < n && (text[i] == u'+' || text[i] == u'-')) ascii += static_cast<char>(text[i++]);
-    size_t expDigits = 0;
-    for (; i < n && text[i] >= u'0' && text[i] <= u'9'; ++i, ++expDigits) ascii += static_cast<char>(text[i]);
-    if (expDigits == 0) return false;
-  }
-  if (i != n) return false;
-  double v = 0;
-  const auto [ptr, ec] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), v);
-  if (ec != std::errc() || ptr != ascii.data() + ascii.size()) return false;
-  value = v;
-  return true;
 }
 
 double StrToDoubleCulture(UStringView text, int32_t kind) {
   double v = 0;
-  if (!TryStrToFloat(text, FormatSettingsForKind(kind).Active(), v))
+  if (!plat::TryStrToFloat(text, FormatSettingsForKind(kind).Active(), v))
     throw plat::EConvertError(u"'" + UString(text) + u"' is not a valid floating point value");
   return v;
-}
-
-bool TryStrToFloatGrouped(UStringView text, const plat::TFormatSettings& settings, double& value) {
-  if (settings.ThousandSeparator != 0 && text.size() > 3)
-    return TryStrToFloat(RemoveGroupSeparators(settings.ThousandSeparator, settings.DecimalSeparator, text), settings,
-                         value);
-  return TryStrToFloat(text, settings, value);
-}
-
-UString RemoveGroupSeparators(char16_t thousandSeparator, char16_t decimalSeparator, UStringView text) {
-  UString r(text);
-  const size_t dec = r.find(decimalSeparator);
-  int64_t pos = (dec == UString::npos ? static_cast<int64_t>(r.size()) : static_cast<int64_t>(dec)) - 4;
-  while (pos > 0) {
-    if (r[static_cast<size_t>(pos)] == thousandSeparator) {
-      r.erase(static_cast<size_t>(pos), 1);
-      pos -= 4;
-    } else {
-      pos -= 3;
-    }
-  }
-  return r;
 }
 
 int32_t StringToInt(UStringView text) { return plat::StrToInt(text); }

@@ -103,7 +103,7 @@ void ApplyHtmlFontAttributes(UStringView tag, TDzvFont& font, bool sizesInTwenti
         break;
       case HtmlAttrPointSize: {
         double v = 0;
-        if (TryStrToFloat(value, plat::TFormatSettings::Invariant(), v) && v * 20 < 2147483647.0 && v >= 0)
+        if (plat::TryStrToFloat(value, plat::TFormatSettings::Invariant(), v) && v * 20 < 2147483647.0 && v >= 0)
           font.Size20 = static_cast<int32_t>(MathRound(v * 20));
         break;
       }
@@ -111,7 +111,7 @@ void ApplyHtmlFontAttributes(UStringView tag, TDzvFont& font, bool sizesInTwenti
         double v = 0;
         if (value.empty()) return;
         if (sizesInTwentieths) {
-          if (!TryStrToFloat(value, plat::TFormatSettings::Invariant(), v) || !(std::fabs(v) < 2147483647.0)) return;
+          if (!plat::TryStrToFloat(value, plat::TFormatSettings::Invariant(), v) || !(std::fabs(v) < 2147483647.0)) return;
           font.Size20 = static_cast<int32_t>(MathRound(v));
           break;
         }

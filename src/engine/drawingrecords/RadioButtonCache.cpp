@@ -196,7 +196,7 @@ void TRadioButtonCache::SetGroupFromCell(IWorkbookApi* workbook, int32_t sheet, 
       converts = false;
       break;
     case TCellValueKind::StringValue:
-      converts = TryStrToFloat(value.RichString.GetValue(), plat::TFormatSettings(), number);
+      converts = plat::TryStrToFloat(value.RichString.GetValue(), plat::TFormatSettings(), number);
       break;
     default: number = value.Number; break;
   }

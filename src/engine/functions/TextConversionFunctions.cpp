@@ -98,10 +98,10 @@ class TValueToken final : public TCopyableToken<TValueToken, TBaseFunctionToken>
 // give the general (scientific) form.
 UString NumberDigits(double x, int32_t decimals, bool grouped, const plat::TFormatSettings& settings) {
   const double a = std::fabs(x);
-  if (a >= 1e15) return FormatFloatGeneral(a, 15, settings);
+  if (a >= 1e15) return plat::FormatFloatGeneral(a, 15, settings);
   UString picture = grouped ? u"#,##0" : u"0";
   if (decimals > 0) picture += u"." + UString(static_cast<size_t>(decimals), u'0');
-  return FormatFloatPicture(picture, a, settings);
+  return plat::FormatFloatPicture(picture, a, settings);
 }
 
 // The currency text of the patterns of the settings: positive 0 "$1",

@@ -76,7 +76,7 @@ TCellRecord* CachedValue(plat::UStringView type, const plat::UString& text, bool
   };
   if (type.empty() || type == u"n") {
     double value = 0;
-    if (!TryStrToFloat(text, GetInvariantFormatSettings().Active(), value)) DzvRaiseCoreError(1, {TVarRec(text)});
+    if (!plat::TryStrToFloat(text, GetInvariantFormatSettings().Active(), value)) DzvRaiseCoreError(1, {TVarRec(text)});
     return number(value);
   }
   if (type == u"b") {

@@ -85,7 +85,7 @@ constexpr char16_t kOffice2006MainNamespace[] = u"http://schemas.microsoft.com/o
 void Skip(TOpenXmlReader& reader) { reader.SkipTag(); }
 
 bool ParseNumber(plat::UStringView text, double& value) {
-  return TryStrToFloat(text, GetInvariantFormatSettings().Active(), value);
+  return plat::TryStrToFloat(text, GetInvariantFormatSettings().Active(), value);
 }
 
 // Column letters of an A1 reference, 0-based; -1 when there are none or too many.

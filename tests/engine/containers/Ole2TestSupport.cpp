@@ -10,6 +10,8 @@
 #include <sstream>
 
 #include "engine/containers/Ole2File.h"
+#include "support/Shell.h"
+#include "support/XzFixture.h"
 
 namespace dzv::ole2test {
 
@@ -17,16 +19,7 @@ namespace {
 
 std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
 
-// Runs a command; returns its exit status and puts stdout and stderr in output.
-int Run(const std::string& command, std::string& output) {
-  output.clear();
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return -1;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  return ::pclose(pipe);
-}
+int Run(const std::string& command, std::string& output) { return testsupport::ShellStatus(command, output); }
 
 }  // namespace
 
@@ -34,18 +27,10 @@ fs::path FixturePath(const std::string& name) { return fs::path(DVX_TEST_DATA_DI
 
 fs::path LargeFixturePath() {
   static const fs::path path = [] {
-    const fs::path dir = fs::temp_directory_path() / ("dvx-ole2-large-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const fs::path target = dir / "large.xls";
-    std::string output;
-    const int status =
-        Run("/usr/bin/python3 -c \"import lzma,shutil,sys; "
-            "shutil.copyfileobj(lzma.open(sys.argv[1]), open(sys.argv[2], 'wb'))\" " +
-                Quote(FixturePath("large.xls.xz")) + " " + Quote(target),
-            output);
-    if (status != 0) ADD_FAILURE() << "unpacking large.xls.xz failed: " << output;
-    std::atexit([] { fs::remove_all(fs::temp_directory_path() / ("dvx-ole2-large-" + std::to_string(::getpid()))); });
-    return target;
+    std::string error;
+    const fs::path unpacked = testsupport::UnpackXz(FixturePath("large.xls.xz"), "large.xls", error);
+    if (unpacked.empty()) ADD_FAILURE() << "unpacking large.xls.xz failed: " << error;
+    return unpacked;
   }();
   return path;
 }

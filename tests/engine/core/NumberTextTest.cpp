@@ -36,34 +36,6 @@ TEST(NumberText, StoredNumberText) {
   EXPECT_EQ(DoubleToStrCulture(0, 1.5), u"1.5");
 }
 
-TEST(NumberText, GeneralForm) {
-  const auto& s = plat::TFormatSettings::Invariant();
-  const std::pair<double, const char16_t*> cases[] = {
-      {1e15, u"1E15"}, {1e-5, u"1E-5"}, {0.0001, u"0.0001"}, {123.456, u"123.456"}, {-1.5e-7, u"-1.5E-7"},
-      {100, u"100"},   {0.1 + 0.2, u"0.3"},
-  };
-  for (auto [v, text] : cases) EXPECT_EQ(FormatFloatGeneral(v, 15, s), text) << v;
-  EXPECT_EQ(FloatToStrGeneralSignedExp(15, 0, s, 1e20), u"1E+20");
-  EXPECT_EQ(FloatToStrGeneralSignedExp(15, 0, s, 1e-20), u"1E-20");
-  EXPECT_EQ(FormatFloatGeneral(std::numeric_limits<double>::infinity(), 15, s), u"INF");
-}
-
-TEST(NumberText, Pictures) {
-  const auto& s = plat::TFormatSettings::Invariant();
-  struct Case {
-    const char16_t* picture;
-    double value;
-    const char16_t* expected;
-  } cases[] = {
-      {u"0.00", 3.14159, u"3.14"},         {u"#,##0.0", 1234567.25, u"1,234,567.3"},
-      {u"#.##", 0.5, u".5"},               {u"000", 7, u"007"},
-      {u"0.00E+00", 12345, u"1.23E+04"},   {u"0.00E-00", 12345, u"1.23E04"},
-      {u"0;(0)", -5, u"(5)"},              {u"0;(0);\"zero\"", 0, u"zero"},
-      {u"\"$\"0.00", 2, u"$2.00"},         {u"0", -0.2, u"0"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(FormatFloatPicture(c.picture, c.value, s), c.expected) << c.value;
-}
-
 TEST(NumberText, RoundTripReadsBackExactlyInPython) {
   const double values[] = {1.0 / 3, 2.0 / 3, 0.1, 0.1 + 0.2, M_PI * 1e20, 1e-300 / 3, 5e-324, 123456789.123456789,
                            -7.0 / 9};
@@ -85,18 +57,8 @@ TEST(NumberText, RoundTripReadsBackExactlyInPython) {
 }
 
 TEST(NumberText, ReadingNumbers) {
-  const auto& inv = plat::TFormatSettings::Invariant();
-  double v = 0;
-  EXPECT_TRUE(TryStrToFloat(u" -1.5e3 ", inv, v));
-  EXPECT_EQ(v, -1500);
-  for (const char16_t* bad : {u"", u"-", u"1e", u"1,5", u"1.5x", u"1e999"}) EXPECT_FALSE(TryStrToFloat(bad, inv, v));
   EXPECT_THROW(StrToDoubleCulture(u"abc", 0), plat::EConvertError);
-  EXPECT_EQ(RemoveGroupSeparators(u',', u'.', u"9,876,543.5"), u"9876543.5");
-  EXPECT_EQ(RemoveGroupSeparators(u',', u'.', u"98,76.5"), u"98,76.5");
-  EXPECT_EQ(RemoveGroupSeparators(u',', u'.', u"1,234"), u"1234");
-  EXPECT_TRUE(TryStrToFloatGrouped(u"9,876,543.5", inv, v));
-  EXPECT_EQ(v, 9876543.5);
-  EXPECT_FALSE(TryStrToFloatGrouped(u"98,76.5", inv, v));
+  EXPECT_EQ(StrToDoubleCulture(u"-1.5e3", 0), -1500);
   EXPECT_EQ(HexToInt(u"FF"), 255);
   int32_t i = 0;
   EXPECT_FALSE(TryStrToIntEx(u"4294967296", i));
