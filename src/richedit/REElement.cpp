@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <typeinfo>
 #include <utility>
 
 #include "platform/graphics/Bitmap.h"
@@ -156,6 +157,14 @@ void TREElement::Assign(const TREElement& s) {
   FontCharset = s.FontCharset;
 }
 
+bool TREElement::SameState(const TREElement& o) const {
+  return typeid(*this) == typeid(o) && Alignment == o.Alignment && Text == o.Text && Indent == o.Indent &&
+         Tag == o.Tag && Font == o.Font && Color == o.Color && TextColor == o.TextColor &&
+         BulletIndent == o.BulletIndent && TagText == o.TagText && Highlight == o.Highlight && Hint == o.Hint &&
+         MergeRef == o.MergeRef && Baseline == o.Baseline && URL == o.URL && Comment == o.Comment &&
+         FontCharset == o.FontCharset;
+}
+
 bool TREElement::Equal(const TREElement& o) const {
   return ClassName() == o.ClassName() && Alignment == o.Alignment && URL == o.URL && Color == o.Color &&
          TextColor == o.TextColor && MergeRef == o.MergeRef;
@@ -226,6 +235,12 @@ void TTextElement::Assign(const TREElement& source) {
   Line = s->Line;
 }
 
+bool TTextElement::SameState(const TREElement& other) const {
+  if (!TREElement::SameState(other)) return false;
+  const auto& o = static_cast<const TTextElement&>(other);
+  return StyleTag == o.StyleTag && Error == o.Error && Line == o.Line;
+}
+
 bool TTextElement::Equal(const TREElement& other) const {
   if (!TREElement::Equal(other)) return false;
   auto* o = dynamic_cast<const TTextElement*>(&other);
@@ -256,6 +271,12 @@ void TLineElement::Assign(const TREElement& source) {
   Style = s->Style;
 }
 
+bool TLineElement::SameState(const TREElement& other) const {
+  if (!TREElement::SameState(other)) return false;
+  const auto& o = static_cast<const TLineElement&>(other);
+  return Width == o.Width && Style == o.Style;
+}
+
 void TLineElement::WriteProperties(TPropertyWriter& w) const {
   TREElement::WriteProperties(w);
   w.Ident("Style", PenStyleName(Style));
@@ -284,6 +305,13 @@ void TPictureElement::Assign(const TREElement& source) {
   picture_ = s->picture_;
   pictureWidth_ = s->PictureWidth();
   pictureHeight_ = s->PictureHeight();
+}
+
+bool TPictureElement::SameState(const TREElement& other) const {
+  if (!TREElement::SameState(other)) return false;
+  const auto& o = static_cast<const TPictureElement&>(other);
+  // Picture data is never changed in place: the same data is the same picture.
+  return picture_ == o.picture_ && PictureWidth() == o.PictureWidth() && PictureHeight() == o.PictureHeight();
 }
 
 TSize TPictureElement::Size() const {
@@ -343,6 +371,12 @@ void TNamedPictureElement::Assign(const TREElement& source) {
   Name = s->Name;
 }
 
+bool TNamedPictureElement::SameState(const TREElement& other) const {
+  if (!TREElement::SameState(other)) return false;
+  const auto& o = static_cast<const TNamedPictureElement&>(other);
+  return Width == o.Width && Height == o.Height && Name == o.Name;
+}
+
 void TNamedPictureElement::WriteProperties(TPropertyWriter& w) const {
   TREElement::WriteProperties(w);
   w.Integer("Width", Width);
@@ -365,6 +399,12 @@ void TGraphicElement::Assign(const TREElement& source) {
   Width = s->Width;
   Height = s->Height;
   ID = s->ID;
+}
+
+bool TGraphicElement::SameState(const TREElement& other) const {
+  if (!TREElement::SameState(other)) return false;
+  const auto& o = static_cast<const TGraphicElement&>(other);
+  return Width == o.Width && Height == o.Height && ID == o.ID;
 }
 
 void TGraphicElement::WriteProperties(TPropertyWriter& w) const {
@@ -392,6 +432,13 @@ void TBulletElement::Assign(const TREElement& source) {
   Index = s->Index;
   BulletFormat = s->BulletFormat;
   Spacing = s->Spacing;
+}
+
+bool TBulletElement::SameState(const TREElement& other) const {
+  if (!TREElement::SameState(other)) return false;
+  const auto& o = static_cast<const TBulletElement&>(other);
+  return Type == o.Type && Bullet == o.Bullet && BulletFont == o.BulletFont && Index == o.Index &&
+         BulletFormat == o.BulletFormat && Spacing == o.Spacing;
 }
 
 void TBulletElement::WriteProperties(TPropertyWriter& w) const {
@@ -422,6 +469,10 @@ void TBulletStart::Assign(const TREElement& source) {
   if (!s) return;
   TREElement::Assign(source);
   StartIndent = s->StartIndent;
+}
+
+bool TBulletStart::SameState(const TREElement& other) const {
+  return TREElement::SameState(other) && StartIndent == static_cast<const TBulletStart&>(other).StartIndent;
 }
 
 void TBulletStart::WriteProperties(TPropertyWriter& w) const {
