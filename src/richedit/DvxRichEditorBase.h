@@ -665,6 +665,9 @@ class TDvxRichEditorBase {
   int32_t modificationCount_ = 0;
   int32_t repaintedModification_ = 0;
   std::vector<std::unique_ptr<TUndoStep>> undoList_;
+  // Each element's copy in list order while a step is taken (kept for its
+  // capacity: a long document would fault its pages in at every step).
+  std::vector<const TREElement*> undoScratch_;
   int32_t undoIndex_ = -1;
   bool undoArmed_ = true;
   bool suspendChange_ = false;

@@ -10,6 +10,7 @@
 
 namespace richedit {
 
+
 bool TDvxRichEditorBase::CanUndo() const {
   return undoIndex_ > 0 || (undoIndex_ == 0 && undoList_.size() == 1);
 }
@@ -77,12 +78,16 @@ void TDvxRichEditorBase::PushUndo() {
   // changed since the last step took one.
   std::vector<std::shared_ptr<const TREElement>> fresh;
   if (!ShareUndoCopies) fresh.reserve(count);
+  undoScratch_.resize(count);
   for (size_t i = 0; i < count; ++i) {
     TREElement& e = *list[i];
-    if (!ShareUndoCopies)
+    if (!ShareUndoCopies) {
       fresh.emplace_back(e.Copy());
-    else if (!e.UndoCopy() || !e.SameState(*e.UndoCopy()))
-      e.SetUndoCopy(std::shared_ptr<const TREElement>(e.Copy()));
+      undoScratch_[i] = fresh.back().get();
+    } else {
+      if (!e.UndoCopy() || !e.SameState(*e.UndoCopy())) e.SetUndoCopy(std::shared_ptr<const TREElement>(e.Copy()));
+      undoScratch_[i] = e.UndoCopy().get();
+    }
     const auto at = static_cast<int32_t>(i);
     if (&e == Caret.Element) {
       step->CaretAt = at;
@@ -97,9 +102,6 @@ void TDvxRichEditorBase::PushUndo() {
       step->ToChar = Selection.ToChar;
     }
   }
-  auto copyAt = [&](size_t i) -> const std::shared_ptr<const TREElement>& {
-    return ShareUndoCopies ? list[i]->UndoCopy() : fresh[i];
-  };
   // The runs of the step before, by their first copy: a run whose copies
   // all stand again, in the same order, is taken whole.
   std::unordered_map<const TREElement*, const std::shared_ptr<const TUndoStep::TRun>*> runStarts;
@@ -113,14 +115,13 @@ void TDvxRichEditorBase::PushUndo() {
   };
   constexpr size_t kRunLength = 512;
   for (size_t i = 0; i < count;) {
-    const auto& copy = copyAt(i);
     if (!runStarts.empty()) {
-      if (const auto found = runStarts.find(copy.get()); found != runStarts.end()) {
+      if (const auto found = runStarts.find(undoScratch_[i]); found != runStarts.end()) {
         const TUndoStep::TRun& run = **found->second;
+        const bool fits = run.size() <= count - i;
         size_t k = 1;
-        if (run.size() <= count - i)
-          while (k < run.size() && run[k] == copyAt(i + k)) ++k;
-        if (run.size() <= count - i && k == run.size()) {
+        while (fits && k < run.size() && run[k].get() == undoScratch_[i + k]) ++k;
+        if (fits && k == run.size()) {
           flush();
           step->Runs.push_back(*found->second);
           i += k;
@@ -128,7 +129,7 @@ void TDvxRichEditorBase::PushUndo() {
         }
       }
     }
-    pending.push_back(copy);
+    pending.push_back(ShareUndoCopies ? list[i]->UndoCopy() : fresh[i]);
     if (pending.size() == kRunLength) flush();
     ++i;
   }

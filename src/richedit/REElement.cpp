@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <typeinfo>
 #include <utility>
 
@@ -120,6 +121,15 @@ const std::string& ValueAsIdent(const plat::TStreamValue& v) {
 
 // ------------------------------------------------------------ TREElement
 
+namespace {
+
+// The same letters, compared as one block of memory.
+bool EqualChars(const UString& a, const UString& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+}
+
+}  // namespace
+
 uint64_t TREElement::NewSerial() {
   static std::atomic<uint64_t> next{1};
   return next.fetch_add(1, std::memory_order_relaxed);
@@ -158,11 +168,12 @@ void TREElement::Assign(const TREElement& s) {
 }
 
 bool TREElement::SameState(const TREElement& o) const {
-  return typeid(*this) == typeid(o) && Alignment == o.Alignment && Text == o.Text && Indent == o.Indent &&
-         Tag == o.Tag && Font == o.Font && Color == o.Color && TextColor == o.TextColor &&
-         BulletIndent == o.BulletIndent && TagText == o.TagText && Highlight == o.Highlight && Hint == o.Hint &&
-         MergeRef == o.MergeRef && Baseline == o.Baseline && URL == o.URL && Comment == o.Comment &&
-         FontCharset == o.FontCharset;
+  return typeid(*this) == typeid(o) && EqualChars(Text, o.Text) && Alignment == o.Alignment && Indent == o.Indent &&
+         Tag == o.Tag && Font.Size == o.Font.Size && Font.Style == o.Font.Style &&
+         EqualChars(Font.Family, o.Font.Family) && Color == o.Color && TextColor == o.TextColor &&
+         BulletIndent == o.BulletIndent && EqualChars(TagText, o.TagText) && Highlight == o.Highlight &&
+         EqualChars(Hint, o.Hint) && EqualChars(MergeRef, o.MergeRef) && Baseline == o.Baseline &&
+         EqualChars(URL, o.URL) && EqualChars(Comment, o.Comment) && FontCharset == o.FontCharset;
 }
 
 bool TREElement::Equal(const TREElement& o) const {
