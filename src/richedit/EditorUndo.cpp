@@ -10,7 +10,6 @@
 
 namespace richedit {
 
-
 bool TDvxRichEditorBase::CanUndo() const {
   return undoIndex_ > 0 || (undoIndex_ == 0 && undoList_.size() == 1);
 }
