@@ -6,12 +6,22 @@
 // side with a layout of every line and a paint that walks from the first
 // line. Paste of 100 KB of plain text into those books: element by element
 // (how it was done before), in one step, and through the clipboard with its
-// undo step; with the peak memory of the process.
+// undo step; with the peak memory of the process. The undo step made by
+// the first key, Enter or Delete after a caret move, a paste with its undo
+// step, and the peak memory of a 10,000-page book that is edited, pasted
+// into and undone, each with undo steps that share unchanged elements and
+// with whole copies of the document (as before), side by side.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <string>
 
 #include <QImage>
 
@@ -36,6 +46,13 @@ class BenchEditor : public TDvxRichEditor {
   using TDvxRichEditor::MeasureLine;
   using TDvxRichEditor::SetCaret;
   using TDvxRichEditor::TakeElement;
+  using TDvxRichEditor::PushUndo;
+  // Keeps the newest undo step only: a bench that makes a step each time
+  // would otherwise hold one whole copy of the book per step.
+  void DropOldSteps() {
+    if (undoList_.size() > 1) undoList_.erase(undoList_.begin(), undoList_.end() - 1);
+    undoIndex_ = static_cast<int32_t>(undoList_.size()) - 1;
+  }
   int32_t CountLines() {
     int32_t lines = 0, index = 0, words = 0;
     while (index < ElementCount()) {
@@ -237,5 +254,170 @@ BENCHMARK(BM_PasteText)
     ->ArgsProduct({{100, 1000, 10000}, {pwOneByOne, pwBatched, pwClipboard, pwNone}})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+enum TFirstEdit { feKey, feEnter, feDelete };
+
+// args: pages, edit, whether undo steps share unchanged elements (1) or copy
+// the whole document (0). One iteration is the edit that takes the undo
+// step after a caret move (the move itself is not timed), and one paint.
+void BM_FirstEditAfterCaretMove(benchmark::State& state) {
+  Fixture& f = Sized(static_cast<int>(state.range(0)));
+  const auto edit = static_cast<TFirstEdit>(state.range(1));
+  const bool share = state.range(2) != 0;
+  BenchEditor& ed = f.ed;
+  plat::TBitmap target;
+  target.Image() = QImage(800, 1000, QImage::Format_ARGB32_Premultiplied);
+  TDvxRichEditorBase::ShareUndoCopies = share;
+  const auto length = static_cast<int32_t>(ed.PlainText().size());
+  int32_t where = length / 3;
+  // The step before the measured ones, so that both ways start from one.
+  ed.ArmUndo();
+  ed.InsertChar(u'x');
+  for (auto _ : state) {
+    state.PauseTiming();
+    ed.DropOldSteps();
+    where = (where + 7919) % (length - 10);
+    ed.SetCaret(where);
+    ed.CaretToSelection();
+    state.ResumeTiming();
+    ed.ArmUndo();  // what the caret keys and a click do
+    if (edit == feKey) ed.InsertChar(u'x');
+    else if (edit == feEnter) ed.BreakParagraph();
+    else ed.DeleteCharAt(false);
+    plat::TCanvas canvas(target);
+    ed.Paint(canvas);
+  }
+  TDvxRichEditorBase::ShareUndoCopies = true;
+  ed.DropOldSteps();
+  state.counters["elements"] = ed.ElementCount();
+  state.counters["undo_steps"] = ed.UndoCount();
+}
+BENCHMARK(BM_FirstEditAfterCaretMove)
+    ->ArgNames({"pages", "edit", "share"})
+    ->ArgsProduct({{100, 1000, 10000}, {feKey, feEnter, feDelete}, {1, 0}})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+// args: pages, share. One iteration is a paste of 100 KB of plain text
+// through the clipboard in the middle of the book, with its undo step, and
+// one paint.
+void BM_PasteWithUndo(benchmark::State& state) {
+  Fixture& f = Sized(static_cast<int>(state.range(0)));
+  const bool share = state.range(1) != 0;
+  BenchEditor& ed = f.ed;
+  plat::TBitmap target;
+  target.Image() = QImage(800, 1000, QImage::Format_ARGB32_Premultiplied);
+  plat::TDvxClipBoard clipboard;
+  clipboard.Clear();
+  clipboard.SetText(PasteText());
+  clipboard.Put();
+  TDvxRichEditorBase::ShareUndoCopies = share;
+  ed.ArmUndo();
+  ed.InsertChar(u'x');
+  const auto middle = static_cast<int32_t>(ed.PlainText().size() / 2);
+  for (auto _ : state) {
+    state.PauseTiming();
+    ed.DropOldSteps();
+    state.ResumeTiming();
+    ed.SetCaret(middle);
+    ed.CaretToSelection();
+    ed.PasteFromClipboard();
+    plat::TCanvas canvas(target);
+    ed.Paint(canvas);
+  }
+  TDvxRichEditorBase::ShareUndoCopies = true;
+  ed.DropOldSteps();
+  state.counters["elements"] = ed.ElementCount();
+}
+BENCHMARK(BM_PasteWithUndo)
+    ->ArgNames({"pages", "share"})
+    ->ArgsProduct({{100, 1000, 10000}, {1, 0}})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+// A value of /proc/self/status in megabytes ("VmRSS", "VmHWM").
+double StatusMegabytes(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const size_t n = std::strlen(field);
+  while (std::getline(in, line))
+    if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':')
+      return std::stod(line.substr(n + 1)) / 1024.0;
+  return 0;
+}
+
+// A 10,000-page book opened, laid out and painted, then three caret moves
+// each with a typed key, one paste of 100 KB with its undo step and one
+// Undo: the peak memory of that, in a child process of its own so that the
+// documents of the other benchmarks do not count. args: share.
+void BM_BookPeakMemory(benchmark::State& state) {
+  const bool share = state.range(0) != 0;
+  plat::EnsureGuiApplication();
+  const UString pasted = PasteText();
+  double peak = 0, grown = 0;
+  for (auto _ : state) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+      state.SkipWithError("pipe");
+      break;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+      close(fds[0]);
+      // The peak so far is the parent's: start it again from here.
+      if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+      }
+      const double start = StatusMegabytes("VmRSS");
+      TDvxRichEditorBase::ShareUndoCopies = share;
+      {
+        Fixture book(10000, true);
+        BenchEditor& ed = book.ed;
+        ed.RefreshAll();
+        plat::TBitmap target;
+        target.Image() = QImage(800, 1000, QImage::Format_ARGB32_Premultiplied);
+        const auto length = static_cast<int32_t>(ed.PlainText().size());
+        for (int k = 0; k < 3; ++k) {
+          ed.SetCaret(length / 4 * (k + 1));
+          ed.CaretToSelection();
+          ed.ArmUndo();
+          ed.InsertChar(u'x');
+          plat::TCanvas canvas(target);
+          ed.Paint(canvas);
+        }
+        ed.SetCaret(length / 2);
+        ed.CaretToSelection();
+        ed.PushUndo();  // as a paste does
+        ed.InsertMultiLineText(pasted);
+        ed.Undo();
+        plat::TCanvas canvas(target);
+        ed.Paint(canvas);
+        double values[2] = {StatusMegabytes("VmHWM"), StatusMegabytes("VmHWM") - start};
+        if (write(fds[1], values, sizeof values) != static_cast<ssize_t>(sizeof values)) _exit(2);
+      }
+      _exit(0);
+    }
+    close(fds[1]);
+    double values[2] = {0, 0};
+    const bool got = read(fds[0], values, sizeof values) == static_cast<ssize_t>(sizeof values);
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!got) {
+      state.SkipWithError("the child process gave no figures");
+      break;
+    }
+    peak = values[0];
+    grown = values[1];
+  }
+  state.counters["peak_MB"] = peak;
+  state.counters["book_MB"] = grown;
+}
+BENCHMARK(BM_BookPeakMemory)->ArgNames({"share"})->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

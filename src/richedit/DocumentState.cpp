@@ -71,6 +71,17 @@ bool TContext::Equal(const TContext& other) const {
   return true;
 }
 
+bool TUndoStep::Equal(const TContext& document) const {
+  if (Count != document.Content.size()) return false;
+  size_t i = 0;
+  for (const auto& run : Runs)
+    for (const auto& kept : *run) {
+      const TREElement& live = *document.Content[i++];
+      if (!live.Equal(*kept) || kept->Text != live.Text) return false;
+    }
+  return true;
+}
+
 void TContext::Clear() {
   Caret.Element = nullptr;
   Selection.FromElement = nullptr;

@@ -132,6 +132,25 @@ class TContext {
   TSelection Selection;
 };
 
+// One undo step: the document as it stood, held as unchangeable copies of
+// its elements in runs. A step shares the copies, and whole runs of them,
+// with the steps before it wherever the document did not change, so a step
+// costs what changed, not the document's length. Caret and selection are
+// kept as element positions.
+class TUndoStep {
+ public:
+  using TRun = std::vector<std::shared_ptr<const TREElement>>;
+  std::vector<std::shared_ptr<const TRun>> Runs;
+  size_t Count = 0;
+  int32_t CaretAt = -1, CaretChar = -1;
+  int32_t FromAt = -1, FromChar = -1;
+  int32_t ToAt = -1, ToChar = -1;
+
+  // As TContext::Equal: the same number of elements, pairwise Equal in
+  // formatting and in their letters.
+  bool Equal(const TContext& document) const;
+};
+
 enum class TGraphicSelectionStyle { gsRect, gsCircle };
 
 struct TGraphicSelection {

@@ -1,8 +1,8 @@
 #pragma once
 // The rich-text editor's document engine: the live element list with its
-// caret and selection, insertion, deletion, undo by whole-document snapshots
-// and the native stream. The visual control derives from it and fills the
-// layout and painting hooks.
+// caret and selection, insertion, deletion, undo by document snapshots
+// (sharing what did not change) and the native stream. The visual control
+// derives from it and fills the layout and painting hooks.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -174,6 +174,10 @@ class TDvxRichEditorBase {
   int32_t UndoCount() const { return static_cast<int32_t>(undoList_.size()); }
   // Arms the pending snapshot (creation and caret-movement keys do this).
   void ArmUndo() { undoArmed_ = true; }
+  // Whether undo steps share the copies of unchanged elements with the
+  // steps before them (on), or copy the whole document each time (off: for
+  // benchmarks that measure one way against the other).
+  static inline bool ShareUndoCopies = true;
 
   void AddFreeNotification(IEditorFreeNotification* n) { freeNotifications_.push_back(n); }
   void RemoveFreeNotification(IEditorFreeNotification* n) { std::erase(freeNotifications_, n); }
@@ -525,7 +529,7 @@ class TDvxRichEditorBase {
   // Pushes a snapshot when armed, and disarms.
   void PushUndoIfArmed();
   void RestoreSnapshot();
-  void ClearUndoList() { undoList_.clear(); }
+  void ClearUndoList();
   void CopyContext(TContext& target);
   void StoreMemoState(TMemoState& state);
   void ApplyMemoState(const TMemoState& state, bool selectionOnly);
@@ -660,7 +664,10 @@ class TDvxRichEditorBase {
   mutable size_t indexHint_ = 0;
   int32_t modificationCount_ = 0;
   int32_t repaintedModification_ = 0;
-  std::vector<std::unique_ptr<TContext>> undoList_;
+  std::vector<std::unique_ptr<TUndoStep>> undoList_;
+  // Each element's copy in list order while a step is taken (kept for its
+  // capacity: a long document would fault its pages in at every step).
+  std::vector<const TREElement*> undoScratch_;
   int32_t undoIndex_ = -1;
   bool undoArmed_ = true;
   bool suspendChange_ = false;

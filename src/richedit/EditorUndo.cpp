@@ -1,4 +1,11 @@
-// Undo and redo by whole-document snapshots.
+// Undo and redo by document snapshots. Each element keeps one
+// unchangeable copy of itself, made when a snapshot found it changed; the
+// snapshots hold those copies in runs, and a run that did not change is
+// shared with the snapshot before. A snapshot costs one comparison per
+// element and copies only what changed; memory holds the document twice at
+// most, however many steps the list has, plus what the steps changed.
+#include <unordered_map>
+
 #include "richedit/DvxRichEditorBase.h"
 
 namespace richedit {
@@ -62,10 +69,79 @@ void TDvxRichEditorBase::CopyDocumentTo(TDvxRichEditorBase& target) {
 
 void TDvxRichEditorBase::PushUndo() {
   while (undoIndex_ < static_cast<int32_t>(undoList_.size()) - 1) undoList_.pop_back();
-  auto snapshot = std::make_unique<TContext>();
-  CopyContext(*snapshot);
-  undoList_.push_back(std::move(snapshot));
+  auto step = std::make_unique<TUndoStep>();
+  const TElementList& list = context_.Content;
+  const size_t count = list.size();
+  step->Count = count;
+  // Every element's unchangeable copy, made again only where the element
+  // changed since the last step took one.
+  std::vector<std::shared_ptr<const TREElement>> fresh;
+  if (!ShareUndoCopies) fresh.reserve(count);
+  undoScratch_.resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    TREElement& e = *list[i];
+    if (!ShareUndoCopies) {
+      fresh.emplace_back(e.Copy());
+      undoScratch_[i] = fresh.back().get();
+    } else {
+      if (!e.UndoCopy() || !e.SameState(*e.UndoCopy())) e.SetUndoCopy(std::shared_ptr<const TREElement>(e.Copy()));
+      undoScratch_[i] = e.UndoCopy().get();
+    }
+    const auto at = static_cast<int32_t>(i);
+    if (&e == Caret.Element) {
+      step->CaretAt = at;
+      step->CaretChar = Caret.CharIndex;
+    }
+    if (&e == Selection.FromElement) {
+      step->FromAt = at;
+      step->FromChar = Selection.FromChar;
+    }
+    if (&e == Selection.ToElement) {
+      step->ToAt = at;
+      step->ToChar = Selection.ToChar;
+    }
+  }
+  // The runs of the step before, by their first copy: a run whose copies
+  // all stand again, in the same order, is taken whole.
+  std::unordered_map<const TREElement*, const std::shared_ptr<const TUndoStep::TRun>*> runStarts;
+  if (ShareUndoCopies && !undoList_.empty())
+    for (const auto& run : undoList_.back()->Runs) runStarts.emplace(run->front().get(), &run);
+  TUndoStep::TRun pending;
+  auto flush = [&] {
+    if (pending.empty()) return;
+    step->Runs.push_back(std::make_shared<const TUndoStep::TRun>(std::move(pending)));
+    pending = {};
+  };
+  constexpr size_t kRunLength = 512;
+  for (size_t i = 0; i < count;) {
+    if (!runStarts.empty()) {
+      if (const auto found = runStarts.find(undoScratch_[i]); found != runStarts.end()) {
+        const TUndoStep::TRun& run = **found->second;
+        const bool fits = run.size() <= count - i;
+        size_t k = 1;
+        while (fits && k < run.size() && run[k].get() == undoScratch_[i + k]) ++k;
+        if (fits && k == run.size()) {
+          flush();
+          step->Runs.push_back(*found->second);
+          i += k;
+          continue;
+        }
+      }
+    }
+    pending.push_back(ShareUndoCopies ? list[i]->UndoCopy() : fresh[i]);
+    if (pending.size() == kRunLength) flush();
+    ++i;
+  }
+  flush();
+  undoList_.push_back(std::move(step));
   undoIndex_ = static_cast<int32_t>(undoList_.size()) - 1;
+}
+
+void TDvxRichEditorBase::ClearUndoList() {
+  undoList_.clear();
+  // The elements' copies are held for the steps to come; with no step left
+  // they go, so that the document is held once.
+  for (const auto& e : context_.Content) e->SetUndoCopy(nullptr);
 }
 
 void TDvxRichEditorBase::PushUndoIfArmed() {
@@ -90,24 +166,30 @@ void TDvxRichEditorBase::RestoreSnapshot() {
   lastElement_ = nullptr;
   context_.Clear();
   ForgetAllElements();
-  const TContext& s = *undoList_[static_cast<size_t>(undoIndex_)];
-  for (const auto& e : s.Content) {
-    auto copy = e->Copy();
-    TREElement* raw = copy.get();
-    context_.Content.push_back(std::move(copy));
-    if (e.get() == s.Caret.Element) {
-      context_.Caret.Element = raw;
-      context_.Caret.CharIndex = s.Caret.CharIndex;
+  const TUndoStep& s = *undoList_[static_cast<size_t>(undoIndex_)];
+  context_.Content.reserve(s.Count);
+  int32_t at = 0;
+  for (const auto& run : s.Runs)
+    for (const auto& kept : *run) {
+      auto copy = kept->Copy();
+      TREElement* raw = copy.get();
+      // A copy of the kept element stands for it until it changes.
+      if (ShareUndoCopies) raw->SetUndoCopy(kept);
+      context_.Content.push_back(std::move(copy));
+      if (at == s.CaretAt) {
+        context_.Caret.Element = raw;
+        context_.Caret.CharIndex = s.CaretChar;
+      }
+      if (at == s.FromAt) {
+        context_.Selection.FromElement = raw;
+        context_.Selection.FromChar = s.FromChar;
+      }
+      if (at == s.ToAt) {
+        context_.Selection.ToElement = raw;
+        context_.Selection.ToChar = s.ToChar;
+      }
+      ++at;
     }
-    if (e.get() == s.Selection.FromElement) {
-      context_.Selection.FromElement = raw;
-      context_.Selection.FromChar = s.Selection.FromChar;
-    }
-    if (e.get() == s.Selection.ToElement) {
-      context_.Selection.ToElement = raw;
-      context_.Selection.ToChar = s.Selection.ToChar;
-    }
-  }
   Selection.FromElement = context_.Selection.FromElement;
   Selection.FromChar = context_.Selection.FromChar;
   Selection.ToElement = context_.Selection.ToElement;

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <atomic>
+#include <cstring>
+#include <typeinfo>
 #include <utility>
 
 #include "platform/graphics/Bitmap.h"
@@ -119,6 +121,15 @@ const std::string& ValueAsIdent(const plat::TStreamValue& v) {
 
 // ------------------------------------------------------------ TREElement
 
+namespace {
+
+// The same letters, compared as one block of memory.
+bool EqualChars(const UString& a, const UString& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+}
+
+}  // namespace
+
 uint64_t TREElement::NewSerial() {
   static std::atomic<uint64_t> next{1};
   return next.fetch_add(1, std::memory_order_relaxed);
@@ -154,6 +165,15 @@ void TREElement::Assign(const TREElement& s) {
   URL = s.URL;
   Comment = s.Comment;
   FontCharset = s.FontCharset;
+}
+
+bool TREElement::SameState(const TREElement& o) const {
+  return typeid(*this) == typeid(o) && EqualChars(Text, o.Text) && Alignment == o.Alignment && Indent == o.Indent &&
+         Tag == o.Tag && Font.Size == o.Font.Size && Font.Style == o.Font.Style &&
+         EqualChars(Font.Family, o.Font.Family) && Color == o.Color && TextColor == o.TextColor &&
+         BulletIndent == o.BulletIndent && EqualChars(TagText, o.TagText) && Highlight == o.Highlight &&
+         EqualChars(Hint, o.Hint) && EqualChars(MergeRef, o.MergeRef) && Baseline == o.Baseline &&
+         EqualChars(URL, o.URL) && EqualChars(Comment, o.Comment) && FontCharset == o.FontCharset;
 }
 
 bool TREElement::Equal(const TREElement& o) const {
@@ -226,6 +246,12 @@ void TTextElement::Assign(const TREElement& source) {
   Line = s->Line;
 }
 
+bool TTextElement::SameState(const TREElement& other) const {
+  if (!TREElement::SameState(other)) return false;
+  const auto& o = static_cast<const TTextElement&>(other);
+  return StyleTag == o.StyleTag && Error == o.Error && Line == o.Line;
+}
+
 bool TTextElement::Equal(const TREElement& other) const {
   if (!TREElement::Equal(other)) return false;
   auto* o = dynamic_cast<const TTextElement*>(&other);
@@ -256,6 +282,12 @@ void TLineElement::Assign(const TREElement& source) {
   Style = s->Style;
 }
 
+bool TLineElement::SameState(const TREElement& other) const {
+  if (!TREElement::SameState(other)) return false;
+  const auto& o = static_cast<const TLineElement&>(other);
+  return Width == o.Width && Style == o.Style;
+}
+
 void TLineElement::WriteProperties(TPropertyWriter& w) const {
   TREElement::WriteProperties(w);
   w.Ident("Style", PenStyleName(Style));
@@ -284,6 +316,13 @@ void TPictureElement::Assign(const TREElement& source) {
   picture_ = s->picture_;
   pictureWidth_ = s->PictureWidth();
   pictureHeight_ = s->PictureHeight();
+}
+
+bool TPictureElement::SameState(const TREElement& other) const {
+  if (!TREElement::SameState(other)) return false;
+  const auto& o = static_cast<const TPictureElement&>(other);
+  // Picture data is never changed in place: the same data is the same picture.
+  return picture_ == o.picture_ && PictureWidth() == o.PictureWidth() && PictureHeight() == o.PictureHeight();
 }
 
 TSize TPictureElement::Size() const {
@@ -343,6 +382,12 @@ void TNamedPictureElement::Assign(const TREElement& source) {
   Name = s->Name;
 }
 
+bool TNamedPictureElement::SameState(const TREElement& other) const {
+  if (!TREElement::SameState(other)) return false;
+  const auto& o = static_cast<const TNamedPictureElement&>(other);
+  return Width == o.Width && Height == o.Height && Name == o.Name;
+}
+
 void TNamedPictureElement::WriteProperties(TPropertyWriter& w) const {
   TREElement::WriteProperties(w);
   w.Integer("Width", Width);
@@ -365,6 +410,12 @@ void TGraphicElement::Assign(const TREElement& source) {
   Width = s->Width;
   Height = s->Height;
   ID = s->ID;
+}
+
+bool TGraphicElement::SameState(const TREElement& other) const {
+  if (!TREElement::SameState(other)) return false;
+  const auto& o = static_cast<const TGraphicElement&>(other);
+  return Width == o.Width && Height == o.Height && ID == o.ID;
 }
 
 void TGraphicElement::WriteProperties(TPropertyWriter& w) const {
@@ -392,6 +443,13 @@ void TBulletElement::Assign(const TREElement& source) {
   Index = s->Index;
   BulletFormat = s->BulletFormat;
   Spacing = s->Spacing;
+}
+
+bool TBulletElement::SameState(const TREElement& other) const {
+  if (!TREElement::SameState(other)) return false;
+  const auto& o = static_cast<const TBulletElement&>(other);
+  return Type == o.Type && Bullet == o.Bullet && BulletFont == o.BulletFont && Index == o.Index &&
+         BulletFormat == o.BulletFormat && Spacing == o.Spacing;
 }
 
 void TBulletElement::WriteProperties(TPropertyWriter& w) const {
@@ -422,6 +480,10 @@ void TBulletStart::Assign(const TREElement& source) {
   if (!s) return;
   TREElement::Assign(source);
   StartIndent = s->StartIndent;
+}
+
+bool TBulletStart::SameState(const TREElement& other) const {
+  return TREElement::SameState(other) && StartIndent == static_cast<const TBulletStart&>(other).StartIndent;
 }
 
 void TBulletStart::WriteProperties(TPropertyWriter& w) const {

@@ -84,6 +84,11 @@ class TREElement {
   virtual void Assign(const TREElement& source);
   // Same formatting; the text is not compared.
   virtual bool Equal(const TREElement& other) const;
+  // Same class and the same value in every field Assign copies, leaving out
+  // what layout and paint write (positions, line heights, selection marks,
+  // measured sizes): whether a copy made earlier still stands for this
+  // element in an undo step.
+  virtual bool SameState(const TREElement& other) const;
   virtual int32_t TextLength() const { return 0; }
   virtual int32_t IndexAtEnd() const { return 1; }
   virtual TSize Size() const { return {}; }
@@ -97,6 +102,10 @@ class TREElement {
   virtual bool ReadProperty(std::string_view lowerName, const plat::TStreamValue& v);
 
   UString DisplayText() const;
+  // The unchangeable copy that undo steps hold of this element, made when
+  // a step was last taken; null until then. Copies take none.
+  const std::shared_ptr<const TREElement>& UndoCopy() const { return undoCopy_; }
+  void SetUndoCopy(std::shared_ptr<const TREElement> c) { undoCopy_ = std::move(c); }
   // Unique to this element among all made in the process, copies included:
   // what layout keeps of an element is keyed by it, so that an element made
   // at the address of a freed one is never taken for it.
@@ -140,6 +149,7 @@ class TREElement {
  private:
   static uint64_t NewSerial();
   uint64_t serial_;
+  std::shared_ptr<const TREElement> undoCopy_;
 };
 
 class TTextElement : public TREElement {
@@ -147,6 +157,7 @@ class TTextElement : public TREElement {
   std::unique_ptr<TREElement> Create() const override { return std::make_unique<TTextElement>(); }
   void Assign(const TREElement& source) override;
   bool Equal(const TREElement& other) const override;
+  bool SameState(const TREElement& other) const override;
   int32_t TextLength() const override {
     return static_cast<int32_t>(MergeRef.empty() ? Text.size() : DisplayText().size());
   }
@@ -173,6 +184,7 @@ class TLineElement : public TLineBreakElement {
   TLineElement() { Color = 0xFF000000u; }
   std::unique_ptr<TREElement> Create() const override { return std::make_unique<TLineElement>(); }
   void Assign(const TREElement& source) override;
+  bool SameState(const TREElement& other) const override;
   std::string_view ClassName() const override { return "TLineElement"; }
   void WriteProperties(TPropertyWriter& w) const override;
   bool ReadProperty(std::string_view lowerName, const plat::TStreamValue& v) override;
@@ -205,6 +217,7 @@ class TPictureElement : public TCustomGraphicElement {
   TPictureElement();
   std::unique_ptr<TREElement> Create() const override { return std::make_unique<TPictureElement>(); }
   void Assign(const TREElement& source) override;
+  bool SameState(const TREElement& other) const override;
   TSize Size() const override;
   TSize DrawSize() const override;
   std::string_view ClassName() const override { return "TPictureElement"; }
@@ -232,6 +245,7 @@ class TNamedPictureElement : public TCustomGraphicElement {
  public:
   std::unique_ptr<TREElement> Create() const override { return std::make_unique<TNamedPictureElement>(); }
   void Assign(const TREElement& source) override;
+  bool SameState(const TREElement& other) const override;
   TSize Size() const override { return {Width, Height}; }
   std::string_view ClassName() const override { return "TNamedPictureElement"; }
   void WriteProperties(TPropertyWriter& w) const override;
@@ -251,6 +265,7 @@ class TGraphicElement : public TCustomGraphicElement {
  public:
   std::unique_ptr<TREElement> Create() const override { return std::make_unique<TGraphicElement>(); }
   void Assign(const TREElement& source) override;
+  bool SameState(const TREElement& other) const override;
   TSize Size() const override { return {Width, Height}; }
   std::string_view ClassName() const override { return "TGraphicElement"; }
   void WriteProperties(TPropertyWriter& w) const override;
@@ -264,6 +279,7 @@ class TBulletElement : public TREElement {
  public:
   std::unique_ptr<TREElement> Create() const override { return std::make_unique<TBulletElement>(); }
   void Assign(const TREElement& source) override;
+  bool SameState(const TREElement& other) const override;
   TSize Size() const override { return {Width, 0}; }
   std::string_view ClassName() const override { return "TBulletElement"; }
   void WriteProperties(TPropertyWriter& w) const override;
@@ -282,6 +298,7 @@ class TBulletStart : public TREElement {
  public:
   std::unique_ptr<TREElement> Create() const override { return std::make_unique<TBulletStart>(); }
   void Assign(const TREElement& source) override;
+  bool SameState(const TREElement& other) const override;
   std::string_view ClassName() const override { return "TBulletStart"; }
   void WriteProperties(TPropertyWriter& w) const override;
   bool ReadProperty(std::string_view lowerName, const plat::TStreamValue& v) override;

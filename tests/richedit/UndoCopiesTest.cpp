@@ -1,0 +1,191 @@
+// Undo steps share the copies of elements that did not change: a step after
+// a small edit copies what the edit changed and shares the rest, a change
+// of any kept property makes a new copy, and a cleared undo list lets the
+// copies go.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/Bitmap.h"
+#include "richedit/DvxRichEditorBase.h"
+#include "richedit/EditorTestSupport.h"
+
+namespace richedit::test {
+namespace {
+
+class Probe : public TDvxRichEditorBase {
+ public:
+  using TDvxRichEditorBase::undoList_;
+
+  void Fill(int paragraphs) {
+    TFont bold = Font;
+    bold.Style = TFontStyles::fsBold;
+    for (int p = 0; p < paragraphs; ++p) {
+      AddText(u"Paragraph " + plat::IntToStr(p) + u" starts ");
+      AddText(u"in bold", bold);
+      AddText(u" and ends plain.");
+      AddLineBreak();
+    }
+  }
+  // One key typed after a caret move, as the keyboard does it.
+  void TypeAt(int32_t offset, char16_t c) {
+    SetCaret(offset);
+    CaretToSelection();
+    ArmUndo();
+    InsertChar(c);
+  }
+  std::vector<const TREElement*> Copies() const {
+    std::vector<const TREElement*> out;
+    for (const auto& e : Elements()) out.push_back(e->UndoCopy().get());
+    return out;
+  }
+};
+
+TEST(UndoCopies, AStepAfterOneKeyCopiesOneElementAndSharesTheRest) {
+  Probe ed;
+  ed.Fill(400);
+  ed.TypeAt(100, u'#');
+  ASSERT_EQ(ed.UndoCount(), 1);
+  const std::vector<const TREElement*> first = ed.Copies();
+  ed.TypeAt(5000, u'@');
+  ASSERT_EQ(ed.UndoCount(), 2);
+  const std::vector<const TREElement*> second = ed.Copies();
+  ASSERT_EQ(first.size(), second.size());
+  int made = 0;
+  for (size_t i = 0; i < first.size(); ++i) made += first[i] != second[i];
+  // Only the run that took the '#' changed between the two steps.
+  EXPECT_EQ(made, 1);
+  // The second step holds the first one's runs, all but the changed one.
+  const auto& a = ed.undoList_[0]->Runs;
+  const auto& b = ed.undoList_[1]->Runs;
+  const std::set<const void*> before = [&] {
+    std::set<const void*> s;
+    for (const auto& r : a) s.insert(r.get());
+    return s;
+  }();
+  size_t shared = 0;
+  for (const auto& r : b) shared += before.count(r.get());
+  EXPECT_GE(a.size(), 3u);
+  EXPECT_EQ(shared, a.size() - 1);
+  // Undo brings back the document before each key.
+  ed.Undo();
+  EXPECT_EQ(ed.PlainText().find(u'@'), UString::npos);
+  EXPECT_NE(ed.PlainText().find(u'#'), UString::npos);
+  ed.Undo();
+  EXPECT_EQ(ed.PlainText().find(u'#'), UString::npos);
+}
+
+TEST(UndoCopies, AChangeOfAnyKeptPropertyMakesANewCopy) {
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<TREElement>()> make;
+    std::function<void(TREElement&)> change;
+  };
+  auto run = [] { return std::make_unique<TTextElement>(); };
+  auto text = [](TREElement& e) -> TTextElement& { return static_cast<TTextElement&>(e); };
+  const std::vector<Case> cases = {
+      {"Text", run, [](TREElement& e) { e.Text += u"x"; }},
+      {"Font style", run, [](TREElement& e) { e.Font.Style = TFontStyles::fsItalic; }},
+      {"Font family", run, [](TREElement& e) { e.Font.Family = u"Wide"; }},
+      {"Font size", run, [](TREElement& e) { e.Font.Size = 30; }},
+      {"Alignment", run, [](TREElement& e) { e.Alignment = TAlignment::taCenter; }},
+      {"Baseline", run, [](TREElement& e) { e.Baseline = TTextBaseLine::tbSubscript; }},
+      {"Indent", run, [](TREElement& e) { e.Indent = 40; }},
+      {"BulletIndent", run, [](TREElement& e) { e.BulletIndent = 2; }},
+      {"Tag", run, [](TREElement& e) { e.Tag = 7; }},
+      {"TagText", run, [](TREElement& e) { e.TagText = u"t"; }},
+      {"Hint", run, [](TREElement& e) { e.Hint = u"h"; }},
+      {"Comment", run, [](TREElement& e) { e.Comment = u"c"; }},
+      {"MergeRef", run, [](TREElement& e) { e.MergeRef = u"name"; }},
+      {"URL", run, [](TREElement& e) { e.URL = u"https://example.org"; }},
+      {"Highlight", run, [](TREElement& e) { e.Highlight = true; }},
+      {"Color", run, [](TREElement& e) { e.SetColorC(0xFF00FF00u); }},
+      {"TextColor", run, [](TREElement& e) { e.SetTextColorC(0xFF0000FFu); }},
+      {"FontCharset", run, [](TREElement& e) { e.FontCharset = 238; }},
+      {"Error", run, [&](TREElement& e) { text(e).Error = true; }},
+      {"StyleTag", run, [&](TREElement& e) { text(e).StyleTag = 1; }},
+      {"Line", run, [&](TREElement& e) { text(e).Line = true; }},
+      {"rule width", [] { return std::make_unique<TLineElement>(); },
+       [](TREElement& e) { static_cast<TLineElement&>(e).Width = 3; }},
+      {"rule style", [] { return std::make_unique<TLineElement>(); },
+       [](TREElement& e) { static_cast<TLineElement&>(e).Style = TPenStyle::psDot; }},
+      {"bullet index", [] { return std::make_unique<TBulletElement>(); },
+       [](TREElement& e) { static_cast<TBulletElement&>(e).Index = 4; }},
+      {"bullet type", [] { return std::make_unique<TBulletElement>(); },
+       [](TREElement& e) { static_cast<TBulletElement&>(e).Type = TBulletType::btNumber; }},
+      {"bullet format", [] { return std::make_unique<TBulletElement>(); },
+       [](TREElement& e) { static_cast<TBulletElement&>(e).BulletFormat = u"%d)"; }},
+      {"bullet glyph", [] { return std::make_unique<TBulletElement>(); },
+       [](TREElement& e) { static_cast<TBulletElement&>(e).Bullet = u"*"; }},
+      {"bullet font", [] { return std::make_unique<TBulletElement>(); },
+       [](TREElement& e) { static_cast<TBulletElement&>(e).BulletFont = u"Symbol"; }},
+      {"bullet spacing", [] { return std::make_unique<TBulletElement>(); },
+       [](TREElement& e) { static_cast<TBulletElement&>(e).Spacing = 5; }},
+      {"list start indent", [] { return std::make_unique<TBulletStart>(); },
+       [](TREElement& e) { static_cast<TBulletStart&>(e).StartIndent = 9; }},
+      {"picture size", [] { return std::make_unique<TPictureElement>(); },
+       [](TREElement& e) { static_cast<TPictureElement&>(e).SetPictureWidth(33); }},
+      {"picture", [] { return std::make_unique<TPictureElement>(); },
+       [](TREElement& e) { static_cast<TPictureElement&>(e).SetPicture(plat::TBitmap(3, 3)); }},
+      {"named picture", [] { return std::make_unique<TNamedPictureElement>(); },
+       [](TREElement& e) { static_cast<TNamedPictureElement&>(e).Name = u"smile"; }},
+      {"graphic id", [] { return std::make_unique<TGraphicElement>(); },
+       [](TREElement& e) { static_cast<TGraphicElement&>(e).ID = u"g1"; }},
+      {"graphic height", [] { return std::make_unique<TGraphicElement>(); },
+       [](TREElement& e) { static_cast<TGraphicElement&>(e).Height = 8; }},
+  };
+  for (const Case& c : cases) {
+    auto e = c.make();
+    e->Text = u"abc";
+    const auto copy = e->Copy();
+    EXPECT_TRUE(e->SameState(*copy)) << c.name;
+    c.change(*e);
+    EXPECT_FALSE(e->SameState(*copy)) << c.name;
+  }
+  // What layout and paint write is not the document.
+  TTextElement e;
+  const auto copy = e.Copy();
+  e.XY = {4, 5};
+  e.LH = 12;
+  e.TextWidth = 30;
+  e.Selected = true;
+  EXPECT_TRUE(e.SameState(*copy));
+  // Another class is another element.
+  EXPECT_FALSE(TLineBreakElement().SameState(TBulletEnd()));
+}
+
+TEST(UndoCopies, ChangesMadeInPlaceAfterAStepStayOutOfIt) {
+  Probe ed;
+  ed.Fill(3);
+  ed.TypeAt(2, u'#');
+  // A tool bar sets the style of the elements themselves.
+  for (const auto& e : ed.Elements()) e->Font.Style = TFontStyles::fsUnderline;
+  ed.TypeAt(8, u'@');
+  ed.Undo();
+  for (const auto& e : ed.Elements())
+    EXPECT_EQ(e->Font.Style, TFontStyles::fsUnderline) << Describe(e.get());
+  EXPECT_EQ(ed.PlainText().find(u'@'), UString::npos);
+  ed.Undo();
+  int bold = 0;
+  for (const auto& e : ed.Elements()) bold += e->Font.Style == TFontStyles::fsBold;
+  EXPECT_EQ(bold, 3);
+  EXPECT_EQ(ed.PlainText().find(u'#'), UString::npos);
+}
+
+TEST(UndoCopies, AClearedUndoListLetsTheCopiesGo) {
+  Probe ed;
+  ed.Fill(5);
+  ed.TypeAt(3, u'#');
+  const std::weak_ptr<const TREElement> kept = ed.Elements().front()->UndoCopy();
+  ASSERT_FALSE(kept.expired());
+  ed.ResetUndoRedo();
+  for (const auto& e : ed.Elements()) EXPECT_EQ(e->UndoCopy(), nullptr);
+  EXPECT_TRUE(kept.expired());
+  EXPECT_FALSE(ed.CanUndo());
+}
+
+}  // namespace
+}  // namespace richedit::test
