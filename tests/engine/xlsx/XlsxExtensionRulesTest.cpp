@@ -190,6 +190,27 @@ TEST_F(XlsxExtensionRules, RulesOfTheX14FormAreEvaluatedAndCopyWithTheSheet) {
             "[('E2:E9', 'iconSet'), ('F2:F9', 'cellIs')]\n");
 }
 
+// Into another workbook the rules go with their formats; the rule on
+// Sheet2 names the destination's Sheet2.
+TEST_F(XlsxExtensionRules, ASheetCopiedToAnotherWorkbookKeepsItsRulesAndTheirFormats) {
+  TDzvSpreadsheet source;
+  source.OpenFile(plat::FromUtf8(folder_->File("rules.xlsx").string()));
+  TDzvSpreadsheet book;
+  book.NewFile(2);
+  book.SetActiveSheet(2);
+  book.SetCellValue(1, 1, TCellValue::FromNumber(8), -1);
+  book.InsertAndCopySheets(1, 1, &source, 1);
+  book.SetActiveSheet(1);
+  ASSERT_EQ(4, book.GetConditionalFormatCount());
+  TDzvFormat format;
+  Drawing(book, 5, 6, format);  // F5 = 7: the main rule's fill
+  ASSERT_FALSE(format.IsNull());
+  EXPECT_EQ(TUIColor::FromRgb(0xFF, 0xC7, 0xCE), format.FillPattern.FgColor.ToColor(&book));
+  Drawing(book, 6, 4, format);  // D6 = 8, as the destination's Sheet2!A1
+  ASSERT_FALSE(format.IsNull());
+  EXPECT_EQ(TUIColor::FromRgb(0x00, 0xB0, 0x50), format.FillPattern.FgColor.ToColor(&book));
+}
+
 TEST_F(XlsxExtensionRules, AnXlsSaveWritesWhatItsRecordsHoldAndTracesTheRest) {
   TDzvSpreadsheet book;
   book.OpenFile(plat::FromUtf8(folder_->File("rules.xlsx").string()));
