@@ -58,8 +58,5 @@ TCondFmtRecordContext SheetCondFmtRecordContext(TWorkbookGlobals& globals);
 // record is not a plain conditional-format record.
 bool LoadSheetCondFmts(const TMiscRecordList& records, const TCondFmtRecordContext& context,
                        TConditionalFormatDXFList& list, TDXFRecordList& dxfs);
-// The records replaced by those of the blocks, whose rules index dxfs.
-void StoreSheetCondFmts(TMiscRecordList& records, const TConditionalFormatDXFList& list, const TDXFRecordList& dxfs,
-                        const TCondFmtRecordContext& context);
 
 }  // namespace dzv

@@ -11,9 +11,7 @@
 #include "engine/biff8/Sheet.h"
 #include "engine/biff8/SheetCondFmts.h"
 #include "engine/biff8/WorkbookGlobals.h"
-#include "engine/core/ByteRoutines.h"
 #include "engine/core/CellAddress.h"
-#include "engine/core/MemoryDataStream.h"
 #include "engine/core/SaveData.h"
 #include "engine/core/XlsTraces.h"
 #include "engine/formulas/TokenAdjustContext.h"
@@ -72,21 +70,6 @@ bool LoadSheetCondFmts(const TMiscRecordList& records, const TCondFmtRecordConte
   if (!loader) return false;
   loader->Finish(dxfs);
   return true;
-}
-
-void StoreSheetCondFmts(TMiscRecordList& records, const TConditionalFormatDXFList& list, const TDXFRecordList& dxfs,
-                        const TCondFmtRecordContext& context) {
-  TMemoryDataStream stream;
-  SaveCondFmts(list, dxfs, &stream, context, TXlsCellRange::Null());
-  records.Clear();
-  const plat::TBytes& bytes = stream.Bytes;
-  for (size_t pos = 0; pos + 4 <= bytes.size();) {
-    const uint16_t id = BytesGetUInt16(bytes, static_cast<int32_t>(pos));
-    const uint16_t size = BytesGetUInt16(bytes, static_cast<int32_t>(pos + 2));
-    const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(pos + 4);
-    records.Add(std::make_unique<TxBaseRecord>(id, plat::TBytes(first, first + size)));
-    pos += 4 + size;
-  }
 }
 
 void TSheet::EditConditionalFormats(const std::function<void(TConditionalFormatDXFList&)>& edit) {
