@@ -8,6 +8,7 @@
 
 #include "engine/api/DzvSpreadsheet.h"
 #include "engine/biff8/Sheet.h"
+#include "engine/biff8/SheetCondFmts.h"
 #include "engine/biff8/SheetDrawings.h"
 #include "engine/biff8/Workbook.h"
 #include "engine/biff8/WorkbookGlobals.h"
@@ -205,7 +206,9 @@ int32_t TDzvSpreadsheet::GetHPageBreakCount() { return CheckedSheet().SheetGloba
 int32_t TDzvSpreadsheet::GetVPageBreakCount() { return CheckedSheet().SheetGlobals.VPageBreaks.Count(); }
 
 int32_t TDzvSpreadsheet::GetConditionalFormatCount() {
-  return CountRecords(CheckedSheet().ConditionalFormats, {kCondFmtId, kCondFmt12Id});
+  const TSheet& sheet = CheckedSheet();
+  if (!sheet.CondFmts->Empty()) return sheet.CondFmts->List.GetCount();
+  return CountRecords(sheet.ConditionalFormats, {kCondFmtId, kCondFmt12Id});
 }
 
 int32_t TDzvSpreadsheet::GetCellMergedListCount() { return CheckedSheet().MergedCells.Count(); }

@@ -15,6 +15,7 @@
 #include "engine/biff8/NoteList.h"
 #include "engine/biff8/RowRecords.h"
 #include "engine/biff8/Sheet.h"
+#include "engine/biff8/SheetCondFmts.h"
 #include "engine/biff8/SheetList.h"
 #include "engine/biff8/Workbook.h"
 #include "engine/biff8/WorkbookGlobals.h"
@@ -327,7 +328,9 @@ void TDzvSpreadsheet::CopyRangeFromWorkbook(TDzvSpreadsheet& source, int32_t sou
     to.MergedCells.Clear();
     to.MergedCells.CopyFrom(from.MergedCells);
     to.ConditionalFormats.Clear();
-    to.ConditionalFormats.CopyFrom(&from.ConditionalFormats, &info);
+    to.CondFmts->Clear();
+    if (from.CondFmts->Empty()) to.ConditionalFormats.CopyFrom(&from.ConditionalFormats, &info);
+    to.CopyConditionalFormatsFrom(from, info);
     to.DataValidation.Clear();
     to.DataValidation.CopyFrom(from.DataValidation);
     return;

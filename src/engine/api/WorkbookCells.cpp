@@ -10,11 +10,11 @@
 #include "engine/api/CellTextConversion.h"
 #include "engine/api/DzvSpreadsheet.h"
 #include "engine/biff8/CellList.h"
-#include "engine/biff8/CondFmtRecords.h"
 #include "engine/biff8/ConditionalFormatDXFList.h"
 #include "engine/biff8/FormulaRecords.h"
 #include "engine/biff8/RowColLists.h"
 #include "engine/biff8/Sheet.h"
+#include "engine/biff8/SheetCondFmts.h"
 #include "engine/biff8/SheetList.h"
 #include "engine/biff8/Workbook.h"
 #include "engine/biff8/WorkbookGlobals.h"
@@ -85,53 +85,6 @@ plat::UString ForEncoding(plat::UString html, const TDzvEncoding* encoding) {
   }
   return result;
 }
-
-// The conditional format blocks of a sheet as its records hold them, with
-// their differential formats, for evaluation only.
-class TSheetCondFmtReader final : public ICondFmtGlobals {
- public:
-  explicit TSheetCondFmtReader(TSheet& sheet) : formats_(sheet.Globals->Formats) {
-    if (sheet.ConditionalFormats.Count() == 0) return;
-    TCondFmtRecordContext context;
-    context.Names = &sheet.Globals->Names;
-    context.References = &sheet.Globals->References;
-    context.Cache = &sheet.Globals->FunctionCache;
-    context.Colors = sheet.Globals->FormatTables().ColorWorkbook();
-    context.Formats = &sheet.Globals->Formats;
-    std::unique_ptr<TXlsConditionalFormatLoader> loader;
-    for (int32_t i = 0; i < sheet.ConditionalFormats.Count(); ++i) {
-      const auto* record = dynamic_cast<const TxBaseRecord*>(sheet.ConditionalFormats[i]);
-      if (record == nullptr) continue;
-      switch (record->GetId()) {
-        case TCondFmtRecord::kCondFmtId:
-        case TCondFmtRecord::kCondFmt12Id:
-          if (!loader) loader = std::make_unique<TXlsConditionalFormatLoader>(List, context);
-          loader->AddCondFmt(*TCondFmtRecord::Create(record->Id, record->Data));
-          break;
-        case TCFExRecord::kId:
-          if (!loader) loader = std::make_unique<TXlsConditionalFormatLoader>(List, context);
-          loader->AddCFEx(std::make_unique<TCFExRecord>(record->Data));
-          break;
-        case TCFRecord::kId:
-          if (loader) loader->AddCF(TCFRecord(record->Data));
-          break;
-        case TCF12Record::kId:
-          if (loader) loader->AddCF12(TCF12Record(record->Data));
-          break;
-        default: break;
-      }
-    }
-    if (loader) loader->Finish(dxfs_);
-  }
-
-  TDXFRecordList& Dxfs() override { return dxfs_; }
-  TFormatRecordList& Formats() override { return formats_; }
-  TConditionalFormatDXFList List;
-
- private:
-  TDXFRecordList dxfs_;
-  TFormatRecordList& formats_;
-};
 
 }  // namespace
 
@@ -543,14 +496,14 @@ void TDzvSpreadsheet::ConditionallyModifiedFormat(const TDzvFormat& cellFormat, 
   drawing.reset();
   format = TDzvFormat::Null();
   TSheet& sheet = ActiveSheetObject();
-  if (sheet.ConditionalFormats.Count() == 0) return;
+  if (sheet.CondFmts->Empty()) return;
   // Table styles are not applied yet: the conditional formats alone decide.
-  TSheetCondFmtReader reader(sheet);
+  TSheetCondFmtGlobals globals(sheet.CondFmts->Dxfs, sheet.Globals->Formats);
   std::optional<TDzvFormat> result;
   TCondFmtContext context;
   context.Sheet = activeSheet_;
   context.Colors = this;
-  reader.List.GetCellFormat(this, reader, result, drawing, col - 1, row - 1, cellFormat, context);
+  sheet.CondFmts->List.GetCellFormat(this, globals, result, drawing, col - 1, row - 1, cellFormat, context);
   if (result) format = *result;
 }
 

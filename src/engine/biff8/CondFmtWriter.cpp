@@ -64,20 +64,26 @@ TRangeValuesList SavedRanges(const TConditionalFormatDXF& block, const TXlsCellR
 }  // namespace
 
 int64_t SaveCondFmts(const TConditionalFormatDXFList& list, const TDXFRecordList& dxfs, IDataStream* writer,
-                     const TCondFmtRecordContext& context, const TXlsCellRange& saveRange) {
+                     const TCondFmtRecordContext& context, const TXlsCellRange& saveRange,
+                     const TCondFmtRuleFilter& keep) {
   TCondFmtOutput out(writer);
   std::vector<std::unique_ptr<TPendingCFEx>> pendingList;
+  // The rules written of each block that has a pending CFEX list.
+  std::vector<std::vector<const TConditionalFormatRuleDXF*>> pendingRules;
   int32_t nId = 1;
   for (int32_t b = 0; b < list.GetCount(); ++b) {
     const TConditionalFormatDXF& block = list.GetItem(b);
-    if (block.Rules.empty()) continue;
+    std::vector<const TConditionalFormatRuleDXF*> rules;
+    for (const auto& rule : block.Rules)
+      if (!keep || keep(*rule)) rules.push_back(rule.get());
+    if (rules.empty()) continue;
     const TRangeValuesList ranges = SavedRanges(block, saveRange);
     if (ranges.Count() == 0) continue;
     const TExcelRange bounds = BoundsOf(ranges);
     const TExcelRange& firstRange = ranges.Items(0);
 
     bool allCF12 = true;
-    for (const auto& rule : block.Rules) allCF12 = allCF12 && RuleNeedsCF12(*rule, block, dxfs);
+    for (const auto* rule : rules) allCF12 = allCF12 && RuleNeedsCF12(*rule, block, dxfs);
 
     // The CF bodies are the same for every record of the block: build them
     // first, so that the count in CONDFMT is the number of CF records that
@@ -85,8 +91,7 @@ int64_t SaveCondFmts(const TConditionalFormatDXFList& list, const TDXFRecordList
     std::vector<const TConditionalFormatRuleDXF*> cfRules;
     std::vector<plat::TBytes> cfBodies;
     if (!allCF12) {
-      std::vector<const TConditionalFormatRuleDXF*> sorted;
-      for (const auto& rule : block.Rules) sorted.push_back(rule.get());
+      std::vector<const TConditionalFormatRuleDXF*> sorted = rules;
       std::stable_sort(sorted.begin(), sorted.end(),
                        [](const auto* a, const auto* c) { return a->CompareTo(c) < 0; });
       for (const auto* rule : sorted) {
@@ -103,9 +108,9 @@ int64_t SaveCondFmts(const TConditionalFormatDXFList& list, const TDXFRecordList
       const int32_t count = std::min(kCondFmtRangesPerRecord, ranges.Count() - first);
       if (allCF12) {
         out.Write(TCondFmtRecord::kCondFmt12Id,
-                  TCondFmtRecord::GetBytes(true, static_cast<int32_t>(block.Rules.size()), nId, bounds, ranges, first,
+                  TCondFmtRecord::GetBytes(true, static_cast<int32_t>(rules.size()), nId, bounds, ranges, first,
                                            count));
-        for (const auto& rule : block.Rules) out.Write(TCF12Record::kId, TCF12Record::GetBytes(*rule, dxfs, firstRange, context));
+        for (const auto* rule : rules) out.Write(TCF12Record::kId, TCF12Record::GetBytes(*rule, dxfs, firstRange, context));
       } else {
         // Every CONDFMT gets its pending object, so that the rules that went
         // to no CF still follow as CFEX announcements with their CF12.
@@ -120,19 +125,21 @@ int64_t SaveCondFmts(const TConditionalFormatDXFList& list, const TDXFRecordList
         pending->CondFmtId = nId;
         pending->Definition = &block;
         pendingList.push_back(std::move(pending));
+        pendingRules.push_back(rules);
       }
       ++nId;
     }
   }
 
-  for (const auto& pending : pendingList) {
-    const TConditionalFormatDXF& block = *pending->Definition;
+  for (size_t p = 0; p < pendingList.size(); ++p) {
+    const TPendingCFEx& pending = *pendingList[p];
+    const TConditionalFormatDXF& block = *pending.Definition;
     const TRangeValuesList ranges = SavedRanges(block, saveRange);
     const TExcelRange bounds = BoundsOf(ranges);
-    for (const auto& rule : block.Rules) {
-      const int32_t slot = pending->IndexOf(rule.get());
+    for (const auto* rule : pendingRules[p]) {
+      const int32_t slot = pending.IndexOf(rule);
       const bool isCF12 = slot < 0;
-      out.Write(TCFExRecord::kId, TCFExRecord::GetBytes(isCF12 ? nullptr : rule.get(), dxfs, slot, pending->CondFmtId,
+      out.Write(TCFExRecord::kId, TCFExRecord::GetBytes(isCF12 ? nullptr : rule, dxfs, slot, pending.CondFmtId,
                                                         isCF12, bounds, context.Colors));
       if (isCF12) out.Write(TCF12Record::kId, TCF12Record::GetBytes(*rule, dxfs, ranges.Items(0), context));
     }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "engine/biff8/CondFmtRecords.h"
@@ -37,11 +38,16 @@ class TPendingCFEx {
 // The most ranges one CONDFMT or CONDFMT12 record carries.
 inline constexpr int32_t kCondFmtRangesPerRecord = 513;
 
+// Which rules go to the records; all of them when empty.
+using TCondFmtRuleFilter = std::function<bool(const TConditionalFormatRuleDXF&)>;
+
 // Writes the records of the blocks that have a range in saveRange (all of
 // them when saveRange is null, cells 0-based) and returns their size in
 // bytes, headers included. With no writer only the size is worked out.
+// Rules that keep refuses are left out, and blocks left without rules.
 int64_t SaveCondFmts(const TConditionalFormatDXFList& list, const TDXFRecordList& dxfs, IDataStream* writer,
-                     const TCondFmtRecordContext& context, const TXlsCellRange& saveRange);
+                     const TCondFmtRecordContext& context, const TXlsCellRange& saveRange,
+                     const TCondFmtRuleFilter& keep = {});
 int64_t CondFmtsSize(const TConditionalFormatDXFList& list, const TDXFRecordList& dxfs,
                      const TCondFmtRecordContext& context, const TXlsCellRange& saveRange);
 
@@ -52,8 +58,5 @@ TCondFmtRecordContext SheetCondFmtRecordContext(TWorkbookGlobals& globals);
 // record is not a plain conditional-format record.
 bool LoadSheetCondFmts(const TMiscRecordList& records, const TCondFmtRecordContext& context,
                        TConditionalFormatDXFList& list, TDXFRecordList& dxfs);
-// The records replaced by those of the blocks, whose rules index dxfs.
-void StoreSheetCondFmts(TMiscRecordList& records, const TConditionalFormatDXFList& list, const TDXFRecordList& dxfs,
-                        const TCondFmtRecordContext& context);
 
 }  // namespace dzv

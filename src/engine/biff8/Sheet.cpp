@@ -6,6 +6,7 @@
 #include "engine/biff8/CellRecordList.h"
 #include "engine/biff8/FormulaRecords.h"
 #include "engine/biff8/RecordLoader.h"
+#include "engine/biff8/SheetCondFmts.h"
 #include "engine/containers/FutureStorage.h"
 #include "engine/core/CellRange.h"
 #include "engine/core/DataStream.h"
@@ -103,6 +104,7 @@ TSheet::TSheet(TWorkbookGlobals* globals, bool isMacroSheet)
       Drawing(TDrawing::Create(globals ? globals->DrawingGroup.get() : nullptr, kDrawingRecordIdBiff8, 0)),
       HeaderImages(
           TDrawing::Create(globals ? globals->HeaderImageGroup.get() : nullptr, kHeaderPictureRecordIdBiff8, 14)) {
+  CondFmts = std::make_unique<TSheetCondFmts>();
   // The used area takes in the merged areas (right column inclusive there).
   Cells->WidenDimensions = [this](int32_t& left, int32_t& top, int32_t& right, int32_t& bottom) {
     TXlsCellRange used = TXlsCellRange::Create(top, left, bottom, right + 1);
@@ -143,6 +145,7 @@ void TSheet::LoadFromStream(TBaseRecordLoader& loader, std::unique_ptr<TBOFRecor
     loader.LoadRecord(rcx, 0);
   }
   loader.FinishConditionalFormats();
+  ReadConditionalFormatRecords();
   CompleteDefaults();
   loader.EndSheet();
 }
@@ -194,7 +197,7 @@ int64_t TSheet::BodySize(TSaveData* saveData, const TXlsCellRange& range) const 
     if (ColInfo.StandardWidth >= 0) size += 6;
     if (kind == skWorksheet) size += MergedCells.TotalSize(whole ? nullptr : &range) + OptionalRecordSize(LRng) + QueryTables.TotalSize();
     size += OptionalRecordSize(Phonetic);
-    if (kind == skWorksheet) size += ConditionalFormats.TotalSize() + HLinks.TotalSize(whole ? nullptr : &range) +
+    if (kind == skWorksheet) size += SaveConditionalFormats(nullptr, saveData, range) + HLinks.TotalSize(whole ? nullptr : &range) +
                                         const_cast<TDataValidationList&>(DataValidation)
                                             .TotalSize(DataValidationContext(), whole ? nullptr : &range);
   }
@@ -256,7 +259,7 @@ void TSheet::WriteSheet(IDataStream& writer, TSaveData* saveData, const TXlsCell
     }
     SaveOptionalRecord(Phonetic, writer, saveData);
     if (kind == skWorksheet) {
-      ConditionalFormats.SaveToStream(writer, saveData, 0);
+      SaveConditionalFormats(&writer, saveData, range);
       HLinks.SaveToStream(writer, nullptr, whole ? nullptr : &range);
       DataValidation.SaveToStream(writer, DataValidationContext(), whole ? nullptr : &range);
     }
@@ -305,7 +308,13 @@ void TSheet::CopyTo(TSheet& dest, TSheetInfo* sheetInfo) const {
   dest.LRng = CloneOptionalRecord(LRng, sheetInfo);
   CopyList(dest.QueryTables.Records, QueryTables.Records, sheetInfo);
   dest.Phonetic = CloneOptionalRecord(Phonetic, sheetInfo);
-  CopyList(dest.ConditionalFormats, ConditionalFormats, sheetInfo);
+  // Records as read go along only when they are all there is: the copy's
+  // blocks are written afresh.
+  dest.ConditionalFormats.Clear();
+  if (CondFmts->Empty()) CopyList(dest.ConditionalFormats, ConditionalFormats, sheetInfo);
+  dest.CondFmts->Clear();
+  const TSheetInfo noContext;
+  dest.CopyConditionalFormatsFrom(*this, sheetInfo ? *sheetInfo : noContext);
   dest.HLinks.Clear();
   dest.HLinks.CopyFrom(HLinks, sheetInfo);
   dest.DataValidation.Clear();

@@ -23,6 +23,7 @@ namespace dzv {
 
 class TConditionalFormatDXFList;
 class TBaseRecordLoader;
+struct TSheetCondFmts;
 class TSheetInfo;
 struct TXlsxKeptSheetParts;
 
@@ -124,8 +125,12 @@ class TSheet : public TBaseSection {
   std::unique_ptr<TLRngRecord> LRng;
   TQueryTableList QueryTables;
   std::unique_ptr<TxBaseRecord> Phonetic;
-  // CONDFMT, CF, CONDFMT12, CF12 and CFEX, as read.
+  // CONDFMT, CF, CONDFMT12, CF12 and CFEX, as read from an .xls file: read
+  // into CondFmts and written back as they stand while nothing changes the
+  // blocks; kept alone when they cannot be read whole.
   TMiscRecordList ConditionalFormats;
+  // The conditional formats as blocks of rules (never null).
+  std::unique_ptr<TSheetCondFmts> CondFmts;
   THLinkList HLinks;
   // Data validation rules (DVAL and DV).
   TDataValidationList DataValidation;
@@ -323,10 +328,19 @@ class TSheet : public TBaseSection {
   // What the validation rules need to read, write and parse formulas; the
   // sheet index is the sheet's position when the caller knows it.
   TDataValidationContext DataValidationContext(int32_t sheetIndex = 0) const;
-  // The conditional format records read into blocks, handed to edit, and
-  // written back (SheetCondFmtOps.cpp). Nothing happens without records;
-  // records it cannot read back whole are left as they are.
+  // The blocks handed to edit; the records as read are dropped, as they no
+  // longer tell the blocks (SheetCondFmtOps.cpp). Nothing happens without
+  // blocks.
   void EditConditionalFormats(const std::function<void(TConditionalFormatDXFList&)>& edit);
+  // The records of an .xls file read into the blocks, which they then stand
+  // for; records that cannot be read whole stay alone.
+  void ReadConditionalFormatRecords();
+  // The blocks of source cloned after this sheet's, with their formats.
+  void CopyConditionalFormatsFrom(const TSheet& source, const TSheetInfo& sheetInfo);
+  // The CONDFMT and CF records an .xls save writes (range null: the whole
+  // sheet); with writer null only their size. Rules the records cannot hold
+  // are left out, and traced when writing.
+  int64_t SaveConditionalFormats(IDataStream* writer, TSaveData* saveData, const TXlsCellRange& range) const;
   // The workbook API's new drawing object: one built from shape (its name,
   // 1-based anchor, options, hyperlink, text and geometry), added on top of
   // the sheet's drawing. Core error 169 without shape or without its

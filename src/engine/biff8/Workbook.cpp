@@ -272,7 +272,11 @@ void TWorkbook::SaveToStream(IDataStream& writer, TSaveData* saveData) {
     position += Sheet(i).TotalSize(saveData);
   }
   Globals->SaveToStream(writer, saveData);
-  for (int32_t i = 0; i < SheetCount(); ++i) Sheet(i).SaveToStream(writer, saveData);
+  for (int32_t i = 0; i < SheetCount(); ++i) {
+    if (saveData != nullptr) saveData->CurrentSheet = i;
+    Sheet(i).SaveToStream(writer, saveData);
+  }
+  if (saveData != nullptr) saveData->CurrentSheet = -1;
 }
 
 void TWorkbook::SaveRangeToStream(IDataStream& writer, TSaveData* saveData, const TXlsCellRange& range,

@@ -17,6 +17,18 @@ class TXlsTooManyPageBreaksError : public TDudoZovErrorInfo {
   plat::UString SheetName;
 };
 
+// A conditional format rule an .xls file cannot hold (a reference to
+// another sheet, an icon set or custom icons the records do not know, a
+// text rule whose operand is a formula), left out of the save.
+class TXlsConditionalFormatLeftOutError : public TDudoZovErrorInfo {
+ public:
+  static constexpr int32_t kType = 261;
+  TXlsConditionalFormatLeftOutError(plat::UString message, plat::UString sheetName, plat::UString range)
+      : TDudoZovErrorInfo(kType, std::move(message)), SheetName(std::move(sheetName)), Range(std::move(range)) {}
+  plat::UString SheetName;
+  plat::UString Range;  // the format's ranges, as "A1:B2 D4"
+};
+
 // A defined name of an xlsx file that could not be read.
 class TXlsxInvalidNameError : public TDudoZovErrorInfo {
  public:

@@ -576,38 +576,19 @@ void WriteRule(TOpenXmlWriter& w, const TConditionalFormatRuleDXF& rule, const T
   w.WriteEndElement();
 }
 
-bool Writable(const TConditionalFormatRuleDXF& rule, bool x14, const std::vector<plat::UString>* keptTwins = nullptr) {
-  if (x14 && keptTwins && rule.Kind == TConditionType::DataBar &&
-      std::find(keptTwins->begin(), keptTwins->end(), rule.ExtId) != keptTwins->end())
-    return false;  // its x14 twin is written as kept
-  return rule.WriteInPart(x14);
-}
-
-// Calls read with a reader on each x14 conditionalFormatting element of a
-// kept text; unprefixed names in the text belong to mainNamespace.
-template <typename F>
-void ReadKeptText(plat::UStringView xml, plat::UStringView mainNamespace, F&& read) {
-  plat::UString wrapped = u"<r xmlns=\"";
-  wrapped += mainNamespace;
-  wrapped += u"\">";
-  wrapped += xml;
-  wrapped += u"</r>";
-  const std::string utf8 = plat::ToUtf8(wrapped);
-  plat::TMemoryStream stream(plat::TBytes(utf8.begin(), utf8.end()));
-  std::unique_ptr<TOpenXmlReader> reader = TOpenXmlReader::CreateStreamReader(stream, false);
-  reader->SetMainNamespace(mainNamespace);
-  if (!reader->NextTag()) return;
-  ReadChildren(*reader, [&] {
-    if (reader->GetLocalName() == u"conditionalFormatting")
-      read(*reader);
-    else
-      reader->SkipTag();
-  });
-}
-
 }  // namespace
 
 std::vector<TXlsCellRange> ReadXmSqref(TOpenXmlReader& reader) { return ParseRangeList(reader.ReadElementText()); }
+
+plat::UString XlsxRangeListText(const std::vector<TXlsCellRange>& ranges) {
+  plat::UString text;
+  for (const TXlsCellRange& r : ranges) {
+    if (!text.empty()) text += u' ';
+    text += CellA1(r.Top, r.Left);
+    if (r.Bottom != r.Top || r.Right != r.Left) text += u":" + CellA1(r.Bottom, r.Right);
+  }
+  return text;
+}
 
 void ReadXlsxConditionalFormatting(TOpenXmlReader& reader, TConditionalFormatDXFList& list,
                                    const TXlsxCondFmtReadContext& context, bool x14) {
@@ -643,65 +624,6 @@ void ReadXlsxConditionalFormatting(TOpenXmlReader& reader, TConditionalFormatDXF
   list.AddBlock(pivot, std::move(rules), std::move(values));
 }
 
-bool XlsxX14ConditionalFormattingFitsRecords(plat::UStringView xml, plat::UStringView mainNamespace,
-                                             const TXlsxCondFmtReadContext& context) {
-  TConditionalFormatDXFList probe;
-  TXlsxCondFmtReadContext formulasOnly;
-  formulasOnly.Workbook = context.Workbook;
-  ReadKeptText(xml, mainNamespace,
-               [&](TOpenXmlReader& reader) { ReadXlsxConditionalFormatting(reader, probe, formulasOnly, true); });
-  for (int32_t i = 0; i < probe.GetCount(); ++i)
-    for (const auto& rule : probe.GetItem(i).Rules)
-      if (rule->NeedsExtension()) return false;
-  return true;
-}
-
-void ReadXlsxConditionalFormattingText(plat::UStringView xml, plat::UStringView mainNamespace,
-                                       TConditionalFormatDXFList& list, const TXlsxCondFmtReadContext& context) {
-  ReadKeptText(xml, mainNamespace,
-               [&](TOpenXmlReader& reader) { ReadXlsxConditionalFormatting(reader, list, context, true); });
-}
-
-TKeptX14ConditionalFormatting ScanKeptX14ConditionalFormatting(plat::UStringView xml) {
-  TKeptX14ConditionalFormatting kept;
-  // The names this scan needs are all prefixed or local: any namespace does.
-  ReadKeptText(xml, u"", [&](TOpenXmlReader& reader) {
-    ReadChildren(reader, [&] {
-      const plat::UStringView name = reader.GetLocalName();
-      if (name == u"cfRule") {
-        if (reader.GetAttribute(u"type") == u"dataBar" && reader.HasAttribute(u"id"))
-          kept.DataBarIds.push_back(reader.GetAttribute(u"id"));
-        reader.SkipTag();
-      } else if (name == u"sqref") {
-        kept.Ranges = ReadXmSqref(reader);
-      } else {
-        reader.SkipTag();
-      }
-    });
-  });
-  return kept;
-}
-
-std::vector<plat::UString> PairKeptDataBarTwins(TConditionalFormatDXFList& list,
-                                                const std::vector<TKeptX14ConditionalFormatting>& kept) {
-  std::vector<plat::UString> paired;
-  std::vector<size_t> used(kept.size(), 0);
-  for (int32_t i = 0; i < list.GetCount(); ++i) {
-    const TConditionalFormatDXF& block = list.GetItem(i);
-    const std::vector<TXlsCellRange> ranges = block.Ranges.ToCellRangeArray(false);
-    for (auto& rule : block.Rules) {
-      if (rule->Kind != TConditionType::DataBar || !rule->WriteInPart(false)) continue;
-      for (size_t k = 0; k < kept.size(); ++k) {
-        if (used[k] >= kept[k].DataBarIds.size() || kept[k].Ranges != ranges) continue;
-        rule->ExtId = kept[k].DataBarIds[used[k]++];
-        paired.push_back(rule->ExtId);
-        break;
-      }
-    }
-  }
-  return paired;
-}
-
 void WriteXlsxConditionalFormats(TOpenXmlWriter& w, TConditionalFormatDXFList& list,
                                  const TXlsxCondFmtWriteContext& context, bool x14) {
   // A data bar written in both forms names its x14 twin by id.
@@ -711,9 +633,7 @@ void WriteXlsxConditionalFormats(TOpenXmlWriter& w, TConditionalFormatDXFList& l
   for (int32_t i = 0; i < list.GetCount(); ++i) {
     const TConditionalFormatDXF& block = list.GetItem(i);
     if (block.Ranges.Count() == 0) continue;
-    const std::vector<plat::UString>* twins = &context.KeptTwinIds;
-    if (std::none_of(block.Rules.begin(), block.Rules.end(),
-                     [x14, twins](const auto& r) { return Writable(*r, x14, twins); }))
+    if (std::none_of(block.Rules.begin(), block.Rules.end(), [x14](const auto& r) { return r->WriteInPart(x14); }))
       continue;
     const std::vector<TXlsCellRange> ranges = block.Ranges.ToCellRangeArray(false);
     if (x14) {
@@ -725,16 +645,8 @@ void WriteXlsxConditionalFormats(TOpenXmlWriter& w, TConditionalFormatDXFList& l
     w.WriteAttributeBoolDef(u"pivot", block.Pivot, false);
     if (!x14) w.WriteRangeListAttribute(u"sqref", &ranges, false);
     for (const auto& rule : block.Rules)
-      if (Writable(*rule, x14, twins)) WriteRule(w, *rule, ranges[0], context, x14);
-    if (x14) {
-      plat::UString text;
-      for (const TXlsCellRange& r : ranges) {
-        if (!text.empty()) text += u' ';
-        text += CellA1(r.Top, r.Left);
-        if (r.Bottom != r.Top || r.Right != r.Left) text += u":" + CellA1(r.Bottom, r.Right);
-      }
-      w.WriteElementStringNS(u"xm", u"sqref", u"", text, false);
-    }
+      if (rule->WriteInPart(x14)) WriteRule(w, *rule, ranges[0], context, x14);
+    if (x14) w.WriteElementStringNS(u"xm", u"sqref", u"", XlsxRangeListText(ranges), false);
     w.WriteEndElement();
   }
 }
@@ -807,11 +719,10 @@ void WriteXlsxDxf(TOpenXmlWriter& w, IColorWorkbook* colors, const TDXFRecord& d
   w.WriteEndElement();
 }
 
-bool XlsxConditionalFormatsNeedExtension(const TConditionalFormatDXFList& list,
-                                         const std::vector<plat::UString>& keptTwinIds) {
+bool XlsxConditionalFormatsNeedExtension(const TConditionalFormatDXFList& list) {
   for (int32_t i = 0; i < list.GetCount(); ++i)
     for (const auto& rule : list.GetItem(i).Rules)
-      if (Writable(*rule, true, &keptTwinIds)) return true;
+      if (rule->WriteInPart(true)) return true;
   return false;
 }
 

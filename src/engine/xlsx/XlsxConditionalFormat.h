@@ -31,6 +31,8 @@ inline constexpr char16_t kXmNamespace[] = u"http://schemas.microsoft.com/office
 // The ranges of the xm:sqref element the reader stands on (0-based; ranges
 // outside the sheet are left out); moves past it.
 std::vector<TXlsCellRange> ReadXmSqref(TOpenXmlReader& reader);
+// The text of an xm:sqref element: 0-based ranges as "A1:B2 D4".
+plat::UString XlsxRangeListText(const std::vector<TXlsCellRange>& ranges);
 
 struct TXlsxCondFmtReadContext {
   IFormulaWorkbook* Workbook = nullptr;  // parses the formulas
@@ -47,30 +49,6 @@ struct TXlsxCondFmtReadContext {
 void ReadXlsxConditionalFormatting(TOpenXmlReader& reader, TConditionalFormatDXFList& list,
                                    const TXlsxCondFmtReadContext& context, bool x14);
 
-// An x14 conditionalFormatting element kept as text (the extension list's
-// text, prefixes declared in it; unprefixed names in mainNamespace):
-// whether the sheet's records hold every rule of it without loss (no rule
-// needs the x14 form: no reference to another sheet, no text rule with a
-// reference operand, no data bar, no icon set the records do not know).
-bool XlsxX14ConditionalFormattingFitsRecords(plat::UStringView xml, plat::UStringView mainNamespace,
-                                             const TXlsxCondFmtReadContext& context);
-// Reads such a text into list as the x14 form.
-void ReadXlsxConditionalFormattingText(plat::UStringView xml, plat::UStringView mainNamespace,
-                                       TConditionalFormatDXFList& list, const TXlsxCondFmtReadContext& context);
-
-// What the writer needs of a kept x14 element: its ranges and the ids of
-// its data bars, which may be the x14 twins of main rules.
-struct TKeptX14ConditionalFormatting {
-  std::vector<TXlsCellRange> Ranges;
-  std::vector<plat::UString> DataBarIds;
-};
-TKeptX14ConditionalFormatting ScanKeptX14ConditionalFormatting(plat::UStringView xml);
-// Main-form data bars of list whose block has the ranges of a kept element
-// take that element's data bar ids in order (each once); returns the ids
-// taken, whose x14 twins are then the kept ones.
-std::vector<plat::UString> PairKeptDataBarTwins(TConditionalFormatDXFList& list,
-                                                const std::vector<TKeptX14ConditionalFormatting>& kept);
-
 struct TXlsxCondFmtWriteContext {
   IFormulaGlobals* Globals = nullptr;         // texts of 3-D references and names
   IColorWorkbook* Colors = nullptr;           // palette and theme of the colours
@@ -79,8 +57,6 @@ struct TXlsxCondFmtWriteContext {
   std::function<int32_t(int32_t)> MapDxf;
   // Writes a format inline (x14 rules).
   std::function<void(const TDXFRecord&)> WriteDxf;
-  // Data bars whose x14 twin is a kept element: not written in the x14 form.
-  std::vector<plat::UString> KeptTwinIds;
 };
 
 // Writes the blocks whose rules belong to the form: every rule that needs
@@ -96,8 +72,7 @@ void WriteXlsxConditionalFormats(TOpenXmlWriter& writer, TConditionalFormatDXFLi
 // flagged are left out.
 void WriteXlsxDxf(TOpenXmlWriter& writer, IColorWorkbook* colors, const TDXFRecord& dxf, bool x14, int32_t numFmtId);
 
-// Whether any rule needs the x14 form (data bars of keptTwinIds aside).
-bool XlsxConditionalFormatsNeedExtension(const TConditionalFormatDXFList& list,
-                                         const std::vector<plat::UString>& keptTwinIds = {});
+// Whether any rule needs the x14 form.
+bool XlsxConditionalFormatsNeedExtension(const TConditionalFormatDXFList& list);
 
 }  // namespace dzv

@@ -10,6 +10,8 @@
 #include "engine/xlsx/XlsxChildren.h"
 #include "engine/xlsx/XlsxConditionalFormat.h"
 #include "engine/xlsx/XlsxFrameTags.h"
+#include "engine/formulas/ParsedTokenList.h"
+#include "engine/formulas/TokenManipulator.h"
 
 namespace dzv {
 
@@ -137,18 +139,51 @@ void ReadXlsxDataValidations(TOpenXmlReader& reader, TSheet& sheet, const TDataV
   });
 }
 
-void WriteXlsxDataValidations(TOpenXmlWriter& w, const TSheet& sheet, const TDataValidationContext& context) {
+namespace {
+
+// A list whose source lies on another sheet: the x14 form alone holds it.
+bool BelongsToExtension(const TDataValidation& v) {
+  return v.ValidationType == 3 && v.Formula1 && TTokenManipulator::Has3dReferences(*v.Formula1, false);
+}
+
+void WriteX14Formula(TOpenXmlWriter& w, plat::UStringView name, const plat::UString& text) {
+  w.WriteStartElementNS(name, u"x14", false);
+  w.WriteElementStringNS(u"xm", u"f", u"", text, false);
+  w.WriteEndElement();
+}
+
+}  // namespace
+
+bool XlsxDataValidationsNeedExtension(const TSheet& sheet) {
   const TDataValidationList& list = sheet.DataValidation;
-  if (list.Count() == 0) return;
-  w.WriteStartElement2(u"dataValidations", false);
+  for (int32_t i = 0; i < list.Count(); ++i)
+    if (BelongsToExtension(list.Items(i))) return true;
+  return false;
+}
+
+void WriteXlsxDataValidations(TOpenXmlWriter& w, const TSheet& sheet, const TDataValidationContext& context,
+                              bool x14) {
+  const TDataValidationList& list = sheet.DataValidation;
+  std::vector<const TDataValidation*> written;
+  for (int32_t i = 0; i < list.Count(); ++i)
+    if (BelongsToExtension(list.Items(i)) == x14) written.push_back(&list.Items(i));
+  if (written.empty()) return;
+  if (x14) {
+    w.WriteStartElementNS(u"dataValidations", u"x14", false);
+    w.WriteAttributePrefixed(u"xmlns", u"xm", kXmNamespace, u"");
+  } else {
+    w.WriteStartElement2(u"dataValidations", false);
+  }
   w.WriteAttributeIntDef(u"xWindow", list.GetXWindow(), 0);
   w.WriteAttributeIntDef(u"yWindow", list.GetYWindow(), 0);
   w.WriteAttributeBoolDef(u"disablePrompts", list.GetDisablePrompts(), false);
-  w.WriteAttributeInt(u"count", list.Count());
-  for (int32_t i = 0; i < list.Count(); ++i) {
-    const TDataValidation& v = list.Items(i);
-    const TDataValidationInfo info = v.GetInfo(context, true);
-    w.WriteStartElement2(u"dataValidation", false);
+  w.WriteAttributeInt(u"count", static_cast<int32_t>(written.size()));
+  for (const TDataValidation* v : written) {
+    const TDataValidationInfo info = v->GetInfo(context, true);
+    if (x14)
+      w.WriteStartElementNS(u"dataValidation", u"x14", false);
+    else
+      w.WriteStartElement2(u"dataValidation", false);
     WriteCode(w, u"type", kTypes, info.ValidationType);
     WriteCode(w, u"errorStyle", kErrorStyles, info.ErrorStyle);
     WriteCode(w, u"imeMode", kImeModes, info.ImeMode);
@@ -162,15 +197,21 @@ void WriteXlsxDataValidations(TOpenXmlWriter& w, const TSheet& sheet, const TDat
     WriteCut(w, u"promptTitle", info.InputTitle, TDataValidation::MaxTitleLen);
     WriteCut(w, u"prompt", info.InputMessage, TDataValidation::MaxPromptTextLen);
     std::vector<TXlsCellRange> ranges;
-    for (int32_t k = 0; k < v.Ranges().Count(); ++k) ranges.push_back(v.Ranges().Items(k).ToCellRange(false));
-    w.WriteRangeListAttribute(u"sqref", &ranges, false);
+    for (int32_t k = 0; k < v->Ranges().Count(); ++k) ranges.push_back(v->Ranges().Items(k).ToCellRange(false));
+    if (!x14) w.WriteRangeListAttribute(u"sqref", &ranges, false);
     plat::UString f1 = info.Formula1Text;
     plat::UString f2 = info.Formula2Text;
     if (!f1.empty() && f1[0] == u'=') f1.erase(0, 1);
     if (!f2.empty() && f2[0] == u'=') f2.erase(0, 1);
     if (info.ExplicitList) std::replace(f1.begin(), f1.end(), u'\0', u',');
-    if (!f1.empty()) w.WriteElementString(u"formula1", f1);
-    if (!f2.empty()) w.WriteElementString(u"formula2", f2);
+    if (x14) {
+      if (!f1.empty()) WriteX14Formula(w, u"formula1", f1);
+      if (!f2.empty()) WriteX14Formula(w, u"formula2", f2);
+      w.WriteElementStringNS(u"xm", u"sqref", u"", XlsxRangeListText(ranges), false);
+    } else {
+      if (!f1.empty()) w.WriteElementString(u"formula1", f1);
+      if (!f2.empty()) w.WriteElementString(u"formula2", f2);
+    }
     w.WriteEndElement();
   }
   w.WriteEndElement();

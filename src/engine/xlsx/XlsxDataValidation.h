@@ -4,6 +4,7 @@
 
 namespace dzv {
 
+class TDataValidation;
 class TOpenXmlReader;
 class TOpenXmlWriter;
 class TSheet;
@@ -16,8 +17,13 @@ struct TDataValidationContext;
 void ReadXlsxDataValidations(TOpenXmlReader& reader, TSheet& sheet, const TDataValidationContext& context,
                              bool x14 = false);
 
-// Writes the sheet's validations as a dataValidations element; nothing
-// when the sheet has none.
-void WriteXlsxDataValidations(TOpenXmlWriter& writer, const TSheet& sheet, const TDataValidationContext& context);
+// Writes the sheet's validations of one form as a dataValidations element
+// (x14: the form of the extension list, which holds the lists whose source
+// lies on another sheet, and the main form the others); nothing when the
+// form has none. Texts are cut to what the format holds.
+void WriteXlsxDataValidations(TOpenXmlWriter& writer, const TSheet& sheet, const TDataValidationContext& context,
+                              bool x14 = false);
+// Whether a validation of the sheet belongs to the x14 form.
+bool XlsxDataValidationsNeedExtension(const TSheet& sheet);
 
 }  // namespace dzv

@@ -6,7 +6,7 @@
 #include "engine/biff8/CellList.h"
 #include "engine/biff8/CellRecords.h"
 #include "engine/biff8/CellSlot.h"
-#include "engine/biff8/CondFmtWriter.h"
+#include "engine/biff8/SheetCondFmts.h"
 #include "engine/biff8/ConditionalFormatDXFList.h"
 #include "engine/biff8/FormulaRecords.h"
 #include "engine/biff8/NameRecord.h"
@@ -1019,7 +1019,8 @@ void TXlsxRecordLoader::ReadSheet(int32_t sheetIndex) {
 void TXlsxRecordLoader::ReadSheetElements(TSheet& sheet, int32_t sheetIndex) {
   const TXlsxFrameReadContext frame = FrameReadContext();
   SetSheetFrameReadDefaults(sheet);
-  TConditionalFormatDXFList condFmts;
+  sheet.CondFmts->Clear();
+  TConditionalFormatDXFList& condFmts = sheet.CondFmts->List;
   TXlsxCondFmtReadContext condFmtContext;
   condFmtContext.Workbook = formulas_;
   condFmtContext.Dxfs = &book_->Globals->DXFs;
@@ -1062,11 +1063,21 @@ void TXlsxRecordLoader::ReadSheetElements(TSheet& sheet, int32_t sheetIndex) {
   });
   if (!virtualReader_) ReadXlsxKeptSheetParts(reader_, sheet);
   condFmts.FreeRuleIds();
-  if (condFmts.GetCount() > 0) {
-    // The sheet keeps its conditional formats as records.
-    StoreSheetCondFmts(sheet.ConditionalFormats, condFmts, book_->Globals->DXFs,
-                       SheetCondFmtRecordContext(*book_->Globals));
-  }
+  // The rules name the workbook's differential formats as read; the sheet
+  // keeps its own.
+  TDXFRecordList& read = book_->Globals->DXFs;
+  for (int32_t b = 0; b < condFmts.GetCount(); ++b)
+    for (auto& rule : condFmts.GetItem(b).Rules) {
+      if (rule->DxfIndex < 0) continue;
+      if (rule->DxfIndex >= read.Count()) {
+        rule->DxfIndex = -1;
+        continue;
+      }
+      std::unique_ptr<TBaseRecord> copy = read.GetItem(rule->DxfIndex)->Clone(nullptr);
+      bool existed = false;
+      rule->DxfIndex = sheet.CondFmts->Dxfs.FindOrAdd(
+          std::unique_ptr<TDXFRecord>(static_cast<TDXFRecord*>(copy.release())), existed);
+    }
 }
 
 namespace {
@@ -1094,9 +1105,8 @@ void KeepExtension(TSheet& sheet, plat::UStringView xml, plat::UString uri) {
 
 }  // namespace
 
-// The x14 forms of conditional formats and data validations are read; an
-// x14 conditional format the sheet's records cannot hold without loss is
-// kept as it stands, and so is every other item of the list.
+// The x14 forms of conditional formats and data validations are read;
+// every other item of the list is kept as it stands.
 void TXlsxRecordLoader::ReadSheetExtLst(TSheet& sheet, int32_t sheetIndex, TConditionalFormatDXFList& condFmts,
                                         const TXlsxCondFmtReadContext& condFmtContext) {
   ReadChildren(reader_, [&] {
@@ -1111,12 +1121,7 @@ void TXlsxRecordLoader::ReadSheetExtLst(TSheet& sheet, int32_t sheetIndex, TCond
         if (reader_.GetLocalName() != u"conditionalFormattings") return Skip(reader_);
         ReadChildren(reader_, [&] {
           if (reader_.GetLocalName() != u"conditionalFormatting") return Skip(reader_);
-          const plat::UString xml = reader_.ReadOuterXml();
-          const plat::UString& ns = reader_.GetMainNamespace();
-          if (XlsxX14ConditionalFormattingFitsRecords(xml, ns, condFmtContext))
-            ReadXlsxConditionalFormattingText(xml, ns, condFmts, condFmtContext);
-          else
-            KeepExtension(sheet, xml, kX14CondFmtExtUri);
+          ReadXlsxConditionalFormatting(reader_, condFmts, condFmtContext, true);
         });
       });
     } else if (plat::SameText(uri, kX14ValidationExtUri)) {

@@ -15,7 +15,7 @@
 #include "engine/biff8/CellRecordList.h"
 #include "engine/biff8/CellRecords.h"
 #include "engine/biff8/CellSlot.h"
-#include "engine/biff8/CondFmtWriter.h"
+#include "engine/biff8/SheetCondFmts.h"
 #include "engine/biff8/ConditionalFormatDXFList.h"
 #include "engine/biff8/NameRecord.h"
 #include "engine/biff8/RowRecords.h"
@@ -331,25 +331,20 @@ class TXlsxWriter {
     frame.WriteProtectedRanges();
     WriteAutoFilter(sheet, sheetIndex);
     WriteMergeCells(sheet);
-    // The sheet keeps its conditional formats as records; they are read
-    // into blocks for writing.
-    TConditionalFormatDXFList condFmts;
-    TDXFRecordList condFmtDxfs;
-    const bool hasCondFmts =
-        LoadSheetCondFmts(sheet.ConditionalFormats, SheetCondFmtRecordContext(g_), condFmts, condFmtDxfs);
-    // Rules of records without a priority (CF records alone) take the
-    // first numbers, in block order; the others keep their order after them.
-    if (hasCondFmts) condFmts.RenumberPriorities();
-    TXlsxCondFmtWriteContext condFmtContext = CondFmtWriteContext(condFmtDxfs);
-    // Data bars whose x14 twin is a kept element write its id.
-    if (hasCondFmts) condFmtContext.KeptTwinIds = PairKeptDataBarTwins(condFmts, KeptCondFmts(sheet));
-    if (hasCondFmts) WriteXlsxConditionalFormats(w_, condFmts, condFmtContext, false);
+    TSheetCondFmts& condFmts = *sheet.CondFmts;
+    const bool hasCondFmts = !condFmts.Empty();
+    // Rules read from records without a priority (CF records alone) take
+    // the first numbers, in block order; the others keep their order after
+    // them.
+    if (hasCondFmts) condFmts.List.RenumberPriorities();
+    const TXlsxCondFmtWriteContext condFmtContext = CondFmtWriteContext(condFmts.Dxfs);
+    if (hasCondFmts) WriteXlsxConditionalFormats(w_, condFmts.List, condFmtContext, false);
     WriteXlsxDataValidations(w_, sheet, sheet.DataValidationContext(sheetIndex));
     frame.WriteHyperlinks();
     frame.WritePrintSettings();
     frame.WriteBreaks();
     keptParts_.WriteElements(sheet, frame.RelationshipCount());
-    WriteSheetExtLst(sheet, hasCondFmts ? &condFmts : nullptr, condFmtContext);
+    WriteSheetExtLst(sheet, sheetIndex, hasCondFmts ? &condFmts.List : nullptr, condFmtContext);
     w_.WriteEndDocument();
     frame.WriteRelatedParts(rel.PartName, index + 1);
     keptParts_.WriteParts(rel.PartName);
@@ -407,20 +402,10 @@ class TXlsxWriter {
     return next;
   }
 
-  static std::vector<TKeptX14ConditionalFormatting> KeptCondFmts(const TSheet& sheet) {
-    std::vector<TKeptX14ConditionalFormatting> kept;
-    if (const TFutureStorage* items = sheet.KeptExtensions.get())
-      for (int32_t i = 0; i < items->GetCount(); ++i)
-        if (plat::SameText(items->GetItem(i).GetKey(), kX14CondFmtExtUri))
-          kept.push_back(ScanKeptX14ConditionalFormatting(items->GetItem(i).Text()));
-    return kept;
-  }
-
-  // The extension list: the x14 form of the conditional formats the main
-  // form cannot hold with the kept x14 conditional formats, the kept
-  // sparkline groups, then the other kept items in their order. Data
-  // validations are all written in the main form.
-  void WriteSheetExtLst(const TSheet& sheet, TConditionalFormatDXFList* condFmts,
+  // The extension list: the x14 forms of the conditional formats and data
+  // validations the main form cannot hold, the kept sparkline groups, then
+  // the other kept items in their order.
+  void WriteSheetExtLst(const TSheet& sheet, int32_t sheetIndex, TConditionalFormatDXFList* condFmts,
                         const TXlsxCondFmtWriteContext& condFmtContext) {
     static constexpr char16_t kSparklineExtUri[] = u"{05C60535-1F16-4FD2-B633-F4F36F0B64E0}";
     const TFutureStorage* kept = sheet.KeptExtensions.get();
@@ -431,19 +416,24 @@ class TXlsxWriter {
         if (plat::SameText(kept->GetItem(i).GetKey(), uri) == same) items.push_back(&kept->GetItem(i));
       return items;
     };
-    const std::vector<const TFutureStorageRecord*> keptCondFmts = keptWith(kX14CondFmtExtUri, true);
-    const bool modelCondFmts =
-        condFmts != nullptr && XlsxConditionalFormatsNeedExtension(*condFmts, condFmtContext.KeptTwinIds);
-    if (!modelCondFmts && keptCount == 0) return;
+    const bool modelCondFmts = condFmts != nullptr && XlsxConditionalFormatsNeedExtension(*condFmts);
+    const bool validations = XlsxDataValidationsNeedExtension(sheet);
+    if (!modelCondFmts && !validations && keptCount == 0) return;
     w_.WriteStartElement2(u"extLst", false);
-    if (modelCondFmts || !keptCondFmts.empty()) {
+    if (modelCondFmts) {
       w_.WriteStartElement2(u"ext", false);
       w_.WriteAttributePrefixed(u"xmlns", u"x14", kX14Namespace, u"");
       w_.WriteAttribute(u"uri", kX14CondFmtExtUri);
       w_.WriteStartElementNS(u"conditionalFormattings", u"x14", false);
-      if (modelCondFmts) WriteXlsxConditionalFormats(w_, *condFmts, condFmtContext, true);
-      for (const TFutureStorageRecord* item : keptCondFmts) w_.WriteRaw(item->Text());
+      WriteXlsxConditionalFormats(w_, *condFmts, condFmtContext, true);
       w_.WriteEndElement();
+      w_.WriteEndElement();
+    }
+    if (validations) {
+      w_.WriteStartElement2(u"ext", false);
+      w_.WriteAttributePrefixed(u"xmlns", u"x14", kX14Namespace, u"");
+      w_.WriteAttribute(u"uri", kX14ValidationExtUri);
+      WriteXlsxDataValidations(w_, sheet, sheet.DataValidationContext(sheetIndex), true);
       w_.WriteEndElement();
     }
     for (const TFutureStorageRecord* item : keptWith(kSparklineExtUri, true)) w_.WriteRaw(item->Text());

@@ -12,7 +12,7 @@
 
 #include "engine/biff8/Biff8TestSupport.h"
 #include "engine/biff8/CellTestSupport.h"
-#include "engine/biff8/CondFmtRecords.h"
+#include "engine/biff8/SheetCondFmts.h"
 #include "engine/biff8/Workbook.h"
 #include "engine/containers/Ole2File.h"
 #include "engine/core/DzvConsts.h"
@@ -82,17 +82,12 @@ std::string Dump(TWorkbook& book) {
     for (const auto& [row, col] : links) out << "link " << name << ' ' << Cell(row, col) << '\n';
     for (const auto& [row, col] : NotePositions(sheet)) out << "note " << name << ' ' << Cell(row, col) << '\n';
     std::vector<std::string> formats;
-    for (int32_t i = 0; i < sheet.ConditionalFormats.Count(); ++i) {
-      const auto* record = dynamic_cast<const TxBaseRecord*>(sheet.ConditionalFormats[i]);
-      if (record == nullptr || (record->Id != TCondFmtRecord::kCondFmtId && record->Id != TCondFmtRecord::kCondFmt12Id))
-        continue;
-      const TRangeValuesList ranges = TCondFmtRecord::Create(record->Id, record->Data)->GetRanges();
+    for (int32_t i = 0; i < sheet.CondFmts->List.GetCount(); ++i) {
       std::string text;
-      for (int32_t k = 0; k < ranges.Count(); ++k) {
-        const TExcelRange& r = ranges.Items(k);
+      for (const TXlsCellRange& r : sheet.CondFmts->List.GetItem(i).Ranges.ToCellRangeArray(false)) {
         if (!text.empty()) text += ' ';
-        text += Cell(r.FirstRow, r.FirstCol);
-        if (r.FirstRow != r.LastRow || r.FirstCol != r.LastCol) text += ':' + Cell(r.LastRow, r.LastCol);
+        text += Cell(r.Top, r.Left);
+        if (r.Top != r.Bottom || r.Left != r.Right) text += ':' + Cell(r.Bottom, r.Right);
       }
       formats.push_back(text);
     }

@@ -14,6 +14,7 @@
 #include "engine/biff8/ConditionalFormatDXFList.h"
 #include "engine/biff8/DataValidation.h"
 #include "engine/biff8/Sheet.h"
+#include "engine/biff8/SheetCondFmts.h"
 #include "engine/biff8/Workbook.h"
 #include "engine/biff8/WorkbookGlobals.h"
 #include "engine/containers/FutureStorage.h"
@@ -62,10 +63,9 @@ class XlsxConditionalFormats : public xlsxtest::TPackageSuite {
   }
 };
 
-// The sheet keeps its rules as records, which hold no reference to another
-// sheet in a rule formula and no text rule whose operand is a reference: the
-// two x14 rules of the package are kept as they stand and written back in
-// the x14 form, so our copy has every rule of the source.
+// The sheet's blocks hold the rules of both forms: the two x14 rules of the
+// package are written back in the x14 form, so our copy has every rule of
+// the source.
 std::vector<std::string> ExpectedCopy(const std::vector<std::string>& theirs) { return theirs; }
 
 TEST_F(XlsxConditionalFormats, OpenpyxlReadsTheSameRulesFromOurCopy) {
@@ -82,21 +82,19 @@ TEST_F(XlsxConditionalFormats, OpenpyxlReadsTheSameRulesFromOurCopy) {
   EXPECT_EQ(ours, Dump(SaveAs(copy, "copy2.xlsx", TFileFormats::Xlsx)));
 }
 
-TEST_F(XlsxConditionalFormats, RulesReadIntoTheSheetsRecords) {
+TEST_F(XlsxConditionalFormats, RulesReadIntoTheSheetsBlocks) {
   TDzvSpreadsheet book;
   book.OpenFile(plat::FromUtf8(Source().string()));
   TSheet& sheet = book.Model().Sheet(0);
-  TWorkbookGlobals& globals = *book.Model().Globals;
-  TConditionalFormatDXFList list;
-  TDXFRecordList dxfs;
-  ASSERT_TRUE(LoadSheetCondFmts(sheet.ConditionalFormats, SheetCondFmtRecordContext(globals), list, dxfs));
-  // Ten main blocks; the two x14 rules are kept beside the records.
-  ASSERT_EQ(10, list.GetCount());
+  const TConditionalFormatDXFList& list = sheet.CondFmts->List;
+  const TDXFRecordList& dxfs = sheet.CondFmts->Dxfs;
+  // Ten main blocks and a block for each of the two x14 rules; nothing is
+  // kept as text.
+  ASSERT_EQ(12, list.GetCount());
   int32_t rules = 0;
   for (int32_t i = 0; i < list.GetCount(); ++i) rules += static_cast<int32_t>(list.GetItem(i).Rules.size());
-  EXPECT_EQ(19, rules);
-  ASSERT_TRUE(sheet.KeptExtensions);
-  EXPECT_EQ(2, sheet.KeptExtensions->GetCount());
+  EXPECT_EQ(21, rules);
+  EXPECT_FALSE(sheet.KeptExtensions);
 
   const TConditionalFormatDXF& between = list.GetItem(0);
   ASSERT_EQ(3u, between.Rules.size());
@@ -136,8 +134,8 @@ TEST_F(XlsxConditionalFormats, OurCopyWritesDataBarsInBothFormsUnderOneId) {
 TEST_F(XlsxConditionalFormats, AnXlsCopyKeepsTheRules) {
   const fs::path xls = SaveAs(Source(), "copy.xls", TFileFormats::Xls);
   // Our reader takes the records back; saved as .xlsx openpyxl reads the
-  // rules of the main form. The x14 rules kept beside the records have no
-  // place in an .xls file.
+  // rules of the main form. The two x14 rules (a reference to another
+  // sheet, a text rule with a cell operand) have no place in an .xls file.
   EXPECT_EQ(MainRules(Dump(Source())), Dump(SaveAs(xls, "fromxls.xlsx", TFileFormats::Xlsx)));
   // xlrd opens the file with its formatting.
   std::string output;
@@ -243,14 +241,10 @@ TEST_F(XlsxConditionalFormats, UnknownRulesAreSkippedAndX14TwinsMerge) {
   TDzvSpreadsheet book;
   book.OpenFile(plat::FromUtf8(folder_->File("condfmt_edges.xlsx").string()));
   TSheet& sheet = book.Model().Sheet(0);
-  TConditionalFormatDXFList list;
-  TDXFRecordList dxfs;
-  ASSERT_TRUE(
-      LoadSheetCondFmts(sheet.ConditionalFormats, SheetCondFmtRecordContext(*book.Model().Globals), list, dxfs));
+  const TConditionalFormatDXFList& list = sheet.CondFmts->List;
   // A block of unknown rules only adds nothing; an unknown rule beside a
-  // known one is left out; the x14 data bar, which the records cannot hold,
-  // is kept and its main twin keeps its own lengths; the x14 colour scale
-  // is a block of its own.
+  // known one is left out; the x14 data bar gives its lengths and direction
+  // to its main twin; the x14 colour scale is a block of its own.
   ASSERT_EQ(3, list.GetCount());
   ASSERT_EQ(1u, list.GetItem(0).Rules.size());
   EXPECT_EQ(TConditionType::Expression, list.GetItem(0).Rules[0]->Kind);
@@ -258,10 +252,10 @@ TEST_F(XlsxConditionalFormats, UnknownRulesAreSkippedAndX14TwinsMerge) {
   const TConditionalFormatRuleDXF& bar = *list.GetItem(1).Rules[0];
   ASSERT_EQ(TConditionType::DataBar, bar.Kind);
   ASSERT_TRUE(bar.DataBar);
-  EXPECT_EQ(10, bar.DataBar->MinLength);
-  EXPECT_EQ(90, bar.DataBar->MaxLength);
-  ASSERT_TRUE(sheet.KeptExtensions);
-  EXPECT_EQ(1, sheet.KeptExtensions->GetCount());
+  EXPECT_EQ(0, bar.DataBar->MinLength);
+  EXPECT_EQ(100, bar.DataBar->MaxLength);
+  EXPECT_EQ(TDataBarDirection::RightToLeft, bar.DataBar->Direction);
+  EXPECT_FALSE(sheet.KeptExtensions);
   ASSERT_EQ(1u, list.GetItem(2).Rules.size());
   EXPECT_EQ(TConditionType::ColorScale, list.GetItem(2).Rules[0]->Kind);
 
@@ -276,32 +270,36 @@ TEST_F(XlsxConditionalFormats, UnknownRulesAreSkippedAndX14TwinsMerge) {
   EXPECT_TRUE(sheet.DataValidation.GetInfoAtCell(3, 5, context, true, info, range));
 
   // Written back: the colour scale's threshold counts from D2 again, the
-  // bar's lengths go to the x14 form only, the validation to the main form.
+  // bar's lengths go to the x14 form only, and so does the list on another
+  // sheet (openpyxl reads the main form only).
   const fs::path copy = folder_->File("edges_copy.xlsx");
   book.SaveToFile(plat::FromUtf8(copy.string()), TFileFormats::Xlsx, u'\t', nullptr);
   std::string output;
   ASSERT_EQ(0, RunCommand("/usr/bin/python3 -c \"import sys, openpyxl; ws = openpyxl.load_workbook(sys.argv[1])"
-                          "['Edges']; v = ws.data_validations.dataValidation[0]; print(v.formula1, v.sqref); "
+                          "['Edges']; print(len(ws.data_validations.dataValidation)); "
                           "r = [r for cf in ws.conditional_formatting for r in cf.rules]; "
                           "print([(x.type, x.colorScale.cfvo[0].val) for x in r if x.colorScale]); "
                           "print([(x.type, x.dataBar.minLength, x.dataBar.maxLength) for x in r if x.dataBar])\" " +
                               Quote(copy) + " 2>/dev/null",
                           output))
       << output;
-  EXPECT_EQ("Lists!$A$1:$A$3 F1:F4 H2\n[('colorScale', 'E1')]\n[('dataBar', None, None)]\n", output);
-  // The kept twin comes back with its id, lengths and direction, named by
-  // the main rule; no other x14 data bar is written.
+  EXPECT_EQ("0\n[('colorScale', 'E1')]\n[('dataBar', None, None)]\n", output);
+  // The x14 twin comes back with its id, lengths and direction, named by
+  // the main rule; no other x14 data bar is written. The list is in the x14
+  // validations.
   ASSERT_EQ(0, RunCommand("/usr/bin/python3 -c \"import sys, zipfile, xml.etree.ElementTree as E; "
                           "x = E.fromstring(zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet1.xml')); "
                           "n = '{http://schemas.microsoft.com/office/spreadsheetml/2009/9/main}'; "
                           "print([i.text for i in x.iter(n + 'id')], [r.get('id') for r in x.iter(n + 'cfRule') "
                           "if r.get('type') == 'dataBar'], "
-                          "[sorted(b.attrib.items()) for b in x.iter(n + 'dataBar')])\" " +
+                          "[sorted(b.attrib.items()) for b in x.iter(n + 'dataBar')], "
+                          "[(v.find(n + 'formula1')[0].text, v[-1].text) for v in x.iter(n + 'dataValidation')])\" " +
                               Quote(copy) + " 2>&1",
                           output))
       << output;
   EXPECT_EQ("['{0000000B-0000-0000-0000-000000000001}'] ['{0000000B-0000-0000-0000-000000000001}'] "
-            "[[('axisPosition', 'middle'), ('direction', 'rightToLeft'), ('maxLength', '100'), ('minLength', '0')]]\n",
+            "[[('axisPosition', 'middle'), ('direction', 'rightToLeft'), ('maxLength', '100'), ('minLength', '0')]] "
+            "[('Lists!$A$1:$A$3', 'F1:F4 H2')]\n",
             output);
   EXPECT_EQ("", xlsxtest::Python("lint_xlsx.py", Quote(copy)));
 }
@@ -327,14 +325,9 @@ TEST(XlsxDifferentialFormats, OpenpyxlReadsTheRulesFormatsFromOurCopy) {
   const std::vector<std::string> ours = Lines(xlsxtest::Python("dump_xlsx_dxfs.py", Quote(copy)));
   ASSERT_EQ(3u, theirs.size());
   ASSERT_EQ(3u, ours.size());
-  // Font, fill and border of the first format, and the filter, as they were.
-  EXPECT_EQ(theirs[0], ours[0]);
-  EXPECT_EQ(theirs[2], ours[2]);
-  // The second format passes through the sheet's records: its theme tint
-  // keeps four places, "0.00%" is the built-in format 10 again, and the
-  // records carry no alignment or protection for a conditional format.
-  EXPECT_EQ(0u, ours[1].find("dxf\t1\t01|theme4-0.2500")) << ours[1];
-  EXPECT_NE(std::string::npos, ours[1].find("\tdarkGrid|rgb00FF00|rgb0000FF\t-\t10|0.00%\t")) << ours[1];
+  // Both formats, the second with its alignment and protection, and the
+  // filter, as they were.
+  EXPECT_EQ(theirs, ours);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <sstream>
 
 #include "engine/api/DzvSpreadsheet.h"
@@ -53,7 +54,26 @@ TEST_F(XlsxValidations, OpenpyxlReadsTheSameRulesFromOurCopy) {
   const std::vector<std::string> theirs = Dump(Source(), true);
   ASSERT_EQ(9u, theirs.size());
   // Texts longer than a file may hold (the 300-character prompt) are cut.
-  EXPECT_EQ(theirs, Dump(copy, false));
+  // The list on another sheet goes to the x14 form, which openpyxl does
+  // not read: ElementTree finds it there.
+  std::vector<std::string> main;
+  for (const std::string& line : theirs)
+    if (line.find("Lists!") == std::string::npos) main.push_back(line);
+  ASSERT_EQ(8u, main.size());
+  EXPECT_EQ(main, Dump(copy, false));
+  std::string output;
+  ASSERT_EQ(0, RunCommand("/usr/bin/python3 -c \"import sys, zipfile, xml.etree.ElementTree as E; "
+                          "x = E.fromstring(zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet1.xml')); "
+                          "n = '{http://schemas.microsoft.com/office/spreadsheetml/2009/9/main}'; "
+                          "m = '{http://schemas.openxmlformats.org/spreadsheetml/2006/main}'; "
+                          "v = list(x.iter(n + 'dataValidations')); "
+                          "print(x.find(m + 'dataValidations').get('count'), v[0].get('count'), "
+                          "[(d.get('type'), d.find(n + 'formula1')[0].text, d[-1].text) "
+                          "for d in v[0]])\" " +
+                              Quote(copy) + " 2>&1",
+                          output))
+      << output;
+  EXPECT_EQ("8 1 [('list', 'Lists!$A$1:$A$3', 'K1:K9')]\n", output);
 }
 
 TEST_F(XlsxValidations, RulesReadIntoTheSheetsList) {
@@ -119,6 +139,54 @@ TEST_F(XlsxValidations, AnXlsCopyKeepsTheRules) {
   TXlsCellRange range;
   ASSERT_TRUE(sheet.DataValidation.GetInfoAtCell(9, 4, sheet.DataValidationContext(0), true, info, range));
   EXPECT_EQ(u"ISNUMBER(E10)", info.Formula1Text);
+}
+
+// The rules of a sheet: cells and definition, one line each, sorted.
+std::vector<std::string> Rules(const TSheet& sheet) {
+  const TDataValidationContext context = sheet.DataValidationContext(0);
+  std::vector<std::string> lines;
+  for (int32_t i = 0; i < sheet.DataValidation.Count(); ++i) {
+    const TDataValidation& v = sheet.DataValidation.Items(i);
+    const TDataValidationInfo info = v.GetInfo(context, true);
+    std::set<std::pair<int32_t, int32_t>> cells;
+    for (const TXlsCellRange& r : v.Ranges().ToCellRanges(false))
+      for (int32_t row = r.Top; row <= r.Bottom; ++row)
+        for (int32_t col = r.Left; col <= r.Right; ++col) cells.insert({row, col});
+    std::string line;
+    for (const auto& [row, col] : cells) line += std::to_string(row) + ":" + std::to_string(col) + " ";
+    line += std::to_string(info.ValidationType) + "|" + std::to_string(info.Operator) + "|" +
+            plat::ToUtf8(info.Formula1Text) + "|" + plat::ToUtf8(info.Formula2Text) + "|" +
+            std::to_string(info.AllowBlank) + std::to_string(info.ShowDropDown) + std::to_string(info.ExplicitList) +
+            std::to_string(info.ShowErrorBox) + std::to_string(info.ShowInputBox) + "|" +
+            plat::ToUtf8(info.ErrorTitle) + "|" + plat::ToUtf8(info.ErrorMessage) + "|" +
+            plat::ToUtf8(info.InputTitle) + "|" + plat::ToUtf8(info.InputMessage) + "|" +
+            std::to_string(info.ErrorStyle) + "|" + std::to_string(info.ImeMode);
+    lines.push_back(line);
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// LibreOffice's .xlsx and .xls of one document (tests/data/validation).
+TEST(XlsxValidationFixture, LibreOfficesXlsxLoadsTheRulesOfItsXlsAndOpenpyxlReadsOurSaveAlike) {
+  TDzvSpreadsheet fromXls;
+  fromXls.OpenFile(plat::FromUtf8(DataPath("validation", "lo_validation.xls").string()));
+  TDzvSpreadsheet fromXlsx;
+  fromXlsx.OpenFile(plat::FromUtf8(DataPath("validation", "lo_validation.xlsx").string()));
+  const std::vector<std::string> rules = Rules(fromXls.Model().Sheet(0));
+  ASSERT_EQ(7u, rules.size());
+  EXPECT_EQ(rules, Rules(fromXlsx.Model().Sheet(0)));
+
+  biff8test::TempFolder folder;
+  const fs::path copy = folder.File("ours.xlsx");
+  fromXlsx.SaveToFile(plat::FromUtf8(copy.string()), TFileFormats::Xlsx, u'\t', nullptr);
+  std::string theirs;
+  std::string ours;
+  const std::string dump = "/usr/bin/python3 " + Quote(DataPath("validation", "validation_dump.py")) + " ";
+  ASSERT_EQ(0, RunCommand(dump + Quote(DataPath("validation", "lo_validation.xlsx")), theirs)) << theirs;
+  ASSERT_EQ(0, RunCommand(dump + Quote(copy), ours)) << ours;
+  EXPECT_NE("", theirs);
+  EXPECT_EQ(theirs, ours);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-// The extension lists of .xlsx packages: items the sheet's records cannot
-// hold (x14 conditional formats that need that form, sparkline groups,
-// unknown items) and the children of the workbook view come back from our
-// save as they were, in the list's order; items naming parts that are not
-// kept are left out. Package made by tests/data/xlsx/make_kept_extensions.py.
+// The extension lists of .xlsx packages: the x14 conditional formats are
+// read into the sheet's blocks and written again; sparkline groups, unknown
+// items and the children of the workbook view come back from our save as
+// they were, in the list's order; items naming parts that are not kept are
+// left out. Package made by tests/data/xlsx/make_kept_extensions.py.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include "engine/biff8/CondFmtWriter.h"
 #include "engine/biff8/ConditionalFormatDXFList.h"
 #include "engine/biff8/Sheet.h"
+#include "engine/biff8/SheetCondFmts.h"
 #include "engine/biff8/Workbook.h"
 #include "engine/biff8/WorkbookGlobals.h"
 #include "engine/containers/FutureStorage.h"
@@ -29,8 +30,15 @@ using xlsxtest::Lines;
 using biff8test::RunCommand;
 namespace fs = std::filesystem;
 
+// x14 rules other than data bars get a new id with every save.
 std::vector<std::string> Dump(const fs::path& file, const std::string& option = "") {
-  return Lines(xlsxtest::Python("dump_extensions.py", Quote(file) + " " + option));
+  std::vector<std::string> lines = Lines(xlsxtest::Python("dump_extensions.py", Quote(file) + " " + option));
+  for (std::string& line : lines) {
+    if (line.rfind("cf ", 0) != 0 || line.find("type=dataBar") != std::string::npos) continue;
+    const size_t id = line.find("cfRule[id={");
+    if (id != std::string::npos) line.replace(id + 11, line.find('}', id) - id - 11, "*");
+  }
+  return lines;
 }
 
 class XlsxKeptExtensions : public xlsxtest::TPackageSuite {
@@ -63,7 +71,7 @@ TEST_F(XlsxKeptExtensions, OurCopyKeepsTheItemsInTheListsOrder) {
   ASSERT_EQ(11u, expected.size());
   const fs::path copy = SaveAs(Source(), "copy.xlsx");
   EXPECT_EQ(expected, Dump(copy));
-  // The main data bar names its kept twin: one data bar in the x14 form.
+  // The main data bar names its x14 twin: one data bar in the x14 form.
   EXPECT_EQ("mainbar B2:B9 {6B3F2D1A-0C4E-4A55-9E21-7D0C5B1A0001}", Dump(copy).front());
   EXPECT_EQ("", xlsxtest::Python("lint_xlsx.py", Quote(copy)));
   std::string output;
@@ -73,21 +81,22 @@ TEST_F(XlsxKeptExtensions, OurCopyKeepsTheItemsInTheListsOrder) {
   EXPECT_EQ(expected, Dump(SaveAs(copy, "copy2.xlsx")));
 }
 
-TEST_F(XlsxKeptExtensions, RulesTheRecordsHoldAreReadAndTheOthersKept) {
+TEST_F(XlsxKeptExtensions, RulesAreReadIntoTheBlocksAndTheOtherItemsKept) {
   TDzvSpreadsheet book;
   book.OpenFile(plat::FromUtf8(Source().string()));
   TSheet& sheet = book.Model().Sheet(0);
-  TConditionalFormatDXFList list;
-  TDXFRecordList dxfs;
-  ASSERT_TRUE(
-      LoadSheetCondFmts(sheet.ConditionalFormats, SheetCondFmtRecordContext(*book.Model().Globals), list, dxfs));
-  // The main data bar and the x14 colour scale are records; four x14
-  // elements, the sparkline groups and the unknown item are kept.
-  ASSERT_EQ(2, list.GetCount());
+  const TConditionalFormatDXFList& list = sheet.CondFmts->List;
+  // The main data bar with its x14 twin, then the other x14 rules a block
+  // each; the sparkline groups and the unknown item are kept.
+  ASSERT_EQ(5, list.GetCount());
   EXPECT_EQ(TConditionType::DataBar, list.GetItem(0).Rules[0]->Kind);
-  EXPECT_EQ(TConditionType::ColorScale, list.GetItem(1).Rules[0]->Kind);
+  EXPECT_TRUE(list.GetItem(0).Rules[0]->DataBar->Border);
+  EXPECT_EQ(TConditionType::IconSet, list.GetItem(1).Rules[0]->Kind);
+  EXPECT_EQ(TConditionType::Expression, list.GetItem(2).Rules[0]->Kind);
+  EXPECT_EQ(TConditionType::ContainsText, list.GetItem(3).Rules[0]->Kind);
+  EXPECT_EQ(TConditionType::ColorScale, list.GetItem(4).Rules[0]->Kind);
   ASSERT_TRUE(sheet.KeptExtensions);
-  EXPECT_EQ(6, sheet.KeptExtensions->GetCount());
+  EXPECT_EQ(2, sheet.KeptExtensions->GetCount());
   EXPECT_FALSE(book.Model().Sheet(1).KeptExtensions);
 
   // openpyxl reads the colour scale from the main form of our copy.
