@@ -6,7 +6,7 @@ Usage: make_xlsx_pictures.py OUTDIR
        make_xlsx_pictures.py --damaged OUTDIR   also damaged copies
 
   xlsxwriter.xlsx  picture.png placed three times by python3-xlsxwriter: at B3
-                   with offsets of 15 and 10 pixels, at E10 with a
+                   with offsets of 15 and 5 pixels, at E10 with a
                    description and a hyperlink, at H2 neither moving nor
                    sizing with cells
   openpyxl.xlsx    photo.jpg with a one-cell anchor at C5 (offsets 5 and 3
@@ -49,7 +49,7 @@ def make_xlsxwriter(path):
     book = xlsxwriter.Workbook(path)
     sheet = book.add_worksheet('Sheet1')
     sheet.write('A1', 'pictures')
-    sheet.insert_image('B3', PNG, {'x_offset': 15, 'y_offset': 10})
+    sheet.insert_image('B3', PNG, {'x_offset': 15, 'y_offset': 5})
     sheet.insert_image('E10', PNG, {'description': 'A small picture', 'url': 'https://example.com/'})
     sheet.insert_image('H2', PNG, {'object_position': 3})
     book.close()

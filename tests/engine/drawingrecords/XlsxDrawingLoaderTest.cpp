@@ -529,7 +529,9 @@ struct TMade {
 std::string Md5(const plat::TBytes& bytes, const TempDir& dir) {
   const auto path = dir / "bytes.bin";
   testing::WriteFile(path, bytes);
-  const auto sum = RunCommand("md5sum " + Quote(path));
+  const auto sum = RunCommand("/usr/bin/python3 -c \"import sys, hashlib\n"
+                              "print(hashlib.md5(open(sys.argv[1], 'rb').read()).hexdigest())\" " +
+                              Quote(path));
   return sum.Output.substr(0, 32);
 }
 
@@ -692,6 +694,31 @@ TEST(XlsxDrawingLoader, DamagedDrawingPartsEndInAnEngineError) {
       EXPECT_EQ(n + 1, failed);
     }
   }
+}
+
+TEST(XlsxDrawingLoader, EveryElementKindOfAPartReadsIntoTheDrawing) {
+  // The fuzz seed that holds every element the reader knows, put in place of
+  // xlsxwriter's drawing part: its three pictures arrive (one of them inside
+  // an AlternateContent choice), the shape is left out.
+  const TMade made;
+  const auto seed = std::filesystem::path(DVX_TEST_DATA_DIR) / ".." / ".." / "fuzz" / "seeds" / "xlsx_drawing" /
+                    "properties.xml";
+  const auto file = made.Dir / "properties.xlsx";
+  const auto replaced = RunCommand(
+      "/usr/bin/python3 -c \"import sys, zipfile\n"
+      "part = open(sys.argv[2], 'rb').read().replace(b'rId3', b'rId1')\n"
+      "with zipfile.ZipFile(sys.argv[1]) as zin, zipfile.ZipFile(sys.argv[3], 'w') as zout:\n"
+      "  for i in zin.infolist(): zout.writestr(i, part if i.filename == 'xl/drawings/drawing1.xml' else "
+      "zin.read(i.filename))\" " +
+      Quote(made.Dir / "xlsxwriter.xlsx") + " " + Quote(seed) + " " + Quote(file));
+  ASSERT_EQ(0, replaced.ExitCode) << replaced.Output;
+  TDzvSpreadsheet book;
+  book.OpenFile(plat::FromUtf8(file.string()));
+  EXPECT_EQ(3, book.GetImageCount());
+  std::shared_ptr<IImageProperties> properties;
+  book.GetImageProperties(1, properties);
+  ASSERT_NE(nullptr, properties);
+  EXPECT_EQ(u"d", properties->GetAltText());
 }
 
 // The top-level anchors of sheet 0 of an .xls file as the record walker
