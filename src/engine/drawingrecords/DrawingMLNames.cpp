@@ -31,6 +31,13 @@ int32_t Find(const TNameMap& map, plat::UStringView name, int32_t fallback) {
   return it == map.end() ? fallback : it->second;
 }
 
+// The value of a name as an enumeration, or none for a name the map lacks.
+template <typename T>
+Nullable<T> FindOptional(const TNameMap& map, plat::UStringView name) {
+  const int32_t v = Find(map, name, -1);
+  return v < 0 ? Nullable<T>() : Nullable<T>(static_cast<T>(v));
+}
+
 constexpr const char16_t* kFlipNames[] = {u"none", u"x", u"y", u"xy"};
 constexpr const char16_t* kPathShadeNames[] = {u"shape", u"circle", u"rect"};
 constexpr const char16_t* kRectAlignNames[] = {u"tl", u"t", u"tr", u"l", u"ctr", u"r", u"bl", u"b", u"br"};
@@ -123,21 +130,18 @@ TLineDashing DrawingLineDashingFromName(plat::UStringView name) {
 
 Nullable<TLineCap> DrawingLineCapFromName(plat::UStringView name) {
   static const TNameMap map = MapOf({{u"rnd", 0}, {u"sq", 1}, {u"flat", 2}});
-  const int32_t v = Find(map, name, -1);
-  return v < 0 ? Nullable<TLineCap>() : Nullable<TLineCap>(static_cast<TLineCap>(v));
+  return FindOptional<TLineCap>(map, name);
 }
 
 Nullable<TPenAlignment> DrawingPenAlignmentFromName(plat::UStringView name) {
   static const TNameMap map = MapOf({{u"ctr", 0}, {u"in", 1}});
-  const int32_t v = Find(map, name, -1);
-  return v < 0 ? Nullable<TPenAlignment>() : Nullable<TPenAlignment>(static_cast<TPenAlignment>(v));
+  return FindOptional<TPenAlignment>(map, name);
 }
 
 Nullable<TCompoundLineType> DrawingCompoundLineFromName(plat::UStringView name) {
   static const TNameMap map =
       MapOf({{u"sng", 0}, {u"dbl", 1}, {u"thickThin", 2}, {u"thinThick", 3}, {u"tri", 4}});
-  const int32_t v = Find(map, name, -1);
-  return v < 0 ? Nullable<TCompoundLineType>() : Nullable<TCompoundLineType>(static_cast<TCompoundLineType>(v));
+  return FindOptional<TCompoundLineType>(map, name);
 }
 
 TArrowStyle DrawingArrowStyleFromName(plat::UStringView name) {
