@@ -39,6 +39,7 @@
 #include "engine/drawing/ThemeStyles.h"
 #include "engine/drawingrecords/CommentLocator.h"
 #include "engine/drawingrecords/DrawingCaches.h"
+#include "engine/drawingrecords/FormControlDefinitions.h"
 #include "engine/drawingrecords/EscherOPT.h"
 #include "engine/drawingrecords/MsObj.h"
 #include "engine/drawingrecords/ObjRecord.h"
@@ -489,6 +490,37 @@ TEST(XlsxDrawingLoader, AnchorKindsTypesAndUnits) {
                         Marker("from", 4, 2, "0", "0") + "<xdr:ext cx=\"9000000000000000\" cy=\"5\"/>",
                         kXlsxOneCellAnchor),
                plat::ERangeError);
+}
+
+TEST(XlsxDrawingLoader, ControlAnchorsAreStoredOneBased) {
+  TDzvSpreadsheet book;
+  book.NewFile(1);
+  TSheet& sheet = book.Model().Sheet(0);
+  struct {
+    const char* Attributes;
+    int32_t Flags;
+  } cases[] = {{"", 3}, {"moveWithCells=\"1\"", 2}, {"moveWithCells=\"1\" sizeWithCells=\"1\"", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Attributes);
+    TFragment f("anchor", c.Attributes,
+                "<from><xdr:col>1</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>2</xdr:row><xdr:rowOff>0</xdr:rowOff>"
+                "</from><to><xdr:col>3</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>5</xdr:row><xdr:rowOff>0"
+                "</xdr:rowOff></to>",
+                &book);
+    TControlProperties control;
+    f.Loader.ReadControlAnchor(&sheet, control);
+    ASSERT_TRUE(control.Anchor.IsNotNull());
+    EXPECT_EQ(c.Flags, control.Anchor.AnchorFlags);
+    EXPECT_EQ(3, control.Anchor.Row1);
+    EXPECT_EQ(2, control.Anchor.Col1);
+    EXPECT_EQ(6, control.Anchor.Row2);
+    EXPECT_EQ(4, control.Anchor.Col2);
+  }
+  // Without its far marker no anchor is stored.
+  TFragment half("anchor", "", "<from><xdr:col>1</xdr:col><xdr:row>2</xdr:row></from>", &book);
+  TControlProperties control;
+  half.Loader.ReadControlAnchor(&sheet, control);
+  EXPECT_TRUE(control.Anchor.IsNull());
 }
 
 // ---------------------------------------------------------------------------
