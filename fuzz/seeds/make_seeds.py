@@ -722,3 +722,54 @@ write("picture_bytes", "exif_cut.jpg", exif_jpeg(6)[:40])
 write("picture_bytes", "bitmap32.bmp", bitmap(32))
 write("picture_bytes", "bitmap8_dib.bmp", bitmap(8)[14:])
 write("picture_bytes", "bitmap_huge.bmp", bitmap(24, 40000, 1)[:54 + 16])  # header of a very wide bitmap, cut
+
+
+# ---- drawing parts of .xlsx sheets (fuzz_xlsx_drawing wraps each in a package whose drawing
+# relationships are rId1 a picture, rId2 a web address and rId3 a picture outside the package).
+# xlsxwriter.xml, openpyxl.xml, camera.xml and huge.xml are the drawing parts of the workbooks
+# tests/data/drawingrecords/make_xlsx_pictures.py makes.
+XDR = ('<xdr:wsDr xmlns:xdr="http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing" '
+       'xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" '
+       'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" '
+       'xmlns:a14="http://schemas.microsoft.com/office/drawing/2010/main" '
+       'xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006">%s</xdr:wsDr>')
+
+
+def drawing_pic(pid, blip, sppr, anchor='<xdr:from><xdr:col>1</xdr:col><xdr:colOff>1.5cm</xdr:colOff>'
+                '<xdr:row>2</xdr:row><xdr:rowOff>10pt</xdr:rowOff></xdr:from><xdr:to><xdr:col>4</xdr:col>'
+                '<xdr:colOff>0</xdr:colOff><xdr:row>8</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to>'):
+    return ('<xdr:twoCellAnchor editAs="oneCell">%s<xdr:pic><xdr:nvPicPr><xdr:cNvPr id="%d" name="P%d" '
+            'descr="d"><a:hlinkClick r:id="rId2" tooltip="t"/><a:extLst><a:ext uri="{X}"><x/></a:ext>'
+            '</a:extLst></xdr:cNvPr><xdr:cNvPicPr><a:picLocks noChangeAspect="1"/></xdr:cNvPicPr></xdr:nvPicPr>'
+            '<xdr:blipFill>%s</xdr:blipFill><xdr:spPr>%s</xdr:spPr></xdr:pic><xdr:clientData '
+            'fLocksWithSheet="0"/></xdr:twoCellAnchor>' % (anchor, pid, pid, blip, sppr))
+
+
+SPPR = ('<a:xfrm rot="5400000" flipH="1"><a:off x="1" y="2"/><a:ext cx="3" cy="4"/></a:xfrm>'
+        '<a:prstGeom prst="roundRect"><a:avLst><a:gd name="adj" fmla="val 25000"/></a:avLst></a:prstGeom>'
+        '<a:noFill/><a:ln w="12700" cap="rnd"><a:gradFill><a:gsLst><a:gs pos="0"><a:schemeClr val="accent1">'
+        '<a:lumMod val="75000"/><a:lumOff val="25000"/></a:schemeClr></a:gs><a:gs pos="100%"><a:prstClr '
+        'val="darkGrey"/></a:gs></a:gsLst><a:path path="circle"><a:fillToRect l="50000"/></a:path></a:gradFill>'
+        '<a:custDash><a:ds d="1" sp="2"/></a:custDash><a:headEnd type="arrow" w="lg"/></a:ln>'
+        '<a:effectLst><a:outerShdw blurRad="1" dir="60000"><a:sysClr val="windowText"/></a:outerShdw>'
+        '<a:reflection/><a:fillOverlay blend="mult"><a:pattFill prst="wave"><a:fgClr><a:hslClr hue="1" sat="2%" '
+        'lum="3"/></a:fgClr></a:pattFill></a:fillOverlay></a:effectLst><a:scene3d><a:camera prst="x"/></a:scene3d>'
+        '<a:extLst><a:ext uri="{909E8E84-426E-40DD-AFC4-6F175D3DCCD1}"><a14:hiddenFill><a:solidFill>'
+        '<a:srgbClr val="FF0000" a14:legacySpreadsheetColorIndex="10"/></a:solidFill></a14:hiddenFill></a:ext>'
+        '<a:ext uri="{91240B29-F687-4F45-9708-019B960494DF}"><a14:hiddenLine w="1"><a:solidFill><a:scrgbClr '
+        'r="1" g="2" b="3"/></a:solidFill></a14:hiddenLine></a:ext><a:ext '
+        'uri="{53640926-AAD7-44D8-BBD7-CCE9431645EC}"><a14:shadowObscured val="1"/></a:ext></a:extLst>')
+BLIP = ('<a:blip r:embed="rId1" cstate="print"><a:alphaModFix amt="50%"/><a:clrChange><a:clrFrom><a:srgbClr '
+        'val="FFFFFF"/></a:clrFrom><a:clrTo><a:srgbClr val="000000"><a:alpha val="0"/></a:srgbClr></a:clrTo>'
+        '</a:clrChange><a:lum/></a:blip><a:srcRect l="10000" r="25%"/><a:tile algn="ctr" flip="xy" sx="50%"/>')
+write("xlsx_drawing", "properties.xml", XDR % (
+    drawing_pic(2, BLIP, SPPR) +
+    drawing_pic(3, '<a:blip r:embed="rId3"/><a:stretch><a:fillRect/></a:stretch>', '') +
+    '<xdr:absoluteAnchor><xdr:pos x="0" y="0"/><xdr:ext cx="952500" cy="952500"/><xdr:sp><xdr:nvSpPr>'
+    '<xdr:cNvPr id="4" name="S"/><xdr:cNvSpPr/></xdr:nvSpPr><xdr:spPr/></xdr:sp><xdr:clientData/>'
+    '</xdr:absoluteAnchor>' +
+    '<mc:AlternateContent><mc:Choice Requires="a14">' +
+    drawing_pic(5, '<a:blip r:embed="rId1"/>', '<a:custGeom><a:pathLst><a:path w="10" h="10"><a:moveTo>'
+                '<a:pt x="0" y="0"/></a:moveTo><a:lnTo><a:pt x="10" y="10"/></a:lnTo></a:path></a:pathLst>'
+                '</a:custGeom>') +
+    '</mc:Choice><mc:Fallback/></mc:AlternateContent>'))

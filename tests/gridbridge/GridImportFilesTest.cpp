@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -177,6 +178,47 @@ void ExpectPicturesAndCommentsOfDrawingsXls(const std::string& file) {
 
 TEST(GridImportFiles, PicturesAndCommentsComeWithTheirCells) {
   ExpectPicturesAndCommentsOfDrawingsXls(std::string(DVX_TEST_DATA_DIR) + "/drawingrecords/drawings.xls");
+}
+
+// The pictures python3-xlsxwriter places in an .xlsx workbook land on the
+// cells openpyxl reads their anchors from.
+TEST(GridImportFiles, PicturesOfAnXlsxWorkbookComeWithTheirCells) {
+  dzv::testing::TempDir dir;
+  const std::string made = PythonOutput(
+      "import runpy, sys\n"
+      "sys.argv = ['make_xlsx_pictures.py', sys.argv[1]]\n"
+      "runpy.run_path('" + std::string(DVX_TEST_DATA_DIR) + "/drawingrecords/make_xlsx_pictures.py', "
+      "run_name='__main__')",
+      dir.Path().string());
+  std::string pictures;
+  std::istringstream lines(made);
+  std::vector<std::string> cells;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::string file, kind;
+    int32_t row = 0, col = 0;
+    if (fields >> file >> kind >> row >> col && file == "xlsxwriter.xlsx")
+      cells.push_back(std::to_string(row + 1) + " " + std::to_string(col + 1));
+  }
+  ASSERT_EQ(3u, cells.size()) << made;
+  std::sort(cells.begin(), cells.end(), [](const std::string& a, const std::string& b) {
+    return std::stoi(a) != std::stoi(b) ? std::stoi(a) < std::stoi(b) : a < b;
+  });
+  for (const std::string& cell : cells) pictures += cell + "\n";
+
+  TRecordingGrid grid;
+  TDOZOVIVariExcelImport importer;
+  importer.Grid = &grid;
+  importer.Import(plat::FromUtf8((dir / "xlsxwriter.xlsx").string()));
+  std::string ours;
+  for (int32_t row = 1; row < grid.RowCount(); ++row)
+    for (int32_t col = 1; col < grid.ColumnCount(); ++col)
+      if (const plat::TBitmap* bitmap = grid.Bitmap(col, row)) {
+        EXPECT_GT(bitmap->Width(), 0);
+        EXPECT_GT(bitmap->Height(), 0);
+        ours += std::to_string(row) + " " + std::to_string(col) + "\n";
+      }
+  EXPECT_EQ(pictures, ours);
 }
 
 // The sheet copied into another workbook (the source closed before the

@@ -744,8 +744,10 @@ void TOpenXmlReader::ReadLinkedPartNS(plat::UStringView attributeName, plat::USt
   contentType.clear();
   const plat::UString relId = GetAttributeNS(attributeName, attributeNamespace);
   if (relId.empty() || !part_) return;
-  target = part_->GetRelationship(relId).Target;
-  if (target == u"NULL") return;
+  const TRelationship& relationship = part_->GetRelationship(relId);
+  target = relationship.Target;
+  // A target outside the package is never opened: it gives no bytes.
+  if (target == u"NULL" || relationship.TargetMode != 0) return;
   const plat::UString source = part_->Name();
   ReadPartData(source, target, extraLength, data, contentType, offset);
 }

@@ -217,7 +217,8 @@ class TOpenXmlReader : public TOpenXmlManager {
   TRichString ReadRichString(IColorWorkbook* workbook);
 
   // Part bytes. Data holds extraLength bytes more than the part, the part's
-  // bytes placed from offset.
+  // bytes placed from offset. A relationship whose target lies outside the
+  // package (TargetMode External) gives no bytes: it is never opened.
   void ReadLinkedPart(plat::UStringView attributeName, int32_t extraLength, plat::TBytes& data,
                       plat::UString& target, plat::UString& contentType, int32_t offset);
   void ReadLinkedPartNS(plat::UStringView attributeName, plat::UStringView attributeNamespace,

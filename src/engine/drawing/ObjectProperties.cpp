@@ -42,7 +42,7 @@ TObjectProperties::TObjectProperties(const TObjectProperties& other)
       ComboBoxProperties(other.ComboBoxProperties ? other.ComboBoxProperties->Clone() : nullptr),
       SpinProperties(other.SpinProperties), Children(other.Children), Frame(other.Frame),
       ChildFrame(other.ChildFrame), Position(other.Position), Size(other.Size), LegacyShapeKey(other.LegacyShapeKey),
-      Used(other.Used) {
+      NonVisualExtensionXml(other.NonVisualExtensionXml), Used(other.Used) {
   if (other.Extension) Extension = other.Extension->Clone();
 }
 

@@ -191,6 +191,9 @@ class TObjectProperties : public TImageProperties {
   // The key of the object in the sheet's legacy drawing, and whether the
   // loader matched a drawing object to it.
   plat::UString LegacyShapeKey;
+  // The one extension of the non-visual properties ("cNvPr") that the
+  // readers do not know, kept whole.
+  plat::UString NonVisualExtensionXml;
   bool Used = false;
 
   TPointF GetPosition() const;

@@ -17,6 +17,7 @@
 #include "engine/drawingrecords/EscherOPT.h"
 #include "engine/drawingrecords/NoteRecords.h"
 #include "engine/drawingrecords/ShapeRecords.h"
+#include "engine/drawingrecords/XlsxDrawingLoader.h"
 #include "engine/formulas/TokenAdjustContext.h"
 
 namespace dzv {
@@ -242,11 +243,13 @@ TEngineModule DrawingRecordsModule{"drawing records",
                                      TDrawingGroup::SetFactory(&CreateGroup);
                                      TDrawing::SetFactory(&CreateDrawing);
                                      InstallNoteRecords();
+                                     InstallXlsxDrawingReader();
                                    },
                                    [] {
                                      TDrawingGroup::SetFactory(nullptr);
                                      TDrawing::SetFactory(nullptr);
                                      UninstallNoteRecords();
+                                     UninstallXlsxDrawingReader();
                                    }};
 
 }  // namespace dzv

@@ -52,6 +52,7 @@
 #include "engine/formulas/TokenManipulator.h"
 #include "engine/xlsx/XlsxBorderReaderWriter.h"
 #include "engine/xlsx/XlsxChildren.h"
+#include "engine/xlsx/XlsxDrawingReader.h"
 #include "engine/xlsx/XlsxColor.h"
 #include "engine/xlsx/XlsxConditionalFormat.h"
 #include "engine/xlsx/XlsxDataValidation.h"
@@ -214,7 +215,15 @@ void TXlsxRecordLoader::ReadTheme(bool fromWorkbook) {
   if (g.Theme && g.Theme->GetTheme()) g.Theme->GetTheme()->SetThemeVersion(version);
 }
 void TXlsxRecordLoader::ReadChartPageSetup() { Skip(reader_); }
-void TXlsxRecordLoader::ReadDrawingPart(int32_t /*sheetIndex*/, plat::UStringView /*relId*/) {}
+void TXlsxRecordLoader::ReadDrawingPart(int32_t sheetIndex, plat::UStringView relId) {
+  if (!book_ || virtualReader_ || relId.empty()) return;
+  if (!drawings_) {
+    const TXlsxDrawingReaderFactory factory = XlsxDrawingReaderFactory();
+    if (factory == nullptr) return;
+    drawings_ = factory(reader_, *book_, formulas_, *this);
+  }
+  drawings_->ReadDrawingPart(sheetIndex, relId);
+}
 void TXlsxRecordLoader::ReadTableStyles(TXlsxTableStyleRecordList& list, int32_t dxfOffset) {
   list.DefaultTableStyle = reader_.GetAttribute(u"defaultTableStyle");
   list.DefaultPivotStyle = reader_.GetAttribute(u"defaultPivotStyle");
@@ -1042,6 +1051,20 @@ void TXlsxRecordLoader::ReadSheetElements(TSheet& sheet, int32_t sheetIndex) {
         break;
       case xmltag::extLst: ReadSheetExtLst(sheet, sheetIndex, condFmts, condFmtContext); break;
       case xmltag::drawing:
+        if (!virtualReader_) {
+          // The part's objects join the sheet's drawing; the element and
+          // its parts are kept as well, for an .xlsx save.
+          const plat::UString relId = plat::Trim(reader_.GetRelAttribute(u"id"));
+          TXlsxKeptElement place;
+          if (XlsxKeptElementPlace(reader_.GetLocalName(), place))
+            ReadXlsxKeptSheetElement(reader_, sheet, place);
+          else
+            Skip(reader_);
+          ReadDrawingPart(sheetIndex, relId);
+        } else {
+          Skip(reader_);
+        }
+        break;
       case xmltag::legacyDrawing:
       case xmltag::legacyDrawingHF:
       case xmltag::drawingHF:
@@ -1062,6 +1085,7 @@ void TXlsxRecordLoader::ReadSheetElements(TSheet& sheet, int32_t sheetIndex) {
     }
   });
   if (!virtualReader_) ReadXlsxKeptSheetParts(reader_, sheet);
+  if (drawings_) drawings_->FinishSheet(sheetIndex);
   condFmts.FreeRuleIds();
   // The rules name the workbook's differential formats as read; the sheet
   // keeps its own.

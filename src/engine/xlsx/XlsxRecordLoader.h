@@ -18,6 +18,7 @@ namespace dzv {
 
 class IFormulaWorkbook;
 class IWorkbookApi;
+class IXlsxDrawingReader;
 class TCell;
 class TConditionalFormatDXFList;
 struct TXlsxCondFmtReadContext;
@@ -128,6 +129,8 @@ class TXlsxRecordLoader final : public TBaseXlsxRecordLoader {
   IFormulaWorkbook* formulas_;
   TVirtualReader* virtualReader_;
   std::unique_ptr<std::vector<TPendingStructRef>> pendingStructRefs_;
+  // The DrawingML reader, made on the first drawing part.
+  std::unique_ptr<IXlsxDrawingReader> drawings_;
   std::vector<TXlsxSheetEntry> sheets_;
   std::vector<TXlsxNameEntry> names_;
   int32_t activeTab_ = 0;

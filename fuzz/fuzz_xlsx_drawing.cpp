@@ -1,0 +1,101 @@
+// Drawing parts of .xlsx sheets: the input is the XML of a sheet's drawing
+// part, placed in a small package beside a picture and a hyperlink target,
+// and opened through the workbook object: anchors, pictures, their
+// non-visual properties, shape properties, fills, lines, effects and
+// colours read into the sheet's drawing; then every picture and anchor asked
+// for and the workbook saved as .xls. A damaged part must end in an engine
+// error.
+
+#include <memory>
+#include <string>
+
+#include "FuzzInput.h"
+#include "engine/api/DzvSpreadsheet.h"
+#include "engine/containers/Zip.h"
+#include "engine/core/ClientAnchor.h"
+#include "engine/core/XlsImgType.h"
+#include "engine/drawing/ImagePropertiesIntf.h"
+
+namespace {
+
+// A 1 x 1 PNG.
+constexpr uint8_t kPng[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48,
+                            0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00,
+                            0x00, 0x1F, 0x15, 0xC4, 0x89, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x44, 0x41, 0x54, 0x78,
+                            0x9C, 0x63, 0xF8, 0xCF, 0xC0, 0xF0, 0x1F, 0x00, 0x05, 0x00, 0x01, 0xFF, 0x89, 0x99,
+                            0x3D, 0x1D, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+
+constexpr char kRelNs[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+void Entry(dzv::TZippyWriter& zip, const char16_t* name, std::string_view text) {
+  zip.AddEntry(name).WriteBuffer(text.data(), text.size());
+}
+
+std::string Rel(const std::string& id, const std::string& type, const std::string& target,
+                const std::string& mode = "") {
+  return "<Relationship Id=\"" + id + "\" Type=\"" + kRelNs + "/" + type + "\" Target=\"" + target + "\"" +
+         (mode.empty() ? "" : " TargetMode=\"" + mode + "\"") + "/>";
+}
+
+plat::TBytes Package(std::string_view drawing) {
+  plat::TMemoryStream stream;
+  dzv::TZippyWriter zip;
+  zip.Open(stream);
+  Entry(zip, u"[Content_Types].xml",
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+        "<Default Extension=\"png\" ContentType=\"image/png\"/>"
+        "<Override PartName=\"/xl/workbook.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+        "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+        "<Override PartName=\"/xl/drawings/drawing1.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.drawing+xml\"/></Types>");
+  const std::string rels = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+  Entry(zip, u"_rels/.rels", rels + Rel("rId1", "officeDocument", "xl/workbook.xml") + "</Relationships>");
+  Entry(zip, u"xl/workbook.xml",
+        std::string("<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" xmlns:r=\"") +
+            kRelNs + "\"><sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
+  Entry(zip, u"xl/_rels/workbook.xml.rels",
+        rels + Rel("rId1", "worksheet", "worksheets/sheet1.xml") + "</Relationships>");
+  Entry(zip, u"xl/worksheets/sheet1.xml",
+        std::string("<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" xmlns:r=\"") +
+            kRelNs + "\"><sheetData/><drawing r:id=\"rId1\"/></worksheet>");
+  Entry(zip, u"xl/worksheets/_rels/sheet1.xml.rels",
+        rels + Rel("rId1", "drawing", "../drawings/drawing1.xml") + "</Relationships>");
+  Entry(zip, u"xl/drawings/drawing1.xml", drawing);
+  Entry(zip, u"xl/drawings/_rels/drawing1.xml.rels",
+        rels + Rel("rId1", "image", "../media/image1.png") +
+            Rel("rId2", "hyperlink", "https://example.com/", "External") +
+            Rel("rId3", "image", "file:///etc/hostname", "External") + "</Relationships>");
+  zip.AddEntry(u"xl/media/image1.png").WriteBuffer(kPng, sizeof kPng);
+  zip.Close();
+  return stream.Bytes();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  plat::TMemoryStream stream(Package(fuzz::Chars(data, size)));
+  dzv::TDzvSpreadsheet book;
+  try {
+    book.Open(stream, dzv::TFileFormats::Xlsx);
+  } catch (const plat::Exception&) {
+    return 0;
+  }
+  try {
+    for (int32_t i = 1; i <= book.GetImageCount(); ++i) {
+      plat::TMemoryStream picture;
+      dzv::TXlsImgType type = dzv::TXlsImgType::Unknown;
+      book.GetImage(i, picture, type);
+      std::shared_ptr<dzv::IImageProperties> properties;
+      book.GetImageProperties(i, properties);
+      if (properties) (void)properties->GetAnchor();
+    }
+    plat::TMemoryStream saved;
+    book.SaveToStream(saved, dzv::TFileFormats::Xls, u'\t', nullptr);
+  } catch (const plat::Exception&) {
+  }
+  return 0;
+}

@@ -1,0 +1,367 @@
+// The frame of the DrawingML reader: drawing parts, anchors with their
+// markers, positions and extents, the object elements an anchor holds, the
+// hand-over of each object to the sheet's drawing or comments, and the
+// anchors of controls.
+
+#include "engine/drawingrecords/XlsxDrawingLoader.h"
+
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "engine/biff8/RowColSize.h"
+#include "engine/biff8/Sheet.h"
+#include "engine/containers/OpenXmlReader.h"
+#include "engine/core/DudoZovTrace.h"
+#include "engine/core/Hashing.h"
+#include "engine/core/WorkbookApi.h"
+#include "engine/core/XlsMessages.h"
+#include "engine/drawing/DrawingMeasures.h"
+#include "engine/drawing/ObjectProperties.h"
+#include "engine/drawing/ShapeFill.h"
+#include "engine/drawing/ShapeOptionList.h"
+#include "engine/drawing/ShapeProperties.h"
+#include "engine/drawingrecords/ClientAnchorRecords.h"
+#include "engine/drawingrecords/ClientDataRecords.h"
+#include "engine/drawingrecords/CommentLocator.h"
+#include "engine/drawingrecords/FormControlDefinitions.h"
+#include "engine/drawingrecords/ShapeRecords.h"
+#include "engine/drawingrecords/SheetDrawing.h"
+#include "engine/drawingrecords/XlsxDrawingScopes.h"
+#include "engine/drawingrecords/XlsxDrawingTags.h"
+#include "engine/formulas/ParsedTokenList.h"
+#include "engine/xlsx/XlsxChildren.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/Math.h"
+
+namespace dzv {
+
+namespace {
+
+// An EMU length as whole pixels at 96 dpi, halves to even; a range error
+// when it does not fit 32 bits.
+double EmuToPixels(int64_t emu) {
+  const double pixels = static_cast<double>(emu) / 12700.0 * 4.0 / 3.0;
+  if (!(std::fabs(pixels) <= static_cast<double>(std::numeric_limits<int32_t>::max())))
+    throw plat::ERangeError(u"A drawing length is out of range");
+  const int64_t rounded = plat::Round(pixels);
+  if (rounded > std::numeric_limits<int32_t>::max() || rounded < std::numeric_limits<int32_t>::min())
+    throw plat::ERangeError(u"A drawing length is out of range");
+  return static_cast<double>(rounded);
+}
+
+// The text of a marker offset: a universal measure ("1.5cm") or EMU.
+int64_t MarkerCoordinate(const plat::UString& text) { return XmlTextToCoordinate(plat::Trim(text)); }
+
+}  // namespace
+
+TXlsxDrawingLoader::TXlsxDrawingLoader(TOpenXmlReader& reader, std::vector<TPendingStructRef>* pendingStructRefs,
+                                       TBaseXlsxRecordLoader* recordLoader, IWorkbookApi* workbook)
+    : reader_(reader), pendingStructRefs_(pendingStructRefs), recordLoader_(recordLoader), workbook_(workbook) {}
+
+// ---------------------------------------------------------------------------
+// Drawing parts
+
+void TXlsxDrawingLoader::LoadDrawing(plat::UStringView relId, TSheet* sheet, TXlsxIdToShapeDictionary* ids,
+                                     const TCommentLocator* comments, TLegacyInfo* legacy, int32_t sheetIndex) {
+  const plat::UString& drawingNamespace = reader_.Namespaces()[TOfficeNamespace::SpreadsheetDrawing];
+  TXlsxMainNamespaceScope outer(reader_, reader_.GetMainNamespace());
+  try {
+    reader_.SelectPartByRelId(relId, drawingNamespace);
+  } catch (...) {
+    reader_.PopPart();
+    throw;
+  }
+  TXlsxPartScope part(reader_);
+  static const uint32_t kWsDr = StrSwitchCode(u"wsDr");
+  while (reader_.NextTag()) {
+    if (reader_.IsEndTag()) continue;
+    if (reader_.GetNamespaceUri() == drawingNamespace && StrSwitchCode(reader_.GetLocalName()) == kWsDr)
+      ReadWorksheetDrawing(sheet, ids, comments, legacy, sheetIndex);
+    else
+      reader_.SkipTag();
+    if (reader_.Eof()) break;
+  }
+}
+
+void TXlsxDrawingLoader::ReadWorksheetDrawing(TSheet* sheet, TXlsxIdToShapeDictionary* ids,
+                                              const TCommentLocator* comments, TLegacyInfo* legacy,
+                                              int32_t sheetIndex) {
+  TXlsxFileFormatScope level(reader_, TSpreadsheetFormat::v2013);
+  ReadChildren(reader_, [&] {
+    switch (LookupDrawingAnchor(reader_.GetTagName())) {
+      case xmltag::twoCellAnchor:
+        ReadAnchoredObject(sheet, ids, comments, legacy, sheetIndex, kXlsxTwoCellAnchor);
+        break;
+      case xmltag::oneCellAnchor:
+        ReadAnchoredObject(sheet, ids, comments, legacy, sheetIndex, kXlsxOneCellAnchor);
+        break;
+      case xmltag::absoluteAnchor:
+        ReadAnchoredObject(sheet, ids, comments, legacy, sheetIndex, kXlsxAbsoluteAnchor);
+        break;
+      default: reader_.SkipTag(); break;
+    }
+  });
+}
+
+void TXlsxDrawingLoader::ReadAnchoredObject(TSheet* sheet, TXlsxIdToShapeDictionary* ids,
+                                            const TCommentLocator* comments, TLegacyInfo* legacy,
+                                            int32_t sheetIndex, int32_t anchorKind) {
+  const TObjectPropertiesRef object = TObjectProperties::CreateIntf();
+  object->ShapeProperties = TShapeProperties::CreateIntf();
+  objectSkipped_ = false;
+  anchorOutOfRange_ = false;
+  try {
+    ReadObjProps(sheet, sheet != nullptr ? sheet->Globals : nullptr, *object, anchorKind);
+  } catch (const plat::ERangeError&) {
+    if (!anchorOutOfRange_) throw;
+    // A position past what the anchors can hold: the object is left out.
+    if (DudoZovTrace::HasListener())
+      DudoZovTrace::Write(std::make_unique<TDudoZovErrorInfo>(
+          kXlsxDrawingSkippedTrace, u"A drawing object lies outside the sheet and was left out."));
+    return;
+  }
+  if (objectSkipped_ || sheet == nullptr) return;
+
+  // The box of a cell comment becomes that comment.
+  if (comments != nullptr) {
+    if (const TXlsxCommentInfo* comment = comments->FindCommentInfo(object->ShapeId)) {
+      sheet->Notes.AddNote(comment->Address.Row - 1, comment->Address.Col - 1, *sheet, workbook_, object.get(),
+                           *sheet->Drawing, comment->Author, comment->Text);
+      return;
+    }
+  }
+
+  TEscherDrawing& drawing = TEscherDrawing::Of(sheet->Drawing.get());
+  const TSheetAnchorSizes sizes(*sheet);
+  const bool legacyControl =
+      legacy != nullptr && (!object->LegacyShapeKey.empty() || legacy->Controls.contains(object->ShapeId));
+  const bool group = object->ShapeProperties && object->ShapeProperties->ObjectType == 0;
+  const std::shared_ptr<IBlipFill> picture = TEscherDrawing::FillPictureOf(object.get());
+
+  if (picture && !legacyControl && !group && !object->Extension) {
+    // A picture: its container joins the id dictionary, and a camera-tool
+    // picture shows the cells of its range.
+    std::unique_ptr<TParsedTokenList> formula;
+    if (object->IsCellRangePicture && !object->LinkedCell.empty() && object->LegacyShapeKey.empty())
+      formula = TEscherDrawing::ParseObjectFormula(workbook_, sheetIndex, object->LinkedCell);
+    if (!object->Fill || object->Fill->GetFillStyle() != std::static_pointer_cast<IFillStyle>(picture))
+      object->Fill = TShapeFill::CreateIntf(true, picture);
+    TEscherSpContainerRecord* container = drawing.AddImageFromProperties(workbook_, &sizes, std::move(formula), true,
+                                                                         nullptr, object.get(), sheetIndex);
+    if (container != nullptr && ids != nullptr && object->ShapeId >= 0) (*ids)[object->ShapeId] = container;
+    return;
+  }
+
+  TEscherClientDataRecord* record =
+      drawing.AddObject(workbook_, &sizes, legacy, true, nullptr, object.get(), sheetIndex);
+  if (record == nullptr) return;
+  if (ids != nullptr && object->ShapeId >= 0)
+    if (auto* container = dynamic_cast<TEscherSpContainerRecord*>(record->GetParent()))
+      (*ids)[object->ShapeId] = container;
+}
+
+void TXlsxDrawingLoader::ResolveConnectorIds(TSheet& sheet, const TXlsxIdToShapeDictionary& ids) {
+  auto* drawing = dynamic_cast<TEscherDrawing*>(sheet.Drawing.get());
+  if (drawing == nullptr || drawing->IsEmpty()) return;
+  TEscherSolverContainerRecord* solver = drawing->Stream().DwgCache().Solver;
+  if (solver == nullptr) return;
+  for (int32_t i = 0; i < solver->ContainedRecords.Count(); ++i)
+    if (auto* rule = dynamic_cast<TRuleRecord*>(solver->ContainedRecords[i])) rule->FixXlsxIds(ids);
+}
+
+// ---------------------------------------------------------------------------
+// Anchors
+
+void TXlsxDrawingLoader::ReadObjProps(TSheet* sheet, TWorkbookGlobals* globals, TObjectProperties& object,
+                                      int32_t anchorKind) {
+  const plat::UString& editAs = reader_.GetAttribute(u"editAs");
+  int32_t anchorType = 0;
+  if (editAs == u"absolute")
+    anchorType = 3;
+  else if (editAs == u"oneCell")
+    anchorType = 2;
+
+  TAnchorRead read;
+  {
+    TXlsxFileFormatScope level(reader_, TSpreadsheetFormat::v2013);
+    TXlsxSkippedTagScope skipped(reader_, [this](plat::UStringView name) { OnSkippedElement(name); });
+    TObjectProperties* const previous = current_;
+    current_ = &object;
+    struct TRestore {
+      TObjectProperties*& Field;
+      TObjectProperties* Value;
+      ~TRestore() { Field = Value; }
+    } restore{current_, previous};
+
+    static const uint32_t kFrom = StrSwitchCode(u"from");
+    static const uint32_t kTo = StrSwitchCode(u"to");
+    static const uint32_t kExt = StrSwitchCode(u"ext");
+    ReadChildren(reader_, [&] {
+      const uint32_t code = StrSwitchCode(reader_.GetTagName());
+      if (code == kFrom && reader_.GetTagName() == u"from") {
+        if (anchorKind == kXlsxOneCellAnchor || anchorKind == kXlsxTwoCellAnchor)
+          read.From = ReadMarker();
+        else
+          reader_.SkipTag();
+        return;
+      }
+      if (code == kTo && reader_.GetTagName() == u"to") {
+        if (anchorKind == kXlsxTwoCellAnchor)
+          read.To = ReadMarker();
+        else
+          reader_.SkipTag();
+        return;
+      }
+      if (code == kExt && reader_.GetTagName() == u"ext") {
+        if (anchorKind == kXlsxAbsoluteAnchor || anchorKind == kXlsxOneCellAnchor) {
+          read.Cx = reader_.GetAttributeAsCoordinate(u"cx", 0);
+          read.Cy = reader_.GetAttributeAsCoordinate(u"cy", 0);
+        }
+        reader_.SkipTag();
+        return;
+      }
+      switch (LookupDrawingAnchorChild(reader_.GetTagName())) {
+        case xmltag::pos:
+          if (anchorKind == kXlsxAbsoluteAnchor) {
+            read.X = reader_.GetAttributeAsCoordinate(u"x", 0);
+            read.Y = reader_.GetAttributeAsCoordinate(u"y", 0);
+          }
+          reader_.SkipTag();
+          return;
+        case xmltag::clientData: ReadClientData(object); return;
+        default: break;
+      }
+      if (!ReadObject(object, globals, sheet != nullptr && sheet->IsChartSheet() ? sheet : nullptr))
+        reader_.SkipTag();
+    });
+  }
+  if (sheet == nullptr) return;
+  try {
+    SetAnchor(*sheet, object, anchorKind, anchorType, read);
+  } catch (const plat::ERangeError&) {
+    anchorOutOfRange_ = true;
+    throw;
+  }
+}
+
+TXlsxDrawingLoader::TMarker TXlsxDrawingLoader::ReadMarker() {
+  TMarker marker;
+  ReadChildren(reader_, [&] {
+    switch (LookupDrawingMarker(reader_.GetTagName())) {
+      case xmltag::col: marker.Col = reader_.ReadElementAsInt() + 1; break;
+      case xmltag::row: marker.Row = reader_.ReadElementAsInt() + 1; break;
+      case xmltag::colOff: marker.ColOff = MarkerCoordinate(reader_.ReadElementText()); break;
+      case xmltag::rowOff: marker.RowOff = MarkerCoordinate(reader_.ReadElementText()); break;
+      default: reader_.SkipTag(); break;
+    }
+  });
+  return marker;
+}
+
+void TXlsxDrawingLoader::ReadClientData(TObjectProperties& object) {
+  object.Lock = reader_.GetAttributeAsBool(u"fLocksWithSheet", true);
+  object.Print = reader_.GetAttributeAsBool(u"fPrintsWithSheet", true);
+  reader_.SkipTag();
+}
+
+void TXlsxDrawingLoader::SetAnchor(TSheet& sheet, TObjectProperties& object, int32_t anchorKind,
+                                   int32_t anchorType, const TAnchorRead& read) {
+  const std::shared_ptr<RowColSize> sizes = RowColSize::Create(100, sheet, 1, 1);
+  TMarker from = read.From;
+  TClientAnchor anchor = TClientAnchor::Null();
+  if (anchorKind == kXlsxAbsoluteAnchor) {
+    // The cell under the position: the far corner of a box from A1.
+    const TClientAnchor cell =
+        TClientAnchor::CreateFromSize(0, 1, 0, 1, 0, EmuToPixels(read.Y), EmuToPixels(read.X), sizes.get());
+    from.Row = cell.Row2;
+    from.Col = cell.Col2;
+    from.RowOff = TDrawingCoordinate::FromPixels(cell.GetDy2Points(*sizes)).GetEmu();
+    from.ColOff = TDrawingCoordinate::FromPixels(cell.GetDx2Points(*sizes)).GetEmu();
+    anchorType = 3;
+  } else if (anchorKind == kXlsxOneCellAnchor) {
+    anchorType = 2;
+  }
+  if (anchorKind == kXlsxAbsoluteAnchor || anchorKind == kXlsxOneCellAnchor) {
+    if (read.Cx > 0 && read.Cy > 0 && from.Row > 0 && from.Col > 0)
+      anchor = TClientAnchor::CreateFromSize(anchorType, from.Row, EmuToPixels(from.RowOff), from.Col,
+                                             EmuToPixels(from.ColOff), EmuToPixels(read.Cy), EmuToPixels(read.Cx),
+                                             sizes.get());
+  } else if (from.Row > 0 && read.To.Row > 0 && from.Col > 0 && read.To.Col > 0) {
+    anchor = TClientAnchor::CreateFromPoints(anchorType, from.Row, EmuToPixels(from.RowOff), from.Col,
+                                             EmuToPixels(from.ColOff), read.To.Row, EmuToPixels(read.To.RowOff),
+                                             read.To.Col, EmuToPixels(read.To.ColOff), sizes.get(), true);
+  }
+  if (anchor.IsNull()) {
+    object.Anchor = anchor;
+    return;
+  }
+  anchor = anchor.Dec();
+  anchor.ChartCoordinates = sheet.IsChartSheet();
+  anchor.ExtraValue = anchorKind;
+  object.Anchor = anchor;
+}
+
+// ---------------------------------------------------------------------------
+// Objects
+
+bool TXlsxDrawingLoader::ReadObject(TObjectProperties& object, TWorkbookGlobals* /*globals*/, TSheet* /*chartSheet*/) {
+  const int32_t token = LookupDrawingObject(reader_.GetTagName());
+  if (token == xmltag::None) return false;
+  object.Published = true;
+  object.Macro.clear();
+  switch (token) {
+    case xmltag::pic: ReadPicture(object); break;
+    case xmltag::sp: SkipObject(u"shape"); break;
+    case xmltag::grpSp: SkipObject(u"group"); break;
+    case xmltag::cxnSp: SkipObject(u"connector"); break;
+    case xmltag::graphicFrame: SkipObject(u"graphic frame"); break;
+    default: return false;
+  }
+  return true;
+}
+
+void TXlsxDrawingLoader::SkipObject(plat::UStringView kind) {
+  // Shapes, groups, connectors and graphic frames of drawing parts are
+  // not read yet: the object is left out.
+  objectSkipped_ = true;
+  if (DudoZovTrace::HasListener())
+    DudoZovTrace::Write(std::make_unique<TDudoZovErrorInfo>(
+        kXlsxDrawingSkippedTrace, u"A " + plat::UString(kind) + u" of a drawing part was left out."));
+  reader_.SkipTag();
+}
+
+void TXlsxDrawingLoader::OnSkippedElement(plat::UStringView localName) {
+  // The preview picture a web extension's fallback carries.
+  if (current_ == nullptr || !current_->Extension || current_->Extension->Kind != 5 || localName != u"blipFill")
+    return;
+  if (TFillStyleRef fill = ReadBlipFill()) current_->BlipFill = std::move(fill);
+}
+
+void TXlsxDrawingLoader::ReadControlAnchor(TSheet* sheet, TControlProperties& control) {
+  const bool move = reader_.GetAttributeAsBool(u"moveWithCells", false);
+  const bool size = reader_.GetAttributeAsBool(u"sizeWithCells", false);
+  const int32_t anchorType = !move ? 3 : (!size ? 2 : 0);
+  TMarker from, to;
+  static const uint32_t kFrom = StrSwitchCode(u"from");
+  static const uint32_t kTo = StrSwitchCode(u"to");
+  // The markers' children are of the drawing namespace.
+  TXlsxMainNamespaceScope scope(reader_, reader_.Namespaces()[TOfficeNamespace::SpreadsheetDrawing]);
+  ReadChildren(reader_, [&] {
+    const plat::UStringView name = reader_.GetLocalName();
+    const uint32_t code = StrSwitchCode(name);
+    if (code == kFrom && name == u"from")
+      from = ReadMarker();
+    else if (code == kTo && name == u"to")
+      to = ReadMarker();
+    else
+      reader_.SkipTag();
+  });
+  if (sheet == nullptr || from.Row <= 0 || to.Row <= 0 || from.Col <= 0 || to.Col <= 0) return;
+  const std::shared_ptr<RowColSize> sizes = RowColSize::Create(100, *sheet, 1, 1);
+  control.Anchor = TClientAnchor::CreateFromPoints(anchorType, from.Row, EmuToPixels(from.RowOff), from.Col,
+                                                   EmuToPixels(from.ColOff), to.Row, EmuToPixels(to.RowOff), to.Col,
+                                                   EmuToPixels(to.ColOff), sizes.get(), true);
+}
+
+}  // namespace dzv

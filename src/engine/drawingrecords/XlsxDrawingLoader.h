@@ -1,0 +1,161 @@
+#pragma once
+// The DrawingML reader of an .xlsx package: the worksheet drawing parts a
+// sheet names, each anchored object read into a TObjectProperties with its
+// cell anchor and handed to the sheet's drawing (or to the sheet's comments
+// when it is a comment's box), the cell anchors of controls, pictures with
+// their non-visual properties and picture fills, shape properties (fills,
+// lines, transforms, effects, geometry) and colours. Every routine reads the
+// element the reader stands on and ends past it.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/DrawingColor.h"
+#include "engine/drawing/DrawingHyperlink.h"
+#include "engine/drawing/FillStyle.h"
+#include "engine/drawing/LineStyle.h"
+#include "engine/drawingrecords/RuleRecords.h"
+#include "platform/rtl/UString.h"
+
+namespace dzv {
+
+class IWorkbookApi;
+class TBaseXlsxRecordLoader;
+class TCommentLocator;
+class TControlProperties;
+class TEffectList;
+class TEffectStyle;
+class TLegacyInfo;
+class TObjectProperties;
+class TOpenXmlReader;
+class TSheet;
+class TWorkbookGlobals;
+struct TPendingStructRef;
+
+// The anchor elements of a drawing part, as the anchor's element kind
+// (TClientAnchor::ExtraValue) keeps them.
+inline constexpr int32_t kXlsxAbsoluteAnchor = 0;
+inline constexpr int32_t kXlsxOneCellAnchor = 1;
+inline constexpr int32_t kXlsxTwoCellAnchor = 2;
+
+// The namespace of the Office 2010 drawing extensions (a14).
+inline constexpr char16_t kDrawing2010Namespace[] = u"http://schemas.microsoft.com/office/drawing/2010/main";
+
+// Trace kind of a drawing element the reader leaves out.
+inline constexpr int32_t kXlsxDrawingSkippedTrace = 0x2002;
+
+class TXlsxDrawingLoader {
+ public:
+  // Nothing is owned. workbook gives row and column sizes, the palette,
+  // formulas and the error options; recordLoader may be none.
+  TXlsxDrawingLoader(TOpenXmlReader& reader, std::vector<TPendingStructRef>* pendingStructRefs,
+                     TBaseXlsxRecordLoader* recordLoader, IWorkbookApi* workbook);
+
+  // ---- Parts and anchors ----------------------------------------------------
+
+  // The worksheet drawing part that relId of the current part targets, read
+  // into sheet (sheetIndex 0-based). ids, comments and legacy may be none.
+  void LoadDrawing(plat::UStringView relId, TSheet* sheet, TXlsxIdToShapeDictionary* ids,
+                   const TCommentLocator* comments, TLegacyInfo* legacy, int32_t sheetIndex);
+  // After the sheet's drawing parts: connector rules name the shapes their
+  // .xlsx ids stand for.
+  static void ResolveConnectorIds(TSheet& sheet, const TXlsxIdToShapeDictionary& ids);
+  // One anchor element (start tag current) into object; with a sheet the
+  // anchor is computed and set (0-based), else only read.
+  void ReadObjProps(TSheet* sheet, TWorkbookGlobals* globals, TObjectProperties& object, int32_t anchorKind);
+  // One object element (sp, grpSp, graphicFrame, cxnSp, pic) into object:
+  // true; false, having read nothing, for any other element.
+  bool ReadObject(TObjectProperties& object, TWorkbookGlobals* globals, TSheet* chartSheet);
+  // The "anchor" of a control or OLE object's properties: its move-and-size
+  // type and both markers; with a sheet the anchor is stored 1-based.
+  void ReadControlAnchor(TSheet* sheet, TControlProperties& control);
+
+  // ---- Pictures --------------------------------------------------------------
+
+  void ReadPicture(TObjectProperties& object);
+  // cNvPr: message 4 for an absent or negative id.
+  void ReadNonVisualProps(TObjectProperties& object);
+  // hlinkClick or hlinkHover; message 79 for one without a relationship
+  // when the workbook's error options ask.
+  void ReadHyperlink(TDrawingHyperlink& hyperlink);
+  // A blipFill element: its picture fill, or none.
+  TFillStyleRef ReadBlipFill();
+
+  // ---- Shape properties ------------------------------------------------------
+
+  void ReadShapeProps(TObjectProperties& object);
+  void ReadTransform(TObjectProperties& object);
+  // The fill element at the reader: its style (none for one that gives
+  // none) and true; false, having read nothing, for any other element.
+  bool ReadFill(TFillStyleRef& fill);
+  TLineStyleRef ReadLineStyle();
+  // None for an empty effectLst.
+  std::unique_ptr<TEffectList> ReadEffectList();
+  // effectLst, effectDag, scene3d or sp3d into style (made when absent):
+  // true; false, having read nothing, otherwise.
+  bool ReadEffectElement(std::unique_ptr<TEffectStyle>& style);
+
+  // ---- Colours ---------------------------------------------------------------
+
+  // The colour element at the reader (the colour's parent); found is false
+  // for an empty element.
+  TDrawingColor ReadColor(bool& found);
+  TDrawingColor ReadColorChild();
+  static TThemeColor ReadThemeColorName(plat::UStringView text);
+  static TThemeColor ReadThemeColorNameClamped(plat::UStringView text);
+  // The children of the colour element at the reader as transforms.
+  TColorTransformList ReadColorTransforms();
+
+ private:
+  struct TMarker {
+    int32_t Row = 0, Col = 0;
+    int64_t RowOff = 0, ColOff = 0;
+  };
+  struct TAnchorRead {
+    TMarker From, To;
+    int64_t X = 0, Y = 0, Cx = 0, Cy = 0;
+  };
+
+  void ReadWorksheetDrawing(TSheet* sheet, TXlsxIdToShapeDictionary* ids, const TCommentLocator* comments,
+                            TLegacyInfo* legacy, int32_t sheetIndex);
+  void ReadAnchoredObject(TSheet* sheet, TXlsxIdToShapeDictionary* ids, const TCommentLocator* comments,
+                          TLegacyInfo* legacy, int32_t sheetIndex, int32_t anchorKind);
+  TMarker ReadMarker();
+  void ReadClientData(TObjectProperties& object);
+  void SetAnchor(TSheet& sheet, TObjectProperties& object, int32_t anchorKind, int32_t anchorType,
+                 const TAnchorRead& read);
+  void OnSkippedElement(plat::UStringView localName);
+  void SkipObject(plat::UStringView kind);
+
+  void ReadNonVisualPicProps(TObjectProperties& object);
+  void ReadNonVisualExtensions(TObjectProperties& object);
+  void ReadPicLocksExtensions(TObjectProperties& object);
+  TFillStyleRef ReadBlipFillElement();
+  TBlipRef ReadBlip();
+
+  void ReadPresetGeometry(TObjectProperties& object);
+  void ReadShapePropsExtensions(TObjectProperties& object);
+  void SetLine(TObjectProperties& object, TLineStyleRef style, bool hasLine);
+  TFillStyleRef ReadGradientFill();
+  TFillStyleRef ReadPatternFill();
+  TDrawingColor ReadColorElement(int32_t token);
+
+  TOpenXmlReader& reader_;
+  std::vector<TPendingStructRef>* pendingStructRefs_;
+  TBaseXlsxRecordLoader* recordLoader_;
+  IWorkbookApi* workbook_;
+  // The object whose anchor is being read, for the skipped-element handler.
+  TObjectProperties* current_ = nullptr;
+  // Set when the object element of the anchor being read was left out.
+  bool objectSkipped_ = false;
+  // Set when the anchor being computed does not fit the sheet's units.
+  bool anchorOutOfRange_ = false;
+};
+
+// Installs the loader as the sheet reader's DrawingML reader (the drawing
+// records' module does, at start-up) and takes it away.
+void InstallXlsxDrawingReader();
+void UninstallXlsxDrawingReader();
+
+}  // namespace dzv

@@ -1,0 +1,53 @@
+// The DrawingML reader as the sheet reader of .xlsx packages reaches it:
+// each drawing part of a sheet is read into the sheet's drawing with one id
+// dictionary for the sheet, and connector rules are resolved through it once
+// the sheet is done.
+
+#include <map>
+#include <memory>
+
+#include "engine/biff8/Sheet.h"
+#include "engine/biff8/Workbook.h"
+#include "engine/core/BaseXlsxRecordLoader.h"
+#include "engine/drawingrecords/XlsxDrawingLoader.h"
+#include "engine/xlsx/XlsxDrawingReader.h"
+
+namespace dzv {
+
+namespace {
+
+class TSheetDrawingPartReader final : public IXlsxDrawingReader {
+ public:
+  TSheetDrawingPartReader(TOpenXmlReader& reader, TWorkbook& book, TBaseXlsxRecordLoader& loader)
+      : book_(book), loader_(reader, loader.GetPendingStructRefs(), &loader, book.Workbook) {}
+
+  void ReadDrawingPart(int32_t sheetIndex, plat::UStringView relId) override {
+    TSheet& sheet = book_.Sheet(sheetIndex);
+    loader_.LoadDrawing(relId, &sheet, &ids_[sheetIndex], nullptr, nullptr, sheetIndex);
+  }
+
+  void FinishSheet(int32_t sheetIndex) override {
+    const auto it = ids_.find(sheetIndex);
+    if (it == ids_.end()) return;
+    TXlsxDrawingLoader::ResolveConnectorIds(book_.Sheet(sheetIndex), it->second);
+    ids_.erase(it);
+  }
+
+ private:
+  TWorkbook& book_;
+  TXlsxDrawingLoader loader_;
+  std::map<int32_t, TXlsxIdToShapeDictionary> ids_;
+};
+
+std::unique_ptr<IXlsxDrawingReader> CreateSheetDrawingPartReader(TOpenXmlReader& reader, TWorkbook& book,
+                                                                 IFormulaWorkbook* /*workbook*/,
+                                                                 TBaseXlsxRecordLoader& loader) {
+  return std::make_unique<TSheetDrawingPartReader>(reader, book, loader);
+}
+
+}  // namespace
+
+void InstallXlsxDrawingReader() { SetXlsxDrawingReaderFactory(&CreateSheetDrawingPartReader); }
+void UninstallXlsxDrawingReader() { SetXlsxDrawingReaderFactory(nullptr); }
+
+}  // namespace dzv

@@ -1,0 +1,38 @@
+#pragma once
+// What the sheet reader asks of the DrawingML reader, which lives with the
+// drawing records: the drawing parts a sheet part names are read into the
+// sheet, one part at a time, and each sheet is finished once its parts are
+// read. The drawing records' module installs the factory.
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/rtl/UString.h"
+
+namespace dzv {
+
+class IFormulaWorkbook;
+class TBaseXlsxRecordLoader;
+class TOpenXmlReader;
+class TWorkbook;
+
+class IXlsxDrawingReader {
+ public:
+  virtual ~IXlsxDrawingReader() = default;
+  // The drawing part relId of the current (sheet) part targets, read into
+  // sheet sheetIndex (0-based).
+  virtual void ReadDrawingPart(int32_t sheetIndex, plat::UStringView relId) = 0;
+  // After the sheet's parts: what refers across objects is resolved.
+  virtual void FinishSheet(int32_t sheetIndex) = 0;
+};
+
+// Borrowed arguments outlive the reader it makes.
+using TXlsxDrawingReaderFactory = std::unique_ptr<IXlsxDrawingReader> (*)(TOpenXmlReader& reader, TWorkbook& book,
+                                                                         IFormulaWorkbook* workbook,
+                                                                         TBaseXlsxRecordLoader& loader);
+// None before the drawing records' module starts: drawing parts are then
+// left out.
+TXlsxDrawingReaderFactory XlsxDrawingReaderFactory();
+void SetXlsxDrawingReaderFactory(TXlsxDrawingReaderFactory factory);
+
+}  // namespace dzv
