@@ -83,12 +83,13 @@ const TSheetNameList::TWideContainer& TSheetNameList::Item(int32_t index) const 
   return FItems[static_cast<size_t>(index)];
 }
 
-bool TSheetNameList::FindRootString(plat::UStringView S, int32_t& Index) const {
+bool TSheetNameList::Find(plat::UStringView S, bool full, int32_t& Index) const {
   int32_t low = 0, high = Count() - 1;
   bool found = false;
   while (low <= high) {
     const int32_t middle = (low + high) / 2;
-    const int c = CompareSheetNames(FItems[static_cast<size_t>(middle)].S, S);
+    const TWideContainer& item = FItems[static_cast<size_t>(middle)];
+    const int c = full ? CompareSheetNames(item.Full(), S) : CompareSheetNames(item.S, S);
     if (c < 0) {
       low = middle + 1;
     } else {
@@ -100,22 +101,9 @@ bool TSheetNameList::FindRootString(plat::UStringView S, int32_t& Index) const {
   return found;
 }
 
-bool TSheetNameList::FindFullString(plat::UStringView S, int32_t& Index) const {
-  int32_t low = 0, high = Count() - 1;
-  bool found = false;
-  while (low <= high) {
-    const int32_t middle = (low + high) / 2;
-    const int c = CompareSheetNames(FItems[static_cast<size_t>(middle)].Full(), S);
-    if (c < 0) {
-      low = middle + 1;
-    } else {
-      high = middle - 1;
-      if (c == 0) found = true;
-    }
-  }
-  Index = low;
-  return found;
-}
+bool TSheetNameList::FindRootString(plat::UStringView S, int32_t& Index) const { return Find(S, false, Index); }
+
+bool TSheetNameList::FindFullString(plat::UStringView S, int32_t& Index) const { return Find(S, true, Index); }
 
 void TSheetNameList::Add(plat::UStringView aName) {
   int32_t index = 0;

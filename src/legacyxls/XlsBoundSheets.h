@@ -63,6 +63,9 @@ class TSheetNameList {
   static plat::UString MakeValidSheetName(plat::UStringView aName);
 
  private:
+  // Binary search by full name or by root: the first position whose key is
+  // not smaller than S, and whether an equal key was met.
+  bool Find(plat::UStringView S, bool full, int32_t& Index) const;
   // Some item other than except whose full name equals S ignoring case.
   bool HasNameIgnoringCase(plat::UStringView S, int32_t except = -1) const;
   std::vector<TWideContainer> FItems;

@@ -35,30 +35,6 @@ plat::TBytes FromHex(const std::string& hex) {
   return b;
 }
 
-std::string Utf8(const plat::UString& s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    uint32_t c = s[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size()) c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 // The ids whose records are not written back.
 const std::set<uint16_t> kDropped = {0x0059, 0x005A, 0x00D7, 0x00ED, 0x00FF, 0x013D, 0x01C1, 0x020B, 0x1060};
 
@@ -212,7 +188,7 @@ TEST(XlsRecordStream, SheetNamesAndVisibilityAsXlrdReadsThem) {
     ASSERT_EQ(sheets.BoundSheets().Count(), static_cast<int32_t>(expected.size()));
     ASSERT_FALSE(expected.empty());
     for (int32_t i = 0; i < sheets.BoundSheets().Count(); ++i) {
-      EXPECT_EQ(Utf8(sheets.BoundSheets().GetSheetName(i)), expected[static_cast<size_t>(i)].Name);
+      EXPECT_EQ(plat::ToUtf8(sheets.BoundSheets().GetSheetName(i)), expected[static_cast<size_t>(i)].Name);
       EXPECT_EQ(static_cast<int>(sheets.BoundSheets().GetSheetVisible(i)), expected[static_cast<size_t>(i)].Visibility);
     }
   }

@@ -5,30 +5,22 @@ Run by hand (tests never run LibreOffice):  /usr/bin/python3 make_fixtures.py
 (LibreOffice comes from `scripts/install-deps --fixtures`.)
 
   lo_sheetnames.xls   LibreOffice from the hand-written flat ODF
-                      sheetnames.fods: sheets with Greek and CJK names, a
-                      hidden one, a long text and a few numbers and
-                      formulas with text results.
+                      sheetnames.fods: sheets with Greek and CJK names
+                      (Ελληνικά, 中文表格), a hidden sheet "Hidden Δ", the
+                      tabs Zeta before Alpha, a CJK text of 9,000
+                      characters and a formula with a text result.
 """
 
 import os
-import shutil
-import subprocess
-import tempfile
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, '..', 'formats'))
+from lo_convert import convert_to_xls  # noqa: E402
 
 
 def main():
-    work = tempfile.mkdtemp()
-    try:
-        source = os.path.join(HERE, 'sheetnames.fods')
-        subprocess.run(
-            ['soffice', '-env:UserInstallation=file://' + os.path.join(work, 'profile'),
-             '--headless', '--norestore', '--convert-to', 'xls:MS Excel 97', source, '--outdir', work],
-            check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
-        shutil.copy(os.path.join(work, 'sheetnames.xls'), os.path.join(HERE, 'lo_sheetnames.xls'))
-    finally:
-        shutil.rmtree(work)
+    convert_to_xls(os.path.join(HERE, 'sheetnames.fods'), os.path.join(HERE, 'lo_sheetnames.xls'))
 
 
 if __name__ == '__main__':
