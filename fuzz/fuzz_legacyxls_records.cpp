@@ -1,0 +1,103 @@
+// The older engine's record reader: the "Workbook" stream of a compound file
+// loaded record by record to its end (CONTINUE chains, look-ahead rules, the
+// made-up EOF), every known record class asked for its fields, the records
+// written into a rewritten container with the sizes they announced checked,
+// and the written stream loaded again.
+// fuzz-seeds: tests/data/biff8
+// fuzz-seeds: tests/data/legacyxls
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "FuzzInput.h"
+#include "legacyxls/ExcelString.h"
+#include "legacyxls/Ole2File.h"
+#include "legacyxls/XlsBaseRecords.h"
+#include "legacyxls/XlsBoundSheets.h"
+#include "legacyxls/XlsOtherRecords.h"
+#include "legacyxls/XlsPalette.h"
+#include "platform/rtl/Exception.h"
+
+namespace {
+
+using namespace legacyxls;
+
+using RecordVector = std::vector<std::unique_ptr<TBaseRecord>>;
+
+// Records until an EOF with fewer than 4 bytes after it, or the zero
+// padding of the stream; what was loaded before an error stays in out.
+void LoadRecords(TOle2File& file, RecordVector& out) {
+  TRecordHeader header{recid::Eof, 0};
+  if (!file.NextEof(3)) file.ReadMem(&header, 4);
+  while (!(header.Id == 0 && header.Size == 0)) {
+    out.push_back(LoadRecord(file, header));
+    if (out.back()->Id == recid::Eof && file.NextEof(3)) return;
+  }
+}
+
+void AskFields(TBaseRecord* r, TBoundSheetList& sheets) {
+  try {
+    if (auto* b = dynamic_cast<TBoundSheetRecord*>(r)) {
+      b->SheetName();
+      sheets.Add(std::unique_ptr<TBoundSheetRecord>(static_cast<TBoundSheetRecord*>(b->DoCopyTo().release())));
+      sheets.SheetNames().AddUniqueName(TSheetNameList::MakeValidSheetName(b->SheetName()));
+    }
+    if (auto* p = dynamic_cast<TPaletteRecord*>(r))
+      for (int32_t i = 0; i < p->Count(); ++i) p->GetColor(i);
+    if (auto* s = dynamic_cast<TSCLRecord*>(r)) s->Zoom();
+    if (auto* s = dynamic_cast<TSetupRecord*>(r)) s->Value();
+    if (auto* h = dynamic_cast<TPageHeaderFooterRecord*>(r)) h->Text();
+    if (auto* c = dynamic_cast<TCodeNameRecord*>(r)) c->SheetName();
+    if (auto* d = dynamic_cast<TDimensionsRecord*>(r)) d->Dim();
+    if (auto* p = dynamic_cast<TPlsRecord*>(r)) p->PrinterData();
+    if (auto* w = dynamic_cast<TWindow1Record*>(r)) w->ActiveSheet();
+    if (auto* w = dynamic_cast<TWindow2Record*>(r)) w->SheetZoom();
+    if (auto* p = dynamic_cast<TPaneRecord*>(r)) p->EnsureSelectedVisible();
+    if (auto* g = dynamic_cast<TGutsRecord*>(r)) g->SetRowLevel(g->RowLevel());
+    if (auto* m = dynamic_cast<TMarginRecord*>(r)) m->Value();
+    if (r->Id == recid::String || r->Id == 0x00FC) {
+      const TBaseRecord* at = r;
+      int64_t pos = r->Id == 0x00FC ? 8 : 0;
+      TExcelString s(2, at, pos);
+      s.Value();
+    }
+  } catch (const plat::Exception&) {
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const plat::TBytes bytes = fuzz::Bytes(data, size);
+  RecordVector records;
+  try {
+    plat::TMemoryStream stream(bytes);
+    TOle2File file(stream, true);
+    if (file.NotXls97()) return 0;
+    file.SelectStream(u"Workbook");
+    try {
+      LoadRecords(file, records);
+    } catch (const plat::Exception&) {
+    }
+    TBoundSheetList sheets;
+    for (auto& r : records) AskFields(r.get(), sheets);
+
+    plat::TMemoryStream out;
+    file.PrepareForWrite(out, u"Workbook", {});
+    int64_t announced = 0;
+    for (const auto& r : records) {
+      announced += r->TotalSize();
+      r->SaveToStream(file);
+    }
+    if (file.GetPosition() != announced) std::abort();
+    file.FinishWrite();
+    out.SetPosition(0);
+    TOle2File again(out);
+    again.SelectStream(u"Workbook");
+    RecordVector reread;
+    LoadRecords(again, reread);
+  } catch (const plat::Exception&) {
+  }
+  return 0;
+}

@@ -1,0 +1,195 @@
+#include "legacyxls/XlsBaseRecords.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "legacyxls/Ole2File.h"
+#include "legacyxls/XlsRecordLists.h"
+
+namespace legacyxls {
+
+TBaseRecord::TBaseRecord(uint16_t aId, plat::TBytes aData) : Id(aId), Data(std::move(aData)) {
+  // A body longer than a header can announce never comes from a file; one
+  // built in memory must not be written with a wrapped size.
+  if (Data.size() > 0xFFFF) RaiseXls(msg::ErrExcelInvalid);
+}
+
+TBaseRecord::~TBaseRecord() = default;
+
+std::unique_ptr<TBaseRecord> TBaseRecord::CopyTo(const TBaseRecord* aRecord) {
+  if (!aRecord) return nullptr;
+  return aRecord->DoCopyTo();
+}
+
+std::unique_ptr<TBaseRecord> TBaseRecord::DoCopyTo() const {
+  std::unique_ptr<TBaseRecord> copy = Recreate(Id, Data);
+  if (FContinue) {
+    std::unique_ptr<TBaseRecord> chain = FContinue->DoCopyTo();
+    copy->FContinue.reset(static_cast<TContinueRecord*>(chain.release()));
+  }
+  return copy;
+}
+
+std::unique_ptr<TBaseRecord> TBaseRecord::Recreate(uint16_t aId, plat::TBytes aData) const {
+  return std::make_unique<TBaseRecord>(aId, std::move(aData));
+}
+
+void TBaseRecord::SaveDataToStream(TOle2File& Workbook, std::span<const uint8_t> aData) const {
+  const uint16_t size = DataSize();
+  if (aData.size() < size) RaiseXls(msg::ErrExcelInvalid);
+  Workbook.WriteMem(&Id, 2);
+  Workbook.WriteMem(&size, 2);
+  if (size != 0) Workbook.WriteMem(aData.data(), size);
+}
+
+void TBaseRecord::SaveToStream(TOle2File& Workbook) const {
+  SaveDataToStream(Workbook, Data);
+  if (FContinue) FContinue->SaveToStream(Workbook);
+}
+
+int64_t TBaseRecord::TotalSize() const {
+  int64_t r = static_cast<int64_t>(Data.size()) + 4;
+  if (FContinue) r += FContinue->TotalSize();
+  return r;
+}
+
+int64_t TBaseRecord::TotalSizeNoHeaders() const {
+  int64_t r = static_cast<int64_t>(Data.size());
+  if (FContinue) r += FContinue->TotalSizeNoHeaders();
+  return r;
+}
+
+void TBaseRecord::AddContinue(std::unique_ptr<TContinueRecord> aContinue) {
+  if (FContinue) RaiseXls(msg::ErrTwoContinues);
+  FContinue = std::move(aContinue);
+}
+
+bool TBaseRecord::TakesFollowing(uint16_t) const { return false; }
+
+void TBaseRecord::TakeFollowing(std::unique_ptr<TBaseRecord>) { RaiseXls(msg::ErrExcelInvalid); }
+
+std::unique_ptr<TSubListRecord> TSubListRecord::CreateAndAssign(TBaseRecordList* aSubList) {
+  return std::make_unique<TSubListRecord>(aSubList);
+}
+
+TSubListRecord::TSubListRecord(TBaseRecordList* aSubList) : TBaseRecord(0, {}), FSubList(aSubList) {}
+
+void TSubListRecord::SaveToStream(TOle2File& Workbook) const {
+  if (FSubList) FSubList->SaveToStream(Workbook);
+}
+
+std::unique_ptr<TBaseRecord> TSubListRecord::DoCopyTo() const {
+  RaiseAssertion(u"A sub list place holder can't be copied", u"XlsBaseRecords");
+}
+
+void ReadRecordBytes(const TBaseRecord*& aRecord, int64_t& aPos, int64_t aSize, void* pResult) {
+  auto* out = static_cast<uint8_t*>(pResult);
+  int64_t done = 0;
+  while (true) {
+    if (!aRecord || aPos < 0 || aPos > static_cast<int64_t>(aRecord->Data.size())) RaiseXls(msg::ErrReadingRecord);
+    const int64_t available = static_cast<int64_t>(aRecord->Data.size()) - aPos;
+    const int64_t n = std::min(available, aSize - done);
+    if (n > 0) {
+      if (out) std::memcpy(out + done, aRecord->Data.data() + aPos, static_cast<size_t>(n));
+      aPos += n;
+      done += n;
+    }
+    if (done >= aSize) return;
+    aRecord = aRecord->Continue();
+    if (!aRecord) RaiseXls(msg::ErrReadingRecord);
+    aPos = 0;
+  }
+}
+
+void ReadRecordChars(const TBaseRecord*& aRecord, int64_t& aPos, plat::TBytes& ShortData, plat::UString& WideData,
+                     uint8_t& ActualOptionFlags, uint8_t& SegmentFlags, int64_t& DestPos, int64_t StrLen) {
+  if (static_cast<int64_t>(ShortData.size()) < StrLen) ShortData.resize(static_cast<size_t>(StrLen));
+  if (static_cast<int64_t>(WideData.size()) < StrLen) WideData.resize(static_cast<size_t>(StrLen));
+  while (DestPos < StrLen) {
+    if (!aRecord || aPos < 0 || aPos > static_cast<int64_t>(aRecord->Data.size())) RaiseXls(msg::ErrReadingRecord);
+    if (aPos == static_cast<int64_t>(aRecord->Data.size())) {
+      aRecord = aRecord->Continue();
+      if (!aRecord || aRecord->Data.empty()) RaiseXls(msg::ErrReadingRecord);
+      aPos = 1;
+      SegmentFlags = aRecord->Data[0];
+      if (SegmentFlags == 1 && (ActualOptionFlags & 1) == 0) {
+        for (int64_t i = 0; i < DestPos; ++i) WideData[static_cast<size_t>(i)] = ShortData[static_cast<size_t>(i)];
+        ActualOptionFlags |= 1;
+      }
+    }
+    const int64_t charSize = (SegmentFlags & 1) ? 2 : 1;
+    const int64_t wanted = (StrLen - DestPos) * charSize;
+    const int64_t available = static_cast<int64_t>(aRecord->Data.size()) - aPos;
+    // Whole characters only: half a 16-bit character at the end of a body
+    // is not a string this format can hold.
+    const int64_t n = std::min(available, wanted) / charSize;
+    if (n == 0 && available > 0) RaiseXls(msg::ErrReadingRecord);
+    const uint8_t* src = aRecord->Data.data() + aPos;
+    for (int64_t i = 0; i < n; ++i) {
+      const auto d = static_cast<size_t>(DestPos + i);
+      if (charSize == 2) {
+        WideData[d] = static_cast<char16_t>(src[2 * i] | (src[2 * i + 1] << 8));
+      } else if (ActualOptionFlags & 1) {
+        WideData[d] = src[i];
+      } else {
+        ShortData[d] = src[i];
+      }
+    }
+    aPos += n * charSize;
+    DestPos += n;
+  }
+}
+
+std::unique_ptr<TBaseRecord> LoadRecord(TOle2File& DataStream, TRecordHeader& RecordHeader) {
+  auto readBody = [&DataStream](uint16_t size) {
+    plat::TBytes body(size);
+    if (size != 0) DataStream.ReadMem(body.data(), size);
+    return body;
+  };
+  auto readHeader = [&DataStream, &RecordHeader] {
+    if (DataStream.NextEof(3)) {
+      RecordHeader = {recid::Eof, 0};
+      return;
+    }
+    uint8_t h[4];
+    DataStream.ReadMem(h, 4);
+    RecordHeader.Id = static_cast<uint16_t>(h[0] | (h[1] << 8));
+    RecordHeader.Size = static_cast<uint16_t>(h[2] | (h[3] << 8));
+  };
+
+  std::unique_ptr<TBaseRecord> record = CreateRecordOfId(RecordHeader.Id, readBody(RecordHeader.Size));
+  readHeader();
+
+  switch (RecordHeader.Id) {
+    case recid::Continue: {
+      TBaseRecord* last = record.get();
+      while (RecordHeader.Id == recid::Continue) {
+        auto c = std::make_unique<TContinueRecord>(recid::Continue, readBody(RecordHeader.Size));
+        TBaseRecord* next = c.get();
+        last->AddContinue(std::move(c));
+        last = next;
+        readHeader();
+      }
+      break;
+    }
+    case recid::Table:
+    case recid::Array:
+      if (record->Id != recid::Formula) RaiseXls(msg::ErrExcelInvalid);
+      if (record->TakesFollowing(RecordHeader.Id)) record->TakeFollowing(LoadRecord(DataStream, RecordHeader));
+      break;
+    case recid::HLinkTooltip:
+      if (record->Id != recid::HLink) RaiseXls(msg::ErrExcelInvalid);
+      if (record->TakesFollowing(RecordHeader.Id)) record->TakeFollowing(LoadRecord(DataStream, RecordHeader));
+      break;
+    case recid::String:
+      if (record->Id != recid::Formula && record->Id != recid::ShrFmla && record->Id != recid::Array &&
+          record->Id != recid::Table)
+        RaiseXls(msg::ErrExcelInvalid);
+      break;
+    default:
+      break;
+  }
+  return record;
+}
+
+}  // namespace legacyxls

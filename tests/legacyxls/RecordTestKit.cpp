@@ -1,0 +1,77 @@
+#include "RecordTestKit.h"
+
+#include "Ole2TestKit.h"
+#include "legacyxls/Ole2File.h"
+#include "platform/rtl/Stream.h"
+
+namespace legacyxls::kit {
+
+plat::TBytes WrapWorkbook(const plat::TBytes& stream) {
+  plat::TMemoryStream in(HandMadeCfb().Bytes());
+  TOle2File file(in);
+  file.SelectStream(u"Workbook");
+  plat::TMemoryStream out;
+  file.PrepareForWrite(out, u"Workbook", {});
+  if (!stream.empty()) file.WriteMem(stream.data(), static_cast<int64_t>(stream.size()));
+  file.FinishWrite();
+  return out.Bytes();
+}
+
+Records LoadAllRecords(TOle2File& file) {
+  Records out;
+  TRecordHeader header{recid::Eof, 0};
+  if (!file.NextEof(3)) {
+    uint8_t h[4];
+    file.ReadMem(h, 4);
+    header.Id = static_cast<uint16_t>(h[0] | (h[1] << 8));
+    header.Size = static_cast<uint16_t>(h[2] | (h[3] << 8));
+  }
+  while (true) {
+    // Zero headers are the padding a container adds after the last record.
+    if (header.Id == 0 && header.Size == 0) return out;
+    out.push_back(LoadRecord(file, header));
+    if (out.back()->Id == recid::Eof && file.NextEof(3)) return out;
+  }
+}
+
+Records LoadStream(const plat::TBytes& stream) {
+  // The container pads a stream of less than 4096 bytes; one filler record
+  // in front keeps the stream's end where the test put it.
+  plat::TMemoryStream in(WrapWorkbook(Cat({Rec(0x0862, plat::TBytes(4096, 0)), stream})));
+  TOle2File file(in);
+  file.SelectStream(u"Workbook");
+  TRecordHeader header;
+  file.ReadMem(&header, 4);
+  file.SeekForward(4 + header.Size);
+  Records out = LoadAllRecords(file);
+  return out;
+}
+
+plat::TBytes SaveRecords(const Records& records) {
+  plat::TMemoryStream in(HandMadeCfb().Bytes());
+  TOle2File file(in);
+  file.SelectStream(u"Workbook");
+  plat::TMemoryStream out;
+  file.PrepareForWrite(out, u"Workbook", {});
+  for (const auto& r : records) r->SaveToStream(file);
+  const int64_t written = file.GetPosition();
+  file.FinishWrite();
+  plat::TBytes stream = OurStream(out.Bytes(), u"Workbook");
+  stream.resize(static_cast<size_t>(written));
+  return stream;
+}
+
+plat::TBytes Rec(uint16_t id, const plat::TBytes& body) {
+  plat::TBytes b = {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(body.size()),
+                    static_cast<uint8_t>(body.size() >> 8)};
+  b.insert(b.end(), body.begin(), body.end());
+  return b;
+}
+
+plat::TBytes Cat(std::initializer_list<plat::TBytes> parts) {
+  plat::TBytes out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+}  // namespace legacyxls::kit

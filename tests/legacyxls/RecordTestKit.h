@@ -1,0 +1,36 @@
+#pragma once
+// What the record layer tests share: bare record streams put into a
+// compound file, every record of a "Workbook" stream loaded, records saved
+// into a new container, and records built from header and body bytes.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "legacyxls/XlsBaseRecords.h"
+#include "platform/rtl/UString.h"
+
+namespace legacyxls {
+class TOle2File;
+}
+
+namespace legacyxls::kit {
+
+using Records = std::vector<std::unique_ptr<TBaseRecord>>;
+
+// A container whose "Workbook" stream holds exactly stream.
+plat::TBytes WrapWorkbook(const plat::TBytes& stream);
+// Every record of the file's current stream, as the loaders read them: from
+// the first header until an EOF record with fewer than 4 bytes after it.
+Records LoadAllRecords(TOle2File& file);
+// The records of a bare stream.
+Records LoadStream(const plat::TBytes& stream);
+// The bytes the records write, read back from the container they went to
+// (without the padding of a short stream).
+plat::TBytes SaveRecords(const Records& records);
+// One record: id, size and body (size taken from the body).
+plat::TBytes Rec(uint16_t id, const plat::TBytes& body);
+plat::TBytes Cat(std::initializer_list<plat::TBytes> parts);
+
+}  // namespace legacyxls::kit
