@@ -2,9 +2,10 @@
 
 #include "engine/drawingrecords/ChartShapeProps.h"
 #include "engine/drawingrecords/DrawingObjectsTestSupport.h"
+#include "engine/drawingrecords/EscherOPT.h"
 
 using namespace dzv;
-using namespace dzvtest;
+using namespace dzv::drawing_test;
 
 namespace {
 
