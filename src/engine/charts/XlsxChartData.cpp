@@ -40,7 +40,14 @@ void ExpandPoints(const std::vector<std::unique_ptr<T>>& points, int32_t n, Fill
   }
 }
 
-int64_t LastIdx(const auto& points) { return points.back() ? points.back()->Idx : 0; }
+// The number of values the points expand to; 0 without points.
+template <typename T>
+int32_t ExpansionLength(const std::vector<std::unique_ptr<T>>& points) {
+  if (points.empty()) return 0;
+  for (const auto& p : points)
+    if (!p) throw plat::ERangeError("Range check error");
+  return std::max(ExpandedCount(points.back()->Idx), 0);
+}
 
 }  // namespace
 
@@ -53,11 +60,8 @@ std::unique_ptr<TXlsxChartStrData> TXlsxChartStrData::Clone() const {
 
 void TXlsxChartStrData::ExpandValues(std::vector<TCellValue>& values) const {
   values.clear();
-  if (Points.empty()) return;
-  const int32_t n = ExpandedCount(LastIdx(Points));
-  if (n <= 0) return;
-  for (const auto& p : Points)
-    if (!p) throw plat::ERangeError("Range check error");
+  const int32_t n = ExpansionLength(Points);
+  if (n == 0) return;
   values.assign(static_cast<size_t>(n), TCellValue::Empty());
   ExpandPoints(Points, n, [&](int32_t j, const TXlsxChartStrVal& p) {
     values[static_cast<size_t>(j)] = TCellValue::FromString(p.Text);
@@ -89,11 +93,8 @@ void TXlsxChartNumData::ExpandValues(bool withFormats, std::vector<plat::UString
                                      std::vector<TCellValue>& values) const {
   formats.clear();
   values.clear();
-  if (Points.empty()) return;
-  const int32_t n = ExpandedCount(LastIdx(Points));
-  if (n <= 0) return;
-  for (const auto& p : Points)
-    if (!p) throw plat::ERangeError("Range check error");
+  const int32_t n = ExpansionLength(Points);
+  if (n == 0) return;
   values.assign(static_cast<size_t>(n), TCellValue::Empty());
   if (withFormats) formats.assign(static_cast<size_t>(n), FormatCode);
   ExpandPoints(Points, n, [&](int32_t j, const TXlsxChartNumVal& p) { values[static_cast<size_t>(j)] = p.Value; });

@@ -117,33 +117,9 @@ std::unique_ptr<TXlsxChartSpace> TXlsxChartSpace::Clone(const TSheetInfo* sheetI
 
 std::unique_ptr<TXlsxObjectExtension> TXlsxChartSpace::Clone() const { return Clone(nullptr, nullptr); }
 
-void TXlsxChartSpace::ArrangeInsertRange(const TXlsCellRange& cellRange, int32_t aRowCount, int32_t aColCount,
-                                         const TSheetInfo& sheetInfo) {
-  if (Chart) Chart->ArrangeInsertRange(cellRange, aRowCount, aColCount, sheetInfo);
+void TXlsxChartSpace::RunFormulaOperation(TChartFormulaOperation& op) {
+  if (Chart) Chart->RunFormulaOperation(op);
 }
-
-void TXlsxChartSpace::ArrangeMoveRange(const TXlsCellRange& cellRange, int32_t newRow, int32_t newCol,
-                                       const TSheetInfo& sheetInfo) {
-  if (Chart) Chart->ArrangeMoveRange(cellRange, newRow, newCol, sheetInfo);
-}
-
-void TXlsxChartSpace::ArrangeCopyRange(int32_t rowOffset, int32_t colOffset, const TSheetInfo& sheetInfo) {
-  if (Chart) Chart->ArrangeCopyRange(rowOffset, colOffset, sheetInfo);
-}
-
-void TXlsxChartSpace::ArrangeCopySheet(const TSheetInfo& sheetInfo) {
-  if (Chart) Chart->ArrangeCopySheet(sheetInfo);
-}
-
-void TXlsxChartSpace::ArrangeRenameTable(const plat::UString& oldName, const plat::UString& newName) {
-  if (Chart) Chart->ArrangeRenameTable(oldName, newName);
-}
-
-void TXlsxChartSpace::ClearBoundsToExternalSheets() {
-  if (Chart) Chart->ClearBoundsToExternalSheets();
-}
-
-bool TXlsxChartSpace::HasExternRefs() const { return Chart && Chart->HasExternRefs(); }
 
 void WriteUnitsRecord(IDataStream& writer, uint16_t value) {
   writer.WriteRecordHeader(0x1001, 2);

@@ -86,7 +86,7 @@ class TXlsxChartChartRecord final : public TDudoZovObject, public TXlsxChartForm
 };
 
 // c:chartSpace, an object extension of kind 1.
-class TXlsxChartSpace final : public TXlsxObjectExtension {
+class TXlsxChartSpace final : public TXlsxObjectExtension, public TXlsxChartFormulaOps<TXlsxChartSpace> {
  public:
   TXlsxChartSpace();
   ~TXlsxChartSpace() override;
@@ -118,15 +118,8 @@ class TXlsxChartSpace final : public TXlsxObjectExtension {
   std::unique_ptr<TXlsxObjectExtension> Clone() const override;
   void AddFutureStorage(std::unique_ptr<TFutureStorageRecord> record) { dzv::AddFutureStorage(ExtLst, std::move(record)); }
 
-  // The seven formula operations, forwarded to Chart.
-  void ArrangeInsertRange(const TXlsCellRange& cellRange, int32_t aRowCount, int32_t aColCount,
-                          const TSheetInfo& sheetInfo);
-  void ArrangeMoveRange(const TXlsCellRange& cellRange, int32_t newRow, int32_t newCol, const TSheetInfo& sheetInfo);
-  void ArrangeCopyRange(int32_t rowOffset, int32_t colOffset, const TSheetInfo& sheetInfo);
-  void ArrangeCopySheet(const TSheetInfo& sheetInfo);
-  void ArrangeRenameTable(const plat::UString& oldName, const plat::UString& newName);
-  void ClearBoundsToExternalSheets();
-  bool HasExternRefs() const;
+  // The seven formula operations go to Chart.
+  void RunFormulaOperation(TChartFormulaOperation& op);
 };
 
 // The BIFF8 UNITS record (0x1001) with value as its body.
