@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <string>
 
 #include "engine/charts/ChartTreeBuilder.h"
 #include "engine/core/XlsMessages.h"
@@ -161,7 +161,9 @@ TEST(XlsxChartFormula, ARefusedTokenIsAChartFormulaErrorWithItsId) {
       EXPECT_EQ(e.MessageId, 28);
     }
     // The title, visited before the group, was adjusted by the insertion.
-    if (std::string(name) == "insert") EXPECT_EQ(c.b.Text(c.title()), "=Data!$A$4");
+    if (std::string(name) == "insert") {
+      EXPECT_EQ(c.b.Text(c.title()), "=Data!$A$4");
+    }
   }
 }
 
@@ -184,6 +186,15 @@ TEST(XlsxChartFormula, AFormulaWithoutTokensIsLeftAlone) {
   EXPECT_EQ(literal.Formula, nullptr);
 }
 
+// The area of "=SUM(area)"; empty for any other formula.
+std::string SingleArea(const std::string& formula) {
+  const std::string head = "=SUM(";
+  if (formula.rfind(head, 0) != 0 || formula.back() != ')') return "";
+  const std::string area = formula.substr(head.size(), formula.size() - head.size() - 1);
+  if (area.find(':') == std::string::npos || area.find_first_of(",()") != std::string::npos) return "";
+  return area;
+}
+
 // The area references of the LibreOffice table, held as chart formulas, 2-D
 // and qualified by their sheet, adjust to the texts that table gives.
 TEST(XlsxChartFormula, AreasAdjustAsLibreOfficeAdjustsThem) {
@@ -193,15 +204,14 @@ TEST(XlsxChartFormula, AreasAdjustAsLibreOfficeAdjustsThem) {
   const std::map<std::pair<std::string, std::string>, std::string> differences = {
       {{"move_b2c3_e5", "E5:F6"}, "#REF!"},
   };
-  const std::regex singleArea(R"(^=SUM\(([^,()]+:[^,()]+)\)$)");
   int32_t checked = 0;
   for (const auto& row : ReadFixtureCsv("libreoffice_adjust.csv")) {
-    std::smatch before, after;
-    if (!std::regex_match(row[3], before, singleArea) || !std::regex_match(row[4], after, singleArea)) continue;
+    const std::string before = SingleArea(row[3]), after = SingleArea(row[4]);
+    if (before.empty() || after.empty()) continue;
     const std::string& op = row[0];
     for (const std::string prefix : {"", "Sheet1!"}) {
       TChartTreeBuilder b;
-      auto source = b.Values(plat::FromUtf8("=" + prefix + before[1].str()));
+      auto source = b.Values(plat::FromUtf8("=" + prefix + before));
       const TSheetInfo info = b.Info(0);
       if (op == "insert_rows")
         source->ArrangeInsertRange(TXlsCellRange::Create(4, 0, 5, kLastCol), 1, 0, info);
@@ -217,8 +227,8 @@ TEST(XlsxChartFormula, AreasAdjustAsLibreOfficeAdjustsThem) {
         source->ArrangeMoveRange(TXlsCellRange::Create(1, 1, 2, 2), 4, 4, info);
       else
         FAIL() << "unknown operation " << op;
-      std::string expected = after[1].str();
-      auto listed = differences.find({op, before[1].str()});
+      std::string expected = after;
+      auto listed = differences.find({op, before});
       if (listed != differences.end()) expected = listed->second;
       EXPECT_EQ(b.Text(*source->Ref->Formula), "=" + prefix + expected) << op << " " << row[3];
       ++checked;
