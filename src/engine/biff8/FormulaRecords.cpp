@@ -939,16 +939,7 @@ void TFormulaRecord::RenameTable(const UString& oldName, const UString& newName)
 
 bool TFormulaRecord::BoundsSkipInsert(const TXlsCellRange& range, int32_t sheet, const TSheetInfo& sheetInfo,
                                       bool rows) const {
-  if (!Bounds || Bounds->Unbounded) return false;
-  const TFormulaBounds& b = *Bounds;
-  if (sheetInfo.InsSheet != sheet) {
-    return !b.HasSheets() || sheetInfo.InsSheet < b.FirstSheet || sheetInfo.InsSheet > b.LastSheet;
-  }
-  // References to other sheets can be moved by this one only when they name it.
-  if (b.HasSheets()) return false;
-  if (!b.HasRows()) return true;
-  if (rows) return b.LastRow < range.Top || b.LastCol < range.Left || b.FirstCol > range.Right;
-  return b.LastCol < range.Left || b.LastRow < range.Top || b.FirstRow > range.Bottom;
+  return Bounds && Bounds->CannotReachInsert(range, sheet, sheetInfo.InsSheet, rows);
 }
 
 void TFormulaRecord::ArrangeInsertRange(const TXlsCellRange& range, int32_t sheet, const TSheetInfo& sheetInfo,

@@ -32,13 +32,13 @@ struct TXlsxSheetAndIndex {
   TXlsxSheetAndIndex(int32_t sheet, int32_t index) : Sheet(sheet), Index(index) {}
 };
 
-// A chart space and the address of its part.
+// A chart space (an object extension of kind 1) and the address of its part.
 struct TXlsxChartAndUri {
   plat::UString Uri;
-  std::shared_ptr<TDudoZovObject> ChartSpace;
+  std::shared_ptr<TXlsxObjectExtension> ChartSpace;
   int32_t Sheet = 0;
   int32_t Index = 0;
-  TXlsxChartAndUri(plat::UString uri, std::shared_ptr<TDudoZovObject> chartSpace, const TXlsxSheetAndIndex& at)
+  TXlsxChartAndUri(plat::UString uri, std::shared_ptr<TXlsxObjectExtension> chartSpace, const TXlsxSheetAndIndex& at)
       : Uri(std::move(uri)), ChartSpace(std::move(chartSpace)), Sheet(at.Sheet), Index(at.Index) {}
 };
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "engine/core/CellRange.h"
+
 namespace dzv {
 
 struct TFormulaBounds {
@@ -32,6 +34,18 @@ struct TFormulaBounds {
   }
   bool HasRows() const { return LastRow >= 0; }
   bool HasSheets() const { return LastSheet >= 0; }
+
+  // Whether inserting rows (rows) or columns in range on insSheet cannot
+  // reach the references these bounds hold, for a formula on formulaSheet.
+  bool CannotReachInsert(const TXlsCellRange& range, int32_t formulaSheet, int32_t insSheet, bool rows) const {
+    if (Unbounded) return false;
+    if (insSheet != formulaSheet) return !HasSheets() || insSheet < FirstSheet || insSheet > LastSheet;
+    // References to other sheets can be moved by this one only when they name it.
+    if (HasSheets()) return false;
+    if (!HasRows()) return true;
+    if (rows) return LastRow < range.Top || LastCol < range.Left || FirstCol > range.Right;
+    return LastCol < range.Left || LastRow < range.Top || FirstRow > range.Bottom;
+  }
 };
 
 }  // namespace dzv
