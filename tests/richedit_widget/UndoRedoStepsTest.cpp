@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/rtl/Stream.h"
 #include "richedit/DvxRichEditor.h"
 #include "richedit/EditorTestSupport.h"
 #include "richedit/RichEditorWidget.h"
@@ -18,8 +17,8 @@
 namespace richedit::test {
 namespace undo_redo_steps {
 
-// The document alone, as its native stream with the caret at the start and
-// no selection; the text names it in failures.
+// The document alone, compared by its native stream; the text names it in
+// failures.
 struct TDocument {
   std::string stream, text;
   bool operator==(const TDocument& o) const { return stream == o.stream; }
@@ -37,16 +36,7 @@ class Steps {
   }
   ~Steps() { TDvxRichEditorBase::ShareUndoCopies = was_; }
 
-  TDocument Document() {
-    TDvxRichEditorBase copy;
-    ed.CopyDocumentTo(copy);
-    copy.SetCaret(TCaretPos::cpBeginDoc);
-    copy.CaretToSelection();
-    plat::TMemoryStream m;
-    copy.SaveToStream(m);
-    const plat::TBytes& b = m.Bytes();
-    return {{b.begin(), b.end()}, plat::ToUtf8(ed.PlainText())};
-  }
+  TDocument Document() { return {DocumentStream(ed), plat::ToUtf8(ed.PlainText())}; }
   void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(&widget, key, mods); }
   void Type(const char* text) { QTest::keyClicks(&widget, text); }
 
