@@ -203,14 +203,21 @@ void TDvxRichEditorBase::RestoreSnapshot() {
 void TDvxRichEditorBase::Undo() {
   if (undoIndex_ < 0 || undoList_.empty()) return;
   if (undoIndex_ >= static_cast<int32_t>(undoList_.size())) return;
-  // Compare the live document with the snapshot; when it differs, keep it so
-  // that Redo can come back to it.
-  if (!undoList_[static_cast<size_t>(undoIndex_)]->Equal(context_)) {
+  // Keep the live document so that Redo can come back to it, unless it is
+  // kept already: after an Undo the document it restored stands one above
+  // the index, and while it is unchanged, pushing it again would drop the
+  // steps still to redo above it.
+  const auto at = static_cast<size_t>(undoIndex_);
+  const bool kept = at + 1 < undoList_.size() && undoList_[at + 1]->Equal(context_);
+  if (!kept && !undoList_[at]->Equal(context_)) {
     PushUndo();
     --undoIndex_;
   }
   RestoreSnapshot();
   if (undoIndex_ > 0) --undoIndex_;
+  // The next edit starts a step of its own, as after a caret move; that
+  // step drops what is left to redo, so Redo cannot write over the edit.
+  undoArmed_ = true;
 }
 
 void TDvxRichEditorBase::Redo() {
@@ -221,6 +228,7 @@ void TDvxRichEditorBase::Redo() {
     ++undoIndex_;
     if (!undoList_[static_cast<size_t>(undoIndex_)]->Equal(context_)) {
       RestoreSnapshot();
+      undoArmed_ = true;
       return;
     }
   }

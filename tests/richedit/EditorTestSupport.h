@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/graphics/TextMeasurer.h"
+#include "platform/rtl/Stream.h"
 #include "platform/rtl/UString.h"
 #include "richedit/DvxRichEditorBase.h"
 
@@ -66,6 +67,20 @@ inline void Select(TDvxRichEditorBase& ed, TREElement* from, int32_t fc, TREElem
   ed.Selection.SetFromChar(fc);
   ed.Selection.SetToElement(to);
   ed.Selection.SetToChar(tc);
+}
+
+// The native stream of the document alone: a copy with its caret at the
+// start and no selection, so that two streams differ only where the
+// elements do.
+inline std::string DocumentStream(TDvxRichEditorBase& ed) {
+  TDvxRichEditorBase copy;
+  ed.CopyDocumentTo(copy);
+  copy.SetCaret(TCaretPos::cpBeginDoc);
+  copy.CaretToSelection();
+  plat::TMemoryStream m;
+  copy.SaveToStream(m);
+  const plat::TBytes& b = m.Bytes();
+  return {b.begin(), b.end()};
 }
 
 // An editor whose protected parts the tests may reach.

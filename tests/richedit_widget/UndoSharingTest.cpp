@@ -29,24 +29,13 @@ void OfferClipboard(const char* mime, const QByteArray& bytes) {
   QGuiApplication::clipboard()->setMimeData(data);
 }
 
-// The native stream of the document alone: a copy with its caret at the
-// start and no selection, so that only the elements are compared.
-// Compared by the stream; failures name the text.
+// The document alone, compared by its native stream; failures name the text.
 struct TDocument {
   std::string stream, text;
   bool operator==(const TDocument& o) const { return stream == o.stream; }
 };
 
-TDocument DocumentOnly(TDvxRichEditor& ed) {
-  TDvxRichEditorBase copy;
-  ed.CopyDocumentTo(copy);
-  copy.SetCaret(TCaretPos::cpBeginDoc);
-  copy.CaretToSelection();
-  plat::TMemoryStream m;
-  copy.SaveToStream(m);
-  const plat::TBytes& b = m.Bytes();
-  return {{b.begin(), b.end()}, plat::ToUtf8(ed.PlainText())};
-}
+TDocument DocumentOnly(TDvxRichEditor& ed) { return {DocumentStream(ed), plat::ToUtf8(ed.PlainText())}; }
 
 // The native stream of the editor as it stands, caret and selection included.
 std::string Everything(TDvxRichEditor& ed) {
