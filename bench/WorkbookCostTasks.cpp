@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -121,6 +122,7 @@ int Memory(const char* file) {
 // The cells xlsxwriter_cells writes: 100,000 rows of 10, texts in the odd
 // columns from 977 strings, a bold format on the first column.
 int Write(const char* file) {
+  std::filesystem::remove(file);  // a save never overwrites
   const auto start = Clock::now();
   dzv::TDzvSpreadsheet book;
   book.NewFile(1);

@@ -198,16 +198,23 @@ def recalc_pairs(tasks, path, pairs):
 
 
 def memory_pairs(tasks, path, pairs):
+    """Each LibreOffice figure from an office of its own: started, warmed with
+    a one-cell workbook (Calc's code loaded), then the file loaded."""
     from headless_office import Office
+    import xlsxwriter
+    tiny = os.path.join(bench_dir(), 'one_cell.xlsx')
+    if not os.path.exists(tiny):
+        book = xlsxwriter.Workbook(tiny)
+        book.add_worksheet().write_formula(0, 0, '=1+1')
+        book.close()
     ours, theirs, po, pt = [], [], 0, 0
-    with Office('dzvcostmem') as office:
-        soffice = find_soffice_bin(office.process.pid)
-        doc = office.load(path)
-        doc.close(True)
-        for _ in range(pairs):
-            _, peak, out = run([tasks, 'memory', path])
-            cells = int(field(out, 'cells'))
-            ours.append(int(field(out, 'growth_kib')) * 1024.0 / cells); po = max(po, peak)
+    for _ in range(pairs):
+        _, peak, out = run([tasks, 'memory', path])
+        cells = int(field(out, 'cells'))
+        ours.append(int(field(out, 'growth_kib')) * 1024.0 / cells); po = max(po, peak)
+        with Office('dzvcostmem') as office:
+            soffice = find_soffice_bin(office.process.pid)
+            office.load(tiny).close(True)
             time.sleep(1)
             before = resident_kib(soffice)
             doc = office.load(path)
@@ -215,7 +222,7 @@ def memory_pairs(tasks, path, pairs):
             after = resident_kib(soffice)
             pt = max(pt, resident_kib(soffice, 'VmHWM'))
             doc.close(True)
-            theirs.append((after - before) * 1024.0 / cells)
+        theirs.append((after - before) * 1024.0 / cells)
     ratios = [a / b for a, b in zip(ours, theirs)]
     print('%-10s %6.2fx  ours %6.0f B/cell  LibreOffice %6.0f B/cell  (medians of %d pairs; ratios %s)  '
           'peak ours %.0f MiB ref %.0f MiB'
