@@ -178,7 +178,7 @@ def resident_kib(pid, key='VmRSS'):
 def recalc_pairs(tasks, path, pairs):
     from headless_office import Office
     ours, ours_calc, theirs, theirs_calc, po, pt = [], [], [], [], 0, 0
-    with Office('dzvcost') as office:
+    with Office('dzvcost', attempts=1500) as office:
         soffice = find_soffice_bin(office.process.pid)
         doc = office.load(path)  # warm: the office's first load pays its own start
         doc.close(True)
@@ -212,7 +212,7 @@ def memory_pairs(tasks, path, pairs):
         _, peak, out = run([tasks, 'memory', path])
         cells = int(field(out, 'cells'))
         ours.append(int(field(out, 'growth_kib')) * 1024.0 / cells); po = max(po, peak)
-        with Office('dzvcostmem') as office:
+        with Office('dzvcostmem', attempts=1500) as office:
             soffice = find_soffice_bin(office.process.pid)
             office.load(tiny).close(True)
             time.sleep(1)
