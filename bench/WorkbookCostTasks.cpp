@@ -11,8 +11,6 @@
 //   bench_WorkbookCostTasks memory FILE          resident growth of opening FILE, per cell
 //   bench_WorkbookCostTasks write OUT.xlsx       10^6 cells set and saved as .xlsx
 //   bench_WorkbookCostTasks dump FILE            every cell of every sheet as text (results checked)
-#include <freexl.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +22,7 @@
 #include "engine/api/Engine.h"
 #include "engine/core/CellValue.h"
 #include "engine/core/DzvFormat.h"
+#include "support/FreeXLReadAll.h"
 
 namespace {
 
@@ -39,9 +38,9 @@ long ResidentKiB() {
   return 0;
 }
 
-// Every cell of every sheet read once; the count of cells with data and a
-// checksum of their numbers.
-void ReadEveryCell(dzv::TDzvSpreadsheet& book, long& cells, double& sum) {
+// Every cell of every sheet, in order, handed to visit.
+template <typename F>
+void ForEachCell(dzv::TDzvSpreadsheet& book, F&& visit) {
   for (int32_t sheet = 1; sheet <= book.GetSheetCount(); ++sheet) {
     const int32_t rows = book.GetRowCountOnSheet(sheet);
     for (int32_t row = 1; row <= rows; ++row) {
@@ -49,12 +48,20 @@ void ReadEveryCell(dzv::TDzvSpreadsheet& book, long& cells, double& sum) {
       for (int32_t i = 1; i <= n; ++i) {
         int32_t xf = -1;
         const dzv::TCellValue v = book.GetCellValueIndexed(sheet, row, i, xf);
-        if (v.IsEmpty()) continue;
-        ++cells;
-        if (v.IsNumber()) sum += v.GetAsNumber();
+        visit(sheet, row, i, xf, v);
       }
     }
   }
+}
+
+// Every cell read once; the count of cells with data and a checksum of
+// their numbers.
+void ReadEveryCell(dzv::TDzvSpreadsheet& book, long& cells, double& sum) {
+  ForEachCell(book, [&](int32_t, int32_t, int32_t, int32_t, const dzv::TCellValue& v) {
+    if (v.IsEmpty()) return;
+    ++cells;
+    if (v.IsNumber()) sum += v.GetAsNumber();
+  });
 }
 
 int Open(const char* file) {
@@ -70,27 +77,9 @@ int Open(const char* file) {
 
 int FreeXL(const char* file) {
   const auto start = Clock::now();
-  const void* handle = nullptr;
-  if (freexl_open(file, &handle) != FREEXL_OK) return 1;
-  unsigned int sheets = 0;
-  freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheets);
   long cells = 0;
   double sum = 0;
-  for (unsigned short s = 0; s < sheets; ++s) {
-    freexl_select_active_worksheet(handle, s);
-    unsigned int rows = 0;
-    unsigned short cols = 0;
-    freexl_worksheet_dimensions(handle, &rows, &cols);
-    for (unsigned int r = 0; r < rows; ++r)
-      for (unsigned short c = 0; c < cols; ++c) {
-        FreeXL_CellValue value;
-        if (freexl_get_cell_value(handle, r, c, &value) != FREEXL_OK || value.type == FREEXL_CELL_NULL) continue;
-        ++cells;
-        if (value.type == FREEXL_CELL_INT) sum += value.value.int_value;
-        if (value.type == FREEXL_CELL_DOUBLE) sum += value.value.double_value;
-      }
-  }
-  freexl_close(handle);
+  if (!benchsupport::FreeXLReadEveryCell(file, cells, sum)) return 1;
   std::printf("seconds %.6f\ncells %ld\nsum %.17g\n", Since(start), cells, sum);
   return 0;
 }
@@ -148,23 +137,15 @@ int Dump(const char* file) {
   dzv::TDzvSpreadsheet book;
   book.OpenFile(plat::FromUtf8(file));
   book.Recalc(true);
-  for (int32_t sheet = 1; sheet <= book.GetSheetCount(); ++sheet) {
-    const int32_t rows = book.GetRowCountOnSheet(sheet);
-    for (int32_t row = 1; row <= rows; ++row) {
-      const int32_t n = book.GetColCountInRowOnSheet(sheet, row);
-      for (int32_t i = 1; i <= n; ++i) {
-        int32_t xf = -1;
-        const dzv::TCellValue v = book.GetCellValueIndexed(sheet, row, i, xf);
-        std::string text = plat::ToUtf8(v.ToString());
-        if (v.IsFormula()) {
-          const dzv::TFormula formula = v.GetAsFormula();
-          text = plat::ToUtf8(formula.Text) + " = " +
-                 plat::ToUtf8(dzv::TCellValue::FromSingleFormulaValue(formula.Result).ToString());
-        }
-        std::printf("%d %d %d %d %s\n", sheet, row, i, xf, text.c_str());
-      }
+  ForEachCell(book, [&](int32_t sheet, int32_t row, int32_t i, int32_t xf, const dzv::TCellValue& v) {
+    std::string text = plat::ToUtf8(v.ToString());
+    if (v.IsFormula()) {
+      const dzv::TFormula formula = v.GetAsFormula();
+      text = plat::ToUtf8(formula.Text) + " = " +
+             plat::ToUtf8(dzv::TCellValue::FromSingleFormulaValue(formula.Result).ToString());
     }
-  }
+    std::printf("%d %d %d %d %s\n", sheet, row, i, xf, text.c_str());
+  });
   return 0;
 }
 
