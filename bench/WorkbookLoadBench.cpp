@@ -10,7 +10,6 @@
 // Saving: files of 10^5 and 10^6 cells loaded once and written to memory,
 // each run reporting the peak resident size of the process so far.
 #include <benchmark/benchmark.h>
-#include <freexl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -25,6 +24,7 @@
 #include "engine/core/SaveData.h"
 #include "engine/core/WorkbookApi.h"
 #include "platform/rtl/Stream.h"
+#include "support/FreeXLReadAll.h"
 #include "support/WorkbookBench.h"
 
 namespace {
@@ -99,25 +99,10 @@ BENCHMARK(BM_WorkbookLoadsFileWithoutFree)->Unit(benchmark::kMillisecond)->Itera
 
 void BM_FreeXLReadsEveryCell(benchmark::State& state) {
   const std::string path = BenchFile(65536, 10).string();
-  int64_t cells = 0;
-  for (auto _ : state) {
-    const void* handle = nullptr;
-    if (freexl_open(path.c_str(), &handle) != FREEXL_OK) state.SkipWithError("freexl_open failed");
-    unsigned int sheets = 0;
-    freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheets);
-    for (unsigned short s = 0; s < sheets; ++s) {
-      freexl_select_active_worksheet(handle, s);
-      unsigned int rows = 0;
-      unsigned short cols = 0;
-      freexl_worksheet_dimensions(handle, &rows, &cols);
-      for (unsigned int r = 0; r < rows; ++r)
-        for (unsigned short c = 0; c < cols; ++c) {
-          FreeXL_CellValue value;
-          if (freexl_get_cell_value(handle, r, c, &value) == FREEXL_OK && value.type != FREEXL_CELL_NULL) ++cells;
-        }
-    }
-    freexl_close(handle);
-  }
+  long cells = 0;
+  double sum = 0;
+  for (auto _ : state)
+    if (!benchsupport::FreeXLReadEveryCell(path.c_str(), cells, sum)) state.SkipWithError("freexl_open failed");
   benchmark::DoNotOptimize(cells);
 }
 BENCHMARK(BM_FreeXLReadsEveryCell)->Unit(benchmark::kMillisecond)->Iterations(5);

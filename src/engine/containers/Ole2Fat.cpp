@@ -125,6 +125,15 @@ uint32_t TOle2FAT::NextSector(uint32_t sector) const {
   return Entry(sector);
 }
 
+uint32_t TOle2FAT::ConsecutiveAfter(uint32_t sector, uint32_t limit) const {
+  uint32_t n = 0;
+  for (uint32_t s = sector; n < limit; ++s, ++n) {
+    if (s >= static_cast<uint32_t>(Count()) || Entry(s) != s + 1) break;
+    if (badSectors_ && (badSectors_->count(s) != 0 || badSectors_->count(s + 1) != 0)) break;
+  }
+  return n;
+}
+
 uint32_t TOle2FAT::SectorAt(int64_t index, uint32_t start) {
   int64_t sector = start;
   int64_t steps = index;

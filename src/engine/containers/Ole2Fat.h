@@ -51,6 +51,9 @@ class TOle2FAT : public TuList<uint32_t> {
 
   // The successor of a sector; a suspect entry raises xls message 4.
   uint32_t NextSector(uint32_t sector) const;
+  // How many of the sectors after sector, at most limit, follow it in its
+  // chain in file order (sector + 1, sector + 2, ...), none of them suspect.
+  uint32_t ConsecutiveAfter(uint32_t sector, uint32_t limit) const;
   // The index-th sector of the chain from start (0 = start), walking on
   // from the last call when it was on the same chain and not further on.
   uint32_t SectorAt(int64_t index, uint32_t start);

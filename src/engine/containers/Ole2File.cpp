@@ -204,7 +204,12 @@ void TOle2File::ReadFromSectors(uint8_t* buffer, int64_t count) {
   if (static_cast<uint64_t>(size) >= header_->GetMiniStreamCutoff()) {
     uint32_t sector = fat_->SectorAt(position_ >> shift, selectedEntry_->StartSector());
     while (done < count) {
-      sectorBuffer_->Load(sector);
+      // The sectors that follow in file order are read along, as far as the
+      // stream's own chain goes on in sequence.
+      uint32_t following = 0;
+      if (!sectorBuffer_->Holds(sector))
+        following = fat_->ConsecutiveAfter(sector, static_cast<uint32_t>(sectorBuffer_->MaxRun() - 1));
+      sectorBuffer_->Load(sector, following);
       const auto offset = static_cast<int32_t>(position_ & (sectorSize - 1));
       const int64_t n = sectorBuffer_->CopyOut(buffer, count, sectorSize, count - done, offset, done);
       done += n;

@@ -1,5 +1,8 @@
 #include "engine/formulas/LookupCache.h"
 
+#include <cmath>
+
+#include "engine/core/DzvMath.h"
 #include "engine/core/Hashing.h"
 #include "engine/core/StrUtils.h"
 
@@ -56,6 +59,43 @@ void TLookupCache::Add(const TLookupCacheKey& key, const TFormulaValue& value, i
   }
   table->Positions.try_emplace(value, position);
   table->ScannedTo = position + 1;
+}
+
+TMatchCacheTable* TLookupCache::MatchTable(const TLookupCacheKey& key) {
+  if (key.LastRow - key.FirstRow < kMinRows - 1) return nullptr;
+  auto& table = matchTables_[key];
+  if (!table) {
+    table = std::make_unique<TMatchCacheTable>();
+    table->ScannedTo = key.FirstRow;
+  }
+  return table.get();
+}
+
+int32_t TMatchCacheTable::Find(const TFormulaValue& value) const {
+  if (!value.IsNumber()) {
+    const auto found = Others.find(value);
+    return found == Others.end() ? -1 : found->second;
+  }
+  const double v = value.GetAsNumber();
+  if (!std::isfinite(v)) {
+    const auto found = Numbers.find(v);
+    return found == Numbers.end() ? -1 : found->second;
+  }
+  // SameDouble's tolerance never exceeds the larger of |v| * 1e-12 and 1e-12:
+  // a window twice as wide holds every number it takes as equal to v.
+  const double width = 2 * std::fmax(std::fabs(v) * 1e-12, 1e-12);
+  int32_t first = -1;
+  for (auto at = Numbers.lower_bound(v - width); at != Numbers.end() && at->first <= v + width; ++at)
+    if (CompareDouble(at->first, v) == 0 && (first < 0 || at->second < first)) first = at->second;
+  return first;
+}
+
+void TMatchCacheTable::Add(const TFormulaValue& value, int32_t row) {
+  if (value.IsNumber()) {
+    if (!std::isnan(value.GetAsNumber())) Numbers.try_emplace(value.GetAsNumber(), row);
+  } else if (value.IsString() || value.IsBoolean()) {
+    Others.try_emplace(value, row);
+  }
 }
 
 }  // namespace dzv

@@ -5,6 +5,7 @@
 // cost about one scan in total.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <unordered_map>
 
@@ -31,6 +32,23 @@ struct TLookupCacheValue {
   std::unordered_map<TFormulaValue, int32_t, TLookupCacheValueComparer, TLookupCacheValueComparer> Positions;
 };
 
+// What exact MATCH learned of a column. It compares numbers within a
+// relative tolerance, so the numbers met are kept in order of value, each
+// with the first row it stood in; texts and booleans compare as the lookup
+// tables' values do.
+struct TMatchCacheTable {
+  int32_t ScannedTo = 0;  // the next row not yet scanned
+  std::map<double, int32_t> Numbers;
+  std::unordered_map<TFormulaValue, int32_t, TLookupCacheValueComparer, TLookupCacheValueComparer> Others;
+
+  // The first scanned row whose value MATCH takes as equal to value (a
+  // number, a text without wildcards or a boolean); -1 when none is.
+  int32_t Find(const TFormulaValue& value) const;
+  // A scanned cell; the first row of a value wins. Empty cells, errors and
+  // NaNs are never equal to anything and are left out.
+  void Add(const TFormulaValue& value, int32_t row);
+};
+
 class TLookupCache {
  public:
   // Tables of fewer rows are not worth remembering.
@@ -44,12 +62,16 @@ class TLookupCache {
   // values and tables of fewer than 6 rows are ignored.
   void Add(const TLookupCacheKey& key, const TFormulaValue& value, int32_t position);
   int32_t TableCount() const { return static_cast<int32_t>(tables_.size()); }
+  // The exact MATCH table of a column, made empty on first use (ScannedTo the
+  // key's first row); null for a column of fewer than 6 rows.
+  TMatchCacheTable* MatchTable(const TLookupCacheKey& key);
 
  private:
   struct KeyHash {
     size_t operator()(const TLookupCacheKey& k) const;
   };
   std::unordered_map<TLookupCacheKey, std::unique_ptr<TLookupCacheValue>, KeyHash> tables_;
+  std::unordered_map<TLookupCacheKey, std::unique_ptr<TMatchCacheTable>, KeyHash> matchTables_;
 };
 
 }  // namespace dzv

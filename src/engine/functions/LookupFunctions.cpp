@@ -303,6 +303,18 @@ int32_t GetVector(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags,
   return kRangeArgOk;
 }
 
+// The recalculation's table of what exact MATCH met in a column of n rows,
+// when the value is one the table can answer: a number, a text without
+// wildcards or a boolean. Null when there is no cache or it cannot help.
+TMatchCacheTable* ExactMatchTable(const TLookupVector& vector, const TFormulaValue& value, int32_t n) {
+  if (!(value.IsNumber() || value.IsBoolean() || (value.IsString() && !HasWildcards(value)))) return nullptr;
+  TLookupCache* cache = vector.Book->GetLookupCache();
+  if (cache == nullptr) return nullptr;
+  const TLookupCacheKey key{vector.First.Sheet, vector.First.Row, vector.First.Col, vector.First.Row + n - 1,
+                            vector.Last.Col};
+  return cache->MatchTable(key);
+}
+
 // MATCH over a one-row or one-column vector (or, for LOOKUP, along its
 // first row or column): the 1-based position, or an error.
 TSingleFormulaValue MatchIn(const TLookupVector& vector, const TFormulaValue& value, int32_t type, bool oneLineOnly,
@@ -322,6 +334,21 @@ TSingleFormulaValue MatchIn(const TLookupVector& vector, const TFormulaValue& va
     };
   }
   const bool inArray = vector.Array != nullptr;
+  if (type == 0 && !inArray && !alongRow)
+    if (TMatchCacheTable* table = ExactMatchTable(vector, value, n)) {
+      const int32_t firstRow = vector.First.Row, lastRow = firstRow + n - 1;
+      const int32_t known = table->Find(value);
+      if (known >= 0) return TSingleFormulaValue::FromNumber(known - firstRow + 1);
+      for (int32_t row = table->ScannedTo; row <= lastRow; ++row) {
+        const TFormulaValue cell = get(row - firstRow);
+        table->Add(cell, row);
+        table->ScannedTo = row + 1;
+        if (cell.GetValueKind() == TFormulaValueKind::Empty) continue;
+        const TFormulaValue c = CompareForLookup(cell, value, true, TildeAnyChar);
+        if (c.IsNumber() && c.GetAsNumber() == 0) return TSingleFormulaValue::FromNumber(row - firstRow + 1);
+      }
+      return TSingleFormulaValue::FromError(ErrNA);
+    }
   int32_t lastSeen = -1;
   for (int32_t i = 0; i < n; ++i) {
     const TFormulaValue cell = get(i);

@@ -128,6 +128,115 @@ TEST(Ole2Read, PatchedBytesReachTheFile) {
   }
 }
 
+// A memory stream that counts the reads asked of it.
+class TCountingStream : public TMemoryStream {
+ public:
+  using TMemoryStream::TMemoryStream;
+  int64_t Read(void* buffer, int64_t count) override {
+    ++Reads;
+    return TMemoryStream::Read(buffer, count);
+  }
+  int32_t Reads = 0;
+};
+
+// The sectors of the Workbook stream of a version 3 file, in chain order.
+std::vector<uint32_t> WorkbookChain(const TBytes& file) {
+  std::vector<uint32_t> chain;
+  for (uint32_t s = GetU32(file, DirectoryEntryOffset(file, u"Workbook") + 116); s < 0xFFFFFFFA;
+       s = GetU32(file, FatEntryOffset(file, s)))
+    chain.push_back(s);
+  return chain;
+}
+
+TEST(Ole2Read, SectorsInSequenceAreReadInRuns) {
+  const TBytes file = FixtureBytes("embedded.xls");
+  const TBytes expected = Olefile(file).Streams.at("Workbook");
+  TCountingStream stream(file);
+  TOle2File ole(stream);
+  ole.OpenStreamByName(u"Workbook");
+  const int32_t before = stream.Reads;
+  TBytes all(expected.size());
+  for (size_t at = 0; at < all.size(); at += 100) {
+    TBytes piece(std::min<size_t>(100, all.size() - at));
+    ole.Read(piece, static_cast<int64_t>(piece.size()));
+    std::copy(piece.begin(), piece.end(), all.begin() + static_cast<std::ptrdiff_t>(at));
+  }
+  EXPECT_EQ(all, expected);
+  // A read per run of up to 128 sectors in sequence, not one per sector.
+  const std::vector<uint32_t> chain = WorkbookChain(file);
+  int32_t runs = 1;
+  for (size_t i = 1; i < chain.size(); ++i)
+    if (chain[i] != chain[i - 1] + 1 || i % 128 == 0) ++runs;
+  EXPECT_GT(chain.size(), 8u);
+  EXPECT_LE(stream.Reads - before, runs);
+}
+
+TEST(Ole2Read, PatchedSectorReadBackFromItsRun) {
+  const TBytes file = FixtureBytes("embedded.xls");
+  TMemoryStream stream(file);
+  TOle2File ole(stream);
+  ole.OpenStreamByName(u"Workbook");
+  const int64_t size = ole.GetStreamSize();
+  TBytes all(static_cast<size_t>(size));
+  ole.Read(all, size);
+  ole.SetPosition(1000);
+  TBytes piece(4);
+  ole.Read(piece, 4);
+  ole.PatchBytes(TBytes{0xAB, 0xCD});
+  // Away to another sector of the run and back.
+  ole.SetPosition(3000);
+  ole.Read(piece, 4);
+  ole.SetPosition(1002);
+  ole.Read(piece, 4);
+  EXPECT_EQ(piece, (TBytes{all[1002], all[1003], 0xAB, 0xCD}));
+}
+
+// A memory stream with bytes it cannot give from a position on, up to
+// another (as a file cut short, its directory kept).
+class THoleStream : public TMemoryStream {
+ public:
+  THoleStream(const TBytes& bytes, int64_t from, int64_t to) : TMemoryStream(bytes), from_(from), to_(to) {}
+  int64_t Read(void* buffer, int64_t count) override {
+    const int64_t at = Position();
+    if (at >= from_ && at < to_) return 0;
+    if (at < from_) count = std::min(count, from_ - at);
+    return TMemoryStream::Read(buffer, count);
+  }
+
+ private:
+  int64_t from_, to_;
+};
+
+// Bytes missing inside a run of sectors: every sector before them reads,
+// and the first one missing gives the read error.
+TEST(Ole2Read, MissingBytesInsideARunLeaveTheSectorsBefore) {
+  const TBytes file = FixtureBytes("embedded.xls");
+  const TBytes expected = Olefile(file).Streams.at("Workbook");
+  const std::vector<uint32_t> chain = WorkbookChain(file);
+  ASSERT_GT(chain.size(), 8u);
+  const int64_t hole = 512 + static_cast<int64_t>(chain[6]) * 512 + 100;  // inside the 7th sector
+  THoleStream stream(file, hole, 512 + static_cast<int64_t>(chain.back()) * 512 + 512);
+  TOle2File ole(stream);
+  ole.OpenStreamByName(u"Workbook");
+  int64_t read = 0;
+  TBytes piece(512);
+  try {
+    while (read < static_cast<int64_t>(expected.size())) {
+      ole.Read(piece, 512);
+      ASSERT_TRUE(std::equal(piece.begin(), piece.end(), expected.begin() + read));
+      read += 512;
+    }
+  } catch (const plat::EReadError&) {
+  }
+  int64_t held = 0;
+  for (const uint32_t s : chain) {
+    if (512 + static_cast<int64_t>(s) * 512 + 512 > hole) break;
+    held += 512;
+  }
+  EXPECT_EQ(read, held);
+  EXPECT_GE(held, 6 * 512);
+}
+
 TEST(Ole2Read, StreamWithoutCompoundFile) {
   const TBytes bytes = FixtureBytes("small.xls");
   // 75 bytes: too short for a header, even with the right signature.

@@ -225,5 +225,51 @@ TEST_F(ChoiceAndLookup, ExactLookupsReadTheFirstColumnAboutOnce) {
   book.Lookup = nullptr;
 }
 
+// Exact MATCH answered from the recalculation's cache gives what the scan
+// gives: numbers equal within the tolerance (the first such row, also when a
+// closer number stands below it), texts ignoring case, booleans apart from
+// numbers, empty cells and errors skipped, wildcards and empty values scanned.
+TEST_F(ChoiceAndLookup, ExactMatchFromTheCacheEqualsTheScan) {
+  const TCellValue column[] = {TCellValue::FromNumber(7),           TCellValue(),
+                               TCellValue::FromNumber(1 + 1e-13),   TCellValue::FromNumber(1),
+                               TCellValue::FromString(u"Pear"),     TCellValue::FromBoolean(true),
+                               TCellValue::FromNumber(0),           TCellValue::FromError(dzv::ErrNA),
+                               TCellValue::FromString(u"pe*"),      TCellValue::FromNumber(-2.5),
+                               TCellValue::FromNumber(1e300),       TCellValue::FromString(u"")};
+  for (int i = 0; i < 12; ++i) book.SetValue(1, 11 + i, 11, column[i]);
+  const char* lookups[] = {"1",         "1+2e-13",  "1.0001",  "7",      "\"PEAR\"", "\"pe*\"", "\"pe~*\"",
+                           "TRUE",      "FALSE",    "0",       "-2.5",   "1e300",    "\"\"",     "Z1",
+                           "#N/A",      "\"q\"",    "2",       "K13",    "K11",      "1-1e-13"};
+  for (const char* lookup : lookups) {
+    const std::string formula = std::string("MATCH(") + lookup + ",K11:K22,0)";
+    const std::string scanned = Eval(formula);
+    // The table filled part way (to 7), or whole (no "none" in the column).
+    for (const char* first : {"MATCH(7,K11:K22,0)", "MATCH(\"none\",K11:K22,0)"}) {
+      dzv::TLookupCache cache;
+      book.Lookup = &cache;
+      Eval(first);
+      EXPECT_EQ(Eval(formula), scanned) << formula << " after " << first;
+      EXPECT_EQ(Eval(formula), scanned) << formula << " again after " << first;
+      book.Lookup = nullptr;
+    }
+  }
+}
+
+TEST_F(ChoiceAndLookup, ExactMatchesReadTheColumnAboutOnce) {
+  for (int32_t r = 1; r <= 10000; ++r) book.SetValue(2, r, 1, TCellValue::FromNumber(r * 0.5));
+  book.ExternSheets[0] = {u"", u"Sheet2", u"Sheet2"};
+  std::vector<int32_t> keys(10000);
+  for (int32_t i = 0; i < 10000; ++i) keys[static_cast<size_t>(i)] = i + 1;
+  std::shuffle(keys.begin(), keys.end(), std::mt19937(71));
+  dzv::TLookupCache cache;
+  book.Lookup = &cache;
+  book.CellReads = 0;
+  for (const int32_t k : keys)
+    ASSERT_EQ(Eval("MATCH(" + std::to_string(k) + "/2,Sheet2!A1:A10000,0)"), std::to_string(k));
+  EXPECT_EQ(Eval("MATCH(0.25,Sheet2!A1:A10000,0)"), "#N/A");
+  EXPECT_LE(book.CellReads, 10000 + 100);
+  book.Lookup = nullptr;
+}
+
 }  // namespace
 }  // namespace dzvtest
