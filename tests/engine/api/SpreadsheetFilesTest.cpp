@@ -731,6 +731,7 @@ TEST(SpreadsheetDamagedFiles, FuzzFindingsEndInMessage4AtOpen) {
       {"workbook_open", "workbook_open-short-sheet-protect-record-save-range-error.xls", u"0x12 "},
       {"workbook_options", "workbook_options-short-defaultrowheight-range-error.xls", u"0x225 "},
       {"workbook_options", "workbook_options-short-workbook-protect-range-error.xls", u"0x12 "},
+      {"workbook_options", "workbook_options-short-scroll-bar-obj-save-range-error.xls", u"0x5D "},
   };
   for (const auto& c : cases) {
     TDzvSpreadsheet book;
