@@ -166,6 +166,34 @@ TEST(SpreadsheetOpen, DetectsTheFileKind) {
 // What xlrd reads of the cells; without the column widths and number
 // formats when asked (a Pocket Excel file gives every column a width, and
 // its own table of number formats).
+// The bytes an .xlsx open may inflate are a setting of the workbook: past a
+// small budget the open ends with a message that says so, and the workbook
+// stays usable; the default opens the same file.
+TEST(SpreadsheetOpen, DecompressedBudgetEndsAnOpenWithAMessage) {
+  TDzvSpreadsheet made;
+  made.NewFile(1);
+  for (int32_t row = 1; row <= 200; ++row)
+    made.SetCellValue(row, 1, TCellValue::FromString(plat::IntToStr(row * 7919)), -1);
+  plat::TMemoryStream out;
+  made.SaveToStream(out, TFileFormats::Xlsx, u'\t', nullptr);
+  const plat::TBytes package = out.Bytes();
+
+  TDzvSpreadsheet book;
+  EXPECT_EQ(book.DecompressedBudget, int64_t{8} << 30);
+  book.DecompressedBudget = 2000;
+  try {
+    OpenBytes(book, package);
+    ADD_FAILURE() << "opened past the budget";
+  } catch (const EDudoZovException& e) {
+    EXPECT_EQ(e.Message(), u"The file holds more than 2000 bytes once decompressed, the most an open reads.");
+  }
+  book.NewFile(1);
+  EXPECT_EQ(book.GetSheetCount(), 1);
+  book.DecompressedBudget = int64_t{8} << 30;
+  OpenBytes(book, package);
+  EXPECT_EQ(book.GetCellValue(200, 1).ToString(), plat::IntToStr(200 * 7919));
+}
+
 std::string LegacyCells(const fs::path& file, bool widths = true) {
   const std::string all = Tool("/usr/bin/python3 " + Quote(DataPath("legacy", "legacy_dump.py")) + " cells " +
                                Quote(file) + " 2>/dev/null");
