@@ -849,5 +849,38 @@ TEST(SpreadsheetDamagedFiles, ShortFixedSizeRecords) {
   }
 }
 
+// A shared or an array formula the engine cannot read refuses the file
+// (message 8), naming the sheet as well as the cell that holds it.
+TEST(SpreadsheetDamagedFiles, UnreadableSharedAndArrayFormulasNameSheetAndCell) {
+  // FORMULA at row 3, column 2 (0-based 2, 1) whose expression is a PtgExp
+  // to itself, then the record with the body, one token 0x00.
+  const auto file = [](uint16_t flags, uint16_t id, const plat::TBytes& head) {
+    plat::TBytes formula{2, 0, 1, 0, 15, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    formula.insert(formula.end(), {static_cast<uint8_t>(flags), 0, 0, 0, 0, 0, 5, 0, 0x01, 2, 0, 1, 0});
+    plat::TBytes body = head;
+    body.insert(body.end(), {1, 0, 0x00});
+    plat::TBytes records = Record(0x0006, formula);
+    const plat::TBytes second = Record(id, body);
+    records.insert(records.end(), second.begin(), second.end());
+    return SmallXls({}, records);
+  };
+  const struct {
+    const char* name;
+    plat::TBytes file;
+  } cases[] = {
+      {"SHRFMLA", file(0x0008, 0x04BC, {2, 0, 2, 0, 1, 1, 0, 1})},
+      {"ARRAY", file(0x0000, 0x0221, {2, 0, 2, 0, 1, 1, 0, 0, 0, 0, 0, 0})},
+  };
+  for (const auto& c : cases) {
+    TDzvSpreadsheet book;
+    const auto error = OpenError(book, c.file);
+    ASSERT_TRUE(error) << c.name << " opened";
+    EXPECT_EQ(error->MessageId, 8) << c.name;
+    EXPECT_EQ(plat::ToUtf8(error->Message()),
+              "Sheet \"S\": Formula at Row 3, column 2  is not supported. Token Id: 0x00")
+        << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace dzv
