@@ -326,7 +326,7 @@ class TXlsxWriter {
     frame.WriteSheetViews();
     frame.WriteSheetFormatPr();
     frame.WriteCols();
-    WriteSheetData(cells);
+    WriteSheetData(cells, g_.GetSheetName(sheetIndex));
     frame.WriteSheetProtection();
     frame.WriteProtectedRanges();
     WriteAutoFilter(sheet, sheetIndex);
@@ -455,8 +455,9 @@ class TXlsxWriter {
     w_.WriteEndElement();
   }
 
-  void WriteSheetData(TCellList& cells) {
+  void WriteSheetData(TCellList& cells, const plat::UString& sheetName) {
     TXlsxCellContext context;
+    context.SheetName = &sheetName;
     context.Options = (g_.Dates1904 ? 1 : 0) | (options_.Strict ? 0x100 : 0);
     context.Workbook = book_.Workbook;
     context.Colors = Colors();
