@@ -695,10 +695,7 @@ class TXlsxWriter {
         const int32_t id = list->GetItem(i)->FormatIndex;
         if (const TFormatRecord* own = g_.Formats.RecordAt(id)) {
           used[id] = own->Text();
-        } else if (id > 0 && id < TFormatRecordList::kFirstOwnId && TFormatRecordList::GetBuiltInFormat(id).empty()) {
-          // An id without a built-in text here (the locale currency formats
-          // 5 to 8, ...) shows as General: said so, so that other programs
-          // do not give it a format of their own.
+        } else if (g_.Formats.ShowsAsGeneral(id)) {
           used[id] = u"General";
         }
       }

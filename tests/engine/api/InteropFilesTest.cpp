@@ -356,18 +356,25 @@ TEST(InteropFiles, LibreOfficeReadsOurSavesAsTheOriginals) {
 }
 
 // xlwt gives cells the built-in formats 5 to 8 without FORMAT records; here
-// they have no text and show as General, and a saved .xlsx says so, so that
-// LibreOffice shows what the engine shows.
+// they have no text and show as General, and saves in both formats say so,
+// so that LibreOffice shows what the engine shows.
 TEST(InteropFiles, BuiltInFormatsWithoutTextShowAlikeEverywhere) {
   TempFolder temp;
   TDzvSpreadsheet book;
   Open(book, Fixture("xlwt_formats.xls"));
   for (int32_t row = 1; row <= 4; ++row) EXPECT_EQ(Utf8(book.GetRichString(row, 1).GetValue()), "1234.5678");
   EXPECT_EQ(Utf8(book.GetRichString(5, 1).GetValue()), "1234.57");
-  const fs::path saved = Save(book, temp, "formats.xlsx");
-  EXPECT_EQ(LibreOfficeCsv(temp, saved, 1),
-            "1234.5678,-1234.5678\n1234.5678,-1234.5678\n1234.5678,-1234.5678\n1234.5678,-1234.5678\n"
-            "1234.57,-1234.57\n");
+  for (const char* name : {"formats.xlsx", "formats.xls"}) {
+    SCOPED_TRACE(name);
+    const fs::path saved = Save(book, temp, name);
+    EXPECT_EQ(LibreOfficeCsv(temp, saved, 1),
+              "1234.5678,-1234.5678\n1234.5678,-1234.5678\n1234.5678,-1234.5678\n1234.5678,-1234.5678\n"
+              "1234.57,-1234.57\n");
+    // The saved file reads back with the same display.
+    TDzvSpreadsheet again;
+    Open(again, saved);
+    for (int32_t row = 1; row <= 4; ++row) EXPECT_EQ(Utf8(again.GetRichString(row, 1).GetValue()), "1234.5678");
+  }
 }
 
 // A formula the engine cannot read keeps its cell: the result it was read
