@@ -24,7 +24,8 @@ constexpr int kCols = 10;
 // A package of one sheet and a shared strings part, written under name.
 std::filesystem::path WritePackage(const std::string& name, const std::string& sheet, const std::string& strings);
 
-std::filesystem::path MakePackage(int rows) {
+// The package of rows x 10 cells; xmlBytes: its sheet and strings parts.
+std::filesystem::path MakePackage(int rows, int64_t& xmlBytes) {
   const char* letters = "ABCDEFGHIJ";
   std::string sheet =
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
@@ -44,6 +45,7 @@ std::filesystem::path MakePackage(int rows) {
   std::string strings = "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
   for (int i = 0; i < 1000; ++i) strings += "<si><t>item " + std::to_string(i) + "</t></si>";
   strings += "</sst>";
+  xmlBytes = static_cast<int64_t>(sheet.size() + strings.size());
   return WritePackage("dravix_bench_xlsx_load_" + std::to_string(rows), sheet, strings);
 }
 
@@ -79,20 +81,34 @@ std::filesystem::path WritePackage(const std::string& name, const std::string& s
   return p;
 }
 
-const std::filesystem::path& Package(int rows) {
-  static std::map<int, std::filesystem::path> made;
+struct TMadePackage {
+  std::filesystem::path Path;
+  int64_t XmlBytes = 0;
+};
+
+const TMadePackage& MadePackage(int rows) {
+  static std::map<int, TMadePackage> made;
   auto found = made.find(rows);
-  if (found == made.end()) found = made.emplace(rows, MakePackage(rows)).first;
+  if (found == made.end()) {
+    TMadePackage package;
+    package.Path = MakePackage(rows, package.XmlBytes);
+    found = made.emplace(rows, std::move(package)).first;
+  }
   return found->second;
 }
 
+const std::filesystem::path& Package(int rows) { return MadePackage(rows).Path; }
+
+// The sheet reader's own pace, the reference of the two benches below: bytes
+// of XML (sheet and strings parts) read per second.
 void BM_OpenXlsxIntoTheModel(benchmark::State& state) {
-  const auto& path = Package(static_cast<int>(state.range(0)));
+  const TMadePackage& package = MadePackage(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     dzv::TDzvSpreadsheet book;
-    book.OpenFile(plat::FromUtf8(path.string()));
+    book.OpenFile(plat::FromUtf8(package.Path.string()));
     benchmark::DoNotOptimize(book.GetSheetCount());
   }
+  state.SetBytesProcessed(state.iterations() * package.XmlBytes);
   state.counters["cells"] = static_cast<double>(state.range(0) * kCols);
 }
 BENCHMARK(BM_OpenXlsxIntoTheModel)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -7,6 +7,7 @@
 
 #include "FuzzInput.h"
 #include "FuzzRecordWriter.h"
+#include "engine/core/DzvMessages.h"
 #include "engine/core/TxBaseRecord.h"
 #include "engine/drawingrecords/MsObj.h"
 #include "engine/formulas/FunctionCache.h"
@@ -31,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     saveData.ListBoxHeight = 100;
     obj->SaveWith(out, saveData);
     fuzz::CheckWritten(out, obj->TotalSize());
-  } catch (const plat::Exception&) {
+  } catch (const dzv::EDudoZovException&) {
+    // A record that read writes back, or ends in an engine error.
   }
   try {
     (void)obj->GetObjType();

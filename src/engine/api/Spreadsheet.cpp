@@ -55,7 +55,8 @@ void RaiseNotAvailable(const char* operation) {
                               0);
 }
 
-TSpreadsheet::TSpreadsheet() : AggregateCache(std::make_unique<TAggregateCache>()) {}
+TSpreadsheet::TSpreadsheet()
+    : DecompressedBudget(kDefaultDecompressedBudget), AggregateCache(std::make_unique<TAggregateCache>()) {}
 
 TSpreadsheet::~TSpreadsheet() {
   if (Workspace) Workspace->Remove(*this);

@@ -281,6 +281,9 @@ class TSpreadsheet : public TCoreSpreadsheet {
   int32_t LoaderOption = 0;
   // Cells are announced through the virtual-cell events instead of stored.
   bool VirtualMode = false;
+  // The most the parts of an .xlsx may inflate to in all while it opens
+  // (8 GiB unless set); past it the open ends with a message that says so.
+  int64_t DecompressedBudget;
   // Capacity of the stack of cells under evaluation.
   int32_t DropoutDepth = 512;
   TVirtualCellReadHandler OnVirtualCellRead;

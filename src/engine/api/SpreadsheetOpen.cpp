@@ -273,7 +273,7 @@ bool TDzvSpreadsheet::LoadXlsx(plat::TStream& stream, bool /*trying*/) {
   bool strict = false;
   std::unique_ptr<TOpenXmlReader> reader =
       TOpenXmlReader::CreateForPackage(stream, strict, true, false, OptionFlags, FileNameOf(stream),
-                                       std::make_unique<TEncryptionData>(Protection.get()), true);
+                                       std::make_unique<TEncryptionData>(Protection.get()), true, DecompressedBudget);
   if (reader->IsNotPackage()) {
     stream.SetPosition(start);
     return false;

@@ -31,6 +31,8 @@ struct TXlsxCellContext {
   // What formulas name outside their sheet (other sheets, names, external
   // books) is written through; without it such references are unnamed.
   IFormulaGlobals* Globals = nullptr;
+  // The sheet being written, for the notes of what this format cannot hold.
+  const plat::UString* SheetName = nullptr;
 
   bool Dates1904() const { return (Options & 0xFF) != 0; }
   bool AsIsoDate() const { return ((Options >> 8) & 0xFF) != 0; }

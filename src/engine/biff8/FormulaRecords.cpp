@@ -12,6 +12,7 @@
 #include "engine/core/CellRange.h"
 #include "engine/core/DataStream.h"
 #include "engine/core/DateSerials.h"
+#include "engine/core/DudoZovTrace.h"
 #include "engine/core/DzvConsts.h"
 #include "engine/core/DzvMessages.h"
 #include "engine/core/NumberFormat.h"
@@ -33,6 +34,7 @@
 #include "engine/formulas/TokenManipulator.h"
 #include "engine/formulas/TokensToText.h"
 #include "engine/formulas/WorkbookInfo.h"
+#include "engine/xlsx/XlsxSheetParts.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Math.h"
 
@@ -710,7 +712,16 @@ void TFormulaRecord::SaveToXlsx(TOpenXmlWriter& writer, const TXlsxCellContext& 
   const bool innerCell = Tokens && Tokens->Count() == 1 &&
                          ((GetExpReference(er, ec) && !ArrayRecord) ||
                           (dynamic_cast<const TTableCellToken*>(Tokens->GetToken(0)) && !Table));
-  if (!innerCell) {
+  // A formula kept as its BIFF8 bytes has no text this format can hold: the
+  // cell keeps its value alone, and the save says so.
+  const bool kept = !Table && KeptBiff8FormulaOf(ArrayRecord ? ArrayRecord->Tokens.get() : Tokens.get()) != nullptr;
+  if (kept && DudoZovTrace::HasListener()) {
+    const UString sheet = context.SheetName ? QuoteSheetName(*context.SheetName) + u"!" : UString();
+    DudoZovTrace::Write(std::make_unique<TDudoZovErrorInfo>(
+        kXlsxDroppedPartTrace, u"The formula of the cell " + sheet + CellRefText(Row, Col) +
+                                   u" cannot be saved in this format: the cell keeps its value only."));
+  }
+  if (!innerCell && !kept) {
     writer.WriteStartElement(u"f");
     UString text;
     if (ArrayRecord) {

@@ -8,6 +8,7 @@
 #include "engine/core/ByteRoutines.h"
 #include "engine/core/CoreRecordLoader.h"
 #include "engine/core/DataStream.h"
+#include "engine/core/Hashing.h"
 #include "engine/core/PxlStream.h"
 #include "engine/core/SaveData.h"
 #include "engine/core/WorkbookApi.h"
@@ -266,6 +267,16 @@ TSSTEntry* TSST::AddEntryCopy(const TSSTEntry& entry) {
 }
 
 TSSTEntry* TSST::AddXlsxString(IWorkbookApi* workbook, const TRichString& text) {
+  // A text the table holds already (the common case of a part that repeats
+  // its strings) is found without making an entry for it.
+  const plat::UString& value = text.GetValue();
+  if (text.GetRunCount() == 0 && value.size() <= 0xFFFF) {
+    const PlainText key{value, IsWide(value) ? TExcelString::kWide : uint8_t{0}, HashString(value)};
+    if (const auto found = lookup_.find(key); found != lookup_.end()) {
+      indexList_.push_back(*found);
+      return *found;
+    }
+  }
   const std::span<const TRTFRun> runs =
       text.GetRunCount() > 0 ? std::span<const TRTFRun>(text.GetRuns()) : std::span<const TRTFRun>();
   TSSTEntry* e = FindOrAdd(

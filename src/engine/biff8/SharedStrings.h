@@ -107,11 +107,25 @@ class TSST : public TDudoZovObject {
   static int32_t ExtSSTBuckets(int32_t n);
 
  private:
+  // A text without runs or far-east data, looked up without making an entry.
+  struct PlainText {
+    plat::UStringView Text;
+    uint8_t OptionFlags;
+    int32_t Hash;
+  };
   struct EntryHash {
+    using is_transparent = void;
     size_t operator()(const TSSTEntry* e) const { return static_cast<size_t>(static_cast<uint32_t>(e->Str.Hash())); }
+    size_t operator()(const PlainText& t) const { return static_cast<size_t>(static_cast<uint32_t>(t.Hash)); }
   };
   struct EntryEqual {
+    using is_transparent = void;
     bool operator()(const TSSTEntry* a, const TSSTEntry* b) const { return a->Str == b->Str; }
+    bool operator()(const PlainText& t, const TSSTEntry* e) const {
+      return e->Str.OptionFlags() == t.OptionFlags && e->Str.RichRuns().empty() && e->Str.FarEastData().empty() &&
+             e->Str.Text() == t.Text;
+    }
+    bool operator()(const TSSTEntry* e, const PlainText& t) const { return (*this)(t, e); }
   };
 
   // The entry equal to the new one (which is then freed), or the new one added.

@@ -27,6 +27,8 @@ namespace {
 constexpr int32_t kInvalidSheetMessage = 34;
 constexpr int32_t kSelectVisibleMessage = 41;
 constexpr int32_t kNoVisibleMessage = 42;
+constexpr int32_t kUnsupportedFormulaMessage = 8;
+constexpr int32_t kSheetWordMessage = 46;
 constexpr int32_t kVisible = 2;
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
@@ -166,7 +168,17 @@ void TWorkbook::LoadFromStream(TBinRecordLoader& loader) {
       if (SheetCount() >= kMaxSheets) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
       // A sheet that fails to load stays in the list.
       const int32_t added = Sheets.Add(NewSheetForBOF(bof->BOFType()));
-      Sheets.GetSheet(added)->LoadFromStream(loader, std::move(bof));
+      try {
+        Sheets.GetSheet(added)->LoadFromStream(loader, std::move(bof));
+      } catch (const EDudoZovDirIvevideException& e) {
+        // A formula that cannot be read (a shared or array formula: cell
+        // formulas are kept as read) names its cell; the message names the
+        // sheet too.
+        if (e.MessageId != kUnsupportedFormulaMessage || added >= Globals->GetSheetCount()) throw;
+        throw EDudoZovDirIvevideException(
+            DzvGetXlsMessage(kSheetWordMessage) + u" \"" + Globals->GetSheetName(added) + u"\": " + e.Message(),
+            e.MessageId);
+      }
       if (reader && !reader->IsFinished()) reader->FlushCell(SheetCount());
     }
     if (Globals->GetSheetCount() > 0 && SheetCount() >= Globals->GetSheetCount()) break;

@@ -1,7 +1,9 @@
 #include "engine/biff8/WorkbookGlobals.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <limits>
+#include <set>
 #include <utility>
 
 #include "engine/biff8/GlobalRecordSaver.h"
@@ -11,6 +13,7 @@
 #include "engine/core/DataStream.h"
 #include "engine/core/DzvFont.h"
 #include "engine/core/DzvMessages.h"
+#include "engine/core/FormatRecord.h"
 #include "engine/core/MicroCollections.h"
 #include "engine/core/InstalledThemeCodec.h"
 #include "engine/core/Theme.h"
@@ -177,6 +180,23 @@ void TWorkbookGlobals::MakeXFsUnique(TXFRecordList& list) { list.MakeXFsUnique(f
 
 // ---- Saving ----
 
+namespace {
+
+// FORMAT records "General" for the ids the XFs use that show as General
+// (TFormatRecordList::ShowsAsGeneral), in id order.
+std::vector<std::unique_ptr<TFormatRecord>> GeneralFormatsOfXFs(const TFormatRecordList& formats,
+                                                                 std::initializer_list<const TXFRecordList*> lists) {
+  std::set<int32_t> ids;
+  for (const TXFRecordList* list : lists)
+    for (int32_t i = 0; i < list->Count(); ++i)
+      if (formats.ShowsAsGeneral(list->GetItem(i)->FormatIndex)) ids.insert(list->GetItem(i)->FormatIndex);
+  std::vector<std::unique_ptr<TFormatRecord>> records;
+  for (const int32_t id : ids) records.push_back(std::make_unique<TFormatRecord>(u"General", u"", false, id));
+  return records;
+}
+
+}  // namespace
+
 void TWorkbookGlobals::CheckSheet(int32_t sheet) const {
   if (sheet < 0 || sheet >= GetSheetCount())
     DzvRaiseXlsError(kSheetInvalidMessage, {sheet, 0, GetSheetCount() - 1});
@@ -200,6 +220,7 @@ int32_t TWorkbookGlobals::SavedSize(TSaveData* saveData, int32_t sheet) const {
   n += whole ? Windows.TotalSize() : TWindow1Record().TotalSize();
   n += 5 * kWordRecordSize;
   n += RecordSize(BookBool.get()) + Fonts.TotalSize() + Formats.TotalSize();
+  for (const auto& general : GeneralFormatsOfXFs(Formats, {&StyleXFs, &CellXFs})) n += general->TotalSize();
   n += TXFRecordList::TotalSizeBiff8(self.StyleXFs, self.CellXFs, self.formatTables_);
   n += DXFs.TotalSize() + Styles.TotalSize() + TableStyles.TotalSize() + RecordSize(Palette.get()) +
        RecordSize(ClrtClient.get()) + PivotCache.TotalSize() + Routing.TotalSize() + UserViews.TotalSize() +
@@ -262,6 +283,8 @@ void TWorkbookGlobals::Save(IDataStream& writer, TSaveData* saveData, int32_t sh
   WriteWordRecord(writer, 0x01B7, RefreshAll ? 1 : 0);
   SaveRecord(BookBool.get(), writer, data);
   Fonts.SaveToStream(writer, data, 0);
+  for (const auto& general : GeneralFormatsOfXFs(Formats, {&StyleXFs, &CellXFs}))
+    general->SaveToStream(writer, data, 0);
   Formats.SaveToStream(writer, data);
   xfSection_ = TXFRecordList::SaveBiff8(writer, StyleXFs, CellXFs, formatTables_);
   data->StyleMap = &xfSection_.StyleFileIndex;

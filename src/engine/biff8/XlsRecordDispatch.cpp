@@ -98,13 +98,6 @@ int32_t FixedBodySize(int32_t id) {
   }
 }
 
-// Message 4, naming the record.
-[[noreturn]] void RaiseShortRecord(int32_t id) {
-  throw EDudoZovDirIvevideException(
-      DzvGetXlsMessage(XlsMsg::ErrExcelInvalid) + u". " + FormatXlsMessage(XlsMsg::ErrInvalidRecordId, {id}),
-      XlsMsg::ErrExcelInvalid);
-}
-
 }  // namespace
 
 bool TXlsRecordLoader::LoadPlainCell(TRCX& rcx) {
@@ -246,7 +239,7 @@ void TBinRecordLoader::DispatchBiff8(std::unique_ptr<TxBaseRecord> r, TRCX& rcx)
   if (id == 0x002F) return (void)InstallFilePass(std::move(r));
   if (id == 0x003C || id == 0x005D || id == 0x01B6) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
   if (IsDroppedId(id)) return;
-  if (r->DataSize() < FixedBodySize(id)) RaiseShortRecord(id);
+  if (r->DataSize() < FixedBodySize(id)) DzvRaiseDamagedRecord(id);
   RecordDispatcher* d = Dispatcher.get();
   if (d == nullptr) DzvRaiseXlsError(XlsMsg::InternalError);
   TWorkbookGlobals& g = *d->Globals();

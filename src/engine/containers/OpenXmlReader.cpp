@@ -157,7 +157,7 @@ std::unique_ptr<TOpenXmlReader> TOpenXmlReader::CreateForPackage(plat::TStream& 
                                                                  bool findMainPart, bool missingPartErrorOff,
                                                                  uint8_t errorActions, plat::UString fileName,
                                                                  std::unique_ptr<TEncryptionData> encryptionData,
-                                                                 bool checkSignature) {
+                                                                 bool checkSignature, int64_t decompressedBudget) {
   std::unique_ptr<TOpenXmlReader> reader(
       new TOpenXmlReader(false, missingPartErrorOff, errorActions, std::move(fileName)));
   reader->encryption_ = std::move(encryptionData);
@@ -191,7 +191,7 @@ std::unique_ptr<TOpenXmlReader> TOpenXmlReader::CreateForPackage(plat::TStream& 
     }
   }
 
-  reader->package_ = std::make_unique<TPackageReader>(*source);
+  reader->package_ = std::make_unique<TPackageReader>(*source, decompressedBudget);
   if (findMainPart) {
     const TOfficeNamespace main = TOfficeNamespace::RelOfficeDocument;
     plat::UString target = reader->package_->GetRootTarget(GetOpenXmlNamespaces(false)[main]);

@@ -98,7 +98,8 @@ class TOpenXmlReader : public TOpenXmlManager {
                                                           bool missingPartErrorOff, uint8_t errorActions,
                                                           plat::UString fileName,
                                                           std::unique_ptr<TEncryptionData> encryptionData,
-                                                          bool checkSignature);
+                                                          bool checkSignature,
+                                                          int64_t decompressedBudget = kDefaultDecompressedBudget);
   ~TOpenXmlReader() override;
   TOpenXmlReader(const TOpenXmlReader&) = delete;
   TOpenXmlReader& operator=(const TOpenXmlReader&) = delete;

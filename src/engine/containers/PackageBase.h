@@ -10,6 +10,10 @@
 
 namespace dzv {
 
+// What the parts of one package (the entries of one zip archive) may inflate
+// to in all, unless the opener sets another budget: 8 GiB.
+inline constexpr int64_t kDefaultDecompressedBudget = int64_t{8} << 30;
+
 struct TRelationship {
   plat::UString Id;
   plat::UString Target;  // as written: relative to the source's folder, or an external URI

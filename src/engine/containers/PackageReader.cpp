@@ -59,8 +59,9 @@ TPackagePartReader::TPackagePartReader(plat::UString name, plat::UString content
 
 // --- TPackageReader ---
 
-TPackageReader::TPackageReader(plat::TStream& stream)
+TPackageReader::TPackageReader(plat::TStream& stream, int64_t decompressedBudget)
     : buffered_(std::make_unique<TBufferedReadStream>(stream)), zip_(std::make_unique<TZippyReader>(true)) {
+  zip_->SetDecompressedBudget(decompressedBudget);
   zip_->Open(*buffered_);
 }
 

@@ -52,8 +52,9 @@ class TPackagePartReader {
 class TPackageReader {
  public:
   // The stream is borrowed and must stay open while the reader lives.
-  // "Invalid zip file." when it is not a zip archive.
-  explicit TPackageReader(plat::TStream& stream);
+  // "Invalid zip file." when it is not a zip archive. The parts read may
+  // inflate to decompressedBudget bytes in all.
+  explicit TPackageReader(plat::TStream& stream, int64_t decompressedBudget = kDefaultDecompressedBudget);
   ~TPackageReader();
   TPackageReader(const TPackageReader&) = delete;
   TPackageReader& operator=(const TPackageReader&) = delete;

@@ -83,7 +83,17 @@ size_t TXmlStreamReader::DecodeUtf8(size_t count, char16_t* out) {
   while (i < count) {
     uint8_t b = p[i];
     if (b < 0x80) {
-      // Runs of ASCII, the bulk of every part.
+      // Runs of ASCII, the bulk of every part: eight bytes at a time while
+      // none has its high bit set, then byte by byte.
+      uint64_t word;
+      while (i + 8 <= count && (std::memcpy(&word, p + i, 8), (word & 0x8080808080808080ull) == 0)) {
+        for (size_t k = 0; k < 8; ++k) out[n + k] = p[i + k];
+        n += 8;
+        i += 8;
+      }
+      if (i >= count) break;
+      b = p[i];
+      if (b >= 0x80) continue;
       do {
         out[n++] = b;
         ++i;

@@ -1,7 +1,6 @@
 #include "engine/containers/Zip.h"
 
 #include <algorithm>
-#include <atomic>
 
 #include "engine/containers/ZipStreams.h"
 #include "engine/core/EngineModule.h"
@@ -322,17 +321,6 @@ void TZippyReader::SetEndOffsets(int64_t directoryOffset) {
   }
 }
 
-namespace {
-std::atomic<int64_t>& Budget() {
-  static std::atomic<int64_t> bytes{int64_t{8} << 30};
-  return bytes;
-}
-}  // namespace
-
-int64_t TZippyReader::DecompressedBudget() { return Budget().load(); }
-
-void TZippyReader::SetDecompressedBudget(int64_t bytes) { Budget().store(bytes); }
-
 std::unique_ptr<plat::TStream> TZippyReader::GetEntryStream(plat::UStringView name) {
   if (!stream_) throw plat::Exception(u"Invalid zip file.");
   const TZipFileInfo& info = files_.Find(name);
@@ -370,7 +358,7 @@ std::unique_ptr<plat::TStream> TZippyReader::GetEntryStream(plat::UStringView na
       if (info.UncompressedSize / kMaxInflateRatio > info.CompressedSize + 16)
         throw plat::Exception(u"The zip entry \"" + info.Name +
                               u"\" declares a size that its compressed data cannot hold.");
-      if (!budget_) budget_ = std::make_unique<TInflateBudget>(TInflateBudget{0, DecompressedBudget()});
+      if (!budget_) budget_ = std::make_unique<TInflateBudget>(TInflateBudget{0, budgetLimit_});
       return std::make_unique<TXDecompressStream>(s, dataStart, info.CompressedSize, info.UncompressedSize,
                                                   info.Name, info.Crc32, budget_.get());
     default: ThrowMethodNotSupported();

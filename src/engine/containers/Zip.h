@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/containers/PackageBase.h"
 #include "engine/core/MicroDictionary.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Stream.h"
@@ -87,10 +88,11 @@ class TZippyReader {
   // entry is read at a time.
   std::unique_ptr<plat::TStream> GetEntryStream(plat::UStringView name);
   void Close();
-  // The most all the entries read through one reader may inflate to (8 GiB
-  // unless set); past it reading ends in an engine error that says so.
-  static int64_t DecompressedBudget();
-  static void SetDecompressedBudget(int64_t bytes);
+  // The most all the entries read through this reader may inflate to
+  // (kDefaultDecompressedBudget unless set before the first entry is read);
+  // past it reading ends in an engine error that says so.
+  int64_t DecompressedBudget() const { return budgetLimit_; }
+  void SetDecompressedBudget(int64_t bytes) { budgetLimit_ = bytes; }
   const TZipFileList& Files() const { return files_; }
 
  private:
@@ -99,6 +101,7 @@ class TZippyReader {
 
   TZipFileList files_;
   std::unique_ptr<TInflateBudget> budget_;
+  int64_t budgetLimit_ = kDefaultDecompressedBudget;
   plat::TStream* stream_ = nullptr;
   std::unique_ptr<plat::TStream> owned_;
 };

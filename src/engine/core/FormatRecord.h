@@ -71,6 +71,13 @@ class TFormatRecordList : public TDudoZovObject {
   TFormatRecord* GetRecord(int32_t id) const;
   // The record of an own format, nullptr for any other id (built-in or out of range).
   const TFormatRecord* RecordAt(int32_t id) const;
+  // A built-in id without a text here or in the built-in table (the locale
+  // currency formats 5 to 8, ...): the engine shows its cells as General,
+  // and a save says so with a format "General" of that id, so that other
+  // programs show them alike.
+  bool ShowsAsGeneral(int32_t id) const {
+    return id > 0 && id < kFirstOwnId && RecordAt(id) == nullptr && GetBuiltInFormat(id).empty();
+  }
   int32_t GetCount() const { return static_cast<int32_t>(records_.size()); }
   bool IsEmpty() const { return records_.empty(); }
   int32_t LowestId() const { return lowestId_; }

@@ -151,6 +151,12 @@ void DzvRaiseXlsError(int32_t messageId, std::initializer_list<TVarRec> args) {
   DzvRaiseXlsError(messageId, TArgs(args.begin(), args.size()));
 }
 
+void DzvRaiseDamagedRecord(int32_t recordId) {
+  throw EDudoZovDirIvevideException(DzvGetXlsMessage(XlsMsg::ErrExcelInvalid) + u". " +
+                                        FormatXlsMessage(XlsMsg::ErrInvalidRecordId, {recordId}),
+                                    XlsMsg::ErrExcelInvalid);
+}
+
 void CheckBiff8Row(int32_t row) {
   if (row < 0 || row > 65535) DzvRaiseXlsError(XlsMsg::ErrTooManyRows, {static_cast<int64_t>(row) + 1, 65536});
 }

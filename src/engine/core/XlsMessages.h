@@ -45,6 +45,9 @@ inline plat::UString FormatXlsMessage(int32_t messageId, std::initializer_list<T
 
 [[noreturn]] void DzvRaiseXlsError(int32_t messageId, TArgs args = {});
 [[noreturn]] void DzvRaiseXlsError(int32_t messageId, std::initializer_list<TVarRec> args);
+// Message 4 (a damaged file), naming the record whose body is too short or
+// malformed.
+[[noreturn]] void DzvRaiseDamagedRecord(int32_t recordId);
 
 // Rows 0..65535 and columns 0..255 pass; others raise messages 49 and 50.
 void CheckBiff8Row(int32_t row);

@@ -8,6 +8,7 @@
 #include "engine/core/DataStream.h"
 #include "engine/core/DzvMessages.h"
 #include "engine/core/TxBaseRecord.h"
+#include "engine/core/XlsMessages.h"
 #include "engine/formulas/ParsedTokenList.h"
 #include "engine/formulas/TokenAdjustContext.h"
 #include "platform/rtl/Exception.h"
@@ -19,6 +20,38 @@ namespace {
 [[noreturn]] void RaiseRepeated() { throw EDudoZovException(u"TObjRecord: sub-record kind repeated (Assertion failure)"); }
 
 plat::TBytes ListDataTrailing() { return {0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 8, 0, 0, 0}; }
+
+// The bytes a raw sub-record must hold, header included, for the fields the
+// engine reads and writes in it (0: none are read).
+size_t FixedSubrecordSize(int32_t ft) {
+  switch (ft) {
+    case ObjFt::PioGrbit: return 6;    // flags
+    case ObjFt::Sbs: return 24;        // iVal .. flags
+    case ObjFt::GboData: return 10;    // flags
+    case ObjFt::RboData: return 8;     // next button, first button
+    case ObjFt::CblsData: return 12;   // state .. flags
+    case ObjFt::Cmo: return 10;        // type, id, flags
+    default: return 0;
+  }
+}
+
+// A sub-record read from a file too short for the fields the engine reads
+// (and a save writes back) is a damaged OBJ record: it ends the load,
+// instead of failing later in a save or a query. The list fields after a
+// list formula are cLines, iSel, flags and idEdit; a drop-down's go on with
+// its line count.
+void CheckFieldsPresent(const TObjRecord& record) {
+  for (const auto& sub : record.Subrecords) {
+    if (const auto* raw = dynamic_cast<const TxObjSubrecord*>(sub.get())) {
+      if (raw->Bytes.size() < FixedSubrecordSize(raw->GetId())) DzvRaiseDamagedRecord(TObjRecord::kId);
+    }
+  }
+  if (const TLbsDataSubrecord* list = record.FindListData()) {
+    const TxObjSubrecord* cmo = record.FindRaw(ObjFt::Cmo);
+    const bool dropDown = cmo != nullptr && cmo->GetWord(4) == 20;
+    if (list->Trailing.size() < (dropDown ? 12u : 8u)) DzvRaiseDamagedRecord(TObjRecord::kId);
+  }
+}
 
 }  // namespace
 
@@ -93,6 +126,7 @@ std::unique_ptr<TObjRecord> TObjRecord::Create(std::unique_ptr<TContinueRecord>&
         record->Insert(std::make_unique<TLbsDataSubrecord>(std::move(formula), std::move(header),
                                                            plat::TBytes(body.begin() + q, body.end())),
                        false);
+        CheckFieldsPresent(*record);
         return record;
       }
       default: {
@@ -107,6 +141,7 @@ std::unique_ptr<TObjRecord> TObjRecord::Create(std::unique_ptr<TContinueRecord>&
     }
     p += cb + 4;
   }
+  CheckFieldsPresent(*record);
   return record;
 }
 

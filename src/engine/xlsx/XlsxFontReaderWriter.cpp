@@ -197,6 +197,12 @@ std::unique_ptr<TBaseRecord> TxSSTRecord::ShallowClone() const {
 
 std::unique_ptr<TxSSTRecord> TxSSTRecord::ReadItem(TOpenXmlReader& reader) {
   auto record = std::make_unique<TxSSTRecord>();
+  record->ReadContent(reader);
+  return record;
+}
+
+void TxSSTRecord::ReadContent(TOpenXmlReader& reader) {
+  TxSSTRecord* record = this;
   ReadChildren(reader, [&] {
     switch (reader.GetTagChar()) {
       case u'r': {
@@ -221,13 +227,13 @@ std::unique_ptr<TxSSTRecord> TxSSTRecord::ReadItem(TOpenXmlReader& reader) {
   });
   while (!record->Runs.empty() && record->Runs.back().FirstChar >= static_cast<int32_t>(record->Text.size()))
     record->Runs.pop_back();
-  return record;
 }
 
 TRichString ReadRichTextItem(TOpenXmlReader& reader, IColorWorkbook* /*workbook*/) {
-  std::unique_ptr<TxSSTRecord> record = TxSSTRecord::ReadItem(reader);
-  if (record->Runs.empty()) return TRichString::Create(std::move(record->Text));
-  return TRichString::CreateWithRuns(std::move(record->Text), record->Runs);
+  TxSSTRecord record;
+  record.ReadContent(reader);
+  if (record.Runs.empty()) return TRichString::Create(std::move(record.Text));
+  return TRichString::CreateWithRuns(std::move(record.Text), record.Runs);
 }
 
 }  // namespace dzv

@@ -49,6 +49,8 @@ class TxSSTRecord : public TXlsxBaseRecord {
 
   // Reads the item element the reader stands on and moves past it.
   static std::unique_ptr<TxSSTRecord> ReadItem(TOpenXmlReader& reader);
+  // The same into this record, which starts empty.
+  void ReadContent(TOpenXmlReader& reader);
   std::unique_ptr<TBaseRecord> ShallowClone() const override;
 };
 

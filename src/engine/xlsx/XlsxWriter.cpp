@@ -326,7 +326,7 @@ class TXlsxWriter {
     frame.WriteSheetViews();
     frame.WriteSheetFormatPr();
     frame.WriteCols();
-    WriteSheetData(cells);
+    WriteSheetData(cells, g_.GetSheetName(sheetIndex));
     frame.WriteSheetProtection();
     frame.WriteProtectedRanges();
     WriteAutoFilter(sheet, sheetIndex);
@@ -445,8 +445,9 @@ class TXlsxWriter {
     w_.WriteEndElement();
   }
 
-  void WriteSheetData(TCellList& cells) {
+  void WriteSheetData(TCellList& cells, const plat::UString& sheetName) {
     TXlsxCellContext context;
+    context.SheetName = &sheetName;
     context.Options = (g_.Dates1904 ? 1 : 0) | (options_.Strict ? 0x100 : 0);
     context.Workbook = book_.Workbook;
     context.Colors = Colors();
@@ -684,10 +685,7 @@ class TXlsxWriter {
         const int32_t id = list->GetItem(i)->FormatIndex;
         if (const TFormatRecord* own = g_.Formats.RecordAt(id)) {
           used[id] = own->Text();
-        } else if (id > 0 && id < TFormatRecordList::kFirstOwnId && TFormatRecordList::GetBuiltInFormat(id).empty()) {
-          // An id without a built-in text here (the locale currency formats
-          // 5 to 8, ...) shows as General: said so, so that other programs
-          // do not give it a format of their own.
+        } else if (g_.Formats.ShowsAsGeneral(id)) {
           used[id] = u"General";
         }
       }

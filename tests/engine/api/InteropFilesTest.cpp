@@ -17,6 +17,8 @@
 #include "engine/api/DzvSpreadsheet.h"
 #include "engine/biff8/Biff8TestSupport.h"
 #include "engine/core/CellValue.h"
+#include "engine/core/CellAddress.h"
+#include "engine/core/DudoZovTrace.h"
 #include "engine/core/DzvMessages.h"
 #include "engine/core/Formula.h"
 #include "engine/core/RichString.h"
@@ -164,8 +166,41 @@ TEST(InteropFiles, OpenAsTheirReadersReadThem) {
   }
 }
 
+// The notes a save writes of what its format cannot hold, while it lives.
+class TSaveNotes {
+ public:
+  TSaveNotes() {
+    DudoZovTrace::SetHandler([this](const TDudoZovErrorInfo& e) { Texts.push_back(Utf8(e.FileName)); });
+  }
+  ~TSaveNotes() { DudoZovTrace::SetHandler(nullptr); }
+  std::vector<std::string> Texts;
+};
+
+// The note of a cell formula left out of an .xlsx save.
+std::string LeftOutFormulaNote(const std::string& sheet, int32_t row, int32_t col) {
+  return "The formula of the cell " + Utf8(QuoteSheetName(plat::FromUtf8(sheet))) + "!" +
+         Utf8(ColToLetters(col)) + std::to_string(row) + " cannot be saved in this format: the cell keeps its value only.";
+}
+
+// The "- formula" lines of a difference, as the notes of a save name them.
+std::vector<std::string> LostFormulaNotes(const std::string& difference) {
+  std::vector<std::string> notes;
+  for (const std::string& line : Lines(difference)) {
+    std::vector<std::string> fields;
+    std::istringstream in(line);
+    for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
+    if (fields.size() < 4 || fields[0] != "- formula") return {"not a lost formula: " + line};
+    notes.push_back(LeftOutFormulaNote(fields[1], std::stoi(fields[2]), std::stoi(fields[3])));
+  }
+  return notes;
+}
+
+// Formulas kept as their .xls bytes (a token the engine cannot read) have
+// no .xlsx form: such a cell is saved with its value alone, and the save
+// says so for each; every other formula reads back as it was.
 TEST(InteropFiles, SavesReadBackWithTheSameValuesAndFormulas) {
   TempFolder temp;
+  size_t leftOut = 0;
   for (const TFixture& f : kFixtures) {
     SCOPED_TRACE(f.File);
     TDzvSpreadsheet book;
@@ -175,15 +210,30 @@ TEST(InteropFiles, SavesReadBackWithTheSameValuesAndFormulas) {
     const TDump before = Dump(book);
     for (const char* extension : {".xlsx", ".xls"}) {
       SCOPED_TRACE(extension);
+      TSaveNotes notes;
       const fs::path saved = Save(book, temp, std::string(f.File) + extension);
       TDzvSpreadsheet again;
       ASSERT_NO_THROW(Open(again, saved));
       const TDump after = Dump(again);
       EXPECT_EQ(Difference(before.Values, after.Values), "");
       if (std::string(extension) == ".xls" && !f.XlsKeepsFormulas) continue;
-      EXPECT_EQ(Difference(before.Formulas, after.Formulas), "");
+      const std::string formulas = Difference(before.Formulas, after.Formulas);
+      if (std::string(extension) == ".xls") {
+        EXPECT_EQ(formulas, "");
+        continue;
+      }
+      std::vector<std::string> lost = LostFormulaNotes(formulas);
+      std::vector<std::string> said;
+      for (const std::string& text : notes.Texts)
+        if (text.rfind("The formula of the cell ", 0) == 0) said.push_back(text);
+      std::sort(lost.begin(), lost.end());
+      std::sort(said.begin(), said.end());
+      EXPECT_EQ(lost, said) << formulas;
+      leftOut += said.size();
     }
   }
+  // namesdemo.xls's label reference, gnumeric's fixed call of ERROR (BIFF8 and BIFF5).
+  EXPECT_GE(leftOut, 3u);
 }
 
 // xlrd's texts of the names of namesdemo.xls: unions, intersections and
@@ -306,18 +356,25 @@ TEST(InteropFiles, LibreOfficeReadsOurSavesAsTheOriginals) {
 }
 
 // xlwt gives cells the built-in formats 5 to 8 without FORMAT records; here
-// they have no text and show as General, and a saved .xlsx says so, so that
-// LibreOffice shows what the engine shows.
+// they have no text and show as General, and saves in both formats say so,
+// so that LibreOffice shows what the engine shows.
 TEST(InteropFiles, BuiltInFormatsWithoutTextShowAlikeEverywhere) {
   TempFolder temp;
   TDzvSpreadsheet book;
   Open(book, Fixture("xlwt_formats.xls"));
   for (int32_t row = 1; row <= 4; ++row) EXPECT_EQ(Utf8(book.GetRichString(row, 1).GetValue()), "1234.5678");
   EXPECT_EQ(Utf8(book.GetRichString(5, 1).GetValue()), "1234.57");
-  const fs::path saved = Save(book, temp, "formats.xlsx");
-  EXPECT_EQ(LibreOfficeCsv(temp, saved, 1),
-            "1234.5678,-1234.5678\n1234.5678,-1234.5678\n1234.5678,-1234.5678\n1234.5678,-1234.5678\n"
-            "1234.57,-1234.57\n");
+  for (const char* name : {"formats.xlsx", "formats.xls"}) {
+    SCOPED_TRACE(name);
+    const fs::path saved = Save(book, temp, name);
+    EXPECT_EQ(LibreOfficeCsv(temp, saved, 1),
+              "1234.5678,-1234.5678\n1234.5678,-1234.5678\n1234.5678,-1234.5678\n1234.5678,-1234.5678\n"
+              "1234.57,-1234.57\n");
+    // The saved file reads back with the same display.
+    TDzvSpreadsheet again;
+    Open(again, saved);
+    for (int32_t row = 1; row <= 4; ++row) EXPECT_EQ(Utf8(again.GetRichString(row, 1).GetValue()), "1234.5678");
+  }
 }
 
 // A formula the engine cannot read keeps its cell: the result it was read

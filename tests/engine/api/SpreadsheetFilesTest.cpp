@@ -166,6 +166,34 @@ TEST(SpreadsheetOpen, DetectsTheFileKind) {
 // What xlrd reads of the cells; without the column widths and number
 // formats when asked (a Pocket Excel file gives every column a width, and
 // its own table of number formats).
+// The bytes an .xlsx open may inflate are a setting of the workbook: past a
+// small budget the open ends with a message that says so, and the workbook
+// stays usable; the default opens the same file.
+TEST(SpreadsheetOpen, DecompressedBudgetEndsAnOpenWithAMessage) {
+  TDzvSpreadsheet made;
+  made.NewFile(1);
+  for (int32_t row = 1; row <= 200; ++row)
+    made.SetCellValue(row, 1, TCellValue::FromString(plat::IntToStr(row * 7919)), -1);
+  plat::TMemoryStream out;
+  made.SaveToStream(out, TFileFormats::Xlsx, u'\t', nullptr);
+  const plat::TBytes package = out.Bytes();
+
+  TDzvSpreadsheet book;
+  EXPECT_EQ(book.DecompressedBudget, int64_t{8} << 30);
+  book.DecompressedBudget = 2000;
+  try {
+    OpenBytes(book, package);
+    ADD_FAILURE() << "opened past the budget";
+  } catch (const EDudoZovException& e) {
+    EXPECT_EQ(e.Message(), u"The file holds more than 2000 bytes once decompressed, the most an open reads.");
+  }
+  book.NewFile(1);
+  EXPECT_EQ(book.GetSheetCount(), 1);
+  book.DecompressedBudget = int64_t{8} << 30;
+  OpenBytes(book, package);
+  EXPECT_EQ(book.GetCellValue(200, 1).ToString(), plat::IntToStr(200 * 7919));
+}
+
 std::string LegacyCells(const fs::path& file, bool widths = true) {
   const std::string all = Tool("/usr/bin/python3 " + Quote(DataPath("legacy", "legacy_dump.py")) + " cells " +
                                Quote(file) + " 2>/dev/null");
@@ -731,6 +759,7 @@ TEST(SpreadsheetDamagedFiles, FuzzFindingsEndInMessage4AtOpen) {
       {"workbook_open", "workbook_open-short-sheet-protect-record-save-range-error.xls", u"0x12 "},
       {"workbook_options", "workbook_options-short-defaultrowheight-range-error.xls", u"0x225 "},
       {"workbook_options", "workbook_options-short-workbook-protect-range-error.xls", u"0x12 "},
+      {"workbook_options", "workbook_options-short-scroll-bar-obj-save-range-error.xls", u"0x5D "},
   };
   for (const auto& c : cases) {
     TDzvSpreadsheet book;
@@ -817,6 +846,39 @@ TEST(SpreadsheetDamagedFiles, ShortFixedSizeRecords) {
     book.GetSaveExternalLinkValues();
     OpenBytes(book, SaveXls(book));
     EXPECT_EQ(book.GetSheetCount(), 1) << name;
+  }
+}
+
+// A shared or an array formula the engine cannot read refuses the file
+// (message 8), naming the sheet as well as the cell that holds it.
+TEST(SpreadsheetDamagedFiles, UnreadableSharedAndArrayFormulasNameSheetAndCell) {
+  // FORMULA at row 3, column 2 (0-based 2, 1) whose expression is a PtgExp
+  // to itself, then the record with the body, one token 0x00.
+  const auto file = [](uint16_t flags, uint16_t id, const plat::TBytes& head) {
+    plat::TBytes formula{2, 0, 1, 0, 15, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    formula.insert(formula.end(), {static_cast<uint8_t>(flags), 0, 0, 0, 0, 0, 5, 0, 0x01, 2, 0, 1, 0});
+    plat::TBytes body = head;
+    body.insert(body.end(), {1, 0, 0x00});
+    plat::TBytes records = Record(0x0006, formula);
+    const plat::TBytes second = Record(id, body);
+    records.insert(records.end(), second.begin(), second.end());
+    return SmallXls({}, records);
+  };
+  const struct {
+    const char* name;
+    plat::TBytes file;
+  } cases[] = {
+      {"SHRFMLA", file(0x0008, 0x04BC, {2, 0, 2, 0, 1, 1, 0, 1})},
+      {"ARRAY", file(0x0000, 0x0221, {2, 0, 2, 0, 1, 1, 0, 0, 0, 0, 0, 0})},
+  };
+  for (const auto& c : cases) {
+    TDzvSpreadsheet book;
+    const auto error = OpenError(book, c.file);
+    ASSERT_TRUE(error) << c.name << " opened";
+    EXPECT_EQ(error->MessageId, 8) << c.name;
+    EXPECT_EQ(plat::ToUtf8(error->Message()),
+              "Sheet \"S\": Formula at Row 3, column 2  is not supported. Token Id: 0x00")
+        << c.name;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "../../../fuzz/FuzzSectionWalk.h"
@@ -153,8 +154,21 @@ TEST_P(GlobalsRoundTrip, XlrdReadsTheSameGlobals) {
 
   const fs::path rebuilt = dir.File("rebuilt.xls");
   plat::WriteFileAtomically(rebuilt, MakeXls(stream));
-  const std::string expected = Dump(source);
+  std::string expected = Dump(source);
   ASSERT_NE(std::string::npos, expected.find("font "));
+  // A built-in id without a text the file gives (LibreOffice's accounting
+  // formats 41 to 44) shows as General here, and the save says so.
+  std::set<int32_t> general;
+  for (const TXFRecordList* list : {&book.G().StyleXFs, &book.G().CellXFs})
+    for (int32_t i = 0; i < list->Count(); ++i)
+      if (book.G().Formats.ShowsAsGeneral(list->GetItem(i)->FormatIndex)) general.insert(list->GetItem(i)->FormatIndex);
+  for (const int32_t id : general) {
+    const std::string line = "\nformat " + std::to_string(id) + " ";
+    const size_t at = expected.find(line);
+    ASSERT_NE(at, std::string::npos) << line;
+    const size_t end = expected.find('\n', at + 1);
+    expected.replace(at, end - at, line + "'General'");
+  }
   EXPECT_EQ(expected, Dump(rebuilt));
 }
 

@@ -193,11 +193,10 @@ TEST(HostileZip, InflatedBytesStayWithinTheBudget) {
   }
   const plat::TBytes zip = out.Bytes();
   ASSERT_LT(zip.size(), 10000u);
-  const int64_t saved = TZippyReader::DecompressedBudget();
-  EXPECT_EQ(saved, int64_t{8} << 30);
-  TZippyReader::SetDecompressedBudget(1024 * 1024);
   plat::TMemoryStream stream(zip);
   TZippyReader reader(false);
+  EXPECT_EQ(reader.DecompressedBudget(), int64_t{8} << 30);
+  reader.SetDecompressedBudget(1024 * 1024);
   reader.Open(stream);
   EXPECT_EQ(reader.GetEntryStream(u"a")->ReadBytes(0).size(), 600u * 1024);
   try {
@@ -207,7 +206,6 @@ TEST(HostileZip, InflatedBytesStayWithinTheBudget) {
     EXPECT_EQ(e.Message(), u"The file holds more than 1048576 bytes once decompressed, the most an open reads.");
   }
   EXPECT_EQ(ReadEntry(zip, u"b").size(), 600u * 1024);
-  TZippyReader::SetDecompressedBudget(saved);
 }
 
 }  // namespace
