@@ -35,6 +35,13 @@ class TOpenXmlReader;
 class TSheet;
 class TWorkbookGlobals;
 class TXlsxObjectExtension;
+class TDrawingTextParagraph;
+struct TBodyPr;
+struct TDrawingParagraphProperties;
+struct TDrawingTextProperties;
+struct TDrawingTextRun;
+struct TObjectTextProperties;
+struct TTxPr;
 struct TPendingStructRef;
 
 // The anchor elements of a drawing part, as the anchor's element kind
@@ -97,6 +104,15 @@ class TXlsxDrawingLoader {
   void ReadStyleRefs(TObjectProperties& object);
   static constexpr int32_t kMaxGroupDepth = 256;
 
+  // ---- Text bodies -----------------------------------------------------------
+
+  // txBody (or a chart element's text properties) into txPr; with
+  // textProperties, the body's anchoring and the first paragraph's
+  // alignment as text-box alignment codes. An empty element changes nothing.
+  void ReadTextBody(TTxPr& txPr, TObjectTextProperties* textProperties);
+  // rPr, defRPr or endParaRPr: replaces properties.
+  void ReadRunProps(TDrawingTextProperties& properties);
+
   // ---- Shape properties ------------------------------------------------------
 
   void ReadShapeProps(TObjectProperties& object);
@@ -152,6 +168,11 @@ class TXlsxDrawingLoader {
   void ReadPicLocksExtensions(TObjectProperties& object);
   TFillStyleRef ReadBlipFillElement();
   TBlipRef ReadBlip();
+  TBodyPr ReadBodyProps(TObjectTextProperties* textProperties);
+  TDrawingTextParagraph ReadParagraph();
+  TDrawingParagraphProperties ReadParagraphProps();
+  // r or fld; br (lineBreak) has a line feed for its text.
+  TDrawingTextRun ReadRun(bool lineBreak);
   // The graphicData a graphic element holds that the drawing keeps, or none.
   std::unique_ptr<TXlsxObjectExtension> ReadGraphic();
 

@@ -79,8 +79,9 @@ void TXlsxDrawingLoader::ReadShape(TObjectProperties& object) {
       ReadShapeProps(object);
     } else if (TagIs(reader_, u"style")) {
       ReadStyleRefs(object);
+    } else if (TagIs(reader_, u"txBody")) {
+      ReadTextBody(object.TextBody, object.TextProperties.get());
     } else {
-      // The text body is kept whole until the text reader takes it.
       reader_.SkipTag();
     }
   });

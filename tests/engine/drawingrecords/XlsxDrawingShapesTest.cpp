@@ -21,6 +21,7 @@
 #include "engine/drawing/ShapeLine.h"
 #include "engine/drawing/ShapeProperties.h"
 #include "engine/drawing/ThemeFont.h"
+#include "engine/drawing/TxPr.h"
 #include "engine/drawingrecords/XlsxDrawingLoader.h"
 #include "engine/drawingrecords/XlsxDrawingScopes.h"
 #include "platform/rtl/Exception.h"
@@ -333,6 +334,153 @@ TEST(XlsxDrawingShapes, GroupAndConnectorSavedAsXls) {
   EXPECT_EQ(memberIds[0], m[1].str());
   EXPECT_EQ(memberIds[1], m[2].str());
   EXPECT_NE(std::string::npos, walked.Output.find("spid=" + m[3].str() + " flags=b00")) << walked.Output;
+}
+
+// ---------------------------------------------------------------------------
+// Text bodies
+
+TObjectPropertiesRef TextShape(const std::string& body) {
+  return ReadShapeXml("<xdr:sp><xdr:nvSpPr>" + CNvPr(2, "T") + "</xdr:nvSpPr><xdr:txBody>" + body +
+                      "</xdr:txBody></xdr:sp>");
+}
+
+TEST(XlsxDrawingShapes, BodyProperties) {
+  {
+    const TObjectPropertiesRef shape = TextShape("<a:bodyPr/><a:lstStyle><a:lvl1pPr/></a:lstStyle>");
+    const TBodyPr& body = shape->TextBody.BodyPr;
+    ASSERT_TRUE(body.HasValue);
+    EXPECT_EQ(91440, body.LeftInset);
+    EXPECT_EQ(45720, body.TopInset);
+    EXPECT_EQ(91440, body.RightInset);
+    EXPECT_EQ(45720, body.BottomInset);
+    EXPECT_EQ(TBodyAnchor::Top, body.Anchor);
+    EXPECT_TRUE(body.Wrap);
+    EXPECT_FALSE(body.Rotation.has_value());
+    EXPECT_FALSE(body.AutoFit);
+    EXPECT_EQ(0, body.Vertical);
+    EXPECT_NE(std::u16string::npos, body.Xml.find(u"bodyPr"));
+    EXPECT_NE(std::u16string::npos, shape->TextBody.ListStyleXml.find(u"lvl1pPr"));
+  }
+  struct {
+    const char* BodyPr;
+    int32_t Vertical;
+    bool Wrap, AutoFit;
+    int32_t VAlignment, HAlignment;
+  } cases[] = {
+      {"<a:bodyPr vert=\"eaVert\" wrap=\"square\"><a:spAutoFit/></a:bodyPr>", 4, true, true, 0, 1},
+      {"<a:bodyPr vert=\"other\" wrap=\"none\"><a:normAutofit/></a:bodyPr>", 0, false, false, 0, 1},
+      {"<a:bodyPr anchor=\"ctr\" anchorCtr=\"1\"/>", 0, true, false, 1, 2},
+      {"<a:bodyPr anchor=\"dist\" rot=\"5400000\"/>", 0, true, false, 4, 1},
+      {"<a:bodyPr anchor=\"b\" lIns=\"0\"><a:prstTxWarp prst=\"textNoShape\"/></a:bodyPr>", 0, true, false, 2, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.BodyPr);
+    const TObjectPropertiesRef shape = TextShape(c.BodyPr);
+    const TBodyPr& body = shape->TextBody.BodyPr;
+    EXPECT_EQ(c.Vertical, body.Vertical);
+    EXPECT_EQ(c.Wrap, body.Wrap);
+    EXPECT_EQ(c.AutoFit, body.AutoFit);
+    EXPECT_EQ(c.VAlignment, shape->TextProperties->VAlignment);
+    EXPECT_EQ(c.HAlignment, shape->TextProperties->HAlignment);
+  }
+  EXPECT_EQ(90.0, TextShape("<a:bodyPr rot=\"5400000\"/>")->TextBody.BodyPr.Rotation.value_or(0));
+  EXPECT_EQ(0, TextShape("<a:bodyPr lIns=\"0\"/>")->TextBody.BodyPr.LeftInset);
+}
+
+TEST(XlsxDrawingShapes, FirstParagraphGivesTheHorizontalAlignment) {
+  struct {
+    const char* Algn;
+    int32_t HAlignment;
+  } cases[] = {{"ctr", 2}, {"r", 3}, {"just", 5}, {"justLow", 5}, {"dist", 7}, {"thaiDist", 1}, {"l", 1}, {"x", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Algn);
+    const TObjectPropertiesRef shape = TextShape(std::string("<a:bodyPr anchorCtr=\"1\"/><a:p><a:pPr algn=\"") +
+                                                 c.Algn + "\"/></a:p><a:p><a:pPr algn=\"r\"/></a:p>");
+    EXPECT_EQ(c.HAlignment, shape->TextProperties->HAlignment);
+  }
+}
+
+TEST(XlsxDrawingShapes, ParagraphsRunsBreaksAndFields) {
+  const TObjectPropertiesRef shape = TextShape(
+      "<a:bodyPr/><a:p><a:pPr marL=\"10\" lvl=\"2\" indent=\"-5\" rtl=\"1\" fontAlgn=\"t\">"
+      "<a:defRPr sz=\"900\"/></a:pPr>"
+      "<a:r><a:rPr lang=\"en-US\" sz=\"1100\" b=\"1\" u=\"dbl\" strike=\"sngStrike\" cap=\"all\" "
+      "baseline=\"30000\"><a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill>"
+      "<a:latin typeface=\"Calibri\" pitchFamily=\"34\"/><a:uLn w=\"100\"/><a:uFillTx/></a:rPr><a:t>A</a:t></a:r>"
+      "<a:br><a:rPr sz=\"1200\"/></a:br>"
+      "<a:fld id=\"{1}\" type=\"TxLink\"><a:t>linked</a:t></a:fld>"
+      "<a:r><a:t>B</a:t></a:r>"
+      "<a:fld id=\"{2}\" type=\"slidenum\"><a:t>7</a:t></a:fld>"
+      "<a:endParaRPr lang=\"de-DE\" i=\"0\"/></a:p><a:p/>");
+  const TDrawingRichString& text = shape->TextBody.RichText;
+  ASSERT_EQ(2, text.GetParagraphCount());
+  const TDrawingTextParagraph& p = text.GetParagraph(0);
+  ASSERT_EQ(4, p.RunCount());
+  EXPECT_EQ(u"A", p.GetRun(0).Text);
+  EXPECT_TRUE(p.GetRun(1).IsLineBreak());
+  EXPECT_EQ(1200, p.GetRun(1).Properties.Attributes.Size.GetValue());
+  EXPECT_EQ(u"B", p.GetRun(2).Text);
+  EXPECT_EQ(u"7", p.GetRun(3).Text);
+  const TDrawingTextAttributes& a = p.GetRun(0).Properties.Attributes;
+  EXPECT_EQ(1100, a.Size.GetValue());
+  EXPECT_TRUE(a.Bold.GetValue());
+  EXPECT_TRUE(a.Italic.IsNull());
+  EXPECT_EQ(3, a.Underline.GetValue());
+  EXPECT_EQ(1, a.Strike.GetValue());
+  EXPECT_EQ(2, a.Capitalization.GetValue());
+  EXPECT_EQ(u"en-US", a.Lang);
+  EXPECT_NE(nullptr, p.GetRun(0).Properties.Fill);
+  EXPECT_EQ(u"Calibri", p.GetRun(0).Properties.Latin.GetValue().Typeface);
+  EXPECT_EQ(34, p.GetRun(0).Properties.Latin.GetValue().PitchFamily);
+  EXPECT_EQ(1, p.GetRun(0).Properties.Latin.GetValue().CharSet);
+  EXPECT_NE(std::u16string::npos, p.GetRun(0).Properties.Underline.LineXml.find(u"uLn"));
+  EXPECT_NE(std::u16string::npos, p.GetRun(0).Properties.Underline.FillXml.find(u"uFillTx"));
+  EXPECT_TRUE(p.GetRun(2).Properties.Attributes.Bold.IsNull());
+  EXPECT_EQ(10, p.Properties.MarL);
+  EXPECT_EQ(2, p.Properties.Lvl);
+  EXPECT_EQ(-5, p.Properties.Indent.GetEmu());
+  EXPECT_TRUE(p.Properties.RightToLeft.GetValue());
+  EXPECT_EQ(1, p.Properties.FontAlignment);
+  EXPECT_EQ(900, p.Properties.DefaultRunProperties.Attributes.Size.GetValue());
+  EXPECT_EQ(u"de-DE", p.EndParagraphProperties.Attributes.Lang);
+  EXPECT_FALSE(p.EndParagraphProperties.Attributes.Italic.GetValue());
+  // An empty paragraph: defaults, no runs.
+  const TDrawingTextParagraph& empty = text.GetParagraph(1);
+  EXPECT_EQ(0, empty.RunCount());
+  EXPECT_EQ(347663, empty.Properties.MarL);
+  EXPECT_EQ(-342900, empty.Properties.Indent.GetEmu());
+  EXPECT_EQ(3, empty.Properties.FontAlignment);
+  // An empty text body changes nothing.
+  EXPECT_TRUE(ReadShapeXml("<xdr:sp><xdr:txBody/></xdr:sp>")->TextBody.IsEmpty());
+}
+
+TEST(XlsxDrawingShapes, XlsxwriterTextBoxKeepsItsRunsSavedAsXls) {
+  // What ElementTree reads of xlsxwriter's text box is what it reads of
+  // LibreOffice's .xlsx of our .xls.
+  testing::TempDir dir;
+  const auto data = std::filesystem::path(DVX_TEST_DATA_DIR) / "drawingrecords";
+  const std::string runs = "/usr/bin/python3 " + testing::Quote(data / "text_runs.py") + " ";
+  const auto xlsx = dir / "box.xlsx";
+  const auto made = testing::RunCommand(runs + "--make " + testing::Quote(xlsx));
+  ASSERT_EQ(0, made.ExitCode) << made.Output;
+  const auto expected = testing::RunCommand(runs + testing::Quote(xlsx));
+  ASSERT_EQ(0, expected.ExitCode) << expected.Output;
+  EXPECT_EQ("Hello|1|1400|FF0000\n--\nworld|1|1400|FF0000\n", expected.Output);
+
+  const auto xls = dir / "box.xls";
+  {
+    TDzvSpreadsheet book;
+    book.OpenFile(plat::FromUtf8(xlsx.string()));
+    book.AllowOverwritingFiles = true;
+    book.SaveToFile(plat::FromUtf8(xls.string()), TFileFormats::Xls, u'\t', nullptr);
+  }
+  const auto converted = testing::RunCommand("soffice -env:UserInstallation=file://" + (dir / "profile").string() +
+                                             " --headless --convert-to xlsx --outdir " + testing::Quote(dir / "lo") +
+                                             " " + testing::Quote(xls));
+  ASSERT_EQ(0, converted.ExitCode) << converted.Output;
+  const auto found = testing::RunCommand(runs + testing::Quote(dir / "lo" / "box.xlsx"));
+  ASSERT_EQ(0, found.ExitCode) << found.Output;
+  EXPECT_EQ(expected.Output, found.Output);
 }
 
 }  // namespace xlsx_shapes_test
