@@ -32,6 +32,7 @@ class TEffectStyle;
 class TLegacyInfo;
 class TObjectProperties;
 class TOpenXmlReader;
+class TShapeProperties;
 class TSheet;
 class TWorkbookGlobals;
 class TXlsxObjectExtension;
@@ -168,6 +169,10 @@ class TXlsxDrawingLoader {
   void ReadPicLocksExtensions(TObjectProperties& object);
   TFillStyleRef ReadBlipFillElement();
   TBlipRef ReadBlip();
+  // The object's shape properties with an option list, made when absent.
+  static TShapeProperties& ShapePropertiesOf(TObjectProperties& object);
+  // nvSpPr or nvGrpSpPr: the cNvPr among its children.
+  void ReadNonVisualOf(TObjectProperties& object);
   TBodyPr ReadBodyProps(TObjectTextProperties* textProperties);
   TDrawingTextParagraph ReadParagraph();
   TDrawingParagraphProperties ReadParagraphProps();

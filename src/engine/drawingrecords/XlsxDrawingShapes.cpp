@@ -7,7 +7,6 @@
 
 #include "engine/containers/OpenXmlReader.h"
 #include "engine/core/DudoZovTrace.h"
-#include "engine/core/Hashing.h"
 #include "engine/core/XlsMessages.h"
 #include "engine/drawing/FillStyle.h"
 #include "engine/drawing/ObjectProperties.h"
@@ -31,24 +30,12 @@ constexpr char16_t kChartNamespace[] = u"http://schemas.openxmlformats.org/drawi
 constexpr char16_t kStrictChartNamespace[] = u"http://purl.oclc.org/ooxml/drawingml/chart";
 constexpr char16_t kStrictDrawingMain[] = u"http://purl.oclc.org/ooxml/drawingml/main";
 
-// The current element's name (as GetTagName gives it) is name.
-bool TagIs(TOpenXmlReader& reader, const char16_t* name) {
-  const plat::UStringView tag = reader.GetTagName();
-  return StrSwitchCode(tag) == StrSwitchCode(name) && tag == name;
-}
-
 // The theme style index of a style reference's idx: 1000 and more count
 // from 1000, at least 1, then 0-based.
 int32_t ThemeStyleIndex(int32_t idx) {
   if (idx >= 1000) idx -= 1000;
   if (idx < 1) idx = 1;
   return idx - 1;
-}
-
-TShapeProperties& ShapesPropertiesOf(TObjectProperties& object) {
-  if (!object.ShapeProperties) object.ShapeProperties = TShapeProperties::CreateIntf();
-  if (!object.ShapeProperties->ShapeOptions) object.ShapeProperties->ShapeOptions = TShapeOptionList::CreateIntf();
-  return *object.ShapeProperties;
 }
 
 void TraceLeftOut(const char16_t* text) {
@@ -58,7 +45,15 @@ void TraceLeftOut(const char16_t* text) {
 
 }  // namespace xlsx_drawing_shapes
 
-using xlsx_drawing_shapes::TagIs;
+
+void TXlsxDrawingLoader::ReadNonVisualOf(TObjectProperties& object) {
+  ReadChildren(reader_, [&] {
+    if (IsDrawingTag(reader_, u"cNvPr"))
+      ReadNonVisualProps(object);
+    else
+      reader_.SkipTag();
+  });
+}
 
 void TXlsxDrawingLoader::ReadShape(TObjectProperties& object) {
   object.Macro = reader_.GetAttribute(u"macro");
@@ -68,18 +63,13 @@ void TXlsxDrawingLoader::ReadShape(TObjectProperties& object) {
   object.TextProperties->LockText = locksText;
   object.LinkedCell = reader_.GetAttribute(u"textlink");
   ReadChildren(reader_, [&] {
-    if (TagIs(reader_, u"nvSpPr")) {
-      ReadChildren(reader_, [&] {
-        if (TagIs(reader_, u"cNvPr"))
-          ReadNonVisualProps(object);
-        else
-          reader_.SkipTag();
-      });
-    } else if (TagIs(reader_, u"spPr")) {
+    if (IsDrawingTag(reader_, u"nvSpPr")) {
+      ReadNonVisualOf(object);
+    } else if (IsDrawingTag(reader_, u"spPr")) {
       ReadShapeProps(object);
-    } else if (TagIs(reader_, u"style")) {
+    } else if (IsDrawingTag(reader_, u"style")) {
       ReadStyleRefs(object);
-    } else if (TagIs(reader_, u"txBody")) {
+    } else if (IsDrawingTag(reader_, u"txBody")) {
       ReadTextBody(object.TextBody, object.TextProperties.get());
     } else {
       reader_.SkipTag();
@@ -94,25 +84,20 @@ void TXlsxDrawingLoader::ReadGroup(TObjectProperties& object, TWorkbookGlobals* 
     int32_t& Depth;
     ~TLeave() { --Depth; }
   } leave{groupDepth_};
-  xlsx_drawing_shapes::ShapesPropertiesOf(object).ObjectType = 0;
+  ShapePropertiesOf(object).ObjectType = 0;
   ReadChildren(reader_, [&] {
-    if (TagIs(reader_, u"grpSpPr")) {
+    if (IsDrawingTag(reader_, u"grpSpPr")) {
       TXlsxMainNamespaceScope scope(reader_, reader_.Namespaces()[TOfficeNamespace::DrawingMain]);
       ReadChildren(reader_, [&] {
-        if (TagIs(reader_, u"xfrm"))
+        if (IsDrawingTag(reader_, u"xfrm"))
           ReadTransform(object);
         else
           reader_.SkipTag();
       });
       return;
     }
-    if (TagIs(reader_, u"nvGrpSpPr")) {
-      ReadChildren(reader_, [&] {
-        if (TagIs(reader_, u"cNvPr"))
-          ReadNonVisualProps(object);
-        else
-          reader_.SkipTag();
-      });
+    if (IsDrawingTag(reader_, u"nvGrpSpPr")) {
+      ReadNonVisualOf(object);
       return;
     }
     const TObjectPropertiesRef member = TObjectProperties::CreateIntf();
@@ -130,30 +115,30 @@ void TXlsxDrawingLoader::ReadGroup(TObjectProperties& object, TWorkbookGlobals* 
 }
 
 void TXlsxDrawingLoader::ReadConnector(TObjectProperties& object) {
-  TShapeProperties& shape = xlsx_drawing_shapes::ShapesPropertiesOf(object);
+  TShapeProperties& shape = ShapePropertiesOf(object);
   shape.IsConnector = true;
   const auto connection = [&](TShapeConnectionRef& target) {
     target = TShapeConnectionRef::Create(reader_.GetAttributeAsInt(u"id", -1), reader_.GetAttributeAsInt(u"idx", -1));
     reader_.SkipTag();
   };
   ReadChildren(reader_, [&] {
-    if (TagIs(reader_, u"nvCxnSpPr")) {
+    if (IsDrawingTag(reader_, u"nvCxnSpPr")) {
       ReadChildren(reader_, [&] {
-        if (TagIs(reader_, u"cNvPr")) return ReadNonVisualProps(object);
-        if (!TagIs(reader_, u"cNvCxnSpPr")) return reader_.SkipTag();
+        if (IsDrawingTag(reader_, u"cNvPr")) return ReadNonVisualProps(object);
+        if (!IsDrawingTag(reader_, u"cNvCxnSpPr")) return reader_.SkipTag();
         TXlsxMainNamespaceScope scope(reader_, reader_.Namespaces()[TOfficeNamespace::DrawingMain]);
         ReadChildren(reader_, [&] {
-          if (TagIs(reader_, u"stCxn"))
+          if (IsDrawingTag(reader_, u"stCxn"))
             connection(shape.StartConnection);
-          else if (TagIs(reader_, u"endCxn"))
+          else if (IsDrawingTag(reader_, u"endCxn"))
             connection(shape.EndConnection);
           else
             reader_.SkipTag();
         });
       });
-    } else if (TagIs(reader_, u"spPr")) {
+    } else if (IsDrawingTag(reader_, u"spPr")) {
       ReadShapeProps(object);
-    } else if (TagIs(reader_, u"style")) {
+    } else if (IsDrawingTag(reader_, u"style")) {
       ReadStyleRefs(object);
     } else {
       reader_.SkipTag();
@@ -175,10 +160,10 @@ void TXlsxDrawingLoader::ReadGraphicFrame(TObjectProperties& object, TWorkbookGl
       if (extension) object.Extension = std::move(extension);
       return;
     }
-    if (TagIs(reader_, u"nvGraphicFramePr")) {
+    if (IsDrawingTag(reader_, u"nvGraphicFramePr")) {
       ReadChildren(reader_, [&] {
-        if (TagIs(reader_, u"cNvPr")) return ReadNonVisualProps(object);
-        if (!TagIs(reader_, u"cNvGraphicFramePr")) return reader_.SkipTag();
+        if (IsDrawingTag(reader_, u"cNvPr")) return ReadNonVisualProps(object);
+        if (!IsDrawingTag(reader_, u"cNvGraphicFramePr")) return reader_.SkipTag();
         ReadChildren(reader_, [&] {
           if (reader_.GetLocalName() == u"graphicFrameLocks" && reader_.GetNamespaceUri() == drawingMain)
             object.LockAspectRatio = reader_.GetAttributeAsBool(u"noChangeAspect", false);
@@ -187,7 +172,7 @@ void TXlsxDrawingLoader::ReadGraphicFrame(TObjectProperties& object, TWorkbookGl
       });
       return;
     }
-    if (TagIs(reader_, u"xfrm")) {
+    if (IsDrawingTag(reader_, u"xfrm")) {
       TXlsxMainNamespaceScope scope(reader_, drawingMain);
       ReadTransform(object);
       return;
@@ -259,7 +244,7 @@ void TXlsxDrawingLoader::ReadStyleRefs(TObjectProperties& object) {
       const int32_t font = idx == u"major" ? 2 : idx == u"minor" ? 1 : 0;
       bool found = false;
       const TDrawingColor color = ReadColor(found);
-      xlsx_drawing_shapes::ShapesPropertiesOf(object).ShapeFont = TShapeFont::CreateIntf(font, color);
+      ShapePropertiesOf(object).ShapeFont = TShapeFont::CreateIntf(font, color);
     } else {
       reader_.SkipTag();
     }

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "engine/containers/OpenXmlReader.h"
-#include "engine/core/Hashing.h"
 #include "engine/drawing/DrawingEffects.h"
 #include "engine/drawing/DrawingText.h"
 #include "engine/drawing/ObjectProperties.h"
@@ -19,10 +18,6 @@
 namespace dzv {
 
 namespace xlsx_drawing_text {
-
-bool NameIs(plat::UStringView tag, const char16_t* name) {
-  return StrSwitchCode(tag) == StrSwitchCode(name) && tag == name;
-}
 
 // The index of text in names, or -1.
 template <size_t N>
@@ -65,7 +60,7 @@ int32_t TextBoxHAlignment(const Nullable<TDrawingAlignment>& alignment) {
   }
 }
 
-// The local name of an element whose start tag begins at open in xml.
+// xml holds an element of the local name, with or without a prefix.
 bool ContainsElement(const plat::UString& xml, plat::UStringView localName) {
   for (size_t at = xml.find(localName); at != plat::UString::npos; at = xml.find(localName, at + 1)) {
     if (at == 0) continue;
@@ -87,7 +82,6 @@ bool ContainsElement(const plat::UString& xml, plat::UStringView localName) {
 }  // namespace xlsx_drawing_text
 
 void TXlsxDrawingLoader::ReadTextBody(TTxPr& txPr, TObjectTextProperties* textProperties) {
-  using xlsx_drawing_text::NameIs;
   TXlsxMainNamespaceScope scope(reader_, reader_.Namespaces()[TOfficeNamespace::DrawingMain]);
   if (reader_.IsEmptyTag()) {
     reader_.NextTag();
@@ -95,12 +89,11 @@ void TXlsxDrawingLoader::ReadTextBody(TTxPr& txPr, TObjectTextProperties* textPr
   }
   TDrawingTextParagraphs paragraphs;
   ReadChildren(reader_, [&] {
-    const plat::UStringView tag = reader_.GetTagName();
-    if (NameIs(tag, u"bodyPr"))
+    if (IsDrawingTag(reader_, u"bodyPr"))
       txPr.BodyPr = ReadBodyProps(textProperties);
-    else if (NameIs(tag, u"lstStyle"))
+    else if (IsDrawingTag(reader_, u"lstStyle"))
       txPr.ListStyleXml = reader_.ReadOuterXml();
-    else if (NameIs(tag, u"p"))
+    else if (IsDrawingTag(reader_, u"p"))
       paragraphs.push_back(ReadParagraph());
     else
       reader_.SkipTag();
@@ -135,23 +128,21 @@ TBodyPr TXlsxDrawingLoader::ReadBodyProps(TObjectTextProperties* textProperties)
 }
 
 TDrawingTextParagraph TXlsxDrawingLoader::ReadParagraph() {
-  using xlsx_drawing_text::NameIs;
   TDrawingTextRuns runs;
   TDrawingParagraphProperties properties = TDrawingParagraphProperties::Default();
   TDrawingTextProperties end;
   ReadChildren(reader_, [&] {
-    const plat::UStringView tag = reader_.GetTagName();
-    if (NameIs(tag, u"pPr")) {
+    if (IsDrawingTag(reader_, u"pPr")) {
       properties = ReadParagraphProps();
-    } else if (NameIs(tag, u"r")) {
+    } else if (IsDrawingTag(reader_, u"r")) {
       runs.push_back(ReadRun(false));
-    } else if (NameIs(tag, u"br")) {
+    } else if (IsDrawingTag(reader_, u"br")) {
       runs.push_back(ReadRun(true));
-    } else if (NameIs(tag, u"fld")) {
+    } else if (IsDrawingTag(reader_, u"fld")) {
       const bool textLink = reader_.GetAttribute(u"type") == u"TxLink";
       TDrawingTextRun run = ReadRun(false);
       if (!textLink) runs.push_back(std::move(run));
-    } else if (NameIs(tag, u"endParaRPr")) {
+    } else if (IsDrawingTag(reader_, u"endParaRPr")) {
       ReadRunProps(end);
     } else {
       reader_.SkipTag();
@@ -161,14 +152,12 @@ TDrawingTextParagraph TXlsxDrawingLoader::ReadParagraph() {
 }
 
 TDrawingTextRun TXlsxDrawingLoader::ReadRun(bool lineBreak) {
-  using xlsx_drawing_text::NameIs;
   plat::UString text;
   TDrawingTextProperties properties;
   ReadChildren(reader_, [&] {
-    const plat::UStringView tag = reader_.GetTagName();
-    if (NameIs(tag, u"rPr"))
+    if (IsDrawingTag(reader_, u"rPr"))
       ReadRunProps(properties);
-    else if (NameIs(tag, u"t") && !lineBreak)
+    else if (IsDrawingTag(reader_, u"t") && !lineBreak)
       text = reader_.ReadElementText();
     else
       reader_.SkipTag();
@@ -196,7 +185,7 @@ TDrawingParagraphProperties TXlsxDrawingLoader::ReadParagraphProps() {
   const Nullable<int32_t> fontAlign = EnumAttribute(reader_, u"fontAlgn", kFontAligns);
   if (!fontAlign.IsNull()) p.FontAlignment = fontAlign.GetValue();
   ReadChildren(reader_, [&] {
-    if (NameIs(reader_.GetTagName(), u"defRPr"))
+    if (IsDrawingTag(reader_, u"defRPr"))
       ReadRunProps(p.DefaultRunProperties);
     else
       reader_.SkipTag();
@@ -243,39 +232,38 @@ void TXlsxDrawingLoader::ReadRunProps(TDrawingTextProperties& properties) {
       m.Fill = std::move(fill);
       return;
     }
-    const plat::UStringView tag = reader_.GetTagName();
-    if (NameIs(tag, u"ln")) {
+    if (IsDrawingTag(reader_, u"ln")) {
       m.Line = ReadLineStyle();
-    } else if (NameIs(tag, u"effectLst")) {
+    } else if (IsDrawingTag(reader_, u"effectLst")) {
       TEffectPropertiesRef effects = TEffectProperties::CreateIntf();
       effects->SetEffectList(ReadEffectList());
       m.Effects = std::move(effects);
-    } else if (NameIs(tag, u"effectDag")) {
+    } else if (IsDrawingTag(reader_, u"effectDag")) {
       TEffectPropertiesRef effects = TEffectProperties::CreateIntf();
       effects->SetEffectContainer(std::make_unique<TEffectContainer>(reader_.ReadOuterXml()));
       m.Effects = std::move(effects);
-    } else if (NameIs(tag, u"highlight")) {
+    } else if (IsDrawingTag(reader_, u"highlight")) {
       bool found = false;
       const TDrawingColor color = ReadColor(found);
       if (found) m.Highlight = color;
-    } else if (NameIs(tag, u"latin")) {
+    } else if (IsDrawingTag(reader_, u"latin")) {
       m.Latin = font();
-    } else if (NameIs(tag, u"ea")) {
+    } else if (IsDrawingTag(reader_, u"ea")) {
       m.EastAsian = font();
-    } else if (NameIs(tag, u"cs")) {
+    } else if (IsDrawingTag(reader_, u"cs")) {
       m.ComplexScript = font();
-    } else if (NameIs(tag, u"sym")) {
+    } else if (IsDrawingTag(reader_, u"sym")) {
       m.Symbol = font();
-    } else if (NameIs(tag, u"hlinkClick")) {
+    } else if (IsDrawingTag(reader_, u"hlinkClick")) {
       ReadHyperlink(m.HyperlinkClick);
-    } else if (NameIs(tag, u"hlinkMouseOver")) {
+    } else if (IsDrawingTag(reader_, u"hlinkMouseOver")) {
       ReadHyperlink(m.HyperlinkMouseOver);
-    } else if (NameIs(tag, u"rtl")) {
+    } else if (IsDrawingTag(reader_, u"rtl")) {
       m.RightToLeft = reader_.GetAttributeAsBool(u"val", false);
       reader_.SkipTag();
-    } else if (NameIs(tag, u"uLn") || NameIs(tag, u"uLnTx")) {
+    } else if (IsDrawingTag(reader_, u"uLn") || IsDrawingTag(reader_, u"uLnTx")) {
       m.Underline = TDrawingUnderline::Create(reader_.ReadOuterXml(), m.Underline.FillXml);
-    } else if (NameIs(tag, u"uFill") || NameIs(tag, u"uFillTx")) {
+    } else if (IsDrawingTag(reader_, u"uFill") || IsDrawingTag(reader_, u"uFillTx")) {
       m.Underline = TDrawingUnderline::Create(m.Underline.LineXml, reader_.ReadOuterXml());
     } else {
       reader_.SkipTag();
