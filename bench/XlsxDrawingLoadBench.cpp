@@ -1,8 +1,11 @@
 // bench-libs: dzv
 // Opening python3-xlsxwriter workbooks that place one picture 1,000 and
-// 10,000 times (one drawing part, one media part) into the full model through
-// the workbook object, beside `unzip -p` of the drawing part and openpyxl's
-// load_workbook of the same file, all in one run. Each figure carries the
+// 10,000 times (one drawing part, one media part), and workbooks with 1,000
+// and 10,000 text boxes (one drawing part; each box a shape with a style, a
+// fill, a line and two paragraphs of bold coloured text), into the full model
+// through the workbook object, beside `unzip -p` of the drawing part and
+// openpyxl's load_workbook of the same file (which keeps no text boxes), all
+// in one run. The second argument is the kind: 0 pictures, 1 text boxes. Each figure carries the
 // peak resident size of the process that opened it (ours grows over the run:
 // the 1,000 form runs first); growth is the 10,000 figure over the 1,000 one.
 
@@ -15,6 +18,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "engine/api/DzvSpreadsheet.h"
 
@@ -26,14 +30,15 @@ double PeakMegabytes() {
   return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-// The workbook of n placements, made once by python3-xlsxwriter.
-const std::filesystem::path& Workbook(int n) {
-  static std::map<int, std::filesystem::path> made;
-  auto found = made.find(n);
+// The workbook of n placements (kind 0) or n text boxes (kind 1), made once
+// by python3-xlsxwriter.
+const std::filesystem::path& Workbook(int n, int kind) {
+  static std::map<std::pair<int, int>, std::filesystem::path> made;
+  auto found = made.find({n, kind});
   if (found != made.end()) return found->second;
   const auto dir = std::filesystem::temp_directory_path();
   const auto png = dir / "dravix_bench_drawing.png";
-  const auto path = dir / ("dravix_bench_drawing_" + std::to_string(n) + ".xlsx");
+  const auto path = dir / ("dravix_bench_drawing_" + std::to_string(kind) + "_" + std::to_string(n) + ".xlsx");
   const std::string script =
       "import sys, xlsxwriter, zlib, struct\n"
       "def chunk(t, d): return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d))\n"
@@ -42,18 +47,22 @@ const std::filesystem::path& Workbook(int n) {
       "book = xlsxwriter.Workbook(sys.argv[2])\n"
       "sheet = book.add_worksheet()\n"
       "for i in range(int(sys.argv[3])):\n"
-      "    sheet.insert_image(i // 10 * 2, i % 10 * 2, sys.argv[1], {'x_offset': i % 7, 'y_offset': i % 5})\n"
+      "    if sys.argv[4] == '1':\n"
+      "        sheet.insert_textbox(i // 10 * 8, i % 10 * 4, 'Box %d\\nline two' % i,\n"
+      "                             {'font': {'bold': True, 'color': 'red', 'size': 14}})\n"
+      "    else:\n"
+      "        sheet.insert_image(i // 10 * 2, i % 10 * 2, sys.argv[1], {'x_offset': i % 7, 'y_offset': i % 5})\n"
       "book.close()\n";
   const auto scriptPath = dir / "dravix_bench_drawing.py";
   std::ofstream(scriptPath) << script;
   const std::string command = "/usr/bin/python3 '" + scriptPath.string() + "' '" + png.string() + "' '" +
-                              path.string() + "' " + std::to_string(n);
+                              path.string() + "' " + std::to_string(n) + " " + std::to_string(kind);
   if (std::system(command.c_str()) != 0) std::fprintf(stderr, "python3-xlsxwriter failed\n");
-  return made.emplace(n, path).first->second;
+  return made.emplace(std::make_pair(n, kind), path).first->second;
 }
 
 void BM_OpenPlacementsIntoTheModel(benchmark::State& state) {
-  const auto& path = Workbook(static_cast<int>(state.range(0)));
+  const auto& path = Workbook(static_cast<int>(state.range(0)), 0);
   int32_t images = 0;
   for (auto _ : state) {
     dzv::TDzvSpreadsheet book;
@@ -67,29 +76,45 @@ void BM_OpenPlacementsIntoTheModel(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenPlacementsIntoTheModel)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+void BM_OpenTextBoxesIntoTheModel(benchmark::State& state) {
+  const auto& path = Workbook(static_cast<int>(state.range(0)), 1);
+  int32_t objects = 0;
+  for (auto _ : state) {
+    dzv::TDzvSpreadsheet book;
+    book.OpenFile(plat::FromUtf8(path.string()));
+    objects = book.GetObjectCount();
+    benchmark::DoNotOptimize(objects);
+  }
+  if (objects != state.range(0)) state.SkipWithError("not every text box was read");
+  state.counters["boxes"] = static_cast<double>(state.range(0));
+  state.counters["peak_MB"] = PeakMegabytes();
+}
+BENCHMARK(BM_OpenTextBoxesIntoTheModel)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_UnzipOfTheDrawingPart(benchmark::State& state) {
   const std::string command =
-      "unzip -p '" + Workbook(static_cast<int>(state.range(0))).string() + "' xl/drawings/drawing1.xml > /dev/null";
+      "unzip -p '" + Workbook(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))).string() +
+      "' xl/drawings/drawing1.xml > /dev/null";
   for (auto _ : state)
     if (std::system(command.c_str()) != 0) state.SkipWithError("unzip failed");
 }
-BENCHMARK(BM_UnzipOfTheDrawingPart)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_UnzipOfTheDrawingPart)->ArgsProduct({{1000, 10000}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_OpenpyxlLoadWorkbook(benchmark::State& state) {
   const auto out = std::filesystem::temp_directory_path() / "dravix_bench_drawing_openpyxl_peak.txt";
   const std::string command =
       "/usr/bin/python3 -c \"import sys, resource, openpyxl\n"
       "book = openpyxl.load_workbook(sys.argv[1])\n"
-      "assert len(book.active._images) == int(sys.argv[2])\n"
+      "assert sys.argv[4] == '1' or len(book.active._images) == int(sys.argv[2])\n"
       "open(sys.argv[3], 'w').write(str(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss))\" '" +
-      Workbook(static_cast<int>(state.range(0))).string() + "' " + std::to_string(state.range(0)) + " '" +
-      out.string() + "'";
+      Workbook(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))).string() + "' " +
+      std::to_string(state.range(0)) + " '" + out.string() + "' " + std::to_string(state.range(1));
   for (auto _ : state)
     if (std::system(command.c_str()) != 0) state.SkipWithError("openpyxl failed");
   double kilobytes = 0;
   std::ifstream(out) >> kilobytes;
   state.counters["peak_MB"] = kilobytes / 1024.0;
 }
-BENCHMARK(BM_OpenpyxlLoadWorkbook)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenpyxlLoadWorkbook)->ArgsProduct({{1000, 10000}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -153,12 +153,30 @@ void TXlsxDrawingLoader::ReadAnchoredObject(TSheet* sheet, TXlsxIdToShapeDiction
     return;
   }
 
-  TEscherClientDataRecord* record =
-      drawing.AddObject(workbook_, &sizes, legacy, true, nullptr, object.get(), sheetIndex);
+  AddDrawingObject(drawing, sizes, legacy, nullptr, *object, ids, sheetIndex);
+}
+
+void TXlsxDrawingLoader::AddDrawingObject(TEscherDrawing& drawing, const IAnchorSheet& sizes, TLegacyInfo* legacy,
+                                          TEscherContainerRecord* parentGroup, const TObjectProperties& object,
+                                          TXlsxIdToShapeDictionary* ids, int32_t sheetIndex) {
+  if (object.ShapeProperties && object.ShapeProperties->ObjectType == 0) {
+    // A group and its members, each joining the id dictionary so that
+    // connectors can name them.
+    if (object.Children.empty()) return;
+    TEscherSpgrContainerRecord* group = drawing.AddGroup(workbook_, &sizes, true, parentGroup, &object, sheetIndex);
+    if (group == nullptr) return;
+    if (ids != nullptr && object.ShapeId >= 0 && group->ContainedRecords.Count() > 0)
+      if (auto* container = dynamic_cast<TEscherSpContainerRecord*>(group->ContainedRecords[0]))
+        (*ids)[object.ShapeId] = container;
+    for (const TObjectPropertiesRef& member : object.Children)
+      AddDrawingObject(drawing, sizes, legacy, group, *member, ids, sheetIndex);
+    return;
+  }
+  TEscherClientDataRecord* record = drawing.AddObject(workbook_, &sizes, legacy, true, parentGroup, &object, sheetIndex);
   if (record == nullptr) return;
-  if (ids != nullptr && object->ShapeId >= 0)
+  if (ids != nullptr && object.ShapeId >= 0)
     if (auto* container = dynamic_cast<TEscherSpContainerRecord*>(record->GetParent()))
-      (*ids)[object->ShapeId] = container;
+      (*ids)[object.ShapeId] = container;
 }
 
 void TXlsxDrawingLoader::ResolveConnectorIds(TSheet& sheet, const TXlsxIdToShapeDictionary& ids) {
@@ -305,30 +323,20 @@ void TXlsxDrawingLoader::SetAnchor(TSheet& sheet, TObjectProperties& object, int
 // ---------------------------------------------------------------------------
 // Objects
 
-bool TXlsxDrawingLoader::ReadObject(TObjectProperties& object, TWorkbookGlobals* /*globals*/, TSheet* /*chartSheet*/) {
+bool TXlsxDrawingLoader::ReadObject(TObjectProperties& object, TWorkbookGlobals* globals, TSheet* chartSheet) {
   const int32_t token = LookupDrawingObject(reader_.GetTagName());
   if (token == xmltag::None) return false;
   object.Published = true;
   object.Macro.clear();
   switch (token) {
     case xmltag::pic: ReadPicture(object); break;
-    case xmltag::sp: SkipObject(u"shape"); break;
-    case xmltag::grpSp: SkipObject(u"group"); break;
-    case xmltag::cxnSp: SkipObject(u"connector"); break;
-    case xmltag::graphicFrame: SkipObject(u"graphic frame"); break;
+    case xmltag::sp: ReadShape(object); break;
+    case xmltag::grpSp: ReadGroup(object, globals, chartSheet); break;
+    case xmltag::cxnSp: ReadConnector(object); break;
+    case xmltag::graphicFrame: ReadGraphicFrame(object, globals, chartSheet); break;
     default: return false;
   }
   return true;
-}
-
-void TXlsxDrawingLoader::SkipObject(plat::UStringView kind) {
-  // Shapes, groups, connectors and graphic frames of drawing parts are
-  // not read yet: the object is left out.
-  objectSkipped_ = true;
-  if (DudoZovTrace::HasListener())
-    DudoZovTrace::Write(std::make_unique<TDudoZovErrorInfo>(
-        kXlsxDrawingSkippedTrace, u"A " + plat::UString(kind) + u" of a drawing part was left out."));
-  reader_.SkipTag();
 }
 
 void TXlsxDrawingLoader::OnSkippedElement(plat::UStringView localName) {

@@ -20,7 +20,10 @@
 
 namespace dzv {
 
+class IAnchorSheet;
 class IWorkbookApi;
+class TEscherContainerRecord;
+class TEscherDrawing;
 class TBaseXlsxRecordLoader;
 class TCommentLocator;
 class TControlProperties;
@@ -29,8 +32,17 @@ class TEffectStyle;
 class TLegacyInfo;
 class TObjectProperties;
 class TOpenXmlReader;
+class TShapeProperties;
 class TSheet;
 class TWorkbookGlobals;
+class TXlsxObjectExtension;
+class TDrawingTextParagraph;
+struct TBodyPr;
+struct TDrawingParagraphProperties;
+struct TDrawingTextProperties;
+struct TDrawingTextRun;
+struct TObjectTextProperties;
+struct TTxPr;
 struct TPendingStructRef;
 
 // The anchor elements of a drawing part, as the anchor's element kind
@@ -82,6 +94,26 @@ class TXlsxDrawingLoader {
   // A blipFill element: its picture fill, or none.
   TFillStyleRef ReadBlipFill();
 
+  // ---- Shapes, groups, connectors and graphic frames --------------------------
+
+  void ReadShape(TObjectProperties& object);
+  // Message 4 past kMaxGroupDepth nested groups.
+  void ReadGroup(TObjectProperties& object, TWorkbookGlobals* globals, TSheet* chartSheet);
+  void ReadConnector(TObjectProperties& object);
+  void ReadGraphicFrame(TObjectProperties& object, TWorkbookGlobals* globals, TSheet* chartSheet);
+  // style: line, fill and font references (shapes, pictures, connectors).
+  void ReadStyleRefs(TObjectProperties& object);
+  static constexpr int32_t kMaxGroupDepth = 256;
+
+  // ---- Text bodies -----------------------------------------------------------
+
+  // txBody (or a chart element's text properties) into txPr; with
+  // textProperties, the body's anchoring and the first paragraph's
+  // alignment as text-box alignment codes. An empty element changes nothing.
+  void ReadTextBody(TTxPr& txPr, TObjectTextProperties* textProperties);
+  // rPr, defRPr or endParaRPr: replaces properties.
+  void ReadRunProps(TDrawingTextProperties& properties);
+
   // ---- Shape properties ------------------------------------------------------
 
   void ReadShapeProps(TObjectProperties& object);
@@ -121,18 +153,33 @@ class TXlsxDrawingLoader {
                             TLegacyInfo* legacy, int32_t sheetIndex);
   void ReadAnchoredObject(TSheet* sheet, TXlsxIdToShapeDictionary* ids, const TCommentLocator* comments,
                           TLegacyInfo* legacy, int32_t sheetIndex, int32_t anchorKind);
+  // object (a group with its members) into the drawing, under parentGroup
+  // or at the top; what is added joins ids.
+  void AddDrawingObject(TEscherDrawing& drawing, const IAnchorSheet& sizes, TLegacyInfo* legacy,
+                        TEscherContainerRecord* parentGroup, const TObjectProperties& object,
+                        TXlsxIdToShapeDictionary* ids, int32_t sheetIndex);
   TMarker ReadMarker();
   void ReadClientData(TObjectProperties& object);
   void SetAnchor(TSheet& sheet, TObjectProperties& object, int32_t anchorKind, int32_t anchorType,
                  const TAnchorRead& read);
   void OnSkippedElement(plat::UStringView localName);
-  void SkipObject(plat::UStringView kind);
 
   void ReadNonVisualPicProps(TObjectProperties& object);
   void ReadNonVisualExtensions(TObjectProperties& object);
   void ReadPicLocksExtensions(TObjectProperties& object);
   TFillStyleRef ReadBlipFillElement();
   TBlipRef ReadBlip();
+  // The object's shape properties with an option list, made when absent.
+  static TShapeProperties& ShapePropertiesOf(TObjectProperties& object);
+  // nvSpPr or nvGrpSpPr: the cNvPr among its children.
+  void ReadNonVisualOf(TObjectProperties& object);
+  TBodyPr ReadBodyProps(TObjectTextProperties* textProperties);
+  TDrawingTextParagraph ReadParagraph();
+  TDrawingParagraphProperties ReadParagraphProps();
+  // r or fld; br (lineBreak) has a line feed for its text.
+  TDrawingTextRun ReadRun(bool lineBreak);
+  // The graphicData a graphic element holds that the drawing keeps, or none.
+  std::unique_ptr<TXlsxObjectExtension> ReadGraphic();
 
   void ReadPresetGeometry(TObjectProperties& object);
   void ReadShapePropsExtensions(TObjectProperties& object);
@@ -147,10 +194,12 @@ class TXlsxDrawingLoader {
   IWorkbookApi* workbook_;
   // The object whose anchor is being read, for the skipped-element handler.
   TObjectProperties* current_ = nullptr;
-  // Set when the object element of the anchor being read was left out.
+  // Set when the object element of the anchor being read (or of the group
+  // member being read) was left out.
   bool objectSkipped_ = false;
   // Set when the anchor being computed does not fit the sheet's units.
   bool anchorOutOfRange_ = false;
+  int32_t groupDepth_ = 0;
 };
 
 // Installs the loader as the sheet reader's DrawingML reader (the drawing

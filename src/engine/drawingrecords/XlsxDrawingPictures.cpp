@@ -83,6 +83,7 @@ void TXlsxDrawingLoader::ReadPicture(TObjectProperties& object) {
         });
         break;
       case xmltag::spPr: ReadShapeProps(object); break;
+      case xmltag::style: ReadStyleRefs(object); break;
       default: reader_.SkipTag(); break;
     }
   });

@@ -8,9 +8,17 @@
 #include <utility>
 
 #include "engine/containers/OpenXmlReader.h"
+#include "engine/core/Hashing.h"
 #include "platform/rtl/UString.h"
 
 namespace dzv {
+
+// The current tag's name, as GetTagName gives it, is name (switch codes
+// compared first).
+inline bool IsDrawingTag(TOpenXmlReader& reader, const char16_t* name) {
+  const plat::UStringView tag = reader.GetTagName();
+  return StrSwitchCode(tag) == StrSwitchCode(name) && tag == name;
+}
 
 class TXlsxMainNamespaceScope {
  public:

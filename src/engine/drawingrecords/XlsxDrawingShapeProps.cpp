@@ -40,16 +40,6 @@ constexpr char16_t kShadowObscuredUri[] = u"{53640926-AAD7-44D8-BBD7-CCE9431645E
 constexpr char16_t kHiddenFillUri[] = u"{909E8E84-426E-40DD-AFC4-6F175D3DCCD1}";
 constexpr char16_t kHiddenLineUri[] = u"{91240B29-F687-4F45-9708-019B960494DF}";
 
-bool IsSwitchName(TOpenXmlReader& reader, const char16_t* name) {
-  const plat::UStringView tag = reader.GetTagName();
-  return StrSwitchCode(tag) == StrSwitchCode(name) && tag == name;
-}
-
-TShapeProperties& ShapePropertiesOf(TObjectProperties& object) {
-  if (!object.ShapeProperties) object.ShapeProperties = TShapeProperties::CreateIntf();
-  if (!object.ShapeProperties->ShapeOptions) object.ShapeProperties->ShapeOptions = TShapeOptionList::CreateIntf();
-  return *object.ShapeProperties;
-}
 
 // A 64-bit EMU value held in the frame's 32-bit fields, saturated.
 int32_t FrameValue(int64_t emu) {
@@ -81,6 +71,12 @@ TDrawingRectAlign ReadShadowAlign(TOpenXmlReader& reader) {
 
 // ---------------------------------------------------------------------------
 // spPr
+
+TShapeProperties& TXlsxDrawingLoader::ShapePropertiesOf(TObjectProperties& object) {
+  if (!object.ShapeProperties) object.ShapeProperties = TShapeProperties::CreateIntf();
+  if (!object.ShapeProperties->ShapeOptions) object.ShapeProperties->ShapeOptions = TShapeOptionList::CreateIntf();
+  return *object.ShapeProperties;
+}
 
 void TXlsxDrawingLoader::ReadShapeProps(TObjectProperties& object) {
   TXlsxMainNamespaceScope scope(reader_, reader_.Namespaces()[TOfficeNamespace::DrawingMain]);
@@ -151,7 +147,7 @@ void TXlsxDrawingLoader::ReadTransform(TObjectProperties& object) {
   if (shape.FlipH != shape.FlipV) rotation = -rotation;
   shape.ShapeOptions->SetFixed(kRotationOption, rotation, 0);
   ReadChildren(reader_, [&] {
-    if (IsSwitchName(reader_, u"ext")) {
+    if (IsDrawingTag(reader_, u"ext")) {
       object.Frame.Width = FrameValue(reader_.GetAttributeAsInt64(u"cx", 0));
       object.Frame.Height = FrameValue(reader_.GetAttributeAsInt64(u"cy", 0));
       return reader_.SkipTag();
@@ -177,7 +173,7 @@ void TXlsxDrawingLoader::ReadTransform(TObjectProperties& object) {
 
 void TXlsxDrawingLoader::ReadShapePropsExtensions(TObjectProperties& object) {
   ReadChildren(reader_, [&] {
-    if (!IsSwitchName(reader_, u"ext")) return reader_.SkipTag();
+    if (!IsDrawingTag(reader_, u"ext")) return reader_.SkipTag();
     const plat::UString uri = reader_.GetAttribute(u"uri");
     if (uri == kShadowObscuredUri) {
       ReadChildren(reader_, [&] {
@@ -251,7 +247,7 @@ TFillStyleRef TXlsxDrawingLoader::ReadGradientFill() {
       case xmltag::gsLst:
         if (reader_.IsEmptyTag()) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
         ReadChildren(reader_, [&] {
-          if (!IsSwitchName(reader_, u"gs")) return reader_.SkipTag();
+          if (!IsDrawingTag(reader_, u"gs")) return reader_.SkipTag();
           const double position = reader_.GetAttributeAsPercent(u"pos", 0);
           bool found = false;
           const TDrawingColor color = ReadColor(found);

@@ -8,6 +8,7 @@
 #include <map>
 #include <regex>
 
+#include "engine/api/DzvSpreadsheet.h"
 #include "engine/drawingrecords/DrawingObjectsTestSupport.h"
 #include "engine/drawingrecords/EscherOPT.h"
 #include "engine/drawingrecords/ShapePresets.h"
@@ -77,12 +78,11 @@ std::string ArrowName(const Nullable<TLineArrow>& arrow) {
   return kNames[static_cast<int32_t>(arrow.GetValue().Style)];
 }
 
-TEST(ShapesFixture, PresetsLinesAndArrowsOfTheXlsAreThoseOfLibreOfficesXlsx) {
-  const std::map<std::string, TShapeFacts> expected = XlsxFacts();
-  ASSERT_EQ(4u, expected.size());
+// What we read of the shapes of an .xls file, by the names of expected.
+std::map<std::string, TShapeFacts> XlsFacts(const std::filesystem::path& file,
+                                            const std::map<std::string, TShapeFacts>& expected, plat::UString& link) {
   std::map<std::string, TShapeFacts> ours;
-  plat::UString link;
-  ForEachSheetDrawing(DataPath("drawingrecords", "shapes.xls"), nullptr, [&](TEscherDrawingStream& sheet) {
+  ForEachSheetDrawing(file, nullptr, [&](TEscherDrawingStream& sheet) {
     for (const auto& [name, facts] : expected) {
       TEscherOPTRecord* opt = sheet.DwgCache().OptByNameCache->FindUniqueByName(plat::FromUtf8(name));
       if (opt == nullptr) continue;
@@ -99,8 +99,32 @@ TEST(ShapesFixture, PresetsLinesAndArrowsOfTheXlsAreThoseOfLibreOfficesXlsx) {
     }
     return true;
   });
-  EXPECT_EQ(expected, ours);
+  return ours;
+}
+
+TEST(ShapesFixture, PresetsLinesAndArrowsOfTheXlsAreThoseOfLibreOfficesXlsx) {
+  const std::map<std::string, TShapeFacts> expected = XlsxFacts();
+  ASSERT_EQ(4u, expected.size());
+  plat::UString link;
+  EXPECT_EQ(expected, XlsFacts(DataPath("drawingrecords", "shapes.xls"), expected, link));
   EXPECT_EQ(plat::UString(kShapesUrl), link);
+}
+
+TEST(ShapesFixture, ShapesReadFromTheXlsxKeepTheirPresetsLinesArrowsAndLinksSavedAsXls) {
+  const std::map<std::string, TShapeFacts> expected = XlsxFacts();
+  ASSERT_EQ(4u, expected.size());
+  biff8test::TempFolder folder;
+  const std::filesystem::path xls = folder.File("saved.xls");
+  {
+    TDzvSpreadsheet book;
+    book.OpenFile(plat::FromUtf8(DataPath("drawingrecords", "shapes.xlsx").string()));
+    book.AllowOverwritingFiles = true;
+    book.SaveToFile(plat::FromUtf8(xls.string()), TFileFormats::Xls, u'\t', nullptr);
+  }
+  plat::UString link;
+  EXPECT_EQ(expected, XlsFacts(xls, expected, link));
+  // LibreOffice's .xlsx carries no link for the rectangle.
+  EXPECT_EQ(u"", link);
 }
 
 }  // namespace

@@ -731,7 +731,7 @@ TEST(XlsxDrawingLoader, DamagedDrawingPartsEndInAnEngineError) {
 TEST(XlsxDrawingLoader, EveryElementKindOfAPartReadsIntoTheDrawing) {
   // The fuzz seed that holds every element the reader knows, put in place of
   // xlsxwriter's drawing part: its three pictures arrive (one of them inside
-  // an AlternateContent choice), the shape is left out.
+  // an AlternateContent choice), beside the shape.
   const TMade made;
   const auto seed = std::filesystem::path(DVX_TEST_DATA_DIR) / ".." / ".." / "fuzz" / "seeds" / "xlsx_drawing" /
                     "properties.xml";
