@@ -1025,6 +1025,9 @@ void TXlsxRecordLoader::ReadSheetElements(TSheet& sheet, int32_t sheetIndex) {
   condFmtContext.Workbook = formulas_;
   condFmtContext.Dxfs = &book_->Globals->DXFs;
   condFmtContext.ReadDxf = [this](TOpenXmlReader& reader) { return ReadDxf(reader); };
+  // The related parts first: formulas of the sheet data name its tables,
+  // the bare form ("[Amount]") by the table holding the cell.
+  if (!virtualReader_) ReadXlsxKeptSheetParts(reader_, sheet);
   ReadChildren(reader_, [&] {
     if (VirtualStop()) return Skip(reader_);
     switch (LookupSheetChild(reader_.GetTagName())) {
@@ -1061,7 +1064,6 @@ void TXlsxRecordLoader::ReadSheetElements(TSheet& sheet, int32_t sheetIndex) {
         break;
     }
   });
-  if (!virtualReader_) ReadXlsxKeptSheetParts(reader_, sheet);
   condFmts.FreeRuleIds();
   // The rules name the workbook's differential formats as read; the sheet
   // keeps its own.
