@@ -9,12 +9,14 @@ same_names.xlsx  three sheets whose tables are all called Table1 with id 1,
                  openpyxl workbook of Table1, Table2 and Table3).
 name_clash.xlsx  a table Data beside a defined name Data (openpyxl writes
                  both without a check).
+query_tables.xlsx  a sheet whose table has a query table (queryTable7.xml,
+                 related to the table part) and which has one of its own
+                 (queryTable3.xml, related to the sheet part).
 
     /usr/bin/python3 make_tables.py FOLDER
 
-Copies are committed as tables_totals.xlsx, tables_same_names.xlsx and
-tables_name_clash.xlsx,
-seeds of the xlsx_workbook fuzz target.
+Copies of each are committed as tables_<name>.xlsx, seeds of the
+xlsx_workbook fuzz target.
 """
 
 import io
@@ -87,11 +89,50 @@ def name_clash(path):
     book.save(path)
 
 
+QT = ('<queryTable xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" name="{0}" '
+      'connectionId="{1}" autoFormatId="16" applyNumberFormats="0" applyBorderFormats="0" applyFontFormats="0" '
+      'applyPatternFormats="0" applyAlignmentFormats="0" applyWidthHeightFormats="0"/>')
+QT_TYPE = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/queryTable"
+QT_CONTENT = "application/vnd.openxmlformats-officedocument.spreadsheetml.queryTable+xml"
+
+
+def query_tables(path):
+    book = openpyxl.Workbook()
+    sheet = book.active
+    sheet.title = "Sheet1"
+    sheet.append(["Key", "Value"])
+    sheet.append(["a", 1])
+    sheet.add_table(Table(displayName="Feed", ref="A1:B2"))
+    buffer = io.BytesIO()
+    book.save(buffer)
+    source = zipfile.ZipFile(io.BytesIO(buffer.getvalue()))
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as out:
+        for item in source.infolist():
+            data = source.read(item.filename)
+            if item.filename == "[Content_Types].xml":
+                text = data.decode()
+                for n in (3, 7):
+                    text = text.replace("</Types>", f'<Override PartName="/xl/queryTables/queryTable{n}.xml" '
+                                                    f'ContentType="{QT_CONTENT}"/></Types>')
+                data = text.encode()
+            elif item.filename == "xl/worksheets/_rels/sheet1.xml.rels":
+                data = data.decode().replace("</Relationships>", f'<Relationship Id="rIdSheetQuery" Type="{QT_TYPE}" '
+                                             'Target="../queryTables/queryTable3.xml"/></Relationships>').encode()
+            out.writestr(item, data)
+        out.writestr("xl/tables/_rels/table1.xml.rels",
+                     '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/'
+                     f'package/2006/relationships"><Relationship Id="rId1" Type="{QT_TYPE}" '
+                     'Target="../queryTables/queryTable7.xml"/></Relationships>')
+        out.writestr("xl/queryTables/queryTable7.xml", QT.format("TableQuery", 1))
+        out.writestr("xl/queryTables/queryTable3.xml", QT.format("SheetQuery", 2))
+
+
 def main():
     folder = sys.argv[1]
     totals(os.path.join(folder, "totals.xlsx"))
     same_names(os.path.join(folder, "same_names.xlsx"))
     name_clash(os.path.join(folder, "name_clash.xlsx"))
+    query_tables(os.path.join(folder, "query_tables.xlsx"))
 
 
 if __name__ == "__main__":

@@ -163,6 +163,25 @@ TEST_F(XlsxTables, ATableNamedLikeADefinedNameTakesAFreeName) {
   EXPECT_NE(std::string::npos, dump.find(" table Data1 name=Data1 id=1 ref=A1:B2 ")) << dump;
 }
 
+// The table part is written before the sheet's own related parts, so its
+// query table takes the first name.
+TEST_F(XlsxTables, TheQueryTableOfATableIsNamedBeforeTheSheets) {
+  const fs::path saved = OpenAndSave(folder_->File("query_tables.xlsx"), "query-tables-saved.xlsx");
+  std::string output;
+  ASSERT_EQ(0, biff8test::RunCommand(
+                   "/usr/bin/python3 -c \"import re, sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+                   "t = re.search(r'Target=\\\"([^\\\"]*table[^\\\"]*)\\\"', "
+                   "z.read('xl/worksheets/_rels/sheet1.xml.rels').decode()).group(1).split('/')[-1]; "
+                   "print(t); [print(p, re.search(r'name=\\\"(\\w+)', z.read(p).decode()).group(1)) "
+                   "for p in sorted(z.namelist()) if 'queryTables/' in p]; "
+                   "print(z.read('xl/tables/_rels/' + t + '.rels').decode().count('../queryTables/queryTable1.xml'))\" " +
+                       Quote(saved) + " 2>&1",
+                   output))
+      << output;
+  EXPECT_EQ("table1.xml\nxl/queryTables/queryTable1.xml TableQuery\nxl/queryTables/queryTable2.xml SheetQuery\n1\n",
+            output);
+}
+
 TEST_F(XlsxTables, LibreOfficeConvertingOurCopyKeepsTheTableNamesAndRanges) {
   const fs::path saved = OpenAndSave(folder_->File("same_names.xlsx"), "for-lo.xlsx");
   const fs::path out = folder_->File("lo");
