@@ -219,6 +219,39 @@ const std::vector<TXlsxTable>& XlsxSheetTables(const TSheet& sheet) {
   return *kept.Tables;
 }
 
+std::vector<std::pair<plat::UString, plat::UString>> CopyXlsxSheetTables(
+    const TSheet& source, TSheet& copy, const std::function<bool(plat::UStringView)>& taken) {
+  std::vector<std::pair<plat::UString, plat::UString>> renamed;
+  if (!source.XlsxKeptParts) return renamed;
+  const TXlsxKeptSheetParts& kept = *source.XlsxKeptParts;
+  const auto element = std::find_if(kept.Elements.begin(), kept.Elements.end(),
+                                    [](const auto& e) { return e.Place == TXlsxKeptElement::TableParts; });
+  if (element == kept.Elements.end()) return renamed;
+  auto parts = std::make_shared<TXlsxKeptSheetParts>();
+  parts->Elements.push_back(*element);
+  std::set<plat::UString> chosen;
+  const auto isTaken = [&](plat::UStringView name) {
+    return taken(name) || chosen.contains(StrToUpperInvariant(name));
+  };
+  for (const auto& tree : kept.Parts) {
+    if (TypeName(tree->Relationship.Type) != u"table" || tree->Relationship.TargetMode == 1) continue;
+    std::unique_ptr<TPartsAndRelationships> clone = tree->Clone();
+    TXlsxTable table;
+    if (ReadXlsxTablePart(*clone->Data, table)) {
+      const plat::UString name = FreeXlsxTableName(table.DisplayName, isTaken);
+      chosen.insert(StrToUpperInvariant(name));
+      if (name != table.DisplayName) {
+        clone->Data = std::make_shared<const std::vector<uint8_t>>(RenameXlsxTablePart(*clone->Data, table.Id, name));
+        renamed.emplace_back(table.DisplayName, name);
+      }
+    }
+    parts->Parts.push_back(std::move(clone));
+  }
+  if (parts->Parts.empty()) return renamed;
+  copy.XlsxKeptParts = std::move(parts);
+  return renamed;
+}
+
 TXlsxKeptSheetPartsWriter::TXlsxKeptSheetPartsWriter(TOpenXmlWriter& writer) : w_(writer) {}
 TXlsxKeptSheetPartsWriter::~TXlsxKeptSheetPartsWriter() = default;
 

@@ -6,6 +6,7 @@
 // ids, the parts renamed by the writer's part naming.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -70,6 +71,13 @@ bool HasXlsxKeptSheetParts(const TSheet& sheet);
 // parts that do not read as tables are passed over. Valid while the sheet
 // keeps its parts.
 const std::vector<TXlsxTable>& XlsxSheetTables(const TSheet& sheet);
+
+// Gives the copy of a sheet the source's table parts (with their related
+// parts) and its tableParts element, each table under a name the taken
+// test and the tables copied before it leave free. Answers the names
+// changed, as (source name, copy's name).
+std::vector<std::pair<plat::UString, plat::UString>> CopyXlsxSheetTables(
+    const TSheet& source, TSheet& copy, const std::function<bool(plat::UStringView)>& taken);
 
 // Writes the kept elements and parts of the sheets of one package. Part
 // names are counted per kind over the whole package, so no two sheets

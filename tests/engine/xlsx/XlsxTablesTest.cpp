@@ -163,6 +163,24 @@ TEST_F(XlsxTables, ATableNamedLikeADefinedNameTakesAFreeName) {
   EXPECT_NE(std::string::npos, dump.find(" table Data1 name=Data1 id=1 ref=A1:B2 ")) << dump;
 }
 
+TEST_F(XlsxTables, ACopiedSheetsTableTakesTheNextNameAndItsFormulasFollow) {
+  TDzvSpreadsheet book;
+  book.OpenFile(plat::FromUtf8(folder_->File("totals.xlsx").string()));
+  book.InsertAndCopySheets(1, 2, 1);
+  const fs::path target = folder_->File("copied.xlsx");
+  book.SaveToFile(plat::FromUtf8(target.string()), TFileFormats::Xlsx, u'\t', nullptr);
+  const std::string dump = Python("dump_tables.py", Quote(target));
+  const size_t copy = dump.find(" table Table2 name=Table2 id=2 ref=A1:D10 ");
+  ASSERT_NE(std::string::npos, copy) << dump;
+  const size_t source = dump.find(" table Table1 name=Table1 id=1 ref=A1:D10 ");
+  ASSERT_NE(std::string::npos, source) << dump;
+  EXPECT_NE(std::string::npos, dump.find("totals row Total | None | =SUBTOTAL(109,Table1[Amount]) | None", source))
+      << dump;
+  EXPECT_NE(std::string::npos, dump.find("totals row Total | None | =SUBTOTAL(109,Table2[Amount]) | None", copy))
+      << dump;
+  EXPECT_EQ("", Python("lint_xlsx.py", Quote(target)));
+}
+
 // The table part is written before the sheet's own related parts, so its
 // query table takes the first name.
 TEST_F(XlsxTables, TheQueryTableOfATableIsNamedBeforeTheSheets) {
