@@ -77,14 +77,20 @@ def same_names(path):
             out.writestr(item, data)
 
 
-def name_clash(path):
-    from openpyxl.workbook.defined_name import DefinedName
+def one_table_book(name):
+    """A workbook whose Sheet1 holds the table name over A1:B2."""
     book = openpyxl.Workbook()
     sheet = book.active
     sheet.title = "Sheet1"
     sheet.append(["Key", "Value"])
     sheet.append(["a", 1])
-    sheet.add_table(Table(displayName="Data", ref="A1:B2"))
+    sheet.add_table(Table(displayName=name, ref="A1:B2"))
+    return book
+
+
+def name_clash(path):
+    from openpyxl.workbook.defined_name import DefinedName
+    book = one_table_book("Data")
     book.defined_names.append(DefinedName("Data", attr_text="Sheet1!$D$1"))
     book.save(path)
 
@@ -97,12 +103,7 @@ QT_CONTENT = "application/vnd.openxmlformats-officedocument.spreadsheetml.queryT
 
 
 def query_tables(path):
-    book = openpyxl.Workbook()
-    sheet = book.active
-    sheet.title = "Sheet1"
-    sheet.append(["Key", "Value"])
-    sheet.append(["a", 1])
-    sheet.add_table(Table(displayName="Feed", ref="A1:B2"))
+    book = one_table_book("Feed")
     buffer = io.BytesIO()
     book.save(buffer)
     source = zipfile.ZipFile(io.BytesIO(buffer.getvalue()))
