@@ -1,7 +1,8 @@
 // xlsx packages opened through the workbook object: the workbook part, names,
 // styles, shared strings and every sheet part read into the model; then
-// every cell's value and format asked for; then the workbook saved as a
-// package again. A damaged package must end in an engine error.
+// the tables of the sheets' table parts read, every cell's value and format
+// asked for; then the workbook saved as a package again. A damaged package
+// must end in an engine error.
 // fuzz-seeds: tests/data/xlsx
 // fuzz-seeds: tests/data/interop
 
@@ -13,6 +14,8 @@
 #include "engine/biff8/WorkbookGlobals.h"
 #include "engine/core/DzvFormat.h"
 #include "engine/core/DzvMessages.h"
+#include "engine/xlsx/XlsxSheetParts.h"
+#include "engine/xlsx/XlsxTable.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   plat::TMemoryStream stream(fuzz::Bytes(data, size));
@@ -24,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   dzv::TWorkbook& model = book.Model();
   for (int32_t s = 0; s < model.SheetCount(); ++s) {
+    for (const dzv::TXlsxTable& table : dzv::XlsxSheetTables(model.Sheet(s))) (void)table.Columns.size();
     dzv::TCellList& cells = *model.Sheet(s).Cells;
     const dzv::TXlsCellRange used = cells.ComputeDimensions();
     for (int32_t row = 0; row <= used.Bottom && row < 4096; ++row) {

@@ -13,6 +13,9 @@
 #include "engine/core/XlsMessages.h"
 #include "engine/api/UserDefinedFunction.h"
 #include "engine/formulas/AggregateCache.h"
+#include "engine/formulas/TableDefinition.h"
+#include "engine/xlsx/XlsxSheetParts.h"
+#include "engine/xlsx/XlsxTable.h"
 
 namespace dzv {
 
@@ -266,11 +269,40 @@ plat::UString TDzvSpreadsheet::GetSheetName(int32_t index) {
   return name;
 }
 
-// What the table and data-table slots will answer.
-std::shared_ptr<ITableDefinition> TDzvSpreadsheet::GetTable(const plat::UString&) { RaiseNotAvailable("GetTable"); }
-int32_t TDzvSpreadsheet::GetTableSheet(const plat::UString&) { RaiseNotAvailable("GetTableSheet"); }
-plat::UString TDzvSpreadsheet::GetTableNameAtCell(int32_t, int32_t, int32_t) {
-  RaiseNotAvailable("GetTableNameAtCell");
+// Tables are those of the sheets' table parts; sheets are 1-based.
+namespace {
+
+const TXlsxTable* FindXlsxTableOfBook(const TWorkbook& model, plat::UStringView name, int32_t& sheet) {
+  for (int32_t s = 0; s < model.SheetCount(); ++s)
+    for (const TXlsxTable& table : XlsxSheetTables(model.Sheet(s)))
+      if (plat::SameText(table.DisplayName, name)) {
+        sheet = s + 1;
+        return &table;
+      }
+  return nullptr;
+}
+
+}  // namespace
+
+std::shared_ptr<ITableDefinition> TDzvSpreadsheet::GetTable(const plat::UString& name) {
+  int32_t sheet = 0;
+  const TXlsxTable* table = FindXlsxTableOfBook(Model(), name, sheet);
+  return table ? XlsxTableDefinition(*table) : nullptr;
+}
+
+int32_t TDzvSpreadsheet::GetTableSheet(const plat::UString& name) {
+  int32_t sheet = -1;
+  FindXlsxTableOfBook(Model(), name, sheet);
+  return sheet;
+}
+
+plat::UString TDzvSpreadsheet::GetTableNameAtCell(int32_t sheet, int32_t row, int32_t col) {
+  if (sheet < 1 || sheet > Model().SheetCount()) return {};
+  for (const TXlsxTable& table : XlsxSheetTables(Model().Sheet(sheet - 1)))
+    if (table.Range.NotNull && row - 1 >= table.Range.Top && row - 1 <= table.Range.Bottom &&
+        col - 1 >= table.Range.Left && col - 1 <= table.Range.Right)
+      return table.DisplayName;
+  return {};
 }
 
 }  // namespace dzv

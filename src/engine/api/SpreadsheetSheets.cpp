@@ -8,10 +8,14 @@
 
 #include "engine/api/DzvSpreadsheet.h"
 #include "engine/biff8/CellList.h"
+#include "engine/biff8/NameRecord.h"
+#include "engine/biff8/NameRecordList.h"
 #include "engine/biff8/Sheet.h"
 #include "engine/biff8/Workbook.h"
 #include "engine/biff8/WorkbookGlobals.h"
 #include "engine/core/XlsMessages.h"
+#include "engine/xlsx/XlsxSheetParts.h"
+#include "engine/xlsx/XlsxTable.h"
 
 namespace dzv {
 
@@ -61,6 +65,32 @@ TXlsSheetVisible TDzvSpreadsheet::GetSheetVisibility(int32_t sheet) {
   return static_cast<TXlsSheetVisible>(model_->SheetVisibility(sheet - 1));
 }
 
+namespace {
+
+// A name of a table or of a defined name of the workbook, ignoring case.
+bool SheetCopyNameTaken(const TWorkbook& model, plat::UStringView name) {
+  for (int32_t s = 0; s < model.SheetCount(); ++s)
+    for (const TXlsxTable& table : XlsxSheetTables(model.Sheet(s)))
+      if (plat::SameText(table.DisplayName, name)) return true;
+  TNameRecordList& names = model.Globals->Names;
+  for (int32_t i = 0; i < names.Count(); ++i)
+    if (plat::SameText(names.GetItem(i)->GetName(), name)) return true;
+  return false;
+}
+
+// Copies of a sheet get its tables under free names ("Table1" gives
+// "Table2"), and the formulas of each copy follow its own tables.
+void CopySheetTables(TWorkbook& model, int32_t source, int32_t first, int32_t count) {
+  for (int32_t k = 0; k < count; ++k) {
+    TSheet& copy = model.Sheet(first + k);
+    const auto renamed = CopyXlsxSheetTables(
+        model.Sheet(source), copy, [&model](plat::UStringView name) { return SheetCopyNameTaken(model, name); });
+    for (const auto& [from, to] : renamed) copy.RenameTableInFormulas(from, to);
+  }
+}
+
+}  // namespace
+
 void TDzvSpreadsheet::InsertAndCopySheets(int32_t copyFrom, int32_t insertBefore, TSpreadsheet* source,
                                           int32_t count) {
   CheckActiveSheet();
@@ -74,6 +104,7 @@ void TDzvSpreadsheet::InsertAndCopySheets(int32_t copyFrom, int32_t insertBefore
   SetRecalcNeeded(true);
   if (own) {
     model_->InsertSheets(copyFrom - 1, nullptr, count, insertBefore - 1);
+    if (copyFrom > 0) CopySheetTables(*model_, copyFrom - 1 + (insertBefore <= copyFrom ? count : 0), insertBefore - 1, count);
   } else {
     // Each copy goes in as an empty sheet that the copy of the source sheet
     // then replaces: cells with their formats, rows, columns, merged cells,

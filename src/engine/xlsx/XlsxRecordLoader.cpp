@@ -1034,6 +1034,9 @@ void TXlsxRecordLoader::ReadSheetElements(TSheet& sheet, int32_t sheetIndex) {
   condFmtContext.Workbook = formulas_;
   condFmtContext.Dxfs = &book_->Globals->DXFs;
   condFmtContext.ReadDxf = [this](TOpenXmlReader& reader) { return ReadDxf(reader); };
+  // The related parts first: formulas of the sheet data name its tables,
+  // the bare form ("[Amount]") by the table holding the cell.
+  if (!virtualReader_) ReadXlsxKeptSheetParts(reader_, sheet);
   ReadChildren(reader_, [&] {
     if (VirtualStop()) return Skip(reader_);
     switch (LookupSheetChild(reader_.GetTagName())) {
@@ -1084,7 +1087,6 @@ void TXlsxRecordLoader::ReadSheetElements(TSheet& sheet, int32_t sheetIndex) {
         break;
     }
   });
-  if (!virtualReader_) ReadXlsxKeptSheetParts(reader_, sheet);
   if (drawings_) drawings_->FinishSheet(sheetIndex);
   condFmts.FreeRuleIds();
   // The rules name the workbook's differential formats as read; the sheet

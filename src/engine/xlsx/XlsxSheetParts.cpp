@@ -11,6 +11,7 @@
 #include "engine/containers/OpenXmlWriter.h"
 #include "engine/core/DudoZovTrace.h"
 #include "engine/core/StrUtils.h"
+#include "engine/xlsx/XlsxTable.h"
 
 namespace dzv {
 
@@ -196,10 +197,60 @@ void ReadXlsxKeptSheetParts(TOpenXmlReader& reader, TSheet& sheet) {
     if (!tree || tree->Relationship.Target.empty()) continue;
     if (!sheet.XlsxKeptParts) sheet.XlsxKeptParts = std::make_shared<TXlsxKeptSheetParts>();
     sheet.XlsxKeptParts->Parts.push_back(std::move(tree));
+    sheet.XlsxKeptParts->Tables.reset();
   }
 }
 
 bool HasXlsxKeptSheetParts(const TSheet& sheet) { return sheet.XlsxKeptParts && !sheet.XlsxKeptParts->Empty(); }
+
+const std::vector<TXlsxTable>& XlsxSheetTables(const TSheet& sheet) {
+  static const std::vector<TXlsxTable> kNone;
+  if (!sheet.XlsxKeptParts) return kNone;
+  const TXlsxKeptSheetParts& kept = *sheet.XlsxKeptParts;
+  if (!kept.Tables) {
+    auto tables = std::make_shared<std::vector<TXlsxTable>>();
+    for (const auto& tree : kept.Parts) {
+      if (TypeName(tree->Relationship.Type) != u"table" || tree->Relationship.TargetMode == 1) continue;
+      TXlsxTable table;
+      if (ReadXlsxTablePart(*tree->Data, table)) tables->push_back(std::move(table));
+    }
+    kept.Tables = std::move(tables);
+  }
+  return *kept.Tables;
+}
+
+std::vector<std::pair<plat::UString, plat::UString>> CopyXlsxSheetTables(
+    const TSheet& source, TSheet& copy, const std::function<bool(plat::UStringView)>& taken) {
+  std::vector<std::pair<plat::UString, plat::UString>> renamed;
+  if (!source.XlsxKeptParts) return renamed;
+  const TXlsxKeptSheetParts& kept = *source.XlsxKeptParts;
+  const auto element = std::find_if(kept.Elements.begin(), kept.Elements.end(),
+                                    [](const auto& e) { return e.Place == TXlsxKeptElement::TableParts; });
+  if (element == kept.Elements.end()) return renamed;
+  auto parts = std::make_shared<TXlsxKeptSheetParts>();
+  parts->Elements.push_back(*element);
+  std::set<plat::UString> chosen;
+  const auto isTaken = [&](plat::UStringView name) {
+    return taken(name) || chosen.contains(StrToUpperInvariant(name));
+  };
+  for (const auto& tree : kept.Parts) {
+    if (TypeName(tree->Relationship.Type) != u"table" || tree->Relationship.TargetMode == 1) continue;
+    std::unique_ptr<TPartsAndRelationships> clone = tree->Clone();
+    TXlsxTable table;
+    if (ReadXlsxTablePart(*clone->Data, table)) {
+      const plat::UString name = FreeXlsxTableName(table.DisplayName, isTaken);
+      chosen.insert(StrToUpperInvariant(name));
+      if (name != table.DisplayName) {
+        clone->Data = std::make_shared<const std::vector<uint8_t>>(RenameXlsxTablePart(*clone->Data, table.Id, name));
+        renamed.emplace_back(table.DisplayName, name);
+      }
+    }
+    parts->Parts.push_back(std::move(clone));
+  }
+  if (parts->Parts.empty()) return renamed;
+  copy.XlsxKeptParts = std::move(parts);
+  return renamed;
+}
 
 TXlsxKeptSheetPartsWriter::TXlsxKeptSheetPartsWriter(TOpenXmlWriter& writer) : w_(writer) {}
 TXlsxKeptSheetPartsWriter::~TXlsxKeptSheetPartsWriter() = default;
@@ -272,6 +323,25 @@ plat::UString TXlsxKeptSheetPartsWriter::PartName(const TPartsAndRelationships& 
   return w_.MakeUniquePartName(u"/xl/parts/part" + plat::IntToStr(n) + (extension.empty() ? u".bin" : extension));
 }
 
+void TXlsxKeptSheetPartsWriter::ReserveTableName(plat::UStringView name) {
+  tableNames_.insert(StrToUpperInvariant(name));
+}
+
+std::shared_ptr<const std::vector<uint8_t>> TXlsxKeptSheetPartsWriter::UniqueTable(
+    const std::shared_ptr<const std::vector<uint8_t>>& data) {
+  TXlsxTable table;
+  if (!ReadXlsxTablePart(*data, table)) return data;
+  const plat::UString name = FreeXlsxTableName(
+      table.DisplayName, [this](plat::UStringView n) { return tableNames_.contains(StrToUpperInvariant(n)); });
+  int32_t id = table.Id;
+  if (id <= 0 || tableIds_.contains(id)) id = tableIds_.empty() ? 1 : std::max(1, *tableIds_.rbegin() + 1);
+  tableNames_.insert(StrToUpperInvariant(name));
+  tableIds_.insert(id);
+  if (id == table.Id && name == table.DisplayName) return data;
+  Trace(u"The table \"" + table.DisplayName + u"\" is written as \"" + name + u"\".");
+  return std::make_shared<const std::vector<uint8_t>>(RenameXlsxTablePart(*data, id, name));
+}
+
 void TXlsxKeptSheetPartsWriter::WriteTree(plat::UStringView relId, plat::UStringView sourcePart,
                                           const TPartsAndRelationships& parts) {
   const TRelationship& relationship = parts.Relationship;
@@ -292,7 +362,8 @@ void TXlsxKeptSheetPartsWriter::WriteTree(plat::UStringView relId, plat::UString
   }
   const plat::UString name = PartName(parts, sourcePart);
   w_.AddPackageRelationship(sourcePart, UriMakeRelative(sourcePart, name), relId, type, 0);
-  w_.WritePart(name, parts.ContentType, *parts.Data);
+  const auto data = TypeName(relationship.Type) == u"table" ? UniqueTable(parts.Data) : parts.Data;
+  w_.WritePart(name, parts.ContentType, *data);
   for (const auto& child : parts.Children()) WriteTree(child->Relationship.Id, name, *child);
 }
 

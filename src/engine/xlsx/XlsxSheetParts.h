@@ -6,8 +6,10 @@
 // ids, the parts renamed by the writer's part naming.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "platform/rtl/UString.h"
@@ -18,6 +20,7 @@ class TOpenXmlReader;
 class TOpenXmlWriter;
 class TPartsAndRelationships;
 class TSheet;
+struct TXlsxTable;
 
 // Trace code of what a save leaves out.
 inline constexpr int32_t kXlsxDroppedPartTrace = 0x0700;
@@ -46,6 +49,8 @@ struct TXlsxKeptSheetParts {
   TXlsxKeptSheetParts();
   ~TXlsxKeptSheetParts();
   bool Empty() const { return Elements.empty() && Parts.empty(); }
+  // The tables of the table parts, read when first asked for.
+  mutable std::shared_ptr<const std::vector<TXlsxTable>> Tables;
 };
 
 // The place of a sheet child kept with its parts; false for other names.
@@ -62,6 +67,18 @@ void ReadXlsxKeptSheetParts(TOpenXmlReader& reader, TSheet& sheet);
 // Any kept part or element on the sheet.
 bool HasXlsxKeptSheetParts(const TSheet& sheet);
 
+// The tables of the sheet's kept table parts, in the order of the parts;
+// parts that do not read as tables are passed over. Valid while the sheet
+// keeps its parts.
+const std::vector<TXlsxTable>& XlsxSheetTables(const TSheet& sheet);
+
+// Gives the copy of a sheet the source's table parts (with their related
+// parts) and its tableParts element, each table under a name the taken
+// test and the tables copied before it leave free. Answers the names
+// changed, as (source name, copy's name).
+std::vector<std::pair<plat::UString, plat::UString>> CopyXlsxSheetTables(
+    const TSheet& source, TSheet& copy, const std::function<bool(plat::UStringView)>& taken);
+
 // Writes the kept elements and parts of the sheets of one package. Part
 // names are counted per kind over the whole package, so no two sheets
 // write the same name.
@@ -70,6 +87,9 @@ class TXlsxKeptSheetPartsWriter {
   explicit TXlsxKeptSheetPartsWriter(TOpenXmlWriter& writer);
   ~TXlsxKeptSheetPartsWriter();
 
+  // A name no table may take (a defined name of the workbook); a table
+  // holding it is written under a free one.
+  void ReserveTableName(plat::UStringView name);
   // Inside the sheet part, after the breaks: the kept elements in their
   // order, their relationship ids numbered on from relCounter (the numbers
   // the sheet part used so far). Parts no element names number on after
@@ -83,9 +103,15 @@ class TXlsxKeptSheetPartsWriter {
  private:
   void WriteTree(plat::UStringView relId, plat::UStringView sourcePart, const TPartsAndRelationships& parts);
   plat::UString PartName(const TPartsAndRelationships& parts, plat::UStringView sourcePart);
+  // A table part's bytes with an id and a name no earlier table of the
+  // package took.
+  std::shared_ptr<const std::vector<uint8_t>> UniqueTable(const std::shared_ptr<const std::vector<uint8_t>>& data);
 
   TOpenXmlWriter& w_;
   std::map<plat::UString, int32_t> counters_;
+  // Ids and upper-case names of the tables written so far.
+  std::set<int32_t> tableIds_;
+  std::set<plat::UString> tableNames_;
   // The current sheet's parts with their new numbers, in writing order.
   std::vector<std::pair<const TPartsAndRelationships*, int32_t>> pending_;
 };

@@ -220,9 +220,11 @@ TEST(SpreadsheetCopies, ASharedViewLeavesTheSelectionAlone) {
 TEST(SpreadsheetObject, LaterOperationsNameThemselves) {
   TDzvSpreadsheet book;
   book.NewFile(1);
-  const plat::UString text = MessageOf([&] { book.GetTableSheet(u"T"); });
-  EXPECT_NE(text.find(u"GetTableSheet"), plat::UString::npos);
-  EXPECT_EQ(CoreErrorOf([&] { book.GetTableSheet(u"T"); }), 0);
+  // A workbook without tables answers for none.
+  EXPECT_EQ(book.GetTableSheet(u"T"), -1);
+  EXPECT_EQ(book.GetTable(u"T"), nullptr);
+  EXPECT_EQ(book.GetTableNameAtCell(1, 1, 1), u"");
+  EXPECT_EQ(book.GetTableNameAtCell(9, 1, 1), u"");
   // Notes of the older forms are dropped, not refused.
   EXPECT_EQ(CoreErrorOf([&] { book.SetComment(1, 1, false, nullptr, u"", TRichString()); }), -1);
 }
