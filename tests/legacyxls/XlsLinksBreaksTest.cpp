@@ -199,6 +199,19 @@ TEST(XlsHyperlinks, LibreOfficeLinksEqualXlrd) {
   EXPECT_EQ(ours[3]->GetProperties().TextMark, u"Other!B7");
 }
 
+TEST(XlsHyperlinks, RangesFixtureLinksEqualXlrd) {
+  const kit::fs::path file = kit::fs::path(DVX_TEST_DATA_DIR) / "ranges/lo_ranges.xls";
+  LoadedFile f = LoadFixture(file);
+  const XlrdView x = Xlrd(file);
+  std::vector<THLinkRecord*> ours = Links(f.Records);
+  ASSERT_EQ(ours.size(), 4u);
+  ASSERT_EQ(x.Links.size(), 4u);
+  for (size_t i = 0; i < ours.size(); ++i) {
+    SCOPED_TRACE(i);
+    ExpectSameLink(*ours[i], x.Links[i]);
+  }
+}
+
 TEST(XlsHyperlinks, LinksAndBreaksWriteBackByteForByte) {
   LoadedFile f = LoadFixture(LinksFixture());
   const kit::OlefileView before = kit::Olefile(f.Bytes);
