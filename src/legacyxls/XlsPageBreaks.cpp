@@ -1,6 +1,7 @@
 #include "legacyxls/XlsPageBreaks.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace legacyxls::pagebreaks {
 
@@ -89,8 +90,9 @@ void TPageBreakList<Twin>::WriteRecord(TOle2File& DataStream, int32_t from, int3
   plat::TBytes body(2 + 6 * static_cast<size_t>(to - from), 0);
   SetWord(body, 0, static_cast<uint16_t>(to - from));
   for (int32_t i = from; i < to; ++i) {
-    Data d = FItems[static_cast<size_t>(i)];
-    const uint16_t* w = reinterpret_cast<const uint16_t*>(&d);
+    static_assert(sizeof(Data) == 6);
+    uint16_t w[3];
+    std::memcpy(w, &FItems[static_cast<size_t>(i)], sizeof w);
     for (int32_t f = 0; f < 3; ++f) SetWord(body, 2 + 6 * static_cast<size_t>(i - from) + 2 * f, w[f]);
   }
   TBaseRecord(Twin::RecordId, std::move(body)).SaveToStream(DataStream);
@@ -104,7 +106,8 @@ void TPageBreakList<Twin>::SaveToStream(TOle2File& DataStream) {
 }
 
 template <class Twin>
-void TPageBreakList<Twin>::RangeIndexes(int32_t First, int32_t Last, int32_t& from, int32_t& to) {
+void TPageBreakList<Twin>::RangeIndexes(const TXlsCellRange& CellRange, int32_t& from, int32_t& to) {
+  const int32_t First = Twin::First(CellRange), Last = Twin::Last(CellRange);
   Sort();
   from = 0;
   while (from < Count() && Twin::Key(FItems[static_cast<size_t>(from)]) < First) ++from;
@@ -113,16 +116,16 @@ void TPageBreakList<Twin>::RangeIndexes(int32_t First, int32_t Last, int32_t& fr
 }
 
 template <class Twin>
-void TPageBreakList<Twin>::SaveRangeToStream(TOle2File& DataStream, int32_t First, int32_t Last) {
+void TPageBreakList<Twin>::SaveRangeToStream(TOle2File& DataStream, const TXlsCellRange& CellRange) {
   int32_t from = 0, to = 0;
-  RangeIndexes(First, Last, from, to);
+  RangeIndexes(CellRange, from, to);
   WriteRecord(DataStream, from, to);
 }
 
 template <class Twin>
-int64_t TPageBreakList<Twin>::TotalRangeSize(int32_t First, int32_t Last) {
+int64_t TPageBreakList<Twin>::TotalRangeSize(const TXlsCellRange& CellRange) {
   int32_t from = 0, to = 0;
-  RangeIndexes(First, Last, from, to);
+  RangeIndexes(CellRange, from, to);
   return to > from ? 6 + 6 * static_cast<int64_t>(to - from) : 0;
 }
 

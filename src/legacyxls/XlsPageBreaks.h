@@ -57,6 +57,8 @@ struct THorizontal {
   static constexpr int32_t Bound = 65535;
   static uint16_t& Key(Data& d) { return d.Row; }
   static Data New(uint16_t k) { return {k, 0, 255}; }
+  static int32_t First(const TXlsCellRange& r) { return r.Top; }
+  static int32_t Last(const TXlsCellRange& r) { return r.Bottom; }
 };
 struct TVertical {
   using Data = TVBreakData;
@@ -65,6 +67,8 @@ struct TVertical {
   static constexpr int32_t Bound = 255;
   static uint16_t& Key(Data& d) { return d.Col; }
   static Data New(uint16_t k) { return {k, 0, 65535}; }
+  static int32_t First(const TXlsCellRange& r) { return r.Left; }
+  static int32_t Last(const TXlsCellRange& r) { return r.Right; }
 };
 
 template <class Twin>
@@ -91,16 +95,17 @@ class TPageBreakList {
   void CopyFrom(const TPageBreakList* aBreakList);
 
   void SaveToStream(TOle2File& DataStream);
-  void SaveRangeToStream(TOle2File& DataStream, int32_t First, int32_t Last);
+  // The breaks whose key lies in the range's rows (columns), as one record.
+  void SaveRangeToStream(TOle2File& DataStream, const TXlsCellRange& CellRange);
   int64_t TotalSize() const { return FItems.empty() ? 0 : 6 + 6 * static_cast<int64_t>(FItems.size()); }
-  int64_t TotalRangeSize(int32_t First, int32_t Last);
+  int64_t TotalRangeSize(const TXlsCellRange& CellRange);
   // Moves every break at DestKey or after by aCount (checked against the bound).
   void InsertKeys(int32_t DestKey, int32_t aCount);
   // Removes breaks in DestKey..DestKey+aCount-1; later ones move back by aCount.
   void DeleteKeys(int32_t DestKey, int32_t aCount);
 
  private:
-  void RangeIndexes(int32_t First, int32_t Last, int32_t& from, int32_t& to);
+  void RangeIndexes(const TXlsCellRange& CellRange, int32_t& from, int32_t& to);
   void WriteRecord(TOle2File& DataStream, int32_t from, int32_t to) const;
   std::vector<Data> FItems;
   bool FSorted = true;
@@ -115,20 +120,12 @@ class THPageBreakList : public pagebreaks::TPageBreakList<pagebreaks::THorizonta
  public:
   void InsertRows(int32_t DestRow, int32_t aCount) { InsertKeys(DestRow, aCount); }
   void DeleteRows(int32_t DestRow, int32_t aCount) { DeleteKeys(DestRow, aCount); }
-  void SaveRangeToStream(TOle2File& s, const TXlsCellRange& r) {
-    TPageBreakList::SaveRangeToStream(s, r.Top, r.Bottom);
-  }
-  int64_t TotalRangeSize(const TXlsCellRange& r) { return TPageBreakList::TotalRangeSize(r.Top, r.Bottom); }
 };
 
 class TVPageBreakList : public pagebreaks::TPageBreakList<pagebreaks::TVertical> {
  public:
   void InsertCols(int32_t DestCol, int32_t aCount) { InsertKeys(DestCol, aCount); }
   void DeleteCols(int32_t DestCol, int32_t aCount) { DeleteKeys(DestCol, aCount); }
-  void SaveRangeToStream(TOle2File& s, const TXlsCellRange& r) {
-    TPageBreakList::SaveRangeToStream(s, r.Left, r.Right);
-  }
-  int64_t TotalRangeSize(const TXlsCellRange& r) { return TPageBreakList::TotalRangeSize(r.Left, r.Right); }
 };
 
 }  // namespace legacyxls
