@@ -102,6 +102,7 @@ class THLinkWriter {
 };
 
 constexpr char16_t kUpDir[] = u"..\\";
+constexpr size_t kMaxRecordBody = 8224;
 
 bool Inside(int32_t a1, int32_t a2, int32_t b1, int32_t b2) { return a1 >= b1 && a2 <= b2; }
 
@@ -134,7 +135,8 @@ plat::UString TScreenTipRecord::Text() const {
 
 void TScreenTipRecord::SetText(plat::UStringView aText) {
   // A record body holds at most 8224 bytes.
-  if (aText.size() > (8224 - 12) / 2) aText = aText.substr(0, (8224 - 12) / 2);
+  if (aText.size() > (kMaxRecordBody - 12) / 2)
+    RaiseXls(msg::ErrTooManyEntries, {static_cast<int64_t>(12 + 2 * aText.size()), int64_t{kMaxRecordBody}});
   plat::TBytes d(12 + 2 * aText.size(), 0);
   SetWord(d, 0, recid::HLinkTooltip);
   for (size_t i = 0; i < aText.size(); ++i) SetWord(d, 10 + 2 * i, aText[i]);
@@ -222,6 +224,9 @@ THyperLink THLinkRecord::GetProperties() const {
 
 void THLinkRecord::SetProperties(const THyperLink& value) {
   if (Data.size() < 32) RaiseInvalidRecords();
+  if (value.Hint.size() > (kMaxRecordBody - 12) / 2)
+    RaiseXls(msg::ErrTooManyEntries, {static_cast<int64_t>(12 + 2 * value.Hint.size()), int64_t{kMaxRecordBody}});
+  plat::TBytes before = Data;
   Data.resize(32);
   SetCardinal(Data, 28, 0);
   uint16_t f = 0;
@@ -285,6 +290,13 @@ void THLinkRecord::SetProperties(const THyperLink& value) {
     f |= kHasLocation;
   }
   SetWordAt(28, f);
+  // An HLINK record has no CONTINUE: texts that do not fit one record are
+  // refused, and the link keeps what it held.
+  if (Data.size() > kMaxRecordBody) {
+    const int64_t size = static_cast<int64_t>(Data.size());
+    Data = std::move(before);
+    RaiseXls(msg::ErrTooManyEntries, {size, int64_t{kMaxRecordBody}});
+  }
   if (value.Hint.empty())
     FHint.reset();
   else if (FHint)

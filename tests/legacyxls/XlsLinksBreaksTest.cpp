@@ -311,6 +311,20 @@ TEST(XlsHyperlinks, StreamLayout) {
   EXPECT_EQ(web->Data, fresh->Data);
   EXPECT_EQ(web->Hint(), nullptr);
   EXPECT_EQ(web->OptionFlags(), 0x0103);
+  // Texts that do not fit one record: refused, the link unchanged.
+  const plat::TBytes held = web->Data;
+  EXPECT_EQ(MessageOf([&] {
+              web->SetProperties({THyperLinkType::hl_URL, plat::UString(4200, u'd'), u"", u"", u"x:", u"t"});
+            }),
+            "Too many entries for this kind of record (8464 out of a maximum of 8224)");
+  EXPECT_EQ(MessageOf([&] {
+              web->SetProperties({THyperLinkType::hl_URL, u"", u"", u"", u"x:", plat::UString(4107, u't')});
+            }),
+            "Too many entries for this kind of record (8226 out of a maximum of 8224)");
+  EXPECT_EQ(web->Data, held);
+  EXPECT_EQ(web->Hint(), nullptr);
+  web->SetProperties({THyperLinkType::hl_URL, u"", u"", u"", u"x:", plat::UString(4106, u't')});
+  EXPECT_EQ(web->Hint()->Data.size(), 8224u);
 }
 
 TEST(XlsHyperlinks, DamagedBodiesReadInside) {
