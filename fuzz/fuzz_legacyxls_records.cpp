@@ -1,8 +1,9 @@
 // The older engine's record reader: the "Workbook" stream of a compound file
 // loaded record by record to its end (CONTINUE chains, look-ahead rules, the
-// made-up EOF), every known record class asked for its fields, the records
-// written into a rewritten container with the sizes they announced checked,
-// and the written stream loaded again.
+// made-up EOF), every known record class asked for its fields (a hyperlink's
+// stream read, written anew and read again; break records merged and moved),
+// the records written into a rewritten container with the sizes they
+// announced checked, and the written stream loaded again.
 // fuzz-seeds: tests/data/biff8
 // fuzz-seeds: tests/data/legacyxls
 
@@ -15,7 +16,9 @@
 #include "legacyxls/Ole2File.h"
 #include "legacyxls/XlsBaseRecords.h"
 #include "legacyxls/XlsBoundSheets.h"
+#include "legacyxls/XlsHyperlinks.h"
 #include "legacyxls/XlsOtherRecords.h"
+#include "legacyxls/XlsPageBreaks.h"
 #include "legacyxls/XlsPalette.h"
 #include "platform/rtl/Exception.h"
 
@@ -56,6 +59,27 @@ void AskFields(TBaseRecord* r, TBoundSheetList& sheets) {
     if (auto* p = dynamic_cast<TPaneRecord*>(r)) p->EnsureSelectedVisible();
     if (auto* g = dynamic_cast<TGutsRecord*>(r)) g->SetRowLevel(g->RowLevel());
     if (auto* m = dynamic_cast<TMarginRecord*>(r)) m->Value();
+    if (auto* l = dynamic_cast<THLinkRecord*>(r)) {
+      // A link's stream read, written anew from what was read, read again.
+      const THyperLink h = l->GetProperties();
+      std::unique_ptr<TBaseRecord> copy = l->DoCopyTo();
+      auto* c = static_cast<THLinkRecord*>(copy.get());
+      c->SetProperties(h);
+      const THyperLink back = c->GetProperties();
+      if (back.Hint != h.Hint || back.TextMark != h.TextMark || back.Description != h.Description) std::abort();
+    }
+    if (auto* b = dynamic_cast<THPageBreakRecord*>(r)) {
+      THPageBreakList breaks;
+      breaks.AddRecord(std::unique_ptr<THPageBreakRecord>(static_cast<THPageBreakRecord*>(b->DoCopyTo().release())));
+      breaks.DeleteRows(1, 3);
+      breaks.InsertRows(2, 2);
+    }
+    if (auto* b = dynamic_cast<TVPageBreakRecord*>(r)) {
+      TVPageBreakList breaks;
+      breaks.AddRecord(std::unique_ptr<TVPageBreakRecord>(static_cast<TVPageBreakRecord*>(b->DoCopyTo().release())));
+      breaks.DeleteCols(1, 3);
+      breaks.InsertCols(2, 2);
+    }
     if (r->Id == recid::String || r->Id == 0x00FC) {
       const TBaseRecord* at = r;
       int64_t pos = r->Id == 0x00FC ? 8 : 0;

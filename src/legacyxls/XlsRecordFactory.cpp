@@ -5,7 +5,9 @@
 
 #include "legacyxls/XlsBaseRecords.h"
 #include "legacyxls/XlsBoundSheets.h"
+#include "legacyxls/XlsHyperlinks.h"
 #include "legacyxls/XlsOtherRecords.h"
+#include "legacyxls/XlsPageBreaks.h"
 #include "legacyxls/XlsPalette.h"
 
 namespace legacyxls {
@@ -31,8 +33,8 @@ std::unique_ptr<TBaseRecord> CreateRecordOfId(uint16_t aId, plat::TBytes aData) 
     case 0x0015: return Make<TPageFooterRecord>(aId, std::move(aData));
     case 0x0017: return Make<Plain>(aId, std::move(aData));  // EXTERNSHEET
     case 0x0018: return Make<Plain>(aId, std::move(aData));  // NAME
-    case 0x001A: return Make<Plain>(aId, std::move(aData));  // VERTICALPAGEBREAKS
-    case 0x001B: return Make<Plain>(aId, std::move(aData));  // HORIZONTALPAGEBREAKS
+    case 0x001A: return Make<TVPageBreakRecord>(aId, std::move(aData));
+    case 0x001B: return Make<THPageBreakRecord>(aId, std::move(aData));
     case 0x001C: return Make<Plain>(aId, std::move(aData));  // NOTE
     case 0x0022: return Make<T1904Record>(aId, std::move(aData));
     case 0x0023: return Make<Plain>(aId, std::move(aData));  // EXTERNNAME
@@ -84,7 +86,7 @@ std::unique_ptr<TBaseRecord> CreateRecordOfId(uint16_t aId, plat::TBytes aData) 
     case 0x01B1: return Make<Plain>(aId, std::move(aData));  // CF
     case 0x01B2: return Make<TDValRecord>(aId, std::move(aData));
     case 0x01B6: return Make<TTXORecord>(aId, std::move(aData));
-    case 0x01B8: return Make<Plain>(aId, std::move(aData));  // HLINK
+    case 0x01B8: return Make<THLinkRecord>(aId, std::move(aData));
     case 0x01BA: return Make<TCodeNameRecord>(aId, std::move(aData));
     case 0x01C1: return Make<TIgnoreRecord>(aId, std::move(aData));  // RECALCID
     case 0x0200: return Make<TDimensionsRecord>(aId, std::move(aData));
@@ -106,7 +108,7 @@ std::unique_ptr<TBaseRecord> CreateRecordOfId(uint16_t aId, plat::TBytes aData) 
     case 0x0293: return Make<Plain>(aId, std::move(aData));  // STYLE
     case 0x041E: return Make<Plain>(aId, std::move(aData));  // FORMAT
     case 0x04BC: return Make<Plain>(aId, std::move(aData));  // SHRFMLA
-    case 0x0800: return Make<Plain>(aId, std::move(aData));  // HLINKTOOLTIP
+    case 0x0800: return Make<TScreenTipRecord>(aId, std::move(aData));
     case 0x0809: return Make<Plain>(aId, std::move(aData));  // BOF
     case 0x1033: return Make<Plain>(aId, std::move(aData));  // chart BEGIN
     case 0x1034: return Make<Plain>(aId, std::move(aData));  // chart END

@@ -258,10 +258,14 @@ TEST(XlsRecordStream, LookAheadRules) {
     const plat::TBytes stream = Cat({Rec(c.First, plat::TBytes(16, 0)), Rec(c.Next, {1, 0, 0, 'x'}), Rec(recid::Eof, {})});
     kit::Records records;
     EXPECT_EQ(MessageOf([&] { records = kit::LoadStream(stream); }), c.Message.empty() ? "(nothing raised)" : c.Message);
-    // Until their classes take them, the records that follow stay in order.
+    // Until their classes take them, the records that follow stay in order;
+    // a link holds its tooltip and writes it after itself.
     if (c.Message.empty()) {
-      ASSERT_EQ(records.size(), 3u);
-      EXPECT_EQ(records[1]->Id, c.Next);
+      const bool taken = records.size() > 0 && records[0]->TakesFollowing(c.Next);
+      ASSERT_EQ(records.size(), taken ? 2u : 3u);
+      if (!taken) {
+        EXPECT_EQ(records[1]->Id, c.Next);
+      }
       EXPECT_EQ(kit::SaveRecords(records), stream);
     }
   }
