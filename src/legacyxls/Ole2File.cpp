@@ -808,8 +808,12 @@ void TOle2File::FinishWrite() {
     for (int i = 0; i < 4; ++i) fat.push_back(static_cast<uint8_t>(v >> (8 * i)));
   };
   for (uint32_t v : FFAT->Entries()) put(v);
-  for (int64_t i = 1; i <= n; ++i) put(static_cast<uint32_t>(fc + i));
+  // The stream's chain holds its data sectors alone; the zero sector after
+  // them is free (readers that check a chain against the size refuse one
+  // sector too many).
+  for (int64_t i = 1; i < n; ++i) put(static_cast<uint32_t>(fc + i));
   put(ENDOFCHAIN);
+  put(FREESECT);
   for (int64_t i = 0; i < dif; ++i) put(DIFSECT);
   for (int64_t i = 0; i < f; ++i) put(FATSECT);
   fat.resize(static_cast<size_t>(f * sectorSize), 0xFF);

@@ -72,7 +72,7 @@ TEST_P(ReplacedWorkbook, OlefileReadsTheNewBytesAndTheRestUnchanged) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ReplacedWorkbook, testing::Values(0, 100, 5000, 8000000));
 
-TEST(Ole2Write, FiveThousandBytesRunElevenSectors) {
+TEST(Ole2Write, FiveThousandBytesRunTenSectors) {
   const plat::TBytes written =
       Rewrite(kit::ReadBytes(kit::Ole2Fixture("small.xls")), kit::HandMadeCfb::Pattern(5000, 1));
   plat::TMemoryStream stream(written);
@@ -80,12 +80,28 @@ TEST(Ole2Write, FiveThousandBytesRunElevenSectors) {
   file.SelectStream(u"Workbook");
   EXPECT_EQ(file.GetLength(), 5000);
   const std::vector<uint32_t> chain = file.FAT().Chain(file.DIR()->SectStart());
-  EXPECT_EQ(chain.size(), 11u);
+  EXPECT_EQ(chain.size(), 10u);
   EXPECT_EQ(file.FAT().GetNextSector(chain.back()), ENDOFCHAIN);
   for (size_t i = 1; i < chain.size(); ++i) EXPECT_EQ(chain[i], chain[0] + i);
   const kit::OlefileView after = Olefile(written);
   ASSERT_TRUE(after.Ok) << after.Error;
   ExpectOthersUnchanged(Olefile(kit::Ole2Fixture("small.xls")), after);
+}
+
+// A workbook stream written back as it was read opens in xlrd, which refuses
+// a chain longer than the stream's size asks for.
+TEST(Ole2Write, RewrittenWorkbookOpensInXlrd) {
+  const plat::TBytes source = kit::ReadBytes(kit::Ole2Fixture("embedded.xls"));
+  const plat::TBytes written = Rewrite(source, kit::OurStream(source, u"Workbook"));
+  const std::filesystem::path file = std::filesystem::path(testing::TempDir()) / "rewritten_for_xlrd.xls";
+  plat::WriteFileAtomically(file, written);
+  std::string out;
+  const int status = kit::RunCommand(
+      "/usr/bin/python3 -c \"import sys, xlrd; b = xlrd.open_workbook(sys.argv[1]); print(b.nsheets)\" '" +
+          file.string() + "' 2>&1",
+      out);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find_first_of("123456789"), std::string::npos) << out;
 }
 
 TEST(Ole2Write, FourKilobyteSectorsAndAnOffsetOutput) {
