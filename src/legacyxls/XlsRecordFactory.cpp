@@ -7,6 +7,7 @@
 #include "legacyxls/XlsBoundSheets.h"
 #include "legacyxls/XlsOtherRecords.h"
 #include "legacyxls/XlsPalette.h"
+#include "legacyxls/XlsRowColRecords.h"
 
 namespace legacyxls {
 
@@ -88,21 +89,21 @@ std::unique_ptr<TBaseRecord> CreateRecordOfId(uint16_t aId, plat::TBytes aData) 
     case 0x01BA: return Make<TCodeNameRecord>(aId, std::move(aData));
     case 0x01C1: return Make<TIgnoreRecord>(aId, std::move(aData));  // RECALCID
     case 0x0200: return Make<TDimensionsRecord>(aId, std::move(aData));
-    case 0x0201: return Make<Plain>(aId, std::move(aData));  // BLANK
-    case 0x0203: return Make<Plain>(aId, std::move(aData));  // NUMBER
+    case 0x0201: return Make<TCellRecord>(aId, std::move(aData));  // BLANK
+    case 0x0203: return Make<TCellRecord>(aId, std::move(aData));  // NUMBER
     case 0x0204: return Make<Plain>(aId, std::move(aData));  // LABEL
-    case 0x0205: return Make<Plain>(aId, std::move(aData));  // BOOLERR
+    case 0x0205: return Make<TCellRecord>(aId, std::move(aData));  // BOOLERR
     // STRING: a TStringRecord writes nothing (its formula writes it), so it
     // stays a plain record until the formula class carries it.
     case 0x0207: return Make<Plain>(aId, std::move(aData));
-    case 0x0208: return Make<Plain>(aId, std::move(aData));  // ROW
+    case 0x0208: return Make<TRowRecord>(aId, std::move(aData));
     case 0x020B: return Make<TIgnoreRecord>(aId, std::move(aData));  // INDEX
     case 0x0221: return Make<Plain>(aId, std::move(aData));  // ARRAY
     case 0x0223: return Make<Plain>(aId, std::move(aData));  // EXTERNNAME, older id
     case 0x0225: return Make<TDefRowHeightRecord>(aId, std::move(aData));
     case 0x0236: return Make<Plain>(aId, std::move(aData));  // TABLE
     case 0x023E: return Make<TWindow2Record>(aId, std::move(aData));
-    case 0x027E: return Make<Plain>(aId, std::move(aData));  // RK
+    case 0x027E: return Make<TCellRecord>(aId, std::move(aData));  // RK
     case 0x0293: return Make<Plain>(aId, std::move(aData));  // STYLE
     case 0x041E: return Make<Plain>(aId, std::move(aData));  // FORMAT
     case 0x04BC: return Make<Plain>(aId, std::move(aData));  // SHRFMLA
