@@ -5,6 +5,7 @@
 
 #include "legacyxls/XlsBaseRecords.h"
 #include "legacyxls/XlsBoundSheets.h"
+#include "legacyxls/XlsFormatRecords.h"
 #include "legacyxls/XlsOtherRecords.h"
 #include "legacyxls/XlsPalette.h"
 #include "legacyxls/XlsRowColRecords.h"
@@ -43,7 +44,7 @@ std::unique_ptr<TBaseRecord> CreateRecordOfId(uint16_t aId, plat::TBytes aData) 
     case 0x0029: return Make<TMarginRecord>(aId, std::move(aData));
     case 0x002B: return Make<TPrintGridLinesRecord>(aId, std::move(aData));
     case 0x002F: RaiseXls(msg::ErrFileIsPasswordProtected);  // FILEPASS
-    case 0x0031: return Make<Plain>(aId, std::move(aData));  // FONT
+    case 0x0031: return Make<TFontRecord>(aId, std::move(aData));
     case 0x003C: return Make<TContinueRecord>(aId, std::move(aData));
     case 0x003D: return Make<TWindow1Record>(aId, std::move(aData));
     case 0x0041: return Make<TPaneRecord>(aId, std::move(aData));
@@ -71,7 +72,7 @@ std::unique_ptr<TBaseRecord> CreateRecordOfId(uint16_t aId, plat::TBytes aData) 
     case 0x00D6: return Make<Plain>(aId, std::move(aData));  // RSTRING
     case 0x00D7: return Make<TIgnoreRecord>(aId, std::move(aData));  // DBCELL
     case 0x00DA: return Make<TBookBoolRecord>(aId, std::move(aData));
-    case 0x00E0: return Make<Plain>(aId, std::move(aData));  // XF
+    case 0x00E0: return Make<TXFRecord>(aId, std::move(aData));
     case 0x00E5: return Make<TCellMergingRecord>(aId, std::move(aData));
     case 0x00EB: return Make<Plain>(aId, std::move(aData));  // MSODRAWINGGROUP
     case 0x00EC: return Make<Plain>(aId, std::move(aData));  // MSODRAWING
@@ -104,8 +105,8 @@ std::unique_ptr<TBaseRecord> CreateRecordOfId(uint16_t aId, plat::TBytes aData) 
     case 0x0236: return Make<Plain>(aId, std::move(aData));  // TABLE
     case 0x023E: return Make<TWindow2Record>(aId, std::move(aData));
     case 0x027E: return Make<TCellRecord>(aId, std::move(aData));  // RK
-    case 0x0293: return Make<Plain>(aId, std::move(aData));  // STYLE
-    case 0x041E: return Make<Plain>(aId, std::move(aData));  // FORMAT
+    case 0x0293: return Make<TStyleRecord>(aId, std::move(aData));
+    case 0x041E: return Make<TFormatRecord>(aId, std::move(aData));
     case 0x04BC: return Make<Plain>(aId, std::move(aData));  // SHRFMLA
     case 0x0800: return Make<Plain>(aId, std::move(aData));  // HLINKTOOLTIP
     case 0x0809: return Make<Plain>(aId, std::move(aData));  // BOF
