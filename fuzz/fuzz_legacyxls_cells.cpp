@@ -1,7 +1,8 @@
 // The older engine's cell and format records: the "Workbook" stream of a
 // compound file loaded record by record; the globals' FONT, FORMAT and XF
-// records read as API formats, added back and scanned for colours; ROW
-// records put in a sheet's row list and cell records in row lists, both
+// records read as API formats, added back and scanned for colours; the
+// shared string table loaded, its string cells attached, edited, and the
+// table written again; ROW records put in a sheet's row list and cell records in row lists, both
 // sized, written, and moved with inserted and copied rows.
 // fuzz-seeds: tests/data/biff8
 // fuzz-seeds: tests/data/formats
@@ -17,6 +18,7 @@
 #include "legacyxls/XlsBaseRecords.h"
 #include "legacyxls/XlsFormatRecords.h"
 #include "legacyxls/XlsRowColRecords.h"
+#include "legacyxls/XlsSST.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Stream.h"
 
@@ -85,6 +87,7 @@ void Rows(TRowRecordList& rows, std::map<int32_t, TCellRecordList>& cells, TOle2
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const plat::TBytes bytes = fuzz::Bytes(data, size);
+  TSST sst;  // outlives the string cells in records
   RecordVector records;
   try {
     plat::TMemoryStream stream(bytes);
@@ -95,6 +98,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       LoadCellRecords(file, records);
     } catch (const plat::Exception&) {
     }
+    std::vector<TLabelSSTRecord*> labels;
+    for (auto& r : records) {
+      try {
+        if (auto* s = dynamic_cast<TSSTRecord*>(r.get())) sst.Load(*s);
+        if (auto* l = dynamic_cast<TLabelSSTRecord*>(r.get())) {
+          l->AttachToSST(&sst);
+          labels.push_back(l);
+        }
+      } catch (const plat::Exception&) {
+      }
+    }
+    sst.Sort();
+    for (size_t i = 0; i < labels.size(); i += 3) labels[i]->SetAsString(labels[i]->AsString() + u"x");
+    sst.FixRefs();
     TFontRecordList fonts;
     TFormatRecordList formats;
     TXFRecordList xfs;
@@ -115,6 +132,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Formats(fonts, formats, xfs);
     plat::TMemoryStream out;
     file.PrepareForWrite(out, u"Workbook", {});
+    const int64_t before = file.GetPosition();
+    const int64_t announced = sst.TotalSize();
+    sst.SaveToStream(file);
+    if (file.GetPosition() - before != announced) std::abort();
+    for (TLabelSSTRecord* l : labels) l->SaveToStream(file);
     Rows(rows, cells, file);
     file.FinishWrite();
   } catch (const plat::Exception&) {

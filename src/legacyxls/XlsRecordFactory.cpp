@@ -9,6 +9,7 @@
 #include "legacyxls/XlsOtherRecords.h"
 #include "legacyxls/XlsPalette.h"
 #include "legacyxls/XlsRowColRecords.h"
+#include "legacyxls/XlsSST.h"
 
 namespace legacyxls {
 
@@ -69,7 +70,7 @@ std::unique_ptr<TBaseRecord> CreateRecordOfId(uint16_t aId, plat::TBytes aData) 
     case 0x00BD: return Make<Plain>(aId, std::move(aData));  // MULRK
     case 0x00BE: return Make<Plain>(aId, std::move(aData));  // MULBLANK
     case 0x00D3: return Make<TObProjRecord>(aId, std::move(aData));
-    case 0x00D6: return Make<Plain>(aId, std::move(aData));  // RSTRING
+    case 0x00D6: return Make<TRStringRecord>(aId, std::move(aData));
     case 0x00D7: return Make<TIgnoreRecord>(aId, std::move(aData));  // DBCELL
     case 0x00DA: return Make<TBookBoolRecord>(aId, std::move(aData));
     case 0x00E0: return Make<TXFRecord>(aId, std::move(aData));
@@ -77,8 +78,8 @@ std::unique_ptr<TBaseRecord> CreateRecordOfId(uint16_t aId, plat::TBytes aData) 
     case 0x00EB: return Make<Plain>(aId, std::move(aData));  // MSODRAWINGGROUP
     case 0x00EC: return Make<Plain>(aId, std::move(aData));  // MSODRAWING
     case 0x00ED: return Make<TIgnoreRecord>(aId, std::move(aData));  // MSODRAWINGSELECTION
-    case 0x00FC: return Make<Plain>(aId, std::move(aData));  // SST
-    case 0x00FD: return Make<Plain>(aId, std::move(aData));  // LABELSST
+    case 0x00FC: return Make<TSSTRecord>(aId, std::move(aData));
+    case 0x00FD: return Make<TLabelSSTRecord>(aId, std::move(aData));
     case 0x00FF: return Make<TIgnoreRecord>(aId, std::move(aData));  // EXTSST, written anew after the SST
     case 0x013D: return Make<TIgnoreRecord>(aId, std::move(aData));  // TABID
     case 0x01AE: return Make<Plain>(aId, std::move(aData));  // SUPBOOK
@@ -92,7 +93,7 @@ std::unique_ptr<TBaseRecord> CreateRecordOfId(uint16_t aId, plat::TBytes aData) 
     case 0x0200: return Make<TDimensionsRecord>(aId, std::move(aData));
     case 0x0201: return Make<TCellRecord>(aId, std::move(aData));  // BLANK
     case 0x0203: return Make<TCellRecord>(aId, std::move(aData));  // NUMBER
-    case 0x0204: return Make<Plain>(aId, std::move(aData));  // LABEL
+    case 0x0204: return Make<TLabelRecord>(aId, std::move(aData));
     case 0x0205: return Make<TCellRecord>(aId, std::move(aData));  // BOOLERR
     // STRING: a TStringRecord writes nothing (its formula writes it), so it
     // stays a plain record until the formula class carries it.
