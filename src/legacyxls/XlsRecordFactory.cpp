@@ -5,10 +5,13 @@
 
 #include "legacyxls/XlsBaseRecords.h"
 #include "legacyxls/XlsBoundSheets.h"
+#include "legacyxls/XlsFormatRecords.h"
 #include "legacyxls/XlsHyperlinks.h"
 #include "legacyxls/XlsOtherRecords.h"
 #include "legacyxls/XlsPageBreaks.h"
 #include "legacyxls/XlsPalette.h"
+#include "legacyxls/XlsRowColRecords.h"
+#include "legacyxls/XlsSST.h"
 
 namespace legacyxls {
 
@@ -44,7 +47,7 @@ std::unique_ptr<TBaseRecord> CreateRecordOfId(uint16_t aId, plat::TBytes aData) 
     case 0x0029: return Make<TMarginRecord>(aId, std::move(aData));
     case 0x002B: return Make<TPrintGridLinesRecord>(aId, std::move(aData));
     case 0x002F: RaiseXls(msg::ErrFileIsPasswordProtected);  // FILEPASS
-    case 0x0031: return Make<Plain>(aId, std::move(aData));  // FONT
+    case 0x0031: return Make<TFontRecord>(aId, std::move(aData));
     case 0x003C: return Make<TContinueRecord>(aId, std::move(aData));
     case 0x003D: return Make<TWindow1Record>(aId, std::move(aData));
     case 0x0041: return Make<TPaneRecord>(aId, std::move(aData));
@@ -69,16 +72,16 @@ std::unique_ptr<TBaseRecord> CreateRecordOfId(uint16_t aId, plat::TBytes aData) 
     case 0x00BD: return Make<Plain>(aId, std::move(aData));  // MULRK
     case 0x00BE: return Make<Plain>(aId, std::move(aData));  // MULBLANK
     case 0x00D3: return Make<TObProjRecord>(aId, std::move(aData));
-    case 0x00D6: return Make<Plain>(aId, std::move(aData));  // RSTRING
+    case 0x00D6: return Make<TRStringRecord>(aId, std::move(aData));
     case 0x00D7: return Make<TIgnoreRecord>(aId, std::move(aData));  // DBCELL
     case 0x00DA: return Make<TBookBoolRecord>(aId, std::move(aData));
-    case 0x00E0: return Make<Plain>(aId, std::move(aData));  // XF
+    case 0x00E0: return Make<TXFRecord>(aId, std::move(aData));
     case 0x00E5: return Make<TCellMergingRecord>(aId, std::move(aData));
     case 0x00EB: return Make<Plain>(aId, std::move(aData));  // MSODRAWINGGROUP
     case 0x00EC: return Make<Plain>(aId, std::move(aData));  // MSODRAWING
     case 0x00ED: return Make<TIgnoreRecord>(aId, std::move(aData));  // MSODRAWINGSELECTION
-    case 0x00FC: return Make<Plain>(aId, std::move(aData));  // SST
-    case 0x00FD: return Make<Plain>(aId, std::move(aData));  // LABELSST
+    case 0x00FC: return Make<TSSTRecord>(aId, std::move(aData));
+    case 0x00FD: return Make<TLabelSSTRecord>(aId, std::move(aData));
     case 0x00FF: return Make<TIgnoreRecord>(aId, std::move(aData));  // EXTSST, written anew after the SST
     case 0x013D: return Make<TIgnoreRecord>(aId, std::move(aData));  // TABID
     case 0x01AE: return Make<Plain>(aId, std::move(aData));  // SUPBOOK
@@ -90,23 +93,23 @@ std::unique_ptr<TBaseRecord> CreateRecordOfId(uint16_t aId, plat::TBytes aData) 
     case 0x01BA: return Make<TCodeNameRecord>(aId, std::move(aData));
     case 0x01C1: return Make<TIgnoreRecord>(aId, std::move(aData));  // RECALCID
     case 0x0200: return Make<TDimensionsRecord>(aId, std::move(aData));
-    case 0x0201: return Make<Plain>(aId, std::move(aData));  // BLANK
-    case 0x0203: return Make<Plain>(aId, std::move(aData));  // NUMBER
-    case 0x0204: return Make<Plain>(aId, std::move(aData));  // LABEL
-    case 0x0205: return Make<Plain>(aId, std::move(aData));  // BOOLERR
+    case 0x0201: return Make<TCellRecord>(aId, std::move(aData));  // BLANK
+    case 0x0203: return Make<TCellRecord>(aId, std::move(aData));  // NUMBER
+    case 0x0204: return Make<TLabelRecord>(aId, std::move(aData));
+    case 0x0205: return Make<TCellRecord>(aId, std::move(aData));  // BOOLERR
     // STRING: a TStringRecord writes nothing (its formula writes it), so it
     // stays a plain record until the formula class carries it.
     case 0x0207: return Make<Plain>(aId, std::move(aData));
-    case 0x0208: return Make<Plain>(aId, std::move(aData));  // ROW
+    case 0x0208: return Make<TRowRecord>(aId, std::move(aData));
     case 0x020B: return Make<TIgnoreRecord>(aId, std::move(aData));  // INDEX
     case 0x0221: return Make<Plain>(aId, std::move(aData));  // ARRAY
     case 0x0223: return Make<Plain>(aId, std::move(aData));  // EXTERNNAME, older id
     case 0x0225: return Make<TDefRowHeightRecord>(aId, std::move(aData));
     case 0x0236: return Make<Plain>(aId, std::move(aData));  // TABLE
     case 0x023E: return Make<TWindow2Record>(aId, std::move(aData));
-    case 0x027E: return Make<Plain>(aId, std::move(aData));  // RK
-    case 0x0293: return Make<Plain>(aId, std::move(aData));  // STYLE
-    case 0x041E: return Make<Plain>(aId, std::move(aData));  // FORMAT
+    case 0x027E: return Make<TCellRecord>(aId, std::move(aData));  // RK
+    case 0x0293: return Make<TStyleRecord>(aId, std::move(aData));
+    case 0x041E: return Make<TFormatRecord>(aId, std::move(aData));
     case 0x04BC: return Make<Plain>(aId, std::move(aData));  // SHRFMLA
     case 0x0800: return Make<TScreenTipRecord>(aId, std::move(aData));
     case 0x0809: return Make<Plain>(aId, std::move(aData));  // BOF

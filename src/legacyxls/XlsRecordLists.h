@@ -40,6 +40,8 @@ class TBaseRecordList {
 
  protected:
   void CheckIndex(int64_t index, int64_t count) const;
+  // The items themselves, for lists that reorder them (sizes do not change).
+  std::vector<std::unique_ptr<TBaseRecord>>& ItemSlots() { return FItems; }
 
  private:
   std::vector<std::unique_ptr<TBaseRecord>> FItems;

@@ -48,12 +48,18 @@ Records LoadStream(const plat::TBytes& stream) {
 }
 
 plat::TBytes SaveRecords(const Records& records) {
+  return SaveWith([&](TOle2File& file) {
+    for (const auto& r : records) r->SaveToStream(file);
+  });
+}
+
+plat::TBytes SaveWith(const std::function<void(TOle2File&)>& write) {
   plat::TMemoryStream in(HandMadeCfb().Bytes());
   TOle2File file(in);
   file.SelectStream(u"Workbook");
   plat::TMemoryStream out;
   file.PrepareForWrite(out, u"Workbook", {});
-  for (const auto& r : records) r->SaveToStream(file);
+  write(file);
   const int64_t written = file.GetPosition();
   file.FinishWrite();
   plat::TBytes stream = OurStream(out.Bytes(), u"Workbook");

@@ -4,6 +4,7 @@
 // into a new container, and records built from header and body bytes.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,8 @@ Records LoadStream(const plat::TBytes& stream);
 // The bytes the records write, read back from the container they went to
 // (without the padding of a short stream).
 plat::TBytes SaveRecords(const Records& records);
+// The bytes write puts into a new container's "Workbook" stream.
+plat::TBytes SaveWith(const std::function<void(TOle2File&)>& write);
 // One record: id, size and body (size taken from the body).
 plat::TBytes Rec(uint16_t id, const plat::TBytes& body);
 plat::TBytes Cat(std::initializer_list<plat::TBytes> parts);

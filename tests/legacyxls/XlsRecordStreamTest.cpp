@@ -331,7 +331,7 @@ bool IsTableMessage(const std::string& m) {
       "Error reading Excel records. File invalid", "Error reading record", "File is password protected",
       "Invalid String record", "Trying to add more than one CONTINUE record to the same record"};
   return exact.count(m) != 0 || m.rfind("End of stream reached with ", 0) == 0 ||
-         m.rfind("The index \"", 0) == 0;
+         m.rfind("The index \"", 0) == 0 || m.rfind("Record with ID 0x", 0) == 0;
 }
 
 // Reads what each known record class offers of a loaded record.

@@ -1,0 +1,145 @@
+// The older engine's cell and format records: the "Workbook" stream of a
+// compound file loaded record by record; the globals' FONT, FORMAT and XF
+// records read as API formats, added back and scanned for colours; the
+// shared string table loaded, its string cells attached, edited, and the
+// table written again; ROW records put in a sheet's row list and cell records in row lists, both
+// sized, written, and moved with inserted and copied rows.
+// fuzz-seeds: tests/data/biff8
+// fuzz-seeds: tests/data/formats
+// fuzz-seeds: tests/data/legacyxls
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "FuzzInput.h"
+#include "legacyxls/Ole2File.h"
+#include "legacyxls/XlsBaseRecords.h"
+#include "legacyxls/XlsFormatRecords.h"
+#include "legacyxls/XlsRowColRecords.h"
+#include "legacyxls/XlsSST.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/Stream.h"
+
+namespace {
+
+using namespace legacyxls;
+
+using RecordVector = std::vector<std::unique_ptr<TBaseRecord>>;
+
+void LoadCellRecords(TOle2File& file, RecordVector& out) {
+  TRecordHeader header{recid::Eof, 0};
+  if (!file.NextEof(3)) file.ReadMem(&header, 4);
+  while (!(header.Id == 0 && header.Size == 0)) {
+    out.push_back(LoadRecord(file, header));
+    if (out.back()->Id == recid::Eof && file.NextEof(3)) return;
+  }
+}
+
+template <class T>
+std::unique_ptr<T> Take(std::unique_ptr<TBaseRecord>& r) {
+  return std::unique_ptr<T>(static_cast<T*>(r.release()));
+}
+
+void Formats(TFontRecordList& fonts, TFormatRecordList& formats, TXFRecordList& xfs) {
+  for (int32_t i = 0; i < xfs.Count(); ++i) {
+    try {
+      const TDzvFormat f = xfs.Items(i)->DzvFormat(fonts, formats);
+      auto again = TXFRecord::CreateFromFormat(f, fonts, formats);
+      int32_t index = 0;
+      xfs.FindFormat(*again, index);
+    } catch (const plat::Exception&) {
+    }
+  }
+  try {
+    xfs.GetUsedColors(57, fonts);
+  } catch (const plat::Exception&) {
+  }
+}
+
+void Rows(TRowRecordList& rows, std::map<int32_t, TCellRecordList>& cells, TOle2File& file) {
+  try {
+    TSheetInfo info;
+    for (int32_t i = 0; i < rows.Count(); ++i)
+      if (rows.HasRow(i)) {
+        TRowRecord* r = rows.Items(i);
+        r->XF();
+        r->IsModified();
+        r->SaveRangeToStream(file, 1, 200);
+      }
+    rows.InsertAndCopyRows(0, 2, 1, 2, info);
+    rows.DeleteRows(1, 3, info);
+    for (auto& [row, list] : cells) {
+      const int64_t before = file.GetPosition();
+      const int64_t size = list.GetTotalSize();
+      list.SaveToStream(file);
+      if (file.GetPosition() - before != size) std::abort();
+      int32_t index = 0;
+      list.Find(3, index);
+      list.ArrangeInsertRowsAndCols(row, 1, 2, 1, info);
+    }
+  } catch (const plat::Exception&) {
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const plat::TBytes bytes = fuzz::Bytes(data, size);
+  TSST sst;  // outlives the string cells in records
+  RecordVector records;
+  try {
+    plat::TMemoryStream stream(bytes);
+    TOle2File file(stream, true);
+    if (file.NotXls97()) return 0;
+    file.SelectStream(u"Workbook");
+    try {
+      LoadCellRecords(file, records);
+    } catch (const plat::Exception&) {
+    }
+    std::vector<TLabelSSTRecord*> labels;
+    for (auto& r : records) {
+      try {
+        if (auto* s = dynamic_cast<TSSTRecord*>(r.get())) sst.Load(*s);
+        if (auto* l = dynamic_cast<TLabelSSTRecord*>(r.get())) {
+          l->AttachToSST(&sst);
+          labels.push_back(l);
+        }
+      } catch (const plat::Exception&) {
+      }
+    }
+    sst.Sort();
+    for (size_t i = 0; i < labels.size(); i += 3) labels[i]->SetAsString(labels[i]->AsString() + u"x");
+    sst.FixRefs();
+    TFontRecordList fonts;
+    TFormatRecordList formats;
+    TXFRecordList xfs;
+    TRowRecordList rows;
+    std::map<int32_t, TCellRecordList> cells;
+    bool globals = true;
+    for (auto& r : records) {
+      if (r->Id == recid::Eof) globals = false;
+      if (globals && dynamic_cast<TFontRecord*>(r.get())) fonts.Add(Take<TFontRecord>(r));
+      else if (globals && dynamic_cast<TFormatRecord*>(r.get())) formats.Add(Take<TFormatRecord>(r));
+      else if (globals && dynamic_cast<TXFRecord*>(r.get())) xfs.Add(Take<TXFRecord>(r));
+      else if (!globals && dynamic_cast<TRowRecord*>(r.get())) rows.AddRecord(Take<TRowRecord>(r));
+      else if (!globals && dynamic_cast<TCellRecord*>(r.get())) {
+        const int32_t row = static_cast<TCellRecord*>(r.get())->Row();
+        cells[row].Add(Take<TCellRecord>(r));
+      }
+    }
+    Formats(fonts, formats, xfs);
+    plat::TMemoryStream out;
+    file.PrepareForWrite(out, u"Workbook", {});
+    const int64_t before = file.GetPosition();
+    const int64_t announced = sst.TotalSize();
+    sst.SaveToStream(file);
+    if (file.GetPosition() - before != announced) std::abort();
+    for (TLabelSSTRecord* l : labels) l->SaveToStream(file);
+    Rows(rows, cells, file);
+    file.FinishWrite();
+  } catch (const plat::Exception&) {
+  }
+  return 0;
+}
