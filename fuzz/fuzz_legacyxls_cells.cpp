@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "FuzzInput.h"
+#include "FuzzLegacyRecords.h"
 #include "legacyxls/Ole2File.h"
 #include "legacyxls/XlsBaseRecords.h"
 #include "legacyxls/XlsFormatRecords.h"
@@ -26,16 +27,8 @@ namespace {
 
 using namespace legacyxls;
 
-using RecordVector = std::vector<std::unique_ptr<TBaseRecord>>;
-
-void LoadCellRecords(TOle2File& file, RecordVector& out) {
-  TRecordHeader header{recid::Eof, 0};
-  if (!file.NextEof(3)) file.ReadMem(&header, 4);
-  while (!(header.Id == 0 && header.Size == 0)) {
-    out.push_back(LoadRecord(file, header));
-    if (out.back()->Id == recid::Eof && file.NextEof(3)) return;
-  }
-}
+using fuzzlegacy::LoadRecords;
+using fuzzlegacy::RecordVector;
 
 template <class T>
 std::unique_ptr<T> Take(std::unique_ptr<TBaseRecord>& r) {
@@ -95,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (file.NotXls97()) return 0;
     file.SelectStream(u"Workbook");
     try {
-      LoadCellRecords(file, records);
+      LoadRecords(file, records);
     } catch (const plat::Exception&) {
     }
     std::vector<TLabelSSTRecord*> labels;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "FuzzInput.h"
+#include "FuzzLegacyRecords.h"
 #include "legacyxls/ExcelString.h"
 #include "legacyxls/Ole2File.h"
 #include "legacyxls/XlsBaseRecords.h"
@@ -26,18 +27,8 @@ namespace {
 
 using namespace legacyxls;
 
-using RecordVector = std::vector<std::unique_ptr<TBaseRecord>>;
-
-// Records until an EOF with fewer than 4 bytes after it, or the zero
-// padding of the stream; what was loaded before an error stays in out.
-void LoadRecords(TOle2File& file, RecordVector& out) {
-  TRecordHeader header{recid::Eof, 0};
-  if (!file.NextEof(3)) file.ReadMem(&header, 4);
-  while (!(header.Id == 0 && header.Size == 0)) {
-    out.push_back(LoadRecord(file, header));
-    if (out.back()->Id == recid::Eof && file.NextEof(3)) return;
-  }
-}
+using fuzzlegacy::LoadRecords;
+using fuzzlegacy::RecordVector;
 
 void AskFields(TBaseRecord* r, TBoundSheetList& sheets) {
   try {

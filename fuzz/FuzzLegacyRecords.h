@@ -1,0 +1,25 @@
+// The older engine's record stream as the fuzz targets load it.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "legacyxls/Ole2File.h"
+#include "legacyxls/XlsBaseRecords.h"
+
+namespace fuzzlegacy {
+
+using RecordVector = std::vector<std::unique_ptr<legacyxls::TBaseRecord>>;
+
+// Records until an EOF with fewer than 4 bytes after it, or the zero
+// padding of the stream; what was loaded before an error stays in out.
+inline void LoadRecords(legacyxls::TOle2File& file, RecordVector& out) {
+  legacyxls::TRecordHeader header{legacyxls::recid::Eof, 0};
+  if (!file.NextEof(3)) file.ReadMem(&header, 4);
+  while (!(header.Id == 0 && header.Size == 0)) {
+    out.push_back(legacyxls::LoadRecord(file, header));
+    if (out.back()->Id == legacyxls::recid::Eof && file.NextEof(3)) return;
+  }
+}
+
+}  // namespace fuzzlegacy
