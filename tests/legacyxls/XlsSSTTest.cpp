@@ -187,7 +187,10 @@ TEST(XlsSST, ExtSstBuckets) {
   ExtSSTShape(0, dsst, buckets);
   EXPECT_EQ(buckets, 0);
   TSST sst;
-  for (int i = 0; i < 1000; ++i) sst.AddString(u"s" + plat::UString(std::to_string(i).begin(), std::to_string(i).end()), {});
+  for (int i = 0; i < 1000; ++i) {
+    const std::string digits = std::to_string(i);
+    sst.AddString(u"s" + plat::UString(digits.begin(), digits.end()), {});
+  }
   const auto recs = Split(Saved(sst));
   EXPECT_EQ(recs.back().Id, 0x00FF);
   EXPECT_EQ(recs.back().Body.size(), 1002u);
