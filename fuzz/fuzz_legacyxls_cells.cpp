@@ -2,7 +2,8 @@
 // compound file loaded record by record; the globals' FONT, FORMAT and XF
 // records read as API formats, added back and scanned for colours; the
 // shared string table loaded, its string cells attached, edited, and the
-// table written again; ROW records put in a sheet's row list and cell records in row lists, both
+// table written again; the reference table (SUPBOOK, EXTERNNAME,
+// EXTERNSHEET) loaded, named in formula text, shifted and written; ROW records put in a sheet's row list and cell records in row lists, both
 // sized, written, and moved with inserted and copied rows.
 // fuzz-seeds: tests/data/biff8
 // fuzz-seeds: tests/data/formats
@@ -18,6 +19,7 @@
 #include "legacyxls/Ole2File.h"
 #include "legacyxls/XlsBaseRecords.h"
 #include "legacyxls/XlsFormatRecords.h"
+#include "legacyxls/XlsReferences.h"
 #include "legacyxls/XlsRowColRecords.h"
 #include "legacyxls/XlsSST.h"
 #include "platform/rtl/Exception.h"
@@ -76,6 +78,47 @@ void Rows(TRowRecordList& rows, std::map<int32_t, TCellRecordList>& cells, TOle2
   }
 }
 
+class FuzzGlobals : public TReferenceGlobals {
+ public:
+  plat::UString GetSheetName(int32_t i) const override { return u"Sheet" + plat::UString(1, char16_t(u'A' + i % 26)); }
+  int32_t NameCount() const override { return 3; }
+  plat::UString NameText(int32_t) const override { return u"Name"; }
+};
+
+void References(RecordVector& records, TOle2File& file) {
+  TReferences refs;
+  for (auto& r : records) {
+    if (!r) continue;  // taken by the format lists
+    if (r->Id == recid::Eof) break;
+    try {
+      if (dynamic_cast<TSupBookRecord*>(r.get())) refs.AddSupBook(Take<TSupBookRecord>(r));
+      else if (dynamic_cast<TExternNameRecord*>(r.get())) refs.AddExternName(Take<TExternNameRecord>(r));
+      else if (auto* e = dynamic_cast<TExternSheetRecord*>(r.get())) refs.AddExternRef(*e);
+    } catch (const plat::Exception&) {
+    }
+  }
+  const FuzzGlobals g;
+  for (int32_t i = 0; i < refs.ExternRefs().Count() && i < 64; ++i) {
+    try {
+      refs.GetSheetName(static_cast<uint16_t>(i), g);
+    } catch (const plat::Exception&) {
+    }
+    try {
+      refs.GetName(i, 0, g);
+    } catch (const plat::Exception&) {
+    }
+  }
+  try {
+    refs.InsertSheets(1, -1);
+    refs.AddSheet(4, 0, 2);
+  } catch (const plat::Exception&) {
+  }
+  const int64_t before = file.GetPosition();
+  const int64_t size = refs.TotalSize();
+  refs.SaveToStream(file);
+  if (file.GetPosition() - before != size) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -125,6 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Formats(fonts, formats, xfs);
     plat::TMemoryStream out;
     file.PrepareForWrite(out, u"Workbook", {});
+    References(records, file);
     const int64_t before = file.GetPosition();
     const int64_t announced = sst.TotalSize();
     sst.SaveToStream(file);

@@ -10,6 +10,7 @@
 #include "legacyxls/XlsOtherRecords.h"
 #include "legacyxls/XlsPageBreaks.h"
 #include "legacyxls/XlsPalette.h"
+#include "legacyxls/XlsReferences.h"
 #include "legacyxls/XlsRowColRecords.h"
 #include "legacyxls/XlsSST.h"
 
@@ -34,13 +35,13 @@ std::unique_ptr<TBaseRecord> CreateRecordOfId(uint16_t aId, plat::TBytes aData) 
     case 0x000F: return Make<TRefModeRecord>(aId, std::move(aData));
     case 0x0014: return Make<TPageHeaderRecord>(aId, std::move(aData));
     case 0x0015: return Make<TPageFooterRecord>(aId, std::move(aData));
-    case 0x0017: return Make<Plain>(aId, std::move(aData));  // EXTERNSHEET
+    case 0x0017: return Make<TExternSheetRecord>(aId, std::move(aData));
     case 0x0018: return Make<Plain>(aId, std::move(aData));  // NAME
     case 0x001A: return Make<TVPageBreakRecord>(aId, std::move(aData));
     case 0x001B: return Make<THPageBreakRecord>(aId, std::move(aData));
     case 0x001C: return Make<Plain>(aId, std::move(aData));  // NOTE
     case 0x0022: return Make<T1904Record>(aId, std::move(aData));
-    case 0x0023: return Make<Plain>(aId, std::move(aData));  // EXTERNNAME
+    case 0x0023: return Make<TExternNameRecord>(aId, std::move(aData));
     case 0x0026:
     case 0x0027:
     case 0x0028:
@@ -84,7 +85,7 @@ std::unique_ptr<TBaseRecord> CreateRecordOfId(uint16_t aId, plat::TBytes aData) 
     case 0x00FD: return Make<TLabelSSTRecord>(aId, std::move(aData));
     case 0x00FF: return Make<TIgnoreRecord>(aId, std::move(aData));  // EXTSST, written anew after the SST
     case 0x013D: return Make<TIgnoreRecord>(aId, std::move(aData));  // TABID
-    case 0x01AE: return Make<Plain>(aId, std::move(aData));  // SUPBOOK
+    case 0x01AE: return Make<TSupBookRecord>(aId, std::move(aData));
     case 0x01B0: return Make<Plain>(aId, std::move(aData));  // CONDFMT
     case 0x01B1: return Make<Plain>(aId, std::move(aData));  // CF
     case 0x01B2: return Make<TDValRecord>(aId, std::move(aData));
@@ -103,7 +104,7 @@ std::unique_ptr<TBaseRecord> CreateRecordOfId(uint16_t aId, plat::TBytes aData) 
     case 0x0208: return Make<TRowRecord>(aId, std::move(aData));
     case 0x020B: return Make<TIgnoreRecord>(aId, std::move(aData));  // INDEX
     case 0x0221: return Make<Plain>(aId, std::move(aData));  // ARRAY
-    case 0x0223: return Make<Plain>(aId, std::move(aData));  // EXTERNNAME, older id
+    case 0x0223: return Make<TExternNameRecord>(aId, std::move(aData));  // older id
     case 0x0225: return Make<TDefRowHeightRecord>(aId, std::move(aData));
     case 0x0236: return Make<Plain>(aId, std::move(aData));  // TABLE
     case 0x023E: return Make<TWindow2Record>(aId, std::move(aData));
