@@ -3,7 +3,9 @@
 // records read as API formats, added back and scanned for colours; the
 // shared string table loaded, its string cells attached, edited, and the
 // table written again; the reference table (SUPBOOK, EXTERNNAME,
-// EXTERNSHEET) loaded, named in formula text, shifted and written; ROW records put in a sheet's row list and cell records in row lists, both
+// EXTERNSHEET) loaded, named in formula text, shifted and written; MULRK
+// and MULBLANK split into cells; COLINFO runs expanded, copied, moved and
+// written whole and for a range; ROW records put in a sheet's row list and cell records in row lists, both
 // sized, written, and moved with inserted and copied rows.
 // fuzz-seeds: tests/data/biff8
 // fuzz-seeds: tests/data/formats
@@ -18,10 +20,12 @@
 #include "FuzzLegacyRecords.h"
 #include "legacyxls/Ole2File.h"
 #include "legacyxls/XlsBaseRecords.h"
+#include "legacyxls/XlsColInfo.h"
 #include "legacyxls/XlsFormatRecords.h"
 #include "legacyxls/XlsReferences.h"
 #include "legacyxls/XlsRowColRecords.h"
 #include "legacyxls/XlsSST.h"
+#include "legacyxls/XlsValueRecords.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Stream.h"
 
@@ -76,6 +80,19 @@ void Rows(TRowRecordList& rows, std::map<int32_t, TCellRecordList>& cells, TOle2
     }
   } catch (const plat::Exception&) {
   }
+}
+
+void Columns(TColInfoList& columns, TOle2File& file) {
+  const TSheetInfo info;
+  columns.CopyCols(1, 3, 5, 2, info);
+  columns.ArrangeInsertCols(2, 1, info);
+  const int64_t before = file.GetPosition();
+  const int64_t size = columns.TotalSize();
+  columns.SaveToStream(file);
+  const TXlsCellRange range{3, 0, 40, 100};
+  const int64_t rangeSize = columns.TotalRangeSize(range);
+  columns.SaveRangeToStream(file, range);
+  if (file.GetPosition() - before != size + rangeSize) std::abort();
 }
 
 class FuzzGlobals : public TReferenceGlobals {
@@ -153,6 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TXFRecordList xfs;
     TRowRecordList rows;
     std::map<int32_t, TCellRecordList> cells;
+    TColInfoList columns;
     bool globals = true;
     for (auto& r : records) {
       if (r->Id == recid::Eof) globals = false;
@@ -163,6 +181,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       else if (!globals && dynamic_cast<TCellRecord*>(r.get())) {
         const int32_t row = static_cast<TCellRecord*>(r.get())->Row();
         cells[row].Add(Take<TCellRecord>(r));
+      } else if (!globals && dynamic_cast<TMultipleValueRecord*>(r.get())) {
+        auto* mul = static_cast<TMultipleValueRecord*>(r.get());
+        for (int n = 0; !mul->Eof() && n < 300; ++n) {
+          std::unique_ptr<TCellRecord> c = mul->ExtractOneRecord();
+          if (std::holds_alternative<double>(c->GetValue()) && std::get<double>(c->GetValue()) == 0.5) c->SetValue(2.0);
+          cells[c->Row()].Add(std::move(c));
+        }
+      } else if (!globals && dynamic_cast<TColInfoRecord*>(r.get())) {
+        try {
+          columns.AddRecord(Take<TColInfoRecord>(r));
+        } catch (const plat::Exception&) {
+        }
       }
     }
     Formats(fonts, formats, xfs);
@@ -175,6 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (file.GetPosition() - before != announced) std::abort();
     for (TLabelSSTRecord* l : labels) l->SaveToStream(file);
     Rows(rows, cells, file);
+    Columns(columns, file);
     file.FinishWrite();
   } catch (const plat::Exception&) {
   }

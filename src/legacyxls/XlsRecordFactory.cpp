@@ -5,6 +5,7 @@
 
 #include "legacyxls/XlsBaseRecords.h"
 #include "legacyxls/XlsBoundSheets.h"
+#include "legacyxls/XlsColInfo.h"
 #include "legacyxls/XlsFormatRecords.h"
 #include "legacyxls/XlsHyperlinks.h"
 #include "legacyxls/XlsOtherRecords.h"
@@ -13,6 +14,7 @@
 #include "legacyxls/XlsReferences.h"
 #include "legacyxls/XlsRowColRecords.h"
 #include "legacyxls/XlsSST.h"
+#include "legacyxls/XlsValueRecords.h"
 
 namespace legacyxls {
 
@@ -59,7 +61,7 @@ std::unique_ptr<TBaseRecord> CreateRecordOfId(uint16_t aId, plat::TBytes aData) 
       return Make<TIgnoreRecord>(aId, std::move(aData));
     case 0x005D: return Make<TObjRecord>(aId, std::move(aData));
     case 0x0060: return Make<Plain>(aId, std::move(aData));  // TEMPLATE
-    case 0x007D: return Make<Plain>(aId, std::move(aData));  // COLINFO
+    case 0x007D: return Make<TColInfoRecord>(aId, std::move(aData));
     case 0x0080: return Make<TGutsRecord>(aId, std::move(aData));
     case 0x0081: return Make<TWsBoolRecord>(aId, std::move(aData));
     case 0x0083:
@@ -70,8 +72,8 @@ std::unique_ptr<TBaseRecord> CreateRecordOfId(uint16_t aId, plat::TBytes aData) 
     case 0x009D: return Make<TAutoFilterInfoRecord>(aId, std::move(aData));
     case 0x00A0: return Make<TSCLRecord>(aId, std::move(aData));
     case 0x00A1: return Make<TSetupRecord>(aId, std::move(aData));
-    case 0x00BD: return Make<Plain>(aId, std::move(aData));  // MULRK
-    case 0x00BE: return Make<Plain>(aId, std::move(aData));  // MULBLANK
+    case 0x00BD: return Make<TMulRKRecord>(aId, std::move(aData));
+    case 0x00BE: return Make<TMulBlankRecord>(aId, std::move(aData));
     case 0x00D3: return Make<TObProjRecord>(aId, std::move(aData));
     case 0x00D6: return Make<TRStringRecord>(aId, std::move(aData));
     case 0x00D7: return Make<TIgnoreRecord>(aId, std::move(aData));  // DBCELL
@@ -94,10 +96,10 @@ std::unique_ptr<TBaseRecord> CreateRecordOfId(uint16_t aId, plat::TBytes aData) 
     case 0x01BA: return Make<TCodeNameRecord>(aId, std::move(aData));
     case 0x01C1: return Make<TIgnoreRecord>(aId, std::move(aData));  // RECALCID
     case 0x0200: return Make<TDimensionsRecord>(aId, std::move(aData));
-    case 0x0201: return Make<TCellRecord>(aId, std::move(aData));  // BLANK
-    case 0x0203: return Make<TCellRecord>(aId, std::move(aData));  // NUMBER
+    case 0x0201: return Make<TBlankRecord>(aId, std::move(aData));
+    case 0x0203: return Make<TNumberRecord>(aId, std::move(aData));
     case 0x0204: return Make<TLabelRecord>(aId, std::move(aData));
-    case 0x0205: return Make<TCellRecord>(aId, std::move(aData));  // BOOLERR
+    case 0x0205: return Make<TBoolErrRecord>(aId, std::move(aData));
     // STRING: a TStringRecord writes nothing (its formula writes it), so it
     // stays a plain record until the formula class carries it.
     case 0x0207: return Make<Plain>(aId, std::move(aData));
@@ -108,7 +110,7 @@ std::unique_ptr<TBaseRecord> CreateRecordOfId(uint16_t aId, plat::TBytes aData) 
     case 0x0225: return Make<TDefRowHeightRecord>(aId, std::move(aData));
     case 0x0236: return Make<Plain>(aId, std::move(aData));  // TABLE
     case 0x023E: return Make<TWindow2Record>(aId, std::move(aData));
-    case 0x027E: return Make<TCellRecord>(aId, std::move(aData));  // RK
+    case 0x027E: return Make<TRKRecord>(aId, std::move(aData));
     case 0x0293: return Make<TStyleRecord>(aId, std::move(aData));
     case 0x041E: return Make<TFormatRecord>(aId, std::move(aData));
     case 0x04BC: return Make<Plain>(aId, std::move(aData));  // SHRFMLA

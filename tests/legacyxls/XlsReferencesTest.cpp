@@ -245,7 +245,7 @@ std::string Fixture(const std::string& name) { return std::string(DVX_TEST_DATA_
 std::vector<std::string> XlrdRefs(const std::string& file) {
   const std::string out = file + ".refs.txt";
   std::string log;
-  EXPECT_EQ(kit::RunCommand("/usr/bin/python3 '" + Fixture("xlrd_refs.py") + "' '" + file + "' '" + out + "'", log), 0)
+  EXPECT_EQ(kit::RunCommand("/usr/bin/python3 '" + Fixture("xlrd_legacy.py") + "' refs '" + file + "' '" + out + "'", log), 0)
       << log;
   std::vector<std::string> lines;
   std::ifstream in(out);
@@ -275,22 +275,6 @@ std::set<std::string> LibreOfficeFormulas(const kit::Scratch& dir, const std::st
     formulas.insert(text.substr(p, text.find('"', p) - p));
   }
   return formulas;
-}
-
-// Walks the records of a stream without building them.
-struct RawRecord {
-  uint16_t Id;
-  size_t Pos, Size;  // Size with header
-};
-std::vector<RawRecord> Walk(const plat::TBytes& s) {
-  std::vector<RawRecord> out;
-  for (size_t p = 0; p + 4 <= s.size();) {
-    const uint16_t id = GetWord(s, p), n = GetWord(s, p + 2);
-    if (id == 0 && n == 0) break;
-    out.push_back({id, p, 4u + n});
-    p += 4u + n;
-  }
-  return out;
 }
 
 TEST(XlsReferences, LibreOfficeWorkbookAgainstXlrdAndLibreOffice) {
@@ -339,28 +323,11 @@ TEST(XlsReferences, LibreOfficeWorkbookAgainstXlrdAndLibreOffice) {
   // the file's own; the sheets' stream positions follow the new size.
   const int32_t original = refs.ExternRefs().Count();
   for (int32_t i = original; i < 1500; ++i) refs.AddSheet(6, 0, i);
-  const plat::TBytes stream = kit::OurStream(bytes, u"Workbook");
-  const std::vector<RawRecord> raw = Walk(stream);
   plat::TBytes table = kit::SaveWith([&](TOle2File& f) { refs.SaveToStream(f); });
   ASSERT_EQ(static_cast<int64_t>(table.size()), refs.TotalSize());
-  plat::TBytes rebuilt;
-  size_t oldSize = 0;
-  bool written = false, inTable = false;
-  for (const RawRecord& r : raw) {
-    const bool ours = r.Id == 0x1AE || r.Id == 0x23 || r.Id == 0x17 || (r.Id == 0x3C && inTable);
-    inTable = ours;
-    if (ours) {
-      oldSize += r.Size;
-      if (!written) rebuilt.insert(rebuilt.end(), table.begin(), table.end());
-      written = true;
-      continue;
-    }
-    rebuilt.insert(rebuilt.end(), stream.begin() + static_cast<long>(r.Pos),
-                   stream.begin() + static_cast<long>(r.Pos + r.Size));
-  }
-  const int64_t delta = static_cast<int64_t>(table.size()) - static_cast<int64_t>(oldSize);
-  for (const RawRecord& r : Walk(rebuilt))
-    if (r.Id == 0x85) IncCardinal(rebuilt, r.Pos + 4, delta);
+  const plat::TBytes rebuilt = kit::ReplaceRecords(
+      kit::OurStream(bytes, u"Workbook"), [](uint16_t id) { return id == 0x1AE || id == 0x23 || id == 0x17; },
+      [&](int) { return table; });
 
   kit::Scratch dir;
   const std::string saved = (dir / "refs_saved.xls").string();

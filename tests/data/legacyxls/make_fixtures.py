@@ -20,6 +20,10 @@ Run by hand (tests never run LibreOffice):  /usr/bin/python3 make_fixtures.py
                       (made first from refs_book.fods, so that LibreOffice
                       finds its sheets), and the add-in functions EDATE and
                       NETWORKDAYS.
+  lo_columns.xls      LibreOffice from columns.fods: on sheet "Columns"
+                      narrow, wide and middle widths in runs, a hidden
+                      column, column groups at outline levels 1 and 2; a
+                      second sheet with three set widths.
 """
 
 import os
@@ -37,6 +41,7 @@ def main():
     os.makedirs('/tmp/dvx-refs-fixture', exist_ok=True)
     convert_to_xls(os.path.join(HERE, 'refs_book.fods'), '/tmp/dvx-refs-fixture/Book.xls')
     convert_to_xls(os.path.join(HERE, 'refs.fods'), os.path.join(HERE, 'lo_refs.xls'))
+    convert_to_xls(os.path.join(HERE, 'columns.fods'), os.path.join(HERE, 'lo_columns.xls'))
 
 
 if __name__ == '__main__':
