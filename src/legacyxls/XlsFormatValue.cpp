@@ -1,6 +1,7 @@
 #include "legacyxls/XlsFormatValue.h"
 
 #include <cmath>
+#include <optional>
 
 #include "legacyxls/DzvMessages.h"
 #include "legacyxls/XlsMessages.h"
@@ -18,6 +19,13 @@ constexpr char16_t kOverflow[] = u"##";
 constexpr double kMaxElapsed = 9.2e18;
 
 char16_t Upper(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
+
+// Upper case of a-z only: the tags and markers compared are ASCII.
+plat::UString AsciiUpper(plat::UStringView s) {
+  plat::UString r(s);
+  for (char16_t& c : r) c = Upper(c);
+  return r;
+}
 
 bool IsLiteralChar(char16_t c) {
   switch (c) {
@@ -52,7 +60,8 @@ struct Renderer {
   double x = 0;
   bool Dates1904 = false;
   const plat::TFormatSettings* Settings = nullptr;
-  plat::TFormatSettings DateSettings;  // the settings with AM and PM texts
+  const plat::TFormatSettings* DateSettings = nullptr;  // the settings with AM and PM texts
+  std::optional<plat::TFormatSettings> OwnDateSettings;  // when Settings lack them
   bool HasDate = false, HasTime = false;
   int32_t* Color = nullptr;
 
@@ -261,7 +270,7 @@ bool AddLiteral(plat::UStringView s, size_t& pos, plat::UString& out) {
 }
 
 bool HasAmPm(plat::UStringView section) {
-  const plat::UString u = plat::UpperCase(section);
+  const plat::UString u = AsciiUpper(section);
   return u.find(u"AM/PM") != plat::UString::npos || u.find(u"A/P") != plat::UString::npos;
 }
 
@@ -279,12 +288,12 @@ bool AddDateTime(plat::UStringView s, size_t& pos, Renderer& r, plat::UString& o
       continue;
     }
     // "AM/PM" becomes the picture's "AMPM" (its M is no month); "A/P" stays.
-    if (u == u'A' && plat::UpperCase(s.substr(i, 5)) == u"AM/PM") {
+    if (u == u'A' && AsciiUpper(s.substr(i, 5)) == u"AM/PM") {
       picture += u"AMPM";
       i += 5;
       continue;
     }
-    if (u == u'A' && plat::UpperCase(s.substr(i, 3)) == u"A/P") {
+    if (u == u'A' && AsciiUpper(s.substr(i, 3)) == u"A/P") {
       picture += s.substr(i, 3);
       i += 3;
       continue;
@@ -320,14 +329,14 @@ bool AddDateTime(plat::UStringView s, size_t& pos, Renderer& r, plat::UString& o
   double v = r.x;
   // An AM/PM marker in a later run of the section puts this run's hours
   // on the 12-hour clock too.
-  const plat::UString up = plat::UpperCase(picture);
+  const plat::UString up = AsciiUpper(picture);
   if (hasHour && sectionHasAmPm && up.find(u"AMPM") == plat::UString::npos && up.find(u"A/P") == plat::UString::npos &&
       std::isfinite(v)) {
     const double dayPart = v - std::floor(v);
     if (dayPart >= 13.0 / 24) v -= 0.5;        // 13:00-23:59 as 1:00-11:59
     else if (dayPart < 1.0 / 24) v += 0.5;     // 0:00-0:59 as 12:00-12:59
   }
-  if (!picture.empty()) out += FormatExcelDateTime(picture, r.Dates1904, r.DateSettings, v);
+  if (!picture.empty()) out += FormatExcelDateTime(picture, r.Dates1904, *r.DateSettings, v);
   return true;
 }
 
@@ -421,7 +430,7 @@ plat::UString FormatTextSection(plat::UStringView f, plat::UStringView text, int
     int32_t color = Color;
     ReadColor(s, pos, color);
     if (pos > 0) {
-      const plat::UString rest = plat::UpperCase(plat::UStringView(s).substr(pos));
+      const plat::UString rest = AsciiUpper(plat::UStringView(s).substr(pos));
       if (rest.empty() || rest == u"GENERAL") Color = color;
     }
     return plat::UString(text);
@@ -456,14 +465,14 @@ plat::UString FormatNumber(double x, bool isDate, plat::UStringView Format, Rend
   plat::UString section;
   bool supress = false;
   if (!GetSection(Format, x, section, supress)) return kNoSection;
-  const plat::UString upper = plat::UpperCase(section);
+  const plat::UString upper = AsciiUpper(section);
   if (upper.find(u"[$-F800]") != plat::UString::npos) {
     r.HasDate = true;
-    return FormatExcelDateTime(r.Settings->LongDateFormat, r.Dates1904, r.DateSettings, x);
+    return FormatExcelDateTime(r.Settings->LongDateFormat, r.Dates1904, *r.DateSettings, x);
   }
   if (upper.find(u"[$-F400]") != plat::UString::npos) {
     r.HasTime = true;
-    return FormatExcelDateTime(r.Settings->LongTimeFormat, r.Dates1904, r.DateSettings, x);
+    return FormatExcelDateTime(r.Settings->LongTimeFormat, r.Dates1904, *r.DateSettings, x);
   }
   if (isDate && x < 0) return kNoSection;
   r.x = x;
@@ -485,8 +494,12 @@ plat::UString XlsFormatValueEx(const TXlsVariant& Value, plat::UStringView Forma
   Renderer r;
   r.Dates1904 = Dates1904;
   r.Settings = Settings ? Settings : &DefaultLocaleFormatSettings();
-  r.DateSettings = *r.Settings;
-  EnsureAmPmStrings(r.DateSettings);
+  r.DateSettings = r.Settings;
+  if (r.Settings->TimeAMString.empty() || r.Settings->TimePMString.empty()) {
+    r.OwnDateSettings = *r.Settings;
+    EnsureAmPmStrings(*r.OwnDateSettings);
+    r.DateSettings = &*r.OwnDateSettings;
+  }
   r.Color = &Color;
   plat::UString text;
   try {
