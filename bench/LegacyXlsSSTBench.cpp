@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "legacyxls/Ole2File.h"
+#include "support/Shell.h"
 #include "legacyxls/XlsBaseRecords.h"
 #include "legacyxls/XlsSST.h"
 #include "platform/rtl/Stream.h"
@@ -66,16 +67,7 @@ using legacyxls::TSSTRecord;
 
 const fs::path kFixture = DVX_SHARE_DIR "/../../tests/data/biff8/sst_5000.xls";
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
-}
+using benchsupport::Shell;
 
 const plat::TBytes& FixtureBytes() {
   static const plat::TBytes bytes = plat::ReadFileBytes(kFixture);
@@ -154,11 +146,9 @@ const TSSTRecord& FixtureSST() {
   std::abort();
 }
 
-// Loads, references, sorts, cleans and writes the table; the bytes written.
-int64_t LoadAndSave(const TSSTRecord& record) {
-  TSST sst;
-  sst.Load(record);
-  for (int32_t i = 0; i < sst.Count(); ++i) sst.AddRef(sst.Items(i));
+// Sorts and cleans the table and writes it with the cells into a new
+// container; the bytes written to its stream.
+int64_t Save(TSST& sst, const std::vector<legacyxls::TLabelSSTRecord*>& labels) {
   sst.Sort();
   sst.FixRefs();
   plat::TMemoryStream in(FixtureBytes());
@@ -166,9 +156,18 @@ int64_t LoadAndSave(const TSSTRecord& record) {
   plat::TMemoryStream out;
   file.PrepareForWrite(out, u"Workbook", {});
   sst.SaveToStream(file);
+  for (auto* l : labels) l->SaveToStream(file);
   const int64_t written = file.GetPosition();
   file.FinishWrite();
   return written;
+}
+
+// Loads, references, sorts, cleans and writes the table; the bytes written.
+int64_t LoadAndSave(const TSSTRecord& record) {
+  TSST sst;
+  sst.Load(record);
+  for (int32_t i = 0; i < sst.Count(); ++i) sst.AddRef(sst.Items(i));
+  return Save(sst, {});
 }
 
 void Ours(benchmark::State& state, const TSSTRecord& record) {
@@ -251,15 +250,7 @@ void BM_LegacySST_Sst5000File(benchmark::State& state) {
         labels.push_back(l);
       }
     }
-    sst.Sort();
-    sst.FixRefs();
-    plat::TMemoryStream in(FixtureBytes());
-    TOle2File file(in);
-    plat::TMemoryStream out;
-    file.PrepareForWrite(out, u"Workbook", {});
-    sst.SaveToStream(file);
-    for (auto* l : labels) l->SaveToStream(file);
-    file.FinishWrite();
+    benchmark::DoNotOptimize(Save(sst, labels));
     records.clear();
     peak = g_peak.load() - base;
   }

@@ -82,6 +82,14 @@ std::unique_ptr<T> MakeCell(uint16_t size, int32_t aRow, int32_t aCol, int32_t a
   SetWord(body, 4, static_cast<uint16_t>(aXF));
   return std::make_unique<T>(T::kId, std::move(body));
 }
+// A run goes on into the next cell when it is of the same class, in the
+// next column, and not past the last column written.
+template <class T>
+bool JoinsNext(const TCellRecord& r, const TCellRecord* NextRecord, int32_t MaxCol) {
+  return dynamic_cast<const T*>(NextRecord) != nullptr && NextRecord->Column() == r.Column() + 1 &&
+         NextRecord->Column() <= MaxCol;
+}
+
 }  // namespace xlsvaluerecords
 
 // ---- BLANK ------------------------------------------------------------------
@@ -91,8 +99,7 @@ std::unique_ptr<TBlankRecord> TBlankRecord::CreateFromData(int32_t aRow, int32_t
 }
 
 bool TBlankRecord::CanJoinNext(const TCellRecord* NextRecord, int32_t MaxCol) const {
-  return dynamic_cast<const TBlankRecord*>(NextRecord) != nullptr && NextRecord->Column() == Column() + 1 &&
-         NextRecord->Column() <= MaxCol;
+  return JoinsNext<TBlankRecord>(*this, NextRecord, MaxCol);
 }
 
 void TBlankRecord::SaveFirstMul(TOle2File& Workbook, uint16_t JoinedRecordSize) const {
@@ -181,8 +188,7 @@ void TRKRecord::SetValue(const TXlsVariant& v) {
 }
 
 bool TRKRecord::CanJoinNext(const TCellRecord* NextRecord, int32_t MaxCol) const {
-  return dynamic_cast<const TRKRecord*>(NextRecord) != nullptr && NextRecord->Column() == Column() + 1 &&
-         NextRecord->Column() <= MaxCol;
+  return JoinsNext<TRKRecord>(*this, NextRecord, MaxCol);
 }
 
 void TRKRecord::SaveFirstMul(TOle2File& Workbook, uint16_t JoinedRecordSize) const {
