@@ -161,6 +161,20 @@ TEST(XlsFormatValue, PairsAgainstLibreOfficeAndGnumeric) {
   EXPECT_GT(agreed, 80);
 }
 
+// HasXlsDateTime over the formats of the pairs against openpyxl's
+// is_date_format (recorded when the fixture was made).
+TEST(XlsFormatValue, DateTimeFormatsAsOpenpyxlJudgesThem) {
+  const auto cases = ParseCsv(ReadText(std::string(DVX_TEST_DATA_DIR) + "/legacyxls/numfmt_cases.csv"));
+  int dates = 0;
+  for (const auto& c : cases) {
+    const std::string& format = c.at(2);
+    bool hasDate = false, hasTime = false;
+    EXPECT_EQ(HasXlsDateTime(U(format), hasDate, hasTime, nullptr), c.at(3) == "1") << format;
+    dates += c.at(3) == "1";
+  }
+  EXPECT_GT(dates, 20);
+}
+
 TEST(XlsFormatValue, ThePartsCases) {
   struct Case {
     TXlsVariant v;

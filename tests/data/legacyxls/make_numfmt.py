@@ -3,8 +3,9 @@
 format renderer: the main engine's pairs (tests/data/numfmt/make_fixture.py)
 and cases of dates, times, elapsed times, colours, conditions, text
 sections and locale tags. Writes numfmt_cases.csv beside it (kind n or s,
-the value, the format), which the test reads; the test itself has
-LibreOffice and gnumeric render the workbook.
+the value, the format, and 1 or 0 as openpyxl's is_date_format judges the
+format), which the test reads; the test itself has LibreOffice and
+gnumeric render the workbook.
 
 Run by hand:  /usr/bin/python3 make_numfmt.py
 """
@@ -14,6 +15,7 @@ import os
 import sys
 
 from openpyxl import Workbook
+from openpyxl.styles.numbers import is_date_format
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, '..', 'numfmt'))
@@ -43,10 +45,11 @@ def main():
         for i, (value, fmt) in enumerate(cases, start=1):
             cell = ws.cell(row=i, column=1, value=value)
             cell.number_format = fmt
+            date = 1 if is_date_format(fmt) else 0
             if isinstance(value, str):
-                w.writerow(['s', value, fmt])
+                w.writerow(['s', value, fmt, date])
             else:
-                w.writerow(['n', repr(float(value)), fmt])
+                w.writerow(['n', repr(float(value)), fmt, date])
     wb.save(os.path.join(HERE, 'numfmt.xlsx'))
 
 
