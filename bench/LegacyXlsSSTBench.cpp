@@ -187,7 +187,8 @@ void Python(benchmark::State& state, const TSSTRecord& record, const std::string
   const fs::path input = fs::temp_directory_path() / ("dvx-bench-sst-" + std::to_string(::getpid()) + name);
   {
     const plat::TBytes bytes = StreamOf(record);
-    std::ofstream(input, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(input, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
   const std::string command =
       "/usr/bin/python3 -c \"import struct,sys,time,tracemalloc,xlrd.book,xlwt.BIFFRecords\n"

@@ -41,7 +41,8 @@ void TColInfoList::Delete(int32_t Index) {
 }
 
 void TColInfoList::Sort() {
-  std::stable_sort(FItems.begin(), FItems.end(), [](const TColInfo& a, const TColInfo& b) { return a.Column < b.Column; });
+  std::stable_sort(FItems.begin(), FItems.end(),
+                   [](const TColInfo& a, const TColInfo& b) { return a.Column < b.Column; });
   Sorted = true;
 }
 

@@ -67,7 +67,8 @@ plat::UString TExternNameRecord::Name() const {
 }
 
 std::unique_ptr<TSupBookRecord> TSupBookRecord::CreateEmpty(int32_t SheetCount) {
-  if (SheetCount < 0 || SheetCount > kMaxSheet) RaiseXls(msg::ErrTooManyEntries, {int64_t{SheetCount}, int64_t{kMaxSheet}});
+  if (SheetCount < 0 || SheetCount > kMaxSheet)
+    RaiseXls(msg::ErrTooManyEntries, {int64_t{SheetCount}, int64_t{kMaxSheet}});
   return std::make_unique<TSupBookRecord>(
       kId, plat::TBytes{static_cast<uint8_t>(SheetCount), static_cast<uint8_t>(SheetCount >> 8), 0x01, 0x04});
 }

@@ -123,7 +123,8 @@ std::unique_ptr<TNumberRecord> TNumberRecord::CreateFromData(int32_t aRow, int32
 }
 
 TXlsVariant TNumberRecord::GetValue() const {
-  const uint64_t bits = static_cast<uint64_t>(GetCardinal(Data, 6)) | static_cast<uint64_t>(GetCardinal(Data, 10)) << 32;
+  const uint64_t bits =
+      static_cast<uint64_t>(GetCardinal(Data, 6)) | static_cast<uint64_t>(GetCardinal(Data, 10)) << 32;
   return std::bit_cast<double>(bits);
 }
 

@@ -1,8 +1,8 @@
 // The reference table: EXTERNSHEET split into CONTINUE records, sheets
 // inserted and deleted, sheet prefixes and names for formula text, and a
 // LibreOffice workbook with cross-sheet, external-workbook and add-in
-// references whose table, loaded and written again, xlrd and LibreOffice
-// read as they read the original.
+// references and defined 3-D names whose table, loaded and written again,
+// xlrd and LibreOffice read as they read the original.
 
 #include <gtest/gtest.h>
 
@@ -210,7 +210,8 @@ TEST(XlsReferences, NamesOfThisAndOtherBooks) {
             "The index \"3\" of the property \"Sheet Reference\" is not in the range 0-2");
 
   // A 16-bit name and a copy of the SUPBOOK that carries its names along.
-  refs.AddExternName(std::make_unique<TExternNameRecord>(0x0223, plat::TBytes{0, 0, 0, 0, 0, 0, 2, 1, 0xAC, 0x20, 0x41, 0}));
+  refs.AddExternName(
+      std::make_unique<TExternNameRecord>(0x0223, plat::TBytes{0, 0, 0, 0, 0, 0, 2, 1, 0xAC, 0x20, 0x41, 0}));
   EXPECT_EQ(refs.GetName(2, 2, g), u"\u20ACA");
   auto copy = TBaseRecord::CopyTo(refs.SupBooks().Items(2));
   auto* book = dynamic_cast<TSupBookRecord*>(copy.get());
@@ -245,7 +246,8 @@ std::string Fixture(const std::string& name) { return std::string(DVX_TEST_DATA_
 std::vector<std::string> XlrdRefs(const std::string& file) {
   const std::string out = file + ".refs.txt";
   std::string log;
-  EXPECT_EQ(kit::RunCommand("/usr/bin/python3 '" + Fixture("xlrd_legacy.py") + "' refs '" + file + "' '" + out + "'", log), 0)
+  EXPECT_EQ(
+      kit::RunCommand("/usr/bin/python3 '" + Fixture("xlrd_legacy.py") + "' refs '" + file + "' '" + out + "'", log), 0)
       << log;
   std::vector<std::string> lines;
   std::ifstream in(out);
@@ -285,8 +287,21 @@ TEST(XlsReferences, LibreOfficeWorkbookAgainstXlrdAndLibreOffice) {
   ole.SelectStream(u"Workbook");
   kit::Records records = kit::LoadAllRecords(ole);
   TReferences refs;
+  std::vector<std::pair<std::string, uint16_t>> names;  // each defined name with the reference its formula uses
   for (auto& r : records) {
     if (r->Id == 0x000A) break;
+    if (r->Id == 0x0018) {
+      // NAME: the name's length at 3, its characters after the option byte
+      // at 14, then the formula: a 3-D reference token and its reference.
+      const uint8_t length = GetByte(r->Data, 3);
+      const bool wide = GetByte(r->Data, 14) & 1;
+      std::string name;
+      for (size_t i = 0; i < length; ++i) name += char(GetByte(r->Data, 15 + (wide ? 2 * i : i)));
+      const size_t formula = 15 + length * (wide ? 2u : 1u);
+      const int token = (GetByte(r->Data, formula) & 0x1F) | 0x20;  // of any class
+      EXPECT_TRUE(token == 0x3A || token == 0x3B) << name;
+      names.push_back({name, GetWord(r->Data, formula + 1)});
+    }
     if (dynamic_cast<TSupBookRecord*>(r.get()))
       refs.AddSupBook(std::unique_ptr<TSupBookRecord>(static_cast<TSupBookRecord*>(r.release())));
     else if (dynamic_cast<TExternNameRecord*>(r.get()))
@@ -310,6 +325,14 @@ TEST(XlsReferences, LibreOfficeWorkbookAgainstXlrdAndLibreOffice) {
   Globals g;
   for (int32_t i = 0; i < refs.SupBooks().Items(2)->ExternNames().Count(); ++i)
     ours.push_back("addin " + plat::ToUtf8(refs.GetName(4, i, g)));
+  // The sheets each name spans, through our reference table.
+  for (const auto& [name, ref] : names) {
+    const int32_t single = refs.GetSheet(ref);
+    const TExternRef& r = refs.ExternRefs().GetItems(ref);
+    EXPECT_EQ(single, r.FirstSheet == r.LastSheet ? r.FirstSheet : -1) << name;
+    ours.push_back("name " + name + " " + std::to_string(r.FirstSheet) + " " + std::to_string(r.LastSheet + 1));
+  }
+  EXPECT_EQ(names.size(), 3u);
   const std::vector<std::string> xlHead(xl.begin(), xl.begin() + static_cast<long>(ours.size()));
   EXPECT_EQ(ours, xlHead);
 

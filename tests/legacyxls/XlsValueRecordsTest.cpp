@@ -109,7 +109,8 @@ TEST(XlsValueRecords, MulRecordsSplitIntoCells) {
     body.insert(body.end(), {uint8_t(20 + k), 0, uint8_t(rk), uint8_t(rk >> 8), uint8_t(rk >> 16), uint8_t(rk >> 24)});
   }
   body.insert(body.end(), {6, 0});
-  kit::Records r = kit::LoadStream(kit::Cat({Rec(0x00BD, body), Rec(0x00BE, {1, 0, 9, 0, 15, 0, 16, 0, 17, 0, 11, 0})}));
+  kit::Records r =
+      kit::LoadStream(kit::Cat({Rec(0x00BD, body), Rec(0x00BE, {1, 0, 9, 0, 15, 0, 16, 0, 17, 0, 11, 0})}));
   auto* mulrk = dynamic_cast<TMulRKRecord*>(r.at(0).get());
   auto* mulblank = dynamic_cast<TMulBlankRecord*>(r.at(1).get());
   ASSERT_TRUE(mulrk && mulblank);
@@ -193,8 +194,9 @@ TEST(XlsValueRecords, BoolErrValues) {
   EXPECT_EQ(b->GetValue(), TXlsVariant(false));
   b->SetValue(true);
   EXPECT_EQ(b->GetValue(), TXlsVariant(true));
-  const std::pair<uint8_t, std::u16string> errors[] = {{0, u"#NULL!"}, {7, u"#DIV/0!"}, {15, u"#VALUE!"}, {23, u"#REF!"},
-                                                       {29, u"#NAME?"}, {36, u"#NUM!"},  {42, u"#N/A"},    {99, u"#NULL!"}};
+  const std::pair<uint8_t, std::u16string> errors[] = {{0, u"#NULL!"},  {7, u"#DIV/0!"}, {15, u"#VALUE!"},
+                                                       {23, u"#REF!"},  {29, u"#NAME?"}, {36, u"#NUM!"},
+                                                       {42, u"#N/A"},   {99, u"#NULL!"}};
   for (const auto& [code, text] : errors) {
     TBoolErrRecord r(0x0205, {0, 0, 0, 0, 15, 0, code, 1});
     EXPECT_EQ(r.GetValue(), TXlsVariant(plat::UString(text))) << int(code);

@@ -18,8 +18,9 @@ Run by hand (tests never run LibreOffice):  /usr/bin/python3 make_fixtures.py
                       to sheet Data, to Jan:Mar, to sheet O'Brien, to sheet
                       Data of the workbook /tmp/dvx-refs-fixture/Book.xls
                       (made first from refs_book.fods, so that LibreOffice
-                      finds its sheets), and the add-in functions EDATE and
-                      NETWORKDAYS.
+                      finds its sheets), the add-in functions EDATE and
+                      NETWORKDAYS, and the names Months (Jan:Mar), DataCell
+                      and Quoted (on sheet O'Brien).
   lo_columns.xls      LibreOffice from columns.fods: on sheet "Columns"
                       narrow, wide and middle widths in runs, a hidden
                       column, column groups at outline levels 1 and 2; a

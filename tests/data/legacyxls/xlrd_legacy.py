@@ -4,8 +4,10 @@
   xlrd_legacy.py refs XLS OUT     one fact a line: "supbook TYPE" per SUPBOOK
                                   (xlrd's type number), "ref BOOK FIRST LAST"
                                   per EXTERNSHEET reference, "addin NAME" per
-                                  add-in function name, "cell ROW COL VALUE"
-                                  per number cell of the first sheet
+                                  add-in function name, "name NAME FIRST END"
+                                  per defined 3-D reference (the sheets it
+                                  spans, END past the last), "cell ROW COL
+                                  VALUE" per number cell of the first sheet
   xlrd_legacy.py colinfo XLS OUT  "SHEET COL WIDTH XF HIDDEN LEVEL COLLAPSED"
                                   per entry of each sheet's colinfo_map
 """
@@ -22,6 +24,9 @@ def refs(book, out):
         out.write('ref %d %d %d\n' % (b, f, l))
     for n in book.addin_func_names:
         out.write('addin %s\n' % n)
+    for n in book.name_obj_list:
+        for ref in n.result.value:
+            out.write('name %s %d %d\n' % (n.name, ref.coords[0], ref.coords[1]))
     sheet = book.sheet_by_index(0)
     for r in range(sheet.nrows):
         for c in range(sheet.ncols):
