@@ -12,22 +12,14 @@
 #include <string>
 
 #include "legacyxls/Ole2File.h"
+#include "support/Shell.h"
 #include "platform/rtl/Stream.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
-}
+using benchsupport::Shell;
 
 const fs::path& LargeXls() {
   static const fs::path path = [] {

@@ -2,7 +2,10 @@
 // compound file loaded record by record; the globals' FONT, FORMAT and XF
 // records read as API formats, added back and scanned for colours; the
 // shared string table loaded, its string cells attached, edited, and the
-// table written again; ROW records put in a sheet's row list and cell records in row lists, both
+// table written again; the reference table (SUPBOOK, EXTERNNAME,
+// EXTERNSHEET) loaded, named in formula text, shifted and written; MULRK
+// and MULBLANK split into cells; COLINFO runs expanded, copied, moved and
+// written whole and for a range; ROW records put in a sheet's row list and cell records in row lists, both
 // sized, written, and moved with inserted and copied rows.
 // fuzz-seeds: tests/data/biff8
 // fuzz-seeds: tests/data/formats
@@ -17,9 +20,12 @@
 #include "FuzzLegacyRecords.h"
 #include "legacyxls/Ole2File.h"
 #include "legacyxls/XlsBaseRecords.h"
+#include "legacyxls/XlsColInfo.h"
 #include "legacyxls/XlsFormatRecords.h"
+#include "legacyxls/XlsReferences.h"
 #include "legacyxls/XlsRowColRecords.h"
 #include "legacyxls/XlsSST.h"
+#include "legacyxls/XlsValueRecords.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Stream.h"
 
@@ -76,6 +82,60 @@ void Rows(TRowRecordList& rows, std::map<int32_t, TCellRecordList>& cells, TOle2
   }
 }
 
+void Columns(TColInfoList& columns, TOle2File& file) {
+  const TSheetInfo info;
+  columns.CopyCols(1, 3, 5, 2, info);
+  columns.ArrangeInsertCols(2, 1, info);
+  const int64_t before = file.GetPosition();
+  const int64_t size = columns.TotalSize();
+  columns.SaveToStream(file);
+  const TXlsCellRange range{3, 0, 40, 100};
+  const int64_t rangeSize = columns.TotalRangeSize(range);
+  columns.SaveRangeToStream(file, range);
+  if (file.GetPosition() - before != size + rangeSize) std::abort();
+}
+
+class FuzzGlobals : public TReferenceGlobals {
+ public:
+  plat::UString GetSheetName(int32_t i) const override { return u"Sheet" + plat::UString(1, char16_t(u'A' + i % 26)); }
+  int32_t NameCount() const override { return 3; }
+  plat::UString NameText(int32_t) const override { return u"Name"; }
+};
+
+void References(RecordVector& records, TOle2File& file) {
+  TReferences refs;
+  for (auto& r : records) {
+    if (!r) continue;  // taken by the format lists
+    if (r->Id == recid::Eof) break;
+    try {
+      if (dynamic_cast<TSupBookRecord*>(r.get())) refs.AddSupBook(Take<TSupBookRecord>(r));
+      else if (dynamic_cast<TExternNameRecord*>(r.get())) refs.AddExternName(Take<TExternNameRecord>(r));
+      else if (auto* e = dynamic_cast<TExternSheetRecord*>(r.get())) refs.AddExternRef(*e);
+    } catch (const plat::Exception&) {
+    }
+  }
+  const FuzzGlobals g;
+  for (int32_t i = 0; i < refs.ExternRefs().Count() && i < 64; ++i) {
+    try {
+      refs.GetSheetName(static_cast<uint16_t>(i), g);
+    } catch (const plat::Exception&) {
+    }
+    try {
+      refs.GetName(i, 0, g);
+    } catch (const plat::Exception&) {
+    }
+  }
+  try {
+    refs.InsertSheets(1, -1);
+    refs.AddSheet(4, 0, 2);
+  } catch (const plat::Exception&) {
+  }
+  const int64_t before = file.GetPosition();
+  const int64_t size = refs.TotalSize();
+  refs.SaveToStream(file);
+  if (file.GetPosition() - before != size) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -110,6 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TXFRecordList xfs;
     TRowRecordList rows;
     std::map<int32_t, TCellRecordList> cells;
+    TColInfoList columns;
     bool globals = true;
     for (auto& r : records) {
       if (r->Id == recid::Eof) globals = false;
@@ -120,17 +181,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       else if (!globals && dynamic_cast<TCellRecord*>(r.get())) {
         const int32_t row = static_cast<TCellRecord*>(r.get())->Row();
         cells[row].Add(Take<TCellRecord>(r));
+      } else if (!globals && dynamic_cast<TMultipleValueRecord*>(r.get())) {
+        auto* mul = static_cast<TMultipleValueRecord*>(r.get());
+        for (int n = 0; !mul->Eof() && n < 300; ++n) {
+          std::unique_ptr<TCellRecord> c = mul->ExtractOneRecord();
+          if (std::holds_alternative<double>(c->GetValue()) && std::get<double>(c->GetValue()) == 0.5) c->SetValue(2.0);
+          cells[c->Row()].Add(std::move(c));
+        }
+      } else if (!globals && dynamic_cast<TColInfoRecord*>(r.get())) {
+        try {
+          columns.AddRecord(Take<TColInfoRecord>(r));
+        } catch (const plat::Exception&) {
+        }
       }
     }
     Formats(fonts, formats, xfs);
     plat::TMemoryStream out;
     file.PrepareForWrite(out, u"Workbook", {});
+    References(records, file);
     const int64_t before = file.GetPosition();
     const int64_t announced = sst.TotalSize();
     sst.SaveToStream(file);
     if (file.GetPosition() - before != announced) std::abort();
     for (TLabelSSTRecord* l : labels) l->SaveToStream(file);
     Rows(rows, cells, file);
+    Columns(columns, file);
     file.FinishWrite();
   } catch (const plat::Exception&) {
   }

@@ -263,6 +263,22 @@ for name, value, kind, fmt in [
 ]:
     write("number_format", name + ".bin", number_format(value, kind, fmt))
 
+# ---- the older engine's number formats: eight bytes of value (a double), the format.
+for name, value, fmt in [
+    ("sections", -12.5, "#,##0.00_);[Red](#,##0.00);\"zero\";@"),
+    ("conditions", 50.0, "[>100][Red]0.0;[<-100]0;0.00"),
+    ("date", 45000.75, "dd/mm/yyyy h:mm:ss AM/PM"),
+    ("elapsed", 1.5, "[h]:mm:ss"),
+    ("elapsed_huge", 1e300, "[h]"),
+    ("elapsed_infinity", float("inf"), "[ss]"),
+    ("locale", 45000.0, "[$-F800]"),
+    ("currency", 9.99, "[$\u20ac-407]#,##0.00"),
+    ("text", 0.0, "0;0;0;\"x\"@"),
+    ("fraction", 3.14159, "# ??/??"),
+    ("broken", 1.0, "[$-\"\\*_[>"),
+]:
+    write("legacyxls_number_format", name + ".bin", struct.pack("<d", value) + fmt.encode("utf-8"))
+
 # ---- date-time texts: a styles byte, then the text.
 for name, text in [("iso", "2024-02-29T13:45:30.123Z"), ("local", "12/31/1999 11:59 PM"),
                    ("words", "31 December 1999"), ("garbage", "99/99/99999 99:99")]:

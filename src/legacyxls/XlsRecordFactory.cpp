@@ -5,13 +5,16 @@
 
 #include "legacyxls/XlsBaseRecords.h"
 #include "legacyxls/XlsBoundSheets.h"
+#include "legacyxls/XlsColInfo.h"
 #include "legacyxls/XlsFormatRecords.h"
 #include "legacyxls/XlsHyperlinks.h"
 #include "legacyxls/XlsOtherRecords.h"
 #include "legacyxls/XlsPageBreaks.h"
 #include "legacyxls/XlsPalette.h"
+#include "legacyxls/XlsReferences.h"
 #include "legacyxls/XlsRowColRecords.h"
 #include "legacyxls/XlsSST.h"
+#include "legacyxls/XlsValueRecords.h"
 
 namespace legacyxls {
 
@@ -34,13 +37,13 @@ std::unique_ptr<TBaseRecord> CreateRecordOfId(uint16_t aId, plat::TBytes aData) 
     case 0x000F: return Make<TRefModeRecord>(aId, std::move(aData));
     case 0x0014: return Make<TPageHeaderRecord>(aId, std::move(aData));
     case 0x0015: return Make<TPageFooterRecord>(aId, std::move(aData));
-    case 0x0017: return Make<Plain>(aId, std::move(aData));  // EXTERNSHEET
+    case 0x0017: return Make<TExternSheetRecord>(aId, std::move(aData));
     case 0x0018: return Make<Plain>(aId, std::move(aData));  // NAME
     case 0x001A: return Make<TVPageBreakRecord>(aId, std::move(aData));
     case 0x001B: return Make<THPageBreakRecord>(aId, std::move(aData));
     case 0x001C: return Make<Plain>(aId, std::move(aData));  // NOTE
     case 0x0022: return Make<T1904Record>(aId, std::move(aData));
-    case 0x0023: return Make<Plain>(aId, std::move(aData));  // EXTERNNAME
+    case 0x0023: return Make<TExternNameRecord>(aId, std::move(aData));
     case 0x0026:
     case 0x0027:
     case 0x0028:
@@ -58,7 +61,7 @@ std::unique_ptr<TBaseRecord> CreateRecordOfId(uint16_t aId, plat::TBytes aData) 
       return Make<TIgnoreRecord>(aId, std::move(aData));
     case 0x005D: return Make<TObjRecord>(aId, std::move(aData));
     case 0x0060: return Make<Plain>(aId, std::move(aData));  // TEMPLATE
-    case 0x007D: return Make<Plain>(aId, std::move(aData));  // COLINFO
+    case 0x007D: return Make<TColInfoRecord>(aId, std::move(aData));
     case 0x0080: return Make<TGutsRecord>(aId, std::move(aData));
     case 0x0081: return Make<TWsBoolRecord>(aId, std::move(aData));
     case 0x0083:
@@ -69,8 +72,8 @@ std::unique_ptr<TBaseRecord> CreateRecordOfId(uint16_t aId, plat::TBytes aData) 
     case 0x009D: return Make<TAutoFilterInfoRecord>(aId, std::move(aData));
     case 0x00A0: return Make<TSCLRecord>(aId, std::move(aData));
     case 0x00A1: return Make<TSetupRecord>(aId, std::move(aData));
-    case 0x00BD: return Make<Plain>(aId, std::move(aData));  // MULRK
-    case 0x00BE: return Make<Plain>(aId, std::move(aData));  // MULBLANK
+    case 0x00BD: return Make<TMulRKRecord>(aId, std::move(aData));
+    case 0x00BE: return Make<TMulBlankRecord>(aId, std::move(aData));
     case 0x00D3: return Make<TObProjRecord>(aId, std::move(aData));
     case 0x00D6: return Make<TRStringRecord>(aId, std::move(aData));
     case 0x00D7: return Make<TIgnoreRecord>(aId, std::move(aData));  // DBCELL
@@ -84,7 +87,7 @@ std::unique_ptr<TBaseRecord> CreateRecordOfId(uint16_t aId, plat::TBytes aData) 
     case 0x00FD: return Make<TLabelSSTRecord>(aId, std::move(aData));
     case 0x00FF: return Make<TIgnoreRecord>(aId, std::move(aData));  // EXTSST, written anew after the SST
     case 0x013D: return Make<TIgnoreRecord>(aId, std::move(aData));  // TABID
-    case 0x01AE: return Make<Plain>(aId, std::move(aData));  // SUPBOOK
+    case 0x01AE: return Make<TSupBookRecord>(aId, std::move(aData));
     case 0x01B0: return Make<Plain>(aId, std::move(aData));  // CONDFMT
     case 0x01B1: return Make<Plain>(aId, std::move(aData));  // CF
     case 0x01B2: return Make<TDValRecord>(aId, std::move(aData));
@@ -93,21 +96,21 @@ std::unique_ptr<TBaseRecord> CreateRecordOfId(uint16_t aId, plat::TBytes aData) 
     case 0x01BA: return Make<TCodeNameRecord>(aId, std::move(aData));
     case 0x01C1: return Make<TIgnoreRecord>(aId, std::move(aData));  // RECALCID
     case 0x0200: return Make<TDimensionsRecord>(aId, std::move(aData));
-    case 0x0201: return Make<TCellRecord>(aId, std::move(aData));  // BLANK
-    case 0x0203: return Make<TCellRecord>(aId, std::move(aData));  // NUMBER
+    case 0x0201: return Make<TBlankRecord>(aId, std::move(aData));
+    case 0x0203: return Make<TNumberRecord>(aId, std::move(aData));
     case 0x0204: return Make<TLabelRecord>(aId, std::move(aData));
-    case 0x0205: return Make<TCellRecord>(aId, std::move(aData));  // BOOLERR
+    case 0x0205: return Make<TBoolErrRecord>(aId, std::move(aData));
     // STRING: a TStringRecord writes nothing (its formula writes it), so it
     // stays a plain record until the formula class carries it.
     case 0x0207: return Make<Plain>(aId, std::move(aData));
     case 0x0208: return Make<TRowRecord>(aId, std::move(aData));
     case 0x020B: return Make<TIgnoreRecord>(aId, std::move(aData));  // INDEX
     case 0x0221: return Make<Plain>(aId, std::move(aData));  // ARRAY
-    case 0x0223: return Make<Plain>(aId, std::move(aData));  // EXTERNNAME, older id
+    case 0x0223: return Make<TExternNameRecord>(aId, std::move(aData));  // older id
     case 0x0225: return Make<TDefRowHeightRecord>(aId, std::move(aData));
     case 0x0236: return Make<Plain>(aId, std::move(aData));  // TABLE
     case 0x023E: return Make<TWindow2Record>(aId, std::move(aData));
-    case 0x027E: return Make<TCellRecord>(aId, std::move(aData));  // RK
+    case 0x027E: return Make<TRKRecord>(aId, std::move(aData));
     case 0x0293: return Make<TStyleRecord>(aId, std::move(aData));
     case 0x041E: return Make<TFormatRecord>(aId, std::move(aData));
     case 0x04BC: return Make<Plain>(aId, std::move(aData));  // SHRFMLA

@@ -1,5 +1,7 @@
 #include "RecordTestKit.h"
 
+#include <map>
+
 #include "Ole2TestKit.h"
 #include "legacyxls/Ole2File.h"
 #include "platform/rtl/Stream.h"
@@ -72,6 +74,39 @@ plat::TBytes Rec(uint16_t id, const plat::TBytes& body) {
                     static_cast<uint8_t>(body.size() >> 8)};
   b.insert(b.end(), body.begin(), body.end());
   return b;
+}
+
+plat::TBytes ReplaceRecords(const plat::TBytes& stream, const std::function<bool(uint16_t id)>& ours,
+                            const std::function<plat::TBytes(int block)>& replacement) {
+  plat::TBytes out;
+  std::map<uint32_t, uint32_t> moved;  // BOF positions, old to new
+  int block = 0;
+  bool inBlock = false;
+  for (size_t p = 0; p + 4 <= stream.size();) {
+    const uint16_t id = GetWord(stream, p), n = GetWord(stream, p + 2);
+    if (id == 0 && n == 0) break;
+    const size_t end = std::min(stream.size(), p + 4 + n);
+    const bool picked = ours(id) || (id == recid::Continue && inBlock);
+    if (picked && !inBlock) {
+      const plat::TBytes r = replacement(block++);
+      out.insert(out.end(), r.begin(), r.end());
+    }
+    inBlock = picked;
+    if (!picked) {
+      if (id == 0x0809) moved[static_cast<uint32_t>(p)] = static_cast<uint32_t>(out.size());
+      out.insert(out.end(), stream.begin() + static_cast<long>(p), stream.begin() + static_cast<long>(end));
+    }
+    p = end;
+  }
+  for (size_t p = 0; p + 4 <= out.size();) {
+    const uint16_t id = GetWord(out, p), n = GetWord(out, p + 2);
+    if (id == 0x0085) {
+      const auto it = moved.find(GetCardinal(out, p + 4));
+      if (it != moved.end()) SetCardinal(out, p + 4, it->second);
+    }
+    p += 4u + n;
+  }
+  return out;
 }
 
 plat::TBytes Cat(std::initializer_list<plat::TBytes> parts) {

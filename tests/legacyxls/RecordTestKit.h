@@ -35,5 +35,10 @@ plat::TBytes SaveWith(const std::function<void(TOle2File&)>& write);
 // One record: id, size and body (size taken from the body).
 plat::TBytes Rec(uint16_t id, const plat::TBytes& body);
 plat::TBytes Cat(std::initializer_list<plat::TBytes> parts);
+// The bare stream with every block of neighbouring records that ours picks
+// (with the CONTINUE records that follow them) replaced by replacement(k)
+// for the k-th block; BOUNDSHEET positions follow the sheets that moved.
+plat::TBytes ReplaceRecords(const plat::TBytes& stream, const std::function<bool(uint16_t id)>& ours,
+                            const std::function<plat::TBytes(int block)>& replacement);
 
 }  // namespace legacyxls::kit

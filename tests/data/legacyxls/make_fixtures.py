@@ -14,6 +14,17 @@ Run by hand (tests never run LibreOffice):  /usr/bin/python3 make_fixtures.py
                       path, a link into the workbook and a mail link on
                       rows 0-4 of sheet "Links", manual breaks before rows
                       2, 5 and 8 and before columns 2 and 5.
+  lo_refs.xls         LibreOffice from refs.fods: on sheet "Main" references
+                      to sheet Data, to Jan:Mar, to sheet O'Brien, to sheet
+                      Data of the workbook /tmp/dvx-refs-fixture/Book.xls
+                      (made first from refs_book.fods, so that LibreOffice
+                      finds its sheets), the add-in functions EDATE and
+                      NETWORKDAYS, and the names Months (Jan:Mar), DataCell
+                      and Quoted (on sheet O'Brien).
+  lo_columns.xls      LibreOffice from columns.fods: on sheet "Columns"
+                      narrow, wide and middle widths in runs, a hidden
+                      column, column groups at outline levels 1 and 2; a
+                      second sheet with three set widths.
 """
 
 import os
@@ -27,6 +38,11 @@ from lo_convert import convert_to_xls  # noqa: E402
 def main():
     convert_to_xls(os.path.join(HERE, 'sheetnames.fods'), os.path.join(HERE, 'lo_sheetnames.xls'))
     convert_to_xls(os.path.join(HERE, 'links.fods'), os.path.join(HERE, 'lo_links.xls'))
+    # The external workbook lies where refs.fods names it.
+    os.makedirs('/tmp/dvx-refs-fixture', exist_ok=True)
+    convert_to_xls(os.path.join(HERE, 'refs_book.fods'), '/tmp/dvx-refs-fixture/Book.xls')
+    convert_to_xls(os.path.join(HERE, 'refs.fods'), os.path.join(HERE, 'lo_refs.xls'))
+    convert_to_xls(os.path.join(HERE, 'columns.fods'), os.path.join(HERE, 'lo_columns.xls'))
 
 
 if __name__ == '__main__':
