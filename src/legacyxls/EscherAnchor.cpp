@@ -77,7 +77,7 @@ TEscherClientAnchorRecord::TEscherClientAnchorRecord(const TEscherRecordHeader& 
 }
 
 TEscherClientAnchorRecord::~TEscherClientAnchorRecord() {
-  if (!Destroying() && DwgCache->Anchor) DwgCache->Anchor->Remove(this);
+  if (TEscherDwgCache* c = LiveCache(); c && c->Anchor) c->Anchor->Remove(this);
   if (FShape && FShape->ClientAnchor == this) FShape->ClientAnchor = nullptr;
 }
 

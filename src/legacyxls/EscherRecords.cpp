@@ -561,10 +561,10 @@ TEscherSPRecord::TEscherSPRecord(const TEscherRecordHeader& aHeader, TEscherDwgG
 }
 
 TEscherSPRecord::~TEscherSPRecord() {
-  if (!Destroying()) {
-    if (DwgCache->Dg) DwgCache->Dg->DecShapeCount();
-    if (DwgCache->Solver) DwgCache->Solver->DeleteRef(this);
-    if (DwgCache->Shape) DwgCache->Shape->RemoveShape(this);
+  if (TEscherDwgCache* c = LiveCache()) {
+    if (c->Dg) c->Dg->DecShapeCount();
+    if (c->Solver) c->Solver->DeleteRef(this);
+    if (c->Shape) c->Shape->RemoveShape(this);
   }
   if (FShape && FShape->SP == this) FShape->SP = nullptr;
 }
@@ -604,7 +604,7 @@ TEscherClientDataRecord::TEscherClientDataRecord(const TEscherRecordHeader& aHea
 }
 
 TEscherClientDataRecord::~TEscherClientDataRecord() {
-  if (!Destroying() && DwgCache->Obj) DwgCache->Obj->Remove(this);
+  if (TEscherDwgCache* c = LiveCache(); c && c->Obj) c->Obj->Remove(this);
 }
 
 std::unique_ptr<TEscherClientDataRecord> TEscherClientDataRecord::CreateFromData(TEscherDwgGroupCache* aDwgGroupCache,

@@ -218,7 +218,9 @@ class TEscherRecord {
                                                   TEscherDwgGroupCache* aDwgGroupCache, TEscherDwgCache* aDwgCache,
                                                   TEscherContainerRecord* aParent) const = 0;
   TEscherRecordHeader Header() const { return {Pre, Id, static_cast<uint32_t>(TotalDataSize)}; }
-  bool Destroying() const { return DwgCache && DwgCache->Destroying; }
+  // The drawing's caches for upkeep: null without a drawing or while it is
+  // being torn down.
+  TEscherDwgCache* LiveCache() const { return DwgCache && !DwgCache->Destroying ? DwgCache : nullptr; }
   // Advances the plan by n bytes, opening CONTINUE records every 8224.
   static void IncNextPos(int64_t& NextPos, int64_t& RealSize, int64_t n, TBreakList* BreakList);
   // Writes n bytes, putting the planned BIFF8 headers in between.
