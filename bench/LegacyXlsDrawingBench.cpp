@@ -18,6 +18,7 @@
 #include "engine/biff8/Workbook.h"
 #include "engine/containers/Ole2File.h"
 #include "engine/core/SaveData.h"
+#include "legacyxls/DrawingRecordStream.h"
 #include "legacyxls/EscherRecords.h"
 #include "legacyxls/Ole2File.h"
 #include "legacyxls/XlsBaseRecords.h"
@@ -127,55 +128,24 @@ plat::TBytes Container(const plat::TBytes& stream) {
   return out.Bytes();
 }
 
-// The records of a container's stream with each drawing run as a tree.
-struct Book {
-  TEscherDwgGroupCache Group;
-  std::vector<std::unique_ptr<TBaseRecord>> Records;
-  std::vector<std::unique_ptr<TEscherTree>> Trees;  // in stream order, with nulls in Records
-  std::vector<size_t> TreeAt;
-  int64_t Shapes = 0;
-  ~Book() {
-    for (size_t i = Trees.size(); i-- > 0;) Trees[i].reset();
-  }
-};
-
-void LoadBook(const plat::TBytes& container, Book& book) {
+// A container's records with its drawings as trees; the shapes they index.
+int64_t LoadBook(const plat::TBytes& container, TDrawingRecordStream& book) {
   plat::TMemoryStream in(container);
   TOle2File ole(in);
   ole.SelectStream(u"Workbook");
-  TRecordHeader header{recid::Eof, 0};
-  if (!ole.NextEof(3)) ole.ReadMem(&header, 4);
-  while (!(header.Id == 0 && header.Size == 0)) {
-    const uint16_t id = header.Id;
-    std::unique_ptr<TBaseRecord> r = LoadRecord(ole, header);
-    if (id == escher::MsoDrawingGroup || id == escher::MsoDrawing) {
-      auto tree = std::make_unique<TEscherTree>(&book.Group, id == escher::MsoDrawing);
-      tree->LoadFromStream(ole, header, std::move(r));
-      if (tree->Cache().Shape) book.Shapes += tree->Cache().Shape->Count();
-      book.TreeAt.push_back(book.Records.size());
-      book.Records.push_back(nullptr);
-      book.Trees.push_back(std::move(tree));
-      continue;
-    }
-    const bool eof = r->Id == recid::Eof;
-    book.Records.push_back(std::move(r));
-    if (eof && ole.NextEof(3)) return;
-  }
+  book.LoadFromStream(ole);
+  int64_t shapes = 0;
+  for (TEscherTree* t : book.Sheets) shapes += t->Cache().Shape->Count();
+  return shapes;
 }
 
-plat::TBytes SaveBook(const Book& book) {
+plat::TBytes SaveBook(const TDrawingRecordStream& book) {
   plat::TMemoryStream in(ManyShapes());
   TOle2File file(in);
   file.SelectStream(u"Workbook");
   plat::TMemoryStream out;
   file.PrepareForWrite(out, u"Workbook", {});
-  size_t tree = 0;
-  for (const auto& r : book.Records) {
-    if (r)
-      r->SaveToStream(file);
-    else
-      book.Trees[tree++]->SaveToStream(file);
-  }
+  book.SaveToStream(file);
   file.FinishWrite();
   return out.Bytes();
 }
@@ -190,10 +160,10 @@ const plat::TBytes& Synthetic(int shapes) {
 void BM_LegacyDrawingLoad(benchmark::State& state) {
   const plat::TBytes& bytes = Synthetic(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    Book book;
-    LoadBook(bytes, book);
-    benchmark::DoNotOptimize(book.Shapes);
-    state.counters["shapes"] = static_cast<double>(book.Shapes);
+    TDrawingRecordStream book;
+    const int64_t shapes = LoadBook(bytes, book);
+    benchmark::DoNotOptimize(shapes);
+    state.counters["shapes"] = static_cast<double>(shapes);
   }
   state.counters["peak_MB"] = benchsupport::PeakMegabytes();
 }
@@ -201,25 +171,24 @@ BENCHMARK(BM_LegacyDrawingLoad)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillise
 
 void BM_LegacyDrawingSave(benchmark::State& state) {
   const plat::TBytes& bytes = Synthetic(static_cast<int>(state.range(0)));
-  Book book;
-  LoadBook(bytes, book);
+  TDrawingRecordStream book;
+  const int64_t shapes = LoadBook(bytes, book);
   for (auto _ : state) benchmark::DoNotOptimize(SaveBook(book).size());
-  state.counters["shapes"] = static_cast<double>(book.Shapes);
+  state.counters["shapes"] = static_cast<double>(shapes);
 }
 BENCHMARK(BM_LegacyDrawingSave)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // many_shapes.xls: the older engine's records and drawing trees...
 void BM_LegacyManyShapesLoad(benchmark::State& state) {
   for (auto _ : state) {
-    Book book;
-    LoadBook(ManyShapes(), book);
-    benchmark::DoNotOptimize(book.Shapes);
+    TDrawingRecordStream book;
+    benchmark::DoNotOptimize(LoadBook(ManyShapes(), book));
   }
 }
 BENCHMARK(BM_LegacyManyShapesLoad)->Unit(benchmark::kMillisecond);
 
 void BM_LegacyManyShapesSave(benchmark::State& state) {
-  Book book;
+  TDrawingRecordStream book;
   LoadBook(ManyShapes(), book);
   for (auto _ : state) benchmark::DoNotOptimize(SaveBook(book).size());
 }

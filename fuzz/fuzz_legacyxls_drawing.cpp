@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "FuzzInput.h"
+#include "FuzzLegacyRecords.h"
+#include "legacyxls/DrawingRecordStream.h"
 #include "legacyxls/EscherAnchor.h"
 #include "legacyxls/EscherBlips.h"
 #include "legacyxls/EscherRecords.h"
@@ -33,57 +35,13 @@ class Sizes : public IAnchorSheet {
   int32_t GetRowHeight(int32_t aRow, bool) override { return 15 + aRow % 3; }
 };
 
-struct Book {
-  TEscherDwgGroupCache Group;
-  std::vector<std::unique_ptr<TBaseRecord>> Records;  // null where a tree stands
-  std::vector<std::unique_ptr<TEscherTree>> Trees;
-  ~Book() {
-    for (size_t i = Trees.size(); i-- > 0;) Trees[i].reset();
-  }
-};
-
-// Records and trees until the stream's EOF; what loaded before an error stays.
-void Load(TOle2File& file, Book& book) {
-  TRecordHeader header{recid::Eof, 0};
-  if (!file.NextEof(3)) file.ReadMem(&header, 4);
-  while (!(header.Id == 0 && header.Size == 0)) {
-    const uint16_t id = header.Id;
-    std::unique_ptr<TBaseRecord> r = LoadRecord(file, header);
-    if (id == escher::MsoDrawingGroup || id == escher::MsoDrawing) {
-      auto tree = std::make_unique<TEscherTree>(&book.Group, id == escher::MsoDrawing);
-      try {
-        tree->LoadFromStream(file, header, std::move(r));
-      } catch (const plat::Exception&) {
-        return;  // the partial tree is freed with the book
-      }
-      book.Records.push_back(nullptr);
-      book.Trees.push_back(std::move(tree));
-      continue;
-    }
-    const bool eof = r->Id == recid::Eof;
-    book.Records.push_back(std::move(r));
-    if (eof && file.NextEof(3)) return;
-  }
+void Links(TDrawingRecordStream& book) {
+  for (auto& item : book.Items)
+    if (auto* l = dynamic_cast<THLinkRecord*>(item.Record.get())) fuzzlegacy::RoundTripLink(*l);
 }
 
-void Links(Book& book) {
-  for (auto& r : book.Records) {
-    auto* l = dynamic_cast<THLinkRecord*>(r.get());
-    if (!l) continue;
-    try {
-      const THyperLink h = l->GetProperties();
-      std::unique_ptr<TBaseRecord> copy = l->DoCopyTo();
-      auto* c = static_cast<THLinkRecord*>(copy.get());
-      c->SetProperties(h);
-      const THyperLink back = c->GetProperties();
-      if (back.Hint != h.Hint || back.TextMark != h.TextMark || back.Description != h.Description) std::abort();
-    } catch (const plat::Exception&) {
-    }
-  }
-}
-
-void Pictures(Book& book) {
-  TEscherBStoreRecord* store = book.Group.BStore;
+void Pictures(TDrawingRecordStream& book) {
+  TEscherBStoreRecord* store = book.GroupCache.BStore;
   if (!store) return;
   for (int32_t i = 1; i <= store->EntryCount(); ++i) {
     try {
@@ -94,7 +52,7 @@ void Pictures(Book& book) {
           type != TXlsImgTypes::xli_Unknown) {
         store->SortEntries();
         TEscherBSERecord* e =
-            store->ShareOrInsert(ConvertGraphicToBSE(out.Bytes(), TXlsImgTypes::xli_Png, &book.Group, nullptr));
+            store->ShareOrInsert(ConvertGraphicToBSE(out.Bytes(), TXlsImgTypes::xli_Png, &book.GroupCache, nullptr));
         e->AddRef();
         TEscherBSERecord::Release(e);
       }
@@ -106,7 +64,7 @@ void Pictures(Book& book) {
 // Shapes copied, rows moved, the first shape freed.
 void Edit(TEscherTree& tree) {
   TEscherDwgCache& c = tree.Cache();
-  if (!c.Anchor || !tree.Root()) return;
+  if (!c.Anchor || !tree.Root() || !tree.Root()->Loaded()) return;
   Sizes sheet;
   TSheetInfo info;
   try {
@@ -134,33 +92,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TOle2File file(stream, true);
     if (file.NotXls97()) return 0;
     file.SelectStream(u"Workbook");
-    Book book;
+    TDrawingRecordStream book;
     try {
-      Load(file, book);
+      book.LoadFromStream(file);
     } catch (const plat::Exception&) {
     }
     Links(book);
     Pictures(book);
-    for (auto& t : book.Trees)
-      if (t->Cache().Anchor) Edit(*t);
+    for (TEscherTree* t : book.Sheets) Edit(*t);
 
     // Written with the planned sizes checked, then read again.
     plat::TMemoryStream out;
     file.PrepareForWrite(out, u"Workbook", {});
-    size_t tree = 0;
-    for (const auto& r : book.Records) {
-      if (r) {
-        r->SaveToStream(file);
+    for (const auto& item : book.Items) {
+      if (item.Record) {
+        item.Record->SaveToStream(file);
         continue;
       }
-      TEscherTree& t = *book.Trees[tree++];
       const int64_t before = file.GetPosition();
       int64_t planned = 0;
       try {
-        planned = t.TotalSize();
-        t.SaveToStream(file);
+        planned = item.Tree->TotalSize();
+        item.Tree->SaveToStream(file);
       } catch (const plat::Exception&) {
-        return 0;  // an edit left a record the writer refuses; the container is unfinished
+        return 0;  // a partly loaded tree is not written; the container stays unfinished
       }
       if (file.GetPosition() - before != planned) std::abort();
     }
@@ -168,8 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     out.SetPosition(0);
     TOle2File again(out);
     again.SelectStream(u"Workbook");
-    Book reread;
-    Load(again, reread);
+    TDrawingRecordStream reread;
+    reread.LoadFromStream(again);
   } catch (const plat::Exception&) {
   }
   return 0;

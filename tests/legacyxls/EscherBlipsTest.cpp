@@ -19,16 +19,6 @@ namespace {
 
 kit::fs::path Drawings(const std::string& name) { return kit::fs::path(DVX_TEST_DATA_DIR) / "drawingrecords" / name; }
 
-std::string Hex(const uint8_t* p, size_t n) {
-  static const char* digits = "0123456789abcdef";
-  std::string s;
-  for (size_t i = 0; i < n; ++i) {
-    s += digits[p[i] >> 4];
-    s += digits[p[i] & 15];
-  }
-  return s;
-}
-
 plat::TBytes Bytes(size_t n, uint8_t seed) {
   plat::TBytes b(n);
   for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(seed * 31 + i * 13);
@@ -87,10 +77,10 @@ TEST(EscherBlips, DigestsAreMd5OfThePictureBytes) {
     md5.WriteBuffer(inputs[i].data(), static_cast<int64_t>(half));
     md5.WriteBuffer(inputs[i].data() + half, static_cast<int64_t>(inputs[i].size() - half));
     const auto d = md5.GetDigest();
-    expected += Hex(d.data(), 16) + "\n";
+    expected += kit::Hex(d.data(), 16) + "\n";
     Store s;
     TEscherBSERecord* e = s.Add(inputs[i], TXlsImgTypes::xli_Jpeg);
-    EXPECT_EQ(Hex(e->Data.data() + 2, 16), Hex(d.data(), 16));
+    EXPECT_EQ(kit::Hex(e->Data.data() + 2, 16), kit::Hex(d.data(), 16));
   }
   std::string got;
   ASSERT_EQ(kit::RunCommand("/usr/bin/python3 -c 'import hashlib, sys\n"
@@ -104,7 +94,7 @@ TEST(EscherBlips, DigestsAreMd5OfThePictureBytes) {
   TMd5Stream md5;
   md5.WriteBuffer("abc", 3);
   md5.GetDigest();
-  EXPECT_EQ(Hex(md5.GetDigest().data(), 16), "d41d8cd98f00b204e9800998ecf8427e");
+  EXPECT_EQ(kit::Hex(md5.GetDigest().data(), 16), "d41d8cd98f00b204e9800998ecf8427e");
 }
 
 TEST(EscherBlips, EqualBytesShareOneEntry) {
@@ -189,7 +179,7 @@ TEST(EscherBlips, ReferencesAndPositions) {
 // A picture added to drawings.xls's store is written where the walker finds
 // it, with the digest hashlib gives its bytes.
 TEST(EscherBlips, NewEntryInAWorkbookStore) {
-  kit::DrawingBook book;
+  TDrawingRecordStream book;
   kit::LoadDrawingBook(Drawings("drawings.xls"), book);
   TEscherBStoreRecord* store = book.GroupCache.BStore;
   store->SortEntries();
@@ -200,7 +190,7 @@ TEST(EscherBlips, NewEntryInAWorkbookStore) {
   store->MarkLoaded();
   book.Group->Root()->MarkLoaded();
   kit::Scratch scratch;
-  kit::WriteBytes(scratch / "saved.xls", kit::WrapWorkbook(book.Save()));
+  kit::WriteBytes(scratch / "saved.xls", kit::WrapWorkbook(kit::SaveDrawingBook(book)));
   std::string out, md5;
   ASSERT_EQ(kit::RunCommand("/usr/bin/python3 '" + Drawings("escher_walker.py").string() + "' --full '" +
                                 (scratch / "saved.xls").string() + "'",

@@ -61,16 +61,6 @@ std::string Field(const std::string& line, const std::string& key) {
   return line.substr(from, line.find(' ', from) - from);
 }
 
-std::string Hex(const uint8_t* p, size_t n) {
-  static const char* digits = "0123456789abcdef";
-  std::string s;
-  for (size_t i = 0; i < n; ++i) {
-    s += digits[p[i] >> 4];
-    s += digits[p[i] & 15];
-  }
-  return s;
-}
-
 // Our tree in the walker's form: depth, type, instance, declared size.
 void List(TEscherRecord* r, int depth, std::vector<std::string>& lines) {
   char id[8];
@@ -91,7 +81,7 @@ class EscherFixtures : public ::testing::TestWithParam<Case> {};
 
 TEST_P(EscherFixtures, TreeMatchesTheWalkAndSavesByteForByte) {
   const kit::fs::path file = Drawings(GetParam().File);
-  kit::DrawingBook book;
+  TDrawingRecordStream book;
   kit::LoadDrawingBook(file, book);
   ASSERT_NE(book.Group, nullptr);
   ASSERT_EQ(static_cast<int>(book.Sheets.size()), GetParam().Sheets);
@@ -117,7 +107,7 @@ TEST_P(EscherFixtures, TreeMatchesTheWalkAndSavesByteForByte) {
   ASSERT_EQ(static_cast<int>(entries.size()), GetParam().Pictures);
   for (int32_t i = 1; i <= GetParam().Pictures; ++i) {
     TEscherBSERecord* bse = store->Entry(i);
-    EXPECT_EQ(Hex(bse->Data.data() + 2, 16), Field(entries[static_cast<size_t>(i - 1)], "uid"));
+    EXPECT_EQ(kit::Hex(bse->Data.data() + 2, 16), Field(entries[static_cast<size_t>(i - 1)], "uid"));
     EXPECT_EQ(std::to_string(bse->References()), Field(entries[static_cast<size_t>(i - 1)], "cref"));
   }
 
@@ -135,7 +125,7 @@ TEST_P(EscherFixtures, TreeMatchesTheWalkAndSavesByteForByte) {
   // file's records byte for byte.
   kit::Scratch scratch;
   const kit::fs::path saved = scratch / "saved.xls";
-  kit::WriteBytes(saved, kit::WrapWorkbook(book.Save()));
+  kit::WriteBytes(saved, kit::WrapWorkbook(kit::SaveDrawingBook(book)));
   EXPECT_EQ(Walker("--group-hex " + Q(saved)), Walker("--group-hex " + Q(file)));
   for (size_t s = 1; s < sections.size(); ++s) {
     const std::string n = sections[s].first.substr(6);
@@ -196,10 +186,10 @@ INSTANTIATE_TEST_SUITE_P(Files, EscherFixtures,
 
 // The walker's own command line takes the first picture of our written file.
 TEST(EscherFixtures, WalkerBlipOfOurFileIsOurPicture) {
-  kit::DrawingBook book;
+  TDrawingRecordStream book;
   kit::LoadDrawingBook(Drawings("drawings.xls"), book);
   kit::Scratch scratch;
-  kit::WriteBytes(scratch / "saved.xls", kit::WrapWorkbook(book.Save()));
+  kit::WriteBytes(scratch / "saved.xls", kit::WrapWorkbook(kit::SaveDrawingBook(book)));
   Walker("--blip 2 " + Q(scratch / "jpeg.bin") + " " + Q(scratch / "saved.xls"));
   plat::TMemoryStream ours;
   TXlsImgTypes type;
@@ -211,7 +201,7 @@ TEST(EscherFixtures, WalkerBlipOfOurFileIsOurPicture) {
 
 // The connector of drawings.xls: its rule resolved to the connector shape.
 TEST(EscherFixtures, ConnectorRuleResolvedAfterLoading) {
-  kit::DrawingBook book;
+  TDrawingRecordStream book;
   kit::LoadDrawingBook(Drawings("drawings.xls"), book);
   TEscherDwgCache& c = book.Sheets[0]->Cache();
   ASSERT_NE(c.Solver, nullptr);

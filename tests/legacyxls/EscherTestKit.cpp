@@ -1,48 +1,32 @@
 #include "EscherTestKit.h"
 
+#include <algorithm>
+
 #include "RecordTestKit.h"
 #include "legacyxls/Ole2File.h"
 #include "platform/rtl/Stream.h"
 
 namespace legacyxls::kit {
 
-DrawingBook::DrawingBook() = default;
-
-DrawingBook::~DrawingBook() {
-  // Sheet drawings go before the drawing group.
-  for (size_t i = Items.size(); i-- > 0;) Items[i] = {};
-}
-
-plat::TBytes DrawingBook::Save() const {
-  return SaveWith([this](TOle2File& file) {
-    for (const auto& item : Items) {
-      if (item.Tree) item.Tree->SaveToStream(file);
-      if (item.Record) item.Record->SaveToStream(file);
-    }
-  });
-}
-
-void LoadDrawingBook(const fs::path& file, DrawingBook& book) {
+void LoadDrawingBook(const fs::path& file, TDrawingRecordStream& book) {
   plat::TMemoryStream in(ReadBytes(file));
   TOle2File ole(in);
   ole.SelectStream(u"Workbook");
-  TRecordHeader header{recid::Eof, 0};
-  if (!ole.NextEof(3)) ole.ReadMem(&header, 4);
-  while (!(header.Id == 0 && header.Size == 0)) {
-    const uint16_t id = header.Id;
-    std::unique_ptr<TBaseRecord> r = LoadRecord(ole, header);
-    if (id == escher::MsoDrawingGroup || id == escher::MsoDrawing) {
-      const bool sheet = id == escher::MsoDrawing;
-      auto tree = std::make_unique<TEscherTree>(&book.GroupCache, sheet);
-      tree->LoadFromStream(ole, header, std::move(r));
-      (sheet ? book.Sheets.emplace_back() : book.Group) = tree.get();
-      book.Items.push_back({nullptr, std::move(tree)});
-      continue;
-    }
-    const bool eof = r->Id == recid::Eof;
-    book.Items.push_back({std::move(r), nullptr});
-    if (eof && ole.NextEof(3)) return;
+  book.LoadFromStream(ole);
+}
+
+plat::TBytes SaveDrawingBook(const TDrawingRecordStream& book) {
+  return SaveWith([&book](TOle2File& file) { book.SaveToStream(file); });
+}
+
+std::string Hex(const uint8_t* p, size_t n) {
+  static const char* digits = "0123456789abcdef";
+  std::string s;
+  for (size_t i = 0; i < n; ++i) {
+    s += digits[p[i] >> 4];
+    s += digits[p[i] & 15];
   }
+  return s;
 }
 
 std::string LoadTree(const plat::TBytes& stream, TEscherTree& tree) {
@@ -77,11 +61,11 @@ std::vector<std::pair<uint16_t, size_t>> RecordSizes(const plat::TBytes& stream)
 }
 
 plat::TBytes Esc(uint16_t pre, uint16_t id, const plat::TBytes& body) {
-  const uint32_t n = static_cast<uint32_t>(body.size());
-  plat::TBytes b = {static_cast<uint8_t>(pre),      static_cast<uint8_t>(pre >> 8),  static_cast<uint8_t>(id),
-                    static_cast<uint8_t>(id >> 8),   static_cast<uint8_t>(n),         static_cast<uint8_t>(n >> 8),
-                    static_cast<uint8_t>(n >> 16),   static_cast<uint8_t>(n >> 24)};
-  b.insert(b.end(), body.begin(), body.end());
+  plat::TBytes b(8 + body.size());
+  SetWord(b, 0, pre);
+  SetWord(b, 2, id);
+  SetCardinal(b, 4, static_cast<uint32_t>(body.size()));
+  std::copy(body.begin(), body.end(), b.begin() + 8);
   return b;
 }
 

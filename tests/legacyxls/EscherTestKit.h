@@ -11,28 +11,17 @@
 #include <vector>
 
 #include "Ole2TestKit.h"
+#include "legacyxls/DrawingRecordStream.h"
 #include "legacyxls/EscherAnchor.h"
 #include "legacyxls/EscherRecords.h"
 #include "legacyxls/XlsBaseRecords.h"
 
 namespace legacyxls::kit {
 
-// The records of a workbook stream, each drawing run loaded as one tree.
-struct DrawingBook {
-  DrawingBook();
-  ~DrawingBook();
-  TEscherDwgGroupCache GroupCache;
-  struct Item {
-    std::unique_ptr<TBaseRecord> Record;
-    std::unique_ptr<TEscherTree> Tree;
-  };
-  std::vector<Item> Items;
-  TEscherTree* Group = nullptr;
-  std::vector<TEscherTree*> Sheets;
-  // The Workbook stream as the records and trees write it.
-  plat::TBytes Save() const;
-};
-void LoadDrawingBook(const fs::path& file, DrawingBook& book);
+// The records of a workbook's stream with its drawings as trees, and the
+// stream they write.
+void LoadDrawingBook(const fs::path& file, TDrawingRecordStream& book);
+plat::TBytes SaveDrawingBook(const TDrawingRecordStream& book);
 
 // A tree loaded from a bare stream of BIFF8 records whose first record
 // starts the drawing; the error text when loading fails, else "".
@@ -44,6 +33,9 @@ std::vector<std::pair<uint16_t, size_t>> RecordSizes(const plat::TBytes& stream)
 
 // One Escher record: header and body.
 plat::TBytes Esc(uint16_t pre, uint16_t id, const plat::TBytes& body);
+
+// Lower-case hexadecimal of n bytes.
+std::string Hex(const uint8_t* p, size_t n);
 
 // Columns 100 wide and rows 20 high, unless set otherwise.
 class FixedSheet : public IAnchorSheet {
