@@ -140,6 +140,34 @@ TEST(EscherBlips, ExtractedPictures) {
   }
 }
 
+// Entries written by others may carry a name before the embedded blip and a
+// second identifier in it: the picture still comes out whole.
+TEST(EscherBlips, ExtractionSkipsNameAndSecondIdentifier) {
+  const plat::TBytes png = Bytes(40, 7);
+  const plat::TBytes name = {'a', 0, 'b', 0};
+  plat::TBytes body(36);
+  body[0] = body[1] = 6;
+  SetCardinal(body, 20, static_cast<uint32_t>(8 + 33 + png.size()));
+  body[33] = static_cast<uint8_t>(name.size());
+  body.insert(body.end(), name.begin(), name.end());
+  plat::TBytes blip(8);
+  SetWord(blip, 0, 0x6E1 << 4);
+  SetWord(blip, 2, 0xF01E);
+  SetCardinal(blip, 4, static_cast<uint32_t>(33 + png.size()));
+  body.insert(body.end(), blip.begin(), blip.end());
+  body.insert(body.end(), 32, 0xAB);  // two identifiers
+  body.push_back(0xFF);
+  body.insert(body.end(), png.begin(), png.end());
+  TEscherBSERecord e({0x0062, escher::BSE, static_cast<uint32_t>(body.size())}, nullptr, nullptr, nullptr);
+  e.Data = body;
+  e.MarkLoaded();
+  plat::TMemoryStream out;
+  TXlsImgTypes type;
+  e.SaveGraphicToStream(out, type);
+  EXPECT_EQ(type, TXlsImgTypes::xli_Png);
+  EXPECT_EQ(out.Bytes(), png);
+}
+
 TEST(EscherBlips, ReferencesAndPositions) {
   Store s;
   TEscherBSERecord* a = s.Add(Bytes(10, 1), TXlsImgTypes::xli_Png);

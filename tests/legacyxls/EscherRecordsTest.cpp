@@ -69,6 +69,17 @@ TEST(EscherTree, AtomDataRunsOnIntoTheNextDrawingRecord) {
             (std::vector<std::pair<uint16_t, size_t>>{{0x00EB, 8224}, {0x003C, 13}}));
 }
 
+// An empty CONTINUE record after a used-up drawing record: the next drawing
+// record is read rather than waiting on the empty one forever.
+TEST(EscherTree, EmptyContinueBeforeTheNextDrawingRecord) {
+  const plat::TBytes group = GroupWithHeaderAtBoundary();
+  const plat::TBytes stream =
+      Cat({Rec(0x00EB, Part(group, 0, 100)), Rec(0x003C, {}), Rec(0x00EB, Part(group, 100, group.size()))});
+  TEscherTree tree(nullptr, false);
+  ASSERT_EQ(kit::LoadTree(stream, tree), "");
+  EXPECT_EQ(tree.Root()->FContainedRecords.Count(), 2);
+}
+
 TEST(EscherTree, TwentyThousandBytesAreWrittenInThreeRecords) {
   // 8 + 8 + 19984 = 20,000 bytes of drawing records; an unknown atom type
   // and an unknown container type come back unchanged.
