@@ -50,15 +50,7 @@ void AskFields(TBaseRecord* r, TBoundSheetList& sheets) {
     if (auto* p = dynamic_cast<TPaneRecord*>(r)) p->EnsureSelectedVisible();
     if (auto* g = dynamic_cast<TGutsRecord*>(r)) g->SetRowLevel(g->RowLevel());
     if (auto* m = dynamic_cast<TMarginRecord*>(r)) m->Value();
-    if (auto* l = dynamic_cast<THLinkRecord*>(r)) {
-      // A link's stream read, written anew from what was read, read again.
-      const THyperLink h = l->GetProperties();
-      std::unique_ptr<TBaseRecord> copy = l->DoCopyTo();
-      auto* c = static_cast<THLinkRecord*>(copy.get());
-      c->SetProperties(h);
-      const THyperLink back = c->GetProperties();
-      if (back.Hint != h.Hint || back.TextMark != h.TextMark || back.Description != h.Description) std::abort();
-    }
+    if (auto* l = dynamic_cast<THLinkRecord*>(r)) fuzzlegacy::RoundTripLink(*l);
     if (auto* b = dynamic_cast<THPageBreakRecord*>(r)) {
       THPageBreakList breaks;
       breaks.AddRecord(std::unique_ptr<THPageBreakRecord>(static_cast<THPageBreakRecord*>(b->DoCopyTo().release())));

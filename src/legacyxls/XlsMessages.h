@@ -99,6 +99,7 @@ inline constexpr char16_t ErrDuplicatedDgg[] = u"Error loading Escher record. Du
 inline constexpr char16_t ErrDuplicatedSolver[] = u"Error loading Escher record. Duplicated Solver container";
 inline constexpr char16_t ErrProcessingEscher[] = u"Error processing Escher record";
 inline constexpr char16_t ErrCantCopyOleObjects[] = u"Can't copy OLE objects embedded on a sheet";
+inline constexpr char16_t ErrMetafileInsert[] = u"Inserting metafile pictures is not supported";
 inline constexpr char16_t ErrLogicalError[] = u"DudoZov: Logical Error";
 }  // namespace msg
 

@@ -1,0 +1,131 @@
+// The older engine's drawing records and hyperlinks: the "Workbook" stream of
+// a compound file read record by record, the drawing group and every sheet
+// drawing loaded as trees (MSODRAWINGGROUP, MSODRAWING, CONTINUE, OBJ and
+// TXO records), hyperlink streams read, rewritten and read again; then the
+// store's pictures taken out, shapes copied with their rules, rows inserted
+// and deleted under the anchors, a shape freed, and everything written with
+// the planned sizes checked and loaded again.
+// fuzz-seeds: tests/data/drawingrecords
+// fuzz-seeds: tests/data/legacyxls
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "FuzzInput.h"
+#include "FuzzLegacyRecords.h"
+#include "legacyxls/DrawingRecordStream.h"
+#include "legacyxls/EscherAnchor.h"
+#include "legacyxls/EscherBlips.h"
+#include "legacyxls/EscherRecords.h"
+#include "legacyxls/EscherRules.h"
+#include "legacyxls/Ole2File.h"
+#include "legacyxls/XlsBaseRecords.h"
+#include "legacyxls/XlsHyperlinks.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/Stream.h"
+
+namespace {
+
+using namespace legacyxls;
+
+class Sizes : public IAnchorSheet {
+ public:
+  int32_t GetColWidth(int32_t aCol, bool) override { return 40 + aCol % 7; }
+  int32_t GetRowHeight(int32_t aRow, bool) override { return 15 + aRow % 3; }
+};
+
+void Links(TDrawingRecordStream& book) {
+  for (auto& item : book.Items)
+    if (auto* l = dynamic_cast<THLinkRecord*>(item.Record.get())) fuzzlegacy::RoundTripLink(*l);
+}
+
+void Pictures(TDrawingRecordStream& book) {
+  TEscherBStoreRecord* store = book.GroupCache.BStore;
+  if (!store) return;
+  for (int32_t i = 1; i <= store->EntryCount(); ++i) {
+    try {
+      plat::TMemoryStream out;
+      TXlsImgTypes type;
+      store->Entry(i)->SaveGraphicToStream(out, type);
+      if (i == 1 && type != TXlsImgTypes::xli_Emf && type != TXlsImgTypes::xli_Wmf &&
+          type != TXlsImgTypes::xli_Unknown) {
+        store->SortEntries();
+        TEscherBSERecord* e =
+            store->ShareOrInsert(ConvertGraphicToBSE(out.Bytes(), TXlsImgTypes::xli_Png, &book.GroupCache, nullptr));
+        e->AddRef();
+        TEscherBSERecord::Release(e);
+      }
+    } catch (const plat::Exception&) {
+    }
+  }
+}
+
+// Shapes copied, rows moved, the first shape freed.
+void Edit(TEscherTree& tree) {
+  TEscherDwgCache& c = tree.Cache();
+  if (!c.Anchor || !tree.Root() || !tree.Root()->Loaded()) return;
+  Sizes sheet;
+  TSheetInfo info;
+  try {
+    for (int32_t i = 0; i < c.Anchor->Count(); ++i) c.Anchor->Items(i)->SaveObjectCoords(&sheet);
+    tree.Root()->ClearCopiedTo();
+    const int32_t n = c.Anchor->Count();
+    for (int32_t i = 0; i < n && i < 50; ++i) {
+      TEscherClientAnchorRecord* a = c.Anchor->Items(i);
+      if (a->AllowCopy(0, 65535, 0, 255)) a->CopyDwg(3, 1, &sheet);
+    }
+    if (c.Solver) c.Solver->ArrangeCopyRowsAndCols(&sheet);
+    c.Anchor->ArrangeInsertRowsAndCols(2, 3, 1, 1, info, false, &sheet);
+    c.Anchor->ArrangeInsertRowsAndCols(3, -2, 0, 0, info, false, &sheet);
+    if (c.Patriarch && c.Patriarch->FContainedRecords.Count() > 1) c.Patriarch->FContainedRecords.Delete(1);
+  } catch (const plat::Exception&) {
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const plat::TBytes bytes = fuzz::Bytes(data, size);
+  try {
+    plat::TMemoryStream stream(bytes);
+    TOle2File file(stream, true);
+    if (file.NotXls97()) return 0;
+    file.SelectStream(u"Workbook");
+    TDrawingRecordStream book;
+    try {
+      book.LoadFromStream(file);
+    } catch (const plat::Exception&) {
+    }
+    Links(book);
+    Pictures(book);
+    for (TEscherTree* t : book.Sheets) Edit(*t);
+
+    // Written with the planned sizes checked, then read again.
+    plat::TMemoryStream out;
+    file.PrepareForWrite(out, u"Workbook", {});
+    for (const auto& item : book.Items) {
+      if (item.Record) {
+        item.Record->SaveToStream(file);
+        continue;
+      }
+      const int64_t before = file.GetPosition();
+      int64_t planned = 0;
+      try {
+        planned = item.Tree->TotalSize();
+        item.Tree->SaveToStream(file);
+      } catch (const plat::Exception&) {
+        return 0;  // a partly loaded tree is not written; the container stays unfinished
+      }
+      if (file.GetPosition() - before != planned) std::abort();
+    }
+    file.FinishWrite();
+    out.SetPosition(0);
+    TOle2File again(out);
+    again.SelectStream(u"Workbook");
+    TDrawingRecordStream reread;
+    reread.LoadFromStream(again);
+  } catch (const plat::Exception&) {
+  }
+  return 0;
+}
