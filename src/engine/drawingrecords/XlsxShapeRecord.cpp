@@ -1,10 +1,10 @@
 #include "engine/drawingrecords/XlsxShapeRecord.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 #include "engine/containers/OpenXmlReader.h"
+#include "engine/core/ByteRoutines.h"
 #include "engine/core/XlsMessages.h"
 #include "engine/drawing/ObjectProperties.h"
 #include "engine/drawingrecords/EscherMessages.h"
@@ -20,17 +20,9 @@ constexpr int32_t kEntrySize = 6;
 constexpr uint32_t kComplexFlag = 0x8000;
 constexpr uint32_t kBidFlag = 0x4000;
 
-uint32_t ReadU16(const plat::TBytes& data, size_t at) { return data[at] | (static_cast<uint32_t>(data[at + 1]) << 8); }
+uint32_t ReadU16(const plat::TBytes& data, size_t at) { return BytesGetUInt16(data, static_cast<int64_t>(at)); }
 uint32_t ReadU32(const plat::TBytes& data, size_t at) {
-  return ReadU16(data, at) | (ReadU16(data, at + 2) << 16);
-}
-void WriteU16(plat::TBytes& data, size_t at, uint32_t value) {
-  data[at] = static_cast<uint8_t>(value);
-  data[at + 1] = static_cast<uint8_t>(value >> 8);
-}
-void WriteU32(plat::TBytes& data, size_t at, uint32_t value) {
-  WriteU16(data, at, value & 0xFFFF);
-  WriteU16(data, at + 2, value >> 16);
+  return static_cast<uint32_t>(BytesGetUInt32(data, static_cast<int64_t>(at)));
 }
 
 // One property entry as the table holds it.
@@ -143,58 +135,6 @@ void TEscherXlsxShapeRecord::ReadPackage(const uint8_t* data, size_t size, IWork
   shapeType_ = object.ShapeProperties->ShapeType;
 }
 
-bool TEscherXlsxShapeRecord::GetRotateTextWithShape(IWorkbookApi* workbook) {
-  EnsureParsed(workbook);
-  return rotateTextWithShape_;
-}
-const plat::UString& TEscherXlsxShapeRecord::GetTooltip(IWorkbookApi* workbook) {
-  EnsureParsed(workbook);
-  return tooltip_;
-}
-const TShapeGeomRef& TEscherXlsxShapeRecord::GetGeometry(IWorkbookApi* workbook) {
-  EnsureParsed(workbook);
-  return geometry_;
-}
-const plat::UString& TEscherXlsxShapeRecord::GetTitle(IWorkbookApi* workbook) {
-  EnsureParsed(workbook);
-  return title_;
-}
-const plat::UString& TEscherXlsxShapeRecord::GetDescription(IWorkbookApi* workbook) {
-  EnsureParsed(workbook);
-  return description_;
-}
-const TTxPr& TEscherXlsxShapeRecord::GetTextProperties(IWorkbookApi* workbook) {
-  EnsureParsed(workbook);
-  return textProperties_;
-}
-int32_t TEscherXlsxShapeRecord::GetShapeType(IWorkbookApi* workbook) {
-  EnsureParsed(workbook);
-  return shapeType_;
-}
-const TChildAnchor& TEscherXlsxShapeRecord::GetChildAnchor(IWorkbookApi* workbook) {
-  EnsureParsed(workbook);
-  return childAnchor_;
-}
-const TShapeOptionListRef& TEscherXlsxShapeRecord::GetShapeOptions(IWorkbookApi* workbook) {
-  EnsureParsed(workbook);
-  return shapeOptions_;
-}
-const TShapeFillRef& TEscherXlsxShapeRecord::GetFill(IWorkbookApi* workbook) {
-  EnsureParsed(workbook);
-  return fill_;
-}
-const TShapeLineRef& TEscherXlsxShapeRecord::GetLine(IWorkbookApi* workbook) {
-  EnsureParsed(workbook);
-  return line_;
-}
-const TShapeFontRef& TEscherXlsxShapeRecord::GetShapeExtra(IWorkbookApi* workbook) {
-  EnsureParsed(workbook);
-  return shapeExtra_;
-}
-const TShapeEffectsRef& TEscherXlsxShapeRecord::GetObjectExtra(IWorkbookApi* workbook) {
-  EnsureParsed(workbook);
-  return objectExtra_;
-}
 
 void TEscherXlsxShapeRecord::AfterCreate(IWorkbookApi* workbook) {
   if (LinkedOPT == nullptr) return;
@@ -212,7 +152,7 @@ void TEscherXlsxShapeRecord::SetTooltip(const plat::UString& text) {
     return;
   }
   plat::TBytes bytes(text.size() * 2);
-  for (size_t i = 0; i < text.size(); ++i) WriteU16(bytes, 2 * i, text[i]);
+  for (size_t i = 0; i < text.size(); ++i) BytesSetUInt16(bytes, static_cast<int64_t>(2 * i), text[i]);
   SetComplexProperty(kTertiaryTooltip, &bytes, 2);
 }
 
@@ -263,8 +203,8 @@ void TEscherXlsxShapeRecord::SetComplexProperty(int32_t id, const plat::TBytes* 
   }
   plat::TBytes data(items.size() * kEntrySize);
   for (size_t i = 0; i < items.size(); ++i) {
-    WriteU16(data, i * kEntrySize, items[i].Key);
-    WriteU32(data, i * kEntrySize + 2, items[i].Value);
+    BytesSetUInt16(data, static_cast<int64_t>(i * kEntrySize), items[i].Key);
+    BytesSetUInt32(data, static_cast<int64_t>(i * kEntrySize + 2), items[i].Value);
   }
   for (const TItem& item : items) data.insert(data.end(), item.Complex.begin(), item.Complex.end());
   // Whatever followed the complex data stays after it.

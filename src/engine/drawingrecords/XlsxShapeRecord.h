@@ -50,20 +50,20 @@ class TEscherXlsxShapeRecord final : public TEscherDataRecord {
   bool IsParsed() const { return parsed_; }
 
   // Each parses first when needed.
-  bool GetRotateTextWithShape(IWorkbookApi* workbook);
-  const plat::UString& GetTooltip(IWorkbookApi* workbook);
-  const TShapeGeomRef& GetGeometry(IWorkbookApi* workbook);
-  const plat::UString& GetTitle(IWorkbookApi* workbook);
-  const plat::UString& GetDescription(IWorkbookApi* workbook);
-  const TTxPr& GetTextProperties(IWorkbookApi* workbook);
-  int32_t GetShapeType(IWorkbookApi* workbook);
-  const TChildAnchor& GetChildAnchor(IWorkbookApi* workbook);
-  const TShapeOptionListRef& GetShapeOptions(IWorkbookApi* workbook);
-  const TShapeFillRef& GetFill(IWorkbookApi* workbook);
-  const TShapeLineRef& GetLine(IWorkbookApi* workbook);
+  bool GetRotateTextWithShape(IWorkbookApi* workbook) { return Parsed(workbook, rotateTextWithShape_); }
+  const plat::UString& GetTooltip(IWorkbookApi* workbook) { return Parsed(workbook, tooltip_); }
+  const TShapeGeomRef& GetGeometry(IWorkbookApi* workbook) { return Parsed(workbook, geometry_); }
+  const plat::UString& GetTitle(IWorkbookApi* workbook) { return Parsed(workbook, title_); }
+  const plat::UString& GetDescription(IWorkbookApi* workbook) { return Parsed(workbook, description_); }
+  const TTxPr& GetTextProperties(IWorkbookApi* workbook) { return Parsed(workbook, textProperties_); }
+  int32_t GetShapeType(IWorkbookApi* workbook) { return Parsed(workbook, shapeType_); }
+  const TChildAnchor& GetChildAnchor(IWorkbookApi* workbook) { return Parsed(workbook, childAnchor_); }
+  const TShapeOptionListRef& GetShapeOptions(IWorkbookApi* workbook) { return Parsed(workbook, shapeOptions_); }
+  const TShapeFillRef& GetFill(IWorkbookApi* workbook) { return Parsed(workbook, fill_); }
+  const TShapeLineRef& GetLine(IWorkbookApi* workbook) { return Parsed(workbook, line_); }
   // The shape's font reference and the object's effect reference.
-  const TShapeFontRef& GetShapeExtra(IWorkbookApi* workbook);
-  const TShapeEffectsRef& GetObjectExtra(IWorkbookApi* workbook);
+  const TShapeFontRef& GetShapeExtra(IWorkbookApi* workbook) { return Parsed(workbook, shapeExtra_); }
+  const TShapeEffectsRef& GetObjectExtra(IWorkbookApi* workbook) { return Parsed(workbook, objectExtra_); }
 
   // With a linked table: the package's values into it, then the link goes.
   void AfterCreate(IWorkbookApi* workbook) override;
@@ -81,6 +81,11 @@ class TEscherXlsxShapeRecord final : public TEscherDataRecord {
  private:
   void EnsureParsed(IWorkbookApi* workbook) {
     if (!parsed_) Parse(workbook);
+  }
+  template <typename T>
+  const T& Parsed(IWorkbookApi* workbook, const T& value) {
+    EnsureParsed(workbook);
+    return value;
   }
   void ClearValues();
   void ReadPackage(const uint8_t* data, size_t size, IWorkbookApi* workbook);
