@@ -7,7 +7,8 @@
 // in more records of the drawing's type), the first record's length
 // (16-bit little-endian), then the record stream; the rest is cut into
 // records of 8,224 bytes. Every shape property table of the tree is read
-// as the drawing model sees it (line, option list, hyperlink, geometry).
+// as the drawing model sees it (line, option list, hyperlink, geometry),
+// and every tertiary table's package read and its tooltip changed.
 
 #include <memory>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "engine/drawingrecords/BreakList.h"
 #include "engine/drawingrecords/EscherOPT.h"
 #include "engine/drawingrecords/EscherLoader.h"
+#include "engine/drawingrecords/XlsxShapeRecord.h"
 #include "platform/rtl/Exception.h"
 
 // fuzz-seeds: tests/data/drawingrecords/seeds
@@ -39,6 +41,17 @@ void ReadTables(dzv::TEscherRecord* root) {
         pending.push_back(container->ContainedRecords[i]);
       continue;
     }
+    if (auto* kept = dynamic_cast<dzv::TEscherXlsxShapeRecord*>(r)) {
+      // The tertiary table: its package, then the tooltip set and taken away.
+      try {
+        kept->GetTooltip(nullptr);
+        kept->GetShapeOptions(nullptr);
+        kept->SetTooltip(u"tip");
+        kept->SetTooltip(u"");
+      } catch (const plat::Exception&) {
+      }
+      continue;
+    }
     auto* opt = dynamic_cast<dzv::TEscherOPTRecord*>(r);
     if (opt == nullptr) continue;
     try {
@@ -49,6 +62,8 @@ void ReadTables(dzv::TEscherRecord* root) {
       opt->GetCropArea();
       opt->GetDescription();
       opt->GetShapeHyperlink();
+      opt->GetLineForXlsx(nullptr);
+      opt->GetFillForXlsx(nullptr);
     } catch (const plat::Exception&) {
     }
   }

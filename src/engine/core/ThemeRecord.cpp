@@ -144,6 +144,7 @@ std::unique_ptr<TBaseRecord> TThemeRecord::Clone(TSheetInfo* /*sheetInfo*/) cons
   for (size_t i = 0; i < preserved_.size(); i++) copy->preserved_[i] = CloneKeptData(preserved_[i].get());
   copy->bytes_ = bytes_;
   copy->xlsxPart_ = xlsxPart_;
+  copy->formatSchemeXml_ = formatSchemeXml_;
   return copy;
 }
 
@@ -153,6 +154,7 @@ std::unique_ptr<TBaseRecord> TThemeRecord::ShallowClone() const {
   for (size_t i = 0; i < preserved_.size(); i++) copy->preserved_[i] = CloneKeptData(preserved_[i].get());
   copy->bytes_ = bytes_;
   copy->xlsxPart_ = xlsxPart_;
+  copy->formatSchemeXml_ = formatSchemeXml_;
   return copy;
 }
 

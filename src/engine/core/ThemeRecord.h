@@ -73,6 +73,10 @@ class TThemeRecord : public TBaseRecord {
   // unchanged by the xlsx writer; Reset drops it.
   const plat::TBytes& XlsxPart() const { return xlsxPart_; }
   void SetXlsxPart(plat::TBytes xml) { xlsxPart_ = std::move(xml); }
+  // The fmtScheme element of the part as read, which the theme part written
+  // for a changed theme carries in place of the standard one; Reset keeps it.
+  const plat::UString& FormatSchemeXml() const { return formatSchemeXml_; }
+  void SetFormatSchemeXml(plat::UString xml) { formatSchemeXml_ = std::move(xml); }
 
   // Slots 1 to 4, and 5 or 6 by the owner among the theme's two element
   // parts (another owner raises xls error 0). The xlsx reader adds kept
@@ -101,6 +105,7 @@ class TThemeRecord : public TBaseRecord {
   plat::TBytes bytes_;
   TThemeRef theme_;
   plat::TBytes xlsxPart_;
+  plat::UString formatSchemeXml_;
 };
 
 // The standard themes by version, read through the codec on first use (or

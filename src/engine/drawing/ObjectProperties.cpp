@@ -31,7 +31,8 @@ TObjectProperties::TObjectProperties(const TObjectProperties& other)
       TextProperties(other.TextProperties ? other.TextProperties->Clone() : nullptr),
       ConstructorFlag(other.ConstructorFlag), Hidden(other.Hidden), Checked(other.Checked),
       LinkedCell(other.LinkedCell), IsCellRangePicture(other.IsCellRangePicture), ThreeD(other.ThreeD),
-      ShapeId(other.ShapeId), Fill(other.Fill), StyleRef(other.StyleRef), Line(other.Line), OleIcon(other.OleIcon),
+      ShapeId(other.ShapeId), Fill(other.Fill), StyleRef(other.StyleRef), Line(other.Line),
+      EffectRef(other.EffectRef), OleIcon(other.OleIcon),
       OleProgId(other.OleProgId), OleLink(other.OleLink), OleUpdate(other.OleUpdate),
       OleAutoLoad(other.OleAutoLoad), OleDde(other.OleDde), TextBody(other.TextBody),
       HyperlinkClick(other.HyperlinkClick), HyperlinkHover(other.HyperlinkHover),
@@ -55,6 +56,7 @@ std::shared_ptr<TBaseImageProperties> TObjectProperties::CloneIntf() const {
   if (Fill) o->Fill = Fill->CloneIntf();
   if (StyleRef) o->StyleRef = StyleRef->CloneIntf();
   if (Line) o->Line = Line->CloneIntf();
+  if (EffectRef) o->EffectRef = EffectRef->CloneIntf();
   for (TObjectPropertiesRef& child : o->Children)
     if (child) child = child->CloneObject();
   return c;

@@ -164,6 +164,8 @@ class TObjectProperties : public TImageProperties {
   // A second fill: what chart series paint negative values with.
   TShapeFillRef StyleRef;
   TShapeLineRef Line;
+  // The style's effect reference ("effectRef"), shared.
+  TShapeEffectsRef EffectRef;
   // What the OLE object record takes: shown as an icon, the program id,
   // link and update mode texts, loaded automatically, and the DDE flag.
   bool OleIcon = false;

@@ -153,10 +153,14 @@ bool TTheme::IsStandardTheme() const {
   return name_ == u"Office Theme" && elements_->IsDefault();
 }
 
+// The major and the minor font: the theme record files the kept XML of
+// their elements under them.
 const void* TTheme::GetPreservedPartOwner(int32_t index) const {
   if (!elements_) return nullptr;
-  if (index == 0) return elements_->GetFormatScheme().get();
-  if (index == 1) return elements_->GetFontScheme().get();
+  const TThemeFontSchemeRef fonts = elements_->GetFontScheme();
+  if (!fonts) return nullptr;
+  if (index == 0) return fonts->GetMajorFont();
+  if (index == 1) return fonts->GetMinorFont();
   return nullptr;
 }
 

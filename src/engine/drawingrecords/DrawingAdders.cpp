@@ -291,6 +291,7 @@ void TEscherDrawing::ApplyObjectProperties(IWorkbookApi* workbook, const IAnchor
   }
 
   if (p.EffectStyle) options.SetEffectStyle(p.EffectStyle.get());
+  if (p.EffectRef) options.SetEffectRef(p.EffectRef);
   if (!p.HyperlinkClick.IsEmpty()) {
     options.SetHyperlinkProperty(kPropClickHyperlink, p.HyperlinkClick);
     p.HyperlinkClick = TDrawingHyperlink();

@@ -13,6 +13,7 @@
 #include "engine/drawingrecords/ShapePresets.h"
 #include "engine/drawingrecords/ShapeRecords.h"
 #include "engine/drawingrecords/TextBoxData.h"
+#include "engine/drawingrecords/XlsxShapeRecord.h"
 
 namespace dzv {
 
@@ -87,6 +88,7 @@ void TSheetDrawingObjects::ReadShape(IWorkbookApi* workbook, const TEscherContai
 
   const auto* shape = dynamic_cast<const TEscherSpContainerRecord*>(&container);
   bool fallback = false;
+  plat::UString hyperlinkText;
   for (int32_t i = 0; i < container.ContainedRecords.Count(); ++i) {
     TEscherRecord* record = container.ContainedRecords[i];
     if (const auto* opt = dynamic_cast<const TEscherOPTRecord*>(record)) {
@@ -113,6 +115,11 @@ void TSheetDrawingObjects::ReadShape(IWorkbookApi* workbook, const TEscherContai
         }
       }
       if (txPr.BodyPr.HasValue) out.RotateText = !txPr.BodyPr.Upright;
+    } else if (auto* kept = dynamic_cast<TEscherXlsxShapeRecord*>(record)) {
+      // A table holding only a tooltip read no text body to say it.
+      if (kept->GetTextProperties(workbook).BodyPr.HasValue) out.RotateText = kept->GetRotateTextWithShape(workbook);
+      hyperlinkText = kept->GetTooltip(workbook);
+      if (geometry && !out.ShapeGeom) out.ShapeGeom = ResolvePresetGeometry(kept->GetGeometry(workbook));
     } else if (const auto* sp = dynamic_cast<const TEscherSpRecord*>(record)) {
       const uint32_t flags = sp->GetFlags();
       out.ShapeId = sp->GetShapeId();
@@ -145,6 +152,15 @@ void TSheetDrawingObjects::ReadShape(IWorkbookApi* workbook, const TEscherContai
       std::vector<int64_t> coords = groupCoords;
       ReadShape(workbook, *member, geometry, childPath, coords, *child);
       out.AddChild(std::move(child));
+    }
+  }
+  // The tooltip the tertiary table keeps goes back on the shape's hyperlink.
+  constexpr TShapeOption kShapeHyperlinkOption = 898;
+  if (geometry && !hyperlinkText.empty() && out.ShapeOptions) {
+    TDrawingHyperlink hyperlink = out.ShapeOptions->GetHyperlink(kShapeHyperlinkOption, TDrawingHyperlink::Empty());
+    if (!hyperlink.IsEmpty()) {
+      hyperlink.Tooltip = hyperlinkText;
+      out.ShapeOptions->SetHyperlink(hyperlink);
     }
   }
 }

@@ -12,6 +12,7 @@
 #include "engine/drawing/BlipTransform.h"
 #include "engine/drawingrecords/BlipStore.h"
 #include "engine/drawingrecords/EscherOPT.h"
+#include "engine/drawingrecords/XlsxShapeRecord.h"
 #include "platform/rtl/Stream.h"
 
 namespace dzv {
@@ -107,8 +108,11 @@ plat::TBytes GradientStopAlphas(const std::vector<TDrawingGradientStop>& stops) 
 // ---------------------------------------------------------------------------
 // Reading
 
-TShapeFillRef TEscherOPTRecord::GetFillForXlsx(IWorkbookApi*) const {
-  return cachedFill_ ? cachedFill_->CloneIntf() : nullptr;
+TShapeFillRef TEscherOPTRecord::GetFillForXlsx(IWorkbookApi* workbook) const {
+  if (cachedFill_) return cachedFill_->CloneIntf();
+  TEscherXlsxShapeRecord* kept = KeptXlsxShapeRecord();
+  const TShapeFillRef fill = kept != nullptr ? kept->GetFill(workbook) : nullptr;
+  return fill ? fill->CloneIntf() : nullptr;
 }
 
 TShapeFillRef TEscherOPTRecord::GetFill(IWorkbookApi* workbook, bool filledDefault, bool force) const {

@@ -14,6 +14,7 @@
 #include "engine/drawing/ThemeStyles.h"
 #include "engine/drawingrecords/ClientAnchorRecords.h"
 #include "engine/drawingrecords/EscherOPT.h"
+#include "engine/drawingrecords/XlsxShapeRecord.h"
 #include "engine/drawingrecords/ShapePresets.h"
 #include "engine/drawingrecords/ShapeRecords.h"
 
@@ -115,7 +116,11 @@ void TEscherOPTRecord::SetLine(IWorkbookApi* workbook, const TShapeLineRef& line
   SetInt(kLineEndArrowWidth, static_cast<int32_t>(tail.Width), 1);
 }
 
-TShapeLineRef TEscherOPTRecord::GetLineForXlsx(IWorkbookApi*) const { return line_; }
+TShapeLineRef TEscherOPTRecord::GetLineForXlsx(IWorkbookApi* workbook) const {
+  if (line_) return line_;
+  TEscherXlsxShapeRecord* kept = KeptXlsxShapeRecord();
+  return kept != nullptr ? kept->GetLine(workbook) : nullptr;
+}
 
 // ---------------------------------------------------------------------------
 // The option list
@@ -203,8 +208,17 @@ TShapeGeomRef TEscherOPTRecord::GetGeometryForXlsx(IWorkbookApi* workbook) const
   return result;
 }
 
-TShapeFontRef TEscherOPTRecord::GetFontRef(IWorkbookApi*) const { return fontRef_; }
-TShapeEffectsRef TEscherOPTRecord::GetEffectRef(IWorkbookApi*) const { return effectRef_; }
+TShapeFontRef TEscherOPTRecord::GetFontRef(IWorkbookApi* workbook) const {
+  if (fontRef_) return fontRef_;
+  TEscherXlsxShapeRecord* kept = KeptXlsxShapeRecord();
+  return kept != nullptr ? kept->GetShapeExtra(workbook) : nullptr;
+}
+
+TShapeEffectsRef TEscherOPTRecord::GetEffectRef(IWorkbookApi* workbook) const {
+  if (effectRef_) return effectRef_;
+  TEscherXlsxShapeRecord* kept = KeptXlsxShapeRecord();
+  return kept != nullptr ? kept->GetObjectExtra(workbook) : nullptr;
+}
 
 void TEscherOPTRecord::SetEffectStyle(const TEffectStyle* style) {
   effectStyle_ = style != nullptr ? style->Clone() : nullptr;

@@ -14,6 +14,7 @@
 #include "engine/drawingrecords/EscherOPT.h"
 #include "engine/drawingrecords/RuleRecords.h"
 #include "engine/drawingrecords/ShapeRecords.h"
+#include "engine/drawingrecords/XlsxShapeRecord.h"
 
 namespace dzv {
 
@@ -38,7 +39,6 @@ std::unique_ptr<TEscherRecord> CreateEscherRecord(const TEscherRecordHeader& h, 
       default: return std::make_unique<TEscherContainerRecord>(h, groupCache, dwgCache, parent);
     }
   }
-  // Tertiary property tables stay data records until their class exists.
   switch (h.Id) {
     case kEscherClientAnchorId: {
       if (context.HeaderDrawing) return std::make_unique<TEscherHeaderAnchorRecord>(h, groupCache, dwgCache, parent);
@@ -62,6 +62,13 @@ std::unique_ptr<TEscherRecord> CreateEscherRecord(const TEscherRecordHeader& h, 
     case kEscherChildAnchorId: return std::make_unique<TEscherChildAnchorRecord>(h, groupCache, dwgCache, parent);
     case kEscherSplitMenuId: return std::make_unique<TEscherSplitMenuRecord>(h, groupCache, dwgCache, parent);
     case kEscherOPTId: return std::make_unique<TEscherOPTRecord>(h, groupCache, dwgCache, parent);
+    case kEscherTertiaryOPTId: {
+      auto record = std::make_unique<TEscherXlsxShapeRecord>(h, groupCache, dwgCache, parent);
+      // Linked to the property table just before it, which takes its values.
+      if (parent != nullptr && parent->ContainedRecords.Count() > 0)
+        record->LinkedOPT = dynamic_cast<TEscherOPTRecord*>(parent->LastRecord());
+      return record;
+    }
     default: return std::make_unique<TEscherDataRecord>(h, groupCache, dwgCache, parent);
   }
 }

@@ -26,6 +26,8 @@
 
 namespace dzv {
 
+class TEscherXlsxShapeRecord;
+
 class IColorWorkbook;
 class IDataStream;
 class IRowColSize;
@@ -313,6 +315,8 @@ class TEscherOPTRecord : public TEscherDataRecord {
   void SetHoverHyperlink(const TDrawingHyperlink& hyperlink) { hoverHyperlink_ = hyperlink; }
   const TDrawingHyperlink& GetHoverHyperlink() const { return hoverHyperlink_; }
   void SetXlsxHyperlinkText(const plat::UString& text);
+  // The tertiary property table of the shape's container, or none.
+  TEscherXlsxShapeRecord* KeptXlsxShapeRecord() const;
 
   // Names and flags.
   void SetShapeName(const plat::UString& name);

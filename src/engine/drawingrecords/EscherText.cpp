@@ -11,6 +11,7 @@
 #include "engine/biff8/HLinks.h"
 #include "engine/core/CellRange.h"
 #include "engine/drawingrecords/EscherOPT.h"
+#include "engine/drawingrecords/XlsxShapeRecord.h"
 
 namespace dzv {
 
@@ -51,7 +52,11 @@ void TEscherOPTRecord::SetBodyPr(const TBodyPr& body) {
   if (!body.Wrap) SetInt(kWrapText, 2, 0);
 }
 
-plat::UString TEscherOPTRecord::GetXlsxShapeText(IWorkbookApi*) const { return xlsxShapeText_; }
+plat::UString TEscherOPTRecord::GetXlsxShapeText(IWorkbookApi* workbook) const {
+  if (!xlsxShapeText_.empty()) return xlsxShapeText_;
+  TEscherXlsxShapeRecord* kept = KeptXlsxShapeRecord();
+  return kept != nullptr ? kept->GetTextProperties(workbook).RichText.GetText() : plat::UString();
+}
 
 // ---------------------------------------------------------------------------
 // Hyperlinks
@@ -81,9 +86,23 @@ TDrawingHyperlink TEscherOPTRecord::GetShapeHyperlink() const {
   return TDrawingHyperlink::FromHyperLink(record->GetHyperLink());
 }
 
-void TEscherOPTRecord::SetXlsxHyperlinkText(const plat::UString&) {
-  // The tooltip of a shape's hyperlink lives in the shape's kept DrawingML
-  // record; a table without a parent has no shape to keep it for.
+// The tooltip of a shape's hyperlink lives in the shape's tertiary table,
+// made after this table when the shape has none; a table without a parent
+// has no shape to keep it for.
+void TEscherOPTRecord::SetXlsxHyperlinkText(const plat::UString& text) {
+  if (Parent == nullptr) return;
+  if (TEscherXlsxShapeRecord* kept = KeptXlsxShapeRecord()) {
+    kept->SetTooltip(text);
+    return;
+  }
+  if (text.empty()) return;
+  const int32_t at = Parent->ContainedRecords.IndexOf(this);
+  Parent->ContainedRecords.Insert(at + 1,
+                                  TEscherXlsxShapeRecord::CreateWithTooltip(text, DwgGroupCache, DwgCache, Parent));
+}
+
+TEscherXlsxShapeRecord* TEscherOPTRecord::KeptXlsxShapeRecord() const {
+  return Parent != nullptr ? FindXlsxShapeRecord(*Parent) : nullptr;
 }
 
 // ---------------------------------------------------------------------------

@@ -244,12 +244,14 @@ TEngineModule DrawingRecordsModule{"drawing records",
                                      TDrawing::SetFactory(&CreateDrawing);
                                      InstallNoteRecords();
                                      InstallXlsxDrawingReader();
+                                     InstallXlsxThemeReader();
                                    },
                                    [] {
                                      TDrawingGroup::SetFactory(nullptr);
                                      TDrawing::SetFactory(nullptr);
                                      UninstallNoteRecords();
                                      UninstallXlsxDrawingReader();
+                                     UninstallXlsxThemeReader();
                                    }};
 
 }  // namespace dzv

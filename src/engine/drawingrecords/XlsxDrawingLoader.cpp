@@ -84,6 +84,30 @@ void TXlsxDrawingLoader::LoadDrawing(plat::UStringView relId, TSheet* sheet, TXl
   }
 }
 
+void TXlsxDrawingLoader::LoadShapeXml(TSheet* sheet, TWorkbookGlobals* globals, TObjectProperties& object) {
+  const plat::UString& drawingNamespace = reader_.Namespaces()[TOfficeNamespace::SpreadsheetDrawing];
+  TXlsxMainNamespaceScope outer(reader_, reader_.GetMainNamespace());
+  reader_.PushPart();
+  TXlsxPartScope part(reader_);
+  reader_.SelectShapePackagePart();
+  TXlsxFileFormatScope level(reader_, TSpreadsheetFormat::v2013);
+  while (reader_.NextTag()) {
+    if (reader_.IsEndTag()) continue;
+    if (reader_.GetNamespaceUri() != drawingNamespace || reader_.GetLocalName() != u"anchor") {
+      reader_.SkipTag();
+      continue;
+    }
+    ReadChildren(reader_, [&] {
+      switch (LookupDrawingAnchor(reader_.GetTagName())) {
+        case xmltag::twoCellAnchor: ReadObjProps(sheet, globals, object, kXlsxTwoCellAnchor); break;
+        case xmltag::oneCellAnchor: ReadObjProps(sheet, globals, object, kXlsxOneCellAnchor); break;
+        case xmltag::absoluteAnchor: ReadObjProps(sheet, globals, object, kXlsxAbsoluteAnchor); break;
+        default: reader_.SkipTag(); break;
+      }
+    });
+  }
+}
+
 void TXlsxDrawingLoader::ReadWorksheetDrawing(TSheet* sheet, TXlsxIdToShapeDictionary* ids,
                                               const TCommentLocator* comments, TLegacyInfo* legacy,
                                               int32_t sheetIndex) {

@@ -44,6 +44,14 @@ struct TDrawingTextRun;
 struct TObjectTextProperties;
 struct TTxPr;
 struct TPendingStructRef;
+class TThemeRecord;
+class IThemeColorScheme;
+class IThemeFontScheme;
+class IThemeFormatScheme;
+
+namespace xlsx_drawing_theme {
+struct TThemeRead;
+}  // namespace xlsx_drawing_theme
 
 // The anchor elements of a drawing part, as the anchor's element kind
 // (TClientAnchor::ExtraValue) keeps them.
@@ -70,6 +78,10 @@ class TXlsxDrawingLoader {
   // into sheet (sheetIndex 0-based). ids, comments and legacy may be none.
   void LoadDrawing(plat::UStringView relId, TSheet* sheet, TXlsxIdToShapeDictionary* ids,
                    const TCommentLocator* comments, TLegacyInfo* legacy, int32_t sheetIndex);
+  // The shape a legacy shape keeps in a package of its own (the part of the
+  // package's shapeXml relationship, else of its pictureXml one): each
+  // anchor of its spreadsheet-drawing "anchor" element read into object.
+  void LoadShapeXml(TSheet* sheet, TWorkbookGlobals* globals, TObjectProperties& object);
   // After the sheet's drawing parts: connector rules name the shapes their
   // .xlsx ids stand for.
   static void ResolveConnectorIds(TSheet& sheet, const TXlsxIdToShapeDictionary& ids);
@@ -127,6 +139,14 @@ class TXlsxDrawingLoader {
   // effectLst, effectDag, scene3d or sp3d into style (made when absent):
   // true; false, having read nothing, otherwise.
   bool ReadEffectElement(std::unique_ptr<TEffectStyle>& style);
+
+  // ---- Themes ----------------------------------------------------------------
+
+  // A theme part into record: with fromPackage the part the current part's
+  // theme relationship names (none: the record stays as it was), else the
+  // stream at the reader. The theme and the kept lists change only once the
+  // part has been read; a part without a theme root changes nothing.
+  void ReadTheme(TThemeRecord& record, bool fromPackage);
 
   // ---- Colours ---------------------------------------------------------------
 
@@ -188,6 +208,12 @@ class TXlsxDrawingLoader {
   TFillStyleRef ReadPatternFill();
   TDrawingColor ReadColorElement(int32_t token);
 
+  void ReadThemeElement(xlsx_drawing_theme::TThemeRead& read);
+  void ReadThemeElements(xlsx_drawing_theme::TThemeRead& read);
+  void ReadColorScheme(IThemeColorScheme& scheme, xlsx_drawing_theme::TThemeRead& read);
+  void ReadFontScheme(IThemeFontScheme& scheme, xlsx_drawing_theme::TThemeRead& read);
+  void ReadFormatScheme(IThemeFormatScheme& scheme);
+
   TOpenXmlReader& reader_;
   std::vector<TPendingStructRef>* pendingStructRefs_;
   TBaseXlsxRecordLoader* recordLoader_;
@@ -206,5 +232,8 @@ class TXlsxDrawingLoader {
 // records' module does, at start-up) and takes it away.
 void InstallXlsxDrawingReader();
 void UninstallXlsxDrawingReader();
+// Installs the theme part reader of the xlsx theme codec, and takes it away.
+void InstallXlsxThemeReader();
+void UninstallXlsxThemeReader();
 
 }  // namespace dzv

@@ -236,9 +236,10 @@ void TXlsxDrawingLoader::ReadStyleRefs(TObjectProperties& object) {
       else
         object.Fill = TShapeFill::CreateIntf2(current, currentFills, 0, background, color);
     } else if (tag == u"effectRef") {
-      // The drawing records take no effect reference from an object.
+      const int32_t idx = reader_.GetAttributeAsInt(u"idx", 0);
       bool found = false;
-      ReadColor(found);
+      const TDrawingColor color = ReadColor(found);
+      object.EffectRef = TShapeEffects::CreateIntf(idx, color);
     } else if (tag == u"fontRef") {
       const plat::UString idx = reader_.GetAttribute(u"idx");
       const int32_t font = idx == u"major" ? 2 : idx == u"minor" ? 1 : 0;

@@ -236,6 +236,10 @@ TEST(XlsxDrawingShapes, FillAndFontReferences) {
     ASSERT_NE(nullptr, shape->ShapeProperties->ShapeFont);
     EXPECT_EQ(c.Font, shape->ShapeProperties->ShapeFont->GetFontIndex());
     EXPECT_EQ(TXlsxDrawingLoader::ReadThemeColorName(u"lt1"), shape->ShapeProperties->ShapeFont->GetColor().GetTheme());
+    // The effect reference is kept with its index and colour.
+    ASSERT_NE(nullptr, shape->EffectRef);
+    EXPECT_EQ(2, shape->EffectRef->GetEffectIndex());
+    EXPECT_EQ(TXlsxDrawingLoader::ReadThemeColorName(u"accent1"), shape->EffectRef->GetColor().GetTheme());
   }
 }
 
