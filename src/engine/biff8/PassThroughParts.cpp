@@ -63,8 +63,19 @@ void ArrangeLinkedFormula(TxBaseRecord& record, const TSheetInfo& sheetInfo) {
 }
 }  // namespace
 
-void TChartDef::LoadFromLoader(std::unique_ptr<TxBaseRecord> chart, TBaseRecordLoader& loader) {
-  Add(std::move(chart));
+namespace {
+TCoreChartDef::TFactory chartDefFactory = nullptr;
+}  // namespace
+
+std::unique_ptr<TCoreChartDef> TCoreChartDef::Create(TWorkbookGlobals* globals) {
+  if (chartDefFactory) return chartDefFactory(globals);
+  return std::make_unique<TKeptChartDef>();
+}
+
+void TCoreChartDef::SetFactory(TFactory factory) { chartDefFactory = factory; }
+
+void TKeptChartDef::LoadFromStream(TBaseRecordLoader& loader, std::unique_ptr<TxBaseRecord> chart) {
+  Kept.Add(std::move(chart));
   int32_t depth = 0;
   bool opened = false;
   while (!opened || depth > 0) {
@@ -74,20 +85,26 @@ void TChartDef::LoadFromLoader(std::unique_ptr<TxBaseRecord> chart, TBaseRecordL
     std::unique_ptr<TxBaseRecord> r = loader.ReadRawRecord();
     if (id == kBeginId) {
       opened = true;
-      if (++depth > kMaxNesting) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
+      if (++depth > kMaxNesting) DzvRaiseXlsError(XlsMsg::ErrChartInvalid);
     } else if (id == kEndId) {
       --depth;
     }
     if (id >= 0x1001)
-      Add(std::make_unique<TxChartBaseRecord>(r->Id, std::move(r->Data), r->Continue));
+      Kept.Add(std::make_unique<TKeptChartRecord>(r->Id, std::move(r->Data), r->Continue));
     else
-      Add(std::move(r));
+      Kept.Add(std::move(r));
   }
 }
 
-void TChartDef::ArrangeCopySheet(const TSheetInfo& sheetInfo) {
-  for (int32_t i = 0; i < Records.Count(); ++i) {
-    auto* record = dynamic_cast<TxBaseRecord*>(Records.GetItem(i));
+std::unique_ptr<TCoreChartDef> TKeptChartDef::Clone(TSheetInfo* sheetInfo, TWorkbookGlobals* /*destGlobals*/) const {
+  auto copy = std::make_unique<TKeptChartDef>();
+  copy->Kept.Records.CopyFrom(&Kept.Records, sheetInfo);
+  return copy;
+}
+
+void TKeptChartDef::ArrangeCopySheet(const TSheetInfo& sheetInfo) {
+  for (int32_t i = 0; i < Kept.Records.Count(); ++i) {
+    auto* record = dynamic_cast<TxBaseRecord*>(Kept.Records.GetItem(i));
     if (record != nullptr && record->Id == kLinkedFormulaId) ArrangeLinkedFormula(*record, sheetInfo);
   }
 }
