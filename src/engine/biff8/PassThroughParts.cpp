@@ -5,6 +5,7 @@
 #include <span>
 
 #include "engine/biff8/BofEofRecords.h"
+#include "engine/biff8/ChartFormulaBytes.h"
 #include "engine/biff8/RecordLoader.h"
 #include "engine/core/XlsMessages.h"
 #include "engine/formulas/Biff8FormulaWriter.h"
@@ -19,18 +20,6 @@ constexpr int32_t kBeginId = 0x1033;
 constexpr int32_t kEndId = 0x1034;
 constexpr int32_t kLinkedFormulaId = 0x1051;
 
-// The expression bytes of tokens, or nothing when they cannot be written.
-std::optional<plat::TBytes> EncodeChartFormula(const TParsedTokenList& tokens) {
-  plat::TBytes bytes;
-  int32_t cce = 0;
-  try {
-    EncodeTokensToBiff8(nullptr, tokens, FormulaKindChart, bytes, cce);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-  if (cce != static_cast<int32_t>(bytes.size())) return std::nullopt;
-  return bytes;
-}
 
 // A linked-data record: id, type, flags, number format, then the formula's
 // size and expression; anything after the expression is kept.
@@ -48,11 +37,11 @@ void ArrangeLinkedFormula(TxBaseRecord& record, const TSheetInfo& sheetInfo) {
   } catch (const std::exception&) {
     return;
   }
-  const std::optional<plat::TBytes> before = EncodeChartFormula(*tokens);
+  const std::optional<plat::TBytes> before = EncodeChartFormula(nullptr, *tokens);
   const auto expression = std::span<const uint8_t>(record.Data).subspan(kExpression, cce);
   if (!before || !std::ranges::equal(*before, expression)) return;
   TTokenManipulator::ArrangeSheetReferences(*tokens, sheetInfo);
-  const std::optional<plat::TBytes> after = EncodeChartFormula(*tokens);
+  const std::optional<plat::TBytes> after = EncodeChartFormula(nullptr, *tokens);
   if (!after || *after == *before || after->size() > 0xFFFF) return;
   plat::TBytes data(record.Data.begin(), record.Data.begin() + kExpression);
   data.insert(data.end(), after->begin(), after->end());
@@ -62,6 +51,18 @@ void ArrangeLinkedFormula(TxBaseRecord& record, const TSheetInfo& sheetInfo) {
   record.Data = std::move(data);
 }
 }  // namespace
+
+std::optional<plat::TBytes> EncodeChartFormula(IFormulaNameList* names, const TParsedTokenList& tokens) {
+  plat::TBytes bytes;
+  int32_t cce = 0;
+  try {
+    EncodeTokensToBiff8(names, tokens, FormulaKindChart, bytes, cce);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  if (cce != static_cast<int32_t>(bytes.size())) return std::nullopt;
+  return bytes;
+}
 
 namespace {
 TCoreChartDef::TFactory chartDefFactory = nullptr;

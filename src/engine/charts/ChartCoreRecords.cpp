@@ -5,12 +5,12 @@
 #include <optional>
 #include <span>
 
+#include "engine/biff8/ChartFormulaBytes.h"
 #include "engine/biff8/WorkbookGlobals.h"
 #include "engine/charts/XlsxChartFormula.h"
 #include "engine/core/ByteRoutines.h"
 #include "engine/core/FontRecord.h"
 #include "engine/core/XlsMessages.h"
-#include "engine/formulas/Biff8FormulaWriter.h"
 #include "engine/formulas/FunctionCache.h"
 #include "engine/formulas/ParsedTokenList.h"
 #include "engine/formulas/TokenAdjustContext.h"
@@ -19,19 +19,6 @@
 namespace dzv {
 
 namespace {
-
-// The expression bytes of tokens, or nothing when they cannot be written.
-std::optional<plat::TBytes> EncodeAIFormula(IFormulaNameList* names, const TParsedTokenList& tokens) {
-  plat::TBytes bytes;
-  int32_t cce = 0;
-  try {
-    EncodeTokensToBiff8(names, tokens, FormulaKindChart, bytes, cce);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-  if (cce != static_cast<int32_t>(bytes.size())) return std::nullopt;
-  return bytes;
-}
 
 TFunctionCache& AIFunctionCache() {
   static TFunctionCache cache;
@@ -88,7 +75,7 @@ TXlsxChartFormulaRecord* TChartAIRecord::Formula() const {
     return nullptr;
   }
   if (!tokens) return nullptr;
-  const std::optional<plat::TBytes> written = EncodeAIFormula(Names, *tokens);
+  const std::optional<plat::TBytes> written = EncodeChartFormula(Names, *tokens);
   const auto expression = std::span<const uint8_t>(Data).subspan(kExpressionPos, static_cast<size_t>(cce));
   if (!written || !std::ranges::equal(*written, expression)) return nullptr;
   formula_ = std::make_unique<TXlsxChartFormulaRecord>(std::move(tokens));
@@ -97,7 +84,7 @@ TXlsxChartFormulaRecord* TChartAIRecord::Formula() const {
 
 void TChartAIRecord::StoreFormula() {
   if (!formula_ || !formula_->Tokens) return;
-  const std::optional<plat::TBytes> written = EncodeAIFormula(Names, *formula_->Tokens);
+  const std::optional<plat::TBytes> written = EncodeChartFormula(Names, *formula_->Tokens);
   const int32_t cce = GetUInt16(kFormulaSizePos);
   if (!written || written->size() > 0xFFFF) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
   const auto expression = std::span<const uint8_t>(Data).subspan(kExpressionPos, static_cast<size_t>(cce));

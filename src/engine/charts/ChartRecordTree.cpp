@@ -90,36 +90,6 @@ int32_t TChartBaseRecord::RemapRunFonts(int32_t start, int32_t step, TWorkbookGl
 
 // ---- caches ----
 
-TChartAIRecord* TChartAIRecordCache::GetItem(int32_t index) const {
-  if (index < 0 || index >= Count()) RaiseIndexOutOfBounds();
-  return items_[static_cast<size_t>(index)];
-}
-
-void TChartAIRecordCache::Remove(const TChartAIRecord* record) {
-  const auto it = std::find(items_.begin(), items_.end(), record);
-  if (it != items_.end()) items_.erase(it);
-}
-
-TChartSeriesRecord* TChartSeriesRecordCache::GetItem(int32_t index) const {
-  if (index < 0 || index >= Count()) RaiseIndexOutOfBounds();
-  return items_[static_cast<size_t>(index)];
-}
-
-void TChartSeriesRecordCache::Remove(const TChartSeriesRecord* record) {
-  const auto it = std::find(items_.begin(), items_.end(), record);
-  if (it != items_.end()) items_.erase(it);
-}
-
-void TChartSeriesRecordCache::Delete(int32_t index) {
-  if (index < 0 || index >= Count()) RaiseIndexOutOfBounds();
-  items_.erase(items_.begin() + index);
-}
-
-int32_t TChartSeriesRecordCache::IndexOf(const TChartSeriesRecord* record) const {
-  const auto it = std::find(items_.begin(), items_.end(), record);
-  return it == items_.end() ? -1 : static_cast<int32_t>(it - items_.begin());
-}
-
 void TChartCache::FixSeries() {
   for (int32_t k = Series.Count() - 1; k >= 0; --k) {
     TChartSeriesRecord* series = Series.GetItem(k);

@@ -7,11 +7,13 @@
 // records (SERIES). The range operations reach every series formula through
 // that cache.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "engine/core/BaseRecordList.h"
+#include "engine/core/MicroCollections.h"
 #include "engine/core/TxBaseRecord.h"
 #include "engine/core/UIColor.h"
 #include "platform/rtl/UString.h"
@@ -73,36 +75,42 @@ class TxChartBaseRecord : public TChartBaseRecord {
   std::unique_ptr<TBaseRecord> ShallowClone() const override { return std::make_unique<TxChartBaseRecord>(Id, Data); }
 };
 
-// Non-owning lists of the cache.
-class TChartAIRecordCache {
+// A non-owning list of the cache: records of one kind in the order they
+// came in.
+template <typename T>
+class TChartRecordCache {
  public:
-  TChartAIRecordCache() { items_.reserve(4); }
   int32_t Count() const { return static_cast<int32_t>(items_.size()); }
   // The engine's index error outside the list.
-  TChartAIRecord* GetItem(int32_t index) const;
-  void Add(TChartAIRecord* record) { items_.push_back(record); }
-  void Remove(const TChartAIRecord* record);
+  T* GetItem(int32_t index) const {
+    if (index < 0 || index >= Count()) RaiseIndexOutOfBounds();
+    return items_[static_cast<size_t>(index)];
+  }
+  void Add(T* record) { items_.push_back(record); }
+  // Nothing when the record is not listed.
+  void Remove(const T* record) {
+    const auto it = std::find(items_.begin(), items_.end(), record);
+    if (it != items_.end()) items_.erase(it);
+  }
+  void Delete(int32_t index) {
+    GetItem(index);
+    items_.erase(items_.begin() + index);
+  }
   template <typename F>
   void ForEach(F&& visit) const {
-    for (TChartAIRecord* record : items_) visit(*record);
+    for (T* record : items_) visit(*record);
   }
 
- private:
-  std::vector<TChartAIRecord*> items_;
+ protected:
+  std::vector<T*> items_;
 };
 
-class TChartSeriesRecordCache {
+class TChartAIRecordCache : public TChartRecordCache<TChartAIRecord> {
  public:
-  int32_t Count() const { return static_cast<int32_t>(items_.size()); }
-  TChartSeriesRecord* GetItem(int32_t index) const;
-  void Add(TChartSeriesRecord* record) { items_.push_back(record); }
-  void Remove(const TChartSeriesRecord* record);
-  void Delete(int32_t index);
-  int32_t IndexOf(const TChartSeriesRecord* record) const;
-
- private:
-  std::vector<TChartSeriesRecord*> items_;
+  TChartAIRecordCache() { items_.reserve(4); }
 };
+
+class TChartSeriesRecordCache : public TChartRecordCache<TChartSeriesRecord> {};
 
 class TChartCache {
  public:
