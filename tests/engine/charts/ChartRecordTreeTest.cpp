@@ -448,3 +448,34 @@ TEST(ChartRecordTree, NamesUsedOnlyBySeriesStay) {
 
 }  // namespace
 }  // namespace dzv::biff8test
+
+namespace dzv::biff8test {
+namespace {
+
+// The fixture with the first record "id size" that is followed by a record
+// "nextId nextSize" given a new id (the compound file keeps the
+// stream's bytes in place).
+plat::TBytes WithRecordRenamed(uint16_t id, uint16_t size, uint16_t nextId, uint16_t nextSize, uint16_t newId) {
+  plat::TBytes bytes = plat::ReadFileBytes(ChartsFixture());
+  for (size_t i = 0; i + 8 + size <= bytes.size(); ++i) {
+    auto word = [&](size_t at) { return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8)); };
+    if (word(i) == id && word(i + 2) == size && word(i + 4 + size) == nextId && word(i + 6 + size) == nextSize) {
+      bytes[i] = static_cast<uint8_t>(newId);
+      bytes[i + 1] = static_cast<uint8_t>(newId >> 8);
+      return bytes;
+    }
+  }
+  ADD_FAILURE() << "record not found";
+  return bytes;
+}
+
+// Damaged embedded charts, read through their chart objects in the sheet's
+// drawing: a BEGIN after a record that is no chart record is message 68, a
+// chart whose first sub-record is an END message 4.
+TEST(ChartRecordTree, DamagedEmbeddedChartsAreEngineErrors) {
+  EXPECT_EQ(68, XlsMessageOf([] { TXlsTestBook book(WithRecordRenamed(kChartSeriesId, 12, kChartBeginId, 0, 0x0850)); }));
+  EXPECT_EQ(4, XlsMessageOf([] { TXlsTestBook book(WithRecordRenamed(kChartBeginId, 0, 0x1032, 4, kChartEndId)); }));
+}
+
+}  // namespace
+}  // namespace dzv::biff8test
