@@ -4,6 +4,7 @@
 
 #include "engine/api/ApiModules.h"
 #include "engine/biff8/EmptyWorkbooks.h"
+#include "engine/charts/ChartDef.h"
 #include "engine/containers/OpenXmlNamespaces.h"
 #include "engine/containers/Zip.h"
 #include "engine/core/CaseInsensitiveStringComparer.h"
@@ -47,6 +48,7 @@ TEngineModule* const kModules[] = {
     &XlsxModule,                     // the xlsx rich text reader hook, loaders, decryption
     &EmptyFilesModule,               // the empty workbooks new files and sheets come from
     &DrawingRecordsModule,           // the drawing groups and sheet drawings of the record model
+    &ChartRecordsModule,             // the chart definitions of sheets and the chart record classes
     &PresetShapesModule,             // the preset shape definitions and their geometry
     &HyperLinkFactoryModule,         // the hyperlink factory of the lower layers
     &UserDefinedFunctionsModule,     // the analysis pack and the process-wide function list

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "engine/biff8/BofEofRecords.h"
+#include "engine/biff8/ChartFormulaBytes.h"
 #include "engine/biff8/RecordLoader.h"
 #include "engine/core/XlsMessages.h"
 #include "engine/formulas/Biff8FormulaWriter.h"
@@ -19,18 +20,6 @@ constexpr int32_t kBeginId = 0x1033;
 constexpr int32_t kEndId = 0x1034;
 constexpr int32_t kLinkedFormulaId = 0x1051;
 
-// The expression bytes of tokens, or nothing when they cannot be written.
-std::optional<plat::TBytes> EncodeChartFormula(const TParsedTokenList& tokens) {
-  plat::TBytes bytes;
-  int32_t cce = 0;
-  try {
-    EncodeTokensToBiff8(nullptr, tokens, FormulaKindChart, bytes, cce);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-  if (cce != static_cast<int32_t>(bytes.size())) return std::nullopt;
-  return bytes;
-}
 
 // A linked-data record: id, type, flags, number format, then the formula's
 // size and expression; anything after the expression is kept.
@@ -48,11 +37,11 @@ void ArrangeLinkedFormula(TxBaseRecord& record, const TSheetInfo& sheetInfo) {
   } catch (const std::exception&) {
     return;
   }
-  const std::optional<plat::TBytes> before = EncodeChartFormula(*tokens);
+  const std::optional<plat::TBytes> before = EncodeChartFormula(nullptr, *tokens);
   const auto expression = std::span<const uint8_t>(record.Data).subspan(kExpression, cce);
   if (!before || !std::ranges::equal(*before, expression)) return;
   TTokenManipulator::ArrangeSheetReferences(*tokens, sheetInfo);
-  const std::optional<plat::TBytes> after = EncodeChartFormula(*tokens);
+  const std::optional<plat::TBytes> after = EncodeChartFormula(nullptr, *tokens);
   if (!after || *after == *before || after->size() > 0xFFFF) return;
   plat::TBytes data(record.Data.begin(), record.Data.begin() + kExpression);
   data.insert(data.end(), after->begin(), after->end());
@@ -63,8 +52,31 @@ void ArrangeLinkedFormula(TxBaseRecord& record, const TSheetInfo& sheetInfo) {
 }
 }  // namespace
 
-void TChartDef::LoadFromLoader(std::unique_ptr<TxBaseRecord> chart, TBaseRecordLoader& loader) {
-  Add(std::move(chart));
+std::optional<plat::TBytes> EncodeChartFormula(IFormulaNameList* names, const TParsedTokenList& tokens) {
+  plat::TBytes bytes;
+  int32_t cce = 0;
+  try {
+    EncodeTokensToBiff8(names, tokens, FormulaKindChart, bytes, cce);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  if (cce != static_cast<int32_t>(bytes.size())) return std::nullopt;
+  return bytes;
+}
+
+namespace {
+TCoreChartDef::TFactory chartDefFactory = nullptr;
+}  // namespace
+
+std::unique_ptr<TCoreChartDef> TCoreChartDef::Create(TWorkbookGlobals* globals) {
+  if (chartDefFactory) return chartDefFactory(globals);
+  return std::make_unique<TKeptChartDef>();
+}
+
+void TCoreChartDef::SetFactory(TFactory factory) { chartDefFactory = factory; }
+
+void TKeptChartDef::LoadFromStream(TBaseRecordLoader& loader, std::unique_ptr<TxBaseRecord> chart) {
+  Kept.Add(std::move(chart));
   int32_t depth = 0;
   bool opened = false;
   while (!opened || depth > 0) {
@@ -74,20 +86,26 @@ void TChartDef::LoadFromLoader(std::unique_ptr<TxBaseRecord> chart, TBaseRecordL
     std::unique_ptr<TxBaseRecord> r = loader.ReadRawRecord();
     if (id == kBeginId) {
       opened = true;
-      if (++depth > kMaxNesting) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
+      if (++depth > kMaxNesting) DzvRaiseXlsError(XlsMsg::ErrChartInvalid);
     } else if (id == kEndId) {
       --depth;
     }
     if (id >= 0x1001)
-      Add(std::make_unique<TxChartBaseRecord>(r->Id, std::move(r->Data), r->Continue));
+      Kept.Add(std::make_unique<TKeptChartRecord>(r->Id, std::move(r->Data), r->Continue));
     else
-      Add(std::move(r));
+      Kept.Add(std::move(r));
   }
 }
 
-void TChartDef::ArrangeCopySheet(const TSheetInfo& sheetInfo) {
-  for (int32_t i = 0; i < Records.Count(); ++i) {
-    auto* record = dynamic_cast<TxBaseRecord*>(Records.GetItem(i));
+std::unique_ptr<TCoreChartDef> TKeptChartDef::Clone(TSheetInfo* sheetInfo, TWorkbookGlobals* /*destGlobals*/) const {
+  auto copy = std::make_unique<TKeptChartDef>();
+  copy->Kept.Records.CopyFrom(&Kept.Records, sheetInfo);
+  return copy;
+}
+
+void TKeptChartDef::ArrangeCopySheet(const TSheetInfo& sheetInfo) {
+  for (int32_t i = 0; i < Kept.Records.Count(); ++i) {
+    auto* record = dynamic_cast<TxBaseRecord*>(Kept.Records.GetItem(i));
     if (record != nullptr && record->Id == kLinkedFormulaId) ArrangeLinkedFormula(*record, sheetInfo);
   }
 }

@@ -325,10 +325,7 @@ void TSheet::CopyTo(TSheet& dest, TSheetInfo* sheetInfo) const {
   CopyList(dest.Features, Features, sheetInfo);
   CopyList(dest.Features11, Features11, sheetInfo);
   CopyList(dest.OtherRecords, OtherRecords, sheetInfo);
-  if (ChartDef) {
-    dest.ChartDef = std::make_unique<TChartDef>();
-    CopyList(dest.ChartDef->Records, ChartDef->Records, sheetInfo);
-  }
+  if (ChartDef) dest.ChartDef = ChartDef->Clone(sheetInfo, dest.Globals);
   dest.International = International;
   dest.KeptExtensions = TFutureStorage::CloneOrNil(KeptExtensions.get());
   // A copied sheet has no code name of its own.

@@ -141,7 +141,9 @@ class TSheet : public TBaseSection {
   TMiscRecordList Features;
   TMiscRecordList Features11;
   TMiscRecordList OtherRecords;
-  std::unique_ptr<TChartDef> ChartDef;
+  // The chart definition: a chart sheet's chart, or the chart of an
+  // embedded chart object; made when a CHART record is read.
+  std::unique_ptr<TCoreChartDef> ChartDef;
   bool International = false;
   // What an .xlsx sheet part referred to and the model does not read
   // (drawings, VML, comments, tables), kept for an .xlsx save. Not copied

@@ -48,6 +48,7 @@ void TSheetList::PrepareSheetDelete() {
     if (!sheet) continue;
     if (sheet->Cells) sheet->Cells->FormulaCache().DropSheetBounds();
     if (sheet->Drawing) sheet->Drawing->PrepareSheetDelete();
+    if (sheet->ChartDef) sheet->ChartDef->ClearBoundsToExternalSheets();
   }
 }
 
@@ -94,6 +95,7 @@ void TSheetList::UpdateDeletedRanges(int32_t firstSheet, int32_t count, TCoreDel
     if (sheet && sheet->Cells) sheet->Cells->FormulaCache().MarkReferencedNames(deleted);
     if (sheet) sheet->DataValidation.MarkReferencedNames(deleted);
     if (sheet && sheet->Drawing) sheet->Drawing->UpdateDeletedRanges(deleted);
+    if (sheet && sheet->ChartDef) sheet->ChartDef->MarkReferencedNames(deleted);
   }
 }
 

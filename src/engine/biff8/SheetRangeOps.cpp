@@ -108,6 +108,7 @@ void TSheet::ArrangeRangeFromOtherSheet(const TXlsCellRange& range, int32_t rowC
                                         TSheetInfo& sheetInfo) {
   DataValidation.ArrangeFormulasFromOtherSheet(range, rowCount, colCount, sheetInfo);
   Drawing->ArrangeInsertRange(range, rowCount, sheetInfo, colCount);
+  if (ChartDef) ChartDef->ArrangeInsertRange(range, rowCount, colCount, sheetInfo);
   if (!Cells) return;
   if (rowCount != 0) Cells->FormulaCache().ArrangeInsertRows(range, rowCount, sheetInfo, sheetInfo.SourceSheet);
   if (colCount != 0) Cells->FormulaCache().ArrangeInsertColumns(range, colCount, sheetInfo, sheetInfo.SourceSheet);
@@ -117,6 +118,7 @@ void TSheet::ArrangeMoveFromOtherSheet(const TXlsCellRange& range, int32_t newRo
                                        TSheetInfo& sheetInfo) {
   DataValidation.MoveFormulasFromOtherSheet(range, newRow, newCol, sheetInfo);
   Drawing->ArrangeMoveRange(range, newRow, sheetInfo, newCol);
+  if (ChartDef) ChartDef->ArrangeMoveRange(range, newRow, newCol, sheetInfo);
   if (Cells) Cells->FormulaCache().ArrangeMove(range, newRow, sheetInfo, newCol, sheetInfo.SourceSheet);
 }
 
@@ -129,6 +131,7 @@ void TSheet::CopyObjectsFromOtherSheet(const TSheet& source, const TXlsCellRange
 void TSheet::RenameTableInFormulas(const plat::UString& oldName, const plat::UString& newName) {
   if (Cells) Cells->FormulaCache().RenameTable(oldName, newName);
   Drawing->ArrangeRenameTable(oldName, newName);
+  if (ChartDef) ChartDef->ArrangeRenameTable(oldName, newName);
 }
 
 void TSheet::RestoreObjectCoords() { Drawing->RestoreObjectCoords(*this); }

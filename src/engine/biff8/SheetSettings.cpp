@@ -280,6 +280,6 @@ TAutoFilter* TSheet::GetAutoFilterForView(const TViewGuid& view) {
   return custom ? &custom->AutoFilter : nullptr;
 }
 
-bool TSheet::HasObjects() const { return (ChartDef && ChartDef->Count() > 0) || Drawing->ObjectCount() > 0; }
+bool TSheet::HasObjects() const { return (ChartDef && !ChartDef->IsEmpty()) || Drawing->ObjectCount() > 0; }
 
 }  // namespace dzv

@@ -212,7 +212,7 @@ void TXlsRecordLoader::LoadRecord(TRCX& rcx, int32_t /*sectionKind*/) {
 std::unique_ptr<TxBaseRecord> TXlsRecordLoader::LoadChartRecord(TRCX& rcx) {
   std::unique_ptr<TxBaseRecord> r = ReadRecord(&rcx);
   if (Dispatcher) Dispatcher->SetLastRecordId(r->Id);
-  if (r->Id >= 0x1001) return As<TxChartBaseRecord>(r);
+  if (r->Id >= 0x1001) return As<TKeptChartRecord>(r);
   return r;
 }
 
@@ -642,8 +642,8 @@ void TBinRecordLoader::DispatchBiff8(std::unique_ptr<TxBaseRecord> r, TRCX& rcx)
       return;
     case 0x1002:
       if (chart == nullptr) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
-      if (!chart->ChartDef) chart->ChartDef = std::make_unique<TChartDef>();
-      return (void)chart->ChartDef->LoadFromLoader(As<TxChartBaseRecord>(r), *this);
+      if (!chart->ChartDef) chart->ChartDef = TCoreChartDef::Create(&g);
+      return (void)chart->ChartDef->LoadFromStream(*this, std::move(r));
     case 0x1065:
       if (chart) {
         std::unique_ptr<TChartSIIndexRecord> index = TChartSIIndexRecord::Create(body);
@@ -658,7 +658,7 @@ void TBinRecordLoader::DispatchBiff8(std::unique_ptr<TxBaseRecord> r, TRCX& rcx)
         if (s) return (void)s->PivotViews.Add(As<TPivotSheetRecord>(r));
         return (void)g.PivotCache.Add(As<TPivotSheetRecord>(r));
       }
-      if (id >= 0x1001) return (void)d->AddSheetOther(As<TxChartBaseRecord>(r));
+      if (id >= 0x1001) return (void)d->AddSheetOther(As<TKeptChartRecord>(r));
       return (void)d->AddSheetOther(std::move(r));
   }
 }

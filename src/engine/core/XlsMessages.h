@@ -28,9 +28,11 @@ inline constexpr int32_t ErrInvalidOleStream = 12;
 inline constexpr int32_t ErrEofReached = 13;
 inline constexpr int32_t ErrReadingRecord = 14;
 inline constexpr int32_t ErrInvalidString = 15;
+inline constexpr int32_t ErrChartFormula = 28;
 inline constexpr int32_t ErrTooManyRows = 49;
 inline constexpr int32_t ErrTooManyColumns = 50;
 inline constexpr int32_t ErrStringTooLong = 62;
+inline constexpr int32_t ErrChartInvalid = 68;
 inline constexpr int32_t ErrTooManyXFs = 74;
 inline constexpr int32_t ErrInvalidHyperlinkType = 80;
 }  // namespace XlsMsg

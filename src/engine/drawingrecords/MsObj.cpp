@@ -114,18 +114,24 @@ std::unique_ptr<TMsObj> TMsObj::CopyTo(const TSheetInfo* sheetInfo) const {
   return copy;
 }
 
+TCoreChartDef* TMsObj::ChartDefinition() const { return chart_ ? chart_->ChartDef.get() : nullptr; }
+
 void TMsObj::ArrangeCopyRowsAndCols(int32_t rowOffset, int32_t colOffset, const TSheetInfo& info) {
   if (Obj) Obj->ArrangeCopyRowsAndCols(rowOffset, colOffset, info);
+  if (TCoreChartDef* def = ChartDefinition()) def->ArrangeCopyRange(rowOffset, colOffset, info);
 }
 void TMsObj::ArrangeInsertRowsAndCols(const TXlsCellRange& range, int32_t rowCount, const TSheetInfo& info,
                                       int32_t colCount) {
   if (Obj) Obj->ArrangeInsertRange(range, rowCount, info, colCount);
+  if (TCoreChartDef* def = ChartDefinition()) def->ArrangeInsertRange(range, rowCount, colCount, info);
 }
 void TMsObj::ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, const TSheetInfo& info, int32_t newCol) {
   if (Obj) Obj->ArrangeMoveRange(range, newRow, info, newCol);
+  if (TCoreChartDef* def = ChartDefinition()) def->ArrangeMoveRange(range, newRow, newCol, info);
 }
 void TMsObj::ArrangeRenameTable(const plat::UString& oldName, const plat::UString& newName) {
   if (Obj) Obj->RenameTable(oldName, newName);
+  if (TCoreChartDef* def = ChartDefinition()) def->ArrangeRenameTable(oldName, newName);
 }
 void TMsObj::ArrangeCopySheet(const TSheetInfo& info) {
   if (Obj) Obj->ArrangeCopySheet(info);
@@ -133,8 +139,20 @@ void TMsObj::ArrangeCopySheet(const TSheetInfo& info) {
 }
 void TMsObj::UpdateDeletedRanges(TCoreDeletedRanges& deleted) {
   if (Obj) Obj->UpdateDeletedRanges(deleted);
+  if (TCoreChartDef* def = ChartDefinition()) def->MarkReferencedNames(deleted);
 }
-bool TMsObj::HasExternalRefs() const { return Obj && Obj->HasExternalRefs(); }
+void TMsObj::PrepareSheetDelete() {
+  if (TCoreChartDef* def = ChartDefinition()) def->ClearBoundsToExternalSheets();
+}
+bool TMsObj::HasExternalRefs() const {
+  if (Obj && Obj->HasExternalRefs()) return true;
+  const TCoreChartDef* def = ChartDefinition();
+  return def != nullptr && def->HasExternRefs();
+}
+bool TMsObj::HasXlsxChart() const {
+  const TCoreChartDef* def = ChartDefinition();
+  return def != nullptr && def->HasXlsxChartSpace();
+}
 
 // ---------------------------------------------------------------------------
 // Classification and flags

@@ -18,6 +18,7 @@ namespace dzv {
 
 class IFormulaCellList;
 class IWorkbookApi;
+class TCoreChartDef;
 class TObjRecord;
 
 class TMsObj final : public TBaseClientData {
@@ -62,7 +63,12 @@ class TMsObj final : public TBaseClientData {
   void UpdateDeletedRanges(TCoreDeletedRanges& deleted) override;
   int32_t GetClientDataKind() const override { return 2; }
   TDzvChart* GetChart() const override { return chart_.get(); }
+  // The embedded chart's series formulas count too.
   bool HasExternalRefs() const;
+  // Sheets are about to go: the chart's formulas drop bounds that name
+  // other sheets.
+  void PrepareSheetDelete() override;
+  bool HasXlsxChart() const override;
   void SetChart(std::unique_ptr<TDzvChart> chart);
 
   // Classification.
@@ -178,6 +184,8 @@ class TMsObj final : public TBaseClientData {
                                                      std::unique_ptr<TObjFormula> formula);
 
  private:
+  // The embedded chart's definition, or null.
+  TCoreChartDef* ChartDefinition() const;
   TxObjSubrecord* Raw(int32_t ft) const { return Obj ? Obj->FindRaw(ft) : nullptr; }
   std::unique_ptr<TDzvChart> chart_;
 };

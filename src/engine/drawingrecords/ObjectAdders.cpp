@@ -25,6 +25,7 @@
 #include "engine/drawingrecords/NoteRecords.h"
 #include "engine/drawingrecords/RuleRecords.h"
 #include "engine/drawingrecords/SheetDrawing.h"
+#include "engine/drawingrecords/XlsxChartDefFactory.h"
 #include "engine/drawingrecords/XlsxShapeReader.h"
 #include "engine/drawingrecords/ShapeRecords.h"
 #include "engine/formulas/ParsedTokenList.h"
@@ -275,8 +276,20 @@ TEscherClientDataRecord* TEscherDrawing::AddObject(IWorkbookApi* workbook, const
   }
 
   if (properties->Extension && properties->Extension->Kind == kChartSpaceExtension) {
-    // Charts are built from their chart space once the chart model reads
-    // it; until then the object is left out.
+    // An embedded chart of its own (a new identifier) around a definition
+    // that holds a copy of the chart space.
+    const auto* sizes = dynamic_cast<const TSheetAnchorSizes*>(sheet);
+    TWorkbookGlobals* globals = sizes ? sizes->Sheet().Globals : nullptr;
+    std::unique_ptr<TXlsxObjectExtension> chartSpace = properties->Extension->Clone();
+    std::unique_ptr<TCoreChartDef> definition = CreateXlsxChartDef(globals, nullptr, chartSpace);
+    if (definition) {
+      auto chart = std::make_unique<TDzvChart>(globals, true);
+      chart->SheetId = NewSheetGuid();
+      chart->CompleteDefaults();
+      chart->ChartDef = std::move(definition);
+      return AddChart(workbook, sheet, std::move(chart), xlsx, parentGroup, properties, sheetIndex);
+    }
+    // Without the chart layer the object is left out.
     if (DudoZovTrace::HasListener())
       DudoZovTrace::Write(std::make_unique<TDudoZovErrorInfo>(
           kSkippedObjectTrace, u"The chart \"" + properties->ShapeName + u"\" was not added: charts of this kind "

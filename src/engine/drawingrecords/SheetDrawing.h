@@ -132,10 +132,11 @@ class TEscherDrawing final : public TDrawing {
   TEscherSpgrContainerRecord* AddGroup(IWorkbookApi* workbook, const IAnchorSheet* sheet, bool xlsx,
                                        TEscherContainerRecord* parentGroup, const TObjectProperties* properties,
                                        int32_t sheetIndex);
-  // Whatever the description holds: a group with its members, a chart
-  // (skipped while charts cannot be built from a chart space), a picture, an
-  // autoshape; with legacy, form controls joined with the sheet's legacy
-  // drawing. The client data of an added autoshape, none otherwise.
+  // Whatever the description holds: a group with its members, a chart (an
+  // embedded chart with a new identifier around a copy of its chart space;
+  // left out without the chart layer), a picture, an autoshape; with
+  // legacy, form controls joined with the sheet's legacy drawing. The client
+  // data of an added autoshape or chart, none otherwise.
   TEscherClientDataRecord* AddObject(IWorkbookApi* workbook, const IAnchorSheet* sheet, TLegacyInfo* legacy,
                                      bool xlsx, TEscherContainerRecord* parentGroup,
                                      const TObjectProperties* properties, int32_t sheetIndex);

@@ -459,7 +459,7 @@ TEST(RecordDispatch, UnlistedDroppedAndRoutedRecords) {
     s.OtherRecords[0]->SaveToStream(out, nullptr, 0);
     EXPECT_EQ((plat::TBytes{0x99, 0x01, 3, 0, 1, 2, 3}), out.Bytes);
   }
-  EXPECT_TRUE(dynamic_cast<TxChartBaseRecord*>(s.OtherRecords[1]) != nullptr);
+  EXPECT_TRUE(dynamic_cast<TKeptChartRecord*>(s.OtherRecords[1]) != nullptr);
   EXPECT_EQ(0x10A0, s.OtherRecords[1]->GetId());
   // The worksheet's PALETTE stays in its other records; WINDOW1 is dropped
   // (the globals have only the default window their load adds).
@@ -502,13 +502,39 @@ TEST(RecordDispatch, ChartSheetAndUnsupportedSheet) {
   EXPECT_EQ(7, c->Units);
   EXPECT_TRUE(c->FrtInfo != nullptr);
   ASSERT_TRUE(c->ChartDef != nullptr);
-  EXPECT_EQ(6, c->ChartDef->Count());
+  // CHART, BEGIN, 0x1020, BEGIN, END, END with their headers.
+  EXPECT_EQ(20 + 4 + 12 + 4 + 4 + 4, c->ChartDef->TotalSize());
   ASSERT_TRUE(c->Palette != nullptr);
   EXPECT_EQ(TUIColor::FromRgb(9, 9, 9), c->Palette->GetColor(0));
   EXPECT_EQ(0, c->OtherRecords.Count());
 
   // A chart whose END never comes.
   EXPECT_EQ(4, LoadError(OneSheet({{0x1002, plat::TBytes(16, 0)}, {0x1033, {}}}, 0x20)));
+  // A chart whose first sub-record is an END, not a BEGIN.
+  EXPECT_EQ(4, LoadError(OneSheet({{0x1002, plat::TBytes(16, 0)}, {0x1034, {}}}, 0x20)));
+  // BEGIN after a record that is no chart record, and a second BEGIN for
+  // a record that has its sub-records already: message 68.
+  EXPECT_EQ(68, LoadError(OneSheet({{0x1002, plat::TBytes(16, 0)}, {0x1033, {}}, {0x0850, plat::TBytes(12, 0)},
+                                    {0x1033, {}}, {0x1034, {}}, {0x1034, {}}},
+                                   0x20)));
+  EXPECT_EQ(68, LoadError(OneSheet({{0x1002, plat::TBytes(16, 0)}, {0x1033, {}}, {0x1020, plat::TBytes(8, 0)},
+                                    {0x1033, {}}, {0x1034, {}}, {0x1033, {}}, {0x1034, {}}, {0x1034, {}}},
+                                   0x20)));
+  // Nesting is capped: 1000 levels read, 1001 are message 68.
+  for (int32_t levels : {1000, 1001}) {
+    std::vector<std::pair<uint16_t, plat::TBytes>> deep{{0x1002, plat::TBytes(16, 0)}};
+    for (int32_t i = 0; i < levels; ++i) {
+      if (i > 0) deep.push_back({0x1020, plat::TBytes(8, 0)});
+      deep.push_back({0x1033, {}});
+    }
+    for (int32_t i = 0; i < levels; ++i) deep.push_back({0x1034, {}});
+    if (levels == 1000) {
+      TLoaded ok(OneSheet(deep, 0x20));
+      EXPECT_EQ(static_cast<int64_t>(20 + 4 * 2000 + 12 * 999), ok.Sheet(0).ChartDef->TotalSize());
+    } else {
+      EXPECT_EQ(68, LoadError(OneSheet(deep, 0x20)));
+    }
+  }
 
   // A sheet of another kind keeps every record, nested substreams included.
   TLoaded vb(OneSheet({{0x0199, {1}}, {0x0809, Bof(0x20)}, {0x1002, {}}, {0x000A, {}}, {0x0200, {2}}}, 0x06));

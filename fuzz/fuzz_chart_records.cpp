@@ -1,0 +1,66 @@
+// Chart record trees of .xls files: every substream of the "Workbook" stream
+// of a compound file read through the record dispatcher, the chart of each
+// chart sheet and each embedded chart built as a tree of records. Every
+// tree is then written (the bytes written must be the size it reported),
+// copied, and the copy changed: rows inserted above its data, its first
+// series deleted and a new series added, and written again.
+// fuzz-seeds: tests/data/charts
+
+#include <memory>
+#include <vector>
+
+#include "FuzzInput.h"
+#include "FuzzRecordWriter.h"
+#include "FuzzSectionWalk.h"
+#include "engine/charts/ChartDef.h"
+#include "engine/drawingrecords/SheetDrawing.h"
+#include "engine/formulas/TokenAdjustContext.h"
+#include "platform/rtl/Exception.h"
+
+namespace {
+
+void Exercise(dzv::TChartDef& def) {
+  fuzz::TCountingWriter writer;
+  def.SaveToStream(writer, nullptr);
+  fuzz::CheckWritten(writer, def.TotalSize());
+  std::unique_ptr<dzv::TCoreChartDef> copy = def.Clone(nullptr, nullptr);
+  auto& changed = static_cast<dzv::TChartDef&>(*copy);
+  if (changed.GetChartCache().Series.Count() != def.GetChartCache().Series.Count()) __builtin_trap();
+  dzv::TSheetInfo info;
+  try {
+    changed.ArrangeInsertRange(dzv::TXlsCellRange::Create(1, 0, 1, 255), 3, 0, info);
+  } catch (const plat::Exception&) {
+  }
+  if (changed.GetChartCache().Series.Count() > 0) changed.DeleteSeries(0);
+  changed.AddSeries(std::make_unique<dzv::TChartSeriesRecord>(dzv::kChartSeriesId, plat::TBytes(12, 0)));
+  fuzz::TCountingWriter again;
+  changed.SaveToStream(again, nullptr);
+  fuzz::CheckWritten(again, changed.TotalSize());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  plat::TMemoryStream stream(fuzz::Bytes(data, size));
+  try {
+    dzv::TOle2File ole(stream, true);
+    if (ole.NotOle2() || !ole.SelectStream(u"Workbook", true)) return 0;
+    fuzz::TSectionWalk walk(nullptr);
+    walk.Load(ole);
+    std::vector<dzv::TChartDef*> defs;
+    for (const auto& sheet : walk.Sheets) {
+      if (auto* def = dynamic_cast<dzv::TChartDef*>(sheet->ChartDef.get())) defs.push_back(def);
+      auto* drawing = dynamic_cast<dzv::TEscherDrawing*>(sheet->Drawing.get());
+      if (drawing == nullptr) continue;
+      const dzv::TSheetDrawingObjects objects = drawing->Objects();
+      for (int32_t i = 0; i < drawing->ObjectCount(); ++i) {
+        dzv::TDzvChart* chart = objects.GetChart(i, u"");
+        if (chart == nullptr) continue;
+        if (auto* def = dynamic_cast<dzv::TChartDef*>(chart->ChartDef.get())) defs.push_back(def);
+      }
+    }
+    for (dzv::TChartDef* def : defs) Exercise(*def);
+  } catch (const plat::Exception&) {
+  }
+  return 0;
+}

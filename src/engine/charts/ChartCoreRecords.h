@@ -1,0 +1,130 @@
+#pragma once
+// The chart records the tree itself relies on, in their least form: CHART
+// (the root of a chart), SERIES with the auxiliary series (trend lines and
+// error bars) that belong to it, AI (a series or label link with its
+// formula, adjusted in place by the range operations) and FBI (a font basis
+// that names a workbook font). The chart record factory makes each record
+// of a chart substream by its id; ids without a class keep their bytes.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/charts/ChartRecordTree.h"
+
+namespace dzv {
+
+class IFormulaNameList;
+class TXlsxChartFormulaRecord;
+
+inline constexpr int32_t kChartChartId = 0x1002;
+inline constexpr int32_t kChartSeriesId = 0x1003;
+inline constexpr int32_t kChartDataFormatId = 0x1006;
+inline constexpr int32_t kChartTextId = 0x1025;
+inline constexpr int32_t kChartObjectLinkId = 0x1027;
+inline constexpr int32_t kChartSerParentId = 0x104A;
+inline constexpr int32_t kChartAIId = 0x1051;
+inline constexpr int32_t kChartFBIId = 0x1060;
+
+class TChartChartRecord : public TxChartBaseRecord {
+ public:
+  using TxChartBaseRecord::TxChartBaseRecord;
+  std::unique_ptr<TBaseRecord> ShallowClone() const override { return std::make_unique<TChartChartRecord>(Id, Data); }
+};
+
+class TChartSeriesRecord : public TxChartBaseRecord {
+ public:
+  using TxChartBaseRecord::TxChartBaseRecord;
+  std::unique_ptr<TBaseRecord> ShallowClone() const override { return std::make_unique<TChartSeriesRecord>(Id, Data); }
+
+  // The series this one belongs to, counted from 1, from its SERPARENT
+  // child; 0 without one.
+  int32_t GetParentSeries() const;
+  // Trend lines and error bars of this series (records of the same tree;
+  // not owned).
+  const std::vector<TChartSeriesRecord*>& AuxiliarySeries() const { return auxiliary_; }
+  void AddAuxiliarySeries(TChartSeriesRecord* series) { auxiliary_.push_back(series); }
+  void RemoveAuxiliarySeries(const TChartSeriesRecord* series);
+  void ClearAuxiliarySeries() { auxiliary_.clear(); }
+
+ private:
+  std::vector<TChartSeriesRecord*> auxiliary_;
+};
+
+// AI: link id, link type, flags, number format, then the formula's size
+// and expression. The formula is read when a range operation first needs
+// it; one the engine cannot write back to the same bytes stays as read.
+class TChartAIRecord : public TxChartBaseRecord {
+ public:
+  static constexpr int32_t kFormulaSizePos = 6;
+  static constexpr int32_t kExpressionPos = 8;
+
+  TChartAIRecord(int32_t id, plat::TBytes data, std::unique_ptr<TContinueRecord>& continueRecord);
+  TChartAIRecord(int32_t id, plat::TBytes data);
+  ~TChartAIRecord() override;
+  std::unique_ptr<TBaseRecord> ShallowClone() const override { return std::make_unique<TChartAIRecord>(Id, Data); }
+
+  // 0 the title or text, 1 values, 2 categories, 3 bubble sizes.
+  int32_t GetLinkId() const { return DataSize() > 0 ? Data[0] : -1; }
+  // 0 automatic, 1 text, 2 a formula.
+  int32_t GetLinkType() const { return DataSize() > 1 ? Data[1] : -1; }
+  // The expression bytes as they stand (empty without a formula).
+  plat::TBytes GetExpression() const;
+
+  void ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
+                          const TSheetInfo& sheetInfo);
+  void ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, const TSheetInfo& sheetInfo);
+  void ArrangeCopyRange(int32_t rowOffset, int32_t colOffset, const TSheetInfo& sheetInfo);
+  void ArrangeCopySheet(const TSheetInfo& sheetInfo);
+  void ArrangeRenameTable(const plat::UString& oldName, const plat::UString& newName);
+  void ClearBoundsToExternalSheets();
+  // tNameX, tRef3d or tArea3d in the formula.
+  bool HasExternRefs() const;
+  void MarkReferencedNames(TCoreDeletedRanges& deleted);
+
+  // The workbook's defined names, which name tokens index; set when the
+  // record enters a tree whose cache knows them.
+  IFormulaNameList* Names = nullptr;
+
+ private:
+  // The formula, read once; null when there is none the engine can keep.
+  TXlsxChartFormulaRecord* Formula() const;
+  // The formula's bytes written back in place when they changed.
+  void StoreFormula();
+  mutable std::unique_ptr<TXlsxChartFormulaRecord> formula_;
+  mutable bool formulaRead_ = false;
+};
+
+// FBI: a font basis. Bytes 0-7 are kept as read; the 16-bit word at 8 is a
+// BIFF font index into Globals' FONT list.
+class TChartFBIRecord : public TxChartBaseRecord {
+ public:
+  static constexpr int32_t kFontIndexPos = 8;
+  using TxChartBaseRecord::TxChartBaseRecord;
+  std::unique_ptr<TBaseRecord> ShallowClone() const override;
+  // The copy adds the font it names to the destination's FONT list and
+  // names that one. A record that was never loaded into a definition (no
+  // Globals) is an internal error.
+  std::unique_ptr<TChartBaseRecord> CloneWithCache(TChartCache& cache, TSheetInfo* sheetInfo) const override;
+
+  int32_t GetFontIndex() const { return DataSize() >= kFontIndexPos + 2 ? GetUInt16(kFontIndexPos) : 0; }
+  // Not owned.
+  TWorkbookGlobals* Globals = nullptr;
+};
+
+// Chart records by id.
+class TChartRecordFactory {
+ public:
+  using TCreate = std::unique_ptr<TChartBaseRecord> (*)(int32_t id, plat::TBytes data,
+                                                        std::unique_ptr<TContinueRecord>& continueRecord);
+  // A class for an id (null removes it).
+  static void Register(int32_t id, TCreate create);
+  // The registered class; chart ids (0x1000 up) without one are a
+  // TxChartBaseRecord, any other id a plain record.
+  static std::unique_ptr<TxBaseRecord> Create(std::unique_ptr<TxBaseRecord> record);
+  // CHART, SERIES, AI and FBI.
+  static void RegisterCoreRecords();
+  static void Reset();
+};
+
+}  // namespace dzv
