@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,11 @@
 #include "engine/core/CellRange.h"
 #include "engine/core/DrawingColor.h"
 #include "engine/core/DudoZovTrace.h"
+#include "engine/drawing/FillStyle.h"
+#include "engine/drawing/ObjectProperties.h"
+#include "engine/drawing/ShapeFill.h"
+#include "engine/drawingrecords/CommentLocator.h"
+#include "engine/biff8/Workbook.h"
 #include "engine/xlsx/XlsxComments.h"
 #include "engine/xlsx/XlsxPackageTestSupport.h"
 #include "engine/xlsx/XlsxVml.h"
@@ -159,6 +165,54 @@ TEST_F(XlsxComments, LibreOfficeReadsOurCommentsAndItsXlsCommentsReachOurPackage
   const fs::path ours = OpenAndSave(xls, "from-lo-xls.xlsx");
   EXPECT_EQ(expected, Dump("texts", ours));
   ExpectSoundPackage(ours);
+}
+
+// The comment boxes of a VML drawing: their client data, visibility, fill
+// and opacity; a box without row is left out; an x:Horiz written with an
+// end tag reads like an empty one; shapes of other kinds are kept.
+TEST(XlsxVmlDrawing, CommentBoxesAreReadAndOtherShapesKept) {
+  TDzvSpreadsheet book;
+  book.NewFile(1);
+  TSheet& sheet = book.Model().Sheet(0);
+  const std::string vml =
+      "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+      "xmlns:x=\"urn:schemas-microsoft-com:office:excel\">"
+      "<v:shapetype id=\"_x0000_t202\" o:spt=\"202\" filled=\"f\"/>"
+      "<v:shape id=\"_x0000_s1025\" type=\"#_x0000_t201\" fillcolor=\"buttonFace [67]\">"
+      "<x:ClientData ObjectType=\"Scroll\"><x:Anchor>1, 0, 1, 0, 2, 0, 3, 0</x:Anchor><x:Horiz></x:Horiz>"
+      "</x:ClientData></v:shape>"
+      "<v:shape id=\"_x0000_s1026\" type=\"#_x0000_t202\" style=\"position:absolute;visibility:visible\" "
+      "fillcolor=\"infoBackground [80]\" filled=\"t\" strokeweight=\"0.75pt\"><v:fill opacity=\"50%\"/>"
+      "<x:ClientData ObjectType=\"Note\"><x:MoveWithCells/><x:Anchor>3, 15, 2, 10, 5, 15, 6, 4</x:Anchor>"
+      "<x:Horiz></x:Horiz><x:TextHAlign>Center</x:TextHAlign><x:Row>3</x:Row><x:Column>2</x:Column>"
+      "</x:ClientData></v:shape>"
+      "<v:shape id=\"_x0000_s1027\" type=\"#_x0000_t202\" style=\"visibility:hidden\"><x:ClientData "
+      "ObjectType=\"Note\"><x:Anchor>3, 15, 2, 10, 5, 15, 6, 4</x:Anchor><x:Column>5</x:Column></x:ClientData>"
+      "</v:shape></xml>";
+  TCommentLocator locator;
+  TVmlKeptShapes kept;
+  ReadXlsxVmlDrawingBytes(std::vector<uint8_t>(vml.begin(), vml.end()), sheet, nullptr, locator, kept);
+  EXPECT_EQ(1, locator.ShapeCount());
+  EXPECT_EQ(1, kept.ShapeCount);
+  EXPECT_EQ(std::set<int64_t>{1025}, kept.ShapeIds);
+  EXPECT_NE(std::string::npos, plat::ToUtf8(kept.Xml).find("ObjectType=\"Scroll\"")) << plat::ToUtf8(kept.Xml);
+  std::shared_ptr<TObjectProperties> box;
+  ASSERT_TRUE(locator.TryGetShape({4, 3}, box));
+  EXPECT_FALSE(box->Hidden);
+  EXPECT_EQ(plat::UString(u"\0s1026", 6), box->LegacyShapeKey);
+  EXPECT_EQ(3, box->Anchor.AnchorFlags);
+  EXPECT_EQ(2, box->Anchor.Row1);
+  EXPECT_EQ(3, box->Anchor.Col1);
+  EXPECT_EQ(6, box->Anchor.Row2);
+  EXPECT_EQ(5, box->Anchor.Col2);
+  ASSERT_TRUE(box->TextProperties);
+  EXPECT_EQ(2, box->TextProperties->HAlignment);
+  ASSERT_TRUE(box->Fill && box->Fill->GetHasFill());
+  const auto solid = std::dynamic_pointer_cast<ISolidFill>(box->Fill->GetFillStyle());
+  ASSERT_TRUE(solid);
+  EXPECT_EQ(u"infoBk", SystemColorDrawingMLName(solid->GetColor().GetSystem()));
+  ASSERT_EQ(1u, solid->GetColor().GetTransform().size());
+  EXPECT_DOUBLE_EQ(0.5, solid->GetColor().GetTransform()[0].Value);
 }
 
 TEST(XlsxVmlValues, LengthsFixedNumbersAndFractions) {
