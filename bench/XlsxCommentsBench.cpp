@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -48,15 +49,18 @@ const std::filesystem::path& Workbook(int n) {
 
 void BM_OpenAndSaveComments(benchmark::State& state) {
   const auto& path = Workbook(static_cast<int>(state.range(0)));
-  const auto saved = std::filesystem::temp_directory_path() / "dravix_bench_comments_saved.xlsx";
+  const auto saved =
+      std::filesystem::temp_directory_path() / ("dravix_bench_comments_saved_" + std::to_string(::getpid()) + ".xlsx");
   int32_t rows = 0;
   for (auto _ : state) {
     dzv::TDzvSpreadsheet book;
     book.OpenFile(plat::FromUtf8(path.string()));
     rows = book.GetCommentRowCount();
+    std::filesystem::remove(saved);  // the save makes a new file
     book.SaveToFile(plat::FromUtf8(saved.string()), dzv::TFileFormats::Xlsx, u'\t', nullptr);
     benchmark::DoNotOptimize(rows);
   }
+  std::filesystem::remove(saved);
   if (rows != state.range(0) / 10) state.SkipWithError("not every comment was read");
   state.counters["comments"] = static_cast<double>(state.range(0));
   state.counters["peak_MB"] = PeakMegabytes();
