@@ -10,6 +10,7 @@
 #include <string>
 
 #include "FuzzInput.h"
+#include "FuzzPackage.h"
 #include "engine/api/DzvSpreadsheet.h"
 #include "engine/containers/Zip.h"
 #include "engine/core/RichString.h"
@@ -17,7 +18,9 @@
 
 namespace {
 
-constexpr char kRelNs[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+using fuzz::Entry;
+using fuzz::kRelNs;
+using fuzz::Rel;
 
 constexpr char kComments[] =
     "<comments xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><authors><author>Ann</author>"
@@ -31,14 +34,6 @@ constexpr char kVml[] =
     "<v:shape id=\"_x0000_s1025\" type=\"#_x0000_t202\" fillcolor=\"infoBackground [80]\">"
     "<x:ClientData ObjectType=\"Note\"><x:Anchor>2, 15, 0, 10, 4, 15, 4, 4</x:Anchor><x:Row>1</x:Row>"
     "<x:Column>1</x:Column></x:ClientData></v:shape></xml>";
-
-void Entry(dzv::TZippyWriter& zip, const char16_t* name, std::string_view text) {
-  zip.AddEntry(name).WriteBuffer(text.data(), text.size());
-}
-
-std::string Rel(const std::string& id, const std::string& type, const std::string& target) {
-  return "<Relationship Id=\"" + id + "\" Type=\"" + kRelNs + "/" + type + "\" Target=\"" + target + "\"/>";
-}
 
 plat::TBytes Package(std::string_view vml, std::string_view comments) {
   plat::TMemoryStream stream;
@@ -55,13 +50,8 @@ plat::TBytes Package(std::string_view vml, std::string_view comments) {
         "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
         "<Override PartName=\"/xl/comments1.xml\" "
         "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.comments+xml\"/></Types>");
-  const std::string rels = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
-  Entry(zip, u"_rels/.rels", rels + Rel("rId1", "officeDocument", "xl/workbook.xml") + "</Relationships>");
-  Entry(zip, u"xl/workbook.xml",
-        std::string("<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" xmlns:r=\"") +
-            kRelNs + "\"><sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
-  Entry(zip, u"xl/_rels/workbook.xml.rels",
-        rels + Rel("rId1", "worksheet", "worksheets/sheet1.xml") + "</Relationships>");
+  const std::string rels = fuzz::kRelsStart;
+  fuzz::OneSheetWorkbook(zip);
   Entry(zip, u"xl/worksheets/sheet1.xml",
         std::string("<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" xmlns:r=\"") +
             kRelNs + "\"><sheetData/><legacyDrawing r:id=\"rId1\"/></worksheet>");

@@ -124,31 +124,20 @@ void ReadXlsxSheetComments(TOpenXmlReader& reader, TSheet& sheet, IWorkbookApi* 
                            const std::vector<plat::UString>& legacyIds) {
   if (reader.Namespaces().Strict() || !sheet.Drawing) return;
   const plat::UString commentsType = reader.Namespaces()[TOfficeNamespace::RelComments];
-  const std::vector<plat::UString> targets = reader.GetRelationshipTargets(commentsType);
   TCommentLocator locator;
   TVmlKeptShapes kept;
   for (const plat::UString& id : legacyIds) ReadXlsxVmlDrawing(reader, id, sheet, colors, locator, kept);
 
   // The comments parts, by their relationship ids.
-  const plat::UString sheetPart = reader.CurrentPartName();
   std::vector<plat::UString> commentIds;
   if (sheet.XlsxKeptParts)
     for (const auto& tree : sheet.XlsxKeptParts->Parts)
       if (tree->Relationship.Type == commentsType && tree->Relationship.TargetMode != 1)
         commentIds.push_back(tree->Relationship.Id);
   const plat::UString main = reader.GetMainNamespace();
-  for (const plat::UString& id : commentIds) {
-    try {
-      reader.SelectPartByRelId(id, main);
-      xlsxcomments::ReadCommentsRoot(reader, sheet, workbook, colors, locator);
-    } catch (...) {
-      reader.PopPart();
-      reader.SetMainNamespace(main);
-      throw;
-    }
-    reader.PopPart();
-    reader.SetMainNamespace(main);
-  }
+  for (const plat::UString& id : commentIds)
+    ReadXlsxRelatedPart(reader, id, main,
+                        [&] { xlsxcomments::ReadCommentsRoot(reader, sheet, workbook, colors, locator); });
 
   // What was read is no longer kept: the comments parts, and the VML parts
   // with their legacyDrawing element. VML shapes that are no comment boxes
@@ -171,7 +160,6 @@ void ReadXlsxSheetComments(TOpenXmlReader& reader, TSheet& sheet, IWorkbookApi* 
   });
   parts.LegacyShapesXml += kept.Xml;
   parts.LegacyShapeIds.insert(kept.ShapeIds.begin(), kept.ShapeIds.end());
-  (void)sheetPart;
 }
 
 void ReadXlsxCommentsBytes(const std::vector<uint8_t>& data, TSheet& sheet, IWorkbookApi* workbook,

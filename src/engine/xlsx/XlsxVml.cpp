@@ -178,7 +178,7 @@ plat::UString DecodeXmlNameEscapes(plat::UStringView text) {
   plat::UString out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == u'_' && i + 6 < text.size() + 0 && text[i + 1] == u'x' && text[i + 6] == u'_') {
+    if (text[i] == u'_' && i + 6 < text.size() && text[i + 1] == u'x' && text[i + 6] == u'_') {
       int32_t value = 0;
       bool hex = true;
       for (size_t k = 2; k < 6; ++k) {
@@ -576,10 +576,15 @@ void ReadVmlRoot(TOpenXmlReader& reader, TSheet& sheet, IColorWorkbook* palette,
 
 void ReadXlsxVmlDrawing(TOpenXmlReader& reader, plat::UStringView relId, TSheet& sheet, IColorWorkbook* palette,
                         TCommentLocator& locator, TVmlKeptShapes& kept) {
+  ReadXlsxRelatedPart(reader, relId, u"", [&] { xlsxvml::ReadVmlRoot(reader, sheet, palette, locator, kept); });
+}
+
+void ReadXlsxRelatedPart(TOpenXmlReader& reader, plat::UStringView relId, plat::UStringView mainNamespace,
+                         const std::function<void()>& read) {
   const plat::UString main = reader.GetMainNamespace();
   try {
-    reader.SelectPartByRelId(relId, u"");
-    xlsxvml::ReadVmlRoot(reader, sheet, palette, locator, kept);
+    reader.SelectPartByRelId(relId, mainNamespace);
+    read();
   } catch (...) {
     reader.PopPart();
     reader.SetMainNamespace(main);

@@ -6,6 +6,7 @@
 // comments with those kept shapes after them.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -59,6 +60,12 @@ plat::UString VmlPointsText(double points);
 // The box of a new comment of the cell (1-based) measured on the sheet: one
 // row up and right of the cell, 130 x 75 pixels; the anchor 1-based.
 std::shared_ptr<TCommentProperties> XlsxStandardCommentBox(TSheet& sheet, int32_t row, int32_t col);
+
+// Selects the part relId of the current part names with mainNamespace as
+// its main namespace, runs read on it, and goes back to the current part
+// and its main namespace, also when read fails.
+void ReadXlsxRelatedPart(TOpenXmlReader& reader, plat::UStringView relId, plat::UStringView mainNamespace,
+                         const std::function<void()>& read);
 
 // ---- reading -----------------------------------------------------------------
 
