@@ -39,22 +39,13 @@ plat::TBytes Package(std::string_view vml, std::string_view comments) {
   plat::TMemoryStream stream;
   dzv::TZippyWriter zip;
   zip.Open(stream);
-  Entry(zip, u"[Content_Types].xml",
-        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-        "<Default Extension=\"vml\" ContentType=\"application/vnd.openxmlformats-officedocument.vmlDrawing\"/>"
-        "<Override PartName=\"/xl/workbook.xml\" "
-        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
-        "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
-        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
-        "<Override PartName=\"/xl/comments1.xml\" "
-        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.comments+xml\"/></Types>");
   const std::string rels = fuzz::kRelsStart;
-  fuzz::OneSheetWorkbook(zip);
-  Entry(zip, u"xl/worksheets/sheet1.xml",
-        std::string("<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" xmlns:r=\"") +
-            kRelNs + "\"><sheetData/><legacyDrawing r:id=\"rId1\"/></worksheet>");
+  fuzz::OneSheetWorkbook(zip,
+                         "<Default Extension=\"vml\" "
+                         "ContentType=\"application/vnd.openxmlformats-officedocument.vmlDrawing\"/>"
+                         "<Override PartName=\"/xl/comments1.xml\" "
+                         "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.comments+xml\"/>",
+                         "<legacyDrawing r:id=\"rId1\"/>");
   Entry(zip, u"xl/worksheets/_rels/sheet1.xml.rels",
         rels + Rel("rId1", "vmlDrawing", "../drawings/vmlDrawing1.vml") + Rel("rId2", "comments", "../comments1.xml") +
             "</Relationships>");

@@ -34,22 +34,12 @@ plat::TBytes Package(std::string_view drawing) {
   plat::TMemoryStream stream;
   dzv::TZippyWriter zip;
   zip.Open(stream);
-  Entry(zip, u"[Content_Types].xml",
-        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-        "<Default Extension=\"png\" ContentType=\"image/png\"/>"
-        "<Override PartName=\"/xl/workbook.xml\" "
-        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
-        "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
-        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
-        "<Override PartName=\"/xl/drawings/drawing1.xml\" "
-        "ContentType=\"application/vnd.openxmlformats-officedocument.drawing+xml\"/></Types>");
   const std::string rels = fuzz::kRelsStart;
-  fuzz::OneSheetWorkbook(zip);
-  Entry(zip, u"xl/worksheets/sheet1.xml",
-        std::string("<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" xmlns:r=\"") +
-            kRelNs + "\"><sheetData/><drawing r:id=\"rId1\"/></worksheet>");
+  fuzz::OneSheetWorkbook(zip,
+                         "<Default Extension=\"png\" ContentType=\"image/png\"/>"
+                         "<Override PartName=\"/xl/drawings/drawing1.xml\" "
+                         "ContentType=\"application/vnd.openxmlformats-officedocument.drawing+xml\"/>",
+                         "<drawing r:id=\"rId1\"/>");
   Entry(zip, u"xl/worksheets/_rels/sheet1.xml.rels",
         rels + Rel("rId1", "drawing", "../drawings/drawing1.xml") + "</Relationships>");
   Entry(zip, u"xl/drawings/drawing1.xml", drawing);
