@@ -10,6 +10,7 @@
 #include <string>
 
 #include "FuzzInput.h"
+#include "FuzzPackage.h"
 #include "engine/api/DzvSpreadsheet.h"
 #include "engine/containers/Zip.h"
 #include "engine/core/ClientAnchor.h"
@@ -25,43 +26,20 @@ constexpr uint8_t kPng[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00
                             0x9C, 0x63, 0xF8, 0xCF, 0xC0, 0xF0, 0x1F, 0x00, 0x05, 0x00, 0x01, 0xFF, 0x89, 0x99,
                             0x3D, 0x1D, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
 
-constexpr char kRelNs[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-
-void Entry(dzv::TZippyWriter& zip, const char16_t* name, std::string_view text) {
-  zip.AddEntry(name).WriteBuffer(text.data(), text.size());
-}
-
-std::string Rel(const std::string& id, const std::string& type, const std::string& target,
-                const std::string& mode = "") {
-  return "<Relationship Id=\"" + id + "\" Type=\"" + kRelNs + "/" + type + "\" Target=\"" + target + "\"" +
-         (mode.empty() ? "" : " TargetMode=\"" + mode + "\"") + "/>";
-}
+using fuzz::Entry;
+using fuzz::kRelNs;
+using fuzz::Rel;
 
 plat::TBytes Package(std::string_view drawing) {
   plat::TMemoryStream stream;
   dzv::TZippyWriter zip;
   zip.Open(stream);
-  Entry(zip, u"[Content_Types].xml",
-        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-        "<Default Extension=\"png\" ContentType=\"image/png\"/>"
-        "<Override PartName=\"/xl/workbook.xml\" "
-        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
-        "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
-        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
-        "<Override PartName=\"/xl/drawings/drawing1.xml\" "
-        "ContentType=\"application/vnd.openxmlformats-officedocument.drawing+xml\"/></Types>");
-  const std::string rels = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
-  Entry(zip, u"_rels/.rels", rels + Rel("rId1", "officeDocument", "xl/workbook.xml") + "</Relationships>");
-  Entry(zip, u"xl/workbook.xml",
-        std::string("<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" xmlns:r=\"") +
-            kRelNs + "\"><sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
-  Entry(zip, u"xl/_rels/workbook.xml.rels",
-        rels + Rel("rId1", "worksheet", "worksheets/sheet1.xml") + "</Relationships>");
-  Entry(zip, u"xl/worksheets/sheet1.xml",
-        std::string("<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" xmlns:r=\"") +
-            kRelNs + "\"><sheetData/><drawing r:id=\"rId1\"/></worksheet>");
+  const std::string rels = fuzz::kRelsStart;
+  fuzz::OneSheetWorkbook(zip,
+                         "<Default Extension=\"png\" ContentType=\"image/png\"/>"
+                         "<Override PartName=\"/xl/drawings/drawing1.xml\" "
+                         "ContentType=\"application/vnd.openxmlformats-officedocument.drawing+xml\"/>",
+                         "<drawing r:id=\"rId1\"/>");
   Entry(zip, u"xl/worksheets/_rels/sheet1.xml.rels",
         rels + Rel("rId1", "drawing", "../drawings/drawing1.xml") + "</Relationships>");
   Entry(zip, u"xl/drawings/drawing1.xml", drawing);

@@ -63,6 +63,7 @@ void TBaseNoteRecord::CopyFieldsTo(TBaseNoteRecord& copy) const {
   copy.Grbit = Grbit;
   copy.IdObj = IdObj;
   copy.Author = Author;
+  copy.LegacyShapeKey = LegacyShapeKey;
 }
 
 std::unique_ptr<TBaseRecord> TBaseNoteRecord::ShallowClone() const {

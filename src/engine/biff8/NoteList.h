@@ -35,6 +35,10 @@ class TBaseNoteRecord : public TBaseRowColRecord {
   uint16_t IdObj = 0;
   // Kept whole; cut when saved (GetAuthorForSave).
   plat::UString Author;
+  // The shape id text of the comment's box in the .xlsx legacy drawing it
+  // was read from (U+0000, "s" and the number), written back there while
+  // no other shape of the package takes that number; copies carry it too.
+  plat::UString LegacyShapeKey;
   // A copy of a note made with a cell copy that still names the shape of the
   // note it was copied from: its own shape is made by CopyShape, with the
   // offsets of the cell copy. Until then the note has no shape to delete.

@@ -17,6 +17,7 @@
 #include "engine/drawingrecords/XlsxDrawingScopes.h"
 #include "engine/drawingrecords/XlsxDrawingTags.h"
 #include "engine/xlsx/XlsxChildren.h"
+#include "engine/xlsx/XlsxVml.h"
 #include "platform/rtl/UString.h"
 
 namespace dzv {
@@ -32,32 +33,6 @@ bool IsExt(TOpenXmlReader& reader) {
   static const uint32_t kExt = StrSwitchCode(u"ext");
   const plat::UStringView name = reader.GetTagName();
   return StrSwitchCode(name) == kExt && name == u"ext";
-}
-
-// The character escapes of ECMA-376 ("_x0000_": an underscore, x, four
-// hexadecimal digits and an underscore) decoded, as the legacy shape ids
-// of the drawing are kept ("\0s1025" for "_x0000_s1025").
-plat::UString DecodeCharacterEscapes(const plat::UString& text) {
-  plat::UString out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == u'_' && i + 6 < text.size() && text[i + 1] == u'x' && text[i + 6] == u'_') {
-      int32_t value = 0;
-      bool hex = true;
-      for (size_t k = i + 2; k < i + 6 && hex; ++k) {
-        const int32_t digit = plat::HexDigitValue(text[k]);
-        hex = digit >= 0;
-        value = value * 16 + digit;
-      }
-      if (hex) {
-        out.push_back(static_cast<char16_t>(value));
-        i += 6;
-        continue;
-      }
-    }
-    out.push_back(text[i]);
-  }
-  return out;
 }
 
 TDrawingRelativeRect ReadRelativeRect(TOpenXmlReader& reader) {
@@ -118,7 +93,7 @@ void TXlsxDrawingLoader::ReadNonVisualExtensions(TObjectProperties& object) {
     }
     ReadChildren(reader_, [&] {
       if (LookupDrawingExtension(reader_.GetTagName()) == xmltag::a14_compatExt)
-        object.LegacyShapeKey = DecodeCharacterEscapes(reader_.GetAttribute(u"spid"));
+        object.LegacyShapeKey = DecodeXmlNameEscapes(reader_.GetAttribute(u"spid"));
       reader_.SkipTag();
     });
   });
@@ -160,7 +135,7 @@ void TXlsxDrawingLoader::ReadPicLocksExtensions(TObjectProperties& object) {
       if (LookupDrawingExtension(reader_.GetTagName()) == xmltag::a14_cameraTool) {
         object.IsCellRangePicture = true;
         object.LinkedCell = reader_.GetAttribute(u"cellRange");
-        object.LegacyShapeKey = DecodeCharacterEscapes(reader_.GetAttribute(u"spid"));
+        object.LegacyShapeKey = DecodeXmlNameEscapes(reader_.GetAttribute(u"spid"));
       }
       reader_.SkipTag();
     });

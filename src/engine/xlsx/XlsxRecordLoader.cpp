@@ -52,6 +52,7 @@
 #include "engine/formulas/TokenManipulator.h"
 #include "engine/xlsx/XlsxBorderReaderWriter.h"
 #include "engine/xlsx/XlsxChildren.h"
+#include "engine/xlsx/XlsxComments.h"
 #include "engine/xlsx/XlsxDrawingReader.h"
 #include "engine/xlsx/XlsxColor.h"
 #include "engine/xlsx/XlsxConditionalFormat.h"
@@ -1037,6 +1038,7 @@ void TXlsxRecordLoader::ReadSheetElements(TSheet& sheet, int32_t sheetIndex) {
   // The related parts first: formulas of the sheet data name its tables,
   // the bare form ("[Amount]") by the table holding the cell.
   if (!virtualReader_) ReadXlsxKeptSheetParts(reader_, sheet);
+  std::vector<plat::UString> legacyDrawings;
   ReadChildren(reader_, [&] {
     if (VirtualStop()) return Skip(reader_);
     switch (LookupSheetChild(reader_.GetTagName())) {
@@ -1069,6 +1071,8 @@ void TXlsxRecordLoader::ReadSheetElements(TSheet& sheet, int32_t sheetIndex) {
         }
         break;
       case xmltag::legacyDrawing:
+        if (!virtualReader_) legacyDrawings.push_back(plat::Trim(reader_.GetRelAttribute(u"id")));
+        [[fallthrough]];
       case xmltag::legacyDrawingHF:
       case xmltag::drawingHF:
       case xmltag::picture:
@@ -1088,6 +1092,10 @@ void TXlsxRecordLoader::ReadSheetElements(TSheet& sheet, int32_t sheetIndex) {
     }
   });
   if (drawings_) drawings_->FinishSheet(sheetIndex);
+  // The comments with their boxes from the legacy drawings.
+  if (!virtualReader_)
+    ReadXlsxSheetComments(reader_, sheet, book_->Workbook, book_->Globals->FormatTables().ColorWorkbook(),
+                          legacyDrawings);
   condFmts.FreeRuleIds();
   // The rules name the workbook's differential formats as read; the sheet
   // keeps its own.

@@ -255,10 +255,13 @@ std::vector<std::pair<plat::UString, plat::UString>> CopyXlsxSheetTables(
 TXlsxKeptSheetPartsWriter::TXlsxKeptSheetPartsWriter(TOpenXmlWriter& writer) : w_(writer) {}
 TXlsxKeptSheetPartsWriter::~TXlsxKeptSheetPartsWriter() = default;
 
-void TXlsxKeptSheetPartsWriter::WriteElements(const TSheet& sheet, int32_t relCounter) {
+int32_t TXlsxKeptSheetPartsWriter::WriteElements(const TSheet& sheet, int32_t relCounter,
+                                                 const std::function<int32_t(int32_t)>& writeLegacyDrawing,
+                                                 bool ownComments) {
   pending_.clear();
-  if (!HasXlsxKeptSheetParts(sheet)) return;
+  if (!HasXlsxKeptSheetParts(sheet)) return writeLegacyDrawing ? writeLegacyDrawing(relCounter) : relCounter;
   const TXlsxKeptSheetParts& kept = *sheet.XlsxKeptParts;
+  bool legacyWritten = !writeLegacyDrawing;
   std::map<plat::UString, const TPartsAndRelationships*> byId;
   for (const auto& tree : kept.Parts) byId.emplace(tree->Relationship.Id, tree.get());
   std::map<plat::UString, int32_t> numbers;
@@ -269,6 +272,14 @@ void TXlsxKeptSheetPartsWriter::WriteElements(const TSheet& sheet, int32_t relCo
                    [](const auto* a, const auto* b) { return a->Place < b->Place; });
   const plat::UString& relationshipsUri = w_.Namespaces()[TOfficeNamespace::Relationships];
   for (const TXlsxKeptSheetParts::TElement* element : elements) {
+    if (!legacyWritten && element->Place >= TXlsxKeptElement::LegacyDrawing) {
+      counter = writeLegacyDrawing(counter);
+      legacyWritten = true;
+    }
+    if (writeLegacyDrawing && element->Place == TXlsxKeptElement::LegacyDrawing) {
+      Trace(u"A legacy drawing kept as read gives way to the sheet's own.");
+      continue;
+    }
     plat::UString xml = element->Xml;
     // Numbers are taken only when the whole element can be written.
     std::map<plat::UString, int32_t> taken = numbers;
@@ -288,9 +299,16 @@ void TXlsxKeptSheetPartsWriter::WriteElements(const TSheet& sheet, int32_t relCo
     counter = next;
     w_.WriteRaw(xml);
   }
-  // Parts no element names (comments, query tables) number on after them.
-  for (const auto& tree : kept.Parts)
+  if (!legacyWritten) counter = writeLegacyDrawing(counter);
+  // Parts no element names (comments, query tables) number on after them,
+  // but those the sheet writes itself.
+  for (const auto& tree : kept.Parts) {
+    const plat::UStringView type = TypeName(tree->Relationship.Type);
+    if (!numbers.contains(tree->Relationship.Id) &&
+        ((writeLegacyDrawing && type == u"vmlDrawing") || (ownComments && type == u"comments")))
+      continue;
     if (numbers.emplace(tree->Relationship.Id, counter + 1).second) ++counter;
+  }
   for (const auto& tree : kept.Parts) {
     auto it = numbers.find(tree->Relationship.Id);
     if (it == numbers.end()) continue;
@@ -298,6 +316,13 @@ void TXlsxKeptSheetPartsWriter::WriteElements(const TSheet& sheet, int32_t relCo
     numbers.erase(it);  // a repeated id is written once
   }
   std::stable_sort(pending_.begin(), pending_.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  return counter;
+}
+
+void TXlsxKeptSheetPartsWriter::WriteTrees(plat::UStringView sourcePart,
+                                           const std::vector<std::unique_ptr<TPartsAndRelationships>>& trees) {
+  for (const auto& tree : trees)
+    if (tree) WriteTree(tree->Relationship.Id, sourcePart, *tree);
 }
 
 void TXlsxKeptSheetPartsWriter::WriteParts(plat::UStringView sheetPart) {

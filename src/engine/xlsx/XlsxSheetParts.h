@@ -16,6 +16,7 @@
 
 namespace dzv {
 
+class TFutureStorage;
 class TOpenXmlReader;
 class TOpenXmlWriter;
 class TPartsAndRelationships;
@@ -46,9 +47,20 @@ struct TXlsxKeptSheetParts {
   // The part trees of the sheet part's relationships, with their ids as read.
   std::vector<std::unique_ptr<TPartsAndRelationships>> Parts;
 
+  // The shapes of the legacy VML drawing that are no comment boxes (shape
+  // types and shapes as read), their shape numbers, and the parts the VML
+  // part referred to, under their ids as read. The comment boxes are the
+  // notes'; the VML part is written from both.
+  plat::UString LegacyShapesXml;
+  std::set<int64_t> LegacyShapeIds;
+  std::vector<std::unique_ptr<TPartsAndRelationships>> LegacyShapeParts;
+  // Children of a comments part other than the authors and the comments,
+  // written back after the comments.
+  std::unique_ptr<TFutureStorage> CommentsKept;
+
   TXlsxKeptSheetParts();
   ~TXlsxKeptSheetParts();
-  bool Empty() const { return Elements.empty() && Parts.empty(); }
+  bool Empty() const { return Elements.empty() && Parts.empty() && LegacyShapesXml.empty() && !CommentsKept; }
   // The tables of the table parts, read when first asked for.
   mutable std::shared_ptr<const std::vector<TXlsxTable>> Tables;
 };
@@ -94,8 +106,17 @@ class TXlsxKeptSheetPartsWriter {
   // order, their relationship ids numbered on from relCounter (the numbers
   // the sheet part used so far). Parts no element names number on after
   // them. An element naming an id without a kept part is left out and
-  // traced.
-  void WriteElements(const TSheet& sheet, int32_t relCounter);
+  // traced. With writeLegacyDrawing, the sheet writes its own legacy
+  // drawing: the function writes its element at its place, given the last
+  // number used and answering the last one it used, and a kept
+  // legacyDrawing element and unnamed kept VML parts are left out; with
+  // ownComments the kept comments parts are. Answers the last number used.
+  int32_t WriteElements(const TSheet& sheet, int32_t relCounter,
+                        const std::function<int32_t(int32_t)>& writeLegacyDrawing = nullptr,
+                        bool ownComments = false);
+  // Kept part trees with the parts they refer to, related from sourcePart
+  // under their ids as read.
+  void WriteTrees(plat::UStringView sourcePart, const std::vector<std::unique_ptr<TPartsAndRelationships>>& trees);
   // After the sheet part is closed: the parts under the numbers
   // WriteElements gave them.
   void WriteParts(plat::UStringView sheetPart);

@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,7 @@
 #include "engine/drawing/ThemeFont.h"
 #include "engine/formulas/TokensToText.h"
 #include "engine/xlsx/XlsxBorderReaderWriter.h"
+#include "engine/xlsx/XlsxComments.h"
 #include "engine/xlsx/XlsxConditionalFormat.h"
 #include "engine/xlsx/XlsxDataValidation.h"
 #include "engine/xlsx/XlsxExternalLinks.h"
@@ -113,35 +116,6 @@ plat::UString RangeText(const TXlsCellRange& range) {
   return text;
 }
 
-// Plain text, or runs each with its font.
-void WriteRichItem(IColorWorkbook* colors, TOpenXmlWriter& writer, const TRichString& text) {
-  const plat::UString& value = text.GetValue();
-  if (text.GetRunCount() == 0) {
-    writer.WriteElementString(u"t", value);
-    return;
-  }
-  const int32_t count = text.GetRunCount();
-  const int32_t length = static_cast<int32_t>(value.size());
-  const int32_t first = std::clamp(text.GetRun(0).FirstChar, 0, length);
-  if (first > 0) {
-    writer.WriteStartElement(u"r");
-    writer.WriteElementString(u"t", value.substr(0, static_cast<size_t>(first)));
-    writer.WriteEndElement();
-  }
-  for (int32_t i = 0; i < count; ++i) {
-    const TRTFRun run = text.GetRun(i);
-    const int32_t start = std::clamp(run.FirstChar, 0, length);
-    const int32_t end = i + 1 < count ? std::clamp(text.GetRun(i + 1).FirstChar, start, length) : length;
-    if (end <= start) continue;
-    writer.WriteStartElement(u"r");
-    writer.WriteStartElement(u"rPr");
-    TXlsxFontReaderWriter::WriteFont(colors, writer, run.Font, false, TDzvApplyFont(), false);
-    writer.WriteEndElement();
-    writer.WriteElementString(u"t", value.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)));
-    writer.WriteEndElement();
-  }
-}
-
 class TXlsxWriter {
  public:
   TXlsxWriter(TWorkbook& book, plat::TStream& stream, const TXlsxSaveOptions& options)
@@ -174,6 +148,9 @@ class TXlsxWriter {
   TOpenXmlWriter w_;
   // Drawings, comments and tables the sheets kept from an .xlsx file.
   TXlsxKeptSheetPartsWriter keptParts_{w_};
+  // VML drawing parts written so far.
+  int32_t vmlParts_ = 0;
+  std::set<int64_t> vmlShapeIds_;
   // Model indexes of the sheets written, and each model sheet's written
   // index (-1: left out).
   std::vector<int32_t> written_;
@@ -346,11 +323,30 @@ class TXlsxWriter {
     frame.WriteHyperlinks();
     frame.WritePrintSettings();
     frame.WriteBreaks();
-    keptParts_.WriteElements(sheet, frame.RelationshipCount());
+    // Comments: the boxes in a VML drawing (with the kept VML shapes that
+    // are no comment boxes), the texts in a comments part numbered last.
+    const bool vml = XlsxSheetWritesVml(sheet, w_.Namespaces().Strict());
+    const bool comments = XlsxSheetWritesComments(sheet);
+    int32_t vmlNumber = 0;
+    std::function<int32_t(int32_t)> legacyDrawing;
+    if (vml)
+      legacyDrawing = [&](int32_t counter) {
+        vmlNumber = counter + 1;
+        w_.WriteStartElement(u"legacyDrawing");
+        w_.WriteRelIdAttribute(u"id", vmlNumber);
+        w_.WriteEndElement();
+        return vmlNumber;
+      };
+    const int32_t lastRelationship =
+        keptParts_.WriteElements(sheet, frame.RelationshipCount(), legacyDrawing, comments);
     WriteSheetExtLst(sheet, sheetIndex, hasCondFmts ? &condFmts.List : nullptr, condFmtContext);
     w_.WriteEndDocument();
     frame.WriteRelatedParts(rel.PartName, index + 1);
     keptParts_.WriteParts(rel.PartName);
+    if (vml)
+      WriteXlsxVmlDrawing(w_, keptParts_, sheet, book_.Workbook, Colors(), rel.PartName, vmlNumber, vmlParts_,
+                          vmlShapeIds_);
+    if (comments) WriteXlsxComments(w_, sheet, Colors(), rel.PartName, index + 1, lastRelationship + 1);
   }
 
   // The sheet's filter range with the filter's kept children.
@@ -514,7 +510,7 @@ class TXlsxWriter {
       TCellValue value;
       entry->GetValue(book_.Workbook, value);
       w_.WriteStartElement2(u"si", false);
-      WriteRichItem(Colors(), w_, value.IsString() ? value.GetAsRichString() : TRichString());
+      WriteXlsxRichItem(Colors(), w_, value.IsString() ? value.GetAsRichString() : TRichString());
       w_.WriteEndElement();
     }
     w_.WriteEndDocument();

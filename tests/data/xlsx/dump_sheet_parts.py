@@ -10,7 +10,9 @@ For each sheet by name: its children that name parts (drawing,
 legacyDrawing, ..., tableParts), each relationship of the sheet part but
 hyperlinks and printer settings with its type (last path segment), the
 part's content type and a digest of its bytes, and the same for the parts
-that part refers to (external targets with their target); then the
+that part refers to (external targets with their target; comments and VML
+drawing parts, which a writer makes anew from the comments, without
+digest or tree); then the
 comments (cell, author, text) and the tables (name, range) as openpyxl reads
 them. Part names and relationship ids are left out: a writer may rename and
 renumber them.
@@ -37,6 +39,7 @@ R = "{http://schemas.openxmlformats.org/officeDocument/2006/relationships}"
 KEPT = ["drawing", "legacyDrawing", "legacyDrawingHF", "drawingHF", "picture", "oleObjects", "controls",
         "tableParts"]
 SKIP = {"hyperlink", "printerSettings"}
+WRITTEN = {"comments", "vmlDrawing"}
 
 
 class Package:
@@ -100,6 +103,11 @@ def dump(path):
                 continue
             if full is None:
                 lines.append(" %s external %s" % (kind, target))
+                continue
+            if kind in WRITTEN:
+                # Written from the notes, not kept: compared through openpyxl below.
+                lines.append(" %s %s" % (kind, pkg.content_type(full)))
+                pkg.tree(full, 2, [], parts)
                 continue
             lines.append(" %s %s %s" % (kind, pkg.content_type(full), pkg.digest(full)))
             pkg.tree(full, 2, lines, parts)

@@ -1,0 +1,87 @@
+// bench-libs: dzv
+// Opening and saving openpyxl workbooks with 1,000 and 10,000 comments (one
+// comments part, one VML drawing; every comment of one of three authors)
+// through the workbook object, beside openpyxl's load_workbook and save of
+// the same file, in one run. Each figure carries the peak resident size of
+// the process that did it (ours grows over the run: the 1,000 form runs
+// first).
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "engine/api/DzvSpreadsheet.h"
+
+namespace {
+
+double PeakMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// The workbook of n comments, made once by openpyxl.
+const std::filesystem::path& Workbook(int n) {
+  static std::map<int, std::filesystem::path> made;
+  auto found = made.find(n);
+  if (found != made.end()) return found->second;
+  const auto dir = std::filesystem::temp_directory_path();
+  const auto path = dir / ("dravix_bench_comments_" + std::to_string(n) + ".xlsx");
+  const std::string command =
+      "/usr/bin/python3 -c \"import sys, openpyxl\n"
+      "from openpyxl.comments import Comment\n"
+      "book = openpyxl.Workbook()\n"
+      "sheet = book.active\n"
+      "for i in range(int(sys.argv[2])):\n"
+      "    sheet.cell(row=1 + i // 10, column=1 + i % 10).comment = Comment('Comment %d\\nline two' % i, 'Author %d' % (i % 3))\n"
+      "book.save(sys.argv[1])\" '" +
+      path.string() + "' " + std::to_string(n);
+  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "openpyxl failed\n");
+  return made.emplace(n, path).first->second;
+}
+
+void BM_OpenAndSaveComments(benchmark::State& state) {
+  const auto& path = Workbook(static_cast<int>(state.range(0)));
+  const auto saved =
+      std::filesystem::temp_directory_path() / ("dravix_bench_comments_saved_" + std::to_string(::getpid()) + ".xlsx");
+  int32_t rows = 0;
+  for (auto _ : state) {
+    dzv::TDzvSpreadsheet book;
+    book.OpenFile(plat::FromUtf8(path.string()));
+    rows = book.GetCommentRowCount();
+    std::filesystem::remove(saved);  // the save makes a new file
+    book.SaveToFile(plat::FromUtf8(saved.string()), dzv::TFileFormats::Xlsx, u'\t', nullptr);
+    benchmark::DoNotOptimize(rows);
+  }
+  std::filesystem::remove(saved);
+  if (rows != state.range(0) / 10) state.SkipWithError("not every comment was read");
+  state.counters["comments"] = static_cast<double>(state.range(0));
+  state.counters["peak_MB"] = PeakMegabytes();
+}
+BENCHMARK(BM_OpenAndSaveComments)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_OpenpyxlLoadAndSave(benchmark::State& state) {
+  const auto out = std::filesystem::temp_directory_path() / "dravix_bench_comments_openpyxl_peak.txt";
+  const auto saved = std::filesystem::temp_directory_path() / "dravix_bench_comments_openpyxl.xlsx";
+  const std::string command =
+      "/usr/bin/python3 -c \"import sys, resource, openpyxl\n"
+      "book = openpyxl.load_workbook(sys.argv[1])\n"
+      "book.save(sys.argv[2])\n"
+      "open(sys.argv[3], 'w').write(str(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss))\" '" +
+      Workbook(static_cast<int>(state.range(0))).string() + "' '" + saved.string() + "' '" + out.string() + "'";
+  for (auto _ : state)
+    if (std::system(command.c_str()) != 0) state.SkipWithError("openpyxl failed");
+  double kilobytes = 0;
+  std::ifstream(out) >> kilobytes;
+  state.counters["peak_MB"] = kilobytes / 1024.0;
+}
+BENCHMARK(BM_OpenpyxlLoadAndSave)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

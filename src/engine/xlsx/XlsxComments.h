@@ -1,0 +1,65 @@
+#pragma once
+// The comments of .xlsx sheets: the comments parts read into the sheet's
+// notes, each joined to its box from the legacy VML drawing, and written
+// back from the notes as a comments part and a VML drawing part that holds
+// the boxes (and the kept VML shapes that are no comment boxes).
+
+#include <cstdint>
+#include <set>
+#include <vector>
+
+#include "platform/rtl/UString.h"
+
+namespace dzv {
+
+class IColorWorkbook;
+class IWorkbookApi;
+class TCommentLocator;
+class TOpenXmlReader;
+class TOpenXmlWriter;
+class TRichString;
+class TSheet;
+class TXlsxKeptSheetPartsWriter;
+
+// Trace code of a comment that had no box in the VML drawing.
+inline constexpr int32_t kXlsxCommentWithoutBoxTrace = 0x0701;
+
+inline constexpr char16_t kVmlDrawingRelationshipType[] =
+    u"http://schemas.openxmlformats.org/officeDocument/2006/relationships/vmlDrawing";
+
+// With the sheet part current: reads the sheet's legacy VML drawings and
+// its comments parts into the sheet's notes, and takes what it read out of
+// the parts the sheet keeps (the legacyDrawing element and the VML part
+// stand for the kept VML shapes from then on). legacyIds are the
+// relationship ids of the sheet's legacyDrawing elements. Nothing in a
+// strict package: its comments stay kept.
+void ReadXlsxSheetComments(TOpenXmlReader& reader, TSheet& sheet, IWorkbookApi* workbook, IColorWorkbook* colors,
+                           const std::vector<plat::UString>& legacyIds);
+// The comments of one comments part (the part's XML) joined to the boxes of
+// locator, as ReadXlsxSheetComments does (the fuzz target's way in).
+void ReadXlsxCommentsBytes(const std::vector<uint8_t>& data, TSheet& sheet, IWorkbookApi* workbook,
+                           IColorWorkbook* colors, const TCommentLocator& locator);
+
+// Plain text as a "t" element, or runs each with its font.
+void WriteXlsxRichItem(IColorWorkbook* colors, TOpenXmlWriter& writer, const TRichString& text);
+
+// Whether the sheet writes a VML drawing part: it has comments (in a
+// transitional package) or kept VML shapes.
+bool XlsxSheetWritesVml(const TSheet& sheet, bool strict);
+bool XlsxSheetWritesComments(const TSheet& sheet);
+
+// Writes the sheet's VML drawing part as "/xl/drawings/vmlDrawing" N ".vml"
+// (N counted by vmlCounter over the package) with a relationship relNumber
+// from sheetPart. usedShapeIds holds the shape numbers the package's VML
+// parts took so far: a comment box keeps the number it was read with while
+// it is free.
+// The parts the kept shapes refer to go through keptParts, under their ids.
+void WriteXlsxVmlDrawing(TOpenXmlWriter& writer, TXlsxKeptSheetPartsWriter& keptParts, TSheet& sheet,
+                         IWorkbookApi* workbook, IColorWorkbook* colors, plat::UStringView sheetPart,
+                         int32_t relNumber, int32_t& vmlCounter, std::set<int64_t>& usedShapeIds);
+// Writes the sheet's comments part "/xl/comments" sheetNumber ".xml" with a
+// relationship relNumber from sheetPart.
+void WriteXlsxComments(TOpenXmlWriter& writer, TSheet& sheet, IColorWorkbook* colors, plat::UStringView sheetPart,
+                       int32_t sheetNumber, int32_t relNumber);
+
+}  // namespace dzv

@@ -1,0 +1,114 @@
+#!/usr/bin/python3
+"""Writes the comment packages into the folder given:
+
+    /usr/bin/python3 make_comments.py FOLDER
+
+comments_openpyxl.xlsx  openpyxl: comments of two authors on two sheets, one
+                        of two lines, one in a merged range
+comments_xlsxwriter.xlsx xlsxwriter: a shown comment twice as wide as the
+                        standard box, a hidden one, and a button that runs a
+                        macro (its VML shape stands beside the comment boxes)
+comments_unboxed.xlsx   the openpyxl package whose VML drawing lost one
+                        comment box
+comments_extlst.xlsx    the openpyxl package with an extLst child in its
+                        comments part
+comments_many.xlsx      (with --many N) N comments on one sheet
+"""
+
+import os
+import re
+import sys
+import zipfile
+
+import openpyxl
+import xlsxwriter
+from openpyxl.comments import Comment
+
+
+def openpyxl_package(path, count=0):
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.title = "Notes"
+    ws["A1"] = "value"
+    ws["B2"].comment = Comment("Checked by Ann", "Ann")
+    ws["C4"].comment = Comment("First line\nSecond line", "Bob")
+    ws.merge_cells("E6:F7")
+    ws["E6"].comment = Comment("In a merged range", "Ann")
+    second = wb.create_sheet("More")
+    second["D10"].comment = Comment("On the second sheet", "Bob")
+    for i in range(count):
+        ws.cell(row=20 + i, column=1 + i % 8).comment = Comment("Comment %d" % i, "Author %d" % (i % 3))
+    wb.save(path)
+
+
+def rewrite(source, target, name, change):
+    with zipfile.ZipFile(source) as zin, zipfile.ZipFile(target, "w", zipfile.ZIP_DEFLATED) as zout:
+        for item in zin.infolist():
+            data = zin.read(item.filename)
+            if item.filename == name:
+                data = change(data.decode()).encode()
+            zout.writestr(item, data)
+
+
+def vml_of_first_sheet(path):
+    with zipfile.ZipFile(path) as z:
+        for n in z.namelist():
+            if n.startswith("xl/drawings/") and n.endswith(".vml"):
+                rels = z.read("xl/worksheets/_rels/sheet1.xml.rels").decode()
+                if os.path.basename(n) in rels:
+                    return n
+    raise SystemExit("no VML part")
+
+
+def comments_of_first_sheet(path):
+    with zipfile.ZipFile(path) as z:
+        rels = z.read("xl/worksheets/_rels/sheet1.xml.rels").decode()
+        for n in z.namelist():
+            if re.match(r"xl/comments/?comment\w*\.xml$|xl/comments\d+\.xml$", n) and os.path.basename(n) in rels:
+                return n
+    raise SystemExit("no comments part")
+
+
+def drop_box(vml):
+    # The shape whose x:Row is 3 (C4) goes.
+    shapes = re.findall(r"<(\w+):shape\b.*?</\1:shape>", vml, re.S)
+    for m in re.finditer(r"<(\w+):shape\b.*?</\1:shape>", vml, re.S):
+        s = m.group(0)
+        if re.search(r":Row>\s*3\s*</", s):
+            return vml.replace(s, "")
+    raise SystemExit("no box of C4")
+
+
+def add_extlst(xml):
+    return xml.replace("</comments>", '<extLst><ext uri="{0E4A8A11-6D3F-4C8C-9B86-3C9C1C0B4D11}">'
+                       '<kept xmlns="urn:example:kept">kept child</kept></ext></extLst></comments>')
+
+
+def xlsxwriter_package(path):
+    wb = xlsxwriter.Workbook(path)
+    ws = wb.add_worksheet("Shown")
+    ws.write("A1", "value")
+    ws.write_comment("B2", "Shown comment", {"visible": True, "x_scale": 2, "author": "Ann"})
+    ws.write_comment("D5", "Hidden comment", {"author": "Bob"})
+    ws.insert_button("F2", {"macro": "say_hello", "caption": "Press Me", "width": 80, "height": 30})
+    wb.close()
+
+
+def main(folder, many):
+    plain = os.path.join(folder, "comments_openpyxl.xlsx")
+    openpyxl_package(plain)
+    rewrite(plain, os.path.join(folder, "comments_unboxed.xlsx"), vml_of_first_sheet(plain), drop_box)
+    rewrite(plain, os.path.join(folder, "comments_extlst.xlsx"), comments_of_first_sheet(plain), add_extlst)
+    xlsxwriter_package(os.path.join(folder, "comments_xlsxwriter.xlsx"))
+    if many:
+        openpyxl_package(os.path.join(folder, "comments_many.xlsx"), many)
+
+
+if __name__ == "__main__":
+    args = sys.argv[1:]
+    many = 0
+    if "--many" in args:
+        at = args.index("--many")
+        many = int(args[at + 1])
+        del args[at:at + 2]
+    main(args[0], many)
