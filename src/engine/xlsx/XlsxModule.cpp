@@ -8,6 +8,7 @@
 #include "engine/core/RichString.h"
 #include "engine/xlsx/XlsxFontReaderWriter.h"
 #include "engine/xlsx/XlsxRecordLoader.h"
+#include "engine/xlsx/XlsxSheetParts.h"
 #include "engine/xlsx/XlsxTheme.h"
 
 namespace dzv {
@@ -22,8 +23,10 @@ TEngineModule XlsxModule{"xlsx loading",
                            SetXlsxRecordLoaderFactory(&loaderFactory);
                            InstallXlsxDecryption();
                            SetInstalledThemeCodec(&XlsxThemeCodec());
+                           InstallXlsxSheetTables();
                          },
                          [] {
+                           UninstallXlsxSheetTables();
                            SetInstalledThemeCodec(nullptr);
                            SetXlsxDecryptor(nullptr);
                            SetXlsxRecordLoaderFactory(nullptr);
