@@ -195,6 +195,9 @@ class TDzvSpreadsheet : public TSpreadsheet,
   // loaded model; message 34 for a sheet outside 1..count; core errors 3
   // and 4 for a row or column outside 1 (or 0 with zeroAllowed) .. last + 1.
   void CheckActiveSheet() const;
+  // Core error 2 without a file, 28 for a null range, 3 and 4 for a range
+  // off the sheet.
+  void CheckConditionalFormatRanges(const TConditionalFormat& definition) const;
   void CheckModel() const;
   // The shapes of the option slots: the active sheet after its check, the
   // globals after the model check, the globals after the active-sheet check.

@@ -71,6 +71,7 @@ struct TDzvFont;
 struct TDzvFormat;
 struct TDzvApplyFormat;
 class TDrawingConditionalFormat;
+struct TConditionalFormat;
 struct TUIColor;
 struct TPaperDimensions;
 struct TProtectedRange;

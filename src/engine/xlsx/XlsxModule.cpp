@@ -6,6 +6,7 @@
 #include "engine/core/EngineModule.h"
 #include "engine/core/InstalledThemeCodec.h"
 #include "engine/core/RichString.h"
+#include "engine/xlsx/BuiltinTableStyles.h"
 #include "engine/xlsx/XlsxFontReaderWriter.h"
 #include "engine/xlsx/XlsxRecordLoader.h"
 #include "engine/xlsx/XlsxSheetParts.h"
@@ -24,6 +25,7 @@ TEngineModule XlsxModule{"xlsx loading",
                            InstallXlsxDecryption();
                            SetInstalledThemeCodec(&XlsxThemeCodec());
                            InstallXlsxSheetTables();
+                           RegisterBuiltinTableStyles();
                          },
                          [] {
                            UninstallXlsxSheetTables();
