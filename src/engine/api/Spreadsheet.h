@@ -72,6 +72,7 @@ struct TDzvFormat;
 struct TDzvApplyFormat;
 class TDrawingConditionalFormat;
 struct TConditionalFormat;
+class ITableDefinition;
 struct TUIColor;
 struct TPaperDimensions;
 struct TProtectedRange;

@@ -15,6 +15,7 @@
 #include "engine/core/DzvConsts.h"
 #include "engine/core/StrUtils.h"
 #include "engine/core/XlsMessages.h"
+#include "engine/formulas/NamedRanges.h"
 #include "engine/formulas/TableDefinition.h"
 #include "engine/xlsx/XlsxChildren.h"
 #include "platform/rtl/Stream.h"
@@ -456,6 +457,12 @@ void ArrangeRangeMove(TXlsCellRange& range, const TXlsCellRange& source, int32_t
   range.Bottom = static_cast<int32_t>(edges[1]);
   range.Left = static_cast<int32_t>(edges[2]);
   range.Right = static_cast<int32_t>(edges[3]);
+}
+
+void CheckXlsxTableName(plat::UStringView name) {
+  bool builtIn = false;
+  if (!IsValidNamedRangeName(name, builtIn) || (name.size() == 1 && name[0] <= 13))
+    DzvRaiseXlsError(98, {plat::UString(name)});
 }
 
 std::vector<uint8_t> WriteXlsxTablePart(const TXlsxTable& table) {

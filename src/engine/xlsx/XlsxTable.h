@@ -97,6 +97,10 @@ void ArrangeRangeInsert(TXlsCellRange& range, const TXlsCellRange& block, int32_
 void ArrangeRangeMove(TXlsCellRange& range, const TXlsCellRange& source, int32_t row, int32_t col, int32_t maxRow,
                       int32_t maxCol);
 
+// A table name must be a valid defined name that is no one-character
+// built-in name code; xls message 98 otherwise.
+void CheckXlsxTableName(plat::UStringView name);
+
 // The table part's bytes written from the model (UTF-8 XML).
 std::vector<uint8_t> WriteXlsxTablePart(const TXlsxTable& table);
 

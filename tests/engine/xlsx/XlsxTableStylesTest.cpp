@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/api/DzvSpreadsheet.h"
@@ -18,6 +19,8 @@
 #include "engine/core/XlsxTableStyles.h"
 #include "engine/xlsx/BuiltinTableStyles.h"
 #include "engine/xlsx/XlsxPackageTestSupport.h"
+#include "engine/xlsx/XlsxTable.h"
+#include "engine/xlsx/XlsxTableStyleFormat.h"
 
 namespace dzv {
 namespace {
@@ -142,6 +145,75 @@ TEST_F(XlsxTableStyles, CellsOfAMedium9TableShowTheStylesFillsAndFonts) {
   EXPECT_TRUE(ruled.FgColor.Equal(TExcelColor::FromArgb(0xFF00FF00)) ||
               ruled.BgColor.Equal(TExcelColor::FromArgb(0xFF00FF00)));
   EXPECT_EQ(xlsxtest::Lines(theirs)[1], Shown(Styled(book, 4, 3)));  // C4 (2), a first row stripe
+}
+
+// A style of three elements over tables built in the test: the whole table
+// with red outer and blue inner lines, the first column green, the last
+// column blue.
+TEST_F(XlsxTableStyles, ElementsApplyInTheirOrderWithBordersByEdge) {
+  const TExcelColor red = TExcelColor::FromArgb(0xFFFF0000), blue = TExcelColor::FromArgb(0xFF0000FF),
+                    green = TExcelColor::FromArgb(0xFF00FF00), black = TExcelColor::FromArgb(0xFF000000);
+  TDXFRecordList dxfs;
+  auto whole = std::make_unique<TDXFRecord>();
+  whole->EnsureBorders();
+  for (TDzvOneBorder* side : {&whole->Borders.Left, &whole->Borders.Right, &whole->Borders.Top, &whole->Borders.Bottom})
+    *side = TDzvOneBorder::Create(TDzvBorderStyle::Thin, red);
+  whole->ApplyBorders.Left = whole->ApplyBorders.Right = whole->ApplyBorders.Top = whole->ApplyBorders.Bottom = true;
+  whole->OutsideBorders->Horizontal = whole->OutsideBorders->Vertical = TDzvOneBorder::Create(TDzvBorderStyle::Thin, blue);
+  whole->OutsideBorders->HasHorizontal = whole->OutsideBorders->HasVertical = true;
+  dxfs.Add(std::move(whole));
+  for (const TExcelColor& color : {green, blue}) {
+    auto font = std::make_unique<TDXFRecord>();
+    font->EnsureFont();
+    font->Font.Color = color;
+    font->ApplyFont.Color = true;
+    dxfs.Add(std::move(font));
+  }
+  TXlsxTableStyleRecord style;
+  style.Elements[0] = {true, 1, 0};  // wholeTable
+  style.Elements[3] = {true, 1, 1};  // firstColumn
+  style.Elements[4] = {true, 1, 2};  // lastColumn
+
+  TXlsxTable table;
+  table.Range = TXlsCellRange::Create(0, 0, 2, 2);
+  table.ShowFirstColumn = table.ShowLastColumn = true;
+  TDzvFormat own = TDzvFormat::Null();
+  own.Borders = TDzvBorders::Init();
+  own.Font.Color = black;
+  const TDzvFormat defaultFormat = own;
+  const auto sides = [](const TDzvFormat& f) {
+    std::string text;
+    for (const TDzvOneBorder* side : {&f.Borders.Left, &f.Borders.Top, &f.Borders.Right, &f.Borders.Bottom})
+      text += side->Style == TDzvBorderStyle::None ? '-'
+              : side->Style == TDzvBorderStyle::Thick ? 'K'
+              : side->Color.Equal(TExcelColor::FromArgb(0xFFFF0000)) ? 'R' : 'B';
+    return text;
+  };
+  // Sides left, top, right, bottom: outer edges red, inner lines blue.
+  std::optional<TDzvFormat> f = XlsxTableStyleCellFormat(table, style, dxfs, own, defaultFormat, 0, 0);
+  ASSERT_TRUE(f);
+  EXPECT_EQ("RRBB", sides(*f));
+  f = XlsxTableStyleCellFormat(table, style, dxfs, own, defaultFormat, 1, 1);
+  EXPECT_EQ("BBBB", sides(*f));
+  f = XlsxTableStyleCellFormat(table, style, dxfs, own, defaultFormat, 2, 2);
+  EXPECT_EQ("BBRR", sides(*f));
+  EXPECT_TRUE(f->Font.Color.Equal(blue));  // the last column
+  // A cell's own bottom line stays; the other sides take the style's.
+  TDzvFormat lined = own;
+  lined.Borders.Bottom = TDzvOneBorder::Create(TDzvBorderStyle::Thick, black);
+  f = XlsxTableStyleCellFormat(table, style, dxfs, lined, defaultFormat, 1, 1);
+  EXPECT_EQ("BBBK", sides(*f));
+  // Outside the table: nothing.
+  EXPECT_FALSE(XlsxTableStyleCellFormat(table, style, dxfs, own, defaultFormat, 3, 1));
+  // A one-column table: the first column element comes later and wins.
+  table.Range = TXlsCellRange::Create(0, 4, 2, 4);
+  f = XlsxTableStyleCellFormat(table, style, dxfs, own, defaultFormat, 1, 4);
+  EXPECT_TRUE(f->Font.Color.Equal(green));
+  // A font of its own colour keeps it.
+  TDzvFormat purple = own;
+  purple.Font.Color = TExcelColor::FromArgb(0xFF800080);
+  f = XlsxTableStyleCellFormat(table, style, dxfs, purple, defaultFormat, 1, 4);
+  EXPECT_TRUE(f->Font.Color.Equal(TExcelColor::FromArgb(0xFF800080)));
 }
 
 TEST_F(XlsxTableStyles, ConditionalFormatBlocksAreAddedReadReplacedAndDeleted) {

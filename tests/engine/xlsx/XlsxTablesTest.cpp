@@ -13,7 +13,9 @@
 #include "engine/biff8/Biff8TestSupport.h"
 #include "engine/biff8/Sheet.h"
 #include "engine/biff8/Workbook.h"
+#include "engine/core/DzvMessages.h"
 #include "engine/core/XlsMessages.h"
+#include "engine/formulas/TableDefinition.h"
 #include "engine/formulas/NamedRanges.h"
 #include "engine/xlsx/XlsxPackageTestSupport.h"
 #include "engine/xlsx/XlsxSheetParts.h"
@@ -448,6 +450,57 @@ TEST_F(XlsxTableRanges, AWrittenTablePartKeepsWhatTheModelDoesNotRead) {
   ASSERT_TRUE(ReadXlsxTablePart(written, again));
   EXPECT_EQ(u"A1:B4", again.Ref);
   EXPECT_EQ(2u, again.Columns.size());
+}
+
+TEST_F(XlsxTableRanges, ATableRenamedTakesItsFormulasAlongAndIsAskedForByName) {
+  TDzvSpreadsheet book;
+  book.OpenFile(plat::FromUtf8(folder_->File("wide.xlsx").string()));
+  EXPECT_EQ(1, book.GetTableCount());
+  EXPECT_EQ(1, book.GetSheetTableCount());
+  EXPECT_TRUE(book.HasTable(u"sales"));
+  EXPECT_EQ(u"Sales", book.GetTableByIndex(1)->GetName());
+  EXPECT_EQ(u"Sales", book.GetTableAtCell(1, 3, 2)->GetName());
+  EXPECT_EQ(nullptr, book.GetTableAtCell(1, 3, 8));
+  EXPECT_EQ(u"SALES", book.RenameTable(u"Sales", u"SALES"));
+  EXPECT_EQ(u"SALES", book.RenameTable(u"SALES", u"SALES"));
+  EXPECT_EQ(u"Sales2024", book.RenameTable(u"sales", u"Sales2024"));
+  const struct {
+    const char16_t* from;
+    const char16_t* to;
+    int32_t code;  // core error, or xls message when negative
+  } bad[] = {{u"Missing", u"Other", 16}, {u"Sales2024", u"1abc", -98}, {u"Sales2024", u"A1", -98}};
+  for (const auto& c : bad) {
+    try {
+      book.RenameTable(c.from, c.to);
+      FAIL() << plat::ToUtf8(c.to) << ": no error";
+    } catch (const EDudoZovCoreException& e) {
+      EXPECT_EQ(c.code, e.ErrorCode);
+    } catch (const EDudoZovDirIvevideException& e) {
+      EXPECT_EQ(-c.code, e.MessageId);
+    }
+  }
+  // A defined name keeps its name: the table takes the next free one.
+  book.AddNamedRange(TXlsNamedRange::Create(u"Data", 0, 1, 1, 1, 2, 2, 0));
+  EXPECT_EQ(u"Data1", book.RenameTable(u"Sales2024", u"Data"));
+  const fs::path saved = Save(book, "renamed.xlsx");
+  const std::vector<std::string> lines = TableLines(saved);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(lines[0].starts_with(" table Data1 name=Data1 id=1 ref=B1:F5 ")) << lines[0];
+  EXPECT_EQ("=SUM(Data1[Amount])\n",
+            xlsxtest::PythonCode("import openpyxl, sys\nprint(openpyxl.load_workbook(sys.argv[1])['Data']['H1'].value)\n",
+                                 saved));
+
+  // Deleted by its exact name only; then the sheet has no table.
+  try {
+    book.DeleteTable(u"data1");
+    FAIL() << "no error";
+  } catch (const EDudoZovCoreException& e) {
+    EXPECT_EQ(16, e.ErrorCode);
+  }
+  book.DeleteTable(u"Data1");
+  EXPECT_FALSE(book.HasTable(u"Data1"));
+  EXPECT_EQ(0, book.GetTableCount());
+  EXPECT_TRUE(TableLines(Save(book, "deleted.xlsx")).empty());
 }
 
 }  // namespace
