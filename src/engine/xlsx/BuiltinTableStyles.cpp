@@ -31,11 +31,11 @@ struct TBuiltinTableStyle {
 
 using TBuiltinTableStyleMap = std::map<plat::UString, std::unique_ptr<TBuiltinTableStyle>>;
 
-[[noreturn]] void RaiseAssertion() {
+[[noreturn]] void RaisePresetAssertion() {
   throw EDudoZovException(u"BuiltinTableStyles (Assertion failure)");
 }
 
-std::string Inflate(std::span<const uint8_t> deflated) {
+std::string InflatePresets(std::span<const uint8_t> deflated) {
   z_stream z{};
   if (inflateInit(&z) != Z_OK) DzvRaiseCoreError(0);
   std::string out;
@@ -55,19 +55,19 @@ std::string Inflate(std::span<const uint8_t> deflated) {
   return out;
 }
 
-std::unique_ptr<TBuiltinTableStyleMap> LoadStyles() {
+std::unique_ptr<TBuiltinTableStyleMap> LoadPresetTableStyles() {
   std::unique_ptr<plat::TStream> resource = OpenResourceStream(kTableStylesResource);
   resource->SetPosition(0);
   const plat::TBytes deflated = resource->ReadBytes(0);
-  const std::string text = Inflate(deflated);
+  const std::string text = InflatePresets(deflated);
   plat::TMemoryStream stream(std::vector<uint8_t>(text.begin(), text.end()));
   std::unique_ptr<TOpenXmlReader> reader = TOpenXmlReader::CreateStreamReader(stream, false);
   reader->SetMainNamespace(u"");
   TBaseXlsxRecordLoaderFactory* factory = XlsxRecordLoaderFactory();
-  if (!factory) RaiseAssertion();
+  if (!factory) RaisePresetAssertion();
   std::unique_ptr<TBaseXlsxRecordLoader> loader = factory->CreateLoader(*reader);
   reader->NextTag();
-  if (reader->GetTagName() != kTableStylesRoot) RaiseAssertion();
+  if (reader->GetTagName() != kTableStylesRoot) RaisePresetAssertion();
   auto styles = std::make_unique<TBuiltinTableStyleMap>();
   if (reader->IsEmptyTag() || !reader->NextTag()) DzvRaiseCoreError(0);
   while (!reader->AtEndTag(kTableStylesRoot)) {
@@ -75,20 +75,20 @@ std::unique_ptr<TBuiltinTableStyleMap> LoadStyles() {
     const plat::UString name(reader->GetTagName());
     auto style = std::make_unique<TBuiltinTableStyle>();
     reader->NextTag();
-    if (reader->GetTagName() != u"dxfs") RaiseAssertion();
+    if (reader->GetTagName() != u"dxfs") RaisePresetAssertion();
     loader->ReadDxfs(style->Dxfs);
-    if (reader->GetTagName() != u"tableStyles") RaiseAssertion();
+    if (reader->GetTagName() != u"tableStyles") RaisePresetAssertion();
     loader->ReadTableStyles(style->Styles, -1);
-    if (style->Styles.Items.size() != 1) RaiseAssertion();
+    if (style->Styles.Items.size() != 1) RaisePresetAssertion();
     // Past the style's end tag.
-    if (!reader->AtEndTag(name)) RaiseAssertion();
+    if (!reader->AtEndTag(name)) RaisePresetAssertion();
     (*styles)[StrToUpperInvariant(name)] = std::move(style);
   }
   return styles;
 }
 
-const TBuiltinTableStyleMap& Styles() {
-  static const std::unique_ptr<TBuiltinTableStyleMap> styles = LoadStyles();
+const TBuiltinTableStyleMap& PresetTableStyleMap() {
+  static const std::unique_ptr<TBuiltinTableStyleMap> styles = LoadPresetTableStyles();
   return *styles;
 }
 
@@ -101,7 +101,7 @@ namespace BuiltinTableStyles {
 bool TryGetStyle(plat::UStringView name, const TXlsxTableStyleRecord*& style, const TDXFRecordList*& dxfs) {
   style = nullptr;
   dxfs = nullptr;
-  const TBuiltinTableStyleMap& styles = Styles();
+  const TBuiltinTableStyleMap& styles = PresetTableStyleMap();
   const auto it = styles.find(StrToUpperInvariant(name));
   if (it == styles.end()) return false;
   style = &it->second->Styles.Items.front();
@@ -109,7 +109,7 @@ bool TryGetStyle(plat::UStringView name, const TXlsxTableStyleRecord*& style, co
   return true;
 }
 
-int32_t Count() { return static_cast<int32_t>(Styles().size()); }
+int32_t Count() { return static_cast<int32_t>(PresetTableStyleMap().size()); }
 
 }  // namespace BuiltinTableStyles
 

@@ -221,13 +221,13 @@ void AppendKept(plat::UString& out, const std::vector<TXlsxKeptAttribute>& attri
   for (const TXlsxKeptAttribute& a : attributes) AppendAttribute(out, a.Name, a.Value);
 }
 
-plat::UString RangeText(const TXlsCellRange& range) {
+plat::UString TableRangeText(const TXlsCellRange& range) {
   const plat::UString first = ColToLetters(range.Left + 1) + plat::IntToStr(range.Top + 1);
   if (range.IsOneCell()) return first;
   return first + u":" + ColToLetters(range.Right + 1) + plat::IntToStr(range.Bottom + 1);
 }
 
-plat::UString CellText(int32_t row, int32_t col) { return ColToLetters(col + 1) + plat::IntToStr(row + 1); }
+plat::UString TableCellText(int32_t row, int32_t col) { return ColToLetters(col + 1) + plat::IntToStr(row + 1); }
 
 void AppendFormula(plat::UString& out, plat::UStringView tag, const plat::UString& text, bool array) {
   if (text.empty()) return;
@@ -366,7 +366,7 @@ int32_t TXlsxTable::ArrangeInsertRange(const TXlsCellRange& block, int32_t rowCo
   ArrangeRangeInsert(Range, block, rowCount, 0, colCount, maxRow, maxCol);
   if (HasAutoFilter && AutoFilterRange.NotNull)
     ArrangeRangeInsert(AutoFilterRange, block, rowCount, 0, colCount, maxRow, maxCol);
-  Ref = RangeText(Range);
+  Ref = TableRangeText(Range);
   const int32_t width = Range.Right - Range.Left + 1;
   const int32_t count = static_cast<int32_t>(Columns.size());
   if (width < count) {
@@ -401,7 +401,7 @@ void TXlsxTable::LoadColumnNamesFromCells(const TSheet& sheet) {
     int32_t xf = -1;
     if (sheet.Cells && Range.Top < sheet.Cells->Count()) sheet.Cells->GetValueAndXF(Range.Top, c, -1, value, xf);
     const plat::UString text = value.IsString() ? value.GetAsString() : plat::UString();
-    const plat::UString cell = CellText(Range.Top, c);
+    const plat::UString cell = TableCellText(Range.Top, c);
     if (text.empty()) DzvRaiseXlsError(96, {cell});
     const auto [it, added] = seen.emplace(StrToUpperInvariant(text), cell);
     if (!added) DzvRaiseXlsError(97, {it->second, cell});
@@ -409,35 +409,34 @@ void TXlsxTable::LoadColumnNamesFromCells(const TSheet& sheet) {
   }
 }
 
+namespace {
+
+// One axis of ArrangeRangeInsert: the range's first and last row (or
+// column) against the block's; message 49 or 50 when the start leaves the
+// sheet.
+void ArrangeTableRangeAxis(int32_t& first, int32_t& last, int32_t blockFirst, int32_t blockLast, int32_t count, int32_t floor,
+                 int32_t max, int32_t message) {
+  const int64_t shift = static_cast<int64_t>(count) * (blockLast - blockFirst + 1);
+  const int32_t oldLast = last;
+  if (first >= blockFirst) {
+    const int64_t moved = first + shift;
+    if (moved > max) DzvRaiseXlsError(message, {TVarRec(static_cast<int32_t>(moved + 1)), TVarRec(max + 1)});
+    first = static_cast<int32_t>(std::max<int64_t>(0, std::max<int64_t>(moved, blockFirst)));
+  }
+  if (oldLast >= blockLast && !(count < 0 && oldLast == max))
+    last = static_cast<int32_t>(std::min<int64_t>(oldLast + shift, max));
+  last = std::max(last, first + floor);
+}
+
+}  // namespace
+
 void ArrangeRangeInsert(TXlsCellRange& range, const TXlsCellRange& block, int32_t rowCount, int32_t floor,
                         int32_t colCount, int32_t maxRow, int32_t maxCol) {
   const TXlsCellRange before = range;
-  if (rowCount != 0 && before.Left >= block.Left && before.Right <= block.Right) {
-    const int64_t shift = static_cast<int64_t>(rowCount) * block.RowCount();
-    if (before.Top >= block.Top) {
-      const int64_t top = before.Top + shift;
-      if (top > maxRow) DzvRaiseXlsError(49, {TVarRec(static_cast<int32_t>(top + 1)), TVarRec(maxRow + 1)});
-      range.Top = static_cast<int32_t>(std::max<int64_t>(0, std::max<int64_t>(top, block.Top)));
-    }
-    if (before.Bottom >= block.Bottom && !(rowCount < 0 && before.Bottom == maxRow)) {
-      const int64_t bottom = std::min<int64_t>(before.Bottom + shift, maxRow);
-      range.Bottom = static_cast<int32_t>(std::max<int64_t>(bottom, range.Top + floor));
-    }
-    range.Bottom = std::max(range.Bottom, range.Top + floor);
-  }
-  if (colCount != 0 && before.Top >= block.Top && before.Bottom <= block.Bottom) {
-    const int64_t shift = static_cast<int64_t>(colCount) * block.ColCount();
-    if (before.Left >= block.Left) {
-      const int64_t left = before.Left + shift;
-      if (left > maxCol) DzvRaiseXlsError(50, {TVarRec(static_cast<int32_t>(left + 1)), TVarRec(maxCol + 1)});
-      range.Left = static_cast<int32_t>(std::max<int64_t>(0, std::max<int64_t>(left, block.Left)));
-    }
-    if (before.Right >= block.Right && !(colCount < 0 && before.Right == maxCol)) {
-      const int64_t right = std::min<int64_t>(before.Right + shift, maxCol);
-      range.Right = static_cast<int32_t>(std::max<int64_t>(right, range.Left));
-    }
-    range.Right = std::max(range.Right, range.Left);
-  }
+  if (rowCount != 0 && before.Left >= block.Left && before.Right <= block.Right)
+    ArrangeTableRangeAxis(range.Top, range.Bottom, block.Top, block.Bottom, rowCount, floor, maxRow, 49);
+  if (colCount != 0 && before.Top >= block.Top && before.Bottom <= block.Bottom)
+    ArrangeTableRangeAxis(range.Left, range.Right, block.Left, block.Right, colCount, 0, maxCol, 50);
 }
 
 void ArrangeRangeMove(TXlsCellRange& range, const TXlsCellRange& source, int32_t row, int32_t col, int32_t maxRow,
@@ -481,14 +480,14 @@ std::vector<uint8_t> WriteXlsxTablePart(const TXlsxTable& table) {
   if (!table.Name.empty()) AppendAttribute(out, u"name", table.Name);
   AppendAttribute(out, u"displayName", table.DisplayName);
   if (table.Range.NotNull)
-    AppendAttribute(out, u"ref", RangeText(table.Range));
+    AppendAttribute(out, u"ref", TableRangeText(table.Range));
   else if (!table.Ref.empty())
     AppendAttribute(out, u"ref", table.Ref);
   AppendKept(out, table.Attributes);
   out += u'>';
   if (table.HasAutoFilter) {
     out += u"<autoFilter";
-    if (table.AutoFilterRange.NotNull) AppendAttribute(out, u"ref", RangeText(table.AutoFilterRange));
+    if (table.AutoFilterRange.NotNull) AppendAttribute(out, u"ref", TableRangeText(table.AutoFilterRange));
     AppendKept(out, table.AutoFilterAttributes);
     if (table.AutoFilterChildren.empty()) {
       out += u"/>";

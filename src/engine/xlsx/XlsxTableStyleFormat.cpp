@@ -108,7 +108,7 @@ class TTableStyleMerge {
   std::optional<TDzvFormat> result_;
 };
 
-int32_t Modulo(int32_t value, int32_t divisor) {
+int32_t TableStripeModulo(int32_t value, int32_t divisor) {
   const int32_t m = value % divisor;
   return m < 0 ? m + divisor : m;
 }
@@ -128,8 +128,8 @@ std::optional<TDzvFormat> XlsxTableStyleCellFormat(const TXlsxTable& table, cons
   TTableStyleMerge merge(style, dxfs, own, defaultFormat);
   const int32_t s5 = merge.Size(kFirstRowStripe), s6 = merge.Size(kSecondRowStripe);
   const int32_t s7 = merge.Size(kFirstColumnStripe), s8 = merge.Size(kSecondColumnStripe);
-  const int32_t k = Modulo(col - c1, s7 + s8);
-  const int32_t j = Modulo(row - r1 - h, s5 + s6);
+  const int32_t k = TableStripeModulo(col - c1, s7 + s8);
+  const int32_t j = TableStripeModulo(row - r1 - h, s5 + s6);
 
   merge.Apply(kWholeTable, {row == r1, col == c1, row == r2, col == c2});
   if (table.ShowColumnStripes && data) {
