@@ -320,6 +320,30 @@ TEST_F(XlsxTableRanges, ColumnsInsertedInsideATableWidenItWithNewNamedColumns) {
   EXPECT_EQ("", Python("lint_xlsx.py", Quote(saved)));
 }
 
+TEST_F(XlsxTableRanges, LibreOfficeKeepsTheRangeOfATableThatFollowedInserts) {
+  TDzvSpreadsheet book;
+  book.OpenFile(plat::FromUtf8(folder_->File("wide.xlsx").string()));
+  InsertColumns(book, 4, 2);
+  InsertRows(book, 3, 1);
+  const fs::path saved = Save(book, "for-lo-wide.xlsx");
+  const fs::path out = folder_->File("lo-wide");
+  std::string output;
+  ASSERT_EQ(0, biff8test::RunCommand(testsupport::OfficeHeadless(folder_->File("profile")) +
+                                         " --convert-to xlsx --outdir " + Quote(out) + " " + Quote(saved) + " 2>&1",
+                                     output))
+      << output;
+  const std::vector<std::string> lines = TableLines(out / "for-lo-wide.xlsx");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(lines[0].starts_with(" table Sales name=Sales id=1 ref=B1:H6 ")) << lines[0];
+  // The column names in order (LibreOffice numbers the ids its own way).
+  std::string names;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const size_t id = lines[i].find(' ', 9);
+    names += lines[i].substr(id + 1, lines[i].find(' ', id + 1) - id - 1) + " ";
+  }
+  EXPECT_EQ("Item Region Column6 Column7 Amount Price Tax ", names);
+}
+
 TEST_F(XlsxTableRanges, DeletedColumnsLeaveTheTableAndADeletedRangeDropsIt) {
   TDzvSpreadsheet book;
   book.OpenFile(plat::FromUtf8(folder_->File("wide.xlsx").string()));
