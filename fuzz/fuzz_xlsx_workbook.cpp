@@ -1,7 +1,8 @@
 // xlsx packages opened through the workbook object: the workbook part, names,
 // styles, shared strings and every sheet part read into the model; then
 // the tables of the sheets' table parts read, every cell's value and format
-// asked for; then the workbook saved as a package again. A damaged package
+// asked for; rows inserted and columns deleted through the tables; then the
+// workbook saved as a package again. A damaged package
 // must end in an engine error.
 // fuzz-seeds: tests/data/xlsx
 // fuzz-seeds: tests/data/interop
@@ -10,6 +11,7 @@
 #include "engine/api/DzvSpreadsheet.h"
 #include "engine/biff8/CellList.h"
 #include "engine/biff8/Sheet.h"
+#include "engine/biff8/SheetTables.h"
 #include "engine/biff8/Workbook.h"
 #include "engine/biff8/WorkbookGlobals.h"
 #include "engine/core/DzvFormat.h"
@@ -38,6 +40,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int32_t xf = 0;
         cells.GetValueAndXF(row, (*list)[i].GetCol(), i, value, xf);
         (void)model.Globals->GetCellFormat((*list)[i].GetXF());
+      }
+    }
+  }
+  // Rows 2..3 inserted across the sheet, column C deleted: the tables follow.
+  if (dzv::ISheetTables* tables = dzv::GetSheetTables()) {
+    for (int32_t s = 0; s < model.SheetCount(); ++s) {
+      try {
+        tables->ArrangeInsertRange(model.Sheet(s), dzv::TXlsCellRange::Create(1, 0, 2, 16383), 1, 0);
+        tables->ArrangeDeleteRange(model.Sheet(s), dzv::TXlsCellRange::Create(0, 2, 1048575, 2), 0, 1);
+      } catch (const dzv::EDudoZovException&) {
       }
     }
   }

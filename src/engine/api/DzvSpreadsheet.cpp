@@ -10,6 +10,7 @@
 #include "engine/containers/FileProps.h"
 #include "engine/core/DudoZovTrace.h"
 #include "engine/core/DzvConsts.h"
+#include "engine/core/DzvMessages.h"
 #include "engine/core/XlsMessages.h"
 #include "engine/api/UserDefinedFunction.h"
 #include "engine/formulas/AggregateCache.h"
@@ -272,6 +273,8 @@ plat::UString TDzvSpreadsheet::GetSheetName(int32_t index) {
 // Tables are those of the sheets' table parts; sheets are 1-based.
 namespace {
 
+constexpr int32_t kParamTableIndex = 23;  // "Index"
+
 const TXlsxTable* FindXlsxTableOfBook(const TWorkbook& model, plat::UStringView name, int32_t& sheet) {
   for (int32_t s = 0; s < model.SheetCount(); ++s)
     for (const TXlsxTable& table : XlsxSheetTables(model.Sheet(s)))
@@ -303,6 +306,73 @@ plat::UString TDzvSpreadsheet::GetTableNameAtCell(int32_t sheet, int32_t row, in
         col - 1 >= table.Range.Left && col - 1 <= table.Range.Right)
       return table.DisplayName;
   return {};
+}
+
+bool TDzvSpreadsheet::HasTable(const plat::UString& name) {
+  CheckActiveSheet();
+  int32_t sheet = 0;
+  return FindXlsxTableOfBook(Model(), name, sheet) != nullptr;
+}
+
+std::shared_ptr<ITableDefinition> TDzvSpreadsheet::GetTableByIndex(int32_t index) {
+  CheckActiveSheet();
+  const std::vector<TXlsxTable>& tables = XlsxSheetTables(ActiveSheetObject());
+  CheckParameterRange(index, 1, static_cast<int64_t>(tables.size()), kParamTableIndex);
+  return XlsxTableDefinition(tables[static_cast<size_t>(index - 1)]);
+}
+
+std::shared_ptr<ITableDefinition> TDzvSpreadsheet::GetTableAtCell(int32_t sheet, int32_t row, int32_t col) {
+  CheckSheet(sheet);
+  for (const TXlsxTable& table : XlsxSheetTables(Model().Sheet(sheet - 1)))
+    if (table.Range.NotNull && table.Range.HasRowCol(row - 1, col - 1)) return XlsxTableDefinition(table);
+  return nullptr;
+}
+
+plat::UString TDzvSpreadsheet::RenameTable(const plat::UString& oldName, const plat::UString& newName) {
+  TWorkbook& model = Model();
+  int32_t sheet = 0;
+  const TXlsxTable* found = FindXlsxTableOfBook(model, oldName, sheet);
+  if (!found) DzvRaiseCoreError(16, {TVarRec(oldName)});
+  if (newName == oldName) return newName;
+  // A change of case alone keeps the name, which passed the check before.
+  if (!plat::SameText(newName, oldName)) CheckXlsxTableName(newName);
+  const plat::UString from = found->DisplayName;
+  const auto taken = [&](plat::UStringView name) {
+    for (int32_t s = 0; s < model.SheetCount(); ++s)
+      for (const TXlsxTable& table : XlsxSheetTables(model.Sheet(s)))
+        if (&table != found && plat::SameText(table.DisplayName, name)) return true;
+    return model.Globals->Names.ContainsName(plat::UString(name));
+  };
+  const plat::UString final = FreeXlsxTableName(newName, taken);
+  std::vector<TXlsxTable>& tables = *EditXlsxSheetTables(model.Sheet(sheet - 1));
+  for (TXlsxTable& table : tables)
+    if (&table == found) table.Name = table.DisplayName = final;
+  for (int32_t s = 0; s < model.SheetCount(); ++s) model.Sheet(s).RenameTableInFormulas(from, final);
+  model.Globals->Names.RenameTable(from, final);
+  SetRecalcNeeded(true);
+  return final;
+}
+
+void TDzvSpreadsheet::DeleteTable(const plat::UString& name) {
+  TWorkbook& model = Model();
+  int32_t sheet = 0;
+  if (!FindXlsxTableOfBook(model, name, sheet)) DzvRaiseCoreError(16, {TVarRec(name)});
+  const std::vector<TXlsxTable>& tables = XlsxSheetTables(model.Sheet(sheet - 1));
+  for (size_t i = 0; i < tables.size(); ++i)
+    if (tables[i].DisplayName == name) return DeleteXlsxSheetTable(model.Sheet(sheet - 1), i);
+  DzvRaiseCoreError(16, {TVarRec(name)});
+}
+
+void TDzvSpreadsheet::DeleteSheetTables() {
+  CheckActiveSheet();
+  TSheet& sheet = ActiveSheetObject();
+  for (size_t i = XlsxSheetTables(sheet).size(); i-- > 0;) DeleteXlsxSheetTable(sheet, i);
+}
+
+int32_t TDzvSpreadsheet::GetPivotTableCount() {
+  CheckActiveSheet();
+  // The pivot tables of .xlsx files are not read.
+  return ActiveSheetObject().PivotViews.PivotViewCount();
 }
 
 }  // namespace dzv

@@ -136,9 +136,8 @@ class TDzvSpreadsheet : public TSpreadsheet,
   TFormulaValue EvaluateNamedRange(int32_t nameIndex, int32_t sheet, TCalcFlags flags, TCalcState& state) override;
   bool HasUserDefinedFunction(const plat::UString& name) override;
   bool IsLinkedFileName(const plat::UString& fileName) override;
-  std::shared_ptr<ITableDefinition> GetTable(const plat::UString& name) override;
+  // GetTable and GetTableNameAtCell are slots too.
   int32_t GetTableSheet(const plat::UString& name) override;
-  plat::UString GetTableNameAtCell(int32_t sheet, int32_t row, int32_t col) override;
   TDataTableInfo GetDataTableRange(int32_t sheet, int32_t row, int32_t col) override;
   plat::UString GetStringFromCell(int32_t sheet, int32_t row, int32_t col) override;
   bool GetAllowUndefinedNames() override { return allowNewNamesInFormulas_; }
@@ -195,6 +194,9 @@ class TDzvSpreadsheet : public TSpreadsheet,
   // loaded model; message 34 for a sheet outside 1..count; core errors 3
   // and 4 for a row or column outside 1 (or 0 with zeroAllowed) .. last + 1.
   void CheckActiveSheet() const;
+  // Core error 2 without a file, 28 for a null range, 3 and 4 for a range
+  // off the sheet.
+  void CheckConditionalFormatRanges(const TConditionalFormat& definition) const;
   void CheckModel() const;
   // The shapes of the option slots: the active sheet after its check, the
   // globals after the model check, the globals after the active-sheet check.

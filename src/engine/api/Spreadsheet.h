@@ -71,6 +71,8 @@ struct TDzvFont;
 struct TDzvFormat;
 struct TDzvApplyFormat;
 class TDrawingConditionalFormat;
+struct TConditionalFormat;
+class ITableDefinition;
 struct TUIColor;
 struct TPaperDimensions;
 struct TProtectedRange;

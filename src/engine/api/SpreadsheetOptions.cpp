@@ -16,6 +16,8 @@
 #include "engine/core/DzvConsts.h"
 #include "engine/core/XFRecordList.h"
 #include "engine/core/XlsMessages.h"
+#include "engine/xlsx/XlsxSheetParts.h"
+#include "engine/xlsx/XlsxTable.h"
 
 namespace dzv {
 
@@ -302,8 +304,15 @@ int32_t TDzvSpreadsheet::IsActiveSheetChart() { return CheckedSheet().IsChartShe
 // Custom table styles as read; tables and custom data storage are not
 // modelled yet, so the model holds none.
 int32_t TDzvSpreadsheet::GetTableStyleCount() { return CountRecords(SheetCheckedGlobals().TableStyles, {kTableStyleId}); }
-int32_t TDzvSpreadsheet::GetTableCount() { return 0; }
-int32_t TDzvSpreadsheet::GetSheetTableCount() { return 0; }
+int32_t TDzvSpreadsheet::GetTableCount() {
+  size_t count = 0;
+  for (int32_t s = 0; s < Model().SheetCount(); ++s) count += XlsxSheetTables(Model().Sheet(s)).size();
+  return static_cast<int32_t>(count);
+}
+
+int32_t TDzvSpreadsheet::GetSheetTableCount() {
+  return static_cast<int32_t>(XlsxSheetTables(CheckedSheet()).size());
+}
 int32_t TDzvSpreadsheet::GetCustomDataStorageCount() {
   CheckActiveSheet();
   return 0;

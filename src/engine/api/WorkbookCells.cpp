@@ -19,6 +19,7 @@
 #include "engine/biff8/Workbook.h"
 #include "engine/biff8/WorkbookGlobals.h"
 #include "engine/core/CellValue.h"
+#include "engine/core/ConditionalFormats.h"
 #include "engine/core/DateSerials.h"
 #include "engine/core/DzvHtml.h"
 #include "engine/core/DzvMessages.h"
@@ -29,6 +30,8 @@
 #include "engine/core/RichString.h"
 #include "engine/formulas/TextToTokens.h"
 #include "engine/formulas/TokenAdjustContext.h"
+#include "engine/xlsx/XlsxSheetParts.h"
+#include "engine/xlsx/XlsxTableStyleFormat.h"
 
 namespace dzv {
 
@@ -490,21 +493,87 @@ int32_t TDzvSpreadsheet::GetColIndexInRow(int32_t sheet, int32_t row, int32_t co
 
 void TDzvSpreadsheet::ConditionallyModifiedFormat(const TDzvFormat& cellFormat, int32_t row, TDzvFormat& format,
                                                   std::shared_ptr<TDrawingConditionalFormat>& drawing,
-                                                  bool /*tableStyles*/, int32_t col) {
+                                                  bool tableStyles, int32_t col) {
   CheckRow(row, false);
   CheckCol(col, false);
   drawing.reset();
   format = TDzvFormat::Null();
   TSheet& sheet = ActiveSheetObject();
+  // The table style goes under the conditional formats.
+  std::optional<TDzvFormat> tableFormat;
+  if (tableStyles && !XlsxSheetTables(sheet).empty())
+    tableFormat = XlsxTableCellFormat(sheet, *sheet.Globals, cellFormat, row - 1, col - 1);
+  if (tableFormat) format = *tableFormat;
   if (sheet.CondFmts->Empty()) return;
-  // Table styles are not applied yet: the conditional formats alone decide.
   TSheetCondFmtGlobals globals(sheet.CondFmts->Dxfs, sheet.Globals->Formats);
   std::optional<TDzvFormat> result;
   TCondFmtContext context;
   context.Sheet = activeSheet_;
   context.Colors = this;
-  sheet.CondFmts->List.GetCellFormat(this, globals, result, drawing, col - 1, row - 1, cellFormat, context);
+  sheet.CondFmts->List.GetCellFormat(this, globals, result, drawing, col - 1, row - 1,
+                                     tableFormat ? *tableFormat : cellFormat, context);
   if (result) format = *result;
+}
+
+namespace {
+
+constexpr int32_t kParamConditionalFormatIndex = 16;
+
+}  // namespace
+
+void TDzvSpreadsheet::CheckConditionalFormatRanges(const TConditionalFormat& definition) const {
+  CheckActiveSheet();
+  for (const TXlsCellRange& range : definition.Ranges) {
+    if (range.IsNull()) DzvRaiseCoreError(28, {TVarRec(plat::UString(u"nil"))});
+    CheckRow(range.Top, false);
+    CheckCol(range.Left, false);
+    CheckRow(range.Bottom, false);
+    CheckCol(range.Right, false);
+  }
+}
+
+int32_t TDzvSpreadsheet::AddConditionalFormat(const TConditionalFormat& definition) {
+  CheckConditionalFormatRanges(definition);
+  TSheet& sheet = ActiveSheetObject();
+  TSheetCondFmtGlobals globals(sheet.CondFmts->Dxfs, sheet.Globals->Formats);
+  std::unique_ptr<TConditionalFormatDXF> block = TConditionalFormatDXF::CreateFromDefinition(this, globals, definition);
+  // The records as read no longer tell the blocks once one is added.
+  if (!sheet.CondFmts->Empty()) sheet.ConditionalFormats.Clear();
+  return sheet.CondFmts->List.Add(std::move(block));
+}
+
+void TDzvSpreadsheet::SetConditionalFormat(int32_t index, const TConditionalFormat& definition) {
+  CheckActiveSheet();
+  CheckParameterRange(index, 1, GetConditionalFormatCount(), kParamConditionalFormatIndex);
+  CheckConditionalFormatRanges(definition);
+  TSheet& sheet = ActiveSheetObject();
+  TSheetCondFmtGlobals globals(sheet.CondFmts->Dxfs, sheet.Globals->Formats);
+  std::unique_ptr<TConditionalFormatDXF> block = TConditionalFormatDXF::CreateFromDefinition(this, globals, definition);
+  sheet.EditConditionalFormats([&](TConditionalFormatDXFList& list) { list.SetItem(index - 1, std::move(block)); });
+}
+
+TConditionalFormat TDzvSpreadsheet::GetConditionalFormat(int32_t index) {
+  CheckActiveSheet();
+  CheckParameterRange(index, 1, GetConditionalFormatCount(), kParamConditionalFormatIndex);
+  TSheet& sheet = ActiveSheetObject();
+  TSheetCondFmtGlobals globals(sheet.CondFmts->Dxfs, sheet.Globals->Formats);
+  TConditionalFormat definition;
+  sheet.CondFmts->List.GetItem(index - 1).GetDefinition(sheet.Cells.get(), globals, definition);
+  return definition;
+}
+
+void TDzvSpreadsheet::DeleteConditionalFormat(int32_t index) {
+  CheckActiveSheet();
+  TSheet& sheet = ActiveSheetObject();
+  sheet.CondFmts->List.Delete(index - 1);
+  sheet.ConditionalFormats.Clear();
+}
+
+void TDzvSpreadsheet::ClearConditionalFormats() {
+  CheckActiveSheet();
+  TSheet& sheet = ActiveSheetObject();
+  sheet.CondFmts->Clear();
+  sheet.ConditionalFormats.Clear();
 }
 
 // ---- what text import, export and autofit use ----

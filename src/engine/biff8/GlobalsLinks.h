@@ -22,6 +22,9 @@ class TGlobalsLinks final : public IReferencesOwner, public INameListOwner, publ
   // being deleted, marking or renumbering the names they use. Unset, every
   // name counts as used.
   std::function<void(TCoreDeletedRanges&, int32_t, int32_t)> MarkWorkbookFormulas;
+  // Set by the workbook: a table of one of its sheets is called name
+  // (ignoring case). Unset, there is no table.
+  std::function<bool(const plat::UString&)> FindTable;
   bool Recovery = false;
   plat::UString LoadedFileName;
 
@@ -32,9 +35,9 @@ class TGlobalsLinks final : public IReferencesOwner, public INameListOwner, publ
   bool RecoveryMode() override { return Recovery; }
   plat::UString FileName() override { return LoadedFileName; }
 
-  // INameListOwner. The table cache answers "no table" until the workbook
-  // keeps its tables.
+  // INameListOwner.
   IAdjustReferences* GetReferences() override;
+  bool HasTable(const plat::UString& name) override { return FindTable && FindTable(name); }
   void BuiltInNameChanged() override;
   void MarkReferencedNames(TCoreDeletedRanges& deleted, int32_t firstSheet, int32_t sheetCount) override;
 

@@ -4,6 +4,7 @@
 #include "engine/biff8/CellList.h"
 #include "engine/biff8/ConditionalFormatDXFList.h"
 #include "engine/biff8/Sheet.h"
+#include "engine/biff8/SheetTables.h"
 #include "engine/core/XlsMessages.h"
 #include "engine/formulas/TokenAdjustContext.h"
 
@@ -20,6 +21,8 @@ void TSheet::InsertAndCopyRange(const TXlsCellRange& range, int32_t destRow, int
     list.InsertAndCopyRange(range, destRow, sheetInfo, insertMode, copyMode, colCount, rowCount, destCol);
   });
   const TXlsCellRange inserted = range.OffsetForInsertMode(destRow, destCol, insertMode);
+  if (insertMode != 0 && insertMode != 1)
+    if (ISheetTables* tables = GetSheetTables()) tables->ArrangeInsertRange(*this, inserted, rowCount, colCount);
   // The drawing before the notes: the notes put their comment boxes back
   // beside their cells once everything has moved.
   Drawing->InsertAndCopyRange(copyMode == 4, range, sheetInfo, copyMode, colCount, rowCount, destCol, destRow,
@@ -42,6 +45,7 @@ void TSheet::DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t c
   DataValidation.DeleteRange(range, rowCount, sheetInfo, colCount);
   EditConditionalFormats(
       [&](TConditionalFormatDXFList& list) { list.DeleteRange(range, rowCount, sheetInfo, colCount); });
+  if (ISheetTables* tables = GetSheetTables()) tables->ArrangeDeleteRange(*this, range, rowCount, colCount);
   Notes.DeleteNotes(range, rowCount, colCount, &sheetInfo, *Drawing, *this);
   if (Window.Pane)
     Window.Pane->ArrangeInsert(range, -rowCount, -colCount, Window.Window2 && Window.Window2->GetIsFrozen());

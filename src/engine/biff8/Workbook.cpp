@@ -5,6 +5,7 @@
 
 #include "engine/biff8/EmptyWorkbooks.h"
 #include "engine/biff8/SheetDrawings.h"
+#include "engine/biff8/SheetTables.h"
 #include "engine/biff8/VirtualReader.h"
 #include "engine/biff8/XlsRecordLoader.h"
 #include "engine/containers/OpenXmlReader.h"
@@ -66,6 +67,13 @@ namespace {
 void LinkNames(TWorkbook& book) {
   book.Globals->Links.MarkWorkbookFormulas = [&book](TCoreDeletedRanges& deleted, int32_t first, int32_t count) {
     book.Sheets.UpdateDeletedRanges(first, count, deleted);
+  };
+  book.Globals->Links.FindTable = [&book](const plat::UString& name) {
+    ISheetTables* tables = GetSheetTables();
+    if (!tables) return false;
+    for (int32_t s = 0; s < book.SheetCount(); ++s)
+      if (tables->HasTable(book.Sheet(s), name)) return true;
+    return false;
   };
 }
 

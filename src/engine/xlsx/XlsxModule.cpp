@@ -6,8 +6,10 @@
 #include "engine/core/EngineModule.h"
 #include "engine/core/InstalledThemeCodec.h"
 #include "engine/core/RichString.h"
+#include "engine/xlsx/BuiltinTableStyles.h"
 #include "engine/xlsx/XlsxFontReaderWriter.h"
 #include "engine/xlsx/XlsxRecordLoader.h"
+#include "engine/xlsx/XlsxSheetParts.h"
 #include "engine/xlsx/XlsxTheme.h"
 
 namespace dzv {
@@ -22,8 +24,11 @@ TEngineModule XlsxModule{"xlsx loading",
                            SetXlsxRecordLoaderFactory(&loaderFactory);
                            InstallXlsxDecryption();
                            SetInstalledThemeCodec(&XlsxThemeCodec());
+                           InstallXlsxSheetTables();
+                           RegisterBuiltinTableStyles();
                          },
                          [] {
+                           UninstallXlsxSheetTables();
                            SetInstalledThemeCodec(nullptr);
                            SetXlsxDecryptor(nullptr);
                            SetXlsxRecordLoaderFactory(nullptr);

@@ -4,13 +4,17 @@
 #include <functional>
 #include <utility>
 
+#include "engine/biff8/CellList.h"
 #include "engine/biff8/Sheet.h"
+#include "engine/biff8/SheetTables.h"
 #include "engine/containers/FutureStorage.h"
 #include "engine/containers/OpenXmlNamespaces.h"
 #include "engine/containers/OpenXmlReader.h"
 #include "engine/containers/OpenXmlWriter.h"
 #include "engine/core/DudoZovTrace.h"
+#include "engine/core/CellValue.h"
 #include "engine/core/StrUtils.h"
+#include "engine/core/XlsMessages.h"
 #include "engine/xlsx/XlsxTable.h"
 
 namespace dzv {
@@ -148,6 +152,10 @@ bool RewriteRelationshipIds(plat::UString& xml, plat::UStringView relationshipsU
   return true;
 }
 
+bool IsTablePart(const TPartsAndRelationships& tree) {
+  return TypeName(tree.Relationship.Type) == u"table" && tree.Relationship.TargetMode != 1 && tree.Data;
+}
+
 }  // namespace
 
 TXlsxKeptSheetParts::TXlsxKeptSheetParts() = default;
@@ -210,13 +218,43 @@ const std::vector<TXlsxTable>& XlsxSheetTables(const TSheet& sheet) {
   if (!kept.Tables) {
     auto tables = std::make_shared<std::vector<TXlsxTable>>();
     for (const auto& tree : kept.Parts) {
-      if (TypeName(tree->Relationship.Type) != u"table" || tree->Relationship.TargetMode == 1) continue;
+      if (!IsTablePart(*tree)) continue;
       TXlsxTable table;
-      if (ReadXlsxTablePart(*tree->Data, table)) tables->push_back(std::move(table));
+      if (!ReadXlsxTablePart(*tree->Data, table)) continue;
+      table.RelationshipId = tree->Relationship.Id;
+      tables->push_back(std::move(table));
     }
     kept.Tables = std::move(tables);
   }
   return *kept.Tables;
+}
+
+std::vector<TXlsxTable>* EditXlsxSheetTables(TSheet& sheet) {
+  if (!sheet.XlsxKeptParts) return nullptr;
+  XlsxSheetTables(sheet);
+  return sheet.XlsxKeptParts->Tables.get();
+}
+
+void DeleteXlsxSheetTable(TSheet& sheet, size_t index) {
+  std::vector<TXlsxTable>* tables = EditXlsxSheetTables(sheet);
+  if (!tables || index >= tables->size()) return;
+  const plat::UString id = (*tables)[index].RelationshipId;
+  tables->erase(tables->begin() + static_cast<std::ptrdiff_t>(index));
+  TXlsxKeptSheetParts& kept = *sheet.XlsxKeptParts;
+  std::erase_if(kept.Parts, [&](const auto& tree) { return IsTablePart(*tree) && tree->Relationship.Id == id; });
+  // The tableParts element names the parts left.
+  std::erase_if(kept.Elements, [](const auto& e) { return e.Place == TXlsxKeptElement::TableParts; });
+  plat::UString xml;
+  int32_t count = 0;
+  for (const auto& tree : kept.Parts) {
+    if (!IsTablePart(*tree)) continue;
+    xml += u"<tablePart r:id=\"" + tree->Relationship.Id + u"\"/>";
+    ++count;
+  }
+  if (count == 0) return;
+  kept.Elements.push_back({TXlsxKeptElement::TableParts,
+                           u"<tableParts xmlns:r=\"" + GetOpenXmlNamespaces(false)[TOfficeNamespace::Relationships] +
+                               u"\" count=\"" + plat::IntToStr(count) + u"\">" + xml + u"</tableParts>"});
 }
 
 std::vector<std::pair<plat::UString, plat::UString>> CopyXlsxSheetTables(
@@ -233,18 +271,20 @@ std::vector<std::pair<plat::UString, plat::UString>> CopyXlsxSheetTables(
   const auto isTaken = [&](plat::UStringView name) {
     return taken(name) || chosen.contains(StrToUpperInvariant(name));
   };
+  const std::vector<TXlsxTable>& tables = XlsxSheetTables(source);
   for (const auto& tree : kept.Parts) {
-    if (TypeName(tree->Relationship.Type) != u"table" || tree->Relationship.TargetMode == 1) continue;
+    if (!IsTablePart(*tree)) continue;
+    const auto model = std::find_if(tables.begin(), tables.end(),
+                                    [&](const TXlsxTable& t) { return t.RelationshipId == tree->Relationship.Id; });
+    // A part that reads as no table is left out of the copy.
+    if (model == tables.end()) continue;
     std::unique_ptr<TPartsAndRelationships> clone = tree->Clone();
-    TXlsxTable table;
-    if (ReadXlsxTablePart(*clone->Data, table)) {
-      const plat::UString name = FreeXlsxTableName(table.DisplayName, isTaken);
-      chosen.insert(StrToUpperInvariant(name));
-      if (name != table.DisplayName) {
-        clone->Data = std::make_shared<const std::vector<uint8_t>>(RenameXlsxTablePart(*clone->Data, table.Id, name));
-        renamed.emplace_back(table.DisplayName, name);
-      }
-    }
+    TXlsxTable table = *model;
+    const plat::UString name = FreeXlsxTableName(table.DisplayName, isTaken);
+    chosen.insert(StrToUpperInvariant(name));
+    if (name != table.DisplayName) renamed.emplace_back(table.DisplayName, name);
+    table.DisplayName = table.Name = name;
+    clone->Data = std::make_shared<const std::vector<uint8_t>>(WriteXlsxTablePart(table));
     parts->Parts.push_back(std::move(clone));
   }
   if (parts->Parts.empty()) return renamed;
@@ -259,6 +299,7 @@ int32_t TXlsxKeptSheetPartsWriter::WriteElements(const TSheet& sheet, int32_t re
                                                  const std::function<int32_t(int32_t)>& writeLegacyDrawing,
                                                  bool ownComments) {
   pending_.clear();
+  sheet_ = &sheet;
   if (!HasXlsxKeptSheetParts(sheet)) return writeLegacyDrawing ? writeLegacyDrawing(relCounter) : relCounter;
   const TXlsxKeptSheetParts& kept = *sheet.XlsxKeptParts;
   bool legacyWritten = !writeLegacyDrawing;
@@ -353,18 +394,29 @@ void TXlsxKeptSheetPartsWriter::ReserveTableName(plat::UStringView name) {
 }
 
 std::shared_ptr<const std::vector<uint8_t>> TXlsxKeptSheetPartsWriter::UniqueTable(
-    const std::shared_ptr<const std::vector<uint8_t>>& data) {
-  TXlsxTable table;
-  if (!ReadXlsxTablePart(*data, table)) return data;
+    const TPartsAndRelationships& parts) {
+  const std::shared_ptr<const std::vector<uint8_t>>& data = parts.Data;
+  if (!sheet_ || !data) return data;
+  const std::vector<TXlsxTable>& tables = XlsxSheetTables(*sheet_);
+  const auto model = std::find_if(tables.begin(), tables.end(),
+                                  [&](const TXlsxTable& t) { return t.RelationshipId == parts.Relationship.Id; });
+  if (model == tables.end()) return data;
+  TXlsxTable table = *model;
+  // Column names come from the header cells as they stand now.
+  table.LoadColumnNamesFromCells(*sheet_);
+  if (table.Range.NotNull && table.Range.Bottom < table.Range.Top + table.HeaderRowCount + table.ShownTotalsRowCount())
+    DzvRaiseXlsError(100, {table.Name});
   const plat::UString name = FreeXlsxTableName(
       table.DisplayName, [this](plat::UStringView n) { return tableNames_.contains(StrToUpperInvariant(n)); });
   int32_t id = table.Id;
   if (id <= 0 || tableIds_.contains(id)) id = tableIds_.empty() ? 1 : std::max(1, *tableIds_.rbegin() + 1);
   tableNames_.insert(StrToUpperInvariant(name));
   tableIds_.insert(id);
-  if (id == table.Id && name == table.DisplayName) return data;
-  Trace(u"The table \"" + table.DisplayName + u"\" is written as \"" + name + u"\".");
-  return std::make_shared<const std::vector<uint8_t>>(RenameXlsxTablePart(*data, id, name));
+  if (id != table.Id || name != table.DisplayName)
+    Trace(u"The table \"" + table.DisplayName + u"\" is written as \"" + name + u"\".");
+  table.Id = id;
+  table.Name = table.DisplayName = name;
+  return std::make_shared<const std::vector<uint8_t>>(WriteXlsxTablePart(table));
 }
 
 void TXlsxKeptSheetPartsWriter::WriteTree(plat::UStringView relId, plat::UStringView sourcePart,
@@ -387,9 +439,77 @@ void TXlsxKeptSheetPartsWriter::WriteTree(plat::UStringView relId, plat::UString
   }
   const plat::UString name = PartName(parts, sourcePart);
   w_.AddPackageRelationship(sourcePart, UriMakeRelative(sourcePart, name), relId, type, 0);
-  const auto data = TypeName(relationship.Type) == u"table" ? UniqueTable(parts.Data) : parts.Data;
+  const auto data = IsTablePart(parts) ? UniqueTable(parts) : parts.Data;
   w_.WritePart(name, parts.ContentType, *data);
   for (const auto& child : parts.Children()) WriteTree(child->Relationship.Id, name, *child);
+}
+
+namespace {
+
+void ArrangeTable(TXlsxTable& table, const TXlsCellRange& block, int32_t rowCount, int32_t colCount) {
+  int32_t at = 0;
+  table.ArrangeInsertRange(block, rowCount, colCount, at);
+}
+
+// Columns a table gained show their names in its header row, in the
+// format of the header cell left of them.
+void NameNewHeaderCells(TSheet& sheet, const TXlsxTable& table, int32_t at, int32_t count) {
+  if (table.HeaderRowCount <= 0 || !sheet.Cells || table.Range.IsNull()) return;
+  const int32_t row = table.Range.Top;
+  for (int32_t i = at; i < at + count && i < static_cast<int32_t>(table.Columns.size()); ++i) {
+    const int32_t col = table.Range.Left + i;
+    TCellValue value;
+    int32_t xf = -1;
+    if (row < sheet.Cells->Count()) sheet.Cells->GetValueAndXF(row, col, -1, value, xf);
+    if (!value.IsEmpty()) continue;
+    const int32_t leftXf = col > 0 && row < sheet.Cells->Count() ? sheet.Cells->GetXF(row, col - 1, -1) : -1;
+    sheet.Cells->SetCellFromString(row, col, leftXf >= 0 ? leftXf : (xf >= 0 ? xf : 0), table.Columns[i].Name);
+  }
+}
+
+class TXlsxSheetTables final : public ISheetTables {
+ public:
+  bool HasTable(const TSheet& sheet, plat::UStringView name) override {
+    for (const TXlsxTable& table : XlsxSheetTables(sheet))
+      if (plat::SameText(table.DisplayName, name)) return true;
+    return false;
+  }
+
+  void ArrangeInsertRange(TSheet& sheet, const TXlsCellRange& block, int32_t rowCount, int32_t colCount) override {
+    if (rowCount == 0 && colCount == 0) return;
+    std::vector<TXlsxTable>* tables = EditXlsxSheetTables(sheet);
+    if (!tables) return;
+    // All or nothing: a table that would leave the sheet stops the change.
+    std::vector<TXlsxTable> moved = *tables;
+    std::vector<std::pair<int32_t, int32_t>> added(moved.size());
+    for (size_t i = 0; i < moved.size(); ++i)
+      added[i].second = moved[i].ArrangeInsertRange(block, rowCount, colCount, added[i].first);
+    *tables = std::move(moved);
+    for (size_t i = 0; i < tables->size(); ++i)
+      if (added[i].second > 0) NameNewHeaderCells(sheet, (*tables)[i], added[i].first, added[i].second);
+  }
+
+  void ArrangeDeleteRange(TSheet& sheet, const TXlsCellRange& block, int32_t rowCount, int32_t colCount) override {
+    if (rowCount == 0 && colCount == 0) return;
+    std::vector<TXlsxTable>* tables = EditXlsxSheetTables(sheet);
+    if (!tables) return;
+    for (size_t i = tables->size(); i-- > 0;) {
+      if ((*tables)[i].IsInsideRange(block))
+        DeleteXlsxSheetTable(sheet, i);
+      else
+        ArrangeTable((*tables)[i], block, -rowCount, -colCount);
+    }
+  }
+};
+
+TXlsxSheetTables xlsxSheetTables;
+
+}  // namespace
+
+void InstallXlsxSheetTables() { InstallSheetTables(&xlsxSheetTables); }
+
+void UninstallXlsxSheetTables() {
+  if (GetSheetTables() == &xlsxSheetTables) InstallSheetTables(nullptr);
 }
 
 }  // namespace dzv

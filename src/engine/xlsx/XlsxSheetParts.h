@@ -61,8 +61,9 @@ struct TXlsxKeptSheetParts {
   TXlsxKeptSheetParts();
   ~TXlsxKeptSheetParts();
   bool Empty() const { return Elements.empty() && Parts.empty() && LegacyShapesXml.empty() && !CommentsKept; }
-  // The tables of the table parts, read when first asked for.
-  mutable std::shared_ptr<const std::vector<TXlsxTable>> Tables;
+  // The tables of the table parts, read when first asked for; once read
+  // they are what a save writes.
+  mutable std::shared_ptr<std::vector<TXlsxTable>> Tables;
 };
 
 // The place of a sheet child kept with its parts; false for other names.
@@ -83,6 +84,14 @@ bool HasXlsxKeptSheetParts(const TSheet& sheet);
 // parts that do not read as tables are passed over. Valid while the sheet
 // keeps its parts.
 const std::vector<TXlsxTable>& XlsxSheetTables(const TSheet& sheet);
+// The same to change; null when the sheet keeps no parts.
+std::vector<TXlsxTable>* EditXlsxSheetTables(TSheet& sheet);
+// Takes the table at index out of the sheet with its part and the part's
+// related parts.
+void DeleteXlsxSheetTable(TSheet& sheet, size_t index);
+// The sheets' tables follow range operations and answer the names' checks.
+void InstallXlsxSheetTables();
+void UninstallXlsxSheetTables();
 
 // Gives the copy of a sheet the source's table parts (with their related
 // parts) and its tableParts element, each table under a name the taken
@@ -126,13 +135,15 @@ class TXlsxKeptSheetPartsWriter {
   plat::UString PartName(const TPartsAndRelationships& parts, plat::UStringView sourcePart);
   // A table part's bytes with an id and a name no earlier table of the
   // package took.
-  std::shared_ptr<const std::vector<uint8_t>> UniqueTable(const std::shared_ptr<const std::vector<uint8_t>>& data);
+  std::shared_ptr<const std::vector<uint8_t>> UniqueTable(const TPartsAndRelationships& parts);
 
   TOpenXmlWriter& w_;
   std::map<plat::UString, int32_t> counters_;
   // Ids and upper-case names of the tables written so far.
   std::set<int32_t> tableIds_;
   std::set<plat::UString> tableNames_;
+  // The sheet WriteElements wrote, whose table parts WriteParts writes.
+  const TSheet* sheet_ = nullptr;
   // The current sheet's parts with their new numbers, in writing order.
   std::vector<std::pair<const TPartsAndRelationships*, int32_t>> pending_;
 };

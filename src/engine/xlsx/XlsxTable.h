@@ -1,8 +1,9 @@
 #pragma once
 // The tables of .xlsx sheets: what a table part says of a table (name, id,
-// range, columns with their totals, style flags), read from the part's
-// bytes, and the part's bytes with a new id and name for a package where
-// another table took them.
+// range, columns with their totals, style flags, the autofilter's range),
+// read from the part's bytes and written back from the model; what the
+// model does not read (other attributes, kept children) goes back as read.
+// Tables follow the cells when rows or columns are inserted or deleted.
 
 #include <cstdint>
 #include <functional>
@@ -16,6 +17,14 @@ namespace dzv {
 
 class ITableDefinition;
 
+class TSheet;
+
+// An attribute kept as read: its qualified name and its value.
+struct TXlsxKeptAttribute {
+  plat::UString Name;
+  plat::UString Value;
+};
+
 struct TXlsxTableColumn {
   int32_t Id = 0;
   plat::UString Name;
@@ -23,6 +32,11 @@ struct TXlsxTableColumn {
   plat::UString TotalsRowLabel;
   plat::UString TotalsRowFormula;
   plat::UString CalculatedColumnFormula;
+  bool TotalsRowFormulaArray = false;
+  bool CalculatedColumnFormulaArray = false;
+  // The other attributes and children (xmlColumnPr, extLst), as read.
+  std::vector<TXlsxKeptAttribute> Attributes;
+  std::vector<plat::UString> Children;
 };
 
 struct TXlsxTable {
@@ -32,15 +46,63 @@ struct TXlsxTable {
   plat::UString Ref;    // "A1:D10"
   TXlsCellRange Range;  // the same, 0-based; null when unreadable
   bool HasAutoFilter = false;
+  // The autofilter's range (0-based; null without ref), its other
+  // attributes and the children it keeps (filter columns and sort state
+  // are not kept).
+  TXlsCellRange AutoFilterRange;
+  std::vector<TXlsxKeptAttribute> AutoFilterAttributes;
+  std::vector<plat::UString> AutoFilterChildren;
   int32_t HeaderRowCount = 1;
   int32_t TotalsRowCount = 0;
+  bool HasStyleInfo = false;
   plat::UString StyleName;
   bool ShowFirstColumn = false;
   bool ShowLastColumn = false;
   bool ShowRowStripes = false;
   bool ShowColumnStripes = false;
   std::vector<TXlsxTableColumn> Columns;
+  // The root's namespace and the prefixes it declares, its other
+  // attributes and its other children, as read.
+  plat::UString Namespace;
+  std::vector<TXlsxKeptAttribute> Namespaces;
+  std::vector<TXlsxKeptAttribute> Attributes;
+  std::vector<plat::UString> Children;
+  // The relationship id of the sheet's table part that holds the table.
+  plat::UString RelationshipId;
+
+  int32_t ShownTotalsRowCount() const;
+  // Rows or columns of block (0-based) inserted rowCount or colCount times
+  // (negative: deleted): the range and the autofilter's range move and
+  // size; columns inserted inside copy the column left of them under the
+  // next free "ColumnN" names, deleted columns go. The column formulas
+  // stay as they are. Answers how many columns were inserted, and at.
+  int32_t ArrangeInsertRange(const TXlsCellRange& block, int32_t rowCount, int32_t colCount, int32_t& at);
+  // The whole table lies in block.
+  bool IsInsideRange(const TXlsCellRange& block) const;
+  // Column names from the header row's cells: xls message 96 for a cell
+  // that holds no text, 97 for two texts equal ignoring case. Nothing
+  // changes without a header row.
+  void LoadColumnNamesFromCells(const TSheet& sheet);
+  int32_t NextColumnId() const;
 };
+
+// Moves and sizes range for rows or columns of block inserted (counts above
+// 0) or deleted (below 0), with the end kept at least floor rows below the
+// start; maxRow and maxCol are the sheet's last row and column. A start
+// that leaves the sheet raises xls message 49 or 50.
+void ArrangeRangeInsert(TXlsCellRange& range, const TXlsCellRange& block, int32_t rowCount, int32_t floor,
+                        int32_t colCount, int32_t maxRow, int32_t maxCol);
+// Moves range with a block moved from source to (row, col) when it lies
+// wholly inside the source block.
+void ArrangeRangeMove(TXlsCellRange& range, const TXlsCellRange& source, int32_t row, int32_t col, int32_t maxRow,
+                      int32_t maxCol);
+
+// A table name must be a valid defined name that is no one-character
+// built-in name code; xls message 98 otherwise.
+void CheckXlsxTableName(plat::UStringView name);
+
+// The table part's bytes written from the model (UTF-8 XML).
+std::vector<uint8_t> WriteXlsxTablePart(const TXlsxTable& table);
 
 // Reads a table part (UTF-8 XML, either conformance class). False when the
 // bytes hold no table element or it has no display name.

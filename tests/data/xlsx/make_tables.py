@@ -9,6 +9,9 @@ same_names.xlsx  three sheets whose tables are all called Table1 with id 1,
                  openpyxl workbook of Table1, Table2 and Table3).
 name_clash.xlsx  a table Data beside a defined name Data (openpyxl writes
                  both without a check).
+wide.xlsx        an xlsxwriter table Sales over B1:F5 (Item, Region, Amount,
+                 Price, Tax; ids 1 to 5) with its autofilter, and
+                 =SUM(Sales[Amount]) in H1.
 query_tables.xlsx  a sheet whose table has a query table (queryTable7.xml,
                  related to the table part) and which has one of its own
                  (queryTable3.xml, related to the sheet part).
@@ -128,12 +131,28 @@ def query_tables(path):
         out.writestr("xl/queryTables/queryTable3.xml", QT.format("SheetQuery", 2))
 
 
+def wide(path):
+    book = xlsxwriter.Workbook(path)
+    sheet = book.add_worksheet("Data")
+    rows = [["Pen", "North", 3, 1.5, 0.2], ["Ink", "South", 7, 4.25, 0.2], ["Pad", "East", 2, 3.0, 0.1],
+            ["Cap", "West", 9, 0.5, 0.1]]
+    sheet.add_table("B1:F5", {
+        "name": "Sales",
+        "style": "Table Style Medium 2",
+        "data": rows,
+        "columns": [{"header": h} for h in ("Item", "Region", "Amount", "Price", "Tax")],
+    })
+    sheet.write_formula("H1", "=SUM(Sales[Amount])", None, 21)
+    book.close()
+
+
 def main():
     folder = sys.argv[1]
     totals(os.path.join(folder, "totals.xlsx"))
     same_names(os.path.join(folder, "same_names.xlsx"))
     name_clash(os.path.join(folder, "name_clash.xlsx"))
     query_tables(os.path.join(folder, "query_tables.xlsx"))
+    wide(os.path.join(folder, "wide.xlsx"))
 
 
 if __name__ == "__main__":

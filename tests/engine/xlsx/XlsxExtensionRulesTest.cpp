@@ -33,16 +33,7 @@ using biff8test::RunCommand;
 namespace fs = std::filesystem;
 
 // What a Python snippet prints about the package given as its argument.
-std::string PythonOn(const std::string& code, const fs::path& file) {
-  const fs::path script = file.parent_path() / "snippet.py";
-  {
-    std::ofstream out(script);
-    out << code;
-  }
-  std::string output;
-  EXPECT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(script) + " " + Quote(file) + " 2>&1", output)) << output;
-  return output;
-}
+std::string PythonOn(const std::string& code, const fs::path& file) { return xlsxtest::PythonCode(code, file); }
 
 // ElementTree over the first sheet's XML, with its namespaces as m, x and xm.
 const std::string kSheetXml =

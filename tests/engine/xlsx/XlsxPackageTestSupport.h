@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +20,22 @@ inline std::string Python(const std::string& script, const std::string& argument
   std::string output;
   EXPECT_EQ(0, biff8test::RunCommand("/usr/bin/python3 " + biff8test::Quote(biff8test::DataPath("xlsx", script)) +
                                          " " + arguments + " 2>&1",
+                                     output))
+      << output;
+  return output;
+}
+
+// What a Python snippet prints about the file given as its argument (the
+// snippet is written beside the file).
+inline std::string PythonCode(const std::string& code, const std::filesystem::path& file) {
+  const std::filesystem::path script = file.parent_path() / "snippet.py";
+  {
+    std::ofstream out(script);
+    out << code;
+  }
+  std::string output;
+  EXPECT_EQ(0, biff8test::RunCommand("/usr/bin/python3 " + biff8test::Quote(script) + " " + biff8test::Quote(file) +
+                                         " 2>&1",
                                      output))
       << output;
   return output;

@@ -61,6 +61,17 @@ class XlsxSheetParts : public xlsxtest::TPackageSuite {
   }
 };
 
+// A dump without the hashes of table parts: tables are written from their
+// model, so their bytes change; what openpyxl reads of them stays.
+std::string WithoutTableHashes(std::string dump) {
+  const std::string marker = "spreadsheetml.table+xml ";
+  for (size_t at = dump.find(marker); at != std::string::npos; at = dump.find(marker, at + 1)) {
+    const size_t start = at + marker.size();
+    dump.erase(start, dump.find('\n', start) - start);
+  }
+  return dump;
+}
+
 TEST_F(XlsxSheetParts, ASavedCopyKeepsTheDrawingsCommentsAndTablesOfEverySheet) {
   // openpyxl's package, LibreOffice's and the one the test script writes now.
   const std::vector<fs::path> sources = {DataPath("xlsx", "sheet_parts.xlsx"), DataPath("xlsx", "lo_parts.xlsx"),
@@ -74,11 +85,12 @@ TEST_F(XlsxSheetParts, ASavedCopyKeepsTheDrawingsCommentsAndTablesOfEverySheet) 
     // An external relationship of a kept part (the picture's link) is kept too.
     ASSERT_NE(std::string::npos, theirs.find("hyperlink external https://example.com/stock")) << theirs;
     const fs::path saved = OpenAndSave(sources[i], "saved" + std::to_string(i) + ".xlsx");
-    EXPECT_EQ(theirs, Python("dump_sheet_parts.py", Quote(saved)));
+    const std::string ours = Python("dump_sheet_parts.py", Quote(saved));
+    EXPECT_EQ(WithoutTableHashes(theirs), WithoutTableHashes(ours));
     ExpectSoundPackage(saved);
-    // Our own copy opened and saved again.
+    // Our own copy opened and saved again: the same bytes, tables included.
     const fs::path twice = OpenAndSave(saved, "twice" + std::to_string(i) + ".xlsx");
-    EXPECT_EQ(theirs, Python("dump_sheet_parts.py", Quote(twice)));
+    EXPECT_EQ(ours, Python("dump_sheet_parts.py", Quote(twice)));
     ExpectSoundPackage(twice);
   }
 }
@@ -143,8 +155,8 @@ TEST_F(XlsxSheetParts, AnXlsSaveLeavesTheKeptPartsOutAndTracesEachSheet) {
   EXPECT_NE(std::string::npos, trace.Messages[1].find("\"Stock\"")) << trace.Messages[1];
   // The workbook still saves them to .xlsx afterwards.
   const fs::path saved = SaveAs(book, "after-xls.xlsx");
-  EXPECT_EQ(Python("dump_sheet_parts.py", Quote(folder_->File("sheet_parts.xlsx"))),
-            Python("dump_sheet_parts.py", Quote(saved)));
+  EXPECT_EQ(WithoutTableHashes(Python("dump_sheet_parts.py", Quote(folder_->File("sheet_parts.xlsx")))),
+            WithoutTableHashes(Python("dump_sheet_parts.py", Quote(saved))));
 }
 
 TEST_F(XlsxSheetParts, AnElementNamingNoPartIsLeftOutAndTraced) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,10 @@
 #include "engine/biff8/Biff8TestSupport.h"
 #include "engine/biff8/Sheet.h"
 #include "engine/biff8/Workbook.h"
+#include "engine/core/DzvMessages.h"
+#include "engine/core/XlsMessages.h"
+#include "engine/formulas/TableDefinition.h"
+#include "engine/formulas/NamedRanges.h"
 #include "engine/xlsx/XlsxPackageTestSupport.h"
 #include "engine/xlsx/XlsxSheetParts.h"
 #include "engine/xlsx/XlsxTable.h"
@@ -214,6 +219,312 @@ TEST_F(XlsxTables, LibreOfficeConvertingOurCopyKeepsTheTableNamesAndRanges) {
     ASSERT_NE(std::string::npos, at) << table << "\n" << theirs;
     EXPECT_NE(std::string::npos, theirs.find("ref=A1:B4", at)) << theirs;
   }
+}
+
+// Rows 0-based; the block spans every column unless it says otherwise.
+TEST_F(XlsxTables, ARangeFollowsInsertedAndDeletedRows) {
+  struct Case {
+    int32_t top, bottom;            // the table's rows
+    int32_t blockTop, blockBottom;  // the block's rows
+    int32_t count;                  // negative: deleted
+    int32_t wantTop, wantBottom;
+  };
+  const Case cases[] = {
+      {2, 10, 5, 7, 1, 2, 13},   // inserted inside: the end moves
+      {2, 10, 5, 7, -1, 2, 7},   // deleted inside
+      {6, 10, 5, 7, -1, 5, 7},   // the start deleted: clamped to the block
+      {2, 6, 5, 7, 1, 2, 6},     // the end above the block's last row stays
+      {12, 20, 5, 7, 2, 18, 26}, // below the block: moves twice the height
+      {0, 3, 5, 7, -1, 0, 3},    // above the block: untouched
+  };
+  const int32_t maxRow = 1048575, maxCol = 16383;
+  for (const Case& c : cases) {
+    TXlsCellRange range = TXlsCellRange::Create(c.top, 1, c.bottom, 4);
+    ArrangeRangeInsert(range, TXlsCellRange::Create(c.blockTop, 0, c.blockBottom, maxCol), c.count, 0, 0, maxRow,
+                       maxCol);
+    EXPECT_EQ(c.wantTop, range.Top) << c.top << ".." << c.bottom << " by " << c.count;
+    EXPECT_EQ(c.wantBottom, range.Bottom) << c.top << ".." << c.bottom << " by " << c.count;
+    EXPECT_EQ(1, range.Left);
+    EXPECT_EQ(4, range.Right);
+  }
+  // A block over only some of the table's columns leaves its rows alone.
+  TXlsCellRange range = TXlsCellRange::Create(2, 1, 10, 4);
+  ArrangeRangeInsert(range, TXlsCellRange::Create(5, 2, 7, 3), 1, 0, 0, maxRow, maxCol);
+  EXPECT_EQ(10, range.Bottom);
+  // A start pushed off the sheet is an error; nothing moves.
+  range = TXlsCellRange::Create(maxRow - 1, 1, maxRow, 4);
+  try {
+    ArrangeRangeInsert(range, TXlsCellRange::Create(5, 0, 7, maxCol), 1, 0, 0, maxRow, maxCol);
+    FAIL() << "no error";
+  } catch (const EDudoZovDirIvevideException& e) {
+    EXPECT_EQ(49, e.MessageId);
+  }
+  // Moved with a block only when wholly inside it.
+  range = TXlsCellRange::Create(2, 2, 3, 3);
+  ArrangeRangeMove(range, TXlsCellRange::Create(1, 1, 5, 5), 11, 21, maxRow, maxCol);
+  EXPECT_EQ(12, range.Top);
+  EXPECT_EQ(22, range.Left);
+  EXPECT_EQ(13, range.Bottom);
+  range = TXlsCellRange::Create(2, 2, 9, 3);
+  ArrangeRangeMove(range, TXlsCellRange::Create(1, 1, 5, 5), 11, 21, maxRow, maxCol);
+  EXPECT_EQ(2, range.Top);
+}
+
+class XlsxTableRanges : public XlsxTables {
+ protected:
+  // Whole columns (1-based, first..last) inserted before first, or deleted.
+  static void InsertColumns(TDzvSpreadsheet& book, int32_t first, int32_t count) {
+    book.InsertAndCopyRange(TXlsCellRange::Create(1, first, 1, first), 1, first, count, 3, 2, nullptr, 0, 0);
+  }
+  static void DeleteColumns(TDzvSpreadsheet& book, int32_t first, int32_t last) {
+    book.DeleteRangeOnActiveSheet(TXlsCellRange::Create(1, first, 1, last), 3);
+  }
+  static void InsertRows(TDzvSpreadsheet& book, int32_t first, int32_t count) {
+    book.InsertAndCopyRange(TXlsCellRange::Create(first, 1, first, 1), first, 1, count, 2, 2, nullptr, 0, 0);
+  }
+  static fs::path Save(TDzvSpreadsheet& book, const std::string& name) {
+    const fs::path target = folder_->File(name);
+    book.SaveToFile(plat::FromUtf8(target.string()), TFileFormats::Xlsx, u'\t', nullptr);
+    return target;
+  }
+  static std::vector<std::string> TableLines(const fs::path& file) {
+    std::vector<std::string> lines;
+    for (const std::string& line : xlsxtest::Lines(Python("dump_tables.py", Quote(file))))
+      if (line.starts_with(" table") || line.starts_with("  column")) lines.push_back(line);
+    return lines;
+  }
+};
+
+TEST_F(XlsxTableRanges, ColumnsInsertedInsideATableWidenItWithNewNamedColumns) {
+  TDzvSpreadsheet book;
+  book.OpenFile(plat::FromUtf8(folder_->File("wide.xlsx").string()));
+  InsertColumns(book, 4, 2);  // at D, inside Sales over B:F
+  const fs::path saved = Save(book, "wide-inserted.xlsx");
+  const std::vector<std::string> expected = {
+      " table Sales name=Sales id=1 ref=B1:H5 totals=None autofilter=B1:H5 TableStyleMedium2 first=False "
+      "last=False rows=True cols=False",
+      "  column 1 Item function=None label=None formula=None",
+      "  column 2 Region function=None label=None formula=None",
+      "  column 6 Column6 function=None label=None formula=None",
+      "  column 7 Column7 function=None label=None formula=None",
+      "  column 3 Amount function=None label=None formula=None",
+      "  column 4 Price function=None label=None formula=None",
+      "  column 5 Tax function=None label=None formula=None",
+  };
+  EXPECT_EQ(expected, TableLines(saved));
+  // The header cells show the new names; the formula beside the table moved.
+  EXPECT_EQ("Column6 Column7 =SUM(Sales[Amount])\n",
+            xlsxtest::PythonCode("import openpyxl, sys\ns = openpyxl.load_workbook(sys.argv[1])['Data']\n"
+                                 "print(s['D1'].value, s['E1'].value, s['J1'].value)\n",
+                                 saved));
+  EXPECT_EQ("", Python("lint_xlsx.py", Quote(saved)));
+}
+
+TEST_F(XlsxTableRanges, LibreOfficeKeepsTheRangeOfATableThatFollowedInserts) {
+  TDzvSpreadsheet book;
+  book.OpenFile(plat::FromUtf8(folder_->File("wide.xlsx").string()));
+  InsertColumns(book, 4, 2);
+  InsertRows(book, 3, 1);
+  const fs::path saved = Save(book, "for-lo-wide.xlsx");
+  const fs::path out = folder_->File("lo-wide");
+  std::string output;
+  ASSERT_EQ(0, biff8test::RunCommand(testsupport::OfficeHeadless(folder_->File("profile")) +
+                                         " --convert-to xlsx --outdir " + Quote(out) + " " + Quote(saved) + " 2>&1",
+                                     output))
+      << output;
+  const std::vector<std::string> lines = TableLines(out / "for-lo-wide.xlsx");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(lines[0].starts_with(" table Sales name=Sales id=1 ref=B1:H6 ")) << lines[0];
+  // The column names in order (LibreOffice numbers the ids its own way).
+  std::string names;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const size_t id = lines[i].find(' ', 9);
+    names += lines[i].substr(id + 1, lines[i].find(' ', id + 1) - id - 1) + " ";
+  }
+  EXPECT_EQ("Item Region Column6 Column7 Amount Price Tax ", names);
+}
+
+TEST_F(XlsxTableRanges, DeletedColumnsLeaveTheTableAndADeletedRangeDropsIt) {
+  TDzvSpreadsheet book;
+  book.OpenFile(plat::FromUtf8(folder_->File("wide.xlsx").string()));
+  DeleteColumns(book, 3, 4);  // C:D: Region and Amount
+  std::vector<std::string> lines = TableLines(Save(book, "wide-deleted.xlsx"));
+  ASSERT_EQ(4u, lines.size());
+  EXPECT_TRUE(lines[0].starts_with(" table Sales name=Sales id=1 ref=B1:D5 totals=None autofilter=B1:D5 ")) << lines[0];
+  EXPECT_EQ("  column 1 Item function=None label=None formula=None", lines[1]);
+  EXPECT_EQ("  column 4 Price function=None label=None formula=None", lines[2]);
+  EXPECT_EQ("  column 5 Tax function=None label=None formula=None", lines[3]);
+
+  // Rows inserted inside move the end of the table and of its autofilter.
+  InsertRows(book, 3, 2);
+  lines = TableLines(Save(book, "wide-rows.xlsx"));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(lines[0].starts_with(" table Sales name=Sales id=1 ref=B1:D7 totals=None autofilter=B1:D7 ")) << lines[0];
+
+  // Deleting the whole range drops the table and frees its name.
+  DeleteColumns(book, 2, 4);
+  EXPECT_FALSE(book.Model().Globals->Links.HasTable(u"Sales"));
+  book.AddNamedRange(TXlsNamedRange::Create(u"Sales", 0, 1, 1, 1, 2, 2, 0));
+  const fs::path saved = Save(book, "wide-dropped.xlsx");
+  EXPECT_TRUE(TableLines(saved).empty());
+  EXPECT_EQ("", Python("lint_xlsx.py", Quote(saved)));
+}
+
+TEST_F(XlsxTableRanges, ADefinedNameMayNotTakeATablesName) {
+  TDzvSpreadsheet book;
+  book.OpenFile(plat::FromUtf8(folder_->File("wide.xlsx").string()));
+  for (const char16_t* name : {u"Sales", u"SALES"}) {
+    try {
+      book.AddNamedRange(TXlsNamedRange::Create(name, 0, 1, 1, 1, 2, 2, 0));
+      FAIL() << "no error";
+    } catch (const EDudoZovDirIvevideException& e) {
+      EXPECT_EQ(57, e.MessageId);
+      EXPECT_EQ(u"The name \"" + plat::UString(name) +
+                    u"\" references an existing table in Excel. Defined names can't have the same name as a table.",
+                e.Message());
+    }
+  }
+  book.AddNamedRange(TXlsNamedRange::Create(u"Sales2", 0, 1, 1, 1, 2, 2, 0));
+}
+
+TEST_F(XlsxTableRanges, HeaderCellsThatAreNoTextOrRepeatAStopTheSave) {
+  struct Case {
+    const char* cell;  // written into the header row
+    bool number;
+    const char16_t* text;
+    int32_t message;
+    const char16_t* cells;  // what the message names
+  };
+  const Case cases[] = {
+      {"C1", true, nullptr, 96, u"\"C1\""},
+      {"D1", false, u"ITEM", 97, u"B1 and D1"},
+      {"F1", false, u"", 96, u"\"F1\""},
+  };
+  for (const Case& c : cases) {
+    TDzvSpreadsheet book;
+    book.OpenFile(plat::FromUtf8(folder_->File("wide.xlsx").string()));
+    const int32_t col = c.cell[0] - 'A' + 1;
+    if (c.number)
+      book.SetCellValue(1, col, TCellValue::FromNumber(5), -1);
+    else
+      book.SetCellValue(1, col, TCellValue::FromRichString(TRichString::Create(c.text)), -1);
+    try {
+      Save(book, "bad-header.xlsx");
+      FAIL() << c.cell << ": no error";
+    } catch (const EDudoZovDirIvevideException& e) {
+      EXPECT_EQ(c.message, e.MessageId) << c.cell;
+      EXPECT_NE(plat::UString::npos, e.Message().find(c.cells)) << plat::ToUtf8(e.Message());
+    }
+  }
+  // A header text edited in the sheet renames its column.
+  TDzvSpreadsheet book;
+  book.OpenFile(plat::FromUtf8(folder_->File("wide.xlsx").string()));
+  book.SetCellValue(1, 4, TCellValue::FromRichString(TRichString::Create(u"Units")), -1);
+  const std::vector<std::string> lines = TableLines(Save(book, "renamed-header.xlsx"));
+  ASSERT_EQ(6u, lines.size());
+  EXPECT_EQ("  column 3 Units function=None label=None formula=None", lines[3]);
+}
+
+TEST_F(XlsxTableRanges, AWrittenTablePartKeepsWhatTheModelDoesNotRead) {
+  const std::string xml =
+      R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+      R"(<table xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+      R"(xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006" mc:Ignorable="xr xr3" )"
+      R"(xmlns:xr="http://schemas.microsoft.com/office/spreadsheetml/2014/revision" )"
+      R"(xmlns:xr3="http://schemas.microsoft.com/office/spreadsheetml/2016/revision3" )"
+      R"(id="2" xr:uid="{A}" name="T" displayName="T" ref="A1:B3" totalsRowShown="0" headerRowDxfId="4">)"
+      R"(<autoFilter ref="A1:B3" xr:uid="{B}"><filterColumn colId="0"><customFilters><customFilter val="a"/>)"
+      R"(</customFilters></filterColumn><extLst><ext uri="{X}"><k/></ext></extLst></autoFilter>)"
+      R"(<sortState ref="A2:B3"><sortCondition ref="A2:A3"/></sortState>)"
+      R"(<tableColumns count="2"><tableColumn id="1" xr3:uid="{C}" name="K" dataDxfId="3">)"
+      R"(<xmlColumnPr mapId="1" xpath="/r/k" xmlDataType="string"/></tableColumn>)"
+      R"(<tableColumn id="2" name="V &amp; W"><calculatedColumnFormula array="1">T[[#This Row],[K]]&amp;"&lt;"</calculatedColumnFormula></tableColumn>)"
+      R"(</tableColumns><tableStyleInfo name="TableStyleLight1" showFirstColumn="0" showLastColumn="0" )"
+      R"(showRowStripes="1" showColumnStripes="0"/><extLst><ext uri="{Y}"/></extLst></table>)";
+  TXlsxTable table;
+  ASSERT_TRUE(ReadXlsxTablePart(Bytes(xml), table));
+  int32_t at = 0;
+  // A row inserted at row 2 across the sheet.
+  EXPECT_EQ(0, table.ArrangeInsertRange(TXlsCellRange::Create(1, 0, 1, 16383), 1, 0, at));
+  const fs::path file = folder_->File("kept-table.xml");
+  const std::vector<uint8_t> written = WriteXlsxTablePart(table);
+  {
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(written.data()), static_cast<std::streamsize>(written.size()));
+  }
+  // Read back by an independent parser: the XML is well formed and keeps
+  // the kept pieces; filter columns and sort states are not kept.
+  EXPECT_EQ("A1:B4 A1:B4 {A} {B} 4 {X} 0 0 {C} 3 /r/k 1 V & W T[[#This Row],[K]]&\"<\" 1 {Y}\n",
+            xlsxtest::PythonCode(
+                "import sys, xml.etree.ElementTree as E\n"
+                "m = '{http://schemas.openxmlformats.org/spreadsheetml/2006/main}'\n"
+                "xr = '{http://schemas.microsoft.com/office/spreadsheetml/2014/revision}'\n"
+                "xr3 = '{http://schemas.microsoft.com/office/spreadsheetml/2016/revision3}'\n"
+                "t = E.parse(sys.argv[1]).getroot(); a = t.find(m + 'autoFilter'); c = t.findall('.//' + m + "
+                "'tableColumn')\n"
+                "print(t.get('ref'), a.get('ref'), t.get(xr + 'uid'), a.get(xr + 'uid'), t.get('headerRowDxfId'),\n"
+                "      a.find(m + 'extLst/' + m + 'ext').get('uri'), len(a.findall(m + 'filterColumn')),\n"
+                "      len(t.findall(m + 'sortState')), c[0].get(xr3 + 'uid'), c[0].get('dataDxfId'),\n"
+                "      c[0].find(m + 'xmlColumnPr').get('xpath'), c[0].find(m + 'xmlColumnPr').get('mapId'),\n"
+                "      c[1].get('name'), c[1].find(m + 'calculatedColumnFormula').text,\n"
+                "      c[1].find(m + 'calculatedColumnFormula').get('array'), t.find(m + 'extLst/' + m + "
+                "'ext').get('uri'))\n",
+                file));
+  TXlsxTable again;
+  ASSERT_TRUE(ReadXlsxTablePart(written, again));
+  EXPECT_EQ(u"A1:B4", again.Ref);
+  EXPECT_EQ(2u, again.Columns.size());
+}
+
+TEST_F(XlsxTableRanges, ATableRenamedTakesItsFormulasAlongAndIsAskedForByName) {
+  TDzvSpreadsheet book;
+  book.OpenFile(plat::FromUtf8(folder_->File("wide.xlsx").string()));
+  EXPECT_EQ(1, book.GetTableCount());
+  EXPECT_EQ(1, book.GetSheetTableCount());
+  EXPECT_TRUE(book.HasTable(u"sales"));
+  EXPECT_EQ(u"Sales", book.GetTableByIndex(1)->GetName());
+  EXPECT_EQ(u"Sales", book.GetTableAtCell(1, 3, 2)->GetName());
+  EXPECT_EQ(nullptr, book.GetTableAtCell(1, 3, 8));
+  EXPECT_EQ(u"SALES", book.RenameTable(u"Sales", u"SALES"));
+  EXPECT_EQ(u"SALES", book.RenameTable(u"SALES", u"SALES"));
+  EXPECT_EQ(u"Sales2024", book.RenameTable(u"sales", u"Sales2024"));
+  const struct {
+    const char16_t* from;
+    const char16_t* to;
+    int32_t code;  // core error, or xls message when negative
+  } bad[] = {{u"Missing", u"Other", 16}, {u"Sales2024", u"1abc", -98}, {u"Sales2024", u"A1", -98}};
+  for (const auto& c : bad) {
+    try {
+      book.RenameTable(c.from, c.to);
+      FAIL() << plat::ToUtf8(c.to) << ": no error";
+    } catch (const EDudoZovCoreException& e) {
+      EXPECT_EQ(c.code, e.ErrorCode);
+    } catch (const EDudoZovDirIvevideException& e) {
+      EXPECT_EQ(-c.code, e.MessageId);
+    }
+  }
+  // A defined name keeps its name: the table takes the next free one.
+  book.AddNamedRange(TXlsNamedRange::Create(u"Data", 0, 1, 1, 1, 2, 2, 0));
+  EXPECT_EQ(u"Data1", book.RenameTable(u"Sales2024", u"Data"));
+  const fs::path saved = Save(book, "renamed.xlsx");
+  const std::vector<std::string> lines = TableLines(saved);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(lines[0].starts_with(" table Data1 name=Data1 id=1 ref=B1:F5 ")) << lines[0];
+  EXPECT_EQ("=SUM(Data1[Amount])\n",
+            xlsxtest::PythonCode("import openpyxl, sys\nprint(openpyxl.load_workbook(sys.argv[1])['Data']['H1'].value)\n",
+                                 saved));
+
+  // Deleted by its exact name only; then the sheet has no table.
+  try {
+    book.DeleteTable(u"data1");
+    FAIL() << "no error";
+  } catch (const EDudoZovCoreException& e) {
+    EXPECT_EQ(16, e.ErrorCode);
+  }
+  book.DeleteTable(u"Data1");
+  EXPECT_FALSE(book.HasTable(u"Data1"));
+  EXPECT_EQ(0, book.GetTableCount());
+  EXPECT_TRUE(TableLines(Save(book, "deleted.xlsx")).empty());
 }
 
 }  // namespace
