@@ -149,7 +149,8 @@ void TInterfaceHdrRecord::SaveToStream(IDataStream& writer, TSaveData* /*saveDat
 
 TViewGuid TUserSViewBeginRecord::GetGuid() const {
   TViewGuid guid{};
-  std::memcpy(guid.data(), Data.data(), std::min<size_t>(16, Data.size()));
+  // A damaged record may be shorter than its GUID, or empty.
+  if (!Data.empty()) std::memcpy(guid.data(), Data.data(), std::min<size_t>(16, Data.size()));
   return guid;
 }
 

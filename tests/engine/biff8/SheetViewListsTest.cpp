@@ -37,6 +37,19 @@ std::unique_ptr<TUserSViewBeginRecord> ViewBegin(uint8_t tag) {
   return std::make_unique<TUserSViewBeginRecord>(TUserSViewBeginRecord::kId, body);
 }
 
+// A damaged file's view record may be cut short, even to nothing: its GUID is
+// what there is of it, the rest zero.
+TEST(SheetViewLists, AShortViewRecordGivesThePartOfItsGuidItHolds) {
+  const TViewGuid none = TUserSViewBeginRecord(TUserSViewBeginRecord::kId, plat::TBytes{}).GetGuid();
+  EXPECT_EQ(TViewGuid{}, none);
+  const TViewGuid part = TUserSViewBeginRecord(TUserSViewBeginRecord::kId, plat::TBytes{1, 2, 3}).GetGuid();
+  TViewGuid expected{};
+  expected[0] = 1;
+  expected[1] = 2;
+  expected[2] = 3;
+  EXPECT_EQ(expected, part);
+}
+
 TEST(SheetViewLists, CustomViewsAreFoundByGuidAfterASheetCopy) {
   TFontWorkbook api;
   TWorkbookGlobals globals(&api);
