@@ -25,6 +25,7 @@ using namespace dzv;
 using namespace dzv::biff8test;
 
 namespace {
+namespace names_fixture_test {
 
 std::string Hex(const plat::TBytes& bytes) {
   static const char* digits = "0123456789abcdef";
@@ -122,6 +123,7 @@ struct TLoadedNames {
   }
 };
 
+}  // namespace names_fixture_test
 }  // namespace
 
 TEST(NamesFixture, NamesReadAsXlrdReadsThem) {

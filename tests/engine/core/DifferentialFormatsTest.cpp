@@ -16,12 +16,6 @@
 namespace dzv {
 namespace {
 
-plat::TBytes FromHex(const std::string& hex) {
-  plat::TBytes out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  return out;
-}
-
 // The bodies the independent script builds from the property layout.
 const std::map<std::string, plat::TBytes>& Bodies() {
   static const std::map<std::string, plat::TBytes> bodies = [] {

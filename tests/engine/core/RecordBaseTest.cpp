@@ -92,12 +92,6 @@ TEST(BaseRecordList, HooksRunAroundEveryChange) {
   EXPECT_TRUE(list.GetSorted());
 }
 
-plat::TBytes Bytes(std::initializer_list<int> v) {
-  plat::TBytes b;
-  for (int x : v) b.push_back(static_cast<uint8_t>(x));
-  return b;
-}
-
 TEST(Biff8Strings, ReadsEveryStoredForm) {
   int64_t size = 0;
   plat::UString text = u"x";

@@ -20,17 +20,6 @@ namespace {
 
 const std::string kData = DVX_TEST_DATA_DIR "/formats/";
 
-plat::TBytes FromHex(const std::string& hex) {
-  plat::TBytes b;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) b.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  return b;
-}
-
-struct RawRecord {
-  uint16_t Id;
-  plat::TBytes Body;
-};
-
 std::vector<RawRecord> Records(const plat::TBytes& stream, bool stopAtEof) {
   std::vector<RawRecord> out;
   size_t p = 0;

@@ -19,6 +19,7 @@
 
 namespace dzv {
 namespace {
+namespace xlsx_tables_test {
 
 using biff8test::Quote;
 namespace fs = std::filesystem;
@@ -216,5 +217,6 @@ TEST_F(XlsxTables, LibreOfficeConvertingOurCopyKeepsTheTableNamesAndRanges) {
   }
 }
 
+}  // namespace xlsx_tables_test
 }  // namespace
 }  // namespace dzv
