@@ -11,7 +11,6 @@ using namespace pdf;
 using namespace pdftest;
 
 namespace {
-namespace document_writer_test {
 
 std::string Bytes(const plat::TMemoryStream& s) { return std::string(s.Bytes().begin(), s.Bytes().end()); }
 
@@ -26,7 +25,6 @@ std::string PdfInfo(const std::filesystem::path& p) { return RunTool("pdfinfo " 
 
 std::string MaskDates(std::string s) { return std::regex_replace(s, std::regex(R"(\(D:\d{14}Z\))"), "(D:x)"); }
 
-}  // namespace document_writer_test
 }  // namespace
 
 TEST(DocumentWriter, EmptyPageIsValidForQpdfAndPdfinfo) {

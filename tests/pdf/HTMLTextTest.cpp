@@ -11,7 +11,6 @@ using namespace pdf;
 using namespace pdftest;
 
 namespace {
-namespace html_text_test {
 
 std::vector<const TDvxPDFGraphicsLibHTMLLine*> Texts(const TDvxPDFGraphicsLibHTMLLines& items) {
   std::vector<const TDvxPDFGraphicsLibHTMLLine*> r;
@@ -41,7 +40,6 @@ class TMarkupExporter : public TDvxCustomPDFIO {
 
 std::string MaskDates(std::string s) { return std::regex_replace(s, std::regex(R"(\(D:\d{14}Z\))"), "(D:x)"); }
 
-}  // namespace html_text_test
 }  // namespace
 
 TEST(HTMLParse, TagsApplyToTheNextChunkOnly) {

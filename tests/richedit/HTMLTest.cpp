@@ -21,7 +21,6 @@ using V = std::vector<std::string>;
 namespace fs = std::filesystem;
 
 namespace {
-namespace html_test {
 
 std::string U8(plat::UStringView s) { return plat::ToUtf8(s); }
 
@@ -76,7 +75,6 @@ plat::UString Read(plat::UStringView html) {
   return ed.PlainText();
 }
 
-}  // namespace html_test
 }  // namespace
 
 TEST(HTMLWriter, ExampleIsTheSixPieces) {

@@ -19,7 +19,6 @@ using namespace richedit;
 namespace fs = std::filesystem;
 
 namespace {
-namespace import_fixture_test {
 
 const std::string kDir = std::string(DVX_TEST_DATA_DIR) + "/richedit/import/";
 
@@ -125,7 +124,6 @@ const TWord* FindLast(const std::vector<TWord>& words, const std::string& text) 
 
 bool SameLine(const TWord& a, const TWord& b) { return a.yMin < b.yMax && b.yMin < a.yMax; }
 
-}  // namespace import_fixture_test
 }  // namespace
 
 TEST(ImportFixture, AShapePictureAndAnInlinePictureComeInOnceEach) {

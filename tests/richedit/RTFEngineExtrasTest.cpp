@@ -5,7 +5,6 @@
 using namespace richedit;
 
 namespace {
-namespace rtf_engine_extras_test {
 
 std::string U8(const plat::UString& s) { return plat::ToUtf8(s); }
 
@@ -16,7 +15,6 @@ std::string Body(const TRTFEngine& e) {
   return t.substr(at, t.size() - at - 5);
 }
 
-}  // namespace rtf_engine_extras_test
 }  // namespace
 
 TEST(RTFEngineTables, RowsWithColouredCells) {

@@ -19,7 +19,6 @@ using richedit::test::PutCaret;
 using V = std::vector<std::string>;
 
 namespace {
-namespace rtf_test {
 
 std::string U8(const plat::UString& s) { return plat::ToUtf8(s); }
 
@@ -89,7 +88,6 @@ plat::TBytes Wmf(int32_t width, int32_t height, uint16_t bits, uint32_t used, si
   return b;
 }
 
-}  // namespace rtf_test
 }  // namespace
 
 TEST(RTFWriter, WorkedExample) {

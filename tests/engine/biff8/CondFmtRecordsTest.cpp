@@ -27,7 +27,6 @@ using namespace dzv;
 using namespace dzvtest;
 
 namespace {
-namespace cond_fmt_records_test {
 
 std::string Utf8(const plat::UString& s) { return plat::ToUtf8(s); }
 
@@ -231,7 +230,6 @@ void ReadLibreOfficeSheet(TRecordBook& b, TConditionalFormatDXFList& list) {
   list.RenumberPriorities();
 }
 
-}  // namespace cond_fmt_records_test
 }  // namespace
 
 // LibreOffice's .xls of an openpyxl workbook: the rules, ranges, priorities

@@ -19,7 +19,6 @@ using namespace dzv;
 using namespace dzvtest;
 
 namespace {
-namespace conditional_format_dxf_list_test {
 
 TRangeValuesList Ranges(std::initializer_list<TExcelRange> ranges) {
   TRangeValuesList list;
@@ -96,7 +95,6 @@ TCondFmtRuleArray One(std::unique_ptr<TConditionalFormatRuleDXF> rule) {
   return rules;
 }
 
-}  // namespace conditional_format_dxf_list_test
 }  // namespace
 
 TEST(ConditionalFormatBlocks, PrioritiesRenumberStably) {

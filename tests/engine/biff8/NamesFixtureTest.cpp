@@ -25,7 +25,6 @@ using namespace dzv;
 using namespace dzv::biff8test;
 
 namespace {
-namespace names_fixture_test {
 
 std::string Hex(const plat::TBytes& bytes) {
   static const char* digits = "0123456789abcdef";
@@ -123,7 +122,6 @@ struct TLoadedNames {
   }
 };
 
-}  // namespace names_fixture_test
 }  // namespace
 
 TEST(NamesFixture, NamesReadAsXlrdReadsThem) {

@@ -20,7 +20,6 @@ using dzv::testing::CoreErrorOf;
 using dzv::testing::XlsMessageOf;
 
 namespace {
-namespace names_test {
 
 
 // A name local to a 0-based sheet (-1 global) with a formula.
@@ -51,7 +50,6 @@ struct TNameBook {
   }
 };
 
-}  // namespace names_test
 }  // namespace
 
 TEST(NameRecord, SavedFieldsReadBack) {

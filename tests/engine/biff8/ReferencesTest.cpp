@@ -16,7 +16,6 @@ using dzv::testing::CoreErrorOf;
 using dzv::testing::XlsMessageOf;
 
 namespace {
-namespace references_test {
 
 
 // The records of a written stream: id and body, CONTINUE bodies as records too.
@@ -65,7 +64,6 @@ plat::TBytes Written(TReferences& refs) {
   return out.Bytes;
 }
 
-}  // namespace references_test
 }  // namespace
 
 TEST(VirtualPath, EncodesTheFourKindsOfNameAndDecodesThemBack) {

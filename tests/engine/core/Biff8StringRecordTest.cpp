@@ -9,7 +9,6 @@
 #include "engine/core/ByteRoutines.h"
 #include "engine/core/CoreRecordLoader.h"
 #include "engine/core/DzvConsts.h"
-#include "engine/core/RecordTestHelpers.h"
 #include "engine/core/RichString.h"
 #include "engine/core/SaveData.h"
 #include "engine/core/TestHelpers.h"
@@ -20,6 +19,12 @@
 
 namespace dzv {
 namespace {
+
+plat::TBytes Bytes(std::initializer_list<int> v) {
+  plat::TBytes b;
+  for (int x : v) b.push_back(static_cast<uint8_t>(x));
+  return b;
+}
 
 using dzvtest::XlsErrorOf;
 

@@ -13,7 +13,6 @@
 #include "engine/core/BaseCrypto.h"
 #include "engine/core/DzvMessages.h"
 #include "engine/core/OpenSslEncryptionFactory.h"
-#include "engine/core/RecordTestHelpers.h"
 #include "engine/core/TestHelpers.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Stream.h"
@@ -35,6 +34,12 @@ std::string Hex(const TBytes& b) {
     s.push_back(digits[c & 15]);
   }
   return s;
+}
+
+TBytes FromHex(const std::string& h) {
+  TBytes b;
+  for (size_t i = 0; i + 1 < h.size(); i += 2) b.push_back(static_cast<uint8_t>(std::stoi(h.substr(i, 2), nullptr, 16)));
+  return b;
 }
 
 using dzvtest::MessageOf;

@@ -15,6 +15,13 @@
 
 namespace dzv {
 namespace {
+namespace differential_formats_test {
+
+plat::TBytes FromHex(const std::string& hex) {
+  plat::TBytes out;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return out;
+}
 
 // The bodies the independent script builds from the property layout.
 const std::map<std::string, plat::TBytes>& Bodies() {
@@ -213,5 +220,6 @@ TEST(DXFRecordList, FindOrAddSharesEqualRecords) {
   EXPECT_TRUE(existed);
 }
 
+}  // namespace differential_formats_test
 }  // namespace
 }  // namespace dzv

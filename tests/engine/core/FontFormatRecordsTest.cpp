@@ -20,6 +20,11 @@
 namespace dzv {
 namespace {
 
+struct RawRecord {
+  uint16_t Id;
+  plat::TBytes Body;
+};
+
 // The records of the globals substream, up to its EOF.
 std::vector<RawRecord> WalkGlobals(const std::string& stream) {
   std::vector<RawRecord> out;

@@ -17,8 +17,20 @@
 
 namespace dzv {
 namespace {
+namespace xf_records_test {
 
 const std::string kData = DVX_TEST_DATA_DIR "/formats/";
+
+plat::TBytes FromHex(const std::string& hex) {
+  plat::TBytes b;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) b.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return b;
+}
+
+struct RawRecord {
+  uint16_t Id;
+  plat::TBytes Body;
+};
 
 std::vector<RawRecord> Records(const plat::TBytes& stream, bool stopAtEof) {
   std::vector<RawRecord> out;
@@ -383,5 +395,6 @@ TEST(XFRecord, DamagedBodiesEndCleanly) {
   DudoZovTrace::SetHandler(nullptr);
 }
 
+}  // namespace xf_records_test
 }  // namespace
 }  // namespace dzv
