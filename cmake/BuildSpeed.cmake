@@ -72,3 +72,16 @@ set(DVX_PCH_functions ${DVX_PCH_formulas}
 set(DVX_PCH_drawing ${DVX_PCH_ENGINE})
 set(DVX_PCH_drawingrecords ${DVX_PCH_WORKBOOK} "${engine_src}/drawingrecords/ShapeRecords.h")
 set(DVX_PCH_charts ${DVX_PCH_WORKBOOK})
+
+# Unity builds: each library and test program compiles its sources in
+# batches of DVX_UNITY_BATCH, one compiler run per batch, so the headers the
+# sources share are parsed and instantiated once per batch instead of once
+# per source. Sources of one folder must then not define file-local helpers
+# of the same name (see README). -DDVX_UNITY=OFF compiles source by source.
+option(DVX_UNITY "Compile the libraries and test programs in batches (unity builds)" OFF)
+set(DVX_UNITY_BATCH 8 CACHE STRING "Sources per batch of a unity build")
+function(dvx_unity target)
+  if(DVX_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${DVX_UNITY_BATCH})
+  endif()
+endfunction()

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "app/DocumentEditor.h"
+#include "app/AppCommon.h"
 #include "app/DrawingsTab.h"
 #include "app/LanStage.h"
 #include "app/MainWindow.h"
@@ -31,8 +32,6 @@ using plat::UStringView;
 namespace {
 
 constexpr int kMaxInsertSide = 1400;
-
-plat::IDialogService& Dialogs() { return plat::TApplication::Instance()->Dialogs(); }
 
 UString Trimmed(const UString& s) { return plat::FromQString(plat::ToQString(s).trimmed()); }
 

@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/DrawingsTab.h"
+#include "app/AppCommon.h"
 #include "app/LanShare.h"
 #include "app/LanStage.h"
 
@@ -56,14 +57,11 @@ TDravix1* Dravix1 = nullptr;
 namespace {
 
 constexpr unsigned kPrivateFileMode = 0600;  // files holding passwords or keys
-constexpr unsigned kDataFileMode = 0644;
 
 int SeededCaptionNumber() {
   static std::mt19937 generator{std::random_device{}()};
   return std::uniform_int_distribution<int>(0, 149)(generator);
 }
-
-UString PathText(const fs::path& p) { return plat::FromUtf8(p.string()); }
 
 QPushButton* HelpButton(const char* name, QWidget* parent) {
   auto* b = new QPushButton("Help", parent);

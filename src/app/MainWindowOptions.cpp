@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include "app/DataFiles.h"
+#include "app/AppCommon.h"
 #include "app/DocumentEditor.h"
 #include "app/MainWindow.h"
 #include "app/SetOptions.h"
@@ -22,8 +23,6 @@ namespace fs = std::filesystem;
 using plat::UString;
 
 namespace {
-
-constexpr unsigned kDataFileMode = 0644;
 
 bool Present(const plat::TClientDataSet& ds, int32_t field) { return !ds.IsNull(field); }
 bool NonEmpty(const plat::TClientDataSet& ds, int32_t field) { return !ds.IsNull(field) && !ds.AsString(field).empty(); }

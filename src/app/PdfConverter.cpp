@@ -3,6 +3,7 @@
 #include <QProcess>
 
 #include "app/AppSettings.h"
+#include "app/AppCommon.h"
 #include "platform/net/HttpClient.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Stream.h"
@@ -15,8 +16,6 @@ namespace fs = std::filesystem;
 using plat::UString;
 
 namespace {
-
-UString PathText(const fs::path& p) { return plat::FromUtf8(p.string()); }
 
 void Report(const TConvertProgressEvent& progress, const fs::path& file, int64_t position, int64_t total) {
   if (progress) progress(PathText(file.filename()), position, total);

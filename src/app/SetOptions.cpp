@@ -22,6 +22,7 @@
 #include "app/LanShare.h"
 #include "app/MailPanel.h"
 #include "app/MainWindow.h"
+#include "platform/graphics/QtBridge.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/QtText.h"
@@ -33,10 +34,6 @@ using plat::UString;
 TSetOptions1* SetOptions1 = nullptr;
 
 namespace {
-
-QColor ToQColor(plat::TAlphaColor c) {
-  return QColor(plat::RedOf(c), plat::GreenOf(c), plat::BlueOf(c), plat::AlphaOf(c));
-}
 
 plat::TAlphaColor FromQColor(const QColor& c) {
   return plat::MakeAlphaColor(static_cast<uint8_t>(c.alpha()), static_cast<uint8_t>(c.red()),
@@ -55,7 +52,7 @@ TColorBox::TColorBox(const QString& text, QWidget* parent) : QLineEdit(text, par
 void TColorBox::SetFontColor(plat::TAlphaColor color) {
   color_ = color;
   QPalette p = palette();
-  p.setColor(QPalette::Text, ToQColor(color));
+  p.setColor(QPalette::Text, plat::qt::ToQColor(color));
   setPalette(p);
 }
 
@@ -70,14 +67,14 @@ TColorPanel::TColorPanel(QWidget* parent) : QWidget(parent), button_(new QPushBu
   layout->addWidget(button_);
   SetColor(plat::TAlphaColors::White);
   QObject::connect(button_, &QPushButton::clicked, this, [this] {
-    QColor chosen = QColorDialog::getColor(ToQColor(color_), this, QString(), QColorDialog::ShowAlphaChannel);
+    QColor chosen = QColorDialog::getColor(plat::qt::ToQColor(color_), this, QString(), QColorDialog::ShowAlphaChannel);
     if (chosen.isValid()) SetColor(FromQColor(chosen));
   });
 }
 
 void TColorPanel::SetColor(plat::TAlphaColor color) {
   color_ = color;
-  button_->setStyleSheet(QString("background-color: %1").arg(ToQColor(color).name(QColor::HexArgb)));
+  button_->setStyleSheet(QString("background-color: %1").arg(plat::qt::ToQColor(color).name(QColor::HexArgb)));
 }
 
 // ---- the window ----

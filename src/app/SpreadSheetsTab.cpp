@@ -16,6 +16,7 @@
 #include <filesystem>
 
 #include "app/AppSettings.h"
+#include "app/AppCommon.h"
 #include "app/DBLogin.h"
 #include "app/DocumentEditor.h"
 #include "app/DrawingsTab.h"
@@ -24,6 +25,7 @@
 #include "engine/api/DzvSpreadsheet.h"
 #include "gridbridge/QtGrid.h"
 #include "platform/fonts/SystemFonts.h"
+#include "platform/graphics/QtBridge.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/DatasetModel.h"
@@ -50,8 +52,6 @@ constexpr char16_t kFirebirdPasswordKey[] = u"FirebirdPassword";
 constexpr char16_t kFirebirdUserDefault[] = u"sysdba";
 constexpr char16_t kFirebirdPasswordDefault[] = u"plumbtide";
 
-plat::IDialogService& Dialogs() { return plat::TApplication::Instance()->Dialogs(); }
-
 UString Upper(UStringView s) { return plat::FromQString(plat::ToQString(s).toUpper()); }
 UString Trimmed(UStringView s) { return plat::FromQString(plat::ToQString(s).trimmed()); }
 
@@ -62,8 +62,6 @@ UString ExtensionOf(UStringView path, char16_t delim) {
   const size_t dot = file.rfind(u'.');
   return dot == UStringView::npos ? UString() : Upper(file.substr(dot));
 }
-
-QColor ToQColor(plat::TAlphaColor c) { return QColor::fromRgba(c); }
 
 QToolButton* NavButton(const QString& text, const QString& hint, QWidget* parent) {
   auto* b = new QToolButton(parent);
@@ -248,7 +246,7 @@ void TSpreadSheetsTab::ApplyGridFont(QTableView& grid) {
   if (main_.FONT_SIZE > 0) font.setPointSize(main_.FONT_SIZE);
   grid.setFont(font);
   QPalette palette = grid.palette();
-  palette.setColor(QPalette::Text, ToQColor(main_.GRIDFONT_COLOR));
+  palette.setColor(QPalette::Text, plat::qt::ToQColor(main_.GRIDFONT_COLOR));
   grid.setPalette(palette);
 }
 
@@ -470,7 +468,7 @@ void TSpreadSheetsTab::ToolBarColorPicker2ColorSelected(plat::TAlphaColor color)
   for (QTableView* grid : {Grid1, Grid2}) {
     if (!grid->isVisible()) continue;
     QPalette palette = grid->palette();
-    palette.setColor(QPalette::Text, ToQColor(color));
+    palette.setColor(QPalette::Text, plat::qt::ToQColor(color));
     grid->setPalette(palette);
   }
   main_.GRIDFONT_COLOR = color;
@@ -520,7 +518,7 @@ void TSpreadSheetsTab::ApplyGridOptions() {
     // Qt draws both kinds of line or neither: either option turns them on.
     grid->setShowGrid(main_.HGRIDLINES_FLG || main_.VGRIDLINES_FLG);
     QPalette palette = grid->palette();
-    palette.setColor(QPalette::Text, ToQColor(main_.GRIDFONT_COLOR));
+    palette.setColor(QPalette::Text, plat::qt::ToQColor(main_.GRIDFONT_COLOR));
     grid->setPalette(palette);
   }
 }

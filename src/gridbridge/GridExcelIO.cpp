@@ -20,8 +20,6 @@ namespace gridbridge {
 
 namespace {
 
-int32_t RoundInt(double value) { return static_cast<int32_t>(plat::Round(value)); }
-
 plat::UString Upper(const plat::UString& s) { return plat::UpperCaseKeepLength(s); }
 
 [[noreturn]] void RaiseNoGrid() {

@@ -28,8 +28,6 @@ namespace gridbridge {
 
 namespace {
 
-int32_t RoundInt(double value) { return static_cast<int32_t>(plat::Round(value)); }
-
 bool IsTrimmed(char16_t c) { return c <= u' '; }
 
 // The value a cell shows: a formula's cached result, else the value.

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "gridbridge/GridControl.h"
+#include "platform/rtl/Math.h"
 #include "platform/rtl/UString.h"
 
 namespace dzv {
@@ -18,6 +19,9 @@ class TCellValue;
 }  // namespace dzv
 
 namespace gridbridge {
+
+// The nearest whole number, halves to even.
+inline int32_t RoundInt(double value) { return static_cast<int32_t>(plat::Round(value)); }
 
 class IGridControl;
 

@@ -25,9 +25,6 @@
 
 namespace richedit {
 
-// The text every line height, descent and caret height is measured on.
-inline constexpr char16_t kSampleText[] = u"\u3042gh";
-
 struct TElementExtent {
   int32_t Width = 0, Height = 0, Raise = 0, Drop = 0;
 };

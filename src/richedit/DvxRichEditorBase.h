@@ -26,6 +26,9 @@ class TComponentWriter;
 
 namespace richedit {
 
+// The text every line height, descent and caret height is measured on.
+inline constexpr char16_t kSampleText[] = u"\u3042gh";
+
 enum class TURLAuto { uAuto, uOff };
 enum class TSelectionType { stDefault, stWord, stLine, stSingle };
 enum class TCaretPos { cpBeginDoc, cpEndDoc };

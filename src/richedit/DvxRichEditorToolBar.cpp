@@ -32,7 +32,7 @@ void NoFocus(QToolBar& bar, QAction* action) {
   if (QWidget* w = bar.widgetForAction(action)) w->setFocusPolicy(Qt::NoFocus);
 }
 
-UString Upper(const std::filesystem::path& p) {
+UString UpperExtension(const std::filesystem::path& p) {
   UString s = plat::FromUtf8(p.extension().string());
   for (char16_t& c : s)
     if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
@@ -485,7 +485,7 @@ void TDvxRichEditorEditToolBar::LoadFile(const std::filesystem::path& fileName) 
   TDvxRichEditor* ed = RichEditor();
   std::error_code ec;
   if (!ed || !std::filesystem::is_regular_file(fileName, ec)) return;
-  const UString ext = Upper(fileName);
+  const UString ext = UpperExtension(fileName);
   // The file is read into a scratch document: the one on screen goes only
   // when the load has succeeded.
   TDvxRichEditorBase scratch;
@@ -519,7 +519,7 @@ void TDvxRichEditorEditToolBar::SaveFile() {
 std::filesystem::path TDvxRichEditorEditToolBar::SaveFileAs(std::filesystem::path fileName, int filterIndex) {
   TDvxRichEditor* ed = RichEditor();
   if (!ed) return {};
-  const UString ext = Upper(fileName);
+  const UString ext = UpperExtension(fileName);
   TToolBarSaveFormat format = static_cast<TToolBarSaveFormat>(std::clamp(filterIndex, 1, 4));
   if (ext == u".TXT") format = TToolBarSaveFormat::sfText;
   else if (ext == u".RTE") format = TToolBarSaveFormat::sfNative;

@@ -9,7 +9,6 @@ namespace richedit {
 
 namespace {
 
-constexpr char16_t kSampleText[] = u"\u3042gh";
 constexpr int32_t kBulletColumn = 24;
 
 }  // namespace

@@ -16,8 +16,6 @@ namespace richedit {
 
 namespace {
 
-bool IsLineBreak(const TREElement* e) { return Is<TLineBreakElement>(e); }
-
 void Mix(uint64_t& h, uint64_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); }
 
 // Eight bytes at a time: every element is digested on every pass, and the

@@ -13,12 +13,6 @@
 
 namespace richedit {
 
-namespace {
-
-bool IsLineBreak(const TREElement* e) { return Is<TLineBreakElement>(e); }
-
-}  // namespace
-
 int32_t RoundInt(double v) { return static_cast<int32_t>(plat::Round(v)); }
 
 std::vector<UStringView> SplitLayoutWords(UStringView text) {

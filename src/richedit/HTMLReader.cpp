@@ -15,6 +15,7 @@
 #include "platform/rtl/Stream.h"
 #include "richedit/DvxRichEditorBase.h"
 #include "richedit/HTMLText.h"
+#include "richedit/MarkupText.h"
 #include "richedit/RTFReader.h"
 
 namespace richedit {
@@ -23,7 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool IsLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 bool IsSpace(char16_t c) { return c <= u' '; }
 

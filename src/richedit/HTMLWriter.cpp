@@ -9,19 +9,11 @@
 #include "platform/rtl/Math.h"
 #include "richedit/DvxRichEditorBase.h"
 #include "richedit/HTMLText.h"
+#include "richedit/MarkupText.h"
 
 namespace richedit {
 
 namespace {
-
-UString Hex6(plat::TAlphaColor c) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  UString s = u"#";
-  for (int shift = 20; shift >= 0; shift -= 4) s += static_cast<char16_t>(kDigits[(c >> shift) & 15]);
-  return s;
-}
-
-UString Num(int64_t v) { return plat::FromAscii(std::to_string(v)); }
 
 // The default font's size as the framing and the FONT styles write it.
 int32_t WrittenSize(const TFont& f) {

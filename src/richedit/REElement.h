@@ -326,6 +326,7 @@ bool Is(const TREElement* e) {
 
 // Pictures, named pictures, emoticons and custom graphics.
 inline bool IsGraphic(const TREElement* e) { return Is<TCustomGraphicElement>(e); }
+inline bool IsLineBreak(const TREElement* e) { return Is<TLineBreakElement>(e); }
 
 // A blank element of a registered class by its name (compared without
 // letter case), or null when the name is not registered.

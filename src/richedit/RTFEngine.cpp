@@ -8,14 +8,13 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Math.h"
+#include "richedit/MarkupText.h"
 
 namespace richedit {
 
 namespace {
 
 constexpr int kMaxPictureSide = 500;
-
-UString Num(int64_t v) { return plat::IntToStr(v); }
 
 UString ListGroups(int32_t n, const UString& glyph) {
   const UString id = Num(n);

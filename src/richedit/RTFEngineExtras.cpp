@@ -4,6 +4,7 @@
 #include <map>
 
 #include "richedit/RTFEngine.h"
+#include "richedit/MarkupText.h"
 
 namespace richedit {
 
@@ -12,10 +13,6 @@ namespace {
 constexpr char16_t kBorders[] =
     u"\\clbrdrl\\brdrw10\\brdrs\\brdrcf0\\clbrdrt\\brdrw10\\brdrs\\brdrcf0\\clbrdrr\\brdrw10\\brdrs\\brdrcf0"
     u"\\clbrdrb\\brdrw10\\brdrs\\brdrcf0";
-
-UString Num(int64_t v) { return plat::IntToStr(v); }
-
-bool IsLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 
 }  // namespace
 

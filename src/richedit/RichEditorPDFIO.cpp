@@ -8,19 +8,11 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Math.h"
+#include "richedit/MarkupText.h"
 
 namespace richedit {
 
 namespace {
-
-UString Hex6(plat::TAlphaColor c) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  UString s = u"#";
-  for (int shift = 20; shift >= 0; shift -= 4) s += static_cast<char16_t>(kDigits[(c >> shift) & 15]);
-  return s;
-}
-
-UString Num(int64_t v) { return plat::IntToStr(v); }
 
 UString Quoted(UStringView name, UStringView value) { return u" " + UString(name) + u"=\"" + UString(value) + u"\""; }
 

@@ -18,6 +18,7 @@
 #include "platform/ui/ImageView.h"
 
 namespace {
+namespace cloud_storage_test {
 
 using namespace apptest;
 using Kind = plat::TScriptedDialogService::TShown::Kind;
@@ -156,4 +157,5 @@ TEST_F(CloudStoragePage, WithoutAKeyTheMessageShows) {
   EXPECT_EQ(page.DBConnectBtn->text(), "Connect");
 }
 
+}  // namespace cloud_storage_test
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/net/TestServer.h"
 
 namespace {
+namespace ftp_window_test {
 
 using namespace apptest;
 
@@ -177,4 +178,5 @@ TEST_F(FtpWindow, AListingNameCannotLeaveTheDownloadFolder) {
   EXPECT_TRUE(fs::is_empty(downloads));
 }
 
+}  // namespace ftp_window_test
 }  // namespace

@@ -17,6 +17,7 @@
 // a link's target, stale temporaries and a full disk.
 
 namespace {
+namespace save_paths_test {
 
 using namespace apptest;
 
@@ -139,4 +140,5 @@ TEST(SavePaths, AFullDiskNamesTheFileAndKeepsTheOldOne) {
   }
 }
 
+}  // namespace save_paths_test
 }  // namespace

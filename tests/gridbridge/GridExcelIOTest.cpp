@@ -21,6 +21,7 @@ using dzv::testing::RunPython;
 using dzv::testing::TempDir;
 
 namespace {
+namespace grid_excel_io_test {
 
 const std::string kData = std::string(DVX_TEST_DATA_DIR) + "/gridbridge/";
 
@@ -351,4 +352,5 @@ TEST(GridExcelIO, ExportedPrintTitlesAndShownFile) {
   EXPECT_EQ(result.Output.substr(0, 4), "1 0 ");
 }
 
+}  // namespace grid_excel_io_test
 }  // namespace

@@ -28,6 +28,7 @@ using dzv::TDzvFormat;
 using dzv::TDzvSpreadsheet;
 
 namespace {
+namespace grid_excel_import_test {
 
 plat::UString MessageOf(const std::function<void()>& f) {
   try {
@@ -445,4 +446,5 @@ TEST(GridExcelImportPictures, FailureLeavesUpdateClosedAndActiveSheetRestored) {
   EXPECT_EQ(book->GetActiveSheet(), 2);
 }
 
+}  // namespace grid_excel_import_test
 }  // namespace

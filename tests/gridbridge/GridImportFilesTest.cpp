@@ -27,6 +27,7 @@
 using namespace gridbridge;
 
 namespace {
+namespace grid_import_files_test {
 
 const std::string kData = std::string(DVX_TEST_DATA_DIR) + "/gridbridge/";
 
@@ -295,4 +296,5 @@ TEST(QtGrid, MergedRangeSpansAndSolidFillShows) {
   EXPECT_EQ(shot.pixelColor(origin + plain.topLeft() + QPoint(4, 4)).rgb() & 0xFFFFFFu, 0xFFFFFFu);
 }
 
+}  // namespace grid_import_files_test
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/api/WorkbookOwners.h"
+#include "engine/api/ApiCodes.h"
 #include "engine/api/Workspace.h"
 #include "engine/biff8/Sheet.h"
 #include "engine/biff8/Workbook.h"
@@ -22,7 +23,6 @@ namespace dzv {
 
 namespace {
 
-constexpr int32_t kSheetNameExistsMessage = 35;
 constexpr int32_t kInvalidSheetMessage = 34;
 // The name a sheet is renamed to: 31 characters at most, no "/\?[]*" (each
 // "_"), ":" as ".", a blank for nothing, no apostrophe at the end.

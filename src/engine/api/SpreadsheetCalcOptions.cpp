@@ -4,6 +4,7 @@
 // formula evaluator.
 
 #include "engine/api/DzvSpreadsheet.h"
+#include "engine/api/ApiCodes.h"
 #include "engine/api/UserDefinedFunction.h"
 #include "engine/formulas/UnsupportedFormula.h"
 #include "engine/api/WorkbookOwners.h"
@@ -23,7 +24,6 @@ namespace dzv {
 namespace {
 
 constexpr int32_t kRecalcModeAfterOpen = 59;
-constexpr int32_t kRecalcModeOnEveryChange = 3;
 
 template <typename TRecord>
 bool IsOn(const std::unique_ptr<TRecord>& record) {

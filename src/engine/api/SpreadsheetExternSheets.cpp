@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/api/DzvSpreadsheet.h"
+#include "engine/api/ApiCodes.h"
 #include "engine/biff8/References.h"
 #include "engine/biff8/Workbook.h"
 #include "engine/biff8/WorkbookGlobals.h"
@@ -14,7 +15,6 @@ namespace dzv {
 
 namespace {
 
-constexpr int32_t kSheetNotFoundError = 9;
 constexpr int32_t kInvalidCellError = 26;
 constexpr int32_t kWorkbookItself = 0xFFFF;
 

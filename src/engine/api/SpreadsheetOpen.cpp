@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/api/DzvSpreadsheet.h"
+#include "engine/api/ApiCodes.h"
 #include "engine/biff8/CellList.h"
 #include "engine/biff8/EmptyWorkbooks.h"
 #include "engine/biff8/FormulaCache.h"
@@ -24,6 +25,7 @@
 #include "engine/containers/Ole2File.h"
 #include "engine/containers/OpenXmlReader.h"
 #include "engine/containers/PasswordHash.h"
+#include "engine/containers/XlsEncryption.h"
 #include "engine/core/Encodings.h"
 #include "engine/core/VirtualCells.h"
 #include "engine/core/XlsMessages.h"
@@ -35,12 +37,10 @@ namespace dzv {
 
 namespace {
 
-constexpr int32_t kUnsupportedFormatMessage = 65;
 constexpr int32_t kZeroBytesMessage = 84;
 constexpr int32_t kStreamAtEndMessage = 85;
 constexpr int32_t kRecalcModeManual = 2;
 constexpr uint16_t kBofId = 0x0809;
-constexpr uint16_t kFilePassId = 0x002F;
 
 uint16_t Word(const plat::TBytes& bytes, size_t at) {
   return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "engine/api/DzvSpreadsheet.h"
+#include "engine/api/ApiCodes.h"
 #include "engine/api/UserDefinedFunction.h"
 #include "engine/api/Workspace.h"
 #include "engine/biff8/CellList.h"
@@ -34,7 +35,6 @@ namespace {
 
 constexpr int32_t kRecalcModeAutomatic = 0;
 constexpr int32_t kRecalcModeAlways = 1;
-constexpr int32_t kRecalcModeOnEveryChange = 3;
 
 
 // An evaluated formula as a cell value: an array gives its first element.

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "engine/api/DzvSpreadsheet.h"
+#include "engine/api/ApiCodes.h"
 #include "engine/api/WorkbookOwners.h"
 #include "engine/biff8/HLinks.h"
 #include "engine/biff8/Sheet.h"
@@ -38,7 +39,6 @@ namespace dzv {
 
 namespace {
 
-constexpr int32_t kUnsupportedFormatMessage = 65;
 constexpr int32_t kStrictMacrosError = 203;
 constexpr char kRepeatableHeader[] = "DudoZov Repeatable File Format 1.0";
 constexpr char kRepeatableWorkbookMark[] = "*DZVWORKBOOK*";

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "engine/api/DzvSpreadsheet.h"
+#include "engine/api/ApiCodes.h"
 #include "engine/biff8/CellList.h"
 #include "engine/biff8/NameRecord.h"
 #include "engine/biff8/NameRecordList.h"
@@ -24,9 +25,7 @@ namespace {
 constexpr int32_t kMaxSheetCount = 65531;
 constexpr int32_t kTooManyToDeleteMessage = 101;
 constexpr int32_t kNoVisibleSheetsMessage = 42;
-constexpr int32_t kSheetNotFoundError = 9;
 constexpr int32_t kNoSourceWorkbookError = 60;
-constexpr int32_t kSheetNameExistsMessage = 35;
 
 }  // namespace
 

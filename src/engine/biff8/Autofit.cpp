@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/biff8/CellList.h"
+#include "engine/biff8/Biff8Shared.h"
 #include "engine/biff8/ColInfo.h"
 #include "engine/biff8/RenderFactory.h"
 #include "engine/biff8/RowRecords.h"
@@ -31,7 +32,6 @@ constexpr int32_t kMaxRowHeight = 8192;
 constexpr int32_t kMaxColWidth = 65535;
 // Arial 10, the default font, when the workbook gives no sizes.
 constexpr double kDefaultCharWidth = 7;
-constexpr int32_t kDefaultRowHeight = 255;
 constexpr int32_t kDefaultColWidth = 2340;
 
 // The ceiling as an Int32, with the run-time's overflow error past it.

@@ -1,13 +1,13 @@
 #include "engine/biff8/BaseSection.h"
 
 #include "engine/containers/FutureStorage.h"
+#include "engine/biff8/Biff8Shared.h"
 #include "engine/core/CellRange.h"
 #include "engine/core/XlsMessages.h"
 
 namespace dzv {
 
 namespace {
-constexpr int32_t kSectionNotLoadedMessage = 29;
 }  // namespace
 
 TBaseSection::TBaseSection() = default;

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "engine/biff8/ExternSheetList.h"
+#include "engine/biff8/Biff8Shared.h"
 #include "engine/biff8/References.h"
 #include "engine/core/MicroCollections.h"
 #include "engine/core/XlsMessages.h"
@@ -81,11 +82,6 @@ class TTokenWalk {
   size_t pos_;
   size_t pending_;
 };
-
-void PutU16(plat::TBytes& out, uint32_t value) {
-  out.push_back(static_cast<uint8_t>(value & 0xFF));
-  out.push_back(static_cast<uint8_t>((value >> 8) & 0xFF));
-}
 
 // Text written as characters of a BIFF8 string: 8-bit when every character
 // fits in a byte, else UTF-16. Returns the option byte.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/core/ByteRoutines.h"
+#include "engine/biff8/Biff8Shared.h"
 #include "engine/core/ExcelGradient.h"
 #include "engine/core/FormatRecord.h"
 #include "engine/core/XlsMessages.h"
@@ -32,10 +33,6 @@ constexpr int32_t kBadRecordOrder = 33;
 
 // Little-endian appends.
 void PutU8(plat::TBytes& out, uint32_t v) { out.push_back(static_cast<uint8_t>(v)); }
-void PutU16(plat::TBytes& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
 void PutU32(plat::TBytes& out, uint32_t v) {
   PutU16(out, v & 0xFFFF);
   PutU16(out, v >> 16);

@@ -49,7 +49,7 @@ void CheckKind(TConditionType kind) {
   if (k < 0 || k > 17) DzvRaiseXlsError(kInvalidConditionalFormat);
 }
 
-TTokenListPtr SingleTokenList(TTokenPtr token) {
+TTokenListPtr SharedSingleTokenList(TTokenPtr token) {
   std::vector<TTokenPtr> tokens;
   tokens.push_back(std::move(token));
   return std::make_shared<TParsedTokenList>(std::move(tokens));
@@ -399,7 +399,7 @@ std::unique_ptr<TConditionalFormatRuleDXF> TConditionalFormatRuleDXF::CreateText
     bool literal) {
   auto rule = std::make_unique<TConditionalFormatRuleDXF>(kind, stopIfTrue, priority, dxfIndex, std::move(extId));
   if (literal)
-    rule->Formula1 = SingleTokenList(MakeToken<TStrDataToken>(text, true, text));
+    rule->Formula1 = SharedSingleTokenList(MakeToken<TStrDataToken>(text, true, text));
   else
     rule->Formula1 = ParseRuleFormula(workbook, text, baseRow, rule->HasSheetRefs, addEquals, baseCol);
   return rule;
@@ -589,7 +589,7 @@ std::unique_ptr<TConditionalFormatRuleDXF> TConditionalFormatRuleDXF::RuleToStor
     case TConditionType::EndsWith: {
       const plat::UString& text = static_cast<const TConditionalBaseTextRule&>(rule).Text;
       if (text.empty() || text[0] != u'=')
-        stored->Formula1 = SingleTokenList(MakeToken<TStrDataToken>(text, true, text));
+        stored->Formula1 = SharedSingleTokenList(MakeToken<TStrDataToken>(text, true, text));
       else
         stored->Formula1 = parse(text);
       break;

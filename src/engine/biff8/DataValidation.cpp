@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/Biff8Strings.h"
+#include "engine/biff8/Biff8Shared.h"
 #include "engine/core/CellValue.h"
 #include "engine/core/DataStream.h"
 #include "engine/core/TxBaseRecord.h"
@@ -32,14 +33,9 @@ void Need(const plat::TBytes& data, int64_t pos, int64_t count) {
   if (pos < 0 || count < 0 || pos + count > static_cast<int64_t>(data.size())) RaiseBadRecord();
 }
 
-uint16_t U16(const plat::TBytes& data, int64_t pos) {
+uint16_t CheckedU16(const plat::TBytes& data, int64_t pos) {
   Need(data, pos, 2);
   return static_cast<uint16_t>(data[pos] | (data[pos + 1] << 8));
-}
-
-void PutU16(plat::TBytes& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
 }
 
 // A BIFF8 string with a 16-bit count, cut to max characters; empty is one NUL.
@@ -189,8 +185,8 @@ void TDataValidation::LoadFromRecord(TxBaseRecord& record, const TDataValidation
                                      TCoreBaseRecordLoader* loader) {
   Clear();
   const plat::TBytes& data = record.Data;
-  const uint16_t low = U16(data, 0);
-  const uint16_t high = U16(data, 2);
+  const uint16_t low = CheckedU16(data, 0);
+  const uint16_t high = CheckedU16(data, 2);
   ValidationType = low & 0x0F;
   ErrorStyle = (low >> 4) & 0x07;
   ExplicitList = (low & 0x80) != 0;
@@ -206,12 +202,12 @@ void TDataValidation::LoadFromRecord(TxBaseRecord& record, const TDataValidation
   ErrorTitle = ReadString(data, pos);
   InputMessage = ReadString(data, pos);
   ErrorMessage = ReadString(data, pos);
-  const int32_t cce1 = U16(data, pos);
-  Reserved1 = U16(data, pos + 2);
+  const int32_t cce1 = CheckedU16(data, pos);
+  Reserved1 = CheckedU16(data, pos + 2);
   pos += 4;
   Formula1 = ReadFormula(data, pos, cce1, context);
-  const int32_t cce2 = U16(data, pos);
-  Reserved2 = U16(data, pos + 2);
+  const int32_t cce2 = CheckedU16(data, pos);
+  Reserved2 = CheckedU16(data, pos + 2);
   pos += 4;
   Formula2 = ReadFormula(data, pos, cce2, context);
 

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "engine/core/FormatSettings.h"
+#include "engine/core/CoreHelpers.h"
 
 namespace dzv {
 
@@ -21,8 +22,6 @@ struct TPageHeaderFooterState {
   TExcelColor Color = TExcelColor::Automatic();
   plat::UString FontName;
 };
-
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 plat::UString Decimal(int64_t v) { return plat::IntToStr(v); }
 
@@ -112,9 +111,9 @@ plat::UString HeaderFooterToHtml(const THeaderFooterHtmlSource& source, plat::US
       skipOne = true;
       continue;
     }
-    if (IsDigit(code)) {
+    if (IsAsciiDigit(code)) {
       int64_t size = 0;
-      while (p < end && IsDigit(text[p])) {
+      while (p < end && IsAsciiDigit(text[p])) {
         size = std::min<int64_t>(size * 10 + (text[p] - u'0'), INT32_MAX);
         ++p;
       }

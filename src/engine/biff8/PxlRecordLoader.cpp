@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "engine/biff8/Biff5FormulaConverter.h"
+#include "engine/biff8/Biff8Shared.h"
 #include "engine/biff8/BofEofRecords.h"
 #include "engine/biff8/BoundSheets.h"
 #include "engine/biff8/ExternSheetList.h"
@@ -29,7 +30,6 @@ constexpr int32_t kPasswordMessage = 5;
 constexpr int32_t kFormatMessage = 60;
 constexpr int32_t kUnknownTokenMessage = 61;
 constexpr int32_t kBofId = 0x09;
-constexpr int32_t kEofId = 0x0A;
 
 struct TPxlRecordForm {
   int32_t Biff8Id;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/biff8/Biff5FormulaConverter.h"
+#include "engine/biff8/Biff8Shared.h"
 #include "engine/biff8/BofEofRecords.h"
 #include "engine/biff8/NameRecord.h"
 #include "engine/biff8/Sections.h"
@@ -17,7 +18,6 @@ namespace dzv {
 
 namespace {
 
-constexpr int32_t kSectionNotLoadedMessage = 29;
 constexpr int32_t kPxlMaxRow = 0x3FFF;
 constexpr int32_t kLastCol = 255;
 // The width of a column without information of its own.

@@ -19,7 +19,7 @@ namespace dzv {
 
 namespace {
 
-constexpr uint16_t kContinueId = 0x003C;
+constexpr uint16_t kContinueRecordId = 0x003C;
 constexpr uint16_t kExtSSTId = 0x00FF;
 // A 4-byte header and at most 8223 body bytes, one below what the format allows.
 constexpr int32_t kBufferSize = 8227;
@@ -65,7 +65,7 @@ class TSSTWriteState {
       Writer->WriteBytesRange(Buffer, 4, Position - 4);
       RecordStart = Writer->GetPosition();
     }
-    Id = kContinueId;
+    Id = kContinueRecordId;
     Total += Position;
     Position = 4;
   }

@@ -1,6 +1,7 @@
 #include "engine/biff8/SheetDrawings.h"
 
 #include "engine/biff8/BofEofRecords.h"
+#include "engine/biff8/Biff8Shared.h"
 #include "engine/biff8/RecordLoader.h"
 #include "engine/core/BaseRecordList.h"
 #include "engine/core/TxBaseRecord.h"
@@ -10,7 +11,6 @@ namespace dzv {
 
 namespace {
 
-constexpr int32_t kObjId = 0x005D;
 constexpr int32_t kTxoId = 0x01B6;
 constexpr int32_t kMaxChartNesting = 64;
 

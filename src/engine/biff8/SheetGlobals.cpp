@@ -1,6 +1,7 @@
 #include "engine/biff8/SheetGlobals.h"
 
 #include "engine/biff8/CellList.h"
+#include "engine/biff8/Biff8Shared.h"
 #include "engine/biff8/ColInfo.h"
 #include "engine/biff8/WorkbookGlobals.h"
 #include "engine/core/ExcelMetrics.h"
@@ -11,7 +12,6 @@ namespace dzv {
 
 namespace {
 constexpr uint16_t kGridSetId = 0x0082;
-constexpr int32_t kDefaultRowHeight = 255;
 constexpr int32_t kCustomHeight = 0x01;
 constexpr int32_t kRowsHiddenByDefault = 0x02;
 // PRINTHEADERS, PRINTGRIDLINES, GRIDSET and WSBOOL: a 16-bit body each.

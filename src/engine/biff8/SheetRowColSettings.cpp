@@ -6,14 +6,13 @@
 #include <utility>
 
 #include "engine/biff8/CellRecordList.h"
+#include "engine/biff8/Biff8Shared.h"
 #include "engine/biff8/RowColSize.h"
 #include "engine/biff8/Sheet.h"
 
 namespace dzv {
 
 namespace {
-
-constexpr int32_t kDefaultRowHeight = 255;
 
 void OrderRange(int32_t& firstRow, int32_t& firstCol, int32_t& lastRow, int32_t& lastCol) {
   if (firstRow > lastRow) std::swap(firstRow, lastRow);

@@ -13,7 +13,7 @@ namespace dzv {
 namespace {
 constexpr int32_t kSheetAlreadyRead = 90;
 
-TFormulaRecord* FormulaOf(const TCell& cell) {
+TFormulaRecord* StoredFormulaOf(const TCell& cell) {
   TBaseRowColRecord* r = cell.GetRecord();
   return r && r->IsFormula() ? dynamic_cast<TFormulaRecord*>(r) : nullptr;
 }
@@ -179,7 +179,7 @@ void TVirtualReader::AddCell(int32_t sheetIndex, int32_t row, const TCell& cell)
 }
 
 void TVirtualReader::ReleasePending() {
-  TFormulaRecord* formula = FormulaOf(pendingCell_);
+  TFormulaRecord* formula = StoredFormulaOf(pendingCell_);
   // Array and table masters stay with the list for the cells that refer to them.
   if (!formula || VirtualCells.Find(pendingRow_ - 1, pendingCell_.GetCol()) != formula) pendingCell_.Free();
   pendingCell_ = TCell();
@@ -198,7 +198,7 @@ void TVirtualReader::FlushCell(int32_t sheetIndex0) {
     return;
   }
   TCellValue value;
-  if (TFormulaRecord* formula = FormulaOf(pendingCell_))
+  if (TFormulaRecord* formula = StoredFormulaOf(pendingCell_))
     formula->GetValueEx(&VirtualCells, 0, false, value);
   else
     pendingCell_.GetValue(WorkbookApi, value);

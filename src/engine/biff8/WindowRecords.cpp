@@ -19,7 +19,7 @@ constexpr int32_t kAutomaticGridIndex = 64;
 constexpr int32_t kSaveNoSelection = 1;
 constexpr int32_t kSaveWindow1AsIs = 2;
 
-uint16_t U16(const plat::TBytes& body, size_t pos) {
+uint16_t U16OrZero(const plat::TBytes& body, size_t pos) {
   return pos + 2 <= body.size() ? static_cast<uint16_t>(body[pos] | (body[pos + 1] << 8)) : 0;
 }
 
@@ -35,14 +35,14 @@ std::unique_ptr<TWindow2Record> TWindow2Record::CreateFromBody(int32_t id, const
   if (body.size() != 10 && body.size() != 18) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
   auto r = std::make_unique<TWindow2Record>(body.size() == 10);
   r->Id = id;
-  r->Options = U16(body, 0);
-  r->TopRow = U16(body, 2);
-  r->LeftCol = U16(body, 4);
-  r->GridColor = TExcelColor::FromBiff8Index(U16(body, 6));
+  r->Options = U16OrZero(body, 0);
+  r->TopRow = U16OrZero(body, 2);
+  r->LeftCol = U16OrZero(body, 4);
+  r->GridColor = TExcelColor::FromBiff8Index(U16OrZero(body, 6));
   if (body.size() > 10) {
-    r->PageBreakZoom = U16(body, 10);
-    r->NormalZoom = U16(body, 12);
-    r->Reserved = U16(body, 14);
+    r->PageBreakZoom = U16OrZero(body, 10);
+    r->NormalZoom = U16OrZero(body, 12);
+    r->Reserved = U16OrZero(body, 14);
   }
   return r;
 }
@@ -129,11 +129,11 @@ void TSCLRecord::SetZoom(int32_t zoom) {
 
 std::unique_ptr<TPaneRecord> TPaneRecord::CreateFromBody(int32_t, const plat::TBytes& body) {
   auto r = std::make_unique<TPaneRecord>();
-  r->SplitCol = U16(body, 0);
-  r->SplitRow = U16(body, 2);
-  r->TopRow = U16(body, 4);
-  r->LeftCol = U16(body, 6);
-  r->ActivePane = U16(body, 8);
+  r->SplitCol = U16OrZero(body, 0);
+  r->SplitRow = U16OrZero(body, 2);
+  r->TopRow = U16OrZero(body, 4);
+  r->LeftCol = U16OrZero(body, 6);
+  r->ActivePane = U16OrZero(body, 8);
   return r;
 }
 
@@ -212,16 +212,16 @@ void TSheetSelection::LoadRecord(const TBiff8SelectionRecord& record) {
   if (b.size() < 9) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
   const int32_t pane = b[0];
   if (pane > 3) return;
-  const size_t count = U16(b, 7);
+  const size_t count = U16OrZero(b, 7);
   if (b.size() < 9 + 6 * count) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
   auto& p = Panes[static_cast<size_t>(pane)];
   if (!p) p = std::make_unique<TPaneSelection>();
-  p->ActiveRow = U16(b, 1);
-  p->ActiveCol = U16(b, 3);
-  p->ActiveRef = U16(b, 5);
+  p->ActiveRow = U16OrZero(b, 1);
+  p->ActiveCol = U16OrZero(b, 3);
+  p->ActiveRef = U16OrZero(b, 5);
   for (size_t i = 0; i < count; ++i) {
     const size_t at = 9 + 6 * i;
-    p->Ranges.push_back(TXlsCellRange::Create(U16(b, at), b[at + 4], U16(b, at + 2), b[at + 5]));
+    p->Ranges.push_back(TXlsCellRange::Create(U16OrZero(b, at), b[at + 4], U16OrZero(b, at + 2), b[at + 5]));
   }
 }
 
@@ -363,7 +363,7 @@ std::unique_ptr<TBaseRecord> TWindow1Record::ShallowClone() const {
 }
 
 int32_t TWindow1Record::Field(int32_t pos, bool isSigned) const {
-  const uint16_t v = U16(Data, static_cast<size_t>(pos));
+  const uint16_t v = U16OrZero(Data, static_cast<size_t>(pos));
   return isSigned ? static_cast<int16_t>(v) : v;
 }
 
@@ -382,8 +382,8 @@ void TWindow1Record::SaveToStream(IDataStream& writer, TSaveData* saveData, int3
   if (DataSize() < 18) Data.resize(18, 0);
   plat::TBytes body(Data.begin(), Data.begin() + 18);
   if (saveData == nullptr || !saveData->HasSaveOption(kSaveWindow1AsIs)) {
-    if (U16(body, 4) == 0) body[4] = 1;
-    if (U16(body, 6) == 0) body[6] = 1;
+    if (U16OrZero(body, 4) == 0) body[4] = 1;
+    if (U16OrZero(body, 6) == 0) body[6] = 1;
     body[9] = 0;
   }
   writer.WriteRecordHeader(kId, 18);

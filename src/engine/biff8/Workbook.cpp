@@ -12,6 +12,7 @@
 #include "engine/containers/EncryptionData.h"
 #include "engine/containers/Ole2File.h"
 #include "engine/core/CellRange.h"
+#include "engine/core/CoreHelpers.h"
 #include "engine/core/InstalledThemeCodec.h"
 #include "engine/core/SaveData.h"
 #include "engine/core/ThemeRecord.h"
@@ -32,8 +33,6 @@ constexpr int32_t kUnsupportedFormulaMessage = 8;
 constexpr int32_t kSheetWordMessage = 46;
 constexpr int32_t kVisible = 2;
 
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-
 plat::UString DecimalText(int64_t n) {
   const std::string s = std::to_string(n);
   return plat::UString(s.begin(), s.end());
@@ -43,7 +42,7 @@ plat::UString DecimalText(int64_t n) {
 
 plat::UString UniqueCodeName(const plat::UString& name, std::vector<plat::UString>& taken) {
   size_t digitsAt = name.size();
-  while (digitsAt > 0 && IsDigit(name[digitsAt - 1])) --digitsAt;
+  while (digitsAt > 0 && IsAsciiDigit(name[digitsAt - 1])) --digitsAt;
   const plat::UString base = name.substr(0, digitsAt);
   plat::UString digits = name.substr(digitsAt);
   const plat::UString upperBase = plat::UpperCase(base);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/biff8/GlobalRecordSaver.h"
+#include "engine/biff8/Biff8Shared.h"
 #include "engine/biff8/RecordLoader.h"
 #include "engine/containers/EncryptionData.h"
 #include "engine/core/Biff8XFMap.h"
@@ -25,7 +26,6 @@ namespace dzv {
 
 namespace {
 
-constexpr int32_t kEofId = 0x000A;
 constexpr int32_t kSheetInvalidMessage = 34;
 constexpr int32_t kMacroSheetsMessage = 47;
 constexpr int32_t kWindowOptionsMask = 0x3B;

@@ -122,7 +122,7 @@ class TWorkbookGlobals final : public TBaseSection, public ICellTableGlobals {
   TStyleRecordList Styles;
   TTableStyleRecordList TableStyles;
   // The custom table styles of an xlsx styles part.
-  TXlsxTableStyleRecordList XlsxTableStyles;
+  TXlsxCustomTableStyleList XlsxTableStyles;
   std::unique_ptr<TPaletteRecord> Palette;
   std::unique_ptr<TClrtClientRecord> ClrtClient;
   TMiscRecordList PivotCache;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/biff8/Biff5FormulaConverter.h"
+#include "engine/biff8/Biff8Shared.h"
 #include "engine/biff8/BofEofRecords.h"
 #include "engine/biff8/BoundSheets.h"
 #include "engine/biff8/ExternSheetList.h"
@@ -29,12 +30,10 @@ namespace dzv {
 
 namespace {
 
-constexpr int32_t kEofId = 0x000A;
 constexpr int32_t kBiff8BofId = 0x0809;
 constexpr int32_t kFontColorId = 0x0045;
 constexpr int32_t kFont2Id = 0x0031;
-constexpr int32_t kFilePassMessage = 54;
-constexpr int32_t kWriteAccessSize = 112;
+constexpr int32_t kWriteAccessBodySize = 112;
 // XF 63 of a BIFF2 cell stands for the XF of the IXFE record before it.
 constexpr int32_t kBiff2XFFromIxfe = 63;
 
@@ -512,9 +511,9 @@ void TXls2_4RecordLoader::Convert(TRawRecord& raw, TRCX& rcx) {
     case 0x005C: {
       // The user name is cut so that it fits the fixed body.
       plat::UString name = b.empty() ? plat::UString() : ReadText(b, 0, 1);
-      const size_t room = IsWide(name) ? (kWriteAccessSize - 3) / 2 : kWriteAccessSize - 3;
+      const size_t room = IsWide(name) ? (kWriteAccessBodySize - 3) / 2 : kWriteAccessBodySize - 3;
       if (name.size() > room) name.resize(room);
-      return Deliver(id, TBodyBuilder(kWriteAccessSize).Copy(0, Biff8StringBytes(name, 2), 0, kWriteAccessSize)
+      return Deliver(id, TBodyBuilder(kWriteAccessBodySize).Copy(0, Biff8StringBytes(name, 2), 0, kWriteAccessBodySize)
                              .Take(), rcx);
     }
     case 0x00A1:

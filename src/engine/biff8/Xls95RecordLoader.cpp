@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/biff8/BofEofRecords.h"
+#include "engine/biff8/Biff8Shared.h"
 #include "engine/biff8/BoundSheets.h"
 #include "engine/biff8/Biff5FormulaConverter.h"
 #include "engine/biff8/LegacyRecordText.h"
@@ -29,8 +30,6 @@ namespace dzv {
 
 namespace {
 
-constexpr int32_t kFilePassMessage = 54;
-constexpr int32_t kObjId = 0x005D;
 constexpr int32_t kImDataId = 0x007F;
 constexpr int32_t kPictureKind = 8;
 constexpr int32_t kNoteContinuationRow = 0xFFFF;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/containers/ContainerTags.h"
+#include "engine/containers/EncryptionCommon.h"
 #include "engine/containers/EncryptionData.h"
 #include "engine/containers/FutureStorage.h"
 #include "engine/containers/Ole2File.h"
@@ -27,8 +28,6 @@ namespace dzv {
 
 namespace {
 
-constexpr int32_t kMsgInvalidPassword = 52;
-constexpr int32_t kMsgEncryptionNotSupported = 54;
 constexpr int32_t kMsgMissingPart = 88;
 
 std::mutex& DecryptorLock() {
@@ -171,7 +170,7 @@ std::unique_ptr<TOpenXmlReader> TOpenXmlReader::CreateForPackage(plat::TStream& 
       std::lock_guard<std::mutex> guard(DecryptorLock());
       decryptor = Decryptor();
     }
-    if (!decryptor) DzvRaiseXlsError(kMsgEncryptionNotSupported);
+    if (!decryptor) DzvRaiseXlsError(kMsgUnsupportedEncryption);
     const int64_t start = stream.Position();
     reader->decrypted_ = decryptor(stream, *reader->encryption_);
     stream.SetPosition(start);

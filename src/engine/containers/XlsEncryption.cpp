@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/containers/PasswordHash.h"
+#include "engine/containers/EncryptionCommon.h"
 #include "engine/core/ByteRoutines.h"
 #include "engine/core/BaseCrypto.h"
 #include "engine/core/Protection.h"
@@ -12,8 +13,6 @@
 namespace dzv {
 
 namespace {
-constexpr int32_t kMsgInvalidPassword = 52;
-constexpr int32_t kMsgUnsupportedEncryption = 54;
 constexpr char16_t kCryptoProvider[] = u"Microsoft Enhanced Cryptographic Provider v1.0";
 
 const plat::UString& OrDefault(const plat::UString& password) {
@@ -23,10 +22,6 @@ const plat::UString& OrDefault(const plat::UString& password) {
 
 plat::TBytes Sha1(const plat::TBytes& data) {
   return TEncryptionFactory::GetFactory().CreateSHA(160)->ComputeHash(data);
-}
-
-void AppendUInt32(plat::TBytes& bytes, uint32_t value) {
-  for (int k = 0; k < 4; ++k) bytes.push_back(static_cast<uint8_t>(value >> (8 * k)));
 }
 
 void PutBytes(plat::TBytes& bytes, size_t pos, const plat::TBytes& value) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/containers/ContainerTags.h"
+#include "engine/containers/EncryptionCommon.h"
 #include "engine/containers/EncryptionData.h"
 #include "engine/containers/Ole2File.h"
 #include "engine/containers/OpenXmlReader.h"
@@ -16,16 +17,10 @@
 namespace dzv {
 
 namespace {
-constexpr int32_t kMsgInvalidPassword = 52;
-constexpr int32_t kMsgUnsupported = 54;
 constexpr int32_t kMsgUnknownFormat = 65;
 
 
-[[noreturn]] void Unsupported() { DzvRaiseXlsError(kMsgUnsupported); }
-
-void AppendUInt32(plat::TBytes& bytes, uint32_t value) {
-  for (int k = 0; k < 4; ++k) bytes.push_back(static_cast<uint8_t>(value >> (8 * k)));
-}
+[[noreturn]] void Unsupported() { DzvRaiseXlsError(kMsgUnsupportedEncryption); }
 
 uint32_t GetUInt32(const plat::TBytes& bytes, size_t pos) {
   if (pos + 4 > bytes.size()) Unsupported();

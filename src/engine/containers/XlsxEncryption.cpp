@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/containers/Ole2File.h"
+#include "engine/containers/EncryptionCommon.h"
 #include "engine/containers/XlsxDecryption.h"
 #include "engine/core/BaseCrypto.h"
 #include "engine/core/ByteRoutines.h"
@@ -20,7 +21,6 @@ constexpr int32_t kBlockSize = 16;
 constexpr int32_t kHashSize = 20;
 constexpr int32_t kXmlAndPaddingSize = 4098;
 constexpr int32_t kCopyPiece = 8192;
-constexpr int32_t kMsgUnsupported = 54;
 
 
 constexpr char kEncryptionNamespace[] = "http://schemas.microsoft.com/office/2006/encryption";
@@ -51,7 +51,7 @@ void WriteCipherAttributes(std::string& xml, const TCipherParams& params, const 
   switch (static_cast<TCipherMode>(params.ChainingMode)) {
     case TCipherMode::CBC: chaining = "ChainingModeCBC"; break;
     case TCipherMode::CFB: chaining = "ChainingModeCFB"; break;
-    default: DzvRaiseXlsError(kMsgUnsupported);
+    default: DzvRaiseXlsError(kMsgUnsupportedEncryption);
   }
   Attribute(xml, "saltSize", std::to_string(key.Salt.size()));
   Attribute(xml, "blockSize", std::to_string(key.BlockSize));
@@ -113,10 +113,6 @@ void AppendUnicodeLP(plat::TBytes& out, const char16_t* text) {
     out.push_back(static_cast<uint8_t>(c >> 8));
   }
   while (out.size() % 4 != 0) out.push_back(0);
-}
-
-void AppendUInt32(plat::TBytes& out, uint32_t value) {
-  for (int k = 0; k < 4; ++k) out.push_back(static_cast<uint8_t>(value >> (8 * k)));
 }
 
 void AppendVersions(plat::TBytes& out) {

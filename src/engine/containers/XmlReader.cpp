@@ -11,7 +11,7 @@ namespace dzv {
 
 namespace {
 
-inline bool IsXmlSpace(char16_t c) { return c == 32 || c == 9 || c == 10 || c == 13 || c == 16; }
+inline bool IsXmlReaderSpace(char16_t c) { return c == 32 || c == 9 || c == 10 || c == 13 || c == 16; }
 inline bool IsLineOrTab(char16_t c) { return c <= u'\r' && (c == u'\t' || c == u'\n' || c == u'\r'); }
 
 // Whitespace (tab, line feed, carriage return, 16 and blank), slash, equals
@@ -136,7 +136,7 @@ void TXmlReader::SkipWhitespace() {
     if (!reader_.HasChar()) TXmlStreamReader::ThrowEnd();
     const char16_t* p = reader_.Current();
     const char16_t* e = reader_.End();
-    while (p < e && IsXmlSpace(*p)) ++p;
+    while (p < e && IsXmlReaderSpace(*p)) ++p;
     reader_.SetCurrent(p);
     if (p < e) return;
   }
@@ -431,7 +431,7 @@ void TXmlReader::ScanElement(plat::UString* content) {
     const bool sameName = plat::UStringView(buf).substr(nameStart) == name;
     if (!sameName) continue;
     if (endTag) {
-      while (IsXmlSpace(reader_.PeekChar())) buf += reader_.ReadChar();
+      while (IsXmlReaderSpace(reader_.PeekChar())) buf += reader_.ReadChar();
       if (reader_.PeekChar() != u'>') continue;
       buf += reader_.ReadChar();
       if (--depth == 0) {
@@ -444,7 +444,7 @@ void TXmlReader::ScanElement(plat::UString* content) {
     if (term == u'>') {
       buf += reader_.ReadChar();
       ++depth;
-    } else if (IsXmlSpace(term)) {
+    } else if (IsXmlReaderSpace(term)) {
       char16_t prev = 0, ch;
       do {
         prev = buf.back();
@@ -508,7 +508,7 @@ plat::UString TXmlReader::ReadOuterXml() {
   for (size_t i = 0; i < content.size(); ++i) {
     if (content[i] != u':') continue;
     size_t s = i;
-    while (s > 0 && !IsXmlSpace(content[s - 1]) && content[s - 1] != u'<' && content[s - 1] != u'/') --s;
+    while (s > 0 && !IsXmlReaderSpace(content[s - 1]) && content[s - 1] != u'<' && content[s - 1] != u'/') --s;
     if (s < i) declare(plat::UStringView(content).substr(s, i - s));
   }
   for (const TXmlAtt& a : atts) {

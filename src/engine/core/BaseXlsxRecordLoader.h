@@ -14,7 +14,7 @@ namespace dzv {
 class TDXFRecordList;
 class TOpenXmlReader;
 struct TPendingStructRef;
-struct TXlsxTableStyleRecordList;
+struct TXlsxCustomTableStyleList;
 
 class TBaseXlsxRecordLoader : public TDudoZovObject {
  public:
@@ -29,7 +29,7 @@ class TBaseXlsxRecordLoader : public TDudoZovObject {
   // A dxfs element into a differential format list.
   virtual void ReadDxfs(TDXFRecordList& list) = 0;
   // A tableStyles element; every dxfId is moved by dxfOffset.
-  virtual void ReadTableStyles(TXlsxTableStyleRecordList& list, int32_t dxfOffset) = 0;
+  virtual void ReadTableStyles(TXlsxCustomTableStyleList& list, int32_t dxfOffset) = 0;
   // The structured references left to resolve once every table is read.
   virtual std::vector<TPendingStructRef>* GetPendingStructRefs() = 0;
 };

@@ -5,11 +5,10 @@
 #include <mutex>
 
 #include "platform/rtl/Exception.h"
+#include "engine/core/CoreHelpers.h"
 
 namespace dzv {
 namespace {
-
-[[noreturn]] void RangeError() { throw plat::ERangeError("Range check error"); }
 
 void Check(size_t length, int64_t position, int64_t size) {
   if (position < 0 || size < 0 || static_cast<uint64_t>(position) > length ||

@@ -3,14 +3,10 @@
 #include <algorithm>
 
 #include "engine/core/EngineModule.h"
+#include "engine/core/CoreHelpers.h"
 #include "engine/core/Hashing.h"
 
 namespace dzv {
-namespace {
-
-char16_t AsciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
-
-}  // namespace
 
 int32_t TCaseInsensitiveStringComparer::Compare(plat::UStringView a, plat::UStringView b) {
   const size_t n = std::min(a.size(), b.size());

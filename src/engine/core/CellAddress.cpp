@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/DzvConsts.h"
+#include "engine/core/CoreHelpers.h"
 #include "engine/core/DzvMessages.h"
 #include "engine/core/Hashing.h"
 #include "engine/core/StrUtils.h"
@@ -18,10 +19,6 @@ char16_t Tok(int32_t index) { return FormulaTokenChar(index); }
 char16_t Dollar() { return Tok(15); }
 char16_t Quote() { return Tok(17); }
 char16_t Bang() { return Tok(18); }
-
-bool IsAsciiLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
-bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-char16_t AsciiUpper(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
 
 // One R or C part of an R1C1 reference at pos.
 struct R1C1Part {

@@ -13,7 +13,7 @@ namespace {
 using plat::UString;
 using plat::UStringView;
 
-UString AsciiUpper(UStringView s) {
+UString AsciiUpperText(UStringView s) {
   UString r(s);
   for (char16_t& c : r)
     if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
@@ -37,7 +37,7 @@ bool IsRowNumberText(UStringView s, int32_t& row) {
 
 bool TryParseWholeRowsOrColumns(const UString& a, const UString& b, TRangeTextResult& r) {
   int32_t x = 0, y = 0;
-  if (IsColumnLettersText(AsciiUpper(a), x) && IsColumnLettersText(AsciiUpper(b), y)) {
+  if (IsColumnLettersText(AsciiUpperText(a), x) && IsColumnLettersText(AsciiUpperText(b), y)) {
     r.Col1 = std::min(x, y);
     r.Col2 = std::max(x, y);
     r.Row1 = 1;

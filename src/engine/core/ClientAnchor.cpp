@@ -12,7 +12,7 @@
 namespace dzv {
 namespace {
 
-int32_t CheckedAdd(int32_t a, int32_t b) {
+int32_t CheckedAnchorAdd(int32_t a, int32_t b) {
   int32_t result;
   if (__builtin_add_overflow(a, b, &result)) throw plat::EOverflow(u"Arithmetic overflow");
   return result;
@@ -38,7 +38,7 @@ void NormalizeOffset(int32_t& cell, double& offset, int32_t limit, bool normaliz
   if (normalize) {
     while (size(cell) < offset && cell <= limit) {
       offset -= size(cell);
-      cell = CheckedAdd(cell, 1);
+      cell = CheckedAnchorAdd(cell, 1);
     }
   }
   while (cell > 1 && offset < 0) {
@@ -230,19 +230,19 @@ TClientAnchor TClientAnchor::Null() {
 
 TClientAnchor TClientAnchor::Inc() const {
   TClientAnchor a = *this;
-  a.Row1 = CheckedAdd(Row1, 1);
-  a.Col1 = CheckedAdd(Col1, 1);
-  a.Row2 = CheckedAdd(Row2, 1);
-  a.Col2 = CheckedAdd(Col2, 1);
+  a.Row1 = CheckedAnchorAdd(Row1, 1);
+  a.Col1 = CheckedAnchorAdd(Col1, 1);
+  a.Row2 = CheckedAnchorAdd(Row2, 1);
+  a.Col2 = CheckedAnchorAdd(Col2, 1);
   return a;
 }
 
 TClientAnchor TClientAnchor::Dec() const {
   TClientAnchor a = *this;
-  a.Row1 = CheckedAdd(Row1, -1);
-  a.Col1 = CheckedAdd(Col1, -1);
-  a.Row2 = CheckedAdd(Row2, -1);
-  a.Col2 = CheckedAdd(Col2, -1);
+  a.Row1 = CheckedAnchorAdd(Row1, -1);
+  a.Col1 = CheckedAnchorAdd(Col1, -1);
+  a.Row2 = CheckedAnchorAdd(Row2, -1);
+  a.Col2 = CheckedAnchorAdd(Col2, -1);
   return a;
 }
 

@@ -1,6 +1,7 @@
 #include "engine/core/ConditionalFormats.h"
 
 #include "engine/core/DzvConsts.h"
+#include "engine/core/DXFRecord.h"
 #include "engine/core/Hashing.h"
 #include "engine/core/MicroCollections.h"
 
@@ -8,8 +9,6 @@ namespace dzv {
 
 namespace {
 
-constexpr uint16_t kBoldItalic = 0x03;
-constexpr uint16_t kStrikeOut = 0x04;
 constexpr uint16_t kScript = 0x18;
 
 // The style bits each flag of a formatting rule governs.

@@ -18,6 +18,10 @@
 
 namespace dzv {
 
+// The bits of a differential font's style word: bold and italic, strike-through.
+inline constexpr uint16_t kBoldItalic = 0x03;
+inline constexpr uint16_t kStrikeOut = 0x04;
+
 class IColorWorkbook;
 class TFutureStorageRecord;
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/DateSerials.h"
+#include "engine/core/CoreHelpers.h"
 #include "engine/core/EngineModule.h"
 #include "engine/core/StrUtils.h"
 #include "platform/rtl/Exception.h"
@@ -101,7 +102,6 @@ FormatList PartialDateFormats(const DateTimeFormatInfo& info) {
   return {u"MMMM/d", u"d/MMM", u"yyyy/MMMM"};
 }
 
-bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 char16_t Upper(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
 
 // The fields read so far.

@@ -1,6 +1,7 @@
 #include "engine/core/DrawingColor.h"
 
 #include "engine/core/DzvMessages.h"
+#include "engine/core/CoreHelpers.h"
 #include "engine/core/Hashing.h"
 
 namespace dzv {
@@ -200,8 +201,6 @@ constexpr SystemEntry kSystem[] = {
   DzvRaiseCoreError(163, {UString(u"TDrawingColor.") + property, DrawingColorTypeToString(actual),
                           DrawingColorTypeToString(needed)});
 }
-
-int32_t Cmp(int64_t a, int64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
 }  // namespace
 

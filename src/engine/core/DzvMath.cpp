@@ -4,12 +4,12 @@
 #include <limits>
 
 #include "platform/rtl/Exception.h"
+#include "engine/core/CoreHelpers.h"
 #include "platform/rtl/Math.h"
 
 namespace dzv {
 namespace {
 constexpr double kTwo63 = 9223372036854775808.0;
-[[noreturn]] void RangeError() { throw plat::ERangeError("Range check error"); }
 }  // namespace
 
 double MathRound(double x) {

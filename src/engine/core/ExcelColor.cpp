@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/ByteRoutines.h"
+#include "engine/core/CoreHelpers.h"
 #include "engine/core/DzvMath.h"
 #include "engine/core/DzvMessages.h"
 #include "engine/core/Hashing.h"
@@ -26,8 +27,6 @@ constexpr AutoEntry kAutomatic[] = {
 [[noreturn]] void RaiseWrongKind(const char16_t* property, TColorType actual, TColorType needed) {
   DzvRaiseCoreError(163, {UString(u"TExcelColor.") + property, ColorTypeToString(actual), ColorTypeToString(needed)});
 }
-
-int32_t Cmp(int64_t a, int64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
 int64_t KindValue(const TExcelColor& c) {
   switch (c.ColorType) {

@@ -85,24 +85,27 @@ struct TSharedFormatSettings {
   TDudoZovFormatSettings Invariant{u"", InvariantRecord()};
   TDudoZovFormatSettings System{u"en-US", plat::TFormatSettings::Invariant()};
 };
-std::unique_ptr<TSharedFormatSettings> shared;
+std::unique_ptr<TSharedFormatSettings> sharedSettings;
 }  // namespace
 
-TEngineModule FormatSettingsModule{"format settings", [] { shared = std::make_unique<TSharedFormatSettings>(); },
+TEngineModule FormatSettingsModule{"format settings",
+                                   [] { sharedSettings = std::make_unique<TSharedFormatSettings>(); },
                                    [] {
                                      SetProcessFormatSettings(nullptr);
                                      {
                                        std::lock_guard<std::mutex> lock(OverrideLock());
                                        RetiredOverrides().clear();
                                      }
-                                     shared.reset();
+                                     sharedSettings.reset();
                                    }};
 
 const TDudoZovFormatSettings& GetInvariantFormatSettings() {
-  return StartedObject(shared, FormatSettingsModule).Invariant;
+  return StartedObject(sharedSettings, FormatSettingsModule).Invariant;
 }
 
-const TDudoZovFormatSettings& GetSystemFormatSettings() { return StartedObject(shared, FormatSettingsModule).System; }
+const TDudoZovFormatSettings& GetSystemFormatSettings() {
+  return StartedObject(sharedSettings, FormatSettingsModule).System;
+}
 
 const TDudoZovFormatSettings& GetFormatSettings() {
   if (threadOverride) return *threadOverride;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/CellAddress.h"
+#include "engine/core/CoreHelpers.h"
 #include "engine/core/DzvMath.h"
 #include "engine/core/DzvMessages.h"
 #include "engine/core/FormatSettings.h"
@@ -13,18 +14,16 @@ namespace dzv {
 namespace {
 
 using plat::UString;
-using K = TFormulaValueKind;
+using FK = TFormulaValueKind;
 
 constexpr const char* kWrongType = "Wrong formula type.";
 constexpr const char* kNotSimple = "Formula value is an array. Expecting simple type.";
 constexpr const char* kDimension = "Dimension must be 0 or 1";
 
-[[noreturn]] void RaiseKind(K actual, K wanted) {
+[[noreturn]] void RaiseFormulaKind(FK actual, FK wanted) {
   const TVarRec args[] = {FormulaValueKindName(actual), FormulaValueKindName(wanted)};
   throw EDudoZovCoreException(FormatMessageArgs(u"Formula value is of type {0} and should be of type {1}", args));
 }
-
-[[noreturn]] void RangeError() { throw plat::ERangeError("Range check error"); }
 
 int32_t CheckedInt32(double v) {
   const double t = std::trunc(v);
@@ -38,7 +37,7 @@ UString AddressText(const TAddress& a) {
   return TCellAddress::CreateSheet(sheet, a.Row, a.Col, false, false).GetCellRef();
 }
 
-TSingleFormulaValue Make(K kind, double number = 0) {
+TSingleFormulaValue Make(FK kind, double number = 0) {
   TSingleFormulaValue v;
   v.Kind = kind;
   v.Number = number;
@@ -63,16 +62,16 @@ UString FormulaValueKindName(TFormulaValueKind kind) {
   return i >= 0 && i <= 10 ? UString(kNames[i]) : UString();
 }
 
-TSingleFormulaValue TSingleFormulaValue::FromNumber(double v) { return Make(K::Number, v); }
-TSingleFormulaValue TSingleFormulaValue::FromDateTime(double v) { return Make(K::DateTime, v); }
+TSingleFormulaValue TSingleFormulaValue::FromNumber(double v) { return Make(FK::Number, v); }
+TSingleFormulaValue TSingleFormulaValue::FromDateTime(double v) { return Make(FK::DateTime, v); }
 TSingleFormulaValue TSingleFormulaValue::FromString(UString text) {
-  TSingleFormulaValue v = Make(K::StringValue);
+  TSingleFormulaValue v = Make(FK::StringValue);
   v.Text = std::move(text);
   return v;
 }
-TSingleFormulaValue TSingleFormulaValue::FromBoolean(bool b) { return Make(K::Boolean, b ? 1.0 : 0.0); }
-TSingleFormulaValue TSingleFormulaValue::FromError(int32_t code) { return Make(K::Error, code); }
-TSingleFormulaValue TSingleFormulaValue::MissingArg() { return Make(K::MissingArg); }
+TSingleFormulaValue TSingleFormulaValue::FromBoolean(bool b) { return Make(FK::Boolean, b ? 1.0 : 0.0); }
+TSingleFormulaValue TSingleFormulaValue::FromError(int32_t code) { return Make(FK::Error, code); }
+TSingleFormulaValue TSingleFormulaValue::MissingArg() { return Make(FK::MissingArg); }
 TSingleFormulaValue TSingleFormulaValue::FromAddress(const TAddress& a) {
   return FromAddressList(std::make_shared<const std::vector<TAddress>>(std::vector<TAddress>{a}), false);
 }
@@ -80,60 +79,60 @@ TSingleFormulaValue TSingleFormulaValue::FromAddressPair(const TAddress& a, cons
   return FromAddressList(std::make_shared<const std::vector<TAddress>>(std::vector<TAddress>{a, b}), isRange);
 }
 TSingleFormulaValue TSingleFormulaValue::FromAddressList(TAddressList addresses, bool isRange) {
-  TSingleFormulaValue v = Make(isRange ? K::CellRange : K::CellAddress);
+  TSingleFormulaValue v = Make(isRange ? FK::CellRange : FK::CellAddress);
   v.Addresses = std::move(addresses);
   return v;
 }
 TSingleFormulaValue TSingleFormulaValue::FromRange3D(const TXls3DRange& r) {
-  TSingleFormulaValue v = Make(K::Range3D);
+  TSingleFormulaValue v = Make(FK::Range3D);
   v.Addresses = std::make_shared<const std::vector<TAddress>>(std::vector<TAddress>{
       TAddress::Create(nullptr, r.Sheet1, r.Top, r.Left), TAddress::Create(nullptr, r.Sheet2, r.Bottom, r.Right)});
   return v;
 }
 TSingleFormulaValue TSingleFormulaValue::FromAverage(const TAverageValue& average) {
-  TSingleFormulaValue v = Make(K::Average, average.Sum);
+  TSingleFormulaValue v = Make(FK::Average, average.Sum);
   v.Count = average.Count;
   return v;
 }
 
 double TSingleFormulaValue::GetAsNumber() const {
-  if (Kind != K::Number) RaiseKind(Kind, K::Number);
+  if (Kind != FK::Number) RaiseFormulaKind(Kind, FK::Number);
   return Number;
 }
 double TSingleFormulaValue::GetAsDateTime() const {
-  if (Kind != K::DateTime) RaiseKind(Kind, K::DateTime);
+  if (Kind != FK::DateTime) RaiseFormulaKind(Kind, FK::DateTime);
   return Number;
 }
 const UString& TSingleFormulaValue::GetAsString() const {
-  if (Kind != K::StringValue) RaiseKind(Kind, K::StringValue);
+  if (Kind != FK::StringValue) RaiseFormulaKind(Kind, FK::StringValue);
   return Text;
 }
 bool TSingleFormulaValue::GetAsBoolean() const {
-  if (Kind != K::Boolean) RaiseKind(Kind, K::Boolean);
+  if (Kind != FK::Boolean) RaiseFormulaKind(Kind, FK::Boolean);
   return Number != 0;
 }
 int32_t TSingleFormulaValue::GetAsError() const {
-  if (Kind != K::Error) RaiseKind(Kind, K::Error);
+  if (Kind != FK::Error) RaiseFormulaKind(Kind, FK::Error);
   return static_cast<int32_t>(MathRound(Number));
 }
 const std::vector<TAddress>& TSingleFormulaValue::GetAsCellAddress() const {
   static const std::vector<TAddress> kNone;
-  if (Kind != K::CellAddress) RaiseKind(Kind, K::CellAddress);
+  if (Kind != FK::CellAddress) RaiseFormulaKind(Kind, FK::CellAddress);
   return Addresses ? *Addresses : kNone;
 }
 const std::vector<TAddress>& TSingleFormulaValue::GetAsCellRange() const {
   static const std::vector<TAddress> kNone;
-  if (Kind != K::CellRange) RaiseKind(Kind, K::CellRange);
+  if (Kind != FK::CellRange) RaiseFormulaKind(Kind, FK::CellRange);
   return Addresses ? *Addresses : kNone;
 }
 TXls3DRange TSingleFormulaValue::GetAsRange3D() const {
-  if (Kind != K::Range3D) RaiseKind(Kind, K::Range3D);
+  if (Kind != FK::Range3D) RaiseFormulaKind(Kind, FK::Range3D);
   if (!Addresses || Addresses->size() < 2) RangeError();
   const TAddress &a = (*Addresses)[0], &b = (*Addresses)[1];
   return TXls3DRange::Create(a.Sheet, b.Sheet, a.Row, a.Col, b.Row, b.Col);
 }
 TAverageValue TSingleFormulaValue::GetAsAverage() const {
-  if (Kind != K::Average) RaiseKind(Kind, K::Average);
+  if (Kind != FK::Average) RaiseFormulaKind(Kind, FK::Average);
   return TAverageValue::Create(Number, Count);
 }
 int32_t TSingleFormulaValue::ToInteger() const { return CheckedInt32(GetAsNumber()); }
@@ -141,17 +140,17 @@ int32_t TSingleFormulaValue::ToInteger() const { return CheckedInt32(GetAsNumber
 bool TSingleFormulaValue::Equals(const TSingleFormulaValue& o) const {
   if (Kind != o.Kind) return false;
   switch (Kind) {
-    case K::Empty:
-    case K::MissingArg: return true;
-    case K::Number:
-    case K::DateTime: return Number == o.Number;
-    case K::StringValue: return Text == o.Text;
-    case K::Boolean: return (Number != 0) == (o.Number != 0);
-    case K::Error: return GetAsError() == o.GetAsError();
-    case K::CellAddress:
-    case K::CellRange: return AddressListsEqual(Addresses, o.Addresses);
-    case K::Range3D: return GetAsRange3D() == o.GetAsRange3D();
-    case K::Average: return GetAsAverage() == o.GetAsAverage();
+    case FK::Empty:
+    case FK::MissingArg: return true;
+    case FK::Number:
+    case FK::DateTime: return Number == o.Number;
+    case FK::StringValue: return Text == o.Text;
+    case FK::Boolean: return (Number != 0) == (o.Number != 0);
+    case FK::Error: return GetAsError() == o.GetAsError();
+    case FK::CellAddress:
+    case FK::CellRange: return AddressListsEqual(Addresses, o.Addresses);
+    case FK::Range3D: return GetAsRange3D() == o.GetAsRange3D();
+    case FK::Average: return GetAsAverage() == o.GetAsAverage();
   }
   return false;
 }
@@ -159,35 +158,35 @@ bool TSingleFormulaValue::Equals(const TSingleFormulaValue& o) const {
 UString TSingleFormulaValue::ToString() const {
   const plat::TFormatSettings& s = GetFormatSettings().Active();
   switch (Kind) {
-    case K::Empty:
-    case K::MissingArg: return UString();
-    case K::Number: return plat::FormatFloatGeneral(Number, 15, s);
-    case K::DateTime: {
+    case FK::Empty:
+    case FK::MissingArg: return UString();
+    case FK::Number: return plat::FormatFloatGeneral(Number, 15, s);
+    case FK::DateTime: {
       UString text = plat::FormatDateTime(s.ShortDateFormat, Number, s);
       if (Number != std::trunc(Number)) text += u" " + plat::FormatDateTime(s.LongTimeFormat, Number, s);
       return text;
     }
-    case K::StringValue: return Text;
-    case K::Boolean: return BoolArgText(Number != 0);
-    case K::Error: return FormulaErrorText(GetAsError());
-    case K::CellAddress:
-    case K::CellRange: {
+    case FK::StringValue: return Text;
+    case FK::Boolean: return BoolArgText(Number != 0);
+    case FK::Error: return FormulaErrorText(GetAsError());
+    case FK::CellAddress:
+    case FK::CellRange: {
       UString r;
       const auto& list = Addresses ? *Addresses : std::vector<TAddress>();
-      const bool pairs = Kind == K::CellRange;
+      const bool pairs = Kind == FK::CellRange;
       for (size_t i = 0; i < list.size(); ++i) {
         if (i > 0) r += (pairs && i % 2 == 1) ? UString(FormulaTokenText(16)) : UString(u", ");
         r += AddressText(list[i]);
       }
       return r;
     }
-    case K::Range3D: {
+    case FK::Range3D: {
       const TXls3DRange g = GetAsRange3D();
       return u"[" + plat::IntToStr(g.Sheet1) + u":" + plat::IntToStr(g.Sheet2) + u"!" +
              TCellAddress::Create(g.Top, g.Left).GetCellRef() + u":" +
              TCellAddress::Create(g.Bottom, g.Right).GetCellRef();
     }
-    case K::Average: return GetAsAverage().ToString();
+    case FK::Average: return GetAsAverage().ToString();
   }
   return u"ERROR";
 }
@@ -243,12 +242,12 @@ TFormulaValue TFormulaValue::FromAverage(const TAverageValue& average) {
 
 TFormulaValue TFormulaValue::FromSingleValue(const TSingleFormulaValue& v) {
   switch (v.Kind) {
-    case K::Empty: return Clear();
-    case K::Number: return FromDouble(v.Number);
-    case K::DateTime: return FromDateTime(v.Number);
-    case K::Boolean: return FromBoolean(v.Number != 0);
-    case K::Error: return FromError(v.GetAsError());
-    case K::MissingArg: return MissingArg();
+    case FK::Empty: return Clear();
+    case FK::Number: return FromDouble(v.Number);
+    case FK::DateTime: return FromDateTime(v.Number);
+    case FK::Boolean: return FromBoolean(v.Number != 0);
+    case FK::Error: return FromError(v.GetAsError());
+    case FK::MissingArg: return MissingArg();
     default: return Single(v);
   }
 }
@@ -274,10 +273,10 @@ void TFormulaValue::CheckKind(TFormulaValueKind k) const {
     if (!Is1x1()) throw plat::Exception(kNotSimple);
     const TSingleFormulaValue& e = (*Array)[0][0];
     switch (k) {
-      case K::Number: e.GetAsNumber(); return;
-      case K::DateTime: e.GetAsDateTime(); return;
-      case K::Boolean: e.GetAsBoolean(); return;
-      case K::Error: e.GetAsError(); return;
+      case FK::Number: e.GetAsNumber(); return;
+      case FK::DateTime: e.GetAsDateTime(); return;
+      case FK::Boolean: e.GetAsBoolean(); return;
+      case FK::Error: e.GetAsError(); return;
       default: throw plat::Exception(kWrongType);
     }
   }
@@ -303,19 +302,19 @@ TSingleFormulaValue TFormulaValue::InlineToSingle() const {
 
 // Array values read their 1 x 1 element; inline ones their own number.
 double TFormulaValue::GetAsNumber() const {
-  CheckKind(K::Number);
+  CheckKind(FK::Number);
   return Kind == kArray ? (*Array)[0][0].Number : Number;
 }
 double TFormulaValue::GetAsDateTime() const {
-  CheckKind(K::DateTime);
+  CheckKind(FK::DateTime);
   return Kind == kArray ? (*Array)[0][0].Number : Number;
 }
 bool TFormulaValue::GetAsBoolean() const {
-  CheckKind(K::Boolean);
+  CheckKind(FK::Boolean);
   return (Kind == kArray ? (*Array)[0][0].Number : Number) != 0;
 }
 int32_t TFormulaValue::GetAsError() const {
-  CheckKind(K::Error);
+  CheckKind(FK::Error);
   return static_cast<int32_t>(MathRound(Kind == kArray ? (*Array)[0][0].Number : Number));
 }
 UString TFormulaValue::GetAsString() const { return CheckSingle().GetAsString(); }
@@ -380,11 +379,11 @@ bool TFormulaValue::TryGetAsNumber(double& number, bool allowArray) const {
   number = 0;
   if (!allowArray && IsArray()) return false;
   switch (GetValueKind()) {
-    case K::Empty:
-    case K::MissingArg: return true;
-    case K::Number: number = IsInline() ? Number : (*Array)[0][0].Number; return true;
-    case K::Boolean: number = (IsInline() ? Number : (*Array)[0][0].Number) != 0 ? 1 : 0; return true;
-    case K::StringValue: return plat::TryStrToFloat(GetAsString(), GetFormatSettings().Active(), number);
+    case FK::Empty:
+    case FK::MissingArg: return true;
+    case FK::Number: number = IsInline() ? Number : (*Array)[0][0].Number; return true;
+    case FK::Boolean: number = (IsInline() ? Number : (*Array)[0][0].Number) != 0 ? 1 : 0; return true;
+    case FK::StringValue: return plat::TryStrToFloat(GetAsString(), GetFormatSettings().Active(), number);
     default: return false;
   }
 }
@@ -392,7 +391,7 @@ bool TFormulaValue::TryGetAsNumber(double& number, bool allowArray) const {
 int32_t TFormulaValue::ToInteger() const { return CheckedInt32(GetAsNumber()); }
 
 bool TFormulaValue::IsEmpty() const {
-  if (Kind == kArray) return !HasArray() || (Is1x1() && (*Array)[0][0].Kind == K::Empty);
+  if (Kind == kArray) return !HasArray() || (Is1x1() && (*Array)[0][0].Kind == FK::Empty);
   return Kind == 0;
 }
 
@@ -423,7 +422,7 @@ bool TFormulaValue::Equals(const TFormulaValue& o) const {
   }
   if (a != b) {
     const TFormulaValueArray2& nonEmpty = a ? Array : o.Array;
-    return !(*nonEmpty)[0].empty() && (*nonEmpty)[0][0].Kind == K::Empty;
+    return !(*nonEmpty)[0].empty() && (*nonEmpty)[0][0].Kind == FK::Empty;
   }
   return true;
 }

@@ -1,4 +1,5 @@
 #include "engine/core/LocaleCultures.h"
+#include "engine/core/CoreHelpers.h"
 
 #include <unicode/udat.h>
 #include <unicode/uloc.h>
@@ -64,8 +65,6 @@ void AppendLiteral(plat::UString& out, plat::UStringView text) {
   out += text;
   out += quote;
 }
-
-bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/DateSerials.h"
+#include "engine/core/CoreHelpers.h"
 #include "engine/core/DzvMath.h"
 #include "engine/core/DzvMessages.h"
 #include "engine/core/FormatSettings.h"
@@ -76,7 +77,6 @@ UString UpperAscii(UStringView s) {
   return r;
 }
 bool IsPlaceholder(char16_t c) { return c == u'0' || c == u'#' || c == u'?'; }
-bool IsAsciiLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 UString PadNumber(int64_t v, size_t width) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/DzvMath.h"
+#include "engine/core/CoreHelpers.h"
 #include "engine/core/Hashing.h"
 #include "engine/core/HtmlIds.h"
 #include "engine/core/MicroCollections.h"
@@ -16,8 +17,6 @@ namespace {
 
 using plat::UString;
 using plat::UStringView;
-
-[[noreturn]] void RangeError() { throw plat::ERangeError("Range check error"); }
 
 std::shared_ptr<const TRTFRunArray> Share(TRTFRunArray runs) {
   if (runs.empty()) return nullptr;

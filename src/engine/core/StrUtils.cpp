@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "engine/core/FormatSettings.h"
+#include "engine/core/CoreHelpers.h"
 #include "engine/core/MicroCollections.h"
 
 namespace dzv {
@@ -18,9 +19,6 @@ void CheckRange(UStringView s, int32_t start, int32_t count) {
       static_cast<size_t>(count) > s.size() - static_cast<size_t>(start))
     RaiseIndexOutOfBounds();
 }
-
-char16_t AsciiUpper(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
-char16_t AsciiLower(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
 
 UString MapChars(UStringView s, char16_t (*f)(char16_t)) {
   UString r(s);

@@ -23,7 +23,7 @@ struct BuiltIn {
 };
 
 // Ids 0..53; 1 and 2 take the outline level after the name; 33..52 are built below.
-constexpr BuiltIn kBuiltIn[29] = {
+constexpr BuiltIn kBuiltInStyles[29] = {
     {u"Normal", 1},         {u"RowLevel_", 2},      {u"ColLevel_", 2},
     {u"Comma", 5},          {u"Currency", 5},       {u"Percent", 5},
     {u"Comma [0]", 5},      {u"Currency [0]", 5},   {u"Hyperlink", 2},
@@ -37,7 +37,7 @@ constexpr BuiltIn kBuiltIn[29] = {
 };
 
 plat::UString BaseName(int32_t id) {
-  if (id < 29) return kBuiltIn[id].Name;
+  if (id < 29) return kBuiltInStyles[id].Name;
   if (id == 53) return u"Explanatory Text";
   const int32_t k = (id - 29) / 4;
   const plat::UString accent = u"Accent" + plat::IntToStr(k + 1);
@@ -111,7 +111,7 @@ int32_t ParseBuiltInStyleName(plat::UStringView name, int32_t& level) {
 
 int32_t BuiltInStyleCategory(int32_t id) {
   if (id < 0 || id >= kBuiltInStyleCount) return 0;
-  if (id < 29) return kBuiltIn[id].Category;
+  if (id < 29) return kBuiltInStyles[id].Category;
   return id == 53 ? 2 : 4;
 }
 

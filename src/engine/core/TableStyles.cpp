@@ -11,8 +11,6 @@ namespace dzv {
 namespace {
 
 constexpr int32_t kMaxTableStyleName = 255;
-constexpr uint16_t kBoldItalic = 0x03;
-constexpr uint16_t kStrikeOut = 0x04;
 
 // The style word counts when bold, italic or strike-through is applied.
 bool StyleCounts(const TTableApplyFont& a) { return a.FontStyle || a.StrikeOut; }

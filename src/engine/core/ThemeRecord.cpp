@@ -17,7 +17,7 @@ namespace {
 
 using plat::TBytes;
 
-constexpr int32_t kHeaderSize = 16;
+constexpr int32_t kThemeHeaderSize = 16;
 
 struct TStandardThemes {
   std::mutex Lock;
@@ -40,7 +40,7 @@ TThemeRecord::TThemeRecord() : theme_(NewDefaultTheme()) {}
 TThemeRecord::~TThemeRecord() = default;
 
 int32_t TThemeRecord::ThemeVersionOf(const TBytes& bytes) {
-  if (bytes.size() < kHeaderSize) return 0;
+  if (bytes.size() < kThemeHeaderSize) return 0;
   uint32_t v = 0;
   for (int i = 0; i < 4; i++) v |= static_cast<uint32_t>(bytes[12 + i]) << (8 * i);
   return static_cast<int32_t>(v);
@@ -81,7 +81,7 @@ void TThemeRecord::LoadFromBiff8(std::unique_ptr<TContinueRecord>& chain, ITheme
   theme_ = NewDefaultTheme();
   theme_->SetThemeVersion(ThemeVersionOf(bytes_));
   JoinContinuations(chain);
-  if (bytes_.size() > kHeaderSize) codec.ReadThemePackage(bytes_.data() + kHeaderSize, bytes_.size() - kHeaderSize, *this);
+  if (bytes_.size() > kThemeHeaderSize) codec.ReadThemePackage(bytes_.data() + kThemeHeaderSize, bytes_.size() - kThemeHeaderSize, *this);
 }
 
 void TThemeRecord::JoinContinuations(std::unique_ptr<TContinueRecord>& chain) {
@@ -104,7 +104,7 @@ bool TThemeRecord::TryGetStandardTheme(int32_t version, std::unique_ptr<TThemeRe
 void TThemeRecord::PrepareForSave(IThemeCodec& codec, int32_t relIdPrefixMode) {
   if (!bytes_.empty()) return;
   // The future-record header: the record id, then zeros.
-  TBytes bytes(kHeaderSize, 0);
+  TBytes bytes(kThemeHeaderSize, 0);
   bytes[0] = static_cast<uint8_t>(kThemeRecordId & 0xFF);
   bytes[1] = static_cast<uint8_t>(kThemeRecordId >> 8);
   if (theme_->IsStandardTheme()) {

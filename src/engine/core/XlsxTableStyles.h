@@ -24,7 +24,7 @@ struct TXlsxTableStyleElement {
   int32_t DxfIndex = -1;
 };
 
-struct TXlsxTableStyleRecord {
+struct TXlsxCustomTableStyle {
   plat::UString Name;
   bool Table = true;
   bool Pivot = true;
@@ -32,10 +32,10 @@ struct TXlsxTableStyleRecord {
   int32_t ElementCount = 0;
 };
 
-struct TXlsxTableStyleRecordList {
+struct TXlsxCustomTableStyleList {
   plat::UString DefaultTableStyle;
   plat::UString DefaultPivotStyle;
-  std::vector<TXlsxTableStyleRecord> Items;
+  std::vector<TXlsxCustomTableStyle> Items;
   bool IsEmpty() const { return Items.empty() && DefaultTableStyle.empty() && DefaultPivotStyle.empty(); }
 };
 

@@ -12,38 +12,38 @@ namespace dzv {
 
 namespace {
 
-using C = TBidiClass;
+using BC = TBidiClass;
 
-bool IsIsolateInitiator(C c) { return c == C::LRI || c == C::RLI || c == C::FSI; }
+bool IsIsolateInitiator(BC c) { return c == BC::LRI || c == BC::RLI || c == BC::FSI; }
 
 // The characters that rule X9 removes: embeddings, overrides, their pop and
 // boundary neutrals.
-bool IsRemovedByX9(C c) {
-  return c == C::LRE || c == C::RLE || c == C::LRO || c == C::RLO || c == C::PDF || c == C::BN;
+bool IsRemovedByX9(BC c) {
+  return c == BC::LRE || c == BC::RLE || c == BC::LRO || c == BC::RLO || c == BC::PDF || c == BC::BN;
 }
 
 // The characters that rule L1 sets to the paragraph level before a
 // separator or a line end.
-bool IsWhitespace(C c) {
+bool IsWhitespace(BC c) {
   switch (c) {
-    case C::LRE:
-    case C::RLE:
-    case C::LRO:
-    case C::RLO:
-    case C::PDF:
-    case C::LRI:
-    case C::RLI:
-    case C::FSI:
-    case C::PDI:
-    case C::BN:
-    case C::WS:
+    case BC::LRE:
+    case BC::RLE:
+    case BC::LRO:
+    case BC::RLO:
+    case BC::PDF:
+    case BC::LRI:
+    case BC::RLI:
+    case BC::FSI:
+    case BC::PDI:
+    case BC::BN:
+    case BC::WS:
       return true;
     default:
       return false;
   }
 }
 
-C TypeForLevel(uint8_t level) { return (level & 1) == 0 ? C::L : C::R; }
+BC TypeForLevel(uint8_t level) { return (level & 1) == 0 ? BC::L : BC::R; }
 
 // Rule L2 on the levels of one line: from the highest level down to the
 // lowest odd one, every run at that level or above is reversed.
@@ -75,7 +75,7 @@ std::vector<int32_t> ComputeReordering(std::span<const uint8_t> levels) {
 class directionalStatusStack {
  public:
   void empty() { depth_ = 0; }
-  void push(uint8_t level, C overrideStatus, bool isolateStatus) {
+  void push(uint8_t level, BC overrideStatus, bool isolateStatus) {
     embeddingLevelStack_[depth_] = level;
     overrideStatusStack_[depth_] = overrideStatus;
     isolateStatusStack_[depth_] = isolateStatus;
@@ -84,14 +84,14 @@ class directionalStatusStack {
   void pop() { --depth_; }
   size_t depth() const { return depth_; }
   uint8_t lastEmbeddingLevel() const { return embeddingLevelStack_[depth_ - 1]; }
-  C lastDirectionalOverrideStatus() const { return overrideStatusStack_[depth_ - 1]; }
+  BC lastDirectionalOverrideStatus() const { return overrideStatusStack_[depth_ - 1]; }
   bool lastDirectionalIsolateStatus() const { return isolateStatusStack_[depth_ - 1]; }
 
  private:
   static constexpr size_t kCapacity = BidiReference::kMaxDepth + 1;
   size_t depth_ = 0;
   uint8_t embeddingLevelStack_[kCapacity] = {};
-  C overrideStatusStack_[kCapacity] = {};
+  BC overrideStatusStack_[kCapacity] = {};
   bool isolateStatusStack_[kCapacity] = {};
 };
 
@@ -116,16 +116,16 @@ class IsolatingRunSequence {
     while (limit < types_.size() && inSet(types_[limit])) ++limit;
     return limit;
   }
-  void SetTypes(size_t start, size_t limit, C type) {
+  void SetTypes(size_t start, size_t limit, BC type) {
     std::fill(types_.begin() + static_cast<ptrdiff_t>(start), types_.begin() + static_cast<ptrdiff_t>(limit), type);
   }
 
   BidiReference& owner_;
   std::vector<int32_t> indexes_;
-  std::vector<C> types_;
+  std::vector<BC> types_;
   std::vector<uint8_t> resolvedLevels_;
   uint8_t level_ = 0;
-  C sos_ = C::L, eos_ = C::L;
+  BC sos_ = BC::L, eos_ = BC::L;
 };
 
 IsolatingRunSequence::IsolatingRunSequence(BidiReference& owner, std::vector<int32_t> indexes)
@@ -157,54 +157,54 @@ void IsolatingRunSequence::ResolveWeakTypes() {
   const size_t length = types_.size();
   // W1: a non-spacing mark takes the class before it (ON after an isolate
   // initiator or a PDI).
-  C preceding = sos_;
+  BC preceding = sos_;
   for (size_t i = 0; i < length; ++i) {
-    const C t = types_[i];
-    if (t == C::NSM) {
+    const BC t = types_[i];
+    if (t == BC::NSM) {
       types_[i] = preceding;
     } else {
-      preceding = IsIsolateInitiator(t) || t == C::PDI ? C::ON : t;
+      preceding = IsIsolateInitiator(t) || t == BC::PDI ? BC::ON : t;
     }
   }
   // W2: a European number after an Arabic letter is an Arabic number.
-  C lastStrong = sos_;
+  BC lastStrong = sos_;
   for (size_t i = 0; i < length; ++i) {
-    const C t = types_[i];
-    if (t == C::L || t == C::R || t == C::AL) lastStrong = t;
-    if (t == C::EN && lastStrong == C::AL) types_[i] = C::AN;
+    const BC t = types_[i];
+    if (t == BC::L || t == BC::R || t == BC::AL) lastStrong = t;
+    if (t == BC::EN && lastStrong == BC::AL) types_[i] = BC::AN;
   }
   // W3: Arabic letters are right to left.
-  for (C& t : types_)
-    if (t == C::AL) t = C::R;
+  for (BC& t : types_)
+    if (t == BC::AL) t = BC::R;
   // W4: one separator between two numbers of a kind joins them.
   for (size_t i = 1; i + 1 < length; ++i) {
-    if (types_[i] != C::ES && types_[i] != C::CS) continue;
-    const C prev = types_[i - 1], succ = types_[i + 1];
-    if (prev == C::EN && succ == C::EN) {
-      types_[i] = C::EN;
-    } else if (types_[i] == C::CS && prev == C::AN && succ == C::AN) {
-      types_[i] = C::AN;
+    if (types_[i] != BC::ES && types_[i] != BC::CS) continue;
+    const BC prev = types_[i - 1], succ = types_[i + 1];
+    if (prev == BC::EN && succ == BC::EN) {
+      types_[i] = BC::EN;
+    } else if (types_[i] == BC::CS && prev == BC::AN && succ == BC::AN) {
+      types_[i] = BC::AN;
     }
   }
   // W5: terminators next to a European number join it.
   for (size_t i = 0; i < length; ++i) {
-    if (types_[i] != C::ET) continue;
+    if (types_[i] != BC::ET) continue;
     const size_t runStart = i;
-    const size_t runLimit = FindRunLimit(runStart, [](C c) { return c == C::ET; });
-    C t = runStart == 0 ? sos_ : types_[runStart - 1];
-    if (t != C::EN) t = runLimit == length ? eos_ : types_[runLimit];
-    if (t == C::EN) SetTypes(runStart, runLimit, C::EN);
+    const size_t runLimit = FindRunLimit(runStart, [](BC c) { return c == BC::ET; });
+    BC t = runStart == 0 ? sos_ : types_[runStart - 1];
+    if (t != BC::EN) t = runLimit == length ? eos_ : types_[runLimit];
+    if (t == BC::EN) SetTypes(runStart, runLimit, BC::EN);
     i = runLimit;
   }
   // W6: the separators and terminators left are neutral.
-  for (C& t : types_)
-    if (t == C::ES || t == C::ET || t == C::CS) t = C::ON;
+  for (BC& t : types_)
+    if (t == BC::ES || t == BC::ET || t == BC::CS) t = BC::ON;
   // W7: a European number in left-to-right context is L.
   lastStrong = sos_;
   for (size_t i = 0; i < length; ++i) {
-    const C t = types_[i];
-    if (t == C::L || t == C::R) lastStrong = t;
-    if (t == C::EN && lastStrong == C::L) types_[i] = C::L;
+    const BC t = types_[i];
+    if (t == BC::L || t == BC::R) lastStrong = t;
+    if (t == BC::EN && lastStrong == BC::L) types_[i] = BC::L;
   }
 }
 
@@ -214,18 +214,18 @@ void IsolatingRunSequence::ResolvePairedBrackets(BidiPBAReference& pba) {
 }
 
 void IsolatingRunSequence::ResolveNeutralTypes() {
-  const auto isNeutral = [](C c) {
-    return c == C::WS || c == C::ON || c == C::B || c == C::S || IsIsolateInitiator(c) || c == C::PDI;
+  const auto isNeutral = [](BC c) {
+    return c == BC::WS || c == BC::ON || c == BC::B || c == BC::S || IsIsolateInitiator(c) || c == BC::PDI;
   };
   // Numbers count as right to left for the neutrals between them.
-  const auto strong = [](C c) { return c == C::EN || c == C::AN ? C::R : c; };
+  const auto strong = [](BC c) { return c == BC::EN || c == BC::AN ? BC::R : c; };
   const size_t length = types_.size();
   for (size_t i = 0; i < length; ++i) {
     if (!isNeutral(types_[i])) continue;
     const size_t runStart = i;
     const size_t runLimit = FindRunLimit(runStart, isNeutral);
-    const C leading = runStart == 0 ? sos_ : strong(types_[runStart - 1]);
-    const C trailing = runLimit == length ? eos_ : strong(types_[runLimit]);
+    const BC leading = runStart == 0 ? sos_ : strong(types_[runStart - 1]);
+    const BC trailing = runLimit == length ? eos_ : strong(types_[runLimit]);
     // N1: neutrals between the same direction take it; N2: the others take
     // the embedding direction.
     SetTypes(runStart, runLimit, leading == trailing ? leading : TypeForLevel(level_));
@@ -236,14 +236,14 @@ void IsolatingRunSequence::ResolveNeutralTypes() {
 void IsolatingRunSequence::ResolveImplicitLevels() {
   resolvedLevels_.assign(types_.size(), level_);
   for (size_t i = 0; i < types_.size(); ++i) {
-    const C t = types_[i];
+    const BC t = types_[i];
     if ((level_ & 1) == 0) {
-      if (t == C::R) {
+      if (t == BC::R) {
         resolvedLevels_[i] += 1;
-      } else if (t == C::AN || t == C::EN) {
+      } else if (t == BC::AN || t == BC::EN) {
         resolvedLevels_[i] += 2;
       }
-    } else if (t == C::L || t == C::EN || t == C::AN) {
+    } else if (t == BC::L || t == BC::EN || t == BC::AN) {
       resolvedLevels_[i] += 1;
     }
   }
@@ -315,13 +315,13 @@ void BidiReference::DetermineMatchingIsolates() {
   // them all; without one it runs to the end of the text.
   std::vector<int32_t> open;
   for (int32_t i = 0; i < textLength_; ++i) {
-    const C t = resultTypes_[static_cast<size_t>(i)];
-    if (t == C::B) {
+    const BC t = resultTypes_[static_cast<size_t>(i)];
+    if (t == BC::B) {
       for (int32_t unmatched : open) matchingPDI_[static_cast<size_t>(unmatched)] = textLength_;
       open.clear();
     } else if (IsIsolateInitiator(t)) {
       open.push_back(i);
-    } else if (t == C::PDI && !open.empty()) {
+    } else if (t == BC::PDI && !open.empty()) {
       matchingPDI_[static_cast<size_t>(open.back())] = i;
       matchingIsolateInitiator_[static_cast<size_t>(i)] = open.back();
       open.pop_back();
@@ -333,9 +333,9 @@ void BidiReference::DetermineMatchingIsolates() {
 uint8_t BidiReference::DetermineParagraphEmbeddingLevel(int32_t start, int32_t end) const {
   // The first strong character outside isolates decides.
   for (int32_t i = start; i < end; ++i) {
-    const C t = resultTypes_[static_cast<size_t>(i)];
-    if (t == C::R || t == C::AL) return 1;
-    if (t == C::L) return 0;
+    const BC t = resultTypes_[static_cast<size_t>(i)];
+    if (t == BC::R || t == BC::AL) return 1;
+    if (t == BC::L) return 0;
     if (IsIsolateInitiator(t)) i = matchingPDI_[static_cast<size_t>(i)];
   }
   return 0;
@@ -344,31 +344,31 @@ uint8_t BidiReference::DetermineParagraphEmbeddingLevel(int32_t start, int32_t e
 void BidiReference::DetermineExplicitEmbeddingLevels() {
   directionalStatusStack stack;
   int32_t overflowIsolateCount = 0, overflowEmbeddingCount = 0, validIsolateCount = 0;
-  stack.push(paragraphEmbeddingLevel_, C::ON, false);
+  stack.push(paragraphEmbeddingLevel_, BC::ON, false);
   for (int32_t i = 0; i < textLength_; ++i) {
     const size_t at = static_cast<size_t>(i);
-    const C t = resultTypes_[at];
+    const BC t = resultTypes_[at];
     switch (t) {
-      case C::RLI:
-      case C::LRI:
-      case C::FSI:
-      case C::RLE:
-      case C::LRE:
-      case C::RLO:
-      case C::LRO: {
+      case BC::RLI:
+      case BC::LRI:
+      case BC::FSI:
+      case BC::RLE:
+      case BC::LRE:
+      case BC::RLO:
+      case BC::LRO: {
         const bool isIsolate = IsIsolateInitiator(t);
-        bool isRtl = t == C::RLE || t == C::RLO || t == C::RLI;
+        bool isRtl = t == BC::RLE || t == BC::RLO || t == BC::RLI;
         // X5c: a first-strong isolate takes the direction of its content.
-        if (t == C::FSI) isRtl = DetermineParagraphEmbeddingLevel(i + 1, matchingPDI_[at]) == 1;
+        if (t == BC::FSI) isRtl = DetermineParagraphEmbeddingLevel(i + 1, matchingPDI_[at]) == 1;
         if (isIsolate) {
           resultLevels_[at] = stack.lastEmbeddingLevel();
-          if (stack.lastDirectionalOverrideStatus() != C::ON) resultTypes_[at] = stack.lastDirectionalOverrideStatus();
+          if (stack.lastDirectionalOverrideStatus() != BC::ON) resultTypes_[at] = stack.lastDirectionalOverrideStatus();
         }
         const int32_t last = stack.lastEmbeddingLevel();
         const int32_t newLevel = isRtl ? (last + 1) | 1 : (last + 2) & ~1;
         if (newLevel <= kMaxDepth && overflowIsolateCount == 0 && overflowEmbeddingCount == 0) {
           if (isIsolate) ++validIsolateCount;
-          const C overrideStatus = t == C::LRO ? C::L : t == C::RLO ? C::R : C::ON;
+          const BC overrideStatus = t == BC::LRO ? BC::L : t == BC::RLO ? BC::R : BC::ON;
           stack.push(static_cast<uint8_t>(newLevel), overrideStatus, isIsolate);
           // Embeddings and overrides are removed by X9; their level is set
           // again from the character before them.
@@ -380,7 +380,7 @@ void BidiReference::DetermineExplicitEmbeddingLevels() {
         }
         break;
       }
-      case C::PDI:
+      case BC::PDI:
         if (overflowIsolateCount > 0) {
           --overflowIsolateCount;
         } else if (validIsolateCount > 0) {
@@ -390,9 +390,9 @@ void BidiReference::DetermineExplicitEmbeddingLevels() {
           --validIsolateCount;
         }
         resultLevels_[at] = stack.lastEmbeddingLevel();
-        if (stack.lastDirectionalOverrideStatus() != C::ON) resultTypes_[at] = stack.lastDirectionalOverrideStatus();
+        if (stack.lastDirectionalOverrideStatus() != BC::ON) resultTypes_[at] = stack.lastDirectionalOverrideStatus();
         break;
-      case C::PDF:
+      case BC::PDF:
         resultLevels_[at] = stack.lastEmbeddingLevel();
         if (overflowIsolateCount > 0) {
           // An overflow isolate is open: nothing to pop.
@@ -402,18 +402,18 @@ void BidiReference::DetermineExplicitEmbeddingLevels() {
           stack.pop();
         }
         break;
-      case C::B:
+      case BC::B:
         // X8: a paragraph separator ends every embedding, override and
         // isolate, and stands at the paragraph level. The text keeps one
         // paragraph level.
         stack.empty();
         overflowIsolateCount = overflowEmbeddingCount = validIsolateCount = 0;
-        stack.push(paragraphEmbeddingLevel_, C::ON, false);
+        stack.push(paragraphEmbeddingLevel_, BC::ON, false);
         resultLevels_[at] = paragraphEmbeddingLevel_;
         break;
       default:
         resultLevels_[at] = stack.lastEmbeddingLevel();
-        if (stack.lastDirectionalOverrideStatus() != C::ON) resultTypes_[at] = stack.lastDirectionalOverrideStatus();
+        if (stack.lastDirectionalOverrideStatus() != BC::ON) resultTypes_[at] = stack.lastDirectionalOverrideStatus();
         break;
     }
   }
@@ -459,7 +459,7 @@ std::vector<IsolatingRunSequence> BidiReference::DetermineIsolatingRunSequences(
     const size_t first = static_cast<size_t>(levelRuns.Run(start).front());
     // A run that begins with a matched PDI continues the sequence of its
     // isolate initiator.
-    if (initialTypes_[first] == C::PDI && matchingIsolateInitiator_[first] != -1) continue;
+    if (initialTypes_[first] == BC::PDI && matchingIsolateInitiator_[first] != -1) continue;
     std::vector<int32_t> currentRunSequence;
     std::span<const int32_t> run = levelRuns.Run(start);
     while (true) {
@@ -504,8 +504,8 @@ std::vector<uint8_t> BidiReference::GetLevels(std::span<const int32_t> linebreak
       result[j - 1] = paragraphEmbeddingLevel_;
   };
   for (size_t i = 0; i < result.size(); ++i) {
-    const C t = initialTypes_[i];
-    if (t == C::B || t == C::S) {
+    const BC t = initialTypes_[i];
+    if (t == BC::B || t == BC::S) {
       result[i] = paragraphEmbeddingLevel_;
       resetWhitespaceBefore(i, 0);
     }

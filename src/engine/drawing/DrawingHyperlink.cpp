@@ -1,13 +1,10 @@
 #include "engine/drawing/DrawingHyperlink.h"
 
+#include "engine/drawing/ValueOrder.h"
+
 namespace dzv {
 
 namespace {
-
-int32_t Ordinal(const plat::UString& a, const plat::UString& b) {
-  const int c = a.compare(b);
-  return c < 0 ? -1 : (c > 0 ? 1 : 0);
-}
 
 int32_t Flag(bool a, bool b) { return static_cast<int32_t>(a) - static_cast<int32_t>(b); }
 

@@ -5,6 +5,7 @@
 #include "engine/drawing/DrawingEffects.h"
 #include "engine/drawing/FillStyle.h"
 #include "engine/drawing/LineStyle.h"
+#include "engine/drawing/ValueOrder.h"
 #include "platform/rtl/Exception.h"
 
 namespace dzv {
@@ -17,18 +18,16 @@ int32_t Order(const T& a, const T& b) {
   return a < b ? -1 : (b < a ? 1 : 0);
 }
 
-int32_t Ordinal(const plat::UString& a, const plat::UString& b) { return Sign(a.compare(b)); }
-
 // A present value before an absent one, then the values.
 template <typename T, typename F>
-int32_t CompareNullable(const Nullable<T>& a, const Nullable<T>& b, F compareValues) {
+int32_t ComparePresentFirst(const Nullable<T>& a, const Nullable<T>& b, F compareValues) {
   if (a.GetHasValue() != b.GetHasValue()) return a.GetHasValue() ? -1 : 1;
   return a.GetHasValue() ? compareValues(a.GetValue(), b.GetValue()) : 0;
 }
 
 template <typename T>
-int32_t CompareNullable(const Nullable<T>& a, const Nullable<T>& b) {
-  return CompareNullable(a, b, [](const T& x, const T& y) { return Order(x, y); });
+int32_t ComparePresentFirst(const Nullable<T>& a, const Nullable<T>& b) {
+  return ComparePresentFirst(a, b, [](const T& x, const T& y) { return Order(x, y); });
 }
 
 int32_t CompareCoordinates(const TDrawingCoordinate& a, const TDrawingCoordinate& b) { return a.CompareTo(b); }
@@ -67,20 +66,20 @@ TDrawingTextAttributes TDrawingTextAttributes::Create(
 }
 
 int32_t TDrawingTextAttributes::CompareTo(const TDrawingTextAttributes& o) const {
-  if (int32_t r = CompareNullable(Kumimoji, o.Kumimoji)) return r;
+  if (int32_t r = ComparePresentFirst(Kumimoji, o.Kumimoji)) return r;
   if (int32_t r = Ordinal(Lang, o.Lang)) return r;
   if (int32_t r = Ordinal(AltLang, o.AltLang)) return r;
-  if (int32_t r = CompareNullable(Size, o.Size)) return r;
-  if (int32_t r = CompareNullable(Bold, o.Bold)) return r;
-  if (int32_t r = CompareNullable(Italic, o.Italic)) return r;
-  if (int32_t r = CompareNullable(Underline, o.Underline)) return r;
-  if (int32_t r = CompareNullable(Strike, o.Strike)) return r;
-  if (int32_t r = CompareNullable(Kern, o.Kern)) return r;
-  if (int32_t r = CompareNullable(Capitalization, o.Capitalization)) return r;
-  if (int32_t r = CompareNullable(Spacing, o.Spacing, CompareCoordinates)) return r;
-  if (int32_t r = CompareNullable(NormalizeHeight, o.NormalizeHeight)) return r;
-  if (int32_t r = CompareNullable(Baseline, o.Baseline, CompareDouble)) return r;
-  if (int32_t r = CompareNullable(NoProof, o.NoProof)) return r;
+  if (int32_t r = ComparePresentFirst(Size, o.Size)) return r;
+  if (int32_t r = ComparePresentFirst(Bold, o.Bold)) return r;
+  if (int32_t r = ComparePresentFirst(Italic, o.Italic)) return r;
+  if (int32_t r = ComparePresentFirst(Underline, o.Underline)) return r;
+  if (int32_t r = ComparePresentFirst(Strike, o.Strike)) return r;
+  if (int32_t r = ComparePresentFirst(Kern, o.Kern)) return r;
+  if (int32_t r = ComparePresentFirst(Capitalization, o.Capitalization)) return r;
+  if (int32_t r = ComparePresentFirst(Spacing, o.Spacing, CompareCoordinates)) return r;
+  if (int32_t r = ComparePresentFirst(NormalizeHeight, o.NormalizeHeight)) return r;
+  if (int32_t r = ComparePresentFirst(Baseline, o.Baseline, CompareDouble)) return r;
+  if (int32_t r = ComparePresentFirst(NoProof, o.NoProof)) return r;
   if (int32_t r = Order(Dirty, o.Dirty)) return r;
   if (int32_t r = Order(SpellingError, o.SpellingError)) return r;
   if (int32_t r = Order(SmartTagClean, o.SmartTagClean)) return r;
@@ -157,9 +156,9 @@ int32_t TDrawingParagraphProperties::CompareTo(const TDrawingParagraphProperties
   if (int32_t r = Order(MarR, o.MarR)) return r;
   if (int32_t r = Order(Lvl, o.Lvl)) return r;
   if (int32_t r = Indent.CompareTo(o.Indent)) return r;
-  if (int32_t r = CompareNullable(Alignment, o.Alignment)) return r;
+  if (int32_t r = ComparePresentFirst(Alignment, o.Alignment)) return r;
   if (int32_t r = DefaultTabSize.CompareTo(o.DefaultTabSize)) return r;
-  if (int32_t r = CompareNullable(RightToLeft, o.RightToLeft)) return r;
+  if (int32_t r = ComparePresentFirst(RightToLeft, o.RightToLeft)) return r;
   if (int32_t r = Order(EastAsianLineBreak, o.EastAsianLineBreak)) return r;
   if (int32_t r = Order(FontAlignment, o.FontAlignment)) return r;
   if (int32_t r = Order(LatinLineBreak, o.LatinLineBreak)) return r;

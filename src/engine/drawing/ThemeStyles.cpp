@@ -8,7 +8,7 @@
 namespace dzv {
 namespace {
 
-using T = TColorTransformType;
+using TT = TColorTransformType;
 
 // The theme placeholder colour with transforms.
 TDrawingColor Placeholder(TColorTransformList transforms = {}) {
@@ -94,12 +94,12 @@ TFillStyleRef DefaultFillStyle(int32_t index) {
       return TSolidFill::CreateIntf(Placeholder());
     case 1:
       return Gradient(std::make_unique<TDrawingLinearGradient>(true, 270.0),
-                      {Stop(0, {{T::Tint, 0.5}, {T::SatMod, 3}}), Stop(0.35, {{T::Tint, 0.37}, {T::SatMod, 3}}),
-                       Stop(1, {{T::Tint, 0.15}, {T::SatMod, 3.5}})});
+                      {Stop(0, {{TT::Tint, 0.5}, {TT::SatMod, 3}}), Stop(0.35, {{TT::Tint, 0.37}, {TT::SatMod, 3}}),
+                       Stop(1, {{TT::Tint, 0.15}, {TT::SatMod, 3.5}})});
     case 2:
       return Gradient(std::make_unique<TDrawingLinearGradient>(false, 270.0),
-                      {Stop(0, {{T::Shade, 0.51}, {T::SatMod, 1.3}}), Stop(0.8, {{T::Shade, 0.93}, {T::SatMod, 1.3}}),
-                       Stop(1, {{T::Shade, 0.94}, {T::SatMod, 1.35}})});
+                      {Stop(0, {{TT::Shade, 0.51}, {TT::SatMod, 1.3}}), Stop(0.8, {{TT::Shade, 0.93}, {TT::SatMod, 1.3}}),
+                       Stop(1, {{TT::Shade, 0.94}, {TT::SatMod, 1.35}})});
     default:
       return TNoFill::CreateIntf();
   }
@@ -111,12 +111,12 @@ TFillStyleRef DefaultBackgroundFillStyle(int32_t index) {
       return TSolidFill::CreateIntf(Placeholder());
     case 1:
       return PathGradient(TDrawingRelativeRect::Create(0.5, -0.8, 0.5, 1.8),
-                          {Stop(0, {{T::Tint, 0.4}, {T::SatMod, 3.5}}),
-                           Stop(0.4, {{T::Tint, 0.45}, {T::Shade, 0.99}, {T::SatMod, 3.5}}),
-                           Stop(1, {{T::Shade, 0.2}, {T::SatMod, 2.55}})});
+                          {Stop(0, {{TT::Tint, 0.4}, {TT::SatMod, 3.5}}),
+                           Stop(0.4, {{TT::Tint, 0.45}, {TT::Shade, 0.99}, {TT::SatMod, 3.5}}),
+                           Stop(1, {{TT::Shade, 0.2}, {TT::SatMod, 2.55}})});
     case 2:
       return PathGradient(TDrawingRelativeRect::Create(0.5, 0.5, 0.5, 0.5),
-                          {Stop(0, {{T::Tint, 0.8}, {T::SatMod, 3}}), Stop(1, {{T::Shade, 0.3}, {T::SatMod, 2}})});
+                          {Stop(0, {{TT::Tint, 0.8}, {TT::SatMod, 3}}), Stop(1, {{TT::Shade, 0.3}, {TT::SatMod, 2}})});
     default:
       return TNoFill::CreateIntf();
   }
@@ -126,7 +126,7 @@ TLineStyleRef DefaultLineStyle(int32_t index) {
   static constexpr int32_t kWidths[] = {TLineStyle::DefaultWidth, 25400, 38100};
   if (index < 0 || index > 2) return TLineStyle::CreateIntfWidth(TNoFill::CreateIntf(), 0);
   const TColorTransformList transforms =
-      index == 0 ? TColorTransformList{{T::Shade, 0.95}, {T::SatMod, 1.05}} : TColorTransformList{};
+      index == 0 ? TColorTransformList{{TT::Shade, 0.95}, {TT::SatMod, 1.05}} : TColorTransformList{};
   return TLineStyle::CreateIntf(TSolidFill::CreateIntf(Placeholder(transforms)), kWidths[index],
                                 TPenAlignment::Center, TLineCap::Flat, TCompoundLineType::Single,
                                 TLineDashing::Solid, {}, {}, {}, {});

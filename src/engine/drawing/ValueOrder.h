@@ -6,6 +6,7 @@
 
 #include "engine/core/DudoZovTypes.h"
 #include "engine/core/DzvMath.h"
+#include "platform/rtl/UString.h"
 
 namespace dzv {
 
@@ -14,6 +15,12 @@ class IFillStyle;
 template <class E>
 int32_t CompareEnum(E a, E b) {
   return CompareInt(static_cast<int32_t>(a), static_cast<int32_t>(b));
+}
+
+// Two texts by their code units: -1, 0 or 1.
+inline int32_t Ordinal(const plat::UString& a, const plat::UString& b) {
+  const int c = a.compare(b);
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
 // Absent before present, then cmp of the two values.

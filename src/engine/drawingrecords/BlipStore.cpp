@@ -9,6 +9,7 @@
 #include "engine/core/XlsMessages.h"
 #include "engine/drawingrecords/Compressor.h"
 #include "engine/drawingrecords/EscherMessages.h"
+#include "engine/drawingrecords/EscherShared.h"
 
 namespace dzv {
 
@@ -30,10 +31,6 @@ const TBlipKind kOtherKind = {1, 0xF019, 0, -1, -1};
 void WriteRange(plat::TStream& stream, const plat::TBytes& data, int64_t from) {
   if (from > static_cast<int64_t>(data.size())) throw plat::ERangeError(std::string_view("Range check error"));
   stream.WriteBuffer(data.data() + from, static_cast<int64_t>(data.size()) - from);
-}
-
-void Put32(plat::TBytes& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
 int16_t FitOr(int64_t v, int16_t fallback) {

@@ -8,6 +8,7 @@
 #include "engine/core/XlsMessages.h"
 #include "engine/drawingrecords/BreakList.h"
 #include "engine/drawingrecords/ClientDataRecords.h"
+#include "engine/drawingrecords/EscherShared.h"
 #include "engine/drawingrecords/MsObj.h"
 #include "engine/drawingrecords/ShapeRecords.h"
 #include "engine/formulas/TokenAdjustContext.h"
@@ -99,10 +100,6 @@ uint16_t Get16(const uint8_t* raw, int32_t pos) { return static_cast<uint16_t>(r
 void Put16(plat::TBytes& out, int32_t v) {
   out.push_back(static_cast<uint8_t>(v));
   out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(plat::TBytes& out, uint32_t v) {
-  Put16(out, static_cast<int32_t>(v & 0xFFFF));
-  Put16(out, static_cast<int32_t>(v >> 16));
 }
 
 const IAnchorSheet* SheetOf(TCoreSheetInfo* info, const IAnchorSheet* fallback, std::unique_ptr<IAnchorSheet>& own) {

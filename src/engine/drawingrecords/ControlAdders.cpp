@@ -16,6 +16,7 @@
 #include "engine/drawingrecords/ClientDataRecords.h"
 #include "engine/drawingrecords/DrawingCaches.h"
 #include "engine/drawingrecords/EscherMessages.h"
+#include "engine/drawingrecords/EscherShared.h"
 #include "engine/drawingrecords/ObjSubrecords.h"
 #include "engine/drawingrecords/RadioButtonCache.h"
 #include "engine/drawingrecords/SheetDrawing.h"
@@ -26,7 +27,6 @@ namespace dzv {
 
 namespace {
 
-constexpr int32_t kControlShapeType = 201;
 // The default system colour of the lines and fills of controls.
 constexpr TSystemColor kControlColorBase = 28;
 

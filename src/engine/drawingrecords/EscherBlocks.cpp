@@ -19,7 +19,7 @@ struct TBlockEntry {
 };
 
 constexpr uint16_t kPib = 0x4104;
-constexpr uint16_t kShapeBools = 0x033F;
+constexpr uint16_t kShapeBoolsProp = 0x033F;
 
 constexpr TBlockEntry kPictureBlock[] = {{kPib, 0}, {0x01BF, 0x00010000}, {0x03BF, 0x00080000}};
 constexpr TBlockEntry kCommentBlock[] = {{0x0080, 0},          {0x00BF, 0x00080008}, {0x0158, 0},
@@ -56,7 +56,7 @@ constexpr TBlockEntry kActiveXBlock[] = {{0x00BF, 0x00080008}, {kPib, 0},       
 // The one block out of id order: the line flags come before the line colour.
 constexpr TBlockEntry kOleObjectBlock[] = {{0x00BF, 0x00080008}, {kPib, 0},           {0x010B, 1},
                                            {0x0181, 0x08000041}, {0x0183, 0x08000041}, {0x01FF, 0x00080008},
-                                           {0x01C0, 0x08000040}, {kShapeBools, 0x00100010}};
+                                           {0x01C0, 0x08000040}, {kShapeBoolsProp, 0x00100010}};
 
 // A table decoded from block; the picture reference takes pibValue and the
 // shape flags (when the block has them) shapeBools.
@@ -79,7 +79,7 @@ std::unique_ptr<TEscherOPTRecord> MakeFromBlock(std::span<const TBlockEntry> blo
     const TBlockEntry& e = block[static_cast<size_t>(i)];
     uint32_t value = e.Value;
     if (e.Word == kPib) value = pib;
-    if (e.Word == kShapeBools && picture != nullptr) value = shapeBools;
+    if (e.Word == kShapeBoolsProp && picture != nullptr) value = shapeBools;
     BytesSetUInt16(bytes, 6LL * i, e.Word);
     BytesSetUInt32(bytes, 6LL * i + 2, value);
   }

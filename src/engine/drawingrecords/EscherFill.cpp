@@ -12,6 +12,7 @@
 #include "engine/drawing/BlipTransform.h"
 #include "engine/drawingrecords/BlipStore.h"
 #include "engine/drawingrecords/EscherOPT.h"
+#include "engine/drawingrecords/EscherShared.h"
 #include "engine/drawingrecords/XlsxShapeRecord.h"
 #include "platform/rtl/Stream.h"
 
@@ -22,7 +23,7 @@ namespace {
 constexpr int32_t kFillType = 0x0180, kFillColor = 0x0181, kFillOpacity = 0x0182, kFillBackColor = 0x0183,
                   kFillBackOpacity = 0x0184, kFillBlip = 0x0186, kFillAngle = 0x018B, kFillFocus = 0x018C,
                   kFillToLeft = 0x018D, kFillToTop = 0x018E, kFillToRight = 0x018F, kFillToBottom = 0x0190,
-                  kFillShadeColors = 0x0197, kPictureTransparent = 0x0107, kFillBools = 0x01BF;
+                  kFillShadeColors = 0x0197, kFillBools = 0x01BF;
 
 plat::UString MimeOf(TXlsImgType type) {
   switch (type) {

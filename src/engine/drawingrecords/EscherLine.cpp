@@ -14,6 +14,7 @@
 #include "engine/drawing/ThemeStyles.h"
 #include "engine/drawingrecords/ClientAnchorRecords.h"
 #include "engine/drawingrecords/EscherOPT.h"
+#include "engine/drawingrecords/EscherShared.h"
 #include "engine/drawingrecords/XlsxShapeRecord.h"
 #include "engine/drawingrecords/ShapePresets.h"
 #include "engine/drawingrecords/ShapeRecords.h"
@@ -27,8 +28,7 @@ constexpr int32_t kLineColor = 0x01C0, kLineWidth = 0x01CB, kLineMiterLimit = 0x
                   kLineStartArrowWidth = 0x01D2, kLineStartArrowLength = 0x01D3, kLineEndArrowWidth = 0x01D4,
                   kLineEndArrowLength = 0x01D5, kLineJoinStyle = 0x01D6, kLineEndCapStyle = 0x01D7,
                   kLineBools = 0x01FF, kShadowColor = 0x0201, kShadowHighlight = 0x0202, kShadowOpacity = 0x0204,
-                  kAdjustValue = 0x0147, kAdjust2Value = 0x0148, kPictureTransparent = 0x0107,
-                  kHyperlink = 0x0382;
+                  kAdjustValue = 0x0147, kAdjust2Value = 0x0148;
 constexpr int32_t kDefaultLineWidth = 9525;
 
 // A value of an enumeration numbered 0 .. last as the files number it; any

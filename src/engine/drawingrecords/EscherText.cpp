@@ -11,6 +11,7 @@
 #include "engine/biff8/HLinks.h"
 #include "engine/core/CellRange.h"
 #include "engine/drawingrecords/EscherOPT.h"
+#include "engine/drawingrecords/EscherShared.h"
 #include "engine/drawingrecords/XlsxShapeRecord.h"
 
 namespace dzv {
@@ -19,8 +20,8 @@ namespace {
 
 constexpr int32_t kTextLeft = 0x0081, kTextTop = 0x0082, kTextRight = 0x0083, kTextBottom = 0x0084,
                   kWrapText = 0x0085, kAnchorText = 0x0087, kTextBools = 0x00BF, kCropTop = 0x0100,
-                  kCropBottom = 0x0101, kCropLeft = 0x0102, kCropRight = 0x0103, kPictureTransparent = 0x0107,
-                  kName = 0x0380, kDescription = 0x0381, kHyperlink = 0x0382, kGroupBools = 0x03BF,
+                  kCropBottom = 0x0101, kCropLeft = 0x0102, kCropRight = 0x0103,
+                  kName = 0x0380, kDescription = 0x0381, kGroupBools = 0x03BF,
                   kShapeBools = 0x033F, kProtectionBools = 0x007F, kBlipBools = 0x013F;
 
 int32_t ToInt32(int64_t v) {

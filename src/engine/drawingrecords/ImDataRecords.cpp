@@ -5,13 +5,13 @@
 #include "engine/core/DzvMessages.h"
 #include "engine/core/XlsMessages.h"
 #include "engine/drawing/ImageProperties.h"
+#include "engine/drawingrecords/EscherShared.h"
 #include "platform/rtl/Exception.h"
 
 namespace dzv {
 
 namespace {
 constexpr int32_t kObjId = 0x005D;
-constexpr int32_t kContinueId = 0x003C;
 constexpr int32_t kAnchorEnd = 26;
 constexpr int32_t kImDataHeader = 8;
 constexpr int32_t kMetafileHeader = 8;

@@ -21,6 +21,7 @@
 #include "engine/drawingrecords/ClientDataRecords.h"
 #include "engine/drawingrecords/DrawingCaches.h"
 #include "engine/drawingrecords/EscherMessages.h"
+#include "engine/drawingrecords/EscherShared.h"
 #include "engine/drawingrecords/FormControlDefinitions.h"
 #include "engine/drawingrecords/NoteRecords.h"
 #include "engine/drawingrecords/RuleRecords.h"
@@ -36,7 +37,6 @@ namespace dzv {
 namespace {
 
 constexpr int32_t kCommentShapeType = 202;
-constexpr int32_t kControlShapeType = 201;
 // The default system colour of lines and fills that name none.
 constexpr TSystemColor kShapeColorBase = 21;
 // The kind of the DrawingML extension of a chart space.

@@ -12,6 +12,7 @@
 #include "engine/core/TxBaseRecord.h"
 #include "engine/core/WorkbookApi.h"
 #include "engine/core/XlsMessages.h"
+#include "engine/drawingrecords/EscherShared.h"
 #include "engine/drawingrecords/ObjSubrecords.h"
 #include "engine/formulas/ParsedTokenList.h"
 #include "engine/formulas/TokenAdjustContext.h"
@@ -20,8 +21,6 @@
 namespace dzv {
 
 namespace {
-
-constexpr int32_t kContinueId = 0x003C;
 
 // The runs as written: position and font index; the first entry starts at
 // 0, the last one closes the text at its length.

@@ -7,12 +7,11 @@
 #include "engine/formulas/CalcState.h"
 #include "engine/formulas/FormulaValues.h"
 #include "engine/formulas/FormulaWorkbook.h"
+#include "engine/formulas/ValueShorthands.h"
 #include "engine/formulas/WorkbookInfo.h"
 
 namespace dzv {
 namespace {
-
-TFormulaValue Error(int32_t code) { return TFormulaValue::FromError(code); }
 
 TFormulaValue CellValue(TWorkbookInfo& info, TCalcFlags flags, TCalcState& state, int32_t sheet, int32_t row,
                         int32_t col) {

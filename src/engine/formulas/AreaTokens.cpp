@@ -5,12 +5,11 @@
 #include "engine/core/DzvMessages.h"
 #include "engine/formulas/Aggregates.h"
 #include "engine/formulas/FormulaWorkbook.h"
+#include "engine/formulas/ValueShorthands.h"
 #include "engine/formulas/WorkbookInfo.h"
 
 namespace dzv {
 namespace {
-
-TFormulaValue Error(int32_t code) { return TFormulaValue::FromError(code); }
 
 const TBaseAggregate& Or(const TBaseAggregate* aggregate) { return aggregate ? *aggregate : DefaultAggregate(); }
 

@@ -10,6 +10,7 @@
 #include "engine/formulas/FormulaValues.h"
 #include "engine/formulas/FormulaWorkbook.h"
 #include "engine/formulas/ParsedTokenList.h"
+#include "engine/formulas/ValueShorthands.h"
 #include "engine/formulas/WorkbookInfo.h"
 
 namespace dzv {
@@ -45,10 +46,7 @@ bool Fail(int32_t& error, int32_t code) {
   return false;
 }
 
-TSingleFormulaValue Number(double n) { return TSingleFormulaValue::FromNumber(n); }
-
-int32_t Rows(const TFormulaValueArray2& a) { return a ? static_cast<int32_t>(a->size()) : 0; }
-int32_t Cols(const TFormulaValueArray2& a) { return a && !a->empty() ? static_cast<int32_t>((*a)[0].size()) : 0; }
+TSingleFormulaValue NumberElement(double n) { return TSingleFormulaValue::FromNumber(n); }
 
 // Evaluates the next argument: errors are the status, arrays go to array,
 // a missing argument leaves the default; the rest is converted.
@@ -69,7 +67,7 @@ TFormulaValue GetArg(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags fla
 TFormulaValue Status(bool ok, int32_t error) { return ok ? TFormulaValue() : TFormulaValue::FromError(error); }
 
 void SetElement(TFormulaValueArray2& result, int32_t row, int32_t col, const TSingleFormulaValue& value) {
-  if (result && row < Rows(result) && col < static_cast<int32_t>((*result)[static_cast<size_t>(row)].size()))
+  if (result && row < RowsOf(result) && col < static_cast<int32_t>((*result)[static_cast<size_t>(row)].size()))
     (*result)[static_cast<size_t>(row)][static_cast<size_t>(col)] = value;
 }
 
@@ -83,13 +81,13 @@ bool ConvertScalar(const TFormulaValue& v, bool dates1904, TArgType type, TSingl
     case TArgType::UInt: {
       int32_t n = 0;
       ok = type == TArgType::Int ? TryValueToInt(v, n, error) : TryValueToUInt(v, n, error);
-      value = Number(n);
+      value = NumberElement(n);
       break;
     }
     case TArgType::Double: {
       double n = 0;
       ok = TryValueToNumber(v, n, dates1904);
-      value = Number(n);
+      value = NumberElement(n);
       break;
     }
     case TArgType::Boolean: {
@@ -285,7 +283,7 @@ int32_t EvalRangeArg(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags fla
       if (options.AllowNumber && TryValueToNumber(v, n, dates1904)) {
         if (!options.AllowValue) return ErrNA;
         values = FormulaArrayCreate(1, 1);
-        (*values)[0][0] = Number(n);
+        (*values)[0][0] = NumberElement(n);
         isValue = true;
         return kRangeArgOk;
       }
@@ -382,7 +380,7 @@ bool TryGetArray(const TFormulaValue& value, TFormulaValueArray2& array) {
 
 bool ArrayWithShape(const TFormulaValue& value, TFormulaValueArray2& array, TFormulaValueArray2& result) {
   if (!TryGetArray(value, array)) return false;
-  result = FormulaArrayCreate(Rows(array), Cols(array));
+  result = FormulaArrayCreate(RowsOf(array), ColsOf(array));
   return true;
 }
 
@@ -393,8 +391,8 @@ void EnsureArray(TFormulaValueArray2& array, const TSingleFormulaValue& value) {
 }
 
 void GrowDimensions(const TFormulaValueArray2& array, int32_t& rows, int32_t& cols) {
-  rows = std::max({rows, 1, Rows(array)});
-  cols = std::max({cols, 1, Cols(array)});
+  rows = std::max({rows, 1, RowsOf(array)});
+  cols = std::max({cols, 1, ColsOf(array)});
 }
 
 void MakeArrays2(TFormulaValueArray2& a, const TSingleFormulaValue& va, TFormulaValueArray2& b,
@@ -414,24 +412,24 @@ void MakeArrays3(TFormulaValueArray2& a, const TSingleFormulaValue& va, TFormula
 }
 
 bool SameDimensions(const TFormulaValueArray2& a, const TFormulaValueArray2& b) {
-  return Rows(a) == Rows(b) && Cols(a) == Cols(b);
+  return RowsOf(a) == RowsOf(b) && ColsOf(a) == ColsOf(b);
 }
 
-bool IsSingleCellValue(const TFormulaValueArray2& a) { return Rows(a) == 1 && Cols(a) == 1; }
+bool IsSingleCellValue(const TFormulaValueArray2& a) { return RowsOf(a) == 1 && ColsOf(a) == 1; }
 
 bool ShapesCompatible(const TFormulaValueArray2& a, const TFormulaValueArray2& b) {
   return SameDimensions(a, b) || IsSingleCellValue(a) || IsSingleCellValue(b);
 }
 
 TFormulaValueArray2 ResultArrayFor(const TFormulaValueArray2& a, const TFormulaValueArray2& b) {
-  if (Rows(a) > 1 || Cols(a) > 1) return FormulaArrayCreate(Rows(a), Cols(a));
+  if (RowsOf(a) > 1 || ColsOf(a) > 1) return FormulaArrayCreate(RowsOf(a), ColsOf(a));
   if (!b) return FormulaArrayCreate(1, 1);
-  return FormulaArrayCreate(Rows(b), Cols(b));
+  return FormulaArrayCreate(RowsOf(b), ColsOf(b));
 }
 
 TSingleFormulaValue GetBroadcastItem(const TFormulaValueArray2& array, int32_t row, int32_t col) {
   if (!array) return TSingleFormulaValue();
-  const int32_t rows = Rows(array);
+  const int32_t rows = RowsOf(array);
   if (rows == 1) row = 0;
   if (row < 0 || row >= rows) return TSingleFormulaValue::FromError(ErrNA);
   const auto& line = (*array)[static_cast<size_t>(row)];
@@ -460,7 +458,7 @@ bool GetArrayItemAs(TFormulaValueArray2& result, const TFormulaValueArray2& arra
 bool GetArrayItemUInt(TFormulaValueArray2& result, const TFormulaValueArray2& array, int32_t row, int32_t col,
                       int32_t defaultValue, int32_t& value) {
   TSingleFormulaValue v;
-  if (!GetArrayItemAs(result, array, row, col, false, TArgType::UInt, Number(defaultValue), v)) return false;
+  if (!GetArrayItemAs(result, array, row, col, false, TArgType::UInt, NumberElement(defaultValue), v)) return false;
   value = static_cast<int32_t>(v.Number);
   return true;
 }
@@ -493,7 +491,7 @@ bool GetArrayItemBool(TFormulaValueArray2& result, const TFormulaValueArray2& ar
 bool GetArrayItemDouble(TFormulaValueArray2& result, const TFormulaValueArray2& array, int32_t row, int32_t col,
                         bool dates1904, double defaultValue, double& value) {
   TSingleFormulaValue v;
-  if (!GetArrayItemAs(result, array, row, col, dates1904, TArgType::Double, Number(defaultValue), v)) return false;
+  if (!GetArrayItemAs(result, array, row, col, dates1904, TArgType::Double, NumberElement(defaultValue), v)) return false;
   value = v.Number;
   return true;
 }

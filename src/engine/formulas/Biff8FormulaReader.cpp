@@ -57,7 +57,7 @@ namespace {
 using plat::UString;
 
 // A base id the engine does not read, or a function it does not know.
-struct TUnsupportedFormula {
+struct TUnsupportedTokenId {
   int32_t TokenId;
 };
 
@@ -212,7 +212,7 @@ class TFormulaConvertBiff8ToInternal::TReader {
                                       b.RowAbsolute, b.ColAbsolute));
         return 10;
       }
-      default: throw TUnsupportedFormula{id};
+      default: throw TUnsupportedTokenId{id};
     }
   }
 
@@ -262,7 +262,7 @@ class TFormulaConvertBiff8ToInternal::TReader {
     const int32_t functionId = U16(p + 1);
     const TCellFunctionData* f = TXlsFunction::TryGetFunctionById(functionId);
     // A fixed call of a function whose count varies cannot be read either.
-    if (!f || f->MinArgCount != f->MaxArgCount) throw TUnsupportedFormula{id};
+    if (!f || f->MinArgCount != f->MaxArgCount) throw TUnsupportedTokenId{id};
     if (functionId == kSubtotal) c_.UsesSubtotal = true;
     Add(TTokenPtr(GetFunctionToken(id, *f, f->MinArgCount, Cache())));
     return 2;
@@ -408,7 +408,7 @@ std::unique_ptr<TParsedTokenList> TFormulaConvertBiff8ToInternal::Convert(IFormu
   try {
     TReader reader(*this, names, data, start, length);
     return reader.Read();
-  } catch (const TUnsupportedFormula& unsupported) {
+  } catch (const TUnsupportedTokenId& unsupported) {
     if (KeepUnreadableAs) {
       const auto at = data.begin() + start;
       return MakeKeptBiff8Formula(TKeptBiff8Formula(plat::TBytes(at, at + length), plat::TBytes(at + length, data.end())),

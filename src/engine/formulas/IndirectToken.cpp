@@ -8,14 +8,13 @@
 #include "engine/formulas/ParsedTokenList.h"
 #include "engine/formulas/RefOperatorTokens.h"
 #include "engine/formulas/StructRefToken.h"
+#include "engine/formulas/ValueShorthands.h"
 #include "engine/formulas/WorkbookInfo.h"
 
 namespace dzv {
 namespace {
 
 using plat::UString;
-
-TFormulaValue Error(int32_t code) { return TFormulaValue::FromError(code); }
 
 // The area of a defined name: [Book]Sheet!Name, Sheet!Name or Name (the
 // formula's sheet first, then the workbook).

@@ -5,12 +5,11 @@
 #include "engine/formulas/CalcState.h"
 #include "engine/formulas/FormulaWorkbook.h"
 #include "engine/formulas/ParsedTokenList.h"
+#include "engine/formulas/ValueShorthands.h"
 #include "engine/formulas/WorkbookInfo.h"
 
 namespace dzv {
 namespace {
-
-TFormulaValue Error(int32_t code) { return TFormulaValue::FromError(code); }
 
 // The text of a user-defined function, or the unsupported report and #NAME?.
 TFormulaValue FunctionNameValue(TWorkbookInfo& info, const plat::UString& text) {

@@ -13,14 +13,13 @@
 #include "engine/formulas/FormulaValues.h"
 #include "engine/formulas/ParsedTokenList.h"
 #include "engine/formulas/RefOperatorTokens.h"
+#include "engine/formulas/ValueShorthands.h"
 #include "engine/formulas/WorkbookInfo.h"
 
 namespace dzv {
 namespace {
 
 using Elements = std::vector<TSingleFormulaValueArray>;
-
-TFormulaValue Error(int32_t code) { return TFormulaValue::FromError(code); }
 
 // A result of extended-precision arithmetic as a double; #NUM! when it is
 // not finite or does not fit.
@@ -99,27 +98,28 @@ struct TSharedTokens {
     for (TBaseParsedToken* t : all) ById[static_cast<size_t>(t->GetId())] = t;
   }
 };
-std::unique_ptr<TSharedTokens> shared;
+std::unique_ptr<TSharedTokens> sharedTokens;
 
 }  // namespace
 
 TBaseParsedToken* SharedToken(int32_t id) {
-  if (!shared) DzvRaiseCoreError(0);
+  if (!sharedTokens) DzvRaiseCoreError(0);
   const int32_t base = BaseTokenId(id);
-  return base >= 0 && base < static_cast<int32_t>(shared->ById.size()) ? shared->ById[static_cast<size_t>(base)]
-                                                                         : nullptr;
+  return base >= 0 && base < static_cast<int32_t>(sharedTokens->ById.size())
+             ? sharedTokens->ById[static_cast<size_t>(base)]
+             : nullptr;
 }
 
 TAttrSumToken& AttrSumToken() {
-  if (!shared) DzvRaiseCoreError(0);
-  return shared->AttrSum;
+  if (!sharedTokens) DzvRaiseCoreError(0);
+  return sharedTokens->AttrSum;
 }
 
 void formulas::InitializeSharedTokens() {
-  if (!shared) shared = std::make_unique<TSharedTokens>();
+  if (!sharedTokens) sharedTokens = std::make_unique<TSharedTokens>();
 }
 
-void formulas::FinalizeSharedTokens() { shared.reset(); }
+void formulas::FinalizeSharedTokens() { sharedTokens.reset(); }
 
 TFormulaValue TBaseArithOpToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags,
                                           TCalcState& state, const TBaseAggregate*) const {

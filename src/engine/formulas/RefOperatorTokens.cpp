@@ -6,12 +6,11 @@
 #include "engine/formulas/Aggregates.h"
 #include "engine/formulas/FormulaWorkbook.h"
 #include "engine/formulas/ParsedTokenList.h"
+#include "engine/formulas/ValueShorthands.h"
 #include "engine/formulas/WorkbookInfo.h"
 
 namespace dzv {
 namespace {
-
-TFormulaValue Error(int32_t code) { return TFormulaValue::FromError(code); }
 
 bool SameSheet(const TAddress& a, const TAddress& b) {
   return a.Workbook == b.Workbook && a.Sheet == b.Sheet && a.Text == b.Text;

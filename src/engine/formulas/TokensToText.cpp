@@ -25,7 +25,7 @@ namespace {
 
 using plat::UString;
 
-const UString& Syntax(int32_t index) { return FormulaTokenText(index); }
+const UString& SyntaxText(int32_t index) { return FormulaTokenText(index); }
 
 // Master formulas that point at master formulas stop here.
 constexpr int32_t kMaxMasterDepth = 8;
@@ -47,7 +47,7 @@ UString ValueText(const TSingleFormulaValue& v) {
     case TFormulaValueKind::DateTime:
       return NumberText(v.Number);
     case TFormulaValueKind::Boolean:
-      return Syntax(v.GetAsBoolean() ? 1 : 2);
+      return SyntaxText(v.GetAsBoolean() ? 1 : 2);
     case TFormulaValueKind::Error:
       return FormulaErrorText(v.GetAsError());
     case TFormulaValueKind::StringValue:
@@ -96,29 +96,29 @@ class TTextWriter {
         static constexpr int32_t kOperator[] = {22, 23, 24, 25, 26, 28, 29, 30, 31, 32, 33, 34, 8, 7, 16};
         const UString right = Pop();
         const UString left = Pop();
-        stack_.Push(left + stack_.FmSpaces + Syntax(kOperator[id - 3]) + right);
+        stack_.Push(left + stack_.FmSpaces + SyntaxText(kOperator[id - 3]) + right);
         return;
       }
       case 0x12: case 0x13: {
         const UString x = Pop();
-        stack_.Push(stack_.FmSpaces + Syntax(id == 0x12 ? 22 : 23) + x);
+        stack_.Push(stack_.FmSpaces + SyntaxText(id == 0x12 ? 22 : 23) + x);
         return;
       }
       case 0x14: {
         const UString x = Pop();
-        stack_.Push(x + stack_.FmSpaces + Syntax(27));
+        stack_.Push(x + stack_.FmSpaces + SyntaxText(27));
         return;
       }
       case 0x15: {
         const UString x = Pop();
-        stack_.Push(stack_.FmPreSpaces + Syntax(11) + x + stack_.FmPostSpaces + Syntax(12));
+        stack_.Push(stack_.FmPreSpaces + SyntaxText(11) + x + stack_.FmPostSpaces + SyntaxText(12));
         return;
       }
       case 0x16: return stack_.Push(stack_.FmSpaces);
       case 0x17: return WriteString(static_cast<const TStrDataToken&>(token).GetText());
       case 0x19: return WriteAttribute(token);
       case 0x1C: return PushOperand(FormulaErrorText(static_cast<const TErrDataToken&>(token).GetErrorCode()));
-      case 0x1D: return PushOperand(Syntax(static_cast<const TBoolDataToken&>(token).GetBoolean() ? 1 : 2));
+      case 0x1D: return PushOperand(SyntaxText(static_cast<const TBoolDataToken&>(token).GetBoolean() ? 1 : 2));
       case 0x1E: case 0x1F: return PushOperand(NumberText(static_cast<const TDataToken&>(token).Value.GetAsNumber()));
       case 0x20: return WriteArray(static_cast<const TArrayDataToken&>(token));
       case 0x21: case 0x22:
@@ -151,23 +151,23 @@ class TTextWriter {
       stack_.AddSpaces(space->SpaceKind, space->SpaceCount);
     } else if (dynamic_cast<const TAttrSumToken*>(&token)) {
       const UString x = Pop();
-      stack_.Push(stack_.FmSpaces + u"SUM" + Syntax(11) + stack_.FmPreSpaces + x + stack_.FmPostSpaces + Syntax(12));
+      stack_.Push(stack_.FmSpaces + u"SUM" + SyntaxText(11) + stack_.FmPreSpaces + x + stack_.FmPostSpaces + SyntaxText(12));
     }
   }
 
   void WriteArray(const TArrayDataToken& token) {
-    UString text = Syntax(9);
+    UString text = SyntaxText(9);
     if (token.Data) {
       for (size_t r = 0; r < token.Data->size(); ++r) {
-        if (r > 0) text += Syntax(13);
+        if (r > 0) text += SyntaxText(13);
         const TSingleFormulaValueArray& row = (*token.Data)[r];
         for (size_t c = 0; c < row.size(); ++c) {
-          if (c > 0) text += Syntax(14);
+          if (c > 0) text += SyntaxText(14);
           text += ValueText(row[c]);
         }
       }
     }
-    PushOperand(text + Syntax(10));
+    PushOperand(text + SyntaxText(10));
   }
 
   void WriteFunction(const TBaseFunctionToken& f) {
@@ -185,12 +185,12 @@ class TTextWriter {
     } else {
       name = xlsx_ && data.XlsxPrefix ? data.GetXlfnFunctionName() : data.Name;
     }
-    UString text = stack_.FmSpaces + name + Syntax(11) + stack_.FmPreSpaces;
+    UString text = stack_.FmSpaces + name + SyntaxText(11) + stack_.FmPreSpaces;
     for (size_t i = 0; i < args.size(); ++i) {
-      if (i > 0) text += Syntax(6);
+      if (i > 0) text += SyntaxText(6);
       text += args[i];
     }
-    stack_.Push(text + stack_.FmPostSpaces + Syntax(12));
+    stack_.Push(text + stack_.FmPostSpaces + SyntaxText(12));
   }
 
   void WriteName(const TNameToken& name) {
@@ -200,23 +200,23 @@ class TTextWriter {
     if (!nameX) return PushOperand(refs->GetNameText(-1, name.NameIndex - 1, xlsx_));
     UString prefix = refs->GetBookPrefix(nameX->ExternSheet, xlsx_);
     // A name of another workbook reads "[1]!Name" in xlsx text.
-    if (xlsx_ && !prefix.empty() && prefix.back() != Syntax(18).back()) prefix += Syntax(18);
+    if (xlsx_ && !prefix.empty() && prefix.back() != SyntaxText(18).back()) prefix += SyntaxText(18);
     if (prefix.empty()) prefix = refs->GetLocalNamePrefix(nameX->ExternSheet, nameX->NameIndex - 1);
     PushOperand(prefix + refs->GetNameText(nameX->ExternSheet, nameX->NameIndex - 1, xlsx_));
   }
 
   UString RowPart(int64_t row, bool absolute) const {
-    if (!r1c1_) return (absolute ? Syntax(15) : UString()) + plat::IntToStr(row + 1);
-    return Syntax(35) + RelativePart(row, absolute, row_);
+    if (!r1c1_) return (absolute ? SyntaxText(15) : UString()) + plat::IntToStr(row + 1);
+    return SyntaxText(35) + RelativePart(row, absolute, row_);
   }
   UString ColPart(int64_t col, bool absolute) const {
-    if (!r1c1_) return (absolute ? Syntax(15) : UString()) + ColToLetters(static_cast<int32_t>(col + 1));
-    return Syntax(36) + RelativePart(col, absolute, col_);
+    if (!r1c1_) return (absolute ? SyntaxText(15) : UString()) + ColToLetters(static_cast<int32_t>(col + 1));
+    return SyntaxText(36) + RelativePart(col, absolute, col_);
   }
   static UString RelativePart(int64_t target, bool absolute, int32_t cell) {
     if (absolute) return plat::IntToStr(target + 1);
     if (target == cell) return UString();
-    return Syntax(37) + plat::IntToStr(target - cell) + Syntax(38);
+    return SyntaxText(37) + plat::IntToStr(target - cell) + SyntaxText(38);
   }
 
   UString CellText(int64_t row, bool rowAbsolute, int64_t col, bool colAbsolute) const {
@@ -231,14 +231,14 @@ class TTextWriter {
     if (c1 == 0 && c2 == DzvConsts::MaxColumn() && r1 >= 0 && r2 <= DzvConsts::MaxRow()) {
       if (r1c1_ && r1 == r2 && area.FirstRowAbsolute == area.LastRowAbsolute)
         return RowPart(r1, area.FirstRowAbsolute);
-      return RowPart(r1, area.FirstRowAbsolute) + Syntax(16) + RowPart(r2, area.LastRowAbsolute);
+      return RowPart(r1, area.FirstRowAbsolute) + SyntaxText(16) + RowPart(r2, area.LastRowAbsolute);
     }
     if (r1 == 0 && r2 == DzvConsts::MaxRow() && c1 >= 0 && c2 <= DzvConsts::MaxColumn()) {
       if (r1c1_ && c1 == c2 && area.FirstColAbsolute == area.LastColAbsolute)
         return ColPart(c1, area.FirstColAbsolute);
-      return ColPart(c1, area.FirstColAbsolute) + Syntax(16) + ColPart(c2, area.LastColAbsolute);
+      return ColPart(c1, area.FirstColAbsolute) + SyntaxText(16) + ColPart(c2, area.LastColAbsolute);
     }
-    return CellText(r1, area.FirstRowAbsolute, c1, area.FirstColAbsolute) + Syntax(16) +
+    return CellText(r1, area.FirstRowAbsolute, c1, area.FirstColAbsolute) + SyntaxText(16) +
            CellText(r2, area.LastRowAbsolute, c2, area.LastColAbsolute);
   }
 
@@ -276,11 +276,11 @@ class TTextWriter {
     UString text;
     const bool written = writer.Write(*master, text);
     if (xlsx_) return PushOperand(text);
-    PushOperand(Syntax(9) + (written ? Syntax(3) + text : text) + Syntax(10));
+    PushOperand(SyntaxText(9) + (written ? SyntaxText(3) + text : text) + SyntaxText(10));
   }
 
   UString InputCell(int32_t row, int32_t col) const {
-    if (r1c1_) return Syntax(35) + plat::IntToStr(row + 1) + Syntax(36) + plat::IntToStr(col + 1);
+    if (r1c1_) return SyntaxText(35) + plat::IntToStr(row + 1) + SyntaxText(36) + plat::IntToStr(col + 1);
     return ColToLetters(col + 1) + plat::IntToStr(row + 1);
   }
 
@@ -290,11 +290,11 @@ class TTextWriter {
     if (!cells_ || dynamic_cast<const TTableObjToken*>(&token) || !cells_->GetDataTable(cell.Row, cell.Col, table))
       return PushOperand(u" <Table> ");
     UString args;
-    if (table.ColumnInputOnly && !table.TwoInputs) args += Syntax(6);
+    if (table.ColumnInputOnly && !table.TwoInputs) args += SyntaxText(6);
     args += InputCell(table.FirstInputRow, table.FirstInputCol);
-    if (!table.ColumnInputOnly || table.TwoInputs) args += Syntax(6);
+    if (!table.ColumnInputOnly || table.TwoInputs) args += SyntaxText(6);
     if (table.TwoInputs) args += InputCell(table.SecondInputRow, table.SecondInputCol);
-    PushOperand(Syntax(9) + Syntax(3) + Syntax(21) + Syntax(11) + args + Syntax(12) + Syntax(10));
+    PushOperand(SyntaxText(9) + SyntaxText(3) + SyntaxText(21) + SyntaxText(11) + args + SyntaxText(12) + SyntaxText(10));
   }
 
   TFormulaStack stack_;
@@ -315,7 +315,7 @@ UString ConvertTokensToText(const TParsedTokenList& tokens, int32_t cellRow, int
                      cells, 0);
   UString text;
   if (!writer.Write(tokens, text)) return text;
-  return omitEquals || xlsx ? text : Syntax(3) + text;
+  return omitEquals || xlsx ? text : SyntaxText(3) + text;
 }
 
 UString GetFormulaTextEx(const TParsedTokenList& tokens, int32_t cellRow, int32_t cellCol, int32_t referenceStyle,

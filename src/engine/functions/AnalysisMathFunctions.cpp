@@ -6,6 +6,7 @@
 
 #include "engine/api/Spreadsheet.h"
 #include "engine/core/DzvMessages.h"
+#include "engine/formulas/ValueShorthands.h"
 #include "engine/functions/AnalysisArguments.h"
 #include "engine/functions/FinancialFunctions.h"
 #include "engine/functions/MathFunctions.h"
@@ -17,8 +18,6 @@ using analysis::ReadNumber;
 using analysis::TZeroForEmptyAggregator;
 
 namespace {
-
-TFormulaValue Number(double v) { return TFormulaValue::FromDouble(v); }
 
 // ---- base conversions ----
 

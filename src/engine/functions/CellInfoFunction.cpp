@@ -10,6 +10,7 @@
 #include "engine/formulas/FormulaValues.h"
 #include "engine/formulas/FormulaWorkbook.h"
 #include "engine/formulas/ParsedTokenList.h"
+#include "engine/formulas/ValueShorthands.h"
 #include "engine/formulas/WorkbookInfo.h"
 #include "engine/functions/OwnArguments.h"
 
@@ -17,9 +18,6 @@ namespace dzv {
 namespace {
 
 using plat::UString;
-
-TFormulaValue Error(int32_t code) { return TFormulaValue::FromError(code); }
-TFormulaValue Text(UString s) { return TFormulaValue::FromString(std::move(s)); }
 
 // The file name of a path without its folder.
 UString FileNameOnly(const UString& path) {

@@ -7,6 +7,7 @@
 #include "engine/formulas/ArgumentFetching.h"
 #include "engine/formulas/FormulaValues.h"
 #include "engine/formulas/ParsedTokenList.h"
+#include "engine/formulas/ValueShorthands.h"
 #include "engine/functions/FunctionFrame.h"
 #include "engine/functions/TokenMakers.h"
 
@@ -15,11 +16,7 @@ namespace {
 
 using K = TFormulaValueKind;
 
-TFormulaValue Error(int32_t code) { return TFormulaValue::FromError(code); }
 TSingleFormulaValue ErrorElement(int32_t code) { return TSingleFormulaValue::FromError(code); }
-
-int32_t RowsOf(const TFormulaValueArray2& a) { return a ? static_cast<int32_t>(a->size()) : 0; }
-int32_t ColsOf(const TFormulaValueArray2& a) { return a && !a->empty() ? static_cast<int32_t>((*a)[0].size()) : 0; }
 
 // A condition as a Boolean: errors stay, empty is FALSE, what does not
 // convert is #VALUE!.

@@ -13,9 +13,11 @@
 #include "engine/formulas/FormulaValues.h"
 #include "engine/formulas/FormulaWorkbook.h"
 #include "engine/formulas/ParsedTokenList.h"
+#include "engine/formulas/ValueShorthands.h"
 #include "engine/formulas/WorkbookInfo.h"
 #include "engine/functions/Criteria.h"
 #include "engine/functions/FunctionFrame.h"
+#include "engine/functions/FunctionHelpers.h"
 #include "engine/functions/TokenMakers.h"
 
 namespace dzv {
@@ -76,13 +78,6 @@ struct TCriteriaAndAddressList {
 };
 
 namespace {
-
-TFormulaValue Error(int32_t code) { return TFormulaValue::FromError(code); }
-
-IFormulaWorkbook& BookOf(const TAddress& a, TWorkbookInfo& info) {
-  if (auto* book = dynamic_cast<IFormulaWorkbook*>(a.Workbook)) return *book;
-  return *info.Xls();
-}
 
 bool OneAreaOnOneSheet(const std::vector<TAddress>& addresses) {
   return addresses.size() == 2 && PairCount(addresses) == 1 && !PairsSpanSheets(addresses);

@@ -8,6 +8,7 @@
 #include "engine/formulas/FormulaValues.h"
 #include "engine/formulas/FormulaWorkbook.h"
 #include "engine/formulas/ParsedTokenList.h"
+#include "engine/formulas/ValueShorthands.h"
 #include "engine/formulas/Wildcards.h"
 
 namespace dzv {
@@ -17,9 +18,6 @@ namespace {
 constexpr int32_t kTextCompare = 3;
 
 plat::UString TextOf(const TFormulaValue& value) { return CellValueAsText(TCellValue::FromFormulaValue(value)); }
-
-bool IsNumberValue(const TFormulaValue& value) { return value.IsNumber() || value.IsDateTime(); }
-double NumberOf(const TFormulaValue& value) { return value.GetSingleValue().Number; }
 
 }  // namespace
 
@@ -57,12 +55,12 @@ bool TNullCriteria::NotEquals(const TFormulaValue&) const { return true; }
 
 bool TDoubleCriteria::CompareTo(const TFormulaValue& value, int32_t& order) const {
   order = 0;
-  if (!IsNumberValue(value)) return false;
+  if (!IsNumberOrDate(value)) return false;
   order = CompareDouble(Value, NumberOf(value));
   return true;
 }
 bool TDoubleCriteria::Equals(const TFormulaValue& value) const {
-  if (IsNumberValue(value)) return NumberOf(value) == Value;
+  if (IsNumberOrDate(value)) return NumberOf(value) == Value;
   if (!value.IsString()) return false;
   double n = 0;
   try {
@@ -72,7 +70,7 @@ bool TDoubleCriteria::Equals(const TFormulaValue& value) const {
   }
 }
 bool TDoubleCriteria::NotEquals(const TFormulaValue& value) const {
-  return !IsNumberValue(value) || CompareDouble(Value, NumberOf(value)) != 0;
+  return !IsNumberOrDate(value) || CompareDouble(Value, NumberOf(value)) != 0;
 }
 
 bool TBoolCriteria::CompareTo(const TFormulaValue& value, int32_t& order) const {
@@ -172,7 +170,7 @@ std::shared_ptr<IValueCriteria> CreateValueCriteria(const TFormulaValue& value, 
     v = TFormulaValue::FromString(rest);
   }
   if (v.GetValueKind() == TFormulaValueKind::Empty) return std::make_shared<TNullCriteria>(op, column);
-  if (IsNumberValue(v)) return std::make_shared<TDoubleCriteria>(op, column, NumberOf(v));
+  if (IsNumberOrDate(v)) return std::make_shared<TDoubleCriteria>(op, column, NumberOf(v));
   const plat::UString text = TextOf(v);
   const plat::UString trimmed = plat::Trim(text);
   double n = 0;

@@ -12,17 +12,13 @@
 #include "engine/formulas/FormulaWorkbook.h"
 #include "engine/formulas/ParsedTokenList.h"
 #include "engine/formulas/TextToTokens.h"
+#include "engine/formulas/ValueShorthands.h"
 #include "engine/formulas/WorkbookInfo.h"
 #include "engine/functions/Criteria.h"
 #include "engine/functions/TokenMakers.h"
 
 namespace dzv {
 namespace {
-
-TFormulaValue Error(int32_t code) { return TFormulaValue::FromError(code); }
-
-bool IsNumberValue(const TFormulaValue& v) { return v.IsNumber() || v.IsDateTime(); }
-double NumberOf(const TFormulaValue& v) { return v.GetSingleValue().Number; }
 
 // A database or criteria argument: one area of one sheet with a header and
 // at least one row below it; anything else is #VALUE!.
@@ -190,7 +186,7 @@ TFormulaValue TDCountToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& info
   return r.IsEmpty() ? TFormulaValue::FromInteger(db.Count) : r;
 }
 void TDCountToken::Accumulate(const TFormulaValue& value, TDbState& db, TFormulaValue&) const {
-  if (IsNumberValue(value)) ++db.Count;
+  if (IsNumberOrDate(value)) ++db.Count;
 }
 
 TFormulaValue TDCountAToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags,
@@ -211,7 +207,7 @@ TFormulaValue TDSumToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& info, 
 }
 void TDSumToken::Accumulate(const TFormulaValue& value, TDbState& db, TFormulaValue& stop) const {
   if (value.IsError()) stop = value;
-  else if (IsNumberValue(value)) db.Value += NumberOf(value);
+  else if (IsNumberOrDate(value)) db.Value += NumberOf(value);
 }
 
 TFormulaValue TDAverageToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags,
@@ -225,7 +221,7 @@ TFormulaValue TDAverageToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& in
 void TDAverageToken::Accumulate(const TFormulaValue& value, TDbState& db, TFormulaValue& stop) const {
   if (value.IsError()) {
     stop = value;
-  } else if (IsNumberValue(value)) {
+  } else if (IsNumberOrDate(value)) {
     ++db.Count;
     db.Value += NumberOf(value);
   }
@@ -240,7 +236,7 @@ TFormulaValue TDMinToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& info, 
 void TDMinToken::Accumulate(const TFormulaValue& value, TDbState& db, TFormulaValue& stop) const {
   if (value.IsError()) {
     stop = value;
-  } else if (IsNumberValue(value) && (db.First || NumberOf(value) < db.Value)) {
+  } else if (IsNumberOrDate(value) && (db.First || NumberOf(value) < db.Value)) {
     db.Value = NumberOf(value);
     db.First = false;
   }
@@ -255,7 +251,7 @@ TFormulaValue TDMaxToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& info, 
 void TDMaxToken::Accumulate(const TFormulaValue& value, TDbState& db, TFormulaValue& stop) const {
   if (value.IsError()) {
     stop = value;
-  } else if (IsNumberValue(value) && (db.First || NumberOf(value) > db.Value)) {
+  } else if (IsNumberOrDate(value) && (db.First || NumberOf(value) > db.Value)) {
     db.Value = NumberOf(value);
     db.First = false;
   }
@@ -272,7 +268,7 @@ TFormulaValue TDProductToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& in
 void TDProductToken::Accumulate(const TFormulaValue& value, TDbState& db, TFormulaValue& stop) const {
   if (value.IsError()) {
     stop = value;
-  } else if (IsNumberValue(value)) {
+  } else if (IsNumberOrDate(value)) {
     db.Value *= NumberOf(value);
     db.First = false;
   }
@@ -318,7 +314,7 @@ void TDVarStDevToken::Accumulate(const TFormulaValue& value, TDbState& state, TF
     stop = value;
     return;
   }
-  if (!IsNumberValue(value)) return;
+  if (!IsNumberOrDate(value)) return;
   const double x = NumberOf(value);
   if (db.FirstPass) {
     ++db.Count;

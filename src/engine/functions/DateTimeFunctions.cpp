@@ -11,6 +11,7 @@
 #include "engine/formulas/CalcState.h"
 #include "engine/formulas/FormulaValues.h"
 #include "engine/formulas/ParsedTokenList.h"
+#include "engine/formulas/ValueShorthands.h"
 #include "engine/formulas/WorkbookInfo.h"
 #include "engine/functions/FunctionFrame.h"
 #include "engine/functions/OwnArguments.h"
@@ -18,9 +19,6 @@
 
 namespace dzv {
 namespace {
-
-TFormulaValue Number(double x) { return TFormulaValue::FromDouble(x); }
-TFormulaValue Error(int32_t code) { return TFormulaValue::FromError(code); }
 
 // The 32-bit integers the part conversions accept, truncated toward zero.
 bool ToInt32(double x, int64_t& result) {

@@ -8,6 +8,7 @@
 #include "engine/formulas/ArgumentFetching.h"
 #include "engine/formulas/FormulaValues.h"
 #include "engine/formulas/ParsedTokenList.h"
+#include "engine/formulas/ValueShorthands.h"
 #include "engine/formulas/WorkbookInfo.h"
 #include "engine/functions/Distributions.h"
 #include "engine/functions/FunctionFrame.h"
@@ -19,8 +20,6 @@
 namespace dzv {
 namespace {
 
-TFormulaValue Error(int32_t code) { return TFormulaValue::FromError(code); }
-TFormulaValue Number(double x) { return TFormulaValue::FromDouble(x); }
 // Results the routines cannot produce (infinite, not a number) are #NUM!.
 TFormulaValue Checked(double x) { return std::isfinite(x) ? Number(x) : Error(ErrNum); }
 

@@ -10,6 +10,7 @@
 #include "engine/formulas/FormulaValues.h"
 #include "engine/formulas/FormulaWorkbook.h"
 #include "engine/formulas/ParsedTokenList.h"
+#include "engine/formulas/ValueShorthands.h"
 #include "engine/formulas/WorkbookInfo.h"
 #include "engine/functions/FunctionFrame.h"
 #include "engine/functions/OwnArguments.h"
@@ -21,9 +22,8 @@ namespace {
 
 using LD = long double;
 
-TFormulaValue Number(LD x) { return FiniteResult(TFormulaValue::FromExtended(x)); }
-TFormulaValue Error(int32_t code) { return TFormulaValue::FromError(code); }
-constexpr LD kNaN = std::numeric_limits<LD>::quiet_NaN();
+TFormulaValue FiniteNumber(LD x) { return FiniteResult(TFormulaValue::FromExtended(x)); }
+constexpr LD kExtendedNaN = std::numeric_limits<LD>::quiet_NaN();
 // DB and the cumulative functions walk their periods one by one; a call
 // that would walk more than this many is refused with #NUM! instead of
 // holding up the recalculation.
@@ -32,7 +32,7 @@ constexpr double kMaxPeriodWalk = 10000000;
 // base^exponent; a negative base with a fractional exponent is an invalid
 // operation, given as not-a-number.
 LD Power(LD base, LD exponent) {
-  if (base < 0 && exponent != std::trunc(exponent)) return kNaN;
+  if (base < 0 && exponent != std::trunc(exponent)) return kExtendedNaN;
   return std::pow(base, exponent);
 }
 
@@ -142,9 +142,9 @@ class TSlnToken final : public TDeprBaseToken {
     TArgReader args(*this, list, info, flags, state);
     TDeprArgs a;
     if (TFormulaValue status = FetchArguments(args, false, a); !status.IsEmpty()) return status;
-    if (a.Cost == 0) return Number(0);
+    if (a.Cost == 0) return FiniteNumber(0);
     if (a.Life == 0) return Error(ErrDiv0);
-    return Number((LD(a.Cost) - a.Salvage) / a.Life);
+    return FiniteNumber((LD(a.Cost) - a.Salvage) / a.Life);
   }
 };
 
@@ -158,9 +158,9 @@ class TSydToken final : public TDeprBaseToken {
     TDeprArgs a;
     if (TFormulaValue status = FetchArguments(args, true, a); !status.IsEmpty()) return status;
     if (a.Period > a.Life) return Error(ErrNum);
-    if (a.Cost == 0) return Number(0);
+    if (a.Cost == 0) return FiniteNumber(0);
     const LD life = a.Life;
-    return Number((life - a.Period + 1) * (LD(a.Cost) - a.Salvage) * 2 / (life * (life + 1)));
+    return FiniteNumber((life - a.Period + 1) * (LD(a.Cost) - a.Salvage) * 2 / (life * (life + 1)));
   }
 };
 
@@ -182,7 +182,7 @@ class TDBToken final : public TDeprBaseToken {
     double p = std::trunc(a.Period);
     if (p == 0) p = 1;
     if (!(a.Life + 1 >= p && (month != 12 || a.Life >= p))) return Error(ErrNum);
-    if (a.Cost == 0) return Number(0);
+    if (a.Cost == 0) return FiniteNumber(0);
     const LD raw = 1 - Power(LD(a.Salvage) / a.Cost, 1 / LD(a.Life));
     if (!std::isfinite(raw)) return Error(ErrNum);
     const LD rate = plat::RoundTo(static_cast<double>(raw), 3);
@@ -195,8 +195,8 @@ class TDBToken final : public TDeprBaseToken {
       last = (cost - total) * rate;
       total += last;
     }
-    if (p > wholeLife) return Number((cost - total) * rate * (12 - month) / 12);
-    return Number(last);
+    if (p > wholeLife) return FiniteNumber((cost - total) * rate * (12 - month) / 12);
+    return FiniteNumber(last);
   }
 };
 
@@ -215,17 +215,17 @@ class TDDBToken final : public TDeprBaseToken {
     TDeprArgs a;
     if (TFormulaValue status = FetchArguments(args, true, a); !status.IsEmpty()) return status;
     if (a.Cost < 0 || a.Life < a.Period) return Error(ErrNum);
-    if (a.Cost == 0) return Number(0);
+    if (a.Cost == 0) return FiniteNumber(0);
     const LD cost = a.Cost, salvage = a.Salvage;
-    if (a.Life < 2) return Number(cost - salvage);
-    if (a.Life == 2) return Number(a.Period <= 1 ? cost - salvage : 0);
+    if (a.Life < 2) return FiniteNumber(cost - salvage);
+    if (a.Life == 2) return FiniteNumber(a.Period <= 1 ? cost - salvage : 0);
     const LD r = LD(factor) / a.Life;
-    if (a.Period <= 1) return Number(std::min(cost * r, cost - salvage));
+    if (a.Period <= 1) return FiniteNumber(std::min(cost * r, cost - salvage));
     LD d = cost * r * Power(1 - r, LD(a.Period) - 1);
     const LD g = salvage - cost * Power(1 - r, a.Period);
     if (g > 0) d -= g;
     if (d < 0) d = 0;
-    return Number(d);
+    return FiniteNumber(d);
   }
 };
 
@@ -277,14 +277,14 @@ class TAnnuityToken final : public TPVBaseToken {
     constexpr bool hasPeriod = Kind == TAnnuity::Ipmt || Kind == TAnnuity::Ppmt;
     if (TFormulaValue status = FetchArguments(args, hasPeriod, a); !status.IsEmpty()) return status;
     switch (Kind) {
-      case TAnnuity::Pv: return Number(PvCore(a.Rate, a.C, a.B, a.A, a.Begin));
-      case TAnnuity::Fv: return Number(FvCore(a.Rate, a.C, a.B, a.A, a.Begin));
+      case TAnnuity::Pv: return FiniteNumber(PvCore(a.Rate, a.C, a.B, a.A, a.Begin));
+      case TAnnuity::Fv: return FiniteNumber(FvCore(a.Rate, a.C, a.B, a.A, a.Begin));
       case TAnnuity::Pmt:
         if (a.C == 0) return Error(ErrDiv0);
-        return Number(PmtCore(a.Rate, a.C, a.B, a.A, a.Begin));
+        return FiniteNumber(PmtCore(a.Rate, a.C, a.B, a.A, a.Begin));
       case TAnnuity::Nper: return Nper(a.Rate, a.C, a.B, a.A, a.Begin);
-      case TAnnuity::Ipmt: return Number(IpmtCore(a.Rate, a.Period, a.C, a.B, a.A, a.Begin));
-      case TAnnuity::Ppmt: return Number(PpmtCore(a.Rate, a.Period, a.C, a.B, a.A, a.Begin));
+      case TAnnuity::Ipmt: return FiniteNumber(IpmtCore(a.Rate, a.Period, a.C, a.B, a.A, a.Begin));
+      case TAnnuity::Ppmt: return FiniteNumber(PpmtCore(a.Rate, a.Period, a.C, a.B, a.A, a.Begin));
     }
     return Error(ErrNA);
   }
@@ -294,7 +294,7 @@ class TAnnuityToken final : public TPVBaseToken {
     if (rate <= -1) return Error(ErrNum);
     if (rate == 0) {
       if (pmt == 0) return Error(ErrDiv0);
-      return Number((-fv - pv) / pmt);
+      return FiniteNumber((-fv - pv) / pmt);
     }
     const LD g = begin ? pmt * (1 + rate) / rate : pmt / rate;
     LD h = g - fv, m = pv + g;
@@ -303,7 +303,7 @@ class TAnnuityToken final : public TPVBaseToken {
       m = -m;
     }
     if (!(h > 0 && m > 0)) return Error(ErrNum);
-    return Number((std::log(h) - std::log(m)) / std::log1p(rate));
+    return FiniteNumber((std::log(h) - std::log(m)) / std::log1p(rate));
   }
 };
 using TPVToken = TAnnuityToken<TAnnuity::Pv>;
@@ -344,7 +344,7 @@ class TCumToken final : public TBaseFunctionToken {
       if (!std::isfinite(v)) return Error(ErrNum);
       sum += v;
     }
-    return Number(sum);
+    return FiniteNumber(sum);
   }
 };
 using TCumIPMTToken = TCumToken<false>;
@@ -358,7 +358,7 @@ class TPDurationToken final : public TNDoubleArgToken {
   TFormulaValue Compute(std::span<const double> args, bool) const override {
     const LD rate = args[2], pv = args[1], fv = args[0];
     if (!(rate > 0 && pv > 0 && fv > 0)) return Error(ErrNum);
-    return Number((std::log(fv) - std::log(pv)) / std::log1p(rate));
+    return FiniteNumber((std::log(fv) - std::log(pv)) / std::log1p(rate));
   }
 };
 
@@ -369,9 +369,9 @@ class TRRIToken final : public TNDoubleArgToken {
   TFormulaValue Compute(std::span<const double> args, bool) const override {
     const LD nper = args[2], pv = args[1], fv = args[0];
     if (nper == 0) return Error(ErrNum);
-    if (pv == 0 && fv == 0) return Number(0);
+    if (pv == 0 && fv == 0) return FiniteNumber(0);
     if (pv == 0) return Error(ErrNum);
-    return Number(Power(fv / pv, 1 / nper) - 1);
+    return FiniteNumber(Power(fv / pv, 1 / nper) - 1);
   }
 };
 
@@ -404,7 +404,7 @@ TFormulaValue SecantSearch(F&& f, LD x0, LD f0, LD x1, Step&& step, Done&& done)
     }
     const LD x2 = step(x1, x1 - (x1 - x0) * f1 / (f1 - f0)), f2 = f(x2);
     if (!std::isfinite(f2)) return Error(ErrNum);
-    if (done(x1, x2, f2)) return Number(x2);
+    if (done(x1, x2, f2)) return FiniteNumber(x2);
     x0 = x1;
     f0 = f1;
     x1 = x2;
@@ -535,8 +535,8 @@ class TNPVToken final : public TPVBaseToken {
     TFlowWalk walk;
     const TFormulaValue status = NpvAccumulate(info, flags, state, values, rate, [](double) { return true; }, walk);
     if (!status.IsEmpty()) return status;
-    if (walk.Count > 0) return Number(walk.Sum);
-    return walk.SawAreaOrArray ? Number(0) : Error(ErrValue);
+    if (walk.Count > 0) return FiniteNumber(walk.Sum);
+    return walk.SawAreaOrArray ? FiniteNumber(0) : Error(ErrValue);
   }
 };
 
@@ -565,7 +565,7 @@ class TMIRRToken final : public TPVBaseToken {
     if (pvNegative == 0) return Error(ErrDiv0);
     // One flow leaves no period to spread the growth over.
     if (n == 1) return Error(ErrNum);
-    return Number(Power(fvPositive / pvNegative, 1 / LD(n - 1)) - 1);
+    return FiniteNumber(Power(fvPositive / pvNegative, 1 / LD(n - 1)) - 1);
   }
 };
 

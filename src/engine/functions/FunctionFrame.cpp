@@ -6,13 +6,11 @@
 
 #include "engine/formulas/ArgumentFetching.h"
 #include "engine/formulas/ParsedTokenList.h"
+#include "engine/formulas/ValueShorthands.h"
 #include "engine/formulas/WorkbookInfo.h"
 
 namespace dzv {
 namespace {
-
-int32_t RowsOf(const TFormulaValueArray2& a) { return a ? static_cast<int32_t>(a->size()) : 0; }
-int32_t ColsOf(const TFormulaValueArray2& a) { return a && !a->empty() ? static_cast<int32_t>((*a)[0].size()) : 0; }
 
 void Set(TFormulaValueArray2& result, int32_t row, int32_t col, TSingleFormulaValue v) {
   (*result)[static_cast<size_t>(row)][static_cast<size_t>(col)] = std::move(v);

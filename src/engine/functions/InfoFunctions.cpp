@@ -7,6 +7,7 @@
 #include "engine/formulas/FormulaValues.h"
 #include "engine/formulas/FormulaWorkbook.h"
 #include "engine/formulas/ParsedTokenList.h"
+#include "engine/formulas/ValueShorthands.h"
 #include "engine/formulas/WorkbookInfo.h"
 #include "engine/functions/FunctionFrame.h"
 #include "engine/functions/OwnArguments.h"
@@ -16,8 +17,6 @@ namespace {
 
 using K = TFormulaValueKind;
 
-TFormulaValue Error(int32_t code) { return TFormulaValue::FromError(code); }
-
 // Leaves the list before the call's first argument when only the last one
 // is evaluated.
 void SkipLeadingArgs(const TBaseParsedToken& token, TParsedTokenList& list) {
@@ -26,7 +25,7 @@ void SkipLeadingArgs(const TBaseParsedToken& token, TParsedTokenList& list) {
 
 // The base of the one-value tests: applied element by element to arrays;
 // errors are tested like any value.
-class TLogicalToken : public TBaseFunctionToken {
+class TValueTestBaseToken : public TBaseFunctionToken {
  public:
   using TBaseFunctionToken::TBaseFunctionToken;
   TFormulaValue Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
@@ -53,9 +52,9 @@ bool IsLogical(const TFormulaValue& v) { return v.IsBoolean(); }
 
 // The one-value tests that answer a Boolean.
 template <bool (*Predicate)(const TFormulaValue&)>
-class TValueTestToken final : public TLogicalToken {
+class TValueTestToken final : public TValueTestBaseToken {
  public:
-  using TLogicalToken::TLogicalToken;
+  using TValueTestBaseToken::TValueTestBaseToken;
   TTokenPtr CreateCopy() const override {
     return MakeToken<TValueTestToken>(ArgCount, Id, TFunctionTokenSource::Create(FunctionData, nullptr));
   }
@@ -70,7 +69,7 @@ using TIsNumberToken = TValueTestToken<IsNumberValue>;
 using TIsBlankToken = TValueTestToken<IsBlank>;
 using TIsLogicalToken = TValueTestToken<IsLogical>;
 
-class TErrorTypeToken final : public TCopyableToken<TErrorTypeToken, TLogicalToken> {
+class TErrorTypeToken final : public TCopyableToken<TErrorTypeToken, TValueTestBaseToken> {
  public:
   using TCopyableToken::TCopyableToken;
   TFormulaValue Test(const TFormulaValue& v) const override {

@@ -16,18 +16,15 @@
 #include "engine/formulas/LookupCache.h"
 #include "engine/formulas/ParsedTokenList.h"
 #include "engine/formulas/RefOperatorTokens.h"
+#include "engine/formulas/ValueShorthands.h"
 #include "engine/formulas/Wildcards.h"
 #include "engine/formulas/WorkbookInfo.h"
 #include "engine/functions/FunctionFrame.h"
+#include "engine/functions/FunctionHelpers.h"
 #include "engine/functions/TokenMakers.h"
 
 namespace dzv {
 namespace {
-
-TFormulaValue Error(int32_t code) { return TFormulaValue::FromError(code); }
-
-int32_t RowsOf(const TFormulaValueArray2& a) { return a ? static_cast<int32_t>(a->size()) : 0; }
-int32_t ColsOf(const TFormulaValueArray2& a) { return a && !a->empty() ? static_cast<int32_t>((*a)[0].size()) : 0; }
 
 TFormulaValue Element(const TFormulaValueArray2& a, int32_t row, int32_t col) {
   return TFormulaValue::FromSingleValue((*a)[static_cast<size_t>(row)][static_cast<size_t>(col)]);
@@ -35,11 +32,6 @@ TFormulaValue Element(const TFormulaValueArray2& a, int32_t row, int32_t col) {
 
 void SkipArguments(TParsedTokenList& list, int32_t count) {
   for (int32_t i = 0; i < count; ++i) list.SkipArg();
-}
-
-IFormulaWorkbook& BookOf(const TAddress& a, TWorkbookInfo& info) {
-  if (auto* book = dynamic_cast<IFormulaWorkbook*>(a.Workbook)) return *book;
-  return *info.Xls();
 }
 
 void Order(TAddress& first, TAddress& last) {

@@ -16,6 +16,7 @@
 #include "engine/formulas/FormulaWorkbook.h"
 #include "engine/formulas/FunctionTokenFactory.h"
 #include "engine/formulas/ParsedTokenList.h"
+#include "engine/formulas/ValueShorthands.h"
 #include "engine/formulas/WorkbookInfo.h"
 #include "engine/functions/FunctionFrame.h"
 
@@ -30,9 +31,7 @@ constexpr double kToleranceLimit = 562949953421312.0;  // 2^49
 // MMULT builds no result larger than this.
 constexpr int64_t kMaxMatrixElements = 10000000;
 
-TFormulaValue Number(double x) { return TFormulaValue::FromDouble(x); }
 TFormulaValue Extended(long double x) { return TFormulaValue::FromExtended(x); }
-TFormulaValue Error(int32_t code) { return TFormulaValue::FromError(code); }
 
 // A number as the 32-bit integer conversion takes it: truncated, #NUM!
 // outside the range.

@@ -11,20 +11,14 @@
 #include "engine/formulas/FormulaValues.h"
 #include "engine/formulas/FormulaWorkbook.h"
 #include "engine/formulas/ParsedTokenList.h"
+#include "engine/formulas/ValueShorthands.h"
 #include "engine/formulas/WorkbookInfo.h"
+#include "engine/functions/FunctionHelpers.h"
 #include "engine/functions/MathFunctions.h"
 #include "engine/functions/RangeWalk.h"
 
 namespace dzv {
 namespace {
-
-TFormulaValue Error(int32_t code) { return TFormulaValue::FromError(code); }
-TFormulaValue Number(double x) { return TFormulaValue::FromDouble(x); }
-
-void SkipRest(TParsedTokenList& list, int32_t count) {
-  for (int32_t i = 0; i < count; ++i)
-    if (!list.SkipArg()) return;
-}
 
 // A number or a date-time (as its serial); anything else is no number.
 bool ElementNumber(const TSingleFormulaValue& e, bool dates1904, double& x) {

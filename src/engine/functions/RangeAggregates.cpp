@@ -9,15 +9,15 @@
 #include "engine/formulas/CalcState.h"
 #include "engine/formulas/FormulaValues.h"
 #include "engine/formulas/FormulaWorkbook.h"
+#include "engine/formulas/ValueShorthands.h"
 #include "engine/formulas/WorkbookInfo.h"
+#include "engine/functions/FunctionHelpers.h"
 #include "engine/functions/RangeWalk.h"
 
 namespace dzv {
 namespace {
 
 constexpr int32_t kNoError = kCellNoError;
-
-TFormulaValue Error(int32_t code) { return TFormulaValue::FromError(code); }
 
 using TRange = TCellRangeWalk;
 
@@ -38,14 +38,6 @@ bool UnionError(const TFormulaValue& left, const TFormulaValue& right, TFormulaV
 }
 
 bool SideToDouble(const TFormulaValue& v, bool dates1904, double& x) { return TryValueToDouble(v, x, dates1904); }
-
-template <typename F>
-void ForEachElement(const TFormulaValueArray2& array, F&& f) {
-  if (!array) return;
-  for (const auto& row : *array)
-    for (const TSingleFormulaValue& e : row)
-      if (!f(e)) return;
-}
 
 }  // namespace
 

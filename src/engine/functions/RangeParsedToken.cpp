@@ -11,25 +11,15 @@
 #include "engine/formulas/FormulaWorkbook.h"
 #include "engine/formulas/FunctionTokenFactory.h"
 #include "engine/formulas/ParsedTokenList.h"
+#include "engine/formulas/ValueShorthands.h"
 #include "engine/formulas/WorkbookInfo.h"
 #include "engine/functions/FunctionFrame.h"
+#include "engine/functions/FunctionHelpers.h"
 #include "engine/functions/RangeAggregates.h"
 #include "engine/functions/TokenMakers.h"
 
 namespace dzv {
 namespace {
-
-TFormulaValue Error(int32_t code) { return TFormulaValue::FromError(code); }
-
-// Moves the list back over the arguments a walk leaves unevaluated, so that
-// it stands before the call's first argument.
-void SkipRest(TParsedTokenList& list, int32_t count) {
-  for (int32_t i = 0; i < count; ++i)
-    if (!list.SkipArg()) return;
-}
-
-int32_t RowsOf(const TFormulaValueArray2& a) { return a ? static_cast<int32_t>(a->size()) : 0; }
-int32_t ColsOf(const TFormulaValueArray2& a) { return a && !a->empty() ? static_cast<int32_t>((*a)[0].size()) : 0; }
 
 // One element of an array of references, folded by the aggregate.
 TFormulaValue AggregateElement(const TSingleFormulaValue& element, const TBaseAggregate& aggregate,

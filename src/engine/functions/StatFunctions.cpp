@@ -9,7 +9,9 @@
 #include "engine/formulas/ArgumentFetching.h"
 #include "engine/formulas/FunctionTokenFactory.h"
 #include "engine/formulas/ParsedTokenList.h"
+#include "engine/formulas/ValueShorthands.h"
 #include "engine/functions/FunctionFrame.h"
+#include "engine/functions/FunctionHelpers.h"
 #include "engine/functions/RangeAggregates.h"
 #include "engine/functions/RangeParsedToken.h"
 #include "engine/functions/RangeWalk.h"
@@ -18,30 +20,13 @@
 namespace dzv {
 namespace {
 
-TFormulaValue Error(int32_t code) { return TFormulaValue::FromError(code); }
-TFormulaValue Number(double x) { return TFormulaValue::FromDouble(x); }
-
-// Moves the list back over the arguments a walk leaves unevaluated.
-void SkipRest(TParsedTokenList& list, int32_t count) {
-  for (int32_t i = 0; i < count; ++i)
-    if (!list.SkipArg()) return;
-}
-
 // A number or a date-time (as its serial) made a scalar for calculation.
 bool ScalarNumber(const TFormulaValue& v, bool dates1904, double& x) {
   if (!v.IsNumber() && !v.IsDateTime()) return false;
   return TryValueToDouble(v, x, dates1904);
 }
-bool ElementNumber(const TSingleFormulaValue& e, bool dates1904, double& x) {
+bool ScalarElementNumber(const TSingleFormulaValue& e, bool dates1904, double& x) {
   return ScalarNumber(TFormulaValue::FromSingleValue(e), dates1904, x);
-}
-
-template <typename F>
-void ForEachElement(const TFormulaValueArray2& array, F&& f) {
-  if (!array) return;
-  for (const auto& row : *array)
-    for (const TSingleFormulaValue& e : row)
-      if (!f(e)) return;
 }
 
 }  // namespace
@@ -318,7 +303,7 @@ TFormulaValue CollectSortedNumbers(TParsedTokenList& list, TWorkbookInfo& info, 
         double x = 0;
         if (e.IsError())
           error = TFormulaValue::FromSingleValue(e);
-        else if (ElementNumber(e, dates1904, x))
+        else if (ScalarElementNumber(e, dates1904, x))
           numbers.push_back(x);
         return !error.IsError();
       });

@@ -8,6 +8,7 @@
 #include "engine/formulas/CalcState.h"
 #include "engine/formulas/FunctionTokenFactory.h"
 #include "engine/formulas/ParsedTokenList.h"
+#include "engine/formulas/ValueShorthands.h"
 #include "engine/formulas/WorkbookInfo.h"
 #include "engine/functions/FunctionFrame.h"
 #include "engine/functions/RangeAggregates.h"
@@ -18,8 +19,6 @@ namespace {
 
 constexpr int32_t kSubtotalId = 344;
 constexpr int32_t kAggregateId = 515;
-
-TFormulaValue Error(int32_t code) { return TFormulaValue::FromError(code); }
 
 // The leading argument before the cursor as a 32-bit integer; an error
 // value or a failed conversion is the status.
@@ -33,7 +32,7 @@ TFormulaValue LeadingNumber(TParsedTokenList& list, TWorkbookInfo& info, TCalcFl
 }
 
 // Moves the cursor before count arguments; false when one is missing.
-bool SkipArguments(TParsedTokenList& list, int32_t count) {
+bool SkipArgumentsChecked(TParsedTokenList& list, int32_t count) {
   for (int32_t i = 0; i < count; ++i)
     if (!list.SkipArg()) return false;
   return true;
@@ -93,7 +92,7 @@ TFormulaValue TBaseAggregateToken::Dispatch(int32_t number, TParsedTokenList& li
 TFormulaValue TSubTotalToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags,
                                        TCalcState& state, const TBaseAggregate*) const {
   const int32_t end = list.Position();
-  if (!SkipArguments(list, ArgCount - LeadingArgs)) return Error(ErrNA);
+  if (!SkipArgumentsChecked(list, ArgCount - LeadingArgs)) return Error(ErrNA);
   int32_t number = 0;
   const TFormulaValue status = LeadingNumber(list, info, flags, state, number);
   if (!status.IsEmpty()) return status;
@@ -113,7 +112,7 @@ TFormulaValue TSubTotalToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& in
 TFormulaValue TAggregateToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags,
                                         TCalcState& state, const TBaseAggregate*) const {
   const int32_t end = list.Position();
-  if (!SkipArguments(list, ArgCount - LeadingArgs)) return Error(ErrNA);
+  if (!SkipArgumentsChecked(list, ArgCount - LeadingArgs)) return Error(ErrNA);
   int32_t options = 0, number = 0;
   TFormulaValue status = LeadingNumber(list, info, flags, state, options);
   if (status.IsEmpty() && (options < 0 || options > 7)) status = Error(ErrValue);

@@ -16,6 +16,7 @@
 #include "engine/formulas/FormulaValues.h"
 #include "engine/formulas/FormulaWorkbook.h"
 #include "engine/formulas/ParsedTokenList.h"
+#include "engine/formulas/ValueShorthands.h"
 #include "engine/formulas/WorkbookInfo.h"
 #include "engine/functions/FunctionFrame.h"
 #include "engine/functions/OwnArguments.h"
@@ -24,9 +25,6 @@ namespace dzv {
 namespace {
 
 using plat::UString;
-
-TFormulaValue Error(int32_t code) { return TFormulaValue::FromError(code); }
-TFormulaValue Text(UString s) { return TFormulaValue::FromString(std::move(s)); }
 
 // What the number formatter asks of the workbook while TEXT formats.
 class TTextFormatWorkbook final : public INumberFormatWorkbook {

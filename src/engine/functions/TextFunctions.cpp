@@ -10,6 +10,7 @@
 #include "engine/formulas/FormulaValues.h"
 #include "engine/formulas/FormulaWorkbook.h"
 #include "engine/formulas/ParsedTokenList.h"
+#include "engine/formulas/ValueShorthands.h"
 #include "engine/formulas/Wildcards.h"
 #include "engine/formulas/WorkbookInfo.h"
 #include "engine/functions/FunctionFrame.h"
@@ -20,9 +21,6 @@ namespace dzv {
 namespace {
 
 using plat::UString;
-
-TFormulaValue Error(int32_t code) { return TFormulaValue::FromError(code); }
-TFormulaValue Text(UString s) { return TFormulaValue::FromString(std::move(s)); }
 
 // Texts longer than this are refused by the functions that build them.
 constexpr size_t kMaxTextLength = TTextJoinAggregate::kMaxLength;

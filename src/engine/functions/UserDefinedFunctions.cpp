@@ -8,14 +8,13 @@
 #include "engine/formulas/FormulaValues.h"
 #include "engine/formulas/FormulaWorkbook.h"
 #include "engine/formulas/ParsedTokenList.h"
+#include "engine/formulas/ValueShorthands.h"
 #include "engine/formulas/WorkbookInfo.h"
 #include "engine/functions/FunctionFrame.h"
 #include "engine/functions/OwnArguments.h"
 
 namespace dzv {
 namespace {
-
-TFormulaValue Error(int32_t code) { return TFormulaValue::FromError(code); }
 
 TSingleFormulaValue UdfElement(const TSingleFormulaValue& e, bool dates1904) {
   if (e.IsMissingArg()) return TSingleFormulaValue();

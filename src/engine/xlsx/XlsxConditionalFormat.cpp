@@ -19,6 +19,7 @@
 #include "engine/xlsx/XlsxColor.h"
 #include "engine/xlsx/XlsxFillReaderWriter.h"
 #include "engine/xlsx/XlsxFontReaderWriter.h"
+#include "engine/xlsx/XlsxShared.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Stream.h"
 
@@ -26,16 +27,13 @@ namespace dzv {
 
 namespace {
 
-constexpr int32_t kMaxXlsxRow = 1048575;
-constexpr int32_t kMaxXlsxCol = 16383;
-
 // Texts by model code.
 constexpr const char16_t* kRuleTypes[] = {
     u"expression",        u"cellIs",         u"colorScale",     u"dataBar",        u"iconSet",
     u"top10",             u"uniqueValues",   u"duplicateValues", u"containsText",  u"notContainsText",
     u"beginsWith",        u"endsWith",       u"containsBlanks", u"notContainsBlanks", u"containsErrors",
     u"notContainsErrors", u"timePeriod",     u"aboveAverage"};
-constexpr const char16_t* kOperators[] = {u"",         u"between",     u"notBetween",         u"equal",
+constexpr const char16_t* kConditionOperators[] = {u"",         u"between",     u"notBetween",         u"equal",
                                           u"notEqual", u"greaterThan", u"lessThan",           u"greaterThanOrEqual",
                                           u"lessThanOrEqual"};
 constexpr const char16_t* kTimePeriods[] = {u"today",     u"yesterday", u"tomorrow",  u"last7Days", u"thisMonth",
@@ -46,11 +44,6 @@ int32_t IndexOf(const char16_t* const (&names)[N], plat::UStringView text, int32
   for (size_t i = static_cast<size_t>(first); i < N; ++i)
     if (text == names[i]) return static_cast<int32_t>(i);
   return none;
-}
-
-bool ValidRange(const TXlsCellRange& r) {
-  return !r.IsNull() && r.Top >= 0 && r.Left >= 0 && r.Bottom <= kMaxXlsxRow && r.Right <= kMaxXlsxCol &&
-         r.Top <= r.Bottom && r.Left <= r.Right;
 }
 
 // A space-separated range list such as "A1:B2 D4", 0-based; ranges outside
@@ -233,7 +226,7 @@ std::unique_ptr<TConditionalFormatRuleDXF> ReadRule(TOpenXmlReader& reader, cons
   read.Priority = reader.GetAttributeAsInt(u"priority", 0);
   read.StopIfTrue = reader.GetAttributeAsBool(u"stopIfTrue", false);
   read.Id = reader.GetAttribute(u"id");
-  const int32_t op = IndexOf(kOperators, reader.GetAttribute(u"operator"), 1, 0);
+  const int32_t op = IndexOf(kConditionOperators, reader.GetAttribute(u"operator"), 1, 0);
   const plat::UString text = reader.GetAttribute(u"text");
   const bool percent = reader.GetAttributeAsBool(u"percent", false);
   const bool bottom = reader.GetAttributeAsBool(u"bottom", false);
@@ -319,13 +312,6 @@ plat::UString FormulaText(const TParsedTokenList* tokens, const TXlsxCondFmtWrit
                           int32_t baseCol) {
   if (!tokens || tokens->IsEmpty()) return {};
   return ConvertTokensToText(*tokens, baseRow, baseCol, 0, true, false, false, true, 0, context.Globals, nullptr);
-}
-
-plat::UString CellA1(int32_t row, int32_t col) {
-  plat::UString letters;
-  for (int32_t c = col + 1; c > 0; c = (c - 1) / 26)
-    letters.insert(letters.begin(), static_cast<char16_t>(u'A' + (c - 1) % 26));
-  return letters + plat::IntToStr(row + 1);
 }
 
 plat::UString Pattern(plat::UStringView pattern, const plat::UString& t, const plat::UString& a) {
@@ -518,7 +504,7 @@ void WriteRule(TOpenXmlWriter& w, const TConditionalFormatRuleDXF& rule, const T
       break;
     case TConditionType::CellIs: {
       const auto op = static_cast<int32_t>(rule.Operator);
-      if (op >= 1 && op <= 8) w.WriteAttribute(u"operator", kOperators[op]);
+      if (op >= 1 && op <= 8) w.WriteAttribute(u"operator", kConditionOperators[op]);
       WriteFormula(w, x14, FormulaText(rule.Formula1.get(), context, baseRow, baseCol));
       WriteFormula(w, x14, FormulaText(rule.Formula2.get(), context, baseRow, baseCol));
       break;

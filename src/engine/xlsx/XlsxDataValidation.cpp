@@ -12,18 +12,16 @@
 #include "engine/xlsx/XlsxFrameTags.h"
 #include "engine/formulas/ParsedTokenList.h"
 #include "engine/formulas/TokenManipulator.h"
+#include "engine/xlsx/XlsxShared.h"
 
 namespace dzv {
 
 namespace {
 
-constexpr int32_t kMaxXlsxRow = 1048575;
-constexpr int32_t kMaxXlsxCol = 16383;
-
 // Texts by model code; code 0 is the default and is not written.
 constexpr const char16_t* kTypes[] = {u"none", u"whole", u"decimal", u"list", u"date", u"time", u"textLength",
                                       u"custom"};
-constexpr const char16_t* kOperators[] = {u"between",  u"notBetween",         u"equal",          u"notEqual",
+constexpr const char16_t* kValidationOperators[] = {u"between",  u"notBetween",         u"equal",          u"notEqual",
                                           u"greaterThan", u"lessThan",        u"greaterThanOrEqual",
                                           u"lessThanOrEqual"};
 constexpr const char16_t* kErrorStyles[] = {u"stop", u"warning", u"information"};
@@ -41,11 +39,6 @@ int32_t CodeOf(const char16_t* const (&names)[N], plat::UStringView text) {
 template <size_t N>
 void WriteCode(TOpenXmlWriter& w, plat::UStringView name, const char16_t* const (&names)[N], int32_t code) {
   if (code > 0 && static_cast<size_t>(code) < N) w.WriteAttribute(name, names[code]);
-}
-
-bool ValidRange(const TXlsCellRange& r) {
-  return !r.IsNull() && r.Top >= 0 && r.Left >= 0 && r.Bottom <= kMaxXlsxRow && r.Right <= kMaxXlsxCol &&
-         r.Top <= r.Bottom && r.Left <= r.Right;
 }
 
 void WriteCut(TOpenXmlWriter& w, plat::UStringView name, const plat::UString& text, size_t max) {
@@ -67,7 +60,7 @@ plat::UString ReadX14Formula(TOpenXmlReader& reader) {
 void ReadDataValidation(TOpenXmlReader& reader, TSheet& sheet, const TDataValidationContext& context, bool x14) {
   TDataValidationInfo info;
   info.ValidationType = CodeOf(kTypes, reader.GetAttribute(u"type"));
-  info.Operator = CodeOf(kOperators, reader.GetAttribute(u"operator"));
+  info.Operator = CodeOf(kValidationOperators, reader.GetAttribute(u"operator"));
   info.ErrorStyle = CodeOf(kErrorStyles, reader.GetAttribute(u"errorStyle"));
   info.ImeMode = CodeOf(kImeModes, reader.GetAttribute(u"imeMode"));
   info.AllowBlank = reader.GetAttributeAsBool(u"allowBlank", false);
@@ -187,7 +180,7 @@ void WriteXlsxDataValidations(TOpenXmlWriter& w, const TSheet& sheet, const TDat
     WriteCode(w, u"type", kTypes, info.ValidationType);
     WriteCode(w, u"errorStyle", kErrorStyles, info.ErrorStyle);
     WriteCode(w, u"imeMode", kImeModes, info.ImeMode);
-    WriteCode(w, u"operator", kOperators, info.Operator);
+    WriteCode(w, u"operator", kValidationOperators, info.Operator);
     w.WriteAttributeBoolDef(u"allowBlank", info.AllowBlank, false);
     w.WriteAttributeBoolDef(u"showDropDown", !info.ShowDropDown, false);
     w.WriteAttributeBoolDef(u"showInputMessage", info.ShowInputBox, false);

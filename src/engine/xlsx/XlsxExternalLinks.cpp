@@ -19,6 +19,7 @@
 #include "engine/core/NumberText.h"
 #include "engine/formulas/FormulaValues.h"
 #include "engine/xlsx/XlsxChildren.h"
+#include "engine/xlsx/XlsxShared.h"
 
 namespace dzv {
 
@@ -35,19 +36,6 @@ constexpr uint16_t kAdvise = 0x0002;
 constexpr uint16_t kPreferPicture = 0x0004;
 constexpr uint16_t kOle = 0x0008;
 constexpr uint16_t kIcon = 0x8000;
-
-constexpr int32_t kMaxXlsxRow = 1048575;
-constexpr int32_t kMaxXlsxCol = 16383;
-
-// Column letters and row number of a 0-based cell.
-plat::UString CellA1(int32_t row, int32_t col) {
-  char16_t letters[4];
-  int32_t n = 0;
-  for (int32_t c = col + 1; c > 0; c = (c - 1) / 26) letters[n++] = static_cast<char16_t>(u'A' + (c - 1) % 26);
-  plat::UString text;
-  while (n > 0) text.push_back(letters[--n]);
-  return text + plat::IntToStr(row + 1);
-}
 
 int32_t HexValue(char16_t c) {
   if (c >= u'0' && c <= u'9') return c - u'0';

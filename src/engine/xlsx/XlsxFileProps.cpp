@@ -6,13 +6,11 @@
 #include "engine/containers/OpenXmlNamespaces.h"
 #include "engine/containers/OpenXmlReader.h"
 #include "engine/xlsx/XlsxChildren.h"
+#include "engine/xlsx/XlsxShared.h"
 
 namespace dzv {
 
 namespace {
-
-constexpr char16_t kDcNamespace[] = u"http://purl.org/dc/elements/1.1/";
-constexpr char16_t kDcTermsNamespace[] = u"http://purl.org/dc/terms/";
 
 // Calls readChild for each child of every root element named root.
 template <typename F>

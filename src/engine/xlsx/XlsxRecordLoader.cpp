@@ -61,6 +61,7 @@
 #include "engine/xlsx/XlsxFillReaderWriter.h"
 #include "engine/xlsx/XlsxFontReaderWriter.h"
 #include "engine/xlsx/XlsxReaderTags.h"
+#include "engine/xlsx/XlsxShared.h"
 #include "engine/xlsx/XlsxSheetFrame.h"
 #include "engine/xlsx/XlsxSheetParts.h"
 #include "engine/xlsx/XlsxTheme.h"
@@ -77,8 +78,6 @@ namespace {
 
 constexpr int32_t kMsgInvalid = 4;
 constexpr int32_t kMsgInvalidName = 9;
-constexpr int32_t kMaxXlsxRow = 1048575;
-constexpr int32_t kMaxXlsxCol = 16383;
 constexpr char16_t kOffice2006MainNamespace[] = u"http://schemas.microsoft.com/office/excel/2006/main";
 
 [[noreturn]] void RaiseInvalid() { DzvRaiseXlsError(kMsgInvalid); }
@@ -225,7 +224,7 @@ void TXlsxRecordLoader::ReadDrawingPart(int32_t sheetIndex, plat::UStringView re
   }
   drawings_->ReadDrawingPart(sheetIndex, relId);
 }
-void TXlsxRecordLoader::ReadTableStyles(TXlsxTableStyleRecordList& list, int32_t dxfOffset) {
+void TXlsxRecordLoader::ReadTableStyles(TXlsxCustomTableStyleList& list, int32_t dxfOffset) {
   list.DefaultTableStyle = reader_.GetAttribute(u"defaultTableStyle");
   list.DefaultPivotStyle = reader_.GetAttribute(u"defaultPivotStyle");
   ReadChildren(reader_, [&] {
@@ -233,7 +232,7 @@ void TXlsxRecordLoader::ReadTableStyles(TXlsxTableStyleRecordList& list, int32_t
       Skip(reader_);
       return;
     }
-    TXlsxTableStyleRecord style;
+    TXlsxCustomTableStyle style;
     style.Name = reader_.GetAttribute(u"name");
     style.Table = reader_.GetAttributeAsBool(u"table", true);
     style.Pivot = reader_.GetAttributeAsBool(u"pivot", true);

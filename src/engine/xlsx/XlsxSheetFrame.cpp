@@ -25,14 +25,13 @@
 #include "engine/xlsx/XlsxChildren.h"
 #include "engine/xlsx/XlsxColor.h"
 #include "engine/xlsx/XlsxFrameTags.h"
+#include "engine/xlsx/XlsxShared.h"
 #include "platform/rtl/Math.h"
 
 namespace dzv {
 
 namespace {
 
-constexpr int32_t kMaxXlsxRow = 1048575;
-constexpr int32_t kMaxXlsxCol = 16383;
 constexpr int32_t kTooManyPageBreaksMessage = 36;
 constexpr char16_t kPrinterSettingsType[] =
     u"application/vnd.openxmlformats-officedocument.spreadsheetml.printerSettings";
@@ -58,11 +57,6 @@ bool CellOf(plat::UStringView text, int32_t& row, int32_t& col) {
 }
 
 plat::UString CellText(int32_t row, int32_t col) { return TCellAddress::Create(row + 1, col + 1).GetCellRef(); }
-
-bool ValidRange(const TXlsCellRange& r) {
-  return !r.IsNull() && r.Top >= 0 && r.Left >= 0 && r.Bottom >= r.Top && r.Right >= r.Left &&
-         r.Bottom <= kMaxXlsxRow && r.Right <= kMaxXlsxCol;
-}
 
 // A double attribute limited to what an int32 holds; NaN gives def.
 int32_t TruncatedInt(double value, int32_t def) {

@@ -54,6 +54,7 @@
 #include "engine/xlsx/XlsxExternalLinks.h"
 #include "engine/xlsx/XlsxFillReaderWriter.h"
 #include "engine/xlsx/XlsxFontReaderWriter.h"
+#include "engine/xlsx/XlsxShared.h"
 #include "engine/xlsx/XlsxSheetFrame.h"
 #include "engine/xlsx/XlsxSheetParts.h"
 #include "engine/xlsx/XlsxTheme.h"
@@ -63,8 +64,6 @@ namespace dzv {
 
 namespace {
 
-constexpr int32_t kMaxXlsxRow = 1048575;
-constexpr int32_t kMaxXlsxCol = 16383;
 constexpr char16_t kWorkbookPart[] = u"/xl/workbook.xml";
 constexpr char16_t kWorkbookType[] = u"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
 constexpr char16_t kMacroWorkbookType[] = u"application/vnd.ms-excel.sheet.macroEnabled.main+xml";
@@ -77,8 +76,6 @@ constexpr char16_t kStylesType[] = u"application/vnd.openxmlformats-officedocume
 constexpr char16_t kCorePropsType[] = u"application/vnd.openxmlformats-package.core-properties+xml";
 constexpr char16_t kAppPropsType[] = u"application/vnd.openxmlformats-officedocument.extended-properties+xml";
 constexpr char16_t kCustomPropsType[] = u"application/vnd.openxmlformats-officedocument.custom-properties+xml";
-constexpr char16_t kDcNamespace[] = u"http://purl.org/dc/elements/1.1/";
-constexpr char16_t kDcTermsNamespace[] = u"http://purl.org/dc/terms/";
 constexpr char16_t kDcmiTypeNamespace[] = u"http://purl.org/dc/dcmitype/";
 constexpr char16_t kXsiNamespace[] = u"http://www.w3.org/2001/XMLSchema-instance";
 // The application written when none was set explicitly.
@@ -99,20 +96,9 @@ plat::UString NowW3cdtf() {
 // Trace entries for sheets and names a package leaves out.
 constexpr int32_t kDroppedSheetTrace = 0x0700;
 
-// Column letters and row number of a 0-based cell.
-plat::UString CellText(int32_t row, int32_t col) {
-  char16_t letters[4];
-  int32_t n = 0;
-  for (int32_t c = col + 1; c > 0; c = (c - 1) / 26) letters[n++] = static_cast<char16_t>(u'A' + (c - 1) % 26);
-  plat::UString text;
-  while (n > 0) text.push_back(letters[--n]);
-  text += plat::IntToStr(row + 1);
-  return text;
-}
-
 plat::UString RangeText(const TXlsCellRange& range) {
-  plat::UString text = CellText(range.Top, range.Left);
-  if (range.Bottom != range.Top || range.Right != range.Left) text += u":" + CellText(range.Bottom, range.Right);
+  plat::UString text = CellA1(range.Top, range.Left);
+  if (range.Bottom != range.Top || range.Right != range.Left) text += u":" + CellA1(range.Bottom, range.Right);
   return text;
 }
 
@@ -461,7 +447,7 @@ class TXlsxWriter {
       for (int32_t k = 0; k < row->Count(); ++k) {
         const TCell cell = row->GetItem(k);
         w_.WriteStartElement2(u"c", false);
-        w_.WriteAttribute(u"r", CellText(r, cell.GetCol()));
+        w_.WriteAttribute(u"r", CellA1(r, cell.GetCol()));
         w_.WriteAttributeIntDef(u"s", cell.GetXF(), 0);
         cell.SaveToXlsx(w_, context);
         w_.WriteEndElement();
@@ -667,7 +653,7 @@ class TXlsxWriter {
     WriteCellStyles();
     // The formats of the table styles go after those of the sheets.
     std::vector<std::array<int32_t, kTableStyleElementTypeCount>> tableDxfs;
-    for (const TXlsxTableStyleRecord& style : g_.XlsxTableStyles.Items) {
+    for (const TXlsxCustomTableStyle& style : g_.XlsxTableStyles.Items) {
       auto& dxfs = tableDxfs.emplace_back();
       for (int32_t type = 0; type < kTableStyleElementTypeCount; ++type)
         dxfs[type] = style.Elements[type].Used ? WrittenDxf(g_.DXFs, style.Elements[type].DxfIndex) : -1;
@@ -787,14 +773,14 @@ class TXlsxWriter {
   }
 
   void WriteTableStyles(const std::vector<std::array<int32_t, kTableStyleElementTypeCount>>& dxfs) {
-    const TXlsxTableStyleRecordList& list = g_.XlsxTableStyles;
+    const TXlsxCustomTableStyleList& list = g_.XlsxTableStyles;
     if (list.IsEmpty()) return;
     w_.WriteStartElement2(u"tableStyles", false);
     w_.WriteAttributeInt(u"count", static_cast<int32_t>(list.Items.size()));
     if (!list.DefaultTableStyle.empty()) w_.WriteAttribute(u"defaultTableStyle", list.DefaultTableStyle);
     if (!list.DefaultPivotStyle.empty()) w_.WriteAttribute(u"defaultPivotStyle", list.DefaultPivotStyle);
     for (size_t i = 0; i < list.Items.size(); ++i) {
-      const TXlsxTableStyleRecord& style = list.Items[i];
+      const TXlsxCustomTableStyle& style = list.Items[i];
       // An element whose format is gone is left out with it.
       int32_t count = 0;
       for (int32_t type = 0; type < kTableStyleElementTypeCount; ++type) count += dxfs[i][type] >= 0 ? 1 : 0;

@@ -1,4 +1,5 @@
 #include "platform/net/FtpClient.h"
+#include "platform/net/NetSupport.h"
 
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -16,7 +17,7 @@ namespace plat {
 
 namespace {
 
-std::string Trim(std::string_view s) {
+std::string TrimAscii(std::string_view s) {
   size_t b = 0, e = s.size();
   while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
   while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
@@ -33,11 +34,6 @@ void CheckRemoteName(std::string_view name) {
   if (name.empty() || name == "." || name == ".." || HasControl(name) || name.find('/') != std::string_view::npos)
     throw EFtpError("Not a valid remote name: \"" + std::string(HasControl(name) ? std::string_view("?") : name) +
                     "\"");
-}
-
-void InitializeCurl() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 size_t CollectText(char* data, size_t size, size_t count, void* user) {
@@ -91,7 +87,7 @@ TFtpListEntry ParseFtpListLine(std::string_view line) {
   if (line.size() > 40) e.Date = std::string(line.substr(40, 20));
   const size_t dot = e.Name.rfind('.');
   if (dot != std::string::npos) {
-    std::string ext = Trim(std::string_view(e.Name).substr(dot));
+    std::string ext = TrimAscii(std::string_view(e.Name).substr(dot));
     for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     e.Extension = ext;
   }
@@ -140,7 +136,7 @@ void TFtpClient::Disconnect() {
   currentDir_.clear();
 }
 
-std::string TFtpClient::BaseURL() const { return "ftp://" + Trim(Host) + "/"; }
+std::string TFtpClient::BaseURL() const { return "ftp://" + TrimAscii(Host) + "/"; }
 
 std::string TFtpClient::DirURL(const std::string& dir) const {
   // The whole absolute folder as one escaped segment: curl sends it in a
@@ -229,7 +225,7 @@ void TFtpClient::Command(const std::string& command, const char* what) {
 
 void TFtpClient::Connect() {
   Disconnect();
-  const std::string host = Trim(Host);
+  const std::string host = TrimAscii(Host);
   if (host.empty() || host.find_first_of("/@?#\\ \t") != std::string::npos || HasControl(host))
     throw EFtpError("Could not connect: \"" + (HasControl(host) ? std::string("?") : host) +
                     "\" is not a host name or address");

@@ -1,4 +1,5 @@
 #include "platform/net/HttpClient.h"
+#include "platform/net/NetSupport.h"
 
 #include <curl/curl.h>
 
@@ -9,12 +10,6 @@
 namespace plat {
 
 namespace {
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // "scheme://[user@]host[:port]/..." split into scheme and host.
 bool SplitURL(std::string_view url, std::string& scheme, std::string& host) {
@@ -51,11 +46,6 @@ bool IsLoopbackHost(const std::string& host) {
     i = end + 1;
   }
   return parts == 4;
-}
-
-void InitializeCurl() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 struct Transfer {

@@ -1,4 +1,5 @@
 #include "platform/net/MailClients.h"
+#include "platform/net/NetSupport.h"
 
 #include <curl/curl.h>
 
@@ -8,11 +9,6 @@
 namespace plat {
 
 namespace {
-
-void InitializeCurl() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // A host name or address literal, nothing that could change the address.
 std::string HostPart(const std::string& host) {

@@ -13,6 +13,7 @@
 #include <span>
 
 #include "platform/rtl/Base64.h"
+#include "platform/net/NetSupport.h"
 
 namespace plat {
 
@@ -26,12 +27,6 @@ constexpr size_t kMaxParts = 10000;
 
 [[noreturn]] void RaiseTooManyParts() {
   throw EMailMessageError("The message has more than " + std::to_string(kMaxParts) + " parts");
-}
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
 }
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }

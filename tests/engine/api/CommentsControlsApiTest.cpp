@@ -25,6 +25,7 @@
 
 namespace dzv {
 namespace {
+namespace comments_controls_api_test {
 
 using testing::CoreErrorOf;
 using testing::RunPython;
@@ -547,5 +548,6 @@ print(len(source), source == copy)
   EXPECT_EQ(PictureCounts(*book, dir), "sheet 0 objects=9 images=3\n");
 }
 
+}  // namespace comments_controls_api_test
 }  // namespace
 }  // namespace dzv

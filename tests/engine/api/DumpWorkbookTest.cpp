@@ -9,6 +9,7 @@
 
 namespace dzv {
 namespace {
+namespace dump_workbook_test {
 
 using biff8test::DataPath;
 using biff8test::Quote;
@@ -58,5 +59,6 @@ TEST(DumpWorkbook, ADamagedFileEndsWithTheEngineMessage) {
   EXPECT_EQ(output, "The file has zero bytes.\n");
 }
 
+}  // namespace dump_workbook_test
 }  // namespace
 }  // namespace dzv

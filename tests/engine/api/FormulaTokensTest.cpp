@@ -27,6 +27,7 @@
 
 namespace dzv {
 namespace {
+namespace formula_tokens_test {
 
 using testing::CoreErrorOf;
 
@@ -271,5 +272,6 @@ TEST_F(FormulaTokens, CellTokensAndTheirChecks) {
   EXPECT_EQ(4, CoreErrorOf([&] { book.GetFormulaTokens(1, 1, 0); }));
 }
 
+}  // namespace formula_tokens_test
 }  // namespace
 }  // namespace dzv

@@ -19,6 +19,7 @@
 
 namespace dzv {
 namespace {
+namespace hyperlinks_api_test {
 
 using testing::CoreErrorOf;
 using testing::MessageOf;
@@ -215,5 +216,6 @@ for h in sorted(s.hyperlink_list, key=lambda h: (h.frowx, h.fcolx)):
             "3 3 1 1 url https://example.com/page None Example Open the page\n");
 }
 
+}  // namespace hyperlinks_api_test
 }  // namespace
 }  // namespace dzv

@@ -34,6 +34,7 @@
 
 namespace dzv {
 namespace {
+namespace images_objects_api_test {
 
 using biff8test::DataPath;
 using testing::CoreErrorOf;
@@ -799,5 +800,6 @@ TEST(ImagesObjectsApi, TheDrawingModelReachesObjectsThroughEmbeddedObjects) {
   EXPECT_EQ(8, objects.GetObjectCount());
 }
 
+}  // namespace images_objects_api_test
 }  // namespace
 }  // namespace dzv

@@ -27,6 +27,7 @@
 
 namespace dzv {
 namespace {
+namespace interop_files_test {
 
 using biff8test::DataPath;
 using biff8test::Quote;
@@ -407,5 +408,6 @@ TEST(InteropFiles, UnreadableCellFormulasKeepTheirResultAndBytes) {
   EXPECT_NE(ours.find(labelFormula), std::string::npos) << ours;
 }
 
+}  // namespace interop_files_test
 }  // namespace
 }  // namespace dzv

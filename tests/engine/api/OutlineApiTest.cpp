@@ -19,6 +19,7 @@
 
 namespace dzv {
 namespace {
+namespace outline_api_test {
 
 using testing::CoreErrorOf;
 using testing::RunPython;
@@ -319,5 +320,6 @@ TEST(SubtotalApi, CallbacksGiveTheLabelsAndFormats) {
             4);
 }
 
+}  // namespace outline_api_test
 }  // namespace
 }  // namespace dzv

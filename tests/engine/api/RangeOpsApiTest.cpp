@@ -23,6 +23,7 @@
 
 namespace dzv {
 namespace {
+namespace range_ops_api_test {
 
 using testing::CoreErrorOf;
 using testing::RunPython;
@@ -460,5 +461,6 @@ print(wb.sheetnames, wb['Alpha']['B1'].value, beta.startswith('=Alpha!A1*3+') an
   EXPECT_EQ(result.Output, "['Sheet1', 'Alpha', 'Beta', 'Sheet2'] =Beta!A1+1 True\n");
 }
 
+}  // namespace range_ops_api_test
 }  // namespace
 }  // namespace dzv

@@ -22,6 +22,7 @@
 
 namespace dzv {
 namespace {
+namespace range_sort_test {
 
 using testing::RunPythonOnSaved;
 using testing::TempDir;
@@ -282,5 +283,6 @@ TEST(RangeSort, CallersComparerAndRangeErrors) {
             u"There is no open file.");
 }
 
+}  // namespace range_sort_test
 }  // namespace
 }  // namespace dzv

@@ -35,6 +35,7 @@
 
 namespace dzv {
 namespace {
+namespace recalc_test {
 
 using testing::RunPythonOnSaved;
 using testing::TempDir;
@@ -533,5 +534,6 @@ TEST(Recalc, NamesOfOtherWorkbooksAreDeleted) {
   EXPECT_EQ(u"Local", names[0]->GetName());
 }
 
+}  // namespace recalc_test
 }  // namespace
 }  // namespace dzv

@@ -32,6 +32,7 @@
 
 namespace dzv {
 namespace {
+namespace spreadsheet_files_test {
 
 using testing::CoreErrorOf;
 using testing::MessageOf;
@@ -882,5 +883,6 @@ TEST(SpreadsheetDamagedFiles, UnreadableSharedAndArrayFormulasNameSheetAndCell) 
   }
 }
 
+}  // namespace spreadsheet_files_test
 }  // namespace
 }  // namespace dzv

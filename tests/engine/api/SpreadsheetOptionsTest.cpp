@@ -23,6 +23,7 @@
 
 namespace dzv {
 namespace {
+namespace spreadsheet_options_test {
 
 using testing::CoreErrorOf;
 using testing::MessageOf;
@@ -574,5 +575,6 @@ TEST(SpreadsheetCells, ValuesForCalculation) {
   EXPECT_EQ(kind, 1);
 }
 
+}  // namespace spreadsheet_options_test
 }  // namespace
 }  // namespace dzv

@@ -21,6 +21,7 @@
 
 namespace dzv {
 namespace {
+namespace validation_api_test {
 
 using testing::CoreErrorOf;
 using testing::MessageOf;
@@ -277,5 +278,6 @@ while pos + 4 <= len(data):
             "type 2 op 4 ['num 2.5', '-'] Too small [(1, 3, 2, 3)]\n");
 }
 
+}  // namespace validation_api_test
 }  // namespace
 }  // namespace dzv

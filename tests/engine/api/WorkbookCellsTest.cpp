@@ -25,6 +25,7 @@
 
 namespace dzv {
 namespace {
+namespace workbook_cells_test {
 
 using testing::CoreErrorOf;
 using testing::Quote;
@@ -371,5 +372,6 @@ TEST(CopyCell, TakesValueFormatAndMovedReferencesFromAnotherWorkbook) {
   EXPECT_EQ(CoreErrorOf([&] { dest.CopyCell(&source, 1, 0, 1, 1, 1, 1, 0); }), 3);
 }
 
+}  // namespace workbook_cells_test
 }  // namespace
 }  // namespace dzv

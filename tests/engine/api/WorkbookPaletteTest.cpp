@@ -24,6 +24,7 @@
 
 namespace dzv {
 namespace {
+namespace workbook_palette_test {
 
 using testing::CoreErrorOf;
 using testing::RunPython;
@@ -165,5 +166,6 @@ TEST(WorkbookTheme, ColoursAndFontsAreSetThroughTheAliasesAndMarkTheThemeChanged
   EXPECT_FALSE(book->PaletteContainsColor(TExcelColor::FromArgb(0xFF010203)));
 }
 
+}  // namespace workbook_palette_test
 }  // namespace
 }  // namespace dzv

@@ -18,6 +18,7 @@
 
 namespace dzv {
 namespace {
+namespace workbook_rows_cols_test {
 
 using testing::CoreErrorOf;
 using testing::MessageOf;
@@ -302,5 +303,6 @@ TEST(WorkbookMergedCells, UnmergeTakesOnlyExactBoundsAndTheWalkEnds) {
   EXPECT_EQ(CoreErrorOf([&] { book->GetMergedRange(1); }), 6);
 }
 
+}  // namespace workbook_rows_cols_test
 }  // namespace
 }  // namespace dzv

@@ -15,6 +15,7 @@ using namespace dzv;
 using namespace dzvtest;
 
 namespace {
+namespace conditional_formats_impl_test {
 
 std::string Utf8(const plat::UString& s) { return plat::ToUtf8(s); }
 
@@ -319,4 +320,5 @@ TEST(StoredConditionalFormats, ExtensionTwinGivesItsBarSettings) {
   EXPECT_TRUE(main->DataBar->Colors->AxisColor.Equal(TExcelColor::FromArgb(0xFF112233)));
 }
 
+}  // namespace conditional_formats_impl_test
 }  // namespace

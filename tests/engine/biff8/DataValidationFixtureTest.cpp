@@ -16,6 +16,7 @@
 
 namespace dzv::biff8test {
 namespace {
+namespace data_validation_fixture_test {
 
 std::string Utf8(const plat::UString& text) { return plat::ToUtf8(text); }
 
@@ -183,5 +184,6 @@ TEST(DataValidationFixture, RulesFollowRowsColumnsAndMovesAsInLibreOffice) {
   SetFileFormatMode(0);
 }
 
+}  // namespace data_validation_fixture_test
 }  // namespace
 }  // namespace dzv::biff8test

@@ -19,6 +19,7 @@
 
 namespace dzv {
 namespace {
+namespace data_validation_test {
 
 int32_t XlsMessageOf(const std::function<void()>& action) {
   try {
@@ -330,5 +331,6 @@ TEST(DataValidation, RulesFollowSheetEdits) {
   EXPECT_EQ(at.Formula1Text, u"$F$1:$F$5");
 }
 
+}  // namespace data_validation_test
 }  // namespace
 }  // namespace dzv

@@ -26,6 +26,7 @@
 
 namespace dzv {
 namespace {
+namespace range_lists_test {
 
 using Bounds = std::tuple<int32_t, int32_t, int32_t, int32_t>;  // rows, then columns
 
@@ -572,5 +573,6 @@ TEST(HLinks, ListSortsAndFollowsRows) {
   EXPECT_EQ(3, list.Count());
 }
 
+}  // namespace range_lists_test
 }  // namespace
 }  // namespace dzv

@@ -14,6 +14,7 @@
 
 namespace dzv::biff8test {
 namespace {
+namespace range_ops_test {
 
 // One sheet's globals: texts go to the book's own string table.
 class TRangeBook final : public dzvtest::TTestWorkbook, public ICellTableGlobals {
@@ -312,5 +313,6 @@ TEST(RangeOps, CopyCellBetweenWorkbooksTranslatesTheFormatAndTheText) {
   EXPECT_FALSE(dest.Table.GetCell(0, 0).HasData());
 }
 
+}  // namespace range_ops_test
 }  // namespace
 }  // namespace dzv::biff8test

@@ -14,6 +14,7 @@
 
 namespace dzv::biff8test {
 namespace {
+namespace record_loader_test {
 
 plat::TBytes Bytes(std::initializer_list<int> v) {
   plat::TBytes b;
@@ -349,5 +350,6 @@ TEST(XlsRecordLoader, DamagedStreamsEndInReaderMessages) {
   EXPECT_GT(outcomes[1], 100);
 }
 
+}  // namespace record_loader_test
 }  // namespace
 }  // namespace dzv::biff8test

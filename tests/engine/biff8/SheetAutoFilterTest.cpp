@@ -12,6 +12,7 @@
 
 namespace dzv::biff8test {
 namespace {
+namespace sheet_auto_filter_test {
 
 TXlsCellRange Rows(int32_t top, int32_t bottom) { return TXlsCellRange::Create(top, 0, bottom, DzvConsts::MaxColumn()); }
 TXlsCellRange Cols(int32_t left, int32_t right) { return TXlsCellRange::Create(0, left, DzvConsts::MaxRow(), right); }
@@ -135,5 +136,6 @@ TEST(SheetAutoFilter, LibreOfficeReadsFiltersSetAndRemovedInOurFile) {
   EXPECT_EQ("Data A1:D4\nOther B2:E2\n" + sheet2 + " E3\n" + sheet3 + " None\n", out);
 }
 
+}  // namespace sheet_auto_filter_test
 }  // namespace
 }  // namespace dzv::biff8test

@@ -8,6 +8,7 @@
 
 namespace dzv::biff8test {
 namespace {
+namespace sheet_row_col_settings_test {
 
 // Row 2 and 3 info, default row height and hidden flag, column 2,
 // merged cells, first visible cells of WINDOW2 and the PANE, of sheet 3.
@@ -219,5 +220,6 @@ TEST(SheetRowColSettings, PageSetupAndFilterOfViewsAndObjects) {
   EXPECT_EQ(s.Drawing->ObjectCount() > 0, s.HasObjects());
 }
 
+}  // namespace sheet_row_col_settings_test
 }  // namespace
 }  // namespace dzv::biff8test

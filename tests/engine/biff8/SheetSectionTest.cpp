@@ -14,6 +14,7 @@
 
 namespace dzv::biff8test {
 namespace {
+namespace sheet_section_test {
 
 const plat::TBytes kStamp = {0xAA, 0x1F, 0xCD, 0x07, 0xC9, 0x00, 0x01, 0x00, 0x06, 0x04};
 
@@ -262,5 +263,6 @@ TEST(SheetSection, MissingBofOrEofIsMessage29) {
   EXPECT_EQ(29, XlsMessageOf([&] { unsupported.SaveToStream(out, &save); }));
 }
 
+}  // namespace sheet_section_test
 }  // namespace
 }  // namespace dzv::biff8test

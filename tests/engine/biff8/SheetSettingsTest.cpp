@@ -10,6 +10,7 @@
 
 namespace dzv::biff8test {
 namespace {
+namespace sheet_settings_test {
 
 std::string Xlrd(const fs::path& file) {
   return XlrdPrint(file,
@@ -101,5 +102,6 @@ TEST(SheetSettings, PrintOptionsAndCodeName) {
   EXPECT_EQ(nullptr, sheet.CodeName);
 }
 
+}  // namespace sheet_settings_test
 }  // namespace
 }  // namespace dzv::biff8test

@@ -21,6 +21,7 @@
 
 namespace dzv::biff8test {
 namespace {
+namespace virtual_reader_test {
 
 class TVirtualApi final : public TFontWorkbook {
  public:
@@ -244,5 +245,6 @@ TEST(VirtualReader, SharedRangesExpandIntoFormulasAndMastersAnswerAsTheCellTable
   EXPECT_EQ(nullptr, load.Reader.ExpandSharedFormula(2, 2));
 }
 
+}  // namespace virtual_reader_test
 }  // namespace
 }  // namespace dzv::biff8test

@@ -21,6 +21,7 @@
 
 namespace dzv::biff8test {
 namespace {
+namespace workbook_range_ops_test {
 
 std::string Column(int32_t col) {
   std::string s;
@@ -337,5 +338,6 @@ TEST(WorkbookRangeOps, ArgumentsAreChecked) {
   EXPECT_EQ(left, NotePositions(book.Sheet(0)));
 }
 
+}  // namespace workbook_range_ops_test
 }  // namespace
 }  // namespace dzv::biff8test

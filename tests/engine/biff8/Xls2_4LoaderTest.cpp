@@ -26,6 +26,7 @@
 
 namespace dzv::biff8test {
 namespace {
+namespace xls2_4_loader_test {
 
 // Remembers the comments the loader sets.
 class TNoteWorkbook : public TFontWorkbook {
@@ -409,5 +410,6 @@ TEST(Xls2_4Loader, FixturesLoadAsTheConvertersAndXlrdReadThem) {
   }
 }
 
+}  // namespace xls2_4_loader_test
 }  // namespace
 }  // namespace dzv::biff8test

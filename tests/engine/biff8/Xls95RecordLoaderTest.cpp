@@ -31,6 +31,7 @@
 
 namespace dzv::biff8test {
 namespace {
+namespace xls95_record_loader_test {
 
 // Records what the loader asks of the workbook for notes.
 class TNoteWorkbook : public TFontWorkbook {
@@ -472,5 +473,6 @@ TEST(Xls95Loader, CutAndFlippedCopiesLoadOrEndInAnEngineError) {
   EXPECT_GT(failed, 0);
 }
 
+}  // namespace xls95_record_loader_test
 }  // namespace
 }  // namespace dzv::biff8test

@@ -12,6 +12,7 @@ using namespace dzv;
 using namespace dzvtest;
 
 namespace {
+namespace xlsx_chart_formula_test {
 
 constexpr int32_t kLastCol = 16383;
 constexpr int32_t kData = 1;
@@ -308,4 +309,5 @@ TEST(XlsxChartTraversal, GroupsThenAxisTitlesAndFurtherTextsAreVisited) {
   EXPECT_FALSE(c.chart->HasExternRefs());
 }
 
+}  // namespace xlsx_chart_formula_test
 }  // namespace

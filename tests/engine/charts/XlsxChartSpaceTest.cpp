@@ -11,6 +11,7 @@ using namespace dzv;
 using namespace dzvtest;
 
 namespace {
+namespace xlsx_chart_space_test {
 
 constexpr int32_t kLastCol = 16383;
 
@@ -314,4 +315,5 @@ TEST(XlsxChartPoints, MarkersPointsAndPictureOptionsCopyByValue) {
   EXPECT_EQ(copy->Items[1]->Marker, nullptr);
 }
 
+}  // namespace xlsx_chart_space_test
 }  // namespace

@@ -20,6 +20,7 @@
 
 namespace dzv {
 namespace {
+namespace encryption_test {
 
 namespace fs = std::filesystem;
 using plat::TBytes;
@@ -578,5 +579,6 @@ TEST_F(Encryption, BadDescriptorsAreRefused) {
   }
 }
 
+}  // namespace encryption_test
 }  // namespace
 }  // namespace dzv

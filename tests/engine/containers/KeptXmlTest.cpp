@@ -8,6 +8,7 @@
 
 namespace dzv {
 namespace {
+namespace kept_xml_test {
 
 std::string Kept(const std::string& xml) { return plat::ToUtf8(TFutureStorageRecord(plat::FromUtf8(xml)).Text()); }
 
@@ -90,5 +91,6 @@ TEST(KeptXml, PartTreesCopyDeepAndMove) {
   EXPECT_FALSE(TPartsAndRelationships::CreateBare(false)->HasChildrenList());
 }
 
+}  // namespace kept_xml_test
 }  // namespace
 }  // namespace dzv

@@ -11,6 +11,7 @@
 
 namespace dzv {
 namespace {
+namespace ole2_file_write_test {
 
 using namespace ole2test;
 using plat::TBytes;
@@ -353,5 +354,6 @@ TEST(Ole2Write, RecordWriterEncryptsBodiesAtTheirStreamPositions) {
   EXPECT_EQ(stream[clear.size() + 1], 0);  // the fill up to the cutoff neither
 }
 
+}  // namespace ole2_file_write_test
 }  // namespace
 }  // namespace dzv

@@ -18,6 +18,7 @@
 
 namespace dzv {
 namespace {
+namespace open_xml_reader_test {
 
 using testing::MessageOf;
 using testing::XlsMessageOf;
@@ -529,5 +530,6 @@ TEST(OpenXmlNamespaces, TablesAndTranslation) {
   EXPECT_EQ(U8(GetDefaultPartName(TDefaultPartName::ThemeManager).Text), "/theme/theme/themeManager.xml");
 }
 
+}  // namespace open_xml_reader_test
 }  // namespace
 }  // namespace dzv

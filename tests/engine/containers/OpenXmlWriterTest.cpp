@@ -21,6 +21,7 @@
 
 namespace dzv {
 namespace {
+namespace open_xml_writer_test {
 
 using testing::CoreErrorOf;
 using testing::MessageOf;
@@ -396,5 +397,6 @@ TEST(OpenXmlWriter, EndDocumentWithAnOpenElementIsAnError) {
   EXPECT_EQ(MessageOf([&] { f.Writer.WriteEndDocument(); }), u"Internal error in xml writer.");
 }
 
+}  // namespace open_xml_writer_test
 }  // namespace
 }  // namespace dzv

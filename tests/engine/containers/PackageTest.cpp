@@ -9,6 +9,7 @@
 
 namespace dzv {
 namespace {
+namespace package_test {
 
 using testing::MessageOf;
 using plat::UString;
@@ -258,5 +259,6 @@ TEST(PackageBase, PartNames) {
   EXPECT_EQ(StripLeadingSlash(u"/a"), u"a");
 }
 
+}  // namespace package_test
 }  // namespace
 }  // namespace dzv

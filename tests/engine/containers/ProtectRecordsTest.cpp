@@ -14,6 +14,7 @@
 
 namespace dzv {
 namespace {
+namespace protect_records_test {
 
 using plat::TBytes;
 using plat::UString;
@@ -273,5 +274,6 @@ TEST(SettingsRecords, HeadersAndBodies) {
   EXPECT_EQ(DeltaRecordSize(), 12);
 }
 
+}  // namespace protect_records_test
 }  // namespace
 }  // namespace dzv

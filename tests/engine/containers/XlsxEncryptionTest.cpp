@@ -17,6 +17,7 @@
 
 namespace dzv {
 namespace {
+namespace xlsx_encryption_test {
 
 namespace fs = std::filesystem;
 using plat::TBytes;
@@ -189,5 +190,6 @@ TEST_F(XlsxEncryption, IndependentToolsReadTheFile) {
   EXPECT_EQ(rest, "decrypted True\nhmac True\nwrong refused\n");
 }
 
+}  // namespace xlsx_encryption_test
 }  // namespace
 }  // namespace dzv

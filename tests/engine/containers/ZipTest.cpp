@@ -10,6 +10,7 @@
 
 namespace dzv {
 namespace {
+namespace zip_test {
 
 using testing::MessageOf;
 using plat::TBytes;
@@ -479,5 +480,6 @@ TEST(Zip, DosDateRoundTrip) {
   EXPECT_EQ(time, 0);
 }
 
+}  // namespace zip_test
 }  // namespace
 }  // namespace dzv

@@ -15,6 +15,7 @@
 
 namespace dzv {
 namespace {
+namespace differential_formats_test {
 
 plat::TBytes FromHex(const std::string& hex) {
   plat::TBytes out;
@@ -219,5 +220,6 @@ TEST(DXFRecordList, FindOrAddSharesEqualRecords) {
   EXPECT_TRUE(existed);
 }
 
+}  // namespace differential_formats_test
 }  // namespace
 }  // namespace dzv

@@ -12,6 +12,7 @@
 
 namespace dzv {
 namespace {
+namespace record_base_test {
 
 std::unique_ptr<TContinueRecord> Continue(size_t size) {
   return std::make_unique<TContinueRecord>(0x3C, plat::TBytes(size, 0xAB));
@@ -160,5 +161,6 @@ TEST(PxlStream, PocketFormsOfFontAndFormat) {
   EXPECT_EQ(Bytes({2, 'A', 0, 'b', 0, 0, 0}), plat::TBytes(b.begin() + 23, b.end()));
 }
 
+}  // namespace record_base_test
 }  // namespace
 }  // namespace dzv

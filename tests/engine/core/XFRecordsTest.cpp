@@ -17,6 +17,7 @@
 
 namespace dzv {
 namespace {
+namespace xf_records_test {
 
 const std::string kData = DVX_TEST_DATA_DIR "/formats/";
 
@@ -394,5 +395,6 @@ TEST(XFRecord, DamagedBodiesEndCleanly) {
   DudoZovTrace::SetHandler(nullptr);
 }
 
+}  // namespace xf_records_test
 }  // namespace
 }  // namespace dzv

@@ -104,7 +104,7 @@ class TRandomDrawing {
   std::mt19937 rng_;
 };
 
-constexpr int kRounds = 10000;
+constexpr int kFillRounds = 10000;
 
 }  // namespace
 
@@ -112,7 +112,7 @@ TEST(FillProperties, EqualFillsHashAlikeAndCopiesEqualTheirSource) {
   TRandomDrawing random(20261212);
   TFillStyleRef previous = TNoFill::CreateIntf();
   int equalPairs = 0;
-  for (int i = 0; i < kRounds; ++i) {
+  for (int i = 0; i < kFillRounds; ++i) {
     const TFillStyleRef fill = random.Fill();
     SCOPED_TRACE(i);
     for (const TFillStyleRef& copy : {fill->CloneIntf(), dynamic_cast<const TFillStyle&>(*fill).Clone()}) {
@@ -132,7 +132,7 @@ TEST(FillProperties, EqualFillsHashAlikeAndCopiesEqualTheirSource) {
 }
 
 TEST(FillProperties, FillsBuiltApartFromEqualValuesAreEqual) {
-  for (uint32_t seed = 1; seed <= kRounds; ++seed) {
+  for (uint32_t seed = 1; seed <= kFillRounds; ++seed) {
     TRandomDrawing a(seed), b(seed);
     const TFillStyleRef x = a.Fill(), y = b.Fill();
     SCOPED_TRACE(seed);
@@ -147,7 +147,7 @@ TEST(FillProperties, BlipsAndTransformListsHoldTheSameLaws) {
   TRandomDrawing random(777);
   TBlipRef previousBlip;
   std::unique_ptr<TBlipTransformList> previousList;
-  for (int i = 0; i < kRounds; ++i) {
+  for (int i = 0; i < kFillRounds; ++i) {
     SCOPED_TRACE(i);
     const TBlipRef blip = random.Blip();
     if (blip) {

@@ -5,13 +5,12 @@
 
 #include "engine/drawing/DrawingText.h"
 #include "engine/drawing/FillStyle.h"
+#include "engine/drawing/FillTestSupport.h"
 #include "engine/drawing/LineStyle.h"
 
 using namespace dzv;
 
 namespace {
-
-TFillStyleRef Solid(uint8_t r, uint8_t g, uint8_t b) { return TSolidFill::CreateIntf(TDrawingColor::FromRgb(r, g, b)); }
 
 TLineStyleRef Full(TFillStyleRef fill, TExtraXml xml = {}) {
   return TLineStyle::CreateIntfWithXml(std::move(fill), 12700, TPenAlignment::Inset, TLineCap::Round,

@@ -14,7 +14,7 @@ using namespace dzvtest;
 
 namespace {
 
-const TDrawingRelativeRect kBox = TDrawingRelativeRect::Create(0, 0, 100, 40);
+const TDrawingRelativeRect kGuideBox = TDrawingRelativeRect::Create(0, 0, 100, 40);
 
 TShapeGuideRef Literal(double v) { return TShapeGuide::Create(u"", TShapeVal::Create(v)); }
 
@@ -23,7 +23,7 @@ double Eval(const char16_t* op, std::initializer_list<double> args) {
   int32_t i = 0;
   for (double a : args) f->SetArg(i++, Literal(a));
   const TShapeGuideRef g = TShapeGuide::Create(u"g", std::move(f));
-  return g->GetValue(0, kBox, NewShapePass());
+  return g->GetValue(0, kGuideBox, NewShapePass());
 }
 
 // "g" = "+- g 1 0": a guide that reaches itself.
@@ -40,7 +40,7 @@ TShapeGuideRef SelfAdding() {
 double BuiltIn(const char16_t* name) {
   TShapeGuideRef g;
   EXPECT_TRUE(FindBuiltInGuide(name, g)) << plat::ToUtf8(name);
-  return g ? g->GetValue(0, kBox, NewShapePass()) : NAN;
+  return g ? g->GetValue(0, kGuideBox, NewShapePass()) : NAN;
 }
 
 }  // namespace
@@ -126,11 +126,11 @@ TEST(ShapeGuide, UnguardedArithmeticGivesZero) {
   // A literal that is no number reads as 0.
   EXPECT_EQ(Eval(u"+-", {NAN, 1, 0}), 1);
   const TShapeGuideRef scaled = TShapeGuide::Create(u"w0", TShapePresetFormula::Create(TShapePresetKind::Pr_w, 1, 0));
-  EXPECT_EQ(scaled->GetValue(0, kBox, NewShapePass()), 0);
+  EXPECT_EQ(scaled->GetValue(0, kGuideBox, NewShapePass()), 0);
   const TShapeGuideRef g = TShapeGuide::Create(u"g", TShapeVal::Create(1));
   const TShapePass pass = NewShapePass();
   g->SetPassValue(pass, INFINITY);
-  EXPECT_EQ(g->GetValue(0, kBox, pass), 0);
+  EXPECT_EQ(g->GetValue(0, kGuideBox, pass), 0);
 }
 
 TEST(ShapeGuide, OnePassEvaluatesOnce) {
@@ -141,12 +141,12 @@ TEST(ShapeGuide, OnePassEvaluatesOnce) {
   f->SetArg3(Literal(0));
   const TShapeGuideRef g = TShapeGuide::Create(u"g", std::move(f));
   const TShapePass p1 = NewShapePass();
-  EXPECT_EQ(g->GetValue(0, kBox, p1), 5);
+  EXPECT_EQ(g->GetValue(0, kGuideBox, p1), 5);
   a->SetPassValue(p1, 7);
-  EXPECT_EQ(g->GetValue(0, kBox, p1), 5);  // cached
+  EXPECT_EQ(g->GetValue(0, kGuideBox, p1), 5);  // cached
   const TShapePass p2 = NewShapePass();
   a->SetPassValue(p2, 9);
-  EXPECT_EQ(g->GetValue(0, kBox, p2), 9);  // evaluated again
+  EXPECT_EQ(g->GetValue(0, kGuideBox, p2), 9);  // evaluated again
 }
 
 TEST(ShapeGuide, AGuideReachingItselfEvaluatesFromZero) {
@@ -154,10 +154,10 @@ TEST(ShapeGuide, AGuideReachingItselfEvaluatesFromZero) {
   const auto* formula = dynamic_cast<const TShapeArgFormula*>(g->GetFormula());
   // The innermost request, at depth 1025, gives 0 and so do the arguments
   // read there, which the pass then caches: the cycle ends in 0.
-  EXPECT_EQ(g->GetValue(0, kBox, NewShapePass()), 0);
+  EXPECT_EQ(g->GetValue(0, kGuideBox, NewShapePass()), 0);
   // The literal is itself again in the next pass.
   const TShapePass pass = NewShapePass();
-  EXPECT_EQ(formula->GetArg2()->GetValue(0, kBox, pass), 1);
+  EXPECT_EQ(formula->GetArg2()->GetValue(0, kGuideBox, pass), 1);
   EXPECT_TRUE(g->Equals(g.get()));
   // Two separate cycles of the same shape compare equal, without recursing
   // forever.
@@ -171,7 +171,7 @@ TEST(ShapeGuide, FormulaTextComesBack) {
   EXPECT_EQ(Formula(*geom, u"+- 0 5400000 wd32")->GetText(), u"+- 0 5400000 wd32");
   EXPECT_EQ(Formula(*geom, u"val 25")->GetText(), u"val 25");
   EXPECT_EQ(Formula(*geom, u"foo 1 2")->GetText(), u" foo 1 2");
-  EXPECT_EQ(EvaluateShapeFormula(*Formula(*geom, u"foo 1 2"), 0, kBox, 1), 0);
+  EXPECT_EQ(EvaluateShapeFormula(*Formula(*geom, u"foo 1 2"), 0, kGuideBox, 1), 0);
   try {
     TShapePresetFormula(TShapePresetKind::Pr_w, 1, 1).GetText();
     FAIL();

@@ -22,7 +22,7 @@ constexpr TShapeOption kFillBlip = 390, kFillWidth = 393, kFillHeight = 394, kNa
 
 // A picture store whose picture n is the bytes n, n, n, and whose picture
 // records hold their data after a 25-byte header.
-class PictureBook : public dzv::testing::FakeDrawingWorkbook {
+class RecordingPictureBook : public dzv::testing::FakeDrawingWorkbook {
  public:
   void GetImage(int32_t index, const plat::UString& objectPath, plat::TStream& stream, TXlsImgType&) override {
     Paths.push_back(objectPath);
@@ -37,7 +37,7 @@ class PictureBook : public dzv::testing::FakeDrawingWorkbook {
   std::vector<int32_t> Kinds;
 };
 
-TShapeGeomRef RoundRect() {
+TShapeGeomRef AdjustedRoundRect() {
   TShapeGeomRef geometry = TShapeGeom::CreateIntf(u"roundRect");
   geometry->GetAvList().Add(TShapeGuide::Create(u"adj", TShapeVal::Create(16667)));
   return geometry;
@@ -61,7 +61,7 @@ TShapePropertiesRef GroupWithPictureMember() {
   member->ShapeOptions->SetNumber(kFillHeight, 254000, 0);
   member->ShapeOptions->SetHyperlink(
       TDrawingHyperlink::Create(u"https://example.com/group", u"", u"", u"", false, true, false));
-  member->ShapeGeom = RoundRect();
+  member->ShapeGeom = AdjustedRoundRect();
   member->ShapeFill = TShapeFill::CreateIntf(true, TSolidFill::CreateIntf(TDrawingColor::FromRgb(1, 2, 3)));
   member->ShapeLine = TShapeLine::CreateDefaultIntf();
   member->ShapeFont = TShapeFont::CreateIntf(1, TDrawingColor::FromRgb(4, 5, 6));
@@ -90,7 +90,7 @@ TEST(ShapeProperties, ANewShapeIsPrintedVisibleWithoutObjectTypeAndWithEmptyOpti
 }
 
 TEST(ShapeProperties, CloneOfAGroupOwnsEverythingAndOutlivesItsSource) {
-  PictureBook book;
+  RecordingPictureBook book;
   TShapePropertiesRef source = GroupWithPictureMember();
   const TShapePropertiesRef copy = source->CloneIntf();
 
@@ -188,7 +188,7 @@ TEST(ShapeProperties, NestedPathsAndShapeKeys) {
 }
 
 TEST(ShapeProperties, FillPictureFromAPictureRecord) {
-  PictureBook book;
+  RecordingPictureBook book;
   TShapeProperties p;
   double width = -1, height = -1;
   EXPECT_TRUE(p.GetFillImage(&book, width, height).empty());

@@ -11,6 +11,7 @@
 #include "engine/core/MicroCollections.h"
 #include "engine/drawing/FakeDrawingWorkbook.h"
 #include "engine/drawing/FillStyle.h"
+#include "engine/drawing/FillTestSupport.h"
 #include "engine/drawing/LineStyle.h"
 #include "engine/drawing/ShapeFill.h"
 #include "engine/drawing/ShapeLine.h"
@@ -24,8 +25,6 @@ using dzv::testing::FakeDrawingWorkbook;
 namespace {
 
 const TDrawingColor kAccent1 = TDrawingColor::FromTheme(4);
-
-TFillStyleRef Solid(uint8_t r, uint8_t g, uint8_t b) { return TSolidFill::CreateIntf(TDrawingColor::FromRgb(r, g, b)); }
 
 IThemeFormatScheme& Scheme(FakeDrawingWorkbook& wb) { return *wb.Theme->GetElements()->GetFormatScheme(); }
 

@@ -23,6 +23,7 @@
 
 namespace dzv::escher_test {
 namespace {
+namespace escher_opt_test {
 
 using biff8test::DataPath;
 using biff8test::Quote;
@@ -697,5 +698,6 @@ TEST(EscherOPTFixtures, OptionListsGiveNamesRotationAndFlagsAsStored) {
   RecordProperty("rotations", rotations);
 }
 
+}  // namespace escher_opt_test
 }  // namespace
 }  // namespace dzv::escher_test

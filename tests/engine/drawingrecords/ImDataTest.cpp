@@ -13,6 +13,7 @@
 
 namespace dzv {
 namespace {
+namespace im_data_test {
 
 using namespace biff8test;
 
@@ -160,5 +161,6 @@ TEST(ImData, MetafilesAndOtherKinds) {
   EXPECT_TRUE(make(9, 1)->GetImageData().empty());
 }
 
+}  // namespace im_data_test
 }  // namespace
 }  // namespace dzv

@@ -39,6 +39,7 @@
 
 namespace dzv {
 namespace {
+namespace object_adders_test {
 
 using biff8test::DataPath;
 using biff8test::Quote;
@@ -638,5 +639,6 @@ TEST(ObjectAdders, TheSheetAddsTheApisShapesAndChecksWhatItIsGiven) {
   EXPECT_EQ(std::vector<int32_t>{30}, Objs(xls).Types);
 }
 
+}  // namespace object_adders_test
 }  // namespace
 }  // namespace dzv

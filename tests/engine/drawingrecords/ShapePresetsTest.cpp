@@ -20,6 +20,7 @@
 
 namespace dzv {
 namespace {
+namespace shape_presets_test {
 
 using testing::FragmentReader;
 using testing::U8;
@@ -405,5 +406,6 @@ TEST(ShapeGeomReader, TheReaderLeavesPastTheElementWithItsNamespace) {
   EXPECT_EQ(U8(f.Reader->GetTagName()), "after");
 }
 
+}  // namespace shape_presets_test
 } // namespace
 } // namespace dzv

@@ -21,6 +21,7 @@
 
 namespace dzv {
 namespace {
+namespace sheet_drawing_test {
 
 using namespace biff8test;
 
@@ -340,5 +341,6 @@ TEST(SheetDrawing, DamagedCopiesOfAFixtureEndWithAMessage) {
   EXPECT_GT(failures, 0);
 }
 
+}  // namespace sheet_drawing_test
 }  // namespace
 }  // namespace dzv

@@ -26,6 +26,7 @@
 
 namespace dzv {
 namespace {
+namespace sheet_notes_test {
 
 using namespace biff8test;
 
@@ -443,5 +444,6 @@ TEST(SheetNotes, TheAuthorListOfALoadedSheet) {
   EXPECT_TRUE(notes.HasNotesInRow(0));
 }
 
+}  // namespace sheet_notes_test
 }  // namespace
 }  // namespace dzv

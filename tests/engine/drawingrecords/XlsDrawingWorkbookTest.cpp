@@ -15,6 +15,7 @@
 
 namespace dzv {
 namespace {
+namespace xls_drawing_workbook_test {
 
 using namespace biff8test;
 
@@ -247,5 +248,6 @@ TEST(XlsDrawingWorkbook, DamagedNoteRecordsAreMessage4) {
   }
 }
 
+}  // namespace xls_drawing_workbook_test
 }  // namespace
 }  // namespace dzv

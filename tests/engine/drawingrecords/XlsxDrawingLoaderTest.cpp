@@ -53,6 +53,7 @@
 
 namespace dzv {
 namespace {
+namespace xlsx_drawing_loader_test {
 
 using testing::Quote;
 using testing::RunCommand;
@@ -831,5 +832,6 @@ TEST(XlsxDrawingLoader, XlsxwriterPicturesSavedAsXls) {
   EXPECT_EQ(expected, found);
 }
 
+}  // namespace xlsx_drawing_loader_test
 }  // namespace
 }  // namespace dzv

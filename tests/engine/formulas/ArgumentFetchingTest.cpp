@@ -14,7 +14,7 @@ using namespace dzvtest;
 
 namespace {
 
-struct Env {
+struct FetchEnv {
   TTestWorkbook book;
   TCalcState state;
   TArrays arrays;
@@ -47,7 +47,7 @@ class TSumKernel : public TBaseParsedToken {
 };
 
 template <typename Getter>
-TFormulaValue GetOne(Env&, TTokenPtr argument, Getter getter) {
+TFormulaValue GetOne(FetchEnv&, TTokenPtr argument, Getter getter) {
   TParsedTokenList list(Tokens(std::move(argument)));
   list.GoToEnd();
   TFormulaValueArray2 array;
@@ -55,7 +55,7 @@ TFormulaValue GetOne(Env&, TTokenPtr argument, Getter getter) {
 }
 
 TEST(ArgumentFetching, TypedGettersConvertOrStop) {
-  Env e;
+  FetchEnv e;
   struct Case {
     std::function<TTokenPtr()> arg;
     int32_t error;  // 255: success
@@ -113,7 +113,7 @@ TEST(ArgumentFetching, TypedGettersConvertOrStop) {
 }
 
 TEST(ArgumentFetching, ElementWiseEvaluation) {
-  Env e;
+  FetchEnv e;
   auto eval = [&](std::vector<TTokenPtr> tokens) {
     TParsedTokenList list(std::move(tokens));
     return Text(list.Evaluate(e.info, EmptyCalcFlags(), e.state));
@@ -135,7 +135,7 @@ TEST(ArgumentFetching, ElementWiseEvaluation) {
 }
 
 TEST(ArgumentFetching, RangeArguments) {
-  Env e;
+  FetchEnv e;
   auto range = [&](TTokenPtr arg, TRangeArgOptions options, bool& isValue, TFormulaValueArray2& values,
                    std::vector<TAddress>& addresses) {
     TParsedTokenList list(Tokens(std::move(arg)));

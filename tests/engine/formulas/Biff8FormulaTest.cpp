@@ -27,8 +27,6 @@ using namespace dzvtest;
 
 namespace {
 
-std::string Utf8(const plat::UString& s) { return plat::ToUtf8(s); }
-
 plat::TBytes Hex(const std::string& hex) {
   plat::TBytes bytes;
   for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
@@ -45,7 +43,7 @@ std::string ToHex(const plat::TBytes& bytes) {
   return r;
 }
 
-struct Env {
+struct Biff8Env {
   TRecordTestWorkbook book;
   TTestRecordModel model{book};
   bool UsesSubtotal = false, UsesAggregate = false;
@@ -68,7 +66,7 @@ struct Env {
     LastLength = length;
     return ToHex(bytes);
   }
-  std::string Text(const TParsedTokenList& tokens) { return Utf8(GetFormulaText(tokens, 0, 0, 0, &model)); }
+  std::string Text(const TParsedTokenList& tokens) { return plat::ToUtf8(GetFormulaText(tokens, 0, 0, 0, &model)); }
   std::unique_ptr<TParsedTokenList> Parse(const plat::UString& text) {
     TFormulaConvertTextToInternal parser(&book, text, 1);
     parser.Parse();
@@ -117,7 +115,7 @@ std::string Plain(const TParsedTokenList& tokens) {
     } else if (const TBaseFunctionToken* f = AsFunctionToken(t)) {
       w = "f" + std::to_string(f->GetFunctionData()->Id) + "/" + std::to_string(f->ArgCount);
     } else if (auto* d = dynamic_cast<const TDataToken*>(t)) {
-      w = Utf8(d->Value.ToString());
+      w = plat::ToUtf8(d->Value.ToString());
     } else if (auto* ref = dynamic_cast<const TRefToken*>(t)) {
       w = "r" + std::to_string(ref->Row) + "," + std::to_string(ref->Col) + (ref->RowAbsolute ? "$" : "") +
           (ref->ColAbsolute ? "$" : "");
@@ -165,7 +163,7 @@ TEST(Biff8Formula, AgreesWithXlwtAndXlrd) {
   std::vector<std::string> theirs, ours;
   for (const XlwtFormula& f : formulas) {
     SCOPED_TRACE(f.Text);
-    Env e;
+    Biff8Env e;
     auto read = e.Read(Hex(f.Bytes));
     // Numbers from 0.001 down take the exponent form; the last BIFF8 row
     // and column stand for the last ones of the sheet.
@@ -191,7 +189,7 @@ TEST(Biff8Formula, AgreesWithXlwtAndXlrd) {
 }
 
 TEST(Biff8Formula, JumpsAndAttributes) {
-  Env e;
+  Biff8Env e;
   // tAttrIf with offset 0 points at the token right after it.
   auto ifZero = e.Read(Hex("1d01" "19020000" "1e0100" "1e0200"));
   ASSERT_EQ(ifZero->Count(), 4);
@@ -221,7 +219,7 @@ TEST(Biff8Formula, JumpsAndAttributes) {
 }
 
 TEST(Biff8Formula, FunctionsUnknownAndFuture) {
-  Env e;
+  Biff8Env e;
   // FuncVar 2000 reads as Unknown2000 and writes back.
   auto unknown = e.Read(Hex("1e0100" "2201d007"));
   EXPECT_EQ(e.Text(*unknown), "=Unknown2000(1)");
@@ -238,7 +236,7 @@ TEST(Biff8Formula, FunctionsUnknownAndFuture) {
   int32_t length = 0;
   EncodeTokensToBiff8(nullptr, *future, 0, bytes, length);
   EXPECT_EQ(ToHex(bytes), "2300000000" "1e0100" "1e0200" "2203ff00");
-  Env other;
+  Biff8Env other;
   EXPECT_EQ(CoreError([&] { other.Write(*future); }), 52);
   // The name goes before the first argument, after IF's jump into it.
   auto nested = e.Parse(u"=IF(A1,IFERROR(1/0,2),3)");
@@ -258,7 +256,7 @@ TEST(Biff8Formula, FunctionsUnknownAndFuture) {
 }
 
 TEST(Biff8Formula, ValuesReferencesAndKinds) {
-  Env e;
+  Biff8Env e;
   // Boolean byte 2 reads FALSE.
   EXPECT_EQ(e.Text(*e.Read(Hex("1d02"))), "=FALSE");
   // A 2-D reference in a name is written as #N/A; a chart keeps only 3-D references.
@@ -277,7 +275,7 @@ TEST(Biff8Formula, ValuesReferencesAndKinds) {
   TParsedTokenList back(Tokens(MakeToken<TRefNToken>(0x2C, FormatKindCurrent, -1, -128, false, false)));
   EXPECT_EQ(e.Write(back), "2cffff80c0");
   auto readBack = e.Read(Hex("2cffff80c0"));
-  EXPECT_EQ(Utf8(GetFormulaText(*readBack, 5, 200, 1, &e.model)), "=R[-1]C[-128]");
+  EXPECT_EQ(plat::ToUtf8(GetFormulaText(*readBack, 5, 200, 1, &e.model)), "=R[-1]C[-128]");
   // 300 columns are too many for an array constant.
   auto array = std::make_unique<TArrayDataToken>(0x60, FormulaArrayCreate(1, 300));
   TParsedTokenList wide(Tokens(TTokenPtr(array.get())));
@@ -290,7 +288,7 @@ TEST(Biff8Formula, ValuesReferencesAndKinds) {
   // Arrays with every kind of value, memory areas and their extra data.
   auto arrays = e.Parse(u"={1,\"ab\";TRUE,#N/A}+{2}");
   const std::string arrayBytes = e.Write(*arrays);
-  EXPECT_EQ(Utf8(GetFormulaText(*e.Read(Hex(arrayBytes), e.LastLength), 0, 0, 0, &e.model)), "={1,\"ab\";TRUE,#N/A}+{2}");
+  EXPECT_EQ(plat::ToUtf8(GetFormulaText(*e.Read(Hex(arrayBytes), e.LastLength), 0, 0, 0, &e.model)), "={1,\"ab\";TRUE,#N/A}+{2}");
   const std::string mem = "2600000000" "0900" "250000010000000000" "29" "0300" "1e0100" "03";
   const std::string ranges = "0100" "0000" "0100" "0000" "0000";
   auto memory = e.Read(Hex(mem + ranges), 23);
@@ -315,25 +313,25 @@ TEST(Biff8Formula, ValuesReferencesAndKinds) {
   EXPECT_EQ(local->GetToken(1)->GetId(), 0x5A);
   EXPECT_EQ(e.Text(*local), "=B2+'[Other.xls]Data'!B2");
   auto relative = e.Read(Hex("3a0000ffff01c0"), -1, [](auto& r) { r.RelativeRefs = true; });
-  EXPECT_EQ(Utf8(GetFormulaText(*relative, 3, 3, 1, &e.model)), "=Sheet1!R[-1]C[1]");
+  EXPECT_EQ(plat::ToUtf8(GetFormulaText(*relative, 3, 3, 1, &e.model)), "=Sheet1!R[-1]C[1]");
 }
 
 TEST(Biff8Formula, UnreadableFormulas) {
-  Env e;
+  Biff8Env e;
   // Message 8 names the cell and the token.
   try {
     e.Read(Hex("1e0100" "18"));
     FAIL();
   } catch (const EDudoZovDirIvevideException& ex) {
     EXPECT_EQ(ex.MessageId, 8);
-    EXPECT_EQ(Utf8(ex.Message()), "Formula at Row 5, column 3  is not supported. Token Id: 0x18");
+    EXPECT_EQ(plat::ToUtf8(ex.Message()), "Formula at Row 5, column 3  is not supported. Token Id: 0x18");
   }
   EXPECT_EQ(XlsError([&] { e.Read(Hex("21ff01")); }), 8);  // a function id the table lacks
   // In recovery mode the formula is empty and the trace hears of it.
   e.model.Recovery = true;
   std::vector<std::string> traced;
   DudoZovTrace::SetEnabled(true);
-  DudoZovTrace::SetHandler([&](const TDudoZovErrorInfo& info) { traced.push_back(Utf8(info.FileName) + "|" + Utf8(static_cast<const TRecoveryInvalidFormulaTokens&>(info).CellReference)); });
+  DudoZovTrace::SetHandler([&](const TDudoZovErrorInfo& info) { traced.push_back(plat::ToUtf8(info.FileName) + "|" + plat::ToUtf8(static_cast<const TRecoveryInvalidFormulaTokens&>(info).CellReference)); });
   EXPECT_EQ(e.Read(Hex("1e0100" "3e"))->Count(), 0);
   DudoZovTrace::SetHandler(nullptr);
   DudoZovTrace::SetEnabled(false);
@@ -351,7 +349,7 @@ TEST(Biff8Formula, UnreadableFormulas) {
 // constant of the result it was read with, whose bytes (expression and
 // extra data) are written back as they came.
 TEST(Biff8Formula, UnreadableCellFormulasAreKept) {
-  Env e;
+  Biff8Env e;
   struct TCase {
     const char* Bytes;
     int32_t Length;
@@ -389,14 +387,14 @@ TEST(Biff8Formula, UnreadableCellFormulasAreKept) {
 
 // The formula of a defined name that cannot be read names the name.
 TEST(Biff8Formula, AnUnreadableNameFormulaNamesTheName) {
-  Env e;
+  Biff8Env e;
   const plat::UString name = u"BottomLine";
   try {
     e.Read(Hex("1e0100" "18"), -1, [&](TFormulaConvertBiff8ToInternal& r) { r.NameText = &name; });
     FAIL();
   } catch (const EDudoZovDirIvevideException& ex) {
     EXPECT_EQ(ex.MessageId, 9);
-    EXPECT_EQ(Utf8(ex.Message()), "Error in Worksheet name: \"BottomLine\". Token Id: 0x18");
+    EXPECT_EQ(plat::ToUtf8(ex.Message()), "Error in Worksheet name: \"BottomLine\". Token Id: 0x18");
   }
 }
 
@@ -427,7 +425,7 @@ class TRecordingStream final : public IDataStream {
 };
 
 TEST(Biff8Formula, ManipulatorFrontDoors) {
-  Env e;
+  Biff8Env e;
   auto tokens = e.Parse(u"={1,2}+A1");
   // tArray, tRef, tAdd; then columns, rows and two numbers.
   EXPECT_EQ(TTokenManipulator::GetBiff8FormulaSize(*tokens, 0), 8 + 5 + 1 + 3 + 18);
@@ -454,10 +452,10 @@ TEST(Biff8Formula, RandomAndMutatedBytes) {
   std::vector<plat::TBytes> seeds;
   for (const XlwtFormula& f : XlwtFormulas()) seeds.push_back(Hex(f.Bytes));
   int32_t read = 0, refused = 0;
-  std::unique_ptr<Env> e;
+  std::unique_ptr<Biff8Env> e;
   for (int32_t i = 0; i < 100000; ++i) {
     if (i % 5000 == 0) {
-      e = std::make_unique<Env>();
+      e = std::make_unique<Biff8Env>();
       e->book.ExternSheets[0] = {u"", u"Sheet1", u"Sheet1"};
       e->book.Names.push_back({u"_xlfn.IFERROR", 0, nullptr, true});
     }

@@ -16,10 +16,8 @@ using namespace dzvtest;
 
 namespace {
 
-std::string Utf8(const plat::UString& s) { return plat::ToUtf8(s); }
-
 std::string RefText(int32_t row, int32_t col, bool rowAbs, bool colAbs) {
-  return (colAbs ? "$" : "") + Utf8(ColToLetters(col + 1)) + (rowAbs ? "$" : "") + std::to_string(row + 1);
+  return (colAbs ? "$" : "") + plat::ToUtf8(ColToLetters(col + 1)) + (rowAbs ? "$" : "") + std::to_string(row + 1);
 }
 
 // One word per token, in list order.
@@ -32,7 +30,7 @@ std::string Dump(const TParsedTokenList& list) {
     std::string w;
     const int32_t id = t->GetId();
     if (auto* n = dynamic_cast<const TDataToken*>(t)) {
-      w = n->Value.IsString() ? "\"" + Utf8(n->Value.GetAsString()) + "\"" : Utf8(n->Value.ToString());
+      w = n->Value.IsString() ? "\"" + plat::ToUtf8(n->Value.GetAsString()) + "\"" : plat::ToUtf8(n->Value.ToString());
     } else if (auto* a = dynamic_cast<const TArea3dToken*>(t)) {
       w = std::to_string(a->ExternSheet) + "!" + RefText(a->FirstRow, a->FirstCol, a->FirstRowAbsolute, a->FirstColAbsolute) +
           ":" + RefText(a->LastRow, a->LastCol, a->LastRowAbsolute, a->LastColAbsolute);
@@ -44,7 +42,7 @@ std::string Dump(const TParsedTokenList& list) {
     } else if (auto* ref = dynamic_cast<const TRefToken*>(t)) {
       w = ref->IsRefError() ? "#REF!" : RefText(ref->Row, ref->Col, ref->RowAbsolute, ref->ColAbsolute);
     } else if (auto* f = AsFunctionToken(t)) {
-      w = Utf8(f->GetFunctionData()->Name) + "/" + std::to_string(f->ArgCount);
+      w = plat::ToUtf8(f->GetFunctionData()->Name) + "/" + std::to_string(f->ArgCount);
     } else if (auto* s = dynamic_cast<const TAttrSpaceToken*>(t)) {
       w = "sp" + std::to_string(s->SpaceKind) + ":" + std::to_string(s->SpaceCount);
     } else if (auto* x = dynamic_cast<const TNameXToken*>(t)) {
@@ -52,9 +50,9 @@ std::string Dump(const TParsedTokenList& list) {
     } else if (auto* nm = dynamic_cast<const TNameToken*>(t)) {
       w = "name" + std::to_string(nm->NameIndex);
     } else if (auto* ar = dynamic_cast<const TArrayDataToken*>(t)) {
-      w = Utf8(Text(TFormulaValue::FromArray(ar->Data)));
+      w = plat::ToUtf8(Text(TFormulaValue::FromArray(ar->Data)));
     } else if (auto* sr = dynamic_cast<const TStructRefToken*>(t)) {
-      w = Utf8(sr->GetText(false, nullptr));
+      w = plat::ToUtf8(sr->GetText(false, nullptr));
     } else if (id >= 0 && id < 23) {
       w = kOps[id];
     } else {
@@ -65,9 +63,9 @@ std::string Dump(const TParsedTokenList& list) {
   return r;
 }
 
-struct Env {
+struct ParserEnv {
   TTestWorkbook book;
-  Env() {
+  ParserEnv() {
     book.ExternSheets[0] = {u"", u"Sheet1", u"Sheet1"};
     book.ExternSheets[1] = {u"", u"Sheet2", u"Sheet2"};
     book.AddName(u"Rate", Tokens(Num(0.25)));
@@ -93,14 +91,14 @@ struct Env {
     try {
       Parse(text.c_str());
     } catch (const EDudoZovCoreException& e) {
-      return {e.ErrorCode, Utf8(e.Message())};
+      return {e.ErrorCode, plat::ToUtf8(e.Message())};
     }
     return {-1, ""};
   }
 };
 
 TEST(FormulaParser, ReversePolishOrder) {
-  Env e;
+  ParserEnv e;
   const std::vector<std::pair<const char16_t*, std::string>> cases = {
       {u"=1+2*3", "1 2 3 * +"},
       {u"=(1+2)*3", "1 2 + () 3 *"},
@@ -150,7 +148,7 @@ TEST(FormulaParser, ReversePolishOrder) {
       {u"=INDEX(A1:B2,1,1):B3", "A1:B2 1 1 INDEX/3 B3 range"},
   };
   for (const auto& [text, rpn] : cases) {
-    SCOPED_TRACE(Utf8(text));
+    SCOPED_TRACE(plat::ToUtf8(text));
     if (rpn == "#ERR") {
       EXPECT_EQ(e.Error(text).first, 12);
       continue;
@@ -160,7 +158,7 @@ TEST(FormulaParser, ReversePolishOrder) {
 }
 
 TEST(FormulaParser, ErrorsWithTheirTexts) {
-  Env e;
+  ParserEnv e;
   const std::vector<std::tuple<plat::UString, int32_t, std::string>> cases = {
       {u"=\"abc", 12, "Unterminated string on formula: \"=\"abc\""},
       {u"=#XYZ", 13, "Unexpected Identifier: \"#X\" on formula \"=#XYZ\""},
@@ -187,7 +185,7 @@ TEST(FormulaParser, ErrorsWithTheirTexts) {
       {u"=1:2:", 20, ""},
   };
   for (const auto& [text, code, message] : cases) {
-    SCOPED_TRACE(Utf8(text));
+    SCOPED_TRACE(plat::ToUtf8(text));
     const auto [gotCode, gotText] = e.Error(text);
     EXPECT_EQ(gotCode, code);
     if (!message.empty()) {
@@ -201,7 +199,7 @@ TEST(FormulaParser, ErrorsWithTheirTexts) {
 }
 
 TEST(FormulaParser, LimitsOfXlsMode) {
-  Env e;
+  ParserEnv e;
   plat::UString sum31 = u"=SUM(1";
   for (int i = 1; i < 31; ++i) sum31 += u",1";
   sum31 += u")";
@@ -216,7 +214,7 @@ TEST(FormulaParser, LimitsOfXlsMode) {
 }
 
 TEST(FormulaParser, IdentifiersAndClasses) {
-  Env e;
+  ParserEnv e;
   auto first = [&](const char16_t* text, auto setup) {
     auto list = e.Parse(text, setup);
     return list;
@@ -290,7 +288,7 @@ TEST(FormulaParser, IdentifiersAndClasses) {
 }
 
 TEST(FormulaParser, ParsedFormulasEvaluate) {
-  Env e;
+  ParserEnv e;
   e.book.Set(1, 3, 2, TCellValue::FromNumber(5));
   const std::vector<std::pair<const char16_t*, plat::UString>> cases = {
       {u"=1+2*3", u"7"},        {u"=(1+2)*3", u"9"},     {u"=-2^2", u"4"},          {u"=2^3^2", u"64"},
@@ -298,7 +296,7 @@ TEST(FormulaParser, ParsedFormulasEvaluate) {
       {u"={1,2}+10", u"{11,12}"}, {u"=A1:B3 B2:C3", u"#VALUE!"},
   };
   for (const auto& [text, value] : cases) {
-    SCOPED_TRACE(Utf8(text));
+    SCOPED_TRACE(plat::ToUtf8(text));
     auto list = e.Parse(text);
     TCalcState state;
     TWorkbookInfo info(&e.book, 1, 9, 9, 0, 0, 0, 0, false);
@@ -313,7 +311,7 @@ namespace {
 // Random texts and mutations of valid formulas: every text parses or is
 // refused with an engine error; nothing crashes, hangs or leaks.
 TEST(FormulaParser, RandomTextsAreParsedOrRefused) {
-  Env e;
+  ParserEnv e;
   const plat::UString alphabet = u"=+-*/^&%<>:,; ()[]{}!$'\"#@._\\?ABCDEFXYZabcrRcC0123456789E\n\u00e9";
   const std::vector<plat::UString> valid = {
       u"=SUM(A1:B2,Sheet2!C3)*2",   u"=IF(A1>0,\"yes\",\"no\")",  u"={1,2;3,4}",
@@ -363,7 +361,7 @@ namespace {
 
 // More texts and their reverse Polish dumps ("error N" for a refusal).
 TEST(FormulaParser, MoreReversePolishDumps) {
-  Env e;
+  ParserEnv e;
   const std::vector<std::pair<const char16_t*, std::string>> cases = {
       {u"=1+2+3", "1 2 + 3 +"},
       {u"=1*2+3*4", "1 2 * 3 4 * +"},
@@ -482,7 +480,7 @@ TEST(FormulaParser, MoreReversePolishDumps) {
       {u"=SUM(A1:A3)/COUNT(A1:A3)", "A1:A3 SUM/1 A1:A3 COUNT/1 /"},
   };
   for (const auto& [text, expected] : cases) {
-    SCOPED_TRACE(Utf8(text));
+    SCOPED_TRACE(plat::ToUtf8(text));
     std::string out;
     try {
       out = e.Rpn(text);
@@ -494,7 +492,7 @@ TEST(FormulaParser, MoreReversePolishDumps) {
 }
 
 TEST(FormulaParser, R1C1References) {
-  Env e;
+  ParserEnv e;
   e.book.ReferenceStyle = 1;
   auto at = [](TFormulaConvertTextToInternal& p) { p.SetBaseCell(5, 5); };
   EXPECT_EQ(e.Rpn(u"=R1C1", at), "$A$1");

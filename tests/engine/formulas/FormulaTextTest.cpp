@@ -25,12 +25,10 @@ using namespace dzvtest;
 
 namespace {
 
-std::string Utf8(const plat::UString& s) { return plat::ToUtf8(s); }
-
-struct Env {
+struct TextEnv {
   TRecordTestWorkbook book{{u"Sheet1", u"Sheet2", u"My Sheet"}};
   TTestRecordModel model{book};
-  Env() {
+  TextEnv() {
     book.ExternSheets[0] = {u"", u"Sheet1", u"Sheet1"};
     book.ExternSheets[1] = {u"", u"Sheet2", u"Sheet2"};
     book.ExternSheets[2] = {u"", u"My Sheet", u"My Sheet"};
@@ -108,15 +106,15 @@ std::vector<plat::UString> Spaced(const plat::UString& f) {
 }
 
 TEST(FormulaText, TextTokensTextAndBytesKeepEveryBlank) {
-  Env e;
+  TextEnv e;
   int32_t count = 0;
   for (const char16_t* base : kFormulas) {
     for (const plat::UString& text : Spaced(base)) {
-      SCOPED_TRACE(Utf8(text));
+      SCOPED_TRACE(plat::ToUtf8(text));
       auto tokens = e.Parse(text);
-      EXPECT_EQ(Utf8(e.Text(*tokens)), Utf8(text));
+      EXPECT_EQ(plat::ToUtf8(e.Text(*tokens)), plat::ToUtf8(text));
       auto read = e.ThroughBytes(*tokens);
-      EXPECT_EQ(Utf8(e.Text(*read)), Utf8(text));
+      EXPECT_EQ(plat::ToUtf8(e.Text(*read)), plat::ToUtf8(text));
       EXPECT_TRUE(read->SameTokens(tokens.get()));
       ++count;
     }
@@ -144,10 +142,10 @@ TEST(FormulaText, XlsxTextsComeBack) {
   ASSERT_GT(texts.size(), 390u);
   for (const std::string& text : texts) {
     SCOPED_TRACE(text);
-    Env e;
+    TextEnv e;
     std::string result;
     try {
-      result = "=" + Utf8(e.Text(*e.Parse(plat::FromUtf8(text), true), true));
+      result = "=" + plat::ToUtf8(e.Text(*e.Parse(plat::FromUtf8(text), true), true));
     } catch (const EDudoZovCoreException&) {
       result = "refused";
     }
@@ -157,7 +155,7 @@ TEST(FormulaText, XlsxTextsComeBack) {
 }
 
 TEST(FormulaText, NumbersReferencesAndPlaceholders) {
-  Env e;
+  TextEnv e;
   const std::vector<std::pair<const char16_t*, std::string>> numbers = {
       {u"=0.00001", "=1E-05"}, {u"=2*10^15", "=2*10^15"}, {u"=0.5", "=0.5"}, {u"=0", "=0"},
       {u"=2000000000000000", "=2E+15"}, {u"=100000000000000", "=1E+14"}, {u"=99999999999999", "=99999999999999"},
@@ -165,23 +163,23 @@ TEST(FormulaText, NumbersReferencesAndPlaceholders) {
       // Numbers from 0.001 down take the exponent form.
       {u"=0.001", "=1E-03"}, {u"=0.0011", "=0.0011"},
   };
-  for (const auto& [text, expected] : numbers) EXPECT_EQ(Utf8(e.Text(*e.Parse(text))), expected) << Utf8(text);
+  for (const auto& [text, expected] : numbers) EXPECT_EQ(plat::ToUtf8(e.Text(*e.Parse(text))), expected) << plat::ToUtf8(text);
 
   // R1C1 from the cell the formula belongs to.
   auto above = e.Parse(u"=B2+$B$2+B$3+C:C+4:4+B2:C3");
-  EXPECT_EQ(Utf8(e.Text(*above, false, 1, 2, 1)), "=R[-1]C+R2C2+R3C+C[1]+R[1]+R[-1]C:RC[1]");
-  EXPECT_EQ(Utf8(e.Text(*above, false, 0, 2, 1)), "=B2+$B$2+B$3+C:C+4:4+B2:C3");
+  EXPECT_EQ(plat::ToUtf8(e.Text(*above, false, 1, 2, 1)), "=R[-1]C+R2C2+R3C+C[1]+R[1]+R[-1]C:RC[1]");
+  EXPECT_EQ(plat::ToUtf8(e.Text(*above, false, 0, 2, 1)), "=B2+$B$2+B$3+C:C+4:4+B2:C3");
   // Without a cell list the style is A1.
-  EXPECT_EQ(Utf8(GetFormulaTextEx(*above, 2, 1, 1, false, -1, &e.model, nullptr)), "=B2+$B$2+B$3+C:C+4:4+B2:C3");
-  EXPECT_EQ(Utf8(e.Text(*e.Parse(u"=A:A+3:3"))), "=A:A+3:3");
-  EXPECT_EQ(Utf8(e.Text(*e.Parse(u"=A1:XFD1048576"), true)), "1:1048576");
+  EXPECT_EQ(plat::ToUtf8(GetFormulaTextEx(*above, 2, 1, 1, false, -1, &e.model, nullptr)), "=B2+$B$2+B$3+C:C+4:4+B2:C3");
+  EXPECT_EQ(plat::ToUtf8(e.Text(*e.Parse(u"=A:A+3:3"))), "=A:A+3:3");
+  EXPECT_EQ(plat::ToUtf8(e.Text(*e.Parse(u"=A1:XFD1048576"), true)), "1:1048576");
 
   // Shared-formula members show the master's text.
   e.book.SetFormula(1, 3, 2, Tokens(Ref(u"A1"), Num(1), Op(0x03)));
   TParsedTokenList member(Tokens(MakeToken<TExp_Token>(2, 1)));
-  EXPECT_EQ(Utf8(e.Text(member)), "={=A1+1}");
-  EXPECT_EQ(Utf8(e.Text(member, true)), "A1+1");
-  EXPECT_EQ(Utf8(GetFormulaText(member, 0, 0, 0, nullptr)), "= <Ref> ");
+  EXPECT_EQ(plat::ToUtf8(e.Text(member)), "={=A1+1}");
+  EXPECT_EQ(plat::ToUtf8(e.Text(member, true)), "A1+1");
+  EXPECT_EQ(plat::ToUtf8(GetFormulaText(member, 0, 0, 0, nullptr)), "= <Ref> ");
   // A master pointing at itself stops.
   e.book.SetFormula(1, 1, 1, Tokens(MakeToken<TExp_Token>(0, 0)));
   TParsedTokenList self(Tokens(MakeToken<TExp_Token>(0, 0)));
@@ -189,28 +187,28 @@ TEST(FormulaText, NumbersReferencesAndPlaceholders) {
 
   // Data tables.
   TParsedTokenList table(Tokens(MakeToken<TTableToken>(4, 4)));
-  EXPECT_EQ(Utf8(e.Text(table)), "= <Table> ");
+  EXPECT_EQ(plat::ToUtf8(e.Text(table)), "= <Table> ");
   e.model.DataTables[{4, 4}] = TFormulaDataTable{0, 0, 0, 0, false, false};
-  EXPECT_EQ(Utf8(e.Text(table)), "={=TABLE(A1,)}");
+  EXPECT_EQ(plat::ToUtf8(e.Text(table)), "={=TABLE(A1,)}");
   e.model.DataTables[{4, 4}] = TFormulaDataTable{1, 2, 0, 0, true, false};
-  EXPECT_EQ(Utf8(e.Text(table)), "={=TABLE(,C2)}");
+  EXPECT_EQ(plat::ToUtf8(e.Text(table)), "={=TABLE(,C2)}");
   e.model.DataTables[{4, 4}] = TFormulaDataTable{1, 2, 3, 4, false, true};
-  EXPECT_EQ(Utf8(e.Text(table)), "={=TABLE(C2,E4)}");
-  EXPECT_EQ(Utf8(e.Text(table, false, 1)), "={=TABLE(R2C3,R4C5)}");
+  EXPECT_EQ(plat::ToUtf8(e.Text(table)), "={=TABLE(C2,E4)}");
+  EXPECT_EQ(plat::ToUtf8(e.Text(table, false, 1)), "={=TABLE(R2C3,R4C5)}");
 
   // An empty list gives an empty text; names and 3-D references without the workbook.
-  EXPECT_EQ(Utf8(GetFormulaText(TParsedTokenList(), 0, 0, 0, &e.model)), "");
-  EXPECT_EQ(Utf8(GetFormulaText(TParsedTokenList(Tokens(MakeToken<TExp_Token>(9, 9))), 0, 0, 0, nullptr)), "= <Ref> ");
+  EXPECT_EQ(plat::ToUtf8(GetFormulaText(TParsedTokenList(), 0, 0, 0, &e.model)), "");
+  EXPECT_EQ(plat::ToUtf8(GetFormulaText(TParsedTokenList(Tokens(MakeToken<TExp_Token>(9, 9))), 0, 0, 0, nullptr)), "= <Ref> ");
   auto named = e.Parse(u"=Rate+Sheet2!A1+'My Sheet'!A1+Sheet1:Sheet2!B2:C3");
-  EXPECT_EQ(Utf8(GetFormulaText(*named, 0, 0, 0, nullptr)), "= <Name> + <Ref> + <Ref> + <Ref> ");
-  EXPECT_EQ(Utf8(e.Text(*named)), "=Rate+Sheet2!A1+'My Sheet'!A1+Sheet1:Sheet2!B2:C3");
+  EXPECT_EQ(plat::ToUtf8(GetFormulaText(*named, 0, 0, 0, nullptr)), "= <Name> + <Ref> + <Ref> + <Ref> ");
+  EXPECT_EQ(plat::ToUtf8(e.Text(*named)), "=Rate+Sheet2!A1+'My Sheet'!A1+Sheet1:Sheet2!B2:C3");
   // References outside the sheet read #REF!.
   TParsedTokenList outside(Tokens(MakeToken<TRefToken>(0x24, DzvConsts::MaxRow() + 1, 0, false, false)));
-  EXPECT_EQ(Utf8(e.Text(outside)), "=#REF!");
+  EXPECT_EQ(plat::ToUtf8(e.Text(outside)), "=#REF!");
 }
 
 TEST(FormulaText, LongTextsAndUnwritableTokens) {
-  Env e;
+  TextEnv e;
   const plat::UString text(300, u'x');
   TParsedTokenList tokens(Tokens(Str(text.c_str())));
   EXPECT_EQ(e.Text(tokens).size(), 303u);
@@ -226,7 +224,7 @@ TEST(FormulaText, LongTextsAndUnwritableTokens) {
     FAIL();
   } catch (const EDudoZovDirIvevideException& ex) {
     EXPECT_EQ(ex.MessageId, 10);
-    EXPECT_NE(Utf8(ex.Message()).find("0x18"), std::string::npos);
+    EXPECT_NE(plat::ToUtf8(ex.Message()).find("0x18"), std::string::npos);
   }
   // An operator without operands is an invalid formula, not a crash.
   TParsedTokenList lonely(Tokens(Op(0x03)));
@@ -234,7 +232,7 @@ TEST(FormulaText, LongTextsAndUnwritableTokens) {
 }
 
 TEST(FormulaText, PublicTokensOfUserDefinedCalls) {
-  Env e;
+  TextEnv e;
   auto tokens = e.Parse(u"=MyFunc(1, A1)+SUM(Rate)");
   auto list = ConvertParsedTokensToTokenList(&e.model, *tokens);
   std::vector<TTokenType> types;
@@ -245,20 +243,20 @@ TEST(FormulaText, PublicTokensOfUserDefinedCalls) {
   EXPECT_EQ(types, expected);
   const auto& udf = static_cast<const TTokenFunction&>(list->Get(3));
   EXPECT_TRUE(udf.IsUserDefined);
-  EXPECT_EQ(Utf8(udf.Name), "MyFunc");
+  EXPECT_EQ(plat::ToUtf8(udf.Name), "MyFunc");
   EXPECT_EQ(udf.ArgumentCount, 2);
   const auto& sum = static_cast<const TTokenFunction&>(list->Get(5));
   EXPECT_FALSE(sum.IsUserDefined);
   EXPECT_EQ(sum.ArgumentCount, 1);
-  EXPECT_EQ(Utf8(static_cast<const TTokenName&>(list->Get(4)).Name), "Rate");
+  EXPECT_EQ(plat::ToUtf8(static_cast<const TTokenName&>(list->Get(4)).Name), "Rate");
 
   auto local = ConvertParsedTokensToTokenList(&e.model, *e.Parse(u"=Sheet2!B2:C3+Local"));
   ASSERT_EQ(local->Count(), 3);
   const auto& range = static_cast<const TTokenCellRange&>(local->Get(0));
-  EXPECT_EQ(Utf8(range.Range.FirstSheet), "Sheet2");
+  EXPECT_EQ(plat::ToUtf8(range.Range.FirstSheet), "Sheet2");
   EXPECT_EQ(range.Range.FirstRow, 2);
   EXPECT_EQ(range.Range.LastCol, 3);
-  EXPECT_EQ(Utf8(static_cast<const TTokenName&>(local->Get(1)).Sheet), "Sheet1");
+  EXPECT_EQ(plat::ToUtf8(static_cast<const TTokenName&>(local->Get(1)).Sheet), "Sheet1");
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ using namespace dzv;
 namespace {
 
 TFormulaValue Text(const char16_t* s) { return TFormulaValue::FromString(s); }
-TFormulaValue Num(double v) { return TFormulaValue::FromDouble(v); }
+TFormulaValue NumValue(double v) { return TFormulaValue::FromDouble(v); }
 TFormulaValue Bool(bool v) { return TFormulaValue::FromBoolean(v); }
 
 TEST(RoundToDigits, HalvesGoAwayFromZeroAndDecimalHalvesRoundUp) {
@@ -39,12 +39,12 @@ TEST(CompareFormulaValues, OrdersEmptyNumbersTextsAndBooleans) {
     TFormulaValue a, b;
     int32_t expected;  // -1, 0, 1, or an error code + 100
   } cases[] = {
-      {TFormulaValue(), Text(u"a"), -1}, {Bool(true), Num(1), 1},      {Num(2), Num(10), -1},
+      {TFormulaValue(), Text(u"a"), -1}, {Bool(true), NumValue(1), 1},      {NumValue(2), NumValue(10), -1},
       {Text(u"b"), Text(u"A"), 1},       {Text(u"a"), Text(u"A"), 0},  {TFormulaValue(), TFormulaValue(), 0},
-      {Num(0), TFormulaValue(), 0},      {TFormulaValue(), Bool(false), 0}, {Text(u"1"), Num(5), 1},
-      {Num(5), Text(u"1"), -1},          {Bool(false), Bool(true), -1}, {Bool(true), Text(u"z"), 1},
+      {NumValue(0), TFormulaValue(), 0},      {TFormulaValue(), Bool(false), 0}, {Text(u"1"), NumValue(5), 1},
+      {NumValue(5), Text(u"1"), -1},          {Bool(false), Bool(true), -1}, {Bool(true), Text(u"z"), 1},
       {Text(u"z"), Bool(false), -1},     {TFormulaValue::FromError(ErrDiv0), TFormulaValue::FromError(ErrRef), 107},
-      {Num(1), TFormulaValue::FromError(ErrRef), 123}, {TFormulaValue::MissingArg(), Num(1), 142},
+      {NumValue(1), TFormulaValue::FromError(ErrRef), 123}, {TFormulaValue::MissingArg(), NumValue(1), 142},
       {Bool(true), TFormulaValue::MissingArg(), 142},
   };
   for (const Case& c : cases) {
@@ -62,8 +62,8 @@ TEST(ValueConversions, BooleansNumbersAndTexts) {
   EXPECT_TRUE(TryValueToBoolean(Text(u"true"), flag) && flag);
   EXPECT_TRUE(TryValueToBoolean(Text(u"False"), flag) && !flag);
   EXPECT_FALSE(TryValueToBoolean(Text(u""), flag));
-  EXPECT_TRUE(TryValueToBoolean(Num(0.0), flag) && !flag);
-  EXPECT_TRUE(TryValueToBoolean(Num(NAN), flag) && flag);
+  EXPECT_TRUE(TryValueToBoolean(NumValue(0.0), flag) && !flag);
+  EXPECT_TRUE(TryValueToBoolean(NumValue(NAN), flag) && flag);
   EXPECT_TRUE(TryValueToBoolean(TFormulaValue::MissingArg(), flag) && !flag);
   EXPECT_FALSE(TryValueToBoolean(TFormulaValue(), flag));
   EXPECT_FALSE(TryValueToBoolean(TFormulaValue::FromError(ErrNA), flag));
@@ -100,8 +100,8 @@ TEST(ValueConversions, BooleansNumbersAndTexts) {
   EXPECT_TRUE(prepared.IsNumber());
   EXPECT_EQ(prepared.GetAsNumber(), 36527 - 1462);
   EXPECT_EQ(PrepareForCompare(TFormulaValue::MissingArg(), false).GetAsNumber(), 0);
-  EXPECT_TRUE(SameKind(Num(1), TFormulaValue()));
-  EXPECT_FALSE(SameKind(TFormulaValue(), Num(1)));
+  EXPECT_TRUE(SameKind(NumValue(1), TFormulaValue()));
+  EXPECT_FALSE(SameKind(TFormulaValue(), NumValue(1)));
 }
 
 TEST(IsoText, SerialsAndTexts) {

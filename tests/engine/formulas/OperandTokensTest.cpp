@@ -12,11 +12,11 @@ using namespace dzvtest;
 namespace {
 
 // Sheet1 and Sheet2, and a linked workbook Other.xlsx with a sheet Data.
-struct Env {
+struct OperandEnv {
   TTestWorkbook book;
   TTestWorkbook other{{u"Data"}};
   TCalcState state;
-  Env() {
+  OperandEnv() {
     book.ExternSheets[0] = {u"", u"Sheet1", u"Sheet1"};
     book.ExternSheets[1] = {u"", u"Sheet2", u"Sheet2"};
     book.ExternSheets[2] = {u"Other.xlsx", u"Data", u"Data"};
@@ -57,7 +57,7 @@ std::string Where(const TFormulaValue& v) {
 }
 
 TEST(OperandTokens, ReferenceOperators) {
-  Env e;
+  OperandEnv e;
   EXPECT_EQ(Where(e.Ref(Tokens(Area(u"A1", u"C3"), Area(u"B2", u"D4"), Op(0x0F)), e.Info())), "1!R2C2:1!R3C3");
   EXPECT_EQ(Text(e.Eval(Tokens(Area(u"A1", u"C3"), Area(u"B2", u"D4"), Op(0x0F)), e.Info())), u"{22,23;32,33}");
   EXPECT_EQ(Text(e.Eval(Tokens(Area(u"A1", u"B2"), Area(u"C3", u"D4"), Op(0x0F)), e.Info())), u"#NULL!");
@@ -81,7 +81,7 @@ TEST(OperandTokens, ReferenceOperators) {
 }
 
 TEST(OperandTokens, DefinedNames) {
-  Env e;
+  OperandEnv e;
   const int32_t loop = e.book.AddName(u"Loop", Tokens(MakeToken<TNameToken>(0x23, 1), Num(1), Op(0x03)));
   ASSERT_EQ(loop, 1);
   EXPECT_EQ(Text(e.Eval(Tokens(MakeToken<TNameToken>(0x43, loop)), e.Info())), u"#NAME?");
@@ -123,7 +123,7 @@ TEST(OperandTokens, DefinedNames) {
 }
 
 TEST(OperandTokens, ExternalNames) {
-  Env e;
+  OperandEnv e;
   e.other.AddName(u"Rate", Tokens(Num(0.25)));
   e.book.AddName(u"Local", Tokens(Num(1)));
   auto entry = [](plat::UString text, bool own, plat::UString file) {
@@ -175,7 +175,7 @@ TEST(OperandTokens, RelativeTokens) {
   EXPECT_THROW(TRef3dNToken(0x3A, 1, 0, 0, 0, false, false).CreateOffsetCopy(0, 0, 1), EDudoZovCoreException);
 
   // A relative offset is read from the formula's cell.
-  Env e;
+  OperandEnv e;
   EXPECT_EQ(e.Eval(Tokens(MakeToken<TRefNToken>(0x2C, FormatKindCurrent, 1, -1, false, false)), e.Info(1, 2, 3))
                 .GetAsNumber(),
             43);
@@ -202,7 +202,7 @@ TEST(OperandTokens, RelativeTokens) {
 }
 
 TEST(OperandTokens, ThreeDimensionalReferences) {
-  Env e;
+  OperandEnv e;
   // A relative column pointing at another sheet ignores the context's offset.
   TWorkbookInfo shifted = e.Info(1, 0, 0, 0, 1);
   EXPECT_EQ(e.Eval(Tokens(MakeToken<TRef3dToken>(0x3A, 1, 0, 2, false, false)), shifted).GetAsNumber(), 113);
@@ -238,7 +238,7 @@ TEST(OperandTokens, Constants) {
   } catch (const EDudoZovCoreException& ex) {
     EXPECT_NE(ex.Message().find(u"(max 255 chars)"), plat::UString::npos);
   }
-  Env e;
+  OperandEnv e;
   EXPECT_EQ(Text(e.Ref(Tokens(Err(ErrDiv0)), e.Info())), u"#DIV/0!");
   EXPECT_EQ(Text(e.Ref(Tokens(Num(3)), e.Info())), u"#N/A");
   EXPECT_TRUE(e.Eval(Tokens(Missing()), e.Info()).IsMissingArg());

@@ -17,7 +17,7 @@ using namespace dzvtest;
 
 namespace {
 
-struct Env {
+struct OperatorEnv {
   TTestWorkbook book;
   TCalcState state;
   TArrays arrays;
@@ -32,7 +32,7 @@ struct Env {
 enum : int32_t { Add = 0x03, Sub, Mul, Div, Pow, Cat, LT, LE, EQ, GE, GT, NE, UPlus = 0x12, Neg, Pct };
 
 TEST(OperatorTokens, ArithmeticCoercionAndErrorOrder) {
-  Env e;
+  OperatorEnv e;
   EXPECT_EQ(e.Run(Tokens(Num(1), Num(0), Op(Div))), "#DIV/0!");
   EXPECT_EQ(e.Run(Tokens(Num(0), Num(0), Op(Div))), "#DIV/0!");
   // The left error wins although both were evaluated; a comparison stops at
@@ -58,7 +58,7 @@ TEST(OperatorTokens, ArithmeticCoercionAndErrorOrder) {
 }
 
 TEST(OperatorTokens, ArraysBroadcastOrFail) {
-  Env e;
+  OperatorEnv e;
   auto row = [&](std::vector<TSingleFormulaValue> v) { return e.arrays.Make({std::move(v)}); };
   auto col = [&](std::vector<TSingleFormulaValue> v) {
     std::vector<std::vector<TSingleFormulaValue>> rows;
@@ -89,7 +89,7 @@ TEST(OperatorTokens, ArraysBroadcastOrFail) {
 }
 
 TEST(OperatorTokens, ComparisonOrderAndConcatenation) {
-  Env e;
+  OperatorEnv e;
   EXPECT_EQ(e.Run(Tokens(Str(u"A"), Str(u"a"), Op(EQ))), "TRUE");
   EXPECT_EQ(e.Run(Tokens(Num(1), Str(u"a"), Op(LT))), "TRUE");
   EXPECT_EQ(e.Run(Tokens(Str(u"a"), Bool(true), Op(LT))), "TRUE");
@@ -109,7 +109,7 @@ TEST(OperatorTokens, ComparisonOrderAndConcatenation) {
 }
 
 TEST(OperatorTokens, UnsupportedCallsReportAndSkipTheirOperands) {
-  Env e;
+  OperatorEnv e;
   // 5 + UNKNOWN(1, 2): the operands of the unknown call are passed over.
   EXPECT_EQ(e.Run(Tokens(Num(5), Num(1), Num(2), MakeToken<TUnsupportedToken>(2, 0x42), Op(Add))), "#N/A");
   ASSERT_EQ(e.book.Unsupported.size(), 1u);
@@ -190,7 +190,7 @@ TEST(OperatorTokens, ScalarRowsAgreeWithLibreOffice) {
     const std::string& formula = row[0];
     SCOPED_TRACE(formula);
     ASSERT_TRUE(formulas.count(formula));
-    Env e;
+    OperatorEnv e;
     const std::string ours = e.Run(formulas.at(formula)());
     if (differences.count(formula)) {
       EXPECT_NE(row[1], differences.at(formula));

@@ -19,7 +19,7 @@ const TOpToken kNeg(1);
 const TOpToken kMinus(2);
 
 TTokenPtr Shared(const TOpToken& op) { return TTokenPtr(const_cast<TOpToken*>(&op)); }
-TTokenPtr Num(double v) { return MakeToken<TNumToken>(v); }
+TTokenPtr NumToken(double v) { return MakeToken<TNumToken>(v); }
 
 template <typename... T>
 TParsedTokenList List(T&&... tokens) {
@@ -38,7 +38,7 @@ struct Eval {
 TEST(ParsedTokenList, OperandsArriveRightFirstAndTheCursorEndsAtTheStart) {
   Eval eval;
   // 10 - (-3) in reverse Polish order.
-  TParsedTokenList list = List(Num(10), Num(3), Shared(kNeg), Shared(kMinus));
+  TParsedTokenList list = List(NumToken(10), NumToken(3), Shared(kNeg), Shared(kMinus));
   EXPECT_EQ(eval(list).GetAsNumber(), 13);
   EXPECT_EQ(list.Position(), 0);
   EXPECT_TRUE(list.AtStart());
@@ -60,7 +60,7 @@ TEST(ParsedTokenList, OperandsArriveRightFirstAndTheCursorEndsAtTheStart) {
 }
 
 TEST(ParsedTokenList, ForwardWalk) {
-  TParsedTokenList list = List(Num(1), Num(2));
+  TParsedTokenList list = List(NumToken(1), NumToken(2));
   list.ResetForward();
   EXPECT_FALSE(list.AtEnd());
   EXPECT_EQ(static_cast<TNumToken*>(list.NextToken())->value, 1);
@@ -83,7 +83,7 @@ TEST(ParsedTokenList, ExceptionsOfAnOperandBecomeItsValue) {
   for (const Case& c : cases) {
     Eval eval;
     // 5 - <raising operand>: the subtraction still runs and passes the error on.
-    TParsedTokenList list = List(Num(5), MakeToken<TActionToken>(c.raise), Shared(kMinus));
+    TParsedTokenList list = List(NumToken(5), MakeToken<TActionToken>(c.raise), Shared(kMinus));
     EXPECT_EQ(eval(list).GetAsError(), c.expected);
   }
   Eval eval;
@@ -93,7 +93,7 @@ TEST(ParsedTokenList, ExceptionsOfAnOperandBecomeItsValue) {
 
 TEST(ParsedTokenList, DeepNestingGivesNotAvailableInsteadOfOverflowingTheStack) {
   std::vector<TTokenPtr> tokens;
-  tokens.push_back(Num(1));
+  tokens.push_back(NumToken(1));
   for (int i = 0; i < 100000; ++i) tokens.push_back(Shared(kNeg));
   TParsedTokenList deep(std::move(tokens));
   Eval eval;
@@ -103,7 +103,7 @@ TEST(ParsedTokenList, DeepNestingGivesNotAvailableInsteadOfOverflowingTheStack) 
 
   // Within the limit nothing changes.
   std::vector<TTokenPtr> shallow;
-  shallow.push_back(Num(1));
+  shallow.push_back(NumToken(1));
   for (int i = 0; i < kMaxEvaluationDepth - 1; ++i) shallow.push_back(Shared(kNeg));
   TParsedTokenList ok(std::move(shallow));
   EXPECT_EQ(eval(ok).GetAsNumber(), (kMaxEvaluationDepth - 1) % 2 ? -1 : 1);
@@ -130,9 +130,9 @@ TEST(ParsedTokenList, NestedFormulaEvaluationsCountOnTheirThread) {
 TEST(ParsedTokenList, DeleteCurrentTokenKeepsJumpTargetsOnTheirTokens) {
   for (int32_t deleted : {0, 2, 4, 6}) {
     // Goto at 1 -> 5, choose at 3 -> 4, 5, 6, memory at 5 -> 6.
-    TParsedTokenList list = List(Num(0), MakeToken<TAttrGotoToken>(5), Num(2),
-                                 MakeToken<TAttrOptChooseToken>(std::vector<int32_t>{4, 5, 6}), Num(4),
-                                 MakeToken<TSimpleMemToken>(0x26, 6), Num(6));
+    TParsedTokenList list = List(NumToken(0), MakeToken<TAttrGotoToken>(5), NumToken(2),
+                                 MakeToken<TAttrOptChooseToken>(std::vector<int32_t>{4, 5, 6}), NumToken(4),
+                                 MakeToken<TSimpleMemToken>(0x26, 6), NumToken(6));
     std::vector<std::pair<int32_t*, TBaseParsedToken*>> before;  // target field, token it points at
     auto targets = [&list](auto visit) {
       for (int32_t i = 0; i < list.Count(); ++i) {
@@ -152,7 +152,7 @@ TEST(ParsedTokenList, DeleteCurrentTokenKeepsJumpTargetsOnTheirTokens) {
         EXPECT_EQ(list.GetToken(*field), token) << "deleting " << deleted;
       }
   }
-  TParsedTokenList list = List(Num(1));
+  TParsedTokenList list = List(NumToken(1));
   list.SetPosition(1);
   EXPECT_THROW(list.DeleteCurrentToken(), EDudoZovCoreException);
   EXPECT_EQ(list.Count(), 1);
@@ -161,7 +161,7 @@ TEST(ParsedTokenList, DeleteCurrentTokenKeepsJumpTargetsOnTheirTokens) {
 TEST(ParsedTokenList, OwnsOnlyItsTokensThatAreNotShared) {
   const int live = liveTokens;
   {
-    TParsedTokenList list = List(Num(1), Num(2), Shared(kMinus));
+    TParsedTokenList list = List(NumToken(1), NumToken(2), Shared(kMinus));
     EXPECT_EQ(liveTokens, live + 2);
     auto copy = list.Clone(false, nullptr);
     EXPECT_EQ(liveTokens, live + 4);
@@ -176,7 +176,7 @@ TEST(ParsedTokenList, OwnsOnlyItsTokensThatAreNotShared) {
     static_cast<TNumToken*>(copy->GetToken(1))->value = 3;
     EXPECT_FALSE(list.SameTokens(copy.get()));
     EXPECT_FALSE(list.SameTokens(nullptr));
-    TParsedTokenList shorter = List(Num(1), Shared(kNeg));
+    TParsedTokenList shorter = List(NumToken(1), Shared(kNeg));
     EXPECT_FALSE(list.SameTokens(&shorter));
     list.TextLength = 9;
     EXPECT_EQ(list.Clone(false, nullptr)->TextLength, 0);
@@ -184,7 +184,7 @@ TEST(ParsedTokenList, OwnsOnlyItsTokensThatAreNotShared) {
   EXPECT_EQ(liveTokens, live);
   TNumToken* kept = nullptr;
   {
-    TParsedTokenList list = List(Num(1));
+    TParsedTokenList list = List(NumToken(1));
     kept = static_cast<TNumToken*>(list.GetToken(0));
     list.Release();
     EXPECT_TRUE(list.IsEmpty());
@@ -196,13 +196,13 @@ TEST(ParsedTokenList, OwnsOnlyItsTokensThatAreNotShared) {
 
 TEST(ParsedTokenList, SingleExpToken) {
   EXPECT_TRUE(List(MakeToken<TExp_Token>(0, 0)).IsSingleExpToken());
-  EXPECT_FALSE(List(Num(1), MakeToken<TExp_Token>(0, 0)).IsSingleExpToken());
-  EXPECT_FALSE(List(Num(1)).IsSingleExpToken());
+  EXPECT_FALSE(List(NumToken(1), MakeToken<TExp_Token>(0, 0)).IsSingleExpToken());
+  EXPECT_FALSE(List(NumToken(1)).IsSingleExpToken());
   Eval eval;
   TParsedTokenList exp = List(MakeToken<TExp_Token>(0, 0));
   EXPECT_EQ(eval(exp).GetAsError(), ErrNA);
   // Attribute tokens pass on the value before them.
-  TParsedTokenList attr = List(Num(4), MakeToken<TAttrGotoToken>(2), MakeToken<TSimpleMemToken>(0x26, 2));
+  TParsedTokenList attr = List(NumToken(4), MakeToken<TAttrGotoToken>(2), MakeToken<TSimpleMemToken>(0x26, 2));
   EXPECT_EQ(eval(attr).GetAsNumber(), 4);
   attr.GoToEnd();
   EXPECT_TRUE(attr.SkipArg());
@@ -221,7 +221,7 @@ TEST(ParsedTokenList, ReferenceEdits) {
   EXPECT_EQ(list.GetToken(0)->GetId(), 0x2A);
   EXPECT_EQ(eval(list).GetAsError(), ErrRef);
   EXPECT_EQ(eval.book.CellReads, 1);
-  TParsedTokenList num = List(Num(1));
+  TParsedTokenList num = List(NumToken(1));
   num.SetPosition(0);
   EXPECT_THROW(num.OffsetCurrentInPlace(1, 1, 2), EDudoZovCoreException);
 }

@@ -17,11 +17,11 @@ namespace {
 
 // Sales on A1:D4 of Sheet1: a header row (Region, Amount, Amt[1], Total)
 // and three data rows, no totals row. Books on F1:G5 with a totals row.
-struct Env {
+struct StructRefEnv {
   TTestWorkbook book;
   TTestWorkbook other{{u"Data"}};
   TCalcState state;
-  Env() {
+  StructRefEnv() {
     book.ExternSheets[0] = {u"", u"Sheet1", u"Sheet1"};
     book.Linked[u"Other.xlsx"] = &other;
     other.Set(1, 2, 2, TCellValue::FromNumber(99));
@@ -72,7 +72,7 @@ struct Env {
 };
 
 TEST(StructRefs, AreasOfTheSpecifiers) {
-  Env e;
+  StructRefEnv e;
   EXPECT_EQ(e.Where(u"Sales", u""), "R2C1:R4C4");
   EXPECT_EQ(e.Where(u"Sales", u"#All"), "R1C1:R4C4");
   EXPECT_EQ(e.Where(u"Sales", u"[#Headers],[#Data]"), "R1C1:R4C4");
@@ -112,7 +112,7 @@ TEST(StructRefs, AreasOfTheSpecifiers) {
 }
 
 TEST(StructRefs, ParseErrors) {
-  Env e;
+  StructRefEnv e;
   auto [code14, text14] = e.ParseError(u"Sales", u"[Region]:[Amount]:[Total]");
   EXPECT_EQ(code14, 14);
   EXPECT_EQ(text14, u"Unexpected character \":\" at pos 23 on formula: \"=Sales[[Region]:[Amount]:[Total]]\"");
@@ -136,7 +136,7 @@ TEST(StructRefs, ParseErrors) {
 }
 
 TEST(StructRefs, TextAndRenaming) {
-  Env e;
+  StructRefEnv e;
   auto text = [&](const char16_t* specifier, bool longForm = false, IFormulaWorkbook* book = nullptr) {
     const TTokenPtr t = e.Struct(u"Sales", specifier);
     return static_cast<const TStructRefToken*>(t.get())->GetText(longForm, book);
@@ -164,7 +164,7 @@ TEST(StructRefs, TextAndRenaming) {
   EXPECT_EQ(static_cast<const TStructRefToken*>(amount.get())->GetText(false, &e.book), u"#REF!");
 
   // Renaming the table renames every reference to it, whatever the case.
-  Env f;
+  StructRefEnv f;
   TParsedTokenList list(Tokens(f.Struct(u"sales", u"Amount"), f.Struct(u"SALES", u"#All"), f.Struct(u"Books", u""),
                                Op(0x10), Op(0x10)));
   list.RenameTable(u"Sales", u"Revenue");
@@ -183,7 +183,7 @@ TEST(StructRefs, TextAndRenaming) {
 }
 
 TEST(Indirect, TextsBecomeReferences) {
-  Env e;
+  StructRefEnv e;
   e.book.Set(2, 3, 2, TCellValue::FromNumber(777));
   const TCellFunctionData& indirect = TXlsFunction::GetFunctionById(148);
   ASSERT_EQ(indirect.Name, u"INDIRECT");

@@ -27,13 +27,11 @@ using namespace dzvtest;
 
 namespace {
 
-std::string Utf8(const plat::UString& s) { return plat::ToUtf8(s); }
-
-struct Env {
+struct AdjustEnv {
   TRecordTestWorkbook book{{u"Sheet1", u"Sheet2", u"Sheet3"}};
   TTestRecordModel model{book};
   TAdjustModel adjust{book};
-  Env() {
+  AdjustEnv() {
     book.ExternSheets[0] = {u"", u"Sheet1", u"Sheet1"};
     book.ExternSheets[1] = {u"", u"Sheet2", u"Sheet2"};
   }
@@ -44,7 +42,7 @@ struct Env {
     return parser.TakeParsedTokens();
   }
   std::string Text(const TParsedTokenList& tokens) {
-    return Utf8(GetFormulaTextEx(tokens, 0, 0, 0, false, -1, &model, &model));
+    return plat::ToUtf8(GetFormulaTextEx(tokens, 0, 0, 0, false, -1, &model, &model));
   }
   // Sheet info for changes on 0-based insSheet of a formula on sourceSheet.
   TSheetInfo Info(int32_t insSheet = 0, int32_t sourceSheet = 0) {
@@ -65,18 +63,18 @@ struct Case {
 };
 
 // Rows (0-based top, count) inserted (mult 1) or deleted (-1) in columns left..right of Sheet1.
-void CheckRows(Env& e, const std::vector<Case>& cases, int32_t top, int32_t count, int32_t mult, int32_t left = 0,
+void CheckRows(AdjustEnv& e, const std::vector<Case>& cases, int32_t top, int32_t count, int32_t mult, int32_t left = 0,
                int32_t right = kLastCol, int32_t formulaSheet = 0) {
   for (const Case& c : cases) {
     auto tokens = e.Parse(c.before, formulaSheet + 1);
     TTokenManipulator::ArrangeInsertRange(*tokens, TXlsCellRange::Create(top, left, top + count - 1, right), 0, nullptr,
                                           false, e.Info(0, formulaSheet), 0, 0, 0, mult, 0);
-    EXPECT_EQ(e.Text(*tokens), c.after) << Utf8(c.before);
+    EXPECT_EQ(e.Text(*tokens), c.after) << plat::ToUtf8(c.before);
   }
 }
 
 TEST(TokenAdjust, InsertedRowsMoveReferencesBelow) {
-  Env e;
+  AdjustEnv e;
   CheckRows(e,
             {{u"=A10", "=A12"},
              {u"=$A$10", "=$A$12"},
@@ -96,7 +94,7 @@ TEST(TokenAdjust, InsertedRowsMoveReferencesBelow) {
 }
 
 TEST(TokenAdjust, InsertionInsideColumnsMovesOnlyThoseColumns) {
-  Env e;
+  AdjustEnv e;
   CheckRows(e,
             {{u"=A10", "=A10"},
              {u"=SUM(A1:C20)", "=SUM(A1:C20)"},
@@ -107,7 +105,7 @@ TEST(TokenAdjust, InsertionInsideColumnsMovesOnlyThoseColumns) {
 }
 
 TEST(TokenAdjust, DeletedRowsShrinkAreasAndBreakReferences) {
-  Env e;
+  AdjustEnv e;
   CheckRows(e,
             {{u"=A6", "=#REF!"},
              {u"=A10", "=A7"},
@@ -122,19 +120,19 @@ TEST(TokenAdjust, DeletedRowsShrinkAreasAndBreakReferences) {
 }
 
 TEST(TokenAdjust, ColumnsInsertedAndDeleted) {
-  Env e;
+  AdjustEnv e;
   for (const auto& [before, after, mult] : std::vector<std::tuple<const char16_t*, const char*, int32_t>>{
            {u"=D1+A1+SUM(A1:E1)+SUM(1:1)", "=F1+A1+SUM(A1:G1)+SUM(1:1)", 1},
            {u"=E1+C1+SUM(A1:E1)+SUM(C1:C9)", "=C1+#REF!+SUM(A1:C1)+SUM(#REF!)", -1}}) {
     auto tokens = e.Parse(before);
     TTokenManipulator::ArrangeInsertRange(*tokens, TXlsCellRange::Create(0, 2, DzvConsts::MaxRow(), 3), 0, nullptr,
                                           false, e.Info(), 0, 0, mult, 0, 0);
-    EXPECT_EQ(e.Text(*tokens), after) << Utf8(before);
+    EXPECT_EQ(e.Text(*tokens), after) << plat::ToUtf8(before);
   }
 }
 
 TEST(TokenAdjust, SharedFormulaOffsetsFollowTheirCell) {
-  Env e;
+  AdjustEnv e;
   const TXlsCellRange inserted = TXlsCellRange::Create(4, 0, 5, kLastCol);
   // The member on row 11 (0-based 10) refers to row 4 (0-based 3): the distance grows by 2.
   TParsedTokenList above(Tokens(MakeToken<TRefNToken>(0x2C, FormatKindCurrent, -7, 0, false, false)));
@@ -163,7 +161,7 @@ TEST(TokenAdjust, SharedFormulaOffsetsFollowTheirCell) {
 }
 
 TEST(TokenAdjust, CopyOffsetsAndAbsoluteCoordinates) {
-  Env e;
+  AdjustEnv e;
   const TXlsCellRange none = TXlsCellRange::Create(0, 0, -1, -1);
   auto keep = e.Parse(u"=A1+$A$1+A$1+SUM(A1:$B$2)");
   TTokenManipulator::ArrangeInsertRange(*keep, none, 0, nullptr, true, e.Info(), 1, 2, 0, 0, 0);
@@ -197,7 +195,7 @@ TEST(TokenAdjust, CopyOffsetsAndAbsoluteCoordinates) {
 }
 
 TEST(TokenAdjust, MovedBlockCarriesItsReferencesAndOverwritesDestination) {
-  Env e;
+  AdjustEnv e;
   for (const Case& c : std::vector<Case>{{u"=B2", "=E5"},
                                          {u"=F6", "=#REF!"},
                                          {u"=$C$3", "=$F$6"},
@@ -208,7 +206,7 @@ TEST(TokenAdjust, MovedBlockCarriesItsReferencesAndOverwritesDestination) {
                                          {u"=Sheet1!B2", "=Sheet1!E5"}}) {
     auto tokens = e.Parse(c.before);
     TTokenManipulator::ArrangeMoveRange(*tokens, TXlsCellRange::Create(1, 1, 2, 2), 0, nullptr, e.Info(), 4, 4, 0);
-    EXPECT_EQ(e.Text(*tokens), c.after) << Utf8(c.before);
+    EXPECT_EQ(e.Text(*tokens), c.after) << plat::ToUtf8(c.before);
   }
   // Seen from another sheet, only 3-D references move.
   auto other = e.Parse(u"=Sheet1!B2+B2", 2);
@@ -217,7 +215,7 @@ TEST(TokenAdjust, MovedBlockCarriesItsReferencesAndOverwritesDestination) {
 }
 
 TEST(TokenAdjust, MasterCellsMoveOrRefuse) {
-  Env e;
+  AdjustEnv e;
   const TXlsCellRange deleted = TXlsCellRange::Create(4, 0, 6, kLastCol);
   TParsedTokenList below(Tokens(MakeToken<TExp_Token>(9, 0)));
   TFormulaBounds bounds;
@@ -229,7 +227,7 @@ TEST(TokenAdjust, MasterCellsMoveOrRefuse) {
     TTokenManipulator::ArrangeInsertRange(hit, deleted, 9, nullptr, false, e.Info(), 0, 0, 0, -1, 0);
     FAIL() << "deleting a master cell must fail";
   } catch (const EDudoZovException& ex) {
-    EXPECT_EQ(Utf8(ex.Message()), Utf8(DzvGetXlsMessage(71)));
+    EXPECT_EQ(plat::ToUtf8(ex.Message()), plat::ToUtf8(DzvGetXlsMessage(71)));
   }
   // Masters on other sheets stay.
   TParsedTokenList elsewhere(Tokens(MakeToken<TExp_Token>(5, 0)));
@@ -246,12 +244,12 @@ TEST(TokenAdjust, MasterCellsMoveOrRefuse) {
     TTokenManipulator::ArrangeMoveRange(overwritten, block, 4, nullptr, e.Info(), 4, 4, 4);
     FAIL() << "moving onto a master cell must fail";
   } catch (const EDudoZovCoreException& ex) {
-    EXPECT_EQ(Utf8(ex.Message()), "DudoZov: Internal Error.");
+    EXPECT_EQ(plat::ToUtf8(ex.Message()), "DudoZov: Internal Error.");
   }
 }
 
 TEST(TokenAdjust, CopiedSheetTakesItsOwnNamesAndSheet) {
-  Env e;
+  AdjustEnv e;
   e.book.AddName(u"Rate", Tokens(Num(1)), 1);
   e.book.AddName(u"Global", Tokens(Num(2)));
   e.book.AddName(u"RATE", Tokens(Num(3)), 3);
@@ -267,7 +265,7 @@ TEST(TokenAdjust, CopiedSheetTakesItsOwnNamesAndSheet) {
 }
 
 TEST(TokenAdjust, CopiesToAnotherWorkbookFindOrAddTheirNames) {
-  Env from, to;
+  AdjustEnv from, to;
   from.book.AddName(u"Rate", Tokens(Num(1)));
   from.book.AddName(u"Local", Tokens(Num(2)), 1);
   from.book.AddName(u"Empty", {});
@@ -285,28 +283,28 @@ TEST(TokenAdjust, CopiesToAnotherWorkbookFindOrAddTheirNames) {
   EXPECT_EQ(static_cast<TNameToken*>(tokens->GetToken(1))->NameIndex, 2);
   EXPECT_EQ(static_cast<TNameToken*>(tokens->GetToken(3))->NameIndex, 3);
   ASSERT_EQ(to.book.Names.size(), 3u);
-  EXPECT_EQ(Utf8(to.book.Names[1].Text), "Local");
+  EXPECT_EQ(plat::ToUtf8(to.book.Names[1].Text), "Local");
   EXPECT_EQ(to.book.Names[1].Scope, 2);
-  EXPECT_EQ(Utf8(to.book.Names[2].Text), "Empty");
+  EXPECT_EQ(plat::ToUtf8(to.book.Names[2].Text), "Empty");
   EXPECT_EQ(to.book.Names[2].Scope, 0);
   // A sheet the destination cannot designate reads as #REF!.
   EXPECT_EQ(tokens->GetToken(5)->GetExternSheet(), 999);
 }
 
 TEST(TokenAdjust, FutureFunctionsKeepTheirNames) {
-  Env e;
+  AdjustEnv e;
   auto tokens = e.Parse(u"=CONCAT(A1,B1)");
   e.book.Names.clear();
   TTokenManipulator::ArrangeSheetReferences(*tokens, e.Info(2, 0));
   ASSERT_EQ(e.book.Names.size(), 1u);
-  EXPECT_EQ(Utf8(e.book.Names[0].Text), "_xlfn.CONCAT");
+  EXPECT_EQ(plat::ToUtf8(e.book.Names[0].Text), "_xlfn.CONCAT");
   EXPECT_TRUE(e.book.Names[0].FunctionName);
   TTokenManipulator::MarkReferencedNames(*tokens, e.adjust);
   EXPECT_EQ(e.adjust.Marked, (std::set<int32_t>{0}));
 }
 
 TEST(TokenAdjust, StructuredReferencesToMissingTablesBreakWhileMarking) {
-  Env e;
+  AdjustEnv e;
   TParsedTokenList tokens(
       Tokens(MakeToken<TStructRefToken>(&e.book, true, 0, u"=Gone[#All]", u"#All", u"Gone", -1), Ref(u"A1"), Op(0x03)));
   TTokenManipulator::MarkReferencedNames(tokens, e.adjust);
@@ -315,7 +313,7 @@ TEST(TokenAdjust, StructuredReferencesToMissingTablesBreakWhileMarking) {
 }
 
 TEST(TokenAdjust, MemoryAreasAreDroppedAndJumpsKeepTheirTargets) {
-  Env e;
+  AdjustEnv e;
   auto plain = e.Parse(u"=IF(A1,B1,C1)+D1");
   // The same formula with a memory area in front of B1.
   int32_t at = -1;
@@ -337,7 +335,7 @@ TEST(TokenAdjust, MemoryAreasAreDroppedAndJumpsKeepTheirTargets) {
 }
 
 TEST(TokenAdjust, MarkedNamesAreRenumberedAfterDeletion) {
-  Env e;
+  AdjustEnv e;
   e.book.AddName(u"Unused", Tokens(Num(1)));
   e.book.AddName(u"Used", Tokens(Num(2)));
   e.book.AddName(u"Inner", Tokens(Num(3)));
@@ -358,14 +356,14 @@ TEST(TokenAdjust, MarkedNamesAreRenumberedAfterDeletion) {
     TTokenManipulator::MarkReferencedNames(*dangling, e.adjust);
     FAIL() << "a reference to a deleted name must fail";
   } catch (const plat::Exception& ex) {
-    EXPECT_EQ(Utf8(ex.Message()),
+    EXPECT_EQ(plat::ToUtf8(ex.Message()),
               "Can't delete ranges that have references. Excel does not do it, and doesn't provide a way to create "
               "invalid references for ranges.");
   }
 }
 
 TEST(TokenAdjust, ReferenceInspectionAndNTokens) {
-  Env e;
+  AdjustEnv e;
   e.book.AddName(u"Rate", Tokens(Num(1)));
   EXPECT_FALSE(TTokenManipulator::Has3dReferences(*e.Parse(u"=A1+Rate"), false));
   EXPECT_TRUE(TTokenManipulator::Has3dReferences(*e.Parse(u"=A1+Rate"), true));
@@ -395,7 +393,7 @@ namespace {
 // LibreOffice made the fixture's changes on an xlsx file and saved it again;
 // our adjustment of the same formulas must print the same texts.
 TEST(TokenAdjust, SameTextsAsLibreOffice) {
-  Env e;
+  AdjustEnv e;
   const int32_t lastRow = DzvConsts::MaxRow();
   // Where LibreOffice differs, and why.
   const std::map<std::pair<std::string, std::string>, std::string> differences = {

@@ -21,6 +21,7 @@
 
 namespace dzvtest {
 namespace {
+namespace analysis_pack_oracle_test {
 
 bool Has(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
 bool Starts(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
@@ -181,5 +182,6 @@ TEST(AnalysisPackOracles, XirrRatesLeaveNoResidual) {
   EXPECT_TRUE(Has(result.Output, "checked 2")) << result.Output;
 }
 
+}  // namespace analysis_pack_oracle_test
 }  // namespace
 }  // namespace dzvtest

@@ -14,6 +14,7 @@
 
 namespace dzvtest {
 namespace {
+namespace criteria_test {
 
 using dzv::TCellValue;
 using dzv::TFormulaValue;
@@ -194,5 +195,6 @@ TEST(CriteriaObjects, DatesInTheWorkbooksDateSystem) {
   EXPECT_TRUE(dzv::CreateValueCriteria(c, -1, true, true)->MatchesValue(TFormulaValue::FromDouble(43830)));
 }
 
+}  // namespace criteria_test
 }  // namespace
 }  // namespace dzvtest

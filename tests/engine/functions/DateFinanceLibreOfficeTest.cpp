@@ -15,6 +15,7 @@
 
 namespace dzvtest {
 namespace {
+namespace date_finance_libre_office_test {
 
 // Where we answer otherwise than LibreOffice, and why: each rule names the
 // calls it covers (by their text and our result).
@@ -97,5 +98,6 @@ TEST(DateFinanceLibreOffice, CaseTable) {
   for (size_t i = 0; i < explained.size(); ++i) EXPECT_GT(explained[i], 0) << Differences()[i].Reason;
 }
 
+}  // namespace date_finance_libre_office_test
 }  // namespace
 }  // namespace dzvtest

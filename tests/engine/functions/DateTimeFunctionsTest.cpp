@@ -12,6 +12,7 @@
 
 namespace dzvtest {
 namespace {
+namespace date_time_functions_test {
 
 using dzv::TFormulaValue;
 
@@ -145,5 +146,6 @@ TEST_F(DateTimeFunctions, WeekdayTypesTextsAndDays) {
   EXPECT_EQ(months.GetElement(0, 1).Number, 6);
 }
 
+}  // namespace date_time_functions_test
 }  // namespace
 }  // namespace dzvtest

@@ -17,6 +17,7 @@
 
 namespace dzvtest {
 namespace {
+namespace financial_functions_test {
 
 using dzv::TFormulaValue;
 
@@ -182,5 +183,6 @@ TEST_F(FinancialFunctions, RatesFoundAreRootsInExactArithmetic) {
   EXPECT_EQ(output, "");
 }
 
+}  // namespace financial_functions_test
 }  // namespace
 }  // namespace dzvtest

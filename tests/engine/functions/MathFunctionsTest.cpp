@@ -13,6 +13,7 @@
 
 namespace dzvtest {
 namespace {
+namespace math_functions_test {
 
 using dzv::TCellValue;
 using dzv::TFormulaValue;
@@ -229,5 +230,6 @@ TEST_F(MathFunctions, RandDrawsFromTheInstalledSource) {
   }
 }
 
+}  // namespace math_functions_test
 }  // namespace
 }  // namespace dzvtest

@@ -21,6 +21,7 @@
 
 namespace dzvtest {
 namespace {
+namespace office_recalc_cases_test {
 
 namespace fs = std::filesystem;
 
@@ -245,5 +246,6 @@ TEST_F(OfficeRecalcCases, OursMatchLibreOfficeAndGnumericWhereTheyAgree) {
   EXPECT_GT(compared, 30);
 }
 
+}  // namespace office_recalc_cases_test
 }  // namespace
 }  // namespace dzvtest

@@ -13,6 +13,7 @@
 
 namespace dzvtest {
 namespace {
+namespace paired_dist_oracle_test {
 
 using dzv::TCellValue;
 
@@ -105,5 +106,6 @@ TEST(PairedDistOracle, AgreesWithLibreOfficeAndGnumeric) {
   }
 }
 
+}  // namespace paired_dist_oracle_test
 }  // namespace
 }  // namespace dzvtest

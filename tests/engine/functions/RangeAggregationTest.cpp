@@ -15,6 +15,7 @@
 
 namespace dzvtest {
 namespace {
+namespace range_aggregation_test {
 
 using dzv::TCellValue;
 using dzv::TFormulaValue;
@@ -212,5 +213,6 @@ TEST_F(RangeAggregation, ARangeIsWalkedOncePerRecalculation) {
   EXPECT_EQ(book.CellReads, 3000);
 }
 
+}  // namespace range_aggregation_test
 }  // namespace
 }  // namespace dzvtest

@@ -11,6 +11,7 @@
 
 namespace dzvtest {
 namespace {
+namespace stat_functions_test {
 
 using dzv::TCellValue;
 using dzv::TFormulaValue;
@@ -116,5 +117,6 @@ TEST_F(StatFunctions, SquaredDeviationsOfARangeAreCachedPerMean) {
   EXPECT_NE(Eval("VAR(Sheet2!A1:A500,100)"), Eval("VAR(Sheet2!A1:A500)"));
 }
 
+}  // namespace stat_functions_test
 }  // namespace
 }  // namespace dzvtest

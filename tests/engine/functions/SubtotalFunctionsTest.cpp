@@ -11,6 +11,7 @@
 
 namespace dzvtest {
 namespace {
+namespace subtotal_functions_test {
 
 using dzv::TCellValue;
 using dzv::TFormulaValue;
@@ -91,5 +92,6 @@ TEST_F(SubtotalFunctions, NestedSubtotalsReadAsEmptyOnlyInside) {
   EXPECT_EQ(book.CountOfKind(2), before + 1);
 }
 
+}  // namespace subtotal_functions_test
 }  // namespace
 }  // namespace dzvtest

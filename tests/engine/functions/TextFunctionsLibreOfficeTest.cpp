@@ -15,6 +15,7 @@
 
 namespace dzvtest {
 namespace {
+namespace text_functions_libre_office_test {
 
 // Where we answer otherwise than LibreOffice, and why.
 const std::map<std::string, std::string>& Differences() {
@@ -167,5 +168,6 @@ TEST_F(TextFunctionsLibreOffice, GermanCaseTable) {
   CompareWith("text_functions_de.csv", true);
 }
 
+}  // namespace text_functions_libre_office_test
 }  // namespace
 }  // namespace dzvtest

@@ -24,6 +24,7 @@
 
 namespace dzv {
 namespace {
+namespace xlsx_kept_extensions_test {
 
 using biff8test::Quote;
 using xlsxtest::Lines;
@@ -132,5 +133,6 @@ TEST_F(XlsxKeptExtensions, LibreOfficeReadsTheKeptItemsOfOurCopy) {
         << ::testing::PrintToString(lines);
 }
 
+}  // namespace xlsx_kept_extensions_test
 }  // namespace
 }  // namespace dzv

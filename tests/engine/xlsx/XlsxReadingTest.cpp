@@ -44,6 +44,7 @@
 
 namespace dzv {
 namespace {
+namespace xlsx_reading_test {
 
 using biff8test::DataPath;
 using biff8test::Quote;
@@ -848,5 +849,6 @@ TEST(XlsxDamage, CutAndFlippedPackagesNeverEscapeTheEngine) {
   }
 }
 
+}  // namespace xlsx_reading_test
 }  // namespace
 }  // namespace dzv

@@ -17,6 +17,7 @@
 
 namespace dzv {
 namespace {
+namespace xlsx_styles_read_check_test {
 
 using testing::Quote;
 using testing::RunPython;
@@ -239,5 +240,6 @@ TEST(XlsxStylesReadCheck, RichStringsWrittenByXlsxwriter) {
   EXPECT_EQ(strings[2].GetRunCount(), 0);
 }
 
+}  // namespace xlsx_styles_read_check_test
 }  // namespace
 }  // namespace dzv

@@ -15,6 +15,7 @@
 
 namespace dzv {
 namespace {
+namespace xlsx_styles_write_check_test {
 
 using testing::Quote;
 using testing::RunCommand;
@@ -236,5 +237,6 @@ TEST(XlsxStylesWriteCheck, OpenpyxlReadsTheValuesGiven) {
   EXPECT_NE(lint.Output.find("./[Content_Types].xml"), std::string::npos) << lint.Output;
 }
 
+}  // namespace xlsx_styles_write_check_test
 }  // namespace
 }  // namespace dzv

@@ -24,6 +24,7 @@
 
 namespace dzv {
 namespace {
+namespace xlsx_tables_test {
 
 using biff8test::Quote;
 namespace fs = std::filesystem;
@@ -527,5 +528,6 @@ TEST_F(XlsxTableRanges, ATableRenamedTakesItsFormulasAlongAndIsAskedForByName) {
   EXPECT_TRUE(TableLines(Save(book, "deleted.xlsx")).empty());
 }
 
+}  // namespace xlsx_tables_test
 }  // namespace
 }  // namespace dzv

@@ -23,6 +23,7 @@
 
 namespace dzv {
 namespace {
+namespace xlsx_theme_test {
 
 using biff8test::Quote;
 using biff8test::RunCommand;
@@ -188,5 +189,6 @@ TEST_F(XlsxTheme, AChangedThemeGoesToTheXlsPackageAndTheStandardFormStays) {
   EXPECT_EQ(expected, Python("xls_theme_record.py", Quote(second)));
 }
 
+}  // namespace xlsx_theme_test
 }  // namespace
 }  // namespace dzv

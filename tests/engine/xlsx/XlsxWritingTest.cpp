@@ -22,6 +22,7 @@
 
 namespace dzv {
 namespace {
+namespace xlsx_writing_test {
 
 using biff8test::Quote;
 using biff8test::RunCommand;
@@ -174,11 +175,11 @@ TEST_F(XlsxWriting, SheetsLeftOutRenumberTheActiveTabAndLocalNames) {
 TEST_F(XlsxWriting, TableStylesAreReadAndWrittenWithTheirFormats) {
   TDzvSpreadsheet book;
   book.OpenFile(plat::FromUtf8(biff8test::DataPath("xlsx", "table_styles.xlsx").string()));
-  const TXlsxTableStyleRecordList& list = book.Model().Globals->XlsxTableStyles;
+  const TXlsxCustomTableStyleList& list = book.Model().Globals->XlsxTableStyles;
   EXPECT_EQ(u"Banded", list.DefaultTableStyle);
   EXPECT_EQ(u"PivotStyleLight16", list.DefaultPivotStyle);
   ASSERT_EQ(2u, list.Items.size());
-  const TXlsxTableStyleRecord& banded = list.Items[0];
+  const TXlsxCustomTableStyle& banded = list.Items[0];
   EXPECT_TRUE(banded.Table);
   EXPECT_FALSE(banded.Pivot);
   EXPECT_EQ(3, banded.ElementCount);
@@ -286,5 +287,6 @@ TEST_F(XlsxWriting, AnOpenPasswordSavesAnEncryptedPackage) {
   EXPECT_EQ(Python("dump_xlsx_cells.py", Quote(plain)), Python("dump_xlsx_cells.py", Quote(decryptedAgain)));
 }
 
+}  // namespace xlsx_writing_test
 }  // namespace
 }  // namespace dzv

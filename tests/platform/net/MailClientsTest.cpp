@@ -16,7 +16,7 @@ using nettest::ReadFile;
 using nettest::ReadWithPython;
 using nettest::TScriptServer;
 
-fs::path TempDir(const std::string& name) { return nettest::TempDir("dvx-mail", name); }
+fs::path MailTempDir(const std::string& name) { return nettest::TempDir("dvx-mail", name); }
 
 // The attachment of the POP3 test mailbox (pop3_server.py).
 std::string ServerAttachment() {
@@ -43,7 +43,7 @@ TMailServerSettings Account(int port, const std::string& caFile = "ca.pem") {
 }
 
 TEST(Pop3Client, StlsHeadersMessagesAndDeletion) {
-  const fs::path dir = TempDir("pop3");
+  const fs::path dir = MailTempDir("pop3");
   const fs::path log = dir / "server.log";
   TScriptServer server("pop3_server.py", Pop3Args("stls", log));
   ASSERT_NE(server.Port(), 0) << server.Reason();
@@ -95,7 +95,7 @@ TEST(Pop3Client, StlsHeadersMessagesAndDeletion) {
 // A certificate from a CA the client was not given is refused before any
 // USER; a server without STLS gets no password unless plain text is allowed.
 TEST(Pop3Client, TlsIsVerifiedAndRequired) {
-  const fs::path dir = TempDir("pop3-tls");
+  const fs::path dir = MailTempDir("pop3-tls");
   struct Case {
     const char* serverTls;
     const char* caFile;
@@ -135,7 +135,7 @@ TEST(Pop3Client, TlsIsVerifiedAndRequired) {
 }
 
 TEST(Pop3Client, ImplicitTlsOnPort995) {
-  const fs::path dir = TempDir("pop3s");
+  const fs::path dir = MailTempDir("pop3s");
   const fs::path log = dir / "server.log";
   TScriptServer server("pop3_server.py", Pop3Args("implicit", log, kPop3ImplicitTlsPort));
   if (server.Port() == 0) GTEST_SKIP() << "port 995 cannot be bound here: " << server.Reason();
@@ -173,7 +173,7 @@ TMailMessage SampleMessage(const fs::path& dir, std::string& attachmentBytes) {
 // Python's email reads what the SMTP server received: addresses, subject,
 // body and the attachment byte for byte.
 TEST(SmtpClient, SendsThroughRequiredStartTlsWithLogin) {
-  const fs::path dir = TempDir("smtp");
+  const fs::path dir = MailTempDir("smtp");
   TScriptServer server("smtp_server.py", [&] {
     auto a = SmtpArgs("starttls", dir);
     a.push_back("--auth-required");
@@ -210,7 +210,7 @@ TEST(SmtpClient, SendsThroughRequiredStartTlsWithLogin) {
 }
 
 TEST(SmtpClient, NoAuthenticationSendsNoAuth) {
-  const fs::path dir = TempDir("smtp-none");
+  const fs::path dir = MailTempDir("smtp-none");
   TScriptServer server("smtp_server.py", SmtpArgs("starttls", dir));
   ASSERT_NE(server.Port(), 0) << server.Reason();
   std::string bytes;
@@ -226,7 +226,7 @@ TEST(SmtpClient, NoAuthenticationSendsNoAuth) {
 TEST(SmtpClient, RefusesUnverifiedOrPlainServers) {
   std::string bytes;
   {
-    const fs::path dir = TempDir("smtp-ca");
+    const fs::path dir = MailTempDir("smtp-ca");
     TScriptServer server("smtp_server.py", SmtpArgs("starttls", dir));
     ASSERT_NE(server.Port(), 0) << server.Reason();
     TSmtpClient smtp;
@@ -235,7 +235,7 @@ TEST(SmtpClient, RefusesUnverifiedOrPlainServers) {
     EXPECT_EQ(ReadFile(dir / "server.log").find("AUTH"), std::string::npos);
   }
   {
-    const fs::path dir = TempDir("smtp-plain");
+    const fs::path dir = MailTempDir("smtp-plain");
     TScriptServer server("smtp_server.py", SmtpArgs("none", dir));
     ASSERT_NE(server.Port(), 0) << server.Reason();
     TSmtpClient smtp;
@@ -254,7 +254,7 @@ TEST(SmtpClient, RefusesUnverifiedOrPlainServers) {
 }
 
 TEST(SmtpClient, ImplicitTlsOnPort465) {
-  const fs::path dir = TempDir("smtps");
+  const fs::path dir = MailTempDir("smtps");
   TScriptServer server("smtp_server.py", SmtpArgs("implicit", dir, kSmtpImplicitTlsPort));
   if (server.Port() == 0) GTEST_SKIP() << "port 465 cannot be bound here: " << server.Reason();
   std::string bytes;

@@ -26,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-fs::path TempDir(const std::string& name) { return nettest::TempDir("dvx-online", name); }
+fs::path OnlineTempDir(const std::string& name) { return nettest::TempDir("dvx-online", name); }
 using nettest::ReadFile;
 using nettest::RunCommand;
 using nettest::WriteFile;
@@ -91,8 +91,8 @@ TEST(OAuth, PkceAndQueryPieces) {
 class OnlineStorage : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = TempDir("root");
-    settingsDir = TempDir("settings");
+    root = OnlineTempDir("root");
+    settingsDir = OnlineTempDir("settings");
     log = settingsDir / "server.jsonl";
     photo.resize(3000);
     for (size_t i = 0; i < photo.size(); ++i) photo[i] = static_cast<char>(i * 31);
@@ -160,7 +160,7 @@ TEST_F(OnlineStorage, SignInThroughTheBrowserThenUseTheStorage) {
 
   storage.CreateFolder("", "made");
   EXPECT_TRUE(fs::is_directory(root / "made"));
-  const fs::path up = TempDir("up");
+  const fs::path up = OnlineTempDir("up");
   for (const char* name : {"one.png", "two.jpg", "three.jpg"}) {
     WriteFile(up / name, std::string("bytes of ") + name);
     storage.Upload("/pics", up / name);
@@ -168,7 +168,7 @@ TEST_F(OnlineStorage, SignInThroughTheBrowserThenUseTheStorage) {
   }
   EXPECT_EQ(storage.List("/pics").size(), 3u);
 
-  const fs::path down = TempDir("down");
+  const fs::path down = OnlineTempDir("down");
   storage.Download(items.at("photo.JPG"), down / "photo.JPG");
   EXPECT_EQ(ReadFile(down / "photo.JPG"), photo);
   EXPECT_THROW(storage.Download(items.at("pics"), down / "pics"), EOAuthError);

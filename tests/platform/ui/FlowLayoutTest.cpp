@@ -6,17 +6,11 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/FlowLayout.h"
+#include "platform/ui/UiTestSupport.h"
 
 namespace {
 
 using plat::TFlowLayout;
-
-struct TAppScope {
-  int argc = 1;
-  char name[8] = "test";
-  char* argv[2] = {name, nullptr};
-  plat::TApplication application{argc, argv};
-};
 
 // A fixed-size box the layout places.
 QWidget* Box(QWidget* parent, int w, int h) {

@@ -10,18 +10,12 @@
 #include "platform/ui/DatasetModel.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Printer.h"
+#include "platform/ui/UiTestSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace plat;
-
-struct TAppScope {
-  int argc = 1;
-  char name[8] = "test";
-  char* argv[2] = {name, nullptr};
-  TApplication application{argc, argv};
-};
 
 TEST(ImageView, MousePositionsAreBitmapPixels) {
   TAppScope scope;
