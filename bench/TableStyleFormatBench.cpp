@@ -29,7 +29,7 @@ TDzvFormat OwnFormat() {
 }
 
 void TableStyledCells(benchmark::State& state) {
-  const TXlsxTableStyleRecord* style = nullptr;
+  const TXlsxCustomTableStyle* style = nullptr;
   const TDXFRecordList* dxfs = nullptr;
   if (!BuiltinTableStyles::TryGetStyle(u"TableStyleMedium9", style, dxfs)) {
     state.SkipWithError("no TableStyleMedium9");

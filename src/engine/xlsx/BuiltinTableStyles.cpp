@@ -25,7 +25,7 @@ constexpr char16_t kTableStylesRoot[] = u"presetTableStyles";
 constexpr size_t kMaxInflated = 8u << 20;
 
 struct TBuiltinTableStyle {
-  TXlsxTableStyleRecordList Styles;
+  TXlsxCustomTableStyleList Styles;
   TDXFRecordList Dxfs;
 };
 
@@ -98,7 +98,7 @@ void RegisterBuiltinTableStyles() { RegisterResource(kTableStylesResource, Embed
 
 namespace BuiltinTableStyles {
 
-bool TryGetStyle(plat::UStringView name, const TXlsxTableStyleRecord*& style, const TDXFRecordList*& dxfs) {
+bool TryGetStyle(plat::UStringView name, const TXlsxCustomTableStyle*& style, const TDXFRecordList*& dxfs) {
   style = nullptr;
   dxfs = nullptr;
   const TBuiltinTableStyleMap& styles = PresetTableStyleMap();

@@ -37,7 +37,7 @@ struct TTableEdges {
 
 class TTableStyleMerge {
  public:
-  TTableStyleMerge(const TXlsxTableStyleRecord& style, const TDXFRecordList& dxfs, const TDzvFormat& own,
+  TTableStyleMerge(const TXlsxCustomTableStyle& style, const TDXFRecordList& dxfs, const TDzvFormat& own,
                    const TDzvFormat& defaultFormat)
       : style_(style), dxfs_(dxfs), own_(own), defaultFormat_(defaultFormat) {}
 
@@ -101,7 +101,7 @@ class TTableStyleMerge {
     if (apply.Underline && own_.Font.Underline == TDzvUnderline::None) Result().Font.Underline = dxf.Font.Underline;
   }
 
-  const TXlsxTableStyleRecord& style_;
+  const TXlsxCustomTableStyle& style_;
   const TDXFRecordList& dxfs_;
   const TDzvFormat& own_;
   const TDzvFormat& defaultFormat_;
@@ -115,7 +115,7 @@ int32_t TableStripeModulo(int32_t value, int32_t divisor) {
 
 }  // namespace
 
-std::optional<TDzvFormat> XlsxTableStyleCellFormat(const TXlsxTable& table, const TXlsxTableStyleRecord& style,
+std::optional<TDzvFormat> XlsxTableStyleCellFormat(const TXlsxTable& table, const TXlsxCustomTableStyle& style,
                                                    const TDXFRecordList& dxfs, const TDzvFormat& own,
                                                    const TDzvFormat& defaultFormat, int32_t row, int32_t col) {
   const TXlsCellRange& range = table.Range;
@@ -160,9 +160,9 @@ std::optional<TDzvFormat> XlsxTableCellFormat(const TSheet& sheet, TWorkbookGlob
   for (const TXlsxTable& table : XlsxSheetTables(sheet)) {
     if (table.Range.IsNull() || !table.Range.HasRowCol(row, col)) continue;
     if (!table.HasStyleInfo) return std::nullopt;
-    const TXlsxTableStyleRecord* style = nullptr;
+    const TXlsxCustomTableStyle* style = nullptr;
     const TDXFRecordList* dxfs = nullptr;
-    for (const TXlsxTableStyleRecord& custom : globals.XlsxTableStyles.Items)
+    for (const TXlsxCustomTableStyle& custom : globals.XlsxTableStyles.Items)
       if (plat::SameText(custom.Name, table.StyleName)) {
         style = &custom;
         dxfs = &globals.DXFs;

@@ -62,7 +62,7 @@ class XlsxTableStyles : public xlsxtest::TPackageSuite {
 
 TEST_F(XlsxTableStyles, TheBuiltInStylesLoadAsTheDocumentHasThem) {
   EXPECT_EQ(144, BuiltinTableStyles::Count());
-  const TXlsxTableStyleRecord* style = nullptr;
+  const TXlsxCustomTableStyle* style = nullptr;
   const TDXFRecordList* dxfs = nullptr;
   ASSERT_TRUE(BuiltinTableStyles::TryGetStyle(u"TableStyleMedium28", style, dxfs));
   EXPECT_EQ(7, dxfs->Count());
@@ -169,7 +169,7 @@ TEST_F(XlsxTableStyles, ElementsApplyInTheirOrderWithBordersByEdge) {
     font->ApplyFont.Color = true;
     dxfs.Add(std::move(font));
   }
-  TXlsxTableStyleRecord style;
+  TXlsxCustomTableStyle style;
   style.Elements[0] = {true, 1, 0};  // wholeTable
   style.Elements[3] = {true, 1, 1};  // firstColumn
   style.Elements[4] = {true, 1, 2};  // lastColumn
