@@ -4,18 +4,12 @@
 // fuzz-seeds: tests/data/biff8
 // fuzz-seeds: tests/data/condfmt
 
-#include "FuzzInput.h"
 #include "FuzzSectionWalk.h"
-#include "platform/rtl/Exception.h"
+#include "FuzzWorkbookStream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  plat::TMemoryStream stream(fuzz::Bytes(data, size));
-  try {
-    dzv::TOle2File ole(stream, true);
-    if (ole.NotOle2() || !ole.SelectStream(u"Workbook", true)) return 0;
+  return fuzz::OnWorkbookStream(data, size, [](dzv::TOle2File& ole) {
     fuzz::TSectionWalk walk(nullptr);
     walk.Load(ole);
-  } catch (const plat::Exception&) {
-  }
-  return 0;
+  });
 }

@@ -4,12 +4,11 @@
 // fuzz-seeds: tests/data/biff8
 // fuzz-seeds: tests/data/ole2
 
-#include "FuzzInput.h"
+#include "FuzzWorkbookStream.h"
 #include "engine/biff8/XlsRecordLoader.h"
 #include "engine/containers/EncryptionData.h"
 #include "engine/containers/Ole2File.h"
 #include "engine/core/Biff8Strings.h"
-#include "platform/rtl/Exception.h"
 
 namespace {
 
@@ -32,10 +31,7 @@ void LoadStrings(dzv::TxBaseRecord& record) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  plat::TMemoryStream stream(fuzz::Bytes(data, size));
-  try {
-    dzv::TOle2File ole(stream, true);
-    if (ole.NotOle2() || !ole.SelectStream(u"Workbook", true)) return 0;
+  return fuzz::OnWorkbookStream(data, size, [](dzv::TOle2File& ole) {
     dzv::TXlsRecordLoader loader(ole, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr,
                                  nullptr, nullptr);
     loader.ReadHeader();
@@ -43,7 +39,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::unique_ptr<dzv::TxBaseRecord> record = loader.ReadRawRecord();
       LoadStrings(*record);
     }
-  } catch (const plat::Exception&) {
-  }
-  return 0;
+  });
 }

@@ -3,29 +3,23 @@
 // writes must be what the sizes announced.
 // fuzz-seeds: tests/data/biff8
 
-#include "FuzzInput.h"
 #include "FuzzRecordWriter.h"
+#include "FuzzWorkbookStream.h"
 #include "engine/biff8/Workbook.h"
 #include "engine/containers/Ole2File.h"
 #include "engine/core/SaveData.h"
-#include "platform/rtl/Exception.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  plat::TMemoryStream stream(fuzz::Bytes(data, size));
-  try {
-    dzv::TOle2File ole(stream, true);
-    if (ole.NotOle2() || !ole.SelectStream(u"Workbook", true)) return 0;
+  return fuzz::OnWorkbookStream(data, size, [](dzv::TOle2File& ole) {
     dzv::TWorkbook book(nullptr);
     book.LoadFromOle(ole);
     dzv::TSaveData save;
     int64_t reported = book.Globals->GetSheetCount() == book.SheetCount() ? 0 : -1;
-    if (reported < 0) return 0;
+    if (reported < 0) return;
     fuzz::TCountingWriter writer;
     book.SaveToStream(writer, &save);
     reported = book.Globals->TotalSize(&save);
     for (int32_t i = 0; i < book.SheetCount(); ++i) reported += book.Sheet(i).TotalSize(&save);
     fuzz::CheckWritten(writer, reported);
-  } catch (const plat::Exception&) {
-  }
-  return 0;
+  });
 }

@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "FuzzInput.h"
 #include "FuzzRecordWriter.h"
 #include "FuzzSectionWalk.h"
+#include "FuzzWorkbookStream.h"
 #include "engine/charts/ChartDef.h"
 #include "engine/drawingrecords/SheetDrawing.h"
 #include "engine/formulas/TokenAdjustContext.h"
@@ -41,10 +41,7 @@ void Exercise(dzv::TChartDef& def) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  plat::TMemoryStream stream(fuzz::Bytes(data, size));
-  try {
-    dzv::TOle2File ole(stream, true);
-    if (ole.NotOle2() || !ole.SelectStream(u"Workbook", true)) return 0;
+  return fuzz::OnWorkbookStream(data, size, [](dzv::TOle2File& ole) {
     fuzz::TSectionWalk walk(nullptr);
     walk.Load(ole);
     std::vector<dzv::TChartDef*> defs;
@@ -60,7 +57,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
     for (dzv::TChartDef* def : defs) Exercise(*def);
-  } catch (const plat::Exception&) {
-  }
-  return 0;
+  });
 }
