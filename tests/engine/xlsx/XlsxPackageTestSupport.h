@@ -25,10 +25,12 @@ inline std::string Python(const std::string& script, const std::string& argument
   return output;
 }
 
-// What a Python snippet prints about the file given as its argument (the
-// snippet is written beside the file).
+// What a Python snippet prints about the file given as its argument. The
+// snippet goes to a folder of its own: the file may lie in the source tree,
+// and tests of one suite run side by side.
 inline std::string PythonCode(const std::string& code, const std::filesystem::path& file) {
-  const std::filesystem::path script = file.parent_path() / "snippet.py";
+  const biff8test::TempFolder folder;
+  const std::filesystem::path script = folder.File("snippet.py");
   {
     std::ofstream out(script);
     out << code;
