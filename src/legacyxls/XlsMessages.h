@@ -101,6 +101,12 @@ inline constexpr char16_t ErrProcessingEscher[] = u"Error processing Escher reco
 inline constexpr char16_t ErrCantCopyOleObjects[] = u"Can't copy OLE objects embedded on a sheet";
 inline constexpr char16_t ErrMetafileInsert[] = u"Inserting metafile pictures is not supported";
 inline constexpr char16_t ErrLogicalError[] = u"DudoZov: Logical Error";
+inline constexpr char16_t ErrStringStackEmpty[] = u"String Stack is empty";
+inline constexpr char16_t ErrWhiteSpaceStackEmpty[] = u"WhiteSpace Stack is empty";
+inline constexpr char16_t ErrArrayFormulasNotSupported[] = u"Writing array formulas is not yet supported";
+inline constexpr char16_t ErrExternalNamesNotSupported[] = u"External names are not supported: ";
+inline constexpr char16_t ErrUnknownErrorCode[] = u"#DUDOZOV_UNKNOWN";
+inline constexpr char16_t ErrNilReferences[] = u"References must not be nil";
 }  // namespace msg
 
 // Raises plat::Exception with the text, its placeholders filled from args

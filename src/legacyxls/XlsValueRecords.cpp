@@ -11,13 +11,6 @@ namespace legacyxls {
 
 namespace xlsvaluerecords {
 
-struct TErrorText {
-  uint8_t Code;
-  const char16_t* Text;
-};
-constexpr TErrorText kErrors[] = {{0, msg::ErrNull},  {7, msg::ErrDiv0}, {15, msg::ErrValue}, {23, msg::ErrRef},
-                                  {29, msg::ErrName}, {36, msg::ErrNum}, {42, msg::ErrNA}};
-
 plat::UString NumberText(double x) { return plat::FormatFloatGeneral(x, 15, DefaultLocaleFormatSettings()); }
 
 // The value as a double; "Invalid cell value" for what is no number.
@@ -36,7 +29,26 @@ double ToDouble(const TXlsVariant& v) {
 
 void WriteWord(TOle2File& f, const plat::TBytes& data, size_t pos) { f.Write16(GetWord(data, pos)); }
 
+struct TErrorText {
+  uint8_t Code;
+  const char16_t* Text;
+};
+constexpr TErrorText kErrors[] = {{0, msg::ErrNull},  {7, msg::ErrDiv0}, {15, msg::ErrValue}, {23, msg::ErrRef},
+                                  {29, msg::ErrName}, {36, msg::ErrNum}, {42, msg::ErrNA}};
+
 }  // namespace xlsvaluerecords
+
+const char16_t* ErrorCodeText(uint8_t Code) {
+  for (const xlsvaluerecords::TErrorText& e : xlsvaluerecords::kErrors)
+    if (e.Code == Code) return e.Text;
+  return nullptr;
+}
+
+int32_t ErrorTextCode(plat::UStringView Text) {
+  for (const xlsvaluerecords::TErrorText& e : xlsvaluerecords::kErrors)
+    if (Text == e.Text) return e.Code;
+  return -1;
+}
 
 using namespace xlsvaluerecords;
 
@@ -143,9 +155,8 @@ std::unique_ptr<TBoolErrRecord> TBoolErrRecord::CreateFromData(int32_t aRow, int
 TXlsVariant TBoolErrRecord::GetValue() const {
   const uint8_t value = GetByte(Data, 6);
   if (GetByte(Data, 7) == 0) return value != 0;
-  for (const TErrorText& e : kErrors)
-    if (e.Code == value) return plat::UString(e.Text);
-  return plat::UString(msg::ErrNull);
+  const char16_t* text = ErrorCodeText(value);
+  return plat::UString(text ? text : msg::ErrNull);
 }
 
 void TBoolErrRecord::SetValue(const TXlsVariant& v) {
@@ -156,16 +167,15 @@ void TBoolErrRecord::SetValue(const TXlsVariant& v) {
   }
   if (const auto* s = std::get_if<plat::UString>(&v)) {
     SetByte(Data, 7, 1);
-    for (const TErrorText& e : kErrors)
-      if (*s == e.Text) {
-        SetByte(Data, 6, e.Code);
-        return;
-      }
+    const int32_t code = ErrorTextCode(*s);
+    if (code >= 0) {
+      SetByte(Data, 6, static_cast<uint8_t>(code));
+      return;
+    }
     RaiseXls(msg::ErrInvalidErrorCode, {*s});
   }
   if (const auto* e = std::get_if<TXlsError>(&v)) {
-    for (const TErrorText& t : kErrors)
-      if (t.Code == e->Code) return SetValue(plat::UString(t.Text));
+    if (const char16_t* text = ErrorCodeText(e->Code)) return SetValue(plat::UString(text));
     RaiseXls(msg::ErrInvalidErrorCode, {plat::IntToStr(e->Code)});
   }
   if (std::holds_alternative<std::monostate>(v) || std::holds_alternative<TXlsNull>(v))

@@ -18,6 +18,12 @@ bool EncodeRK(double x, uint32_t& RK);
 bool IsRK(double x);
 double DecodeRK(uint32_t RK);
 
+// The text of a BIFF8 error code ("#DIV/0!" for 7); nullptr for a code
+// outside the seven.
+const char16_t* ErrorCodeText(uint8_t Code);
+// The code of an error text, matched exactly; -1 for none.
+int32_t ErrorTextCode(plat::UStringView Text);
+
 class TBlankRecord : public TCellRecord {
  public:
   static constexpr uint16_t kId = 0x0201;
