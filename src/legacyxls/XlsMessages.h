@@ -126,7 +126,16 @@ struct TRecordHeader {
 // Translates the external-sheet reference of a formula into a sheet index.
 using TGetSheet = std::function<int32_t(uint16_t aSheetRef)>;
 
-class TNameRecordList;
+// What formula fix-ups read of the workbook's defined names (the NAME
+// record list implements it).
+class TFormulaNames {
+ public:
+  virtual ~TFormulaNames() = default;
+  virtual int32_t Count() const = 0;
+  // The sheet a name belongs to (0-based), -1 for a global name.
+  virtual int32_t NameSheet(int32_t Index) const = 0;
+  virtual plat::UString NameText(int32_t Index) const = 0;
+};
 
 // The sheet context handed to every operation that moves cells or sheets.
 struct TSheetInfo {
@@ -134,7 +143,7 @@ struct TSheetInfo {
   int32_t FormulaSheet = 0;
   TGetSheet GetSheet;
   TGetSheet SetSheet;
-  TNameRecordList* Names = nullptr;  // the workbook's defined names, not owned
+  const TFormulaNames* Names = nullptr;  // the workbook's defined names, not owned
 };
 
 // Little-endian fields of a byte buffer at a 0-based offset; each checks the
