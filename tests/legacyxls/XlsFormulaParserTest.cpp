@@ -15,14 +15,14 @@ using kit::Hex;
 using kit::MessageOf;
 using kit::ToHex;
 
-std::string Encode(const std::string& text, TFormulaResolver* cells, uint8_t returnType = 0) {
+std::string EncodeText(const std::string& text, TFormulaResolver* cells, uint8_t returnType = 0) {
   TParseString p(plat::FromUtf8(text), cells, returnType);
   p.Parse();
   return ToHex(p.ParsedData());
 }
 
 std::string ParseFailure(const std::string& text, TFormulaResolver* cells) {
-  return MessageOf([&] { Encode(text, cells); });
+  return MessageOf([&] { EncodeText(text, cells); });
 }
 
 TEST(XlsFormulaParser, TokenBytes) {
@@ -71,18 +71,18 @@ TEST(XlsFormulaParser, TokenBytes) {
   };
   for (const auto& [text, bytes] : cases) {
     std::string got;
-    EXPECT_EQ(MessageOf([&] { got = Encode(text, &book); }), "(nothing raised)") << text;
+    EXPECT_EQ(MessageOf([&] { got = EncodeText(text, &book); }), "(nothing raised)") << text;
     EXPECT_EQ(got, bytes) << text;
   }
 }
 
 TEST(XlsFormulaParser, SheetReferences) {
   kit::TestBook book;
-  EXPECT_EQ(Encode("=Data!B3", &book), "5A 00 00 02 00 01 C0");
-  EXPECT_EQ(Encode("='O''Brien'!$A$1:B2", &book), "5B 01 00 00 00 01 00 00 00 01 C0");
-  EXPECT_EQ(Encode("=SUM(Jan:Mar!A1)", &book), "3A 02 00 00 00 00 C0 42 01 04 00");
-  EXPECT_EQ(Encode("='My Sheet'!C:C", &book), "5B 03 00 00 00 FF FF 02 C0 02 C0");
-  EXPECT_EQ(Encode("=data!B4", &book), "5A 00 00 03 00 01 C0");  // the entry made before
+  EXPECT_EQ(EncodeText("=Data!B3", &book), "5A 00 00 02 00 01 C0");
+  EXPECT_EQ(EncodeText("='O''Brien'!$A$1:B2", &book), "5B 01 00 00 00 01 00 00 00 01 C0");
+  EXPECT_EQ(EncodeText("=SUM(Jan:Mar!A1)", &book), "3A 02 00 00 00 00 C0 42 01 04 00");
+  EXPECT_EQ(EncodeText("='My Sheet'!C:C", &book), "5B 03 00 00 00 FF FF 02 C0 02 C0");
+  EXPECT_EQ(EncodeText("=data!B4", &book), "5A 00 00 03 00 01 C0");  // the entry made before
   EXPECT_EQ(book.Refs.ExternRefs().Count(), 4);
   // The formula of a defined name: plain references become absolute 3-D ones.
   TParseString name(u"=A1:B2", &book, true, u"Data", 1);
@@ -154,7 +154,7 @@ TEST(XlsFormulaParser, Refusals) {
   for (const auto& [text, message] : cases) EXPECT_EQ(ParseFailure(text, &book), message) << text;
   // A refused text leaves no EXTERNSHEET entry behind for a sheet it did not find.
   EXPECT_EQ(book.Refs.ExternRefs().Count(), 0);
-  EXPECT_EQ(MessageOf([] { Encode("=Data!A1", nullptr); }), "References must not be nil (XlsFormulaParser)");
+  EXPECT_EQ(MessageOf([] { EncodeText("=Data!A1", nullptr); }), "References must not be nil (XlsFormulaParser)");
 }
 
 TEST(XlsFormulaParser, TextsReadBack) {

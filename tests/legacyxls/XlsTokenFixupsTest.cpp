@@ -24,7 +24,7 @@ using kit::ToHex;
 using Fixup = std::function<void(std::span<uint8_t> data, size_t start, size_t end)>;
 
 // The text, parsed, fixed and read again.
-std::string Fixed(const std::string& text, kit::TestBook& book, const Fixup& fix) {
+std::string FixedText(const std::string& text, kit::TestBook& book, const Fixup& fix) {
   TParseString p(plat::FromUtf8(text), &book, 0);
   p.Parse();
   plat::TBytes buf(static_cast<size_t>(p.TotalSize()));
@@ -35,14 +35,14 @@ std::string Fixed(const std::string& text, kit::TestBook& book, const Fixup& fix
 
 // Rows or columns inserted (positive counts) or deleted on sheet 0, the
 // formula's own sheet.
-Fixup Insert(int32_t rowPos, int32_t rowCount, int32_t colPos, int32_t colCount) {
+Fixup FixInsert(int32_t rowPos, int32_t rowCount, int32_t colPos, int32_t colCount) {
   return [=](std::span<uint8_t> d, size_t s, size_t e) {
     TSheetInfo info;
     FixTokensInsert(d, s, e, true, info, rowPos, rowCount, colPos, colCount, 0, 0);
   };
 }
 
-Fixup Copy(int32_t rowOffset, int32_t colOffset, bool relativeOnly = true) {
+Fixup FixCopy(int32_t rowOffset, int32_t colOffset, bool relativeOnly = true) {
   return [=](std::span<uint8_t> d, size_t s, size_t e) {
     TSheetInfo info;
     info.InsSheet = info.FormulaSheet = -1;
@@ -59,46 +59,46 @@ TEST(XlsTokenFixups, RowsAndColumnsInsertedAndDeleted) {
   };
   const Case cases[] = {
       // 2 rows inserted at (0-based) row 5.
-      {"=A8+A4", Insert(5, 2, 0, 0), "=A10+A4"},
-      {"=$A$8", Insert(5, 2, 0, 0), "=$A$10"},
-      {"=A6", Insert(5, 2, 0, 0), "=A8"},
-      {"=SUM(A3:A7)", Insert(5, 2, 0, 0), "=SUM(A3:A9)"},
-      {"=SUM(A7:B9)", Insert(5, 2, 0, 0), "=SUM(A9:B11)"},
-      {"=A65535", Insert(5, 2, 0, 0), "=#REF!"},
-      {"=SUM(A:A)", Insert(5, 2, 0, 0), "=SUM(A:A)"},
-      {"=SUM(A7:A65536)", Insert(5, 2, 0, 0), "=SUM(A9:A65536)"},
+      {"=A8+A4", FixInsert(5, 2, 0, 0), "=A10+A4"},
+      {"=$A$8", FixInsert(5, 2, 0, 0), "=$A$10"},
+      {"=A6", FixInsert(5, 2, 0, 0), "=A8"},
+      {"=SUM(A3:A7)", FixInsert(5, 2, 0, 0), "=SUM(A3:A9)"},
+      {"=SUM(A7:B9)", FixInsert(5, 2, 0, 0), "=SUM(A9:B11)"},
+      {"=A65535", FixInsert(5, 2, 0, 0), "=#REF!"},
+      {"=SUM(A:A)", FixInsert(5, 2, 0, 0), "=SUM(A:A)"},
+      {"=SUM(A7:A65536)", FixInsert(5, 2, 0, 0), "=SUM(A9:A65536)"},
       // Rows 5-6 deleted.
-      {"=A6+A10", Insert(5, -2, 0, 0), "=#REF!+A8"},
-      {"=A7", Insert(5, -2, 0, 0), "=#REF!"},
-      {"=A5", Insert(5, -2, 0, 0), "=A5"},
-      {"=SUM(A4:A11)", Insert(5, -2, 0, 0), "=SUM(A4:A9)"},
-      {"=SUM(A6:A7)", Insert(5, -2, 0, 0), "=SUM(#REF!)"},
-      {"=SUM(A7:A11)", Insert(5, -2, 0, 0), "=SUM(A6:A9)"},
-      {"=SUM(A4:A6)", Insert(5, -2, 0, 0), "=SUM(A4:A5)"},
-      {"=SUM(A:A)", Insert(5, -2, 0, 0), "=SUM(A:A)"},
-      {"=SUM(A7:A65536)", Insert(5, -2, 0, 0), "=SUM(A6:A65536)"},
-      {"=SUM(1:3)", Insert(0, -5, 0, 0), "=SUM(#REF!)"},
+      {"=A6+A10", FixInsert(5, -2, 0, 0), "=#REF!+A8"},
+      {"=A7", FixInsert(5, -2, 0, 0), "=#REF!"},
+      {"=A5", FixInsert(5, -2, 0, 0), "=A5"},
+      {"=SUM(A4:A11)", FixInsert(5, -2, 0, 0), "=SUM(A4:A9)"},
+      {"=SUM(A6:A7)", FixInsert(5, -2, 0, 0), "=SUM(#REF!)"},
+      {"=SUM(A7:A11)", FixInsert(5, -2, 0, 0), "=SUM(A6:A9)"},
+      {"=SUM(A4:A6)", FixInsert(5, -2, 0, 0), "=SUM(A4:A5)"},
+      {"=SUM(A:A)", FixInsert(5, -2, 0, 0), "=SUM(A:A)"},
+      {"=SUM(A7:A65536)", FixInsert(5, -2, 0, 0), "=SUM(A6:A65536)"},
+      {"=SUM(1:3)", FixInsert(0, -5, 0, 0), "=SUM(#REF!)"},
       // Columns.
-      {"=IV1", Insert(0, 0, 200, 1), "=#REF!"},
-      {"=SUM(B1:IV1)", Insert(0, 0, 200, 1), "=SUM(B1:IV1)"},
-      {"=SUM(GR1:GT1)", Insert(0, 0, 200, 1), "=SUM(GR1:GU1)"},
-      {"=C1+$D$1", Insert(0, 0, 2, 2), "=E1+$F$1"},
-      {"=C1+E1", Insert(0, 0, 2, -2), "=#REF!+C1"},
+      {"=IV1", FixInsert(0, 0, 200, 1), "=#REF!"},
+      {"=SUM(B1:IV1)", FixInsert(0, 0, 200, 1), "=SUM(B1:IV1)"},
+      {"=SUM(GR1:GT1)", FixInsert(0, 0, 200, 1), "=SUM(GR1:GU1)"},
+      {"=C1+$D$1", FixInsert(0, 0, 2, 2), "=E1+$F$1"},
+      {"=C1+E1", FixInsert(0, 0, 2, -2), "=#REF!+C1"},
       // Areas follow deleted columns by the rule of deleted rows.
-      {"=SUM(A1:E1)", Insert(0, 0, 2, -2), "=SUM(A1:C1)"},
-      {"=SUM(C1:D5)", Insert(0, 0, 2, -2), "=SUM(#REF!)"},
-      {"=SUM(D1:G1)", Insert(0, 0, 2, -2), "=SUM(C1:E1)"},
-      {"=SUM(2:3)", Insert(0, 0, 2, -2), "=SUM(A2:IV3)"},
+      {"=SUM(A1:E1)", FixInsert(0, 0, 2, -2), "=SUM(A1:C1)"},
+      {"=SUM(C1:D5)", FixInsert(0, 0, 2, -2), "=SUM(#REF!)"},
+      {"=SUM(D1:G1)", FixInsert(0, 0, 2, -2), "=SUM(C1:E1)"},
+      {"=SUM(2:3)", FixInsert(0, 0, 2, -2), "=SUM(A2:IV3)"},
       // Copies: relative parts move, absolute ones stay.
-      {"=A1+$B$2+C$3+$D4", Copy(3, 0), "=A4+$B$2+C$3+$D7"},
-      {"=SUM(A1:$B$2)", Copy(3, 1), "=SUM(B4:$B$2)"},
-      {"=A1", Copy(-1, 0), "=#REF!"},
-      {"=$A$1", Copy(-1, 0), "=$A$1"},
-      {"=SUM(A2:B3)", Copy(-2, 0), "=SUM(#REF!)"},
-      {"=$A$2", Copy(3, 2, false), "=$C$5"},
-      {"=Data!A1+Data!$A$1", Copy(2, 0), "='Data'!A3+'Data'!$A$1"},
+      {"=A1+$B$2+C$3+$D4", FixCopy(3, 0), "=A4+$B$2+C$3+$D7"},
+      {"=SUM(A1:$B$2)", FixCopy(3, 1), "=SUM(B4:$B$2)"},
+      {"=A1", FixCopy(-1, 0), "=#REF!"},
+      {"=$A$1", FixCopy(-1, 0), "=$A$1"},
+      {"=SUM(A2:B3)", FixCopy(-2, 0), "=SUM(#REF!)"},
+      {"=$A$2", FixCopy(3, 2, false), "=$C$5"},
+      {"=Data!A1+Data!$A$1", FixCopy(2, 0), "='Data'!A3+'Data'!$A$1"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Fixed(c.text, book, c.fix), c.after) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(FixedText(c.text, book, c.fix), c.after) << c.text;
 }
 
 TEST(XlsTokenFixups, RefFormsKeepTheirClassAndSize) {
@@ -226,12 +226,12 @@ TEST(XlsTokenFixups, LibreOfficeAdjustments) {
     ASSERT_EQ(row.size(), 5u);
     const std::string& op = row[0];
     Fixup fix;
-    if (op == "insert_rows") fix = Insert(4, 2, 0, 0);
-    else if (op == "delete_rows") fix = Insert(4, -3, 0, 0);
-    else if (op == "insert_cols") fix = Insert(0, 0, 2, 2);
-    else if (op == "delete_cols") fix = Insert(0, 0, 2, -2);
+    if (op == "insert_rows") fix = FixInsert(4, 2, 0, 0);
+    else if (op == "delete_rows") fix = FixInsert(4, -3, 0, 0);
+    else if (op == "insert_cols") fix = FixInsert(0, 0, 2, 2);
+    else if (op == "delete_cols") fix = FixInsert(0, 0, 2, -2);
     else continue;
-    EXPECT_EQ(normalise(Fixed(row[3], book, fix)), normalise(row[4])) << op << " " << row[3];
+    EXPECT_EQ(normalise(FixedText(row[3], book, fix)), normalise(row[4])) << op << " " << row[3];
     ++checked;
   }
   EXPECT_EQ(checked, 200);
