@@ -36,10 +36,13 @@ void AddWord(plat::TBytes& b, uint16_t w) {
 }
 
 int32_t LongestErrorText() {
-  size_t n = 0;
-  for (int code = 0; code < 256; ++code)
-    if (const char16_t* t = ErrorCodeText(static_cast<uint8_t>(code))) n = std::max(n, plat::UStringView(t).size());
-  return static_cast<int32_t>(n);
+  static const int32_t longest = [] {
+    size_t n = 0;
+    for (int code = 0; code < 256; ++code)
+      if (const char16_t* t = ErrorCodeText(static_cast<uint8_t>(code))) n = std::max(n, plat::UStringView(t).size());
+    return static_cast<int32_t>(n);
+  }();
+  return longest;
 }
 
 }  // namespace xlsformulaparser
