@@ -552,9 +552,7 @@ bool TParseString::CellReference() {
     NextChar();
     TRefPart b;
     if (ReadSecondPart(a, b)) {
-      const bool rows = !a.HasLetters, cols = !a.HasDigits;
-      WriteArea(static_cast<uint16_t>(cols ? 0 : a.Row - 1), static_cast<uint16_t>(cols ? 0xFFFF : b.Row - 1),
-                a.ColWord(rows ? 1 : a.Col), b.ColWord(rows ? xlsformulaparser::kMaxCol : b.Col), false, -1);
+      WriteAreaOf(a, b, false, -1);
       return true;
     }
     ParsePos = colon;
@@ -578,9 +576,7 @@ void TParseString::SheetReference(const plat::UString& SheetName) {
     NextChar();
     TRefPart b;
     if (ReadSecondPart(a, b)) {
-      const bool rows = !a.HasLetters, cols = !a.HasDigits;
-      WriteArea(static_cast<uint16_t>(cols ? 0 : a.Row - 1), static_cast<uint16_t>(cols ? 0xFFFF : b.Row - 1),
-                a.ColWord(rows ? 1 : a.Col), b.ColWord(rows ? xlsformulaparser::kMaxCol : b.Col), true, ExternSheetOf(SheetName));
+      WriteAreaOf(a, b, true, ExternSheetOf(SheetName));
       return;
     }
     ParsePos = colon;
@@ -611,6 +607,20 @@ void TParseString::WriteRef(uint16_t Row, uint16_t ColWord, bool is3d, int32_t E
   xlsformulaparser::AddWord(b, Row);
   xlsformulaparser::AddWord(b, ColWord);
   AddParsedBytes(b, true);
+}
+
+// Whole rows (no letters) span columns A to IV; whole columns (no digits)
+// span rows 1 to 65,536 with their rows absolute, as other programs write
+// them, so that they stay whole columns when a formula is copied.
+void TParseString::WriteAreaOf(const TRefPart& a, const TRefPart& b, bool is3d, int32_t ExternSheet) {
+  const bool rows = !a.HasLetters, cols = !a.HasDigits;
+  uint16_t c1 = a.ColWord(rows ? 1 : a.Col), c2 = b.ColWord(rows ? xlsformulaparser::kMaxCol : b.Col);
+  if (cols) {
+    c1 &= static_cast<uint16_t>(~kRowRelative);
+    c2 &= static_cast<uint16_t>(~kRowRelative);
+  }
+  WriteArea(static_cast<uint16_t>(cols ? 0 : a.Row - 1), static_cast<uint16_t>(cols ? 0xFFFF : b.Row - 1), c1, c2,
+            is3d, ExternSheet);
 }
 
 void TParseString::WriteArea(uint16_t R1, uint16_t R2, uint16_t C1, uint16_t C2, bool is3d, int32_t ExternSheet) {

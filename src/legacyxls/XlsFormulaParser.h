@@ -93,6 +93,7 @@ class TParseString {
   TRefPart ReadRefPart();
   bool ReadSecondPart(const TRefPart& first, TRefPart& second);
   void WriteRef(uint16_t Row, uint16_t ColWord, bool is3d, int32_t ExternSheet);
+  void WriteAreaOf(const TRefPart& a, const TRefPart& b, bool is3d, int32_t ExternSheet);
   void WriteArea(uint16_t R1, uint16_t R2, uint16_t C1, uint16_t C2, bool is3d, int32_t ExternSheet);
   int32_t ExternSheetOf(const plat::UString& SheetName);
   plat::UString ReadIdentifierText();

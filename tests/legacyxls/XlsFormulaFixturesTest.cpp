@@ -163,6 +163,73 @@ TEST(XlsFormulaFixtures, XlwtWorkbook) {
   CheckFormulaFile("xlwt_formulas.xls", json.at("xlwt_formulas.xls"), kNotParsed);
 }
 
+// Every FORMULA record of lo_formulas.xls given our own tokens of the text
+// we read from it (array constants and the intersection kept as they
+// were): LibreOffice reads the file we wrote with the texts it gave the
+// original.
+TEST(XlsFormulaFixtures, LibreOfficeReadsOurTokens) {
+  const auto json = ReadFormulaJson();
+  const std::map<int, std::string>& texts = json.at("lo_formulas.xls");
+  FormulaBook fb;
+  LoadFormulaBook("lo_formulas.xls", fb);
+  const plat::TBytes stream = kit::OurStream(kit::ReadBytes(FormulaFixturePath("lo_formulas.xls")), u"Workbook");
+  // The FORMULA records in runs of neighbours, as ReplaceRecords meets them.
+  std::vector<plat::TBytes> blocks;
+  bool inBlock = false;
+  int eofs = 0;
+  for (size_t p = 0; p + 4 <= stream.size();) {
+    const uint16_t id = GetWord(stream, p), n = GetWord(stream, p + 2);
+    const plat::TBytes body(stream.begin() + static_cast<long>(p + 4), stream.begin() + static_cast<long>(p + 4 + n));
+    p += 4u + n;
+    if (id == 0x000A) ++eofs;
+    if (id != 0x0006) {
+      inBlock = false;
+      continue;
+    }
+    if (!inBlock) blocks.emplace_back();
+    inBlock = true;
+    plat::TBytes newBody = body;
+    const std::string ours = plat::ToUtf8(RPNToString(plat::TBytes(body.begin() + 20, body.end()), 2, &fb.Book));
+    if (eofs == 1 && !kNotParsed.count(ours)) {
+      TParseString parser(plat::FromUtf8(ours), &fb.Book, 0);
+      parser.Parse();
+      newBody.resize(20 + static_cast<size_t>(parser.TotalSize()));
+      parser.CopyToPtr(newBody, 20);
+    }
+    const plat::TBytes r = kit::Rec(0x0006, newBody);
+    blocks.back().insert(blocks.back().end(), r.begin(), r.end());
+  }
+  const plat::TBytes rebuilt =
+      kit::ReplaceRecords(stream, [](uint16_t id) { return id == 0x0006; }, [&](int k) { return blocks.at(k); });
+  kit::Scratch dir;
+  const std::string file = (dir / "ours.xls").string();
+  kit::WriteBytes(file, kit::WrapWorkbook(rebuilt));
+  {
+    std::ofstream py((dir / "texts.py").string());
+    py << "import sys, openpyxl\n"
+          "for row in openpyxl.load_workbook(sys.argv[1])['Main'].iter_rows(min_col=1, max_col=1):\n"
+          "    v = row[0].value\n"
+          "    if isinstance(v, str) and v.startswith('='): print('%d\\t%s' % (row[0].row - 1, v))\n";
+  }
+  const std::string out = (dir / "lo").string();
+  std::string log;
+  ASSERT_EQ(kit::RunCommand("mkdir -p '" + out + "' && HOME='" + out + "' soffice -env:UserInstallation=file://" + out +
+                                "/profile --headless --norestore --convert-to 'xlsx:Calc MS Excel 2007 XML' --outdir '" +
+                                out + "' '" + file + "' >/dev/null 2>&1 && /usr/bin/python3 '" +
+                                (dir / "texts.py").string() + "' '" + out + "/ours.xlsx'",
+                            log),
+            0)
+      << "soffice (libreoffice-calc-nogui) or python3-openpyxl failed: " << log;
+  std::map<int, std::string> theirs;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t tab = line.find('\t');
+    if (tab != std::string::npos) theirs[std::stoi(line.substr(0, tab))] = line.substr(tab + 1);
+  }
+  EXPECT_EQ(theirs.size(), texts.size());
+  for (const auto& [row, text] : texts) EXPECT_EQ(theirs[row], text) << "row " << row;
+}
+
 // xlrd's decompiler over lines of token bytes (hex), one text a line.
 std::vector<std::string> XlrdDecompile(const std::vector<std::string>& hexLines) {
   kit::Scratch dir;

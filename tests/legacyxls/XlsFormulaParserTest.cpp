@@ -44,8 +44,8 @@ TEST(XlsFormulaParser, TokenBytes) {
       {"=1.5", "1F 00 00 00 00 00 00 F8 3F"},
       {"=65535", "1E FF FF"},
       {"=1E3", "1E E8 03"},
-      {"=A:A", "45 00 00 FF FF 00 C0 00 C0"},
-      {"=$A:C", "45 00 00 FF FF 00 80 02 C0"},
+      {"=A:A", "45 00 00 FF FF 00 40 00 40"},
+      {"=$A:C", "45 00 00 FF FF 00 00 02 40"},
       {"=1:3", "45 00 00 02 00 00 C0 FF C0"},
       {"=B2:A1", "45 01 00 00 00 01 C0 00 C0"},
       {"=SUM((A1,B1))", "24 00 00 00 C0 24 00 00 01 C0 10 15 42 01 04 00"},
@@ -81,7 +81,7 @@ TEST(XlsFormulaParser, SheetReferences) {
   EXPECT_EQ(EncodeText("=Data!B3", &book), "5A 00 00 02 00 01 C0");
   EXPECT_EQ(EncodeText("='O''Brien'!$A$1:B2", &book), "5B 01 00 00 00 01 00 00 00 01 C0");
   EXPECT_EQ(EncodeText("=SUM(Jan:Mar!A1)", &book), "3A 02 00 00 00 00 C0 42 01 04 00");
-  EXPECT_EQ(EncodeText("='My Sheet'!C:C", &book), "5B 03 00 00 00 FF FF 02 C0 02 C0");
+  EXPECT_EQ(EncodeText("='My Sheet'!C:C", &book), "5B 03 00 00 00 FF FF 02 40 02 40");
   EXPECT_EQ(EncodeText("=data!B4", &book), "5A 00 00 03 00 01 C0");  // the entry made before
   EXPECT_EQ(book.Refs.ExternRefs().Count(), 4);
   // The formula of a defined name: plain references become absolute 3-D ones.

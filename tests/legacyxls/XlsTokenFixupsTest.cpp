@@ -93,6 +93,7 @@ TEST(XlsTokenFixups, RowsAndColumnsInsertedAndDeleted) {
       {"=A1+$B$2+C$3+$D4", FixCopy(3, 0), "=A4+$B$2+C$3+$D7"},
       {"=SUM(A1:$B$2)", FixCopy(3, 1), "=SUM(B4:$B$2)"},
       {"=A1", FixCopy(-1, 0), "=#REF!"},
+      {"=SUM(A:A)", FixCopy(3, 1), "=SUM(B:B)"},
       {"=$A$1", FixCopy(-1, 0), "=$A$1"},
       {"=SUM(A2:B3)", FixCopy(-2, 0), "=SUM(#REF!)"},
       {"=$A$2", FixCopy(3, 2, false), "=$C$5"},
