@@ -24,7 +24,8 @@ using Clock = std::chrono::steady_clock;
 
 class BenchGlobals final : public legacyxls::TReferenceGlobals {
  public:
-  std::vector<plat::UString> Sheets{u"Main", u"Sheet1", u"Sheet2", u"Data", u"O'Brien", u"My Sheet", u"Jan", u"Feb", u"Mar"};
+  std::vector<plat::UString> Sheets{u"Main",     u"Sheet1", u"Sheet2", u"Data", u"O'Brien",
+                                    u"My Sheet", u"Jan",    u"Feb",    u"Mar"};
   plat::UString GetSheetName(int32_t i) const override { return Sheets.at(static_cast<size_t>(i)); }
   int32_t NameCount() const override { return 0; }
   plat::UString NameText(int32_t) const override { return {}; }

@@ -217,60 +217,36 @@ void TParseString::Expression() {
   }
 }
 
-void TParseString::Concatenation() {
-  Additive();
+void TParseString::OperatorLevel(void (TParseString::*Next)(), uint8_t (*Match)(char16_t)) {
+  (this->*Next)();
   bool first = true;
-  while (PeekChar() == u'&') {
+  for (uint8_t op = Match(PeekChar()); op != 0; op = Match(PeekChar())) {
     if (first) MakeLastValue();
     first = false;
     SkipWhiteSpace();
     NextChar();
-    Additive();
+    (this->*Next)();
     MakeLastValue();
-    AddParsed({ptg::Concat}, true);
+    AddParsed({op}, true);
   }
+}
+
+void TParseString::Concatenation() {
+  OperatorLevel(&TParseString::Additive, [](char16_t c) -> uint8_t { return c == u'&' ? ptg::Concat : 0; });
 }
 
 void TParseString::Additive() {
-  Multiplicative();
-  bool first = true;
-  for (char16_t c = PeekChar(); c == u'+' || c == u'-'; c = PeekChar()) {
-    if (first) MakeLastValue();
-    first = false;
-    SkipWhiteSpace();
-    NextChar();
-    Multiplicative();
-    MakeLastValue();
-    AddParsed({c == u'+' ? ptg::Add : ptg::Sub}, true);
-  }
+  OperatorLevel(&TParseString::Multiplicative,
+                [](char16_t c) -> uint8_t { return c == u'+' ? ptg::Add : c == u'-' ? ptg::Sub : 0; });
 }
 
 void TParseString::Multiplicative() {
-  Power();
-  bool first = true;
-  for (char16_t c = PeekChar(); c == u'*' || c == u'/'; c = PeekChar()) {
-    if (first) MakeLastValue();
-    first = false;
-    SkipWhiteSpace();
-    NextChar();
-    Power();
-    MakeLastValue();
-    AddParsed({c == u'*' ? ptg::Mul : ptg::Div}, true);
-  }
+  OperatorLevel(&TParseString::Power,
+                [](char16_t c) -> uint8_t { return c == u'*' ? ptg::Mul : c == u'/' ? ptg::Div : 0; });
 }
 
 void TParseString::Power() {
-  Percent();
-  bool first = true;
-  while (PeekChar() == u'^') {
-    if (first) MakeLastValue();
-    first = false;
-    SkipWhiteSpace();
-    NextChar();
-    Percent();
-    MakeLastValue();
-    AddParsed({ptg::Power}, true);
-  }
+  OperatorLevel(&TParseString::Percent, [](char16_t c) -> uint8_t { return c == u'^' ? ptg::Power : 0; });
 }
 
 void TParseString::Percent() {
@@ -414,7 +390,8 @@ void TParseString::Identifier() {
     NextChar();
     return SheetReference(name);
   }
-  if (name == u"TRUE" || name == u"FALSE") return AddParsed({ptg::Bool, name == u"TRUE" ? uint8_t{1} : uint8_t{0}}, true);
+  if (name == u"TRUE" || name == u"FALSE")
+    return AddParsed({ptg::Bool, name == u"TRUE" ? uint8_t{1} : uint8_t{0}}, true);
   RaiseXls(msg::ErrUnexpectedId, {name, Fw});
 }
 
@@ -530,7 +507,8 @@ bool TParseString::ReadSecondPart(const TRefPart& first, TRefPart& second) {
     return first.ColInRange() && first.RowInRange() && second.ColInRange() && second.RowInRange();
   if (first.LettersOnly() && second.LettersOnly()) return first.ColInRange() && second.ColInRange();
   if (first.DigitsOnly() && second.DigitsOnly()) return first.RowInRange() && second.RowInRange();
-  if ((first.LettersOnly() || first.DigitsOnly()) && second.Complete() && !xlsformulaparser::IsIdentChar(CurrentChar()) &&
+  if ((first.LettersOnly() || first.DigitsOnly()) && second.Complete() &&
+      !xlsformulaparser::IsIdentChar(CurrentChar()) &&
       CurrentChar() != u'(' && CurrentChar() != u'!')
     RaiseXls(msg::ErrUnexpectedId,
              {Fw.substr(static_cast<size_t>(start - 1), static_cast<size_t>(ParsePos - start)), Fw});
@@ -565,7 +543,8 @@ bool TParseString::CellReference() {
 void TParseString::SheetReference(const plat::UString& SheetName) {
   const int32_t start = ParsePos;
   const TRefPart a = ReadRefPart();
-  if ((!a.HasLetters && !a.HasDigits) || a.Row > xlsformulaparser::kMaxRow || a.Col > xlsformulaparser::kMaxCol || xlsformulaparser::IsIdentStart(CurrentChar())) {
+  if ((!a.HasLetters && !a.HasDigits) || a.Row > xlsformulaparser::kMaxRow || a.Col > xlsformulaparser::kMaxCol ||
+      xlsformulaparser::IsIdentStart(CurrentChar())) {
     ParsePos = start;
     RaiseXls(plat::UString(msg::ErrExternalNamesNotSupported) + ReadIdentifierText());
   }

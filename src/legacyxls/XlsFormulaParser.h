@@ -71,7 +71,9 @@ class TParseString {
   void MakeLastArray();
   void SetLastClass(uint8_t mode);
 
-  // Grammar.
+  // Grammar. One level of two-operand operators: Next parses the operands,
+  // Match answers the operator token at a character (0 for none).
+  void OperatorLevel(void (TParseString::*Next)(), uint8_t (*Match)(char16_t));
   void Expression();
   void Concatenation();
   void Additive();

@@ -306,12 +306,12 @@ class TDecoder {
       case ptg::MemFunc:
       case ptg::MemAreaN:
       case ptg::MemNoMemN: Skip(2); break;
+      // The #REF! forms: 4, 8, 6 and 10 operand bytes.
       case ptg::RefErr:
-        Skip(4);
-        PushOperand(msg::ErrRef);
-        break;
       case ptg::AreaErr:
-        Skip(8);
+      case ptg::RefErr3d:
+      case ptg::AreaErr3d:
+        Skip(id == ptg::RefErr ? 4 : id == ptg::AreaErr ? 8 : id == ptg::RefErr3d ? 6 : 10);
         PushOperand(msg::ErrRef);
         break;
       case ptg::NameX: {
@@ -332,14 +332,6 @@ class TDecoder {
         PushOperand(NeedCells(FCells).GetSheetName(sheet) + AreaText(r1, r2, c1, c2, false));
         break;
       }
-      case ptg::RefErr3d:
-        Skip(6);
-        PushOperand(msg::ErrRef);
-        break;
-      case ptg::AreaErr3d:
-        Skip(10);
-        PushOperand(msg::ErrRef);
-        break;
       default: RaiseBadToken(stored);
     }
   }

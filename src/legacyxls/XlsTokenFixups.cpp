@@ -226,8 +226,10 @@ class TWalker {
     const auto offset = [&](int32_t& v, bool relative, int32_t by, int32_t limit) {
       return !(relative || !FJob.RelativeOnly) || BoundedMove(v, 0, by, limit, false, v);
     };
-    if (!offset(r1, w1 & kRowRelative, FJob.RowOffset, kMaxRow) || !offset(r2, w2 & kRowRelative, FJob.RowOffset, kMaxRow) ||
-        !offset(c1, w1 & kColRelative, FJob.ColOffset, kMaxCol) || !offset(c2, w2 & kColRelative, FJob.ColOffset, kMaxCol))
+    if (!offset(r1, w1 & kRowRelative, FJob.RowOffset, kMaxRow) ||
+        !offset(r2, w2 & kRowRelative, FJob.RowOffset, kMaxRow) ||
+        !offset(c1, w1 & kColRelative, FJob.ColOffset, kMaxCol) ||
+        !offset(c2, w2 & kColRelative, FJob.ColOffset, kMaxCol))
       return false;
     if (FJob.Shared) {
       if (w1 & kRowRelative) r1 = (r1 + FJob.CellRow) & 0xFFFF;

@@ -213,12 +213,11 @@ TEST(XlsFormulaFixtures, LibreOfficeReadsOurTokens) {
   }
   const std::string out = (dir / "lo").string();
   std::string log;
-  ASSERT_EQ(kit::RunCommand("mkdir -p '" + out + "' && HOME='" + out + "' soffice -env:UserInstallation=file://" + out +
-                                "/profile --headless --norestore --convert-to 'xlsx:Calc MS Excel 2007 XML' --outdir '" +
-                                out + "' '" + file + "' >/dev/null 2>&1 && /usr/bin/python3 '" +
-                                (dir / "texts.py").string() + "' '" + out + "/ours.xlsx'",
-                            log),
-            0)
+  const std::string command = "mkdir -p '" + out + "' && HOME='" + out + "' soffice -env:UserInstallation=file://" +
+                              out + "/profile --headless --norestore --convert-to 'xlsx:Calc MS Excel 2007 XML'" +
+                              " --outdir '" + out + "' '" + file + "' >/dev/null 2>&1 && /usr/bin/python3 '" +
+                              (dir / "texts.py").string() + "' '" + out + "/ours.xlsx'";
+  ASSERT_EQ(kit::RunCommand(command, log), 0)
       << "soffice (libreoffice-calc-nogui) or python3-openpyxl failed: " << log;
   std::map<int, std::string> theirs;
   std::istringstream lines(log);

@@ -112,7 +112,9 @@ TEST(XlsTokenFixups, RefFormsKeepTheirClassAndSize) {
   t = Hex("25 05 00 06 00 00 C0 00 C0 3A 00 00 05 00 00 C0 5B 00 00 05 00 06 00 00 C0 00 C0 2A 09 00 00 C0");
   info.GetSheet = [](uint16_t) { return 0; };
   FixTokensInsert(t, 0, t.size(), true, info, 5, -2, 0, 0, 0, 0);
-  EXPECT_EQ(ToHex(t), "2B 05 00 06 00 00 C0 00 C0 3C 00 00 05 00 00 C0 5D 00 00 05 00 06 00 00 C0 00 C0 2A 07 00 00 C0");
+  EXPECT_EQ(ToHex(t),
+            "2B 05 00 06 00 00 C0 00 C0 3C 00 00 05 00 00 C0 5D 00 00 05 00 06 00 00 C0 00 C0"
+            " 2A 07 00 00 C0");
   // 3-D references to another sheet stay.
   t = Hex("3A 01 00 05 00 00 C0");
   info.GetSheet = [](uint16_t ref) { return static_cast<int32_t>(ref); };
