@@ -317,20 +317,25 @@ void TParseString::Parentheses() {
   AddParsed({ptg::Paren}, true);
 }
 
-void TParseString::StringConstant() {
-  SkipWhiteSpace();
+plat::UString TParseString::ReadQuoted(char16_t Quote) {
   NextChar();
   plat::UString s;
   for (;;) {
     if (AtEnd()) RaiseFormula(msg::ErrUnterminatedString);
     const char16_t c = CurrentChar();
     NextChar();
-    if (c == u'"') {
-      if (CurrentChar() != u'"') break;
+    if (c == Quote) {
+      if (CurrentChar() != Quote) break;
       NextChar();
     }
     s += c;
   }
+  return s;
+}
+
+void TParseString::StringConstant() {
+  SkipWhiteSpace();
+  const plat::UString s = ReadQuoted(u'"');
   const TExcelString str(1, s);
   plat::TBytes bytes(1 + static_cast<size_t>(str.TotalSize()));
   bytes[0] = ptg::Str;
@@ -397,18 +402,7 @@ void TParseString::Identifier() {
 
 void TParseString::QuotedSheet() {
   SkipWhiteSpace();
-  NextChar();
-  plat::UString name;
-  for (;;) {
-    if (AtEnd()) RaiseFormula(msg::ErrUnterminatedString);
-    const char16_t c = CurrentChar();
-    NextChar();
-    if (c == u'\'') {
-      if (CurrentChar() != u'\'') break;
-      NextChar();
-    }
-    name += c;
-  }
+  const plat::UString name = ReadQuoted(u'\'');
   if (CurrentChar() != u'!') {
     if (AtEnd()) RaiseFormula(msg::ErrUnexpectedEof);
     RaiseUnexpectedChar(ParsePos);

@@ -99,6 +99,9 @@ class TParseString {
   void WriteArea(uint16_t R1, uint16_t R2, uint16_t C1, uint16_t C2, bool is3d, int32_t ExternSheet);
   int32_t ExternSheetOf(const plat::UString& SheetName);
   plat::UString ReadIdentifierText();
+  // From the opening quote at ParsePos to its closing one, doubled quotes
+  // standing for one.
+  plat::UString ReadQuoted(char16_t Quote);
 
   [[noreturn]] void RaiseUnexpectedChar(int32_t Pos) const;
   [[noreturn]] void RaiseFormula(plat::UStringView Message) const;
