@@ -83,5 +83,11 @@ set(DVX_UNITY_BATCH 8 CACHE STRING "Sources per batch of a unity build")
 function(dvx_unity target)
   if(DVX_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${DVX_UNITY_BATCH})
+    # A batch includes its sources, and GCC warns of every type of an included
+    # file that derives from a file-local one (a test's fixture, say): in a
+    # batch that is each source's own, as it would be alone.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
 endfunction()

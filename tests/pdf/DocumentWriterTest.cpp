@@ -12,8 +12,6 @@ using namespace pdftest;
 
 namespace {
 
-std::string Bytes(const plat::TMemoryStream& s) { return std::string(s.Bytes().begin(), s.Bytes().end()); }
-
 std::string WriteEmpty(TDvxGeneralPDFLib& lib, int pages = 1) {
   lib.BeginDocument();
   for (int i = 0; i < pages; ++i) lib.NewPage();
@@ -22,8 +20,6 @@ std::string WriteEmpty(TDvxGeneralPDFLib& lib, int pages = 1) {
 }
 
 std::string PdfInfo(const std::filesystem::path& p) { return RunTool("pdfinfo " + Quote(p)).output; }
-
-std::string MaskDates(std::string s) { return std::regex_replace(s, std::regex(R"(\(D:\d{14}Z\))"), "(D:x)"); }
 
 }  // namespace
 

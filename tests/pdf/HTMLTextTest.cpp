@@ -38,8 +38,6 @@ class TMarkupExporter : public TDvxCustomPDFIO {
   }
 };
 
-std::string MaskDates(std::string s) { return std::regex_replace(s, std::regex(R"(\(D:\d{14}Z\))"), "(D:x)"); }
-
 }  // namespace
 
 TEST(HTMLParse, TagsApplyToTheNextChunkOnly) {

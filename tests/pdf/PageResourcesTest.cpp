@@ -15,8 +15,6 @@ using namespace pdftest;
 
 namespace {
 
-std::string Bytes(const plat::TMemoryStream& s) { return std::string(s.Bytes().begin(), s.Bytes().end()); }
-
 // 40 x 20: a red left half, a transparent right half.
 plat::TBitmap HalfTransparent() {
   plat::TBitmap b(40, 20);

@@ -5,11 +5,20 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
 
 #include "platform/rtl/Stream.h"
 
 namespace pdftest {
+
+// What a memory stream holds, as bytes in a string.
+inline std::string Bytes(const plat::TMemoryStream& s) { return std::string(s.Bytes().begin(), s.Bytes().end()); }
+
+// A document with its creation and change dates masked, for comparisons.
+inline std::string MaskDates(std::string s) {
+  return std::regex_replace(s, std::regex(R"(\(D:\d{14}Z\))"), "(D:x)");
+}
 
 struct CommandResult {
   int exitCode = -1;

@@ -12,6 +12,8 @@
 
 namespace richedit::test {
 
+inline std::string U8(plat::UStringView s) { return plat::ToUtf8(s); }
+
 // "T:text" for runs, "LB" line break, "HR" rule, "TAB", "PIC", "NP", "EMO",
 // "G", "B<index>" bullet, "BS", "BE", "?" anything else.
 inline std::string Describe(const TREElement* e) {

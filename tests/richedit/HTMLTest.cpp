@@ -15,6 +15,7 @@
 #include "richedit/RichEditorIO.h"
 
 using namespace richedit;
+using richedit::test::U8;
 using richedit::test::Describe;
 using richedit::test::PutCaret;
 using V = std::vector<std::string>;
@@ -22,7 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string U8(plat::UStringView s) { return plat::ToUtf8(s); }
 
 TTextElement* AddRun(TDvxRichEditorBase& ed, plat::UStringView text, TFontStyles style = TFontStyles::None) {
   auto r = std::make_unique<TTextElement>();

@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "richedit/EditorTestSupport.h"
 #include "richedit/RTFEngine.h"
 
 using namespace richedit;
+using richedit::test::U8;
 
 namespace {
 
-std::string U8(const plat::UString& s) { return plat::ToUtf8(s); }
 
 // The body between the header and the closing "\par}".
 std::string Body(const TRTFEngine& e) {

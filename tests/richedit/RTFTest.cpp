@@ -14,13 +14,13 @@
 #include "richedit/RTFSample.h"
 
 using namespace richedit;
+using richedit::test::U8;
 using richedit::test::Describe;
 using richedit::test::PutCaret;
 using V = std::vector<std::string>;
 
 namespace {
 
-std::string U8(const plat::UString& s) { return plat::ToUtf8(s); }
 
 TDvxRichEditorBase& Prepared(TDvxRichEditorBase& ed) {
   ed.Font = TFont{u"Arial", 12, TFontStyles::None};

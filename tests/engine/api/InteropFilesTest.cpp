@@ -35,7 +35,7 @@ using biff8test::RunCommand;
 using biff8test::TempFolder;
 namespace fs = std::filesystem;
 
-std::string Utf8(const plat::UString& s) { return plat::ToUtf8(s); }
+using dzv::biff8test::Utf8;
 plat::UString U(const fs::path& p) { return plat::FromUtf8(p.string()); }
 fs::path Fixture(const std::string& name) { return DataPath("interop", name); }
 

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "engine/biff8/Biff8TestSupport.h"
 #include "engine/api/ApiTestSupport.h"
 #include "engine/api/DzvSpreadsheet.h"
 #include "engine/api/Workspace.h"
@@ -43,7 +44,7 @@ using testing::TempDir;
 const std::string kDir = std::string(DVX_TEST_DATA_DIR) + "/recalc/";
 const char* const kSheets[] = {"Data", "Q2", "Calc"};
 
-std::string Utf8(const plat::UString& s) { return plat::ToUtf8(s); }
+using dzv::biff8test::Utf8;
 
 // "B12" as row 12, column 2.
 std::pair<int32_t, int32_t> CellOf(const std::string& a1) {

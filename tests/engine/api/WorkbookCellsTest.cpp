@@ -8,6 +8,7 @@
 
 #include <sstream>
 
+#include "engine/biff8/Biff8TestSupport.h"
 #include "engine/api/ApiTestSupport.h"
 #include "engine/api/CellTextConversion.h"
 #include "engine/api/DzvSpreadsheet.h"
@@ -34,7 +35,7 @@ using testing::RunPythonOnSaved;
 using testing::TempDir;
 using testing::XlsMessageOf;
 
-std::string Utf8(const plat::UString& s) { return plat::ToUtf8(s); }
+using dzv::biff8test::Utf8;
 
 // English (United States) settings with the given currency layouts.
 std::shared_ptr<const TDudoZovFormatSettings> EnUs(uint8_t currencyFormat = 0, uint8_t negCurrFormat = 0) {

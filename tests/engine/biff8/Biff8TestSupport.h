@@ -25,6 +25,8 @@ namespace dzv::biff8test {
 
 namespace fs = std::filesystem;
 
+inline std::string Utf8(const plat::UString& s) { return plat::ToUtf8(s); }
+
 inline fs::path DataPath(const std::string& folder, const std::string& name) {
   return fs::path(DVX_TEST_DATA_DIR) / folder / name;
 }

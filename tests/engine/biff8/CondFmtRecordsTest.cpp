@@ -28,7 +28,7 @@ using namespace dzvtest;
 
 namespace {
 
-std::string Utf8(const plat::UString& s) { return plat::ToUtf8(s); }
+using dzv::biff8test::Utf8;
 
 // The workbook side of the records, over the conditional format test book.
 struct TRecordBook {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/biff8/Biff8TestSupport.h"
 #include "engine/biff8/CondFmtTestSupport.h"
 #include "engine/core/DzvMessages.h"
 #include "engine/core/XlsMessages.h"
@@ -17,7 +18,7 @@ using namespace dzvtest;
 namespace {
 namespace conditional_formats_impl_test {
 
-std::string Utf8(const plat::UString& s) { return plat::ToUtf8(s); }
+using dzv::biff8test::Utf8;
 
 std::shared_ptr<TConditionalFormatRule> WithFormat(std::shared_ptr<TConditionalFormatRule> rule) {
   auto& def = static_cast<TConditionalFormatStandardDefRule&>(*rule).Def();

@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "engine/biff8/Biff8TestSupport.h"
 #include "engine/biff8/XlsTestBook.h"
 #include "engine/core/DzvConsts.h"
 
@@ -18,7 +19,7 @@ namespace dzv::biff8test {
 namespace {
 namespace data_validation_fixture_test {
 
-std::string Utf8(const plat::UString& text) { return plat::ToUtf8(text); }
+using dzv::biff8test::Utf8;
 
 std::string CellName(int32_t row, int32_t col) {
   std::string letters;

@@ -15,11 +15,10 @@
 #include "engine/formulas/ParsedTokenList.h"
 #include "engine/formulas/TokenManipulator.h"
 #include "engine/formulas/TokensToText.h"
+#include "engine/biff8/Biff8TestSupport.h"
 #include "platform/rtl/UString.h"
 
 namespace dzv::biff8test {
-
-inline std::string Utf8(const plat::UString& s) { return plat::ToUtf8(s); }
 
 class TNameTestBook final : public IReferencesOwner, public INameListOwner, public IFormulaGlobals {
  public:

@@ -31,7 +31,7 @@ std::string Column(int32_t col) {
 
 std::string Cell(int32_t row, int32_t col) { return Column(col) + std::to_string(row + 1); }
 
-std::string Utf8(const plat::UString& s) { return plat::ToUtf8(s); }
+using dzv::biff8test::Utf8;
 
 std::string SheetName(TWorkbook& book, int32_t sheet) { return Utf8(book.Globals->BoundSheets.Sheet(sheet)->GetName()); }
 
