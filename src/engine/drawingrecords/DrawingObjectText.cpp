@@ -1,6 +1,8 @@
 // The description of a shape and its group members, and the text of
 // objects: set in the text box and in the DrawingML text so that both agree.
 
+#include <atomic>
+
 #include "engine/core/DzvFont.h"
 #include "engine/core/WorkbookApi.h"
 #include "engine/drawing/TxPr.h"
@@ -44,6 +46,12 @@ TTXO* TextBoxData(TEscherRecord* record) {
 
 // ---------------------------------------------------------------------------
 // Shape descriptions
+
+namespace {
+std::atomic<TShapeGeomXmlWriter> shapeGeomXmlWriter{nullptr};
+}  // namespace
+
+void SetShapeGeomXmlWriter(TShapeGeomXmlWriter writer) { shapeGeomXmlWriter.store(writer); }
 
 TShapeGeomRef ResolvePresetGeometry(const TShapeGeomRef& geometry) {
   if (!geometry || geometry->GetName().empty()) return nullptr;
@@ -100,6 +108,8 @@ void TSheetDrawingObjects::ReadShape(IWorkbookApi* workbook, const TEscherContai
       out.ShapeName = opt->GetShapeName();
       out.Visible = opt->IsVisible() && !fallback;
       if (geometry && !out.ShapeGeom) out.ShapeGeom = opt->GetShapeGeom();
+      if (geometry)
+        if (const TShapeGeomXmlWriter writeXml = shapeGeomXmlWriter.load()) out.ShapeGeomXml = writeXml(out.ShapeGeom);
       out.ShapeFill = opt->GetFillForXlsx(workbook);
       out.ShapeLine = opt->GetLineForXlsx(workbook);
       out.ShapeFont = opt->GetFontRef(workbook);
