@@ -119,6 +119,7 @@ void TXlsxDrawingWriter::WriteDrawingPart(int32_t relId, TSheet& sheet, plat::US
   w_.WriteStartDocument(u"wsDr", u"xdr", w_.Namespaces()[TOfficeNamespace::SpreadsheetDrawing]);
   w_.MainPrefix = u"xdr";
   w_.WriteAttributePrefixed(u"xmlns", u"a", w_.Namespaces()[TOfficeNamespace::DrawingMain], u"");
+  w_.WriteAttributePrefixed(u"xmlns", u"r", w_.Namespaces()[TOfficeNamespace::Relationships], u"");
   sizes_ = RowColSize::Create(options_.RowColSizePercent, sheet, options_.RowColSizeFactor1,
                               options_.RowColSizeFactor2);
   const TSheetDrawingContext context{&sheet, drawingNumber};
