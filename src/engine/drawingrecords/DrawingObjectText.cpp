@@ -108,8 +108,11 @@ void TSheetDrawingObjects::ReadShape(IWorkbookApi* workbook, const TEscherContai
       out.ShapeName = opt->GetShapeName();
       out.Visible = opt->IsVisible() && !fallback;
       if (geometry && !out.ShapeGeom) out.ShapeGeom = opt->GetShapeGeom();
+      // The geometry as DrawingML text: the kept one, else the preset of
+      // the shape type with the table's adjust values.
       if (geometry)
-        if (const TShapeGeomXmlWriter writeXml = shapeGeomXmlWriter.load()) out.ShapeGeomXml = writeXml(out.ShapeGeom);
+        if (const TShapeGeomXmlWriter writeXml = shapeGeomXmlWriter.load())
+          out.ShapeGeomXml = writeXml(opt->GetGeometryForXlsx(workbook));
       out.ShapeFill = opt->GetFillForXlsx(workbook);
       out.ShapeLine = opt->GetLineForXlsx(workbook);
       out.ShapeFont = opt->GetFontRef(workbook);

@@ -5,13 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/api/DzvSpreadsheet.h"
+#include "engine/biff8/Biff8TestSupport.h"
 #include "engine/charts/XlsxDrawingWriter.h"
 #include "engine/containers/OpenXmlNamespaces.h"
 #include "engine/containers/OpenXmlWriter.h"
 #include "engine/core/DudoZovTrace.h"
+#include "engine/drawing/ShapeProperties.h"
+#include "engine/drawingrecords/MsObj.h"
 #include "engine/drawingrecords/XlsxShapeReader.h"
 #include "platform/rtl/Stream.h"
 
@@ -190,6 +196,65 @@ TEST(XlsxDrawingWriterGeometry, ACustomGeometryRoundTrips) {
                                          "extrusionOk=\"0\">"))
       << text;
   EXPECT_NE(std::string::npos, text.find("<a:rect l=\"l\" t=\"t\" r=\"x1\" b=\"b\" />")) << text;
+}
+
+}  // namespace xlsx_drawing_writer_test
+}  // namespace
+}  // namespace dzv
+
+namespace dzv {
+namespace {
+namespace xlsx_drawing_writer_test {
+
+// The shapes of an .xls file described with their geometry: the text is
+// what the shape reader reads back as the same geometry.
+TEST(XlsxDrawingWriterGeometry, ShapeDescriptionsCarryTheirGeometryAsText) {
+  TDzvSpreadsheet book;
+  book.OpenFile(plat::FromUtf8(biff8test::DataPath("drawingrecords", "shapes.xls").string()));
+  std::vector<std::string> names;
+  for (int32_t i = 1; i <= book.GetObjectCount(); ++i) {
+    std::shared_ptr<TShapeProperties> shape;
+    book.GetObjectProperties(i, u"", shape, true);
+    ASSERT_TRUE(shape);
+    ASSERT_FALSE(shape->ShapeGeomXml.empty()) << i;
+    const TShapeGeomRef read = ReadShapeGeomXml(shape->ShapeGeomXml);
+    ASSERT_TRUE(read);
+    // Written again, the text is the same.
+    EXPECT_EQ(shape->ShapeGeomXml, ShapeGeomXml(read));
+    names.push_back(plat::ToUtf8(read->GetName()));
+  }
+  EXPECT_NE(names.end(), std::find(names.begin(), names.end(), "rightArrow")) << ::testing::PrintToString(names);
+  EXPECT_NE(names.end(), std::find(names.begin(), names.end(), "star5"));
+}
+
+// Which objects a drawing part holds, by object type, sheet type and
+// package kind.
+TEST(XlsxDrawingWriter, WhichObjectsADrawingPartHolds) {
+  int32_t id = 0;
+  const auto checkBox = TMsObj::CreateCheckBox(id, nullptr);
+  const auto group = TMsObj::CreateGroup(id, nullptr, false);
+  const auto comment = TMsObj::CreateComment(id, nullptr, false);
+  const auto filterButton = TMsObj::CreateAutoFilter(id);
+  const auto picture = TMsObj::CreateImage(id, nullptr);
+  const struct {
+    const TMsObj* Obj;
+    int32_t SheetType;
+    bool Strict;
+    bool Written;
+  } cases[] = {
+      {nullptr, 0, false, false},
+      {checkBox.get(), 0, false, true},  {checkBox.get(), 1, false, true},  {checkBox.get(), 2, false, false},
+      {group.get(), 3, false, true},     {comment.get(), 0, false, false}, {comment.get(), 0, true, true},
+      {filterButton.get(), 0, false, false},
+      // A picture without a picture in its options is none.
+      {picture.get(), 0, false, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.Written, TXlsxDrawingWriter::IsDrawingObjectWritten(c.SheetType, c.Obj, nullptr, c.Strict))
+        << (c.Obj ? c.Obj->GetObjType() : -1) << " " << c.SheetType << " " << c.Strict;
+  EXPECT_EQ(11, checkBox->GetObjType());
+  EXPECT_EQ(25, comment->GetObjType());
+  EXPECT_EQ(20, filterButton->GetObjType());
 }
 
 }  // namespace xlsx_drawing_writer_test
