@@ -28,9 +28,9 @@ namespace {
 
 constexpr int kSheets = 10;
 
-double PeakMegabytes(int who) {
+double PeakMegabytes() {
   rusage usage{};
-  getrusage(who, &usage);
+  getrusage(RUSAGE_SELF, &usage);
   return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
@@ -78,7 +78,7 @@ void BM_SavePicturesAsXlsx(benchmark::State& state) {
   for (auto _ : state) book.SaveToFile(plat::FromUtf8(saved.string()), dzv::TFileFormats::Xlsx, u'\t', nullptr);
   state.counters["pictures"] = n;
   state.counters["file_KB"] = static_cast<double>(std::filesystem::file_size(saved)) / 1024.0;
-  state.counters["peak_MB"] = PeakMegabytes(RUSAGE_SELF);
+  state.counters["peak_MB"] = PeakMegabytes();
   std::filesystem::remove(saved);
 }
 BENCHMARK(BM_SavePicturesAsXlsx)->Arg(400)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -96,14 +96,16 @@ void BM_LibXlsxWriterPictures(benchmark::State& state) {
     std::ofstream(dir / ("picture" + std::to_string(i) + ".png"), std::ios::binary)
         .write(reinterpret_cast<const char*>(pictures[i].data()), static_cast<std::streamsize>(pictures[i].size()));
   const auto saved = dir / "saved.xlsx";
-  const std::string command =
-      "'" + program.string() + "' " + std::to_string(state.range(0)) + " '" + dir.string() + "' '" + saved.string() + "'";
+  const auto peak = dir / "peak.txt";
+  const std::string command = "'" + program.string() + "' " + std::to_string(state.range(0)) + " '" + dir.string() +
+                              "' '" + saved.string() + "' '" + peak.string() + "'";
   for (auto _ : state)
     if (std::system(command.c_str()) != 0) state.SkipWithError("xlsxwriter_pictures failed");
   state.counters["pictures"] = static_cast<double>(state.range(0));
   state.counters["file_KB"] = static_cast<double>(std::filesystem::file_size(saved)) / 1024.0;
-  // The largest child so far: the 400 form runs first.
-  state.counters["peak_MB"] = PeakMegabytes(RUSAGE_CHILDREN);
+  double kilobytes = 0;
+  std::ifstream(peak) >> kilobytes;
+  state.counters["peak_MB"] = kilobytes / 1024.0;
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_LibXlsxWriterPictures)->Arg(400)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,16 +1,18 @@
 /* The reference of XlsxDrawingSaveBench: libxlsxwriter inserting n pictures
  * (the 40 PNG files of a folder, picture.png0 .. picture.png39, in turn)
  * on 10 worksheets, each anchored at its own cell, into a workbook.
- * Usage: xlsxwriter_pictures <n> <folder> <file.xlsx> */
+ * With a fourth argument, its peak resident size in kilobytes is written
+ * to that file. Usage: xlsxwriter_pictures <n> <folder> <file.xlsx> [peak] */
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <xlsxwriter.h>
 
 enum { kSheets = 10, kDistinct = 40 };
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    fprintf(stderr, "usage: %s <n> <folder> <file.xlsx>\n", argv[0]);
+  if (argc != 4 && argc != 5) {
+    fprintf(stderr, "usage: %s <n> <folder> <file.xlsx> [peak]\n", argv[0]);
     return 2;
   }
   const int n = atoi(argv[1]);
@@ -25,5 +27,14 @@ int main(int argc, char** argv) {
     if (worksheet_insert_image(sheets[i % kSheets], (perSheet / 10) * 3, (perSheet % 10) * 2, path) != LXW_NO_ERROR)
       return 1;
   }
-  return workbook_close(workbook) == LXW_NO_ERROR ? 0 : 1;
+  if (workbook_close(workbook) != LXW_NO_ERROR) return 1;
+  if (argc == 5) {
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    FILE* peak = fopen(argv[4], "w");
+    if (!peak) return 1;
+    fprintf(peak, "%ld\n", usage.ru_maxrss);
+    fclose(peak);
+  }
+  return 0;
 }

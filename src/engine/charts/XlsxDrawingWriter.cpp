@@ -48,6 +48,13 @@ TEscherDrawing* EscherDrawingOf(const TSheet& sheet) {
 
 }  // namespace
 
+TXlsxPrefixScope::TXlsxPrefixScope(TOpenXmlWriter& writer, plat::UStringView prefix)
+    : writer_(writer), saved_(writer.MainPrefix) {
+  writer_.MainPrefix.assign(prefix);
+}
+
+TXlsxPrefixScope::~TXlsxPrefixScope() { writer_.MainPrefix = saved_; }
+
 TXlsxDrawingWriter::TXlsxDrawingWriter(TOpenXmlWriter& writer, TWorkbook* workbook, TXlsxDrawingWriterOptions options)
     : w_(writer), workbook_(workbook), options_(std::move(options)) {
   if (workbook_ != nullptr && workbook_->Globals) {
@@ -110,14 +117,8 @@ void TXlsxDrawingWriter::WriteDrawingPart(int32_t relId, TSheet& sheet, plat::US
   const plat::UString partName = kDrawingPartPrefix + plat::IntToStr(drawingNumber) + u".xml";
   w_.CreatePart(partName, kDrawingContentType);
   w_.AddPartRelationship(sheetPartName, w_.Namespaces()[TOfficeNamespace::RelDrawing], relId);
-  const plat::UString savedPrefix = w_.MainPrefix;
-  struct TRestorePrefix {
-    TOpenXmlWriter& W;
-    plat::UString Prefix;
-    ~TRestorePrefix() { W.MainPrefix = Prefix; }
-  } restore{w_, savedPrefix};
+  const TXlsxPrefixScope prefix(w_, u"xdr");
   w_.WriteStartDocument(u"wsDr", u"xdr", w_.Namespaces()[TOfficeNamespace::SpreadsheetDrawing]);
-  w_.MainPrefix = u"xdr";
   w_.WriteAttributePrefixed(u"xmlns", u"a", w_.Namespaces()[TOfficeNamespace::DrawingMain], u"");
   w_.WriteAttributePrefixed(u"xmlns", u"r", w_.Namespaces()[TOfficeNamespace::Relationships], u"");
   sizes_ = RowColSize::Create(options_.RowColSizePercent, sheet, options_.RowColSizeFactor1,

@@ -55,6 +55,20 @@ struct TXlsxDrawingWriterOptions {
   std::function<int32_t()> NextMediaNumber;
 };
 
+// Sets the writer's default element prefix for a block and restores the
+// one before on leaving, also when an error passes.
+class TXlsxPrefixScope {
+ public:
+  TXlsxPrefixScope(TOpenXmlWriter& writer, plat::UStringView prefix);
+  ~TXlsxPrefixScope();
+  TXlsxPrefixScope(const TXlsxPrefixScope&) = delete;
+  TXlsxPrefixScope& operator=(const TXlsxPrefixScope&) = delete;
+
+ private:
+  TOpenXmlWriter& writer_;
+  plat::UString saved_;
+};
+
 class TXlsxDrawingWriter {
  public:
   // Borrowed arguments outlive the writer; workbook may be none (a writer

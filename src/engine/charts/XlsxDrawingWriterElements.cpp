@@ -166,13 +166,7 @@ void TXlsxDrawingWriter::WriteColorTransforms(const TDrawingColor& color) {
 
 void TXlsxDrawingWriter::WriteGeometry(const TShapeGeomRef& geometry) {
   const TShapeGeomRef geom = geometry ? geometry : TShapeGeom::CreateIntf(u"rect");
-  const plat::UString saved = w_.MainPrefix;
-  struct TRestorePrefix {
-    TOpenXmlWriter& W;
-    plat::UString Prefix;
-    ~TRestorePrefix() { W.MainPrefix = Prefix; }
-  } restore{w_, saved};
-  w_.MainPrefix = u"a";
+  const TXlsxPrefixScope prefix(w_, u"a");
   auto writeGuides = [this](plat::UStringView listName, const TShapeGuideList& guides) {
     w_.WriteStartElement2(listName, false);
     for (const TShapeGuideRef& guide : guides) {
@@ -215,32 +209,24 @@ void TXlsxDrawingWriter::WriteGeometry(const TShapeGeomRef& geometry) {
   writeGuides(u"gdLst", g.GetGdList());
   w_.WriteStartElement2(u"ahLst", false);
   for (const auto& handle : g.GetAhList()) {
+    // A handle's guide reference with its limits; nothing without one.
+    auto writeReference = [&](plat::UStringView refName, plat::UStringView minName, plat::UStringView maxName,
+                              const TShapeGuideRef& guide, const TShapeGuideRef& min, const TShapeGuideRef& max) {
+      if (!guide) return;
+      w_.WriteAttributeOrEmpty(refName, guide->GetName(), true);
+      writeAttr(minName, min);
+      writeAttr(maxName, max);
+    };
     if (const auto* xy = dynamic_cast<const TShapeAdjustHandleXY*>(handle)) {
       w_.WriteStartElement2(u"ahXY", false);
-      if (xy->GdRefX) {
-        w_.WriteAttributeOrEmpty(u"gdRefX", xy->GdRefX->GetName(), true);
-        writeAttr(u"minX", xy->MinX);
-        writeAttr(u"maxX", xy->MaxX);
-      }
-      if (xy->GdRefY) {
-        w_.WriteAttributeOrEmpty(u"gdRefY", xy->GdRefY->GetName(), true);
-        writeAttr(u"minY", xy->MinY);
-        writeAttr(u"maxY", xy->MaxY);
-      }
+      writeReference(u"gdRefX", u"minX", u"maxX", xy->GdRefX, xy->MinX, xy->MaxX);
+      writeReference(u"gdRefY", u"minY", u"maxY", xy->GdRefY, xy->MinY, xy->MaxY);
       writePos(xy->Pos);
       w_.WriteEndElement();
     } else if (const auto* polar = dynamic_cast<const TShapeAdjustHandlePolar*>(handle)) {
       w_.WriteStartElement2(u"ahPolar", false);
-      if (polar->GdRefR) {
-        w_.WriteAttributeOrEmpty(u"gdRefR", polar->GdRefR->GetName(), true);
-        writeAttr(u"minR", polar->MinR);
-        writeAttr(u"maxR", polar->MaxR);
-      }
-      if (polar->GdRefAng) {
-        w_.WriteAttributeOrEmpty(u"gdRefAng", polar->GdRefAng->GetName(), true);
-        writeAttr(u"minAng", polar->MinAng);
-        writeAttr(u"maxAng", polar->MaxAng);
-      }
+      writeReference(u"gdRefR", u"minR", u"maxR", polar->GdRefR, polar->MinR, polar->MaxR);
+      writeReference(u"gdRefAng", u"minAng", u"maxAng", polar->GdRefAng, polar->MinAng, polar->MaxAng);
       writePos(polar->Pos);
       w_.WriteEndElement();
     }

@@ -27,10 +27,10 @@ namespace xlsx_drawing_writer_test {
 
 // A drawing writer over an XML stream whose root declares the prefix "a".
 struct Fragment {
-  explicit Fragment(bool strict = false) : Writer(nullptr, strict, true), Drawing(Writer, nullptr) {
+  explicit Fragment(bool strict = false)
+      : Writer(nullptr, strict, true), Drawing(Writer, nullptr), Prefix(Writer, u"a") {
     Writer.SetXmlStream(Stream, false);
     Writer.WriteStartElementPrefixed(u"root", u"a", Writer.Namespaces()[TOfficeNamespace::DrawingMain], false);
-    Writer.MainPrefix = u"a";
   }
   // What was written inside the root.
   std::string Inner() {
@@ -45,6 +45,7 @@ struct Fragment {
   plat::TMemoryStream Stream;
   TOpenXmlWriter Writer;
   TXlsxDrawingWriter Drawing;
+  TXlsxPrefixScope Prefix;
 };
 
 std::string ColorXml(const TDrawingColor& color, bool strict = false) {
