@@ -100,6 +100,13 @@ ct = z.read('[Content_Types].xml').decode()
 print('jpeg default' if 'Extension="jpeg"' in ct else 'no jpeg default')
 )";
 
+// The package lint of the xlsx writer's tests (every r:id resolves, every
+// part has a content type, no duplicate names or ids): empty when sound.
+std::string Lint(const std::filesystem::path& file) {
+  const auto r = RunCommand("/usr/bin/python3 " + Quote(DataPath("xlsx", "lint_xlsx.py")) + " " + Quote(file));
+  return r.ExitCode == 0 ? r.Output : "exit " + std::to_string(r.ExitCode) + ": " + r.Output;
+}
+
 std::string Md5(const std::filesystem::path& file) {
   const auto r = RunCommand("md5sum " + Quote(file));
   return r.Output.substr(0, 32);
@@ -143,6 +150,7 @@ TEST(XlsxDrawingParts, PicturesAddedThroughTheWorkbookObject) {
   for (const auto& line : expected) want += line + "\n";
   EXPECT_EQ(want, listed.Output);
 
+  EXPECT_EQ("", Lint(saved));
   const auto parts = RunPython(dir, kCheckParts, Quote(saved) + " " + Quote(kSchema));
   ASSERT_EQ(0, parts.ExitCode) << parts.Output;
   EXPECT_EQ(std::string::npos, parts.Output.find("SCHEMA")) << parts.Output;
@@ -208,6 +216,7 @@ for o, t in zip(ours, theirs):
       RunPython(dir, kCompare, Quote(saved) + " " + Quote(DataPath("drawingrecords", "drawings.xlsx")));
   ASSERT_EQ(0, compared.ExitCode) << compared.Output;
   EXPECT_EQ("4 4\nok\nok\nok\nok\n", compared.Output);
+  EXPECT_EQ("", Lint(saved));
   const auto parts = RunPython(dir, kCheckParts, Quote(saved) + " " + Quote(kSchema));
   ASSERT_EQ(0, parts.ExitCode) << parts.Output;
   EXPECT_EQ(std::string::npos, parts.Output.find("SCHEMA")) << parts.Output;
