@@ -239,6 +239,43 @@ TEST(XlsxDrawingParts, CommentsAloneGiveNoDrawingPartInATransitionalPackage) {
   EXPECT_EQ(std::string::npos, listed.Output.find("xl/drawings/drawing")) << listed.Output;
 }
 
+// A strict package: the drawing part in the strict namespaces, for the
+// picture and (its boxes not written yet) for the sheet's comments.
+TEST(XlsxDrawingParts, AStrictPackageWritesItsDrawingInTheStrictNamespaces) {
+  TempDir dir;
+  const auto saved = dir / "strict.xlsx";
+  {
+    TDzvSpreadsheet book;
+    book.NewFile(2);
+    book.SetXlsxStrict(true);
+    book.AddImage(plat::ReadFileBytes(DataPath("drawingrecords", "picture.png")), TXlsImgType::Png,
+                  *TImageProperties::CreateIntf(TClientAnchor::CreateChecked(0, 2, 0, 2, 0, 6, 0, 4, 0), u"Logo", u""));
+    book.SetActiveSheet(2);
+    book.SetComment(2, 3, true, nullptr, u"Author", TRichString(u"A note"));
+    SaveAs(book, saved, TFileFormats::Xlsx);
+  }
+  EXPECT_EQ("", Lint(saved));
+  constexpr char kStrict[] = R"(import sys, zipfile
+import xml.etree.ElementTree as ET
+z = zipfile.ZipFile(sys.argv[1])
+for n in sorted(z.namelist()):
+    if n.startswith('xl/drawings/drawing'):
+        root = ET.fromstring(z.read(n))
+        pics = root.findall('.//{http://purl.oclc.org/ooxml/drawingml/spreadsheetDrawing}pic')
+        blips = root.findall('.//{http://purl.oclc.org/ooxml/drawingml/main}blip')
+        print(n, root.tag, len(pics), len(blips))
+    if n.startswith('xl/drawings/_rels/'):
+        print(n, z.read(n).decode().count('http://purl.oclc.org/ooxml/officeDocument/relationships/image'))
+)";
+  const auto listed = RunPython(dir, kStrict, Quote(saved));
+  ASSERT_EQ(0, listed.ExitCode) << listed.Output;
+  EXPECT_EQ(
+      "xl/drawings/_rels/drawing1.xml.rels 1\n"
+      "xl/drawings/drawing1.xml {http://purl.oclc.org/ooxml/drawingml/spreadsheetDrawing}wsDr 1 1\n"
+      "xl/drawings/drawing2.xml {http://purl.oclc.org/ooxml/drawingml/spreadsheetDrawing}wsDr 0 0\n",
+      listed.Output);
+}
+
 // Media numbers: the stored pictures take 1 to their count; a picture
 // carrying its own data takes the next number, whatever numbers the
 // relationships of other parts used.
