@@ -194,6 +194,10 @@ void TXlsxDrawingWriter::WriteAnchoredObject(const TClientAnchor& anchor, const 
 
 void TXlsxDrawingWriter::WriteAnchor(const TClientAnchor& anchor, const TSheetDrawingContext& context,
                                      TEscherOPTRecord& opt, int32_t kind) {
+  // Outside a drawing part, the context's sheet measures.
+  if (!sizes_)
+    sizes_ = RowColSize::Create(options_.RowColSizePercent, *context.Sheet, options_.RowColSizeFactor1,
+                                options_.RowColSizeFactor2);
   IRowColSize& sizes = *sizes_;
   switch (kind) {
     case 0: {

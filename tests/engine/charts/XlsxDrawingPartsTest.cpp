@@ -27,6 +27,8 @@
 #include "engine/core/XlsImgType.h"
 #include "engine/drawing/ImageProperties.h"
 #include "engine/drawingrecords/DrawingObjects.h"
+#include "engine/drawingrecords/EscherOPT.h"
+#include "engine/drawingrecords/SheetDrawing.h"
 #include "platform/rtl/Stream.h"
 
 namespace dzv {
@@ -274,6 +276,71 @@ for n in sorted(z.namelist()):
       "xl/drawings/drawing1.xml {http://purl.oclc.org/ooxml/drawingml/spreadsheetDrawing}wsDr 1 1\n"
       "xl/drawings/drawing2.xml {http://purl.oclc.org/ooxml/drawingml/spreadsheetDrawing}wsDr 0 0\n",
       listed.Output);
+}
+
+// The three anchor kinds of one picture: the absolute and one-cell ones
+// place it where the two-cell one does, within a pixel.
+TEST(XlsxDrawingParts, TheThreeAnchorKindsPlaceAPictureAlike) {
+  TempDir dir;
+  const auto saved = dir / "anchors.xlsx";
+  TDzvSpreadsheet book;
+  book.NewFile(1);
+  book.AddImage(plat::ReadFileBytes(DataPath("drawingrecords", "picture.png")), TXlsImgType::Png,
+                *TImageProperties::CreateIntf(TClientAnchor::CreateChecked(0, 3, 100, 2, 300, 7, 50, 4, 700), u"", u""));
+  TSheet& sheet = book.Model().Sheet(0);
+  TEscherOPTRecord* opt = dynamic_cast<TEscherDrawing&>(*sheet.Drawing).Objects().GetObjectOPT(0);
+  ASSERT_NE(nullptr, opt);
+  std::vector<int64_t> groupCoords;
+  TClientAnchor anchor;
+  TChildAnchor child;
+  opt->GetAnchors(groupCoords, anchor, child);
+  anchor = anchor.Inc();
+  {
+    plat::TFileStream file(saved, plat::TFileMode::fmCreate);
+    TOpenXmlWriter writer(&file, false, true);
+    TXlsxDrawingWriter drawing(writer, &book.Model());
+    writer.CreatePart(u"/xl/drawings/drawing1.xml", u"application/vnd.openxmlformats-officedocument.drawing+xml");
+    writer.WriteStartDocument(u"wsDr", u"xdr", writer.Namespaces()[TOfficeNamespace::SpreadsheetDrawing]);
+    const TXlsxPrefixScope prefix(writer, u"xdr");
+    writer.WriteAttributePrefixed(u"xmlns", u"a", writer.Namespaces()[TOfficeNamespace::DrawingMain], u"");
+    const TSheetDrawingContext context{&sheet, 1};
+    for (int32_t kind : {2, 1, 0}) {
+      anchor.ExtraValue = kind;
+      drawing.WriteAnchoredObject(anchor, context, *opt);
+    }
+    writer.WriteEndDocument();
+    writer.Close();
+  }
+  // Column and row edges in EMU from the sheet's sizes.
+  const auto sizes = RowColSize::Create(100, sheet, 1, 1);
+  std::string edges;
+  int64_t x = 0, y = 0;
+  for (int32_t i = 1; i <= 8; ++i) {
+    edges += " " + std::to_string(x) + " " + std::to_string(y);
+    x += 9525 * static_cast<int64_t>(TClientAnchor::CreateChecked(0, i, 0, i, 1024, i, 255, i, 1024).GetDx1Points(*sizes));
+    y += 9525 * static_cast<int64_t>(TClientAnchor::CreateChecked(0, i, 255, i, 0, i, 255, i, 0).GetDy1Points(*sizes));
+  }
+  constexpr char kAnchors[] = R"(import sys, zipfile
+from openpyxl.drawing.spreadsheet_drawing import SpreadsheetDrawing
+from openpyxl.xml.functions import fromstring
+e = [int(v) for v in sys.argv[2:]]
+colx, rowy = e[0::2], e[1::2]
+d = SpreadsheetDrawing.from_tree(fromstring(zipfile.ZipFile(sys.argv[1]).read('xl/drawings/drawing1.xml')))
+two, one, absolute = d.twoCellAnchor[0], d.oneCellAnchor[0], d.absoluteAnchor[0]
+x1 = colx[two._from.col] + two._from.colOff
+y1 = rowy[two._from.row] + two._from.rowOff
+x2 = colx[two.to.col] + two.to.colOff
+y2 = rowy[two.to.row] + two.to.rowOff
+near = lambda a, b: abs(a - b) <= 9525
+print(near(absolute.pos.x, x1), near(absolute.pos.y, y1), near(absolute.ext.width, x2 - x1),
+      near(absolute.ext.height, y2 - y1))
+print((one._from.col, one._from.colOff, one._from.row, one._from.rowOff) ==
+      (two._from.col, two._from.colOff, two._from.row, two._from.rowOff),
+      near(one.ext.width, x2 - x1), near(one.ext.height, y2 - y1))
+)";
+  const auto checked = RunPython(dir, kAnchors, Quote(saved) + edges);
+  ASSERT_EQ(0, checked.ExitCode) << checked.Output;
+  EXPECT_EQ("True True True True\nTrue True True\n", checked.Output);
 }
 
 // Media numbers: the stored pictures take 1 to their count; a picture
