@@ -343,6 +343,34 @@ print((one._from.col, one._from.colOff, one._from.row, one._from.rowOff) ==
   EXPECT_EQ("True True True True\nTrue True True\n", checked.Output);
 }
 
+// Client data: a locked, printed picture gets an empty element, an
+// unlocked one that does not print says so.
+TEST(XlsxDrawingParts, ClientDataSaysWhatIsNotTheDefault) {
+  TempDir dir;
+  const auto saved = dir / "client.xlsx";
+  {
+    TDzvSpreadsheet book;
+    book.NewFile(1);
+    const plat::TBytes png = plat::ReadFileBytes(DataPath("drawingrecords", "picture.png"));
+    book.AddImage(png, TXlsImgType::Png,
+                  *TImageProperties::CreateIntf(TClientAnchor::CreateChecked(0, 1, 0, 1, 0, 2, 0, 2, 0), u"A", u""));
+    const auto loose = TImageProperties::CreateIntf(TClientAnchor::CreateChecked(0, 4, 0, 1, 0, 5, 0, 2, 0), u"B", u"");
+    loose->Lock = false;
+    loose->Print = false;
+    book.AddImage(png, TXlsImgType::Png, *loose);
+    SaveAs(book, saved, TFileFormats::Xlsx);
+  }
+  constexpr char kClient[] = R"(import sys, zipfile
+import xml.etree.ElementTree as ET
+root = ET.fromstring(zipfile.ZipFile(sys.argv[1]).read('xl/drawings/drawing1.xml'))
+for c in root.iter('{http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing}clientData'):
+    print(sorted(c.attrib.items()))
+)";
+  const auto listed = RunPython(dir, kClient, Quote(saved));
+  ASSERT_EQ(0, listed.ExitCode) << listed.Output;
+  EXPECT_EQ("[]\n[('fLocksWithSheet', '0'), ('fPrintsWithSheet', '0')]\n", listed.Output);
+}
+
 // Media numbers: the stored pictures take 1 to their count; a picture
 // carrying its own data takes the next number, whatever numbers the
 // relationships of other parts used.
