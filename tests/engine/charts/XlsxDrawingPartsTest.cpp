@@ -48,6 +48,11 @@ void SaveAs(TDzvSpreadsheet& book, const std::filesystem::path& file, TFileForma
   book.SaveToFile(plat::FromUtf8(file.string()), format, u'\t', nullptr);
 }
 
+// The properties of a picture in A<row>:B<row + 1>.
+std::shared_ptr<TImageProperties> InColumnA(int32_t row, const char16_t* name) {
+  return TImageProperties::CreateIntf(TClientAnchor::CreateChecked(0, row, 0, 1, 0, row + 1, 0, 2, 0), name, u"");
+}
+
 std::string Emu(int64_t pixels) { return std::to_string(pixels * 9525); }
 
 // "col colOff row rowOff" of a corner in EMU, from the sheet's sizes.
@@ -353,8 +358,8 @@ TEST(XlsxDrawingParts, ClientDataSaysWhatIsNotTheDefault) {
     book.NewFile(1);
     const plat::TBytes png = plat::ReadFileBytes(DataPath("drawingrecords", "picture.png"));
     book.AddImage(png, TXlsImgType::Png,
-                  *TImageProperties::CreateIntf(TClientAnchor::CreateChecked(0, 1, 0, 1, 0, 2, 0, 2, 0), u"A", u""));
-    const auto loose = TImageProperties::CreateIntf(TClientAnchor::CreateChecked(0, 4, 0, 1, 0, 5, 0, 2, 0), u"B", u"");
+                  *InColumnA(1, u"A"));
+    const auto loose = InColumnA(4, u"B");
     loose->Lock = false;
     loose->Print = false;
     book.AddImage(png, TXlsImgType::Png, *loose);
@@ -381,12 +386,12 @@ TEST(XlsxDrawingParts, APictureWithItsOwnDataNumbersAfterTheStoredOnes) {
   book.NewFile(1);
   const plat::TBytes png = plat::ReadFileBytes(DataPath("drawingrecords", "picture.png"));
   book.AddImage(png, TXlsImgType::Png,
-                *TImageProperties::CreateIntf(TClientAnchor::CreateChecked(0, 1, 0, 1, 0, 2, 0, 2, 0), u"A", u""));
+                *InColumnA(1, u"A"));
   book.AddImage(plat::ReadFileBytes(DataPath("drawingrecords", "photo.jpg")), TXlsImgType::Jpeg,
-                *TImageProperties::CreateIntf(TClientAnchor::CreateChecked(0, 3, 0, 1, 0, 4, 0, 2, 0), u"B", u""));
+                *InColumnA(3, u"B"));
   // The blank picture is a third stored one.
   book.AddImage(plat::TBytes(), TXlsImgType::Bmp,
-                *TImageProperties::CreateIntf(TClientAnchor::CreateChecked(0, 5, 0, 1, 0, 6, 0, 2, 0), u"C", u""));
+                *InColumnA(5, u"C"));
   {
     plat::TFileStream file(saved, plat::TFileMode::fmCreate);
     TOpenXmlWriter writer(&file, false, true);
