@@ -354,6 +354,10 @@ void TXlsxDrawingWriter::WriteImageReference(plat::UStringView contentType, int3
   }
 }
 
+plat::UString GetChartDrawingPartName(int32_t n) {
+  return u"/xl/drawings/chartdrawing" + plat::IntToStr(n) + u".xml";
+}
+
 void TXlsxDrawingWriter::WriteStoredPictures() {
   if (workbook_ == nullptr || !workbook_->Globals) return;
   TEscherBStoreRecord* drawingStore = StoreOf(workbook_->Globals->DrawingGroup.get());

@@ -159,6 +159,10 @@ class TXlsxDrawingWriter {
   std::shared_ptr<IRowColSize> sizes_;
 };
 
+// "/xl/drawings/chartdrawing" + n + ".xml": the drawing of the user shapes
+// of the chart part whose relationship number is n.
+plat::UString GetChartDrawingPartName(int32_t n);
+
 // The geometry as the text of a "shapeGeom" element in the DrawingML main
 // namespace (prefix "a") holding what a drawing part holds for it.
 plat::UString ShapeGeomXml(const TShapeGeomRef& geometry);

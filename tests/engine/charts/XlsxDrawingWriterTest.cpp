@@ -228,6 +228,10 @@ TEST(XlsxDrawingWriterGeometry, ShapeDescriptionsCarryTheirGeometryAsText) {
   EXPECT_NE(names.end(), std::find(names.begin(), names.end(), "star5"));
 }
 
+TEST(XlsxDrawingWriter, ChartDrawingPartNames) {
+  EXPECT_EQ(u"/xl/drawings/chartdrawing7.xml", GetChartDrawingPartName(7));
+}
+
 // Which objects a drawing part holds, by object type, sheet type and
 // package kind.
 TEST(XlsxDrawingWriter, WhichObjectsADrawingPartHolds) {
