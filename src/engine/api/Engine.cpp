@@ -5,6 +5,7 @@
 #include "engine/api/ApiModules.h"
 #include "engine/biff8/EmptyWorkbooks.h"
 #include "engine/charts/ChartDef.h"
+#include "engine/charts/XlsxDrawingWriter.h"
 #include "engine/containers/OpenXmlNamespaces.h"
 #include "engine/containers/Zip.h"
 #include "engine/core/CaseInsensitiveStringComparer.h"
@@ -50,6 +51,7 @@ TEngineModule* const kModules[] = {
     &DrawingRecordsModule,           // the drawing groups and sheet drawings of the record model
     &ChartRecordsModule,             // the chart definitions of sheets and the chart record classes
     &PresetShapesModule,             // the preset shape definitions and their geometry
+    &XlsxDrawingWriterModule,        // the drawing part writer behind the xlsx writer, shape geometry texts
     &HyperLinkFactoryModule,         // the hyperlink factory of the lower layers
     &UserDefinedFunctionsModule,     // the analysis pack and the process-wide function list
 };

@@ -176,6 +176,9 @@ void TDzvSpreadsheet::SaveCore(plat::TStream& stream, TFileFormats format, char1
       options.UseRIdPrefix = GetRelIdPrefixMode() != 0;
       options.MacroEnabled = format == TFileFormats::Xlsm;
       options.ErrorActions = OptionFlags;
+      options.RowColSizePercent = GetScreenScaling();
+      options.RowColSizeFactor1 = GetRowColSizeFactor1();
+      options.RowColSizeFactor2 = GetRowColSizeFactor2();
       // A set the file did not bring is written empty: the workbook object
       // holds no document properties of its own to build one from yet.
       std::unique_ptr<TCoreFileProps> core;

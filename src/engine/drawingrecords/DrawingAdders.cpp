@@ -8,6 +8,7 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/containers/PictureParts.h"
 #include "engine/containers/Pictures.h"
 #include "engine/core/DzvMessages.h"
 #include "engine/core/WorkbookApi.h"
@@ -48,18 +49,6 @@ constexpr int32_t kPropClickHyperlink = 0x0382;
 
 // The system colour pictures and shapes take their line defaults from.
 constexpr TSystemColor kLineBase = 21;
-
-// The picture type a content type names; unknown for others.
-TXlsImgType ImageTypeOfContentType(const plat::UString& contentType) {
-  static const struct {
-    const char16_t* Text;
-    int32_t Type;
-  } kTypes[] = {{u"image/x-emf", 0}, {u"image/x-wmf", 1}, {u"image/jpeg", 2}, {u"image/png", 3},
-                {u"image/bmp", 4},   {u"image/pict", 5},  {u"image/tiff", 6}, {u"image/gif", 7}};
-  for (const auto& t : kTypes)
-    if (contentType == t.Text) return static_cast<TXlsImgType>(t.Type);
-  return TXlsImgType::Unknown;
-}
 
 [[noreturn]] void NoDrawingGroup() {
   throw EDudoZovException(u"DrawingGroup can't be null (Assertion failure)");
@@ -491,7 +480,7 @@ TEscherSpContainerRecord* TEscherDrawing::AddImageFromProperties(IWorkbookApi* w
     own->CropArea = TCropArea::Empty();
   }
   TXlsImgType type = GetImageType(bytes);
-  if (type == TXlsImgType::Unknown) type = ImageTypeOfContentType(blip->GetContentType());
+  if (type == TXlsImgType::Unknown) type = ImageTypeFromContentType(blip->GetContentType());
   own->FileName = blip->GetFileName();
   // The fill is the picture itself: written again as the shape's fill it
   // would count a second use of the same picture in the store.

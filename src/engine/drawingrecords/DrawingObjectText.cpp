@@ -1,6 +1,8 @@
 // The description of a shape and its group members, and the text of
 // objects: set in the text box and in the DrawingML text so that both agree.
 
+#include <atomic>
+
 #include "engine/core/DzvFont.h"
 #include "engine/core/WorkbookApi.h"
 #include "engine/drawing/TxPr.h"
@@ -44,6 +46,12 @@ TTXO* TextBoxData(TEscherRecord* record) {
 
 // ---------------------------------------------------------------------------
 // Shape descriptions
+
+namespace {
+std::atomic<TShapeGeomXmlWriter> shapeGeomXmlWriter{nullptr};
+}  // namespace
+
+void SetShapeGeomXmlWriter(TShapeGeomXmlWriter writer) { shapeGeomXmlWriter.store(writer); }
 
 TShapeGeomRef ResolvePresetGeometry(const TShapeGeomRef& geometry) {
   if (!geometry || geometry->GetName().empty()) return nullptr;
@@ -100,6 +108,11 @@ void TSheetDrawingObjects::ReadShape(IWorkbookApi* workbook, const TEscherContai
       out.ShapeName = opt->GetShapeName();
       out.Visible = opt->IsVisible() && !fallback;
       if (geometry && !out.ShapeGeom) out.ShapeGeom = opt->GetShapeGeom();
+      // The geometry as DrawingML text: the kept one, else the preset of
+      // the shape type with the table's adjust values.
+      if (geometry)
+        if (const TShapeGeomXmlWriter writeXml = shapeGeomXmlWriter.load())
+          out.ShapeGeomXml = writeXml(opt->GetGeometryForXlsx(workbook));
       out.ShapeFill = opt->GetFillForXlsx(workbook);
       out.ShapeLine = opt->GetLineForXlsx(workbook);
       out.ShapeFont = opt->GetFontRef(workbook);

@@ -63,6 +63,12 @@ plat::UString GetObjectPath(const TEscherContainerRecord* container);
 // name, none without a preset name.
 TShapeGeomRef ResolvePresetGeometry(const TShapeGeomRef& geometry);
 
+// The geometry text shape descriptions carry (a "shapeGeom" element), made
+// by the drawing part writer, which installs it; without it the text stays
+// empty.
+using TShapeGeomXmlWriter = plat::UString (*)(const TShapeGeomRef& geometry);
+void SetShapeGeomXmlWriter(TShapeGeomXmlWriter writer);
+
 // The default caption font of check boxes, option buttons and group boxes
 // put in front of text's runs when they do not begin at 0; other objects
 // leave text alone.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/containers/PictureParts.h"
 #include "engine/containers/Pictures.h"
 #include "engine/core/ByteRoutines.h"
 #include "engine/core/DzvMessages.h"
@@ -26,17 +27,8 @@ constexpr int32_t kFillType = 0x0180, kFillColor = 0x0181, kFillOpacity = 0x0182
                   kFillShadeColors = 0x0197, kFillBools = 0x01BF;
 
 plat::UString MimeOf(TXlsImgType type) {
-  switch (type) {
-    case TXlsImgType::Emf: return u"image/x-emf";
-    case TXlsImgType::Wmf: return u"image/x-wmf";
-    case TXlsImgType::Jpeg: return u"image/jpeg";
-    case TXlsImgType::Png: return u"image/png";
-    case TXlsImgType::Bmp: return u"image/bmp";
-    case TXlsImgType::Pict: return u"image/pict";
-    case TXlsImgType::Tiff: return u"image/tiff";
-    case TXlsImgType::Gif: return u"image/gif";
-    default: return u"application/octet-stream";
-  }
+  plat::UString contentType = FindImageContentType(type);
+  return contentType.empty() ? plat::UString(kOctetStreamContentType) : contentType;
 }
 
 // The picture type of a whole blip record by its instance; Unknown for

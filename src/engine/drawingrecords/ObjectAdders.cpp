@@ -92,25 +92,6 @@ const TDrawingRichString& ShapeText(const TObjectProperties& p) {
   return p.ShapeProperties->Text;
 }
 
-// The geometry of the workbook API's geometry text: a "shapeGeom" element
-// holding a "prstGeom" (its "prst" names the preset) or a "custGeom".
-TShapeGeomRef ReadShapeGeomXml(const plat::UString& xml) {
-  const std::string utf8 = plat::ToUtf8(xml);
-  plat::TMemoryStream text(plat::TBytes(utf8.begin(), utf8.end()));
-  text.SetPosition(0);
-  std::unique_ptr<TOpenXmlReader> reader = TOpenXmlReader::CreateStreamReader(text, false);
-  reader->SetMainNamespace(u"");
-  const plat::UString root = reader->NextTag() ? plat::UString(reader->GetTagName()) : plat::UString();
-  if (root != u"shapeGeom") DzvRaiseCoreError(197, {root});
-  const plat::UString first =
-      !reader->IsEmptyTag() && reader->NextTag() ? plat::UString(reader->GetTagName()) : plat::UString();
-  if (first != u"prstGeom" && first != u"custGeom") DzvRaiseCoreError(198, {first});
-  const plat::UString preset = first == u"prstGeom" ? reader->GetAttribute(u"prst") : plat::UString();
-  TShapeGeomRef geometry;
-  TXlsxShapeReader(*reader).ReadGeometry(preset, geometry);
-  return geometry;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "engine/containers/OpenXmlNamespaces.h"
 #include "engine/containers/OpenXmlReader.h"
 #include "engine/core/DzvMessages.h"
 #include "engine/core/Hashing.h"
@@ -10,6 +11,7 @@
 #include "engine/drawingrecords/ShapeGeomTags.h"
 #include "engine/xlsx/XlsxChildren.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/Stream.h"
 
 namespace dzv {
 
@@ -342,6 +344,33 @@ TShapePoint TXlsxShapeReader::ReadOnePoint(int32_t pointTag,
   if (points.size() != 1)
     RaiseInternal();
   return std::move(points.front());
+}
+
+// The geometry of the workbook API's geometry text: a "shapeGeom" element
+// holding a "prstGeom" (its "prst" names the preset) or a "custGeom".
+TShapeGeomRef ReadShapeGeomXml(const plat::UString& xml) {
+  const std::string utf8 = plat::ToUtf8(xml);
+  plat::TMemoryStream text(plat::TBytes(utf8.begin(), utf8.end()));
+  text.SetPosition(0);
+  std::unique_ptr<TOpenXmlReader> reader = TOpenXmlReader::CreateStreamReader(text, false);
+  reader->SetMainNamespace(u"");
+  plat::UString root = reader->NextTag() ? plat::UString(reader->GetTagName()) : plat::UString();
+  // The drawing writer's form has its elements in the DrawingML namespace.
+  for (const bool strict : {false, true}) {
+    const plat::UString& drawingMain = GetOpenXmlNamespaces(strict)[TOfficeNamespace::DrawingMain];
+    if (root == drawingMain + u":shapeGeom") {
+      reader->SetMainNamespace(drawingMain);
+      root = u"shapeGeom";
+    }
+  }
+  if (root != u"shapeGeom") DzvRaiseCoreError(197, {root});
+  const plat::UString first =
+      !reader->IsEmptyTag() && reader->NextTag() ? plat::UString(reader->GetTagName()) : plat::UString();
+  if (first != u"prstGeom" && first != u"custGeom") DzvRaiseCoreError(198, {first});
+  const plat::UString preset = first == u"prstGeom" ? reader->GetAttribute(u"prst") : plat::UString();
+  TShapeGeomRef geometry;
+  TXlsxShapeReader(*reader).ReadGeometry(preset, geometry);
+  return geometry;
 }
 
 } // namespace dzv

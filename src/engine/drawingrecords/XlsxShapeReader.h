@@ -24,6 +24,12 @@ std::unique_ptr<TShapeFormula> ParseShapeFormula(plat::UStringView text,
 // holding the integer value (EConvertError for any other text).
 TShapeGuideRef ShapeArgument(plat::UStringView text, IShapeGeom &geometry);
 
+// The geometry of a "shapeGeom" text (the form of shape descriptions and
+// of the drawing writer, whose elements are in the DrawingML namespace):
+// its first child "prstGeom" (with "prst" naming the preset) or
+// "custGeom". Core error 197 for another root, 198 for another child.
+TShapeGeomRef ReadShapeGeomXml(const plat::UString &xml);
+
 class TXlsxShapeReader {
 public:
   // The reader is borrowed.

@@ -11,6 +11,7 @@
 #include "engine/containers/OpenXmlNamespaces.h"
 #include "engine/containers/OpenXmlReader.h"
 #include "engine/containers/OpenXmlWriter.h"
+#include "engine/containers/PictureParts.h"
 #include "engine/core/DudoZovTrace.h"
 #include "engine/core/CellValue.h"
 #include "engine/core/StrUtils.h"
@@ -43,7 +44,7 @@ plat::UStringView NamePrefix(plat::UStringView type) {
       {u"vmlDrawing", u"/xl/drawings/vmlDrawing"},
       {u"comments", u"/xl/comments"},
       {u"table", u"/xl/tables/table"},
-      {u"image", u"/xl/media/image"},
+      {u"image", kMediaPartPrefix},
       {u"chart", u"/xl/charts/chart"},
       {u"chartUserShapes", u"/xl/drawings/drawing"},
       {u"chartStyle", u"/xl/charts/style"},
@@ -376,8 +377,11 @@ plat::UString TXlsxKeptSheetPartsWriter::PartName(const TPartsAndRelationships& 
   plat::UString extension = Extension(relationship.Target);
   const plat::UStringView prefix = NamePrefix(relationship.Type);
   if (!prefix.empty()) {
+    // Pictures take the extension of their content type where it has one.
+    if (prefix == kMediaPartPrefix && !GetImageExtension(parts.ContentType).empty())
+      extension = GetImageExtension(parts.ContentType);
     if (extension.empty()) extension = u".xml";
-    const int32_t n = ++counters_[plat::UString(prefix)];
+    const int32_t n = NextPartNumber(prefix);
     return w_.MakeUniquePartName(plat::UString(prefix) + plat::IntToStr(n) + extension);
   }
   // Other kinds keep their names, when they stay inside the package.
@@ -387,6 +391,15 @@ plat::UString TXlsxKeptSheetPartsWriter::PartName(const TPartsAndRelationships& 
     return w_.MakeUniquePartName(name);
   const int32_t n = ++counters_[u"/xl/parts/part"];
   return w_.MakeUniquePartName(u"/xl/parts/part" + plat::IntToStr(n) + (extension.empty() ? u".bin" : extension));
+}
+
+int32_t TXlsxKeptSheetPartsWriter::NextPartNumber(plat::UStringView prefix) {
+  return ++counters_[plat::UString(prefix)];
+}
+
+void TXlsxKeptSheetPartsWriter::ReserveNumbers(plat::UStringView prefix, int32_t count) {
+  int32_t& counter = counters_[plat::UString(prefix)];
+  counter = std::max(counter, count);
 }
 
 void TXlsxKeptSheetPartsWriter::ReserveTableName(plat::UStringView name) {

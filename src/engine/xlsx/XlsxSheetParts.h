@@ -111,6 +111,12 @@ class TXlsxKeptSheetPartsWriter {
   // A name no table may take (a defined name of the workbook); a table
   // holding it is written under a free one.
   void ReserveTableName(plat::UStringView name);
+  // The next number of a kind of part (prefix "/xl/media/image" and the
+  // like), counted over the whole package with the kept parts' names.
+  int32_t NextPartNumber(plat::UStringView prefix);
+  // Numbers 1 to count of the prefix are taken (the stored pictures'
+  // media parts).
+  void ReserveNumbers(plat::UStringView prefix, int32_t count);
   // Inside the sheet part, after the breaks: the kept elements in their
   // order, their relationship ids numbered on from relCounter (the numbers
   // the sheet part used so far). Parts no element names number on after

@@ -30,6 +30,7 @@
 #include "engine/containers/FutureStorage.h"
 #include "engine/containers/OpenXmlReader.h"
 #include "engine/containers/OpenXmlWriter.h"
+#include "engine/containers/PictureParts.h"
 #include "engine/core/CellRange.h"
 #include "engine/core/CellValue.h"
 #include "engine/core/DXFRecord.h"
@@ -51,6 +52,7 @@
 #include "engine/xlsx/XlsxComments.h"
 #include "engine/xlsx/XlsxConditionalFormat.h"
 #include "engine/xlsx/XlsxDataValidation.h"
+#include "engine/xlsx/XlsxDrawingPartWriter.h"
 #include "engine/xlsx/XlsxExternalLinks.h"
 #include "engine/xlsx/XlsxFillReaderWriter.h"
 #include "engine/xlsx/XlsxFontReaderWriter.h"
@@ -109,6 +111,7 @@ class TXlsxWriter {
 
   void Write() {
     ChooseSheets();
+    CreateDrawingWriter();
     CollectStrings();
     WriteWorkbookPart();
     // Tables and defined names share one set of names.
@@ -124,6 +127,7 @@ class TXlsxWriter {
     WriteCoreProperties();
     WriteAppProperties();
     WriteCustomProperties();
+    if (drawings_) drawings_->WriteStoredPictures();
     w_.Close();
   }
 
@@ -134,6 +138,9 @@ class TXlsxWriter {
   TOpenXmlWriter w_;
   // Drawings, comments and tables the sheets kept from an .xlsx file.
   TXlsxKeptSheetPartsWriter keptParts_{w_};
+  // Writes the drawing parts of sheets whose drawing was not kept as read;
+  // none without the charts' module.
+  std::unique_ptr<IXlsxDrawingPartWriter> drawings_;
   // VML drawing parts written so far.
   int32_t vmlParts_ = 0;
   std::set<int64_t> vmlShapeIds_;
@@ -148,6 +155,32 @@ class TXlsxWriter {
   int64_t stringCells_ = 0;
 
   IColorWorkbook* Colors() { return g_.FormatTables().ColorWorkbook(); }
+
+  void CreateDrawingWriter() {
+    const TXlsxDrawingPartWriterFactory factory = XlsxDrawingPartWriterFactory();
+    if (!factory) return;
+    TXlsxDrawingPartWriterSetup setup;
+    setup.Writer = &w_;
+    setup.Book = &book_;
+    setup.RowColSizePercent = options_.RowColSizePercent;
+    setup.RowColSizeFactor1 = options_.RowColSizeFactor1;
+    setup.RowColSizeFactor2 = options_.RowColSizeFactor2;
+    setup.NextMediaNumber = [this] { return keptParts_.NextPartNumber(kMediaPartPrefix); };
+    drawings_ = factory(setup);
+    // Stored pictures are media parts 1 to their count (drawing store, then
+    // header store); every other picture part numbers on after them.
+    keptParts_.ReserveNumbers(kMediaPartPrefix, drawings_->StoredPictureCount());
+  }
+
+  // The sheet's drawing part is written from the model unless the sheet
+  // kept its drawing as read.
+  bool WritesModelDrawing(const TSheet& sheet) {
+    if (!drawings_) return false;
+    if (sheet.XlsxKeptParts)
+      for (const auto& element : sheet.XlsxKeptParts->Elements)
+        if (element.Place == TXlsxKeptElement::Drawing) return false;
+    return drawings_->NeedsDrawingPart(sheet);
+  }
 
   void ChooseSheets() {
     const int32_t count = book_.SheetCount();
@@ -323,12 +356,24 @@ class TXlsxWriter {
         w_.WriteEndElement();
         return vmlNumber;
       };
+    int32_t relationshipCount = frame.RelationshipCount();
+    int32_t drawingRelationship = 0;
+    if (WritesModelDrawing(sheet)) {
+      // The first of the elements that name parts.
+      drawingRelationship = ++relationshipCount;
+      w_.WriteStartElement(u"drawing");
+      w_.WriteRelIdAttribute(u"id", drawingRelationship);
+      w_.WriteEndElement();
+    }
     const int32_t lastRelationship =
-        keptParts_.WriteElements(sheet, frame.RelationshipCount(), legacyDrawing, comments);
+        keptParts_.WriteElements(sheet, relationshipCount, legacyDrawing, comments);
     WriteSheetExtLst(sheet, sheetIndex, hasCondFmts ? &condFmts.List : nullptr, condFmtContext);
     w_.WriteEndDocument();
     frame.WriteRelatedParts(rel.PartName, index + 1);
     keptParts_.WriteParts(rel.PartName);
+    if (drawingRelationship > 0)
+      drawings_->WriteDrawingPart(drawingRelationship, sheet, rel.PartName,
+                                  keptParts_.NextPartNumber(u"/xl/drawings/drawing"));
     if (vml)
       WriteXlsxVmlDrawing(w_, keptParts_, sheet, book_.Workbook, Colors(), rel.PartName, vmlNumber, vmlParts_,
                           vmlShapeIds_);

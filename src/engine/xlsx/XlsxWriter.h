@@ -32,6 +32,11 @@ struct TXlsxSaveOptions {
   // app.xml's DocSecurity: 1 workbook protection, 2 read-only recommended,
   // 8 shared workbook protection.
   int32_t DocSecurity = 0;
+  // How drawing anchors measure rows and columns: the workbook object's
+  // scaling percent and size factors.
+  int32_t RowColSizePercent = 100;
+  double RowColSizeFactor1 = 1;
+  double RowColSizeFactor2 = 1;
 };
 
 // Writes the whole package to stream (which must be seekable). Sheets that

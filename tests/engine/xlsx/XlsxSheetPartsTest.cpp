@@ -98,10 +98,13 @@ TEST_F(XlsxSheetParts, ASavedCopyKeepsTheDrawingsCommentsAndTablesOfEverySheet) 
 TEST_F(XlsxSheetParts, KeptPartsTakeTheWritersNamesAndNumbersAfterTheHyperlinks) {
   const fs::path saved = OpenAndSave(folder_->File("sheet_parts.xlsx"), "named.xlsx");
   const std::string layout = Python("dump_sheet_parts.py", "--layout " + Quote(saved));
+  // Media names 1 and 2 belong to the two pictures of the workbook's
+  // picture store (the drawings' pictures as read): kept media parts
+  // number on after them.
   for (const char* name : {"xl/comments1.xml", "xl/comments2.xml", "xl/tables/table1.xml", "xl/tables/table2.xml",
                            "xl/drawings/drawing1.xml", "xl/drawings/drawing2.xml", "xl/drawings/vmlDrawing1.vml",
-                           "xl/drawings/vmlDrawing2.vml", "xl/charts/chart1.xml", "xl/media/image1.png",
-                           "xl/media/image2.png"})
+                           "xl/drawings/vmlDrawing2.vml", "xl/charts/chart1.xml", "xl/media/image3.png",
+                           "xl/media/image4.png"})
     EXPECT_NE(std::string::npos, layout.find(std::string(name) + "\n")) << name << "\n" << layout;
   // The hyperlink takes the first number, then the elements in sheet order,
   // then the comments that no element names.
@@ -130,8 +133,11 @@ TEST_F(XlsxSheetParts, CopiesRenamesAndDeletionsKeepThePackageSound) {
       << dump;
   EXPECT_NE(std::string::npos, dump.find("openpyxl Stock room\n comment C4 Tester 'Recount needed'\n table StockTable"))
       << dump;
-  // The copy's comment is a note of its own, with a VML drawing of its own.
-  EXPECT_NE(std::string::npos, dump.find("sheet " + copy + "\n elements legacyDrawing tableParts\n comments ")) << dump;
+  // The copy's comment is a note of its own, with a VML drawing of its own;
+  // its drawing is written from the model, with the source's picture (and,
+  // until charts are written, without the chart).
+  EXPECT_NE(std::string::npos,
+            dump.find("sheet " + copy + "\n elements drawing legacyDrawing tableParts\n comments ")) << dump;
   EXPECT_TRUE(dump.ends_with("openpyxl " + copy + "\n comment B3 Tester 'Checked on Monday'\n table SalesTable1 A1:C6 "
                              "['Item', 'Count', 'Price']\n"))
       << dump;

@@ -1,0 +1,113 @@
+// bench-libs: dzv
+// Saving pictures as .xlsx: n pictures (40 distinct PNGs, each stored
+// once) on 10 worksheets, added through the workbook object, saved with
+// their drawing parts and media parts; beside the libxlsxwriter program
+// xlsxwriter_pictures inserting the same pictures at the same cells, in
+// one run. 400 and 4,000 pictures give the growth; each figure carries the
+// peak resident size of the process that did it (ours: the 400 form runs
+// first, so its peak is its own).
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/api/DzvSpreadsheet.h"
+#include "engine/core/ClientAnchor.h"
+#include "engine/drawing/ImageProperties.h"
+#include "platform/rtl/Stream.h"
+
+namespace {
+
+constexpr int kSheets = 10;
+
+double PeakMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// The 40 pictures of the drawing records' fixture (length-prefixed PNGs).
+const std::vector<plat::TBytes>& Pictures() {
+  static const std::vector<plat::TBytes> pictures = [] {
+    std::vector<plat::TBytes> out;
+    const plat::TBytes all =
+        plat::ReadFileBytes(DVX_SHARE_DIR "/../../tests/data/drawingrecords/pictures_40.bin");
+    size_t at = 0;
+    while (at + 4 <= all.size()) {
+      const uint32_t size = all[at] | (all[at + 1] << 8) | (all[at + 2] << 16) | (static_cast<uint32_t>(all[at + 3]) << 24);
+      at += 4;
+      if (size > all.size() - at) break;
+      out.emplace_back(all.begin() + static_cast<std::ptrdiff_t>(at), all.begin() + static_cast<std::ptrdiff_t>(at + size));
+      at += size;
+    }
+    return out;
+  }();
+  return pictures;
+}
+
+// Picture i goes on sheet i mod 10, its own cell (3 rows by 2 columns).
+void AddPictures(dzv::TDzvSpreadsheet& book, int n) {
+  const auto& pictures = Pictures();
+  for (int i = 0; i < n; ++i) {
+    const int perSheet = i / kSheets;
+    const int row = (perSheet / 10) * 3 + 1;
+    const int col = (perSheet % 10) * 2 + 1;
+    book.SetActiveSheet(i % kSheets + 1);
+    book.AddImage(pictures[static_cast<size_t>(i) % pictures.size()], dzv::TXlsImgType::Png,
+                  *dzv::TImageProperties::CreateIntf(
+                      dzv::TClientAnchor::CreateChecked(0, row, 0, col, 0, row + 1, 0, col + 1, 0), u"", u""));
+  }
+}
+
+void BM_SavePicturesAsXlsx(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  dzv::TDzvSpreadsheet book;
+  book.NewFile(kSheets);
+  AddPictures(book, n);
+  book.AllowOverwritingFiles = true;
+  const auto saved =
+      std::filesystem::temp_directory_path() / ("dravix_bench_pictures_" + std::to_string(::getpid()) + ".xlsx");
+  for (auto _ : state) book.SaveToFile(plat::FromUtf8(saved.string()), dzv::TFileFormats::Xlsx, u'\t', nullptr);
+  state.counters["pictures"] = n;
+  state.counters["file_KB"] = static_cast<double>(std::filesystem::file_size(saved)) / 1024.0;
+  state.counters["peak_MB"] = PeakMegabytes();
+  std::filesystem::remove(saved);
+}
+BENCHMARK(BM_SavePicturesAsXlsx)->Arg(400)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_LibXlsxWriterPictures(benchmark::State& state) {
+  const auto program = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "xlsxwriter_pictures";
+  if (!std::filesystem::exists(program)) {
+    state.SkipWithError("xlsxwriter_pictures was not built (libxlsxwriter-dev missing)");
+    return;
+  }
+  const auto dir = std::filesystem::temp_directory_path() / ("dravix_bench_pictures_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto& pictures = Pictures();
+  for (size_t i = 0; i < pictures.size(); ++i)
+    std::ofstream(dir / ("picture" + std::to_string(i) + ".png"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(pictures[i].data()), static_cast<std::streamsize>(pictures[i].size()));
+  const auto saved = dir / "saved.xlsx";
+  const auto peak = dir / "peak.txt";
+  const std::string command = "'" + program.string() + "' " + std::to_string(state.range(0)) + " '" + dir.string() +
+                              "' '" + saved.string() + "' '" + peak.string() + "'";
+  for (auto _ : state)
+    if (std::system(command.c_str()) != 0) state.SkipWithError("xlsxwriter_pictures failed");
+  state.counters["pictures"] = static_cast<double>(state.range(0));
+  state.counters["file_KB"] = static_cast<double>(std::filesystem::file_size(saved)) / 1024.0;
+  double kilobytes = 0;
+  std::ifstream(peak) >> kilobytes;
+  state.counters["peak_MB"] = kilobytes / 1024.0;
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_LibXlsxWriterPictures)->Arg(400)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

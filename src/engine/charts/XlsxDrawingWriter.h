@@ -1,0 +1,176 @@
+#pragma once
+// Writes the DrawingML parts of an .xlsx package from the workbook model:
+// the drawing part of a sheet (every object placed by an absolute,
+// one-cell or two-cell anchor with its client data), the colours and
+// geometries of the objects, and the relationships and media parts of the
+// pictures they show. One writer serves one package: relationship numbers
+// it hands out are unique in the whole package, numbers 1 to the count of
+// stored pictures being kept for those pictures.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "engine/core/ClientAnchor.h"
+#include "engine/core/DrawingColor.h"
+#include "engine/core/EngineModule.h"
+#include "engine/core/XlsImgType.h"
+#include "engine/drawing/ShapeGeom.h"
+#include "platform/rtl/Stream.h"
+#include "platform/rtl/UString.h"
+
+namespace dzv {
+
+class IColorWorkbook;
+class IRowColSize;
+class IWorkbookApi;
+class TEscherOPTRecord;
+class TMsObj;
+class TOpenXmlNamespaces;
+class TOpenXmlWriter;
+class TSheet;
+class TWorkbook;
+
+// Trace code of what the drawing writer leaves out or writes in another
+// form than asked.
+inline constexpr int32_t kXlsxDrawingWriterTrace = 0x0702;
+
+// The sheet and the number N of its drawing part, handed to the object
+// writers.
+struct TSheetDrawingContext {
+  TSheet* Sheet = nullptr;
+  int32_t DrawingNumber = 0;
+};
+
+// How the drawing writer measures rows and columns (the workbook object's
+// size settings) and names the media parts of pictures carrying their own
+// data (the package's part-name counter; none: "image" + the relationship
+// number).
+struct TXlsxDrawingWriterOptions {
+  int32_t RowColSizePercent = 100;
+  double RowColSizeFactor1 = 1;
+  double RowColSizeFactor2 = 1;
+  std::function<int32_t()> NextMediaNumber;
+};
+
+// Sets the writer's default element prefix for a block and restores the
+// one before on leaving, also when an error passes.
+class TXlsxPrefixScope {
+ public:
+  TXlsxPrefixScope(TOpenXmlWriter& writer, plat::UStringView prefix);
+  ~TXlsxPrefixScope();
+  TXlsxPrefixScope(const TXlsxPrefixScope&) = delete;
+  TXlsxPrefixScope& operator=(const TXlsxPrefixScope&) = delete;
+
+ private:
+  TOpenXmlWriter& writer_;
+  plat::UString saved_;
+};
+
+class TXlsxDrawingWriter {
+ public:
+  // Borrowed arguments outlive the writer; workbook may be none (a writer
+  // over a memory stream for one geometry or colour).
+  TXlsxDrawingWriter(TOpenXmlWriter& writer, TWorkbook* workbook, TXlsxDrawingWriterOptions options = {});
+  ~TXlsxDrawingWriter();
+  TXlsxDrawingWriter(const TXlsxDrawingWriter&) = delete;
+  TXlsxDrawingWriter& operator=(const TXlsxDrawingWriter&) = delete;
+
+  // The last relationship number handed out.
+  int32_t RelIdCounter() const { return relIdCounter_; }
+  // The pictures of the drawing store and the header picture store.
+  int32_t StoredPictureCount() const { return drawingStoreCount_ + headerStoreCount_; }
+  // Before every part: a picture is related once per part.
+  void ClearLinkedIds();
+
+  // A sheet of the model needs a drawing part: a chart sheet, a strict
+  // package's sheet with comments, or a sheet one of whose objects passes
+  // IsDrawingObjectWritten.
+  bool NeedsDrawingPart(const TSheet& sheet) const;
+  // The part "/xl/drawings/drawing" + drawingNumber + ".xml" with the
+  // sheet's objects (and, strict, its comment boxes), related from
+  // sheetPartName with number relId.
+  void WriteDrawingPart(int32_t relId, TSheet& sheet, plat::UStringView sheetPartName, int32_t drawingNumber);
+  // After the drawing parts: the stored pictures they related to, each as
+  // one media part "/xl/media/image" + its number.
+  void WriteStoredPictures();
+
+  // Whether one object of a sheet (sheet type 0 worksheet, 1 chart sheet,
+  // 2 dialog, 3 macro, 4 other) belongs in its drawing part.
+  static bool IsDrawingObjectWritten(int32_t sheetType, const TMsObj* obj, const TEscherOPTRecord* opt, bool strict);
+
+  // One object placed by its anchor (rows and columns 1-based; the kind
+  // in ExtraValue: 0 absolute, 1 one-cell, 2 two-cell).
+  void WriteAnchoredObject(const TClientAnchor& anchor, const TSheetDrawingContext& context, TEscherOPTRecord& opt);
+  // The object inside an anchor. Pictures are written as xdr:pic; other
+  // objects are not written yet (traced).
+  bool CanWriteObject(const TEscherOPTRecord& opt) const;
+  void WriteObject(const TSheetDrawingContext& context, TEscherOPTRecord& opt);
+
+  // Colours (the default prefix must be "a").
+  void WriteColor(const TDrawingColor& color);
+  static plat::UString GetSchemeColorName(int32_t value);
+  static plat::UString GetThemeColorName(int32_t index);
+  static plat::UString GetPresetColorName(int32_t id);
+  static plat::UString GetSystemColorName(int32_t id);
+
+  // Geometry: a preset ("rect" for none) or a custom geometry.
+  void WriteGeometry(const TShapeGeomRef& geometry);
+  void WriteGeometryFromShape(const TEscherOPTRecord& opt);
+
+  // Relates the current part to a picture: a stored one by its blip-store
+  // position imageNumber, or (imageNumber -1) one carrying its own data,
+  // which gets a media part of its own. relId -1 takes the image number.
+  // With embed, writes r:embed.
+  void WriteImageReference(plat::UStringView contentType, int32_t relId, bool embed, const plat::TBytes* data,
+                           int32_t imageNumber);
+
+ private:
+  struct TStoredPicture {
+    int32_t Number = 0;
+    TXlsImgType Type = TXlsImgType::Unknown;
+    plat::UString ContentType;
+  };
+
+  int32_t NextRelId() { return ++relIdCounter_; }
+  bool Strict() const;
+  int32_t SheetType(const TSheet& sheet) const;
+  void WriteObjects(const TSheetDrawingContext& context);
+  void WriteComments(const TSheetDrawingContext& context);
+  void WriteAnchor(const TClientAnchor& anchor, const TSheetDrawingContext& context, TEscherOPTRecord& opt,
+                   int32_t kind);
+  void WriteMarker(plat::UStringView name, int32_t col, int64_t colOffset, int32_t row, int64_t rowOffset);
+  void WriteClientData(const TMsObj* obj);
+  void WritePicture(const TSheetDrawingContext& context, TEscherOPTRecord& opt);
+  void WriteColorTransforms(const TDrawingColor& color);
+  void Trace(const plat::UString& text) const;
+
+  TOpenXmlWriter& w_;
+  TWorkbook* workbook_;
+  TXlsxDrawingWriterOptions options_;
+  int32_t relIdCounter_ = 0;
+  int32_t drawingStoreCount_ = 0;
+  int32_t headerStoreCount_ = 0;
+  std::set<int32_t> linkedImageIds_;
+  // Stored pictures some part related to, by their number.
+  std::map<int32_t, TStoredPicture> usedStoredPictures_;
+  std::shared_ptr<IRowColSize> sizes_;
+};
+
+// "/xl/drawings/chartdrawing" + n + ".xml": the drawing of the user shapes
+// of the chart part whose relationship number is n.
+plat::UString GetChartDrawingPartName(int32_t n);
+
+// The geometry as the text of a "shapeGeom" element in the DrawingML main
+// namespace (prefix "a") holding what a drawing part holds for it.
+plat::UString ShapeGeomXml(const TShapeGeomRef& geometry);
+
+// Installs the drawing writer behind the sheet writer's hook and the
+// geometry text of shape descriptions.
+void InstallXlsxDrawingWriter();
+void UninstallXlsxDrawingWriter();
+extern TEngineModule XlsxDrawingWriterModule;
+
+}  // namespace dzv
