@@ -66,6 +66,28 @@ std::unique_ptr<TEscherXlsxShapeRecord> Record(int32_t instance, const TBytes& d
   return record;
 }
 
+// A sheet drawing of one shape: its atom, a property table and the tertiary
+// table.
+TBytes ShapeStream(const TBytes& table) {
+  TBytes spAtom;
+  Put32(spAtom, 1025);
+  Put32(spAtom, 0xA00);
+  return Container(0xF002, 0,
+                   {Container(0xF003, 0,
+                              {Container(0xF004, 0,
+                                         {Atom(0xF00A, 1, spAtom, 2), Atom(0xF00B, 0, {}, 3),
+                                          Atom(kEscherTertiaryOPTId, 1, table, 3)})})});
+}
+
+// The shape container of stream loaded into sheet, or none.
+TEscherContainerRecord* LoadShape(TEscherDrawingStream& sheet, const TBytes& stream) {
+  auto record = SplitIntoRecords(kDrawingRecordId, stream, 8224);
+  sheet.Load({}, *record);
+  if (!sheet.Loaded()) return nullptr;
+  return dynamic_cast<TEscherContainerRecord*>(
+      dynamic_cast<TEscherContainerRecord*>(sheet.Root()->ContainedRecords[0])->ContainedRecords[0]);
+}
+
 class XlsxShapeRecord : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -139,6 +161,14 @@ TEST_F(XlsxShapeRecord, AChartAnchorsPointsBecomeTheChildAnchor) {
 
   auto two = Record(1, Table({{0xC3A9, Blob("chart_two.zip")}}));
   EXPECT_TRUE(two->GetChildAnchor(nullptr).IsNull());
+
+  // Loaded after a property table, the table gets the child anchor.
+  TEscherDrawingStream sheet(kDrawingRecordId, false);
+  TEscherContainerRecord* shape = LoadShape(sheet, ShapeStream(Table({{0xC3A9, Blob("chart_one.zip")}})));
+  ASSERT_NE(nullptr, shape);
+  auto* opt = dynamic_cast<TEscherOPTRecord*>(shape->ContainedRecords[1]);
+  ASSERT_NE(nullptr, opt);
+  EXPECT_TRUE(opt->GetXlsxChildAnchor().Equals(anchor));
 }
 
 // A web extension keeps its part with the parts that part references, and
@@ -171,24 +201,9 @@ TEST_F(XlsxShapeRecord, AWebExtensionKeepsItsPartsAndItsPreviewPicture) {
 }
 
 TEST_F(XlsxShapeRecord, TheLoadedRecordHandsItsValuesToThePrecedingTableAndWritesBackUnchanged) {
-  const TBytes table = Table({{0xC3A9, Blob()}});
-  const TBytes stream = Container(
-      0xF002, 0,
-      {Container(0xF003, 0,
-                 {Container(0xF004, 0,
-                            {Atom(0xF00A, 1, [] {
-                               TBytes b;
-                               Put32(b, 1025);
-                               Put32(b, 0xA00);
-                               return b;
-                             }(), 2),
-                             Atom(0xF00B, 0, {}, 3), Atom(kEscherTertiaryOPTId, 1, table, 3)})})});
+  const TBytes stream = ShapeStream(Table({{0xC3A9, Blob()}}));
   TEscherDrawingStream sheet(kDrawingRecordId, false);
-  auto record = SplitIntoRecords(kDrawingRecordId, stream, 8224);
-  sheet.Load({}, *record);
-  ASSERT_TRUE(sheet.Loaded());
-  auto* shape = dynamic_cast<TEscherContainerRecord*>(
-      dynamic_cast<TEscherContainerRecord*>(sheet.Root()->ContainedRecords[0])->ContainedRecords[0]);
+  TEscherContainerRecord* shape = LoadShape(sheet, stream);
   ASSERT_NE(nullptr, shape);
   auto* opt = dynamic_cast<TEscherOPTRecord*>(shape->ContainedRecords[1]);
   ASSERT_NE(nullptr, opt);
