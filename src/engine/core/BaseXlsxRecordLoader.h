@@ -11,15 +11,21 @@
 
 namespace dzv {
 
+class IWorkbookApi;
 class TDXFRecordList;
+class TObjectProperties;
 class TOpenXmlReader;
+class TSheet;
+class TWorkbookGlobals;
 struct TPendingStructRef;
 struct TXlsxCustomTableStyleList;
 
 class TBaseXlsxRecordLoader : public TDudoZovObject {
  public:
-  // The drawing of a package whose root relationship is a shape or picture part.
-  virtual void ReadShapePackage(plat::UStringView target) = 0;
+  // The shape of a package whose root relationship is of the shapeXml type
+  // (else of the pictureXml type), read into object; sheet and globals may
+  // be none.
+  virtual void ReadShapePackage(TSheet* sheet, TWorkbookGlobals* globals, TObjectProperties& object) = 0;
   // The theme of the workbook part (fromWorkbook) or of the current stream.
   virtual void ReadTheme(bool fromWorkbook) = 0;
   // The page setup children of the current element.
@@ -36,9 +42,11 @@ class TBaseXlsxRecordLoader : public TDudoZovObject {
 
 class TBaseXlsxRecordLoaderFactory : public TDudoZovObject {
  public:
-  // A loader over reader with no workbook model: for themes, charts and
-  // table style streams. The caller owns it.
-  virtual std::unique_ptr<TBaseXlsxRecordLoader> CreateLoader(TOpenXmlReader& reader) = 0;
+  // A loader over reader with no workbook model: for themes, charts, table
+  // style streams and the shape packages of .xls shapes. workbook (may be
+  // none) gives the palette and error options a shape package is read
+  // with. The caller owns it.
+  virtual std::unique_ptr<TBaseXlsxRecordLoader> CreateLoader(TOpenXmlReader& reader, IWorkbookApi* workbook) = 0;
 };
 
 // The factory the xlsx module installs (null before start-up and after shutdown).

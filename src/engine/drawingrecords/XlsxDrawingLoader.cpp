@@ -21,6 +21,7 @@
 #include "engine/drawing/ShapeFill.h"
 #include "engine/drawing/ShapeOptionList.h"
 #include "engine/drawing/ShapeProperties.h"
+#include "engine/drawingrecords/ChartShapeProps.h"
 #include "engine/drawingrecords/ClientAnchorRecords.h"
 #include "engine/drawingrecords/ClientDataRecords.h"
 #include "engine/drawingrecords/CommentLocator.h"
@@ -93,7 +94,22 @@ void TXlsxDrawingLoader::LoadShapeXml(TSheet* sheet, TWorkbookGlobals* globals, 
   TXlsxFileFormatScope level(reader_, TSpreadsheetFormat::v2013);
   while (reader_.NextTag()) {
     if (reader_.IsEndTag()) continue;
-    if (reader_.GetNamespaceUri() != drawingNamespace || reader_.GetLocalName() != u"anchor") {
+    if (reader_.GetLocalName() != u"anchor") {
+      reader_.SkipTag();
+      continue;
+    }
+    const plat::UString uri(reader_.GetNamespaceUri());
+    if (IsChartNamespace(uri)) {
+      // A shape drawn on a chart: its place in the chart area.
+      TChartShapePropsList anchors;
+      ReadChartAnchors(anchors);
+      if (anchors.Count() == 1 && object.ShapeProperties) {
+        const TChartShapeProps& anchor = *anchors[0];
+        object.ShapeProperties->ChildAnchor = TChildAnchor::Create(anchor.FromX, anchor.FromY, anchor.ToX, anchor.ToY);
+      }
+      continue;
+    }
+    if (uri != drawingNamespace) {
       reader_.SkipTag();
       continue;
     }
@@ -106,6 +122,59 @@ void TXlsxDrawingLoader::LoadShapeXml(TSheet* sheet, TWorkbookGlobals* globals, 
       }
     });
   }
+}
+
+void TXlsxDrawingLoader::ReadChartAnchors(TChartShapePropsList& list) {
+  TXlsxMainNamespaceScope scope(reader_, reader_.Namespaces()[TOfficeNamespace::ChartDrawing]);
+  ReadChildren(reader_, [&] {
+    const bool relative = IsDrawingTag(reader_, u"relSizeAnchor");
+    if (!relative && !IsDrawingTag(reader_, u"absSizeAnchor")) return reader_.SkipTag();
+    auto anchor = std::make_unique<TChartShapeProps>();
+    anchor->IsAbsSize = !relative;
+    const TObjectPropertiesRef object = TObjectProperties::CreateIntf();
+    object->ShapeProperties = TShapeProperties::CreateIntf();
+    ReadChartAnchor(*anchor, *object);
+    list.Add(std::move(anchor));
+  });
+}
+
+void TXlsxDrawingLoader::ReadChartAnchor(TChartShapeProps& anchor, TObjectProperties& object) {
+  static const uint32_t kFrom = StrSwitchCode(u"from");
+  static const uint32_t kTo = StrSwitchCode(u"to");
+  static const uint32_t kExt = StrSwitchCode(u"ext");
+  ReadChildren(reader_, [&] {
+    const plat::UStringView tag = reader_.GetTagName();
+    const uint32_t code = StrSwitchCode(tag);
+    if (code == kFrom && tag == u"from") return ReadChartPoint(anchor.FromX, anchor.FromY);
+    if (code == kTo && tag == u"to") return ReadChartPoint(anchor.ToX, anchor.ToY);
+    if (code == kExt && tag == u"ext") {
+      anchor.ExtCx = reader_.GetAttributeAsDouble(u"cx", 0);
+      anchor.ExtCy = reader_.GetAttributeAsDouble(u"cy", 0);
+      return reader_.SkipTag();
+    }
+    if (!ReadObject(object, nullptr, nullptr)) reader_.SkipTag();
+  });
+  // Chart coordinates: the fractions of the chart area in 4000ths.
+  const auto units = [](double value) {
+    const double scaled = std::trunc(value * 4000.0);
+    if (!(std::fabs(scaled) <= static_cast<double>(std::numeric_limits<int32_t>::max())))
+      throw plat::ERangeError(u"A chart shape's position is out of range");
+    return static_cast<int32_t>(scaled);
+  };
+  object.Anchor = TClientAnchor::Create(true, 0, units(anchor.FromY), 0, units(anchor.FromX), 0, units(anchor.ToY),
+                                        0, units(anchor.ToX), 0);
+}
+
+void TXlsxDrawingLoader::ReadChartPoint(double& x, double& y) {
+  ReadChildren(reader_, [&] {
+    const plat::UStringView tag = reader_.GetTagName();
+    if (tag.size() == 1 && tag[0] == u'x')
+      x = reader_.ReadElementAsDouble();
+    else if (tag.size() == 1 && tag[0] == u'y')
+      y = reader_.ReadElementAsDouble();
+    else
+      reader_.SkipTag();
+  });
 }
 
 void TXlsxDrawingLoader::ReadWorksheetDrawing(TSheet* sheet, TXlsxIdToShapeDictionary* ids,

@@ -22,6 +22,8 @@ namespace dzv {
 
 class IAnchorSheet;
 class IWorkbookApi;
+class TChartShapeProps;
+class TChartShapePropsList;
 class TEscherContainerRecord;
 class TEscherDrawing;
 class TBaseXlsxRecordLoader;
@@ -62,6 +64,11 @@ inline constexpr int32_t kXlsxTwoCellAnchor = 2;
 // The namespace of the Office 2010 drawing extensions (a14).
 inline constexpr char16_t kDrawing2010Namespace[] = u"http://schemas.microsoft.com/office/drawing/2010/main";
 
+// The chart namespace of DrawingML, transitional and strict.
+inline constexpr char16_t kChartNamespace[] = u"http://schemas.openxmlformats.org/drawingml/2006/chart";
+inline constexpr char16_t kStrictChartNamespace[] = u"http://purl.oclc.org/ooxml/drawingml/chart";
+inline bool IsChartNamespace(plat::UStringView uri) { return uri == kChartNamespace || uri == kStrictChartNamespace; }
+
 // Trace kind of a drawing element the reader leaves out.
 inline constexpr int32_t kXlsxDrawingSkippedTrace = 0x2002;
 
@@ -80,8 +87,15 @@ class TXlsxDrawingLoader {
                    const TCommentLocator* comments, TLegacyInfo* legacy, int32_t sheetIndex);
   // The shape a legacy shape keeps in a package of its own (the part of the
   // package's shapeXml relationship, else of its pictureXml one): each
-  // anchor of its spreadsheet-drawing "anchor" element read into object.
+  // anchor of its spreadsheet-drawing "anchor" element read into object;
+  // of a chart-namespace "anchor" (a shape on a chart), the one anchor's
+  // points become object's child anchor.
   void LoadShapeXml(TSheet* sheet, TWorkbookGlobals* globals, TObjectProperties& object);
+  // The relSizeAnchor and absSizeAnchor children of the element at the
+  // reader (of a chart's drawing part), each appended to list; its object
+  // gets the anchor's points in chart units (a range error for one past
+  // 32 bits). The objects themselves are not kept.
+  void ReadChartAnchors(TChartShapePropsList& list);
   // After the sheet's drawing parts: connector rules name the shapes their
   // .xlsx ids stand for.
   static void ResolveConnectorIds(TSheet& sheet, const TXlsxIdToShapeDictionary& ids);
@@ -179,6 +193,9 @@ class TXlsxDrawingLoader {
                         TEscherContainerRecord* parentGroup, const TObjectProperties& object,
                         TXlsxIdToShapeDictionary* ids, int32_t sheetIndex);
   TMarker ReadMarker();
+  void ReadChartAnchor(TChartShapeProps& anchor, TObjectProperties& object);
+  // from or to of a chart anchor: the numbers of its x and y.
+  void ReadChartPoint(double& x, double& y);
   void ReadClientData(TObjectProperties& object);
   void SetAnchor(TSheet& sheet, TObjectProperties& object, int32_t anchorKind, int32_t anchorType,
                  const TAnchorRead& read);
@@ -200,6 +217,9 @@ class TXlsxDrawingLoader {
   TDrawingTextRun ReadRun(bool lineBreak);
   // The graphicData a graphic element holds that the drawing keeps, or none.
   std::unique_ptr<TXlsxObjectExtension> ReadGraphic();
+  // graphicData of a web extension: its part with the parts that part
+  // references, or none without a webextensionref.
+  std::unique_ptr<TXlsxObjectExtension> ReadWebExtension();
 
   void ReadPresetGeometry(TObjectProperties& object);
   void ReadShapePropsExtensions(TObjectProperties& object);

@@ -1,7 +1,8 @@
 // The DrawingML reader as the sheet reader of .xlsx packages reaches it:
 // each drawing part of a sheet is read into the sheet's drawing with one id
 // dictionary for the sheet, and connector rules are resolved through it once
-// the sheet is done.
+// the sheet is done; the shape package an .xls shape keeps is read the same
+// way.
 
 #include <map>
 #include <memory>
@@ -18,31 +19,37 @@ namespace {
 
 class TSheetDrawingPartReader final : public IXlsxDrawingReader {
  public:
-  TSheetDrawingPartReader(TOpenXmlReader& reader, TWorkbook& book, TBaseXlsxRecordLoader& loader)
-      : book_(book), loader_(reader, loader.GetPendingStructRefs(), &loader, book.Workbook) {}
+  TSheetDrawingPartReader(TOpenXmlReader& reader, TWorkbook* book, IWorkbookApi* workbook,
+                          TBaseXlsxRecordLoader& loader)
+      : book_(book), loader_(reader, loader.GetPendingStructRefs(), &loader, workbook) {}
 
   void ReadDrawingPart(int32_t sheetIndex, plat::UStringView relId) override {
-    TSheet& sheet = book_.Sheet(sheetIndex);
+    if (book_ == nullptr) return;
+    TSheet& sheet = book_->Sheet(sheetIndex);
     loader_.LoadDrawing(relId, &sheet, &ids_[sheetIndex], nullptr, nullptr, sheetIndex);
   }
 
   void FinishSheet(int32_t sheetIndex) override {
     const auto it = ids_.find(sheetIndex);
-    if (it == ids_.end()) return;
-    TXlsxDrawingLoader::ResolveConnectorIds(book_.Sheet(sheetIndex), it->second);
+    if (it == ids_.end() || book_ == nullptr) return;
+    TXlsxDrawingLoader::ResolveConnectorIds(book_->Sheet(sheetIndex), it->second);
     ids_.erase(it);
   }
 
+  void ReadShapePackage(TSheet* sheet, TWorkbookGlobals* globals, TObjectProperties& object) override {
+    loader_.LoadShapeXml(sheet, globals, object);
+  }
+
  private:
-  TWorkbook& book_;
+  TWorkbook* book_;
   TXlsxDrawingLoader loader_;
   std::map<int32_t, TXlsxIdToShapeDictionary> ids_;
 };
 
-std::unique_ptr<IXlsxDrawingReader> CreateSheetDrawingPartReader(TOpenXmlReader& reader, TWorkbook& book,
-                                                                 IFormulaWorkbook* /*workbook*/,
+std::unique_ptr<IXlsxDrawingReader> CreateSheetDrawingPartReader(TOpenXmlReader& reader, TWorkbook* book,
+                                                                 IWorkbookApi* workbook,
                                                                  TBaseXlsxRecordLoader& loader) {
-  return std::make_unique<TSheetDrawingPartReader>(reader, book, loader);
+  return std::make_unique<TSheetDrawingPartReader>(reader, book, workbook, loader);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "engine/drawing/ShapeProperties.h"
 #include "engine/drawing/ThemeFont.h"
 #include "engine/drawingrecords/XlsxDrawingLoader.h"
+#include "engine/drawingrecords/XlsxDrawingRecords.h"
 #include "engine/drawingrecords/XlsxDrawingScopes.h"
 #include "engine/xlsx/XlsxChildren.h"
 
@@ -26,8 +27,7 @@ namespace xlsx_drawing_shapes {
 constexpr char16_t kSlicer2010Namespace[] = u"http://schemas.microsoft.com/office/drawing/2010/slicer";
 constexpr char16_t kSlicer2012Namespace[] = u"http://schemas.microsoft.com/office/drawing/2012/slicer";
 constexpr char16_t kTimelineNamespace[] = u"http://schemas.microsoft.com/office/drawing/2012/timeslicer";
-constexpr char16_t kChartNamespace[] = u"http://schemas.openxmlformats.org/drawingml/2006/chart";
-constexpr char16_t kStrictChartNamespace[] = u"http://purl.oclc.org/ooxml/drawingml/chart";
+constexpr char16_t kWebExtensionNamespace[] = u"http://schemas.microsoft.com/office/webextensions/webextension/2010/11";
 constexpr char16_t kStrictDrawingMain[] = u"http://purl.oclc.org/ooxml/drawingml/main";
 
 // The theme style index of a style reference's idx: 1000 and more count
@@ -156,8 +156,7 @@ void TXlsxDrawingLoader::ReadGraphicFrame(TObjectProperties& object, TWorkbookGl
     const plat::UString uri = reader_.GetNamespaceUri();
     const plat::UStringView local = reader_.GetLocalName();
     if (local == u"graphic" && (uri == drawingMain || uri == kStrictDrawingMain)) {
-      std::unique_ptr<TXlsxObjectExtension> extension = ReadGraphic();
-      if (extension) object.Extension = std::move(extension);
+      object.Extension = ReadGraphic();
       return;
     }
     if (IsDrawingTag(reader_, u"nvGraphicFramePr")) {
@@ -192,19 +191,37 @@ std::unique_ptr<TXlsxObjectExtension> TXlsxDrawingLoader::ReadGraphic() {
       result = std::make_unique<TXlsxObjectExtension>(kind, reader_.ReadOuterXml());
     } else if (uri == kTimelineNamespace) {
       result = std::make_unique<TXlsxObjectExtension>(4, reader_.ReadOuterXml());
-    } else if (uri == kChartNamespace || uri == kStrictChartNamespace) {
+    } else if (IsChartNamespace(uri)) {
       // Charts come with the chart reader: until then the frame is left out.
       TraceLeftOut(u"A chart of a drawing part was left out.");
       objectSkipped_ = true;
       result.reset();
       reader_.SkipTag();
+    } else if (uri == kWebExtensionNamespace) {
+      result = ReadWebExtension();
     } else {
-      // Web extensions and unknown graphic data: no extension object.
+      // Unknown graphic data: no extension object.
       result.reset();
       reader_.SkipTag();
     }
   });
   return result;
+}
+
+std::unique_ptr<TXlsxObjectExtension> TXlsxDrawingLoader::ReadWebExtension() {
+  using namespace xlsx_drawing_shapes;
+  const plat::UString& relationships = reader_.Namespaces()[TOfficeNamespace::Relationships];
+  plat::UString relId;
+  ReadChildren(reader_, [&] {
+    if (reader_.GetLocalName() == u"webextensionref" && reader_.GetNamespaceUri() == kWebExtensionNamespace)
+      relId = reader_.GetAttributeNS(u"id", relationships);
+    reader_.SkipTag();
+  });
+  // Without a reference there is nothing to keep.
+  if (relId.empty()) return nullptr;
+  auto extension = std::make_unique<TXlsxWebExtension>();
+  extension->Relationships = reader_.ReadPartsAndRelationships(relId);
+  return extension;
 }
 
 void TXlsxDrawingLoader::ReadStyleRefs(TObjectProperties& object) {

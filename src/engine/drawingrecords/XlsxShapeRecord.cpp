@@ -4,12 +4,12 @@
 #include <utility>
 
 #include "engine/containers/OpenXmlReader.h"
+#include "engine/core/BaseXlsxRecordLoader.h"
 #include "engine/core/ByteRoutines.h"
 #include "engine/core/XlsMessages.h"
 #include "engine/drawing/ObjectProperties.h"
 #include "engine/drawingrecords/EscherMessages.h"
 #include "engine/drawingrecords/EscherOPT.h"
-#include "engine/drawingrecords/XlsxDrawingLoader.h"
 #include "platform/rtl/Stream.h"
 
 namespace dzv {
@@ -114,10 +114,15 @@ void TEscherXlsxShapeRecord::ReadPackage(const uint8_t* data, size_t size, IWork
   bool strict = false;
   std::unique_ptr<TOpenXmlReader> reader =
       TOpenXmlReader::CreateForPackage(stream, strict, false, false, 0, u"", nullptr, false);
+  // The workbook's xlsx record loader reads it; without the xlsx module
+  // nothing is read.
+  TBaseXlsxRecordLoaderFactory* factory = XlsxRecordLoaderFactory();
+  if (factory == nullptr) return;
+  const std::unique_ptr<TBaseXlsxRecordLoader> loader = factory->CreateLoader(*reader, workbook);
   TObjectProperties object;
   object.ShapeProperties = TShapeProperties::CreateIntf();
   object.ShapeProperties->ShapeOptions = TShapeOptionList::CreateIntf();
-  TXlsxDrawingLoader(*reader, nullptr, nullptr, workbook).LoadShapeXml(nullptr, nullptr, object);
+  loader->ReadShapePackage(nullptr, nullptr, object);
   const TBodyPr& body = object.TextBody.BodyPr;
   rotateTextWithShape_ = body.HasValue && !body.Upright;
   geometry_ = object.ShapeProperties->ShapeGeom;

@@ -65,7 +65,7 @@ std::unique_ptr<TBuiltinTableStyleMap> LoadPresetTableStyles() {
   reader->SetMainNamespace(u"");
   TBaseXlsxRecordLoaderFactory* factory = XlsxRecordLoaderFactory();
   if (!factory) RaisePresetAssertion();
-  std::unique_ptr<TBaseXlsxRecordLoader> loader = factory->CreateLoader(*reader);
+  std::unique_ptr<TBaseXlsxRecordLoader> loader = factory->CreateLoader(*reader, nullptr);
   reader->NextTag();
   if (reader->GetTagName() != kTableStylesRoot) RaisePresetAssertion();
   auto styles = std::make_unique<TBuiltinTableStyleMap>();

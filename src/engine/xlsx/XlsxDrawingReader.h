@@ -11,10 +11,13 @@
 
 namespace dzv {
 
-class IFormulaWorkbook;
+class IWorkbookApi;
 class TBaseXlsxRecordLoader;
+class TObjectProperties;
 class TOpenXmlReader;
+class TSheet;
 class TWorkbook;
+class TWorkbookGlobals;
 
 class IXlsxDrawingReader {
  public:
@@ -24,11 +27,16 @@ class IXlsxDrawingReader {
   virtual void ReadDrawingPart(int32_t sheetIndex, plat::UStringView relId) = 0;
   // After the sheet's parts: what refers across objects is resolved.
   virtual void FinishSheet(int32_t sheetIndex) = 0;
+  // The shape a package of its own holds (a legacy shape's DrawingML), read
+  // into object; sheet and globals may be none.
+  virtual void ReadShapePackage(TSheet* sheet, TWorkbookGlobals* globals, TObjectProperties& object) = 0;
 };
 
-// Borrowed arguments outlive the reader it makes.
-using TXlsxDrawingReaderFactory = std::unique_ptr<IXlsxDrawingReader> (*)(TOpenXmlReader& reader, TWorkbook& book,
-                                                                         IFormulaWorkbook* workbook,
+// Borrowed arguments outlive the reader it makes. book is none for a loader
+// without a workbook model (it reads shape packages only); workbook may be
+// none.
+using TXlsxDrawingReaderFactory = std::unique_ptr<IXlsxDrawingReader> (*)(TOpenXmlReader& reader, TWorkbook* book,
+                                                                         IWorkbookApi* workbook,
                                                                          TBaseXlsxRecordLoader& loader);
 // None before the drawing records' module starts: drawing parts are then
 // left out.

@@ -180,18 +180,31 @@ struct TXlsxRecordLoader::TSheetReadState {
 };
 
 TXlsxRecordLoader::TXlsxRecordLoader(TOpenXmlReader& reader, TWorkbook* book, IFormulaWorkbook* workbook,
-                                     TVirtualReader* virtualReader)
+                                     TVirtualReader* virtualReader, IWorkbookApi* workbookApi)
     : reader_(reader),
       book_(book),
       formulas_(workbook),
       virtualReader_(virtualReader),
+      workbookApi_(book != nullptr ? book->Workbook : workbookApi),
       pendingStructRefs_(std::make_unique<std::vector<TPendingStructRef>>()) {}
 
 TXlsxRecordLoader::~TXlsxRecordLoader() = default;
 
 std::vector<TPendingStructRef>* TXlsxRecordLoader::GetPendingStructRefs() { return pendingStructRefs_.get(); }
 
-void TXlsxRecordLoader::ReadShapePackage(plat::UStringView /*target*/) {}
+IXlsxDrawingReader* TXlsxRecordLoader::DrawingReader() {
+  if (!drawings_) {
+    const TXlsxDrawingReaderFactory factory = XlsxDrawingReaderFactory();
+    if (factory == nullptr) return nullptr;
+    drawings_ = factory(reader_, book_, workbookApi_, *this);
+  }
+  return drawings_.get();
+}
+
+// Without the DrawingML reader the object stays as it was.
+void TXlsxRecordLoader::ReadShapePackage(TSheet* sheet, TWorkbookGlobals* globals, TObjectProperties& object) {
+  if (IXlsxDrawingReader* drawings = DrawingReader()) drawings->ReadShapePackage(sheet, globals, object);
+}
 // The theme: a preset theme when workbookPr's defaultThemeVersion names one,
 // else the package's theme part (kept to be written back); either takes
 // that version. Without workbookPr the new workbook's theme stays.
@@ -217,12 +230,7 @@ void TXlsxRecordLoader::ReadTheme(bool fromWorkbook) {
 void TXlsxRecordLoader::ReadChartPageSetup() { Skip(reader_); }
 void TXlsxRecordLoader::ReadDrawingPart(int32_t sheetIndex, plat::UStringView relId) {
   if (!book_ || virtualReader_ || relId.empty()) return;
-  if (!drawings_) {
-    const TXlsxDrawingReaderFactory factory = XlsxDrawingReaderFactory();
-    if (factory == nullptr) return;
-    drawings_ = factory(reader_, *book_, formulas_, *this);
-  }
-  drawings_->ReadDrawingPart(sheetIndex, relId);
+  if (IXlsxDrawingReader* drawings = DrawingReader()) drawings->ReadDrawingPart(sheetIndex, relId);
 }
 void TXlsxRecordLoader::ReadTableStyles(TXlsxCustomTableStyleList& list, int32_t dxfOffset) {
   list.DefaultTableStyle = reader_.GetAttribute(u"defaultTableStyle");
@@ -254,8 +262,9 @@ void TXlsxRecordLoader::ReadTableStyles(TXlsxCustomTableStyleList& list, int32_t
   });
 }
 
-std::unique_ptr<TBaseXlsxRecordLoader> TXlsxRecordLoaderFactory::CreateLoader(TOpenXmlReader& reader) {
-  return std::make_unique<TXlsxRecordLoader>(reader, nullptr, nullptr, nullptr);
+std::unique_ptr<TBaseXlsxRecordLoader> TXlsxRecordLoaderFactory::CreateLoader(TOpenXmlReader& reader,
+                                                                              IWorkbookApi* workbook) {
+  return std::make_unique<TXlsxRecordLoader>(reader, nullptr, nullptr, nullptr, workbook);
 }
 
 // The driver.

@@ -55,9 +55,11 @@ class TXlsxRecordLoader final : public TBaseXlsxRecordLoader {
   static constexpr int64_t kMaxRangeCells = 1048576;
 
   // reader: the package (borrowed); book: the model being filled (null for a
-  // loader made by the factory); virtualReader may be null.
+  // loader made by the factory); virtualReader may be null. workbookApi,
+  // for a loader without a model, is the workbook shape packages are read
+  // for (may be null); with a model it is the model's.
   TXlsxRecordLoader(TOpenXmlReader& reader, TWorkbook* book, IFormulaWorkbook* workbook,
-                    TVirtualReader* virtualReader);
+                    TVirtualReader* virtualReader, IWorkbookApi* workbookApi = nullptr);
   ~TXlsxRecordLoader() override;
 
   // The whole load in the order later steps rely on: workbook part, sheet
@@ -75,7 +77,7 @@ class TXlsxRecordLoader final : public TBaseXlsxRecordLoader {
   bool IsTemplate() const { return isTemplate_; }
 
   // TBaseXlsxRecordLoader.
-  void ReadShapePackage(plat::UStringView target) override;
+  void ReadShapePackage(TSheet* sheet, TWorkbookGlobals* globals, TObjectProperties& object) override;
   void ReadTheme(bool fromWorkbook) override;
   void ReadChartPageSetup() override;
   void ReadDrawingPart(int32_t sheetIndex, plat::UStringView relId) override;
@@ -109,6 +111,10 @@ class TXlsxRecordLoader final : public TBaseXlsxRecordLoader {
   std::unique_ptr<TDXFRecord> ReadDxf(TOpenXmlReader& reader);
   void ReadColors();
 
+  // The DrawingML reader, made on first use; none before the drawing
+  // records' module starts.
+  IXlsxDrawingReader* DrawingReader();
+
   // Sheet parts.
   void ReadKeptParts();
   void ReadSheetsVirtual();
@@ -128,8 +134,9 @@ class TXlsxRecordLoader final : public TBaseXlsxRecordLoader {
   TWorkbook* book_;
   IFormulaWorkbook* formulas_;
   TVirtualReader* virtualReader_;
+  IWorkbookApi* workbookApi_;
   std::unique_ptr<std::vector<TPendingStructRef>> pendingStructRefs_;
-  // The DrawingML reader, made on the first drawing part.
+  // The DrawingML reader, made on the first drawing part or shape package.
   std::unique_ptr<IXlsxDrawingReader> drawings_;
   std::vector<TXlsxSheetEntry> sheets_;
   std::vector<TXlsxNameEntry> names_;
@@ -154,7 +161,7 @@ bool LoadXlsxPackage(TWorkbook& book, TOpenXmlReader& reader, IFormulaWorkbook* 
 
 class TXlsxRecordLoaderFactory final : public TBaseXlsxRecordLoaderFactory {
  public:
-  std::unique_ptr<TBaseXlsxRecordLoader> CreateLoader(TOpenXmlReader& reader) override;
+  std::unique_ptr<TBaseXlsxRecordLoader> CreateLoader(TOpenXmlReader& reader, IWorkbookApi* workbook) override;
 };
 
 }  // namespace dzv

@@ -280,6 +280,15 @@ TEST(XlsxDrawingShapes, GraphicFramesKeepSlicersAndTimelines) {
       "<xdr:graphicFrame><a:graphic><a:graphicData uri=\"urn:other\"><x/></a:graphicData></a:graphic>"
       "</xdr:graphicFrame>");
   EXPECT_EQ(nullptr, unknown->Extension);
+
+  // A web extension without its reference keeps none either, and a later
+  // graphic replaces what an earlier one gave.
+  const TObjectPropertiesRef web = ReadShapeXml(
+      "<xdr:graphicFrame><a:graphic><a:graphicData uri=\"http://schemas.microsoft.com/office/drawing/2012/timeslicer\">"
+      "<x/></a:graphicData></a:graphic><a:graphic><a:graphicData "
+      "uri=\"http://schemas.microsoft.com/office/webextensions/webextension/2010/11\"><other/></a:graphicData>"
+      "</a:graphic></xdr:graphicFrame>");
+  EXPECT_EQ(nullptr, web->Extension);
 }
 
 TEST(XlsxDrawingShapes, ChartFramesInsideGroupsAreLeftOut) {

@@ -22,6 +22,12 @@
 #include "engine/drawingrecords/EscherTestSupport.h"
 #include "engine/drawingrecords/ShapePresets.h"
 #include "engine/drawingrecords/XlsxShapeRecord.h"
+#include "engine/containers/FutureStorage.h"
+#include "engine/containers/OpenXmlReader.h"
+#include "engine/drawing/ObjectProperties.h"
+#include "engine/drawing/ShapeProperties.h"
+#include "engine/drawingrecords/XlsxDrawingLoader.h"
+#include "engine/drawingrecords/XlsxDrawingRecords.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Stream.h"
 
@@ -60,6 +66,28 @@ std::unique_ptr<TEscherXlsxShapeRecord> Record(int32_t instance, const TBytes& d
   return record;
 }
 
+// A sheet drawing of one shape: its atom, a property table and the tertiary
+// table.
+TBytes ShapeStream(const TBytes& table) {
+  TBytes spAtom;
+  Put32(spAtom, 1025);
+  Put32(spAtom, 0xA00);
+  return Container(0xF002, 0,
+                   {Container(0xF003, 0,
+                              {Container(0xF004, 0,
+                                         {Atom(0xF00A, 1, spAtom, 2), Atom(0xF00B, 0, {}, 3),
+                                          Atom(kEscherTertiaryOPTId, 1, table, 3)})})});
+}
+
+// The shape container of stream loaded into sheet, or none.
+TEscherContainerRecord* LoadShape(TEscherDrawingStream& sheet, const TBytes& stream) {
+  auto record = SplitIntoRecords(kDrawingRecordId, stream, 8224);
+  sheet.Load({}, *record);
+  if (!sheet.Loaded()) return nullptr;
+  return dynamic_cast<TEscherContainerRecord*>(
+      dynamic_cast<TEscherContainerRecord*>(sheet.Root()->ContainedRecords[0])->ContainedRecords[0]);
+}
+
 class XlsxShapeRecord : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -70,12 +98,16 @@ class XlsxShapeRecord : public ::testing::Test {
                             output))
         << output;
     facts_ = new std::string(output);
+    ASSERT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(biff8test::DataPath("drawingrecords", "shape_packages.py")) +
+                                " " + Quote(folder_->File("")) + " 2>&1",
+                            output))
+        << output;
   }
   static void TearDownTestSuite() {
     delete folder_;
     delete facts_;
   }
-  static TBytes Blob() { return plat::ReadFileBytes(folder_->File("blob.zip")); }
+  static TBytes Blob(const char* name = "blob.zip") { return plat::ReadFileBytes(folder_->File(name)); }
   inline static biff8test::TempFolder* folder_ = nullptr;
   inline static std::string* facts_ = nullptr;
 };
@@ -114,25 +146,64 @@ TEST_F(XlsxShapeRecord, TheMetroBlobOfAnXlsxwriterShapeIsReadAsItsDrawingML) {
   EXPECT_TRUE(record->GetTitle(nullptr).empty());
 }
 
-TEST_F(XlsxShapeRecord, TheLoadedRecordHandsItsValuesToThePrecedingTableAndWritesBackUnchanged) {
-  const TBytes table = Table({{0xC3A9, Blob()}});
-  const TBytes stream = Container(
-      0xF002, 0,
-      {Container(0xF003, 0,
-                 {Container(0xF004, 0,
-                            {Atom(0xF00A, 1, [] {
-                               TBytes b;
-                               Put32(b, 1025);
-                               Put32(b, 0xA00);
-                               return b;
-                             }(), 2),
-                             Atom(0xF00B, 0, {}, 3), Atom(kEscherTertiaryOPTId, 1, table, 3)})})});
+// A shape drawn on a chart keeps its one anchor's points, fractions of the
+// chart area, as its child anchor; with two anchors it keeps none.
+TEST_F(XlsxShapeRecord, AChartAnchorsPointsBecomeTheChildAnchor) {
+  auto one = Record(1, Table({{0xC3A9, Blob("chart_one.zip")}}));
+  const TChildAnchor& anchor = one->GetChildAnchor(nullptr);
+  ASSERT_TRUE(anchor.IsNotNull());
+  EXPECT_EQ(0.25, anchor.Dx1);
+  EXPECT_EQ(0.5, anchor.Dy1);
+  EXPECT_EQ(0.75, anchor.Dx2);
+  EXPECT_EQ(1.0, anchor.Dy2);
+  // The shape inside the chart anchor is not the package's own object.
+  EXPECT_EQ(nullptr, one->GetGeometry(nullptr));
+
+  auto two = Record(1, Table({{0xC3A9, Blob("chart_two.zip")}}));
+  EXPECT_TRUE(two->GetChildAnchor(nullptr).IsNull());
+
+  // Loaded after a property table, the table gets the child anchor.
   TEscherDrawingStream sheet(kDrawingRecordId, false);
-  auto record = SplitIntoRecords(kDrawingRecordId, stream, 8224);
-  sheet.Load({}, *record);
-  ASSERT_TRUE(sheet.Loaded());
-  auto* shape = dynamic_cast<TEscherContainerRecord*>(
-      dynamic_cast<TEscherContainerRecord*>(sheet.Root()->ContainedRecords[0])->ContainedRecords[0]);
+  TEscherContainerRecord* shape = LoadShape(sheet, ShapeStream(Table({{0xC3A9, Blob("chart_one.zip")}})));
+  ASSERT_NE(nullptr, shape);
+  auto* opt = dynamic_cast<TEscherOPTRecord*>(shape->ContainedRecords[1]);
+  ASSERT_NE(nullptr, opt);
+  EXPECT_TRUE(opt->GetXlsxChildAnchor().Equals(anchor));
+}
+
+// A web extension keeps its part with the parts that part references, and
+// the preview picture of the Fallback becomes the object's picture fill.
+TEST_F(XlsxShapeRecord, AWebExtensionKeepsItsPartsAndItsPreviewPicture) {
+  plat::TMemoryStream stream(Blob("webext.zip"));
+  bool strict = false;
+  std::unique_ptr<TOpenXmlReader> reader =
+      TOpenXmlReader::CreateForPackage(stream, strict, false, false, 0, u"", nullptr, false);
+  TObjectProperties object;
+  object.ShapeProperties = TShapeProperties::CreateIntf();
+  TXlsxDrawingLoader(*reader, nullptr, nullptr, nullptr).LoadShapeXml(nullptr, nullptr, object);
+  ASSERT_NE(nullptr, object.Extension);
+  EXPECT_EQ(5, object.Extension->Kind);
+  auto* web = dynamic_cast<TXlsxWebExtension*>(object.Extension.get());
+  ASSERT_NE(nullptr, web);
+  ASSERT_NE(nullptr, web->Relationships);
+  EXPECT_EQ(plat::ReadFileBytes(folder_->File("webextension1.xml")), *web->Relationships->Data);
+  ASSERT_EQ(1u, web->Relationships->Children().size());
+  EXPECT_EQ(plat::ReadFileBytes(biff8test::DataPath("drawingrecords", "picture.png")),
+            *web->Relationships->Children()[0]->Data);
+  EXPECT_EQ(u"Add-in 1", object.ShapeName);
+  EXPECT_NE(nullptr, object.BlipFill);
+  // A copy of the object extension owns its own parts.
+  const std::unique_ptr<TXlsxObjectExtension> copy = web->Clone();
+  auto* copied = dynamic_cast<TXlsxWebExtension*>(copy.get());
+  ASSERT_NE(nullptr, copied);
+  ASSERT_NE(nullptr, copied->Relationships);
+  EXPECT_EQ(*web->Relationships->Data, *copied->Relationships->Data);
+}
+
+TEST_F(XlsxShapeRecord, TheLoadedRecordHandsItsValuesToThePrecedingTableAndWritesBackUnchanged) {
+  const TBytes stream = ShapeStream(Table({{0xC3A9, Blob()}}));
+  TEscherDrawingStream sheet(kDrawingRecordId, false);
+  TEscherContainerRecord* shape = LoadShape(sheet, stream);
   ASSERT_NE(nullptr, shape);
   auto* opt = dynamic_cast<TEscherOPTRecord*>(shape->ContainedRecords[1]);
   ASSERT_NE(nullptr, opt);
