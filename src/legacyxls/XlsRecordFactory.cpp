@@ -7,6 +7,7 @@
 #include "legacyxls/XlsBoundSheets.h"
 #include "legacyxls/XlsColInfo.h"
 #include "legacyxls/XlsFormatRecords.h"
+#include "legacyxls/XlsFormulaRecords.h"
 #include "legacyxls/XlsHyperlinks.h"
 #include "legacyxls/XlsOtherRecords.h"
 #include "legacyxls/XlsPageBreaks.h"
@@ -31,7 +32,7 @@ using Plain = TBaseRecord;
 
 std::unique_ptr<TBaseRecord> CreateRecordOfId(uint16_t aId, plat::TBytes aData) {
   switch (aId) {
-    case 0x0006: return Make<Plain>(aId, std::move(aData));  // FORMULA
+    case 0x0006: return Make<TFormulaRecord>(aId, std::move(aData));
     case 0x000A: return Make<Plain>(aId, std::move(aData));  // EOF
     case 0x000E: return Make<TPrecisionRecord>(aId, std::move(aData));
     case 0x000F: return Make<TRefModeRecord>(aId, std::move(aData));
@@ -100,20 +101,20 @@ std::unique_ptr<TBaseRecord> CreateRecordOfId(uint16_t aId, plat::TBytes aData) 
     case 0x0203: return Make<TNumberRecord>(aId, std::move(aData));
     case 0x0204: return Make<TLabelRecord>(aId, std::move(aData));
     case 0x0205: return Make<TBoolErrRecord>(aId, std::move(aData));
-    // STRING: a TStringRecord writes nothing (its formula writes it), so it
-    // stays a plain record until the formula class carries it.
+    // STRING: read by the sheet loader into its formula's result, which
+    // writes it again; it is never saved by itself.
     case 0x0207: return Make<Plain>(aId, std::move(aData));
     case 0x0208: return Make<TRowRecord>(aId, std::move(aData));
     case 0x020B: return Make<TIgnoreRecord>(aId, std::move(aData));  // INDEX
-    case 0x0221: return Make<Plain>(aId, std::move(aData));  // ARRAY
+    case 0x0221: return Make<TArrayRecord>(aId, std::move(aData));
     case 0x0223: return Make<TExternNameRecord>(aId, std::move(aData));  // older id
     case 0x0225: return Make<TDefRowHeightRecord>(aId, std::move(aData));
-    case 0x0236: return Make<Plain>(aId, std::move(aData));  // TABLE
+    case 0x0236: return Make<TTableRecord>(aId, std::move(aData));
     case 0x023E: return Make<TWindow2Record>(aId, std::move(aData));
     case 0x027E: return Make<TRKRecord>(aId, std::move(aData));
     case 0x0293: return Make<TStyleRecord>(aId, std::move(aData));
     case 0x041E: return Make<TFormatRecord>(aId, std::move(aData));
-    case 0x04BC: return Make<Plain>(aId, std::move(aData));  // SHRFMLA
+    case 0x04BC: return Make<TShrFmlaRecord>(aId, std::move(aData));
     case 0x0800: return Make<TScreenTipRecord>(aId, std::move(aData));
     case 0x0809: return Make<Plain>(aId, std::move(aData));  // BOF
     case 0x1033: return Make<Plain>(aId, std::move(aData));  // chart BEGIN
