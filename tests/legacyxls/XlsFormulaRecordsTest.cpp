@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <map>
+#include <set>
+#include <cstdio>
 #include <sstream>
 
 #include "FormulaTestKit.h"
@@ -14,6 +16,7 @@
 #include "legacyxls/Ole2File.h"
 #include "legacyxls/XlsFormulaRecords.h"
 #include "legacyxls/XlsTokenFixups.h"
+#include "legacyxls/XlsValueRecords.h"
 #include "platform/rtl/Stream.h"
 
 namespace legacyxls {
@@ -225,6 +228,140 @@ TEST(XlsFormulaRecords, UnsupportedTokenNamesTheCell) {
   TFormulaRecord f(TFormulaRecord::kId, FormulaBody(6, 3, plat::TBytes(8, 0), Hex("FF 00 00")));
   EXPECT_EQ(MessageOf([&] { f.ArrangeInsertRowsAndCols(0, 1, 0, 0, OnSheet(0)); }),
             "Formula at Row 8, column 4 is not supported. Token Id: 0xFF");
+}
+
+}  // namespace
+}  // namespace legacyxls
+
+namespace legacyxls {
+namespace {
+
+bool FormulaPart(uint16_t id) {
+  return id == TFormulaRecord::kId || id == TShrFmlaRecord::kId || id == recid::String || id == TArrayRecord::kId ||
+         id == TTableRecord::kId;
+}
+
+// What the sheet loader does with formulas: STRING records become their
+// formula's result, SHRFMLA records take the key of the formula before
+// them, and at each sheet's end the shared formulas are expanded. Answers
+// the formulas of each run of formula records, in stream order.
+std::vector<std::vector<TFormulaRecord*>> LoadFormulas(kit::Records& records) {
+  std::vector<std::vector<TFormulaRecord*>> blocks;
+  std::vector<TFormulaRecord*> sheet;
+  std::map<uint32_t, TShrFmlaRecord*> shared;
+  TFormulaRecord* last = nullptr;
+  bool inBlock = false;
+  for (auto& r : records) {
+    if (!FormulaPart(r->Id)) {
+      inBlock = false;
+    } else if (!inBlock) {
+      blocks.emplace_back();
+      inBlock = true;
+    }
+    if (auto* f = dynamic_cast<TFormulaRecord*>(r.get())) {
+      last = f;
+      sheet.push_back(f);
+      blocks.back().push_back(f);
+    } else if (auto* s = dynamic_cast<TShrFmlaRecord*>(r.get())) {
+      s->Key = (static_cast<uint32_t>(last->Column()) << 16) | last->Row();
+      shared[s->Key] = s;
+    } else if (r->Id == recid::String) {
+      last->SetFormulaValue(StringRecordText(*r));
+    } else if (r->Id == 0x000A) {
+      for (TFormulaRecord* f : sheet) {
+        uint32_t key;
+        if (f->IsExp(key) && shared.count(key)) f->MixShared(shared[key]->Data);
+      }
+      sheet.clear();
+      shared.clear();
+    }
+  }
+  return blocks;
+}
+
+// xlrd's reading of every cell: "SHEET ROW COL KIND VALUE FORMAT" lines.
+std::set<std::string> XlrdCells(const kit::fs::path& file) {
+  std::string out;
+  const std::string tool = (kit::fs::path(DVX_TEST_DATA_DIR) / "biff8/xlrd_cells.py").string();
+  EXPECT_EQ(kit::RunCommand("/usr/bin/python3 '" + tool + "' '" + file.string() + "'", out), 0) << out;
+  std::set<std::string> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) lines.insert(line);
+  return lines;
+}
+
+// Our cached result as xlrd writes it (kind and value).
+std::string AsXlrd(const TXlsVariant& v) {
+  char buf[40];
+  if (const auto* d = std::get_if<double>(&v)) {
+    uint64_t bits;
+    std::memcpy(&bits, d, 8);
+    std::snprintf(buf, sizeof buf, "n %016llx", static_cast<unsigned long long>(bits));
+    return buf;
+  }
+  if (const auto* b = std::get_if<bool>(&v)) return std::string("b ") + (*b ? "1" : "0");
+  if (const auto* s = std::get_if<plat::UString>(&v)) {
+    if (const int32_t code = ErrorTextCode(*s); code >= 0) return "e " + std::to_string(code);
+    std::string hex;
+    for (char16_t c : *s) {
+      std::snprintf(buf, sizeof buf, "%02x%02x", c & 0xFF, c >> 8);
+      hex += buf;
+    }
+    return "s " + hex;
+  }
+  return "(empty)";
+}
+
+TEST(XlsFormulaRecords, SharedFormulaFixtureAgainstXlrd) {
+  kit::Scratch scratch;
+  const kit::fs::path file = kit::fs::path(DVX_TEST_DATA_DIR) / "biff8/shared_formulas.xls";
+  plat::TMemoryStream in(kit::ReadBytes(file));
+  TOle2File ole(in);
+  ole.SelectStream(u"Workbook");
+  kit::Records records = kit::LoadAllRecords(ole);
+  auto blocks = LoadFormulas(records);
+  const std::set<std::string> expected = XlrdCells(file);
+
+  // Each formula's cached result is the value xlrd reads for its cell
+  // (first sheet: the fixture's formulas are there).
+  int checked = 0, shared = 0, arrays = 0, texts = 0;
+  for (const auto& block : blocks)
+    for (TFormulaRecord* f : block) {
+      const std::string prefix = "0 " + std::to_string(f->Row()) + " " + std::to_string(f->Column()) + " ";
+      const std::string want = prefix + AsXlrd(f->GetValue()) + " ";
+      bool found = false;
+      for (const std::string& line : expected) found |= line.rfind(want, 0) == 0;
+      EXPECT_TRUE(found) << want;
+      ++checked;
+      uint32_t key;
+      if (f->IsExp(key)) ++arrays;
+      if (f->ArrayRecord()) ++arrays;
+      if (f->TokenLength() > 5 && f->DataSize() > 27) ++shared;
+      if (std::holds_alternative<plat::UString>(f->GetValue())) ++texts;
+    }
+  EXPECT_GT(checked, 3);
+  EXPECT_GT(arrays, 0);
+  EXPECT_GT(texts, 0);
+  EXPECT_GT(shared, 1) << "shared formulas expanded";
+
+  // Written back with every cell its own formula: xlrd reads the same.
+  const plat::TBytes stream = kit::Olefile(file).Streams.at("Workbook");
+  const plat::TBytes saved = kit::ReplaceRecords(stream, FormulaPart, [&](int k) {
+    return kit::SaveWith([&](TOle2File& s) {
+      for (TFormulaRecord* f : blocks.at(static_cast<size_t>(k))) f->SaveToStream(s);
+    });
+  });
+  const kit::fs::path out = scratch / "saved.xls";
+  kit::WriteBytes(out, kit::WrapWorkbook(saved));
+  EXPECT_EQ(XlrdCells(out), expected);
+  // No SHRFMLA left; every FORMULA marked to be calculated.
+  kit::Records again = kit::LoadStream(saved);
+  for (const auto& r : again) {
+    EXPECT_NE(r->Id, TShrFmlaRecord::kId);
+    if (auto* f = dynamic_cast<TFormulaRecord*>(r.get())) {
+      EXPECT_EQ(GetWord(f->Data, 14) & 2, 2);
+    }
+  }
 }
 
 }  // namespace
