@@ -17,6 +17,7 @@
 #include "legacyxls/Ole2File.h"
 #include "legacyxls/XlsBaseRecords.h"
 #include "legacyxls/XlsBoundSheets.h"
+#include "legacyxls/XlsFormulaRecords.h"
 #include "legacyxls/XlsHyperlinks.h"
 #include "legacyxls/XlsOtherRecords.h"
 #include "legacyxls/XlsPageBreaks.h"
@@ -39,6 +40,30 @@ void AskFields(TBaseRecord* r, TBoundSheetList& sheets) {
     }
     if (auto* p = dynamic_cast<TPaletteRecord*>(r))
       for (int32_t i = 0; i < p->Count(); ++i) p->GetColor(i);
+    if (auto* f = dynamic_cast<TFormulaRecord*>(r)) {
+      // A formula: its result, its shared-formula key, a copy moved by an
+      // insertion and a copy offset, and its own tokens as a shared block's.
+      f->GetValue();
+      uint32_t key;
+      f->IsExp(key);
+      std::unique_ptr<TBaseRecord> c = f->DoCopyTo();
+      auto* copy = static_cast<TFormulaRecord*>(c.get());
+      TSheetInfo info;
+      try {
+        copy->ArrangeInsertRowsAndCols(1, 2, 1, 1, info);
+        copy->ArrangeCopyRowsAndCols(3, 1);
+      } catch (const plat::Exception&) {
+      }
+      copy->SetFormulaValue(plat::UString(u"x"));
+      copy->TotalSize();
+      plat::TBytes shr(10, 0);
+      SetWord(shr, 8, copy->TokenLength());
+      shr.insert(shr.end(), copy->Data.begin() + 22, copy->Data.end());
+      try {
+        copy->MixShared(shr);
+      } catch (const plat::Exception&) {
+      }
+    }
     if (auto* s = dynamic_cast<TSCLRecord*>(r)) s->Zoom();
     if (auto* s = dynamic_cast<TSetupRecord*>(r)) s->Value();
     if (auto* h = dynamic_cast<TPageHeaderFooterRecord*>(r)) h->Text();
