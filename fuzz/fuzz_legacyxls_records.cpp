@@ -19,6 +19,7 @@
 #include "legacyxls/XlsBoundSheets.h"
 #include "legacyxls/XlsFormulaRecords.h"
 #include "legacyxls/XlsHyperlinks.h"
+#include "legacyxls/XlsNameRecords.h"
 #include "legacyxls/XlsOtherRecords.h"
 #include "legacyxls/XlsPageBreaks.h"
 #include "legacyxls/XlsPalette.h"
@@ -61,6 +62,21 @@ void AskFields(TBaseRecord* r, TBoundSheetList& sheets) {
       shr.insert(shr.end(), copy->Data.begin() + 22, copy->Data.end());
       try {
         copy->MixShared(shr);
+      } catch (const plat::Exception&) {
+      }
+    }
+    if (auto* n = dynamic_cast<TNameRecord*>(r)) {
+      n->Name();
+      n->RefersToSheet([](uint16_t) { return 0; });
+      std::unique_ptr<TBaseRecord> c = n->DoCopyTo();
+      auto* copy = static_cast<TNameRecord*>(c.get());
+      copy->SetR2(copy->GetR1() + 1);
+      copy->SetC1(copy->GetC2());
+      copy->ArrangeInsertSheets(0, 1);
+      TSheetInfo info;
+      info.GetSheet = [](uint16_t) { return 0; };
+      try {
+        copy->ArrangeInsertRowsAndCols(2, -1, 1, 1, info);
       } catch (const plat::Exception&) {
       }
     }

@@ -9,6 +9,7 @@
 #include "legacyxls/XlsFormatRecords.h"
 #include "legacyxls/XlsFormulaRecords.h"
 #include "legacyxls/XlsHyperlinks.h"
+#include "legacyxls/XlsNameRecords.h"
 #include "legacyxls/XlsOtherRecords.h"
 #include "legacyxls/XlsPageBreaks.h"
 #include "legacyxls/XlsPalette.h"
@@ -39,7 +40,7 @@ std::unique_ptr<TBaseRecord> CreateRecordOfId(uint16_t aId, plat::TBytes aData) 
     case 0x0014: return Make<TPageHeaderRecord>(aId, std::move(aData));
     case 0x0015: return Make<TPageFooterRecord>(aId, std::move(aData));
     case 0x0017: return Make<TExternSheetRecord>(aId, std::move(aData));
-    case 0x0018: return Make<Plain>(aId, std::move(aData));  // NAME
+    case 0x0018: return Make<TNameRecord>(aId, std::move(aData));
     case 0x001A: return Make<TVPageBreakRecord>(aId, std::move(aData));
     case 0x001B: return Make<THPageBreakRecord>(aId, std::move(aData));
     case 0x001C: return Make<Plain>(aId, std::move(aData));  // NOTE
