@@ -23,6 +23,7 @@
 #include "legacyxls/XlsOtherRecords.h"
 #include "legacyxls/XlsPageBreaks.h"
 #include "legacyxls/XlsPalette.h"
+#include "legacyxls/XlsRangeLists.h"
 #include "platform/rtl/Exception.h"
 
 namespace {
@@ -77,6 +78,33 @@ void AskFields(TBaseRecord* r, TBoundSheetList& sheets) {
       info.GetSheet = [](uint16_t) { return 0; };
       try {
         copy->ArrangeInsertRowsAndCols(2, -1, 1, 1, info);
+      } catch (const plat::Exception&) {
+      }
+    }
+    if (r->Id == TMergedCells::kId || r->Id == TCondFmt::kId) {
+      // Range lists: read (a format's after its 12 bytes), moved, copied,
+      // cut, and written with their announced size.
+      std::unique_ptr<TRangeEntry> e;
+      if (r->Id == TMergedCells::kId) e = std::make_unique<TMergedCells>();
+      else e = std::make_unique<TCondFmt>();
+      try {
+        e->RangeValuesList->Load(*r, r->Id == TMergedCells::kId ? 0 : 12);
+      } catch (const plat::Exception&) {
+      }
+      TSheetInfo info;
+      try {
+        e->InsertAndCopyRowsOrCols(1, 3, 7, 2, info, false);
+        e->InsertAndCopyRowsOrCols(4, 5, 1, 1, info, true);
+      } catch (const plat::Exception&) {
+      }
+      e->DeleteRowsOrCols(2, 4, info, false);
+      e->ArrangeInsertRowsAndCols(0, 3, 1, -2, info);
+      if (e->TotalSize() < 0) std::abort();
+    }
+    if (auto* cf = dynamic_cast<TCFRecord*>(r)) {
+      TSheetInfo info;
+      try {
+        cf->ArrangeInsertRowsAndCols(1, 2, 0, -1, info);
       } catch (const plat::Exception&) {
       }
     }

@@ -13,6 +13,7 @@
 #include "legacyxls/XlsOtherRecords.h"
 #include "legacyxls/XlsPageBreaks.h"
 #include "legacyxls/XlsPalette.h"
+#include "legacyxls/XlsRangeLists.h"
 #include "legacyxls/XlsReferences.h"
 #include "legacyxls/XlsRowColRecords.h"
 #include "legacyxls/XlsSST.h"
@@ -91,7 +92,7 @@ std::unique_ptr<TBaseRecord> CreateRecordOfId(uint16_t aId, plat::TBytes aData) 
     case 0x013D: return Make<TIgnoreRecord>(aId, std::move(aData));  // TABID
     case 0x01AE: return Make<TSupBookRecord>(aId, std::move(aData));
     case 0x01B0: return Make<Plain>(aId, std::move(aData));  // CONDFMT
-    case 0x01B1: return Make<Plain>(aId, std::move(aData));  // CF
+    case 0x01B1: return Make<TCFRecord>(aId, std::move(aData));
     case 0x01B2: return Make<TDValRecord>(aId, std::move(aData));
     case 0x01B6: return Make<TTXORecord>(aId, std::move(aData));
     case 0x01B8: return Make<THLinkRecord>(aId, std::move(aData));
