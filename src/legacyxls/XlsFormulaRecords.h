@@ -100,6 +100,16 @@ class TShrFmlaRecord : public TBaseRecord {
   LEGACYXLS_RECREATE(TShrFmlaRecord)
 };
 
+// The SHRFMLA records of a sheet being read, found by key.
+class TShrFmlaRecordList : public TTypedRecordList<TShrFmlaRecord> {
+ public:
+  const TShrFmlaRecord* Find(uint32_t Key) const {
+    for (int32_t i = 0; i < Count(); ++i)
+      if (const TShrFmlaRecord* r = Items(i); r && r->Key == Key) return r;
+    return nullptr;
+  }
+};
+
 // The formula of an array-entered range. Its range and tokens follow the
 // cells when rows or columns move, as the cells' own formulas do.
 class TArrayRecord : public TBaseRecord {
