@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <sstream>
 
 #include "FormulaTestKit.h"
 #include "Ole2TestKit.h"
@@ -219,6 +221,147 @@ TEST(XlsCellList, MultipleCellRecordsSplitAndSheetsResolved) {
   EXPECT_FALSE(s.L().FindSheet(u"nope", index));
   const int32_t x = s.L().AddExternSheet(2, 2);
   EXPECT_EQ(plat::ToUtf8(s.L().GetSheetName(x)), "'Jan'!");
+}
+
+}  // namespace
+}  // namespace legacyxls
+
+namespace legacyxls {
+namespace {
+
+// The records of a sheet's cell block: replaced by what TCells writes.
+bool CellBlockPart(uint16_t id) {
+  switch (id) {
+    case 0x0200: case 0x0208: case 0x0006: case 0x04BC: case 0x0221: case 0x0236: case 0x0207: case 0x00BD:
+    case 0x00BE: case 0x00D7: case 0x020B: case 0x00FD: case 0x0204: case 0x00D6: case 0x0201: case 0x0203:
+    case 0x0205: case 0x027E:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The first sheet's cells loaded as the sheet loader does: ROW records,
+// cells (runs split), a STRING record into its formula, SHRFMLA records
+// keyed by the formula before them and expanded at the sheet's end.
+void LoadFirstSheet(kit::Records& records, TCells& cells) {
+  int eofs = 0;
+  TFormulaRecord* last = nullptr;
+  TShrFmlaRecordList shared;
+  for (auto& r : records) {
+    if (r->Id == 0x000A && ++eofs == 2) break;
+    if (eofs != 1) continue;
+    if (dynamic_cast<TRowRecord*>(r.get())) {
+      cells.AddRow(std::unique_ptr<TRowRecord>(static_cast<TRowRecord*>(r.release())));
+    } else if (auto* c = dynamic_cast<TCellRecord*>(r.get())) {
+      last = dynamic_cast<TFormulaRecord*>(c);
+      const int32_t row = c->Row();
+      r.release();
+      cells.AddCell(std::unique_ptr<TCellRecord>(c), row);
+    } else if (auto* m = dynamic_cast<TMultipleValueRecord*>(r.get())) {
+      cells.AddMultipleCells(*m);
+    } else if (auto* s = dynamic_cast<TShrFmlaRecord*>(r.get())) {
+      s->Key = (static_cast<uint32_t>(last->Column()) << 16) | last->Row();
+      r.release();
+      shared.Add(std::unique_ptr<TShrFmlaRecord>(s));
+    } else if (r->Id == recid::String) {
+      last->SetFormulaValue(StringRecordText(*r));
+    }
+  }
+  cells.CellList().FixFormulas(shared);
+  cells.FixRows();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+std::string RunTool(const std::string& command) {
+  std::string out;
+  EXPECT_EQ(kit::RunCommand(command, out), 0) << command << "\n" << out;
+  return out;
+}
+
+// "ROW COL FORMULA" for every formula cell of the first sheet, as openpyxl
+// reads the .xlsx LibreOffice makes of the file.
+std::vector<std::string> LibreOfficeFormulas(const kit::Scratch& dir, const kit::fs::path& file) {
+  const std::string out = (dir / "lo").string();
+  RunTool("mkdir -p '" + out + "' && cd '" + out + "' && HOME='" + out + "' soffice -env:UserInstallation=file://" + out +
+      "/profile --headless --norestore --convert-to xlsx --outdir '" + out + "' '" + file.string() +
+      "' >/dev/null 2>&1");
+  const std::string xlsx = out + "/" + file.stem().string() + ".xlsx";
+  return Lines(RunTool("/usr/bin/python3 -c \"import sys, openpyxl\n"
+                   "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                   "for row in ws.iter_rows():\n"
+                   "    for c in row:\n"
+                   "        if isinstance(c.value, str) and c.value.startswith('='): print(c.row - 1, c.column - 1, c.value)\n"
+                   "        elif c.value is not None and type(c.value).__name__ == 'ArrayFormula': print(c.row - 1, c.column - 1, c.value.text)\n"
+                   "\" '" + xlsx + "'"));
+}
+
+TEST(XlsCellList, SharedFormulaSheetRowsInsertedAndSaved) {
+  kit::Scratch scratch;
+  const kit::fs::path source = kit::fs::path(DVX_TEST_DATA_DIR) / "biff8/shared_formulas.xls";
+  const plat::TBytes stream = kit::Olefile(source).Streams.at("Workbook");
+  kit::Records records = kit::LoadStream(stream);
+  Globals g;
+  TColInfoList cols;
+  TCells cells(&g, &cols);
+  LoadFirstSheet(records, cells);
+  const std::string xlrdCells = (kit::fs::path(DVX_TEST_DATA_DIR) / "biff8/xlrd_cells.py").string();
+  auto save = [&](const std::string& name) {
+    const plat::TBytes saved = kit::ReplaceRecords(stream, CellBlockPart, [&](int k) {
+      return k == 0 ? kit::SaveWith([&](TOle2File& f) { cells.SaveToStream(f); }) : plat::TBytes{};
+    });
+    const kit::fs::path file = scratch / name;
+    kit::WriteBytes(file, kit::WrapWorkbook(saved));
+    return file;
+  };
+  // Written back as loaded: xlrd reads the same cells and results.
+  const std::vector<std::string> before = Lines(RunTool("/usr/bin/python3 '" + xlrdCells + "' '" + source.string() + "'"));
+  const kit::fs::path same = save("same.xls");
+  EXPECT_EQ(Lines(RunTool("/usr/bin/python3 '" + xlrdCells + "' '" + same.string() + "'")), before);
+  const std::vector<std::string> loBefore = LibreOfficeFormulas(scratch, same);
+  ASSERT_FALSE(loBefore.empty());
+
+  // Three rows inserted at 0-based row 1: the cells below move 3 down with
+  // their results; LibreOffice reads the formulas we decode.
+  cells.InsertAndCopyRows(1000, 1002, 1, 1, [] {
+    TSheetInfo s;
+    s.InsSheet = 0;
+    s.FormulaSheet = 0;
+    return s;
+  }(), false);
+  const kit::fs::path moved = save("moved.xls");
+  std::vector<std::string> expected;
+  for (const std::string& line : before) {
+    std::istringstream in(line);
+    int sheet, row;
+    std::string rest;
+    in >> sheet >> row;
+    std::getline(in, rest);
+    expected.push_back(std::to_string(sheet) + " " + std::to_string(row >= 1 ? row + 3 : row) + rest);
+  }
+  std::vector<std::string> got = Lines(RunTool("/usr/bin/python3 '" + xlrdCells + "' '" + moved.string() + "'"));
+  std::sort(got.begin(), got.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(got, expected);
+  const std::vector<std::string> lo = LibreOfficeFormulas(scratch, moved);
+  EXPECT_EQ(lo.size(), loBefore.size());
+  for (const std::string& line : lo) {
+    std::istringstream in(line);
+    int row, col;
+    std::string text;
+    in >> row >> col >> text;
+    SCOPED_TRACE(line);
+    std::string ours = plat::ToUtf8(cells.CellList().GetFormula(row, col));
+    // An array formula reads in braces here, without them in openpyxl.
+    if (ours.size() > 2 && ours.front() == '{' && ours.back() == '}') ours = ours.substr(1, ours.size() - 2);
+    EXPECT_EQ(ours, text);
+  }
 }
 
 }  // namespace
