@@ -7,7 +7,6 @@
 // table, 256 columns): compare fill_ms, write_ms, bytes_per_cell (resident
 // set growth over the fill) and peak_rss_MB.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -18,27 +17,13 @@
 #include "legacyxls/XlsColInfo.h"
 #include "legacyxls/XlsSST.h"
 #include "platform/rtl/Stream.h"
+#include "support/PeakMemory.h"
 
 namespace {
 
 using namespace legacyxls;
 
 const char kContainer[] = DVX_SHARE_DIR "/../../tests/data/biff8/shared_formulas.xls";
-
-int64_t ResidentBytes() {
-  long pages = 0, resident = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return static_cast<int64_t>(resident) * 4096;
-}
-
-double PeakResidentMB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024;
-}
 
 class BenchGlobals : public TCellListGlobals {
  public:
@@ -62,7 +47,7 @@ void BM_LegacyCellsFillAndWrite(benchmark::State& state) {
   double bytesPerCell = 0, fillMs = 0, writeMs = 0;
   int64_t written = 0;
   for (auto _ : state) {
-    const int64_t before = ResidentBytes();
+    const int64_t before = benchsupport::ResidentBytesNow();
     const auto start = std::chrono::steady_clock::now();
     BenchGlobals g;
     TColInfoList cols;
@@ -78,7 +63,7 @@ void BM_LegacyCellsFillAndWrite(benchmark::State& state) {
           v.Value = u"text " + plat::IntToStr((row * 3 + col) % 20000);
         cells.CellList().SetValueX2(row, col, v, {}, false);
       }
-    bytesPerCell = std::max(bytesPerCell, static_cast<double>(ResidentBytes() - before) / (double(kRows) * kCols));
+    bytesPerCell = std::max(bytesPerCell, static_cast<double>(benchsupport::ResidentBytesNow() - before) / (double(kRows) * kCols));
     const auto filled = std::chrono::steady_clock::now();
     plat::TMemoryStream in(container);
     TOle2File file(in);
@@ -98,7 +83,7 @@ void BM_LegacyCellsFillAndWrite(benchmark::State& state) {
   state.counters["fill_ms"] = fillMs / static_cast<double>(state.iterations());
   state.counters["write_ms"] = writeMs / static_cast<double>(state.iterations());
   state.counters["written_MB"] = static_cast<double>(written) / 1e6;
-  state.counters["peak_rss_MB"] = PeakResidentMB();
+  state.counters["peak_rss_MB"] = benchsupport::PeakMegabytes();
 }
 BENCHMARK(BM_LegacyCellsFillAndWrite)->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -22,6 +22,20 @@ void CheckCell(int32_t Row, int32_t Col) {
 }
 
 constexpr int32_t kRowBlock = 32;
+
+// A ROW record's first and last column set from its cells; false (nothing
+// set) for a row without cells.
+bool SetRowColumns(TRowRecord& r, const TCellRecordList* cells) {
+  if (!cells || cells->Count() == 0) return false;
+  uint16_t lo = 0xFFFF, hi = 0;
+  for (int32_t i = 0; i < cells->Count(); ++i) {
+    lo = std::min(lo, cells->Items(i)->Column());
+    hi = std::max(hi, cells->Items(i)->Column());
+  }
+  r.SetMinCol(lo);
+  r.SetMaxCol(static_cast<uint16_t>(hi + 1));
+  return true;
+}
 constexpr uint16_t kDimensionsId = 0x0200;
 
 }  // namespace xlscelllist
@@ -205,16 +219,8 @@ TXlsCellValue TCellList::GetValue(int32_t Row, int32_t Col) const {
 void TCellList::FixRowBounds(int32_t Row) {
   if (!FRowRecordList || !FRowRecordList->HasRow(Row)) return;
   TRowRecord* r = FRowRecordList->Items(Row);
-  const TCellRecordList* cells = Items(Row);
-  if (cells && cells->Count() > 0) {
-    uint16_t lo = 0xFFFF, hi = 0;
-    for (int32_t i = 0; i < cells->Count(); ++i) {
-      lo = std::min(lo, cells->Items(i)->Column());
-      hi = std::max(hi, cells->Items(i)->Column());
-    }
-    r->SetMinCol(lo);
-    r->SetMaxCol(static_cast<uint16_t>(hi + 1));
-  } else if (r->IsModified()) {
+  if (SetRowColumns(*r, Items(Row))) return;
+  if (r->IsModified()) {
     r->SetMinCol(0);
     r->SetMaxCol(0);
   } else {
@@ -482,19 +488,10 @@ void TCells::FixRowColumns() {
   for (int32_t r = 0; r < FRowList.Count(); ++r) {
     if (!FRowList.HasRow(r)) continue;
     TRowRecord* row = FRowList.Items(r);
-    const TCellRecordList* cells = FCellList.Items(r);
-    if (!cells || cells->Count() == 0) {
+    if (!SetRowColumns(*row, FCellList.Items(r))) {
       row->SetMinCol(0);
       row->SetMaxCol(0);
-      continue;
     }
-    uint16_t lo = 0xFFFF, hi = 0;
-    for (int32_t i = 0; i < cells->Count(); ++i) {
-      lo = std::min(lo, cells->Items(i)->Column());
-      hi = std::max(hi, cells->Items(i)->Column());
-    }
-    row->SetMinCol(lo);
-    row->SetMaxCol(static_cast<uint16_t>(hi + 1));
   }
 }
 

@@ -34,6 +34,21 @@ void WriteRange(TOle2File& s, const TExcelRange& r) {
   s.Write16(r.C2);
 }
 
+// The rows (or columns) of a copy: the block's size, the size inserted for
+// all copies, and where the source block lies once the insertion is made.
+struct TCopyBlock {
+  TCopyBlock(int32_t FirstRow, int32_t LastRow, int32_t DestRow, int32_t aCount, bool UseCols)
+      : Block(LastRow - FirstRow + 1),
+        Inserted(aCount * Block),
+        Before(FirstRow < DestRow),
+        SrcFirst(Before ? FirstRow : FirstRow + Inserted),
+        SrcLast(SrcFirst + Block - 1),
+        Max(UseCols ? kLastCol : kLastRow) {}
+  int32_t Block, Inserted;
+  bool Before;
+  int32_t SrcFirst, SrcLast, Max;
+};
+
 TExcelRange ReadRange(const TBaseRecord*& rec, int64_t& pos) {
   uint8_t b[8];
   ReadRecordBytes(rec, pos, 8, b);
@@ -112,12 +127,9 @@ void TRangeValuesList::ArrangeInsertRowsAndCols(int32_t aRowPos, int32_t aRowCou
 
 void TRangeValuesList::CopyRowsExclusive(int32_t FirstRow, int32_t LastRow, int32_t DestRow, int32_t aCount,
                                          bool UseCols) {
-  const int32_t block = LastRow - FirstRow + 1;
-  const int32_t inserted = aCount * block;
-  const bool before = FirstRow < DestRow;
-  const int32_t srcFirst = before ? FirstRow : FirstRow + inserted;
-  const int32_t srcLast = srcFirst + block - 1;
-  const int32_t max = UseCols ? kLastCol : kLastRow;
+  const TCopyBlock b(FirstRow, LastRow, DestRow, aCount, UseCols);
+  const int32_t block = b.Block, inserted = b.Inserted, srcFirst = b.SrcFirst, srcLast = b.SrcLast, max = b.Max;
+  const bool before = b.Before;
   const size_t n = FItems.size();
   for (size_t i = 0; i < n; ++i) {
     TExcelRange r = FItems[i];
@@ -134,12 +146,9 @@ void TRangeValuesList::CopyRowsExclusive(int32_t FirstRow, int32_t LastRow, int3
 
 void TRangeValuesList::CopyRowsInclusive(int32_t FirstRow, int32_t LastRow, int32_t DestRow, int32_t aCount,
                                          int32_t& MinR1, int32_t& MaxR2, bool UseCols) {
-  const int32_t block = LastRow - FirstRow + 1;
-  const int32_t inserted = aCount * block;
-  const bool before = FirstRow < DestRow;
-  const int32_t srcFirst = before ? FirstRow : FirstRow + inserted;
-  const int32_t srcLast = srcFirst + block - 1;
-  const int32_t max = UseCols ? kLastCol : kLastRow;
+  const TCopyBlock b(FirstRow, LastRow, DestRow, aCount, UseCols);
+  const int32_t block = b.Block, inserted = b.Inserted, srcFirst = b.SrcFirst, srcLast = b.SrcLast, max = b.Max;
+  const bool before = b.Before;
   auto follow = [&](int32_t f, int32_t l) {
     MinR1 = std::min(MinR1, f);
     MaxR2 = std::max(MaxR2, l);

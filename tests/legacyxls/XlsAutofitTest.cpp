@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 
+#include "FormulaTestKit.h"
 #include "legacyxls/XlsAutofit.h"
 #include "legacyxls/XlsCellList.h"
 #include "legacyxls/XlsColInfo.h"
@@ -28,20 +29,7 @@ class FakeWorkbook : public TAutofitWorkbook {
   void SetColumnWidth(int32_t aCol, int32_t Value) override { Widths.push_back({aCol, Value}); }
 };
 
-// A sheet's cells as the workbook keeps them.
-class Globals : public TCellListGlobals {
- public:
-  Globals() { Refs.AddSupBook(TSupBookRecord::CreateEmpty(1)); }
-  TSST Sst;
-  TReferences Refs;
-  plat::UString GetSheetName(int32_t) const override { return u"Sheet1"; }
-  int32_t NameCount() const override { return 0; }
-  plat::UString NameText(int32_t) const override { return {}; }
-  int32_t SheetCount() const override { return 1; }
-  TSST& SST() override { return Sst; }
-  TReferences& References() override { return Refs; }
-  const TReferences& References() const override { return Refs; }
-};
+using Globals = kit::CellGlobals;
 
 struct SheetCells {
   Globals G;

@@ -24,20 +24,7 @@ namespace {
 
 using kit::MessageOf;
 
-class Globals : public TCellListGlobals {
- public:
-  Globals() { Refs.AddSupBook(TSupBookRecord::CreateEmpty(static_cast<int32_t>(Sheets.size()))); }
-  std::vector<plat::UString> Sheets{u"Sheet1", u"Data", u"Jan"};
-  TSST Sst;
-  TReferences Refs;
-  plat::UString GetSheetName(int32_t i) const override { return Sheets.at(static_cast<size_t>(i)); }
-  int32_t NameCount() const override { return 0; }
-  plat::UString NameText(int32_t) const override { return {}; }
-  int32_t SheetCount() const override { return static_cast<int32_t>(Sheets.size()); }
-  TSST& SST() override { return Sst; }
-  TReferences& References() override { return Refs; }
-  const TReferences& References() const override { return Refs; }
-};
+using Globals = kit::CellGlobals;
 
 struct Sheet {
   Globals G;
