@@ -323,3 +323,44 @@ TEST(XlsRangeLists, ConditionalFormatFixtureWrittenBackByteForByte) {
 
 }  // namespace
 }  // namespace legacyxls
+
+namespace legacyxls {
+namespace {
+
+TEST(XlsRangeLists, ConditionalFormatsMovedAsLibreOfficeReadsThem) {
+  kit::Scratch scratch;
+  const plat::TBytes stream =
+      kit::Olefile(kit::fs::path(DVX_TEST_DATA_DIR) / "condfmt/cf_ranges.xls").Streams.at("Workbook");
+  Loaded l = LoadEntries(stream);
+  // Three rows inserted at 0-based row 4: A1:A10 and C1:C10 grow to row 13,
+  // the rules' relative references stay on their first cell.
+  TSheetInfo info;
+  info.InsSheet = 0;
+  info.FormulaSheet = 0;
+  for (auto& block : l.Blocks)
+    for (auto& e : block) e->ArrangeInsertRowsAndCols(4, 3, INT32_MAX, 0, info);
+  const kit::fs::path file = scratch / "cf.xls";
+  kit::WriteBytes(file, kit::WrapWorkbook(SaveBlocks(stream, l)));
+  const std::string out = (scratch / "lo").string();
+  std::string log;
+  ASSERT_EQ(kit::RunCommand("mkdir -p '" + out + "' && cd '" + out + "' && HOME='" + out +
+                                "' soffice -env:UserInstallation=file://" + out +
+                                "/profile --headless --norestore --convert-to xlsx --outdir '" + out + "' '" +
+                                file.string() + "' >/dev/null 2>&1",
+                            log),
+            0)
+      << "soffice failed: " << log;
+  std::string ranges;
+  ASSERT_EQ(kit::RunCommand("/usr/bin/python3 -c \"import sys, openpyxl\n"
+                            "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                            "for cf in ws.conditional_formatting:\n"
+                            "    print(' '.join(sorted(str(r) for r in cf.sqref.ranges)), len(cf.rules))\" '" +
+                                out + "/cf.xlsx'",
+                            ranges),
+            0)
+      << ranges;
+  EXPECT_EQ(ranges, "A1:A13 C1:C13 3\n");
+}
+
+}  // namespace
+}  // namespace legacyxls
