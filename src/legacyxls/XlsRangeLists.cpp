@@ -128,7 +128,7 @@ void TRangeValuesList::ArrangeInsertRowsAndCols(int32_t aRowPos, int32_t aRowCou
 void TRangeValuesList::CopyRowsExclusive(int32_t FirstRow, int32_t LastRow, int32_t DestRow, int32_t aCount,
                                          bool UseCols) {
   const TCopyBlock b(FirstRow, LastRow, DestRow, aCount, UseCols);
-  const int32_t block = b.Block, inserted = b.Inserted, srcFirst = b.SrcFirst, srcLast = b.SrcLast, max = b.Max;
+  const int32_t block = b.Block, srcFirst = b.SrcFirst, srcLast = b.SrcLast, max = b.Max;
   const bool before = b.Before;
   const size_t n = FItems.size();
   for (size_t i = 0; i < n; ++i) {
