@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <map>
 #include <sstream>
 
 #include "FormulaTestKit.h"
@@ -289,15 +291,26 @@ std::vector<std::string> LibreOfficeFormulas(const kit::Scratch& dir, const kit:
                    "\" '" + xlsx + "'"));
 }
 
-TEST(XlsCellList, SharedFormulaSheetRowsInsertedAndSaved) {
+// The first sheet of source loaded, written back (xlrd reads the same
+// cells and results), then written with three rows inserted at InsRow
+// (0-based): xlrd finds the cells and results moved and LibreOffice reads
+// the formulas we decode. Expected, when given, holds LibreOffice's text of
+// each formula ("ROW COL") before the move.
+void CheckSheetRoundTrip(const kit::fs::path& source, int32_t InsRow,
+                         const std::map<std::string, std::string>& Expected) {
   kit::Scratch scratch;
-  const kit::fs::path source = kit::fs::path(DVX_TEST_DATA_DIR) / "biff8/shared_formulas.xls";
   const plat::TBytes stream = kit::Olefile(source).Streams.at("Workbook");
   kit::Records records = kit::LoadStream(stream);
   Globals g;
   TColInfoList cols;
   TCells cells(&g, &cols);
   LoadFirstSheet(records, cells);
+  for (const auto& [cell, text] : Expected) {
+    std::istringstream in(cell);
+    int32_t row, col;
+    in >> row >> col;
+    EXPECT_EQ(plat::ToUtf8(cells.CellList().GetFormula(row, col)), text) << cell;
+  }
   const std::string xlrdCells = (kit::fs::path(DVX_TEST_DATA_DIR) / "biff8/xlrd_cells.py").string();
   auto save = [&](const std::string& name) {
     const plat::TBytes saved = kit::ReplaceRecords(stream, CellBlockPart, [&](int k) {
@@ -314,9 +327,9 @@ TEST(XlsCellList, SharedFormulaSheetRowsInsertedAndSaved) {
   const std::vector<std::string> loBefore = LibreOfficeFormulas(scratch, same);
   ASSERT_FALSE(loBefore.empty());
 
-  // Three rows inserted at 0-based row 1: the cells below move 3 down with
-  // their results; LibreOffice reads the formulas we decode.
-  cells.InsertAndCopyRows(1000, 1002, 1, 1, [] {
+  // Three rows inserted: the cells below move 3 down with their results;
+  // LibreOffice reads the formulas we decode.
+  cells.InsertAndCopyRows(1000, 1002, InsRow, 1, [] {
     TSheetInfo s;
     s.InsSheet = 0;
     s.FormulaSheet = 0;
@@ -330,7 +343,7 @@ TEST(XlsCellList, SharedFormulaSheetRowsInsertedAndSaved) {
     std::string rest;
     in >> sheet >> row;
     std::getline(in, rest);
-    expected.push_back(std::to_string(sheet) + " " + std::to_string(row >= 1 ? row + 3 : row) + rest);
+    expected.push_back(std::to_string(sheet) + " " + std::to_string(row >= InsRow ? row + 3 : row) + rest);
   }
   std::vector<std::string> got = Lines(RunTool("/usr/bin/python3 '" + xlrdCells + "' '" + moved.string() + "'"));
   std::sort(got.begin(), got.end());
@@ -349,6 +362,39 @@ TEST(XlsCellList, SharedFormulaSheetRowsInsertedAndSaved) {
     if (ours.size() > 2 && ours.front() == '{' && ours.back() == '}') ours = ours.substr(1, ours.size() - 2);
     EXPECT_EQ(ours, text);
   }
+}
+
+// cells.json: {"ROW COL": text} as make_cells.py writes it, one entry a line.
+std::map<std::string, std::string> ReadCellsJson() {
+  std::ifstream in(std::string(DVX_TEST_DATA_DIR) + "/legacyxls/cells.json");
+  std::map<std::string, std::string> r;
+  const auto unquote = [](const std::string& s, size_t& p) {
+    std::string out;
+    for (++p; p < s.size() && s[p] != '"'; ++p) {
+      if (s[p] == '\\') ++p;
+      out += s[p];
+    }
+    ++p;
+    return out;
+  };
+  for (std::string line; std::getline(in, line);) {
+    size_t p = line.find('"');
+    if (p == std::string::npos) continue;
+    const std::string key = unquote(line, p);
+    p = line.find('"', p);
+    r[key] = unquote(line, p);
+  }
+  return r;
+}
+
+TEST(XlsCellList, SharedFormulaSheetRowsInsertedAndSaved) {
+  CheckSheetRoundTrip(kit::fs::path(DVX_TEST_DATA_DIR) / "biff8/shared_formulas.xls", 1, {});
+}
+
+TEST(XlsCellList, FilledDownFormulasRowsInsertedAndSaved) {
+  const std::map<std::string, std::string> texts = ReadCellsJson();
+  ASSERT_EQ(texts.size(), 61u);  // 12 rows x 5 columns and G1
+  CheckSheetRoundTrip(kit::fs::path(DVX_TEST_DATA_DIR) / "legacyxls/lo_cells.xls", 4, texts);
 }
 
 }  // namespace
