@@ -6,7 +6,8 @@
 // EXTERNSHEET) loaded, named in formula text, shifted and written; MULRK
 // and MULBLANK split into cells; COLINFO runs expanded, copied, moved and
 // written whole and for a range; ROW records put in a sheet's row list and cell records in row lists, both
-// sized, written, and moved with inserted and copied rows.
+// sized, written, and moved with inserted and copied rows; the same kept in a sheet's cell storage, moved,
+// written through and saved as a cell block.
 // fuzz-seeds: tests/data/biff8
 // fuzz-seeds: tests/data/formats
 // fuzz-seeds: tests/data/legacyxls
@@ -20,6 +21,8 @@
 #include "FuzzLegacyRecords.h"
 #include "legacyxls/Ole2File.h"
 #include "legacyxls/XlsBaseRecords.h"
+#include "legacyxls/XlsCellList.h"
+#include "legacyxls/XlsFormulaRecords.h"
 #include "legacyxls/XlsColInfo.h"
 #include "legacyxls/XlsFormatRecords.h"
 #include "legacyxls/XlsReferences.h"
@@ -138,6 +141,68 @@ void References(RecordVector& records, TOle2File& file) {
 
 }  // namespace
 
+class FuzzCellGlobals : public TCellListGlobals {
+ public:
+  explicit FuzzCellGlobals(TSST& s) : Sst(s) { Refs.AddSupBook(TSupBookRecord::CreateEmpty(3)); }
+  TSST& Sst;
+  TReferences Refs;
+  plat::UString GetSheetName(int32_t i) const override { return u"S" + plat::UString(1, char16_t(u'a' + i)); }
+  int32_t NameCount() const override { return 0; }
+  plat::UString NameText(int32_t) const override { return {}; }
+  int32_t SheetCount() const override { return 3; }
+  TSST& SST() override { return Sst; }
+  TReferences& References() override { return Refs; }
+  const TReferences& References() const override { return Refs; }
+};
+
+// The sheet's cells kept as the worksheet keeps them: copies of its ROW and
+// cell records put in a TCells, moved with inserted, copied and deleted
+// rows and columns, values and formulas written through the cell list, and
+// the cell block written with its announced size.
+void Cells(TRowRecordList& rows, std::map<int32_t, TCellRecordList>& cells, TSST& sst, TOle2File& file) {
+  FuzzCellGlobals g(sst);
+  TColInfoList columns;
+  TCells sheet(&g, &columns);
+  try {
+    for (int32_t i = 0; i < rows.Count(); ++i)
+      if (rows.HasRow(i)) {
+        std::unique_ptr<TBaseRecord> c = rows.Items(i)->DoCopyTo();
+        sheet.AddRow(std::unique_ptr<TRowRecord>(static_cast<TRowRecord*>(c.release())));
+      }
+    for (auto& [row, list] : cells)
+      for (int32_t i = 0; i < list.Count(); ++i)
+        if (const TCellRecord* r = list.Items(i)) {
+          std::unique_ptr<TBaseRecord> c = r->DoCopyTo();
+          sheet.AddCell(std::unique_ptr<TCellRecord>(static_cast<TCellRecord*>(c.release())), r->Row());
+        }
+    sheet.FixRows();
+    sheet.CellList().FixFormulas(TShrFmlaRecordList());
+    TSheetInfo info;
+    info.GetSheet = [](uint16_t) { return 0; };
+    for (int32_t r = 0; r < 4; ++r)
+      for (int32_t c = 0; c < 4; ++c) {
+        sheet.CellList().GetValue(r, c);
+        try {
+          sheet.CellList().GetFormula(r, c);
+        } catch (const plat::Exception&) {
+        }
+      }
+    sheet.InsertAndCopyRows(0, 2, 4, 2, info, false);
+    sheet.InsertAndCopyCols(1, 2, 0, 1, info, false);
+    sheet.DeleteRows(1, 2, info);
+    sheet.DeleteCols(0, 1, info);
+    TXlsCellValue v;
+    v.Value = 0.25;
+    sheet.CellList().SetValueX2(3, 3, v, {}, false);
+    sheet.CellList().AssignFormulaX(2, 2, u"=D4*2", 0.5, false);
+  } catch (const plat::Exception&) {
+  }
+  const int64_t before = file.GetPosition();
+  const int64_t size = sheet.TotalSize();
+  sheet.SaveToStream(file);
+  if (file.GetPosition() - before != size) std::abort();
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const plat::TBytes bytes = fuzz::Bytes(data, size);
   TSST sst;  // outlives the string cells in records
@@ -204,6 +269,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sst.SaveToStream(file);
     if (file.GetPosition() - before != announced) std::abort();
     for (TLabelSSTRecord* l : labels) l->SaveToStream(file);
+    Cells(rows, cells, sst, file);
     Rows(rows, cells, file);
     Columns(columns, file);
     file.FinishWrite();

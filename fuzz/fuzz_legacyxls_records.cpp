@@ -17,10 +17,13 @@
 #include "legacyxls/Ole2File.h"
 #include "legacyxls/XlsBaseRecords.h"
 #include "legacyxls/XlsBoundSheets.h"
+#include "legacyxls/XlsFormulaRecords.h"
 #include "legacyxls/XlsHyperlinks.h"
+#include "legacyxls/XlsNameRecords.h"
 #include "legacyxls/XlsOtherRecords.h"
 #include "legacyxls/XlsPageBreaks.h"
 #include "legacyxls/XlsPalette.h"
+#include "legacyxls/XlsRangeLists.h"
 #include "platform/rtl/Exception.h"
 
 namespace {
@@ -39,6 +42,72 @@ void AskFields(TBaseRecord* r, TBoundSheetList& sheets) {
     }
     if (auto* p = dynamic_cast<TPaletteRecord*>(r))
       for (int32_t i = 0; i < p->Count(); ++i) p->GetColor(i);
+    if (auto* f = dynamic_cast<TFormulaRecord*>(r)) {
+      // A formula: its result, its shared-formula key, a copy moved by an
+      // insertion and a copy offset, and its own tokens as a shared block's.
+      f->GetValue();
+      uint32_t key;
+      f->IsExp(key);
+      std::unique_ptr<TBaseRecord> c = f->DoCopyTo();
+      auto* copy = static_cast<TFormulaRecord*>(c.get());
+      TSheetInfo info;
+      try {
+        copy->ArrangeInsertRowsAndCols(1, 2, 1, 1, info);
+        copy->ArrangeCopyRowsAndCols(3, 1);
+      } catch (const plat::Exception&) {
+      }
+      copy->SetFormulaValue(plat::UString(u"x"));
+      copy->TotalSize();
+      plat::TBytes shr(10, 0);
+      SetWord(shr, 8, copy->TokenLength());
+      shr.insert(shr.end(), copy->Data.begin() + 22, copy->Data.end());
+      try {
+        copy->MixShared(shr);
+      } catch (const plat::Exception&) {
+      }
+    }
+    if (auto* n = dynamic_cast<TNameRecord*>(r)) {
+      n->Name();
+      n->RefersToSheet([](uint16_t) { return 0; });
+      std::unique_ptr<TBaseRecord> c = n->DoCopyTo();
+      auto* copy = static_cast<TNameRecord*>(c.get());
+      copy->SetR2(copy->GetR1() + 1);
+      copy->SetC1(copy->GetC2());
+      copy->ArrangeInsertSheets(0, 1);
+      TSheetInfo info;
+      info.GetSheet = [](uint16_t) { return 0; };
+      try {
+        copy->ArrangeInsertRowsAndCols(2, -1, 1, 1, info);
+      } catch (const plat::Exception&) {
+      }
+    }
+    if (r->Id == TMergedCells::kId || r->Id == TCondFmt::kId) {
+      // Range lists: read (a format's after its 12 bytes), moved, copied,
+      // cut, and written with their announced size.
+      std::unique_ptr<TRangeEntry> e;
+      if (r->Id == TMergedCells::kId) e = std::make_unique<TMergedCells>();
+      else e = std::make_unique<TCondFmt>();
+      try {
+        e->RangeValuesList->Load(*r, r->Id == TMergedCells::kId ? 0 : 12);
+      } catch (const plat::Exception&) {
+      }
+      TSheetInfo info;
+      try {
+        e->InsertAndCopyRowsOrCols(1, 3, 7, 2, info, false);
+        e->InsertAndCopyRowsOrCols(4, 5, 1, 1, info, true);
+      } catch (const plat::Exception&) {
+      }
+      e->DeleteRowsOrCols(2, 4, info, false);
+      e->ArrangeInsertRowsAndCols(0, 3, 1, -2, info);
+      if (e->TotalSize() < 0) std::abort();
+    }
+    if (auto* cf = dynamic_cast<TCFRecord*>(r)) {
+      TSheetInfo info;
+      try {
+        cf->ArrangeInsertRowsAndCols(1, 2, 0, -1, info);
+      } catch (const plat::Exception&) {
+      }
+    }
     if (auto* s = dynamic_cast<TSCLRecord*>(r)) s->Zoom();
     if (auto* s = dynamic_cast<TSetupRecord*>(r)) s->Value();
     if (auto* h = dynamic_cast<TPageHeaderFooterRecord*>(r)) h->Text();

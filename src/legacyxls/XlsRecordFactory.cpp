@@ -7,10 +7,13 @@
 #include "legacyxls/XlsBoundSheets.h"
 #include "legacyxls/XlsColInfo.h"
 #include "legacyxls/XlsFormatRecords.h"
+#include "legacyxls/XlsFormulaRecords.h"
 #include "legacyxls/XlsHyperlinks.h"
+#include "legacyxls/XlsNameRecords.h"
 #include "legacyxls/XlsOtherRecords.h"
 #include "legacyxls/XlsPageBreaks.h"
 #include "legacyxls/XlsPalette.h"
+#include "legacyxls/XlsRangeLists.h"
 #include "legacyxls/XlsReferences.h"
 #include "legacyxls/XlsRowColRecords.h"
 #include "legacyxls/XlsSST.h"
@@ -31,14 +34,14 @@ using Plain = TBaseRecord;
 
 std::unique_ptr<TBaseRecord> CreateRecordOfId(uint16_t aId, plat::TBytes aData) {
   switch (aId) {
-    case 0x0006: return Make<Plain>(aId, std::move(aData));  // FORMULA
+    case 0x0006: return Make<TFormulaRecord>(aId, std::move(aData));
     case 0x000A: return Make<Plain>(aId, std::move(aData));  // EOF
     case 0x000E: return Make<TPrecisionRecord>(aId, std::move(aData));
     case 0x000F: return Make<TRefModeRecord>(aId, std::move(aData));
     case 0x0014: return Make<TPageHeaderRecord>(aId, std::move(aData));
     case 0x0015: return Make<TPageFooterRecord>(aId, std::move(aData));
     case 0x0017: return Make<TExternSheetRecord>(aId, std::move(aData));
-    case 0x0018: return Make<Plain>(aId, std::move(aData));  // NAME
+    case 0x0018: return Make<TNameRecord>(aId, std::move(aData));
     case 0x001A: return Make<TVPageBreakRecord>(aId, std::move(aData));
     case 0x001B: return Make<THPageBreakRecord>(aId, std::move(aData));
     case 0x001C: return Make<Plain>(aId, std::move(aData));  // NOTE
@@ -89,7 +92,7 @@ std::unique_ptr<TBaseRecord> CreateRecordOfId(uint16_t aId, plat::TBytes aData) 
     case 0x013D: return Make<TIgnoreRecord>(aId, std::move(aData));  // TABID
     case 0x01AE: return Make<TSupBookRecord>(aId, std::move(aData));
     case 0x01B0: return Make<Plain>(aId, std::move(aData));  // CONDFMT
-    case 0x01B1: return Make<Plain>(aId, std::move(aData));  // CF
+    case 0x01B1: return Make<TCFRecord>(aId, std::move(aData));
     case 0x01B2: return Make<TDValRecord>(aId, std::move(aData));
     case 0x01B6: return Make<TTXORecord>(aId, std::move(aData));
     case 0x01B8: return Make<THLinkRecord>(aId, std::move(aData));
@@ -100,20 +103,20 @@ std::unique_ptr<TBaseRecord> CreateRecordOfId(uint16_t aId, plat::TBytes aData) 
     case 0x0203: return Make<TNumberRecord>(aId, std::move(aData));
     case 0x0204: return Make<TLabelRecord>(aId, std::move(aData));
     case 0x0205: return Make<TBoolErrRecord>(aId, std::move(aData));
-    // STRING: a TStringRecord writes nothing (its formula writes it), so it
-    // stays a plain record until the formula class carries it.
+    // STRING: read by the sheet loader into its formula's result, which
+    // writes it again; it is never saved by itself.
     case 0x0207: return Make<Plain>(aId, std::move(aData));
     case 0x0208: return Make<TRowRecord>(aId, std::move(aData));
     case 0x020B: return Make<TIgnoreRecord>(aId, std::move(aData));  // INDEX
-    case 0x0221: return Make<Plain>(aId, std::move(aData));  // ARRAY
+    case 0x0221: return Make<TArrayRecord>(aId, std::move(aData));
     case 0x0223: return Make<TExternNameRecord>(aId, std::move(aData));  // older id
     case 0x0225: return Make<TDefRowHeightRecord>(aId, std::move(aData));
-    case 0x0236: return Make<Plain>(aId, std::move(aData));  // TABLE
+    case 0x0236: return Make<TTableRecord>(aId, std::move(aData));
     case 0x023E: return Make<TWindow2Record>(aId, std::move(aData));
     case 0x027E: return Make<TRKRecord>(aId, std::move(aData));
     case 0x0293: return Make<TStyleRecord>(aId, std::move(aData));
     case 0x041E: return Make<TFormatRecord>(aId, std::move(aData));
-    case 0x04BC: return Make<Plain>(aId, std::move(aData));  // SHRFMLA
+    case 0x04BC: return Make<TShrFmlaRecord>(aId, std::move(aData));
     case 0x0800: return Make<TScreenTipRecord>(aId, std::move(aData));
     case 0x0809: return Make<Plain>(aId, std::move(aData));  // BOF
     case 0x1033: return Make<Plain>(aId, std::move(aData));  // chart BEGIN

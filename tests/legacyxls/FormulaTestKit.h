@@ -9,7 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "legacyxls/XlsCellList.h"
 #include "legacyxls/XlsFormulaText.h"
+#include "legacyxls/XlsSST.h"
 #include "legacyxls/XlsReferences.h"
 
 namespace legacyxls::kit {
@@ -44,6 +46,23 @@ class TestBook : public TFormulaResolver {
     const TestBook& B;
   };
   Globals FGlobals{*this};
+};
+
+// The workbook globals a sheet's cells read: its sheet names, a shared
+// string table and a reference table with the local SUPBOOK.
+class CellGlobals : public TCellListGlobals {
+ public:
+  CellGlobals() { Refs.AddSupBook(TSupBookRecord::CreateEmpty(static_cast<int32_t>(Sheets.size()))); }
+  std::vector<plat::UString> Sheets{u"Sheet1", u"Data", u"Jan"};
+  TSST Sst;
+  TReferences Refs;
+  plat::UString GetSheetName(int32_t i) const override { return Sheets.at(static_cast<size_t>(i)); }
+  int32_t NameCount() const override { return 0; }
+  plat::UString NameText(int32_t) const override { return {}; }
+  int32_t SheetCount() const override { return static_cast<int32_t>(Sheets.size()); }
+  TSST& SST() override { return Sst; }
+  TReferences& References() override { return Refs; }
+  const TReferences& References() const override { return Refs; }
 };
 
 // "1E 01 00" to bytes; "" to none.

@@ -14,6 +14,7 @@
 #include "legacyxls/ExcelString.h"
 #include "legacyxls/Ole2File.h"
 #include "legacyxls/XlsBoundSheets.h"
+#include "legacyxls/XlsFormulaRecords.h"
 #include "legacyxls/XlsOtherRecords.h"
 #include "legacyxls/XlsPalette.h"
 #include "platform/rtl/Stream.h"
@@ -60,6 +61,8 @@ plat::TBytes ExpectedWrittenStream(const kit::fs::path& file) {
       for (size_t at : {size_t{8}, size_t{10}})
         if (b[at] == 0 && b[at + 1] == 0) b[at] = 1;
     }
+    // Every formula is written marked to be calculated on load.
+    if (rid == 0x0006 && b.size() >= 20) b[18] |= 2;
     if (rid == 0x0055 && b.size() >= 6 && (b[4] | (b[5] << 8)) >= 256) {
       b[4] = 255;
       b[5] = 0;
@@ -74,6 +77,17 @@ plat::TBytes WriteBack(const kit::fs::path& file, kit::Records& records) {
   TOle2File ole(in);
   ole.SelectStream(u"Workbook");
   records = kit::LoadAllRecords(ole);
+  // As the sheet loader does, a STRING record becomes its formula's result,
+  // which the formula writes again after itself.
+  for (size_t i = 1; i < records.size();) {
+    auto* f = dynamic_cast<TFormulaRecord*>(records[i - 1].get());
+    if (f && records[i]->Id == recid::String) {
+      f->SetFormulaValue(StringRecordText(*records[i]));
+      records.erase(records.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ++i;
+    }
+  }
   plat::TMemoryStream out;
   ole.PrepareForWrite(out, u"Workbook", {});
   int64_t announced = 0;
@@ -255,7 +269,16 @@ TEST(XlsRecordStream, LookAheadRules) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.First * 0x10000 + c.Next);
-    const plat::TBytes stream = Cat({Rec(c.First, plat::TBytes(16, 0)), Rec(c.Next, {1, 0, 0, 'x'}), Rec(recid::Eof, {})});
+    // Bodies as their classes keep them: a formula and a table marked to be
+    // calculated, as they are written.
+    auto body = [](uint16_t id) {
+      plat::TBytes b(id == recid::Formula ? 22 : id == recid::Array ? 14 : 16, 0);
+      if (id == recid::Formula) b[14] = 2;
+      if (id == recid::Table) b[6] = 3;
+      return b;
+    };
+    const plat::TBytes next = c.Next == recid::Table || c.Next == recid::Array ? body(c.Next) : plat::TBytes{1, 0, 0, 'x'};
+    const plat::TBytes stream = Cat({Rec(c.First, body(c.First)), Rec(c.Next, next), Rec(recid::Eof, {})});
     kit::Records records;
     EXPECT_EQ(MessageOf([&] { records = kit::LoadStream(stream); }), c.Message.empty() ? "(nothing raised)" : c.Message);
     // Until their classes take them, the records that follow stay in order;
