@@ -17,7 +17,7 @@
 namespace legacyxls {
 namespace {
 
-kit::fs::path Drawings(const std::string& name) { return kit::fs::path(DVX_TEST_DATA_DIR) / "drawingrecords" / name; }
+using kit::Drawings;
 
 plat::TBytes Bytes(size_t n, uint8_t seed) {
   plat::TBytes b(n);

@@ -19,7 +19,7 @@
 namespace legacyxls {
 namespace {
 
-kit::fs::path Drawings(const std::string& name) { return kit::fs::path(DVX_TEST_DATA_DIR) / "drawingrecords" / name; }
+using kit::Drawings;
 
 std::string Walker(const std::string& args) {
   std::string out;

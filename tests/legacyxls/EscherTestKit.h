@@ -73,4 +73,7 @@ struct BuiltDrawing {
   void Finish();
 };
 
+// A fixture of the drawing record tests' data folder.
+inline fs::path Drawings(const std::string& name) { return fs::path(DVX_TEST_DATA_DIR) / "drawingrecords" / name; }
+
 }  // namespace legacyxls::kit

@@ -241,13 +241,13 @@ TEST(XlsReferences, LyingExternSheetCounts) {
 
 // ---- A LibreOffice workbook ---------------------------------------------
 
-std::string Fixture(const std::string& name) { return std::string(DVX_TEST_DATA_DIR) + "/legacyxls/" + name; }
+std::string ReferencesFixture(const std::string& name) { return std::string(DVX_TEST_DATA_DIR) + "/legacyxls/" + name; }
 
 std::vector<std::string> XlrdRefs(const std::string& file) {
   const std::string out = file + ".refs.txt";
   std::string log;
   EXPECT_EQ(
-      kit::RunCommand("/usr/bin/python3 '" + Fixture("xlrd_legacy.py") + "' refs '" + file + "' '" + out + "'", log), 0)
+      kit::RunCommand("/usr/bin/python3 '" + ReferencesFixture("xlrd_legacy.py") + "' refs '" + file + "' '" + out + "'", log), 0)
       << log;
   std::vector<std::string> lines;
   std::ifstream in(out);
@@ -280,7 +280,7 @@ std::set<std::string> LibreOfficeFormulas(const kit::Scratch& dir, const std::st
 }
 
 TEST(XlsReferences, LibreOfficeWorkbookAgainstXlrdAndLibreOffice) {
-  const std::string file = Fixture("lo_refs.xls");
+  const std::string file = ReferencesFixture("lo_refs.xls");
   const plat::TBytes bytes = kit::ReadBytes(file);
   plat::TMemoryStream in(bytes);
   TOle2File ole(in);
