@@ -40,6 +40,10 @@ plat::UString ControlClipboardFormat(plat::UStringView cf);
 // kFormControlMaxListItem mark nothing.
 std::vector<bool> ReadMultiSelection(plat::UStringView text);
 
+// The number of a legacy drawing's shape key: U+0000, "s" and a number (the
+// file text _x0000_s1025); -1 for any other text.
+int32_t LegacyShapeNumber(plat::UStringView key);
+
 // The settings of a "formControlPr" element.
 class TFormControlProperties {
  public:
@@ -125,6 +129,9 @@ class TControlDefinition {
   // for an OLE object its program id, link, update mode, automatic load and
   // icon flag.
   void ApplyTo(TObjectProperties& object) const;
+  // The same, and a picture becomes an ActiveX control (a "control" entry)
+  // or an OLE object.
+  void ApplyToObject(TObjectProperties& object) const;
 };
 
 // The descriptions of a sheet's legacy drawing objects, in the order they

@@ -21,9 +21,18 @@ class TSheetDrawingPartReader final : public IXlsxDrawingReader {
   TSheetDrawingPartReader(TOpenXmlReader& reader, TWorkbook& book, TBaseXlsxRecordLoader& loader)
       : book_(book), loader_(reader, loader.GetPendingStructRefs(), &loader, book.Workbook) {}
 
-  void ReadDrawingPart(int32_t sheetIndex, plat::UStringView relId) override {
+  void ReadDrawingPart(int32_t sheetIndex, plat::UStringView relId, TLegacyInfo* legacy) override {
     TSheet& sheet = book_.Sheet(sheetIndex);
-    loader_.LoadDrawing(relId, &sheet, &ids_[sheetIndex], nullptr, nullptr, sheetIndex);
+    loader_.LoadDrawing(relId, &sheet, &ids_[sheetIndex], nullptr, legacy, sheetIndex);
+  }
+
+  void ReadControlAnchor(TOpenXmlReader& reader, int32_t sheetIndex, TControlProperties& properties) override {
+    TXlsxDrawingLoader loader(reader, nullptr, nullptr, book_.Workbook);
+    loader.ReadControlAnchor(&book_.Sheet(sheetIndex), properties);
+  }
+
+  void AddLegacyObjects(int32_t sheetIndex, TLegacyInfo& legacy) override {
+    loader_.AddLegacyObjects(book_.Sheet(sheetIndex), legacy, sheetIndex);
   }
 
   void FinishSheet(int32_t sheetIndex) override {
