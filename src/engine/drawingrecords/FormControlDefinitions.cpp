@@ -69,6 +69,16 @@ std::vector<bool> ReadMultiSelection(plat::UStringView text) {
   return result;
 }
 
+plat::UString WriteMultiSelection(const std::vector<bool>& selection) {
+  plat::UString text;
+  for (size_t i = selection.size(); i > 0; --i) {
+    if (!selection[i - 1]) continue;
+    if (!text.empty()) text += u", ";
+    text += plat::IntToStr(static_cast<int64_t>(i));
+  }
+  return text;
+}
+
 void TFormControlProperties::ApplyTo(TObjectProperties& object) const {
   if (object.ShapeProperties && object.ShapeProperties->ObjectType == -1) {
     object.ShapeProperties->ObjectType = ObjectType;

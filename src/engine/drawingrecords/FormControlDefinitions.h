@@ -39,6 +39,9 @@ plat::UString ControlClipboardFormat(plat::UStringView cf);
 // that are no integer are skipped, numbers of 0 or less and numbers above
 // kFormControlMaxListItem mark nothing.
 std::vector<bool> ReadMultiSelection(plat::UStringView text);
+// The other way: the 1-based numbers of the true elements from the highest
+// to the lowest, joined by ", "; empty when none is true.
+plat::UString WriteMultiSelection(const std::vector<bool>& selection);
 
 // The number of a legacy drawing's shape key: U+0000, "s" and a number (the
 // file text _x0000_s1025); -1 for any other text.
