@@ -725,15 +725,23 @@ int64_t KeptShapeId(TOpenXmlReader& reader) {
   return -1;
 }
 
-void ReadVmlRoot(TOpenXmlReader& reader, TSheet& sheet, const TVmlReadContext& context, TCommentLocator& locator,
-                 TLegacyInfo* legacy, TVmlKeptShapes& kept) {
+// Calls readRoot with the reader on each "xml" root element of a VML part
+// (it moves past it); other top-level elements are skipped.
+template <typename F>
+void ForEachVmlRoot(TOpenXmlReader& reader, F&& readRoot) {
   while (reader.NextTag()) {
     if (reader.IsEndTag()) continue;
-    if (reader.GetLocalName() != u"xml" || !reader.GetNamespaceUri().empty()) {
+    if (reader.GetLocalName() != u"xml" || !reader.GetNamespaceUri().empty())
       reader.SkipTag();
-      if (reader.Eof()) break;
-      continue;
-    }
+    else
+      readRoot();
+    if (reader.Eof()) break;
+  }
+}
+
+void ReadVmlRoot(TOpenXmlReader& reader, TSheet& sheet, const TVmlReadContext& context, TCommentLocator& locator,
+                 TLegacyInfo* legacy, TVmlKeptShapes& kept) {
+  ForEachVmlRoot(reader, [&] {
     TShapeTypes types;
     plat::UString typesXml;
     plat::UString shapesXml;
@@ -774,8 +782,7 @@ void ReadVmlRoot(TOpenXmlReader& reader, TSheet& sheet, const TVmlReadContext& c
       kept.Xml += shapesXml;
       kept.ShapeCount += shapes;
     }
-    if (reader.Eof()) break;
-  }
+  });
 }
 
 // "LH" 0 .. "RF" 5 and "" 0, "FIRST" 1, "EVEN" 2; false for other ids.
@@ -824,13 +831,7 @@ void ReadHeaderFooterShape(TOpenXmlReader& reader, const TShapeTypes& types, ICo
 }
 
 void ReadHeaderFooterRoot(TOpenXmlReader& reader, IColorWorkbook* palette, const TVmlHeaderFooterPicture& picture) {
-  while (reader.NextTag()) {
-    if (reader.IsEndTag()) continue;
-    if (reader.GetLocalName() != u"xml" || !reader.GetNamespaceUri().empty()) {
-      reader.SkipTag();
-      if (reader.Eof()) break;
-      continue;
-    }
+  ForEachVmlRoot(reader, [&] {
     TShapeTypes types;
     ReadChildren(reader, [&] {
       if (IsVml(reader, u"shapetype"))
@@ -840,8 +841,7 @@ void ReadHeaderFooterRoot(TOpenXmlReader& reader, IColorWorkbook* palette, const
       else
         reader.SkipTag();
     });
-    if (reader.Eof()) break;
-  }
+  });
 }
 
 }  // namespace xlsxvml
