@@ -510,13 +510,16 @@ plat::UString TOpenXmlReader::ReadOuterXml() {
   if (!xml_) RaiseInvalid();
   plat::UString xml = xml_->ReadOuterXml();
   if (xml.empty()) RaiseInvalid();
+  // The tag that follows may open or close a compatibility block, as after
+  // SkipTag.
+  if (!xml_->Eof()) ReadTag();
   return xml;
 }
 
 plat::UString TOpenXmlReader::ReadInnerXml() {
   if (!xml_) return plat::UString();
   plat::UString xml = xml_->ReadInnerXml();
-  xml_->NextTag();
+  if (xml_->NextTag()) ReadTag();
   return xml;
 }
 
@@ -741,7 +744,14 @@ void TOpenXmlReader::ReadLinkedPartNS(plat::UStringView attributeName, plat::USt
   data.clear();
   target.clear();
   contentType.clear();
-  const plat::UString relId = GetAttributeNS(attributeName, attributeNamespace);
+  ReadRelatedPart(GetAttributeNS(attributeName, attributeNamespace), extraLength, data, target, contentType, offset);
+}
+
+void TOpenXmlReader::ReadRelatedPart(plat::UStringView relId, int32_t extraLength, plat::TBytes& data,
+                                     plat::UString& target, plat::UString& contentType, int32_t offset) {
+  data.clear();
+  target.clear();
+  contentType.clear();
   if (relId.empty() || !part_) return;
   const TRelationship& relationship = part_->GetRelationship(relId);
   target = relationship.Target;

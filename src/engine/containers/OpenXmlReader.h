@@ -225,6 +225,9 @@ class TOpenXmlReader : public TOpenXmlManager {
   void ReadLinkedPartNS(plat::UStringView attributeName, plat::UStringView attributeNamespace,
                         int32_t extraLength, plat::TBytes& data, plat::UString& target,
                         plat::UString& contentType, int32_t offset);
+  // The same for a relationship id of the current part.
+  void ReadRelatedPart(plat::UStringView relId, int32_t extraLength, plat::TBytes& data, plat::UString& target,
+                       plat::UString& contentType, int32_t offset);
   void ReadPartBytes(plat::UStringView partName, plat::UString& contentType, plat::TBytes& data);
   void ReadPartBytesByRelType(plat::UStringView sourcePart, plat::UStringView relType, plat::TBytes& data,
                               int32_t extraLength, int32_t offset);

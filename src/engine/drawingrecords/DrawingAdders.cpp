@@ -10,6 +10,7 @@
 
 #include "engine/containers/PictureParts.h"
 #include "engine/containers/Pictures.h"
+#include "engine/core/DudoZovTrace.h"
 #include "engine/core/DzvMessages.h"
 #include "engine/core/WorkbookApi.h"
 #include "engine/core/XlsImgType.h"
@@ -353,7 +354,20 @@ void TEscherDrawing::ApplyMacro(IWorkbookApi* workbook, int32_t sheetIndex, cons
   // Macro texts of the API carry their equals sign; those of xlsx files
   // do not.
   if (!xlsx && !text.empty() && text[0] == u'=') text.erase(0, 1);
-  obj->SetMacro(ParseObjectFormula(workbook, sheetIndex, text));
+  if (!xlsx) {
+    obj->SetMacro(ParseObjectFormula(workbook, sheetIndex, text));
+    return;
+  }
+  // "[0]!" names this workbook. A macro of a file that names no defined
+  // name of it (a VBA procedure) is left off the object, not the file.
+  if (text.starts_with(u"[0]!")) text.erase(0, 4);
+  try {
+    obj->SetMacro(ParseObjectFormula(workbook, sheetIndex, text));
+  } catch (const plat::Exception&) {
+    if (DudoZovTrace::HasListener())
+      DudoZovTrace::Write(std::make_unique<TDudoZovErrorInfo>(
+          kXlsxMacroDroppedTrace, u"The macro \"" + properties->Macro + u"\" of a drawing object was not read."));
+  }
 }
 
 double TEscherDrawing::GetRotation(const IShapeOptionList* options) {

@@ -69,6 +69,16 @@ std::vector<bool> ReadMultiSelection(plat::UStringView text) {
   return result;
 }
 
+plat::UString WriteMultiSelection(const std::vector<bool>& selection) {
+  plat::UString text;
+  for (size_t i = selection.size(); i > 0; --i) {
+    if (!selection[i - 1]) continue;
+    if (!text.empty()) text += u", ";
+    text += plat::IntToStr(static_cast<int64_t>(i));
+  }
+  return text;
+}
+
 void TFormControlProperties::ApplyTo(TObjectProperties& object) const {
   if (object.ShapeProperties && object.ShapeProperties->ObjectType == -1) {
     object.ShapeProperties->ObjectType = ObjectType;
@@ -132,13 +142,25 @@ void TControlDefinition::ApplyTo(TObjectProperties& object) const {
   }
 }
 
+void TControlDefinition::ApplyToObject(TObjectProperties& object) const {
+  ApplyTo(object);
+  if (object.ShapeProperties && object.ShapeProperties->ObjectType == 8) {
+    object.ShapeProperties->IsActiveX = IsControl;
+    object.ShapeProperties->IsOleObject = !IsControl;
+  }
+}
+
 void TObjPropLoader::Add(const TObjectPropertiesRef& object) {
   ++pending_;
   items_.push_back(object);
-  const plat::UString& key = object->LegacyShapeKey;
-  if (key.size() < 2 || key[0] != u'\0' || key[1] != u's') return;
-  int32_t id = 0;
-  if (TryStrToIntStyle(plat::UStringView(key).substr(2), 0, id)) byId_[id] = object;
+  const int32_t id = LegacyShapeNumber(object->LegacyShapeKey);
+  if (id >= 0) byId_[id] = object;
+}
+
+int32_t LegacyShapeNumber(plat::UStringView key) {
+  int32_t id = -1;
+  if (key.size() < 3 || key[0] != u'\0' || key[1] != u's') return -1;
+  return TryStrToIntStyle(key.substr(2), 0, id) && id >= 0 ? id : -1;
 }
 
 const TObjectPropertiesRef& TObjPropLoader::GetItem(int32_t index) const {

@@ -39,6 +39,13 @@ plat::UString ControlClipboardFormat(plat::UStringView cf);
 // that are no integer are skipped, numbers of 0 or less and numbers above
 // kFormControlMaxListItem mark nothing.
 std::vector<bool> ReadMultiSelection(plat::UStringView text);
+// The other way: the 1-based numbers of the true elements from the highest
+// to the lowest, joined by ", "; empty when none is true.
+plat::UString WriteMultiSelection(const std::vector<bool>& selection);
+
+// The number of a legacy drawing's shape key: U+0000, "s" and a number (the
+// file text _x0000_s1025); -1 for any other text.
+int32_t LegacyShapeNumber(plat::UStringView key);
 
 // The settings of a "formControlPr" element.
 class TFormControlProperties {
@@ -125,6 +132,9 @@ class TControlDefinition {
   // for an OLE object its program id, link, update mode, automatic load and
   // icon flag.
   void ApplyTo(TObjectProperties& object) const;
+  // The same, and a picture becomes an ActiveX control (a "control" entry)
+  // or an OLE object.
+  void ApplyToObject(TObjectProperties& object) const;
 };
 
 // The descriptions of a sheet's legacy drawing objects, in the order they

@@ -46,14 +46,6 @@ constexpr int32_t kClickHyperlinkOption = 0x0382;
 // The trace kind of a drawing object that was not added.
 constexpr int32_t kSkippedObjectTrace = 0x2001;
 
-// The number of a legacy drawing's shape id: U+0000, "s", then the number;
-// -1 for any other text.
-int32_t LegacyControlId(const plat::UString& key) {
-  int32_t id = -1;
-  if (key.size() < 3 || key[0] != u'\0' || key[1] != u's') return -1;
-  return TryStrToIntStyle(plat::UStringView(key).substr(2), 0, id) ? id : -1;
-}
-
 // What the legacy drawing's description of a control adds to the drawing's
 // description of it.
 void MergeLegacyObject(const TObjectProperties& legacy, TObjectProperties& into) {
@@ -230,7 +222,7 @@ TEscherClientDataRecord* TEscherDrawing::AddObject(IWorkbookApi* workbook, const
     // A control of the sheet's legacy drawing: the drawing object and the
     // legacy shape with the same number are one object.
     const plat::UString& key = properties->LegacyShapeKey;
-    const int32_t controlId = key.empty() ? properties->ShapeId : LegacyControlId(key);
+    const int32_t controlId = key.empty() ? properties->ShapeId : LegacyShapeNumber(key);
     if (!key.empty() || (controlId >= 0 && legacy->Controls.contains(controlId))) {
       const TObjectPropertiesRef merged = CopyOf(properties);
       bool found = false;
@@ -242,13 +234,8 @@ TEscherClientDataRecord* TEscherDrawing::AddObject(IWorkbookApi* workbook, const
       }
       const TPartsAndRelationships* relationships = nullptr;
       if (auto it = legacy->Controls.find(controlId); controlId >= 0 && it != legacy->Controls.end()) {
-        const TControlDefinition& definition = *it->second;
-        definition.ApplyTo(*merged);
-        if (merged->ShapeProperties && merged->ShapeProperties->ObjectType == 8) {
-          merged->ShapeProperties->IsActiveX = definition.IsControl;
-          merged->ShapeProperties->IsOleObject = !definition.IsControl;
-        }
-        relationships = definition.Parts.get();
+        it->second->ApplyToObject(*merged);
+        relationships = it->second->Parts.get();
         found = true;
       }
       if (found) AddFormControl(workbook, parentGroup, relationships, merged.get(), sheet, sheetIndex);

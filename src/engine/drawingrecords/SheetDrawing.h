@@ -17,6 +17,9 @@
 
 namespace dzv {
 
+// Trace kind of a macro of an .xlsx drawing object that does not parse.
+inline constexpr int32_t kXlsxMacroDroppedTrace = 0x2003;
+
 class IAnchorSheet;
 class TEngineModule;
 class TEscherClientDataRecord;
@@ -292,7 +295,8 @@ class TEscherDrawing final : public TDrawing {
                          TEscherContainerRecord& container);
   static void SetFlips(TEscherContainerRecord& container, bool flipH, bool flipV);
   // The macro text of the description as the OBJ's macro formula; xlsx
-  // texts come without the equals sign.
+  // texts come without the equals sign, "[0]!" (this workbook) is dropped,
+  // and one that does not parse leaves the object without macro (traced).
   void ApplyMacro(IWorkbookApi* workbook, int32_t sheetIndex, const TBaseImageProperties* properties, bool xlsx,
                   TMsObj* obj);
   // The text parsed as a formula of sheetIndex (0-based) with "=" put in

@@ -85,6 +85,23 @@ void TXlsxDrawingLoader::LoadDrawing(plat::UStringView relId, TSheet* sheet, TXl
   }
 }
 
+void TXlsxDrawingLoader::AddLegacyObjects(TSheet& sheet, TLegacyInfo& legacy, int32_t sheetIndex) {
+  if (!sheet.Drawing) return;
+  TEscherDrawing& drawing = TEscherDrawing::Of(sheet.Drawing.get());
+  const TSheetAnchorSizes sizes(sheet);
+  for (int32_t i = 0; i < legacy.ObjProps.Count(); ++i) {
+    if (legacy.ObjProps.IsUsed(i)) continue;
+    const TObjectPropertiesRef object = legacy.ObjProps.GetItem(i)->CloneObject();
+    const TPartsAndRelationships* relationships = nullptr;
+    const int32_t id = LegacyShapeNumber(object->LegacyShapeKey);
+    if (auto it = legacy.Controls.find(id); id >= 0 && it != legacy.Controls.end()) {
+      it->second->ApplyToObject(*object);
+      relationships = it->second->Parts.get();
+    }
+    drawing.AddFormControl(workbook_, nullptr, relationships, object.get(), &sizes, sheetIndex);
+  }
+}
+
 void TXlsxDrawingLoader::LoadShapeXml(TSheet* sheet, TWorkbookGlobals* globals, TObjectProperties& object) {
   const plat::UString& drawingNamespace = reader_.Namespaces()[TOfficeNamespace::SpreadsheetDrawing];
   TXlsxMainNamespaceScope outer(reader_, reader_.GetMainNamespace());

@@ -85,6 +85,9 @@ class TXlsxDrawingLoader {
   // into sheet (sheetIndex 0-based). ids, comments and legacy may be none.
   void LoadDrawing(plat::UStringView relId, TSheet* sheet, TXlsxIdToShapeDictionary* ids,
                    const TCommentLocator* comments, TLegacyInfo* legacy, int32_t sheetIndex);
+  // The objects of the sheet's legacy drawings that no drawing object took,
+  // added alone with the control or OLE object entry of their shape number.
+  void AddLegacyObjects(TSheet& sheet, TLegacyInfo& legacy, int32_t sheetIndex);
   // The shape a legacy shape keeps in a package of its own (the part of the
   // package's shapeXml relationship, else of its pictureXml one): each
   // anchor of its spreadsheet-drawing "anchor" element read into object;

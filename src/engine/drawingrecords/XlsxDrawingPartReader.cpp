@@ -21,12 +21,23 @@ class TSheetDrawingPartReader final : public IXlsxDrawingReader {
  public:
   TSheetDrawingPartReader(TOpenXmlReader& reader, TWorkbook* book, IWorkbookApi* workbook,
                           TBaseXlsxRecordLoader& loader)
-      : book_(book), loader_(reader, loader.GetPendingStructRefs(), &loader, workbook) {}
+      : book_(book), workbook_(workbook), loader_(reader, loader.GetPendingStructRefs(), &loader, workbook) {}
 
-  void ReadDrawingPart(int32_t sheetIndex, plat::UStringView relId) override {
+  void ReadDrawingPart(int32_t sheetIndex, plat::UStringView relId, TLegacyInfo* legacy) override {
     if (book_ == nullptr) return;
     TSheet& sheet = book_->Sheet(sheetIndex);
-    loader_.LoadDrawing(relId, &sheet, &ids_[sheetIndex], nullptr, nullptr, sheetIndex);
+    loader_.LoadDrawing(relId, &sheet, &ids_[sheetIndex], nullptr, legacy, sheetIndex);
+  }
+
+  void ReadControlAnchor(TOpenXmlReader& reader, int32_t sheetIndex, TControlProperties& properties) override {
+    if (book_ == nullptr) return;
+    TXlsxDrawingLoader loader(reader, nullptr, nullptr, workbook_);
+    loader.ReadControlAnchor(&book_->Sheet(sheetIndex), properties);
+  }
+
+  void AddLegacyObjects(int32_t sheetIndex, TLegacyInfo& legacy) override {
+    if (book_ == nullptr) return;
+    loader_.AddLegacyObjects(book_->Sheet(sheetIndex), legacy, sheetIndex);
   }
 
   void FinishSheet(int32_t sheetIndex) override {
@@ -42,6 +53,7 @@ class TSheetDrawingPartReader final : public IXlsxDrawingReader {
 
  private:
   TWorkbook* book_;
+  IWorkbookApi* workbook_;
   TXlsxDrawingLoader loader_;
   std::map<int32_t, TXlsxIdToShapeDictionary> ids_;
 };

@@ -120,13 +120,18 @@ void ReadCommentsRoot(TOpenXmlReader& reader, TSheet& sheet, IWorkbookApi* workb
 
 }  // namespace xlsxcomments
 
+void ReadXlsxSheetLegacyDrawings(TOpenXmlReader& reader, TSheet& sheet, const TVmlReadContext& context,
+                                 const std::vector<plat::UString>& legacyIds, TCommentLocator& locator,
+                                 TLegacyInfo* legacy, TVmlKeptShapes& kept) {
+  if (reader.Namespaces().Strict() || !sheet.Drawing) return;
+  for (const plat::UString& id : legacyIds) ReadXlsxVmlDrawing(reader, id, sheet, context, locator, legacy, kept);
+}
+
 void ReadXlsxSheetComments(TOpenXmlReader& reader, TSheet& sheet, IWorkbookApi* workbook, IColorWorkbook* colors,
-                           const std::vector<plat::UString>& legacyIds) {
+                           const std::vector<plat::UString>& legacyIds, const TCommentLocator& locator,
+                           const TVmlKeptShapes& kept) {
   if (reader.Namespaces().Strict() || !sheet.Drawing) return;
   const plat::UString commentsType = reader.Namespaces()[TOfficeNamespace::RelComments];
-  TCommentLocator locator;
-  TVmlKeptShapes kept;
-  for (const plat::UString& id : legacyIds) ReadXlsxVmlDrawing(reader, id, sheet, colors, locator, kept);
 
   // The comments parts, by their relationship ids.
   std::vector<plat::UString> commentIds;
@@ -160,6 +165,17 @@ void ReadXlsxSheetComments(TOpenXmlReader& reader, TSheet& sheet, IWorkbookApi* 
   });
   parts.LegacyShapesXml += kept.Xml;
   parts.LegacyShapeIds.insert(kept.ShapeIds.begin(), kept.ShapeIds.end());
+}
+
+void ReadXlsxSheetLegacyParts(TOpenXmlReader& reader, TSheet& sheet, IWorkbookApi* workbook, IColorWorkbook* colors,
+                              const std::vector<plat::UString>& legacyIds, TLegacyInfo& legacy,
+                              const std::function<void()>& readDrawings) {
+  TCommentLocator locator;
+  TVmlKeptShapes kept;
+  ReadXlsxSheetLegacyDrawings(reader, sheet, TVmlReadContext::Of(workbook, colors), legacyIds, locator, &legacy,
+                              kept);
+  readDrawings();
+  ReadXlsxSheetComments(reader, sheet, workbook, colors, legacyIds, locator, kept);
 }
 
 void ReadXlsxCommentsBytes(const std::vector<uint8_t>& data, TSheet& sheet, IWorkbookApi* workbook,

@@ -5,6 +5,7 @@
 // the boxes (and the kept VML shapes that are no comment boxes).
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -15,11 +16,14 @@ namespace dzv {
 class IColorWorkbook;
 class IWorkbookApi;
 class TCommentLocator;
+class TLegacyInfo;
 class TOpenXmlReader;
 class TOpenXmlWriter;
 class TRichString;
 class TSheet;
 class TXlsxKeptSheetPartsWriter;
+struct TVmlKeptShapes;
+struct TVmlReadContext;
 
 // Trace code of a comment that had no box in the VML drawing.
 inline constexpr int32_t kXlsxCommentWithoutBoxTrace = 0x0701;
@@ -27,14 +31,26 @@ inline constexpr int32_t kXlsxCommentWithoutBoxTrace = 0x0701;
 inline constexpr char16_t kVmlDrawingRelationshipType[] =
     u"http://schemas.openxmlformats.org/officeDocument/2006/relationships/vmlDrawing";
 
-// With the sheet part current: reads the sheet's legacy VML drawings and
-// its comments parts into the sheet's notes, and takes what it read out of
-// the parts the sheet keeps (the legacyDrawing element and the VML part
-// stand for the kept VML shapes from then on). legacyIds are the
-// relationship ids of the sheet's legacyDrawing elements. Nothing in a
-// strict package: its comments stay kept.
+// With the sheet part current: reads the sheet's legacy VML drawings (the
+// relationship ids of its legacyDrawing elements): the comment boxes into
+// locator, the other objects into legacy (may be none), the shapes that are
+// no comment boxes into kept. Nothing in a strict package.
+void ReadXlsxSheetLegacyDrawings(TOpenXmlReader& reader, TSheet& sheet, const TVmlReadContext& context,
+                                 const std::vector<plat::UString>& legacyIds, TCommentLocator& locator,
+                                 TLegacyInfo* legacy, TVmlKeptShapes& kept);
+// The sheet's legacy drawings, then readDrawings (the drawing parts, which
+// join the legacy objects), then the comments.
+void ReadXlsxSheetLegacyParts(TOpenXmlReader& reader, TSheet& sheet, IWorkbookApi* workbook, IColorWorkbook* colors,
+                              const std::vector<plat::UString>& legacyIds, TLegacyInfo& legacy,
+                              const std::function<void()>& readDrawings);
+// Then, after the drawing parts: reads the sheet's comments parts into its
+// notes, joined to the boxes of locator, and takes what was read out of the
+// parts the sheet keeps (the legacyDrawing element and the VML part stand
+// for the kept VML shapes from then on). Nothing in a strict package: its
+// comments stay kept.
 void ReadXlsxSheetComments(TOpenXmlReader& reader, TSheet& sheet, IWorkbookApi* workbook, IColorWorkbook* colors,
-                           const std::vector<plat::UString>& legacyIds);
+                           const std::vector<plat::UString>& legacyIds, const TCommentLocator& locator,
+                           const TVmlKeptShapes& kept);
 // The comments of one comments part (the part's XML) joined to the boxes of
 // locator, as ReadXlsxSheetComments does (the fuzz target's way in).
 void ReadXlsxCommentsBytes(const std::vector<uint8_t>& data, TSheet& sheet, IWorkbookApi* workbook,

@@ -13,6 +13,8 @@ namespace dzv {
 
 class IWorkbookApi;
 class TBaseXlsxRecordLoader;
+class TControlProperties;
+class TLegacyInfo;
 class TObjectProperties;
 class TOpenXmlReader;
 class TSheet;
@@ -23,8 +25,15 @@ class IXlsxDrawingReader {
  public:
   virtual ~IXlsxDrawingReader() = default;
   // The drawing part relId of the current (sheet) part targets, read into
-  // sheet sheetIndex (0-based).
-  virtual void ReadDrawingPart(int32_t sheetIndex, plat::UStringView relId) = 0;
+  // sheet sheetIndex (0-based); its controls joined with the objects and
+  // control entries of legacy (may be none).
+  virtual void ReadDrawingPart(int32_t sheetIndex, plat::UStringView relId, TLegacyInfo* legacy) = 0;
+  // After the drawing parts: the objects of the legacy drawings that no
+  // drawing object took, added alone.
+  virtual void AddLegacyObjects(int32_t sheetIndex, TLegacyInfo& legacy) = 0;
+  // The "anchor" of a control's or OLE object's properties that reader
+  // stands on, measured on sheet sheetIndex.
+  virtual void ReadControlAnchor(TOpenXmlReader& reader, int32_t sheetIndex, TControlProperties& properties) = 0;
   // After the sheet's parts: what refers across objects is resolved.
   virtual void FinishSheet(int32_t sheetIndex) = 0;
   // The shape a package of its own holds (a legacy shape's DrawingML), read

@@ -52,8 +52,12 @@
 #include "engine/formulas/TokenManipulator.h"
 #include "engine/xlsx/XlsxBorderReaderWriter.h"
 #include "engine/xlsx/XlsxChildren.h"
+#include "engine/drawing/ImageProperties.h"
+#include "engine/drawingrecords/FormControlDefinitions.h"
 #include "engine/xlsx/XlsxComments.h"
+#include "engine/xlsx/XlsxControls.h"
 #include "engine/xlsx/XlsxDrawingReader.h"
+#include "engine/xlsx/XlsxVml.h"
 #include "engine/xlsx/XlsxColor.h"
 #include "engine/xlsx/XlsxConditionalFormat.h"
 #include "engine/xlsx/XlsxDataValidation.h"
@@ -228,9 +232,25 @@ void TXlsxRecordLoader::ReadTheme(bool fromWorkbook) {
   if (g.Theme && g.Theme->GetTheme()) g.Theme->GetTheme()->SetThemeVersion(version);
 }
 void TXlsxRecordLoader::ReadChartPageSetup() { Skip(reader_); }
+void TXlsxRecordLoader::ReadControlEntries(TSheet& sheet, int32_t sheetIndex, TXlsxKeptElement place,
+                                           TLegacyInfo& legacy) {
+  if (!sheet.XlsxKeptParts) return;
+  for (const TXlsxKeptSheetParts::TElement& element : sheet.XlsxKeptParts->Elements) {
+    if (element.Place != place) continue;
+    TXlsxControlsContext context;
+    context.SheetPart = &reader_;
+    IXlsxDrawingReader* drawings = book_ && !virtualReader_ ? DrawingReader() : nullptr;
+    if (drawings != nullptr)
+      context.ReadAnchor = [drawings, sheetIndex](TOpenXmlReader& reader, TControlProperties& properties) {
+        drawings->ReadControlAnchor(reader, sheetIndex, properties);
+      };
+    ReadXlsxControlsXml(element.Xml, context, legacy);
+    return;
+  }
+}
 void TXlsxRecordLoader::ReadDrawingPart(int32_t sheetIndex, plat::UStringView relId) {
   if (!book_ || virtualReader_ || relId.empty()) return;
-  if (IXlsxDrawingReader* drawings = DrawingReader()) drawings->ReadDrawingPart(sheetIndex, relId);
+  if (IXlsxDrawingReader* drawings = DrawingReader()) drawings->ReadDrawingPart(sheetIndex, relId, legacy_);
 }
 void TXlsxRecordLoader::ReadTableStyles(TXlsxCustomTableStyleList& list, int32_t dxfOffset) {
   list.DefaultTableStyle = reader_.GetAttribute(u"defaultTableStyle");
@@ -1000,6 +1020,13 @@ void TXlsxRecordLoader::ReadSheet(int32_t sheetIndex) {
   const plat::UString relId = plat::Trim(sheets_[sheetIndex].RelId);
   if (relId.empty()) return;
   reader_.SelectMainRelatedPartById(relId);
+  // Sheets take the choices of the 2009 and 2010 extensions (controls,
+  // embedded objects) over their fallbacks.
+  struct TLevel {
+    TOpenXmlReader& Reader;
+    explicit TLevel(TOpenXmlReader& reader) : Reader(reader) { Reader.PushFileFormat(TSpreadsheetFormat::v2013); }
+    ~TLevel() { Reader.PopFileFormat(); }
+  } level(reader_);
   while (reader_.NextTag()) {
     if (reader_.IsEndTag()) continue;
     const int32_t root = LookupSheetRoot(reader_.GetLocalName());
@@ -1047,6 +1074,9 @@ void TXlsxRecordLoader::ReadSheetElements(TSheet& sheet, int32_t sheetIndex) {
   // the bare form ("[Amount]") by the table holding the cell.
   if (!virtualReader_) ReadXlsxKeptSheetParts(reader_, sheet);
   std::vector<plat::UString> legacyDrawings;
+  std::vector<plat::UString> legacyDrawingsHF;
+  std::vector<plat::UString> drawingIds;
+  TLegacyInfo legacy;
   ReadChildren(reader_, [&] {
     if (VirtualStop()) return Skip(reader_);
     switch (LookupSheetChild(reader_.GetTagName())) {
@@ -1065,33 +1095,41 @@ void TXlsxRecordLoader::ReadSheetElements(TSheet& sheet, int32_t sheetIndex) {
       case xmltag::extLst: ReadSheetExtLst(sheet, sheetIndex, condFmts, condFmtContext); break;
       case xmltag::drawing:
         if (!virtualReader_) {
-          // The part's objects join the sheet's drawing; the element and
-          // its parts are kept as well, for an .xlsx save.
-          const plat::UString relId = plat::Trim(reader_.GetRelAttribute(u"id"));
+          // The part's objects join the sheet's drawing once the legacy
+          // drawings are read; the element and its parts are kept as well,
+          // for an .xlsx save.
+          drawingIds.push_back(plat::Trim(reader_.GetRelAttribute(u"id")));
           TXlsxKeptElement place;
           if (XlsxKeptElementPlace(reader_.GetLocalName(), place))
             ReadXlsxKeptSheetElement(reader_, sheet, place);
           else
             Skip(reader_);
-          ReadDrawingPart(sheetIndex, relId);
         } else {
           Skip(reader_);
         }
         break;
       case xmltag::legacyDrawing:
-        if (!virtualReader_) legacyDrawings.push_back(plat::Trim(reader_.GetRelAttribute(u"id")));
-        [[fallthrough]];
       case xmltag::legacyDrawingHF:
+        if (!virtualReader_)
+          (reader_.GetLocalName() == u"legacyDrawing" ? legacyDrawings : legacyDrawingsHF)
+              .push_back(plat::Trim(reader_.GetRelAttribute(u"id")));
+        [[fallthrough]];
       case xmltag::drawingHF:
       case xmltag::picture:
       case xmltag::oleObjects:
       case xmltag::controls:
       case xmltag::tableParts: {
         TXlsxKeptElement place;
-        if (!virtualReader_ && XlsxKeptElementPlace(reader_.GetLocalName(), place))
+        if (!virtualReader_ && XlsxKeptElementPlace(reader_.GetLocalName(), place)) {
           ReadXlsxKeptSheetElement(reader_, sheet, place);
-        else
+          // The entries of embedded objects and controls are read from the
+          // kept element as well: the sheet's drawing joins them with its
+          // objects.
+          if (place == TXlsxKeptElement::OleObjects || place == TXlsxKeptElement::Controls)
+            ReadControlEntries(sheet, sheetIndex, place, legacy);
+        } else {
           Skip(reader_);
+        }
         break;
       }
       default:
@@ -1099,11 +1137,34 @@ void TXlsxRecordLoader::ReadSheetElements(TSheet& sheet, int32_t sheetIndex) {
         break;
     }
   });
-  if (drawings_) drawings_->FinishSheet(sheetIndex);
-  // The comments with their boxes from the legacy drawings.
-  if (!virtualReader_)
-    ReadXlsxSheetComments(reader_, sheet, book_->Workbook, book_->Globals->FormatTables().ColorWorkbook(),
-                          legacyDrawings);
+  // The legacy drawings (comment boxes, controls), then the drawings whose
+  // controls join the legacy objects, then the comments.
+  auto readDrawings = [&] {
+    legacy_ = &legacy;
+    try {
+      for (const plat::UString& relId : drawingIds) ReadDrawingPart(sheetIndex, relId);
+    } catch (...) {
+      legacy_ = nullptr;
+      throw;
+    }
+    legacy_ = nullptr;
+    if (legacy.ObjProps.Count() > 0 && !virtualReader_)
+      if (IXlsxDrawingReader* drawings = DrawingReader()) drawings->AddLegacyObjects(sheetIndex, legacy);
+    if (drawings_) drawings_->FinishSheet(sheetIndex);
+  };
+  // The header and footer pictures first.
+  for (const plat::UString& relId : legacyDrawingsHF)
+    ReadXlsxHeaderFooterVml(reader_, relId, book_->Globals->FormatTables().ColorWorkbook(),
+                            [&](int32_t page, int32_t section, const THeaderOrFooterImageProperties& properties,
+                                const plat::TBytes& picture, TXlsImgType imageType) {
+                              book_->SetHeaderFooterImage(sheetIndex, page, section, properties, picture,
+                                                          static_cast<int32_t>(imageType));
+                            });
+  if (virtualReader_)
+    readDrawings();
+  else
+    ReadXlsxSheetLegacyParts(reader_, sheet, book_->Workbook, book_->Globals->FormatTables().ColorWorkbook(),
+                             legacyDrawings, legacy, readDrawings);
   condFmts.FreeRuleIds();
   // The rules name the workbook's differential formats as read; the sheet
   // keeps its own.

@@ -19,6 +19,8 @@ namespace dzv {
 class IFormulaWorkbook;
 class IWorkbookApi;
 class IXlsxDrawingReader;
+class TLegacyInfo;
+enum class TXlsxKeptElement : int32_t;
 class TCell;
 class TConditionalFormatDXFList;
 struct TXlsxCondFmtReadContext;
@@ -138,6 +140,11 @@ class TXlsxRecordLoader final : public TBaseXlsxRecordLoader {
   std::unique_ptr<std::vector<TPendingStructRef>> pendingStructRefs_;
   // The DrawingML reader, made on the first drawing part or shape package.
   std::unique_ptr<IXlsxDrawingReader> drawings_;
+  // The legacy drawing objects and control entries of the sheet whose
+  // drawing parts are being read.
+  TLegacyInfo* legacy_ = nullptr;
+  // The entries of the sheet's kept "oleObjects" or "controls" element.
+  void ReadControlEntries(TSheet& sheet, int32_t sheetIndex, TXlsxKeptElement place, TLegacyInfo& legacy);
   std::vector<TXlsxSheetEntry> sheets_;
   std::vector<TXlsxNameEntry> names_;
   int32_t activeTab_ = 0;

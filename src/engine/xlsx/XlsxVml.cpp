@@ -15,13 +15,23 @@
 #include "engine/core/ClientAnchor.h"
 #include "engine/core/DzvHtml.h"
 #include "engine/drawing/FillStyle.h"
+#include "engine/drawing/ImageProperties.h"
 #include "engine/drawing/LineStyle.h"
 #include "engine/drawing/ObjectProperties.h"
 #include "engine/drawing/ShapeFill.h"
 #include "engine/drawing/ShapeLine.h"
+#include "engine/containers/Pictures.h"
+#include "engine/core/RowColSize.h"
+#include "engine/core/WorkbookApi.h"
+#include "engine/drawing/Blip.h"
+#include "engine/drawing/DrawingRichString.h"
+#include "engine/drawing/DrawingWorkbook.h"
+#include "engine/drawing/ShapeProperties.h"
 #include "engine/drawingrecords/CommentLocator.h"
+#include "engine/drawingrecords/FormControlDefinitions.h"
 #include "engine/xlsx/XlsxChildren.h"
 #include "platform/rtl/FloatText.h"
+#include "platform/rtl/Math.h"
 #include "platform/rtl/Stream.h"
 
 namespace dzv {
@@ -169,6 +179,29 @@ bool ReadVmlColor(plat::UStringView text, IColorWorkbook* palette, TDrawingColor
   return true;
 }
 
+int32_t VmlObjectType(plat::UStringView text) {
+  static const std::pair<const char16_t*, int32_t> kTypes[] = {
+      {u"Button", 7}, {u"Pict", 8},  {u"Checkbox", 11}, {u"Radio", 12}, {u"Label", 14}, {u"Spin", 16},
+      {u"Scroll", 17}, {u"List", 18}, {u"GBox", 19},    {u"Drop", 20},  {u"Note", 25},
+  };
+  for (const auto& [name, code] : kTypes)
+    if (text == name) return code;
+  return -1;
+}
+
+TVmlReadContext TVmlReadContext::Of(IWorkbookApi* workbook, IColorWorkbook* palette) {
+  TVmlReadContext context;
+  context.Workbook = workbook;
+  context.Palette = palette;
+  if (workbook != nullptr)
+    if (const IRowColSize* sizes = workbook->GetRowColSize()) {
+      context.ScreenScaling = sizes->GetScalePercent() > 0 ? sizes->GetScalePercent() : 100;
+      context.RowColSizeFactor1 = sizes->GetColSizeFactor();
+      context.RowColSizeFactor2 = sizes->GetRowSizeFactor();
+    }
+  return context;
+}
+
 bool ReadVmlBool(const plat::UString* text, bool defaultValue) {
   if (text == nullptr) return defaultValue;
   return *text == u"t" || *text == u"T" || *text == u"true" || *text == u"True";
@@ -302,21 +335,54 @@ void ForEachStyle(plat::UStringView style, F&& visit) {
   }
 }
 
+}  // namespace xlsxvml
+
+void ReadVmlImageData(TOpenXmlReader& reader, TOpenXmlReader& package, IColorWorkbook* palette, TVmlImage& image,
+                      TBaseImageProperties& properties) {
+  using xlsxvml::Attr;
+  plat::UString buf;
+  const plat::UString relId = reader.GetAttributeNS(u"relid", kVmlOfficeNamespace);
+  if (!relId.empty()) {
+    plat::UString target;
+    package.ReadRelatedPart(relId, 0, image.Data, target, image.ContentType, 0);
+    if (target == u"NULL") image.Data.clear();
+    image.Path = target;
+  }
+  image.Type = image.Data.empty() ? TXlsImgType::Unknown : GetImageType(image.Data);
+  image.Title = reader.GetAttributeNS(u"title", kVmlOfficeNamespace);
+  image.Crop.CropFromTop = ReadVmlFixed(Attr(reader, u"croptop", u"", buf), 0);
+  image.Crop.CropFromBottom = ReadVmlFixed(Attr(reader, u"cropbottom", u"", buf), 0);
+  image.Crop.CropFromLeft = ReadVmlFixed(Attr(reader, u"cropleft", u"", buf), 0);
+  image.Crop.CropFromRight = ReadVmlFixed(Attr(reader, u"cropright", u"", buf), 0);
+  properties.SetCropArea(image.Crop);
+  properties.Brightness = ReadVmlFixed(Attr(reader, u"blacklevel", u"", buf), 0);
+  properties.Contrast = ReadVmlFixed(Attr(reader, u"gain", u"", buf), 65536);
+  properties.Gamma = ReadVmlFixed(Attr(reader, u"gamma", u"", buf), 0);
+  properties.Grayscale = ReadVmlBool(Attr(reader, u"grayscale", u"", buf), false);
+  properties.BiLevel = ReadVmlBool(Attr(reader, u"bilevel", u"", buf), false);
+  TDrawingColor key;
+  if (ReadVmlColor(reader.GetAttribute(u"chromakey"), palette, key)) {
+    uint8_t r = 0, g = 0, b = 0;
+    key.ToRgbBytes(palette, r, g, b);
+    properties.TransparentColor = (int64_t(b) << 16) | (int64_t(g) << 8) | r;
+  }
+  reader.SkipTag();
+}
+
+namespace xlsxvml {
+
 bool ElementBool(const plat::UString& text) { return !(text == u"false" || text == u"f" || text == u"False"); }
 
 int32_t ElementInt(TOpenXmlReader& reader) { return plat::StrToInt(plat::Trim(reader.ReadElementText())); }
 
-// The client data of a comment box.
-struct TNoteData {
-  bool IsNote = false;
-  bool Known = false;
+// What the client data tells the shape reader besides the settings it
+// writes into the description.
+struct TClientDataRead {
+  int32_t ObjectType = -1;
   int32_t Row = -1, Col = -1;
   plat::UString Anchor;
   int32_t AnchorType = 0;
   bool AnchorTypeSet = false;
-  int32_t HAlign = 1, VAlign = 0;
-  bool LockText = true;
-  bool LockTextSet = false;
 };
 
 int32_t HAlignCode(plat::UStringView text) {
@@ -334,19 +400,33 @@ int32_t VAlignCode(plat::UStringView text) {
   return 0;
 }
 
-bool KnownObjectType(plat::UStringView type) {
-  static const char16_t* const kTypes[] = {u"Button", u"Pict", u"Checkbox", u"Radio", u"Label", u"Spin",
-                                           u"Scroll", u"List", u"GBox",     u"Drop",  u"Note"};
-  for (const char16_t* known : kTypes)
-    if (type == known) return true;
-  return false;
+// The spin settings, reset to all zero with a width of 16 while still empty.
+TSpinProperties& SpinOf(TObjectProperties& object) {
+  if (object.SpinProperties.IsEmpty()) object.SpinProperties = TSpinProperties::CreateDefault();
+  return object.SpinProperties;
 }
 
-void ReadClientData(TOpenXmlReader& reader, TNoteData& data) {
-  const plat::UString type = reader.GetAttribute(u"ObjectType");
-  data.Known = KnownObjectType(type);
-  data.IsNote = type == u"Note";
-  if (!data.Known) {
+TObjectTextProperties& TextOf(TObjectProperties& object) {
+  if (!object.TextProperties) object.TextProperties = std::make_unique<TObjectTextProperties>();
+  return *object.TextProperties;
+}
+
+// The element of a flag of the picture settings; none for other names.
+bool TBaseImageProperties::*FlagMember(plat::UStringView name) {
+  static const std::pair<const char16_t*, bool TBaseImageProperties::*> kFlags[] = {
+      {u"AutoFill", &TBaseImageProperties::AutoFill},       {u"AutoLine", &TBaseImageProperties::AutoLine},
+      {u"AutoPict", &TBaseImageProperties::AutoPict},       {u"DefaultSize", &TBaseImageProperties::DefaultSize},
+      {u"Disabled", &TBaseImageProperties::Disabled},       {u"Locked", &TBaseImageProperties::Lock},
+      {u"PrintObject", &TBaseImageProperties::Print},
+  };
+  for (const auto& [text, member] : kFlags)
+    if (name == text) return member;
+  return nullptr;
+}
+
+void ReadClientData(TOpenXmlReader& reader, TObjectProperties& object, TClientDataRead& data) {
+  data.ObjectType = VmlObjectType(reader.GetAttribute(u"ObjectType"));
+  if (data.ObjectType < 0) {
     reader.SkipTag();
     return;
   }
@@ -356,6 +436,7 @@ void ReadClientData(TOpenXmlReader& reader, TNoteData& data) {
       return;
     }
     const plat::UString name(reader.GetLocalName());
+    auto flag = [&]() { return ElementBool(reader.ReadElementText()); };
     if (name == u"Anchor") {
       data.Anchor = reader.ReadElementText();
     } else if (name == u"Row") {
@@ -363,32 +444,72 @@ void ReadClientData(TOpenXmlReader& reader, TNoteData& data) {
     } else if (name == u"Column") {
       data.Col = ElementInt(reader);
     } else if (name == u"MoveWithCells") {
-      if (ElementBool(reader.ReadElementText())) {
+      if (flag()) {
         data.AnchorType = 3;
         data.AnchorTypeSet = true;
       }
     } else if (name == u"SizeWithCells") {
-      if (ElementBool(reader.ReadElementText())) {
+      if (flag()) {
         data.AnchorType = data.AnchorTypeSet ? 3 : 2;
         data.AnchorTypeSet = true;
       }
     } else if (name == u"TextHAlign") {
-      data.HAlign = HAlignCode(plat::Trim(reader.ReadElementText()));
+      TextOf(object).HAlignment = HAlignCode(plat::Trim(reader.ReadElementText()));
     } else if (name == u"TextVAlign") {
-      data.VAlign = VAlignCode(plat::Trim(reader.ReadElementText()));
+      TextOf(object).VAlignment = VAlignCode(plat::Trim(reader.ReadElementText()));
     } else if (name == u"LockText") {
-      data.LockText = ElementBool(reader.ReadElementText());
-      data.LockTextSet = true;
-    } else {
+      TextOf(object).LockText = flag();
+    } else if (const auto flagMember = FlagMember(name)) {
+      object.*flagMember = flag();
+    } else if (name == u"Camera") {
+      object.IsCellRangePicture = flag();
+    } else if (name == u"NoThreeD" || name == u"NoThreeD2") {
+      object.ThreeD = !flag();
+    } else if (name == u"Checked") {
+      const int32_t state = ElementInt(reader);
+      if (state == 1 || state == 2) object.Checked = state;
+    } else if (name == u"FmlaLink" || name == u"FmlaTxbx" || name == u"FmlaPict") {
+      object.LinkedCell = reader.ReadElementText();
+    } else if (name == u"FmlaMacro") {
+      object.Macro = reader.ReadElementText();
+    } else if (name == u"FmlaRange") {
+      object.EnsureComboBox().ListFillRange = reader.ReadElementText();
+    } else if (name == u"DropLines") {
+      object.EnsureComboBox().DropLines = ElementInt(reader);
+    } else if (name == u"Sel") {
+      object.EnsureComboBox().Selected = ElementInt(reader);
+    } else if (name == u"SelType") {
+      const plat::UString type = plat::Trim(reader.ReadElementText());
+      object.EnsureComboBox().SelectionType = type == u"Multi" ? 1 : type == u"Extend" ? 2 : 0;
+    } else if (name == u"MultiSel") {
+      object.EnsureComboBox().MultiSelection = ReadMultiSelection(reader.ReadElementText());
+    } else if (name == u"Val") {
+      SpinOf(object).Value = ElementInt(reader);
+    } else if (name == u"Min") {
+      SpinOf(object).Min = ElementInt(reader);
+    } else if (name == u"Max") {
+      SpinOf(object).Max = ElementInt(reader);
+    } else if (name == u"Inc") {
+      SpinOf(object).Incr = ElementInt(reader);
+    } else if (name == u"Page") {
+      SpinOf(object).Page = ElementInt(reader);
+    } else if (name == u"Dx") {
+      SpinOf(object).Dx = ElementInt(reader);
+    } else if (name == u"Horiz") {
       // Empty or not (x:Horiz written with an end tag reads like x:Horiz/).
+      SpinOf(object).Horizontal = true;
+      reader.SkipTag();
+    } else {
       reader.SkipTag();
     }
   });
 }
 
-// "col, dx, row, dy, col, dx, row, dy" into a 0-based anchor; null for any
-// other count of parts.
-TClientAnchor NoteAnchor(const plat::UString& text, int32_t anchorType, TSheet& sheet) {
+// "col, dx, row, dy, col, dx, row, dy" into a 1-based anchor; null for any
+// other count of parts. Offsets of objects other than notes are stored at
+// the screen scaling of the workbook that wrote them.
+TClientAnchor VmlAnchor(const plat::UString& text, int32_t anchorType, TSheet& sheet, const TVmlReadContext& context,
+                        bool note) {
   std::vector<int32_t> parts;
   size_t start = 0;
   while (start <= text.size()) {
@@ -403,17 +524,52 @@ TClientAnchor NoteAnchor(const plat::UString& text, int32_t anchorType, TSheet& 
   if (sheet.IsChartSheet())
     return TClientAnchor::Create(true, anchorType, parts[2], parts[3], parts[0], parts[1], parts[6], parts[7],
                                  parts[4], parts[5]);
-  const std::shared_ptr<RowColSize> sizes = RowColSize::Create(100, sheet, 1, 1);
-  TClientAnchor anchor =
-      TClientAnchor::CreateFromPoints(anchorType, parts[2] + 1, parts[3], parts[0] + 1, parts[1], parts[6] + 1,
-                                      parts[7], parts[4] + 1, parts[5], sizes.get(), true);
-  return anchor.IsNull() ? anchor : anchor.Dec();
+  const int32_t percent = note ? 100 : context.ScreenScaling;
+  if (percent != 100)
+    for (const int32_t i : {1, 3, 5, 7}) parts[i] = static_cast<int32_t>(plat::Round(parts[i] * 100.0 / percent));
+  const std::shared_ptr<RowColSize> sizes = note ? RowColSize::Create(100, sheet, 1, 1)
+                                                 : RowColSize::Create(context.ScreenScaling, sheet,
+                                                                      context.RowColSizeFactor1,
+                                                                      context.RowColSizeFactor2);
+  return TClientAnchor::CreateFromPoints(anchorType, parts[2] + 1, parts[3], parts[0] + 1, parts[1], parts[6] + 1,
+                                         parts[7], parts[4] + 1, parts[5], sizes.get(), true);
 }
 
-// A v:shape parsed from its own XML: a comment box into locator, true; any
-// other shape false.
-bool ReadNoteShape(const plat::UString& xml, const TShapeTypes& types, TSheet& sheet, IColorWorkbook* palette,
-                   TCommentLocator& locator, int64_t& spid) {
+Nullable<TLineCap> StrokeCap(plat::UStringView text) {
+  if (text == u"round") return TLineCap::Round;
+  if (text == u"square") return TLineCap::Square;
+  if (text == u"flat") return TLineCap::Flat;
+  return {};
+}
+Nullable<TCompoundLineType> StrokeCompound(plat::UStringView text) {
+  static const char16_t* const kNames[] = {u"single", u"thinThin", u"thickThin", u"thinThick", u"thickBetweenThin"};
+  for (int32_t i = 0; i < 5; ++i)
+    if (text == kNames[i]) return static_cast<TCompoundLineType>(i);
+  return {};
+}
+Nullable<TLineDashing> StrokeDashing(plat::UStringView text) {
+  static const std::pair<const char16_t*, TLineDashing> kNames[] = {
+      {u"solid", TLineDashing::Solid},           {u"1 1", TLineDashing::DotSys},
+      {u"dot", TLineDashing::DotGEL},            {u"dash", TLineDashing::DashGEL},
+      {u"longDash", TLineDashing::LongDashGEL},  {u"dashDot", TLineDashing::DashDotGEL},
+      {u"longDashDot", TLineDashing::LongDashDotGEL}, {u"longDashDotDot", TLineDashing::LongDashDotDotGEL},
+  };
+  for (const auto& [name, value] : kNames)
+    if (text == name) return value;
+  return {};
+}
+Nullable<TLineJoin> StrokeJoin(plat::UStringView text) {
+  if (text == u"bevel") return TLineJoin::Bevel;
+  if (text == u"miter") return TLineJoin::Miter;
+  if (text == u"round") return TLineJoin::Round;
+  return {};
+}
+
+// A v:shape parsed from its own XML. A comment box goes into the locator
+// (answering true); any other shape with a usable anchor into objects.
+bool ReadVmlShape(TOpenXmlReader& package, const plat::UString& xml, const TShapeTypes& types, TSheet& sheet,
+                  const TVmlReadContext& context, TCommentLocator& locator,
+                  std::vector<TObjectPropertiesRef>* objects) {
   const std::string utf8 = plat::ToUtf8(xml);
   plat::TMemoryStream stream(plat::TBytes(utf8.begin(), utf8.end()));
   stream.SetPosition(0);
@@ -421,6 +577,8 @@ bool ReadNoteShape(const plat::UString& xml, const TShapeTypes& types, TSheet& s
   reader->SetMainNamespace(u"");
   if (!reader->NextTag()) return false;
   plat::UString buf;
+  // Every shape is read as a comment box would be; one that is no note is
+  // handed on as a plain description.
   auto box = std::make_shared<TCommentProperties>();
   box->TextProperties = std::make_unique<TObjectTextProperties>();
   const plat::UString id = DecodeXmlNameEscapes(reader->GetAttribute(u"id"));
@@ -431,33 +589,52 @@ bool ReadNoteShape(const plat::UString& xml, const TShapeTypes& types, TSheet& s
     box->ShapeName = id;
   const plat::UString spidText = DecodeXmlNameEscapes(reader->GetAttributeNS(u"spid", kVmlOfficeNamespace));
   if (!spidText.empty()) key = spidText;
-  spid = -1;
-  if (key.size() > 2 && key[0] == u'\0' && key[1] == u's') {
-    int64_t number = 0;
-    if (plat::TryStrToInt64(plat::UStringView(key).substr(2), number)) spid = number;
-  }
   box->LegacyShapeKey = key;
   const TShapeType type = FindType(types, reader->GetAttribute(u"type"));
-  const plat::UString alt = reader->GetAttribute(u"alt");
+  box->AltText = reader->GetAttribute(u"alt");
   TDrawingColor fillColor;
-  const bool hasFillColor = ReadVmlColor(reader->GetAttribute(u"fillcolor"), palette, fillColor);
+  const bool hasFillColor = ReadVmlColor(reader->GetAttribute(u"fillcolor"), context.Palette, fillColor);
   const bool filled = ReadVmlBool(Attr(*reader, u"filled", u"", buf), type.Filled);
   TDrawingColor strokeColor;
-  const bool hasStrokeColor = ReadVmlColor(reader->GetAttribute(u"strokecolor"), palette, strokeColor);
+  const bool hasStrokeColor = ReadVmlColor(reader->GetAttribute(u"strokecolor"), context.Palette, strokeColor);
   const int64_t weight = ReadVmlLength(reader->GetAttribute(u"strokeweight"));
   const bool stroked = ReadVmlBool(Attr(*reader, u"stroked", u"", buf), type.Stroked);
-  bool hidden = false;
   ForEachStyle(reader->GetAttribute(u"style"), [&](const plat::UString& name, const plat::UString& value) {
-    if (name == u"visibility" && value == u"hidden") hidden = true;
+    if (name == u"visibility" && value == u"hidden") box->Hidden = true;
   });
+  box->LockAspectRatio = type.LockAspect;
   double opacity = -1;
-  TNoteData data;
+  Nullable<TLineCap> cap;
+  Nullable<TCompoundLineType> compound;
+  Nullable<TLineDashing> dashing;
+  Nullable<TLineJoin> join;
+  bool hasText = false;
+  bool fitToText = false;
+  TRichString text;
+  TClientDataRead data;
   ReadChildren(*reader, [&] {
     if (reader->GetLocalName() == u"ClientData" && reader->GetNamespaceUri() == kVmlExcelNamespace) {
-      ReadClientData(*reader, data);
+      ReadClientData(*reader, *box, data);
+    } else if (IsOffice(*reader, u"lock")) {
+      box->LockAspectRatio = ReadVmlBool(Attr(*reader, u"aspectratio", u"", buf), type.LockAspect);
+      reader->SkipTag();
     } else if (IsVml(*reader, u"fill")) {
       opacity = ReadVmlFraction(Attr(*reader, u"opacity", u"", buf), -1);
       reader->SkipTag();
+    } else if (IsVml(*reader, u"stroke")) {
+      cap = StrokeCap(reader->GetAttribute(u"endcap"));
+      compound = StrokeCompound(reader->GetAttribute(u"linestyle"));
+      dashing = StrokeDashing(reader->GetAttribute(u"dashstyle"));
+      join = StrokeJoin(reader->GetAttribute(u"joinstyle"));
+      reader->SkipTag();
+    } else if (IsVml(*reader, u"imagedata")) {
+      TVmlImage image;
+      ReadVmlImageData(*reader, package, context.Palette, image, *box);
+      if (!image.Data.empty())
+        box->BlipFill = TBlipFill::CreateIntf(0, true,
+                                              TBlip::CreateIntf2(TBlipCompression::None, image.Data, plat::UString(),
+                                                                 image.ContentType),
+                                              nullptr, TOptionalRelativeRect());
     } else if (IsVml(*reader, u"textbox")) {
       bool vertical = false;
       int32_t rotation = 2;
@@ -467,24 +644,29 @@ bool ReadNoteShape(const plat::UString& xml, const TShapeTypes& types, TSheet& s
           if (value == u"bottom-to-top") rotation = 1;
           if (value == u"top-to-bottom") rotation = 3;
         }
+        if (name == u"mso-fit-shape-to-text") fitToText = ReadVmlBool(&value, false);
       });
       if (vertical) box->TextProperties->TextRotation = rotation;
-      reader->SkipTag();
+      if (reader->IsEmptyTag()) {
+        reader->SkipTag();
+      } else {
+        // The text box holds HTML; VML gives font sizes in twentieths of a
+        // point.
+        const plat::UString html = reader->ReadInnerXml();
+        const TDzvFont base = context.Workbook != nullptr ? context.Workbook->GetFont(0) : TDzvFont();
+        text = TRichString::FromHtmlEx(html, base, true, context.Palette);
+        hasText = true;
+      }
     } else {
       reader->SkipTag();
     }
   });
-  if (!data.IsNote) return false;
-  if (data.Row < 0 || data.Col < 0) return true;
-  // A box without a usable anchor (as some writers leave it) stands where a
-  // new comment's box would.
-  box->Anchor = data.Anchor.empty() ? TClientAnchor::Null() : NoteAnchor(data.Anchor, data.AnchorType, sheet);
-  if (box->Anchor.IsNull()) box->Anchor = XlsxStandardCommentBox(sheet, data.Row + 1, data.Col + 1)->Anchor.Dec();
-  box->Hidden = hidden;
-  box->AltText = alt;
-  box->TextProperties->HAlignment = data.HAlign;
-  box->TextProperties->VAlignment = data.VAlign;
-  if (data.LockTextSet) box->TextProperties->LockText = data.LockText;
+  const bool note = data.ObjectType == kVmlNoteType;
+  if (data.ObjectType < 0) return false;
+  if (note && (data.Row < 0 || data.Col < 0)) return true;
+  TClientAnchor anchor =
+      data.Anchor.empty() ? TClientAnchor::Null() : VmlAnchor(data.Anchor, data.AnchorType, sheet, context, note);
+
   if (hasFillColor) {
     TDrawingColor color = fillColor;
     if (opacity >= 0) {
@@ -499,16 +681,38 @@ bool ReadNoteShape(const plat::UString& xml, const TShapeTypes& types, TSheet& s
   if (stroked) {
     const Nullable<int32_t> width =
         weight >= 1 && weight <= 2147483646 ? Nullable<int32_t>(static_cast<int32_t>(weight)) : Nullable<int32_t>();
+    const TFillStyleRef lineFill = TSolidFill::CreateIntf(
+        hasStrokeColor ? strokeColor : TDrawingColor::FromColor(TUIColor::FromArgb(0xFF000000u)));
     box->Line = TShapeLine::CreateIntf(
-        true, TLineStyle::CreateIntfWidth(
-                  TSolidFill::CreateIntf(hasStrokeColor ? strokeColor : TDrawingColor::FromColor(TUIColor::FromArgb(
-                                                                            0xFF000000u))),
-                  width));
+        true, TLineStyle::CreateIntf(lineFill, width, {}, cap, compound, dashing, join, {}, {}, {}));
   } else {
     box->Line = TShapeLine::CreateIntf(false, nullptr);
   }
-  locator.AddShape({data.Row + 1, data.Col + 1}, box);
-  return true;
+
+  if (note) {
+    // A box without a usable anchor (as some writers leave it) stands where
+    // a new comment's box would.
+    box->Anchor = anchor.IsNull() ? XlsxStandardCommentBox(sheet, data.Row + 1, data.Col + 1)->Anchor.Dec()
+                                  : anchor.Dec();
+    locator.AddShape({data.Row + 1, data.Col + 1}, box);
+    return true;
+  }
+  if (anchor.IsNull() || objects == nullptr) return false;
+  // Any other object: a plain description with its object type, anchored
+  // 1-based as legacy drawings are.
+  const TObjectPropertiesRef object = std::make_shared<TObjectProperties>(*box);
+  object->Anchor = anchor;
+  object->ShapeProperties = TShapeProperties::CreateIntf();
+  object->ShapeProperties->ObjectType = data.ObjectType;
+  if (hasText)
+    object->TextBody.RichText =
+        TDrawingRichString::FromRichString(text, DrawingWorkbookOf(context.Workbook), TDrawingAlignment::Left);
+  if (fitToText) {
+    object->TextBody.BodyPr = TBodyPr::Default();
+    object->TextBody.BodyPr.AutoFit = true;
+  }
+  objects->push_back(object);
+  return false;
 }
 
 int64_t KeptShapeId(TOpenXmlReader& reader) {
@@ -521,15 +725,23 @@ int64_t KeptShapeId(TOpenXmlReader& reader) {
   return -1;
 }
 
-void ReadVmlRoot(TOpenXmlReader& reader, TSheet& sheet, IColorWorkbook* palette, TCommentLocator& locator,
-                 TVmlKeptShapes& kept) {
+// Calls readRoot with the reader on each "xml" root element of a VML part
+// (it moves past it); other top-level elements are skipped.
+template <typename F>
+void ForEachVmlRoot(TOpenXmlReader& reader, F&& readRoot) {
   while (reader.NextTag()) {
     if (reader.IsEndTag()) continue;
-    if (reader.GetLocalName() != u"xml" || !reader.GetNamespaceUri().empty()) {
+    if (reader.GetLocalName() != u"xml" || !reader.GetNamespaceUri().empty())
       reader.SkipTag();
-      if (reader.Eof()) break;
-      continue;
-    }
+    else
+      readRoot();
+    if (reader.Eof()) break;
+  }
+}
+
+void ReadVmlRoot(TOpenXmlReader& reader, TSheet& sheet, const TVmlReadContext& context, TCommentLocator& locator,
+                 TLegacyInfo* legacy, TVmlKeptShapes& kept) {
+  ForEachVmlRoot(reader, [&] {
     TShapeTypes types;
     plat::UString typesXml;
     plat::UString shapesXml;
@@ -553,8 +765,10 @@ void ReadVmlRoot(TOpenXmlReader& reader, TSheet& sheet, IColorWorkbook* palette,
       } else if (IsVml(reader, u"shape")) {
         const int64_t id = KeptShapeId(reader);
         const plat::UString xml = reader.ReadOuterXml();
-        int64_t spid = -1;
-        if (!ReadNoteShape(xml, types, sheet, palette, locator, spid)) {
+        std::vector<TObjectPropertiesRef> objects;
+        const bool note = ReadVmlShape(reader, xml, types, sheet, context, locator, legacy ? &objects : nullptr);
+        for (const TObjectPropertiesRef& object : objects) legacy->ObjProps.Add(object);
+        if (!note) {
           shapesXml += xml;
           ++shapes;
           if (id >= 0) kept.ShapeIds.insert(id);
@@ -568,15 +782,89 @@ void ReadVmlRoot(TOpenXmlReader& reader, TSheet& sheet, IColorWorkbook* palette,
       kept.Xml += shapesXml;
       kept.ShapeCount += shapes;
     }
-    if (reader.Eof()) break;
+  });
+}
+
+// "LH" 0 .. "RF" 5 and "" 0, "FIRST" 1, "EVEN" 2; false for other ids.
+bool HeaderFooterSection(plat::UStringView id, int32_t& section, int32_t& page) {
+  static const char16_t* const kSections[] = {u"LH", u"CH", u"RH", u"LF", u"CF", u"RF"};
+  if (id.size() < 2) return false;
+  section = -1;
+  for (int32_t i = 0; i < 6; ++i)
+    if (id.substr(0, 2) == kSections[i]) section = i;
+  const plat::UStringView rest = id.substr(2);
+  page = rest.empty() ? 0 : rest == u"FIRST" ? 1 : rest == u"EVEN" ? 2 : -1;
+  return section >= 0 && page >= 0;
+}
+
+void ReadHeaderFooterShape(TOpenXmlReader& reader, const TShapeTypes& types, IColorWorkbook* palette,
+                           const TVmlHeaderFooterPicture& picture) {
+  int32_t section = 0, page = 0;
+  if (!HeaderFooterSection(reader.GetAttribute(u"id"), section, page)) {
+    reader.SkipTag();
+    return;
   }
+  plat::UString buf;
+  const TShapeType type = FindType(types, reader.GetAttribute(u"type"));
+  THeaderOrFooterImageProperties properties;
+  properties.LockAspectRatio = type.LockAspect;
+  int64_t width = 0, height = 0;
+  ForEachStyle(reader.GetAttribute(u"style"), [&](const plat::UString& name, const plat::UString& value) {
+    if (name == u"width") width = ReadVmlPixels(value);
+    if (name == u"height") height = ReadVmlPixels(value);
+  });
+  properties.Anchor = THeaderOrFooterAnchor::Create(width, height);
+  properties.PreferRelativeSize = ReadVmlBool(Attr(reader, u"preferrelative", kVmlOfficeNamespace, buf), true);
+  TVmlImage image;
+  ReadChildren(reader, [&] {
+    if (IsOffice(reader, u"lock")) {
+      properties.LockAspectRatio = ReadVmlBool(Attr(reader, u"aspectratio", u"", buf), type.LockAspect);
+      reader.SkipTag();
+    } else if (IsVml(reader, u"imagedata")) {
+      ReadVmlImageData(reader, reader, palette, image, properties);
+    } else {
+      reader.SkipTag();
+    }
+  });
+  if (image.Data.empty() || image.Type == TXlsImgType::Unknown) return;
+  picture(page, section, properties, image.Data, image.Type);
+}
+
+void ReadHeaderFooterRoot(TOpenXmlReader& reader, IColorWorkbook* palette, const TVmlHeaderFooterPicture& picture) {
+  ForEachVmlRoot(reader, [&] {
+    TShapeTypes types;
+    ReadChildren(reader, [&] {
+      if (IsVml(reader, u"shapetype"))
+        ReadShapeType(reader, types);
+      else if (IsVml(reader, u"shape"))
+        ReadHeaderFooterShape(reader, types, palette, picture);
+      else
+        reader.SkipTag();
+    });
+  });
 }
 
 }  // namespace xlsxvml
 
-void ReadXlsxVmlDrawing(TOpenXmlReader& reader, plat::UStringView relId, TSheet& sheet, IColorWorkbook* palette,
-                        TCommentLocator& locator, TVmlKeptShapes& kept) {
-  ReadXlsxRelatedPart(reader, relId, u"", [&] { xlsxvml::ReadVmlRoot(reader, sheet, palette, locator, kept); });
+void ReadXlsxHeaderFooterVml(TOpenXmlReader& reader, plat::UStringView relId, IColorWorkbook* palette,
+                             const TVmlHeaderFooterPicture& picture) {
+  ReadXlsxRelatedPart(reader, relId, u"", [&] { xlsxvml::ReadHeaderFooterRoot(reader, palette, picture); });
+}
+
+void ReadXlsxHeaderFooterVmlBytes(const std::vector<uint8_t>& data, IColorWorkbook* palette,
+                                  const TVmlHeaderFooterPicture& picture) {
+  plat::TMemoryStream stream(data);
+  stream.SetPosition(0);
+  std::unique_ptr<TOpenXmlReader> reader = TOpenXmlReader::CreateStreamReader(stream, false);
+  reader->SetMainNamespace(u"");
+  xlsxvml::ReadHeaderFooterRoot(*reader, palette, picture);
+}
+
+void ReadXlsxVmlDrawing(TOpenXmlReader& reader, plat::UStringView relId, TSheet& sheet,
+                        const TVmlReadContext& context, TCommentLocator& locator, TLegacyInfo* legacy,
+                        TVmlKeptShapes& kept) {
+  ReadXlsxRelatedPart(reader, relId, u"",
+                      [&] { xlsxvml::ReadVmlRoot(reader, sheet, context, locator, legacy, kept); });
 }
 
 void ReadXlsxRelatedPart(TOpenXmlReader& reader, plat::UStringView relId, plat::UStringView mainNamespace,
@@ -594,13 +882,13 @@ void ReadXlsxRelatedPart(TOpenXmlReader& reader, plat::UStringView relId, plat::
   reader.SetMainNamespace(main);
 }
 
-void ReadXlsxVmlDrawingBytes(const std::vector<uint8_t>& data, TSheet& sheet, IColorWorkbook* palette,
-                             TCommentLocator& locator, TVmlKeptShapes& kept) {
+void ReadXlsxVmlDrawingBytes(const std::vector<uint8_t>& data, TSheet& sheet, const TVmlReadContext& context,
+                             TCommentLocator& locator, TLegacyInfo* legacy, TVmlKeptShapes& kept) {
   plat::TMemoryStream stream(data);
   stream.SetPosition(0);
   std::unique_ptr<TOpenXmlReader> reader = TOpenXmlReader::CreateStreamReader(stream, false);
   reader->SetMainNamespace(u"");
-  xlsxvml::ReadVmlRoot(*reader, sheet, palette, locator, kept);
+  xlsxvml::ReadVmlRoot(*reader, sheet, context, locator, legacy, kept);
 }
 
 }  // namespace dzv

@@ -12,12 +12,18 @@
 #include <vector>
 
 #include "engine/core/DrawingColor.h"
+#include "engine/core/MiscRecords.h"
+#include "engine/core/XlsImgType.h"
 #include "platform/rtl/UString.h"
 
 namespace dzv {
 
 class IColorWorkbook;
+class IWorkbookApi;
+class TBaseImageProperties;
+class THeaderOrFooterImageProperties;
 class TCommentLocator;
+class TLegacyInfo;
 class TCommentProperties;
 class TOpenXmlReader;
 class TSheet;
@@ -69,6 +75,41 @@ void ReadXlsxRelatedPart(TOpenXmlReader& reader, plat::UStringView relId, plat::
 
 // ---- reading -----------------------------------------------------------------
 
+// The object type of "ObjectType" ("Button" 7, "Pict" 8, "Checkbox" 11,
+// "Radio" 12, "Label" 14, "Spin" 16, "Scroll" 17, "List" 18, "GBox" 19,
+// "Drop" 20, "Note" 25); -1 for any other text.
+int32_t VmlObjectType(plat::UStringView text);
+inline constexpr int32_t kVmlNoteType = 25;
+
+// What the VML readers need of the workbook: the default font (text boxes),
+// the palette, and the screen scaling and size factors that anchors of
+// objects other than notes are written at.
+struct TVmlReadContext {
+  IWorkbookApi* Workbook = nullptr;
+  IColorWorkbook* Palette = nullptr;
+  int32_t ScreenScaling = 100;
+  double RowColSizeFactor1 = 1;
+  double RowColSizeFactor2 = 1;
+  // Taken from the workbook's sizes when it has them.
+  static TVmlReadContext Of(IWorkbookApi* workbook, IColorWorkbook* palette);
+};
+
+// The picture of a "v:imagedata" element.
+struct TVmlImage {
+  plat::TBytes Data;
+  plat::UString Path;
+  plat::UString ContentType;
+  plat::UString Title;
+  TXlsImgType Type = TXlsImgType::Unknown;
+  TCropArea Crop;
+};
+// Reads the "v:imagedata" element reader stands on: the picture part its
+// o:relid names among the relationships of package's current part (none
+// for a "NULL" target), the crop, colour and level settings into
+// properties; moves past the element.
+void ReadVmlImageData(TOpenXmlReader& reader, TOpenXmlReader& package, IColorWorkbook* palette, TVmlImage& image,
+                      TBaseImageProperties& properties);
+
 // What one VML drawing part held besides the comment boxes: the shape types
 // and shapes kept as read (to be written back after the comments), and the
 // shape numbers of those shapes.
@@ -79,12 +120,33 @@ struct TVmlKeptShapes {
 };
 
 // Reads the VML drawing part relId of the current part names: each comment
-// box ("Note" client data with a row and a column) into locator, other
-// shapes kept in kept. The reader is back on the current part afterwards.
-void ReadXlsxVmlDrawing(TOpenXmlReader& reader, plat::UStringView relId, TSheet& sheet, IColorWorkbook* palette,
-                        TCommentLocator& locator, TVmlKeptShapes& kept);
+// box ("Note" client data with a row and a column) into locator, the other
+// shapes with a known object type and an anchor as descriptions into
+// legacy's objects (when given), and every shape that is no comment box
+// kept in kept as well. The reader is back on the current part afterwards.
+void ReadXlsxVmlDrawing(TOpenXmlReader& reader, plat::UStringView relId, TSheet& sheet,
+                        const TVmlReadContext& context, TCommentLocator& locator, TLegacyInfo* legacy,
+                        TVmlKeptShapes& kept);
 // The same over the bytes of a part (the fuzz target's way in).
-void ReadXlsxVmlDrawingBytes(const std::vector<uint8_t>& data, TSheet& sheet, IColorWorkbook* palette,
-                             TCommentLocator& locator, TVmlKeptShapes& kept);
+void ReadXlsxVmlDrawingBytes(const std::vector<uint8_t>& data, TSheet& sheet, const TVmlReadContext& context,
+                             TCommentLocator& locator, TLegacyInfo* legacy, TVmlKeptShapes& kept);
+
+// ---- header and footer pictures ------------------------------------------------
+
+// A picture of a header or footer VML part: its page kind (0 all or odd
+// pages, 1 first page, 2 even pages), its section (0 "LH" .. 5 "RF"), its
+// settings with its size in pixels, and its bytes of a known image type.
+using TVmlHeaderFooterPicture =
+    std::function<void(int32_t page, int32_t section, const THeaderOrFooterImageProperties& properties,
+                       const plat::TBytes& picture, TXlsImgType imageType)>;
+// Reads the header or footer VML part relId of the current part names: each
+// shape whose id names a section ("LH", "CHFIRST", "RFEVEN" ...) and whose
+// picture is of a known type goes to picture; others are passed over. The
+// reader is back on the current part afterwards.
+void ReadXlsxHeaderFooterVml(TOpenXmlReader& reader, plat::UStringView relId, IColorWorkbook* palette,
+                             const TVmlHeaderFooterPicture& picture);
+// The same over the bytes of a part (the fuzz target's way in).
+void ReadXlsxHeaderFooterVmlBytes(const std::vector<uint8_t>& data, IColorWorkbook* palette,
+                                  const TVmlHeaderFooterPicture& picture);
 
 }  // namespace dzv

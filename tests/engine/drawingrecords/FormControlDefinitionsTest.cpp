@@ -68,6 +68,16 @@ TEST(FormControlKeywordsTest, MultiSelectionMarksListedItems) {
   }
 }
 
+TEST(FormControlKeywordsTest, MultiSelectionWrittenFromTheHighestItem) {
+  const bool T = true, F = false;
+  EXPECT_EQ(u"3, 1", WriteMultiSelection({T, F, T}));
+  EXPECT_EQ(u"2", WriteMultiSelection({F, T}));
+  EXPECT_EQ(u"", WriteMultiSelection({F, F}));
+  EXPECT_EQ(u"", WriteMultiSelection({}));
+  // What is written reads back as it was.
+  EXPECT_EQ((std::vector<bool>{T, F, T, T}), ReadMultiSelection(WriteMultiSelection({T, F, T, T})));
+}
+
 // A number no list can reach must not size the array: a file of a few bytes
 // would otherwise claim gigabytes.
 TEST(FormControlKeywordsTest, MultiSelectionIgnoresNumbersAboveTheRowLimit) {

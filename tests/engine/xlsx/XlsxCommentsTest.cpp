@@ -191,7 +191,8 @@ TEST(XlsxVmlDrawing, CommentBoxesAreReadAndOtherShapesKept) {
       "</v:shape></xml>";
   TCommentLocator locator;
   TVmlKeptShapes kept;
-  ReadXlsxVmlDrawingBytes(std::vector<uint8_t>(vml.begin(), vml.end()), sheet, nullptr, locator, kept);
+  ReadXlsxVmlDrawingBytes(std::vector<uint8_t>(vml.begin(), vml.end()), sheet, TVmlReadContext(), locator, nullptr,
+                          kept);
   EXPECT_EQ(1, locator.ShapeCount());
   EXPECT_EQ(1, kept.ShapeCount);
   EXPECT_EQ(std::set<int64_t>{1025}, kept.ShapeIds);
