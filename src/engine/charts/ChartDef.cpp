@@ -6,6 +6,7 @@
 #include "engine/biff8/BofEofRecords.h"
 #include "engine/biff8/RecordLoader.h"
 #include "engine/biff8/WorkbookGlobals.h"
+#include "engine/charts/ChartRecords.h"
 #include "engine/charts/XlsxChartSpace.h"
 #include "engine/core/FontRecord.h"
 #include "engine/core/NumberText.h"
@@ -179,14 +180,11 @@ void TChartDef::FindChartRecord() {
 std::unique_ptr<TCoreChartDef> TChartDef::Clone(TSheetInfo* sheetInfo, TWorkbookGlobals* destGlobals) const {
   TWorkbookGlobals* globals = destGlobals ? destGlobals : (sheetInfo && sheetInfo->DestGlobals ? sheetInfo->DestGlobals : Globals);
   auto copy = std::make_unique<TChartDef>(globals);
-  if (sheetInfo && sheetInfo->DestGlobals == nullptr && globals != Globals) {
-    // The font basis records take their fonts to the globals the copy goes to.
-    TSheetInfo context = *sheetInfo;
-    context.DestGlobals = globals;
-    copy->Records.CopyFrom(&Records, &context);
-  } else if (sheetInfo == nullptr && globals != Globals) {
-    TSheetInfo context;
-    context.SourceGlobals = Globals;
+  if (globals != Globals) {
+    // Font, font basis and number format records take their fonts and
+    // formats to the globals the copy goes to.
+    TSheetInfo context = sheetInfo ? *sheetInfo : TSheetInfo{};
+    if (context.SourceGlobals == nullptr) context.SourceGlobals = Globals;
     context.DestGlobals = globals;
     copy->Records.CopyFrom(&Records, &context);
   } else {
@@ -295,6 +293,7 @@ std::unique_ptr<TCoreChartDef> CreateXlsxDef(TWorkbookGlobals* globals, const TO
 
 void InstallChartRecords() {
   TChartRecordFactory::RegisterCoreRecords();
+  RegisterChartRecords();
   TCoreChartDef::SetFactory(&TChartDef::Create);
   SetXlsxChartDefFactory(&CreateXlsxDef);
 }
