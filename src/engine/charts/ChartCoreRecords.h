@@ -11,10 +11,14 @@
 #include <vector>
 
 #include "engine/charts/ChartRecordTree.h"
+#include "engine/core/CellValue.h"
 
 namespace dzv {
 
+class IFormulaCellList;
 class IFormulaNameList;
+class IWorkbookApi;
+class TParsedTokenList;
 class TXlsxChartFormulaRecord;
 
 inline constexpr int32_t kChartChartId = 0x1002;
@@ -66,10 +70,44 @@ class TChartAIRecord : public TxChartBaseRecord {
 
   // 0 the title or text, 1 values, 2 categories, 3 bubble sizes.
   int32_t GetLinkId() const { return DataSize() > 0 ? Data[0] : -1; }
+  int32_t GetKind() const { return GetLinkId(); }
   // 0 automatic, 1 text, 2 a formula.
   int32_t GetLinkType() const { return DataSize() > 1 ? Data[1] : -1; }
+  int32_t GetReferenceType() const { return GetLinkType(); }
+  // The number format is the record's own, not that of the source cells.
+  bool IsUnlinkedFormat() const { return (GetUInt16(2) & 0x1) != 0; }
+  int32_t GetNumberFormatIndex() const { return GetUInt16(4); }
   // The expression bytes as they stand (empty without a formula).
   plat::TBytes GetExpression() const;
+
+  // A new link of the kind (no formula, no text) given the definition as
+  // SetDefinition takes it.
+  static std::unique_ptr<TChartAIRecord> CreateNew(IWorkbookApi* workbook, int32_t kind, const plat::UString& text,
+                                                   bool linkFormat, int32_t formatIndex, TChartCache* cache);
+  // Empty text: no link; text starting with "=": a formula (SetFormulaText);
+  // any other text: a literal in a SERIESTEXT child (made with cache when
+  // the record has no sub-records). Every SERIESTEXT child before goes.
+  void SetDefinition(IWorkbookApi* workbook, const plat::UString& text, bool linkFormat, int32_t formatIndex,
+                     TChartCache* cache);
+  // Parses text (with "=") against workbook's active sheet, plain
+  // references bound to that sheet. A text that does not parse raises the
+  // parser's error and leaves the record as it was.
+  void SetFormulaText(IWorkbookApi* workbook, const plat::UString& text);
+  // A literal: its text; a formula: its text with "="; otherwise empty.
+  plat::UString GetDefinitionText(IFormulaCellList* cells) const;
+  // The values the link stands for, evaluated for the chart's sheet
+  // (1-based); with formats, the number format of each source cell.
+  std::vector<TCellValue> GetValues(IWorkbookApi* workbook, bool plotHidden, int32_t sheet,
+                                    std::vector<plat::UString>* formats) const;
+  // As GetValues, with the orientation the series shares: downRows is set
+  // by a values link (setsOrientation) and read by a categories link, so
+  // that a two-dimensional categories range is split like the values.
+  // emptyResult tells an array without rows or columns.
+  std::vector<TCellValue> GetValuesEx(IWorkbookApi* workbook, bool plotHidden, int32_t sheet, bool& downRows,
+                                      bool setsOrientation, bool& emptyResult,
+                                      std::vector<plat::UString>* formats) const;
+  // The number format index follows the format into another workbook.
+  std::unique_ptr<TChartBaseRecord> CloneWithCache(TChartCache& cache, TSheetInfo* sheetInfo) const override;
 
   void ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
                           const TSheetInfo& sheetInfo);
@@ -89,6 +127,12 @@ class TChartAIRecord : public TxChartBaseRecord {
  private:
   // The formula, read once; null when there is none the engine can keep.
   TXlsxChartFormulaRecord* Formula() const;
+  // The formula's tokens for reading (also one the engine could not write
+  // back the same); null without a formula.
+  std::unique_ptr<TParsedTokenList> ReadTokens() const;
+  std::vector<TCellValue> EvaluateLink(IWorkbookApi* workbook, int32_t sheet, bool plotHidden, bool& downRows,
+                                       bool keepOrientation, bool& emptyResult,
+                                       std::vector<plat::UString>* formats) const;
   // The formula's bytes written back in place when they changed.
   void StoreFormula();
   mutable std::unique_ptr<TXlsxChartFormulaRecord> formula_;
