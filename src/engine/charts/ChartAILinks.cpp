@@ -128,14 +128,14 @@ void TChartAIRecord::SetDefinition(IWorkbookApi* workbook, const plat::UString& 
   } else if (text.starts_with(u"=")) {
     Data[1] = kFormula;
   } else {
+    // The literal follows the link in the file: a child list without BEGIN
+    // and END.
     std::unique_ptr<TChartSeriesTextRecord> literal = TChartSeriesTextRecord::Create(text);
     if (!Children) {
       if (cache == nullptr) DzvRaiseXlsError(XlsMsg::InternalError);
       Children = TChartRecordList::CreateWithCache(*cache);
-      Children->Add(std::make_unique<TBeginRecord>(kChartBeginId, plat::TBytes{}));
-      Children->Add(std::make_unique<TEndRecord>(kChartEndId, plat::TBytes{}));
     }
-    Children->Insert(std::max(0, Children->Count() - 1), std::move(literal));
+    Children->Add(std::move(literal));
     Data[1] = kLiteral;
   }
   SetUInt16(4, static_cast<uint16_t>(formatIndex));

@@ -15,8 +15,11 @@
 
 namespace dzv {
 
+class IChartSeries;
 class IFormulaCellList;
 class IFormulaNameList;
+class TChartDataFormatRecord;
+class TChartSeriesOptions;
 class IWorkbookApi;
 class TParsedTokenList;
 class TXlsxChartFormulaRecord;
@@ -50,6 +53,31 @@ class TChartSeriesRecord : public TxChartBaseRecord {
   void AddAuxiliarySeries(TChartSeriesRecord* series) { auxiliary_.push_back(series); }
   void RemoveAuxiliarySeries(const TChartSeriesRecord* series);
   void ClearAuxiliarySeries() { auxiliary_.clear(); }
+  // The parent's 0-based index from the last SERPARENT child; -1 without.
+  int32_t GetParentIndex() const;
+
+  // The series as the chart API hands it out: formulas, values (evaluated
+  // for the chart's sheet, 1-based), plot order, group, formats and legend
+  // entries as asked; trend lines and error bars among the auxiliary series
+  // become error bars.
+  static std::shared_ptr<IChartSeries> ToChartSeries(const TChartSeriesRecord& record, IWorkbookApi* workbook,
+                                                     IFormulaCellList* cells, bool plotHidden, bool wantOptions,
+                                                     bool wantValues, bool wantFormulas, int32_t sheet);
+  // The format of a DATAFORMAT record; none for none.
+  static std::unique_ptr<TChartSeriesOptions> DataFormatToOptions(IWorkbookApi* workbook,
+                                                                  const TChartDataFormatRecord* dataFormat);
+  // A new SERIES block for a series added through the chart API.
+  static std::unique_ptr<TChartSeriesRecord> CreateSeriesRecord(IWorkbookApi* workbook, const IChartSeries& series,
+                                                                int32_t sheet, bool plotHidden, TChartCache& cache);
+  // The series' formulas and chart group written into an existing block;
+  // links that are missing are added before its END.
+  static void SetSeriesFormulas(TChartSeriesRecord& record, IWorkbookApi* workbook, const IChartSeries& series,
+                                TChartCache& cache);
+  void ChildSeriesToErrorBars(IChartSeries& series, IWorkbookApi* workbook, IFormulaCellList* cells,
+                              bool plotHidden, int32_t sheet) const;
+  // 2 plus, 3 minus, 1 both, 0 none: an existing bar type merged with the
+  // record's side.
+  static int32_t MergeBarType(bool hasExisting, int32_t existing, bool plus, bool minus);
 
  private:
   std::vector<TChartSeriesRecord*> auxiliary_;

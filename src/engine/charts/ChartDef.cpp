@@ -27,6 +27,11 @@ constexpr uint16_t kNoSeries = 0xFFFF;
 
 TxBaseRecord* AsRecord(TBaseRecord* record) { return dynamic_cast<TxBaseRecord*>(record); }
 
+bool IsChartBegin(TBaseRecord* record) {
+  const TxBaseRecord* r = AsRecord(record);
+  return r != nullptr && r->Id == kChartBeginId;
+}
+
 // The series record index an OBJECTLINK child of a TEXT record names, or -1.
 int32_t LinkedSeries(const TChartBaseRecord& text) {
   if (!text.Children) return -1;
@@ -162,6 +167,16 @@ void TChartDef::LoadFromStream(TBaseRecordLoader& loader, std::unique_ptr<TxBase
           Globals->Fonts.InvalidateLookup();
         }
         fbi->Globals = Globals;
+      }
+      // The literal text of a series link belongs to the link: a list of
+      // its own without BEGIN and END, written right after it as read.
+      TBaseRecord* last = current->Count() > 0 ? current->GetItem(current->Count() - 1) : nullptr;
+      auto* link = dynamic_cast<TChartAIRecord*>(last);
+      if (id == kChartSeriesTextId && link != nullptr && (!link->Children || link->Children->Count() == 0 ||
+                                                         !IsChartBegin(link->Children->GetItem(0)))) {
+        if (!link->Children) link->SetChildren(TChartRecordList::CreateWithCache(cache));
+        link->Children->Add(std::move(record));
+        continue;
       }
       current->Add(std::move(record));
     }

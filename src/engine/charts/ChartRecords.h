@@ -12,14 +12,26 @@
 
 #include "engine/charts/ChartCoreRecords.h"
 #include "engine/charts/ChartRelativeRectangle.h"
+#include "engine/core/DzvFont.h"
 
 namespace dzv {
 
+class IChartFrameOptions;
+class IChartPlotArea;
 class IFillStyle;
 class IShapeFill;
 class IShapeLine;
+class IWorkbookApi;
+class TChartFillOptions;
+class TChartLineOptions;
+class TChartSeriesFillOptions;
+class TChartSeriesLineOptions;
+class TChartSeriesMarkerOptions;
+class TChartTextOptions;
 class TEscherOPTRecord;
+class TLegendEntryOptions;
 class TObjectProperties;
+struct TChartPlotAreaPosition;
 
 inline constexpr int32_t kChartStartBlockId = 0x0852;
 inline constexpr int32_t kChartEndBlockId = 0x0853;
@@ -220,6 +232,13 @@ class TChartLineFormatRecord final : public TChartRecordOf<TChartLineFormatRecor
   bool IsAutomaticColor() const { return (GetUInt16(8) & 0x8) != 0; }
   int32_t GetColorIndex() const { return GetUInt16(10); }
 
+  // The line in the chart API's terms: dashing from the pattern, width from
+  // the weight, the colour solid; no line for the pattern "none".
+  std::shared_ptr<IShapeLine> ToShapeLine() const;
+  std::unique_ptr<TChartLineOptions> ToLineOptions() const;
+  // With AutomaticLine from fAuto.
+  std::unique_ptr<TChartSeriesLineOptions> ToSeriesLineOptions() const;
+
  private:
   void Normalize();
 };
@@ -231,6 +250,9 @@ class TChartAreaFormatRecord final : public TChartRecordOf<TChartAreaFormatRecor
   int32_t GetPattern() const { return GetUInt16(8); }
   bool IsAutomatic() const { return (GetUInt16(10) & 0x1) != 0; }
   bool InvertIfNegative() const { return (GetUInt16(10) & 0x2) != 0; }
+  // A solid fill of the foreground colour; no fill for pattern 0.
+  std::unique_ptr<TChartFillOptions> ToFillOptions() const;
+  std::unique_ptr<TChartSeriesFillOptions> ToSeriesFillOptions() const;
 };
 
 class TChartMarkerFormatRecord final : public TChartRecordOf<TChartMarkerFormatRecord> {
@@ -243,6 +265,9 @@ class TChartMarkerFormatRecord final : public TChartRecordOf<TChartMarkerFormatR
   bool NoInterior() const { return (GetUInt16(10) & 0x10) != 0; }
   bool NoBorder() const { return (GetUInt16(10) & 0x20) != 0; }
   int32_t GetSize() const { return static_cast<int32_t>(GetUInt32(16)); }
+  // A solid line of the foreground colour, 12700 EMU wide.
+  std::unique_ptr<TChartLineOptions> GetBorder() const;
+  std::unique_ptr<TChartSeriesMarkerOptions> ToMarkerOptions() const;
 };
 
 class TChartPieFormatRecord final : public TChartRecordOf<TChartPieFormatRecord> {
@@ -443,12 +468,18 @@ class TChartTextRecord final : public TChartRecordOf<TChartTextRecord> {
   int32_t GetLinkedSeries() const;
   TChartCrtLayout12Record* FindLayout() const;
   class TChartObjectLinkRecord* FindObjectLink() const;
+  // Alignment, background, colour and rotation.
+  std::unique_ptr<TChartTextOptions> ToTextOptions() const;
+  // With the font of each FONTX child in turn.
+  std::unique_ptr<TChartTextOptions> ToTextOptionsWithFont(IWorkbookApi* workbook) const;
 };
 
 class TChartFontXRecord final : public TChartRecordOf<TChartFontXRecord> {
  public:
   using TChartRecordOf::TChartRecordOf;
   int32_t GetFontIndex() const { return GetUInt16(0); }
+  // The workbook font at the index (font 0 for one past the list), scale 1.
+  static TDzvFont GetFont(IWorkbookApi* workbook, int32_t index);
   std::unique_ptr<TChartBaseRecord> CloneWithCache(TChartCache& cache, TSheetInfo* sheetInfo) const override;
 };
 
@@ -464,6 +495,9 @@ class TChartFrameRecord final : public TChartRecordOf<TChartFrameRecord> {
  public:
   using TChartRecordOf::TChartRecordOf;
   bool IsAutoSize() const { return (GetUInt16(2) & 0x1) != 0; }
+  // The frame's children applied in order to an empty frame; a shape
+  // property line without a style has the line when defaultHasLine is set.
+  std::shared_ptr<IChartFrameOptions> ToFrameOptions(IWorkbookApi* workbook, bool defaultHasLine) const;
 };
 
 class TChartPlotAreaRecord final : public TChartRecordOf<TChartPlotAreaRecord> {
@@ -498,6 +532,10 @@ class TChartAxisParentRecord final : public TChartRecordOf<TChartAxisParentRecor
   int32_t GetDx() const { return GetInt16(10); }
   int32_t GetDy() const { return GetInt16(14); }
   TChartRelativeRectangle GetRectangle() const;
+  // The plot area of the axis group: the frame right after its last
+  // PLOTAREA child; none without one.
+  std::shared_ptr<IChartPlotArea> ToPlotArea(IWorkbookApi* workbook, const TChartPlotAreaPosition& position,
+                                             bool hasLayoutRecord) const;
 };
 
 class TChartLegendXnRecord final : public TChartRecordOf<TChartLegendXnRecord> {
@@ -507,6 +545,7 @@ class TChartLegendXnRecord final : public TChartRecordOf<TChartLegendXnRecord> {
   int32_t GetEntryIndex() const { return GetInt16(0); }
   bool IsDeleted() const { return (GetUInt16(2) & 0x1) != 0; }
   bool HasLabel() const { return (GetUInt16(2) & 0x2) != 0; }
+  std::unique_ptr<TLegendEntryOptions> ToLegendEntry(IWorkbookApi* workbook) const;
 };
 
 class TChartShtPropsRecord final : public TChartRecordOf<TChartShtPropsRecord> {
@@ -611,6 +650,8 @@ class TChartGelFrameRecord final : public TChartRecordOf<TChartGelFrameRecord> {
   // records taken). Running out of records, or meeting a record that is not
   // a plain one: xls message 20.
   static std::unique_ptr<TEscherOPTRecord> ReadOPT(const TChartRecordList& parent, int32_t& index);
+  // The table's fill.
+  static std::shared_ptr<IShapeFill> FillOf(const TEscherOPTRecord& table, IWorkbookApi* workbook);
 };
 
 // The Excel 97 chart records above, registered with the factory.

@@ -64,7 +64,7 @@ TEST(ChartAILinks, DefinitionsFromTextAndBack) {
   std::unique_ptr<TChartAIRecord> link = data.Link(0, u"Sales");
   EXPECT_EQ(1, link->GetReferenceType());
   ASSERT_TRUE(link->Children);
-  EXPECT_EQ(3, link->Children->Count());
+  EXPECT_EQ(1, link->Children->Count());
   EXPECT_NE(nullptr, LastChartChild(*link, kChartSeriesTextId));
   EXPECT_EQ(u"Sales", link->GetDefinitionText(data.Cells()));
   EXPECT_EQ(std::vector<plat::UString>{u"Sales"}, Texts(link->GetValues(&data.Book, true, 1, nullptr)));
@@ -126,6 +126,10 @@ TEST(ChartAILinks, WrittenAndReadBackTheSame) {
     } else if (id == kChartEndId) {
       stack.back()->Add(std::move(record));
       stack.pop_back();
+    } else if (id == kChartSeriesTextId && !links.empty() && stack.back()->GetItem(stack.back()->Count() - 1) == links.back()) {
+      // A literal belongs to the link before it.
+      if (!links.back()->Children) links.back()->SetChildren(TChartRecordList::CreateWithCache(again.GetCache()));
+      links.back()->Children->Add(std::move(record));
     } else {
       if (auto* ai = dynamic_cast<TChartAIRecord*>(record.get())) links.push_back(ai);
       stack.back()->Add(std::move(record));

@@ -71,8 +71,10 @@ void DumpList(const TChartRecordList& list, int32_t depth, std::ostringstream& o
     for (const TxBaseRecord* c = r->Continue.get(); c; c = c->Continue.get())
       out << depth << ' ' << std::hex << c->Id << std::dec << ' ' << c->DataSize() << '\n';
     if (const auto* chart = dynamic_cast<const TChartBaseRecord*>(r); chart && chart->Children) {
-      // The BEGIN and the END belong to the list they open and close.
-      DumpList(*chart->Children, depth + 1, out);
+      // The BEGIN and the END belong to the list they open and close; the
+      // literal text of a series link is its child without them.
+      const auto* first = chart->Children->Count() > 0 ? dynamic_cast<const TxBaseRecord*>(chart->Children->GetItem(0)) : nullptr;
+      DumpList(*chart->Children, first && first->Id == kChartBeginId ? depth + 1 : depth, out);
     }
   }
 }
