@@ -91,6 +91,8 @@ class TChartAIRecord : public TxChartBaseRecord {
   static constexpr int32_t kFormulaSizePos = 6;
   static constexpr int32_t kExpressionPos = 8;
 
+  // As read from a file: a body shorter than its fields or than the
+  // expression it announces is xls message 4.
   TChartAIRecord(int32_t id, plat::TBytes data, std::unique_ptr<TContinueRecord>& continueRecord);
   TChartAIRecord(int32_t id, plat::TBytes data);
   ~TChartAIRecord() override;

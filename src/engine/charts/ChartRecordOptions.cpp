@@ -5,6 +5,9 @@
 
 #include <algorithm>
 
+#include "engine/api/DzvSpreadsheet.h"
+#include "engine/biff8/Workbook.h"
+#include "engine/biff8/WorkbookGlobals.h"
 #include "engine/charts/ChartCoreRecords.h"
 #include "engine/charts/ChartErrorBars.h"
 #include "engine/charts/ChartFillOptions.h"
@@ -14,6 +17,7 @@
 #include "engine/charts/ChartSeries.h"
 #include "engine/charts/ChartSeriesOptions.h"
 #include "engine/charts/ChartTextOptions.h"
+#include "engine/charts/DataLabel.h"
 #include "engine/core/DrawingColor.h"
 #include "engine/core/NumberFormat.h"
 #include "engine/core/WorkbookApi.h"
@@ -205,6 +209,108 @@ std::unique_ptr<TChartTextOptions> TChartTextRecord::ToTextOptions() const {
   options->SetTextFill(TChartFillOptions::CreateFromColor(RgbToColor(GetRgb()), true));
   options->Rotation = GetRotation();
   return options;
+}
+
+std::unique_ptr<TChartTextOptions> TChartTextRecord::ToTextOptions(TXlsChartLabelPosition& position,
+                                                                   TNullableChartRelativeRectangle& layout,
+                                                                   bool& automaticLayout) const {
+  std::unique_ptr<TChartTextOptions> options = ToTextOptions();
+  layout = TNullableChartRelativeRectangle();
+  automaticLayout = false;
+  if (const auto* pos = dynamic_cast<const TChartPosRecord*>(LastChartChild(*this, kChartPosId)))
+    position = pos->GetLabelPosition();
+  else
+    position = TXlsChartLabelPosition{TChartLabelPositionMode::Absolute, GetX(), GetY()};
+  if (const TChartCrtLayout12Record* crtLayout = FindLayout()) {
+    if (crtLayout->MatchesPosition(position.X, position.Y, GetLabelPositionCode() == 10)) {
+      if (crtLayout->IsAutomatic())
+        automaticLayout = true;
+      else
+        layout = crtLayout->GetPosition();
+    }
+  }
+  return options;
+}
+
+void TChartTextRecord::ApplyLabelFlags(IDataLabel& label) const {
+  const int32_t flags = GetFlags();
+  auto options = std::make_unique<TDataLabelOptions>();
+  options->AutomaticColor = (flags & 0x1) != 0;
+  options->ShowLegendKey = (flags & 0x2) != 0;
+  options->ShowValue = (flags & 0x4) != 0;
+  options->AutomaticText = (flags & 0x10) != 0;
+  options->Deleted = (flags & 0x40) != 0;
+  options->ShowCategoryName = (flags & 0x4000) != 0 || (flags & 0x800) != 0;
+  options->ShowPercent = (flags & 0x1000) != 0;
+  options->ShowBubbleSize = (flags & 0x2000) != 0;
+  options->Position = static_cast<TDataLabelPosition>(GetLabelPositionCode());
+  label.SetLabelOptions(std::move(options));
+}
+
+std::shared_ptr<IDataLabel> TChartTextRecord::ToDataLabel(IWorkbookApi* workbook, IFormulaCellList* cells,
+                                                          bool plotHidden, bool wantValues, bool wantFormula,
+                                                          int32_t sheet) const {
+  TDataLabelRef label = TDataLabel::CreateIntf();
+  TXlsChartLabelPosition position;
+  TNullableChartRelativeRectangle layout;
+  bool automaticLayout = false;
+  label->SetTextOptions(ToTextOptions(position, layout, automaticLayout));
+  label->SetLabelPosition(position);
+  label->SetLayout(layout);
+  ApplyLabelFlags(*label);
+  if (automaticLayout) label->GetLabelOptions()->Position = TDataLabelPosition::Default;
+  TRTFRunArray runs;
+  bool hasRuns = false;
+  for (int32_t i = 0; Children && i < Children->Count(); ++i) {
+    TBaseRecord* item = Children->GetItem(i);
+    TDataLabelOptions& options = *label->GetLabelOptions();
+    if (auto* contents = dynamic_cast<TChartDataLabExtContentsRecord*>(item)) {
+      options.ShowValue = contents->ShowValue();
+      options.ShowSeriesName = contents->ShowSeriesName();
+      options.ShowCategoryName = contents->ShowCategoryName();
+      options.ShowPercent = contents->ShowPercent();
+      options.ShowBubbleSize = contents->ShowBubbleSize();
+      options.Separator = contents->GetSeparator();
+    } else if (auto* font = dynamic_cast<TChartFontXRecord*>(item)) {
+      label->GetTextOptions()->Font =
+          TDzvChartFont::Create(1.0, TChartFontXRecord::GetFont(workbook, font->GetFontIndex()));
+    } else if (auto* link = dynamic_cast<TChartObjectLinkRecord*>(item)) {
+      label->SetLinkKind(static_cast<TLinkOption>(link->GetLinkObject()));
+      label->SetSeriesIndex(link->GetLinkVar1());
+      label->SetPointIndex(link->GetLinkVar2());
+    } else if (auto* frame = dynamic_cast<TChartFrameRecord*>(item)) {
+      label->SetFrame(frame->ToFrameOptions(workbook, false));
+    } else if (auto* alruns = dynamic_cast<TChartALRunsRecord*>(item)) {
+      runs = alruns->GetRuns(workbook);
+      hasRuns = true;
+    } else if (auto* ai = dynamic_cast<TChartAIRecord*>(item)) {
+      if (ai->GetKind() == 0) {
+        if (wantFormula) label->SetLinkedFormula(ai->GetDefinitionText(cells));
+        if (wantValues && !options.AutomaticText)
+          label->SetTextValues(ai->GetValues(workbook, plotHidden, sheet, nullptr));
+      }
+      if (ai->DataSize() >= 6 && ai->IsUnlinkedFormat())
+        if (auto* book = dynamic_cast<TDzvSpreadsheet*>(workbook))
+          label->SetNumberFormat(book->Model().Globals->Formats.GetFormatString(ai->GetNumberFormatIndex()));
+    }
+  }
+  if (hasRuns && !label->GetTextValues().empty() && !label->GetLabelOptions()->AutomaticText) {
+    std::vector<TCellValue> rich;
+    for (const TCellValue& value : label->GetTextValues()) {
+      if (!value.IsString()) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
+      rich.push_back(TCellValue::FromRichString(TRichString::CreateWithRuns(value.GetAsString(), runs)));
+    }
+    label->SetTextValues(std::move(rich));
+  }
+  return label;
+}
+
+TRTFRunArray TChartALRunsRecord::GetRuns(IWorkbookApi* workbook) const {
+  TRTFRunArray runs;
+  const int32_t count = GetRunCount();
+  for (int32_t k = 0; k < count; ++k)
+    runs.push_back(TRTFRun::Create(GetRunStart(k), TChartFontXRecord::GetFont(workbook, GetRunFont(k))));
+  return runs;
 }
 
 std::unique_ptr<TChartTextOptions> TChartTextRecord::ToTextOptionsWithFont(IWorkbookApi* workbook) const {

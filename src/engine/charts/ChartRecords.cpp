@@ -298,6 +298,11 @@ bool TChartLegendRecord::GetOverlay() const {
   return GetPlacement() == 7;
 }
 
+TNullableChartRelativeRectangle TChartLegendRecord::GetLayout() const {
+  const TChartCrtLayout12Record* layout = FindLayout();
+  return layout ? TNullableChartRelativeRectangle(layout->GetRectangle()) : TNullableChartRelativeRectangle();
+}
+
 TChartRelativeRectangle TChartLegendRecord::GetRectangle() const {
   return FromChartUnits(GetX(), GetY(), GetDx(), GetDy());
 }
@@ -354,6 +359,10 @@ std::unique_ptr<TChartBaseRecord> TChartIFmtRecord::CloneWithCache(TChartCache& 
 
 TChartRelativeRectangle TChartAxisParentRecord::GetRectangle() const {
   return FromChartUnits(GetX(), GetY(), GetDx(), GetDy());
+}
+
+TXlsChartLabelPosition TChartPosRecord::GetLabelPosition() const {
+  return TXlsChartLabelPosition{TChartLabelPositionMode::Offset, GetX1(), GetY1()};
 }
 
 TChartRelativeRectangle TChartPosRecord::GetRectangle() const {

@@ -13,11 +13,14 @@
 #include "engine/charts/ChartCoreRecords.h"
 #include "engine/charts/ChartRelativeRectangle.h"
 #include "engine/core/DzvFont.h"
+#include "engine/core/RichString.h"
 
 namespace dzv {
 
 class IChartFrameOptions;
 class IChartPlotArea;
+class IDataLabel;
+class IFormulaCellList;
 class IFillStyle;
 class IShapeFill;
 class IShapeLine;
@@ -319,6 +322,8 @@ class TChartLegendRecord final : public TChartRecordOf<TChartLegendRecord> {
   int32_t GetPlacement() const;
   bool GetOverlay() const;
   TChartRelativeRectangle GetRectangle() const;
+  // The layout's rectangle; empty without one.
+  TNullableChartRelativeRectangle GetLayout() const;
 
  private:
   mutable TChartCrtLayout12Record* layout_ = nullptr;
@@ -470,8 +475,21 @@ class TChartTextRecord final : public TChartRecordOf<TChartTextRecord> {
   class TChartObjectLinkRecord* FindObjectLink() const;
   // Alignment, background, colour and rotation.
   std::unique_ptr<TChartTextOptions> ToTextOptions() const;
+  // Also the label position (the last POS child's offset, else the clamped
+  // absolute position) and the layout of a CRTLAYOUT12 child whose checksum
+  // matches (an automatic one sets automaticLayout instead).
+  std::unique_ptr<TChartTextOptions> ToTextOptions(TXlsChartLabelPosition& position,
+                                                   TNullableChartRelativeRectangle& layout,
+                                                   bool& automaticLayout) const;
   // With the font of each FONTX child in turn.
   std::unique_ptr<TChartTextOptions> ToTextOptionsWithFont(IWorkbookApi* workbook) const;
+  // New label options from the TEXT flags, set into label.
+  void ApplyLabelFlags(IDataLabel& label) const;
+  // The text as a data label or title: options, position and layout, then
+  // its children in order (what the label shows, font, link, frame, runs,
+  // and the text or formula of its link).
+  std::shared_ptr<IDataLabel> ToDataLabel(IWorkbookApi* workbook, IFormulaCellList* cells, bool plotHidden,
+                                          bool wantValues, bool wantFormula, int32_t sheet) const;
 };
 
 class TChartFontXRecord final : public TChartRecordOf<TChartFontXRecord> {
@@ -586,6 +604,8 @@ class TChartPosRecord final : public TChartRecordOf<TChartPosRecord> {
   int32_t GetX2() const { return GetInt16(12); }
   int32_t GetY2() const { return GetInt16(16); }
   TChartRelativeRectangle GetRectangle() const;
+  // An offset of x1, y1.
+  TXlsChartLabelPosition GetLabelPosition() const;
 };
 
 // ALRUNS: rich text runs of a chart text.
@@ -595,6 +615,8 @@ class TChartALRunsRecord final : public TChartRecordOf<TChartALRunsRecord> {
   int32_t GetRunCount() const { return GetUInt16(0); }
   int32_t GetRunStart(int32_t run) const { return GetUInt16(2 + 4 * run); }
   int32_t GetRunFont(int32_t run) const { return GetUInt16(4 + 4 * run); }
+  // One run per entry: its first character and the workbook font.
+  TRTFRunArray GetRuns(IWorkbookApi* workbook) const;
   std::unique_ptr<TChartBaseRecord> CloneWithCache(TChartCache& cache, TSheetInfo* sheetInfo) const override;
 };
 

@@ -177,7 +177,7 @@ std::string Normalized(const std::string& hex) {
 
 TEST(ChartRecordTree, SavedChartsKeepEveryRecordAndOfficeStillFindsThem) {
   TempFolder folder;
-  for (const fs::path& file : {ChartsFixture(), LoFeatures()}) {
+  for (const fs::path& file : {ChartsFixture(), LoFeatures(), DataPath("charts", "chart_kinds.xls")}) {
     TXlsTestBook book(plat::ReadFileBytes(file));
     const fs::path saved = folder.File("saved-" + file.filename().string());
     const plat::TBytes bytes = book.Save();

@@ -21,6 +21,7 @@
 #include "engine/charts/ChartRecords.h"
 #include "engine/charts/ChartSeries.h"
 #include "engine/charts/ChartSeriesOptions.h"
+#include "engine/charts/DataLabel.h"
 #include "engine/core/ByteRoutines.h"
 #include "engine/drawingrecords/SheetDrawing.h"
 #include "engine/formulas/TokenAdjustContext.h"
@@ -147,8 +148,12 @@ std::string SeriesOfCharts(TOpened& opened) {
       auto* text = dynamic_cast<TChartTextRecord*>(chart.Children->GetItem(i));
       if (text == nullptr || text->FindObjectLink() == nullptr || text->FindObjectLink()->GetLinkObject() != 1)
         continue;
-      if (auto* ai = dynamic_cast<TChartAIRecord*>(LastChartChild(*text, kChartAIId)))
-        title = Stripped(ai->GetDefinitionText(opened.Cells()));
+      const TDataLabelRef label = text->ToDataLabel(&opened.Book, opened.Cells(), true, true, true, 1);
+      title = Stripped(label->GetLinkedFormula());
+      if (title.empty() && !label->GetTextValues().empty())
+        title = plat::ToUtf8(label->GetTextValues()[0].GetAsString());
+      // An automatic title without text of its own is no title in .xlsx.
+      if (title.empty()) title = "-";
     }
     out << "titletext " << title << '\n';
   }
