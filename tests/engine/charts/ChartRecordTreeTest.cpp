@@ -152,29 +152,6 @@ TEST(ChartRecordTree, TheTrendLineIsAnAuxiliarySeriesOfItsSeries) {
   EXPECT_EQ(defs[1]->ChartRecord, defs[1]->Records.GetItem(0));
 }
 
-// The fixes loading makes, applied to a record's hex (header included):
-// LINEFORMAT's automatic colour flag and index 77 agree, CHARTFORMAT's
-// reserved bytes are zero and its flags keep fVaried only.
-std::string Normalized(const std::string& hex) {
-  auto body = [&](size_t pos) { return 8 + pos * 2; };
-  const int32_t id = std::stoi(hex.substr(2, 2) + hex.substr(0, 2), nullptr, 16);
-  std::string out = hex;
-  if (id == 0x1007 && hex.size() >= body(12)) {
-    const int32_t flags = std::stoi(out.substr(body(8), 2), nullptr, 16);
-    if (flags & 0x8) out.replace(body(10), 4, "4d00");
-    else if (out.substr(body(10), 4) == "4d00") {
-      char byte[3];
-      std::snprintf(byte, sizeof byte, "%02x", flags | 0x8);
-      out.replace(body(8), 2, byte);
-    }
-  } else if (id == 0x1014 && hex.size() >= body(18)) {
-    out.replace(body(0), 32, std::string(32, '0'));
-    const int32_t flags = std::stoi(out.substr(body(16), 2), nullptr, 16) & 0x1;
-    out.replace(body(16), 4, flags ? "0100" : "0000");
-  }
-  return out;
-}
-
 TEST(ChartRecordTree, SavedChartsKeepEveryRecordAndOfficeStillFindsThem) {
   TempFolder folder;
   for (const fs::path& file : {ChartsFixture(), LoFeatures(), DataPath("charts", "chart_kinds.xls")}) {
@@ -186,7 +163,7 @@ TEST(ChartRecordTree, SavedChartsKeepEveryRecordAndOfficeStillFindsThem) {
     const auto ours = ChartRuns(saved);
     EXPECT_FALSE(source.empty()) << file;
     for (auto& run : source)
-      for (std::string& hex : run) hex = Normalized(hex);
+      for (std::string& hex : run) hex = ChartRecordHexAsLoaded(hex);
     EXPECT_EQ(source, ours) << file;
     // Our own output comes back the same.
     TXlsTestBook again(bytes);
