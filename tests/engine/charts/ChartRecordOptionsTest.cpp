@@ -11,6 +11,7 @@
 #include "engine/biff8/XlsTestBook.h"
 #include "engine/charts/ChartDef.h"
 #include "engine/charts/ChartFrameOptions.h"
+#include "engine/charts/ChartRecordTestSupport.h"
 #include "engine/charts/ChartRecords.h"
 #include "engine/charts/ChartSeriesOptions.h"
 #include "engine/charts/ChartTextOptions.h"
@@ -23,16 +24,6 @@
 
 namespace dzv::biff8test {
 namespace {
-
-template <typename T = TxBaseRecord>
-std::unique_ptr<T> Typed(int32_t id, plat::TBytes body) {
-  InstallChartRecords();
-  std::unique_ptr<TxBaseRecord> made = TChartRecordFactory::Create(std::make_unique<TxBaseRecord>(id, std::move(body)));
-  auto* typed = dynamic_cast<T*>(made.get());
-  EXPECT_NE(nullptr, typed) << std::hex << id;
-  made.release();
-  return std::unique_ptr<T>(typed);
-}
 
 plat::TBytes Words(std::initializer_list<std::pair<int32_t, uint32_t>> words, size_t size, bool wide = false) {
   plat::TBytes body(size, 0);
@@ -49,9 +40,9 @@ plat::TBytes Words(std::initializer_list<std::pair<int32_t, uint32_t>> words, si
 template <typename T>
 void Adopt(T& parent, TChartRecordList& owner, std::vector<std::unique_ptr<TxBaseRecord>> children) {
   parent.SetChildren(TChartRecordList::CreateWithCache(owner.GetCache()));
-  parent.Children->Add(Typed(kChartBeginId, {}));
+  parent.Children->Add(MakeChartRecord(kChartBeginId, {}));
   for (auto& child : children) parent.Children->Add(std::move(child));
-  parent.Children->Add(Typed(kChartEndId, {}));
+  parent.Children->Add(MakeChartRecord(kChartEndId, {}));
 }
 
 plat::TBytes LineFormat(uint32_t rgb, uint16_t pattern, int16_t weight, uint16_t flags) {
@@ -78,7 +69,7 @@ TEST(ChartRecordOptions, LinesFromLineFormats) {
                                          {4, 3, true, 12700, TLineDashing::LongDashDotDotGEL},
                                          {5, 3, false, 12700, TLineDashing::Solid},
                                          {7, 1, true, 25400, TLineDashing::Solid}}) {
-    auto record = Typed<TChartLineFormatRecord>(kChartLineFormatId, LineFormat(0x00332211, c.Pattern, c.Weight, 0x1));
+    auto record = MakeChartRecord<TChartLineFormatRecord>(kChartLineFormatId, LineFormat(0x00332211, c.Pattern, c.Weight, 0x1));
     std::unique_ptr<TChartSeriesLineOptions> line = record->ToSeriesLineOptions();
     ASSERT_NE(nullptr, line->ShapeLine);
     EXPECT_EQ(c.HasLine, line->ShapeLine->GetHasLine()) << c.Pattern;
@@ -96,11 +87,11 @@ TEST(ChartRecordOptions, LinesFromLineFormats) {
 
 TEST(ChartRecordOptions, FillsAndFrames) {
   plat::TBytes area = Words({{0, 0x0000FF00}}, 16, true);
-  auto none = Typed<TChartAreaFormatRecord>(kChartAreaFormatId, area);
+  auto none = MakeChartRecord<TChartAreaFormatRecord>(kChartAreaFormatId, area);
   EXPECT_FALSE(none->ToFillOptions()->ShapeFill->GetHasFill());
   BytesSetUInt16(area, 8, 1);
   BytesSetUInt16(area, 10, 0x3);
-  auto solid = Typed<TChartAreaFormatRecord>(kChartAreaFormatId, area);
+  auto solid = MakeChartRecord<TChartAreaFormatRecord>(kChartAreaFormatId, area);
   std::unique_ptr<TChartSeriesFillOptions> fill = solid->ToSeriesFillOptions();
   EXPECT_TRUE(fill->ShapeFill->GetHasFill());
   EXPECT_TRUE(fill->AutomaticFill);
@@ -108,10 +99,10 @@ TEST(ChartRecordOptions, FillsAndFrames) {
 
   // A frame: its LINEFORMAT and AREAFORMAT in order.
   TChartRecordList owner;
-  auto frame = Typed<TChartFrameRecord>(kChartFrameId, Words({{2, 1}}, 4));
+  auto frame = MakeChartRecord<TChartFrameRecord>(kChartFrameId, Words({{2, 1}}, 4));
   std::vector<std::unique_ptr<TxBaseRecord>> children;
-  children.push_back(Typed(kChartLineFormatId, LineFormat(0, 0, 1, 0)));
-  children.push_back(Typed(kChartAreaFormatId, area));
+  children.push_back(MakeChartRecord(kChartLineFormatId, LineFormat(0, 0, 1, 0)));
+  children.push_back(MakeChartRecord(kChartAreaFormatId, area));
   Adopt(*frame, owner, std::move(children));
   const TChartFrameOptionsRef options = frame->ToFrameOptions(nullptr, true);
   ASSERT_NE(nullptr, options->GetLine());
@@ -124,10 +115,10 @@ TEST(ChartRecordOptions, FillsAndFrames) {
   const std::string xml = "<c:spPr xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"/>";
   plat::TBytes props = Words({{20, static_cast<uint16_t>(xml.size())}}, 24);
   props.insert(props.end(), xml.begin(), xml.end());
-  auto shaped = Typed<TChartFrameRecord>(kChartFrameId, Words({{2, 1}}, 4));
+  auto shaped = MakeChartRecord<TChartFrameRecord>(kChartFrameId, Words({{2, 1}}, 4));
   std::vector<std::unique_ptr<TxBaseRecord>> shapedChildren;
-  shapedChildren.push_back(Typed(kChartAreaFormatId, area));
-  shapedChildren.push_back(Typed(kChartShapePropsStreamId, props));
+  shapedChildren.push_back(MakeChartRecord(kChartAreaFormatId, area));
+  shapedChildren.push_back(MakeChartRecord(kChartShapePropsStreamId, props));
   Adopt(*shaped, owner, std::move(shapedChildren));
   const TChartFrameOptionsRef withProps = shaped->ToFrameOptions(nullptr, true);
   EXPECT_TRUE(withProps->GetUsesShapeProperties());
@@ -162,7 +153,7 @@ TEST(ChartRecordOptions, TextOptionsPositionsAndLayouts) {
                                            {3, 3, THDzvAlignment::Right, TVDzvAlignment::Bottom},
                                            {4, 4, static_cast<THDzvAlignment>(5), TVDzvAlignment::Justify},
                                            {1, 1, THDzvAlignment::Left, TVDzvAlignment::Top}}) {
-    auto text = Typed<TChartTextRecord>(kChartTextId, TextBody(a.At, a.Vat, 0, 0, 0, 0));
+    auto text = MakeChartRecord<TChartTextRecord>(kChartTextId, TextBody(a.At, a.Vat, 0, 0, 0, 0));
     const std::unique_ptr<TChartTextOptions> options = text->ToTextOptions();
     EXPECT_EQ(a.H, options->HAlign) << int(a.At);
     EXPECT_EQ(a.V, options->VAlign) << int(a.Vat);
@@ -172,7 +163,7 @@ TEST(ChartRecordOptions, TextOptionsPositionsAndLayouts) {
 
   // Without POS: the absolute position, clamped.
   TChartRecordList owner;
-  auto text = Typed<TChartTextRecord>(kChartTextId, TextBody(1, 1, 5000, -3, 0, 0));
+  auto text = MakeChartRecord<TChartTextRecord>(kChartTextId, TextBody(1, 1, 5000, -3, 0, 0));
   TXlsChartLabelPosition position;
   TNullableChartRelativeRectangle layout;
   bool automatic = true;
@@ -185,12 +176,12 @@ TEST(ChartRecordOptions, TextOptionsPositionsAndLayouts) {
   // A POS child gives an offset; a CRTLAYOUT12 whose checksum matches gives
   // the layout, one whose checksum does not is ignored.
   auto withLayout = [&](int32_t checksum) {
-    auto label = Typed<TChartTextRecord>(kChartTextId, TextBody(1, 1, 0, 0, 0, 10));
+    auto label = MakeChartRecord<TChartTextRecord>(kChartTextId, TextBody(1, 1, 0, 0, 0, 10));
     std::vector<std::unique_ptr<TxBaseRecord>> children;
-    children.push_back(Typed(kChartPosId, Words({{4, 100}, {8, 200}}, 20)));
+    children.push_back(MakeChartRecord(kChartPosId, Words({{4, 100}, {8, 200}}, 20)));
     plat::TBytes crt = Words({{18, 1}, {20, 2}}, 58);
     BytesSetUInt32(crt, 12, static_cast<uint32_t>(checksum));
-    children.push_back(Typed(kChartCrtLayout12Id, crt));
+    children.push_back(MakeChartRecord(kChartCrtLayout12Id, crt));
     Adopt(*label, owner, std::move(children));
     return label;
   };
@@ -209,7 +200,7 @@ TEST(ChartRecordOptions, TextOptionsPositionsAndLayouts) {
 TEST(ChartRecordOptions, DataLabelsOfTexts) {
   TChartRecordList owner;
   // fShowLabelAndPerc alone shows the category name, not the percent.
-  auto both = Typed<TChartTextRecord>(kChartTextId, TextBody(1, 1, 0, 0, 0x800, 3));
+  auto both = MakeChartRecord<TChartTextRecord>(kChartTextId, TextBody(1, 1, 0, 0, 0x800, 3));
   const TDataLabelRef label = both->ToDataLabel(nullptr, nullptr, true, false, false, 1);
   EXPECT_TRUE(label->GetLabelOptions()->ShowCategoryName);
   EXPECT_FALSE(label->GetLabelOptions()->ShowPercent);
@@ -217,10 +208,10 @@ TEST(ChartRecordOptions, DataLabelsOfTexts) {
 
   // DATALABEXTCONTENTS after the flags overrides them and adds the series
   // name; OBJECTLINK says what the label belongs to.
-  auto extended = Typed<TChartTextRecord>(kChartTextId, TextBody(1, 1, 0, 0, 0x4 | 0x1000 | 0x4000, 0));
+  auto extended = MakeChartRecord<TChartTextRecord>(kChartTextId, TextBody(1, 1, 0, 0, 0x4 | 0x1000 | 0x4000, 0));
   std::vector<std::unique_ptr<TxBaseRecord>> children;
-  children.push_back(Typed(kChartDataLabExtContentsId, Words({{12, 0x1 | 0x8}}, 16)));
-  children.push_back(Typed(kChartObjectLinkId, Words({{0, 4}, {2, 2}, {4, 0xFFFF}}, 6)));
+  children.push_back(MakeChartRecord(kChartDataLabExtContentsId, Words({{12, 0x1 | 0x8}}, 16)));
+  children.push_back(MakeChartRecord(kChartObjectLinkId, Words({{0, 4}, {2, 2}, {4, 0xFFFF}}, 6)));
   Adopt(*extended, owner, std::move(children));
   const TDataLabelRef data = extended->ToDataLabel(nullptr, nullptr, true, false, false, 1);
   EXPECT_TRUE(data->GetLabelOptions()->ShowSeriesName);
@@ -235,9 +226,9 @@ TEST(ChartRecordOptions, DataLabelsOfTexts) {
 // A series link cut short, or whose formula runs past its body, is a damaged
 // file: message 4.
 TEST(ChartRecordOptions, CutSeriesLinksAreInvalid) {
-  EXPECT_EQ(4, XlsMessageOf([] { (void)Typed<TChartAIRecord>(kChartAIId, plat::TBytes(5, 0)); }));
-  EXPECT_EQ(4, XlsMessageOf([] { (void)Typed<TChartAIRecord>(kChartAIId, Words({{0, 0x0201}, {6, 9}}, 12)); }));
-  EXPECT_NE(nullptr, Typed<TChartAIRecord>(kChartAIId, Words({{0, 0x0201}, {6, 4}}, 12)));
+  EXPECT_EQ(4, XlsMessageOf([] { (void)MakeChartRecord<TChartAIRecord>(kChartAIId, plat::TBytes(5, 0)); }));
+  EXPECT_EQ(4, XlsMessageOf([] { (void)MakeChartRecord<TChartAIRecord>(kChartAIId, Words({{0, 0x0201}, {6, 9}}, 12)); }));
+  EXPECT_NE(nullptr, MakeChartRecord<TChartAIRecord>(kChartAIId, Words({{0, 0x0201}, {6, 4}}, 12)));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "engine/biff8/Sections.h"
 #include "engine/biff8/XlsTestBook.h"
 #include "engine/charts/ChartDef.h"
+#include "engine/charts/ChartRecordTestSupport.h"
 #include "engine/charts/XlsxChartSpace.h"
 #include "engine/core/DzvConsts.h"
 #include "engine/drawing/ObjectProperties.h"
@@ -39,27 +40,6 @@ void WriteBytes(const fs::path& path, const plat::TBytes& bytes) {
   ASSERT_NE(nullptr, f);
   std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
-}
-
-// Every chart definition of a workbook that holds records: chart sheets,
-// then the embedded charts of each sheet, in sheet and object order.
-std::vector<TChartDef*> ChartDefs(TWorkbook& book) {
-  std::vector<TChartDef*> out;
-  for (int32_t s = 0; s < book.SheetCount(); ++s) {
-    TSheet& sheet = book.Sheet(s);
-    if (auto* def = dynamic_cast<TChartDef*>(sheet.ChartDef.get()); def && !def->IsEmpty()) out.push_back(def);
-    auto* drawing = dynamic_cast<TEscherDrawing*>(sheet.Drawing.get());
-    if (drawing == nullptr) continue;
-    const TSheetDrawingObjects objects = drawing->Objects();
-    for (int32_t i = 0; i < drawing->ObjectCount(); ++i) {
-      TDzvChart* chart = objects.GetChart(i, u"");
-      if (chart == nullptr) continue;
-      auto* def = dynamic_cast<TChartDef*>(chart->ChartDef.get());
-      EXPECT_NE(nullptr, def) << "an embedded chart without its chart definition";
-      if (def) out.push_back(def);
-    }
-  }
-  return out;
 }
 
 // What chart_tree.py prints of one chart, from our tree.
@@ -132,14 +112,14 @@ TEST(ChartRecordTree, TreesAndCachesMatchAnIndependentWalk) {
   for (const fs::path& file : {ChartsFixture(), LoFeatures()}) {
     TXlsTestBook book(plat::ReadFileBytes(file));
     std::string ours;
-    for (const TChartDef* def : ChartDefs(book.Book)) ours += Dump(*def);
+    for (const TChartDef* def : ChartDefsOf(book.Book)) ours += Dump(*def);
     EXPECT_EQ(TreeOfFile(file), ours) << file;
   }
 }
 
 TEST(ChartRecordTree, TheTrendLineIsAnAuxiliarySeriesOfItsSeries) {
   TXlsTestBook book(plat::ReadFileBytes(ChartsFixture()));
-  const std::vector<TChartDef*> defs = ChartDefs(book.Book);
+  const std::vector<TChartDef*> defs = ChartDefsOf(book.Book);
   ASSERT_EQ(3u, defs.size());
   // The line chart: one series, whose trend line (a SERIES of its own with
   // a SERPARENT naming series 1) left the cache for its auxiliary list.
@@ -175,7 +155,7 @@ TEST(ChartRecordTree, SavedChartsKeepEveryRecordAndOfficeStillFindsThem) {
 TEST(ChartRecordTree, DeletingASeriesRenumbersTheOthers) {
   TempFolder folder;
   TXlsTestBook book(plat::ReadFileBytes(ChartsFixture()));
-  TChartDef& bar = *ChartDefs(book.Book)[2];
+  TChartDef& bar = *ChartDefsOf(book.Book)[2];
   ASSERT_EQ(3, bar.GetChartCache().Series.Count());
   const TChartSeriesRecord* second = bar.GetChartCache().Series.GetItem(1);
   bar.DeleteSeries(0);
@@ -247,7 +227,7 @@ TEST(ChartRecordTree, SeriesFormulasFollowInsertedRowsAndDeletedSheets) {
 
 TEST(ChartRecordTree, CopiesAreIndependentOfTheirSource) {
   TXlsTestBook book(plat::ReadFileBytes(ChartsFixture()));
-  TChartDef& bar = *ChartDefs(book.Book)[2];
+  TChartDef& bar = *ChartDefsOf(book.Book)[2];
   std::unique_ptr<TCoreChartDef> copy = bar.Clone(nullptr, nullptr);
   auto* def = dynamic_cast<TChartDef*>(copy.get());
   ASSERT_NE(nullptr, def);
@@ -431,7 +411,7 @@ TEST(ChartRecordTree, NamesUsedOnlyBySeriesStay) {
   ASSERT_EQ(unused + 1, used);
   ASSERT_EQ(u"SeriesFn", names.GetItem(used)->GetName());
   ASSERT_FALSE(names.GetItem(used)->HasFormula());
-  TChartDef& bar = *ChartDefs(book.Book)[2];
+  TChartDef& bar = *ChartDefsOf(book.Book)[2];
   // The first series' values: tNameX naming SeriesFn (1-based) through the
   // reference its area used (this workbook's own).
   TChartAIRecord* values = bar.GetChartCache().AIRecords.GetItem(1);

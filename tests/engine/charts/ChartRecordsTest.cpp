@@ -11,6 +11,7 @@
 
 #include "engine/biff8/XlsTestBook.h"
 #include "engine/charts/ChartDef.h"
+#include "engine/charts/ChartRecordTestSupport.h"
 #include "engine/charts/ChartRecords.h"
 #include "engine/core/ByteRoutines.h"
 #include "engine/core/FontRecord.h"
@@ -26,17 +27,6 @@
 namespace dzv::biff8test {
 namespace {
 
-// A record as the chart substream reader makes it.
-template <typename T = TxBaseRecord>
-std::unique_ptr<T> Make(int32_t id, plat::TBytes body) {
-  InstallChartRecords();
-  std::unique_ptr<TxBaseRecord> made = TChartRecordFactory::Create(std::make_unique<TxBaseRecord>(id, std::move(body)));
-  auto* typed = dynamic_cast<T*>(made.get());
-  EXPECT_NE(nullptr, typed) << std::hex << id;
-  made.release();
-  return std::unique_ptr<T>(typed);
-}
-
 void SetDouble(plat::TBytes& body, int32_t pos, double value) {
   int64_t bits = 0;
   std::memcpy(&bits, &value, sizeof bits);
@@ -51,13 +41,13 @@ plat::TBytes Body(std::initializer_list<std::pair<int32_t, uint16_t>> words, siz
 
 TEST(ChartRecords, LoadFixesAndSignedFields) {
   // LINEFORMAT: automatic colour flag and index 77 agree after loading.
-  auto automatic = Make<TChartLineFormatRecord>(kChartLineFormatId, Body({{8, 0x8}, {10, 10}}, 12));
+  auto automatic = MakeChartRecord<TChartLineFormatRecord>(kChartLineFormatId, Body({{8, 0x8}, {10, 10}}, 12));
   EXPECT_EQ(77, automatic->GetColorIndex());
   EXPECT_EQ(0x8, automatic->GetUInt16(8));
-  auto indexOnly = Make<TChartLineFormatRecord>(kChartLineFormatId, Body({{8, 0}, {10, 77}}, 12));
+  auto indexOnly = MakeChartRecord<TChartLineFormatRecord>(kChartLineFormatId, Body({{8, 0}, {10, 77}}, 12));
   EXPECT_EQ(0x8, indexOnly->GetUInt16(8));
   EXPECT_TRUE(indexOnly->IsAutomaticColor());
-  auto plain = Make<TChartLineFormatRecord>(kChartLineFormatId, Body({{8, 0x1}, {10, 12}}, 12));
+  auto plain = MakeChartRecord<TChartLineFormatRecord>(kChartLineFormatId, Body({{8, 0x1}, {10, 12}}, 12));
   EXPECT_EQ(0x1, plain->GetUInt16(8));
   EXPECT_EQ(12, plain->GetColorIndex());
 
@@ -65,7 +55,7 @@ TEST(ChartRecords, LoadFixesAndSignedFields) {
   plat::TBytes format(20, 0xAB);
   BytesSetUInt16(format, 16, 0x0003);
   BytesSetUInt16(format, 18, 2);
-  auto chartFormat = Make<TChartChartFormatRecord>(kChartChartFormatId, format);
+  auto chartFormat = MakeChartRecord<TChartChartFormatRecord>(kChartChartFormatId, format);
   plat::TBytes expected(20, 0);
   expected[16] = 1;
   expected[18] = 2;
@@ -73,21 +63,21 @@ TEST(ChartRecords, LoadFixesAndSignedFields) {
   EXPECT_TRUE(chartFormat->IsVaried());
   EXPECT_EQ(2, chartFormat->GetDrawingOrder());
 
-  EXPECT_EQ(-15, Make<TChart3DRecord>(kChart3DId, Body({{2, 0xFFF1}}, 14))->GetElevation());
-  EXPECT_EQ(-1, Make<TChartDataFormatRecord>(kChartDataFormatId, Body({{0, 0xFFFF}}, 8))->GetPointIndex());
-  EXPECT_EQ(65534, Make<TChartDataFormatRecord>(kChartDataFormatId, Body({{0, 0xFFFE}}, 8))->GetPointIndex());
-  EXPECT_EQ(-1, Make<TChartLegendXnRecord>(kChartLegendXnId, Body({{0, 0xFFFF}}, 4))->GetEntryIndex());
+  EXPECT_EQ(-15, MakeChartRecord<TChart3DRecord>(kChart3DId, Body({{2, 0xFFF1}}, 14))->GetElevation());
+  EXPECT_EQ(-1, MakeChartRecord<TChartDataFormatRecord>(kChartDataFormatId, Body({{0, 0xFFFF}}, 8))->GetPointIndex());
+  EXPECT_EQ(65534, MakeChartRecord<TChartDataFormatRecord>(kChartDataFormatId, Body({{0, 0xFFFE}}, 8))->GetPointIndex());
+  EXPECT_EQ(-1, MakeChartRecord<TChartLegendXnRecord>(kChartLegendXnId, Body({{0, 0xFFFF}}, 4))->GetEntryIndex());
 
   // TEXT positions are clamped to the chart area.
   plat::TBytes text(32, 0);
   BytesSetUInt32(text, 8, 5000);
   BytesSetUInt32(text, 12, static_cast<uint32_t>(-3));
-  auto label = Make<TChartTextRecord>(kChartTextId, text);
+  auto label = MakeChartRecord<TChartTextRecord>(kChartTextId, text);
   EXPECT_EQ(4000, label->GetX());
   EXPECT_EQ(0, label->GetY());
 
   // DATALABEXTCONTENTS of 12 bytes: nothing shown, no separator.
-  auto contents = Make<TChartDataLabExtContentsRecord>(kChartDataLabExtContentsId, plat::TBytes(12, 0xFF));
+  auto contents = MakeChartRecord<TChartDataLabExtContentsRecord>(kChartDataLabExtContentsId, plat::TBytes(12, 0xFF));
   EXPECT_FALSE(contents->ShowSeriesName() || contents->ShowCategoryName() || contents->ShowValue() ||
                contents->ShowPercent() || contents->ShowBubbleSize());
   EXPECT_EQ(u"", contents->GetSeparator());
@@ -95,16 +85,16 @@ TEST(ChartRecords, LoadFixesAndSignedFields) {
   withSeparator[16] = 0;
   withSeparator[17] = ';';
   withSeparator[18] = ' ';
-  auto separated = Make<TChartDataLabExtContentsRecord>(kChartDataLabExtContentsId, withSeparator);
+  auto separated = MakeChartRecord<TChartDataLabExtContentsRecord>(kChartDataLabExtContentsId, withSeparator);
   EXPECT_TRUE(separated->ShowSeriesName());
   EXPECT_TRUE(separated->ShowValue());
   EXPECT_FALSE(separated->ShowCategoryName());
   EXPECT_EQ(u"; ", separated->GetSeparator());
 
   // A field past the body is the engine's range error, not a read past it.
-  auto shortLine = Make<TChartLineFormatRecord>(kChartLineFormatId, plat::TBytes(4, 0));
+  auto shortLine = MakeChartRecord<TChartLineFormatRecord>(kChartLineFormatId, plat::TBytes(4, 0));
   EXPECT_ANY_THROW((void)shortLine->GetWeight());
-  EXPECT_ANY_THROW((void)Make<TChartValueRangeRecord>(kChartValueRangeId, plat::TBytes(12, 0))->GetMajor());
+  EXPECT_ANY_THROW((void)MakeChartRecord<TChartValueRangeRecord>(kChartValueRangeId, plat::TBytes(12, 0))->GetMajor());
 }
 
 TEST(ChartRecords, AccessorTables) {
@@ -116,14 +106,14 @@ TEST(ChartRecords, AccessorTables) {
   // CRTMLFRT marker tokens: 30 bytes, 19 and 34 at 18 and 22, the kind at 24.
   for (const Case& c : std::vector<Case>{{0, 37, 1}, {0, 35, 0}, {0, 36, 2}, {0, 38, 3}, {0, 39, 4}, {0, 44, 9},
                                          {0, 45, 6}, {1, 37, 6}}) {
-    auto token = Make(kChartCrtMlFrtId, Body({{18, 19}, {22, 34}, {24, c.Value}}, c.Kind == 0 ? 30 : 31));
+    auto token = MakeChartRecord(kChartCrtMlFrtId, Body({{18, 19}, {22, 34}, {24, c.Value}}, c.Kind == 0 ? 30 : 31));
     EXPECT_EQ(c.Expected, TChartCrtMlFrtRecord::GetMarkerType(*token, 6)) << c.Value;
   }
-  EXPECT_EQ(105, TChartCrtMlFrtRecord::GetChartStyle(*Make(kChartCrtMlFrtId, Body({{18, 2}, {22, 3}, {24, 5}}, 29)), 1));
-  EXPECT_EQ(1, TChartCrtMlFrtRecord::GetChartStyle(*Make(kChartCrtMlFrtId, Body({{18, 2}, {22, 3}, {24, 5}}, 28)), 1));
+  EXPECT_EQ(105, TChartCrtMlFrtRecord::GetChartStyle(*MakeChartRecord(kChartCrtMlFrtId, Body({{18, 2}, {22, 3}, {24, 5}}, 29)), 1));
+  EXPECT_EQ(1, TChartCrtMlFrtRecord::GetChartStyle(*MakeChartRecord(kChartCrtMlFrtId, Body({{18, 2}, {22, 3}, {24, 5}}, 28)), 1));
 
   // CRTLAYOUT12: the checksum is x xor y xor moved, sign-extended.
-  auto layout = Make<TChartCrtLayout12Record>(kChartCrtLayout12Id, Body({{18, 1}}, 58));
+  auto layout = MakeChartRecord<TChartCrtLayout12Record>(kChartCrtLayout12Id, Body({{18, 1}}, 58));
   BytesSetUInt32(layout->Data, 12, static_cast<uint32_t>(static_cast<int16_t>(0x8001 ^ 0x0003 ^ 1)));
   EXPECT_TRUE(layout->MatchesPosition(0x8001, 3, true));
   EXPECT_FALSE(layout->MatchesPosition(0x8001, 3, false));
@@ -134,8 +124,8 @@ TEST(ChartRecords, AccessorTables) {
 
   // The same four modes in CRTLAYOUT12 and CRTLAYOUT12A give the same
   // rectangle modes.
-  auto full = Make<TChartCrtLayout12Record>(kChartCrtLayout12Id, Body({{18, 1}, {20, 2}, {22, 2}, {24, 1}}, 58));
-  auto plot = Make<TChartCrtLayout12ARecord>(kChartCrtLayout12AId, Body({{26, 1}, {28, 2}, {30, 2}, {32, 1}}, 66));
+  auto full = MakeChartRecord<TChartCrtLayout12Record>(kChartCrtLayout12Id, Body({{18, 1}, {20, 2}, {22, 2}, {24, 1}}, 58));
+  auto plot = MakeChartRecord<TChartCrtLayout12ARecord>(kChartCrtLayout12AId, Body({{26, 1}, {28, 2}, {30, 2}, {32, 1}}, 66));
   SetDouble(full->Data, 42, 0.5);
   SetDouble(plot->Data, 50, 0.5);
   EXPECT_EQ(full->GetRectangle(), plot->GetRectangle());
@@ -147,14 +137,14 @@ TEST(ChartRecords, AccessorTables) {
   // A legend with a layout whose only mode is the height mode is placed
   // freely; without a layout its type, or 7 when its frame is sized by hand.
   TChartRecordList list;
-  auto legend = Make<TChartLegendRecord>(kChartLegendId, Body({{16, 3}}, 20));
+  auto legend = MakeChartRecord<TChartLegendRecord>(kChartLegendId, Body({{16, 3}}, 20));
   legend->SetChildren(TChartRecordList::CreateWithCache(list.GetCache()));
-  legend->Children->Add(Make(kChartBeginId, {}));
-  legend->Children->Add(Make(kChartCrtLayout12Id, Body({{24, 1}, {16, 2 << 1}}, 58)));
-  legend->Children->Add(Make(kChartEndId, {}));
+  legend->Children->Add(MakeChartRecord(kChartBeginId, {}));
+  legend->Children->Add(MakeChartRecord(kChartCrtLayout12Id, Body({{24, 1}, {16, 2 << 1}}, 58)));
+  legend->Children->Add(MakeChartRecord(kChartEndId, {}));
   EXPECT_EQ(7, legend->GetPlacement());
   EXPECT_TRUE(legend->GetOverlay());
-  auto bare = Make<TChartLegendRecord>(kChartLegendId, Body({{16, 3}}, 20));
+  auto bare = MakeChartRecord<TChartLegendRecord>(kChartLegendId, Body({{16, 3}}, 20));
   EXPECT_EQ(3, bare->GetPlacement());
   EXPECT_FALSE(bare->GetOverlay());
 }
@@ -176,10 +166,10 @@ plat::TBytes PropertyTable() {
 TEST(ChartRecords, PropertyTablesRunOnInTheFollowingRecords) {
   const plat::TBytes table = PropertyTable();
   TChartRecordList list;
-  list.Add(Make(kChartBeginId, {}));
-  list.Add(Make(kChartGelFrameId, plat::TBytes(table.begin(), table.begin() + 13)));
-  list.Add(Make(kChartGelFrameId, plat::TBytes(table.begin() + 13, table.end())));
-  list.Add(Make(kChartEndId, {}));
+  list.Add(MakeChartRecord(kChartBeginId, {}));
+  list.Add(MakeChartRecord(kChartGelFrameId, plat::TBytes(table.begin(), table.begin() + 13)));
+  list.Add(MakeChartRecord(kChartGelFrameId, plat::TBytes(table.begin() + 13, table.end())));
+  list.Add(MakeChartRecord(kChartEndId, {}));
   int32_t index = 1;
   std::unique_ptr<TEscherOPTRecord> opt = TChartGelFrameRecord::ReadOPT(list, index);
   EXPECT_EQ(2, index);
@@ -189,14 +179,14 @@ TEST(ChartRecords, PropertyTablesRunOnInTheFollowingRecords) {
   // The list ends before the table does, or the next record is something
   // else: message 20.
   TChartRecordList cut;
-  cut.Add(Make(kChartGelFrameId, plat::TBytes(table.begin(), table.begin() + 13)));
+  cut.Add(MakeChartRecord(kChartGelFrameId, plat::TBytes(table.begin(), table.begin() + 13)));
   index = 0;
   EXPECT_EQ(20, XlsMessageOf([&] { (void)TChartGelFrameRecord::ReadOPT(cut, index); }));
-  cut.Add(Make(kChartSeriesId, plat::TBytes(12, 0)));
+  cut.Add(MakeChartRecord(kChartSeriesId, plat::TBytes(12, 0)));
   index = 0;
   EXPECT_EQ(20, XlsMessageOf([&] { (void)TChartGelFrameRecord::ReadOPT(cut, index); }));
   TChartRecordList headerOnly;
-  headerOnly.Add(Make(kChartGelFrameId, plat::TBytes(5, 0)));
+  headerOnly.Add(MakeChartRecord(kChartGelFrameId, plat::TBytes(5, 0)));
   index = 0;
   EXPECT_EQ(20, XlsMessageOf([&] { (void)TChartGelFrameRecord::ReadOPT(headerOnly, index); }));
 }
@@ -212,7 +202,7 @@ TEST(ChartRecords, ShapePropertiesAreParsedOnceAndShared) {
       "<c:spPr xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" "
       "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">"
       "<a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill><a:ln w=\"19050\"><a:noFill/></a:ln></c:spPr>";
-  auto record = Make<TChartShapePropsStreamRecord>(kChartShapePropsStreamId, ShapePropsBody(1, xml));
+  auto record = MakeChartRecord<TChartShapePropsStreamRecord>(kChartShapePropsStreamId, ShapePropsBody(1, xml));
   ASSERT_NE(nullptr, record->GetFill());
   const auto solid = std::dynamic_pointer_cast<ISolidFill>(record->GetFill()->GetFillStyle());
   ASSERT_NE(nullptr, solid);
@@ -229,12 +219,12 @@ TEST(ChartRecords, ShapePropertiesAreParsedOnceAndShared) {
   EXPECT_EQ(record->GetObjectProperties(), shared->GetObjectProperties());
 
   // The length at 20 is cut to the body; a body without XML has none.
-  auto empty = Make<TChartShapePropsStreamRecord>(kChartShapePropsStreamId, Body({{12, 7}}, 16));
+  auto empty = MakeChartRecord<TChartShapePropsStreamRecord>(kChartShapePropsStreamId, Body({{12, 7}}, 16));
   EXPECT_EQ(nullptr, empty->GetObjectProperties());
   EXPECT_TRUE(empty->IsAutomaticFill());
   EXPECT_EQ(0, empty->GetSeriesContext());
   EXPECT_EQ(0, empty->GetContextKind());
-  auto none = Make<TChartShapePropsStreamRecord>(kChartShapePropsStreamId, ShapePropsBody(0, "<c:spPr/>"));
+  auto none = MakeChartRecord<TChartShapePropsStreamRecord>(kChartShapePropsStreamId, ShapePropsBody(0, "<c:spPr/>"));
   EXPECT_EQ(1, none->GetSeriesContext());
   EXPECT_TRUE(none->IsAutomaticFill());
   EXPECT_TRUE(none->IsAutomaticLine());
@@ -243,33 +233,9 @@ TEST(ChartRecords, ShapePropertiesAreParsedOnceAndShared) {
 TEST(ChartRecords, EveryRecordKeepsItsClassInCopies) {
   for (int32_t id : {kChartLineFormatId, kChartTextId, kChartLegendId, kChartBarId, kChartGelFrameId, kChartFontXId,
                      kChartIFmtId, kChartALRunsId, kChartCrtMlFrtId, kChartBeginId}) {
-    std::unique_ptr<TxBaseRecord> record = Make(id, plat::TBytes(64, 0));
+    std::unique_ptr<TxBaseRecord> record = MakeChartRecord(id, plat::TBytes(64, 0));
     std::unique_ptr<TBaseRecord> copy = record->ShallowClone();
     EXPECT_EQ(typeid(*record), typeid(*copy)) << std::hex << id;
-  }
-}
-
-std::vector<TChartDef*> Defs(TWorkbook& book) {
-  std::vector<TChartDef*> out;
-  for (int32_t s = 0; s < book.SheetCount(); ++s) {
-    TSheet& sheet = book.Sheet(s);
-    if (auto* def = dynamic_cast<TChartDef*>(sheet.ChartDef.get()); def && !def->IsEmpty()) out.push_back(def);
-    auto* drawing = dynamic_cast<TEscherDrawing*>(sheet.Drawing.get());
-    if (drawing == nullptr) continue;
-    const TSheetDrawingObjects objects = drawing->Objects();
-    for (int32_t i = 0; i < drawing->ObjectCount(); ++i)
-      if (TDzvChart* chart = objects.GetChart(i, u""))
-        if (auto* def = dynamic_cast<TChartDef*>(chart->ChartDef.get())) out.push_back(def);
-  }
-  return out;
-}
-
-template <typename T>
-void Collect(const TChartRecordList& list, std::vector<T*>& out) {
-  for (int32_t i = 0; i < list.Count(); ++i) {
-    if (auto* r = dynamic_cast<T*>(list.GetItem(i))) out.push_back(r);
-    if (auto* chart = dynamic_cast<TChartBaseRecord*>(list.GetItem(i)); chart && chart->Children)
-      Collect(*chart->Children, out);
   }
 }
 
@@ -289,11 +255,11 @@ TEST(ChartRecords, ChartsCopiedIntoAnotherWorkbookKeepFontsAndFormats) {
   }
   const int32_t ownFormat = from.Formats.AddFormat(u"0.000\"kg\"");
   int32_t checkedFonts = 0, checkedFormats = 0;
-  for (TChartDef* def : Defs(source.Book)) {
+  for (TChartDef* def : ChartDefsOf(source.Book)) {
     std::vector<TChartFontXRecord*> fonts;
     std::vector<TChartIFmtRecord*> formats;
-    Collect(def->Records, fonts);
-    Collect(def->Records, formats);
+    CollectChartRecords(def->Records, fonts);
+    CollectChartRecords(def->Records, formats);
     // Point the records at fonts and a format only the source has.
     for (size_t k = 0; k < fonts.size(); ++k)
       fonts[k]->SetUInt16(0, static_cast<uint16_t>(TFontRecordList::PositionToIndex(from.Fonts.Count() - 1 - int32_t(k % 3))));
@@ -303,8 +269,8 @@ TEST(ChartRecords, ChartsCopiedIntoAnotherWorkbookKeepFontsAndFormats) {
     auto& copied = dynamic_cast<TChartDef&>(*copy);
     std::vector<TChartFontXRecord*> copiedFonts;
     std::vector<TChartIFmtRecord*> copiedFormats;
-    Collect(copied.Records, copiedFonts);
-    Collect(copied.Records, copiedFormats);
+    CollectChartRecords(copied.Records, copiedFonts);
+    CollectChartRecords(copied.Records, copiedFormats);
     ASSERT_EQ(fonts.size(), copiedFonts.size());
     ASSERT_EQ(formats.size(), copiedFormats.size());
     for (size_t k = 0; k < fonts.size(); ++k) {

@@ -18,6 +18,7 @@
 #include "engine/biff8/Workbook.h"
 #include "engine/biff8/XlsTestBook.h"
 #include "engine/charts/ChartDef.h"
+#include "engine/charts/ChartRecordTestSupport.h"
 #include "engine/charts/ChartRecords.h"
 #include "engine/charts/ChartSeries.h"
 #include "engine/charts/ChartSeriesOptions.h"
@@ -34,30 +35,6 @@ std::string RunOk(const std::string& command) {
   std::string out;
   EXPECT_EQ(0, RunCommand(command, out)) << command << "\n" << out;
   return out;
-}
-
-std::vector<TChartDef*> DefsOf(TWorkbook& book) {
-  std::vector<TChartDef*> out;
-  for (int32_t s = 0; s < book.SheetCount(); ++s) {
-    TSheet& sheet = book.Sheet(s);
-    if (auto* def = dynamic_cast<TChartDef*>(sheet.ChartDef.get()); def && !def->IsEmpty()) out.push_back(def);
-    auto* drawing = dynamic_cast<TEscherDrawing*>(sheet.Drawing.get());
-    if (drawing == nullptr) continue;
-    const TSheetDrawingObjects objects = drawing->Objects();
-    for (int32_t i = 0; i < drawing->ObjectCount(); ++i)
-      if (TDzvChart* chart = objects.GetChart(i, u""))
-        if (auto* def = dynamic_cast<TChartDef*>(chart->ChartDef.get())) out.push_back(def);
-  }
-  return out;
-}
-
-template <typename T>
-void CollectAll(const TChartRecordList& list, std::vector<T*>& out) {
-  for (int32_t i = 0; i < list.Count(); ++i) {
-    if (auto* r = dynamic_cast<T*>(list.GetItem(i))) out.push_back(r);
-    if (auto* chart = dynamic_cast<TChartBaseRecord*>(list.GetItem(i)); chart && chart->Children)
-      CollectAll(*chart->Children, out);
-  }
 }
 
 std::string Stripped(const plat::UString& formula) {
@@ -95,7 +72,7 @@ struct TOpened {
 // What chart_series.py prints, from our records.
 std::string SeriesOfCharts(TOpened& opened) {
   std::ostringstream out;
-  for (TChartDef* def : DefsOf(opened.Book.Model())) {
+  for (TChartDef* def : ChartDefsOf(opened.Book.Model())) {
     out << "chart\n";
     TChartCache& cache = def->GetChartCache();
     std::vector<TChartSeriesRef> all;
@@ -127,7 +104,7 @@ std::string SeriesOfCharts(TOpened& opened) {
     });
     for (const std::string& block : blocks) out << block;
     std::vector<TxChartBaseRecord*> axes;
-    CollectAll(def->Records, axes);
+    CollectChartRecords(def->Records, axes);
     for (size_t k = 0; k < axes.size(); ++k) {
       // Value axes, the X axis of a scatter chart among them: those with a
       // VALUERANGE.
@@ -139,7 +116,7 @@ std::string SeriesOfCharts(TOpened& opened) {
       out << "logbase " << (range && range->IsLogScale() ? "10" : "") << '\n';
     }
     std::vector<TChartLegendRecord*> legends;
-    CollectAll(def->Records, legends);
+    CollectChartRecords(def->Records, legends);
     out << "legend " << (legends.empty() ? "-" : LegendPos(legends[0]->GetPlacement())) << '\n';
     // The chart title: the TEXT of the chart whose OBJECTLINK names the title.
     std::string title = "-";
@@ -173,7 +150,7 @@ TEST(ChartSeriesRecords, SeriesAsOfficeSeesThem) {
 TEST(ChartSeriesRecords, SeriesIndexesAndPlotOrders) {
   TOpened opened(DataPath("charts", "chart_kinds.xls"));
   std::ostringstream ours;
-  for (TChartDef* def : DefsOf(opened.Book.Model())) {
+  for (TChartDef* def : ChartDefsOf(opened.Book.Model())) {
     ours << "chart\n";
     TChartCache& cache = def->GetChartCache();
     for (int32_t i = 0; i < cache.Series.Count(); ++i) {
@@ -189,7 +166,7 @@ TEST(ChartSeriesRecords, SeriesIndexesAndPlotOrders) {
 
 TEST(ChartSeriesRecords, ErrorBarsTrendLinesAndPointFormats) {
   TOpened opened(DataPath("charts", "chart_kinds.xls"));
-  const std::vector<TChartDef*> defs = DefsOf(opened.Book.Model());
+  const std::vector<TChartDef*> defs = ChartDefsOf(opened.Book.Model());
   ASSERT_EQ(10u, defs.size());
   // The scatter chart: its error bars are series of their own, merged into
   // the series' X and Y error bars.
@@ -248,7 +225,7 @@ TEST(ChartSeriesRecords, AddedSeriesFollowInsertedRows) {
   TempFolder folder;
   TOpened opened(DataPath("charts", "chart_kinds.xls"));
   opened.Book.SetActiveSheet(1);
-  TChartDef& bar = *DefsOf(opened.Book.Model())[0];
+  TChartDef& bar = *ChartDefsOf(opened.Book.Model())[0];
   TChartCache& cache = bar.GetChartCache();
 
   TChartSeriesRef numbers = TChartSeries::CreateIntf();
@@ -302,7 +279,7 @@ TEST(ChartSeriesRecords, AddedSeriesFollowInsertedRows) {
 TEST(ChartSeriesRecords, SetSeriesFormulasAddsMissingLinks) {
   TOpened opened(DataPath("charts", "chart_kinds.xls"));
   opened.Book.SetActiveSheet(1);
-  TChartDef& bar = *DefsOf(opened.Book.Model())[0];
+  TChartDef& bar = *ChartDefsOf(opened.Book.Model())[0];
   TChartCache& cache = bar.GetChartCache();
   TChartSeriesRecord& record = *cache.Series.GetItem(0);
   // The categories link goes.
