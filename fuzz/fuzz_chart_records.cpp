@@ -3,7 +3,10 @@
 // chart sheet and each embedded chart built as a tree of records. Every
 // tree is then written (the bytes written must be the size it reported),
 // copied, and the copy changed: rows inserted above its data, its first
-// series deleted and a new series added, and written again.
+// series deleted and a new series added, and written again. Every series is
+// also read as the chart API's series (formats, legend entries, error bars,
+// formula texts; no workbook to evaluate against), every text as a label,
+// every frame and axis group as options.
 // fuzz-seeds: tests/data/charts
 
 #include <memory>
@@ -13,13 +16,41 @@
 #include "FuzzSectionWalk.h"
 #include "FuzzWorkbookStream.h"
 #include "engine/charts/ChartDef.h"
+#include "engine/charts/ChartPlotArea.h"
+#include "engine/charts/ChartRecords.h"
+#include "engine/charts/ChartSeries.h"
+#include "engine/charts/DataLabel.h"
 #include "engine/drawingrecords/SheetDrawing.h"
 #include "engine/formulas/TokenAdjustContext.h"
 #include "platform/rtl/Exception.h"
 
 namespace {
 
+// Reads every record of list through the chart API's conversions; a
+// damaged record is an engine error.
+void ReadAsOptions(const dzv::TChartRecordList& list) {
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    dzv::TBaseRecord* item = list.GetItem(i);
+    try {
+      if (auto* series = dynamic_cast<dzv::TChartSeriesRecord*>(item))
+        (void)dzv::TChartSeriesRecord::ToChartSeries(*series, nullptr, nullptr, true, true, false, true, 1);
+      else if (auto* text = dynamic_cast<dzv::TChartTextRecord*>(item))
+        (void)text->ToDataLabel(nullptr, nullptr, true, false, true, 1);
+      else if (auto* frame = dynamic_cast<dzv::TChartFrameRecord*>(item))
+        (void)frame->ToFrameOptions(nullptr, true);
+      else if (auto* axes = dynamic_cast<dzv::TChartAxisParentRecord*>(item))
+        (void)axes->ToPlotArea(nullptr, dzv::TChartPlotAreaPosition::Zero(), false);
+      else if (auto* legend = dynamic_cast<dzv::TChartLegendRecord*>(item))
+        (void)legend->GetOverlay();
+    } catch (const plat::Exception&) {
+    }
+    if (auto* chart = dynamic_cast<dzv::TChartBaseRecord*>(item); chart && chart->Children)
+      ReadAsOptions(*chart->Children);
+  }
+}
+
 void Exercise(dzv::TChartDef& def) {
+  ReadAsOptions(def.Records);
   fuzz::TCountingWriter writer;
   def.SaveToStream(writer, nullptr);
   fuzz::CheckWritten(writer, def.TotalSize());

@@ -46,7 +46,11 @@ void TChartSeriesRecord::RemoveAuxiliarySeries(const TChartSeriesRecord* series)
 // ---- AI ----
 
 TChartAIRecord::TChartAIRecord(int32_t id, plat::TBytes data, std::unique_ptr<TContinueRecord>& continueRecord)
-    : TxChartBaseRecord(id, std::move(data), continueRecord) {}
+    : TxChartBaseRecord(id, std::move(data), continueRecord) {
+  // A link read from a file holds its fields and the whole expression.
+  if (DataSize() < kExpressionPos) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
+  if (!Continue && kExpressionPos + GetUInt16(kFormulaSizePos) > DataSize()) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
+}
 
 TChartAIRecord::TChartAIRecord(int32_t id, plat::TBytes data) : TxChartBaseRecord(id, std::move(data)) {}
 

@@ -11,10 +11,17 @@
 #include <vector>
 
 #include "engine/charts/ChartRecordTree.h"
+#include "engine/core/CellValue.h"
 
 namespace dzv {
 
+class IChartSeries;
+class IFormulaCellList;
 class IFormulaNameList;
+class TChartDataFormatRecord;
+class TChartSeriesOptions;
+class IWorkbookApi;
+class TParsedTokenList;
 class TXlsxChartFormulaRecord;
 
 inline constexpr int32_t kChartChartId = 0x1002;
@@ -46,6 +53,31 @@ class TChartSeriesRecord : public TxChartBaseRecord {
   void AddAuxiliarySeries(TChartSeriesRecord* series) { auxiliary_.push_back(series); }
   void RemoveAuxiliarySeries(const TChartSeriesRecord* series);
   void ClearAuxiliarySeries() { auxiliary_.clear(); }
+  // The parent's 0-based index from the last SERPARENT child; -1 without.
+  int32_t GetParentIndex() const;
+
+  // The series as the chart API hands it out: formulas, values (evaluated
+  // for the chart's sheet, 1-based), plot order, group, formats and legend
+  // entries as asked; trend lines and error bars among the auxiliary series
+  // become error bars.
+  static std::shared_ptr<IChartSeries> ToChartSeries(const TChartSeriesRecord& record, IWorkbookApi* workbook,
+                                                     IFormulaCellList* cells, bool plotHidden, bool wantOptions,
+                                                     bool wantValues, bool wantFormulas, int32_t sheet);
+  // The format of a DATAFORMAT record; none for none.
+  static std::unique_ptr<TChartSeriesOptions> DataFormatToOptions(IWorkbookApi* workbook,
+                                                                  const TChartDataFormatRecord* dataFormat);
+  // A new SERIES block for a series added through the chart API.
+  static std::unique_ptr<TChartSeriesRecord> CreateSeriesRecord(IWorkbookApi* workbook, const IChartSeries& series,
+                                                                int32_t sheet, bool plotHidden, TChartCache& cache);
+  // The series' formulas and chart group written into an existing block;
+  // links that are missing are added before its END.
+  static void SetSeriesFormulas(TChartSeriesRecord& record, IWorkbookApi* workbook, const IChartSeries& series,
+                                TChartCache& cache);
+  void ChildSeriesToErrorBars(IChartSeries& series, IWorkbookApi* workbook, IFormulaCellList* cells,
+                              bool plotHidden, int32_t sheet) const;
+  // 2 plus, 3 minus, 1 both, 0 none: an existing bar type merged with the
+  // record's side.
+  static int32_t MergeBarType(bool hasExisting, int32_t existing, bool plus, bool minus);
 
  private:
   std::vector<TChartSeriesRecord*> auxiliary_;
@@ -59,6 +91,8 @@ class TChartAIRecord : public TxChartBaseRecord {
   static constexpr int32_t kFormulaSizePos = 6;
   static constexpr int32_t kExpressionPos = 8;
 
+  // As read from a file: a body shorter than its fields or than the
+  // expression it announces is xls message 4.
   TChartAIRecord(int32_t id, plat::TBytes data, std::unique_ptr<TContinueRecord>& continueRecord);
   TChartAIRecord(int32_t id, plat::TBytes data);
   ~TChartAIRecord() override;
@@ -66,10 +100,44 @@ class TChartAIRecord : public TxChartBaseRecord {
 
   // 0 the title or text, 1 values, 2 categories, 3 bubble sizes.
   int32_t GetLinkId() const { return DataSize() > 0 ? Data[0] : -1; }
+  int32_t GetKind() const { return GetLinkId(); }
   // 0 automatic, 1 text, 2 a formula.
   int32_t GetLinkType() const { return DataSize() > 1 ? Data[1] : -1; }
+  int32_t GetReferenceType() const { return GetLinkType(); }
+  // The number format is the record's own, not that of the source cells.
+  bool IsUnlinkedFormat() const { return (GetUInt16(2) & 0x1) != 0; }
+  int32_t GetNumberFormatIndex() const { return GetUInt16(4); }
   // The expression bytes as they stand (empty without a formula).
   plat::TBytes GetExpression() const;
+
+  // A new link of the kind (no formula, no text) given the definition as
+  // SetDefinition takes it.
+  static std::unique_ptr<TChartAIRecord> CreateNew(IWorkbookApi* workbook, int32_t kind, const plat::UString& text,
+                                                   bool linkFormat, int32_t formatIndex, TChartCache* cache);
+  // Empty text: no link; text starting with "=": a formula (SetFormulaText);
+  // any other text: a literal in a SERIESTEXT child (made with cache when
+  // the record has no sub-records). Every SERIESTEXT child before goes.
+  void SetDefinition(IWorkbookApi* workbook, const plat::UString& text, bool linkFormat, int32_t formatIndex,
+                     TChartCache* cache);
+  // Parses text (with "=") against workbook's active sheet, plain
+  // references bound to that sheet. A text that does not parse raises the
+  // parser's error and leaves the record as it was.
+  void SetFormulaText(IWorkbookApi* workbook, const plat::UString& text);
+  // A literal: its text; a formula: its text with "="; otherwise empty.
+  plat::UString GetDefinitionText(IFormulaCellList* cells) const;
+  // The values the link stands for, evaluated for the chart's sheet
+  // (1-based); with formats, the number format of each source cell.
+  std::vector<TCellValue> GetValues(IWorkbookApi* workbook, bool plotHidden, int32_t sheet,
+                                    std::vector<plat::UString>* formats) const;
+  // As GetValues, with the orientation the series shares: downRows is set
+  // by a values link (setsOrientation) and read by a categories link, so
+  // that a two-dimensional categories range is split like the values.
+  // emptyResult tells an array without rows or columns.
+  std::vector<TCellValue> GetValuesEx(IWorkbookApi* workbook, bool plotHidden, int32_t sheet, bool& downRows,
+                                      bool setsOrientation, bool& emptyResult,
+                                      std::vector<plat::UString>* formats) const;
+  // The number format index follows the format into another workbook.
+  std::unique_ptr<TChartBaseRecord> CloneWithCache(TChartCache& cache, TSheetInfo* sheetInfo) const override;
 
   void ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
                           const TSheetInfo& sheetInfo);
@@ -89,6 +157,12 @@ class TChartAIRecord : public TxChartBaseRecord {
  private:
   // The formula, read once; null when there is none the engine can keep.
   TXlsxChartFormulaRecord* Formula() const;
+  // The formula's tokens for reading (also one the engine could not write
+  // back the same); null without a formula.
+  std::unique_ptr<TParsedTokenList> ReadTokens() const;
+  std::vector<TCellValue> EvaluateLink(IWorkbookApi* workbook, int32_t sheet, bool plotHidden, bool& downRows,
+                                       bool keepOrientation, bool& emptyResult,
+                                       std::vector<plat::UString>* formats) const;
   // The formula's bytes written back in place when they changed.
   void StoreFormula();
   mutable std::unique_ptr<TXlsxChartFormulaRecord> formula_;

@@ -6,6 +6,7 @@
 #include "engine/biff8/BofEofRecords.h"
 #include "engine/biff8/RecordLoader.h"
 #include "engine/biff8/WorkbookGlobals.h"
+#include "engine/charts/ChartRecords.h"
 #include "engine/charts/XlsxChartSpace.h"
 #include "engine/core/FontRecord.h"
 #include "engine/core/NumberText.h"
@@ -25,6 +26,11 @@ constexpr int32_t kLinkToSeries = 4;     // a series or one of its points
 constexpr uint16_t kNoSeries = 0xFFFF;
 
 TxBaseRecord* AsRecord(TBaseRecord* record) { return dynamic_cast<TxBaseRecord*>(record); }
+
+bool IsChartBegin(TBaseRecord* record) {
+  const TxBaseRecord* r = AsRecord(record);
+  return r != nullptr && r->Id == kChartBeginId;
+}
 
 // The series record index an OBJECTLINK child of a TEXT record names, or -1.
 int32_t LinkedSeries(const TChartBaseRecord& text) {
@@ -162,6 +168,16 @@ void TChartDef::LoadFromStream(TBaseRecordLoader& loader, std::unique_ptr<TxBase
         }
         fbi->Globals = Globals;
       }
+      // The literal text of a series link belongs to the link: a list of
+      // its own without BEGIN and END, written right after it as read.
+      TBaseRecord* last = current->Count() > 0 ? current->GetItem(current->Count() - 1) : nullptr;
+      auto* link = dynamic_cast<TChartAIRecord*>(last);
+      if (id == kChartSeriesTextId && link != nullptr && (!link->Children || link->Children->Count() == 0 ||
+                                                         !IsChartBegin(link->Children->GetItem(0)))) {
+        if (!link->Children) link->SetChildren(TChartRecordList::CreateWithCache(cache));
+        link->Children->Add(std::move(record));
+        continue;
+      }
       current->Add(std::move(record));
     }
   }
@@ -179,14 +195,11 @@ void TChartDef::FindChartRecord() {
 std::unique_ptr<TCoreChartDef> TChartDef::Clone(TSheetInfo* sheetInfo, TWorkbookGlobals* destGlobals) const {
   TWorkbookGlobals* globals = destGlobals ? destGlobals : (sheetInfo && sheetInfo->DestGlobals ? sheetInfo->DestGlobals : Globals);
   auto copy = std::make_unique<TChartDef>(globals);
-  if (sheetInfo && sheetInfo->DestGlobals == nullptr && globals != Globals) {
-    // The font basis records take their fonts to the globals the copy goes to.
-    TSheetInfo context = *sheetInfo;
-    context.DestGlobals = globals;
-    copy->Records.CopyFrom(&Records, &context);
-  } else if (sheetInfo == nullptr && globals != Globals) {
-    TSheetInfo context;
-    context.SourceGlobals = Globals;
+  if (globals != Globals) {
+    // Font, font basis and number format records take their fonts and
+    // formats to the globals the copy goes to.
+    TSheetInfo context = sheetInfo ? *sheetInfo : TSheetInfo{};
+    if (context.SourceGlobals == nullptr) context.SourceGlobals = Globals;
     context.DestGlobals = globals;
     copy->Records.CopyFrom(&Records, &context);
   } else {
@@ -295,6 +308,7 @@ std::unique_ptr<TCoreChartDef> CreateXlsxDef(TWorkbookGlobals* globals, const TO
 
 void InstallChartRecords() {
   TChartRecordFactory::RegisterCoreRecords();
+  RegisterChartRecords();
   TCoreChartDef::SetFactory(&TChartDef::Create);
   SetXlsxChartDefFactory(&CreateXlsxDef);
 }

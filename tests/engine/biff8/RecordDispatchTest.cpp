@@ -13,6 +13,7 @@
 #include "../../../fuzz/FuzzSectionWalk.h"
 #include "engine/biff8/Biff8TestSupport.h"
 #include "engine/biff8/CellTestSupport.h"
+#include "engine/biff8/XlsTestBook.h"
 #include "engine/core/Protection.h"
 #include "engine/core/ByteRoutines.h"
 #include "engine/core/RecordTestHelpers.h"
@@ -281,6 +282,7 @@ TEST(RecordDispatch, LibreOfficeFeatures) {
     return out;
   };
   drawing = without(drawing, {0x0012}, {0, 0});
+  ApplyChartLoadFixes(drawing);
   drawingWritten = without(drawingWritten, {0x0200, 0x1065}, {});
   EXPECT_EQ(drawing, drawingWritten);
   {

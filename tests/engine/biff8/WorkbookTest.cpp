@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 
+#include "engine/biff8/XlsTestBook.h"
 #include "engine/biff8/CellTestSupport.h"
 #include "engine/biff8/EmptyWorkbooks.h"
 #include "engine/biff8/ModelCellsDump.h"
@@ -95,7 +96,7 @@ std::vector<std::string> KeptRecords(const std::vector<TWalked>& walked, const s
     // The chart model writes the three SIINDEX records of an embedded
     // chart's series data, which LibreOffice leaves out.
     taking = ids.count(r.Id) > 0 || (charts && r.Id >= 0x1002 && r.Id < 0x1100 && r.Id != 0x1065);
-    if (taking) out[r.Substream] += r.Hex;
+    if (taking) out[r.Substream] += charts ? ChartRecordHexAsLoaded(r.Hex) : r.Hex;
   }
   return out;
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -46,6 +47,46 @@ struct TWalkerRecord {
   int32_t Id = 0;
   std::string Hex;
 };
+
+// The fixes the chart records get when a chart is read, applied to records
+// (headers included) as another program wrote them: LINEFORMAT's automatic
+// colour flag and colour index 77 agree, CHARTFORMAT's reserved bytes are
+// zero and its flags keep fVaried only.
+inline void ApplyChartLoadFixes(plat::TBytes& records) {
+  for (size_t pos = 0; pos + 4 <= records.size();) {
+    const int32_t id = records[pos] | records[pos + 1] << 8;
+    const size_t size = static_cast<size_t>(records[pos + 2] | records[pos + 3] << 8);
+    uint8_t* body = records.data() + pos + 4;
+    if (pos + 4 + size > records.size()) break;
+    if (id == 0x1007 && size >= 12) {
+      if (body[8] & 0x8) {
+        body[10] = 77;
+        body[11] = 0;
+      } else if (body[10] == 77 && body[11] == 0) {
+        body[8] |= 0x8;
+      }
+    } else if (id == 0x1014 && size >= 18) {
+      std::fill(body, body + 16, uint8_t{0});
+      body[16] &= 0x1;
+      body[17] = 0;
+    }
+    pos += 4 + size;
+  }
+}
+
+// The same for records given in hexadecimal.
+inline std::string ChartRecordHexAsLoaded(const std::string& hex) {
+  plat::TBytes bytes;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  ApplyChartLoadFixes(bytes);
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (uint8_t b : bytes) {
+    out += digits[b >> 4];
+    out += digits[b & 0xF];
+  }
+  return out;
+}
 
 inline std::vector<TWalkerRecord> WalkerRecords(const fs::path& xls) {
   std::string output;

@@ -13,6 +13,7 @@
 #include "engine/biff8/Sections.h"
 #include "engine/biff8/XlsTestBook.h"
 #include "engine/charts/ChartDef.h"
+#include "engine/charts/ChartRecordTestSupport.h"
 #include "engine/charts/XlsxChartSpace.h"
 #include "engine/core/DzvConsts.h"
 #include "engine/drawing/ObjectProperties.h"
@@ -41,27 +42,6 @@ void WriteBytes(const fs::path& path, const plat::TBytes& bytes) {
   std::fclose(f);
 }
 
-// Every chart definition of a workbook that holds records: chart sheets,
-// then the embedded charts of each sheet, in sheet and object order.
-std::vector<TChartDef*> ChartDefs(TWorkbook& book) {
-  std::vector<TChartDef*> out;
-  for (int32_t s = 0; s < book.SheetCount(); ++s) {
-    TSheet& sheet = book.Sheet(s);
-    if (auto* def = dynamic_cast<TChartDef*>(sheet.ChartDef.get()); def && !def->IsEmpty()) out.push_back(def);
-    auto* drawing = dynamic_cast<TEscherDrawing*>(sheet.Drawing.get());
-    if (drawing == nullptr) continue;
-    const TSheetDrawingObjects objects = drawing->Objects();
-    for (int32_t i = 0; i < drawing->ObjectCount(); ++i) {
-      TDzvChart* chart = objects.GetChart(i, u"");
-      if (chart == nullptr) continue;
-      auto* def = dynamic_cast<TChartDef*>(chart->ChartDef.get());
-      EXPECT_NE(nullptr, def) << "an embedded chart without its chart definition";
-      if (def) out.push_back(def);
-    }
-  }
-  return out;
-}
-
 // What chart_tree.py prints of one chart, from our tree.
 void DumpList(const TChartRecordList& list, int32_t depth, std::ostringstream& out) {
   for (int32_t i = 0; i < list.Count(); ++i) {
@@ -71,8 +51,10 @@ void DumpList(const TChartRecordList& list, int32_t depth, std::ostringstream& o
     for (const TxBaseRecord* c = r->Continue.get(); c; c = c->Continue.get())
       out << depth << ' ' << std::hex << c->Id << std::dec << ' ' << c->DataSize() << '\n';
     if (const auto* chart = dynamic_cast<const TChartBaseRecord*>(r); chart && chart->Children) {
-      // The BEGIN and the END belong to the list they open and close.
-      DumpList(*chart->Children, depth + 1, out);
+      // The BEGIN and the END belong to the list they open and close; the
+      // literal text of a series link is its child without them.
+      const auto* first = chart->Children->Count() > 0 ? dynamic_cast<const TxBaseRecord*>(chart->Children->GetItem(0)) : nullptr;
+      DumpList(*chart->Children, first && first->Id == kChartBeginId ? depth + 1 : depth, out);
     }
   }
 }
@@ -130,14 +112,14 @@ TEST(ChartRecordTree, TreesAndCachesMatchAnIndependentWalk) {
   for (const fs::path& file : {ChartsFixture(), LoFeatures()}) {
     TXlsTestBook book(plat::ReadFileBytes(file));
     std::string ours;
-    for (const TChartDef* def : ChartDefs(book.Book)) ours += Dump(*def);
+    for (const TChartDef* def : ChartDefsOf(book.Book)) ours += Dump(*def);
     EXPECT_EQ(TreeOfFile(file), ours) << file;
   }
 }
 
 TEST(ChartRecordTree, TheTrendLineIsAnAuxiliarySeriesOfItsSeries) {
   TXlsTestBook book(plat::ReadFileBytes(ChartsFixture()));
-  const std::vector<TChartDef*> defs = ChartDefs(book.Book);
+  const std::vector<TChartDef*> defs = ChartDefsOf(book.Book);
   ASSERT_EQ(3u, defs.size());
   // The line chart: one series, whose trend line (a SERIES of its own with
   // a SERPARENT naming series 1) left the cache for its auxiliary list.
@@ -152,13 +134,20 @@ TEST(ChartRecordTree, TheTrendLineIsAnAuxiliarySeriesOfItsSeries) {
 
 TEST(ChartRecordTree, SavedChartsKeepEveryRecordAndOfficeStillFindsThem) {
   TempFolder folder;
-  for (const fs::path& file : {ChartsFixture(), LoFeatures()}) {
+  for (const fs::path& file : {ChartsFixture(), LoFeatures(), DataPath("charts", "chart_kinds.xls")}) {
     TXlsTestBook book(plat::ReadFileBytes(file));
     const fs::path saved = folder.File("saved-" + file.filename().string());
-    WriteBytes(saved, book.Save());
-    const auto source = ChartRuns(file), ours = ChartRuns(saved);
+    const plat::TBytes bytes = book.Save();
+    WriteBytes(saved, bytes);
+    auto source = ChartRuns(file);
+    const auto ours = ChartRuns(saved);
     EXPECT_FALSE(source.empty()) << file;
+    for (auto& run : source)
+      for (std::string& hex : run) hex = ChartRecordHexAsLoaded(hex);
     EXPECT_EQ(source, ours) << file;
+    // Our own output comes back the same.
+    TXlsTestBook again(bytes);
+    EXPECT_EQ(bytes, again.Save()) << file;
   }
   EXPECT_EQ("Data: 1 1\nBarChart: 3\n", SeriesSeenByOffice(folder.File("saved-xls_charts.xls"), folder));
 }
@@ -166,7 +155,7 @@ TEST(ChartRecordTree, SavedChartsKeepEveryRecordAndOfficeStillFindsThem) {
 TEST(ChartRecordTree, DeletingASeriesRenumbersTheOthers) {
   TempFolder folder;
   TXlsTestBook book(plat::ReadFileBytes(ChartsFixture()));
-  TChartDef& bar = *ChartDefs(book.Book)[2];
+  TChartDef& bar = *ChartDefsOf(book.Book)[2];
   ASSERT_EQ(3, bar.GetChartCache().Series.Count());
   const TChartSeriesRecord* second = bar.GetChartCache().Series.GetItem(1);
   bar.DeleteSeries(0);
@@ -238,7 +227,7 @@ TEST(ChartRecordTree, SeriesFormulasFollowInsertedRowsAndDeletedSheets) {
 
 TEST(ChartRecordTree, CopiesAreIndependentOfTheirSource) {
   TXlsTestBook book(plat::ReadFileBytes(ChartsFixture()));
-  TChartDef& bar = *ChartDefs(book.Book)[2];
+  TChartDef& bar = *ChartDefsOf(book.Book)[2];
   std::unique_ptr<TCoreChartDef> copy = bar.Clone(nullptr, nullptr);
   auto* def = dynamic_cast<TChartDef*>(copy.get());
   ASSERT_NE(nullptr, def);
@@ -422,7 +411,7 @@ TEST(ChartRecordTree, NamesUsedOnlyBySeriesStay) {
   ASSERT_EQ(unused + 1, used);
   ASSERT_EQ(u"SeriesFn", names.GetItem(used)->GetName());
   ASSERT_FALSE(names.GetItem(used)->HasFormula());
-  TChartDef& bar = *ChartDefs(book.Book)[2];
+  TChartDef& bar = *ChartDefsOf(book.Book)[2];
   // The first series' values: tNameX naming SeriesFn (1-based) through the
   // reference its area used (this workbook's own).
   TChartAIRecord* values = bar.GetChartCache().AIRecords.GetItem(1);
