@@ -23,7 +23,13 @@
 
 namespace dzv {
 
+class IBlip;
+class IBlipFill;
 class IColorWorkbook;
+class IFillStyle;
+class IGradientFill;
+class ILineStyle;
+class IPatternFill;
 class IRowColSize;
 class IWorkbookApi;
 class TEscherOPTRecord;
@@ -31,6 +37,7 @@ class TMsObj;
 class TOpenXmlNamespaces;
 class TOpenXmlWriter;
 class TSheet;
+struct TDrawingRelativeRect;
 class TWorkbook;
 
 // Trace code of what the drawing writer leaves out or writes in another
@@ -120,6 +127,24 @@ class TXlsxDrawingWriter {
   void WriteGeometry(const TShapeGeomRef& geometry);
   void WriteGeometryFromShape(const TEscherOPTRecord& opt);
 
+  // Fills (the default prefix must be "a"). Nothing for no fill; a fill
+  // that is not visible is written as a:noFill. A kind outside 0..5 raises
+  // the internal error.
+  void WriteFill(const IFillStyle* fill, bool visible);
+  // The attributes and children of a picture fill, for a:blipFill and for
+  // the blip fill of a picture.
+  void WriteBlipFillContent(const IBlipFill& fill);
+  // A relative rectangle element; each side written only when not 0.
+  void WriteRelativeRect(plat::UStringView name, const TDrawingRelativeRect& rect);
+
+  // Lines: a:ln (WriteLine) or the same content under another element
+  // (the hidden line of the Office 2010 extension). Nothing for no line.
+  // The element is opened pending unless atOnce is set. A line that is not
+  // visible holds only a:noFill.
+  void WriteLine(const ILineStyle* line, bool visible, bool atOnce);
+  void WriteLineElement(const ILineStyle* line, bool visible, bool atOnce, plat::UStringView namespaceUri,
+                        plat::UStringView prefix, plat::UStringView name);
+
   // Relates the current part to a picture: a stored one by its blip-store
   // position imageNumber, or (imageNumber -1) one carrying its own data,
   // which gets a media part of its own. relId -1 takes the image number.
@@ -145,6 +170,9 @@ class TXlsxDrawingWriter {
   void WriteClientData(const TMsObj* obj);
   void WritePicture(const TSheetDrawingContext& context, TEscherOPTRecord& opt);
   void WriteColorTransforms(const TDrawingColor& color);
+  void WriteGradient(const IGradientFill& fill);
+  void WritePattern(const IPatternFill& fill);
+  void WriteBlip(const IBlip& blip);
   void Trace(const plat::UString& text) const;
 
   TOpenXmlWriter& w_;

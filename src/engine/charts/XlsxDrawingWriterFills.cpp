@@ -1,0 +1,270 @@
+// The fill and line writers of the drawing writer: no, solid, gradient,
+// picture, pattern and group fills, the blips of picture fills with their
+// transforms, and lines (also under the element of a hidden line).
+
+#include <cstdint>
+#include <limits>
+
+#include "engine/charts/XlsxDrawingWriter.h"
+#include "engine/containers/OpenXmlNamespaces.h"
+#include "engine/containers/OpenXmlWriter.h"
+#include "engine/core/DzvMessages.h"
+#include "engine/drawing/Blip.h"
+#include "engine/drawing/BlipTransform.h"
+#include "engine/drawing/FillDefinitions.h"
+#include "engine/drawing/FillStyle.h"
+#include "engine/drawing/LineStyle.h"
+#include "engine/drawingrecords/DrawingMLNames.h"
+
+namespace dzv {
+
+namespace xlsx_drawing_writer_fills {
+
+// An angle that is always written: no value of the attribute equals it.
+constexpr int64_t kAlwaysWritten = std::numeric_limits<int64_t>::min();
+
+// The DrawingML name of a flip: "none" for 0 and any value outside the list.
+plat::UString FlipName(TFlipMode flip) { return DrawingFlipModeName(flip); }
+
+const char16_t* ArrowSizeName(int32_t size) {
+  if (size == 0) return u"sm";
+  if (size == 2) return u"lg";
+  return u"med";
+}
+
+const char16_t* ArrowStyleName(TArrowStyle style) {
+  switch (style) {
+    case TArrowStyle::Triangle: return u"triangle";
+    case TArrowStyle::Stealth: return u"stealth";
+    case TArrowStyle::Diamond: return u"diamond";
+    case TArrowStyle::Oval: return u"oval";
+    case TArrowStyle::Arrow: return u"arrow";
+    default: return u"none";
+  }
+}
+
+const char16_t* DashName(TLineDashing dashing) {
+  static const char16_t* const kNames[] = {u"solid",  u"sysDash", u"sysDot",  u"sysDashDot",
+                                           u"sysDashDotDot", u"dot", u"dash", u"lgDash",
+                                           u"dashDot", u"lgDashDot", u"lgDashDotDot"};
+  const auto i = static_cast<int32_t>(dashing);
+  return i >= 1 && i <= 10 ? kNames[i] : kNames[0];
+}
+
+}  // namespace xlsx_drawing_writer_fills
+
+namespace fills = xlsx_drawing_writer_fills;
+
+// ---------------------------------------------------------------------------
+// Fills
+
+void TXlsxDrawingWriter::WriteFill(const IFillStyle* fill, bool visible) {
+  if (fill == nullptr) return;
+  const int32_t kind = visible ? static_cast<int32_t>(fill->GetFillType()) : 0;
+  switch (kind) {
+    case 0:
+      w_.WriteStartElement2(u"noFill", false);
+      break;
+    case 1:
+      w_.WriteStartElement2(u"solidFill", false);
+      WriteColor(dynamic_cast<const ISolidFill&>(*fill).GetColor());
+      break;
+    case 2:
+      w_.WriteStartElement2(u"gradFill", false);
+      WriteGradient(dynamic_cast<const IGradientFill&>(*fill));
+      break;
+    case 3:
+      w_.WriteStartElement2(u"blipFill", false);
+      WriteBlipFillContent(dynamic_cast<const IBlipFill&>(*fill));
+      break;
+    case 4:
+      w_.WriteStartElement2(u"pattFill", false);
+      WritePattern(dynamic_cast<const IPatternFill&>(*fill));
+      break;
+    case 5:
+      w_.WriteStartElement2(u"grpFill", false);
+      break;
+    default: DzvRaiseCoreError(0);
+  }
+  w_.WriteEndElement();
+}
+
+void TXlsxDrawingWriter::WritePattern(const IPatternFill& fill) {
+  // A pattern outside the list is written as "cross".
+  w_.WriteAttribute(u"prst", DrawingPatternToString(fill.GetPattern()));
+  w_.WriteStartElement(u"fgClr");
+  WriteColor(fill.GetForeColor());
+  w_.WriteEndElement();
+  w_.WriteStartElement(u"bgClr");
+  WriteColor(fill.GetBackColor());
+  w_.WriteEndElement();
+}
+
+void TXlsxDrawingWriter::WriteGradient(const IGradientFill& fill) {
+  if (fill.GetFlip() != TFlipMode::None) w_.WriteAttribute(u"flip", fills::FlipName(fill.GetFlip()));
+  w_.WriteAttribute(u"rotWithShape", fill.GetRotateWithShape() ? u"1" : u"0");
+  w_.WriteStartElement(u"gsLst");
+  for (const TDrawingGradientStop& stop : fill.GetStops()) {
+    w_.WriteStartElement(u"gs");
+    w_.WritePercentAttribute(u"pos", stop.Position);
+    WriteColor(stop.Color);
+    w_.WriteEndElement();
+  }
+  w_.WriteEndElement();
+  const TDrawingGradientDef* shade = fill.GetGradientDef();
+  if (const auto* linear = dynamic_cast<const TDrawingLinearGradient*>(shade)) {
+    w_.WriteStartElement(u"lin");
+    w_.WriteAngleAttributeWrapped(u"ang", fills::kAlwaysWritten, linear->GetAngle());
+    w_.WriteAttribute(u"scaled", linear->GetScaled() ? u"1" : u"0");
+    w_.WriteEndElement();
+  } else if (const auto* path = dynamic_cast<const TDrawingPathGradient*>(shade)) {
+    w_.WriteStartElement(u"path");
+    w_.WriteAttribute(u"path", DrawingPathShadeName(path->GetPath()));
+    TDrawingRelativeRect rect;
+    if (TryGetValue(path->GetFillToRect(), rect)) WriteRelativeRect(u"fillToRect", rect);
+    w_.WriteEndElement();
+  }
+  TDrawingRelativeRect tile;
+  if (TryGetValue(fill.GetTileRect(), tile)) WriteRelativeRect(u"tileRect", tile);
+}
+
+void TXlsxDrawingWriter::WriteRelativeRect(plat::UStringView name, const TDrawingRelativeRect& rect) {
+  w_.WriteStartElement2(name, false);
+  if (rect.Left != 0) w_.WritePercentAttribute(u"l", rect.Left);
+  if (rect.Top != 0) w_.WritePercentAttribute(u"t", rect.Top);
+  if (rect.Right != 0) w_.WritePercentAttribute(u"r", rect.Right);
+  if (rect.Bottom != 0) w_.WritePercentAttribute(u"b", rect.Bottom);
+  w_.WriteEndElement();
+}
+
+void TXlsxDrawingWriter::WriteBlipFillContent(const IBlipFill& fill) {
+  if (fill.GetDpi() != 0) w_.WriteAttributeInt(u"dpi", fill.GetDpi());
+  w_.WriteAttribute(u"rotWithShape", fill.GetRotateWithShape() ? u"1" : u"0");
+  if (const TBlipRef blip = fill.GetBlip()) WriteBlip(*blip);
+  TDrawingRelativeRect source;
+  if (TryGetValue(fill.GetSourceRect(), source)) WriteRelativeRect(u"srcRect", source);
+  const TBlipFillMode* mode = fill.GetFillMode();
+  if (const auto* tile = dynamic_cast<const TBlipFillTile*>(mode)) {
+    w_.WriteStartElement(u"tile");
+    w_.WriteAttributeInt64(u"tx", tile->GetTx().GetEmu());
+    w_.WriteAttributeInt64(u"ty", tile->GetTy().GetEmu());
+    w_.WritePercentAttribute(u"sx", tile->GetSx());
+    w_.WritePercentAttribute(u"sy", tile->GetSy());
+    w_.WriteAttribute(u"flip", fills::FlipName(tile->GetFlip()));
+    w_.WriteAttribute(u"algn", DrawingRectAlignName(tile->GetAlignment()));
+    w_.WriteEndElement();
+  } else if (const auto* stretch = dynamic_cast<const TBlipFillStretch*>(mode)) {
+    w_.WriteStartElement(u"stretch");
+    WriteRelativeRect(u"fillRect", stretch->GetFillRect());
+    w_.WriteEndElement();
+  }
+}
+
+void TXlsxDrawingWriter::WriteBlip(const IBlip& blip) {
+  w_.WriteStartElement(u"blip");
+  static const char16_t* const kStates[] = {u"email", u"screen", u"print", u"hqprint"};
+  const auto state = static_cast<int32_t>(blip.GetCompression());
+  if (state >= 1 && state <= 4) w_.WriteAttribute(u"cstate", kStates[state - 1]);
+  const int32_t index = blip.GetPictureIndex();
+  WriteImageReference(blip.GetContentType(), -1, true, index < 0 ? &blip.GetData() : nullptr, index);
+  if (const TBlipTransformList* transforms = blip.GetTransforms()) {
+    for (int32_t i = 0; i < transforms->GetCount(); ++i) {
+      const TBlipTransform* transform = transforms->GetItem(i);
+      if (transform == nullptr) continue;
+      switch (transform->GetKind()) {
+        case TBlipTransformType::Unknown:
+          w_.WriteRaw(static_cast<const TUnknownBlipTransform&>(*transform).GetXml());
+          break;
+        case TBlipTransformType::ColorChange: {
+          const auto& change = static_cast<const TColorChangeBlipTransform&>(*transform);
+          w_.WriteStartElement(u"clrChange");
+          if (!change.GetUseAlpha()) w_.WriteAttribute(u"useA", u"0");
+          w_.WriteStartElement(u"clrFrom");
+          WriteColor(change.GetColorFrom());
+          w_.WriteEndElement();
+          w_.WriteStartElement(u"clrTo");
+          WriteColor(change.GetColorTo());
+          w_.WriteEndElement();
+          w_.WriteEndElement();
+          break;
+        }
+        case TBlipTransformType::AlphaModFix:
+          w_.WriteStartElement(u"alphaModFix");
+          w_.WritePercentAttribute(u"amt", static_cast<const TAlphaModFixBlipTransform&>(*transform).GetAmount());
+          w_.WriteEndElement();
+          break;
+        default: break;
+      }
+    }
+  }
+  w_.WriteEndElement();
+}
+
+// ---------------------------------------------------------------------------
+// Lines
+
+void TXlsxDrawingWriter::WriteLine(const ILineStyle* line, bool visible, bool atOnce) {
+  WriteLineElement(line, visible, atOnce, w_.Namespaces()[TOfficeNamespace::DrawingMain], u"a", u"ln");
+}
+
+void TXlsxDrawingWriter::WriteLineElement(const ILineStyle* line, bool visible, bool atOnce,
+                                          plat::UStringView namespaceUri, plat::UStringView prefix,
+                                          plat::UStringView name) {
+  if (line == nullptr) return;
+  w_.WriteStartElementPrefixed(name, prefix, namespaceUri, !atOnce);
+  if (visible) {
+    if (line->GetWidth().GetHasValue()) w_.WriteAttributeInt(u"w", line->GetWidth().GetValue());
+    if (line->GetCap().GetHasValue()) {
+      const TLineCap cap = line->GetCap().GetValue();
+      w_.WriteAttribute(u"cap", cap == TLineCap::Round ? u"rnd" : (cap == TLineCap::Square ? u"sq" : u"flat"));
+    }
+    if (line->GetCompoundType().GetHasValue()) {
+      static const char16_t* const kCompound[] = {u"sng", u"dbl", u"thickThin", u"thinThick", u"tri"};
+      const auto i = static_cast<int32_t>(line->GetCompoundType().GetValue());
+      w_.WriteAttribute(u"cmpd", i >= 1 && i <= 4 ? kCompound[i] : kCompound[0]);
+    }
+    if (line->GetPenAlignment().GetHasValue())
+      w_.WriteAttribute(u"algn", line->GetPenAlignment().GetValue() == TPenAlignment::Inset ? u"in" : u"ctr");
+  }
+  WriteFill(line->GetFill().get(), visible);
+  if (visible) {
+    if (line->GetDashing().GetHasValue()) {
+      w_.WriteStartElement(u"prstDash");
+      w_.WriteAttribute(u"val", fills::DashName(line->GetDashing().GetValue()));
+      w_.WriteEndElement();
+    }
+    if (line->GetJoin().GetHasValue()) {
+      switch (line->GetJoin().GetValue()) {
+        case TLineJoin::Bevel:
+          w_.WriteStartElement2(u"bevel", false);
+          w_.WriteEndElement();
+          break;
+        case TLineJoin::Miter:
+          w_.WriteStartElement2(u"miter", false);
+          if (line->GetMiterLimit().GetHasValue()) w_.WritePercentAttribute(u"lim", line->GetMiterLimit().GetValue());
+          w_.WriteEndElement();
+          break;
+        case TLineJoin::Round:
+          w_.WriteStartElement2(u"round", false);
+          w_.WriteEndElement();
+          break;
+        default: break;
+      }
+    }
+    auto writeEnd = [this](plat::UStringView endName, const Nullable<TLineArrow>& arrow) {
+      if (!arrow.GetHasValue() || arrow.GetValue().Style == TArrowStyle::None) return;
+      const TLineArrow a = arrow.GetValue();
+      w_.WriteStartElement2(endName, false);
+      w_.WriteAttribute(u"type", fills::ArrowStyleName(a.Style));
+      w_.WriteAttribute(u"w", fills::ArrowSizeName(static_cast<int32_t>(a.Width)));
+      w_.WriteAttribute(u"len", fills::ArrowSizeName(static_cast<int32_t>(a.Length)));
+      w_.WriteEndElement();
+    };
+    writeEnd(u"headEnd", line->GetHeadEnd());
+    writeEnd(u"tailEnd", line->GetTailEnd());
+    for (const plat::UString& xml : TLineStyle::GetExtraXml(line)) w_.WriteRaw(xml);
+  }
+  w_.WriteEndElement();
+}
+
+}  // namespace dzv
