@@ -26,12 +26,14 @@ namespace dzv {
 class IBlip;
 class IBlipFill;
 class IColorWorkbook;
+class IEffectProperties;
 class IFillStyle;
 class IGradientFill;
 class ILineStyle;
 class IPatternFill;
 class IRowColSize;
 class IWorkbookApi;
+class TEffectStyle;
 class TEscherOPTRecord;
 class TMsObj;
 class TOpenXmlNamespaces;
@@ -145,6 +147,12 @@ class TXlsxDrawingWriter {
   void WriteLineElement(const ILineStyle* line, bool visible, bool atOnce, plat::UStringView namespaceUri,
                         plat::UStringView prefix, plat::UStringView name);
 
+  // Effects: with onlyWhenSet, a style without effect properties writes
+  // none; the style's kept 3-D scene and shape follow. An effect DAG is
+  // written as kept; other effects (also none) as a:effectLst.
+  void WriteEffectStyle(const TEffectStyle* style, bool onlyWhenSet);
+  void WriteEffects(const IEffectProperties* effects);
+
   // Relates the current part to a picture: a stored one by its blip-store
   // position imageNumber, or (imageNumber -1) one carrying its own data,
   // which gets a media part of its own. relId -1 takes the image number.
@@ -159,6 +167,9 @@ class TXlsxDrawingWriter {
     plat::UString ContentType;
   };
 
+  // Angles of 0 up to (not including) 360 degrees, as DrawingML's positive
+  // fixed angles: others wrap, and what rounds to a whole turn is 0.
+  static double WrapAngle(double degrees);
   int32_t NextRelId() { return ++relIdCounter_; }
   bool Strict() const;
   int32_t SheetType(const TSheet& sheet) const;

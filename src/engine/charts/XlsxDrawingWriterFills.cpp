@@ -1,9 +1,9 @@
-// The fill and line writers of the drawing writer: no, solid, gradient,
-// picture, pattern and group fills, the blips of picture fills with their
-// transforms, and lines (also under the element of a hidden line).
+// The fill, line and effect writers of the drawing writer: no, solid,
+// gradient, picture, pattern and group fills, the blips of picture fills
+// with their transforms, lines (also under the element of a hidden line),
+// and effect lists with the kept 3-D settings of effect styles.
 
 #include <cstdint>
-#include <limits>
 
 #include "engine/charts/XlsxDrawingWriter.h"
 #include "engine/containers/OpenXmlNamespaces.h"
@@ -11,17 +11,16 @@
 #include "engine/core/DzvMessages.h"
 #include "engine/drawing/Blip.h"
 #include "engine/drawing/BlipTransform.h"
+#include "engine/drawing/DrawingEffects.h"
 #include "engine/drawing/FillDefinitions.h"
 #include "engine/drawing/FillStyle.h"
 #include "engine/drawing/LineStyle.h"
+#include "engine/drawing/ThemeStyles.h"
 #include "engine/drawingrecords/DrawingMLNames.h"
 
 namespace dzv {
 
 namespace xlsx_drawing_writer_fills {
-
-// An angle that is always written: no value of the attribute equals it.
-constexpr int64_t kAlwaysWritten = std::numeric_limits<int64_t>::min();
 
 // The DrawingML name of a flip: "none" for 0 and any value outside the list.
 plat::UString FlipName(TFlipMode flip) { return DrawingFlipModeName(flip); }
@@ -114,7 +113,7 @@ void TXlsxDrawingWriter::WriteGradient(const IGradientFill& fill) {
   const TDrawingGradientDef* shade = fill.GetGradientDef();
   if (const auto* linear = dynamic_cast<const TDrawingLinearGradient*>(shade)) {
     w_.WriteStartElement(u"lin");
-    w_.WriteAngleAttributeWrapped(u"ang", fills::kAlwaysWritten, linear->GetAngle());
+    w_.WriteAngleAttribute(u"ang", WrapAngle(linear->GetAngle()));
     w_.WriteAttribute(u"scaled", linear->GetScaled() ? u"1" : u"0");
     w_.WriteEndElement();
   } else if (const auto* path = dynamic_cast<const TDrawingPathGradient*>(shade)) {
@@ -263,6 +262,127 @@ void TXlsxDrawingWriter::WriteLineElement(const ILineStyle* line, bool visible, 
     writeEnd(u"headEnd", line->GetHeadEnd());
     writeEnd(u"tailEnd", line->GetTailEnd());
     for (const plat::UString& xml : TLineStyle::GetExtraXml(line)) w_.WriteRaw(xml);
+  }
+  w_.WriteEndElement();
+}
+
+}  // namespace dzv
+
+// ---------------------------------------------------------------------------
+// Effects
+
+namespace dzv {
+
+namespace xlsx_drawing_writer_fills {
+
+// The attributes effects share, each left out at its default.
+void WriteEmu(TOpenXmlWriter& w, plat::UStringView name, int64_t value) {
+  if (value != 0) w.WriteAttributeInt64(name, value);
+}
+
+// dir and fadeDir are wrapped into 0..360 by the caller.
+void WriteDirection(TOpenXmlWriter& w, double wrapped) { w.WriteAngleAttributeDef(u"dir", 0, wrapped); }
+
+void WriteScales(TOpenXmlWriter& w, double sx, double sy) {
+  if (sx != 1) w.WritePercentAttribute(u"sx", sx);
+  if (sy != 1) w.WritePercentAttribute(u"sy", sy);
+}
+
+void WriteSkews(TOpenXmlWriter& w, double kx, double ky) {
+  w.WriteAngleAttributeClamped90(u"kx", 0, kx);
+  w.WriteAngleAttributeClamped90(u"ky", 0, ky);
+}
+
+void WriteAlignmentAndRotation(TOpenXmlWriter& w, TDrawingRectAlign alignment, bool rotateWithShape) {
+  if (alignment != TDrawingRectAlign::Bottom) w.WriteAttribute(u"algn", DrawingRectAlignName(alignment));
+  if (!rotateWithShape) w.WriteAttribute(u"rotWithShape", u"0");
+}
+
+}  // namespace xlsx_drawing_writer_fills
+
+void TXlsxDrawingWriter::WriteEffectStyle(const TEffectStyle* style, bool onlyWhenSet) {
+  if (!onlyWhenSet || (style != nullptr && style->Effects)) WriteEffects(style != nullptr ? style->Effects.get() : nullptr);
+  if (style == nullptr) return;
+  if (!style->Scene3DXml.empty()) w_.WriteRaw(style->Scene3DXml);
+  if (!style->Shape3DXml.empty()) w_.WriteRaw(style->Shape3DXml);
+}
+
+void TXlsxDrawingWriter::WriteEffects(const IEffectProperties* effects) {
+  if (effects != nullptr && effects->IsContainer()) {
+    w_.WriteRaw(effects->GetEffectContainer()->Xml);
+    return;
+  }
+  w_.WriteStartElement2(u"effectLst", false);
+  const TEffectList* list = effects != nullptr ? effects->GetEffectList() : nullptr;
+  if (list != nullptr) {
+    if (const TBlurEffect* blur = list->Blur.get()) {
+      w_.WriteStartElement2(u"blur", false);
+      fills::WriteEmu(w_, u"rad", blur->Radius);
+      if (!blur->Grow) w_.WriteAttribute(u"grow", u"0");
+      w_.WriteEndElement();
+    }
+    if (const TFillOverlayEffect* overlay = list->FillOverlay.get()) {
+      static const char16_t* const kBlends[] = {u"over", u"mult", u"screen", u"darken", u"lighten"};
+      w_.WriteStartElement2(u"fillOverlay", false);
+      const auto blend = static_cast<int32_t>(overlay->Blend);
+      if (blend >= 0 && blend <= 4) w_.WriteAttribute(u"blend", kBlends[blend]);
+      WriteFill(overlay->Fill.get(), true);
+      w_.WriteEndElement();
+    }
+    if (const TGlowEffect* glow = list->Glow.get()) {
+      w_.WriteStartElement2(u"glow", false);
+      fills::WriteEmu(w_, u"rad", glow->Radius);
+      WriteColor(glow->Color);
+      w_.WriteEndElement();
+    }
+    if (const TInnerShadowEffect* inner = list->InnerShadow.get()) {
+      w_.WriteStartElement2(u"innerShdw", false);
+      fills::WriteEmu(w_, u"blurRad", inner->BlurRadius);
+      fills::WriteEmu(w_, u"dist", inner->Distance);
+      fills::WriteDirection(w_, WrapAngle(inner->Direction));
+      WriteColor(inner->Color);
+      w_.WriteEndElement();
+    }
+    if (const TOuterShadowEffect* outer = list->OuterShadow.get()) {
+      w_.WriteStartElement2(u"outerShdw", false);
+      fills::WriteEmu(w_, u"blurRad", outer->BlurRadius);
+      fills::WriteEmu(w_, u"dist", outer->Distance);
+      fills::WriteDirection(w_, WrapAngle(outer->Direction));
+      fills::WriteScales(w_, outer->ScaleX, outer->ScaleY);
+      fills::WriteSkews(w_, outer->SkewX, outer->SkewY);
+      fills::WriteAlignmentAndRotation(w_, outer->Alignment, outer->RotateWithShape);
+      WriteColor(outer->Color);
+      w_.WriteEndElement();
+    }
+    if (const TPresetShadowEffect* preset = list->PresetShadow.get()) {
+      w_.WriteStartElement2(u"prstShdw", false);
+      if (preset->Preset >= 0 && preset->Preset <= 19)
+        w_.WriteAttribute(u"prst", u"shdw" + plat::IntToStr(preset->Preset + 1));
+      fills::WriteEmu(w_, u"dist", preset->Distance);
+      fills::WriteDirection(w_, WrapAngle(preset->Direction));
+      WriteColor(preset->Color);
+      w_.WriteEndElement();
+    }
+    if (const TReflectionEffect* reflection = list->Reflection.get()) {
+      w_.WriteStartElement2(u"reflection", false);
+      fills::WriteEmu(w_, u"blurRad", reflection->BlurRadius);
+      if (reflection->StartAlpha != 1) w_.WritePercentAttribute(u"stA", reflection->StartAlpha);
+      if (reflection->StartPosition != 0) w_.WritePercentAttribute(u"stPos", reflection->StartPosition);
+      if (reflection->EndAlpha != 0) w_.WritePercentAttribute(u"endA", reflection->EndAlpha);
+      if (reflection->EndPosition != 1) w_.WritePercentAttribute(u"endPos", reflection->EndPosition);
+      fills::WriteEmu(w_, u"dist", reflection->Distance);
+      fills::WriteDirection(w_, WrapAngle(reflection->Direction));
+      w_.WriteAngleAttributeDef(u"fadeDir", 5400000, WrapAngle(reflection->FadeDirection));
+      fills::WriteScales(w_, reflection->ScaleX, reflection->ScaleY);
+      fills::WriteSkews(w_, reflection->SkewX, reflection->SkewY);
+      fills::WriteAlignmentAndRotation(w_, reflection->Alignment, reflection->RotateWithShape);
+      w_.WriteEndElement();
+    }
+    if (const TSoftEdgesEffect* soft = list->SoftEdges.get()) {
+      w_.WriteStartElement2(u"softEdge", false);
+      fills::WriteEmu(w_, u"rad", soft->Radius);
+      w_.WriteEndElement();
+    }
   }
   w_.WriteEndElement();
 }

@@ -1,4 +1,4 @@
-// The drawing writer's fills and lines: the cases of each element as a
+// The drawing writer's fills, lines and effects: the cases of each element as a
 // table, a round trip through the DrawingML reader, pictures of their own
 // data in a package, and an independent reading of seeded random fills,
 // lines and colours by xmllint and openpyxl's DrawingML classes.
@@ -17,9 +17,11 @@
 #include "engine/core/DzvMessages.h"
 #include "engine/drawing/Blip.h"
 #include "engine/drawing/BlipTransform.h"
+#include "engine/drawing/DrawingEffects.h"
 #include "engine/drawing/FillDefinitions.h"
 #include "engine/drawing/FillStyle.h"
 #include "engine/drawing/LineStyle.h"
+#include "engine/drawing/ThemeStyles.h"
 #include "engine/drawingrecords/XlsxDrawingLoader.h"
 #include "platform/rtl/Stream.h"
 
@@ -103,6 +105,8 @@ TEST(XlsxDrawingFills, EachCaseWritesItsElement) {
        "<a:gradFill rotWithShape=\"1\">" + kStops + "<a:lin ang=\"16200000\" scaled=\"1\" /></a:gradFill>"},
       {"linear angle 450", Linear(450), true,
        "<a:gradFill rotWithShape=\"1\">" + kStops + "<a:lin ang=\"5400000\" scaled=\"1\" /></a:gradFill>"},
+      {"a whole turn is 0, as the schema's angles stop short of 360", Linear(720), true,
+       "<a:gradFill rotWithShape=\"1\">" + kStops + "<a:lin ang=\"0\" scaled=\"1\" /></a:gradFill>"},
       {"path circle with fill-to and tile rectangles",
        Gradient(TFlipMode::None, true,
                 std::make_unique<TDrawingPathGradient>(TDrawingRelativeRect{0.5, -0.8, 0.5, 1.8},
@@ -278,6 +282,146 @@ TEST(XlsxDrawingFills, FillsAndLinesReadBackEqual) {
   const TLineStyleRef read = back.Loader.ReadLineStyle();
   ASSERT_TRUE(read) << written;
   EXPECT_TRUE(line->Equals(read.get())) << written;
+}
+
+// ---------------------------------------------------------------------------
+// Effects
+
+std::string EffectsXml(std::unique_ptr<TEffectList> list) {
+  const TEffectPropertiesRef effects = TEffectProperties::CreateIntf();
+  effects->SetEffectList(std::move(list));
+  DrawingFragment f;
+  f.Drawing.WriteEffects(effects.get());
+  return f.Inner();
+}
+
+template <typename Set>
+std::string OneEffect(Set set) {
+  auto list = std::make_unique<TEffectList>();
+  set(*list);
+  return EffectsXml(std::move(list));
+}
+
+TEST(XlsxDrawingEffects, EachCaseWritesItsAttributes) {
+  using L = TEffectList;
+  const struct {
+    const char* Case;
+    std::string Xml;
+    std::string Expected;
+  } cases[] = {
+      {"outer shadow at its defaults: no sx, sy, algn or rotWithShape",
+       OneEffect([](L& l) { l.OuterShadow = std::make_unique<TOuterShadowEffect>(); l.OuterShadow->Color = kRed; }),
+       std::string("<a:outerShdw>") + kRedXml + "</a:outerShdw>"},
+      {"outer shadow with every setting",
+       OneEffect([](L& l) {
+         l.OuterShadow = std::make_unique<TOuterShadowEffect>(kRed, 50800, 38100, -90, 0.9, 1.1, 120, -10.5,
+                                                              TDrawingRectAlign::TopLeft, false);
+       }),
+       std::string("<a:outerShdw blurRad=\"50800\" dist=\"38100\" dir=\"16200000\" sx=\"90000\" sy=\"110000\" "
+                   "kx=\"5400000\" ky=\"-630000\" algn=\"tl\" rotWithShape=\"0\">") + kRedXml + "</a:outerShdw>"},
+      {"reflection fading at 90 degrees: no fadeDir",
+       OneEffect([](L& l) { l.Reflection = std::make_unique<TReflectionEffect>(); }), "<a:reflection />"},
+      {"reflection fading at 180 degrees",
+       OneEffect([](L& l) { l.Reflection = std::make_unique<TReflectionEffect>(); l.Reflection->FadeDirection = 180; }),
+       "<a:reflection fadeDir=\"10800000\" />"},
+      {"reflection with every setting",
+       OneEffect([](L& l) {
+         l.Reflection = std::make_unique<TReflectionEffect>(6350, 0.5, 0.1, 0.3, 0.35, 12700, 450, -90, 1, -1, 0,
+                                                            45, TDrawingRectAlign::Center, false);
+       }),
+       "<a:reflection blurRad=\"6350\" stA=\"50000\" stPos=\"10000\" endA=\"30000\" endPos=\"35000\" "
+       "dist=\"12700\" dir=\"5400000\" fadeDir=\"16200000\" sy=\"-100000\" ky=\"2700000\" algn=\"ctr\" "
+       "rotWithShape=\"0\" />"},
+      {"blur growing; blur not growing",
+       OneEffect([](L& l) { l.Blur = std::make_unique<TBlurEffect>(0, true); }), "<a:blur />"},
+      {"blur not growing", OneEffect([](L& l) { l.Blur = std::make_unique<TBlurEffect>(12700, false); }),
+       "<a:blur rad=\"12700\" grow=\"0\" />"},
+      {"fill overlay", OneEffect([](L& l) {
+         l.FillOverlay = std::make_unique<TFillOverlayEffect>(TSolidFill::CreateIntf(kBlue), TOverlayBlendMode::Darken);
+       }),
+       std::string("<a:fillOverlay blend=\"darken\"><a:solidFill>") + kBlueXml + "</a:solidFill></a:fillOverlay>"},
+      {"fill overlay of an unknown blend",
+       OneEffect([](L& l) {
+         l.FillOverlay = std::make_unique<TFillOverlayEffect>(TGroupFill::CreateIntf(),
+                                                              static_cast<TOverlayBlendMode>(9));
+       }),
+       "<a:fillOverlay><a:grpFill /></a:fillOverlay>"},
+      {"glow", OneEffect([](L& l) { l.Glow = std::make_unique<TGlowEffect>(kRed, 63500); }),
+       std::string("<a:glow rad=\"63500\">") + kRedXml + "</a:glow>"},
+      {"inner shadow", OneEffect([](L& l) { l.InnerShadow = std::make_unique<TInnerShadowEffect>(kRed, 0, 0, 360); }),
+       std::string("<a:innerShdw>") + kRedXml + "</a:innerShdw>"},
+      {"preset shadow 19", OneEffect([](L& l) {
+         l.PresetShadow = std::make_unique<TPresetShadowEffect>(kRed, 19, 25400, 45);
+       }),
+       std::string("<a:prstShdw prst=\"shdw20\" dist=\"25400\" dir=\"2700000\">") + kRedXml + "</a:prstShdw>"},
+      {"preset shadow outside the list", OneEffect([](L& l) {
+         l.PresetShadow = std::make_unique<TPresetShadowEffect>(kRed, 20, 0, 0);
+       }),
+       std::string("<a:prstShdw>") + kRedXml + "</a:prstShdw>"},
+      {"soft edge", OneEffect([](L& l) { l.SoftEdges = std::make_unique<TSoftEdgesEffect>(31750); }),
+       "<a:softEdge rad=\"31750\" />"},
+      {"the members in order", OneEffect([](L& l) {
+         l.SoftEdges = std::make_unique<TSoftEdgesEffect>(1);
+         l.Blur = std::make_unique<TBlurEffect>(2, true);
+         l.Glow = std::make_unique<TGlowEffect>(kRed, 3);
+       }),
+       std::string("<a:blur rad=\"2\" /><a:glow rad=\"3\">") + kRedXml + "</a:glow><a:softEdge rad=\"1\" />"},
+      {"an empty list", EffectsXml(nullptr), "<a:effectLst />"},
+  };
+  for (const auto& c : cases) {
+    std::string expected = c.Expected;
+    if (expected != "<a:effectLst />") expected = "<a:effectLst>" + expected + "</a:effectLst>";
+    EXPECT_EQ(expected, c.Xml) << c.Case;
+  }
+}
+
+TEST(XlsxDrawingEffects, StylesDagsAndKeptThreeDSettings) {
+  auto run = [](const TEffectStyle* style, bool onlyWhenSet) {
+    DrawingFragment f;
+    f.Drawing.WriteEffectStyle(style, onlyWhenSet);
+    return f.Inner();
+  };
+  EXPECT_EQ("<a:effectLst />", run(nullptr, false));
+  EXPECT_EQ("", run(nullptr, true));
+  TEffectStyle style;
+  style.Scene3DXml = u"<a:scene3d><a:camera prst=\"orthographicFront\" /><a:lightRig rig=\"threePt\" dir=\"t\" />"
+                     u"</a:scene3d>";
+  style.Shape3DXml = u"<a:sp3d />";
+  EXPECT_EQ("<a:scene3d><a:camera prst=\"orthographicFront\" /><a:lightRig rig=\"threePt\" dir=\"t\" /></a:scene3d>"
+            "<a:sp3d />",
+            run(&style, true));
+  EXPECT_EQ("<a:effectLst /><a:scene3d><a:camera prst=\"orthographicFront\" /><a:lightRig rig=\"threePt\" "
+            "dir=\"t\" /></a:scene3d><a:sp3d />",
+            run(&style, false));
+  style.Effects = TEffectProperties::CreateIntf();
+  style.Effects->SetEffectContainer(std::make_unique<TEffectContainer>(u"<a:effectDag><a:cont /></a:effectDag>"));
+  style.Shape3DXml.clear();
+  style.Scene3DXml.clear();
+  EXPECT_EQ("<a:effectDag><a:cont /></a:effectDag>", run(&style, true));
+}
+
+TEST(XlsxDrawingEffects, AnEffectListReadsBackEqual) {
+  auto list = std::make_unique<TEffectList>();
+  list->Blur = std::make_unique<TBlurEffect>(100, false);
+  list->FillOverlay = std::make_unique<TFillOverlayEffect>(TSolidFill::CreateIntf(kBlue), TOverlayBlendMode::Screen);
+  list->Glow = std::make_unique<TGlowEffect>(TDrawingColor::FromTheme(6), 200);
+  list->InnerShadow = std::make_unique<TInnerShadowEffect>(kRed, 300, 400, 30);
+  list->OuterShadow = std::make_unique<TOuterShadowEffect>(kRed, 500, 600, 270, 0.5, 0.75, 10, -20,
+                                                           TDrawingRectAlign::Right, false);
+  list->PresetShadow = std::make_unique<TPresetShadowEffect>(kBlue, 4, 700, 135);
+  list->Reflection = std::make_unique<TReflectionEffect>(800, 0.6, 0.05, 0.2, 0.9, 900, 200, 45, 1, -1, 5, 0,
+                                                         TDrawingRectAlign::BottomLeft, true);
+  list->SoftEdges = std::make_unique<TSoftEdgesEffect>(1000);
+  const std::unique_ptr<TEffectList> copy = list->Clone();
+  const TEffectPropertiesRef effects = TEffectProperties::CreateIntf();
+  effects->SetEffectList(std::move(list));
+  DrawingFragment f;
+  f.Drawing.WriteEffects(effects.get());
+  const std::string written = f.Document();
+  ReadBack back(written);
+  const std::unique_ptr<TEffectList> read = back.Loader.ReadEffectList();
+  ASSERT_TRUE(read) << written;
+  EXPECT_TRUE(copy->Equals(read.get())) << written;
 }
 
 }  // namespace xlsx_drawing_fills_test
