@@ -301,7 +301,8 @@ void WriteAlignmentAndRotation(TOpenXmlWriter& w, TDrawingRectAlign alignment, b
 }  // namespace xlsx_drawing_writer_fills
 
 void TXlsxDrawingWriter::WriteEffectStyle(const TEffectStyle* style, bool onlyWhenSet) {
-  if (!onlyWhenSet || (style != nullptr && style->Effects)) WriteEffects(style != nullptr ? style->Effects.get() : nullptr);
+  if (!onlyWhenSet || (style != nullptr && style->Effects))
+    WriteEffects(style != nullptr ? style->Effects.get() : nullptr);
   if (style == nullptr) return;
   if (!style->Scene3DXml.empty()) w_.WriteRaw(style->Scene3DXml);
   if (!style->Shape3DXml.empty()) w_.WriteRaw(style->Shape3DXml);

@@ -49,6 +49,8 @@ std::string LineXml(const TLineStyleRef& line, bool visible = true, bool atOnce 
   return f.Inner();
 }
 
+TDrawingCoordinate Emu(int64_t emu) { return TDrawingCoordinate::FromEmu(emu); }
+
 TFillStyleRef Gradient(TFlipMode flip, bool rotate, std::unique_ptr<TDrawingGradientDef> shade,
                        const TOptionalRelativeRect& tile = {}) {
   return TGradientFill::CreateIntf(tile, rotate, flip, std::move(shade),
@@ -127,13 +129,13 @@ TEST(XlsxDrawingFills, EachCaseWritesItsElement) {
        Gradient(TFlipMode::None, true, nullptr), true, "<a:gradFill rotWithShape=\"1\">" + kStops + "</a:gradFill>"},
       {"tile: six attributes, tl for 0",
        PictureFill(std::make_unique<TBlipFillTile>(TDrawingRectAlign::TopLeft, TFlipMode::None,
-                                                   TDrawingCoordinate::FromEmu(0), TDrawingCoordinate::FromEmu(0), 1, 1)),
+                                                   Emu(0), Emu(0), 1, 1)),
        true,
        "<a:blipFill rotWithShape=\"0\"><a:tile tx=\"0\" ty=\"0\" sx=\"100000\" sy=\"100000\" flip=\"none\" "
        "algn=\"tl\" /></a:blipFill>"},
       {"tile with offsets, flip y, bottom right",
        PictureFill(std::make_unique<TBlipFillTile>(TDrawingRectAlign::BottomRight, TFlipMode::Y,
-                                                   TDrawingCoordinate::FromEmu(12700), TDrawingCoordinate::FromEmu(-9525), 0.5, 2),
+                                                   Emu(12700), Emu(-9525), 0.5, 2),
                    96, TDrawingRelativeRect{0.1, 0, 0, 0.2}),
        true,
        "<a:blipFill dpi=\"96\" rotWithShape=\"0\"><a:srcRect l=\"10000\" b=\"20000\" /><a:tile tx=\"12700\" "
@@ -232,6 +234,52 @@ TEST(XlsxDrawingLines, AHiddenLineTakesItsOwnElement) {
             f.Inner());
 }
 
+// A picture fill whose blip carries its own bytes, in a package: the blip
+// relates the part to a media part of its own, and its transforms follow.
+TEST(XlsxDrawingFills, APictureFillsBlipGetsItsMediaPartAndTransforms) {
+  testing::TempDir dir;
+  const auto saved = dir / "blip.xlsx";
+  const plat::TBytes bytes = {0x89, 'P', 'N', 'G', 1, 2, 3};
+  TBlipTransformList::TEntries transforms;
+  transforms.push_back(std::make_unique<TColorChangeBlipTransform>(kRed, kBlue, false));
+  transforms.push_back(std::make_unique<TAlphaModFixBlipTransform>(0.5));
+  transforms.push_back(std::make_unique<TUnknownBlipTransform>(u"grayscl", u"<a:grayscl />"));
+  transforms.push_back(std::make_unique<TColorChangeBlipTransform>(kBlue, kRed, true));
+  const std::unique_ptr<TBlipTransformList> list = TBlipTransformList::CreateFrom(std::move(transforms));
+  const TBlipRef blip = TBlip::CreateIntf3(TBlipCompression::Print, bytes, u"", u"image/png", list.get(), -1);
+  const TFillStyleRef fill =
+      TBlipFill::CreateIntf(0, true, blip, std::make_unique<TBlipFillStretch>(TDrawingRelativeRect{}), {});
+  {
+    plat::TFileStream file(saved, plat::TFileMode::fmCreate);
+    TOpenXmlWriter writer(&file, false, true);
+    TXlsxDrawingWriter drawing(writer, nullptr);
+    writer.CreatePart(u"/xl/drawings/drawing1.xml", u"application/vnd.openxmlformats-officedocument.drawing+xml");
+    writer.WriteStartDocument(u"wsDr", u"xdr", writer.Namespaces()[TOfficeNamespace::SpreadsheetDrawing]);
+    writer.WriteAttributePrefixed(u"xmlns", u"a", writer.Namespaces()[TOfficeNamespace::DrawingMain], u"");
+    writer.WriteAttributePrefixed(u"xmlns", u"r", writer.Namespaces()[TOfficeNamespace::Relationships], u"");
+    const TXlsxPrefixScope prefix(writer, u"a");
+    drawing.WriteFill(fill.get(), true);
+    writer.WriteEndDocument();
+    writer.Close();
+  }
+  constexpr char kRead[] = R"(import sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+d = z.read('xl/drawings/drawing1.xml').decode()
+print(d[d.index('<a:blipFill'):d.index('</xdr:wsDr>')])
+rels = z.read('xl/drawings/_rels/drawing1.xml.rels').decode()
+print('image1.png' in rels, 'rId1' in rels, z.read('xl/media/image1.png') == bytes([0x89, 80, 78, 71, 1, 2, 3]))
+)";
+  const auto read = testing::RunPython(dir, kRead, testing::Quote(saved));
+  ASSERT_EQ(0, read.ExitCode) << read.Output;
+  EXPECT_EQ(std::string("<a:blipFill rotWithShape=\"1\"><a:blip cstate=\"print\" r:embed=\"rId1\">"
+                        "<a:clrChange useA=\"0\"><a:clrFrom>") +
+                kRedXml + "</a:clrFrom><a:clrTo>" + kBlueXml + "</a:clrTo></a:clrChange>"
+                "<a:alphaModFix amt=\"50000\" /><a:grayscl /><a:clrChange><a:clrFrom>" + kBlueXml +
+                "</a:clrFrom><a:clrTo>" + kRedXml + "</a:clrTo></a:clrChange></a:blip><a:stretch><a:fillRect />"
+                "</a:stretch></a:blipFill>\nTrue True True\n",
+            read.Output);
+}
+
 // ---------------------------------------------------------------------------
 // Read back by the DrawingML reader
 
@@ -252,15 +300,16 @@ struct ReadBack {
 TEST(XlsxDrawingFills, FillsAndLinesReadBackEqual) {
   const TFillStyleRef fills[] = {
       TNoFill::CreateIntf(),
-      TSolidFill::CreateIntf(TDrawingColor::FromTheme(5).SetTransform({TColorTransform::Create(TColorTransformType::Shade, 0.5),
-                                                TColorTransform::Create(TColorTransformType::SatMod, 3)})),
+      TSolidFill::CreateIntf(
+          TDrawingColor::FromTheme(5).SetTransform({TColorTransform::Create(TColorTransformType::Shade, 0.5),
+                                                    TColorTransform::Create(TColorTransformType::SatMod, 3)})),
       TPatternFill::CreateIntf(TDrawingColor::FromPreset(7), TDrawingColor::FromSystem(30), 41),
       Linear(330, false, TFlipMode::X, false),
       Gradient(TFlipMode::Y, true,
                std::make_unique<TDrawingPathGradient>(TDrawingRelativeRect{0.5, 0.5, 0.5, 0.5}, TPathShadeType::Shape),
                TDrawingRelativeRect{0.1, 0.2, 0.3, 0.4}),
-      PictureFill(std::make_unique<TBlipFillTile>(TDrawingRectAlign::Center, TFlipMode::XY, TDrawingCoordinate::FromEmu(5),
-                                                  TDrawingCoordinate::FromEmu(6), 0.25, 0.75),
+      PictureFill(std::make_unique<TBlipFillTile>(TDrawingRectAlign::Center, TFlipMode::XY, Emu(5),
+                                                  Emu(6), 0.25, 0.75),
                   150, TDrawingRelativeRect{0.1, 0.2, 0.3, 0.4}),
   };
   for (const TFillStyleRef& fill : fills) {
@@ -644,8 +693,8 @@ TEST(XlsxDrawingFills, OpenpyxlReadsRandomFillsLinesAndColoursAsTheModelHoldsThe
   testing::WriteFile(dir / "expected.txt", expected);
   const auto lint = testing::RunCommand("xmllint --noout " + testing::Quote(dir / "drawing.xml"));
   EXPECT_EQ(0, lint.ExitCode) << lint.Output;
-  const auto read = testing::RunPython(dir, kOpenpyxlReading,
-                                       testing::Quote(dir / "drawing.xml") + " " + testing::Quote(dir / "expected.txt"));
+  const std::string files = testing::Quote(dir / "drawing.xml") + " " + testing::Quote(dir / "expected.txt");
+  const auto read = testing::RunPython(dir, kOpenpyxlReading, files);
   ASSERT_EQ(0, read.ExitCode) << read.Output;
   EXPECT_EQ("1000 1000\n", read.Output);
 }
