@@ -32,10 +32,14 @@ class IGradientFill;
 class ILineStyle;
 class IPatternFill;
 class IRowColSize;
+class IShapeFill;
+class IShapeLine;
 class IWorkbookApi;
 class TEffectStyle;
 class TEscherOPTRecord;
 class TMsObj;
+class TObjectProperties;
+struct TDrawingHyperlink;
 class TOpenXmlNamespaces;
 class TOpenXmlWriter;
 class TSheet;
@@ -152,6 +156,19 @@ class TXlsxDrawingWriter {
   // written as kept; other effects (also none) as a:effectLst.
   void WriteEffectStyle(const TEffectStyle* style, bool onlyWhenSet);
   void WriteEffects(const IEffectProperties* effects);
+
+  // spPr (prefix "a") of an object of the drawing object model: its fill,
+  // line and effect style, then the extension list. No transform and no
+  // geometry.
+  void WriteObjectShapeProperties(const TObjectProperties& object);
+  // The extension list of spPr, written only when the shadow is obscured,
+  // the fill is switched off but is no no-fill, or the line is switched
+  // off: the obscured shadow, the hidden fill and the hidden line.
+  void WriteShapePropertiesExtensions(bool shadowObscured, const IShapeFill* fill, const IShapeLine* line);
+  // A hyperlink element (hlinkClick, hlinkMouseOver) of the "a" prefix;
+  // nothing without a target. The target gets a relationship of the
+  // current part, external unless it begins with "#".
+  void WriteHyperlink(plat::UStringView name, const TDrawingHyperlink& hyperlink);
 
   // Relates the current part to a picture: a stored one by its blip-store
   // position imageNumber, or (imageNumber -1) one carrying its own data,

@@ -1,7 +1,9 @@
 // The fill, line and effect writers of the drawing writer: no, solid,
 // gradient, picture, pattern and group fills, the blips of picture fills
 // with their transforms, lines (also under the element of a hidden line),
-// and effect lists with the kept 3-D settings of effect styles.
+// effect lists with the kept 3-D settings of effect styles, the shape
+// properties of the drawing object model with their extension list, and
+// hyperlinks.
 
 #include <cstdint>
 
@@ -12,11 +14,18 @@
 #include "engine/drawing/Blip.h"
 #include "engine/drawing/BlipTransform.h"
 #include "engine/drawing/DrawingEffects.h"
+#include "engine/drawing/DrawingHyperlink.h"
 #include "engine/drawing/FillDefinitions.h"
 #include "engine/drawing/FillStyle.h"
 #include "engine/drawing/LineStyle.h"
+#include "engine/drawing/ObjectProperties.h"
+#include "engine/drawing/ShapeFill.h"
+#include "engine/drawing/ShapeLine.h"
+#include "engine/drawing/ShapeOptionList.h"
+#include "engine/drawing/ShapeProperties.h"
 #include "engine/drawing/ThemeStyles.h"
 #include "engine/drawingrecords/DrawingMLNames.h"
+#include "engine/drawingrecords/XlsxDrawingLoader.h"
 
 namespace dzv {
 
@@ -385,6 +394,87 @@ void TXlsxDrawingWriter::WriteEffects(const IEffectProperties* effects) {
       w_.WriteEndElement();
     }
   }
+  w_.WriteEndElement();
+}
+
+}  // namespace dzv
+
+// ---------------------------------------------------------------------------
+// Shape properties of the drawing object model, and hyperlinks
+
+namespace dzv {
+
+namespace xlsx_drawing_writer_fills {
+
+constexpr TShapeOption kShadowFlagsOption = 0x023F;
+constexpr char16_t kShadowObscuredUri[] = u"{53640926-AAD7-44D8-BBD7-CCE9431645EC}";
+constexpr char16_t kHiddenFillUri[] = u"{909E8E84-426E-40DD-AFC4-6F175D3DCCD1}";
+constexpr char16_t kHiddenLineUri[] = u"{91240B29-F687-4F45-9708-019B960494DF}";
+
+}  // namespace xlsx_drawing_writer_fills
+
+void TXlsxDrawingWriter::WriteObjectShapeProperties(const TObjectProperties& object) {
+  const TXlsxPrefixScope prefix(w_, u"a");
+  w_.WriteStartElement2(u"spPr", false);
+  if (object.Fill) WriteFill(object.Fill->GetFillStyle().get(), object.Fill->GetHasFill());
+  if (object.Line) WriteLine(object.Line->GetLineStyle().get(), object.Line->GetHasLine(), true);
+  if (object.EffectStyle) WriteEffectStyle(object.EffectStyle.get(), false);
+  const bool obscured = object.ShapeProperties && object.ShapeProperties->ShapeOptions &&
+                        object.ShapeProperties->ShapeOptions->GetBoolBit(fills::kShadowFlagsOption, false, 0);
+  WriteShapePropertiesExtensions(obscured, object.Fill.get(), object.Line.get());
+  w_.WriteEndElement();
+}
+
+void TXlsxDrawingWriter::WriteShapePropertiesExtensions(bool shadowObscured, const IShapeFill* fill,
+                                                        const IShapeLine* line) {
+  const TFillStyleRef fillStyle = fill != nullptr ? fill->GetFillStyle() : nullptr;
+  const TLineStyleRef lineStyle = line != nullptr ? line->GetLineStyle() : nullptr;
+  const bool hiddenFill =
+      fillStyle && !fill->GetHasFill() && fillStyle->GetFillType() != TFillStyleType::NoFill;
+  const bool hiddenLine = lineStyle && !line->GetHasLine();
+  if (!shadowObscured && !hiddenFill && !hiddenLine) return;
+  const TXlsxPrefixScope prefix(w_, u"a");
+  w_.WriteStartElement(u"extLst");
+  auto startExtension = [this](plat::UStringView uri) {
+    w_.WriteStartElement2(u"ext", false);
+    w_.WriteAttribute(u"uri", uri);
+  };
+  if (shadowObscured) {
+    startExtension(fills::kShadowObscuredUri);
+    w_.WriteStartElementPrefixed(u"shadowObscured", u"a14", kDrawing2010Namespace, false);
+    w_.WriteAttribute(u"val", u"1");
+    w_.WriteEndElement();
+    w_.WriteEndElement();
+  }
+  if (hiddenFill) {
+    startExtension(fills::kHiddenFillUri);
+    w_.WriteStartElementPrefixed(u"hiddenFill", u"a14", kDrawing2010Namespace, true);
+    WriteFill(fillStyle.get(), true);
+    w_.WriteEndElement();
+    w_.WriteEndElement();
+  }
+  if (hiddenLine) {
+    startExtension(fills::kHiddenLineUri);
+    WriteLineElement(lineStyle.get(), true, true, kDrawing2010Namespace, u"a14", u"hiddenLine");
+    w_.WriteEndElement();
+  }
+  w_.WriteEndElement();
+}
+
+void TXlsxDrawingWriter::WriteHyperlink(plat::UStringView name, const TDrawingHyperlink& hyperlink) {
+  if (hyperlink.Target.empty()) return;
+  w_.WriteStartElementPrefixed(name, u"a", u"", true);
+  const int32_t number = NextRelId();
+  const bool internal = hyperlink.Target[0] == u'#';
+  w_.AddRelationship(hyperlink.Target, internal ? 0 : 1, w_.GetRelId(number),
+                     w_.Namespaces()[TOfficeNamespace::RelHyperlink]);
+  w_.WriteAttributePrefixed(u"r", u"id", w_.GetRelId(number), w_.Namespaces()[TOfficeNamespace::Relationships]);
+  w_.WriteAttribute(u"action", hyperlink.Action);
+  w_.WriteAttribute(u"tgtFrame", hyperlink.TargetFrame);
+  w_.WriteAttribute(u"tooltip", hyperlink.Tooltip);
+  if (!hyperlink.History) w_.WriteAttribute(u"history", u"0");
+  if (hyperlink.HighlightClick) w_.WriteAttribute(u"highlightClick", u"1");
+  if (hyperlink.EndSound) w_.WriteAttribute(u"endSnd", u"1");
   w_.WriteEndElement();
 }
 

@@ -23,7 +23,13 @@
 #include "engine/drawing/DrawingEffects.h"
 #include "engine/drawing/FillDefinitions.h"
 #include "engine/drawing/FillStyle.h"
+#include "engine/drawing/DrawingHyperlink.h"
 #include "engine/drawing/LineStyle.h"
+#include "engine/drawing/ObjectProperties.h"
+#include "engine/drawing/ShapeFill.h"
+#include "engine/drawing/ShapeLine.h"
+#include "engine/drawing/ShapeOptionList.h"
+#include "engine/drawing/ShapeProperties.h"
 #include "engine/drawing/ThemeStyles.h"
 #include "engine/drawingrecords/XlsxDrawingLoader.h"
 #include "platform/rtl/Stream.h"
@@ -474,6 +480,103 @@ TEST(XlsxDrawingEffects, AnEffectListReadsBackEqual) {
   const std::unique_ptr<TEffectList> read = back.Loader.ReadEffectList();
   ASSERT_TRUE(read) << written;
   EXPECT_TRUE(copy->Equals(read.get())) << written;
+}
+
+// ---------------------------------------------------------------------------
+// Shape properties of the drawing object model and hyperlinks
+
+std::string ObjectXml(const TObjectProperties& object) {
+  DrawingFragment f;
+  f.Drawing.WriteObjectShapeProperties(object);
+  return f.Inner();
+}
+
+constexpr char kA14[] = "xmlns:a14=\"http://schemas.microsoft.com/office/drawing/2010/main\"";
+
+TEST(XlsxDrawingShapeProperties, SwitchedOffFillsAndLinesAreKeptInTheExtensionList) {
+  const std::string red = std::string("<a:solidFill>") + kRedXml + "</a:solidFill>";
+  TObjectProperties object;
+  EXPECT_EQ("<a:spPr />", ObjectXml(object));
+
+  object.Fill = TShapeFill::CreateIntf(true, TSolidFill::CreateIntf(kRed));
+  object.Line = TShapeLine::CreateIntf(true, Line(TSolidFill::CreateIntf(kRed), 9525));
+  EXPECT_EQ("<a:spPr>" + red + "<a:ln w=\"9525\">" + red + "</a:ln></a:spPr>", ObjectXml(object));
+
+  // A switched-off fill that is not a no-fill: a:noFill and the real fill
+  // hidden; a switched-off line: a:ln holding a:noFill and the real line.
+  object.Fill = TShapeFill::CreateIntf(false, TSolidFill::CreateIntf(kRed));
+  object.Line = TShapeLine::CreateIntf(false, Line(TSolidFill::CreateIntf(kRed), 9525));
+  EXPECT_EQ("<a:spPr><a:noFill /><a:ln><a:noFill /></a:ln><a:extLst>"
+            "<a:ext uri=\"{909E8E84-426E-40DD-AFC4-6F175D3DCCD1}\"><a14:hiddenFill " + std::string(kA14) + ">" + red +
+                "</a14:hiddenFill></a:ext>"
+                "<a:ext uri=\"{91240B29-F687-4F45-9708-019B960494DF}\"><a14:hiddenLine " + kA14 + " w=\"9525\">" +
+                red + "</a14:hiddenLine></a:ext></a:extLst></a:spPr>",
+            ObjectXml(object));
+
+  // A switched-off no-fill hides nothing; an obscured shadow and the effect
+  // style are written.
+  object.Fill = TShapeFill::CreateIntf(false, TNoFill::CreateIntf());
+  object.Line = nullptr;
+  object.EffectStyle = std::make_unique<TEffectStyle>();
+  object.ShapeProperties = TShapeProperties::CreateIntf();
+  object.ShapeProperties->ShapeOptions->SetBoolBit(0x023F, true, 0);
+  EXPECT_EQ("<a:spPr><a:noFill /><a:effectLst /><a:extLst><a:ext uri=\"{53640926-AAD7-44D8-BBD7-CCE9431645EC}\">"
+            "<a14:shadowObscured " + std::string(kA14) + " val=\"1\" /></a:ext></a:extLst></a:spPr>",
+            ObjectXml(object));
+}
+
+TEST(XlsxDrawingShapeProperties, ShapePropertiesReadBackEqual) {
+  TObjectProperties object;
+  object.Fill = TShapeFill::CreateIntf(false, TPatternFill::CreateIntf(kRed, kBlue, 12));
+  object.Line = TShapeLine::CreateIntf(false, Line(TSolidFill::CreateIntf(kBlue), 12700, TLineCap::Round));
+  DrawingFragment f;
+  f.Drawing.WriteObjectShapeProperties(object);
+  const std::string written = f.Document();
+  ReadBack back(written);
+  TObjectProperties read;
+  back.Loader.ReadShapeProps(read);
+  ASSERT_TRUE(read.Fill) << written;
+  EXPECT_FALSE(read.Fill->GetHasFill()) << written;
+  EXPECT_TRUE(object.Fill->GetFillStyle()->Equals(read.Fill->GetFillStyle().get())) << written;
+  ASSERT_TRUE(read.Line) << written;
+  EXPECT_FALSE(read.Line->GetHasLine()) << written;
+  EXPECT_TRUE(object.Line->GetLineStyle()->Equals(read.Line->GetLineStyle().get())) << written;
+}
+
+TEST(XlsxDrawingShapeProperties, HyperlinksRelateTheirTargets) {
+  testing::TempDir dir;
+  const auto saved = dir / "links.xlsx";
+  {
+    plat::TFileStream file(saved, plat::TFileMode::fmCreate);
+    TOpenXmlWriter writer(&file, false, true);
+    TXlsxDrawingWriter drawing(writer, nullptr);
+    writer.CreatePart(u"/xl/drawings/drawing1.xml", u"application/vnd.openxmlformats-officedocument.drawing+xml");
+    writer.WriteStartDocument(u"wsDr", u"xdr", writer.Namespaces()[TOfficeNamespace::SpreadsheetDrawing]);
+    writer.WriteAttributePrefixed(u"xmlns", u"a", writer.Namespaces()[TOfficeNamespace::DrawingMain], u"");
+    writer.WriteAttributePrefixed(u"xmlns", u"r", writer.Namespaces()[TOfficeNamespace::Relationships], u"");
+    drawing.WriteHyperlink(u"hlinkClick", TDrawingHyperlink::Create(u"https://example.com/a?b=1&c", u"_blank",
+                                                                    u"Tip", u"", true, false, true));
+    drawing.WriteHyperlink(u"hlinkMouseOver",
+                           TDrawingHyperlink::Create(u"#Sheet2!A1", u"", u"", u"ppaction://x", false, true, false));
+    drawing.WriteHyperlink(u"hlinkClick", TDrawingHyperlink::Empty());
+    writer.WriteEndDocument();
+    writer.Close();
+  }
+  constexpr char kRead[] = R"(import sys, zipfile
+from xml.etree.ElementTree import fromstring
+z = zipfile.ZipFile(sys.argv[1])
+d = z.read('xl/drawings/drawing1.xml').decode()
+print(d[d.index('<a:hlink'):d.index('</xdr:wsDr>')])
+for r in fromstring(z.read('xl/drawings/_rels/drawing1.xml.rels')):
+    print(r.get('Id'), r.get('Target'), r.get('TargetMode'), r.get('Type').rsplit('/', 1)[1])
+)";
+  const auto read = testing::RunPython(dir, kRead, testing::Quote(saved));
+  ASSERT_EQ(0, read.ExitCode) << read.Output;
+  EXPECT_EQ("<a:hlinkClick r:id=\"rId1\" tgtFrame=\"_blank\" tooltip=\"Tip\" history=\"0\" highlightClick=\"1\" "
+            "endSnd=\"1\" /><a:hlinkMouseOver r:id=\"rId2\" action=\"ppaction://x\" />\n"
+            "rId1 https://example.com/a?b=1&c External hyperlink\n"
+            "rId2 #Sheet2!A1 None hyperlink\n",
+            read.Output);
 }
 
 // ---------------------------------------------------------------------------
