@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
@@ -240,6 +241,26 @@ TEST(XlsxDrawingLines, AHiddenLineTakesItsOwnElement) {
             f.Inner());
 }
 
+// A package whose one part "/xl/drawings/drawing1.xml" holds, under its
+// root (which declares the prefixes "a" and "r"), what write writes with
+// the default prefix "a".
+template <typename Write>
+void WriteDrawingPackage(const std::filesystem::path& saved, Write write) {
+  plat::TFileStream file(saved, plat::TFileMode::fmCreate);
+  TOpenXmlWriter writer(&file, false, true);
+  TXlsxDrawingWriter drawing(writer, nullptr);
+  writer.CreatePart(u"/xl/drawings/drawing1.xml", u"application/vnd.openxmlformats-officedocument.drawing+xml");
+  writer.WriteStartDocument(u"wsDr", u"xdr", writer.Namespaces()[TOfficeNamespace::SpreadsheetDrawing]);
+  writer.WriteAttributePrefixed(u"xmlns", u"a", writer.Namespaces()[TOfficeNamespace::DrawingMain], u"");
+  writer.WriteAttributePrefixed(u"xmlns", u"r", writer.Namespaces()[TOfficeNamespace::Relationships], u"");
+  {
+    const TXlsxPrefixScope prefix(writer, u"a");
+    write(drawing);
+  }
+  writer.WriteEndDocument();
+  writer.Close();
+}
+
 // A picture fill whose blip carries its own bytes, in a package: the blip
 // relates the part to a media part of its own, and its transforms follow.
 TEST(XlsxDrawingFills, APictureFillsBlipGetsItsMediaPartAndTransforms) {
@@ -255,19 +276,7 @@ TEST(XlsxDrawingFills, APictureFillsBlipGetsItsMediaPartAndTransforms) {
   const TBlipRef blip = TBlip::CreateIntf3(TBlipCompression::Print, bytes, u"", u"image/png", list.get(), -1);
   const TFillStyleRef fill =
       TBlipFill::CreateIntf(0, true, blip, std::make_unique<TBlipFillStretch>(TDrawingRelativeRect{}), {});
-  {
-    plat::TFileStream file(saved, plat::TFileMode::fmCreate);
-    TOpenXmlWriter writer(&file, false, true);
-    TXlsxDrawingWriter drawing(writer, nullptr);
-    writer.CreatePart(u"/xl/drawings/drawing1.xml", u"application/vnd.openxmlformats-officedocument.drawing+xml");
-    writer.WriteStartDocument(u"wsDr", u"xdr", writer.Namespaces()[TOfficeNamespace::SpreadsheetDrawing]);
-    writer.WriteAttributePrefixed(u"xmlns", u"a", writer.Namespaces()[TOfficeNamespace::DrawingMain], u"");
-    writer.WriteAttributePrefixed(u"xmlns", u"r", writer.Namespaces()[TOfficeNamespace::Relationships], u"");
-    const TXlsxPrefixScope prefix(writer, u"a");
-    drawing.WriteFill(fill.get(), true);
-    writer.WriteEndDocument();
-    writer.Close();
-  }
+  WriteDrawingPackage(saved, [&](TXlsxDrawingWriter& drawing) { drawing.WriteFill(fill.get(), true); });
   constexpr char kRead[] = R"(import sys, zipfile
 z = zipfile.ZipFile(sys.argv[1])
 d = z.read('xl/drawings/drawing1.xml').decode()
@@ -546,22 +555,13 @@ TEST(XlsxDrawingShapeProperties, ShapePropertiesReadBackEqual) {
 TEST(XlsxDrawingShapeProperties, HyperlinksRelateTheirTargets) {
   testing::TempDir dir;
   const auto saved = dir / "links.xlsx";
-  {
-    plat::TFileStream file(saved, plat::TFileMode::fmCreate);
-    TOpenXmlWriter writer(&file, false, true);
-    TXlsxDrawingWriter drawing(writer, nullptr);
-    writer.CreatePart(u"/xl/drawings/drawing1.xml", u"application/vnd.openxmlformats-officedocument.drawing+xml");
-    writer.WriteStartDocument(u"wsDr", u"xdr", writer.Namespaces()[TOfficeNamespace::SpreadsheetDrawing]);
-    writer.WriteAttributePrefixed(u"xmlns", u"a", writer.Namespaces()[TOfficeNamespace::DrawingMain], u"");
-    writer.WriteAttributePrefixed(u"xmlns", u"r", writer.Namespaces()[TOfficeNamespace::Relationships], u"");
+  WriteDrawingPackage(saved, [](TXlsxDrawingWriter& drawing) {
     drawing.WriteHyperlink(u"hlinkClick", TDrawingHyperlink::Create(u"https://example.com/a?b=1&c", u"_blank",
                                                                     u"Tip", u"", true, false, true));
     drawing.WriteHyperlink(u"hlinkMouseOver",
                            TDrawingHyperlink::Create(u"#Sheet2!A1", u"", u"", u"ppaction://x", false, true, false));
     drawing.WriteHyperlink(u"hlinkClick", TDrawingHyperlink::Empty());
-    writer.WriteEndDocument();
-    writer.Close();
-  }
+  });
   constexpr char kRead[] = R"(import sys, zipfile
 from xml.etree.ElementTree import fromstring
 z = zipfile.ZipFile(sys.argv[1])
