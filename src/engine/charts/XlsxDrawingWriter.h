@@ -23,14 +23,27 @@
 
 namespace dzv {
 
+class IBlip;
+class IBlipFill;
 class IColorWorkbook;
+class IEffectProperties;
+class IFillStyle;
+class IGradientFill;
+class ILineStyle;
+class IPatternFill;
 class IRowColSize;
+class IShapeFill;
+class IShapeLine;
 class IWorkbookApi;
+class TEffectStyle;
 class TEscherOPTRecord;
 class TMsObj;
+class TObjectProperties;
+struct TDrawingHyperlink;
 class TOpenXmlNamespaces;
 class TOpenXmlWriter;
 class TSheet;
+struct TDrawingRelativeRect;
 class TWorkbook;
 
 // Trace code of what the drawing writer leaves out or writes in another
@@ -120,6 +133,43 @@ class TXlsxDrawingWriter {
   void WriteGeometry(const TShapeGeomRef& geometry);
   void WriteGeometryFromShape(const TEscherOPTRecord& opt);
 
+  // Fills (the default prefix must be "a"). Nothing for no fill; a fill
+  // that is not visible is written as a:noFill. A kind outside 0..5 raises
+  // the internal error.
+  void WriteFill(const IFillStyle* fill, bool visible);
+  // The attributes and children of a picture fill, for a:blipFill and for
+  // the blip fill of a picture.
+  void WriteBlipFillContent(const IBlipFill& fill);
+  // A relative rectangle element; each side written only when not 0.
+  void WriteRelativeRect(plat::UStringView name, const TDrawingRelativeRect& rect);
+
+  // Lines: a:ln (WriteLine) or the same content under another element
+  // (the hidden line of the Office 2010 extension). Nothing for no line.
+  // The element is opened pending unless atOnce is set. A line that is not
+  // visible holds only a:noFill.
+  void WriteLine(const ILineStyle* line, bool visible, bool atOnce);
+  void WriteLineElement(const ILineStyle* line, bool visible, bool atOnce, plat::UStringView namespaceUri,
+                        plat::UStringView prefix, plat::UStringView name);
+
+  // Effects: with onlyWhenSet, a style without effect properties writes
+  // none; the style's kept 3-D scene and shape follow. An effect DAG is
+  // written as kept; other effects (also none) as a:effectLst.
+  void WriteEffectStyle(const TEffectStyle* style, bool onlyWhenSet);
+  void WriteEffects(const IEffectProperties* effects);
+
+  // spPr (prefix "a") of an object of the drawing object model: its fill,
+  // line and effect style, then the extension list. No transform and no
+  // geometry.
+  void WriteObjectShapeProperties(const TObjectProperties& object);
+  // The extension list of spPr, written only when the shadow is obscured,
+  // the fill is switched off but is no no-fill, or the line is switched
+  // off: the obscured shadow, the hidden fill and the hidden line.
+  void WriteShapePropertiesExtensions(bool shadowObscured, const IShapeFill* fill, const IShapeLine* line);
+  // A hyperlink element (hlinkClick, hlinkMouseOver) of the "a" prefix;
+  // nothing without a target. The target gets a relationship of the
+  // current part, external unless it begins with "#".
+  void WriteHyperlink(plat::UStringView name, const TDrawingHyperlink& hyperlink);
+
   // Relates the current part to a picture: a stored one by its blip-store
   // position imageNumber, or (imageNumber -1) one carrying its own data,
   // which gets a media part of its own. relId -1 takes the image number.
@@ -134,6 +184,9 @@ class TXlsxDrawingWriter {
     plat::UString ContentType;
   };
 
+  // Angles of 0 up to (not including) 360 degrees, as DrawingML's positive
+  // fixed angles: others wrap, and what rounds to a whole turn is 0.
+  static double WrapAngle(double degrees);
   int32_t NextRelId() { return ++relIdCounter_; }
   bool Strict() const;
   int32_t SheetType(const TSheet& sheet) const;
@@ -145,6 +198,9 @@ class TXlsxDrawingWriter {
   void WriteClientData(const TMsObj* obj);
   void WritePicture(const TSheetDrawingContext& context, TEscherOPTRecord& opt);
   void WriteColorTransforms(const TDrawingColor& color);
+  void WriteGradient(const IGradientFill& fill);
+  void WritePattern(const IPatternFill& fill);
+  void WriteBlip(const IBlip& blip);
   void Trace(const plat::UString& text) const;
 
   TOpenXmlWriter& w_;

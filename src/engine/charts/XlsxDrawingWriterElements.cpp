@@ -26,16 +26,6 @@ namespace {
 // The text of a guide reference; empty for none.
 plat::UString RefText(const TShapeGuideRef& guide) { return guide ? guide->GetText() : plat::UString(); }
 
-// Hues are angles of 0 up to (not including) 360 degrees: others wrap.
-double WrapHue(double degrees) {
-  if (!std::isfinite(degrees)) return 0;
-  double wrapped = std::fmod(degrees, 360.0);
-  if (wrapped < 0) wrapped += 360.0;
-  // What rounds to a whole turn is no turn.
-  if (std::llround(wrapped * 60000) >= 21600000) wrapped = 0;
-  return wrapped;
-}
-
 struct TTransformElement {
   const char16_t* Name;
   // 0 none, 1 percentage, 2 hue (wrapped), 3 angle clamped to 0..360.
@@ -54,6 +44,15 @@ constexpr TTransformElement kTransformElements[] = {
 
 // ---------------------------------------------------------------------------
 // Colours
+
+double TXlsxDrawingWriter::WrapAngle(double degrees) {
+  if (!std::isfinite(degrees)) return 0;
+  double wrapped = std::fmod(degrees, 360.0);
+  if (wrapped < 0) wrapped += 360.0;
+  // What rounds to a whole turn is no turn.
+  if (std::llround(wrapped * 60000) >= 21600000) wrapped = 0;
+  return wrapped;
+}
 
 plat::UString TXlsxDrawingWriter::GetSchemeColorName(int32_t value) {
   static const char16_t* const kSlots[] = {u"lt1",     u"dk1",     u"lt2",     u"dk2",     u"accent1", u"accent2",
@@ -103,7 +102,7 @@ void TXlsxDrawingWriter::WriteColor(const TDrawingColor& color) {
     case TDrawingColorType::HSL: {
       const THSLColor& hsl = color.GetHSL();
       w_.WriteStartElement(u"hslClr");
-      w_.WriteAngleAttribute(u"hue", WrapHue(hsl.Hue));
+      w_.WriteAngleAttribute(u"hue", WrapAngle(hsl.Hue));
       w_.WritePercentAttribute(u"sat", hsl.Saturation);
       w_.WritePercentAttribute(u"lum", hsl.Luminance);
       break;
@@ -154,7 +153,7 @@ void TXlsxDrawingWriter::WriteColorTransforms(const TDrawingColor& color) {
     if (element.Value == 1)
       w_.WritePercentAttribute(u"val", v);
     else if (element.Value == 2)
-      w_.WriteAngleAttribute(u"val", WrapHue(v));
+      w_.WriteAngleAttribute(u"val", WrapAngle(v));
     else
       w_.WriteAngleAttribute(u"val", v < 0 ? 0 : (v > 360 ? 360 : v));
     w_.WriteEndElement();

@@ -12,6 +12,7 @@
 
 #include "engine/api/DzvSpreadsheet.h"
 #include "engine/biff8/Biff8TestSupport.h"
+#include "engine/charts/DrawingWriterTestSupport.h"
 #include "engine/charts/XlsxDrawingWriter.h"
 #include "engine/containers/OpenXmlNamespaces.h"
 #include "engine/containers/OpenXmlWriter.h"
@@ -25,28 +26,7 @@ namespace dzv {
 namespace {
 namespace xlsx_drawing_writer_test {
 
-// A drawing writer over an XML stream whose root declares the prefix "a".
-struct Fragment {
-  explicit Fragment(bool strict = false)
-      : Writer(nullptr, strict, true), Drawing(Writer, nullptr), Prefix(Writer, u"a") {
-    Writer.SetXmlStream(Stream, false);
-    Writer.WriteStartElementPrefixed(u"root", u"a", Writer.Namespaces()[TOfficeNamespace::DrawingMain], false);
-  }
-  // What was written inside the root.
-  std::string Inner() {
-    Writer.WriteEndElement();
-    Writer.Flush();
-    const std::string text(Stream.Bytes().begin(), Stream.Bytes().end());
-    const size_t open = text.find('>');
-    const size_t close = text.rfind("</a:root>");
-    if (open == std::string::npos || close == std::string::npos) return text;
-    return text.substr(open + 1, close - open - 1);
-  }
-  plat::TMemoryStream Stream;
-  TOpenXmlWriter Writer;
-  TXlsxDrawingWriter Drawing;
-  TXlsxPrefixScope Prefix;
-};
+using Fragment = charts_testing::DrawingFragment;
 
 std::string ColorXml(const TDrawingColor& color, bool strict = false) {
   Fragment f(strict);
