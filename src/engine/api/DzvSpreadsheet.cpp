@@ -18,6 +18,7 @@
 #include "engine/formulas/TableDefinition.h"
 #include "engine/xlsx/XlsxSheetParts.h"
 #include "engine/xlsx/XlsxTable.h"
+#include "engine/xlsx/XlsxTableCache.h"
 
 namespace dzv {
 
@@ -337,13 +338,8 @@ plat::UString TDzvSpreadsheet::RenameTable(const plat::UString& oldName, const p
   // A change of case alone keeps the name, which passed the check before.
   if (!plat::SameText(newName, oldName)) CheckXlsxTableName(newName);
   const plat::UString from = found->DisplayName;
-  const auto taken = [&](plat::UStringView name) {
-    for (int32_t s = 0; s < model.SheetCount(); ++s)
-      for (const TXlsxTable& table : XlsxSheetTables(model.Sheet(s)))
-        if (&table != found && plat::SameText(table.DisplayName, name)) return true;
-    return model.Globals->Names.ContainsName(plat::UString(name));
-  };
-  const plat::UString final = FreeXlsxTableName(newName, taken);
+  const plat::UString final = XlsxBookTableNames(model, found).GetUniqueName(
+      newName, [&model](plat::UStringView name) { return model.Globals->Names.ContainsName(plat::UString(name)); });
   std::vector<TXlsxTable>& tables = *EditXlsxSheetTables(model.Sheet(sheet - 1));
   for (TXlsxTable& table : tables)
     if (&table == found) table.Name = table.DisplayName = final;

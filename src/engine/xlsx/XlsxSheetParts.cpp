@@ -15,7 +15,9 @@
 #include "engine/core/CellValue.h"
 #include "engine/core/StrUtils.h"
 #include "engine/core/XlsMessages.h"
+#include "engine/biff8/Workbook.h"
 #include "engine/xlsx/XlsxTable.h"
+#include "engine/xlsx/XlsxTableCache.h"
 
 namespace dzv {
 
@@ -257,8 +259,20 @@ void DeleteXlsxSheetTable(TSheet& sheet, size_t index) {
                                u"\" count=\"" + plat::IntToStr(count) + u"\">" + xml + u"</tableParts>"});
 }
 
+TXlsxTableCache XlsxBookTableNames(const TWorkbook& book, const TXlsxTable* except) {
+  TXlsxTableCache names;
+  for (int32_t s = 0; s < book.SheetCount(); ++s)
+    for (const TXlsxTable& table : XlsxSheetTables(book.Sheet(s))) {
+      names.SeeId(table.Id);
+      // Names read twice are told apart when the workbook is written.
+      if (&table != except && !names.Contains(table.DisplayName)) names.Add(table.DisplayName);
+    }
+  return names;
+}
+
 std::vector<std::pair<plat::UString, plat::UString>> CopyXlsxSheetTables(
-    const TSheet& source, TSheet& copy, const std::function<bool(plat::UStringView)>& taken) {
+    const TSheet& source, TSheet& copy, TXlsxTableCache& names,
+    const std::function<bool(plat::UStringView)>& isDefinedName) {
   std::vector<std::pair<plat::UString, plat::UString>> renamed;
   if (!source.XlsxKeptParts) return renamed;
   const TXlsxKeptSheetParts& kept = *source.XlsxKeptParts;
@@ -267,10 +281,6 @@ std::vector<std::pair<plat::UString, plat::UString>> CopyXlsxSheetTables(
   if (element == kept.Elements.end()) return renamed;
   auto parts = std::make_shared<TXlsxKeptSheetParts>();
   parts->Elements.push_back(*element);
-  std::set<plat::UString> chosen;
-  const auto isTaken = [&](plat::UStringView name) {
-    return taken(name) || chosen.contains(StrToUpperInvariant(name));
-  };
   const std::vector<TXlsxTable>& tables = XlsxSheetTables(source);
   for (const auto& tree : kept.Parts) {
     if (!IsTablePart(*tree)) continue;
@@ -280,8 +290,8 @@ std::vector<std::pair<plat::UString, plat::UString>> CopyXlsxSheetTables(
     if (model == tables.end()) continue;
     std::unique_ptr<TPartsAndRelationships> clone = tree->Clone();
     TXlsxTable table = *model;
-    const plat::UString name = FreeXlsxTableName(table.DisplayName, isTaken);
-    chosen.insert(StrToUpperInvariant(name));
+    const plat::UString name = names.GetUniqueName(table.DisplayName, isDefinedName);
+    names.Add(name);
     if (name != table.DisplayName) renamed.emplace_back(table.DisplayName, name);
     table.DisplayName = table.Name = name;
     clone->Data = std::make_shared<const std::vector<uint8_t>>(WriteXlsxTablePart(table));
@@ -292,7 +302,8 @@ std::vector<std::pair<plat::UString, plat::UString>> CopyXlsxSheetTables(
   return renamed;
 }
 
-TXlsxKeptSheetPartsWriter::TXlsxKeptSheetPartsWriter(TOpenXmlWriter& writer) : w_(writer) {}
+TXlsxKeptSheetPartsWriter::TXlsxKeptSheetPartsWriter(TOpenXmlWriter& writer)
+    : w_(writer), tableNames_(std::make_unique<TXlsxTableCache>()) {}
 TXlsxKeptSheetPartsWriter::~TXlsxKeptSheetPartsWriter() = default;
 
 int32_t TXlsxKeptSheetPartsWriter::WriteElements(const TSheet& sheet, int32_t relCounter,
@@ -390,7 +401,7 @@ plat::UString TXlsxKeptSheetPartsWriter::PartName(const TPartsAndRelationships& 
 }
 
 void TXlsxKeptSheetPartsWriter::ReserveTableName(plat::UStringView name) {
-  tableNames_.insert(StrToUpperInvariant(name));
+  reservedNames_.insert(StrToUpperInvariant(name));
 }
 
 std::shared_ptr<const std::vector<uint8_t>> TXlsxKeptSheetPartsWriter::UniqueTable(
@@ -406,11 +417,11 @@ std::shared_ptr<const std::vector<uint8_t>> TXlsxKeptSheetPartsWriter::UniqueTab
   table.LoadColumnNamesFromCells(*sheet_);
   if (table.Range.NotNull && table.Range.Bottom < table.Range.Top + table.HeaderRowCount + table.ShownTotalsRowCount())
     DzvRaiseXlsError(100, {table.Name});
-  const plat::UString name = FreeXlsxTableName(
-      table.DisplayName, [this](plat::UStringView n) { return tableNames_.contains(StrToUpperInvariant(n)); });
+  const plat::UString name = tableNames_->GetUniqueName(
+      table.DisplayName, [this](plat::UStringView n) { return reservedNames_.contains(StrToUpperInvariant(n)); });
   int32_t id = table.Id;
   if (id <= 0 || tableIds_.contains(id)) id = tableIds_.empty() ? 1 : std::max(1, *tableIds_.rbegin() + 1);
-  tableNames_.insert(StrToUpperInvariant(name));
+  tableNames_->Add(name);
   tableIds_.insert(id);
   if (id != table.Id || name != table.DisplayName)
     Trace(u"The table \"" + table.DisplayName + u"\" is written as \"" + name + u"\".");

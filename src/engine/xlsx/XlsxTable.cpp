@@ -318,20 +318,6 @@ std::vector<uint8_t> RenameXlsxTablePart(const std::vector<uint8_t>& xml, int32_
   return std::vector<uint8_t>(text.begin(), text.end());
 }
 
-plat::UString FreeXlsxTableName(plat::UStringView name, const std::function<bool(plat::UStringView)>& taken) {
-  if (!taken(name)) return plat::UString(name);
-  size_t digits = name.size();
-  while (digits > 0 && name[digits - 1] >= u'0' && name[digits - 1] <= u'9') --digits;
-  const plat::UString base(name.substr(0, digits));
-  int64_t n = 0;
-  // A long run of digits counts from 1 again.
-  if (digits < name.size() && name.size() - digits <= 9) n = plat::StrToInt64(name.substr(digits));
-  for (;;) {
-    const plat::UString candidate = base + plat::IntToStr(++n);
-    if (!taken(candidate)) return candidate;
-  }
-}
-
 int32_t TXlsxTable::ShownTotalsRowCount() const {
   const plat::UString* shown = nullptr;
   for (const TXlsxKeptAttribute& a : Attributes)

@@ -117,9 +117,4 @@ std::shared_ptr<ITableDefinition> XlsxTableDefinition(const TXlsxTable& table);
 // element cannot be found.
 std::vector<uint8_t> RenameXlsxTablePart(const std::vector<uint8_t>& xml, int32_t id, plat::UStringView displayName);
 
-// A table name the taken test rejects: the name itself when free, else the
-// name with its trailing number counted up ("Table1" gives "Table2",
-// "Sales" gives "Sales1").
-plat::UString FreeXlsxTableName(plat::UStringView name, const std::function<bool(plat::UStringView)>& taken);
-
 }  // namespace dzv

@@ -20,6 +20,7 @@
 #include "engine/xlsx/XlsxPackageTestSupport.h"
 #include "engine/xlsx/XlsxSheetParts.h"
 #include "engine/xlsx/XlsxTable.h"
+#include "engine/xlsx/XlsxTableCache.h"
 #include "support/Office.h"
 
 namespace dzv {
@@ -97,18 +98,48 @@ TEST_F(XlsxTables, BytesThatHoldNoTableReadAsNone) {
   }
 }
 
-TEST_F(XlsxTables, AFreeNameCountsTheTrailingNumberUp) {
-  const std::vector<std::u16string> takenNames = {u"TABLE1", u"TABLE2", u"SALES", u"DATA9"};
-  const auto taken = [&](plat::UStringView name) {
-    for (const auto& t : takenNames)
-      if (StrToUpperInvariant(name) == t) return true;
-    return false;
+TEST_F(XlsxTables, AClashingNameIsNumberedOnFromTheTablesSharingItsStem) {
+  struct Case {
+    std::vector<const char16_t*> tables, definedNames;
+    const char16_t* wanted;
+    const char16_t* expected;
   };
-  const std::pair<const char16_t*, const char16_t*> cases[] = {
-      {u"Table1", u"Table3"}, {u"table2", u"table3"}, {u"Sales", u"Sales1"}, {u"Data9", u"Data10"},
-      {u"Free", u"Free"},     {u"Data", u"Data"},
+  const Case cases[] = {
+      {{u"Table1", u"Table2"}, {}, u"Table1", u"Table3"},
+      {{u"Table1", u"Table2"}, {}, u"table1", u"table3"},  // stem and case from the wanted name
+      {{u"Table2", u"Table10"}, {}, u"TABLE2", u"TABLE11"},
+      {{u"Sales"}, {}, u"Sales", u"Sales2"},
+      {{u"Sales"}, {}, u"Free", u"Free"},
+      {{}, {u"Data"}, u"Data", u"Data1"},
+      {{}, {u"Data", u"Data1"}, u"Data", u"Data2"},
+      {{u"Data1"}, {u"Data"}, u"Data", u"Data2"},
+      {{u"Sales"}, {u"Sales2"}, u"Sales", u"Sales3"},
+      // The numbered names of the stem are not all neighbours in the
+      // order: the name the walk finds is taken, counting goes on.
+      {{u"Table1", u"Table1a", u"Table2"}, {}, u"Table1", u"Table3"},
+      {{u"Table\u0663"}, {}, u"Table\u0663", u"Table4"},  // Arabic-Indic three
+      {{u"T99999999999999999999"}, {}, u"T99999999999999999999", u"T9223372036854775807"},
   };
-  for (const auto& [name, expected] : cases) EXPECT_EQ(plat::UString(expected), FreeXlsxTableName(name, taken));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(plat::ToUtf8(c.wanted));
+    TXlsxTableCache cache;
+    for (const char16_t* name : c.tables) cache.Add(name);
+    const auto isDefinedName = [&](plat::UStringView name) {
+      for (const char16_t* defined : c.definedNames)
+        if (plat::SameText(name, defined)) return true;
+      return false;
+    };
+    EXPECT_EQ(plat::UString(c.expected), cache.GetUniqueName(c.wanted, isDefinedName));
+  }
+  // Without a checker defined names are not asked.
+  TXlsxTableCache cache;
+  EXPECT_EQ(u"Data", cache.GetUniqueName(u"Data", nullptr));
+  cache.Add(u"Sales");
+  EXPECT_TRUE(cache.Contains(u"SALES"));
+  EXPECT_THROW(cache.Add(u"sales"), plat::Exception);
+  EXPECT_THROW(cache.Remove(u"Missing"), plat::Exception);
+  cache.Remove(u"sAles");
+  EXPECT_EQ(0, cache.Count());
 }
 
 TEST_F(XlsxTables, AnXlsxwriterTableWithTotalsSurvivesOpenAndSave) {
