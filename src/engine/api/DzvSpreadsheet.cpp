@@ -12,10 +12,15 @@
 #include "engine/core/DudoZovTrace.h"
 #include "engine/core/DzvConsts.h"
 #include "engine/core/DzvMessages.h"
+#include "engine/core/StrUtils.h"
 #include "engine/core/XlsMessages.h"
 #include "engine/api/UserDefinedFunction.h"
 #include "engine/formulas/AggregateCache.h"
+#include "engine/formulas/ParsedTokenList.h"
+#include "engine/formulas/StructRefToken.h"
 #include "engine/formulas/TableDefinition.h"
+#include "engine/formulas/TextToTokens.h"
+#include "engine/formulas/TokensToText.h"
 #include "engine/xlsx/XlsxSheetParts.h"
 #include "engine/xlsx/XlsxTable.h"
 #include "engine/xlsx/XlsxTableCache.h"
@@ -286,6 +291,33 @@ const TXlsxTable* FindXlsxTableOfBook(const TWorkbook& model, plat::UStringView 
   return nullptr;
 }
 
+// A column formula of a table on sheet (1-based) with the table from
+// renamed to to in its structured references; the text as it stands when
+// nothing refers to from or it does not parse.
+plat::UString RenameTableInColumnFormula(IFormulaWorkbook* book, IFormulaGlobals* globals, int32_t sheet,
+                                         const TXlsxTable& table, const plat::UString& text, const plat::UString& from,
+                                         const plat::UString& to) {
+  if (text.empty() || StrToUpperInvariant(text).find(StrToUpperInvariant(from)) == plat::UString::npos) return text;
+  const int32_t row = table.Range.NotNull ? table.Range.Top : 0, col = table.Range.NotNull ? table.Range.Left : 0;
+  try {
+    // Read as a file's text: columns stay as written, a bare [Column]
+    // keeps its form.
+    TPendingStructRefList pending;
+    TFormulaConvertTextToInternal parser(book, u"=" + text, sheet);
+    parser.SetBaseCell(row + 1, col + 1);
+    parser.SetPendingStructRefs(&pending);
+    parser.Parse();
+    const std::unique_ptr<TParsedTokenList> tokens = parser.TakeParsedTokens();
+    const auto render = [&] { return ConvertTokensToText(*tokens, row, col, 0, true, false, false, true, 0, globals, nullptr); };
+    const plat::UString before = render();
+    tokens->RenameTable(from, to);
+    const plat::UString after = render();
+    return after == before ? text : after;
+  } catch (const EDudoZovException&) {
+    return text;
+  }
+}
+
 }  // namespace
 
 std::shared_ptr<ITableDefinition> TDzvSpreadsheet::GetTable(const plat::UString& name) {
@@ -343,7 +375,16 @@ plat::UString TDzvSpreadsheet::RenameTable(const plat::UString& oldName, const p
   std::vector<TXlsxTable>& tables = *EditXlsxSheetTables(model.Sheet(sheet - 1));
   for (TXlsxTable& table : tables)
     if (&table == found) table.Name = table.DisplayName = final;
-  for (int32_t s = 0; s < model.SheetCount(); ++s) model.Sheet(s).RenameTableInFormulas(from, final);
+  for (int32_t s = 0; s < model.SheetCount(); ++s) {
+    model.Sheet(s).RenameTableInFormulas(from, final);
+    std::vector<TXlsxTable>* sheetTables = EditXlsxSheetTables(model.Sheet(s));
+    if (!sheetTables) continue;
+    for (TXlsxTable& table : *sheetTables)
+      for (TXlsxTableColumn& column : table.Columns)
+        for (plat::UString* formula : {&column.CalculatedColumnFormula, &column.TotalsRowFormula})
+          *formula = RenameTableInColumnFormula(this, model.Globals->GetFormulaGlobals(), s + 1, table, *formula, from,
+                                                final);
+  }
   model.Globals->Names.RenameTable(from, final);
   SetRecalcNeeded(true);
   return final;

@@ -559,6 +559,21 @@ TEST_F(XlsxTableRanges, ATableRenamedTakesItsFormulasAlongAndIsAskedForByName) {
   EXPECT_TRUE(TableLines(Save(book, "deleted.xlsx")).empty());
 }
 
+TEST_F(XlsxTableRanges, ARenamedTableTakesItsOwnColumnFormulasAlong) {
+  TDzvSpreadsheet book;
+  book.OpenFile(plat::FromUtf8(folder_->File("calculated.xlsx").string()));
+  EXPECT_EQ(u"Sales2024", book.RenameTable(u"SALES", u"Sales2024"));
+  const std::vector<std::string> lines = TableLines(Save(book, "calculated-renamed.xlsx"));
+  const std::vector<std::string> expected = {
+      " table Sales2024 name=Sales2024 id=1 ref=B1:D5 totals=1 autofilter=B1:D4 TableStyleMedium9 first=False "
+      "last=False rows=True cols=False",
+      "  column 1 Item function=None label=Total formula=None",
+      "  column 2 Amount function=custom label=None formula=SUM(Sales2024[Amount])",
+      "  column 3 Tax function=None label=None formula=None calculated=Sales2024[[#This Row],[Amount]]*0.2",
+  };
+  EXPECT_EQ(expected, lines);
+}
+
 }  // namespace xlsx_tables_test
 }  // namespace
 }  // namespace dzv
