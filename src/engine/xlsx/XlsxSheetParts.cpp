@@ -414,7 +414,7 @@ std::shared_ptr<const std::vector<uint8_t>> TXlsxKeptSheetPartsWriter::UniqueTab
   if (model == tables.end()) return data;
   TXlsxTable table = *model;
   // Column names come from the header cells as they stand now.
-  table.LoadColumnNamesFromCells(*sheet_);
+  table.LoadColumnsFromCells(*sheet_);
   if (table.Range.NotNull && table.Range.Bottom < table.Range.Top + table.HeaderRowCount + table.ShownTotalsRowCount())
     DzvRaiseXlsError(100, {table.Name});
   const plat::UString name = tableNames_->GetUniqueName(

@@ -80,9 +80,12 @@ struct TXlsxTable {
   // The whole table lies in block.
   bool IsInsideRange(const TXlsCellRange& block) const;
   // Column names from the header row's cells: xls message 96 for a cell
-  // that holds no text, 97 for two texts equal ignoring case. Nothing
+  // that holds no text, 97 for two texts equal ignoring case. With a
+  // totals row shown, each column's totals from its cell there: a
+  // SUBTOTAL(1xx,[Column]) over the column is its totals function ("sum"
+  // for 109), another formula a custom one, anything else a label. Nothing
   // changes without a header row.
-  void LoadColumnNamesFromCells(const TSheet& sheet);
+  void LoadColumnsFromCells(const TSheet& sheet);
   int32_t NextColumnId() const;
 };
 

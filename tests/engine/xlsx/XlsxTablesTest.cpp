@@ -574,6 +574,40 @@ TEST_F(XlsxTableRanges, ARenamedTableTakesItsOwnColumnFormulasAlong) {
   EXPECT_EQ(expected, lines);
 }
 
+// The totals row's cells make each column's totals when the table is
+// written: SUBTOTAL over the column itself a function, other formulas
+// custom ones, the rest labels.
+TEST_F(XlsxTableRanges, TheTotalsRowIsReadFromItsCellsOnSave) {
+  TDzvSpreadsheet book;
+  book.OpenFile(plat::FromUtf8(folder_->File("totals.xlsx").string()));
+  const auto formula = [](const char16_t* text) { return TCellValue::FromFormula(TFormula::Create(text)); };
+  book.SetCellValue(10, 1, TCellValue::FromRichString(TRichString::Create(u"Sum")), -1);
+  book.SetCellValue(10, 2, formula(u"=SUBTOTAL(109,Table1[[#Totals],[Region]])"), -1);
+  book.SetCellValue(10, 3, formula(u"=SUM([Amount])"), -1);
+  book.SetCellValue(10, 4, formula(u"=SUBTOTAL(101,Table1[Price])"), -1);
+  const std::vector<std::string> lines = TableLines(Save(book, "totals-from-cells.xlsx"));
+  const std::vector<std::string> expected = {
+      " table Table1 name=Table1 id=1 ref=A1:D10 totals=1 autofilter=A1:D9 TableStyleMedium9 first=True "
+      "last=False rows=True cols=False",
+      "  column 1 Item function=None label=Sum formula=None",
+      "  column 2 Region function=custom label=None formula=SUBTOTAL(109,Table1[[#Totals],[Region]])",
+      "  column 3 Amount function=custom label=None formula=SUM(Table1[Amount])",
+      "  column 4 Price function=average label=None formula=None",
+  };
+  EXPECT_EQ(expected, lines);
+
+  // A SUBTOTAL code outside the functions' (106) and a SUBTOTAL over
+  // another column stay custom; a constant number is a label.
+  book.SetCellValue(10, 2, TCellValue::FromNumber(5), -1);
+  book.SetCellValue(10, 3, formula(u"=SUBTOTAL(106,[Amount])"), -1);
+  book.SetCellValue(10, 4, formula(u"=SUBTOTAL(109,Table1[Amount])"), -1);
+  const std::vector<std::string> again = TableLines(Save(book, "totals-from-cells-2.xlsx"));
+  ASSERT_EQ(5u, again.size());
+  EXPECT_EQ("  column 2 Region function=None label=5 formula=None", again[2]);
+  EXPECT_EQ("  column 3 Amount function=custom label=None formula=SUBTOTAL(106,Table1[Amount])", again[3]);
+  EXPECT_EQ("  column 4 Price function=custom label=None formula=SUBTOTAL(109,Table1[Amount])", again[4]);
+}
+
 }  // namespace xlsx_tables_test
 }  // namespace
 }  // namespace dzv
