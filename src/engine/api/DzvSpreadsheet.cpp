@@ -326,10 +326,39 @@ std::shared_ptr<ITableDefinition> TDzvSpreadsheet::GetTable(const plat::UString&
   return table ? XlsxTableDefinition(*table) : nullptr;
 }
 
-int32_t TDzvSpreadsheet::GetTableSheet(const plat::UString& name) {
+int32_t TDzvSpreadsheet::FindTableSheet(const plat::UString& name) {
   int32_t sheet = -1;
   FindXlsxTableOfBook(Model(), name, sheet);
   return sheet;
+}
+
+int32_t TDzvSpreadsheet::GetTableSheet(const plat::UString& name) {
+  int32_t sheet = -1;
+  if (!FindXlsxTableOfBook(Model(), name, sheet)) DzvRaiseCoreError(16, {TVarRec(name)});
+  return sheet;
+}
+
+void TDzvSpreadsheet::AddTable(const ITableDefinition& definition) {
+  CheckActiveSheet();
+  TWorkbook& model = Model();
+  TSheet& sheet = ActiveSheetObject();
+  TXlsxTableCache names = XlsxBookTableNames(model);
+  TXlsxTable table = XlsxTableFromDefinition(definition, names.NextId(), sheet);
+  table.Name = table.DisplayName = names.GetUniqueName(
+      table.DisplayName, [&model](plat::UStringView name) { return model.Globals->Names.ContainsName(plat::UString(name)); });
+  AddXlsxSheetTable(sheet, std::move(table));
+  SetRecalcNeeded(true);
+}
+
+void TDzvSpreadsheet::SetTable(const ITableDefinition& definition) {
+  CheckActiveSheet();
+  TWorkbook& model = Model();
+  int32_t sheet = 0;
+  const TXlsxTable* found = FindXlsxTableOfBook(model, definition.GetName(), sheet);
+  if (!found) DzvRaiseCoreError(16, {TVarRec(definition.GetName())});
+  for (TXlsxTable& table : *EditXlsxSheetTables(model.Sheet(sheet - 1)))
+    if (&table == found) table.SetDefinition(definition, ActiveSheetObject());
+  SetRecalcNeeded(true);
 }
 
 plat::UString TDzvSpreadsheet::GetTableNameAtCell(int32_t sheet, int32_t row, int32_t col) {

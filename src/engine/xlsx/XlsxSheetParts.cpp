@@ -158,6 +158,8 @@ bool IsTablePart(const TPartsAndRelationships& tree) {
   return TypeName(tree.Relationship.Type) == u"table" && tree.Relationship.TargetMode != 1 && tree.Data;
 }
 
+void NameTableParts(TXlsxKeptSheetParts& kept);
+
 }  // namespace
 
 TXlsxKeptSheetParts::TXlsxKeptSheetParts() = default;
@@ -244,7 +246,36 @@ void DeleteXlsxSheetTable(TSheet& sheet, size_t index) {
   tables->erase(tables->begin() + static_cast<std::ptrdiff_t>(index));
   TXlsxKeptSheetParts& kept = *sheet.XlsxKeptParts;
   std::erase_if(kept.Parts, [&](const auto& tree) { return IsTablePart(*tree) && tree->Relationship.Id == id; });
-  // The tableParts element names the parts left.
+  NameTableParts(kept);
+}
+
+void AddXlsxSheetTable(TSheet& sheet, TXlsxTable table) {
+  if (!sheet.XlsxKeptParts) sheet.XlsxKeptParts = std::make_shared<TXlsxKeptSheetParts>();
+  std::vector<TXlsxTable>* tables = EditXlsxSheetTables(sheet);
+  TXlsxKeptSheetParts& kept = *sheet.XlsxKeptParts;
+  // An id no kept part uses; the writer numbers them anew.
+  plat::UString id;
+  for (int32_t n = 1; id.empty(); ++n) {
+    id = u"rIdTable" + plat::IntToStr(n);
+    for (const auto& tree : kept.Parts)
+      if (tree->Relationship.Id == id) id.clear();
+  }
+  auto part = std::make_unique<TPartsAndRelationships>();
+  const TOpenXmlNamespaces& ns = GetOpenXmlNamespaces(false);
+  part->Relationship = {id, u"../tables/table" + plat::IntToStr(static_cast<int32_t>(tables->size()) + 1) + u".xml",
+                        ns[TOfficeNamespace::RelTable], 0};
+  part->ContentType = u"application/vnd.openxmlformats-officedocument.spreadsheetml.table+xml";
+  table.RelationshipId = id;
+  part->Data = std::make_shared<const std::vector<uint8_t>>(WriteXlsxTablePart(table));
+  kept.Parts.push_back(std::move(part));
+  tables->push_back(std::move(table));
+  NameTableParts(kept);
+}
+
+namespace {
+
+// The tableParts element names the table parts kept, none without one.
+void NameTableParts(TXlsxKeptSheetParts& kept) {
   std::erase_if(kept.Elements, [](const auto& e) { return e.Place == TXlsxKeptElement::TableParts; });
   plat::UString xml;
   int32_t count = 0;
@@ -258,6 +289,8 @@ void DeleteXlsxSheetTable(TSheet& sheet, size_t index) {
                            u"<tableParts xmlns:r=\"" + GetOpenXmlNamespaces(false)[TOfficeNamespace::Relationships] +
                                u"\" count=\"" + plat::IntToStr(count) + u"\">" + xml + u"</tableParts>"});
 }
+
+}  // namespace
 
 TXlsxTableCache XlsxBookTableNames(const TWorkbook& book, const TXlsxTable* except) {
   TXlsxTableCache names;

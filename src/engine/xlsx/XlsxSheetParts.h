@@ -91,6 +91,8 @@ std::vector<TXlsxTable>* EditXlsxSheetTables(TSheet& sheet);
 // Takes the table at index out of the sheet with its part and the part's
 // related parts.
 void DeleteXlsxSheetTable(TSheet& sheet, size_t index);
+// Adds a table to the sheet, with a part of its own.
+void AddXlsxSheetTable(TSheet& sheet, TXlsxTable table);
 // The sheets' tables follow range operations and answer the names' checks.
 void InstallXlsxSheetTables();
 void UninstallXlsxSheetTables();

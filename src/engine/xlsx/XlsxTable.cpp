@@ -450,20 +450,33 @@ const TParsedTokenList* CellFormulaTokens(const TSheet& sheet, int32_t row, int3
 
 }  // namespace
 
-void TXlsxTable::LoadColumnsFromCells(const TSheet& sheet) {
-  if (HeaderRowCount <= 0 || Range.IsNull()) return;
-  if (static_cast<int32_t>(Columns.size()) != Range.Right - Range.Left + 1) DzvRaiseXlsError(99, {Name});
+void TXlsxTable::LoadColumnsFromCells(const TSheet& sheet, const ITableDefinition* definition, bool recreate) {
+  if (Range.IsNull() || (HeaderRowCount <= 0 && !definition)) return;
+  if (recreate)
+    Columns.clear();
+  else if (static_cast<int32_t>(Columns.size()) != Range.Right - Range.Left + 1)
+    DzvRaiseXlsError(99, {Name});
   std::map<plat::UString, plat::UString> seen;  // upper-case text, its cell
   const int32_t totals = ShownTotalsRowCount();
   for (int32_t c = Range.Left; c <= Range.Right; ++c) {
-    TCellValue value;
+    plat::UString text;
     int32_t xf = -1;
-    if (sheet.Cells && Range.Top < sheet.Cells->Count()) sheet.Cells->GetValueAndXF(Range.Top, c, -1, value, xf);
-    const plat::UString text = value.IsString() ? value.GetAsString() : plat::UString();
+    if (HeaderRowCount <= 0) {
+      if (c - Range.Left >= definition->ColumnCount()) DzvRaiseXlsError(99, {Name});
+      text = definition->GetColumn(c - Range.Left).Name;
+    } else {
+      TCellValue value;
+      if (sheet.Cells && Range.Top < sheet.Cells->Count()) sheet.Cells->GetValueAndXF(Range.Top, c, -1, value, xf);
+      if (value.IsString()) text = value.GetAsString();
+    }
     const plat::UString cell = TableCellText(Range.Top, c);
     if (text.empty()) DzvRaiseXlsError(96, {cell});
     const auto [it, added] = seen.emplace(StrToUpperInvariant(text), cell);
     if (!added) DzvRaiseXlsError(97, {it->second, cell});
+    if (recreate) {
+      Columns.emplace_back();
+      Columns.back().Id = c - Range.Left + 1;
+    }
     TXlsxTableColumn& column = Columns[c - Range.Left];
     column.Name = text;
     if (totals <= 0 || !sheet.Cells) continue;
@@ -494,6 +507,56 @@ void TXlsxTable::LoadColumnsFromCells(const TSheet& sheet) {
       column.TotalsRowFunction.clear();
     }
   }
+}
+
+void TXlsxTable::SetDefinition(const ITableDefinition& definition, const TSheet& sheet) {
+  TXlsxTable table = *this;
+  table.Range = definition.GetRange();
+  if (table.Range.IsNull() || table.Range.Top < 0 || table.Range.Left < 0 || table.Range.Bottom > DzvConsts::MaxRow() ||
+      table.Range.Right > DzvConsts::MaxColumn() || table.Range.Top > table.Range.Bottom ||
+      table.Range.Left > table.Range.Right)
+    DzvRaiseXlsError(99, {Name});
+  table.Ref = TableRangeText(table.Range);
+  std::erase_if(table.Attributes, [](const TXlsxKeptAttribute& a) {
+    return a.Name == u"comment" || a.Name == u"headerRowCount" || a.Name == u"totalsRowCount" ||
+           a.Name == u"totalsRowShown";
+  });
+  if (!definition.GetComment().empty()) table.Attributes.push_back({u"comment", definition.GetComment()});
+  const TTableStyle style = definition.GetStyle();
+  table.HasStyleInfo = true;
+  table.StyleName = style.Name;
+  table.ShowFirstColumn = style.ShowFirstColumn;
+  table.ShowLastColumn = style.ShowLastColumn;
+  table.ShowRowStripes = style.ShowRowStripes;
+  table.ShowColumnStripes = style.ShowColumnStripes;
+  table.HeaderRowCount = definition.GetHasHeaderRow() ? 1 : 0;
+  table.TotalsRowCount = definition.GetHasTotalsRow() ? 1 : 0;
+  if (table.HeaderRowCount != 1) table.Attributes.push_back({u"headerRowCount", u"0"});
+  if (table.TotalsRowCount != 0) table.Attributes.push_back({u"totalsRowCount", u"1"});
+  else table.Attributes.push_back({u"totalsRowShown", u"0"});
+  table.HasAutoFilter = definition.GetHasAutoFilter();
+  table.AutoFilterRange = TXlsCellRange();
+  table.AutoFilterAttributes.clear();
+  table.AutoFilterChildren.clear();
+  if (table.HasAutoFilter) {
+    table.AutoFilterRange = table.Range;
+    if (table.TotalsRowCount > 0) table.AutoFilterRange.Bottom = std::max(table.Range.Top, table.Range.Bottom - 1);
+  }
+  if (table.Range.Bottom < table.Range.Top + table.HeaderRowCount + table.ShownTotalsRowCount())
+    DzvRaiseXlsError(100, {Name});
+  table.LoadColumnsFromCells(sheet, &definition, true);
+  *this = std::move(table);
+}
+
+TXlsxTable XlsxTableFromDefinition(const ITableDefinition& definition, int32_t id, const TSheet& sheet) {
+  const plat::UString name = definition.GetName();
+  CheckXlsxTableName(name);
+  TXlsxTable table;
+  table.Name = table.DisplayName = name;
+  table.Id = id;
+  table.Namespace = u"http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+  table.SetDefinition(definition, sheet);
+  return table;
 }
 
 namespace {

@@ -608,6 +608,87 @@ TEST_F(XlsxTableRanges, TheTotalsRowIsReadFromItsCellsOnSave) {
   EXPECT_EQ("  column 4 Price function=custom label=None formula=SUBTOTAL(109,Table1[Amount])", again[4]);
 }
 
+TEST_F(XlsxTableRanges, TablesAddedFromADefinitionTakeTheirHeadersAndFreeNames) {
+  TDzvSpreadsheet book;
+  book.NewFile(1);
+  const auto text = [](const char16_t* t) { return TCellValue::FromRichString(TRichString::Create(t)); };
+  const char16_t* headers[] = {u"Item", u"Amount", nullptr, u"Item", u"Amount"};
+  for (int32_t col = 1; col <= 5; ++col)
+    if (headers[col - 1]) book.SetCellValue(1, col, text(headers[col - 1]), -1);
+  for (int32_t row = 2; row <= 4; ++row) {
+    book.SetCellValue(row, 1, text(u"Pen"), -1);
+    book.SetCellValue(row, 2, TCellValue::FromNumber(row), -1);
+  }
+  // Range 0-based, as GetTable gives it.
+  const auto definition = [](const char16_t* name, int32_t top, int32_t left, int32_t bottom, int32_t right) {
+    std::shared_ptr<ITableDefinition> d = TTableDefinition::Create();
+    d->SetName(name);
+    d->SetRange(TXlsCellRange::Create(top, left, bottom, right));
+    d->SetStyle({u"TableStyleMedium9", false, false, false, true});
+    d->SetHasAutoFilter(true);
+    return d;
+  };
+  book.AddTable(*definition(u"Sales", 0, 0, 3, 1));
+  book.AddTable(*definition(u"sales", 0, 3, 2, 4));  // stem and case of the wanted name
+  book.AddNamedRange(TXlsNamedRange::Create(u"Data", 0, 1, 1, 1, 9, 9, 0));
+  book.SetCellValue(1, 7, text(u"Column1"), -1);
+  book.AddTable(*definition(u"Data", 0, 6, 1, 6));
+  EXPECT_EQ(1, book.GetTableSheet(u"SALES2"));
+  EXPECT_TRUE(book.HasTable(u"Data1"));
+  EXPECT_EQ(nullptr, book.GetTable(u"Data"));
+
+  // Refused: nothing is added.
+  const struct {
+    const char16_t* name;
+    int32_t top, left, bottom, right;
+    int32_t message;
+  } bad[] = {
+      {u"1abc", 0, 0, 3, 1, 98},
+      {u"Gap", 0, 1, 3, 2, 96},     // C1 is empty
+      {u"Flat", 0, 0, 0, 1, 100},   // the header row alone
+      {u"Twice", 0, 3, 2, 5, 97},   // D1 Item and F1 ITEM
+  };
+  book.SetCellValue(1, 6, text(u"ITEM"), -1);
+  for (const auto& c : bad) {
+    try {
+      book.AddTable(*definition(c.name, c.top, c.left, c.bottom, c.right));
+      FAIL() << plat::ToUtf8(c.name) << ": no error";
+    } catch (const EDudoZovDirIvevideException& e) {
+      EXPECT_EQ(c.message, e.MessageId) << plat::ToUtf8(c.name);
+    }
+  }
+  EXPECT_EQ(3, book.GetTableCount());
+
+  // Set: the table grows a totals row over row 5, its name and id stay.
+  std::shared_ptr<ITableDefinition> wider = definition(u"SALES", 0, 0, 4, 1);
+  wider->SetHasTotalsRow(true);
+  book.SetCellValue(5, 1, text(u"Total"), -1);
+  book.SetCellValue(5, 2, TCellValue::FromFormula(TFormula::Create(u"=SUBTOTAL(109,Sales[Amount])")), -1);
+  book.SetTable(*wider);
+  try {
+    book.SetTable(*definition(u"Missing", 0, 0, 3, 1));
+    FAIL() << "no error";
+  } catch (const EDudoZovCoreException& e) {
+    EXPECT_EQ(16, e.ErrorCode);
+  }
+  const fs::path saved = Save(book, "added.xlsx");
+  const std::vector<std::string> expected = {
+      " table Sales name=Sales id=1 ref=A1:B5 totals=1 autofilter=A1:B4 TableStyleMedium9 first=False last=False "
+      "rows=True cols=False",
+      "  column 1 Item function=None label=Total formula=None",
+      "  column 2 Amount function=sum label=None formula=None",
+      " table sales2 name=sales2 id=2 ref=D1:E3 totals=None autofilter=D1:E3 TableStyleMedium9 first=False "
+      "last=False rows=True cols=False",
+      "  column 1 Item function=None label=None formula=None",
+      "  column 2 Amount function=None label=None formula=None",
+      " table Data1 name=Data1 id=3 ref=G1:G2 totals=None autofilter=G1:G2 TableStyleMedium9 first=False "
+      "last=False rows=True cols=False",
+      "  column 1 Column1 function=None label=None formula=None",
+  };
+  EXPECT_EQ(expected, TableLines(saved));
+  EXPECT_EQ("", Python("lint_xlsx.py", Quote(saved)));
+}
+
 }  // namespace xlsx_tables_test
 }  // namespace
 }  // namespace dzv
