@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -687,6 +688,20 @@ TEST_F(XlsxTableRanges, TablesAddedFromADefinitionTakeTheirHeadersAndFreeNames) 
   };
   EXPECT_EQ(expected, TableLines(saved));
   EXPECT_EQ("", Python("lint_xlsx.py", Quote(saved)));
+  // LibreOffice reads the added tables with their names and ranges.
+  const fs::path out = folder_->File("lo-added");
+  std::string output;
+  ASSERT_EQ(0, biff8test::RunCommand(testsupport::OfficeHeadless(folder_->File("profile")) +
+                                         " --convert-to xlsx --outdir " + Quote(out) + " " + Quote(saved) + " 2>&1",
+                                     output))
+      << output;
+  // (LibreOffice lists them its own way and numbers their ids anew.)
+  std::set<std::string> theirs;
+  for (const std::string& line : TableLines(out / "added.xlsx"))
+    if (line.starts_with(" table"))
+      theirs.insert(line.substr(0, line.find(" name=")) + line.substr(line.find(" ref="), 10));
+  EXPECT_EQ((std::set<std::string>{" table Data1 ref=G1:G2", " table Sales ref=A1:B5", " table sales2 ref=D1:E3"}),
+            theirs);
 }
 
 }  // namespace xlsx_tables_test
