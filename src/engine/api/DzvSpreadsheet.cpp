@@ -17,7 +17,6 @@
 #include "engine/api/UserDefinedFunction.h"
 #include "engine/formulas/AggregateCache.h"
 #include "engine/formulas/ParsedTokenList.h"
-#include "engine/formulas/StructRefToken.h"
 #include "engine/formulas/TableDefinition.h"
 #include "engine/formulas/TextToTokens.h"
 #include "engine/formulas/TokensToText.h"
@@ -293,19 +292,19 @@ const TXlsxTable* FindXlsxTableOfBook(const TWorkbook& model, plat::UStringView 
 
 // A column formula of a table on sheet (1-based) with the table from
 // renamed to to in its structured references; the text as it stands when
-// nothing refers to from or it does not parse.
+// nothing refers to from or it does not parse. Asked while from is still
+// the table's name.
 plat::UString RenameTableInColumnFormula(IFormulaWorkbook* book, IFormulaGlobals* globals, int32_t sheet,
                                          const TXlsxTable& table, const plat::UString& text, const plat::UString& from,
                                          const plat::UString& to) {
   if (text.empty() || StrToUpperInvariant(text).find(StrToUpperInvariant(from)) == plat::UString::npos) return text;
   const int32_t row = table.Range.NotNull ? table.Range.Top : 0, col = table.Range.NotNull ? table.Range.Left : 0;
   try {
-    // Read as a file's text: columns stay as written, a bare [Column]
-    // keeps its form.
-    TPendingStructRefList pending;
+    // Read against the workbook as it stands (the table under its old
+    // name): a formula naming what the workbook lacks stays as it is, and
+    // adds nothing to the workbook.
     TFormulaConvertTextToInternal parser(book, u"=" + text, sheet);
     parser.SetBaseCell(row + 1, col + 1);
-    parser.SetPendingStructRefs(&pending);
     parser.Parse();
     const std::unique_ptr<TParsedTokenList> tokens = parser.TakeParsedTokens();
     const auto render = [&] { return ConvertTokensToText(*tokens, row, col, 0, true, false, false, true, 0, globals, nullptr); };
@@ -401,19 +400,23 @@ plat::UString TDzvSpreadsheet::RenameTable(const plat::UString& oldName, const p
   const plat::UString from = found->DisplayName;
   const plat::UString final = XlsxBookTableNames(model, found).GetUniqueName(
       newName, [&model](plat::UStringView name) { return model.Globals->Names.ContainsName(plat::UString(name)); });
-  std::vector<TXlsxTable>& tables = *EditXlsxSheetTables(model.Sheet(sheet - 1));
-  for (TXlsxTable& table : tables)
-    if (&table == found) table.Name = table.DisplayName = final;
+  // The tables' column formulas are read while the table still has its
+  // old name, then take the new texts.
+  std::vector<std::pair<plat::UString*, plat::UString>> columnFormulas;
   for (int32_t s = 0; s < model.SheetCount(); ++s) {
-    model.Sheet(s).RenameTableInFormulas(from, final);
     std::vector<TXlsxTable>* sheetTables = EditXlsxSheetTables(model.Sheet(s));
     if (!sheetTables) continue;
     for (TXlsxTable& table : *sheetTables)
       for (TXlsxTableColumn& column : table.Columns)
         for (plat::UString* formula : {&column.CalculatedColumnFormula, &column.TotalsRowFormula})
-          *formula = RenameTableInColumnFormula(this, model.Globals->GetFormulaGlobals(), s + 1, table, *formula, from,
-                                                final);
+          columnFormulas.emplace_back(formula, RenameTableInColumnFormula(this, model.Globals->GetFormulaGlobals(),
+                                                                          s + 1, table, *formula, from, final));
   }
+  for (auto& [formula, text] : columnFormulas) *formula = std::move(text);
+  std::vector<TXlsxTable>& tables = *EditXlsxSheetTables(model.Sheet(sheet - 1));
+  for (TXlsxTable& table : tables)
+    if (&table == found) table.Name = table.DisplayName = final;
+  for (int32_t s = 0; s < model.SheetCount(); ++s) model.Sheet(s).RenameTableInFormulas(from, final);
   model.Globals->Names.RenameTable(from, final);
   SetRecalcNeeded(true);
   return final;

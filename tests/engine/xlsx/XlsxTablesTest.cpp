@@ -563,12 +563,17 @@ TEST_F(XlsxTableRanges, ATableRenamedTakesItsFormulasAlongAndIsAskedForByName) {
 TEST_F(XlsxTableRanges, ARenamedTableTakesItsOwnColumnFormulasAlong) {
   TDzvSpreadsheet book;
   book.OpenFile(plat::FromUtf8(folder_->File("calculated.xlsx").string()));
+  // A formula naming what the workbook lacks stays as it is and adds
+  // nothing to the workbook.
+  (*EditXlsxSheetTables(book.Model().Sheet(0)))[0].Columns[0].CalculatedColumnFormula =
+      u"Sales[[#This Row],[Amount]]*Rate";
   EXPECT_EQ(u"Sales2024", book.RenameTable(u"SALES", u"Sales2024"));
+  EXPECT_FALSE(book.Model().Globals->Names.ContainsName(u"Rate"));
   const std::vector<std::string> lines = TableLines(Save(book, "calculated-renamed.xlsx"));
   const std::vector<std::string> expected = {
       " table Sales2024 name=Sales2024 id=1 ref=B1:D5 totals=1 autofilter=B1:D4 TableStyleMedium9 first=False "
       "last=False rows=True cols=False",
-      "  column 1 Item function=None label=Total formula=None",
+      "  column 1 Item function=None label=Total formula=None calculated=Sales[[#This Row],[Amount]]*Rate",
       "  column 2 Amount function=custom label=None formula=SUM(Sales2024[Amount])",
       "  column 3 Tax function=None label=None formula=None calculated=Sales2024[[#This Row],[Amount]]*0.2",
   };
