@@ -12,12 +12,17 @@
 #include "engine/core/DudoZovTrace.h"
 #include "engine/core/DzvConsts.h"
 #include "engine/core/DzvMessages.h"
+#include "engine/core/StrUtils.h"
 #include "engine/core/XlsMessages.h"
 #include "engine/api/UserDefinedFunction.h"
 #include "engine/formulas/AggregateCache.h"
+#include "engine/formulas/ParsedTokenList.h"
 #include "engine/formulas/TableDefinition.h"
+#include "engine/formulas/TextToTokens.h"
+#include "engine/formulas/TokensToText.h"
 #include "engine/xlsx/XlsxSheetParts.h"
 #include "engine/xlsx/XlsxTable.h"
+#include "engine/xlsx/XlsxTableCache.h"
 
 namespace dzv {
 
@@ -285,6 +290,33 @@ const TXlsxTable* FindXlsxTableOfBook(const TWorkbook& model, plat::UStringView 
   return nullptr;
 }
 
+// A column formula of a table on sheet (1-based) with the table from
+// renamed to to in its structured references; the text as it stands when
+// nothing refers to from or it does not parse. Asked while from is still
+// the table's name.
+plat::UString RenameTableInColumnFormula(IFormulaWorkbook* book, IFormulaGlobals* globals, int32_t sheet,
+                                         const TXlsxTable& table, const plat::UString& text, const plat::UString& from,
+                                         const plat::UString& to) {
+  if (text.empty() || StrToUpperInvariant(text).find(StrToUpperInvariant(from)) == plat::UString::npos) return text;
+  const int32_t row = table.Range.NotNull ? table.Range.Top : 0, col = table.Range.NotNull ? table.Range.Left : 0;
+  try {
+    // Read against the workbook as it stands (the table under its old
+    // name): a formula naming what the workbook lacks stays as it is, and
+    // adds nothing to the workbook.
+    TFormulaConvertTextToInternal parser(book, u"=" + text, sheet);
+    parser.SetBaseCell(row + 1, col + 1);
+    parser.Parse();
+    const std::unique_ptr<TParsedTokenList> tokens = parser.TakeParsedTokens();
+    const auto render = [&] { return ConvertTokensToText(*tokens, row, col, 0, true, false, false, true, 0, globals, nullptr); };
+    const plat::UString before = render();
+    tokens->RenameTable(from, to);
+    const plat::UString after = render();
+    return after == before ? text : after;
+  } catch (const EDudoZovException&) {
+    return text;
+  }
+}
+
 }  // namespace
 
 std::shared_ptr<ITableDefinition> TDzvSpreadsheet::GetTable(const plat::UString& name) {
@@ -293,10 +325,39 @@ std::shared_ptr<ITableDefinition> TDzvSpreadsheet::GetTable(const plat::UString&
   return table ? XlsxTableDefinition(*table) : nullptr;
 }
 
-int32_t TDzvSpreadsheet::GetTableSheet(const plat::UString& name) {
+int32_t TDzvSpreadsheet::FindTableSheet(const plat::UString& name) {
   int32_t sheet = -1;
   FindXlsxTableOfBook(Model(), name, sheet);
   return sheet;
+}
+
+int32_t TDzvSpreadsheet::GetTableSheet(const plat::UString& name) {
+  int32_t sheet = -1;
+  if (!FindXlsxTableOfBook(Model(), name, sheet)) DzvRaiseCoreError(16, {TVarRec(name)});
+  return sheet;
+}
+
+void TDzvSpreadsheet::AddTable(const ITableDefinition& definition) {
+  CheckActiveSheet();
+  TWorkbook& model = Model();
+  TSheet& sheet = ActiveSheetObject();
+  TXlsxTableCache names = XlsxBookTableNames(model);
+  TXlsxTable table = XlsxTableFromDefinition(definition, names.NextId(), sheet);
+  table.Name = table.DisplayName = names.GetUniqueName(
+      table.DisplayName, [&model](plat::UStringView name) { return model.Globals->Names.ContainsName(plat::UString(name)); });
+  AddXlsxSheetTable(sheet, std::move(table));
+  SetRecalcNeeded(true);
+}
+
+void TDzvSpreadsheet::SetTable(const ITableDefinition& definition) {
+  CheckActiveSheet();
+  TWorkbook& model = Model();
+  int32_t sheet = 0;
+  const TXlsxTable* found = FindXlsxTableOfBook(model, definition.GetName(), sheet);
+  if (!found) DzvRaiseCoreError(16, {TVarRec(definition.GetName())});
+  for (TXlsxTable& table : *EditXlsxSheetTables(model.Sheet(sheet - 1)))
+    if (&table == found) table.SetDefinition(definition, ActiveSheetObject());
+  SetRecalcNeeded(true);
 }
 
 plat::UString TDzvSpreadsheet::GetTableNameAtCell(int32_t sheet, int32_t row, int32_t col) {
@@ -337,13 +398,21 @@ plat::UString TDzvSpreadsheet::RenameTable(const plat::UString& oldName, const p
   // A change of case alone keeps the name, which passed the check before.
   if (!plat::SameText(newName, oldName)) CheckXlsxTableName(newName);
   const plat::UString from = found->DisplayName;
-  const auto taken = [&](plat::UStringView name) {
-    for (int32_t s = 0; s < model.SheetCount(); ++s)
-      for (const TXlsxTable& table : XlsxSheetTables(model.Sheet(s)))
-        if (&table != found && plat::SameText(table.DisplayName, name)) return true;
-    return model.Globals->Names.ContainsName(plat::UString(name));
-  };
-  const plat::UString final = FreeXlsxTableName(newName, taken);
+  const plat::UString final = XlsxBookTableNames(model, found).GetUniqueName(
+      newName, [&model](plat::UStringView name) { return model.Globals->Names.ContainsName(plat::UString(name)); });
+  // The tables' column formulas are read while the table still has its
+  // old name, then take the new texts.
+  std::vector<std::pair<plat::UString*, plat::UString>> columnFormulas;
+  for (int32_t s = 0; s < model.SheetCount(); ++s) {
+    std::vector<TXlsxTable>* sheetTables = EditXlsxSheetTables(model.Sheet(s));
+    if (!sheetTables) continue;
+    for (TXlsxTable& table : *sheetTables)
+      for (TXlsxTableColumn& column : table.Columns)
+        for (plat::UString* formula : {&column.CalculatedColumnFormula, &column.TotalsRowFormula})
+          columnFormulas.emplace_back(formula, RenameTableInColumnFormula(this, model.Globals->GetFormulaGlobals(),
+                                                                          s + 1, table, *formula, from, final));
+  }
+  for (auto& [formula, text] : columnFormulas) *formula = std::move(text);
   std::vector<TXlsxTable>& tables = *EditXlsxSheetTables(model.Sheet(sheet - 1));
   for (TXlsxTable& table : tables)
     if (&table == found) table.Name = table.DisplayName = final;

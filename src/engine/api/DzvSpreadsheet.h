@@ -136,8 +136,8 @@ class TDzvSpreadsheet : public TSpreadsheet,
   TFormulaValue EvaluateNamedRange(int32_t nameIndex, int32_t sheet, TCalcFlags flags, TCalcState& state) override;
   bool HasUserDefinedFunction(const plat::UString& name) override;
   bool IsLinkedFileName(const plat::UString& fileName) override;
-  // GetTable and GetTableNameAtCell are slots too.
-  int32_t GetTableSheet(const plat::UString& name) override;
+  // GetTable and GetTableNameAtCell are slots too; -1 for a missing table.
+  int32_t FindTableSheet(const plat::UString& name) override;
   TDataTableInfo GetDataTableRange(int32_t sheet, int32_t row, int32_t col) override;
   plat::UString GetStringFromCell(int32_t sheet, int32_t row, int32_t col) override;
   bool GetAllowUndefinedNames() override { return allowNewNamesInFormulas_; }

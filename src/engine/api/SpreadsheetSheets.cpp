@@ -17,6 +17,7 @@
 #include "engine/core/XlsMessages.h"
 #include "engine/xlsx/XlsxSheetParts.h"
 #include "engine/xlsx/XlsxTable.h"
+#include "engine/xlsx/XlsxTableCache.h"
 
 namespace dzv {
 
@@ -66,24 +67,16 @@ TXlsSheetVisible TDzvSpreadsheet::GetSheetVisibility(int32_t sheet) {
 
 namespace {
 
-// A name of a table or of a defined name of the workbook, ignoring case.
-bool SheetCopyNameTaken(const TWorkbook& model, plat::UStringView name) {
-  for (int32_t s = 0; s < model.SheetCount(); ++s)
-    for (const TXlsxTable& table : XlsxSheetTables(model.Sheet(s)))
-      if (plat::SameText(table.DisplayName, name)) return true;
-  TNameRecordList& names = model.Globals->Names;
-  for (int32_t i = 0; i < names.Count(); ++i)
-    if (plat::SameText(names.GetItem(i)->GetName(), name)) return true;
-  return false;
-}
-
 // Copies of a sheet get its tables under free names ("Table1" gives
 // "Table2"), and the formulas of each copy follow its own tables.
 void CopySheetTables(TWorkbook& model, int32_t source, int32_t first, int32_t count) {
+  TXlsxTableCache names = XlsxBookTableNames(model);
+  const auto isDefinedName = [&model](plat::UStringView name) {
+    return model.Globals->Names.ContainsName(plat::UString(name));
+  };
   for (int32_t k = 0; k < count; ++k) {
     TSheet& copy = model.Sheet(first + k);
-    const auto renamed = CopyXlsxSheetTables(
-        model.Sheet(source), copy, [&model](plat::UStringView name) { return SheetCopyNameTaken(model, name); });
+    const auto renamed = CopyXlsxSheetTables(model.Sheet(source), copy, names, isDefinedName);
     for (const auto& [from, to] : renamed) copy.RenameTableInFormulas(from, to);
   }
 }

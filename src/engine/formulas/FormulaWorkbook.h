@@ -145,7 +145,7 @@ class IFormulaWorkbook : public ISheetLookup {
 
   // Tables by name (ignoring case); null and -1 when missing.
   virtual std::shared_ptr<ITableDefinition> GetTable(const plat::UString& name) = 0;
-  virtual int32_t GetTableSheet(const plat::UString& name) = 0;
+  virtual int32_t FindTableSheet(const plat::UString& name) = 0;
   // The table that holds a cell, or empty.
   virtual plat::UString GetTableNameAtCell(int32_t sheet, int32_t row, int32_t col) = 0;
   // The data table whose master cell is (row, col), 1-based.

@@ -168,7 +168,7 @@ TStructRefToken::TStructRefToken(IFormulaWorkbook* workbook, bool loading, int32
   const std::shared_ptr<ITableDefinition> table = book ? book->GetTable(TableName) : nullptr;
   if (!table && externSheet < 0)
     DzvRaiseCoreError(15, {TVarRec(TableName), TVarRec(position), TVarRec(formulaText)});
-  const int32_t sheet = table ? book->GetTableSheet(TableName) : -1;
+  const int32_t sheet = table ? book->FindTableSheet(TableName) : -1;
   Args = ParseSpecifier(specifier, table.get(), book, sheet, TableName, formulaText, position);
 }
 
@@ -181,7 +181,7 @@ TTokenPtr TStructRefToken::CreateFromArgs(IFormulaWorkbook* workbook, const TStr
   t->Args = args;
   IFormulaWorkbook* book = TableWorkbook(workbook, *t);
   if (const std::shared_ptr<ITableDefinition> table = book ? book->GetTable(t->TableName) : nullptr) {
-    const int32_t sheet = book->GetTableSheet(t->TableName);
+    const int32_t sheet = book->FindTableSheet(t->TableName);
     if (!args.FirstColumnName.empty()) t->Args.FirstColumn = table->FindColumnByName(args.FirstColumnName, book, sheet).Id;
     if (!args.LastColumnName.empty()) t->Args.LastColumn = table->FindColumnByName(args.LastColumnName, book, sheet).Id;
   }
@@ -200,7 +200,7 @@ void TStructRefToken::ResolvePending(IFormulaWorkbook* workbook, const TPendingS
     TableName = workbook->GetTableNameAtCell(pending.Sheet, pending.BaseRow + 1, pending.BaseCol + 1);
   IFormulaWorkbook* book = TableWorkbook(workbook, *this);
   const std::shared_ptr<ITableDefinition> table = book ? book->GetTable(TableName) : nullptr;
-  const int32_t sheet = table ? book->GetTableSheet(TableName) : -1;
+  const int32_t sheet = table ? book->FindTableSheet(TableName) : -1;
   Args = ParseSpecifier(pending.Specifier, table.get(), book, sheet, TableName, UString(), 0);
 }
 
@@ -229,7 +229,7 @@ int32_t TStructRefToken::ResolveArea(TWorkbookInfo& info, IFormulaWorkbook*& boo
   if (!book) return ErrNA;
   const std::shared_ptr<ITableDefinition> table = book->GetTable(TableName);
   if (!table) return ErrNA;
-  sheet = book->GetTableSheet(TableName);
+  sheet = book->FindTableSheet(TableName);
   const TXlsCellRange range = table->GetRange();
   const bool header = table->GetHasHeaderRow(), totals = table->GetHasTotalsRow();
   const uint8_t specials = Args.Specials == 0 ? static_cast<uint8_t>(StructRefData) : Args.Specials;
@@ -293,7 +293,7 @@ UString TStructRefToken::GetText(bool longForm, IFormulaWorkbook* workbook) cons
   if (workbook) {
     IFormulaWorkbook* book = TableWorkbook(workbook, *this);
     if (const std::shared_ptr<ITableDefinition> table = book ? book->GetTable(TableName) : nullptr) {
-      const int32_t sheet = book->GetTableSheet(TableName);
+      const int32_t sheet = book->FindTableSheet(TableName);
       auto nameOf = [&](int32_t id, UString& name) {
         if (name.empty() || id < 0) return true;
         const TTableColumnDefinition c = table->GetColumnById(id, book, sheet);

@@ -16,7 +16,9 @@
 #include "engine/core/CellValue.h"
 #include "engine/core/StrUtils.h"
 #include "engine/core/XlsMessages.h"
+#include "engine/biff8/Workbook.h"
 #include "engine/xlsx/XlsxTable.h"
+#include "engine/xlsx/XlsxTableCache.h"
 
 namespace dzv {
 
@@ -157,6 +159,8 @@ bool IsTablePart(const TPartsAndRelationships& tree) {
   return TypeName(tree.Relationship.Type) == u"table" && tree.Relationship.TargetMode != 1 && tree.Data;
 }
 
+void NameTableParts(TXlsxKeptSheetParts& kept);
+
 }  // namespace
 
 TXlsxKeptSheetParts::TXlsxKeptSheetParts() = default;
@@ -243,7 +247,36 @@ void DeleteXlsxSheetTable(TSheet& sheet, size_t index) {
   tables->erase(tables->begin() + static_cast<std::ptrdiff_t>(index));
   TXlsxKeptSheetParts& kept = *sheet.XlsxKeptParts;
   std::erase_if(kept.Parts, [&](const auto& tree) { return IsTablePart(*tree) && tree->Relationship.Id == id; });
-  // The tableParts element names the parts left.
+  NameTableParts(kept);
+}
+
+void AddXlsxSheetTable(TSheet& sheet, TXlsxTable table) {
+  if (!sheet.XlsxKeptParts) sheet.XlsxKeptParts = std::make_shared<TXlsxKeptSheetParts>();
+  std::vector<TXlsxTable>* tables = EditXlsxSheetTables(sheet);
+  TXlsxKeptSheetParts& kept = *sheet.XlsxKeptParts;
+  // An id no kept part uses; the writer numbers them anew.
+  plat::UString id;
+  for (int32_t n = 1; id.empty(); ++n) {
+    id = u"rIdTable" + plat::IntToStr(n);
+    for (const auto& tree : kept.Parts)
+      if (tree->Relationship.Id == id) id.clear();
+  }
+  auto part = std::make_unique<TPartsAndRelationships>();
+  const TOpenXmlNamespaces& ns = GetOpenXmlNamespaces(false);
+  part->Relationship = {id, u"../tables/table" + plat::IntToStr(static_cast<int32_t>(tables->size()) + 1) + u".xml",
+                        ns[TOfficeNamespace::RelTable], 0};
+  part->ContentType = u"application/vnd.openxmlformats-officedocument.spreadsheetml.table+xml";
+  table.RelationshipId = id;
+  part->Data = std::make_shared<const std::vector<uint8_t>>(WriteXlsxTablePart(table));
+  kept.Parts.push_back(std::move(part));
+  tables->push_back(std::move(table));
+  NameTableParts(kept);
+}
+
+namespace {
+
+// The tableParts element names the table parts kept, none without one.
+void NameTableParts(TXlsxKeptSheetParts& kept) {
   std::erase_if(kept.Elements, [](const auto& e) { return e.Place == TXlsxKeptElement::TableParts; });
   plat::UString xml;
   int32_t count = 0;
@@ -258,8 +291,22 @@ void DeleteXlsxSheetTable(TSheet& sheet, size_t index) {
                                u"\" count=\"" + plat::IntToStr(count) + u"\">" + xml + u"</tableParts>"});
 }
 
+}  // namespace
+
+TXlsxTableCache XlsxBookTableNames(const TWorkbook& book, const TXlsxTable* except) {
+  TXlsxTableCache names;
+  for (int32_t s = 0; s < book.SheetCount(); ++s)
+    for (const TXlsxTable& table : XlsxSheetTables(book.Sheet(s))) {
+      names.SeeId(table.Id);
+      // Names read twice are told apart when the workbook is written.
+      if (&table != except && !names.Contains(table.DisplayName)) names.Add(table.DisplayName);
+    }
+  return names;
+}
+
 std::vector<std::pair<plat::UString, plat::UString>> CopyXlsxSheetTables(
-    const TSheet& source, TSheet& copy, const std::function<bool(plat::UStringView)>& taken) {
+    const TSheet& source, TSheet& copy, TXlsxTableCache& names,
+    const std::function<bool(plat::UStringView)>& isDefinedName) {
   std::vector<std::pair<plat::UString, plat::UString>> renamed;
   if (!source.XlsxKeptParts) return renamed;
   const TXlsxKeptSheetParts& kept = *source.XlsxKeptParts;
@@ -268,10 +315,6 @@ std::vector<std::pair<plat::UString, plat::UString>> CopyXlsxSheetTables(
   if (element == kept.Elements.end()) return renamed;
   auto parts = std::make_shared<TXlsxKeptSheetParts>();
   parts->Elements.push_back(*element);
-  std::set<plat::UString> chosen;
-  const auto isTaken = [&](plat::UStringView name) {
-    return taken(name) || chosen.contains(StrToUpperInvariant(name));
-  };
   const std::vector<TXlsxTable>& tables = XlsxSheetTables(source);
   for (const auto& tree : kept.Parts) {
     if (!IsTablePart(*tree)) continue;
@@ -281,8 +324,8 @@ std::vector<std::pair<plat::UString, plat::UString>> CopyXlsxSheetTables(
     if (model == tables.end()) continue;
     std::unique_ptr<TPartsAndRelationships> clone = tree->Clone();
     TXlsxTable table = *model;
-    const plat::UString name = FreeXlsxTableName(table.DisplayName, isTaken);
-    chosen.insert(StrToUpperInvariant(name));
+    const plat::UString name = names.GetUniqueName(table.DisplayName, isDefinedName);
+    names.Add(name);
     if (name != table.DisplayName) renamed.emplace_back(table.DisplayName, name);
     table.DisplayName = table.Name = name;
     clone->Data = std::make_shared<const std::vector<uint8_t>>(WriteXlsxTablePart(table));
@@ -293,7 +336,8 @@ std::vector<std::pair<plat::UString, plat::UString>> CopyXlsxSheetTables(
   return renamed;
 }
 
-TXlsxKeptSheetPartsWriter::TXlsxKeptSheetPartsWriter(TOpenXmlWriter& writer) : w_(writer) {}
+TXlsxKeptSheetPartsWriter::TXlsxKeptSheetPartsWriter(TOpenXmlWriter& writer)
+    : w_(writer), tableNames_(std::make_unique<TXlsxTableCache>()) {}
 TXlsxKeptSheetPartsWriter::~TXlsxKeptSheetPartsWriter() = default;
 
 int32_t TXlsxKeptSheetPartsWriter::WriteElements(const TSheet& sheet, int32_t relCounter,
@@ -403,7 +447,7 @@ void TXlsxKeptSheetPartsWriter::ReserveNumbers(plat::UStringView prefix, int32_t
 }
 
 void TXlsxKeptSheetPartsWriter::ReserveTableName(plat::UStringView name) {
-  tableNames_.insert(StrToUpperInvariant(name));
+  reservedNames_.insert(StrToUpperInvariant(name));
 }
 
 std::shared_ptr<const std::vector<uint8_t>> TXlsxKeptSheetPartsWriter::UniqueTable(
@@ -416,14 +460,14 @@ std::shared_ptr<const std::vector<uint8_t>> TXlsxKeptSheetPartsWriter::UniqueTab
   if (model == tables.end()) return data;
   TXlsxTable table = *model;
   // Column names come from the header cells as they stand now.
-  table.LoadColumnNamesFromCells(*sheet_);
+  table.LoadColumnsFromCells(*sheet_);
   if (table.Range.NotNull && table.Range.Bottom < table.Range.Top + table.HeaderRowCount + table.ShownTotalsRowCount())
     DzvRaiseXlsError(100, {table.Name});
-  const plat::UString name = FreeXlsxTableName(
-      table.DisplayName, [this](plat::UStringView n) { return tableNames_.contains(StrToUpperInvariant(n)); });
+  const plat::UString name = tableNames_->GetUniqueName(
+      table.DisplayName, [this](plat::UStringView n) { return reservedNames_.contains(StrToUpperInvariant(n)); });
   int32_t id = table.Id;
   if (id <= 0 || tableIds_.contains(id)) id = tableIds_.empty() ? 1 : std::max(1, *tableIds_.rbegin() + 1);
-  tableNames_.insert(StrToUpperInvariant(name));
+  tableNames_->Add(name);
   tableIds_.insert(id);
   if (id != table.Id || name != table.DisplayName)
     Trace(u"The table \"" + table.DisplayName + u"\" is written as \"" + name + u"\".");

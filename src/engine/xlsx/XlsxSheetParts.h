@@ -21,6 +21,8 @@ class TOpenXmlReader;
 class TOpenXmlWriter;
 class TPartsAndRelationships;
 class TSheet;
+class TWorkbook;
+class TXlsxTableCache;
 struct TXlsxTable;
 
 // Trace code of what a save leaves out.
@@ -89,16 +91,24 @@ std::vector<TXlsxTable>* EditXlsxSheetTables(TSheet& sheet);
 // Takes the table at index out of the sheet with its part and the part's
 // related parts.
 void DeleteXlsxSheetTable(TSheet& sheet, size_t index);
+// Adds a table to the sheet, with a part of its own.
+void AddXlsxSheetTable(TSheet& sheet, TXlsxTable table);
 // The sheets' tables follow range operations and answer the names' checks.
 void InstallXlsxSheetTables();
 void UninstallXlsxSheetTables();
 
+// The names and highest id of the tables of every sheet of book but the
+// table except.
+TXlsxTableCache XlsxBookTableNames(const TWorkbook& book, const TXlsxTable* except = nullptr);
+
 // Gives the copy of a sheet the source's table parts (with their related
-// parts) and its tableParts element, each table under a name the taken
-// test and the tables copied before it leave free. Answers the names
-// changed, as (source name, copy's name).
+// parts) and its tableParts element, each table under the unique name
+// names gives it (isDefinedName says which names defined names hold), then
+// added to names. Answers the names changed, as (source name, copy's
+// name).
 std::vector<std::pair<plat::UString, plat::UString>> CopyXlsxSheetTables(
-    const TSheet& source, TSheet& copy, const std::function<bool(plat::UStringView)>& taken);
+    const TSheet& source, TSheet& copy, TXlsxTableCache& names,
+    const std::function<bool(plat::UStringView)>& isDefinedName);
 
 // Writes the kept elements and parts of the sheets of one package. Part
 // names are counted per kind over the whole package, so no two sheets
@@ -145,9 +155,11 @@ class TXlsxKeptSheetPartsWriter {
 
   TOpenXmlWriter& w_;
   std::map<plat::UString, int32_t> counters_;
-  // Ids and upper-case names of the tables written so far.
+  // Ids and names of the tables written so far; upper-case names no table
+  // may take.
   std::set<int32_t> tableIds_;
-  std::set<plat::UString> tableNames_;
+  std::unique_ptr<TXlsxTableCache> tableNames_;
+  std::set<plat::UString> reservedNames_;
   // The sheet WriteElements wrote, whose table parts WriteParts writes.
   const TSheet* sheet_ = nullptr;
   // The current sheet's parts with their new numbers, in writing order.

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "engine/biff8/CellList.h"
+#include "engine/biff8/FormulaRecords.h"
+#include "engine/biff8/WorkbookGlobals.h"
 #include "engine/biff8/Sheet.h"
 #include "engine/containers/FutureStorage.h"
 #include "engine/containers/OpenXmlReader.h"
@@ -16,7 +18,12 @@
 #include "engine/core/StrUtils.h"
 #include "engine/core/XlsMessages.h"
 #include "engine/formulas/NamedRanges.h"
+#include "engine/formulas/DataTokens.h"
+#include "engine/formulas/FunctionToken.h"
+#include "engine/formulas/ParsedTokenList.h"
+#include "engine/formulas/StructRefToken.h"
 #include "engine/formulas/TableDefinition.h"
+#include "engine/formulas/TokensToText.h"
 #include "engine/xlsx/XlsxChildren.h"
 #include "platform/rtl/Stream.h"
 
@@ -318,20 +325,6 @@ std::vector<uint8_t> RenameXlsxTablePart(const std::vector<uint8_t>& xml, int32_
   return std::vector<uint8_t>(text.begin(), text.end());
 }
 
-plat::UString FreeXlsxTableName(plat::UStringView name, const std::function<bool(plat::UStringView)>& taken) {
-  if (!taken(name)) return plat::UString(name);
-  size_t digits = name.size();
-  while (digits > 0 && name[digits - 1] >= u'0' && name[digits - 1] <= u'9') --digits;
-  const plat::UString base(name.substr(0, digits));
-  int64_t n = 0;
-  // A long run of digits counts from 1 again.
-  if (digits < name.size() && name.size() - digits <= 9) n = plat::StrToInt64(name.substr(digits));
-  for (;;) {
-    const plat::UString candidate = base + plat::IntToStr(++n);
-    if (!taken(candidate)) return candidate;
-  }
-}
-
 int32_t TXlsxTable::ShownTotalsRowCount() const {
   const plat::UString* shown = nullptr;
   for (const TXlsxKeptAttribute& a : Attributes)
@@ -392,21 +385,178 @@ int32_t TXlsxTable::ArrangeInsertRange(const TXlsCellRange& block, int32_t rowCo
   return 0;
 }
 
-void TXlsxTable::LoadColumnNamesFromCells(const TSheet& sheet) {
-  if (HeaderRowCount <= 0 || Range.IsNull()) return;
-  if (static_cast<int32_t>(Columns.size()) != Range.Right - Range.Left + 1) DzvRaiseXlsError(99, {Name});
+namespace {
+
+// The totals function a SUBTOTAL code names; empty for other codes.
+plat::UStringView TotalsFunctionOfSubtotal(int32_t code) {
+  switch (code) {
+    case 101: return u"average";
+    case 102: return u"countNums";
+    case 103: return u"count";
+    case 104: return u"max";
+    case 105: return u"min";
+    case 107: return u"stdDev";
+    case 109: return u"sum";
+    case 110: return u"var";
+    default: return {};
+  }
+}
+
+// SUBTOTAL(1xx,[Column]) over the column itself, in evaluation order: the
+// function that code names; empty for any other formula.
+plat::UStringView RecognisedTotalsFunction(const TParsedTokenList& tokens, const TXlsxTable& table,
+                                           const TXlsxTableColumn& column) {
+  if (tokens.Count() != 3) return {};
+  const auto* code = dynamic_cast<const TIntDataToken*>(tokens.GetToken(0));
+  const auto* ref = dynamic_cast<const TStructRefToken*>(tokens.GetToken(1));
+  const auto* call = dynamic_cast<const TBaseFunctionToken*>(tokens.GetToken(2));
+  if (!code || !ref || !call || !call->GetFunctionData() || call->GetFunctionData()->Name != u"SUBTOTAL") return {};
+  const double n = code->GetNumber();
+  if (n < 100 || n >= 200) return {};
+  if (ref->ExternSheet >= 0 || !(ref->TableName.empty() || ref->TableName == table.Name)) return {};
+  // The specifier as written, one pair of brackets taken off, must be the
+  // column's name.
+  const plat::UString text = ref->GetText(false, nullptr);
+  const size_t open = text.find(u'[');
+  if (open == plat::UString::npos || text.size() < open + 2 || text.back() != u']') return {};
+  if (text.substr(open + 1, text.size() - open - 2) != column.Name) return {};
+  return TotalsFunctionOfSubtotal(static_cast<int32_t>(n));
+}
+
+// The formula of a cell and whether it is an array formula's; null for a
+// cell without one.
+const TParsedTokenList* CellFormulaTokens(const TSheet& sheet, int32_t row, int32_t col, bool& array,
+                                          int32_t& baseRow, int32_t& baseCol) {
+  array = false;
+  baseRow = row;
+  baseCol = col;
+  const TFormulaRecord* formula = sheet.Cells->GetFormula(row, col);
+  if (!formula || !formula->Tokens) return nullptr;
+  int32_t r = 0, c = 0;
+  TArrayRecord* master = nullptr;
+  if (formula->ArrayRecord) {
+    master = formula->ArrayRecord.get();
+  } else if (formula->GetExpReference(r, c)) {
+    if (!sheet.Cells->GetArrayRecord(r, c, master)) master = nullptr;
+  }
+  if (master && master->Tokens) {
+    array = true;
+    baseRow = master->FirstRow;
+    baseCol = master->FirstCol;
+    return master->Tokens.get();
+  }
+  return formula->Tokens.get();
+}
+
+}  // namespace
+
+void TXlsxTable::LoadColumnsFromCells(const TSheet& sheet, const ITableDefinition* definition, bool recreate) {
+  if (Range.IsNull() || (HeaderRowCount <= 0 && !definition)) return;
+  if (recreate)
+    Columns.clear();
+  else if (static_cast<int32_t>(Columns.size()) != Range.Right - Range.Left + 1)
+    DzvRaiseXlsError(99, {Name});
   std::map<plat::UString, plat::UString> seen;  // upper-case text, its cell
+  const int32_t totals = ShownTotalsRowCount();
   for (int32_t c = Range.Left; c <= Range.Right; ++c) {
-    TCellValue value;
+    plat::UString text;
     int32_t xf = -1;
-    if (sheet.Cells && Range.Top < sheet.Cells->Count()) sheet.Cells->GetValueAndXF(Range.Top, c, -1, value, xf);
-    const plat::UString text = value.IsString() ? value.GetAsString() : plat::UString();
+    if (HeaderRowCount <= 0) {
+      if (c - Range.Left >= definition->ColumnCount()) DzvRaiseXlsError(99, {Name});
+      text = definition->GetColumn(c - Range.Left).Name;
+    } else {
+      TCellValue value;
+      if (sheet.Cells && Range.Top < sheet.Cells->Count()) sheet.Cells->GetValueAndXF(Range.Top, c, -1, value, xf);
+      if (value.IsString()) text = value.GetAsString();
+    }
     const plat::UString cell = TableCellText(Range.Top, c);
     if (text.empty()) DzvRaiseXlsError(96, {cell});
     const auto [it, added] = seen.emplace(StrToUpperInvariant(text), cell);
     if (!added) DzvRaiseXlsError(97, {it->second, cell});
-    Columns[c - Range.Left].Name = text;
+    if (recreate) {
+      Columns.emplace_back();
+      Columns.back().Id = c - Range.Left + 1;
+    }
+    TXlsxTableColumn& column = Columns[c - Range.Left];
+    column.Name = text;
+    if (totals <= 0 || !sheet.Cells) continue;
+    // The totals row: a formula is a totals function or a custom formula,
+    // anything else a label.
+    const int32_t row = Range.Bottom;
+    bool array = false;
+    int32_t baseRow = row, baseCol = c;
+    const TParsedTokenList* tokens =
+        row < sheet.Cells->Count() ? CellFormulaTokens(sheet, row, c, array, baseRow, baseCol) : nullptr;
+    if (tokens) {
+      column.TotalsRowFormula.clear();
+      column.TotalsRowFormulaArray = false;
+      const plat::UStringView function = RecognisedTotalsFunction(*tokens, *this, column);
+      if (!function.empty()) {
+        column.TotalsRowFunction = plat::UString(function);
+        continue;
+      }
+      column.TotalsRowFunction = u"custom";
+      IFormulaGlobals* globals = sheet.Globals ? sheet.Globals->GetFormulaGlobals() : nullptr;
+      column.TotalsRowFormula =
+          ConvertTokensToText(*tokens, baseRow, baseCol, 0, true, false, false, true, 0, globals, nullptr);
+      column.TotalsRowFormulaArray = array;
+    } else {
+      TCellValue total;
+      if (row < sheet.Cells->Count()) sheet.Cells->GetValueAndXF(row, c, -1, total, xf);
+      column.TotalsRowLabel = total.IsEmpty() ? plat::UString() : total.ToString();
+      column.TotalsRowFunction.clear();
+    }
   }
+}
+
+void TXlsxTable::SetDefinition(const ITableDefinition& definition, const TSheet& sheet) {
+  TXlsxTable table = *this;
+  table.Range = definition.GetRange();
+  if (table.Range.IsNull() || table.Range.Top < 0 || table.Range.Left < 0 || table.Range.Bottom > DzvConsts::MaxRow() ||
+      table.Range.Right > DzvConsts::MaxColumn() || table.Range.Top > table.Range.Bottom ||
+      table.Range.Left > table.Range.Right)
+    DzvRaiseXlsError(99, {Name});
+  table.Ref = TableRangeText(table.Range);
+  std::erase_if(table.Attributes, [](const TXlsxKeptAttribute& a) {
+    return a.Name == u"comment" || a.Name == u"headerRowCount" || a.Name == u"totalsRowCount" ||
+           a.Name == u"totalsRowShown";
+  });
+  if (!definition.GetComment().empty()) table.Attributes.push_back({u"comment", definition.GetComment()});
+  const TTableStyle style = definition.GetStyle();
+  table.HasStyleInfo = true;
+  table.StyleName = style.Name;
+  table.ShowFirstColumn = style.ShowFirstColumn;
+  table.ShowLastColumn = style.ShowLastColumn;
+  table.ShowRowStripes = style.ShowRowStripes;
+  table.ShowColumnStripes = style.ShowColumnStripes;
+  table.HeaderRowCount = definition.GetHasHeaderRow() ? 1 : 0;
+  table.TotalsRowCount = definition.GetHasTotalsRow() ? 1 : 0;
+  if (table.HeaderRowCount != 1) table.Attributes.push_back({u"headerRowCount", u"0"});
+  if (table.TotalsRowCount != 0) table.Attributes.push_back({u"totalsRowCount", u"1"});
+  else table.Attributes.push_back({u"totalsRowShown", u"0"});
+  table.HasAutoFilter = definition.GetHasAutoFilter();
+  table.AutoFilterRange = TXlsCellRange();
+  table.AutoFilterAttributes.clear();
+  table.AutoFilterChildren.clear();
+  if (table.HasAutoFilter) {
+    table.AutoFilterRange = table.Range;
+    if (table.TotalsRowCount > 0) table.AutoFilterRange.Bottom = std::max(table.Range.Top, table.Range.Bottom - 1);
+  }
+  if (table.Range.Bottom < table.Range.Top + table.HeaderRowCount + table.ShownTotalsRowCount())
+    DzvRaiseXlsError(100, {Name});
+  table.LoadColumnsFromCells(sheet, &definition, true);
+  *this = std::move(table);
+}
+
+TXlsxTable XlsxTableFromDefinition(const ITableDefinition& definition, int32_t id, const TSheet& sheet) {
+  const plat::UString name = definition.GetName();
+  CheckXlsxTableName(name);
+  TXlsxTable table;
+  table.Name = table.DisplayName = name;
+  table.Id = id;
+  table.Namespace = u"http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+  table.SetDefinition(definition, sheet);
+  return table;
 }
 
 namespace {

@@ -80,9 +80,22 @@ struct TXlsxTable {
   // The whole table lies in block.
   bool IsInsideRange(const TXlsCellRange& block) const;
   // Column names from the header row's cells: xls message 96 for a cell
-  // that holds no text, 97 for two texts equal ignoring case. Nothing
+  // that holds no text, 97 for two texts equal ignoring case. With a
+  // totals row shown, each column's totals from its cell there: a
+  // SUBTOTAL(1xx,[Column]) over the column is its totals function ("sum"
+  // for 109), another formula a custom one, anything else a label. Nothing
   // changes without a header row.
-  void LoadColumnNamesFromCells(const TSheet& sheet);
+  // With recreate the columns are made anew (ids 1, 2, ...); without a
+  // header row their names then come from definition (xls message 99 when
+  // it has too few). Without recreate the columns must match the range's
+  // width (message 99).
+  void LoadColumnsFromCells(const TSheet& sheet, const ITableDefinition* definition = nullptr,
+                            bool recreate = false);
+  // Range, comment, style, header and totals rows and autofilter from the
+  // API's definition (range 0-based), the columns from the sheet's cells;
+  // name and id stay. Messages 96, 97, 99 and 100 (no data row) leave the
+  // table as it was.
+  void SetDefinition(const ITableDefinition& definition, const TSheet& sheet);
   int32_t NextColumnId() const;
 };
 
@@ -101,6 +114,11 @@ void ArrangeRangeMove(TXlsCellRange& range, const TXlsCellRange& source, int32_t
 // built-in name code; xls message 98 otherwise.
 void CheckXlsxTableName(plat::UStringView name);
 
+// A new table from the API's definition (range 0-based) on sheet: the
+// definition's name (xls message 98 when no table may take it), id, then
+// SetDefinition.
+TXlsxTable XlsxTableFromDefinition(const ITableDefinition& definition, int32_t id, const TSheet& sheet);
+
 // The table part's bytes written from the model (UTF-8 XML).
 std::vector<uint8_t> WriteXlsxTablePart(const TXlsxTable& table);
 
@@ -116,10 +134,5 @@ std::shared_ptr<ITableDefinition> XlsxTableDefinition(const TXlsxTable& table);
 // to the values given; the rest as read. The bytes as read when the root
 // element cannot be found.
 std::vector<uint8_t> RenameXlsxTablePart(const std::vector<uint8_t>& xml, int32_t id, plat::UStringView displayName);
-
-// A table name the taken test rejects: the name itself when free, else the
-// name with its trailing number counted up ("Table1" gives "Table2",
-// "Sales" gives "Sales1").
-plat::UString FreeXlsxTableName(plat::UStringView name, const std::function<bool(plat::UStringView)>& taken);
 
 }  // namespace dzv

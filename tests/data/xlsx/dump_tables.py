@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Prints the tables openpyxl reads from a package: per sheet each table's
 name, id, range, totals row count, style and flags, and every column with
-its totals function, label and formula.
+its totals function, label and formula (and its calculated formula when
+it has one).
 
     /usr/bin/python3 dump_tables.py FILE.xlsx
 """
@@ -28,8 +29,10 @@ def main():
                   f"{flags}")
             for column in table.tableColumns:
                 formula = column.totalsRowFormula.attr_text if column.totalsRowFormula is not None else None
+                calculated = column.calculatedColumnFormula
                 print(f"  column {column.id} {column.name} function={column.totalsRowFunction} "
-                      f"label={column.totalsRowLabel} formula={formula}")
+                      f"label={column.totalsRowLabel} formula={formula}"
+                      + (f" calculated={calculated.attr_text}" if calculated is not None else ""))
             if table.totalsRowCount:
                 last = sheet[table.ref][-1]
                 print("  totals row " + " | ".join(str(cell.value) for cell in last))

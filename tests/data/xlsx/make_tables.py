@@ -12,6 +12,10 @@ name_clash.xlsx  a table Data beside a defined name Data (openpyxl writes
 wide.xlsx        an xlsxwriter table Sales over B1:F5 (Item, Region, Amount,
                  Price, Tax; ids 1 to 5) with its autofilter, and
                  =SUM(Sales[Amount]) in H1.
+calculated.xlsx  an openpyxl table Sales over B1:D5 (Item, Amount, Tax) with a
+                 totals row: the label Total, SUM(Sales[Amount]) (custom),
+                 Tax calculated as Sales[[#This Row],[Amount]]*0.2, and
+                 =SUM(Sales[Tax]) in F1.
 query_tables.xlsx  a sheet whose table has a query table (queryTable7.xml,
                  related to the table part) and which has one of its own
                  (queryTable3.xml, related to the sheet part).
@@ -146,6 +150,32 @@ def wide(path):
     book.close()
 
 
+def calculated(path):
+    from openpyxl.worksheet.filters import AutoFilter
+    from openpyxl.worksheet.table import TableColumn, TableFormula
+    book = openpyxl.Workbook()
+    sheet = book.active
+    sheet.title = "Data"
+    sheet.append([None, "Item", "Amount", "Tax"])
+    for n, (item, amount) in enumerate([("Pen", 3), ("Ink", 7), ("Pad", 2)], start=2):
+        sheet.cell(n, 2, item)
+        sheet.cell(n, 3, amount)
+        sheet.cell(n, 4, "=Sales[[#This Row],[Amount]]*0.2")
+    sheet["B5"] = "Total"
+    sheet["C5"] = "=SUM(Sales[Amount])"
+    sheet["F1"] = "=SUM(Sales[Tax])"
+    item, amount, tax = (TableColumn(id=n, name=name) for n, name in enumerate(("Item", "Amount", "Tax"), start=1))
+    table = Table(displayName="Sales", ref="B1:D5", totalsRowCount=1, tableColumns=[item, amount, tax],
+                  autoFilter=AutoFilter(ref="B1:D4"))
+    item.totalsRowLabel = "Total"
+    amount.totalsRowFunction = "custom"
+    amount.totalsRowFormula = TableFormula(attr_text="SUM(Sales[Amount])")
+    tax.calculatedColumnFormula = TableFormula(attr_text="Sales[[#This Row],[Amount]]*0.2")
+    table.tableStyleInfo = TableStyleInfo(name="TableStyleMedium9", showRowStripes=True)
+    sheet.add_table(table)
+    book.save(path)
+
+
 def main():
     folder = sys.argv[1]
     totals(os.path.join(folder, "totals.xlsx"))
@@ -153,6 +183,7 @@ def main():
     name_clash(os.path.join(folder, "name_clash.xlsx"))
     query_tables(os.path.join(folder, "query_tables.xlsx"))
     wide(os.path.join(folder, "wide.xlsx"))
+    calculated(os.path.join(folder, "calculated.xlsx"))
 
 
 if __name__ == "__main__":

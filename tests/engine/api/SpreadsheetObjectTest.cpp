@@ -221,7 +221,8 @@ TEST(SpreadsheetObject, LaterOperationsNameThemselves) {
   TDzvSpreadsheet book;
   book.NewFile(1);
   // A workbook without tables answers for none.
-  EXPECT_EQ(book.GetTableSheet(u"T"), -1);
+  EXPECT_EQ(book.FindTableSheet(u"T"), -1);
+  EXPECT_EQ(CoreErrorOf([&] { book.GetTableSheet(u"T"); }), 16);
   EXPECT_EQ(book.GetTable(u"T"), nullptr);
   EXPECT_EQ(book.GetTableNameAtCell(1, 1, 1), u"");
   EXPECT_EQ(book.GetTableNameAtCell(9, 1, 1), u"");

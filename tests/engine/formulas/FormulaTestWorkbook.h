@@ -173,7 +173,7 @@ class TTestWorkbook : public dzv::IFormulaWorkbook {
     const Table* t = FindTable(name);
     return t ? t->Definition : nullptr;
   }
-  int32_t GetTableSheet(const plat::UString& name) override {
+  int32_t FindTableSheet(const plat::UString& name) override {
     const Table* t = FindTable(name);
     return t ? t->Sheet : -1;
   }

@@ -120,7 +120,8 @@ TEST_F(XlsxSheetParts, CopiesRenamesAndDeletionsKeepThePackageSound) {
   TDzvSpreadsheet book;
   book.OpenFile(plat::FromUtf8(folder_->File("sheet_parts.xlsx").string()));
   // A copy of a sheet holds only the tables of the kept parts, under names
-  // of their own, and the comments; the source keeps them all.
+  // of their own (SalesTable beside SalesTable is SalesTable2), and the
+  // comments; the source keeps them all.
   book.InsertAndCopySheets(1, 3, 1);
   book.SetActiveSheet(3);
   const std::string copy = plat::ToUtf8(book.GetActiveSheetName());
@@ -138,7 +139,7 @@ TEST_F(XlsxSheetParts, CopiesRenamesAndDeletionsKeepThePackageSound) {
   // until charts are written, without the chart).
   EXPECT_NE(std::string::npos,
             dump.find("sheet " + copy + "\n elements drawing legacyDrawing tableParts\n comments ")) << dump;
-  EXPECT_TRUE(dump.ends_with("openpyxl " + copy + "\n comment B3 Tester 'Checked on Monday'\n table SalesTable1 A1:C6 "
+  EXPECT_TRUE(dump.ends_with("openpyxl " + copy + "\n comment B3 Tester 'Checked on Monday'\n table SalesTable2 A1:C6 "
                              "['Item', 'Count', 'Price']\n"))
       << dump;
   // A deleted sheet's parts go with it.

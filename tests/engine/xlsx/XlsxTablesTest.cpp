@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "engine/xlsx/XlsxPackageTestSupport.h"
 #include "engine/xlsx/XlsxSheetParts.h"
 #include "engine/xlsx/XlsxTable.h"
+#include "engine/xlsx/XlsxTableCache.h"
 #include "support/Office.h"
 
 namespace dzv {
@@ -97,18 +99,48 @@ TEST_F(XlsxTables, BytesThatHoldNoTableReadAsNone) {
   }
 }
 
-TEST_F(XlsxTables, AFreeNameCountsTheTrailingNumberUp) {
-  const std::vector<std::u16string> takenNames = {u"TABLE1", u"TABLE2", u"SALES", u"DATA9"};
-  const auto taken = [&](plat::UStringView name) {
-    for (const auto& t : takenNames)
-      if (StrToUpperInvariant(name) == t) return true;
-    return false;
+TEST_F(XlsxTables, AClashingNameIsNumberedOnFromTheTablesSharingItsStem) {
+  struct Case {
+    std::vector<const char16_t*> tables, definedNames;
+    const char16_t* wanted;
+    const char16_t* expected;
   };
-  const std::pair<const char16_t*, const char16_t*> cases[] = {
-      {u"Table1", u"Table3"}, {u"table2", u"table3"}, {u"Sales", u"Sales1"}, {u"Data9", u"Data10"},
-      {u"Free", u"Free"},     {u"Data", u"Data"},
+  const Case cases[] = {
+      {{u"Table1", u"Table2"}, {}, u"Table1", u"Table3"},
+      {{u"Table1", u"Table2"}, {}, u"table1", u"table3"},  // stem and case from the wanted name
+      {{u"Table2", u"Table10"}, {}, u"TABLE2", u"TABLE11"},
+      {{u"Sales"}, {}, u"Sales", u"Sales2"},
+      {{u"Sales"}, {}, u"Free", u"Free"},
+      {{}, {u"Data"}, u"Data", u"Data1"},
+      {{}, {u"Data", u"Data1"}, u"Data", u"Data2"},
+      {{u"Data1"}, {u"Data"}, u"Data", u"Data2"},
+      {{u"Sales"}, {u"Sales2"}, u"Sales", u"Sales3"},
+      // The numbered names of the stem are not all neighbours in the
+      // order: the name the walk finds is taken, counting goes on.
+      {{u"Table1", u"Table1a", u"Table2"}, {}, u"Table1", u"Table3"},
+      {{u"Table\u0663"}, {}, u"Table\u0663", u"Table4"},  // Arabic-Indic three
+      {{u"T99999999999999999999"}, {}, u"T99999999999999999999", u"T9223372036854775807"},
   };
-  for (const auto& [name, expected] : cases) EXPECT_EQ(plat::UString(expected), FreeXlsxTableName(name, taken));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(plat::ToUtf8(c.wanted));
+    TXlsxTableCache cache;
+    for (const char16_t* name : c.tables) cache.Add(name);
+    const auto isDefinedName = [&](plat::UStringView name) {
+      for (const char16_t* defined : c.definedNames)
+        if (plat::SameText(name, defined)) return true;
+      return false;
+    };
+    EXPECT_EQ(plat::UString(c.expected), cache.GetUniqueName(c.wanted, isDefinedName));
+  }
+  // Without a checker defined names are not asked.
+  TXlsxTableCache cache;
+  EXPECT_EQ(u"Data", cache.GetUniqueName(u"Data", nullptr));
+  cache.Add(u"Sales");
+  EXPECT_TRUE(cache.Contains(u"SALES"));
+  EXPECT_THROW(cache.Add(u"sales"), plat::Exception);
+  EXPECT_THROW(cache.Remove(u"Missing"), plat::Exception);
+  cache.Remove(u"sAles");
+  EXPECT_EQ(0, cache.Count());
 }
 
 TEST_F(XlsxTables, AnXlsxwriterTableWithTotalsSurvivesOpenAndSave) {
@@ -526,6 +558,155 @@ TEST_F(XlsxTableRanges, ATableRenamedTakesItsFormulasAlongAndIsAskedForByName) {
   EXPECT_FALSE(book.HasTable(u"Data1"));
   EXPECT_EQ(0, book.GetTableCount());
   EXPECT_TRUE(TableLines(Save(book, "deleted.xlsx")).empty());
+}
+
+TEST_F(XlsxTableRanges, ARenamedTableTakesItsOwnColumnFormulasAlong) {
+  TDzvSpreadsheet book;
+  book.OpenFile(plat::FromUtf8(folder_->File("calculated.xlsx").string()));
+  // A formula naming what the workbook lacks stays as it is and adds
+  // nothing to the workbook.
+  (*EditXlsxSheetTables(book.Model().Sheet(0)))[0].Columns[0].CalculatedColumnFormula =
+      u"Sales[[#This Row],[Amount]]*Rate";
+  EXPECT_EQ(u"Sales2024", book.RenameTable(u"SALES", u"Sales2024"));
+  EXPECT_FALSE(book.Model().Globals->Names.ContainsName(u"Rate"));
+  const std::vector<std::string> lines = TableLines(Save(book, "calculated-renamed.xlsx"));
+  const std::vector<std::string> expected = {
+      " table Sales2024 name=Sales2024 id=1 ref=B1:D5 totals=1 autofilter=B1:D4 TableStyleMedium9 first=False "
+      "last=False rows=True cols=False",
+      "  column 1 Item function=None label=Total formula=None calculated=Sales[[#This Row],[Amount]]*Rate",
+      "  column 2 Amount function=custom label=None formula=SUM(Sales2024[Amount])",
+      "  column 3 Tax function=None label=None formula=None calculated=Sales2024[[#This Row],[Amount]]*0.2",
+  };
+  EXPECT_EQ(expected, lines);
+}
+
+// The totals row's cells make each column's totals when the table is
+// written: SUBTOTAL over the column itself a function, other formulas
+// custom ones, the rest labels.
+TEST_F(XlsxTableRanges, TheTotalsRowIsReadFromItsCellsOnSave) {
+  TDzvSpreadsheet book;
+  book.OpenFile(plat::FromUtf8(folder_->File("totals.xlsx").string()));
+  const auto formula = [](const char16_t* text) { return TCellValue::FromFormula(TFormula::Create(text)); };
+  book.SetCellValue(10, 1, TCellValue::FromRichString(TRichString::Create(u"Sum")), -1);
+  book.SetCellValue(10, 2, formula(u"=SUBTOTAL(109,Table1[[#Totals],[Region]])"), -1);
+  book.SetCellValue(10, 3, formula(u"=SUM([Amount])"), -1);
+  book.SetCellValue(10, 4, formula(u"=SUBTOTAL(101,Table1[Price])"), -1);
+  const std::vector<std::string> lines = TableLines(Save(book, "totals-from-cells.xlsx"));
+  const std::vector<std::string> expected = {
+      " table Table1 name=Table1 id=1 ref=A1:D10 totals=1 autofilter=A1:D9 TableStyleMedium9 first=True "
+      "last=False rows=True cols=False",
+      "  column 1 Item function=None label=Sum formula=None",
+      "  column 2 Region function=custom label=None formula=SUBTOTAL(109,Table1[[#Totals],[Region]])",
+      "  column 3 Amount function=custom label=None formula=SUM(Table1[Amount])",
+      "  column 4 Price function=average label=None formula=None",
+  };
+  EXPECT_EQ(expected, lines);
+
+  // A SUBTOTAL code outside the functions' (106) and a SUBTOTAL over
+  // another column stay custom; a constant number is a label.
+  book.SetCellValue(10, 2, TCellValue::FromNumber(5), -1);
+  book.SetCellValue(10, 3, formula(u"=SUBTOTAL(106,[Amount])"), -1);
+  book.SetCellValue(10, 4, formula(u"=SUBTOTAL(109,Table1[Amount])"), -1);
+  const std::vector<std::string> again = TableLines(Save(book, "totals-from-cells-2.xlsx"));
+  ASSERT_EQ(5u, again.size());
+  EXPECT_EQ("  column 2 Region function=None label=5 formula=None", again[2]);
+  EXPECT_EQ("  column 3 Amount function=custom label=None formula=SUBTOTAL(106,Table1[Amount])", again[3]);
+  EXPECT_EQ("  column 4 Price function=custom label=None formula=SUBTOTAL(109,Table1[Amount])", again[4]);
+}
+
+TEST_F(XlsxTableRanges, TablesAddedFromADefinitionTakeTheirHeadersAndFreeNames) {
+  TDzvSpreadsheet book;
+  book.NewFile(1);
+  const auto text = [](const char16_t* t) { return TCellValue::FromRichString(TRichString::Create(t)); };
+  const char16_t* headers[] = {u"Item", u"Amount", nullptr, u"Item", u"Amount"};
+  for (int32_t col = 1; col <= 5; ++col)
+    if (headers[col - 1]) book.SetCellValue(1, col, text(headers[col - 1]), -1);
+  for (int32_t row = 2; row <= 4; ++row) {
+    book.SetCellValue(row, 1, text(u"Pen"), -1);
+    book.SetCellValue(row, 2, TCellValue::FromNumber(row), -1);
+  }
+  // Range 0-based, as GetTable gives it.
+  const auto definition = [](const char16_t* name, int32_t top, int32_t left, int32_t bottom, int32_t right) {
+    std::shared_ptr<ITableDefinition> d = TTableDefinition::Create();
+    d->SetName(name);
+    d->SetRange(TXlsCellRange::Create(top, left, bottom, right));
+    d->SetStyle({u"TableStyleMedium9", false, false, false, true});
+    d->SetHasAutoFilter(true);
+    return d;
+  };
+  book.AddTable(*definition(u"Sales", 0, 0, 3, 1));
+  book.AddTable(*definition(u"sales", 0, 3, 2, 4));  // stem and case of the wanted name
+  book.AddNamedRange(TXlsNamedRange::Create(u"Data", 0, 1, 1, 1, 9, 9, 0));
+  book.SetCellValue(1, 7, text(u"Column1"), -1);
+  book.AddTable(*definition(u"Data", 0, 6, 1, 6));
+  EXPECT_EQ(1, book.GetTableSheet(u"SALES2"));
+  EXPECT_TRUE(book.HasTable(u"Data1"));
+  EXPECT_EQ(nullptr, book.GetTable(u"Data"));
+
+  // Refused: nothing is added.
+  const struct {
+    const char16_t* name;
+    int32_t top, left, bottom, right;
+    int32_t message;
+  } bad[] = {
+      {u"1abc", 0, 0, 3, 1, 98},
+      {u"Gap", 0, 1, 3, 2, 96},     // C1 is empty
+      {u"Flat", 0, 0, 0, 1, 100},   // the header row alone
+      {u"Twice", 0, 3, 2, 5, 97},   // D1 Item and F1 ITEM
+  };
+  book.SetCellValue(1, 6, text(u"ITEM"), -1);
+  for (const auto& c : bad) {
+    try {
+      book.AddTable(*definition(c.name, c.top, c.left, c.bottom, c.right));
+      FAIL() << plat::ToUtf8(c.name) << ": no error";
+    } catch (const EDudoZovDirIvevideException& e) {
+      EXPECT_EQ(c.message, e.MessageId) << plat::ToUtf8(c.name);
+    }
+  }
+  EXPECT_EQ(3, book.GetTableCount());
+
+  // Set: the table grows a totals row over row 5, its name and id stay.
+  std::shared_ptr<ITableDefinition> wider = definition(u"SALES", 0, 0, 4, 1);
+  wider->SetHasTotalsRow(true);
+  book.SetCellValue(5, 1, text(u"Total"), -1);
+  book.SetCellValue(5, 2, TCellValue::FromFormula(TFormula::Create(u"=SUBTOTAL(109,Sales[Amount])")), -1);
+  book.SetTable(*wider);
+  try {
+    book.SetTable(*definition(u"Missing", 0, 0, 3, 1));
+    FAIL() << "no error";
+  } catch (const EDudoZovCoreException& e) {
+    EXPECT_EQ(16, e.ErrorCode);
+  }
+  const fs::path saved = Save(book, "added.xlsx");
+  const std::vector<std::string> expected = {
+      " table Sales name=Sales id=1 ref=A1:B5 totals=1 autofilter=A1:B4 TableStyleMedium9 first=False last=False "
+      "rows=True cols=False",
+      "  column 1 Item function=None label=Total formula=None",
+      "  column 2 Amount function=sum label=None formula=None",
+      " table sales2 name=sales2 id=2 ref=D1:E3 totals=None autofilter=D1:E3 TableStyleMedium9 first=False "
+      "last=False rows=True cols=False",
+      "  column 1 Item function=None label=None formula=None",
+      "  column 2 Amount function=None label=None formula=None",
+      " table Data1 name=Data1 id=3 ref=G1:G2 totals=None autofilter=G1:G2 TableStyleMedium9 first=False "
+      "last=False rows=True cols=False",
+      "  column 1 Column1 function=None label=None formula=None",
+  };
+  EXPECT_EQ(expected, TableLines(saved));
+  EXPECT_EQ("", Python("lint_xlsx.py", Quote(saved)));
+  // LibreOffice reads the added tables with their names and ranges.
+  const fs::path out = folder_->File("lo-added");
+  std::string output;
+  ASSERT_EQ(0, biff8test::RunCommand(testsupport::OfficeHeadless(folder_->File("profile")) +
+                                         " --convert-to xlsx --outdir " + Quote(out) + " " + Quote(saved) + " 2>&1",
+                                     output))
+      << output;
+  // (LibreOffice lists them its own way and numbers their ids anew.)
+  std::set<std::string> theirs;
+  for (const std::string& line : TableLines(out / "added.xlsx"))
+    if (line.starts_with(" table"))
+      theirs.insert(line.substr(0, line.find(" name=")) + line.substr(line.find(" ref="), 10));
+  EXPECT_EQ((std::set<std::string>{" table Data1 ref=G1:G2", " table Sales ref=A1:B5", " table sales2 ref=D1:E3"}),
+            theirs);
 }
 
 }  // namespace xlsx_tables_test
