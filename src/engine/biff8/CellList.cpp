@@ -53,7 +53,11 @@ std::unique_ptr<TParsedTokenList> SingleTokenList(TTokenPtr token) {
 
 TCellList::TCellList(ICellTableGlobals* globals, bool isMacroSheet, const TxBaseRecord* defaultRowHeight,
                      TColInfoList* colInfo)
-    : globals_(globals), isMacroSheet_(isMacroSheet), defaultRowHeight_(defaultRowHeight), colInfo_(colInfo) {}
+    : globals_(globals),
+      isMacroSheet_(isMacroSheet),
+      defaultRowHeight_(defaultRowHeight),
+      colInfo_(colInfo),
+      arena_(TRowArenaRef::Adopt(TRowArena::Create())) {}
 
 TCellList::~TCellList() {
   // The rows unlink their formulas from the cache, which must still exist.
@@ -61,7 +65,8 @@ TCellList::~TCellList() {
 }
 
 TBaseRowColRecordList* TCellList::CreateRowList(int32_t capacity) const {
-  return new TCellAndRowRecordList(const_cast<TFormulaCache*>(&formulaCache_), capacity);
+  TRowArena* arena = arena_.Get();
+  return new (arena) TCellAndRowRecordList(const_cast<TFormulaCache*>(&formulaCache_), capacity, arena);
 }
 
 void TCellList::Clear() {

@@ -238,6 +238,8 @@ class TCellList final : public TBaseRowColList, public ICellList {
   bool isMacroSheet_;
   const TxBaseRecord* defaultRowHeight_;
   TColInfoList* colInfo_;
+  // Where the rows keep their slots; every row holds a reference.
+  TRowArenaRef arena_;
   int32_t currentRow_ = -1;
   TFormulaCache formulaCache_;
 };

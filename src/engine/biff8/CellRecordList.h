@@ -16,9 +16,9 @@ class TFormulaCache;
 
 class TCellRecordList : public TBaseRowColRecordList {
  public:
-  // The formula cache is borrowed and may be null.
-  TCellRecordList(TFormulaCache* formulaCache, int32_t capacity)
-      : TBaseRowColRecordList(capacity), formulaCache_(formulaCache) {}
+  // The formula cache is borrowed and may be null; so is the arena.
+  TCellRecordList(TFormulaCache* formulaCache, int32_t capacity, TRowArena* arena = nullptr)
+      : TBaseRowColRecordList(capacity, arena), formulaCache_(formulaCache) {}
   // Formula cells leave the cache's chain.
   ~TCellRecordList() override;
 
@@ -47,8 +47,16 @@ class TCellRecordList : public TBaseRowColRecordList {
 // A row of the cell table: its cells and its ROW record (none when absent).
 class TCellAndRowRecordList final : public TCellRecordList {
  public:
-  TCellAndRowRecordList(TFormulaCache* formulaCache, int32_t capacity) : TCellRecordList(formulaCache, capacity) {}
+  TCellAndRowRecordList(TFormulaCache* formulaCache, int32_t capacity, TRowArena* arena = nullptr)
+      : TCellRecordList(formulaCache, capacity, arena) {}
   ~TCellAndRowRecordList() override;
+
+  // The object itself comes from the arena too (none: the heap), which it
+  // keeps alive until it is deleted.
+  static void* operator new(size_t size) { return operator new(size, nullptr); }
+  static void* operator new(size_t size, TRowArena* arena);
+  static void operator delete(void* p, TRowArena* arena) noexcept;
+  static void operator delete(void* p, size_t size) noexcept;
 
   std::unique_ptr<TRowRecord> RowRecord;
 

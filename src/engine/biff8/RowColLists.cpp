@@ -81,7 +81,7 @@ bool TBaseRowColRecordList::Find(int32_t col, int32_t& index) const {
 }
 
 void TBaseRowColRecordList::Insert(int32_t index, const TCell& cell) {
-  TFList<TCell>::Insert(index, cell);
+  TRowSlotList::Insert(index, cell);
   OnInserted(cell, index);
 }
 
@@ -107,12 +107,12 @@ void TBaseRowColRecordList::Delete(int32_t index) {
   const TCell old = GetItem(index);
   OnRemoving(old, index);
   old.Free();
-  TFList<TCell>::Delete(index);
+  TRowSlotList::Delete(index);
 }
 
 void TBaseRowColRecordList::Remove(int32_t index) {
   OnRemoving(GetItem(index), index);
-  TFList<TCell>::Delete(index);
+  TRowSlotList::Delete(index);
 }
 
 void TBaseRowColRecordList::DeleteAll() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/biff8/CellSlot.h"
+#include "engine/biff8/RowArena.h"
 #include "engine/core/MicroCollections.h"
 
 namespace dzv {
@@ -22,10 +23,16 @@ using TDzvInsertMode = int32_t;
 bool SpansAllColumns(const TXlsCellRange& range);
 bool SpansAllRows(const TXlsCellRange& range);
 
-// The slots of one row, columns strictly ascending.
-class TBaseRowColRecordList : public TFList<TCell> {
+using TRowSlotList = TuList<TCell, TRowArenaAllocator<TCell>>;
+
+// The slots of one row, columns strictly ascending; their storage comes from
+// the arena when one is given.
+class TBaseRowColRecordList : public TRowSlotList {
  public:
-  explicit TBaseRowColRecordList(int32_t capacity = 0) : TFList<TCell>(0) { SetCapacity(capacity); }
+  explicit TBaseRowColRecordList(int32_t capacity = 0, TRowArena* arena = nullptr)
+      : TRowSlotList(0, TRowArenaAllocator<TCell>(arena)) {
+    SetCapacity(capacity);
+  }
   // Frees every slot's record (without OnRemoving).
   ~TBaseRowColRecordList() override;
   TBaseRowColRecordList(const TBaseRowColRecordList&) = delete;

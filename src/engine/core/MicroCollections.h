@@ -28,11 +28,15 @@ int32_t GrowCapacity(int32_t current);
 // Count arithmetic that raises EOverflow instead of wrapping.
 int32_t CheckedAdd(int32_t a, int32_t b);
 
-template <typename T>
+// A the allocator of the items' storage.
+template <typename T, typename A = std::allocator<T>>
 class TuList {
  public:
   TuList() = default;
   explicit TuList(int32_t capacity) { items_.resize(static_cast<size_t>(std::max(capacity, 0))); }
+  TuList(int32_t capacity, const A& allocator) : items_(allocator) {
+    items_.resize(static_cast<size_t>(std::max(capacity, 0)));
+  }
   virtual ~TuList() = default;
   TuList(const TuList&) = default;
   TuList& operator=(const TuList&) = default;
@@ -88,7 +92,7 @@ class TuList {
   }
 
   // Trims the storage to Count and hands it out.
-  const std::vector<T>& ToArray() {
+  const std::vector<T, A>& ToArray() {
     TrimExcess();
     return items_;
   }
@@ -136,7 +140,7 @@ class TuList {
   T& RawItem(int32_t index) { return items_[static_cast<size_t>(index)]; }
 
  private:
-  std::vector<T> items_;
+  std::vector<T, A> items_;
   int32_t count_ = 0;
 };
 
