@@ -22,7 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int32_t slot = 0; slot < 12; ++slot) total += theme->GetElements()->GetColorScheme()->GetColor(slot).GetHashCode();
   for (int32_t kind = 1; kind <= 2; ++kind)
     if (const dzv::TThemeFont* font = dzv::GetThemeFont(*theme, kind)) total += font->ScriptCount();
+  // What was read goes somewhere, so the reads are not optimised away.
   static volatile size_t sink;
   sink = total;
+  static_cast<void>(sink);
   return 0;
 }
