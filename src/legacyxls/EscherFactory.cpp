@@ -3,6 +3,7 @@
 
 #include "legacyxls/EscherAnchor.h"
 #include "legacyxls/EscherBlips.h"
+#include "legacyxls/EscherDrawingGroup.h"
 #include "legacyxls/EscherOPT.h"
 #include "legacyxls/EscherRecords.h"
 #include "legacyxls/EscherRules.h"
@@ -37,9 +38,10 @@ std::unique_ptr<TEscherRecord> CreateEscherRecord(const TEscherRecordHeader& aHe
     }
   }
   switch (h.Id) {
-    // Drawing group and drawing records (0xF006, 0xF008) and split menu
-    // colours (0xF11E) are kept as raw atoms until their classes read them.
     case escher::BSE: return Make<TEscherBSERecord>(h, g, d, p);
+    case escher::Dgg: return Make<TEscherDggRecord>(h, g, d, p);
+    case escher::Dg: return Make<TEscherDgRecord>(h, g, d, p);
+    case escher::SplitMenu: return Make<TEscherSplitMenuRecord>(h, g, d, p);
     case escher::Opt: return Make<TEscherOPTRecord>(h, g, d, p);
     case escher::Sp: return Make<TEscherSPRecord>(h, g, d, p);
     case escher::ClientTextBox: return Make<TEscherClientTextBoxRecord>(h, g, d, p);
