@@ -160,3 +160,57 @@ TEST(XlsDrawing, CopiedRowsDuplicateTheirShapes) {
 
 }  // namespace
 }  // namespace legacyxls
+
+namespace legacyxls {
+namespace {
+
+std::string Quote(const kit::fs::path& p) { return "'" + p.string() + "'"; }
+
+// A PNG put on the first sheet of a LibreOffice workbook whose drawings are
+// replaced by ours: escher_walker.py reads our ids and takes the PNG out of
+// our store; LibreOffice converts the file to .xlsx, where openpyxl finds
+// the picture at the cell we gave.
+TEST(XlsDrawing, NewPictureReadByOtherTools) {
+  kit::Scratch scratch;
+  const plat::TBytes source = kit::OurStream(
+      kit::ReadBytes(kit::fs::path(DVX_TEST_DATA_DIR) / "legacyxls" / "lo_columns.xls"), u"Workbook");
+  TDrawingGroup group;
+  TDrawing dwg(&group);
+  kit::FixedSheet sheet;
+  group.EnsureDwgGroup();
+  dwg.AddImage(Png(), TXlsImgTypes::xli_Png, Props(3, 2, 8, 5, u"logo"), TDzvAnchorType::at_MoveAndResize, &sheet);
+  const plat::TBytes groupBytes = kit::SaveWith([&](TOle2File& f) { group.SaveToStream(f); });
+  const plat::TBytes dwgBytes = kit::SaveWith([&](TOle2File& f) { dwg.SaveToStream(f); });
+  const plat::TBytes stream = kit::ReplaceRecords(
+      source, [](uint16_t id) { return id == 0x00EB || id == 0x00EC; },
+      [&](int block) { return block == 0 ? groupBytes : block == 1 ? dwgBytes : plat::TBytes(); });
+  const kit::fs::path xls = scratch / "picture.xls";
+  kit::WriteBytes(xls, kit::WrapWorkbook(stream));
+
+  const std::string walker = "/usr/bin/python3 " + Quote(kit::fs::path(DVX_TEST_DATA_DIR) / "drawingrecords" /
+                                                         "escher_walker.py");
+  std::string out;
+  ASSERT_EQ(kit::RunCommand(walker + " --blip 1 " + Quote(scratch / "blip.png") + " " + Quote(xls), out), 0) << out;
+  EXPECT_EQ(kit::ReadBytes(scratch / "blip.png"), Png());
+  ASSERT_EQ(kit::RunCommand(walker + " " + Quote(xls), out), 0) << out;
+  EXPECT_NE(out.find("spidMax=1026"), std::string::npos) << out;
+  EXPECT_NE(out.find("spid=1024 flags=5"), std::string::npos) << out;
+  EXPECT_NE(out.find("spid=1025 flags=a00"), std::string::npos) << out;
+
+  ASSERT_EQ(kit::RunCommand("cd " + Quote(scratch / "") + " && soffice -env:UserInstallation=file://" +
+                                (scratch / "profile").string() +
+                                " --headless --convert-to xlsx picture.xls >/dev/null 2>&1",
+                            out),
+            0);
+  ASSERT_EQ(kit::RunCommand("/usr/bin/python3 -c \"import sys, openpyxl\n"
+                            "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                            "print(len(ws._images), [(i.anchor._from.row, i.anchor._from.col) for i in ws._images])\" " +
+                                Quote(scratch / "picture.xlsx"),
+                            out),
+            0)
+      << out;
+  EXPECT_EQ(out, "1 [(3, 2)]\n");
+}
+
+}  // namespace
+}  // namespace legacyxls
