@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "EscherTestKit.h"
 #include "RecordTestKit.h"
+#include "legacyxls/DrawingRecordStream.h"
 #include "legacyxls/EscherDrawingGroup.h"
 #include "legacyxls/XlsDrawing.h"
 #include "legacyxls/XlsNotes.h"
@@ -135,6 +138,84 @@ TEST(XlsNotes, HelloOnB2ReadByXlrdAndLibreOffice) {
             0)
       << out;
   EXPECT_EQ(out, "[('B2', 'Hello')]\n");
+}
+
+}  // namespace
+}  // namespace legacyxls
+
+namespace legacyxls {
+namespace {
+
+// LibreOffice's comments (Greek, and CJK and Greek texts over several
+// CONTINUE records) read as xlrd reads them; drawing and NOTE records save
+// byte for byte.
+TEST(XlsNotes, LibreOfficeCommentsAsXlrdReadsThem) {
+  for (const char* name : {"legacyxls/lo_comments.xls", "drawingrecords/drawings.xls"}) {
+    SCOPED_TRACE(name);
+    const kit::fs::path file = kit::fs::path(DVX_TEST_DATA_DIR) / name;
+    std::string expected;
+    ASSERT_EQ(kit::RunCommand("/usr/bin/python3 -c \"import sys, xlrd\n"
+                              "b = xlrd.open_workbook(sys.argv[1])\n"
+                              "for i, s in enumerate(b.sheets()):\n"
+                              "  for (r, c), n in sorted(s.cell_note_map.items()):\n"
+                              "    sys.stdout.buffer.write(('%d %d %d %s\\n' % (i, r, c, n.text)).encode('utf-8'))\" " +
+                                  Q(file),
+                              expected),
+              0);
+    TDrawingRecordStream book;
+    kit::LoadDrawingBook(file, book);
+    std::vector<std::string> lines;
+    int sheet = -1;
+    TEscherTree* tree = nullptr;
+    for (auto& item : book.Items) {
+      if (item.Record && item.Record->Id == 0x0809) {
+        ++sheet;
+        tree = nullptr;
+      }
+      if (item.Tree && sheet >= 0) tree = item.Tree.get();
+      auto* note = dynamic_cast<TNoteRecord*>(item.Record.get());
+      if (!note) continue;
+      ASSERT_NE(tree, nullptr);
+      std::string text = "(no shape)";
+      for (int32_t i = 0; i < tree->Cache().Obj->Count(); ++i) {
+        TEscherClientDataRecord* cd = tree->Cache().Obj->Items(i);
+        if (dynamic_cast<TEscherClientTextBoxRecord*>(cd) || cd->ObjId() != note->ObjId()) continue;
+        auto* top = dynamic_cast<TEscherContainerRecord*>(cd->FindRoot());
+        auto* box = top ? top->FindRec<TEscherClientTextBoxRecord>() : nullptr;
+        text = box ? plat::ToUtf8(box->Value()) : "(no text box)";
+      }
+      lines.push_back(std::to_string(sheet - 1) + " " + std::to_string(note->Row()) + " " +
+                      std::to_string(note->Column()) + " " + text + "\n");
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string got;
+    for (const auto& l : lines) got += l;
+    EXPECT_EQ(got, expected);
+
+    // Written back: NOTE records and the drawings as the file has them.
+    const plat::TBytes saved = kit::SaveDrawingBook(book);
+    const auto notes = [](const plat::TBytes& stream) {
+      std::vector<plat::TBytes> out;
+      for (size_t p = 0; p + 4 <= stream.size();) {
+        const uint16_t id = GetWord(stream, p), n = GetWord(stream, p + 2);
+        if (id == 0 && n == 0) break;
+        if (id == 0x001C) out.emplace_back(stream.begin() + static_cast<long>(p), stream.begin() + static_cast<long>(p + 4 + n));
+        p += 4u + n;
+      }
+      return out;
+    };
+    EXPECT_EQ(notes(saved), notes(kit::OurStream(kit::ReadBytes(file), u"Workbook")));
+    EXPECT_EQ(notes(saved).size(), lines.size());
+    kit::Scratch scratch;
+    kit::WriteBytes(scratch / "saved.xls", kit::WrapWorkbook(saved));
+    const std::string walker =
+        "/usr/bin/python3 " + Q(kit::fs::path(DVX_TEST_DATA_DIR) / "drawingrecords" / "escher_walker.py");
+    std::string ours, theirs;
+    ASSERT_EQ(kit::RunCommand(walker + " --drawing-hex 0 " + Q(scratch / "saved.xls"), ours), 0);
+    ASSERT_EQ(kit::RunCommand(walker + " --drawing-hex 0 " + Q(file), theirs), 0);
+    EXPECT_FALSE(theirs.empty());
+    EXPECT_EQ(ours, theirs);
+  }
 }
 
 }  // namespace
