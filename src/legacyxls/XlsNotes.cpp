@@ -1,5 +1,7 @@
 #include "legacyxls/XlsNotes.h"
 
+#include <algorithm>
+
 #include "legacyxls/EscherAnchor.h"
 #include "legacyxls/EscherRecords.h"
 #include "legacyxls/XlsDrawing.h"
@@ -78,6 +80,76 @@ void TNoteRecord::ArrangeCopyRowsAndCols(int32_t RowOffset, int32_t ColOffset) {
     if (TEscherRecord* root = FDrawing->Tree().Root()) static_cast<TEscherContainerRecord*>(root)->MarkLoaded();
   }
   TBaseRowColRecord::ArrangeCopyRowsAndCols(RowOffset, ColOffset);
+}
+
+void TNoteRecordList::FixDwgIds(TDrawing* Drawing) {
+  for (int32_t i = 0; i < Count(); ++i)
+    if (TNoteRecord* r = Items(i)) r->FixDwgIds(Drawing);
+}
+
+void TNoteList::Add(std::unique_ptr<TNoteRecord> aRecord) {
+  const int32_t row = aRecord->Row();
+  while (Count() <= row) FRows.push_back(nullptr);
+  auto& slot = FRows[static_cast<size_t>(row)];
+  if (!slot) slot = std::make_unique<TNoteRecordList>();
+  int32_t at = 0;
+  slot->Find(aRecord->Column(), at);
+  slot->Insert(at, std::move(aRecord));
+}
+
+TNoteRecord* TNoteList::AddNewComment(int32_t Row, int32_t Col, plat::UStringView Txt, TDrawing* Drawing,
+                                      const TImageProperties& Properties, IAnchorSheet* sSheet) {
+  std::unique_ptr<TNoteRecord> r = TNoteRecord::CreateFromData(Row, Col, Txt, Drawing, Properties, sSheet);
+  TNoteRecord* result = r.get();
+  Add(std::move(r));
+  return result;
+}
+
+void TNoteList::FixDwgIds(TDrawing* Drawing) {
+  for (auto& row : FRows)
+    if (row) row->FixDwgIds(Drawing);
+}
+
+void TNoteList::SaveToStream(TOle2File& DataStream) const {
+  for (const auto& row : FRows)
+    if (row) row->SaveToStream(DataStream);
+}
+
+int64_t TNoteList::TotalSize() const {
+  int64_t n = 0;
+  for (const auto& row : FRows)
+    if (row)
+      for (int32_t i = 0; i < row->Count(); ++i)
+        if (const TNoteRecord* r = row->Items(i)) n += r->TotalSize();
+  return n;
+}
+
+void TNoteList::ArrangeInsertRowsAndCols(int32_t aRowPos, int32_t aRowCount, int32_t aColPos, int32_t aColCount,
+                                         const TSheetInfo& SheetInfo) {
+  for (auto& row : FRows)
+    if (row) row->ArrangeInsertRowsAndCols(aRowPos, aRowCount, aColPos, aColCount, SheetInfo);
+  // The rows follow their records.
+  std::vector<std::unique_ptr<TNoteRecordList>> rows;
+  rows.swap(FRows);
+  for (auto& row : rows) {
+    if (!row) continue;
+    while (row->Count() > 0) {
+      std::unique_ptr<TBaseRecord> b = row->Extract(0);
+      Add(std::unique_ptr<TNoteRecord>(static_cast<TNoteRecord*>(b.release())));
+    }
+  }
+}
+
+void TNoteList::DeleteRows(int32_t aRow, int32_t aCount, const TSheetInfo& SheetInfo) {
+  const int32_t end = std::min(aRow + aCount, Count());
+  for (int32_t r = aRow; r < end; ++r) {
+    TNoteRecordList* row = Items(r);
+    if (!row) continue;
+    for (int32_t i = 0; i < row->Count(); ++i)
+      if (TNoteRecord* n = row->Items(i)) n->RemoveShape();
+  }
+  if (aRow < end) FRows.erase(FRows.begin() + aRow, FRows.begin() + end);
+  ArrangeInsertRowsAndCols(aRow, -aCount, 0, 0, SheetInfo);
 }
 
 }  // namespace legacyxls

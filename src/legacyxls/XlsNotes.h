@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "legacyxls/DzvFormats.h"
+#include "legacyxls/XlsRecordLists.h"
 #include "legacyxls/XlsRowColRecords.h"
 
 namespace legacyxls {
@@ -48,6 +49,35 @@ class TNoteRecord : public TBaseRowColRecord {
 
  private:
   TDrawing* FDrawing = nullptr;  // not owned
+};
+
+// The NOTE records of one row, by column.
+class TNoteRecordList : public TBaseRowColRecordList<TNoteRecord> {
+ public:
+  void FixDwgIds(TDrawing* Drawing);
+};
+
+// A sheet's NOTE records by row. Deleting rows removes the comments in them
+// with their shapes; the others move with their boxes.
+class TNoteList {
+ public:
+  int32_t Count() const { return static_cast<int32_t>(FRows.size()); }
+  TNoteRecordList* Items(int32_t Row) const {
+    return Row >= 0 && Row < Count() ? FRows[static_cast<size_t>(Row)].get() : nullptr;
+  }
+  // Under its row, at its column's place.
+  void Add(std::unique_ptr<TNoteRecord> aRecord);
+  TNoteRecord* AddNewComment(int32_t Row, int32_t Col, plat::UStringView Txt, TDrawing* Drawing,
+                             const TImageProperties& Properties, IAnchorSheet* sSheet);
+  void FixDwgIds(TDrawing* Drawing);
+  void SaveToStream(TOle2File& DataStream) const;
+  int64_t TotalSize() const;
+  void ArrangeInsertRowsAndCols(int32_t aRowPos, int32_t aRowCount, int32_t aColPos, int32_t aColCount,
+                                const TSheetInfo& SheetInfo);
+  void DeleteRows(int32_t aRow, int32_t aCount, const TSheetInfo& SheetInfo);
+
+ private:
+  std::vector<std::unique_ptr<TNoteRecordList>> FRows;
 };
 
 }  // namespace legacyxls

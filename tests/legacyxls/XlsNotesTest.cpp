@@ -220,3 +220,33 @@ TEST(XlsNotes, LibreOfficeCommentsAsXlrdReadsThem) {
 
 }  // namespace
 }  // namespace legacyxls
+
+namespace legacyxls {
+namespace {
+
+TEST(XlsNotes, DeletedRowTakesItsCommentAndShape) {
+  TDrawingGroup group;
+  TDrawing dwg(&group);
+  kit::FixedSheet size;
+  TNoteList notes;
+  notes.AddNewComment(2, 1, u"first", &dwg, Box(2, 1), &size);
+  notes.AddNewComment(6, 3, u"second", &dwg, Box(6, 3), &size);
+  notes.AddNewComment(6, 0, u"third", &dwg, Box(6, 0), &size);
+  ASSERT_EQ(notes.Items(6)->Count(), 2);
+  EXPECT_EQ(notes.Items(6)->Items(0)->Text(), u"third");
+  TSheetInfo info;
+  dwg.DeleteRows(2, 1, info, &size);  // comment boxes are left to their NOTEs
+  notes.DeleteRows(2, 1, info);
+  EXPECT_EQ(dwg.RecordCache().Patriarch->FContainedRecords.Count(), 3);
+  ASSERT_NE(notes.Items(5), nullptr);
+  EXPECT_EQ(notes.Items(5)->Count(), 2);
+  EXPECT_EQ(notes.Items(6), nullptr);
+  TNoteRecord* second = notes.Items(5)->Items(1);
+  EXPECT_EQ(second->Text(), u"second");
+  EXPECT_EQ(static_cast<TEscherSpContainerRecord*>(second->Dwg()->FindRoot())->Row(), 5);
+  EXPECT_EQ(notes.TotalSize(), 2 * 16);
+  EXPECT_EQ(kit::SaveWith([&](TOle2File& f) { notes.SaveToStream(f); }).size(), 32u);
+}
+
+}  // namespace
+}  // namespace legacyxls
