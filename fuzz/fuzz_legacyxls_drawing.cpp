@@ -4,8 +4,12 @@
 // TXO records), hyperlink streams read, rewritten and read again; then the
 // store's pictures taken out, shapes copied with their rules, rows inserted
 // and deleted under the anchors, a shape freed, and everything written with
-// the planned sizes checked and loaded again.
+// the planned sizes checked and loaded again. An input that is no compound
+// file is read as a bare OBJ body and as a TXO with its CONTINUE records
+// (pieces of a 2-byte length and that many bytes): texts read, set, copied.
 // fuzz-seeds: tests/data/drawingrecords
+// fuzz-seeds: tests/data/drawingrecords/obj_seeds
+// fuzz-seeds: tests/data/drawingrecords/txo_seeds
 // fuzz-seeds: tests/data/legacyxls
 
 #include <cstdlib>
@@ -17,11 +21,13 @@
 #include "legacyxls/DrawingRecordStream.h"
 #include "legacyxls/EscherAnchor.h"
 #include "legacyxls/EscherBlips.h"
+#include "legacyxls/EscherClientData.h"
 #include "legacyxls/EscherRecords.h"
 #include "legacyxls/EscherRules.h"
 #include "legacyxls/Ole2File.h"
 #include "legacyxls/XlsBaseRecords.h"
 #include "legacyxls/XlsHyperlinks.h"
+#include "legacyxls/XlsOtherRecords.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Stream.h"
 
@@ -83,6 +89,55 @@ void Edit(TEscherTree& tree) {
   }
 }
 
+// A record with the rest of the bytes as its CONTINUE records of at most
+// 8224 bytes.
+template <class T>
+std::unique_ptr<TBaseRecord> Chained(uint16_t aId, const std::vector<plat::TBytes>& bodies) {
+  std::unique_ptr<TBaseRecord> first = std::make_unique<T>(aId, bodies.empty() ? plat::TBytes() : bodies[0]);
+  TBaseRecord* tail = first.get();
+  for (size_t i = 1; i < bodies.size(); ++i) {
+    auto c = std::make_unique<TContinueRecord>(uint16_t{0x003C}, bodies[i]);
+    TBaseRecord* next = c.get();
+    tail->AddContinue(std::move(c));
+    tail = next;
+  }
+  return first;
+}
+
+void ClientRecords(TOle2File& file, const plat::TBytes& bytes) {
+  TRecordHeader next{0x000A, 0};
+  std::vector<plat::TBytes> pieces;
+  for (size_t at = 0; at < bytes.size(); at += 8224)
+    pieces.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                        bytes.begin() + static_cast<std::ptrdiff_t>(std::min(bytes.size(), at + 8224)));
+  try {
+    TMsObj obj;
+    obj.LoadFromStream(file, next, Chained<TObjRecord>(0x005D, pieces));
+    uint16_t maxId = obj.GetId();
+    (void)obj.IsAutoFilter();
+    if (auto copy = obj.CopyTo()) copy->ArrangeId(maxId);
+    (void)obj.TotalSize();
+  } catch (const plat::Exception&) {
+  }
+  std::vector<plat::TBytes> txo;
+  for (size_t at = 0; at + 2 <= bytes.size();) {
+    const size_t n = std::min<size_t>(bytes[at] | (bytes[at + 1] << 8), bytes.size() - at - 2);
+    txo.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(at + 2),
+                     bytes.begin() + static_cast<std::ptrdiff_t>(at + 2 + n));
+    at += 2 + n;
+  }
+  try {
+    TTXO t;
+    t.LoadFromStream(file, next, Chained<TTXORecord>(0x01B6, txo));
+    const plat::UString text = t.Value();
+    auto copy = t.CopyTo();
+    t.SetValue(text);
+    if (t.Value() != text) std::abort();
+    (void)t.TotalSize();
+  } catch (const plat::Exception&) {
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -90,7 +145,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     plat::TMemoryStream stream(bytes);
     TOle2File file(stream, true);
-    if (file.NotXls97()) return 0;
+    if (file.NotXls97()) {
+      ClientRecords(file, bytes);
+      return 0;
+    }
     file.SelectStream(u"Workbook");
     TDrawingRecordStream book;
     try {

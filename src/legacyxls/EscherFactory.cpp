@@ -3,6 +3,8 @@
 
 #include "legacyxls/EscherAnchor.h"
 #include "legacyxls/EscherBlips.h"
+#include "legacyxls/EscherDrawingGroup.h"
+#include "legacyxls/EscherOPT.h"
 #include "legacyxls/EscherRecords.h"
 #include "legacyxls/EscherRules.h"
 
@@ -36,10 +38,11 @@ std::unique_ptr<TEscherRecord> CreateEscherRecord(const TEscherRecordHeader& aHe
     }
   }
   switch (h.Id) {
-    // Drawing group and drawing records (0xF006, 0xF008), property tables
-    // (0xF00B) and split menu colours (0xF11E) are kept as raw atoms until
-    // their classes read them.
     case escher::BSE: return Make<TEscherBSERecord>(h, g, d, p);
+    case escher::Dgg: return Make<TEscherDggRecord>(h, g, d, p);
+    case escher::Dg: return Make<TEscherDgRecord>(h, g, d, p);
+    case escher::SplitMenu: return Make<TEscherSplitMenuRecord>(h, g, d, p);
+    case escher::Opt: return Make<TEscherOPTRecord>(h, g, d, p);
     case escher::Sp: return Make<TEscherSPRecord>(h, g, d, p);
     case escher::ClientTextBox: return Make<TEscherClientTextBoxRecord>(h, g, d, p);
     case escher::ClientAnchor: return Make<TEscherClientAnchorRecord>(h, g, d, p);

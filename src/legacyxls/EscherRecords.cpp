@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "legacyxls/EscherAnchor.h"
+#include "legacyxls/EscherClientData.h"
 #include "legacyxls/EscherRules.h"
 #include "legacyxls/Ole2File.h"
 #include "legacyxls/XlsBaseRecords.h"
@@ -136,9 +137,8 @@ TEscherClientDataRecord* TEscherObjCache::Items(int32_t index) const {
   return static_cast<TEscherClientDataRecord*>(TEscherRecordCache::Items(index));
 }
 
-void TEscherObjCache::ArrangeCopySheet(const TSheetInfo&) {
-  // The client records are kept as read until their classes interpret
-  // them; nothing in them refers to sheets yet.
+void TEscherObjCache::ArrangeCopySheet(const TSheetInfo& SheetInfo) {
+  for (int32_t i = 0; i < Count(); ++i) Items(i)->ArrangeCopySheet(SheetInfo);
 }
 
 void TEscherOPTCache::Add(TEscherRecord* aRecord) {
@@ -224,7 +224,7 @@ bool TEscherRecord::WaitingClientData(uint16_t& aClientId) {
   return false;
 }
 
-void TEscherRecord::AssignClientData(std::unique_ptr<TBaseRecord>) { RaiseXls(msg::ErrLoadingEscher); }
+void TEscherRecord::AssignClientData(std::unique_ptr<TBaseClientData>) { RaiseXls(msg::ErrLoadingEscher); }
 
 void TEscherRecord::IncNextPos(int64_t& NextPos, int64_t& RealSize, int64_t n, TBreakList* BreakList) {
   if (NextPos > escher::MaxRecordData) RaiseXls(msg::ErrLogicalError);
@@ -502,7 +502,7 @@ bool TEscherContainerRecord::WaitingClientData(uint16_t& aClientId) {
   return last ? last->WaitingClientData(aClientId) : false;
 }
 
-void TEscherContainerRecord::AssignClientData(std::unique_ptr<TBaseRecord> aClientData) {
+void TEscherContainerRecord::AssignClientData(std::unique_ptr<TBaseClientData> aClientData) {
   LastRecord()->AssignClientData(std::move(aClientData));
 }
 
@@ -614,28 +614,50 @@ std::unique_ptr<TEscherClientDataRecord> TEscherClientDataRecord::CreateFromData
                                                    aDwgCache, aParent);
 }
 
-namespace escherrecords {
-
-// The object id of an OBJ whose first sub-record is the common object data.
-uint16_t ObjIdOf(const TBaseRecord* aObj) {
-  if (!aObj || aObj->Id != escher::Obj || aObj->Data.size() < 8 || GetWord(aObj->Data, 0) != 0x0015) return 0;
-  return GetWord(aObj->Data, 6);
+std::unique_ptr<TEscherClientTextBoxRecord> TEscherClientTextBoxRecord::CreateFromData(
+    TEscherDwgGroupCache* aDwgGroupCache, TEscherDwgCache* aDwgCache, TEscherContainerRecord* aParent) {
+  return std::make_unique<TEscherClientTextBoxRecord>(TEscherRecordHeader{0, escher::ClientTextBox, 0},
+                                                      aDwgGroupCache, aDwgCache, aParent);
 }
 
-}  // namespace escherrecords
+plat::UString TEscherClientTextBoxRecord::Value() const {
+  const auto* txo = dynamic_cast<const TTXO*>(ClientData());
+  return txo ? txo->Value() : plat::UString();
+}
 
-uint16_t TEscherClientDataRecord::ObjId() const { return escherrecords::ObjIdOf(FClientData.get()); }
+void TEscherClientTextBoxRecord::SetValue(plat::UStringView aValue) {
+  auto* txo = dynamic_cast<TTXO*>(ClientData());
+  if (!txo) RaiseXls(msg::ErrProcessingEscher);
+  txo->SetValue(aValue);
+}
+
+uint16_t TEscherClientDataRecord::ObjId() const { return FClientData ? FClientData->GetId() : 0; }
 
 bool TEscherClientDataRecord::WaitingClientData(uint16_t& aClientId) {
   aClientId = ClientRecordId();
   return Loaded() && !FClientData;
 }
 
-void TEscherClientDataRecord::AssignClientData(std::unique_ptr<TBaseRecord> aClientData) {
-  if (!aClientData || aClientData->Id != ClientRecordId()) RaiseXls(msg::ErrLoadingEscher);
+void TEscherClientDataRecord::AssignClientData(std::unique_ptr<TBaseClientData> aClientData) {
+  if (!aClientData || aClientData->ObjRecord() != ClientRecordId()) RaiseXls(msg::ErrLoadingEscher);
   FClientData = std::move(aClientData);
   const uint16_t id = ObjId();
   if (DwgCache && id > DwgCache->MaxObjId) DwgCache->MaxObjId = id;
+}
+
+void TEscherClientDataRecord::ArrangeCopyRowsAndCols(int32_t RowOfs, int32_t ColOfs) {
+  if (FClientData) FClientData->ArrangeCopyRowsAndCols(RowOfs, ColOfs);
+}
+
+void TEscherClientDataRecord::ArrangeCopySheet(const TSheetInfo& SheetInfo) {
+  if (FClientData) FClientData->ArrangeCopySheet(SheetInfo);
+}
+
+void TEscherClientDataRecord::ArrangeInsertRowsAndCols(int32_t aRowPos, int32_t aRowCount, int32_t aColPos,
+                                                       int32_t aColCount, const TSheetInfo& SheetInfo, bool Forced,
+                                                       IAnchorSheet* dSheet) {
+  TEscherDataRecord::ArrangeInsertRowsAndCols(aRowPos, aRowCount, aColPos, aColCount, SheetInfo, Forced, dSheet);
+  if (FClientData) FClientData->ArrangeInsertRowsAndCols(aRowPos, aRowCount, aColPos, aColCount, SheetInfo);
 }
 
 void TEscherClientDataRecord::SplitRecords(int64_t& NextPos, int64_t& RealSize, int32_t& NextDwg,
@@ -658,12 +680,10 @@ std::unique_ptr<TEscherRecord> TEscherClientDataRecord::DoCopyTo(TEscherDwgCache
   std::unique_ptr<TEscherRecord> copy = TEscherDataRecord::DoCopyTo(NewDwgCache, RowOfs, ColOfs, dSheet);
   auto* c = static_cast<TEscherClientDataRecord*>(copy.get());
   if (FClientData) {
-    c->FClientData = FClientData->DoCopyTo();
+    c->FClientData = FClientData->CopyTo();
     // A copy inside the same drawing takes the next object id.
-    if (NewDwgCache == DwgCache && NewDwgCache && ObjId() != 0) {
-      ++NewDwgCache->MaxObjId;
-      SetWord(c->FClientData->Data, 6, NewDwgCache->MaxObjId);
-    }
+    if (NewDwgCache == DwgCache && NewDwgCache) c->FClientData->ArrangeId(NewDwgCache->MaxObjId);
+    c->ArrangeCopyRowsAndCols(RowOfs, ColOfs);
   }
   return copy;
 }
@@ -730,7 +750,20 @@ void TEscherTree::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHea
     if (current->Continue() || pos != static_cast<int64_t>(current->Data.size())) RaiseXls(msg::ErrExcelInvalid);
     std::unique_ptr<TBaseRecord> client = nextRecord();
     if (client->Id != clientId) RaiseXls(msg::ErrUnsupportedDrawing);
-    FRoot->AssignClientData(std::move(client));
+    std::unique_ptr<TBaseClientData> data;
+    if (clientId == escher::Obj)
+      data = std::make_unique<TMsObj>();
+    else
+      data = std::make_unique<TTXO>();
+    data->LoadFromStream(DataStream, RecordHeader, std::move(client));
+    const TBaseRecord* rest = data->RemainingData.get();
+    FRoot->AssignClientData(std::move(data));
+    // Drawing bytes that came in CONTINUE records after the client record.
+    if (rest) {
+      held.reset();
+      current = rest;
+      pos = 0;
+    }
   }
 
   if (FSheetDrawing) {

@@ -22,6 +22,7 @@
 namespace legacyxls {
 
 class TBaseRecord;
+class TBaseClientData;
 class TBreakList;
 class TOle2File;
 class TEscherRecord;
@@ -198,7 +199,7 @@ class TEscherRecord {
   // True when the last record completed is a client atom still without its
   // OBJ or TXO; aClientId is that record's id.
   virtual bool WaitingClientData(uint16_t& aClientId);
-  virtual void AssignClientData(std::unique_ptr<TBaseRecord> aClientData);
+  virtual void AssignClientData(std::unique_ptr<TBaseClientData> aClientData);
   virtual void SplitRecords(int64_t& NextPos, int64_t& RealSize, int32_t& NextDwg, TBreakList* BreakList);
   virtual void ArrangeInsertRowsAndCols(int32_t aRowPos, int32_t aRowCount, int32_t aColPos, int32_t aColCount,
                                         const TSheetInfo& SheetInfo, bool Forced, IAnchorSheet* dSheet);
@@ -298,7 +299,7 @@ class TEscherContainerRecord : public TEscherRecord {
   void SaveToStream(TOle2File& DataStream, TBreakList& BreakList) override;
   int64_t TotalSizeNoSplit() const override;
   bool WaitingClientData(uint16_t& aClientId) override;
-  void AssignClientData(std::unique_ptr<TBaseRecord> aClientData) override;
+  void AssignClientData(std::unique_ptr<TBaseClientData> aClientData) override;
   void SplitRecords(int64_t& NextPos, int64_t& RealSize, int32_t& NextDwg, TBreakList* BreakList) override;
   void ArrangeInsertRowsAndCols(int32_t aRowPos, int32_t aRowCount, int32_t aColPos, int32_t aColCount,
                                 const TSheetInfo& SheetInfo, bool Forced, IAnchorSheet* dSheet) override;
@@ -358,9 +359,8 @@ class TEscherSPRecord : public TEscherDataRecord {
   TEscherSpContainerRecord* FShape = nullptr;
 };
 
-// The client data atom (and, derived, the client text box): until the
-// shapes' OBJ and TXO classes take over, it holds the OBJ or TXO record its
-// loader hands over, with that record's CONTINUE records, as they were read.
+// The client data atom (and, derived, the client text box): it owns the
+// shape's OBJ (the text box: its TXO), written right after the atom.
 class TEscherClientDataRecord : public TEscherDataRecord {
  public:
   TEscherClientDataRecord(const TEscherRecordHeader& aHeader, TEscherDwgGroupCache* aDwgGroupCache,
@@ -371,12 +371,16 @@ class TEscherClientDataRecord : public TEscherDataRecord {
                                                                  TEscherContainerRecord* aParent);
   // The BIFF8 record the atom takes: OBJ here, TXO for a text box.
   virtual uint16_t ClientRecordId() const { return escher::Obj; }
-  const TBaseRecord* ClientData() const { return FClientData.get(); }
-  // The OBJ's object id, 0 without OBJ.
+  TBaseClientData* ClientData() const { return FClientData.get(); }
+  // The client data's object id, 0 without client data.
   uint16_t ObjId() const;
+  void ArrangeCopyRowsAndCols(int32_t RowOfs, int32_t ColOfs);
+  void ArrangeCopySheet(const TSheetInfo& SheetInfo);
+  void ArrangeInsertRowsAndCols(int32_t aRowPos, int32_t aRowCount, int32_t aColPos, int32_t aColCount,
+                                const TSheetInfo& SheetInfo, bool Forced, IAnchorSheet* dSheet) override;
 
   bool WaitingClientData(uint16_t& aClientId) override;
-  void AssignClientData(std::unique_ptr<TBaseRecord> aClientData) override;
+  void AssignClientData(std::unique_ptr<TBaseClientData> aClientData) override;
   void SplitRecords(int64_t& NextPos, int64_t& RealSize, int32_t& NextDwg, TBreakList* BreakList) override;
   void SaveToStream(TOle2File& DataStream, TBreakList& BreakList) override;
   std::unique_ptr<TEscherRecord> DoCopyTo(TEscherDwgCache* NewDwgCache, int32_t RowOfs, int32_t ColOfs,
@@ -384,13 +388,19 @@ class TEscherClientDataRecord : public TEscherDataRecord {
   LEGACYXLS_ESCHER_RECREATE(TEscherClientDataRecord)
 
  private:
-  std::unique_ptr<TBaseRecord> FClientData;
+  std::unique_ptr<TBaseClientData> FClientData;
 };
 
 class TEscherClientTextBoxRecord : public TEscherClientDataRecord {
  public:
   using TEscherClientDataRecord::TEscherClientDataRecord;
+  static std::unique_ptr<TEscherClientTextBoxRecord> CreateFromData(TEscherDwgGroupCache* aDwgGroupCache,
+                                                                    TEscherDwgCache* aDwgCache,
+                                                                    TEscherContainerRecord* aParent);
   uint16_t ClientRecordId() const override { return escher::Txo; }
+  // The text of its TXO; empty without one.
+  plat::UString Value() const;
+  void SetValue(plat::UStringView aValue);
   LEGACYXLS_ESCHER_RECREATE(TEscherClientTextBoxRecord)
 };
 

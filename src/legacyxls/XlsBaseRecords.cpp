@@ -64,6 +64,8 @@ void TBaseRecord::AddContinue(std::unique_ptr<TContinueRecord> aContinue) {
   FContinue = std::move(aContinue);
 }
 
+std::unique_ptr<TContinueRecord> TBaseRecord::DetachContinue() { return std::move(FContinue); }
+
 bool TBaseRecord::TakesFollowing(uint16_t) const { return false; }
 
 void TBaseRecord::TakeFollowing(std::unique_ptr<TBaseRecord>) { RaiseXls(msg::ErrExcelInvalid); }

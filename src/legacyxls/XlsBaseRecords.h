@@ -59,6 +59,8 @@ class TBaseRecord {
   virtual int64_t TotalSizeNoHeaders() const;
 
   void AddContinue(std::unique_ptr<TContinueRecord> aContinue);
+  // Takes the chain off the record.
+  std::unique_ptr<TContinueRecord> DetachContinue();
   // Header (Id, DataSize) then the DataSize bytes of aData.
   void SaveDataToStream(TOle2File& Workbook, std::span<const uint8_t> aData) const;
 

@@ -106,6 +106,7 @@ inline constexpr char16_t ErrWhiteSpaceStackEmpty[] = u"WhiteSpace Stack is empt
 inline constexpr char16_t ErrArrayFormulasNotSupported[] = u"Writing array formulas is not yet supported";
 inline constexpr char16_t ErrExternalNamesNotSupported[] = u"External names are not supported: ";
 inline constexpr char16_t ErrUnknownErrorCode[] = u"#DUDOZOV_UNKNOWN";
+inline constexpr char16_t ErrTextBoxTooLong[] = u"A comment or text box holds at most 32,767 characters";
 inline constexpr char16_t ErrNilReferences[] = u"References must not be nil";
 }  // namespace msg
 

@@ -10,6 +10,7 @@
 #include "legacyxls/XlsFormulaRecords.h"
 #include "legacyxls/XlsHyperlinks.h"
 #include "legacyxls/XlsNameRecords.h"
+#include "legacyxls/XlsNotes.h"
 #include "legacyxls/XlsOtherRecords.h"
 #include "legacyxls/XlsPageBreaks.h"
 #include "legacyxls/XlsPalette.h"
@@ -44,7 +45,7 @@ std::unique_ptr<TBaseRecord> CreateRecordOfId(uint16_t aId, plat::TBytes aData) 
     case 0x0018: return Make<TNameRecord>(aId, std::move(aData));
     case 0x001A: return Make<TVPageBreakRecord>(aId, std::move(aData));
     case 0x001B: return Make<THPageBreakRecord>(aId, std::move(aData));
-    case 0x001C: return Make<Plain>(aId, std::move(aData));  // NOTE
+    case 0x001C: return Make<TNoteRecord>(aId, std::move(aData));  // NOTE
     case 0x0022: return Make<T1904Record>(aId, std::move(aData));
     case 0x0023: return Make<TExternNameRecord>(aId, std::move(aData));
     case 0x0026:

@@ -1,0 +1,155 @@
+#include "legacyxls/XlsNotes.h"
+
+#include <algorithm>
+
+#include "legacyxls/EscherAnchor.h"
+#include "legacyxls/EscherRecords.h"
+#include "legacyxls/XlsDrawing.h"
+
+namespace legacyxls {
+
+namespace xlsnotes {
+
+// The client text box in the same top-level shape as aDwg.
+TEscherClientTextBoxRecord* TextBoxOf(TEscherClientDataRecord* aDwg) {
+  if (!aDwg) return nullptr;
+  auto* top = dynamic_cast<TEscherContainerRecord*>(aDwg->FindRoot());
+  return top ? top->FindRec<TEscherClientTextBoxRecord>() : nullptr;
+}
+
+}  // namespace xlsnotes
+
+std::unique_ptr<TNoteRecord> TNoteRecord::CreateFromData(int32_t aRow, int32_t aCol, plat::UStringView aTxt,
+                                                         TDrawing* Drawing, const TImageProperties& Properties,
+                                                         IAnchorSheet* sSheet) {
+  if (aRow < 0 || aRow > kMaxRow)
+    RaiseXls(msg::ErrXlsIndexOutBounds, {aRow, plat::UString(u"Row"), 0, kMaxRow});
+  if (aCol < 0 || aCol > kMaxCol)
+    RaiseXls(msg::ErrXlsIndexOutBounds, {aCol, plat::UString(u"Column"), 0, kMaxCol});
+  if (!Drawing) RaiseXls(msg::ErrLoadingEscher);
+  if (aTxt.size() > 32767) RaiseXls(msg::ErrTextBoxTooLong);
+  plat::TBytes body(12, 0);
+  SetWord(body, 0, static_cast<uint16_t>(aRow));
+  SetWord(body, 2, static_cast<uint16_t>(aCol));
+  auto r = std::make_unique<TNoteRecord>(uint16_t{0x001C}, std::move(body));
+  TEscherClientDataRecord* dwg = Drawing->AddNewComment(Properties, sSheet);
+  SetWord(r->Data, 6, dwg->ObjId());
+  r->FDrawing = Drawing;
+  r->SetText(aTxt);
+  return r;
+}
+
+TEscherClientDataRecord* TNoteRecord::Dwg() const { return FDrawing ? FDrawing->FindObjId(ObjId()) : nullptr; }
+
+plat::UString TNoteRecord::Text() const {
+  TEscherClientTextBoxRecord* box = xlsnotes::TextBoxOf(Dwg());
+  return box ? box->Value() : plat::UString();
+}
+
+void TNoteRecord::SetText(plat::UStringView aValue) {
+  if (TEscherClientTextBoxRecord* box = xlsnotes::TextBoxOf(Dwg())) box->SetValue(aValue);
+}
+
+void TNoteRecord::RemoveShape() {
+  TEscherClientDataRecord* dwg = Dwg();
+  if (!dwg) return;
+  if (!dwg->Patriarch()) RaiseXls(msg::ErrLoadingEscher);
+  FDrawing->DeleteShapeOf(dwg);
+}
+
+std::unique_ptr<TBaseRecord> TNoteRecord::DoCopyTo() const {
+  std::unique_ptr<TBaseRecord> copy = TBaseRowColRecord::DoCopyTo();
+  static_cast<TNoteRecord*>(copy.get())->FDrawing = FDrawing;
+  return copy;
+}
+
+void TNoteRecord::ArrangeInsertRowsAndCols(int32_t aRowPos, int32_t aRowCount, int32_t aColPos, int32_t aColCount,
+                                           const TSheetInfo& SheetInfo) {
+  TBaseRowColRecord::ArrangeInsertRowsAndCols(aRowPos, aRowCount, aColPos, aColCount, SheetInfo);
+  if (TEscherClientDataRecord* dwg = Dwg())
+    if (TEscherRecord* top = dwg->FindRoot())
+      top->ArrangeInsertRowsAndCols(aRowPos, aRowCount, aColPos, aColCount, SheetInfo, true, nullptr);
+}
+
+void TNoteRecord::ArrangeCopyRowsAndCols(int32_t RowOffset, int32_t ColOffset) {
+  if (TEscherClientDataRecord* dwg = Dwg()) {
+    dwg->FindRoot()->ClearCopiedTo();
+    auto* copy = dynamic_cast<TEscherClientDataRecord*>(dwg->CopyDwg(RowOffset, ColOffset, nullptr));
+    if (copy) SetWord(Data, 6, copy->ObjId());
+    if (auto* p = dwg->Patriarch()) p->MarkLoaded();
+    if (TEscherRecord* root = FDrawing->Tree().Root()) static_cast<TEscherContainerRecord*>(root)->MarkLoaded();
+  }
+  TBaseRowColRecord::ArrangeCopyRowsAndCols(RowOffset, ColOffset);
+}
+
+void TNoteRecordList::FixDwgIds(TDrawing* Drawing) {
+  for (int32_t i = 0; i < Count(); ++i)
+    if (TNoteRecord* r = Items(i)) r->FixDwgIds(Drawing);
+}
+
+void TNoteList::Add(std::unique_ptr<TNoteRecord> aRecord) {
+  const int32_t row = aRecord->Row();
+  while (Count() <= row) FRows.push_back(nullptr);
+  auto& slot = FRows[static_cast<size_t>(row)];
+  if (!slot) slot = std::make_unique<TNoteRecordList>();
+  int32_t at = 0;
+  slot->Find(aRecord->Column(), at);
+  slot->Insert(at, std::move(aRecord));
+}
+
+TNoteRecord* TNoteList::AddNewComment(int32_t Row, int32_t Col, plat::UStringView Txt, TDrawing* Drawing,
+                                      const TImageProperties& Properties, IAnchorSheet* sSheet) {
+  std::unique_ptr<TNoteRecord> r = TNoteRecord::CreateFromData(Row, Col, Txt, Drawing, Properties, sSheet);
+  TNoteRecord* result = r.get();
+  Add(std::move(r));
+  return result;
+}
+
+void TNoteList::FixDwgIds(TDrawing* Drawing) {
+  for (auto& row : FRows)
+    if (row) row->FixDwgIds(Drawing);
+}
+
+void TNoteList::SaveToStream(TOle2File& DataStream) const {
+  for (const auto& row : FRows)
+    if (row) row->SaveToStream(DataStream);
+}
+
+int64_t TNoteList::TotalSize() const {
+  int64_t n = 0;
+  for (const auto& row : FRows)
+    if (row)
+      for (int32_t i = 0; i < row->Count(); ++i)
+        if (const TNoteRecord* r = row->Items(i)) n += r->TotalSize();
+  return n;
+}
+
+void TNoteList::ArrangeInsertRowsAndCols(int32_t aRowPos, int32_t aRowCount, int32_t aColPos, int32_t aColCount,
+                                         const TSheetInfo& SheetInfo) {
+  for (auto& row : FRows)
+    if (row) row->ArrangeInsertRowsAndCols(aRowPos, aRowCount, aColPos, aColCount, SheetInfo);
+  // The rows follow their records.
+  std::vector<std::unique_ptr<TNoteRecordList>> rows;
+  rows.swap(FRows);
+  for (auto& row : rows) {
+    if (!row) continue;
+    while (row->Count() > 0) {
+      std::unique_ptr<TBaseRecord> b = row->Extract(0);
+      Add(std::unique_ptr<TNoteRecord>(static_cast<TNoteRecord*>(b.release())));
+    }
+  }
+}
+
+void TNoteList::DeleteRows(int32_t aRow, int32_t aCount, const TSheetInfo& SheetInfo) {
+  const int32_t end = std::min(aRow + aCount, Count());
+  for (int32_t r = aRow; r < end; ++r) {
+    TNoteRecordList* row = Items(r);
+    if (!row) continue;
+    for (int32_t i = 0; i < row->Count(); ++i)
+      if (TNoteRecord* n = row->Items(i)) n->RemoveShape();
+  }
+  if (aRow < end) FRows.erase(FRows.begin() + aRow, FRows.begin() + end);
+  ArrangeInsertRowsAndCols(aRow, -aCount, 0, 0, SheetInfo);
+}
+
+}  // namespace legacyxls

@@ -1,0 +1,216 @@
+// A sheet's drawing: the first picture of a workbook (skeleton, shape and
+// object ids, records as written), comment boxes and drop-downs, pictures by
+// index, and shapes following deleted and copied rows.
+
+#include <gtest/gtest.h>
+
+#include "EscherTestKit.h"
+#include "RecordTestKit.h"
+#include "legacyxls/EscherBlips.h"
+#include "legacyxls/EscherClientData.h"
+#include "legacyxls/EscherDrawingGroup.h"
+#include "legacyxls/EscherOPT.h"
+#include "legacyxls/XlsDrawing.h"
+#include "platform/rtl/Stream.h"
+
+namespace legacyxls {
+namespace {
+
+TImageProperties Props(int32_t row1, int32_t col1, int32_t row2, int32_t col2, const char16_t* name = u"pic") {
+  TImageProperties p;
+  p.Row1 = row1;
+  p.Col1 = col1;
+  p.Row2 = row2;
+  p.Col2 = col2;
+  p.FileName = name;
+  return p;
+}
+
+plat::TBytes Png() { return kit::ReadBytes(kit::fs::path(DVX_TEST_DATA_DIR) / "drawingrecords" / "picture.png"); }
+
+struct Book {
+  TDrawingGroup Group;
+  TDrawing Dwg{&Group};
+  kit::FixedSheet Sheet;
+  plat::TBytes Save() const {
+    return kit::SaveWith([&](TOle2File& f) { Dwg.SaveToStream(f); });
+  }
+  uint32_t ShapeIdOf(TEscherRecord* r) { return static_cast<TEscherSpContainerRecord*>(r)->SP->ShapeId(); }
+  TEscherContainerRecord* Patriarch() { return Dwg.RecordCache().Patriarch; }
+};
+
+TEST(XlsDrawing, FirstPictureOfAWorkbook) {
+  Book b;
+  b.Dwg.AddImage(Png(), TXlsImgTypes::xli_Png, Props(2, 1, 6, 4), TDzvAnchorType::at_MoveAndResize, &b.Sheet);
+  TEscherContainerRecord* root = b.Dwg.Tree().Root();
+  ASSERT_NE(root, nullptr);
+  ASSERT_EQ(root->FContainedRecords.Count(), 2);
+  auto* dg = dynamic_cast<TEscherDgRecord*>(root->FContainedRecords.Items(0));
+  ASSERT_NE(dg, nullptr);
+  EXPECT_EQ(dg->Instance(), 1);
+  TEscherContainerRecord* patriarch = b.Patriarch();
+  ASSERT_EQ(patriarch->FContainedRecords.Count(), 2);
+  auto* own = static_cast<TEscherContainerRecord*>(patriarch->FContainedRecords.Items(0));
+  ASSERT_EQ(own->FContainedRecords.Count(), 2);
+  EXPECT_EQ(own->FContainedRecords.Items(0)->Id, 0xF009);
+  EXPECT_EQ(b.ShapeIdOf(own), 1024u);
+  EXPECT_EQ(b.ShapeIdOf(patriarch->FContainedRecords.Items(1)), 1025u);
+  EXPECT_EQ(b.Group.Dgg()->MaxShapeId(), 1026u);
+  EXPECT_EQ(b.Dwg.RecordCache().MaxObjId, 1);
+  EXPECT_EQ(b.Dwg.FindObjId(1), b.Dwg.RecordCache().Obj->Items(0));
+  EXPECT_EQ(b.Dwg.DrawingCount(), 1);
+  EXPECT_EQ(b.Dwg.GetDrawingRow(0), 2);
+  EXPECT_EQ(b.Dwg.GetAnchor(0).Col2, 4);
+
+  // MSODRAWING ending right after the client data atom, then the OBJ.
+  const plat::TBytes saved = b.Save();
+  const auto sizes = kit::RecordSizes(saved);
+  ASSERT_EQ(sizes.size(), 2u);
+  EXPECT_EQ(sizes[0].first, 0x00EC);
+  EXPECT_EQ(sizes[1], std::make_pair(uint16_t{0x005D}, size_t{38}));
+  EXPECT_EQ(kit::Hex(saved.data() + 4 + sizes[0].second - 8, 8), "000011f000000000");
+  EXPECT_EQ(b.Dwg.TotalSize(), static_cast<int64_t>(saved.size()));
+
+  // The picture comes back out; a picture without bytes is the default one.
+  plat::TMemoryStream out;
+  TXlsImgTypes type;
+  b.Dwg.GetDrawingFromStream(0, out, type);
+  EXPECT_EQ(out.Bytes(), Png());
+  b.Dwg.ClearImage(0);
+  plat::TMemoryStream out2;
+  b.Dwg.GetDrawingFromStream(0, out2, type);
+  EXPECT_EQ(type, TXlsImgTypes::xli_Bmp);
+  EXPECT_EQ(plat::TBytes(out2.Bytes().begin() + 14, out2.Bytes().end()), TDrawing::DefaultPicture());
+  EXPECT_EQ(kit::MessageOf([&] { b.Dwg.GetDrawingRow(1); }), "Index out of range (XlsEscher)");
+}
+
+TEST(XlsDrawing, CommentBoxIsFollowedByItsTxo) {
+  Book b;
+  TEscherClientDataRecord* note = b.Dwg.AddNewComment(Props(1, 1, 5, 3), &b.Sheet);
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(note->ObjId(), 1);
+  auto* box = b.Patriarch()->FContainedRecords.Items(1);
+  auto* text = static_cast<TEscherContainerRecord*>(box)->FindRec<TEscherClientTextBoxRecord>();
+  ASSERT_NE(text, nullptr);
+  text->SetValue(u"Hello");
+  const auto sizes = kit::RecordSizes(b.Save());
+  const std::vector<std::pair<uint16_t, size_t>> tail = {
+      {0x005D, 52}, {0x00EC, 8}, {0x01B6, 18}, {0x003C, 6}, {0x003C, 16}};
+  ASSERT_EQ(sizes.size(), tail.size() + 1);
+  EXPECT_EQ(std::vector(sizes.begin() + 1, sizes.end()), tail);
+}
+
+TEST(XlsDrawing, RemoveAutoFilterKeepsOtherShapes) {
+  Book b;
+  b.Dwg.AddImage({}, TXlsImgTypes::xli_Png, Props(0, 0, 1, 1), TDzvAnchorType::at_MoveAndResize, &b.Sheet);
+  b.Dwg.AddAutoFilter(3, 1, 4, &b.Sheet);
+  b.Dwg.AddAutoFilter(3, 5, 4, &b.Sheet);  // none
+  b.Dwg.AddNewComment(Props(1, 1, 5, 3), &b.Sheet);
+  EXPECT_EQ(b.Patriarch()->FContainedRecords.Count(), 1 + 1 + 4 + 1);
+  EXPECT_EQ(b.Dwg.RecordCache().MaxObjId, 6);
+  b.Dwg.RemoveAutoFilter();
+  EXPECT_EQ(b.Patriarch()->FContainedRecords.Count(), 3);
+  EXPECT_EQ(b.Dwg.DrawingCount(), 1);
+  EXPECT_NE(b.Dwg.FindObjId(6), nullptr);
+  EXPECT_EQ(b.Dwg.FindObjId(2), nullptr);
+  EXPECT_EQ(b.Dwg.TotalSize(), static_cast<int64_t>(b.Save().size()));
+}
+
+TEST(XlsDrawing, ShapesFollowDeletedRows) {
+  Book b;
+  const auto add = [&](int32_t r1, int32_t r2, TDzvAnchorType t) {
+    b.Dwg.AddImage({}, TXlsImgTypes::xli_Png, Props(r1, 1, r2, 2), t, &b.Sheet);
+  };
+  add(6, 8, TDzvAnchorType::at_MoveAndResize);      // inside the rows: removed
+  add(3, 12, TDzvAnchorType::at_MoveAndResize);     // over them: shrinks
+  add(20, 22, TDzvAnchorType::at_MoveAndDontResize);  // below: moves up
+  add(2, 4, TDzvAnchorType::at_DontMoveAndDontResize);
+  b.Dwg.SaveObjectCoords(&b.Sheet);
+  TSheetInfo info;
+  b.Dwg.DeleteRows(5, 5, info, &b.Sheet);
+  ASSERT_EQ(b.Dwg.DrawingCount(), 3);
+  std::vector<std::pair<int, int>> rows;
+  for (int32_t i = 0; i < b.Dwg.DrawingCount(); ++i)
+    rows.emplace_back(b.Dwg.GetAnchor(i).Row1, b.Dwg.GetAnchor(i).Row2);
+  EXPECT_EQ(rows, (std::vector<std::pair<int, int>>{{3, 7}, {15, 17}, {2, 4}}));
+  EXPECT_EQ(b.Dwg.RecordCache().Blip->Count(), 3);
+  EXPECT_EQ(b.Group.RecordCache()->BStore->Entry(1)->References(), 3u);
+}
+
+TEST(XlsDrawing, CopiedRowsDuplicateTheirShapes) {
+  Book b;
+  b.Dwg.AddImage({}, TXlsImgTypes::xli_Png, Props(2, 1, 3, 2), TDzvAnchorType::at_MoveAndResize, &b.Sheet);
+  b.Dwg.AddImage({}, TXlsImgTypes::xli_Png, Props(1, 1, 3, 2), TDzvAnchorType::at_MoveAndResize, &b.Sheet);
+  b.Dwg.SaveObjectCoords(&b.Sheet);
+  TSheetInfo info;
+  b.Dwg.InsertAndCopyRowsAndCols(2, 3, 10, 2, 0, 0, 0, 0, info, &b.Sheet);
+  ASSERT_EQ(b.Dwg.DrawingCount(), 4);
+  std::vector<int> firstRows;
+  std::vector<uint32_t> ids;
+  for (int32_t i = 0; i < b.Patriarch()->FContainedRecords.Count(); ++i) {
+    auto* s = static_cast<TEscherSpContainerRecord*>(b.Patriarch()->FContainedRecords.Items(i));
+    if (s->ClientAnchor) firstRows.push_back(s->Row());
+    ids.push_back(s->FindRec<TEscherSPRecord>()->ShapeId());  // copies have no SP entry
+  }
+  EXPECT_EQ(firstRows, (std::vector<int>{2, 1, 10, 12}));
+  EXPECT_EQ(ids, (std::vector<uint32_t>{1024, 1025, 1026, 1027, 1028}));
+  EXPECT_EQ(b.Dwg.RecordCache().MaxObjId, 4);
+  EXPECT_EQ(b.Dwg.TotalSize(), static_cast<int64_t>(b.Save().size()));
+}
+
+}  // namespace
+}  // namespace legacyxls
+
+namespace legacyxls {
+namespace {
+
+std::string Quote(const kit::fs::path& p) { return "'" + p.string() + "'"; }
+
+// A PNG put on the first sheet of a LibreOffice workbook whose drawings are
+// replaced by ours: escher_walker.py reads our ids and takes the PNG out of
+// our store; LibreOffice converts the file to .xlsx, where openpyxl finds
+// the picture at the cell we gave.
+TEST(XlsDrawing, NewPictureReadByOtherTools) {
+  kit::Scratch scratch;
+  const plat::TBytes source = kit::OurStream(
+      kit::ReadBytes(kit::fs::path(DVX_TEST_DATA_DIR) / "legacyxls" / "lo_columns.xls"), u"Workbook");
+  TDrawingGroup group;
+  TDrawing dwg(&group);
+  kit::FixedSheet sheet;
+  group.EnsureDwgGroup();
+  dwg.AddImage(Png(), TXlsImgTypes::xli_Png, Props(3, 2, 8, 5, u"logo"), TDzvAnchorType::at_MoveAndResize, &sheet);
+  const plat::TBytes groupBytes = kit::SaveWith([&](TOle2File& f) { group.SaveToStream(f); });
+  const plat::TBytes dwgBytes = kit::SaveWith([&](TOle2File& f) { dwg.SaveToStream(f); });
+  const plat::TBytes stream = kit::ReplaceRecords(
+      source, [](uint16_t id) { return id == 0x00EB || id == 0x00EC; },
+      [&](int block) { return block == 0 ? groupBytes : block == 1 ? dwgBytes : plat::TBytes(); });
+  const kit::fs::path xls = scratch / "picture.xls";
+  kit::WriteBytes(xls, kit::WrapWorkbook(stream));
+
+  const std::string walker = "/usr/bin/python3 " + Quote(kit::fs::path(DVX_TEST_DATA_DIR) / "drawingrecords" /
+                                                         "escher_walker.py");
+  std::string out;
+  ASSERT_EQ(kit::RunCommand(walker + " --blip 1 " + Quote(scratch / "blip.png") + " " + Quote(xls), out), 0) << out;
+  EXPECT_EQ(kit::ReadBytes(scratch / "blip.png"), Png());
+  ASSERT_EQ(kit::RunCommand(walker + " " + Quote(xls), out), 0) << out;
+  EXPECT_NE(out.find("spidMax=1026"), std::string::npos) << out;
+  EXPECT_NE(out.find("spid=1024 flags=5"), std::string::npos) << out;
+  EXPECT_NE(out.find("spid=1025 flags=a00"), std::string::npos) << out;
+
+  ASSERT_EQ(kit::RunCommand("cd " + Quote(scratch / "") + " && soffice -env:UserInstallation=file://" +
+                                (scratch / "profile").string() +
+                                " --headless --convert-to xlsx picture.xls >/dev/null 2>&1",
+                            out),
+            0);
+  ASSERT_EQ(kit::RunCommand("/usr/bin/python3 -c \"import sys, openpyxl\n"
+                            "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                            "print(len(ws._images), [(i.anchor._from.row, i.anchor._from.col) for i in ws._images])\" " +
+                                Quote(scratch / "picture.xlsx"),
+                            out),
+            0)
+      << out;
+  EXPECT_EQ(out, "1 [(3, 2)]\n");
+}
+
+}  // namespace
+}  // namespace legacyxls
