@@ -15,6 +15,7 @@
 #include "engine/biff8/CellListInterface.h"
 #include "engine/biff8/CellSlot.h"
 #include "engine/core/CellRange.h"
+#include "engine/core/OneCellRef.h"
 #include "engine/core/DudoZovTypes.h"
 #include "platform/rtl/UString.h"
 
@@ -28,9 +29,6 @@ class TWorkbook;
 
 // A data table's inputs as formulas read them from its TABLE record.
 void FillFormulaDataTable(const TTableRecord& record, TFormulaDataTable& table);
-
-// Rows and columns 0-based.
-using TOneCellRef = std::pair<int32_t, int32_t>;
 
 // The array and data-table masters of the sheet being read, answering the
 // formulas that refer to them as the cell table would.

@@ -10,25 +10,12 @@
 #include <unordered_map>
 
 #include "engine/core/CellAddress.h"
+#include "engine/core/OneCellRef.h"
 #include "engine/core/RichString.h"
 #include "engine/drawing/ObjectProperties.h"
 #include "platform/rtl/UString.h"
 
 namespace dzv {
-
-// A cell by 0-based row and column.
-struct TOneCellRef {
-  int32_t Row = 0;
-  int32_t Col = 0;
-
-  friend bool operator==(const TOneCellRef& a, const TOneCellRef& b) { return a.Row == b.Row && a.Col == b.Col; }
-};
-
-struct TOneCellRefHash {
-  size_t operator()(const TOneCellRef& cell) const {
-    return std::hash<uint64_t>()((uint64_t(uint32_t(cell.Row)) << 32) | uint32_t(cell.Col));
-  }
-};
 
 // A comment of an .xlsx comments part whose shape has not been met yet.
 class TXlsxCommentInfo {
