@@ -78,7 +78,7 @@ set(DVX_PCH_charts ${DVX_PCH_WORKBOOK})
 # sources share are parsed and instantiated once per batch instead of once
 # per source. Sources of one folder must then not define file-local helpers
 # of the same name (see README). -DDVX_UNITY=OFF compiles source by source.
-option(DVX_UNITY "Compile the libraries and test programs in batches (unity builds)" OFF)
+option(DVX_UNITY "Compile the libraries and test programs in batches (unity builds)" ON)
 set(DVX_UNITY_BATCH 8 CACHE STRING "Sources per batch of a unity build")
 function(dvx_unity target)
   if(DVX_UNITY)
