@@ -239,7 +239,7 @@ void TXlsxRecordLoader::ReadControlEntries(TSheet& sheet, int32_t sheetIndex, TX
     if (element.Place != place) continue;
     TXlsxControlsContext context;
     context.SheetPart = &reader_;
-    IXlsxDrawingReader* drawings = book_ && !virtualReader_ ? DrawingReader() : nullptr;
+    IXlsxDrawingReader* drawings = SheetDrawingReader();
     if (drawings != nullptr)
       context.ReadAnchor = [drawings, sheetIndex](TOpenXmlReader& reader, TControlProperties& properties) {
         drawings->ReadControlAnchor(reader, sheetIndex, properties);
@@ -249,8 +249,8 @@ void TXlsxRecordLoader::ReadControlEntries(TSheet& sheet, int32_t sheetIndex, TX
   }
 }
 void TXlsxRecordLoader::ReadDrawingPart(int32_t sheetIndex, plat::UStringView relId) {
-  if (!book_ || virtualReader_ || relId.empty()) return;
-  if (IXlsxDrawingReader* drawings = DrawingReader()) drawings->ReadDrawingPart(sheetIndex, relId, legacy_);
+  if (relId.empty()) return;
+  if (IXlsxDrawingReader* drawings = SheetDrawingReader()) drawings->ReadDrawingPart(sheetIndex, relId, legacy_);
 }
 void TXlsxRecordLoader::ReadTableStyles(TXlsxCustomTableStyleList& list, int32_t dxfOffset) {
   list.DefaultTableStyle = reader_.GetAttribute(u"defaultTableStyle");
@@ -1148,8 +1148,8 @@ void TXlsxRecordLoader::ReadSheetElements(TSheet& sheet, int32_t sheetIndex) {
       throw;
     }
     legacy_ = nullptr;
-    if (legacy.ObjProps.Count() > 0 && !virtualReader_)
-      if (IXlsxDrawingReader* drawings = DrawingReader()) drawings->AddLegacyObjects(sheetIndex, legacy);
+    if (legacy.ObjProps.Count() > 0)
+      if (IXlsxDrawingReader* drawings = SheetDrawingReader()) drawings->AddLegacyObjects(sheetIndex, legacy);
     if (drawings_) drawings_->FinishSheet(sheetIndex);
   };
   // The header and footer pictures first.

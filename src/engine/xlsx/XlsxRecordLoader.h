@@ -116,6 +116,9 @@ class TXlsxRecordLoader final : public TBaseXlsxRecordLoader {
   // The DrawingML reader, made on first use; none before the drawing
   // records' module starts.
   IXlsxDrawingReader* DrawingReader();
+  // The DrawingML reader for a sheet's drawings: none without a workbook
+  // model or in virtual mode, which read no drawings.
+  IXlsxDrawingReader* SheetDrawingReader() { return book_ && !virtualReader_ ? DrawingReader() : nullptr; }
 
   // Sheet parts.
   void ReadKeptParts();
