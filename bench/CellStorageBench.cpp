@@ -6,7 +6,6 @@
 // written with their CONTINUE and EXTSST records. Reports the memory per cell
 // (resident set growth over the fill) and the process's peak resident set.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +17,7 @@
 #include "engine/biff8/SharedStrings.h"
 #include "engine/core/DataStream.h"
 #include "engine/core/SaveData.h"
+#include "support/PeakMemory.h"
 
 namespace {
 
@@ -27,23 +27,6 @@ class TSheetRows final : public TBaseRowColList {
  public:
   TBaseRowColRecordList* CreateRowList(int32_t capacity) const override { return new TBaseRowColRecordList(capacity); }
 };
-
-// Resident set in bytes, from /proc.
-int64_t ResidentBytes() {
-  long pages = 0;
-  long resident = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return static_cast<int64_t>(resident) * 4096;
-}
-
-double PeakResidentMB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024;
-}
 
 constexpr int32_t kRows = 65536;
 constexpr int32_t kCols = 256;
@@ -71,7 +54,7 @@ void BM_FillAndWriteSheet(benchmark::State& state) {
   double writeMs = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    const int64_t before = ResidentBytes();
+    const int64_t before = benchsupport::ResidentBytesNow();
     TSST sst;
     TSheetRows rows;
     for (int32_t row = 0; row < kRows; ++row) {
@@ -81,7 +64,7 @@ void BM_FillAndWriteSheet(benchmark::State& state) {
       rows.AddRow(list);
     }
     // The first pass measures: later ones reuse the memory freed before them.
-    bytesPerCell = std::max(bytesPerCell, static_cast<double>(ResidentBytes() - before) / (static_cast<double>(kRows) * kCols));
+    bytesPerCell = std::max(bytesPerCell, static_cast<double>(benchsupport::ResidentBytesNow() - before) / (static_cast<double>(kRows) * kCols));
     const auto filled = std::chrono::steady_clock::now();
     TCountingDataStream out;
     TSaveData save;
@@ -97,7 +80,7 @@ void BM_FillAndWriteSheet(benchmark::State& state) {
   state.counters["fill_ms"] = fillMs / static_cast<double>(state.iterations());
   state.counters["write_ms"] = writeMs / static_cast<double>(state.iterations());
   state.counters["written_MB"] = static_cast<double>(written) / 1e6;
-  state.counters["peak_rss_MB"] = PeakResidentMB();
+  state.counters["peak_rss_MB"] = benchsupport::PeakMegabytes();
 }
 BENCHMARK(BM_FillAndWriteSheet)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -113,7 +96,7 @@ void BM_SharedStringTable(benchmark::State& state) {
     if (size != sst.TotalSize(false)) std::abort();
   }
   state.counters["table_MB"] = static_cast<double>(size) / 1e6;
-  state.counters["peak_rss_MB"] = PeakResidentMB();
+  state.counters["peak_rss_MB"] = benchsupport::PeakMegabytes();
 }
 BENCHMARK(BM_SharedStringTable)->Unit(benchmark::kMillisecond)->Iterations(3);
 

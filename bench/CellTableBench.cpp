@@ -17,19 +17,11 @@
 #include "engine/core/SaveData.h"
 #include "engine/formulas/FormulaModule.h"
 #include "../tests/engine/formulas/FormulaTestWorkbook.h"
+#include "support/PeakMemory.h"
 
 namespace {
 
 using namespace dzv;
-
-int64_t ResidentBytes() {
-  long pages = 0, resident = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return static_cast<int64_t>(resident) * 4096;
-}
 
 class TBenchGlobals final : public ICellTableGlobals {
  public:
@@ -66,14 +58,14 @@ void BM_SetAndSaveCells(benchmark::State& state) {
   double setMs = 0, saveMs = 0, growthMB = 0;
   int64_t bytes = 0;
   for (auto _ : state) {
-    const int64_t before = ResidentBytes();
+    const int64_t before = benchsupport::ResidentBytesNow();
     auto globals = std::make_unique<TBenchGlobals>();
     auto cells = std::make_unique<TCellList>(globals.get(), false, nullptr, nullptr);
     const auto t0 = std::chrono::steady_clock::now();
     for (int32_t row = 0; row < rows; ++row)
       for (int32_t col = 0; col < kCols; ++col) cells->SetCellValue(row, col, MakeValue(row, col), -1);
     const auto t1 = std::chrono::steady_clock::now();
-    growthMB = static_cast<double>(ResidentBytes() - before) / (1024 * 1024);
+    growthMB = static_cast<double>(benchsupport::ResidentBytesNow() - before) / (1024 * 1024);
     TSaveData save;
     TCountingDataStream out;
     cells->SaveToStream(out, &save, TXlsCellRange::Null());
