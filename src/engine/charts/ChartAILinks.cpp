@@ -194,8 +194,14 @@ std::vector<TCellValue> TChartAIRecord::GetValuesEx(IWorkbookApi* workbook, bool
 std::vector<TCellValue> TChartAIRecord::EvaluateLink(IWorkbookApi* workbook, int32_t sheet, bool plotHidden,
                                                      bool& downRows, bool keepOrientation, bool& emptyResult,
                                                      std::vector<plat::UString>* formats) const {
-  emptyResult = false;
   const std::unique_ptr<TParsedTokenList> tokens = ReadTokens();
+  return EvaluateLink(tokens.get(), workbook, sheet, plotHidden, downRows, keepOrientation, emptyResult, formats);
+}
+
+std::vector<TCellValue> TChartAIRecord::EvaluateLink(TParsedTokenList* tokens, IWorkbookApi* workbook, int32_t sheet,
+                                                     bool plotHidden, bool& downRows, bool keepOrientation,
+                                                     bool& emptyResult, std::vector<plat::UString>* formats) {
+  emptyResult = false;
   if (!tokens || workbook == nullptr) return {};
   TWorkbookInfo info(FormulaWorkbookOf(workbook), sheet, 0, 0, 0, 0, 0, 0, false);
   TCalcState state;
@@ -250,6 +256,16 @@ std::vector<TCellValue> TChartAIRecord::EvaluateLink(IWorkbookApi* workbook, int
     *formats = std::move(cellFormats);
   }
   return values;
+}
+
+plat::UString TChartAIRecord::JoinedNameText(const std::vector<TCellValue>& values,
+                                            const std::vector<plat::UString>& formats, IWorkbookApi* workbook) {
+  plat::UString text;
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) text += u" ";
+    text += ElementText(values[i], formats, i, workbook);
+  }
+  return text;
 }
 
 std::unique_ptr<TChartBaseRecord> TChartAIRecord::CloneWithCache(TChartCache& cache, TSheetInfo* sheetInfo) const {

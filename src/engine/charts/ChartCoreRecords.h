@@ -154,6 +154,20 @@ class TChartAIRecord : public TxChartBaseRecord {
   // record enters a tree whose cache knows them.
   IFormulaNameList* Names = nullptr;
 
+  // The values tokens (may be null: no values) evaluate to for sheet, as a
+  // link's formula: one value for a single result, else one per row or
+  // column by the orientation downRows holds, which a link that does not
+  // keepOrientation sets; further rows or columns join into texts. With
+  // formats, the number format of each referenced cell.
+  static std::vector<TCellValue> EvaluateLink(TParsedTokenList* tokens, IWorkbookApi* workbook, int32_t sheet,
+                                              bool plotHidden, bool& downRows, bool keepOrientation,
+                                              bool& emptyResult, std::vector<plat::UString>* formats);
+  // The name a series shows for the values of its name link: their texts
+  // joined by single spaces, numbers formatted with format i (none when
+  // there are fewer formats).
+  static plat::UString JoinedNameText(const std::vector<TCellValue>& values, const std::vector<plat::UString>& formats,
+                                      IWorkbookApi* workbook);
+
  private:
   // The formula, read once; null when there is none the engine can keep.
   TXlsxChartFormulaRecord* Formula() const;

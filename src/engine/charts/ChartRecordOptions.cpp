@@ -454,18 +454,8 @@ std::shared_ptr<IChartSeries> TChartSeriesRecord::ToChartSeries(const TChartSeri
             if (wantValues) {
               std::vector<plat::UString> formats;
               const std::vector<TCellValue> values = ai->GetValues(workbook, plotHidden, sheet, &formats);
-              if (!values.empty()) {
-                plat::UString title;
-                for (size_t k = 0; k < values.size(); ++k) {
-                  if (k > 0) title += u" ";
-                  const plat::UString format = k < formats.size() ? formats[k] : plat::UString();
-                  title += values[k].IsString()
-                               ? values[k].GetAsString()
-                               : TDzvNumberFormat::FormatValueToString(values[k], format,
-                                                                      dynamic_cast<INumberFormatWorkbook*>(workbook));
-                }
-                series->SetTitleValue(TCellValue::FromString(title));
-              }
+              if (!values.empty())
+                series->SetTitleValue(TCellValue::FromString(TChartAIRecord::JoinedNameText(values, formats, workbook)));
             }
             break;
           }

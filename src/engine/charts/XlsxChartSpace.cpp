@@ -4,7 +4,9 @@
 
 #include "engine/biff8/PageSetup.h"
 #include "engine/biff8/WorkbookGlobals.h"
+#include "engine/charts/XlsxChartAxes.h"
 #include "engine/charts/XlsxChartDataLabels.h"
+#include "engine/charts/XlsxChartLegend.h"
 #include "engine/charts/XlsxChartPlotArea.h"
 #include "engine/charts/XlsxChartPoints.h"
 #include "engine/charts/XlsxChartText.h"

@@ -11,6 +11,8 @@
 #include "engine/charts/XlsxChartData.h"
 #include "engine/charts/XlsxChartDataLabels.h"
 #include "engine/charts/XlsxChartDataSource.h"
+#include "engine/charts/XlsxChartAxes.h"
+#include "engine/charts/XlsxChartLegend.h"
 #include "engine/charts/XlsxChartPlotArea.h"
 #include "engine/charts/XlsxChartSpace.h"
 #include "engine/charts/XlsxChartText.h"
@@ -37,6 +39,9 @@ class TTestChartGroup final : public dzv::TXlsxChartDefinition {
     if (Categories) copy->Categories = Categories->Clone(cloneFormulas, functionCache);
     return copy;
   }
+  // Its sources are not series.
+  int32_t SeriesCount() const override { return 0; }
+  dzv::TXlsxChartSerBase* GetSeries(int32_t /*index*/) const override { dzv::RaiseIndexOutOfBounds(); }
   void RunFormulaOperation(dzv::TChartFormulaOperation& op) override {
     for (const auto& v : Values) v->RunFormulaOperation(op);
     if (Categories) Categories->RunFormulaOperation(op);
