@@ -18,6 +18,7 @@
 #include "engine/drawing/FillStyle.h"
 #include "engine/drawing/LineStyle.h"
 #include "engine/drawing/TxPr.h"
+#include "engine/drawingrecords/DrawingMLNames.h"
 #include "engine/drawingrecords/EscherOPT.h"
 #include "engine/drawingrecords/TextBoxData.h"
 
@@ -31,15 +32,6 @@ constexpr int32_t kTextLeftOption = 0x0081, kTextTopOption = 0x0082, kTextRightO
                   kTextBoolsOption = 0x00BF;
 // Bit 1 of the text flags, fit the shape to its text, with its use bit.
 constexpr uint32_t kFitShapeToText = 0x00020002;
-
-constexpr const char16_t* kAlignments[] = {u"l", u"ctr", u"r", u"just", u"justLow", u"dist", u"thaiDist"};
-constexpr const char16_t* kFontAlignments[] = {u"auto", u"t", u"ctr", u"base", u"b"};
-constexpr const char16_t* kUnderlines[] = {
-    u"none",       u"words",        u"sng",           u"dbl",        u"heavy",           u"dotted",
-    u"dottedHeavy", u"dash",        u"dashHeavy",     u"dashLong",   u"dashLongHeavy",   u"dotDash",
-    u"dotDashHeavy", u"dotDotDash", u"dotDotDashHeavy", u"wavy",     u"wavyHeavy",       u"wavyDbl"};
-constexpr const char16_t* kStrikes[] = {u"noStrike", u"sngStrike", u"dblStrike"};
-constexpr const char16_t* kCapitalizations[] = {u"none", u"small", u"all"};
 
 // The name of value in names; empty for a value outside them, which then
 // writes nothing.
@@ -239,7 +231,7 @@ void TXlsxDrawingWriter::WriteParagraphProperties(const TDrawingParagraphPropert
   w_.WriteAttributeIntDef(u"lvl", properties.Lvl, defaults.Lvl);
   w_.WriteAttributeInt64Def(u"indent", properties.Indent.GetEmu(), defaults.Indent.GetEmu());
   if (properties.Alignment.GetHasValue())
-    w_.WriteAttribute(u"algn", t::NameOf(static_cast<int32_t>(properties.Alignment.GetValue()), t::kAlignments));
+    w_.WriteAttribute(u"algn", t::NameOf(static_cast<int32_t>(properties.Alignment.GetValue()), kDrawingTextAlignmentNames));
   w_.WriteAttributeInt64Def(u"defTabSz", properties.DefaultTabSize.GetEmu(), defaults.DefaultTabSize.GetEmu());
   // The defaults hold a right-to-left flag of false: only another value
   // is written.
@@ -247,7 +239,7 @@ void TXlsxDrawingWriter::WriteParagraphProperties(const TDrawingParagraphPropert
     w_.WriteAttribute(u"rtl", t::BoolText(properties.RightToLeft.GetValue()));
   if (!properties.EastAsianLineBreak) w_.WriteAttribute(u"eaLnBrk", u"0");
   if (properties.FontAlignment != defaults.FontAlignment)
-    w_.WriteAttribute(u"fontAlgn", t::NameOf(properties.FontAlignment, t::kFontAlignments));
+    w_.WriteAttribute(u"fontAlgn", t::NameOf(properties.FontAlignment, kDrawingFontAlignmentNames));
   if (!properties.LatinLineBreak) w_.WriteAttribute(u"latinLnBrk", u"0");
   if (properties.HangingPunctuation) w_.WriteAttribute(u"hangingPunct", u"1");
   WriteRunProperties(u"defRPr", properties.DefaultRunProperties, !defaultRunProperties);
@@ -275,11 +267,11 @@ void TXlsxDrawingWriter::WriteRunProperties(plat::UStringView name, const TDrawi
   writeInt(u"sz", a.Size);
   writeBool(u"b", a.Bold);
   writeBool(u"i", a.Italic);
-  if (a.Underline.GetHasValue()) w_.WriteAttribute(u"u", t::NameOf(a.Underline.GetValue(), t::kUnderlines));
-  if (a.Strike.GetHasValue()) w_.WriteAttribute(u"strike", t::NameOf(a.Strike.GetValue(), t::kStrikes));
+  if (a.Underline.GetHasValue()) w_.WriteAttribute(u"u", t::NameOf(a.Underline.GetValue(), kDrawingUnderlineNames));
+  if (a.Strike.GetHasValue()) w_.WriteAttribute(u"strike", t::NameOf(a.Strike.GetValue(), kDrawingStrikeNames));
   writeInt(u"kern", a.Kern);
   if (a.Capitalization.GetHasValue())
-    w_.WriteAttribute(u"cap", t::NameOf(a.Capitalization.GetValue(), t::kCapitalizations));
+    w_.WriteAttribute(u"cap", t::NameOf(a.Capitalization.GetValue(), kDrawingCapitalizationNames));
   if (a.Spacing.GetHasValue()) w_.WriteAttributeInt64(u"spc", a.Spacing.GetValue().GetEmu());
   writeBool(u"normalizeH", a.NormalizeHeight);
   if (a.Baseline.GetHasValue()) w_.WritePercentAttribute(u"baseline", a.Baseline.GetValue());

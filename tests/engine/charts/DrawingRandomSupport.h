@@ -157,7 +157,8 @@ struct TRandomDrawing {
 };
 
 // color(c), fill(g) and line(l) over openpyxl's colour choice, graphical
-// properties and line properties, giving TRandomDrawing's summaries.
+// properties and line properties, giving TRandomDrawing's summaries, and
+// report(want, got), which prints both counts and the first differences.
 constexpr char kOpenpyxlDrawingSummaries[] = R"(def color(c):
     if c is None:
         return 'missing'
@@ -197,6 +198,12 @@ def fill(g):
 def line(l):
     h = l.headEnd
     return 'ln(%d,%s,%s,%s,%s,%s/%s/%s,%s)' % (l.w, l.cap, l.cmpd, l.algn, l.prstDash, h.type, h.w, h.len, fill(l))
+
+def report(want, got):
+    print(len(got), len(want))
+    bad = [(i, w, g) for i, (w, g) in enumerate(zip(want, got)) if w != g]
+    for b in bad[:5]:
+        print('item %d\n want %s\n got  %s' % b)
 
 )";
 

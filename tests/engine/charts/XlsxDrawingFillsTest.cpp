@@ -597,10 +597,7 @@ for node in root:
     written = node.find('{http://schemas.openxmlformats.org/drawingml/2006/main}ln') is not None
     got.append(fill(g) + '|' + (line(g.ln) if written else ''))
 want = open(sys.argv[2]).read().split('\n')[:-1]
-bad = [(i, w, g) for i, (w, g) in enumerate(zip(want, got)) if w != g]
-print(len(got), len(want))
-for b in bad[:5]:
-    print('item %d\n want %s\n got  %s' % b)
+report(want, got)
 )";
 
 TEST(XlsxDrawingFills, OpenpyxlReadsRandomFillsLinesAndColoursAsTheModelHoldsThem) {

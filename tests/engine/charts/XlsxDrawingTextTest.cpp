@@ -618,10 +618,7 @@ def para(p):
 root = fromstring(open(sys.argv[1], 'rb').read())
 got = [''.join(para(p) for p in RichText.from_tree(node).p) for node in root]
 want = open(sys.argv[2], encoding='utf-8').read().split('\x00')[:-1]
-bad = [(i, w, g) for i, (w, g) in enumerate(zip(want, got)) if w != g]
-print(len(got), len(want))
-for x in bad[:3]:
-    print('item %d\n want %s\n got  %s' % x)
+report(want, got)
 )";
 
 TEST(XlsxDrawingText, OpenpyxlReadsRandomTextsAsTheModelHoldsThem) {
