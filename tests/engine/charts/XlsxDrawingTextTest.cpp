@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/biff8/Biff8TestSupport.h"
 #include "engine/charts/DrawingRandomSupport.h"
 #include "engine/charts/DrawingWriterTestSupport.h"
 #include "engine/charts/XlsxDrawingWriter.h"
@@ -37,6 +38,20 @@ using charts_testing::kOpenpyxlDrawingSummaries;
 using charts_testing::TRandomDrawing;
 
 constexpr char kRedXml[] = "<a:srgbClr val=\"FF0000\" />";
+
+// The text bodies of DrawingML as a schema: a root of text bodies.
+const std::string kTextSchema = biff8test::DataPath("charts", "drawing_schema").string() + "/dml-text.xsd";
+
+// xmllint's checks of a document: well-formed, and valid by the text
+// schema.
+void ExpectValidText(const testing::TempDir& dir, const std::string& document) {
+  testing::WriteFile(dir / "text.xml", document);
+  const auto wellFormed = testing::RunCommand("xmllint --noout " + testing::Quote(dir / "text.xml"));
+  EXPECT_EQ(0, wellFormed.ExitCode) << wellFormed.Output;
+  const auto valid = testing::RunCommand("xmllint --noout --schema " + testing::Quote(kTextSchema) + " " +
+                                         testing::Quote(dir / "text.xml"));
+  EXPECT_EQ(0, valid.ExitCode) << valid.Output;
+}
 
 TDrawingTextProperties WithAttributes(const std::function<void(TDrawingTextAttributes&)>& set) {
   TDrawingTextProperties properties;
@@ -404,6 +419,42 @@ TEST(XlsxDrawingText, ALinkedTextOfSeveralParagraphsKeepsThemAll) {
             s.Xml(true, false, true));
 }
 
+TEST(XlsxDrawingText, ShapeTextBodiesFollowTheSchema) {
+  DrawingFragment f;
+  auto write = [&f](const std::function<void(ShapeText&)>& set, bool choice, bool field) {
+    ShapeText s;
+    set(s);
+    f.Drawing.WriteTextBody(&s.Box, s.Options, choice, field);
+  };
+  const TDrawingTextProperties bold = WithAttributes([](auto& a) {
+    a.Bold = true;
+    a.Lang = u"en-US";
+  });
+  const TDrawingTextParagraphs kept{
+      TDrawingTextParagraph({TDrawingTextRun::Create(u"a", bold), TDrawingTextRun::Create(u"\n", bold),
+                             TDrawingTextRun::Create(u"b", {})},
+                            TDrawingParagraphProperties::Aligned(TDrawingAlignment::Right), bold),
+      TDrawingTextParagraph({}, {}, bold)};
+  write([](ShapeText& s) { s.Box.Text = TRichString(u"one\ntwo"); }, false, true);
+  write([](ShapeText& s) { s.Box.Text = TRichString(); }, false, true);
+  write(
+      [&](ShapeText& s) {
+        s.Options.SetTextRichString(TDrawingRichString::Create(kept));
+        s.Options.SetBits(0x00BF, 0x000A000A, true, false);
+      },
+      false, true);
+  write(
+      [&](ShapeText& s) {
+        s.Options.SetTextRichString(TDrawingRichString::Create(kept));
+        s.Options.SetIntNoDefault(0x0087, 5);
+        s.Options.SetIntNoDefault(0x0085, 2);
+      },
+      false, false);
+  write([](ShapeText& s) { s.Box.Text = TRichString(u"x"); }, false, false);
+  testing::TempDir dir;
+  ExpectValidText(dir, f.Document());
+}
+
 // ---------------------------------------------------------------------------
 // Chart texts
 
@@ -631,10 +682,10 @@ TEST(XlsxDrawingText, OpenpyxlReadsRandomTextsAsTheModelHoldsThem) {
     f.Drawing.WriteTextProperties(u"rich", random.Text(summary), true, true);
     expected += summary + '\0';
   }
-  testing::WriteFile(dir / "texts.xml", f.Document());
+  const std::string document = f.Document();
+  ExpectValidText(dir, document);
+  testing::WriteFile(dir / "texts.xml", document);
   testing::WriteFile(dir / "expected.txt", expected);
-  const auto lint = testing::RunCommand("xmllint --noout " + testing::Quote(dir / "texts.xml"));
-  EXPECT_EQ(0, lint.ExitCode) << lint.Output;
   const std::string script = std::string("import sys\nfrom openpyxl.chart.shapes import GraphicalProperties\n"
                                          "from openpyxl.xml.functions import fromstring\n") +
                              kOpenpyxlDrawingSummaries + kOpenpyxlTextReading;
