@@ -39,7 +39,15 @@ class TEffectStyle;
 class TEscherOPTRecord;
 class TMsObj;
 class TObjectProperties;
+class TDrawingRichString;
+class TDrawingTextParagraph;
+class TTXO;
+struct TBodyPr;
 struct TDrawingHyperlink;
+struct TDrawingParagraphProperties;
+struct TDrawingTextProperties;
+struct TThemeTextFont;
+struct TTxPr;
 class TOpenXmlNamespaces;
 class TOpenXmlWriter;
 class TSheet;
@@ -170,6 +178,32 @@ class TXlsxDrawingWriter {
   // current part, external unless it begins with "#".
   void WriteHyperlink(plat::UStringView name, const TDrawingHyperlink& hyperlink);
 
+  // Text. The text body (txBody in the current default prefix) of a shape:
+  // its kept text, or with field (a text-linked shape or a comment box) or
+  // without kept text the text of its text box; nothing when that is
+  // needed and there is no text box. With choice, paragraphs kept as XML
+  // are written back as they stand.
+  void WriteTextBody(TTXO* textBox, const TEscherOPTRecord& opt, bool choice, bool field);
+  // A chart text element (name in the current default prefix: "rich",
+  // "txPr"); nothing for a text with no body, no list style and no text.
+  void WriteTextProperties(plat::UStringView name, const TTxPr& text, bool rawParagraphs,
+                           bool defaultRunProperties);
+  // Every paragraph, or one empty a:p for none. With rawParagraphs a
+  // paragraph's kept XML stands for its runs; with defaultRunProperties
+  // every a:pPr holds an a:defRPr, even an empty one.
+  void WriteParagraphs(const TDrawingRichString& text, bool rawParagraphs, bool defaultRunProperties);
+  // The first paragraph as a field of the linked text ("TxLink"), the
+  // others as ordinary paragraphs after it.
+  void WriteFieldParagraph(const TDrawingRichString& text);
+  // a:pPr, pending: each attribute away from the paragraph defaults, then
+  // the default run properties.
+  void WriteParagraphProperties(const TDrawingParagraphProperties& properties, bool defaultRunProperties);
+  // a:rPr, a:defRPr or a:endParaRPr, pending unless asked otherwise.
+  void WriteRunProperties(plat::UStringView name, const TDrawingTextProperties& properties, bool pending);
+  // The shape's kept text has a paragraph kept as XML (a field read from a
+  // file).
+  static bool HasFieldText(const TEscherOPTRecord& opt);
+
   // Relates the current part to a picture: a stored one by its blip-store
   // position imageNumber, or (imageNumber -1) one carrying its own data,
   // which gets a media part of its own. relId -1 takes the image number.
@@ -201,6 +235,9 @@ class TXlsxDrawingWriter {
   void WriteGradient(const IGradientFill& fill);
   void WritePattern(const IPatternFill& fill);
   void WriteBlip(const IBlip& blip);
+  void WriteParagraph(const TDrawingTextParagraph& paragraph, bool rawParagraphs, bool defaultRunProperties);
+  void WriteShapeBodyProperties(const TBodyPr& body, const TEscherOPTRecord& opt, int32_t verticalAlignment);
+  void WriteTextFont(plat::UStringView name, const TThemeTextFont& font);
   void Trace(const plat::UString& text) const;
 
   TOpenXmlWriter& w_;

@@ -2,8 +2,8 @@
 // The DrawingML names of the drawing model's enumerations and colours, read
 // and written through one table each: flips, gradient path shades and
 // rectangle alignments (both ways), black-and-white modes, line settings,
-// arrow heads, blend modes, picture compression states, preset shadows, and
-// the theme, system and preset colour names. Unknown names give the value
+// arrow heads, blend modes, picture compression states, preset shadows, the
+// text enumerations, and the theme, system and preset colour names. Unknown names give the value
 // the DrawingML reader takes for them.
 
 #include <cstdint>
@@ -59,5 +59,19 @@ TSystemColor DrawingSystemColorFromName(plat::UStringView name);
 // 1 .. 140 by the short names, their long forms ("darkBlue", "lightGray",
 // "mediumBlue") and the spellings with "grey"; anything else 0.
 TPresetColor DrawingPresetColorFromName(plat::UStringView name);
+
+// The names of the text enumerations by their numbers, read and written:
+// paragraph alignments ("algn"), font alignments ("fontAlgn"), underline
+// styles ("u"), strikes ("strike") and capitalisations ("cap").
+inline constexpr const char16_t* kDrawingTextAlignmentNames[] = {u"l",       u"ctr",  u"r",       u"just",
+                                                                 u"justLow", u"dist", u"thaiDist"};
+inline constexpr const char16_t* kDrawingFontAlignmentNames[] = {u"auto", u"t", u"ctr", u"base", u"b"};
+inline constexpr const char16_t* kDrawingUnderlineNames[] = {
+    u"none",          u"words",         u"sng",          u"dbl",        u"heavy",
+    u"dotted",        u"dottedHeavy",   u"dash",         u"dashHeavy",  u"dashLong",
+    u"dashLongHeavy", u"dotDash",       u"dotDashHeavy", u"dotDotDash", u"dotDotDashHeavy",
+    u"wavy",          u"wavyHeavy",     u"wavyDbl"};
+inline constexpr const char16_t* kDrawingStrikeNames[] = {u"noStrike", u"sngStrike", u"dblStrike"};
+inline constexpr const char16_t* kDrawingCapitalizationNames[] = {u"none", u"small", u"all"};
 
 }  // namespace dzv

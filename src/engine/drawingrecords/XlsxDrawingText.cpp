@@ -10,6 +10,7 @@
 #include "engine/drawing/DrawingText.h"
 #include "engine/drawing/ObjectProperties.h"
 #include "engine/drawing/TxPr.h"
+#include "engine/drawingrecords/DrawingMLNames.h"
 #include "engine/drawingrecords/XlsxDrawingLoader.h"
 #include "engine/drawingrecords/XlsxDrawingRecords.h"
 #include "engine/drawingrecords/XlsxDrawingScopes.h"
@@ -30,14 +31,11 @@ int32_t IndexOf(plat::UStringView text, const char16_t* const (&names)[N]) {
 constexpr const char16_t* kAnchors[] = {u"t", u"ctr", u"b", u"just", u"dist"};
 constexpr const char16_t* kVerticals[] = {u"horz",          u"vert",   u"vert270",       u"wordArtVert",
                                           u"eaVert",        u"mongolianVert", u"wordArtVertRtl"};
-constexpr const char16_t* kAlignments[] = {u"l", u"ctr", u"r", u"just", u"justLow", u"dist", u"thaiDist"};
-constexpr const char16_t* kFontAligns[] = {u"auto", u"t", u"ctr", u"base", u"b"};
-constexpr const char16_t* kUnderlines[] = {
-    u"none",       u"words",         u"sng",        u"dbl",           u"heavy",     u"dotted",
-    u"dottedHeavy", u"dash",         u"dashHeavy",  u"dashLong",      u"dashLongHeavy", u"dotDash",
-    u"dotDashHeavy", u"dotDotDash",  u"dotDotDashHeavy", u"wavy",     u"wavyHeavy", u"wavyDbl"};
-constexpr const char16_t* kStrikes[] = {u"noStrike", u"sngStrike", u"dblStrike"};
-constexpr const char16_t* kCaps[] = {u"none", u"small", u"all"};
+constexpr const auto& kAlignments = kDrawingTextAlignmentNames;
+constexpr const auto& kFontAligns = kDrawingFontAlignmentNames;
+constexpr const auto& kUnderlines = kDrawingUnderlineNames;
+constexpr const auto& kStrikes = kDrawingStrikeNames;
+constexpr const auto& kCaps = kDrawingCapitalizationNames;
 
 // An enumerated attribute: its index in names, none when absent or unknown.
 template <size_t N>
