@@ -124,6 +124,18 @@ int64_t TNoteList::TotalSize() const {
   return n;
 }
 
+void TNoteList::SaveRangeToStream(TOle2File& DataStream, const TXlsCellRange& CellRange) const {
+  for (const auto& row : FRows)
+    if (row) row->SaveRangeToStream(DataStream, CellRange);
+}
+
+int64_t TNoteList::TotalRangeSize(const TXlsCellRange& CellRange) const {
+  int64_t n = 0;
+  for (const auto& row : FRows)
+    if (row) n += row->TotalRangeSize(CellRange, false);
+  return n;
+}
+
 void TNoteList::ArrangeInsertRowsAndCols(int32_t aRowPos, int32_t aRowCount, int32_t aColPos, int32_t aColCount,
                                          const TSheetInfo& SheetInfo) {
   for (auto& row : FRows)

@@ -72,6 +72,9 @@ class TNoteList {
   void FixDwgIds(TDrawing* Drawing);
   void SaveToStream(TOle2File& DataStream) const;
   int64_t TotalSize() const;
+  // Only the comments inside the range.
+  void SaveRangeToStream(TOle2File& DataStream, const TXlsCellRange& CellRange) const;
+  int64_t TotalRangeSize(const TXlsCellRange& CellRange) const;
   void ArrangeInsertRowsAndCols(int32_t aRowPos, int32_t aRowCount, int32_t aColPos, int32_t aColCount,
                                 const TSheetInfo& SheetInfo);
   void DeleteRows(int32_t aRow, int32_t aCount, const TSheetInfo& SheetInfo);

@@ -1,0 +1,66 @@
+#pragma once
+// What the sheet section tests share: a workbook stream read as its globals
+// (records kept, the shared strings and the drawing group loaded) and one
+// section per sheet substream, written back with the sheets' positions set
+// from their planned sizes; sheets loaded from bare record streams; what
+// xlrd reads of a file.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Ole2TestKit.h"
+#include "legacyxls/EscherDrawingGroup.h"
+#include "legacyxls/XlsChart.h"
+#include "legacyxls/XlsSST.h"
+#include "legacyxls/XlsSheet.h"
+
+namespace legacyxls::kit {
+
+class SheetGlobals : public TSheetGlobals {
+ public:
+  SheetGlobals();
+  std::vector<plat::UString> Sheets{u"Sheet1", u"Sheet2", u"Sheet3"};
+  TSST Sst;
+  TReferences Refs;
+  TDrawingGroup Group;
+  plat::UString GetSheetName(int32_t i) const override { return Sheets.at(static_cast<size_t>(i)); }
+  int32_t NameCount() const override { return 0; }
+  plat::UString NameText(int32_t) const override { return {}; }
+  int32_t SheetCount() const override { return static_cast<int32_t>(Sheets.size()); }
+  TSST& SST() override { return Sst; }
+  TReferences& References() override { return Refs; }
+  const TReferences& References() const override { return Refs; }
+  TDrawingGroup* DrawingGroup() override { return &Group; }
+};
+
+class SheetBook {
+ public:
+  SheetGlobals Globals;
+  // Globals records in order; a null entry stands for the SST (its EXTSST
+  // is written with it) or, the second time, the drawing group.
+  std::vector<std::unique_ptr<TBaseRecord>> GlobalRecords;
+  std::vector<std::unique_ptr<TSheet>> Sections;
+
+  void Load(const plat::TBytes& file);
+  // The whole container with the new "Workbook" stream; the stream alone
+  // in Stream. Aborts the test when a section writes other than it planned.
+  plat::TBytes Save(plat::TBytes* Stream = nullptr);
+  TWorkSheet* Work(size_t i) { return dynamic_cast<TWorkSheet*>(Sections.at(i).get()); }
+
+ private:
+  plat::TBytes FSource;
+  int32_t FSstAt = -1, FGroupAt = -1;
+};
+
+// A worksheet read from a bare stream of records that starts with its BOF.
+std::unique_ptr<TWorkSheet> LoadSheet(const plat::TBytes& stream, TSheetGlobals* globals);
+// The ids of the records of one substream of a stream: from the n-th BOF
+// (0 the globals') to its EOF.
+std::vector<uint16_t> SubstreamIds(const plat::TBytes& stream, int n);
+// What xlrd reads of the file: xlrd_dump.py's facts and, per sheet, the
+// zoom, split positions and outline levels.
+std::string XlrdFacts(const fs::path& file);
+
+}  // namespace legacyxls::kit
