@@ -90,7 +90,7 @@ plat::TBytes SheetBook::Save(plat::TBytes* Stream) {
   return out.Bytes();
 }
 
-std::unique_ptr<TWorkSheet> LoadSheet(const plat::TBytes& stream, TSheetGlobals* globals) {
+std::unique_ptr<TSheet> LoadSection(const plat::TBytes& stream, TSheetGlobals* globals) {
   plat::TMemoryStream in(WrapWorkbook(Cat({Rec(0x0862, plat::TBytes(4096, 0)), stream})));
   TOle2File file(in);
   file.SelectStream(u"Workbook");
@@ -99,9 +99,15 @@ std::unique_ptr<TWorkSheet> LoadSheet(const plat::TBytes& stream, TSheetGlobals*
   file.SeekForward(4 + header.Size);
   file.ReadMem(&header, 4);
   std::unique_ptr<TBaseRecord> bof = LoadRecord(file, header);
-  auto sheet = std::make_unique<TWorkSheet>(globals);
+  std::unique_ptr<TSheet> sheet = CreateSheetSection(GetWord(bof->Data, 2), globals);
   sheet->LoadFromStream(file, header, std::move(bof), globals ? &globals->SST() : nullptr);
   return sheet;
+}
+
+std::unique_ptr<TWorkSheet> LoadSheet(const plat::TBytes& stream, TSheetGlobals* globals) {
+  std::unique_ptr<TSheet> s = LoadSection(stream, globals);
+  if (!dynamic_cast<TWorkSheet*>(s.get())) return nullptr;
+  return std::unique_ptr<TWorkSheet>(static_cast<TWorkSheet*>(s.release()));
 }
 
 std::vector<uint16_t> SubstreamIds(const plat::TBytes& stream, int n) {

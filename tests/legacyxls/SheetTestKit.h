@@ -54,7 +54,9 @@ class SheetBook {
   int32_t FSstAt = -1, FGroupAt = -1;
 };
 
-// A worksheet read from a bare stream of records that starts with its BOF.
+// A section read from a bare stream of records that starts with its BOF, of
+// the class its BOF type names; a worksheet.
+std::unique_ptr<TSheet> LoadSection(const plat::TBytes& stream, TSheetGlobals* globals);
 std::unique_ptr<TWorkSheet> LoadSheet(const plat::TBytes& stream, TSheetGlobals* globals);
 // The ids of the records of one substream of a stream: from the n-th BOF
 // (0 the globals') to its EOF.

@@ -308,3 +308,107 @@ TEST(XlsSheet, InsertionLimitsCheckedFirst) {
 
 }  // namespace
 }  // namespace legacyxls
+
+namespace legacyxls {
+namespace {
+
+plat::TBytes AI(const plat::TBytes& tokens) {
+  plat::TBytes b(8, 0);
+  b[0] = 1;  // values
+  b[1] = 2;  // worksheet reference
+  SetWord(b, 6, static_cast<uint16_t>(tokens.size()));
+  b.insert(b.end(), tokens.begin(), tokens.end());
+  return kit::Rec(0x1051, b);
+}
+
+// Area3d on EXTERNSHEET entry 0, rows r1..r2 of column 0, absolute.
+plat::TBytes Area3d(uint16_t r1, uint16_t r2) {
+  plat::TBytes t = {0x3B, 0, 0};
+  for (uint16_t v : {r1, r2, uint16_t{0}, uint16_t{0}}) {
+    t.push_back(static_cast<uint8_t>(v));
+    t.push_back(static_cast<uint8_t>(v >> 8));
+  }
+  return t;
+}
+
+TEST(XlsChartSheet, LevelsAiCacheAndFormulasFollowRows) {
+  kit::SheetGlobals g;
+  const plat::TBytes begin = kit::Rec(0x1033, {}), end = kit::Rec(0x1034, {});
+  const plat::TBytes stream = kit::Cat({Bof(0x0020), kit::Rec(0x1002, plat::TBytes(16, 0)), begin,
+                                        AI(Area3d(1, 3)), begin, AI({}), kit::Rec(0x1060, plat::TBytes(10, 0)),
+                                        end, kit::Rec(0x00A0, {3, 0, 4, 0}), end, kit::Rec(0x000A, {})});
+  std::unique_ptr<TSheet> s = kit::LoadSection(stream, &g);
+  auto* chart = dynamic_cast<TDzvChart*>(s.get());
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ(chart->ChartRecords().AICache.size(), 2u);
+  // The SCL inside a level is not the chart's zoom.
+  EXPECT_EQ(chart->Zoom(), nullptr);
+  // Written back record for record, the FBI record dropped.
+  const plat::TBytes saved = kit::SaveWith([&](TOle2File& f) { chart->SaveToStream(f); });
+  EXPECT_EQ(kit::SubstreamIds(saved, 0), (std::vector<uint16_t>{0x0809, 0x1002, 0x1033, 0x1051, 0x1033, 0x1051,
+                                                                  0x1034, 0x00A0, 0x1034, 0x000A}));
+  EXPECT_EQ(static_cast<int64_t>(saved.size()), chart->TotalSize());
+
+  // Two rows inserted at row 1 of the first sheet: the series on it follows.
+  TSheetInfo info;
+  info.InsSheet = 0;
+  info.FormulaSheet = 1;
+  info.GetSheet = [](uint16_t ref) { return static_cast<int32_t>(ref); };
+  chart->ArrangeInsertRowsAndCols(1, 2, 0, 0, info);
+  TChartAIRecord* ai = chart->ChartRecords().AICache[0];
+  EXPECT_EQ(GetWord(ai->Data, 8 + 3), 3);
+  EXPECT_EQ(GetWord(ai->Data, 8 + 5), 5);
+  // Rows of another sheet leave it alone; a copy moves every reference.
+  info.InsSheet = 2;
+  chart->ArrangeInsertRowsAndCols(0, 5, 0, 0, info);
+  EXPECT_EQ(GetWord(ai->Data, 8 + 3), 3);
+  chart->ArrangeCopyRowsAndCols(10, 0);
+  EXPECT_EQ(GetWord(ai->Data, 8 + 3), 13);
+
+  // A copy has its own records and cache, no code name and no remaining data.
+  chart->AddZoomRecord();
+  EXPECT_NE(chart->Zoom(), nullptr);
+  std::unique_ptr<TSheet> c = TSheet::CopyTo(chart);
+  auto* copy = static_cast<TDzvChart*>(c.get());
+  EXPECT_EQ(copy->ChartRecords().AICache.size(), 2u);
+  EXPECT_NE(copy->ChartRecords().AICache[0], ai);
+  EXPECT_NE(copy->Zoom(), nullptr);
+  EXPECT_NE(copy->Zoom(), chart->Zoom());
+  EXPECT_EQ(copy->RemainingData, nullptr);
+  EXPECT_EQ(kit::SaveWith([&](TOle2File& f) { copy->SaveToStream(f); }),
+            kit::SaveWith([&](TOle2File& f) { chart->SaveToStream(f); }));
+
+  // A token the fix-up cannot pass names itself.
+  std::unique_ptr<TSheet> bad = kit::LoadSection(
+      kit::Cat({Bof(0x0020), AI({0x3B, 0, 0, 1, 0, 2, 0, 0, 0, 0, 0, 0xFF}), kit::Rec(0x000A, {})}), &g);
+  EXPECT_EQ(kit::MessageOf([&] { bad->ArrangeInsertRowsAndCols(0, 1, 0, 0, info); }),
+            "Error in Chart formula. Token Id: 0xFF");
+}
+
+TEST(XlsChartSheet, NestingIsBoundedAndSubstreamsAreRead) {
+  kit::SheetGlobals g;
+  plat::TBytes deep = Bof(0x0020);
+  for (int i = 0; i < 70; ++i) deep = kit::Cat({deep, kit::Rec(0x1033, {})});
+  deep = kit::Cat({deep, kit::Rec(0x000A, {})});
+  EXPECT_EQ(kit::MessageOf([&] { kit::LoadSection(deep, &g); }), "Error reading Excel records. File invalid");
+  EXPECT_EQ(kit::MessageOf([&] { kit::LoadSection(kit::Cat({Bof(0x0020), Bof(0x0010), kit::Rec(0x000A, {})}), &g); }),
+            "Error reading Excel records. File invalid");
+
+  // A macro sheet is kept as read, DIMENSIONS and ignored records dropped.
+  const plat::TBytes macro = kit::Cat({Bof(0x0040), kit::Rec(0x020B, plat::TBytes(16, 0)),
+                                       kit::Rec(0x0200, plat::TBytes(14, 0)), kit::Rec(0x0055, W(8)),
+                                       kit::Rec(0x023E, plat::TBytes(18, 0)), kit::Rec(0x01BA, {1, 0, 0, 'M'}),
+                                       kit::Rec(0x000A, {})});
+  std::unique_ptr<TSheet> s = kit::LoadSection(macro, &g);
+  ASSERT_NE(dynamic_cast<TDzvUnsupportedSheet*>(s.get()), nullptr);
+  EXPECT_NE(s->Window2(), nullptr);
+  const plat::TBytes saved = kit::SaveWith([&](TOle2File& f) { s->SaveToStream(f); });
+  EXPECT_EQ(kit::SubstreamIds(saved, 0), (std::vector<uint16_t>{0x0809, 0x0055, 0x023E, 0x01BA, 0x000A}));
+  EXPECT_EQ(static_cast<int64_t>(saved.size()), s->TotalSize());
+  std::unique_ptr<TSheet> copy = TSheet::CopyTo(s.get());
+  EXPECT_EQ(copy->CodeNameRecord(), nullptr);
+  EXPECT_NE(copy->Window2(), nullptr);
+}
+
+}  // namespace
+}  // namespace legacyxls
