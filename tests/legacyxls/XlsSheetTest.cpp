@@ -150,7 +150,8 @@ TEST(XlsSheet, WorkbooksComeBackAsXlrdReadThem) {
   for (const kit::fs::path& source :
        {data / "biff8" / "lo_features.xls", data / "biff8" / "lo_workbook.xls", data / "legacyxls" / "lo_comments.xls",
         data / "drawingrecords" / "drawings.xls", data / "legacyxls" / "lo_columns.xls",
-        data / "legacyxls" / "lo_links.xls"}) {
+        data / "legacyxls" / "lo_links.xls", data / "legacyxls" / "lo_settings.xls",
+        data / "legacyxls" / "chart_sheet.xls", data / "legacyxls" / "xlwt_sheets.xls"}) {
     SCOPED_TRACE(source.filename().string());
     kit::Scratch scratch;
     kit::SheetBook book;
@@ -408,6 +409,130 @@ TEST(XlsChartSheet, NestingIsBoundedAndSubstreamsAreRead) {
   std::unique_ptr<TSheet> copy = TSheet::CopyTo(s.get());
   EXPECT_EQ(copy->CodeNameRecord(), nullptr);
   EXPECT_NE(copy->Window2(), nullptr);
+}
+
+}  // namespace
+}  // namespace legacyxls
+
+namespace legacyxls {
+namespace {
+
+// The records of a stream's n-th substream (top-level BOF to its EOF), as
+// (id, record bytes), without those the sheet drops.
+std::vector<std::pair<uint16_t, plat::TBytes>> Substream(const plat::TBytes& s, int n, bool dropped) {
+  std::vector<std::pair<uint16_t, plat::TBytes>> out;
+  int bofs = -1, depth = 0;
+  for (size_t at = 0; at + 4 <= s.size();) {
+    const uint16_t id = GetWord(s, at), size = GetWord(s, at + 2);
+    if (id == 0 && size == 0) break;
+    if (id == 0x0809 && depth++ == 0) ++bofs;
+    if (id == 0x000A) --depth;
+    const bool drop = id == 0x0200 || id == 0x020B || id == 0x00D7 || id == 0x1060;
+    if (bofs == n && (dropped || !drop))
+      out.emplace_back(id, plat::TBytes(s.begin() + static_cast<long>(at), s.begin() + static_cast<long>(at + 4 + size)));
+    if (bofs == n && id == 0x000A && depth == 0) break;
+    at += 4 + size;
+  }
+  return out;
+}
+
+// A chart sheet and a macro sheet come back record for record (FBI,
+// DIMENSIONS and INDEX records dropped).
+TEST(XlsSheet, ChartAndMacroSheetsComeBackRecordForRecord) {
+  kit::Scratch scratch;
+  const kit::fs::path data(DVX_TEST_DATA_DIR);
+  {
+    const plat::TBytes source = kit::ReadBytes(data / "legacyxls" / "chart_sheet.xls");
+    kit::SheetBook book;
+    book.Load(source);
+    ASSERT_EQ(book.Sections.size(), 3u);
+    auto* chart = dynamic_cast<TDzvChart*>(book.Sections[2].get());
+    ASSERT_NE(chart, nullptr);
+    EXPECT_FALSE(chart->ChartRecords().AICache.empty());
+    plat::TBytes stream;
+    book.Save(&stream);
+    const auto ours = Substream(stream, 3, true);
+    EXPECT_GT(ours.size(), 20u);
+    EXPECT_EQ(ours, Substream(kit::OurStream(source, u"Workbook"), 3, false));
+  }
+  {
+    // xlwt's second sheet made a macro sheet.
+    const kit::fs::path file = scratch / "macro.xls";
+    kit::fs::copy_file(data / "legacyxls" / "xlwt_sheets.xls", file);
+    std::string out;
+    ASSERT_EQ(kit::RunCommand("/usr/bin/python3 -c \"import sys, struct, olefile\n"
+                              "o = olefile.OleFileIO(sys.argv[1], write_mode=True)\n"
+                              "s = bytearray(o.openstream('Workbook').read())\n"
+                              "at, bofs = 0, []\n"
+                              "while at + 4 <= len(s):\n"
+                              "  rid, size = struct.unpack_from('<HH', s, at)\n"
+                              "  if rid == 0x0809: bofs.append(at)\n"
+                              "  at += 4 + size\n"
+                              "struct.pack_into('<H', s, bofs[2] + 6, 0x0040)\n"
+                              "o.write_stream('Workbook', bytes(s))\n"
+                              "o.close()\" " +
+                                  Q(file),
+                              out),
+              0)
+        << out;
+    const plat::TBytes source = kit::ReadBytes(file);
+    kit::SheetBook book;
+    book.Load(source);
+    ASSERT_EQ(book.Sections.size(), 2u);
+    ASSERT_NE(dynamic_cast<TDzvUnsupportedSheet*>(book.Sections[1].get()), nullptr);
+    plat::TBytes stream;
+    book.Save(&stream);
+    const auto ours = Substream(stream, 2, true);
+    EXPECT_GT(ours.size(), 8u);
+    EXPECT_EQ(ours, Substream(kit::OurStream(source, u"Workbook"), 2, false));
+    // The worksheet before it is read by xlrd as before.
+    kit::WriteBytes(scratch / "ours.xls", book.Save());
+    ASSERT_EQ(kit::RunCommand("/usr/bin/python3 -c \"import sys, xlrd\n"
+                              "b = xlrd.open_workbook(sys.argv[1], on_demand=True)\n"
+                              "s = b.sheet_by_index(0)\n"
+                              "print([s.row_values(r) for r in range(s.nrows)])\" " +
+                                  Q(scratch / "ours.xls"),
+                              out),
+              0)
+        << out;
+    EXPECT_EQ(out, "[[0.0, 'text 0'], [2.0, 'text 1'], [4.0, 'text 2'], [6.0, 'text 3'], [8.0, 'text 4']]\n");
+  }
+}
+
+// LibreOffice reads the print settings of our file as those of the
+// fixture.
+TEST(XlsSheet, PrintSettingsSurviveLibreOffice) {
+  kit::Scratch scratch;
+  const kit::fs::path source = kit::fs::path(DVX_TEST_DATA_DIR) / "legacyxls" / "lo_settings.xls";
+  kit::SheetBook book;
+  book.Load(kit::ReadBytes(source));
+  kit::fs::create_directories(scratch / "ours");
+  kit::fs::create_directories(scratch / "theirs");
+  kit::WriteBytes(scratch / "ours" / "lo_settings.xls", book.Save());
+  kit::fs::copy_file(source, scratch / "theirs" / "lo_settings.xls");
+  std::string out;
+  const auto facts = [&](const std::string& dir) {
+    EXPECT_EQ(kit::RunCommand("cd " + Q(scratch / dir) + " && soffice -env:UserInstallation=file://" +
+                                  (scratch / "profile").string() +
+                                  " --headless --convert-to xlsx lo_settings.xls >/dev/null 2>&1",
+                              out),
+              0);
+    EXPECT_EQ(kit::RunCommand("/usr/bin/python3 -c \"import sys, openpyxl\n"
+                              "for ws in openpyxl.load_workbook(sys.argv[1]).worksheets:\n"
+                              "  m = ws.page_margins\n"
+                              "  print(ws.title, m.left, m.right, m.top, m.bottom, m.header, m.footer,"
+                              " ws.oddHeader.center.text, ws.oddFooter.right.text, ws.page_setup.orientation,"
+                              " ws.page_setup.paperSize, ws.page_setup.scale, ws.print_options.horizontalCentered)\" " +
+                                  Q(scratch / dir / "lo_settings.xlsx"),
+                              out),
+              0)
+        << out;
+    return out;
+  };
+  const std::string theirs = facts("theirs");
+  EXPECT_NE(theirs.find("Print 1.1"), std::string::npos) << theirs;
+  EXPECT_NE(theirs.find("landscape 9 85 True"), std::string::npos) << theirs;
+  EXPECT_EQ(facts("ours"), theirs);
 }
 
 }  // namespace
