@@ -42,6 +42,8 @@ class Globals : public TSheetGlobals {
   TReferences& References() override { return Refs; }
   const TReferences& References() const override { return Refs; }
   TDrawingGroup* DrawingGroup() override { return &Group; }
+  void AddName(const TXlsNamedRange&, TCellList*) override {}
+  bool FilterNameRange(int32_t, TXlsCellRange&) const override { return false; }
 };
 
 struct Book {

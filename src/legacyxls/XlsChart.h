@@ -98,7 +98,7 @@ class TDzvChart : public TSheet {
     FChartRecords.ArrangeCopyRowsAndCols(RowOffset, ColOffset);
   }
   // An SCL record for zoom 100 after the last chart record.
-  void AddZoomRecord();
+  void AddZoomRecord() override;
 
   const TChartRecordList& ChartRecords() const { return FChartRecords; }
   // The CONTINUE records that followed the EOF, for the chart's OBJ.

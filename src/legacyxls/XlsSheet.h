@@ -32,6 +32,11 @@ class TSST;
 class TSheetGlobals : public TCellListGlobals {
  public:
   virtual TDrawingGroup* DrawingGroup() = 0;
+  // A defined name of the workbook, its formula read through Cells.
+  virtual void AddName(const TXlsNamedRange& aName, TCellList* Cells) = 0;
+  // The bounds of sheet aSheet's built-in filter name (the name of the one
+  // character 13), false when it has none.
+  virtual bool FilterNameRange(int32_t aSheet, TXlsCellRange& aRange) const = 0;
 };
 
 namespace sheetid {
@@ -90,6 +95,44 @@ class TSheet {
   virtual void RestoreObjectCoords() {}
   virtual void FixRows() {}
 
+  // Window and print settings. Reading a setting whose record is missing
+  // gives its default; most settings without their record are ignored.
+  bool Selected() const;
+  void SetSelected(bool v);
+  bool ShowGridLines() const;
+  void SetShowGridLines(bool v);
+  bool ShowGridHeaders() const;
+  void SetShowGridHeaders(bool v);
+  bool PrintGridLines() const;
+  void SetPrintGridLines(bool v);
+  plat::UString PageHeader() const;
+  void SetPageHeader(plat::UStringView v);
+  plat::UString PageFooter() const;
+  void SetPageFooter(plat::UStringView v);
+  TXlsMargins Margins() const;
+  // Missing margin records are made; header and footer go to SETUP.
+  void SetMargins(const TXlsMargins& v);
+  int32_t SheetZoom() const;
+  // Adds the SCL record when missing.
+  void SetSheetZoom(int32_t v);
+  bool IsR1C1() const;
+  void SetIsR1C1(bool v);
+  plat::UString CodeName() const;
+  void SetCodeName(plat::UStringView v);
+  // Frozen at (row, col) when either is above 0, else no panes.
+  void FreezePanes(int32_t row, int32_t col);
+  // Split at the offsets (twips) when either is above 0, else no panes.
+  void SplitWindow(int32_t xOffset, int32_t yOffset);
+  void GetFrozenPanes(int32_t& row, int32_t& col) const;
+  void GetSplitWindow(int32_t& xOffset, int32_t& yOffset) const;
+  // The text of a HEADER or FOOTER of this sheet, the size of its list
+  // following.
+  virtual void SetPageHeaderFooter(TPageHeaderFooterRecord* R, plat::UStringView Value);
+  // An SCL record for zoom 100 where the kind of sheet keeps it.
+  virtual void AddZoomRecord() {}
+  // A PANE record added (or removed) where the kind of sheet keeps it.
+  virtual void AddOrRemovePane(bool) {}
+
   bool Loaded() const { return FBOF && FEOF; }
   const TBaseRecord* BOF() const { return FBOF.get(); }
   const TBaseRecord* EOFRecord() const { return FEOF.get(); }
@@ -100,15 +143,15 @@ class TSheet {
   // The records the sheet points at (null when it has none).
   TWindow2Record* Window2() const { return FWindow2; }
   TSCLRecord* Zoom() const { return FZoom; }
-  TPageHeaderRecord* PageHeader() const { return FPageHeader; }
-  TPageFooterRecord* PageFooter() const { return FPageFooter; }
+  TPageHeaderRecord* PageHeaderRecord() const { return FPageHeader; }
+  TPageFooterRecord* PageFooterRecord() const { return FPageFooter; }
   TPrintGridLinesRecord* PrintGridLinesRecord() const { return FPrintGridLines; }
   TMarginRecord* LeftMargin() const { return FLeftMargin; }
   TMarginRecord* RightMargin() const { return FRightMargin; }
   TMarginRecord* TopMargin() const { return FTopMargin; }
   TMarginRecord* BottomMargin() const { return FBottomMargin; }
   TSetupRecord* Setup() const { return FSetup; }
-  TPlsRecord* PrinterDriverSettings() const { return FPrinterDriverSettings; }
+  TPlsRecord* PlsRecord() const { return FPrinterDriverSettings; }
   TWsBoolRecord* WSBool() const { return FWSBool; }
   TPrintCenteredRecord* HCenter() const { return FHCenter; }
   TPrintCenteredRecord* VCenter() const { return FVCenter; }
@@ -128,6 +171,9 @@ class TSheet {
   // DIMENSIONS, records the factory ignores); false for any other record,
   // which stays with the caller.
   bool PlaceCommon(std::unique_ptr<TBaseRecord>& R);
+  // A margin record made after the last margin, VCENTER or
+  // DEFAULTROWHEIGHT record of the print list (at its end without one).
+  TMarginRecord* AddMargin(uint16_t aId, double aValue);
   // BOF, then the body, then CODENAME and EOF.
   void SaveFramed(TOle2File& DataStream, const std::function<void()>& Body) const;
 
@@ -211,6 +257,96 @@ class TWorkSheet : public TSheet, public IAnchorSheet {
   int32_t GetRowHeight(int32_t aRow, bool HiddenIsZero) override;
   int32_t GetColWidth(int32_t aCol, bool HiddenIsZero) override;
 
+  void AddZoomRecord() override;
+  void AddOrRemovePane(bool Add) override;
+  bool PrintToFit() const;
+  void SetPrintToFit(bool v);
+  bool PrintHCentered() const;
+  void SetPrintHCentered(bool v);
+  bool PrintVCentered() const;
+  void SetPrintVCentered(bool v);
+  // Scale, copies, paper size and resolutions: 0 to 65535, else the range
+  // message naming the property.
+  int32_t PrintScale() const;
+  void SetPrintScale(int32_t v);
+  int32_t PrintNumberOfHorizontalPages() const;
+  void SetPrintNumberOfHorizontalPages(int32_t v);
+  int32_t PrintNumberOfVerticalPages() const;
+  void SetPrintNumberOfVerticalPages(int32_t v);
+  int32_t PrintOptions() const;
+  void SetPrintOptions(int32_t v);
+  int32_t PrintPaperSize() const;
+  void SetPrintPaperSize(int32_t v);
+  int32_t PrintCopies() const;
+  void SetPrintCopies(int32_t v);
+  int32_t PrintXResolution() const;
+  void SetPrintXResolution(int32_t v);
+  int32_t PrintYResolution() const;
+  void SetPrintYResolution(int32_t v);
+  TPrinterDriverSettings PrinterDriverSettings() const;
+  // One PLS record before SETUP; none for empty data.
+  void SetPrinterDriverSettings(const TPrinterDriverSettings& v);
+  bool OutlineSummaryRowsBelowDetail() const;
+  void SetOutlineSummaryRowsBelowDetail(bool v);
+  bool OutlineSummaryColsRightOfDetail() const;
+  void SetOutlineSummaryColsRightOfDetail(bool v);
+  bool OutlineAutomaticStyles() const;
+  void SetOutlineAutomaticStyles(bool v);
+
+  // Rows and columns. A new column entry has the default width, format 15
+  // and no options unless said otherwise.
+  int32_t GetRowHeight(int32_t aRow) { return GetRowHeight(aRow, false); }
+  void SetRowHeight(int32_t aRow, int32_t Value) { FCells.RowList().SetRowHeight(aRow, Value); }
+  int32_t GetColWidth(int32_t aCol) { return GetColWidth(aCol, false); }
+  void SetColWidth(int32_t aCol, int32_t Value);
+  bool GetRowHidden(int32_t aRow) const;
+  void SetRowHidden(int32_t aRow, bool Value);
+  bool GetColHidden(int32_t aCol);
+  void SetColHidden(int32_t aCol, bool Value);
+  // -1 for a row or column without its own format.
+  int32_t GetRowFormat(int32_t aRow) const;
+  // The row's cells take the format too.
+  void SetRowFormat(int32_t aRow, int32_t Value);
+  int32_t GetColFormat(int32_t aCol);
+  // The column's cells take the format too.
+  void SetColFormat(int32_t aCol, int32_t Value);
+  int32_t GetRowOutlineLevel(int32_t aRow) const;
+  // Both make sure of a GUTS record, recomputed on save.
+  void SetRowOutlineLevel(int32_t aRow, int32_t Value);
+  int32_t GetColOutlineLevel(int32_t aCol);
+  void SetColOutlineLevel(int32_t aCol, int32_t Value);
+
+  // Merged cells, over every merged-cell entry in list order.
+  TXlsCellRange CellMergedBounds(int32_t aRow, int32_t aCol) const;
+  int32_t CellMergedListCount() const;
+  TXlsCellRange CellMergedList(int32_t index) const;
+  // The corners in any order; ranges met are absorbed into the new one.
+  void MergeCells(int32_t aRow1, int32_t aCol1, int32_t aRow2, int32_t aCol2);
+  // Removes the merged ranges equal to the given one.
+  void UnMergeCells(int32_t aRow1, int32_t aCol1, int32_t aRow2, int32_t aCol2);
+
+  // The autofilter of header row Row over columns Col1..Col2 (none when
+  // Col2 < Col1): AUTOFILTERINFO, one drop-down per column, and the
+  // workbook's filter name of sheet SheetIndex.
+  void SetAutoFilter(int32_t SheetIndex, int32_t Row, int32_t Col1, int32_t Col2);
+  // AUTOFILTER, AUTOFILTERINFO and FILTERMODE go with the drop-downs; the
+  // name stays.
+  void RemoveAutoFilter();
+  bool HasAutoFilter() const { return FAutoFilterInfo != nullptr; }
+  // All -1 without an autofilter or its name.
+  TXlsCellRange GetAutoFilterRange(int32_t Sheet) const;
+  bool HasAutoFilter(int32_t Sheet, int32_t Row, int32_t Col) const;
+
+  // Pictures and comments, measured on this sheet.
+  void AddImage(const plat::TBytes& Data, TXlsImgTypes DataType, const TImageProperties& Properties,
+                TDzvAnchorType Anchor) {
+    FDrawing.AddImage(Data, DataType, Properties, Anchor, this);
+  }
+  void SetAnchor(int32_t Index, const TClientAnchor& aAnchor) { FDrawing.SetAnchor(Index, aAnchor, this); }
+  TNoteRecord* AddNewComment(int32_t Row, int32_t Col, plat::UStringView Txt, const TImageProperties& Properties) {
+    return FNotes.AddNewComment(Row, Col, Txt, &FDrawing, Properties, this);
+  }
+
   TCells& Cells() { return FCells; }
   const TCells& Cells() const { return FCells; }
   TNoteList& Notes() { return FNotes; }
@@ -237,6 +373,10 @@ class TWorkSheet : public TSheet, public IAnchorSheet {
   // The record placed in its part (or freed, or kept as read).
   void Place(std::unique_ptr<TBaseRecord> R, TOle2File& DataStream, TRecordHeader& RecordHeader, TSST* SST,
              TBaseRecordList*& Misc, TFormulaRecord*& LastFormula, TShrFmlaRecordList& ShrFmlas);
+  // A GUTS record before DEFAULTROWHEIGHT (or at the end of the first list).
+  void EnsureGuts();
+  // Column aCol's entry, made with these values when missing.
+  TColInfo& ColumnEntry(int32_t aCol, uint16_t aWidth, uint16_t aXF, uint16_t aOptions);
   // Raises before any change when an insertion meets a limit.
   void CheckInsertLimits(int32_t RowsIn, int32_t DestRow, int32_t ColsIn, int32_t DestCol);
 

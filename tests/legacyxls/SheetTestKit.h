@@ -6,6 +6,7 @@
 // xlrd reads of a file.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,17 @@ class SheetGlobals : public TSheetGlobals {
   TReferences& References() override { return Refs; }
   const TReferences& References() const override { return Refs; }
   TDrawingGroup* DrawingGroup() override { return &Group; }
+  // Names added, kept as given.
+  std::vector<TXlsNamedRange> Names;
+  void AddName(const TXlsNamedRange& aName, TCellList*) override { Names.push_back(aName); }
+  // A filter name's bounds set by the test.
+  std::map<int32_t, TXlsCellRange> FilterRanges;
+  bool FilterNameRange(int32_t aSheet, TXlsCellRange& aRange) const override {
+    auto it = FilterRanges.find(aSheet);
+    if (it == FilterRanges.end()) return false;
+    aRange = it->second;
+    return true;
+  }
 };
 
 class SheetBook {

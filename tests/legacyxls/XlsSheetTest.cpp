@@ -66,7 +66,7 @@ TEST(XlsSheet, SheetFromTheEmptyWorkbook) {
   EXPECT_EQ(s->GetRowHeight(3, false), 255);
   for (const void* p : {static_cast<const void*>(s->Window2()), static_cast<const void*>(s->Setup()),
                         static_cast<const void*>(s->Guts()), static_cast<const void*>(s->RefMode()),
-                        static_cast<const void*>(s->PageHeader()), static_cast<const void*>(s->PageFooter()),
+                        static_cast<const void*>(s->PageHeaderRecord()), static_cast<const void*>(s->PageFooterRecord()),
                         static_cast<const void*>(s->WSBool()), static_cast<const void*>(s->HCenter()),
                         static_cast<const void*>(s->VCenter()), static_cast<const void*>(s->PrintGridLinesRecord())})
     EXPECT_NE(p, nullptr);
