@@ -337,6 +337,16 @@ class TWorkSheet : public TSheet, public IAnchorSheet {
   TXlsCellRange GetAutoFilterRange(int32_t Sheet) const;
   bool HasAutoFilter(int32_t Sheet, int32_t Row, int32_t Col) const;
 
+  // Row heights and column widths fitted to the cells.
+  void RecalcRowHeights(TAutofitWorkbook& Workbook, int32_t Row1, int32_t Row2, bool Forced, bool KeepAutoFit,
+                        double Adjustment) {
+    legacyxls::RecalcRowHeights(FCells.CellList(), Workbook, Row1, Row2, Forced, KeepAutoFit, Adjustment);
+  }
+  void RecalcColWidths(TAutofitWorkbook& Workbook, int32_t Col1, int32_t Col2, bool IgnoreStrings,
+                       double Adjustment) {
+    legacyxls::RecalcColWidths(FCells.CellList(), Workbook, Col1, Col2, IgnoreStrings, Adjustment);
+  }
+
   // Pictures and comments, measured on this sheet.
   void AddImage(const plat::TBytes& Data, TXlsImgTypes DataType, const TImageProperties& Properties,
                 TDzvAnchorType Anchor) {
