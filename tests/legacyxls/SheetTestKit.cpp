@@ -10,8 +10,6 @@
 
 namespace legacyxls::kit {
 
-SheetGlobals::SheetGlobals() { Refs.AddSupBook(TSupBookRecord::CreateEmpty(static_cast<int32_t>(Sheets.size()))); }
-
 void SheetBook::Load(const plat::TBytes& file) {
   FSource = file;
   plat::TMemoryStream in(file);
@@ -91,16 +89,12 @@ plat::TBytes SheetBook::Save(plat::TBytes* Stream) {
 }
 
 std::unique_ptr<TSheet> LoadSection(const plat::TBytes& stream, TSheetGlobals* globals) {
-  plat::TMemoryStream in(WrapWorkbook(Cat({Rec(0x0862, plat::TBytes(4096, 0)), stream})));
-  TOle2File file(in);
-  file.SelectStream(u"Workbook");
+  BareStream bare(stream);
   TRecordHeader header;
-  file.ReadMem(&header, 4);
-  file.SeekForward(4 + header.Size);
-  file.ReadMem(&header, 4);
-  std::unique_ptr<TBaseRecord> bof = LoadRecord(file, header);
+  bare.File.ReadMem(&header, 4);
+  std::unique_ptr<TBaseRecord> bof = LoadRecord(bare.File, header);
   std::unique_ptr<TSheet> sheet = CreateSheetSection(GetWord(bof->Data, 2), globals);
-  sheet->LoadFromStream(file, header, std::move(bof), globals ? &globals->SST() : nullptr);
+  sheet->LoadFromStream(bare.File, header, std::move(bof), globals ? &globals->SST() : nullptr);
   return sheet;
 }
 
@@ -128,6 +122,13 @@ std::vector<uint16_t> SubstreamIds(const plat::TBytes& stream, int n) {
   return ids;
 }
 
+plat::TBytes EmptyWorkbookBytes() {
+  const std::span<const uint8_t> b = EmptyWorkbook();
+  return plat::TBytes(b.begin(), b.end());
+}
+
+std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+
 std::string XlrdFacts(const fs::path& file) {
   const fs::path dump = fs::path(DVX_TEST_DATA_DIR) / "biff8" / "xlrd_dump.py";
   std::string out, extra;
@@ -135,11 +136,13 @@ std::string XlrdFacts(const fs::path& file) {
   EXPECT_EQ(RunCommand("/usr/bin/python3 -c \"import sys, xlrd\n"
                        "b = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
                        "for s in b.sheets():\n"
-                       "  print(s.name.encode('unicode_escape').decode(), s.scl_mag_factor, s.cooked_normal_view_mag_factor,"
+                       "  print(s.name.encode('unicode_escape').decode(), s.scl_mag_factor,"
+                       " s.cooked_normal_view_mag_factor,"
                        " s.split_active_pane, s.horz_split_pos, s.vert_split_pos, s.horz_split_first_visible,"
                        " s.vert_split_first_visible, s.panes_are_frozen)\n"
                        "  print(sorted((r, i.outline_level, i.hidden) for r, i in s.rowinfo_map.items()))\n"
-                       "  print(sorted((c, i.outline_level, i.hidden, i.width) for c, i in s.colinfo_map.items()))\" '" +
+                       "  print(sorted((c, i.outline_level, i.hidden, i.width)"
+                       " for c, i in s.colinfo_map.items()))\" '" +
                            file.string() + "'",
                        extra),
             0)

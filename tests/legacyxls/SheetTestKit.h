@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "FormulaTestKit.h"
 #include "Ole2TestKit.h"
 #include "legacyxls/EscherDrawingGroup.h"
 #include "legacyxls/XlsChart.h"
@@ -19,20 +20,10 @@
 
 namespace legacyxls::kit {
 
-class SheetGlobals : public TSheetGlobals {
+class SheetGlobals : public CellGlobalsOf<TSheetGlobals> {
  public:
-  SheetGlobals();
-  std::vector<plat::UString> Sheets{u"Sheet1", u"Sheet2", u"Sheet3"};
-  TSST Sst;
-  TReferences Refs;
+  SheetGlobals() : CellGlobalsOf<TSheetGlobals>({u"Sheet1", u"Sheet2", u"Sheet3"}) {}
   TDrawingGroup Group;
-  plat::UString GetSheetName(int32_t i) const override { return Sheets.at(static_cast<size_t>(i)); }
-  int32_t NameCount() const override { return 0; }
-  plat::UString NameText(int32_t) const override { return {}; }
-  int32_t SheetCount() const override { return static_cast<int32_t>(Sheets.size()); }
-  TSST& SST() override { return Sst; }
-  TReferences& References() override { return Refs; }
-  const TReferences& References() const override { return Refs; }
   TDrawingGroup* DrawingGroup() override { return &Group; }
   // Names added, kept as given.
   std::vector<TXlsNamedRange> Names;
@@ -73,6 +64,10 @@ std::unique_ptr<TWorkSheet> LoadSheet(const plat::TBytes& stream, TSheetGlobals*
 // The ids of the records of one substream of a stream: from the n-th BOF
 // (0 the globals') to its EOF.
 std::vector<uint16_t> SubstreamIds(const plat::TBytes& stream, int n);
+// The built-in empty workbook's bytes.
+plat::TBytes EmptyWorkbookBytes();
+// A path in single quotes for the shell.
+std::string Quoted(const fs::path& p);
 // What xlrd reads of the file: xlrd_dump.py's facts and, per sheet, the
 // zoom, split positions and outline levels.
 std::string XlrdFacts(const fs::path& file);

@@ -308,7 +308,8 @@ TEST(XlsNotes, CopiedRowsAndColumnsGetTheirOwnShapes) {
   c.Notes.AddNewComment(1, 2, u"y", &c.Dwg, Box(1, 2), &c.Size);
   c.Notes.InsertAndCopyCols(4, 4, 0, 1, c.Info);
   EXPECT_EQ(c.All(), (std::vector<T>{{1, 0, u"x", 1, 1}, {1, 3, u"y", 1, 4}, {1, 5, u"x", 1, 6}}));
-  EXPECT_EQ(c.Dwg.TotalSize(), static_cast<int64_t>(kit::SaveWith([&](TOle2File& f) { c.Dwg.SaveToStream(f); }).size()));
+  const plat::TBytes saved = kit::SaveWith([&](TOle2File& f) { c.Dwg.SaveToStream(f); });
+  EXPECT_EQ(c.Dwg.TotalSize(), static_cast<int64_t>(saved.size()));
 }
 
 TEST(XlsNotes, DeletedColumnsTakeTheirComments) {

@@ -13,13 +13,6 @@
 namespace legacyxls {
 namespace {
 
-std::string Q(const kit::fs::path& p) { return "'" + p.string() + "'"; }
-
-plat::TBytes EmptyBytes() {
-  const std::span<const uint8_t> b = EmptyWorkbook();
-  return plat::TBytes(b.begin(), b.end());
-}
-
 std::vector<uint16_t> Ids(const TBaseRecordList& l) {
   std::vector<uint16_t> ids;
   for (int32_t i = 0; i < l.Count(); ++i) ids.push_back(l.Item(i) ? l.Item(i)->Id : 0);
@@ -33,7 +26,7 @@ std::string Xlrd(const plat::TBytes& file, const std::string& expression) {
   std::string out;
   EXPECT_EQ(kit::RunCommand("/usr/bin/python3 -c \"import sys, xlrd\n"
                             "s = xlrd.open_workbook(sys.argv[1], formatting_info=True).sheet_by_index(0)\n"
-                            "print(" + expression + ")\" " + Q(scratch / "book.xls"),
+                            "print(" + expression + ")\" " + kit::Quoted(scratch / "book.xls"),
                             out),
             0)
       << out;
@@ -112,7 +105,7 @@ TEST(XlsSheetSettings, TheEmptySheetsSettings) {
 
 TEST(XlsSheetSettings, ZoomAndPanesAsXlrdReadsThem) {
   kit::SheetBook book;
-  book.Load(EmptyBytes());
+  book.Load(kit::EmptyWorkbookBytes());
   TWorkSheet* s = book.Work(0);
   s->SetSheetZoom(150);
   EXPECT_EQ(Ids(s->MiscRecords2()), (std::vector<uint16_t>{0x023E, 0x00A0, 0x001D, 0x00EF}));
@@ -139,7 +132,7 @@ TEST(XlsSheetSettings, ZoomAndPanesAsXlrdReadsThem) {
 
 TEST(XlsSheetSettings, RowsAndColumns) {
   kit::SheetBook book;
-  book.Load(EmptyBytes());
+  book.Load(kit::EmptyWorkbookBytes());
   TWorkSheet* s = book.Work(0);
   EXPECT_EQ(s->GetColWidth(4), 2344);
   s->SetColHidden(4, false);
@@ -184,7 +177,7 @@ TEST(XlsSheetSettings, RowsAndColumns) {
 
 TEST(XlsSheetSettings, MergedCells) {
   kit::SheetBook book;
-  book.Load(EmptyBytes());
+  book.Load(kit::EmptyWorkbookBytes());
   TWorkSheet* s = book.Work(0);
   s->MergeCells(0, 0, 1, 1);
   s->MergeCells(2, 2, 1, 1);  // corners in any order
@@ -210,7 +203,7 @@ TEST(XlsSheetSettings, MergedCells) {
 
 TEST(XlsSheetSettings, AutoFilter) {
   kit::SheetBook book;
-  book.Load(EmptyBytes());
+  book.Load(kit::EmptyWorkbookBytes());
   TWorkSheet* s = book.Work(0);
   s->SetAutoFilter(0, 0, 0, 2);
   ASSERT_EQ(book.Globals.Names.size(), 1u);

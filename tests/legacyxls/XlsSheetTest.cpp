@@ -16,8 +16,6 @@
 namespace legacyxls {
 namespace {
 
-std::string Q(const kit::fs::path& p) { return "'" + p.string() + "'"; }
-
 void Set(TWorkSheet& s, int32_t row, int32_t col, double v) {
   TXlsCellValue x;
   x.Value = v;
@@ -25,32 +23,30 @@ void Set(TWorkSheet& s, int32_t row, int32_t col, double v) {
   s.Cells().CellList().SetValueX2(row, col, x, {}, false);
 }
 
-plat::TBytes EmptyBytes() {
-  const std::span<const uint8_t> b = EmptyWorkbook();
-  return plat::TBytes(b.begin(), b.end());
-}
-
 TEST(XlsSheet, EmptyWorkbookOpensElsewhere) {
   kit::Scratch scratch;
   const kit::fs::path file = scratch / "empty.xls";
-  kit::WriteBytes(file, EmptyBytes());
+  kit::WriteBytes(file, kit::EmptyWorkbookBytes());
   // The committed file is what its generator writes.
   std::string out;
   const kit::fs::path script = kit::fs::path(DVX_SOURCE_DIR) / "src" / "legacyxls" / "make_empty_workbook.py";
-  ASSERT_EQ(kit::RunCommand("/usr/bin/python3 " + Q(script) + " " + Q(scratch / "made.xls"), out), 0) << out;
-  EXPECT_EQ(kit::ReadBytes(scratch / "made.xls"), EmptyBytes());
+  ASSERT_EQ(kit::RunCommand("/usr/bin/python3 " + kit::Quoted(script) + " " + kit::Quoted(scratch / "made.xls"), out),
+            0)
+      << out;
+  EXPECT_EQ(kit::ReadBytes(scratch / "made.xls"), kit::EmptyWorkbookBytes());
 
   ASSERT_EQ(kit::RunCommand("/usr/bin/python3 -c \"import sys, xlrd, olefile\n"
                             "b = xlrd.open_workbook(sys.argv[1])\n"
                             "print(b.sheet_names(), b.sheet_by_index(0).nrows, b.sheet_by_index(0).ncols)\n"
                             "print(sorted('/'.join(p) for p in olefile.OleFileIO(sys.argv[1]).listdir()))\" " +
-                                Q(file),
+                                kit::Quoted(file),
                             out),
             0)
       << out;
   EXPECT_EQ(out, "['Sheet1'] 0 0\n['\\x05DocumentSummaryInformation', '\\x05SummaryInformation', 'Workbook']\n");
-  ASSERT_EQ(kit::RunCommand("cd " + Q(scratch / "") + " && soffice -env:UserInstallation=file://" +
-                                (scratch / "profile").string() + " --headless --convert-to csv empty.xls >/dev/null 2>&1",
+  ASSERT_EQ(kit::RunCommand("cd " + kit::Quoted(scratch / "") + " && soffice -env:UserInstallation=file://" +
+                                (scratch / "profile").string() +
+                                " --headless --convert-to csv empty.xls >/dev/null 2>&1",
                             out),
             0);
   const plat::TBytes csv = kit::ReadBytes(scratch / "empty.csv");
@@ -66,7 +62,8 @@ TEST(XlsSheet, SheetFromTheEmptyWorkbook) {
   EXPECT_EQ(s->GetRowHeight(3, false), 255);
   for (const void* p : {static_cast<const void*>(s->Window2()), static_cast<const void*>(s->Setup()),
                         static_cast<const void*>(s->Guts()), static_cast<const void*>(s->RefMode()),
-                        static_cast<const void*>(s->PageHeaderRecord()), static_cast<const void*>(s->PageFooterRecord()),
+                        static_cast<const void*>(s->PageHeaderRecord()),
+                        static_cast<const void*>(s->PageFooterRecord()),
                         static_cast<const void*>(s->WSBool()), static_cast<const void*>(s->HCenter()),
                         static_cast<const void*>(s->VCenter()), static_cast<const void*>(s->PrintGridLinesRecord())})
     EXPECT_NE(p, nullptr);
@@ -429,7 +426,8 @@ std::vector<std::pair<uint16_t, plat::TBytes>> Substream(const plat::TBytes& s, 
     if (id == 0x000A) --depth;
     const bool drop = id == 0x0200 || id == 0x020B || id == 0x00D7 || id == 0x1060;
     if (bofs == n && (dropped || !drop))
-      out.emplace_back(id, plat::TBytes(s.begin() + static_cast<long>(at), s.begin() + static_cast<long>(at + 4 + size)));
+      out.emplace_back(id, plat::TBytes(s.begin() + static_cast<long>(at),
+                                        s.begin() + static_cast<long>(at + 4 + size)));
     if (bofs == n && id == 0x000A && depth == 0) break;
     at += 4 + size;
   }
@@ -471,7 +469,7 @@ TEST(XlsSheet, ChartAndMacroSheetsComeBackRecordForRecord) {
                               "struct.pack_into('<H', s, bofs[2] + 6, 0x0040)\n"
                               "o.write_stream('Workbook', bytes(s))\n"
                               "o.close()\" " +
-                                  Q(file),
+                                  kit::Quoted(file),
                               out),
               0)
         << out;
@@ -491,7 +489,7 @@ TEST(XlsSheet, ChartAndMacroSheetsComeBackRecordForRecord) {
                               "b = xlrd.open_workbook(sys.argv[1], on_demand=True)\n"
                               "s = b.sheet_by_index(0)\n"
                               "print([s.row_values(r) for r in range(s.nrows)])\" " +
-                                  Q(scratch / "ours.xls"),
+                                  kit::Quoted(scratch / "ours.xls"),
                               out),
               0)
         << out;
@@ -512,7 +510,7 @@ TEST(XlsSheet, PrintSettingsSurviveLibreOffice) {
   kit::fs::copy_file(source, scratch / "theirs" / "lo_settings.xls");
   std::string out;
   const auto facts = [&](const std::string& dir) {
-    EXPECT_EQ(kit::RunCommand("cd " + Q(scratch / dir) + " && soffice -env:UserInstallation=file://" +
+    EXPECT_EQ(kit::RunCommand("cd " + kit::Quoted(scratch / dir) + " && soffice -env:UserInstallation=file://" +
                                   (scratch / "profile").string() +
                                   " --headless --convert-to xlsx lo_settings.xls >/dev/null 2>&1",
                               out),
@@ -523,7 +521,7 @@ TEST(XlsSheet, PrintSettingsSurviveLibreOffice) {
                               "  print(ws.title, m.left, m.right, m.top, m.bottom, m.header, m.footer,"
                               " ws.oddHeader.center.text, ws.oddFooter.right.text, ws.page_setup.orientation,"
                               " ws.page_setup.paperSize, ws.page_setup.scale, ws.print_options.horizontalCentered)\" " +
-                                  Q(scratch / dir / "lo_settings.xlsx"),
+                                  kit::Quoted(scratch / dir / "lo_settings.xlsx"),
                               out),
               0)
         << out;
