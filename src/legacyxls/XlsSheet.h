@@ -8,6 +8,7 @@
 // empty sheet, and passes row and column changes to every part.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 
