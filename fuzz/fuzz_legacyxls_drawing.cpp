@@ -7,6 +7,10 @@
 // the planned sizes checked and loaded again. An input that is no compound
 // file is read as a bare OBJ body and as a TXO with its CONTINUE records
 // (pieces of a 2-byte length and that many bytes): texts read, set, copied.
+// The stream is read a second time sheet by sheet into a drawing group, each
+// sheet's drawing and its NOTE records: the notes linked to their boxes by
+// object id, their texts read and set, rows and columns copied and deleted
+// under them, and notes and drawing written with their sizes checked.
 // fuzz-seeds: tests/data/drawingrecords
 // fuzz-seeds: tests/data/drawingrecords/obj_seeds
 // fuzz-seeds: tests/data/drawingrecords/txo_seeds
@@ -25,7 +29,10 @@
 #include "legacyxls/EscherRecords.h"
 #include "legacyxls/EscherRules.h"
 #include "legacyxls/Ole2File.h"
+#include "legacyxls/EscherDrawingGroup.h"
 #include "legacyxls/XlsBaseRecords.h"
+#include "legacyxls/XlsDrawing.h"
+#include "legacyxls/XlsNotes.h"
 #include "legacyxls/XlsHyperlinks.h"
 #include "legacyxls/XlsOtherRecords.h"
 #include "platform/rtl/Exception.h"
@@ -138,6 +145,62 @@ void ClientRecords(TOle2File& file, const plat::TBytes& bytes) {
   }
 }
 
+// One sheet's notes and drawing edited and written.
+void EditNotes(TNoteList& notes, TDrawing& dwg, const plat::TBytes& bytes) {
+  Sizes sheet;
+  TSheetInfo info;
+  notes.FixDwgIds(&dwg);
+  try {
+    notes.ForEach([](TNoteRecord& n) { n.SetText(n.Text()); });
+    notes.InsertAndCopyRows(0, 1, 3, 2, info);
+    notes.InsertAndCopyCols(1, 1, 0, 1, info);
+    dwg.DeleteRows(2, 2, info, &sheet);
+    notes.DeleteRows(2, 2, info);
+    dwg.DeleteCols(0, 1, info, &sheet);
+    notes.DeleteCols(0, 1, info);
+  } catch (const plat::Exception&) {
+  }
+  try {
+    plat::TMemoryStream in(bytes);
+    TOle2File file(in, true);
+    file.SelectStream(u"Workbook");
+    plat::TMemoryStream out;
+    file.PrepareForWrite(out, u"Workbook", {});
+    const int64_t planned = notes.TotalSize() + dwg.TotalSize();
+    notes.SaveToStream(file);
+    dwg.SaveToStream(file);
+    if (file.GetPosition() != planned) std::abort();
+  } catch (const plat::Exception&) {
+  }
+}
+
+// The stream again, sheet by sheet, as a worksheet keeps its drawing and
+// comments.
+void Sheets(TOle2File& file, const plat::TBytes& bytes) {
+  file.SelectStream(u"Workbook");
+  TDrawingGroup group;
+  auto dwg = std::make_unique<TDrawing>(&group);
+  TNoteList notes;
+  TRecordHeader header{recid::Eof, 0};
+  if (!file.NextEof(3)) file.ReadMem(&header, 4);
+  while (!(header.Id == 0 && header.Size == 0)) {
+    std::unique_ptr<TBaseRecord> r = LoadRecord(file, header);
+    if (r->Id == escher::MsoDrawingGroup) {
+      if (!group.HasContainer()) group.LoadFromStream(file, header, std::move(r));
+    } else if (r->Id == escher::MsoDrawing) {
+      dwg->LoadFromStream(file, header, std::move(r));
+    } else if (auto* n = dynamic_cast<TNoteRecord*>(r.get())) {
+      r.release();
+      notes.Add(std::unique_ptr<TNoteRecord>(n));
+    } else if (r->Id == recid::Eof) {
+      EditNotes(notes, *dwg, bytes);
+      notes.Clear();
+      dwg = std::make_unique<TDrawing>(&group);
+      if (file.NextEof(3)) return;
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -183,6 +246,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     again.SelectStream(u"Workbook");
     TDrawingRecordStream reread;
     reread.LoadFromStream(again);
+  } catch (const plat::Exception&) {
+  }
+  try {
+    plat::TMemoryStream stream(bytes);
+    TOle2File file(stream, true);
+    Sheets(file, bytes);
   } catch (const plat::Exception&) {
   }
   return 0;

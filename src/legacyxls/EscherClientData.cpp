@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "legacyxls/XlsBaseRecords.h"
+#include "legacyxls/XlsChart.h"
 #include "legacyxls/XlsOtherRecords.h"
 
 namespace legacyxls {
@@ -126,7 +127,7 @@ bool TMsObj::IsAutoFilter() const {
 
 void TMsObj::Clear() {
   FObjRecord.reset();
-  FChart.clear();
+  FChart.reset();
   FImData.reset();
   RemainingData.reset();
   HasPictFmla = false;
@@ -136,7 +137,10 @@ std::unique_ptr<TBaseClientData> TMsObj::CopyTo() const {
   if (HasPictFmla) RaiseXls(msg::ErrCantCopyOleObjects);
   auto r = std::make_unique<TMsObj>();
   r->FObjRecord = escherclientdata::CopyOf(FObjRecord.get());
-  for (const auto& c : FChart) r->FChart.push_back(escherclientdata::CopyOf(c.get()));
+  if (FChart) {
+    std::unique_ptr<TSheet> chart = FChart->DoCopyTo();
+    r->FChart.reset(static_cast<TDzvChart*>(chart.release()));
+  }
   r->FImData = escherclientdata::CopyOf(FImData.get());
   return r;
 }
@@ -149,18 +153,10 @@ void TMsObj::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader, 
   if (type == 5) {
     // A chart: its substream follows, from a BOF to the EOF that closes it.
     if (RecordHeader.Id != escherclientdata::BofId) RaiseXls(msg::ErrExcelInvalid);
-    int32_t depth = 0;
-    try {
-      do {
-        std::unique_ptr<TBaseRecord> r = LoadRecord(DataStream, RecordHeader);
-        if (r->Id == escherclientdata::BofId) ++depth;
-        if (r->Id == recid::Eof) --depth;
-        FChart.push_back(std::move(r));
-      } while (depth > 0);
-    } catch (...) {
-      FChart.clear();
-      throw;
-    }
+    std::unique_ptr<TBaseRecord> bof = LoadRecord(DataStream, RecordHeader);
+    auto chart = std::make_unique<TDzvChart>(nullptr);
+    chart->LoadFromStream(DataStream, RecordHeader, std::move(bof), nullptr);
+    FChart = std::move(chart);
   } else if (type == 8 && RecordHeader.Id == escherclientdata::ImDataId) {
     FImData = LoadRecord(DataStream, RecordHeader);
   }
@@ -186,20 +182,35 @@ void TMsObj::ScanSubrecords() {
     sound = false;
   }
   if (sound) RemainingData = escherclientdata::DetachAfter(FObjRecord.get(), r);
+  // Drawing bytes after the chart's EOF belong to the drawing.
+  if (!RemainingData && FChart && FChart->RemainingData) RemainingData = std::move(FChart->RemainingData);
+}
+
+void TMsObj::ArrangeCopyRowsAndCols(int32_t RowOfs, int32_t ColOfs) {
+  if (FChart) FChart->ArrangeCopyRowsAndCols(RowOfs, ColOfs);
+}
+
+void TMsObj::ArrangeInsertRowsAndCols(int32_t aRowPos, int32_t aRowCount, int32_t aColPos, int32_t aColCount,
+                                      const TSheetInfo& SheetInfo) {
+  if (FChart) FChart->ArrangeInsertRowsAndCols(aRowPos, aRowCount, aColPos, aColCount, SheetInfo);
+}
+
+void TMsObj::ArrangeCopySheet(const TSheetInfo& SheetInfo) {
+  if (FChart) FChart->ArrangeCopySheet(SheetInfo);
 }
 
 void TMsObj::SaveToStream(TOle2File& DataStream) const {
   if (!FObjRecord) RaiseXls(msg::ErrExcelInvalid);
   FObjRecord->SaveToStream(DataStream);
   if (FImData) FImData->SaveToStream(DataStream);
-  for (const auto& c : FChart) c->SaveToStream(DataStream);
+  if (FChart) FChart->SaveToStream(DataStream);
 }
 
 int64_t TMsObj::TotalSize() const {
   if (!FObjRecord) RaiseXls(msg::ErrExcelInvalid);
   int64_t n = FObjRecord->TotalSize();
   if (FImData) n += FImData->TotalSize();
-  for (const auto& c : FChart) n += c->TotalSize();
+  if (FChart) n += FChart->TotalSize();
   return n;
 }
 

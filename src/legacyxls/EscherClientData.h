@@ -20,6 +20,7 @@ namespace legacyxls {
 
 class TBaseRecord;
 class TContinueRecord;
+class TDzvChart;
 class TOle2File;
 
 class TBaseClientData {
@@ -75,8 +76,11 @@ class TMsObj : public TBaseClientData {
   void LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First) override;
   void SaveToStream(TOle2File& DataStream) const override;
   int64_t TotalSize() const override;
-  void ArrangeInsertRowsAndCols(int32_t, int32_t, int32_t, int32_t, const TSheetInfo&) override {}
-  void ArrangeCopySheet(const TSheetInfo&) override {}
+  // A chart's AI formulas follow.
+  void ArrangeCopyRowsAndCols(int32_t RowOfs, int32_t ColOfs) override;
+  void ArrangeInsertRowsAndCols(int32_t aRowPos, int32_t aRowCount, int32_t aColPos, int32_t aColCount,
+                                const TSheetInfo& SheetInfo) override;
+  void ArrangeCopySheet(const TSheetInfo& SheetInfo) override;
   uint16_t ObjRecord() const override;
 
   const TBaseRecord* ObjRecordData() const { return FObjRecord.get(); }
@@ -84,16 +88,15 @@ class TMsObj : public TBaseClientData {
   uint16_t ObjType() const;
   bool IsAutoFilter() const;
   bool HasPictFmla = false;
-  // The chart substream after a chart's OBJ, from its BOF to its EOF, kept
-  // as read.
-  const std::vector<std::unique_ptr<TBaseRecord>>& Chart() const { return FChart; }
+  // The chart substream after a chart's OBJ, from its BOF to its EOF.
+  TDzvChart* Chart() const { return FChart.get(); }
   const TBaseRecord* ImData() const { return FImData.get(); }
 
  private:
   static std::unique_ptr<TMsObj> CreateEmpty(uint16_t& MaxId, const plat::TBytes& aData);
   void ScanSubrecords();
   std::unique_ptr<TBaseRecord> FObjRecord;
-  std::vector<std::unique_ptr<TBaseRecord>> FChart;
+  std::unique_ptr<TDzvChart> FChart;
   std::unique_ptr<TBaseRecord> FImData;
 };
 

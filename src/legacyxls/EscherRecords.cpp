@@ -587,6 +587,10 @@ std::unique_ptr<TEscherRecord> TEscherSPRecord::DoCopyTo(TEscherDwgCache* NewDwg
                                                          int32_t ColOfs, IAnchorSheet* dSheet) {
   std::unique_ptr<TEscherRecord> copy = TEscherDataRecord::DoCopyTo(NewDwgCache, RowOfs, ColOfs, dSheet);
   auto* sp = static_cast<TEscherSPRecord*>(copy.get());
+  if (FParent && FParent->CopiedTo) {
+    sp->FShape = dynamic_cast<TEscherSpContainerRecord*>(FParent->CopiedTo);
+    if (sp->FShape) sp->FShape->SP = sp;
+  }
   if (NewDwgCache && NewDwgCache->Dg && sp->Data.size() >= 4) {
     SetCardinal(sp->Data, 0, NewDwgCache->Dg->IncMaxShapeId());
     if (NewDwgCache->Shape) NewDwgCache->Shape->Sorted = false;
@@ -709,6 +713,23 @@ void TEscherTree::SetRoot(std::unique_ptr<TEscherContainerRecord> aRoot) {
   Clear();
   if (FSheetDrawing) FCache.CreateCaches();
   FRoot = std::move(aRoot);
+}
+
+void TEscherTree::CopyFrom(const TEscherTree& aTree, IAnchorSheet* dSheet) {
+  Clear();
+  if (aTree.FCache.Anchor) FCache.CreateCaches();
+  if (!aTree.FRoot) return;
+  aTree.FRoot->ClearCopiedTo();
+  std::unique_ptr<TEscherRecord> copy = TEscherRecord::CopyTo(aTree.FRoot.get(), &FCache, 0, 0, dSheet);
+  FRoot.reset(static_cast<TEscherContainerRecord*>(copy.release()));
+  aTree.FRoot->ClearCopiedTo();
+  if (FCache.Shape) FCache.Shape->Sort();
+  // Copied objects keep their ids (the NOTE records of a copied sheet find
+  // their boxes by them); new objects are numbered after them.
+  if (FCache.Obj)
+    for (int32_t i = 0; i < FCache.Obj->Count(); ++i)
+      FCache.MaxObjId = std::max(FCache.MaxObjId, FCache.Obj->Items(i)->ObjId());
+  if (FCache.Solver && aTree.FCache.Solver) FCache.Solver->CheckMax(aTree.FCache.Solver->MaxRuleId);
 }
 
 void TEscherTree::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader,

@@ -427,6 +427,10 @@ class TEscherTree {
   TEscherDwgGroupCache* GroupCache() const { return FGroupCache; }
   // Sets the root of a tree built in code (caches created for a sheet).
   void SetRoot(std::unique_ptr<TEscherContainerRecord> aRoot);
+  // This tree becomes a copy of aTree (a sheet drawing of the same drawing
+  // group): the drawing record takes a new drawing id and cluster, the
+  // shapes new ids; object ids are kept and MaxObjId follows them.
+  void CopyFrom(const TEscherTree& aTree, IAnchorSheet* dSheet);
 
   // First is the MSODRAWINGGROUP or MSODRAWING record just read, with its
   // CONTINUE records; RecordHeader the header that follows it. Reads further

@@ -135,6 +135,7 @@ class TCells {
  public:
   TCells(TCellListGlobals* aGlobals, TColInfoList* aColInfoList);
   TRowRecordList& RowList() { return FRowList; }
+  const TRowRecordList& RowList() const { return FRowList; }
   TCellList& CellList() { return FCellList; }
   const TCellList& CellList() const { return FCellList; }
 

@@ -44,6 +44,8 @@ void TDrawing::SaveToStream(TOle2File& DataStream) const { FTree.SaveToStream(Da
 
 int64_t TDrawing::TotalSize() const { return FTree.TotalSize(); }
 
+void TDrawing::CopyFrom(const TDrawing& aDrawing, IAnchorSheet* dSheet) { FTree.CopyFrom(aDrawing.FTree, dSheet); }
+
 void TDrawing::CreateBasicDrawing() {
   if (!FDrawingGroup) RaiseAssertion(u"DrawingGroup can't be nil", u"XlsEscher");
   FDrawingGroup->EnsureDwgGroup();

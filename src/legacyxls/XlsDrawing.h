@@ -35,6 +35,9 @@ class TDrawing {
   void LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First);
   void SaveToStream(TOle2File& DataStream) const;
   int64_t TotalSize() const;
+  // This drawing becomes a copy of another sheet's drawing of the same
+  // workbook, measured on dSheet.
+  void CopyFrom(const TDrawing& aDrawing, IAnchorSheet* dSheet);
 
   // Shapes added by the engine. Without bytes the default picture is used.
   void AddImage(const plat::TBytes& Data, TXlsImgTypes DataType, const TImageProperties& Properties,

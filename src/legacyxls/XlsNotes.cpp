@@ -124,11 +124,26 @@ int64_t TNoteList::TotalSize() const {
   return n;
 }
 
+void TNoteList::SaveRangeToStream(TOle2File& DataStream, const TXlsCellRange& CellRange) const {
+  for (const auto& row : FRows)
+    if (row) row->SaveRangeToStream(DataStream, CellRange);
+}
+
+int64_t TNoteList::TotalRangeSize(const TXlsCellRange& CellRange) const {
+  int64_t n = 0;
+  for (const auto& row : FRows)
+    if (row) n += row->TotalRangeSize(CellRange, false);
+  return n;
+}
+
 void TNoteList::ArrangeInsertRowsAndCols(int32_t aRowPos, int32_t aRowCount, int32_t aColPos, int32_t aColCount,
                                          const TSheetInfo& SheetInfo) {
   for (auto& row : FRows)
     if (row) row->ArrangeInsertRowsAndCols(aRowPos, aRowCount, aColPos, aColCount, SheetInfo);
-  // The rows follow their records.
+  Regroup();
+}
+
+void TNoteList::Regroup() {
   std::vector<std::unique_ptr<TNoteRecordList>> rows;
   rows.swap(FRows);
   for (auto& row : rows) {
@@ -150,6 +165,69 @@ void TNoteList::DeleteRows(int32_t aRow, int32_t aCount, const TSheetInfo& Sheet
   }
   if (aRow < end) FRows.erase(FRows.begin() + aRow, FRows.begin() + end);
   ArrangeInsertRowsAndCols(aRow, -aCount, 0, 0, SheetInfo);
+}
+
+void TNoteList::DeleteCols(int32_t aCol, int32_t aCount, const TSheetInfo& SheetInfo) {
+  for (auto& row : FRows) {
+    if (!row) continue;
+    for (int32_t i = row->Count() - 1; i >= 0; --i) {
+      TNoteRecord* n = row->Items(i);
+      if (!n || n->Column() < aCol || n->Column() >= aCol + aCount) continue;
+      n->RemoveShape();
+      row->Delete(i);
+    }
+  }
+  ArrangeInsertRowsAndCols(0, 0, aCol, -aCount, SheetInfo);
+}
+
+namespace xlsnotes {
+
+std::unique_ptr<TNoteRecord> CopyMoved(const TNoteRecord& aNote, int32_t RowOffset, int32_t ColOffset) {
+  std::unique_ptr<TBaseRecord> b = aNote.DoCopyTo();
+  std::unique_ptr<TNoteRecord> copy(static_cast<TNoteRecord*>(b.release()));
+  copy->ArrangeCopyRowsAndCols(RowOffset, ColOffset);
+  return copy;
+}
+
+}  // namespace xlsnotes
+
+void TNoteList::InsertAndCopyRows(int32_t FirstRow, int32_t LastRow, int32_t DestRow, int32_t aCount,
+                                  const TSheetInfo& SheetInfo) {
+  const int32_t n = LastRow - FirstRow + 1;
+  if (n <= 0 || aCount <= 0) return;
+  ArrangeInsertRowsAndCols(DestRow, n * aCount, 0, 0, SheetInfo);
+  const int32_t shift = FirstRow >= DestRow ? n * aCount : 0;
+  std::vector<std::unique_ptr<TNoteRecord>> copies;
+  for (int32_t k = 0; k < aCount; ++k)
+    for (int32_t r = FirstRow; r <= LastRow; ++r)
+      if (const TNoteRecordList* row = Items(r + shift))
+        for (int32_t i = 0; i < row->Count(); ++i)
+          if (const TNoteRecord* note = row->Items(i))
+            copies.push_back(xlsnotes::CopyMoved(*note, DestRow + k * n + (r - FirstRow) - note->Row(), 0));
+  for (auto& c : copies) Add(std::move(c));
+}
+
+void TNoteList::InsertAndCopyCols(int32_t FirstCol, int32_t LastCol, int32_t DestCol, int32_t aCount,
+                                  const TSheetInfo& SheetInfo) {
+  const int32_t n = LastCol - FirstCol + 1;
+  if (n <= 0 || aCount <= 0) return;
+  ArrangeInsertRowsAndCols(0, 0, DestCol, n * aCount, SheetInfo);
+  const int32_t shift = FirstCol >= DestCol ? n * aCount : 0;
+  std::vector<std::unique_ptr<TNoteRecord>> copies;
+  ForEach([&](const TNoteRecord& note) {
+    const int32_t c = note.Column() - shift;
+    if (c < FirstCol || c > LastCol) return;
+    for (int32_t k = 0; k < aCount; ++k)
+      copies.push_back(xlsnotes::CopyMoved(note, 0, DestCol + k * n + (c - FirstCol) - note.Column()));
+  });
+  for (auto& c : copies) Add(std::move(c));
+}
+
+void TNoteList::CopyFrom(const TNoteList& aList) {
+  aList.ForEach([&](const TNoteRecord& note) {
+    std::unique_ptr<TBaseRecord> b = note.DoCopyTo();
+    Add(std::unique_ptr<TNoteRecord>(static_cast<TNoteRecord*>(b.release())));
+  });
 }
 
 }  // namespace legacyxls

@@ -72,11 +72,38 @@ class TNoteList {
   void FixDwgIds(TDrawing* Drawing);
   void SaveToStream(TOle2File& DataStream) const;
   int64_t TotalSize() const;
+  // Only the comments inside the range.
+  void SaveRangeToStream(TOle2File& DataStream, const TXlsCellRange& CellRange) const;
+  int64_t TotalRangeSize(const TXlsCellRange& CellRange) const;
   void ArrangeInsertRowsAndCols(int32_t aRowPos, int32_t aRowCount, int32_t aColPos, int32_t aColCount,
                                 const TSheetInfo& SheetInfo);
   void DeleteRows(int32_t aRow, int32_t aCount, const TSheetInfo& SheetInfo);
+  // The comments in the columns go with their shapes; the others move.
+  void DeleteCols(int32_t aCol, int32_t aCount, const TSheetInfo& SheetInfo);
+  // aCount copies of the comments of rows FirstRow..LastRow (columns
+  // FirstCol..LastCol) inserted at DestRow (DestCol), each with its own
+  // shape; the comments at and after it move with their boxes.
+  void InsertAndCopyRows(int32_t FirstRow, int32_t LastRow, int32_t DestRow, int32_t aCount,
+                         const TSheetInfo& SheetInfo);
+  void InsertAndCopyCols(int32_t FirstCol, int32_t LastCol, int32_t DestCol, int32_t aCount,
+                         const TSheetInfo& SheetInfo);
+  // Copies of another list's records, still pointing at its drawing until
+  // FixDwgIds.
+  void CopyFrom(const TNoteList& aList);
+  // Frees the records; their shapes stay (the drawing is cleared apart).
+  void Clear() { FRows.clear(); }
+  // Every record, row by row.
+  template <class F>
+  void ForEach(F f) const {
+    for (const auto& row : FRows)
+      if (row)
+        for (int32_t i = 0; i < row->Count(); ++i)
+          if (TNoteRecord* r = row->Items(i)) f(*r);
+  }
 
  private:
+  // Records whose position changed go back under their rows.
+  void Regroup();
   std::vector<std::unique_ptr<TNoteRecordList>> FRows;
 };
 

@@ -5,6 +5,7 @@
 
 #include "legacyxls/XlsBaseRecords.h"
 #include "legacyxls/XlsBoundSheets.h"
+#include "legacyxls/XlsChart.h"
 #include "legacyxls/XlsColInfo.h"
 #include "legacyxls/XlsFormatRecords.h"
 #include "legacyxls/XlsFormulaRecords.h"
@@ -120,9 +121,9 @@ std::unique_ptr<TBaseRecord> CreateRecordOfId(uint16_t aId, plat::TBytes aData) 
     case 0x04BC: return Make<TShrFmlaRecord>(aId, std::move(aData));
     case 0x0800: return Make<TScreenTipRecord>(aId, std::move(aData));
     case 0x0809: return Make<Plain>(aId, std::move(aData));  // BOF
-    case 0x1033: return Make<Plain>(aId, std::move(aData));  // chart BEGIN
-    case 0x1034: return Make<Plain>(aId, std::move(aData));  // chart END
-    case 0x1051: return Make<Plain>(aId, std::move(aData));  // chart AI
+    case 0x1033: return Make<TBeginRecord>(aId, std::move(aData));
+    case 0x1034: return Make<TEndRecord>(aId, std::move(aData));
+    case 0x1051: return Make<TChartAIRecord>(aId, std::move(aData));
     case 0x1060: return Make<TIgnoreRecord>(aId, std::move(aData));  // chart FBI
     default: return Make<Plain>(aId, std::move(aData));
   }

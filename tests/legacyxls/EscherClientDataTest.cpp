@@ -15,6 +15,7 @@
 #include "legacyxls/DrawingRecordStream.h"
 #include "legacyxls/EscherClientData.h"
 #include "legacyxls/XlsBaseRecords.h"
+#include "legacyxls/XlsChart.h"
 #include "platform/rtl/UString.h"
 
 namespace legacyxls {
@@ -224,15 +225,24 @@ plat::TBytes ChartObj() {
 
 TEST(EscherClientData, ChartSubstreamAndImDataStayWithTheirObj) {
   const plat::TBytes chart = Cat({Rec(0x0809, plat::TBytes(16, 0)), Rec(0x1002, plat::TBytes(16, 1)),
-                                  Rec(0x0809, plat::TBytes(16, 0)), Rec(0x000A, {}), Rec(0x1033, {}),
+                                  Rec(0x1033, {}), Rec(0x1051, plat::TBytes(8, 0)), Rec(0x1034, {}),
                                   Rec(0x000A, {})});
   const OneShape withChart(0xF011, Cat({Rec(0x005D, ChartObj()), chart}), {});
   TEscherTree tree(nullptr, true);
   ASSERT_EQ(kit::LoadTree(withChart.Stream, tree), "");
   auto* obj = dynamic_cast<TMsObj*>(tree.Cache().Obj->Items(0)->ClientData());
   ASSERT_NE(obj, nullptr);
-  EXPECT_EQ(obj->Chart().size(), 6u);
+  ASSERT_NE(obj->Chart(), nullptr);
+  EXPECT_EQ(obj->Chart()->ChartRecords().Count(), 4);
+  EXPECT_EQ(obj->Chart()->ChartRecords().AICache.size(), 1u);
   EXPECT_EQ(kit::SaveTree(tree), withChart.Stream);
+  // A chart substream may not hold another BOF.
+  const OneShape nested(0xF011,
+                        Cat({Rec(0x005D, ChartObj()), Rec(0x0809, plat::TBytes(16, 0)), Rec(0x0809, plat::TBytes(16, 0)),
+                             Rec(0x000A, {}), Rec(0x000A, {})}),
+                        {});
+  TEscherTree nestedTree(nullptr, true);
+  EXPECT_EQ(kit::LoadTree(nested.Stream, nestedTree), "Error reading Excel records. File invalid");
 
   plat::TBytes picture = ChartObj();
   SetWord(picture, 4, 8);

@@ -30,17 +30,12 @@ std::string Hex(const uint8_t* p, size_t n) {
 }
 
 std::string LoadTree(const plat::TBytes& stream, TEscherTree& tree) {
-  // A filler record in front keeps a short stream from being padded.
-  plat::TMemoryStream in(WrapWorkbook(Cat({Rec(0x0862, plat::TBytes(4096, 0)), stream, Rec(recid::Eof, {})})));
-  TOle2File file(in);
-  file.SelectStream(u"Workbook");
+  BareStream bare(Cat({stream, Rec(recid::Eof, {})}));
   TRecordHeader header;
-  file.ReadMem(&header, 4);
-  file.SeekForward(4 + header.Size);
-  file.ReadMem(&header, 4);
+  bare.File.ReadMem(&header, 4);
   const std::string m = MessageOf([&] {
-    std::unique_ptr<TBaseRecord> first = LoadRecord(file, header);
-    tree.LoadFromStream(file, header, std::move(first));
+    std::unique_ptr<TBaseRecord> first = LoadRecord(bare.File, header);
+    tree.LoadFromStream(bare.File, header, std::move(first));
   });
   return m == "(nothing raised)" ? std::string() : m;
 }

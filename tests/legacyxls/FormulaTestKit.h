@@ -49,11 +49,16 @@ class TestBook : public TFormulaResolver {
 };
 
 // The workbook globals a sheet's cells read: its sheet names, a shared
-// string table and a reference table with the local SUPBOOK.
-class CellGlobals : public TCellListGlobals {
+// string table and a reference table with the local SUPBOOK. Base is the
+// globals interface (the sheets' adds the drawing group and names).
+template <class Base = TCellListGlobals>
+class CellGlobalsOf : public Base {
  public:
-  CellGlobals() { Refs.AddSupBook(TSupBookRecord::CreateEmpty(static_cast<int32_t>(Sheets.size()))); }
-  std::vector<plat::UString> Sheets{u"Sheet1", u"Data", u"Jan"};
+  explicit CellGlobalsOf(std::vector<plat::UString> aSheets = {u"Sheet1", u"Data", u"Jan"})
+      : Sheets(std::move(aSheets)) {
+    Refs.AddSupBook(TSupBookRecord::CreateEmpty(static_cast<int32_t>(Sheets.size())));
+  }
+  std::vector<plat::UString> Sheets;
   TSST Sst;
   TReferences Refs;
   plat::UString GetSheetName(int32_t i) const override { return Sheets.at(static_cast<size_t>(i)); }
@@ -64,6 +69,7 @@ class CellGlobals : public TCellListGlobals {
   TReferences& References() override { return Refs; }
   const TReferences& References() const override { return Refs; }
 };
+using CellGlobals = CellGlobalsOf<>;
 
 // "1E 01 00" to bytes; "" to none.
 plat::TBytes Hex(const std::string& hex);

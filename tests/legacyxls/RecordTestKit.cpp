@@ -36,17 +36,17 @@ Records LoadAllRecords(TOle2File& file) {
   }
 }
 
-Records LoadStream(const plat::TBytes& stream) {
-  // The container pads a stream of less than 4096 bytes; one filler record
-  // in front keeps the stream's end where the test put it.
-  plat::TMemoryStream in(WrapWorkbook(Cat({Rec(0x0862, plat::TBytes(4096, 0)), stream})));
-  TOle2File file(in);
-  file.SelectStream(u"Workbook");
+BareStream::BareStream(const plat::TBytes& stream)
+    : In(WrapWorkbook(Cat({Rec(0x0862, plat::TBytes(4096, 0)), stream}))), File(In) {
+  File.SelectStream(u"Workbook");
   TRecordHeader header;
-  file.ReadMem(&header, 4);
-  file.SeekForward(4 + header.Size);
-  Records out = LoadAllRecords(file);
-  return out;
+  File.ReadMem(&header, 4);
+  File.SeekForward(4 + header.Size);
+}
+
+Records LoadStream(const plat::TBytes& stream) {
+  BareStream bare(stream);
+  return LoadAllRecords(bare.File);
 }
 
 plat::TBytes SaveRecords(const Records& records) {

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "legacyxls/Ole2File.h"
 #include "legacyxls/XlsBaseRecords.h"
+#include "platform/rtl/Stream.h"
 #include "platform/rtl/UString.h"
 
 namespace legacyxls {
@@ -25,6 +27,15 @@ plat::TBytes WrapWorkbook(const plat::TBytes& stream);
 // Every record of the file's current stream, as the loaders read them: from
 // the first header until an EOF record with fewer than 4 bytes after it.
 Records LoadAllRecords(TOle2File& file);
+// A bare stream of records in a container, the file positioned on the
+// header of its first record. The container pads a stream of less than 4096
+// bytes; one filler record in front keeps the stream's end where the test
+// put it.
+struct BareStream {
+  explicit BareStream(const plat::TBytes& stream);
+  plat::TMemoryStream In;
+  TOle2File File;
+};
 // The records of a bare stream.
 Records LoadStream(const plat::TBytes& stream);
 // The bytes the records write, read back from the container they went to

@@ -158,6 +158,45 @@ TEST(XlsDrawing, CopiedRowsDuplicateTheirShapes) {
   EXPECT_EQ(b.Dwg.TotalSize(), static_cast<int64_t>(b.Save().size()));
 }
 
+TEST(XlsDrawing, CopyOfADrawing) {
+  Book b;
+  b.Dwg.AddImage(Png(), TXlsImgTypes::xli_Png, Props(2, 1, 6, 4), TDzvAnchorType::at_MoveAndResize, &b.Sheet);
+  b.Dwg.AddNewComment(Props(1, 1, 5, 3), &b.Sheet);
+  TDrawing copy(&b.Group);
+  copy.CopyFrom(b.Dwg, &b.Sheet);
+  // Its own drawing id and cluster, the same shapes with new ids, the object
+  // ids kept; the picture shared through the store.
+  auto* dg = dynamic_cast<TEscherDgRecord*>(copy.Tree().Root()->FContainedRecords.Items(0));
+  ASSERT_NE(dg, nullptr);
+  EXPECT_EQ(dg->Instance(), 2);
+  TEscherContainerRecord* patriarch = copy.RecordCache().Patriarch;
+  ASSERT_NE(patriarch, nullptr);
+  ASSERT_EQ(patriarch->FContainedRecords.Count(), 3);
+  std::vector<uint32_t> ids;
+  for (int32_t i = 0; i < 3; ++i) ids.push_back(b.ShapeIdOf(patriarch->FContainedRecords.Items(i)));
+  EXPECT_EQ(ids, (std::vector<uint32_t>{2048, 2049, 2050}));
+  EXPECT_EQ(dg->ShapeCount(), 3u);
+  EXPECT_NE(copy.FindObjId(1), nullptr);
+  EXPECT_NE(copy.FindObjId(2), b.Dwg.FindObjId(2));
+  EXPECT_EQ(copy.DrawingCount(), 1);
+  EXPECT_EQ(copy.GetAnchor(0).Row2, 6);
+  EXPECT_EQ(b.Group.RecordCache()->BStore->Entry(1)->References(), 2u);
+  // The source is untouched and both write what they plan.
+  EXPECT_EQ(b.Dwg.TotalSize(), static_cast<int64_t>(b.Save().size()));
+  const plat::TBytes saved = kit::SaveWith([&](TOle2File& f) { copy.SaveToStream(f); });
+  EXPECT_EQ(copy.TotalSize(), static_cast<int64_t>(saved.size()));
+  EXPECT_EQ(saved.size(), b.Save().size());
+  // New objects are numbered after the copied ones.
+  copy.AddAutoFilter(0, 0, &b.Sheet);
+  EXPECT_EQ(copy.RecordCache().MaxObjId, 3);
+
+  // A copy of a drawing without tree has none.
+  Book empty;
+  TDrawing none(&empty.Group);
+  none.CopyFrom(empty.Dwg, &empty.Sheet);
+  EXPECT_FALSE(none.HasTree());
+}
+
 }  // namespace
 }  // namespace legacyxls
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "EscherTestKit.h"
 #include "RecordTestKit.h"
@@ -246,6 +247,82 @@ TEST(XlsNotes, DeletedRowTakesItsCommentAndShape) {
   EXPECT_EQ(static_cast<TEscherSpContainerRecord*>(second->Dwg()->FindRoot())->Row(), 5);
   EXPECT_EQ(notes.TotalSize(), 2 * 16);
   EXPECT_EQ(kit::SaveWith([&](TOle2File& f) { notes.SaveToStream(f); }).size(), 32u);
+}
+
+}  // namespace
+}  // namespace legacyxls
+
+namespace legacyxls {
+namespace {
+
+struct NoteSheet {
+  TDrawingGroup Group;
+  TDrawing Dwg{&Group};
+  kit::FixedSheet Size;
+  TNoteList Notes;
+  TSheetInfo Info;
+  // (row, column, text, box row, box column) of every comment, row by row.
+  std::vector<std::tuple<int, int, std::u16string, int, int>> All() {
+    std::vector<std::tuple<int, int, std::u16string, int, int>> v;
+    Notes.ForEach([&](TNoteRecord& n) {
+      auto* box = static_cast<TEscherSpContainerRecord*>(n.Dwg()->FindRoot());
+      v.emplace_back(n.Row(), n.Column(), std::u16string(n.Text()), box->Row(), box->ClientAnchor->Col());
+    });
+    return v;
+  }
+  std::vector<int> ObjIds() {
+    std::vector<int> v;
+    Notes.ForEach([&](TNoteRecord& n) { v.push_back(n.ObjId()); });
+    return v;
+  }
+};
+
+TEST(XlsNotes, CopiedRowsAndColumnsGetTheirOwnShapes) {
+  NoteSheet s;
+  s.Notes.AddNewComment(2, 1, u"a", &s.Dwg, Box(2, 1), &s.Size);
+  s.Notes.AddNewComment(3, 4, u"b", &s.Dwg, Box(3, 4), &s.Size);
+  s.Notes.AddNewComment(9, 0, u"below", &s.Dwg, Box(9, 0), &s.Size);
+  // Two copies of rows 2-3 at row 10: the comment of row 9 stays, the
+  // copies come at rows 10-13.
+  s.Notes.InsertAndCopyRows(2, 3, 10, 2, s.Info);
+  using T = std::tuple<int, int, std::u16string, int, int>;
+  EXPECT_EQ(s.All(), (std::vector<T>{{2, 1, u"a", 2, 2},
+                                     {3, 4, u"b", 3, 5},
+                                     {9, 0, u"below", 9, 1},
+                                     {10, 1, u"a", 10, 2},
+                                     {11, 4, u"b", 11, 5},
+                                     {12, 1, u"a", 12, 2},
+                                     {13, 4, u"b", 13, 5}}));
+  EXPECT_EQ(s.ObjIds(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(s.Dwg.RecordCache().Patriarch->FContainedRecords.Count(), 8);
+
+  // A copy of row 9 above itself: the source moves down first.
+  s.Notes.InsertAndCopyRows(9, 9, 5, 1, s.Info);
+  EXPECT_EQ(std::get<0>(s.All()[2]), 5);
+  EXPECT_EQ(std::get<2>(s.All()[2]), u"below");
+  EXPECT_EQ(std::get<3>(s.All()[3]), 10);
+
+  // Column 4 copied once to column 0: everything at or right of it moves.
+  NoteSheet c;
+  c.Notes.AddNewComment(1, 4, u"x", &c.Dwg, Box(1, 4), &c.Size);
+  c.Notes.AddNewComment(1, 2, u"y", &c.Dwg, Box(1, 2), &c.Size);
+  c.Notes.InsertAndCopyCols(4, 4, 0, 1, c.Info);
+  EXPECT_EQ(c.All(), (std::vector<T>{{1, 0, u"x", 1, 1}, {1, 3, u"y", 1, 4}, {1, 5, u"x", 1, 6}}));
+  const plat::TBytes saved = kit::SaveWith([&](TOle2File& f) { c.Dwg.SaveToStream(f); });
+  EXPECT_EQ(c.Dwg.TotalSize(), static_cast<int64_t>(saved.size()));
+}
+
+TEST(XlsNotes, DeletedColumnsTakeTheirComments) {
+  NoteSheet s;
+  s.Notes.AddNewComment(1, 1, u"gone", &s.Dwg, Box(1, 1), &s.Size);
+  s.Notes.AddNewComment(1, 5, u"moves", &s.Dwg, Box(1, 5), &s.Size);
+  s.Notes.AddNewComment(4, 2, u"gone too", &s.Dwg, Box(4, 2), &s.Size);
+  s.Dwg.DeleteCols(1, 2, s.Info, &s.Size);
+  s.Notes.DeleteCols(1, 2, s.Info);
+  using T = std::tuple<int, int, std::u16string, int, int>;
+  EXPECT_EQ(s.All(), (std::vector<T>{{1, 3, u"moves", 1, 4}}));
+  EXPECT_EQ(s.Dwg.RecordCache().Patriarch->FContainedRecords.Count(), 2);
+  EXPECT_EQ(s.Notes.TotalSize(), 16);
 }
 
 }  // namespace
