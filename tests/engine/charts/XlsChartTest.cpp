@@ -216,6 +216,44 @@ TEST(XlsChart, SeriesAddedAndDeletedAndTheLegendRemovedReachTheFile) {
             RunOk("/usr/bin/python3 " + Quote(script) + " " + Quote(OfficeToXlsx(folder, folder.File("deleted.xls")))));
 }
 
+TEST(XlsChart, LegendAxesAndPlotAreaAsTheSourceHasThem) {
+  TChartBook opened;
+  // openpyxl's charts have a legend on the right and one axis group.
+  TExcelChartRef bar = opened.Chart(1, 1);
+  const TChartLegendRef legend = bar->GetChartLegend();
+  ASSERT_NE(nullptr, legend);
+  EXPECT_EQ(TChartLegendPlacement::Right, legend->GetPlacement());
+  const std::vector<TChartAxisRef> axes = bar->GetChartAxis();
+  ASSERT_EQ(1u, axes.size());
+  EXPECT_EQ(0, axes[0]->GetAxisGroup());
+  auto* categories = dynamic_cast<TCategoryAxis*>(axes[0]->GetCategoryAxis());
+  ASSERT_NE(nullptr, categories);
+  EXPECT_FALSE(categories->Missing);
+  auto* values = dynamic_cast<TValueAxis*>(axes[0]->GetValueAxis());
+  ASSERT_NE(nullptr, values);
+  EXPECT_FALSE(values->Missing);
+  EXPECT_TRUE(HasOption(values->Options, TValueAxisOptions::AutoMax));
+  const TChartPlotAreaRef area = bar->GetPlotArea();
+  ASSERT_NE(nullptr, area);
+  EXPECT_NE(nullptr, area->GetFrame());
+  EXPECT_EQ(area, bar->GetPlotArea());
+  EXPECT_EQ(nullptr, bar->GetChart3DOptions());
+  EXPECT_FALSE(bar->IsXlsxChart());
+
+  // A scatter chart plots values on both axes.
+  const std::vector<TChartAxisRef> scatter = opened.Chart(1, 6)->GetChartAxis();
+  ASSERT_EQ(1u, scatter.size());
+  EXPECT_NE(nullptr, dynamic_cast<TValueAxis*>(scatter[0]->GetCategoryAxis()));
+  EXPECT_NE(nullptr, dynamic_cast<TValueAxis*>(scatter[0]->GetValueAxis()));
+
+  // The setters change the object only.
+  bar->SetPlotEmptyCells(TPlotEmptyCells::Span);
+  bar->SetChartStyle(5);
+  EXPECT_EQ(TPlotEmptyCells::Span, bar->GetPlotEmptyCells());
+  EXPECT_EQ(5, bar->GetChartStyle());
+  EXPECT_NE(5, opened.Chart(1, 1)->GetChartStyle());
+}
+
 plat::TBytes BlockBody(int32_t kind) {
   plat::TBytes body(12, 0);
   body[4] = static_cast<uint8_t>(kind);
