@@ -73,7 +73,9 @@ IFormulaCellList* TXlsBaseChart::Cells(std::unique_ptr<TCellList>& holder) const
 void TXlsBaseChart::AddAutoShape(const TShapeProperties& shape) {
   TDzvChart& chart = CheckChart();
   TDzvSpreadsheet& book = Book();
-  chart.AddShape(&book, SheetIndex(), &shape);
+  if (!chart.Drawing) DzvRaiseCoreError(2);
+  // The sheet counts from 0.
+  chart.AddShape(&book, SheetIndex() - 1, &shape);
 }
 
 void TXlsBaseChart::CompleteDefaultFonts(bool isXlsx) {

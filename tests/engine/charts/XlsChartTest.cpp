@@ -22,6 +22,7 @@
 #include "engine/charts/ExcelChart.h"
 #include "engine/core/CellValue.h"
 #include "engine/core/DzvMessages.h"
+#include "engine/drawing/ShapeProperties.h"
 #include "engine/drawingrecords/DrawingObjects.h"
 #include "engine/drawingrecords/SheetDrawing.h"
 #include "engine/drawing/ThemeFont.h"
@@ -252,6 +253,27 @@ TEST(XlsChart, LegendAxesAndPlotAreaAsTheSourceHasThem) {
   EXPECT_EQ(TPlotEmptyCells::Span, bar->GetPlotEmptyCells());
   EXPECT_EQ(5, bar->GetChartStyle());
   EXPECT_NE(5, opened.Chart(1, 1)->GetChartStyle());
+}
+
+TEST(XlsChart, AutoShapesGoOnTheChartsOwnDrawing) {
+  TChartBook opened;
+  TExcelChartRef bar = opened.Chart(1, 1);
+  const int32_t sheetObjects = opened.Book.GetObjectCount();
+  const int32_t before = bar->GetObjectCount();
+  TShapePropertiesRef oval = TShapeProperties::CreateIntf();
+  oval->ShapeType = 3;
+  oval->ShapeName = u"Oval on chart";
+  oval->ClientAnchor = TClientAnchor::CreateChecked(0, 2, 0, 2, 0, 4, 0, 4, 0);
+  oval->ShapeGeomXml = u"<shapeGeom><prstGeom prst=\"ellipse\"/></shapeGeom>";
+  bar->AddAutoShape(*oval);
+  EXPECT_EQ(before + 1, bar->GetObjectCount());
+  EXPECT_EQ(sheetObjects, opened.Book.GetObjectCount());
+  const std::shared_ptr<TShapeProperties> read = bar->GetObjectProperties(before + 1, false);
+  ASSERT_NE(nullptr, read);
+  EXPECT_EQ(u"Oval on chart", read->ShapeName);
+  EXPECT_EQ(5, CoreErrorOf([&] { bar->GetObjectProperties(before + 2, false); }));
+  bar->DeleteObject(before + 1);
+  EXPECT_EQ(before, bar->GetObjectCount());
 }
 
 plat::TBytes BlockBody(int32_t kind) {
