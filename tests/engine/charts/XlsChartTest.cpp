@@ -28,7 +28,7 @@
 #include "engine/drawing/ThemeFont.h"
 #include "platform/rtl/UString.h"
 
-namespace dzv::biff8test {
+namespace dzv::biff8test::xls_chart_test {
 namespace {
 
 using dzv::testing::MessageOf;
@@ -550,4 +550,4 @@ TEST(XlsChart, AChartUsedAfterItsWorkbookIsFreedHasNoOpenFile) {
 }
 
 }  // namespace
-}  // namespace dzv::biff8test
+}  // namespace dzv::biff8test::xls_chart_test
