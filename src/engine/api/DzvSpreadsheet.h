@@ -30,6 +30,7 @@ namespace dzv {
 class TBaseNoteRecord;
 class TSheetDrawingObjects;
 class TDataValidation;
+class TDzvChart;
 class THLinkRecord;
 class TCoreFileProps;
 struct TFormulaCalcSettings;
@@ -178,6 +179,13 @@ class TDzvSpreadsheet : public TSpreadsheet,
   // What the drawing model asks of this workbook, answered by a companion
   // object (WorkbookDrawing.cpp) made on first use.
   IDrawingWorkbook* GetDrawingWorkbook() override;
+
+  // A chart object for the chart section (SpreadsheetCharts.cpp): made by
+  // the chart layer's factory for the chart's form; objectIndex (0-based, -1
+  // for a chart sheet) and path tell where it was found.
+  std::shared_ptr<IExcelChart> CreateChartObject(TDzvChart& chart, int32_t objectIndex, const plat::UString& path);
+  // A handle that expires when this object goes; chart objects hold it.
+  std::weak_ptr<TDzvSpreadsheet> WeakHandle();
 
  protected:
   // The stream a file save writes into: the temporary file beside the
@@ -416,6 +424,9 @@ class TDzvSpreadsheet : public TSpreadsheet,
   bool NeedsRecalc() const;
   TFormulaCalcSettings CalcSettings() const;
   std::shared_ptr<IDrawingWorkbook> drawingWorkbook_;
+  // Last, so that it goes first: WeakHandle's handles expire before the
+  // rest of the object is torn down.
+  std::shared_ptr<TDzvSpreadsheet> selfHandle_;
 };
 
 }  // namespace dzv

@@ -84,6 +84,7 @@ enum class TSpreadsheetFormat : int32_t;
 enum class TXlsImgType : int32_t;
 class IImageProperties;
 class IEmbeddedObjects;
+class IExcelChart;
 class THeaderOrFooterImageProperties;
 class TShapeProperties;
 class TDrawingRichString;
@@ -177,6 +178,7 @@ inline constexpr int32_t ImageIndex = 6;
 inline constexpr int32_t ObjectIndex = 7;
 inline constexpr int32_t CommentIndex = 8;
 inline constexpr int32_t HyperLinkIndex = 10;
+inline constexpr int32_t SeriesIndex = 15;
 inline constexpr int32_t DataValidationIndex = 20;
 }  // namespace DzvParam
 

@@ -248,7 +248,10 @@ int32_t TDzvSpreadsheet::NearestColorTheme(TUIColor color, double& tint) {
 
 std::unique_ptr<TThemeFont> TDzvSpreadsheet::GetThemeFont(int32_t kind) {
   CheckModel();
-  const TThemeFont* font = dzv::GetThemeFont(*ReadableTheme(*model_->Globals), kind);
+  // The theme lives as long as the font is read: a workbook without a theme
+  // of its own reads a default theme made for the call.
+  const TThemeRef theme = ReadableTheme(*model_->Globals);
+  const TThemeFont* font = dzv::GetThemeFont(*theme, kind);
   return font ? font->Clone() : nullptr;
 }
 
