@@ -1,26 +1,26 @@
-// Runs a fuzz target once over each seed file named on the command line (a
-// folder stands for the files below it), so the ordinary build keeps every
-// target compiling and every seed passing without libFuzzer. A seed fails by
-// crashing, as it would under the fuzzer; the driver itself only reports what
-// it ran.
+// Runs the fuzz target named by the first argument once over each seed file
+// named after it (a folder stands for the files below it), so the ordinary
+// build keeps every target compiling and every seed passing without
+// libFuzzer. A seed fails by crashing, as it would under the fuzzer; the
+// driver itself only reports what it ran.
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
+#include "FuzzTargets.h"
 #include "engine/api/Engine.h"
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {
 
 std::vector<std::filesystem::path> SeedFiles(int argc, char** argv) {
   std::vector<std::filesystem::path> files;
-  for (int i = 1; i < argc; ++i) {
+  for (int i = 2; i < argc; ++i) {
     const std::filesystem::path path(argv[i]);
     if (std::filesystem::is_directory(path)) {
       for (const auto& entry : std::filesystem::recursive_directory_iterator(path))
@@ -33,9 +33,22 @@ std::vector<std::filesystem::path> SeedFiles(int argc, char** argv) {
   return files;
 }
 
+const TFuzzTarget* FindTarget(const char* name) {
+  for (size_t i = 0; i < kFuzzTargetCount; ++i)
+    if (std::strcmp(kFuzzTargets[i].Name, name) == 0) return &kFuzzTargets[i];
+  return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const TFuzzTarget* target = argc > 1 ? FindTarget(argv[1]) : nullptr;
+  if (target == nullptr) {
+    std::fprintf(stderr, "usage: fuzz_seeds <target> <seed file or folder>...; targets:");
+    for (size_t i = 0; i < kFuzzTargetCount; ++i) std::fprintf(stderr, " %s", kFuzzTargets[i].Name);
+    std::fprintf(stderr, "\n");
+    return 2;
+  }
   // The targets run with the engine started, as the program runs them.
   const dzv::TEngineGuard engine;
   const auto files = SeedFiles(argc, argv);
@@ -48,10 +61,10 @@ int main(int argc, char** argv) {
     const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     std::printf("%s (%zu bytes)\n", file.c_str(), bytes.size());
     std::fflush(stdout);
-    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    target->Run(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   }
   std::printf("%zu seeds ran clean\n", files.size());
   // An empty seed always runs too: every target must take zero bytes.
-  LLVMFuzzerTestOneInput(nullptr, 0);
+  target->Run(nullptr, 0);
   return files.empty() ? 1 : 0;
 }

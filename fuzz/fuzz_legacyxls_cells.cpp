@@ -98,7 +98,7 @@ void Columns(TColInfoList& columns, TOle2File& file) {
   if (file.GetPosition() - before != size + rangeSize) std::abort();
 }
 
-class FuzzGlobals : public TReferenceGlobals {
+class LetteredSheetGlobals : public TReferenceGlobals {
  public:
   plat::UString GetSheetName(int32_t i) const override { return u"Sheet" + plat::UString(1, char16_t(u'A' + i % 26)); }
   int32_t NameCount() const override { return 3; }
@@ -117,7 +117,7 @@ void References(RecordVector& records, TOle2File& file) {
     } catch (const plat::Exception&) {
     }
   }
-  const FuzzGlobals g;
+  const LetteredSheetGlobals g;
   for (int32_t i = 0; i < refs.ExternRefs().Count() && i < 64; ++i) {
     try {
       refs.GetSheetName(static_cast<uint16_t>(i), g);

@@ -36,7 +36,7 @@ constexpr char kCtrlProp[] =
     "<formControlPr xmlns=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main\" objectType=\"CheckBox\" "
     "checked=\"Mixed\" fmlaLink=\"$A$1\"/>";
 
-constexpr char kVml[] =
+constexpr char kControlsVml[] =
     "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
     "xmlns:x=\"urn:schemas-microsoft-com:office:excel\">"
     "<v:shape id=\"_x0000_s1025\"><v:imagedata o:relid=\"rId1\" croptop=\".1\"/><x:ClientData ObjectType=\"Pict\">"
@@ -48,12 +48,6 @@ constexpr char kVml[] =
     "<x:FmlaRange>$A$1:$A$3</x:FmlaRange><x:SelType>Multi</x:SelType><x:MultiSel>1,3</x:MultiSel></x:ClientData>"
     "</v:shape></xml>";
 
-// A 1 x 1 PNG.
-constexpr unsigned char kPng[] = {
-    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
-    0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1f, 0x15, 0xc4, 0x89, 0x00, 0x00, 0x00,
-    0x0d, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0x60, 0xf8, 0xcf, 0xc0, 0x00, 0x00, 0x03, 0x01, 0x01, 0x00,
-    0xc9, 0xfe, 0x92, 0xef, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
 
 constexpr char kHeaderVml[] =
     "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\">"
@@ -85,13 +79,14 @@ plat::TBytes Package(std::string_view controls, std::string_view ctrlProp, std::
             Rel("rId2", "oleObject", "../embeddings/oleObject1.bin") +
             Rel("rId3", "ctrlProp", "../ctrlProps/ctrlProp1.xml") + Rel("rId4", "image", "../media/image1.png") +
             Rel("rId5", "vmlDrawing", "../drawings/vmlDrawing2.vml") + "</Relationships>");
-  Entry(zip, u"xl/drawings/vmlDrawing1.vml", kVml);
+  Entry(zip, u"xl/drawings/vmlDrawing1.vml", kControlsVml);
   Entry(zip, u"xl/drawings/_rels/vmlDrawing1.vml.rels",
         rels + Rel("rId1", "image", "../media/image1.png") + "</Relationships>");
   Entry(zip, u"xl/drawings/vmlDrawing2.vml", headerVml);
   Entry(zip, u"xl/drawings/_rels/vmlDrawing2.vml.rels",
         rels + Rel("rId1", "image", "../media/image1.png") + "</Relationships>");
-  Entry(zip, u"xl/media/image1.png", std::string_view(reinterpret_cast<const char*>(kPng), sizeof(kPng)));
+  Entry(zip, u"xl/media/image1.png",
+        std::string_view(reinterpret_cast<const char*>(fuzz::kPng), sizeof(fuzz::kPng)));
   Entry(zip, u"xl/embeddings/oleObject1.bin", "embedded");
   Entry(zip, u"xl/ctrlProps/ctrlProp1.xml", ctrlProp);
   zip.Close();
