@@ -23,6 +23,13 @@ endfunction()
 # One GoogleTest binary per library, built from every .cpp below the test folder.
 # TEST_FILTER leaves out of the discovered tests those that need another setting
 # (a gtest filter such as "-Suite.Name*"); the suite registers those itself.
+# A test program's own code is checks around calls into the libraries, which
+# keep the build type's optimisation: -O1 compiles it about a fifth faster
+# than -O2 and runs the checks no slower that anyone would notice.
+function(dvx_test_code_optimization target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
+endfunction()
+
 function(dvx_test_suite name dir)
   cmake_parse_arguments(ARG "" "TEST_FILTER" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
@@ -36,6 +43,7 @@ function(dvx_test_suite name dir)
   target_compile_definitions(${name} PRIVATE
     DVX_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
     DVX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  dvx_test_code_optimization(${name})
   set(filter)
   if(ARG_TEST_FILTER)
     set(filter TEST_FILTER "${ARG_TEST_FILTER}")
