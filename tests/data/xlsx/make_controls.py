@@ -16,7 +16,8 @@ header_pictures.xlsx  xlsxwriter: a centre header picture (&C&G, 96 x 48
                pixels); its VML part given three more shapes by hand: CHEVEN
                (width 96px, height 48px, cropped 6554f at the top and .1 at
                the left), LH (not preferring its relative size, its aspect
-               ratio not locked) and LHX, whose id names no section.
+               ratio not locked) and LHX, whose id names no section. The
+               sheet's background picture is the same image.
 """
 
 import os
@@ -203,6 +204,7 @@ def header_package(folder):
     wb = xlsxwriter.Workbook(source)
     ws = wb.add_worksheet("Pictures")
     ws.set_header("&C&G", {"image_center": image})
+    ws.set_background(image)
     ws.write("A1", "page")
     wb.close()
 
