@@ -195,19 +195,10 @@ constexpr char kXdrNamespace[] = "http://schemas.openxmlformats.org/drawingml/20
 std::string Esc(plat::UStringView text) { return XmlEscapedUtf8(text); }
 std::string Num(int64_t value) { return std::to_string(value); }
 
+// "objectType": the VML names but for the check box's.
 const char* FormControlTypeName(int32_t type) {
-  switch (type) {
-    case 7: return "Button";
-    case 11: return "CheckBox";
-    case 12: return "Radio";
-    case 14: return "Label";
-    case 16: return "Spin";
-    case 17: return "Scroll";
-    case 18: return "List";
-    case 19: return "GBox";
-    case 20: return "Drop";
-    default: return nullptr;
-  }
+  if (type == 11) return "CheckBox";
+  return type == 8 || type == kVmlNoteType ? nullptr : VmlObjectTypeName(type);
 }
 
 std::string AlternateStart() {

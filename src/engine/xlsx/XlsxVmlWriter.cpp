@@ -35,6 +35,7 @@
 #include "engine/drawingrecords/SheetDrawing.h"
 #include "engine/drawingrecords/TextBoxData.h"
 #include "engine/xlsx/XlsxComments.h"
+#include "engine/xlsx/XlsxControls.h"
 #include "engine/xlsx/XlsxVml.h"
 #include "platform/rtl/Math.h"
 #include "platform/rtl/Stream.h"
@@ -505,12 +506,8 @@ void ForEachShape(TEscherContainerRecord* container, bool grouped,
 }
 
 bool GoesToVml(const TMsObj& obj) {
-  switch (obj.GetObjType()) {
-    case 7: case 11: case 12: case 14: case 16: case 17: case 18: case 19: return true;
-    case 20: return !obj.IsUIDropDown() && !obj.IsAutoFilter();
-    case 8: return obj.IsActiveX() || obj.IsLinkedPicture() || obj.IsOleObject();
-    default: return false;
-  }
+  if (obj.GetObjType() == 8) return obj.IsActiveX() || obj.IsLinkedPicture() || obj.IsOleObject();
+  return IsXlsxFormControl(obj);
 }
 
 }  // namespace xlsxvmlwriter
