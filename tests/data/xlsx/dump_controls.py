@@ -10,7 +10,7 @@ ElementTree:
                                                    sorted
     /usr/bin/python3 dump_controls.py sheet FILE   the controls and oleObjects entries of
                                                    the first sheet part (wrapped or not)
-    /usr/bin/python3 dump_controls.py md5 FILE     the md5 of every embedded object part
+    /usr/bin/python3 dump_controls.py md5 FILE     the md5 of every embedded object and ActiveX part
     /usr/bin/python3 dump_controls.py header FILE  one line per shape of the first sheet's
                                                    header and footer VML part: its id, type,
                                                    size, picture settings and the md5 of its
@@ -95,7 +95,7 @@ def sheet(z):
 
 def md5(z):
     for name in sorted(z.namelist()):
-        if name.startswith("xl/embeddings/"):
+        if name.startswith("xl/embeddings/") or name.startswith("xl/activeX/"):
             print(hashlib.md5(z.read(name)).hexdigest())
 
 

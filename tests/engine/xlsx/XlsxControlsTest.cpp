@@ -161,6 +161,21 @@ TEST_F(XlsxControls, AnXlsxSaveWritesTheControlsFromTheSheetDrawing) {
   EXPECT_EQ(DescribeObjects(book), DescribeObjects(again));
 }
 
+// A sheet with an ActiveX control writes its controls bare, the ActiveX
+// entry with a fallback, and the control's part as it was read.
+TEST_F(XlsxControls, AnActiveXControlLeavesTheListBareWithAFallback) {
+  TDzvSpreadsheet book;
+  book.OpenFile(plat::FromUtf8(Source("activex.xlsx").string()));
+  const fs::path saved = Source("activex-saved.xlsx");
+  book.SaveToFile(plat::FromUtf8(saved.string()), TFileFormats::Xlsx, u'\t', nullptr);
+  EXPECT_EQ(Python("dump_controls.py", "sheet " + Quote(Source("activex.xlsx"))),
+            Python("dump_controls.py", "sheet " + Quote(saved)));
+  const std::string md5 = Python("dump_controls.py", "md5 " + Quote(saved));
+  EXPECT_EQ(Python("dump_controls.py", "md5 " + Quote(Source("activex.xlsx"))), md5);
+  EXPECT_FALSE(md5.empty());
+  EXPECT_EQ("", Python("lint_xlsx.py", Quote(saved)));
+}
+
 // Controls a new workbook adds through the API reach an .xlsx save: a mixed
 // check box writes "Mixed" and x:Checked 2, a drop-down of the standard 8
 // lines no dropLines in its control properties; form controls alone wrap
