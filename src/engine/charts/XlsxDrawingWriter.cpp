@@ -358,6 +358,15 @@ plat::UString GetChartDrawingPartName(int32_t n) {
   return u"/xl/drawings/chartdrawing" + plat::IntToStr(n) + u".xml";
 }
 
+plat::UString TXlsxDrawingWriter::UseStoredPicture(bool header, int32_t position, plat::UStringView contentType) {
+  if (position < 1 || position > (header ? headerStoreCount_ : drawingStoreCount_)) return {};
+  const int32_t number = header ? drawingStoreCount_ + position : position;
+  TStoredPicture& picture = usedStoredPictures_[number];
+  picture.Number = number;
+  picture.ContentType.assign(contentType);
+  return kMediaPartPrefix + plat::IntToStr(number) + GetImageExtension(picture.ContentType);
+}
+
 void TXlsxDrawingWriter::WriteStoredPictures() {
   if (workbook_ == nullptr || !workbook_->Globals) return;
   TEscherBStoreRecord* drawingStore = StoreOf(workbook_->Globals->DrawingGroup.get());

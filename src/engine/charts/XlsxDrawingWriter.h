@@ -117,6 +117,9 @@ class TXlsxDrawingWriter {
   // After the drawing parts: the stored pictures they related to, each as
   // one media part "/xl/media/image" + its number.
   void WriteStoredPictures();
+  // Marks a stored picture (of the header store with header) as shown and
+  // answers its media part; empty for a position outside its store.
+  plat::UString UseStoredPicture(bool header, int32_t position, plat::UStringView contentType);
 
   // Whether one object of a sheet (sheet type 0 worksheet, 1 chart sheet,
   // 2 dialog, 3 macro, 4 other) belongs in its drawing part.

@@ -325,6 +325,9 @@ class TXlsxDrawingPartWriterImpl final : public IXlsxDrawingPartWriter {
     writer_.WriteDrawingPart(relId, sheet, sheetPartName, drawingNumber);
   }
   void WriteStoredPictures() override { writer_.WriteStoredPictures(); }
+  plat::UString StoredPicturePart(bool header, int32_t position, plat::UStringView contentType) override {
+    return writer_.UseStoredPicture(header, position, contentType);
+  }
 
  private:
   TXlsxDrawingWriter writer_;

@@ -16,7 +16,9 @@
 #include "engine/drawingrecords/ClientDataRecords.h"
 #include "engine/drawingrecords/DrawingCaches.h"
 #include "engine/drawingrecords/EscherMessages.h"
+#include "engine/drawingrecords/EscherOPT.h"
 #include "engine/drawingrecords/EscherShared.h"
+#include "engine/drawingrecords/MsObj.h"
 #include "engine/drawingrecords/ObjSubrecords.h"
 #include "engine/drawingrecords/RadioButtonCache.h"
 #include "engine/drawingrecords/SheetDrawing.h"
@@ -371,6 +373,9 @@ void TEscherDrawing::AddFormControl(IWorkbookApi* workbook, TEscherContainerReco
     if (tokens) obj->SetInputRange(workbook, TCellAddressRange::Empty(), false, std::move(tokens));
   };
   auto macro = [&]() { ApplyMacro(workbook, sheetIndex, own.get(), true, ObjOf(data)); };
+  // The object made is the last child of its parent.
+  TEscherContainerRecord* const parentBefore = parentGroup != nullptr ? parentGroup : stream_->DwgCache().Patriarch;
+  const int32_t childrenBefore = parentBefore != nullptr ? parentBefore->ContainedRecords.Count() : 0;
 
   switch (shapeProperties.ObjectType) {
     case 7:
@@ -442,6 +447,18 @@ void TEscherDrawing::AddFormControl(IWorkbookApi* workbook, TEscherContainerReco
     default:
       break;
   }
+  if (own->LegacyShapeKey.empty()) return;
+  TEscherContainerRecord* const parent = parentGroup != nullptr ? parentGroup : stream_->DwgCache().Patriarch;
+  if (parent == nullptr) return;
+  const int32_t children = parent->ContainedRecords.Count();
+  if (children <= (parent == parentBefore ? childrenBefore : 0)) return;
+  const auto* made = dynamic_cast<const TEscherContainerRecord*>(parent->ContainedRecords[children - 1]);
+  if (made == nullptr) return;
+  for (int32_t i = 0; i < made->ContainedRecords.Count(); ++i)
+    if (const auto* opt = dynamic_cast<const TEscherOPTRecord*>(made->ContainedRecords[i])) {
+      if (TMsObj* obj = opt->GetMsObj()) obj->LegacyShapeKey = own->LegacyShapeKey;
+      return;
+    }
 }
 
 }  // namespace dzv

@@ -364,6 +364,8 @@ void TEscherDrawing::ApplyMacro(IWorkbookApi* workbook, int32_t sheetIndex, cons
   try {
     obj->SetMacro(ParseObjectFormula(workbook, sheetIndex, text));
   } catch (const plat::Exception&) {
+    // Kept as text for an .xlsx save.
+    obj->KeptMacro = properties->Macro;
     if (DudoZovTrace::HasListener())
       DudoZovTrace::Write(std::make_unique<TDudoZovErrorInfo>(
           kXlsxMacroDroppedTrace, u"The macro \"" + properties->Macro + u"\" of a drawing object was not read."));

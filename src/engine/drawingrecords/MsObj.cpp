@@ -111,6 +111,8 @@ std::unique_ptr<TMsObj> TMsObj::CopyTo(const TSheetInfo* sheetInfo) const {
   if (PictureData) copy->PictureData = CloneRecordAs(*PictureData, nullptr);
   if (Extension) copy->Extension = Extension->Clone();
   copy->ExtensionListXml = ExtensionListXml;
+  copy->LegacyShapeKey = LegacyShapeKey;
+  copy->KeptMacro = KeptMacro;
   return copy;
 }
 

@@ -34,6 +34,12 @@ class TMsObj final : public TBaseClientData {
   plat::UString OleProgId;
   plat::UString OleLink;
   plat::UString OleUpdate;
+  // Of objects read from an .xlsx legacy drawing: the key of the VML shape
+  // (U+0000, "s" and its number), so a save gives the shape its number
+  // back, and a macro text that names no defined name of the workbook (a
+  // VBA procedure), written back as it was read.
+  plat::UString LegacyShapeKey;
+  plat::UString KeptMacro;
 
   // Client data.
   int32_t GetId() const override;

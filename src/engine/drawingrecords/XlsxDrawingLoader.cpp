@@ -236,8 +236,11 @@ void TXlsxDrawingLoader::ReadAnchoredObject(TSheet* sheet, TXlsxIdToShapeDiction
   // The box of a cell comment becomes that comment.
   if (comments != nullptr) {
     if (const TXlsxCommentInfo* comment = comments->FindCommentInfo(object->ShapeId)) {
-      sheet->Notes.AddNote(comment->Address.Row - 1, comment->Address.Col - 1, *sheet, workbook_, object.get(),
-                           *sheet->Drawing, comment->Author, comment->Text);
+      TBaseNoteRecord* note = sheet->Notes.AddNote(comment->Address.Row - 1, comment->Address.Col - 1, *sheet,
+                                                   workbook_, object.get(), *sheet->Drawing, comment->Author,
+                                                   comment->Text);
+      // The box keeps the id the comment names it by.
+      if (note != nullptr) note->LegacyShapeKey = plat::UString(1, u'\0') + u"s" + plat::IntToStr(object->ShapeId);
       return;
     }
   }

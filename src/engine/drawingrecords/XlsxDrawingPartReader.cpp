@@ -23,10 +23,11 @@ class TSheetDrawingPartReader final : public IXlsxDrawingReader {
                           TBaseXlsxRecordLoader& loader)
       : book_(book), workbook_(workbook), loader_(reader, loader.GetPendingStructRefs(), &loader, workbook) {}
 
-  void ReadDrawingPart(int32_t sheetIndex, plat::UStringView relId, TLegacyInfo* legacy) override {
+  void ReadDrawingPart(int32_t sheetIndex, plat::UStringView relId, TLegacyInfo* legacy,
+                       const TCommentLocator* comments) override {
     if (book_ == nullptr) return;
     TSheet& sheet = book_->Sheet(sheetIndex);
-    loader_.LoadDrawing(relId, &sheet, &ids_[sheetIndex], nullptr, legacy, sheetIndex);
+    loader_.LoadDrawing(relId, &sheet, &ids_[sheetIndex], comments, legacy, sheetIndex);
   }
 
   void ReadControlAnchor(TOpenXmlReader& reader, int32_t sheetIndex, TControlProperties& properties) override {

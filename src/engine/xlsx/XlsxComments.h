@@ -21,7 +21,6 @@ class TOpenXmlReader;
 class TOpenXmlWriter;
 class TRichString;
 class TSheet;
-class TXlsxKeptSheetPartsWriter;
 struct TVmlKeptShapes;
 struct TVmlReadContext;
 
@@ -39,40 +38,31 @@ void ReadXlsxSheetLegacyDrawings(TOpenXmlReader& reader, TSheet& sheet, const TV
                                  const std::vector<plat::UString>& legacyIds, TCommentLocator& locator,
                                  TLegacyInfo* legacy, TVmlKeptShapes& kept);
 // The sheet's legacy drawings, then readDrawings (the drawing parts, which
-// join the legacy objects), then the comments.
+// join the legacy objects), then the comments; in a strict package the
+// comments first, their shapes coming with the drawing parts (readDrawings
+// is given the locator that holds them then).
 void ReadXlsxSheetLegacyParts(TOpenXmlReader& reader, TSheet& sheet, IWorkbookApi* workbook, IColorWorkbook* colors,
                               const std::vector<plat::UString>& legacyIds, TLegacyInfo& legacy,
-                              const std::function<void()>& readDrawings);
-// Then, after the drawing parts: reads the sheet's comments parts into its
-// notes, joined to the boxes of locator, and takes what was read out of the
-// parts the sheet keeps (the legacyDrawing element and the VML part stand
-// for the kept VML shapes from then on). Nothing in a strict package: its
-// comments stay kept.
+                              const std::function<void(const TCommentLocator*)>& readDrawings);
+// Reads the sheet's comments parts: in a transitional package (after the
+// drawing parts) into its notes, joined to the boxes of locator; in a
+// strict one into locator, by shape id, for the drawing's shapes. Then
+// takes what was read out of the parts the sheet keeps: the comments parts,
+// the legacyDrawing element and the VML parts.
 void ReadXlsxSheetComments(TOpenXmlReader& reader, TSheet& sheet, IWorkbookApi* workbook, IColorWorkbook* colors,
-                           const std::vector<plat::UString>& legacyIds, const TCommentLocator& locator,
+                           const std::vector<plat::UString>& legacyIds, TCommentLocator& locator,
                            const TVmlKeptShapes& kept);
 // The comments of one comments part (the part's XML) joined to the boxes of
 // locator, as ReadXlsxSheetComments does (the fuzz target's way in).
 void ReadXlsxCommentsBytes(const std::vector<uint8_t>& data, TSheet& sheet, IWorkbookApi* workbook,
-                           IColorWorkbook* colors, const TCommentLocator& locator);
+                           IColorWorkbook* colors, TCommentLocator& locator);
 
 // Plain text as a "t" element, or runs each with its font.
 void WriteXlsxRichItem(IColorWorkbook* colors, TOpenXmlWriter& writer, const TRichString& text);
 
-// Whether the sheet writes a VML drawing part: it has comments (in a
-// transitional package) or kept VML shapes.
-bool XlsxSheetWritesVml(const TSheet& sheet, bool strict);
+// Whether the sheet has comments to write.
 bool XlsxSheetWritesComments(const TSheet& sheet);
 
-// Writes the sheet's VML drawing part as "/xl/drawings/vmlDrawing" N ".vml"
-// (N counted by vmlCounter over the package) with a relationship relNumber
-// from sheetPart. usedShapeIds holds the shape numbers the package's VML
-// parts took so far: a comment box keeps the number it was read with while
-// it is free.
-// The parts the kept shapes refer to go through keptParts, under their ids.
-void WriteXlsxVmlDrawing(TOpenXmlWriter& writer, TXlsxKeptSheetPartsWriter& keptParts, TSheet& sheet,
-                         IWorkbookApi* workbook, IColorWorkbook* colors, plat::UStringView sheetPart,
-                         int32_t relNumber, int32_t& vmlCounter, std::set<int64_t>& usedShapeIds);
 // Writes the sheet's comments part "/xl/comments" sheetNumber ".xml" with a
 // relationship relNumber from sheetPart.
 void WriteXlsxComments(TOpenXmlWriter& writer, TSheet& sheet, IColorWorkbook* colors, plat::UStringView sheetPart,

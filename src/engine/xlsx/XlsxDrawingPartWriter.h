@@ -29,6 +29,10 @@ class IXlsxDrawingPartWriter {
   // sheet part with number relId.
   virtual void WriteDrawingPart(int32_t relId, TSheet& sheet, plat::UStringView sheetPartName,
                                 int32_t drawingNumber) = 0;
+  // The media part of a stored picture (of the header store with header)
+  // by its 1-based position in its store, written with the stored pictures
+  // shown; empty for a position outside the store.
+  virtual plat::UString StoredPicturePart(bool header, int32_t position, plat::UStringView contentType) = 0;
   // After the sheets: the media parts of the stored pictures shown.
   virtual void WriteStoredPictures() = 0;
 };

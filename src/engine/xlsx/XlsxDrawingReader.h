@@ -13,6 +13,7 @@ namespace dzv {
 
 class IWorkbookApi;
 class TBaseXlsxRecordLoader;
+class TCommentLocator;
 class TControlProperties;
 class TLegacyInfo;
 class TObjectProperties;
@@ -26,8 +27,10 @@ class IXlsxDrawingReader {
   virtual ~IXlsxDrawingReader() = default;
   // The drawing part relId of the current (sheet) part targets, read into
   // sheet sheetIndex (0-based); its controls joined with the objects and
-  // control entries of legacy (may be none).
-  virtual void ReadDrawingPart(int32_t sheetIndex, plat::UStringView relId, TLegacyInfo* legacy) = 0;
+  // control entries of legacy (may be none), the shapes whose ids comments
+  // holds (may be none) made those comments' boxes.
+  virtual void ReadDrawingPart(int32_t sheetIndex, plat::UStringView relId, TLegacyInfo* legacy,
+                               const TCommentLocator* comments) = 0;
   // After the drawing parts: the objects of the legacy drawings that no
   // drawing object took, added alone.
   virtual void AddLegacyObjects(int32_t sheetIndex, TLegacyInfo& legacy) = 0;

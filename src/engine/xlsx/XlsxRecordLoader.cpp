@@ -250,7 +250,8 @@ void TXlsxRecordLoader::ReadControlEntries(TSheet& sheet, int32_t sheetIndex, TX
 }
 void TXlsxRecordLoader::ReadDrawingPart(int32_t sheetIndex, plat::UStringView relId) {
   if (relId.empty()) return;
-  if (IXlsxDrawingReader* drawings = SheetDrawingReader()) drawings->ReadDrawingPart(sheetIndex, relId, legacy_);
+  if (IXlsxDrawingReader* drawings = SheetDrawingReader())
+    drawings->ReadDrawingPart(sheetIndex, relId, legacy_, comments_);
 }
 void TXlsxRecordLoader::ReadTableStyles(TXlsxCustomTableStyleList& list, int32_t dxfOffset) {
   list.DefaultTableStyle = reader_.GetAttribute(u"defaultTableStyle");
@@ -1139,15 +1140,18 @@ void TXlsxRecordLoader::ReadSheetElements(TSheet& sheet, int32_t sheetIndex) {
   });
   // The legacy drawings (comment boxes, controls), then the drawings whose
   // controls join the legacy objects, then the comments.
-  auto readDrawings = [&] {
+  auto readDrawings = [&](const TCommentLocator* comments) {
     legacy_ = &legacy;
+    comments_ = comments;
     try {
       for (const plat::UString& relId : drawingIds) ReadDrawingPart(sheetIndex, relId);
     } catch (...) {
       legacy_ = nullptr;
+      comments_ = nullptr;
       throw;
     }
     legacy_ = nullptr;
+    comments_ = nullptr;
     if (legacy.ObjProps.Count() > 0)
       if (IXlsxDrawingReader* drawings = SheetDrawingReader()) drawings->AddLegacyObjects(sheetIndex, legacy);
     if (drawings_) drawings_->FinishSheet(sheetIndex);
@@ -1161,10 +1165,21 @@ void TXlsxRecordLoader::ReadSheetElements(TSheet& sheet, int32_t sheetIndex) {
                                                           static_cast<int32_t>(imageType));
                             });
   if (virtualReader_)
-    readDrawings();
+    readDrawings(nullptr);
   else
     ReadXlsxSheetLegacyParts(reader_, sheet, book_->Workbook, book_->Globals->FormatTables().ColorWorkbook(),
                              legacyDrawings, legacy, readDrawings);
+  // The model holds the header and footer pictures, the background picture,
+  // the embedded objects and the controls from now on: their kept elements
+  // and parts go.
+  if (!virtualReader_ && !reader_.Namespaces().Strict()) {
+    if (ReadXlsxSheetBackground(sheet)) DropXlsxKeptSheetElements(sheet, TXlsxKeptElement::Picture);
+    DropXlsxKeptSheetElements(sheet, TXlsxKeptElement::LegacyDrawingHF);
+    if (SheetDrawingReader() != nullptr) {
+      DropXlsxKeptSheetElements(sheet, TXlsxKeptElement::OleObjects);
+      DropXlsxKeptSheetElements(sheet, TXlsxKeptElement::Controls);
+    }
+  }
   condFmts.FreeRuleIds();
   // The rules name the workbook's differential formats as read; the sheet
   // keeps its own.

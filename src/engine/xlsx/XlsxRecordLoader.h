@@ -19,6 +19,7 @@ namespace dzv {
 class IFormulaWorkbook;
 class IWorkbookApi;
 class IXlsxDrawingReader;
+class TCommentLocator;
 class TLegacyInfo;
 enum class TXlsxKeptElement : int32_t;
 class TCell;
@@ -146,6 +147,9 @@ class TXlsxRecordLoader final : public TBaseXlsxRecordLoader {
   // The legacy drawing objects and control entries of the sheet whose
   // drawing parts are being read.
   TLegacyInfo* legacy_ = nullptr;
+  // The comments of a strict package waiting for their shapes while the
+  // drawing parts are read.
+  const TCommentLocator* comments_ = nullptr;
   // The entries of the sheet's kept "oleObjects" or "controls" element.
   void ReadControlEntries(TSheet& sheet, int32_t sheetIndex, TXlsxKeptElement place, TLegacyInfo& legacy);
   std::vector<TXlsxSheetEntry> sheets_;

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <utility>
 
+#include "engine/biff8/BgPicRecord.h"
 #include "engine/biff8/CellList.h"
 #include "engine/biff8/Sheet.h"
 #include "engine/biff8/SheetTables.h"
@@ -340,14 +342,30 @@ TXlsxKeptSheetPartsWriter::TXlsxKeptSheetPartsWriter(TOpenXmlWriter& writer)
     : w_(writer), tableNames_(std::make_unique<TXlsxTableCache>()) {}
 TXlsxKeptSheetPartsWriter::~TXlsxKeptSheetPartsWriter() = default;
 
+namespace {
+// The places the sheet writes from its model, in their order.
+constexpr TXlsxKeptElement kXlsxModelSheetPlaces[] = {TXlsxKeptElement::LegacyDrawing, TXlsxKeptElement::LegacyDrawingHF,
+                                           TXlsxKeptElement::Picture, TXlsxKeptElement::OleObjects,
+                                           TXlsxKeptElement::Controls};
+bool IsXlsxModelSheetPlace(TXlsxKeptElement place) {
+  return std::find(std::begin(kXlsxModelSheetPlaces), std::end(kXlsxModelSheetPlaces), place) != std::end(kXlsxModelSheetPlaces);
+}
+}  // namespace
+
 int32_t TXlsxKeptSheetPartsWriter::WriteElements(const TSheet& sheet, int32_t relCounter,
-                                                 const std::function<int32_t(int32_t)>& writeLegacyDrawing,
+                                                 const std::function<int32_t(TXlsxKeptElement, int32_t)>& writeOwn,
                                                  bool ownComments) {
   pending_.clear();
   sheet_ = &sheet;
-  if (!HasXlsxKeptSheetParts(sheet)) return writeLegacyDrawing ? writeLegacyDrawing(relCounter) : relCounter;
+  size_t ownWritten = writeOwn ? 0 : std::size(kXlsxModelSheetPlaces);
+  // The model's places before place (all of them without one).
+  auto writeOwnBefore = [&](const TXlsxKeptElement* place, int32_t counter) {
+    for (; ownWritten < std::size(kXlsxModelSheetPlaces) && (place == nullptr || kXlsxModelSheetPlaces[ownWritten] < *place); ++ownWritten)
+      counter = writeOwn(kXlsxModelSheetPlaces[ownWritten], counter);
+    return counter;
+  };
+  if (!HasXlsxKeptSheetParts(sheet)) return writeOwnBefore(nullptr, relCounter);
   const TXlsxKeptSheetParts& kept = *sheet.XlsxKeptParts;
-  bool legacyWritten = !writeLegacyDrawing;
   std::map<plat::UString, const TPartsAndRelationships*> byId;
   for (const auto& tree : kept.Parts) byId.emplace(tree->Relationship.Id, tree.get());
   std::map<plat::UString, int32_t> numbers;
@@ -358,12 +376,9 @@ int32_t TXlsxKeptSheetPartsWriter::WriteElements(const TSheet& sheet, int32_t re
                    [](const auto* a, const auto* b) { return a->Place < b->Place; });
   const plat::UString& relationshipsUri = w_.Namespaces()[TOfficeNamespace::Relationships];
   for (const TXlsxKeptSheetParts::TElement* element : elements) {
-    if (!legacyWritten && element->Place >= TXlsxKeptElement::LegacyDrawing) {
-      counter = writeLegacyDrawing(counter);
-      legacyWritten = true;
-    }
-    if (writeLegacyDrawing && element->Place == TXlsxKeptElement::LegacyDrawing) {
-      Trace(u"A legacy drawing kept as read gives way to the sheet's own.");
+    counter = writeOwnBefore(&element->Place, counter);
+    if (writeOwn && IsXlsxModelSheetPlace(element->Place)) {
+      Trace(u"A sheet element kept as read gives way to the sheet's own.");
       continue;
     }
     plat::UString xml = element->Xml;
@@ -385,13 +400,13 @@ int32_t TXlsxKeptSheetPartsWriter::WriteElements(const TSheet& sheet, int32_t re
     counter = next;
     w_.WriteRaw(xml);
   }
-  if (!legacyWritten) counter = writeLegacyDrawing(counter);
+  counter = writeOwnBefore(nullptr, counter);
   // Parts no element names (comments, query tables) number on after them,
   // but those the sheet writes itself.
   for (const auto& tree : kept.Parts) {
     const plat::UStringView type = TypeName(tree->Relationship.Type);
     if (!numbers.contains(tree->Relationship.Id) &&
-        ((writeLegacyDrawing && type == u"vmlDrawing") || (ownComments && type == u"comments")))
+        ((writeOwn && type == u"vmlDrawing") || (ownComments && type == u"comments")))
       continue;
     if (numbers.emplace(tree->Relationship.Id, counter + 1).second) ++counter;
   }
@@ -403,6 +418,47 @@ int32_t TXlsxKeptSheetPartsWriter::WriteElements(const TSheet& sheet, int32_t re
   }
   std::stable_sort(pending_.begin(), pending_.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
   return counter;
+}
+
+bool ReadXlsxSheetBackground(TSheet& sheet) {
+  if (!sheet.XlsxKeptParts) return false;
+  const TXlsxKeptSheetParts& kept = *sheet.XlsxKeptParts;
+  for (const auto& element : kept.Elements) {
+    if (element.Place != TXlsxKeptElement::Picture) continue;
+    plat::UString xml = element.Xml;
+    plat::UString id;
+    RewriteRelationshipIds(xml, u"", [&](plat::UStringView named) {
+      if (id.empty()) id = plat::UString(named);
+      return plat::UString(named);
+    });
+    for (const auto& tree : kept.Parts) {
+      if (tree->Relationship.Id != id || !tree->Data || tree->Data->empty()) continue;
+      const TXlsImgType type = ImageTypeFromContentType(tree->ContentType);
+      if (type == TXlsImgType::Unknown) return false;
+      sheet.SetBackgroundPicture(TBgPicRecord::Create(type, *tree->Data));
+      return true;
+    }
+    return false;
+  }
+  return false;
+}
+
+void DropXlsxKeptSheetElements(TSheet& sheet, TXlsxKeptElement place) {
+  if (!sheet.XlsxKeptParts) return;
+  TXlsxKeptSheetParts& kept = *sheet.XlsxKeptParts;
+  std::set<plat::UString> named;
+  for (const auto& element : kept.Elements) {
+    if (element.Place != place) continue;
+    plat::UString xml = element.Xml;
+    RewriteRelationshipIds(xml, u"", [&](plat::UStringView id) {
+      named.emplace(id);
+      return plat::UString(id);
+    });
+  }
+  std::erase_if(kept.Elements, [place](const TXlsxKeptSheetParts::TElement& element) { return element.Place == place; });
+  std::erase_if(kept.Parts, [&](const std::unique_ptr<TPartsAndRelationships>& tree) {
+    return named.contains(tree->Relationship.Id);
+  });
 }
 
 void TXlsxKeptSheetPartsWriter::WriteTrees(plat::UStringView sourcePart,

@@ -49,20 +49,13 @@ struct TXlsxKeptSheetParts {
   // The part trees of the sheet part's relationships, with their ids as read.
   std::vector<std::unique_ptr<TPartsAndRelationships>> Parts;
 
-  // The shapes of the legacy VML drawing that are no comment boxes (shape
-  // types and shapes as read), their shape numbers, and the parts the VML
-  // part referred to, under their ids as read. The comment boxes are the
-  // notes'; the VML part is written from both.
-  plat::UString LegacyShapesXml;
-  std::set<int64_t> LegacyShapeIds;
-  std::vector<std::unique_ptr<TPartsAndRelationships>> LegacyShapeParts;
   // Children of a comments part other than the authors and the comments,
   // written back after the comments.
   std::unique_ptr<TFutureStorage> CommentsKept;
 
   TXlsxKeptSheetParts();
   ~TXlsxKeptSheetParts();
-  bool Empty() const { return Elements.empty() && Parts.empty() && LegacyShapesXml.empty() && !CommentsKept; }
+  bool Empty() const { return Elements.empty() && Parts.empty() && !CommentsKept; }
   // The tables of the table parts, read when first asked for; once read
   // they are what a save writes.
   mutable std::shared_ptr<std::vector<TXlsxTable>> Tables;
@@ -78,6 +71,15 @@ void ReadXlsxKeptSheetElement(TOpenXmlReader& reader, TSheet& sheet, TXlsxKeptEl
 // read by the frame; pivot tables, slicers and timelines are left out
 // (their caches live in the workbook part) and traced.
 void ReadXlsxKeptSheetParts(TOpenXmlReader& reader, TSheet& sheet);
+
+// Takes the kept elements of a place out of the sheet, with the kept parts
+// they name (once the model holds what they said).
+void DropXlsxKeptSheetElements(TSheet& sheet, TXlsxKeptElement place);
+
+// The sheet's kept background picture ("picture" and the image part it
+// names) into its background record, when the image is of a known type;
+// false when nothing was read.
+bool ReadXlsxSheetBackground(TSheet& sheet);
 
 // Any kept part or element on the sheet.
 bool HasXlsxKeptSheetParts(const TSheet& sheet);
@@ -131,13 +133,15 @@ class TXlsxKeptSheetPartsWriter {
   // order, their relationship ids numbered on from relCounter (the numbers
   // the sheet part used so far). Parts no element names number on after
   // them. An element naming an id without a kept part is left out and
-  // traced. With writeLegacyDrawing, the sheet writes its own legacy
-  // drawing: the function writes its element at its place, given the last
-  // number used and answering the last one it used, and a kept
-  // legacyDrawing element and unnamed kept VML parts are left out; with
-  // ownComments the kept comments parts are. Answers the last number used.
+  // traced. With writeOwn, the sheet writes the places it holds in its
+  // model (legacy drawing, header and footer drawing, background picture,
+  // embedded objects, controls): the function is called at each of these
+  // places in order, given the last number used and answering the last one
+  // it used; kept elements of those places and unnamed kept VML parts are
+  // left out. With ownComments the kept comments parts are. Answers the
+  // last number used.
   int32_t WriteElements(const TSheet& sheet, int32_t relCounter,
-                        const std::function<int32_t(int32_t)>& writeLegacyDrawing = nullptr,
+                        const std::function<int32_t(TXlsxKeptElement, int32_t)>& writeOwn = nullptr,
                         bool ownComments = false);
   // Kept part trees with the parts they refer to, related from sourcePart
   // under their ids as read.
@@ -145,9 +149,10 @@ class TXlsxKeptSheetPartsWriter {
   // After the sheet part is closed: the parts under the numbers
   // WriteElements gave them.
   void WriteParts(plat::UStringView sheetPart);
+  // A kept part tree related from sourcePart under relId, named by its kind.
+  void WriteTree(plat::UStringView relId, plat::UStringView sourcePart, const TPartsAndRelationships& parts);
 
  private:
-  void WriteTree(plat::UStringView relId, plat::UStringView sourcePart, const TPartsAndRelationships& parts);
   plat::UString PartName(const TPartsAndRelationships& parts, plat::UStringView sourcePart);
   // A table part's bytes with an id and a name no earlier table of the
   // package took.

@@ -50,6 +50,8 @@
 #include "engine/formulas/TokensToText.h"
 #include "engine/xlsx/XlsxBorderReaderWriter.h"
 #include "engine/xlsx/XlsxComments.h"
+#include "engine/xlsx/XlsxControls.h"
+#include "engine/xlsx/XlsxVmlWriter.h"
 #include "engine/xlsx/XlsxConditionalFormat.h"
 #include "engine/xlsx/XlsxDataValidation.h"
 #include "engine/xlsx/XlsxDrawingPartWriter.h"
@@ -342,19 +344,41 @@ class TXlsxWriter {
     frame.WriteHyperlinks();
     frame.WritePrintSettings();
     frame.WriteBreaks();
-    // Comments: the boxes in a VML drawing (with the kept VML shapes that
-    // are no comment boxes), the texts in a comments part numbered last.
-    const bool vml = XlsxSheetWritesVml(sheet, w_.Namespaces().Strict());
+    // The legacy drawing holds the comment boxes and the controls, the
+    // header and footer drawing the header pictures; the comments texts go
+    // in a comments part numbered last.
+    const bool strict = w_.Namespaces().Strict();
+    const TXlsxVmlWriteContext vml = VmlContext();
+    std::vector<TXlsxLegacyObject> legacyObjects;
+    if (!strict) legacyObjects = XlsxLegacyObjects(sheet);
+    NumberXlsxLegacyObjects(legacyObjects, vmlShapeIds_);
+    const bool legacyVml = XlsxSheetWritesVml(sheet, strict, legacyObjects.size());
+    const bool headerVml = XlsxSheetWritesHeaderVml(sheet, strict);
     const bool comments = XlsxSheetWritesComments(sheet);
-    int32_t vmlNumber = 0;
-    std::function<int32_t(int32_t)> legacyDrawing;
-    if (vml)
-      legacyDrawing = [&](int32_t counter) {
-        vmlNumber = counter + 1;
-        w_.WriteStartElement(u"legacyDrawing");
-        w_.WriteRelIdAttribute(u"id", vmlNumber);
-        w_.WriteEndElement();
-        return vmlNumber;
+    int32_t vmlNumber = 0, headerVmlNumber = 0;
+    std::vector<TControlSaveInfo> controlParts;
+    std::function<int32_t(TXlsxKeptElement, int32_t)> writeOwn;
+    // A strict package has no VML: its sheets keep what they read.
+    if (!strict)
+      writeOwn = [&](TXlsxKeptElement place, int32_t counter) {
+        switch (place) {
+          case TXlsxKeptElement::LegacyDrawing:
+          case TXlsxKeptElement::LegacyDrawingHF: {
+            const bool header = place == TXlsxKeptElement::LegacyDrawingHF;
+            if (!(header ? headerVml : legacyVml)) return counter;
+            (header ? headerVmlNumber : vmlNumber) = ++counter;
+            w_.WriteStartElement(header ? u"legacyDrawingHF" : u"legacyDrawing");
+            w_.WriteRelIdAttribute(u"id", counter);
+            w_.WriteEndElement();
+            return counter;
+          }
+          case TXlsxKeptElement::Picture: return WriteSheetBackground(sheet, rel.PartName, counter);
+          case TXlsxKeptElement::OleObjects:
+          case TXlsxKeptElement::Controls:
+            return WriteXlsxControlEntries(vml, sheet, legacyObjects, place == TXlsxKeptElement::OleObjects,
+                                           rel.PartName, counter, controlParts);
+          default: return counter;
+        }
       };
     int32_t relationshipCount = frame.RelationshipCount();
     int32_t drawingRelationship = 0;
@@ -365,8 +389,7 @@ class TXlsxWriter {
       w_.WriteRelIdAttribute(u"id", drawingRelationship);
       w_.WriteEndElement();
     }
-    const int32_t lastRelationship =
-        keptParts_.WriteElements(sheet, relationshipCount, legacyDrawing, comments);
+    const int32_t lastRelationship = keptParts_.WriteElements(sheet, relationshipCount, writeOwn, comments);
     WriteSheetExtLst(sheet, sheetIndex, hasCondFmts ? &condFmts.List : nullptr, condFmtContext);
     w_.WriteEndDocument();
     frame.WriteRelatedParts(rel.PartName, index + 1);
@@ -374,10 +397,48 @@ class TXlsxWriter {
     if (drawingRelationship > 0)
       drawings_->WriteDrawingPart(drawingRelationship, sheet, rel.PartName,
                                   keptParts_.NextPartNumber(u"/xl/drawings/drawing"));
-    if (vml)
-      WriteXlsxVmlDrawing(w_, keptParts_, sheet, book_.Workbook, Colors(), rel.PartName, vmlNumber, vmlParts_,
-                          vmlShapeIds_);
+    if (vmlNumber > 0)
+      WriteXlsxVmlDrawing(vml, sheet, legacyObjects, rel.PartName, vmlNumber, vmlParts_, vmlShapeIds_);
+    if (headerVmlNumber > 0) WriteXlsxHeaderFooterVml(vml, sheet, rel.PartName, headerVmlNumber, vmlParts_);
+    WriteXlsxCtrlPropsParts(vml, keptParts_, sheet, rel.PartName, controlParts);
     if (comments) WriteXlsxComments(w_, sheet, Colors(), rel.PartName, index + 1, lastRelationship + 1);
+  }
+
+  TXlsxVmlWriteContext VmlContext() {
+    TXlsxVmlWriteContext context;
+    context.Writer = &w_;
+    context.Workbook = book_.Workbook;
+    context.Colors = Colors();
+    context.ScreenScaling = options_.RowColSizePercent;
+    context.RowColSizeFactor1 = options_.RowColSizeFactor1;
+    context.RowColSizeFactor2 = options_.RowColSizeFactor2;
+    if (drawings_)
+      context.StoredPicturePart = [this](bool header, int32_t position, plat::UStringView contentType) {
+        return drawings_->StoredPicturePart(header, position, contentType);
+      };
+    context.NextMediaNumber = [this] { return keptParts_.NextPartNumber(kMediaPartPrefix); };
+    return context;
+  }
+
+  // "picture" for the sheet's background picture of a known type, its
+  // image part written with the next part.
+  int32_t WriteSheetBackground(const TSheet& sheet, plat::UStringView sheetPart, int32_t counter) {
+    if (!sheet.BgPic) return counter;
+    TXlsImgType type = TXlsImgType::Unknown;
+    plat::TBytes bytes;
+    sheet.BgPic->GetPicture(type, bytes);
+    const plat::UString contentType = FindImageContentType(type);
+    if (bytes.empty() || contentType.empty()) return counter;
+    const plat::UString part = w_.MakeUniquePartName(
+        kMediaPartPrefix + plat::IntToStr(keptParts_.NextPartNumber(kMediaPartPrefix)) + GetImageExtension(contentType));
+    w_.AddPendingPart(part, contentType, std::move(bytes));
+    ++counter;
+    w_.AddPackageRelationship(sheetPart, UriMakeRelative(sheetPart, part), w_.GetRelId(counter),
+                              w_.Namespaces()[TOfficeNamespace::RelImage], 0);
+    w_.WriteStartElement(u"picture");
+    w_.WriteRelIdAttribute(u"id", counter);
+    w_.WriteEndElement();
+    return counter;
   }
 
   // The sheet's filter range with the filter's kept children.

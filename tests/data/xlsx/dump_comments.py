@@ -8,6 +8,9 @@
                                                       object type, anchor, row, column, visibility,
                                                       macro, shape id, fill colour
     /usr/bin/python3 dump_comments.py tail FILE       the children of each comments part's root
+    /usr/bin/python3 dump_comments.py strict FILE     per comment of the first sheet of a strict
+                                                      package: cell, shape id, and "box" when the
+                                                      sheet's drawing has a shape of that id
 
 Texts are printed with repr() so that line breaks show.
 """
@@ -33,6 +36,24 @@ def dump_openpyxl(path, authors=True):
                 if cell.comment is not None:
                     author = [repr(cell.comment.author or "")] if authors else []
                     print(ws.title, cell.coordinate, *author, repr(cell.comment.text))
+
+
+def dump_strict(path):
+    with zipfile.ZipFile(path) as z:
+        sheet = "xl/worksheets/sheet1.xml"
+        rels = ET.fromstring(z.read("xl/worksheets/_rels/sheet1.xml.rels"))
+        targets = {r.get("Type").rsplit("/", 1)[-1]: posixpath.normpath(posixpath.join("xl/worksheets",
+                                                                                      r.get("Target")))
+                   for r in rels}
+        ids = set()
+        if "drawing" in targets:
+            for e in ET.fromstring(z.read(targets["drawing"])).iter():
+                if e.tag.endswith("}cNvPr"):
+                    ids.add(e.get("id"))
+        for e in ET.fromstring(z.read(targets["comments"])).iter():
+            if e.tag.endswith("}comment"):
+                shape = e.get("shapeId")
+                print(e.get("ref"), shape, "box" if shape in ids else "none")
 
 
 def dump_xlrd(path):
@@ -101,4 +122,5 @@ def dump_tail(path):
 
 
 if __name__ == "__main__":
-    {"openpyxl": dump_openpyxl, "texts": lambda path: dump_openpyxl(path, False), "xlrd": dump_xlrd, "vml": dump_vml, "tail": dump_tail}[sys.argv[1]](sys.argv[2])
+    {"openpyxl": dump_openpyxl, "texts": lambda path: dump_openpyxl(path, False), "xlrd": dump_xlrd, "vml": dump_vml, "tail": dump_tail,
+     "strict": dump_strict}[sys.argv[1]](sys.argv[2])

@@ -10,7 +10,13 @@ ElementTree:
                                                    sorted
     /usr/bin/python3 dump_controls.py sheet FILE   the controls and oleObjects entries of
                                                    the first sheet part (wrapped or not)
-    /usr/bin/python3 dump_controls.py md5 FILE     the md5 of every embedded object part
+    /usr/bin/python3 dump_controls.py md5 FILE     the md5 of every embedded object and ActiveX part
+    /usr/bin/python3 dump_controls.py header FILE  one line per shape of the first sheet's
+                                                   header and footer VML part: its id, type,
+                                                   size, picture settings and the md5 of its
+                                                   picture
+    /usr/bin/python3 dump_controls.py background FILE  the md5 and content type of the
+                                                   first sheet's background picture
 """
 
 import hashlib
@@ -89,14 +95,62 @@ def sheet(z):
 
 def md5(z):
     for name in sorted(z.namelist()):
-        if name.startswith("xl/embeddings/"):
+        if name.startswith("xl/embeddings/") or name.startswith("xl/activeX/"):
             print(hashlib.md5(z.read(name)).hexdigest())
+
+
+def related(z, part, rid):
+    rels_name = posixpath.join(posixpath.dirname(part), "_rels", posixpath.basename(part) + ".rels")
+    for r in ET.fromstring(z.read(rels_name)):
+        if r.get("Id") == rid:
+            return posixpath.normpath(posixpath.join(posixpath.dirname(part), r.get("Target")))
+    return None
+
+
+def header(z):
+    root = ET.fromstring(z.read("xl/worksheets/sheet1.xml"))
+    element = root.find(MAIN + "legacyDrawingHF")
+    rid = element.get("{http://schemas.openxmlformats.org/officeDocument/2006/relationships}id")
+    part = related(z, "xl/worksheets/sheet1.xml", rid)
+    vml = ET.fromstring(z.read(part))
+    for shape in vml.iter(V + "shape"):
+        style = dict(d.split(":", 1) for d in (shape.get("style") or "").split(";") if ":" in d)
+        parts = [shape.get("id"), "type=%s" % shape.get("type"), "size=%sx%s" % (style.get("width"),
+                                                                               style.get("height"))]
+        if shape.get(O + "preferrelative"):
+            parts.append("preferrelative=%s" % shape.get(O + "preferrelative"))
+        data = shape.find(V + "imagedata")
+        for key in ("croptop", "cropleft", "cropbottom", "cropright", "gain"):
+            if data.get(key):
+                parts.append("%s=%s" % (key, data.get(key)))
+        lock = shape.find(O + "lock")
+        if lock is not None and lock.get("aspectratio"):
+            parts.append("aspectratio=%s" % lock.get("aspectratio"))
+        picture = related(z, part, data.get(O + "relid"))
+        parts.append("md5=%s" % hashlib.md5(z.read(picture)).hexdigest())
+        print(" ".join(parts))
+
+
+def background(z):
+    root = ET.fromstring(z.read("xl/worksheets/sheet1.xml"))
+    element = root.find(MAIN + "picture")
+    if element is None:
+        print("none")
+        return
+    rid = element.get("{http://schemas.openxmlformats.org/officeDocument/2006/relationships}id")
+    part = related(z, "xl/worksheets/sheet1.xml", rid)
+    types = ET.fromstring(z.read("[Content_Types].xml"))
+    ext = part.rsplit(".", 1)[-1]
+    content = [d.get("ContentType") for d in types if d.get("Extension") == ext or
+               d.get("PartName") == "/" + part]
+    print(hashlib.md5(z.read(part)).hexdigest(), content[-1] if content else "?")
 
 
 def main():
     mode, path = sys.argv[1], sys.argv[2]
     with zipfile.ZipFile(path) as z:
-        {"vml": vml, "props": props, "sheet": sheet, "md5": md5}[mode](z)
+        {"vml": vml, "props": props, "sheet": sheet, "md5": md5, "header": header,
+         "background": background}[mode](z)
 
 
 if __name__ == "__main__":

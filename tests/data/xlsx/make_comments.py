@@ -12,6 +12,10 @@ comments_unboxed.xlsx   the openpyxl package whose VML drawing lost one
                         comment box
 comments_extlst.xlsx    the openpyxl package with an extLst child in its
                         comments part
+comments_strict.xlsx    a strict package written here: two comment boxes
+                        in the sheet's drawing (shape ids 5 and 6) and a
+                        comments part naming them, a third comment naming
+                        shape 5 again and a fourth naming no shape
 comments_many.xlsx      (with --many N) N comments on one sheet
 """
 
@@ -94,7 +98,69 @@ def xlsxwriter_package(path):
     wb.close()
 
 
+STRICT = "http://purl.oclc.org/ooxml"
+
+
+def strict_package(path):
+    rel = STRICT + "/officeDocument/relationships"
+    pkg = "http://schemas.openxmlformats.org/package/2006/relationships"
+    main = STRICT + "/spreadsheetml/main"
+
+    def box(shape_id, col, row):
+        return ('<xdr:twoCellAnchor><xdr:from><xdr:col>%d</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>%d</xdr:row>'
+                '<xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:to><xdr:col>%d</xdr:col><xdr:colOff>0</xdr:colOff>'
+                '<xdr:row>%d</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to><xdr:sp><xdr:nvSpPr>'
+                '<xdr:cNvPr id="%d" name="Comment %d"/><xdr:cNvSpPr txBox="1"/></xdr:nvSpPr><xdr:spPr>'
+                '<a:prstGeom prst="rect"><a:avLst/></a:prstGeom></xdr:spPr></xdr:sp><xdr:clientData/>'
+                '</xdr:twoCellAnchor>' % (col + 1, row, col + 3, row + 4, shape_id, shape_id))
+
+    parts = {
+        "[Content_Types].xml":
+            '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+            '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+            '<Default Extension="xml" ContentType="application/xml"/>'
+            '<Override PartName="/xl/workbook.xml" '
+            'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>'
+            '<Override PartName="/xl/worksheets/sheet1.xml" '
+            'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>'
+            '<Override PartName="/xl/drawings/drawing1.xml" '
+            'ContentType="application/vnd.openxmlformats-officedocument.drawing+xml"/>'
+            '<Override PartName="/xl/comments1.xml" '
+            'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.comments+xml"/></Types>',
+        "_rels/.rels":
+            '<Relationships xmlns="%s"><Relationship Id="rId1" Type="%s/officeDocument" '
+            'Target="xl/workbook.xml"/></Relationships>' % (pkg, rel),
+        "xl/workbook.xml":
+            '<workbook xmlns="%s" xmlns:r="%s" conformance="strict"><sheets><sheet name="Strict" sheetId="1" '
+            'r:id="rId1"/></sheets></workbook>' % (main, rel),
+        "xl/_rels/workbook.xml.rels":
+            '<Relationships xmlns="%s"><Relationship Id="rId1" Type="%s/worksheet" '
+            'Target="worksheets/sheet1.xml"/></Relationships>' % (pkg, rel),
+        "xl/worksheets/sheet1.xml":
+            '<worksheet xmlns="%s" xmlns:r="%s"><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>value</t>'
+            '</is></c></row></sheetData><drawing r:id="rId1"/></worksheet>' % (main, rel),
+        "xl/worksheets/_rels/sheet1.xml.rels":
+            '<Relationships xmlns="%s"><Relationship Id="rId1" Type="%s/drawing" Target="../drawings/drawing1.xml"/>'
+            '<Relationship Id="rId2" Type="%s/comments" Target="../comments1.xml"/></Relationships>'
+            % (pkg, rel, rel),
+        "xl/drawings/drawing1.xml":
+            '<xdr:wsDr xmlns:xdr="%s/drawingml/spreadsheetDrawing" xmlns:a="%s/drawingml/main">%s%s</xdr:wsDr>'
+            % (STRICT, STRICT, box(5, 1, 1), box(6, 3, 4)),
+        "xl/comments1.xml":
+            '<comments xmlns="%s"><authors><author>Ann</author><author>Bob</author></authors><commentList>'
+            '<comment ref="B2" authorId="0" shapeId="5"><text><t>First strict note</t></text></comment>'
+            '<comment ref="D5" authorId="1" shapeId="6"><text><t>Second strict note</t></text></comment>'
+            '<comment ref="F7" authorId="1" shapeId="5"><text><t>Same shape again</t></text></comment>'
+            '<comment ref="G8" authorId="0"><text><t>No shape</t></text></comment>'
+            '</commentList></comments>' % main,
+    }
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, text in parts.items():
+            z.writestr(name, '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>' + text)
+
+
 def main(folder, many):
+    strict_package(os.path.join(folder, "comments_strict.xlsx"))
     plain = os.path.join(folder, "comments_openpyxl.xlsx")
     openpyxl_package(plain)
     rewrite(plain, os.path.join(folder, "comments_unboxed.xlsx"), vml_of_first_sheet(plain), drop_box)

@@ -12,11 +12,14 @@ controls.xlsx  one sheet whose VML drawing holds a mixed check box with a
                form controls under "controls" with their control properties
                parts and anchors, and the object under "oleObjects" with its
                embedded part and preview picture.
+activex.xlsx   the same with an ActiveX control in place of the embedded
+               object: the list of controls goes bare.
 header_pictures.xlsx  xlsxwriter: a centre header picture (&C&G, 96 x 48
                pixels); its VML part given three more shapes by hand: CHEVEN
                (width 96px, height 48px, cropped 6554f at the top and .1 at
                the left), LH (not preferring its relative size, its aspect
-               ratio not locked) and LHX, whose id names no section.
+               ratio not locked) and LHX, whose id names no section. The
+               sheet's background picture is the same image.
 """
 
 import os
@@ -42,6 +45,11 @@ PNG = bytes.fromhex(
     "0000000049454e44ae426082")
 # An embedded object's bytes, returned as they are.
 OLE_BIN = bytes(range(256)) * 4
+# An ActiveX control's part, returned as it is.
+ACTIVEX = ('<?xml version="1.0" encoding="UTF-8" standalone="no"?><ax:ocx '
+           'xmlns:ax="http://schemas.microsoft.com/office/2006/activeX" '
+           'ax:classid="{D7053240-CE69-11CD-A777-00DD01143C57}" ax:persistence="persistPropertyBag">'
+           '<ax:ocxPr ax:name="Caption" ax:value="Push"/></ax:ocx>')
 
 # (shape number, ObjectType, anchor, client data children, extra shape XML,
 #  control properties part or None)
@@ -116,7 +124,7 @@ def anchor(a):
             '<xdr:row>%d</xdr:row><xdr:rowOff>0</xdr:rowOff></to></anchor>' % (c1, r1, c2, r2))
 
 
-def sheet():
+def sheet(activex=False):
     rows = "".join('<row r="%d"><c r="A%d" t="inlineStr"><is><t>Item %d</t></is></c></row>' % (i, i, i)
                    for i in range(1, 6))
     ole = ('<oleObjects><mc:AlternateContent xmlns:mc="%s"><mc:Choice Requires="x14">'
@@ -125,6 +133,14 @@ def sheet():
            '<oleObject progId="Package" shapeId="1025" r:id="rId3"/></mc:Fallback></mc:AlternateContent>'
            "</oleObjects>" % (MC, anchor(SHAPES[0][2])))
     controls = ['<mc:AlternateContent xmlns:mc="%s"><mc:Choice Requires="x14"><controls>' % MC]
+    if activex:
+        # The picture is an ActiveX control's: the list goes bare.
+        ole = ""
+        controls = ['<controls><mc:AlternateContent xmlns:mc="%s"><mc:Choice Requires="x14">'
+                    '<control shapeId="1025" r:id="rId3" name="CommandButton1"><controlPr defaultSize="0" '
+                    'autoPict="0" r:id="rId4">%s</controlPr></control></mc:Choice><mc:Fallback>'
+                    '<control shapeId="1025" r:id="rId3" name="CommandButton1"/></mc:Fallback>'
+                    "</mc:AlternateContent>" % (MC, anchor(SHAPES[0][2]))]
     rel = 5
     for number, kind, a, _, _, props in SHAPES[1:]:
         macro = ' macro="[0]!say_hello"' if kind == "Button" else ""
@@ -133,7 +149,7 @@ def sheet():
                         "</controlPr></control></mc:Choice></mc:AlternateContent>"
                         % (MC, number, rel, kind, number - 1024, macro, anchor(a)))
         rel += 1
-    controls.append("</controls></mc:Choice></mc:AlternateContent>")
+    controls.append("</controls>" if activex else "</controls></mc:Choice></mc:AlternateContent>")
     return ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
             '<worksheet xmlns="%s" xmlns:r="%s" xmlns:xdr="%s" xmlns:x14="%s" xmlns:mc="%s" mc:Ignorable="x14">'
             "<sheetData>%s</sheetData>"
@@ -147,13 +163,14 @@ def rels(entries):
             % (PKG_REL, "".join('<Relationship Id="%s" Type="%s" Target="%s"/>' % e for e in entries)))
 
 
-def controls_package(path):
+def controls_package(path, activex=False):
     ctrl = [props for (_, _, _, _, _, props) in SHAPES[1:]]
     types = ['<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>',
              '<Default Extension="xml" ContentType="application/xml"/>',
              '<Default Extension="png" ContentType="image/png"/>',
              '<Default Extension="vml" ContentType="application/vnd.openxmlformats-officedocument.vmlDrawing"/>',
              '<Default Extension="bin" ContentType="application/vnd.openxmlformats-officedocument.oleObject"/>',
+             '<Override PartName="/xl/activeX/activeX1.xml" ContentType="application/vnd.ms-office.activeX+xml"/>',
              '<Override PartName="/xl/workbook.xml" '
              'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>',
              '<Override PartName="/xl/worksheets/sheet1.xml" '
@@ -161,6 +178,7 @@ def controls_package(path):
     types += ['<Override PartName="/xl/ctrlProps/ctrlProp%d.xml" '
               'ContentType="application/vnd.ms-excel.controlproperties+xml"/>' % (i + 1) for i in range(len(ctrl))]
     sheet_rels = [("rId2", REL + "/vmlDrawing", "../drawings/vmlDrawing1.vml"),
+                  ("rId3", REL + "/control", "../activeX/activeX1.xml") if activex else
                   ("rId3", REL + "/oleObject", "../embeddings/oleObject1.bin"),
                   ("rId4", REL + "/image", "../media/image1.png")]
     sheet_rels += [("rId%d" % (i + 5), REL + "/ctrlProp", "../ctrlProps/ctrlProp%d.xml" % (i + 1))
@@ -174,13 +192,16 @@ def controls_package(path):
                    '<?xml version="1.0" encoding="UTF-8" standalone="yes"?><workbook xmlns="%s" xmlns:r="%s">'
                    '<sheets><sheet name="Controls" sheetId="1" r:id="rId1"/></sheets></workbook>' % (MAIN, REL))
         z.writestr("xl/_rels/workbook.xml.rels", rels([("rId1", REL + "/worksheet", "worksheets/sheet1.xml")]))
-        z.writestr("xl/worksheets/sheet1.xml", sheet())
+        z.writestr("xl/worksheets/sheet1.xml", sheet(activex))
         z.writestr("xl/worksheets/_rels/sheet1.xml.rels", rels(sheet_rels))
         z.writestr("xl/drawings/vmlDrawing1.vml", vml())
         z.writestr("xl/drawings/_rels/vmlDrawing1.vml.rels",
                    rels([("rId1", REL + "/image", "../media/image1.png")]))
         z.writestr("xl/media/image1.png", PNG)
-        z.writestr("xl/embeddings/oleObject1.bin", OLE_BIN)
+        if activex:
+            z.writestr("xl/activeX/activeX1.xml", ACTIVEX)
+        else:
+            z.writestr("xl/embeddings/oleObject1.bin", OLE_BIN)
         for i, props in enumerate(ctrl):
             z.writestr("xl/ctrlProps/ctrlProp%d.xml" % (i + 1),
                        '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>' + props)
@@ -203,6 +224,7 @@ def header_package(folder):
     wb = xlsxwriter.Workbook(source)
     ws = wb.add_worksheet("Pictures")
     ws.set_header("&C&G", {"image_center": image})
+    ws.set_background(image)
     ws.write("A1", "page")
     wb.close()
 
@@ -231,6 +253,7 @@ def header_package(folder):
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
     controls_package(os.path.join(folder, "controls.xlsx"))
+    controls_package(os.path.join(folder, "activex.xlsx"), True)
     header_package(folder)
 
 

@@ -98,6 +98,27 @@ TEST_F(XlsxComments, OpenpyxlReadsTheCommentsOfOurCopyAsItWroteThem) {
   EXPECT_EQ(Dump("vml", saved), Dump("vml", twice));
 }
 
+// A strict package's comments are the boxes of the drawing's shapes they
+// name by id (the first comment of an id wins; one naming no shape is
+// left out): a transitional save gives openpyxl those two, a strict save
+// names the shapes of its drawing again.
+TEST_F(XlsxComments, AStrictPackagesCommentsJoinTheirShapes) {
+  TDzvSpreadsheet book;
+  book.OpenFile(plat::FromUtf8(Source("comments_strict.xlsx").string()));
+  const std::string expected =
+      "Strict B2 'Ann' 'First strict note'\n"
+      "Strict D5 'Bob' 'Second strict note'\n";
+  book.SetXlsxStrict(false);
+  EXPECT_EQ(expected, Dump("openpyxl", SaveAs(book, "strict-transitional.xlsx")));
+  book.SetXlsxStrict(true);
+  const fs::path strict = SaveAs(book, "strict-again.xlsx");
+  EXPECT_EQ("B2 5 box\nD5 6 box\n", Dump("strict", strict));
+  TDzvSpreadsheet again;
+  again.OpenFile(plat::FromUtf8(strict.string()));
+  again.SetXlsxStrict(false);
+  EXPECT_EQ(expected, Dump("openpyxl", SaveAs(again, "strict-back.xlsx")));
+}
+
 TEST_F(XlsxComments, AnXlsSaveKeepsTheTextsAndAuthors) {
   const fs::path xls = OpenAndSave(Source("comments_openpyxl.xlsx"), "openpyxl.xls", TFileFormats::Xls);
   EXPECT_EQ(Dump("openpyxl", Source("comments_openpyxl.xlsx")), Dump("xlrd", xls));

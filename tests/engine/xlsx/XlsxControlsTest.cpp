@@ -16,6 +16,7 @@
 #include "engine/biff8/Sheet.h"
 #include "engine/biff8/Workbook.h"
 #include "engine/core/ClientAnchor.h"
+#include "engine/core/RichString.h"
 #include "engine/core/XlsImgType.h"
 #include "engine/drawing/ImageProperties.h"
 #include "engine/drawing/FillStyle.h"
@@ -118,23 +119,93 @@ TEST_F(XlsxControls, LibreOfficeReadsTheControlsOfAnXlsSave) {
             Python("dump_ods_forms.py", Quote(folder_->File("ods") / "controls.ods")));
 }
 
-// Until the sheet writes its controls itself, an .xlsx save gives them back
-// as they were read: VML shapes, entries, control properties and the
-// embedded object's part.
-TEST_F(XlsxControls, AnXlsxSaveKeepsTheControlsAsRead) {
+// An .xlsx save writes the controls from the sheet's drawing: VML shapes
+// with the source's client data (a multi-selection from the highest item
+// down), entries with their properties (embedded objects wrapped for the
+// 2009 extension too), control properties parts, and the embedded
+// object's part byte for byte; ElementTree reads them.
+TEST_F(XlsxControls, AnXlsxSaveWritesTheControlsFromTheSheetDrawing) {
   TDzvSpreadsheet book;
   book.OpenFile(plat::FromUtf8(Source("controls.xlsx").string()));
   const fs::path saved = Source("controls-saved.xlsx");
   book.SaveToFile(plat::FromUtf8(saved.string()), TFileFormats::Xlsx, u'\t', nullptr);
-  for (const char* mode : {"vml", "props", "md5"})
-    EXPECT_EQ(Python("dump_controls.py", std::string(mode) + " " + Quote(Source("controls.xlsx"))),
-              Python("dump_controls.py", std::string(mode) + " " + Quote(saved)))
-        << mode;
-  // The entries keep their blocks; the list's own block is not kept.
+  // The source's settings; besides, the option button's state, and the
+  // scroll settings of the list and the drop-down.
+  EXPECT_EQ("Pict\n"
+            "Checkbox Checked=2 NoThreeD= text=Check me\n"
+            "Radio Checked=0 FmlaLink=$C$1 FirstButton= text=Option\n"
+            "List FmlaRange=$A$1:$A$5 Sel=0 SelType=Multi MultiSel=3, 1 Val=0 Min=0 Max=0 Inc=1 Page=0 Dx=16 "
+            "NoThreeD2=\n"
+            "Drop FmlaRange=$A$1:$A$5 Sel=2 DropLines=12 Val=0 Min=0 Max=0 Inc=1 Page=0 Dx=16\n"
+            "Scroll FmlaLink=$D$1 Val=5 Min=0 Max=100 Inc=1 Page=10 Dx=16 Horiz=\n"
+            "Button FmlaMacro=[0]!say_hello text=Run\n",
+            Python("dump_controls.py", "vml " + Quote(saved)));
+  // Scroll settings for every control that has them; the list's selection
+  // from the highest item down.
+  EXPECT_EQ("checked=Mixed lockText=1 noThreeD=1 objectType=CheckBox\n"
+            "dropLines=12 dropStyle=combo dx=16 fmlaRange=$A$1:$A$5 objectType=Drop sel=2 val=0\n"
+            "dx=16 fmlaLink=$D$1 horiz=1 max=100 objectType=Scroll page=10 val=5\n"
+            "dx=16 fmlaRange=$A$1:$A$5 multiSel=3, 1 noThreeD=1 objectType=List sel=0 seltype=multi val=0\n"
+            "firstButton=1 fmlaLink=$C$1 lockText=1 objectType=Radio\n"
+            "lockText=1 objectType=Button\n",
+            Python("dump_controls.py", "props " + Quote(saved)));
+  EXPECT_EQ(Python("dump_controls.py", "md5 " + Quote(Source("controls.xlsx"))),
+            Python("dump_controls.py", "md5 " + Quote(saved)));
   std::string entries = Python("dump_controls.py", "sheet " + Quote(Source("controls.xlsx")));
-  entries.replace(entries.find("controls wrapped"), 16, "controls bare");
+  entries.replace(entries.find("oleObjects bare"), 15, "oleObjects wrapped");
   EXPECT_EQ(entries, Python("dump_controls.py", "sheet " + Quote(saved)));
   EXPECT_EQ("", Python("lint_xlsx.py", Quote(saved)));
+  // Read back, the controls are what they were.
+  TDzvSpreadsheet again;
+  again.OpenFile(plat::FromUtf8(saved.string()));
+  EXPECT_EQ(DescribeObjects(book), DescribeObjects(again));
+}
+
+// A sheet with an ActiveX control writes its controls bare, the ActiveX
+// entry with a fallback, and the control's part as it was read.
+TEST_F(XlsxControls, AnActiveXControlLeavesTheListBareWithAFallback) {
+  TDzvSpreadsheet book;
+  book.OpenFile(plat::FromUtf8(Source("activex.xlsx").string()));
+  const fs::path saved = Source("activex-saved.xlsx");
+  book.SaveToFile(plat::FromUtf8(saved.string()), TFileFormats::Xlsx, u'\t', nullptr);
+  EXPECT_EQ(Python("dump_controls.py", "sheet " + Quote(Source("activex.xlsx"))),
+            Python("dump_controls.py", "sheet " + Quote(saved)));
+  const std::string md5 = Python("dump_controls.py", "md5 " + Quote(saved));
+  EXPECT_EQ(Python("dump_controls.py", "md5 " + Quote(Source("activex.xlsx"))), md5);
+  EXPECT_FALSE(md5.empty());
+  EXPECT_EQ("", Python("lint_xlsx.py", Quote(saved)));
+}
+
+// Controls a new workbook adds through the API reach an .xlsx save: a mixed
+// check box writes "Mixed" and x:Checked 2, a drop-down of the standard 8
+// lines no dropLines in its control properties; form controls alone wrap
+// "controls".
+TEST_F(XlsxControls, ControlsAddedThroughTheApiAreWrittenToAnXlsxSave) {
+  TDzvSpreadsheet book;
+  book.NewFile(1);
+  auto box = [](int32_t row) { return TClientAnchor::CreateChecked(2, row, 0, row, 0, 4, 0, row + 1, 0); };
+  const TCellAddressRange items{TCellAddress::CreateAbs(1, 1, true, true), TCellAddress::CreateAbs(5, 1, true, true)};
+  book.AddCheckbox(box(2), TRichString(u"Both"), u"Mixed box", TCellAddress(), 2);
+  book.AddComboBox(box(5), u"Eight", 2, items, TCellAddress());
+  const int32_t list = book.AddListBox(box(8), u"Many", 1, 1, items, TCellAddress());
+  book.SetObjectSelection(list, u"", 3);
+  const fs::path saved = Source("api-controls.xlsx");
+  book.SaveToFile(plat::FromUtf8(saved.string()), TFileFormats::Xlsx, u'\t', nullptr);
+  const std::string props = Python("dump_controls.py", "props " + Quote(saved));
+  EXPECT_NE(std::string::npos, props.find("checked=Mixed")) << props;
+  EXPECT_NE(std::string::npos, props.find("objectType=Drop")) << props;
+  EXPECT_EQ(std::string::npos, props.find("dropLines")) << props;
+  const std::string vml = Python("dump_controls.py", "vml " + Quote(saved));
+  EXPECT_NE(std::string::npos, vml.find("Checkbox Checked=2")) << vml;
+  // VML keeps the drop lines whatever their number.
+  EXPECT_NE(std::string::npos, vml.find("DropLines=8")) << vml;
+  const std::string entries = Python("dump_controls.py", "sheet " + Quote(saved));
+  EXPECT_EQ(0u, entries.find("controls wrapped\n")) << entries;
+  EXPECT_EQ("", Python("lint_xlsx.py", Quote(saved)));
+  TDzvSpreadsheet again;
+  again.OpenFile(plat::FromUtf8(saved.string()));
+  EXPECT_EQ(DescribeObjects(book), DescribeObjects(again));
+  EXPECT_EQ(2, again.GetCheckboxState(1, u""));
 }
 
 // ---------------------------------------------------------------------------
@@ -198,6 +269,38 @@ TEST_F(XlsxControls, HeaderAndFooterPicturesBySectionAndPage) {
   TDzvSpreadsheet again;
   again.OpenFile(plat::FromUtf8(xls.string()));
   expect(again, "xls");
+  // An .xlsx save writes them from the model, as does one of the .xls file.
+  for (TDzvSpreadsheet* from : {&book, &again}) {
+    const fs::path saved = Source(from == &book ? "header_pictures-saved.xlsx" : "header_pictures-xls.xlsx");
+    from->SaveToFile(plat::FromUtf8(saved.string()), TFileFormats::Xlsx, u'\t', nullptr);
+    TDzvSpreadsheet reread;
+    reread.OpenFile(plat::FromUtf8(saved.string()));
+    expect(reread, saved.filename().string());
+  }
+}
+
+// ElementTree finds in our header and footer VML part the shapes of the
+// source's sections with their sizes in points, crops as 16.16 numbers, the
+// flags that differ from their defaults, and the source's picture.
+TEST_F(XlsxControls, HeaderPicturesAreWrittenToTheirVmlPart) {
+  TDzvSpreadsheet book;
+  book.OpenFile(plat::FromUtf8(Source("header_pictures.xlsx").string()));
+  const fs::path saved = Source("header_pictures-vml.xlsx");
+  book.SaveToFile(plat::FromUtf8(saved.string()), TFileFormats::Xlsx, u'\t', nullptr);
+  // The source's picture, as its first shape shows it.
+  const std::string source = Python("dump_controls.py", "header " + Quote(Source("header_pictures.xlsx")));
+  const size_t at = source.find("md5=") + 4;
+  const std::string md5 = source.substr(at, source.find('\n', at) - at);
+  EXPECT_EQ("CH type=#_x0000_t75 size=72ptx36pt md5=" + md5 +
+                "\n"
+                "CHEVEN type=#_x0000_t75 size=72ptx36pt croptop=6554f cropleft=6553f md5=" +
+                md5 +
+                "\n"
+                "LH type=#_x0000_t75 size=36ptx18pt preferrelative=f aspectratio=f md5=" + md5 + "\n",
+            Python("dump_controls.py", "header " + Quote(saved)));
+  // The background picture is the sheet's too.
+  EXPECT_EQ(md5 + " image/png\n", Python("dump_controls.py", "background " + Quote(saved)));
+  EXPECT_EQ("", Python("lint_xlsx.py", Quote(saved)));
 }
 
 // ---------------------------------------------------------------------------
