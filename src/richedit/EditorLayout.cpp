@@ -262,7 +262,7 @@ void TDvxRichEditor::PaintLine(plat::TCanvas* canvas, int32_t lineX, const TLine
       // a merge field shows its text between guillemets.
       UString merged;
       UStringView display;
-      if (draw || Caret.Element == e) display = e->MergeRef.empty() ? UStringView(e->Text) : (merged = e->DisplayText());
+      if (draw || Caret.Element == e) display = e->MergeRef().empty() ? UStringView(e->Text) : (merged = e->DisplayText());
       const int32_t wordCount = static_cast<int32_t>(m.wordWidth.size());
       const int32_t from = i == index ? std::min(wordsConsumed, wordCount) : 0;
       const int32_t to = i == line.NextIndex ? std::min(line.NextWords, wordCount) : wordCount;

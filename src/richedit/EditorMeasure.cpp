@@ -15,7 +15,7 @@ const TDvxRichEditor::TElementMetrics& TDvxRichEditor::MetricsOf(const TREElemen
   if (element) m = &metrics_[element->Serial()];
   if (element && inLayoutPass_ && m->pass == layoutPass_ && m->height > 0) return *m;
   const bool valid = m->height > 0 && m->font == font && (!element || m->baseline == element->Baseline) &&
-                     (!text || (m->text == element->Text && m->mergeField == !element->MergeRef.empty()));
+                     (!text || (m->text == element->Text && m->mergeField == !element->MergeRef().empty()));
   m->pass = layoutPass_;
   if (valid) return *m;
   const TElementExtent sample = MeasureElement(element, kSampleText);
@@ -31,7 +31,7 @@ const TDvxRichEditor::TElementMetrics& TDvxRichEditor::MetricsOf(const TREElemen
   m->wordStart.assign(1, 0);
   if (text) {
     m->text = element->Text;
-    m->mergeField = !element->MergeRef.empty();
+    m->mergeField = !element->MergeRef().empty();
     const UString display = element->DisplayText();
     for (UStringView word : SplitLayoutWords(display)) {
       m->wordLength.push_back(static_cast<int32_t>(word.size()));

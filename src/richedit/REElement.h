@@ -125,14 +125,21 @@ class TREElement {
   int32_t BulletIndent = 0;
   TFont Font;
   bool Highlight = false;
-  UString Hint;
-  UString Comment;
   UString Text;
   int32_t Indent = 0;
-  UString MergeRef;
   int32_t Tag = 0;
-  UString TagText;
-  UString URL;
+  // Published, and held apart (most elements have none of them): a tool
+  // tip, a comment, the name of a merge field, a tag text and a link.
+  const UString& Hint() const { return Extra(&TExtras::Hint); }
+  const UString& Comment() const { return Extra(&TExtras::Comment); }
+  const UString& MergeRef() const { return Extra(&TExtras::MergeRef); }
+  const UString& TagText() const { return Extra(&TExtras::TagText); }
+  const UString& URL() const { return Extra(&TExtras::URL); }
+  void SetHint(UString v) { SetExtra(&TExtras::Hint, std::move(v)); }
+  void SetComment(UString v) { SetExtra(&TExtras::Comment, std::move(v)); }
+  void SetMergeRef(UString v) { SetExtra(&TExtras::MergeRef, std::move(v)); }
+  void SetTagText(UString v) { SetExtra(&TExtras::TagText, std::move(v)); }
+  void SetURL(UString v) { SetExtra(&TExtras::URL, std::move(v)); }
   // Run time
   plat::TAlphaColor Color = 0;
   plat::TAlphaColor TextColor = 0xFF000000u;
@@ -147,8 +154,17 @@ class TREElement {
   int32_t FontCharset = 0;
 
  private:
+  struct TExtras {
+    UString Hint, Comment, MergeRef, TagText, URL;
+    bool operator==(const TExtras&) const = default;
+  };
+  const UString& Extra(UString TExtras::*field) const;
+  // Made on the first value that is not empty; gone again when all are empty.
+  void SetExtra(UString TExtras::*field, UString v);
+  bool SameExtras(const TREElement& other) const;
   static uint64_t NewSerial();
   uint64_t serial_;
+  std::unique_ptr<TExtras> extras_;
   std::shared_ptr<const TREElement> undoCopy_;
 };
 
@@ -159,7 +175,7 @@ class TTextElement : public TREElement {
   bool Equal(const TREElement& other) const override;
   bool SameState(const TREElement& other) const override;
   int32_t TextLength() const override {
-    return static_cast<int32_t>(MergeRef.empty() ? Text.size() : DisplayText().size());
+    return static_cast<int32_t>(MergeRef().empty() ? Text.size() : DisplayText().size());
   }
   int32_t IndexAtEnd() const override { return static_cast<int32_t>(Text.size()); }
   std::string_view ClassName() const override { return "TTextElement"; }
