@@ -26,18 +26,23 @@ const TDvxRichEditor::TElementMetrics& TDvxRichEditor::MetricsOf(const TREElemen
   m->raise = sample.Raise;
   m->drop = sample.Drop;
   m->descent = TextDescent();
-  m->wordLength.clear();
-  m->wordWidth.clear();
-  m->wordStart.assign(1, 0);
+  m->words.clear();
   if (text) {
     m->text = element->Text;
     m->mergeField = !element->MergeRef().empty();
     const UString display = element->DisplayText();
-    for (UStringView word : SplitLayoutWords(display)) {
-      m->wordLength.push_back(static_cast<int32_t>(word.size()));
-      m->wordWidth.push_back(RoundInt(Measurer()->TextExtent(measureFont_, word).Width));
-      m->wordStart.push_back(m->wordStart.back() + static_cast<int32_t>(word.size()));
+    const std::vector<UStringView> words = SplitLayoutWords(display);
+    std::vector<TElementMetrics::TWord> measured;
+    measured.reserve(words.size() + 1);
+    int32_t start = 0;
+    for (UStringView word : words) {
+      measured.push_back({start, RoundInt(Measurer()->TextExtent(measureFont_, word).Width)});
+      start += static_cast<int32_t>(word.size());
     }
+    measured.push_back({start, 0});
+    m->words = std::move(measured);
+  } else {
+    m->words.shrink_to_fit();
   }
   return *m;
 }

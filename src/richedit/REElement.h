@@ -123,8 +123,8 @@ class TREElement {
   TAlignment Alignment = TAlignment::taLeftJustify;
   TTextBaseLine Baseline = TTextBaseLine::tbRegular;
   int32_t BulletIndent = 0;
-  TFont Font;
   bool Highlight = false;
+  TFont Font;
   UString Text;
   int32_t Indent = 0;
   int32_t Tag = 0;
@@ -145,11 +145,11 @@ class TREElement {
   plat::TAlphaColor TextColor = 0xFF000000u;
   plat::TPoint XY, XYE;
   int32_t LH = 0, TH = 0;
-  bool Selected = false;
   int32_t SelFrom = 0, SelTo = 0;
   // The paint pass that marked Selected/SelFrom/SelTo; the marks of any
   // other pass (and of copies, which take none) are out of date.
   uint64_t SelectionMark = 0;
+  bool Selected = false;
   bool WriteAccess = false;
   int32_t FontCharset = 0;
 
@@ -183,8 +183,8 @@ class TTextElement : public TREElement {
   bool ReadProperty(std::string_view lowerName, const plat::TStreamValue& v) override;
 
   bool Error = false;
-  int32_t StyleTag = 0;  // 0 as typed, 1 upper case, 2 lower case
   bool Line = false;
+  int32_t StyleTag = 0;  // 0 as typed, 1 upper case, 2 lower case
   int32_t TextWidth = 0, TextHeight = 0;
 };
 
