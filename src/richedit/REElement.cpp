@@ -163,11 +163,6 @@ void TREElement::Assign(const TREElement& s) {
   if (&s != this) extras_ = s.extras_ ? std::make_unique<TExtras>(*s.extras_) : nullptr;
 }
 
-const UString& TREElement::Extra(UString TExtras::*field) const {
-  static const UString kNone;
-  return extras_ ? (*extras_).*field : kNone;
-}
-
 void TREElement::SetExtra(UString TExtras::*field, UString v) {
   if (!extras_) {
     if (v.empty()) return;

@@ -158,7 +158,8 @@ class TREElement {
     UString Hint, Comment, MergeRef, TagText, URL;
     bool operator==(const TExtras&) const = default;
   };
-  const UString& Extra(UString TExtras::*field) const;
+  static inline const UString kNoExtra;
+  const UString& Extra(UString TExtras::*field) const { return extras_ ? (*extras_).*field : kNoExtra; }
   // Made on the first value that is not empty; gone again when all are empty.
   void SetExtra(UString TExtras::*field, UString v);
   bool SameExtras(const TREElement& other) const;
