@@ -362,7 +362,7 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   // widths. The same numbers MeasureElement and TextDescent give.
   struct TElementMetrics {
     UString text;
-    TFont font;
+    // The element's font as measured (ToPlatFont of it).
     plat::TFont measureFont;
     TTextBaseLine baseline = TTextBaseLine::tbRegular;
     bool mergeField = false;

@@ -14,12 +14,12 @@ const TDvxRichEditor::TElementMetrics& TDvxRichEditor::MetricsOf(const TREElemen
   const bool text = Is<TTextElement>(element);
   if (element) m = &metrics_[element->Serial()];
   if (element && inLayoutPass_ && m->pass == layoutPass_ && m->height > 0) return *m;
-  const bool valid = m->height > 0 && m->font == font && (!element || m->baseline == element->Baseline) &&
+  const bool valid = m->height > 0 && IsPlatFontOf(m->measureFont, font) &&
+                     (!element || m->baseline == element->Baseline) &&
                      (!text || (m->text == element->Text && m->mergeField == !element->MergeRef().empty()));
   m->pass = layoutPass_;
   if (valid) return *m;
   const TElementExtent sample = MeasureElement(element, kSampleText);
-  m->font = font;
   m->measureFont = measureFont_;
   m->baseline = element ? element->Baseline : TTextBaseLine::tbRegular;
   m->height = sample.Height;
