@@ -92,6 +92,12 @@ Fixture& Sized(int pages) {
   return *f;
 }
 
+// The peak memory of a book, measured in child processes (below). It runs
+// first: a child forked after painting has started the graphics library's
+// worker threads would wait for ever on threads it does not have.
+void BM_BookPeakMemory(benchmark::State& state);
+BENCHMARK(BM_BookPeakMemory)->ArgNames({"share"})->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 void BM_FullLayout(benchmark::State& state) {
   Fixture& f = Shared();
   int32_t lines = 0;
@@ -418,6 +424,5 @@ void BM_BookPeakMemory(benchmark::State& state) {
   state.counters["peak_MB"] = peak;
   state.counters["book_MB"] = grown;
 }
-BENCHMARK(BM_BookPeakMemory)->ArgNames({"share"})->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

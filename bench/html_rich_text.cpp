@@ -23,7 +23,7 @@ void Build(TDvxRichEditorBase& ed, int64_t characters) {
     if (i % 7 == 0) r->Font.Style = r->Font.Style | TFontStyles::fsItalic;
     if (i % 11 == 0) r->Font.Family = u"Courier New";
     if (i % 5 == 0) r->TextColor = 0xFFFF0000u;
-    if (i % 13 == 0) r->URL = u"https://example.org/" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26));
+    if (i % 13 == 0) r->SetURL(u"https://example.org/" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)));
     written += static_cast<int64_t>(r->Text.size());
     ed.AppendElement(std::move(r));
     if (i % 17 == 16) ed.AppendElement(std::make_unique<TLineBreakElement>());

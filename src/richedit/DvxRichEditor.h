@@ -362,15 +362,23 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   // widths. The same numbers MeasureElement and TextDescent give.
   struct TElementMetrics {
     UString text;
-    bool mergeField = false;
-    TFont font;
-    TTextBaseLine baseline = TTextBaseLine::tbRegular;
+    // The element's font as measured (ToPlatFont of it).
     plat::TFont measureFont;
+    TTextBaseLine baseline = TTextBaseLine::tbRegular;
+    bool mergeField = false;
     int32_t height = 0, raise = 0, drop = 0, descent = 0;
-    std::vector<int32_t> wordLength, wordWidth;
-    // Where each word starts in the display text; one more entry than words.
-    std::vector<int32_t> wordStart;
     uint64_t pass = 0;  // the layout pass that last found them valid
+    // Each word's start in the display text and its width, and after the
+    // last word one entry more whose start is the text's length: one block
+    // of the size it needs, as every element of a long document has one.
+    struct TWord {
+      int32_t start = 0, width = 0;
+    };
+    std::vector<TWord> words;
+    int32_t WordCount() const { return words.empty() ? 0 : static_cast<int32_t>(words.size()) - 1; }
+    int32_t WordStart(int32_t k) const { return words[static_cast<size_t>(k)].start; }
+    int32_t WordWidth(int32_t k) const { return words[static_cast<size_t>(k)].width; }
+    int32_t WordLength(int32_t k) const { return WordStart(k + 1) - WordStart(k); }
   };
   const TElementMetrics& MetricsOf(const TREElement* element);
   // A layout pass, for as long as it lives: the elements cannot change

@@ -337,7 +337,7 @@ TREElement* TDvxRichEditorBase::AddText(UStringView value, int32_t fontSize, USt
 TREElement* TDvxRichEditorBase::AddHyperlink(UStringView value, UStringView url) {
   auto r = std::make_unique<TTextElement>();
   r->Text = UString(value);
-  r->URL = UString(url);
+  r->SetURL(UString(url));
   r->Font = Font;
   TREElement* e = AppendElement(std::move(r));
   Refresh();
@@ -520,7 +520,7 @@ TREElement* TDvxRichEditorBase::InsertText(UStringView value) {
     TREElement* a = Caret.Element;
     if (Is<TLineBreakElement>(a)) a = PreviousElement(a);
     auto run = NewRun(w);
-    if (words.size() > 1 && IsURLText(w)) run->URL = w;
+    if (words.size() > 1 && IsURLText(w)) run->SetURL(w);
     TREElement* r = InsertElementAtCaret(std::move(run));
     if (!r) continue;
     if (Is<TTextElement>(a) && !TypingAttributesChanged) {

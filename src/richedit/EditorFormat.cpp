@@ -172,7 +172,7 @@ void TDvxRichEditorBase::SetSelectionNoCase(bool on) {
 void TDvxRichEditorBase::SetSelectionHyperlink(UStringView url) {
   if (!CanModify() || !HasSelection()) return;
   ApplyToSelection(TSelectionType::stDefault, TSnapshot::BeforeCollecting, nullptr,
-                   [&](TREElement& e) { e.URL = UString(url); });
+                   [&](TREElement& e) { e.SetURL(UString(url)); });
 }
 
 void TDvxRichEditorBase::SetSelectionError(bool on) {
@@ -199,7 +199,7 @@ void TDvxRichEditorBase::SetSelectionHighlight() {
 
 void TDvxRichEditorBase::SetSelectionHint(UStringView hint) {
   ApplyToSelection(TSelectionType::stDefault, TSnapshot::BeforeApplying, nullptr,
-                   [&](TREElement& e) { e.Hint = UString(hint); });
+                   [&](TREElement& e) { e.SetHint(UString(hint)); });
 }
 
 void TDvxRichEditorBase::SetSelectionLine(bool on) {
@@ -259,7 +259,7 @@ void TDvxRichEditorBase::SetSelectionAttribute(const TFont& font, plat::TAlphaCo
   if (auto* fr = dynamic_cast<TTextElement*>(f)) {
     const UString s = fr->Text;
     const int32_t len = static_cast<int32_t>(s.size());
-    const int32_t m = fr->MergeRef.empty() ? 1 : 2;
+    const int32_t m = fr->MergeRef().empty() ? 1 : 2;
     const bool endHere = t == f;
     if (fromChar < m) {
       format(*fr);

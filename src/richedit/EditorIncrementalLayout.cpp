@@ -39,7 +39,7 @@ uint64_t TextDigest(UStringView text) {
 uint64_t TDvxRichEditor::LayoutDigest(const TREElement* e) {
   uint64_t h = reinterpret_cast<uintptr_t>(&typeid(*e));
   Mix(h, TextDigest(e->Text));
-  Mix(h, e->MergeRef.empty());
+  Mix(h, e->MergeRef().empty());
   Mix(h, TextDigest(e->Font.Family));
   Mix(h, std::bit_cast<uint32_t>(e->Font.Size));
   Mix(h, static_cast<uint64_t>(e->Font.Style));

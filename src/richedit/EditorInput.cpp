@@ -93,7 +93,7 @@ void TDvxRichEditor::DoClickHyperlink(const UString& url, const UString& text) {
   if (IsOpenableAddress(address)) plat::OpenUrl(plat::ToUtf8(address));
 }
 
-void TDvxRichEditor::FollowLink(TREElement* e) { DoClickHyperlink(e->URL, e->Text); }
+void TDvxRichEditor::FollowLink(TREElement* e) { DoClickHyperlink(e->URL(), e->Text); }
 
 // ---- mouse
 
@@ -119,7 +119,7 @@ void TDvxRichEditor::MouseDown(const TShiftState& shift, float x, float y) {
   XYToCaret(x, y, false, selected);
 
   TREElement* c = Caret.Element;
-  if (c && !c->URL.empty() && URLOpen != TURLOpen::uoNone &&
+  if (c && !c->URL().empty() && URLOpen != TURLOpen::uoNone &&
       (ReadOnly() || (URLOpen == TURLOpen::uoCtrl && shift.Ctrl) || (URLOpen == TURLOpen::uoAlt && shift.Alt) ||
        URLOpen == TURLOpen::uoClick || !AllowSelect))
     FollowLink(c);
@@ -251,7 +251,7 @@ void TDvxRichEditor::MouseMove(const TShiftState& shift, float x, float y) {
   }
   if (!active || !el) {
     restore();
-  } else if (IsGraphic(el) && (el->URL.empty() || (dx >= el->XYE.X && dy >= el->XYE.Y))) {
+  } else if (IsGraphic(el) && (el->URL().empty() || (dx >= el->XYE.X && dy >= el->XYE.Y))) {
     Cursor = TEditorCursor::crIBeam;
     const TSize size = GetPictureSize(el);
     const int32_t left = el->XY.X, top = el->XY.Y, right = left + size.Width, bottom = top + size.Height;
@@ -265,7 +265,7 @@ void TDvxRichEditor::MouseMove(const TShiftState& shift, float x, float y) {
     hit(right, top, TEditorCursor::crSizeNESW, TImageResizeCorner::irTopRight);
     hit(right, bottom, TEditorCursor::crSizeNWSE, TImageResizeCorner::irBottomRight);
     hit(left, bottom, TEditorCursor::crSizeNESW, TImageResizeCorner::irBottomLeft);
-  } else if (IsGraphic(el) || (!el->URL.empty() && dy < el->XYE.Y && (dx < el->XYE.X || dy > el->XY.Y + el->LH))) {
+  } else if (IsGraphic(el) || (!el->URL().empty() && dy < el->XYE.Y && (dx < el->XYE.X || dy > el->XY.Y + el->LH))) {
     if (Cursor != TEditorCursor::crHandPoint) {
       origCursor_ = Cursor;
       hasOrigCursor_ = true;
@@ -379,7 +379,7 @@ void TDvxRichEditor::ImeUpdate(UStringView composition) {
   }
   if (!imeElement_ || IndexOfElement(imeElement_) < 0) {
     if (HasSelection()) DeleteSelection();
-    if (auto* run = dynamic_cast<TTextElement*>(Caret.Element); run && run->MergeRef.empty()) {
+    if (auto* run = dynamic_cast<TTextElement*>(Caret.Element); run && run->MergeRef().empty()) {
       imeElement_ = run;
       imeStartIndex_ = std::clamp(Caret.CharIndex, 0, static_cast<int32_t>(run->Text.size()));
     } else {

@@ -171,9 +171,9 @@ TLineResult TDvxRichEditor::MeasureLine(int32_t startX, int32_t y, int32_t index
       line.Width = stop;
     } else if (Is<TTextElement>(e)) {
       measured = &MetricsOf(e);
-      const int32_t wordCount = static_cast<int32_t>(measured->wordWidth.size());
+      const int32_t wordCount = measured->WordCount();
       while (words < wordCount && line.Width < available) {
-        const int32_t width = measured->wordWidth[static_cast<size_t>(words)];
+        const int32_t width = measured->WordWidth(words);
         e->TH = measured->height;
         line.Descent = std::max(line.Descent, measured->descent);
         descentTaken = true;
@@ -262,17 +262,17 @@ void TDvxRichEditor::PaintLine(plat::TCanvas* canvas, int32_t lineX, const TLine
       // a merge field shows its text between guillemets.
       UString merged;
       UStringView display;
-      if (draw || Caret.Element == e) display = e->MergeRef.empty() ? UStringView(e->Text) : (merged = e->DisplayText());
-      const int32_t wordCount = static_cast<int32_t>(m.wordWidth.size());
+      if (draw || Caret.Element == e) display = e->MergeRef().empty() ? UStringView(e->Text) : (merged = e->DisplayText());
+      const int32_t wordCount = m.WordCount();
       const int32_t from = i == index ? std::min(wordsConsumed, wordCount) : 0;
       const int32_t to = i == line.NextIndex ? std::min(line.NextWords, wordCount) : wordCount;
-      int32_t offset = m.wordStart[static_cast<size_t>(from)];
+      int32_t offset = m.WordStart(from);
       const int32_t pieceStart = offset;
       const int32_t pieceX = x;
       int32_t k = from;
       for (; k < to; ++k) {
-        const int32_t width = m.wordWidth[static_cast<size_t>(k)];
-        const int32_t length = m.wordLength[static_cast<size_t>(k)];
+        const int32_t width = m.WordWidth(k);
+        const int32_t length = m.WordLength(k);
         if (!(x + width < available - scroll.X || firstWord)) break;
         if (draw) {
           const UStringView word = display.substr(static_cast<size_t>(offset), static_cast<size_t>(length));

@@ -14,30 +14,35 @@ const TDvxRichEditor::TElementMetrics& TDvxRichEditor::MetricsOf(const TREElemen
   const bool text = Is<TTextElement>(element);
   if (element) m = &metrics_[element->Serial()];
   if (element && inLayoutPass_ && m->pass == layoutPass_ && m->height > 0) return *m;
-  const bool valid = m->height > 0 && m->font == font && (!element || m->baseline == element->Baseline) &&
-                     (!text || (m->text == element->Text && m->mergeField == !element->MergeRef.empty()));
+  const bool valid = m->height > 0 && IsPlatFontOf(m->measureFont, font) &&
+                     (!element || m->baseline == element->Baseline) &&
+                     (!text || (m->text == element->Text && m->mergeField == !element->MergeRef().empty()));
   m->pass = layoutPass_;
   if (valid) return *m;
   const TElementExtent sample = MeasureElement(element, kSampleText);
-  m->font = font;
   m->measureFont = measureFont_;
   m->baseline = element ? element->Baseline : TTextBaseLine::tbRegular;
   m->height = sample.Height;
   m->raise = sample.Raise;
   m->drop = sample.Drop;
   m->descent = TextDescent();
-  m->wordLength.clear();
-  m->wordWidth.clear();
-  m->wordStart.assign(1, 0);
+  m->words.clear();
   if (text) {
     m->text = element->Text;
-    m->mergeField = !element->MergeRef.empty();
+    m->mergeField = !element->MergeRef().empty();
     const UString display = element->DisplayText();
-    for (UStringView word : SplitLayoutWords(display)) {
-      m->wordLength.push_back(static_cast<int32_t>(word.size()));
-      m->wordWidth.push_back(RoundInt(Measurer()->TextExtent(measureFont_, word).Width));
-      m->wordStart.push_back(m->wordStart.back() + static_cast<int32_t>(word.size()));
+    const std::vector<UStringView> words = SplitLayoutWords(display);
+    std::vector<TElementMetrics::TWord> measured;
+    measured.reserve(words.size() + 1);
+    int32_t start = 0;
+    for (UStringView word : words) {
+      measured.push_back({start, RoundInt(Measurer()->TextExtent(measureFont_, word).Width)});
+      start += static_cast<int32_t>(word.size());
     }
+    measured.push_back({start, 0});
+    m->words = std::move(measured);
+  } else {
+    m->words.shrink_to_fit();
   }
   return *m;
 }

@@ -11,7 +11,7 @@ void TDvxRichEditorBase::SetSelectionMergeField(UStringView mergeName) {
     TREElement* field = collected.front();
     UString text;
     for (TREElement* e : collected) text += e->Text;
-    field->MergeRef = UString(mergeName);
+    field->SetMergeRef(UString(mergeName));
     field->Text = std::move(text);
     for (size_t i = 1; i < collected.size(); ++i) RemoveElement(collected[i]);
     SetCaret(field, 0);
@@ -24,7 +24,7 @@ void TDvxRichEditorBase::SetSelectionMergeField(UStringView mergeName) {
 
 void TDvxRichEditorBase::GetMergeFields(std::vector<UString>& list) const {
   for (const auto& e : context_.Content)
-    if (!e->MergeRef.empty()) list.push_back(e->MergeRef);
+    if (!e->MergeRef().empty()) list.push_back(e->MergeRef());
 }
 
 namespace {
@@ -44,8 +44,8 @@ void TDvxRichEditorBase::Merge(const TMergeList& namesAndValues) {
   CopyContext(FMergeContext);
   for (int32_t i = 0; i < ElementCount(); ++i) {
     TREElement* e = ElementAt(i);
-    if (e->MergeRef.empty()) continue;
-    if (const TMergeLine* line = FindMergeLine(namesAndValues, e->MergeRef)) {
+    if (e->MergeRef().empty()) continue;
+    if (const TMergeLine* line = FindMergeLine(namesAndValues, e->MergeRef())) {
       e->Text = line->Text.substr(line->Text.find(u'=') + 1);
       if (line->Picture) {
         auto picture = std::make_unique<TPictureElement>();
@@ -53,14 +53,14 @@ void TDvxRichEditorBase::Merge(const TMergeList& namesAndValues) {
         InsertElementAt(i, std::move(picture));
         ++i;
       }
-      e->MergeRef.clear();
+      e->SetMergeRef({});
     } else {
       UString value;
       bool doMerge = true;
-      DoMergeField(e->MergeRef, value, doMerge);
+      DoMergeField(e->MergeRef(), value, doMerge);
       if (doMerge) {
         e->Text = std::move(value);
-        e->MergeRef.clear();
+        e->SetMergeRef({});
       }
     }
   }

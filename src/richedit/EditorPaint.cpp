@@ -213,7 +213,7 @@ plat::TRectF TDvxRichEditor::TextRect(const TREElement* e, int32_t x, const TLin
 void TDvxRichEditor::DrawTextElement(plat::TCanvas& canvas, TTextElement* e, int32_t charOffset, UStringView text,
                                      const TLineResult& line, int32_t rightLimit, int32_t lineTop, int32_t& x) {
   plat::TFont font = ToPlatFont(e->Font);
-  if (!e->URL.empty() && URLUnderline) font.Style.Include(plat::TFontStyle::fsUnderline);
+  if (!e->URL().empty() && URLUnderline) font.Style.Include(plat::TFontStyle::fsUnderline);
   canvas.Font = font;
   measureFont_ = font;
   const plat::TRectF rect = TextRect(e, x, line, rightLimit, lineTop);
@@ -243,11 +243,11 @@ void TDvxRichEditor::DrawTextElement(plat::TCanvas& canvas, TTextElement* e, int
     } else {
       if (e->Highlight)
         background = kHighlightBackground;
-      else if (!e->MergeRef.empty())
+      else if (!e->MergeRef().empty())
         background = kMergeFieldBackground;
       else
         background = e->Color;
-      textColor = e->URL.empty() ? e->TextColor : URLColor;
+      textColor = e->URL().empty() ? e->TextColor : URLColor;
     }
     if (background != 0) {
       canvas.Fill.Kind = plat::TBrushKind::Solid;

@@ -181,7 +181,7 @@ void TDvxRichEditorBase::LinkifyRuns() {
       } else {
         if (!pending.empty()) linked.push_back(newRun(pending));
         auto link = newRun(word);
-        link->URL = UString(word);
+        link->SetURL(UString(word));
         lastInserted = link.get();
         linked.push_back(std::move(link));
         pending = text.substr(wordEnd, end - wordEnd);

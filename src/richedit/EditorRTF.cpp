@@ -39,9 +39,9 @@ UString TDvxRichEditorBase::BuildRTF(bool selectionOnly) {
         else rtf.AddNewLine();
       }
     }
-    if (e->URL != link) {
+    if (e->URL() != link) {
       closeLink();
-      link = e->URL;
+      link = e->URL();
       linkOpen = !link.empty();
       linkText.clear();
     }
@@ -282,7 +282,7 @@ void TDvxRichEditorBase::InsertAsRTF(UStringView rtfText) {
     if (!run.Text.empty()) {
       if (run.Text != u"\r") {
         if (TREElement* t = scratch.InsertText(run.Text)) {
-          if (!run.URL.empty()) t->URL = run.URL;
+          if (!run.URL.empty()) t->SetURL(run.URL);
           if (run.Indent != 0) t->Indent = TRTFEngine::TwipsToPixels(run.Indent);
           if (bullets > 0) t->Indent = itemIndent;
         }

@@ -29,7 +29,7 @@ std::vector<TREElement*> TDvxRichEditorBase::CollectSelectionElements(TSelection
   if (auto* fr = dynamic_cast<TTextElement*>(f)) {
     const UString s = fr->Text;
     const int32_t len = static_cast<int32_t>(s.size());
-    const int32_t m = fr->MergeRef.empty() ? 1 : 2;
+    const int32_t m = fr->MergeRef().empty() ? 1 : 2;
     TREElement* piece = nullptr;
     auto keptCopy = [&](UStringView text) {
       auto c = fr->Copy();

@@ -83,7 +83,7 @@ void TDvxRichEditorBase::InsertChar(UStringView value) {
     const int32_t indent = Caret.Element->Indent;
 
     if (auto* r = dynamic_cast<TTextElement*>(Caret.Element)) {
-      if (!r->MergeRef.empty() && Caret.CharIndex >= r->TextLength()) {
+      if (!r->MergeRef().empty() && Caret.CharIndex >= r->TextLength()) {
         TREElement* n = InsertText(value);
         if (n) {
           n->Font = r->Font;
@@ -114,7 +114,7 @@ void TDvxRichEditorBase::InsertChar(UStringView value) {
         AutoCorrectWord();
         NotifyEnterWord();
         r = dynamic_cast<TTextElement*>(Caret.Element);
-        if (r && URLAuto == TURLAuto::uAuto && !r->URL.empty() && isSpace && Caret.CharIndex > 0) {
+        if (r && URLAuto == TURLAuto::uAuto && !r->URL().empty() && isSpace && Caret.CharIndex > 0) {
           Selection.SetFromElement(r);
           Selection.SetFromChar(Caret.CharIndex - 1);
           Selection.SetToElement(r);
@@ -132,7 +132,7 @@ void TDvxRichEditorBase::InsertChar(UStringView value) {
         if (!error) r->Error = false;
       }
       r = dynamic_cast<TTextElement*>(Caret.Element);
-      if (r && URLAuto == TURLAuto::uAuto && IsURLText(r->Text) && r->URL.empty() && !linkEnded) {
+      if (r && URLAuto == TURLAuto::uAuto && IsURLText(r->Text) && r->URL().empty() && !linkEnded) {
         SelectWordAtCaret();
         SetSelectionHyperlink(u"#");
         TSelection s = OrderedSelection();

@@ -39,5 +39,8 @@ struct TFont {
 
 // The same font as the graphics layer describes it, for measuring and drawing.
 plat::TFont ToPlatFont(const TFont& font);
+plat::TFontStyles ToPlatStyles(TFontStyles style);
+// Whether measured is ToPlatFont(font), without making it.
+bool IsPlatFontOf(const plat::TFont& measured, const TFont& font);
 
 }  // namespace richedit

@@ -177,7 +177,7 @@ class THTMLReader {
   // ---- output
   bool SameRun(const TTextElement& t) const {
     return t.Font == font_ && t.TextColor == textColor_ && t.Color == background_ && t.Baseline == baseline_ &&
-           t.Alignment == alignment_ && t.Indent == indent_ && t.URL.empty();
+           t.Alignment == alignment_ && t.Indent == indent_ && t.URL().empty();
   }
 
   void Character(char16_t c) {
@@ -190,7 +190,7 @@ class THTMLReader {
       // before when that has them.
       auto* last = dynamic_cast<TTextElement*>(doc_.LastElement());
       const bool lastInLink =
-          last && (!last->URL.empty() || (linkPending_ && linkStart_ >= 0 && linkStart_ <= doc_.ElementCount() - 1));
+          last && (!last->URL().empty() || (linkPending_ && linkStart_ >= 0 && linkStart_ <= doc_.ElementCount() - 1));
       if (last && last->Font == space_.font && last->TextColor == space_.textColor &&
           last->Color == space_.background && last->Baseline == space_.baseline && lastInLink == space_.inLink)
         last->Text += u' ';
@@ -255,7 +255,7 @@ class THTMLReader {
       br->TextColor = textColor_;
     }
     br->Text.clear();
-    br->URL.clear();
+    br->SetURL({});
     doc_.AppendElement(std::move(br));
     newRun_ = true;
     alignment_ = paragraphAlignment_;
@@ -267,7 +267,7 @@ class THTMLReader {
     if (TREElement* last = doc_.LastElement()) e->TREElement::Assign(*last);
     else e->Font = font_;
     e->Text.clear();
-    e->URL.clear();
+    e->SetURL({});
     e->Indent = indent;
     auto* raw = static_cast<T*>(doc_.AppendElement(std::move(e)));
     newRun_ = true;
@@ -355,7 +355,7 @@ class THTMLReader {
     } else if (n == u"/A") {
       if (linkPending_ && linkStart_ >= 0)
         for (int32_t i = linkStart_; i < doc_.ElementCount(); ++i)
-          if (Is<TTextElement>(doc_.ElementAt(i))) doc_.ElementAt(i)->URL = linkUrl_;
+          if (Is<TTextElement>(doc_.ElementAt(i))) doc_.ElementAt(i)->SetURL(linkUrl_);
       linkPending_ = false;
       linkStart_ = -1;
       newRun_ = true;

@@ -73,9 +73,9 @@ UString TDvxRichEditorBase::BuildHTML(bool selectionOnly, bool framed, UStringVi
     TREElement* next = k + 1 < elements.size() ? elements[k + 1] : nullptr;
     if (Is<TLineBreakElement>(e) && next && !Is<TBulletElement>(next) && next->Alignment == e->Alignment)
       out += u"<BR>";
-    if (e->URL != link) {
+    if (e->URL() != link) {
       if (linkOpen) out += u"</A>";
-      link = e->URL;
+      link = e->URL();
       linkOpen = !link.empty();
       if (linkOpen) {
         UString url;

@@ -157,32 +157,44 @@ void TREElement::Assign(const TREElement& s) {
   Color = s.Color;
   TextColor = s.TextColor;
   BulletIndent = s.BulletIndent;
-  TagText = s.TagText;
   Highlight = s.Highlight;
-  Hint = s.Hint;
-  MergeRef = s.MergeRef;
   Baseline = s.Baseline;
-  URL = s.URL;
-  Comment = s.Comment;
   FontCharset = s.FontCharset;
+  if (&s != this) extras_ = s.extras_ ? std::make_unique<TExtras>(*s.extras_) : nullptr;
+}
+
+void TREElement::SetExtra(UString TExtras::*field, UString v) {
+  if (!extras_) {
+    if (v.empty()) return;
+    extras_ = std::make_unique<TExtras>();
+  }
+  const bool clearing = v.empty();
+  (*extras_).*field = std::move(v);
+  if (clearing && *extras_ == TExtras{}) extras_.reset();
+}
+
+bool TREElement::SameExtras(const TREElement& o) const {
+  if (!extras_ || !o.extras_) return !extras_ && !o.extras_;
+  const TExtras &a = *extras_, &b = *o.extras_;
+  return EqualChars(a.Hint, b.Hint) && EqualChars(a.Comment, b.Comment) && EqualChars(a.MergeRef, b.MergeRef) &&
+         EqualChars(a.TagText, b.TagText) && EqualChars(a.URL, b.URL);
 }
 
 bool TREElement::SameState(const TREElement& o) const {
   return typeid(*this) == typeid(o) && EqualChars(Text, o.Text) && Alignment == o.Alignment && Indent == o.Indent &&
          Tag == o.Tag && Font.Size == o.Font.Size && Font.Style == o.Font.Style &&
          EqualChars(Font.Family, o.Font.Family) && Color == o.Color && TextColor == o.TextColor &&
-         BulletIndent == o.BulletIndent && EqualChars(TagText, o.TagText) && Highlight == o.Highlight &&
-         EqualChars(Hint, o.Hint) && EqualChars(MergeRef, o.MergeRef) && Baseline == o.Baseline &&
-         EqualChars(URL, o.URL) && EqualChars(Comment, o.Comment) && FontCharset == o.FontCharset;
+         BulletIndent == o.BulletIndent && Highlight == o.Highlight && Baseline == o.Baseline &&
+         FontCharset == o.FontCharset && SameExtras(o);
 }
 
 bool TREElement::Equal(const TREElement& o) const {
-  return ClassName() == o.ClassName() && Alignment == o.Alignment && URL == o.URL && Color == o.Color &&
-         TextColor == o.TextColor && MergeRef == o.MergeRef;
+  return ClassName() == o.ClassName() && Alignment == o.Alignment && URL() == o.URL() && Color == o.Color &&
+         TextColor == o.TextColor && MergeRef() == o.MergeRef();
 }
 
 UString TREElement::DisplayText() const {
-  if (MergeRef.empty()) return Text;
+  if (MergeRef().empty()) return Text;
   return u"\u00AB" + Text + u"\u00BB";
 }
 
@@ -201,14 +213,14 @@ void TREElement::WriteProperties(TPropertyWriter& w) const {
   w.Integer("FontSize", FontSize());
   w.Styles("FontStyle", Font.Style);
   w.Boolean("Highlight", Highlight);
-  w.String("Hint", Hint);
-  w.String("Comment", Comment);
+  w.String("Hint", Hint());
+  w.String("Comment", Comment());
   w.String("Text", Text);
   w.Integer("Indent", Indent);
-  w.String("MergeRef", MergeRef);
+  w.String("MergeRef", MergeRef());
   w.Integer("Tag", Tag);
-  w.String("TagText", TagText);
-  w.String("URL", URL);
+  w.String("TagText", TagText());
+  w.String("URL", URL());
 }
 
 bool TREElement::ReadProperty(std::string_view n, const plat::TStreamValue& v) {
@@ -221,14 +233,14 @@ bool TREElement::ReadProperty(std::string_view n, const plat::TStreamValue& v) {
   else if (n == "fontsize") SetFontSize(ValueAsInteger(v));
   else if (n == "fontstyle") Font.Style = ValueAsStyles(v);
   else if (n == "highlight") Highlight = ValueAsBoolean(v);
-  else if (n == "hint") Hint = ValueAsString(v);
-  else if (n == "comment") Comment = ValueAsString(v);
+  else if (n == "hint") SetHint(ValueAsString(v));
+  else if (n == "comment") SetComment(ValueAsString(v));
   else if (n == "text") Text = ValueAsString(v);
   else if (n == "indent") Indent = ValueAsInteger(v);
-  else if (n == "mergeref") MergeRef = ValueAsString(v);
+  else if (n == "mergeref") SetMergeRef(ValueAsString(v));
   else if (n == "tag") Tag = ValueAsInteger(v);
-  else if (n == "tagtext") TagText = ValueAsString(v);
-  else if (n == "url") URL = ValueAsString(v);
+  else if (n == "tagtext") SetTagText(ValueAsString(v));
+  else if (n == "url") SetURL(ValueAsString(v));
   else return false;
   return true;
 }

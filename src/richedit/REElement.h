@@ -123,32 +123,49 @@ class TREElement {
   TAlignment Alignment = TAlignment::taLeftJustify;
   TTextBaseLine Baseline = TTextBaseLine::tbRegular;
   int32_t BulletIndent = 0;
-  TFont Font;
   bool Highlight = false;
-  UString Hint;
-  UString Comment;
+  TFont Font;
   UString Text;
   int32_t Indent = 0;
-  UString MergeRef;
   int32_t Tag = 0;
-  UString TagText;
-  UString URL;
+  // Published, and held apart (most elements have none of them): a tool
+  // tip, a comment, the name of a merge field, a tag text and a link.
+  const UString& Hint() const { return Extra(&TExtras::Hint); }
+  const UString& Comment() const { return Extra(&TExtras::Comment); }
+  const UString& MergeRef() const { return Extra(&TExtras::MergeRef); }
+  const UString& TagText() const { return Extra(&TExtras::TagText); }
+  const UString& URL() const { return Extra(&TExtras::URL); }
+  void SetHint(UString v) { SetExtra(&TExtras::Hint, std::move(v)); }
+  void SetComment(UString v) { SetExtra(&TExtras::Comment, std::move(v)); }
+  void SetMergeRef(UString v) { SetExtra(&TExtras::MergeRef, std::move(v)); }
+  void SetTagText(UString v) { SetExtra(&TExtras::TagText, std::move(v)); }
+  void SetURL(UString v) { SetExtra(&TExtras::URL, std::move(v)); }
   // Run time
   plat::TAlphaColor Color = 0;
   plat::TAlphaColor TextColor = 0xFF000000u;
   plat::TPoint XY, XYE;
   int32_t LH = 0, TH = 0;
-  bool Selected = false;
   int32_t SelFrom = 0, SelTo = 0;
   // The paint pass that marked Selected/SelFrom/SelTo; the marks of any
   // other pass (and of copies, which take none) are out of date.
   uint64_t SelectionMark = 0;
+  bool Selected = false;
   bool WriteAccess = false;
   int32_t FontCharset = 0;
 
  private:
+  struct TExtras {
+    UString Hint, Comment, MergeRef, TagText, URL;
+    bool operator==(const TExtras&) const = default;
+  };
+  static inline const UString kNoExtra;
+  const UString& Extra(UString TExtras::*field) const { return extras_ ? (*extras_).*field : kNoExtra; }
+  // Made on the first value that is not empty; gone again when all are empty.
+  void SetExtra(UString TExtras::*field, UString v);
+  bool SameExtras(const TREElement& other) const;
   static uint64_t NewSerial();
   uint64_t serial_;
+  std::unique_ptr<TExtras> extras_;
   std::shared_ptr<const TREElement> undoCopy_;
 };
 
@@ -159,7 +176,7 @@ class TTextElement : public TREElement {
   bool Equal(const TREElement& other) const override;
   bool SameState(const TREElement& other) const override;
   int32_t TextLength() const override {
-    return static_cast<int32_t>(MergeRef.empty() ? Text.size() : DisplayText().size());
+    return static_cast<int32_t>(MergeRef().empty() ? Text.size() : DisplayText().size());
   }
   int32_t IndexAtEnd() const override { return static_cast<int32_t>(Text.size()); }
   std::string_view ClassName() const override { return "TTextElement"; }
@@ -167,8 +184,8 @@ class TTextElement : public TREElement {
   bool ReadProperty(std::string_view lowerName, const plat::TStreamValue& v) override;
 
   bool Error = false;
-  int32_t StyleTag = 0;  // 0 as typed, 1 upper case, 2 lower case
   bool Line = false;
+  int32_t StyleTag = 0;  // 0 as typed, 1 upper case, 2 lower case
   int32_t TextWidth = 0, TextHeight = 0;
 };
 

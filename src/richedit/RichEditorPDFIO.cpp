@@ -53,7 +53,7 @@ UString BulletGlyphText(const TBulletElement& b) {
 
 UString TextMarkup(const TREElement& e) {
   UString content = EscapePDFMarkupText(e.Text);
-  if (!e.URL.empty()) content = u"<a href=\"" + EscapePDFMarkupURL(e.URL) + u"\">" + content + u"</a>";
+  if (!e.URL().empty()) content = u"<a href=\"" + EscapePDFMarkupURL(e.URL()) + u"\">" + content + u"</a>";
   auto wrap = [&content](bool on, UStringView tag) {
     if (on) content = u"<" + UString(tag) + u">" + content + u"</" + UString(tag) + u">";
   };

@@ -49,7 +49,7 @@ TEST(CaretAndSelection, CharacterOffsetsCountLineBreaksAsTwo) {
 TEST(CaretAndSelection, MergeFieldCountsItsBracketsOnlyInSelStart) {
   TDvxRichEditorBase ed;
   TREElement* f = ed.AddText(u"Name");
-  f->MergeRef = u"Name";
+  f->SetMergeRef(u"Name");
   TREElement* after = ed.AddText(u"xy");
   ed.Selection.SetFromElement(after);
   ed.Selection.SetFromChar(0);
@@ -171,7 +171,7 @@ TEST(Typing, LinkWordGetsAPlaceholderUrlAndTheSpaceStaysOutside) {
   TDvxRichEditorBase ed;
   Type(ed, u"see http://x.y ");
   std::vector<std::pair<std::string, std::string>> runs;
-  for (const auto& e : ed.Elements()) runs.emplace_back(plat::ToUtf8(e->Text), plat::ToUtf8(e->URL));
+  for (const auto& e : ed.Elements()) runs.emplace_back(plat::ToUtf8(e->Text), plat::ToUtf8(e->URL()));
   ASSERT_GE(runs.size(), 2u);
   EXPECT_EQ(ed.PlainText(), u"see http://x.y ");
   bool linked = false;

@@ -77,7 +77,7 @@ TEST(Insertion, AutomaticLinksSplitWords) {
   TDvxRichEditorBase ed;
   ed.InsertText(u"see http://a.b/c");
   EXPECT_EQ(Describe(ed), (V{"T:see ", "T:http://a.b/c"}));
-  EXPECT_EQ(ed.ElementAt(1)->URL, u"http://a.b/c");
+  EXPECT_EQ(ed.ElementAt(1)->URL(), u"http://a.b/c");
   TDvxRichEditorBase off;
   off.URLAuto = TURLAuto::uOff;
   off.InsertText(u"see http://a.b/c");

@@ -80,7 +80,7 @@ TEST_F(RealFonts, ASpellingErrorIsMarkedInRedAlongTheBottom) {
 
 TEST_F(RealFonts, AMergeFieldShowsItsNameOnSilver) {
   TREElement* field = ed.AddText(u"Name", font);
-  field->MergeRef = u"Name";
+  field->SetMergeRef(u"Name");
   const plat::TBitmap b = ed.PaintImage();
   EXPECT_EQ(field->XYE.X - field->XY.X, Width(u"\u00ABName\u00BB"));
   const int silver =

@@ -33,7 +33,7 @@ TEST(ElementModel, FontSizeRoundsHalfToEvenAndNeverReadsZero) {
 TEST(ElementModel, MergeFieldLengths) {
   TTextElement e;
   e.Text = u"Name";
-  e.MergeRef = u"Name";
+  e.SetMergeRef(u"Name");
   EXPECT_EQ(e.DisplayText(), u"\u00ABName\u00BB");
   EXPECT_EQ(e.TextLength(), 6);
   EXPECT_EQ(e.IndexAtEnd(), 4);
@@ -46,7 +46,7 @@ TEST(ElementModel, EqualComparesFormattingNotText) {
   TTextElement a, b;
   a.Text = u"one";
   b.Text = u"two";
-  b.Hint = u"h";
+  b.SetHint(u"h");
   b.Tag = 4;
   EXPECT_TRUE(a.Equal(b));
   b.Font.Style = TFontStyles::fsBold;
@@ -72,7 +72,7 @@ TEST(ElementModel, CopyKeepsEveryCopiedProperty) {
   n.Alignment = TAlignment::taRightJustify;
   n.Indent = 30;
   n.Color = 0xFF112233u;
-  n.URL = u"http://x";
+  n.SetURL(u"http://x");
   n.Name = u"pic";
   n.Width = 5;
   auto c = n.Copy();
@@ -82,7 +82,7 @@ TEST(ElementModel, CopyKeepsEveryCopiedProperty) {
   EXPECT_EQ(nc->Alignment, n.Alignment);
   EXPECT_EQ(nc->Indent, 30);
   EXPECT_EQ(nc->Color, n.Color);
-  EXPECT_EQ(nc->URL, n.URL);
+  EXPECT_EQ(nc->URL(), n.URL());
   EXPECT_EQ(nc->Name, u"pic");
   EXPECT_EQ(nc->Width, 5);
   // Assign across unrelated classes copies nothing.
@@ -90,6 +90,39 @@ TEST(ElementModel, CopyKeepsEveryCopiedProperty) {
   t.Text = u"keep";
   t.Assign(n);
   EXPECT_EQ(t.Text, u"keep");
+}
+
+// The hint, comment, merge name, tag text and link are held apart from the
+// element: copies must get their own, and a value set back to empty must
+// leave the element as one that never had it.
+TEST(ElementModel, SideStringsCopyApartAndClearBackToNone) {
+  TTextElement e;
+  e.SetHint(u"tip");
+  e.SetComment(u"note");
+  e.SetMergeRef(u"Name");
+  e.SetTagText(u"tt");
+  e.SetURL(u"https://example.org/");
+  auto c = e.Copy();
+  EXPECT_TRUE(c->SameState(e));
+  c->SetURL(u"https://example.org/other");
+  c->SetHint({});
+  EXPECT_EQ(e.URL(), u"https://example.org/");
+  EXPECT_EQ(e.Hint(), u"tip");
+  EXPECT_FALSE(c->SameState(e));
+  for (auto set : {&TREElement::SetComment, &TREElement::SetMergeRef, &TREElement::SetTagText, &TREElement::SetURL}) {
+    const TTextElement blank;
+    EXPECT_FALSE(c->SameState(blank));
+    (c.get()->*set)(UString());
+  }
+  EXPECT_TRUE(c->SameState(TTextElement{}));
+  EXPECT_TRUE(c->Equal(TTextElement{}));
+  EXPECT_EQ(c->TextLength(), 0);
+  // A copy of an element without them, given one, leaves the source bare.
+  TTextElement bare;
+  auto d = bare.Copy();
+  d->SetTagText(u"x");
+  EXPECT_TRUE(bare.TagText().empty());
+  EXPECT_FALSE(d->SameState(bare));
 }
 
 TEST(ElementModel, PictureFittingAndSize) {

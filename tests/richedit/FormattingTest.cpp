@@ -95,7 +95,7 @@ TEST(Formatting, SettersAndQueries) {
   TREElement* c = ed.AddText(u"cc");
   Select(ed, a, 0, c, 2);
   ed.SetSelectionHint(u"tip");
-  for (TREElement* e : {a, b, c}) EXPECT_EQ(e->Hint, u"tip");
+  for (TREElement* e : {a, b, c}) EXPECT_EQ(e->Hint(), u"tip");
   Select(ed, a, 0, c, 2);
   ed.SetSelectionColor(0xFF112233u);
   EXPECT_EQ(b->TextColor, 0xFF112233u);
@@ -117,7 +117,7 @@ TEST(Formatting, SettersAndQueries) {
   ed.SetSelectionHyperlink(u"http://x");
   ed.SetSelectionError(true);
   EXPECT_EQ(ed.UndoCount(), count);
-  EXPECT_TRUE(b->URL.empty());
+  EXPECT_TRUE(b->URL().empty());
 }
 
 TEST(Formatting, AlignmentStopsAtLineBreaks) {
@@ -245,7 +245,7 @@ TEST(PlainText, AnsiBytesCheckedByIconv) {
   ed.AddTab();
   ed.AddLineBreak();
   TREElement* field = ed.AddText(u"Name");
-  field->MergeRef = u"Name";
+  field->SetMergeRef(u"Name");
   EXPECT_EQ(ed.PlainText(), u"caf\u00E9 \u20AC5\t\r\nName");  // a tab element is a tab
   std::string path = ::testing::TempDir() + "/plain_ansi.txt";
   ed.SaveToText(path);
@@ -295,7 +295,7 @@ TEST(PlainText, LoadingSplitsLinesAndLinks) {
   TDvxRichEditorBase ed;
   ed.LoadFromTextFile(path);
   EXPECT_EQ(Describe(ed), (V{"T:one", "LB", "LB", "T:see ", "T:http://a.b", "T: now", "LB"}));
-  EXPECT_EQ(ed.ElementAt(4)->URL, u"http://a.b");
+  EXPECT_EQ(ed.ElementAt(4)->URL(), u"http://a.b");
   TDvxRichEditorBase off;
   off.URLAuto = TURLAuto::uOff;
   off.LoadFromTextFile(path);

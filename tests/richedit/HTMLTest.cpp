@@ -121,13 +121,13 @@ TEST(HTMLWriter, EdgeCases) {
        false, "<FONT color=\"#000000\">a</FONT><FONT color=\"#000000\">b</FONT>"},
       {"link over two runs, space as %20",
        [](TDvxRichEditorBase& ed) {
-         AddRun(ed, u"a")->URL = u"http://x/a b?q=1&r=\"2\"";
-         AddRun(ed, u"b", TFontStyles::fsBold)->URL = u"http://x/a b?q=1&r=\"2\"";
+         AddRun(ed, u"a")->SetURL(u"http://x/a b?q=1&r=\"2\"");
+         AddRun(ed, u"b", TFontStyles::fsBold)->SetURL(u"http://x/a b?q=1&r=\"2\"");
        },
        false,
        "<A href=\"http://x/a%20b?q=1&amp;r=&quot;2&quot;\"><FONT color=\"#000000\">a</FONT><B><FONT "
        "color=\"#000000\">b</A></FONT></B>"},
-      {"merge field without markers", [](TDvxRichEditorBase& ed) { AddRun(ed, u"Name")->MergeRef = u"Name"; }, false,
+      {"merge field without markers", [](TDvxRichEditorBase& ed) { AddRun(ed, u"Name")->SetMergeRef(u"Name"); }, false,
        "<FONT color=\"#000000\">Name</FONT>"},
       {"characters above 127",
        [](TDvxRichEditorBase& ed) { AddRun(ed, u"\u0100\u0101\u00FD\u00DD\u00E9$'\U0001F600"); }, false,
@@ -258,8 +258,8 @@ TEST(HTMLReader, AttributesLinksAndLists) {
       u"style=\"font-size:14px\">f</FONT><UL><LI>one<LI>two</UL><OL><LI>n</OL>");
   EXPECT_EQ(Runs(ed), "C|LB|link| |f|LB|BS|B0|one|LB|B1|two|BE|LB|BS|B0|n|BE|LB");
   EXPECT_EQ(ed.ElementAt(0)->Alignment, TAlignment::taCenter);
-  EXPECT_EQ(ed.ElementAt(2)->URL, u"http://e/?a=1&b=2");
-  EXPECT_EQ(ed.ElementAt(3)->URL, u"");
+  EXPECT_EQ(ed.ElementAt(2)->URL(), u"http://e/?a=1&b=2");
+  EXPECT_EQ(ed.ElementAt(3)->URL(), u"");
   EXPECT_EQ(ed.ElementAt(4)->Font.Family, u"Times New");
   EXPECT_EQ(ed.ElementAt(4)->Font.Size, 14);
   EXPECT_EQ(static_cast<TBulletElement*>(ed.ElementAt(15))->Type, TBulletType::btNumber);
@@ -348,7 +348,7 @@ TEST(HTMLIO, SavedWithPicturesAndLoadedBackKeepsTheDocument) {
   face->Font.Family = u"Courier New";
   face->Font.Size = 16;
   AddRun(ed, u"sup")->Baseline = TTextBaseLine::tbSuperScript;
-  AddRun(ed, u"link")->URL = u"https://example.org/a b";
+  AddRun(ed, u"link")->SetURL(u"https://example.org/a b");
   ed.AppendLineBreak();
   AddRun(ed, u"centre")->Alignment = TAlignment::taCenter;
   ed.AppendLineBreak();
@@ -392,7 +392,7 @@ TEST(HTMLIO, SavedWithPicturesAndLoadedBackKeepsTheDocument) {
   EXPECT_EQ(find(u"face")->Font.Family, u"Courier New");
   EXPECT_EQ(find(u"face")->Font.Size, 16);
   EXPECT_EQ(find(u"sup")->Baseline, TTextBaseLine::tbSuperScript);
-  EXPECT_EQ(find(u"link")->URL, u"https://example.org/a%20b");
+  EXPECT_EQ(find(u"link")->URL(), u"https://example.org/a%20b");
   EXPECT_EQ(find(u"centre")->Alignment, TAlignment::taCenter);
   int pictures = 0, bullets = 0;
   for (const auto& e : back.Elements()) {
@@ -533,7 +533,7 @@ TEST(HTMLReader, LibreOfficePageLoadsWithItsTextAndAttributes) {
   EXPECT_TRUE(HasStyle(run(u"under")->Font.Style, TFontStyles::fsUnderline));
   EXPECT_EQ(run(u"red")->TextColor, 0xFFFF0000u);
   EXPECT_EQ(run(u"Centred")->Alignment, TAlignment::taCenter);
-  EXPECT_EQ(run(u"the site")->URL, u"https://example.org/page");
+  EXPECT_EQ(run(u"the site")->URL(), u"https://example.org/page");
   std::vector<TBulletType> bullets;
   int pictures = 0;
   for (const auto& e : ed.Elements()) {

@@ -50,7 +50,7 @@ TEST(HostileRichText, EveryLinkOfALineBecomesItsOwnRun) {
   TDvxRichEditorBase ed;
   ed.LoadFromTextFile(path);
   EXPECT_EQ(Describe(ed), (V{"T:a ", "T:http://x.org", "T: b  ", "T:http://y.z", "T:", "LB", "T:http://q.r", "T:", "LB"}));
-  EXPECT_EQ(ed.ElementAt(3)->URL, u"http://y.z");
+  EXPECT_EQ(ed.ElementAt(3)->URL(), u"http://y.z");
   EXPECT_EQ(ed.PlainText(), u"a http://x.org b  http://y.z\r\nhttp://q.r\r\n");
 }
 

@@ -338,5 +338,40 @@ TEST_F(IncrementalLayout, AnElementMadeWhereAFreedOneWasIsLaidOutAgain) {
   EXPECT_NE(made->XY, (plat::TPoint{3, 5}));
 }
 
+// Layout keeps what it measured of a run while the run's text and font stay
+// as they were: a font changed in place, in its size, its style or its
+// family alone, is measured again.
+TEST(LayoutMetrics, ARunWhoseFontChangesInPlaceIsMeasuredAgain) {
+  class FontMeasurer : public plat::ITextMeasurer {
+   public:
+    plat::TSizeF TextExtent(const plat::TFont& font, plat::UStringView text) override {
+      float per = font.Size / 2 + (font.Style.Contains(plat::TFontStyle::fsBold) ? 2 : 0) +
+                  (font.Style.Contains(plat::TFontStyle::fsItalic) ? 1 : 0) + (font.Family == u"Wide" ? 7 : 0);
+      return {per * static_cast<float>(text.size()), 10};
+    }
+  } measurer;
+  ViewEditor ed(&measurer, 800, 200);
+  TREElement* run = ed.AddText(u"abcd", TFont{u"Arial", 12, TFontStyles::None});
+  auto width = [&] {
+    int32_t words = 0;
+    return ed.MeasureLine(0, 0, 0, words, ed.AvailableWidth()).Width;
+  };
+  // The line's width is the run's (4 letters of 6 pixels) and a lead of its own.
+  const int32_t lead = width() - 24;
+  EXPECT_GE(lead, 0);
+  const std::pair<std::function<void()>, int32_t> changes[] = {
+      {[&] { run->Font.Size = 20; }, 40},
+      {[&] { run->Font.Style = TFontStyles::fsBold; }, 48},
+      {[&] { run->Font.Style = TFontStyles::fsItalic; }, 44},
+      {[&] { run->Font.Family = u"Wide"; }, 72},
+      {[&] { run->Font = TFont{u"Arial", 12, TFontStyles::None}; }, 24},
+  };
+  for (const auto& [change, want] : changes) {
+    change();
+    ed.UpdateScrollRange();
+    EXPECT_EQ(width() - lead, want);
+  }
+}
+
 }  // namespace
 }  // namespace richedit::test

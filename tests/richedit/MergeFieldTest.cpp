@@ -19,7 +19,7 @@ class MergeEditor : public TDvxRichEditorBase {
 
 TREElement* AddField(TDvxRichEditorBase& ed, const char16_t* name) {
   TREElement* e = ed.AddText(name);
-  e->MergeRef = name;
+  e->SetMergeRef(name);
   return e;
 }
 
@@ -39,7 +39,7 @@ TEST(MergeFields, SelectionBecomesOneField) {
   Select(ed, a, 5, c, 2);
   ed.SetSelectionMergeField(u"Name");
   EXPECT_EQ(Describe(ed), (V{"T:Dear ", "T:Name", "T:!"}));
-  EXPECT_EQ(ed.ElementAt(1)->MergeRef, u"Name");
+  EXPECT_EQ(ed.ElementAt(1)->MergeRef(), u"Name");
   EXPECT_TRUE(ed.CanUndo());
   std::vector<UString> names;
   ed.GetMergeFields(names);
@@ -67,8 +67,8 @@ TEST(MergeFields, ValuesPicturesHandlersAndUnknownNames) {
   EXPECT_TRUE(ed.IsMerged());
   EXPECT_EQ(Describe(ed), (V{"T:Hi ", "PIC", "T:Ann", "T:, ", "T:<City>", "T:Kept", "PIC", "T:Ann"}));
   EXPECT_EQ(static_cast<TPictureElement*>(ed.ElementAt(1))->PictureData(), pic);
-  EXPECT_TRUE(ed.ElementAt(2)->MergeRef.empty());
-  EXPECT_EQ(ed.ElementAt(5)->MergeRef, u"Kept");  // the handler kept it a field
+  EXPECT_TRUE(ed.ElementAt(2)->MergeRef().empty());
+  EXPECT_EQ(ed.ElementAt(5)->MergeRef(), u"Kept");  // the handler kept it a field
 }
 
 TEST(MergeFields, AnUnknownNameWithoutHandlerBecomesEmptyPlainText) {
@@ -76,7 +76,7 @@ TEST(MergeFields, AnUnknownNameWithoutHandlerBecomesEmptyPlainText) {
   AddField(ed, u"Nobody");
   ed.Merge({{u"Name=Ann", nullptr}});
   EXPECT_EQ(Describe(ed), V{"T:"});
-  EXPECT_TRUE(ed.ElementAt(0)->MergeRef.empty());
+  EXPECT_TRUE(ed.ElementAt(0)->MergeRef().empty());
 }
 
 TEST(MergeFields, UnMergeGivesBackTheSameStream) {

@@ -70,12 +70,12 @@ void FillEveryClass(TDvxRichEditorBase& ed) {
   ed.AddText(u"plain");
   auto* t = static_cast<TTextElement*>(ed.AddText(u"caf\u00E9 \u65E5\u672C", 0xFF336699u, 0xFFFFFF00u));
   t->Font.Style = TFontStyles::fsBold | TFontStyles::fsUnderline;
-  t->Hint = u"hint";
-  t->Comment = u"comment";
-  t->MergeRef = u"Name";
+  t->SetHint(u"hint");
+  t->SetComment(u"comment");
+  t->SetMergeRef(u"Name");
   t->Tag = 70000;
-  t->TagText = u"tt";
-  t->URL = u"http://example.com/a?b=c";
+  t->SetTagText(u"tt");
+  t->SetURL(u"http://example.com/a?b=c");
   t->Error = true;
   t->StyleTag = 2;
   t->Line = true;
@@ -251,7 +251,7 @@ TEST(NativeStream, EveryClassRoundTripsByteForByte) {
   EXPECT_EQ(Save(back), first);
   auto* t = dynamic_cast<TTextElement*>(back.ElementAt(1));
   ASSERT_NE(t, nullptr);
-  EXPECT_EQ(t->URL, u"http://example.com/a?b=c");
+  EXPECT_EQ(t->URL(), u"http://example.com/a?b=c");
   EXPECT_EQ(t->Font.Style, TFontStyles::fsBold | TFontStyles::fsUnderline);
   EXPECT_EQ(t->Baseline, TTextBaseLine::tbSuperScript);
   EXPECT_EQ(t->Tag, 70000);

@@ -61,7 +61,7 @@ TEST(PDFMarkup, TextElementCases) {
        "<font indent=\"0\" align=\"left\" face=\"Arial\" size=\"10\" color=\"#000000\">t</font>"},
       {"link and bold: the link is innermost",
        [](TTextElement& e) {
-         e.URL = u"https://example.org/a";
+         e.SetURL(u"https://example.org/a");
          e.Font.Style = TFontStyles::fsBold;
        },
        "<font indent=\"0\" align=\"left\" face=\"Arial\" size=\"10\" color=\"#000000\">"
@@ -104,7 +104,7 @@ TEST(PDFMarkup, TextElementCases) {
        "<font indent=\"0\" align=\"left\" face=\"Arial\" size=\"10\" color=\"#000000\">"
        "&lt;b&gt;not bold&lt;/b&gt;</font>"},
       {"an address with & \" < > and a space",
-       [](TTextElement& e) { e.URL = u"https://h.example/q?a=1&b=\"x y\"<z>"; },
+       [](TTextElement& e) { e.SetURL(u"https://h.example/q?a=1&b=\"x y\"<z>"); },
        "<font indent=\"0\" align=\"left\" face=\"Arial\" size=\"10\" color=\"#000000\">"
        "<a href=\"https://h.example/q?a=1&amp;b=%22x%20y%22%3Cz%3E\">t</a></font>"},
   };
@@ -206,7 +206,7 @@ TEST(PDFExport, PagesTextPicturesAndLinkThroughPoppler) {
     ed.AppendElement(std::make_unique<TLineBreakElement>());
   }
   TTextElement* link = AddRun(ed, u"the site");
-  link->URL = u"https://example.org/p?a=1&b=2";
+  link->SetURL(u"https://example.org/p?a=1&b=2");
   ed.AppendElement(std::make_unique<TLineBreakElement>());
   ed.AddImage(Picture(40, 30, 0xFF00AA00u));
   ed.AddImage(Picture(20, 50, 0xFFAA0000u));

@@ -204,11 +204,11 @@ TEST(RTFRoundTrip, OurRtfReadsBackToTheSameElements) {
     if (auto* ta = dynamic_cast<const TTextElement*>(a)) {
       SCOPED_TRACE(plat::ToUtf8(ta->Text));
       EXPECT_EQ(ta->Text, b->Text);
-      EXPECT_EQ(ta->URL, b->URL);
+      EXPECT_EQ(ta->URL(), b->URL());
       EXPECT_EQ(ta->Alignment, b->Alignment);
       EXPECT_EQ(ta->Baseline, b->Baseline);
       EXPECT_EQ(ta->Indent, b->Indent);
-      if (ta->URL.empty()) {  // links come back underlined in the link colour
+      if (ta->URL().empty()) {  // links come back underlined in the link colour
         EXPECT_EQ(ta->Font, b->Font);
         EXPECT_EQ(ta->TextColor, b->TextColor);
         EXPECT_EQ(ta->Color, b->Color);

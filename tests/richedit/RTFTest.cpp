@@ -202,7 +202,7 @@ TEST(RTFWriter, HyperlinkTargetsAndTextsAreEscaped) {
   Imported back(rtf);
   ASSERT_NE(back.Run(0), nullptr);
   EXPECT_EQ(back.Run(0)->Text, u"a {b} c\\d");
-  EXPECT_EQ(back.Run(0)->URL, u"file://x/{y}\\z");
+  EXPECT_EQ(back.Run(0)->URL(), u"file://x/{y}\\z");
 }
 
 TEST(RTFWriter, EachOutputStartsWithFreshTables) {
@@ -429,9 +429,9 @@ TEST(RTFReader, HyperlinkFieldsFootersAndHeaders) {
       u"{\\rtf1 {\\field{\\*\\fldinst {\\rtlch HYPERLINK \"http://a.b/\" }}{\\fldrslt {\\ul one}}} "
       u"{\\field{\\*\\fldinst HYPERLINK \"http://c.d/\"}{\\fldrslt two}}{\\header head}{\\footerl foot}}");
   ASSERT_EQ(Describe(im.ed), (V{"T:one", "T: ", "T:two", "T:foot"}));
-  EXPECT_EQ(im.Run(0)->URL, u"http://a.b/");
-  EXPECT_EQ(im.Run(2)->URL, u"http://c.d/");
-  EXPECT_TRUE(im.Run(3)->URL.empty());
+  EXPECT_EQ(im.Run(0)->URL(), u"http://a.b/");
+  EXPECT_EQ(im.Run(2)->URL(), u"http://c.d/");
+  EXPECT_TRUE(im.Run(3)->URL().empty());
 }
 
 TEST(RTFReader, WordProcessorListItems) {

@@ -207,20 +207,20 @@ TEST_F(ToolBars, EditBarEnablesByUndoRedoSelectionAndClipboard) {
 TEST_F(ToolBars, HyperlinkCancelKeepsTheLinkAndImageInsertsTheChosenFile) {
   Fill();
   format.SetRichEditor(&ed);
-  strong->URL = u"https://example.org/";
+  strong->SetURL(u"https://example.org/");
   SelectChars(7, 3);
   format.Hyperlink()->trigger();  // no queued answer: the dialog is cancelled
   ASSERT_EQ(dialogs.Count(Kind::Input), 1u);
   EXPECT_EQ(dialogs.Shown.back().text, u"URL");
   for (const auto& e : ed.Elements()) {
     if (dynamic_cast<TTextElement*>(e.get()) && e->Text != u"plain ") {
-      EXPECT_EQ(e->URL, u"https://example.org/");
+      EXPECT_EQ(e->URL(), u"https://example.org/");
     }
   }
   dialogs.Inputs.push_back(plat::UString(u"https://dravix.test/"));
   format.Hyperlink()->trigger();
   bool linked = false;
-  for (const auto& e : ed.Elements()) linked = linked || e->URL == u"https://dravix.test/";
+  for (const auto& e : ed.Elements()) linked = linked || e->URL() == u"https://dravix.test/";
   EXPECT_TRUE(linked) << ::testing::PrintToString(Describe(ed));
 
   plat::TBitmap picture(4, 3);
