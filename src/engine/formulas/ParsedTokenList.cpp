@@ -1,10 +1,16 @@
 #include "engine/formulas/ParsedTokenList.h"
 
+#include <type_traits>
+#include <typeinfo>
+
 #include "engine/core/DzvMessages.h"
 #include "engine/core/MicroCollections.h"
 #include "engine/formulas/Aggregates.h"
+#include "engine/formulas/AreaTokens.h"
 #include "engine/formulas/AttrTokens.h"
+#include "engine/formulas/DataTokens.h"
 #include "engine/formulas/RefTokens.h"
+#include "engine/formulas/TokenListBuilder.h"
 #include "engine/formulas/WorkbookInfo.h"
 
 namespace dzv {
@@ -37,6 +43,23 @@ void ShiftJumpTargets(TBaseParsedToken* token, int32_t above) {
   } else if (auto* mem = dynamic_cast<TSimpleMemToken*>(token)) {
     shift(mem->EndPosition);
   }
+}
+
+// Hands make the token as its own class when that class's clone is a plain
+// copy of its fields (nothing rebuilt or reset), and answers whether it did.
+template <typename F>
+bool WithPlainCopyClass(const TBaseParsedToken& token, F&& make) {
+  const std::type_info& type = typeid(token);
+  if (type == typeid(TRefToken)) return make(static_cast<const TRefToken&>(token)), true;
+  if (type == typeid(TAreaToken)) return make(static_cast<const TAreaToken&>(token)), true;
+  if (type == typeid(TRef3dToken)) return make(static_cast<const TRef3dToken&>(token)), true;
+  if (type == typeid(TArea3dToken)) return make(static_cast<const TArea3dToken&>(token)), true;
+  if (type == typeid(TIntDataToken)) return make(static_cast<const TIntDataToken&>(token)), true;
+  if (type == typeid(TNumDataToken)) return make(static_cast<const TNumDataToken&>(token)), true;
+  if (type == typeid(TStrDataToken)) return make(static_cast<const TStrDataToken&>(token)), true;
+  if (type == typeid(TBoolDataToken)) return make(static_cast<const TBoolDataToken&>(token)), true;
+  if (type == typeid(TErrDataToken)) return make(static_cast<const TErrDataToken&>(token)), true;
+  return false;
 }
 
 }  // namespace
@@ -155,13 +178,19 @@ TFormulaValue TParsedTokenList::EvalRefArg(TWorkbookInfo& info, TCalcFlags flags
 }
 
 std::unique_ptr<TParsedTokenList> TParsedTokenList::Clone(bool cloneCached, TFunctionCache* cache) const {
-  std::vector<TTokenPtr> copy;
-  copy.reserve(static_cast<size_t>(count_));
+  // Tokens whose clone is a plain copy go into the copy's block.
+  TParsedTokenListBuilder builder;
   for (int32_t i = 0; i < count_; ++i) {
     const TBaseParsedToken* t = tokens_[i];
-    copy.push_back(cloneCached && cache && t->IsCached() ? t->CloneWithCache(*cache) : t->Clone());
+    if (cloneCached && cache && t->IsCached()) {
+      builder.Add(t->CloneWithCache(*cache));
+    } else if (!WithPlainCopyClass(*t, [&builder](const auto& plain) {
+                 builder.Add(builder.Make<std::remove_cvref_t<decltype(plain)>>(plain));
+               })) {
+      builder.Add(t->Clone());
+    }
   }
-  return std::make_unique<TParsedTokenList>(std::move(copy));
+  return builder.ToTokenList();
 }
 
 bool TParsedTokenList::SameTokens(const TParsedTokenList* other) const {
