@@ -11,12 +11,15 @@
 //   bench_WorkbookCostTasks memory FILE          resident growth of opening FILE, per cell
 //   bench_WorkbookCostTasks write OUT.xlsx       10^6 cells set and saved as .xlsx
 //   bench_WorkbookCostTasks dump FILE            every cell of every sheet as text (results checked)
+//   bench_WorkbookCostTasks resave FILE          FILE opened, recalculated and saved beside it as
+//                                                FILE.resaved.xlsx and FILE.resaved.xls (bytes checked)
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "engine/api/DzvSpreadsheet.h"
 #include "engine/api/Engine.h"
@@ -149,11 +152,25 @@ int Dump(const char* file) {
   return 0;
 }
 
+int Resave(const char* file) {
+  dzv::TDzvSpreadsheet book;
+  book.OpenFile(plat::FromUtf8(file));
+  book.Recalc(true);
+  for (const auto& [extension, format] : {std::pair{".resaved.xlsx", dzv::TFileFormats::Xlsx},
+                                          std::pair{".resaved.xls", dzv::TFileFormats::Xls}}) {
+    const std::string out = std::string(file) + extension;
+    std::filesystem::remove(out);  // a save never overwrites
+    book.SaveToFile(plat::FromUtf8(out), format, u'\t', nullptr);
+  }
+  std::printf("seconds 0\n");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: %s open|freexl|recalc|memory|write|dump FILE\n", argv[0]);
+    std::fprintf(stderr, "usage: %s open|freexl|recalc|memory|write|dump|resave FILE\n", argv[0]);
     return 2;
   }
   const std::string task = argv[1];
@@ -164,5 +181,6 @@ int main(int argc, char** argv) {
   if (task == "memory") return Memory(argv[2]);
   if (task == "write") return Write(argv[2]);
   if (task == "dump") return Dump(argv[2]);
+  if (task == "resave") return Resave(argv[2]);
   return 2;
 }

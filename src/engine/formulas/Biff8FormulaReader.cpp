@@ -136,14 +136,14 @@ class TFormulaConvertBiff8ToInternal::TReader {
         UString text;
         ReadBiff8UnicodeString(false, data_.first(static_cast<size_t>(std::min<int64_t>(end_, data_.size()))), p + 1,
                                size, text);
-        Add(MakeToken<TStrDataToken>(std::move(text)));
+        Add(builder_.Make<TStrDataToken>(std::move(text)));
         return static_cast<int32_t>(size);
       }
       case 0x19: return ReadAttribute(p);
-      case 0x1C: Add(MakeToken<TErrDataToken>(Byte(p + 1))); return 1;
-      case 0x1D: Add(MakeToken<TBoolDataToken>(Byte(p + 1) == 1)); return 1;
-      case 0x1E: Add(MakeToken<TIntDataToken>(U16(p + 1))); return 2;
-      case 0x1F: Add(MakeToken<TNumDataToken>(Double(p + 1))); return 8;
+      case 0x1C: Add(builder_.Make<TErrDataToken>(Byte(p + 1))); return 1;
+      case 0x1D: Add(builder_.Make<TBoolDataToken>(Byte(p + 1) == 1)); return 1;
+      case 0x1E: Add(builder_.Make<TIntDataToken>(U16(p + 1))); return 2;
+      case 0x1F: Add(builder_.Make<TNumDataToken>(Double(p + 1))); return 8;
       case 0x20: {
         Byte(p + 7);
         auto array = std::make_unique<TArrayDataToken>(id, ReadArray());
@@ -154,15 +154,15 @@ class TFormulaConvertBiff8ToInternal::TReader {
       }
       case 0x21: return ReadFunc(id, p);
       case 0x22: return ReadFuncVar(id, p);
-      case 0x23: Byte(p + 4); Add(MakeToken<TNameToken>(id, U16(p + 1))); return 4;
+      case 0x23: Byte(p + 4); Add(builder_.Make<TNameToken>(id, U16(p + 1))); return 4;
       case 0x24: case 0x2A: {
         const TCellField f = DecodeCell(U16(p + 1), U16(p + 3), false);
-        Add(MakeToken<TRefToken>(id, f.Row, f.Col, f.RowAbsolute, f.ColAbsolute));
+        Add(builder_.Make<TRefToken>(id, f.Row, f.Col, f.RowAbsolute, f.ColAbsolute));
         return 4;
       }
       case 0x25: case 0x2B: {
         const TCellField a = DecodeCell(U16(p + 1), U16(p + 5), false), b = DecodeCell(U16(p + 3), U16(p + 7), false);
-        Add(MakeToken<TAreaToken>(id, a.Row, a.Col, b.Row, b.Col, a.RowAbsolute, a.ColAbsolute, b.RowAbsolute,
+        Add(builder_.Make<TAreaToken>(id, a.Row, a.Col, b.Row, b.Col, a.RowAbsolute, a.ColAbsolute, b.RowAbsolute,
                                   b.ColAbsolute));
         return 8;
       }
@@ -178,25 +178,25 @@ class TFormulaConvertBiff8ToInternal::TReader {
       case 0x2F: Add(MakeToken<TMemNoMemNToken>(id, p + 3 + U16(p + 1))); return 2;
       case 0x2C: {
         const TCellField f = DecodeCell(U16(p + 1), U16(p + 3), true);
-        Add(MakeToken<TRefNToken>(id, FormatKindCurrent, f.Row, f.Col, f.RowAbsolute, f.ColAbsolute));
+        Add(builder_.Make<TRefNToken>(id, FormatKindCurrent, f.Row, f.Col, f.RowAbsolute, f.ColAbsolute));
         return 4;
       }
       case 0x2D: {
         const TCellField a = DecodeCell(U16(p + 1), U16(p + 5), true), b = DecodeCell(U16(p + 3), U16(p + 7), true);
-        Add(MakeToken<TAreaNToken>(id, FormatKindCurrent, a.Row, a.Col, b.Row, b.Col, a.RowAbsolute, a.ColAbsolute,
+        Add(builder_.Make<TAreaNToken>(id, FormatKindCurrent, a.Row, a.Col, b.Row, b.Col, a.RowAbsolute, a.ColAbsolute,
                                    b.RowAbsolute, b.ColAbsolute));
         return 8;
       }
       case 0x39:
         Byte(p + 6);
-        Add(MakeToken<TNameXToken>(id, U16(p + 3), U16(p + 1)));
+        Add(builder_.Make<TNameXToken>(id, U16(p + 3), U16(p + 1)));
         return 6;
       case 0x3A: case 0x3C: {
         const int32_t sheet = U16(p + 1);
         if (Local(sheet)) return ReadToken2d(id - (base == 0x3A ? 0x16 : 0x12), p + 2);
         const TCellField f = DecodeCell(U16(p + 3), U16(p + 5), relative);
-        if (relative) Add(MakeToken<TRef3dNToken>(id, FormatKindCurrent, sheet, f.Row, f.Col, f.RowAbsolute, f.ColAbsolute));
-        else Add(MakeToken<TRef3dToken>(id, sheet, f.Row, f.Col, f.RowAbsolute, f.ColAbsolute));
+        if (relative) Add(builder_.Make<TRef3dNToken>(id, FormatKindCurrent, sheet, f.Row, f.Col, f.RowAbsolute, f.ColAbsolute));
+        else Add(builder_.Make<TRef3dToken>(id, sheet, f.Row, f.Col, f.RowAbsolute, f.ColAbsolute));
         return 6;
       }
       case 0x3B: case 0x3D: {
@@ -205,10 +205,10 @@ class TFormulaConvertBiff8ToInternal::TReader {
         const TCellField a = DecodeCell(U16(p + 3), U16(p + 7), relative);
         const TCellField b = DecodeCell(U16(p + 5), U16(p + 9), relative);
         if (relative)
-          Add(MakeToken<TArea3dNToken>(id, FormatKindCurrent, sheet, a.Row, a.Col, b.Row, b.Col, a.RowAbsolute,
+          Add(builder_.Make<TArea3dNToken>(id, FormatKindCurrent, sheet, a.Row, a.Col, b.Row, b.Col, a.RowAbsolute,
                                        a.ColAbsolute, b.RowAbsolute, b.ColAbsolute));
         else
-          Add(MakeToken<TArea3dToken>(id, sheet, a.Row, a.Col, b.Row, b.Col, a.RowAbsolute, a.ColAbsolute,
+          Add(builder_.Make<TArea3dToken>(id, sheet, a.Row, a.Col, b.Row, b.Col, a.RowAbsolute, a.ColAbsolute,
                                       b.RowAbsolute, b.ColAbsolute));
         return 10;
       }

@@ -1,5 +1,6 @@
 #include "engine/formulas/ParsedToken.h"
 
+#include <memory>
 #include <typeinfo>
 
 #include "engine/core/DzvMessages.h"
@@ -9,7 +10,11 @@
 namespace dzv {
 
 void TTokenRelease::operator()(TBaseParsedToken* token) const {
-  if (token && !token->IsShared()) delete token;
+  if (!token || token->IsShared()) return;
+  if (token->InBlock())
+    std::destroy_at(token);
+  else
+    delete token;
 }
 
 TFormulaValue TBaseParsedToken::EvaluateArgs(TWorkbookInfo&, std::span<const TSingleFormulaValue>) const {

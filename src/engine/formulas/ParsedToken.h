@@ -23,7 +23,9 @@ class TFunctionCache;
 class TParsedTokenList;
 class TWorkbookInfo;
 
-// Frees a token unless it is shared; lists hold their tokens through it.
+// Frees a token unless it is shared; lists hold their tokens through it. A
+// token that lives in the storage block of a list or of a list builder is
+// only destroyed: the block's owner frees its bytes.
 struct TTokenRelease {
   void operator()(TBaseParsedToken* token) const;
 };
@@ -45,11 +47,13 @@ class TBaseParsedToken {
  public:
   explicit TBaseParsedToken(int32_t argCount = 0) : ArgCount(argCount) {}
   virtual ~TBaseParsedToken() = default;
-  TBaseParsedToken(const TBaseParsedToken&) = delete;
   TBaseParsedToken& operator=(const TBaseParsedToken&) = delete;
 
   // Number of operands taken from the tokens before this one.
   int32_t ArgCount = 0;
+
+  // The token lives in a storage block of a list or a list builder.
+  bool InBlock() const { return inBlock_; }
 
   // The scalar kernel of element-wise evaluation, first argument first.
   virtual TFormulaValue EvaluateArgs(TWorkbookInfo& info, std::span<const TSingleFormulaValue> values) const;
@@ -100,7 +104,14 @@ class TBaseParsedToken {
   bool RecordArgPositions(TParsedTokenList& list, std::vector<int32_t>& positions) const;
 
  protected:
+  // For moving a token into the storage block of its list: the fields, not
+  // where the copy lives.
+  TBaseParsedToken(const TBaseParsedToken& other) : ArgCount(other.ArgCount) {}
   bool SameClass(const TBaseParsedToken* other) const;
+
+ private:
+  friend class TParsedTokenListBuilder;
+  bool inBlock_ = false;
 };
 
 }  // namespace dzv

@@ -1,10 +1,16 @@
 #include "engine/formulas/ParsedTokenList.h"
 
+#include <type_traits>
+#include <typeinfo>
+
 #include "engine/core/DzvMessages.h"
 #include "engine/core/MicroCollections.h"
 #include "engine/formulas/Aggregates.h"
+#include "engine/formulas/AreaTokens.h"
 #include "engine/formulas/AttrTokens.h"
+#include "engine/formulas/DataTokens.h"
 #include "engine/formulas/RefTokens.h"
+#include "engine/formulas/TokenListBuilder.h"
 #include "engine/formulas/WorkbookInfo.h"
 
 namespace dzv {
@@ -39,21 +45,78 @@ void ShiftJumpTargets(TBaseParsedToken* token, int32_t above) {
   }
 }
 
+// Hands make the token as its own class when that class's clone is a plain
+// copy of its fields (nothing rebuilt or reset), and answers whether it did.
+template <typename F>
+bool WithPlainCopyClass(const TBaseParsedToken& token, F&& make) {
+  const std::type_info& type = typeid(token);
+  if (type == typeid(TRefToken)) return make(static_cast<const TRefToken&>(token)), true;
+  if (type == typeid(TAreaToken)) return make(static_cast<const TAreaToken&>(token)), true;
+  if (type == typeid(TRef3dToken)) return make(static_cast<const TRef3dToken&>(token)), true;
+  if (type == typeid(TArea3dToken)) return make(static_cast<const TArea3dToken&>(token)), true;
+  if (type == typeid(TIntDataToken)) return make(static_cast<const TIntDataToken&>(token)), true;
+  if (type == typeid(TNumDataToken)) return make(static_cast<const TNumDataToken&>(token)), true;
+  if (type == typeid(TStrDataToken)) return make(static_cast<const TStrDataToken&>(token)), true;
+  if (type == typeid(TBoolDataToken)) return make(static_cast<const TBoolDataToken&>(token)), true;
+  if (type == typeid(TErrDataToken)) return make(static_cast<const TErrDataToken&>(token)), true;
+  return false;
+}
+
 }  // namespace
 
+TParsedTokenList::TParsedTokenList(std::vector<TTokenPtr> tokens) {
+  if (tokens.empty()) return;
+  tokens_ = static_cast<TBaseParsedToken**>(::operator new(tokens.size() * sizeof(TBaseParsedToken*)));
+  for (TTokenPtr& t : tokens) tokens_[count_++] = t.release();
+}
+
+TParsedTokenList::~TParsedTokenList() { Free(); }
+
+TParsedTokenList::TParsedTokenList(TParsedTokenList&& other) noexcept
+    : TextLength(other.TextLength), tokens_(other.tokens_), count_(other.count_), position_(other.position_) {
+  other.tokens_ = nullptr;
+  other.count_ = 0;
+}
+
+TParsedTokenList& TParsedTokenList::operator=(TParsedTokenList&& other) noexcept {
+  if (this == &other) return *this;
+  Free();
+  TextLength = other.TextLength;
+  tokens_ = other.tokens_;
+  count_ = other.count_;
+  position_ = other.position_;
+  other.tokens_ = nullptr;
+  other.count_ = 0;
+  return *this;
+}
+
+void TParsedTokenList::Free() {
+  // Tokens first: those in the block live in the bytes freed after them.
+  for (int32_t i = 0; i < count_; ++i) TTokenPtr released(tokens_[i]);
+  ::operator delete(tokens_);
+  tokens_ = nullptr;
+  count_ = 0;
+}
+
 void TParsedTokenList::Release() {
-  for (TTokenPtr& t : tokens_) (void)t.release();
-  tokens_.clear();
+  ::operator delete(tokens_);
+  tokens_ = nullptr;
+  count_ = 0;
+}
+
+void TParsedTokenList::Replace(int32_t index, TTokenPtr token) {
+  TTokenPtr old(tokens_[index]);
+  tokens_[index] = token.release();
 }
 
 TBaseParsedToken* TParsedTokenList::GetToken(int32_t index) const {
   if (index < 0 || index >= Count()) RaiseIndexOutOfBounds();
-  return tokens_[static_cast<size_t>(index)].get();
+  return tokens_[index];
 }
 
 TBaseParsedToken* TParsedTokenList::CurrentToken() const {
   if (position_ < 0 || position_ >= Count()) DzvRaiseCoreError(0);
-  return tokens_[static_cast<size_t>(position_)].get();
+  return tokens_[position_];
 }
 
 bool TParsedTokenList::SkipArg() {
@@ -115,52 +178,58 @@ TFormulaValue TParsedTokenList::EvalRefArg(TWorkbookInfo& info, TCalcFlags flags
 }
 
 std::unique_ptr<TParsedTokenList> TParsedTokenList::Clone(bool cloneCached, TFunctionCache* cache) const {
-  std::vector<TTokenPtr> copy;
-  copy.reserve(tokens_.size());
-  for (const TTokenPtr& t : tokens_)
-    copy.push_back(cloneCached && cache && t->IsCached() ? t->CloneWithCache(*cache) : t->Clone());
-  return std::make_unique<TParsedTokenList>(std::move(copy));
+  // Tokens whose clone is a plain copy go into the copy's block.
+  TParsedTokenListBuilder builder;
+  for (int32_t i = 0; i < count_; ++i) {
+    const TBaseParsedToken* t = tokens_[i];
+    if (cloneCached && cache && t->IsCached()) {
+      builder.Add(t->CloneWithCache(*cache));
+    } else if (!WithPlainCopyClass(*t, [&builder](const auto& plain) {
+                 builder.Add(builder.Make<std::remove_cvref_t<decltype(plain)>>(plain));
+               })) {
+      builder.Add(t->Clone());
+    }
+  }
+  return builder.ToTokenList();
 }
 
 bool TParsedTokenList::SameTokens(const TParsedTokenList* other) const {
   if (!other || other->Count() != Count()) return false;
-  for (size_t i = tokens_.size(); i-- > 0;) {
-    const TBaseParsedToken* a = tokens_[i].get();
-    const TBaseParsedToken* b = other->tokens_[i].get();
+  for (int32_t i = count_; i-- > 0;) {
+    const TBaseParsedToken* a = tokens_[i];
+    const TBaseParsedToken* b = other->tokens_[i];
     if (a != b && !a->SameToken(b)) return false;
   }
   return true;
 }
 
 void TParsedTokenList::RenameTable(const plat::UString& oldName, const plat::UString& newName) {
-  for (TTokenPtr& t : tokens_) t->RenameTable(oldName, newName);
+  for (int32_t i = 0; i < count_; ++i) tokens_[i]->RenameTable(oldName, newName);
 }
 
 bool TParsedTokenList::IsSingleExpToken() const {
-  return tokens_.size() == 1 && dynamic_cast<const TExp_Token*>(tokens_[0].get()) != nullptr;
+  return count_ == 1 && dynamic_cast<const TExp_Token*>(tokens_[0]) != nullptr;
 }
 
 void TParsedTokenList::DeleteCurrentToken() {
   const int32_t p = position_;
   if (p < 0 || p >= Count()) DzvRaiseCoreError(0);
-  std::vector<TTokenPtr> kept;
-  kept.reserve(tokens_.size() - 1);
+  TTokenPtr deleted(tokens_[p]);
   for (int32_t k = 0; k < Count(); ++k) {
     if (k == p) continue;
-    TBaseParsedToken* t = tokens_[static_cast<size_t>(k)].get();
+    TBaseParsedToken* t = tokens_[k];
     // Tokens after the deleted one move down, and so do their targets,
     // which all lie after them; earlier tokens keep what points before it.
     ShiftJumpTargets(t, k > p ? -1 : p);
-    kept.push_back(std::move(tokens_[static_cast<size_t>(k)]));
+    if (k > p) tokens_[k - 1] = t;
   }
-  TTokenPtr deleted = std::move(tokens_[static_cast<size_t>(p)]);
-  tokens_ = std::move(kept);
+  --count_;
 }
 
 void TParsedTokenList::ReplaceWithOffsetCopy(int32_t rowDelta, int32_t colDelta, int32_t formatKind) {
   auto* ref = dynamic_cast<TBaseRefToken*>(CurrentToken());
   if (!ref) DzvRaiseCoreError(0);
-  tokens_[static_cast<size_t>(position_)] = ref->CreateOffsetCopy(rowDelta, colDelta, formatKind);
+  Replace(position_, ref->CreateOffsetCopy(rowDelta, colDelta, formatKind));
 }
 
 void TParsedTokenList::OffsetCurrentInPlace(int32_t rowDelta, int32_t colDelta, int32_t formatKind) {
@@ -171,7 +240,7 @@ void TParsedTokenList::OffsetCurrentInPlace(int32_t rowDelta, int32_t colDelta, 
 
 void TParsedTokenList::ReplaceWithRefError() {
   CurrentToken();
-  tokens_[static_cast<size_t>(position_)] = MakeToken<TRefToken>(0x2A, 0, 0, false, false);
+  Replace(position_, MakeToken<TRefToken>(0x2A, 0, 0, false, false));
 }
 
 }  // namespace dzv

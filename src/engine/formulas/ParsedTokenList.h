@@ -14,27 +14,36 @@ namespace dzv {
 // the operand gives #N/A instead of exhausting the stack.
 inline constexpr int32_t kMaxEvaluationDepth = 3000;
 
+// The tokens are kept in one storage block: their pointers first, then the
+// tokens a list builder moved in after them. Tokens replaced later, and
+// those of lists made from separate tokens, live on their own; shared
+// tokens are never freed.
 class TParsedTokenList {
  public:
   TParsedTokenList() = default;
-  explicit TParsedTokenList(std::vector<TTokenPtr> tokens) : tokens_(std::move(tokens)) {}
+  explicit TParsedTokenList(std::vector<TTokenPtr> tokens);
+  ~TParsedTokenList();
+  TParsedTokenList(TParsedTokenList&& other) noexcept;
+  TParsedTokenList& operator=(TParsedTokenList&& other) noexcept;
+  TParsedTokenList(const TParsedTokenList&) = delete;
+  TParsedTokenList& operator=(const TParsedTokenList&) = delete;
 
   // Drops the tokens without releasing them: another owner has them.
   void Release();
 
-  int32_t Count() const { return static_cast<int32_t>(tokens_.size()); }
-  bool IsEmpty() const { return tokens_.empty(); }
+  int32_t Count() const { return count_; }
+  bool IsEmpty() const { return count_ == 0; }
   // Raises "Index out of bounds" outside 0..Count-1.
   TBaseParsedToken* GetToken(int32_t index) const;
 
   // Backward walk: from Count, reading the token before the cursor.
   void GoToEnd() { position_ = Count(); }
-  bool AtStart() const { return tokens_.empty() || position_ <= 0; }
+  bool AtStart() const { return count_ == 0 || position_ <= 0; }
   TBaseParsedToken* PreviousToken() { return GetToken(--position_); }
   void StepBack() { --position_; }
   // Forward walk: from -1, reading the token after the cursor.
   void ResetForward() { position_ = -1; }
-  bool AtEnd() const { return tokens_.empty() || position_ >= Count() - 1; }
+  bool AtEnd() const { return count_ == 0 || position_ >= Count() - 1; }
   TBaseParsedToken* NextToken() { return GetToken(++position_); }
   int32_t Position() const { return position_; }
   void SetPosition(int32_t position) { position_ = position; }
@@ -78,8 +87,18 @@ class TParsedTokenList {
   int32_t TextLength = 0;
 
  private:
+  friend class TParsedTokenListBuilder;
+  // Takes a block of count token pointers (and the tokens placed after
+  // them) allocated with ::operator new.
+  TParsedTokenList(TBaseParsedToken** block, int32_t count) : tokens_(block), count_(count) {}
   TBaseParsedToken* CurrentToken() const;
-  std::vector<TTokenPtr> tokens_;
+  // Releases every token and frees the block.
+  void Free();
+  // Puts token at index, releasing the one it replaces.
+  void Replace(int32_t index, TTokenPtr token);
+
+  TBaseParsedToken** tokens_ = nullptr;
+  int32_t count_ = 0;
   int32_t position_ = 0;
 };
 

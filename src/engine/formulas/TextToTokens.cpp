@@ -71,30 +71,30 @@ void TFormulaConvertTextToInternal::Append(TTokenPtr token) {
 void TFormulaConvertTextToInternal::Unsupported(int32_t id) {
   if (RaiseOnUnsupported) DzvRaiseCoreError(22, {TVarRec(Text)});
   HasUnsupported = true;
-  Append(MakeToken<TUnsupportedToken>(2, id));
+  Append(builder_.Make<TUnsupportedToken>(2, id));
 }
 
-void TFormulaConvertTextToInternal::AddInt(int32_t value) { Append(MakeToken<TIntDataToken>(value)); }
+void TFormulaConvertTextToInternal::AddInt(int32_t value) { Append(builder_.Make<TIntDataToken>(value)); }
 
 void TFormulaConvertTextToInternal::AddNumber(double value) {
   if (value >= 0 && value <= 65535 && value == std::floor(value)) return AddInt(static_cast<int32_t>(value));
-  Append(MakeToken<TNumDataToken>(value));
+  Append(builder_.Make<TNumDataToken>(value));
 }
 
 void TFormulaConvertTextToInternal::AddString(const UString& text) {
-  Append(MakeToken<TStrDataToken>(text, Workbook && Workbook->GetRaiseOnLongStrings(), Text));
+  Append(builder_.Make<TStrDataToken>(text, Workbook && Workbook->GetRaiseOnLongStrings(), Text));
 }
 
-void TFormulaConvertTextToInternal::AddBool(bool value) { Append(MakeToken<TBoolDataToken>(value)); }
-void TFormulaConvertTextToInternal::AddError(int32_t code) { Append(MakeToken<TErrDataToken>(code)); }
+void TFormulaConvertTextToInternal::AddBool(bool value) { Append(builder_.Make<TBoolDataToken>(value)); }
+void TFormulaConvertTextToInternal::AddError(int32_t code) { Append(builder_.Make<TErrDataToken>(code)); }
 
 void TFormulaConvertTextToInternal::AddName(int32_t nameIndex) {
   if (NamesAsNameX && Workbook) return AddNameX(Workbook->GetExternSheetForSheet(0xFFFF), nameIndex);
-  Append(MakeToken<TNameToken>(0x23, nameIndex));
+  Append(builder_.Make<TNameToken>(0x23, nameIndex));
 }
 
 void TFormulaConvertTextToInternal::AddNameX(int32_t externSheet, int32_t nameIndex) {
-  Append(MakeToken<TNameXToken>(0x39, nameIndex, externSheet));
+  Append(builder_.Make<TNameXToken>(0x39, nameIndex, externSheet));
 }
 
 void TFormulaConvertTextToInternal::AddQualifiedName(const UString& bookOrSheet, const UString& name) {
@@ -120,14 +120,14 @@ void TFormulaConvertTextToInternal::AddQualifiedName(const UString& bookOrSheet,
 void TFormulaConvertTextToInternal::AddRef(int32_t row, int32_t col, bool colAbsolute, bool rowAbsolute) {
   if (SheetBound) return AddRef3d(BoundSheet, row, col, colAbsolute, rowAbsolute);
   if (RelativeForms && !(rowAbsolute && colAbsolute))
-    return Append(MakeToken<TRefNToken>(0x2C, FormatKindCurrent, rowAbsolute ? row : row - BaseRow,
+    return Append(builder_.Make<TRefNToken>(0x2C, FormatKindCurrent, rowAbsolute ? row : row - BaseRow,
                                         colAbsolute ? col : col - BaseCol, rowAbsolute, colAbsolute));
-  Append(MakeToken<TRefToken>(0x24, row, col, rowAbsolute, colAbsolute));
+  Append(builder_.Make<TRefToken>(0x24, row, col, rowAbsolute, colAbsolute));
 }
 
 void TFormulaConvertTextToInternal::AddRefError() {
   if (SheetBound) return AddRef3dError(BoundSheet);
-  Append(MakeToken<TRefToken>(0x2A, 0, 0, false, false));
+  Append(builder_.Make<TRefToken>(0x2A, 0, 0, false, false));
 }
 
 void TFormulaConvertTextToInternal::AddArea(int32_t firstRow, int32_t lastRow, bool firstRowAbsolute,
@@ -137,12 +137,12 @@ void TFormulaConvertTextToInternal::AddArea(int32_t firstRow, int32_t lastRow, b
     return AddArea3d(BoundSheet, firstRow, lastRow, firstRowAbsolute, lastRowAbsolute, firstColAbsolute,
                      lastColAbsolute, firstCol, lastCol);
   if (RelativeForms && !(firstRowAbsolute && lastRowAbsolute && firstColAbsolute && lastColAbsolute))
-    return Append(MakeToken<TAreaNToken>(
+    return Append(builder_.Make<TAreaNToken>(
         0x2D, FormatKindCurrent, firstRowAbsolute ? firstRow : firstRow - BaseRow,
         firstColAbsolute ? firstCol : firstCol - BaseCol, lastRowAbsolute ? lastRow : lastRow - BaseRow,
         lastColAbsolute ? lastCol : lastCol - BaseCol, firstRowAbsolute, firstColAbsolute, lastRowAbsolute,
         lastColAbsolute));
-  Append(MakeToken<TAreaToken>(0x25, firstRow, firstCol, lastRow, lastCol, firstRowAbsolute, firstColAbsolute,
+  Append(builder_.Make<TAreaToken>(0x25, firstRow, firstCol, lastRow, lastCol, firstRowAbsolute, firstColAbsolute,
                                lastRowAbsolute, lastColAbsolute));
 }
 
@@ -157,13 +157,13 @@ void TFormulaConvertTextToInternal::AddRef3d(const UString& sheets, int32_t row,
                                              bool rowAbsolute) {
   const int32_t externSheet = ExternSheetOf(sheets);
   if (RelativeForms)
-    return Append(MakeToken<TRef3dNToken>(0x3A, FormatKindCurrent, externSheet, rowAbsolute ? row : row - BaseRow,
+    return Append(builder_.Make<TRef3dNToken>(0x3A, FormatKindCurrent, externSheet, rowAbsolute ? row : row - BaseRow,
                                           colAbsolute ? col : col - BaseCol, rowAbsolute, colAbsolute));
-  Append(MakeToken<TRef3dToken>(0x3A, externSheet, row, col, rowAbsolute, colAbsolute));
+  Append(builder_.Make<TRef3dToken>(0x3A, externSheet, row, col, rowAbsolute, colAbsolute));
 }
 
 void TFormulaConvertTextToInternal::AddRef3dError(const UString& sheets) {
-  Append(MakeToken<TRef3dToken>(0x3C, ExternSheetOf(sheets), 0, 0, false, false));
+  Append(builder_.Make<TRef3dToken>(0x3C, ExternSheetOf(sheets), 0, 0, false, false));
 }
 
 void TFormulaConvertTextToInternal::AddArea3d(const UString& sheets, int32_t firstRow, int32_t lastRow,
@@ -171,12 +171,12 @@ void TFormulaConvertTextToInternal::AddArea3d(const UString& sheets, int32_t fir
                                               bool lastColAbsolute, int32_t firstCol, int32_t lastCol) {
   const int32_t externSheet = ExternSheetOf(sheets);
   if (RelativeForms)
-    return Append(MakeToken<TArea3dNToken>(
+    return Append(builder_.Make<TArea3dNToken>(
         0x3B, FormatKindCurrent, externSheet, firstRowAbsolute ? firstRow : firstRow - BaseRow,
         firstColAbsolute ? firstCol : firstCol - BaseCol, lastRowAbsolute ? lastRow : lastRow - BaseRow,
         lastColAbsolute ? lastCol : lastCol - BaseCol, firstRowAbsolute, firstColAbsolute, lastRowAbsolute,
         lastColAbsolute));
-  Append(MakeToken<TArea3dToken>(0x3B, externSheet, firstRow, firstCol, lastRow, lastCol, firstRowAbsolute,
+  Append(builder_.Make<TArea3dToken>(0x3B, externSheet, firstRow, firstCol, lastRow, lastCol, firstRowAbsolute,
                                  firstColAbsolute, lastRowAbsolute, lastColAbsolute));
 }
 

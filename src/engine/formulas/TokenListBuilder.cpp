@@ -1,5 +1,7 @@
 #include "engine/formulas/TokenListBuilder.h"
 
+#include <algorithm>
+
 #include "engine/core/DzvMessages.h"
 #include "engine/core/MicroCollections.h"
 
@@ -17,7 +19,35 @@ size_t TParsedTokenListBuilder::Check(int32_t index) const {
   return static_cast<size_t>(index);
 }
 
+TParsedTokenListBuilder::~TParsedTokenListBuilder() { Clear(); }
+
+void* TParsedTokenListBuilder::ScratchBytes(size_t size) {
+  size = RoundUp(size, alignof(TScratchHeader));
+  if (chunks_.empty() && kInlineScratch - inlineUsed_ >= size) {
+    void* at = inline_ + inlineUsed_;
+    inlineUsed_ += size;
+    return at;
+  }
+  if (chunks_.empty() || chunkSize_ - chunkUsed_ < size) {
+    const size_t chunk = std::max<size_t>(size, chunks_.empty() ? 4096 : chunkSize_ * 2);
+    // operator new[] of std::byte aligns to the fundamental alignment (16).
+    chunks_.push_back(std::make_unique<std::byte[]>(chunk));
+    chunkSize_ = chunk;
+    chunkUsed_ = 0;
+  }
+  void* at = chunks_.back().get() + chunkUsed_;
+  chunkUsed_ += size;
+  return at;
+}
+
+void TParsedTokenListBuilder::ResetScratch() {
+  inlineUsed_ = 0;
+  chunks_.clear();
+  chunkSize_ = chunkUsed_ = 0;
+}
+
 int32_t TParsedTokenListBuilder::Add(TTokenPtr token) {
+  if (tokens_.capacity() == 0) tokens_.reserve(16);
   tokens_.push_back(token.release());
   return Count() - 1;
 }
@@ -32,7 +62,7 @@ void TParsedTokenListBuilder::Clear() {
   std::vector<TBaseParsedToken*> tokens;
   tokens.swap(tokens_);
   for (TBaseParsedToken* t : tokens) TTokenPtr released(t);
-  tokens_.reserve(4);
+  ResetScratch();
 }
 
 TBaseParsedToken* TParsedTokenListBuilder::GetToken(int32_t index) const { return tokens_[Check(index)]; }
@@ -40,11 +70,46 @@ TBaseParsedToken* TParsedTokenListBuilder::GetToken(int32_t index) const { retur
 void TParsedTokenListBuilder::SetToken(int32_t index, TBaseParsedToken* token) { tokens_[Check(index)] = token; }
 
 std::unique_ptr<TParsedTokenList> TParsedTokenListBuilder::ToTokenList() {
-  std::vector<TTokenPtr> owned;
-  owned.reserve(tokens_.size());
-  for (TBaseParsedToken* t : tokens_) owned.emplace_back(t);
+  const size_t count = tokens_.size();
+  if (count == 0) {
+    ResetScratch();
+    return std::make_unique<TParsedTokenList>();
+  }
+  const size_t pointers = RoundUp(count * sizeof(TBaseParsedToken*), kBlockAlign);
+  size_t bytes = pointers;
+  for (TBaseParsedToken* t : tokens_)
+    if (t->InBlock()) bytes += HeaderOf(t)->Size;
+  auto list = std::make_unique<TParsedTokenList>();
+  auto** block = static_cast<TBaseParsedToken**>(::operator new(bytes));
+  // Every token is moved into the block before any scratch token goes, so
+  // that a failed move leaves the builder as it was.
+  std::byte* next = reinterpret_cast<std::byte*>(block) + pointers;
+  size_t moved = 0;
+  try {
+    for (; moved < count; ++moved) {
+      TBaseParsedToken* t = tokens_[moved];
+      if (!t->InBlock()) {
+        block[moved] = t;
+        continue;
+      }
+      const TScratchHeader* header = HeaderOf(t);
+      TBaseParsedToken* copy = header->Move(next, *t);
+      MarkInBlock(copy);
+      block[moved] = copy;
+      next += header->Size;
+    }
+  } catch (...) {
+    for (size_t i = 0; i < moved; ++i)
+      if (tokens_[i]->InBlock()) std::destroy_at(block[i]);
+    ::operator delete(block);
+    throw;
+  }
+  for (TBaseParsedToken* t : tokens_)
+    if (t->InBlock()) std::destroy_at(t);
   tokens_.clear();
-  return std::make_unique<TParsedTokenList>(std::move(owned));
+  ResetScratch();
+  *list = TParsedTokenList(block, static_cast<int32_t>(count));
+  return list;
 }
 
 std::unique_ptr<TTokenListView> TParsedTokenListBuilder::PeekTokenList() const {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include "engine/core/DzvMessages.h"
 #include "engine/formulas/FormulaTestWorkbook.h"
 #include "engine/formulas/FunctionCache.h"
@@ -47,6 +49,93 @@ TEST(TokenListBuilder, ListsOwnTheirTokensAndSharedOnesSurvive) {
   {
     TParsedTokenListBuilder dropped;
     dropped.Add(MakeToken<TNumToken>(1));
+  }
+  EXPECT_EQ(liveTokens, before);
+}
+
+// A token with a text that must come through the move into a list's
+// block whole; copies count as live tokens and may be made to fail.
+class TCountedTextToken final : public TBaseParsedToken {
+ public:
+  // Copies that succeed before one fails; negative: none fails.
+  static inline int copiesBeforeFailure = -1;
+  explicit TCountedTextToken(plat::UString t) : text(std::move(t)) { ++liveTokens; }
+  TCountedTextToken(const TCountedTextToken& other) : TBaseParsedToken(other), text(other.text) {
+    if (copiesBeforeFailure == 0) throw std::bad_alloc();
+    if (copiesBeforeFailure > 0) --copiesBeforeFailure;
+    ++liveTokens;
+  }
+  ~TCountedTextToken() override { --liveTokens; }
+  plat::UString text;
+  int32_t GetId() const override { return 0x17; }
+  TTokenPtr CreateCopy() const override { return MakeToken<TCountedTextToken>(text); }
+  TFormulaValue Evaluate(TParsedTokenList&, TWorkbookInfo&, TCalcFlags, TCalcState&,
+                         const TBaseAggregate*) const override {
+    return TFormulaValue::FromString(text);
+  }
+};
+
+plat::UString LongText(int i) { return u"a text longer than the short-string buffer " + plat::IntToStr(i); }
+
+TEST(TokenListBuilder, MadeTokensLiveInTheBlockOfTheirList) {
+  const int32_t before = liveTokens;
+  auto list = std::make_unique<TParsedTokenList>();
+  {
+    TParsedTokenListBuilder builder;
+    // More than the builder's inline scratch space holds.
+    for (int i = 0; i < 100; ++i) builder.Add(builder.Make<TCountedTextToken>(LongText(i)));
+    builder.Add(MakeToken<TNumToken>(7));
+    builder.Add(GetOperatorToken(0x03));
+    builder.Delete(0);  // a scratch token removed before the list is made
+    EXPECT_EQ(liveTokens, before + 100);
+    list = builder.ToTokenList();
+    EXPECT_EQ(builder.Count(), 0);
+  }
+  ASSERT_EQ(list->Count(), 101);
+  EXPECT_EQ(liveTokens, before + 100);
+  for (int i = 0; i < 99; ++i) {
+    const auto* t = dynamic_cast<const TCountedTextToken*>(list->GetToken(i));
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(t->InBlock());
+    EXPECT_EQ(t->text, LongText(i + 1));
+  }
+  EXPECT_FALSE(list->GetToken(99)->InBlock());
+  EXPECT_EQ(list->GetToken(100), SharedToken(0x03));
+
+  // Tokens of the block deleted and replaced, the list moved: each token
+  // is released once.
+  list->SetPosition(0);
+  list->DeleteCurrentToken();
+  EXPECT_EQ(liveTokens, before + 99);
+  list->SetPosition(0);
+  list->ReplaceWithRefError();
+  EXPECT_EQ(liveTokens, before + 98);
+  EXPECT_EQ(list->GetToken(0)->GetId(), 0x2A);
+  TParsedTokenList moved(std::move(*list));
+  EXPECT_EQ(list->Count(), 0);
+  EXPECT_EQ(moved.Count(), 100);
+  EXPECT_EQ(dynamic_cast<const TCountedTextToken*>(moved.GetToken(1))->text, LongText(3));
+  list.reset();
+  moved = TParsedTokenList();
+  EXPECT_EQ(liveTokens, before);
+}
+
+TEST(TokenListBuilder, AFailedMoveIntoTheBlockLeavesTheBuilderAsItWas) {
+  const int32_t before = liveTokens;
+  TParsedTokenListBuilder builder;
+  for (int i = 0; i < 3; ++i) builder.Add(builder.Make<TCountedTextToken>(LongText(i)));
+  TCountedTextToken::copiesBeforeFailure = 1;  // the second move fails
+  EXPECT_THROW(builder.ToTokenList(), std::bad_alloc);
+  TCountedTextToken::copiesBeforeFailure = -1;
+  EXPECT_EQ(builder.Count(), 3);
+  EXPECT_EQ(liveTokens, before + 3);
+  auto list = builder.ToTokenList();
+  EXPECT_EQ(dynamic_cast<const TCountedTextToken*>(list->GetToken(2))->text, LongText(2));
+  list.reset();
+  EXPECT_EQ(liveTokens, before);
+  {
+    TParsedTokenListBuilder dropped;
+    dropped.Add(dropped.Make<TCountedTextToken>(LongText(0)));
   }
   EXPECT_EQ(liveTokens, before);
 }
