@@ -444,4 +444,41 @@ int32_t TDzvSpreadsheet::GetPivotTableCount() {
   return ActiveSheetObject().PivotViews.PivotViewCount();
 }
 
+// Custom table styles: the globals' one list, whose formats are the
+// workbook's differential formats.
+
+std::shared_ptr<ICustomTableStyle> TDzvSpreadsheet::GetTableStyle(const plat::UString& name) {
+  TWorkbookGlobals& globals = SheetCheckedGlobals();
+  return globals.TableStyles.GetStyle(name, globals.DXFs);
+}
+
+bool TDzvSpreadsheet::HasTableStyle(const plat::UString& name) { return SheetCheckedGlobals().TableStyles.Contains(name); }
+
+std::shared_ptr<ICustomTableStyle> TDzvSpreadsheet::GetTableStyleByIndex(int32_t index) {
+  TWorkbookGlobals& globals = SheetCheckedGlobals();
+  CheckParameterRange(index, 1, GetTableStyleCount(), kParamTableIndex);
+  return globals.TableStyles.GetStyleAt(index - 1, globals.DXFs);
+}
+
+void TDzvSpreadsheet::SetTableStyle(const ICustomTableStyle& style) {
+  TWorkbookGlobals& globals = SheetCheckedGlobals();
+  globals.TableStyles.SetStyle(style, globals.DXFs);
+}
+
+void TDzvSpreadsheet::RenameTableStyle(const plat::UString& oldName, const plat::UString& newName) {
+  // No sheet check; a workbook must be open all the same.
+  CheckModel();
+  Model().Globals->TableStyles.Rename(oldName, newName);
+}
+
+void TDzvSpreadsheet::DeleteTableStyleByIndex(int32_t index) {
+  TWorkbookGlobals& globals = SheetCheckedGlobals();
+  CheckParameterRange(index, 1, GetTableStyleCount(), kParamTableIndex);
+  globals.TableStyles.DeleteAt(index - 1);
+}
+
+void TDzvSpreadsheet::DeleteTableStyle(const plat::UString& name) { SheetCheckedGlobals().TableStyles.Delete(name); }
+
+void TDzvSpreadsheet::ClearTableStyles() { SheetCheckedGlobals().TableStyles.Clear(); }
+
 }  // namespace dzv

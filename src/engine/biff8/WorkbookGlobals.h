@@ -39,7 +39,7 @@
 #include "engine/core/DzvFormat.h"
 #include "engine/core/FontRecord.h"
 #include "engine/core/FormatGlobals.h"
-#include "engine/core/XlsxTableStyles.h"
+#include "engine/core/TableStyles.h"
 #include "engine/core/FormatPools.h"
 #include "engine/core/RowColSize.h"
 #include "engine/core/FormatRecord.h"
@@ -120,9 +120,9 @@ class TWorkbookGlobals final : public TBaseSection, public ICellTableGlobals {
   TPatternList Patterns;
   TDXFRecordList DXFs;
   TStyleRecordList Styles;
-  TTableStyleRecordList TableStyles;
-  // The custom table styles of an xlsx styles part.
-  TXlsxCustomTableStyleList XlsxTableStyles;
+  // The custom table styles, of an xlsx styles part or of the table style
+  // records of a BIFF8 stream; both writers write them from here.
+  TXlsxTableStyleRecordList TableStyles;
   std::unique_ptr<TPaletteRecord> Palette;
   std::unique_ptr<TClrtClientRecord> ClrtClient;
   TMiscRecordList PivotCache;
