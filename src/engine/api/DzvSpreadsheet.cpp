@@ -341,10 +341,7 @@ void TDzvSpreadsheet::AddTable(const ITableDefinition& definition) {
   CheckActiveSheet();
   TWorkbook& model = Model();
   TSheet& sheet = ActiveSheetObject();
-  TXlsxTableCache names = XlsxBookTableNames(model);
-  TXlsxTable table = XlsxTableFromDefinition(definition, names.NextId(), sheet);
-  table.Name = table.DisplayName = names.GetUniqueName(
-      table.DisplayName, [&model](plat::UStringView name) { return model.Globals->Names.ContainsName(plat::UString(name)); });
+  TXlsxTable table = XlsxTableFromDefinition(definition, model.Globals->TableNames().NextId(), sheet);
   AddXlsxSheetTable(sheet, std::move(table));
   SetRecalcNeeded(true);
 }
@@ -371,8 +368,7 @@ plat::UString TDzvSpreadsheet::GetTableNameAtCell(int32_t sheet, int32_t row, in
 
 bool TDzvSpreadsheet::HasTable(const plat::UString& name) {
   CheckActiveSheet();
-  int32_t sheet = 0;
-  return FindXlsxTableOfBook(Model(), name, sheet) != nullptr;
+  return Model().Globals->TableNames().Contains(name);
 }
 
 std::shared_ptr<ITableDefinition> TDzvSpreadsheet::GetTableByIndex(int32_t index) {
@@ -398,8 +394,12 @@ plat::UString TDzvSpreadsheet::RenameTable(const plat::UString& oldName, const p
   // A change of case alone keeps the name, which passed the check before.
   if (!plat::SameText(newName, oldName)) CheckXlsxTableName(newName);
   const plat::UString from = found->DisplayName;
-  const plat::UString final = XlsxBookTableNames(model, found).GetUniqueName(
+  // The workbook's table names take the final name in place of the old.
+  TXlsxTableCache& names = model.Globals->TableNames();
+  if (names.Contains(from)) names.Remove(from);
+  const plat::UString final = names.GetUniqueName(
       newName, [&model](plat::UStringView name) { return model.Globals->Names.ContainsName(plat::UString(name)); });
+  names.Add(final);
   // The tables' column formulas are read while the table still has its
   // old name, then take the new texts.
   std::vector<std::pair<plat::UString*, plat::UString>> columnFormulas;

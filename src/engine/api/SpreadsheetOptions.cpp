@@ -18,6 +18,7 @@
 #include "engine/core/XlsMessages.h"
 #include "engine/xlsx/XlsxSheetParts.h"
 #include "engine/xlsx/XlsxTable.h"
+#include "engine/xlsx/XlsxTableCache.h"
 
 namespace dzv {
 
@@ -302,9 +303,7 @@ int32_t TDzvSpreadsheet::IsActiveSheetChart() { return CheckedSheet().IsChartShe
 
 int32_t TDzvSpreadsheet::GetTableStyleCount() { return SheetCheckedGlobals().TableStyles.GetCount(); }
 int32_t TDzvSpreadsheet::GetTableCount() {
-  size_t count = 0;
-  for (int32_t s = 0; s < Model().SheetCount(); ++s) count += XlsxSheetTables(Model().Sheet(s)).size();
-  return static_cast<int32_t>(count);
+  return Model().Globals->TableNames().Count();
 }
 
 int32_t TDzvSpreadsheet::GetSheetTableCount() {

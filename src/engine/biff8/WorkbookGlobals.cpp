@@ -21,6 +21,7 @@
 #include "engine/core/WorkbookApi.h"
 #include "engine/core/XlsMessages.h"
 #include "engine/formulas/FormulaWorkbook.h"
+#include "engine/xlsx/XlsxTableCache.h"
 
 namespace dzv {
 
@@ -109,7 +110,8 @@ TDrawingColor TGlobalsFormatTables::GetColorTheme(TThemeColor theme) {
 
 // ---- TWorkbookGlobals ----
 
-TWorkbookGlobals::TWorkbookGlobals(IWorkbookApi* workbook) : Workbook(workbook) {
+TWorkbookGlobals::TWorkbookGlobals(IWorkbookApi* workbook)
+    : Workbook(workbook), tableNames_(std::make_unique<TXlsxTableCache>()) {
   std::unique_ptr<TThemeRecord> standard;
   if (TThemeRecord::TryGetStandardTheme(kOfficeThemeVersion, standard))
     Theme = std::move(standard);

@@ -12,7 +12,7 @@ constexpr int32_t kTableStylesId = 0x088E;
 constexpr int32_t kTableStyleId = 0x088F;
 constexpr int32_t kTableStyleElementId = 0x0890;
 // The future record header: the record id, flags and 8 reserved bytes.
-constexpr size_t kFrtHeaderSize = 12;
+constexpr size_t kTableStyleFrtSize = 12;
 constexpr size_t kMaxStyleNameLength = 255;
 
 uint16_t TableStyleWord(std::span<const uint8_t> body, size_t at) {
@@ -44,7 +44,7 @@ void PutTableStyleDword(plat::TBytes& out, uint32_t value) {
 plat::TBytes FrtHeader(int32_t id) {
   plat::TBytes out;
   PutTableStyleWord(out, static_cast<uint32_t>(id));
-  out.resize(kFrtHeaderSize, 0);
+  out.resize(kTableStyleFrtSize, 0);
   return out;
 }
 
@@ -58,12 +58,12 @@ void TBiff8TableStyleReader::Read(int32_t id, std::span<const uint8_t> body) {
   switch (id) {
     case kTableStylesId: {
       current_ = -1;
-      if (body.size() < kFrtHeaderSize + 8) return;
-      const size_t tableLength = TableStyleWord(body, kFrtHeaderSize + 4);
-      const size_t pivotLength = TableStyleWord(body, kFrtHeaderSize + 6);
+      if (body.size() < kTableStyleFrtSize + 8) return;
+      const size_t tableLength = TableStyleWord(body, kTableStyleFrtSize + 4);
+      const size_t pivotLength = TableStyleWord(body, kTableStyleFrtSize + 6);
       plat::UString table, pivot;
-      if (!TableStyleChars(body, kFrtHeaderSize + 8, tableLength, table) ||
-          !TableStyleChars(body, kFrtHeaderSize + 8 + 2 * tableLength, pivotLength, pivot))
+      if (!TableStyleChars(body, kTableStyleFrtSize + 8, tableLength, table) ||
+          !TableStyleChars(body, kTableStyleFrtSize + 8 + 2 * tableLength, pivotLength, pivot))
         return;
       list_.DefaultTableStyle = std::move(table);
       list_.DefaultPivotStyle = std::move(pivot);
@@ -71,10 +71,10 @@ void TBiff8TableStyleReader::Read(int32_t id, std::span<const uint8_t> body) {
     }
     case kTableStyleId: {
       current_ = -1;
-      if (body.size() < kFrtHeaderSize + 8) return;
-      const uint16_t flags = TableStyleWord(body, kFrtHeaderSize);
+      if (body.size() < kTableStyleFrtSize + 8) return;
+      const uint16_t flags = TableStyleWord(body, kTableStyleFrtSize);
       plat::UString name;
-      if (!TableStyleChars(body, kFrtHeaderSize + 8, TableStyleWord(body, kFrtHeaderSize + 6), name)) return;
+      if (!TableStyleChars(body, kTableStyleFrtSize + 8, TableStyleWord(body, kTableStyleFrtSize + 6), name)) return;
       if (name.empty() || name.size() > kMaxStyleNameLength || list_.Contains(name)) return;
       auto style = std::make_unique<TXlsxTableStyleRecord>();
       style->Name = std::move(name);
@@ -85,10 +85,10 @@ void TBiff8TableStyleReader::Read(int32_t id, std::span<const uint8_t> body) {
       return;
     }
     case kTableStyleElementId: {
-      if (current_ < 0 || current_ >= list_.GetCount() || body.size() < kFrtHeaderSize + 12) return;
-      const uint32_t type = TableStyleDword(body, kFrtHeaderSize);
-      const uint32_t size = TableStyleDword(body, kFrtHeaderSize + 4);
-      const uint32_t dxf = TableStyleDword(body, kFrtHeaderSize + 8);
+      if (current_ < 0 || current_ >= list_.GetCount() || body.size() < kTableStyleFrtSize + 12) return;
+      const uint32_t type = TableStyleDword(body, kTableStyleFrtSize);
+      const uint32_t size = TableStyleDword(body, kTableStyleFrtSize + 4);
+      const uint32_t dxf = TableStyleDword(body, kTableStyleFrtSize + 8);
       if (type >= static_cast<uint32_t>(kTableStyleSectionCount) || dxf > INT32_MAX) return;
       list_.EditItem(current_).SetElement(static_cast<int32_t>(type), static_cast<int32_t>(dxf),
                                           static_cast<int32_t>(std::min<uint32_t>(size, INT32_MAX)));

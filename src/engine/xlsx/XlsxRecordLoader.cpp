@@ -295,6 +295,7 @@ bool LoadXlsxPackage(TWorkbook& book, TOpenXmlReader& reader, IFormulaWorkbook* 
                      TVirtualReader* virtualReader) {
   TXlsxRecordLoader loader(reader, &book, workbook, virtualReader);
   const bool macroEnabled = loader.Load();
+  RegisterXlsxBookTables(book);
   book.AfterLoad();
   if (virtualReader && book.Workbook) {
     TVirtualCellEndReadingEventArgs args;

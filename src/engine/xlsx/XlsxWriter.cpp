@@ -115,9 +115,6 @@ class TXlsxWriter {
     CreateDrawingWriter();
     CollectStrings();
     WriteWorkbookPart();
-    // Tables and defined names share one set of names.
-    for (int32_t i = 0; i < g_.Names.Count(); ++i)
-      if (!g_.Names.GetItem(i)->IsBuiltIn()) keptParts_.ReserveTableName(g_.Names.GetItem(i)->GetName());
     for (size_t i = 0; i < written_.size(); ++i) WriteSheetPart(static_cast<int32_t>(i));
     const int32_t n = static_cast<int32_t>(written_.size());
     WriteSharedStrings(n + 1);
