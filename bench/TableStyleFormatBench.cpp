@@ -10,7 +10,7 @@
 
 #include "engine/core/DXFRecord.h"
 #include "engine/core/DzvFormat.h"
-#include "engine/core/XlsxTableStyles.h"
+#include "engine/core/TableStyles.h"
 #include "engine/xlsx/BuiltinTableStyles.h"
 #include "engine/xlsx/XlsxTable.h"
 #include "engine/xlsx/XlsxTableStyleFormat.h"
@@ -29,7 +29,7 @@ TDzvFormat OwnFormat() {
 }
 
 void TableStyledCells(benchmark::State& state) {
-  const TXlsxCustomTableStyle* style = nullptr;
+  const TXlsxTableStyleRecord* style = nullptr;
   const TDXFRecordList* dxfs = nullptr;
   if (!BuiltinTableStyles::TryGetStyle(u"TableStyleMedium9", style, dxfs)) {
     state.SkipWithError("no TableStyleMedium9");

@@ -341,10 +341,7 @@ void TDzvSpreadsheet::AddTable(const ITableDefinition& definition) {
   CheckActiveSheet();
   TWorkbook& model = Model();
   TSheet& sheet = ActiveSheetObject();
-  TXlsxTableCache names = XlsxBookTableNames(model);
-  TXlsxTable table = XlsxTableFromDefinition(definition, names.NextId(), sheet);
-  table.Name = table.DisplayName = names.GetUniqueName(
-      table.DisplayName, [&model](plat::UStringView name) { return model.Globals->Names.ContainsName(plat::UString(name)); });
+  TXlsxTable table = XlsxTableFromDefinition(definition, model.Globals->TableNames().NextId(), sheet);
   AddXlsxSheetTable(sheet, std::move(table));
   SetRecalcNeeded(true);
 }
@@ -371,8 +368,7 @@ plat::UString TDzvSpreadsheet::GetTableNameAtCell(int32_t sheet, int32_t row, in
 
 bool TDzvSpreadsheet::HasTable(const plat::UString& name) {
   CheckActiveSheet();
-  int32_t sheet = 0;
-  return FindXlsxTableOfBook(Model(), name, sheet) != nullptr;
+  return Model().Globals->TableNames().Contains(name);
 }
 
 std::shared_ptr<ITableDefinition> TDzvSpreadsheet::GetTableByIndex(int32_t index) {
@@ -398,8 +394,12 @@ plat::UString TDzvSpreadsheet::RenameTable(const plat::UString& oldName, const p
   // A change of case alone keeps the name, which passed the check before.
   if (!plat::SameText(newName, oldName)) CheckXlsxTableName(newName);
   const plat::UString from = found->DisplayName;
-  const plat::UString final = XlsxBookTableNames(model, found).GetUniqueName(
+  // The workbook's table names take the final name in place of the old.
+  TXlsxTableCache& names = model.Globals->TableNames();
+  if (names.Contains(from)) names.Remove(from);
+  const plat::UString final = names.GetUniqueName(
       newName, [&model](plat::UStringView name) { return model.Globals->Names.ContainsName(plat::UString(name)); });
+  names.Add(final);
   // The tables' column formulas are read while the table still has its
   // old name, then take the new texts.
   std::vector<std::pair<plat::UString*, plat::UString>> columnFormulas;
@@ -443,5 +443,42 @@ int32_t TDzvSpreadsheet::GetPivotTableCount() {
   // The pivot tables of .xlsx files are not read.
   return ActiveSheetObject().PivotViews.PivotViewCount();
 }
+
+// Custom table styles: the globals' one list, whose formats are the
+// workbook's differential formats.
+
+std::shared_ptr<ICustomTableStyle> TDzvSpreadsheet::GetTableStyle(const plat::UString& name) {
+  TWorkbookGlobals& globals = SheetCheckedGlobals();
+  return globals.TableStyles.GetStyle(name, globals.DXFs);
+}
+
+bool TDzvSpreadsheet::HasTableStyle(const plat::UString& name) { return SheetCheckedGlobals().TableStyles.Contains(name); }
+
+std::shared_ptr<ICustomTableStyle> TDzvSpreadsheet::GetTableStyleByIndex(int32_t index) {
+  TWorkbookGlobals& globals = SheetCheckedGlobals();
+  CheckParameterRange(index, 1, GetTableStyleCount(), kParamTableIndex);
+  return globals.TableStyles.GetStyleAt(index - 1, globals.DXFs);
+}
+
+void TDzvSpreadsheet::SetTableStyle(const ICustomTableStyle& style) {
+  TWorkbookGlobals& globals = SheetCheckedGlobals();
+  globals.TableStyles.SetStyle(style, globals.DXFs);
+}
+
+void TDzvSpreadsheet::RenameTableStyle(const plat::UString& oldName, const plat::UString& newName) {
+  // No sheet check; a workbook must be open all the same.
+  CheckModel();
+  Model().Globals->TableStyles.Rename(oldName, newName);
+}
+
+void TDzvSpreadsheet::DeleteTableStyleByIndex(int32_t index) {
+  TWorkbookGlobals& globals = SheetCheckedGlobals();
+  CheckParameterRange(index, 1, GetTableStyleCount(), kParamTableIndex);
+  globals.TableStyles.DeleteAt(index - 1);
+}
+
+void TDzvSpreadsheet::DeleteTableStyle(const plat::UString& name) { SheetCheckedGlobals().TableStyles.Delete(name); }
+
+void TDzvSpreadsheet::ClearTableStyles() { SheetCheckedGlobals().TableStyles.Clear(); }
 
 }  // namespace dzv

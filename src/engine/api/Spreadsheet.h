@@ -73,6 +73,7 @@ struct TDzvApplyFormat;
 class TDrawingConditionalFormat;
 struct TConditionalFormat;
 class ITableDefinition;
+class ICustomTableStyle;
 struct TUIColor;
 struct TPaperDimensions;
 struct TProtectedRange;

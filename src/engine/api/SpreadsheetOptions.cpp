@@ -18,6 +18,7 @@
 #include "engine/core/XlsMessages.h"
 #include "engine/xlsx/XlsxSheetParts.h"
 #include "engine/xlsx/XlsxTable.h"
+#include "engine/xlsx/XlsxTableCache.h"
 
 namespace dzv {
 
@@ -28,7 +29,6 @@ constexpr int32_t kDefaultRowHeightNotAutomatic = 0x1;
 constexpr int32_t kDefaultRowsHidden = 0x2;
 constexpr uint16_t kCondFmtId = 0x01B0;
 constexpr uint16_t kCondFmt12Id = 0x0879;
-constexpr uint16_t kTableStyleId = 0x088F;
 // Palette size 56 and one more.
 constexpr size_t kUsedPaletteEntries = 57;
 
@@ -301,13 +301,9 @@ void TDzvSpreadsheet::SetOutlineAutomaticStyles(bool value) {
 
 int32_t TDzvSpreadsheet::IsActiveSheetChart() { return CheckedSheet().IsChartSheet() ? 1 : 0; }
 
-// Custom table styles as read; tables and custom data storage are not
-// modelled yet, so the model holds none.
-int32_t TDzvSpreadsheet::GetTableStyleCount() { return CountRecords(SheetCheckedGlobals().TableStyles, {kTableStyleId}); }
+int32_t TDzvSpreadsheet::GetTableStyleCount() { return SheetCheckedGlobals().TableStyles.GetCount(); }
 int32_t TDzvSpreadsheet::GetTableCount() {
-  size_t count = 0;
-  for (int32_t s = 0; s < Model().SheetCount(); ++s) count += XlsxSheetTables(Model().Sheet(s)).size();
-  return static_cast<int32_t>(count);
+  return Model().Globals->TableNames().Count();
 }
 
 int32_t TDzvSpreadsheet::GetSheetTableCount() {

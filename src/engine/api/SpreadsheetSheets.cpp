@@ -65,24 +65,6 @@ TXlsSheetVisible TDzvSpreadsheet::GetSheetVisibility(int32_t sheet) {
   return static_cast<TXlsSheetVisible>(model_->SheetVisibility(sheet - 1));
 }
 
-namespace {
-
-// Copies of a sheet get its tables under free names ("Table1" gives
-// "Table2"), and the formulas of each copy follow its own tables.
-void CopySheetTables(TWorkbook& model, int32_t source, int32_t first, int32_t count) {
-  TXlsxTableCache names = XlsxBookTableNames(model);
-  const auto isDefinedName = [&model](plat::UStringView name) {
-    return model.Globals->Names.ContainsName(plat::UString(name));
-  };
-  for (int32_t k = 0; k < count; ++k) {
-    TSheet& copy = model.Sheet(first + k);
-    const auto renamed = CopyXlsxSheetTables(model.Sheet(source), copy, names, isDefinedName);
-    for (const auto& [from, to] : renamed) copy.RenameTableInFormulas(from, to);
-  }
-}
-
-}  // namespace
-
 void TDzvSpreadsheet::InsertAndCopySheets(int32_t copyFrom, int32_t insertBefore, TSpreadsheet* source,
                                           int32_t count) {
   CheckActiveSheet();
@@ -96,7 +78,6 @@ void TDzvSpreadsheet::InsertAndCopySheets(int32_t copyFrom, int32_t insertBefore
   SetRecalcNeeded(true);
   if (own) {
     model_->InsertSheets(copyFrom - 1, nullptr, count, insertBefore - 1);
-    if (copyFrom > 0) CopySheetTables(*model_, copyFrom - 1 + (insertBefore <= copyFrom ? count : 0), insertBefore - 1, count);
   } else {
     // Each copy goes in as an empty sheet that the copy of the source sheet
     // then replaces: cells with their formats, rows, columns, merged cells,

@@ -5,6 +5,7 @@
 #include "engine/biff8/OptionRecords.h"
 #include "engine/biff8/RecordLoader.h"
 #include "engine/biff8/Sections.h"
+#include "engine/core/TableStyleRecords.h"
 #include "engine/core/MicroCollections.h"
 #include "engine/core/XlsMessages.h"
 

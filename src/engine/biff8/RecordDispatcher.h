@@ -23,6 +23,7 @@ class TSheet;
 class TWorkbookGlobals;
 class TWorkbookLoader;
 class TxBaseRecord;
+class TBiff8TableStyleReader;
 struct TRCX;
 
 struct TLoaderInfo {
@@ -36,6 +37,9 @@ struct TLoaderInfo {
   bool QueryBlock = false;
   // A CONDFMT or CONDFMT12 was read: CF and CF12 may follow.
   bool ConditionalFormatOpen = false;
+  // Reads the table style records into the globals' list, the elements
+  // after their style.
+  std::unique_ptr<TBiff8TableStyleReader> TableStyles;
 };
 
 class RecordDispatcher {

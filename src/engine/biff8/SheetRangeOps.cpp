@@ -13,6 +13,12 @@ namespace dzv {
 void TSheet::InsertAndCopyRange(const TXlsCellRange& range, int32_t destRow, int32_t destCol, int32_t rowCount,
                                 int32_t colCount, int32_t insertMode, int32_t copyMode, TSheetInfo& sheetInfo) {
   if (rowCount > 0 && colCount > 0) DzvRaiseXlsError(XlsMsg::InternalError);
+  // Tables inside the block are copied before the cells, so that formulas
+  // copied with them name the copies; the tables there before follow the
+  // insert.
+  ISheetTables* tables = GetSheetTables();
+  const size_t tableCount =
+      tables ? tables->CopyRangeTables(*this, range, destRow, destCol, rowCount, colCount, copyMode, sheetInfo) : 0;
   if (Cells) Cells->InsertAndCopyRange(range, insertMode, destRow, destCol, rowCount, colCount, copyMode, &sheetInfo);
   MergedCells.InsertAndCopyRange(range, destRow, sheetInfo, insertMode, copyMode, colCount, rowCount, destCol);
   HLinks.InsertAndCopyRange(range, destRow, sheetInfo, insertMode, copyMode, colCount, rowCount, destCol);
@@ -21,8 +27,8 @@ void TSheet::InsertAndCopyRange(const TXlsCellRange& range, int32_t destRow, int
     list.InsertAndCopyRange(range, destRow, sheetInfo, insertMode, copyMode, colCount, rowCount, destCol);
   });
   const TXlsCellRange inserted = range.OffsetForInsertMode(destRow, destCol, insertMode);
-  if (insertMode != 0 && insertMode != 1)
-    if (ISheetTables* tables = GetSheetTables()) tables->ArrangeInsertRange(*this, inserted, rowCount, colCount);
+  if (insertMode != 0 && insertMode != 1 && tables)
+    tables->ArrangeInsertRange(*this, inserted, rowCount, colCount, tableCount);
   // The drawing before the notes: the notes put their comment boxes back
   // beside their cells once everything has moved.
   Drawing->InsertAndCopyRange(copyMode == 4, range, sheetInfo, copyMode, colCount, rowCount, destCol, destRow,

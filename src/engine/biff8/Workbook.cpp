@@ -6,6 +6,7 @@
 #include "engine/biff8/EmptyWorkbooks.h"
 #include "engine/biff8/SheetDrawings.h"
 #include "engine/biff8/SheetTables.h"
+#include "engine/xlsx/XlsxTableCache.h"
 #include "engine/biff8/VirtualReader.h"
 #include "engine/biff8/XlsRecordLoader.h"
 #include "engine/containers/OpenXmlReader.h"
@@ -68,11 +69,7 @@ void LinkNames(TWorkbook& book) {
     book.Sheets.UpdateDeletedRanges(first, count, deleted);
   };
   book.Globals->Links.FindTable = [&book](const plat::UString& name) {
-    ISheetTables* tables = GetSheetTables();
-    if (!tables) return false;
-    for (int32_t s = 0; s < book.SheetCount(); ++s)
-      if (tables->HasTable(book.Sheet(s), name)) return true;
-    return false;
+    return book.Globals->TableNames().Contains(name);
   };
 }
 
@@ -403,6 +400,7 @@ void TWorkbook::InsertSheets(int32_t sourceIndex, TWorkbook* source, int32_t cou
     std::unique_ptr<TSheet> copy = sourceSheet->Clone(&copyInfo, Globals.get());
     TSheet& inserted = *copy;
     Sheets.Insert(destIndex + i, std::move(copy));
+    if (ISheetTables* tables = GetSheetTables()) tables->CopySheetTables(*sourceSheet, inserted, copyInfo);
     inserted.FixFormulasAfterCopy(copyInfo);
     if (translation) inserted.TranslateXFs(std::ref(*translation));
   }
@@ -417,7 +415,10 @@ void TWorkbook::ReplaceWithSheetCopy(int32_t destIndex, TWorkbook& source, int32
                                     destIndex, sourceIndex);
   std::unique_ptr<TSheet> copy = sourceSheet.Clone(&info, Globals.get());
   TSheet& placed = *copy;
+  ISheetTables* tables = GetSheetTables();
+  if (tables) tables->DropTableNames(Sheet(destIndex));
   Sheets.SetSheet(destIndex, std::move(copy));
+  if (tables) tables->CopySheetTables(sourceSheet, placed, info);
   TBoundSheetRecord& bound = *Globals->BoundSheets.Sheet(destIndex);
   const TBoundSheetRecord& from = *source.Globals->BoundSheets.Sheet(sourceIndex);
   bound.Data.at(5) = from.Data.at(5);
@@ -437,6 +438,9 @@ void TWorkbook::DeleteSheets(int32_t index, int32_t count) {
   if (index < 0 || index > SheetCount()) RaiseSheetIndex(index, 0, SheetCount());
   // The globals tell names and references, and drop the bound sheets.
   Globals->DeleteSheets(index, count);
+  // The tables of the sheets going give up their names.
+  if (ISheetTables* tables = GetSheetTables())
+    for (int32_t i = index; i < index + count && i < SheetCount(); ++i) tables->DropTableNames(Sheet(i));
   Sheets.DeleteSheets(index, count);
 }
 

@@ -21,6 +21,7 @@
 #include "engine/core/WorkbookApi.h"
 #include "engine/core/XlsMessages.h"
 #include "engine/formulas/FormulaWorkbook.h"
+#include "engine/xlsx/XlsxTableCache.h"
 
 namespace dzv {
 
@@ -109,7 +110,8 @@ TDrawingColor TGlobalsFormatTables::GetColorTheme(TThemeColor theme) {
 
 // ---- TWorkbookGlobals ----
 
-TWorkbookGlobals::TWorkbookGlobals(IWorkbookApi* workbook) : Workbook(workbook) {
+TWorkbookGlobals::TWorkbookGlobals(IWorkbookApi* workbook)
+    : Workbook(workbook), tableNames_(std::make_unique<TXlsxTableCache>()) {
   std::unique_ptr<TThemeRecord> standard;
   if (TThemeRecord::TryGetStandardTheme(kOfficeThemeVersion, standard))
     Theme = std::move(standard);
@@ -222,7 +224,9 @@ int32_t TWorkbookGlobals::SavedSize(TSaveData* saveData, int32_t sheet) const {
   n += RecordSize(BookBool.get()) + Fonts.TotalSize() + Formats.TotalSize();
   for (const auto& general : GeneralFormatsOfXFs(Formats, {&StyleXFs, &CellXFs})) n += general->TotalSize();
   n += TXFRecordList::TotalSizeBiff8(self.StyleXFs, self.CellXFs, self.formatTables_);
-  n += DXFs.TotalSize() + Styles.TotalSize() + TableStyles.TotalSize() + RecordSize(Palette.get()) +
+  TTableStyleRecordList tableStyleRecords;
+  CreateBiff8TableStyleRecords(TableStyles, tableStyleRecords);
+  n += DXFs.TotalSize() + Styles.TotalSize() + tableStyleRecords.TotalSize() + RecordSize(Palette.get()) +
        RecordSize(ClrtClient.get()) + PivotCache.TotalSize() + Routing.TotalSize() + UserViews.TotalSize() +
        kWordRecordSize;
   n += whole ? BoundSheets.TotalSize() + MetaData.TotalSize() : BoundSheets.SheetRecordSize(sheet);
@@ -291,7 +295,9 @@ void TWorkbookGlobals::Save(IDataStream& writer, TSaveData* saveData, int32_t sh
   data->StyleXFCount = xfSection_.MaxStyleFileIndex;
   DXFs.SaveToStream(writer, data, 0);
   Styles.SaveToStream(writer, data, 0);
-  TableStyles.SaveToStream(writer, data, 0);
+  TTableStyleRecordList tableStyleRecords;
+  CreateBiff8TableStyleRecords(TableStyles, tableStyleRecords);
+  tableStyleRecords.SaveToStream(writer, data, 0);
   SaveRecord(Palette.get(), writer, data);
   SaveRecord(ClrtClient.get(), writer, data);
   PivotCache.SaveToStream(writer, data, 0);

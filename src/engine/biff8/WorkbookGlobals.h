@@ -39,7 +39,7 @@
 #include "engine/core/DzvFormat.h"
 #include "engine/core/FontRecord.h"
 #include "engine/core/FormatGlobals.h"
-#include "engine/core/XlsxTableStyles.h"
+#include "engine/core/TableStyles.h"
 #include "engine/core/FormatPools.h"
 #include "engine/core/RowColSize.h"
 #include "engine/core/FormatRecord.h"
@@ -51,6 +51,8 @@
 #include "engine/formulas/FunctionCache.h"
 
 namespace dzv {
+
+class TXlsxTableCache;
 
 class IWorkbookApi;
 class TBinRecordLoader;
@@ -120,9 +122,13 @@ class TWorkbookGlobals final : public TBaseSection, public ICellTableGlobals {
   TPatternList Patterns;
   TDXFRecordList DXFs;
   TStyleRecordList Styles;
-  TTableStyleRecordList TableStyles;
-  // The custom table styles of an xlsx styles part.
-  TXlsxCustomTableStyleList XlsxTableStyles;
+  // The custom table styles, of an xlsx styles part or of the table style
+  // records of a BIFF8 stream; both writers write them from here.
+  TXlsxTableStyleRecordList TableStyles;
+  // The names of the tables of every sheet (ignoring case) with the highest
+  // table id; every change to a sheet's tables keeps it up to date.
+  TXlsxTableCache& TableNames() { return *tableNames_; }
+  const TXlsxTableCache& TableNames() const { return *tableNames_; }
   std::unique_ptr<TPaletteRecord> Palette;
   std::unique_ptr<TClrtClientRecord> ClrtClient;
   TMiscRecordList PivotCache;
@@ -289,6 +295,7 @@ class TWorkbookGlobals final : public TBaseSection, public ICellTableGlobals {
   IFormulaGlobals* GetFormulaGlobals() override { return &Links; }
 
  private:
+  std::unique_ptr<TXlsxTableCache> tableNames_;
   TWindow1Record& FirstWindow() const;
   // Workbook as the formula workbook, cast once for each Workbook.
   IWorkbookApi* formulaWorkbookOf_ = nullptr;

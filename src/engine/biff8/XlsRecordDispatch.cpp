@@ -523,9 +523,13 @@ void TBinRecordLoader::DispatchBiff8(std::unique_ptr<TxBaseRecord> r, TRCX& rcx)
       return (void)g.MetaData.Add(As<TMetaDataRecord>(r));
     case 0x088C: Replace(g.Compat12, AsPlain<TCompat12Record>(r)); return;
     case 0x088D: return (void)g.DXFs.Add(TDXFRecord::CreateFromBiff8(body));
-    case 0x088E: return (void)g.TableStyles.Add(As<TTableStylesRecord>(r));
-    case 0x088F: return (void)g.TableStyles.Add(As<TTableStyleRecord>(r));
-    case 0x0890: return (void)g.TableStyles.Add(As<TTableStyleElementRecord>(r));
+    case 0x088E:
+    case 0x088F:
+    case 0x0890: {
+      std::unique_ptr<TBiff8TableStyleReader>& reader = d->Info().TableStyles;
+      if (!reader || id == 0x088E) reader = std::make_unique<TBiff8TableStyleReader>(g.TableStyles);
+      return reader->Read(id, body);
+    }
     case 0x0896: return (void)g.LoadTheme(*r);
     case 0x0897: Replace(g.GUIDTypeLib, As<TGUIDTypeLibRecord>(r)); return;
     case 0x089A: Replace(g.MTRSettings, AsPlain<TMTRSettingsRecord>(r)); return;

@@ -18,7 +18,7 @@ class TOpenXmlReader;
 class TSheet;
 class TWorkbookGlobals;
 struct TPendingStructRef;
-struct TXlsxCustomTableStyleList;
+class TXlsxTableStyleRecordList;
 
 class TBaseXlsxRecordLoader : public TDudoZovObject {
  public:
@@ -34,8 +34,9 @@ class TBaseXlsxRecordLoader : public TDudoZovObject {
   virtual void ReadDrawingPart(int32_t sheetIndex, plat::UStringView relId) = 0;
   // A dxfs element into a differential format list.
   virtual void ReadDxfs(TDXFRecordList& list) = 0;
-  // A tableStyles element; every dxfId is moved by dxfOffset.
-  virtual void ReadTableStyles(TXlsxCustomTableStyleList& list, int32_t dxfOffset) = 0;
+  // A tableStyles element appended to list; every dxfId is moved by
+  // dxfOffset.
+  virtual void ReadTableStyles(TXlsxTableStyleRecordList& list, int32_t dxfOffset) = 0;
   // The structured references left to resolve once every table is read.
   virtual std::vector<TPendingStructRef>* GetPendingStructRefs() = 0;
 };

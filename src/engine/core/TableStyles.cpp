@@ -290,6 +290,11 @@ const TXlsxTableStyleRecord& TXlsxTableStyleRecordList::GetItem(int32_t index) c
   return *items_[static_cast<size_t>(index)];
 }
 
+TXlsxTableStyleRecord& TXlsxTableStyleRecordList::EditItem(int32_t index) {
+  if (index < 0 || index >= GetCount()) RaiseIndexOutOfBounds();
+  return *items_[static_cast<size_t>(index)];
+}
+
 void TXlsxTableStyleRecordList::SetStyle(const ICustomTableStyle& style, TDXFRecordList& dxfs) {
   const plat::UString name = style.GetName();
   CheckName(name);

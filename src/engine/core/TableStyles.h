@@ -170,10 +170,17 @@ class TXlsxTableStyleRecord : public TDudoZovObject {
   int32_t count_ = 0;
 };
 
-// The workbook's stored table styles in file order; names unique ignoring case.
+// The workbook's stored table styles in file order; names unique ignoring
+// case. The one list the styles part, the BIFF8 table style records and the
+// workbook API read and write.
 class TXlsxTableStyleRecordList : public TDudoZovObject {
  public:
   TXlsxTableStyleRecordList();
+
+  // The styles new tables and pivot tables take; empty when not set.
+  plat::UString DefaultTableStyle;
+  plat::UString DefaultPivotStyle;
+  bool IsEmpty() const { return items_.empty() && DefaultTableStyle.empty() && DefaultPivotStyle.empty(); }
 
   void Add(std::unique_ptr<TXlsxTableStyleRecord> record);
   const TXlsxTableStyleRecord* TryGetValue(plat::UStringView name) const;
@@ -185,9 +192,12 @@ class TXlsxTableStyleRecordList : public TDudoZovObject {
   void Rename(plat::UStringView oldName, plat::UStringView newName);
   void Delete(plat::UStringView name);
   void DeleteAt(int32_t index);
+  // Removes every style; the default names stay.
   void Clear();
   int32_t GetCount() const { return static_cast<int32_t>(items_.size()); }
   const TXlsxTableStyleRecord& GetItem(int32_t index) const;
+  // The style at index to fill in while a file is read (its name stays).
+  TXlsxTableStyleRecord& EditItem(int32_t index);
 
   // Core error 200 for an empty name, 156 past 255 characters.
   static void CheckName(plat::UStringView name);

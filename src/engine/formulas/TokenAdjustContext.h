@@ -108,6 +108,8 @@ struct TSheetInfo : public TCoreSheetInfo {
   IAdjustDxf* DestDxf = nullptr;
   // Owns the remapper DestDxf points at when the context made it.
   std::shared_ptr<IAdjustDxf> OwnedDxf;
+  // Owns the tables DestTables points at when a table copy made them.
+  std::shared_ptr<IAdjustTables> OwnedTables;
   // The destination's function cache for copied tokens; may be null.
   TFunctionCache* DestFunctionCache = nullptr;
   // The report of the drawing objects a range copy meets and makes; may

@@ -12,7 +12,7 @@
 #include "engine/core/DXFRecord.h"
 #include "engine/core/DzvMessages.h"
 #include "engine/core/StrUtils.h"
-#include "engine/core/XlsxTableStyles.h"
+#include "engine/core/TableStyles.h"
 #include "platform/rtl/Stream.h"
 
 namespace dzv {
@@ -25,7 +25,7 @@ constexpr char16_t kTableStylesRoot[] = u"presetTableStyles";
 constexpr size_t kMaxInflated = 8u << 20;
 
 struct TBuiltinTableStyle {
-  TXlsxCustomTableStyleList Styles;
+  TXlsxTableStyleRecordList Styles;
   TDXFRecordList Dxfs;
 };
 
@@ -79,7 +79,7 @@ std::unique_ptr<TBuiltinTableStyleMap> LoadPresetTableStyles() {
     loader->ReadDxfs(style->Dxfs);
     if (reader->GetTagName() != u"tableStyles") RaisePresetAssertion();
     loader->ReadTableStyles(style->Styles, -1);
-    if (style->Styles.Items.size() != 1) RaisePresetAssertion();
+    if (style->Styles.GetCount() != 1) RaisePresetAssertion();
     // Past the style's end tag.
     if (!reader->AtEndTag(name)) RaisePresetAssertion();
     (*styles)[StrToUpperInvariant(name)] = std::move(style);
@@ -98,13 +98,13 @@ void RegisterBuiltinTableStyles() { RegisterResource(kTableStylesResource, Embed
 
 namespace BuiltinTableStyles {
 
-bool TryGetStyle(plat::UStringView name, const TXlsxCustomTableStyle*& style, const TDXFRecordList*& dxfs) {
+bool TryGetStyle(plat::UStringView name, const TXlsxTableStyleRecord*& style, const TDXFRecordList*& dxfs) {
   style = nullptr;
   dxfs = nullptr;
   const TBuiltinTableStyleMap& styles = PresetTableStyleMap();
   const auto it = styles.find(StrToUpperInvariant(name));
   if (it == styles.end()) return false;
-  style = &it->second->Styles.Items.front();
+  style = &it->second->Styles.GetItem(0);
   dxfs = &it->second->Dxfs;
   return true;
 }

@@ -12,13 +12,13 @@
 namespace dzv {
 
 class TDXFRecordList;
-struct TXlsxCustomTableStyle;
+class TXlsxTableStyleRecord;
 
 namespace BuiltinTableStyles {
 
 // The style of that name with its own differential formats (element
 // indexes are 0-based into them); false with both null for other names.
-bool TryGetStyle(plat::UStringView name, const TXlsxCustomTableStyle*& style, const TDXFRecordList*& dxfs);
+bool TryGetStyle(plat::UStringView name, const TXlsxTableStyleRecord*& style, const TDXFRecordList*& dxfs);
 int32_t Count();
 
 }  // namespace BuiltinTableStyles

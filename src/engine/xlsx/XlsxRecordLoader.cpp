@@ -39,6 +39,7 @@
 #include "engine/core/NumberText.h"
 #include "engine/core/StrUtils.h"
 #include "engine/core/StyleRecord.h"
+#include "engine/core/XlsxTableStyles.h"
 #include "engine/core/ThemeRecord.h"
 #include "engine/core/VirtualCells.h"
 #include "engine/core/WorkbookApi.h"
@@ -253,7 +254,7 @@ void TXlsxRecordLoader::ReadDrawingPart(int32_t sheetIndex, plat::UStringView re
   if (IXlsxDrawingReader* drawings = SheetDrawingReader())
     drawings->ReadDrawingPart(sheetIndex, relId, legacy_, comments_);
 }
-void TXlsxRecordLoader::ReadTableStyles(TXlsxCustomTableStyleList& list, int32_t dxfOffset) {
+void TXlsxRecordLoader::ReadTableStyles(TXlsxTableStyleRecordList& list, int32_t dxfOffset) {
   list.DefaultTableStyle = reader_.GetAttribute(u"defaultTableStyle");
   list.DefaultPivotStyle = reader_.GetAttribute(u"defaultPivotStyle");
   ReadChildren(reader_, [&] {
@@ -261,10 +262,10 @@ void TXlsxRecordLoader::ReadTableStyles(TXlsxCustomTableStyleList& list, int32_t
       Skip(reader_);
       return;
     }
-    TXlsxCustomTableStyle style;
-    style.Name = reader_.GetAttribute(u"name");
-    style.Table = reader_.GetAttributeAsBool(u"table", true);
-    style.Pivot = reader_.GetAttributeAsBool(u"pivot", true);
+    auto style = std::make_unique<TXlsxTableStyleRecord>();
+    style->Name = reader_.GetAttribute(u"name");
+    style->Table = reader_.GetAttributeAsBool(u"table", true);
+    style->Pivot = reader_.GetAttributeAsBool(u"pivot", true);
     ReadChildren(reader_, [&] {
       if (reader_.GetTagName() == u"tableStyleElement") {
         // The first element of a type wins; unknown types and missing
@@ -272,14 +273,15 @@ void TXlsxRecordLoader::ReadTableStyles(TXlsxCustomTableStyleList& list, int32_t
         const int32_t type = TableStyleTypeIndex(reader_.GetAttribute(u"type"));
         const Nullable<int32_t> id = reader_.GetAttributeAsNullableInt(u"dxfId");
         const int64_t dxf = id.GetHasValue() ? static_cast<int64_t>(id.GetValue()) + dxfOffset : -1;
-        if (type >= 0 && dxf >= 0 && dxf <= INT32_MAX && !style.Elements[type].Used) {
-          style.Elements[type] = {true, reader_.GetAttributeAsInt(u"size", 1), static_cast<int32_t>(dxf)};
-          ++style.ElementCount;
-        }
+        if (type >= 0 && dxf >= 0 && dxf <= INT32_MAX)
+          style->SetElement(type, static_cast<int32_t>(dxf), reader_.GetAttributeAsInt(u"size", 1));
       }
       Skip(reader_);
     });
-    list.Items.push_back(std::move(style));
+    // Names are unique ignoring case: a style named like an earlier one is
+    // passed over.
+    if (list.Contains(style->Name)) return;
+    list.Add(std::move(style));
   });
 }
 
@@ -294,6 +296,7 @@ bool LoadXlsxPackage(TWorkbook& book, TOpenXmlReader& reader, IFormulaWorkbook* 
                      TVirtualReader* virtualReader) {
   TXlsxRecordLoader loader(reader, &book, workbook, virtualReader);
   const bool macroEnabled = loader.Load();
+  RegisterXlsxBookTables(book);
   book.AfterLoad();
   if (virtualReader && book.Workbook) {
     TVirtualCellEndReadingEventArgs args;
@@ -720,8 +723,8 @@ void TXlsxRecordLoader::ReadStyleSheet() {
         ReadDxfs(g.DXFs);
         break;
       case xmltag::tableStyles:
-        g.XlsxTableStyles = {};
-        ReadTableStyles(g.XlsxTableStyles, 0);
+        g.TableStyles.Clear();
+        ReadTableStyles(g.TableStyles, 0);
         break;
       case xmltag::colors: ReadColors(); break;
       default: Skip(reader_); break;

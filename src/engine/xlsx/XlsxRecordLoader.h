@@ -85,7 +85,7 @@ class TXlsxRecordLoader final : public TBaseXlsxRecordLoader {
   void ReadChartPageSetup() override;
   void ReadDrawingPart(int32_t sheetIndex, plat::UStringView relId) override;
   void ReadDxfs(TDXFRecordList& list) override;
-  void ReadTableStyles(TXlsxCustomTableStyleList& list, int32_t dxfOffset) override;
+  void ReadTableStyles(TXlsxTableStyleRecordList& list, int32_t dxfOffset) override;
   std::vector<TPendingStructRef>* GetPendingStructRefs() override;
 
  private:

@@ -21,6 +21,7 @@
 #include "engine/biff8/Workbook.h"
 #include "engine/xlsx/XlsxTable.h"
 #include "engine/xlsx/XlsxTableCache.h"
+#include "engine/formulas/TokenAdjustContext.h"
 
 namespace dzv {
 
@@ -246,13 +247,35 @@ void DeleteXlsxSheetTable(TSheet& sheet, size_t index) {
   std::vector<TXlsxTable>* tables = EditXlsxSheetTables(sheet);
   if (!tables || index >= tables->size()) return;
   const plat::UString id = (*tables)[index].RelationshipId;
+  TXlsxTableCache& names = sheet.Globals->TableNames();
+  if (names.Contains((*tables)[index].DisplayName)) names.Remove((*tables)[index].DisplayName);
   tables->erase(tables->begin() + static_cast<std::ptrdiff_t>(index));
   TXlsxKeptSheetParts& kept = *sheet.XlsxKeptParts;
   std::erase_if(kept.Parts, [&](const auto& tree) { return IsTablePart(*tree) && tree->Relationship.Id == id; });
   NameTableParts(kept);
 }
 
-void AddXlsxSheetTable(TSheet& sheet, TXlsxTable table) {
+namespace {
+
+TXlsxTableCache& SheetBookTableNames(const TSheet& sheet) { return sheet.Globals->TableNames(); }
+
+// Whether a defined name of the sheet's workbook is called name.
+std::function<bool(plat::UStringView)> SheetDefinedNames(const TSheet& sheet) {
+  TWorkbookGlobals* globals = sheet.Globals;
+  return [globals](plat::UStringView name) { return globals->Names.ContainsName(plat::UString(name)); };
+}
+
+// The part of the sheet that holds the table of a relationship id, or null.
+const TPartsAndRelationships* SheetTablePart(const TSheet& sheet, plat::UStringView relationshipId) {
+  if (!sheet.XlsxKeptParts) return nullptr;
+  for (const auto& tree : sheet.XlsxKeptParts->Parts)
+    if (IsTablePart(*tree) && tree->Relationship.Id == relationshipId) return tree.get();
+  return nullptr;
+}
+
+// Puts table on the sheet with a part of its own: a copy of from with the
+// parts it relates to (a query table) when given, else a new one.
+void AppendXlsxTablePart(TSheet& sheet, TXlsxTable table, const TPartsAndRelationships* from) {
   if (!sheet.XlsxKeptParts) sheet.XlsxKeptParts = std::make_shared<TXlsxKeptSheetParts>();
   std::vector<TXlsxTable>* tables = EditXlsxSheetTables(sheet);
   TXlsxKeptSheetParts& kept = *sheet.XlsxKeptParts;
@@ -263,16 +286,111 @@ void AddXlsxSheetTable(TSheet& sheet, TXlsxTable table) {
     for (const auto& tree : kept.Parts)
       if (tree->Relationship.Id == id) id.clear();
   }
-  auto part = std::make_unique<TPartsAndRelationships>();
-  const TOpenXmlNamespaces& ns = GetOpenXmlNamespaces(false);
-  part->Relationship = {id, u"../tables/table" + plat::IntToStr(static_cast<int32_t>(tables->size()) + 1) + u".xml",
-                        ns[TOfficeNamespace::RelTable], 0};
-  part->ContentType = u"application/vnd.openxmlformats-officedocument.spreadsheetml.table+xml";
+  std::unique_ptr<TPartsAndRelationships> part;
+  if (from) {
+    part = from->Clone();
+    part->Relationship.Id = id;
+  } else {
+    part = std::make_unique<TPartsAndRelationships>();
+    const TOpenXmlNamespaces& ns = GetOpenXmlNamespaces(false);
+    part->Relationship = {id, u"../tables/table" + plat::IntToStr(static_cast<int32_t>(tables->size()) + 1) + u".xml",
+                          ns[TOfficeNamespace::RelTable], 0};
+    part->ContentType = u"application/vnd.openxmlformats-officedocument.spreadsheetml.table+xml";
+  }
   table.RelationshipId = id;
   part->Data = std::make_shared<const std::vector<uint8_t>>(WriteXlsxTablePart(table));
   kept.Parts.push_back(std::move(part));
   tables->push_back(std::move(table));
   NameTableParts(kept);
+}
+
+// Differential format ids kept as attributes (headerRowDxfId, dataDxfId
+// ...) mapped into another workbook.
+void RemapXlsxTableDxfIds(std::vector<TXlsxKeptAttribute>& attributes, IAdjustDxf& dxf) {
+  for (TXlsxKeptAttribute& attribute : attributes) {
+    int64_t index = 0;
+    if (!attribute.Name.ends_with(u"DxfId") || !plat::TryStrToInt64(attribute.Value, index) || index < 0 ||
+        index > INT32_MAX)
+      continue;
+    attribute.Value = plat::IntToStr(dxf.RemapDxf(static_cast<int32_t>(index)));
+  }
+}
+
+// A copy of source for the sheet dest, moved by rows and cols, its formats
+// mapped by dxf (null within one workbook), under a name free in dest's
+// workbook (which then holds it) and the workbook's next id.
+TXlsxTable CloneXlsxTable(const TXlsxTable& source, const TSheet& dest, int32_t rows, int32_t cols, IAdjustDxf* dxf) {
+  TXlsxTable table = source;
+  for (TXlsCellRange* range : {&table.Range, &table.AutoFilterRange}) {
+    if (range->IsNull()) continue;
+    range->Top += rows;
+    range->Bottom += rows;
+    range->Left += cols;
+    range->Right += cols;
+  }
+  if (dxf) {
+    RemapXlsxTableDxfIds(table.Attributes, *dxf);
+    for (TXlsxTableColumn& column : table.Columns) RemapXlsxTableDxfIds(column.Attributes, *dxf);
+  }
+  table.CopiedFromName = source.DisplayName;
+  TXlsxTableCache& names = SheetBookTableNames(dest);
+  table.Name = table.DisplayName = names.GetUniqueName(source.DisplayName, SheetDefinedNames(dest));
+  names.Add(table.DisplayName);
+  table.Id = names.NextId();
+  table.RelationshipId.clear();
+  return table;
+}
+
+// The copies on a sheet, found by the name of the table they copy (ignoring
+// case, as formulas name tables), for formulas copied along with them.
+class TCopiedXlsxTables final : public IAdjustTables {
+ public:
+  explicit TCopiedXlsxTables(const TSheet& sheet) : sheet_(sheet) {}
+  plat::UString FindCopiedTable(const plat::UString& sourceName, const TXlsCellRange* within) override {
+    for (const TXlsxTable& table : XlsxSheetTables(sheet_))
+      if (!table.CopiedFromName.empty() && plat::SameText(table.CopiedFromName, sourceName) && table.Range.NotNull &&
+          (!within || within->HasRowCol(table.Range.Top, table.Range.Left)))
+        return table.DisplayName;
+    return {};
+  }
+
+ private:
+  const TSheet& sheet_;
+};
+
+void NameCopiedTables(const TSheet& sheet, TSheetInfo& info) {
+  auto tables = std::make_shared<TCopiedXlsxTables>(sheet);
+  info.DestTables = tables.get();
+  info.OwnedTables = std::move(tables);
+}
+
+}  // namespace
+
+plat::UString AddXlsxSheetTable(TSheet& sheet, TXlsxTable table) {
+  TXlsxTableCache& names = SheetBookTableNames(sheet);
+  table.Name = table.DisplayName = names.GetUniqueName(table.DisplayName, SheetDefinedNames(sheet));
+  names.Add(table.DisplayName);
+  names.SeeId(table.Id);
+  plat::UString name = table.DisplayName;
+  AppendXlsxTablePart(sheet, std::move(table), nullptr);
+  return name;
+}
+
+void RegisterXlsxBookTables(TWorkbook& book) {
+  TXlsxTableCache& names = book.Globals->TableNames();
+  names = TXlsxTableCache();
+  for (int32_t s = 0; s < book.SheetCount(); ++s)
+    for (const TXlsxTable& table : XlsxSheetTables(book.Sheet(s))) names.SeeId(table.Id);
+  for (int32_t s = 0; s < book.SheetCount(); ++s) {
+    std::vector<TXlsxTable>* tables = EditXlsxSheetTables(book.Sheet(s));
+    if (!tables) continue;
+    for (TXlsxTable& table : *tables) {
+      const plat::UString name = names.GetUniqueName(table.DisplayName, SheetDefinedNames(book.Sheet(s)));
+      if (name != table.DisplayName) Trace(u"The table \"" + table.DisplayName + u"\" is read as \"" + name + u"\".");
+      table.Name = table.DisplayName = name;
+      names.Add(name);
+    }
+  }
 }
 
 namespace {
@@ -295,51 +413,7 @@ void NameTableParts(TXlsxKeptSheetParts& kept) {
 
 }  // namespace
 
-TXlsxTableCache XlsxBookTableNames(const TWorkbook& book, const TXlsxTable* except) {
-  TXlsxTableCache names;
-  for (int32_t s = 0; s < book.SheetCount(); ++s)
-    for (const TXlsxTable& table : XlsxSheetTables(book.Sheet(s))) {
-      names.SeeId(table.Id);
-      // Names read twice are told apart when the workbook is written.
-      if (&table != except && !names.Contains(table.DisplayName)) names.Add(table.DisplayName);
-    }
-  return names;
-}
-
-std::vector<std::pair<plat::UString, plat::UString>> CopyXlsxSheetTables(
-    const TSheet& source, TSheet& copy, TXlsxTableCache& names,
-    const std::function<bool(plat::UStringView)>& isDefinedName) {
-  std::vector<std::pair<plat::UString, plat::UString>> renamed;
-  if (!source.XlsxKeptParts) return renamed;
-  const TXlsxKeptSheetParts& kept = *source.XlsxKeptParts;
-  const auto element = std::find_if(kept.Elements.begin(), kept.Elements.end(),
-                                    [](const auto& e) { return e.Place == TXlsxKeptElement::TableParts; });
-  if (element == kept.Elements.end()) return renamed;
-  auto parts = std::make_shared<TXlsxKeptSheetParts>();
-  parts->Elements.push_back(*element);
-  const std::vector<TXlsxTable>& tables = XlsxSheetTables(source);
-  for (const auto& tree : kept.Parts) {
-    if (!IsTablePart(*tree)) continue;
-    const auto model = std::find_if(tables.begin(), tables.end(),
-                                    [&](const TXlsxTable& t) { return t.RelationshipId == tree->Relationship.Id; });
-    // A part that reads as no table is left out of the copy.
-    if (model == tables.end()) continue;
-    std::unique_ptr<TPartsAndRelationships> clone = tree->Clone();
-    TXlsxTable table = *model;
-    const plat::UString name = names.GetUniqueName(table.DisplayName, isDefinedName);
-    names.Add(name);
-    if (name != table.DisplayName) renamed.emplace_back(table.DisplayName, name);
-    table.DisplayName = table.Name = name;
-    clone->Data = std::make_shared<const std::vector<uint8_t>>(WriteXlsxTablePart(table));
-    parts->Parts.push_back(std::move(clone));
-  }
-  if (parts->Parts.empty()) return renamed;
-  copy.XlsxKeptParts = std::move(parts);
-  return renamed;
-}
-
-TXlsxKeptSheetPartsWriter::TXlsxKeptSheetPartsWriter(TOpenXmlWriter& writer)
-    : w_(writer), tableNames_(std::make_unique<TXlsxTableCache>()) {}
+TXlsxKeptSheetPartsWriter::TXlsxKeptSheetPartsWriter(TOpenXmlWriter& writer) : w_(writer) {}
 TXlsxKeptSheetPartsWriter::~TXlsxKeptSheetPartsWriter() = default;
 
 namespace {
@@ -502,10 +576,6 @@ void TXlsxKeptSheetPartsWriter::ReserveNumbers(plat::UStringView prefix, int32_t
   counter = std::max(counter, count);
 }
 
-void TXlsxKeptSheetPartsWriter::ReserveTableName(plat::UStringView name) {
-  reservedNames_.insert(StrToUpperInvariant(name));
-}
-
 std::shared_ptr<const std::vector<uint8_t>> TXlsxKeptSheetPartsWriter::UniqueTable(
     const TPartsAndRelationships& parts) {
   const std::shared_ptr<const std::vector<uint8_t>>& data = parts.Data;
@@ -519,16 +589,13 @@ std::shared_ptr<const std::vector<uint8_t>> TXlsxKeptSheetPartsWriter::UniqueTab
   table.LoadColumnsFromCells(*sheet_);
   if (table.Range.NotNull && table.Range.Bottom < table.Range.Top + table.HeaderRowCount + table.ShownTotalsRowCount())
     DzvRaiseXlsError(100, {table.Name});
-  const plat::UString name = tableNames_->GetUniqueName(
-      table.DisplayName, [this](plat::UStringView n) { return reservedNames_.contains(StrToUpperInvariant(n)); });
+  // Names are the workbook's own, unique since the tables were read or
+  // added; ids read twice are told apart here.
   int32_t id = table.Id;
   if (id <= 0 || tableIds_.contains(id)) id = tableIds_.empty() ? 1 : std::max(1, *tableIds_.rbegin() + 1);
-  tableNames_->Add(name);
   tableIds_.insert(id);
-  if (id != table.Id || name != table.DisplayName)
-    Trace(u"The table \"" + table.DisplayName + u"\" is written as \"" + name + u"\".");
+  if (id != table.Id) Trace(u"The table \"" + table.DisplayName + u"\" is written with the id " + plat::IntToStr(id) + u".");
   table.Id = id;
-  table.Name = table.DisplayName = name;
   return std::make_shared<const std::vector<uint8_t>>(WriteXlsxTablePart(table));
 }
 
@@ -588,18 +655,64 @@ class TXlsxSheetTables final : public ISheetTables {
     return false;
   }
 
-  void ArrangeInsertRange(TSheet& sheet, const TXlsCellRange& block, int32_t rowCount, int32_t colCount) override {
+  void ArrangeInsertRange(TSheet& sheet, const TXlsCellRange& block, int32_t rowCount, int32_t colCount,
+                          size_t count) override {
     if (rowCount == 0 && colCount == 0) return;
     std::vector<TXlsxTable>* tables = EditXlsxSheetTables(sheet);
     if (!tables) return;
     // All or nothing: a table that would leave the sheet stops the change.
     std::vector<TXlsxTable> moved = *tables;
     std::vector<std::pair<int32_t, int32_t>> added(moved.size());
-    for (size_t i = 0; i < moved.size(); ++i)
+    const size_t arranged = std::min(count, moved.size());
+    for (size_t i = 0; i < arranged; ++i)
       added[i].second = moved[i].ArrangeInsertRange(block, rowCount, colCount, added[i].first);
     *tables = std::move(moved);
-    for (size_t i = 0; i < tables->size(); ++i)
+    for (size_t i = 0; i < arranged; ++i)
       if (added[i].second > 0) NameNewHeaderCells(sheet, (*tables)[i], added[i].first, added[i].second);
+  }
+
+  size_t CopyRangeTables(TSheet& sheet, const TXlsCellRange& block, int32_t destRow, int32_t destCol,
+                         int32_t rowCopies, int32_t colCopies, int32_t copyMode, TSheetInfo& info) override {
+    std::vector<TXlsxTable>* tables = EditXlsxSheetTables(sheet);
+    const size_t count = tables ? tables->size() : 0;
+    if (count == 0 || copyMode == 2 || (rowCopies <= 0 && colCopies <= 0)) return count;
+    // Each table wholly inside the block, from the last to the first, once
+    // for each copy of the block: the row copies, then the column copies.
+    struct TCopy {
+      size_t Index;
+      int32_t Rows, Cols;
+    };
+    std::vector<TCopy> copies;
+    for (size_t i = count; i-- > 0;) {
+      const TXlsxTable& table = (*tables)[i];
+      if (table.Range.IsNull() || !table.IsInsideRange(block)) continue;
+      for (int32_t k = 0; k < rowCopies; ++k) copies.push_back({i, block.RowCount() * k + destRow - block.Top, 0});
+      for (int32_t k = 0; k < colCopies; ++k) copies.push_back({i, 0, block.ColCount() * k + destCol - block.Left});
+    }
+    if (copies.empty()) return count;
+    for (const TCopy& copy : copies) {
+      const TXlsxTable& source = (*EditXlsxSheetTables(sheet))[copy.Index];
+      const TPartsAndRelationships* part = SheetTablePart(sheet, source.RelationshipId);
+      TXlsxTable clone = CloneXlsxTable(source, sheet, copy.Rows, copy.Cols, nullptr);
+      AppendXlsxTablePart(sheet, std::move(clone), part);
+    }
+    NameCopiedTables(sheet, info);
+    return count;
+  }
+
+  void CopySheetTables(const TSheet& source, TSheet& copy, TSheetInfo& info) override {
+    const std::vector<TXlsxTable>& tables = XlsxSheetTables(source);
+    if (tables.empty() || &source == &copy) return;
+    for (const TXlsxTable& table : tables)
+      AppendXlsxTablePart(copy, CloneXlsxTable(table, copy, 0, 0, info.DestDxf),
+                          SheetTablePart(source, table.RelationshipId));
+    NameCopiedTables(copy, info);
+  }
+
+  void DropTableNames(TSheet& sheet) override {
+    TXlsxTableCache& names = SheetBookTableNames(sheet);
+    for (const TXlsxTable& table : XlsxSheetTables(sheet))
+      if (names.Contains(table.DisplayName)) names.Remove(table.DisplayName);
   }
 
   void ArrangeDeleteRange(TSheet& sheet, const TXlsCellRange& block, int32_t rowCount, int32_t colCount) override {

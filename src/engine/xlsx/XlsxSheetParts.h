@@ -22,7 +22,6 @@ class TOpenXmlWriter;
 class TPartsAndRelationships;
 class TSheet;
 class TWorkbook;
-class TXlsxTableCache;
 struct TXlsxTable;
 
 // Trace code of what a save leaves out.
@@ -93,24 +92,18 @@ std::vector<TXlsxTable>* EditXlsxSheetTables(TSheet& sheet);
 // Takes the table at index out of the sheet with its part and the part's
 // related parts.
 void DeleteXlsxSheetTable(TSheet& sheet, size_t index);
-// Adds a table to the sheet, with a part of its own.
-void AddXlsxSheetTable(TSheet& sheet, TXlsxTable table);
+// Adds a table to the sheet, with a part of its own, under a name free in
+// the workbook (numbered when another table or a defined name holds it),
+// which the workbook's table names then hold. Answers that name.
+plat::UString AddXlsxSheetTable(TSheet& sheet, TXlsxTable table);
+// After a package is read: the workbook's table names hold the name of
+// every table of every sheet and its highest id; a table whose name an
+// earlier table or a defined name holds takes a free one.
+void RegisterXlsxBookTables(TWorkbook& book);
 // The sheets' tables follow range operations and answer the names' checks.
 void InstallXlsxSheetTables();
 void UninstallXlsxSheetTables();
 
-// The names and highest id of the tables of every sheet of book but the
-// table except.
-TXlsxTableCache XlsxBookTableNames(const TWorkbook& book, const TXlsxTable* except = nullptr);
-
-// Gives the copy of a sheet the source's table parts (with their related
-// parts) and its tableParts element, each table under the unique name
-// names gives it (isDefinedName says which names defined names hold), then
-// added to names. Answers the names changed, as (source name, copy's
-// name).
-std::vector<std::pair<plat::UString, plat::UString>> CopyXlsxSheetTables(
-    const TSheet& source, TSheet& copy, TXlsxTableCache& names,
-    const std::function<bool(plat::UStringView)>& isDefinedName);
 
 // Writes the kept elements and parts of the sheets of one package. Part
 // names are counted per kind over the whole package, so no two sheets
@@ -120,9 +113,6 @@ class TXlsxKeptSheetPartsWriter {
   explicit TXlsxKeptSheetPartsWriter(TOpenXmlWriter& writer);
   ~TXlsxKeptSheetPartsWriter();
 
-  // A name no table may take (a defined name of the workbook); a table
-  // holding it is written under a free one.
-  void ReserveTableName(plat::UStringView name);
   // The next number of a kind of part (prefix "/xl/media/image" and the
   // like), counted over the whole package with the kept parts' names.
   int32_t NextPartNumber(plat::UStringView prefix);
@@ -154,17 +144,14 @@ class TXlsxKeptSheetPartsWriter {
 
  private:
   plat::UString PartName(const TPartsAndRelationships& parts, plat::UStringView sourcePart);
-  // A table part's bytes with an id and a name no earlier table of the
-  // package took.
+  // A table part's bytes written from the model, with an id no earlier
+  // table of the package took.
   std::shared_ptr<const std::vector<uint8_t>> UniqueTable(const TPartsAndRelationships& parts);
 
   TOpenXmlWriter& w_;
   std::map<plat::UString, int32_t> counters_;
-  // Ids and names of the tables written so far; upper-case names no table
-  // may take.
+  // Ids of the tables written so far.
   std::set<int32_t> tableIds_;
-  std::unique_ptr<TXlsxTableCache> tableNames_;
-  std::set<plat::UString> reservedNames_;
   // The sheet WriteElements wrote, whose table parts WriteParts writes.
   const TSheet* sheet_ = nullptr;
   // The current sheet's parts with their new numbers, in writing order.

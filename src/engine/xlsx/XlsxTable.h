@@ -69,6 +69,9 @@ struct TXlsxTable {
   std::vector<plat::UString> Children;
   // The relationship id of the sheet's table part that holds the table.
   plat::UString RelationshipId;
+  // The display name of the table this one is a copy of; empty for a table
+  // that was read or added.
+  plat::UString CopiedFromName;
 
   int32_t ShownTotalsRowCount() const;
   // Rows or columns of block (0-based) inserted rowCount or colCount times

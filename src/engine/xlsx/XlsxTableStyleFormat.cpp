@@ -4,7 +4,7 @@
 #include "engine/biff8/WorkbookGlobals.h"
 #include "engine/core/DXFRecord.h"
 #include "engine/core/DzvFormat.h"
-#include "engine/core/XlsxTableStyles.h"
+#include "engine/core/TableStyles.h"
 #include "engine/xlsx/BuiltinTableStyles.h"
 #include "engine/xlsx/XlsxSheetParts.h"
 #include "engine/xlsx/XlsxTable.h"
@@ -37,19 +37,19 @@ struct TTableEdges {
 
 class TTableStyleMerge {
  public:
-  TTableStyleMerge(const TXlsxCustomTableStyle& style, const TDXFRecordList& dxfs, const TDzvFormat& own,
+  TTableStyleMerge(const TXlsxTableStyleRecord& style, const TDXFRecordList& dxfs, const TDzvFormat& own,
                    const TDzvFormat& defaultFormat)
       : style_(style), dxfs_(dxfs), own_(own), defaultFormat_(defaultFormat) {}
 
   int32_t Size(int32_t slot) const {
-    const TXlsxTableStyleElement& element = style_.Elements[slot];
-    return element.Used && element.Size > 0 ? element.Size : 1;
+    const TXlsxTableStyleElementRecord* element = style_.GetElement(slot);
+    return element && element->Size > 0 ? element->Size : 1;
   }
 
   void Apply(int32_t slot, const TTableEdges& edges) {
-    const TXlsxTableStyleElement& element = style_.Elements[slot];
-    if (!element.Used || element.DxfIndex < 0 || element.DxfIndex >= dxfs_.Count()) return;
-    const TDXFRecord& dxf = *dxfs_[element.DxfIndex];
+    const TXlsxTableStyleElementRecord* element = style_.GetElement(slot);
+    if (!element || element->DxfId < 0 || element->DxfId >= dxfs_.Count()) return;
+    const TDXFRecord& dxf = *dxfs_[element->DxfId];
     if (!dxf.ApplyFill.IsEmpty() && own_.FillPattern.Pattern == TDzvPatternStyle::None)
       dxf.ApplyFillTo(Result().FillPattern);
     if (dxf.Borders.IsNotNull()) ApplyBorders(dxf, edges);
@@ -101,7 +101,7 @@ class TTableStyleMerge {
     if (apply.Underline && own_.Font.Underline == TDzvUnderline::None) Result().Font.Underline = dxf.Font.Underline;
   }
 
-  const TXlsxCustomTableStyle& style_;
+  const TXlsxTableStyleRecord& style_;
   const TDXFRecordList& dxfs_;
   const TDzvFormat& own_;
   const TDzvFormat& defaultFormat_;
@@ -115,7 +115,7 @@ int32_t TableStripeModulo(int32_t value, int32_t divisor) {
 
 }  // namespace
 
-std::optional<TDzvFormat> XlsxTableStyleCellFormat(const TXlsxTable& table, const TXlsxCustomTableStyle& style,
+std::optional<TDzvFormat> XlsxTableStyleCellFormat(const TXlsxTable& table, const TXlsxTableStyleRecord& style,
                                                    const TDXFRecordList& dxfs, const TDzvFormat& own,
                                                    const TDzvFormat& defaultFormat, int32_t row, int32_t col) {
   const TXlsCellRange& range = table.Range;
@@ -160,14 +160,8 @@ std::optional<TDzvFormat> XlsxTableCellFormat(const TSheet& sheet, TWorkbookGlob
   for (const TXlsxTable& table : XlsxSheetTables(sheet)) {
     if (table.Range.IsNull() || !table.Range.HasRowCol(row, col)) continue;
     if (!table.HasStyleInfo) return std::nullopt;
-    const TXlsxCustomTableStyle* style = nullptr;
-    const TDXFRecordList* dxfs = nullptr;
-    for (const TXlsxCustomTableStyle& custom : globals.XlsxTableStyles.Items)
-      if (plat::SameText(custom.Name, table.StyleName)) {
-        style = &custom;
-        dxfs = &globals.DXFs;
-        break;
-      }
+    const TXlsxTableStyleRecord* style = globals.TableStyles.TryGetValue(table.StyleName);
+    const TDXFRecordList* dxfs = &globals.DXFs;
     if (!style && !BuiltinTableStyles::TryGetStyle(table.StyleName, style, dxfs)) return std::nullopt;
     return XlsxTableStyleCellFormat(table, *style, *dxfs, own, globals.GetCellFormat(0), row, col);
   }

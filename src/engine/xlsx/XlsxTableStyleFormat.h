@@ -14,7 +14,7 @@ class TWorkbookGlobals;
 class TDXFRecordList;
 struct TDzvFormat;
 struct TXlsxTable;
-struct TXlsxCustomTableStyle;
+class TXlsxTableStyleRecord;
 
 // The format the first table holding (row, col) (0-based) gives a cell whose
 // own format is own; empty when no table holds the cell, its style is
@@ -24,7 +24,7 @@ std::optional<TDzvFormat> XlsxTableCellFormat(const TSheet& sheet, TWorkbookGlob
                                               int32_t row, int32_t col);
 
 // The same for one table and a style with its differential formats.
-std::optional<TDzvFormat> XlsxTableStyleCellFormat(const TXlsxTable& table, const TXlsxCustomTableStyle& style,
+std::optional<TDzvFormat> XlsxTableStyleCellFormat(const TXlsxTable& table, const TXlsxTableStyleRecord& style,
                                                    const TDXFRecordList& dxfs, const TDzvFormat& own,
                                                    const TDzvFormat& defaultFormat, int32_t row, int32_t col);
 

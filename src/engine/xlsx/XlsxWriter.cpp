@@ -31,6 +31,7 @@
 #include "engine/containers/OpenXmlReader.h"
 #include "engine/containers/OpenXmlWriter.h"
 #include "engine/containers/PictureParts.h"
+#include "engine/core/XlsxTableStyles.h"
 #include "engine/core/CellRange.h"
 #include "engine/core/CellValue.h"
 #include "engine/core/DXFRecord.h"
@@ -116,9 +117,6 @@ class TXlsxWriter {
     CreateDrawingWriter();
     CollectStrings();
     WriteWorkbookPart();
-    // Tables and defined names share one set of names.
-    for (int32_t i = 0; i < g_.Names.Count(); ++i)
-      if (!g_.Names.GetItem(i)->IsBuiltIn()) keptParts_.ReserveTableName(g_.Names.GetItem(i)->GetName());
     for (size_t i = 0; i < written_.size(); ++i) WriteSheetPart(static_cast<int32_t>(i));
     const int32_t n = static_cast<int32_t>(written_.size());
     WriteSharedStrings(n + 1);
@@ -759,10 +757,13 @@ class TXlsxWriter {
     WriteCellStyles();
     // The formats of the table styles go after those of the sheets.
     std::vector<std::array<int32_t, kTableStyleElementTypeCount>> tableDxfs;
-    for (const TXlsxCustomTableStyle& style : g_.XlsxTableStyles.Items) {
+    for (int32_t i = 0; i < g_.TableStyles.GetCount(); ++i) {
+      const TXlsxTableStyleRecord& style = g_.TableStyles.GetItem(i);
       auto& dxfs = tableDxfs.emplace_back();
-      for (int32_t type = 0; type < kTableStyleElementTypeCount; ++type)
-        dxfs[type] = style.Elements[type].Used ? WrittenDxf(g_.DXFs, style.Elements[type].DxfIndex) : -1;
+      for (int32_t type = 0; type < kTableStyleElementTypeCount; ++type) {
+        const TXlsxTableStyleElementRecord* element = style.GetElement(type);
+        dxfs[type] = element ? WrittenDxf(g_.DXFs, element->DxfId) : -1;
+      }
     }
     WriteDxfs();
     WriteTableStyles(tableDxfs);
@@ -879,14 +880,14 @@ class TXlsxWriter {
   }
 
   void WriteTableStyles(const std::vector<std::array<int32_t, kTableStyleElementTypeCount>>& dxfs) {
-    const TXlsxCustomTableStyleList& list = g_.XlsxTableStyles;
+    const TXlsxTableStyleRecordList& list = g_.TableStyles;
     if (list.IsEmpty()) return;
     w_.WriteStartElement2(u"tableStyles", false);
-    w_.WriteAttributeInt(u"count", static_cast<int32_t>(list.Items.size()));
+    w_.WriteAttributeInt(u"count", list.GetCount());
     if (!list.DefaultTableStyle.empty()) w_.WriteAttribute(u"defaultTableStyle", list.DefaultTableStyle);
     if (!list.DefaultPivotStyle.empty()) w_.WriteAttribute(u"defaultPivotStyle", list.DefaultPivotStyle);
-    for (size_t i = 0; i < list.Items.size(); ++i) {
-      const TXlsxCustomTableStyle& style = list.Items[i];
+    for (int32_t i = 0; i < list.GetCount(); ++i) {
+      const TXlsxTableStyleRecord& style = list.GetItem(i);
       // An element whose format is gone is left out with it.
       int32_t count = 0;
       for (int32_t type = 0; type < kTableStyleElementTypeCount; ++type) count += dxfs[i][type] >= 0 ? 1 : 0;
@@ -899,7 +900,8 @@ class TXlsxWriter {
         if (dxfs[i][type] < 0) continue;
         w_.WriteStartElement2(u"tableStyleElement", false);
         w_.WriteAttribute(u"type", TableStyleTypeName(type));
-        if (style.Elements[type].Size != 1) w_.WriteAttributeInt(u"size", style.Elements[type].Size);
+        const int32_t size = style.GetElement(type)->Size;
+        if (size != 1) w_.WriteAttributeInt(u"size", size);
         w_.WriteAttributeInt(u"dxfId", dxfs[i][type]);
         w_.WriteEndElement();
       }

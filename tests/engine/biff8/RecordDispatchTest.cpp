@@ -178,7 +178,6 @@ std::map<std::string, const TMiscRecordList*> KeptParts(const TWorkbookGlobals& 
   return {{"interface", &g.FileEncryption.Records},
           {"function groups", &g.FnGroups},
           {"pivot cache", &g.PivotCache},
-          {"table styles", &g.TableStyles},
           {"metadata", &g.MetaData},
           {"other", &g.OtherRecords}};
 }

@@ -5,6 +5,7 @@
 #include "engine/core/DzvConsts.h"
 #include "engine/core/DzvMessages.h"
 #include "engine/core/Hashing.h"
+#include "engine/core/TableStyleRecords.h"
 #include "engine/core/TableStyles.h"
 #include "engine/core/TestHelpers.h"
 
@@ -82,6 +83,75 @@ TEST(TableStyles, NamesIgnoreCaseAndKeepTheirPlace) {
   read.SetElement(4, -1, 1);  // no format
   EXPECT_EQ(read.Count(), 1);
   EXPECT_EQ(read.GetElement(3)->DxfId, 0);
+}
+
+// The three BIFF8 table style records, laid out by hand as the file format
+// has them: a future record header (id, flags, 8 reserved bytes), then
+// TABLESTYLES (count, the lengths of the two default names, their UTF-16
+// characters), TABLESTYLE (flags: 2 pivot, 4 table; element count, name
+// length, name) and TABLESTYLEELEMENT (type, stripe size, format index).
+plat::TBytes Biff8StyleRecord(int32_t id, std::initializer_list<uint32_t> words, std::u16string_view text) {
+  plat::TBytes body{static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  for (const uint32_t w : words) {
+    // A word, or a double word when flagged by bit 31.
+    const bool dword = (w & 0x80000000u) != 0;
+    const uint32_t v = w & 0x7FFFFFFFu;
+    body.push_back(static_cast<uint8_t>(v));
+    body.push_back(static_cast<uint8_t>(v >> 8));
+    if (dword) {
+      body.push_back(static_cast<uint8_t>(v >> 16));
+      body.push_back(static_cast<uint8_t>(v >> 24));
+    }
+  }
+  for (const char16_t c : text) {
+    body.push_back(static_cast<uint8_t>(c));
+    body.push_back(static_cast<uint8_t>(c >> 8));
+  }
+  return body;
+}
+
+TEST(TableStyles, Biff8RecordsReadIntoTheListAndAreWrittenFromIt) {
+  constexpr uint32_t D = 0x80000000u;
+  const std::vector<std::pair<int32_t, plat::TBytes>> records = {
+      {0x088E, Biff8StyleRecord(0x088E, {D | 1, 17, 17}, u"TableStyleMedium9PivotStyleLight16")},
+      {0x088F, Biff8StyleRecord(0x088F, {4, D | 2, 4}, u"Mine")},
+      {0x0890, Biff8StyleRecord(0x0890, {D | 1, D | 1, D | 0}, u"")},
+      {0x0890, Biff8StyleRecord(0x0890, {D | 5, D | 2, D | 1}, u"")},
+  };
+  TXlsxTableStyleRecordList styles;
+  TBiff8TableStyleReader reader(styles);
+  for (const auto& [id, body] : records) reader.Read(id, body);
+  // A style named like an earlier one goes with its elements; records cut
+  // short are passed over.
+  reader.Read(0x088F, Biff8StyleRecord(0x088F, {6, D | 1, 4}, u"MINE"));
+  reader.Read(0x0890, Biff8StyleRecord(0x0890, {D | 0, D | 1, D | 0}, u""));
+  reader.Read(0x088F, plat::TBytes{0x8F, 0x08, 0, 0});
+  reader.Read(0x0890, plat::TBytes{0x90, 0x08});
+  EXPECT_EQ(u"TableStyleMedium9", styles.DefaultTableStyle);
+  EXPECT_EQ(u"PivotStyleLight16", styles.DefaultPivotStyle);
+  ASSERT_EQ(1, styles.GetCount());
+  const TXlsxTableStyleRecord& mine = styles.GetItem(0);
+  EXPECT_EQ(u"Mine", mine.Name);
+  EXPECT_TRUE(mine.Table);
+  EXPECT_FALSE(mine.Pivot);
+  EXPECT_EQ(2, mine.Count());
+  EXPECT_EQ(nullptr, mine.GetElement(0));
+  EXPECT_EQ(0, mine.GetElement(1)->DxfId);
+  EXPECT_EQ(2, mine.GetElement(5)->Size);
+  EXPECT_EQ(1, mine.GetElement(5)->DxfId);
+
+  TTableStyleRecordList written;
+  CreateBiff8TableStyleRecords(styles, written);
+  ASSERT_EQ(static_cast<int32_t>(records.size()), written.Count());
+  for (int32_t i = 0; i < written.Count(); ++i) {
+    const auto* record = dynamic_cast<const TxBaseRecord*>(written.GetItem(i));
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(records[static_cast<size_t>(i)].first, record->Id);
+    EXPECT_EQ(records[static_cast<size_t>(i)].second, record->Data) << i;
+  }
+  TTableStyleRecordList none;
+  CreateBiff8TableStyleRecords(TXlsxTableStyleRecordList(), none);
+  EXPECT_EQ(0, none.Count());
 }
 
 TEST(TableStyles, FlagRecordsAndFormats) {

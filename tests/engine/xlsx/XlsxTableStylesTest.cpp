@@ -16,7 +16,9 @@
 #include "engine/core/DXFRecord.h"
 #include "engine/core/DzvFormat.h"
 #include "engine/core/DzvMessages.h"
-#include "engine/core/XlsxTableStyles.h"
+#include "engine/core/TableStyles.h"
+#include "engine/core/TestHelpers.h"
+#include "engine/formulas/TableDefinition.h"
 #include "engine/xlsx/BuiltinTableStyles.h"
 #include "engine/xlsx/XlsxPackageTestSupport.h"
 #include "engine/xlsx/XlsxTable.h"
@@ -62,12 +64,12 @@ class XlsxTableStyles : public xlsxtest::TPackageSuite {
 
 TEST_F(XlsxTableStyles, TheBuiltInStylesLoadAsTheDocumentHasThem) {
   EXPECT_EQ(144, BuiltinTableStyles::Count());
-  const TXlsxCustomTableStyle* style = nullptr;
+  const TXlsxTableStyleRecord* style = nullptr;
   const TDXFRecordList* dxfs = nullptr;
   ASSERT_TRUE(BuiltinTableStyles::TryGetStyle(u"TableStyleMedium28", style, dxfs));
   EXPECT_EQ(7, dxfs->Count());
-  ASSERT_TRUE(style->Elements[0].Used);
-  EXPECT_EQ(6, style->Elements[0].DxfIndex);
+  ASSERT_NE(nullptr, style->GetElement(0));
+  EXPECT_EQ(6, style->GetElement(0)->DxfId);
   ASSERT_TRUE(BuiltinTableStyles::TryGetStyle(u"tablestylemedium9", style, dxfs));
   EXPECT_EQ(u"TableStyleMedium9", style->Name);
   EXPECT_FALSE(BuiltinTableStyles::TryGetStyle(u"MyStyle", style, dxfs));
@@ -86,7 +88,7 @@ TEST_F(XlsxTableStyles, TheBuiltInStylesLoadAsTheDocumentHasThem) {
   for (const std::string& line : xlsxtest::Lines(theirs)) {
     const std::string name = line.substr(0, line.find(' '));
     ASSERT_TRUE(BuiltinTableStyles::TryGetStyle(plat::FromUtf8(name), style, dxfs)) << name;
-    ours += name + " " + std::to_string(style->ElementCount) + " " + std::to_string(dxfs->Count()) + "\n";
+    ours += name + " " + std::to_string(style->Count()) + " " + std::to_string(dxfs->Count()) + "\n";
   }
   EXPECT_EQ(theirs, ours);
 }
@@ -147,6 +149,98 @@ TEST_F(XlsxTableStyles, CellsOfAMedium9TableShowTheStylesFillsAndFonts) {
   EXPECT_EQ(xlsxtest::Lines(theirs)[1], Shown(Styled(book, 4, 3)));  // C4 (2), a first row stripe
 }
 
+// A custom style set through the workbook API is counted by slot 201, gives
+// the cells of a table that names it their formats, and is written to the
+// styles part (read back by ElementTree) and to an .xls file's table style
+// records (read back by the engine).
+TEST_F(XlsxTableStyles, CustomStylesAreOneListForTheSlotsTheCellsAndBothFormats) {
+  TDzvSpreadsheet closed;
+  EXPECT_EQ(2, dzvtest::CoreErrorOf([&] { closed.GetTableStyleCount(); }));
+  EXPECT_EQ(2, dzvtest::CoreErrorOf([&] { closed.RenameTableStyle(u"A", u"B"); }));
+
+  TDzvSpreadsheet book;
+  book.OpenFile(plat::FromUtf8(folder_->File("totals.xlsx").string()));
+  EXPECT_EQ(0, book.GetTableStyleCount());
+  const TExcelColor red = TExcelColor::FromArgb(0xFFFF0000);
+  const auto style = std::make_shared<TCustomTableStyle>();
+  style->SetName(u"Mine");
+  style->SetTable(true);
+  // The header row: a red solid fill (a differential format's solid fill
+  // takes its background colour).
+  style->InitSection(1);
+  TTableFormat& header = *style->GetSection(1)->Format;
+  header.ApplyFill = TTableApplyFill::Create(true, false, true);
+  header.Fill.Pattern = TDzvPatternStyle::Solid;
+  header.Fill.BgColor = red;
+  book.SetTableStyle(*style);
+  EXPECT_EQ(1, book.GetTableStyleCount());
+  EXPECT_TRUE(book.HasTableStyle(u"MINE"));
+  EXPECT_EQ(nullptr, book.GetTableStyle(u"Yours"));
+
+  // Table1 takes the style: its header cells show the red fill.
+  std::shared_ptr<ITableDefinition> definition = book.GetTable(u"Table1");
+  ASSERT_NE(nullptr, definition);
+  TTableStyle info = definition->GetStyle();
+  info.Name = u"mine";
+  definition->SetStyle(info);
+  book.SetTable(*definition);
+  EXPECT_TRUE(Styled(book, 1, 2).FillPattern.FgColor.Equal(red));
+
+  // Names: replaced in place, renamed in place, checked.
+  style->SetName(u"Second");
+  book.SetTableStyle(*style);
+  book.RenameTableStyle(u"Mine", u"Other");
+  EXPECT_EQ(u"Other", book.GetTableStyleByIndex(1)->GetName());
+  EXPECT_EQ(u"Second", book.GetTableStyleByIndex(2)->GetName());
+  EXPECT_EQ(202, dzvtest::CoreErrorOf([&] { book.RenameTableStyle(u"Other", u"SECOND"); }));
+  EXPECT_EQ(201, dzvtest::CoreErrorOf([&] { book.RenameTableStyle(u"Missing", u"Third"); }));
+  EXPECT_EQ(200, dzvtest::CoreErrorOf([&] { book.RenameTableStyle(u"Other", u""); }));
+  EXPECT_EQ(156, dzvtest::CoreErrorOf([&] { book.RenameTableStyle(u"Other", plat::UString(256, u'x')); }));
+  try {
+    book.GetTableStyleByIndex(0);
+    FAIL() << "no error";
+  } catch (const EDudoZovCoreException& e) {
+    EXPECT_EQ(5, e.ErrorCode);
+    EXPECT_NE(plat::UString::npos, e.Message().find(u"\"Index\"")) << plat::ToUtf8(e.Message());
+  }
+  EXPECT_EQ(5, dzvtest::CoreErrorOf([&] { book.DeleteTableStyleByIndex(3); }));
+
+  const fs::path saved = folder_->File("custom_styles.xlsx");
+  book.SaveToFile(plat::FromUtf8(saved.string()), TFileFormats::Xlsx, u'\t', nullptr);
+  EXPECT_EQ("Other 1 headerRow FFFF0000\nSecond 1 headerRow FFFF0000\n",
+            xlsxtest::PythonCode(
+                "import sys, zipfile, xml.etree.ElementTree as E\n"
+                "n = '{http://schemas.openxmlformats.org/spreadsheetml/2006/main}'\n"
+                "s = E.fromstring(zipfile.ZipFile(sys.argv[1]).read('xl/styles.xml'))\n"
+                "dxfs = list(s.find(n + 'dxfs'))\n"
+                "for t in s.find(n + 'tableStyles'):\n"
+                "    for e in t:\n"
+                "        f = dxfs[int(e.get('dxfId'))].find(n + 'fill/' + n + 'patternFill/' + n + 'bgColor')\n"
+                "        print(t.get('name'), t.get('count'), e.get('type'), f.get('rgb'))\n",
+                saved));
+
+  const fs::path xls = folder_->File("custom_styles.xls");
+  book.SaveToFile(plat::FromUtf8(xls.string()), TFileFormats::Xls, u'\t', nullptr);
+  TDzvSpreadsheet again;
+  again.OpenFile(plat::FromUtf8(xls.string()));
+  ASSERT_EQ(2, again.GetTableStyleCount());
+  const std::shared_ptr<ICustomTableStyle> back = again.GetTableStyle(u"OTHER");
+  ASSERT_NE(nullptr, back);
+  EXPECT_EQ(u"Other", back->GetName());
+  EXPECT_TRUE(back->GetTable());
+  ASSERT_NE(nullptr, back->GetSection(1));
+  EXPECT_EQ(nullptr, back->GetSection(0));
+  EXPECT_TRUE(back->GetSection(1)->Format->Fill.BgColor.Equal(red));
+
+  again.DeleteTableStyleByIndex(1);
+  EXPECT_EQ(u"Second", again.GetTableStyleByIndex(1)->GetName());
+  EXPECT_EQ(201, dzvtest::CoreErrorOf([&] { again.DeleteTableStyle(u"Other"); }));
+  again.DeleteTableStyle(u"second");
+  EXPECT_EQ(0, again.GetTableStyleCount());
+  book.ClearTableStyles();
+  EXPECT_EQ(0, book.GetTableStyleCount());
+}
+
 // A style of three elements over tables built in the test: the whole table
 // with red outer and blue inner lines, the first column green, the last
 // column blue.
@@ -169,10 +263,10 @@ TEST_F(XlsxTableStyles, ElementsApplyInTheirOrderWithBordersByEdge) {
     font->ApplyFont.Color = true;
     dxfs.Add(std::move(font));
   }
-  TXlsxCustomTableStyle style;
-  style.Elements[0] = {true, 1, 0};  // wholeTable
-  style.Elements[3] = {true, 1, 1};  // firstColumn
-  style.Elements[4] = {true, 1, 2};  // lastColumn
+  TXlsxTableStyleRecord style;
+  style.SetElement(0, 0, 1);  // wholeTable
+  style.SetElement(3, 1, 1);  // firstColumn
+  style.SetElement(4, 2, 1);  // lastColumn
 
   TXlsxTable table;
   table.Range = TXlsCellRange::Create(0, 0, 2, 2);

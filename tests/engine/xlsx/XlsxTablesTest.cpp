@@ -15,6 +15,7 @@
 #include "engine/biff8/Sheet.h"
 #include "engine/biff8/Workbook.h"
 #include "engine/core/DzvMessages.h"
+#include "engine/core/TestHelpers.h"
 #include "engine/core/XlsMessages.h"
 #include "engine/formulas/TableDefinition.h"
 #include "engine/formulas/NamedRanges.h"
@@ -707,6 +708,97 @@ TEST_F(XlsxTableRanges, TablesAddedFromADefinitionTakeTheirHeadersAndFreeNames) 
       theirs.insert(line.substr(0, line.find(" name=")) + line.substr(line.find(" ref="), 10));
   EXPECT_EQ((std::set<std::string>{" table Data1 ref=G1:G2", " table Sales ref=A1:B5", " table sales2 ref=D1:E3"}),
             theirs);
+}
+
+// The workbook's table names: every table once read, numbered where two
+// share a name, and given up by a deleted sheet or table so that a defined
+// name or another table may take the name.
+TEST_F(XlsxTableRanges, TheWorkbooksTableNamesFollowLoadsDeletedSheetsAndTables) {
+  TDzvSpreadsheet book;
+  book.OpenFile(plat::FromUtf8(folder_->File("same_names.xlsx").string()));
+  EXPECT_EQ(3, book.GetTableCount());
+  EXPECT_TRUE(book.HasTable(u"table2"));  // the second Table1, numbered when read
+  EXPECT_EQ(3, book.GetTableSheet(u"TABLE3"));
+  const auto addName = [&](const char16_t* name) {
+    return dzvtest::XlsErrorOf([&] { book.AddNamedRange(TXlsNamedRange::Create(name, 0, 1, 1, 1, 2, 2, 0)); });
+  };
+  EXPECT_EQ(57, addName(u"Table3"));
+  book.DeleteSheet(3, 1);
+  EXPECT_EQ(2, book.GetTableCount());
+  EXPECT_FALSE(book.HasTable(u"TABLE3"));
+  EXPECT_EQ(16, dzvtest::CoreErrorOf([&] { book.GetTableSheet(u"TABLE3"); }));
+  EXPECT_EQ(-1, addName(u"Table3"));
+  book.DeleteTable(u"Table2");
+  EXPECT_EQ(1, book.GetTableCount());
+  EXPECT_EQ(-1, addName(u"Table2"));
+  // A new table wanting a name a table holds is numbered on from the
+  // highest, and takes the next id (the file's tables all had id 1).
+  std::shared_ptr<ITableDefinition> definition = book.GetTable(u"Table1");
+  ASSERT_NE(nullptr, definition);
+  definition->SetName(u"Table1");
+  book.SetActiveSheet(2);
+  book.SetCellValue(1, 1, TCellValue::FromRichString(TRichString::Create(u"One")), -1);
+  book.SetCellValue(1, 2, TCellValue::FromRichString(TRichString::Create(u"Two")), -1);
+  book.AddTable(*definition);
+  EXPECT_EQ(2, book.GetTableCount());
+  EXPECT_TRUE(book.HasTable(u"Table4"));
+  const fs::path saved = Save(book, "names-followed.xlsx");
+  const std::vector<std::string> lines = TableLines(saved);
+  std::string tables;
+  for (const std::string& line : lines)
+    if (line.starts_with(" table")) tables += line.substr(0, line.find(" ref=")) + "\n";
+  EXPECT_EQ(" table Table1 name=Table1 id=1\n table Table4 name=Table4 id=2\n", tables);
+  EXPECT_EQ("", Python("lint_xlsx.py", Quote(saved)));
+}
+
+// A range copied with the tables inside it: each copy takes the next free
+// name, and formulas copied with it (cells of the block, its totals row)
+// name the copy; those outside the block keep naming the source.
+TEST_F(XlsxTableRanges, ACopiedRangeCopiesItsTablesAndItsFormulasNameTheCopies) {
+  TDzvSpreadsheet book;
+  book.OpenFile(plat::FromUtf8(folder_->File("totals.xlsx").string()));
+  const auto formula = [](const char16_t* text) { return TCellValue::FromFormula(TFormula::Create(text)); };
+  book.SetCellValue(1, 6, formula(u"=SUM(Table1[Amount])"), -1);   // F1, inside the block
+  book.SetCellValue(1, 8, formula(u"=COUNT(Table1[Amount])"), -1);  // H1, outside it
+  // Rows 1-10, columns A:F copied twice below row 11, whole rows inserted.
+  book.InsertAndCopyRange(TXlsCellRange::Create(1, 1, 10, 6), 12, 1, 2, 2, 0, nullptr, 0, 0);
+  EXPECT_EQ(3, book.GetTableCount());
+  const fs::path saved = Save(book, "range-copied.xlsx");
+  EXPECT_EQ("Table1 A1:D10\nTable2 A12:D21\nTable3 A22:D31\n"
+            "F1 =SUM(Table1[Amount])\nF12 =SUM(Table2[Amount])\nF22 =SUM(Table3[Amount])\n"
+            "H1 =COUNT(Table1[Amount])\nC21 =SUBTOTAL(109,Table2[Amount])\n",
+            xlsxtest::PythonCode("import sys, openpyxl\n"
+                                 "s = openpyxl.load_workbook(sys.argv[1]).active\n"
+                                 "for t in sorted(s.tables.values(), key=lambda t: t.name): print(t.name, t.ref)\n"
+                                 "for c in ('F1', 'F12', 'F22', 'H1', 'C21'): print(c, s[c].value)\n",
+                                 saved));
+  EXPECT_EQ("", Python("lint_xlsx.py", Quote(saved)));
+  // Copy mode 2 copies no cells and no tables.
+  book.InsertAndCopyRange(TXlsCellRange::Create(1, 1, 10, 6), 40, 1, 1, 2, 2, nullptr, 0, 0);
+  EXPECT_EQ(3, book.GetTableCount());
+}
+
+// A sheet copied from another workbook brings its tables, under names free
+// in this workbook; the copy's formulas name the copies.
+TEST_F(XlsxTableRanges, ASheetFromAnotherWorkbookBringsItsTables) {
+  TDzvSpreadsheet source, book;
+  source.OpenFile(plat::FromUtf8(folder_->File("totals.xlsx").string()));
+  book.OpenFile(plat::FromUtf8(folder_->File("totals.xlsx").string()));
+  book.InsertAndCopySheets(1, 2, &source, 2);
+  EXPECT_EQ(3, book.GetTableCount());
+  EXPECT_EQ(2, book.GetTableSheet(u"Table2"));
+  EXPECT_EQ(3, book.GetTableSheet(u"Table3"));
+  EXPECT_EQ(1, source.GetTableCount());
+  const fs::path saved = Save(book, "from-another.xlsx");
+  const std::string dump = Python("dump_tables.py", Quote(saved));
+  for (const char* table : {"Table1", "Table2", "Table3"}) {
+    const size_t at = dump.find(std::string(" table ") + table + " name=" + table + " ");
+    ASSERT_NE(std::string::npos, at) << dump;
+    EXPECT_NE(std::string::npos,
+              dump.find(std::string("totals row Total | None | =SUBTOTAL(109,") + table + "[Amount]) | None", at))
+        << dump;
+  }
+  EXPECT_EQ("", Python("lint_xlsx.py", Quote(saved)));
 }
 
 }  // namespace xlsx_tables_test

@@ -175,19 +175,20 @@ TEST_F(XlsxWriting, SheetsLeftOutRenumberTheActiveTabAndLocalNames) {
 TEST_F(XlsxWriting, TableStylesAreReadAndWrittenWithTheirFormats) {
   TDzvSpreadsheet book;
   book.OpenFile(plat::FromUtf8(biff8test::DataPath("xlsx", "table_styles.xlsx").string()));
-  const TXlsxCustomTableStyleList& list = book.Model().Globals->XlsxTableStyles;
+  const TXlsxTableStyleRecordList& list = book.Model().Globals->TableStyles;
   EXPECT_EQ(u"Banded", list.DefaultTableStyle);
   EXPECT_EQ(u"PivotStyleLight16", list.DefaultPivotStyle);
-  ASSERT_EQ(2u, list.Items.size());
-  const TXlsxCustomTableStyle& banded = list.Items[0];
+  ASSERT_EQ(2, list.GetCount());
+  EXPECT_EQ(2, book.GetTableStyleCount());
+  const TXlsxTableStyleRecord& banded = list.GetItem(0);
   EXPECT_TRUE(banded.Table);
   EXPECT_FALSE(banded.Pivot);
-  EXPECT_EQ(3, banded.ElementCount);
-  EXPECT_EQ(2, banded.Elements[0].DxfIndex);  // wholeTable
-  EXPECT_EQ(0, banded.Elements[1].DxfIndex);  // headerRow: the first one
-  EXPECT_FALSE(banded.Elements[2].Used);      // totalRow without dxfId
-  EXPECT_EQ(2, banded.Elements[5].Size);      // firstRowStripe
-  EXPECT_TRUE(list.Items[1].Pivot);
+  EXPECT_EQ(3, banded.Count());
+  EXPECT_EQ(2, banded.GetElement(0)->DxfId);  // wholeTable
+  EXPECT_EQ(0, banded.GetElement(1)->DxfId);  // headerRow: the first one
+  EXPECT_EQ(nullptr, banded.GetElement(2));   // totalRow without dxfId
+  EXPECT_EQ(2, banded.GetElement(5)->Size);   // firstRowStripe
+  EXPECT_TRUE(list.GetItem(1).Pivot);
   const fs::path saved = folder_->File("table_styles_saved.xlsx");
   book.SaveToFile(plat::FromUtf8(saved.string()), TFileFormats::Xlsx, u'\t', nullptr);
   std::string output;
