@@ -24,8 +24,8 @@ endfunction()
 # TEST_FILTER leaves out of the discovered tests those that need another setting
 # (a gtest filter such as "-Suite.Name*"); the suite registers those itself.
 # A test program's own code is checks around calls into the libraries, which
-# keep the build type's optimisation: -O1 compiles it about a fifth faster
-# than -O2 and runs the checks no slower that anyone would notice.
+# keep the build type's optimisation; -O1 compiles it about a fifth faster
+# than -O2.
 function(dvx_test_code_optimization target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
 endfunction()
