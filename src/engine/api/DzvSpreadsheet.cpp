@@ -20,6 +20,7 @@
 #include "engine/formulas/TableDefinition.h"
 #include "engine/formulas/TextToTokens.h"
 #include "engine/formulas/TokensToText.h"
+#include "engine/xlsx/XlsxPivots.h"
 #include "engine/xlsx/XlsxSheetParts.h"
 #include "engine/xlsx/XlsxTable.h"
 #include "engine/xlsx/XlsxTableCache.h"
@@ -418,6 +419,7 @@ plat::UString TDzvSpreadsheet::RenameTable(const plat::UString& oldName, const p
     if (&table == found) table.Name = table.DisplayName = final;
   for (int32_t s = 0; s < model.SheetCount(); ++s) model.Sheet(s).RenameTableInFormulas(from, final);
   model.Globals->Names.RenameTable(from, final);
+  RenameXlsxPivotSources(*model.Globals, from, final);
   SetRecalcNeeded(true);
   return final;
 }
@@ -440,8 +442,8 @@ void TDzvSpreadsheet::DeleteSheetTables() {
 
 int32_t TDzvSpreadsheet::GetPivotTableCount() {
   CheckActiveSheet();
-  // The pivot tables of .xlsx files are not read.
-  return ActiveSheetObject().PivotViews.PivotViewCount();
+  const TSheet& sheet = ActiveSheetObject();
+  return sheet.PivotViews.PivotViewCount() + (sheet.PivotTables ? sheet.PivotTables->Count() : 0);
 }
 
 // Custom table styles: the globals' one list, whose formats are the

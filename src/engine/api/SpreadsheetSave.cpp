@@ -30,6 +30,7 @@
 #include "engine/core/SaveData.h"
 #include "engine/core/StrUtils.h"
 #include "engine/core/XlsMessages.h"
+#include "engine/xlsx/XlsxPivots.h"
 #include "engine/xlsx/XlsxSheetParts.h"
 #include "engine/xlsx/XlsxWriter.h"
 #include "platform/rtl/SaveFile.h"
@@ -163,6 +164,9 @@ void TDzvSpreadsheet::SaveCore(plat::TStream& stream, TFileFormats format, char1
   if (keptContainer_.empty()) DzvRaiseCoreError(2);
   MarkSheetSelection();
   if (recalcNeeded_) Recalc(false);
+  // Pivot tables without a cache, and caches no pivot table uses, go.
+  if (format == TFileFormats::Xls || format == TFileFormats::Xlsx || format == TFileFormats::Xlsm)
+    RemoveUnusedXlsxPivots(*model_);
   switch (format) {
     case TFileFormats::Xls: SaveXls(stream); break;
     case TFileFormats::Text: SaveTextTo(stream, delimiter, encoding); break;

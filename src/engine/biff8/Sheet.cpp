@@ -15,6 +15,8 @@
 #include "engine/core/SaveData.h"
 #include "engine/core/XlsMessages.h"
 #include "engine/formulas/TokenAdjustContext.h"
+#include "engine/xlsx/XlsxPivots.h"
+#include "engine/xlsx/XlsxSlicers.h"
 
 namespace dzv {
 
@@ -328,6 +330,14 @@ void TSheet::CopyTo(TSheet& dest, TSheetInfo* sheetInfo) const {
   if (ChartDef) dest.ChartDef = ChartDef->Clone(sheetInfo, dest.Globals);
   dest.International = International;
   dest.KeptExtensions = TFutureStorage::CloneOrNil(KeptExtensions.get());
+  // Pivot tables go along inside the workbook, on the same caches; slicers
+  // and timelines stay behind.
+  dest.PivotTables.reset();
+  if (PivotTables && dest.Globals == Globals) {
+    dest.PivotTables = std::make_unique<TXlsxPivotTableList>();
+    PivotTables->CopyTo(*dest.PivotTables);
+  }
+  dest.Slicers.reset();
   // A copied sheet has no code name of its own.
   dest.CodeName.reset();
   AfterCopy(dest, sheetInfo);

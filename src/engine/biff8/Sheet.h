@@ -26,6 +26,8 @@ class TBaseRecordLoader;
 struct TSheetCondFmts;
 class TSheetInfo;
 struct TXlsxKeptSheetParts;
+class TXlsxPivotTableList;
+struct TXlsxSheetSlicers;
 
 // SORT, SORTDATA, FILTERMODE, DROPDOWNOBJIDS and the autofilter records.
 class TSortAndFilter {
@@ -152,6 +154,11 @@ class TSheet : public TBaseSection {
   // Items of the xlsx extension list kept as read (TWorkbookOrSheetExtLstRecord),
   // in file order; they do not follow range operations.
   std::unique_ptr<TFutureStorage> KeptExtensions;
+  // The pivot tables of an .xlsx sheet (null until read): copied with the
+  // sheet inside its workbook, and following its range operations.
+  std::unique_ptr<TXlsxPivotTableList> PivotTables;
+  // Its slicers and timelines as read (null without); not copied.
+  std::unique_ptr<TXlsxSheetSlicers> Slicers;
 
   TCustomView* FindCustomView(const TViewGuid& guid) const;
 

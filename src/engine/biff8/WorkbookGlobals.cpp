@@ -21,6 +21,7 @@
 #include "engine/core/WorkbookApi.h"
 #include "engine/core/XlsMessages.h"
 #include "engine/formulas/FormulaWorkbook.h"
+#include "engine/xlsx/XlsxPivots.h"
 #include "engine/xlsx/XlsxTableCache.h"
 
 namespace dzv {
@@ -111,7 +112,9 @@ TDrawingColor TGlobalsFormatTables::GetColorTheme(TThemeColor theme) {
 // ---- TWorkbookGlobals ----
 
 TWorkbookGlobals::TWorkbookGlobals(IWorkbookApi* workbook)
-    : Workbook(workbook), tableNames_(std::make_unique<TXlsxTableCache>()) {
+    : Workbook(workbook),
+      tableNames_(std::make_unique<TXlsxTableCache>()),
+      pivotCaches_(std::make_unique<TXlsxPivotCacheList>()) {
   std::unique_ptr<TThemeRecord> standard;
   if (TThemeRecord::TryGetStandardTheme(kOfficeThemeVersion, standard))
     Theme = std::move(standard);
@@ -415,21 +418,60 @@ TSheetInfo ForNames(const TSheetInfo& sheetInfo) {
 }
 }  // namespace
 
+namespace workbook_globals_pivots {
+
+// The sheet a range operation runs on, by name; empty when there is none.
+plat::UString PivotSheetName(const TWorkbookGlobals& globals, const TSheetInfo& info) {
+  return info.InsSheet >= 0 && info.InsSheet < globals.GetSheetCount() ? globals.GetSheetName(info.InsSheet)
+                                                                        : plat::UString();
+}
+
+}  // namespace workbook_globals_pivots
+
 void TWorkbookGlobals::InsertAndCopyRange(const TXlsCellRange& range, int32_t destRow, int32_t destCol,
                                           int32_t rowCount, int32_t colCount, int32_t insertMode,
                                           const TSheetInfo& sheetInfo) {
   Names.ArrangeInsertRange(range.OffsetForInsertMode(destRow, destCol, insertMode), rowCount, colCount,
                            ForNames(sheetInfo));
+  // The pivot caches' sources on the sheet follow the inserted block as
+  // the sheet's tables do.
+  if (insertMode != 0 && insertMode != 1)
+    ForEachPivotCacheList([&](TXlsxPivotCacheList& list) {
+      list.ArrangeInsertRange(range.OffsetForInsertMode(destRow, destCol, insertMode), rowCount,
+                              workbook_globals_pivots::PivotSheetName(*this, sheetInfo), colCount);
+    });
 }
 
 void TWorkbookGlobals::DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
                                    const TSheetInfo& sheetInfo) {
   Names.ArrangeInsertRange(range, -rowCount, -colCount, ForNames(sheetInfo));
+  ForEachPivotCacheList([&](TXlsxPivotCacheList& list) {
+    list.ArrangeInsertRange(range, -rowCount, workbook_globals_pivots::PivotSheetName(*this, sheetInfo), -colCount);
+  });
 }
 
 void TWorkbookGlobals::MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol,
                                  const TSheetInfo& sheetInfo) {
   Names.ArrangeMoveRange(range, newRow, newCol, ForNames(sheetInfo));
+  ForEachPivotCacheList([&](TXlsxPivotCacheList& list) {
+    list.ArrangeMoveRange(range, newRow, workbook_globals_pivots::PivotSheetName(*this, sheetInfo), newCol);
+  });
+}
+
+void TWorkbookGlobals::ForEachPivotCacheList(const std::function<void(TXlsxPivotCacheList&)>& action) {
+  for (TXlsxPivotCacheList* list : {pivotCaches_.get(), PivotCachesX14.get(), PivotCachesX15.get()})
+    if (list) action(*list);
+}
+
+int32_t TWorkbookGlobals::GetPivotCacheCount() const {
+  int32_t count = 0;
+  for (const TXlsxPivotCacheList* list : {pivotCaches_.get(), PivotCachesX14.get(), PivotCachesX15.get()})
+    if (list) count += list->Count();
+  return count;
+}
+
+bool TWorkbookGlobals::HasExtensionData() const {
+  return (PivotCachesX14 && PivotCachesX14->Count() > 0) || (PivotCachesX15 && PivotCachesX15->Count() > 0);
 }
 
 void TWorkbookGlobals::TakeOverFrom(TWorkbookGlobals& other) {

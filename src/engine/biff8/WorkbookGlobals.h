@@ -53,6 +53,7 @@
 namespace dzv {
 
 class TXlsxTableCache;
+class TXlsxPivotCacheList;
 
 class IWorkbookApi;
 class TBinRecordLoader;
@@ -175,6 +176,22 @@ class TWorkbookGlobals final : public TBaseSection, public ICellTableGlobals {
   std::vector<std::shared_ptr<TPartsAndRelationships>> XlsxCustomXml;
   plat::UString XlsxFileVersion;
   plat::UString XlsxFileSharing;
+  // The pivot caches of an .xlsx package: the main list (the workbook's
+  // pivotCaches and the caches the timelines keep), where pivot tables
+  // find theirs, and the lists of the 2010 and 2013 extensions (null until
+  // read). The slicer cache and timeline cache parts as the text of their
+  // root elements.
+  TXlsxPivotCacheList& PivotCaches() { return *pivotCaches_; }
+  const TXlsxPivotCacheList& PivotCaches() const { return *pivotCaches_; }
+  std::unique_ptr<TXlsxPivotCacheList> PivotCachesX14;
+  std::unique_ptr<TXlsxPivotCacheList> PivotCachesX15;
+  std::vector<plat::UString> SlicerCachesX14;
+  std::vector<plat::UString> SlicerCachesX15;
+  std::vector<plat::UString> TimelineCaches;
+  // The caches of the three lists.
+  int32_t GetPivotCacheCount() const;
+  // Either extension pivot cache list holds a cache.
+  bool HasExtensionData() const;
 
   TCalcOptions CalcOptions;
   TFunctionCache FunctionCache;
@@ -235,7 +252,7 @@ class TWorkbookGlobals final : public TBaseSection, public ICellTableGlobals {
   // A range operation of a sheet (the context's InsSheet), for the defined
   // names: rows or columns of the range inserted at the destination by the
   // insert mode, deleted (the counts are those deleted), or the range moved.
-  // The pivot caches are kept as read and hold no positions to move.
+  // The sources of the pivot caches on the sheet follow.
   void InsertAndCopyRange(const TXlsCellRange& range, int32_t destRow, int32_t destCol, int32_t rowCount,
                           int32_t colCount, int32_t insertMode, const TSheetInfo& sheetInfo);
   void DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, const TSheetInfo& sheetInfo);
@@ -296,7 +313,10 @@ class TWorkbookGlobals final : public TBaseSection, public ICellTableGlobals {
 
  private:
   std::unique_ptr<TXlsxTableCache> tableNames_;
+  std::unique_ptr<TXlsxPivotCacheList> pivotCaches_;
   TWindow1Record& FirstWindow() const;
+  // The main, x14 and x15 pivot cache lists that exist.
+  void ForEachPivotCacheList(const std::function<void(TXlsxPivotCacheList&)>& action);
   // Workbook as the formula workbook, cast once for each Workbook.
   IWorkbookApi* formulaWorkbookOf_ = nullptr;
   IFormulaWorkbook* formulaWorkbook_ = nullptr;

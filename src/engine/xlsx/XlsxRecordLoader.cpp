@@ -65,10 +65,12 @@
 #include "engine/xlsx/XlsxExternalLinks.h"
 #include "engine/xlsx/XlsxFillReaderWriter.h"
 #include "engine/xlsx/XlsxFontReaderWriter.h"
+#include "engine/xlsx/XlsxPivots.h"
 #include "engine/xlsx/XlsxReaderTags.h"
 #include "engine/xlsx/XlsxShared.h"
 #include "engine/xlsx/XlsxSheetFrame.h"
 #include "engine/xlsx/XlsxSheetParts.h"
+#include "engine/xlsx/XlsxSlicers.h"
 #include "engine/xlsx/XlsxTheme.h"
 #include "engine/core/ExcelMetrics.h"
 #include "platform/rtl/Math.h"
@@ -432,8 +434,30 @@ void TXlsxRecordLoader::ReadWorkbookRoot() {
         break;
       case xmltag::definedNames: ReadDefinedNameList(); break;
       case xmltag::calcPr: ReadCalcPr(); break;
-      default: Skip(reader_); break;
+      default:
+        if (book_ && reader_.GetLocalName() == u"pivotCaches")
+          ReadChildren(reader_, [&] {
+            if (reader_.GetLocalName() == u"pivotCache")
+              book_->Globals->PivotCaches().LoadCache(reader_, false);
+            else
+              Skip(reader_);
+          });
+        else if (book_ && reader_.GetLocalName() == u"extLst")
+          ReadWorkbookExtLst();
+        else
+          Skip(reader_);
+        break;
     }
+  });
+}
+
+// The extensions that name pivot caches, slicer caches and timeline caches.
+void TXlsxRecordLoader::ReadWorkbookExtLst() {
+  ReadChildren(reader_, [&] {
+    if (reader_.GetLocalName() == u"ext" &&
+        ReadXlsxWorkbookPivotExt(reader_, *book_->Globals, reader_.GetAttribute(u"uri")))
+      return;
+    Skip(reader_);
   });
 }
 
@@ -1076,7 +1100,10 @@ void TXlsxRecordLoader::ReadSheetElements(TSheet& sheet, int32_t sheetIndex) {
   condFmtContext.ReadDxf = [this](TOpenXmlReader& reader) { return ReadDxf(reader); };
   // The related parts first: formulas of the sheet data name its tables,
   // the bare form ("[Amount]") by the table holding the cell.
-  if (!virtualReader_) ReadXlsxKeptSheetParts(reader_, sheet);
+  if (!virtualReader_) {
+    ReadXlsxKeptSheetParts(reader_, sheet);
+    ReadXlsxSheetPivotTables(reader_, sheet);
+  }
   std::vector<plat::UString> legacyDrawings;
   std::vector<plat::UString> legacyDrawingsHF;
   std::vector<plat::UString> drawingIds;
@@ -1252,7 +1279,7 @@ void TXlsxRecordLoader::ReadSheetExtLst(TSheet& sheet, int32_t sheetIndex, TCond
         context.Workbook = formulas_;
         ReadXlsxDataValidations(reader_, sheet, context, true);
       });
-    } else {
+    } else if (virtualReader_ || !ReadXlsxSheetSlicerExt(reader_, sheet, uri)) {
       const plat::UString xml = reader_.ReadOuterXml();
       if (!NamesRelatedParts(uri) && !HoldsRelationshipIds(xml)) KeepExtension(sheet, xml, uri);
     }

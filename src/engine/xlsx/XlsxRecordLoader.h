@@ -99,6 +99,7 @@ class TXlsxRecordLoader final : public TBaseXlsxRecordLoader {
   void ReadSheetList();
   void ReadDefinedNameList();
   void ReadCalcPr();
+  void ReadWorkbookExtLst();
   void CreateSheets();
 
   // Styles part.

@@ -206,8 +206,6 @@ void ReadXlsxKeptSheetParts(TOpenXmlReader& reader, TSheet& sheet) {
     excluded.push_back(ns[TOfficeNamespace::RelHyperlink]);
     excluded.push_back(ns[TOfficeNamespace::RelPrinterSettings]);
     excluded.push_back(ns[TOfficeNamespace::RelPivotTable]);
-    for (const plat::UString& target : reader.GetRelationshipTargets(ns[TOfficeNamespace::RelPivotTable]))
-      Trace(u"The pivot table \"" + target + u"\" is not kept.");
   }
   for (auto& tree : reader.GetRelatedPartsExceptList(part, excluded)) {
     if (!tree || tree->Relationship.Target.empty()) continue;

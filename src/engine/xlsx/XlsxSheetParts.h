@@ -67,8 +67,8 @@ bool XlsxKeptElementPlace(plat::UStringView localName, TXlsxKeptElement& place);
 void ReadXlsxKeptSheetElement(TOpenXmlReader& reader, TSheet& sheet, TXlsxKeptElement place);
 // With the sheet part current, after its elements: keeps the trees of its
 // relationships that nothing reads. Hyperlinks and printer settings are
-// read by the frame; pivot tables, slicers and timelines are left out
-// (their caches live in the workbook part) and traced.
+// read by the frame; pivot tables, slicers and timelines are read by
+// their own readers.
 void ReadXlsxKeptSheetParts(TOpenXmlReader& reader, TSheet& sheet);
 
 // Takes the kept elements of a place out of the sheet, with the kept parts

@@ -61,7 +61,9 @@
 #include "engine/xlsx/XlsxFontReaderWriter.h"
 #include "engine/xlsx/XlsxShared.h"
 #include "engine/xlsx/XlsxSheetFrame.h"
+#include "engine/xlsx/XlsxPivots.h"
 #include "engine/xlsx/XlsxSheetParts.h"
+#include "engine/xlsx/XlsxSlicers.h"
 #include "engine/xlsx/XlsxTheme.h"
 #include "platform/rtl/Stream.h"
 
@@ -117,6 +119,9 @@ class TXlsxWriter {
     CreateDrawingWriter();
     CollectStrings();
     WriteWorkbookPart();
+    // The caches before the sheets: their pivot tables name their parts.
+    WriteXlsxPivotCacheParts(w_, g_, PivotRelBase());
+    WriteXlsxSlicerCacheParts(w_, g_, XlsxWorkbookExtIds(g_, PivotRelBase()));
     for (size_t i = 0; i < written_.size(); ++i) WriteSheetPart(static_cast<int32_t>(i));
     const int32_t n = static_cast<int32_t>(written_.size());
     WriteSharedStrings(n + 1);
@@ -153,6 +158,27 @@ class TXlsxWriter {
   TDXFRecordList dxfs_;
   std::map<plat::UString, int32_t> dxfFormatIds_;
   int64_t stringCells_ = 0;
+  // The pivot table, slicer and timeline parts written so far.
+  int32_t pivotTableParts_ = 0;
+  int32_t slicerParts_ = 0;
+  int32_t timelineParts_ = 0;
+
+  // The relationship number of the first pivot cache of the workbook part:
+  // after the sheets, the external books and the custom XML items.
+  int32_t PivotRelBase() const {
+    return XlsxPivotCacheRelBase(static_cast<int32_t>(written_.size()), g_.References.SupBooks.Count(),
+                                 static_cast<int32_t>(g_.XlsxCustomXml.size()));
+  }
+
+  // The extension list of the workbook part.
+  void WriteWorkbookExtLst() {
+    const TXlsxWorkbookExtIds ids = XlsxWorkbookExtIds(g_, PivotRelBase());
+    w_.WriteStartElement2(u"extLst", true);
+    WriteXlsxWorkbookX14Exts(w_, g_, ids);
+    WriteXlsxWorkbookX15PivotExt(w_, g_, ids);
+    WriteXlsxWorkbookTimelineAndX15Exts(w_, g_, ids);
+    w_.WriteEndElement();
+  }
 
   IColorWorkbook* Colors() { return g_.FormatTables().ColorWorkbook(); }
 
@@ -267,6 +293,8 @@ class TXlsxWriter {
     w_.WriteEndElement();
     WriteXlsxExternalReferences(w_, g_.References, static_cast<int32_t>(written_.size()));
     WriteDefinedNames();
+    WriteXlsxPivotCachesElement(w_, g_.PivotCaches(), u"", PivotRelBase(), 0);
+    WriteWorkbookExtLst();
     w_.WriteEndDocument();
   }
 
@@ -388,10 +416,15 @@ class TXlsxWriter {
       w_.WriteEndElement();
     }
     const int32_t lastRelationship = keptParts_.WriteElements(sheet, relationshipCount, writeOwn, comments);
-    WriteSheetExtLst(sheet, sheetIndex, hasCondFmts ? &condFmts.List : nullptr, condFmtContext);
+    WriteSheetExtLst(sheet, sheetIndex, hasCondFmts ? &condFmts.List : nullptr, condFmtContext, lastRelationship);
     w_.WriteEndDocument();
     frame.WriteRelatedParts(rel.PartName, index + 1);
     keptParts_.WriteParts(rel.PartName);
+    // Slicers and timelines take the numbers their references took, the
+    // pivot tables the next ones.
+    int32_t relationship =
+        WriteXlsxSheetSlicerParts(w_, sheet, rel.PartName, lastRelationship, slicerParts_, timelineParts_);
+    relationship = WriteXlsxPivotTableParts(w_, sheet, rel.PartName, relationship, pivotTableParts_);
     if (drawingRelationship > 0)
       drawings_->WriteDrawingPart(drawingRelationship, sheet, rel.PartName,
                                   keptParts_.NextPartNumber(u"/xl/drawings/drawing"));
@@ -399,7 +432,7 @@ class TXlsxWriter {
       WriteXlsxVmlDrawing(vml, sheet, legacyObjects, rel.PartName, vmlNumber, vmlParts_, vmlShapeIds_);
     if (headerVmlNumber > 0) WriteXlsxHeaderFooterVml(vml, sheet, rel.PartName, headerVmlNumber, vmlParts_);
     WriteXlsxCtrlPropsParts(vml, keptParts_, sheet, rel.PartName, controlParts);
-    if (comments) WriteXlsxComments(w_, sheet, Colors(), rel.PartName, index + 1, lastRelationship + 1);
+    if (comments) WriteXlsxComments(w_, sheet, Colors(), rel.PartName, index + 1, relationship + 1);
   }
 
   TXlsxVmlWriteContext VmlContext() {
@@ -495,7 +528,7 @@ class TXlsxWriter {
   // validations the main form cannot hold, the kept sparkline groups, then
   // the other kept items in their order.
   void WriteSheetExtLst(const TSheet& sheet, int32_t sheetIndex, TConditionalFormatDXFList* condFmts,
-                        const TXlsxCondFmtWriteContext& condFmtContext) {
+                        const TXlsxCondFmtWriteContext& condFmtContext, int32_t lastRelationship) {
     static constexpr char16_t kSparklineExtUri[] = u"{05C60535-1F16-4FD2-B633-F4F36F0B64E0}";
     const TFutureStorage* kept = sheet.KeptExtensions.get();
     const int32_t keptCount = kept ? kept->GetCount() : 0;
@@ -507,7 +540,7 @@ class TXlsxWriter {
     };
     const bool modelCondFmts = condFmts != nullptr && XlsxConditionalFormatsNeedExtension(*condFmts);
     const bool validations = XlsxDataValidationsNeedExtension(sheet);
-    if (!modelCondFmts && !validations && keptCount == 0) return;
+    if (!modelCondFmts && !validations && keptCount == 0 && !HasXlsxSheetSlicers(sheet)) return;
     w_.WriteStartElement2(u"extLst", false);
     if (modelCondFmts) {
       w_.WriteStartElement2(u"ext", false);
@@ -526,11 +559,15 @@ class TXlsxWriter {
       w_.WriteEndElement();
     }
     for (const TFutureStorageRecord* item : keptWith(kSparklineExtUri, true)) w_.WriteRaw(item->Text());
+    // The slicers' and timelines' ids number on as their parts will.
+    int32_t relationship = lastRelationship;
+    WriteXlsxSheetSlicerListExts(w_, sheet, relationship);
     for (int32_t i = 0; i < keptCount; ++i) {
       const TFutureStorageRecord& item = kept->GetItem(i);
       if (!plat::SameText(item.GetKey(), kX14CondFmtExtUri) && !plat::SameText(item.GetKey(), kSparklineExtUri))
         w_.WriteRaw(item.Text());
     }
+    WriteXlsxSheetTimelineRefsExt(w_, sheet, relationship);
     w_.WriteEndElement();
   }
 
