@@ -1,8 +1,10 @@
 // xlsx packages opened through the workbook object: the workbook part, names,
 // styles, shared strings and every sheet part read into the model; then
 // the tables of the sheets' table parts read, every cell's value and format
-// asked for; rows inserted and columns deleted through the tables; then the
-// workbook saved as a package again. A damaged package
+// asked for; rows inserted and columns deleted through the tables (and the
+// pivot caches' sources and pivot tables' locations); then the workbook
+// saved as a package again, with its pivot caches, pivot tables, slicers and
+// timelines. A damaged package
 // must end in an engine error.
 // fuzz-seeds: tests/data/xlsx
 // fuzz-seeds: tests/data/interop
@@ -16,6 +18,7 @@
 #include "engine/biff8/WorkbookGlobals.h"
 #include "engine/core/DzvFormat.h"
 #include "engine/core/DzvMessages.h"
+#include "engine/xlsx/XlsxPivots.h"
 #include "engine/xlsx/XlsxSheetParts.h"
 #include "engine/xlsx/XlsxTable.h"
 
@@ -51,6 +54,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         tables->ArrangeDeleteRange(model.Sheet(s), dzv::TXlsCellRange::Create(0, 2, 1048575, 2), 0, 1);
       } catch (const dzv::EDudoZovException&) {
       }
+    }
+  }
+  // The same rows for the pivot tables and the sources of the caches.
+  for (int32_t s = 0; s < model.SheetCount(); ++s) {
+    try {
+      const dzv::TXlsCellRange rows = dzv::TXlsCellRange::Create(1, 0, 2, 16383);
+      if (model.Sheet(s).PivotTables) model.Sheet(s).PivotTables->ArrangeInsertRange(rows, 1, u"", 0);
+      model.Globals->PivotCaches().ArrangeInsertRange(rows, 1, model.Globals->GetSheetName(s), 0);
+    } catch (const dzv::EDudoZovException&) {
     }
   }
   plat::TMemoryStream saved;
