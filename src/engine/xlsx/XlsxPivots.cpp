@@ -13,6 +13,7 @@
 #include "engine/core/StrUtils.h"
 #include "engine/xlsx/XlsxChildren.h"
 #include "engine/xlsx/XlsxTable.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/Stream.h"
 
 namespace dzv {
@@ -342,10 +343,7 @@ void TXlsxPivotCacheList::LoadCache(TOpenXmlReader& reader, bool keepAlways) {
   cache->CacheId = reader.GetAttributeAsInt64(u"cacheId", -1);
   const plat::UString relId = plat::Trim(reader.GetRelAttribute(u"id"));
   reader.SkipTag();
-  if (relId.empty()) return;
-  plat::TBytes data;
-  plat::UString target, contentType;
-  reader.ReadRelatedPart(relId, 0, data, target, contentType, 0);
+  const plat::TBytes data = ReadXlsxRelatedPartBytes(reader, relId);
   if (data.empty() || !ReadXlsxPivotCacheDefinition(data, reader.Namespaces().Strict(), *cache)) return;
   cache->FromWorkbookList = !keepAlways;
   cache->KeepAlways = keepAlways;
@@ -411,6 +409,20 @@ void TXlsxPivotTableList::ArrangeMoveRange(const TXlsCellRange& source, int32_t 
 }
 
 // Reading.
+
+plat::TBytes ReadXlsxRelatedPartBytes(TOpenXmlReader& reader, plat::UStringView relId) {
+  plat::TBytes data;
+  if (relId.empty()) return data;
+  try {
+    // Answers only whether the part has the relationship.
+    (void)reader.GetRelationshipType(relId);
+  } catch (const plat::Exception&) {
+    return data;
+  }
+  plat::UString target, contentType;
+  reader.ReadRelatedPart(relId, 0, data, target, contentType, 0);
+  return data;
+}
 
 bool ReadXlsxPivotCacheDefinition(const plat::TBytes& xml, bool strict, TXlsxPivotCache& cache) {
   plat::TMemoryStream stream(xml);

@@ -210,6 +210,10 @@ class TXlsxPivotTableList {
   std::vector<std::unique_ptr<TXlsxPivotTable>> tables_;
 };
 
+// The bytes of the part a relationship of the reader's current part names;
+// empty when the part has no such relationship (a reference to nothing is
+// passed over, not an error) or the part holds nothing.
+plat::TBytes ReadXlsxRelatedPartBytes(TOpenXmlReader& reader, plat::UStringView relId);
 // A cache definition part's bytes read into cache (either conformance
 // class). False when its root is no "pivotCacheDefinition".
 bool ReadXlsxPivotCacheDefinition(const plat::TBytes& xml, bool strict, TXlsxPivotCache& cache);

@@ -61,10 +61,7 @@ plat::UString RootText(const plat::TBytes& data) {
 // The root text of the part a relationship of the current part names; empty
 // when the part holds nothing.
 plat::UString RelatedRootText(TOpenXmlReader& reader, plat::UStringView relId) {
-  if (relId.empty()) return {};
-  plat::TBytes data;
-  plat::UString target, contentType;
-  reader.ReadRelatedPart(relId, 0, data, target, contentType, 0);
+  const plat::TBytes data = ReadXlsxRelatedPartBytes(reader, relId);
   return data.empty() ? plat::UString() : RootText(data);
 }
 
