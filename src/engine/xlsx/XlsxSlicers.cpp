@@ -10,13 +10,14 @@
 #include "engine/containers/OpenXmlWriter.h"
 #include "engine/core/StrUtils.h"
 #include "engine/xlsx/XlsxChildren.h"
+#include "engine/xlsx/XlsxConditionalFormat.h"
 #include "engine/xlsx/XlsxPivots.h"
 
 namespace dzv {
 
 namespace xlsx_slicers {
 
-constexpr char16_t kX14[] = u"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main";
+constexpr const char16_t* kX14 = kX14Namespace;
 constexpr char16_t kX15[] = u"http://schemas.microsoft.com/office/spreadsheetml/2010/11/main";
 constexpr char16_t kWorkbookPartName[] = u"/xl/workbook.xml";
 
@@ -200,19 +201,22 @@ void WriteXlsxSheetSlicerListExts(TOpenXmlWriter& writer, const TSheet& sheet, i
   namespace s = xlsx_slicers;
   if (!HasXlsxSheetSlicers(sheet)) return;
   const TXlsxSheetSlicers& kept = *sheet.Slicers;
-  if (!kept.Slicers.empty()) {
-    s::StartExt(writer, u"x14", s::kX14, s::kSlicerListUri);
+  // The Office 2010 list, then the table slicers under the 2013 extension;
+  // both lists are x14 slicer lists.
+  const struct {
+    const std::vector<plat::UString>& List;
+    const char16_t* Prefix;
+    const char16_t* Namespace;
+    const char16_t* Uri;
+  } lists[] = {{kept.Slicers, u"x14", s::kX14, s::kSlicerListUri},
+               {kept.TableSlicers, u"x15", s::kX15, s::kTableSlicerListUri}};
+  for (const auto& list : lists) {
+    if (list.List.empty()) continue;
+    s::StartExt(writer, list.Prefix, list.Namespace, list.Uri);
     s::WriteIdList(writer, u"x14", s::kX14, u"slicerList", u"x14", s::kX14, u"slicer", relCounter + 1,
-                   kept.Slicers.size());
+                   list.List.size());
     writer.WriteEndElement();
-    relCounter += static_cast<int32_t>(kept.Slicers.size());
-  }
-  if (!kept.TableSlicers.empty()) {
-    s::StartExt(writer, u"x15", s::kX15, s::kTableSlicerListUri);
-    s::WriteIdList(writer, u"x14", s::kX14, u"slicerList", u"x14", s::kX14, u"slicer", relCounter + 1,
-                   kept.TableSlicers.size());
-    writer.WriteEndElement();
-    relCounter += static_cast<int32_t>(kept.TableSlicers.size());
+    relCounter += static_cast<int32_t>(list.List.size());
   }
 }
 
