@@ -4,6 +4,10 @@
 // shared with the snapshot before. A snapshot costs one comparison per
 // element and copies only what changed; memory holds the document twice at
 // most, however many steps the list has, plus what the steps changed.
+// After typing, Enter, Delete, Backspace and a text paste, the edits have
+// noted where they changed the list, and the next snapshot compares only
+// there and takes the other runs of the snapshot before whole: its cost
+// follows the edits, not the document's length.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
