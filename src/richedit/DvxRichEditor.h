@@ -362,8 +362,9 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   // widths. The same numbers MeasureElement and TextDescent give.
   struct TElementMetrics {
     UString text;
-    // The element's font as measured (ToPlatFont of it).
-    plat::TFont measureFont;
+    // The element's font as measured (ToPlatFont of it), held once for all
+    // elements in that font (see PooledFont).
+    const plat::TFont* measureFont = nullptr;
     TTextBaseLine baseline = TTextBaseLine::tbRegular;
     bool mergeField = false;
     int32_t height = 0, raise = 0, drop = 0, descent = 0;
@@ -412,6 +413,11 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   UString WordAtXY(int32_t x, int32_t y, bool select);
 
   std::unordered_map<uint64_t, TElementMetrics> metrics_;  // by element serial
+  // The one copy of a measured font that metrics point to: fonts are few,
+  // elements many. Kept as long as the control.
+  const plat::TFont* PooledFont(const plat::TFont& font);
+  std::unordered_multimap<size_t, std::unique_ptr<const plat::TFont>> fontPool_;  // by hash
+  const plat::TFont* lastPooled_ = nullptr;
   uint64_t layoutPass_ = 1;
   bool inLayoutPass_ = false;
   TElementMetrics defaultMetrics_;

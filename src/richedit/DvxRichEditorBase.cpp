@@ -38,12 +38,15 @@ TDvxRichEditorBase::~TDvxRichEditorBase() {
 // ------------------------------------------------------------ notifications
 
 bool TDvxRichEditorBase::CanModify() {
+  // A change the undo record does not follow may come.
+  if (trackedEdits_ == 0) LoseUndoTracking();
   if (OnModified) OnModified();
   return true;
 }
 
 void TDvxRichEditorBase::DoChange() {
   ++modificationCount_;
+  if (trackedEdits_ == 0) LoseUndoTracking();
   if (OnChange && !suspendChange_) OnChange();
 }
 
@@ -122,6 +125,7 @@ void TDvxRichEditorBase::RestartEditReport() {
 }
 
 void TDvxRichEditorBase::ReportInsertedAt(int32_t index) {
+  NoteUndoChange(index, 1);
   TEditReport& r = editReport_;
   if (!r.Known) return;
   if (r.From > r.To) {
@@ -136,6 +140,7 @@ void TDvxRichEditorBase::ReportInsertedAt(int32_t index) {
 }
 
 void TDvxRichEditorBase::ReportRemovedAt(int32_t index) {
+  NoteUndoChange(index, -1);
   TEditReport& r = editReport_;
   if (!r.Known) return;
   if (r.From > r.To) {
@@ -548,6 +553,7 @@ TREElement* TDvxRichEditorBase::InsertText(int32_t index, UStringView value) {
 TREElement* TDvxRichEditorBase::InsertMultiLineText(UStringView value) {
   // Reported as typing is, so the layout starts from the paste, not from the top.
   const TReportedEdit reported(*this);
+  const TTrackedEdit tracked(*this);
   TREElement* placeholder = InsertText(u"");
   if (!placeholder) return nullptr;
   const int32_t at = IndexOfElement(placeholder);

@@ -4,6 +4,7 @@
 // (sharing what did not change) and the native stream. The visual control
 // derives from it and fills the layout and painting hooks.
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -181,6 +182,9 @@ class TDvxRichEditorBase {
   // steps before them (on), or copy the whole document each time (off: for
   // benchmarks that measure one way against the other).
   static inline bool ShareUndoCopies = true;
+  // A debug switch: every undo step taken from the changes noted since the
+  // step before is checked against the document, element by element.
+  static inline bool VerifyUndoSteps = std::getenv("DVX_VERIFY_UNDO") != nullptr;
 
   void AddFreeNotification(IEditorFreeNotification* n) { freeNotifications_.push_back(n); }
   void RemoveFreeNotification(IEditorFreeNotification* n) { std::erase(freeNotifications_, n); }
@@ -659,6 +663,7 @@ class TDvxRichEditorBase {
   void ReportWideChange() {
     editReport_.Known = false;
     editReport_.Wide = true;
+    LoseUndoTracking();
   }
   TEditReport editReport_;
   int32_t reportingEdits_ = 0;
@@ -668,6 +673,45 @@ class TDvxRichEditorBase {
   int32_t modificationCount_ = 0;
   int32_t repaintedModification_ = 0;
   std::vector<std::unique_ptr<TUndoStep>> undoList_;
+  // What changed since the newest undo step, so that the next step compares
+  // and copies only that and takes the rest from the step before: runs of
+  // the list, [From, To) in indices of now, in order and apart, each with
+  // the number of elements put in less those taken out there. Edits that
+  // keep it (typing, Enter, Delete, Backspace, a paste: see TTrackedEdit)
+  // change elements only in these runs and near the caret; any other
+  // change loses it, and the next step compares every element.
+  struct TUndoChange {
+    int32_t From = 0, To = 0, Delta = 0;
+  };
+  struct TUndoTracking {
+    bool Valid = false;
+    const TUndoStep* Base = nullptr;  // the step the runs are counted from
+    std::vector<TUndoChange> Changes;
+  } undoTrack_;
+  // Runs one edit that keeps the record above; nested ones belong to the
+  // outermost. The elements near the caret where it starts and where it
+  // ends count as changed.
+  class TTrackedEdit {
+   public:
+    explicit TTrackedEdit(TDvxRichEditorBase& editor);
+    ~TTrackedEdit();
+    TTrackedEdit(const TTrackedEdit&) = delete;
+    TTrackedEdit& operator=(const TTrackedEdit&) = delete;
+
+   private:
+    TDvxRichEditorBase& editor_;
+    const TREElement* caretAtStart_ = nullptr;
+  };
+  int32_t trackedEdits_ = 0;
+  // An element at index was put in (+1), taken out (-1) or changed in
+  // place (0).
+  void NoteUndoChange(int32_t index, int32_t delta);
+  // The elements within a few places of e count as changed.
+  void NoteUndoChangeNear(const TREElement* e);
+  void LoseUndoTracking() { undoTrack_.Valid = false; }
+  // Fills a step from the newest one and the changes noted since; false
+  // (and the step left empty) when they do not add up.
+  bool FillTrackedStep(TUndoStep& step);
   // Each element's copy in list order while a step is taken (kept for its
   // capacity: a long document would fault its pages in at every step).
   std::vector<const TREElement*> undoScratch_;

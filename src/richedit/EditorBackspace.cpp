@@ -28,6 +28,7 @@ void TDvxRichEditorBase::CorrectAfterDelete(TTextElement* run) {
 
 void TDvxRichEditorBase::BackspaceChar() {
   const TReportedEdit reported(*this);
+  const TTrackedEdit tracked(*this);
   if (!CanModify()) return;
   PushUndoIfArmed();
   if (HasSelection()) {
@@ -83,7 +84,10 @@ void TDvxRichEditorBase::BackspaceChar() {
         for (TREElement* x = NextElement(q); x && !Is<TBulletEnd>(x); x = NextElement(x))
           if ((b = dynamic_cast<TBulletElement*>(x))) break;
         if (b) {
-          for (int32_t i = IndexOfElement(q); i < IndexOfElement(b); ++i) ElementAt(i)->Indent = 0;
+          for (int32_t i = IndexOfElement(q); i < IndexOfElement(b); ++i) {
+            ElementAt(i)->Indent = 0;
+            NoteUndoChange(i, 0);
+          }
           auto start = std::make_unique<TBulletStart>();
           start->Font = b->Font;
           RemoveElement(q);

@@ -60,8 +60,10 @@ bool TDvxRichEditorBase::FindCaretBullet(TBulletType* type, int32_t* index, int3
 }
 
 void TDvxRichEditorBase::UpdateBulletList(TREElement* x) {
-  // Numbers change down the whole list.
-  ReportWideChange();
+  // Numbers change down the whole list: the layout starts again, the undo
+  // record notes the list.
+  editReport_.Known = false;
+  editReport_.Wide = true;
   int32_t xi = IndexOfElement(x);
   if (xi < 0) return;
   int32_t s = -1, e = -1;
@@ -84,6 +86,7 @@ void TDvxRichEditorBase::UpdateBulletList(TREElement* x) {
   }
   if (e < 0) return;
 
+  for (int32_t i = s; i < e; ++i) NoteUndoChange(i, 0);
   int32_t n = 0, column = kBulletColumn, startIndent = 0;
   for (int32_t i = s; i < e; ++i) {
     TREElement* y = ElementAt(i);

@@ -6,10 +6,7 @@
 
 namespace richedit {
 
-int32_t TDvxRichEditorBase::OffsetCount(const TREElement* e) {
-  if (Is<TLineBreakElement>(e)) return 2;
-  return e->TextLength();
-}
+int32_t TDvxRichEditorBase::OffsetCount(const TREElement* e) { return e->OffsetLength(); }
 
 namespace {
 

@@ -101,6 +101,8 @@ void TDvxRichEditor::PasteFromClipboard() {
     }
   } else if (Clip::HasFormat(TClipboardKind::Text)) {
     const UString text = Clip::GetText();
+    // The step and the text put in are followed, as typing is.
+    const TTrackedEdit tracked(*this);
     // One paste is one undo step, as the RTF and HTML imports are.
     if (!text.empty()) PushUndo();
     if (HasSelection()) DeleteSelection();

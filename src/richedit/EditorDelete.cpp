@@ -51,6 +51,7 @@ void TDvxRichEditorBase::DeleteCaretElementEx(bool backspace) {
 }
 
 void TDvxRichEditorBase::DeleteCharAt(bool backspace) {
+  const TTrackedEdit tracked(*this);
   PushUndoIfArmed();
   // Each pass either deletes or moves the caret one element on, so the walk
   // ends within the element count.
@@ -98,6 +99,8 @@ void TDvxRichEditorBase::DeleteCharAt(bool backspace) {
           auto& c = context_.Content;
           int32_t i = IndexOfElement(e);
           std::swap(c[static_cast<size_t>(i)], c[static_cast<size_t>(i + 1)]);
+          NoteUndoChange(i, 0);
+          NoteUndoChange(i + 1, 0);
           Caret.EOL = false;
           SetCaret(next, 0);
           Modified = true;
@@ -115,6 +118,8 @@ void TDvxRichEditorBase::DeleteCharAt(bool backspace) {
             auto& c = context_.Content;
             int32_t i = IndexOfElement(next);
             std::swap(c[static_cast<size_t>(i)], c[static_cast<size_t>(i + 1)]);
+            NoteUndoChange(i, 0);
+            NoteUndoChange(i + 1, 0);
             SetCaret(after, 0);
           }
         } else if (Is<TBulletElement>(next)) {
@@ -387,6 +392,7 @@ void TDvxRichEditorBase::TidyElements() {
 
 void TDvxRichEditorBase::Clear() {
   undoIndex_ = 0;
+  LoseUndoTracking();
   Modified = false;
   // Caret and selection let go of the elements before they are freed: a
   // selection change is announced, and what listens (the tool bars) asks

@@ -344,10 +344,15 @@ bool TDvxRichEditor::IncrementalLayout(int32_t available, int32_t& bottom, int32
         // Elements after the lines laid out again keep their positions,
         // moved by dy; those cleared ahead get them back.
         const int32_t moveTo = dy != 0 ? count : std::max(relaidTo_, clearedTo);
+        // Every element after the edit is written once: the elements lie
+        // apart in memory, so each is asked for a few places ahead.
+        const TElementList& list = Elements();
+        constexpr int32_t kAhead = 16;
         for (int32_t i = relaidTo_; i < moveTo; ++i) {
+          if (i + kAhead < moveTo) __builtin_prefetch(&list[static_cast<size_t>(i + kAhead)]->XY, 1);
           plat::TPoint& p = passXY_[static_cast<size_t>(i)];
           if (!(p == plat::TPoint{})) p.Y += dy;
-          ElementAt(i)->XY = p;
+          list[static_cast<size_t>(i)]->XY = p;
         }
         // The last line may take its height from the elements before it.
         TLineEntry& last = lines_.back();

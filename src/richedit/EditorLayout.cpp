@@ -121,7 +121,7 @@ TLineResult TDvxRichEditor::MeasureLine(int32_t startX, int32_t y, int32_t index
     line.NextWords = nextWords;
     line.Height += line.Raise + line.Drop;
     // The measuring font is left as the last measurement set it.
-    measureFont_ = measured->measureFont;
+    if (measured->measureFont) measureFont_ = *measured->measureFont;
     return line;
   };
 

@@ -2,6 +2,8 @@
 // positions and line heights, all through the control's text measurer.
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 
 #include "platform/rtl/Math.h"
 #include "richedit/DvxRichEditor.h"
@@ -14,13 +16,13 @@ const TDvxRichEditor::TElementMetrics& TDvxRichEditor::MetricsOf(const TREElemen
   const bool text = Is<TTextElement>(element);
   if (element) m = &metrics_[element->Serial()];
   if (element && inLayoutPass_ && m->pass == layoutPass_ && m->height > 0) return *m;
-  const bool valid = m->height > 0 && IsPlatFontOf(m->measureFont, font) &&
+  const bool valid = m->height > 0 && m->measureFont && IsPlatFontOf(*m->measureFont, font) &&
                      (!element || m->baseline == element->Baseline) &&
                      (!text || (m->text == element->Text && m->mergeField == !element->MergeRef().empty()));
   m->pass = layoutPass_;
   if (valid) return *m;
   const TElementExtent sample = MeasureElement(element, kSampleText);
-  m->measureFont = measureFont_;
+  m->measureFont = PooledFont(measureFont_);
   m->baseline = element ? element->Baseline : TTextBaseLine::tbRegular;
   m->height = sample.Height;
   m->raise = sample.Raise;
@@ -45,6 +47,18 @@ const TDvxRichEditor::TElementMetrics& TDvxRichEditor::MetricsOf(const TREElemen
     m->words.shrink_to_fit();
   }
   return *m;
+}
+
+const plat::TFont* TDvxRichEditor::PooledFont(const plat::TFont& font) {
+  if (lastPooled_ && *lastPooled_ == font) return lastPooled_;
+  const size_t hash = std::hash<UString>{}(font.Family) ^ std::hash<float>{}(font.Size);
+  const auto [from, to] = fontPool_.equal_range(hash);
+  for (auto it = from; it != to; ++it)
+    if (*it->second == font) return lastPooled_ = it->second.get();
+  auto pooled = std::make_unique<const plat::TFont>(font);
+  lastPooled_ = pooled.get();
+  fontPool_.emplace(hash, std::move(pooled));
+  return lastPooled_;
 }
 
 TDvxRichEditor::LayoutPass::LayoutPass(TDvxRichEditor& editor)

@@ -53,6 +53,7 @@ bool TDvxRichEditorBase::ReplaceEmoticonBeforeCaret(bool typedSpace) {
 
 void TDvxRichEditorBase::InsertChar(UStringView value) {
   const TReportedEdit reported(*this);
+  const TTrackedEdit tracked(*this);
   if (!CanModify()) {
     Relayout();
     DoChange();
@@ -262,6 +263,7 @@ void TDvxRichEditorBase::AutoCorrectWord() {
 
 TREElement* TDvxRichEditorBase::BreakParagraph(bool keepAlignment, int32_t bulletIndent, bool noWordCheck) {
   const TReportedEdit reported(*this);
+  const TTrackedEdit tracked(*this);
   PushUndoIfArmed();
   TREElement* br = InsertParagraphBreak(false, TBulletType::btNone, noWordCheck, keepAlignment, bulletIndent);
   if (br) SetScrollLeft(br->Indent);

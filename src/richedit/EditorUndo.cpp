@@ -4,6 +4,13 @@
 // shared with the snapshot before. A snapshot costs one comparison per
 // element and copies only what changed; memory holds the document twice at
 // most, however many steps the list has, plus what the steps changed.
+// After typing, Enter, Delete, Backspace and a text paste, the edits have
+// noted where they changed the list, and the next snapshot compares only
+// there and takes the other runs of the snapshot before whole: its cost
+// follows the edits, not the document's length.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <unordered_map>
 
 #include "richedit/DvxRichEditorBase.h"
@@ -67,9 +74,207 @@ void TDvxRichEditorBase::CopyDocumentTo(TDvxRichEditorBase& target) {
   target.SelectionType = SelectionType;
 }
 
+namespace {
+// Copies in a run of a step; runs made afresh are cut at this length.
+constexpr size_t kUndoRunLength = 512;
+// How far from the caret an edit that keeps the undo record may change
+// elements: a word it corrects or links, a run it splits or joins.
+constexpr int32_t kUndoNear = 64;
+// More separate places changed than this, and the next step compares all.
+constexpr size_t kUndoMaxChanges = 256;
+}  // namespace
+
+TDvxRichEditorBase::TTrackedEdit::TTrackedEdit(TDvxRichEditorBase& editor) : editor_(editor) {
+  if (editor_.trackedEdits_++ > 0) return;
+  caretAtStart_ = editor_.Caret.Element;
+  editor_.NoteUndoChangeNear(caretAtStart_);
+}
+
+TDvxRichEditorBase::TTrackedEdit::~TTrackedEdit() {
+  if (editor_.trackedEdits_ > 1) {
+    --editor_.trackedEdits_;
+    return;
+  }
+  // A step taken within the edit starts the record again: what the edit
+  // did after it is near where the caret was and where it is.
+  editor_.NoteUndoChangeNear(caretAtStart_);
+  editor_.NoteUndoChangeNear(editor_.Caret.Element);
+  --editor_.trackedEdits_;
+}
+
+void TDvxRichEditorBase::NoteUndoChangeNear(const TREElement* e) {
+  if (!undoTrack_.Valid || !e) return;
+  const int32_t at = IndexOfElement(e);
+  if (at < 0) return;
+  const int32_t to = std::min(ElementCount(), at + kUndoNear + 1);
+  for (int32_t i = std::max(0, at - kUndoNear); i < to; ++i) NoteUndoChange(i, 0);
+}
+
+void TDvxRichEditorBase::NoteUndoChange(int32_t index, int32_t delta) {
+  TUndoTracking& t = undoTrack_;
+  if (!t.Valid) return;
+  auto& c = t.Changes;
+  // The first run that holds the index or comes after it. An element put
+  // in or taken out just after a run belongs to it; one changed in place
+  // there makes a run of its own, joined to it below.
+  const auto found = delta != 0 ? std::lower_bound(c.begin(), c.end(), index,
+                                                   [](const TUndoChange& r, int32_t v) { return r.To < v; })
+                                : std::lower_bound(c.begin(), c.end(), index,
+                                                   [](const TUndoChange& r, int32_t v) { return r.To <= v; });
+  size_t at = static_cast<size_t>(found - c.begin());
+  if (at < c.size() && c[at].From <= index) {
+    if (delta > 0 || (delta < 0 && index < c[at].To)) c[at].To += delta;
+    c[at].Delta += delta;
+  } else {
+    c.insert(c.begin() + static_cast<std::ptrdiff_t>(at), TUndoChange{index, delta < 0 ? index : index + 1, delta});
+  }
+  // Runs after it move with the elements.
+  if (delta != 0)
+    for (size_t k = at + 1; k < c.size(); ++k) {
+      c[k].From += delta;
+      c[k].To += delta;
+    }
+  // Runs that meet are one.
+  auto join = [&](size_t a) {
+    if (a + 1 >= c.size() || c[a].To < c[a + 1].From) return false;
+    c[a].To = std::max(c[a].To, c[a + 1].To);
+    c[a].Delta += c[a + 1].Delta;
+    c.erase(c.begin() + static_cast<std::ptrdiff_t>(a) + 1);
+    return true;
+  };
+  if (at > 0 && join(at - 1)) --at;
+  while (join(at)) {
+  }
+  if (c.size() > kUndoMaxChanges) t.Valid = false;
+}
+
+bool TDvxRichEditorBase::FillTrackedStep(TUndoStep& step) {
+  const TUndoStep& base = *undoList_.back();
+  const TElementList& list = context_.Content;
+  const size_t count = list.size();
+  // Where each run of the step before starts, and one past its last copy.
+  std::vector<size_t> runStart(base.Runs.size() + 1, 0);
+  for (size_t k = 0; k < base.Runs.size(); ++k) runStart[k + 1] = runStart[k] + base.Runs[k]->size();
+  if (runStart.back() != base.Count) return false;
+  // Each changed run, widened to whole runs of the step before: [From, To)
+  // now stands where [OldFrom, OldTo) stood. The runs must lie in the list,
+  // in order, and account for its length.
+  struct TWindow {
+    size_t From, To, OldFrom, OldTo;
+  };
+  std::vector<TWindow> windows;
+  {
+    size_t now = 0;
+    int64_t shift = 0;
+    for (const TUndoChange& r : undoTrack_.Changes) {
+      if (r.From < static_cast<int64_t>(now) || r.To < r.From || static_cast<size_t>(r.To) > count) return false;
+      const int64_t was = static_cast<int64_t>(r.To - r.From) - r.Delta;
+      const int64_t oldFrom = r.From - shift, oldTo = oldFrom + was;
+      if (was < 0 || oldFrom < 0 || oldTo > static_cast<int64_t>(base.Count)) return false;
+      const auto from = static_cast<size_t>(oldFrom), to = static_cast<size_t>(oldTo);
+      // The last run start at or before from (a run never starts at the
+      // end), and the first at or after to.
+      auto a = std::upper_bound(runStart.begin(), runStart.end() - 1, from);
+      const size_t wOldFrom = a == runStart.begin() ? 0 : *(a - 1);
+      const size_t wOldTo = *std::lower_bound(runStart.begin(), runStart.end(), to);
+      TWindow w{static_cast<size_t>(r.From) - (from - wOldFrom), static_cast<size_t>(r.To) + (wOldTo - to), wOldFrom,
+                wOldTo};
+      if (!windows.empty() && w.OldFrom <= windows.back().OldTo) {
+        // It meets the window before: one window to this one's end (the
+        // end of that one did not count the changes in this one).
+        windows.back().To = w.To;
+        windows.back().OldTo = w.OldTo;
+      } else {
+        windows.push_back(w);
+      }
+      shift += r.Delta;
+      now = static_cast<size_t>(r.To);
+    }
+    if (static_cast<int64_t>(base.Count) + shift != static_cast<int64_t>(count)) return false;
+  }
+  TUndoStep::TRun pending;
+  auto flush = [&] {
+    if (pending.empty()) return;
+    step.Runs.push_back(std::make_shared<const TUndoStep::TRun>(std::move(pending)));
+    pending = {};
+  };
+  // Whole runs of the step before, from the run that starts at old.
+  size_t runAt = 0;
+  auto keepTo = [&](size_t old) {
+    for (; runAt < base.Runs.size() && runStart[runAt] < old; ++runAt) step.Runs.push_back(base.Runs[runAt]);
+  };
+  std::unordered_map<const TREElement*, size_t> starts;
+  for (const TWindow& w : windows) {
+    keepTo(w.OldFrom);
+    // In the window, a run of the step before whose copies all stand
+    // again, in order, is taken whole; the rest go into new runs.
+    starts.clear();
+    for (size_t k = runAt; k < base.Runs.size() && runStart[k] < w.OldTo; ++k) starts.emplace(base.Runs[k]->front().get(), k);
+    runAt = static_cast<size_t>(std::lower_bound(runStart.begin(), runStart.end(), w.OldTo) - runStart.begin());
+    for (size_t i = w.From; i < w.To; ++i) {
+      TREElement& e = *list[i];
+      if (!e.UndoCopy() || !e.SameState(*e.UndoCopy())) e.SetUndoCopy(std::shared_ptr<const TREElement>(e.Copy()));
+    }
+    for (size_t i = w.From; i < w.To;) {
+      if (const auto found = starts.find(list[i]->UndoCopy().get()); found != starts.end()) {
+        const TUndoStep::TRun& run = *base.Runs[found->second];
+        size_t k = 1;
+        const bool fits = run.size() <= w.To - i;
+        while (fits && k < run.size() && run[k] == list[i + k]->UndoCopy()) ++k;
+        if (fits && k == run.size()) {
+          flush();
+          step.Runs.push_back(base.Runs[found->second]);
+          i += k;
+          continue;
+        }
+      }
+      pending.push_back(list[i]->UndoCopy());
+      if (pending.size() == kUndoRunLength) flush();
+      ++i;
+    }
+    flush();
+  }
+  keepTo(base.Count);
+  step.Count = count;
+  step.CaretAt = IndexOfElement(Caret.Element);
+  if (step.CaretAt >= 0) step.CaretChar = Caret.CharIndex;
+  step.FromAt = IndexOfElement(Selection.FromElement);
+  if (step.FromAt >= 0) step.FromChar = Selection.FromChar;
+  step.ToAt = IndexOfElement(Selection.ToElement);
+  if (step.ToAt >= 0) step.ToChar = Selection.ToChar;
+  if (VerifyUndoSteps) {
+    size_t i = 0;
+    for (const auto& run : step.Runs)
+      for (const auto& copy : *run) {
+        if (i >= count || copy != list[i]->UndoCopy() || !list[i]->SameState(*copy)) {
+          std::fprintf(stderr, "undo step differs from the document at %zu\n", i);
+          std::abort();
+        }
+        ++i;
+      }
+    if (i != count) {
+      std::fprintf(stderr, "undo step holds %zu elements, the document %zu\n", i, count);
+      std::abort();
+    }
+  }
+  return true;
+}
+
 void TDvxRichEditorBase::PushUndo() {
   while (undoIndex_ < static_cast<int32_t>(undoList_.size()) - 1) undoList_.pop_back();
   auto step = std::make_unique<TUndoStep>();
+  // Only what changed since the step before, where that is known.
+  if (ShareUndoCopies && undoTrack_.Valid && !undoList_.empty() && undoList_.back().get() == undoTrack_.Base) {
+    if (FillTrackedStep(*step)) {
+      undoList_.push_back(std::move(step));
+      undoIndex_ = static_cast<int32_t>(undoList_.size()) - 1;
+      undoTrack_.Valid = trackedEdits_ > 0;
+      undoTrack_.Changes.clear();
+      undoTrack_.Base = undoList_.back().get();
+      return;
+    }
+    step = std::make_unique<TUndoStep>();
+  }
   const TElementList& list = context_.Content;
   const size_t count = list.size();
   step->Count = count;
@@ -112,7 +317,6 @@ void TDvxRichEditorBase::PushUndo() {
     step->Runs.push_back(std::make_shared<const TUndoStep::TRun>(std::move(pending)));
     pending = {};
   };
-  constexpr size_t kRunLength = 512;
   for (size_t i = 0; i < count;) {
     if (!runStarts.empty()) {
       if (const auto found = runStarts.find(undoScratch_[i]); found != runStarts.end()) {
@@ -129,16 +333,23 @@ void TDvxRichEditorBase::PushUndo() {
       }
     }
     pending.push_back(ShareUndoCopies ? list[i]->UndoCopy() : fresh[i]);
-    if (pending.size() == kRunLength) flush();
+    if (pending.size() == kUndoRunLength) flush();
     ++i;
   }
   flush();
   undoList_.push_back(std::move(step));
   undoIndex_ = static_cast<int32_t>(undoList_.size()) - 1;
+  // Every element's copy stands for it now: from here on the changes are
+  // noted, when an edit that notes them took the step (others change
+  // elements in place after it, as formatting does).
+  undoTrack_.Valid = ShareUndoCopies && trackedEdits_ > 0;
+  undoTrack_.Changes.clear();
+  undoTrack_.Base = undoList_.back().get();
 }
 
 void TDvxRichEditorBase::ClearUndoList() {
   undoList_.clear();
+  LoseUndoTracking();
   // The elements' copies are held for the steps to come; with no step left
   // they go, so that the document is held once.
   for (const auto& e : context_.Content) e->SetUndoCopy(nullptr);
@@ -165,6 +376,7 @@ void TDvxRichEditorBase::RestoreSnapshot() {
   Selected = nullptr;
   lastElement_ = nullptr;
   context_.Clear();
+  LoseUndoTracking();
   ForgetAllElements();
   const TUndoStep& s = *undoList_[static_cast<size_t>(undoIndex_)];
   context_.Content.reserve(s.Count);
@@ -201,6 +413,9 @@ void TDvxRichEditorBase::RestoreSnapshot() {
 }
 
 void TDvxRichEditorBase::Undo() {
+  // The document is compared with the steps here anyway, and what it may
+  // have kept since the last step is taken as a whole.
+  LoseUndoTracking();
   if (undoIndex_ < 0 || undoList_.empty()) return;
   if (undoIndex_ >= static_cast<int32_t>(undoList_.size())) return;
   // Keep the live document so that Redo can come back to it, unless it is
@@ -221,6 +436,7 @@ void TDvxRichEditorBase::Undo() {
 }
 
 void TDvxRichEditorBase::Redo() {
+  LoseUndoTracking();
   // Undo leaves the index one below the snapshot it showed; a step that
   // would show the document as it stands is passed over, so that one Redo
   // takes back one Undo.

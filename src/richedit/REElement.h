@@ -91,6 +91,8 @@ class TREElement {
   virtual bool SameState(const TREElement& other) const;
   virtual int32_t TextLength() const { return 0; }
   virtual int32_t IndexAtEnd() const { return 1; }
+  // What the element counts in document character offsets.
+  virtual int32_t OffsetLength() const { return TextLength(); }
   virtual TSize Size() const { return {}; }
   virtual TSize DrawSize() const { return Size(); }
   // The class name (the read-only property CN).
@@ -192,6 +194,7 @@ class TTextElement : public TREElement {
 class TLineBreakElement : public TREElement {
  public:
   std::unique_ptr<TREElement> Create() const override { return std::make_unique<TLineBreakElement>(); }
+  int32_t OffsetLength() const override { return 2; }
   std::string_view ClassName() const override { return "TLineBreakElement"; }
 };
 

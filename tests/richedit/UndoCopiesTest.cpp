@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -36,6 +37,12 @@ class Probe : public TDvxRichEditorBase {
     CaretToSelection();
     ArmUndo();
     InsertChar(c);
+  }
+  // A paste as the clipboard makes it: one step, then the text.
+  void Paste(UStringView text) {
+    const TTrackedEdit tracked(*this);
+    PushUndo();
+    InsertMultiLineText(text);
   }
   std::vector<const TREElement*> Copies() const {
     std::vector<const TREElement*> out;
@@ -173,6 +180,68 @@ TEST(UndoCopies, ChangesMadeInPlaceAfterAStepStayOutOfIt) {
   for (const auto& e : ed.Elements()) bold += e->Font.Style == TFontStyles::fsBold;
   EXPECT_EQ(bold, 3);
   EXPECT_EQ(ed.PlainText().find(u'#'), UString::npos);
+}
+
+// Every element with what undo must bring back of it.
+std::vector<std::string> Dump(const TDvxRichEditorBase& ed) {
+  std::vector<std::string> out;
+  for (const auto& e : ed.Elements())
+    out.push_back(Describe(e.get()) + "/" + std::to_string(e->Indent) + "/" + std::to_string(e->BulletIndent) + "/" +
+                  std::to_string(static_cast<int>(e->Font.Style)));
+  return out;
+}
+
+// Steps taken from what the edits since the step before changed (typing,
+// Enter, Delete, Backspace and pastes, in lists and out of them, far apart
+// in a document of several runs of copies) each hold the document as it
+// was, element by element: undone one by one and redone, every state
+// comes back, with the step checked against the document as it is taken.
+TEST(UndoCopies, StepsFromTheChangesAloneBringBackEveryState) {
+  const bool verify = TDvxRichEditorBase::VerifyUndoSteps;
+  TDvxRichEditorBase::VerifyUndoSteps = true;
+  Probe ed;
+  ed.Fill(400);
+  for (int32_t at : {300, 2500, 9000}) {
+    ed.SetCaret(at);
+    ed.CaretToSelection();
+    ed.SetSelectionBullets(TBulletType::btNumber);
+  }
+  const int32_t steps = ed.UndoCount();
+  std::mt19937 random(115);
+  std::vector<std::vector<std::string>> states;
+  for (int k = 0; k < 60; ++k) {
+    const auto length = static_cast<int32_t>(ed.PlainText().size());
+    const int32_t at = static_cast<int32_t>(random() % static_cast<uint32_t>(length - 2)) + 1;
+    ed.SetCaret(at);
+    ed.CaretToSelection();
+    states.push_back(Dump(ed));
+    const uint32_t kind = random() % 6;
+    if (kind == 5) {
+      ed.Paste(u"pasted\r\nlines\tand a tab\r\n");
+      continue;
+    }
+    ed.ArmUndo();
+    // A few edits of the same kind after one caret move make one step.
+    for (uint32_t n = 1 + random() % 3; n > 0; --n) {
+      if (kind <= 1) ed.InsertChar(u'a' + static_cast<char16_t>(k % 26));
+      else if (kind == 2) ed.BreakParagraph();
+      else if (kind == 3) ed.DeleteCharAt(false);
+      else ed.BackspaceChar();
+    }
+  }
+  const std::vector<std::string> last = Dump(ed);
+  ASSERT_EQ(ed.UndoCount(), steps + 60);
+  for (size_t k = states.size(); k-- > 0;) {
+    ed.Undo();
+    ASSERT_EQ(Dump(ed), states[k]) << "undo to the state before edit " << k;
+  }
+  for (size_t k = 1; k < states.size(); ++k) {
+    ed.Redo();
+    ASSERT_EQ(Dump(ed), states[k]) << "redo to the state before edit " << k;
+  }
+  ed.Redo();
+  EXPECT_EQ(Dump(ed), last);
+  TDvxRichEditorBase::VerifyUndoSteps = verify;
 }
 
 TEST(UndoCopies, AClearedUndoListLetsTheCopiesGo) {
