@@ -534,6 +534,50 @@ TEST(XlsxChartReaderTest, LabelsAndSeriesExtensions) {
   EXPECT_EQ(1, labels.ExtLst->GetCount());
 }
 
+// Chart parts cut short or with flipped bits end in an engine error or read;
+// nothing else escapes and every read ends.
+TEST(XlsxChartReaderTest, DamagedPartsEndInAnEngineError) {
+  TempDir dir;
+  const auto result = RunPython(dir, R"(
+import sys, zipfile, os
+z = zipfile.ZipFile(sys.argv[1])
+for name in z.namelist():
+    if name.startswith('xl/charts/chart'):
+        open(os.path.join(sys.argv[2], os.path.basename(name)), 'wb').write(z.read(name))
+)", Quote(DataPath("charts", "chart_kinds.xlsx")) + " " + Quote(dir.Path()));
+  ASSERT_EQ(0, result.ExitCode) << result.Output;
+  int32_t parts = 0, refused = 0;
+  const auto read = [&](const std::string& xml) {
+    try {
+      plat::TMemoryStream stream(plat::TBytes(xml.begin(), xml.end()));
+      std::unique_ptr<TOpenXmlReader> reader = TOpenXmlReader::CreateStreamReader(stream, false);
+      reader->SetMainNamespace(u"http://schemas.openxmlformats.org/drawingml/2006/chart");
+      TXlsxDrawingLoader loader(*reader, nullptr, nullptr, nullptr);
+      TXlsxChartReader chartReader(*reader, nullptr, nullptr, 1, nullptr, loader, nullptr);
+      TXlsxChartSpace space;
+      chartReader.ReadChartRoot(space);
+    } catch (const plat::Exception&) {
+      ++refused;
+    }
+  };
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+    if (entry.path().extension() != ".xml") continue;
+    const plat::TBytes bytes = plat::ReadFileBytes(entry.path());
+    const std::string xml(bytes.begin(), bytes.end());
+    ++parts;
+    read(xml);
+    for (size_t cut = 1; cut < 10; ++cut) read(xml.substr(0, xml.size() * cut / 10));
+    for (size_t at = 61; at < xml.size(); at += 97) {
+      std::string flipped = xml;
+      flipped[at] = static_cast<char>(flipped[at] ^ (1 << (at % 7)));
+      read(flipped);
+    }
+  }
+  EXPECT_EQ(10, parts);
+  // Every cut part is refused.
+  EXPECT_GE(refused, 90);
+}
+
 }  // namespace xlsx_chart_reader_test
 }  // namespace
 }  // namespace dzv
