@@ -789,3 +789,34 @@ write("xlsx_drawing", "properties.xml", XDR % (
                 '<a:pt x="0" y="0"/></a:moveTo><a:lnTo><a:pt x="10" y="10"/></a:lnTo></a:path></a:pathLst>'
                 '</a:custGeom>') +
     '</mc:Choice><mc:Fallback/></mc:AlternateContent>'))
+
+
+# ---- chart parts of .xlsx packages (fuzz_xlsx_chart wraps each in a package whose drawing holds the
+# chart in a graphic frame): LibreOffice's parts of tests/data/charts/chart_kinds.xlsx whole, cut and
+# with flipped bits, and parts with the values the reader mends.
+CHART_SOURCE = os.path.join(ROOT, "..", "..", "tests", "data", "charts", "chart_kinds.xlsx")
+with zipfile.ZipFile(CHART_SOURCE) as kinds:
+    for n in (1, 6, 7, 9):
+        part = kinds.read("xl/charts/chart%d.xml" % n)
+        write("xlsx_chart", "chart%d.xml" % n, part)
+        write("xlsx_chart", "chart%d-cut.xml" % n, part[: len(part) * 2 // 3])
+        flipped = bytearray(part)
+        for i in range(97, len(flipped), 211):
+            flipped[i] ^= 1 << (i % 7)
+        write("xlsx_chart", "chart%d-flipped.xml" % n, bytes(flipped))
+CHART_NS = ('xmlns:c="http://schemas.openxmlformats.org/drawingml/2006/chart" '
+            'xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" '
+            'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"')
+write("xlsx_chart", "mended.xml",
+      '<c:chartSpace %s><c:style val="12"/><c:chart><c:plotArea><c:scatterChart><c:ser><c:idx val="0"/>'
+      '<c:order val="0"/><c:errBars><c:errDir val="x"/></c:errBars><c:errBars><c:errDir val="y"/>'
+      '<c:plus><c:numLit><c:pt idx="0"><c:v>1</c:v></c:pt></c:numLit></c:plus></c:errBars>'
+      '<c:trendline/><c:trendline><c:order val="9"/></c:trendline>'
+      '<c:xVal><c:strRef><c:f>Sheet1!$A$1:$A$3</c:f><c:strCache><c:pt idx="2"><c:v>c</c:v></c:pt>'
+      '<c:pt idx="0"><c:v>a</c:v></c:pt><c:pt idx="-4"><c:v>x</c:v></c:pt></c:strCache></c:strRef></c:xVal>'
+      '<c:yVal><c:numRef><c:f>Sheet1!$B$1:$B$3</c:f><c:numCache><c:pt idx="9223372036854775807"><c:v>1</c:v>'
+      '</c:pt><c:pt idx="1"><c:v>abc</c:v></c:pt></c:numCache></c:numRef></c:yVal></c:ser></c:scatterChart>'
+      '<c:valAx><c:axId val="1"/><c:crosses val="autoZero"/><c:crossesAt val="5"/></c:valAx></c:plotArea></c:chart>'
+      '<c:externalData r:id="rId2"><c:autoUpdate val="0"/></c:externalData><c:printSettings><c:pageMargins '
+      'b="0.75" l="0.7" r="0.7" t="0.75" header="0.3" footer="0.3"/><c:pageSetup orientation="landscape"/>'
+      '</c:printSettings><c:userShapes r:id="rId1"/></c:chartSpace>' % CHART_NS)

@@ -7,6 +7,7 @@
 #include "engine/biff8/RecordLoader.h"
 #include "engine/biff8/WorkbookGlobals.h"
 #include "engine/charts/ChartRecords.h"
+#include "engine/charts/XlsxChartReader.h"
 #include "engine/charts/XlsxChartSpace.h"
 #include "engine/core/FontRecord.h"
 #include "engine/core/NumberText.h"
@@ -311,9 +312,11 @@ void InstallChartRecords() {
   RegisterChartRecords();
   TCoreChartDef::SetFactory(&TChartDef::Create);
   SetXlsxChartDefFactory(&CreateXlsxDef);
+  InstallXlsxChartPartReader();
 }
 
 void UninstallChartRecords() {
+  UninstallXlsxChartPartReader();
   SetXlsxChartDefFactory(nullptr);
   TCoreChartDef::SetFactory(nullptr);
   TChartRecordFactory::Reset();

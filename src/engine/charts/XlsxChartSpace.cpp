@@ -92,6 +92,16 @@ void TXlsxChartChartRecord::RunFormulaOperation(TChartFormulaOperation& op) {
 
 // The chart space.
 
+TXlsxChartExternalData::TXlsxChartExternalData() = default;
+TXlsxChartExternalData::~TXlsxChartExternalData() = default;
+
+std::unique_ptr<TXlsxChartExternalData> TXlsxChartExternalData::Clone() const {
+  auto copy = std::make_unique<TXlsxChartExternalData>();
+  if (Part) copy->Part = Part->Clone();
+  copy->AutoUpdate = AutoUpdate;
+  return copy;
+}
+
 TXlsxChartSpace::TXlsxChartSpace() { Kind = kXlsxChartSpaceExtensionKind; }
 TXlsxChartSpace::~TXlsxChartSpace() = default;
 
@@ -113,6 +123,7 @@ std::unique_ptr<TXlsxChartSpace> TXlsxChartSpace::Clone(const TSheetInfo* sheetI
     copy->PrintSettings->CopyFrom(*PrintSettings, const_cast<TSheetInfo*>(sheetInfo));
   }
   if (UserShapes) copy->UserShapes = UserShapes->Clone(objectProperties);
+  if (ExternalData) copy->ExternalData = ExternalData->Clone();
   copy->ExtLst = TFutureStorage::CloneOrNil(ExtLst.get());
   return copy;
 }

@@ -17,6 +17,7 @@ class IDataStream;
 class TChartShapePropsList;
 class TDzvChart;
 class TPageSetup;
+class TPartsAndRelationships;
 class TXlsxChartLegend;
 class TXlsxChartPivotFmts;
 class TXlsxChartPlotArea;
@@ -52,6 +53,18 @@ class TChartProtection final : public TDudoZovObject {
  public:
   bool ChartObject = false, Data = false, Formatting = false, Selection = false, UserInterface = false;
   std::unique_ptr<TChartProtection> Clone() const { return std::make_unique<TChartProtection>(*this); }
+};
+
+// c:externalData: the chart's own data workbook, its part kept with the
+// parts it refers to.
+class TXlsxChartExternalData final : public TDudoZovObject {
+ public:
+  TXlsxChartExternalData();
+  ~TXlsxChartExternalData() override;
+  std::unique_ptr<TPartsAndRelationships> Part;
+  // c:autoUpdate; null when absent.
+  Nullable<bool> AutoUpdate;
+  std::unique_ptr<TXlsxChartExternalData> Clone() const;
 };
 
 enum class TXlsxChartDispBlanksAs : int32_t { Gap = 0, Zero = 1, Span = 2 };
@@ -104,6 +117,7 @@ class TXlsxChartSpace final : public TXlsxObjectExtension, public TXlsxChartForm
   TTxPr TxPr;
   std::unique_ptr<TPageSetup> PrintSettings;
   std::unique_ptr<TChartShapePropsList> UserShapes;
+  std::unique_ptr<TXlsxChartExternalData> ExternalData;
   // The chart sheet section that holds the chart; not owned.
   TDzvChart* OwnerChart = nullptr;
   std::unique_ptr<TFutureStorage> ExtLst;

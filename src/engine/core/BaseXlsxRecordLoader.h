@@ -15,6 +15,7 @@ class IWorkbookApi;
 class TDXFRecordList;
 class TObjectProperties;
 class TOpenXmlReader;
+class TPageSetup;
 class TSheet;
 class TWorkbookGlobals;
 struct TPendingStructRef;
@@ -28,8 +29,9 @@ class TBaseXlsxRecordLoader : public TDudoZovObject {
   virtual void ReadShapePackage(TSheet* sheet, TWorkbookGlobals* globals, TObjectProperties& object) = 0;
   // The theme of the workbook part (fromWorkbook) or of the current stream.
   virtual void ReadTheme(bool fromWorkbook) = 0;
-  // The page setup children of the current element.
-  virtual void ReadChartPageSetup() = 0;
+  // The page setup children (headerFooter, pageMargins, pageSetup) of the
+  // current element (a chart part's printSettings) into setup.
+  virtual void ReadChartPageSetup(TPageSetup& setup) = 0;
   // The drawing part named by a relationship of the current part.
   virtual void ReadDrawingPart(int32_t sheetIndex, plat::UStringView relId) = 0;
   // A dxfs element into a differential format list.

@@ -5,6 +5,7 @@
 
 #include "engine/drawingrecords/XlsxDrawingLoader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -28,9 +29,11 @@
 #include "engine/drawingrecords/FormControlDefinitions.h"
 #include "engine/drawingrecords/ShapeRecords.h"
 #include "engine/drawingrecords/SheetDrawing.h"
+#include "engine/drawingrecords/XlsxChartDefFactory.h"
 #include "engine/drawingrecords/XlsxDrawingScopes.h"
 #include "engine/drawingrecords/XlsxDrawingTags.h"
 #include "engine/formulas/ParsedTokenList.h"
+#include "engine/formulas/StructRefToken.h"
 #include "engine/xlsx/XlsxChildren.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Math.h"
@@ -59,6 +62,27 @@ int64_t MarkerCoordinate(const plat::UString& text) { return XmlTextToCoordinate
 TXlsxDrawingLoader::TXlsxDrawingLoader(TOpenXmlReader& reader, std::vector<TPendingStructRef>* pendingStructRefs,
                                        TBaseXlsxRecordLoader* recordLoader, IWorkbookApi* workbook)
     : reader_(reader), pendingStructRefs_(pendingStructRefs), recordLoader_(recordLoader), workbook_(workbook) {}
+
+TXlsxDrawingLoader::~TXlsxDrawingLoader() = default;
+
+TXlsxDrawingLoader::TPendingChart* TXlsxDrawingLoader::FindPendingChart(const TObjectProperties& object) {
+  if (!object.Extension || object.Extension->Kind != kXlsxChartExtensionKind) return nullptr;
+  for (TPendingChart& pending : pendingCharts_)
+    if (pending.ChartSpace && pending.ChartSpace.get() == object.Extension.get()) return &pending;
+  return nullptr;
+}
+
+std::unique_ptr<TCoreChartDef> TXlsxDrawingLoader::KeepPendingChart(TPendingChart& pending, TWorkbookGlobals* globals,
+                                                                    TObjectProperties& object) {
+  // The object stops pointing at the chart space before the definition
+  // takes it.
+  object.Extension.reset();
+  std::unique_ptr<TCoreChartDef> definition = CreateXlsxChartDef(globals, &object, pending.ChartSpace);
+  if (definition && pendingStructRefs_ != nullptr)
+    pendingStructRefs_->insert(pendingStructRefs_->end(), pending.StructRefs.begin(), pending.StructRefs.end());
+  pending.StructRefs.clear();
+  return definition;
+}
 
 // ---------------------------------------------------------------------------
 // Drawing parts
@@ -141,7 +165,7 @@ void TXlsxDrawingLoader::LoadShapeXml(TSheet* sheet, TWorkbookGlobals* globals, 
   }
 }
 
-void TXlsxDrawingLoader::ReadChartAnchors(TChartShapePropsList& list) {
+void TXlsxDrawingLoader::ReadChartAnchors(TChartShapePropsList& list, TSheet* sheet, int32_t sheetIndex) {
   TXlsxMainNamespaceScope scope(reader_, reader_.Namespaces()[TOfficeNamespace::ChartDrawing]);
   ReadChildren(reader_, [&] {
     const bool relative = IsDrawingTag(reader_, u"relSizeAnchor");
@@ -150,12 +174,41 @@ void TXlsxDrawingLoader::ReadChartAnchors(TChartShapePropsList& list) {
     anchor->IsAbsSize = !relative;
     const TObjectPropertiesRef object = TObjectProperties::CreateIntf();
     object->ShapeProperties = TShapeProperties::CreateIntf();
-    ReadChartAnchor(*anchor, *object);
+    objectSkipped_ = false;
+    ReadChartAnchor(*anchor, *object, sheet != nullptr ? sheet->Globals : nullptr);
+    if (sheet != nullptr && sheet->Drawing && !objectSkipped_) {
+      TEscherDrawing& drawing = TEscherDrawing::Of(sheet->Drawing.get());
+      const TSheetAnchorSizes sizes(*sheet);
+      AddDrawingObject(drawing, sizes, nullptr, nullptr, *object, nullptr, sheetIndex);
+      anchor->ShapeGroup = AsEscherGroupContainer(drawing.Stream().DwgCache().Patriarch);
+    }
     list.Add(std::move(anchor));
   });
 }
 
-void TXlsxDrawingLoader::ReadChartAnchor(TChartShapeProps& anchor, TObjectProperties& object) {
+void TXlsxDrawingLoader::LoadChartUserShapes(TSheet* sheet, int32_t sheetIndex, TChartShapePropsList& list,
+                                             plat::UStringView relId) {
+  const plat::UString& drawingNamespace = reader_.Namespaces()[TOfficeNamespace::SpreadsheetDrawing];
+  TXlsxMainNamespaceScope outer(reader_, reader_.GetMainNamespace());
+  try {
+    reader_.SelectPartByRelId(relId, drawingNamespace);
+  } catch (...) {
+    reader_.PopPart();
+    throw;
+  }
+  TXlsxPartScope part(reader_);
+  while (reader_.NextTag()) {
+    if (reader_.IsEndTag()) continue;
+    if (reader_.GetLocalName() == u"userShapes" && IsChartNamespace(reader_.GetNamespaceUri()))
+      ReadChartAnchors(list, sheet, sheetIndex);
+    else
+      reader_.SkipTag();
+    if (reader_.Eof()) break;
+  }
+}
+
+void TXlsxDrawingLoader::ReadChartAnchor(TChartShapeProps& anchor, TObjectProperties& object,
+                                         TWorkbookGlobals* globals) {
   static const uint32_t kFrom = StrSwitchCode(u"from");
   static const uint32_t kTo = StrSwitchCode(u"to");
   static const uint32_t kExt = StrSwitchCode(u"ext");
@@ -169,7 +222,7 @@ void TXlsxDrawingLoader::ReadChartAnchor(TChartShapeProps& anchor, TObjectProper
       anchor.ExtCy = reader_.GetAttributeAsDouble(u"cy", 0);
       return reader_.SkipTag();
     }
-    if (!ReadObject(object, nullptr, nullptr)) reader_.SkipTag();
+    if (!ReadObject(object, globals, nullptr)) reader_.SkipTag();
   });
   // Chart coordinates: the fractions of the chart area in 4000ths.
   const auto units = [](double value) {
@@ -221,6 +274,16 @@ void TXlsxDrawingLoader::ReadAnchoredObject(TSheet* sheet, TXlsxIdToShapeDiction
   object->ShapeProperties = TShapeProperties::CreateIntf();
   objectSkipped_ = false;
   anchorOutOfRange_ = false;
+  // Sections of charts that were read but not added go with the object.
+  struct TPendingScope {
+    std::vector<TPendingChart>& Pending;
+    bool& Reading;
+    ~TPendingScope() {
+      Pending.clear();
+      Reading = false;
+    }
+  } pendingScope{pendingCharts_, inAnchoredObject_};
+  inAnchoredObject_ = true;
   try {
     ReadObjProps(sheet, sheet != nullptr ? sheet->Globals : nullptr, *object, anchorKind);
   } catch (const plat::ERangeError&) {
@@ -243,6 +306,14 @@ void TXlsxDrawingLoader::ReadAnchoredObject(TSheet* sheet, TXlsxIdToShapeDiction
       if (note != nullptr) note->LegacyShapeKey = plat::UString(1, u'\0') + u"s" + plat::IntToStr(object->ShapeId);
       return;
     }
+  }
+
+  if (TPendingChart* pending = FindPendingChart(*object); pending != nullptr && sheet->IsChartSheet()) {
+    // The chart of a chart sheet: the sheet's chart definition now holds
+    // it, and nothing joins the drawing.
+    if (std::unique_ptr<TCoreChartDef> definition = KeepPendingChart(*pending, sheet->Globals, *object))
+      sheet->ChartDef = std::move(definition);
+    return;
   }
 
   TEscherDrawing& drawing = TEscherDrawing::Of(sheet->Drawing.get());
@@ -270,7 +341,7 @@ void TXlsxDrawingLoader::ReadAnchoredObject(TSheet* sheet, TXlsxIdToShapeDiction
 }
 
 void TXlsxDrawingLoader::AddDrawingObject(TEscherDrawing& drawing, const IAnchorSheet& sizes, TLegacyInfo* legacy,
-                                          TEscherContainerRecord* parentGroup, const TObjectProperties& object,
+                                          TEscherContainerRecord* parentGroup, TObjectProperties& object,
                                           TXlsxIdToShapeDictionary* ids, int32_t sheetIndex) {
   if (object.ShapeProperties && object.ShapeProperties->ObjectType == 0) {
     // A group and its members, each joining the id dictionary so that
@@ -285,7 +356,20 @@ void TXlsxDrawingLoader::AddDrawingObject(TEscherDrawing& drawing, const IAnchor
       AddDrawingObject(drawing, sizes, legacy, group, *member, ids, sheetIndex);
     return;
   }
-  TEscherClientDataRecord* record = drawing.AddObject(workbook_, &sizes, legacy, true, parentGroup, &object, sheetIndex);
+  TEscherClientDataRecord* record = nullptr;
+  TPendingChart* pending = FindPendingChart(object);
+  const auto* sheetSizes = dynamic_cast<const TSheetAnchorSizes*>(&sizes);
+  if (pending != nullptr && pending->Chart && sheetSizes != nullptr && object.ShapeProperties) {
+    // An embedded chart: the section its part was read with (it holds the
+    // shapes drawn on the chart) around a definition of the chart space.
+    std::unique_ptr<TCoreChartDef> definition = KeepPendingChart(*pending, sheetSizes->Sheet().Globals, object);
+    if (!definition) return;
+    std::unique_ptr<TDzvChart> chart = std::move(pending->Chart);
+    chart->ChartDef = std::move(definition);
+    record = drawing.AddChart(workbook_, &sizes, std::move(chart), true, parentGroup, &object, sheetIndex);
+  } else {
+    record = drawing.AddObject(workbook_, &sizes, legacy, true, parentGroup, &object, sheetIndex);
+  }
   if (record == nullptr) return;
   if (ids != nullptr && object.ShapeId >= 0)
     if (auto* container = dynamic_cast<TEscherSpContainerRecord*>(record->GetParent()))

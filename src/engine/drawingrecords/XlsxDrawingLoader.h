@@ -28,7 +28,9 @@ class TEscherContainerRecord;
 class TEscherDrawing;
 class TBaseXlsxRecordLoader;
 class TCommentLocator;
+class TCoreChartDef;
 class TControlProperties;
+class TDzvChart;
 class TEffectList;
 class TEffectStyle;
 class TLegacyInfo;
@@ -69,6 +71,9 @@ inline constexpr char16_t kChartNamespace[] = u"http://schemas.openxmlformats.or
 inline constexpr char16_t kStrictChartNamespace[] = u"http://purl.oclc.org/ooxml/drawingml/chart";
 inline bool IsChartNamespace(plat::UStringView uri) { return uri == kChartNamespace || uri == kStrictChartNamespace; }
 
+// The extension kind of an object description that holds a chart space.
+inline constexpr int32_t kXlsxChartExtensionKind = 1;
+
 // Trace kind of a drawing element the reader leaves out.
 inline constexpr int32_t kXlsxDrawingSkippedTrace = 0x2002;
 
@@ -78,6 +83,13 @@ class TXlsxDrawingLoader {
   // formulas and the error options; recordLoader may be none.
   TXlsxDrawingLoader(TOpenXmlReader& reader, std::vector<TPendingStructRef>* pendingStructRefs,
                      TBaseXlsxRecordLoader* recordLoader, IWorkbookApi* workbook);
+  ~TXlsxDrawingLoader();
+  TXlsxDrawingLoader(const TXlsxDrawingLoader&) = delete;
+  TXlsxDrawingLoader& operator=(const TXlsxDrawingLoader&) = delete;
+
+  TOpenXmlReader& Reader() const { return reader_; }
+  IWorkbookApi* Workbook() const { return workbook_; }
+  TBaseXlsxRecordLoader* RecordLoader() const { return recordLoader_; }
 
   // ---- Parts and anchors ----------------------------------------------------
 
@@ -98,7 +110,14 @@ class TXlsxDrawingLoader {
   // reader (of a chart's drawing part), each appended to list; its object
   // gets the anchor's points in chart units (a range error for one past
   // 32 bits). The objects themselves are not kept.
-  void ReadChartAnchors(TChartShapePropsList& list);
+  // With a sheet (a chart sheet or the section of an embedded chart) each
+  // anchor's object is added to the sheet's drawing (sheetIndex 0-based),
+  // whose top group the anchor keeps.
+  void ReadChartAnchors(TChartShapePropsList& list, TSheet* sheet = nullptr, int32_t sheetIndex = 0);
+  // The chart drawing part relId of the current (chart) part targets: the
+  // anchors of its userShapes root appended to list, their shapes added to
+  // sheet's drawing when there is a sheet.
+  void LoadChartUserShapes(TSheet* sheet, int32_t sheetIndex, TChartShapePropsList& list, plat::UStringView relId);
   // After the sheet's drawing parts: connector rules name the shapes their
   // .xlsx ids stand for.
   static void ResolveConnectorIds(TSheet& sheet, const TXlsxIdToShapeDictionary& ids);
@@ -193,10 +212,30 @@ class TXlsxDrawingLoader {
   // object (a group with its members) into the drawing, under parentGroup
   // or at the top; what is added joins ids.
   void AddDrawingObject(TEscherDrawing& drawing, const IAnchorSheet& sizes, TLegacyInfo* legacy,
-                        TEscherContainerRecord* parentGroup, const TObjectProperties& object,
+                        TEscherContainerRecord* parentGroup, TObjectProperties& object,
                         TXlsxIdToShapeDictionary* ids, int32_t sheetIndex);
+  // A chart part read while its object is not yet placed: the section made
+  // for an embedded chart (it holds the shapes drawn on the chart) and the
+  // structured references of the chart's formulas, which join the
+  // package's only when the chart is kept.
+  // The object being read holds the chart space without owning it.
+  struct TPendingChart {
+    std::unique_ptr<TXlsxObjectExtension> ChartSpace;
+    std::unique_ptr<TDzvChart> Chart;
+    std::vector<TPendingStructRef> StructRefs;
+  };
+  // The pending chart whose chart space object holds; none when there is
+  // none.
+  TPendingChart* FindPendingChart(const TObjectProperties& object);
+  // The chart definition of a pending chart's space, made for object; its
+  // structured references join the package's once the definition is made.
+  std::unique_ptr<TCoreChartDef> KeepPendingChart(TPendingChart& pending, TWorkbookGlobals* globals,
+                                                  TObjectProperties& object);
+  // graphicData of a chart: the chart space the chart part reader made, or
+  // none (the frame is then left out).
+  std::shared_ptr<TXlsxObjectExtension> ReadChartGraphic();
   TMarker ReadMarker();
-  void ReadChartAnchor(TChartShapeProps& anchor, TObjectProperties& object);
+  void ReadChartAnchor(TChartShapeProps& anchor, TObjectProperties& object, TWorkbookGlobals* globals);
   // from or to of a chart anchor: the numbers of its x and y.
   void ReadChartPoint(double& x, double& y);
   void ReadClientData(TObjectProperties& object);
@@ -219,7 +258,7 @@ class TXlsxDrawingLoader {
   // r or fld; br (lineBreak) has a line feed for its text.
   TDrawingTextRun ReadRun(bool lineBreak);
   // The graphicData a graphic element holds that the drawing keeps, or none.
-  std::unique_ptr<TXlsxObjectExtension> ReadGraphic();
+  std::shared_ptr<TXlsxObjectExtension> ReadGraphic();
   // graphicData of a web extension: its part with the parts that part
   // references, or none without a webextensionref.
   std::unique_ptr<TXlsxObjectExtension> ReadWebExtension();
@@ -249,6 +288,19 @@ class TXlsxDrawingLoader {
   // Set when the anchor being computed does not fit the sheet's units.
   bool anchorOutOfRange_ = false;
   int32_t groupDepth_ = 0;
+  // The graphic frame being read: the workbook globals and the chart sheet
+  // it belongs to (none for a worksheet).
+  TWorkbookGlobals* frameGlobals_ = nullptr;
+  TSheet* frameChartSheet_ = nullptr;
+  // Chart parts being read (a frame inside one is left out).
+  int32_t chartDepth_ = 0;
+  // Set while an anchored object of a sheet's drawing part is read: only
+  // then is a chart part read.
+  bool inAnchoredObject_ = false;
+  // The sections made for embedded charts while their chart parts were read
+  // (they hold the shapes drawn on the charts), until their objects are
+  // added.
+  std::vector<TPendingChart> pendingCharts_;
 };
 
 // Installs the loader as the sheet reader's DrawingML reader (the drawing

@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "engine/biff8/Sheet.h"
 #include "engine/containers/OpenXmlReader.h"
 #include "engine/core/DudoZovTrace.h"
 #include "engine/core/XlsMessages.h"
@@ -15,6 +16,8 @@
 #include "engine/drawing/ShapeOptionList.h"
 #include "engine/drawing/ShapeProperties.h"
 #include "engine/drawing/ThemeFont.h"
+#include "engine/formulas/StructRefToken.h"
+#include "engine/drawingrecords/XlsxChartPartHook.h"
 #include "engine/drawingrecords/XlsxDrawingLoader.h"
 #include "engine/drawingrecords/XlsxDrawingRecords.h"
 #include "engine/drawingrecords/XlsxDrawingScopes.h"
@@ -146,9 +149,19 @@ void TXlsxDrawingLoader::ReadConnector(TObjectProperties& object) {
   });
 }
 
-void TXlsxDrawingLoader::ReadGraphicFrame(TObjectProperties& object, TWorkbookGlobals* /*globals*/,
-                                          TSheet* /*chartSheet*/) {
+void TXlsxDrawingLoader::ReadGraphicFrame(TObjectProperties& object, TWorkbookGlobals* globals, TSheet* chartSheet) {
   using namespace xlsx_drawing_shapes;
+  struct TFrameScope {
+    TXlsxDrawingLoader& Loader;
+    TWorkbookGlobals* Globals;
+    TSheet* ChartSheet;
+    ~TFrameScope() {
+      Loader.frameGlobals_ = Globals;
+      Loader.frameChartSheet_ = ChartSheet;
+    }
+  } frameScope{*this, frameGlobals_, frameChartSheet_};
+  frameGlobals_ = globals;
+  frameChartSheet_ = chartSheet;
   object.Macro = reader_.GetAttribute(u"macro");
   object.Published = reader_.GetAttributeAsBool(u"fPublished", false);
   const plat::UString& drawingMain = reader_.Namespaces()[TOfficeNamespace::DrawingMain];
@@ -180,9 +193,9 @@ void TXlsxDrawingLoader::ReadGraphicFrame(TObjectProperties& object, TWorkbookGl
   });
 }
 
-std::unique_ptr<TXlsxObjectExtension> TXlsxDrawingLoader::ReadGraphic() {
+std::shared_ptr<TXlsxObjectExtension> TXlsxDrawingLoader::ReadGraphic() {
   using namespace xlsx_drawing_shapes;
-  std::unique_ptr<TXlsxObjectExtension> result;
+  std::shared_ptr<TXlsxObjectExtension> result;
   ReadChildren(reader_, [&] {
     if (reader_.GetLocalName() != u"graphicData") return reader_.SkipTag();
     const plat::UString uri = reader_.GetAttribute(u"uri");
@@ -192,11 +205,11 @@ std::unique_ptr<TXlsxObjectExtension> TXlsxDrawingLoader::ReadGraphic() {
     } else if (uri == kTimelineNamespace) {
       result = std::make_unique<TXlsxObjectExtension>(4, reader_.ReadOuterXml());
     } else if (IsChartNamespace(uri)) {
-      // Charts come with the chart reader: until then the frame is left out.
-      TraceLeftOut(u"A chart of a drawing part was left out.");
-      objectSkipped_ = true;
-      result.reset();
-      reader_.SkipTag();
+      result = ReadChartGraphic();
+      if (!result) {
+        TraceLeftOut(u"A chart of a drawing part was left out.");
+        objectSkipped_ = true;
+      }
     } else if (uri == kWebExtensionNamespace) {
       result = ReadWebExtension();
     } else {
@@ -206,6 +219,46 @@ std::unique_ptr<TXlsxObjectExtension> TXlsxDrawingLoader::ReadGraphic() {
     }
   });
   return result;
+}
+
+std::shared_ptr<TXlsxObjectExtension> TXlsxDrawingLoader::ReadChartGraphic() {
+  const plat::UString& relationships = reader_.Namespaces()[TOfficeNamespace::Relationships];
+  plat::UString relId;
+  bool found = false;
+  ReadChildren(reader_, [&] {
+    if (!found && reader_.GetLocalName() == u"chart" && IsChartNamespace(reader_.GetNamespaceUri())) {
+      relId = reader_.GetAttributeNS(u"id", relationships);
+      found = true;
+    }
+    reader_.SkipTag();
+  });
+  const TXlsxChartPartReader readChart = XlsxChartPartReader();
+  // A chart drawn on a chart is not read: a chart part cannot reach itself.
+  if (!found || readChart == nullptr || chartDepth_ > 0 || !inAnchoredObject_) return nullptr;
+  std::unique_ptr<TDzvChart> made;
+  TDzvChart* owner = dynamic_cast<TDzvChart*>(frameChartSheet_);
+  if (owner == nullptr && frameGlobals_ != nullptr) {
+    made = std::make_unique<TDzvChart>(frameGlobals_, true);
+    made->SheetId = NewSheetGuid();
+    made->CompleteDefaults();
+    owner = made.get();
+  }
+  ++chartDepth_;
+  struct TDepth {
+    int32_t& Depth;
+    ~TDepth() { --Depth; }
+  } depth{chartDepth_};
+  TPendingChart pending;
+  std::unique_ptr<TXlsxObjectExtension> chartSpace =
+      readChart(*this, reader_, workbook_, recordLoader_, owner, &pending.StructRefs, relId);
+  if (!chartSpace) return nullptr;
+  // The object points at the chart space; the pending chart owns it until
+  // a chart definition takes it.
+  TXlsxObjectExtension* space = chartSpace.get();
+  pending.ChartSpace = std::move(chartSpace);
+  pending.Chart = std::move(made);
+  pendingCharts_.push_back(std::move(pending));
+  return std::shared_ptr<TXlsxObjectExtension>(space, [](TXlsxObjectExtension*) {});
 }
 
 std::unique_ptr<TXlsxObjectExtension> TXlsxDrawingLoader::ReadWebExtension() {

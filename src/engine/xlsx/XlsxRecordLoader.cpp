@@ -234,7 +234,7 @@ void TXlsxRecordLoader::ReadTheme(bool fromWorkbook) {
   if (record) g.Theme = std::move(record);
   if (g.Theme && g.Theme->GetTheme()) g.Theme->GetTheme()->SetThemeVersion(version);
 }
-void TXlsxRecordLoader::ReadChartPageSetup() { Skip(reader_); }
+void TXlsxRecordLoader::ReadChartPageSetup(TPageSetup& setup) { ReadChartPrintSettings(reader_, setup); }
 void TXlsxRecordLoader::ReadControlEntries(TSheet& sheet, int32_t sheetIndex, TXlsxKeptElement place,
                                            TLegacyInfo& legacy) {
   if (!sheet.XlsxKeptParts) return;
@@ -1070,7 +1070,7 @@ void TXlsxRecordLoader::ReadSheet(int32_t sheetIndex) {
       chart->SheetId = NewSheetGuid();
       chart->CompleteDefaults();
       book_->Sheets.SetSheet(sheetIndex, std::move(chart));
-      Skip(reader_);
+      ReadChartSheetElements(book_->Sheet(sheetIndex), sheetIndex);
     } else if (root == xmltag::macrosheet || office2006) {
       // Excel 4 macro sheets: a macrosheet root, or any root of the Office
       // 2006 Excel namespace.
@@ -1087,6 +1087,22 @@ void TXlsxRecordLoader::ReadSheet(int32_t sheetIndex) {
       Skip(reader_);
     }
   }
+}
+
+void TXlsxRecordLoader::ReadChartSheetElements(TSheet& sheet, int32_t sheetIndex) {
+  const TXlsxFrameReadContext frame = FrameReadContext();
+  SetSheetFrameReadDefaults(sheet);
+  std::vector<plat::UString> drawingIds;
+  ReadChildren(reader_, [&] {
+    if (LookupSheetChild(reader_.GetTagName()) == xmltag::drawing) {
+      if (!virtualReader_) drawingIds.push_back(plat::Trim(reader_.GetRelAttribute(u"id")));
+      Skip(reader_);
+      return;
+    }
+    if (!ReadSheetFrameElement(reader_, sheet, frame)) Skip(reader_);
+  });
+  for (const plat::UString& relId : drawingIds) ReadDrawingPart(sheetIndex, relId);
+  if (drawings_) drawings_->FinishSheet(sheetIndex);
 }
 
 void TXlsxRecordLoader::ReadSheetElements(TSheet& sheet, int32_t sheetIndex) {

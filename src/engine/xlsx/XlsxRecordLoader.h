@@ -82,7 +82,7 @@ class TXlsxRecordLoader final : public TBaseXlsxRecordLoader {
   // TBaseXlsxRecordLoader.
   void ReadShapePackage(TSheet* sheet, TWorkbookGlobals* globals, TObjectProperties& object) override;
   void ReadTheme(bool fromWorkbook) override;
-  void ReadChartPageSetup() override;
+  void ReadChartPageSetup(TPageSetup& setup) override;
   void ReadDrawingPart(int32_t sheetIndex, plat::UStringView relId) override;
   void ReadDxfs(TDXFRecordList& list) override;
   void ReadTableStyles(TXlsxTableStyleRecordList& list, int32_t dxfOffset) override;
@@ -128,6 +128,9 @@ class TXlsxRecordLoader final : public TBaseXlsxRecordLoader {
   bool VirtualStop() const;
   void StoreCell(TCellList& cells, int32_t sheetIndex, int32_t row, const TCell& cell, bool multiCellRange);
   void ReadSheetElements(TSheet& sheet, int32_t sheetIndex);
+  // A chart sheet's part: its frame (properties, views, print settings),
+  // then its drawing, whose chart becomes the sheet's chart.
+  void ReadChartSheetElements(TSheet& sheet, int32_t sheetIndex);
   TXlsxFrameReadContext FrameReadContext() const;
   void ReadMergeCells(TSheet& sheet);
   void ReadAutoFilter(TSheet& sheet, int32_t sheetIndex);

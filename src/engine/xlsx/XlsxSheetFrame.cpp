@@ -71,10 +71,12 @@ TSheetExtRecord& SheetExt(TSheet& sheet) {
   return *sheet.SheetExt;
 }
 
-TSetupRecord& Setup(TSheet& sheet) {
-  sheet.PageSetup.EnsureSetup(sheet.IsChartSheet());
-  return *sheet.PageSetup.Setup;
+TSetupRecord& Setup(TPageSetup& page, bool isChart) {
+  page.EnsureSetup(isChart);
+  return *page.Setup;
 }
+
+TSetupRecord& Setup(TSheet& sheet) { return Setup(sheet.PageSetup, sheet.IsChartSheet()); }
 
 // Reading.
 
@@ -346,19 +348,18 @@ double MarginOf(TOpenXmlReader& reader, plat::UStringView name) {
   return std::isnan(value) ? 0 : value;
 }
 
-void ReadPageMargins(TOpenXmlReader& reader, TSheet& sheet) {
-  TPageSetup& page = sheet.PageSetup;
+void ReadPageMargins(TOpenXmlReader& reader, TPageSetup& page, bool isChart) {
   page.LeftMargin = MarginOf(reader, u"left");
   page.RightMargin = MarginOf(reader, u"right");
   page.TopMargin = MarginOf(reader, u"top");
   page.BottomMargin = MarginOf(reader, u"bottom");
-  Setup(sheet).SetHeaderMargin(MarginOf(reader, u"header"));
-  Setup(sheet).SetFooterMargin(MarginOf(reader, u"footer"));
+  Setup(page, isChart).SetHeaderMargin(MarginOf(reader, u"header"));
+  Setup(page, isChart).SetFooterMargin(MarginOf(reader, u"footer"));
   reader.SkipTag();
 }
 
-void ReadPageSetup(TOpenXmlReader& reader, TSheet& sheet) {
-  TSetupRecord& setup = Setup(sheet);
+void ReadPageSetup(TOpenXmlReader& reader, TPageSetup& page, bool isChart) {
+  TSetupRecord& setup = Setup(page, isChart);
   setup.SetPaperSize(reader.GetAttributeAsInt(u"paperSize", 1));
   setup.SetPrintScale(reader.GetAttributeAsInt(u"scale", 100));
   const int32_t firstPage = static_cast<int16_t>(reader.GetAttributeAsInt64(u"firstPageNumber", 1) & 0xFFFF);
@@ -398,13 +399,13 @@ void ReadPageSetup(TOpenXmlReader& reader, TSheet& sheet) {
   plat::UString target, contentType;
   reader.ReadLinkedPartNS(u"id", reader.Namespaces()[TOfficeNamespace::Relationships], 0, data, target, contentType,
                           0);
-  if (!data.empty()) sheet.PageSetup.Pls = TPlsRecord::CreateFromBytes(data);
+  if (!data.empty()) page.Pls = TPlsRecord::CreateFromBytes(data);
   if (!printerDefaults) setup.SetNoPrinterData();
   reader.SkipTag();
 }
 
-void ReadHeaderFooter(TOpenXmlReader& reader, TSheet& sheet) {
-  THeaderAndFooter& hf = sheet.PageSetup.HeaderFooter;
+void ReadHeaderFooter(TOpenXmlReader& reader, TPageSetup& page) {
+  THeaderAndFooter& hf = page.HeaderFooter;
   hf.DiffEvenPages = reader.GetAttributeAsBool(u"differentOddEven", false);
   hf.DiffFirstPage = reader.GetAttributeAsBool(u"differentFirst", false);
   hf.ScaleWithDoc = reader.GetAttributeAsBool(u"scaleWithDoc", true);
@@ -476,13 +477,26 @@ bool ReadSheetFrameElement(TOpenXmlReader& reader, TSheet& sheet, const TXlsxFra
       });
       return true;
     case xmltag::printOptions: ReadPrintOptions(reader, sheet); return true;
-    case xmltag::pageMargins: ReadPageMargins(reader, sheet); return true;
-    case xmltag::pageSetup: ReadPageSetup(reader, sheet); return true;
-    case xmltag::headerFooter: ReadHeaderFooter(reader, sheet); return true;
+    case xmltag::pageMargins: ReadPageMargins(reader, sheet.PageSetup, sheet.IsChartSheet()); return true;
+    case xmltag::pageSetup: ReadPageSetup(reader, sheet.PageSetup, sheet.IsChartSheet()); return true;
+    case xmltag::headerFooter: ReadHeaderFooter(reader, sheet.PageSetup); return true;
     case xmltag::rowBreaks: ReadPageBreaks(reader, sheet.SheetGlobals.HPageBreaks); return true;
     case xmltag::colBreaks: ReadPageBreaks(reader, sheet.SheetGlobals.VPageBreaks); return true;
     default: return false;
   }
+}
+
+void ReadChartPrintSettings(TOpenXmlReader& reader, TPageSetup& page) {
+  page.HeaderFooter.AlignMargins = true;
+  Setup(page, true).SetPrinterDefaults();
+  ReadChildren(reader, [&] {
+    switch (LookupFrameChild(reader.GetTagName())) {
+      case xmltag::pageMargins: ReadPageMargins(reader, page, true); break;
+      case xmltag::pageSetup: ReadPageSetup(reader, page, true); break;
+      case xmltag::headerFooter: ReadHeaderFooter(reader, page); break;
+      default: reader.SkipTag(); break;
+    }
+  });
 }
 
 // Writing.

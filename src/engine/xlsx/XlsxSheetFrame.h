@@ -14,6 +14,7 @@ namespace dzv {
 class IColorWorkbook;
 class TOpenXmlReader;
 class TOpenXmlWriter;
+class TPageSetup;
 class TSheet;
 class TWorkbookGlobals;
 
@@ -33,6 +34,11 @@ void SetSheetFrameReadDefaults(TSheet& sheet);
 // Reads the element the reader stands on into sheet when it is one of the
 // frame's and answers true; false leaves the reader where it was.
 bool ReadSheetFrameElement(TOpenXmlReader& reader, TSheet& sheet, const TXlsxFrameReadContext& context);
+
+// The print settings of a chart part (c:printSettings, the reader on it):
+// header and footer, margins and page setup into page, from the defaults of
+// a chart sheet's page.
+void ReadChartPrintSettings(TOpenXmlReader& reader, TPageSetup& page);
 
 // The default column width in characters that a base width in characters
 // gives for a font whose "0" is digitWidth pixels wide.
