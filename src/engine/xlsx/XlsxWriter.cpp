@@ -61,6 +61,7 @@
 #include "engine/xlsx/XlsxFontReaderWriter.h"
 #include "engine/xlsx/XlsxShared.h"
 #include "engine/xlsx/XlsxSheetFrame.h"
+#include "engine/xlsx/XlsxRootParts.h"
 #include "engine/xlsx/XlsxSheetParts.h"
 #include "engine/xlsx/XlsxTheme.h"
 #include "platform/rtl/Stream.h"
@@ -618,19 +619,11 @@ class TXlsxWriter {
                               w_.Namespaces()[TOfficeNamespace::RelTheme], 0);
   }
 
-  // The parts kept from the package read: the VBA project (only in a
-  // macro-enabled package), the custom XML items and the other parts of the
-  // package root, each with the parts it refers to, under the relationship
-  // numbers of the workbook part's scheme (root parts from 10000).
+  // The parts kept from the package read (custom XML, root parts) and the
+  // VBA project, under the relationship numbers of the workbook part's scheme.
   void WriteKeptParts(int32_t sheetCount) {
-    const int32_t links = g_.References.SupBooks.Count();
-    if (options_.MacroEnabled && g_.XlsxVbaProject)
-      w_.WriteStoredPart(w_.GetRelId(sheetCount + links + 5), kWorkbookPart, *g_.XlsxVbaProject);
-    for (size_t i = 0; i < g_.XlsxCustomXml.size(); ++i)
-      w_.WriteStoredPart(w_.GetRelId(sheetCount + links + 6 + static_cast<int32_t>(i)), kWorkbookPart,
-                         *g_.XlsxCustomXml[i]);
-    for (size_t i = 0; i < g_.XlsxRootParts.size(); ++i)
-      w_.WriteStoredPart(w_.GetRelId(10000 + static_cast<int32_t>(i)), u"", *g_.XlsxRootParts[i]);
+    WriteXlsxPackageParts(w_, g_, sheetCount + g_.References.SupBooks.Count(), options_.MacroEnabled,
+                          options_.VbaProject);
   }
 
   void WriteCoreProperties() {
