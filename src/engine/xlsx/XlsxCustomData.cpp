@@ -99,7 +99,8 @@ uint32_t DetectXmlEncodingFromDeclaration(plat::UString& text, uint32_t defaultC
     while (i < n && xcd::IsXmlSpace(text[i])) ++i;
     if (i >= n || (text[i] == u'?' && i + 1 < n && text[i + 1] == u'>')) return defaultCodePage;
     if (plat::UStringView(text).substr(i, 8) != u"encoding") {
-      while (i < n && !xcd::IsXmlSpace(text[i])) ++i;
+      // The token ends at white space, or where the declaration ends.
+      while (i < n && !xcd::IsXmlSpace(text[i]) && !(text[i] == u'?' && i + 1 < n && text[i + 1] == u'>')) ++i;
       continue;
     }
     i += 8;
@@ -230,6 +231,7 @@ TCustomDataInfo TCustomDataStorage::GetInfo() const {
       return value;
     };
     if (xml.NextTag() && !xml.IsEndTag() && xml.LocalName() == u"datastoreItem") {
+      const bool emptyRoot = xml.IsEmptyElement();
       const plat::UString id = attribute(u"itemID");
       if (!id.empty()) {
         info.Guid = ParseBracedGuid(id);
@@ -239,7 +241,7 @@ TCustomDataInfo TCustomDataStorage::GetInfo() const {
       // inside a schemaRefs child of the root.
       int32_t depth = 0;
       bool inRefs = false;
-      while (!xml.IsEmptyElement() && xml.NextTag()) {
+      while (!emptyRoot && xml.NextTag()) {
         if (xml.IsEndTag()) {
           if (depth == 0) break;
           if (--depth == 0) inRefs = false;

@@ -334,13 +334,13 @@ void WriteXlsxPackageParts(TOpenXmlWriter& writer, const TWorkbookGlobals& globa
   }
   if (signatureDropped && DudoZovTrace::HasListener())
     DudoZovTrace::Write(std::make_unique<TDudoZovErrorInfo>(
-        kXlsxDroppedSignatureTrace, u"The digital signature of the workbook is not saved: it signs the file as it was read."));
+        kXlsxDroppedPartTrace, u"The digital signature of the workbook is not saved: it signs the file as it was read."));
 }
 
 plat::UString XlsxKeptXmlTextInClass(const plat::UString& text, bool strict) {
   plat::UString out;
   size_t copied = 0;
-  for (size_t at = text.find(u"xmlns"); at != plat::UString::npos; at = text.find(u"xmlns", at + 5)) {
+  for (size_t at = text.find(u"xmlns"); at != plat::UString::npos; at = text.find(u"xmlns", at + 1)) {
     if (at == 0 || !(text[at - 1] == u' ' || text[at - 1] == u'\t' || text[at - 1] == u'\r' || text[at - 1] == u'\n'))
       continue;
     size_t i = at + 5;

@@ -23,9 +23,6 @@ class TOpenXmlWriter;
 class TPartsAndRelationships;
 class TWorkbookGlobals;
 
-// Trace code of a package digital signature left out of a save.
-inline constexpr int32_t kXlsxDroppedSignatureTrace = 0x0700;
-
 inline constexpr char16_t kXlsxVbaProjectRelationshipType[] =
     u"http://schemas.microsoft.com/office/2006/relationships/vbaProject";
 inline constexpr char16_t kXlsxUserCustomizationRelationshipType[] =
@@ -72,7 +69,8 @@ void ReadXlsxPackageParts(TOpenXmlReader& reader, TWorkbookGlobals& globals);
 // (with the parts it referred to when they are the bytes read) only in a
 // macro-enabled package, when vbaProject is not null or empty. Kept bodies
 // and relationship types follow the package's conformance class; a package
-// digital signature is left out (it would not match) and traced.
+// digital signature is left out (it would not match) and traced
+// (kXlsxDroppedPartTrace).
 void WriteXlsxPackageParts(TOpenXmlWriter& writer, const TWorkbookGlobals& globals, int32_t workbookRels,
                            bool macroEnabled, const plat::TBytes* vbaProject);
 
