@@ -64,7 +64,7 @@ plat::TBytes StreamOf(const plat::TBytes& file, plat::UStringView name) {
   plat::TMemoryStream input(file);
   TOle2File ole(input);
   ole.SelectStream(name, false);
-  plat::TBytes bytes;
+  plat::TBytes bytes(static_cast<size_t>(ole.GetStreamSize()));
   ole.Read(bytes, ole.GetStreamSize());
   return bytes;
 }
