@@ -2,11 +2,11 @@
 // first character and the declaration; the item's text; the same bytes as an
 // item properties entry (its GUID and schemas asked for) and as a kept part
 // body moved to either conformance class.
-// fuzz-seeds: fuzz/seeds/custom_xml
 
 #include "FuzzInput.h"
 #include "engine/xlsx/XlsxCustomData.h"
 #include "engine/xlsx/XlsxRootParts.h"
+#include "platform/rtl/Exception.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const plat::TBytes bytes = fuzz::Bytes(data, size);
