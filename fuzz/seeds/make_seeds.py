@@ -820,3 +820,21 @@ write("xlsx_chart", "mended.xml",
       '<c:externalData r:id="rId2"><c:autoUpdate val="0"/></c:externalData><c:printSettings><c:pageMargins '
       'b="0.75" l="0.7" r="0.7" t="0.75" header="0.3" footer="0.3"/><c:pageSetup orientation="landscape"/>'
       '</c:printSettings><c:userShapes r:id="rId1"/></c:chartSpace>' % CHART_NS)
+# ---- custom XML items: marks and first-character patterns, declarations
+DECLARED = '<?xml version="1.0" encoding="%s"?><a xmlns:ds="http://schemas.openxmlformats.org/officeDocument/2006/customXml">\u00e9</a>'
+write("custom_xml", "utf16le_mark.xml", b"\xff\xfe" + (DECLARED % "utf-16").encode("utf-16-le"))
+write("custom_xml", "utf16be.xml", (DECLARED % "utf-16").encode("utf-16-be"))
+write("custom_xml", "utf32le_mark.xml", b"\xff\xfe\x00\x00" + (DECLARED % "utf-32").encode("utf-32-le"))
+write("custom_xml", "utf32be_mark.xml", b"\x00\x00\xfe\xff" + (DECLARED % "utf-32BE").encode("utf-32-be"))
+write("custom_xml", "mark_and_1252.xml", b"\xef\xbb\xbf" + (DECLARED % "windows-1252").encode("utf-8"))
+write("custom_xml", "cp1252.xml", (DECLARED % "windows-1252").encode("cp1252"))
+write("custom_xml", "unknown_name.xml", DECLARED % "x-no-such")
+write("custom_xml", "unterminated.xml", '<?xml version="1.0" encoding="utf-8')
+write("custom_xml", "bad_shift_jis.xml", (DECLARED % "shift_jis").encode("utf-8") + b"\x81\n\xff\xfe")
+write("custom_xml", "datastore.xml",
+      '<ds:datastoreItem ds:itemID="{6A3C1F2E-0B1D-4C55-9E77-2F1A4B9C8D01}" '
+      'xmlns:ds="http://schemas.openxmlformats.org/officeDocument/2006/customXml"><ds:schemaRefs>'
+      '<ds:schemaRef ds:uri="urn:a"/><x><ds:schemaRef ds:uri="urn:b"/></x></ds:schemaRefs></ds:datastoreItem>')
+write("custom_xml", "bad_guid.xml",
+      '<ds:datastoreItem ds:itemID="{6A3C1F2E-0B1D-4C55-9E77-2F1A4B9C8D0}" '
+      'xmlns:ds="http://purl.oclc.org/ooxml/officeDocument/customXml"/>')

@@ -22,6 +22,7 @@
 #include "engine/biff8/Xls95RecordLoader.h"
 #include "engine/containers/EncryptionData.h"
 #include "engine/containers/FileProps.h"
+#include "engine/containers/FutureStorage.h"
 #include "engine/containers/Ole2File.h"
 #include "engine/containers/OpenXmlReader.h"
 #include "engine/containers/PasswordHash.h"
@@ -31,6 +32,7 @@
 #include "engine/core/XlsMessages.h"
 #include "engine/xlsx/XlsxFileProps.h"
 #include "engine/xlsx/XlsxRecordLoader.h"
+#include "engine/xlsx/XlsxRootParts.h"
 #include "platform/rtl/Stream.h"
 
 namespace dzv {
@@ -296,6 +298,9 @@ bool TDzvSpreadsheet::LoadXlsx(plat::TStream& stream, bool /*trying*/) {
   ReadXlsxFileProps(*reader, props);
   xlsxStrict_ = strict;
   FinishLoad(macroEnabled ? TFileFormats::Xlsm : TFileFormats::Xlsx, EmptyKeptContainer(), false);
+  // The package's VBA project goes to this object, which holds it.
+  if (const auto& kept = model_->Globals->XlsxKeptPackage; kept && kept->VbaProjectTree)
+    SetVbaProject(*kept->VbaProjectTree->Data);
   fileProps_->CoreProps = std::move(props.CoreProps);
   fileProps_->ExtendedProps = std::move(props.ExtendedProps);
   fileProps_->CustomProps = std::move(props.CustomProps);

@@ -179,6 +179,11 @@ void TDzvSpreadsheet::SaveCore(plat::TStream& stream, TFileFormats format, char1
       options.Strict = xlsxStrict_;
       options.UseRIdPrefix = GetRelIdPrefixMode() != 0;
       options.MacroEnabled = format == TFileFormats::Xlsm;
+      // A workbook with macros carries its project: an xlsx one's, or the
+      // VBA storage of the compound file it came from.
+      plat::TBytes vbaProject;
+      if (options.MacroEnabled && model_->Globals->HasMacros()) vbaProject = GetVbaProject();
+      options.VbaProject = &vbaProject;
       options.ErrorActions = OptionFlags;
       options.RowColSizePercent = GetScreenScaling();
       options.RowColSizeFactor1 = GetRowColSizeFactor1();

@@ -483,6 +483,7 @@ void TWorkbookGlobals::TakeOverFrom(TWorkbookGlobals& other) {
   ExchangeRecords(Names, other.Names);
   std::swap(CodePage, other.CodePage);
   std::swap(Country, other.Country);
+  std::swap(XlsxKeptPackage, other.XlsxKeptPackage);
   Windows.Clear();
   while (other.Windows.Count() > 0) Windows.Add(other.Windows.Extract(0));
 

@@ -54,6 +54,7 @@ namespace dzv {
 
 class TXlsxTableCache;
 class TXlsxPivotCacheList;
+struct TXlsxPackageParts;
 
 class IWorkbookApi;
 class TBinRecordLoader;
@@ -168,12 +169,11 @@ class TWorkbookGlobals final : public TBaseSection, public ICellTableGlobals {
   std::unique_ptr<TGUIDTypeLibRecord> GUIDTypeLib;
   TMiscRecordList OtherRecords;
   // What an xlsx package held that nothing reads, written back by the xlsx
-  // writer: the other parts of the package root, the VBA project and the
-  // custom XML items (each with the parts it refers to), and the workbook
+  // writer: the custom XML items, custom data parts, ribbon, task panes,
+  // other parts of the package root and the VBA project's parts
+  // (xlsx/XlsxRootParts.h; null when there are none), and the workbook
   // part's fileVersion and fileSharing elements as read.
-  std::vector<std::shared_ptr<TPartsAndRelationships>> XlsxRootParts;
-  std::shared_ptr<TPartsAndRelationships> XlsxVbaProject;
-  std::vector<std::shared_ptr<TPartsAndRelationships>> XlsxCustomXml;
+  std::shared_ptr<TXlsxPackageParts> XlsxKeptPackage;
   plat::UString XlsxFileVersion;
   plat::UString XlsxFileSharing;
   // The pivot caches of an .xlsx package: the main list (the workbook's
@@ -257,8 +257,9 @@ class TWorkbookGlobals final : public TBaseSection, public ICellTableGlobals {
                           int32_t colCount, int32_t insertMode, const TSheetInfo& sheetInfo);
   void DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, const TSheetInfo& sheetInfo);
   void MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, const TSheetInfo& sheetInfo);
-  // Exchanges shared strings, references, sheets, names, code page and
-  // country with other, takes its windows, and appends its cell XFs and fonts.
+  // Exchanges shared strings, references, sheets, names, code page,
+  // country and the kept package parts with other, takes its windows, and
+  // appends its cell XFs and fonts.
   void TakeOverFrom(TWorkbookGlobals& other);
 
   // Windows and options (of the first WINDOW1). The active tab is 0-based;

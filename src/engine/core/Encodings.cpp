@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "platform/rtl/Exception.h"
+
 namespace dzv {
 namespace {
 
@@ -180,6 +182,31 @@ plat::UString EncodingWebName(uint32_t codePage) {
                                    [](const WebName& w, uint32_t cp) { return w.codePage < cp; });
   if (it == std::end(kWebNames) || it->codePage != codePage) return u"";
   return it->name;
+}
+
+bool FindEncodingByName(plat::UStringView name, uint32_t& codePage) {
+  static constexpr WebName kAliases[] = {
+      {1200, u"utf-16le"},   {1200, u"unicode"},     {1200, u"ucs-2"},      {1201, u"unicodeFFFE"},
+      {12000, u"utf-32le"},  {20127, u"ascii"},      {28591, u"latin1"},    {28591, u"iso_8859-1"},
+      {28591, u"iso-latin-1"}, {65001, u"utf8"},     {1252, u"cp1252"},     {1250, u"cp1250"},
+      {1251, u"cp1251"},     {936, u"gbk"},          {932, u"sjis"},        {932, u"shift-jis"},
+  };
+  if (name.empty()) return false;
+  uint32_t found = 0;
+  for (const WebName& w : kWebNames)
+    if (plat::SameText(w.name, name)) found = w.codePage;
+  if (found == 0)
+    for (const WebName& w : kAliases)
+      if (plat::SameText(w.name, name)) found = w.codePage;
+  if (found == 0) return false;
+  // A name the machine has no converter for is no encoding here.
+  try {
+    plat::ToCodePage(u"<", found);
+  } catch (const plat::Exception&) {
+    return false;
+  }
+  codePage = found;
+  return true;
 }
 
 plat::UString MimeCharsetName(uint32_t codePage) {

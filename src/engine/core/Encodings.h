@@ -30,6 +30,10 @@ inline TDzvEncoding TUnicodeEncodingNoBom() { return TDzvEncoding(1200, false); 
 // The web name of a code page; "" for an unknown one.
 plat::UString EncodingWebName(uint32_t codePage);
 inline plat::UString EncodingWebName(const TDzvEncoding& e) { return EncodingWebName(e.CodePage()); }
+// The code page an encoding name stands for: a web name above or a usual
+// alias ("utf-16le", "latin1", "cp1252", ...), ignoring case, when this
+// machine converts it; false for any other name.
+bool FindEncodingByName(plat::UStringView name, uint32_t& codePage);
 // The MIME charset: iso-2022-jp for 932 and 50221, euc-kr for 50225.
 plat::UString MimeCharsetName(uint32_t codePage);
 inline plat::UString MimeCharsetName(const TDzvEncoding& e) { return MimeCharsetName(e.CodePage()); }

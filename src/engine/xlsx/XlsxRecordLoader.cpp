@@ -69,6 +69,7 @@
 #include "engine/xlsx/XlsxReaderTags.h"
 #include "engine/xlsx/XlsxShared.h"
 #include "engine/xlsx/XlsxSheetFrame.h"
+#include "engine/xlsx/XlsxRootParts.h"
 #include "engine/xlsx/XlsxSheetParts.h"
 #include "engine/xlsx/XlsxSlicers.h"
 #include "engine/xlsx/XlsxTheme.h"
@@ -78,7 +79,6 @@
 namespace dzv {
 
 namespace {
-constexpr char16_t kVbaProjectRelationshipType[] = u"http://schemas.microsoft.com/office/2006/relationships/vbaProject";
 }  // namespace
 
 namespace {
@@ -336,29 +336,9 @@ bool TXlsxRecordLoader::Load() {
   return macroEnabled;
 }
 
-// Parts nothing reads, kept with the parts they refer to: the VBA project
-// and the custom XML items of the workbook part, and every part of the
-// package root but the workbook and the document properties.
-void TXlsxRecordLoader::ReadKeptParts() {
-  TWorkbookGlobals& g = *book_->Globals;
-  const auto kept = [](const std::unique_ptr<TPartsAndRelationships>& tree) {
-    return tree && !tree->Relationship.Target.empty();
-  };
-  const plat::UString& main = reader_.MainDocumentPath();
-  for (auto& tree : reader_.GetRelatedPartsOfType(main, kVbaProjectRelationshipType))
-    if (kept(tree) && !g.XlsxVbaProject) g.XlsxVbaProject = std::move(tree);
-  for (auto& tree : reader_.GetRelatedPartsOfType(main, reader_.Namespaces()[TOfficeNamespace::RelCustomXml]))
-    if (kept(tree)) g.XlsxCustomXml.push_back(std::move(tree));
-  std::vector<plat::UString> read{kCorePropertiesRelationshipType, kCorePropertiesRelationshipTypeLowerCase};
-  for (const bool strict : {false, true}) {
-    const TOpenXmlNamespaces& ns = GetOpenXmlNamespaces(strict);
-    for (const TOfficeNamespace type : {TOfficeNamespace::RelOfficeDocument, TOfficeNamespace::RelExtendedProperties,
-                                        TOfficeNamespace::RelCustomProperties})
-      read.push_back(ns[type]);
-  }
-  for (auto& tree : reader_.GetRelatedPartsExceptList(u"", read))
-    if (kept(tree)) g.XlsxRootParts.push_back(std::move(tree));
-}
+// Parts nothing reads, kept with the parts they refer to: the custom XML
+// items, the parts of the package root and the VBA project.
+void TXlsxRecordLoader::ReadKeptParts() { ReadXlsxPackageParts(reader_, *book_->Globals); }
 
 // In virtual mode the cells go to the virtual reader, which names the sheet
 // to read next (never one already read) and may stop at any cell.

@@ -597,20 +597,22 @@ std::shared_ptr<const std::vector<uint8_t>> TXlsxKeptSheetPartsWriter::UniqueTab
   return std::make_shared<const std::vector<uint8_t>>(WriteXlsxTablePart(table));
 }
 
+plat::UString XlsxKeptRelationshipType(plat::UStringView type, bool strict) {
+  plat::UString moved = strict ? ToStrictNamespace(type) : ToTransitionalNamespace(type);
+  if (!moved.empty()) return moved;
+  // Types the tables do not list (vmlDrawing, ctrlProp, ...) live under the
+  // relationships namespace of either class.
+  moved = plat::UString(type);
+  const plat::UString from = GetOpenXmlNamespaces(!strict)[TOfficeNamespace::Relationships] + u"/";
+  if (moved.starts_with(from))
+    moved = GetOpenXmlNamespaces(strict)[TOfficeNamespace::Relationships] + u"/" + moved.substr(from.size());
+  return moved;
+}
+
 void TXlsxKeptSheetPartsWriter::WriteTree(plat::UStringView relId, plat::UStringView sourcePart,
                                           const TPartsAndRelationships& parts) {
   const TRelationship& relationship = parts.Relationship;
-  // Relationship types in the package's conformance class.
-  const bool strict = w_.Namespaces().Strict();
-  plat::UString type = strict ? ToStrictNamespace(relationship.Type) : ToTransitionalNamespace(relationship.Type);
-  if (type.empty()) {
-    // Types the tables do not list (vmlDrawing, ctrlProp, ...) live under
-    // the relationships namespace of either class.
-    type = relationship.Type;
-    const plat::UString from = GetOpenXmlNamespaces(!strict)[TOfficeNamespace::Relationships] + u"/";
-    if (type.starts_with(from))
-      type = GetOpenXmlNamespaces(strict)[TOfficeNamespace::Relationships] + u"/" + type.substr(from.size());
-  }
+  const plat::UString type = XlsxKeptRelationshipType(relationship.Type, w_.Namespaces().Strict());
   if (relationship.TargetMode == 1) {
     w_.AddPackageRelationship(sourcePart, relationship.Target, relId, type, 1);
     return;

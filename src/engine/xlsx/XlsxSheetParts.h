@@ -80,6 +80,9 @@ void DropXlsxKeptSheetElements(TSheet& sheet, TXlsxKeptElement place);
 // false when nothing was read.
 bool ReadXlsxSheetBackground(TSheet& sheet);
 
+// A kept relationship type in the conformance class of the package written.
+plat::UString XlsxKeptRelationshipType(plat::UStringView type, bool strict);
+
 // Any kept part or element on the sheet.
 bool HasXlsxKeptSheetParts(const TSheet& sheet);
 

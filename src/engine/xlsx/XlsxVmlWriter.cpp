@@ -527,7 +527,7 @@ std::string XmlEscapedUtf8(plat::UStringView text) {
 }
 
 plat::UString XlsxObjectFormulaText(plat::UString text) {
-  if (!text.empty() && text[0] == u'=') text.erase(0, 1);
+  if (plat::UStringView(text).starts_with(u'=')) return text.substr(1);
   return text;
 }
 

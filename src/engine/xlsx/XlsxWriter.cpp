@@ -62,6 +62,7 @@
 #include "engine/xlsx/XlsxShared.h"
 #include "engine/xlsx/XlsxSheetFrame.h"
 #include "engine/xlsx/XlsxPivots.h"
+#include "engine/xlsx/XlsxRootParts.h"
 #include "engine/xlsx/XlsxSheetParts.h"
 #include "engine/xlsx/XlsxSlicers.h"
 #include "engine/xlsx/XlsxTheme.h"
@@ -164,10 +165,12 @@ class TXlsxWriter {
   int32_t timelineParts_ = 0;
 
   // The relationship number of the first pivot cache of the workbook part:
-  // after the sheets, the external books and the custom XML items.
+  // after the sheets, the external books, the custom XML items and the
+  // custom data parts.
   int32_t PivotRelBase() const {
-    return XlsxPivotCacheRelBase(static_cast<int32_t>(written_.size()), g_.References.SupBooks.Count(),
-                                 static_cast<int32_t>(g_.XlsxCustomXml.size()));
+    const TXlsxPackageParts* kept = g_.XlsxKeptPackage.get();
+    const int32_t customParts = kept ? kept->CustomXmlItems.Count() + kept->CustomDataProps.Count() : 0;
+    return XlsxPivotCacheRelBase(static_cast<int32_t>(written_.size()), g_.References.SupBooks.Count(), customParts);
   }
 
   // The extension list of the workbook part.
@@ -655,19 +658,11 @@ class TXlsxWriter {
                               w_.Namespaces()[TOfficeNamespace::RelTheme], 0);
   }
 
-  // The parts kept from the package read: the VBA project (only in a
-  // macro-enabled package), the custom XML items and the other parts of the
-  // package root, each with the parts it refers to, under the relationship
-  // numbers of the workbook part's scheme (root parts from 10000).
+  // The parts kept from the package read (custom XML, root parts) and the
+  // VBA project, under the relationship numbers of the workbook part's scheme.
   void WriteKeptParts(int32_t sheetCount) {
-    const int32_t links = g_.References.SupBooks.Count();
-    if (options_.MacroEnabled && g_.XlsxVbaProject)
-      w_.WriteStoredPart(w_.GetRelId(sheetCount + links + 5), kWorkbookPart, *g_.XlsxVbaProject);
-    for (size_t i = 0; i < g_.XlsxCustomXml.size(); ++i)
-      w_.WriteStoredPart(w_.GetRelId(sheetCount + links + 6 + static_cast<int32_t>(i)), kWorkbookPart,
-                         *g_.XlsxCustomXml[i]);
-    for (size_t i = 0; i < g_.XlsxRootParts.size(); ++i)
-      w_.WriteStoredPart(w_.GetRelId(10000 + static_cast<int32_t>(i)), u"", *g_.XlsxRootParts[i]);
+    WriteXlsxPackageParts(w_, g_, sheetCount + g_.References.SupBooks.Count(), options_.MacroEnabled,
+                          options_.VbaProject);
   }
 
   void WriteCoreProperties() {

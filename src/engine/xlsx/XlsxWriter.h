@@ -5,6 +5,7 @@
 // relationships number the sheets first, then shared strings and styles.
 
 #include <cstdint>
+#include <vector>
 
 namespace plat {
 class TStream;
@@ -37,6 +38,9 @@ struct TXlsxSaveOptions {
   int32_t RowColSizePercent = 100;
   double RowColSizeFactor1 = 1;
   double RowColSizeFactor2 = 1;
+  // The VBA project a macro-enabled package holds (borrowed; null or empty
+  // for none).
+  const std::vector<uint8_t>* VbaProject = nullptr;
 };
 
 // Writes the whole package to stream (which must be seekable). Sheets that

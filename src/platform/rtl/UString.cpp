@@ -43,6 +43,9 @@ std::string IconvName(uint32_t codePage) {
     case 50220: return "ISO-2022-JP";
     case 54936: return "GB18030";
     case 1201: return "UTF-16BE";
+    case 12000: return "UTF-32LE";
+    case 12001: return "UTF-32BE";
+    case 65000: return "UTF-7";
     default: return "CP" + std::to_string(codePage);
   }
 }

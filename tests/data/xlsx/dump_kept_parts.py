@@ -3,7 +3,8 @@
 with zipfile and ElementTree: for each relationship of the package root and
 of the workbook part that is not the workbook, a sheet, styles, shared
 strings, theme or document properties, its type (last path segment), the
-part's content type, a digest of its bytes, and the same for the parts that
+part's content type, a digest of its bytes (of the canonical form of an XML
+part), and the same for the parts that
 part refers to; then the workbook part's fileVersion and fileSharing.
 
     /usr/bin/python3 dump_kept_parts.py FILE
@@ -22,14 +23,27 @@ SKIP = {"officeDocument", "core-properties", "extended-properties", "custom-prop
         "sharedStrings", "theme"}
 
 
-def main():
-    z = zipfile.ZipFile(sys.argv[1])
+def content_types(z):
+    """The content type of a part name (without its leading slash) of the package."""
     types = ET.fromstring(z.read("[Content_Types].xml"))
     defaults = {d.get("Extension").lower(): d.get("ContentType") for d in types.iter(C + "Default")}
     overrides = {o.get("PartName"): o.get("ContentType") for o in types.iter(C + "Override")}
+    return lambda part: overrides.get("/" + part, defaults.get(part.rsplit(".", 1)[-1].lower()))
 
-    def content_type(part):
-        return overrides.get("/" + part, defaults.get(part.rsplit(".", 1)[-1].lower()))
+
+def digest(data, content_type):
+    """A digest of a part: of its canonical form (the declaration does not count) for XML."""
+    if (content_type or "").endswith("xml") and data:
+        try:
+            data = ET.canonicalize(ET.tostring(ET.fromstring(data))).encode()
+        except ET.ParseError:
+            pass
+    return hashlib.sha1(data).hexdigest()[:12]
+
+
+def main():
+    z = zipfile.ZipFile(sys.argv[1])
+    content_type = content_types(z)
 
     def walk(source, depth):
         folder, name = posixpath.split(source)
@@ -41,8 +55,7 @@ def main():
             if depth == 0 and kind in SKIP:
                 continue
             part = posixpath.normpath(posixpath.join(folder, r.get("Target")))
-            digest = hashlib.sha1(z.read(part)).hexdigest()[:12]
-            print("  " * depth + kind, content_type(part), digest)
+            print("  " * depth + kind, content_type(part), digest(z.read(part), content_type(part)))
             walk(part, depth + 1)
 
     print("root")

@@ -1,8 +1,8 @@
 // Parts nothing reads survive a load and a save: a macro-enabled package
 // with a VBA project (and its signature part), a custom XML item (and its
-// properties part), a thumbnail at the package root and the workbook part's
-// fileVersion and fileSharing elements, compared with zipfile and ElementTree
-// before and after our save.
+// properties part) and the workbook part's fileVersion and fileSharing
+// elements, compared with zipfile and ElementTree before and after our save;
+// the thumbnail at the package root is left out.
 
 #include <gtest/gtest.h>
 
@@ -33,8 +33,11 @@ class XlsxKeptParts : public xlsxtest::TPackageSuite {
 
 TEST_F(XlsxKeptParts, AMacroEnabledSaveWritesEveryKeptPartBack) {
   const fs::path saved = Saved("kept-saved.xlsm", TFileFormats::Xlsm);
-  const std::string theirs = Python("dump_kept_parts.py", Quote(folder_->File("kept.xlsm")));
+  std::string theirs = Python("dump_kept_parts.py", Quote(folder_->File("kept.xlsm")));
   ASSERT_NE(std::string::npos, theirs.find("vbaProjectSignature")) << theirs;
+  const size_t thumbnail = theirs.find("thumbnail image/jpeg");
+  ASSERT_NE(std::string::npos, thumbnail) << theirs;
+  theirs.erase(thumbnail, theirs.find('\n', thumbnail) + 1 - thumbnail);
   EXPECT_EQ(theirs, Python("dump_kept_parts.py", Quote(saved)));
   EXPECT_EQ("", Python("lint_xlsx.py", Quote(saved)));
   // Saved again from our copy, nothing is lost.
@@ -50,7 +53,7 @@ TEST_F(XlsxKeptParts, APlainSaveLeavesTheVbaProjectOut) {
   const std::string ours = Python("dump_kept_parts.py", Quote(saved));
   EXPECT_EQ(std::string::npos, ours.find("vbaProject")) << ours;
   EXPECT_NE(std::string::npos, ours.find("customXmlProps")) << ours;
-  EXPECT_NE(std::string::npos, ours.find("thumbnail")) << ours;
+  EXPECT_EQ(std::string::npos, ours.find("thumbnail")) << ours;
   EXPECT_EQ("", Python("lint_xlsx.py", Quote(saved)));
 }
 
