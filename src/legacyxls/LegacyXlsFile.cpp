@@ -85,6 +85,7 @@ void TLegacyXlsFile::LoadFromStreamNamed(plat::TStream& Stream, plat::UStringVie
 
 void TLegacyXlsFile::SaveAsXls(plat::TStream& OutStream) {
   TWorkbook& workbook = GetTWorkbook();
+  if (!workbook.Globals().Loaded()) RaiseXls(msg::ErrSectionNotLoaded);
   plat::TMemoryStream kept(FOtherStreams);
   TOle2File ole(kept);
   ole.SelectStream(msg::WorkbookStreamName);
