@@ -41,10 +41,15 @@ void TLegacyXlsFile::OpenFileAndOrSearch(plat::UStringView FileName, bool Search
   }
   const plat::UString name =
       Search && FConnector ? FindFileOnBasePath(FConnector->BasePathToOpen, FileName) : plat::UString(FileName);
-  // Others may go on reading and writing the file; it is closed when the
-  // call ends, whatever happened.
-  plat::TFileStream stream(std::filesystem::path(plat::ToUtf8(name)), plat::TFileMode::fmOpenRead);
-  LoadFromStreamNamed(stream, name);
+  // The file is read whole and closed before the load: others may go on
+  // reading and writing it, and it is never held open after the call.
+  plat::TMemoryStream bytes;
+  {
+    plat::TFileStream file(std::filesystem::path(plat::ToUtf8(name)), plat::TFileMode::fmOpenRead);
+    bytes.LoadFromStream(file);
+  }
+  bytes.SetPosition(0);
+  LoadFromStreamNamed(bytes, name);
 }
 
 void TLegacyXlsFile::LoadFromStream(plat::TStream& Stream) { LoadFromStreamNamed(Stream, u""); }
