@@ -1,6 +1,9 @@
 #include "WorkbookTestKit.h"
 
+#include <gtest/gtest.h>
+
 #include "Ole2TestKit.h"
+#include "SheetTestKit.h"
 #include "legacyxls/XlsMessages.h"
 #include "platform/rtl/Stream.h"
 
@@ -70,6 +73,19 @@ plat::TBytes SaveContainer(TLegacyXlsFile& file) {
 }
 
 plat::TBytes SavedStream(TLegacyXlsFile& file) { return OurStream(SaveContainer(file), u"Workbook"); }
+
+std::string XlrdOfSaved(TLegacyXlsFile& file, const std::string& Body) {
+  Scratch scratch;
+  WriteBytes(scratch / "saved.xls", SaveContainer(file));
+  std::string out;
+  EXPECT_EQ(RunCommand("/usr/bin/python3 -c \"import sys, xlrd\n"
+                       "b = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n" +
+                           Body + "\" " + Quoted(scratch / "saved.xls"),
+                       out),
+            0)
+      << out;
+  return out;
+}
 
 std::vector<StreamRecord> RecordsOf(const plat::TBytes& stream) {
   std::vector<StreamRecord> out;

@@ -35,6 +35,9 @@ std::unique_ptr<TLegacyXlsFile> OpenStream(const plat::TBytes& stream);
 // The container the object writes, and its "Workbook" stream.
 plat::TBytes SaveContainer(TLegacyXlsFile& file);
 plat::TBytes SavedStream(TLegacyXlsFile& file);
+// What python prints of the saved file: Body runs with b, the book xlrd
+// opened (formatting_info on).
+std::string XlrdOfSaved(TLegacyXlsFile& file, const std::string& Body);
 
 struct StreamRecord {
   uint16_t Id;

@@ -81,16 +81,7 @@ TEST(XlsWorkbookGlobals, PlaceHoldersAndPalette) {
   EXPECT_EQ(IndexOf(ids, 0x00E0) - IndexOf(ids, 0x041E), 8);
   EXPECT_EQ(IndexOf(ids, 0x0293) - IndexOf(ids, 0x00E0), 21);
 
-  kit::Scratch scratch;
-  kit::WriteBytes(scratch / "p.xls", kit::SaveContainer(*file));
-  std::string out;
-  ASSERT_EQ(kit::RunCommand("/usr/bin/python3 -c \"import sys, xlrd\n"
-                            "b = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
-                            "print(b.colour_map[10], b.colour_map[11], b.colour_map[12])\" " +
-                                kit::Quoted(scratch / "p.xls"),
-                            out),
-            0)
-      << out;
+  const std::string out = kit::XlrdOfSaved(*file, "print(b.colour_map[10], b.colour_map[11], b.colour_map[12])");
   EXPECT_EQ(out, "(86, 52, 18) (33, 67, 101) " + [] {
     const uint32_t c = GetStandardPaletteColor(4);
     return "(" + std::to_string(c & 0xFF) + ", " + std::to_string((c >> 8) & 0xFF) + ", " +
@@ -176,15 +167,7 @@ TEST(XlsWorkbookGlobals, SheetNames) {
   EXPECT_EQ(MessageOf([&] { g.SetSheetName(0, u"Two"); }), "Sheet name already exists: Two");
   EXPECT_EQ(MessageOf([&] { kit::OpenStream(kit::SmallBook({u"One", u"One"})); }), "Sheet name already exists: One");
   // The renamed sheet is written with its new name where xlrd finds it.
-  kit::Scratch scratch;
-  kit::WriteBytes(scratch / "n.xls", kit::SaveContainer(*file));
-  std::string out;
-  ASSERT_EQ(kit::RunCommand("/usr/bin/python3 -c \"import sys, xlrd\n"
-                            "print(xlrd.open_workbook(sys.argv[1]).sheet_names())\" " +
-                                kit::Quoted(scratch / "n.xls"),
-                            out),
-            0)
-      << out;
+  const std::string out = kit::XlrdOfSaved(*file, "print(b.sheet_names())");
   EXPECT_EQ(out, "['a_b.c', 'Two']\n");
 }
 
@@ -223,16 +206,8 @@ TEST(XlsWorkbookGlobals, DefinedNames) {
   EXPECT_EQ(g.GetName(1, u"A1B")->GetC1(), 2);
   EXPECT_EQ(g.GetName(0, u"a1b"), nullptr);
 
-  kit::Scratch scratch;
-  kit::WriteBytes(scratch / "names.xls", kit::SaveContainer(*file));
-  std::string out;
-  ASSERT_EQ(kit::RunCommand("/usr/bin/python3 -c \"import sys, xlrd\n"
-                            "b = xlrd.open_workbook(sys.argv[1])\n"
-                            "for n in b.name_obj_list: print(n.name, n.scope, n.builtin, n.result.text)\" " +
-                                kit::Quoted(scratch / "names.xls"),
-                            out),
-            0)
-      << out;
+  const std::string out =
+      kit::XlrdOfSaved(*file, "for n in b.name_obj_list: print(n.name, n.scope, n.builtin, n.result.text)");
   EXPECT_EQ(out, "TAX -1 0 Data!$D$4\na1b 1 0 Report!$C$2\nPrint_Area 0 1 Data!$A$1:$C$5\n");
 
   // A name read from a file that is no valid name is not replaced by the

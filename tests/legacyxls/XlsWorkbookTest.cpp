@@ -172,16 +172,7 @@ TEST(XlsWorkbook, InsertAndDeleteSheets) {
   EXPECT_EQ(book.Sheets().Count(), 3);
 
   // xlrd reads what was made.
-  kit::Scratch scratch;
-  kit::WriteBytes(scratch / "s.xls", kit::SaveContainer(*file));
-  std::string out;
-  ASSERT_EQ(kit::RunCommand("/usr/bin/python3 -c \"import sys, xlrd\n"
-                            "b = xlrd.open_workbook(sys.argv[1])\n"
-                            "print([(s.name, s.visibility) for s in b.sheets()])\" " +
-                                kit::Quoted(scratch / "s.xls"),
-                            out),
-            0)
-      << out;
+  const std::string out = kit::XlrdOfSaved(*file, "print([(s.name, s.visibility) for s in b.sheets()])");
   EXPECT_EQ(out, "[('Sheet', 0), ('Data', 0), ('Report', 1)]\n");
 }
 
@@ -195,17 +186,10 @@ TEST(XlsWorkbook, CopiedSheetNamesItself) {
   TWorkbook& book = file.GetTWorkbook();
   const int32_t last = book.Sheets().Count() - 1;
   book.InsertSheets(last, 0, 1);
-  kit::Scratch scratch;
-  kit::WriteBytes(scratch / "c.xls", kit::SaveContainer(file));
-  std::string out;
-  ASSERT_EQ(kit::RunCommand("/usr/bin/python3 -c \"import sys, xlrd\n"
-                            "b = xlrd.open_workbook(sys.argv[1])\n"
-                            "a, z = b.sheet_by_index(0), b.sheet_by_index(b.nsheets - 1)\n"
-                            "print(b.nsheets, [a.row_values(r) for r in range(a.nrows)] == [z.row_values(r) for r in range(z.nrows)])\" " +
-                                kit::Quoted(scratch / "c.xls"),
-                            out),
-            0)
-      << out;
+  const std::string out = kit::XlrdOfSaved(
+      file,
+      "a, z = b.sheet_by_index(0), b.sheet_by_index(b.nsheets - 1)\n"
+      "print(b.nsheets, [a.row_values(r) for r in range(a.nrows)] == [z.row_values(r) for r in range(z.nrows)])");
   EXPECT_EQ(out, std::to_string(last + 2) + " True\n");
 }
 
