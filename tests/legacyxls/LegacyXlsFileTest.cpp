@@ -15,7 +15,8 @@
 #include "platform/rtl/Stream.h"
 
 namespace legacyxls {
-namespace {
+// Named apart from the other test files batched with this one.
+namespace legacyxlsfiletest {
 
 using kit::MessageOf;
 
@@ -235,5 +236,5 @@ TEST(LegacyXlsFile, SavedChangesReadBack) {
   for (size_t i = 3; i < a.size(); ++i) EXPECT_EQ(a[i], b[i]);
 }
 
-}  // namespace
+}  // namespace legacyxlsfiletest
 }  // namespace legacyxls

@@ -79,8 +79,6 @@ plat::TBytes EmptyWorkbookBytes() {
   return plat::TBytes(b.begin(), b.end());
 }
 
-std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
-
 std::string XlrdFacts(const fs::path& file) {
   const fs::path dump = fs::path(DVX_TEST_DATA_DIR) / "biff8" / "xlrd_dump.py";
   std::string out, extra;

@@ -66,8 +66,6 @@ std::unique_ptr<TWorkSheet> LoadSheet(const plat::TBytes& stream, TSheetGlobals*
 std::vector<uint16_t> SubstreamIds(const plat::TBytes& stream, int n);
 // The built-in empty workbook's bytes.
 plat::TBytes EmptyWorkbookBytes();
-// A path in single quotes for the shell.
-std::string Quoted(const fs::path& p);
 // What xlrd reads of the file: xlrd_dump.py's facts and, per sheet, the
 // zoom, split positions and outline levels.
 std::string XlrdFacts(const fs::path& file);

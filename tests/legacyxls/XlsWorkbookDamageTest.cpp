@@ -12,7 +12,8 @@
 #include "platform/rtl/Stream.h"
 
 namespace legacyxls {
-namespace {
+// Named apart from the other test files batched with this one.
+namespace workbookdamagetest {
 
 // Loads the bytes; "" when they load (and come back with the same sheets
 // after a save), else the message.
@@ -93,5 +94,5 @@ TEST(XlsWorkbookDamage, TruncatedAndMutatedCopies) {
   EXPECT_GT(loaded, 100);
 }
 
-}  // namespace
+}  // namespace workbookdamagetest
 }  // namespace legacyxls

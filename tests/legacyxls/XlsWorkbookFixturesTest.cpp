@@ -15,7 +15,8 @@
 #include "platform/rtl/Stream.h"
 
 namespace legacyxls {
-namespace {
+// Named apart from the other test files batched with this one.
+namespace workbookfixturestest {
 
 kit::fs::path Data(const std::string& rel) { return kit::fs::path(DVX_TEST_DATA_DIR) / rel; }
 
@@ -218,5 +219,5 @@ TEST(XlsWorkbookFixtures, LargeWorkbook) {
   EXPECT_EQ(Sections(Oracle("streams", {kit::LargeXls(), scratch / "large.xls"})).begin()->second, "same\n");
 }
 
-}  // namespace
+}  // namespace workbookfixturestest
 }  // namespace legacyxls

@@ -12,7 +12,8 @@
 #include "legacyxls/XlsPalette.h"
 
 namespace legacyxls {
-namespace {
+// Named apart from the other test files batched with this one.
+namespace workbookglobalstest {
 
 using kit::MessageOf;
 using kit::Rec;
@@ -264,5 +265,5 @@ TEST(XlsWorkbookGlobals, NamesFollowSheets) {
   EXPECT_EQ(sheets, (std::vector<int32_t>{0, 3, -1, 1, 2}));
 }
 
-}  // namespace
+}  // namespace workbookglobalstest
 }  // namespace legacyxls

@@ -11,7 +11,8 @@
 #include "legacyxls/XlsChart.h"
 
 namespace legacyxls {
-namespace {
+// Named apart from the other test files batched with this one.
+namespace workbooktest {
 
 using kit::MessageOf;
 using kit::Rec;
@@ -231,5 +232,5 @@ TEST(XlsWorkbook, ActiveSheet) {
   EXPECT_TRUE(book.Sheets().Items(1)->Selected());
 }
 
-}  // namespace
+}  // namespace workbooktest
 }  // namespace legacyxls
