@@ -25,6 +25,7 @@
 #include "engine/core/WorkbookApi.h"
 #include "platform/rtl/Stream.h"
 #include "support/FreeXLReadAll.h"
+#include "support/XlsLoadFiles.h"
 #include "support/WorkbookBench.h"
 
 namespace {
@@ -40,34 +41,7 @@ class TBenchWorkbook final : public dzv::IWorkbookApi {
   int32_t AddFont(const dzv::TDzvFont&) override { return 0; }
 };
 
-// The bench's files, removed at exit.
-struct TBenchFolder {
-  TBenchFolder() : Dir(fs::temp_directory_path() / ("dvx-workbook-bench-" + std::to_string(::getpid()))) {
-    fs::create_directories(Dir);
-  }
-  ~TBenchFolder() {
-    std::error_code ignored;
-    fs::remove_all(Dir, ignored);
-  }
-  fs::path Dir;
-};
-
-const fs::path& Folder() {
-  static const TBenchFolder folder;
-  return folder.Dir;
-}
-
-// The xlwt file of rows x cols, made once.
-const fs::path& BenchFile(int rows, int cols) {
-  static std::map<std::pair<int, int>, fs::path> made;
-  auto it = made.find({rows, cols});
-  if (it != made.end()) return it->second;
-  const fs::path file = Folder() / ("cells-" + std::to_string(rows) + "x" + std::to_string(cols) + ".xls");
-  const std::string command = "/usr/bin/python3 '" DVX_SHARE_DIR "/../../bench/make_workbook_load_bench.py' '" +
-                              file.string() + "' " + std::to_string(rows) + " " + std::to_string(cols);
-  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "making %s failed\n", file.c_str());
-  return made.emplace(std::make_pair(rows, cols), file).first->second;
-}
+const auto& BenchFile = benchsupport::XlwtCellsFile;
 
 void BM_WorkbookLoadsFile(benchmark::State& state) {
   const plat::TBytes bytes = plat::ReadFileBytes(BenchFile(65536, 10));
@@ -108,14 +82,11 @@ void BM_FreeXLReadsEveryCell(benchmark::State& state) {
 BENCHMARK(BM_FreeXLReadsEveryCell)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_XlrdReadsEveryCell(benchmark::State& state) {
-  const std::string command = "/usr/bin/python3 '" DVX_SHARE_DIR "/../../bench/make_workbook_load_bench.py' --xlrd '" +
-                              BenchFile(65536, 10).string() + "'";
+  const std::filesystem::path file = BenchFile(65536, 10);
   for (auto _ : state) {
-    FILE* pipe = ::popen(command.c_str(), "r");
     double seconds = 0;
     long cells = 0;
-    if (pipe == nullptr || std::fscanf(pipe, "%lf %ld", &seconds, &cells) != 2) state.SkipWithError("xlrd failed");
-    if (pipe) ::pclose(pipe);
+    if (!benchsupport::XlrdReadsEveryCell(file, seconds, cells)) state.SkipWithError("xlrd failed");
     state.SetIterationTime(seconds);
   }
 }

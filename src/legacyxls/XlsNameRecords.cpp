@@ -147,4 +147,32 @@ void TNameRecordList::ArrangeInsertSheets(int32_t FirstSheet, int32_t SheetCount
     if (TNameRecord* n = Items(i)) n->ArrangeInsertSheets(FirstSheet, SheetCount);
 }
 
+void TNameRecordList::DeleteSheets(int32_t SheetIndex, int32_t SheetCount) {
+  for (int32_t i = Count() - 1; i >= 0; --i) {
+    TNameRecord* n = Items(i);
+    if (!n) continue;
+    if (n->RangeSheet() >= SheetIndex && n->RangeSheet() < SheetIndex + SheetCount) Delete(i);
+    else n->ArrangeInsertSheets(SheetIndex, -SheetCount);
+  }
+}
+
+void TNameRecordList::InsertSheets(int32_t CopyFrom, int32_t BeforeSheet, int32_t SheetCount,
+                                   const TSheetInfo& SheetInfo) {
+  TSheetInfo info = SheetInfo;
+  const int32_t existing = Count();
+  for (int32_t i = 0; i < existing; ++i) {
+    TNameRecord* n = Items(i);
+    if (!n) continue;
+    if (CopyFrom >= 0 && (n->RangeSheet() == CopyFrom ||
+                          (n->RangeSheet() == -1 && info.GetSheet && n->RefersToSheet(info.GetSheet) == info.FormulaSheet)))
+      for (int32_t k = 0; k < SheetCount; ++k) {
+        info.InsSheet = BeforeSheet + k;
+        std::unique_ptr<TBaseRecord> copy = TBaseRecord::CopyTo(n);
+        static_cast<TNameRecord*>(copy.get())->ArrangeCopySheet(info);
+        TBaseRecordList::Add(std::move(copy));
+      }
+    n->ArrangeInsertSheets(BeforeSheet, SheetCount);
+  }
+}
+
 }  // namespace legacyxls

@@ -75,6 +75,12 @@ class TNameRecordList : public TTypedRecordList<TNameRecord>, public TFormulaNam
   void ArrangeInsertRowsAndCols(int32_t aRowPos, int32_t aRowCount, int32_t aColPos, int32_t aColCount,
                                 const TSheetInfo& SheetInfo);
   void ArrangeInsertSheets(int32_t FirstSheet, int32_t SheetCount);
+  // The names of the deleted sheets go; every other name's sheet moves.
+  void DeleteSheets(int32_t SheetIndex, int32_t SheetCount);
+  // The names of sheet CopyFrom (and the workbook names whose reference
+  // starts on it) are copied for each new sheet; then every name that was
+  // there before moves with the inserted sheets.
+  void InsertSheets(int32_t CopyFrom, int32_t BeforeSheet, int32_t SheetCount, const TSheetInfo& SheetInfo);
 };
 
 }  // namespace legacyxls

@@ -20,6 +20,7 @@
 #include "legacyxls/XlsRowColRecords.h"
 #include "legacyxls/XlsSST.h"
 #include "legacyxls/XlsValueRecords.h"
+#include "legacyxls/XlsWorkbookGlobals.h"
 
 namespace legacyxls {
 
@@ -65,7 +66,7 @@ std::unique_ptr<TBaseRecord> CreateRecordOfId(uint16_t aId, plat::TBytes aData) 
     case 0x005A:  // CRN
       return Make<TIgnoreRecord>(aId, std::move(aData));
     case 0x005D: return Make<TObjRecord>(aId, std::move(aData));
-    case 0x0060: return Make<Plain>(aId, std::move(aData));  // TEMPLATE
+    case 0x0060: return Make<TTemplateRecord>(aId, std::move(aData));
     case 0x007D: return Make<TColInfoRecord>(aId, std::move(aData));
     case 0x0080: return Make<TGutsRecord>(aId, std::move(aData));
     case 0x0081: return Make<TWsBoolRecord>(aId, std::move(aData));
@@ -120,7 +121,7 @@ std::unique_ptr<TBaseRecord> CreateRecordOfId(uint16_t aId, plat::TBytes aData) 
     case 0x041E: return Make<TFormatRecord>(aId, std::move(aData));
     case 0x04BC: return Make<TShrFmlaRecord>(aId, std::move(aData));
     case 0x0800: return Make<TScreenTipRecord>(aId, std::move(aData));
-    case 0x0809: return Make<Plain>(aId, std::move(aData));  // BOF
+    case 0x0809: return Make<TBOFRecord>(aId, std::move(aData));
     case 0x1033: return Make<TBeginRecord>(aId, std::move(aData));
     case 0x1034: return Make<TEndRecord>(aId, std::move(aData));
     case 0x1051: return Make<TChartAIRecord>(aId, std::move(aData));

@@ -197,6 +197,24 @@ void TWorkSheet::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHead
   do {
     id = RecordHeader.Id;
     std::unique_ptr<TBaseRecord> r = LoadRecord(DataStream, RecordHeader);
+    // Single cells, most of a sheet's records, go straight to the cells.
+    switch (r->Id) {
+      case 0x0201:  // BLANK
+      case 0x0203:  // NUMBER
+      case 0x0205:  // BOOLERR
+      case 0x027E:  // RK
+      case TLabelSSTRecord::kId:
+        if (auto* cell = dynamic_cast<TCellRecord*>(r.get())) {
+          if (r->Id == TLabelSSTRecord::kId && SST) static_cast<TLabelSSTRecord*>(cell)->AttachToSST(SST);
+          const int32_t row = cell->Row();
+          r.release();
+          FCells.AddCell(std::unique_ptr<TCellRecord>(cell), row);
+          continue;
+        }
+        break;
+      default:
+        break;
+    }
     if (r->Id == sheetid::Window2) misc = &FMiscRecords2;
     SetCachePointer(r.get());
     if (auto* f = dynamic_cast<TFormulaRecord*>(r.get())) lastFormula = f;

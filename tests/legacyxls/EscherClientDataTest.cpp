@@ -224,7 +224,7 @@ plat::TBytes ChartObj() {
 }
 
 TEST(EscherClientData, ChartSubstreamAndImDataStayWithTheirObj) {
-  const plat::TBytes chart = Cat({Rec(0x0809, plat::TBytes(16, 0)), Rec(0x1002, plat::TBytes(16, 1)),
+  const plat::TBytes chart = Cat({Rec(0x0809, kit::BofBody()), Rec(0x1002, plat::TBytes(16, 1)),
                                   Rec(0x1033, {}), Rec(0x1051, plat::TBytes(8, 0)), Rec(0x1034, {}),
                                   Rec(0x000A, {})});
   const OneShape withChart(0xF011, Cat({Rec(0x005D, ChartObj()), chart}), {});
@@ -238,7 +238,7 @@ TEST(EscherClientData, ChartSubstreamAndImDataStayWithTheirObj) {
   EXPECT_EQ(kit::SaveTree(tree), withChart.Stream);
   // A chart substream may not hold another BOF.
   const OneShape nested(0xF011,
-                        Cat({Rec(0x005D, ChartObj()), Rec(0x0809, plat::TBytes(16, 0)), Rec(0x0809, plat::TBytes(16, 0)),
+                        Cat({Rec(0x005D, ChartObj()), Rec(0x0809, kit::BofBody()), Rec(0x0809, kit::BofBody()),
                              Rec(0x000A, {}), Rec(0x000A, {})}),
                         {});
   TEscherTree nestedTree(nullptr, true);

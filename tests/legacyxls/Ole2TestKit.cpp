@@ -14,9 +14,10 @@
 #include "platform/rtl/Stream.h"
 
 namespace legacyxls::kit {
-namespace {
 
 std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+
+namespace {
 
 void PutU32(plat::TBytes& b, size_t pos, uint32_t v) {
   for (size_t i = 0; i < 4; ++i) b[pos + i] = static_cast<uint8_t>(v >> (8 * i));

@@ -50,6 +50,8 @@ OlefileView Olefile(const plat::TBytes& bytes);
 // The message of the plat::Exception f raises, "(nothing raised)" when none.
 std::string MessageOf(const std::function<void()>& f);
 
+// A path in single quotes for the shell.
+std::string Quoted(const fs::path& p);
 // Runs a shell command; returns its exit status, its output in out.
 int RunCommand(const std::string& command, std::string& out);
 

@@ -115,4 +115,11 @@ plat::TBytes Cat(std::initializer_list<plat::TBytes> parts) {
   return out;
 }
 
+plat::TBytes BofBody(uint16_t type) {
+  plat::TBytes b(16, 0);
+  SetWord(b, 0, 0x0600);
+  SetWord(b, 2, type);
+  return b;
+}
+
 }  // namespace legacyxls::kit

@@ -46,6 +46,8 @@ plat::TBytes SaveWith(const std::function<void(TOle2File&)>& write);
 // One record: id, size and body (size taken from the body).
 plat::TBytes Rec(uint16_t id, const plat::TBytes& body);
 plat::TBytes Cat(std::initializer_list<plat::TBytes> parts);
+// A BIFF8 BOF body (16 bytes) of the substream type.
+plat::TBytes BofBody(uint16_t type = 0x0010);
 // The bare stream with every block of neighbouring records that ours picks
 // (with the CONTINUE records that follow them) replaced by replacement(k)
 // for the k-th block; BOUNDSHEET positions follow the sheets that moved.

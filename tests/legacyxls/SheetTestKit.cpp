@@ -11,80 +11,32 @@
 namespace legacyxls::kit {
 
 void SheetBook::Load(const plat::TBytes& file) {
-  FSource = file;
+  File.Connect();
   plat::TMemoryStream in(file);
-  TOle2File ole(in);
-  ole.SelectStream(u"Workbook");
-  TRecordHeader header{recid::Eof, 0};
-  ole.ReadMem(&header, 4);
-  while (true) {
-    std::unique_ptr<TBaseRecord> r = LoadRecord(ole, header);
-    if (auto* sst = dynamic_cast<TSSTRecord*>(r.get())) {
-      Globals.Sst.Load(*sst);
-      FSstAt = static_cast<int32_t>(GlobalRecords.size());
-      GlobalRecords.push_back(nullptr);
-      continue;
-    }
-    if (r->Id == escher::MsoDrawingGroup) {
-      Globals.Group.LoadFromStream(ole, header, std::move(r));
-      FGroupAt = static_cast<int32_t>(GlobalRecords.size());
-      GlobalRecords.push_back(nullptr);
-      continue;
-    }
-    if (dynamic_cast<TIgnoreRecord*>(r.get())) continue;
-    const bool eof = r->Id == recid::Eof;
-    GlobalRecords.push_back(std::move(r));
-    if (eof) break;
-  }
-  while (!(header.Id == 0 && header.Size == 0) && header.Id == sheetid::Bof) {
-    std::unique_ptr<TBaseRecord> bof = LoadRecord(ole, header);
-    auto section = CreateSheetSection(GetWord(bof->Data, 2), &Globals);
-    section->LoadFromStream(ole, header, std::move(bof), &Globals.Sst);
-    Sections.push_back(std::move(section));
-    if (ole.NextEof(3)) break;
-  }
+  File.LoadFromStream(in);
 }
 
 plat::TBytes SheetBook::Save(plat::TBytes* Stream) {
-  // Positions of the sheets from the planned sizes.
-  int64_t globalsSize = 0;
-  for (size_t i = 0; i < GlobalRecords.size(); ++i) {
-    if (GlobalRecords[i]) globalsSize += GlobalRecords[i]->TotalSize();
-    else if (static_cast<int32_t>(i) == FSstAt) globalsSize += Globals.Sst.TotalSize();
-    else globalsSize += Globals.Group.TotalSize();
-  }
-  int64_t at = globalsSize;
-  size_t sheet = 0;
-  for (auto& r : GlobalRecords)
-    if (auto* b = dynamic_cast<TBoundSheetRecord*>(r.get()); b && sheet < Sections.size()) {
-      b->SetOffset(static_cast<uint32_t>(at));
-      at += Sections[sheet++]->TotalSize();
-    }
-  for (; sheet < Sections.size(); ++sheet) at += Sections[sheet]->TotalSize();
-
-  plat::TMemoryStream in(FSource);
-  TOle2File file(in);
-  file.SelectStream(u"Workbook");
   plat::TMemoryStream out;
-  file.PrepareForWrite(out, u"Workbook", {});
-  for (size_t i = 0; i < GlobalRecords.size(); ++i) {
-    if (GlobalRecords[i]) GlobalRecords[i]->SaveToStream(file);
-    else if (static_cast<int32_t>(i) == FSstAt) Globals.Sst.SaveToStream(file);
-    else Globals.Group.SaveToStream(file);
+  File.SaveAsXls(out);
+  const plat::TBytes stream = OurStream(out.Bytes(), u"Workbook");
+  std::vector<uint32_t> offsets;
+  size_t end = 0;
+  for (size_t at = 0; at + 4 <= stream.size();) {
+    const uint16_t id = GetWord(stream, at), size = GetWord(stream, at + 2);
+    if (id == 0 && size == 0) break;
+    if (id == 0x0085 && offsets.size() < SectionCount() + 1) offsets.push_back(GetCardinal(stream, at + 4));
+    at += 4 + size;
+    end = at;
   }
-  EXPECT_EQ(file.GetPosition(), globalsSize);
-  for (auto& s : Sections) {
-    const int64_t before = file.GetPosition();
-    s->SaveToStream(file);
-    EXPECT_EQ(file.GetPosition() - before, s->TotalSize()) << "a section wrote other than it planned";
+  EXPECT_EQ(offsets.size(), SectionCount());
+  for (uint32_t o : offsets) EXPECT_EQ(o + 2 <= stream.size() ? GetWord(stream, o) : 0, 0x0809) << "sheet at " << o;
+  if (!offsets.empty()) {
+    EXPECT_EQ(static_cast<int64_t>(offsets.back()) + Section(SectionCount() - 1)->TotalSize(),
+              static_cast<int64_t>(end))
+        << "a section wrote other than it planned";
   }
-  const int64_t written = file.GetPosition();
-  EXPECT_EQ(written, at);
-  file.FinishWrite();
-  if (Stream) {
-    *Stream = OurStream(out.Bytes(), u"Workbook");
-    Stream->resize(static_cast<size_t>(written));
-  }
+  if (Stream) *Stream = plat::TBytes(stream.begin(), stream.begin() + static_cast<long>(end));
   return out.Bytes();
 }
 
@@ -126,8 +78,6 @@ plat::TBytes EmptyWorkbookBytes() {
   const std::span<const uint8_t> b = EmptyWorkbook();
   return plat::TBytes(b.begin(), b.end());
 }
-
-std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 
 std::string XlrdFacts(const fs::path& file) {
   const fs::path dump = fs::path(DVX_TEST_DATA_DIR) / "biff8" / "xlrd_dump.py";

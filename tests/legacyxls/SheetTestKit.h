@@ -1,9 +1,7 @@
 #pragma once
-// What the sheet section tests share: a workbook stream read as its globals
-// (records kept, the shared strings and the drawing group loaded) and one
-// section per sheet substream, written back with the sheets' positions set
-// from their planned sizes; sheets loaded from bare record streams; what
-// xlrd reads of a file.
+// What the sheet section tests share: a workbook opened and saved through
+// the file object, its sections at hand; sheets loaded from bare record
+// streams; what xlrd reads of a file.
 
 #include <cstdint>
 #include <map>
@@ -17,6 +15,8 @@
 #include "legacyxls/XlsChart.h"
 #include "legacyxls/XlsSST.h"
 #include "legacyxls/XlsSheet.h"
+#include "legacyxls/LegacyXlsFile.h"
+#include "legacyxls/XlsWorkbook.h"
 
 namespace legacyxls::kit {
 
@@ -38,23 +38,23 @@ class SheetGlobals : public CellGlobalsOf<TSheetGlobals> {
   }
 };
 
+// A workbook opened through the file object, with its sections at hand.
 class SheetBook {
  public:
-  SheetGlobals Globals;
-  // Globals records in order; a null entry stands for the SST (its EXTSST
-  // is written with it) or, the second time, the drawing group.
-  std::vector<std::unique_ptr<TBaseRecord>> GlobalRecords;
-  std::vector<std::unique_ptr<TSheet>> Sections;
+  TLegacyXlsFile File{nullptr};
+  // Sheets made by a test that must go before the workbook.
+  std::vector<std::unique_ptr<TSheet>> Kept;
 
   void Load(const plat::TBytes& file);
-  // The whole container with the new "Workbook" stream; the stream alone
-  // in Stream. Aborts the test when a section writes other than it planned.
+  // The whole container the file object writes; the "Workbook" stream alone
+  // in Stream. Fails the test unless every sheet position points at its BOF
+  // and the last sheet ends where the stream does.
   plat::TBytes Save(plat::TBytes* Stream = nullptr);
-  TWorkSheet* Work(size_t i) { return dynamic_cast<TWorkSheet*>(Sections.at(i).get()); }
-
- private:
-  plat::TBytes FSource;
-  int32_t FSstAt = -1, FGroupAt = -1;
+  TWorkbook& Book() { return File.GetTWorkbook(); }
+  TWorkbookGlobals& Globals() { return Book().Globals(); }
+  size_t SectionCount() { return static_cast<size_t>(Book().Sheets().Count()); }
+  TSheet* Section(size_t i) { return Book().Sheets().Items(static_cast<int32_t>(i)); }
+  TWorkSheet* Work(size_t i) { return dynamic_cast<TWorkSheet*>(Section(i)); }
 };
 
 // A section read from a bare stream of records that starts with its BOF, of
@@ -66,8 +66,6 @@ std::unique_ptr<TWorkSheet> LoadSheet(const plat::TBytes& stream, TSheetGlobals*
 std::vector<uint16_t> SubstreamIds(const plat::TBytes& stream, int n);
 // The built-in empty workbook's bytes.
 plat::TBytes EmptyWorkbookBytes();
-// A path in single quotes for the shell.
-std::string Quoted(const fs::path& p);
 // What xlrd reads of the file: xlrd_dump.py's facts and, per sheet, the
 // zoom, split positions and outline levels.
 std::string XlrdFacts(const fs::path& file);

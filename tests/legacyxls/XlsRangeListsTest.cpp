@@ -306,7 +306,7 @@ TEST(XlsRangeLists, ConditionalFormatFixtureWrittenBackByteForByte) {
     SetWord(head, 0, static_cast<uint16_t>(ccf));
     std::vector<plat::TBytes> parts{kit::Rec(0x01B0, head)};
     for (int i = 0; i < ccf; ++i) parts.push_back(kit::Rec(0x01B1, Hex("01 01 03 00 00 00 00 00 1E 05 00")));
-    plat::TBytes s = kit::Rec(0x0809, plat::TBytes(16, 0));
+    plat::TBytes s = kit::Rec(0x0809, kit::BofBody());
     for (const auto& p : parts) s.insert(s.end(), p.begin(), p.end());
     const plat::TBytes eof = kit::Rec(0x000A, {});
     s.insert(s.end(), eof.begin(), eof.end());
@@ -315,7 +315,7 @@ TEST(XlsRangeLists, ConditionalFormatFixtureWrittenBackByteForByte) {
     EXPECT_EQ(SaveBlocks(s, one), s);
   }
   // A CONDFMT followed by another record where its rule should be.
-  const plat::TBytes wrong = kit::Cat({kit::Rec(0x0809, plat::TBytes(16, 0)),
+  const plat::TBytes wrong = kit::Cat({kit::Rec(0x0809, kit::BofBody()),
                                        kit::Rec(0x01B0, Hex("01 00 01 00 00 00 09 00 00 00 00 00 01 00 00 00 09 00 00 00 00 00")),
                                        kit::Rec(0x0203, plat::TBytes(14, 0)), kit::Rec(0x000A, {})});
   EXPECT_EQ(MessageOf([&] { LoadEntries(wrong); }), "Invalid conditional format record");

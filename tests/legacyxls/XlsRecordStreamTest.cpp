@@ -295,7 +295,7 @@ TEST(XlsRecordStream, LookAheadRules) {
 }
 
 TEST(XlsRecordStream, PasswordProtectedFileRefused) {
-  EXPECT_EQ(MessageOf([] { kit::LoadStream(Cat({Rec(0x0809, plat::TBytes(16, 0)), Rec(0x002F, plat::TBytes(54, 1)),
+  EXPECT_EQ(MessageOf([] { kit::LoadStream(Cat({Rec(0x0809, kit::BofBody()), Rec(0x002F, plat::TBytes(54, 1)),
                                                  Rec(recid::Eof, {})})); }),
             "File is password protected");
 }
@@ -352,7 +352,8 @@ TEST(XlsRecordStream, ShortBodiesRefusedWhenRead) {
 bool IsTableMessage(const std::string& m) {
   static const std::set<std::string> exact = {
       "Error reading Excel records. File invalid", "Error reading record", "File is password protected",
-      "Invalid String record", "Trying to add more than one CONTINUE record to the same record"};
+      "Invalid String record", "Trying to add more than one CONTINUE record to the same record",
+      "Template file is saved with an invalid Excel version"};
   return exact.count(m) != 0 || m.rfind("End of stream reached with ", 0) == 0 ||
          m.rfind("The index \"", 0) == 0 || m.rfind("Record with ID 0x", 0) == 0;
 }

@@ -206,10 +206,13 @@ TEST(XlsSheetSettings, AutoFilter) {
   book.Load(kit::EmptyWorkbookBytes());
   TWorkSheet* s = book.Work(0);
   s->SetAutoFilter(0, 0, 0, 2);
-  ASSERT_EQ(book.Globals.Names.size(), 1u);
-  EXPECT_EQ(book.Globals.Names[0].Name, plat::UString(1, char16_t{13}));
-  EXPECT_EQ(book.Globals.Names[0].RangeFormula, u"=$A$1:$C$1");
-  EXPECT_EQ(book.Globals.Names[0].OptionFlags, 33);
+  ASSERT_EQ(book.Globals().Names().Count(), 1);
+  const TNameRecord* name = book.Globals().Names().Items(0);
+  EXPECT_EQ(name->Name(), plat::UString(1, char16_t{13}));
+  EXPECT_EQ(name->RangeSheet(), 0);
+  EXPECT_EQ(GetWord(name->Data, 0), 33);
+  EXPECT_EQ((std::vector<int32_t>{name->GetR1(), name->GetC1(), name->GetR2(), name->GetC2()}),
+            (std::vector<int32_t>{0, 0, 0, 2}));
   ASSERT_NE(s->AutoFilterInfo(), nullptr);
   EXPECT_EQ(s->AutoFilterInfo()->DropDownCount(), 3);
   // AUTOFILTERINFO before DEFCOLWIDTH; three drop-downs in the drawing.
@@ -220,7 +223,6 @@ TEST(XlsSheetSettings, AutoFilter) {
     if (auto* o = dynamic_cast<const TMsObj*>(s->Drawing().RecordCache().Obj->Items(i)->ClientData()))
       dropDowns += o->IsAutoFilter();
   EXPECT_EQ(dropDowns, 3);
-  book.Globals.FilterRanges[0] = {0, 0, 2, 0};
   EXPECT_TRUE(s->HasAutoFilter(0, 0, 2));
   EXPECT_FALSE(s->HasAutoFilter(0, 1, 2));
   EXPECT_EQ(s->GetAutoFilterRange(0), (TXlsCellRange{0, 0, 2, 0}));

@@ -153,12 +153,12 @@ TEST(XlsSheet, WorkbooksComeBackAsXlrdReadThem) {
     kit::Scratch scratch;
     kit::SheetBook book;
     book.Load(kit::ReadBytes(source));
-    ASSERT_FALSE(book.Sections.empty());
+    ASSERT_FALSE(book.SectionCount() == 0);
     plat::TBytes stream;
     kit::WriteBytes(scratch / "ours.xls", book.Save(&stream));
     EXPECT_EQ(kit::XlrdFacts(scratch / "ours.xls"), kit::XlrdFacts(source));
 
-    for (size_t i = 0; i < book.Sections.size(); ++i) {
+    for (size_t i = 0; i < book.SectionCount(); ++i) {
       if (!book.Work(i)) continue;
       // BOF, first list, breaks, COLINFO, DIMENSIONS and the cells, the
       // drawing, NOTE, WINDOW2 and what follows it, MERGEDCELLS and CONDFMT,
@@ -192,7 +192,7 @@ TEST(XlsSheet, EmbeddedChartKeepsItsRecords) {
   kit::SheetBook book;
   book.Load(source);
   const TDzvChart* chart = nullptr;
-  for (size_t i = 0; i < book.Sections.size() && !chart; ++i)
+  for (size_t i = 0; i < book.SectionCount() && !chart; ++i)
     if (TWorkSheet* w = book.Work(i); w && w->Drawing().RecordCache().Obj)
       for (int32_t k = 0; k < w->Drawing().RecordCache().Obj->Count(); ++k)
         if (auto* o = dynamic_cast<const TMsObj*>(w->Drawing().RecordCache().Obj->Items(k)->ClientData()))
@@ -247,7 +247,7 @@ TEST(XlsSheet, CopiedWorksheet) {
   const plat::TBytes b = kit::SaveWith([&](TOle2File& f) { copy->SaveToStream(f); });
   EXPECT_EQ(a.size(), b.size());
   EXPECT_EQ(static_cast<int64_t>(b.size()), copy->TotalSize());
-  book.Sections.push_back(std::move(c));
+  book.Kept.push_back(std::move(c));
 }
 
 TEST(XlsSheet, CopiedSheetFormulasPointAtTheCopy) {
@@ -434,6 +434,25 @@ std::vector<std::pair<uint16_t, plat::TBytes>> Substream(const plat::TBytes& s, 
   return out;
 }
 
+// The substream with each LABELSST's string index replaced by its text:
+// the saved table of strings need not keep the file's order.
+std::vector<std::pair<uint16_t, plat::TBytes>> WithTexts(const plat::TBytes& stream,
+                                                         std::vector<std::pair<uint16_t, plat::TBytes>> records) {
+  TSST table;
+  for (const auto& r : kit::LoadStream(stream))
+    if (auto* sst = dynamic_cast<const TSSTRecord*>(r.get())) table.Load(*sst);
+  for (auto& [id, bytes] : records)
+    if (id == 0x00FD) {
+      const uint32_t index = GetCardinal(bytes, 10);
+      const std::string text = index < static_cast<uint32_t>(table.Count())
+                                   ? plat::ToUtf8(table.EntryText(table.Items(static_cast<int32_t>(index))))
+                                   : "?";
+      bytes.resize(10);
+      bytes.insert(bytes.end(), text.begin(), text.end());
+    }
+  return records;
+}
+
 // A chart sheet and a macro sheet come back record for record (FBI,
 // DIMENSIONS and INDEX records dropped).
 TEST(XlsSheet, ChartAndMacroSheetsComeBackRecordForRecord) {
@@ -443,8 +462,8 @@ TEST(XlsSheet, ChartAndMacroSheetsComeBackRecordForRecord) {
     const plat::TBytes source = kit::ReadBytes(data / "legacyxls" / "chart_sheet.xls");
     kit::SheetBook book;
     book.Load(source);
-    ASSERT_EQ(book.Sections.size(), 3u);
-    auto* chart = dynamic_cast<TDzvChart*>(book.Sections[2].get());
+    ASSERT_EQ(book.SectionCount(), 3u);
+    auto* chart = dynamic_cast<TDzvChart*>(book.Section(2));
     ASSERT_NE(chart, nullptr);
     EXPECT_FALSE(chart->ChartRecords().AICache.empty());
     plat::TBytes stream;
@@ -476,13 +495,14 @@ TEST(XlsSheet, ChartAndMacroSheetsComeBackRecordForRecord) {
     const plat::TBytes source = kit::ReadBytes(file);
     kit::SheetBook book;
     book.Load(source);
-    ASSERT_EQ(book.Sections.size(), 2u);
-    ASSERT_NE(dynamic_cast<TDzvUnsupportedSheet*>(book.Sections[1].get()), nullptr);
+    ASSERT_EQ(book.SectionCount(), 2u);
+    ASSERT_NE(dynamic_cast<TDzvUnsupportedSheet*>(book.Section(1)), nullptr);
     plat::TBytes stream;
     book.Save(&stream);
-    const auto ours = Substream(stream, 2, true);
+    const auto ours = WithTexts(stream, Substream(stream, 2, true));
     EXPECT_GT(ours.size(), 8u);
-    EXPECT_EQ(ours, Substream(kit::OurStream(source, u"Workbook"), 2, false));
+    const plat::TBytes original = kit::OurStream(source, u"Workbook");
+    EXPECT_EQ(ours, WithTexts(original, Substream(original, 2, false)));
     // The worksheet before it is read by xlrd as before.
     kit::WriteBytes(scratch / "ours.xls", book.Save());
     ASSERT_EQ(kit::RunCommand("/usr/bin/python3 -c \"import sys, xlrd\n"

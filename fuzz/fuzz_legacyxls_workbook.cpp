@@ -1,0 +1,94 @@
+// The older engine's whole workbook through the file object: a compound
+// file (or, when the bytes are none, a container holding them as its
+// "Workbook" stream) loaded from a stream; the sheet list read as the sheet
+// chooser reads it (names, visibility, code names, kinds); then saved into
+// a stream and the saved file loaded again, its sheet count checked when
+// it loads.
+// fuzz-seeds: tests/data/legacyxls
+// fuzz-seeds: tests/data/biff8
+// fuzz-seeds: tests/data/names
+// fuzz-seeds: tests/data/drawingrecords
+
+#include <cstdlib>
+#include <cstring>
+
+#include "FuzzInput.h"
+#include "legacyxls/LegacyXlsFile.h"
+#include "legacyxls/Ole2File.h"
+#include "legacyxls/XlsSheet.h"
+#include "legacyxls/XlsWorkbook.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/Stream.h"
+
+namespace fuzz_legacyxls_workbook {
+
+using namespace legacyxls;
+
+// The bytes as they stand when they begin like a compound file, else put
+// into the empty workbook's container as its "Workbook" stream.
+plat::TBytes Container(const plat::TBytes& bytes) {
+  static const uint8_t magic[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  if (bytes.size() >= 8 && std::memcmp(bytes.data(), magic, 8) == 0) return bytes;
+  const std::span<const uint8_t> empty = EmptyWorkbook();
+  plat::TMemoryStream in(plat::TBytes(empty.begin(), empty.end()));
+  TOle2File file(in);
+  file.SelectStream(u"Workbook");
+  plat::TMemoryStream out;
+  file.PrepareForWrite(out, u"Workbook", {});
+  if (!bytes.empty()) file.WriteMem(bytes.data(), static_cast<int64_t>(bytes.size()));
+  file.FinishWrite();
+  return out.Bytes();
+}
+
+void ListSheets(TLegacyXlsFile& f) {
+  for (int32_t i = 1; i <= f.SheetCount(); ++i) {
+    f.SetActiveSheet(i);
+    (void)f.GetActiveSheetName();
+    (void)f.GetActiveSheetVisible();
+    if (i <= f.GetTWorkbook().Sheets().Count()) {
+      (void)f.GetActiveSheetCodeName();
+      (void)f.IsWorksheet(i);
+    }
+  }
+}
+
+}  // namespace fuzz_legacyxls_workbook
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace fuzz_legacyxls_workbook;
+  plat::TBytes saved;
+  int32_t sheets = 0;
+  bool loaded = false;
+  {
+    TLegacyXlsFile f(nullptr);
+    f.Connect();
+    try {
+      plat::TMemoryStream in(Container(fuzz::Bytes(data, size)));
+      f.LoadFromStream(in);
+      loaded = true;
+      ListSheets(f);
+      sheets = f.SheetCount();
+      plat::TMemoryStream out;
+      f.SaveAsXls(out);
+      saved = out.Bytes();
+    } catch (const plat::Exception&) {
+      // A failed load leaves the object empty.
+      if (!loaded && (f.SheetCount() != 0 || f.GetActiveSheet() != 0 || f.GetTWorkbook().Sheets().Count() != 0))
+        std::abort();
+    }
+    f.Disconnect();
+  }
+  if (saved.empty()) return 0;
+  // What was saved loads again with the same sheets, or is refused.
+  TLegacyXlsFile again(nullptr);
+  again.Connect();
+  try {
+    plat::TMemoryStream in(saved);
+    again.LoadFromStream(in);
+  } catch (const plat::Exception&) {
+    return 0;
+  }
+  if (again.SheetCount() != sheets) std::abort();
+  ListSheets(again);
+  return 0;
+}
