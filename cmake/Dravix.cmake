@@ -24,10 +24,10 @@ endfunction()
 # TEST_FILTER leaves out of the discovered tests those that need another setting
 # (a gtest filter such as "-Suite.Name*"); the suite registers those itself.
 # A test program's own code is checks around calls into the libraries, which
-# keep the build type's optimisation; -O1 compiles it about a fifth faster
-# than -O2.
+# keep the build type's optimisation; -Og compiles it in about 0.8 of the
+# time -O1 takes (and -O1 in 0.8 of -O2's), with no warning lost.
 function(dvx_test_code_optimization target)
-  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-Og>)
 endfunction()
 
 function(dvx_test_suite name dir)

@@ -1,0 +1,114 @@
+# The test run's soffice (tests/support/office/soffice): a conversion through
+# the pooled office gives the bytes a fresh LibreOffice gives, other command
+# lines reach the real soffice, a document the office cannot read falls back
+# to the real soffice without losing the pooled office, a killed office is
+# replaced, and stopping the pool leaves no office running.
+import os, signal, subprocess, sys, tempfile, time, unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+WRAPPER_DIR = os.path.join(HERE, '..', 'support', 'office')
+WRAPPER = os.path.join(WRAPPER_DIR, 'soffice')
+CSV = 'csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,false,true,false,false,2'
+
+
+def make_book(path):
+    import openpyxl
+    book = openpyxl.Workbook()
+    book.active['A1'] = 'first'
+    second = book.create_sheet('Second')
+    second['A1'], second['B1'], second['C1'] = 1.5, 'text, with comma', '=A1*2'
+    second['A2'] = 12345678901
+    book.save(path)
+
+
+def processes_naming(text):
+    found = []
+    for pid in filter(str.isdigit, os.listdir('/proc')):
+        try:
+            with open('/proc/%s/cmdline' % pid, 'rb') as f:
+                if text.encode() in f.read():
+                    found.append(int(pid))
+        except OSError:
+            pass
+    return found
+
+
+class OfficePool(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix='dvx-office-pool-')
+        self.pool = os.path.join(self.work, 'pool')
+        os.mkdir(self.pool)
+        self.env = dict(os.environ, DVX_OFFICE_POOL=self.pool, DVX_OFFICE_POOL_SIZE='1',
+                        PATH=WRAPPER_DIR + os.pathsep + os.environ.get('PATH', ''), HOME=self.work)
+        self.book = os.path.join(self.work, 'book.xlsx')
+        make_book(self.book)
+
+    def tearDown(self):
+        subprocess.run([WRAPPER, '--dvx-stop-pool'], env=self.env, check=False)
+        self.assertFalse(os.path.exists(self.pool))
+        subprocess.run(['rm', '-rf', self.work], check=False)
+
+    def soffice(self, *args, pooled=True):
+        env = self.env if pooled else {k: v for k, v in self.env.items() if k != 'DVX_OFFICE_POOL'}
+        profile = '-env:UserInstallation=file://' + os.path.join(self.work, 'profile')
+        return subprocess.run(['soffice', profile, '--headless', '--norestore'] + list(args), env=env,
+                              cwd=self.work, capture_output=True, text=True, timeout=300)
+
+    def calls(self):
+        with open(os.path.join(self.pool, 'calls.log')) as log:
+            return [line.split(' ', 1)[0] for line in log]
+
+    def office_pid(self):
+        names = [n for n in os.listdir(self.pool) if n.endswith('.pid')]
+        self.assertEqual(len(names), 1, names)
+        with open(os.path.join(self.pool, names[0])) as f:
+            return int(f.read())
+
+    def read(self, *parts):
+        with open(os.path.join(self.work, *parts), 'rb') as f:
+            return f.read()
+
+    def test_pooled_conversions_equal_a_fresh_office(self):
+        for outdir, pooled in (('ours', True), ('fresh', False)):
+            self.assertEqual(self.soffice('--convert-to', CSV, '--outdir', outdir, self.book, pooled=pooled).returncode, 0)
+            self.assertEqual(self.soffice('--convert-to', 'xlsx', '--outdir', outdir + '-x', 'book.xlsx',
+                                          pooled=pooled).returncode, 0)
+        self.assertEqual(self.calls(), ['pooled', 'pooled'])
+        self.assertEqual(self.read('ours', 'book-Second.csv'), self.read('fresh', 'book-Second.csv'))
+        self.assertIn(b'"text, with comma",3', self.read('ours', 'book-Second.csv'))
+        import zipfile
+        for part in ('xl/worksheets/sheet2.xml', 'xl/sharedStrings.xml'):
+            with zipfile.ZipFile(os.path.join(self.work, 'ours-x', 'book.xlsx')) as ours, \
+                    zipfile.ZipFile(os.path.join(self.work, 'fresh-x', 'book.xlsx')) as fresh:
+                self.assertEqual(ours.read(part), fresh.read(part), part)
+
+    def test_other_command_lines_reach_the_real_soffice(self):
+        result = self.soffice('--version')
+        self.assertIn('LibreOffice', result.stdout)
+        self.assertEqual(self.calls(), ['real'])
+
+    def test_a_damaged_document_falls_back_and_keeps_the_office(self):
+        self.assertEqual(self.soffice('--convert-to', 'csv', '--outdir', 'a', self.book).returncode, 0)
+        pid = self.office_pid()
+        with open(os.path.join(self.work, 'damaged.xlsx'), 'wb') as f:
+            f.write(b'PK\x03\x04 not a package')
+        self.soffice('--convert-to', 'csv', '--outdir', 'b', 'damaged.xlsx')
+        self.assertFalse(os.path.exists(os.path.join(self.work, 'b', 'damaged.csv')))
+        self.assertEqual(self.calls(), ['pooled', 'failed'])
+        self.assertEqual(self.office_pid(), pid)
+
+    def test_a_killed_office_is_replaced(self):
+        self.assertEqual(self.soffice('--convert-to', 'csv', '--outdir', 'a', self.book).returncode, 0)
+        pid = self.office_pid()
+        os.killpg(pid, signal.SIGKILL)
+        time.sleep(0.5)
+        self.assertEqual(self.soffice('--convert-to', 'csv', '--outdir', 'b', self.book).returncode, 0)
+        self.assertTrue(os.path.exists(os.path.join(self.work, 'b', 'book.csv')))
+        self.assertNotEqual(self.office_pid(), pid)
+        subprocess.run([WRAPPER, '--dvx-stop-pool'], env=self.env, check=True)
+        time.sleep(0.5)
+        self.assertEqual(processes_naming(self.pool), [])
+
+
+if __name__ == '__main__':
+    unittest.main(verbosity=2)
