@@ -407,7 +407,7 @@ void TDzvSpreadsheet::ConvertFormulasToValues(bool onlyExternal, bool recalc) {
     const TFormulaRecord* formula = cells.GetFormula(a.Row - 1, a.Col - 1);
     if (!formula) continue;
     if (onlyExternal && (!formula->Tokens || !HasExternalPart(*formula->Tokens))) continue;
-    const TCellValue value = TCellValue::FromSingleFormulaValue(formula->CachedResult);
+    const TCellValue value = TCellValue::FromSingleFormulaValue(formula->CachedResult.Value());
     cells.SetCellValue(a.Row - 1, a.Col - 1, value, cells.GetXF(a.Row - 1, a.Col - 1, -1));
   }
   SetRecalcNeeded(true);

@@ -386,7 +386,7 @@ TCellValue TCellList::GetCellValueForCalc(int32_t sheet, int32_t row, int32_t co
     // Inside SUBTOTAL and AGGREGATE a nested subtotal reads as empty.
     if (RecalcForRead(f, sheet, flags, state, settings)) return TCellValue();
     // A formula met again while iterating reads as its last result.
-    return TCellValue::FromSingleFormulaValue(f->CachedResult);
+    return TCellValue::FromSingleFormulaValue(f->CachedResult.Value());
   }
   TCellValue value;
   cell.GetValue(GetWorkbookApi(), value);
@@ -646,7 +646,7 @@ TCellValue TCellList::EvaluateFormulaText(int32_t sheet, const UString& text, in
   TFormulaCalcSettings settings;
   formula->Recalc(this, globals_ ? globals_->GetFormulaWorkbook() : nullptr, sheet, EmptyCalcFlags(), state,
                   settings);
-  return TCellValue::FromSingleFormulaValue(formula->CachedResult);
+  return TCellValue::FromSingleFormulaValue(formula->CachedResult.Value());
 }
 
 std::vector<TCellList::TFormulaRange> TCellList::GetFormulaRanges(int32_t sheet, const UString& text, int32_t row,
@@ -947,7 +947,7 @@ void TCellList::CollectRangeValues(const std::vector<TXlsCellRange>& ranges, std
   ForEachCellIn(ranges, [&](int32_t row, const TCell& cell) {
     TCellValue value;
     if (TFormulaRecord* f = AsFormula(cell))
-      value = TCellValue::FromSingleFormulaValue(f->CachedResult);
+      value = TCellValue::FromSingleFormulaValue(f->CachedResult.Value());
     else
       cell.GetValue(GetWorkbookApi(), value);
     if (value.IsEmpty()) return;

@@ -179,7 +179,7 @@ void TFormulaCache::Recalculate(ICellList* cells, IFormulaWorkbook& workbook, in
   for (int32_t pass = 1; pass < maxIterations; ++pass) {
     bool converged = true;
     for (TFormulaRecord* f : circular) {
-      const TSingleFormulaValue before = f->CachedResult;
+      const TSingleFormulaValue before = f->CachedResult.Value();
       ResetCalcFlags();
       // The cells the caches were filled from change with every pass.
       if (aggregates) aggregates->Start();
@@ -187,7 +187,7 @@ void TFormulaCache::Recalculate(ICellList* cells, IFormulaWorkbook& workbook, in
       workbook.SetCurrentCalcCell(sheetName, f->Row + 1, f->Col + 1);
       TCalcState state;
       CalculateFromWorkList(f, cells, workbook, sheet, state, settings);
-      if (Changed(before, f->CachedResult, maxChange)) converged = false;
+      if (Changed(before, f->CachedResult.Value(), maxChange)) converged = false;
     }
     if (converged) break;
   }

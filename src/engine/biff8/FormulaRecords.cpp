@@ -434,6 +434,37 @@ int32_t TStringRecordData::TotalSize() const {
 TFormulaRecord::TFormulaRecord() = default;
 TFormulaRecord::~TFormulaRecord() = default;
 
+const UString& TCachedResultText::Get() const {
+  static const UString none;
+  return extra_ ? extra_->Text : none;
+}
+
+TCachedFormulaResult& TCachedFormulaResult::operator=(TSingleFormulaValue&& value) {
+  Kind = value.Kind;
+  Number = value.Number;
+  if (value.Text.empty() && !value.Addresses && value.Count == 0) {
+    Text.extra_.reset();
+  } else {
+    if (!Text.extra_) Text.extra_ = std::make_unique<TCachedResultText::TExtra>();
+    Text.extra_->Text = std::move(value.Text);
+    Text.extra_->Addresses = std::move(value.Addresses);
+    Text.extra_->Count = value.Count;
+  }
+  return *this;
+}
+
+TSingleFormulaValue TCachedFormulaResult::Value() const {
+  TSingleFormulaValue v;
+  v.Kind = Kind;
+  v.Number = Number;
+  if (const TCachedResultText::TExtra* extra = Text.extra_.get()) {
+    v.Text = extra->Text;
+    v.Addresses = extra->Addresses;
+    v.Count = extra->Count;
+  }
+  return v;
+}
+
 std::unique_ptr<TFormulaRecord> TFormulaRecord::Create(IFormulaNameList* names, TFunctionCache& cache,
                                                        const TBytes& body) {
   if (body.size() < 22) DzvRaiseXlsError(4);
@@ -461,8 +492,9 @@ std::unique_ptr<TFormulaRecord> TFormulaRecord::Create(IFormulaNameList* names, 
     }
   }
   f->HasReadResult = true;
+  const TSingleFormulaValue readResult = f->CachedResult.Value();
   f->Tokens = TTokenManipulator::CreateTokensFromBiff8(names, f->Row, f->Col, cache, false, Span(body), 22, cce,
-                                                       f->HasAggregate, f->HasSubtotal, &f->CachedResult);
+                                                       f->HasAggregate, f->HasSubtotal, &readResult);
   return f;
 }
 
@@ -513,7 +545,7 @@ int32_t TFormulaRecord::TotalSize() const {
   int32_t n = TotalSizeNoHeaders() + 4;
   if (ArrayRecord) n += ArrayRecord->TotalSize();
   if (Table) n += Table->TotalSize();
-  if (HasStringResult()) n += TStringRecordData(CachedResult.Text).TotalSize();
+  if (HasStringResult()) n += TStringRecordData(CachedResult.Text.Get()).TotalSize();
   return n;
 }
 
@@ -563,7 +595,7 @@ void TFormulaRecord::SaveToStream(IDataStream& writer, TSaveData* saveData, int3
                                        Tokens ? *Tokens : empty);
   if (ArrayRecord) ArrayRecord->SaveToStreamAt(writer, Row, saveData, Col);
   if (Table) Table->SaveToStream(writer, saveData, Row);
-  if (HasStringResult()) TStringRecordData(CachedResult.Text).SaveToStream(writer);
+  if (HasStringResult()) TStringRecordData(CachedResult.Text.Get()).SaveToStream(writer);
 }
 
 void TFormulaRecord::SaveToPxl(TPxlStream& /*pxl*/, TPxlSaveData* /*saveData*/) { DzvRaiseCoreError(0); }
@@ -589,7 +621,7 @@ void TFormulaRecord::SaveFormulaToPxl(TPxlStream& pxl, int32_t row, TPxlSaveData
     pxl.WriteBytes(tokens, 0, static_cast<int32_t>(tokens.size()));
     if (HasStringResult()) {
       pxl.WriteByte(0x07);
-      pxl.WriteString16(plat::UStringView(CachedResult.Text).substr(0, 255));
+      pxl.WriteString16(plat::UStringView(CachedResult.Text.Get()).substr(0, 255));
     }
     return;
   }
@@ -622,7 +654,7 @@ void TFormulaRecord::SaveFormulaToPxl(TPxlStream& pxl, int32_t row, TPxlSaveData
     case TFormulaValueKind::StringValue:
       if (CachedResult.Text.empty()) break;
       header(4);
-      pxl.WriteString16(plat::UStringView(CachedResult.Text).substr(0, 255));
+      pxl.WriteString16(plat::UStringView(CachedResult.Text.Get()).substr(0, 255));
       break;
     default: break;
   }
@@ -655,8 +687,7 @@ void TFormulaRecord::GetValueEx(IFormulaCellList* cells, int32_t referenceStyle,
       text = u"=#N/A";
     }
   }
-  TSingleFormulaValue result = CachedResult;
-  if (WhatIf) result = WhatIf->Result.ToSingleFormulaValue();
+  TSingleFormulaValue result = WhatIf ? WhatIf->Result.ToSingleFormulaValue() : CachedResult.Value();
   TFormulaSpan span;
   if (ArrayRecord) {
     span = TFormulaSpan::Create(ArrayRecord->RowCount(), ArrayRecord->ColCount(), true);
@@ -682,22 +713,30 @@ void TFormulaRecord::GetValueEx(IFormulaCellList* cells, int32_t referenceStyle,
 
 double TFormulaRecord::GetNumberValue(TCellValueKind& kind, int32_t& error) const {
   error = 255;
-  const TSingleFormulaValue r = WhatIf ? WhatIf->Result.ToSingleFormulaValue() : CachedResult;
-  switch (r.Kind) {
+  TFormulaValueKind resultKind = CachedResult.Kind;
+  double number = CachedResult.Number;
+  bool emptyText = CachedResult.Text.empty();
+  if (WhatIf) {
+    const TSingleFormulaValue r = WhatIf->Result.ToSingleFormulaValue();
+    resultKind = r.Kind;
+    number = r.Number;
+    emptyText = r.Text.empty();
+  }
+  switch (resultKind) {
     case TFormulaValueKind::Number:
-    case TFormulaValueKind::DateTime: kind = TCellValueKind::Number; return r.Number;
-    case TFormulaValueKind::StringValue: kind = TCellValueKind::StringValue; return r.Text.empty() ? 0 : 1;
-    case TFormulaValueKind::Boolean: kind = TCellValueKind::Boolean; return r.Number;
+    case TFormulaValueKind::DateTime: kind = TCellValueKind::Number; return number;
+    case TFormulaValueKind::StringValue: kind = TCellValueKind::StringValue; return emptyText ? 0 : 1;
+    case TFormulaValueKind::Boolean: kind = TCellValueKind::Boolean; return number;
     case TFormulaValueKind::Error:
       kind = TCellValueKind::Error;
-      error = static_cast<int32_t>(r.Number);
+      error = static_cast<int32_t>(number);
       return 0;
     default: kind = TCellValueKind::Empty; return 0;
   }
 }
 
 void TFormulaRecord::SaveToXlsx(TOpenXmlWriter& writer, const TXlsxCellContext& context) const {
-  const TSingleFormulaValue& r = CachedResult;
+  const TCachedFormulaResult& r = CachedResult;
   switch (r.Kind) {
     case TFormulaValueKind::StringValue: writer.WriteAttribute(u"t", u"str"); break;
     case TFormulaValueKind::Boolean: writer.WriteAttribute(u"t", u"b"); break;
@@ -757,7 +796,7 @@ void TFormulaRecord::SaveToXlsx(TOpenXmlWriter& writer, const TXlsxCellContext& 
     case TFormulaValueKind::DateTime:
       TNumberRecord::SaveNumberToXlsx(writer, context, DateTimeToSerial(context.Dates1904(), r.Number));
       break;
-    case TFormulaValueKind::StringValue: writer.WriteElementString(u"v", r.Text); break;
+    case TFormulaValueKind::StringValue: writer.WriteElementString(u"v", r.Text.Get()); break;
     case TFormulaValueKind::Boolean: writer.WriteElementString(u"v", r.Number != 0 ? u"1" : u"0"); break;
     case TFormulaValueKind::Error:
       writer.WriteElementString(u"v", FormulaErrorText(static_cast<int32_t>(r.Number)));
@@ -785,7 +824,8 @@ void TFormulaRecord::SetTokens(const TParsedTokenList& tokens, int32_t row, bool
 void TFormulaRecord::SetStringResult(const UString& text) {
   CachedResult = TSingleFormulaValue::FromString(text);
   // A formula kept as read stands for its result, now known.
-  if (const TKeptBiff8Formula* kept = KeptBiff8FormulaOf(Tokens.get())) Tokens = MakeKeptBiff8Formula(*kept, CachedResult);
+  if (const TKeptBiff8Formula* kept = KeptBiff8FormulaOf(Tokens.get()))
+    Tokens = MakeKeptBiff8Formula(*kept, CachedResult.Value());
 }
 
 void TFormulaRecord::StoreCachedResult(const TFormulaValue& value) {
@@ -804,7 +844,7 @@ void TFormulaRecord::StoreCachedResult(const TFormulaValue& value) {
   if (WhatIf)
     WhatIf->Result = TCellValue::FromSingleFormulaValue(stored);
   else
-    CachedResult = stored;
+    CachedResult = std::move(stored);
 }
 
 void TFormulaRecord::SetCachedResult(const TFormulaValue& value, const TFormulaCalcSettings& settings) {

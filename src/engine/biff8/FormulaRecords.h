@@ -173,6 +173,60 @@ struct TWhatIfData {
   TCellValue Result;
 };
 
+// The text of a formula's text result, and what a value of a rarer kind
+// holds besides its kind and number: on the heap, only when there is any.
+class TCachedResultText {
+ public:
+  struct TExtra {
+    plat::UString Text;
+    TAddressList Addresses;
+    int64_t Count = 0;
+  };
+  TCachedResultText() = default;
+  TCachedResultText(const TCachedResultText& other)
+      : extra_(other.extra_ ? std::make_unique<TExtra>(*other.extra_) : nullptr) {}
+  TCachedResultText& operator=(const TCachedResultText& other) {
+    if (this != &other) extra_ = other.extra_ ? std::make_unique<TExtra>(*other.extra_) : nullptr;
+    return *this;
+  }
+  TCachedResultText(TCachedResultText&&) noexcept = default;
+  TCachedResultText& operator=(TCachedResultText&&) noexcept = default;
+
+  const plat::UString& Get() const;
+  operator const plat::UString&() const { return Get(); }
+  bool empty() const { return !extra_ || extra_->Text.empty(); }
+  friend bool operator==(const TCachedResultText& a, plat::UStringView b) { return plat::UStringView(a.Get()) == b; }
+
+ private:
+  friend class TCachedFormulaResult;
+  std::unique_ptr<TExtra> extra_;
+};
+
+// A formula's last result, kept small: the kind and the number in place,
+// a text (and the addresses and count of the rarer kinds) on the heap.
+// Converts to and from the value exactly.
+class TCachedFormulaResult {
+ public:
+  TFormulaValueKind Kind = TFormulaValueKind::Empty;
+  double Number = 0;
+  TCachedResultText Text;
+
+  TCachedFormulaResult() = default;
+  TCachedFormulaResult(const TSingleFormulaValue& value) { *this = value; }  // NOLINT: a value stands for it
+  TCachedFormulaResult& operator=(const TSingleFormulaValue& value) { return *this = TSingleFormulaValue(value); }
+  TCachedFormulaResult& operator=(TSingleFormulaValue&& value);
+  operator TSingleFormulaValue() const { return Value(); }  // NOLINT: read as the value it holds
+  TSingleFormulaValue Value() const;
+
+  bool IsEmpty() const { return Kind == TFormulaValueKind::Empty; }
+  bool IsNumber() const { return Kind == TFormulaValueKind::Number; }
+  bool IsString() const { return Kind == TFormulaValueKind::StringValue; }
+  bool IsBoolean() const { return Kind == TFormulaValueKind::Boolean; }
+  bool IsError() const { return Kind == TFormulaValueKind::Error; }
+  // Raises the kind-mismatch error for another kind.
+  int32_t GetAsError() const { return Value().GetAsError(); }
+};
+
 // FORMULA (0x0006).
 class TFormulaRecord final : public TCellRecord {
  public:
@@ -193,9 +247,11 @@ class TFormulaRecord final : public TCellRecord {
   std::unique_ptr<TParsedTokenList> Tokens;
   int32_t Row = 0, Col = 0;
   uint16_t OptionFlags = 0;
-  uint32_t Chn = 0;
   bool HasChn = false;
-  TSingleFormulaValue CachedResult;
+  // Dates go out as serials of this date system.
+  bool Dates1904 = false;
+  uint32_t Chn = 0;
+  TCachedFormulaResult CachedResult;
   std::unique_ptr<TArrayRecord> ArrayRecord;
   std::unique_ptr<TTableRecord> Table;
   std::unique_ptr<TFormulaBounds> Bounds;
@@ -241,8 +297,6 @@ class TFormulaRecord final : public TCellRecord {
 
   // The cached result encoded as the 8 bytes of the record.
   void EncodeCachedResult(uint8_t bytes[8], bool dates1904) const;
-  // Dates go out as serials of this date system.
-  bool Dates1904 = false;
 
   bool GetExpReference(int32_t& row, int32_t& col) const;
   void SetTokens(const TParsedTokenList& tokens, int32_t row, bool isBiff8);
