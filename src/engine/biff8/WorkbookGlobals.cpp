@@ -1,4 +1,5 @@
 #include "engine/biff8/WorkbookGlobals.h"
+#include "engine/containers/FutureStorage.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -471,7 +472,8 @@ int32_t TWorkbookGlobals::GetPivotCacheCount() const {
 }
 
 bool TWorkbookGlobals::HasExtensionData() const {
-  return (PivotCachesX14 && PivotCachesX14->Count() > 0) || (PivotCachesX15 && PivotCachesX15->Count() > 0);
+  return (FutureStorage && FutureStorage->GetCount() > 0) || (PivotCachesX14 && PivotCachesX14->Count() > 0) ||
+         (PivotCachesX15 && PivotCachesX15->Count() > 0);
 }
 
 void TWorkbookGlobals::TakeOverFrom(TWorkbookGlobals& other) {

@@ -431,13 +431,22 @@ void TXlsxRecordLoader::ReadWorkbookRoot() {
   });
 }
 
-// The extensions that name pivot caches, slicer caches and timeline caches.
+namespace {
+bool HoldsRelationshipIds(plat::UStringView xml);
+}  // namespace
+
+// The extensions that name pivot caches, slicer caches and timeline caches;
+// the others are kept as read, but for those naming relationships of the
+// workbook part, which are not kept.
 void TXlsxRecordLoader::ReadWorkbookExtLst() {
+  TWorkbookGlobals& globals = *book_->Globals;
   ReadChildren(reader_, [&] {
-    if (reader_.GetLocalName() == u"ext" &&
-        ReadXlsxWorkbookPivotExt(reader_, *book_->Globals, reader_.GetAttribute(u"uri")))
-      return;
-    Skip(reader_);
+    const bool ext = reader_.GetLocalName() == u"ext";
+    plat::UString uri = ext ? reader_.GetAttribute(u"uri") : plat::UString();
+    if (ext && ReadXlsxWorkbookPivotExt(reader_, globals, uri)) return;
+    const plat::UString xml = reader_.ReadOuterXml();
+    if (!HoldsRelationshipIds(xml))
+      globals.AddFutureStorage(std::make_unique<TWorkbookOrSheetExtLstRecord>(xml, std::move(uri)));
   });
 }
 

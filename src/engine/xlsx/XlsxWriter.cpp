@@ -179,6 +179,9 @@ class TXlsxWriter {
     w_.WriteStartElement2(u"extLst", true);
     WriteXlsxWorkbookX14Exts(w_, g_, ids);
     WriteXlsxWorkbookX15PivotExt(w_, g_, ids);
+    // The items no reader took, as read.
+    if (const TFutureStorage* kept = g_.FutureStorage.get())
+      for (int32_t i = 0; i < kept->GetCount(); ++i) w_.WriteRaw(kept->GetItem(i).Text());
     WriteXlsxWorkbookTimelineAndX15Exts(w_, g_, ids);
     w_.WriteEndElement();
   }

@@ -13,7 +13,8 @@ it:
   the package: a reader that keeps nothing of it is right);
 - an extension of an unknown kind with content of its own namespace;
 
-and whose workbook part gets an extension list inside its workbookView.
+and whose workbook part gets an extension list inside its workbookView and one of
+its own.
 A copy is committed, a seed of the xlsx_workbook fuzz target."""
 
 import os
@@ -26,6 +27,10 @@ X14 = 'http://schemas.microsoft.com/office/spreadsheetml/2009/9/main'
 XM = 'http://schemas.microsoft.com/office/excel/2006/main'
 
 BAR_ID = '{6B3F2D1A-0C4E-4A55-9E21-7D0C5B1A0001}'
+
+# An extension of the workbook part that no reader knows: kept as it stands.
+WORKBOOK_EXT = ('<extLst><ext uri="{D2C3A1B0-5E4F-4A3B-9C8D-7E6F5A4B3C2D}" xmlns:xyz="urn:example:kept">'
+                '<xyz:kept a="1">text</xyz:kept></ext></extLst>')
 
 MAIN_CF = (
     '<conditionalFormatting sqref="B2:B9"><cfRule type="dataBar" priority="1"><dataBar>'
@@ -115,6 +120,7 @@ def main():
                 start = text.index('<workbookView')
                 end = text.index('/>', start)
                 text = text[:end] + '>' + VIEW_EXT + '</workbookView>' + text[end + 2:]
+                text = text.replace('</workbook>', WORKBOOK_EXT + '</workbook>')
                 content = text.encode()
             target.writestr(info, content)
 

@@ -82,6 +82,24 @@ TEST_F(XlsxKeptExtensions, OurCopyKeepsTheItemsInTheListsOrder) {
   EXPECT_EQ(expected, Dump(SaveAs(copy, "copy2.xlsx")));
 }
 
+TEST_F(XlsxKeptExtensions, AnUnknownExtensionOfTheWorkbookComesBackAsItStood) {
+  const fs::path copy = SaveAs(SaveAs(Source(), "book-copy.xlsx"), "book-copy2.xlsx");
+  std::string workbook;
+  ASSERT_EQ(0, RunCommand("unzip -p " + Quote(copy) + " xl/workbook.xml", workbook));
+  // The item as read, its attributes written back as the reader gives them.
+  const size_t ext = workbook.find("<extLst><ext ");
+  ASSERT_NE(std::string::npos, ext) << workbook;
+  const std::string item = workbook.substr(ext);
+  EXPECT_NE(std::string::npos, item.find("\"{D2C3A1B0-5E4F-4A3B-9C8D-7E6F5A4B3C2D}\"")) << item;
+  EXPECT_NE(std::string::npos, item.find("xmlns:xyz = \"urn:example:kept\"")) << item;
+  EXPECT_NE(std::string::npos, item.find("><xyz:kept a=\"1\">text</xyz:kept></ext></extLst></workbook>")) << item;
+  std::string output;
+  EXPECT_EQ(0, RunCommand("unzip -p " + Quote(copy) + " xl/workbook.xml | xmllint --noout - 2>&1", output)) << output;
+  TDzvSpreadsheet book;
+  book.OpenFile(plat::FromUtf8(copy.string()));
+  EXPECT_TRUE(book.Model().Globals->HasExtensionData());
+}
+
 TEST_F(XlsxKeptExtensions, RulesAreReadIntoTheBlocksAndTheOtherItemsKept) {
   TDzvSpreadsheet book;
   book.OpenFile(plat::FromUtf8(Source().string()));
