@@ -25,8 +25,8 @@
 #include "engine/core/WorkbookApi.h"
 #include "legacyxls/LegacyXlsFile.h"
 #include "platform/rtl/Stream.h"
-#include "support/FreeXLReadAll.h"
 #include "support/XlsLoadFiles.h"
+#include "support/XlsReferenceBenches.h"
 #include "support/PeakMemory.h"
 #include "support/WorkbookBench.h"
 
@@ -74,27 +74,6 @@ void BM_MainEngineLoads(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MainEngineLoads)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-void BM_FreeXLReadsEveryCell(benchmark::State& state) {
-  const std::string path = BenchFile(65536, 10).string();
-  long cells = 0;
-  double sum = 0;
-  for (auto _ : state)
-    if (!benchsupport::FreeXLReadEveryCell(path.c_str(), cells, sum)) state.SkipWithError("freexl_open failed");
-  benchmark::DoNotOptimize(cells);
-}
-BENCHMARK(BM_FreeXLReadsEveryCell)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-void BM_XlrdReadsEveryCell(benchmark::State& state) {
-  const std::filesystem::path file = BenchFile(65536, 10);
-  for (auto _ : state) {
-    double seconds = 0;
-    long cells = 0;
-    if (!benchsupport::XlrdReadsEveryCell(file, seconds, cells)) state.SkipWithError("xlrd failed");
-    state.SetIterationTime(seconds);
-  }
-}
-BENCHMARK(BM_XlrdReadsEveryCell)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 void BM_LegacySaves(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0)), cols = static_cast<int>(state.range(1));

@@ -24,8 +24,8 @@
 #include "engine/core/SaveData.h"
 #include "engine/core/WorkbookApi.h"
 #include "platform/rtl/Stream.h"
-#include "support/FreeXLReadAll.h"
 #include "support/XlsLoadFiles.h"
+#include "support/XlsReferenceBenches.h"
 #include "support/WorkbookBench.h"
 
 namespace {
@@ -70,27 +70,6 @@ void BM_WorkbookLoadsFileWithoutFree(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WorkbookLoadsFileWithoutFree)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-void BM_FreeXLReadsEveryCell(benchmark::State& state) {
-  const std::string path = BenchFile(65536, 10).string();
-  long cells = 0;
-  double sum = 0;
-  for (auto _ : state)
-    if (!benchsupport::FreeXLReadEveryCell(path.c_str(), cells, sum)) state.SkipWithError("freexl_open failed");
-  benchmark::DoNotOptimize(cells);
-}
-BENCHMARK(BM_FreeXLReadsEveryCell)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-void BM_XlrdReadsEveryCell(benchmark::State& state) {
-  const std::filesystem::path file = BenchFile(65536, 10);
-  for (auto _ : state) {
-    double seconds = 0;
-    long cells = 0;
-    if (!benchsupport::XlrdReadsEveryCell(file, seconds, cells)) state.SkipWithError("xlrd failed");
-    state.SetIterationTime(seconds);
-  }
-}
-BENCHMARK(BM_XlrdReadsEveryCell)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 // Saving a loaded workbook of rows x cols cells into memory.
 void BM_WorkbookSaves(benchmark::State& state) {
