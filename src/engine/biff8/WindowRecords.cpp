@@ -320,6 +320,9 @@ void TWindow::CopyFrom(const TWindow& source, TSheetInfo* sheetInfo) {
   Scl = source.Scl ? CloneRecordAs(*source.Scl, sheetInfo) : nullptr;
   Pane = source.Pane ? CloneRecordAs(*source.Pane, sheetInfo) : nullptr;
   Selection = source.Selection->Clone();
+  ZoomToFit = source.ZoomToFit;
+  KeptViewChildren = source.KeptViewChildren;
+  KeptViewListChildren = source.KeptViewListChildren;
 }
 
 void TWindow::EnsureWindow2(int32_t sheetKind) {

@@ -192,6 +192,8 @@ class TSheetSelection final : public TDudoZovObject {
                    const TPaneRecord* pane) const;
 };
 
+class TFutureStorage;
+
 // A sheet's window: the records above. The xlsx elements that have no place
 // here come with the xlsx sheet reader.
 class TWindow final : public TDudoZovObject {
@@ -202,6 +204,12 @@ class TWindow final : public TDudoZovObject {
   std::unique_ptr<TSCLRecord> Scl;
   std::unique_ptr<TPaneRecord> Pane;
   std::unique_ptr<TSheetSelection> Selection;
+  // xlsx only: a chart sheet's zoom to the window, and the children of the
+  // view (and of the view list) this model does not read, kept as read and
+  // shared by copies.
+  bool ZoomToFit = false;
+  std::shared_ptr<const TFutureStorage> KeptViewChildren;
+  std::shared_ptr<const TFutureStorage> KeptViewListChildren;
 
   void CopyFrom(const TWindow& source, TSheetInfo* sheetInfo);
   // A default WINDOW2 when there is none; sheet kind 1 (chart) gets the
@@ -212,8 +220,6 @@ class TWindow final : public TDudoZovObject {
   // Takes other's WINDOW2 and PANE.
   void TakeOver(TWindow& other);
 };
-
-class TFutureStorage;
 
 // WINDOW1 (0x003D): the workbook window, 18 bytes.
 class TWindow1Record final : public TxBaseRecord {

@@ -13,6 +13,7 @@
 #include "engine/biff8/SmallRecords.h"
 #include "engine/biff8/WindowRecords.h"
 #include "engine/biff8/WorkbookGlobals.h"
+#include "engine/containers/FutureStorage.h"
 #include "engine/containers/OpenXmlReader.h"
 #include "engine/containers/OpenXmlWriter.h"
 #include "engine/containers/ProtectRecords.h"
@@ -178,27 +179,33 @@ void ReadSheetView(TOpenXmlReader& reader, TSheet& sheet) {
     window.Scl = std::make_unique<TSCLRecord>(std::clamp(reader.GetAttributeAsInt(u"zoomScale", 100), 10, 400));
   w2->SetNormalZoom(reader.GetAttributeAsInt(u"zoomScaleNormal", 0));
   w2->SetPageBreakZoom(reader.GetAttributeAsInt(u"zoomScaleSheetLayoutView", 0));
+  window.ZoomToFit = reader.GetAttributeAsBool(u"zoomToFit", false);
   window.Pane.reset();
   window.Selection = std::make_unique<TSheetSelection>();
   TWindow2Record& window2 = *w2;
   window.Window2 = std::move(w2);
+  std::unique_ptr<TFutureStorage> kept;
   ReadChildren(reader, [&] {
     switch (LookupViewChild(reader.GetTagName())) {
       case xmltag::pane: ReadPane(reader, sheet, window2); break;
       case xmltag::selection: ReadSelection(reader, sheet); break;
-      default: break;
+      case xmltag::pivotSelection: break;
+      default: AddFutureStorage(kept, std::make_unique<TFutureStorageRecord>(reader.ReadOuterXml())); return;
     }
     reader.SkipTag();
   });
+  window.KeptViewChildren = std::move(kept);
 }
 
 void ReadSheetViews(TOpenXmlReader& reader, TSheet& sheet) {
+  std::unique_ptr<TFutureStorage> kept;
   ReadChildren(reader, [&] {
     if (LookupViewChild(reader.GetTagName()) == xmltag::sheetView)
       ReadSheetView(reader, sheet);
     else
-      reader.SkipTag();
+      AddFutureStorage(kept, std::make_unique<TFutureStorageRecord>(reader.ReadOuterXml()));
   });
+  sheet.Window.KeptViewListChildren = std::move(kept);
 }
 
 void ReadSheetFormatPr(TOpenXmlReader& reader, TSheet& sheet, const TXlsxFrameReadContext& context) {
@@ -575,6 +582,7 @@ void TXlsxSheetFrameWriter::WriteSheetViews() {
   w_.WriteAttributeIntDef(u"zoomScaleNormal", w2.NormalZoom, 0);
   if (plv) w_.WriteAttributeIntDef(u"zoomScalePageLayoutView", plv->GetZoom(), 0);
   w_.WriteAttributeIntDef(u"zoomScaleSheetLayoutView", w2.PageBreakZoom, 0);
+  if (isChart_) w_.WriteAttributeBoolDef(u"zoomToFit", window.ZoomToFit, false);
   w_.WriteAttributeInt(u"workbookViewId", 0);
   if (const TPaneRecord* pane = window.Pane.get()) {
     w_.WriteStartElement2(u"pane", false);
@@ -589,7 +597,9 @@ void TXlsxSheetFrameWriter::WriteSheetViews() {
     w_.WriteEndElement();
   }
   for (int32_t pane = 0; pane < 4; ++pane) WriteSelection(pane);
+  w_.WriteFutureStorage(window.KeptViewChildren.get());
   w_.WriteEndElement();
+  w_.WriteFutureStorage(window.KeptViewListChildren.get());
   w_.WriteEndElement();
 }
 

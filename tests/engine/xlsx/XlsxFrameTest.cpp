@@ -208,6 +208,29 @@ TEST_F(XlsxFrameElements, TheLastOfTwoViewsIsTheSheetsAndOneIsWritten) {
             xml);
 }
 
+// Children the model does not read come back in their places; a pivot's
+// selection is dropped, and zoomToFit belongs to chart sheets alone.
+TEST_F(XlsxFrameElements, UnreadViewChildrenAreKeptAndPivotSelectionsDropped) {
+  Read("<sheetViews><sheetView zoomToFit=\"1\" workbookViewId=\"0\">"
+       "<selection activeCell=\"B2\" sqref=\"B2\"/>"
+       "<pivotSelection pane=\"topLeft\"><pivotArea/></pivotSelection>"
+       "<extLst><ext uri=\"{view}\"><x:a xmlns:x=\"urn:x\" v=\"1\"/></ext></extLst></sheetView>"
+       "<extLst><ext uri=\"{views}\"/></extLst></sheetViews>");
+  EXPECT_TRUE(Sheet().Window.ZoomToFit);
+  const std::string xml = Write([](TXlsxSheetFrameWriter& f) { f.WriteSheetViews(); });
+  EXPECT_EQ("<sheetViews><sheetView topLeftCell=\"A1\" workbookViewId=\"0\">"
+            "<selection activeCell=\"B2\" sqref=\"B2\"/>"
+            "<extLst><ext uri=\"{view}\"><x:a xmlns:x=\"urn:x\" v=\"1\"/></ext></extLst></sheetView>"
+            "<extLst><ext uri=\"{views}\"/></extLst></sheetViews>",
+            xml);
+
+  // A later view replaces what the earlier one kept.
+  Read("<sheetViews><sheetView workbookViewId=\"0\"/></sheetViews>");
+  EXPECT_FALSE(Sheet().Window.ZoomToFit);
+  EXPECT_EQ("<sheetViews><sheetView topLeftCell=\"A1\" workbookViewId=\"0\"/></sheetViews>",
+            Write([](TXlsxSheetFrameWriter& f) { f.WriteSheetViews(); }));
+}
+
 TEST_F(XlsxFrameElements, PageSetupAttributes) {
   struct Case {
     const char* in;
