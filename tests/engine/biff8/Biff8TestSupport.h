@@ -3,12 +3,16 @@
 // record and put into a compound file, the fixtures, and the independent
 // Python tools.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -42,6 +46,46 @@ inline int RunCommand(const std::string& command, std::string& output) {
   size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
   return ::pclose(pipe);
+}
+
+// Fixtures a generator writes into a folder, made once per test run. Every
+// test case runs in a process of its own, so a suite's set-up runs once per
+// case: when DVX_FIXTURE_CACHE names a folder (scripts/test makes one per
+// run), the first process to need the fixtures of a key generates them and
+// leaves a copy there, and the others copy them into their own folder
+// instead of generating them again. Without it the generator always runs.
+// A LibreOffice profile folder the generator left is not copied.
+inline void MakeFixturesOnce(const std::string& key, const fs::path& folder, const std::function<void()>& generate) {
+  const char* cache = std::getenv("DVX_FIXTURE_CACHE");
+  if (cache == nullptr || *cache == 0) {
+    generate();
+    return;
+  }
+  char name[32];
+  std::snprintf(name, sizeof name, "%016zx", std::hash<std::string>{}(key));
+  const fs::path done = fs::path(cache) / name;
+  const int lock = ::open((done.string() + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+  if (lock >= 0) ::flock(lock, LOCK_EX);
+  const auto copyInto = [](const fs::path& from, const fs::path& to) {
+    fs::create_directories(to);
+    for (const fs::directory_entry& entry : fs::directory_iterator(from))
+      if (!(entry.is_directory() && entry.path().filename() == "profile"))
+        fs::copy(entry.path(), to / entry.path().filename(),
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  };
+  if (fs::is_directory(done)) {
+    copyInto(done, folder);
+  } else {
+    generate();
+    if (!::testing::Test::HasFailure()) {
+      const fs::path partial = fs::path(cache) / (std::string(name) + ".partial");
+      std::error_code ignored;
+      fs::remove_all(partial, ignored);
+      copyInto(folder, partial);
+      fs::rename(partial, done);
+    }
+  }
+  if (lock >= 0) ::close(lock);
 }
 
 // A hyperlink value with the given fields.

@@ -93,7 +93,8 @@ class XlsxDrawingTheme : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     folder_ = new biff8test::TempFolder();
-    ThemeScript("make " + Quote(folder_->File("")));
+    biff8test::MakeFixturesOnce("drawingrecords/theme_parts.py make", folder_->File(""),
+                                [] { ThemeScript("make " + Quote(folder_->File(""))); });
   }
   static void TearDownTestSuite() {
     delete folder_;

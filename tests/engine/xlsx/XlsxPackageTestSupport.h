@@ -53,12 +53,15 @@ inline std::vector<std::string> Lines(const std::string& output) {
 }
 
 // A suite whose packages generator scripts write into a folder of its own
-// when the suite starts; the folder goes when the suite ends.
+// when the suite starts (once per test run, see MakeFixturesOnce); the folder
+// goes when the suite ends.
 class TPackageSuite : public ::testing::Test {
  protected:
   static void MakePackages(const std::string& script, const std::string& arguments = "") {
     if (folder_ == nullptr) folder_ = new biff8test::TempFolder();
-    Python(script, biff8test::Quote(folder_->File("")) + (arguments.empty() ? "" : " " + arguments));
+    biff8test::MakeFixturesOnce("xlsx/" + script + " " + arguments, folder_->File(""), [&] {
+      Python(script, biff8test::Quote(folder_->File("")) + (arguments.empty() ? "" : " " + arguments));
+    });
   }
   static void TearDownTestSuite() {
     delete folder_;
