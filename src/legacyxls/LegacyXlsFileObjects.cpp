@@ -346,7 +346,9 @@ void CalcImageAnchor(TLegacyXlsFile* Workbook, int32_t Row, int32_t Col, int32_t
 
   int32_t r2 = r;
   long double rest = h(r) - y;
-  while (Height > nearest(rest) && r2 <= 65536) {
+  // A picture taller or wider than the sheet ends moved up (left) to its
+  // first row (column) whatever its size: the loops stop there.
+  while (Height > nearest(rest) && r2 <= 2 * 65536) {
     ++r2;
     rest += h(r2);
   }
@@ -355,7 +357,7 @@ void CalcImageAnchor(TLegacyXlsFile* Workbook, int32_t Row, int32_t Col, int32_t
 
   int32_t c2 = c;
   rest = w(c) - x;
-  while (Width > nearest(rest) && c2 <= 256) {
+  while (Width > nearest(rest) && c2 <= 2 * 256) {
     ++c2;
     rest += w(c2);
   }
