@@ -455,5 +455,121 @@ TEST(LegacyXlsFileApi, AnchorsFromPixels) {
   EXPECT_EQ(std::make_tuple(p.Col1, p.dx1), std::make_tuple(2, 183));
 }
 
+// A workbook edited through every family, saved, and read by xlrd, by
+// olefile, by the engine again and by LibreOffice: a LibreOffice fixture
+// (with its property streams and its own storage) and a new file.
+void EditSaveAndCheck(TLegacyXlsFile& f, const kit::fs::path& original, const std::string& sheet) {
+  kit::Scratch scratch;
+  const plat::UString sheetName = plat::FromUtf8(sheet);
+  f.SetActiveSheet(1);
+  f.AddImage(Png(), TXlsImgTypes::xli_Png, Props(3, 2, 8, 5, u"logo"), TDzvAnchorType::at_MoveAndResize);
+  f.SetCellComment(2, 2, u"Check this", Props(1, 3, 5, 5));
+  THyperLink url;
+  url.Text = u"https://example.com/page";
+  url.Description = u"site";
+  f.AddHyperLink({1, 7, 1, 7}, url);
+  THyperLink file;
+  file.LinkType = THyperLinkType::hl_LocalFile;
+  file.Text = u"other.xls";
+  f.AddHyperLink({2, 7, 2, 7}, file);
+  TXlsNamedRange tax{u"Tax", u"=" + sheetName + u"!$A$1:$C$10", 0, 0};
+  f.AddRange(tax);
+  TXlsNamedRange printArea{plat::UString(1, char16_t{6}), u"=" + sheetName + u"!$A$1:$D$12", 0, 1};
+  f.AddRange(printArea);
+  f.MergeCells(15, 1, 16, 3);
+  f.SetAutoFilter(1, 1, 3);
+  f.FreezePanes(2, 1);
+  f.SetSheetZoom(75);
+  f.SetColumnWidth(4, 5000);
+  f.SetRowHeight(4, 600);
+  f.SetRowHidden(6, true);
+  f.SetColorPalette(1, 0x00332211);
+  const plat::UString target = U(scratch / "edited.xls");
+  f.Save(false, target);
+
+  const std::string facts = "import sys, olefile, xlrd\n"
+                            "w = olefile.OleFileIO(sys.argv[1]).openstream('Workbook').read()\n"
+                            "b = xlrd.open_workbook(file_contents=w, formatting_info=True)\n"
+                            "s = b.sheet_by_index(0)\n"
+                            "print(sorted((k, v.text) for k, v in s.cell_note_map.items()))\n"
+                            "print([(h.frowx, h.fcolx, h.type, h.url_or_path) for h in s.hyperlink_list])\n"
+                            "print(sorted((n.name, n.scope, n.result.text) for n in b.name_obj_list if n.name != "
+                            "'_FilterDatabase'))\n"
+                            "print(s.merged_cells, s.panes_are_frozen, s.horz_split_pos, s.vert_split_pos, "
+                            "s.scl_mag_factor)\n"
+                            "print(s.colinfo_map[3].width, s.rowinfo_map[3].height, s.rowinfo_map[5].hidden, "
+                            "b.colour_map[8])\n";
+  kit::WriteBytes(scratch / "facts.py", plat::TBytes(facts.begin(), facts.end()));
+  std::string out;
+  ASSERT_EQ(kit::RunCommand("/usr/bin/python3 " + kit::Quoted(scratch / "facts.py") + " " +
+                                kit::Quoted(scratch / "edited.xls"),
+                            out),
+            0)
+      << out;
+  EXPECT_EQ(out, "[((1, 1), 'Check this')]\n"
+                 "[(6, 0, 'url', 'https://example.com/page'), (6, 1, 'local file', b'other.xls')]\n"
+                 "[('Print_Area', 0, '" + sheet + "!$A$1:$D$12'), ('Tax', -1, '" + sheet + "!$A$1:$C$10')]\n"
+                 "[(14, 16, 0, 3)] 1 1 0 75\n"
+                 "5000 600 1 (17, 34, 51)\n")
+      << sheet;
+
+  // Every stream but Workbook as it was.
+  const kit::fs::path oracle = Data("legacyxls/xls_oracle.py");
+  ASSERT_EQ(kit::RunCommand("/usr/bin/python3 " + kit::Quoted(oracle) + " streams " + kit::Quoted(original) + " " +
+                                kit::Quoted(scratch / "edited.xls"),
+                            out),
+            0)
+      << out;
+  EXPECT_EQ(out.substr(out.find('\n') + 1), "same\n");
+
+  // Opened again: the picture's bytes, found by its row.
+  TLegacyXlsFile again(nullptr);
+  again.Connect();
+  again.OpenFile(target);
+  again.SetActiveSheet(1);
+  again.BeginSheet();
+  ASSERT_EQ(again.GetPicturesCount(3), 1);
+  plat::TMemoryStream picture;
+  TXlsImgTypes type = TXlsImgTypes::xli_Unknown;
+  TClientAnchor anchor;
+  again.GetPicture(3, 0, &picture, type, anchor);
+  EXPECT_EQ(picture.Bytes(), Png());
+  EXPECT_EQ(type, TXlsImgTypes::xli_Png);
+  EXPECT_EQ(std::make_tuple(anchor.Row1, anchor.Col1, anchor.Row2, anchor.Col2), std::make_tuple(3, 2, 8, 5));
+  EXPECT_EQ(again.GetCellComment(2, 2), u"Check this");
+  EXPECT_TRUE(again.HasAutoFilter());
+
+  // LibreOffice converts it; openpyxl finds picture, comment, autofilter
+  // and print area.
+  ASSERT_EQ(kit::RunCommand("cd " + kit::Quoted(scratch / "") + " && " +
+                                testsupport::OfficeHeadless(scratch / "profile") +
+                                " --convert-to xlsx edited.xls >/dev/null 2>&1",
+                            out),
+            0)
+      << "soffice (libreoffice-calc-nogui) failed";
+  ASSERT_EQ(kit::RunCommand("/usr/bin/python3 -c \"import sys, openpyxl\n"
+                            "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                            "print([(i.anchor._from.row, i.anchor._from.col) for i in ws._images])\n"
+                            "print(ws['B2'].comment.text if ws['B2'].comment else None)\n"
+                            "print(ws.auto_filter.ref, ws.print_area)\" " +
+                                kit::Quoted(scratch / "edited.xlsx"),
+                            out),
+            0)
+      << out;
+  // The autofilter covers its header row.
+  EXPECT_EQ(out, "[(2, 1)]\nCheck this\nA1:C1 ['$A$1:$D$12']\n") << sheet;
+}
+
+TEST(LegacyXlsFileApi, EditedWorkbooksAsOtherProgramsReadThem) {
+  const kit::fs::path fixture = Data("legacyxls/lo_cells.xls");
+  auto f = OpenBook("legacyxls/lo_cells.xls");
+  EditSaveAndCheck(*f, fixture, "Cells");
+
+  kit::Scratch scratch;
+  kit::WriteBytes(scratch / "empty.xls", kit::EmptyWorkbookBytes());
+  auto n = NewBook();
+  EditSaveAndCheck(*n, scratch / "empty.xls", "Sheet1");
+}
+
 }  // namespace legacyxlsfileapitest
 }  // namespace legacyxls
