@@ -46,6 +46,13 @@ void DeleteNote(TNoteRecordList& list, int32_t index) {
   list.Delete(index);
 }
 
+// The sheet's drawing once Index is one of its pictures (0-based).
+TDrawing& CheckedPictures(TWorkSheet& w, int32_t Index) {
+  const int32_t count = w.Drawing().DrawingCount();
+  if (Index < 0 || Index >= count) RaiseXls(msg::ErrIndexOutOfRange, {Index, u"ImageIndex", 0, count - 1});
+  return w.Drawing();
+}
+
 }  // namespace legacyxlsfileobjects
 
 // ---- pictures
@@ -127,19 +134,11 @@ void TLegacyXlsFile::AddImage(const ByteArray& Data, TXlsImgTypes DataType, cons
 }
 
 void TLegacyXlsFile::DeleteImage(int32_t Index) {
-  TWorkSheet* w = ActiveWorkSheet();
-  if (!w) return;
-  const int32_t count = w->Drawing().DrawingCount();
-  if (Index < 0 || Index >= count) RaiseXls(msg::ErrIndexOutOfRange, {Index, u"ImageIndex", 0, count - 1});
-  w->Drawing().DeleteImage(Index);
+  if (TWorkSheet* w = ActiveWorkSheet()) legacyxlsfileobjects::CheckedPictures(*w, Index).DeleteImage(Index);
 }
 
 void TLegacyXlsFile::ClearImage(int32_t Index) {
-  TWorkSheet* w = ActiveWorkSheet();
-  if (!w) return;
-  const int32_t count = w->Drawing().DrawingCount();
-  if (Index < 0 || Index >= count) RaiseXls(msg::ErrIndexOutOfRange, {Index, u"ImageIndex", 0, count - 1});
-  w->Drawing().ClearImage(Index);
+  if (TWorkSheet* w = ActiveWorkSheet()) legacyxlsfileobjects::CheckedPictures(*w, Index).ClearImage(Index);
 }
 
 // ---- comments
