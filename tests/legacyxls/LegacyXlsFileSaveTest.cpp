@@ -82,6 +82,13 @@ TEST(LegacyXlsFileSave, NewFilesAsXlrdAndOlefileReadThem) {
   }
 }
 
+TEST(LegacyXlsFileSave, NewFileOfNoSheetsHasOne) {
+  TLegacyXlsFile f(nullptr);
+  f.Connect();
+  f.NewFile(0);
+  EXPECT_EQ(Names(f), (std::vector<plat::UString>{u"Sheet1"}));
+}
+
 TEST(LegacyXlsFileSave, DeleteSheetKeepsTheActiveSheetInside) {
   TLegacyXlsFile f(nullptr);
   f.Connect();
