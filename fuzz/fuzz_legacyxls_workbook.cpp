@@ -1,9 +1,11 @@
 // The older engine's whole workbook through the file object: a compound
 // file (or, when the bytes are none, a container holding them as its
 // "Workbook" stream) loaded from a stream; the sheet list read as the sheet
-// chooser reads it (names, visibility, code names, kinds); then saved into
-// a stream and the saved file loaded again, its sheet count checked when
-// it loads.
+// chooser reads it (names, visibility, code names, kinds); the API's
+// families read (formats and fonts, names, every sheet's text, settings,
+// merged cells, pictures, comments and hyperlinks); then saved into a
+// stream and the saved file loaded again, its sheet count checked when it
+// loads.
 // fuzz-seeds: tests/data/legacyxls
 // fuzz-seeds: tests/data/biff8
 // fuzz-seeds: tests/data/names
@@ -52,6 +54,67 @@ void ListSheets(TLegacyXlsFile& f) {
   }
 }
 
+// Each read may refuse what the file holds with its message.
+template <class F>
+void Try(F f) {
+  try {
+    f();
+  } catch (const plat::Exception&) {
+  }
+}
+
+void ReadFamilies(TLegacyXlsFile& f) {
+  for (int32_t i = -1; i <= f.FormatListCount(); ++i) Try([&] { (void)f.GetFormatList(i); });
+  for (int32_t i = 0; i <= f.FontListCount(); ++i) Try([&] { (void)f.GetFontList(i); });
+  Try([&] { (void)f.GetUsedPaletteColors(); });
+  for (int32_t i = 1; i <= f.GetExcelNameCount(); ++i)
+    Try([&] {
+      (void)f.GetRangeName(i);
+      (void)f.GetRangeR1(i);
+      (void)f.GetRangeC2(i);
+      (void)f.GetRangeSheet(i);
+    });
+  for (int32_t sheet = 1; sheet <= f.GetTWorkbook().Sheets().Count(); ++sheet) {
+    f.SetActiveSheet(sheet);
+    Try([&] {
+      plat::TMemoryStream text;
+      f.SaveAsText(u"", &text, u',');
+    });
+    Try([&] {
+      (void)f.GetPageHeader();
+      (void)f.GetMargins();
+      (void)f.GetSheetZoom();
+      (void)f.GetPrintScale();
+      int32_t r = 0, c = 0;
+      f.GetFrozenPanes(r, c);
+      (void)f.GetAutoFilterRange();
+    });
+    Try([&] {
+      for (int32_t i = 0; i < f.CellMergedListCount() && i < 64; ++i) (void)f.GetCellMergedList(i);
+    });
+    Try([&] {
+      f.BeginSheet();
+      for (int32_t i = 0; i < f.GetPicturesCount(0) && i < 16; ++i) {
+        plat::TMemoryStream picture;
+        TXlsImgTypes type = TXlsImgTypes::xli_Unknown;
+        TClientAnchor anchor;
+        f.GetPicture(0, i, &picture, type, anchor);
+        (void)f.GetPicturesCount(anchor.Row1);
+      }
+    });
+    Try([&] {
+      for (int32_t row = 1; row <= 64; ++row)
+        for (int32_t k = 0; k < f.GetCommentsCount(row); ++k) (void)f.GetCommentText(row, k);
+    });
+    Try([&] {
+      for (int32_t i = 1; i <= f.HyperLinkCount() && i <= 16; ++i) {
+        (void)f.GetHyperLink(i);
+        (void)f.GetHyperLinkCellRange(i);
+      }
+    });
+  }
+}
+
 }  // namespace fuzz_legacyxls_workbook
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -68,6 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       loaded = true;
       ListSheets(f);
       sheets = f.SheetCount();
+      ReadFamilies(f);
       plat::TMemoryStream out;
       f.SaveAsXls(out);
       saved = out.Bytes();

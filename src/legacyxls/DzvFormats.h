@@ -16,7 +16,7 @@ class TStream;
 
 namespace legacyxls {
 
-class TSpreadsheet;
+class TLegacyXlsFile;
 
 // The API's variant. Dates are a kind of their own (a day serial since
 // 1899-12-30), so the 1904 date system touches dates and nothing else.
@@ -194,10 +194,14 @@ using BooleanArray = std::vector<bool>;
 using WideCharArray = std::vector<char16_t>;
 using WidestringArray = std::vector<plat::UString>;
 
-// May change the file name used for one save format (its ordinal).
-using TOnGetFileNameEvent = std::function<void(TSpreadsheet* sender, int32_t fileFormat, plat::UString& fileName)>;
+// An RGB colour of the palette, 0x00BBGGRR.
+using TColor = uint32_t;
+
+// May change the file name used for one save format (its ordinal). The
+// sender is the file object that saves.
+using TOnGetFileNameEvent = std::function<void(TLegacyXlsFile* sender, int32_t fileFormat, plat::UString& fileName)>;
 // May supply the stream to write one save format into (not owned).
 using TOnGetOutStreamEvent =
-    std::function<void(TSpreadsheet* sender, int32_t fileFormat, plat::TStream*& outStream)>;
+    std::function<void(TLegacyXlsFile* sender, int32_t fileFormat, plat::TStream*& outStream)>;
 
 }  // namespace legacyxls

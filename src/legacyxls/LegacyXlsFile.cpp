@@ -132,4 +132,12 @@ void TLegacyXlsFile::SelectSheet(int32_t SheetNo) { GetTWorkbook().SetActiveShee
 
 bool TLegacyXlsFile::IsWorksheet(int32_t index) const { return GetTWorkbook().IsWorksheet(index - 1); }
 
+TSheet& TLegacyXlsFile::ActiveSheetSection() const { return *GetTWorkbook().Sheets().Items(FActiveSheet - 1); }
+
+TWorkSheet* TLegacyXlsFile::ActiveWorkSheet() const { return dynamic_cast<TWorkSheet*>(&ActiveSheetSection()); }
+
+TWorkSheet& TLegacyXlsFile::ActiveWorkSheetOrRaise() const { return GetTWorkbook().WorkSheets(FActiveSheet - 1); }
+
+void TLegacyXlsFile::RestoreObjectCoords() { GetTWorkbook().RestoreObjectCoords(FActiveSheet - 1); }
+
 }  // namespace legacyxls

@@ -21,9 +21,6 @@ class TStream;
 
 namespace legacyxls {
 
-// An RGB colour of the palette.
-using TColor = uint32_t;
-
 class TSpreadsheet {
  public:
   virtual ~TSpreadsheet() = default;
