@@ -18,9 +18,13 @@ openpyxl.
   chart_writer_check.py caches DEST
       Every cache of every chart part of DEST against the cells its formula
       names, as openpyxl reads them with data_only; prints "ok" or the rest.
-  chart_writer_check.py summary FILE
+  chart_writer_check.py refs FILE
+      Per chart part (ElementTree) the formulas of its series, one chart a
+      line: what LibreOffice keeps of a chart when it converts a package.
+  chart_writer_check.py summary FILE [refs]
       Per sheet (openpyxl) the charts' types, combined groups, series
-      references, titles and axis ids.
+      references, titles and axis ids; with refs only the types, groups and
+      series references.
 """
 import posixpath
 import re
@@ -250,7 +254,7 @@ def caches(dest):
     print('\n'.join(problems) if problems else 'ok %d' % count)
 
 
-def summary(path):
+def summary(path, refs_only=False):
     import openpyxl
     wb = openpyxl.load_workbook(path)
     lines = []
@@ -258,15 +262,18 @@ def summary(path):
         for chart in ws._charts:
             lines.append('%s %s' % (ws.title, type(chart).__name__))
             title = chart.title
-            if title is not None and title.tx is not None:
+            if title is not None and title.tx is not None and not refs_only:
                 if title.tx.strRef is not None:
                     lines.append(' title =' + title.tx.strRef.f)
                 elif title.tx.rich is not None:
                     lines.append(' title ' + ''.join(r.t for p in title.tx.rich.p for r in (p.r or [])))
             for group in [chart] + list(getattr(chart, '_charts', [])):
                 x_axis, y_axis = getattr(group, 'x_axis', None), getattr(group, 'y_axis', None)
-                lines.append(' group %s axes %s %s' % (type(group).__name__, getattr(x_axis, 'axId', '-'),
-                                                       getattr(y_axis, 'axId', '-')))
+                if refs_only:
+                    lines.append(' group %s' % type(group).__name__)
+                else:
+                    lines.append(' group %s axes %s %s' % (type(group).__name__, getattr(x_axis, 'axId', '-'),
+                                                           getattr(y_axis, 'axId', '-')))
                 for s in group.series:
                     refs = []
                     for name in ('tx', 'cat', 'val', 'xVal', 'yVal', 'bubbleSize'):
@@ -281,6 +288,19 @@ def summary(path):
     print('\n'.join(lines))
 
 
+def refs(path):
+    z = zipfile.ZipFile(path)
+    for part in chart_parts(z):
+        root = ET.fromstring(z.read(part))
+        formulas = []
+        for ser in root.iter(C + 'ser'):
+            for f in ser.iter(C + 'f'):
+                # A literal name LibreOffice writes as a formula is no reference.
+                if not (f.text or '').startswith('"'):
+                    formulas.append(xlsx_chart_tree.formula(f.text))
+        print(' '.join(formulas))
+
+
 def main():
     cmd = sys.argv[1]
     if cmd == 'parts':
@@ -291,8 +311,10 @@ def main():
         compare(sys.argv[2], sys.argv[3])
     elif cmd == 'caches':
         caches(sys.argv[2])
+    elif cmd == 'refs':
+        refs(sys.argv[2])
     elif cmd == 'summary':
-        summary(sys.argv[2])
+        summary(sys.argv[2], len(sys.argv) > 3 and sys.argv[3] == 'refs')
 
 
 if __name__ == '__main__':

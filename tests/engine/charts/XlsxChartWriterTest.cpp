@@ -221,6 +221,16 @@ TEST(XlsxChartWriterTest, ChartsOfThreeWritersWriteBackIntoTheirPackages) {
     EXPECT_EQ("ok\n", Check("compare " + Quote(file) + " " + Quote(written)));
     // Every cache holds the cells.
     EXPECT_EQ(0u, Check("caches " + Quote(written)).rfind("ok ", 0)) << Check("caches " + Quote(written));
+
+    // LibreOffice reads the package we wrote and writes as many charts with
+    // the same series references (it turns a surface chart into 3-D bars,
+    // and writes number caches openpyxl cannot load: ElementTree reads them).
+    const auto lo = books.Dir / ("lo" + std::to_string(f));
+    const auto converted = RunCommand("soffice --headless -env:UserInstallation=file://" +
+                                      (books.Dir / "profile").string() + " --convert-to xlsx --outdir " + Quote(lo) +
+                                      " " + Quote(written));
+    ASSERT_EQ(0, converted.ExitCode) << converted.Output;
+    EXPECT_EQ(Check("refs " + Quote(written)), Check("refs " + Quote(lo / written.filename())));
   }
 }
 
