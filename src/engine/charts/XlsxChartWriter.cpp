@@ -81,14 +81,10 @@ void TXlsxChartWriter::WriteChartPart(const TXlsxChartSpace& space, int32_t char
   w_.WriteEndDocument();
 }
 
-plat::UString TXlsxChartWriter::AddRelationship(plat::UStringView type, plat::UStringView target,
-                                                int32_t targetMode) {
-  TXlsxChartPartRelationship& rel = relationships_.emplace_back();
-  rel.Id = u"rId" + plat::IntToStr(++relCounter_);
-  rel.Type.assign(type);
-  rel.Target.assign(target);
-  rel.TargetMode = targetMode;
-  return rel.Id;
+plat::UString TXlsxChartWriter::NextRelId() {
+  // The number of the chart stays free for its user shapes.
+  if (++relCounter_ == userShapesRel_) ++relCounter_;
+  return u"rId" + plat::IntToStr(relCounter_);
 }
 
 // ---------------------------------------------------------------------------
@@ -168,6 +164,7 @@ void TXlsxChartWriter::WriteExtLst(const TFutureStorage* storage) { w_.WriteFutu
 // Chart space
 
 void TXlsxChartWriter::WriteChartSpace(const TXlsxChartSpace& space, int32_t chartNumber) {
+  if (space.UserShapes && space.UserShapes->Count() > 0) userShapesRel_ = chartNumber;
   WriteBoolVal(u"date1904", space.Date1904);
   if (!space.Lang.empty()) WriteTextVal(u"lang", space.Lang);
   WriteBoolVal(u"roundedCorners", space.RoundedCorners);
@@ -205,8 +202,12 @@ void TXlsxChartWriter::WriteChartSpace(const TXlsxChartSpace& space, int32_t cha
   WriteExternalData(space);
   WritePrintSettings(space.PrintSettings.get());
   if (space.UserShapes && space.UserShapes->Count() > 0) {
-    const plat::UString id = AddRelationship(w_.Namespaces()[TOfficeNamespace::RelChartUserShapes],
-                                             GetChartDrawingPartName(chartNumber), 0);
+    // The drawing of chart N is related as rId N.
+    const plat::UString id = u"rId" + plat::IntToStr(chartNumber);
+    TXlsxChartPartRelationship& rel = relationships_.emplace_back();
+    rel.Id = id;
+    rel.Type = w_.Namespaces()[TOfficeNamespace::RelChartUserShapes];
+    rel.Target = GetChartDrawingPartName(chartNumber);
     w_.WriteStartElement2(u"userShapes", false);
     w_.WriteAttribute(u"r:id", id);
     w_.WriteEndElement();
@@ -235,7 +236,7 @@ void TXlsxChartWriter::WriteExternalData(const TXlsxChartSpace& space) {
   // The chart's own data workbook goes back with the part it was read with.
   const TXlsxChartExternalData* data = space.ExternalData.get();
   if (data == nullptr || !data->Part) return;
-  const plat::UString id = u"rId" + plat::IntToStr(++relCounter_);
+  const plat::UString id = NextRelId();
   KeepStoredPart(*data->Part, partName_, relationships_, id);
   w_.WriteStartElement2(u"externalData", false);
   w_.WriteAttribute(u"r:id", id);

@@ -217,7 +217,7 @@ class TXlsxChartWriter {
                       bool numeric, const TXlsxChartRef* stored);
   void WriteStoredCache(plat::UStringView name, const TXlsxChartRef& stored);
   plat::UString FormatCacheValue(const TCellValue& value, plat::UStringView format, bool numeric);
-  plat::UString AddRelationship(plat::UStringView type, plat::UStringView target, int32_t targetMode);
+  plat::UString NextRelId();
   void KeepStoredPart(const TPartsAndRelationships& parts, plat::UStringView sourcePart,
                       std::vector<TXlsxChartPartRelationship>& relationships, plat::UStringView relId);
 
@@ -227,6 +227,7 @@ class TXlsxChartWriter {
   plat::UString partName_;
   bool dates1904_ = false;
   int32_t relCounter_ = 0;
+  int32_t userShapesRel_ = 0;
   std::vector<TXlsxChartPartRelationship> relationships_;
   std::vector<TXlsxChartExtraPart> parts_;
 };
