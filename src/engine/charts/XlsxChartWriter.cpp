@@ -716,4 +716,39 @@ TXlsxChartPartOutput WriteXlsxChartPart(const TXlsxChartSpace& space, const TXls
   return output;
 }
 
+void WriteXlsxChartPackagePart(TOpenXmlWriter& writer, TXlsxDrawingWriter& drawingWriter,
+                               const TXlsxChartSpace& space, const TXlsxChartHost& host, plat::UStringView partName,
+                               int32_t chartNumber) {
+  writer.CreatePart(partName, kXlsxChartContentType);
+  TXlsxChartWriter chartWriter(writer, drawingWriter, host, partName);
+  chartWriter.WriteChartPart(space, chartNumber);
+  // The kept parts take names no part of the package has yet.
+  std::vector<TXlsxChartExtraPart>& parts = chartWriter.Parts();
+  std::vector<std::pair<plat::UString, plat::UString>> renamed;
+  for (TXlsxChartExtraPart& part : parts) {
+    plat::UString unique = writer.MakeUniquePartName(part.PartName);
+    for (const auto& [from, to] : renamed)
+      if (to == unique) unique = writer.MakeUniquePartName(unique + u"_");
+    renamed.emplace_back(part.PartName, unique);
+  }
+  const auto nameOf = [&](const plat::UString& target) {
+    for (const auto& [from, to] : renamed)
+      if (from == target) return to;
+    return target;
+  };
+  const auto relate = [&](plat::UStringView source, const TXlsxChartPartRelationship& rel, bool current) {
+    const plat::UString target = rel.TargetMode == 1 ? rel.Target : UriMakeRelative(source, nameOf(rel.Target));
+    if (current)
+      writer.AddRelationship(target, rel.TargetMode, rel.Id, rel.Type);
+    else
+      writer.AddPackageRelationship(source, target, rel.Id, rel.Type, rel.TargetMode);
+  };
+  for (const TXlsxChartPartRelationship& rel : chartWriter.Relationships()) relate(partName, rel, true);
+  for (TXlsxChartExtraPart& part : parts) {
+    const plat::UString name = nameOf(part.PartName);
+    writer.WritePart(name, part.ContentType, part.Data);
+    for (const TXlsxChartPartRelationship& rel : part.Relationships) relate(name, rel, false);
+  }
+}
+
 }  // namespace dzv

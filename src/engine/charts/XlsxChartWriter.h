@@ -238,6 +238,15 @@ class TXlsxChartWriter {
 TXlsxChartPartOutput WriteXlsxChartPart(const TXlsxChartSpace& space, const TXlsxChartHost& host,
                                         plat::UStringView partName, int32_t chartNumber);
 
+// One chart part written into the package of writer, which must have one:
+// the part partName is created and written, its relationships added (user
+// shapes as rId + chartNumber, the data workbook), and the parts of the data
+// workbook written after it under names not yet taken. drawingWriter is the
+// package's (the caller clears its linked ids before each part).
+void WriteXlsxChartPackagePart(TOpenXmlWriter& writer, TXlsxDrawingWriter& drawingWriter,
+                               const TXlsxChartSpace& space, const TXlsxChartHost& host, plat::UStringView partName,
+                               int32_t chartNumber);
+
 // The chart group as the named class, or null.
 TXlsxAreaChart* AsAreaChart(TXlsxChartDefinition* group);
 TXlsxArea3DChart* AsArea3DChart(TXlsxChartDefinition* group);

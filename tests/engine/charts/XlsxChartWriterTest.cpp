@@ -32,6 +32,8 @@
 #include "engine/charts/XlsxChartWriter.h"
 #include "engine/containers/ContainerTestTools.h"
 #include "engine/containers/OpenXmlReader.h"
+#include "engine/containers/OpenXmlWriter.h"
+#include "engine/charts/XlsxDrawingWriter.h"
 #include "engine/core/DzvMessages.h"
 #include "engine/core/StrUtils.h"
 #include "engine/drawing/ObjectProperties.h"
@@ -611,6 +613,40 @@ TEST(XlsxChartWriterTest, ChartDataWorkbookIsWrittenWithItsRelationship) {
   ASSERT_EQ(1u, out.Parts.size());
   EXPECT_EQ(Utf8(out.Relationships[0].Target), Utf8(out.Parts[0].PartName));
   EXPECT_EQ("embedded data workbook", std::string(out.Parts[0].Data.begin(), out.Parts[0].Data.end()));
+}
+
+TEST(XlsxChartWriterTest, ChartPartGoesIntoAPackageWithItsRelationships) {
+  TBooks books;
+  TDzvSpreadsheet book;
+  Open(book, books / "edited.xlsx");
+  const std::vector<THostedChart> charts = Charts(book);
+  ASSERT_FALSE(charts.empty());
+  TXlsxChartHost host;
+  host.Workbook = &book;
+  host.Cells = book.Model().Sheet(charts[0].SheetIndex).Cells.get();
+  plat::TMemoryStream stream;
+  {
+    TOpenXmlWriter writer(&stream, false, true);
+    TXlsxDrawingWriter drawing(writer, &book.Model());
+    // The data workbook's name is taken already: it gets another.
+    writer.WritePart(u"/xl/embeddings/data.bin", u"application/octet-stream", testing::ToBytes("other"));
+    WriteXlsxChartPackagePart(writer, drawing, *charts[0].Space, host, u"/xl/charts/chart2.xml", 2);
+    writer.Close();
+  }
+  const auto file = books / "package.zip";
+  testing::WriteFile(file, stream.Bytes());
+  const auto listed = RunPython(books.Dir, R"(import sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+print(sorted(n for n in z.namelist() if not n.startswith('[')))
+print(z.read('xl/charts/_rels/chart2.xml.rels').decode())
+print(z.read('xl/embeddings/data1.bin').decode(), z.read('xl/embeddings/data.bin').decode())
+print('chart' in z.read('[Content_Types].xml').decode())
+)", Quote(file));
+  ASSERT_EQ(0, listed.ExitCode) << listed.Output;
+  EXPECT_NE(std::string::npos, listed.Output.find("Target=\"../drawings/chartdrawing2.xml\"")) << listed.Output;
+  EXPECT_NE(std::string::npos, listed.Output.find("Id=\"rId2\"")) << listed.Output;
+  EXPECT_NE(std::string::npos, listed.Output.find("Target=\"../embeddings/data1.bin\"")) << listed.Output;
+  EXPECT_NE(std::string::npos, listed.Output.find("embedded data workbook other")) << listed.Output;
 }
 
 }  // namespace xlsx_chart_writer_test
