@@ -34,6 +34,7 @@
 #include "engine/containers/OpenXmlReader.h"
 #include "engine/containers/OpenXmlWriter.h"
 #include "engine/charts/XlsxDrawingWriter.h"
+#include "engine/core/DzvFormat.h"
 #include "engine/core/DzvMessages.h"
 #include "engine/core/StrUtils.h"
 #include "engine/drawing/ObjectProperties.h"
@@ -503,7 +504,7 @@ TEST(XlsxChartWriterTest, LeaderLinesOfSeriesLabelsGoToTheExtension) {
 }
 
 // A workbook whose sheet Data holds in A1:A3 1, nothing, 3, in B1 #N/A, in
-// B2 0.5 as a percentage.
+// B2 0.5 formatted "0%".
 std::unique_ptr<TDzvSpreadsheet> CellsBook() {
   auto book = std::make_unique<TDzvSpreadsheet>();
   book->NewFile(1);
@@ -512,6 +513,9 @@ std::unique_ptr<TDzvSpreadsheet> CellsBook() {
   book->SetCellValue(3, 1, TCellValue::FromNumber(3), -1);
   book->SetCellValue(1, 2, TCellValue::FromFormula(TFormula::Create(u"=NA()")), -1);
   book->SetCellValue(2, 2, TCellValue::FromNumber(0.5), -1);
+  TDzvFormat percent = book->GetFormat(0);
+  percent.Format = u"0%";
+  book->SetCellFormat(2, 2, book->AddFormat(percent));
   book->Recalc(true);
   return book;
 }
@@ -537,8 +541,17 @@ TEST(XlsxChartWriterTest, CachesAreComputedFromTheCells) {
   EXPECT_NE(std::string::npos, xml.find("<c:pt idx=\"0\"><c:v>#N/A</c:v></c:pt><c:pt idx=\"1\"><c:v>0.5</c:v>"))
       << xml;
   EXPECT_NE(std::string::npos,
-            xml.find("<c:strCache><c:ptCount val=\"2\"/><c:pt idx=\"0\"><c:v>#N/A</c:v></c:pt>"))
+            xml.find("<c:strCache><c:ptCount val=\"2\"/><c:pt idx=\"0\"><c:v>#N/A</c:v></c:pt><c:pt idx=\"1\">"
+                     "<c:v>50%</c:v></c:pt></c:strCache>"))
       << xml;
+  // The number cache takes the format of the range's first cell.
+  const std::string percentFirst =
+      Plot("<c:lineChart><c:ser><c:idx val=\"0\"/><c:order val=\"0\"/><c:val>" + Ref("numRef", "Data!$B$2") +
+               "</c:val></c:ser></c:lineChart>",
+           book.get());
+  EXPECT_NE(std::string::npos, percentFirst.find("<c:numCache><c:formatCode>0%</c:formatCode><c:ptCount val=\"1\"/>"
+                                                 "<c:pt idx=\"0\"><c:v>0.5</c:v></c:pt></c:numCache>"))
+      << percentFirst;
 }
 
 TEST(XlsxChartWriterTest, MultiLevelCategoriesHaveTheirInnermostLevelFirst) {
@@ -550,7 +563,7 @@ TEST(XlsxChartWriterTest, MultiLevelCategoriesHaveTheirInnermostLevelFirst) {
   };
   // Two rows, three columns: three points, the second row first.
   std::string xml = categories("Data!$A$1:$C$2");
-  EXPECT_NE(std::string::npos, xml.find("<c:multiLvlStrCache><c:ptCount val=\"3\"/><c:lvl><c:pt idx=\"1\"><c:v>0.5"
+  EXPECT_NE(std::string::npos, xml.find("<c:multiLvlStrCache><c:ptCount val=\"3\"/><c:lvl><c:pt idx=\"1\"><c:v>50%"
                                         "</c:v></c:pt></c:lvl><c:lvl><c:pt idx=\"0\"><c:v>1</c:v></c:pt><c:pt "
                                         "idx=\"1\"><c:v>#N/A</c:v></c:pt></c:lvl></c:multiLvlStrCache>"))
       << xml;
@@ -558,7 +571,7 @@ TEST(XlsxChartWriterTest, MultiLevelCategoriesHaveTheirInnermostLevelFirst) {
   // innermost.
   xml = categories("Data!$A$1:$B$3");
   EXPECT_NE(std::string::npos, xml.find("<c:multiLvlStrCache><c:ptCount val=\"3\"/><c:lvl><c:pt idx=\"0\"><c:v>#N/A"
-                                        "</c:v></c:pt><c:pt idx=\"1\"><c:v>0.5</c:v></c:pt></c:lvl><c:lvl><c:pt "
+                                        "</c:v></c:pt><c:pt idx=\"1\"><c:v>50%</c:v></c:pt></c:lvl><c:lvl><c:pt "
                                         "idx=\"0\"><c:v>1</c:v></c:pt><c:pt idx=\"2\"><c:v>3</c:v></c:pt></c:lvl>"))
       << xml;
 }
