@@ -612,7 +612,11 @@ plat::UString TXlsxChartWriter::FormatCacheValue(const TCellValue& value, plat::
       number = value.GetAsNumber();
     else if (!TryValueToDouble(value.ToFormulaValue(), number, dates1904_))
       number = 0;
-    return DoubleToStrInvariant(number);
+    // The form the sheet writer gives the cell's own value (15 digits, 17
+    // where 15 do not read back), so that the cache holds the same number.
+    if (number > -2147483648.0 && number < 2147483647.0 && number == std::trunc(number))
+      return plat::IntToStr(static_cast<int64_t>(number));
+    return TOpenXmlWriter::NumberText(number);
   }
   if (value.IsString()) return value.GetAsString();
   return TDzvNumberFormat::FormatValueToString(value, format, dynamic_cast<INumberFormatWorkbook*>(host_.Workbook));

@@ -633,9 +633,9 @@ void TXlsxChartWriter::WriteAxis(const TXlsxChartAxis& axis) {
     WriteBoolVal(u"auto", date->Auto);
     WritePercentVal(u"lblOffset", date->LblOffset);
     timeUnit(u"baseTimeUnit", date->BaseTimeUnit);
-    if (date->MajorUnit > 0) WriteDoubleVal(u"majorUnit", date->MajorUnit);
+    WritePositiveDoubleVal(u"majorUnit", date->MajorUnit);
     timeUnit(u"majorTimeUnit", date->MajorTimeUnit);
-    if (date->MinorUnit > 0) WriteDoubleVal(u"minorUnit", date->MinorUnit);
+    WritePositiveDoubleVal(u"minorUnit", date->MinorUnit);
     timeUnit(u"minorTimeUnit", date->MinorTimeUnit);
   } else if (seriesAxis != nullptr) {
     WritePositiveInt64Val(u"tickLblSkip", seriesAxis->TickLblSkip);
