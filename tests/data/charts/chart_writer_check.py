@@ -121,6 +121,22 @@ def assemble(src, tree, dest):
                 types[name.lstrip('/')] = kind.strip()
     zin = zipfile.ZipFile(src)
     names = zin.namelist()
+    # The drawing of a chart's user shapes is the package writer's to write:
+    # here the one the source chart related to is copied to the name the
+    # written part relates to.
+    for rel_name in [n for n in files if n.endswith('.rels') and '/charts/_rels/' in n]:
+        part = rel_name.replace('_rels/', '').rsplit('.rels', 1)[0]
+        folder = posixpath.dirname(part)
+        for r in ET.fromstring(files[rel_name]).iter(PR + 'Relationship'):
+            if not r.get('Type').endswith('/chartUserShapes'):
+                continue
+            target = posixpath.normpath(posixpath.join(folder, r.get('Target')))
+            if target in names or target in files:
+                continue
+            for old in ET.fromstring(zin.read(rel_name)).iter(PR + 'Relationship'):
+                if old.get('Type').endswith('/chartUserShapes'):
+                    files[target] = zin.read(posixpath.normpath(posixpath.join(folder, old.get('Target'))))
+                    types[target] = 'application/vnd.openxmlformats-officedocument.drawingml.chartshapes+xml'
     ct = ET.fromstring(zin.read('[Content_Types].xml'))
     known = {o.get('PartName').lstrip('/') for o in ct.iter(CT + 'Override')}
     defaults = {d.get('Extension').lower() for d in ct.iter(CT + 'Default')}
@@ -149,8 +165,9 @@ def elements(root):
         if name in CACHES:
             return
         p = path + '/' + name
-        attrs = ','.join('%s=%s' % (local(k), norm(v)) for k, v in sorted(e.attrib.items())
-                         if (name, local(k), v) not in DEFAULT_ATTRIBUTES)
+        # Relationship ids are numbered anew.
+        attrs = ','.join('%s=%s' % (local(k), 'rel' if k.startswith(R) else norm(v))
+                         for k, v in sorted(e.attrib.items()) if (name, local(k), v) not in DEFAULT_ATTRIBUTES)
         text = (e.text or '').strip() if len(e) == 0 else ''
         if name == 'f':
             text = xlsx_chart_tree.formula(text)
@@ -212,6 +229,10 @@ def openpyxl_col(letters):
 
 def caches(dest):
     import openpyxl
+    import openpyxl.reader.excel
+    # The cells alone: openpyxl's chart reader fails on a chart's data
+    # workbook (it looks for an id without namespace).
+    openpyxl.reader.excel.find_images = lambda *args, **kwargs: ([], [])
     z = zipfile.ZipFile(dest)
     wb = openpyxl.load_workbook(dest, data_only=True)
     problems = []

@@ -194,10 +194,16 @@ std::string TreeWithoutCaches(const std::filesystem::path& file) {
 
 TEST(XlsxChartWriterTest, ChartsOfThreeWritersWriteBackIntoTheirPackages) {
   TBooks books;
-  const std::vector<std::filesystem::path> files = {DataPath("charts", "chart_kinds.xlsx"), books / "writer.xlsx",
-                                                    books / "openpyxl.xlsx"};
+  // edited.xlsx: writer.xlsx with kept extensions, a data workbook and user
+  // shapes on its first chart. openpyxl reads no chart with a data workbook
+  // (it looks for its relationship id without namespace).
+  const std::vector<std::pair<std::filesystem::path, bool>> files = {{DataPath("charts", "chart_kinds.xlsx"), true},
+                                                                     {books / "writer.xlsx", true},
+                                                                     {books / "openpyxl.xlsx", true},
+                                                                     {books / "edited.xlsx", false}};
   for (size_t f = 0; f < files.size(); ++f) {
-    const std::filesystem::path& file = files[f];
+    const std::filesystem::path& file = files[f].first;
+    const bool openpyxlReadsCharts = files[f].second;
     SCOPED_TRACE(file.string());
     TDzvSpreadsheet book;
     Open(book, file);
@@ -213,12 +219,14 @@ TEST(XlsxChartWriterTest, ChartsOfThreeWritersWriteBackIntoTheirPackages) {
     // references, titles and axis ids (it cannot load LibreOffice's file,
     // whose number cache holds the category texts: there the oracle walk
     // below stands alone); the oracle walk agrees but for the caches.
-    const std::string ours = Check("summary " + Quote(written));
-    const auto theirs =
-        RunCommand("/usr/bin/python3 " + Quote(DataPath("charts", "chart_writer_check.py")) + " summary " + Quote(file));
-    EXPECT_NE(std::string::npos, ours.find(" ser ")) << ours;
-    if (theirs.ExitCode == 0) {
-      EXPECT_EQ(theirs.Output, ours);
+    if (openpyxlReadsCharts) {
+      const std::string ours = Check("summary " + Quote(written));
+      const auto theirs = RunCommand("/usr/bin/python3 " + Quote(DataPath("charts", "chart_writer_check.py")) +
+                                     " summary " + Quote(file));
+      EXPECT_NE(std::string::npos, ours.find(" ser ")) << ours;
+      if (theirs.ExitCode == 0) {
+        EXPECT_EQ(theirs.Output, ours);
+      }
     }
     EXPECT_EQ(TreeWithoutCaches(file), TreeWithoutCaches(written));
     // The parts differ from the parts read only as listed in the script.
