@@ -28,6 +28,7 @@
 #include "engine/charts/XlsxChartReader.h"
 #include "engine/charts/XlsxChartSeries.h"
 #include "engine/charts/XlsxChartSpace.h"
+#include "engine/charts/XlsxChartTestBooks.h"
 #include "engine/charts/XlsxChartText.h"
 #include "engine/charts/XlsxChartWriter.h"
 #include "engine/containers/ContainerTestTools.h"
@@ -54,6 +55,7 @@ using testing::Quote;
 using testing::RunCommand;
 using testing::RunPython;
 using testing::TempDir;
+using namespace xlsx_chart_test_books;
 
 std::string Utf8(const plat::UString& text) { return plat::ToUtf8(text); }
 
@@ -62,37 +64,6 @@ std::string Check(const std::string& args) {
       RunCommand("/usr/bin/python3 " + Quote(DataPath("charts", "chart_writer_check.py")) + " " + args);
   EXPECT_EQ(0, result.ExitCode) << result.Output;
   return result.Output;
-}
-
-struct THostedChart {
-  TXlsxChartSpace* Space = nullptr;
-  int32_t SheetIndex = 0;
-};
-
-TXlsxChartSpace* SpaceOf(TCoreChartDef* definition) {
-  auto* chartDef = dynamic_cast<TChartDef*>(definition);
-  return chartDef ? chartDef->GetXlsxChartSpace() : nullptr;
-}
-
-// Every chart space of a workbook with its host sheet, in sheet and drawing
-// order (the order of chart_writer_check.py parts).
-std::vector<THostedChart> Charts(TDzvSpreadsheet& book) {
-  std::vector<THostedChart> charts;
-  TWorkbook& model = book.Model();
-  for (int32_t s = 0; s < model.SheetCount(); ++s) {
-    TSheet& sheet = model.Sheet(s);
-    if (sheet.IsChartSheet()) {
-      if (TXlsxChartSpace* space = SpaceOf(sheet.ChartDef.get())) charts.push_back({space, s});
-      continue;
-    }
-    if (!sheet.Drawing) continue;
-    TEscherDrawing& drawing = TEscherDrawing::Of(sheet.Drawing.get());
-    const TSheetDrawingObjects objects = drawing.Objects();
-    for (int32_t i = 0; i < drawing.ObjectCount(); ++i)
-      if (TDzvChart* chart = objects.GetChart(i, u""))
-        if (TXlsxChartSpace* space = SpaceOf(chart->ChartDef.get())) charts.push_back({space, s});
-  }
-  return charts;
 }
 
 void WriteBytes(const std::filesystem::path& path, const plat::TBytes& bytes) {
@@ -120,7 +91,7 @@ std::filesystem::path RelsPath(const std::filesystem::path& tree, const std::str
 // Writes each chart of book into tree at its part's name (parts lists them
 // in the same order), with its relationships and the parts they need.
 void WriteTree(TDzvSpreadsheet& book, const std::vector<std::string>& parts, const std::filesystem::path& tree) {
-  const std::vector<THostedChart> charts = Charts(book);
+  const std::vector<THostedChart> charts = HostedCharts(book);
   ASSERT_EQ(parts.size(), charts.size());
   std::string types;
   for (size_t i = 0; i < charts.size(); ++i) {
@@ -167,18 +138,6 @@ std::filesystem::path WriteBack(TDzvSpreadsheet& book, const std::filesystem::pa
   Check("assemble " + Quote(source) + " " + Quote(tree) + " " + Quote(dest));
   return dest;
 }
-
-struct TBooks {
-  TempDir Dir;
-  TBooks() {
-    const auto result = RunCommand("/usr/bin/python3 " + Quote(DataPath("charts", "make_reader_books.py")) + " " +
-                                   Quote(Dir.Path()));
-    EXPECT_EQ(0, result.ExitCode) << result.Output;
-  }
-  std::filesystem::path operator/(const std::string& name) const { return Dir / name; }
-};
-
-void Open(TDzvSpreadsheet& book, const std::filesystem::path& file) { book.OpenFile(plat::FromUtf8(file.string())); }
 
 // The oracle's walk of a package without its cache lines (the caches are
 // compared with the cells on their own).
@@ -301,27 +260,6 @@ TEST(XlsxChartWriterTest, InsertedRowsMoveTheFormulasAndKeepTheCaches) {
 
 // ---------------------------------------------------------------------------
 // Single elements
-
-constexpr char kNamespaces[] =
-    " xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\""
-    " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\""
-    " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\""
-    " xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\""
-    " xmlns:c14=\"http://schemas.microsoft.com/office/drawing/2007/8/2/chart\""
-    " xmlns:c15=\"http://schemas.microsoft.com/office/drawing/2012/chart\"";
-
-// A chart space read from its children, in the context of book when given.
-std::unique_ptr<TXlsxChartSpace> ReadSpace(const std::string& children, TDzvSpreadsheet* book = nullptr) {
-  const std::string xml = std::string("<c:chartSpace") + kNamespaces + ">" + children + "</c:chartSpace>";
-  plat::TMemoryStream stream(plat::TBytes(xml.begin(), xml.end()));
-  std::unique_ptr<TOpenXmlReader> reader = TOpenXmlReader::CreateStreamReader(stream, false);
-  reader->SetMainNamespace(u"http://schemas.openxmlformats.org/drawingml/2006/chart");
-  TXlsxDrawingLoader loader(*reader, nullptr, nullptr, nullptr);
-  TXlsxChartReader chartReader(*reader, book, nullptr, 1, nullptr, loader, nullptr);
-  auto space = std::make_unique<TXlsxChartSpace>();
-  chartReader.ReadChartRoot(*space);
-  return space;
-}
 
 TXlsxChartPartOutput WriteSpaceOutput(const TXlsxChartSpace& space, TDzvSpreadsheet* book = nullptr,
                                       int32_t chartNumber = 1) {
@@ -620,7 +558,7 @@ TEST(XlsxChartWriterTest, ChartDataWorkbookIsWrittenWithItsRelationship) {
   TBooks books;
   TDzvSpreadsheet book;
   Open(book, books / "edited.xlsx");
-  const std::vector<THostedChart> charts = Charts(book);
+  const std::vector<THostedChart> charts = HostedCharts(book);
   ASSERT_FALSE(charts.empty());
   ASSERT_TRUE(charts[0].Space->ExternalData);
   const TXlsxChartPartOutput out = WriteSpaceOutput(*charts[0].Space, &book, 1);
@@ -640,7 +578,7 @@ TEST(XlsxChartWriterTest, ChartPartGoesIntoAPackageWithItsRelationships) {
   TBooks books;
   TDzvSpreadsheet book;
   Open(book, books / "edited.xlsx");
-  const std::vector<THostedChart> charts = Charts(book);
+  const std::vector<THostedChart> charts = HostedCharts(book);
   ASSERT_FALSE(charts.empty());
   TXlsxChartHost host;
   host.Workbook = &book;
