@@ -46,7 +46,6 @@ namespace dzv {
 
 namespace xlsx_chart_writer {
 
-constexpr char16_t kC14Namespace[] = u"http://schemas.microsoft.com/office/drawing/2007/8/2/chart";
 constexpr char16_t kPackageRelType[] = u"http://schemas.openxmlformats.org/officeDocument/2006/relationships/package";
 
 const char16_t* SchemeColorName(int32_t index) {
@@ -221,7 +220,7 @@ void TXlsxChartWriter::WriteStyle(int32_t style) {
     return;
   }
   w_.WriteStartAlternateContent();
-  w_.WriteStartChoice(u"c14", kC14Namespace);
+  w_.WriteStartChoice(u"c14", kXlsxChartC14Namespace);
   w_.WriteStartElementNS(u"style", u"c14", false);
   w_.WriteAttribute(u"val", plat::IntToStr(style));
   w_.WriteEndElement();

@@ -81,6 +81,9 @@ struct TTxPr;
 struct TXlsxChartDLblShared;
 struct TXlsxChartNumFmt;
 
+// The 2007 chart extension namespace (c14).
+inline constexpr char16_t kXlsxChartC14Namespace[] = u"http://schemas.microsoft.com/office/drawing/2007/8/2/chart";
+
 // The content type of a chart part and of the drawing of its user shapes.
 inline constexpr char16_t kXlsxChartContentType[] = u"application/vnd.openxmlformats-officedocument.drawingml.chart+xml";
 inline constexpr char16_t kXlsxChartDrawingContentType[] =

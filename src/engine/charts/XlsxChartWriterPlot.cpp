@@ -25,7 +25,6 @@ namespace dzv {
 
 namespace xlsx_chart_writer_plot {
 
-constexpr char16_t kC14Namespace[] = u"http://schemas.microsoft.com/office/drawing/2007/8/2/chart";
 constexpr char16_t kC15Namespace[] = u"http://schemas.microsoft.com/office/drawing/2012/chart";
 constexpr char16_t kInvertedFillUri[] = u"{6F2FDCE9-48DA-4B69-8628-5D25D57E5C99}";
 constexpr char16_t kLeaderLinesUri[] = u"{CE6537A1-D6FC-4f65-9D91-7224C49458BB}";
@@ -475,7 +474,7 @@ void TXlsxChartWriter::WriteSeriesExtLst(const TXlsxChartSerBase& series) {
   if (inverted) {
     w_.WriteStartElement2(u"ext", false);
     w_.WriteAttribute(u"uri", kInvertedFillUri);
-    w_.WriteAttribute(u"xmlns:c14", kC14Namespace);
+    w_.WriteAttribute(u"xmlns:c14", kXlsxChartC14Namespace);
     w_.WriteStartElementNS(u"invertSolidFillFmt", u"c14", false);
     w_.WriteStartElementNS(u"spPr", u"c14", false);
     {
