@@ -258,6 +258,39 @@ std::vector<TCellValue> TChartAIRecord::EvaluateLink(TParsedTokenList* tokens, I
   return values;
 }
 
+bool TChartAIRecord::EvaluateLinkArray(TParsedTokenList* tokens, IWorkbookApi* workbook, int32_t sheet,
+                                       bool plotHidden, int32_t& rows, int32_t& cols, std::vector<TCellValue>& values,
+                                       std::vector<plat::UString>* formats) {
+  rows = cols = 0;
+  values.clear();
+  if (formats != nullptr) formats->clear();
+  if (!tokens || workbook == nullptr) return false;
+  TWorkbookInfo info(FormulaWorkbookOf(workbook), sheet, 0, 0, 0, 0, 0, 0, false);
+  TCalcState state;
+  const TFormulaValue result = tokens->EvaluateWithAggregate(
+      info, EmptyCalcFlags(), state, plotHidden ? &ArrayAggregateAll() : &ArrayAggregateVisible());
+  if (formats != nullptr) {
+    TWorkbookInfo refInfo(FormulaWorkbookOf(workbook), sheet, 0, 0, 0, 0, 0, 0, false);
+    TCalcState refState;
+    *formats = ResultFormats(*workbook, tokens->EvaluateRef(refInfo, EmptyCalcFlags(), refState));
+  }
+  if (!result.IsArray()) {
+    rows = cols = 1;
+    values.push_back(TCellValue::FromFormulaValue(result));
+    return true;
+  }
+  rows = result.ArrayLength(0);
+  cols = result.ArrayLength(1);
+  if (rows <= 0 || cols <= 0) {
+    rows = cols = 0;
+    return true;
+  }
+  values.reserve(static_cast<size_t>(rows) * static_cast<size_t>(cols));
+  for (int32_t r = 0; r < rows; ++r)
+    for (int32_t c = 0; c < cols; ++c) values.push_back(TCellValue::FromSingleFormulaValue(result.GetElement(r, c)));
+  return true;
+}
+
 plat::UString TChartAIRecord::JoinedNameText(const std::vector<TCellValue>& values,
                                             const std::vector<plat::UString>& formats, IWorkbookApi* workbook) {
   plat::UString text;

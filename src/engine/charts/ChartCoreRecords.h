@@ -162,6 +162,13 @@ class TChartAIRecord : public TxChartBaseRecord {
   static std::vector<TCellValue> EvaluateLink(TParsedTokenList* tokens, IWorkbookApi* workbook, int32_t sheet,
                                               bool plotHidden, bool& downRows, bool keepOrientation,
                                               bool& emptyResult, std::vector<plat::UString>* formats);
+  // The values tokens evaluate to for sheet as a two-dimensional array, row
+  // by row (a single result is one row of one column), with the number
+  // format of each referenced cell when formats is given. False when there
+  // are no tokens; an array without rows or columns gives rows and cols 0.
+  static bool EvaluateLinkArray(TParsedTokenList* tokens, IWorkbookApi* workbook, int32_t sheet, bool plotHidden,
+                                int32_t& rows, int32_t& cols, std::vector<TCellValue>& values,
+                                std::vector<plat::UString>* formats);
   // The name a series shows for the values of its name link: their texts
   // joined by single spaces, numbers formatted with format i (none when
   // there are fewer formats).

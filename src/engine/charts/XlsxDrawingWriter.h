@@ -172,6 +172,9 @@ class TXlsxDrawingWriter {
   // line and effect style, then the extension list. No transform and no
   // geometry.
   void WriteObjectShapeProperties(const TObjectProperties& object);
+  // What spPr holds (fill, line, effects, extension list) in the "a"
+  // prefix, for an spPr of another prefix (a chart's c:spPr).
+  void WriteShapePropertiesChildren(const TObjectProperties& object);
   // The extension list of spPr, written only when the shadow is obscured,
   // the fill is switched off but is no no-fill, or the line is switched
   // off: the obscured shadow, the hidden fill and the hidden line.

@@ -416,13 +416,18 @@ constexpr char16_t kHiddenLineUri[] = u"{91240B29-F687-4F45-9708-019B960494DF}";
 void TXlsxDrawingWriter::WriteObjectShapeProperties(const TObjectProperties& object) {
   const TXlsxPrefixScope prefix(w_, u"a");
   w_.WriteStartElement2(u"spPr", false);
+  WriteShapePropertiesChildren(object);
+  w_.WriteEndElement();
+}
+
+void TXlsxDrawingWriter::WriteShapePropertiesChildren(const TObjectProperties& object) {
+  const TXlsxPrefixScope prefix(w_, u"a");
   if (object.Fill) WriteFill(object.Fill->GetFillStyle().get(), object.Fill->GetHasFill());
   if (object.Line) WriteLine(object.Line->GetLineStyle().get(), object.Line->GetHasLine(), true);
   if (object.EffectStyle) WriteEffectStyle(object.EffectStyle.get(), false);
   const bool obscured = object.ShapeProperties && object.ShapeProperties->ShapeOptions &&
                         object.ShapeProperties->ShapeOptions->GetBoolBit(fills::kShadowFlagsOption, false, 0);
   WriteShapePropertiesExtensions(obscured, object.Fill.get(), object.Line.get());
-  w_.WriteEndElement();
 }
 
 void TXlsxDrawingWriter::WriteShapePropertiesExtensions(bool shadowObscured, const IShapeFill* fill,

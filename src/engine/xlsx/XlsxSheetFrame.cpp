@@ -356,10 +356,11 @@ double MarginOf(TOpenXmlReader& reader, plat::UStringView name) {
 }
 
 void ReadPageMargins(TOpenXmlReader& reader, TPageSetup& page, bool isChart) {
-  page.LeftMargin = MarginOf(reader, u"left");
-  page.RightMargin = MarginOf(reader, u"right");
-  page.TopMargin = MarginOf(reader, u"top");
-  page.BottomMargin = MarginOf(reader, u"bottom");
+  // A chart part names the sides l, r, t and b.
+  page.LeftMargin = MarginOf(reader, isChart ? u"l" : u"left");
+  page.RightMargin = MarginOf(reader, isChart ? u"r" : u"right");
+  page.TopMargin = MarginOf(reader, isChart ? u"t" : u"top");
+  page.BottomMargin = MarginOf(reader, isChart ? u"b" : u"bottom");
   Setup(page, isChart).SetHeaderMargin(MarginOf(reader, u"header"));
   Setup(page, isChart).SetFooterMargin(MarginOf(reader, u"footer"));
   reader.SkipTag();
@@ -447,6 +448,10 @@ void ReadPageBreaks(TOpenXmlReader& reader, List& list) {
     reader.SkipTag();
   });
 }
+
+// headerFooter of a sheet or a chart part; attributes at their defaults
+// and empty texts are left out.
+void WriteHeaderFooterElement(TOpenXmlWriter& w_, const THeaderAndFooter& hf);
 
 }  // namespace
 
@@ -798,8 +803,50 @@ void TXlsxSheetFrameWriter::WritePageSetup() {
   w_.WriteEndElement();
 }
 
-void TXlsxSheetFrameWriter::WriteHeaderFooter() {
-  const THeaderAndFooter& hf = sheet_.PageSetup.HeaderFooter;
+void TXlsxSheetFrameWriter::WriteHeaderFooter() { WriteHeaderFooterElement(w_, sheet_.PageSetup.HeaderFooter); }
+
+void WriteChartPrintSettings(TOpenXmlWriter& w, const TPageSetup& page) {
+  WriteHeaderFooterElement(w, page.HeaderFooter);
+  const TSetupRecord* setup = page.Setup.get();
+  const double header = setup ? setup->GetHeaderMargin() : 0.3;
+  const double footer = setup ? setup->GetFooterMargin() : 0.3;
+  if (page.LeftMargin >= 0 && page.RightMargin >= 0 && page.TopMargin >= 0 && page.BottomMargin >= 0) {
+    w.WriteStartElement2(u"pageMargins", false);
+    w.WriteAttributeDouble(u"b", page.BottomMargin);
+    w.WriteAttributeDouble(u"l", page.LeftMargin);
+    w.WriteAttributeDouble(u"r", page.RightMargin);
+    w.WriteAttributeDouble(u"t", page.TopMargin);
+    w.WriteAttributeDouble(u"header", header);
+    w.WriteAttributeDouble(u"footer", footer);
+    w.WriteEndElement();
+  }
+  if (setup == nullptr) return;
+  TSetupRecord& record = const_cast<TSetupRecord&>(*setup);
+  const bool printerData = !record.HasNoPrinterData();
+  const int32_t options = record.GetPrintOptions(false);
+  w.WriteStartElement(u"pageSetup");
+  if (printerData) w.WriteAttributeIntDef(u"paperSize", record.GetPaperSize(), 1);
+  if (options & TSetupRecord::UsePageStart) {
+    const Nullable<int32_t> start = record.GetPageStart();
+    if (!start.IsNull()) w.WriteAttributeInt(u"firstPageNumber", start.GetValue());
+  }
+  // Orientation not set: the printer's own.
+  if (printerData && (options & 0x040) == 0)
+    w.WriteAttribute(u"orientation", (options & TSetupRecord::Portrait) ? u"portrait" : u"landscape");
+  w.WriteAttributeBoolDef(u"blackAndWhite", (options & 0x008) != 0, false);
+  w.WriteAttributeBoolDef(u"draft", (options & 0x010) != 0, false);
+  w.WriteAttributeBoolDef(u"useFirstPageNumber", (options & TSetupRecord::UsePageStart) != 0, false);
+  if (printerData) {
+    w.WriteAttributeIntDef(u"horizontalDpi", record.GetPrintXResolution(), 600);
+    w.WriteAttributeIntDef(u"verticalDpi", record.GetPrintYResolution(), 600);
+    w.WriteAttributeIntDef(u"copies", record.GetPrintCopies(), 1);
+  }
+  w.WriteEndElement();
+}
+
+namespace {
+
+void WriteHeaderFooterElement(TOpenXmlWriter& w_, const THeaderAndFooter& hf) {
   w_.WriteStartElement(u"headerFooter");
   w_.WriteAttributeBoolDef(u"differentOddEven", hf.DiffEvenPages, false);
   w_.WriteAttributeBoolDef(u"differentFirst", hf.DiffFirstPage, false);
@@ -817,6 +864,8 @@ void TXlsxSheetFrameWriter::WriteHeaderFooter() {
   }
   w_.WriteEndElement();
 }
+
+}  // namespace
 
 template <typename List>
 void TXlsxSheetFrameWriter::WritePageBreaks(plat::UStringView element, List& list, int32_t maxSpan) {

@@ -39,6 +39,10 @@ bool ReadSheetFrameElement(TOpenXmlReader& reader, TSheet& sheet, const TXlsxFra
 // header and footer, margins and page setup into page, from the defaults of
 // a chart sheet's page.
 void ReadChartPrintSettings(TOpenXmlReader& reader, TPageSetup& page);
+// The children of c:printSettings from page, in the writer's current
+// prefix: headerFooter, pageMargins (l, r, t, b, header, footer) and
+// pageSetup, each left out where it holds nothing.
+void WriteChartPrintSettings(TOpenXmlWriter& writer, const TPageSetup& page);
 
 // The default column width in characters that a base width in characters
 // gives for a font whose "0" is digitWidth pixels wide.

@@ -28,6 +28,7 @@
 #include "engine/charts/XlsxChartReader.h"
 #include "engine/charts/XlsxChartSeries.h"
 #include "engine/charts/XlsxChartSpace.h"
+#include "engine/charts/XlsxChartTestBooks.h"
 #include "engine/charts/XlsxChartText.h"
 #include "engine/containers/ContainerTestTools.h"
 #include "engine/containers/OpenXmlReader.h"
@@ -51,6 +52,7 @@ using testing::Quote;
 using testing::RunCommand;
 using testing::RunPython;
 using testing::TempDir;
+using namespace xlsx_chart_test_books;
 
 std::string Utf8(const plat::UString& text) { return plat::ToUtf8(text); }
 
@@ -182,31 +184,6 @@ struct TDump {
   }
 };
 
-TXlsxChartSpace* SpaceOf(TCoreChartDef* definition) {
-  auto* chartDef = dynamic_cast<TChartDef*>(definition);
-  return chartDef ? chartDef->GetXlsxChartSpace() : nullptr;
-}
-
-// Every chart space of a workbook, in sheet and drawing order.
-std::vector<TXlsxChartSpace*> ChartSpaces(TDzvSpreadsheet& book) {
-  std::vector<TXlsxChartSpace*> spaces;
-  TWorkbook& model = book.Model();
-  for (int32_t s = 0; s < model.SheetCount(); ++s) {
-    TSheet& sheet = model.Sheet(s);
-    if (sheet.IsChartSheet()) {
-      if (TXlsxChartSpace* space = SpaceOf(sheet.ChartDef.get())) spaces.push_back(space);
-      continue;
-    }
-    if (!sheet.Drawing) continue;
-    TEscherDrawing& drawing = TEscherDrawing::Of(sheet.Drawing.get());
-    const TSheetDrawingObjects objects = drawing.Objects();
-    for (int32_t i = 0; i < drawing.ObjectCount(); ++i)
-      if (TDzvChart* chart = objects.GetChart(i, u""))
-        if (TXlsxChartSpace* space = SpaceOf(chart->ChartDef.get())) spaces.push_back(space);
-  }
-  return spaces;
-}
-
 std::string DumpBook(TDzvSpreadsheet& book) {
   TDump dump;
   dump.Cells = book.Model().Sheet(0).Cells.get();
@@ -220,18 +197,6 @@ std::string Oracle(const std::filesystem::path& file) {
   EXPECT_EQ(0, result.ExitCode) << result.Output;
   return result.Output;
 }
-
-struct TBooks {
-  TempDir Dir;
-  TBooks() {
-    const auto result = RunCommand("/usr/bin/python3 " + Quote(DataPath("charts", "make_reader_books.py")) + " " +
-                                   Quote(Dir.Path()));
-    EXPECT_EQ(0, result.ExitCode) << result.Output;
-  }
-  std::filesystem::path operator/(const std::string& name) const { return Dir / name; }
-};
-
-void Open(TDzvSpreadsheet& book, const std::filesystem::path& file) { book.OpenFile(plat::FromUtf8(file.string())); }
 
 TEST(XlsxChartReaderTest, ChartsOfThreeWritersEqualTheirParts) {
   TBooks books;
@@ -391,26 +356,6 @@ TEST(XlsxChartReaderTest, EditedPartKeepsExtensionsDataAndUserShapes) {
 
 // ---------------------------------------------------------------------------
 // Single elements
-
-constexpr char kNamespaces[] =
-    " xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\""
-    " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\""
-    " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\""
-    " xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\""
-    " xmlns:c14=\"http://schemas.microsoft.com/office/drawing/2007/8/2/chart\"";
-
-// A chart space of the given children read on its own.
-std::unique_ptr<TXlsxChartSpace> ReadSpace(const std::string& children) {
-  const std::string xml = std::string("<c:chartSpace") + kNamespaces + ">" + children + "</c:chartSpace>";
-  plat::TMemoryStream stream(plat::TBytes(xml.begin(), xml.end()));
-  std::unique_ptr<TOpenXmlReader> reader = TOpenXmlReader::CreateStreamReader(stream, false);
-  reader->SetMainNamespace(u"http://schemas.openxmlformats.org/drawingml/2006/chart");
-  TXlsxDrawingLoader loader(*reader, nullptr, nullptr, nullptr);
-  TXlsxChartReader chartReader(*reader, nullptr, nullptr, 1, nullptr, loader, nullptr);
-  auto space = std::make_unique<TXlsxChartSpace>();
-  chartReader.ReadChartRoot(*space);
-  return space;
-}
 
 std::unique_ptr<TXlsxChartSpace> ReadPlot(const std::string& plotChildren, const std::string& chartChildren = "") {
   return ReadSpace("<c:chart>" + chartChildren + "<c:plotArea>" + plotChildren + "</c:plotArea></c:chart>");
