@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "engine/api/ApiTestSupport.h"
 #include "engine/biff8/Biff8TestSupport.h"
 #include "engine/containers/FileProps.h"
@@ -187,6 +189,19 @@ TEST(DocumentPropertiesApi, AnXlsKeepsItsSummaryUntilThePropertiesAreRemoved) {
   const std::vector<int32_t> kept = book.GetUsedPropertyIds(true);
   EXPECT_NE(kept.end(), std::find(kept.begin(), kept.end(), 2));
   for (int32_t id : kept) EXPECT_TRUE(id != 9 && id != 11 && id != 13 && id != 18) << id;
+
+  // The user-defined properties of the document summary stream, as the
+  // fixture's script lists them.
+  std::ifstream listed(biff8test::DataPath("properties", "custom.txt"));
+  int32_t count = 0;
+  for (std::string line; std::getline(listed, line); ++count) {
+    const size_t tab1 = line.find('\t'), tab2 = line.find('\t', tab1 + 1);
+    const TDocumentCustomProperty p = book.GetCustomProperty(plat::FromUtf8(line.substr(0, tab1)));
+    EXPECT_EQ(std::stoi(line.substr(tab1 + 1, tab2 - tab1 - 1)), p.PropertyType) << line;
+    EXPECT_EQ(plat::FromUtf8(line.substr(tab2 + 1)), p.Text1) << line;
+  }
+  EXPECT_EQ(5, count);
+  EXPECT_EQ(static_cast<size_t>(count), book.GetCustomPropertyNames().size());
 
   book.SetFilePropertyText(2, u"Another title");
   EXPECT_EQ(u"Another title", book.GetFilePropertyText(2));
