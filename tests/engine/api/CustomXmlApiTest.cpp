@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "engine/api/ApiTestSupport.h"
 #include "engine/core/MiscRecords.h"
 #include "engine/xlsx/XlsxCustomData.h"
