@@ -12,6 +12,7 @@
 #include "engine/biff8/Biff8TestSupport.h"
 #include "engine/containers/FileProps.h"
 #include "engine/core/DocumentProperties.h"
+#include "engine/xlsx/XlsxPackageTestSupport.h"
 
 namespace dzv {
 namespace {
@@ -142,42 +143,21 @@ TEST(DocumentPropertiesApi, ANewWorkbookSavesWhatTheSettersGive) {
 // Two custom properties with one id were read: both are kept, and the save
 // stops with message 94 instead of dropping one of them.
 TEST(DocumentPropertiesApi, CustomPropertiesSharingAnIdAreKeptAndStopTheSave) {
-  constexpr const char* kMake = R"(
-import sys, zipfile, openpyxl
-plain = sys.argv[1] + '.plain.xlsx'
-openpyxl.Workbook().save(plain)
-custom = ('<?xml version="1.0" encoding="UTF-8"?><Properties xmlns="http://schemas.openxmlformats.org/'
-          'officeDocument/2006/custom-properties" xmlns:vt="http://schemas.openxmlformats.org/officeDocument/'
-          '2006/docPropsVTypes"><property fmtid="{D5CDD505-2E9C-101B-9397-08002B2CF9AE}" pid="2" name="One">'
-          '<vt:lpwstr>1</vt:lpwstr></property><property fmtid="{D5CDD505-2E9C-101B-9397-08002B2CF9AE}" pid="2" '
-          'name="Two"><vt:lpwstr>2</vt:lpwstr></property></Properties>')
-with zipfile.ZipFile(plain) as src, zipfile.ZipFile(sys.argv[1], 'w') as dst:
-    for item in src.infolist():
-        data = src.read(item.filename)
-        if item.filename == '[Content_Types].xml':
-            data = data.replace(b'</Types>', b'<Override PartName="/docProps/custom.xml" ContentType="application/'
-                                b'vnd.openxmlformats-officedocument.custom-properties+xml"/></Types>')
-        elif item.filename == '_rels/.rels':
-            data = data.replace(b'</Relationships>', b'<Relationship Id="rIdC" Type="http://schemas.openxmlformats'
-                                b'.org/officeDocument/2006/relationships/custom-properties" Target="docProps/'
-                                b'custom.xml"/></Relationships>')
-        dst.writestr(item, data)
-    dst.writestr('docProps/custom.xml', custom)
-)";
   TempDir dir;
-  const auto source = dir / "same-id.xlsx";
-  Output(RunPython(dir, kMake, testing::Quote(source)));
+  xlsxtest::Python("make_props_workbook.py", testing::Quote(dir / "") + " --same-pid");
   TDzvSpreadsheet book;
-  book.OpenFile(plat::FromUtf8(source.string()));
-  EXPECT_EQ(u"1", book.GetCustomProperty(u"One").Text1);
-  EXPECT_EQ(u"2", book.GetCustomProperty(u"Two").Text1);
+  book.OpenFile(plat::FromUtf8((dir / "same-pid.xlsx").string()));
+  EXPECT_EQ(u"true", book.GetCustomProperty(u"Checked").Text1);
+  EXPECT_EQ(u"Acme & Co", book.GetCustomProperty(u"Client").Text1);
+  EXPECT_EQ(7u, book.GetCustomPropertyNames().size());
+  const auto saved = dir / "same-pid-saved.xlsx";
   EXPECT_EQ(94, XlsMessageOf([&] {
-              book.SaveToFile(plat::FromUtf8((dir / "same-id-saved.xlsx").string()), TFileFormats::Xlsx, u'\t',
-                              nullptr);
+              book.SaveToFile(plat::FromUtf8(saved.string()), TFileFormats::Xlsx, u'\t', nullptr);
             }));
-  // Set through the API, the id names one property: the second replaces it.
-  book.SetCustomProperty(u"Two", 0, u"again", 2);
-  book.SaveToFile(plat::FromUtf8((dir / "same-id-saved.xlsx").string()), TFileFormats::Xlsx, u'\t', nullptr);
+  // Set through the API, the id names one property: it replaces both.
+  book.SetCustomProperty(u"Client", 0, u"again", 5);
+  EXPECT_EQ(6u, book.GetCustomPropertyNames().size());
+  book.SaveToFile(plat::FromUtf8(saved.string()), TFileFormats::Xlsx, u'\t', nullptr);
 }
 
 TEST(DocumentPropertiesApi, AnXlsKeepsItsSummaryUntilThePropertiesAreRemoved) {
