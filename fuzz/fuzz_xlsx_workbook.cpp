@@ -4,8 +4,9 @@
 // asked for; rows inserted and columns deleted through the tables (and the
 // pivot caches' sources and pivot tables' locations); then the workbook
 // saved as a package again, with its pivot caches, pivot tables, slicers and
-// timelines. A damaged package
-// must end in an engine error.
+// timelines; the data connections taken as a model and written back to
+// text, the XML maps copied and set back. A damaged package must end in an
+// engine error.
 // fuzz-seeds: tests/data/xlsx
 // fuzz-seeds: tests/data/interop
 
@@ -18,9 +19,11 @@
 #include "engine/biff8/WorkbookGlobals.h"
 #include "engine/core/DzvFormat.h"
 #include "engine/core/DzvMessages.h"
+#include "engine/xlsx/XlsxDataConnections.h"
 #include "engine/xlsx/XlsxPivots.h"
 #include "engine/xlsx/XlsxSheetParts.h"
 #include "engine/xlsx/XlsxTable.h"
+#include "engine/xlsx/XlsxXmlMaps.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   plat::TMemoryStream stream(fuzz::Bytes(data, size));
@@ -46,6 +49,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
   }
+  // The kept connections text through the model and back; the maps copied.
+  try {
+    const std::shared_ptr<dzv::IDataConnections> connections = book.GetDataConnections();
+    if (connections) {
+      for (int32_t i = 0; i < connections->Count(); ++i) (void)connections->Get(i).GetHashCode();
+      book.SetDataConnections(connections.get());
+      (void)book.GetDataConnections();
+    }
+  } catch (const plat::Exception&) {
+  }
+  book.SetXmlMap(book.GetXmlMap().get());
   // Rows 2..3 inserted across the sheet, column C deleted: the tables follow.
   if (dzv::ISheetTables* tables = dzv::GetSheetTables()) {
     for (int32_t s = 0; s < model.SheetCount(); ++s) {

@@ -62,17 +62,28 @@ bool TWorkbookOwners::HasSharedWorkbookProtection() {
 plat::UString TWorkbookOwners::GetDocumentProperty(int32_t id) {
   return Owners.empty() ? plat::UString() : Owners.front()->GetDocumentProperty(id);
 }
-plat::UString TWorkbookOwners::GetFilePropertyText(int32_t) { RaiseNotAvailable("GetFilePropertyText"); }
-std::vector<int32_t> TWorkbookOwners::GetUsedPropertyIds(bool) { RaiseNotAvailable("GetUsedPropertyIds"); }
-void TWorkbookOwners::SetFilePropertyText(int32_t, const plat::UString&) { RaiseNotAvailable("SetFilePropertyText"); }
-TDocumentCustomProperty TWorkbookOwners::GetCustomProperty(const plat::UString&) {
-  RaiseNotAvailable("GetCustomProperty");
+plat::UString TWorkbookOwners::GetFilePropertyText(int32_t id) {
+  return Owners.empty() ? plat::UString() : Owners.front()->GetFilePropertyText(id);
 }
-void TWorkbookOwners::SetCustomProperty(const plat::UString&, int32_t, const plat::UString&, int32_t) {
-  RaiseNotAvailable("SetCustomProperty");
+std::vector<int32_t> TWorkbookOwners::GetUsedPropertyIds(bool onlyUsual) {
+  return Owners.empty() ? std::vector<int32_t>() : Owners.front()->GetUsedPropertyIds(onlyUsual);
 }
-std::vector<plat::UString> TWorkbookOwners::GetCustomPropertyNames() { RaiseNotAvailable("GetCustomPropertyNames"); }
-void TWorkbookOwners::RemoveDocumentProperties() { RaiseNotAvailable("RemoveDocumentProperties"); }
+void TWorkbookOwners::SetFilePropertyText(int32_t id, const plat::UString& text) {
+  if (!Owners.empty()) Owners.front()->SetFilePropertyText(id, text);
+}
+TDocumentCustomProperty TWorkbookOwners::GetCustomProperty(const plat::UString& name) {
+  return Owners.empty() ? TDocumentCustomProperty::Empty() : Owners.front()->GetCustomProperty(name);
+}
+void TWorkbookOwners::SetCustomProperty(const plat::UString& name, int32_t type, const plat::UString& value,
+                                        int32_t propertyId) {
+  if (!Owners.empty()) Owners.front()->SetCustomProperty(name, type, value, propertyId);
+}
+std::vector<plat::UString> TWorkbookOwners::GetCustomPropertyNames() {
+  return Owners.empty() ? std::vector<plat::UString>() : Owners.front()->GetCustomPropertyNames();
+}
+void TWorkbookOwners::RemoveDocumentProperties() {
+  if (!Owners.empty()) Owners.front()->RemoveDocumentProperties();
+}
 
 // ---- construction, copies ----
 

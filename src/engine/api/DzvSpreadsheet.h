@@ -33,6 +33,7 @@ class TDataValidation;
 class TDzvChart;
 class THLinkRecord;
 class TCoreFileProps;
+class TExtendedFileProps;
 struct TFormulaCalcSettings;
 class TCustomFormulaList;
 class TFileProps;
@@ -125,7 +126,6 @@ class TDzvSpreadsheet : public TSpreadsheet,
 
   // ISheetLookup and IFormulaWorkbook: the sheet questions are slots; the
   // rest waits for the cell, name and calculation slots.
-  ISheetLookup* GetLinkedFile(const plat::UString& name) override;
   plat::UString GetSheetName(int32_t index) override;
   void AddUnsupportedFormula(int32_t kind, const plat::UString& text) override;
   int32_t GetRowHeight(int32_t sheet, int32_t row, bool hiddenAsZero) override;
@@ -215,6 +215,13 @@ class TDzvSpreadsheet : public TSpreadsheet,
   // The core document property set, built from the document properties
   // when there is none yet.
   TCoreFileProps& CoreFileProps();
+  // The extended set likewise; the custom set read once from the kept
+  // file's user-defined properties when there is none.
+  TExtendedFileProps& ExtendedFileProps();
+  void LoadCustomProperties();
+  // The kept compound file without the workbook stream and the named
+  // entries.
+  static plat::TBytes KeptContainerWithout(const plat::TBytes& container, const std::vector<plat::UString>& names);
   bool Window2Bit(int32_t bit) const;
   void SetWindow2Bit(int32_t bit, bool value);
   // What protection asks, without the slots' checks (a save asks before

@@ -37,6 +37,12 @@ class ITextCharReader;
 class ITextWriter;
 class TAggregateCache;
 class TDocumentProperties;
+struct TDocumentCustomProperty;
+class IDataConnections;
+class IXmlMap;
+class TCustomXmlPart;
+struct TUIPoint;
+class ISheetLookup;
 class TDzvEncoding;
 class TLookupCache;
 class TProtection;
@@ -115,6 +121,9 @@ using TSubtotalLabelProc = std::function<void(int32_t row, int32_t col, const pl
                                               const TCellValue& value, plat::UString& label)>;
 using TSubtotalFormatProc = std::function<TDzvFormat(const TDzvFormat& format, const TCellValue& value)>;
 using TGrandTotalFormatProc = std::function<TDzvFormat(const TDzvFormat& format)>;
+
+// The panes of a sheet window, numbered as the PANE record numbers them.
+enum class TPanePosition : int32_t { LowerRight = 0, UpperRight = 1, LowerLeft = 2, UpperLeft = 3 };
 
 // The file formats of opening and saving.
 enum class TFileFormats : int32_t { Automatic = 0, Xls = 1, Text = 2, Pxl = 3, Xlsx = 4, Xlsm = 5 };

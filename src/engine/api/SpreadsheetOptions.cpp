@@ -309,9 +309,5 @@ int32_t TDzvSpreadsheet::GetTableCount() {
 int32_t TDzvSpreadsheet::GetSheetTableCount() {
   return static_cast<int32_t>(XlsxSheetTables(CheckedSheet()).size());
 }
-int32_t TDzvSpreadsheet::GetCustomDataStorageCount() {
-  CheckActiveSheet();
-  return 0;
-}
 
 }  // namespace dzv

@@ -188,12 +188,12 @@ void TDzvSpreadsheet::SaveCore(plat::TStream& stream, TFileFormats format, char1
       options.RowColSizePercent = GetScreenScaling();
       options.RowColSizeFactor1 = GetRowColSizeFactor1();
       options.RowColSizeFactor2 = GetRowColSizeFactor2();
-      // A set the file did not bring is written empty: the workbook object
-      // holds no document properties of its own to build one from yet.
+      // A set the file did not bring is built from the document properties
+      // (those of the compound file an .xls came from).
       std::unique_ptr<TCoreFileProps> core;
       std::unique_ptr<TExtendedFileProps> extended;
-      if (!fileProps_->CoreProps) core = std::make_unique<TCoreFileProps>();
-      if (!fileProps_->ExtendedProps) extended = std::make_unique<TExtendedFileProps>();
+      if (!fileProps_->CoreProps) core = GetCoreFileProps(*owners_);
+      if (!fileProps_->ExtendedProps) extended = GetExtendedFileProps(*owners_);
       options.CoreProps = core ? core.get() : fileProps_->CoreProps.get();
       options.ExtendedProps = extended ? extended.get() : fileProps_->ExtendedProps.get();
       options.CustomProps = fileProps_->CustomProps.get();

@@ -17,11 +17,12 @@ namespace dzv {
 
 namespace spreadsheet_vba_project {
 namespace {
-
 constexpr char16_t kVbaStoragePath[] = u"\0Root Entry\0_VBA_PROJECT_CUR";
+}  // namespace
+}  // namespace spreadsheet_vba_project
 
-// The compound file without the workbook stream and the named entries.
-plat::TBytes ContainerWithout(const plat::TBytes& container, const std::vector<plat::UString>& names) {
+plat::TBytes TDzvSpreadsheet::KeptContainerWithout(const plat::TBytes& container,
+                                                   const std::vector<plat::UString>& names) {
   plat::TMemoryStream source(container);
   TOle2File ole(source);
   plat::TMemoryStream kept;
@@ -29,9 +30,6 @@ plat::TBytes ContainerWithout(const plat::TBytes& container, const std::vector<p
   ole.FinishWrite();
   return std::move(kept.Bytes());
 }
-
-}  // namespace
-}  // namespace spreadsheet_vba_project
 
 bool TDzvSpreadsheet::HasMacros() {
   CheckActiveSheet();
@@ -64,7 +62,7 @@ void TDzvSpreadsheet::RemoveMacros() {
   model_->Globals->SetHasMacros(false);
   macroProject_.clear();
   if (!keptContainer_.empty())
-    keptContainer_ = spreadsheet_vba_project::ContainerWithout(keptContainer_, {u"_VBA_PROJECT_CUR", u"_VBA_PROJECT"});
+    keptContainer_ = KeptContainerWithout(keptContainer_, {u"_VBA_PROJECT_CUR", u"_VBA_PROJECT"});
 }
 
 bool TDzvSpreadsheet::HasUserNamesStream() {
@@ -82,7 +80,7 @@ bool TDzvSpreadsheet::HasUserNamesStream() {
 void TDzvSpreadsheet::RemoveSharedWorkbookStreams() {
   CheckActiveSheet();
   if (!keptContainer_.empty())
-    keptContainer_ = spreadsheet_vba_project::ContainerWithout(keptContainer_, {u"User Names", u"Revision Log"});
+    keptContainer_ = KeptContainerWithout(keptContainer_, {u"User Names", u"Revision Log"});
 }
 
 bool TDzvSpreadsheet::HasWebExtensionTaskPanes() {

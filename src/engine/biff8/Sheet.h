@@ -298,8 +298,11 @@ class TSheet : public TBaseSection {
   TXlsCellRange GetAutoFilterRange(int32_t sheetIndex) const;
   // No columns removes the autofilter.
   void SetAutoFilter(int32_t sheetIndex, int32_t row, int32_t firstCol, int32_t lastCol);
-  // The same over a whole range (0-based), its first row the header row.
-  void SetAutoFilterRange(int32_t sheetIndex, const TXlsCellRange& range);
+  // The same over a whole range (0-based), its first row the header row;
+  // the drop-downs over the given spans, else one per column and merged
+  // area of the header row.
+  void SetAutoFilterRange(int32_t sheetIndex, const TXlsCellRange& range,
+                          const std::vector<TDrawing::TColumnSpan>* spans = nullptr);
   // After a row or column operation over area: a filter whose name no longer
   // gives a range goes; with reapply, an area over the filter's columns and
   // its header row sets it again.

@@ -50,7 +50,8 @@ void TSheet::SetAutoFilter(int32_t sheetIndex, int32_t row, int32_t firstCol, in
   SetAutoFilterRange(sheetIndex, TXlsCellRange::Create(row, firstCol, row, lastCol));
 }
 
-void TSheet::SetAutoFilterRange(int32_t sheetIndex, const TXlsCellRange& range) {
+void TSheet::SetAutoFilterRange(int32_t sheetIndex, const TXlsCellRange& range,
+                                const std::vector<TDrawing::TColumnSpan>* spans) {
   if (range.Right < range.Left) {
     RemoveAutoFilter();
     return;
@@ -58,7 +59,8 @@ void TSheet::SetAutoFilterRange(int32_t sheetIndex, const TXlsCellRange& range) 
   SortAndFilter.AutoFilter.ArrowCount = range.Right - range.Left + 1;
   if (Drawing) {
     Drawing->RemoveAutoFilter();
-    Drawing->AddAutoFilterButtons(range.Top, AutoFilterButtonSpans(range.Top, range.Left, range.Right), *this);
+    Drawing->AddAutoFilterButtons(range.Top, spans ? *spans : AutoFilterButtonSpans(range.Top, range.Left, range.Right),
+                                  *this);
   }
   if (Globals == nullptr) return;
   std::vector<TTokenPtr> tokens;

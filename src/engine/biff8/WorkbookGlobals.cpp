@@ -24,6 +24,7 @@
 #include "engine/formulas/FormulaWorkbook.h"
 #include "engine/xlsx/XlsxPivots.h"
 #include "engine/xlsx/XlsxTableCache.h"
+#include "engine/xlsx/XlsxXmlMaps.h"
 
 namespace dzv {
 
@@ -115,6 +116,7 @@ TDrawingColor TGlobalsFormatTables::GetColorTheme(TThemeColor theme) {
 TWorkbookGlobals::TWorkbookGlobals(IWorkbookApi* workbook)
     : Workbook(workbook),
       tableNames_(std::make_unique<TXlsxTableCache>()),
+      xmlMap_(std::make_unique<TXmlMap>()),
       pivotCaches_(std::make_unique<TXlsxPivotCacheList>()) {
   std::unique_ptr<TThemeRecord> standard;
   if (TThemeRecord::TryGetStandardTheme(kOfficeThemeVersion, standard))
@@ -486,6 +488,8 @@ void TWorkbookGlobals::TakeOverFrom(TWorkbookGlobals& other) {
   std::swap(CodePage, other.CodePage);
   std::swap(Country, other.Country);
   std::swap(XlsxKeptPackage, other.XlsxKeptPackage);
+  std::swap(XlsxConnectionsXml, other.XlsxConnectionsXml);
+  std::swap(xmlMap_, other.xmlMap_);
   Windows.Clear();
   while (other.Windows.Count() > 0) Windows.Add(other.Windows.Extract(0));
 

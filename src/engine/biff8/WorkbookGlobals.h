@@ -53,6 +53,7 @@
 namespace dzv {
 
 class TXlsxTableCache;
+class TXmlMap;
 class TXlsxPivotCacheList;
 struct TXlsxPackageParts;
 
@@ -176,6 +177,12 @@ class TWorkbookGlobals final : public TBaseSection, public ICellTableGlobals {
   std::shared_ptr<TXlsxPackageParts> XlsxKeptPackage;
   plat::UString XlsxFileVersion;
   plat::UString XlsxFileSharing;
+  // The connections part of a package as the text of its root element
+  // (empty: no connections), and the XML maps (always there, maybe empty;
+  // xlsx/XlsxDataConnections.h, xlsx/XlsxXmlMaps.h).
+  plat::UString XlsxConnectionsXml;
+  TXmlMap& XmlMap() { return *xmlMap_; }
+  const TXmlMap& XmlMap() const { return *xmlMap_; }
   // The pivot caches of an .xlsx package: the main list (the workbook's
   // pivotCaches and the caches the timelines keep), where pivot tables
   // find theirs, and the lists of the 2010 and 2013 extensions (null until
@@ -314,6 +321,7 @@ class TWorkbookGlobals final : public TBaseSection, public ICellTableGlobals {
 
  private:
   std::unique_ptr<TXlsxTableCache> tableNames_;
+  std::unique_ptr<TXmlMap> xmlMap_;
   std::unique_ptr<TXlsxPivotCacheList> pivotCaches_;
   TWindow1Record& FirstWindow() const;
   // The main, x14 and x15 pivot cache lists that exist.

@@ -9,6 +9,7 @@
 namespace dzv {
 
 namespace {
+constexpr int32_t kMsgDuplicateCustomId = 94;
 constexpr int32_t kMsgInvalidCustomId = 95;
 
 const char16_t* ValueElement(int32_t type) {
@@ -32,19 +33,24 @@ bool TCustomFileProps::TNoCase::operator()(const plat::UString& a, const plat::U
 }
 
 void TCustomFileProps::Put(TDocumentCustomProperty property) {
-  byId_[TIdAndFmtId(property.PropertySetId, property.PropertyId)] = property;
+  byId_.erase(TIdAndFmtId(property.PropertySetId, property.PropertyId));
+  Append(std::move(property));
+}
+
+void TCustomFileProps::Append(TDocumentCustomProperty property) {
+  byId_.emplace(TIdAndFmtId(property.PropertySetId, property.PropertyId), property);
   byName_[property.Name] = std::move(property);
 }
 
 void TCustomFileProps::Add(const plat::UString& name, const plat::UString& fmtId, const plat::UString& value,
                            int32_t type, const plat::UString& linkTarget, int32_t propId) {
-  Put(TDocumentCustomProperty::Create(name, FmtIdOrDefault(fmtId), propId, value, linkTarget, type));
+  Append(TDocumentCustomProperty::Create(name, FmtIdOrDefault(fmtId), propId, value, linkTarget, type));
 }
 
 void TCustomFileProps::AddWithVtName(const plat::UString& name, const plat::UString& fmtId,
                                      const plat::UString& vtName, const plat::UString& value, int32_t type,
                                      const plat::UString& linkTarget, int32_t propId) {
-  Put(TDocumentCustomProperty::Create(name, FmtIdOrDefault(fmtId), propId, value, linkTarget, type, vtName));
+  Append(TDocumentCustomProperty::Create(name, FmtIdOrDefault(fmtId), propId, value, linkTarget, type, vtName));
 }
 
 void TCustomFileProps::SetProperty(const plat::UString& name, int32_t type, int32_t propId,
@@ -82,8 +88,13 @@ std::vector<plat::UString> TCustomFileProps::GetNames() const {
 }
 
 void TCustomFileProps::WriteXml(TOpenXmlWriter& writer) const {
-  for (const TDocumentCustomProperty& p : GetSorted()) {
+  const TDocumentCustomProperty* previous = nullptr;
+  const std::vector<TDocumentCustomProperty> sorted = GetSorted();
+  for (const TDocumentCustomProperty& p : sorted) {
     if (p.PropertyId < 2) DzvRaiseXlsError(kMsgInvalidCustomId, {p.PropertyId, p.Name});
+    if (previous && previous->PropertyId == p.PropertyId && previous->PropertySetId == p.PropertySetId)
+      DzvRaiseXlsError(kMsgDuplicateCustomId, {p.PropertyId});
+    previous = &p;
     writer.WriteStartElement(u"property");
     if (!p.Name.empty()) writer.WriteAttribute(u"name", p.Name);
     writer.WriteAttributeInt(u"pid", p.PropertyId);

@@ -64,18 +64,23 @@ class TCustomFileProps : public TDudoZovObject {
   std::vector<plat::UString> GetNames() const;
   bool HasProperties() const { return !byId_.empty(); }
   // The property elements; the enclosing Properties element is the caller's.
-  // An id below 2 raises xls message 95.
+  // An id below 2 raises xls message 95, two properties with the same id
+  // and format id xls message 94.
   void WriteXml(TOpenXmlWriter& writer) const;
 
  private:
   struct TNoCase {
     bool operator()(const plat::UString& a, const plat::UString& b) const;
   };
+  // Replaces what the id and the name held.
   void Put(TDocumentCustomProperty property);
+  // As read from a file: a property whose id and format id another already
+  // has is kept beside it, so that writing reports the clash (message 94).
+  void Append(TDocumentCustomProperty property);
 
   // TDocumentCustomProperty keeps the value in Text1, the link target in
   // Text2 and the value element name in Text3.
-  std::map<TIdAndFmtId, TDocumentCustomProperty> byId_;
+  std::multimap<TIdAndFmtId, TDocumentCustomProperty> byId_;
   std::map<plat::UString, TDocumentCustomProperty, TNoCase> byName_;
 };
 

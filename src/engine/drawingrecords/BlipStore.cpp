@@ -38,9 +38,9 @@ int16_t FitOr(int64_t v, int16_t fallback) {
                                                                                              : static_cast<int16_t>(v);
 }
 
-// Writes a metafile from the metafile header at start: a placeable header
-// first when asked, then the metafile, inflated when it is compressed.
-void WriteMetafile(const plat::TBytes& data, int64_t start, plat::TStream& stream, bool placeable) {
+}  // namespace
+
+void WriteBlipMetafile(const plat::TBytes& data, int64_t start, plat::TStream& stream, bool placeable) {
   const int64_t cbSize = static_cast<int64_t>(BytesGetUInt32(data, start));
   if (placeable) {
     TWmfHeader h;
@@ -57,8 +57,6 @@ void WriteMetafile(const plat::TBytes& data, int64_t start, plat::TStream& strea
   else
     WriteRange(stream, data, start + kMetafileHeaderSize);
 }
-
-}  // namespace
 
 const TBlipKind& BlipKindOf(int32_t imageType) {
   return imageType >= 0 && imageType < 5 ? kKinds[imageType] : kOtherKind;
@@ -258,8 +256,8 @@ TXlsImgType TEscherBSERecord::SaveGraphicToStream(plat::TStream& stream) const {
       WriteRange(stream, Data, start);
       break;
     }
-    case TXlsImgType::Wmf: WriteMetafile(Data, start, stream, true); break;
-    case TXlsImgType::Emf: WriteMetafile(Data, start, stream, false); break;
+    case TXlsImgType::Wmf: WriteBlipMetafile(Data, start, stream, true); break;
+    case TXlsImgType::Emf: WriteBlipMetafile(Data, start, stream, false); break;
     default: WriteRange(stream, Data, start); break;
   }
   return type;

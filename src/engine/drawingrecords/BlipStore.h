@@ -35,6 +35,11 @@ struct TWmfHeader {
   plat::TBytes Bytes() const;
 };
 
+// Writes the metafile whose metafile header begins at start: a placeable
+// header first when asked, then the metafile, inflated when it is
+// compressed. Bytes too short for the header raise ERangeError.
+void WriteBlipMetafile(const plat::TBytes& data, int64_t start, plat::TStream& stream, bool placeable);
+
 class TEscherBSERecord;
 
 // BStoreContainer: its children are the FBSE records.

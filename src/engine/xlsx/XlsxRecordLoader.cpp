@@ -65,7 +65,9 @@
 #include "engine/xlsx/XlsxExternalLinks.h"
 #include "engine/xlsx/XlsxFillReaderWriter.h"
 #include "engine/xlsx/XlsxFontReaderWriter.h"
+#include "engine/xlsx/XlsxDataConnections.h"
 #include "engine/xlsx/XlsxPivots.h"
+#include "engine/xlsx/XlsxXmlMaps.h"
 #include "engine/xlsx/XlsxReaderTags.h"
 #include "engine/xlsx/XlsxShared.h"
 #include "engine/xlsx/XlsxSheetFrame.h"
@@ -318,6 +320,10 @@ bool TXlsxRecordLoader::Load() {
   ParseDefinedNames();
   ReadStyles();
   if (sheets_.empty()) RaiseInvalid();
+  if (book_) {
+    ReadXlsxConnectionsPart(reader_, *book_->Globals);
+    ReadXlsxXmlMapsPart(reader_, *book_->Globals);
+  }
   ReadSharedStrings();
   if (virtualReader_)
     ReadSheetsVirtual();

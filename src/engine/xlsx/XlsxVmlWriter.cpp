@@ -526,7 +526,9 @@ std::string XmlEscapedUtf8(plat::UStringView text) {
   return out;
 }
 
-plat::UString XlsxObjectFormulaText(plat::UString text) {
+// Kept out of line: inlined into FormulaText, GCC 12 takes the moved-in
+// text for uninitialised in some compilation batches (-Wmaybe-uninitialized).
+[[gnu::noinline]] plat::UString XlsxObjectFormulaText(plat::UString text) {
   if (plat::UStringView(text).starts_with(u'=')) return text.substr(1);
   return text;
 }

@@ -61,11 +61,13 @@
 #include "engine/xlsx/XlsxFontReaderWriter.h"
 #include "engine/xlsx/XlsxShared.h"
 #include "engine/xlsx/XlsxSheetFrame.h"
+#include "engine/xlsx/XlsxDataConnections.h"
 #include "engine/xlsx/XlsxPivots.h"
 #include "engine/xlsx/XlsxRootParts.h"
 #include "engine/xlsx/XlsxSheetParts.h"
 #include "engine/xlsx/XlsxSlicers.h"
 #include "engine/xlsx/XlsxTheme.h"
+#include "engine/xlsx/XlsxXmlMaps.h"
 #include "platform/rtl/Stream.h"
 
 namespace dzv {
@@ -129,6 +131,10 @@ class TXlsxWriter {
     WriteTheme(n + 3);
     WriteStyles(n + 2);
     WriteXlsxExternalLinks(w_, g_.References, n);
+    // The connections and XML maps after the pivot caches' numbers.
+    const int32_t afterPivots = PivotRelBase() + g_.GetPivotCacheCount();
+    WriteXlsxConnectionsPart(w_, g_, afterPivots + 1);
+    WriteXlsxXmlMapsPart(w_, g_, afterPivots + 2);
     WriteKeptParts(n);
     WriteCoreProperties();
     WriteAppProperties();

@@ -6,9 +6,10 @@ docProps/custom.xml by hand (openpyxl here does not write it): properties with
 pids 5 and 3 (given in that order), a number, an integer, a boolean, a date, a
 vt:decimal kept by its element name and one with a link target.
 
-    /usr/bin/python3 make_props_workbook.py FOLDER [--pid1]
+    /usr/bin/python3 make_props_workbook.py FOLDER [--pid1 | --same-pid]
 
-With --pid1 the file is pid1.xlsx and the text property has pid 1. A copy of
+With --pid1 the file is pid1.xlsx and the text property has pid 1; with
+--same-pid it is same-pid.xlsx and the text property has pid 5, the boolean's. A copy of
 props.xlsx is committed, a seed of the xlsx_workbook fuzz target.
 """
 
@@ -36,6 +37,7 @@ xmlns:vt="http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes">
 def main():
     folder = sys.argv[1]
     pid1 = '--pid1' in sys.argv[2:]
+    same_pid = '--same-pid' in sys.argv[2:]
     book = openpyxl.Workbook()
     ws = book.active
     ws.title = 'First'
@@ -56,7 +58,7 @@ def main():
     p.modified = datetime.datetime(2021, 6, 7, 8, 9, 10)
     plain = os.path.join(folder, 'props-plain.xlsx')
     book.save(plain)
-    target = os.path.join(folder, 'pid1.xlsx' if pid1 else 'props.xlsx')
+    target = os.path.join(folder, 'pid1.xlsx' if pid1 else 'same-pid.xlsx' if same_pid else 'props.xlsx')
     with zipfile.ZipFile(plain) as src, zipfile.ZipFile(target, 'w', zipfile.ZIP_DEFLATED) as dst:
         for item in src.infolist():
             data = src.read(item.filename)
@@ -70,7 +72,7 @@ def main():
             elif item.filename == 'docProps/app.xml':
                 data = data.replace(b'</Properties>', b'<Company>Acme</Company><Manager>Carl</Manager></Properties>')
             dst.writestr(item, data)
-        dst.writestr('docProps/custom.xml', CUSTOM.replace('TEXTPID', '1' if pid1 else '3'))
+        dst.writestr('docProps/custom.xml', CUSTOM.replace('TEXTPID', '1' if pid1 else '5' if same_pid else '3'))
     os.remove(plain)
 
 
