@@ -326,7 +326,8 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   void NoteTouched(int32_t from, int32_t to);
   std::vector<std::pair<int32_t, int32_t>> touched_;
   bool touchedUnknown_ = true;
-  std::vector<plat::TFont> lineEndFonts_;
+  // The measuring font each line ended with (pooled, see PooledFont).
+  std::vector<const plat::TFont*> lineEndFonts_;
   int32_t layoutAvailable_ = -1, layoutTop_ = -1, layoutLeft_ = -1, layoutClient_ = -1, layoutTab_ = -1;
   double layoutDpi_ = 0;
   TFont layoutFont_;
@@ -359,24 +360,28 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   // What layout needs of one element, measured once and kept while the
   // element's text, font and baseline stay as they were: the font's sample
   // height, raise, drop and descent, and for a run its words' lengths and
-  // widths. The same numbers MeasureElement and TextDescent give.
+  // widths. The same numbers MeasureElement and TextDescent give. A run's
+  // text is known by its length and digest, not held again: every element
+  // of a long document has metrics.
   struct TElementMetrics {
-    UString text;
+    uint64_t textDigest = 0;
     // The element's font as measured (ToPlatFont of it), held once for all
     // elements in that font (see PooledFont).
     const plat::TFont* measureFont = nullptr;
-    TTextBaseLine baseline = TTextBaseLine::tbRegular;
-    bool mergeField = false;
-    int32_t height = 0, raise = 0, drop = 0, descent = 0;
-    uint64_t pass = 0;  // the layout pass that last found them valid
     // Each word's start in the display text and its width, and after the
     // last word one entry more whose start is the text's length: one block
     // of the size it needs, as every element of a long document has one.
     struct TWord {
       int32_t start = 0, width = 0;
     };
-    std::vector<TWord> words;
-    int32_t WordCount() const { return words.empty() ? 0 : static_cast<int32_t>(words.size()) - 1; }
+    std::unique_ptr<TWord[]> words;
+    uint32_t pass = 0;  // the layout pass that last found them valid
+    int32_t textLength = 0;
+    int32_t height = 0, raise = 0, drop = 0, descent = 0;
+    int32_t wordEntries = 0;  // words and the entry after them; 0 for no text
+    uint8_t baseline = 0;     // a TTextBaseLine
+    bool mergeField = false;
+    int32_t WordCount() const { return wordEntries == 0 ? 0 : wordEntries - 1; }
     int32_t WordStart(int32_t k) const { return words[static_cast<size_t>(k)].start; }
     int32_t WordWidth(int32_t k) const { return words[static_cast<size_t>(k)].width; }
     int32_t WordLength(int32_t k) const { return WordStart(k + 1) - WordStart(k); }
@@ -418,7 +423,7 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   const plat::TFont* PooledFont(const plat::TFont& font);
   std::unordered_multimap<size_t, std::unique_ptr<const plat::TFont>> fontPool_;  // by hash
   const plat::TFont* lastPooled_ = nullptr;
-  uint64_t layoutPass_ = 1;
+  uint32_t layoutPass_ = 1;
   bool inLayoutPass_ = false;
   TElementMetrics defaultMetrics_;
   EditorScroller scroller_;

@@ -66,7 +66,7 @@ void TDvxRichEditor::FullLayout(int32_t available, int32_t& bottom, int32_t& wid
   while (index < count) {
     const TLineResult line = MeasureLine(0, y, index, words, available);
     lines_.push_back({index, words, y, line});
-    lineEndFonts_.push_back(measureFont_);
+    lineEndFonts_.push_back(PooledFont(measureFont_));
     y += line.Height;
     widest = std::max(widest, line.Width);
     lastHeight = line.Height;
@@ -288,7 +288,7 @@ bool TDvxRichEditor::IncrementalLayout(int32_t available, int32_t& bottom, int32
   // The lines laid out again replace lines [L, k) of the last pass in
   // place; the lines from k on are moved.
   std::vector<TLineEntry> fresh;
-  std::vector<plat::TFont> freshFonts;
+  std::vector<const plat::TFont*> freshFonts;
   std::vector<plat::TPoint> seen;
   const auto oldFirst = lines_.begin() + static_cast<std::ptrdiff_t>(L);
   int32_t y = oldFirst->y, index = oldFirst->index, words = oldFirst->words;
@@ -336,7 +336,7 @@ bool TDvxRichEditor::IncrementalLayout(int32_t available, int32_t& bottom, int32
         } else {
           lines_.insert(k, fresh.size() - replaced, TLineEntry{});
           lineEndFonts_.insert(lineEndFonts_.begin() + static_cast<std::ptrdiff_t>(kept), fresh.size() - replaced,
-                               plat::TFont{});
+                               nullptr);
         }
         std::move(fresh.begin(), fresh.end(), lines_.begin() + static_cast<std::ptrdiff_t>(L));
         std::move(freshFonts.begin(), freshFonts.end(), lineEndFonts_.begin() + static_cast<std::ptrdiff_t>(L));
@@ -359,7 +359,7 @@ bool TDvxRichEditor::IncrementalLayout(int32_t available, int32_t& bottom, int32
         lineGone(last);
         last.line = MeasureLine(0, last.y, last.index, last.words, available);
         lineCame(last);
-        lineEndFonts_.back() = measureFont_;
+        lineEndFonts_.back() = PooledFont(measureFont_);
         for (int32_t i = std::max(last.index, relaidTo_); i < count; ++i) {
           const TREElement* e = ElementAt(i);
           keys[static_cast<size_t>(i)] = {e->Serial(), LayoutDigest(e)};
@@ -383,7 +383,7 @@ bool TDvxRichEditor::IncrementalLayout(int32_t available, int32_t& bottom, int32
       line = MeasureLine(0, y, index, words, available);
     }
     fresh.push_back({index, words, y, line});
-    freshFonts.push_back(measureFont_);
+    freshFonts.push_back(PooledFont(measureFont_));
     y += line.Height;
     index = line.NextIndex;
     words = line.NextWords;
@@ -396,7 +396,7 @@ bool TDvxRichEditor::IncrementalLayout(int32_t available, int32_t& bottom, int32
     std::move(fresh.begin(), fresh.end(), std::back_inserter(lines_));
     std::move(freshFonts.begin(), freshFonts.end(), std::back_inserter(lineEndFonts_));
   }
-  if (converged) measureFont_ = lineEndFonts_.back();
+  if (converged) measureFont_ = *lineEndFonts_.back();
   passKeys_ = std::move(keys);
   if (widestGone) CountWidest();
   widest = widest_;
