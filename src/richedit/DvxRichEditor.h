@@ -387,6 +387,9 @@ class TDvxRichEditor : public TDvxRichEditorBase {
     int32_t WordLength(int32_t k) const { return WordStart(k + 1) - WordStart(k); }
   };
   const TElementMetrics& MetricsOf(const TREElement* element);
+  // The metrics of elements that are all gone are dropped at once, not
+  // held beside those of the elements that take their place.
+  void AllElementsGone() override { metrics_.clear(); }
   // A layout pass, for as long as it lives: the elements cannot change
   // during it, so each one's metrics are validated against its text once a
   // pass, not at every line. It drops the metrics of elements that are gone,
