@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -370,21 +371,30 @@ class TDvxRichEditor : public TDvxRichEditorBase {
     const plat::TFont* measureFont = nullptr;
     // Each word's start in the display text and its width, and after the
     // last word one entry more whose start is the text's length: one block
-    // of the size it needs, as every element of a long document has one.
-    struct TWord {
-      int32_t start = 0, width = 0;
-    };
-    std::unique_ptr<TWord[]> words;
+    // of the size it needs, as every element of a long document has one,
+    // in 16 bits a value where all of them fit (nearly always), else 32.
+    std::unique_ptr<unsigned char[]> words;
     uint32_t pass = 0;  // the layout pass that last found them valid
     int32_t textLength = 0;
     int32_t height = 0, raise = 0, drop = 0, descent = 0;
     int32_t wordEntries = 0;  // words and the entry after them; 0 for no text
     uint8_t baseline = 0;     // a TTextBaseLine
     bool mergeField = false;
+    bool wideWords = false;
     int32_t WordCount() const { return wordEntries == 0 ? 0 : wordEntries - 1; }
-    int32_t WordStart(int32_t k) const { return words[static_cast<size_t>(k)].start; }
-    int32_t WordWidth(int32_t k) const { return words[static_cast<size_t>(k)].width; }
+    int32_t WordStart(int32_t k) const { return WordValue(2 * static_cast<size_t>(k)); }
+    int32_t WordWidth(int32_t k) const { return WordValue(2 * static_cast<size_t>(k) + 1); }
     int32_t WordLength(int32_t k) const { return WordStart(k + 1) - WordStart(k); }
+    int32_t WordValue(size_t at) const {
+      if (wideWords) {
+        int32_t v;
+        std::memcpy(&v, words.get() + at * sizeof v, sizeof v);
+        return v;
+      }
+      uint16_t v;
+      std::memcpy(&v, words.get() + at * sizeof v, sizeof v);
+      return v;
+    }
   };
   const TElementMetrics& MetricsOf(const TREElement* element);
   // The metrics of elements that are all gone are dropped at once, not

@@ -2,6 +2,7 @@
 // positions and line heights, all through the control's text measurer.
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -38,15 +39,27 @@ const TDvxRichEditor::TElementMetrics& TDvxRichEditor::MetricsOf(const TREElemen
     m->mergeField = !element->MergeRef().empty();
     const UString display = element->DisplayText();
     const std::vector<UStringView> words = SplitLayoutWords(display);
-    auto measured = std::make_unique<TElementMetrics::TWord[]>(words.size() + 1);
+    std::vector<int32_t> values;
+    values.reserve(2 * (words.size() + 1));
     int32_t start = 0;
-    size_t k = 0;
     for (UStringView word : words) {
-      measured[k++] = {start, RoundInt(Measurer()->TextExtent(measureFont_, word).Width)};
+      values.push_back(start);
+      values.push_back(RoundInt(Measurer()->TextExtent(measureFont_, word).Width));
       start += static_cast<int32_t>(word.size());
     }
-    measured[k] = {start, 0};
-    m->words = std::move(measured);
+    values.push_back(start);
+    values.push_back(0);
+    m->wideWords = std::any_of(values.begin(), values.end(), [](int32_t v) { return v < 0 || v > 0xFFFF; });
+    const size_t size = m->wideWords ? sizeof(int32_t) : sizeof(uint16_t);
+    m->words = std::make_unique_for_overwrite<unsigned char[]>(values.size() * size);
+    for (size_t k = 0; k < values.size(); ++k) {
+      if (m->wideWords) {
+        std::memcpy(m->words.get() + k * size, &values[k], size);
+      } else {
+        const auto v = static_cast<uint16_t>(values[k]);
+        std::memcpy(m->words.get() + k * size, &v, size);
+      }
+    }
     m->wordEntries = static_cast<int32_t>(words.size() + 1);
   }
   return *m;
