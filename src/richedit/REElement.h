@@ -23,8 +23,9 @@ namespace richedit {
 using plat::UString;
 using plat::UStringView;
 
-enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
-enum class TTextBaseLine { tbRegular, tbSubscript, tbSuperScript };
+// One byte each: every element holds them.
+enum class TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
+enum class TTextBaseLine : uint8_t { tbRegular, tbSubscript, tbSuperScript };
 enum class TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame, psUserStyle, psAlternate };
 enum class TBulletType { btCircle, btSquare, btArrow, btTick, btStar, btNumber, btChar, btCustom, btNone };
 
@@ -121,11 +122,12 @@ class TREElement {
   int32_t FontSize() const;
   void SetFontSize(int32_t v) { Font.Size = static_cast<float>(v); }
 
-  // Published
+  // Published (in an order that leaves no holes: a long document holds
+  // the element, and its undo copy, a million times over)
   TAlignment Alignment = TAlignment::taLeftJustify;
   TTextBaseLine Baseline = TTextBaseLine::tbRegular;
-  int32_t BulletIndent = 0;
   bool Highlight = false;
+  int32_t BulletIndent = 0;
   TFont Font;
   UString Text;
   int32_t Indent = 0;
