@@ -369,17 +369,21 @@ bool TDvxRichEditor::IncrementalLayout(int32_t available, int32_t& bottom, int32
         break;
       }
     }
-    clearTo(index + 64);
+    // Elements are cleared a few ahead of the line (most lines hold fewer);
+    // a line that reaches further is measured again.
+    constexpr int32_t kClearAhead = 16;
+    clearTo(index + kClearAhead);
     // What the line may move (it adds indents to positions it finds).
+    const TElementList& list = Elements();
     seen.clear();
-    for (int32_t i = index; i < clearedTo; ++i) seen.push_back(ElementAt(i)->XY);
+    for (int32_t i = index; i < clearedTo; ++i) seen.push_back(list[static_cast<size_t>(i)]->XY);
     TLineResult line = MeasureLine(0, y, index, words, available);
     if (clearedTo < count && line.NextIndex >= clearedTo) {
       // The line reached elements not cleared yet: clear them and measure
       // it again from where it started.
       for (int32_t i = index; i < index + static_cast<int32_t>(seen.size()); ++i)
-        ElementAt(i)->XY = seen[static_cast<size_t>(i - index)];
-      clearTo(line.NextIndex + 64);
+        list[static_cast<size_t>(i)]->XY = seen[static_cast<size_t>(i - index)];
+      clearTo(line.NextIndex + kClearAhead);
       line = MeasureLine(0, y, index, words, available);
     }
     fresh.push_back({index, words, y, line});
