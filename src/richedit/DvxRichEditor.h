@@ -288,12 +288,13 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   };
   // What layout saw of one element: the element (by serial, as an address
   // may be a new element's by now) and a digest of everything of it that
-  // lines depend on; and where the pass put it.
+  // lines depend on, folded into one word (a record holds one for every
+  // element, and an edit moves those after it); and where the pass put it.
   struct TLayoutKey {
-    uint64_t serial = 0;
-    uint64_t digest = 0;
+    uint64_t value = 0;
     bool operator==(const TLayoutKey&) const = default;
   };
+  static TLayoutKey LayoutKeyOf(const TREElement* e);
   // Lays out every line; returns the bottom and the widest line.
   void FullLayout(int32_t available, int32_t& bottom, int32_t& widest);
   // Lays out from the paragraph of the first changed element to the first

@@ -52,6 +52,19 @@ uint64_t TDvxRichEditor::LayoutDigest(const TREElement* e) {
   return h;
 }
 
+TDvxRichEditor::TLayoutKey TDvxRichEditor::LayoutKeyOf(const TREElement* e) {
+  // Each word mixed through a 64-bit finalizer before the two are joined,
+  // so that neither can make up for the other.
+  auto finish = [](uint64_t v) {
+    v ^= v >> 33;
+    v *= 0xFF51AFD7ED558CCDull;
+    v ^= v >> 33;
+    v *= 0xC4CEB9FE1A85EC53ull;
+    return v ^ (v >> 33);
+  };
+  return {finish(finish(e->Serial()) ^ std::rotl(LayoutDigest(e), 23))};
+}
+
 void TDvxRichEditor::FullLayout(int32_t available, int32_t& bottom, int32_t& widest) {
   for (const auto& e : Elements()) {
     e->XY = {};
@@ -126,13 +139,13 @@ void TDvxRichEditor::RecordLayout(int32_t available) {
   passXY_.clear();
   for (int32_t i = from; i < to; ++i) {
     const TREElement* e = ElementAt(i);
-    layoutKeys_[static_cast<size_t>(i)] = {e->Serial(), LayoutDigest(e)};
+    layoutKeys_[static_cast<size_t>(i)] = LayoutKeyOf(e);
     layoutXY_[static_cast<size_t>(i)] = e->XY;
   }
   if (VerifyLayout)
     for (int32_t i = 0; i < count; ++i) {
       const TREElement* e = ElementAt(i);
-      if (!(layoutKeys_[static_cast<size_t>(i)] == TLayoutKey{e->Serial(), LayoutDigest(e)}) ||
+      if (!(layoutKeys_[static_cast<size_t>(i)] == LayoutKeyOf(e)) ||
           layoutXY_[static_cast<size_t>(i)] != e->XY) {
         std::fprintf(stderr, "layout record differs from the elements at %d\n", i);
         std::abort();
@@ -171,7 +184,7 @@ bool TDvxRichEditor::ReportedChangedRun(size_t& d, size_t& s) {
       if (i >= lo && i < hi) continue;
       const int32_t j = i < lo ? i : i - r.Delta;
       const TREElement* e = ElementAt(i);
-      if (j >= 0 && j < oldN && layoutKeys_[static_cast<size_t>(j)] == TLayoutKey{e->Serial(), LayoutDigest(e)})
+      if (j >= 0 && j < oldN && layoutKeys_[static_cast<size_t>(j)] == LayoutKeyOf(e))
         continue;
       first = any ? std::min(first, i) : i;
       end = any ? std::max(end, i + 1) : i + 1;
@@ -207,7 +220,7 @@ bool TDvxRichEditor::IncrementalLayout(int32_t available, int32_t& bottom, int32
     keys.resize(newN);
     for (size_t i = 0; i < newN; ++i) {
       const TREElement* e = ElementAt(static_cast<int32_t>(i));
-      keys[i] = {e->Serial(), LayoutDigest(e)};
+      keys[i] = LayoutKeyOf(e);
     }
     const size_t limit = std::min(oldN, newN);
     while (d < limit && keys[d] == layoutKeys_[d]) ++d;
@@ -362,7 +375,7 @@ bool TDvxRichEditor::IncrementalLayout(int32_t available, int32_t& bottom, int32
         lineEndFonts_.back() = PooledFont(measureFont_);
         for (int32_t i = std::max(last.index, relaidTo_); i < count; ++i) {
           const TREElement* e = ElementAt(i);
-          keys[static_cast<size_t>(i)] = {e->Serial(), LayoutDigest(e)};
+          keys[static_cast<size_t>(i)] = LayoutKeyOf(e);
           passXY_[static_cast<size_t>(i)] = e->XY;
         }
         converged = true;
