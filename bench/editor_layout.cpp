@@ -12,10 +12,12 @@
 // into and undone, each with undo steps that share unchanged elements and
 // with whole copies of the document (as before), side by side.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -356,15 +358,26 @@ double StatusMegabytes(const char* field) {
   return 0;
 }
 
+// The bytes the heap holds now, in megabytes.
+double HeapMegabytes() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
 // A 10,000-page book opened, laid out and painted, then three caret moves
 // each with a typed key, one paste of 100 KB with its undo step and one
 // Undo: the peak memory of that, in a child process of its own so that the
-// documents of the other benchmarks do not count. args: share.
+// documents of the other benchmarks do not count; and what the heap holds
+// after each stage (the document alone, laid out, with its first undo step,
+// pasted into, after the Undo). args: share.
 void BM_BookPeakMemory(benchmark::State& state) {
   const bool share = state.range(0) != 0;
   plat::EnsureGuiApplication();
   const UString pasted = PasteText();
-  double peak = 0, grown = 0;
+  constexpr int kStages = 5;
+  static const char* const stageNames[kStages] = {"heap_doc_MB", "heap_laid_MB", "heap_step_MB", "heap_paste_MB",
+                                                  "heap_undo_MB"};
+  double peak = 0, grown = 0, stages[kStages] = {};
   for (auto _ : state) {
     int fds[2];
     if (pipe(fds) != 0) {
@@ -380,11 +393,16 @@ void BM_BookPeakMemory(benchmark::State& state) {
         std::fclose(f);
       }
       const double start = StatusMegabytes("VmRSS");
+      const double heapStart = HeapMegabytes();
+      double heap[kStages] = {};
+      auto stage = [&](int k) { heap[k] = HeapMegabytes() - heapStart; };
       TDvxRichEditorBase::ShareUndoCopies = share;
       {
         Fixture book(10000, true);
         BenchEditor& ed = book.ed;
+        stage(0);
         ed.RefreshAll();
+        stage(1);
         plat::TBitmap target;
         target.Image() = QImage(800, 1000, QImage::Format_ARGB32_Premultiplied);
         const auto length = static_cast<int32_t>(ed.PlainText().size());
@@ -395,21 +413,25 @@ void BM_BookPeakMemory(benchmark::State& state) {
           ed.InsertChar(u'x');
           plat::TCanvas canvas(target);
           ed.Paint(canvas);
+          if (k == 0) stage(2);
         }
         ed.SetCaret(length / 2);
         ed.CaretToSelection();
         ed.PushUndo();  // as a paste does
         ed.InsertMultiLineText(pasted);
+        stage(3);
         ed.Undo();
         plat::TCanvas canvas(target);
         ed.Paint(canvas);
-        double values[2] = {StatusMegabytes("VmHWM"), StatusMegabytes("VmHWM") - start};
+        stage(4);
+        double values[2 + kStages] = {StatusMegabytes("VmHWM"), StatusMegabytes("VmHWM") - start};
+        std::copy(heap, heap + kStages, values + 2);
         if (write(fds[1], values, sizeof values) != static_cast<ssize_t>(sizeof values)) _exit(2);
       }
       _exit(0);
     }
     close(fds[1]);
-    double values[2] = {0, 0};
+    double values[2 + kStages] = {};
     const bool got = read(fds[0], values, sizeof values) == static_cast<ssize_t>(sizeof values);
     close(fds[0]);
     int status = 0;
@@ -420,9 +442,11 @@ void BM_BookPeakMemory(benchmark::State& state) {
     }
     peak = values[0];
     grown = values[1];
+    std::copy(values + 2, values + 2 + kStages, stages);
   }
   state.counters["peak_MB"] = peak;
   state.counters["book_MB"] = grown;
+  for (int k = 0; k < kStages; ++k) state.counters[stageNames[k]] = stages[k];
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -287,12 +288,13 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   };
   // What layout saw of one element: the element (by serial, as an address
   // may be a new element's by now) and a digest of everything of it that
-  // lines depend on; and where the pass put it.
+  // lines depend on, folded into one word (a record holds one for every
+  // element, and an edit moves those after it); and where the pass put it.
   struct TLayoutKey {
-    uint64_t serial = 0;
-    uint64_t digest = 0;
+    uint64_t value = 0;
     bool operator==(const TLayoutKey&) const = default;
   };
+  static TLayoutKey LayoutKeyOf(const TREElement* e);
   // Lays out every line; returns the bottom and the widest line.
   void FullLayout(int32_t available, int32_t& bottom, int32_t& widest);
   // Lays out from the paragraph of the first changed element to the first
@@ -326,7 +328,8 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   void NoteTouched(int32_t from, int32_t to);
   std::vector<std::pair<int32_t, int32_t>> touched_;
   bool touchedUnknown_ = true;
-  std::vector<plat::TFont> lineEndFonts_;
+  // The measuring font each line ended with (pooled, see PooledFont).
+  std::vector<const plat::TFont*> lineEndFonts_;
   int32_t layoutAvailable_ = -1, layoutTop_ = -1, layoutLeft_ = -1, layoutClient_ = -1, layoutTab_ = -1;
   double layoutDpi_ = 0;
   TFont layoutFont_;
@@ -359,29 +362,45 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   // What layout needs of one element, measured once and kept while the
   // element's text, font and baseline stay as they were: the font's sample
   // height, raise, drop and descent, and for a run its words' lengths and
-  // widths. The same numbers MeasureElement and TextDescent give.
+  // widths. The same numbers MeasureElement and TextDescent give. A run's
+  // text is known by its length and digest, not held again: every element
+  // of a long document has metrics.
   struct TElementMetrics {
-    UString text;
+    uint64_t textDigest = 0;
     // The element's font as measured (ToPlatFont of it), held once for all
     // elements in that font (see PooledFont).
     const plat::TFont* measureFont = nullptr;
-    TTextBaseLine baseline = TTextBaseLine::tbRegular;
-    bool mergeField = false;
-    int32_t height = 0, raise = 0, drop = 0, descent = 0;
-    uint64_t pass = 0;  // the layout pass that last found them valid
     // Each word's start in the display text and its width, and after the
     // last word one entry more whose start is the text's length: one block
-    // of the size it needs, as every element of a long document has one.
-    struct TWord {
-      int32_t start = 0, width = 0;
-    };
-    std::vector<TWord> words;
-    int32_t WordCount() const { return words.empty() ? 0 : static_cast<int32_t>(words.size()) - 1; }
-    int32_t WordStart(int32_t k) const { return words[static_cast<size_t>(k)].start; }
-    int32_t WordWidth(int32_t k) const { return words[static_cast<size_t>(k)].width; }
+    // of the size it needs, as every element of a long document has one,
+    // in 16 bits a value where all of them fit (nearly always), else 32.
+    std::unique_ptr<unsigned char[]> words;
+    uint32_t pass = 0;  // the layout pass that last found them valid
+    int32_t textLength = 0;
+    int32_t height = 0, raise = 0, drop = 0, descent = 0;
+    int32_t wordEntries = 0;  // words and the entry after them; 0 for no text
+    uint8_t baseline = 0;     // a TTextBaseLine
+    bool mergeField = false;
+    bool wideWords = false;
+    int32_t WordCount() const { return wordEntries == 0 ? 0 : wordEntries - 1; }
+    int32_t WordStart(int32_t k) const { return WordValue(2 * static_cast<size_t>(k)); }
+    int32_t WordWidth(int32_t k) const { return WordValue(2 * static_cast<size_t>(k) + 1); }
     int32_t WordLength(int32_t k) const { return WordStart(k + 1) - WordStart(k); }
+    int32_t WordValue(size_t at) const {
+      if (wideWords) {
+        int32_t v;
+        std::memcpy(&v, words.get() + at * sizeof v, sizeof v);
+        return v;
+      }
+      uint16_t v;
+      std::memcpy(&v, words.get() + at * sizeof v, sizeof v);
+      return v;
+    }
   };
   const TElementMetrics& MetricsOf(const TREElement* element);
+  // The metrics of elements that are all gone are dropped at once, not
+  // held beside those of the elements that take their place.
+  void AllElementsGone() override { metrics_.clear(); }
   // A layout pass, for as long as it lives: the elements cannot change
   // during it, so each one's metrics are validated against its text once a
   // pass, not at every line. It drops the metrics of elements that are gone,
@@ -418,7 +437,7 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   const plat::TFont* PooledFont(const plat::TFont& font);
   std::unordered_multimap<size_t, std::unique_ptr<const plat::TFont>> fontPool_;  // by hash
   const plat::TFont* lastPooled_ = nullptr;
-  uint64_t layoutPass_ = 1;
+  uint32_t layoutPass_ = 1;
   bool inLayoutPass_ = false;
   TElementMetrics defaultMetrics_;
   EditorScroller scroller_;

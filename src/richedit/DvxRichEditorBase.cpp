@@ -554,10 +554,14 @@ TREElement* TDvxRichEditorBase::InsertMultiLineText(UStringView value) {
   // Reported as typing is, so the layout starts from the paste, not from the top.
   const TReportedEdit reported(*this);
   const TTrackedEdit tracked(*this);
-  TREElement* placeholder = InsertText(u"");
-  if (!placeholder) return nullptr;
-  const int32_t at = IndexOfElement(placeholder);
+  // One layout pass for the whole paste, the placeholder's included.
   BeginUpdate();
+  TREElement* placeholder = InsertText(u"");
+  if (!placeholder) {
+    EndUpdate();
+    return nullptr;
+  }
+  const int32_t at = IndexOfElement(placeholder);
   // The new elements are made first and go in before the placeholder in one
   // step: one by one, each line would move the rest of a long document.
   std::vector<std::unique_ptr<TREElement>> made;

@@ -603,6 +603,9 @@ class TDvxRichEditorBase {
   // that goes takes them with it.
   void ForgetElement(const TREElement* e);
   void ForgetAllElements();
+  // Every element of the list went at once (an undo step restored, the
+  // document cleared): what the control keeps per element may go too.
+  virtual void AllElementsGone() {}
   TSelection FWord;
   bool wordWalkLost_ = false;
   // Where the last MarkErrorAt found its word: an element, its index and

@@ -52,6 +52,19 @@ uint64_t TDvxRichEditor::LayoutDigest(const TREElement* e) {
   return h;
 }
 
+TDvxRichEditor::TLayoutKey TDvxRichEditor::LayoutKeyOf(const TREElement* e) {
+  // Each word mixed through a 64-bit finalizer before the two are joined,
+  // so that neither can make up for the other.
+  auto finish = [](uint64_t v) {
+    v ^= v >> 33;
+    v *= 0xFF51AFD7ED558CCDull;
+    v ^= v >> 33;
+    v *= 0xC4CEB9FE1A85EC53ull;
+    return v ^ (v >> 33);
+  };
+  return {finish(finish(e->Serial()) ^ std::rotl(LayoutDigest(e), 23))};
+}
+
 void TDvxRichEditor::FullLayout(int32_t available, int32_t& bottom, int32_t& widest) {
   for (const auto& e : Elements()) {
     e->XY = {};
@@ -66,7 +79,7 @@ void TDvxRichEditor::FullLayout(int32_t available, int32_t& bottom, int32_t& wid
   while (index < count) {
     const TLineResult line = MeasureLine(0, y, index, words, available);
     lines_.push_back({index, words, y, line});
-    lineEndFonts_.push_back(measureFont_);
+    lineEndFonts_.push_back(PooledFont(measureFont_));
     y += line.Height;
     widest = std::max(widest, line.Width);
     lastHeight = line.Height;
@@ -126,13 +139,13 @@ void TDvxRichEditor::RecordLayout(int32_t available) {
   passXY_.clear();
   for (int32_t i = from; i < to; ++i) {
     const TREElement* e = ElementAt(i);
-    layoutKeys_[static_cast<size_t>(i)] = {e->Serial(), LayoutDigest(e)};
+    layoutKeys_[static_cast<size_t>(i)] = LayoutKeyOf(e);
     layoutXY_[static_cast<size_t>(i)] = e->XY;
   }
   if (VerifyLayout)
     for (int32_t i = 0; i < count; ++i) {
       const TREElement* e = ElementAt(i);
-      if (!(layoutKeys_[static_cast<size_t>(i)] == TLayoutKey{e->Serial(), LayoutDigest(e)}) ||
+      if (!(layoutKeys_[static_cast<size_t>(i)] == LayoutKeyOf(e)) ||
           layoutXY_[static_cast<size_t>(i)] != e->XY) {
         std::fprintf(stderr, "layout record differs from the elements at %d\n", i);
         std::abort();
@@ -171,7 +184,7 @@ bool TDvxRichEditor::ReportedChangedRun(size_t& d, size_t& s) {
       if (i >= lo && i < hi) continue;
       const int32_t j = i < lo ? i : i - r.Delta;
       const TREElement* e = ElementAt(i);
-      if (j >= 0 && j < oldN && layoutKeys_[static_cast<size_t>(j)] == TLayoutKey{e->Serial(), LayoutDigest(e)})
+      if (j >= 0 && j < oldN && layoutKeys_[static_cast<size_t>(j)] == LayoutKeyOf(e))
         continue;
       first = any ? std::min(first, i) : i;
       end = any ? std::max(end, i + 1) : i + 1;
@@ -207,7 +220,7 @@ bool TDvxRichEditor::IncrementalLayout(int32_t available, int32_t& bottom, int32
     keys.resize(newN);
     for (size_t i = 0; i < newN; ++i) {
       const TREElement* e = ElementAt(static_cast<int32_t>(i));
-      keys[i] = {e->Serial(), LayoutDigest(e)};
+      keys[i] = LayoutKeyOf(e);
     }
     const size_t limit = std::min(oldN, newN);
     while (d < limit && keys[d] == layoutKeys_[d]) ++d;
@@ -288,7 +301,7 @@ bool TDvxRichEditor::IncrementalLayout(int32_t available, int32_t& bottom, int32
   // The lines laid out again replace lines [L, k) of the last pass in
   // place; the lines from k on are moved.
   std::vector<TLineEntry> fresh;
-  std::vector<plat::TFont> freshFonts;
+  std::vector<const plat::TFont*> freshFonts;
   std::vector<plat::TPoint> seen;
   const auto oldFirst = lines_.begin() + static_cast<std::ptrdiff_t>(L);
   int32_t y = oldFirst->y, index = oldFirst->index, words = oldFirst->words;
@@ -336,7 +349,7 @@ bool TDvxRichEditor::IncrementalLayout(int32_t available, int32_t& bottom, int32
         } else {
           lines_.insert(k, fresh.size() - replaced, TLineEntry{});
           lineEndFonts_.insert(lineEndFonts_.begin() + static_cast<std::ptrdiff_t>(kept), fresh.size() - replaced,
-                               plat::TFont{});
+                               nullptr);
         }
         std::move(fresh.begin(), fresh.end(), lines_.begin() + static_cast<std::ptrdiff_t>(L));
         std::move(freshFonts.begin(), freshFonts.end(), lineEndFonts_.begin() + static_cast<std::ptrdiff_t>(L));
@@ -359,31 +372,35 @@ bool TDvxRichEditor::IncrementalLayout(int32_t available, int32_t& bottom, int32
         lineGone(last);
         last.line = MeasureLine(0, last.y, last.index, last.words, available);
         lineCame(last);
-        lineEndFonts_.back() = measureFont_;
+        lineEndFonts_.back() = PooledFont(measureFont_);
         for (int32_t i = std::max(last.index, relaidTo_); i < count; ++i) {
           const TREElement* e = ElementAt(i);
-          keys[static_cast<size_t>(i)] = {e->Serial(), LayoutDigest(e)};
+          keys[static_cast<size_t>(i)] = LayoutKeyOf(e);
           passXY_[static_cast<size_t>(i)] = e->XY;
         }
         converged = true;
         break;
       }
     }
-    clearTo(index + 64);
+    // Elements are cleared a few ahead of the line (most lines hold fewer);
+    // a line that reaches further is measured again.
+    constexpr int32_t kClearAhead = 16;
+    clearTo(index + kClearAhead);
     // What the line may move (it adds indents to positions it finds).
+    const TElementList& list = Elements();
     seen.clear();
-    for (int32_t i = index; i < clearedTo; ++i) seen.push_back(ElementAt(i)->XY);
+    for (int32_t i = index; i < clearedTo; ++i) seen.push_back(list[static_cast<size_t>(i)]->XY);
     TLineResult line = MeasureLine(0, y, index, words, available);
     if (clearedTo < count && line.NextIndex >= clearedTo) {
       // The line reached elements not cleared yet: clear them and measure
       // it again from where it started.
       for (int32_t i = index; i < index + static_cast<int32_t>(seen.size()); ++i)
-        ElementAt(i)->XY = seen[static_cast<size_t>(i - index)];
-      clearTo(line.NextIndex + 64);
+        list[static_cast<size_t>(i)]->XY = seen[static_cast<size_t>(i - index)];
+      clearTo(line.NextIndex + kClearAhead);
       line = MeasureLine(0, y, index, words, available);
     }
     fresh.push_back({index, words, y, line});
-    freshFonts.push_back(measureFont_);
+    freshFonts.push_back(PooledFont(measureFont_));
     y += line.Height;
     index = line.NextIndex;
     words = line.NextWords;
@@ -396,7 +413,7 @@ bool TDvxRichEditor::IncrementalLayout(int32_t available, int32_t& bottom, int32
     std::move(fresh.begin(), fresh.end(), std::back_inserter(lines_));
     std::move(freshFonts.begin(), freshFonts.end(), std::back_inserter(lineEndFonts_));
   }
-  if (converged) measureFont_ = lineEndFonts_.back();
+  if (converged) measureFont_ = *lineEndFonts_.back();
   passKeys_ = std::move(keys);
   if (widestGone) CountWidest();
   widest = widest_;

@@ -415,7 +415,7 @@ void TDvxRichEditor::VerifyIncrementalLayout(int32_t available, int32_t bottom, 
   got.reserve(static_cast<size_t>(ElementCount()));
   for (const auto& e : Elements()) got.emplace_back(e->XY, e->XYE, e->LH);
   std::vector<TLineEntry> gotLines = lines_;
-  std::vector<plat::TFont> gotFonts = lineEndFonts_;
+  std::vector<const plat::TFont*> gotFonts = lineEndFonts_;
   const plat::TFont gotFont = measureFont_;
   int32_t fy = 0, fw = 0;
   FullLayout(available, fy, fw);

@@ -2,6 +2,7 @@
 // positions and line heights, all through the control's text measurer.
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -17,34 +18,49 @@ const TDvxRichEditor::TElementMetrics& TDvxRichEditor::MetricsOf(const TREElemen
   if (element) m = &metrics_[element->Serial()];
   if (element && inLayoutPass_ && m->pass == layoutPass_ && m->height > 0) return *m;
   const bool valid = m->height > 0 && m->measureFont && IsPlatFontOf(*m->measureFont, font) &&
-                     (!element || m->baseline == element->Baseline) &&
-                     (!text || (m->text == element->Text && m->mergeField == !element->MergeRef().empty()));
+                     (!element || m->baseline == static_cast<uint8_t>(element->Baseline)) &&
+                     (!text || (m->textLength == static_cast<int32_t>(element->Text.size()) &&
+                                m->textDigest == std::hash<UStringView>{}(element->Text) &&
+                                m->mergeField == !element->MergeRef().empty()));
   m->pass = layoutPass_;
   if (valid) return *m;
   const TElementExtent sample = MeasureElement(element, kSampleText);
   m->measureFont = PooledFont(measureFont_);
-  m->baseline = element ? element->Baseline : TTextBaseLine::tbRegular;
+  m->baseline = static_cast<uint8_t>(element ? element->Baseline : TTextBaseLine::tbRegular);
   m->height = sample.Height;
   m->raise = sample.Raise;
   m->drop = sample.Drop;
   m->descent = TextDescent();
-  m->words.clear();
+  m->words.reset();
+  m->wordEntries = 0;
   if (text) {
-    m->text = element->Text;
+    m->textLength = static_cast<int32_t>(element->Text.size());
+    m->textDigest = std::hash<UStringView>{}(element->Text);
     m->mergeField = !element->MergeRef().empty();
     const UString display = element->DisplayText();
     const std::vector<UStringView> words = SplitLayoutWords(display);
-    std::vector<TElementMetrics::TWord> measured;
-    measured.reserve(words.size() + 1);
+    std::vector<int32_t> values;
+    values.reserve(2 * (words.size() + 1));
     int32_t start = 0;
     for (UStringView word : words) {
-      measured.push_back({start, RoundInt(Measurer()->TextExtent(measureFont_, word).Width)});
+      values.push_back(start);
+      values.push_back(RoundInt(Measurer()->TextExtent(measureFont_, word).Width));
       start += static_cast<int32_t>(word.size());
     }
-    measured.push_back({start, 0});
-    m->words = std::move(measured);
-  } else {
-    m->words.shrink_to_fit();
+    values.push_back(start);
+    values.push_back(0);
+    m->wideWords = std::any_of(values.begin(), values.end(), [](int32_t v) { return v < 0 || v > 0xFFFF; });
+    const size_t size = m->wideWords ? sizeof(int32_t) : sizeof(uint16_t);
+    m->words = std::make_unique_for_overwrite<unsigned char[]>(values.size() * size);
+    for (size_t k = 0; k < values.size(); ++k) {
+      if (m->wideWords) {
+        std::memcpy(m->words.get() + k * size, &values[k], size);
+      } else {
+        const auto v = static_cast<uint16_t>(values[k]);
+        std::memcpy(m->words.get() + k * size, &v, size);
+      }
+    }
+    m->wordEntries = static_cast<int32_t>(words.size() + 1);
   }
   return *m;
 }
@@ -65,7 +81,12 @@ TDvxRichEditor::LayoutPass::LayoutPass(TDvxRichEditor& editor)
     : editor_(editor), outermost_(!editor.inLayoutPass_) {
   if (!outermost_) return;
   editor_.inLayoutPass_ = true;
-  ++editor_.layoutPass_;
+  // A pass number that comes round again must not find metrics it
+  // validated long ago.
+  if (++editor_.layoutPass_ == 0) {
+    editor_.metrics_.clear();
+    editor_.layoutPass_ = 1;
+  }
   if (editor_.metrics_.size() > 2 * static_cast<size_t>(editor_.ElementCount()) + 64) editor_.metrics_.clear();
 }
 

@@ -213,7 +213,7 @@ bool TDvxRichEditorBase::FillTrackedStep(TUndoStep& step) {
     runAt = static_cast<size_t>(std::lower_bound(runStart.begin(), runStart.end(), w.OldTo) - runStart.begin());
     for (size_t i = w.From; i < w.To; ++i) {
       TREElement& e = *list[i];
-      if (!e.UndoCopy() || !e.SameState(*e.UndoCopy())) e.SetUndoCopy(std::shared_ptr<const TREElement>(e.Copy()));
+      if (!e.UndoCopy() || !e.SameState(*e.UndoCopy())) e.SetUndoCopy(e.SharedCopy());
     }
     for (size_t i = w.From; i < w.To;) {
       if (const auto found = starts.find(list[i]->UndoCopy().get()); found != starts.end()) {
@@ -289,7 +289,7 @@ void TDvxRichEditorBase::PushUndo() {
       fresh.emplace_back(e.Copy());
       undoScratch_[i] = fresh.back().get();
     } else {
-      if (!e.UndoCopy() || !e.SameState(*e.UndoCopy())) e.SetUndoCopy(std::shared_ptr<const TREElement>(e.Copy()));
+      if (!e.UndoCopy() || !e.SameState(*e.UndoCopy())) e.SetUndoCopy(e.SharedCopy());
       undoScratch_[i] = e.UndoCopy().get();
     }
     const auto at = static_cast<int32_t>(i);

@@ -141,6 +141,15 @@ std::unique_ptr<TREElement> TREElement::Copy() const {
   return e;
 }
 
+std::shared_ptr<const TREElement> TREElement::SharedCopy() const {
+  std::shared_ptr<TREElement> e = CreateShared();
+  // A class that makes its own elements but not their shared form is
+  // copied the plain way.
+  if (typeid(*e) != typeid(*this)) return Copy();
+  e->Assign(*this);
+  return e;
+}
+
 void TREElement::Assign(const TREElement& s) {
   XY = s.XY;
   XYE = s.XYE;

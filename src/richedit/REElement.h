@@ -23,8 +23,9 @@ namespace richedit {
 using plat::UString;
 using plat::UStringView;
 
-enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
-enum class TTextBaseLine { tbRegular, tbSubscript, tbSuperScript };
+// One byte each: every element holds them.
+enum class TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
+enum class TTextBaseLine : uint8_t { tbRegular, tbSubscript, tbSuperScript };
 enum class TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame, psUserStyle, psAlternate };
 enum class TBulletType { btCircle, btSquare, btArrow, btTick, btStar, btNumber, btChar, btCustom, btNone };
 
@@ -78,8 +79,13 @@ class TREElement {
 
   // A new, blank element of this element's own class.
   virtual std::unique_ptr<TREElement> Create() const { return std::make_unique<TREElement>(); }
+  // The same made with its shared count in one block.
+  virtual std::shared_ptr<TREElement> CreateShared() const { return std::make_shared<TREElement>(); }
   // Clone + Assign.
   std::unique_ptr<TREElement> Copy() const;
+  // The same as one block with its shared count: undo steps hold such a
+  // copy of every element of the document.
+  std::shared_ptr<const TREElement> SharedCopy() const;
   // Copies when source is of this class or a subclass; otherwise nothing.
   virtual void Assign(const TREElement& source);
   // Same formatting; the text is not compared.
@@ -121,11 +127,12 @@ class TREElement {
   int32_t FontSize() const;
   void SetFontSize(int32_t v) { Font.Size = static_cast<float>(v); }
 
-  // Published
+  // Published (in an order that leaves no holes: a long document holds
+  // the element, and its undo copy, a million times over)
   TAlignment Alignment = TAlignment::taLeftJustify;
   TTextBaseLine Baseline = TTextBaseLine::tbRegular;
-  int32_t BulletIndent = 0;
   bool Highlight = false;
+  int32_t BulletIndent = 0;
   TFont Font;
   UString Text;
   int32_t Indent = 0;
@@ -174,6 +181,7 @@ class TREElement {
 class TTextElement : public TREElement {
  public:
   std::unique_ptr<TREElement> Create() const override { return std::make_unique<TTextElement>(); }
+  std::shared_ptr<TREElement> CreateShared() const override { return std::make_shared<TTextElement>(); }
   void Assign(const TREElement& source) override;
   bool Equal(const TREElement& other) const override;
   bool SameState(const TREElement& other) const override;
@@ -194,6 +202,7 @@ class TTextElement : public TREElement {
 class TLineBreakElement : public TREElement {
  public:
   std::unique_ptr<TREElement> Create() const override { return std::make_unique<TLineBreakElement>(); }
+  std::shared_ptr<TREElement> CreateShared() const override { return std::make_shared<TLineBreakElement>(); }
   int32_t OffsetLength() const override { return 2; }
   std::string_view ClassName() const override { return "TLineBreakElement"; }
 };
@@ -203,6 +212,7 @@ class TLineElement : public TLineBreakElement {
  public:
   TLineElement() { Color = 0xFF000000u; }
   std::unique_ptr<TREElement> Create() const override { return std::make_unique<TLineElement>(); }
+  std::shared_ptr<TREElement> CreateShared() const override { return std::make_shared<TLineElement>(); }
   void Assign(const TREElement& source) override;
   bool SameState(const TREElement& other) const override;
   std::string_view ClassName() const override { return "TLineElement"; }
@@ -216,6 +226,7 @@ class TLineElement : public TLineBreakElement {
 class TTabElement : public TREElement {
  public:
   std::unique_ptr<TREElement> Create() const override { return std::make_unique<TTabElement>(); }
+  std::shared_ptr<TREElement> CreateShared() const override { return std::make_shared<TTabElement>(); }
   TSize Size() const override { return {Width, TH}; }
   std::string_view ClassName() const override { return "TTabElement"; }
   int32_t Width = 0;  // set by layout
@@ -224,6 +235,7 @@ class TTabElement : public TREElement {
 class TCustomGraphicElement : public TREElement {
  public:
   std::unique_ptr<TREElement> Create() const override { return std::make_unique<TCustomGraphicElement>(); }
+  std::shared_ptr<TREElement> CreateShared() const override { return std::make_shared<TCustomGraphicElement>(); }
   std::string_view ClassName() const override { return "TCustomGraphicElement"; }
   double DPIratio = 0;
 };
@@ -236,6 +248,7 @@ class TPictureElement : public TCustomGraphicElement {
  public:
   TPictureElement();
   std::unique_ptr<TREElement> Create() const override { return std::make_unique<TPictureElement>(); }
+  std::shared_ptr<TREElement> CreateShared() const override { return std::make_shared<TPictureElement>(); }
   void Assign(const TREElement& source) override;
   bool SameState(const TREElement& other) const override;
   TSize Size() const override;
@@ -264,6 +277,7 @@ class TPictureElement : public TCustomGraphicElement {
 class TNamedPictureElement : public TCustomGraphicElement {
  public:
   std::unique_ptr<TREElement> Create() const override { return std::make_unique<TNamedPictureElement>(); }
+  std::shared_ptr<TREElement> CreateShared() const override { return std::make_shared<TNamedPictureElement>(); }
   void Assign(const TREElement& source) override;
   bool SameState(const TREElement& other) const override;
   TSize Size() const override { return {Width, Height}; }
@@ -278,12 +292,14 @@ class TNamedPictureElement : public TCustomGraphicElement {
 class TEmoticonPictureElement : public TNamedPictureElement {
  public:
   std::unique_ptr<TREElement> Create() const override { return std::make_unique<TEmoticonPictureElement>(); }
+  std::shared_ptr<TREElement> CreateShared() const override { return std::make_shared<TEmoticonPictureElement>(); }
   std::string_view ClassName() const override { return "TEmoticonPictureElement"; }
 };
 
 class TGraphicElement : public TCustomGraphicElement {
  public:
   std::unique_ptr<TREElement> Create() const override { return std::make_unique<TGraphicElement>(); }
+  std::shared_ptr<TREElement> CreateShared() const override { return std::make_shared<TGraphicElement>(); }
   void Assign(const TREElement& source) override;
   bool SameState(const TREElement& other) const override;
   TSize Size() const override { return {Width, Height}; }
@@ -298,6 +314,7 @@ class TGraphicElement : public TCustomGraphicElement {
 class TBulletElement : public TREElement {
  public:
   std::unique_ptr<TREElement> Create() const override { return std::make_unique<TBulletElement>(); }
+  std::shared_ptr<TREElement> CreateShared() const override { return std::make_shared<TBulletElement>(); }
   void Assign(const TREElement& source) override;
   bool SameState(const TREElement& other) const override;
   TSize Size() const override { return {Width, 0}; }
@@ -317,6 +334,7 @@ class TBulletElement : public TREElement {
 class TBulletStart : public TREElement {
  public:
   std::unique_ptr<TREElement> Create() const override { return std::make_unique<TBulletStart>(); }
+  std::shared_ptr<TREElement> CreateShared() const override { return std::make_shared<TBulletStart>(); }
   void Assign(const TREElement& source) override;
   bool SameState(const TREElement& other) const override;
   std::string_view ClassName() const override { return "TBulletStart"; }
@@ -329,6 +347,7 @@ class TBulletStart : public TREElement {
 class TBulletEnd : public TREElement {
  public:
   std::unique_ptr<TREElement> Create() const override { return std::make_unique<TBulletEnd>(); }
+  std::shared_ptr<TREElement> CreateShared() const override { return std::make_shared<TBulletEnd>(); }
   std::string_view ClassName() const override { return "TBulletEnd"; }
 };
 
@@ -336,6 +355,7 @@ class TBulletEnd : public TREElement {
 class TTableElement : public TREElement {
  public:
   std::unique_ptr<TREElement> Create() const override { return std::make_unique<TTableElement>(); }
+  std::shared_ptr<TREElement> CreateShared() const override { return std::make_shared<TTableElement>(); }
   std::string_view ClassName() const override { return "TTableElement"; }
 };
 

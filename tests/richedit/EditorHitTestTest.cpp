@@ -246,6 +246,29 @@ TEST_F(FixedView, CaretHeightFollowsTheFontBeforeIt) {
   EXPECT_EQ(caretRows(), 60 - 1);
 }
 
+// Layout keeps word starts and widths in 16 bits where they fit: a run
+// longer than that, with a word wider than that, lays out and places the
+// caret as a short one does.
+TEST_F(FixedView, CaretAtTheEndOfARunLongerThanSixteenBitsCount) {
+  UString text = u"ab " + UString(7000, u'x') + u" ";  // a word 70,010 pixels wide
+  while (text.size() < 70000) text += u"cd ";
+  text += u"end";
+  TREElement* run = ed.AddText(text);
+  const TLineResult wide = ed.MeasureLine(0, 20, 0, 1, 398);
+  EXPECT_EQ(wide.NextWords, 2);
+  EXPECT_EQ(wide.Width, 2 + 70010);
+  ed.Caret.Element = run;
+  ed.Caret.SetCharIndex(static_cast<int32_t>(text.size()));
+  ed.Caret.XY = {-1, -1};
+  ed.ScrollToCaret();
+  ed.PaintImage();
+  // Where the caret stands after "end", as the characters before it on its
+  // line count (each 10 pixels), and on the run's last line.
+  EXPECT_EQ(ed.Caret.XY.X, run->XYE.X);
+  EXPECT_EQ(ed.Caret.XY.X, 2 + (run->XYE.X - 2) / 10 * 10);
+  EXPECT_GT(run->XYE.X, 2 + 30);
+}
+
 TEST(EditorHitTestRealFonts, ClickInsideAWordPicksTheNearestBoundary) {
   plat::TQtTextMeasurer measurer;
   ViewEditor ed(&measurer);

@@ -8,6 +8,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/graphics/Bitmap.h"
@@ -254,6 +255,30 @@ TEST(UndoCopies, AClearedUndoListLetsTheCopiesGo) {
   for (const auto& e : ed.Elements()) EXPECT_EQ(e->UndoCopy(), nullptr);
   EXPECT_TRUE(kept.expired());
   EXPECT_FALSE(ed.CanUndo());
+}
+
+// Undo copies are made with their shared count in one block: each is of
+// its element's own class and holds its state, for every class the stream
+// knows and for a class that makes only its plain copies.
+TEST(UndoCopies, ACopyInOneBlockKeepsTheElementsClassAndState) {
+  struct Custom : TTextElement {
+    std::unique_ptr<TREElement> Create() const override { return std::make_unique<Custom>(); }
+  };
+  std::vector<std::unique_ptr<TREElement>> elements;
+  for (const char* name : {"TREElement", "TTextElement", "TLineBreakElement", "TTabElement", "TTableElement",
+                           "TPictureElement", "TNamedPictureElement", "TEmoticonPictureElement", "TGraphicElement",
+                           "TBulletElement", "TLineElement", "TBulletStart", "TBulletEnd"})
+    elements.push_back(CreateElementByClassName(name));
+  elements.push_back(std::make_unique<Custom>());
+  for (const auto& e : elements) {
+    ASSERT_NE(e, nullptr);
+    e->Text = u"kept";
+    e->Indent = 12;
+    const std::shared_ptr<const TREElement> copy = e->SharedCopy();
+    EXPECT_EQ(typeid(*copy), typeid(*e)) << e->ClassName();
+    EXPECT_TRUE(e->SameState(*copy)) << e->ClassName();
+    EXPECT_NE(copy->Serial(), e->Serial());
+  }
 }
 
 }  // namespace
