@@ -449,6 +449,16 @@ void TOle2File::ReadMem(void* aBuffer, int64_t Count) {
   }
   const uint32_t shift = FHeader->uSectorShift;
   const int64_t sectorSize = FHeader->SectorSize;
+  // Most reads are a record header or a small body inside the sector read
+  // last: when the chain walk's last answer is this stream's sector at this
+  // offset and the buffer holds it, the bytes are copied at once.
+  const int64_t within = StreamPos % sectorSize;
+  if (within + Count <= sectorSize && FFAT->LastFindSectorStart == static_cast<int64_t>(FDIR->SectStart()) &&
+      FFAT->LastFindSectorOfs == (StreamPos >> shift) && FSectorBuffer->SectorId() == FFAT->LastFindSectorRes) {
+    std::memcpy(out, FSectorBuffer->Bytes().data() + within, static_cast<size_t>(Count));
+    StreamPos += Count;
+    return;
+  }
   int64_t s = FFAT->FindSector(StreamPos >> shift, FDIR->SectStart());
   while (done < Count) {
     FSectorBuffer->Load(s);

@@ -2,11 +2,154 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <new>
+#include <vector>
 
 #include "legacyxls/Ole2File.h"
 #include "legacyxls/XlsRecordLists.h"
 
 namespace legacyxls {
+
+namespace xlsbaserecords {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define LEGACYXLS_PLAIN_RECORD_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LEGACYXLS_PLAIN_RECORD_HEAP 1
+#endif
+#endif
+
+// Blocks of 16 to 192 bytes by steps of 16, carved from chunks that are
+// kept for the life of the process (a block may be freed by a thread other
+// than the one that took it). Each thread keeps its own free lists and
+// hands them to the shared pool when it ends; a thread whose lists are
+// empty takes the shared ones first. Larger objects use the general heap.
+// A sanitizer build uses the general heap throughout, so that it still
+// sees every record.
+constexpr std::size_t kGrain = 16;
+constexpr std::size_t kClasses = 12;
+constexpr std::size_t kChunkBytes = 256 * 1024;
+
+struct TFreeBlock {
+  TFreeBlock* Next;
+};
+
+struct TSharedPool {
+  std::mutex Lock;
+  TFreeBlock* Free[kClasses] = {};
+  std::vector<std::unique_ptr<std::byte[]>> Chunks;
+};
+
+// Never destroyed: records in static objects may be freed after it.
+TSharedPool& Shared() {
+  static TSharedPool* pool = new TSharedPool;
+  return *pool;
+}
+
+// A thread's free lists and the rest of its current chunk. Trivially
+// destructible, so reaching it costs no guard; TPoolDrain hands it back.
+struct TThreadPool {
+  TFreeBlock* Free[kClasses];
+  std::byte* Next;
+  std::size_t Left;
+  bool DrainSet;
+
+  void Push(std::size_t c, void* p) {
+    auto* b = static_cast<TFreeBlock*>(p);
+    b->Next = Free[c];
+    Free[c] = b;
+  }
+
+  void* Take(std::size_t c) {
+    if (TFreeBlock* b = Free[c]) {
+      Free[c] = b->Next;
+      return b;
+    }
+    return Refill(c);
+  }
+
+  // The rest of the chunk becomes free blocks, cut as large as fits.
+  void CutRest() {
+    while (Left >= kGrain) {
+      const std::size_t k = std::min(Left / kGrain, kClasses) - 1;
+      Push(k, Next);
+      Next += (k + 1) * kGrain;
+      Left -= (k + 1) * kGrain;
+    }
+  }
+
+  void* Refill(std::size_t c);
+};
+
+constinit thread_local TThreadPool tPool{};
+
+// Ends with its thread: the thread's blocks go to the shared lists.
+struct TPoolDrain {
+  ~TPoolDrain() {
+    TThreadPool& pool = tPool;
+    pool.CutRest();
+    TSharedPool& shared = Shared();
+    std::lock_guard<std::mutex> lock(shared.Lock);
+    for (std::size_t c = 0; c < kClasses; ++c) {
+      while (TFreeBlock* b = pool.Free[c]) {
+        pool.Free[c] = b->Next;
+        b->Next = shared.Free[c];
+        shared.Free[c] = b;
+      }
+    }
+  }
+};
+
+void* TThreadPool::Refill(std::size_t c) {
+  if (!DrainSet) {
+    static thread_local TPoolDrain drain;
+    (void)drain;
+    DrainSet = true;
+  }
+  const std::size_t size = (c + 1) * kGrain;
+  TSharedPool& shared = Shared();
+  {
+    std::lock_guard<std::mutex> lock(shared.Lock);
+    if (TFreeBlock* b = shared.Free[c]) {
+      // The whole shared list of the class moves to this thread.
+      Free[c] = b->Next;
+      shared.Free[c] = nullptr;
+      return b;
+    }
+    if (Left < size) {
+      CutRest();
+      shared.Chunks.push_back(std::unique_ptr<std::byte[]>(new std::byte[kChunkBytes]));
+      Next = shared.Chunks.back().get();
+      Left = kChunkBytes;
+    }
+  }
+  void* p = Next;
+  Next += size;
+  Left -= size;
+  return p;
+}
+
+}  // namespace xlsbaserecords
+
+#ifdef LEGACYXLS_PLAIN_RECORD_HEAP
+void* TBaseRecord::operator new(std::size_t size) { return ::operator new(size); }
+void TBaseRecord::operator delete(void* p, std::size_t size) noexcept { ::operator delete(p, size); }
+#else
+void* TBaseRecord::operator new(std::size_t size) {
+  using namespace xlsbaserecords;
+  if (size == 0 || size > kClasses * kGrain) return ::operator new(size);
+  return tPool.Take((size - 1) / kGrain);
+}
+
+void TBaseRecord::operator delete(void* p, std::size_t size) noexcept {
+  using namespace xlsbaserecords;
+  if (!p) return;
+  if (size == 0 || size > kClasses * kGrain) return ::operator delete(p, size);
+  tPool.Push((size - 1) / kGrain, p);
+}
+#endif
 
 TBaseRecord::TBaseRecord(uint16_t aId, plat::TBytes aData) : Id(aId), Data(std::move(aData)) {
   // A body longer than a header can announce never comes from a file; one

@@ -9,6 +9,7 @@
 // class reads raises "Error reading Excel records. File invalid" and nothing
 // is read past a body.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -42,6 +43,11 @@ class TBaseRecord {
   virtual ~TBaseRecord();
   TBaseRecord(const TBaseRecord&) = delete;
   TBaseRecord& operator=(const TBaseRecord&) = delete;
+
+  // Record objects come from pooled blocks: a loaded sheet makes one object
+  // per cell, and the pool spares the general heap most of that traffic.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size) noexcept;
 
   uint16_t Id;
   plat::TBytes Data;  // the body; empty for a body of 0 bytes

@@ -22,6 +22,7 @@ void CheckCell(int32_t Row, int32_t Col) {
 }
 
 constexpr int32_t kRowBlock = 32;
+constexpr int32_t kRowReserveLimit = 32;
 
 // A ROW record's first and last column set from its cells; false (nothing
 // set) for a row without cells.
@@ -349,6 +350,8 @@ std::span<const uint8_t> TCellList::TableFormula(int32_t Row, int32_t Col) const
 }
 
 void TCellList::FixFormulas(const TShrFmlaRecordList& ShrFmlas) {
+  // Without shared formulas there is nothing to expand: no pass over the cells.
+  if (ShrFmlas.Count() == 0) return;
   for (auto& row : FRows) {
     if (!row) continue;
     for (int32_t i = 0; i < row->Count(); ++i) {
@@ -472,7 +475,16 @@ void TCells::CopyFrom(const TCells& aList) {
   FCellList.CopyFrom(aList.FCellList);
 }
 
-void TCells::AddCell(std::unique_ptr<TCellRecord> aRecord, int32_t aRow) { FCellList.AddRecord(std::move(aRecord), aRow); }
+void TCells::AddCell(std::unique_ptr<TCellRecord> aRecord, int32_t aRow) {
+  // A row's first cell makes room for the cells its ROW record announces
+  // (a few dozen at most: the record comes from the file).
+  if (const TCellRecordList* cells = FCellList.Items(aRow); (!cells || cells->Count() == 0) && FRowList.HasRow(aRow)) {
+    const TRowRecord* r = FRowList.Items(aRow);
+    if (r->Data.size() >= 6 && r->MaxCol() > r->MinCol() + 1)
+      FCellList.RowList(aRow).Reserve(std::min(r->MaxCol() - r->MinCol(), kRowReserveLimit));
+  }
+  FCellList.AddRecord(std::move(aRecord), aRow);
+}
 
 void TCells::AddMultipleCells(TMultipleValueRecord& aRecord) {
   while (!aRecord.Eof()) {

@@ -31,6 +31,8 @@ class TBaseRecordList {
   // Removes the record at index and hands it over.
   std::unique_ptr<TBaseRecord> Extract(int32_t index);
   void Clear();
+  // Room for Capacity records without growing.
+  void Reserve(int32_t Capacity) { FItems.reserve(static_cast<size_t>(Capacity)); }
 
   virtual int64_t GetTotalSize() const { return FTotalSize; }
   virtual void SaveToStream(TOle2File& DataStream) const;

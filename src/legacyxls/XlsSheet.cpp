@@ -197,21 +197,29 @@ void TWorkSheet::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHead
   do {
     id = RecordHeader.Id;
     std::unique_ptr<TBaseRecord> r = LoadRecord(DataStream, RecordHeader);
-    // Single cells, most of a sheet's records, go straight to the cells.
+    // Cells, their ROW records and the records of several cells, most of a
+    // sheet's records, go straight to the cells. The record factory builds
+    // these ids as these classes, so no type test is needed.
     switch (r->Id) {
       case 0x0201:  // BLANK
       case 0x0203:  // NUMBER
       case 0x0205:  // BOOLERR
       case 0x027E:  // RK
-      case TLabelSSTRecord::kId:
-        if (auto* cell = dynamic_cast<TCellRecord*>(r.get())) {
-          if (r->Id == TLabelSSTRecord::kId && SST) static_cast<TLabelSSTRecord*>(cell)->AttachToSST(SST);
-          const int32_t row = cell->Row();
-          r.release();
-          FCells.AddCell(std::unique_ptr<TCellRecord>(cell), row);
-          continue;
-        }
-        break;
+      case TLabelSSTRecord::kId: {
+        auto* cell = static_cast<TCellRecord*>(r.get());
+        if (r->Id == TLabelSSTRecord::kId && SST) static_cast<TLabelSSTRecord*>(cell)->AttachToSST(SST);
+        const int32_t row = cell->Row();
+        r.release();
+        FCells.AddCell(std::unique_ptr<TCellRecord>(cell), row);
+        continue;
+      }
+      case TMulRKRecord::kId:
+      case TMulBlankRecord::kId:
+        FCells.AddMultipleCells(static_cast<TMultipleValueRecord&>(*r));
+        continue;
+      case TRowRecord::kId:
+        FCells.AddRow(std::unique_ptr<TRowRecord>(static_cast<TRowRecord*>(r.release())));
+        continue;
       default:
         break;
     }
