@@ -40,6 +40,9 @@
 
 namespace dzv {
 
+// A record a formula cell: 104 bytes take a 112-byte heap block.
+static_assert(sizeof(void*) != 8 || sizeof(TFormulaRecord) <= 104);
+
 using plat::TBytes;
 using plat::UString;
 
@@ -493,8 +496,11 @@ std::unique_ptr<TFormulaRecord> TFormulaRecord::Create(IFormulaNameList* names, 
   }
   f->HasReadResult = true;
   const TSingleFormulaValue readResult = f->CachedResult.Value();
+  bool aggregate = false, subtotal = false;
   f->Tokens = TTokenManipulator::CreateTokensFromBiff8(names, f->Row, f->Col, cache, false, Span(body), 22, cce,
-                                                       f->HasAggregate, f->HasSubtotal, &readResult);
+                                                       aggregate, subtotal, &readResult);
+  f->HasAggregate = aggregate;
+  f->HasSubtotal = subtotal;
   return f;
 }
 
@@ -518,7 +524,12 @@ std::unique_ptr<TFormulaRecord> TFormulaRecord::CreateFromTokens(
   return f;
 }
 
-void TFormulaRecord::SetFunctionFlags() { ScanFunctions(Tokens.get(), HasSubtotal, HasAggregate); }
+void TFormulaRecord::SetFunctionFlags() {
+  bool subtotal = false, aggregate = false;
+  ScanFunctions(Tokens.get(), subtotal, aggregate);
+  HasSubtotal = subtotal;
+  HasAggregate = aggregate;
+}
 
 std::unique_ptr<TBaseRecord> TFormulaRecord::Clone(TSheetInfo* sheetInfo) const {
   auto f = std::make_unique<TFormulaRecord>();
@@ -891,17 +902,30 @@ bool CallsUnsupportedFunction(const TParsedTokenList* tokens) {
 
 void TFormulaRecord::Recalc(ICellList* cells, IFormulaWorkbook* workbook, int32_t sheet, TCalcFlags flags,
                             TCalcState& state, const TFormulaCalcSettings& settings) {
-  bool& calculated = WhatIf ? WhatIf->Calculated : Calculated;
-  bool& inEvaluation = WhatIf ? WhatIf->InEvaluation : InEvaluation;
-  if (calculated) return;
+  // While a data table substitutes its inputs, its own state is the one kept.
+  TWhatIfData* const whatIf = WhatIf.get();
+  const auto calculated = [&] { return whatIf ? whatIf->Calculated : bool(Calculated); };
+  const auto setCalculated = [&] {
+    if (whatIf)
+      whatIf->Calculated = true;
+    else
+      Calculated = true;
+  };
+  const auto setInEvaluation = [&](bool on) {
+    if (whatIf)
+      whatIf->InEvaluation = on;
+    else
+      InEvaluation = on;
+  };
+  if (calculated()) return;
   Recalculated = true;
   if (state.Abort) {
     StoreCachedResult(TFormulaValue::FromError(ErrNA));
-    calculated = true;
-    inEvaluation = false;
+    setCalculated();
+    setInEvaluation(false);
     return;
   }
-  if (inEvaluation || CalcWaiting) {
+  if ((whatIf ? whatIf->InEvaluation : bool(InEvaluation)) || CalcWaiting) {
     if (!settings.Iterate) {
       StoreCachedResult(TFormulaValue::FromError(ErrRef));
       if (workbook) {
@@ -912,15 +936,15 @@ void TFormulaRecord::Recalc(ICellList* cells, IFormulaWorkbook* workbook, int32_
         }
         workbook->AddUnsupportedFormula(3, text);
       }
-      calculated = true;
-      inEvaluation = false;
+      setCalculated();
+      setInEvaluation(false);
     }
     state.Circular = true;
     return;
   }
   if (TCalcNesting::MustDefer()) throw TCalcDeferral{this, cells, sheet, flags, settings};
   const TCalcNesting::TLevel level;
-  inEvaluation = true;
+  setInEvaluation(true);
   TFormulaValue result;
   try {
     result = GuardedEvaluation([&]() -> TFormulaValue {
@@ -942,16 +966,16 @@ void TFormulaRecord::Recalc(ICellList* cells, IFormulaWorkbook* workbook, int32_
     });
   } catch (const TCalcDeferral&) {
     // Calculated again once the deferred precedent is.
-    inEvaluation = false;
+    setInEvaluation(false);
     throw;
   }
   // A formula the engine cannot evaluate keeps the result it was read with
   // (it was still reported as unsupported); one without a result takes #N/A.
   const bool keepResult = HasReadResult && CallsUnsupportedFunction(Tokens.get());
-  if (!calculated && !keepResult) SetCachedResult(result, settings);
+  if (!calculated() && !keepResult) SetCachedResult(result, settings);
   if (state.Abort) StoreCachedResult(TFormulaValue::FromError(ErrNA));
-  inEvaluation = false;
-  calculated = true;
+  setInEvaluation(false);
+  setCalculated();
 }
 
 void TFormulaRecord::ResetCalculated() {

@@ -247,9 +247,24 @@ class TFormulaRecord final : public TCellRecord {
   std::unique_ptr<TParsedTokenList> Tokens;
   int32_t Row = 0, Col = 0;
   uint16_t OptionFlags = 0;
-  bool HasChn = false;
+  // The flags are bits of two bytes beside OptionFlags: a sheet holds one
+  // record a formula cell, and the record stays within 104 bytes.
+  bool HasChn : 1 = false;
   // Dates go out as serials of this date system.
-  bool Dates1904 = false;
+  bool Dates1904 : 1 = false;
+  bool InEvaluation : 1 = false;
+  // On a recalculation's work list, waiting for a deferred precedent: reached
+  // again, it is a circular reference as one being calculated is.
+  bool CalcWaiting : 1 = false;
+  bool Calculated : 1 = false;
+  bool HasSubtotal : 1 = false;
+  bool HasAggregate : 1 = false;
+  // Recalculated since it was read: Chn is written as zeros.
+  bool Recalculated : 1 = false;
+  bool AssignsName : 1 = false;
+  // The result came with the formula (read from a file): a formula that
+  // calls a function the engine does not evaluate keeps it.
+  bool HasReadResult : 1 = false;
   uint32_t Chn = 0;
   TCachedFormulaResult CachedResult;
   std::unique_ptr<TArrayRecord> ArrayRecord;
@@ -259,19 +274,6 @@ class TFormulaRecord final : public TCellRecord {
   // The sheet's chain of formulas (TFormulaCache); not owned.
   TFormulaRecord* Prev = nullptr;
   TFormulaRecord* Next = nullptr;
-  bool InEvaluation = false;
-  // On a recalculation's work list, waiting for a deferred precedent: reached
-  // again, it is a circular reference as one being calculated is.
-  bool CalcWaiting = false;
-  bool Calculated = false;
-  bool HasSubtotal = false;
-  bool HasAggregate = false;
-  // Recalculated since it was read: Chn is written as zeros.
-  bool Recalculated = false;
-  bool AssignsName = false;
-  // The result came with the formula (read from a file): a formula that
-  // calls a function the engine does not evaluate keeps it.
-  bool HasReadResult = false;
 
   std::unique_ptr<TBaseRecord> Clone(TSheetInfo* sheetInfo) const override;
   std::unique_ptr<TBaseRecord> ShallowClone() const override { return std::make_unique<TFormulaRecord>(); }

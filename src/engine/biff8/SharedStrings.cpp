@@ -33,6 +33,15 @@ int32_t CompareBytes(const plat::TBytes& a, const plat::TBytes& b) {
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
+// The entry of the table for a text without runs, found without making one;
+// null when there is none. Key is the table's plain-text key.
+template <typename Key, typename Lookup>
+TSSTEntry* FindPlainEntry(const Lookup& lookup, plat::UStringView value) {
+  if (value.size() > 0xFFFF) return nullptr;
+  const auto found = lookup.find(Key{value, IsWide(value) ? TExcelString::kWide : uint8_t{0}, HashString(value)});
+  return found == lookup.end() ? nullptr : *found;
+}
+
 }  // namespace
 
 // The record being filled while the table is written or measured.
@@ -244,6 +253,12 @@ TSSTEntry* TSST::FindOrAdd(std::unique_ptr<TSSTEntry> entry) {
 }
 
 TSSTEntry* TSST::AddString(IWorkbookApi* workbook, plat::UString text, std::span<const TRTFRun> runs) {
+  // A text the table holds already is found without making an entry for it.
+  if (runs.empty())
+    if (TSSTEntry* found = FindPlainEntry<PlainText>(lookup_, text)) {
+      found->AddRef();
+      return found;
+    }
   TSSTEntry* e =
       FindOrAdd(std::make_unique<TSSTEntry>(TExcelString::FromText(2, std::move(text), false, runs, workbook)));
   e->AddRef();
@@ -251,7 +266,13 @@ TSSTEntry* TSST::AddString(IWorkbookApi* workbook, plat::UString text, std::span
 }
 
 TSSTEntry* TSST::AddRichString(const TRichString& text, IWorkbookApi* workbook) {
-  if (text.GetRunCount() == 0) return AddString(workbook, text.GetValue());
+  if (text.GetRunCount() == 0) {
+    if (TSSTEntry* found = FindPlainEntry<PlainText>(lookup_, text.GetValue())) {
+      found->AddRef();
+      return found;
+    }
+    return AddString(workbook, text.GetValue());
+  }
   return AddString(workbook, text.GetValue(), text.GetRuns());
 }
 
@@ -269,14 +290,11 @@ TSSTEntry* TSST::AddEntryCopy(const TSSTEntry& entry) {
 TSSTEntry* TSST::AddXlsxString(IWorkbookApi* workbook, const TRichString& text) {
   // A text the table holds already (the common case of a part that repeats
   // its strings) is found without making an entry for it.
-  const plat::UString& value = text.GetValue();
-  if (text.GetRunCount() == 0 && value.size() <= 0xFFFF) {
-    const PlainText key{value, IsWide(value) ? TExcelString::kWide : uint8_t{0}, HashString(value)};
-    if (const auto found = lookup_.find(key); found != lookup_.end()) {
-      indexList_.push_back(*found);
-      return *found;
+  if (text.GetRunCount() == 0)
+    if (TSSTEntry* found = FindPlainEntry<PlainText>(lookup_, text.GetValue())) {
+      indexList_.push_back(found);
+      return found;
     }
-  }
   const std::span<const TRTFRun> runs =
       text.GetRunCount() > 0 ? std::span<const TRTFRun>(text.GetRuns()) : std::span<const TRTFRun>();
   TSSTEntry* e = FindOrAdd(
