@@ -34,6 +34,11 @@ class IPatternFill;
 class IRowColSize;
 class IShapeFill;
 class IShapeLine;
+class IThemeColorScheme;
+class IThemeFontScheme;
+class IThemeFormatScheme;
+class TThemeFont;
+class TThemeRecord;
 class IWorkbookApi;
 class TEffectStyle;
 class TEscherOPTRecord;
@@ -207,6 +212,19 @@ class TXlsxDrawingWriter {
   // file).
   static bool HasFieldText(const TEscherOPTRecord& opt);
 
+  // Theme. The theme manager part of a theme package (related from the
+  // package root with number 1).
+  void WriteThemeManager();
+  // The theme part of the workbook's theme record, or of record: with
+  // standalone "/theme/theme/theme1.xml" related from the theme manager,
+  // else "/xl/theme/theme1.xml" related from the workbook part, with
+  // number relNumber (-1: the workbook's sheet count + 3). The kept
+  // elements of the record go back to their places; every style list
+  // holds at least three entries. A theme without its schemes raises the
+  // internal error.
+  void WriteTheme(bool standalone, int32_t relNumber = -1);
+  void WriteTheme(const TThemeRecord& record, bool standalone, int32_t relNumber);
+
   // Relates the current part to a picture: a stored one by its blip-store
   // position imageNumber, or (imageNumber -1) one carrying its own data,
   // which gets a media part of its own. relId -1 takes the image number.
@@ -241,6 +259,12 @@ class TXlsxDrawingWriter {
   void WriteParagraph(const TDrawingTextParagraph& paragraph, bool rawParagraphs, bool defaultRunProperties);
   void WriteShapeBodyProperties(const TBodyPr& body, const TEscherOPTRecord& opt, int32_t verticalAlignment);
   void WriteTextFont(plat::UStringView name, const TThemeTextFont& font);
+  void WriteKeptThemeXml(const TThemeRecord& record, int32_t slot);
+  void WriteThemeColorScheme(const TThemeRecord& record, const IThemeColorScheme& scheme);
+  void WriteThemeFontScheme(const TThemeRecord& record, const IThemeFontScheme& scheme);
+  void WriteThemeFont(const TThemeRecord& record, const IThemeFontScheme& scheme, plat::UStringView name,
+                      const TThemeFont& font);
+  void WriteThemeFormatScheme(const IThemeFormatScheme& scheme);
   void Trace(const plat::UString& text) const;
 
   TOpenXmlWriter& w_;
@@ -267,6 +291,9 @@ plat::UString ShapeGeomXml(const TShapeGeomRef& geometry);
 // geometry text of shape descriptions.
 void InstallXlsxDrawingWriter();
 void UninstallXlsxDrawingWriter();
+// Installs the writer of the theme packages of .xls THEME records.
+void InstallXlsxThemeWriter();
+void UninstallXlsxThemeWriter();
 extern TEngineModule XlsxDrawingWriterModule;
 
 }  // namespace dzv
