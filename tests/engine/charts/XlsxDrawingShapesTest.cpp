@@ -10,6 +10,9 @@
 #include "engine/api/DzvSpreadsheet.h"
 #include "engine/biff8/Biff8TestSupport.h"
 #include "engine/containers/ContainerTestTools.h"
+#include "engine/core/CellAddress.h"
+#include "engine/core/ClientAnchor.h"
+#include "engine/core/RichString.h"
 
 namespace dzv {
 namespace {
@@ -136,6 +139,40 @@ print(' '.join(sorted(kinds)))
   const auto kinds = RunPython(dir, kKinds, Quote(dir / "lo" / "shapes.xlsx"));
   ASSERT_EQ(0, kinds.ExitCode) << kinds.Output;
   EXPECT_EQ("cxnSp grpSp pic pic pic sp sp\n", kinds.Output);
+}
+
+// A check box: in a package that is not strict its shape sits in the Office
+// 2010 choice, hidden, with the compatibility extension naming its shape;
+// a strict package has neither.
+TEST(XlsxDrawingShapes, ACheckBoxCarriesItsCompatibilityExtension) {
+  TempDir dir;
+  const auto saved = dir / "box.xlsx";
+  const auto strict = dir / "box-strict.xlsx";
+  {
+    TDzvSpreadsheet book;
+    book.NewFile(1);
+    book.AddCheckbox(TClientAnchor::CreateChecked(2, 2, 0, 2, 0, 3, 0, 4, 0), TRichString(u"Tick"), u"", TCellAddress(),
+                     1);
+    SaveAs(book, saved, false);
+    SaveAs(book, strict, true);
+  }
+  constexpr char kBox[] = R"py(import sys, zipfile, re
+text = zipfile.ZipFile(sys.argv[1]).read('xl/drawings/drawing1.xml').decode()
+choice = re.search(r'<mc:Choice [^>]*Requires="a14"[^>]*>(.*?)</mc:Choice>', text, re.S)
+body = choice.group(1) if choice else text
+sp = re.search(r'<xdr:sp[ >].*?</xdr:sp>', body, re.S).group(0)
+nv = re.search(r'<xdr:cNvPr [^>]*>', sp).group(0)
+ids = re.search(r' id="(\d+)"', nv).group(1)
+spid = re.search(r'spid="([^"]*)"', sp)
+print('choice' if choice else 'bare', re.search(r'name="([^"]*)"', nv).group(1), 'hidden' if 'hidden="1"' in nv else 'shown',
+      'spid-of-shape' if spid and spid.group(1) == '_x0000_s' + ids else ('spid ' + spid.group(1) if spid else 'no-spid'))
+)py";
+  const auto r = RunPython(dir, kBox, Quote(saved));
+  ASSERT_EQ(0, r.ExitCode) << r.Output;
+  EXPECT_EQ("choice CheckBox 1025 hidden spid-of-shape\n", r.Output);
+  const auto s = RunPython(dir, kBox, Quote(strict));
+  ASSERT_EQ(0, s.ExitCode) << s.Output;
+  EXPECT_EQ("choice CheckBox 1025 shown no-spid\n", s.Output);
 }
 
 }  // namespace xlsx_drawing_shapes_test
