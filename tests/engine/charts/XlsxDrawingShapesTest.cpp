@@ -13,6 +13,7 @@
 #include "engine/core/CellAddress.h"
 #include "engine/core/ClientAnchor.h"
 #include "engine/core/RichString.h"
+#include "support/Office.h"
 
 namespace dzv {
 namespace {
@@ -126,9 +127,8 @@ TEST(XlsxDrawingShapes, ShapesGroupsAndAConnectorOfAnXlsFile) {
 
   // LibreOffice reads the objects: its own .xlsx of our package holds the
   // pictures, the shapes, the group and the connector.
-  const auto converted = RunCommand("cd " + Quote(dir.Path()) + " && mkdir -p lo && soffice --headless " +
-                                    "-env:UserInstallation=file://" + (dir / "profile").string() +
-                                    " --convert-to xlsx --outdir lo " + Quote(saved) + " 2>&1");
+  const auto converted = RunCommand(testsupport::OfficeHeadless(dir / "profile") + " --convert-to xlsx --outdir " +
+                                    Quote(dir / "lo") + " " + Quote(saved) + " 2>&1");
   ASSERT_EQ(0, converted.ExitCode) << converted.Output;
   constexpr char kKinds[] = R"(import sys, zipfile
 import xml.etree.ElementTree as ET

@@ -19,6 +19,7 @@
 #include "engine/drawing/ThemeFont.h"
 #include "engine/xlsx/XlsxTheme.h"
 #include "platform/rtl/Stream.h"
+#include "support/Office.h"
 
 namespace dzv {
 namespace {
@@ -110,9 +111,9 @@ TEST(XlsxThemeWriter, ANewWorkbookGetsTheDefaultThemeOfOpenpyxl) {
   const auto opened = RunPython(dir, "import sys, openpyxl\nprint(len(openpyxl.load_workbook(sys.argv[1]).worksheets))\n",
                                 Quote(saved));
   EXPECT_EQ("3\n", opened.Output);
-  const auto converted = testing::RunCommand("cd " + Quote(dir.Path()) + " && mkdir -p lo && soffice --headless " +
-                                             "-env:UserInstallation=file://" + (dir / "profile").string() +
-                                             " --convert-to xls --outdir lo " + Quote(saved) + " 2>&1");
+  const auto converted = testing::RunCommand(testsupport::OfficeHeadless(dir / "profile") +
+                                             " --convert-to xls --outdir " + Quote(dir / "lo") + " " + Quote(saved) +
+                                             " 2>&1");
   ASSERT_EQ(0, converted.ExitCode) << converted.Output;
   EXPECT_TRUE(std::filesystem::exists(dir / "lo" / "new.xls")) << converted.Output;
 }
