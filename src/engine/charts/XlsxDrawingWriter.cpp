@@ -144,6 +144,9 @@ void TXlsxDrawingWriter::WriteObjects(const TSheetDrawingContext& context) {
   for (int32_t i = 0; i < objects.ObjectCount(); ++i) {
     TEscherOPTRecord* opt = objects.GetObjectOPT(i);
     if (opt == nullptr) continue;
+    // Comment boxes follow the objects, in the order of their notes.
+    const TMsObj* obj = opt->GetMsObj();
+    if (obj != nullptr && obj->GetObjType() == 25) continue;
     std::vector<int64_t> groupCoords;
     TClientAnchor anchor;
     TChildAnchor child;
@@ -177,7 +180,7 @@ void TXlsxDrawingWriter::WriteAnchoredObject(const TClientAnchor& anchor, const 
           u" is not written to the drawing part yet.");
     return;
   }
-  const bool wrapped = obj->IsActiveX() || obj->IsFormControl() || obj->IsLinkedPicture() || obj->IsOleObject();
+  const bool wrapped = NeedsCompatibilityWrapper(*obj);
   if (wrapped) {
     w_.WriteStartAlternateContent();
     w_.WriteStartChoice(u"a14", kDrawing2010Namespace);
@@ -256,75 +259,6 @@ void TXlsxDrawingWriter::WriteClientData(const TMsObj* obj) {
     w_.WriteAttributeBoolDef(u"fLocksWithSheet", obj->IsLocked(), true);
     w_.WriteAttributeBoolDef(u"fPrintsWithSheet", obj->IsPrinted(), true);
   }
-  w_.WriteEndElement();
-}
-
-bool TXlsxDrawingWriter::CanWriteObject(const TEscherOPTRecord& opt) const {
-  const TMsObj* obj = opt.GetMsObj();
-  return obj != nullptr && obj->GetObjType() == 8 && opt.HasBlip() && !obj->IsControlOleOrLinkedPicture();
-}
-
-void TXlsxDrawingWriter::WriteObject(const TSheetDrawingContext& context, TEscherOPTRecord& opt) {
-  if (CanWriteObject(opt)) WritePicture(context, opt);
-}
-
-void TXlsxDrawingWriter::WritePicture(const TSheetDrawingContext& /*context*/, TEscherOPTRecord& opt) {
-  const int64_t shapeId = opt.GetShapeId();
-  plat::UString name = opt.GetShapeName();
-  if (name.empty()) name = u"Picture " + plat::IntToStr(shapeId >= 0 ? shapeId : 0);
-  w_.WriteStartElement2(u"pic", false);
-  w_.WriteStartElement2(u"nvPicPr", false);
-  w_.WriteStartElement2(u"cNvPr", false);
-  w_.WriteAttributeInt64(u"id", shapeId >= 0 && shapeId <= 0xFFFFFFFFLL ? shapeId : 0);
-  w_.WriteAttribute(u"name", name);
-  w_.WriteAttributeOrEmpty(u"descr", opt.GetDescription(), true);
-  if (!opt.IsVisible()) w_.WriteAttribute(u"hidden", u"1");
-  w_.WriteEndElement();
-  w_.WriteStartElement2(u"cNvPicPr", false);
-  w_.MainPrefix = u"a";
-  w_.WriteStartElement2(u"picLocks", false);
-  w_.WriteAttribute(u"noChangeAspect", u"1");
-  w_.WriteEndElement();
-  w_.MainPrefix = u"xdr";
-  w_.WriteEndElement();
-  w_.WriteEndElement();
-
-  w_.WriteStartElement2(u"blipFill", false);
-  w_.MainPrefix = u"a";
-  w_.WriteStartElement2(u"blip", false);
-  const int32_t position = opt.GetBlipIndex();
-  const plat::UString contentType = GetImageContentType(static_cast<TXlsImgType>(opt.GetImageType()));
-  if (position >= 1) {
-    WriteImageReference(contentType, -1, true, nullptr, position);
-  } else {
-    plat::TMemoryStream data;
-    opt.SaveBlipToStream(data);
-    const plat::TBytes bytes = data.Bytes();
-    WriteImageReference(contentType, -1, true, &bytes, -1);
-  }
-  w_.WriteEndElement();
-  w_.WriteStartElement2(u"stretch", false);
-  w_.WriteStartElement2(u"fillRect", false);
-  w_.WriteEndElement();
-  w_.WriteEndElement();
-  w_.MainPrefix = u"xdr";
-  w_.WriteEndElement();
-
-  w_.WriteStartElement2(u"spPr", false);
-  w_.MainPrefix = u"a";
-  w_.WriteStartElement2(u"xfrm", false);
-  w_.WriteStartElement2(u"off", false);
-  w_.WriteAttribute(u"x", u"0");
-  w_.WriteAttribute(u"y", u"0");
-  w_.WriteEndElement();
-  w_.WriteStartElement2(u"ext", false);
-  w_.WriteAttribute(u"cx", u"0");
-  w_.WriteAttribute(u"cy", u"0");
-  w_.WriteEndElement();
-  w_.WriteEndElement();
-  WriteGeometry(nullptr);
-  w_.MainPrefix = u"xdr";
-  w_.WriteEndElement();
   w_.WriteEndElement();
 }
 

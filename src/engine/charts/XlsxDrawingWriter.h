@@ -7,6 +7,7 @@
 // it hands out are unique in the whole package, numbers 1 to the count of
 // stored pictures being kept for those pictures.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -34,9 +35,16 @@ class IPatternFill;
 class IRowColSize;
 class IShapeFill;
 class IShapeLine;
+class IThemeColorScheme;
+class IThemeFontScheme;
+class IThemeFormatScheme;
+class TThemeFont;
+class TThemeRecord;
 class IWorkbookApi;
 class TEffectStyle;
+class TBlipTransformList;
 class TEscherOPTRecord;
+class TEscherRecord;
 class TMsObj;
 class TObjectProperties;
 class TDrawingRichString;
@@ -128,10 +136,29 @@ class TXlsxDrawingWriter {
   // One object placed by its anchor (rows and columns 1-based; the kind
   // in ExtraValue: 0 absolute, 1 one-cell, 2 two-cell).
   void WriteAnchoredObject(const TClientAnchor& anchor, const TSheetDrawingContext& context, TEscherOPTRecord& opt);
-  // The object inside an anchor. Pictures are written as xdr:pic; other
-  // objects are not written yet (traced).
-  bool CanWriteObject(const TEscherOPTRecord& opt) const;
+  // The object inside an anchor, by its OBJ type: a group, a shape or
+  // connector (controls, OLE pictures and comment boxes in choice mode, a
+  // shape whose kept text has fields read from a file also as the Office
+  // 2010 choice), or a picture. Nothing for an object IsDrawingObjectWritten
+  // rejects or CanWriteObject does not know.
   void WriteObject(const TSheetDrawingContext& context, TEscherOPTRecord& opt);
+  // False for what is not written yet: graphic frames (embedded charts,
+  // slicers, timeslicers, web extensions) and groups holding one.
+  bool CanWriteObject(const TEscherOPTRecord& opt) const;
+  // The xfrm element in the current default prefix (children "a"): with
+  // opt its rotation (sign turned for one flip) and flips, and its child
+  // anchor when it lies in a group; else groupCoords, else zeros; with
+  // groupCoords also chOff and chExt.
+  void WriteTransform(const TEscherOPTRecord* opt, const std::array<int64_t, 4>* groupCoords, bool pending);
+  // cNvPr in the current default prefix; the Office 2010 compatibility
+  // extension (spid "_x0000_s" + id) for a control or OLE object of a
+  // package that is not strict; the hyperlinks; the kept extension XML.
+  void WriteCNvPr(plat::UStringView name, plat::UStringView description, bool compatibility,
+                  plat::UStringView extensionXml, const TDrawingHyperlink& hover, const TDrawingHyperlink& click,
+                  plat::UStringView title, bool hidden, int64_t id);
+  // An ActiveX control, form control, linked picture or OLE object: it sits
+  // in the Office 2010 choice of its anchor (or group).
+  static bool NeedsCompatibilityWrapper(const TMsObj& obj);
 
   // Colours (the default prefix must be "a").
   void WriteColor(const TDrawingColor& color);
@@ -210,6 +237,19 @@ class TXlsxDrawingWriter {
   // file).
   static bool HasFieldText(const TEscherOPTRecord& opt);
 
+  // Theme. The theme manager part of a theme package (related from the
+  // package root with number 1).
+  void WriteThemeManager();
+  // The theme part of the workbook's theme record, or of record: with
+  // standalone "/theme/theme/theme1.xml" related from the theme manager,
+  // else "/xl/theme/theme1.xml" related from the workbook part, with
+  // number relNumber (-1: the workbook's sheet count + 3). The kept
+  // elements of the record go back to their places; every style list
+  // holds at least three entries. A theme without its schemes raises the
+  // internal error.
+  void WriteTheme(bool standalone, int32_t relNumber = -1);
+  void WriteTheme(const TThemeRecord& record, bool standalone, int32_t relNumber);
+
   // Relates the current part to a picture: a stored one by its blip-store
   // position imageNumber, or (imageNumber -1) one carrying its own data,
   // which gets a media part of its own. relId -1 takes the image number.
@@ -236,7 +276,16 @@ class TXlsxDrawingWriter {
                    int32_t kind);
   void WriteMarker(plat::UStringView name, int32_t col, int64_t colOffset, int32_t row, int64_t rowOffset);
   void WriteClientData(const TMsObj* obj);
-  void WritePicture(const TSheetDrawingContext& context, TEscherOPTRecord& opt);
+  void WritePicture(const TSheetDrawingContext& context, TEscherOPTRecord& opt, TMsObj& obj);
+  void WriteShapeWithAlternates(const TSheetDrawingContext& context, TEscherOPTRecord& opt, TMsObj& obj);
+  void WriteShape(const TSheetDrawingContext& context, TEscherOPTRecord& opt, TMsObj& obj, bool choice);
+  void WriteGroup(const TSheetDrawingContext& context, TEscherOPTRecord& opt);
+  void WriteObjectCNvPr(const TEscherOPTRecord& opt, const TMsObj& obj);
+  void WriteEscherShapeProperties(const TEscherOPTRecord& opt);
+  plat::UString MacroText(const TSheetDrawingContext& context, const TMsObj& obj) const;
+  // The options of a group container's child: its own, or a nested group's.
+  static const TEscherOPTRecord* GroupChildOptions(const TEscherRecord* record);
+  void WriteBlipTransforms(const TBlipTransformList* transforms);
   void WriteColorTransforms(const TDrawingColor& color);
   void WriteGradient(const IGradientFill& fill);
   void WritePattern(const IPatternFill& fill);
@@ -244,6 +293,12 @@ class TXlsxDrawingWriter {
   void WriteParagraph(const TDrawingTextParagraph& paragraph, bool rawParagraphs, bool defaultRunProperties);
   void WriteShapeBodyProperties(const TBodyPr& body, const TEscherOPTRecord& opt, int32_t verticalAlignment);
   void WriteTextFont(plat::UStringView name, const TThemeTextFont& font);
+  void WriteKeptThemeXml(const TThemeRecord& record, int32_t slot);
+  void WriteThemeColorScheme(const TThemeRecord& record, const IThemeColorScheme& scheme);
+  void WriteThemeFontScheme(const TThemeRecord& record, const IThemeFontScheme& scheme);
+  void WriteThemeFont(const TThemeRecord& record, const IThemeFontScheme& scheme, plat::UStringView name,
+                      const TThemeFont& font);
+  void WriteThemeFormatScheme(const IThemeFormatScheme& scheme);
   void Trace(const plat::UString& text) const;
 
   TOpenXmlWriter& w_;
@@ -270,6 +325,9 @@ plat::UString ShapeGeomXml(const TShapeGeomRef& geometry);
 // geometry text of shape descriptions.
 void InstallXlsxDrawingWriter();
 void UninstallXlsxDrawingWriter();
+// Installs the writer of the theme packages of .xls THEME records.
+void InstallXlsxThemeWriter();
+void UninstallXlsxThemeWriter();
 extern TEngineModule XlsxDrawingWriterModule;
 
 }  // namespace dzv

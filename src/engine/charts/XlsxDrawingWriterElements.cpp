@@ -325,6 +325,7 @@ class TXlsxDrawingPartWriterImpl final : public IXlsxDrawingPartWriter {
     writer_.WriteDrawingPart(relId, sheet, sheetPartName, drawingNumber);
   }
   void WriteStoredPictures() override { writer_.WriteStoredPictures(); }
+  void WriteThemePart(int32_t relNumber) override { writer_.WriteTheme(false, relNumber); }
   plat::UString StoredPicturePart(bool header, int32_t position, plat::UStringView contentType) override {
     return writer_.UseStoredPicture(header, position, contentType);
   }
@@ -342,11 +343,13 @@ std::unique_ptr<IXlsxDrawingPartWriter> CreateXlsxDrawingPartWriter(const TXlsxD
 void InstallXlsxDrawingWriter() {
   SetXlsxDrawingPartWriterFactory(&CreateXlsxDrawingPartWriter);
   SetShapeGeomXmlWriter(&ShapeGeomXml);
+  InstallXlsxThemeWriter();
 }
 
 void UninstallXlsxDrawingWriter() {
   if (XlsxDrawingPartWriterFactory() == &CreateXlsxDrawingPartWriter) SetXlsxDrawingPartWriterFactory(nullptr);
   SetShapeGeomXmlWriter(nullptr);
+  UninstallXlsxThemeWriter();
 }
 
 TEngineModule XlsxDrawingWriterModule{"xlsx drawing writer", &InstallXlsxDrawingWriter, &UninstallXlsxDrawingWriter};

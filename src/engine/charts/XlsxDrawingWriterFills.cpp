@@ -175,7 +175,12 @@ void TXlsxDrawingWriter::WriteBlip(const IBlip& blip) {
   if (state >= 1 && state <= 4) w_.WriteAttribute(u"cstate", kStates[state - 1]);
   const int32_t index = blip.GetPictureIndex();
   WriteImageReference(blip.GetContentType(), -1, true, index < 0 ? &blip.GetData() : nullptr, index);
-  if (const TBlipTransformList* transforms = blip.GetTransforms()) {
+  WriteBlipTransforms(blip.GetTransforms());
+  w_.WriteEndElement();
+}
+
+void TXlsxDrawingWriter::WriteBlipTransforms(const TBlipTransformList* transforms) {
+  if (transforms != nullptr) {
     for (int32_t i = 0; i < transforms->GetCount(); ++i) {
       const TBlipTransform* transform = transforms->GetItem(i);
       if (transform == nullptr) continue;
@@ -205,7 +210,6 @@ void TXlsxDrawingWriter::WriteBlip(const IBlip& blip) {
       }
     }
   }
-  w_.WriteEndElement();
 }
 
 // ---------------------------------------------------------------------------

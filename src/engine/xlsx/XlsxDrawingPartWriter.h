@@ -35,6 +35,9 @@ class IXlsxDrawingPartWriter {
   virtual plat::UString StoredPicturePart(bool header, int32_t position, plat::UStringView contentType) = 0;
   // After the sheets: the media parts of the stored pictures shown.
   virtual void WriteStoredPictures() = 0;
+  // The theme part of the workbook's theme model, related from the
+  // workbook part with number relNumber.
+  virtual void WriteThemePart(int32_t relNumber) = 0;
 };
 
 struct TXlsxDrawingPartWriterSetup {

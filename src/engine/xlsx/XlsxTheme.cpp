@@ -26,6 +26,11 @@ namespace {
 
 constexpr int32_t kSchemeColorCount = 12;
 
+std::atomic<TXlsxThemePackageWriter>& ThemePackageWriter() {
+  static std::atomic<TXlsxThemePackageWriter> writer{nullptr};
+  return writer;
+}
+
 std::atomic<TXlsxThemePartReader>& ThemePartReader() {
   static std::atomic<TXlsxThemePartReader> reader{nullptr};
   return reader;
@@ -193,6 +198,10 @@ void TXlsxThemeCodec::ReadThemePart(const plat::TBytes& xml, TThemeRecord& recor
 // The theme manager part naming the theme part, as the THEME record of a
 // BIFF8 stream holds them.
 plat::TBytes TXlsxThemeCodec::WriteThemePackage(const TThemeRecord& record, int32_t relIdPrefixMode) {
+  if (const TXlsxThemePackageWriter write = ThemePackageWriter().load()) {
+    plat::TBytes package = write(record, relIdPrefixMode);
+    if (!package.empty()) return package;
+  }
   const plat::TBytes xml = XlsxThemePartXml(&record, kTransitionalDrawingMain);
   if (xml.empty()) return {};
   const plat::UString relId = relIdPrefixMode != 0 ? u"rId1" : u"flId1";
@@ -239,6 +248,13 @@ plat::TBytes XlsxThemePartXml(const TThemeRecord* record, plat::UStringView draw
 }
 
 void SetXlsxThemePartReader(TXlsxThemePartReader reader) { ThemePartReader().store(reader); }
+
+bool XlsxThemeModelIsWhole(const TThemeRecord& record) {
+  const TThemeRef& theme = record.GetTheme();
+  return theme && theme->GetElements() && (record.XlsxPart().empty() || !record.FormatSchemeXml().empty());
+}
+
+void SetXlsxThemePackageWriter(TXlsxThemePackageWriter writer) { ThemePackageWriter().store(writer); }
 
 IThemeCodec& XlsxThemeCodec() {
   static TXlsxThemeCodec codec;

@@ -25,9 +25,10 @@ class TXlsxThemeCodec final : public IThemeCodec {
   // record. A part without a theme root, or no installed reader, leaves the
   // record as it was; damaged XML raises the reader's error.
   void ReadThemePart(const plat::TBytes& xml, TThemeRecord& record) override;
-  // A package of the theme manager and the theme part (XlsxThemePartXml in
-  // the transitional namespaces); relationship ids "rId" with a nonzero
-  // mode, else "flId".
+  // A package of the theme manager and the theme part in the transitional
+  // namespaces, written by the installed theme package writer, else with
+  // XlsxThemePartXml's part; relationship ids "rId" with a nonzero mode,
+  // else "flId".
   plat::TBytes WriteThemePackage(const TThemeRecord& record, int32_t relIdPrefixMode) override;
 };
 
@@ -38,10 +39,23 @@ class TXlsxThemeCodec final : public IThemeCodec {
 // in that namespace) in place of the standard one.
 plat::TBytes XlsxThemePartXml(const TThemeRecord* record, plat::UStringView drawingMainNamespace);
 
+// The record's theme holds its schemes and stands for the whole theme: no
+// part was read (a new workbook's theme, or one changed since), or the
+// theme reader read the part into the model (which keeps the part's format
+// scheme on the record). An xlsx save then writes the theme from the model,
+// else the part as read.
+bool XlsxThemeModelIsWhole(const TThemeRecord& record);
+
 // The reader of a theme part at the reader into a record, which the
 // DrawingML reader installs; none leaves theme parts unread.
 using TXlsxThemePartReader = void (*)(TOpenXmlReader& reader, TThemeRecord& record);
 void SetXlsxThemePartReader(TXlsxThemePartReader reader);
+
+// The writer of a theme package from a record's theme model, which the
+// drawing writer installs; none (or a theme without its schemes, for which
+// it gives nothing) leaves the package to XlsxThemePartXml's part.
+using TXlsxThemePackageWriter = plat::TBytes (*)(const TThemeRecord& record, int32_t relIdPrefixMode);
+void SetXlsxThemePackageWriter(TXlsxThemePackageWriter writer);
 
 // The codec the xlsx module installs; one for the process.
 IThemeCodec& XlsxThemeCodec();

@@ -655,11 +655,17 @@ class TXlsxWriter {
     w_.WriteEndDocument();
   }
 
-  // The theme part the workbook was read with, when it is still there and of
-  // this package's conformance class; else the standard theme part of the
+  // The theme written from the model by the drawing writer when the record
+  // holds the whole theme (a new workbook's, or one the theme reader read);
+  // else the theme part the workbook was read with, when it is still there
+  // and of this package's conformance class; else the standard theme part of the
   // workbook's theme version (the Office theme for any other) with the
   // theme's colour scheme and major and minor Latin typefaces put in.
   void WriteTheme(int32_t relNumber) {
+    if (drawings_ && g_.Theme && XlsxThemeModelIsWhole(*g_.Theme)) {
+      drawings_->WriteThemePart(relNumber);
+      return;
+    }
     const plat::TBytes xml = XlsxThemePartXml(g_.Theme.get(), w_.Namespaces()[TOfficeNamespace::DrawingMain]);
     if (xml.empty()) return;
     w_.WritePart(kThemePart, kThemeType, xml);

@@ -155,10 +155,13 @@ TEST_F(XlsxControls, AnXlsxSaveWritesTheControlsFromTheSheetDrawing) {
   entries.replace(entries.find("oleObjects bare"), 15, "oleObjects wrapped");
   EXPECT_EQ(entries, Python("dump_controls.py", "sheet " + Quote(saved)));
   EXPECT_EQ("", Python("lint_xlsx.py", Quote(saved)));
-  // Read back, the controls are what they were.
+  // Read back, the controls are what they were; the embedded object, which
+  // had no name, has its default name, "Object" and its shape id.
   TDzvSpreadsheet again;
   again.OpenFile(plat::FromUtf8(saved.string()));
-  EXPECT_EQ(DescribeObjects(book), DescribeObjects(again));
+  std::string before = DescribeObjects(book);
+  ASSERT_EQ(0u, before.find(" type=8 id=1025")) << before;
+  EXPECT_EQ("Object 1025" + before, DescribeObjects(again));
 }
 
 // A sheet with an ActiveX control writes its controls bare, the ActiveX

@@ -1,7 +1,7 @@
 // The theme part both ways: a package with a theme of its own opens with
 // that theme's colours and fonts (as ElementTree reads them from the part),
 // a preset named by defaultThemeVersion stands in for the part, the part
-// read is written back unchanged, and a theme changed through the workbook
+// read is written back from the model, and a theme changed through the workbook
 // is written with its new colours and fonts.
 
 #include <gtest/gtest.h>
@@ -81,11 +81,14 @@ TEST_F(XlsxTheme, ThePartsColoursAndFontsAreRead) {
   EXPECT_EQ(u"Yu Mincho", book.GetThemeFont(2)->GetScriptFont(u"Jpan"));
 }
 
-TEST_F(XlsxTheme, ThePartReadIsWrittenBackUnchanged) {
+// The part read stands whole in the model: the save writes it from there,
+// with the same colours, fonts and script fonts.
+TEST_F(XlsxTheme, ThePartReadIsWrittenBackFromTheModel) {
   TDzvSpreadsheet book;
   Open(book, "theme.xlsx");
   const fs::path saved = Save(book, "theme-saved.xlsx");
-  EXPECT_EQ(ThemePart(folder_->File("theme.xlsx")), ThemePart(saved));
+  EXPECT_EQ(Python("dump_theme.py", Quote(folder_->File("theme.xlsx"))), Python("dump_theme.py", Quote(saved)));
+  EXPECT_NE(std::string::npos, ThemePart(saved).find("script=\"Jpan\" typeface=\"Yu Mincho\"")) << ThemePart(saved);
   EXPECT_EQ("", Python("lint_xlsx.py", Quote(saved)));
   // And read again from our copy.
   TDzvSpreadsheet again;
