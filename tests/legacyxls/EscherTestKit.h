@@ -12,6 +12,7 @@
 
 #include "Ole2TestKit.h"
 #include "legacyxls/DrawingRecordStream.h"
+#include "legacyxls/DzvFormats.h"
 #include "legacyxls/EscherAnchor.h"
 #include "legacyxls/EscherRecords.h"
 #include "legacyxls/XlsBaseRecords.h"
@@ -75,5 +76,17 @@ struct BuiltDrawing {
 
 // A fixture of the drawing record tests' data folder.
 inline fs::path Drawings(const std::string& name) { return fs::path(DVX_TEST_DATA_DIR) / "drawingrecords" / name; }
+
+// A picture's placement: rows and columns of its corners, and its name.
+inline TImageProperties ImageProps(int32_t row1, int32_t col1, int32_t row2, int32_t col2,
+                                   const char16_t* name = u"pic") {
+  TImageProperties p;
+  p.Row1 = row1;
+  p.Col1 = col1;
+  p.Row2 = row2;
+  p.Col2 = col2;
+  p.FileName = name;
+  return p;
+}
 
 }  // namespace legacyxls::kit

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/Office.h"
+#include "EscherTestKit.h"
 #include "Ole2TestKit.h"
 #include "SheetTestKit.h"
 #include "WorkbookTestKit.h"
@@ -24,16 +25,6 @@ using kit::MessageOf;
 kit::fs::path Data(const std::string& rel) { return kit::fs::path(DVX_TEST_DATA_DIR) / rel; }
 plat::UString U(const kit::fs::path& p) { return plat::FromUtf8(p.string()); }
 plat::TBytes Png() { return kit::ReadBytes(Data("drawingrecords/picture.png")); }
-
-TImageProperties Props(int32_t row1, int32_t col1, int32_t row2, int32_t col2, const char16_t* name = u"pic") {
-  TImageProperties p;
-  p.Row1 = row1;
-  p.Col1 = col1;
-  p.Row2 = row2;
-  p.Col2 = col2;
-  p.FileName = name;
-  return p;
-}
 
 std::unique_ptr<TLegacyXlsFile> NewBook(int32_t sheets = 1) {
   auto f = std::make_unique<TLegacyXlsFile>(nullptr);
@@ -293,10 +284,11 @@ TEST(LegacyXlsFileApi, SettingsBySheetKind) {
 TEST(LegacyXlsFileApi, PicturesByIndexAndByRow) {
   auto f = NewBook();
   f->SetActiveSheet(1);
-  EXPECT_EQ(MessageOf([&] { f->DeleteImage(0); }), "The index \"0\" of the property \"ImageIndex\" is not in the range 0--1");
-  f->AddImage(Png(), TXlsImgTypes::xli_Png, Props(3, 2, 5, 4, u"first"), TDzvAnchorType::at_MoveAndResize);
-  f->AddImage(Png(), TXlsImgTypes::xli_Png, Props(7, 1, 9, 2, u"seventh"), TDzvAnchorType::at_MoveAndResize);
-  f->AddImage(Png(), TXlsImgTypes::xli_Png, Props(3, 6, 4, 8, u"second"), TDzvAnchorType::at_MoveAndResize);
+  EXPECT_EQ(MessageOf([&] { f->DeleteImage(0); }),
+            "The index \"0\" of the property \"ImageIndex\" is not in the range 0--1");
+  f->AddImage(Png(), TXlsImgTypes::xli_Png, kit::ImageProps(3, 2, 5, 4, u"first"), TDzvAnchorType::at_MoveAndResize);
+  f->AddImage(Png(), TXlsImgTypes::xli_Png, kit::ImageProps(7, 1, 9, 2, u"seventh"), TDzvAnchorType::at_MoveAndResize);
+  f->AddImage(Png(), TXlsImgTypes::xli_Png, kit::ImageProps(3, 6, 4, 8, u"second"), TDzvAnchorType::at_MoveAndResize);
   f->BeginSheet();
   EXPECT_EQ(f->GetPicturesCount(3), 2);
   EXPECT_EQ(f->GetPicturesCount(7), 1);
@@ -318,7 +310,7 @@ TEST(LegacyXlsFileApi, PicturesByIndexAndByRow) {
   EXPECT_EQ(type, TXlsImgTypes::xli_Png);
   EXPECT_EQ(bytes.Bytes(), Png());
 
-  TImageProperties moved = Props(11, 3, 12, 5);
+  TImageProperties moved = kit::ImageProps(11, 3, 12, 5);
   moved.dx1 = 100;
   moved.dy2 = 200;
   f->AssignPictureProperties(7, 0, moved, TDzvAnchorType::at_DontMoveAndDontResize);
@@ -337,8 +329,10 @@ TEST(LegacyXlsFileApi, PicturesByIndexAndByRow) {
   f->GetPicture(0, 2, &cleared, type, anchor);
   EXPECT_EQ(type, TXlsImgTypes::xli_Bmp);
   f->AssignPicture(0, 2, Png(), TXlsImgTypes::xli_Png);
-  EXPECT_EQ(MessageOf([&] { f->DeleteImage(3); }), "The index \"3\" of the property \"ImageIndex\" is not in the range 0-2");
-  EXPECT_EQ(MessageOf([&] { f->ClearImage(-1); }), "The index \"-1\" of the property \"ImageIndex\" is not in the range 0-2");
+  EXPECT_EQ(MessageOf([&] { f->DeleteImage(3); }),
+            "The index \"3\" of the property \"ImageIndex\" is not in the range 0-2");
+  EXPECT_EQ(MessageOf([&] { f->ClearImage(-1); }),
+            "The index \"-1\" of the property \"ImageIndex\" is not in the range 0-2");
   f->DeleteImage(0);
   EXPECT_EQ(f->GetPicturesCount(0), 2);
 }
@@ -347,10 +341,10 @@ TEST(LegacyXlsFileApi, CommentsHyperlinksAndNames) {
   auto f = NewBook(2);
   f->SetActiveSheet(1);
   // Comments by row, in column order.
-  f->SetCellComment(2, 4, u"", Props(1, 5, 4, 7));
+  f->SetCellComment(2, 4, u"", kit::ImageProps(1, 5, 4, 7));
   EXPECT_EQ(f->GetCommentsCount(2), 0);
-  f->SetCellComment(2, 4, u"right", Props(1, 5, 4, 7));
-  f->SetCellComment(2, 2, u"left", Props(1, 3, 4, 5));
+  f->SetCellComment(2, 4, u"right", kit::ImageProps(1, 5, 4, 7));
+  f->SetCellComment(2, 2, u"left", kit::ImageProps(1, 3, 4, 5));
   EXPECT_EQ(f->GetCommentsCount(2), 2);
   EXPECT_EQ(f->GetCommentsCount(100), 0);
   EXPECT_EQ(f->GetCommentText(2, 0), u"left");
@@ -362,15 +356,15 @@ TEST(LegacyXlsFileApi, CommentsHyperlinksAndNames) {
   EXPECT_EQ(MessageOf([&] { f->AssignComment(100, 0, u"x"); }), "List index out of bounds (99)");
   EXPECT_EQ(f->GetCellComment(2, 4), u"right");
   EXPECT_EQ(f->GetCellComment(2, 3), u"");
-  f->SetCellComment(2, 4, u"changed", Props(1, 5, 4, 7));
+  f->SetCellComment(2, 4, u"changed", kit::ImageProps(1, 5, 4, 7));
   EXPECT_EQ(f->GetCellComment(2, 4), u"changed");
   f->AssignComment(2, 0, u"left again");
   EXPECT_EQ(f->GetCellComment(2, 2), u"left again");
   f->AssignComment(2, 0, u"");
   EXPECT_EQ(f->GetCommentsCount(2), 1);
-  f->SetCellComment(2, 4, u"", Props(1, 5, 4, 7));
+  f->SetCellComment(2, 4, u"", kit::ImageProps(1, 5, 4, 7));
   EXPECT_EQ(f->GetCommentsCount(2), 0);
-  f->SetCellComment(3, 1, u"kept", Props(2, 2, 5, 4));
+  f->SetCellComment(3, 1, u"kept", kit::ImageProps(2, 2, 5, 4));
 
   // Hyperlinks, 1-based.
   EXPECT_EQ(MessageOf([&] { f->GetHyperLink(0); }),
@@ -462,8 +456,8 @@ void EditSaveAndCheck(TLegacyXlsFile& f, const kit::fs::path& original, const st
   kit::Scratch scratch;
   const plat::UString sheetName = plat::FromUtf8(sheet);
   f.SetActiveSheet(1);
-  f.AddImage(Png(), TXlsImgTypes::xli_Png, Props(3, 2, 8, 5, u"logo"), TDzvAnchorType::at_MoveAndResize);
-  f.SetCellComment(2, 2, u"Check this", Props(1, 3, 5, 5));
+  f.AddImage(Png(), TXlsImgTypes::xli_Png, kit::ImageProps(3, 2, 8, 5, u"logo"), TDzvAnchorType::at_MoveAndResize);
+  f.SetCellComment(2, 2, u"Check this", kit::ImageProps(1, 3, 5, 5));
   THyperLink url;
   url.Text = u"https://example.com/page";
   url.Description = u"site";

@@ -16,16 +16,6 @@
 namespace legacyxls {
 namespace {
 
-TImageProperties Props(int32_t row1, int32_t col1, int32_t row2, int32_t col2, const char16_t* name = u"pic") {
-  TImageProperties p;
-  p.Row1 = row1;
-  p.Col1 = col1;
-  p.Row2 = row2;
-  p.Col2 = col2;
-  p.FileName = name;
-  return p;
-}
-
 plat::TBytes Png() { return kit::ReadBytes(kit::fs::path(DVX_TEST_DATA_DIR) / "drawingrecords" / "picture.png"); }
 
 struct Book {
@@ -41,7 +31,7 @@ struct Book {
 
 TEST(XlsDrawing, FirstPictureOfAWorkbook) {
   Book b;
-  b.Dwg.AddImage(Png(), TXlsImgTypes::xli_Png, Props(2, 1, 6, 4), TDzvAnchorType::at_MoveAndResize, &b.Sheet);
+  b.Dwg.AddImage(Png(), TXlsImgTypes::xli_Png, kit::ImageProps(2, 1, 6, 4), TDzvAnchorType::at_MoveAndResize, &b.Sheet);
   TEscherContainerRecord* root = b.Dwg.Tree().Root();
   ASSERT_NE(root, nullptr);
   ASSERT_EQ(root->FContainedRecords.Count(), 2);
@@ -86,7 +76,7 @@ TEST(XlsDrawing, FirstPictureOfAWorkbook) {
 
 TEST(XlsDrawing, CommentBoxIsFollowedByItsTxo) {
   Book b;
-  TEscherClientDataRecord* note = b.Dwg.AddNewComment(Props(1, 1, 5, 3), &b.Sheet);
+  TEscherClientDataRecord* note = b.Dwg.AddNewComment(kit::ImageProps(1, 1, 5, 3), &b.Sheet);
   ASSERT_NE(note, nullptr);
   EXPECT_EQ(note->ObjId(), 1);
   auto* box = b.Patriarch()->FContainedRecords.Items(1);
@@ -102,10 +92,10 @@ TEST(XlsDrawing, CommentBoxIsFollowedByItsTxo) {
 
 TEST(XlsDrawing, RemoveAutoFilterKeepsOtherShapes) {
   Book b;
-  b.Dwg.AddImage({}, TXlsImgTypes::xli_Png, Props(0, 0, 1, 1), TDzvAnchorType::at_MoveAndResize, &b.Sheet);
+  b.Dwg.AddImage({}, TXlsImgTypes::xli_Png, kit::ImageProps(0, 0, 1, 1), TDzvAnchorType::at_MoveAndResize, &b.Sheet);
   b.Dwg.AddAutoFilter(3, 1, 4, &b.Sheet);
   b.Dwg.AddAutoFilter(3, 5, 4, &b.Sheet);  // none
-  b.Dwg.AddNewComment(Props(1, 1, 5, 3), &b.Sheet);
+  b.Dwg.AddNewComment(kit::ImageProps(1, 1, 5, 3), &b.Sheet);
   EXPECT_EQ(b.Patriarch()->FContainedRecords.Count(), 1 + 1 + 4 + 1);
   EXPECT_EQ(b.Dwg.RecordCache().MaxObjId, 6);
   b.Dwg.RemoveAutoFilter();
@@ -119,7 +109,7 @@ TEST(XlsDrawing, RemoveAutoFilterKeepsOtherShapes) {
 TEST(XlsDrawing, ShapesFollowDeletedRows) {
   Book b;
   const auto add = [&](int32_t r1, int32_t r2, TDzvAnchorType t) {
-    b.Dwg.AddImage({}, TXlsImgTypes::xli_Png, Props(r1, 1, r2, 2), t, &b.Sheet);
+    b.Dwg.AddImage({}, TXlsImgTypes::xli_Png, kit::ImageProps(r1, 1, r2, 2), t, &b.Sheet);
   };
   add(6, 8, TDzvAnchorType::at_MoveAndResize);      // inside the rows: removed
   add(3, 12, TDzvAnchorType::at_MoveAndResize);     // over them: shrinks
@@ -139,8 +129,8 @@ TEST(XlsDrawing, ShapesFollowDeletedRows) {
 
 TEST(XlsDrawing, CopiedRowsDuplicateTheirShapes) {
   Book b;
-  b.Dwg.AddImage({}, TXlsImgTypes::xli_Png, Props(2, 1, 3, 2), TDzvAnchorType::at_MoveAndResize, &b.Sheet);
-  b.Dwg.AddImage({}, TXlsImgTypes::xli_Png, Props(1, 1, 3, 2), TDzvAnchorType::at_MoveAndResize, &b.Sheet);
+  b.Dwg.AddImage({}, TXlsImgTypes::xli_Png, kit::ImageProps(2, 1, 3, 2), TDzvAnchorType::at_MoveAndResize, &b.Sheet);
+  b.Dwg.AddImage({}, TXlsImgTypes::xli_Png, kit::ImageProps(1, 1, 3, 2), TDzvAnchorType::at_MoveAndResize, &b.Sheet);
   b.Dwg.SaveObjectCoords(&b.Sheet);
   TSheetInfo info;
   b.Dwg.InsertAndCopyRowsAndCols(2, 3, 10, 2, 0, 0, 0, 0, info, &b.Sheet);
@@ -160,8 +150,8 @@ TEST(XlsDrawing, CopiedRowsDuplicateTheirShapes) {
 
 TEST(XlsDrawing, CopyOfADrawing) {
   Book b;
-  b.Dwg.AddImage(Png(), TXlsImgTypes::xli_Png, Props(2, 1, 6, 4), TDzvAnchorType::at_MoveAndResize, &b.Sheet);
-  b.Dwg.AddNewComment(Props(1, 1, 5, 3), &b.Sheet);
+  b.Dwg.AddImage(Png(), TXlsImgTypes::xli_Png, kit::ImageProps(2, 1, 6, 4), TDzvAnchorType::at_MoveAndResize, &b.Sheet);
+  b.Dwg.AddNewComment(kit::ImageProps(1, 1, 5, 3), &b.Sheet);
   TDrawing copy(&b.Group);
   copy.CopyFrom(b.Dwg, &b.Sheet);
   // Its own drawing id and cluster, the same shapes with new ids, the object
@@ -217,7 +207,8 @@ TEST(XlsDrawing, NewPictureReadByOtherTools) {
   TDrawing dwg(&group);
   kit::FixedSheet sheet;
   group.EnsureDwgGroup();
-  dwg.AddImage(Png(), TXlsImgTypes::xli_Png, Props(3, 2, 8, 5, u"logo"), TDzvAnchorType::at_MoveAndResize, &sheet);
+  dwg.AddImage(Png(), TXlsImgTypes::xli_Png, kit::ImageProps(3, 2, 8, 5, u"logo"), TDzvAnchorType::at_MoveAndResize,
+               &sheet);
   const plat::TBytes groupBytes = kit::SaveWith([&](TOle2File& f) { group.SaveToStream(f); });
   const plat::TBytes dwgBytes = kit::SaveWith([&](TOle2File& f) { dwg.SaveToStream(f); });
   const plat::TBytes stream = kit::ReplaceRecords(
@@ -241,12 +232,13 @@ TEST(XlsDrawing, NewPictureReadByOtherTools) {
                                 " --headless --convert-to xlsx picture.xls >/dev/null 2>&1",
                             out),
             0);
-  ASSERT_EQ(kit::RunCommand("/usr/bin/python3 -c \"import sys, openpyxl\n"
-                            "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
-                            "print(len(ws._images), [(i.anchor._from.row, i.anchor._from.col) for i in ws._images])\" " +
-                                Quote(scratch / "picture.xlsx"),
-                            out),
-            0)
+  ASSERT_EQ(
+      kit::RunCommand("/usr/bin/python3 -c \"import sys, openpyxl\n"
+                      "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                      "print(len(ws._images), [(i.anchor._from.row, i.anchor._from.col) for i in ws._images])\" " +
+                          Quote(scratch / "picture.xlsx"),
+                      out),
+      0)
       << out;
   EXPECT_EQ(out, "1 [(3, 2)]\n");
 }
