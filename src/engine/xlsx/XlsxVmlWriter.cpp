@@ -271,8 +271,6 @@ void WriteNoteShape(std::string& out, TSheet& sheet, const TNoteBox& box, int64_
 
 // ---- drawing objects -------------------------------------------------------
 
-plat::UString FormulaText(plat::UString text) { return XlsxObjectFormulaText(std::move(text)); }
-
 // The picture relationships of one VML part: one per media part.
 class TVmlPictures {
  public:
@@ -342,10 +340,10 @@ void WriteObjectClientData(std::string& out, const TXlsxVmlWriteContext& context
   if (!obj.IsAutoLine()) out += "<x:AutoLine>False</x:AutoLine>";
   if (type == 11 || type == 12) out += "<x:Checked>" + Num(std::clamp(obj.GetCheckBoxState(), 0, 2)) + "</x:Checked>";
   IFormulaCellList* cells = sheet.Cells.get();
-  const plat::UString link = FormulaText(obj.GetCellLink(cells));
+  const plat::UString link = XlsxObjectFormulaText(obj.GetCellLink(cells));
   if (!link.empty()) out += "<x:FmlaLink>" + Escape(link) + "</x:FmlaLink>";
   if (const TTXO* txo = object.Opt->GetTXO()) {
-    const plat::UString text = FormulaText(txo->GetFormulaText());
+    const plat::UString text = XlsxObjectFormulaText(txo->GetFormulaText());
     if (!text.empty()) out += "<x:FmlaTxbx>" + Escape(text) + "</x:FmlaTxbx>";
   }
   if (obj.HasScrollBarData()) {
@@ -355,7 +353,7 @@ void WriteObjectClientData(std::string& out, const TXlsxVmlWriteContext& context
     if (spin.Horizontal) out += "<x:Horiz/>";
     out += "<x:Dx>" + Num(spin.Dx) + "</x:Dx>";
   }
-  const plat::UString range = FormulaText(obj.GetInputRangeText(cells));
+  const plat::UString range = XlsxObjectFormulaText(obj.GetInputRangeText(cells));
   if (!range.empty()) out += "<x:FmlaRange>" + Escape(range) + "</x:FmlaRange>";
   if (type == 18 || type == 20)
     if (const std::unique_ptr<TComboBoxProperties> list = obj.GetComboBoxProperties()) {
@@ -367,7 +365,7 @@ void WriteObjectClientData(std::string& out, const TXlsxVmlWriteContext& context
       const plat::UString multi = WriteMultiSelection(obj.GetSelection());
       if (!multi.empty()) out += "<x:MultiSel>" + Escape(multi) + "</x:MultiSel>";
     }
-  plat::UString macro = FormulaText(obj.GetMacro(cells));
+  plat::UString macro = XlsxObjectFormulaText(obj.GetMacro(cells));
   if (macro.empty()) macro = obj.KeptMacro;
   if (!macro.empty()) out += "<x:FmlaMacro>" + Escape(macro) + "</x:FmlaMacro>";
   if (!obj.Is3D()) out += (type == 18 || type == 20) ? "<x:NoThreeD2/>" : "<x:NoThreeD/>";
@@ -526,11 +524,9 @@ std::string XmlEscapedUtf8(plat::UStringView text) {
   return out;
 }
 
-// Kept out of line: inlined into FormulaText, GCC 12 takes the moved-in
-// text for uninitialised in some compilation batches (-Wmaybe-uninitialized).
-[[gnu::noinline]] plat::UString XlsxObjectFormulaText(plat::UString text) {
-  if (plat::UStringView(text).starts_with(u'=')) return text.substr(1);
-  return text;
+plat::UString XlsxObjectFormulaText(plat::UStringView text) {
+  if (text.starts_with(u'=')) text.remove_prefix(1);
+  return plat::UString(text);
 }
 
 const char* VmlObjectTypeName(int32_t objectType) {

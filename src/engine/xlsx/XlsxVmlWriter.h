@@ -55,7 +55,7 @@ struct TXlsxVmlWriteContext {
 // A text as UTF-8 with &, <, > and " escaped for XML.
 std::string XmlEscapedUtf8(plat::UStringView text);
 // A formula text of a drawing object without its leading "=".
-plat::UString XlsxObjectFormulaText(plat::UString text);
+plat::UString XlsxObjectFormulaText(plat::UStringView text);
 
 // The object type's "ObjectType" text; null for types VML does not hold.
 const char* VmlObjectTypeName(int32_t objectType);
