@@ -26,7 +26,7 @@ Modes besides "normal", each an attack or a check of one:
             cannot prove and reports every frame it is sent
   flood     opens --count connections from the --sources addresses
             (127.0.0.x) at once and holds them for --hold seconds; prints
-            "held N" for those still open after a moment
+            "held N" for those still open once the count stops falling
   stream    --count peers pair at once, each declares a resource of --size
             bytes, and after a pause sends all of it; prints per peer
             "stream-sent" or "stream-refused"
@@ -267,17 +267,30 @@ def run_flood(a, host, tcp_port):
             pass
         socks.append(s)
     print("opened %d" % len(socks), flush=True)
-    time.sleep(2.0)
-    held = 0
-    for s in socks:
-        try:
-            s.getpeername()  # still connecting: not held
-            r, _, _ = select.select([s], [], [], 0)
-            if r and s.recv(1, socket.MSG_PEEK) == b"":
+
+    def count_held():
+        held = 0
+        for s in socks:
+            try:
+                s.getpeername()  # still connecting: not held
+                r, _, _ = select.select([s], [], [], 0)
+                if r and s.recv(1, socket.MSG_PEEK) == b"":
+                    continue
+                held += 1
+            except OSError:
                 continue
-            held += 1
-        except OSError:
-            continue
+        return held
+
+    # A busy machine turns the connections away more slowly: count again
+    # while the count still falls, for at most 8 seconds more.
+    time.sleep(2.0)
+    held = count_held()
+    for _ in range(16):
+        time.sleep(0.5)
+        now = count_held()
+        if now >= held:
+            break
+        held = now
     print("held %d" % held, flush=True)
     time.sleep(a.hold)
     for s in socks:
