@@ -24,14 +24,6 @@ constexpr int32_t kPercentFormat = 9;
 constexpr int32_t kPercentDecimalsFormat = 10;
 constexpr int32_t kScientificFormat = 11;
 
-// Without blanks and control characters at either end.
-plat::UString TrimControls(plat::UStringView s) {
-  size_t b = 0, e = s.size();
-  while (b < e && s[b] <= u' ') ++b;
-  while (e > b && s[e - 1] <= u' ') --e;
-  return plat::UString(s.substr(b, e - b));
-}
-
 plat::UString UpperAsciiLetters(plat::UStringView s) {
   plat::UString r(s);
   for (char16_t& c : r)
@@ -101,7 +93,8 @@ class TextEntry {
 
   void Enter(const plat::UString& Text, const plat::UString& DateFormat, const plat::UString& TimeFormat) {
     const plat::TFormatSettings& settings = DefaultLocaleFormatSettings();
-    const plat::UString T = TrimControls(Text);
+    // Without blanks and control characters at either end.
+    const plat::UString T = plat::Trim(Text);
     if (EnterNumber(T, settings)) return;
     const plat::UString upper = UpperAsciiLetters(T);
     if (upper == msg::FalseText || upper == msg::TrueText) return Store(upper == msg::TrueText, fm_);

@@ -98,6 +98,7 @@ TEST(LegacyXlsFileText, TypedTextsAsXlrdReadsThem) {
       {u"TRUE", "4|1|0.000", Locale::US, nullptr, u"0.000"},  // the cell keeps its format
       {u"3/15/2024", "3|45366.0|M/d/yyyy"},
       {u"  Spaced  ", "1|'  Spaced  '|General"},  // stored as given
+      {u"\t7\r\n", "2|7.0|General"},  // control characters trimmed
       {u"", "0|''|"},
       // Fm goes to every kind of value; a recognised number changes only
       // its number format.
