@@ -16,6 +16,7 @@
 
 namespace plat {
 class TStream;
+struct TFormatSettings;
 }
 
 namespace legacyxls {
@@ -143,6 +144,46 @@ class TLegacyXlsFile {
   // Entries 1..56 (the model refuses others).
   TColor GetColorPalette(TColorPaletteRange Index) const;
   void SetColorPalette(TColorPaletteRange Index, TColor Value);
+
+  // ---- text entry
+
+  // Text stored in cell (aRow, aCol) of the active worksheet the way a user
+  // typing it would expect: a number (with a percent, scientific or
+  // currency format when the text shows one), TRUE or FALSE as a Boolean, a
+  // date with DateFormat (the short date pattern when empty) followed by
+  // TimeFormat (the short time pattern when empty) when the text also holds
+  // a time separator, or else the text as it was given. The default locale
+  // settings decide. Without Fm a number or date starts from the cell's own
+  // format and other values keep it; with Fm every value gets Fm, changed
+  // at most in its number format. Another kind of sheet is left alone.
+  void SetCellString(int32_t aRow, int32_t aCol, const plat::UString& Text, const plat::UString& DateFormat,
+                     const plat::UString& TimeFormat);
+  void SetCellString(int32_t aRow, int32_t aCol, const plat::UString& Text, const TDzvFormat& Fm,
+                     const plat::UString& DateFormat, const plat::UString& TimeFormat);
+  // "%" at either end (removed) sets IsPercent; else the currency symbol at
+  // either end (removed) sets IsCurrency, never an empty symbol. HasExp: S
+  // holds an "e" or "E" after its first character.
+  static void DetectNumberDecorations(plat::UString& S, bool& HasExp, bool& IsPercent, bool& IsCurrency,
+                                      const plat::TFormatSettings& Settings);
+  // S without its thousand separators when they stand between groups of
+  // exactly three digits left of the decimal separator; else S unchanged.
+  static plat::UString RemoveThousandSeparators(plat::UStringView S, const plat::TFormatSettings& Settings);
+  // Fmt's number format for the flags: scientific, else percent, else the
+  // settings' currency pattern; unchanged when no flag is set.
+  static void ApplyRecognizedNumberFormat(const plat::TFormatSettings& Settings, bool HasDecimals, bool IsCurrency,
+                                          bool IsPercent, bool HasExp, TDzvFormat& Fmt);
+  // True when Text reads as a date (dates only) on day 1 or later, with
+  // FormatText the date pattern and, when Text holds a time separator, the
+  // time pattern ("AMPM" outside quotes as "AM/PM"). Day 0 is refused when
+  // Text is two or three whole numbers separated by ".". Settings: the
+  // default locale's when null.
+  static bool RecognizeDateText(plat::UStringView Text, double& Value, plat::UString& FormatText,
+                                const plat::TFormatSettings* Settings, plat::UStringView TimeFormat,
+                                plat::UStringView DateFormat, bool& HasTime, bool& HasDate);
+  // Source with Pattern, found outside double quotes without regard to
+  // case, replaced by Replacement.
+  static plat::UString ReplaceOutsideQuotes(plat::UStringView Source, plat::UStringView Pattern,
+                                            plat::UStringView Replacement);
 
   // ---- rows and columns of the active sheet (1-based)
 

@@ -310,4 +310,113 @@ UString FormatDateTime(UStringView format, TDateTime value, const TFormatSetting
   return f.Result();
 }
 
+namespace {
+
+enum class DateOrder { MonthDayYear, DayMonthYear, YearMonthDay };
+
+// By the first of day, month, year (or era year) the pattern names.
+DateOrder DateOrderOf(UStringView pattern) {
+  for (char16_t c : pattern) {
+    switch (Lower(c)) {
+      case u'e':
+      case u'y': return DateOrder::YearMonthDay;
+      case u'm': return DateOrder::MonthDayYear;
+      case u'd': return DateOrder::DayMonthYear;
+      default: break;
+    }
+  }
+  return DateOrder::MonthDayYear;
+}
+
+// Years written with one or two digits land in this many years before the
+// current one and the rest of its century window.
+constexpr int kTwoDigitYearWindow = 50;
+
+class DateScanner {
+ public:
+  explicit DateScanner(UStringView text) : text_(text) {}
+
+  bool Number(int& value, size_t& digits) {
+    SkipBlanks();
+    const size_t start = pos_;
+    value = 0;
+    // Four digits' worth at most: no date part goes beyond 9999.
+    while (pos_ < text_.size() && text_[pos_] >= u'0' && text_[pos_] <= u'9' && value < 1000)
+      value = value * 10 + (text_[pos_++] - u'0');
+    digits = pos_ - start;
+    return digits > 0;
+  }
+
+  bool Char(char16_t c) {
+    SkipBlanks();
+    if (pos_ >= text_.size() || text_[pos_] != c) return false;
+    ++pos_;
+    return true;
+  }
+
+  bool AtEnd() {
+    SkipBlanks();
+    return pos_ >= text_.size();
+  }
+
+ private:
+  void SkipBlanks() {
+    while (pos_ < text_.size() && text_[pos_] == u' ') ++pos_;
+  }
+
+  UStringView text_;
+  size_t pos_ = 0;
+};
+
+}  // namespace
+
+bool TryStrToDate(UStringView text, TDateTime& value, const TFormatSettings& settings) {
+  value = 0;
+  const DateOrder order = DateOrderOf(settings.ShortDateFormat);
+  DateScanner scan(text);
+  int n1 = 0, n2 = 0, n3 = 0;
+  size_t l1 = 0, l2 = 0, l3 = 0;
+  if (!scan.Number(n1, l1) || !scan.Char(settings.DateSeparator) || !scan.Number(n2, l2)) return false;
+  int currentYear = 0, currentMonth = 0, currentDay = 0;
+  DecodeDate(Date(), currentYear, currentMonth, currentDay);
+  int year = currentYear, month = 0, day = 0;
+  if (scan.Char(settings.DateSeparator)) {
+    if (!scan.Number(n3, l3)) return false;
+    size_t yearDigits = l3;
+    switch (order) {
+      case DateOrder::MonthDayYear:
+        year = n3;
+        month = n1;
+        day = n2;
+        break;
+      case DateOrder::DayMonthYear:
+        year = n3;
+        month = n2;
+        day = n1;
+        break;
+      case DateOrder::YearMonthDay:
+        year = n1;
+        month = n2;
+        day = n3;
+        yearDigits = l1;
+        break;
+    }
+    if (yearDigits <= 2) {
+      const int centuryBase = currentYear - kTwoDigitYearWindow;
+      year += centuryBase / 100 * 100;
+      if (year < centuryBase) year += 100;
+    }
+    scan.Char(settings.DateSeparator);
+  } else {
+    const bool dayFirst = order == DateOrder::DayMonthYear;
+    day = dayFirst ? n1 : n2;
+    month = dayFirst ? n2 : n1;
+  }
+  if (!scan.AtEnd()) return false;
+  TDateTime v = 0;
+  if (!TryEncodeDate(year, month, day, v)) return false;
+  value = v;
+  return true;
+}
+
 }  // namespace plat

@@ -75,4 +75,14 @@ TDateTime Date();
 UString FormatDateTime(UStringView format, TDateTime value,
                        const TFormatSettings& settings = TFormatSettings::Invariant());
 
+// The date reading: two or three numbers separated by the settings' date
+// separator, blanks allowed around each, in the order of day, month and year
+// that the short date pattern begins with (year first: year, month, day; day
+// first: day, month, year; otherwise month, day, year). Two numbers are a day
+// and a month of the current year; a year of one or two digits falls into
+// the hundred years that begin fifty years before the current one. A
+// trailing separator may follow. Dates only: a time part, a month name or
+// any other text makes the whole unreadable. Value is 0 when it is false.
+bool TryStrToDate(UStringView text, TDateTime& value, const TFormatSettings& settings);
+
 }  // namespace plat

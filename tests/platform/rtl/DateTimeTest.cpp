@@ -97,3 +97,46 @@ TEST(FormatDateTime, Patterns) {
   EXPECT_EQ(FormatDateTime(u"dd/mm/yyyy", t, german), u"09.02.2024");
   EXPECT_EQ(FormatDateTime(u"h:nn am/pm", EncodeTime(0, 30, 0, 0)), u"12:30 am");
 }
+
+TEST(DateTime, DateOnlyReadingFollowsTheShortDatePattern) {
+  TFormatSettings us;  // M/d/yyyy with "/"
+  TFormatSettings dotted;
+  dotted.DateSeparator = u'.';
+  dotted.ShortDateFormat = u"d.M.yyyy";
+  TFormatSettings iso;
+  iso.DateSeparator = u'-';
+  iso.ShortDateFormat = u"yyyy-MM-dd";
+  int currentYear = 0, m = 0, d = 0;
+  DecodeDate(Date(), currentYear, m, d);
+  const double march15 = EncodeDate(2024, 3, 15);
+  struct Case {
+    const char16_t* text;
+    const TFormatSettings* settings;
+    double expected;  // -1: not a date
+  } cases[] = {
+      {u"3/15/2024", &us, march15},
+      {u" 3 / 15 / 2024 ", &us, march15},
+      {u"3/15/2024/", &us, march15},  // a trailing separator
+      {u"03/15/24", &us, march15},    // two-digit years near the current one
+      {u"3/15", &us, EncodeDate(currentYear, 3, 15)},
+      {u"15.3.2024", &dotted, march15},
+      {u"15.3", &dotted, EncodeDate(currentYear, 3, 15)},
+      {u"2024-3-15", &iso, march15},
+      {u"3/15", &iso, -1},          // the settings' separator only
+      {u"2/30/2024", &us, -1},      // no such day
+      {u"3/15/2024 10:00", &us, -1},  // dates only
+      {u"Mar 15, 2024", &us, -1},
+      {u"3-15-2024", &us, -1},
+      {u"12345/1/1", &us, -1},
+      {u"3/15/2024x", &us, -1},
+      {u"3/", &us, -1},
+      {u"/3/15", &us, -1},
+      {u"", &us, -1},
+  };
+  for (const Case& c : cases) {
+    TDateTime v = 99;
+    const bool ok = TryStrToDate(c.text, v, *c.settings);
+    EXPECT_EQ(ok, c.expected >= 0) << ToUtf8(c.text);
+    EXPECT_EQ(v, c.expected >= 0 ? c.expected : 0) << ToUtf8(c.text);
+  }
+}
