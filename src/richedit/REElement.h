@@ -34,6 +34,17 @@ struct TSize {
   friend bool operator==(const TSize&, const TSize&) = default;
 };
 
+// Where layout or paint put an element: X from the document's left edge; Y
+// from the top of the laid-out line Line (an id of the editor's line tops),
+// or from the document's top when Line is 0. A line that moves takes its
+// elements along without touching them; the editor's ElementXY gives the
+// point. All zero: not placed. A copy of an element takes X and no line.
+struct TElementPlace {
+  int32_t X = 0, Y = 0;
+  uint32_t Line = 0;
+  friend bool operator==(const TElementPlace&, const TElementPlace&) = default;
+};
+
 // Writes the published properties of one object under a path prefix
 // ("SaveElement." or "SaveState.").
 class TPropertyWriter {
@@ -152,7 +163,8 @@ class TREElement {
   // Run time
   plat::TAlphaColor Color = 0;
   plat::TAlphaColor TextColor = 0xFF000000u;
-  plat::TPoint XY, XYE;
+  TElementPlace Place;
+  plat::TPoint XYE;
   int32_t LH = 0, TH = 0;
   int32_t SelFrom = 0, SelTo = 0;
   // The paint pass that marked Selected/SelFrom/SelTo; the marks of any
