@@ -172,7 +172,8 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   // of its line), in document coordinates.
   plat::TPoint ElementXY(const TREElement* e) const {
     const TElementPlace& p = e->Place;
-    return {p.X, p.Line ? tops_.Top(p.Line) + p.Y : p.Y};
+    const uint32_t line = p.Line();
+    return {p.X, line ? tops_.Top(line) : p.Y};
   }
   bool XYToElement(int32_t x, int32_t y, TREElement*& el);
   void XYToCaret(int32_t x, int32_t y, bool testSelection, bool& isSelected);
@@ -301,6 +302,9 @@ class TDvxRichEditor : public TDvxRichEditorBase {
     TLineResult line;
   };
   int32_t TopOf(const TLineEntry& l) const { return tops_.Top(l.id); }
+  // The ids and heights of lines, as the line tops take them.
+  static void IdsAndHeights(const std::vector<TLineEntry>& lines, std::vector<TLineTops::TId>& ids,
+                            std::vector<int32_t>& heights);
   // The id of the line of the current layout that starts at element index
   // with words placed, as the ordinal-th line of a walk from `lines`'
   // first; 0 when the layout is not current or the walk went elsewhere.

@@ -318,12 +318,7 @@ bool TDvxRichEditor::IncrementalLayout(int32_t available, int32_t& bottom, int32
   auto enterFresh = [&](size_t replaced) {
     std::vector<TLineTops::TId> ids;
     std::vector<int32_t> heights;
-    ids.reserve(fresh.size());
-    heights.reserve(fresh.size());
-    for (const TLineEntry& l : fresh) {
-      ids.push_back(l.id);
-      heights.push_back(l.line.Height);
-    }
+    IdsAndHeights(fresh, ids, heights);
     tops_.Replace(L, replaced, ids.data(), heights.data(), ids.size());
   };
   relaidFrom_ = std::min(index, static_cast<int32_t>(d));

@@ -91,7 +91,7 @@ TLineResult TDvxRichEditor::MeasureLine(int32_t startX, int32_t y, int32_t index
   const bool place = y != -1;
   // Every element is placed at the line's top: on its line, that is 0.
   auto setXY = [place, lineId](TREElement* e, int32_t ex, int32_t ey) {
-    if (place) e->Place = lineId ? TElementPlace{ex, 0, lineId} : TElementPlace{ex, ey, 0};
+    if (place) e->Place = lineId ? TElementPlace::OnLine(ex, lineId) : TElementPlace{ex, ey};
   };
   int32_t x = startX;
   if (wordsConsumed == 0) setXY(first, startX, y);
@@ -237,8 +237,8 @@ void TDvxRichEditor::PaintLine(plat::TCanvas* canvas, int32_t lineX, const TLine
   int32_t x = lineX + IndentOf(ElementAt(index));
   bool firstWord = true;
   const bool breakSelectable = selectionShown_ && paintFrom_ != paintTo_;
-  // Elements are placed relative to their line when it is one of the layout's.
-  const int32_t placeY = lineId ? lineTop + scroll.Y - tops_.Top(lineId) : lineTop + scroll.Y;
+  // Elements are placed on their line when it is one of the layout's.
+  const bool onLine = lineId != 0 && tops_.Top(lineId) == lineTop + scroll.Y;
 
   for (int32_t i = index; i < count && i <= line.NextIndex; ++i) {
     if (i == line.NextIndex && line.NextWords == 0) break;
@@ -246,7 +246,8 @@ void TDvxRichEditor::PaintLine(plat::TCanvas* canvas, int32_t lineX, const TLine
     const bool startsHere = i != index || wordsConsumed == 0;
     auto placeHere = [&] {
       if (startsHere) {
-        e->Place = {x + scroll.X, placeY, lineId};
+        e->Place = onLine ? TElementPlace::OnLine(x + scroll.X, lineId)
+                          : TElementPlace{x + scroll.X, lineTop + scroll.Y};
         e->LH = line.Height;
       }
     };
@@ -410,23 +411,30 @@ plat::TPoint TDvxRichEditor::CalcContentSize(bool visibleOnly) {
   return {width, y + 4};
 }
 
-void TDvxRichEditor::VerifyLineTops() const {
-  std::vector<TLineTops::TId> ids;
-  std::vector<int32_t> heights;
-  ids.reserve(lines_.size());
-  heights.reserve(lines_.size());
-  for (const TLineEntry& l : lines_) {
+void TDvxRichEditor::IdsAndHeights(const std::vector<TLineEntry>& lines, std::vector<TLineTops::TId>& ids,
+                                   std::vector<int32_t>& heights) {
+  ids.clear();
+  heights.clear();
+  ids.reserve(lines.size());
+  heights.reserve(lines.size());
+  for (const TLineEntry& l : lines) {
     ids.push_back(l.id);
     heights.push_back(l.line.Height);
   }
+}
+
+void TDvxRichEditor::VerifyLineTops() const {
+  std::vector<TLineTops::TId> ids;
+  std::vector<int32_t> heights;
+  IdsAndHeights(lines_, ids, heights);
   if (tops_.Base() != TopOffset() || !tops_.Check(ids, heights)) {
     std::fprintf(stderr, "line tops differ from the lines' heights (%zu lines)\n", lines_.size());
     std::abort();
   }
   for (int32_t i = 0; i < ElementCount(); ++i) {
-    const TElementPlace& p = ElementAt(i)->Place;
-    if (p.Line != 0 && !tops_.Holds(p.Line)) {
-      std::fprintf(stderr, "element %d of %d is placed on line %u, which is gone\n", i, ElementCount(), p.Line);
+    const uint32_t line = ElementAt(i)->Place.Line();
+    if (line != 0 && !tops_.Holds(line)) {
+      std::fprintf(stderr, "element %d of %d is placed on line %u, which is gone\n", i, ElementCount(), line);
       std::abort();
     }
   }

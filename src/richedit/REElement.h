@@ -35,13 +35,17 @@ struct TSize {
 };
 
 // Where layout or paint put an element: X from the document's left edge; Y
-// from the top of the laid-out line Line (an id of the editor's line tops),
-// or from the document's top when Line is 0. A line that moves takes its
-// elements along without touching them; the editor's ElementXY gives the
-// point. All zero: not placed. A copy of an element takes X and no line.
+// from the document's top, or, below kOnLine, the laid-out line at whose top
+// the element stands (an id of the editor's line tops): a line that moves
+// takes its elements along without touching them. The editor's ElementXY
+// gives the point. All zero: not placed. A copy of an element takes X and no
+// line. Eight bytes, as the point was: every element holds one.
 struct TElementPlace {
+  static constexpr int32_t kOnLine = -0x40000000;
   int32_t X = 0, Y = 0;
-  uint32_t Line = 0;
+  static TElementPlace OnLine(int32_t x, uint32_t line) { return {x, kOnLine - static_cast<int32_t>(line)}; }
+  // The line's id, or 0 for a Y from the document's top.
+  uint32_t Line() const { return Y < kOnLine ? static_cast<uint32_t>(kOnLine - Y) : 0; }
   friend bool operator==(const TElementPlace&, const TElementPlace&) = default;
 };
 
