@@ -75,16 +75,15 @@ void TDvxRichEditor::FullLayout(int32_t available, int32_t& bottom, int32_t& wid
   lineEndFonts_.clear();
   tops_.Clear();
   tops_.SetBase(TopOffset());
-  std::vector<TLineTops::TId> ids;
   std::vector<int32_t> heights;
   const int32_t count = ElementCount();
   int32_t y = TopOffset(), lastHeight = 0, index = 0, words = 0;
   widest = 0;
   while (index < count) {
-    const TLineTops::TId id = tops_.NewLine();
+    // The ids the line tops give the lines in order, below.
+    const auto id = static_cast<TLineTops::TId>(lines_.size() + 1);
     const TLineResult line = MeasureLine(0, y, index, words, available, id);
     lines_.push_back({index, words, id, line});
-    ids.push_back(id);
     heights.push_back(line.Height);
     lineEndFonts_.push_back(PooledFont(measureFont_));
     y += line.Height;
@@ -93,7 +92,7 @@ void TDvxRichEditor::FullLayout(int32_t available, int32_t& bottom, int32_t& wid
     index = line.NextIndex;
     words = line.NextWords;
   }
-  tops_.Replace(0, 0, ids.data(), heights.data(), ids.size());
+  tops_.Assign(heights);
   if (IsLineBreak(LastElement())) y += lastHeight;
   bottom = y;
   CountWidest();

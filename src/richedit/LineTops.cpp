@@ -12,12 +12,33 @@ void TLineTops::Clear() {
   ++version_;
 }
 
-uint32_t TLineTops::NextPriority() {
-  // xorshift64*: a treap needs priorities that do not follow the lines.
-  seed_ ^= seed_ >> 12;
-  seed_ ^= seed_ << 25;
-  seed_ ^= seed_ >> 27;
-  return static_cast<uint32_t>((seed_ * 0x2545F4914F6CDD1Dull) >> 32);
+uint32_t TLineTops::Priority(TId id) {
+  // A treap needs priorities that do not follow the lines: the id mixed
+  // through a 32-bit finalizer.
+  uint32_t v = id * 0x9E3779B9u;
+  v ^= v >> 16;
+  v *= 0x85EBCA6Bu;
+  v ^= v >> 13;
+  v *= 0xC2B2AE35u;
+  return v ^ (v >> 16);
+}
+
+void TLineTops::Assign(const std::vector<int32_t>& heights) {
+  const size_t count = heights.size();
+  // Sized to the lines with a little room, so that the edits after a full
+  // pass do not move the whole tree at once.
+  std::vector<TNode> nodes;
+  nodes.reserve(count + count / 32 + 64);
+  nodes.resize(count + 1);
+  nodes_.swap(nodes);
+  free_.clear();
+  std::vector<TId> ids(count);
+  for (size_t i = 0; i < count; ++i) {
+    ids[i] = static_cast<TId>(i + 1);
+    nodes_[i + 1].height = heights[i];
+  }
+  root_ = Build(ids.data(), count);
+  ++version_;
 }
 
 TLineTops::TId TLineTops::NewLine() {
@@ -29,10 +50,7 @@ TLineTops::TId TLineTops::NewLine() {
     id = static_cast<TId>(nodes_.size());
     nodes_.emplace_back();
   }
-  TNode& n = nodes_[id];
-  n = TNode{};
-  n.priority = NextPriority();
-  n.count = 1;
+  nodes_[id] = TNode{};
   return id;
 }
 
@@ -69,7 +87,7 @@ void TLineTops::Split(TId t, size_t count, TId& a, TId& b) {
 
 TLineTops::TId TLineTops::Merge(TId a, TId b) {
   if (!a || !b) return a ? a : b;
-  if (nodes_[a].priority >= nodes_[b].priority) {
+  if (Priority(a) >= Priority(b)) {
     nodes_[a].right = Merge(nodes_[a].right, b);
     Update(a);
     return a;
@@ -85,7 +103,7 @@ TLineTops::TId TLineTops::Build(const TId* ids, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     const TId id = ids[i];
     TId last = 0;
-    while (!spine.empty() && nodes_[spine.back()].priority < nodes_[id].priority) {
+    while (!spine.empty() && Priority(spine.back()) < Priority(id)) {
       last = spine.back();
       spine.pop_back();
       Update(last);
@@ -124,7 +142,6 @@ void TLineTops::Replace(size_t at, size_t removed, const TId* ids, const int32_t
   for (size_t i = 0; i < count; ++i) {
     TNode& n = nodes_[ids[i]];
     n.height = heights[i];
-    n.live = true;
     n.parent = 0;
   }
   TId a, rest, gone, c;
@@ -187,9 +204,9 @@ bool TLineTops::Check(const std::vector<TId>& ids, const std::vector<int32_t>& h
   std::function<void(TId, TId)> walk = [&](TId n, TId parent) {
     if (!n || !ok) return;
     const TNode& x = nodes_[n];
-    if (!x.live || x.parent != parent) ok = false;
+    if (x.parent != parent) ok = false;
     for (TId child : {x.left, x.right})
-      if (child && nodes_[child].priority > x.priority) ok = false;
+      if (child && Priority(child) > Priority(n)) ok = false;
     if (x.sum != x.height + nodes_[x.left].sum + nodes_[x.right].sum ||
         x.count != 1 + nodes_[x.left].count + nodes_[x.right].count)
       ok = false;

@@ -28,6 +28,9 @@ class TLineTops {
   // Below the last line.
   int32_t Bottom() const { return base_ + (root_ ? nodes_[root_].sum : 0); }
 
+  // Lines of the given heights in place of all lines, with the ids 1 to
+  // count in line order (the ids a pass from the first line gives them).
+  void Assign(const std::vector<int32_t>& heights);
   // A line not yet in the tree, for a pass to place elements on before it
   // knows where the line goes.
   TId NewLine();
@@ -38,7 +41,7 @@ class TLineTops {
   int32_t Height(TId id) const { return Holds(id) ? nodes_[id].height : 0; }
   // The line's top; 0 for an id that is no line in the tree.
   int32_t Top(TId id) const;
-  bool Holds(TId id) const { return id != 0 && id < nodes_.size() && nodes_[id].live; }
+  bool Holds(TId id) const { return id != 0 && id < nodes_.size() && nodes_[id].count != 0; }
   // The first line whose bottom lies below y (top + height > y), or Count().
   size_t FirstEndingBelow(int32_t y) const;
 
@@ -48,13 +51,14 @@ class TLineTops {
   bool Check(const std::vector<TId>& ids, const std::vector<int32_t>& heights) const;
 
  private:
+  // Six words a line: a long document has hundreds of thousands of lines.
+  // The priority is a hash of the id, the count 0 for a line not in the tree.
   struct TNode {
     TId left = 0, right = 0, parent = 0;
-    uint32_t priority = 0;
     int32_t height = 0, sum = 0;
     uint32_t count = 0;
-    bool live = false;
   };
+  static uint32_t Priority(TId id);
   void Update(TId n);
   // The first `count` lines of subtree t in a, the rest in b.
   void Split(TId t, size_t count, TId& a, TId& b);
@@ -62,13 +66,11 @@ class TLineTops {
   // A treap of the given nodes in order, in linear time.
   TId Build(const TId* ids, size_t count);
   void Free(TId t);
-  uint32_t NextPriority();
 
   std::vector<TNode> nodes_{1};  // [0] stands for no node
   std::vector<TId> free_;
   TId root_ = 0;
   int32_t base_ = 0;
-  uint64_t seed_ = 0x9E3779B97F4A7C15ull;
   // The last line looked up: hit testing asks for the elements of one line
   // one after the other.
   mutable TId lastId_ = 0;

@@ -3,6 +3,8 @@
 // caret find below an edit, against a control that lays out every line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -107,21 +109,33 @@ TEST(LineTops, RandomReplacesAndResizesMatchASumOverTheLines) {
   EXPECT_EQ(tops.FirstEndingBelow(0), 0u);
 }
 
-// Whole books are built at once: a tree of many lines from one Replace.
-TEST(LineTops, AManyLinedTreeBuiltAtOnceStaysShallowEnoughToCheck) {
+// A full layout pass builds the tree of a whole book at once, its lines
+// numbered 1 to n; the lines an edit makes then take other ids.
+TEST(LineTops, AManyLinedTreeBuiltAtOnceTakesEditsAfter) {
   TLineTops tops;
+  tops.Replace(0, 0, nullptr, nullptr, 0);
+  (void)tops.NewLine();  // what a layout before left: gone with Assign
   std::vector<TLineTops::TId> ids;
   std::vector<int32_t> heights;
   for (int i = 0; i < 200000; ++i) {
-    ids.push_back(tops.NewLine());
+    ids.push_back(static_cast<TLineTops::TId>(i + 1));
     heights.push_back(10 + i % 7);
   }
-  tops.Replace(0, 0, ids.data(), heights.data(), ids.size());
+  tops.Assign(heights);
   ASSERT_NO_FATAL_FAILURE(ExpectSameTops(tops, ids, heights, 0));
   // One line taller moves every later line.
   tops.SetHeight(ids[5], heights[5] + 100);
   heights[5] += 100;
   EXPECT_EQ(tops.Top(ids.back()), tops.Bottom() - heights.back());
+  // Two lines in place of one near the top.
+  const TLineTops::TId fresh[] = {tops.NewLine(), tops.NewLine()};
+  const int32_t freshHeights[] = {30, 0};
+  for (TLineTops::TId id : fresh) EXPECT_GT(id, 200000u);
+  tops.Replace(9, 1, fresh, freshHeights, 2);
+  ids.erase(ids.begin() + 9);
+  heights.erase(heights.begin() + 9);
+  ids.insert(ids.begin() + 9, std::begin(fresh), std::end(fresh));
+  heights.insert(heights.begin() + 9, std::begin(freshHeights), std::end(freshHeights));
   ASSERT_NO_FATAL_FAILURE(ExpectSameTops(tops, ids, heights, 0));
 }
 
