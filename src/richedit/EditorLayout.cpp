@@ -89,7 +89,7 @@ TLineResult TDvxRichEditor::MeasureLine(int32_t startX, int32_t y, int32_t index
   // With y = -1 the pass only measures: it writes no positions, so that the
   // positions of the last paint stay whole for hit testing.
   const bool place = y != -1;
-  // Every element is placed at the line's top: on its line, that is 0.
+  // Every element stands at the line's top: given the line, the place names it.
   auto setXY = [place, lineId](TREElement* e, int32_t ex, int32_t ey) {
     if (place) e->Place = lineId ? TElementPlace::OnLine(ex, lineId) : TElementPlace{ex, ey};
   };
