@@ -4,9 +4,10 @@
 // document positions. Text is measured through a plat::ITextMeasurer, so the
 // same layout runs on real fonts and on a deterministic measurer.
 //
-// There is no stored line structure: every layout pass walks the list from
-// the first element and writes the positions back into the elements (XY,
-// XYE, LH, TH); hit testing reads what the last pass wrote.
+// A layout pass writes the positions back into the elements (Place, XYE,
+// LH, TH), each relative to the line that holds it, and keeps the lines'
+// heights in a tree (TLineTops) that gives their tops; hit testing reads
+// what the last pass wrote (ElementXY).
 
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include "platform/graphics/Font.h"
 #include "platform/graphics/TextMeasurer.h"
 #include "richedit/DvxRichEditorBase.h"
+#include "richedit/LineTops.h"
 #include "richedit/ScrollingControl.h"
 
 namespace richedit {
@@ -166,6 +168,13 @@ class TDvxRichEditor : public TDvxRichEditorBase {
                         plat::TAlphaColor selectionFill, plat::TAlphaColor textColor);
 
   // ---- hit testing
+  // Where the last layout or paint put the element (its Place, with the top
+  // of its line), in document coordinates.
+  plat::TPoint ElementXY(const TREElement* e) const {
+    const TElementPlace& p = e->Place;
+    const uint32_t line = p.Line();
+    return {p.X, line ? tops_.Top(line) : p.Y};
+  }
   bool XYToElement(int32_t x, int32_t y, TREElement*& el);
   void XYToCaret(int32_t x, int32_t y, bool testSelection, bool& isSelected);
   void XYToCaret(float x, float y, bool testSelection, bool& isSelected);
@@ -262,11 +271,15 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   plat::ITextMeasurer& TextMeasurer() const { return *Measurer(); }
 
  protected:
-  TLineResult MeasureLine(int32_t startX, int32_t y, int32_t index, int32_t wordsConsumed, int32_t availableWidth);
+  // With y = -1 the pass only measures; else it places the line's elements
+  // at y, or on the line `lineId` of the line tops when that is not 0 (a
+  // line of the last layout pass, or one that pass is making).
+  TLineResult MeasureLine(int32_t startX, int32_t y, int32_t index, int32_t wordsConsumed, int32_t availableWidth,
+                          TLineTops::TId lineId = 0);
   // Walks a measured line again: positions, caret and (with a canvas) drawing.
-  // lineX and lineTop are control coordinates.
+  // lineX and lineTop are control coordinates; lineId as for MeasureLine.
   void PaintLine(plat::TCanvas* canvas, int32_t lineX, const TLineResult& line, int32_t index,
-                 int32_t wordsConsumed, int32_t lineTop);
+                 int32_t wordsConsumed, int32_t lineTop, TLineTops::TId lineId = 0);
   plat::TPoint CalcContentSize(bool visibleOnly);
   int32_t LocateCaretLine();
   int32_t LineX(const TLineResult& line, int32_t availableWidth) const;
@@ -281,11 +294,31 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   void EndBufferPaint(plat::TCanvas& canvas);
   std::unique_ptr<plat::TBitmap> CreateBitmap() const { return std::make_unique<plat::TBitmap>(); }
 
-  // One line of the last full layout pass: where it starts and its top.
+  // One line of the last layout pass: where it starts, and its id in the
+  // line tops, which give its top.
   struct TLineEntry {
-    int32_t index = 0, words = 0, y = 0;
+    int32_t index = 0, words = 0;
+    TLineTops::TId id = 0;
     TLineResult line;
   };
+  int32_t TopOf(const TLineEntry& l) const { return tops_.Top(l.id); }
+  // The ids and heights of lines, as the line tops take them.
+  static void IdsAndHeights(const std::vector<TLineEntry>& lines, std::vector<TLineTops::TId>& ids,
+                            std::vector<int32_t>& heights);
+  // The id of the line of the current layout that starts at element index
+  // with words placed, as the ordinal-th line of a walk from `lines`'
+  // first; 0 when the layout is not current or the walk went elsewhere.
+  static TLineTops::TId LineIdAt(const std::vector<TLineEntry>* lines, size_t ordinal, int32_t index,
+                                 int32_t words) {
+    if (!lines || ordinal >= lines->size()) return 0;
+    const TLineEntry& l = (*lines)[ordinal];
+    return l.index == index && l.words == words ? l.id : 0;
+  }
+  // The lines' heights in line order, giving their tops.
+  TLineTops tops_;
+  // Every line's top and the tree against a walk over the lines (the
+  // debug switch VerifyLayout).
+  void VerifyLineTops() const;
   // What layout saw of one element: the element (by serial, as an address
   // may be a new element's by now) and a digest of everything of it that
   // lines depend on, folded into one word (a record holds one for every
@@ -315,12 +348,12 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   int32_t widest_ = 0, widestCount_ = 0;
   void CountWidest();
   std::vector<TLayoutKey> layoutKeys_;
-  std::vector<plat::TPoint> layoutXY_;
+  std::vector<TElementPlace> layoutXY_;
   // Left by an incremental pass for the record: the digests and positions of
   // every element, of which only the elements of the lines laid out again,
   // [relaidFrom_, relaidTo_), may have changed in the pass (tab widths).
   std::vector<TLayoutKey> passKeys_;
-  std::vector<plat::TPoint> passXY_;
+  std::vector<TElementPlace> passXY_;
   int32_t relaidFrom_ = 0, relaidTo_ = 0;
   // The element ranges painting has measured or placed since the last
   // record (positions, ends and heights the next pass must reset), as

@@ -45,19 +45,18 @@ bool TDvxRichEditor::XYToElement(int32_t x, int32_t y, TREElement*& el) {
   if (const std::vector<TLineEntry>* lines = UseLineIndex ? CurrentLines() : nullptr) {
     // Elements of the lines above the one before the point lie above it
     // and end above it: the walk starts on that line.
-    auto k = std::partition_point(lines->begin(), lines->end(),
-                                  [&](const TLineEntry& l) { return l.y + l.line.Height <= y; });
-    if (k != lines->begin()) --k;
-    const size_t line = static_cast<size_t>(k - lines->begin());
-    start = std::min(k->index, count);
+    size_t line = std::min(tops_.FirstEndingBelow(y), lines->size());
+    if (line > 0) --line;
+    start = std::min((*lines)[line].index, count);
     // As the walk from the first element would have found: an element
     // above placed below the top.
-    laidOut = line >= 2 || (line == 1 && lines->front().y >= 1);
+    laidOut = line >= 2 || (line == 1 && TopOf(lines->front()) >= 1);
   }
   for (int32_t i = start; i < count && hit < 0; ++i) {
     const TREElement* e = ElementAt(i);
-    const int32_t top = e->XY.Y;
-    if (i >= 1 && x < e->XY.X && top < y && y < top + e->LH) {
+    const plat::TPoint at = ElementXY(e);
+    const int32_t top = at.Y;
+    if (i >= 1 && x < at.X && top < y && y < top + e->LH) {
       hit = i - 1;
     } else if (i > 0 && y < top) {
       hit = i - 1;
@@ -108,8 +107,9 @@ void TDvxRichEditor::XYToCaret(int32_t x, int32_t y, bool testSelection, bool& i
     if (y < el->XYE.Y || el->XYE == plat::TPoint{}) {
       int32_t cx = 0, cy = 0;
       int32_t v = XYToChar(x, y, el, cx, cy);
-      if (v == -1 && x <= el->XY.X) v = 0;
-      if (v == -1 && (y > el->XY.Y + el->LH || x > el->XYE.X)) v = el->TextLength();
+      const plat::TPoint at = ElementXY(el);
+      if (v == -1 && x <= at.X) v = 0;
+      if (v == -1 && (y > at.Y + el->LH || x > el->XYE.X)) v = el->TextLength();
       if (v >= 0) {
         if (testSelection) {
           // A run lying wholly inside the selection is marked -1 at both ends.
@@ -123,14 +123,14 @@ void TDvxRichEditor::XYToCaret(int32_t x, int32_t y, bool testSelection, bool& i
       moveTo(el, el->TextLength(), false);
     }
   } else if (IsGraphic(el)) {
-    moveTo(el, x > el->XY.X + el->Size().Width / 2 ? 1 : 0, false);
+    moveTo(el, x > el->Place.X + el->Size().Width / 2 ? 1 : 0, false);
     if (testSelection) isSelected = MarkedSelected(el);
   } else if (Is<TTabElement>(el)) {
-    moveTo(el, x < el->XY.X + el->Size().Width / 2 ? 0 : 1, false);
+    moveTo(el, x < el->Place.X + el->Size().Width / 2 ? 0 : 1, false);
   } else if (Is<TLineBreakElement>(el)) {
     TREElement* target = el;
     int32_t index = 0;
-    if (el->XY.Y + el->LH < y) {
+    if (ElementXY(el).Y + el->LH < y) {
       int32_t i = IndexOfElement(el) + 1;
       while (i < ElementCount() && (Is<TBulletStart>(ElementAt(i)) || Is<TBulletElement>(ElementAt(i)))) ++i;
       TREElement* next = ElementAt(i);
@@ -189,7 +189,7 @@ int32_t TDvxRichEditor::XYToChar(int32_t x, int32_t y, TREElement* el, int32_t& 
     }
     if (all && followed) {
       TREElement* next = NextElement(el);
-      w += available - next->XY.X;
+      w += available - next->Place.X;
     }
     return el->Alignment == TAlignment::taRightJustify ? available - w - 1 + left : (available - w - 1) / 2 + left;
   };
@@ -200,7 +200,8 @@ int32_t TDvxRichEditor::XYToChar(int32_t x, int32_t y, TREElement* el, int32_t& 
     return passed + index;
   };
 
-  int32_t wx = el->XY.X, wy = el->XY.Y, lineHeight = el->LH;
+  const plat::TPoint at = ElementXY(el);
+  int32_t wx = at.X, wy = at.Y, lineHeight = el->LH;
   int32_t passed = 0;
   struct Candidate {
     UStringView word;
@@ -259,7 +260,8 @@ UString TDvxRichEditor::XYToWord(int32_t x, int32_t y, TREElement* el) {
   if (!el) return {};
   const std::vector<UStringView> words = SplitLayoutWords(el->Text);
   const int32_t available = AvailableWidth();
-  int32_t wx = el->XY.X, wy = el->XY.Y;
+  const plat::TPoint at = ElementXY(el);
+  int32_t wx = at.X, wy = at.Y;
   for (UStringView word : words) {
     const int32_t m = MeasureElement(el, word).Width;
     const bool spaced = !word.empty() && word.back() == u' ';

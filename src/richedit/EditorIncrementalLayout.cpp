@@ -67,18 +67,24 @@ TDvxRichEditor::TLayoutKey TDvxRichEditor::LayoutKeyOf(const TREElement* e) {
 
 void TDvxRichEditor::FullLayout(int32_t available, int32_t& bottom, int32_t& widest) {
   for (const auto& e : Elements()) {
-    e->XY = {};
+    e->Place = {};
     e->XYE = {};
     e->LH = 0;
   }
   lines_.clear();
   lineEndFonts_.clear();
+  tops_.Clear();
+  tops_.SetBase(TopOffset());
+  std::vector<int32_t> heights;
   const int32_t count = ElementCount();
   int32_t y = TopOffset(), lastHeight = 0, index = 0, words = 0;
   widest = 0;
   while (index < count) {
-    const TLineResult line = MeasureLine(0, y, index, words, available);
-    lines_.push_back({index, words, y, line});
+    // The ids the line tops give the lines in order, below.
+    const auto id = static_cast<TLineTops::TId>(lines_.size() + 1);
+    const TLineResult line = MeasureLine(0, y, index, words, available, id);
+    lines_.push_back({index, words, id, line});
+    heights.push_back(line.Height);
     lineEndFonts_.push_back(PooledFont(measureFont_));
     y += line.Height;
     widest = std::max(widest, line.Width);
@@ -86,6 +92,7 @@ void TDvxRichEditor::FullLayout(int32_t available, int32_t& bottom, int32_t& wid
     index = line.NextIndex;
     words = line.NextWords;
   }
+  tops_.Assign(heights);
   if (IsLineBreak(LastElement())) y += lastHeight;
   bottom = y;
   CountWidest();
@@ -140,13 +147,13 @@ void TDvxRichEditor::RecordLayout(int32_t available) {
   for (int32_t i = from; i < to; ++i) {
     const TREElement* e = ElementAt(i);
     layoutKeys_[static_cast<size_t>(i)] = LayoutKeyOf(e);
-    layoutXY_[static_cast<size_t>(i)] = e->XY;
+    layoutXY_[static_cast<size_t>(i)] = e->Place;
   }
   if (VerifyLayout)
     for (int32_t i = 0; i < count; ++i) {
       const TREElement* e = ElementAt(i);
       if (!(layoutKeys_[static_cast<size_t>(i)] == LayoutKeyOf(e)) ||
-          layoutXY_[static_cast<size_t>(i)] != e->XY) {
+          layoutXY_[static_cast<size_t>(i)] != e->Place) {
         std::fprintf(stderr, "layout record differs from the elements at %d\n", i);
         std::abort();
       }
@@ -266,7 +273,7 @@ bool TDvxRichEditor::IncrementalLayout(int32_t available, int32_t& bottom, int32
   }
   passXY_ = std::move(layoutXY_);
   if (delta > 0)
-    passXY_.insert(passXY_.begin() + static_cast<std::ptrdiff_t>(d), static_cast<size_t>(delta), plat::TPoint{});
+    passXY_.insert(passXY_.begin() + static_cast<std::ptrdiff_t>(d), static_cast<size_t>(delta), TElementPlace{});
   else if (delta < 0)
     passXY_.erase(passXY_.begin() + static_cast<std::ptrdiff_t>(d),
                   passXY_.begin() + static_cast<std::ptrdiff_t>(d) + static_cast<std::ptrdiff_t>(-delta));
@@ -277,7 +284,7 @@ bool TDvxRichEditor::IncrementalLayout(int32_t available, int32_t& bottom, int32
     TREElement* e = ElementAt(i);
     e->XYE = {};
     e->LH = 0;
-    e->XY = passXY_[static_cast<size_t>(i)];
+    e->Place = passXY_[static_cast<size_t>(i)];
   };
   if (touchedUnknown_) {
     for (int32_t i = 0; i < count; ++i) reset(i);
@@ -295,16 +302,24 @@ bool TDvxRichEditor::IncrementalLayout(int32_t available, int32_t& bottom, int32
   // reaches them.
   int32_t clearedTo = changedEnd;
   auto clearTo = [&](int32_t to) {
-    for (to = std::min(to, count); clearedTo < to; ++clearedTo) ElementAt(clearedTo)->XY = {};
+    for (to = std::min(to, count); clearedTo < to; ++clearedTo) ElementAt(clearedTo)->Place = {};
   };
 
   // The lines laid out again replace lines [L, k) of the last pass in
   // place; the lines from k on are moved.
   std::vector<TLineEntry> fresh;
   std::vector<const plat::TFont*> freshFonts;
-  std::vector<plat::TPoint> seen;
+  std::vector<TElementPlace> seen;
   const auto oldFirst = lines_.begin() + static_cast<std::ptrdiff_t>(L);
-  int32_t y = oldFirst->y, index = oldFirst->index, words = oldFirst->words;
+  int32_t y = TopOf(*oldFirst), index = oldFirst->index, words = oldFirst->words;
+  // The lines laid out again go into the line tops in place of those they
+  // replace: lines [L, k) then, or every line from L.
+  auto enterFresh = [&](size_t replaced) {
+    std::vector<TLineTops::TId> ids;
+    std::vector<int32_t> heights;
+    IdsAndHeights(fresh, ids, heights);
+    tops_.Replace(L, replaced, ids.data(), heights.data(), ids.size());
+  };
   relaidFrom_ = std::min(index, static_cast<int32_t>(d));
   relaidTo_ = count;
   bool converged = false;
@@ -330,18 +345,18 @@ bool TDvxRichEditor::IncrementalLayout(int32_t available, int32_t& bottom, int32
                                   return std::pair{l.index, l.words} < v;
                                 });
       if (k != lines_.end() && k->index == key.first && k->words == key.second && k + 1 != lines_.end()) {
-        // From here on the lines are those of the last pass, moved.
-        const int32_t dy = y - k->y;
+        // From here on the lines are those of the last pass, moved: the
+        // line tops move them, and their elements with them.
         const size_t kept = static_cast<size_t>(k - lines_.begin());
         std::for_each(oldFirst, k, lineGone);
         std::for_each(fresh.begin(), fresh.end(), lineCame);
-        if (delta != 0 || dy != 0)
+        if (delta != 0)
           for (auto it = k; it != lines_.end(); ++it) {
             it->index += delta;
             it->line.NextIndex += delta;
-            it->y += dy;
           }
         const size_t replaced = kept - L;
+        enterFresh(replaced);
         if (fresh.size() < replaced) {
           lines_.erase(oldFirst + static_cast<std::ptrdiff_t>(fresh.size()), k);
           lineEndFonts_.erase(lineEndFonts_.begin() + static_cast<std::ptrdiff_t>(L + fresh.size()),
@@ -354,29 +369,22 @@ bool TDvxRichEditor::IncrementalLayout(int32_t available, int32_t& bottom, int32
         std::move(fresh.begin(), fresh.end(), lines_.begin() + static_cast<std::ptrdiff_t>(L));
         std::move(freshFonts.begin(), freshFonts.end(), lineEndFonts_.begin() + static_cast<std::ptrdiff_t>(L));
         relaidTo_ = words == 0 ? index : index + 1;
-        // Elements after the lines laid out again keep their positions,
-        // moved by dy; those cleared ahead get them back.
-        const int32_t moveTo = dy != 0 ? count : std::max(relaidTo_, clearedTo);
-        // Every element after the edit is written once: the elements lie
-        // apart in memory, so each is asked for a few places ahead.
+        // Elements after the lines laid out again keep their places on
+        // their lines; those cleared ahead get them back.
         const TElementList& list = Elements();
-        constexpr int32_t kAhead = 16;
-        for (int32_t i = relaidTo_; i < moveTo; ++i) {
-          if (i + kAhead < moveTo) __builtin_prefetch(&list[static_cast<size_t>(i + kAhead)]->XY, 1);
-          plat::TPoint& p = passXY_[static_cast<size_t>(i)];
-          if (!(p == plat::TPoint{})) p.Y += dy;
-          list[static_cast<size_t>(i)]->XY = p;
-        }
+        for (int32_t i = relaidTo_; i < clearedTo; ++i)
+          list[static_cast<size_t>(i)]->Place = passXY_[static_cast<size_t>(i)];
         // The last line may take its height from the elements before it.
         TLineEntry& last = lines_.back();
         lineGone(last);
-        last.line = MeasureLine(0, last.y, last.index, last.words, available);
+        last.line = MeasureLine(0, TopOf(last), last.index, last.words, available, last.id);
+        tops_.SetHeight(last.id, last.line.Height);
         lineCame(last);
         lineEndFonts_.back() = PooledFont(measureFont_);
         for (int32_t i = std::max(last.index, relaidTo_); i < count; ++i) {
           const TREElement* e = ElementAt(i);
           keys[static_cast<size_t>(i)] = LayoutKeyOf(e);
-          passXY_[static_cast<size_t>(i)] = e->XY;
+          passXY_[static_cast<size_t>(i)] = e->Place;
         }
         converged = true;
         break;
@@ -389,17 +397,18 @@ bool TDvxRichEditor::IncrementalLayout(int32_t available, int32_t& bottom, int32
     // What the line may move (it adds indents to positions it finds).
     const TElementList& list = Elements();
     seen.clear();
-    for (int32_t i = index; i < clearedTo; ++i) seen.push_back(list[static_cast<size_t>(i)]->XY);
-    TLineResult line = MeasureLine(0, y, index, words, available);
+    for (int32_t i = index; i < clearedTo; ++i) seen.push_back(list[static_cast<size_t>(i)]->Place);
+    const TLineTops::TId id = tops_.NewLine();
+    TLineResult line = MeasureLine(0, y, index, words, available, id);
     if (clearedTo < count && line.NextIndex >= clearedTo) {
       // The line reached elements not cleared yet: clear them and measure
       // it again from where it started.
       for (int32_t i = index; i < index + static_cast<int32_t>(seen.size()); ++i)
-        list[static_cast<size_t>(i)]->XY = seen[static_cast<size_t>(i - index)];
+        list[static_cast<size_t>(i)]->Place = seen[static_cast<size_t>(i - index)];
       clearTo(line.NextIndex + kClearAhead);
-      line = MeasureLine(0, y, index, words, available);
+      line = MeasureLine(0, y, index, words, available, id);
     }
-    fresh.push_back({index, words, y, line});
+    fresh.push_back({index, words, id, line});
     freshFonts.push_back(PooledFont(measureFont_));
     y += line.Height;
     index = line.NextIndex;
@@ -408,6 +417,7 @@ bool TDvxRichEditor::IncrementalLayout(int32_t available, int32_t& bottom, int32
   if (!converged) {
     std::for_each(oldFirst, lines_.end(), lineGone);
     std::for_each(fresh.begin(), fresh.end(), lineCame);
+    enterFresh(lines_.size() - L);
     lines_.resize(L);
     lineEndFonts_.resize(L);
     std::move(fresh.begin(), fresh.end(), std::back_inserter(lines_));
@@ -418,7 +428,7 @@ bool TDvxRichEditor::IncrementalLayout(int32_t available, int32_t& bottom, int32
   if (widestGone) CountWidest();
   widest = widest_;
   const TLineEntry& last = lines_.back();
-  bottom = last.y + last.line.Height;
+  bottom = TopOf(last) + last.line.Height;
   if (IsLineBreak(LastElement())) bottom += last.line.Height;
   return true;
 }

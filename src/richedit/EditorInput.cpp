@@ -145,7 +145,7 @@ void TDvxRichEditor::MouseDown(const TShiftState& shift, float x, float y) {
   if (shift.Shift && oldElement) {
     Selection.SetFromElement(oldElement);
     Selection.SetFromChar(oldIndex);
-    Selection.FromXY = oldElement->XY;
+    Selection.FromXY = ElementXY(oldElement);
     Selection.SetToElement(Caret.Element);
     Selection.SetToChar(Caret.CharIndex);
     Selection.ToXY = Caret.XY;
@@ -203,7 +203,7 @@ void TDvxRichEditor::MouseMove(const TShiftState& shift, float x, float y) {
     if (Selected) {
       if (el) {
         Selection.SetToElement(el);
-        Selection.SetToChar(dx > el->XY.X + el->Size().Width / 2 ? 1 : 0);
+        Selection.SetToChar(dx > el->Place.X + el->Size().Width / 2 ? 1 : 0);
       }
     } else if (Is<TTextElement>(el)) {
       int32_t cx = 0, cy = 0;
@@ -216,7 +216,7 @@ void TDvxRichEditor::MouseMove(const TShiftState& shift, float x, float y) {
       Selection.SetToElement(el);
       Selection.SetToChar(0);
     } else if (Is<TLineBreakElement>(el)) {
-      if (el->XY.Y + el->LH >= dy) {
+      if (ElementXY(el).Y + el->LH >= dy) {
         Selection.SetToElement(el);
         Selection.SetToChar(0);
       } else {
@@ -254,7 +254,8 @@ void TDvxRichEditor::MouseMove(const TShiftState& shift, float x, float y) {
   } else if (IsGraphic(el) && (el->URL().empty() || (dx >= el->XYE.X && dy >= el->XYE.Y))) {
     Cursor = TEditorCursor::crIBeam;
     const TSize size = GetPictureSize(el);
-    const int32_t left = el->XY.X, top = el->XY.Y, right = left + size.Width, bottom = top + size.Height;
+    const plat::TPoint at = ElementXY(el);
+    const int32_t left = at.X, top = at.Y, right = left + size.Width, bottom = top + size.Height;
     auto hit = [&](int32_t cx, int32_t cy, TEditorCursor cursor, TImageResizeCorner corner) {
       if (Near(dx, cx) && Near(dy, cy)) {
         Cursor = cursor;
@@ -265,7 +266,8 @@ void TDvxRichEditor::MouseMove(const TShiftState& shift, float x, float y) {
     hit(right, top, TEditorCursor::crSizeNESW, TImageResizeCorner::irTopRight);
     hit(right, bottom, TEditorCursor::crSizeNWSE, TImageResizeCorner::irBottomRight);
     hit(left, bottom, TEditorCursor::crSizeNESW, TImageResizeCorner::irBottomLeft);
-  } else if (IsGraphic(el) || (!el->URL().empty() && dy < el->XYE.Y && (dx < el->XYE.X || dy > el->XY.Y + el->LH))) {
+  } else if (IsGraphic(el) ||
+             (!el->URL().empty() && dy < el->XYE.Y && (dx < el->XYE.X || dy > ElementXY(el).Y + el->LH))) {
     if (Cursor != TEditorCursor::crHandPoint) {
       origCursor_ = Cursor;
       hasOrigCursor_ = true;

@@ -80,7 +80,7 @@ TREElement* TDvxRichEditor::NearestTextElement(int32_t index) const {
 }
 
 TLineResult TDvxRichEditor::MeasureLine(int32_t startX, int32_t y, int32_t index, int32_t wordsConsumed,
-                                        int32_t available) {
+                                        int32_t available, TLineTops::TId lineId) {
   TLineResult line;
   const int32_t count = ElementCount();
   TREElement* first = ElementAt(index);
@@ -89,15 +89,16 @@ TLineResult TDvxRichEditor::MeasureLine(int32_t startX, int32_t y, int32_t index
   // With y = -1 the pass only measures: it writes no positions, so that the
   // positions of the last paint stay whole for hit testing.
   const bool place = y != -1;
-  auto setXY = [place](TREElement* e, int32_t ex, int32_t ey) {
-    if (place) e->XY = {ex, ey};
+  // Every element stands at the line's top: given the line, the place names it.
+  auto setXY = [place, lineId](TREElement* e, int32_t ex, int32_t ey) {
+    if (place) e->Place = lineId ? TElementPlace::OnLine(ex, lineId) : TElementPlace{ex, ey};
   };
   int32_t x = startX;
   if (wordsConsumed == 0) setXY(first, startX, y);
   TREElement* indentElement = first;
   if (Is<TBulletEnd>(first) && index + 1 < count) indentElement = ElementAt(index + 1);
   if (wordsConsumed == 0) {
-    if (place) indentElement->XY.X += IndentOf(indentElement);
+    if (place) indentElement->Place.X += IndentOf(indentElement);
     if (indentElement->Alignment == TAlignment::taLeftJustify) x = LeftOffset() + IndentOf(indentElement);
   }
 
@@ -226,7 +227,7 @@ int32_t TDvxRichEditor::LineX(const TLineResult& line, int32_t available) const 
 }
 
 void TDvxRichEditor::PaintLine(plat::TCanvas* canvas, int32_t lineX, const TLineResult& line, int32_t index,
-                               int32_t wordsConsumed, int32_t lineTop) {
+                               int32_t wordsConsumed, int32_t lineTop, TLineTops::TId lineId) {
   const plat::TPoint scroll = scroller_.TopLeft();
   const int32_t available = AvailableWidth();
   const int32_t count = ElementCount();
@@ -236,6 +237,8 @@ void TDvxRichEditor::PaintLine(plat::TCanvas* canvas, int32_t lineX, const TLine
   int32_t x = lineX + IndentOf(ElementAt(index));
   bool firstWord = true;
   const bool breakSelectable = selectionShown_ && paintFrom_ != paintTo_;
+  // Elements are placed on their line when it is one of the layout's.
+  const bool onLine = lineId != 0 && tops_.Top(lineId) == lineTop + scroll.Y;
 
   for (int32_t i = index; i < count && i <= line.NextIndex; ++i) {
     if (i == line.NextIndex && line.NextWords == 0) break;
@@ -243,7 +246,8 @@ void TDvxRichEditor::PaintLine(plat::TCanvas* canvas, int32_t lineX, const TLine
     const bool startsHere = i != index || wordsConsumed == 0;
     auto placeHere = [&] {
       if (startsHere) {
-        e->XY = {x + scroll.X, lineTop + scroll.Y};
+        e->Place = onLine ? TElementPlace::OnLine(x + scroll.X, lineId)
+                          : TElementPlace{x + scroll.X, lineTop + scroll.Y};
         e->LH = line.Height;
       }
     };
@@ -367,7 +371,7 @@ plat::TPoint TDvxRichEditor::CalcContentSize(bool visibleOnly) {
   int32_t y = 0, widest = 0;
   if (visibleOnly) {
     for (const auto& e : Elements()) {
-      e->XY = {};
+      e->Place = {};
       e->XYE = {};
       e->LH = 0;
     }
@@ -407,14 +411,55 @@ plat::TPoint TDvxRichEditor::CalcContentSize(bool visibleOnly) {
   return {width, y + 4};
 }
 
+void TDvxRichEditor::IdsAndHeights(const std::vector<TLineEntry>& lines, std::vector<TLineTops::TId>& ids,
+                                   std::vector<int32_t>& heights) {
+  ids.clear();
+  heights.clear();
+  ids.reserve(lines.size());
+  heights.reserve(lines.size());
+  for (const TLineEntry& l : lines) {
+    ids.push_back(l.id);
+    heights.push_back(l.line.Height);
+  }
+}
+
+void TDvxRichEditor::VerifyLineTops() const {
+  std::vector<TLineTops::TId> ids;
+  std::vector<int32_t> heights;
+  IdsAndHeights(lines_, ids, heights);
+  if (tops_.Base() != TopOffset() || !tops_.Check(ids, heights)) {
+    std::fprintf(stderr, "line tops differ from the lines' heights (%zu lines)\n", lines_.size());
+    std::abort();
+  }
+  for (int32_t i = 0; i < ElementCount(); ++i) {
+    const uint32_t line = ElementAt(i)->Place.Line();
+    if (line != 0 && !tops_.Holds(line)) {
+      std::fprintf(stderr, "element %d of %d is placed on line %u, which is gone\n", i, ElementCount(), line);
+      std::abort();
+    }
+  }
+}
+
 void TDvxRichEditor::VerifyIncrementalLayout(int32_t available, int32_t bottom, int32_t widest) {
+  // The line tops as the lines' heights give them, and no element on a line
+  // that is gone.
+  VerifyLineTops();
   // The same pass from the first line must give the same result; the
   // incremental one stays, so that the next pass builds on it.
   using TPlaced = std::tuple<plat::TPoint, plat::TPoint, int32_t>;
   std::vector<TPlaced> got;
+  std::vector<TElementPlace> gotPlaces;
   got.reserve(static_cast<size_t>(ElementCount()));
-  for (const auto& e : Elements()) got.emplace_back(e->XY, e->XYE, e->LH);
+  gotPlaces.reserve(static_cast<size_t>(ElementCount()));
+  for (const auto& e : Elements()) {
+    got.emplace_back(ElementXY(e.get()), e->XYE, e->LH);
+    gotPlaces.push_back(e->Place);
+  }
   std::vector<TLineEntry> gotLines = lines_;
+  std::vector<int32_t> gotTops;
+  gotTops.reserve(lines_.size());
+  for (const TLineEntry& l : lines_) gotTops.push_back(TopOf(l));
+  TLineTops gotTree = tops_;
   std::vector<const plat::TFont*> gotFonts = lineEndFonts_;
   const plat::TFont gotFont = measureFont_;
   int32_t fy = 0, fw = 0;
@@ -423,17 +468,18 @@ void TDvxRichEditor::VerifyIncrementalLayout(int32_t available, int32_t bottom, 
               gotFont == measureFont_;
   for (size_t i = 0; same && i < lines_.size(); ++i)
     same = gotLines[i].index == lines_[i].index && gotLines[i].words == lines_[i].words &&
-           gotLines[i].y == lines_[i].y && gotLines[i].line == lines_[i].line;
+           gotTops[i] == TopOf(lines_[i]) && gotLines[i].line == lines_[i].line;
   if (!same)
     std::fprintf(stderr, "lines differ: %zu / %zu, bottom %d / %d, widest %d / %d\n", gotLines.size(), lines_.size(),
                  bottom, fy, widest, fw);
   for (int32_t i = 0; same && i < ElementCount(); ++i) {
     const TREElement* e = ElementAt(i);
-    same = got[static_cast<size_t>(i)] == TPlaced{e->XY, e->XYE, e->LH};
+    const plat::TPoint at = ElementXY(e);
+    same = got[static_cast<size_t>(i)] == TPlaced{at, e->XYE, e->LH};
     if (!same) {
       const auto& [xy, xye, lh] = got[static_cast<size_t>(i)];
       std::fprintf(stderr, "element %d of %d (%s): XY %d,%d / %d,%d XYE %d,%d / %d,%d LH %d / %d\n", i,
-                   ElementCount(), std::string(e->ClassName()).c_str(), xy.X, xy.Y, e->XY.X, e->XY.Y, xye.X, xye.Y,
+                   ElementCount(), std::string(e->ClassName()).c_str(), xy.X, xy.Y, at.X, at.Y, xye.X, xye.Y,
                    e->XYE.X, e->XYE.Y, lh, e->LH);
     }
   }
@@ -442,6 +488,8 @@ void TDvxRichEditor::VerifyIncrementalLayout(int32_t available, int32_t bottom, 
     std::abort();
   }
   lines_ = std::move(gotLines);
+  tops_ = std::move(gotTree);
+  for (int32_t i = 0; i < ElementCount(); ++i) ElementAt(i)->Place = gotPlaces[static_cast<size_t>(i)];
   lineEndFonts_ = std::move(gotFonts);
   measureFont_ = gotFont;
 }
@@ -492,9 +540,11 @@ int32_t TDvxRichEditor::LocateCaretLine() {
   int32_t y = TopOffset();
   int32_t height = 0;
   int32_t index = 0, words = 0;
-  while (index < count) {
+  const std::vector<TLineEntry>* lines = CurrentLines();
+  for (size_t ordinal = 0; index < count; ++ordinal) {
     const TLineResult line = MeasureLine(0, -1, index, words, available);
-    PaintLine(nullptr, LineX(line, available) - scroll.X, line, index, words, y - scroll.Y);
+    PaintLine(nullptr, LineX(line, available) - scroll.X, line, index, words, y - scroll.Y,
+              LineIdAt(lines, ordinal, index, words));
     height = line.Height;
     y += line.Height;
     if (Caret.XY.X != -1) break;
@@ -564,7 +614,7 @@ void TDvxRichEditor::KeepCaretVisible(UStringView typed) {
   TREElement* e = Caret.Element;
   if (!e) return;
   const int32_t width = MeasureElement(e, typed).Width;
-  if (e->XY.X + width >= AvailableWidth()) UpdateScrollRange();
+  if (e->Place.X + width >= AvailableWidth()) UpdateScrollRange();
   const plat::TPoint view = scroller_.TopLeft();
   const int32_t clientWidth = static_cast<int32_t>(scroller_.GetClientWidth());
   if (Caret.XY.X + width > view.X + clientWidth) scroller_.SetHorizontalPosition(Caret.XY.X + width - clientWidth);

@@ -127,22 +127,26 @@ void TDvxRichEditor::RunLines(plat::TCanvas* canvas) {
   const LayoutPass pass(*this);
   int32_t y = TopOffset();
   int32_t index = 0, words = 0;
-  if (const std::vector<TLineEntry>* lines = clip_ && UseLineIndex ? CurrentLines() : nullptr) {
-    // The lines above the view keep the positions the layout pass gave them.
-    auto first = std::partition_point(lines->begin(), lines->end(), [&](const TLineEntry& l) {
-      return l.y + l.line.Height - scroll.Y < 0;
-    });
-    if (first != lines->end()) {
-      index = first->index;
-      words = first->words;
-      y = first->y;
+  // Elements go on the layout's lines while the walk meets them.
+  const std::vector<TLineEntry>* current = CurrentLines();
+  size_t ordinal = 0;
+  if (const std::vector<TLineEntry>* lines = clip_ && UseLineIndex ? current : nullptr) {
+    // The lines above the view keep the positions the layout pass gave them:
+    // the walk starts at the first line that reaches into the view.
+    ordinal = tops_.FirstEndingBelow(scroll.Y - 1);
+    if (ordinal < lines->size()) {
+      const TLineEntry& first = (*lines)[ordinal];
+      index = first.index;
+      words = first.words;
+      y = TopOf(first);
     } else {
       index = count;
     }
     if (VerifyLineIndex) VerifyFirstVisibleLine(index, words, y);
   }
   while (index < count) {
-    const TLineResult line = MeasureLine(0, y, index, words, available);
+    const TLineTops::TId lineId = LineIdAt(current, ordinal++, index, words);
+    const TLineResult line = MeasureLine(0, y, index, words, available, lineId);
     // Measuring places the line's elements too.
     NoteTouched(index, std::min(line.NextIndex, count - 1));
     const int32_t lineX = LineX(line, available);
@@ -153,7 +157,7 @@ void TDvxRichEditor::RunLines(plat::TCanvas* canvas) {
     }
     const int32_t top = y - scroll.Y;
     if (!clip_ || (static_cast<float>(top) < clientHeight && top + line.Height >= 0))
-      PaintLine(canvas, lineX - scroll.X, line, index, words, top);
+      PaintLine(canvas, lineX - scroll.X, line, index, words, top, lineId);
     y += line.Height;
     index = line.NextIndex;
     words = line.NextWords;
@@ -462,8 +466,9 @@ void TDvxRichEditor::DrawBreakSelection(plat::TCanvas& canvas, int32_t x, TREEle
   const bool forward = IsSelectionForward();
   TREElement* first = forward ? Selection.FromElement : Selection.ToElement;
   TREElement* last = forward ? Selection.ToElement : Selection.FromElement;
-  if (element == first) Selection.FromXY = element->XY;
-  if (element == last) Selection.ToXY = {element->XY.X, element->XY.Y + element->LH};
+  const plat::TPoint at = ElementXY(element);
+  if (element == first) Selection.FromXY = at;
+  if (element == last) Selection.ToXY = {at.X, at.Y + element->LH};
 }
 
 // ---- the off-screen buffer

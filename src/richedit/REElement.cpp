@@ -151,7 +151,9 @@ std::shared_ptr<const TREElement> TREElement::SharedCopy() const {
 }
 
 void TREElement::Assign(const TREElement& s) {
-  XY = s.XY;
+  // A copy is on no line: the line is its source's editor's, and the copy
+  // is laid out afresh wherever it goes.
+  Place = {s.Place.X, s.Place.Line() ? 0 : s.Place.Y};
   XYE = s.XYE;
   LH = s.LH;
   TH = s.TH;

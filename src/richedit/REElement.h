@@ -34,6 +34,21 @@ struct TSize {
   friend bool operator==(const TSize&, const TSize&) = default;
 };
 
+// Where layout or paint put an element: X from the document's left edge; Y
+// from the document's top, or, below kOnLine, the laid-out line at whose top
+// the element stands (an id of the editor's line tops): a line that moves
+// takes its elements along without touching them. The editor's ElementXY
+// gives the point. All zero: not placed. A copy of an element takes X and no
+// line. Eight bytes, as the point was: every element holds one.
+struct TElementPlace {
+  static constexpr int32_t kOnLine = -0x40000000;
+  int32_t X = 0, Y = 0;
+  static TElementPlace OnLine(int32_t x, uint32_t line) { return {x, kOnLine - static_cast<int32_t>(line)}; }
+  // The line's id, or 0 for a Y from the document's top.
+  uint32_t Line() const { return Y < kOnLine ? static_cast<uint32_t>(kOnLine - Y) : 0; }
+  friend bool operator==(const TElementPlace&, const TElementPlace&) = default;
+};
+
 // Writes the published properties of one object under a path prefix
 // ("SaveElement." or "SaveState.").
 class TPropertyWriter {
@@ -152,7 +167,8 @@ class TREElement {
   // Run time
   plat::TAlphaColor Color = 0;
   plat::TAlphaColor TextColor = 0xFF000000u;
-  plat::TPoint XY, XYE;
+  TElementPlace Place;
+  plat::TPoint XYE;
   int32_t LH = 0, TH = 0;
   int32_t SelFrom = 0, SelTo = 0;
   // The paint pass that marked Selected/SelFrom/SelTo; the marks of any

@@ -120,7 +120,7 @@ TEST_F(FixedView, ClickLeftOfAListItemTakesTheCaretAfterItsBullet) {
   ed.AddText(u"item");
   ed.AppendElement(std::make_unique<TBulletEnd>());
   ed.PaintImage();
-  ASSERT_EQ(bullet->XY, (plat::TPoint{22, 20}));
+  ASSERT_EQ(ed.ElementXY(bullet), (plat::TPoint{22, 20}));
   Click(10, 20 + 8);  // on the bullet start, left of the item
   EXPECT_EQ(ed.Caret.Element, bullet);
   EXPECT_EQ(ed.Caret.CharIndex, 1);
@@ -282,11 +282,11 @@ TEST(EditorHitTestRealFonts, ClickInsideAWordPicksTheNearestBoundary) {
   for (int k = 0; k < 5; ++k) {
     const float a = measurer.TextExtent(pf, UStringView(u"Wimpy").substr(0, k)).Width;
     const float b = measurer.TextExtent(pf, UStringView(u"Wimpy").substr(0, k + 1)).Width;
-    const float mid = run->XY.X + (a + b) / 2;
+    const float mid = ed.ElementXY(run).X + (a + b) / 2;
     bool sel = false;
-    ed.XYToCaret(static_cast<int>(std::floor(mid - 1)), run->XY.Y + 10, false, sel);
+    ed.XYToCaret(static_cast<int>(std::floor(mid - 1)), ed.ElementXY(run).Y + 10, false, sel);
     EXPECT_EQ(ed.Caret.CharIndex, k) << k;
-    ed.XYToCaret(static_cast<int>(std::ceil(mid + 1)), run->XY.Y + 10, false, sel);
+    ed.XYToCaret(static_cast<int>(std::ceil(mid + 1)), ed.ElementXY(run).Y + 10, false, sel);
     EXPECT_EQ(ed.Caret.CharIndex, k + 1) << k;
   }
 }

@@ -40,7 +40,7 @@ TEST(EditorLayout, WordsWrapWhenTheLineIsFull) {
   EXPECT_EQ(second.Width, 42);
 
   ed.Layout();
-  EXPECT_EQ(run->XY, (plat::TPoint{2, 2}));
+  EXPECT_EQ(ed.ElementXY(run), (plat::TPoint{2, 2}));
   EXPECT_EQ(run->XYE, (plat::TPoint{42, 38}));  // after "ijkl", bottom of line 2
   EXPECT_EQ(ed.ContentHeight(), 2 + 18 + 18 + 4);
 }
@@ -66,7 +66,7 @@ TEST(EditorLayout, AFormattedWordThatDoesNotFitMovesDown) {
   bold.Style = TFontStyles::fsBold;
   TREElement* second = ed.AddText(u"ijkl", bold);
   ed.Layout();
-  EXPECT_EQ(second->XY, (plat::TPoint{2, 20}));
+  EXPECT_EQ(ed.ElementXY(second), (plat::TPoint{2, 20}));
 }
 
 TEST(EditorLayout, TabsStopAtMultiplesOfTabSize) {
@@ -122,7 +122,7 @@ TEST(EditorLayout, AlignmentAndIndentPlaceTheLine) {
     TREElement* run = ed.AddText(u"abcd", c.alignment);
     run->Indent = c.indent;
     ed.Layout();
-    EXPECT_EQ(run->XY.X, c.x) << static_cast<int>(c.alignment) << " " << c.indent;
+    EXPECT_EQ(ed.ElementXY(run).X, c.x) << static_cast<int>(c.alignment) << " " << c.indent;
   }
 }
 
@@ -131,7 +131,7 @@ TEST(EditorLayout, AChangeOfAlignmentStartsANewLine) {
   ed.AddText(u"ab");
   TREElement* centred = ed.AddText(u"cd", TAlignment::taCenter);
   ed.Layout();
-  EXPECT_EQ(centred->XY.Y, 20);
+  EXPECT_EQ(ed.ElementXY(centred).Y, 20);
   EXPECT_EQ(ed.ContentHeight(), 2 + 36 + 4);
 }
 
@@ -246,11 +246,11 @@ TEST(EditorLayout, RepaintIfModifiedPlacesEveryLineOncePerChange) {
   }
   int repaints = 0;
   ed.OnRepaint = [&] { ++repaints; };
-  last->XY = {-1, -1};
+  last->Place = {-1, -1};
   ed.RepaintIfModified();
   EXPECT_EQ(repaints, 1);
-  EXPECT_EQ(last->XY.X, ed.LeftOffset());
-  EXPECT_GT(last->XY.Y, 200);
+  EXPECT_EQ(ed.ElementXY(last).X, ed.LeftOffset());
+  EXPECT_GT(ed.ElementXY(last).Y, 200);
 
   // Nothing changed since: no repaint.
   ed.RepaintIfModified();

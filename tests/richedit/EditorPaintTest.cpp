@@ -31,8 +31,8 @@ TEST_F(RealFonts, OnlyTheSelectedMiddleOfARunHasTheSelectionColour) {
   ed.Selection.FromChar = 6;
   ed.Selection.ToChar = 11;
   const plat::TBitmap b = ed.PaintImage();
-  const int x0 = run->XY.X + Width(u"hello "), x1 = x0 + Width(u"world");
-  const int top = run->XY.Y, bottom = run->XY.Y + run->LH;
+  const int x0 = ed.ElementXY(run).X + Width(u"hello "), x1 = x0 + Width(u"world");
+  const int top = ed.ElementXY(run).Y, bottom = ed.ElementXY(run).Y + run->LH;
   const int middle = CountPixels(b, x0 + 2, top, x1 - 2, bottom, IsBlueish);
   EXPECT_GT(middle, (x1 - x0 - 4) * (bottom - top) / 3);
   EXPECT_EQ(CountPixels(b, 0, 0, x0 - 2, b.Height(), IsBlueish), 0);
@@ -52,12 +52,12 @@ TEST_F(RealFonts, RunsLeftOutOfANarrowedSelectionLoseTheSelectionColour) {
   ed.Selection.ToElement = last;
   ed.Selection.ToChar = 5;
   const plat::TBitmap all = ed.PaintImage();
-  const int x1 = first->XY.X + Width(u"on");
+  const int x1 = ed.ElementXY(first).X + Width(u"on");
   EXPECT_GT(CountPixels(all, x1 + 3, 0, all.Width(), all.Height(), IsBlueish), 0);
   ed.Selection.ToElement = first;
   ed.Selection.ToChar = 2;
   const plat::TBitmap narrowed = ed.PaintImage();
-  EXPECT_GT(CountPixels(narrowed, first->XY.X, 0, x1 - 2, narrowed.Height(), IsBlueish), 0);
+  EXPECT_GT(CountPixels(narrowed, ed.ElementXY(first).X, 0, x1 - 2, narrowed.Height(), IsBlueish), 0);
   EXPECT_EQ(CountPixels(narrowed, x1 + 3, 0, narrowed.Width(), narrowed.Height(), IsBlueish), 0);
   ed.Selection.FromElement = ed.Selection.ToElement = nullptr;
   const plat::TBitmap none = ed.PaintImage();
@@ -69,8 +69,8 @@ TEST_F(RealFonts, ASpellingErrorIsMarkedInRedAlongTheBottom) {
   auto* bad = static_cast<TTextElement*>(ed.AddText(u"wrnog", font));
   bad->Error = true;
   const plat::TBitmap b = ed.PaintImage();
-  const int x0 = bad->XY.X, x1 = bad->XYE.X;
-  const int lineBottom = bad->XY.Y + bad->LH;
+  const int x0 = ed.ElementXY(bad).X, x1 = bad->XYE.X;
+  const int lineBottom = ed.ElementXY(bad).Y + bad->LH;
   // The zig-zag runs the width of the word, in the lowest quarter of the line.
   const int red = CountPixels(b, x0, lineBottom - bad->LH / 4, x1, lineBottom + 3, IsReddish);
   EXPECT_GT(red, (x1 - x0) / 2);
@@ -82,10 +82,10 @@ TEST_F(RealFonts, AMergeFieldShowsItsNameOnSilver) {
   TREElement* field = ed.AddText(u"Name", font);
   field->SetMergeRef(u"Name");
   const plat::TBitmap b = ed.PaintImage();
-  EXPECT_EQ(field->XYE.X - field->XY.X, Width(u"\u00ABName\u00BB"));
-  const int silver =
-      CountPixels(b, field->XY.X, field->XY.Y, field->XYE.X, field->XYE.Y, [](auto c) { return c == 0xFFC0C0C0u; });
-  EXPECT_GT(silver, (field->XYE.X - field->XY.X) * field->LH / 3);
+  const plat::TPoint at = ed.ElementXY(field);
+  EXPECT_EQ(field->XYE.X - at.X, Width(u"\u00ABName\u00BB"));
+  const int silver = CountPixels(b, at.X, at.Y, field->XYE.X, field->XYE.Y, [](auto c) { return c == 0xFFC0C0C0u; });
+  EXPECT_GT(silver, (field->XYE.X - at.X) * field->LH / 3);
 }
 
 TEST_F(RealFonts, HighlightIsYellowWhateverHighlightColorHolds) {
@@ -93,8 +93,8 @@ TEST_F(RealFonts, HighlightIsYellowWhateverHighlightColorHolds) {
   run->Highlight = true;
   ed.HighlightColor = 0xFF00FF00;
   const plat::TBitmap b = ed.PaintImage();
-  EXPECT_GT(CountPixels(b, run->XY.X, run->XY.Y, run->XYE.X, run->XYE.Y, [](auto c) { return c == 0xFFFFFF00u; }),
-            0);
+  const plat::TPoint at = ed.ElementXY(run);
+  EXPECT_GT(CountPixels(b, at.X, at.Y, run->XYE.X, run->XYE.Y, [](auto c) { return c == 0xFFFFFF00u; }), 0);
   EXPECT_EQ(CountPixels(b, 0, 0, b.Width(), b.Height(), [](auto c) { return c == 0xFF00FF00u; }), 0);
 }
 
@@ -163,7 +163,7 @@ TEST(EditorPaint, APictureIsDrawnIntoItsRectangleShrunkByTwo) {
   picture.Clear(0xFF00FF00);
   TREElement* pic = ed.AddImage(picture);
   const plat::TBitmap b = ed.PaintImage();
-  const int x = pic->XY.X, y = pic->XY.Y;
+  const int x = ed.ElementXY(pic).X, y = ed.ElementXY(pic).Y;
   const TSize size = static_cast<TCustomGraphicElement*>(pic)->Size();
   // Inside the shrunk rectangle the picture shows; its two outer pixel rows stay background.
   EXPECT_EQ(b.Pixel(x + size.Width / 2, y + 4), 0xFF00FF00u);
@@ -177,7 +177,7 @@ TEST(EditorPaint, AMissingNamedPictureShowsARedCross) {
   ViewEditor ed(&measurer, 300, 150);
   TREElement* np = ed.AddNamedPicture(50, 50, u"nowhere");
   const plat::TBitmap b = ed.PaintImage();
-  const int x = np->XY.X, y = np->XY.Y;
+  const int x = ed.ElementXY(np).X, y = ed.ElementXY(np).Y;
   // Both diagonals of the rectangle shrunk by 2.
   EXPECT_TRUE(IsReddish(b.Pixel(x + 25, y + 25)));
   EXPECT_TRUE(IsReddish(b.Pixel(x + 12, y + 12)) || IsReddish(b.Pixel(x + 12, y + 11)));

@@ -20,6 +20,7 @@ class ViewEditor : public TDvxRichEditor {
   using TDvxRichEditor::MeasureLine;
   using TDvxRichEditor::CalcContentSize;
   using TDvxRichEditor::CurrentLines;
+  using TDvxRichEditor::TopOf;
 
   plat::TBitmap PaintImage() {
     plat::TBitmap b(static_cast<int>(Scroller().Width()), static_cast<int>(Scroller().Height()));

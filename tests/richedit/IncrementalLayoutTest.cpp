@@ -57,12 +57,12 @@ struct Layout {
 Layout LayoutOf(const ViewEditor& ed) {
   Layout l;
   for (const auto& e : ed.Elements()) {
-    l.xy.push_back(e->XY);
+    l.xy.push_back(ed.ElementXY(e.get()));
     l.xye.push_back(e->XYE);
     l.lh.push_back(e->LH);
   }
   if (const auto* lines = ed.CurrentLines())
-    for (const auto& line : *lines) l.lines.emplace_back(line.index, line.words, line.y, line.line);
+    for (const auto& line : *lines) l.lines.emplace_back(line.index, line.words, ed.TopOf(line), line.line);
   return l;
 }
 
@@ -200,7 +200,7 @@ TEST_F(IncrementalLayout, RandomEditsOnALongDocumentMatchAFullLayout) {
     ASSERT_EQ(ed.Scroller().VerticalScrollBar()->Max, full.Scroller().VerticalScrollBar()->Max) << where;
     ASSERT_EQ(ed.Scroller().HorizontalScrollBar()->Max, full.Scroller().HorizontalScrollBar()->Max) << where;
     // The visible area at the caret, painted by each.
-    const int32_t caretTop = ed.Caret.Element ? ed.Caret.Element->XY.Y : 0;
+    const int32_t caretTop = ed.Caret.Element ? ed.ElementXY(ed.Caret.Element).Y : 0;
     plat::TBitmap images[2];
     both([&](ViewEditor& e) {
       e.SetScrollTop(std::max(0, caretTop - 150));
@@ -317,7 +317,7 @@ TEST_F(IncrementalLayout, AnElementMadeWhereAFreedOneWasIsLaidOutAgain) {
   while (!Is<TTextElement>(ed.ElementAt(i))) ++i;
   auto* old = static_cast<TTextElement*>(ed.ElementAt(i));
   const std::unique_ptr<TREElement> snapshot = old->Copy();
-  snapshot->XY = {3, 5};
+  snapshot->Place = {3, 5};
   snapshot->XYE = {40, 17};
   snapshot->LH = 12;
   // The same storage, a new element of the same class and content.
@@ -335,7 +335,7 @@ TEST_F(IncrementalLayout, AnElementMadeWhereAFreedOneWasIsLaidOutAgain) {
   ed.UpdateScrollRange();
   const Layout want = LayoutOf(ed);
   EXPECT_TRUE(got == want) << FirstDifference(got, want);
-  EXPECT_NE(made->XY, (plat::TPoint{3, 5}));
+  EXPECT_NE(ed.ElementXY(made), (plat::TPoint{3, 5}));
 }
 
 // Layout keeps what it measured of a run while the run's text and font stay

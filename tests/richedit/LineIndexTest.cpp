@@ -19,11 +19,12 @@ struct Positions {
 };
 
 // Positions of the elements on visible lines (those the paint placed).
-Positions VisiblePositions(const TDvxRichEditorBase& ed, int32_t top, int32_t bottom) {
+Positions VisiblePositions(const TDvxRichEditor& ed, int32_t top, int32_t bottom) {
   Positions p;
   for (const auto& e : ed.Elements()) {
-    if (e->XY.Y + e->LH < top || e->XY.Y > bottom) continue;
-    p.xy.push_back(e->XY);
+    const plat::TPoint at = ed.ElementXY(e.get());
+    if (at.Y + e->LH < top || at.Y > bottom) continue;
+    p.xy.push_back(at);
     p.xye.push_back(e->XYE);
     p.lh.push_back(e->LH);
   }
@@ -159,7 +160,7 @@ TEST_F(LineIndex, ClicksPlaceTheCaretAsAWalkFromTheFirstElement) {
     ed.PaintImage();  // the visible lines' positions, as a paint leaves them
     const auto lines = *ed.CurrentLines();
     for (const auto& line : lines) {
-      const int32_t top = line.y - scroll;
+      const int32_t top = ed.TopOf(line) - scroll;
       if (top < 0 || top + line.line.Height > height) continue;
       if (line.words > 0) ++wrapped;
       // Left edge, inside the text, near the end of most lines, and past

@@ -156,7 +156,7 @@ TEST(UndoCopies, AChangeOfAnyKeptPropertyMakesANewCopy) {
   // What layout and paint write is not the document.
   TTextElement e;
   const auto copy = e.Copy();
-  e.XY = {4, 5};
+  e.Place = {4, 5};
   e.LH = 12;
   e.TextWidth = 30;
   e.Selected = true;

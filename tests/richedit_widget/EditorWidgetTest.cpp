@@ -254,7 +254,8 @@ class PictureResize : public EditorWidget {
   // Drags the bottom-right handle by (dx, dy).
   void DragCorner(TPictureElement* pic, int dx, int dy, Qt::KeyboardModifiers mods) {
     // The handle's hot spot reaches 3 pixels into the picture.
-    const QPoint corner(pic->XY.X + pic->PictureWidth() - 2, pic->XY.Y + pic->PictureHeight() - 2);
+    const plat::TPoint at = ed.ElementXY(pic);
+    const QPoint corner(at.X + pic->PictureWidth() - 2, at.Y + pic->PictureHeight() - 2);
     QTest::mouseMove(Target(), corner - QPoint(20, 20));  // a move to where the pointer is gets dropped
     QTest::mouseMove(Target(), corner);
     ASSERT_EQ(ed.Cursor, TEditorCursor::crSizeNWSE);
@@ -267,7 +268,8 @@ class PictureResize : public EditorWidget {
 TEST_F(PictureResize, CtrlKeepsTheProportions) {
   TPictureElement* pic = AddPicture();
   // QTest moves carry no modifiers; the control reads Ctrl from the move.
-  const float x = static_cast<float>(pic->XY.X + 198), y = static_cast<float>(pic->XY.Y + 98);
+  const plat::TPoint at = ed.ElementXY(pic);
+  const float x = static_cast<float>(at.X + 198), y = static_cast<float>(at.Y + 98);
   QTest::mouseMove(Target(), QPoint(static_cast<int>(x), static_cast<int>(y)));
   ASSERT_EQ(ed.Cursor, TEditorCursor::crSizeNWSE);
   ed.MouseDown({.Left = true}, x, y);
