@@ -13,6 +13,7 @@
 #include "gridbridge/GridExcelIO.h"
 #include "gridbridge/LegacyXlsFile.h"
 #include "gridbridge/RecordingGrid.h"
+#include "platform/graphics/Bitmap.h"
 #include "platform/rtl/Exception.h"
 
 using namespace gridbridge;
@@ -167,11 +168,22 @@ TEST(GridExcelIO, ExportToANewFileIsWhatXlrdReads) {
             "sheet Costs\n"
             "['Item', 'Amount', '']\n"
             "['pen', 2.5, '']\n"
-            // The formula is saved with its result: the save recalculates.
-            "['ink', 4.0, 6.5]\n"
+            // The formula is saved to be calculated when the file opens:
+            // xlrd reads its empty result, LibreOffice the sum (below).
+            "['ink', 4.0, 0]\n"
             "merged [(0, 2, 2, 3)]\n"
             "weight 700\n"
             "red (255, 0, 0)\n");
+  const std::string profile = (dir / "profile").string();
+  const auto converted = RunPython(dir,
+                                   "import subprocess, sys\n"
+                                   "subprocess.run(['soffice', '-env:UserInstallation=file://' + sys.argv[2], "
+                                   "'--headless', '--norestore', '--convert-to', 'csv', '--outdir', sys.argv[3], "
+                                   "sys.argv[1]], check=True, capture_output=True)\n"
+                                   "print(open(sys.argv[3] + '/out.csv').read().splitlines()[2])\n",
+                                   Quote(path) + " " + Quote(profile) + " " + Quote(dir.Path()));
+  ASSERT_EQ(converted.ExitCode, 0) << "soffice: " << converted.Output;
+  EXPECT_EQ(converted.Output, "ink,4,6.5\n");
 }
 
 TEST(GridExcelIO, ExportIntoAnExistingFileAddsOrReplacesASheet) {
@@ -320,6 +332,61 @@ TEST(GridExcelIO, ExportedSizesAndColours) {
   result = RunPython(dir, script, Quote(own));
   ASSERT_EQ(result.ExitCode, 0) << result.Output;
   EXPECT_EQ(result.Output, "2304 3621 285 450\n(18, 52, 86)\n1 (255, 0, 0)\n");
+}
+
+// A cell's bitmap is exported as a picture at its cell: the blip store holds
+// the PNG, and LibreOffice places it at the cell.
+TEST(GridExcelIO, ExportedPictureAtItsCell) {
+  TempDir dir;
+  TRecordingGrid grid;
+  FillGrid(grid);
+  grid.SetColumnCount(5);
+  plat::TBitmap& bitmap = grid.CreateBitmap(4, 2);
+  bitmap.SetSize(12, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 12; ++x) bitmap.SetPixel(x, y, x < 6 ? 0xFFFF0000u : 0xFF0000FFu);
+  const plat::TBytes png = bitmap.SaveToBytes(plat::TImageFormat::Png);
+  TDOZOVIVariExcelIO io;
+  io.Grid = &grid;
+  const auto path = dir / "picture.xls";
+  io.XLSExport(U(path.string()), u"P");
+  const std::string walker = std::string(DVX_TEST_DATA_DIR) + "/drawingrecords/escher_walker.py";
+  const auto blip = RunPython(dir,
+                              "import subprocess, sys\n"
+                              "r = subprocess.run(['/usr/bin/python3', sys.argv[1], '--blip', '1', sys.argv[2], sys.argv[3]],"
+                              " capture_output=True, text=True)\n"
+                              "print(r.returncode, r.stderr)\n",
+                              Quote(walker) + " " + Quote(dir / "blip.png") + " " + Quote(path));
+  ASSERT_EQ(blip.Output, "0 \n");
+  const std::string out = ReadAll(dir / "blip.png");
+  EXPECT_EQ(plat::TBytes(out.begin(), out.end()), png);
+
+  const std::string profile = (dir / "profile").string();
+  const auto placed = RunPython(dir,
+                                "import subprocess, sys, openpyxl\n"
+                                "subprocess.run(['soffice', '-env:UserInstallation=file://' + sys.argv[2], "
+                                "'--headless', '--norestore', '--convert-to', 'xlsx', '--outdir', sys.argv[3], "
+                                "sys.argv[1]], check=True, capture_output=True)\n"
+                                "ws = openpyxl.load_workbook(sys.argv[3] + '/picture.xlsx').worksheets[0]\n"
+                                "print([(i.anchor._from.row, i.anchor._from.col) for i in ws._images])\n",
+                                Quote(path) + " " + Quote(profile) + " " + Quote(dir.Path()));
+  ASSERT_EQ(placed.ExitCode, 0) << "soffice: " << placed.Output;
+  // Grid column 4, row 2: D2, 0-based (1, 3).
+  EXPECT_EQ(placed.Output, "[(1, 3)]\n");
+}
+
+// A workbook cut short, and a BIFF5 one, are refused with messages naming
+// them.
+TEST(GridExcelIO, CutAndOlderWorkbooksNameTheFile) {
+  TempDir dir;
+  const auto cut = dir / "cut.xls";
+  std::filesystem::copy_file(kData + "grid.xls", cut);
+  std::filesystem::resize_file(cut, 700);
+  TDOZOVIVariExcelIO io;
+  const plat::UString m = MessageOf([&] { io.LoadSheetNames(U(cut.string())); });
+  EXPECT_NE(m.find(U(cut.string())), plat::UString::npos) << plat::ToUtf8(m);
+  const plat::UString biff5 = U(std::string(DVX_TEST_DATA_DIR) + "/biff5/gnumeric_biff7.xls");
+  EXPECT_EQ(MessageOf([&] { io.LoadSheetNames(biff5); }), u"The file \"" + biff5 + u"\" is invalid");
 }
 
 TEST(GridExcelIO, PrintTitlesAndHtmlStripping) {
