@@ -60,6 +60,25 @@ TEST(GridExcelIO, SheetNamesEqualXlrds) {
   EXPECT_EQ(io.SheetNamesCount(), 3);
 }
 
+// The older engine's fixtures: Greek and CJK names, a hidden and a very
+// hidden sheet, names with quotes and blanks, all in workbook order.
+TEST(GridExcelIO, SheetNamesOfOtherWorkbooksEqualXlrds) {
+  TempDir dir;
+  for (const char* name : {"lo_sheetnames.xls", "xlwt_unicode_sheets.xls", "lo_formulas.xls"}) {
+    const std::string file = std::string(DVX_TEST_DATA_DIR) + "/legacyxls/" + name;
+    const auto result = RunPython(dir,
+                                  "import sys, xlrd\n"
+                                  "print('|'.join(xlrd.open_workbook(sys.argv[1]).sheet_names()))\n",
+                                  Quote(file));
+    ASSERT_EQ(result.ExitCode, 0) << result.Output;
+    TDOZOVIVariExcelIO io;
+    io.LoadSheetNames(U(file));
+    std::string ours;
+    for (int32_t i = 0; i < io.SheetNamesCount(); ++i) ours += (i ? "|" : "") + plat::ToUtf8(io.GetSheetNames(i));
+    EXPECT_EQ(ours + "\n", result.Output) << name;
+  }
+}
+
 TEST(GridExcelIO, DelimitedTextReadsNothingAndXlsxIsInvalid) {
   TempDir dir;
   const auto csv = dir / "list.CSV";
