@@ -7,6 +7,7 @@
 #include "gridbridge/LegacyXlsFile.h"
 #include "legacyxls/LegacyXlsFile.h"
 #include "legacyxls/XlsFormatValue.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/Stream.h"
 
 namespace gridbridge {
@@ -248,8 +249,15 @@ class TLegacyXlsFileBridge final : public ILegacyXlsFile {
     if (xf >= 0) file_.SetCellString(row, col, text, file_.GetFormatList(xf), dateFormat, timeFormat);
     else file_.SetCellString(row, col, text, dateFormat, timeFormat);
   }
+  // A formula the engine cannot read is kept as the text it is, so the
+  // rest of the grid is still written.
   void SetCellFormula(int32_t row, int32_t col, const plat::UString& formula, int32_t xf) override {
-    file_.SetCellFormula(row, col, formula);
+    try {
+      file_.SetCellFormula(row, col, formula);
+    } catch (const plat::Exception&) {
+      file_.SetCellValueX(row, col, lx::TXlsCellValue{formula, xf, false});
+      return;
+    }
     if (xf >= 0) file_.SetCellFormat(row, col, xf);
   }
   void MergeCells(int32_t firstRow, int32_t firstCol, int32_t lastRow, int32_t lastCol) override {

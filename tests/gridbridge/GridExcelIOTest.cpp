@@ -353,6 +353,26 @@ TEST(GridExcelIO, ExportedSizesAndColours) {
   EXPECT_EQ(result.Output, "2304 3621 285 450\n(18, 52, 86)\n1 (255, 0, 0)\n");
 }
 
+// A formula the engine cannot read is written as its text; the rest of the
+// grid follows.
+TEST(GridExcelIO, UnreadableFormulaExportedAsText) {
+  TempDir dir;
+  TRecordingGrid grid;
+  FillGrid(grid);
+  grid.SetCell(2, 2, u"=SUM(B1");
+  TDOZOVIVariExcelIO io;
+  io.Grid = &grid;
+  const auto path = dir / "text.xls";
+  io.XLSExport(U(path.string()), u"T");
+  const auto result = RunPython(dir,
+                                "import sys, xlrd\n"
+                                "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                                "print(s.cell_value(1, 1), s.cell_value(2, 0))\n",
+                                Quote(path));
+  ASSERT_EQ(result.ExitCode, 0) << result.Output;
+  EXPECT_EQ(result.Output, "=SUM(B1 ink\n");
+}
+
 // A cell's bitmap is exported as a picture at its cell: the blip store holds
 // the PNG, and LibreOffice places it at the cell.
 TEST(GridExcelIO, ExportedPictureAtItsCell) {
