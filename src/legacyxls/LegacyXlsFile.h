@@ -43,7 +43,7 @@ class TWorkbookConnector {
   // The folder OpenFileAndSearch looks in for relative names.
   plat::UString BasePathToOpen;
   // A new file object, owned by the caller.
-  virtual std::unique_ptr<TLegacyXlsFile> GetWorkbook() = 0;
+  virtual std::unique_ptr<TSpreadsheet> GetWorkbook() = 0;
 };
 
 enum class TConnectorOperation { opInsert, opRemove };
@@ -57,7 +57,7 @@ class TDIRIvevide : public TWorkbookConnector {
   TXlsBaseTemplateStore* TemplateStore = nullptr;
   bool AllowOverwritingFiles = false;
 
-  std::unique_ptr<TLegacyXlsFile> GetWorkbook() override;
+  std::unique_ptr<TSpreadsheet> GetWorkbook() override;
   // A store that goes away is forgotten.
   void Notification(const TXlsBaseTemplateStore* AComponent, TConnectorOperation Operation);
 };

@@ -156,7 +156,7 @@ TEST(LegacyXlsFileSave, FormatsEventsAndTheOverwriteCheck) {
   // [xls, comma] with no stream: the name event for 0 and 1.
   TDIRIvevide connector;
   connector.SaveFormat = 0b11;
-  std::unique_ptr<TLegacyXlsFile> f = connector.GetWorkbook();
+  std::unique_ptr<TLegacyXlsFile> f = kit::FileObject(connector.GetWorkbook());
   f->Connect();
   f->NewFile(1);
   calls.clear();
@@ -196,7 +196,7 @@ TEST(LegacyXlsFileSave, FormatsEventsAndTheOverwriteCheck) {
   // Allowed to overwrite: replaced, through a file beside it.
   TDIRIvevide overwriting;
   overwriting.AllowOverwritingFiles = true;
-  std::unique_ptr<TLegacyXlsFile> g = overwriting.GetWorkbook();
+  std::unique_ptr<TLegacyXlsFile> g = kit::FileObject(overwriting.GetWorkbook());
   g->Connect();
   g->NewFile(2);
   g->Save(false, target);
@@ -223,7 +223,7 @@ TEST(LegacyXlsFileSave, DelimitedTextMatchesLibreOffice) {
   TDIRIvevide connector;
   connector.SaveFormat = 0b1111;
   connector.AllowOverwritingFiles = true;
-  std::unique_ptr<TLegacyXlsFile> f = connector.GetWorkbook();
+  std::unique_ptr<TLegacyXlsFile> f = kit::FileObject(connector.GetWorkbook());
   f->Connect();
   f->OpenFile(U(Data("legacyxls/lo_cells.xls")));
   f->SetActiveSheet(1);

@@ -74,6 +74,14 @@ plat::TBytes SaveContainer(TLegacyXlsFile& file) {
 
 plat::TBytes SavedStream(TLegacyXlsFile& file) { return OurStream(SaveContainer(file), u"Workbook"); }
 
+std::unique_ptr<TLegacyXlsFile> FileObject(std::unique_ptr<TSpreadsheet> Book) {
+  auto* file = dynamic_cast<TLegacyXlsFile*>(Book.get());
+  EXPECT_NE(file, nullptr);
+  if (!file) return nullptr;
+  Book.release();
+  return std::unique_ptr<TLegacyXlsFile>(file);
+}
+
 std::string XlrdOfSaved(TLegacyXlsFile& file, const std::string& Body) {
   Scratch scratch;
   WriteBytes(scratch / "saved.xls", SaveContainer(file));
