@@ -77,6 +77,19 @@ lx::TDzvOneBorder ToLegacyBorder(const dzv::TDzvOneBorder& b) {
   return lx::TDzvOneBorder{static_cast<lx::TDzvBorderStyle>(b.Style), ToColorIndex(b.Color, kAutomaticBorder)};
 }
 
+// The fields both formats have under the same names (the vertical
+// alignments number their values alike).
+template <class TFrom, class TTo>
+void CopyAlignmentAndProtection(const TFrom& f, TTo& r) {
+  r.VAlignment = static_cast<decltype(r.VAlignment)>(f.VAlignment);
+  r.Locked = f.Locked;
+  r.Hidden = f.Hidden;
+  r.WrapText = f.WrapText;
+  r.ShrinkToFit = f.ShrinkToFit;
+  r.Rotation = f.Rotation;
+  r.Indent = f.Indent;
+}
+
 dzv::TDzvFormat ToDzvFormat(const lx::TDzvFormat& f) {
   dzv::TDzvFormat r = dzv::TDzvFormat::CreateStandard();
   r.Font = ToDzvFont(f.Font);
@@ -93,13 +106,7 @@ dzv::TDzvFormat ToDzvFormat(const lx::TDzvFormat& f) {
   r.FillPattern.FgColor = ToExcelColor(f.FillPattern.FgColorIndex);
   r.FillPattern.BgColor = ToExcelColor(f.FillPattern.BgColorIndex);
   r.HAlignment = static_cast<dzv::THDzvAlignment>(f.HAlignment);
-  r.VAlignment = static_cast<dzv::TVDzvAlignment>(f.VAlignment);
-  r.Locked = f.Locked;
-  r.Hidden = f.Hidden;
-  r.WrapText = f.WrapText;
-  r.ShrinkToFit = f.ShrinkToFit;
-  r.Rotation = f.Rotation;
-  r.Indent = f.Indent;
+  CopyAlignmentAndProtection(f, r);
   return r;
 }
 
@@ -119,13 +126,7 @@ lx::TDzvFormat ToLegacyFormat(const dzv::TDzvFormat& f) {
   r.FillPattern.BgColorIndex = ToColorIndex(f.FillPattern.BgColor, kAutomaticPatternBg);
   const int32_t h = static_cast<int32_t>(f.HAlignment);
   r.HAlignment = static_cast<lx::THDzvAlignment>(h <= 6 ? h : 0);
-  r.VAlignment = static_cast<lx::TVDzvAlignment>(f.VAlignment);
-  r.Locked = f.Locked;
-  r.Hidden = f.Hidden;
-  r.WrapText = f.WrapText;
-  r.ShrinkToFit = f.ShrinkToFit;
-  r.Rotation = f.Rotation;
-  r.Indent = f.Indent;
+  CopyAlignmentAndProtection(f, r);
   return r;
 }
 

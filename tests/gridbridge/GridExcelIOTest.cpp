@@ -44,6 +44,21 @@ std::string ReadAll(const std::filesystem::path& path) {
   return s.str();
 }
 
+// LibreOffice headless (a profile of its own in dir) converts file into dir
+// as format, then the script reads the converted file (sys.argv[1]).
+dzv::testing::CommandResult OfficeConverted(const TempDir& dir, const std::filesystem::path& file,
+                                            const std::string& format, const std::string& script) {
+  const std::filesystem::path converted = dir / (file.stem().string() + "." + format);
+  return RunPython(dir,
+                   "import subprocess, sys\n"
+                   "subprocess.run(['soffice', '-env:UserInstallation=file://' + sys.argv[3], '--headless', "
+                   "'--norestore', '--convert-to', sys.argv[4], '--outdir', sys.argv[5], sys.argv[2]], "
+                   "check=True, capture_output=True)\n" +
+                       script,
+                   Quote(converted) + " " + Quote(file) + " " + Quote(dir / "profile") + " " + format + " " +
+                       Quote(dir.Path()));
+}
+
 TEST(GridExcelIO, SheetNamesEqualXlrds) {
   TempDir dir;
   const auto result = RunPython(dir,
@@ -193,14 +208,7 @@ TEST(GridExcelIO, ExportToANewFileIsWhatXlrdReads) {
             "merged [(0, 2, 2, 3)]\n"
             "weight 700\n"
             "red (255, 0, 0)\n");
-  const std::string profile = (dir / "profile").string();
-  const auto converted = RunPython(dir,
-                                   "import subprocess, sys\n"
-                                   "subprocess.run(['soffice', '-env:UserInstallation=file://' + sys.argv[2], "
-                                   "'--headless', '--norestore', '--convert-to', 'csv', '--outdir', sys.argv[3], "
-                                   "sys.argv[1]], check=True, capture_output=True)\n"
-                                   "print(open(sys.argv[3] + '/out.csv').read().splitlines()[2])\n",
-                                   Quote(path) + " " + Quote(profile) + " " + Quote(dir.Path()));
+  const auto converted = OfficeConverted(dir, path, "csv", "print(open(sys.argv[1]).read().splitlines()[2])\n");
   ASSERT_EQ(converted.ExitCode, 0) << "soffice: " << converted.Output;
   EXPECT_EQ(converted.Output, "ink,4,6.5\n");
 }
@@ -400,15 +408,10 @@ TEST(GridExcelIO, ExportedPictureAtItsCell) {
   const std::string out = ReadAll(dir / "blip.png");
   EXPECT_EQ(plat::TBytes(out.begin(), out.end()), png);
 
-  const std::string profile = (dir / "profile").string();
-  const auto placed = RunPython(dir,
-                                "import subprocess, sys, openpyxl\n"
-                                "subprocess.run(['soffice', '-env:UserInstallation=file://' + sys.argv[2], "
-                                "'--headless', '--norestore', '--convert-to', 'xlsx', '--outdir', sys.argv[3], "
-                                "sys.argv[1]], check=True, capture_output=True)\n"
-                                "ws = openpyxl.load_workbook(sys.argv[3] + '/picture.xlsx').worksheets[0]\n"
-                                "print([(i.anchor._from.row, i.anchor._from.col) for i in ws._images])\n",
-                                Quote(path) + " " + Quote(profile) + " " + Quote(dir.Path()));
+  const auto placed = OfficeConverted(dir, path, "xlsx",
+                                      "import openpyxl\n"
+                                      "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                                      "print([(i.anchor._from.row, i.anchor._from.col) for i in ws._images])\n");
   ASSERT_EQ(placed.ExitCode, 0) << "soffice: " << placed.Output;
   // Grid column 4, row 2: D2, 0-based (1, 3).
   EXPECT_EQ(placed.Output, "[(1, 3)]\n");

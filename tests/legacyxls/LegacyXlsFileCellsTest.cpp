@@ -20,20 +20,8 @@ using kit::MessageOf;
 kit::fs::path Data(const std::string& rel) { return kit::fs::path(DVX_TEST_DATA_DIR) / rel; }
 plat::UString U(const kit::fs::path& p) { return plat::FromUtf8(p.string()); }
 
-std::unique_ptr<TLegacyXlsFile> NewBook(int32_t sheets = 1) {
-  auto f = std::make_unique<TLegacyXlsFile>(nullptr);
-  f->Connect();
-  f->NewFile(sheets);
-  f->SetActiveSheet(1);
-  return f;
-}
-
-std::unique_ptr<TLegacyXlsFile> OpenBook(const std::string& rel) {
-  auto f = std::make_unique<TLegacyXlsFile>(nullptr);
-  f->Connect();
-  f->OpenFile(U(Data(rel)));
-  return f;
-}
+std::unique_ptr<TLegacyXlsFile> NewBook(int32_t sheets = 1) { return kit::NewFileObject(sheets); }
+std::unique_ptr<TLegacyXlsFile> OpenBook(const std::string& rel) { return kit::OpenFileObject(rel); }
 
 std::string Runs(const TRTFRunList& runs) {
   std::string s;
