@@ -77,6 +77,18 @@ lx::TDzvOneBorder ToLegacyBorder(const dzv::TDzvOneBorder& b) {
   return lx::TDzvOneBorder{static_cast<lx::TDzvBorderStyle>(b.Style), ToColorIndex(b.Color, kAutomaticBorder)};
 }
 
+// Each border converted by One; the diagonal styles number their values
+// alike.
+template <class TFrom, class TTo, class TOne>
+void CopyBorders(const TFrom& f, TTo& r, TOne One) {
+  r.Left = One(f.Left);
+  r.Right = One(f.Right);
+  r.Top = One(f.Top);
+  r.Bottom = One(f.Bottom);
+  r.Diagonal = One(f.Diagonal);
+  r.DiagonalStyle = static_cast<decltype(r.DiagonalStyle)>(f.DiagonalStyle);
+}
+
 // The fields both formats have under the same names (the vertical
 // alignments number their values alike).
 template <class TFrom, class TTo>
@@ -94,12 +106,7 @@ dzv::TDzvFormat ToDzvFormat(const lx::TDzvFormat& f) {
   dzv::TDzvFormat r = dzv::TDzvFormat::CreateStandard();
   r.Font = ToDzvFont(f.Font);
   r.Borders = dzv::TDzvBorders::Init();
-  r.Borders.Left = ToDzvBorder(f.Borders.Left);
-  r.Borders.Right = ToDzvBorder(f.Borders.Right);
-  r.Borders.Top = ToDzvBorder(f.Borders.Top);
-  r.Borders.Bottom = ToDzvBorder(f.Borders.Bottom);
-  r.Borders.Diagonal = ToDzvBorder(f.Borders.Diagonal);
-  r.Borders.DiagonalStyle = static_cast<dzv::TDzvDiagonalBorder>(f.Borders.DiagonalStyle);
+  CopyBorders(f.Borders, r.Borders, ToDzvBorder);
   r.Format = f.Format;
   // Both number the patterns from 1 (none) and 2 (solid) on.
   r.FillPattern.Pattern = static_cast<dzv::TDzvPatternStyle>(f.FillPattern.Pattern);
@@ -113,12 +120,7 @@ dzv::TDzvFormat ToDzvFormat(const lx::TDzvFormat& f) {
 lx::TDzvFormat ToLegacyFormat(const dzv::TDzvFormat& f) {
   lx::TDzvFormat r;
   r.Font = ToLegacyFont(f.Font);
-  r.Borders.Left = ToLegacyBorder(f.Borders.Left);
-  r.Borders.Right = ToLegacyBorder(f.Borders.Right);
-  r.Borders.Top = ToLegacyBorder(f.Borders.Top);
-  r.Borders.Bottom = ToLegacyBorder(f.Borders.Bottom);
-  r.Borders.Diagonal = ToLegacyBorder(f.Borders.Diagonal);
-  r.Borders.DiagonalStyle = static_cast<lx::TDzvDiagonalBorder>(f.Borders.DiagonalStyle);
+  CopyBorders(f.Borders, r.Borders, ToLegacyBorder);
   r.Format = f.Format;
   const int32_t pattern = static_cast<int32_t>(f.FillPattern.Pattern);
   r.FillPattern.Pattern = static_cast<lx::TDzvPatternStyle>(pattern >= 1 && pattern <= 19 ? pattern : 1);
