@@ -5,7 +5,8 @@
 // families read (formats and fonts, names, every sheet's text, settings,
 // merged cells, pictures, comments and hyperlinks); then saved into a
 // stream and the saved file loaded again, its sheet count checked when it
-// loads.
+// loads. The same bytes are also pasted, as a workbook stream, into a new
+// workbook, which is then saved.
 // fuzz-seeds: tests/data/legacyxls
 // fuzz-seeds: tests/data/biff8
 // fuzz-seeds: tests/data/names
@@ -141,6 +142,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     }
     f.Disconnect();
+  }
+  {
+    TLegacyXlsFile target(nullptr);
+    target.Connect();
+    target.NewFile(1);
+    target.SetActiveSheet(1);
+    try {
+      plat::TMemoryStream in(Container(fuzz::Bytes(data, size)));
+      target.PasteFromXlsClipboardFormat(2, 3, in);
+      plat::TMemoryStream out;
+      target.SaveAsXls(out);
+    } catch (const plat::Exception&) {
+    }
+    target.Disconnect();
   }
   if (saved.empty()) return 0;
   // What was saved loads again with the same sheets, or is refused.

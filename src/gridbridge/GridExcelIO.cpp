@@ -132,7 +132,7 @@ plat::UString StripHtmlTags(const plat::UString& text) {
 }
 
 TDOZOVIVariExcelIO::TDOZOVIVariExcelIO() : options_(std::make_unique<TGridIOOptions>()) {
-  FileFactory = [] { return CreateWorkbookXlsFile(); };
+  FileFactory = [] { return CreateLegacyXlsFile(); };
 }
 
 TDOZOVIVariExcelIO::~TDOZOVIVariExcelIO() = default;
@@ -482,7 +482,6 @@ void TDOZOVIVariExcelIO::ExportSheetCore(ILegacyXlsFile& file) {
       file.SetColWidth(static_cast<int32_t>(i) + GetXlsStartCol(), toUnits(grid.ColWidth(cols[i]), 256.0 / 7));
   }
 
-  std::vector<plat::UString> dateFormats;
   for (int32_t r = GetGridStartRow(); r < grid.RowCount(); ++r) {
     const int32_t xr = r - GetGridStartRow() + GetXlsStartRow();
     for (size_t i = 0; i < cols.size(); ++i) {
@@ -543,10 +542,7 @@ void TDOZOVIVariExcelIO::ExportSheetCore(ILegacyXlsFile& file) {
       } else {
         plat::UString dateFormat = DateFormat, timeFormat = TimeFormat;
         if (OnDateTimeFormat) OnDateTimeFormat(*this, gc, r, dateFormat, timeFormat);
-        dateFormats.clear();
-        if (!dateFormat.empty()) dateFormats.push_back(dateFormat);
-        if (!timeFormat.empty()) dateFormats.push_back(timeFormat);
-        file.SetCellFromText(xr, xc, text, xf, dateFormats);
+        file.SetCellFromText(xr, xc, text, xf, dateFormat, timeFormat);
       }
       if (xf >= 0 && (span.ColCount > 1 || span.RowCount > 1))
         for (int32_t mr = xr; mr < xr + span.RowCount; ++mr)

@@ -1,8 +1,7 @@
 #pragma once
 // The workbook the grid IO component reads and writes: .xls (BIFF8) files
-// only, one active sheet at a time, rows and columns 1-based. The older
-// BIFF8 engine will implement it; until then TWorkbookXlsFile does, over the
-// workbook object.
+// only, one active sheet at a time, rows and columns 1-based, through the
+// older BIFF8 engine.
 
 #include <cstdint>
 #include <memory>
@@ -80,10 +79,11 @@ class ILegacyXlsFile {
   virtual int32_t AddFormat(const dzv::TDzvFormat& format) = 0;
   virtual void SetCellFormat(int32_t row, int32_t col, int32_t xf) = 0;
   virtual void SetCellString(int32_t row, int32_t col, const plat::UString& text, int32_t xf) = 0;
-  // Text converted to a number, date or time (with the date formats given)
-  // where it reads as one, else kept as text.
+  // Text converted to a number, Boolean or date where it reads as one (a
+  // date with the date and time patterns given, the locale's when empty),
+  // else kept as text.
   virtual void SetCellFromText(int32_t row, int32_t col, const plat::UString& text, int32_t xf,
-                               const std::vector<plat::UString>& dateFormats) = 0;
+                               const plat::UString& dateFormat, const plat::UString& timeFormat) = 0;
   virtual void SetCellFormula(int32_t row, int32_t col, const plat::UString& formula, int32_t xf) = 0;
   virtual void MergeCells(int32_t firstRow, int32_t firstCol, int32_t lastRow, int32_t lastCol) = 0;
   virtual void SetRowHeight(int32_t row, int32_t height) = 0;
@@ -100,7 +100,7 @@ class ILegacyXlsFile {
   virtual void SetShowGridLines(bool value) = 0;
 };
 
-// The older engine's stand-in: the workbook object, reading BIFF8 only.
-std::unique_ptr<ILegacyXlsFile> CreateWorkbookXlsFile();
+// A workbook of the older BIFF8 engine.
+std::unique_ptr<ILegacyXlsFile> CreateLegacyXlsFile();
 
 }  // namespace gridbridge

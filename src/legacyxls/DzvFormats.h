@@ -16,7 +16,7 @@ class TStream;
 
 namespace legacyxls {
 
-class TLegacyXlsFile;
+class TSpreadsheet;
 
 // The API's variant. Dates are a kind of their own (a day serial since
 // 1899-12-30), so the 1904 date system touches dates and nothing else.
@@ -199,9 +199,9 @@ using TColor = uint32_t;
 
 // May change the file name used for one save format (its ordinal). The
 // sender is the file object that saves.
-using TOnGetFileNameEvent = std::function<void(TLegacyXlsFile* sender, int32_t fileFormat, plat::UString& fileName)>;
+using TOnGetFileNameEvent = std::function<void(TSpreadsheet* sender, int32_t fileFormat, plat::UString& fileName)>;
 // May supply the stream to write one save format into (not owned).
 using TOnGetOutStreamEvent =
-    std::function<void(TLegacyXlsFile* sender, int32_t fileFormat, plat::TStream*& outStream)>;
+    std::function<void(TSpreadsheet* sender, int32_t fileFormat, plat::TStream*& outStream)>;
 
 }  // namespace legacyxls

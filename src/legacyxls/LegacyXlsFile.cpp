@@ -9,7 +9,7 @@ namespace legacyxls {
 
 // ---- connector
 
-std::unique_ptr<TLegacyXlsFile> TDIRIvevide::GetWorkbook() {
+std::unique_ptr<TSpreadsheet> TDIRIvevide::GetWorkbook() {
   return std::make_unique<TLegacyXlsFile>(this, AllowOverwritingFiles);
 }
 

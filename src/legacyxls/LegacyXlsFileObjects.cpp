@@ -302,7 +302,7 @@ void TLegacyXlsFile::AddRange(TXlsNamedRange& NamedRange) {
 
 // ---- anchors from pixels
 
-void CalcImageAnchor(TLegacyXlsFile* Workbook, int32_t Row, int32_t Col, int32_t YOffset, int32_t XOffset,
+void CalcImageAnchor(TSpreadsheet* Workbook, int32_t Row, int32_t Col, int32_t YOffset, int32_t XOffset,
                      long double Height, long double Width, TImageProperties& Props) {
   if (!Workbook) RaiseXls(msg::ErrNoOpenFile);
   Props = TImageProperties{};

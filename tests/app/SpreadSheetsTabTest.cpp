@@ -357,6 +357,18 @@ TEST_F(SpreadSheets, TurnedTextShowsInItsCell) {
   }
 }
 
+// An Excel 95 workbook: the older engine refuses it, the workbook object
+// lists its sheets (hidden ones too) as xlrd reads them.
+TEST_F(SpreadSheets, ExcelNinetyFiveWorkbookListsItsSheets) {
+  const fs::path file = fs::path(DVX_TEST_DATA_DIR) / "biff5" / "gnumeric_biff7.xls";
+  const std::string names = Python(dir_, "import xlrd\nprint('\\n'.join(xlrd.open_workbook('" + file.string() +
+                                             "').sheet_names()))\n");
+  Tab().OpenGridFile(P(file));
+  EXPECT_EQ(Shown(), "X");
+  EXPECT_EQ(ChooserItems(*Tab().CMBDATATBL), Lines(names));
+  EXPECT_GT(Tab().CMBDATATBL->count(), 1);
+}
+
 TEST_F(SpreadSheets, CutWorkbookGivesAMessageNamingTheFile) {
   const fs::path whole = ThreeSheetXls();
   const fs::path file = dir_ / "cut.xls";

@@ -13,6 +13,7 @@
 #include "gridbridge/GridExcelIO.h"
 #include "gridbridge/LegacyXlsFile.h"
 #include "gridbridge/RecordingGrid.h"
+#include "platform/graphics/Bitmap.h"
 #include "platform/rtl/Exception.h"
 
 using namespace gridbridge;
@@ -43,6 +44,21 @@ std::string ReadAll(const std::filesystem::path& path) {
   return s.str();
 }
 
+// LibreOffice headless (a profile of its own in dir) converts file into dir
+// as format, then the script reads the converted file (sys.argv[1]).
+dzv::testing::CommandResult OfficeConverted(const TempDir& dir, const std::filesystem::path& file,
+                                            const std::string& format, const std::string& script) {
+  const std::filesystem::path converted = dir / (file.stem().string() + "." + format);
+  return RunPython(dir,
+                   "import subprocess, sys\n"
+                   "subprocess.run(['soffice', '-env:UserInstallation=file://' + sys.argv[3], '--headless', "
+                   "'--norestore', '--convert-to', sys.argv[4], '--outdir', sys.argv[5], sys.argv[2]], "
+                   "check=True, capture_output=True)\n" +
+                       script,
+                   Quote(converted) + " " + Quote(file) + " " + Quote(dir / "profile") + " " + format + " " +
+                       Quote(dir.Path()));
+}
+
 TEST(GridExcelIO, SheetNamesEqualXlrds) {
   TempDir dir;
   const auto result = RunPython(dir,
@@ -57,6 +73,25 @@ TEST(GridExcelIO, SheetNamesEqualXlrds) {
   for (int32_t i = 0; i < io.SheetNamesCount(); ++i) ours += (i ? "|" : "") + plat::ToUtf8(io.GetSheetNames(i));
   EXPECT_EQ(ours + "\n", result.Output);
   EXPECT_EQ(io.SheetNamesCount(), 3);
+}
+
+// The older engine's fixtures: Greek and CJK names, a hidden and a very
+// hidden sheet, names with quotes and blanks, all in workbook order.
+TEST(GridExcelIO, SheetNamesOfOtherWorkbooksEqualXlrds) {
+  TempDir dir;
+  for (const char* name : {"lo_sheetnames.xls", "xlwt_unicode_sheets.xls", "lo_formulas.xls"}) {
+    const std::string file = std::string(DVX_TEST_DATA_DIR) + "/legacyxls/" + name;
+    const auto result = RunPython(dir,
+                                  "import sys, xlrd\n"
+                                  "print('|'.join(xlrd.open_workbook(sys.argv[1]).sheet_names()))\n",
+                                  Quote(file));
+    ASSERT_EQ(result.ExitCode, 0) << result.Output;
+    TDOZOVIVariExcelIO io;
+    io.LoadSheetNames(U(file));
+    std::string ours;
+    for (int32_t i = 0; i < io.SheetNamesCount(); ++i) ours += (i ? "|" : "") + plat::ToUtf8(io.GetSheetNames(i));
+    EXPECT_EQ(ours + "\n", result.Output) << name;
+  }
 }
 
 TEST(GridExcelIO, DelimitedTextReadsNothingAndXlsxIsInvalid) {
@@ -167,11 +202,15 @@ TEST(GridExcelIO, ExportToANewFileIsWhatXlrdReads) {
             "sheet Costs\n"
             "['Item', 'Amount', '']\n"
             "['pen', 2.5, '']\n"
-            // The formula is saved with its result: the save recalculates.
-            "['ink', 4.0, 6.5]\n"
+            // The formula is saved to be calculated when the file opens:
+            // xlrd reads its empty result, LibreOffice the sum (below).
+            "['ink', 4.0, 0]\n"
             "merged [(0, 2, 2, 3)]\n"
             "weight 700\n"
             "red (255, 0, 0)\n");
+  const auto converted = OfficeConverted(dir, path, "csv", "print(open(sys.argv[1]).read().splitlines()[2])\n");
+  ASSERT_EQ(converted.ExitCode, 0) << "soffice: " << converted.Output;
+  EXPECT_EQ(converted.Output, "ink,4,6.5\n");
 }
 
 TEST(GridExcelIO, ExportIntoAnExistingFileAddsOrReplacesASheet) {
@@ -320,6 +359,76 @@ TEST(GridExcelIO, ExportedSizesAndColours) {
   result = RunPython(dir, script, Quote(own));
   ASSERT_EQ(result.ExitCode, 0) << result.Output;
   EXPECT_EQ(result.Output, "2304 3621 285 450\n(18, 52, 86)\n1 (255, 0, 0)\n");
+}
+
+// A formula the engine cannot read is written as its text; the rest of the
+// grid follows.
+TEST(GridExcelIO, UnreadableFormulaExportedAsText) {
+  TempDir dir;
+  TRecordingGrid grid;
+  FillGrid(grid);
+  grid.SetCell(2, 2, u"=SUM(B1");
+  TDOZOVIVariExcelIO io;
+  io.Grid = &grid;
+  const auto path = dir / "text.xls";
+  io.XLSExport(U(path.string()), u"T");
+  const auto result = RunPython(dir,
+                                "import sys, xlrd\n"
+                                "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                                "print(s.cell_value(1, 1), s.cell_value(2, 0))\n",
+                                Quote(path));
+  ASSERT_EQ(result.ExitCode, 0) << result.Output;
+  EXPECT_EQ(result.Output, "=SUM(B1 ink\n");
+}
+
+// A cell's bitmap is exported as a picture at its cell: the blip store holds
+// the PNG, and LibreOffice places it at the cell.
+TEST(GridExcelIO, ExportedPictureAtItsCell) {
+  TempDir dir;
+  TRecordingGrid grid;
+  FillGrid(grid);
+  grid.SetColumnCount(5);
+  plat::TBitmap& bitmap = grid.CreateBitmap(4, 2);
+  bitmap.SetSize(12, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 12; ++x) bitmap.SetPixel(x, y, x < 6 ? 0xFFFF0000u : 0xFF0000FFu);
+  const plat::TBytes png = bitmap.SaveToBytes(plat::TImageFormat::Png);
+  TDOZOVIVariExcelIO io;
+  io.Grid = &grid;
+  const auto path = dir / "picture.xls";
+  io.XLSExport(U(path.string()), u"P");
+  const std::string walker = std::string(DVX_TEST_DATA_DIR) + "/drawingrecords/escher_walker.py";
+  const auto blip = RunPython(dir,
+                              "import subprocess, sys\n"
+                              "r = subprocess.run(['/usr/bin/python3', sys.argv[1], '--blip', '1', sys.argv[2], sys.argv[3]],"
+                              " capture_output=True, text=True)\n"
+                              "print(r.returncode, r.stderr)\n",
+                              Quote(walker) + " " + Quote(dir / "blip.png") + " " + Quote(path));
+  ASSERT_EQ(blip.Output, "0 \n");
+  const std::string out = ReadAll(dir / "blip.png");
+  EXPECT_EQ(plat::TBytes(out.begin(), out.end()), png);
+
+  const auto placed = OfficeConverted(dir, path, "xlsx",
+                                      "import openpyxl\n"
+                                      "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                                      "print([(i.anchor._from.row, i.anchor._from.col) for i in ws._images])\n");
+  ASSERT_EQ(placed.ExitCode, 0) << "soffice: " << placed.Output;
+  // Grid column 4, row 2: D2, 0-based (1, 3).
+  EXPECT_EQ(placed.Output, "[(1, 3)]\n");
+}
+
+// A workbook cut short, and a BIFF5 one, are refused with messages naming
+// them.
+TEST(GridExcelIO, CutAndOlderWorkbooksNameTheFile) {
+  TempDir dir;
+  const auto cut = dir / "cut.xls";
+  std::filesystem::copy_file(kData + "grid.xls", cut);
+  std::filesystem::resize_file(cut, 700);
+  TDOZOVIVariExcelIO io;
+  const plat::UString m = MessageOf([&] { io.LoadSheetNames(U(cut.string())); });
+  EXPECT_NE(m.find(U(cut.string())), plat::UString::npos) << plat::ToUtf8(m);
+  const plat::UString biff5 = U(std::string(DVX_TEST_DATA_DIR) + "/biff5/gnumeric_biff7.xls");
+  EXPECT_EQ(MessageOf([&] { io.LoadSheetNames(biff5); }), u"The file \"" + biff5 + u"\" is invalid");
 }
 
 TEST(GridExcelIO, PrintTitlesAndHtmlStripping) {

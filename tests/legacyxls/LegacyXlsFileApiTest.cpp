@@ -26,19 +26,8 @@ kit::fs::path Data(const std::string& rel) { return kit::fs::path(DVX_TEST_DATA_
 plat::UString U(const kit::fs::path& p) { return plat::FromUtf8(p.string()); }
 plat::TBytes Png() { return kit::ReadBytes(Data("drawingrecords/picture.png")); }
 
-std::unique_ptr<TLegacyXlsFile> NewBook(int32_t sheets = 1) {
-  auto f = std::make_unique<TLegacyXlsFile>(nullptr);
-  f->Connect();
-  f->NewFile(sheets);
-  return f;
-}
-
-std::unique_ptr<TLegacyXlsFile> OpenBook(const std::string& rel) {
-  auto f = std::make_unique<TLegacyXlsFile>(nullptr);
-  f->Connect();
-  f->OpenFile(U(Data(rel)));
-  return f;
-}
+std::unique_ptr<TLegacyXlsFile> NewBook(int32_t sheets = 1) { return kit::NewFileObject(sheets); }
+std::unique_ptr<TLegacyXlsFile> OpenBook(const std::string& rel) { return kit::OpenFileObject(rel); }
 
 bool SameFont(const TDzvFont& a, const TDzvFont& b) {
   return a.Name == b.Name && a.Size20 == b.Size20 && a.ColorIndex == b.ColorIndex && a.Style == b.Style &&

@@ -139,7 +139,7 @@ TEST(LegacyXlsFileSave, FormatsEventsAndTheOverwriteCheck) {
   kit::Scratch scratch;
   const plat::UString target = U(scratch / "out.xls");
   std::vector<std::string> calls;
-  const TOnGetFileNameEvent names = [&](TLegacyXlsFile*, int32_t format, plat::UString& name) {
+  const TOnGetFileNameEvent names = [&](TSpreadsheet*, int32_t format, plat::UString& name) {
     calls.push_back("name " + std::to_string(format));
     if (format == 0) name = U(scratch / "renamed.xls");
   };
@@ -156,11 +156,11 @@ TEST(LegacyXlsFileSave, FormatsEventsAndTheOverwriteCheck) {
   // [xls, comma] with no stream: the name event for 0 and 1.
   TDIRIvevide connector;
   connector.SaveFormat = 0b11;
-  std::unique_ptr<TLegacyXlsFile> f = connector.GetWorkbook();
+  std::unique_ptr<TLegacyXlsFile> f = kit::FileObject(connector.GetWorkbook());
   f->Connect();
   f->NewFile(1);
   calls.clear();
-  const TOnGetFileNameEvent csvName = [&](TLegacyXlsFile* sender, int32_t format, plat::UString& name) {
+  const TOnGetFileNameEvent csvName = [&](TSpreadsheet* sender, int32_t format, plat::UString& name) {
     EXPECT_EQ(sender, f.get());
     calls.push_back("name " + std::to_string(format));
     if (format == 1) name = U(scratch / "out.csv");
@@ -186,7 +186,7 @@ TEST(LegacyXlsFileSave, FormatsEventsAndTheOverwriteCheck) {
   EXPECT_GT(data.Size(), 4096);
   std::vector<int32_t> streams;
   plat::TMemoryStream xlsOut, csvOut;
-  f->Save(false, target, {}, [&](TLegacyXlsFile*, int32_t format, plat::TStream*& out) {
+  f->Save(false, target, {}, [&](TSpreadsheet*, int32_t format, plat::TStream*& out) {
     streams.push_back(format);
     out = format == 0 ? static_cast<plat::TStream*>(&xlsOut) : &csvOut;
   });
@@ -196,7 +196,7 @@ TEST(LegacyXlsFileSave, FormatsEventsAndTheOverwriteCheck) {
   // Allowed to overwrite: replaced, through a file beside it.
   TDIRIvevide overwriting;
   overwriting.AllowOverwritingFiles = true;
-  std::unique_ptr<TLegacyXlsFile> g = overwriting.GetWorkbook();
+  std::unique_ptr<TLegacyXlsFile> g = kit::FileObject(overwriting.GetWorkbook());
   g->Connect();
   g->NewFile(2);
   g->Save(false, target);
@@ -223,7 +223,7 @@ TEST(LegacyXlsFileSave, DelimitedTextMatchesLibreOffice) {
   TDIRIvevide connector;
   connector.SaveFormat = 0b1111;
   connector.AllowOverwritingFiles = true;
-  std::unique_ptr<TLegacyXlsFile> f = connector.GetWorkbook();
+  std::unique_ptr<TLegacyXlsFile> f = kit::FileObject(connector.GetWorkbook());
   f->Connect();
   f->OpenFile(U(Data("legacyxls/lo_cells.xls")));
   f->SetActiveSheet(1);
@@ -238,7 +238,7 @@ TEST(LegacyXlsFileSave, DelimitedTextMatchesLibreOffice) {
       {TXlsDate{45000}, f->AddFormat(date)}, {0.125, f->AddFormat(percent)}, {plat::UString(u"plain"), 15}};
   for (size_t c = 0; c < row14.size(); ++c) cells.SetValueX2(13, static_cast<int32_t>(c), row14[c], {}, false);
   const std::vector<std::string> exts = {"xls", "csv", "scsv", "tab"};
-  f->Save(false, u"", [&](TLegacyXlsFile*, int32_t format, plat::UString& name) {
+  f->Save(false, u"", [&](TSpreadsheet*, int32_t format, plat::UString& name) {
     name = U(scratch / ("book." + exts[static_cast<size_t>(format)]));
   });
   // LibreOffice's CSV of our .xls: UTF-8, cells as shown, each delimiter.

@@ -35,7 +35,7 @@ std::vector<plat::UString> Names(TLegacyXlsFile& f) {
 
 TEST(LegacyXlsFile, SheetChooserRoad) {
   TDIRIvevide connector;
-  std::unique_ptr<TLegacyXlsFile> f = connector.GetWorkbook();
+  std::unique_ptr<TLegacyXlsFile> f = kit::FileObject(connector.GetWorkbook());
   f->Connect();
   f->OpenFile(U(Data("legacyxls/xlwt_unicode_sheets.xls")));
   // The tab saved active, plus one.
@@ -155,7 +155,7 @@ TEST(LegacyXlsFile, TemplateStoreAndSearch) {
   TDIRIvevide connector;
   connector.TemplateStore = &store;
   connector.AllowOverwritingFiles = true;
-  std::unique_ptr<TLegacyXlsFile> f = connector.GetWorkbook();
+  std::unique_ptr<TLegacyXlsFile> f = kit::FileObject(connector.GetWorkbook());
   EXPECT_TRUE(f->AllowOverwritingFiles());
   EXPECT_EQ(f->Connector(), &connector);
   f->Connect();

@@ -74,6 +74,28 @@ plat::TBytes SaveContainer(TLegacyXlsFile& file) {
 
 plat::TBytes SavedStream(TLegacyXlsFile& file) { return OurStream(SaveContainer(file), u"Workbook"); }
 
+std::unique_ptr<TLegacyXlsFile> NewFileObject(int32_t sheets) {
+  auto f = std::make_unique<TLegacyXlsFile>(nullptr);
+  f->Connect();
+  f->NewFile(sheets);
+  return f;
+}
+
+std::unique_ptr<TLegacyXlsFile> OpenFileObject(const std::string& rel) {
+  auto f = std::make_unique<TLegacyXlsFile>(nullptr);
+  f->Connect();
+  f->OpenFile(plat::FromUtf8((std::filesystem::path(DVX_TEST_DATA_DIR) / rel).string()));
+  return f;
+}
+
+std::unique_ptr<TLegacyXlsFile> FileObject(std::unique_ptr<TSpreadsheet> Book) {
+  auto* file = dynamic_cast<TLegacyXlsFile*>(Book.get());
+  EXPECT_NE(file, nullptr);
+  if (!file) return nullptr;
+  Book.release();
+  return std::unique_ptr<TLegacyXlsFile>(file);
+}
+
 std::string XlrdOfSaved(TLegacyXlsFile& file, const std::string& Body) {
   Scratch scratch;
   WriteBytes(scratch / "saved.xls", SaveContainer(file));

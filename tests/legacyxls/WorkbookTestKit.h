@@ -30,6 +30,12 @@ plat::TBytes SmallGlobals(const std::vector<std::u16string>& names, const plat::
 plat::TBytes SmallBook(const std::vector<std::u16string>& names, const plat::TBytes& before = {},
                        const plat::TBytes& after = {});
 
+// A connected file object with a new workbook of that many sheets, and one
+// with a file of tests/data (path relative to it) opened.
+std::unique_ptr<TLegacyXlsFile> NewFileObject(int32_t sheets = 1);
+std::unique_ptr<TLegacyXlsFile> OpenFileObject(const std::string& rel);
+// The file object a connector hands out as a TSpreadsheet.
+std::unique_ptr<TLegacyXlsFile> FileObject(std::unique_ptr<TSpreadsheet> Book);
 // A connected file object loaded from a container holding the stream.
 std::unique_ptr<TLegacyXlsFile> OpenStream(const plat::TBytes& stream);
 // The container the object writes, and its "Workbook" stream.
