@@ -282,6 +282,9 @@ class TXlsxDrawingWriter {
   void WriteGroup(const TSheetDrawingContext& context, TEscherOPTRecord& opt);
   void WriteObjectCNvPr(const TEscherOPTRecord& opt, const TMsObj& obj);
   void WriteEscherShapeProperties(const TEscherOPTRecord& opt);
+  // xdr:style: the line, fill, effect and font references a shape read
+  // from a package keeps; nothing unless it has all four.
+  void WriteShapeStyle(const TEscherOPTRecord& opt);
   plat::UString MacroText(const TSheetDrawingContext& context, const TMsObj& obj) const;
   // The options of a group container's child: its own, or a nested group's.
   static const TEscherOPTRecord* GroupChildOptions(const TEscherRecord* record);
