@@ -23,35 +23,14 @@
 #include "engine/core/ClientAnchor.h"
 #include "engine/drawing/ImageProperties.h"
 #include "platform/rtl/Stream.h"
+#include "support/DrawingWorkbooks.h"
 
 namespace {
 
 constexpr int kSheets = 10;
 
-double PeakMegabytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
-// The 40 pictures of the drawing records' fixture (length-prefixed PNGs).
-const std::vector<plat::TBytes>& Pictures() {
-  static const std::vector<plat::TBytes> pictures = [] {
-    std::vector<plat::TBytes> out;
-    const plat::TBytes all =
-        plat::ReadFileBytes(DVX_SHARE_DIR "/../../tests/data/drawingrecords/pictures_40.bin");
-    size_t at = 0;
-    while (at + 4 <= all.size()) {
-      const uint32_t size = all[at] | (all[at + 1] << 8) | (all[at + 2] << 16) | (static_cast<uint32_t>(all[at + 3]) << 24);
-      at += 4;
-      if (size > all.size() - at) break;
-      out.emplace_back(all.begin() + static_cast<std::ptrdiff_t>(at), all.begin() + static_cast<std::ptrdiff_t>(at + size));
-      at += size;
-    }
-    return out;
-  }();
-  return pictures;
-}
+using benchsupport::PeakMegabytes;
+const auto& Pictures = benchsupport::FortyPictures;
 
 // Picture i goes on sheet i mod 10, its own cell (3 rows by 2 columns).
 void AddPictures(dzv::TDzvSpreadsheet& book, int n) {
