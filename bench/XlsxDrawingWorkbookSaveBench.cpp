@@ -11,7 +11,6 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -19,6 +18,7 @@
 #include "engine/api/DzvSpreadsheet.h"
 #include "platform/rtl/Stream.h"
 #include "support/DrawingWorkbooks.h"
+#include "support/XlsxwriterReference.h"
 
 namespace {
 
@@ -53,11 +53,7 @@ void BM_SaveDrawingWorkbookAsXlsx(benchmark::State& state) {
 BENCHMARK(BM_SaveDrawingWorkbookAsXlsx)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_LibXlsxWriterDrawingWorkbook(benchmark::State& state) {
-  const auto program = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "xlsxwriter_drawing_workbook";
-  if (!std::filesystem::exists(program)) {
-    state.SkipWithError("xlsxwriter_drawing_workbook was not built (libxlsxwriter-dev missing)");
-    return;
-  }
+  if (!benchsupport::XlsxwriterReferenceBuilt(state, "xlsxwriter_drawing_workbook")) return;
   const int copies = static_cast<int>(state.range(0));
   const int own = copies == 10 ? 400 : 0;
   const auto dir = BenchFolder();
@@ -70,18 +66,11 @@ void BM_LibXlsxWriterDrawingWorkbook(benchmark::State& state) {
     for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(i >> shift));
     WriteBytes(dir / ("picture" + std::to_string(pictures.size() + static_cast<size_t>(i)) + ".png"), bytes);
   }
-  const auto saved = dir / "saved.xlsx";
-  const auto peak = dir / "peak.txt";
-  const std::string command = "'" + program.string() + "' " + std::to_string(copies) + " 2000 " +
-                              std::to_string(own) + " '" + dir.string() + "' '" + saved.string() + "' '" +
-                              peak.string() + "'";
-  for (auto _ : state)
-    if (std::system(command.c_str()) != 0) state.SkipWithError("xlsxwriter_drawing_workbook failed");
+  benchsupport::RunXlsxwriterReference(state, "xlsxwriter_drawing_workbook",
+                                       std::to_string(copies) + " 2000 " + std::to_string(own) + " '" + dir.string() +
+                                           "'",
+                                       dir / "saved.xlsx", dir / "peak.txt");
   state.counters["shapes"] = 2000.0 * copies;
-  state.counters["file_KB"] = static_cast<double>(std::filesystem::file_size(saved)) / 1024.0;
-  double kilobytes = 0;
-  std::ifstream(peak) >> kilobytes;
-  state.counters["peak_MB"] = kilobytes / 1024.0;
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_LibXlsxWriterDrawingWorkbook)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3);

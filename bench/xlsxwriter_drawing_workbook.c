@@ -7,8 +7,9 @@
  * Usage: xlsxwriter_drawing_workbook <sheets> <per-sheet> <own> <folder> <file.xlsx> <peak> */
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <xlsxwriter.h>
+
+#include "xlsxwriter_peak.h"
 
 enum { kDistinct = 40, kColumns = 20 };
 
@@ -31,11 +32,5 @@ int main(int argc, char** argv) {
     }
   }
   if (workbook_close(workbook) != LXW_NO_ERROR) return 1;
-  struct rusage usage;
-  getrusage(RUSAGE_SELF, &usage);
-  FILE* peak = fopen(argv[6], "w");
-  if (!peak) return 1;
-  fprintf(peak, "%ld\n", usage.ru_maxrss);
-  fclose(peak);
-  return 0;
+  return write_peak(argv[6]);
 }

@@ -21,11 +21,6 @@ namespace dzv {
 
 namespace xlsx_drawing_writer_frames {
 
-constexpr char16_t kSlicer2010Namespace[] = u"http://schemas.microsoft.com/office/drawing/2010/slicer";
-constexpr char16_t kSlicer2012Namespace[] = u"http://schemas.microsoft.com/office/drawing/2012/slicer";
-constexpr char16_t kTimeslicerNamespace[] = u"http://schemas.microsoft.com/office/drawing/2012/timeslicer";
-constexpr char16_t kWebExtensionNamespace[] = u"http://schemas.microsoft.com/office/webextensions/webextension/2010/11";
-constexpr char16_t kChartNamespace[] = u"http://schemas.openxmlformats.org/drawingml/2006/chart";
 // Where kept web extension parts go whose names leave the package.
 constexpr char16_t kWebExtensionFolder[] = u"/xl/webextensions/";
 constexpr char16_t kWebExtensionFallbackName[] = u"webextension.xml";
@@ -91,10 +86,10 @@ namespace frames = xlsx_drawing_writer_frames;
 
 plat::UString XlsxGraphicDataUri(int32_t kind) {
   switch (kind) {
-    case 2: case 3: return frames::kSlicer2010Namespace;
-    case 4: return frames::kTimeslicerNamespace;
-    case 5: return frames::kWebExtensionNamespace;
-    default: return frames::kChartNamespace;
+    case 2: case 3: return kSlicer2010Namespace;
+    case 4: return kTimeslicerNamespace;
+    case 5: return kWebExtensionNamespace;
+    default: return kChartNamespace;
   }
 }
 
@@ -113,9 +108,9 @@ void TXlsxDrawingFrames::WriteSlicerFrame(TXlsxDrawingWriter& writer, const TShe
   const int32_t kind = obj.Extension ? obj.Extension->Kind : 0;
   w.WriteStartAlternateContent();
   if (kind == 3)
-    w.WriteStartChoice(u"sle15", frames::kSlicer2012Namespace);
+    w.WriteStartChoice(u"sle15", kSlicer2012Namespace);
   else if (kind == 4)
-    w.WriteStartChoice(u"tsle", frames::kTimeslicerNamespace);
+    w.WriteStartChoice(u"tsle", kTimeslicerNamespace);
   else
     w.WriteStartChoice(u"a14", kDrawing2010Namespace);
   WriteExtensionFrame(writer, context, opt, obj);
@@ -138,7 +133,7 @@ void TXlsxDrawingFrames::WriteWebExtensionObject(TXlsxDrawingWriter& writer, con
     return;
   }
   w.WriteStartAlternateContent();
-  w.WriteStartChoice(u"we", frames::kWebExtensionNamespace);
+  w.WriteStartChoice(u"we", kWebExtensionNamespace);
   WriteExtensionFrame(writer, context, opt, obj);
   w.WriteEndElement();
   w.WriteStartElementPrefixed(u"Fallback", u"mc", kMarkupCompatibilityNamespace, false);
@@ -192,7 +187,7 @@ void TXlsxDrawingFrames::WriteExtensionFrame(TXlsxDrawingWriter& writer, const T
 void TXlsxDrawingFrames::WriteWebExtensionRef(TXlsxDrawingWriter& writer, const TXlsxWebExtension& extension) {
   TOpenXmlWriter& w = writer.w_;
   const plat::UString relId = w.GetRelId(writer.NextRelId());
-  w.WriteStartElementPrefixed(u"webextensionref", u"we", frames::kWebExtensionNamespace, false);
+  w.WriteStartElementPrefixed(u"webextensionref", u"we", kWebExtensionNamespace, false);
   w.WriteAttributePrefixed(u"r", u"id", relId, w.Namespaces()[TOfficeNamespace::Relationships]);
   w.WriteEndElement();
   // The relationship comes with the parts.
