@@ -80,6 +80,21 @@ std::unique_ptr<TPartsAndRelationships> CopyInPackage(const TPartsAndRelationshi
   return copy;
 }
 
+// mc:AlternateContent: a Choice requiring prefix, declared for
+// namespaceUri, with what choice writes, and a Fallback with what fallback
+// writes.
+void WriteAlternates(TOpenXmlWriter& w, plat::UStringView prefix, plat::UStringView namespaceUri,
+                     const std::function<void()>& choice, const std::function<void()>& fallback) {
+  w.WriteStartAlternateContent();
+  w.WriteStartChoice(prefix, namespaceUri);
+  choice();
+  w.WriteEndElement();
+  w.WriteStartElementPrefixed(u"Fallback", u"mc", kMarkupCompatibilityNamespace, false);
+  fallback();
+  w.WriteEndElement();
+  w.WriteEndElement();
+}
+
 }  // namespace xlsx_drawing_writer_frames
 
 namespace frames = xlsx_drawing_writer_frames;
@@ -104,27 +119,17 @@ std::unique_ptr<TPartsAndRelationships> WebExtensionPartsInPackage(
 
 void TXlsxDrawingFrames::WriteSlicerFrame(TXlsxDrawingWriter& writer, const TSheetDrawingContext& context,
                                           TEscherOPTRecord& opt, TMsObj& obj) {
-  TOpenXmlWriter& w = writer.w_;
   const int32_t kind = obj.Extension ? obj.Extension->Kind : 0;
-  w.WriteStartAlternateContent();
-  if (kind == 3)
-    w.WriteStartChoice(u"sle15", kSlicer2012Namespace);
-  else if (kind == 4)
-    w.WriteStartChoice(u"tsle", kTimeslicerNamespace);
-  else
-    w.WriteStartChoice(u"a14", kDrawing2010Namespace);
-  WriteExtensionFrame(writer, context, opt, obj);
-  w.WriteEndElement();
+  const bool table = kind == 3, timeslicer = kind == 4;
   // Readers without slicers see the shape that stands in for it.
-  w.WriteStartElementPrefixed(u"Fallback", u"mc", kMarkupCompatibilityNamespace, false);
-  writer.WriteShape(context, opt, obj, false);
-  w.WriteEndElement();
-  w.WriteEndElement();
+  frames::WriteAlternates(
+      writer.w_, table ? u"sle15" : timeslicer ? u"tsle" : u"a14",
+      table ? kSlicer2012Namespace : timeslicer ? kTimeslicerNamespace : kDrawing2010Namespace,
+      [&] { WriteExtensionFrame(writer, context, opt, obj); }, [&] { writer.WriteShape(context, opt, obj, false); });
 }
 
 void TXlsxDrawingFrames::WriteWebExtensionObject(TXlsxDrawingWriter& writer, const TSheetDrawingContext& context,
                                                  TEscherOPTRecord& opt, TMsObj& obj) {
-  TOpenXmlWriter& w = writer.w_;
   const auto* extension = dynamic_cast<const TXlsxWebExtension*>(obj.Extension.get());
   if (extension == nullptr || !extension->Relationships) {
     // A reference to parts that are not there would break the package.
@@ -132,14 +137,9 @@ void TXlsxDrawingFrames::WriteWebExtensionObject(TXlsxDrawingWriter& writer, con
     writer.WritePicture(context, opt, obj);
     return;
   }
-  w.WriteStartAlternateContent();
-  w.WriteStartChoice(u"we", kWebExtensionNamespace);
-  WriteExtensionFrame(writer, context, opt, obj);
-  w.WriteEndElement();
-  w.WriteStartElementPrefixed(u"Fallback", u"mc", kMarkupCompatibilityNamespace, false);
-  writer.WritePicture(context, opt, obj);
-  w.WriteEndElement();
-  w.WriteEndElement();
+  frames::WriteAlternates(
+      writer.w_, u"we", kWebExtensionNamespace, [&] { WriteExtensionFrame(writer, context, opt, obj); },
+      [&] { writer.WritePicture(context, opt, obj); });
 }
 
 void TXlsxDrawingFrames::WriteExtensionFrame(TXlsxDrawingWriter& writer, const TSheetDrawingContext& context,
