@@ -23,35 +23,15 @@
 #include "engine/core/ClientAnchor.h"
 #include "engine/drawing/ImageProperties.h"
 #include "platform/rtl/Stream.h"
+#include "support/DrawingWorkbooks.h"
+#include "support/XlsxwriterReference.h"
 
 namespace {
 
 constexpr int kSheets = 10;
 
-double PeakMegabytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
-// The 40 pictures of the drawing records' fixture (length-prefixed PNGs).
-const std::vector<plat::TBytes>& Pictures() {
-  static const std::vector<plat::TBytes> pictures = [] {
-    std::vector<plat::TBytes> out;
-    const plat::TBytes all =
-        plat::ReadFileBytes(DVX_SHARE_DIR "/../../tests/data/drawingrecords/pictures_40.bin");
-    size_t at = 0;
-    while (at + 4 <= all.size()) {
-      const uint32_t size = all[at] | (all[at + 1] << 8) | (all[at + 2] << 16) | (static_cast<uint32_t>(all[at + 3]) << 24);
-      at += 4;
-      if (size > all.size() - at) break;
-      out.emplace_back(all.begin() + static_cast<std::ptrdiff_t>(at), all.begin() + static_cast<std::ptrdiff_t>(at + size));
-      at += size;
-    }
-    return out;
-  }();
-  return pictures;
-}
+using benchsupport::PeakMegabytes;
+const auto& Pictures = benchsupport::FortyPictures;
 
 // Picture i goes on sheet i mod 10, its own cell (3 rows by 2 columns).
 void AddPictures(dzv::TDzvSpreadsheet& book, int n) {
@@ -84,28 +64,17 @@ void BM_SavePicturesAsXlsx(benchmark::State& state) {
 BENCHMARK(BM_SavePicturesAsXlsx)->Arg(400)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_LibXlsxWriterPictures(benchmark::State& state) {
-  const auto program = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "xlsxwriter_pictures";
-  if (!std::filesystem::exists(program)) {
-    state.SkipWithError("xlsxwriter_pictures was not built (libxlsxwriter-dev missing)");
-    return;
-  }
+  if (!benchsupport::XlsxwriterReferenceBuilt(state, "xlsxwriter_pictures")) return;
   const auto dir = std::filesystem::temp_directory_path() / ("dravix_bench_pictures_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const auto& pictures = Pictures();
   for (size_t i = 0; i < pictures.size(); ++i)
     std::ofstream(dir / ("picture" + std::to_string(i) + ".png"), std::ios::binary)
         .write(reinterpret_cast<const char*>(pictures[i].data()), static_cast<std::streamsize>(pictures[i].size()));
-  const auto saved = dir / "saved.xlsx";
-  const auto peak = dir / "peak.txt";
-  const std::string command = "'" + program.string() + "' " + std::to_string(state.range(0)) + " '" + dir.string() +
-                              "' '" + saved.string() + "' '" + peak.string() + "'";
-  for (auto _ : state)
-    if (std::system(command.c_str()) != 0) state.SkipWithError("xlsxwriter_pictures failed");
+  benchsupport::RunXlsxwriterReference(state, "xlsxwriter_pictures",
+                                       std::to_string(state.range(0)) + " '" + dir.string() + "'", dir / "saved.xlsx",
+                                       dir / "peak.txt");
   state.counters["pictures"] = static_cast<double>(state.range(0));
-  state.counters["file_KB"] = static_cast<double>(std::filesystem::file_size(saved)) / 1024.0;
-  double kilobytes = 0;
-  std::ifstream(peak) >> kilobytes;
-  state.counters["peak_MB"] = kilobytes / 1024.0;
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_LibXlsxWriterPictures)->Arg(400)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -5,8 +5,9 @@
  * to that file. Usage: xlsxwriter_pictures <n> <folder> <file.xlsx> [peak] */
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <xlsxwriter.h>
+
+#include "xlsxwriter_peak.h"
 
 enum { kSheets = 10, kDistinct = 40 };
 
@@ -28,13 +29,5 @@ int main(int argc, char** argv) {
       return 1;
   }
   if (workbook_close(workbook) != LXW_NO_ERROR) return 1;
-  if (argc == 5) {
-    struct rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
-    FILE* peak = fopen(argv[4], "w");
-    if (!peak) return 1;
-    fprintf(peak, "%ld\n", usage.ru_maxrss);
-    fclose(peak);
-  }
-  return 0;
+  return argc == 5 ? write_peak(argv[4]) : 0;
 }

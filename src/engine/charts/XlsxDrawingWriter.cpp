@@ -20,6 +20,7 @@
 #include "engine/drawingrecords/NoteRecords.h"
 #include "engine/drawingrecords/SheetDrawing.h"
 #include "engine/drawingrecords/XlsxDrawingLoader.h"
+#include "engine/drawingrecords/XlsxDrawingRecords.h"
 
 namespace dzv {
 

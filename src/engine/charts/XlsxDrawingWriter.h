@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "engine/core/ClientAnchor.h"
 #include "engine/core/DrawingColor.h"
@@ -55,6 +56,7 @@ struct TDrawingHyperlink;
 struct TDrawingParagraphProperties;
 struct TDrawingTextProperties;
 struct TThemeTextFont;
+struct TXlsxWebExtAndUri;
 struct TTxPr;
 class TOpenXmlNamespaces;
 class TOpenXmlWriter;
@@ -125,6 +127,10 @@ class TXlsxDrawingWriter {
   // After the drawing parts: the stored pictures they related to, each as
   // one media part "/xl/media/image" + its number.
   void WriteStoredPictures();
+  // After the drawing parts: the kept parts of every web extension they
+  // referred to, in the order of the references, each related from the
+  // part holding its reference with the id written there.
+  void WriteWebExtensionParts();
   // Marks a stored picture (of the header store with header) as shown and
   // answers its media part; empty for a position outside its store.
   plat::UString UseStoredPicture(bool header, int32_t position, plat::UStringView contentType);
@@ -282,6 +288,9 @@ class TXlsxDrawingWriter {
   void WriteGroup(const TSheetDrawingContext& context, TEscherOPTRecord& opt);
   void WriteObjectCNvPr(const TEscherOPTRecord& opt, const TMsObj& obj);
   void WriteEscherShapeProperties(const TEscherOPTRecord& opt);
+  // xdr:style: the line, fill, effect and font references a shape read
+  // from a package keeps; nothing unless it has all four.
+  void WriteShapeStyle(const TEscherOPTRecord& opt);
   plat::UString MacroText(const TSheetDrawingContext& context, const TMsObj& obj) const;
   // The options of a group container's child: its own, or a nested group's.
   static const TEscherOPTRecord* GroupChildOptions(const TEscherRecord* record);
@@ -311,6 +320,11 @@ class TXlsxDrawingWriter {
   // Stored pictures some part related to, by their number.
   std::map<int32_t, TStoredPicture> usedStoredPictures_;
   std::shared_ptr<IRowColSize> sizes_;
+
+  // Slicer, timeslicer and web extension frames (XlsxDrawingWriterFrames.h)
+  // and the web extensions their references queued.
+  friend struct TXlsxDrawingFrames;
+  std::vector<TXlsxWebExtAndUri> pendingWebExtensions_;
 };
 
 // "/xl/drawings/chartdrawing" + n + ".xml": the drawing of the user shapes

@@ -324,6 +324,7 @@ class TXlsxDrawingPartWriterImpl final : public IXlsxDrawingPartWriter {
     writer_.ClearLinkedIds();
     writer_.WriteDrawingPart(relId, sheet, sheetPartName, drawingNumber);
   }
+  void WriteWebExtensionParts() override { writer_.WriteWebExtensionParts(); }
   void WriteStoredPictures() override { writer_.WriteStoredPictures(); }
   void WriteThemePart(int32_t relNumber) override { writer_.WriteTheme(false, relNumber); }
   plat::UString StoredPicturePart(bool header, int32_t position, plat::UStringView contentType) override {

@@ -25,6 +25,7 @@
 #include "engine/drawing/ObjectProperties.h"
 #include "engine/drawing/ShapeFill.h"
 #include "engine/drawing/ShapeLine.h"
+#include "engine/drawing/ThemeFont.h"
 #include "engine/drawingrecords/EscherOPT.h"
 #include "engine/drawingrecords/MsObj.h"
 #include "engine/drawingrecords/RuleRecords.h"
@@ -175,6 +176,7 @@ void TXlsxDrawingWriter::WriteShape(const TSheetDrawingContext& context, TEscher
     w_.WriteEndElement();
   }
   WriteEscherShapeProperties(opt);
+  WriteShapeStyle(opt);
   // A connector holds no text. A comment's text is written as ordinary
   // paragraphs: only a text-linked shape gets the field of its cell.
   if (!connector) WriteTextBody(textBox, opt, choice, !link.empty());
@@ -284,6 +286,35 @@ void TXlsxDrawingWriter::WriteEscherShapeProperties(const TEscherOPTRecord& opt)
     if (const TEffectStyle* effects = opt.GetEffectStyle()) WriteEffectStyle(effects, true);
     WriteShapePropertiesExtensions(opt.GetBits(shapes::kShadowFlagsOption, shapes::kShadowObscured), fill.get(),
                                    line.get());
+  }
+  w_.WriteEndElement();
+}
+
+void TXlsxDrawingWriter::WriteShapeStyle(const TEscherOPTRecord& opt) {
+  // Only a shape read from a package holds all four references.
+  IWorkbookApi* api = workbook_ != nullptr ? workbook_->Workbook : nullptr;
+  const TShapeLineRef line = opt.GetLineForXlsx(api);
+  const TShapeFillRef fill = opt.GetFillForXlsx(api);
+  const TShapeEffectsRef effect = opt.GetEffectRef(api);
+  const TShapeFontRef font = opt.GetFontRef(api);
+  if (!line || !fill || !effect || !font) return;
+  w_.WriteStartElement(u"style");
+  {
+    const TXlsxPrefixScope prefix(w_, u"a");
+    auto reference = [this](plat::UStringView name, plat::UStringView idx, const TDrawingColor* color) {
+      w_.WriteStartElement2(name, false);
+      w_.WriteAttribute(u"idx", idx);
+      if (color != nullptr) WriteColor(*color);
+      w_.WriteEndElement();
+    };
+    const std::optional<TDrawingColor>& lineColor = line->GetStyleColor();
+    reference(u"lnRef", plat::IntToStr(line->GetLnRefIdx()), lineColor ? &*lineColor : nullptr);
+    reference(u"fillRef", plat::IntToStr(fill->GetFillRefIdx()), fill->GetStyleColor());
+    const TDrawingColor effectColor = effect->GetColor();
+    reference(u"effectRef", plat::IntToStr(effect->GetEffectIndex()), &effectColor);
+    const int32_t index = font->GetFontIndex();
+    const TDrawingColor fontColor = font->GetColor();
+    reference(u"fontRef", index == 1 ? u"minor" : index == 2 ? u"major" : u"none", &fontColor);
   }
   w_.WriteEndElement();
 }

@@ -42,13 +42,15 @@ struct TXlsxChartAndUri {
       : Uri(std::move(uri)), ChartSpace(std::move(chartSpace)), Sheet(at.Sheet), Index(at.Index) {}
 };
 
-// A web extension's part: its address, its XML and its relationships.
+// A web extension whose reference a drawing part holds, queued until its
+// kept parts are written: the relationship id of the reference, the part
+// that holds it, and the kept parts (borrowed from the workbook's model).
 struct TXlsxWebExtAndUri {
-  plat::UString Uri;
-  plat::UString Xml;
-  const TPartsAndRelationships* Relationships = nullptr;
-  TXlsxWebExtAndUri(plat::UString uri, plat::UString xml, const TPartsAndRelationships* relationships)
-      : Uri(std::move(uri)), Xml(std::move(xml)), Relationships(relationships) {}
+  plat::UString RelId;
+  plat::UString SourcePart;
+  const TPartsAndRelationships* Parts = nullptr;
+  TXlsxWebExtAndUri(plat::UString relId, plat::UString sourcePart, const TPartsAndRelationships* parts)
+      : RelId(std::move(relId)), SourcePart(std::move(sourcePart)), Parts(parts) {}
 };
 
 // Run properties built field by field, then frozen.

@@ -27,10 +27,6 @@ namespace dzv {
 
 namespace xlsx_drawing_shapes {
 
-constexpr char16_t kSlicer2010Namespace[] = u"http://schemas.microsoft.com/office/drawing/2010/slicer";
-constexpr char16_t kSlicer2012Namespace[] = u"http://schemas.microsoft.com/office/drawing/2012/slicer";
-constexpr char16_t kTimelineNamespace[] = u"http://schemas.microsoft.com/office/drawing/2012/timeslicer";
-constexpr char16_t kWebExtensionNamespace[] = u"http://schemas.microsoft.com/office/webextensions/webextension/2010/11";
 constexpr char16_t kStrictDrawingMain[] = u"http://purl.oclc.org/ooxml/drawingml/main";
 
 // The theme style index of a style reference's idx: 1000 and more count
@@ -202,7 +198,7 @@ std::shared_ptr<TXlsxObjectExtension> TXlsxDrawingLoader::ReadGraphic() {
     if (uri == kSlicer2010Namespace) {
       const int32_t kind = reader_.GetRequiresNamespace() == kSlicer2012Namespace ? 3 : 2;
       result = std::make_unique<TXlsxObjectExtension>(kind, reader_.ReadOuterXml());
-    } else if (uri == kTimelineNamespace) {
+    } else if (uri == kTimeslicerNamespace) {
       result = std::make_unique<TXlsxObjectExtension>(4, reader_.ReadOuterXml());
     } else if (IsChartNamespace(uri)) {
       result = ReadChartGraphic();

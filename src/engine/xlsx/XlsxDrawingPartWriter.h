@@ -33,6 +33,9 @@ class IXlsxDrawingPartWriter {
   // by its 1-based position in its store, written with the stored pictures
   // shown; empty for a position outside the store.
   virtual plat::UString StoredPicturePart(bool header, int32_t position, plat::UStringView contentType) = 0;
+  // After the sheets: the kept parts of the web extensions the drawing
+  // parts refer to.
+  virtual void WriteWebExtensionParts() = 0;
   // After the sheets: the media parts of the stored pictures shown.
   virtual void WriteStoredPictures() = 0;
   // The theme part of the workbook's theme model, related from the

@@ -126,6 +126,7 @@ class TXlsxWriter {
     WriteXlsxPivotCacheParts(w_, g_, PivotRelBase());
     WriteXlsxSlicerCacheParts(w_, g_, XlsxWorkbookExtIds(g_, PivotRelBase()));
     for (size_t i = 0; i < written_.size(); ++i) WriteSheetPart(static_cast<int32_t>(i));
+    if (drawings_) drawings_->WriteWebExtensionParts();
     const int32_t n = static_cast<int32_t>(written_.size());
     WriteSharedStrings(n + 1);
     WriteTheme(n + 3);

@@ -9,10 +9,14 @@
 
 #include "engine/api/DzvSpreadsheet.h"
 #include "engine/biff8/Biff8TestSupport.h"
+#include "engine/biff8/Sheet.h"
+#include "engine/biff8/Workbook.h"
+#include "engine/charts/DrawingPackageTestSupport.h"
 #include "engine/containers/ContainerTestTools.h"
 #include "engine/core/CellAddress.h"
 #include "engine/core/ClientAnchor.h"
 #include "engine/core/RichString.h"
+#include "engine/drawingrecords/EscherOPT.h"
 #include "support/Office.h"
 
 namespace dzv {
@@ -173,6 +177,59 @@ print('choice' if choice else 'bare', re.search(r'name="([^"]*)"', nv).group(1),
   const auto s = RunPython(dir, kBox, Quote(strict));
   ASSERT_EQ(0, s.ExitCode) << s.Output;
   EXPECT_EQ("choice CheckBox 1025 shown no-spid\n", s.Output);
+}
+
+// Shapes read from a package keep their style references: the drawing
+// part written from the model of make_xlsx_shapes.py's workbook holds
+// xdr:style for both rectangles as read and none for the connector, which
+// had none; a shape left with three of the four references gets none.
+TEST(XlsxDrawingShapes, ShapesReadFromAPackageKeepTheirStyle) {
+  TempDir dir;
+  const auto source = dir / "shapes.xlsx";
+  const auto made = RunCommand("/usr/bin/python3 " + Quote(DataPath("drawingrecords", "make_xlsx_shapes.py")) + " " +
+                               Quote(source));
+  ASSERT_EQ(0, made.ExitCode) << made.Output;
+  TDzvSpreadsheet book;
+  book.OpenFile(plat::FromUtf8(source.string()));
+  TSheet& sheet = book.Model().Sheet(0);
+  int found = 0;
+  for (TEscherOPTRecord* opt : charts_testing::SheetOptions(sheet))
+    if (opt->GetShapeName() == u"Right") {
+      opt->SetFontRef(nullptr);
+      ++found;
+    }
+  ASSERT_EQ(1, found);
+  charts_testing::DrawingPackage package(&book.Model());
+  package.Drawing.WriteDrawingPart(1, sheet, u"/xl/worksheets/sheet1.xml", 1);
+  package.SaveTo(dir / "written.zip");
+
+  constexpr char kStyles[] = R"(import sys, zipfile, subprocess, os
+import xml.etree.ElementTree as ET
+from openpyxl.drawing.spreadsheet_drawing import SpreadsheetDrawing
+from openpyxl.xml.functions import fromstring
+L = lambda e: e.tag.split('}')[1]
+data = zipfile.ZipFile(sys.argv[1]).read('xl/drawings/drawing1.xml')
+for e in ET.fromstring(data).iter():
+    if L(e) not in ('sp', 'cxnSp'):
+        continue
+    name = next(c for c in e.iter() if L(c) == 'cNvPr').get('name')
+    style = next((c for c in e if L(c) == 'style'), None)
+    refs = [] if style is None else ['%s=%s:%s' % (L(r), r.get('idx'), r[0].get('val') if len(r) else '-') for r in style]
+    print(L(e), name, ' '.join(refs))
+part = os.path.join(os.path.dirname(sys.argv[1]), 'drawing1.xml')
+open(part, 'wb').write(data)
+r = subprocess.run(['xmllint', '--noout', '--schema', sys.argv[2], part], capture_output=True, text=True)
+print('schema', 'ok' if r.returncode == 0 else r.stderr)
+SpreadsheetDrawing.from_tree(fromstring(data))
+print('openpyxl ok')
+)";
+  const auto r = RunPython(dir, kStyles, Quote(dir / "written.zip") + " " + Quote(kSchema));
+  ASSERT_EQ(0, r.ExitCode) << r.Output;
+  EXPECT_EQ("sp Left lnRef=2:accent1 fillRef=1:accent1 effectRef=0:accent1 fontRef=minor:lt1\n"
+            "sp Right \n"
+            "cxnSp Link \n"
+            "schema ok\nopenpyxl ok\n",
+            r.Output);
 }
 
 }  // namespace xlsx_drawing_shapes_test
