@@ -66,6 +66,13 @@ inline constexpr int32_t kXlsxTwoCellAnchor = 2;
 // The namespace of the Office 2010 drawing extensions (a14).
 inline constexpr char16_t kDrawing2010Namespace[] = u"http://schemas.microsoft.com/office/drawing/2010/main";
 
+// The graphic data of slicer, timeslicer and web extension frames.
+inline constexpr char16_t kSlicer2010Namespace[] = u"http://schemas.microsoft.com/office/drawing/2010/slicer";
+inline constexpr char16_t kSlicer2012Namespace[] = u"http://schemas.microsoft.com/office/drawing/2012/slicer";
+inline constexpr char16_t kTimelineNamespace[] = u"http://schemas.microsoft.com/office/drawing/2012/timeslicer";
+inline constexpr char16_t kWebExtensionNamespace[] =
+    u"http://schemas.microsoft.com/office/webextensions/webextension/2010/11";
+
 // The chart namespace of DrawingML, transitional and strict.
 inline constexpr char16_t kChartNamespace[] = u"http://schemas.openxmlformats.org/drawingml/2006/chart";
 inline constexpr char16_t kStrictChartNamespace[] = u"http://purl.oclc.org/ooxml/drawingml/chart";

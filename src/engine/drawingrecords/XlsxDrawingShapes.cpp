@@ -27,10 +27,6 @@ namespace dzv {
 
 namespace xlsx_drawing_shapes {
 
-constexpr char16_t kSlicer2010Namespace[] = u"http://schemas.microsoft.com/office/drawing/2010/slicer";
-constexpr char16_t kSlicer2012Namespace[] = u"http://schemas.microsoft.com/office/drawing/2012/slicer";
-constexpr char16_t kTimelineNamespace[] = u"http://schemas.microsoft.com/office/drawing/2012/timeslicer";
-constexpr char16_t kWebExtensionNamespace[] = u"http://schemas.microsoft.com/office/webextensions/webextension/2010/11";
 constexpr char16_t kStrictDrawingMain[] = u"http://purl.oclc.org/ooxml/drawingml/main";
 
 // The theme style index of a style reference's idx: 1000 and more count
@@ -164,6 +160,8 @@ void TXlsxDrawingLoader::ReadGraphicFrame(TObjectProperties& object, TWorkbookGl
   frameChartSheet_ = chartSheet;
   object.Macro = reader_.GetAttribute(u"macro");
   object.Published = reader_.GetAttributeAsBool(u"fPublished", false);
+  // A frame locks its aspect ratio only where its locks say so.
+  object.LockAspectRatio = false;
   const plat::UString& drawingMain = reader_.Namespaces()[TOfficeNamespace::DrawingMain];
   ReadChildren(reader_, [&] {
     const plat::UString uri = reader_.GetNamespaceUri();
@@ -249,8 +247,12 @@ std::shared_ptr<TXlsxObjectExtension> TXlsxDrawingLoader::ReadChartGraphic() {
     ~TDepth() { --Depth; }
   } depth{chartDepth_};
   TPendingChart pending;
+  // What the chart's own user shapes leave out is theirs: the frame read
+  // here keeps its own flag.
+  const bool skipped = objectSkipped_;
   std::unique_ptr<TXlsxObjectExtension> chartSpace =
       readChart(*this, reader_, workbook_, recordLoader_, owner, &pending.StructRefs, relId);
+  objectSkipped_ = skipped;
   if (!chartSpace) return nullptr;
   // The object points at the chart space; the pending chart owns it until
   // a chart definition takes it.
