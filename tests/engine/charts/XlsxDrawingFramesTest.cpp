@@ -197,6 +197,16 @@ print(target == '../drawings/chartdrawing%s.xml' % rid.group(2), drawing.count('
   const auto second = RunPython(dir, kListCharts, Quote(again));
   EXPECT_EQ(ours.Output, second.Output);
   EXPECT_EQ(ChartFrames(dir, saved), ChartFrames(dir, again));
+
+  // LibreOffice reads both charts (it keeps no chart sheets: the line chart
+  // comes back on a sheet of the chart sheet's name).
+  const auto converted = RunCommand(testsupport::OfficeHeadless(dir / "profile") + " --convert-to xlsx --outdir " +
+                                    Quote(dir / "lo") + " " + Quote(saved) + " 2>&1");
+  ASSERT_EQ(0, converted.ExitCode) << converted.Output;
+  const auto lo = RunPython(dir, kListCharts, Quote(dir / "lo" / "saved.xlsx"));
+  ASSERT_EQ(0, lo.ExitCode) << lo.Output;
+  EXPECT_NE(std::string::npos, lo.Output.find("Sheet1 BarChart | Sheet1!$B$2:$B$4 Sheet1!$C$2:$C$4 |")) << lo.Output;
+  EXPECT_NE(std::string::npos, lo.Output.find("Chart1 LineChart | Sheet1!$B$2:$B$4 |")) << lo.Output;
 }
 
 
