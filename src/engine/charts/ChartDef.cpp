@@ -99,6 +99,8 @@ std::unique_ptr<TSheetChartProps> TSheetChartProps::FromObjectProperties(const T
   props->ShapeId = properties.ShapeId;
   props->Name = properties.ShapeName.empty() ? u"Chart " + Int64ToString(props->ShapeId) : properties.ShapeName;
   props->Anchor = properties.Anchor;
+  // Bit 0: the aspect ratio is locked.
+  props->FrameLocks = properties.LockAspectRatio ? 1 : 0;
   if (properties.ShapeOptions) props->ShapeProperties = properties.ShapeProperties;
   return props;
 }

@@ -29,6 +29,7 @@ class TSheetChartProps {
   bool PrintsWithSheet = true;
   plat::UString Macro;
   bool Published = false;
+  // Bit 0: the aspect ratio is locked.
   uint8_t FrameLocks = 0;
   // The cNvPr extension list, written as read.
   plat::UString FrameExtensions;

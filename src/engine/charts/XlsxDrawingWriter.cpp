@@ -135,8 +135,7 @@ void TXlsxDrawingWriter::WriteDrawingPart(int32_t relId, TSheet& sheet, plat::US
 void TXlsxDrawingWriter::WriteObjects(const TSheetDrawingContext& context) {
   TSheet& sheet = *context.Sheet;
   if (SheetType(sheet) == skChart) {
-    // The chart sheet's frame is written with the chart parts.
-    Trace(u"The chart of a chart sheet is not written to its drawing part yet.");
+    WriteChartSheetAnchor(context);
     return;
   }
   TEscherDrawing* drawing = EscherDrawingOf(sheet);
@@ -177,8 +176,11 @@ void TXlsxDrawingWriter::WriteAnchoredObject(const TClientAnchor& anchor, const 
   const TMsObj* obj = opt.GetMsObj();
   if (!IsDrawingObjectWritten(SheetType(*context.Sheet), obj, &opt, Strict())) return;
   if (!CanWriteObject(opt)) {
-    Trace(u"A drawing object of type " + plat::IntToStr(obj->GetObjType()) +
-          u" is not written to the drawing part yet.");
+    if (obj->GetObjType() == 5)
+      Trace(u"The chart \"" + opt.GetShapeName() + u"\" has no chart space (a chart of an .xls file) and was left out.");
+    else
+      Trace(u"A drawing object of type " + plat::IntToStr(obj->GetObjType()) +
+            u" is not written to the drawing part yet.");
     return;
   }
   const bool wrapped = NeedsCompatibilityWrapper(*obj);
@@ -204,19 +206,7 @@ void TXlsxDrawingWriter::WriteAnchor(const TClientAnchor& anchor, const TSheetDr
                                 options_.RowColSizeFactor2);
   IRowColSize& sizes = *sizes_;
   switch (kind) {
-    case 0: {
-      const TUIRectangle rect = anchor.CalcImageRect(sizes);
-      w_.WriteStartElement(u"absoluteAnchor");
-      w_.WriteStartElement2(u"pos", false);
-      w_.WriteAttributeInt64(u"x", PixelsToEmu(rect.Left));
-      w_.WriteAttributeInt64(u"y", PixelsToEmu(rect.Top));
-      w_.WriteEndElement();
-      w_.WriteStartElement2(u"ext", false);
-      w_.WriteAttributeInt64(u"cx", PixelsToEmu(rect.Width));
-      w_.WriteAttributeInt64(u"cy", PixelsToEmu(rect.Height));
-      w_.WriteEndElement();
-      break;
-    }
+    case 0: WriteAbsoluteAnchorStart(anchor, sizes); break;
     case 1: {
       const TUISize size = anchor.CalcImageSize(sizes);
       w_.WriteStartElement(u"oneCellAnchor");
@@ -241,6 +231,19 @@ void TXlsxDrawingWriter::WriteAnchor(const TClientAnchor& anchor, const TSheetDr
   }
   WriteObject(context, opt);
   WriteClientData(opt.GetMsObj());
+  w_.WriteEndElement();
+}
+
+void TXlsxDrawingWriter::WriteAbsoluteAnchorStart(const TClientAnchor& anchor, IRowColSize& sizes) {
+  const TUIRectangle rect = anchor.CalcImageRect(sizes);
+  w_.WriteStartElement(u"absoluteAnchor");
+  w_.WriteStartElement2(u"pos", false);
+  w_.WriteAttributeInt64(u"x", PixelsToEmu(rect.Left));
+  w_.WriteAttributeInt64(u"y", PixelsToEmu(rect.Top));
+  w_.WriteEndElement();
+  w_.WriteStartElement2(u"ext", false);
+  w_.WriteAttributeInt64(u"cx", PixelsToEmu(rect.Width));
+  w_.WriteAttributeInt64(u"cy", PixelsToEmu(rect.Height));
   w_.WriteEndElement();
 }
 

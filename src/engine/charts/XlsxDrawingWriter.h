@@ -2,10 +2,12 @@
 // Writes the DrawingML parts of an .xlsx package from the workbook model:
 // the drawing part of a sheet (every object placed by an absolute,
 // one-cell or two-cell anchor with its client data), the colours and
-// geometries of the objects, and the relationships and media parts of the
-// pictures they show. One writer serves one package: relationship numbers
-// it hands out are unique in the whole package, numbers 1 to the count of
-// stored pictures being kept for those pictures.
+// geometries of the objects, the relationships and media parts of the
+// pictures they show, and the chart parts (with the drawings of their user
+// shapes) that their graphic frames refer to. One writer serves one
+// package: relationship numbers it hands out are unique in the whole
+// package, numbers 1 to the count of stored pictures being kept for those
+// pictures.
 
 #include <array>
 #include <cstdint>
@@ -44,6 +46,10 @@ class TThemeRecord;
 class IWorkbookApi;
 class TEffectStyle;
 class TBlipTransformList;
+class TChartDef;
+class TChartShapePropsList;
+class TXlsxChartSpace;
+struct TXlsxChartAndUri;
 class TEscherOPTRecord;
 class TEscherRecord;
 class TMsObj;
@@ -148,9 +154,30 @@ class TXlsxDrawingWriter {
   // 2010 choice), or a picture. Nothing for an object IsDrawingObjectWritten
   // rejects or CanWriteObject does not know.
   void WriteObject(const TSheetDrawingContext& context, TEscherOPTRecord& opt);
-  // False for what is not written yet: graphic frames (embedded charts,
-  // slicers, timeslicers, web extensions) and groups holding one.
+  // False for what is not written yet (slicers, timeslicers, web
+  // extensions, and groups holding one) and for an embedded chart without
+  // a chart space (one of an .xls file).
   bool CanWriteObject(const TEscherOPTRecord& opt) const;
+
+  // Graphic frames. The frame of an embedded object: its non-visual
+  // properties, a zero transform and the graphic data (kept XML of an
+  // extension, else the reference of its chart).
+  void WriteGraphicFrame(const TSheetDrawingContext& context, TEscherOPTRecord& opt, TMsObj& obj);
+  // A chart sheet whose chart has a chart space and frame properties.
+  static bool CanWriteChartSheet(const TSheet& sheet);
+  // The frame of a chart sheet's chart, from its frame properties.
+  void WriteChartSheetGraphicFrame(const TSheetDrawingContext& context, const TChartDef& chart);
+  // c:chart: queues the chart part (/xl/charts/chartN.xml, N counting the
+  // charts of the package) and relates the current part to it.
+  void WriteChartRef(const TSheetDrawingContext& context, const TXlsxChartSpace& space);
+  const std::vector<TXlsxChartAndUri>& PendingCharts() const { return pendingCharts_; }
+  // After the last drawing part: every queued chart part in queue order,
+  // numbered by the relationship counter, with the drawing of its user
+  // shapes when it has any.
+  void WriteChartParts();
+  // The part GetChartDrawingPartName(n): one anchor per user shape that
+  // has a shape.
+  void WriteChartDrawingPart(const TSheetDrawingContext& context, int32_t n, const TChartShapePropsList& list);
   // The xfrm element in the current default prefix (children "a"): with
   // opt its rotation (sign turned for one flip) and flips, and its child
   // anchor when it lies in a group; else groupCoords, else zeros; with
@@ -280,6 +307,12 @@ class TXlsxDrawingWriter {
   void WriteComments(const TSheetDrawingContext& context);
   void WriteAnchor(const TClientAnchor& anchor, const TSheetDrawingContext& context, TEscherOPTRecord& opt,
                    int32_t kind);
+  // The absoluteAnchor element, opened, with its position and size.
+  void WriteAbsoluteAnchorStart(const TClientAnchor& anchor, IRowColSize& sizes);
+  void WriteChartSheetAnchor(const TSheetDrawingContext& context);
+  void WriteUserShapeAnchor(const TSheetDrawingContext& context, const TChartShapePropsList& list, int32_t index);
+  // a:graphic and a:graphicData of a frame, with content inside.
+  void WriteGraphic(plat::UStringView uri, const std::function<void()>& content);
   void WriteMarker(plat::UStringView name, int32_t col, int64_t colOffset, int32_t row, int64_t rowOffset);
   void WriteClientData(const TMsObj* obj);
   void WritePicture(const TSheetDrawingContext& context, TEscherOPTRecord& opt, TMsObj& obj);
@@ -292,6 +325,9 @@ class TXlsxDrawingWriter {
   // from a package keeps; nothing unless it has all four.
   void WriteShapeStyle(const TEscherOPTRecord& opt);
   plat::UString MacroText(const TSheetDrawingContext& context, const TMsObj& obj) const;
+  // The chart space of an embedded chart object; none for another object
+  // or a chart of an .xls file.
+  static const TXlsxChartSpace* EmbeddedChartSpace(const TMsObj& obj);
   // The options of a group container's child: its own, or a nested group's.
   static const TEscherOPTRecord* GroupChildOptions(const TEscherRecord* record);
   void WriteBlipTransforms(const TBlipTransformList* transforms);
@@ -319,9 +355,10 @@ class TXlsxDrawingWriter {
   std::set<int32_t> linkedImageIds_;
   // Stored pictures some part related to, by their number.
   std::map<int32_t, TStoredPicture> usedStoredPictures_;
+  std::vector<TXlsxChartAndUri> pendingCharts_;
   std::shared_ptr<IRowColSize> sizes_;
 
-  // Slicer, timeslicer and web extension frames (XlsxDrawingWriterFrames.h)
+  // Slicer, timeslicer and web extension frames (XlsxDrawingWriterExtensionFrames.h)
   // and the web extensions their references queued.
   friend struct TXlsxDrawingFrames;
   std::vector<TXlsxWebExtAndUri> pendingWebExtensions_;

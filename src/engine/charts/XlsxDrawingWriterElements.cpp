@@ -318,6 +318,7 @@ class TXlsxDrawingPartWriterImpl final : public IXlsxDrawingPartWriter {
                 TXlsxDrawingWriterOptions{setup.RowColSizePercent, setup.RowColSizeFactor1, setup.RowColSizeFactor2,
                                           setup.NextMediaNumber}) {}
   int32_t StoredPictureCount() override { return writer_.StoredPictureCount(); }
+  bool CanWriteChartSheet(const TSheet& sheet) override { return TXlsxDrawingWriter::CanWriteChartSheet(sheet); }
   bool NeedsDrawingPart(const TSheet& sheet) override { return writer_.NeedsDrawingPart(sheet); }
   void WriteDrawingPart(int32_t relId, TSheet& sheet, plat::UStringView sheetPartName,
                         int32_t drawingNumber) override {
@@ -325,6 +326,7 @@ class TXlsxDrawingPartWriterImpl final : public IXlsxDrawingPartWriter {
     writer_.WriteDrawingPart(relId, sheet, sheetPartName, drawingNumber);
   }
   void WriteWebExtensionParts() override { writer_.WriteWebExtensionParts(); }
+  void WriteChartParts() override { writer_.WriteChartParts(); }
   void WriteStoredPictures() override { writer_.WriteStoredPictures(); }
   void WriteThemePart(int32_t relNumber) override { writer_.WriteTheme(false, relNumber); }
   plat::UString StoredPicturePart(bool header, int32_t position, plat::UStringView contentType) override {

@@ -1,17 +1,26 @@
-// Graphic frames of slicers, timeslicers and web extensions, the web
-// extension references they queue, and the kept web extension parts written
-// after the drawing parts.
-
-#include "engine/charts/XlsxDrawingWriterFrames.h"
+// Graphic frames of the drawing writer (embedded charts, the chart of a
+// chart sheet, the frames of slicers, timeslicers and web extensions, whose
+// wrappers are in XlsxDrawingWriterExtensionFrames.cpp), the chart
+// references they hold, and the chart parts and chart drawings those
+// references queue, written after the sheets.
 
 #include <functional>
-#include <memory>
-#include <vector>
 
-#include "engine/containers/FutureStorage.h"
+#include "engine/biff8/RowColSize.h"
+#include "engine/biff8/Sheet.h"
+#include "engine/biff8/Workbook.h"
+#include "engine/charts/ChartDef.h"
+#include "engine/charts/XlsxChartSpace.h"
+#include "engine/charts/XlsxChartWriter.h"
+#include "engine/charts/XlsxDrawingWriter.h"
+#include "engine/charts/XlsxDrawingWriterExtensionFrames.h"
 #include "engine/containers/OpenXmlNamespaces.h"
 #include "engine/containers/OpenXmlReader.h"
 #include "engine/containers/OpenXmlWriter.h"
+#include "engine/containers/PictureParts.h"
+#include "engine/core/NumberText.h"
+#include "engine/core/StrUtils.h"
+#include "engine/drawingrecords/ChartShapeProps.h"
 #include "engine/drawingrecords/EscherOPT.h"
 #include "engine/drawingrecords/MsObj.h"
 #include "engine/drawingrecords/XlsxDrawingLoader.h"
@@ -21,191 +30,203 @@ namespace dzv {
 
 namespace xlsx_drawing_writer_frames {
 
-// Where kept web extension parts go whose names leave the package.
-constexpr char16_t kWebExtensionFolder[] = u"/xl/webextensions/";
-constexpr char16_t kWebExtensionFallbackName[] = u"webextension.xml";
-
-// The kept graphic data is the whole a:graphicData element as read (with
-// its uri and the declarations its content needs), or only its content.
-bool IsGraphicDataElement(plat::UStringView xml) {
-  const size_t open = xml.find(u'<');
-  if (open == plat::UStringView::npos) return false;
-  size_t end = open + 1;
-  while (end < xml.size() && xml[end] != u' ' && xml[end] != u'>' && xml[end] != u'/' && xml[end] != u'\t' &&
-         xml[end] != u'\r' && xml[end] != u'\n')
-    ++end;
-  plat::UStringView name = xml.substr(open + 1, end - open - 1);
-  if (const size_t colon = name.find(u':'); colon != plat::UStringView::npos) name.remove_prefix(colon + 1);
-  return name == u"graphicData";
+// The chart space a chart definition holds; none for BIFF8 records.
+const TXlsxChartSpace* SpaceOfDefinition(const TCoreChartDef* definition) {
+  const auto* chart = dynamic_cast<const TChartDef*>(definition);
+  return chart != nullptr ? chart->GetXlsxChartSpace() : nullptr;
 }
 
-// A resolved part name with a ".." segment lies outside the package.
-bool LeavesPackage(plat::UStringView name) {
-  size_t start = 0;
-  while (start <= name.size()) {
-    size_t slash = name.find(u'/', start);
-    if (slash == plat::UStringView::npos) slash = name.size();
-    if (name.substr(start, slash - start) == u"..") return true;
-    start = slash + 1;
-  }
-  return false;
-}
-
-plat::UString FileNameOf(plat::UStringView name) {
-  const size_t slash = name.rfind(u'/');
-  const plat::UStringView file = slash == plat::UStringView::npos ? name : name.substr(slash + 1);
-  if (file.empty() || file == u"." || file == u"..") return kWebExtensionFallbackName;
-  return plat::UString(file);
-}
-
-// The copy of parts whose names stay in the package, moved tells whether
-// any part had to move.
-std::unique_ptr<TPartsAndRelationships> CopyInPackage(const TPartsAndRelationships& parts,
-                                                      plat::UStringView sourcePart,
-                                                      const std::function<void(const plat::UString&)>& onMoved,
-                                                      bool& moved) {
-  auto copy = std::make_unique<TPartsAndRelationships>();
-  copy->Data = parts.Data;
-  copy->ContentType = parts.ContentType;
-  copy->Relationship = parts.Relationship;
-  plat::UString name = ResolveRelationshipTarget(sourcePart, parts.Relationship.Target);
-  // An external target names no part of the package.
-  if (parts.Relationship.TargetMode != 1 && LeavesPackage(name)) {
-    if (onMoved) onMoved(name);
-    name = kWebExtensionFolder + FileNameOf(name);
-    copy->Relationship.Target = name;
-    moved = true;
-  }
-  for (const auto& child : parts.Children()) copy->AddChild(CopyInPackage(*child, name, onMoved, moved));
-  return copy;
-}
-
-// mc:AlternateContent: a Choice requiring prefix, declared for
-// namespaceUri, with what choice writes, and a Fallback with what fallback
-// writes.
-void WriteAlternates(TOpenXmlWriter& w, plat::UStringView prefix, plat::UStringView namespaceUri,
-                     const std::function<void()>& choice, const std::function<void()>& fallback) {
-  w.WriteStartAlternateContent();
-  w.WriteStartChoice(prefix, namespaceUri);
-  choice();
-  w.WriteEndElement();
-  w.WriteStartElementPrefixed(u"Fallback", u"mc", kMarkupCompatibilityNamespace, false);
-  fallback();
-  w.WriteEndElement();
-  w.WriteEndElement();
+// The 0-based index of a sheet in its workbook; 0 when not found.
+int32_t SheetIndexOf(TWorkbook* book, const TSheet* sheet) {
+  if (book == nullptr) return 0;
+  for (int32_t i = 0; i < book->SheetCount(); ++i)
+    if (&book->Sheet(i) == sheet) return i;
+  return 0;
 }
 
 }  // namespace xlsx_drawing_writer_frames
 
 namespace frames = xlsx_drawing_writer_frames;
 
-plat::UString XlsxGraphicDataUri(int32_t kind) {
-  switch (kind) {
-    case 2: case 3: return kSlicer2010Namespace;
-    case 4: return kTimeslicerNamespace;
-    case 5: return kWebExtensionNamespace;
-    default: return kChartNamespace;
-  }
+const TXlsxChartSpace* TXlsxDrawingWriter::EmbeddedChartSpace(const TMsObj& obj) {
+  const TDzvChart* chart = obj.GetChart();
+  return chart != nullptr ? frames::SpaceOfDefinition(chart->ChartDef.get()) : nullptr;
 }
 
-std::unique_ptr<TPartsAndRelationships> WebExtensionPartsInPackage(
-    const TPartsAndRelationships& parts, plat::UStringView sourcePart,
-    const std::function<void(const plat::UString& name)>& onMoved) {
-  bool moved = false;
-  std::unique_ptr<TPartsAndRelationships> copy = frames::CopyInPackage(parts, sourcePart, onMoved, moved);
-  if (!moved) return nullptr;
-  return copy;
+void TXlsxDrawingWriter::WriteGraphic(plat::UStringView uri, const std::function<void()>& content) {
+  const TXlsxPrefixScope prefix(w_, u"a");
+  w_.WriteStartElement2(u"graphic", false);
+  w_.WriteStartElement2(u"graphicData", false);
+  w_.WriteAttribute(u"uri", uri);
+  content();
+  w_.WriteEndElement();
+  w_.WriteEndElement();
 }
 
-void TXlsxDrawingFrames::WriteSlicerFrame(TXlsxDrawingWriter& writer, const TSheetDrawingContext& context,
-                                          TEscherOPTRecord& opt, TMsObj& obj) {
+void TXlsxDrawingWriter::WriteGraphicFrame(const TSheetDrawingContext& context, TEscherOPTRecord& opt, TMsObj& obj) {
   const int32_t kind = obj.Extension ? obj.Extension->Kind : 0;
-  const bool table = kind == 3, timeslicer = kind == 4;
-  // Readers without slicers see the shape that stands in for it.
-  frames::WriteAlternates(
-      writer.w_, table ? u"sle15" : timeslicer ? u"tsle" : u"a14",
-      table ? kSlicer2012Namespace : timeslicer ? kTimeslicerNamespace : kDrawing2010Namespace,
-      [&] { WriteExtensionFrame(writer, context, opt, obj); }, [&] { writer.WriteShape(context, opt, obj, false); });
+  w_.WriteStartElement(u"graphicFrame");
+  w_.WriteAttribute(u"macro", MacroText(context, obj));
+  if (obj.IsPublished()) w_.WriteAttribute(u"fPublished", u"1");
+  w_.WriteStartElement(u"nvGraphicFramePr");
+  WriteObjectCNvPr(opt, obj);
+  w_.WriteStartElement2(u"cNvGraphicFramePr", false);
+  {
+    const TXlsxPrefixScope prefix(w_, u"a");
+    w_.WriteStartElement(u"graphicFrameLocks");
+    if (opt.GetLockAspectRatio()) w_.WriteAttribute(u"noChangeAspect", u"1");
+    w_.WriteEndElement();
+  }
+  w_.WriteEndElement();
+  w_.WriteEndElement();
+  WriteTransform(&opt, nullptr, false);
+  const TXlsxObjectExtension* extension = kind >= 2 && kind <= 5 ? obj.Extension.get() : nullptr;
+  const bool kept = obj.Extension && kind != 0 && !obj.Extension->Xml.empty();
+  if (kept && IsKeptGraphicDataElement(obj.Extension->Xml)) {
+    // The element as read carries its own uri.
+    const TXlsxPrefixScope prefix(w_, u"a");
+    w_.WriteStartElement2(u"graphic", false);
+    w_.WriteRaw(obj.Extension->Xml);
+    w_.WriteEndElement();
+  } else {
+    const plat::UString uri = extension != nullptr ? XlsxGraphicDataUri(kind) : w_.Namespaces()[TOfficeNamespace::Chart];
+    WriteGraphic(uri, [&] {
+      if (kept) {
+        w_.WriteRaw(obj.Extension->Xml);
+      } else if (const TXlsxChartSpace* space = EmbeddedChartSpace(obj)) {
+        WriteChartRef(context, *space);
+      } else if (const auto* web = dynamic_cast<const TXlsxWebExtension*>(extension); web != nullptr && kind == 5) {
+        TXlsxDrawingFrames::WriteWebExtensionRef(*this, *web);
+      }
+    });
+  }
+  w_.WriteEndElement();
 }
 
-void TXlsxDrawingFrames::WriteWebExtensionObject(TXlsxDrawingWriter& writer, const TSheetDrawingContext& context,
-                                                 TEscherOPTRecord& opt, TMsObj& obj) {
-  const auto* extension = dynamic_cast<const TXlsxWebExtension*>(obj.Extension.get());
-  if (extension == nullptr || !extension->Relationships) {
-    // A reference to parts that are not there would break the package.
-    writer.Trace(u"A web extension without its parts is written as its picture.");
-    writer.WritePicture(context, opt, obj);
+bool TXlsxDrawingWriter::CanWriteChartSheet(const TSheet& sheet) {
+  const auto* chart = dynamic_cast<const TChartDef*>(sheet.ChartDef.get());
+  return sheet.IsChartSheet() && chart != nullptr && chart->XlsxChartSpace && chart->SheetChartProps;
+}
+
+void TXlsxDrawingWriter::WriteChartSheetAnchor(const TSheetDrawingContext& context) {
+  TSheet& sheet = *context.Sheet;
+  const auto* chart = dynamic_cast<const TChartDef*>(sheet.ChartDef.get());
+  if (!CanWriteChartSheet(sheet)) {
+    // The package writer leaves such a sheet out; nothing to place here.
+    Trace(u"A chart sheet without a chart space or frame properties has no chart frame.");
     return;
   }
-  frames::WriteAlternates(
-      writer.w_, u"we", kWebExtensionNamespace, [&] { WriteExtensionFrame(writer, context, opt, obj); },
-      [&] { writer.WritePicture(context, opt, obj); });
+  const TSheetChartProps& props = *chart->SheetChartProps;
+  if (!sizes_)
+    sizes_ = RowColSize::Create(options_.RowColSizePercent, sheet, options_.RowColSizeFactor1,
+                                options_.RowColSizeFactor2);
+  WriteAbsoluteAnchorStart(props.Anchor.Inc(), *sizes_);
+  WriteChartSheetGraphicFrame(context, *chart);
+  w_.WriteStartElement2(u"clientData", false);
+  w_.WriteAttributeBoolDef(u"fLocksWithSheet", props.LocksWithSheet, true);
+  w_.WriteAttributeBoolDef(u"fPrintsWithSheet", props.PrintsWithSheet, true);
+  w_.WriteEndElement();
+  w_.WriteEndElement();
 }
 
-void TXlsxDrawingFrames::WriteExtensionFrame(TXlsxDrawingWriter& writer, const TSheetDrawingContext& context,
-                                             TEscherOPTRecord& opt, TMsObj& obj) {
-  TOpenXmlWriter& w = writer.w_;
-  const TXlsxObjectExtension* extension = obj.Extension.get();
-  const int32_t kind = extension != nullptr ? extension->Kind : 0;
-  w.WriteStartElement(u"graphicFrame");
-  w.WriteAttribute(u"macro", writer.MacroText(context, obj));
-  if (obj.IsPublished()) w.WriteAttribute(u"fPublished", u"1");
-  w.WriteStartElement(u"nvGraphicFramePr");
-  writer.WriteObjectCNvPr(opt, obj);
-  w.WriteStartElement2(u"cNvGraphicFramePr", false);
+void TXlsxDrawingWriter::WriteChartSheetGraphicFrame(const TSheetDrawingContext& context, const TChartDef& chart) {
+  const TSheetChartProps* props = chart.SheetChartProps.get();
+  const TXlsxChartSpace* space = chart.GetXlsxChartSpace();
+  if (props == nullptr || space == nullptr) return;
+  w_.WriteStartElement(u"graphicFrame");
+  w_.WriteAttribute(u"macro", props->Macro);
+  if (props->Published) w_.WriteAttribute(u"fPublished", u"1");
+  w_.WriteStartElement(u"nvGraphicFramePr");
+  WriteCNvPr(props->Name, props->AltText, false, props->FrameExtensions, props->HoverHyperlink,
+             props->ClickHyperlink, props->Title, props->Hidden, props->ShapeId);
+  w_.WriteStartElement2(u"cNvGraphicFramePr", false);
   {
-    const TXlsxPrefixScope prefix(w, u"a");
-    w.WriteStartElement(u"graphicFrameLocks");
-    if (opt.GetLockAspectRatio()) w.WriteAttribute(u"noChangeAspect", u"1");
-    w.WriteEndElement();
+    const TXlsxPrefixScope prefix(w_, u"a");
+    w_.WriteStartElement(u"graphicFrameLocks");
+    if ((props->FrameLocks & 1) != 0) w_.WriteAttribute(u"noChangeAspect", u"1");
+    w_.WriteEndElement();
   }
-  w.WriteEndElement();
-  w.WriteEndElement();
-  // Its place is its anchor's: the transform is zero.
-  writer.WriteTransform(&opt, nullptr, false);
-  {
-    const TXlsxPrefixScope prefix(w, u"a");
-    w.WriteStartElement2(u"graphic", false);
-    const bool kept = kind != 0 && !extension->Xml.empty();
-    if (kept && frames::IsGraphicDataElement(extension->Xml)) {
-      // The element as read carries its own uri.
-      w.WriteRaw(extension->Xml);
-    } else {
-      w.WriteStartElement2(u"graphicData", false);
-      w.WriteAttribute(u"uri", XlsxGraphicDataUri(kind));
-      if (kept)
-        w.WriteRaw(extension->Xml);
-      else if (const auto* web = dynamic_cast<const TXlsxWebExtension*>(extension); web != nullptr && kind == 5)
-        WriteWebExtensionRef(writer, *web);
-      w.WriteEndElement();
-    }
-    w.WriteEndElement();
-  }
-  w.WriteEndElement();
+  w_.WriteEndElement();
+  w_.WriteEndElement();
+  // Its place is the anchor's.
+  WriteTransform(nullptr, nullptr, false);
+  WriteGraphic(w_.Namespaces()[TOfficeNamespace::Chart], [&] { WriteChartRef(context, *space); });
+  w_.WriteEndElement();
 }
 
-void TXlsxDrawingFrames::WriteWebExtensionRef(TXlsxDrawingWriter& writer, const TXlsxWebExtension& extension) {
-  TOpenXmlWriter& w = writer.w_;
-  const plat::UString relId = w.GetRelId(writer.NextRelId());
-  w.WriteStartElementPrefixed(u"webextensionref", u"we", kWebExtensionNamespace, false);
-  w.WriteAttributePrefixed(u"r", u"id", relId, w.Namespaces()[TOfficeNamespace::Relationships]);
-  w.WriteEndElement();
-  // The relationship comes with the parts.
-  writer.pendingWebExtensions_.emplace_back(relId, w.GetCurrentPartName(), extension.Relationships.get());
+void TXlsxDrawingWriter::WriteChartRef(const TSheetDrawingContext& context, const TXlsxChartSpace& space) {
+  const TOpenXmlNamespaces& ns = w_.Namespaces();
+  const int32_t n = static_cast<int32_t>(pendingCharts_.size()) + 1;
+  const plat::UString& part = w_.GetCurrentPartName();
+  const plat::UString uri = ResolveRelationshipTarget(part, u"../charts/chart" + plat::IntToStr(n) + u".xml");
+  pendingCharts_.push_back(TXlsxChartAndUri{uri, &space, context.Sheet, context.DrawingNumber});
+  const plat::UString id = w_.GetRelId(NextRelId());
+  w_.AddRelationship(UriMakeRelative(part, uri), 0, id, ns[TOfficeNamespace::RelChart]);
+  w_.WriteStartElementPrefixed(u"chart", u"c", ns[TOfficeNamespace::Chart], false);
+  w_.WriteAttributePrefixed(u"r", u"id", id, ns[TOfficeNamespace::Relationships]);
+  w_.WriteEndElement();
 }
 
-void TXlsxDrawingWriter::WriteWebExtensionParts() {
-  for (const TXlsxWebExtAndUri& entry : pendingWebExtensions_) {
-    if (entry.Parts == nullptr) continue;
-    // A name read from a file may climb out of the package: such a part
-    // goes into the web extensions' folder.
-    const std::unique_ptr<TPartsAndRelationships> moved =
-        WebExtensionPartsInPackage(*entry.Parts, entry.SourcePart, [this](const plat::UString& name) {
-          Trace(u"The web extension part \"" + name + u"\" lies outside the package and is written under " +
-                frames::kWebExtensionFolder + u".");
-        });
-    w_.WriteStoredPart(entry.RelId, entry.SourcePart, moved ? *moved : *entry.Parts);
+void TXlsxDrawingWriter::WriteChartParts() {
+  TWorkbook* book = workbook_;
+  for (const TXlsxChartAndUri& pending : pendingCharts_) {
+    ClearLinkedIds();
+    const int32_t n = NextRelId();
+    TXlsxChartHost host;
+    host.Workbook = book != nullptr ? book->Workbook : nullptr;
+    host.Cells = pending.Sheet != nullptr ? pending.Sheet->Cells.get() : nullptr;
+    host.SheetIndex = frames::SheetIndexOf(book, pending.Sheet);
+    WriteXlsxChartPackagePart(w_, *this, *pending.ChartSpace, host, pending.Uri, n);
+    // A list without items gets no part: the chart part names none.
+    const TChartShapePropsList* shapes = pending.ChartSpace->UserShapes.get();
+    if (shapes != nullptr && shapes->Count() > 0)
+      WriteChartDrawingPart(TSheetDrawingContext{pending.Sheet, pending.DrawingNumber}, n, *shapes);
   }
+}
+
+void TXlsxDrawingWriter::WriteChartDrawingPart(const TSheetDrawingContext& context, int32_t n,
+                                               const TChartShapePropsList& list) {
+  const TOpenXmlNamespaces& ns = w_.Namespaces();
+  w_.CreatePart(GetChartDrawingPartName(n), kXlsxChartDrawingContentType);
+  const TXlsxPrefixScope prefix(w_, u"cdr");
+  w_.WriteStartDocument(u"userShapes", u"c", ns[TOfficeNamespace::Chart]);
+  w_.WriteAttributePrefixed(u"xmlns", u"a", ns[TOfficeNamespace::DrawingMain], u"");
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    const TChartShapeProps* item = list.GetItem(i);
+    if (item != nullptr && item->ShapeGroup != nullptr) WriteUserShapeAnchor(context, list, i);
+  }
+  w_.WriteEndDocument();
+}
+
+void TXlsxDrawingWriter::WriteUserShapeAnchor(const TSheetDrawingContext& context, const TChartShapePropsList& list,
+                                              int32_t index) {
+  const TChartShapeProps& item = *list.GetItem(index);
+  TEscherOPTRecord* opt = item.GetShapeOpt(index + 1);
+  if (opt == nullptr) return;
+  TMsObj* obj = opt->GetMsObj();
+  if (context.Sheet == nullptr || !IsDrawingObjectWritten(SheetType(*context.Sheet), obj, opt, Strict()) ||
+      !CanWriteObject(*opt))
+    return;
+  const plat::UString& cdr = w_.Namespaces()[TOfficeNamespace::ChartDrawing];
+  w_.WriteStartElementPrefixed(item.IsAbsSize ? u"absSizeAnchor" : u"relSizeAnchor", u"cdr", cdr, false);
+  const auto point = [&](plat::UStringView name, double x, double y) {
+    w_.WriteStartElement2(name, false);
+    w_.WriteElementStringEx(u"x", DoubleToStrInvariant(x), false);
+    w_.WriteElementStringEx(u"y", DoubleToStrInvariant(y), false);
+    w_.WriteEndElement();
+  };
+  point(u"from", item.FromX, item.FromY);
+  if (item.IsAbsSize) {
+    w_.WriteStartElement2(u"ext", false);
+    w_.WriteAttribute(u"cx", DoubleToStrInvariant(item.ExtCx));
+    w_.WriteAttribute(u"cy", DoubleToStrInvariant(item.ExtCy));
+    w_.WriteEndElement();
+  } else {
+    point(u"to", item.ToX, item.ToY);
+  }
+  WriteObject(context, *opt);
+  if (item.IsAbsSize) WriteClientData(obj);
+  w_.WriteEndElement();
 }
 
 }  // namespace dzv

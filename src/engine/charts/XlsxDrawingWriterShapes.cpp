@@ -10,6 +10,7 @@
 #include "engine/biff8/Sheet.h"
 #include "engine/biff8/Workbook.h"
 #include "engine/charts/XlsxDrawingWriter.h"
+#include "engine/charts/XlsxDrawingWriterExtensionFrames.h"
 #include "engine/containers/OpenXmlNamespaces.h"
 #include "engine/containers/OpenXmlReader.h"
 #include "engine/containers/OpenXmlWriter.h"
@@ -67,19 +68,18 @@ bool TXlsxDrawingWriter::CanWriteObject(const TEscherOPTRecord& opt) const {
   const TMsObj* obj = opt.GetMsObj();
   if (obj == nullptr) return false;
   const int32_t type = obj->GetObjType();
-  // Graphic frames (charts, slicers, timeslicers, web extensions) come with
-  // the chart parts.
-  if (type == 5) return false;
-  const int32_t kind = obj->Extension ? obj->Extension->Kind : 0;
-  if (kind >= 2 && kind <= 5) return false;
+  // A chart of an .xls file holds records, no chart space.
+  if (type == 5) return EmbeddedChartSpace(*obj) != nullptr;
   if (type == 0) {
-    // A group is written when every child can be.
+    // A group is written when every child can be; a chart of an .xls file
+    // is left out of it.
     const TEscherSpContainerRecord* own = opt.ShapeContainer();
     const auto* group = own != nullptr ? dynamic_cast<const TEscherSpgrContainerRecord*>(own->Parent) : nullptr;
     if (group == nullptr) return false;
     for (int32_t i = 1; i < group->ContainedRecords.Count(); ++i) {
       const TEscherOPTRecord* child = GroupChildOptions(group->ContainedRecords[i]);
-      if (child != nullptr && child->GetMsObj() != nullptr && !CanWriteObject(*child)) return false;
+      const TMsObj* childObj = child != nullptr ? child->GetMsObj() : nullptr;
+      if (childObj != nullptr && childObj->GetObjType() != 5 && !CanWriteObject(*child)) return false;
     }
     return true;
   }
@@ -100,13 +100,17 @@ void TXlsxDrawingWriter::WriteObject(const TSheetDrawingContext& context, TEsche
   if (!IsDrawingObjectWritten(SheetType(*context.Sheet), obj, &opt, Strict()) || !CanWriteObject(opt)) return;
   switch (const int32_t type = obj->GetObjType()) {
     case 0: WriteGroup(context, opt); break;
+    case 5: WriteGraphicFrame(context, opt, *obj); break;
     case 1: case 2: case 3: case 4: case 6: case 9: case 13: case 30:
       WriteShapeWithAlternates(context, opt, *obj);
       break;
     case 8:
-      if (!obj->IsActiveX() && !obj->IsOleObject())
-        WritePicture(context, opt, *obj);
-      else
+      if (!obj->IsActiveX() && !obj->IsOleObject()) {
+        if (obj->Extension && obj->Extension->Kind == 5)
+          TXlsxDrawingFrames::WriteWebExtensionObject(*this, context, opt, *obj);
+        else
+          WritePicture(context, opt, *obj);
+      } else
         WriteShape(context, opt, *obj, true);
       break;
     default:
@@ -118,6 +122,11 @@ void TXlsxDrawingWriter::WriteObject(const TSheetDrawingContext& context, TEsche
 
 void TXlsxDrawingWriter::WriteShapeWithAlternates(const TSheetDrawingContext& context, TEscherOPTRecord& opt,
                                                   TMsObj& obj) {
+  switch (obj.Extension ? obj.Extension->Kind : 0) {
+    case 2: case 3: case 4: TXlsxDrawingFrames::WriteSlicerFrame(*this, context, opt, obj); return;
+    case 5: TXlsxDrawingFrames::WriteWebExtensionObject(*this, context, opt, obj); return;
+    default: break;
+  }
   if (!HasFieldText(opt)) {
     WriteShape(context, opt, obj, false);
     return;
@@ -345,6 +354,11 @@ void TXlsxDrawingWriter::WriteGroup(const TSheetDrawingContext& context, TEscher
     auto* child = const_cast<TEscherOPTRecord*>(GroupChildOptions(group->ContainedRecords[i]));
     if (child == nullptr) continue;
     const TMsObj* childObj = child->GetMsObj();
+    if (childObj != nullptr && childObj->GetObjType() == 5 && !CanWriteObject(*child)) {
+      Trace(u"The chart \"" + child->GetShapeName() + u"\" of a group has no chart space (a chart of an .xls file) "
+            u"and was left out.");
+      continue;
+    }
     const bool wrapped = childObj != nullptr && NeedsCompatibilityWrapper(*childObj);
     if (wrapped) {
       w_.WriteStartAlternateContent();

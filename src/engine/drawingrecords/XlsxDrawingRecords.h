@@ -15,6 +15,9 @@
 
 namespace dzv {
 
+class TSheet;
+class TXlsxChartSpace;
+
 // A web extension (extension kind 5) with the package relationships of its
 // part.
 class TXlsxWebExtension final : public TXlsxObjectExtension {
@@ -32,14 +35,15 @@ struct TXlsxSheetAndIndex {
   TXlsxSheetAndIndex(int32_t sheet, int32_t index) : Sheet(sheet), Index(index) {}
 };
 
-// A chart space (an object extension of kind 1) and the address of its part.
+// A chart whose reference a drawing part wrote: its part is written after
+// the sheets, for the sheet whose drawing holds it.
 struct TXlsxChartAndUri {
+  // Absolute part name, as /xl/charts/chart1.xml.
   plat::UString Uri;
-  std::shared_ptr<TXlsxObjectExtension> ChartSpace;
-  int32_t Sheet = 0;
-  int32_t Index = 0;
-  TXlsxChartAndUri(plat::UString uri, std::shared_ptr<TXlsxObjectExtension> chartSpace, const TXlsxSheetAndIndex& at)
-      : Uri(std::move(uri)), ChartSpace(std::move(chartSpace)), Sheet(at.Sheet), Index(at.Index) {}
+  // Not owned: the model's.
+  const TXlsxChartSpace* ChartSpace = nullptr;
+  TSheet* Sheet = nullptr;
+  int32_t DrawingNumber = 0;
 };
 
 // A web extension whose reference a drawing part holds, queued until its

@@ -160,6 +160,8 @@ void TXlsxDrawingLoader::ReadGraphicFrame(TObjectProperties& object, TWorkbookGl
   frameChartSheet_ = chartSheet;
   object.Macro = reader_.GetAttribute(u"macro");
   object.Published = reader_.GetAttributeAsBool(u"fPublished", false);
+  // A frame locks its aspect ratio only where its locks say so.
+  object.LockAspectRatio = false;
   const plat::UString& drawingMain = reader_.Namespaces()[TOfficeNamespace::DrawingMain];
   ReadChildren(reader_, [&] {
     const plat::UString uri = reader_.GetNamespaceUri();
@@ -245,8 +247,12 @@ std::shared_ptr<TXlsxObjectExtension> TXlsxDrawingLoader::ReadChartGraphic() {
     ~TDepth() { --Depth; }
   } depth{chartDepth_};
   TPendingChart pending;
+  // What the chart's own user shapes leave out is theirs: the frame read
+  // here keeps its own flag.
+  const bool skipped = objectSkipped_;
   std::unique_ptr<TXlsxObjectExtension> chartSpace =
       readChart(*this, reader_, workbook_, recordLoader_, owner, &pending.StructRefs, relId);
+  objectSkipped_ = skipped;
   if (!chartSpace) return nullptr;
   // The object points at the chart space; the pending chart owns it until
   // a chart definition takes it.

@@ -242,12 +242,12 @@ void WriteXlsxComments(TOpenXmlWriter& writer, TSheet& sheet, IColorWorkbook* co
     writer.WriteCellAddressAttribute(u"ref", TCellAddress::Create(row + 1, col + 1));
     writer.WriteAttributeInt(u"authorId", authors.IndexOf(note.Author));
     if (writer.Namespaces().Strict()) {
-      // The id of the box in the drawing part: the one read, else the
-      // drawing's.
-      int64_t shapeId = LegacyShapeNumber(note.LegacyShapeKey);
-      if (shapeId < 0)
-        if (const auto* bound = dynamic_cast<const TNoteRecord*>(&note))
-          if (const TEscherOPTRecord* opt = bound->GetOPT(*sheet.Drawing)) shapeId = opt->GetShapeId();
+      // The id of the box in the drawing part, which the drawing writer
+      // writes from the model; else the one read.
+      int64_t shapeId = -1;
+      if (const auto* bound = dynamic_cast<const TNoteRecord*>(&note))
+        if (const TEscherOPTRecord* opt = bound->GetOPT(*sheet.Drawing)) shapeId = opt->GetShapeId();
+      if (shapeId < 0) shapeId = LegacyShapeNumber(note.LegacyShapeKey);
       if (shapeId >= 0) writer.WriteAttributeInt64(u"shapeId", shapeId);
     }
     writer.WriteStartElement(u"text");

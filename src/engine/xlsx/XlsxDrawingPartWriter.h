@@ -23,6 +23,9 @@ class IXlsxDrawingPartWriter {
   // The pictures of the workbook's stores: media numbers 1 to this count
   // are theirs.
   virtual int32_t StoredPictureCount() = 0;
+  // Whether a chart sheet can be written: its chart has a chart space and
+  // the properties of its frame (a chart sheet of an .xls file has not).
+  virtual bool CanWriteChartSheet(const TSheet& sheet) = 0;
   // Whether the model's drawing of the sheet needs a part.
   virtual bool NeedsDrawingPart(const TSheet& sheet) = 0;
   // After the sheet part: the drawing part drawingNumber, related from the
@@ -33,6 +36,9 @@ class IXlsxDrawingPartWriter {
   // by its 1-based position in its store, written with the stored pictures
   // shown; empty for a position outside the store.
   virtual plat::UString StoredPicturePart(bool header, int32_t position, plat::UStringView contentType) = 0;
+  // After the sheets: the chart parts the drawing parts referred to, with
+  // the drawings of their user shapes.
+  virtual void WriteChartParts() = 0;
   // After the sheets: the kept parts of the web extensions the drawing
   // parts refer to.
   virtual void WriteWebExtensionParts() = 0;

@@ -1138,8 +1138,8 @@ void TXlsxRecordLoader::ReadSheetElements(TSheet& sheet, int32_t sheetIndex) {
       case xmltag::drawing:
         if (!virtualReader_) {
           // The part's objects join the sheet's drawing once the legacy
-          // drawings are read; the element and its parts are kept as well,
-          // for an .xlsx save.
+          // drawings are read; the element and its parts are kept until
+          // then (and for good without the drawing reader).
           drawingIds.push_back(plat::Trim(reader_.GetRelAttribute(u"id")));
           TXlsxKeptElement place;
           if (XlsxKeptElementPlace(reader_.GetLocalName(), place))
@@ -1210,6 +1210,8 @@ void TXlsxRecordLoader::ReadSheetElements(TSheet& sheet, int32_t sheetIndex) {
   else
     ReadXlsxSheetLegacyParts(reader_, sheet, book_->Workbook, book_->Globals->FormatTables().ColorWorkbook(),
                              legacyDrawings, legacy, readDrawings);
+  // The model holds the drawing from now on: a save writes its part.
+  if (!virtualReader_ && SheetDrawingReader() != nullptr) DropXlsxKeptSheetElements(sheet, TXlsxKeptElement::Drawing);
   // The model holds the header and footer pictures, the background picture,
   // the embedded objects and the controls from now on: their kept elements
   // and parts go.

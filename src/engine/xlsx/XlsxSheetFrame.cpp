@@ -355,12 +355,13 @@ double MarginOf(TOpenXmlReader& reader, plat::UStringView name) {
   return std::isnan(value) ? 0 : value;
 }
 
-void ReadPageMargins(TOpenXmlReader& reader, TPageSetup& page, bool isChart) {
-  // A chart part names the sides l, r, t and b.
-  page.LeftMargin = MarginOf(reader, isChart ? u"l" : u"left");
-  page.RightMargin = MarginOf(reader, isChart ? u"r" : u"right");
-  page.TopMargin = MarginOf(reader, isChart ? u"t" : u"top");
-  page.BottomMargin = MarginOf(reader, isChart ? u"b" : u"bottom");
+void ReadPageMargins(TOpenXmlReader& reader, TPageSetup& page, bool isChart, bool chartPart) {
+  // A chart part names the sides l, r, t and b; a chart sheet's part as a
+  // worksheet's does.
+  page.LeftMargin = MarginOf(reader, chartPart ? u"l" : u"left");
+  page.RightMargin = MarginOf(reader, chartPart ? u"r" : u"right");
+  page.TopMargin = MarginOf(reader, chartPart ? u"t" : u"top");
+  page.BottomMargin = MarginOf(reader, chartPart ? u"b" : u"bottom");
   Setup(page, isChart).SetHeaderMargin(MarginOf(reader, u"header"));
   Setup(page, isChart).SetFooterMargin(MarginOf(reader, u"footer"));
   reader.SkipTag();
@@ -489,7 +490,7 @@ bool ReadSheetFrameElement(TOpenXmlReader& reader, TSheet& sheet, const TXlsxFra
       });
       return true;
     case xmltag::printOptions: ReadPrintOptions(reader, sheet); return true;
-    case xmltag::pageMargins: ReadPageMargins(reader, sheet.PageSetup, sheet.IsChartSheet()); return true;
+    case xmltag::pageMargins: ReadPageMargins(reader, sheet.PageSetup, sheet.IsChartSheet(), false); return true;
     case xmltag::pageSetup: ReadPageSetup(reader, sheet.PageSetup, sheet.IsChartSheet()); return true;
     case xmltag::headerFooter: ReadHeaderFooter(reader, sheet.PageSetup); return true;
     case xmltag::rowBreaks: ReadPageBreaks(reader, sheet.SheetGlobals.HPageBreaks); return true;
@@ -503,7 +504,7 @@ void ReadChartPrintSettings(TOpenXmlReader& reader, TPageSetup& page) {
   Setup(page, true).SetPrinterDefaults();
   ReadChildren(reader, [&] {
     switch (LookupFrameChild(reader.GetTagName())) {
-      case xmltag::pageMargins: ReadPageMargins(reader, page, true); break;
+      case xmltag::pageMargins: ReadPageMargins(reader, page, true, true); break;
       case xmltag::pageSetup: ReadPageSetup(reader, page, true); break;
       case xmltag::headerFooter: ReadHeaderFooter(reader, page); break;
       default: reader.SkipTag(); break;
@@ -525,6 +526,15 @@ TXlsxSheetFrameWriter::TXlsxSheetFrameWriter(TOpenXmlWriter& writer, TSheet& she
 void TXlsxSheetFrameWriter::WriteSheetPr() {
   const TSheetGlobals& sg = sheet_.SheetGlobals;
   w_.WriteStartElement(u"sheetPr");
+  if (isChart_) {
+    // A chart sheet's properties: published, code name and tab colour.
+    if (sheet_.SheetExt) w_.WriteAttributeBoolDef(u"published", !sheet_.SheetExt->NotPublished, true);
+    w_.WriteAttribute(u"codeName", sheet_.GetCodeName());
+    if (sheet_.SheetExt && !sheet_.SheetExt->TabColor.IsAutomatic())
+      WriteXlsxColorElement(colors_, w_, u"tabColor", sheet_.SheetExt->TabColor, false);
+    w_.WriteEndElement();
+    return;
+  }
   if (sg.Sync) w_.WriteAttribute(u"syncRef", CellText(sg.Sync->Row, sg.Sync->Col));
   w_.WriteAttributeBoolDef(u"syncHorizontal", sg.Options.SyncHoriz, false);
   w_.WriteAttributeBoolDef(u"syncVertical", sg.Options.SyncVert, false);
@@ -561,6 +571,16 @@ void TXlsxSheetFrameWriter::WriteSheetViews() {
   const TPlvRecord* plv = window.Plv.get();
   w_.WriteStartElement2(u"sheetViews", false);
   w_.WriteStartElement2(u"sheetView", false);
+  if (isChart_) {
+    // A chart sheet's view: selected, zoom, zoom to fit the window.
+    w_.WriteAttributeBoolDef(u"tabSelected", w2.GetOption(Window2Options::Selected), false);
+    if (window.Scl) w_.WriteAttributeIntDef(u"zoomScale", window.Scl->GetZoom(), 100);
+    w_.WriteAttributeInt(u"workbookViewId", 0);
+    w_.WriteAttributeBoolDef(u"zoomToFit", window.ZoomToFit, false);
+    w_.WriteEndElement();
+    w_.WriteEndElement();
+    return;
+  }
   const TWorkbookProtection& bookProtection = g_.WorkbookProtection;
   if (bookProtection.WindowProtect && bookProtection.WindowProtect->GetProtected())
     w_.WriteAttributeBool(u"windowProtection", true);
@@ -587,7 +607,6 @@ void TXlsxSheetFrameWriter::WriteSheetViews() {
   w_.WriteAttributeIntDef(u"zoomScaleNormal", w2.NormalZoom, 0);
   if (plv) w_.WriteAttributeIntDef(u"zoomScalePageLayoutView", plv->GetZoom(), 0);
   w_.WriteAttributeIntDef(u"zoomScaleSheetLayoutView", w2.PageBreakZoom, 0);
-  if (isChart_) w_.WriteAttributeBoolDef(u"zoomToFit", window.ZoomToFit, false);
   w_.WriteAttributeInt(u"workbookViewId", 0);
   if (const TPaneRecord* pane = window.Pane.get()) {
     w_.WriteStartElement2(u"pane", false);
@@ -679,6 +698,13 @@ void TXlsxSheetFrameWriter::WriteSheetProtection() {
       w_.WriteAttributeInt(u"spinCount", password->SpinCount);
     }
   }
+  if (isChart_) {
+    // The chart itself and its objects.
+    w_.WriteAttributeBool(u"content", true);
+    w_.WriteAttributeBoolDef(u"objects", options.Flags[1], false);
+    w_.WriteEndElement();
+    return;
+  }
   w_.WriteAttributeBool(u"sheet", true);
   w_.WriteAttributeBoolDef(u"objects", options.Flags[1], false);
   w_.WriteAttributeBoolDef(u"scenarios", options.Flags[2], false);
@@ -737,14 +763,8 @@ void TXlsxSheetFrameWriter::WriteHyperlinks() {
 }
 
 void TXlsxSheetFrameWriter::WritePrintSettings() {
-  TPageSetup& page = sheet_.PageSetup;
-  w_.WriteStartElement(u"printOptions");
-  w_.WriteAttributeBoolDef(u"horizontalCentered", page.HCenter, false);
-  w_.WriteAttributeBoolDef(u"verticalCentered", page.VCenter, false);
-  w_.WriteAttributeBoolDef(u"headings", sheet_.SheetGlobals.PrintHeaders, false);
-  w_.WriteAttributeBoolDef(u"gridLines", sheet_.SheetGlobals.PrintGridLines, false);
-  w_.WriteAttributeBoolDef(u"gridLinesSet", sheet_.SheetGlobals.GridSet, true);
-  w_.WriteEndElement();
+  // A chart sheet has no print options.
+  if (!isChart_) WritePrintOptions();
   double left, top, right, bottom, header, footer;
   sheet_.GetPrintMargins(left, top, right, bottom, header, footer);
   if (left >= 0 && right >= 0 && top >= 0 && bottom >= 0 && header >= 0 && footer >= 0) {
@@ -761,6 +781,17 @@ void TXlsxSheetFrameWriter::WritePrintSettings() {
   WriteHeaderFooter();
 }
 
+void TXlsxSheetFrameWriter::WritePrintOptions() {
+  const TPageSetup& page = sheet_.PageSetup;
+  w_.WriteStartElement(u"printOptions");
+  w_.WriteAttributeBoolDef(u"horizontalCentered", page.HCenter, false);
+  w_.WriteAttributeBoolDef(u"verticalCentered", page.VCenter, false);
+  w_.WriteAttributeBoolDef(u"headings", sheet_.SheetGlobals.PrintHeaders, false);
+  w_.WriteAttributeBoolDef(u"gridLines", sheet_.SheetGlobals.PrintGridLines, false);
+  w_.WriteAttributeBoolDef(u"gridLinesSet", sheet_.SheetGlobals.GridSet, true);
+  w_.WriteEndElement();
+}
+
 void TXlsxSheetFrameWriter::WritePageSetup() {
   TSetupRecord& setup = Setup(sheet_);
   const bool printerData = !setup.HasNoPrinterData();
@@ -770,22 +801,26 @@ void TXlsxSheetFrameWriter::WritePageSetup() {
   w_.WriteStartElement(u"pageSetup");
   if (printerData) {
     w_.WriteAttributeIntDef(u"paperSize", setup.GetPaperSize(), 1);
-    w_.WriteAttributeIntDef(u"scale", setup.GetPrintScale(), 100);
+    if (!isChart_) w_.WriteAttributeIntDef(u"scale", setup.GetPrintScale(), 100);
   }
   if (options & TSetupRecord::UsePageStart) {
     const Nullable<int32_t> start = setup.GetPageStart();
     if (!start.IsNull()) w_.WriteAttributeInt(u"firstPageNumber", start.GetValue());
   }
-  w_.WriteAttributeIntDef(u"fitToWidth", setup.GetFitWidth(), 1);
-  w_.WriteAttributeIntDef(u"fitToHeight", setup.GetFitHeight(), 1);
-  if (options & 0x001) w_.WriteAttribute(u"pageOrder", u"overThenDown");
+  // A chart sheet's page has no fitting, page order, comments or errors.
+  if (!isChart_) {
+    w_.WriteAttributeIntDef(u"fitToWidth", setup.GetFitWidth(), 1);
+    w_.WriteAttributeIntDef(u"fitToHeight", setup.GetFitHeight(), 1);
+    if (options & 0x001) w_.WriteAttribute(u"pageOrder", u"overThenDown");
+  }
   if (!printerData) w_.WriteAttributeBool(u"usePrinterDefaults", false);
   w_.WriteAttributeBoolDef(u"blackAndWhite", (options & 0x008) != 0, false);
   w_.WriteAttributeBoolDef(u"draft", (options & 0x010) != 0, false);
   if (printerData) w_.WriteAttribute(u"orientation", (options & TSetupRecord::Portrait) ? u"portrait" : u"landscape");
   w_.WriteAttributeBoolDef(u"useFirstPageNumber", (options & TSetupRecord::UsePageStart) != 0, false);
-  if (options & 0x020) w_.WriteAttribute(u"cellComments", (options & 0x200) ? u"atEnd" : u"asDisplayed");
-  switch ((options >> 10) & 3) {
+  if ((options & 0x020) && !isChart_)
+    w_.WriteAttribute(u"cellComments", (options & 0x200) ? u"atEnd" : u"asDisplayed");
+  switch (isChart_ ? 0 : (options >> 10) & 3) {
     case 1: w_.WriteAttribute(u"errors", u"blank"); break;
     case 2: w_.WriteAttribute(u"errors", u"dash"); break;
     case 3: w_.WriteAttribute(u"errors", u"NA"); break;

@@ -76,6 +76,7 @@ class TXlsxSheetFrameWriter {
 
  private:
   void WriteSelection(int32_t pane);
+  void WritePrintOptions();
   void WritePageSetup();
   void WriteHeaderFooter();
   template <typename List>

@@ -118,14 +118,15 @@ class TXlsxWriter {
       : book_(book), g_(*book.Globals), options_(options), w_(&stream, options.Strict, options.UseRIdPrefix) {}
 
   void Write() {
-    ChooseSheets();
     CreateDrawingWriter();
+    ChooseSheets();
     CollectStrings();
     WriteWorkbookPart();
     // The caches before the sheets: their pivot tables name their parts.
     WriteXlsxPivotCacheParts(w_, g_, PivotRelBase());
     WriteXlsxSlicerCacheParts(w_, g_, XlsxWorkbookExtIds(g_, PivotRelBase()));
     for (size_t i = 0; i < written_.size(); ++i) WriteSheetPart(static_cast<int32_t>(i));
+    if (drawings_) drawings_->WriteChartParts();
     if (drawings_) drawings_->WriteWebExtensionParts();
     const int32_t n = static_cast<int32_t>(written_.size());
     WriteSharedStrings(n + 1);
@@ -225,7 +226,11 @@ class TXlsxWriter {
     const int32_t count = book_.SheetCount();
     newIndex_.assign(static_cast<size_t>(count), -1);
     for (int32_t i = 0; i < count; ++i) {
-      if (book_.Sheet(i).GetSheetKind() == skWorksheet) {
+      const TSheet& sheet = book_.Sheet(i);
+      // A chart sheet needs its chart space and frame: one of an .xls file
+      // has neither.
+      if (sheet.GetSheetKind() == skWorksheet ||
+          (sheet.GetSheetKind() == skChart && drawings_ && drawings_->CanWriteChartSheet(sheet))) {
         newIndex_[static_cast<size_t>(i)] = static_cast<int32_t>(written_.size());
         written_.push_back(i);
       } else if (DudoZovTrace::HasListener()) {
@@ -348,9 +353,36 @@ class TXlsxWriter {
     w_.WriteEndElement();
   }
 
+  // A chart sheet: its frame, its print settings and the drawing that
+  // holds its chart.
+  void WriteChartSheetPart(int32_t index, TSheet& sheet) {
+    TSheetRelationship rel;
+    w_.NextSheetPart(skChart, false, rel);
+    w_.CreatePart(rel.PartName, rel.ContentType);
+    w_.AddPartRelationship(kWorkbookPart, rel.RelationshipType, index + 1);
+    w_.WriteStartMainDocument(rel.RootElement, true);
+    TXlsxSheetFrameWriter frame(w_, sheet, g_, Colors(), options_.ErrorActions);
+    frame.WriteSheetPr();
+    frame.WriteSheetViews();
+    frame.WriteSheetProtection();
+    frame.WritePrintSettings();
+    const int32_t drawingRelationship = frame.RelationshipCount() + 1;
+    w_.WriteStartElement(u"drawing");
+    w_.WriteRelIdAttribute(u"id", drawingRelationship);
+    w_.WriteEndElement();
+    w_.WriteEndDocument();
+    frame.WriteRelatedParts(rel.PartName, index + 1);
+    drawings_->WriteDrawingPart(drawingRelationship, sheet, rel.PartName,
+                                keptParts_.NextPartNumber(u"/xl/drawings/drawing"));
+  }
+
   void WriteSheetPart(int32_t index) {
     const int32_t sheetIndex = written_[static_cast<size_t>(index)];
     TSheet& sheet = book_.Sheet(sheetIndex);
+    if (sheet.GetSheetKind() == skChart) {
+      WriteChartSheetPart(index, sheet);
+      return;
+    }
     TSheetRelationship rel;
     w_.NextSheetPart(0, false, rel);
     w_.CreatePart(rel.PartName, rel.ContentType);
@@ -728,25 +760,33 @@ class TXlsxWriter {
     w_.WriteElementStringEx(u"Application", ownApplication ? core->Application : plat::UString(kApplicationName),
                             false);
     w_.WriteElementInt(u"DocSecurity", options_.DocSecurity);
-    // Every sheet written is a worksheet, hidden or not.
+    // The worksheets, hidden or not, then the chart sheets.
+    std::vector<int32_t> worksheets, charts;
+    for (int32_t sheet : written_)
+      (book_.Sheet(sheet).GetSheetKind() == skChart ? charts : worksheets).push_back(sheet);
     const int32_t count = static_cast<int32_t>(written_.size());
     w_.WriteStartElement2(u"HeadingPairs", false);
     w_.WriteStartElementNS(u"vector", u"vt", false);
-    w_.WriteAttribute(u"size", u"2");
+    w_.WriteAttributeInt(u"size", charts.empty() ? 2 : 4);
     w_.WriteAttribute(u"baseType", u"variant");
-    w_.WriteStartElementNS(u"variant", u"vt", false);
-    w_.WriteElementStringNS(u"vt", u"lpstr", u"", u"Worksheets", false);
-    w_.WriteEndElement();
-    w_.WriteStartElementNS(u"variant", u"vt", false);
-    w_.WriteElementStringNS(u"vt", u"i4", u"", plat::IntToStr(count), false);
-    w_.WriteEndElement();
+    const auto heading = [&](const char16_t* name, size_t size) {
+      w_.WriteStartElementNS(u"variant", u"vt", false);
+      w_.WriteElementStringNS(u"vt", u"lpstr", u"", name, false);
+      w_.WriteEndElement();
+      w_.WriteStartElementNS(u"variant", u"vt", false);
+      w_.WriteElementStringNS(u"vt", u"i4", u"", plat::IntToStr(static_cast<int64_t>(size)), false);
+      w_.WriteEndElement();
+    };
+    heading(u"Worksheets", worksheets.size());
+    if (!charts.empty()) heading(u"Charts", charts.size());
     w_.WriteEndElement();
     w_.WriteEndElement();
     w_.WriteStartElement2(u"TitlesOfParts", false);
     w_.WriteStartElementNS(u"vector", u"vt", false);
     w_.WriteAttributeInt(u"size", count);
     w_.WriteAttribute(u"baseType", u"lpstr");
-    for (int32_t sheet : written_) w_.WriteElementStringNS(u"vt", u"lpstr", u"", g_.GetSheetName(sheet), false);
+    for (const std::vector<int32_t>* list : {&worksheets, &charts})
+      for (int32_t sheet : *list) w_.WriteElementStringNS(u"vt", u"lpstr", u"", g_.GetSheetName(sheet), false);
     w_.WriteEndElement();
     w_.WriteEndElement();
     if (!p.Manager.empty()) w_.WriteElementStringEx(u"Manager", p.Manager, false);

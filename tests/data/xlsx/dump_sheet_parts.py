@@ -139,7 +139,9 @@ def check(path):
     used = []
     for _, part in pkg.sheets():
         pkg.tree(part, 0, [], used)
-    for name in sorted({n for n in used if used.count(n) > 1}):
+    # A picture of the workbook's picture store is one media part, whichever
+    # drawings show it.
+    for name in sorted({n for n in used if used.count(n) > 1 and not n.startswith("xl/media/")}):
         faults.append("part used twice: " + name)
     for fault in faults:
         print(fault)

@@ -192,11 +192,11 @@ TEST(XlsxChartSpace, TheInterfaceCopyIsDeepSoBothMayBeFreedInEitherOrder) {
 
 TEST(XlsxChartSpace, AChartAndUriHoldsTheChartSpace) {
   auto space = std::make_shared<TXlsxChartSpace>();
-  TXlsxChartAndUri entry(u"/xl/charts/chart1.xml", space, TXlsxSheetAndIndex(2, 0));
+  const TXlsxChartAndUri entry{u"/xl/charts/chart1.xml", space.get(), nullptr, 1};
   EXPECT_EQ(entry.ChartSpace->Kind, 1);
   auto image = TImageProperties::CreateIntf();
-  image->Extension = entry.ChartSpace;
-  EXPECT_EQ(dynamic_cast<TXlsxChartSpace*>(image->Extension.get()), space.get());
+  image->Extension = space;
+  EXPECT_EQ(dynamic_cast<TXlsxChartSpace*>(image->Extension.get()), entry.ChartSpace);
 }
 
 TEST(XlsxChartSpace, WriteUnitsRecordWritesItsHeaderAndValue) {

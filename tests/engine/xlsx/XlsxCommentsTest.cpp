@@ -101,7 +101,7 @@ TEST_F(XlsxComments, OpenpyxlReadsTheCommentsOfOurCopyAsItWroteThem) {
 // A strict package's comments are the boxes of the drawing's shapes they
 // name by id (the first comment of an id wins; one naming no shape is
 // left out): a transitional save gives openpyxl those two, a strict save
-// names the shapes of its drawing again.
+// names the boxes of the drawing it writes.
 TEST_F(XlsxComments, AStrictPackagesCommentsJoinTheirShapes) {
   TDzvSpreadsheet book;
   book.OpenFile(plat::FromUtf8(Source("comments_strict.xlsx").string()));
@@ -112,7 +112,8 @@ TEST_F(XlsxComments, AStrictPackagesCommentsJoinTheirShapes) {
   EXPECT_EQ(expected, Dump("openpyxl", SaveAs(book, "strict-transitional.xlsx")));
   book.SetXlsxStrict(true);
   const fs::path strict = SaveAs(book, "strict-again.xlsx");
-  EXPECT_EQ("B2 5 box\nD5 6 box\n", Dump("strict", strict));
+  // The drawing is written from the model, its boxes under the model's ids.
+  EXPECT_EQ("B2 1025 box\nD5 1026 box\n", Dump("strict", strict));
   TDzvSpreadsheet again;
   again.OpenFile(plat::FromUtf8(strict.string()));
   again.SetXlsxStrict(false);

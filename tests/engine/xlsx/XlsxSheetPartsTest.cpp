@@ -61,15 +61,19 @@ class XlsxSheetParts : public xlsxtest::TPackageSuite {
   }
 };
 
-// A dump without the hashes of table parts: tables are written from their
-// model, so their bytes change; what openpyxl reads of them stays.
-std::string WithoutTableHashes(std::string dump) {
-  const std::string marker = "spreadsheetml.table+xml ";
-  for (size_t at = dump.find(marker); at != std::string::npos; at = dump.find(marker, at + 1)) {
-    const size_t start = at + marker.size();
-    dump.erase(start, dump.find('\n', start) - start);
-  }
+// A dump without the hashes of the parts written from the model (tables,
+// drawings, charts), whose bytes change; what openpyxl reads of them and
+// the parts they refer to stay.
+std::string WithoutHashes(std::string dump, std::initializer_list<const char*> markers) {
+  for (const std::string marker : markers)
+    for (size_t at = dump.find(marker); at != std::string::npos; at = dump.find(marker, at + 1)) {
+      const size_t start = at + marker.size();
+      dump.erase(start, dump.find('\n', start) - start);
+    }
   return dump;
+}
+std::string WithoutModelHashes(const std::string& dump) {
+  return WithoutHashes(dump, {"spreadsheetml.table+xml ", "officedocument.drawing+xml ", "drawingml.chart+xml "});
 }
 
 TEST_F(XlsxSheetParts, ASavedCopyKeepsTheDrawingsCommentsAndTablesOfEverySheet) {
@@ -86,11 +90,15 @@ TEST_F(XlsxSheetParts, ASavedCopyKeepsTheDrawingsCommentsAndTablesOfEverySheet) 
     ASSERT_NE(std::string::npos, theirs.find("hyperlink external https://example.com/stock")) << theirs;
     const fs::path saved = OpenAndSave(sources[i], "saved" + std::to_string(i) + ".xlsx");
     const std::string ours = Python("dump_sheet_parts.py", Quote(saved));
-    EXPECT_EQ(WithoutTableHashes(theirs), WithoutTableHashes(ours));
+    EXPECT_EQ(WithoutModelHashes(theirs), WithoutModelHashes(ours));
     ExpectSoundPackage(saved);
-    // Our own copy opened and saved again: the same bytes, tables included.
+    // Our own copy opened and saved again: the same bytes, tables and
+    // drawings included. The chart of LibreOffice's package keeps text
+    // properties as read XML, whose namespace declarations the first
+    // reading of our copy spells differently: its bytes change once.
     const fs::path twice = OpenAndSave(saved, "twice" + std::to_string(i) + ".xlsx");
-    EXPECT_EQ(ours, Python("dump_sheet_parts.py", Quote(twice)));
+    EXPECT_EQ(WithoutHashes(ours, {"drawingml.chart+xml "}),
+              WithoutHashes(Python("dump_sheet_parts.py", Quote(twice)), {"drawingml.chart+xml "}));
     ExpectSoundPackage(twice);
   }
 }
@@ -99,12 +107,11 @@ TEST_F(XlsxSheetParts, KeptPartsTakeTheWritersNamesAndNumbersAfterTheHyperlinks)
   const fs::path saved = OpenAndSave(folder_->File("sheet_parts.xlsx"), "named.xlsx");
   const std::string layout = Python("dump_sheet_parts.py", "--layout " + Quote(saved));
   // Media names 1 and 2 belong to the two pictures of the workbook's
-  // picture store (the drawings' pictures as read): kept media parts
-  // number on after them.
+  // picture store, which the drawings, written from the model, show.
   for (const char* name : {"xl/comments1.xml", "xl/comments2.xml", "xl/tables/table1.xml", "xl/tables/table2.xml",
                            "xl/drawings/drawing1.xml", "xl/drawings/drawing2.xml", "xl/drawings/vmlDrawing1.vml",
-                           "xl/drawings/vmlDrawing2.vml", "xl/charts/chart1.xml", "xl/media/image3.png",
-                           "xl/media/image4.png"})
+                           "xl/drawings/vmlDrawing2.vml", "xl/charts/chart1.xml", "xl/media/image1.png",
+                           "xl/media/image2.png"})
     EXPECT_NE(std::string::npos, layout.find(std::string(name) + "\n")) << name << "\n" << layout;
   // The hyperlink takes the first number, then the elements in sheet order,
   // then the comments that no element names.
@@ -135,8 +142,8 @@ TEST_F(XlsxSheetParts, CopiesRenamesAndDeletionsKeepThePackageSound) {
   EXPECT_NE(std::string::npos, dump.find("openpyxl Stock room\n comment C4 Tester 'Recount needed'\n table StockTable"))
       << dump;
   // The copy's comment is a note of its own, with a VML drawing of its own;
-  // its drawing is written from the model, with the source's picture (and,
-  // until charts are written, without the chart).
+  // its drawing is written from the model, with the source's picture and
+  // chart.
   EXPECT_NE(std::string::npos,
             dump.find("sheet " + copy + "\n elements drawing legacyDrawing tableParts\n comments ")) << dump;
   EXPECT_TRUE(dump.ends_with("openpyxl " + copy + "\n comment B3 Tester 'Checked on Monday'\n table SalesTable2 A1:C6 "
@@ -148,7 +155,13 @@ TEST_F(XlsxSheetParts, CopiesRenamesAndDeletionsKeepThePackageSound) {
   ExpectSoundPackage(deleted);
   const std::string rest = Python("dump_sheet_parts.py", Quote(deleted));
   EXPECT_EQ(std::string::npos, rest.find("Sales\n comment")) << rest;
-  EXPECT_EQ(std::string::npos, rest.find(" chart ")) << rest;
+  // The chart is the copy's now.
+  EXPECT_NE(std::string::npos, rest.find("sheet " + copy + "\n elements drawing legacyDrawing tableParts\n comments "
+                                         "application/vnd.openxmlformats-officedocument.spreadsheetml.comments+xml\n "
+                                         "drawing application/vnd.openxmlformats-officedocument.drawing+xml "))
+      << rest;
+  EXPECT_EQ(rest.find(" chart "), rest.rfind(" chart ")) << rest;
+  EXPECT_GT(rest.find(" chart "), rest.find("sheet " + copy)) << rest;
   EXPECT_NE(std::string::npos, rest.find(" table StockTable A1:C6")) << rest;
 }
 
@@ -162,8 +175,8 @@ TEST_F(XlsxSheetParts, AnXlsSaveLeavesTheKeptPartsOutAndTracesEachSheet) {
   EXPECT_NE(std::string::npos, trace.Messages[1].find("\"Stock\"")) << trace.Messages[1];
   // The workbook still saves them to .xlsx afterwards.
   const fs::path saved = SaveAs(book, "after-xls.xlsx");
-  EXPECT_EQ(WithoutTableHashes(Python("dump_sheet_parts.py", Quote(folder_->File("sheet_parts.xlsx")))),
-            WithoutTableHashes(Python("dump_sheet_parts.py", Quote(saved))));
+  EXPECT_EQ(WithoutModelHashes(Python("dump_sheet_parts.py", Quote(folder_->File("sheet_parts.xlsx")))),
+            WithoutModelHashes(Python("dump_sheet_parts.py", Quote(saved))));
 }
 
 TEST_F(XlsxSheetParts, AnElementNamingNoPartIsLeftOutAndTraced) {

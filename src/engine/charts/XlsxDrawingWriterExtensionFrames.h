@@ -30,16 +30,15 @@ struct TXlsxDrawingFrames {
   // is written, traced.
   static void WriteWebExtensionObject(TXlsxDrawingWriter& writer, const TSheetDrawingContext& context,
                                       TEscherOPTRecord& opt, TMsObj& obj);
-  // xdr:graphicFrame of an object with an extension of kind 2 to 5: the
-  // non-visual properties, the transform, and a:graphic holding the
-  // extension's kept graphic data, or for a web extension its reference.
-  static void WriteExtensionFrame(TXlsxDrawingWriter& writer, const TSheetDrawingContext& context,
-                                  TEscherOPTRecord& opt, TMsObj& obj);
   // we:webextensionref with the next relationship number; the web
   // extension's kept parts are queued for WriteWebExtensionParts, which
   // adds the relationship.
   static void WriteWebExtensionRef(TXlsxDrawingWriter& writer, const TXlsxWebExtension& extension);
 };
+
+// The kept graphic data is the whole a:graphicData element as read (with
+// its uri and the declarations its content needs), or only its content.
+bool IsKeptGraphicDataElement(plat::UStringView xml);
 
 // The uri of a:graphicData for an object extension kind: the 2010 slicer
 // drawing namespace for 2 and 3, the timeslicer one for 4, the web
