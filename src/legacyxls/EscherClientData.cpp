@@ -121,7 +121,7 @@ uint16_t TMsObj::ObjType() const {
 
 bool TMsObj::IsAutoFilter() const {
   if (!FObjRecord) return false;
-  const plat::TBytes& d = FObjRecord->Data;
+  const TRecordBytes& d = FObjRecord->Data;
   return d.size() == 70 && d[0] == 0x15 && d[22] == 0x0C && d[46] == 0x13 && d[56] == 0x01 && d[57] == 0x03;
 }
 

@@ -151,7 +151,10 @@ void TBaseRecord::operator delete(void* p, std::size_t size) noexcept {
 }
 #endif
 
-TBaseRecord::TBaseRecord(uint16_t aId, plat::TBytes aData) : Id(aId), Data(std::move(aData)) {
+// A cell record with its body inline fills one 48-byte block of the pool.
+static_assert(sizeof(TBaseRecord) <= 48);
+
+TBaseRecord::TBaseRecord(uint16_t aId, TRecordBytes aData) : Id(aId), Data(std::move(aData)) {
   // A body longer than a header can announce never comes from a file; one
   // built in memory must not be written with a wrapped size.
   if (Data.size() > 0xFFFF) RaiseXls(msg::ErrExcelInvalid);
@@ -173,7 +176,7 @@ std::unique_ptr<TBaseRecord> TBaseRecord::DoCopyTo() const {
   return copy;
 }
 
-std::unique_ptr<TBaseRecord> TBaseRecord::Recreate(uint16_t aId, plat::TBytes aData) const {
+std::unique_ptr<TBaseRecord> TBaseRecord::Recreate(uint16_t aId, TRecordBytes aData) const {
   return std::make_unique<TBaseRecord>(aId, std::move(aData));
 }
 
@@ -287,8 +290,11 @@ void ReadRecordChars(const TBaseRecord*& aRecord, int64_t& aPos, plat::TBytes& S
 
 std::unique_ptr<TBaseRecord> LoadRecord(TOle2File& DataStream, TRecordHeader& RecordHeader) {
   auto readBody = [&DataStream](uint16_t size) {
-    plat::TBytes body(size);
-    if (size != 0) DataStream.ReadMem(body.data(), size);
+    TRecordBytes body;
+    if (size != 0) {
+      body.resize(size);
+      DataStream.ReadMem(body.data(), size);
+    }
     return body;
   };
   auto readHeader = [&DataStream, &RecordHeader] {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <span>
 
+#include "legacyxls/RecordBytes.h"
 #include "legacyxls/XlsMessages.h"
 #include "platform/rtl/UString.h"
 
@@ -39,7 +40,7 @@ inline constexpr uint16_t HLinkTooltip = 0x0800;
 class TBaseRecord {
  public:
   // Create: takes the body; the chain starts empty.
-  TBaseRecord(uint16_t aId, plat::TBytes aData);
+  TBaseRecord(uint16_t aId, TRecordBytes aData);
   virtual ~TBaseRecord();
   TBaseRecord(const TBaseRecord&) = delete;
   TBaseRecord& operator=(const TBaseRecord&) = delete;
@@ -50,7 +51,7 @@ class TBaseRecord {
   static void operator delete(void* p, std::size_t size) noexcept;
 
   uint16_t Id;
-  plat::TBytes Data;  // the body; empty for a body of 0 bytes
+  TRecordBytes Data;  // the body; empty for a body of 0 bytes
   uint16_t DataSize() const { return static_cast<uint16_t>(Data.size()); }
   TContinueRecord* Continue() const { return FContinue.get(); }
 
@@ -78,7 +79,7 @@ class TBaseRecord {
 
  protected:
   // A new record of this same class (the virtual constructor of DoCopyTo).
-  virtual std::unique_ptr<TBaseRecord> Recreate(uint16_t aId, plat::TBytes aData) const;
+  virtual std::unique_ptr<TBaseRecord> Recreate(uint16_t aId, TRecordBytes aData) const;
   // Bounds-checked fields of the body.
   uint16_t Word(size_t pos) const { return GetWord(Data, pos); }
   void SetWordAt(size_t pos, uint16_t v) { SetWord(Data, pos, v); }
@@ -90,7 +91,7 @@ class TBaseRecord {
 // A record class's virtual constructor.
 #define LEGACYXLS_RECREATE(T)                                                                            \
  protected:                                                                                              \
-  std::unique_ptr<TBaseRecord> Recreate(uint16_t aId, plat::TBytes aData) const override {              \
+  std::unique_ptr<TBaseRecord> Recreate(uint16_t aId, TRecordBytes aData) const override {              \
     return std::make_unique<T>(aId, std::move(aData));                                                   \
   }                                                                                                      \
                                                                                                          \
@@ -145,6 +146,6 @@ void ReadRecordChars(const TBaseRecord*& aRecord, int64_t& aPos, plat::TBytes& S
 std::unique_ptr<TBaseRecord> LoadRecord(TOle2File& DataStream, TRecordHeader& RecordHeader);
 
 // The record class of an id built on a body (the factory's table).
-std::unique_ptr<TBaseRecord> CreateRecordOfId(uint16_t aId, plat::TBytes aData);
+std::unique_ptr<TBaseRecord> CreateRecordOfId(uint16_t aId, TRecordBytes aData);
 
 }  // namespace legacyxls

@@ -11,7 +11,7 @@ namespace legacyxls {
 
 // ---- AI records
 
-TChartAIRecord::TChartAIRecord(uint16_t aId, plat::TBytes aData) : TChartRecord(aId, std::move(aData)) {
+TChartAIRecord::TChartAIRecord(uint16_t aId, TRecordBytes aData) : TChartRecord(aId, std::move(aData)) {
   if (Data.size() >= 2) Flags = Word(0);
   if (Data.size() >= 8) FLen = Word(6);
   // Tokens beyond the body are not fixed up.

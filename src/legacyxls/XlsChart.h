@@ -47,7 +47,7 @@ class TEndRecord : public TChartRecord {
 // and the formula tokens at offset 8.
 class TChartAIRecord : public TChartRecord {
  public:
-  TChartAIRecord(uint16_t aId, plat::TBytes aData);
+  TChartAIRecord(uint16_t aId, TRecordBytes aData);
   uint16_t Flags = 0;
   uint16_t FLen = 0;
   // A token the fix-up cannot adjust raises "Error in Chart formula".

@@ -43,13 +43,13 @@ double NumberOf(const TXlsVariant& v, bool Options1904, bool& isNumber) {
 
 using namespace xlsformularecords;
 
-TFormulaRecord::TFormulaRecord(uint16_t aId, plat::TBytes aData) : TCellRecord(aId, std::move(aData)) {
+TFormulaRecord::TFormulaRecord(uint16_t aId, TRecordBytes aData) : TCellRecord(aId, std::move(aData)) {
   if (Data.size() < kTokens || kTokens + TokenLength() > Data.size()) RaiseInvalidRecords();
   ReadResult();
   SetWordAt(14, static_cast<uint16_t>(Options() | kCalcOnLoad));
 }
 
-TFormulaRecord::TFormulaRecord(TNew, plat::TBytes aData) : TCellRecord(kId, std::move(aData)) {}
+TFormulaRecord::TFormulaRecord(TNew, TRecordBytes aData) : TCellRecord(kId, std::move(aData)) {}
 
 TFormulaRecord::~TFormulaRecord() = default;
 
@@ -282,7 +282,7 @@ void TArrayRecord::ArrangeCopyRowsAndCols(int32_t DeltaRow, int32_t DeltaCol) {
   IncByteChecked(Data, 5, DeltaCol, kMaxCol);
 }
 
-TTableRecord::TTableRecord(uint16_t aId, plat::TBytes aData) : TBaseRecord(aId, std::move(aData)) {
+TTableRecord::TTableRecord(uint16_t aId, TRecordBytes aData) : TBaseRecord(aId, std::move(aData)) {
   if (Data.size() < 16) RaiseInvalidRecords();
   SetWordAt(6, static_cast<uint16_t>(Word(6) | 0x0003));
 }

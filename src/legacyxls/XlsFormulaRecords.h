@@ -21,7 +21,7 @@ class TFormulaRecord : public TCellRecord {
   static constexpr uint16_t kId = 0x0006;
   // A body read from a file: the value from the cached result, then the
   // calculate-on-load bit set. ErrExcelInvalid when the tokens do not fit.
-  TFormulaRecord(uint16_t aId, plat::TBytes aData);
+  TFormulaRecord(uint16_t aId, TRecordBytes aData);
   ~TFormulaRecord() override;
   // A new formula of aDataSize zeroed bytes (tokens copied at 20 by the
   // caller) holding aValue as its result; marked to be calculated on load.
@@ -70,7 +70,7 @@ class TFormulaRecord : public TCellRecord {
 
  private:
   struct TNew {};
-  TFormulaRecord(TNew, plat::TBytes aData);
+  TFormulaRecord(TNew, TRecordBytes aData);
   void ReadResult();
   int64_t SizeWith(bool WithHeaders) const;
   // The tokens fixed up; a token the walk refuses names this cell.
@@ -133,7 +133,7 @@ class TTableRecord : public TBaseRecord {
  public:
   static constexpr uint16_t kId = 0x0236;
   // Sets the always-calculate and calculate-on-load bits.
-  TTableRecord(uint16_t aId, plat::TBytes aData);
+  TTableRecord(uint16_t aId, TRecordBytes aData);
   void ArrangeInsertRowsAndCols(int32_t aRowPos, int32_t aRowCount, int32_t aColPos, int32_t aColCount);
   void ArrangeCopyRowsAndCols(int32_t DeltaRow, int32_t DeltaCol);
   LEGACYXLS_RECREATE(TTableRecord)

@@ -33,7 +33,7 @@ plat::UString CutAtNul(plat::UString s) {
 // body stops the reading for good (Failed), giving empty values.
 class THLinkReader {
  public:
-  THLinkReader(const plat::TBytes& d, size_t pos) : FData(d), FPos(pos) {}
+  THLinkReader(std::span<const uint8_t> d, size_t pos) : FData(d), FPos(pos) {}
   bool Failed() const { return FFailed; }
   bool Has(size_t n) const { return !FFailed && n <= FData.size() && FPos <= FData.size() - n; }
   uint32_t U32() {
@@ -70,14 +70,14 @@ class THLinkReader {
 
  private:
   void Fail() { FFailed = true; }
-  const plat::TBytes& FData;
+  std::span<const uint8_t> FData;
   size_t FPos;
   bool FFailed = false;
 };
 
 class THLinkWriter {
  public:
-  explicit THLinkWriter(plat::TBytes& d) : FData(d) {}
+  explicit THLinkWriter(TRecordBytes& d) : FData(d) {}
   void U16(uint16_t v) {
     FData.push_back(static_cast<uint8_t>(v));
     FData.push_back(static_cast<uint8_t>(v >> 8));
@@ -98,7 +98,7 @@ class THLinkWriter {
   }
 
  private:
-  plat::TBytes& FData;
+  TRecordBytes& FData;
 };
 
 constexpr char16_t kUpDir[] = u"..\\";
@@ -226,7 +226,7 @@ void THLinkRecord::SetProperties(const THyperLink& value) {
   if (Data.size() < 32) RaiseInvalidRecords();
   if (value.Hint.size() > (kMaxRecordBody - 12) / 2)
     RaiseXls(msg::ErrTooManyEntries, {static_cast<int64_t>(12 + 2 * value.Hint.size()), int64_t{kMaxRecordBody}});
-  plat::TBytes before = Data;
+  TRecordBytes before = Data;
   Data.resize(32);
   SetCardinal(Data, 28, 0);
   uint16_t f = 0;

@@ -39,7 +39,7 @@ void TWindow1Record::SetActiveSheet(uint16_t v) {
 }
 
 void TWindow1Record::SaveToStream(TOle2File& Workbook) const {
-  plat::TBytes body = Data;
+  TRecordBytes body = Data;
   for (size_t pos : {size_t{4}, size_t{6}})
     if (GetWord(body, pos) == 0) SetWord(body, pos, 1);
   SaveDataToStream(Workbook, body);
@@ -160,7 +160,7 @@ void TPlsRecord::SetPrinterData(const TPrinterDriverSettings& v) {
 }
 
 void TDefColWidthRecord::SaveToStream(TOle2File& Workbook) const {
-  plat::TBytes body = Data;
+  TRecordBytes body = Data;
   if (GetWord(body, 0) >= 256) SetWord(body, 0, 255);
   SaveDataToStream(Workbook, body);
   if (Continue()) Continue()->SaveToStream(Workbook);
@@ -182,7 +182,7 @@ void TMarginRecord::SetValue(double v) {
 
 plat::UString TStringRecord::Value() const { return StringAt(this, 0); }
 
-TObjRecord::TObjRecord(uint16_t aId, plat::TBytes aData) : TBaseRecord(aId, std::move(aData)) {
+TObjRecord::TObjRecord(uint16_t aId, TRecordBytes aData) : TBaseRecord(aId, std::move(aData)) {
   ObjId = Word(0);
   CmoId = ObjId == 0x0015 ? Word(4) : 0;
 }

@@ -280,7 +280,7 @@ class TObjRecord : public TBaseRecord {
  public:
   // Reads the first subrecord's type and, for common object data, the
   // object type.
-  TObjRecord(uint16_t aId, plat::TBytes aData);
+  TObjRecord(uint16_t aId, TRecordBytes aData);
   uint16_t ObjId = 0;
   uint16_t CmoId = 0;
   LEGACYXLS_RECREATE(TObjRecord)

@@ -336,7 +336,7 @@ void TMergedCells::UnMergeCells(int32_t FirstRow, int32_t FirstCol, int32_t Last
   }
 }
 
-TCFRecord::TCFRecord(uint16_t aId, plat::TBytes aData) : TBaseRecord(aId, std::move(aData)) {
+TCFRecord::TCFRecord(uint16_t aId, TRecordBytes aData) : TBaseRecord(aId, std::move(aData)) {
   CfType = GetByte(Data, 0);
   Op = GetByte(Data, 1);
   Cce1 = Word(2);

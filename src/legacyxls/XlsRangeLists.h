@@ -130,7 +130,7 @@ class TCFRecord : public TBaseRecord {
  public:
   static constexpr uint16_t kId = 0x01B1;
   // ErrExcelInvalid when the formulas do not fit in the body.
-  TCFRecord(uint16_t aId, plat::TBytes aData);
+  TCFRecord(uint16_t aId, TRecordBytes aData);
   uint8_t CfType;
   uint8_t Op;
   uint16_t Cce1;

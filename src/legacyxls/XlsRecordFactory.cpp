@@ -27,7 +27,7 @@ namespace legacyxls {
 namespace {
 
 template <class T>
-std::unique_ptr<TBaseRecord> Make(uint16_t aId, plat::TBytes aData) {
+std::unique_ptr<TBaseRecord> Make(uint16_t aId, TRecordBytes aData) {
   return std::make_unique<T>(aId, std::move(aData));
 }
 
@@ -35,7 +35,7 @@ using Plain = TBaseRecord;
 
 }  // namespace
 
-std::unique_ptr<TBaseRecord> CreateRecordOfId(uint16_t aId, plat::TBytes aData) {
+std::unique_ptr<TBaseRecord> CreateRecordOfId(uint16_t aId, TRecordBytes aData) {
   switch (aId) {
     case 0x0006: return Make<TFormulaRecord>(aId, std::move(aData));
     case 0x000A: return Make<Plain>(aId, std::move(aData));  // EOF

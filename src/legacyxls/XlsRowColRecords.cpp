@@ -5,7 +5,7 @@
 
 namespace legacyxls {
 
-TBaseRowColRecord::TBaseRowColRecord(uint16_t aId, plat::TBytes aData) : TBaseRecord(aId, std::move(aData)) {
+TBaseRowColRecord::TBaseRowColRecord(uint16_t aId, TRecordBytes aData) : TBaseRecord(aId, std::move(aData)) {
   CheckBody();
 }
 
@@ -43,7 +43,7 @@ void TCellRecord::SaveFirstMul(TOle2File& Workbook, uint16_t) const { SaveToStre
 void TCellRecord::SaveMidMul(TOle2File&) const {}
 void TCellRecord::SaveLastMul(TOle2File&) const {}
 
-TRowRecord::TRowRecord(uint16_t aId, plat::TBytes aData) : TBaseRowColRecord(aId, std::move(aData)) {
+TRowRecord::TRowRecord(uint16_t aId, TRecordBytes aData) : TBaseRowColRecord(aId, std::move(aData)) {
   if (Data.size() >= 10) SetWordAt(8, 0);
 }
 
@@ -77,7 +77,7 @@ void TRowRecord::SetRowOutlineLevel(int32_t Level) {
 }
 
 void TRowRecord::SaveRangeToStream(TOle2File& DataStream, int32_t aMinCol, int32_t aMaxCol) const {
-  plat::TBytes body = Data;
+  TRecordBytes body = Data;
   if (GetWord(body, 2) < aMinCol) SetWord(body, 2, static_cast<uint16_t>(aMinCol));
   if (GetWord(body, 4) > aMaxCol + 1) SetWord(body, 4, static_cast<uint16_t>(aMaxCol + 1));
   SaveDataToStream(DataStream, body);

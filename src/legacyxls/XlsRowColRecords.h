@@ -24,7 +24,7 @@ inline constexpr int32_t kMaxCol = 255;
 class TBaseRowColRecord : public TBaseRecord {
  public:
   // Fails with ErrInvalidRecordId when the body is shorter than 4 bytes.
-  TBaseRowColRecord(uint16_t aId, plat::TBytes aData);
+  TBaseRowColRecord(uint16_t aId, TRecordBytes aData);
 
   uint16_t Row() const { return Word(0); }
   void SetRow(uint16_t v) { SetWordAt(0, v); }
@@ -72,7 +72,7 @@ class TRowRecord : public TBaseRowColRecord {
  public:
   static constexpr uint16_t kId = 0x0208;
   // A loaded body: the length check, then bytes 8-9 zeroed.
-  TRowRecord(uint16_t aId, plat::TBytes aData);
+  TRowRecord(uint16_t aId, TRecordBytes aData);
   // Height 255, no cells, XF word 15, byte 13 = 1.
   static std::unique_ptr<TRowRecord> CreateStandard(int32_t Row);
 

@@ -37,7 +37,7 @@ uint32_t StringSize(const uint8_t* p) {
 
 using namespace xlssst;
 
-TSSTRecord::TSSTRecord(uint16_t aId, plat::TBytes aData) : TBaseRecord(aId, std::move(aData)) {
+TSSTRecord::TSSTRecord(uint16_t aId, TRecordBytes aData) : TBaseRecord(aId, std::move(aData)) {
   Count = GetCardinal(Data, 4);
 }
 
@@ -356,7 +356,7 @@ void TLabelSSTRecord::SetValue(const TXlsVariant& v) {
 }
 
 void TLabelSSTRecord::SaveToStream(TOle2File& Workbook) const {
-  plat::TBytes body = Data;
+  TRecordBytes body = Data;
   if (SST && pSSTEntry >= 0) SetCardinal(body, 6, SST->SavedIndex(static_cast<uint32_t>(pSSTEntry)));
   SaveDataToStream(Workbook, body);
 }

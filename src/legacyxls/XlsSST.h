@@ -18,7 +18,7 @@ namespace legacyxls {
 class TSSTRecord : public TBaseRecord {
  public:
   static constexpr uint16_t kId = 0x00FC;
-  TSSTRecord(uint16_t aId, plat::TBytes aData);
+  TSSTRecord(uint16_t aId, TRecordBytes aData);
   uint32_t Count;  // strings the record announces
   LEGACYXLS_RECREATE(TSSTRecord)
 };

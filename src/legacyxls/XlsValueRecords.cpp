@@ -27,7 +27,7 @@ double ToDouble(const TXlsVariant& v) {
   RaiseXls(msg::ErrInvalidCellValue, {u""});
 }
 
-void WriteWord(TOle2File& f, const plat::TBytes& data, size_t pos) { f.Write16(GetWord(data, pos)); }
+void WriteWord(TOle2File& f, std::span<const uint8_t> data, size_t pos) { f.Write16(GetWord(data, pos)); }
 
 struct TErrorText {
   uint8_t Code;

@@ -16,7 +16,7 @@ inline constexpr uint16_t MsoDrawingGroup = 0x00EB;
 
 // ---- BOF, TEMPLATE, sections
 
-TBOFRecord::TBOFRecord(uint16_t aId, plat::TBytes aData) : TBaseRecord(aId, std::move(aData)) {
+TBOFRecord::TBOFRecord(uint16_t aId, TRecordBytes aData) : TBaseRecord(aId, std::move(aData)) {
   if (Word(0) != kBiff8) RaiseXls(msg::ErrInvalidVersion);
 }
 

@@ -34,7 +34,7 @@ class TBOFRecord : public TBaseRecord {
  public:
   static constexpr uint16_t kId = 0x0809;
   static constexpr uint16_t kBiff8 = 0x0600;
-  TBOFRecord(uint16_t aId, plat::TBytes aData);
+  TBOFRecord(uint16_t aId, TRecordBytes aData);
   uint16_t BOFType() const { return Word(2); }
   LEGACYXLS_RECREATE(TBOFRecord)
 };
