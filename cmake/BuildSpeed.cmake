@@ -89,7 +89,8 @@ set(DVX_UNITY_BATCH 8 CACHE STRING "Sources per batch of a unity build")
 set(DVX_UNITY_WIDE_BATCH 16 CACHE STRING "Sources per batch of the targets in DVX_UNITY_WIDE_TARGETS")
 set(DVX_UNITY_WIDE_TARGETS
   plat_rtl plat_net plat_ui pdf dzv_core dzv_containers dzv_formulas dzv_api dzv_functions
-  test_plat_rtl test_engine_core test_engine_containers test_engine_formulas)
+  test_plat_rtl test_engine_core test_engine_containers test_engine_formulas test_engine_biff8 test_engine_xlsx
+  test_engine_api test_engine_functions)
 function(dvx_unity target)
   if(DVX_UNITY)
     set(batch ${DVX_UNITY_BATCH})
