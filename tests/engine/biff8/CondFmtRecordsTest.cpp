@@ -109,19 +109,6 @@ void ReadSheet(const std::vector<TRecord>& records, TConditionalFormatDXFList& l
   if (loader) loader->Finish(workbookDxfs);
 }
 
-TRangeValuesList Ranges(std::initializer_list<TExcelRange> ranges) {
-  TRangeValuesList list;
-  for (const auto& r : ranges) list.Add(r);
-  return list;
-}
-
-const TExcelRange kA1A10 = TExcelRange::Create(0, 9, 0, 0);
-
-TCondFmtRuleArray One(std::unique_ptr<TConditionalFormatRuleDXF> rule) {
-  TCondFmtRuleArray rules;
-  rules.push_back(std::move(rule));
-  return rules;
-}
 const TExcelRange kC1C10 = TExcelRange::Create(0, 9, 2, 2);
 
 int32_t RedFill(TDXFRecordList& dxfs) {

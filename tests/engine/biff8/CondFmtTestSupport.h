@@ -4,11 +4,15 @@
 // list and a number format list, and the values the Python fixture computed.
 
 #include <fstream>
+#include <initializer_list>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 
+#include "engine/biff8/ConditionalFormatDXFList.h"
 #include "engine/biff8/ConditionalFormatsImpl.h"
+#include "engine/biff8/RangeValuesList.h"
 #include "engine/core/DXFRecord.h"
 #include "engine/core/FormatRecord.h"
 #include "engine/formulas/TestRecordModel.h"
@@ -78,5 +82,20 @@ inline std::vector<double> SplitNumbers(const std::string& text) {
     if (!item.empty()) result.push_back(std::stod(item));
   return result;
 }
+
+// The ranges of a block, one rule as a block's rules, and the range most tests use.
+inline dzv::TRangeValuesList Ranges(std::initializer_list<dzv::TExcelRange> ranges) {
+  dzv::TRangeValuesList list;
+  for (const auto& r : ranges) list.Add(r);
+  return list;
+}
+
+inline dzv::TCondFmtRuleArray One(std::unique_ptr<dzv::TConditionalFormatRuleDXF> rule) {
+  dzv::TCondFmtRuleArray rules;
+  rules.push_back(std::move(rule));
+  return rules;
+}
+
+inline const dzv::TExcelRange kA1A10 = dzv::TExcelRange::Create(0, 9, 0, 0);
 
 }  // namespace dzvtest

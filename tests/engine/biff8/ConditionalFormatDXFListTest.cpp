@@ -20,14 +20,6 @@ using namespace dzvtest;
 
 namespace {
 
-TRangeValuesList Ranges(std::initializer_list<TExcelRange> ranges) {
-  TRangeValuesList list;
-  for (const auto& r : ranges) list.Add(r);
-  return list;
-}
-
-const TExcelRange kA1A10 = TExcelRange::Create(0, 9, 0, 0);
-
 // A workbook that counts what statistics it is asked for.
 class TCountingBook final : public TRecordTestWorkbook {
  public:
@@ -88,12 +80,6 @@ struct TRuleSheet {
     return f->FillPattern.FgColor.GetIndex();
   }
 };
-
-TCondFmtRuleArray One(std::unique_ptr<TConditionalFormatRuleDXF> rule) {
-  TCondFmtRuleArray rules;
-  rules.push_back(std::move(rule));
-  return rules;
-}
 
 }  // namespace
 

@@ -26,7 +26,7 @@ using namespace dzv::biff8test;
 
 namespace {
 
-std::string Hex(const plat::TBytes& bytes) {
+std::string LowerHex(const plat::TBytes& bytes) {
   static const char* digits = "0123456789abcdef";
   std::string s;
   for (uint8_t b : bytes) {
@@ -137,7 +137,7 @@ TEST(NamesFixture, NamesReadAsXlrdReadsThem) {
     int32_t cce = 0;
     EncodeTokensToBiff8(&names, *n.Formula, FormulaKindName, formula, cce);
     const std::vector<std::string> ours{text, std::to_string(n.SheetIndex), std::to_string(n.OptionFlags & 1),
-                                        std::to_string(n.IsBuiltIn() ? 1 : 0), Hex(formula)};
+                                        std::to_string(n.IsBuiltIn() ? 1 : 0), LowerHex(formula)};
     EXPECT_EQ(ours, expected[static_cast<size_t>(i)]);
   }
   EXPECT_EQ(Utf8(loaded.book.Text(*names[3]->Formula)), "Sheet1!$A$1:$A$3");

@@ -57,7 +57,7 @@ void LoadInto(TReferences& refs, const std::vector<RawRecord>& records) {
   }
 }
 
-plat::TBytes Written(TReferences& refs) {
+plat::TBytes SavedReferences(TReferences& refs) {
   TCollectingStream out;
   refs.SaveToStream(out, nullptr);
   EXPECT_EQ(static_cast<size_t>(refs.TotalSize()), out.Bytes.size());
@@ -95,7 +95,7 @@ TEST(ExternSheet, SplitsIntoContinueRecordsPastThe1370thEntry) {
     TReferences refs;
     refs.EnsureLocalSupBook(3);
     for (int32_t i = 0; i < n; ++i) refs.ExternRefs.Add(TExternRef{0, i % 3, (i + 1) % 3});
-    const std::vector<RawRecord> records = SplitRawRecords(Written(refs));
+    const std::vector<RawRecord> records = SplitRawRecords(SavedReferences(refs));
     ASSERT_GE(records.size(), 2u);
     EXPECT_EQ(records[0].Id, TSupBookRecord::kId);
     std::vector<size_t> sizes;
@@ -116,10 +116,10 @@ TEST(ExternSheet, SplitsIntoContinueRecordsPastThe1370thEntry) {
 TEST(ExternSheet, WrittenOnlyWithSupBooksAndEntries) {
   TReferences none;
   none.ExternRefs.Add(TExternRef{0, 0, 0});
-  EXPECT_EQ(Written(none).size(), 0u);
+  EXPECT_EQ(SavedReferences(none).size(), 0u);
   TReferences supBookOnly;
   supBookOnly.EnsureLocalSupBook(2);
-  const auto records = SplitRawRecords(Written(supBookOnly));
+  const auto records = SplitRawRecords(SavedReferences(supBookOnly));
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].Body, (plat::TBytes{2, 0, 1, 4}));
 }
@@ -274,11 +274,11 @@ TEST(References, SavedAndLoadedBackByteForByte) {
   int32_t xti = 0, index = 0;
   refs.AddAddInFunction(u"MYFUNC", xti, index);
   refs.FindOrAddExternName(refs.GetExternalExternSheet(u"\\\\srv\\share\\other.xls", u"", u""), u"Rate");
-  const plat::TBytes bytes = Written(refs);
+  const plat::TBytes bytes = SavedReferences(refs);
 
   TNameTestBook loaded({u"Sheet1", u"Sheet2", u"Sheet3"});
   LoadInto(loaded.Refs, SplitRawRecords(bytes));
-  EXPECT_EQ(Written(loaded.Refs), bytes);
+  EXPECT_EQ(SavedReferences(loaded.Refs), bytes);
   EXPECT_EQ(loaded.Refs.LocalSupBook, 0);
   for (int32_t i = 0; i < refs.ExternSheetCount(); ++i)
     EXPECT_EQ(Utf8(loaded.Refs.GetSheetReferenceText(i, false, false, false)),

@@ -15,9 +15,9 @@ using namespace dzv;
 
 namespace {
 
-TFormulaValue Text(const char16_t* s) { return TFormulaValue::FromString(s); }
+TFormulaValue TextValue(const char16_t* s) { return TFormulaValue::FromString(s); }
 TFormulaValue NumValue(double v) { return TFormulaValue::FromDouble(v); }
-TFormulaValue Bool(bool v) { return TFormulaValue::FromBoolean(v); }
+TFormulaValue BoolValue(bool v) { return TFormulaValue::FromBoolean(v); }
 
 TEST(RoundToDigits, HalvesGoAwayFromZeroAndDecimalHalvesRoundUp) {
   struct Case {
@@ -39,29 +39,29 @@ TEST(CompareFormulaValues, OrdersEmptyNumbersTextsAndBooleans) {
     TFormulaValue a, b;
     int32_t expected;  // -1, 0, 1, or an error code + 100
   } cases[] = {
-      {TFormulaValue(), Text(u"a"), -1}, {Bool(true), NumValue(1), 1},      {NumValue(2), NumValue(10), -1},
-      {Text(u"b"), Text(u"A"), 1},       {Text(u"a"), Text(u"A"), 0},  {TFormulaValue(), TFormulaValue(), 0},
-      {NumValue(0), TFormulaValue(), 0},      {TFormulaValue(), Bool(false), 0}, {Text(u"1"), NumValue(5), 1},
-      {NumValue(5), Text(u"1"), -1},          {Bool(false), Bool(true), -1}, {Bool(true), Text(u"z"), 1},
-      {Text(u"z"), Bool(false), -1},     {TFormulaValue::FromError(ErrDiv0), TFormulaValue::FromError(ErrRef), 107},
+      {TFormulaValue(), TextValue(u"a"), -1}, {BoolValue(true), NumValue(1), 1},      {NumValue(2), NumValue(10), -1},
+      {TextValue(u"b"), TextValue(u"A"), 1},       {TextValue(u"a"), TextValue(u"A"), 0},  {TFormulaValue(), TFormulaValue(), 0},
+      {NumValue(0), TFormulaValue(), 0},      {TFormulaValue(), BoolValue(false), 0}, {TextValue(u"1"), NumValue(5), 1},
+      {NumValue(5), TextValue(u"1"), -1},          {BoolValue(false), BoolValue(true), -1}, {BoolValue(true), TextValue(u"z"), 1},
+      {TextValue(u"z"), BoolValue(false), -1},     {TFormulaValue::FromError(ErrDiv0), TFormulaValue::FromError(ErrRef), 107},
       {NumValue(1), TFormulaValue::FromError(ErrRef), 123}, {TFormulaValue::MissingArg(), NumValue(1), 142},
-      {Bool(true), TFormulaValue::MissingArg(), 142},
+      {BoolValue(true), TFormulaValue::MissingArg(), 142},
   };
   for (const Case& c : cases) {
     const TFormulaValue r = CompareFormulaValues(c.a, c.b);
     const int32_t got = r.IsError() ? 100 + r.GetAsError() : static_cast<int32_t>(r.GetAsNumber());
     EXPECT_EQ(got, c.expected) << plat::ToUtf8(c.a.ToString()) << " vs " << plat::ToUtf8(c.b.ToString());
   }
-  EXPECT_EQ(CompareForLookup(Text(u"Apple"), Text(u"a*"), true, 1).GetAsNumber(), 0);
-  EXPECT_EQ(CompareForLookup(Text(u"Pear"), Text(u"a*"), true, 1).GetAsNumber(), -1);
-  EXPECT_EQ(CompareForLookup(Text(u"a*"), Text(u"a*"), false, 1).GetAsNumber(), 0);
+  EXPECT_EQ(CompareForLookup(TextValue(u"Apple"), TextValue(u"a*"), true, 1).GetAsNumber(), 0);
+  EXPECT_EQ(CompareForLookup(TextValue(u"Pear"), TextValue(u"a*"), true, 1).GetAsNumber(), -1);
+  EXPECT_EQ(CompareForLookup(TextValue(u"a*"), TextValue(u"a*"), false, 1).GetAsNumber(), 0);
 }
 
 TEST(ValueConversions, BooleansNumbersAndTexts) {
   bool flag = true;
-  EXPECT_TRUE(TryValueToBoolean(Text(u"true"), flag) && flag);
-  EXPECT_TRUE(TryValueToBoolean(Text(u"False"), flag) && !flag);
-  EXPECT_FALSE(TryValueToBoolean(Text(u""), flag));
+  EXPECT_TRUE(TryValueToBoolean(TextValue(u"true"), flag) && flag);
+  EXPECT_TRUE(TryValueToBoolean(TextValue(u"False"), flag) && !flag);
+  EXPECT_FALSE(TryValueToBoolean(TextValue(u""), flag));
   EXPECT_TRUE(TryValueToBoolean(NumValue(0.0), flag) && !flag);
   EXPECT_TRUE(TryValueToBoolean(NumValue(NAN), flag) && flag);
   EXPECT_TRUE(TryValueToBoolean(TFormulaValue::MissingArg(), flag) && !flag);
@@ -69,15 +69,15 @@ TEST(ValueConversions, BooleansNumbersAndTexts) {
   EXPECT_FALSE(TryValueToBoolean(TFormulaValue::FromError(ErrNA), flag));
 
   double n = -1;
-  EXPECT_TRUE(TryValueToDouble(Text(u"1/2/2000"), n, false));
+  EXPECT_TRUE(TryValueToDouble(TextValue(u"1/2/2000"), n, false));
   EXPECT_EQ(n, 36527);
-  EXPECT_TRUE(TryValueToDouble(Text(u"1/2/2000"), n, true));
+  EXPECT_TRUE(TryValueToDouble(TextValue(u"1/2/2000"), n, true));
   EXPECT_EQ(n, 36527 - 1462);
-  EXPECT_FALSE(TryValueToDouble(Text(u"abc"), n, false));
-  EXPECT_FALSE(TryValueToDouble(Text(u""), n, false));
+  EXPECT_FALSE(TryValueToDouble(TextValue(u"abc"), n, false));
+  EXPECT_FALSE(TryValueToDouble(TextValue(u""), n, false));
   EXPECT_FALSE(TryValueToDouble(TFormulaValue::FromError(ErrNum), n, false));
   EXPECT_TRUE(TryValueToDouble(TFormulaValue(), n, false) && n == 0);
-  EXPECT_TRUE(TryValueToNumber(Bool(true), n, false) && n == 1);
+  EXPECT_TRUE(TryValueToNumber(BoolValue(true), n, false) && n == 1);
   TFormulaValue boolArray = TFormulaValue::CreateArray(1, 1);
   boolArray.SetElement(0, 0, TSingleFormulaValue::FromBoolean(true));
   EXPECT_TRUE(TryValueToNumber(boolArray, n, false) && n == 1);
