@@ -9,10 +9,43 @@
 
 namespace dzv {
 
+// A constant's value in 16 bytes, which a formula holds by the million: the
+// kind and the number in place, a value with elements (a text) in a holder
+// that the copies of the constant share. Reads as the value it holds.
+class TConstantValue {
+ public:
+  explicit TConstantValue(TFormulaValue value);
+  TConstantValue(const TConstantValue& other) noexcept;
+  ~TConstantValue();
+  TConstantValue& operator=(const TConstantValue&) = delete;
+
+  TFormulaValue Get() const;
+  operator TFormulaValue() const { return Get(); }  // NOLINT: read as the value it holds
+  bool IsString() const { return Get().IsString(); }
+  bool IsError() const { return Get().IsError(); }
+  double GetAsNumber() const { return Get().GetAsNumber(); }
+  bool GetAsBoolean() const { return Get().GetAsBoolean(); }
+  int32_t GetAsError() const { return Get().GetAsError(); }
+  plat::UString GetAsString() const { return Get().GetAsString(); }
+  plat::UString ToString() const { return Get().ToString(); }
+  bool Equals(const TConstantValue& other) const { return Get().Equals(other.Get()); }
+
+ private:
+  struct THeld;
+  bool HasHeld() const { return hasHeld_; }
+  int32_t kind_ = 0;
+  bool hasHeld_ = false;
+  union {
+    double number_;
+    THeld* held_;  // kinds with elements
+  };
+};
+
 class TDataToken : public TBaseParsedToken {
  public:
   explicit TDataToken(TFormulaValue value) : TBaseParsedToken(0), Value(std::move(value)) {}
-  const TFormulaValue Value;
+  explicit TDataToken(const TConstantValue& value) : TBaseParsedToken(0), Value(value) {}
+  const TConstantValue Value;
 
   TFormulaValue Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
                          const TBaseAggregate* aggregate) const override;

@@ -72,36 +72,71 @@ TParsedTokenList::TParsedTokenList(std::vector<TTokenPtr> tokens) {
 
 TParsedTokenList::~TParsedTokenList() { Free(); }
 
-TParsedTokenList::TParsedTokenList(TParsedTokenList&& other) noexcept
-    : TextLength(other.TextLength), tokens_(other.tokens_), count_(other.count_), position_(other.position_) {
-  other.tokens_ = nullptr;
-  other.count_ = 0;
-}
+TParsedTokenList::TParsedTokenList(TParsedTokenList&& other) noexcept { TakeFrom(other); }
 
 TParsedTokenList& TParsedTokenList::operator=(TParsedTokenList&& other) noexcept {
   if (this == &other) return *this;
   Free();
+  TakeFrom(other);
+  return *this;
+}
+
+void TParsedTokenList::TakeFrom(TParsedTokenList& other) noexcept {
   TextLength = other.TextLength;
   tokens_ = other.tokens_;
   count_ = other.count_;
   position_ = other.position_;
+  pointersInBlock_ = other.pointersInBlock_;
+  if (pointersInBlock_) {
+    // The block goes with its tokens; its head keeps it until both let go.
+    TParsedTokenList* head = BlockHead();
+    if (head == &other) other.lent_ = true;
+    if (head == this) lent_ = false;
+  }
   other.tokens_ = nullptr;
   other.count_ = 0;
-  return *this;
+  other.pointersInBlock_ = false;
+}
+
+void* TParsedTokenList::operator new(size_t size) { return ::operator new(size); }
+
+void TParsedTokenList::operator delete(TParsedTokenList* list, std::destroying_delete_t) {
+  list->Free();
+  if (list->lent_) {
+    // Another list holds tokens in this block: it frees the block.
+    list->deleted_ = true;
+    return;
+  }
+  // A builder's list starts its block, which is larger than the list: the
+  // bytes go back unsized.
+  list->~TParsedTokenList();
+  ::operator delete(static_cast<void*>(list));
+}
+
+void TParsedTokenList::ReturnBlock(TParsedTokenList* head) noexcept {
+  if (!head->deleted_) {
+    head->lent_ = false;
+    return;
+  }
+  head->~TParsedTokenList();
+  ::operator delete(static_cast<void*>(head));
 }
 
 void TParsedTokenList::Free() {
   // Tokens first: those in the block live in the bytes freed after them.
   for (int32_t i = 0; i < count_; ++i) TTokenPtr released(tokens_[i]);
-  ::operator delete(tokens_);
-  tokens_ = nullptr;
-  count_ = 0;
+  Release();
 }
 
 void TParsedTokenList::Release() {
-  ::operator delete(tokens_);
+  if (!pointersInBlock_) {
+    ::operator delete(tokens_);
+  } else if (TParsedTokenList* head = BlockHead(); head != this) {
+    ReturnBlock(head);
+  }
   tokens_ = nullptr;
   count_ = 0;
+  pointersInBlock_ = false;
 }
 
 void TParsedTokenList::Replace(int32_t index, TTokenPtr token) {

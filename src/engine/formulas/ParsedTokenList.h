@@ -2,8 +2,10 @@
 // A parsed formula: its tokens in reverse Polish order, the walk cursor,
 // the evaluation walk and the edits that the reference adjusters make.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "engine/formulas/ParsedToken.h"
@@ -14,10 +16,14 @@ namespace dzv {
 // the operand gives #N/A instead of exhausting the stack.
 inline constexpr int32_t kMaxEvaluationDepth = 3000;
 
-// The tokens are kept in one storage block: their pointers first, then the
-// tokens a list builder moved in after them. Tokens replaced later, and
-// those of lists made from separate tokens, live on their own; shared
-// tokens are never freed.
+// A list a builder makes is one storage block: the list itself, then its
+// token pointers, then the tokens moved in after them; deleting the list
+// frees the block. Tokens replaced later, and those of lists made from
+// separate tokens, live on their own; shared tokens are never freed.
+//
+// A list moved out of a block leaves the block to the list that takes the
+// tokens: the block goes when both that list has let the tokens go and the
+// list at its start is deleted, in either order.
 class TParsedTokenList {
  public:
   TParsedTokenList() = default;
@@ -27,6 +33,11 @@ class TParsedTokenList {
   TParsedTokenList& operator=(TParsedTokenList&& other) noexcept;
   TParsedTokenList(const TParsedTokenList&) = delete;
   TParsedTokenList& operator=(const TParsedTokenList&) = delete;
+  // Destroys the list and frees its storage, the block of a builder's list
+  // whole; a plain new'd list is freed the same way. The pair keeps the
+  // compiler from matching a new'd list against the global allocator.
+  static void* operator new(size_t size);
+  static void operator delete(TParsedTokenList* list, std::destroying_delete_t);
 
   // Drops the tokens without releasing them: another owner has them.
   void Release();
@@ -88,15 +99,31 @@ class TParsedTokenList {
 
  private:
   friend class TParsedTokenListBuilder;
-  // Takes a block of count token pointers (and the tokens placed after
-  // them) allocated with ::operator new.
-  TParsedTokenList(TBaseParsedToken** block, int32_t count) : tokens_(block), count_(count) {}
+  // A list placed at the start of a block allocated with ::operator new:
+  // count token pointers follow it (then the tokens placed after them).
+  explicit TParsedTokenList(int32_t count)
+      : pointersInBlock_(true), tokens_(reinterpret_cast<TBaseParsedToken**>(this + 1)), count_(count) {}
   TBaseParsedToken* CurrentToken() const;
   // Releases every token and frees the block.
   void Free();
   // Puts token at index, releasing the one it replaces.
   void Replace(int32_t index, TTokenPtr token);
 
+  // The block tokens_ lies in (when pointersInBlock_): the list at its start.
+  TParsedTokenList* BlockHead() const {
+    return reinterpret_cast<TParsedTokenList*>(reinterpret_cast<std::byte*>(tokens_) - sizeof(TParsedTokenList));
+  }
+  // Takes other's tokens (nothing of its own held).
+  void TakeFrom(TParsedTokenList& other) noexcept;
+  // The block of another head is let go: freed when that head is deleted.
+  static void ReturnBlock(TParsedTokenList* head) noexcept;
+
+  // Beside TextLength: the list takes 24 bytes at the start of its block.
+  // tokens_ lies in a builder's block, right after the list at its start.
+  bool pointersInBlock_ = false;
+  // At the start of a block whose tokens another list took; deleted
+  // meanwhile (destroyed, the block kept for that list).
+  bool lent_ = false, deleted_ = false;
   TBaseParsedToken** tokens_ = nullptr;
   int32_t count_ = 0;
   int32_t position_ = 0;

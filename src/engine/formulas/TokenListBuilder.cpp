@@ -75,15 +75,18 @@ std::unique_ptr<TParsedTokenList> TParsedTokenListBuilder::ToTokenList() {
     ResetScratch();
     return std::make_unique<TParsedTokenList>();
   }
+  // The list, its pointers, then the scratch tokens moved in.
+  static_assert(alignof(TParsedTokenList) <= kBlockAlign && sizeof(TParsedTokenList) % kBlockAlign == 0);
+  const size_t head = sizeof(TParsedTokenList);
   const size_t pointers = RoundUp(count * sizeof(TBaseParsedToken*), kBlockAlign);
-  size_t bytes = pointers;
+  size_t bytes = head + pointers;
   for (TBaseParsedToken* t : tokens_)
     if (t->InBlock()) bytes += HeaderOf(t)->Size;
-  auto list = std::make_unique<TParsedTokenList>();
-  auto** block = static_cast<TBaseParsedToken**>(::operator new(bytes));
+  std::byte* raw = static_cast<std::byte*>(::operator new(bytes));
+  auto** block = reinterpret_cast<TBaseParsedToken**>(raw + head);
   // Every token is moved into the block before any scratch token goes, so
   // that a failed move leaves the builder as it was.
-  std::byte* next = reinterpret_cast<std::byte*>(block) + pointers;
+  std::byte* next = raw + head + pointers;
   size_t moved = 0;
   try {
     for (; moved < count; ++moved) {
@@ -101,15 +104,14 @@ std::unique_ptr<TParsedTokenList> TParsedTokenListBuilder::ToTokenList() {
   } catch (...) {
     for (size_t i = 0; i < moved; ++i)
       if (tokens_[i]->InBlock()) std::destroy_at(block[i]);
-    ::operator delete(block);
+    ::operator delete(raw);
     throw;
   }
   for (TBaseParsedToken* t : tokens_)
     if (t->InBlock()) std::destroy_at(t);
   tokens_.clear();
   ResetScratch();
-  *list = TParsedTokenList(block, static_cast<int32_t>(count));
-  return list;
+  return std::unique_ptr<TParsedTokenList>(::new (raw) TParsedTokenList(static_cast<int32_t>(count)));
 }
 
 std::unique_ptr<TTokenListView> TParsedTokenListBuilder::PeekTokenList() const {

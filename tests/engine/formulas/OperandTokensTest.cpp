@@ -3,6 +3,7 @@
 #include "engine/core/DzvMessages.h"
 #include "engine/formulas/Aggregates.h"
 #include "engine/formulas/FormulaTestWorkbook.h"
+#include "engine/formulas/TokenListBuilder.h"
 #include "engine/formulas/TokenLists.h"
 #include "engine/formulas/WorkbookInfo.h"
 
@@ -245,6 +246,33 @@ TEST(OperandTokens, Constants) {
   TTokenPtr paren = Paren();
   EXPECT_EQ(paren->Clone().get(), paren.get());
   EXPECT_EQ(e.Eval(Tokens(Num(4), Paren()), e.Info()).GetAsNumber(), 4);
+}
+
+// Constants keep their value through copies and moves into a list's block,
+// a text's value outliving the token it was read from.
+TEST(OperandTokens, ConstantValuesSurviveTheirCopies) {
+  const plat::UString longText = u"a text constant longer than the shared ones";
+  std::unique_ptr<TParsedTokenList> copy;
+  {
+    TParsedTokenListBuilder builder;
+    builder.Add(builder.Make<TStrDataToken>(longText, true, u"=A1"));
+    builder.Add(builder.Make<TStrDataToken>(u">", true, u"=A1"));
+    builder.Add(builder.Make<TNumDataToken>(-0.25));
+    builder.Add(builder.Make<TBoolDataToken>(true));
+    builder.Add(builder.Make<TErrDataToken>(ErrDiv0));
+    std::unique_ptr<TParsedTokenList> list = builder.ToTokenList();
+    copy = list->Clone(false, nullptr);
+    EXPECT_TRUE(copy->SameTokens(list.get()));
+  }
+  const auto value = [&copy](int32_t i) { return static_cast<const TDataToken*>(copy->GetToken(i))->Value.Get(); };
+  EXPECT_EQ(value(0).GetAsString(), longText);
+  EXPECT_EQ(value(1).GetAsString(), u">");
+  EXPECT_EQ(value(2).GetAsNumber(), -0.25);
+  EXPECT_TRUE(value(3).IsBoolean() && value(3).GetAsBoolean());
+  EXPECT_EQ(value(4).GetAsError(), ErrDiv0);
+  TStrDataToken again(u">", true, u"=B1"), other(u"<", true, u"=B1");
+  EXPECT_TRUE(again.SameToken(copy->GetToken(1)));
+  EXPECT_FALSE(other.SameToken(copy->GetToken(1)));
 }
 
 }  // namespace

@@ -120,6 +120,45 @@ TEST(TokenListBuilder, MadeTokensLiveInTheBlockOfTheirList) {
   EXPECT_EQ(liveTokens, before);
 }
 
+// A list moved out of its block takes the block along; the block goes once
+// the taker and the list at its start are both gone, in either order, and
+// comes back whole to the list at its start.
+TEST(TokenListBuilder, ABlockMovedOutIsFreedOnceBothOwnersAreGone) {
+  const int32_t before = liveTokens;
+  const auto made = [] {
+    TParsedTokenListBuilder builder;
+    for (int i = 0; i < 3; ++i) builder.Add(builder.Make<TCountedTextToken>(LongText(i)));
+    return builder.ToTokenList();
+  };
+  const auto text = [](const TParsedTokenList& list, int32_t i) {
+    return dynamic_cast<const TCountedTextToken*>(list.GetToken(i))->text;
+  };
+  {
+    // The taker lets the tokens go first, then the list at the start goes.
+    std::unique_ptr<TParsedTokenList> list = made();
+    auto taker = std::make_unique<TParsedTokenList>(std::move(*list));
+    EXPECT_EQ(text(*taker, 2), LongText(2));
+    taker.reset();
+    EXPECT_EQ(liveTokens, before);
+    EXPECT_EQ(list->Count(), 0);
+  }
+  {
+    // Moved out and back: the list at the start owns its block again.
+    std::unique_ptr<TParsedTokenList> list = made();
+    TParsedTokenList taker(std::move(*list));
+    *list = std::move(taker);
+    EXPECT_EQ(text(*list, 1), LongText(1));
+    // Moved on twice, the list at the start deleted in between.
+    TParsedTokenList first(std::move(*list));
+    list.reset();
+    TParsedTokenList second(std::move(first));
+    EXPECT_EQ(first.Count(), 0);
+    EXPECT_EQ(text(second, 0), LongText(0));
+    EXPECT_EQ(liveTokens, before + 3);
+  }
+  EXPECT_EQ(liveTokens, before);
+}
+
 TEST(TokenListBuilder, AFailedMoveIntoTheBlockLeavesTheBuilderAsItWas) {
   const int32_t before = liveTokens;
   TParsedTokenListBuilder builder;
