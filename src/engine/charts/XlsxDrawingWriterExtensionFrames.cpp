@@ -1,5 +1,5 @@
-// Graphic frames of slicers, timeslicers and web extensions, the web
-// extension references they queue, and the kept web extension parts written
+// The alternates around the graphic frames of slicers, timeslicers and web
+// extensions, the web extension references those frames queue, and the kept web extension parts written
 // after the drawing parts.
 
 #include "engine/charts/XlsxDrawingWriterExtensionFrames.h"

@@ -1,6 +1,6 @@
 #pragma once
-// Graphic frames of the drawing writer for objects whose content lives
-// outside the drawing records: slicers, table slicers and timeslicers
+// The wrappers around the graphic frames (WriteGraphicFrame) of objects
+// whose content lives outside the drawing records: slicers, table slicers and timeslicers
 // (their graphic data kept as read) and web extensions (a reference to
 // their kept parts, written after the drawing parts). Private to the
 // drawing writer: its object dispatch calls these for object extensions of
