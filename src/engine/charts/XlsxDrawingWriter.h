@@ -313,6 +313,9 @@ class TXlsxDrawingWriter {
   void WriteUserShapeAnchor(const TSheetDrawingContext& context, const TChartShapePropsList& list, int32_t index);
   // a:graphic and a:graphicData of a frame, with content inside.
   void WriteGraphic(plat::UStringView uri, const std::function<void()>& content);
+  // xdr:cNvGraphicFramePr holding a:graphicFrameLocks, with the aspect lock
+  // only when set.
+  void WriteGraphicFrameLocks(bool noChangeAspect);
   void WriteMarker(plat::UStringView name, int32_t col, int64_t colOffset, int32_t row, int64_t rowOffset);
   void WriteClientData(const TMsObj* obj);
   void WritePicture(const TSheetDrawingContext& context, TEscherOPTRecord& opt, TMsObj& obj);

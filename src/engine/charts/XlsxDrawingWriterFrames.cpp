@@ -63,6 +63,17 @@ void TXlsxDrawingWriter::WriteGraphic(plat::UStringView uri, const std::function
   w_.WriteEndElement();
 }
 
+void TXlsxDrawingWriter::WriteGraphicFrameLocks(bool noChangeAspect) {
+  w_.WriteStartElement2(u"cNvGraphicFramePr", false);
+  {
+    const TXlsxPrefixScope prefix(w_, u"a");
+    w_.WriteStartElement(u"graphicFrameLocks");
+    if (noChangeAspect) w_.WriteAttribute(u"noChangeAspect", u"1");
+    w_.WriteEndElement();
+  }
+  w_.WriteEndElement();
+}
+
 void TXlsxDrawingWriter::WriteGraphicFrame(const TSheetDrawingContext& context, TEscherOPTRecord& opt, TMsObj& obj) {
   const int32_t kind = obj.Extension ? obj.Extension->Kind : 0;
   w_.WriteStartElement(u"graphicFrame");
@@ -70,14 +81,7 @@ void TXlsxDrawingWriter::WriteGraphicFrame(const TSheetDrawingContext& context, 
   if (obj.IsPublished()) w_.WriteAttribute(u"fPublished", u"1");
   w_.WriteStartElement(u"nvGraphicFramePr");
   WriteObjectCNvPr(opt, obj);
-  w_.WriteStartElement2(u"cNvGraphicFramePr", false);
-  {
-    const TXlsxPrefixScope prefix(w_, u"a");
-    w_.WriteStartElement(u"graphicFrameLocks");
-    if (opt.GetLockAspectRatio()) w_.WriteAttribute(u"noChangeAspect", u"1");
-    w_.WriteEndElement();
-  }
-  w_.WriteEndElement();
+  WriteGraphicFrameLocks(opt.GetLockAspectRatio());
   w_.WriteEndElement();
   WriteTransform(&opt, nullptr, false);
   const TXlsxObjectExtension* extension = kind >= 2 && kind <= 5 ? obj.Extension.get() : nullptr;
@@ -139,14 +143,7 @@ void TXlsxDrawingWriter::WriteChartSheetGraphicFrame(const TSheetDrawingContext&
   w_.WriteStartElement(u"nvGraphicFramePr");
   WriteCNvPr(props->Name, props->AltText, false, props->FrameExtensions, props->HoverHyperlink,
              props->ClickHyperlink, props->Title, props->Hidden, props->ShapeId);
-  w_.WriteStartElement2(u"cNvGraphicFramePr", false);
-  {
-    const TXlsxPrefixScope prefix(w_, u"a");
-    w_.WriteStartElement(u"graphicFrameLocks");
-    if ((props->FrameLocks & 1) != 0) w_.WriteAttribute(u"noChangeAspect", u"1");
-    w_.WriteEndElement();
-  }
-  w_.WriteEndElement();
+  WriteGraphicFrameLocks((props->FrameLocks & 1) != 0);
   w_.WriteEndElement();
   // Its place is the anchor's.
   WriteTransform(nullptr, nullptr, false);
