@@ -59,12 +59,6 @@ class TXlsChart final : public TXlsBaseChart {
   // The objects of the chart section's drawing.
   int32_t GetObjectCount() override;
   std::shared_ptr<TShapeProperties> GetObjectProperties(int32_t index, bool geometry) override;
-  void SetObjectText(int32_t index, const plat::UString& path, const plat::UString& text) override;
-  void SetObjectRichText(int32_t index, const plat::UString& path, const TRichString& text) override;
-  void SetObjectDrawingText(int32_t index, const plat::UString& path, const TDrawingRichString& text) override;
-  void DeleteObject(int32_t index) override;
-  void GetImage(int32_t index, const plat::UString& path, bool byPath, plat::TStream& stream,
-                TXlsImgType& imageType) override;
 
  private:
   // The chart definition and its CHART record, null when either is missing
