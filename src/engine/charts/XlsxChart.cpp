@@ -18,6 +18,7 @@
 #include "engine/drawing/DrawingRichString.h"
 #include "engine/drawing/ShapeProperties.h"
 #include "engine/drawingrecords/ChartShapeProps.h"
+#include "engine/drawingrecords/DrawingCaches.h"
 #include "engine/drawingrecords/DrawingObjects.h"
 #include "engine/drawingrecords/EscherRecord.h"
 #include "engine/drawingrecords/ShapeRecords.h"
@@ -391,6 +392,26 @@ void TXlsxChart::DeleteObject(int32_t index) {
   // The anchor goes with its shape, so that the anchors and the shapes of
   // the chart drawing stay in step.
   if (TXlsxChartSpace* space = Space(); space != nullptr && space->UserShapes) space->UserShapes->Delete(index - 1);
+}
+
+void TXlsxChart::AddAutoShape(const TShapeProperties& shape) {
+  TXlsBaseChart::AddAutoShape(shape);
+  TDzvChart& chart = CheckChart();
+  TXlsxChartSpace* space = Space();
+  if (space == nullptr) return;
+  TEscherDrawing& drawing = TEscherDrawing::Of(chart.Drawing.get());
+  const TClientAnchor anchor = ObjectsOf(chart).GetObjectAnchor(drawing.ObjectCount() - 1, plat::UString());
+  auto added = std::make_unique<TChartShapeProps>();
+  if (anchor.IsNotNull()) {
+    // The drawing keeps a chart's anchors in 4000ths of the chart area.
+    added->FromX = anchor.Col1 / 4000.0;
+    added->FromY = anchor.Row1 / 4000.0;
+    added->ToX = anchor.Col2 / 4000.0;
+    added->ToY = anchor.Row2 / 4000.0;
+  }
+  added->ShapeGroup = AsEscherGroupContainer(drawing.Stream().DwgCache().Patriarch);
+  if (!space->UserShapes) space->UserShapes = std::make_unique<TChartShapePropsList>();
+  space->UserShapes->Add(std::move(added));
 }
 
 void InstallXlsxChartObjects() { SetChartObjectFactory(TChartObjectKind::Xlsx, &MakeXlsxChart); }

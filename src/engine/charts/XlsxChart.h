@@ -75,6 +75,9 @@ class TXlsxChart final : public TXlsBaseChart {
   // Changes nothing.
   void SetDataLabels(std::vector<TDataLabelRef> /*labels*/) override {}
 
+  // The shape goes on the chart's drawing and becomes a user shape of the
+  // chart, placed where the drawing put it.
+  void AddAutoShape(const TShapeProperties& shape) override;
   // The shapes drawn on the chart (the chart space's user shapes).
   int32_t GetObjectCount() override;
   // The shape of user shape index with the anchor of its relative

@@ -359,6 +359,39 @@ TEST(XlsxChart, ShapesDrawnOnTheChartAreItsObjects) {
   EXPECT_EQ(1000, mixed->GetObjectProperties(1, false)->ClientAnchor.Col1);
 }
 
+TEST(XlsxChart, AnAutoShapeBecomesAShapeOfTheChartDrawingPart) {
+  TempFolder folder;
+  {
+    TChartBook opened;
+    TExcelChartRef mixed = opened.Chart(1, 9);
+    TShapePropertiesRef oval = TShapeProperties::CreateIntf();
+    oval->ShapeType = 3;
+    oval->ShapeName = u"Oval on chart";
+    oval->ClientAnchor = TClientAnchor::Create(true, 0, 401, 0, 201, 0, 1201, 0, 801, 0);
+    oval->ShapeGeomXml = u"<shapeGeom><prstGeom prst=\"ellipse\"/></shapeGeom>";
+    mixed->AddAutoShape(*oval);
+    ASSERT_EQ(3, mixed->GetObjectCount());
+    const std::shared_ptr<TShapeProperties> read = mixed->GetObjectProperties(3, false);
+    ASSERT_NE(nullptr, read);
+    EXPECT_EQ(u"Oval on chart", read->ShapeName);
+    EXPECT_EQ(200, read->ClientAnchor.Col1);
+    EXPECT_EQ(800, read->ClientAnchor.Col2);
+    opened.Save(folder.File("shapes.xlsx"), TFileFormats::Xlsx);
+  }
+  // The chart drawing part holds the three anchors, the new one last.
+  const std::string check =
+      "import sys, zipfile, re\n"
+      "z = zipfile.ZipFile(sys.argv[1])\n"
+      "for n in sorted(z.namelist()):\n"
+      "    x = z.read(n).decode('utf-8', 'replace')\n"
+      "    if 'userShapes' in x and n.startswith('xl/drawings/'):\n"
+      "        print(len(re.findall('</[a-z]*:?relSizeAnchor>', x)), re.findall(r'name=\"([^\"]*)\"', x))\n";
+  const fs::path script = folder.File("check.py");
+  WriteFile(script, check);
+  EXPECT_EQ("3 ['First box', 'Pair', 'Inner one', 'Inner two', 'Oval on chart']\n",
+            RunOk("/usr/bin/python3 " + Quote(script) + " " + Quote(folder.File("shapes.xlsx"))));
+}
+
 // The kinds, stacking, series and their values, axis count and legend
 // placement of a chart, as both chart objects read them.
 std::string Describe(IExcelChart& chart) {
