@@ -119,6 +119,17 @@ void TXlsBaseChart::GetImage(int32_t index, const plat::UString& path, bool byPa
   if (type != static_cast<int32_t>(TXlsImgType::Unknown)) imageType = static_cast<TXlsImgType>(type);
 }
 
+int32_t TXlsBaseChart::CheckedSeriesCount(int32_t seriesIndex) {
+  int32_t count = KnownSeriesCount;
+  if (FindChart() != nullptr) {
+    count = GetSeriesCount();
+  } else if (SheetIndex() > 0) {
+    CheckChart();
+  }
+  CheckParameterRange(seriesIndex, 1, count, DzvParam::SeriesIndex);
+  return count;
+}
+
 TChartSeriesRef TXlsBaseChart::RefErrorSeries() {
   TChartSeriesRef gone = TChartSeries::CreateIntf();
   gone->SetTitleValue(TCellValue::FromError(ErrRef));

@@ -80,6 +80,11 @@ class TXlsBaseChart : public IExcelChart {
   // the text form mode (0 plain, 1 rich string, 2 drawing text).
   void SetObjectTextAs(int32_t index, const plat::UString& path, int32_t mode, const TDrawingRichString& drawingText,
                        const TRichString& richText);
+  // Series index checked (core error 5, or 6 without series) against the
+  // series count, or, while the chart's sheet is gone, against the count
+  // last seen with the chart there (KnownSeriesCount, which GetSeriesCount
+  // keeps).
+  int32_t CheckedSeriesCount(int32_t seriesIndex);
   // The series a chart whose sheet is gone answers: #REF! for its title,
   // values and categories.
   static TChartSeriesRef RefErrorSeries();
@@ -102,6 +107,7 @@ class TXlsBaseChart : public IExcelChart {
   double PlotGrowthX = 1.0;
   int32_t PlotEmptyCells = 0;
   bool PlotHiddenData = false;
+  int32_t KnownSeriesCount = 0;
 
  private:
   std::weak_ptr<TDzvSpreadsheet> workbook_;

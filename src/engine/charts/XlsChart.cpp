@@ -243,7 +243,7 @@ void TXlsChart::ReadChart() {
   for (int32_t i = 0; i < section.ChartRecords.Count(); ++i)
     if (auto* record = dynamic_cast<TxBaseRecord*>(section.ChartRecords.GetItem(i)); record && record->Id == kChartCrtMlFrtId)
       ChartStyle = TChartCrtMlFrtRecord::GetChartStyle(*record, ChartStyle);
-  knownSeriesCount_ = Definition()->GetChartCache().Series.Count();
+  KnownSeriesCount = Definition()->GetChartCache().Series.Count();
 }
 
 // ---- chart groups ----
@@ -662,19 +662,8 @@ void TXlsChart::SetTitle(const TDataLabelRef& /*title*/) {
 // ---- series ----
 
 int32_t TXlsChart::GetSeriesCount() {
-  if (TChartDef* definition = Definition()) knownSeriesCount_ = definition->GetChartCache().Series.Count();
-  return knownSeriesCount_;
-}
-
-int32_t TXlsChart::CheckedSeriesCount(int32_t seriesIndex) {
-  int32_t count = knownSeriesCount_;
-  if (FindChart() != nullptr) {
-    count = GetSeriesCount();
-  } else if (SheetIndex() > 0) {
-    CheckChart();
-  }
-  CheckParameterRange(seriesIndex, 1, count, DzvParam::SeriesIndex);
-  return count;
+  if (TChartDef* definition = Definition()) KnownSeriesCount = definition->GetChartCache().Series.Count();
+  return KnownSeriesCount;
 }
 
 TChartSeriesRef TXlsChart::GetSeries(int32_t seriesIndex, bool getDefinitions, bool getValues, bool getOptions) {

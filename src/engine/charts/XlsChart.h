@@ -73,9 +73,6 @@ class TXlsChart final : public TXlsBaseChart {
   TChartOptionsRef ReadChartGroup(const TChartBaseRecord& axisParent, const TChartBaseRecord& chartFormat);
   TChartPlotAreaPosition PlotAreaPosition(const TChartBaseRecord& chart, int32_t axisParentIndex) const;
   bool AutomaticLayout() const { return HasPlotLayout ? PlotLayoutAuto : PlotAreaNotAlwaysAuto; }
-  // The series count last seen while the chart was there; a chart whose
-  // sheet is gone checks series indexes against it.
-  int32_t CheckedSeriesCount(int32_t seriesIndex);
 
   std::vector<TDataLabelRef> DataLabels;
   TDataLabelRef Title;
@@ -85,7 +82,6 @@ class TXlsChart final : public TXlsBaseChart {
   bool HasPlotLayout = false;
   bool PlotAreaComputed = false;
   TChartPlotAreaRef PlotArea;
-  int32_t knownSeriesCount_ = 0;
 };
 
 // Installs TXlsChart as the workbook's maker of chart objects for charts

@@ -289,22 +289,11 @@ int32_t TXlsxChart::GetSeriesCount() {
     int32_t count = 0;
     for (int32_t i = 0; i < plotArea->ChartGroups.Count(); ++i)
       if (const TXlsxChartDefinition* group = plotArea->ChartGroups.GetItem(i)) count += group->SeriesCount();
-    knownSeriesCount_ = count;
+    KnownSeriesCount = count;
   } else if (FindChart() != nullptr) {
-    knownSeriesCount_ = 0;
+    KnownSeriesCount = 0;
   }
-  return knownSeriesCount_;
-}
-
-int32_t TXlsxChart::CheckedSeriesCount(int32_t seriesIndex) {
-  int32_t count = knownSeriesCount_;
-  if (FindChart() != nullptr) {
-    count = GetSeriesCount();
-  } else if (SheetIndex() > 0) {
-    CheckChart();
-  }
-  CheckParameterRange(seriesIndex, 1, count, DzvParam::SeriesIndex);
-  return count;
+  return KnownSeriesCount;
 }
 
 TChartSeriesRef TXlsxChart::GetSeries(int32_t seriesIndex, bool getDefinitions, bool getValues, bool getOptions) {

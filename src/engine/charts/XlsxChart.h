@@ -50,8 +50,7 @@ class TXlsxChart final : public TXlsBaseChart {
   std::unique_ptr<TChartWallOptions> GetSideWall() override;
   std::unique_ptr<TChartWallOptions> GetBackWall() override;
   std::unique_ptr<TChartWallOptions> GetFloor() override;
-  // A chart whose sheet is gone answers #REF! for the series' title, values
-  // and categories.
+  // Over every chart group, counted in file order.
   TChartSeriesRef GetSeries(int32_t seriesIndex, bool getDefinitions, bool getValues, bool getOptions) override;
   // Checks the index and changes nothing.
   void SetSeries(int32_t seriesIndex, const IChartSeries& series) override;
@@ -126,14 +125,10 @@ class TXlsxChart final : public TXlsBaseChart {
   // chart's sheet is gone.
   std::vector<TDataLabelRef> ReadDataLabels(int32_t sheet);
   void ApplySharedLabelProperties(const TXlsxChartDLblShared& shared, bool pieGroup, IDataLabel& label);
-  // The series count last seen while the chart was there; a chart whose
-  // sheet is gone checks series indexes against it.
-  int32_t CheckedSeriesCount(int32_t seriesIndex);
 
   // What the data labels are while the sheet is gone, kept from the last
   // reading with the chart there.
   std::vector<TDataLabelRef> labelsWithoutSheet_;
-  int32_t knownSeriesCount_ = 0;
 };
 
 // Installs TXlsxChart as the workbook's maker of chart objects for charts

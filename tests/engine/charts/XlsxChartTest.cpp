@@ -17,6 +17,7 @@
 #include "engine/biff8/Workbook.h"
 #include "engine/biff8/XlsTestBook.h"
 #include "engine/charts/ChartDef.h"
+#include "engine/charts/ChartObjectTestBook.h"
 #include "engine/charts/ExcelChart.h"
 #include "engine/charts/XlsxChart.h"
 #include "engine/charts/XlsxChartAxes.h"
@@ -34,12 +35,6 @@ namespace {
 using dzv::testing::MessageOf;
 using dzv::testing::WriteFile;
 
-std::string RunOk(const std::string& command) {
-  std::string out;
-  EXPECT_EQ(0, RunCommand(command, out)) << command << "\n" << out;
-  return out;
-}
-
 // The workbook of make_xlsx_chart_options.py, made once for the suite.
 const fs::path& OptionsBook() {
   static TempFolder folder;
@@ -51,27 +46,14 @@ const fs::path& OptionsBook() {
   return made;
 }
 
-struct TChartBook {
-  TDzvSpreadsheet Book;
-  explicit TChartBook(const fs::path& file = OptionsBook()) {
-    Book.OpenFile(plat::FromUtf8(file.string()));
-    Book.AllowOverwritingFiles = true;
-  }
-  TExcelChartRef Chart(int32_t sheet, int32_t n) {
-    Book.SetActiveSheet(sheet);
-    TExcelChartRef chart = Book.GetChart(n, u"");
-    EXPECT_NE(nullptr, chart) << "sheet " << sheet << " object " << n;
-    return chart;
-  }
+struct TChartBook : TChartObjectBook {
+  explicit TChartBook(const fs::path& file = OptionsBook()) : TChartObjectBook(file) {}
   // The chart space of chart n (1-based) of a sheet.
   TXlsxChartSpace& Space(int32_t sheet, int32_t n) {
     TSheet& model = Book.Model().Sheet(sheet - 1);
     const TSheetDrawingObjects objects = TEscherDrawing::Of(model.Drawing.get()).Objects();
     TDzvChart* chart = objects.GetChart(n - 1, u"");
     return *dynamic_cast<TChartDef&>(*chart->ChartDef).GetXlsxChartSpace();
-  }
-  void Save(const fs::path& file, TFileFormats format) {
-    Book.SaveToFile(plat::FromUtf8(file.string()), format, u'\t', nullptr);
   }
 };
 
