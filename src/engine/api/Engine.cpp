@@ -6,6 +6,7 @@
 #include "engine/biff8/EmptyWorkbooks.h"
 #include "engine/charts/ChartDef.h"
 #include "engine/charts/XlsChart.h"
+#include "engine/charts/XlsxChart.h"
 #include "engine/charts/XlsxDrawingWriter.h"
 #include "engine/containers/OpenXmlNamespaces.h"
 #include "engine/containers/Zip.h"
@@ -52,6 +53,7 @@ TEngineModule* const kModules[] = {
     &DrawingRecordsModule,           // the drawing groups and sheet drawings of the record model
     &ChartRecordsModule,             // the chart definitions of sheets and the chart record classes
     &XlsChartObjectsModule,          // the chart objects the workbook hands out for .xls charts
+    &XlsxChartObjectsModule,         // the chart objects the workbook hands out for charts read from .xlsx
     &PresetShapesModule,             // the preset shape definitions and their geometry
     &XlsxDrawingWriterModule,        // the drawing part writer behind the xlsx writer, shape geometry texts
     &HyperLinkFactoryModule,         // the hyperlink factory of the lower layers

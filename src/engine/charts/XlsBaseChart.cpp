@@ -7,6 +7,7 @@
 #include "engine/biff8/Workbook.h"
 #include "engine/core/DzvMessages.h"
 #include "engine/core/DzvFormat.h"
+#include "engine/drawing/DrawingRichString.h"
 #include "engine/drawing/ShapeProperties.h"
 #include "engine/drawingrecords/DrawingObjects.h"
 #include "engine/drawingrecords/SheetDrawing.h"
@@ -76,6 +77,65 @@ void TXlsBaseChart::AddAutoShape(const TShapeProperties& shape) {
   if (!chart.Drawing) DzvRaiseCoreError(2);
   // The sheet counts from 0.
   chart.AddShape(&book, SheetIndex() - 1, &shape);
+}
+
+TSheetDrawingObjects TXlsBaseChart::ObjectsOf(TDzvChart& chart) {
+  return TEscherDrawing::Of(chart.Drawing.get()).Objects(&chart.Notes);
+}
+
+void TXlsBaseChart::SetObjectTextAs(int32_t index, const plat::UString& path, int32_t mode,
+                                    const TDrawingRichString& drawingText, const TRichString& richText) {
+  TDzvChart& chart = CheckChart();
+  CheckObjectIndexRange(path, index, 1, GetObjectCount(), DzvParam::ObjectIndex);
+  ObjectsOf(chart).SetObjectText(&Book(), nullptr, mode, nullptr, drawingText, richText, path, index - 1);
+}
+
+void TXlsBaseChart::SetObjectText(int32_t index, const plat::UString& path, const plat::UString& text) {
+  SetObjectTextAs(index, path, 0, TDrawingRichString::FromText(text), TRichString());
+}
+
+void TXlsBaseChart::SetObjectRichText(int32_t index, const plat::UString& path, const TRichString& text) {
+  SetObjectTextAs(index, path, 1, TDrawingRichString(), text);
+}
+
+void TXlsBaseChart::SetObjectDrawingText(int32_t index, const plat::UString& path, const TDrawingRichString& text) {
+  SetObjectTextAs(index, path, 2, text, TRichString());
+}
+
+void TXlsBaseChart::DeleteObject(int32_t index) {
+  TDzvChart& chart = CheckChart();
+  CheckParameterRange(index, 1, GetObjectCount(), DzvParam::ObjectIndex);
+  ObjectsOf(chart).DeleteObject(index - 1);
+}
+
+void TXlsBaseChart::GetImage(int32_t index, const plat::UString& path, bool byPath, plat::TStream& stream,
+                             TXlsImgType& imageType) {
+  TDzvChart& chart = CheckChart();
+  if (byPath)
+    CheckObjectIndexRange(path, index, 1, GetObjectCount(), DzvParam::ImageIndex);
+  else
+    CheckParameterRange(index, 1, chart.Drawing ? chart.Drawing->ImageCount() : 0, DzvParam::ImageIndex);
+  const int32_t type = ObjectsOf(chart).GetImage(index - 1, path, stream);
+  if (type != static_cast<int32_t>(TXlsImgType::Unknown)) imageType = static_cast<TXlsImgType>(type);
+}
+
+int32_t TXlsBaseChart::CheckedSeriesCount(int32_t seriesIndex) {
+  int32_t count = KnownSeriesCount;
+  if (FindChart() != nullptr) {
+    count = GetSeriesCount();
+  } else if (SheetIndex() > 0) {
+    CheckChart();
+  }
+  CheckParameterRange(seriesIndex, 1, count, DzvParam::SeriesIndex);
+  return count;
+}
+
+TChartSeriesRef TXlsBaseChart::RefErrorSeries() {
+  TChartSeriesRef gone = TChartSeries::CreateIntf();
+  gone->SetTitleValue(TCellValue::FromError(ErrRef));
+  gone->SetValues({TCellValue::FromError(ErrRef)});
+  gone->SetCategories({TCellValue::FromError(ErrRef)});
+  return gone;
 }
 
 void TXlsBaseChart::CompleteDefaultFonts(bool isXlsx) {

@@ -21,6 +21,7 @@ class TCellList;
 class TDzvChart;
 class TDzvSpreadsheet;
 class TSheet;
+class TSheetDrawingObjects;
 struct TChartObjectRequest;
 
 class TXlsBaseChart : public IExcelChart {
@@ -43,6 +44,18 @@ class TXlsBaseChart : public IExcelChart {
   // drawing.
   void AddAutoShape(const TShapeProperties& shape) override;
 
+  // Operations on the objects of the chart section's drawing, object index
+  // checked against GetObjectCount (not when the path holds "\\", "@" or
+  // "|"). The rich-text form hands the drawing the rich string itself.
+  void SetObjectText(int32_t index, const plat::UString& path, const plat::UString& text) override;
+  void SetObjectRichText(int32_t index, const plat::UString& path, const TRichString& text) override;
+  void SetObjectDrawingText(int32_t index, const plat::UString& path, const TDrawingRichString& text) override;
+  void DeleteObject(int32_t index) override;
+  // By path the index is checked against GetObjectCount, otherwise against
+  // the drawing's pictures.
+  void GetImage(int32_t index, const plat::UString& path, bool byPath, plat::TStream& stream,
+                TXlsImgType& imageType) override;
+
   // Core error 2, "There is no open file.", without a chart section (the
   // workbook gone, the chart's object deleted); every object and series
   // operation starts with it. Returns the live section.
@@ -61,6 +74,20 @@ class TXlsBaseChart : public IExcelChart {
   // The cells series formulas are read against: the worksheet's own
   // table, or an empty one of the workbook kept in holder.
   IFormulaCellList* Cells(std::unique_ptr<TCellList>& holder) const;
+  // The drawing's objects of the chart section (with its notes).
+  static TSheetDrawingObjects ObjectsOf(TDzvChart& chart);
+  // The text of object index (1-based, checked) or of the object at path in
+  // the text form mode (0 plain, 1 rich string, 2 drawing text).
+  void SetObjectTextAs(int32_t index, const plat::UString& path, int32_t mode, const TDrawingRichString& drawingText,
+                       const TRichString& richText);
+  // Series index checked (core error 5, or 6 without series) against the
+  // series count, or, while the chart's sheet is gone, against the count
+  // last seen with the chart there (KnownSeriesCount, which GetSeriesCount
+  // keeps).
+  int32_t CheckedSeriesCount(int32_t seriesIndex);
+  // The series a chart whose sheet is gone answers: #REF! for its title,
+  // values and categories.
+  static TChartSeriesRef RefErrorSeries();
   // The smaller of the two growth factors.
   double FontScale() const { return PlotGrowthX < PlotGrowthY ? PlotGrowthX : PlotGrowthY; }
   // The fonts nothing filled: the default font from the theme's minor font
@@ -80,6 +107,7 @@ class TXlsBaseChart : public IExcelChart {
   double PlotGrowthX = 1.0;
   int32_t PlotEmptyCells = 0;
   bool PlotHiddenData = false;
+  int32_t KnownSeriesCount = 0;
 
  private:
   std::weak_ptr<TDzvSpreadsheet> workbook_;

@@ -243,7 +243,7 @@ void TXlsChart::ReadChart() {
   for (int32_t i = 0; i < section.ChartRecords.Count(); ++i)
     if (auto* record = dynamic_cast<TxBaseRecord*>(section.ChartRecords.GetItem(i)); record && record->Id == kChartCrtMlFrtId)
       ChartStyle = TChartCrtMlFrtRecord::GetChartStyle(*record, ChartStyle);
-  knownSeriesCount_ = Definition()->GetChartCache().Series.Count();
+  KnownSeriesCount = Definition()->GetChartCache().Series.Count();
 }
 
 // ---- chart groups ----
@@ -662,31 +662,14 @@ void TXlsChart::SetTitle(const TDataLabelRef& /*title*/) {
 // ---- series ----
 
 int32_t TXlsChart::GetSeriesCount() {
-  if (TChartDef* definition = Definition()) knownSeriesCount_ = definition->GetChartCache().Series.Count();
-  return knownSeriesCount_;
-}
-
-int32_t TXlsChart::CheckedSeriesCount(int32_t seriesIndex) {
-  int32_t count = knownSeriesCount_;
-  if (FindChart() != nullptr) {
-    count = GetSeriesCount();
-  } else if (SheetIndex() > 0) {
-    CheckChart();
-  }
-  CheckParameterRange(seriesIndex, 1, count, DzvParam::SeriesIndex);
-  return count;
+  if (TChartDef* definition = Definition()) KnownSeriesCount = definition->GetChartCache().Series.Count();
+  return KnownSeriesCount;
 }
 
 TChartSeriesRef TXlsChart::GetSeries(int32_t seriesIndex, bool getDefinitions, bool getValues, bool getOptions) {
   CheckedSeriesCount(seriesIndex);
   const int32_t sheet = SheetIndex();
-  if (sheet <= 0) {
-    TChartSeriesRef gone = TChartSeries::CreateIntf();
-    gone->SetTitleValue(TCellValue::FromError(ErrRef));
-    gone->SetValues({TCellValue::FromError(ErrRef)});
-    gone->SetCategories({TCellValue::FromError(ErrRef)});
-    return gone;
-  }
+  if (sheet <= 0) return RefErrorSeries();
   TChartDef& definition = *Definition();
   std::unique_ptr<TCellList> holder;
   IFormulaCellList* cells = Cells(holder);
@@ -725,7 +708,6 @@ void TXlsChart::DeleteSeries(int32_t seriesIndex) {
 
 namespace xls_chart {
 
-TSheetDrawingObjects ObjectsOf(TDzvChart& chart) { return TEscherDrawing::Of(chart.Drawing.get()).Objects(&chart.Notes); }
 int32_t ObjectCountOf(const TDzvChart& chart) { return chart.Drawing ? chart.Drawing->ObjectCount() : 0; }
 
 }  // namespace xls_chart
@@ -739,42 +721,6 @@ std::shared_ptr<TShapeProperties> TXlsChart::GetObjectProperties(int32_t index, 
       ObjectsOf(chart).GetObjectProperties(&Book(), index - 1, plat::UString(), geometry);
   if (properties) IncAnchors(*properties);
   return properties;
-}
-
-void TXlsChart::SetObjectText(int32_t index, const plat::UString& path, const plat::UString& text) {
-  TDzvChart& chart = CheckChart();
-  CheckObjectIndexRange(path, index, 1, ObjectCountOf(chart), DzvParam::ObjectIndex);
-  ObjectsOf(chart).SetObjectText(&Book(), nullptr, 0, nullptr, TDrawingRichString::FromText(text), TRichString(),
-                                 path, index - 1);
-}
-
-void TXlsChart::SetObjectRichText(int32_t index, const plat::UString& path, const TRichString& text) {
-  TDzvChart& chart = CheckChart();
-  CheckObjectIndexRange(path, index, 1, ObjectCountOf(chart), DzvParam::ObjectIndex);
-  ObjectsOf(chart).SetObjectText(&Book(), nullptr, 1, nullptr, TDrawingRichString(), text, path, index - 1);
-}
-
-void TXlsChart::SetObjectDrawingText(int32_t index, const plat::UString& path, const TDrawingRichString& text) {
-  TDzvChart& chart = CheckChart();
-  CheckObjectIndexRange(path, index, 1, ObjectCountOf(chart), DzvParam::ObjectIndex);
-  ObjectsOf(chart).SetObjectText(&Book(), nullptr, 2, nullptr, text, TRichString(), path, index - 1);
-}
-
-void TXlsChart::DeleteObject(int32_t index) {
-  TDzvChart& chart = CheckChart();
-  CheckParameterRange(index, 1, ObjectCountOf(chart), DzvParam::ObjectIndex);
-  ObjectsOf(chart).DeleteObject(index - 1);
-}
-
-void TXlsChart::GetImage(int32_t index, const plat::UString& path, bool byPath, plat::TStream& stream,
-                         TXlsImgType& imageType) {
-  TDzvChart& chart = CheckChart();
-  if (byPath)
-    CheckObjectIndexRange(path, index, 1, ObjectCountOf(chart), DzvParam::ImageIndex);
-  else
-    CheckParameterRange(index, 1, chart.Drawing ? chart.Drawing->ImageCount() : 0, DzvParam::ImageIndex);
-  const int32_t type = ObjectsOf(chart).GetImage(index - 1, path, stream);
-  if (type != static_cast<int32_t>(TXlsImgType::Unknown)) imageType = static_cast<TXlsImgType>(type);
 }
 
 void InstallXlsChartObjects() { SetChartObjectFactory(TChartObjectKind::Xls, &MakeXlsChart); }

@@ -59,12 +59,6 @@ class TXlsChart final : public TXlsBaseChart {
   // The objects of the chart section's drawing.
   int32_t GetObjectCount() override;
   std::shared_ptr<TShapeProperties> GetObjectProperties(int32_t index, bool geometry) override;
-  void SetObjectText(int32_t index, const plat::UString& path, const plat::UString& text) override;
-  void SetObjectRichText(int32_t index, const plat::UString& path, const TRichString& text) override;
-  void SetObjectDrawingText(int32_t index, const plat::UString& path, const TDrawingRichString& text) override;
-  void DeleteObject(int32_t index) override;
-  void GetImage(int32_t index, const plat::UString& path, bool byPath, plat::TStream& stream,
-                TXlsImgType& imageType) override;
 
  private:
   // The chart definition and its CHART record, null when either is missing
@@ -79,9 +73,6 @@ class TXlsChart final : public TXlsBaseChart {
   TChartOptionsRef ReadChartGroup(const TChartBaseRecord& axisParent, const TChartBaseRecord& chartFormat);
   TChartPlotAreaPosition PlotAreaPosition(const TChartBaseRecord& chart, int32_t axisParentIndex) const;
   bool AutomaticLayout() const { return HasPlotLayout ? PlotLayoutAuto : PlotAreaNotAlwaysAuto; }
-  // The series count last seen while the chart was there; a chart whose
-  // sheet is gone checks series indexes against it.
-  int32_t CheckedSeriesCount(int32_t seriesIndex);
 
   std::vector<TDataLabelRef> DataLabels;
   TDataLabelRef Title;
@@ -91,7 +82,6 @@ class TXlsChart final : public TXlsBaseChart {
   bool HasPlotLayout = false;
   bool PlotAreaComputed = false;
   TChartPlotAreaRef PlotArea;
-  int32_t knownSeriesCount_ = 0;
 };
 
 // Installs TXlsChart as the workbook's maker of chart objects for charts

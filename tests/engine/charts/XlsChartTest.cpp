@@ -17,6 +17,7 @@
 #include "engine/biff8/Workbook.h"
 #include "engine/biff8/XlsTestBook.h"
 #include "engine/charts/ChartDef.h"
+#include "engine/charts/ChartObjectTestBook.h"
 #include "engine/charts/ChartRecordTestSupport.h"
 #include "engine/charts/ChartRecords.h"
 #include "engine/charts/ExcelChart.h"
@@ -34,29 +35,12 @@ namespace {
 using dzv::testing::MessageOf;
 using dzv::testing::WriteFile;
 
-struct TChartBook {
-  TDzvSpreadsheet Book;
-  explicit TChartBook(const fs::path& file = DataPath("charts", "chart_api.xls")) {
-    Book.OpenFile(plat::FromUtf8(file.string()));
-    Book.AllowOverwritingFiles = true;
-  }
-  // Chart n (1-based) of the sheet's drawing.
-  TExcelChartRef Chart(int32_t sheet, int32_t n) {
-    Book.SetActiveSheet(sheet);
-    TExcelChartRef chart = Book.GetChart(n, u"");
-    EXPECT_NE(nullptr, chart) << "sheet " << sheet << " object " << n;
-    return chart;
-  }
+struct TChartBook : TChartObjectBook {
+  explicit TChartBook(const fs::path& file = DataPath("charts", "chart_api.xls")) : TChartObjectBook(file) {}
   // The chart definition of chart n (0-based, over the whole workbook).
   TChartDef& Definition(int32_t n) { return *ChartDefsOf(Book.Model())[static_cast<size_t>(n)]; }
-  void Save(const fs::path& file) { Book.SaveToFile(plat::FromUtf8(file.string()), TFileFormats::Xls, u'\t', nullptr); }
+  void Save(const fs::path& file) { TChartObjectBook::Save(file, TFileFormats::Xls); }
 };
-
-std::string RunOk(const std::string& command) {
-  std::string out;
-  EXPECT_EQ(0, RunCommand(command, out)) << command << "\n" << out;
-  return out;
-}
 
 std::string Formula(const plat::UString& text) {
   std::string out = plat::ToUtf8(text);
