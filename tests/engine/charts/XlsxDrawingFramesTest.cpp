@@ -455,11 +455,6 @@ TEST(XlsxDrawingFrames, AWorkbookMadeThroughTheWorkbookObject) {
     TDzvSpreadsheet frames;
     frames.OpenFile(plat::FromUtf8((dir / "frames.xlsx").string()));
     book.InsertSheetsFromWorkbook({2}, 2, &frames);
-    // The copy leaves the chart sheet's zoom behind (a fault of copying
-    // sheets between workbooks, not of the drawings): set as the source has
-    // it.
-    book.SetActiveSheet(2);
-    book.SetSheetZoom(frames.Model().Sheet(1).GetZoom());
     made = DescribeObjects(book);
     SaveAs(book, saved);
   }
