@@ -85,7 +85,7 @@ void TNamespaceStack::GetDeclarations(plat::UString& out, std::vector<plat::UStr
       out += u':';
       out += e.Key;
     }
-    out += u"=\"";
+    out += u" = \"";
     out += HtmlAttributeEscape(e.Value);
     out += u'"';
     declaredKeys.push_back(e.Key);

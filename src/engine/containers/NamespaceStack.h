@@ -37,7 +37,7 @@ class TNamespaceStack {
   // change), or nullptr when the key is not bound.
   const plat::UString* Find(plat::UStringView key);
   bool IsBound(plat::UStringView key, plat::UStringView value);
-  // Appends ` xmlns[:key]="value"` for every entry declared at the current
+  // Appends ` xmlns[:key] = "value"` for every entry declared at the current
   // level or deeper, newest first, and records each key in declaredKeys.
   void GetDeclarations(plat::UString& out, std::vector<plat::UString>& declaredKeys) const;
 

@@ -514,7 +514,7 @@ plat::UString TXmlReader::ReadOuterXml() {
   for (const TXmlAtt& a : atts) {
     out += u' ';
     out += a.Name;
-    out += u"=\"";
+    out += u" = \"";
     plat::UString value = a.Value;
     bool lastWasSpace = false, spaceIssue = false;
     TXmlWriter::EscapeText(value, 0, true, lastWasSpace, spaceIssue);

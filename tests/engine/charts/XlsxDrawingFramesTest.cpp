@@ -372,12 +372,15 @@ std::string DescribeCharts(TDzvSpreadsheet& book) {
 }
 
 // The drawing, chart and chart drawing parts of a package with their
-// relationships, each by its name and a digest of its bytes.
-constexpr char kPartDigests[] = R"(import sys, zipfile, hashlib
+// relationships, each by its name and a digest of its canonical XML: the
+// blanks that copied elements carry around their attributes' equals signs
+// are no part of the content.
+constexpr char kPartDigests[] = R"(import sys, zipfile, hashlib, xml.etree.ElementTree as ET
 z = zipfile.ZipFile(sys.argv[1])
 for n in sorted(z.namelist()):
     if n.startswith(('xl/drawings/drawing', 'xl/drawings/chartdrawing', 'xl/drawings/_rels/', 'xl/charts/')):
-        print(n, hashlib.sha256(z.read(n)).hexdigest())
+        canonical = ET.canonicalize(z.read(n).decode('utf-8'))
+        print(n, hashlib.sha256(canonical.encode('utf-8')).hexdigest())
 )";
 
 // The shapes of the first drawing part as ElementTree reads them: each

@@ -229,8 +229,8 @@ TEST(XmlReader, InnerAndOuterXml) {
   r.NextTag();
   r.NextTag();
   EXPECT_EQ(r.ReadOuterXml(),
-            u"<x:a xmlns:n=\"urn:n\" xmlns:y=\"urn:y\" xmlns:x=\"urn:x\" xmlns:z=\"urn:z\""
-            u" y:k=\"v&amp;&#xA;\" xml:space=\"preserve\"><z:c n:q='1'>t</z:c></x:a>");
+            u"<x:a xmlns:n = \"urn:n\" xmlns:y=\"urn:y\" xmlns:x=\"urn:x\" xmlns:z=\"urn:z\""
+            u" y:k = \"v&amp;&#xA;\" xml:space = \"preserve\"><z:c n:q='1'>t</z:c></x:a>");
   EXPECT_EQ(r.Name(), u"after");
 
   // Namespace URIs holding markup characters are written back escaped, so the
@@ -239,7 +239,7 @@ TEST(XmlReader, InnerAndOuterXml) {
   TXmlReader r3(s3);
   r3.NextTag();
   r3.NextTag();
-  EXPECT_EQ(r3.ReadOuterXml(), u"<u:a xmlns:v=\"x&lt;y\" xmlns:u=\"urn:a&amp;b&quot;c\"><v:b/></u:a>");
+  EXPECT_EQ(r3.ReadOuterXml(), u"<u:a xmlns:v = \"x&lt;y\" xmlns:u=\"urn:a&amp;b&quot;c\"><v:b/></u:a>");
 
   auto s2 = StreamOf("<r><a k='1'><b>x</b><!-- c --></a><next/></r>");
   TXmlReader r2(s2);

@@ -91,7 +91,7 @@ TEST_F(XlsxKeptExtensions, AnUnknownExtensionOfTheWorkbookComesBackAsItStood) {
   ASSERT_NE(std::string::npos, ext) << workbook;
   const std::string item = workbook.substr(ext);
   EXPECT_NE(std::string::npos, item.find("\"{D2C3A1B0-5E4F-4A3B-9C8D-7E6F5A4B3C2D}\"")) << item;
-  EXPECT_NE(std::string::npos, item.find("xmlns:xyz=\"urn:example:kept\"")) << item;
+  EXPECT_NE(std::string::npos, item.find("xmlns:xyz = \"urn:example:kept\"")) << item;
   EXPECT_NE(std::string::npos, item.find("><xyz:kept a=\"1\">text</xyz:kept></ext></extLst></workbook>")) << item;
   std::string output;
   EXPECT_EQ(0, RunCommand("unzip -p " + Quote(copy) + " xl/workbook.xml | xmllint --noout - 2>&1", output)) << output;
