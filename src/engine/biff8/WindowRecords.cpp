@@ -101,7 +101,7 @@ std::unique_ptr<TPlvRecord> TPlvRecord::Create(int32_t zoom, bool pageLayoutView
   return r;
 }
 
-std::unique_ptr<TBaseRecord> TPlvRecord::ShallowClone() const { return std::make_unique<TPlvRecord>(Id, plat::TBytes()); }
+std::unique_ptr<TBaseRecord> TPlvRecord::ShallowClone() const { return std::make_unique<TPlvRecord>(Id, Data); }
 
 void TPlvRecord::SetFlag(int32_t bit, bool v) {
   if (DataSize() <= 14) Data.resize(16, 0);
@@ -112,7 +112,7 @@ void TPlvRecord::SetFlag(int32_t bit, bool v) {
 
 TSCLRecord::TSCLRecord(int32_t zoom) : TxBaseRecord(kId, plat::TBytes(4, 0)) { SetZoom(zoom); }
 
-std::unique_ptr<TBaseRecord> TSCLRecord::ShallowClone() const { return std::make_unique<TSCLRecord>(Id, plat::TBytes()); }
+std::unique_ptr<TBaseRecord> TSCLRecord::ShallowClone() const { return std::make_unique<TSCLRecord>(Id, Data); }
 
 int32_t TSCLRecord::GetZoom() const {
   if (DataSize() < 4 || GetUInt16(2) == 0) return 100;

@@ -170,7 +170,7 @@ TEscherClientDataRecord* TEscherDrawing::CreateShape(std::unique_ptr<TEscherSpCo
   if (cache->Dg == nullptr || target == nullptr) DzvRaiseXlsError(EscherMsg::ErrLoadingEscher);
   TEscherSpContainerRecord* sp = container.get();
 
-  const int64_t shapeId = cache->Dg->IncMaxShapeId();
+  const int64_t shapeId = cache->Dg->TakeKeptShapeId(std::exchange(keptShapeId_, 0));
   const bool child = shape.ParentGroup != nullptr && shape.ParentGroup != cache->Patriarch;
   uint32_t flags = TEscherSpRecord::kHaveAnchor;
   if (shape.Group) flags |= TEscherSpRecord::kGroup;

@@ -47,7 +47,10 @@ constexpr int32_t kClickHyperlinkOption = 0x0382;
 constexpr int32_t kSkippedObjectTrace = 0x2001;
 
 // What the legacy drawing's description of a control adds to the drawing's
-// description of it.
+// description of it. Fill, line and text come from the legacy drawing only
+// where the drawing gave none: its VML keeps less of them (a switched-off
+// line without its style, fonts by lower-case names), and a control saved
+// and read again must come back as it was.
 void MergeLegacyObject(const TObjectProperties& legacy, TObjectProperties& into) {
   if (legacy.TextProperties) into.TextProperties = legacy.TextProperties->Clone();
   if (!legacy.ShapeName.empty()) into.ShapeName = legacy.ShapeName;
@@ -57,8 +60,8 @@ void MergeLegacyObject(const TObjectProperties& legacy, TObjectProperties& into)
   into.Position = legacy.Position;
   into.Size = legacy.Size;
   into.IsCellRangePicture = legacy.IsCellRangePicture;
-  if (legacy.Fill) into.Fill = legacy.Fill->CloneIntf();
-  if (legacy.Line) into.Line = legacy.Line->CloneIntf();
+  if (legacy.Fill && !into.Fill) into.Fill = legacy.Fill->CloneIntf();
+  if (legacy.Line && !into.Line) into.Line = legacy.Line->CloneIntf();
   // The form-control data of the legacy drawing.
   if (legacy.ShapeProperties && legacy.ShapeProperties->ObjectType > 0) {
     if (!into.ShapeProperties) into.ShapeProperties = TShapeProperties::CreateIntf();
@@ -70,7 +73,7 @@ void MergeLegacyObject(const TObjectProperties& legacy, TObjectProperties& into)
   if (!legacy.Macro.empty()) into.Macro = legacy.Macro;
   if (legacy.ComboBoxProperties) into.ComboBoxProperties = legacy.ComboBoxProperties->Clone();
   if (!legacy.SpinProperties.IsEmpty()) into.SpinProperties = legacy.SpinProperties;
-  if (!legacy.TextBody.IsEmpty()) into.TextBody = legacy.TextBody;
+  if (!legacy.TextBody.IsEmpty() && into.TextBody.RichText.IsEmpty()) into.TextBody = legacy.TextBody;
 }
 
 TObjectPropertiesRef CopyOf(const TObjectProperties* properties) {

@@ -133,6 +133,18 @@ int64_t TEscherDggRecord::GetNewShapeId(int32_t dgId, int64_t lastShapeId) {
   return id;
 }
 
+bool TEscherDggRecord::TakeShapeId(int32_t dgId, int64_t shapeId) {
+  const int64_t c = shapeId / kShapeIdsPerCluster;
+  if (c < 1 || c - 1 >= ClusterCount() || ClusterDgId(static_cast<int32_t>(c - 1)) != static_cast<uint32_t>(dgId))
+    return false;
+  const int32_t index = static_cast<int32_t>(c - 1);
+  const auto offset = static_cast<uint32_t>(shapeId % kShapeIdsPerCluster);
+  if (ClusterUsed(index) <= offset) SetField(kDggHeaderSize + 8 * index + 4, offset + 1);
+  SetField(kCspSaved, CspSaved() + 1);
+  if (static_cast<int64_t>(SpidMax()) < shapeId + 1) SetField(kSpidMax, static_cast<uint32_t>(shapeId + 1));
+  return true;
+}
+
 void TEscherDggRecord::RemoveShape() { SetField(kCspSaved, CspSaved() - 1); }
 
 void TEscherDggRecord::DestroyClusters(int32_t dgId) {
@@ -198,6 +210,15 @@ int64_t TEscherDgRecord::IncMaxShapeId() {
   const int64_t id = DwgGroupCache->Dgg->GetNewShapeId(Instance(), SpidCur());
   BytesSetUInt32(Data, 4, static_cast<uint32_t>(id));
   return id;
+}
+
+int64_t TEscherDgRecord::TakeKeptShapeId(int64_t keptId) {
+  if (keptId <= 0 || DwgGroupCache == nullptr || DwgGroupCache->Dgg == nullptr || DwgCache == nullptr ||
+      DwgCache->FindShape(keptId) != nullptr || !DwgGroupCache->Dgg->TakeShapeId(Instance(), keptId))
+    return IncMaxShapeId();
+  BytesSetUInt32(Data, 0, Csp() + 1);
+  if (static_cast<int64_t>(SpidCur()) < keptId) BytesSetUInt32(Data, 4, static_cast<uint32_t>(keptId));
+  return keptId;
 }
 
 void TEscherDgRecord::DecShapeCount() {

@@ -50,6 +50,10 @@ class TEscherDggRecord : public TEscherDataRecord {
   void AddNewCluster(int32_t& dgId, bool newId, int32_t initialCount, int64_t& firstShapeId);
   void GetNewDgIdAndCluster(int32_t& dgId, int64_t& firstShapeId);
   int64_t GetNewShapeId(int32_t dgId, int64_t lastShapeId);
+  // Counts the shape id as used when it lies in a cluster of the drawing
+  // dgId (later new ids of that cluster come after it); false when it lies
+  // elsewhere, and nothing changes.
+  bool TakeShapeId(int32_t dgId, int64_t shapeId);
   void RemoveShape();
   void DestroyClusters(int32_t dgId);
   bool IsEmpty() const { return CdgSaved() == 0; }
@@ -76,6 +80,10 @@ class TEscherDgRecord : public TEscherDataRecord {
   uint32_t Csp() const;
   uint32_t SpidCur() const;
   int64_t IncMaxShapeId();
+  // The id a shape had in the file it is read from, when that id lies in a
+  // cluster of this drawing and no shape of the drawing has it; else the
+  // next id, as IncMaxShapeId gives it.
+  int64_t TakeKeptShapeId(int64_t keptId);
   void DecShapeCount();
 
  private:

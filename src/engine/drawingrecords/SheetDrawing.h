@@ -263,7 +263,27 @@ class TEscherDrawing final : public TDrawing {
   // caller appends it). Makes the drawing first when there is none.
   std::unique_ptr<TEscherSpContainerRecord> NewShapeContainer(TEscherContainerRecord* parent);
   std::unique_ptr<TEscherSpgrContainerRecord> NewGroupContainer(TEscherContainerRecord* parent);
-  // Fills container with the shape atom (next shape id; flags group, child,
+  // While one lives, the next shape the drawing makes takes the id a file
+  // gave the object it is read from (an .xlsx drawing part's object id, the
+  // number of a legacy shape), when that id lies in a cluster of the
+  // drawing and no shape has it: a package saved and read again keeps its
+  // ids. Every other shape gets the next id, as without it.
+  class TKeptShapeId {
+   public:
+    TKeptShapeId(TEscherDrawing& drawing, int64_t id) : drawing_(drawing), saved_(drawing.keptShapeId_) {
+      drawing.keptShapeId_ = id;
+    }
+    ~TKeptShapeId() { drawing_.keptShapeId_ = saved_; }
+    TKeptShapeId(const TKeptShapeId&) = delete;
+    TKeptShapeId& operator=(const TKeptShapeId&) = delete;
+
+   private:
+    TEscherDrawing& drawing_;
+    int64_t saved_;
+  };
+
+  // Fills container with the shape atom (next shape id, or the kept one of
+  // a living TKeptShapeId; flags group, child,
   // connector, has-anchor, has-shape-type), the property table, the anchor
   // and, when there is an OBJ, its client-data atom; registers the table by
   // name and shape id; appends container where shape says. Returns the
@@ -342,6 +362,8 @@ class TEscherDrawing final : public TDrawing {
  private:
   std::unique_ptr<TEscherDrawingStream> stream_;
   bool attached_ = false;
+  // The id for the next shape made (see TKeptShapeId); 0 for none.
+  int64_t keptShapeId_ = 0;
   void Attach();
   // What an autoshape and a chart object share; a chart when chartObject is
   // set (chart is its chart, which may be none).

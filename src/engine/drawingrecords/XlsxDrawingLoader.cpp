@@ -122,6 +122,7 @@ void TXlsxDrawingLoader::AddLegacyObjects(TSheet& sheet, TLegacyInfo& legacy, in
       it->second->ApplyToObject(*object);
       relationships = it->second->Parts.get();
     }
+    const TEscherDrawing::TKeptShapeId kept(drawing, id);
     drawing.AddFormControl(workbook_, nullptr, relationships, object.get(), &sizes, sheetIndex);
   }
 }
@@ -299,6 +300,7 @@ void TXlsxDrawingLoader::ReadAnchoredObject(TSheet* sheet, TXlsxIdToShapeDiction
   // The box of a cell comment becomes that comment.
   if (comments != nullptr) {
     if (const TXlsxCommentInfo* comment = comments->FindCommentInfo(object->ShapeId)) {
+      const TEscherDrawing::TKeptShapeId kept(TEscherDrawing::Of(sheet->Drawing.get()), object->ShapeId);
       TBaseNoteRecord* note = sheet->Notes.AddNote(comment->Address.Row - 1, comment->Address.Col - 1, *sheet,
                                                    workbook_, object.get(), *sheet->Drawing, comment->Author,
                                                    comment->Text);
@@ -331,6 +333,7 @@ void TXlsxDrawingLoader::ReadAnchoredObject(TSheet* sheet, TXlsxIdToShapeDiction
       formula = TEscherDrawing::ParseObjectFormula(workbook_, sheetIndex, object->LinkedCell);
     if (!object->Fill || object->Fill->GetFillStyle() != std::static_pointer_cast<IFillStyle>(picture))
       object->Fill = TShapeFill::CreateIntf(true, picture);
+    const TEscherDrawing::TKeptShapeId kept(drawing, object->ShapeId);
     TEscherSpContainerRecord* container = drawing.AddImageFromProperties(workbook_, &sizes, std::move(formula), true,
                                                                          nullptr, object.get(), sheetIndex);
     if (container != nullptr && ids != nullptr && object->ShapeId >= 0) (*ids)[object->ShapeId] = container;
@@ -343,6 +346,8 @@ void TXlsxDrawingLoader::ReadAnchoredObject(TSheet* sheet, TXlsxIdToShapeDiction
 void TXlsxDrawingLoader::AddDrawingObject(TEscherDrawing& drawing, const IAnchorSheet& sizes, TLegacyInfo* legacy,
                                           TEscherContainerRecord* parentGroup, TObjectProperties& object,
                                           TXlsxIdToShapeDictionary* ids, int32_t sheetIndex) {
+  // The object keeps the id it has in the file where it can.
+  const TEscherDrawing::TKeptShapeId kept(drawing, object.ShapeId);
   if (object.ShapeProperties && object.ShapeProperties->ObjectType == 0) {
     // A group and its members, each joining the id dictionary so that
     // connectors can name them.

@@ -114,6 +114,10 @@ void TXlsxDrawingLoader::ReadGroup(TObjectProperties& object, TWorkbookGlobals* 
 }
 
 void TXlsxDrawingLoader::ReadConnector(TObjectProperties& object) {
+  // The macro and published flag as for shapes: a connector the file does
+  // not publish stays unpublished.
+  object.Macro = reader_.GetAttribute(u"macro");
+  object.Published = reader_.GetAttributeAsBool(u"fPublished", false);
   TShapeProperties& shape = ShapePropertiesOf(object);
   shape.IsConnector = true;
   const auto connection = [&](TShapeConnectionRef& target) {

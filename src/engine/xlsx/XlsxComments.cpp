@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -32,6 +33,7 @@
 #include "engine/drawingrecords/FormControlDefinitions.h"
 #include "engine/drawingrecords/NoteRecords.h"
 #include "engine/drawingrecords/ShapeRecords.h"
+#include "engine/drawingrecords/SheetDrawing.h"
 #include "engine/drawingrecords/TextBoxData.h"
 #include "engine/xlsx/XlsxChildren.h"
 #include "engine/xlsx/XlsxFontReaderWriter.h"
@@ -113,6 +115,11 @@ void ReadCommentsRoot(TOpenXmlReader& reader, TSheet& sheet, IWorkbookApi* workb
             standard->Anchor = standard->Anchor.Dec();
             box = standard;
           }
+          // The box keeps the number of its legacy shape as its id where it
+          // can.
+          std::optional<TEscherDrawing::TKeptShapeId> kept;
+          if (auto* drawing = dynamic_cast<TEscherDrawing*>(sheet.Drawing.get()))
+            kept.emplace(*drawing, LegacyShapeNumber(box->LegacyShapeKey));
           TBaseNoteRecord* note = sheet.Notes.AddNote(address.Row - 1, address.Col - 1, sheet, workbook, box.get(),
                                                       *sheet.Drawing, author, text);
           if (note != nullptr && !box->Hidden) note->Grbit |= TBaseNoteRecord::kShown;

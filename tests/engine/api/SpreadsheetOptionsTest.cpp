@@ -160,6 +160,28 @@ TEST(SpreadsheetOptions, SlotsCheckForAnOpenFileFirst) {
   EXPECT_EQ(book.GetRenderOption(), 7);
 }
 
+// A copy of a sheet keeps its zoom and its page layout view, in the
+// workbook and in another one.
+TEST(SpreadsheetOptions, ACopiedSheetKeepsItsZoomAndPageLayoutView) {
+  auto book = NewBook();
+  TSheetView view;
+  view.ViewType = svPageLayout;
+  view.PageLayoutZoom = 75;
+  view.ShowRuler = false;
+  book->SetSheetView(view);
+  auto other = NewBook();
+  other->InsertAndCopySheets(1, 2, book.get(), 1);
+  book->InsertAndCopySheets(1, 2, 1);
+  for (TDzvSpreadsheet* copied : {book.get(), other.get()}) {
+    copied->SetActiveSheet(2);
+    EXPECT_EQ(copied->GetSheetZoom(), 75);
+    const TSheetView read = copied->GetSheetView();
+    EXPECT_EQ(read.ViewType, svPageLayout);
+    EXPECT_EQ(read.PageLayoutZoom, 75);
+    EXPECT_FALSE(read.ShowRuler);
+  }
+}
+
 TEST(SpreadsheetOptions, WindowSettingsReachXlrd) {
   auto book = NewBook(2);
   book->SetShowGridLines(false);

@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +20,7 @@
 #include "engine/biff8/Biff8TestSupport.h"
 #include "engine/biff8/Sheet.h"
 #include "engine/biff8/Workbook.h"
+#include "engine/charts/BarChartModel.h"
 #include "engine/charts/XlsxChartAxes.h"
 #include "engine/charts/XlsxChartDataSource.h"
 #include "engine/charts/XlsxChartFormula.h"
@@ -31,14 +37,20 @@
 #include "engine/core/DudoZovTrace.h"
 #include "engine/core/RichString.h"
 #include "engine/core/XlsImgType.h"
+#include "engine/drawing/DrawingRichString.h"
+#include "engine/drawing/DrawingText.h"
+#include "engine/drawing/FillStyle.h"
 #include "engine/drawing/ImageProperties.h"
 #include "engine/drawing/ObjectProperties.h"
 #include "engine/drawing/ShapeProperties.h"
 #include "engine/drawingrecords/ClientAnchorRecords.h"
+#include "engine/drawingrecords/ClientDataRecords.h"
+#include "engine/drawingrecords/ShapeRecords.h"
 #include "engine/drawingrecords/SheetDrawing.h"
 #include "engine/formulas/FormulaRecordModel.h"
 #include "engine/formulas/ParsedTokenList.h"
 #include "engine/formulas/TextToTokens.h"
+#include "engine/formulas/TokensToText.h"
 #include "platform/rtl/Stream.h"
 #include "support/Office.h"
 
@@ -198,71 +210,222 @@ print(target == '../drawings/chartdrawing%s.xml' % rid.group(2), drawing.count('
   EXPECT_EQ(ours.Output, second.Output);
   EXPECT_EQ(ChartFrames(dir, saved), ChartFrames(dir, again));
 
-  // LibreOffice reads both charts (it keeps no chart sheets: the line chart
-  // comes back on a sheet of the chart sheet's name).
-  const auto converted = RunCommand(testsupport::OfficeHeadless(dir / "profile") + " --convert-to xlsx --outdir " +
-                                    Quote(dir / "lo") + " " + Quote(saved) + " 2>&1");
-  ASSERT_EQ(0, converted.ExitCode) << converted.Output;
-  const auto lo = RunPython(dir, kListCharts, Quote(dir / "lo" / "saved.xlsx"));
-  ASSERT_EQ(0, lo.ExitCode) << lo.Output;
-  EXPECT_NE(std::string::npos, lo.Output.find("Sheet1 BarChart | Sheet1!$B$2:$B$4 Sheet1!$C$2:$C$4 |")) << lo.Output;
-  EXPECT_NE(std::string::npos, lo.Output.find("Chart1 LineChart | Sheet1!$B$2:$B$4 |")) << lo.Output;
-}
-
-
-// A chart formula of Sheet1.
-std::unique_ptr<TXlsxChartFormulaRecord> Formula(TDzvSpreadsheet& book, const char16_t* text) {
-  TFormulaConvertTextToInternal parser(&book, plat::UString(u"=") + text, 0, 1, false);
-  parser.Parse();
-  return std::make_unique<TXlsxChartFormulaRecord>(parser.TakeParsedTokens());
-}
-
-// A clustered column chart of two series over Sheet1!B2:C4 with its two
-// axes, built with the chart model.
-std::shared_ptr<TXlsxChartSpace> BarChart(TDzvSpreadsheet& book) {
-  auto space = std::make_shared<TXlsxChartSpace>();
-  space->Style = 2;
-  space->Chart = std::make_unique<TXlsxChartChartRecord>();
-  space->Chart->PlotVisOnly = true;
-  auto plot = std::make_unique<TXlsxChartPlotArea>();
-  auto bar = std::make_unique<TXlsxBarChart>();
-  bar->Ser = std::make_unique<TXlsxChartSerList<TXlsxChartBarSer>>();
-  const char16_t* const values[] = {u"Sheet1!$B$2:$B$4", u"Sheet1!$C$2:$C$4"};
-  for (int32_t i = 0; i < 2; ++i) {
-    auto series = std::make_unique<TXlsxChartBarSer>();
-    series->Idx = i;
-    series->Order = i;
-    series->Val = std::make_unique<TXlsxChartNumDataSource>();
-    series->Val->IsRef = true;
-    series->Val->Ref = std::make_unique<TXlsxChartNumRef>();
-    series->Val->Ref->Formula = Formula(book, values[i]);
-    bar->Ser->Items.Add(std::move(series));
+  // LibreOffice reads both charts. It keeps no chart sheets: the line chart
+  // comes back on a worksheet of the chart sheet's name, from xlsxwriter's
+  // package as from ours.
+  std::string listings[2];
+  const std::filesystem::path packages[2] = {source, saved};
+  for (int i = 0; i < 2; ++i) {
+    const auto converted = RunCommand(testsupport::OfficeHeadless(dir / "profile") + " --convert-to xlsx --outdir " +
+                                      Quote(dir / ("lo" + std::to_string(i))) + " " + Quote(packages[i]) + " 2>&1");
+    ASSERT_EQ(0, converted.ExitCode) << converted.Output;
+    const auto lo = RunPython(dir, kListCharts, Quote(dir / ("lo" + std::to_string(i)) / packages[i].filename()));
+    ASSERT_EQ(0, lo.ExitCode) << lo.Output;
+    // LibreOffice numbers the axes anew each time: the lines without ids.
+    std::istringstream lines(lo.Output);
+    for (std::string line; std::getline(lines, line);)
+      listings[i] += line.substr(0, line.rfind(" | ")) + "\n";
   }
-  bar->AxIds = {500, 501};
-  plot->ChartGroups.Add(std::move(bar));
-  auto categories = std::make_unique<TXlsxChartCategoryAxis>();
-  categories->AxId = 500;
-  categories->CrossAx = 501;
-  categories->AxPos = TXlsxChartAxisPos::B;
-  categories->Scaling = std::make_unique<TXlsxChartScaling>();
-  auto amounts = std::make_unique<TXlsxChartValueAxis>();
-  amounts->AxId = 501;
-  amounts->CrossAx = 500;
-  amounts->AxPos = TXlsxChartAxisPos::L;
-  amounts->Scaling = std::make_unique<TXlsxChartScaling>();
-  plot->Axes.Add(std::move(categories));
-  plot->Axes.Add(std::move(amounts));
-  space->Chart->PlotArea = std::move(plot);
-  return space;
+  EXPECT_EQ(listings[0], listings[1]);
+  EXPECT_NE(std::string::npos, listings[1].find("Sheet1 BarChart | Sheet1!$B$2:$B$4 Sheet1!$C$2:$C$4\n"))
+      << listings[1];
+  EXPECT_NE(std::string::npos, listings[1].find("Chart1 LineChart | Sheet1!$B$2:$B$4\n")) << listings[1];
+  EXPECT_EQ(std::string::npos, listings[1].find("chartsheet")) << listings[1];
 }
+
+// A rectangle's text: a paragraph holding a bold red run and a plain one,
+// then a centred paragraph.
+TDrawingRichString BoxText() {
+  TDrawingTextProperties red;
+  red.Attributes.Bold = true;
+  red.Fill = TSolidFill::CreateIntf(TDrawingColor::FromRgb(0xFF, 0, 0));
+  TDrawingTextParagraphs paragraphs;
+  paragraphs.emplace_back(TDrawingTextRuns{TDrawingTextRun::Create(u"Bold red", red),
+                                           TDrawingTextRun::Create(u" and plain", TDrawingTextProperties())},
+                          TDrawingParagraphProperties::Default(), TDrawingTextProperties());
+  paragraphs.emplace_back(TDrawingTextRuns{TDrawingTextRun::Create(u"Centred", TDrawingTextProperties())},
+                          TDrawingParagraphProperties::Aligned(TDrawingAlignment::Center), TDrawingTextProperties());
+  return TDrawingRichString::Create(paragraphs);
+}
+
+// A group on F20:J24 of two rectangles joined by a straight connector, from
+// site 3 of the first to site 1 of the second, through the drawing's object
+// adders as the workbook object uses them.
+void AddConnectedPair(TDzvSpreadsheet& book, TSheet& sheet) {
+  TEscherDrawing& drawing = TEscherDrawing::Of(sheet.Drawing.get());
+  const TSheetAnchorSizes sizes(sheet);
+  const TObjectPropertiesRef group =
+      TObjectProperties::CreateIntf(TClientAnchor::CreateChecked(0, 20, 0, 6, 0, 24, 0, 10, 0).Dec(), u"Pair");
+  group->ShapeProperties = TShapeProperties::CreateIntf();
+  group->ShapeProperties->ObjectType = 0;
+  group->ChildFrame = TObjectFrame{0, 0, 3000, 1000};
+  TEscherSpgrContainerRecord* made = drawing.AddGroup(&book, &sizes, false, nullptr, group.get(), 0);
+  ASSERT_NE(nullptr, made);
+  const auto member = [&](const char16_t* name, int32_t shapeType, TObjectFrame frame) {
+    const TObjectPropertiesRef shape = TObjectProperties::CreateIntf(TClientAnchor::Null(), name);
+    shape->ShapeProperties = TShapeProperties::CreateIntf();
+    shape->ShapeProperties->ShapeType = shapeType;
+    shape->Frame = frame;
+    return shape;
+  };
+  const auto add = [&](const TObjectPropertiesRef& shape) {
+    TEscherClientDataRecord* data = drawing.AddObject(&book, &sizes, nullptr, false, made, shape.get(), 0);
+    EXPECT_NE(nullptr, data);
+    return data != nullptr ? TEscherDrawing::ShapeRecordOf(*data->Parent)->GetShapeId() : 0;
+  };
+  const int64_t left = add(member(u"Left", 1, TObjectFrame{0, 0, 1000, 1000}));
+  const int64_t right = add(member(u"Right", 1, TObjectFrame{2000, 0, 1000, 1000}));
+  const TObjectPropertiesRef line = member(u"Joint", 32, TObjectFrame{1000, 500, 1000, 0});
+  line->ShapeProperties->IsConnector = true;
+  line->ShapeProperties->StartConnection = TShapeConnectionRef::Create(left, 3);
+  line->ShapeProperties->EndConnection = TShapeConnectionRef::Create(right, 1);
+  add(line);
+  drawing.ResolveConnectorRules();
+}
+
+// The objects of the first sheet as the drawing reader gives them through
+// the workbook object, one line each (members indented): name, object and
+// shape type, anchor, connections by the names of the shapes they join,
+// fill, and the paragraphs with their alignment and runs (text, bold, fill).
+// Comment boxes come last, without their anchors: the reader adds them
+// after the drawing, from the legacy drawing, whose anchors are in points.
+std::string DescribeObjects(TDzvSpreadsheet& book) {
+  book.SetActiveSheet(1);
+  std::vector<TShapePropertiesRef> shapes, comments;
+  for (int32_t i = 1; i <= book.GetObjectCount(); ++i) {
+    TShapePropertiesRef shape;
+    book.GetObjectProperties(i, u"", shape, true);
+    (shape->ObjectType == 25 ? comments : shapes).push_back(shape);
+  }
+  shapes.insert(shapes.end(), comments.begin(), comments.end());
+  std::map<int64_t, std::string> names;
+  const std::function<void(const TShapeProperties&)> name = [&](const TShapeProperties& shape) {
+    names[shape.ShapeId] = plat::ToUtf8(shape.ShapeName);
+    for (int32_t i = 1; i <= shape.GetChildCount(); ++i) name(*shape.GetChild(i));
+  };
+  for (const TShapePropertiesRef& shape : shapes) name(*shape);
+  const auto fill = [&](const TFillStyleRef& style) -> std::string {
+    const auto* solid = dynamic_cast<const ISolidFill*>(style.get());
+    if (solid == nullptr) return style ? "fill" : "-";
+    uint8_t r = 0, g = 0, b = 0;
+    solid->GetColor().ToRgbBytes(nullptr, r, g, b);
+    char text[8];
+    std::snprintf(text, sizeof text, "%02X%02X%02X", r, g, b);
+    return text;
+  };
+  std::ostringstream out;
+  const std::function<void(const TShapeProperties&, int)> describe = [&](const TShapeProperties& shape, int depth) {
+    out << std::string(static_cast<size_t>(depth) * 2, ' ') << plat::ToUtf8(shape.ShapeName) << " obj "
+        << shape.ObjectType << " type " << shape.ShapeType;
+    const TClientAnchor& a = shape.ClientAnchor;
+    if (!a.IsNull() && shape.ObjectType != 25)
+      out << " at " << a.Row1 << ',' << a.Col1 << ',' << a.Row2 << ',' << a.Col2 << " +" << a.Dy1 << ',' << a.Dx1
+          << ',' << a.Dy2 << ',' << a.Dx2;
+    if (shape.IsConnector)
+      out << " joins " << names[shape.StartConnection.GetShapeId()] << ':' << shape.StartConnection.GetSite() << ' '
+          << names[shape.EndConnection.GetShapeId()] << ':' << shape.EndConnection.GetSite();
+    if (shape.ShapeFill) out << " fill " << (shape.ShapeFill->GetHasFill() ? fill(shape.ShapeFill->GetFillStyle()) : "off");
+    for (int32_t p = 0; p < shape.Text.GetParagraphCount(); ++p) {
+      const TDrawingTextParagraph& paragraph = shape.Text.GetParagraph(p);
+      out << " |";
+      if (!paragraph.Properties.Alignment.IsNull())
+        out << " algn " << static_cast<int32_t>(paragraph.Properties.Alignment.GetValue());
+      for (const TDrawingTextRun& run : paragraph.Runs()) {
+        const Nullable<bool>& bold = run.Properties.Attributes.Bold;
+        out << " [" << plat::ToUtf8(run.Text) << (bold.IsNull() ? "" : bold.GetValue() ? " b" : " nb")
+            << (run.Properties.Fill ? " " + fill(run.Properties.Fill) : "") << ']';
+      }
+    }
+    out << '\n';
+    for (int32_t i = 1; i <= shape.GetChildCount(); ++i) describe(*shape.GetChild(i), depth + 1);
+  };
+  for (const TShapePropertiesRef& shape : shapes) describe(*shape, 0);
+  return out.str();
+}
+
+// The values formula of a series, as the sheet shows it.
+std::string ValuesFormula(TDzvSpreadsheet& book, int32_t sheet, const TXlsxChartSerBase* series) {
+  const auto* plotted = dynamic_cast<const TXlsxChartSerBaseWithAxis*>(series);
+  if (plotted == nullptr || !plotted->Val || !plotted->Val->Ref || !plotted->Val->Ref->Formula ||
+      !plotted->Val->Ref->Formula->HasTokens())
+    return "-";
+  return plat::ToUtf8(GetFormulaText(*plotted->Val->Ref->Formula->Tokens, 0, 0, 0, book.Model().Sheet(sheet).Cells.get()));
+}
+
+// The charts of a workbook as our chart reader gives them: host sheet,
+// chart groups with the series formulas, axes with their ids and the ids
+// they cross.
+std::string DescribeCharts(TDzvSpreadsheet& book) {
+  std::ostringstream out;
+  for (const xlsx_chart_test_books::THostedChart& chart : xlsx_chart_test_books::HostedCharts(book)) {
+    const TXlsxChartPlotArea& plot = *chart.Space->Chart->PlotArea;
+    out << "sheet " << chart.SheetIndex << ':';
+    for (int32_t g = 0; g < plot.ChartGroups.Count(); ++g) {
+      out << " group of " << plot.ChartGroups[g]->SeriesCount();
+      for (int32_t s = 0; s < plot.ChartGroups[g]->SeriesCount(); ++s)
+        out << ' ' << ValuesFormula(book, chart.SheetIndex, plot.ChartGroups[g]->GetSeries(s));
+    }
+    for (int32_t i = 0; i < plot.Axes.Count(); ++i) out << " axis " << plot.Axes[i]->AxId << '>' << plot.Axes[i]->CrossAx;
+    out << '\n';
+  }
+  return out.str();
+}
+
+// The drawing, chart and chart drawing parts of a package with their
+// relationships, each by its name and a digest of its canonical XML: the
+// blanks that copied elements carry around their attributes' equals signs
+// are no part of the content.
+constexpr char kPartDigests[] = R"(import sys, zipfile, hashlib, xml.etree.ElementTree as ET
+z = zipfile.ZipFile(sys.argv[1])
+for n in sorted(z.namelist()):
+    if n.startswith(('xl/drawings/drawing', 'xl/drawings/chartdrawing', 'xl/drawings/_rels/', 'xl/charts/')):
+        canonical = ET.canonicalize(z.read(n).decode('utf-8'))
+        print(n, hashlib.sha256(canonical.encode('utf-8')).hexdigest())
+)";
+
+// The shapes of the first drawing part as ElementTree reads them: each
+// group with its members, each connector with the names of the shapes its
+// ends name and their sites, each text body's paragraphs with alignment
+// and runs (bold, fill colour).
+constexpr char kShapeTree[] = R"(import sys, zipfile, xml.etree.ElementTree as ET
+X = '{http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing}'
+A = '{http://schemas.openxmlformats.org/drawingml/2006/main}'
+root = ET.fromstring(zipfile.ZipFile(sys.argv[1]).read('xl/drawings/drawing1.xml'))
+names = {c.get('id'): c.get('name') for c in root.iter(X + 'cNvPr')}
+def name(e):
+    return e.find('.//' + X + 'cNvPr').get('name')
+for g in root.iter(X + 'grpSp'):
+    print('group', name(g), [c.tag[len(X):] + ' ' + name(c) for c in g if c.tag in (X + 'sp', X + 'cxnSp', X + 'grpSp')])
+for c in root.iter(X + 'cxnSp'):
+    st, en = c.find('.//' + A + 'stCxn'), c.find('.//' + A + 'endCxn')
+    print('connector', name(c), names[st.get('id')], st.get('idx'), names[en.get('id')], en.get('idx'))
+for s in root.iter(X + 'sp'):
+    body = s.find(X + 'txBody')
+    if body is None or not ''.join(t.text or '' for t in body.iter(A + 't')):
+        continue
+    paragraphs = []
+    for p in body.findall(A + 'p'):
+        ppr = p.find(A + 'pPr')
+        runs = []
+        for r in p.findall(A + 'r'):
+            rpr = r.find(A + 'rPr')
+            colour = rpr.find(A + 'solidFill/' + A + 'srgbClr') if rpr is not None else None
+            runs.append((r.find(A + 't').text, rpr.get('b') if rpr is not None else None,
+                         colour.get('val') if colour is not None else None))
+        paragraphs.append((ppr.get('algn') if ppr is not None else None, runs))
+    print('text', name(s), paragraphs)
+)";
 
 // A workbook made through the workbook object: a picture, a rectangle with
-// text, a check box, a comment and an embedded bar chart of the chart
-// model, with the chart sheet of an xlsxwriter package copied in beside it.
+// two paragraphs, a group of two shapes joined by a connector, a check box,
+// a comment and an embedded bar chart of the chart model, with the chart
+// sheet of an xlsxwriter package copied in beside it.
 TEST(XlsxDrawingFrames, AWorkbookMadeThroughTheWorkbookObject) {
   TempDir dir;
+  MakeFrameBooks(dir);
   const auto saved = dir / "made.xlsx";
   const auto again = dir / "made-again.xlsx";
+  std::string made;
   {
     TDzvSpreadsheet book;
     book.NewFile(1);
@@ -281,24 +444,28 @@ TEST(XlsxDrawingFrames, AWorkbookMadeThroughTheWorkbookObject) {
     box->ShapeName = u"Box";
     box->ClientAnchor = TClientAnchor::CreateChecked(0, 14, 0, 1, 0, 18, 0, 4, 0);
     box->ShapeGeomXml = u"<shapeGeom><prstGeom prst=\"rect\"/></shapeGeom>";
+    box->Text = BoxText();
     book.AddAutoShape(box.get());
-    book.AddCheckbox(TClientAnchor::CreateChecked(2, 20, 0, 1, 0, 21, 0, 3, 0), TRichString(u"Tick"), u"",
+    book.AddCheckbox(TClientAnchor::CreateChecked(2, 20, 0, 1, 0, 21, 0, 3, 0), TRichString(u"Tick"), u"Tick box",
                      TCellAddress(), 1);
     book.SetComment(2, 2, false, nullptr, u"Tester", TRichString(u"A note"));
-    // The chart, anchored E2:L16.
     TSheet& sheet = book.Model().Sheet(0);
-    TClientAnchor anchor = TClientAnchor::CreateChecked(0, 2, 0, 5, 0, 16, 0, 12, 0).Dec();
-    anchor.ExtraValue = 2;
-    TObjectPropertiesRef chart = TObjectProperties::CreateIntf(anchor, u"Sales");
-    chart->ShapeProperties = TShapeProperties::CreateIntf();
-    chart->Extension = BarChart(book);
-    const TSheetAnchorSizes sizes(sheet);
-    TEscherDrawing::Of(sheet.Drawing.get()).AddObject(&book, &sizes, nullptr, true, nullptr, chart.get(), 0);
+    AddConnectedPair(book, sheet);
+    // The chart, anchored E2:L16.
+    bar_chart_model::AddChart(book, 0, TClientAnchor::CreateChecked(0, 2, 0, 5, 0, 16, 0, 12, 0).Dec(), u"Sales",
+                              bar_chart_model::BarChart(book, u"Sheet1!$B$2:$B$4", u"Sheet1!$C$2:$C$4"));
+    // The chart sheet of the xlsxwriter package.
+    TDzvSpreadsheet frames;
+    frames.OpenFile(plat::FromUtf8((dir / "frames.xlsx").string()));
+    book.InsertSheetsFromWorkbook({2}, 2, &frames);
+    made = DescribeObjects(book);
     SaveAs(book, saved);
   }
   const auto listed = RunPython(dir, kListCharts, Quote(saved));
   ASSERT_EQ(0, listed.ExitCode) << listed.Output;
-  EXPECT_EQ("Sheet1 BarChart | Sheet1!$B$2:$B$4 Sheet1!$C$2:$C$4 | 500 501\nSheet1 picture\n", listed.Output);
+  EXPECT_EQ("Sheet1 BarChart | Sheet1!$B$2:$B$4 Sheet1!$C$2:$C$4 | 500 501\nSheet1 picture\n"
+            "Chart1 LineChart | Sheet1!$B$2:$B$4 | 50020001 50020002\nChart1 chartsheet zoom 80 fit True\n",
+            listed.Output);
   EXPECT_EQ("", Lint(saved));
   const auto parts = RunPython(dir, kCheckParts, Quote(saved) + " " + Quote(kSchemaDir));
   ASSERT_EQ(0, parts.ExitCode) << parts.Output;
@@ -306,41 +473,52 @@ TEST(XlsxDrawingFrames, AWorkbookMadeThroughTheWorkbookObject) {
   EXPECT_NE(std::string::npos, parts.Output.find("rels xl/drawings/_rels/drawing1.xml.rels chart:../charts/chart1.xml "
                                                  "image:../media/image1.png"))
       << parts.Output;
+  const auto tree = RunPython(dir, kShapeTree, Quote(saved));
+  ASSERT_EQ(0, tree.ExitCode) << tree.Output;
+  EXPECT_EQ("group Pair ['sp Left', 'sp Right', 'cxnSp Joint']\n"
+            "connector Joint Left 3 Right 1\n"
+            "text Box [(None, [('Bold red', '1', 'FF0000'), (' and plain', None, None)]), "
+            "('ctr', [('Centred', None, None)])]\n"
+            "text Tick box [('l', [('Tick', '0', '000000')])]\n",
+            tree.Output);
 
-  // Our reader finds the chart with its series and axes.
+  // Our readers read back what was made, and saving what they read writes
+  // the same drawing and chart parts.
+  std::string charts;
   {
     TDzvSpreadsheet book;
     book.OpenFile(plat::FromUtf8(saved.string()));
-    const std::vector<xlsx_chart_test_books::THostedChart> charts = xlsx_chart_test_books::HostedCharts(book);
-    ASSERT_EQ(1u, charts.size());
-    const TXlsxChartPlotArea& plot = *charts[0].Space->Chart->PlotArea;
-    EXPECT_EQ(1, plot.ChartGroups.Count());
-    EXPECT_EQ(2, plot.ChartGroups[0]->SeriesCount());
-    EXPECT_EQ(2, plot.Axes.Count());
+    EXPECT_EQ(made, DescribeObjects(book));
+    charts = DescribeCharts(book);
     SaveAs(book, again);
   }
-  // The reader numbers the shapes its own way: from the copy it read on,
-  // the frames and chart parts stay as they are.
-  const auto third = dir / "made-third.xlsx";
+  EXPECT_EQ("sheet 0: group of 2 =Sheet1!$B$2:$B$4 =Sheet1!$C$2:$C$4 axis 500>501 axis 501>500\n"
+            "sheet 1: group of 1 =Sheet1!$B$2:$B$4 axis 50020001>50020002 axis 50020002>50020001\n",
+            charts);
   {
     TDzvSpreadsheet book;
     book.OpenFile(plat::FromUtf8(again.string()));
-    SaveAs(book, third);
+    EXPECT_EQ(made, DescribeObjects(book));
+    EXPECT_EQ(charts, DescribeCharts(book));
   }
-  const std::string frames = ChartFrames(dir, again);
-  EXPECT_NE(std::string::npos, frames.find("xl/charts/chart1.xml <?xml")) << frames;
-  EXPECT_EQ(frames, ChartFrames(dir, third));
+  const auto first = RunPython(dir, kPartDigests, Quote(saved));
+  const auto second = RunPython(dir, kPartDigests, Quote(again));
+  ASSERT_EQ(0, first.ExitCode) << first.Output;
+  EXPECT_EQ(first.Output, second.Output);
+  EXPECT_EQ(6, std::count(first.Output.begin(), first.Output.end(), '\n')) << first.Output;
 
-  // LibreOffice reads the package: its own copy holds the picture and the
-  // chart.
+  // LibreOffice reads the package: its own copy holds the picture and both
+  // charts, the line chart on a worksheet of the chart sheet's name (it
+  // keeps no chart sheets, see the test above).
   const auto converted = RunCommand(testsupport::OfficeHeadless(dir / "profile") + " --convert-to xlsx --outdir " +
                                     Quote(dir / "lo") + " " + Quote(saved) + " 2>&1");
   ASSERT_EQ(0, converted.ExitCode) << converted.Output;
   const auto theirs = RunPython(dir, kListCharts, Quote(dir / "lo" / "made.xlsx"));
   ASSERT_EQ(0, theirs.ExitCode) << theirs.Output;
-  EXPECT_NE(std::string::npos, theirs.Output.find("Sheet1 BarChart | Sheet1!$B$2:$B$4 Sheet1!$C$2:$C$4 |"))
-      << theirs.Output;
-  EXPECT_NE(std::string::npos, theirs.Output.find("Sheet1 picture")) << theirs.Output;
+  for (const char* found : {"Sheet1 BarChart | Sheet1!$B$2:$B$4 Sheet1!$C$2:$C$4 |", "Sheet1 picture\n",
+                            "Chart1 LineChart | Sheet1!$B$2:$B$4 |"})
+    EXPECT_NE(std::string::npos, theirs.Output.find(found)) << theirs.Output;
+  EXPECT_EQ(std::string::npos, theirs.Output.find("chartsheet")) << theirs.Output;
 }
 
 // The charts of an .xls file hold chart records, no chart space: they are

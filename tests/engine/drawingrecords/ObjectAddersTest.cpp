@@ -484,6 +484,43 @@ TEST(ObjectAdders, TwoRectanglesAndAConnectorSaveARuleNamingBoth) {
   EXPECT_EQ((std::vector<int32_t>{30, 30, 30}), Objs(xls).Types);  // drawing objects
 }
 
+// A shape read from a package keeps the id the package gives it where that
+// id lies in a cluster of the drawing and no shape has it; otherwise the
+// next id. New ids come after the highest one taken, and the drawing group
+// counts what was taken.
+TEST(ObjectAdders, AKeptShapeIdIsTakenWhereItIsFreeInTheDrawingsClusters) {
+  TNewBook b;
+  const TSheetAnchorSizes sizes(b.Sheet());
+  const auto add = [&](int64_t kept) {
+    TEscherDrawing& drawing = b.Drawing();
+    const TEscherDrawing::TKeptShapeId scope(drawing, kept);
+    TEscherClientDataRecord* data =
+        drawing.AddObject(&b.Book, &sizes, nullptr, true, nullptr, Rectangle(1, 1, 2, 2, u"Box").get(), 0);
+    return data != nullptr ? TEscherDrawing::ShapeRecordOf(*data->Parent)->GetShapeId() : -1;
+  };
+  EXPECT_EQ(1025, add(0));     // none kept: the next id after the patriarch's
+  EXPECT_EQ(1030, add(1030));  // free, in the drawing's cluster
+  EXPECT_EQ(1031, add(0));     // new ids after it
+  EXPECT_EQ(1032, add(1030));  // taken already
+  EXPECT_EQ(1033, add(5));     // in no cluster
+  EXPECT_EQ(1034, add(2050));  // in a cluster of no drawing
+  EXPECT_EQ(1027, add(1027));  // free below the highest
+  EXPECT_EQ(1035, add(0));
+
+  TempFolder folder;
+  const fs::path xls = b.Save(folder, "kept.xls");
+  std::vector<int64_t> ids;
+  for (const TWalkedShape& shape : Shapes(xls)) ids.push_back(shape.Spid);
+  EXPECT_EQ((std::vector<int64_t>{1024, 1025, 1030, 1031, 1032, 1033, 1034, 1027, 1035}), ids);
+  std::string dgg;
+  for (const std::string& line : Lines(RunWalker("escher_walker.py", xls)))
+    if (const size_t at = line.find(" spidMax="); at != std::string::npos) dgg = line.substr(at + 1);
+  // Nine shapes; the cluster used up to 1035.
+  EXPECT_NE(std::string::npos, dgg.find("spidMax=1036 ")) << dgg;
+  EXPECT_NE(std::string::npos, dgg.find(" csp=9 ")) << dgg;
+  EXPECT_NE(std::string::npos, dgg.find("clusters=1:12")) << dgg;
+}
+
 TEST(ObjectAdders, AGroupIsAddedWithItsMembersInsideIt) {
   TNewBook b;
   TSheet& sheet = b.Sheet();

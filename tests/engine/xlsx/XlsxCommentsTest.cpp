@@ -164,9 +164,10 @@ TEST_F(XlsxComments, ACommentWithoutBoxGetsAStandardOneAndIsTraced) {
   EXPECT_EQ(1, trace.Count(kXlsxCommentWithoutBoxTrace));
   EXPECT_EQ(Dump("openpyxl", Source("comments_openpyxl.xlsx")), Dump("openpyxl", saved));
   // The standard box: one row up and right of the cell, filled with the info
-  // background colour.
+  // background colour; its id the one free between the boxes read, which
+  // keep theirs (1026 and 1028).
   EXPECT_NE(std::string::npos, Dump("vml", saved).find("Notes Note anchor=3,14,2,8,5,16,6,3 row=3 col=2 hidden "
-                                                       "macro=None spid=_x0000_s1029 fill=infoBackground [80]"))
+                                                       "macro=None spid=_x0000_s1027 fill=infoBackground [80]"))
       << Dump("vml", saved);
 }
 
