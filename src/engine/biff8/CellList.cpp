@@ -190,9 +190,9 @@ void TCellList::AddCellVirtual(const TCell& cell, int32_t row, TVirtualReader& r
   if (!slot.HasData()) return;
   if (TFormulaRecord* f = AsFormula(slot)) {
     f->Dates1904 = GetDateSystem();
-    if (f->Table)
+    if (f->Table())
       reader.VirtualCells.AddTableMaster(row, slot.GetCol(), f);
-    else if (f->ArrayRecord)
+    else if (f->ArrayRecord())
       reader.VirtualCells.AddArrayMaster(row, slot.GetCol(), f);
   }
   reader.AddCell(reader.SheetsLoaded(), row + 1, slot);
@@ -309,8 +309,8 @@ void TCellList::GetDataTableInfo(int32_t row, int32_t col, TXlsCellRange& range,
   range = TXlsCellRange::Null();
   rowInput = colInput = TCellAddress();
   TFormulaRecord* f = FormulaAt(row, col);
-  if (!f || !f->Table) return;
-  const TTableRecord& t = *f->Table;
+  if (!f || !f->Table()) return;
+  const TTableRecord& t = *f->Table();
   range = TXlsCellRange::Create(t.FirstRow + 1, t.FirstCol + 1, t.LastRow + 1, t.LastCol + 1);
   const bool first = t.RowInputCol >= 0, second = t.ColInputCol >= 0;
   const TCellAddress a = first ? TCellAddress::Create(t.RowInputRow + 1, t.RowInputCol + 1) : TCellAddress();
@@ -349,23 +349,24 @@ namespace {
 // reads that result.
 TCellValue WhatIfValue(TCellList& cells, TFormulaRecord* f, int32_t sheet, TCalcFlags flags, TCalcState& state,
                        const TFormulaCalcSettings& settings) {
-  const bool same = f->WhatIf && f->WhatIf->Row == state.DataTableRow && f->WhatIf->Col == state.DataTableCol &&
-                    f->WhatIf->Third == state.DataTableSheet;
+  const TWhatIfData* kept = f->WhatIf();
+  const bool same = kept && kept->Row == state.DataTableRow && kept->Col == state.DataTableCol &&
+                    kept->Third == state.DataTableSheet;
   if (same) {
     if (cells.RecalcForRead(f, sheet, flags, state, settings)) return TCellValue();
-    return f->WhatIf->Result;
+    return f->WhatIf()->Result;
   }
   struct TRestore {
     TFormulaRecord* Formula;
     std::unique_ptr<TWhatIfData> Saved;
-    ~TRestore() { Formula->WhatIf = std::move(Saved); }
-  } restore{f, std::move(f->WhatIf)};
-  f->WhatIf = std::make_unique<TWhatIfData>();
-  f->WhatIf->Row = state.DataTableRow;
-  f->WhatIf->Col = state.DataTableCol;
-  f->WhatIf->Third = state.DataTableSheet;
+    ~TRestore() { Formula->SetWhatIf(std::move(Saved)); }
+  } restore{f, f->SetWhatIf(std::make_unique<TWhatIfData>())};
+  TWhatIfData& whatIf = *f->WhatIf();
+  whatIf.Row = state.DataTableRow;
+  whatIf.Col = state.DataTableCol;
+  whatIf.Third = state.DataTableSheet;
   if (cells.RecalcForRead(f, sheet, flags, state, settings)) return TCellValue();
-  return f->WhatIf->Result;
+  return f->WhatIf()->Result;
 }
 
 }  // namespace
@@ -594,8 +595,8 @@ void TCellList::SetArrayFormula(int32_t row, int32_t col, int32_t xf, const TFor
       SetCellFromTokens(r, c, SingleTokenList(MakeToken<TExp_Token>(row, col)), xf);
   TFormulaRecord* top = FormulaAt(row, col);
   if (!top) DzvRaiseCoreError(0, {TVarRec(UString(kNoFormulaInCell))});
-  top->ArrayRecord = std::make_unique<TArrayRecord>(
-      TArrayRecord::kId, 0, std::move(arrayTokens), TXlsCellRange::Create(row, col, row + rows - 1, col + cols - 1));
+  top->SetArrayRecord(std::make_unique<TArrayRecord>(
+      TArrayRecord::kId, 0, std::move(arrayTokens), TXlsCellRange::Create(row, col, row + rows - 1, col + cols - 1)));
   top->CachedResult = formula.Result;
 }
 
@@ -634,7 +635,7 @@ void TCellList::SetDataTable(const TXlsCellRange& range, int32_t rowInputRow, in
     t->ColInputCol = colInputCol;
   }
   t->OptionFlags = flags;
-  top->Table = std::move(t);
+  top->SetTable(std::move(t));
 }
 
 TCellValue TCellList::EvaluateFormulaText(int32_t sheet, const UString& text, int32_t row, int32_t col) {
@@ -1009,8 +1010,8 @@ bool TCellList::GetArrayRecord(int32_t row, int32_t col, TArrayRecord*& record) 
   record = nullptr;
   if (row < 0 || row >= Count() || col < 0 || col > DzvConsts::MaxColumn()) return false;
   TFormulaRecord* f = FormulaAt(row, col);
-  if (!f || !f->ArrayRecord) return false;
-  record = f->ArrayRecord.get();
+  if (!f || !f->ArrayRecord()) return false;
+  record = f->ArrayRecord();
   return true;
 }
 
@@ -1018,8 +1019,8 @@ bool TCellList::GetTableRecord(int32_t row, int32_t col, TTableRecord*& record) 
   record = nullptr;
   if (row < 0 || row >= Count() || col < 0 || col > DzvConsts::MaxColumn()) return false;
   TFormulaRecord* f = FormulaAt(row, col);
-  if (!f || !f->Table) return false;
-  record = f->Table.get();
+  if (!f || !f->Table()) return false;
+  record = f->Table();
   return true;
 }
 
@@ -1028,8 +1029,9 @@ const TParsedTokenList& TCellList::GetArrayTokens(int32_t row, int32_t col) {
   if (col < 0 || col > DzvConsts::MaxColumn()) DzvRaiseXlsError(38, {TVarRec(col)});
   TFormulaRecord* f = FormulaAt(row, col);
   if (!f) DzvRaiseXlsError(40);
-  if (!f->ArrayRecord || !f->ArrayRecord->Tokens) DzvRaiseXlsError(8, {TVarRec(row + 1), TVarRec(col + 1), TVarRec(1)});
-  return *f->ArrayRecord->Tokens;
+  if (!f->ArrayRecord() || !f->ArrayRecord()->Tokens)
+    DzvRaiseXlsError(8, {TVarRec(row + 1), TVarRec(col + 1), TVarRec(1)});
+  return *f->ArrayRecord()->Tokens;
 }
 
 TTableRecord& TCellList::GetTable(int32_t row, int32_t col) {
@@ -1037,8 +1039,8 @@ TTableRecord& TCellList::GetTable(int32_t row, int32_t col) {
   if (col < 0 || col > DzvConsts::MaxColumn()) DzvRaiseXlsError(38, {TVarRec(col)});
   TFormulaRecord* f = FormulaAt(row, col);
   if (!f) DzvRaiseXlsError(40);
-  if (!f->Table) DzvRaiseXlsError(8, {TVarRec(row + 1), TVarRec(col + 1), TVarRec(1)});
-  return *f->Table;
+  if (!f->Table()) DzvRaiseXlsError(8, {TVarRec(row + 1), TVarRec(col + 1), TVarRec(1)});
+  return *f->Table();
 }
 
 // Comparer.

@@ -92,7 +92,7 @@ void TFormulaCache::FormulaAddresses(std::vector<TCellAddress>& addresses) const
 
 void TFormulaCache::GetDataTableCells(std::vector<TCellAddress>& addresses) const {
   for (TFormulaRecord* f = first_; f != nullptr; f = f->Next)
-    if (f->Table) addresses.push_back(TCellAddress::Create(f->Row + 1, f->Col + 1));
+    if (f->Table()) addresses.push_back(TCellAddress::Create(f->Row + 1, f->Col + 1));
 }
 
 void TFormulaCache::ClearResults() {

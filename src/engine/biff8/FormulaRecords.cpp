@@ -434,8 +434,30 @@ int32_t TStringRecordData::TotalSize() const {
 
 // FORMULA.
 
+// A sheet holds one record a formula cell: 88 bytes are a 96-byte heap block.
+static_assert(sizeof(TFormulaRecord) <= 88);
+
 TFormulaRecord::TFormulaRecord() = default;
 TFormulaRecord::~TFormulaRecord() = default;
+
+template <typename T>
+std::unique_ptr<T> TFormulaRecord::PutRare(std::unique_ptr<T> TRare::*slot, std::unique_ptr<T> value) {
+  if (!rare_) {
+    if (!value) return nullptr;
+    rare_ = std::make_unique<TRare>();
+  }
+  std::swap((*rare_).*slot, value);
+  if (!rare_->Array && !rare_->Table && !rare_->WhatIf) rare_.reset();
+  return value;
+}
+
+void TFormulaRecord::SetArrayRecord(std::unique_ptr<TArrayRecord> array) { PutRare(&TRare::Array, std::move(array)); }
+
+void TFormulaRecord::SetTable(std::unique_ptr<TTableRecord> table) { PutRare(&TRare::Table, std::move(table)); }
+
+std::unique_ptr<TWhatIfData> TFormulaRecord::SetWhatIf(std::unique_ptr<TWhatIfData> whatIf) {
+  return PutRare(&TRare::WhatIf, std::move(whatIf));
+}
 
 const UString& TCachedResultText::Get() const {
   static const UString none;
@@ -518,8 +540,8 @@ std::unique_ptr<TFormulaRecord> TFormulaRecord::CreateFromTokens(
   f->HasReadResult = !cachedResult.IsEmpty();
   f->Calculated = true;
   if (arrayTokens)
-    f->ArrayRecord = std::make_unique<TArrayRecord>(TArrayRecord::kId, arrayOptions, std::move(arrayTokens),
-                                                    arrayRange);
+    f->SetArrayRecord(
+        std::make_unique<TArrayRecord>(TArrayRecord::kId, arrayOptions, std::move(arrayTokens), arrayRange));
   f->SetFunctionFlags();
   return f;
 }
@@ -543,8 +565,8 @@ std::unique_ptr<TBaseRecord> TFormulaRecord::Clone(TSheetInfo* sheetInfo) const 
   f->HasAggregate = HasAggregate;
   f->Dates1904 = Dates1904;
   f->Tokens = CloneTokens(Tokens.get(), sheetInfo);
-  if (ArrayRecord) f->ArrayRecord = CloneRecordAs(*ArrayRecord, sheetInfo);
-  if (Table) f->Table = CloneRecordAs(*Table, sheetInfo);
+  if (const TArrayRecord* array = ArrayRecord()) f->SetArrayRecord(CloneRecordAs(*array, sheetInfo));
+  if (const TTableRecord* table = Table()) f->SetTable(CloneRecordAs(*table, sheetInfo));
   return f;
 }
 
@@ -554,8 +576,8 @@ int32_t TFormulaRecord::TotalSizeNoHeaders() const {
 
 int32_t TFormulaRecord::TotalSize() const {
   int32_t n = TotalSizeNoHeaders() + 4;
-  if (ArrayRecord) n += ArrayRecord->TotalSize();
-  if (Table) n += Table->TotalSize();
+  if (const TArrayRecord* array = ArrayRecord()) n += array->TotalSize();
+  if (const TTableRecord* table = Table()) n += table->TotalSize();
   if (HasStringResult()) n += TStringRecordData(CachedResult.Text.Get()).TotalSize();
   return n;
 }
@@ -604,8 +626,8 @@ void TFormulaRecord::SaveToStream(IDataStream& writer, TSaveData* saveData, int3
   TParsedTokenList empty;
   TTokenManipulator::WriteBiff8Formula(saveData ? saveData->FormulaNames : nullptr, writer, FormulaKindCell, true,
                                        Tokens ? *Tokens : empty);
-  if (ArrayRecord) ArrayRecord->SaveToStreamAt(writer, Row, saveData, Col);
-  if (Table) Table->SaveToStream(writer, saveData, Row);
+  if (TArrayRecord* array = ArrayRecord()) array->SaveToStreamAt(writer, Row, saveData, Col);
+  if (TTableRecord* table = Table()) table->SaveToStream(writer, saveData, Row);
   if (HasStringResult()) TStringRecordData(CachedResult.Text.Get()).SaveToStream(writer);
 }
 
@@ -679,8 +701,8 @@ void TFormulaRecord::ArrangeCopyRange(const TXlsCellRange& range, int32_t /*row*
   // range when the copy context asks for semi-absolute ones).
   if (Tokens)
     TTokenManipulator::ArrangeInsertRange(*Tokens, range, Row, nullptr, true, info, colOffset, rowOffset, 0, 0, Col);
-  if (Table) Table->ShiftForCopy(rowOffset, colOffset);
-  if (ArrayRecord) ArrayRecord->ArrangeCopyRange(range, info, colOffset, rowOffset, Row, Col);
+  if (TTableRecord* table = Table()) table->ShiftForCopy(rowOffset, colOffset);
+  if (TArrayRecord* array = ArrayRecord()) array->ArrangeCopyRange(range, info, colOffset, rowOffset, Row, Col);
   MoveChecked(Row, rowOffset, true);
   MoveChecked(Col, colOffset, false);
   Bounds.reset();
@@ -698,12 +720,12 @@ void TFormulaRecord::GetValueEx(IFormulaCellList* cells, int32_t referenceStyle,
       text = u"=#N/A";
     }
   }
-  TSingleFormulaValue result = WhatIf ? WhatIf->Result.ToSingleFormulaValue() : CachedResult.Value();
+  TSingleFormulaValue result = WhatIf() ? WhatIf()->Result.ToSingleFormulaValue() : CachedResult.Value();
   TFormulaSpan span;
-  if (ArrayRecord) {
-    span = TFormulaSpan::Create(ArrayRecord->RowCount(), ArrayRecord->ColCount(), true);
-  } else if (Table) {
-    span = TFormulaSpan::Create(Table->RowCount(), Table->ColCount(), true);
+  if (const TArrayRecord* array = ArrayRecord()) {
+    span = TFormulaSpan::Create(array->RowCount(), array->ColCount(), true);
+  } else if (const TTableRecord* table = Table()) {
+    span = TFormulaSpan::Create(table->RowCount(), table->ColCount(), true);
   } else if (cells && Tokens && Tokens->Count() == 1) {
     int32_t r = 0, c = 0;
     if (GetExpReference(r, c)) {
@@ -727,8 +749,8 @@ double TFormulaRecord::GetNumberValue(TCellValueKind& kind, int32_t& error) cons
   TFormulaValueKind resultKind = CachedResult.Kind;
   double number = CachedResult.Number;
   bool emptyText = CachedResult.Text.empty();
-  if (WhatIf) {
-    const TSingleFormulaValue r = WhatIf->Result.ToSingleFormulaValue();
+  if (const TWhatIfData* whatIf = WhatIf()) {
+    const TSingleFormulaValue r = whatIf->Result.ToSingleFormulaValue();
     resultKind = r.Kind;
     number = r.Number;
     emptyText = r.Text.empty();
@@ -758,13 +780,15 @@ void TFormulaRecord::SaveToXlsx(TOpenXmlWriter& writer, const TXlsxCellContext& 
       break;
     default: break;
   }
+  const TArrayRecord* const array = ArrayRecord();
+  const TTableRecord* const table = Table();
   int32_t er = 0, ec = 0;
   const bool innerCell = Tokens && Tokens->Count() == 1 &&
-                         ((GetExpReference(er, ec) && !ArrayRecord) ||
-                          (dynamic_cast<const TTableCellToken*>(Tokens->GetToken(0)) && !Table));
+                         ((GetExpReference(er, ec) && !array) ||
+                          (dynamic_cast<const TTableCellToken*>(Tokens->GetToken(0)) && !table));
   // A formula kept as its BIFF8 bytes has no text this format can hold: the
   // cell keeps its value alone, and the save says so.
-  const bool kept = !Table && KeptBiff8FormulaOf(ArrayRecord ? ArrayRecord->Tokens.get() : Tokens.get()) != nullptr;
+  const bool kept = !table && KeptBiff8FormulaOf(array ? array->Tokens.get() : Tokens.get()) != nullptr;
   if (kept && DudoZovTrace::HasListener()) {
     const UString sheet = context.SheetName ? QuoteSheetName(*context.SheetName) + u"!" : UString();
     DudoZovTrace::Write(std::make_unique<TDudoZovErrorInfo>(
@@ -774,26 +798,27 @@ void TFormulaRecord::SaveToXlsx(TOpenXmlWriter& writer, const TXlsxCellContext& 
   if (!innerCell && !kept) {
     writer.WriteStartElement(u"f");
     UString text;
-    if (ArrayRecord) {
+    if (array) {
       writer.WriteAttribute(u"t", u"array");
       // The array record knows its own range; the cell's record may not
       // carry its column.
-      const TArrayRecord& a = *ArrayRecord;
+      const TArrayRecord& a = *array;
       writer.WriteAttribute(u"ref", RangeRefText(a.FirstRow, a.FirstCol, a.LastRow, a.LastCol));
-      writer.WriteAttributeBoolDef(u"aca", (ArrayRecord->OptionFlags & 1) != 0, false);
-      if (ArrayRecord->Tokens)
-        text = ConvertTokensToText(*ArrayRecord->Tokens, a.FirstRow, a.FirstCol, 0, true, false, false, true, 0,
+      writer.WriteAttributeBoolDef(u"aca", (a.OptionFlags & 1) != 0, false);
+      if (a.Tokens)
+        text = ConvertTokensToText(*a.Tokens, a.FirstRow, a.FirstCol, 0, true, false, false, true, 0,
                                    context.Globals, nullptr);
-    } else if (Table) {
+    } else if (table) {
+      const TTableRecord& t = *table;
       writer.WriteAttribute(u"t", u"dataTable");
-      writer.WriteAttribute(u"ref", RangeRefText(Table->FirstRow, Table->FirstCol, Table->LastRow, Table->LastCol));
-      writer.WriteAttributeBoolDef(u"dt2D", Table->IsTwoInputs(), false);
-      writer.WriteAttributeBoolDef(u"dtr", Table->IsRowInput(), false);
-      writer.WriteAttributeBoolDef(u"del1", Table->FirstInputDeleted(), false);
-      writer.WriteAttributeBoolDef(u"del2", Table->SecondInputDeleted(), false);
-      if (!Table->FirstInputDeleted()) writer.WriteAttribute(u"r1", CellRefText(Table->RowInputRow, Table->RowInputCol));
-      if (Table->IsTwoInputs() && !Table->SecondInputDeleted())
-        writer.WriteAttribute(u"r2", CellRefText(Table->ColInputRow, Table->ColInputCol));
+      writer.WriteAttribute(u"ref", RangeRefText(t.FirstRow, t.FirstCol, t.LastRow, t.LastCol));
+      writer.WriteAttributeBoolDef(u"dt2D", t.IsTwoInputs(), false);
+      writer.WriteAttributeBoolDef(u"dtr", t.IsRowInput(), false);
+      writer.WriteAttributeBoolDef(u"del1", t.FirstInputDeleted(), false);
+      writer.WriteAttributeBoolDef(u"del2", t.SecondInputDeleted(), false);
+      if (!t.FirstInputDeleted()) writer.WriteAttribute(u"r1", CellRefText(t.RowInputRow, t.RowInputCol));
+      if (t.IsTwoInputs() && !t.SecondInputDeleted())
+        writer.WriteAttribute(u"r2", CellRefText(t.ColInputRow, t.ColInputCol));
     } else if (Tokens) {
       text = ConvertTokensToText(*Tokens, Row, Col, 0, true, false, false, true, 0, context.Globals, nullptr);
     }
@@ -852,8 +877,7 @@ void TFormulaRecord::StoreCachedResult(const TFormulaValue& value) {
     case TFormulaValueKind::MissingArg: stored = TSingleFormulaValue::FromNumber(0); break;
     default: stored = TSingleFormulaValue::FromError(ErrNA); break;
   }
-  if (WhatIf)
-    WhatIf->Result = TCellValue::FromSingleFormulaValue(stored);
+  if (TWhatIfData* whatIf = WhatIf()) whatIf->Result = TCellValue::FromSingleFormulaValue(stored);
   else
     CachedResult = std::move(stored);
 }
@@ -903,7 +927,7 @@ bool CallsUnsupportedFunction(const TParsedTokenList* tokens) {
 void TFormulaRecord::Recalc(ICellList* cells, IFormulaWorkbook* workbook, int32_t sheet, TCalcFlags flags,
                             TCalcState& state, const TFormulaCalcSettings& settings) {
   // While a data table substitutes its inputs, its own state is the one kept.
-  TWhatIfData* const whatIf = WhatIf.get();
+  TWhatIfData* const whatIf = WhatIf();
   const auto calculated = [&] { return whatIf ? whatIf->Calculated : bool(Calculated); };
   const auto setCalculated = [&] {
     if (whatIf)
@@ -980,12 +1004,12 @@ void TFormulaRecord::Recalc(ICellList* cells, IFormulaWorkbook* workbook, int32_
 
 void TFormulaRecord::ResetCalculated() {
   Calculated = false;
-  if (ArrayRecord) ArrayRecord->Calculated = false;
+  if (TArrayRecord* array = ArrayRecord()) array->Calculated = false;
 }
 
 void TFormulaRecord::ResetInEvaluation() {
   InEvaluation = false;
-  if (ArrayRecord) ArrayRecord->InEvaluation = false;
+  if (TArrayRecord* array = ArrayRecord()) array->InEvaluation = false;
 }
 
 void TFormulaRecord::ClearResult() {
@@ -999,17 +1023,19 @@ void TFormulaRecord::DropSheetBounds() {
 
 void TFormulaRecord::ArrangeSheetReferences(const TSheetInfo& sheetInfo) {
   if (Tokens) TTokenManipulator::ArrangeSheetReferences(*Tokens, sheetInfo);
-  if (ArrayRecord && ArrayRecord->Tokens) TTokenManipulator::ArrangeSheetReferences(*ArrayRecord->Tokens, sheetInfo);
+  if (const TArrayRecord* array = ArrayRecord(); array && array->Tokens)
+    TTokenManipulator::ArrangeSheetReferences(*array->Tokens, sheetInfo);
 }
 
 void TFormulaRecord::MarkReferencedNames(TCoreDeletedRanges& deleted) {
   if (Tokens) TTokenManipulator::MarkReferencedNames(*Tokens, deleted);
-  if (ArrayRecord && ArrayRecord->Tokens) TTokenManipulator::MarkReferencedNames(*ArrayRecord->Tokens, deleted);
+  if (const TArrayRecord* array = ArrayRecord(); array && array->Tokens)
+    TTokenManipulator::MarkReferencedNames(*array->Tokens, deleted);
 }
 
 void TFormulaRecord::RenameTable(const UString& oldName, const UString& newName) {
   if (Tokens) Tokens->RenameTable(oldName, newName);
-  if (ArrayRecord && ArrayRecord->Tokens) ArrayRecord->Tokens->RenameTable(oldName, newName);
+  if (const TArrayRecord* array = ArrayRecord(); array && array->Tokens) array->Tokens->RenameTable(oldName, newName);
 }
 
 bool TFormulaRecord::BoundsSkipInsert(const TXlsCellRange& range, int32_t sheet, const TSheetInfo& sheetInfo,
@@ -1031,8 +1057,10 @@ void TFormulaRecord::ArrangeInsertRange(const TXlsCellRange& range, int32_t shee
     TTokenManipulator::ArrangeInsertRange(*Tokens, range, oldRow, Bounds.get(), false, sheetInfo, 0, 0, colCount,
                                           rowCount, oldCol);
   }
-  if (Table && sheetInfo.InsSheet == sheet) Table->ShiftForInsert(range, rowCount, colCount);
-  if (ArrayRecord) ArrayRecord->ArrangeInsertRange(range, oldRow, sheetInfo, colCount, rowCount, oldRow, oldCol);
+  if (TTableRecord* table = Table(); table && sheetInfo.InsSheet == sheet)
+    table->ShiftForInsert(range, rowCount, colCount);
+  if (TArrayRecord* array = ArrayRecord())
+    array->ArrangeInsertRange(range, oldRow, sheetInfo, colCount, rowCount, oldRow, oldCol);
 }
 
 void TFormulaRecord::ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t sheet,
@@ -1051,8 +1079,8 @@ void TFormulaRecord::ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow
     *Bounds = TFormulaBounds();
     TTokenManipulator::ArrangeMoveRange(*Tokens, range, oldRow, Bounds.get(), sheetInfo, newCol, newRow, oldCol);
   }
-  if (Table && sheetInfo.InsSheet == sheet) Table->ShiftForMove(range, newRow, newCol);
-  if (ArrayRecord) ArrayRecord->ArrangeMoveRange(range, newRow, sheetInfo, newCol, oldRow, oldCol);
+  if (TTableRecord* table = Table(); table && sheetInfo.InsSheet == sheet) table->ShiftForMove(range, newRow, newCol);
+  if (TArrayRecord* array = ArrayRecord()) array->ArrangeMoveRange(range, newRow, sheetInfo, newCol, oldRow, oldCol);
 }
 
 // Shared formulas.
@@ -1106,12 +1134,12 @@ void TFormulaReadState::ReadSharedFormula(const TBytes& body) {
 
 void TFormulaReadState::ReadArray(const TBytes& body, int32_t id) {
   TFormulaRecord* f = RequireLast();
-  f->ArrayRecord = TArrayRecord::Create(names_, cache_, body, id);
+  f->SetArrayRecord(TArrayRecord::Create(names_, cache_, body, id));
 }
 
 void TFormulaReadState::ReadTable(const TBytes& body, int32_t id) {
   TFormulaRecord* f = RequireLast();
-  f->Table = TTableRecord::Create(id, body);
+  f->SetTable(TTableRecord::Create(id, body));
 }
 
 void TFormulaReadState::ReadString(TStringRecord& record) {

@@ -248,7 +248,7 @@ class TFormulaRecord final : public TCellRecord {
   int32_t Row = 0, Col = 0;
   uint16_t OptionFlags = 0;
   // The flags are bits of two bytes beside OptionFlags: a sheet holds one
-  // record a formula cell, and the record stays within 104 bytes.
+  // record a formula cell, and the record stays within 88 bytes.
   bool HasChn : 1 = false;
   // Dates go out as serials of this date system.
   bool Dates1904 : 1 = false;
@@ -267,13 +267,21 @@ class TFormulaRecord final : public TCellRecord {
   bool HasReadResult : 1 = false;
   uint32_t Chn = 0;
   TCachedFormulaResult CachedResult;
-  std::unique_ptr<TArrayRecord> ArrayRecord;
-  std::unique_ptr<TTableRecord> Table;
   std::unique_ptr<TFormulaBounds> Bounds;
-  std::unique_ptr<TWhatIfData> WhatIf;
   // The sheet's chain of formulas (TFormulaCache); not owned.
   TFormulaRecord* Prev = nullptr;
   TFormulaRecord* Next = nullptr;
+
+  // The array formula or data table whose top-left cell this is, and the
+  // result while a data table substitutes its inputs; null when none. Few
+  // cells have any of them: they share one block, there only while one is.
+  TArrayRecord* ArrayRecord() const { return rare_ ? rare_->Array.get() : nullptr; }
+  TTableRecord* Table() const { return rare_ ? rare_->Table.get() : nullptr; }
+  TWhatIfData* WhatIf() const { return rare_ ? rare_->WhatIf.get() : nullptr; }
+  void SetArrayRecord(std::unique_ptr<TArrayRecord> array);
+  void SetTable(std::unique_ptr<TTableRecord> table);
+  // Gives back the result it replaces.
+  std::unique_ptr<TWhatIfData> SetWhatIf(std::unique_ptr<TWhatIfData> whatIf);
 
   std::unique_ptr<TBaseRecord> Clone(TSheetInfo* sheetInfo) const override;
   std::unique_ptr<TBaseRecord> ShallowClone() const override { return std::make_unique<TFormulaRecord>(); }
@@ -330,6 +338,17 @@ class TFormulaRecord final : public TCellRecord {
   bool BoundsSkipInsert(const TXlsCellRange& range, int32_t sheet, const TSheetInfo& sheetInfo,
                         bool rows) const;
   void SetFunctionFlags();
+
+  struct TRare {
+    std::unique_ptr<TArrayRecord> Array;
+    std::unique_ptr<TTableRecord> Table;
+    std::unique_ptr<TWhatIfData> WhatIf;
+  };
+  // Puts value in its slot of the block, which is made when needed and goes
+  // when left empty; gives back what the slot held.
+  template <typename T>
+  std::unique_ptr<T> PutRare(std::unique_ptr<T> TRare::*slot, std::unique_ptr<T> value);
+  std::unique_ptr<TRare> rare_;
 };
 
 // A SHRFMLA as read: the tokens with relative references, keyed by its

@@ -76,13 +76,13 @@ bool TVirtualCellList::GetDataTable(int32_t row, int32_t col, TFormulaDataTable&
 
 bool TVirtualCellList::GetArrayRecord(int32_t row, int32_t col, TArrayRecord*& record) {
   TFormulaRecord* f = Find(row, col);
-  record = f ? f->ArrayRecord.get() : nullptr;
+  record = f ? f->ArrayRecord() : nullptr;
   return record != nullptr;
 }
 
 bool TVirtualCellList::GetTableRecord(int32_t row, int32_t col, TTableRecord*& record) {
   const auto it = tables_.find({row, col});
-  record = it == tables_.end() ? nullptr : it->second->Table.get();
+  record = it == tables_.end() ? nullptr : it->second->Table();
   return record != nullptr;
 }
 

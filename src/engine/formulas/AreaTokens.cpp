@@ -9,6 +9,11 @@
 #include "engine/formulas/WorkbookInfo.h"
 
 namespace dzv {
+
+// The flags and Id fill the base's last bytes: an area takes 32 bytes of its
+// formula's block.
+static_assert(sizeof(TAreaToken) == 32 && sizeof(TRef3dToken) == 32 && sizeof(TArea3dToken) == 40);
+
 namespace {
 
 const TBaseAggregate& Or(const TBaseAggregate* aggregate) { return aggregate ? *aggregate : DefaultAggregate(); }

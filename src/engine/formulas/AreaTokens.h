@@ -14,12 +14,13 @@ class TAreaToken : public TBaseRefToken {
  public:
   TAreaToken(int32_t id, int32_t firstRow, int32_t firstCol, int32_t lastRow, int32_t lastCol, bool firstRowAbsolute,
              bool firstColAbsolute, bool lastRowAbsolute, bool lastColAbsolute)
-      : TBaseRefToken(id), FirstRow(firstRow), FirstCol(firstCol), LastRow(lastRow), LastCol(lastCol),
-        FirstRowAbsolute(firstRowAbsolute), FirstColAbsolute(firstColAbsolute), LastRowAbsolute(lastRowAbsolute),
-        LastColAbsolute(lastColAbsolute) {}
+      : TBaseRefToken(id), FirstRowAbsolute(firstRowAbsolute), FirstColAbsolute(firstColAbsolute),
+        LastRowAbsolute(lastRowAbsolute), LastColAbsolute(lastColAbsolute), FirstRow(firstRow), FirstCol(firstCol),
+        LastRow(lastRow), LastCol(lastCol) {}
+  // The flags first: bits of the one byte between Id and the coordinates.
+  bool FirstRowAbsolute : 1, FirstColAbsolute : 1, LastRowAbsolute : 1, LastColAbsolute : 1;
   // 0-based positions, or signed offsets in the N variants.
   int32_t FirstRow, FirstCol, LastRow, LastCol;
-  bool FirstRowAbsolute, FirstColAbsolute, LastRowAbsolute, LastColAbsolute;
 
   TTokenPtr CreateCopy() const override;
   TFormulaValue Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,

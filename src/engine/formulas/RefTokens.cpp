@@ -8,8 +8,11 @@
 
 namespace dzv {
 
+// A formula keeps many references: they take 24 and 32 bytes of its block.
+static_assert(sizeof(TRefToken) == 24);
+
 TBaseParsedToken* TBaseRefToken::ChangeTokenClass(int32_t newId, TFunctionCache*) {
-  Id = newId;
+  Id = static_cast<uint8_t>(newId);
   return this;
 }
 

@@ -12,9 +12,11 @@ namespace dzv {
 
 class TBaseRefToken : public TBaseParsedToken {
  public:
-  explicit TBaseRefToken(int32_t id) : TBaseParsedToken(0), Id(id) {}
-  // The identifier with its class (0x24 tRef, 0x44, 0x64 ...).
-  int32_t Id;
+  explicit TBaseRefToken(int32_t id) : TBaseParsedToken(0), Id(static_cast<uint8_t>(id)) {}
+  // The identifier with its class (0x24 tRef, 0x44, 0x64 ...): the byte the
+  // token is read from and written as. One byte, so that it fills the base's
+  // last bytes and a reference takes 24 bytes, an area 32.
+  uint8_t Id;
 
   int32_t GetId() const override { return Id; }
   TBaseParsedToken* ChangeTokenClass(int32_t newId, TFunctionCache*) override;
@@ -43,11 +45,12 @@ class TBaseRefToken : public TBaseParsedToken {
 class TRefToken : public TBaseRefToken {
  public:
   TRefToken(int32_t id, int32_t row, int32_t col, bool rowAbsolute, bool colAbsolute)
-      : TBaseRefToken(id), Row(row), Col(col), RowAbsolute(rowAbsolute), ColAbsolute(colAbsolute) {}
-  int32_t Row;  // 0-based
-  int32_t Col;  // 0-based
+      : TBaseRefToken(id), RowAbsolute(rowAbsolute), ColAbsolute(colAbsolute), Row(row), Col(col) {}
+  // The flags first: they share the bytes before the coordinates with Id.
   bool RowAbsolute;
   bool ColAbsolute;
+  int32_t Row;  // 0-based
+  int32_t Col;  // 0-based
 
   TTokenPtr CreateCopy() const override { return MakeToken<TRefToken>(Id, Row, Col, RowAbsolute, ColAbsolute); }
   TFormulaValue Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,

@@ -376,9 +376,9 @@ void TXlsxRecordLoader::StoreCell(TCellList& cells, int32_t sheetIndex, int32_t 
     return;
   }
   if (TFormulaRecord* formula = dynamic_cast<TFormulaRecord*>(cell.GetRecord())) {
-    if (formula->Table)
+    if (formula->Table())
       virtualReader_->VirtualCells.AddTableMaster(row, cell.GetCol(), formula);
-    else if (formula->ArrayRecord)
+    else if (formula->ArrayRecord())
       virtualReader_->VirtualCells.AddArrayMaster(row, cell.GetCol(), formula);
   }
   virtualReader_->AddCell(sheetIndex + 1, row + 1, cell);
@@ -1511,7 +1511,7 @@ void TXlsxRecordLoader::ReadCell(TSheet& sheet, int32_t sheetIndex, int32_t row,
       };
       cellOf(r1, del1, table->RowInputRow, table->RowInputCol);
       cellOf(r2, del2, table->ColInputRow, table->ColInputCol);
-      formula->Table = std::move(table);
+      formula->SetTable(std::move(table));
     } else if (kind == xmltag::shared && sharedIndex >= 0 && state.Shared.count(sharedIndex) > 0) {
       const TSheetReadState::TShared& master = state.Shared[sharedIndex];
       auto tokens = master.Tokens->Clone(false, nullptr);

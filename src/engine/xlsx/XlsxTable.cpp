@@ -434,8 +434,8 @@ const TParsedTokenList* CellFormulaTokens(const TSheet& sheet, int32_t row, int3
   if (!formula || !formula->Tokens) return nullptr;
   int32_t r = 0, c = 0;
   TArrayRecord* master = nullptr;
-  if (formula->ArrayRecord) {
-    master = formula->ArrayRecord.get();
+  if (formula->ArrayRecord()) {
+    master = formula->ArrayRecord();
   } else if (formula->GetExpReference(r, c)) {
     if (!sheet.Cells->GetArrayRecord(r, c, master)) master = nullptr;
   }

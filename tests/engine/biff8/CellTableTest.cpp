@@ -692,8 +692,8 @@ TEST(FormulaFixture, LibreOfficeSharedFormulasAndArraysReadAndWriteBack) {
   }
   TFormulaRecord* c1 = book.Table.GetFormula(0, 2);
   ASSERT_NE(nullptr, c1);
-  ASSERT_NE(nullptr, c1->ArrayRecord);
-  EXPECT_EQ(3, c1->ArrayRecord->RowCount());
+  ASSERT_NE(nullptr, c1->ArrayRecord());
+  EXPECT_EQ(3, c1->ArrayRecord()->RowCount());
   EXPECT_EQ(u"abc1", book.Table.GetFormula(0, 3)->CachedResult.Text);
   EXPECT_EQ(7, book.Table.FormulaCache().Count());
 

@@ -619,7 +619,7 @@ TEST(RecordDispatch, FormulaRecordsFollowTheirFormula) {
     EXPECT_TRUE(f->Tokens != nullptr) << row;
   }
   ASSERT_NE(nullptr, cells.GetFormula(0, 2));
-  EXPECT_TRUE(cells.GetFormula(0, 2)->ArrayRecord != nullptr);
+  EXPECT_TRUE(cells.GetFormula(0, 2)->ArrayRecord() != nullptr);
   ASSERT_NE(nullptr, cells.GetFormula(0, 3));
   EXPECT_EQ(u"abc1", cells.GetFormula(0, 3)->CachedResult.Text);
 }

@@ -224,7 +224,7 @@ TEST(VirtualReader, SharedRangesExpandIntoFormulasAndMastersAnswerAsTheCellTable
   for (int32_t s = 0; s < full.SheetCount() && !master; ++s)
     for (int32_t r = 0; r < full.Sheet(s).Cells->Count() && !master; ++r)
       for (int32_t c = 0; c < 5 && !master; ++c)
-        if (TFormulaRecord* f = full.Sheet(s).Cells->GetFormula(r, c); f && !f->ArrayRecord && !f->Table) master = f;
+        if (TFormulaRecord* f = full.Sheet(s).Cells->GetFormula(r, c); f && !f->ArrayRecord() && !f->Table()) master = f;
   ASSERT_NE(nullptr, master);
   load.Reader.RegisterSharedRange(TXlsCellRange::Create(1, 1, 2, 2), master);
   EXPECT_EQ(nullptr, load.Reader.ExpandSharedFormula(1, 1));

@@ -152,7 +152,7 @@ const char* VName(TVDzvAlignment a) {
 }
 
 bool IsTableMember(const TFormulaRecord& f) {
-  return !f.Table && f.Tokens->Count() == 1 && dynamic_cast<const TTableToken*>(f.Tokens->GetToken(0)) != nullptr;
+  return !f.Table() && f.Tokens->Count() == 1 && dynamic_cast<const TTableToken*>(f.Tokens->GetToken(0)) != nullptr;
 }
 
 std::string ResultText(const TSingleFormulaValue& v) {
@@ -191,14 +191,14 @@ std::vector<std::string> OurDump(TDzvSpreadsheet& book) {
         std::string formula, shown;
         if (TFormulaRecord* f = cells.GetFormula(row, col)) {
           int32_t r = 0, c = 0;
-          const bool member = !f->ArrayRecord && !f->Table && f->Tokens->Count() == 1 &&
+          const bool member = !f->ArrayRecord() && !f->Table() && f->Tokens->Count() == 1 &&
                               (f->GetExpReference(r, c) || IsTableMember(*f));
-          if (f->Table) {
+          if (f->Table()) {
             formula = "=";
-          } else if (f->ArrayRecord) {
-            const TArrayRecord& a = *f->ArrayRecord;
+          } else if (f->ArrayRecord()) {
+            const TArrayRecord& a = *f->ArrayRecord();
             formula = "array:" + U8(TCellAddress::Create(a.FirstRow + 1, a.FirstCol + 1).GetCellRef()) + ":" +
-                      U8(TCellAddress::Create(a.LastRow + 1, a.LastCol + 1).GetCellRef()) + ":" + U8(FormulaText(*f->ArrayRecord->Tokens, row, col, g));
+                      U8(TCellAddress::Create(a.LastRow + 1, a.LastCol + 1).GetCellRef()) + ":" + U8(FormulaText(*f->ArrayRecord()->Tokens, row, col, g));
           } else if (!member) {
             formula = U8(FormulaText(*f->Tokens, row, col, g));
           }
@@ -662,9 +662,9 @@ TEST(XlsxFixtures, HandMadeFormsMatchOpenpyxl) {
   EXPECT_NE(nullptr, dynamic_cast<TSSTEntry*>(cells.GetCell(0, 3).GetRecord()));
   // The data table: its master and member carry the table token.
   ASSERT_NE(nullptr, cells.GetFormula(5, 4));
-  ASSERT_NE(nullptr, cells.GetFormula(5, 4)->Table);
-  EXPECT_EQ(0, cells.GetFormula(5, 4)->Table->RowInputRow);
-  EXPECT_EQ(0, cells.GetFormula(5, 4)->Table->RowInputCol);
+  ASSERT_NE(nullptr, cells.GetFormula(5, 4)->Table());
+  EXPECT_EQ(0, cells.GetFormula(5, 4)->Table()->RowInputRow);
+  EXPECT_EQ(0, cells.GetFormula(5, 4)->Table()->RowInputCol);
   ASSERT_NE(nullptr, cells.GetFormula(6, 4));
   EXPECT_TRUE(IsTableMember(*cells.GetFormula(6, 4)));
   EXPECT_EQ(1, model.Sheet(0).MergedCells.Count());
