@@ -173,6 +173,10 @@ void TWorkSheet::DoCreateFromData(TSST* SST) {
 
 void TWorkSheet::Clear() {
   TSheet::Clear();
+  FCellsPending = false;
+  FPendingCells = plat::TBytes();
+  FPendingUsed = 0;
+  FPendingSST = nullptr;
   FRanges.Clear();
   FCells.Clear();
   FNotes.Clear();
@@ -185,70 +189,199 @@ void TWorkSheet::Clear() {
   FMiscRecords2.Clear();
 }
 
+namespace xlssheet {
+
+// The records LoadCellsLater may keep as read: cells that are values,
+// records of several of them, and ROW records.
+bool IsPlainCell(uint16_t aId) {
+  switch (aId) {
+    case TBlankRecord::kId:
+    case TNumberRecord::kId:
+    case TBoolErrRecord::kId:
+    case TRKRecord::kId:
+    case TLabelSSTRecord::kId:
+    case TMulRKRecord::kId:
+    case TMulBlankRecord::kId:
+    case TRowRecord::kId: return true;
+    default: return false;
+  }
+}
+
+// A record the placing hands to the cells.
+bool GoesToCells(const TBaseRecord* R) {
+  return dynamic_cast<const TCellRecord*>(R) || dynamic_cast<const TRowRecord*>(R) ||
+         dynamic_cast<const TMultipleValueRecord*>(R);
+}
+
+}  // namespace xlssheet
+
 void TWorkSheet::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First,
                                 TSST* SST) {
+  Load(DataStream, RecordHeader, std::move(First), SST, false);
+}
+
+void TWorkSheet::LoadCellsLater(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First,
+                                TSST& SST) {
+  Load(DataStream, RecordHeader, std::move(First), &SST, true);
+}
+
+void TWorkSheet::Load(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First,
+                      TSST* SST, bool CellsLater) {
   Clear();
+  FPendingSST = SST;
   TBaseRecordList* misc = &FMiscRecords1;
   TFormulaRecord* lastFormula = nullptr;
   TShrFmlaRecordList shrFmlas;
   int32_t lastDefColWidth = 8;
   bool standardWidthUsed = false;
   uint16_t id = 0;
-  do {
-    id = RecordHeader.Id;
-    std::unique_ptr<TBaseRecord> r = LoadRecord(DataStream, RecordHeader);
-    // Cells, their ROW records and the records of several cells, most of a
-    // sheet's records, go straight to the cells. The record factory builds
-    // these ids as these classes, so no type test is needed.
-    switch (r->Id) {
-      case 0x0201:  // BLANK
-      case 0x0203:  // NUMBER
-      case 0x0205:  // BOOLERR
-      case 0x027E:  // RK
-      case TLabelSSTRecord::kId: {
-        auto* cell = static_cast<TCellRecord*>(r.get());
-        if (r->Id == TLabelSSTRecord::kId && SST) static_cast<TLabelSSTRecord*>(cell)->AttachToSST(SST);
-        const int32_t row = cell->Row();
-        r.release();
-        FCells.AddCell(std::unique_ptr<TCellRecord>(cell), row);
+  // Builds what was kept so far; the rest of the sheet is built as read.
+  const auto buildNow = [&] {
+    PlacePendingCells();
+    CellsLater = false;
+  };
+  try {
+    do {
+      id = RecordHeader.Id;
+      std::unique_ptr<TBaseRecord> r;
+      if (CellsLater && xlssheet::IsPlainCell(id)) {
+        r = ReadPendingCell(DataStream, RecordHeader, SST);
+        if (!r) continue;
+        buildNow();
+      } else {
+        r = LoadRecord(DataStream, RecordHeader);
+        if (CellsLater && xlssheet::GoesToCells(r.get())) buildNow();
+      }
+      // Cells, their ROW records and the records of several cells, most of a
+      // sheet's records, go straight to the cells. The record factory builds
+      // these ids as these classes, so no type test is needed.
+      if (xlssheet::IsPlainCell(r->Id)) {
+        if (r->Id == TLabelSSTRecord::kId && SST) static_cast<TLabelSSTRecord*>(r.get())->AttachToSST(SST);
+        PlaceCell(std::move(r));
         continue;
       }
-      case TMulRKRecord::kId:
-      case TMulBlankRecord::kId:
-        FCells.AddMultipleCells(static_cast<TMultipleValueRecord&>(*r));
-        continue;
-      case TRowRecord::kId:
-        FCells.AddRow(std::unique_ptr<TRowRecord>(static_cast<TRowRecord*>(r.release())));
-        continue;
-      default:
-        break;
-    }
-    if (r->Id == sheetid::Window2) misc = &FMiscRecords2;
-    SetCachePointer(r.get());
-    if (auto* f = dynamic_cast<TFormulaRecord*>(r.get())) lastFormula = f;
-    if (auto* d = dynamic_cast<TDefColWidthRecord*>(r.get())) {
-      const int32_t w = d->Width();
-      if (!(standardWidthUsed && w == 8)) FDefColWidth = w * kColWidthFactor;
-      lastDefColWidth = w;
-    } else if (auto* s = dynamic_cast<TStandardWidthRecord*>(r.get())) {
-      if (lastDefColWidth == 8) {
-        FDefColWidth = s->Width();
-        standardWidthUsed = true;
+      if (r->Id == sheetid::Window2) misc = &FMiscRecords2;
+      SetCachePointer(r.get());
+      if (auto* f = dynamic_cast<TFormulaRecord*>(r.get())) lastFormula = f;
+      if (auto* d = dynamic_cast<TDefColWidthRecord*>(r.get())) {
+        const int32_t w = d->Width();
+        if (!(standardWidthUsed && w == 8)) FDefColWidth = w * kColWidthFactor;
+        lastDefColWidth = w;
+      } else if (auto* s = dynamic_cast<TStandardWidthRecord*>(r.get())) {
+        if (lastDefColWidth == 8) {
+          FDefColWidth = s->Width();
+          standardWidthUsed = true;
+        }
+      } else if (auto* h = dynamic_cast<TDefRowHeightRecord*>(r.get())) {
+        FDefRowHeight = h->Height();
       }
-    } else if (auto* h = dynamic_cast<TDefRowHeightRecord*>(r.get())) {
-      FDefRowHeight = h->Height();
-    }
-    if (auto* l = dynamic_cast<TLabelSSTRecord*>(r.get()); l && SST) l->AttachToSST(SST);
-    if (r->Id == sheetid::Bof) RaiseXls(msg::ErrExcelInvalid);
-    id = r->Id;
-    Place(std::move(r), DataStream, RecordHeader, SST, misc, lastFormula, shrFmlas);
-  } while (id != recid::Eof);
+      if (auto* l = dynamic_cast<TLabelSSTRecord*>(r.get()); l && SST) l->AttachToSST(SST);
+      if (r->Id == sheetid::Bof) RaiseXls(msg::ErrExcelInvalid);
+      id = r->Id;
+      Place(std::move(r), DataStream, RecordHeader, SST, misc, lastFormula, shrFmlas);
+    } while (id != recid::Eof);
+  } catch (...) {
+    // A failed load keeps what it read, the cells kept as read included.
+    if (CellsLater) PlacePendingCells();
+    throw;
+  }
 
   FNotes.FixDwgIds(&FDrawing);
   FCells.CellList().FixFormulas(shrFmlas);
+  // Drawings are placed by the row heights.
+  if (CellsLater && FDrawing.HasAnchors()) buildNow();
   FDrawing.SaveObjectCoords(this);
   FCells.FixRows();
   FBOF = std::move(First);
+  FCellsPending = CellsLater && FPendingUsed > 0;
+  if (FCellsPending) {
+    FPendingCells.resize(FPendingUsed);
+    if (FPendingCells.capacity() > 2 * FPendingUsed + (1 << 20)) FPendingCells.shrink_to_fit();
+  } else {
+    FPendingCells = plat::TBytes();
+    FPendingUsed = 0;
+    FPendingSST = nullptr;
+  }
+}
+
+std::unique_ptr<TBaseRecord> TWorkSheet::ReadPendingCell(TOle2File& DataStream, TRecordHeader& RecordHeader,
+                                                         const TSST* SST) {
+  const TRecordHeader h = RecordHeader;
+  const size_t at = FPendingUsed;
+  try {
+    // Room for the rest of the stream at once, filled in steps of 64 KB
+    // (no copies as it grows); cut to what it holds once the sheet is read.
+    if (at + 4 + h.Size > FPendingCells.size()) {
+      if (FPendingCells.capacity() == 0)
+        FPendingCells.reserve(static_cast<size_t>(DataStream.GetLength() - DataStream.GetPosition()) + 4);
+      FPendingCells.resize(std::max<size_t>(at + 4 + h.Size, FPendingCells.size() + (64 << 10)));
+    }
+    FPendingUsed = at + 4 + h.Size;
+    uint8_t* p = FPendingCells.data() + at;
+    SetWord(std::span<uint8_t>(p, 4), 0, h.Id);
+    SetWord(std::span<uint8_t>(p, 4), 2, h.Size);
+    if (h.Size != 0) DataStream.ReadMem(p + 4, h.Size);
+    const std::span<const uint8_t> body(p + 4, h.Size);
+    // What the record's class checks as it is built.
+    if (h.Id != TMulRKRecord::kId && h.Id != TMulBlankRecord::kId && h.Size < 4)
+      RaiseXls(msg::ErrInvalidRecordId, {static_cast<int64_t>(h.Id)});
+    ReadRecordHeader(DataStream, RecordHeader);
+    if (FollowsRecord(RecordHeader.Id)) {
+      std::unique_ptr<TBaseRecord> r = CreateRecordOfId(h.Id, TRecordBytes(body.begin(), body.end()));
+      FPendingUsed = at;
+      LoadFollowing(*r, DataStream, RecordHeader);
+      return r;
+    }
+    // What the string cell checks as it is attached to the table.
+    if (h.Id == TLabelSSTRecord::kId && SST && GetCardinal(body, 6) >= static_cast<uint32_t>(SST->Count()))
+      RaiseXls(msg::ErrExcelInvalid);
+  } catch (...) {
+    // The record that failed is not kept, as a record that fails to load
+    // is released.
+    FPendingUsed = at;
+    throw;
+  }
+  return nullptr;
+}
+
+void TWorkSheet::PlacePendingCells() {
+  plat::TBytes records = std::move(FPendingCells);
+  records.resize(FPendingUsed);
+  FPendingCells = plat::TBytes();
+  FPendingUsed = 0;
+  for (size_t at = 0; at < records.size();) {
+    const uint16_t id = GetWord(records, at), size = GetWord(records, at + 2);
+    const uint8_t* body = records.data() + at + 4;
+    std::unique_ptr<TBaseRecord> r = CreateRecordOfId(id, TRecordBytes(body, body + size));
+    if (id == TLabelSSTRecord::kId && FPendingSST) static_cast<TLabelSSTRecord*>(r.get())->AttachToFileSST(FPendingSST);
+    PlaceCell(std::move(r));
+    at += 4 + size;
+  }
+}
+
+void TWorkSheet::BuildPendingCells() {
+  if (!FCellsPending) return;
+  FCellsPending = false;
+  PlacePendingCells();
+  FPendingSST = nullptr;
+  FCells.FixRows();
+}
+
+void TWorkSheet::PlaceCell(std::unique_ptr<TBaseRecord> R) {
+  switch (R->Id) {
+    case TMulRKRecord::kId:
+    case TMulBlankRecord::kId:
+      FCells.AddMultipleCells(static_cast<TMultipleValueRecord&>(*R));
+      return;
+    case TRowRecord::kId:
+      FCells.AddRow(std::unique_ptr<TRowRecord>(static_cast<TRowRecord*>(R.release())));
+      return;
+    default: {
+      auto* cell = static_cast<TCellRecord*>(R.release());
+      const int32_t row = cell->Row();
+      FCells.AddCell(std::unique_ptr<TCellRecord>(cell), row);
+    }
+  }
 }
 
 void TWorkSheet::Place(std::unique_ptr<TBaseRecord> R, TOle2File& DataStream, TRecordHeader& RecordHeader,

@@ -134,6 +134,12 @@ class TSheet {
   // A PANE record added (or removed) where the kind of sheet keeps it.
   virtual void AddOrRemovePane(bool) {}
 
+  // A worksheet loaded with its cells left as read (TWorkSheet::
+  // LoadCellsLater) builds them here; the sheet list does so before it
+  // hands the sheet out, so no caller meets a sheet without its cells.
+  bool CellsPending() const { return FCellsPending; }
+  virtual void BuildPendingCells() {}
+
   bool Loaded() const { return FBOF && FEOF; }
   const TBaseRecord* BOF() const { return FBOF.get(); }
   const TBaseRecord* EOFRecord() const { return FEOF.get(); }
@@ -203,6 +209,7 @@ class TSheet {
   TPaneRecord* FPane = nullptr;
   TAutoFilterInfoRecord* FAutoFilterInfo = nullptr;
   TRefModeRecord* FRefMode = nullptr;
+  bool FCellsPending = false;
 
  private:
   void ClearPointers();
@@ -229,6 +236,16 @@ class TWorkSheet : public TSheet, public IAnchorSheet {
   int64_t TotalRangeSize(const TXlsCellRange& CellRange) const override;
   void LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First,
                       TSST* SST) override;
+  // LoadFromStream with every record read and checked as it does, fails
+  // included, but the plain cells and rows (BLANK, NUMBER, BOOLERR, RK,
+  // LABELSST, MULRK, MULBLANK, ROW) kept as read until BuildPendingCells,
+  // for a workbook opened to list its sheets. Whatever must see the cells
+  // while the sheet loads (a formula or other cell, a drawing measured on
+  // the rows) builds those read so far and ends the wait. SST is the
+  // workbook's table, which may be sorted before the cells are built.
+  void LoadCellsLater(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First,
+                      TSST& SST);
+  void BuildPendingCells() override;
   void SaveToStream(TOle2File& DataStream) override;
   void SaveRangeToStream(TOle2File& DataStream, const TXlsCellRange& CellRange) override;
   void FixCachePointers() override;
@@ -381,6 +398,16 @@ class TWorkSheet : public TSheet, public IAnchorSheet {
 
  private:
   void DoCreateFromData(TSST* SST);
+  void Load(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First, TSST* SST,
+            bool CellsLater);
+  // The plain cell or row record at RecordHeader read and checked as
+  // LoadRecord and the placing would, and kept in FPendingCells; null then.
+  // One followed by CONTINUE records is built instead and returned.
+  std::unique_ptr<TBaseRecord> ReadPendingCell(TOle2File& DataStream, TRecordHeader& RecordHeader, const TSST* SST);
+  // Builds the records kept so far into the cells, in file order.
+  void PlacePendingCells();
+  // A cell, a record of several cells or a ROW record into the cells.
+  void PlaceCell(std::unique_ptr<TBaseRecord> R);
   // The record placed in its part (or freed, or kept as read).
   void Place(std::unique_ptr<TBaseRecord> R, TOle2File& DataStream, TRecordHeader& RecordHeader, TSST* SST,
              TBaseRecordList*& Misc, TFormulaRecord*& LastFormula, TShrFmlaRecordList& ShrFmlas);
@@ -403,6 +430,11 @@ class TWorkSheet : public TSheet, public IAnchorSheet {
   THLinkList FHLinks;
   int32_t FDefRowHeight = 255;
   int32_t FDefColWidth = 10 * kColWidthFactor;
+  // Headers and bodies of the cell records not built yet (the first
+  // FPendingUsed bytes), and the table their strings are numbered in.
+  plat::TBytes FPendingCells;
+  size_t FPendingUsed = 0;
+  TSST* FPendingSST = nullptr;
 };
 
 // The built-in empty workbook: a compound file whose "Workbook" stream
