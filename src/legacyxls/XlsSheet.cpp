@@ -1,6 +1,7 @@
 #include "legacyxls/XlsSheet.h"
 
 #include <algorithm>
+#include <array>
 
 #include "legacyxls/DzvMessages.h"
 #include "legacyxls/EscherDrawingGroup.h"
@@ -174,8 +175,8 @@ void TWorkSheet::DoCreateFromData(TSST* SST) {
 void TWorkSheet::Clear() {
   TSheet::Clear();
   FCellsPending = false;
-  FPendingCells = plat::TBytes();
-  FPendingUsed = 0;
+  FPendingRuns.clear();
+  FPendingSource.reset();
   FPendingSST = nullptr;
   FRanges.Clear();
   FCells.Clear();
@@ -191,7 +192,7 @@ void TWorkSheet::Clear() {
 
 namespace xlssheet {
 
-// The records LoadCellsLater may keep as read: cells that are values,
+// The records LoadCellsLater may leave in the file: cells that are values,
 // records of several of them, and ROW records.
 bool IsPlainCell(uint16_t aId) {
   switch (aId) {
@@ -215,19 +216,28 @@ bool GoesToCells(const TBaseRecord* R) {
 
 }  // namespace xlssheet
 
+std::unique_ptr<TOle2File> TCellSource::Open() const {
+  FContainer->SetPosition(0);
+  auto file = std::make_unique<TOle2File>(*FContainer);
+  file->SelectStream(FStreamName);
+  return file;
+}
+
 void TWorkSheet::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First,
                                 TSST* SST) {
-  Load(DataStream, RecordHeader, std::move(First), SST, false);
+  Load(DataStream, RecordHeader, std::move(First), SST, nullptr);
 }
 
 void TWorkSheet::LoadCellsLater(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First,
-                                TSST& SST) {
-  Load(DataStream, RecordHeader, std::move(First), &SST, true);
+                                TSST& SST, std::shared_ptr<const TCellSource> Source) {
+  Load(DataStream, RecordHeader, std::move(First), &SST, std::move(Source));
 }
 
 void TWorkSheet::Load(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First,
-                      TSST* SST, bool CellsLater) {
+                      TSST* SST, std::shared_ptr<const TCellSource> Source) {
   Clear();
+  bool CellsLater = Source != nullptr;
+  FPendingSource = std::move(Source);
   FPendingSST = SST;
   TBaseRecordList* misc = &FMiscRecords1;
   TFormulaRecord* lastFormula = nullptr;
@@ -235,7 +245,7 @@ void TWorkSheet::Load(TOle2File& DataStream, TRecordHeader& RecordHeader, std::u
   int32_t lastDefColWidth = 8;
   bool standardWidthUsed = false;
   uint16_t id = 0;
-  // Builds what was kept so far; the rest of the sheet is built as read.
+  // Builds what was left so far; the rest of the sheet is built as read.
   const auto buildNow = [&] {
     PlacePendingCells();
     CellsLater = false;
@@ -281,7 +291,7 @@ void TWorkSheet::Load(TOle2File& DataStream, TRecordHeader& RecordHeader, std::u
       Place(std::move(r), DataStream, RecordHeader, SST, misc, lastFormula, shrFmlas);
     } while (id != recid::Eof);
   } catch (...) {
-    // A failed load keeps what it read, the cells kept as read included.
+    // A failed load keeps what it read, the cells left so far included.
     if (CellsLater) PlacePendingCells();
     throw;
   }
@@ -293,13 +303,10 @@ void TWorkSheet::Load(TOle2File& DataStream, TRecordHeader& RecordHeader, std::u
   FDrawing.SaveObjectCoords(this);
   FCells.FixRows();
   FBOF = std::move(First);
-  FCellsPending = CellsLater && FPendingUsed > 0;
-  if (FCellsPending) {
-    FPendingCells.resize(FPendingUsed);
-    if (FPendingCells.capacity() > 2 * FPendingUsed + (1 << 20)) FPendingCells.shrink_to_fit();
-  } else {
-    FPendingCells = plat::TBytes();
-    FPendingUsed = 0;
+  FCellsPending = CellsLater && !FPendingRuns.empty();
+  if (!FCellsPending) {
+    FPendingRuns = {};
+    FPendingSource.reset();
     FPendingSST = nullptr;
   }
 }
@@ -307,55 +314,48 @@ void TWorkSheet::Load(TOle2File& DataStream, TRecordHeader& RecordHeader, std::u
 std::unique_ptr<TBaseRecord> TWorkSheet::ReadPendingCell(TOle2File& DataStream, TRecordHeader& RecordHeader,
                                                          const TSST* SST) {
   const TRecordHeader h = RecordHeader;
-  const size_t at = FPendingUsed;
-  try {
-    // Room for the rest of the stream at once, filled in steps of 64 KB
-    // (no copies as it grows); cut to what it holds once the sheet is read.
-    if (at + 4 + h.Size > FPendingCells.size()) {
-      if (FPendingCells.capacity() == 0)
-        FPendingCells.reserve(static_cast<size_t>(DataStream.GetLength() - DataStream.GetPosition()) + 4);
-      FPendingCells.resize(std::max<size_t>(at + 4 + h.Size, FPendingCells.size() + (64 << 10)));
-    }
-    FPendingUsed = at + 4 + h.Size;
-    uint8_t* p = FPendingCells.data() + at;
-    SetWord(std::span<uint8_t>(p, 4), 0, h.Id);
-    SetWord(std::span<uint8_t>(p, 4), 2, h.Size);
-    if (h.Size != 0) DataStream.ReadMem(p + 4, h.Size);
-    const std::span<const uint8_t> body(p + 4, h.Size);
-    // What the record's class checks as it is built.
-    if (h.Id != TMulRKRecord::kId && h.Id != TMulBlankRecord::kId && h.Size < 4)
-      RaiseXls(msg::ErrInvalidRecordId, {static_cast<int64_t>(h.Id)});
-    ReadRecordHeader(DataStream, RecordHeader);
-    if (FollowsRecord(RecordHeader.Id)) {
-      std::unique_ptr<TBaseRecord> r = CreateRecordOfId(h.Id, TRecordBytes(body.begin(), body.end()));
-      FPendingUsed = at;
-      LoadFollowing(*r, DataStream, RecordHeader);
-      return r;
-    }
-    // What the string cell checks as it is attached to the table.
-    if (h.Id == TLabelSSTRecord::kId && SST && GetCardinal(body, 6) >= static_cast<uint32_t>(SST->Count()))
-      RaiseXls(msg::ErrExcelInvalid);
-  } catch (...) {
-    // The record that failed is not kept, as a record that fails to load
-    // is released.
-    FPendingUsed = at;
-    throw;
+  const int64_t from = DataStream.GetPosition() - 4;
+  std::array<uint8_t, 0xFFFF> bytes;
+  if (h.Size != 0) DataStream.ReadMem(bytes.data(), h.Size);
+  const std::span<const uint8_t> body(bytes.data(), h.Size);
+  // What the record's class checks as it is built.
+  if (h.Id != TMulRKRecord::kId && h.Id != TMulBlankRecord::kId && h.Size < 4)
+    RaiseXls(msg::ErrInvalidRecordId, {static_cast<int64_t>(h.Id)});
+  ReadRecordHeader(DataStream, RecordHeader);
+  if (FollowsRecord(RecordHeader.Id)) {
+    std::unique_ptr<TBaseRecord> r = CreateRecordOfId(h.Id, TRecordBytes(body.begin(), body.end()));
+    LoadFollowing(*r, DataStream, RecordHeader);
+    return r;
   }
+  // What the string cell checks as it is attached to the table.
+  if (h.Id == TLabelSSTRecord::kId && SST && GetCardinal(body, 6) >= static_cast<uint32_t>(SST->Count()))
+    RaiseXls(msg::ErrExcelInvalid);
+  const int64_t to = from + 4 + h.Size;
+  if (!FPendingRuns.empty() && FPendingRuns.back().To == from)
+    FPendingRuns.back().To = to;
+  else
+    FPendingRuns.push_back({from, to});
   return nullptr;
 }
 
 void TWorkSheet::PlacePendingCells() {
-  plat::TBytes records = std::move(FPendingCells);
-  records.resize(FPendingUsed);
-  FPendingCells = plat::TBytes();
-  FPendingUsed = 0;
-  for (size_t at = 0; at < records.size();) {
-    const uint16_t id = GetWord(records, at), size = GetWord(records, at + 2);
-    const uint8_t* body = records.data() + at + 4;
-    std::unique_ptr<TBaseRecord> r = CreateRecordOfId(id, TRecordBytes(body, body + size));
-    if (id == TLabelSSTRecord::kId && FPendingSST) static_cast<TLabelSSTRecord*>(r.get())->AttachToFileSST(FPendingSST);
-    PlaceCell(std::move(r));
-    at += 4 + size;
+  const std::vector<TStreamRun> runs = std::move(FPendingRuns);
+  FPendingRuns = {};
+  if (runs.empty()) return;
+  const std::unique_ptr<TOle2File> file = FPendingSource->Open();
+  for (const TStreamRun& run : runs) {
+    file->Seek(run.From);
+    while (file->GetPosition() < run.To) {
+      uint8_t h[4];
+      file->ReadMem(h, 4);
+      const uint16_t id = static_cast<uint16_t>(h[0] | (h[1] << 8)), size = static_cast<uint16_t>(h[2] | (h[3] << 8));
+      TRecordBytes body(size);
+      if (size != 0) file->ReadMem(body.data(), size);
+      std::unique_ptr<TBaseRecord> r = CreateRecordOfId(id, std::move(body));
+      if (id == TLabelSSTRecord::kId && FPendingSST)
+        static_cast<TLabelSSTRecord*>(r.get())->AttachToFileSST(FPendingSST);
+      PlaceCell(std::move(r));
+    }
   }
 }
 
@@ -363,6 +363,7 @@ void TWorkSheet::BuildPendingCells() {
   if (!FCellsPending) return;
   FCellsPending = false;
   PlacePendingCells();
+  FPendingSource.reset();
   FPendingSST = nullptr;
   FCells.FixRows();
 }

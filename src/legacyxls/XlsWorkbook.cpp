@@ -84,7 +84,7 @@ TWorkbook::TWorkbook() : FGlobals(std::make_unique<TWorkbookGlobals>()) {}
 
 TWorkbook::~TWorkbook() { FSheets.Clear(); }
 
-void TWorkbook::LoadFromStream(TOle2File& DataStream) {
+void TWorkbook::LoadFromStream(TOle2File& DataStream, std::shared_ptr<const TCellSource> Source) {
   FSheets.Clear();
   FGlobals->Clear();
   TRecordHeader header;
@@ -109,8 +109,8 @@ void TWorkbook::LoadFromStream(TOle2File& DataStream) {
         FSheets.Add(std::move(section));
         // A worksheet's cells are built when the sheet is first used: a
         // workbook opened to list its sheets reads them without building.
-        if (auto* work = dynamic_cast<TWorkSheet*>(sheet))
-          work->LoadCellsLater(DataStream, header, std::move(bof), FGlobals->SST());
+        if (auto* work = dynamic_cast<TWorkSheet*>(sheet); work && Source)
+          work->LoadCellsLater(DataStream, header, std::move(bof), FGlobals->SST(), Source);
         else
           sheet->LoadFromStream(DataStream, header, std::move(bof), &FGlobals->SST());
       }

@@ -50,8 +50,10 @@ class TWorkbook {
   TWorkbook& operator=(const TWorkbook&) = delete;
 
   // DataStream is positioned at the start of the "Workbook" stream. The
-  // previous content is cleared first.
-  void LoadFromStream(TOle2File& DataStream);
+  // previous content is cleared first. With a Source (DataStream's
+  // container kept), a worksheet's plain cells are checked but built only
+  // when the sheet is first used (TWorkSheet::LoadCellsLater).
+  void LoadFromStream(TOle2File& DataStream, std::shared_ptr<const TCellSource> Source = nullptr);
   // Writes the whole workbook at the stream's position; the model is
   // brought up to date first (code names, rows, sheet positions, the first
   // visible tab).

@@ -304,12 +304,12 @@ TEST(XlsWorkbook, CellsBuiltOnFirstUse) {
   for (const auto& c : refused) EXPECT_EQ(LoadMessage(TwoSheets(c.Second)), c.Message);
 
   // A failed load keeps the cells it read.
-  plat::TMemoryStream in(kit::WrapWorkbook(kit::Cat(
+  auto in = std::make_shared<plat::TMemoryStream>(kit::WrapWorkbook(kit::Cat(
       {kit::SmallGlobals({u"One"}, {}, kStrings), kit::SmallSheet(true, kit::Cat({Number(2, 1), LabelSst(2, 2, 9)}))})));
-  TOle2File ole(in);
+  TOle2File ole(*in);
   ole.SelectStream(u"Workbook");
   TWorkbook book;
-  EXPECT_EQ(MessageOf([&] { book.LoadFromStream(ole); }), invalid);
+  EXPECT_EQ(MessageOf([&] { book.LoadFromStream(ole, std::make_shared<TCellSource>(in, u"Workbook")); }), invalid);
   ASSERT_EQ(book.Sheets().Count(), 1);
   EXPECT_EQ(book.WorkSheets(0).Cells().CellList().GetValue(2, 1).Value, TXlsVariant(1.5));
 }
