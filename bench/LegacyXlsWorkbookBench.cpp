@@ -3,8 +3,9 @@
 // the workbook load bench (bench/make_workbook_load_bench.py: 65,536 rows x
 // 10 columns, 655,360 cells of whole numbers, decimals and texts from 20,000
 // distinct strings). The sheet chooser's road (connect, open the file by
-// name, count the sheets and read each name, disconnect) and the whole load
-// from memory, beside the main engine loading the same bytes, FreeXL opening
+// name, count the sheets and read each name, disconnect: the cells are
+// checked, not built) and the whole load from memory (every sheet built),
+// beside the main engine loading the same bytes, FreeXL opening
 // the file and reading every cell, and xlrd opening it and reading every
 // cell (its own time, taken by the script, interpreter start-up left out).
 // The older engine should take at most a tenth of xlrd's time and 6 times
@@ -24,6 +25,7 @@
 #include "engine/biff8/Workbook.h"
 #include "engine/core/WorkbookApi.h"
 #include "legacyxls/LegacyXlsFile.h"
+#include "legacyxls/XlsWorkbook.h"
 #include "platform/rtl/Stream.h"
 #include "support/XlsLoadFiles.h"
 #include "support/XlsReferenceBenches.h"
@@ -59,7 +61,8 @@ void BM_LegacyLoadsFromMemory(benchmark::State& state) {
     f.Connect();
     plat::TMemoryStream in(bytes);
     f.LoadFromStream(in);
-    benchmark::DoNotOptimize(f.SheetCount());
+    const legacyxls::TSheetList& sheets = f.GetTWorkbook().Sheets();
+    for (int32_t i = 0; i < sheets.Count(); ++i) benchmark::DoNotOptimize(sheets.Items(i));
   }
 }
 BENCHMARK(BM_LegacyLoadsFromMemory)->Unit(benchmark::kMillisecond)->Iterations(5);

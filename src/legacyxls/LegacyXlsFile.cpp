@@ -35,35 +35,41 @@ TWorkbook& TLegacyXlsFile::GetTWorkbook() const {
 
 void TLegacyXlsFile::OpenFileAndOrSearch(plat::UStringView FileName, bool Search) {
   if (FConnector && FConnector->TemplateStore) {
-    plat::TMemoryStream stream(FConnector->TemplateStore->GetStoredFile(FileName));
-    LoadFromStreamNamed(stream, FileName);
+    auto stored = std::make_shared<plat::TMemoryStream>(FConnector->TemplateStore->GetStoredFile(FileName));
+    LoadContainer([&] { return stored; }, FileName);
     return;
   }
   const plat::UString name =
       Search && FConnector ? FindFileOnBasePath(FConnector->BasePathToOpen, FileName) : plat::UString(FileName);
   // The file is read whole and closed before the load: others may go on
   // reading and writing it, and it is never held open after the call.
-  plat::TMemoryStream bytes;
+  auto bytes = std::make_shared<plat::TMemoryStream>();
   {
     plat::TFileStream file(std::filesystem::path(plat::ToUtf8(name)), plat::TFileMode::fmOpenRead);
-    bytes.LoadFromStream(file);
+    bytes->LoadFromStream(file);
   }
-  bytes.SetPosition(0);
-  LoadFromStreamNamed(bytes, name);
+  LoadContainer([&] { return bytes; }, name);
 }
 
-void TLegacyXlsFile::LoadFromStream(plat::TStream& Stream) { LoadFromStreamNamed(Stream, u""); }
+void TLegacyXlsFile::LoadFromStream(plat::TStream& Stream) {
+  // The rest of the stream, kept for the cells built later.
+  LoadContainer([&] { return std::make_shared<plat::TMemoryStream>(Stream.ReadBytes(0)); }, u"");
+}
 
-void TLegacyXlsFile::LoadFromStreamNamed(plat::TStream& Stream, plat::UStringView FileName) {
+void TLegacyXlsFile::LoadContainer(const std::function<std::shared_ptr<plat::TMemoryStream>()>& Read,
+                                   plat::UStringView FileName) {
   GetTWorkbook();
   // Read into a new model and take it on success only, so the kept streams,
   // the active sheet and the model always belong to one file.
   auto fresh = std::make_unique<TWorkbook>();
   plat::TMemoryStream others;
   try {
-    TOle2File ole(Stream);
+    const std::shared_ptr<plat::TMemoryStream> container = Read();
+    container->SetPosition(0);
+    TOle2File ole(*container);
     ole.SelectStream(msg::WorkbookStreamName);
-    fresh->LoadFromStream(ole);
+    // The sheets build their cells from the container when first used.
+    fresh->LoadFromStream(ole, std::make_shared<TCellSource>(container, msg::WorkbookStreamName));
     ole.PrepareForWrite(others, msg::WorkbookStreamName, {});
     ole.FinishWrite();
   } catch (const plat::Exception& e) {

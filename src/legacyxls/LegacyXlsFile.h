@@ -8,6 +8,7 @@
 // store, when the connector has one, supplies file contents by name.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "legacyxls/DzvFormats.h"
@@ -16,6 +17,7 @@
 #include "platform/rtl/UString.h"
 
 namespace plat {
+class TMemoryStream;
 class TStream;
 struct TFormatSettings;
 }
@@ -462,7 +464,10 @@ class TLegacyXlsFile : public TSpreadsheet {
   TDIRIvevide* Connector() const { return FConnector; }
 
  private:
-  void LoadFromStreamNamed(plat::TStream& Stream, plat::UStringView FileName);
+  // Loads the compound file that fills the container Read gives (read as
+  // part of the load), which the model keeps while sheets wait for their
+  // cells; FileName fills the invalid-file message.
+  void LoadContainer(const std::function<std::shared_ptr<plat::TMemoryStream>()>& Read, plat::UStringView FileName);
   // The model's sheet FActiveSheet - 1 (the list index error outside).
   TSheet& ActiveSheetSection() const;
   // The same as a worksheet, null for another kind.

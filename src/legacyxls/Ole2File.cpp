@@ -492,6 +492,13 @@ int64_t TOle2File::GetPosition() const {
   return StreamPos;
 }
 
+void TOle2File::Seek(int64_t Pos) {
+  RequireReading();
+  if (Pos < 0) RaiseAssertion(u"Negative stream position", kOle2Unit);
+  if (Pos > GetLength()) RaiseXls(msg::ErrEofReached, {Pos - GetLength()});
+  StreamPos = Pos;
+}
+
 void TOle2File::SeekForward(int64_t Offset) {
   if (Offset < StreamPos) RaiseXls(msg::ErrCantReadProperties);
   std::vector<uint8_t> scratch(4096);

@@ -232,6 +232,9 @@ class TOle2File {
   int64_t GetLength() const;
   int64_t GetPosition() const;
   void SeekForward(int64_t Offset);
+  // Moves the read position of the selected stream to Pos, back or forth
+  // (within the stream: "End of stream reached" past its end).
+  void Seek(int64_t Pos);
 
   // Starts the rewrite into OutStream with OStreamName replaced by what is
   // written next and the storages named in DeleteStorages removed.

@@ -288,7 +288,29 @@ void ReadRecordChars(const TBaseRecord*& aRecord, int64_t& aPos, plat::TBytes& S
   }
 }
 
-std::unique_ptr<TBaseRecord> LoadRecord(TOle2File& DataStream, TRecordHeader& RecordHeader) {
+void ReadRecordHeader(TOle2File& DataStream, TRecordHeader& RecordHeader) {
+  if (DataStream.NextEof(3)) {
+    RecordHeader = {recid::Eof, 0};
+    return;
+  }
+  uint8_t h[4];
+  DataStream.ReadMem(h, 4);
+  RecordHeader.Id = static_cast<uint16_t>(h[0] | (h[1] << 8));
+  RecordHeader.Size = static_cast<uint16_t>(h[2] | (h[3] << 8));
+}
+
+bool FollowsRecord(uint16_t aId) {
+  switch (aId) {
+    case recid::Continue:
+    case recid::Table:
+    case recid::Array:
+    case recid::HLinkTooltip:
+    case recid::String: return true;
+    default: return false;
+  }
+}
+
+void LoadFollowing(TBaseRecord& Record, TOle2File& DataStream, TRecordHeader& RecordHeader) {
   auto readBody = [&DataStream](uint16_t size) {
     TRecordBytes body;
     if (size != 0) {
@@ -297,49 +319,46 @@ std::unique_ptr<TBaseRecord> LoadRecord(TOle2File& DataStream, TRecordHeader& Re
     }
     return body;
   };
-  auto readHeader = [&DataStream, &RecordHeader] {
-    if (DataStream.NextEof(3)) {
-      RecordHeader = {recid::Eof, 0};
-      return;
-    }
-    uint8_t h[4];
-    DataStream.ReadMem(h, 4);
-    RecordHeader.Id = static_cast<uint16_t>(h[0] | (h[1] << 8));
-    RecordHeader.Size = static_cast<uint16_t>(h[2] | (h[3] << 8));
-  };
-
-  std::unique_ptr<TBaseRecord> record = CreateRecordOfId(RecordHeader.Id, readBody(RecordHeader.Size));
-  readHeader();
-
   switch (RecordHeader.Id) {
     case recid::Continue: {
-      TBaseRecord* last = record.get();
+      TBaseRecord* last = &Record;
       while (RecordHeader.Id == recid::Continue) {
         auto c = std::make_unique<TContinueRecord>(recid::Continue, readBody(RecordHeader.Size));
         TBaseRecord* next = c.get();
         last->AddContinue(std::move(c));
         last = next;
-        readHeader();
+        ReadRecordHeader(DataStream, RecordHeader);
       }
       break;
     }
     case recid::Table:
     case recid::Array:
-      if (record->Id != recid::Formula) RaiseXls(msg::ErrExcelInvalid);
-      if (record->TakesFollowing(RecordHeader.Id)) record->TakeFollowing(LoadRecord(DataStream, RecordHeader));
+      if (Record.Id != recid::Formula) RaiseXls(msg::ErrExcelInvalid);
+      if (Record.TakesFollowing(RecordHeader.Id)) Record.TakeFollowing(LoadRecord(DataStream, RecordHeader));
       break;
     case recid::HLinkTooltip:
-      if (record->Id != recid::HLink) RaiseXls(msg::ErrExcelInvalid);
-      if (record->TakesFollowing(RecordHeader.Id)) record->TakeFollowing(LoadRecord(DataStream, RecordHeader));
+      if (Record.Id != recid::HLink) RaiseXls(msg::ErrExcelInvalid);
+      if (Record.TakesFollowing(RecordHeader.Id)) Record.TakeFollowing(LoadRecord(DataStream, RecordHeader));
       break;
     case recid::String:
-      if (record->Id != recid::Formula && record->Id != recid::ShrFmla && record->Id != recid::Array &&
-          record->Id != recid::Table)
+      if (Record.Id != recid::Formula && Record.Id != recid::ShrFmla && Record.Id != recid::Array &&
+          Record.Id != recid::Table)
         RaiseXls(msg::ErrExcelInvalid);
       break;
     default:
       break;
   }
+}
+
+std::unique_ptr<TBaseRecord> LoadRecord(TOle2File& DataStream, TRecordHeader& RecordHeader) {
+  TRecordBytes body;
+  if (RecordHeader.Size != 0) {
+    body.resize(RecordHeader.Size);
+    DataStream.ReadMem(body.data(), RecordHeader.Size);
+  }
+  std::unique_ptr<TBaseRecord> record = CreateRecordOfId(RecordHeader.Id, std::move(body));
+  ReadRecordHeader(DataStream, RecordHeader);
+  LoadFollowing(*record, DataStream, RecordHeader);
   return record;
 }
 

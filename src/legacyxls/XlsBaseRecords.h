@@ -144,6 +144,14 @@ void ReadRecordChars(const TBaseRecord*& aRecord, int64_t& aPos, plat::TBytes& S
 // that belong to it; RecordHeader then holds the next header, or Id EOF
 // Size 0 when fewer than 4 bytes remain.
 std::unique_ptr<TBaseRecord> LoadRecord(TOle2File& DataStream, TRecordHeader& RecordHeader);
+// LoadRecord in steps, for readers that look at a body before building its
+// record: the next header (Id EOF Size 0 when fewer than 4 bytes remain);
+// whether a record of aId belongs to the record before it; and the records
+// at RecordHeader that belong to Record, taken on (CONTINUE, TABLE, ARRAY,
+// a tooltip) or refused where they cannot follow it.
+void ReadRecordHeader(TOle2File& DataStream, TRecordHeader& RecordHeader);
+bool FollowsRecord(uint16_t aId);
+void LoadFollowing(TBaseRecord& Record, TOle2File& DataStream, TRecordHeader& RecordHeader);
 
 // The record class of an id built on a body (the factory's table).
 std::unique_ptr<TBaseRecord> CreateRecordOfId(uint16_t aId, TRecordBytes aData);

@@ -315,6 +315,11 @@ void TDrawing::SaveObjectCoords(IAnchorSheet* sSheet) {
   for (int32_t i = c.Anchor->Count() - 1; i >= 0; --i) c.Anchor->Items(i)->SaveObjectCoords(sSheet);
 }
 
+bool TDrawing::HasAnchors() {
+  TEscherDwgCache& c = FTree.Cache();
+  return c.Patriarch && c.Anchor && c.Anchor->Count() > 0;
+}
+
 void TDrawing::RestoreObjectCoords(IAnchorSheet* dSheet) {
   TEscherDwgCache& c = FTree.Cache();
   if (!c.Patriarch || !c.Anchor) return;

@@ -71,6 +71,8 @@ class TDrawing {
                                 const TSheetInfo& SheetInfo, IAnchorSheet* dSheet);
   void ArrangeCopySheet(const TSheetInfo& SheetInfo);
   void SaveObjectCoords(IAnchorSheet* sSheet);
+  // Whether SaveObjectCoords has anchors to measure.
+  bool HasAnchors();
   void RestoreObjectCoords(IAnchorSheet* dSheet);
 
   // The 1 x 1 bitmap of a picture without bytes.

@@ -59,6 +59,7 @@ void TSST::Load(const TSSTRecord& aSSTRecord) {
   int64_t present = 0;
   for (const TBaseRecord* r = &aSSTRecord; r; r = r->Continue()) present += r->DataSize();
   FList.reserve(FList.size() + static_cast<size_t>(std::min<int64_t>(aSSTRecord.Count, present / 3)));
+  FFileOrder.reserve(FList.capacity());
   const TBaseRecord* r = &aSSTRecord;
   int64_t pos = 8;
   for (uint32_t i = 0; i < aSSTRecord.Count; ++i) {
@@ -66,6 +67,7 @@ void TSST::Load(const TSSTRecord& aSSTRecord) {
     plat::TBytes b(static_cast<size_t>(s.TotalSize()));
     s.CopyToPtr(b, 0);
     FList.push_back(Append(b));
+    FFileOrder.push_back(FList.back());
   }
 }
 
@@ -315,9 +317,19 @@ std::unique_ptr<TLabelSSTRecord> TLabelSSTRecord::CreateFromData(int32_t aRow, i
 void TLabelSSTRecord::AttachToSST(TSST* aSST) {
   const uint32_t index = GetCardinal(Data, 6);
   if (index >= static_cast<uint32_t>(aSST->Count())) RaiseXls(msg::ErrExcelInvalid);
+  Attach(aSST, aSST->Items(static_cast<int32_t>(index)));
+}
+
+void TLabelSSTRecord::AttachToFileSST(TSST* aSST) {
+  uint32_t entry = 0;
+  if (!aSST->FileEntry(GetCardinal(Data, 6), entry)) RaiseXls(msg::ErrExcelInvalid);
+  Attach(aSST, entry);
+}
+
+void TLabelSSTRecord::Attach(TSST* aSST, uint32_t aEntry) {
   SST = aSST;
-  pSSTEntry = SST->Items(static_cast<int32_t>(index));
-  SST->AddRef(static_cast<uint32_t>(pSSTEntry));
+  pSSTEntry = aEntry;
+  SST->AddRef(aEntry);
 }
 
 // A loaded cell that was never attached has no table to put text in.

@@ -42,10 +42,20 @@ class TSST {
   // reference to it; the list must be sorted.
   int32_t AddString(plat::UStringView s, const TRTFRunList& RTFRuns);
   bool Find(uint32_t aEntry, int32_t& Index) const;
+  // The entry of the string the file numbers index (the order Load read
+  // them in, kept through sorting); false past the strings loaded.
+  bool FileEntry(uint32_t index, uint32_t& aEntry) const {
+    if (index >= FFileOrder.size()) return false;
+    aEntry = FFileOrder[index];
+    return true;
+  }
   void Sort();
   // Drops the entries that no cell uses.
   void FixRefs();
-  void Clear() { FList.clear(); }
+  void Clear() {
+    FList.clear();
+    FFileOrder.clear();
+  }
 
   uint32_t RefCount(uint32_t aEntry) const;
   void AddRef(uint32_t aEntry);
@@ -70,6 +80,7 @@ class TSST {
   void WriteExtSST(TOle2File& DataStream) const;
 
   std::vector<uint32_t> FList;
+  std::vector<uint32_t> FFileOrder;
   plat::TBytes FBlock;
   uint32_t FUsed = 0;
 };
@@ -87,6 +98,9 @@ class TLabelSSTRecord : public TCellRecord {
   // Points the cell at the entry its body names; an index beyond the table
   // fails with "Error reading Excel records. File invalid".
   void AttachToSST(TSST* aSST);
+  // The same for a cell built after the table was sorted: the index is
+  // looked up in the order the file numbers the strings.
+  void AttachToFileSST(TSST* aSST);
   plat::UString AsString() const;
   void SetAsString(plat::UStringView Value);
   TRichString AsRichString() const;
@@ -99,6 +113,7 @@ class TLabelSSTRecord : public TCellRecord {
 
  private:
   void Point(int32_t index);
+  void Attach(TSST* aSST, uint32_t aEntry);
   TSST& Table() const;
   int64_t pSSTEntry = -1;
   TSST* SST = nullptr;

@@ -1,6 +1,7 @@
 #include "legacyxls/XlsSheet.h"
 
 #include <algorithm>
+#include <array>
 
 #include "legacyxls/DzvMessages.h"
 #include "legacyxls/EscherDrawingGroup.h"
@@ -173,6 +174,10 @@ void TWorkSheet::DoCreateFromData(TSST* SST) {
 
 void TWorkSheet::Clear() {
   TSheet::Clear();
+  FCellsPending = false;
+  FPendingRuns.clear();
+  FPendingSource.reset();
+  FPendingSST = nullptr;
   FRanges.Clear();
   FCells.Clear();
   FNotes.Clear();
@@ -185,70 +190,199 @@ void TWorkSheet::Clear() {
   FMiscRecords2.Clear();
 }
 
+namespace xlssheet {
+
+// The records LoadCellsLater may leave in the file: cells that are values,
+// records of several of them, and ROW records.
+bool IsPlainCell(uint16_t aId) {
+  switch (aId) {
+    case TBlankRecord::kId:
+    case TNumberRecord::kId:
+    case TBoolErrRecord::kId:
+    case TRKRecord::kId:
+    case TLabelSSTRecord::kId:
+    case TMulRKRecord::kId:
+    case TMulBlankRecord::kId:
+    case TRowRecord::kId: return true;
+    default: return false;
+  }
+}
+
+// A record the placing hands to the cells.
+bool GoesToCells(const TBaseRecord* R) {
+  return dynamic_cast<const TCellRecord*>(R) || dynamic_cast<const TRowRecord*>(R) ||
+         dynamic_cast<const TMultipleValueRecord*>(R);
+}
+
+}  // namespace xlssheet
+
+std::unique_ptr<TOle2File> TCellSource::Open() const {
+  FContainer->SetPosition(0);
+  auto file = std::make_unique<TOle2File>(*FContainer);
+  file->SelectStream(FStreamName);
+  return file;
+}
+
 void TWorkSheet::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First,
                                 TSST* SST) {
+  Load(DataStream, RecordHeader, std::move(First), SST, nullptr);
+}
+
+void TWorkSheet::LoadCellsLater(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First,
+                                TSST& SST, std::shared_ptr<const TCellSource> Source) {
+  Load(DataStream, RecordHeader, std::move(First), &SST, std::move(Source));
+}
+
+void TWorkSheet::Load(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First,
+                      TSST* SST, std::shared_ptr<const TCellSource> Source) {
   Clear();
+  bool CellsLater = Source != nullptr;
+  FPendingSource = std::move(Source);
+  FPendingSST = SST;
   TBaseRecordList* misc = &FMiscRecords1;
   TFormulaRecord* lastFormula = nullptr;
   TShrFmlaRecordList shrFmlas;
   int32_t lastDefColWidth = 8;
   bool standardWidthUsed = false;
   uint16_t id = 0;
-  do {
-    id = RecordHeader.Id;
-    std::unique_ptr<TBaseRecord> r = LoadRecord(DataStream, RecordHeader);
-    // Cells, their ROW records and the records of several cells, most of a
-    // sheet's records, go straight to the cells. The record factory builds
-    // these ids as these classes, so no type test is needed.
-    switch (r->Id) {
-      case 0x0201:  // BLANK
-      case 0x0203:  // NUMBER
-      case 0x0205:  // BOOLERR
-      case 0x027E:  // RK
-      case TLabelSSTRecord::kId: {
-        auto* cell = static_cast<TCellRecord*>(r.get());
-        if (r->Id == TLabelSSTRecord::kId && SST) static_cast<TLabelSSTRecord*>(cell)->AttachToSST(SST);
-        const int32_t row = cell->Row();
-        r.release();
-        FCells.AddCell(std::unique_ptr<TCellRecord>(cell), row);
+  // Builds what was left so far; the rest of the sheet is built as read.
+  const auto buildNow = [&] {
+    PlacePendingCells();
+    CellsLater = false;
+  };
+  try {
+    do {
+      id = RecordHeader.Id;
+      std::unique_ptr<TBaseRecord> r;
+      if (CellsLater && xlssheet::IsPlainCell(id)) {
+        r = ReadPendingCell(DataStream, RecordHeader, SST);
+        if (!r) continue;
+        buildNow();
+      } else {
+        r = LoadRecord(DataStream, RecordHeader);
+        if (CellsLater && xlssheet::GoesToCells(r.get())) buildNow();
+      }
+      // Cells, their ROW records and the records of several cells, most of a
+      // sheet's records, go straight to the cells. The record factory builds
+      // these ids as these classes, so no type test is needed.
+      if (xlssheet::IsPlainCell(r->Id)) {
+        if (r->Id == TLabelSSTRecord::kId && SST) static_cast<TLabelSSTRecord*>(r.get())->AttachToSST(SST);
+        PlaceCell(std::move(r));
         continue;
       }
-      case TMulRKRecord::kId:
-      case TMulBlankRecord::kId:
-        FCells.AddMultipleCells(static_cast<TMultipleValueRecord&>(*r));
-        continue;
-      case TRowRecord::kId:
-        FCells.AddRow(std::unique_ptr<TRowRecord>(static_cast<TRowRecord*>(r.release())));
-        continue;
-      default:
-        break;
-    }
-    if (r->Id == sheetid::Window2) misc = &FMiscRecords2;
-    SetCachePointer(r.get());
-    if (auto* f = dynamic_cast<TFormulaRecord*>(r.get())) lastFormula = f;
-    if (auto* d = dynamic_cast<TDefColWidthRecord*>(r.get())) {
-      const int32_t w = d->Width();
-      if (!(standardWidthUsed && w == 8)) FDefColWidth = w * kColWidthFactor;
-      lastDefColWidth = w;
-    } else if (auto* s = dynamic_cast<TStandardWidthRecord*>(r.get())) {
-      if (lastDefColWidth == 8) {
-        FDefColWidth = s->Width();
-        standardWidthUsed = true;
+      if (r->Id == sheetid::Window2) misc = &FMiscRecords2;
+      SetCachePointer(r.get());
+      if (auto* f = dynamic_cast<TFormulaRecord*>(r.get())) lastFormula = f;
+      if (auto* d = dynamic_cast<TDefColWidthRecord*>(r.get())) {
+        const int32_t w = d->Width();
+        if (!(standardWidthUsed && w == 8)) FDefColWidth = w * kColWidthFactor;
+        lastDefColWidth = w;
+      } else if (auto* s = dynamic_cast<TStandardWidthRecord*>(r.get())) {
+        if (lastDefColWidth == 8) {
+          FDefColWidth = s->Width();
+          standardWidthUsed = true;
+        }
+      } else if (auto* h = dynamic_cast<TDefRowHeightRecord*>(r.get())) {
+        FDefRowHeight = h->Height();
       }
-    } else if (auto* h = dynamic_cast<TDefRowHeightRecord*>(r.get())) {
-      FDefRowHeight = h->Height();
-    }
-    if (auto* l = dynamic_cast<TLabelSSTRecord*>(r.get()); l && SST) l->AttachToSST(SST);
-    if (r->Id == sheetid::Bof) RaiseXls(msg::ErrExcelInvalid);
-    id = r->Id;
-    Place(std::move(r), DataStream, RecordHeader, SST, misc, lastFormula, shrFmlas);
-  } while (id != recid::Eof);
+      if (auto* l = dynamic_cast<TLabelSSTRecord*>(r.get()); l && SST) l->AttachToSST(SST);
+      if (r->Id == sheetid::Bof) RaiseXls(msg::ErrExcelInvalid);
+      id = r->Id;
+      Place(std::move(r), DataStream, RecordHeader, SST, misc, lastFormula, shrFmlas);
+    } while (id != recid::Eof);
+  } catch (...) {
+    // A failed load keeps what it read, the cells left so far included.
+    if (CellsLater) PlacePendingCells();
+    throw;
+  }
 
   FNotes.FixDwgIds(&FDrawing);
   FCells.CellList().FixFormulas(shrFmlas);
+  // Drawings are placed by the row heights.
+  if (CellsLater && FDrawing.HasAnchors()) buildNow();
   FDrawing.SaveObjectCoords(this);
   FCells.FixRows();
   FBOF = std::move(First);
+  FCellsPending = CellsLater && !FPendingRuns.empty();
+  if (!FCellsPending) {
+    FPendingRuns = {};
+    FPendingSource.reset();
+    FPendingSST = nullptr;
+  }
+}
+
+std::unique_ptr<TBaseRecord> TWorkSheet::ReadPendingCell(TOle2File& DataStream, TRecordHeader& RecordHeader,
+                                                         const TSST* SST) {
+  const TRecordHeader h = RecordHeader;
+  const int64_t from = DataStream.GetPosition() - 4;
+  std::array<uint8_t, 0xFFFF> bytes;
+  if (h.Size != 0) DataStream.ReadMem(bytes.data(), h.Size);
+  const std::span<const uint8_t> body(bytes.data(), h.Size);
+  // What the record's class checks as it is built.
+  if (h.Id != TMulRKRecord::kId && h.Id != TMulBlankRecord::kId && h.Size < 4)
+    RaiseXls(msg::ErrInvalidRecordId, {static_cast<int64_t>(h.Id)});
+  ReadRecordHeader(DataStream, RecordHeader);
+  if (FollowsRecord(RecordHeader.Id)) {
+    std::unique_ptr<TBaseRecord> r = CreateRecordOfId(h.Id, TRecordBytes(body.begin(), body.end()));
+    LoadFollowing(*r, DataStream, RecordHeader);
+    return r;
+  }
+  // What the string cell checks as it is attached to the table.
+  if (h.Id == TLabelSSTRecord::kId && SST && GetCardinal(body, 6) >= static_cast<uint32_t>(SST->Count()))
+    RaiseXls(msg::ErrExcelInvalid);
+  const int64_t to = from + 4 + h.Size;
+  if (!FPendingRuns.empty() && FPendingRuns.back().To == from)
+    FPendingRuns.back().To = to;
+  else
+    FPendingRuns.push_back({from, to});
+  return nullptr;
+}
+
+void TWorkSheet::PlacePendingCells() {
+  const std::vector<TStreamRun> runs = std::move(FPendingRuns);
+  FPendingRuns = {};
+  if (runs.empty()) return;
+  const std::unique_ptr<TOle2File> file = FPendingSource->Open();
+  for (const TStreamRun& run : runs) {
+    file->Seek(run.From);
+    while (file->GetPosition() < run.To) {
+      uint8_t h[4];
+      file->ReadMem(h, 4);
+      const uint16_t id = static_cast<uint16_t>(h[0] | (h[1] << 8)), size = static_cast<uint16_t>(h[2] | (h[3] << 8));
+      TRecordBytes body(size);
+      if (size != 0) file->ReadMem(body.data(), size);
+      std::unique_ptr<TBaseRecord> r = CreateRecordOfId(id, std::move(body));
+      if (id == TLabelSSTRecord::kId && FPendingSST)
+        static_cast<TLabelSSTRecord*>(r.get())->AttachToFileSST(FPendingSST);
+      PlaceCell(std::move(r));
+    }
+  }
+}
+
+void TWorkSheet::BuildPendingCells() {
+  if (!FCellsPending) return;
+  FCellsPending = false;
+  PlacePendingCells();
+  FPendingSource.reset();
+  FPendingSST = nullptr;
+  FCells.FixRows();
+}
+
+void TWorkSheet::PlaceCell(std::unique_ptr<TBaseRecord> R) {
+  switch (R->Id) {
+    case TMulRKRecord::kId:
+    case TMulBlankRecord::kId:
+      FCells.AddMultipleCells(static_cast<TMultipleValueRecord&>(*R));
+      return;
+    case TRowRecord::kId:
+      FCells.AddRow(std::unique_ptr<TRowRecord>(static_cast<TRowRecord*>(R.release())));
+      return;
+    default: {
+      auto* cell = static_cast<TCellRecord*>(R.release());
+      const int32_t row = cell->Row();
+      FCells.AddCell(std::unique_ptr<TCellRecord>(cell), row);
+    }
+  }
 }
 
 void TWorkSheet::Place(std::unique_ptr<TBaseRecord> R, TOle2File& DataStream, TRecordHeader& RecordHeader,

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "legacyxls/EscherAnchor.h"
 #include "legacyxls/XlsCellList.h"
@@ -27,6 +28,20 @@ namespace legacyxls {
 
 class TDrawingGroup;
 class TSST;
+
+// The container a workbook was read from, kept so that cells left in it
+// can be built later: opened again with the same stream selected. Shared by
+// the sheets that wait for their cells.
+class TCellSource {
+ public:
+  TCellSource(std::shared_ptr<plat::TStream> Container, plat::UString StreamName)
+      : FContainer(std::move(Container)), FStreamName(std::move(StreamName)) {}
+  std::unique_ptr<TOle2File> Open() const;
+
+ private:
+  std::shared_ptr<plat::TStream> FContainer;
+  plat::UString FStreamName;
+};
 
 // What a sheet reads of its workbook's globals: the cells' view, and the
 // drawing group its drawing takes ids and pictures from.
@@ -134,6 +149,12 @@ class TSheet {
   // A PANE record added (or removed) where the kind of sheet keeps it.
   virtual void AddOrRemovePane(bool) {}
 
+  // A worksheet loaded with its cells left in the file (TWorkSheet::
+  // LoadCellsLater) builds them here; the sheet list does so before it
+  // hands the sheet out, so no caller meets a sheet without its cells.
+  bool CellsPending() const { return FCellsPending; }
+  virtual void BuildPendingCells() {}
+
   bool Loaded() const { return FBOF && FEOF; }
   const TBaseRecord* BOF() const { return FBOF.get(); }
   const TBaseRecord* EOFRecord() const { return FEOF.get(); }
@@ -203,6 +224,7 @@ class TSheet {
   TPaneRecord* FPane = nullptr;
   TAutoFilterInfoRecord* FAutoFilterInfo = nullptr;
   TRefModeRecord* FRefMode = nullptr;
+  bool FCellsPending = false;
 
  private:
   void ClearPointers();
@@ -229,6 +251,18 @@ class TWorkSheet : public TSheet, public IAnchorSheet {
   int64_t TotalRangeSize(const TXlsCellRange& CellRange) const override;
   void LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First,
                       TSST* SST) override;
+  // LoadFromStream with every record read and checked as it does, fails
+  // included, but the plain cells and rows (BLANK, NUMBER, BOOLERR, RK,
+  // LABELSST, MULRK, MULBLANK, ROW) left in the stream until
+  // BuildPendingCells reads them again from Source (where DataStream's
+  // container is kept), for a workbook opened to list its sheets. Whatever
+  // must see the cells while the sheet loads (a formula or other cell, a
+  // drawing measured on the rows) builds those met so far and ends the
+  // wait. SST is the workbook's table, which may be sorted before the cells
+  // are built.
+  void LoadCellsLater(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First,
+                      TSST& SST, std::shared_ptr<const TCellSource> Source);
+  void BuildPendingCells() override;
   void SaveToStream(TOle2File& DataStream) override;
   void SaveRangeToStream(TOle2File& DataStream, const TXlsCellRange& CellRange) override;
   void FixCachePointers() override;
@@ -381,6 +415,17 @@ class TWorkSheet : public TSheet, public IAnchorSheet {
 
  private:
   void DoCreateFromData(TSST* SST);
+  void Load(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First, TSST* SST,
+            std::shared_ptr<const TCellSource> Source);
+  // The plain cell or row record at RecordHeader read and checked as
+  // LoadRecord and the placing would, and its place noted in
+  // FPendingRuns; null then. One followed by CONTINUE records is built
+  // instead and returned.
+  std::unique_ptr<TBaseRecord> ReadPendingCell(TOle2File& DataStream, TRecordHeader& RecordHeader, const TSST* SST);
+  // Builds the records left so far into the cells, in file order.
+  void PlacePendingCells();
+  // A cell, a record of several cells or a ROW record into the cells.
+  void PlaceCell(std::unique_ptr<TBaseRecord> R);
   // The record placed in its part (or freed, or kept as read).
   void Place(std::unique_ptr<TBaseRecord> R, TOle2File& DataStream, TRecordHeader& RecordHeader, TSST* SST,
              TBaseRecordList*& Misc, TFormulaRecord*& LastFormula, TShrFmlaRecordList& ShrFmlas);
@@ -403,6 +448,15 @@ class TWorkSheet : public TSheet, public IAnchorSheet {
   THLinkList FHLinks;
   int32_t FDefRowHeight = 255;
   int32_t FDefColWidth = 10 * kColWidthFactor;
+  // Where the cell records not built yet lie: runs of whole records in the
+  // stream [From, To), each record in them one of those; the source they
+  // are read again from and the table their strings are numbered in.
+  struct TStreamRun {
+    int64_t From, To;
+  };
+  std::vector<TStreamRun> FPendingRuns;
+  std::shared_ptr<const TCellSource> FPendingSource;
+  TSST* FPendingSST = nullptr;
 };
 
 // The built-in empty workbook: a compound file whose "Workbook" stream

@@ -13,7 +13,15 @@ namespace legacyxls {
 
 TSheet* TSheetList::Items(int32_t index) const {
   if (index < 0 || index >= Count()) plat::RaiseListIndexError(index);
-  return FItems[static_cast<size_t>(index)].get();
+  TSheet* sheet = FItems[static_cast<size_t>(index)].get();
+  if (sheet && sheet->CellsPending()) sheet->BuildPendingCells();
+  return sheet;
+}
+
+bool TSheetList::CellsPending(int32_t index) const {
+  if (index < 0 || index >= Count()) plat::RaiseListIndexError(index);
+  const TSheet* sheet = FItems[static_cast<size_t>(index)].get();
+  return sheet && sheet->CellsPending();
 }
 
 void TSheetList::SetItems(int32_t index, std::unique_ptr<TSheet> aRecord) {
@@ -44,7 +52,7 @@ void TSheetList::Clear() {
 }
 
 void TSheetList::SaveToStream(TOle2File& DataStream) {
-  for (auto& s : FItems) s->SaveToStream(DataStream);
+  for (int32_t i = 0; i < Count(); ++i) Items(i)->SaveToStream(DataStream);
 }
 
 void TSheetList::InsertAndCopyRowsAndCols(int32_t SheetNo, int32_t FirstRow, int32_t LastRow, int32_t DestRow,
@@ -76,7 +84,7 @@ TWorkbook::TWorkbook() : FGlobals(std::make_unique<TWorkbookGlobals>()) {}
 
 TWorkbook::~TWorkbook() { FSheets.Clear(); }
 
-void TWorkbook::LoadFromStream(TOle2File& DataStream) {
+void TWorkbook::LoadFromStream(TOle2File& DataStream, std::shared_ptr<const TCellSource> Source) {
   FSheets.Clear();
   FGlobals->Clear();
   TRecordHeader header;
@@ -96,8 +104,15 @@ void TWorkbook::LoadFromStream(TOle2File& DataStream) {
         FGlobals->LoadFromStream(DataStream, header, std::move(bof), &FGlobals->SST());
       } else {
         if (!FGlobals->Loaded()) RaiseXls(msg::ErrExcelInvalid);
-        TSheet* sheet = FSheets.Items(FSheets.Add(CreateSheetSection(type, FGlobals.get())));
-        sheet->LoadFromStream(DataStream, header, std::move(bof), &FGlobals->SST());
+        std::unique_ptr<TSheet> section = CreateSheetSection(type, FGlobals.get());
+        TSheet* sheet = section.get();
+        FSheets.Add(std::move(section));
+        // A worksheet's cells are built when the sheet is first used: a
+        // workbook opened to list its sheets reads them without building.
+        if (auto* work = dynamic_cast<TWorkSheet*>(sheet); work && Source)
+          work->LoadCellsLater(DataStream, header, std::move(bof), FGlobals->SST(), Source);
+        else
+          sheet->LoadFromStream(DataStream, header, std::move(bof), &FGlobals->SST());
       }
     } else if (id != recid::Eof) {
       RaiseXls(msg::ErrExcelInvalid);

@@ -17,8 +17,12 @@ namespace legacyxls {
 class TSheetList {
  public:
   int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
-  // "List index out of bounds (%d)" outside.
+  // "List index out of bounds (%d)" outside. A sheet whose cells wait to be
+  // built (TWorkSheet::LoadCellsLater) is built first: every use of a sheet
+  // comes through here.
   TSheet* Items(int32_t index) const;
+  // Whether sheet index still waits for its cells, without building it.
+  bool CellsPending(int32_t index) const;
   void SetItems(int32_t index, std::unique_ptr<TSheet> aRecord);
   int32_t Add(std::unique_ptr<TSheet> aRecord);
   void Insert(int32_t Index, std::unique_ptr<TSheet> aRecord);
@@ -46,8 +50,10 @@ class TWorkbook {
   TWorkbook& operator=(const TWorkbook&) = delete;
 
   // DataStream is positioned at the start of the "Workbook" stream. The
-  // previous content is cleared first.
-  void LoadFromStream(TOle2File& DataStream);
+  // previous content is cleared first. With a Source (DataStream's
+  // container kept), a worksheet's plain cells are checked but built only
+  // when the sheet is first used (TWorkSheet::LoadCellsLater).
+  void LoadFromStream(TOle2File& DataStream, std::shared_ptr<const TCellSource> Source = nullptr);
   // Writes the whole workbook at the stream's position; the model is
   // brought up to date first (code names, rows, sheet positions, the first
   // visible tab).

@@ -232,5 +232,87 @@ TEST(XlsWorkbook, ActiveSheet) {
   EXPECT_TRUE(book.Sheets().Items(1)->Selected());
 }
 
+// A worksheet's plain cells and rows are read and checked when the workbook
+// opens, and built when the sheet is first used.
+namespace cellslater {
+
+plat::TBytes Cell(uint16_t id, uint16_t row, uint16_t col, const plat::TBytes& rest) {
+  plat::TBytes body(6, 0);
+  SetWord(body, 0, row);
+  SetWord(body, 2, col);
+  SetWord(body, 4, 15);
+  body.insert(body.end(), rest.begin(), rest.end());
+  return Rec(id, body);
+}
+plat::TBytes LabelSst(uint16_t row, uint16_t col, uint8_t index) { return Cell(0x00FD, row, col, {index, 0, 0, 0}); }
+plat::TBytes Number(uint16_t row, uint16_t col) {
+  return Cell(0x0203, row, col, {0, 0, 0, 0, 0, 0, 0xF8, 0x3F});  // 1.5
+}
+plat::TBytes Row(uint16_t row) {
+  plat::TBytes body(16, 0);
+  SetWord(body, 0, row);
+  SetWord(body, 4, 3);
+  SetWord(body, 6, 300);
+  body[13] = 1;
+  return Rec(0x0208, body);
+}
+// The strings "b" then "a": the table is sorted once the workbook is read,
+// the cells number them as the file does.
+const plat::TBytes kStrings = Rec(0x00FC, {2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 'b', 1, 0, 0, 'a'});
+
+plat::TBytes TwoSheets(const plat::TBytes& second) {
+  return kit::Cat({kit::SmallGlobals({u"One", u"Two"}, {}, kStrings),
+                   kit::SmallSheet(true, kit::Cat({Row(0), Number(0, 0)})), kit::SmallSheet(false, second)});
+}
+
+}  // namespace cellslater
+
+TEST(XlsWorkbook, CellsBuiltOnFirstUse) {
+  using namespace cellslater;
+  auto file = kit::OpenStream(TwoSheets(kit::Cat(
+      {Row(0), LabelSst(0, 0, 0), LabelSst(0, 1, 1), Cell(0x027E, 0, 2, {6, 0, 0, 0}), Row(1)})));
+  const TSheetList& sheets = file->GetTWorkbook().Sheets();
+  EXPECT_TRUE(sheets.CellsPending(0));
+  EXPECT_TRUE(sheets.CellsPending(1));
+  file->SetActiveSheet(2);
+  EXPECT_EQ(file->GetCellValue(1, 1), TXlsVariant(plat::UString(u"b")));
+  EXPECT_EQ(file->GetCellValue(1, 2), TXlsVariant(plat::UString(u"a")));
+  EXPECT_EQ(file->GetCellValue(1, 3), TXlsVariant(1.0));
+  EXPECT_EQ(file->GetRowHeight(1), 300);
+  EXPECT_FALSE(sheets.CellsPending(1));
+  EXPECT_TRUE(sheets.CellsPending(0));
+  // Saving builds the rest; both sheets come back with their cells.
+  auto again = kit::OpenStream(kit::SavedStream(*file));
+  again->SetActiveSheet(1);
+  EXPECT_EQ(again->GetCellValue(1, 1), TXlsVariant(1.5));
+  again->SetActiveSheet(2);
+  EXPECT_EQ(again->GetCellValue(1, 2), TXlsVariant(plat::UString(u"a")));
+
+  // What building the cells would refuse, opening refuses, in a later sheet
+  // too.
+  const std::string invalid = "Error reading Excel records. File invalid";
+  const struct {
+    plat::TBytes Second;
+    std::string Message;
+  } refused[] = {
+      {LabelSst(0, 0, 2), invalid},                                             // past the strings
+      {Rec(0x00FD, {0, 0, 0, 0, 15, 0, 1, 0}), invalid},                        // no string index
+      {Rec(0x0203, {0, 0, 0}), "Record with ID 0x203 is invalid"},              // no row and column
+      {kit::Cat({Number(0, 0), Rec(0x0207, {0, 0, 0})}), invalid},              // STRING after a value
+      {kit::Cat({Row(0), Rec(0x0221, plat::TBytes(14, 0))}), invalid},          // ARRAY after a row
+  };
+  for (const auto& c : refused) EXPECT_EQ(LoadMessage(TwoSheets(c.Second)), c.Message);
+
+  // A failed load keeps the cells it read.
+  auto in = std::make_shared<plat::TMemoryStream>(kit::WrapWorkbook(kit::Cat(
+      {kit::SmallGlobals({u"One"}, {}, kStrings), kit::SmallSheet(true, kit::Cat({Number(2, 1), LabelSst(2, 2, 9)}))})));
+  TOle2File ole(*in);
+  ole.SelectStream(u"Workbook");
+  TWorkbook book;
+  EXPECT_EQ(MessageOf([&] { book.LoadFromStream(ole, std::make_shared<TCellSource>(in, u"Workbook")); }), invalid);
+  ASSERT_EQ(book.Sheets().Count(), 1);
+  EXPECT_EQ(book.WorkSheets(0).Cells().CellList().GetValue(2, 1).Value, TXlsVariant(1.5));
+}
+
 }  // namespace workbooktest
 }  // namespace legacyxls
