@@ -149,7 +149,9 @@ class TREElement {
   bool Highlight = false;
   int32_t BulletIndent = 0;
   TFont Font;
-  UString Text;
+  // Shared with the copies of the element (an undo step's among them) until
+  // one of them changes it.
+  TSharedText Text;
   int32_t Indent = 0;
   int32_t Tag = 0;
   // Published, and held apart (most elements have none of them): a tool
