@@ -141,14 +141,7 @@ std::unique_ptr<TREElement> TREElement::Copy() const {
   return e;
 }
 
-std::shared_ptr<const TREElement> TREElement::SharedCopy() const {
-  std::shared_ptr<TREElement> e = CreateShared();
-  // A class that makes its own elements but not their shared form is
-  // copied the plain way.
-  if (typeid(*e) != typeid(*this)) return Copy();
-  e->Assign(*this);
-  return e;
-}
+TKeptElement TREElement::KeptCopy() const { return TKeptElement(Copy()); }
 
 void TREElement::Assign(const TREElement& s) {
   // A copy is on no line: the line is its source's editor's, and the copy
