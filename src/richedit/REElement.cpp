@@ -124,9 +124,11 @@ const std::string& ValueAsIdent(const plat::TStreamValue& v) {
 namespace {
 
 // The same letters, compared as one block of memory.
-bool EqualChars(const UString& a, const UString& b) {
+bool EqualChars(UStringView a, UStringView b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
 }
+// A text an element shares with its copy is equal without a look at it.
+bool SameText(const TSharedText& a, const TSharedText& b) { return a.SharesWith(b) || EqualChars(a.View(), b.View()); }
 
 }  // namespace
 
@@ -185,9 +187,9 @@ bool TREElement::SameExtras(const TREElement& o) const {
 }
 
 bool TREElement::SameState(const TREElement& o) const {
-  return typeid(*this) == typeid(o) && EqualChars(Text, o.Text) && Alignment == o.Alignment && Indent == o.Indent &&
+  return typeid(*this) == typeid(o) && SameText(Text, o.Text) && Alignment == o.Alignment && Indent == o.Indent &&
          Tag == o.Tag && Font.Size == o.Font.Size && Font.Style == o.Font.Style &&
-         EqualChars(Font.Family, o.Font.Family) && Color == o.Color && TextColor == o.TextColor &&
+         SameText(Font.Family, o.Font.Family) && Color == o.Color && TextColor == o.TextColor &&
          BulletIndent == o.BulletIndent && Highlight == o.Highlight && Baseline == o.Baseline &&
          FontCharset == o.FontCharset && SameExtras(o);
 }

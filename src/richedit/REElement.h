@@ -169,7 +169,7 @@ class TREElement {
   void SetColorC(uint32_t v) { Color = v == 0 ? 0 : (v | 0xFF000000u); }
   uint32_t TextColorC() const { return TextColor; }
   void SetTextColorC(uint32_t v) { TextColor = v | 0xFF000000u; }
-  const UString& FontName() const { return Font.Family; }
+  UString FontName() const { return Font.Family; }
   void SetFontName(UStringView v) { Font.Family = UString(v); }
   int32_t FontSize() const;
   void SetFontSize(int32_t v) { Font.Size = static_cast<float>(v); }

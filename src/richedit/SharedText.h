@@ -1,17 +1,20 @@
 #pragma once
 // A text that copies share until one of them changes it: an element and
 // the copy an undo step keeps of it hold one text, and so do the fonts of
-// the runs made in the editor's font. It reads as the UString it holds (it
-// converts to const UString& and to UStringView, and offers the string's
-// read calls); a call that changes it first takes a text of its own when
-// another copy holds the same. One pointer wide; an empty text holds
-// nothing.
+// the runs made in the editor's font. The letters sit in one counted block
+// behind a single pointer (an empty text holds none). It reads as a
+// UStringView, with the string's read calls; it converts to a UString (a
+// copy) where one is asked for. A change makes a new block for this copy
+// alone.
 //
-// A reference or view taken of the text stands for the text it was taken
-// of: after a change to this copy it may show the text as it was (another
-// copy kept it) or be gone, as with a string that reallocates.
+// A view taken of the text stands for the text it was taken of: after a
+// change to this copy it may show the text as it was (another copy kept
+// it) or be gone, as with a string that reallocates.
 #include <atomic>
 #include <cstdint>
+#include <cstring>
+#include <new>
+#include <stdexcept>
 #include <utility>
 
 #include "platform/rtl/UString.h"
@@ -20,15 +23,14 @@ namespace richedit {
 
 class TSharedText {
  public:
-  using size_type = plat::UString::size_type;
-  using const_iterator = plat::UString::const_iterator;
-  static constexpr size_type npos = plat::UString::npos;
+  using size_type = plat::UStringView::size_type;
+  using const_iterator = plat::UStringView::const_iterator;
+  static constexpr size_type npos = plat::UStringView::npos;
 
   TSharedText() noexcept = default;
-  TSharedText(const plat::UString& s) : block_(Make(plat::UString(s))) {}
-  TSharedText(plat::UString&& s) : block_(Make(std::move(s))) {}
-  TSharedText(plat::UStringView s) : block_(Make(plat::UString(s))) {}
-  TSharedText(const char16_t* s) : block_(Make(plat::UString(s))) {}
+  TSharedText(plat::UStringView s) : block_(Make(s)) {}
+  TSharedText(const plat::UString& s) : block_(Make(s)) {}
+  TSharedText(const char16_t* s) : block_(Make(s)) {}
   TSharedText(const TSharedText& o) noexcept : block_(o.block_) {
     if (block_) block_->refs.fetch_add(1, std::memory_order_relaxed);
   }
@@ -43,146 +45,135 @@ class TSharedText {
     TSharedText(std::move(o)).swap(*this);
     return *this;
   }
-  TSharedText& operator=(const plat::UString& s) { return Set(plat::UStringView(s)); }
-  TSharedText& operator=(plat::UString&& s);
-  TSharedText& operator=(plat::UStringView s) { return Set(s); }
-  TSharedText& operator=(const char16_t* s) { return Set(plat::UStringView(s)); }
+  TSharedText& operator=(plat::UStringView s) {
+    TSharedText(s).swap(*this);
+    return *this;
+  }
+  TSharedText& operator=(const plat::UString& s) { return *this = plat::UStringView(s); }
+  TSharedText& operator=(const char16_t* s) { return *this = plat::UStringView(s); }
   void swap(TSharedText& o) noexcept { std::swap(block_, o.block_); }
 
-  const plat::UString& str() const { return block_ ? block_->text : Empty(); }
-  operator const plat::UString&() const { return str(); }
-  operator plat::UStringView() const { return str(); }
-  // Whether both hold one text (then they are equal without a look at it).
-  bool SharesWith(const TSharedText& o) const { return block_ == o.block_; }
+  plat::UStringView View() const noexcept { return block_ ? plat::UStringView(Chars(block_), block_->size) : plat::UStringView(); }
+  operator plat::UStringView() const noexcept { return View(); }
+  operator plat::UString() const { return plat::UString(View()); }
+  // Whether both hold one block (then they are equal without a look at it).
+  bool SharesWith(const TSharedText& o) const noexcept { return block_ == o.block_; }
 
-  size_type size() const { return str().size(); }
-  size_type length() const { return str().size(); }
-  bool empty() const { return str().empty(); }
-  const char16_t& operator[](size_type i) const { return str()[i]; }
-  const char16_t* data() const { return str().data(); }
-  const char16_t* c_str() const { return str().c_str(); }
-  const_iterator begin() const { return str().begin(); }
-  const_iterator end() const { return str().end(); }
-  const char16_t& front() const { return str().front(); }
-  const char16_t& back() const { return str().back(); }
-  plat::UString substr(size_type pos = 0, size_type n = npos) const { return str().substr(pos, n); }
+  size_type size() const noexcept { return block_ ? block_->size : 0; }
+  size_type length() const noexcept { return size(); }
+  bool empty() const noexcept { return size() == 0; }
+  const char16_t& operator[](size_type i) const { return Chars(block_)[i]; }
+  // Always ended by a zero, as a string's.
+  const char16_t* data() const noexcept { return block_ ? Chars(block_) : u""; }
+  const char16_t* c_str() const noexcept { return data(); }
+  const_iterator begin() const noexcept { return View().begin(); }
+  const_iterator end() const noexcept { return View().end(); }
+  const char16_t& front() const { return (*this)[0]; }
+  const char16_t& back() const { return (*this)[size() - 1]; }
+  plat::UString substr(size_type pos = 0, size_type n = npos) const { return plat::UString(View().substr(pos, n)); }
   template <class... A>
   size_type find(A&&... a) const {
-    return str().find(std::forward<A>(a)...);
+    return View().find(std::forward<A>(a)...);
   }
   template <class... A>
   size_type rfind(A&&... a) const {
-    return str().rfind(std::forward<A>(a)...);
+    return View().rfind(std::forward<A>(a)...);
   }
   template <class... A>
   int compare(A&&... a) const {
-    return str().compare(std::forward<A>(a)...);
+    return View().compare(std::forward<A>(a)...);
   }
-  bool starts_with(plat::UStringView s) const { return str().starts_with(s); }
-  bool ends_with(plat::UStringView s) const { return str().ends_with(s); }
+  bool starts_with(plat::UStringView s) const { return View().starts_with(s); }
+  bool ends_with(plat::UStringView s) const { return View().ends_with(s); }
 
-  // The text to change in place: this copy's own.
-  plat::UString& Mutable();
+  // Changes: the string's own calls on a copy of the text, which then
+  // becomes this copy's text.
   template <class... A>
   TSharedText& insert(A&&... a) {
-    Mutable().insert(std::forward<A>(a)...);
-    return *this;
+    return Edit([&](plat::UString& s) { s.insert(std::forward<A>(a)...); });
   }
   template <class... A>
   TSharedText& erase(A&&... a) {
-    Mutable().erase(std::forward<A>(a)...);
-    return *this;
+    return Edit([&](plat::UString& s) { s.erase(std::forward<A>(a)...); });
   }
   template <class... A>
   TSharedText& append(A&&... a) {
-    Mutable().append(std::forward<A>(a)...);
-    return *this;
+    return Edit([&](plat::UString& s) { s.append(std::forward<A>(a)...); });
   }
   template <class... A>
   TSharedText& replace(A&&... a) {
-    Mutable().replace(std::forward<A>(a)...);
-    return *this;
+    return Edit([&](plat::UString& s) { s.replace(std::forward<A>(a)...); });
   }
   template <class... A>
   TSharedText& assign(A&&... a) {
-    Mutable().assign(std::forward<A>(a)...);
-    return *this;
+    return Edit([&](plat::UString& s) { s.assign(std::forward<A>(a)...); });
   }
   template <class T>
   TSharedText& operator+=(const T& v) {
-    Mutable() += v;
-    return *this;
+    return Edit([&](plat::UString& s) { s += v; });
   }
-  TSharedText& operator+=(const TSharedText& v) { return *this += v.str(); }
-  void push_back(char16_t c) { Mutable().push_back(c); }
-  void resize(size_type n, char16_t c = u'\0') { Mutable().resize(n, c); }
-  void clear() { Set({}); }
+  TSharedText& operator+=(const TSharedText& v) { return *this += v.View(); }
+  void push_back(char16_t c) { *this += c; }
+  void resize(size_type n, char16_t c = u'\0') {
+    Edit([&](plat::UString& s) { s.resize(n, c); });
+  }
+  void clear() { TSharedText().swap(*this); }
 
-  friend bool operator==(const TSharedText& a, const TSharedText& b) {
-    return a.block_ == b.block_ || a.str() == b.str();
+  friend bool operator==(const TSharedText& a, const TSharedText& b) noexcept {
+    return a.block_ == b.block_ || a.View() == b.View();
   }
-  friend bool operator==(const TSharedText& a, const plat::UString& b) { return a.str() == b; }
-  friend bool operator==(const TSharedText& a, plat::UStringView b) { return a.str() == b; }
-  friend bool operator==(const TSharedText& a, const char16_t* b) { return a.str() == b; }
-  friend auto operator<=>(const TSharedText& a, const TSharedText& b) { return a.str() <=> b.str(); }
-  friend auto operator<=>(const TSharedText& a, plat::UStringView b) { return plat::UStringView(a.str()) <=> b; }
+  friend bool operator==(const TSharedText& a, const plat::UString& b) noexcept { return a.View() == b; }
+  friend bool operator==(const TSharedText& a, plat::UStringView b) noexcept { return a.View() == b; }
+  friend bool operator==(const TSharedText& a, const char16_t* b) noexcept { return a.View() == b; }
+  friend auto operator<=>(const TSharedText& a, const TSharedText& b) noexcept { return a.View() <=> b.View(); }
+  friend auto operator<=>(const TSharedText& a, plat::UStringView b) noexcept { return a.View() <=> b; }
   friend plat::UString operator+(const TSharedText& a, plat::UStringView b) {
-    plat::UString r(a.str());
+    plat::UString r(a.View());
     r += b;
     return r;
   }
   friend plat::UString operator+(plat::UStringView a, const TSharedText& b) {
     plat::UString r(a);
-    r += b.str();
+    r += b.View();
     return r;
   }
-  friend plat::UString operator+(const TSharedText& a, char16_t b) { return a.str() + b; }
-  friend plat::UString operator+(char16_t a, const TSharedText& b) { return a + b.str(); }
+  friend plat::UString operator+(const TSharedText& a, const plat::UString& b) { return a + plat::UStringView(b); }
+  friend plat::UString operator+(const plat::UString& a, const TSharedText& b) { return plat::UStringView(a) + b; }
+  friend plat::UString operator+(const TSharedText& a, const char16_t* b) { return a + plat::UStringView(b); }
+  friend plat::UString operator+(const char16_t* a, const TSharedText& b) { return plat::UStringView(a) + b; }
+  friend plat::UString operator+(const TSharedText& a, char16_t b) { return a + plat::UStringView(&b, 1); }
+  friend plat::UString operator+(char16_t a, const TSharedText& b) { return plat::UStringView(&a, 1) + b; }
 
  private:
+  // The count and the length, then the letters and a closing zero.
   struct Block {
     std::atomic<uint32_t> refs;
-    plat::UString text;
+    uint32_t size;
   };
-  static const plat::UString& Empty() {
-    static const plat::UString empty;
-    return empty;
+  static char16_t* Chars(Block* b) noexcept { return reinterpret_cast<char16_t*>(b + 1); }
+  static Block* Make(plat::UStringView s) {
+    if (s.empty()) return nullptr;
+    if (s.size() >= UINT32_MAX) throw std::length_error("text too long");
+    void* raw = ::operator new(sizeof(Block) + (s.size() + 1) * sizeof(char16_t));
+    Block* b = new (raw) Block{{1}, static_cast<uint32_t>(s.size())};
+    std::memcpy(Chars(b), s.data(), s.size() * sizeof(char16_t));
+    Chars(b)[s.size()] = u'\0';
+    return b;
   }
-  static Block* NewBlock(plat::UString s) { return new Block{{1}, std::move(s)}; }
-  static Block* Make(plat::UString&& s) { return s.empty() ? nullptr : NewBlock(std::move(s)); }
   static void Release(Block* b) noexcept {
-    if (b && b->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete b;
+    if (b && b->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      b->~Block();
+      ::operator delete(b);
+    }
   }
-  // Takes the value in this copy's own block when it has one, so that a
-  // text changed often is not made anew each time.
-  TSharedText& Set(plat::UStringView s);
+  template <class F>
+  TSharedText& Edit(F&& change) {
+    plat::UString s(View());
+    change(s);
+    return *this = plat::UStringView(s);
+  }
 
   Block* block_ = nullptr;
 };
-
-inline plat::UString& TSharedText::Mutable() {
-  if (!block_) {
-    block_ = NewBlock({});
-  } else if (block_->refs.load(std::memory_order_acquire) > 1) {
-    Block* own = NewBlock(block_->text);
-    Release(std::exchange(block_, own));
-  }
-  return block_->text;
-}
-
-inline TSharedText& TSharedText::Set(plat::UStringView s) {
-  if (block_ && block_->refs.load(std::memory_order_acquire) == 1) {
-    if (s.empty()) Release(std::exchange(block_, nullptr));
-    else block_->text.assign(s);
-  } else {
-    TSharedText(s).swap(*this);
-  }
-  return *this;
-}
-
-inline TSharedText& TSharedText::operator=(plat::UString&& s) {
-  TSharedText(std::move(s)).swap(*this);
-  return *this;
-}
 
 }  // namespace richedit
