@@ -62,9 +62,9 @@ class TSharedText {
   size_type size() const noexcept { return block_ ? block_->size : 0; }
   size_type length() const noexcept { return size(); }
   bool empty() const noexcept { return size() == 0; }
-  const char16_t& operator[](size_type i) const { return Chars(block_)[i]; }
-  // Always ended by a zero, as a string's.
+  // Always ended by a zero, as a string's: [size()] reads it.
   const char16_t* data() const noexcept { return block_ ? Chars(block_) : u""; }
+  const char16_t& operator[](size_type i) const { return data()[i]; }
   const char16_t* c_str() const noexcept { return data(); }
   const_iterator begin() const noexcept { return View().begin(); }
   const_iterator end() const noexcept { return View().end(); }
