@@ -10,7 +10,8 @@
 // the first key, Enter or Delete after a caret move, a paste with its undo
 // step, and the peak memory of a 10,000-page book that is edited, pasted
 // into and undone, each with undo steps that share unchanged elements and
-// with whole copies of the document (as before), side by side.
+// with whole copies of the document (as before), side by side; the peak
+// also of the same book in long runs (0.74 M elements instead of 1.68 M).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/resource.h>
