@@ -53,7 +53,10 @@ class TSharedText {
   TSharedText& operator=(const char16_t* s) { return *this = plat::UStringView(s); }
   void swap(TSharedText& o) noexcept { std::swap(block_, o.block_); }
 
-  plat::UStringView View() const noexcept { return block_ ? plat::UStringView(Chars(block_), block_->size) : plat::UStringView(); }
+  // Never of a null pointer, as a string's: an empty text views "".
+  plat::UStringView View() const noexcept {
+    return block_ ? plat::UStringView(Chars(block_), block_->size) : plat::UStringView(u"", 0);
+  }
   operator plat::UStringView() const noexcept { return View(); }
   operator plat::UString() const { return plat::UString(View()); }
   // Whether both hold one block (then they are equal without a look at it).

@@ -50,6 +50,7 @@ TEST(SharedText, ReadsAsAString) {
   EXPECT_TRUE(empty.empty());
   EXPECT_EQ(empty.size(), 0u);
   EXPECT_EQ(empty[0], u'\0');
+  EXPECT_NE(empty.View().data(), nullptr);  // memcpy and hashing take it
   EXPECT_EQ(plat::UString(empty), u"");
   const plat::UString long_(5000, u'\u00E9');
   TSharedText t(long_ + u"end");
