@@ -32,10 +32,13 @@ inline std::vector<std::unique_ptr<richedit::TREElement>> BulletList(const riche
   return elements;
 }
 
-// About 60 lines a page at 800 pixels: paragraphs of 40 to 120 words in
-// runs of plain, bold, italic, larger and coloured text. A book has besides
-// a bullet list every two pages and a picture every ten.
-inline void FillDocument(richedit::TDvxRichEditorBase& ed, int pages, bool book = false) {
+// About 60 lines a page at 800 pixels: paragraphs of 30 to 89 words in
+// runs of 3 to 14 words of plain, bold, italic and larger text. A book has
+// besides a bullet list every two pages and a picture every ten. With long
+// runs, the same words come in runs of 10 to 49 words: a 10,000-page book
+// is then about 0.74 M elements instead of 1.68 M, as a document written by
+// a word processor, whose runs change format less often.
+inline void FillDocument(richedit::TDvxRichEditorBase& ed, int pages, bool book = false, bool longRuns = false) {
   static const char16_t* words[] = {u"the",     u"document", u"layout", u"measures", u"every",  u"word",
                                     u"line",    u"editor",   u"paints", u"quickly",  u"with",   u"caret",
                                     u"between", u"runs",     u"of",     u"text",     u"Dravix", u"lorem",
@@ -56,7 +59,7 @@ inline void FillDocument(richedit::TDvxRichEditorBase& ed, int pages, bool book 
     const int count = 30 + static_cast<int>(random() % 60);
     int w = 0;
     while (w < count) {
-      const int runWords = 3 + static_cast<int>(random() % 12);
+      const int runWords = longRuns ? 10 + static_cast<int>(random() % 40) : 3 + static_cast<int>(random() % 12);
       UString text;
       for (int k = 0; k < runWords && w < count; ++k, ++w) {
         text += words[random() % std::size(words)];

@@ -10,7 +10,8 @@
 // the first key, Enter or Delete after a caret move, a paste with its undo
 // step, and the peak memory of a 10,000-page book that is edited, pasted
 // into and undone, each with undo steps that share unchanged elements and
-// with whole copies of the document (as before), side by side.
+// with whole copies of the document (as before), side by side; the peak
+// also of the same book in long runs (0.74 M elements instead of 1.68 M).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -55,6 +56,13 @@ class BenchEditor : public TDvxRichEditor {
     if (undoList_.size() > 1) undoList_.erase(undoList_.begin(), undoList_.end() - 1);
     undoIndex_ = static_cast<int32_t>(undoList_.size()) - 1;
   }
+  // PlainText().size() without making the text: the text of a 10,000-page
+  // book is some 150 MB, more than a step of the edits measured holds.
+  int32_t PlainLength() const {
+    size_t n = 0;
+    for (const auto& e : Elements()) n += ElementPlainText(*e).size();
+    return static_cast<int32_t>(n);
+  }
   int32_t CountLines() {
     int32_t lines = 0, index = 0, words = 0;
     while (index < ElementCount()) {
@@ -69,9 +77,9 @@ class BenchEditor : public TDvxRichEditor {
 
 struct Fixture {
   BenchEditor ed;
-  explicit Fixture(int pages = 100, bool book = false) {
+  explicit Fixture(int pages = 100, bool book = false, bool longRuns = false) {
     ed.SetSize(800, 1000);
-    bench::FillDocument(ed, pages, book);
+    bench::FillDocument(ed, pages, book, longRuns);
   }
 };
 
@@ -98,7 +106,11 @@ Fixture& Sized(int pages) {
 // first: a child forked after painting has started the graphics library's
 // worker threads would wait for ever on threads it does not have.
 void BM_BookPeakMemory(benchmark::State& state);
-BENCHMARK(BM_BookPeakMemory)->ArgNames({"share"})->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BookPeakMemory)
+    ->ArgNames({"share", "long_runs"})
+    ->ArgsProduct({{1, 0}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_FullLayout(benchmark::State& state) {
   Fixture& f = Shared();
@@ -162,7 +174,7 @@ void BM_Edit(benchmark::State& state) {
   if (kind == ekKeyAtEnd || kind == ekPaintOnly)
     ed.SetCaret(TCaretPos::cpEndDoc);
   else
-    ed.SetCaret(static_cast<int32_t>(ed.PlainText().size() / 2));
+    ed.SetCaret(ed.PlainLength() / 2);
   ed.CaretToSelection();
   ed.ScrollToCaret();
   ed.UpdateScrollRange();
@@ -241,7 +253,7 @@ void BM_PasteText(benchmark::State& state) {
     clipboard.SetText(text);
     clipboard.Put();
   }
-  const auto middle = static_cast<int32_t>(ed.PlainText().size() / 2);
+  const auto middle = ed.PlainLength() / 2;
   for (auto _ : state) {
     ed.SetCaret(middle);
     ed.CaretToSelection();
@@ -280,7 +292,7 @@ void BM_FirstEditAfterCaretMove(benchmark::State& state) {
   plat::TBitmap target;
   target.Image() = QImage(800, 1000, QImage::Format_ARGB32_Premultiplied);
   TDvxRichEditorBase::ShareUndoCopies = share;
-  const auto length = static_cast<int32_t>(ed.PlainText().size());
+  const auto length = ed.PlainLength();
   int32_t where = length / 3;
   // The step before the measured ones, so that both ways start from one.
   ed.ArmUndo();
@@ -326,7 +338,7 @@ void BM_PasteWithUndo(benchmark::State& state) {
   TDvxRichEditorBase::ShareUndoCopies = share;
   ed.ArmUndo();
   ed.InsertChar(u'x');
-  const auto middle = static_cast<int32_t>(ed.PlainText().size() / 2);
+  const auto middle = ed.PlainLength() / 2;
   for (auto _ : state) {
     state.PauseTiming();
     ed.DropOldSteps();
@@ -369,15 +381,18 @@ double HeapMegabytes() {
 // Undo: the peak memory of that, in a child process of its own so that the
 // documents of the other benchmarks do not count; and what the heap holds
 // after each stage (the document alone, laid out, with its first undo step,
-// pasted into, after the Undo). args: share.
+// pasted into, after the Undo). args: share, and whether the book is made
+// of long runs (about 0.74 M elements, as the document the peak was first
+// measured on) or of the short runs of the other benchmarks (1.68 M).
 void BM_BookPeakMemory(benchmark::State& state) {
   const bool share = state.range(0) != 0;
+  const bool longRuns = state.range(1) != 0;
   plat::EnsureGuiApplication();
   const UString pasted = PasteText();
   constexpr int kStages = 5;
   static const char* const stageNames[kStages] = {"heap_doc_MB", "heap_laid_MB", "heap_step_MB", "heap_paste_MB",
                                                   "heap_undo_MB"};
-  double peak = 0, grown = 0, stages[kStages] = {};
+  double peak = 0, grown = 0, elements = 0, stages[kStages] = {};
   for (auto _ : state) {
     int fds[2];
     if (pipe(fds) != 0) {
@@ -398,14 +413,15 @@ void BM_BookPeakMemory(benchmark::State& state) {
       auto stage = [&](int k) { heap[k] = HeapMegabytes() - heapStart; };
       TDvxRichEditorBase::ShareUndoCopies = share;
       {
-        Fixture book(10000, true);
+        Fixture book(10000, true, longRuns);
         BenchEditor& ed = book.ed;
+        const double count = ed.ElementCount();
         stage(0);
         ed.RefreshAll();
         stage(1);
         plat::TBitmap target;
         target.Image() = QImage(800, 1000, QImage::Format_ARGB32_Premultiplied);
-        const auto length = static_cast<int32_t>(ed.PlainText().size());
+        const auto length = ed.PlainLength();
         for (int k = 0; k < 3; ++k) {
           ed.SetCaret(length / 4 * (k + 1));
           ed.CaretToSelection();
@@ -424,14 +440,14 @@ void BM_BookPeakMemory(benchmark::State& state) {
         plat::TCanvas canvas(target);
         ed.Paint(canvas);
         stage(4);
-        double values[2 + kStages] = {StatusMegabytes("VmHWM"), StatusMegabytes("VmHWM") - start};
-        std::copy(heap, heap + kStages, values + 2);
+        double values[3 + kStages] = {StatusMegabytes("VmHWM"), StatusMegabytes("VmHWM") - start, count};
+        std::copy(heap, heap + kStages, values + 3);
         if (write(fds[1], values, sizeof values) != static_cast<ssize_t>(sizeof values)) _exit(2);
       }
       _exit(0);
     }
     close(fds[1]);
-    double values[2 + kStages] = {};
+    double values[3 + kStages] = {};
     const bool got = read(fds[0], values, sizeof values) == static_cast<ssize_t>(sizeof values);
     close(fds[0]);
     int status = 0;
@@ -442,10 +458,12 @@ void BM_BookPeakMemory(benchmark::State& state) {
     }
     peak = values[0];
     grown = values[1];
-    std::copy(values + 2, values + 2 + kStages, stages);
+    elements = values[2];
+    std::copy(values + 3, values + 3 + kStages, stages);
   }
   state.counters["peak_MB"] = peak;
   state.counters["book_MB"] = grown;
+  state.counters["elements"] = elements;
   for (int k = 0; k < kStages; ++k) state.counters[stageNames[k]] = stages[k];
 }
 

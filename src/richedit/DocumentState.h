@@ -139,7 +139,7 @@ class TContext {
 // kept as element positions.
 class TUndoStep {
  public:
-  using TRun = std::vector<std::shared_ptr<const TREElement>>;
+  using TRun = std::vector<TKeptElement>;
   std::vector<std::shared_ptr<const TRun>> Runs;
   size_t Count = 0;
   int32_t CaretAt = -1, CaretChar = -1;

@@ -39,7 +39,8 @@ bool TDvxRichEditorBase::FindStep(TREElement* start, int32_t skip, bool replace,
     }
     const size_t before = running.size();
     pieces.push_back({run, before});
-    running += matchCase ? run->Text : plat::UpperCaseKeepLength(run->Text);
+    if (matchCase) running += run->Text.View();
+    else running += plat::UpperCaseKeepLength(run->Text);
     // Matches ending before this run were looked for already.
     const size_t earliest = before >= n ? before - n + 1 : 0;
     if (running.size() >= n) hit = running.find(needle, std::max(from, earliest));

@@ -392,8 +392,7 @@ void TDvxRichEditor::ImeUpdate(UStringView composition) {
     }
     imeLength_ = 0;
   }
-  UString& text = imeElement_->Text;
-  text.replace(static_cast<size_t>(imeStartIndex_), static_cast<size_t>(imeLength_), composition);
+  imeElement_->Text.replace(static_cast<size_t>(imeStartIndex_), static_cast<size_t>(imeLength_), composition);
   imeLength_ = static_cast<int32_t>(composition.size());
   Caret.Element = imeElement_;
   Caret.SetCharIndex(imeStartIndex_ + imeLength_);

@@ -213,7 +213,7 @@ bool TDvxRichEditorBase::FillTrackedStep(TUndoStep& step) {
     runAt = static_cast<size_t>(std::lower_bound(runStart.begin(), runStart.end(), w.OldTo) - runStart.begin());
     for (size_t i = w.From; i < w.To; ++i) {
       TREElement& e = *list[i];
-      if (!e.UndoCopy() || !e.SameState(*e.UndoCopy())) e.SetUndoCopy(e.SharedCopy());
+      if (!e.UndoCopy() || !e.SameState(*e.UndoCopy())) e.SetUndoCopy(e.KeptCopy());
     }
     for (size_t i = w.From; i < w.To;) {
       if (const auto found = starts.find(list[i]->UndoCopy().get()); found != starts.end()) {
@@ -280,16 +280,16 @@ void TDvxRichEditorBase::PushUndo() {
   step->Count = count;
   // Every element's unchangeable copy, made again only where the element
   // changed since the last step took one.
-  std::vector<std::shared_ptr<const TREElement>> fresh;
+  std::vector<TKeptElement> fresh;
   if (!ShareUndoCopies) fresh.reserve(count);
   undoScratch_.resize(count);
   for (size_t i = 0; i < count; ++i) {
     TREElement& e = *list[i];
     if (!ShareUndoCopies) {
-      fresh.emplace_back(e.Copy());
+      fresh.push_back(e.KeptCopy());
       undoScratch_[i] = fresh.back().get();
     } else {
-      if (!e.UndoCopy() || !e.SameState(*e.UndoCopy())) e.SetUndoCopy(e.SharedCopy());
+      if (!e.UndoCopy() || !e.SameState(*e.UndoCopy())) e.SetUndoCopy(e.KeptCopy());
       undoScratch_[i] = e.UndoCopy().get();
     }
     const auto at = static_cast<int32_t>(i);

@@ -4,6 +4,7 @@
 
 #include "platform/graphics/Font.h"
 #include "platform/rtl/UString.h"
+#include "richedit/SharedText.h"
 
 namespace richedit {
 
@@ -29,8 +30,16 @@ constexpr TFontStyles WithStyle(TFontStyles set, TFontStyles member, bool on) {
 // The family a new font starts with.
 inline constexpr char16_t kDefaultFontFamily[] = u"Arial";
 
+// The default family as one text that every font made with it shares.
+inline const TSharedText& DefaultFontFamilyText() {
+  static const TSharedText family(kDefaultFontFamily);
+  return family;
+}
+
 struct TFont {
-  plat::UString Family = kDefaultFontFamily;
+  // Shared by the copies of a font: the runs of a long document hold few
+  // families, each once.
+  TSharedText Family = DefaultFontFamilyText();
   float Size = 12;
   TFontStyles Style = TFontStyles::None;
   // Family compared case-sensitively, size and style.

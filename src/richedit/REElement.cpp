@@ -124,9 +124,11 @@ const std::string& ValueAsIdent(const plat::TStreamValue& v) {
 namespace {
 
 // The same letters, compared as one block of memory.
-bool EqualChars(const UString& a, const UString& b) {
+bool EqualChars(UStringView a, UStringView b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
 }
+// A text an element shares with its copy is equal without a look at it.
+bool SameText(const TSharedText& a, const TSharedText& b) { return a.SharesWith(b) || EqualChars(a.View(), b.View()); }
 
 }  // namespace
 
@@ -141,14 +143,7 @@ std::unique_ptr<TREElement> TREElement::Copy() const {
   return e;
 }
 
-std::shared_ptr<const TREElement> TREElement::SharedCopy() const {
-  std::shared_ptr<TREElement> e = CreateShared();
-  // A class that makes its own elements but not their shared form is
-  // copied the plain way.
-  if (typeid(*e) != typeid(*this)) return Copy();
-  e->Assign(*this);
-  return e;
-}
+TKeptElement TREElement::KeptCopy() const { return TKeptElement(Copy()); }
 
 void TREElement::Assign(const TREElement& s) {
   // A copy is on no line: the line is its source's editor's, and the copy
@@ -192,9 +187,9 @@ bool TREElement::SameExtras(const TREElement& o) const {
 }
 
 bool TREElement::SameState(const TREElement& o) const {
-  return typeid(*this) == typeid(o) && EqualChars(Text, o.Text) && Alignment == o.Alignment && Indent == o.Indent &&
+  return typeid(*this) == typeid(o) && SameText(Text, o.Text) && Alignment == o.Alignment && Indent == o.Indent &&
          Tag == o.Tag && Font.Size == o.Font.Size && Font.Style == o.Font.Style &&
-         EqualChars(Font.Family, o.Font.Family) && Color == o.Color && TextColor == o.TextColor &&
+         SameText(Font.Family, o.Font.Family) && Color == o.Color && TextColor == o.TextColor &&
          BulletIndent == o.BulletIndent && Highlight == o.Highlight && Baseline == o.Baseline &&
          FontCharset == o.FontCharset && SameExtras(o);
 }

@@ -2,10 +2,13 @@
 // The document elements: one flat list of runs, paragraph ends, rules, tabs,
 // pictures, graphics and bullet-list markers. Structure comes from marker
 // elements inside the list, never from nesting.
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/graphics/AlphaColor.h"
 #include "platform/graphics/Geometry.h"
@@ -85,6 +88,38 @@ TTextBaseLine BaselineFromName(std::string_view s);
 TPenStyle PenStyleFromName(std::string_view s);
 TBulletType BulletTypeFromName(std::string_view s);
 
+class TREElement;
+
+// A counted reference to an unchangeable copy of an element, as undo steps
+// and the element the copy was made of hold it. The count lives in the
+// copy, so that a copy is one block of the element's own size: a long
+// document has one copy for each of its elements.
+class TKeptElement {
+ public:
+  TKeptElement() noexcept = default;
+  TKeptElement(std::nullptr_t) noexcept {}
+  explicit TKeptElement(std::unique_ptr<TREElement> e) noexcept;
+  TKeptElement(const TKeptElement& o) noexcept;
+  TKeptElement(TKeptElement&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+  TKeptElement& operator=(TKeptElement o) noexcept {
+    std::swap(p_, o.p_);
+    return *this;
+  }
+  ~TKeptElement();
+
+  const TREElement* get() const noexcept { return p_; }
+  const TREElement& operator*() const noexcept { return *p_; }
+  const TREElement* operator->() const noexcept { return p_; }
+  explicit operator bool() const noexcept { return p_ != nullptr; }
+  // How many references the copy has (0 for none).
+  uint32_t UseCount() const noexcept;
+  friend bool operator==(const TKeptElement& a, const TKeptElement& b) { return a.p_ == b.p_; }
+  friend bool operator==(const TKeptElement& a, std::nullptr_t) { return a.p_ == nullptr; }
+
+ private:
+  const TREElement* p_ = nullptr;
+};
+
 class TREElement {
  public:
   TREElement() : serial_(NewSerial()) {}
@@ -94,13 +129,10 @@ class TREElement {
 
   // A new, blank element of this element's own class.
   virtual std::unique_ptr<TREElement> Create() const { return std::make_unique<TREElement>(); }
-  // The same made with its shared count in one block.
-  virtual std::shared_ptr<TREElement> CreateShared() const { return std::make_shared<TREElement>(); }
   // Clone + Assign.
   std::unique_ptr<TREElement> Copy() const;
-  // The same as one block with its shared count: undo steps hold such a
-  // copy of every element of the document.
-  std::shared_ptr<const TREElement> SharedCopy() const;
+  // The same as undo steps keep it: unchangeable, counted, one block.
+  TKeptElement KeptCopy() const;
   // Copies when source is of this class or a subclass; otherwise nothing.
   virtual void Assign(const TREElement& source);
   // Same formatting; the text is not compared.
@@ -127,8 +159,8 @@ class TREElement {
   UString DisplayText() const;
   // The unchangeable copy that undo steps hold of this element, made when
   // a step was last taken; null until then. Copies take none.
-  const std::shared_ptr<const TREElement>& UndoCopy() const { return undoCopy_; }
-  void SetUndoCopy(std::shared_ptr<const TREElement> c) { undoCopy_ = std::move(c); }
+  const TKeptElement& UndoCopy() const { return undoCopy_; }
+  void SetUndoCopy(TKeptElement c);
   // Unique to this element among all made in the process, copies included:
   // what layout keeps of an element is keyed by it, so that an element made
   // at the address of a freed one is never taken for it.
@@ -137,7 +169,7 @@ class TREElement {
   void SetColorC(uint32_t v) { Color = v == 0 ? 0 : (v | 0xFF000000u); }
   uint32_t TextColorC() const { return TextColor; }
   void SetTextColorC(uint32_t v) { TextColor = v | 0xFF000000u; }
-  const UString& FontName() const { return Font.Family; }
+  UString FontName() const { return Font.Family; }
   void SetFontName(UStringView v) { Font.Family = UString(v); }
   int32_t FontSize() const;
   void SetFontSize(int32_t v) { Font.Size = static_cast<float>(v); }
@@ -149,7 +181,9 @@ class TREElement {
   bool Highlight = false;
   int32_t BulletIndent = 0;
   TFont Font;
-  UString Text;
+  // Shared with the copies of the element (an undo step's among them) until
+  // one of them changes it.
+  TSharedText Text;
   int32_t Indent = 0;
   int32_t Tag = 0;
   // Published, and held apart (most elements have none of them): a tool
@@ -191,13 +225,29 @@ class TREElement {
   static uint64_t NewSerial();
   uint64_t serial_;
   std::unique_ptr<TExtras> extras_;
-  std::shared_ptr<const TREElement> undoCopy_;
+  TKeptElement undoCopy_;
+  // How many TKeptElement refer to this element, when it is a kept copy.
+  mutable std::atomic<uint32_t> keptRefs_{0};
+  friend class TKeptElement;
 };
+
+inline TKeptElement::TKeptElement(std::unique_ptr<TREElement> e) noexcept : p_(e.release()) {
+  if (p_) p_->keptRefs_.fetch_add(1, std::memory_order_relaxed);
+}
+inline TKeptElement::TKeptElement(const TKeptElement& o) noexcept : p_(o.p_) {
+  if (p_) p_->keptRefs_.fetch_add(1, std::memory_order_relaxed);
+}
+inline TKeptElement::~TKeptElement() {
+  if (p_ && p_->keptRefs_.fetch_sub(1, std::memory_order_acq_rel) == 1) std::default_delete<const TREElement>()(p_);
+}
+inline uint32_t TKeptElement::UseCount() const noexcept {
+  return p_ ? p_->keptRefs_.load(std::memory_order_relaxed) : 0;
+}
+inline void TREElement::SetUndoCopy(TKeptElement c) { undoCopy_ = std::move(c); }
 
 class TTextElement : public TREElement {
  public:
   std::unique_ptr<TREElement> Create() const override { return std::make_unique<TTextElement>(); }
-  std::shared_ptr<TREElement> CreateShared() const override { return std::make_shared<TTextElement>(); }
   void Assign(const TREElement& source) override;
   bool Equal(const TREElement& other) const override;
   bool SameState(const TREElement& other) const override;
@@ -218,7 +268,6 @@ class TTextElement : public TREElement {
 class TLineBreakElement : public TREElement {
  public:
   std::unique_ptr<TREElement> Create() const override { return std::make_unique<TLineBreakElement>(); }
-  std::shared_ptr<TREElement> CreateShared() const override { return std::make_shared<TLineBreakElement>(); }
   int32_t OffsetLength() const override { return 2; }
   std::string_view ClassName() const override { return "TLineBreakElement"; }
 };
@@ -228,7 +277,6 @@ class TLineElement : public TLineBreakElement {
  public:
   TLineElement() { Color = 0xFF000000u; }
   std::unique_ptr<TREElement> Create() const override { return std::make_unique<TLineElement>(); }
-  std::shared_ptr<TREElement> CreateShared() const override { return std::make_shared<TLineElement>(); }
   void Assign(const TREElement& source) override;
   bool SameState(const TREElement& other) const override;
   std::string_view ClassName() const override { return "TLineElement"; }
@@ -242,7 +290,6 @@ class TLineElement : public TLineBreakElement {
 class TTabElement : public TREElement {
  public:
   std::unique_ptr<TREElement> Create() const override { return std::make_unique<TTabElement>(); }
-  std::shared_ptr<TREElement> CreateShared() const override { return std::make_shared<TTabElement>(); }
   TSize Size() const override { return {Width, TH}; }
   std::string_view ClassName() const override { return "TTabElement"; }
   int32_t Width = 0;  // set by layout
@@ -251,7 +298,6 @@ class TTabElement : public TREElement {
 class TCustomGraphicElement : public TREElement {
  public:
   std::unique_ptr<TREElement> Create() const override { return std::make_unique<TCustomGraphicElement>(); }
-  std::shared_ptr<TREElement> CreateShared() const override { return std::make_shared<TCustomGraphicElement>(); }
   std::string_view ClassName() const override { return "TCustomGraphicElement"; }
   double DPIratio = 0;
 };
@@ -264,7 +310,6 @@ class TPictureElement : public TCustomGraphicElement {
  public:
   TPictureElement();
   std::unique_ptr<TREElement> Create() const override { return std::make_unique<TPictureElement>(); }
-  std::shared_ptr<TREElement> CreateShared() const override { return std::make_shared<TPictureElement>(); }
   void Assign(const TREElement& source) override;
   bool SameState(const TREElement& other) const override;
   TSize Size() const override;
@@ -293,7 +338,6 @@ class TPictureElement : public TCustomGraphicElement {
 class TNamedPictureElement : public TCustomGraphicElement {
  public:
   std::unique_ptr<TREElement> Create() const override { return std::make_unique<TNamedPictureElement>(); }
-  std::shared_ptr<TREElement> CreateShared() const override { return std::make_shared<TNamedPictureElement>(); }
   void Assign(const TREElement& source) override;
   bool SameState(const TREElement& other) const override;
   TSize Size() const override { return {Width, Height}; }
@@ -308,14 +352,12 @@ class TNamedPictureElement : public TCustomGraphicElement {
 class TEmoticonPictureElement : public TNamedPictureElement {
  public:
   std::unique_ptr<TREElement> Create() const override { return std::make_unique<TEmoticonPictureElement>(); }
-  std::shared_ptr<TREElement> CreateShared() const override { return std::make_shared<TEmoticonPictureElement>(); }
   std::string_view ClassName() const override { return "TEmoticonPictureElement"; }
 };
 
 class TGraphicElement : public TCustomGraphicElement {
  public:
   std::unique_ptr<TREElement> Create() const override { return std::make_unique<TGraphicElement>(); }
-  std::shared_ptr<TREElement> CreateShared() const override { return std::make_shared<TGraphicElement>(); }
   void Assign(const TREElement& source) override;
   bool SameState(const TREElement& other) const override;
   TSize Size() const override { return {Width, Height}; }
@@ -330,7 +372,6 @@ class TGraphicElement : public TCustomGraphicElement {
 class TBulletElement : public TREElement {
  public:
   std::unique_ptr<TREElement> Create() const override { return std::make_unique<TBulletElement>(); }
-  std::shared_ptr<TREElement> CreateShared() const override { return std::make_shared<TBulletElement>(); }
   void Assign(const TREElement& source) override;
   bool SameState(const TREElement& other) const override;
   TSize Size() const override { return {Width, 0}; }
@@ -350,7 +391,6 @@ class TBulletElement : public TREElement {
 class TBulletStart : public TREElement {
  public:
   std::unique_ptr<TREElement> Create() const override { return std::make_unique<TBulletStart>(); }
-  std::shared_ptr<TREElement> CreateShared() const override { return std::make_shared<TBulletStart>(); }
   void Assign(const TREElement& source) override;
   bool SameState(const TREElement& other) const override;
   std::string_view ClassName() const override { return "TBulletStart"; }
@@ -363,7 +403,6 @@ class TBulletStart : public TREElement {
 class TBulletEnd : public TREElement {
  public:
   std::unique_ptr<TREElement> Create() const override { return std::make_unique<TBulletEnd>(); }
-  std::shared_ptr<TREElement> CreateShared() const override { return std::make_shared<TBulletEnd>(); }
   std::string_view ClassName() const override { return "TBulletEnd"; }
 };
 
@@ -371,7 +410,6 @@ class TBulletEnd : public TREElement {
 class TTableElement : public TREElement {
  public:
   std::unique_ptr<TREElement> Create() const override { return std::make_unique<TTableElement>(); }
-  std::shared_ptr<TREElement> CreateShared() const override { return std::make_shared<TTableElement>(); }
   std::string_view ClassName() const override { return "TTableElement"; }
 };
 

@@ -249,18 +249,18 @@ TEST(UndoCopies, AClearedUndoListLetsTheCopiesGo) {
   Probe ed;
   ed.Fill(5);
   ed.TypeAt(3, u'#');
-  const std::weak_ptr<const TREElement> kept = ed.Elements().front()->UndoCopy();
-  ASSERT_FALSE(kept.expired());
+  const TKeptElement kept = ed.Elements().front()->UndoCopy();
+  ASSERT_GT(kept.UseCount(), 1u);
   ed.ResetUndoRedo();
   for (const auto& e : ed.Elements()) EXPECT_EQ(e->UndoCopy(), nullptr);
-  EXPECT_TRUE(kept.expired());
+  EXPECT_EQ(kept.UseCount(), 1u);  // held here only
   EXPECT_FALSE(ed.CanUndo());
 }
 
-// Undo copies are made with their shared count in one block: each is of
-// its element's own class and holds its state, for every class the stream
-// knows and for a class that makes only its plain copies.
-TEST(UndoCopies, ACopyInOneBlockKeepsTheElementsClassAndState) {
+// Undo copies carry their count in themselves: each is of its element's
+// own class and holds its state, for every class the stream knows and for
+// a class of the user's; the last reference frees it.
+TEST(UndoCopies, AKeptCopyKeepsTheElementsClassAndState) {
   struct Custom : TTextElement {
     std::unique_ptr<TREElement> Create() const override { return std::make_unique<Custom>(); }
   };
@@ -274,10 +274,14 @@ TEST(UndoCopies, ACopyInOneBlockKeepsTheElementsClassAndState) {
     ASSERT_NE(e, nullptr);
     e->Text = u"kept";
     e->Indent = 12;
-    const std::shared_ptr<const TREElement> copy = e->SharedCopy();
+    const TKeptElement copy = e->KeptCopy();
     EXPECT_EQ(typeid(*copy), typeid(*e)) << e->ClassName();
     EXPECT_TRUE(e->SameState(*copy)) << e->ClassName();
     EXPECT_NE(copy->Serial(), e->Serial());
+    TKeptElement second = copy;
+    EXPECT_EQ(copy.UseCount(), 2u);
+    second = nullptr;
+    EXPECT_EQ(copy.UseCount(), 1u);
   }
 }
 
