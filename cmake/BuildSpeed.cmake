@@ -74,30 +74,22 @@ set(DVX_PCH_drawingrecords ${DVX_PCH_WORKBOOK} "${engine_src}/drawingrecords/Sha
 set(DVX_PCH_charts ${DVX_PCH_WORKBOOK})
 
 # Unity builds: each library and test program compiles its sources in
-# batches of DVX_UNITY_BATCH, one compiler run per batch, so the headers the
+# batches of DVX_UNITY_BATCH_SIZE, one compiler run per batch, so the headers the
 # sources share are parsed and instantiated once per batch instead of once
 # per source. Sources of one folder must then not define file-local helpers
 # of the same name (see README). -DDVX_UNITY=OFF compiles source by source.
+# Batches of 16 cost less compiler time than batches of 8: most of a batch's
+# time goes to the engine's headers and the templates they instantiate, which
+# a batch compiles once. Measured cold against batches of 8: 0.83 to 0.91 of
+# the compiler time for the formula functions and the container tests; for the
+# fifteen libraries and test programs moved to 16 last, 0.83 in all (0.57 the
+# fuzz seed program to 1.18 the editor, noisy), 0.92 for the whole build. The
+# largest batch, of the chart tests, takes about 1.5 GB.
 option(DVX_UNITY "Compile the libraries and test programs in batches (unity builds)" ON)
-set(DVX_UNITY_BATCH 8 CACHE STRING "Sources per batch of a unity build")
-# Wider batches cost less compiler time again: most of a batch's time goes to
-# the engine's headers and the templates they instantiate, which a batch
-# compiles once. Measured side by side under the same load, batches of 16 took
-# 0.91 of the compiler time of batches of 8 for the formula functions and 0.83
-# for the container tests, at under 1 GB a batch. The targets below are checked
-# to compile in batches of 16; a folder joins them once its sources are.
-set(DVX_UNITY_WIDE_BATCH 16 CACHE STRING "Sources per batch of the targets in DVX_UNITY_WIDE_TARGETS")
-set(DVX_UNITY_WIDE_TARGETS
-  plat_rtl plat_net plat_ui pdf dzv_core dzv_containers dzv_formulas dzv_api dzv_functions
-  test_plat_rtl test_engine_core test_engine_containers test_engine_formulas test_engine_biff8 test_engine_xlsx
-  test_engine_api test_engine_functions)
+set(DVX_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per batch of a unity build")
 function(dvx_unity target)
   if(DVX_UNITY)
-    set(batch ${DVX_UNITY_BATCH})
-    if(target IN_LIST DVX_UNITY_WIDE_TARGETS)
-      set(batch ${DVX_UNITY_WIDE_BATCH})
-    endif()
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${DVX_UNITY_BATCH_SIZE})
     # A batch includes its sources, and GCC warns of every type of an included
     # file that derives from a file-local one (a test's fixture, say): in a
     # batch that is each source's own, as it would be alone.

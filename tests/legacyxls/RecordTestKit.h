@@ -11,6 +11,7 @@
 
 #include "legacyxls/Ole2File.h"
 #include "legacyxls/XlsBaseRecords.h"
+#include "legacyxls/XlsMessages.h"
 #include "platform/rtl/Stream.h"
 #include "platform/rtl/UString.h"
 
@@ -53,5 +54,13 @@ plat::TBytes BofBody(uint16_t type = 0x0010);
 // for the k-th block; BOUNDSHEET positions follow the sheets that moved.
 plat::TBytes ReplaceRecords(const plat::TBytes& stream, const std::function<bool(uint16_t id)>& ours,
                             const std::function<plat::TBytes(int block)>& replacement);
+
+// The sheet info of a row or column change on sheet, formulas read there.
+inline TSheetInfo OnSheet(int32_t sheet) {
+  TSheetInfo info;
+  info.InsSheet = sheet;
+  info.FormulaSheet = sheet;
+  return info;
+}
 
 }  // namespace legacyxls::kit

@@ -24,6 +24,7 @@ namespace {
 
 using kit::Hex;
 using kit::MessageOf;
+using kit::OnSheet;
 
 // A FORMULA body at (row, col): XF 15, result bytes, options, the tokens.
 plat::TBytes FormulaBody(uint16_t row, uint16_t col, const plat::TBytes& result, const plat::TBytes& tokens,
@@ -176,13 +177,6 @@ TEST(XlsFormulaRecords, SharedFormulaExpandedIntoItsCell) {
   // Not a PtgExp cell: a formula of 27 bytes starting elsewhere.
   TFormulaRecord other(TFormulaRecord::kId, FormulaBody(4, 2, plat::TBytes(8, 0), Hex("1E 04 00 1E 02")));
   EXPECT_FALSE(other.IsExp(again));
-}
-
-TSheetInfo OnSheet(int32_t sheet) {
-  TSheetInfo info;
-  info.InsSheet = sheet;
-  info.FormulaSheet = sheet;
-  return info;
 }
 
 TEST(XlsFormulaRecords, InsertedRowsMoveCellTokensArrayAndTable) {

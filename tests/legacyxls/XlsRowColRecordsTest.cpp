@@ -13,14 +13,8 @@ namespace legacyxls {
 namespace {
 
 using kit::MessageOf;
+using kit::OnSheet;
 using kit::Rec;
-
-TSheetInfo OnSheet(int32_t sheet) {
-  TSheetInfo s;
-  s.InsSheet = sheet;
-  s.FormulaSheet = sheet;
-  return s;
-}
 
 // A cell that joins with the next column of its own id, saving a header
 // (first), its column (every part) and a trailer (last), as the joined
