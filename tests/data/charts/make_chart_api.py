@@ -25,6 +25,8 @@ from openpyxl.chart.text import RichText, Text
 from openpyxl.chart.data_source import StrRef
 from openpyxl.chart.title import Title
 
+import item_table
+
 
 def cell_title(ref):
     return Title(tx=Text(strRef=StrRef(f=ref)))
@@ -33,13 +35,7 @@ def cell_title(ref):
 def build(path):
     wb = Workbook()
     ws = wb.active
-    ws.title = 'Sheet1'
-    for row in (['Item', 'North', 'South', 'East'], ['A', 10, 7, 3], ['B', 20, 9, 6], ['C', 15, 11, 8]):
-        ws.append(row)
-    cats = Reference(ws, min_col=1, min_row=2, max_row=4)
-
-    def values(col):
-        return Reference(ws, min_col=col, min_row=1, max_row=4)
+    cats, values = item_table.fill(ws, 'Sheet1')
 
     place = iter('F%d' % (1 + 16 * i) for i in range(7))
 

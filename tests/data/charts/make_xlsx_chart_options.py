@@ -37,6 +37,8 @@ from openpyxl.chart.text import RichText, Text
 from openpyxl.chart.title import Title
 from openpyxl.drawing.text import Paragraph, ParagraphProperties, RegularTextRun, RichTextProperties
 
+import item_table
+
 
 def cell_title(ref):
     return Title(tx=Text(strRef=StrRef(f=ref)))
@@ -57,14 +59,8 @@ def text_categories(chart):
 def build(path):
     wb = Workbook()
     ws = wb.active
-    ws.title = 'Data'
-    for row in (['Item', 'North', 'South', 'East'], ['A', 10, 7, 3], ['B', 20, 9, 6], ['C', 15, 11, 8]):
-        ws.append(row)
+    cats, values = item_table.fill(ws, 'Data')
     ws['A6'] = 'Title from cell'
-    cats = Reference(ws, min_col=1, min_row=2, max_row=4)
-
-    def values(col):
-        return Reference(ws, min_col=col, min_row=1, max_row=4)
 
     place = iter('F%d' % (1 + 16 * i) for i in range(20))
 
