@@ -48,6 +48,13 @@ inline int RunCommand(const std::string& command, std::string& output) {
   return ::pclose(pipe);
 }
 
+// The command's output; a failure when it does not exit with 0.
+inline std::string RunOk(const std::string& command) {
+  std::string out;
+  EXPECT_EQ(0, RunCommand(command, out)) << command << "\n" << out;
+  return out;
+}
+
 // Fixtures a generator writes into a folder, made once per test run. Every
 // test case runs in a process of its own, so a suite's set-up runs once per
 // case: when DVX_FIXTURE_CACHE names a folder (scripts/test makes one per

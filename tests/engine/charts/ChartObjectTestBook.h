@@ -31,11 +31,4 @@ struct TChartObjectBook {
   }
 };
 
-// The command's output; a failure when it does not exit with 0.
-inline std::string RunOk(const std::string& command) {
-  std::string out;
-  EXPECT_EQ(0, RunCommand(command, out)) << command << "\n" << out;
-  return out;
-}
-
 }  // namespace dzv::biff8test

@@ -31,12 +31,6 @@
 namespace dzv::biff8test {
 namespace {
 
-std::string RunOk(const std::string& command) {
-  std::string out;
-  EXPECT_EQ(0, RunCommand(command, out)) << command << "\n" << out;
-  return out;
-}
-
 std::string Stripped(const plat::UString& formula) {
   const std::string text = plat::ToUtf8(formula);
   return text.starts_with("=") ? text.substr(1) : text;
