@@ -39,18 +39,14 @@ function(dvx_test_suite name dir)
   add_executable(${name} ${sources})
   dvx_unity(${name})
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/tests")
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} dvx_test_main)
   target_compile_definitions(${name} PRIVATE
     DVX_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
     DVX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   dvx_test_code_optimization(${name})
-  set(filter)
+  set(exclude)
   if(ARG_TEST_FILTER)
-    set(filter TEST_FILTER "${ARG_TEST_FILTER}")
+    set(exclude EXCLUDE "${ARG_TEST_FILTER}")
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    ${filter}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  dvx_add_test_suites(${name} ${exclude})
 endfunction()

@@ -282,15 +282,18 @@ def run_flood(a, host, tcp_port):
         return held
 
     # A busy machine turns the connections away more slowly: count again
-    # while the count still falls, for at most 8 seconds more.
+    # until the count has stopped falling for 1.5 seconds, for at most 8
+    # seconds more.
     time.sleep(2.0)
     held = count_held()
+    steady = 0
     for _ in range(16):
         time.sleep(0.5)
         now = count_held()
-        if now >= held:
+        steady = steady + 1 if now >= held else 0
+        held = min(held, now)
+        if steady == 3:
             break
-        held = now
     print("held %d" % held, flush=True)
     time.sleep(a.hold)
     for s in socks:

@@ -1,0 +1,65 @@
+# Run by CTest (see TestSuites.cmake): writes the add_test calls of a test
+# program's suites, one test per suite.
+
+# A suite's test is named after the suite; where another program has a suite
+# of the same name, the second gets its program's name in brackets.
+macro(dvx_suite_test suite program filter workdir disabled)
+  set(_dvx_name "${suite}")
+  list(FIND _dvx_suite_names "${_dvx_name}" _dvx_taken)
+  if(_dvx_taken GREATER -1)
+    get_filename_component(_dvx_program_name "${program}" NAME)
+    set(_dvx_name "${suite} (${_dvx_program_name})")
+  endif()
+  list(APPEND _dvx_suite_names "${_dvx_name}")
+  add_test("${_dvx_name}" "${program}" "--gtest_filter=${filter}")
+  # The test programs exit with 77 when every case they ran skipped.
+  set_tests_properties("${_dvx_name}" PROPERTIES
+    WORKING_DIRECTORY "${workdir}"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    SKIP_RETURN_CODE 77
+    DISABLED ${disabled})
+endmacro()
+
+function(dvx_list_test_suites program exclude list_file workdir)
+  set(args --gtest_list_tests)
+  if(exclude)
+    list(APPEND args "--gtest_filter=*${exclude}")
+  endif()
+  execute_process(COMMAND "${program}" ${args}
+    WORKING_DIRECTORY "${workdir}"
+    TIMEOUT 60
+    OUTPUT_VARIABLE output
+    ERROR_VARIABLE errors
+    RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "Listing the tests of ${program} failed (${result}):\n${output}\n${errors}")
+  endif()
+  # Only names matter here: semicolons in parameter comments would split lines.
+  string(REPLACE ";" "," output "${output}")
+  string(REPLACE "\n" ";" lines "${output}")
+  set(suites)
+  set(suite)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^([^ #][^ ]*)\\.")
+      set(suite "${CMAKE_MATCH_1}")
+      list(APPEND suites "${suite}")
+      set(enabled_${suite} 0)
+    elseif(suite AND line MATCHES "^  ([^ ]+)")
+      # A case runs unless it, or its suite, is disabled.
+      if(NOT CMAKE_MATCH_1 MATCHES "^DISABLED_" AND NOT suite MATCHES "(^|/)DISABLED_")
+        math(EXPR enabled_${suite} "${enabled_${suite}} + 1")
+      endif()
+    endif()
+  endforeach()
+  set(content "")
+  foreach(suite IN LISTS suites)
+    set(disabled FALSE)
+    if(enabled_${suite} EQUAL 0)
+      set(disabled TRUE)
+    endif()
+    string(APPEND content
+      "dvx_suite_test([==[${suite}]==] [==[${program}]==] [==[${suite}.*${exclude}]==] "
+      "[==[${workdir}]==] ${disabled})\n")
+  endforeach()
+  file(WRITE "${list_file}" "include([==[${CMAKE_CURRENT_FUNCTION_LIST_FILE}]==])\n${content}")
+endfunction()
