@@ -5,6 +5,7 @@
 
 #include "engine/core/DzvMessages.h"
 #include "engine/core/MicroCollections.h"
+#include "engine/core/SmallBlocks.h"
 #include "engine/formulas/Aggregates.h"
 #include "engine/formulas/AreaTokens.h"
 #include "engine/formulas/AttrTokens.h"
@@ -100,7 +101,15 @@ void TParsedTokenList::TakeFrom(TParsedTokenList& other) noexcept {
   other.itemsInBlock_ = other.compact_ = other.linked_ = false;
 }
 
-void* TParsedTokenList::operator new(size_t size) { return ::operator new(size); }
+static_assert(sizeof(void*) != 8 || sizeof(TParsedTokenList) == 24);
+
+void* TParsedTokenList::operator new(size_t size) { return smallblocks::Allocate(size); }
+
+void TParsedTokenList::FreeBlock(TParsedTokenList* head) noexcept {
+  const size_t bytes = head->blockUnits_ == 0 ? sizeof(TParsedTokenList) : head->blockUnits_ * kBlockUnit;
+  head->~TParsedTokenList();
+  smallblocks::Free(head, bytes);
+}
 
 void TParsedTokenList::operator delete(TParsedTokenList* list, std::destroying_delete_t) {
   list->Free();
@@ -109,10 +118,7 @@ void TParsedTokenList::operator delete(TParsedTokenList* list, std::destroying_d
     list->deleted_ = true;
     return;
   }
-  // A builder's list starts its block, which is larger than the list: the
-  // bytes go back unsized.
-  list->~TParsedTokenList();
-  ::operator delete(static_cast<void*>(list));
+  FreeBlock(list);
 }
 
 void TParsedTokenList::ReturnBlock(TParsedTokenList* head) noexcept {
@@ -120,8 +126,7 @@ void TParsedTokenList::ReturnBlock(TParsedTokenList* head) noexcept {
     head->lent_ = false;
     return;
   }
-  head->~TParsedTokenList();
-  ::operator delete(static_cast<void*>(head));
+  FreeBlock(head);
 }
 
 void TParsedTokenList::Free() {

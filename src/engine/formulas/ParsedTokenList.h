@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "engine/core/SmallBlocks.h"
 #include "engine/formulas/ParsedToken.h"
 
 namespace dzv {
@@ -109,9 +110,18 @@ class TParsedTokenList {
   // A list placed at the start of a block allocated with ::operator new:
   // count token pointers or entries follow it (then the tokens placed after
   // them).
-  TParsedTokenList(int32_t count, bool compact)
-      : itemsInBlock_(true), compact_(compact), tokens_(reinterpret_cast<TBaseParsedToken**>(this + 1)),
-        count_(count) {}
+  TParsedTokenList(int32_t count, bool compact, size_t blockBytes)
+      : itemsInBlock_(true), compact_(compact), blockUnits_(BlockUnits(blockBytes)),
+        tokens_(reinterpret_cast<TBaseParsedToken**>(this + 1)), count_(count) {}
+  // The size of a builder's block in units; larger blocks are one unit
+  // more than the largest small block.
+  static constexpr size_t kBlockUnit = 8;
+  static uint16_t BlockUnits(size_t bytes) {
+    return static_cast<uint16_t>(bytes <= smallblocks::kLargest ? bytes / kBlockUnit
+                                                                : smallblocks::kLargest / kBlockUnit + 1);
+  }
+  // Destroys the list at the start of a block and frees the block.
+  static void FreeBlock(TParsedTokenList* head) noexcept;
   TBaseParsedToken* At(int32_t index) const {
     if (!compact_) return tokens_[index];
     const uint16_t entry = entries_[index];
@@ -150,6 +160,9 @@ class TParsedTokenList {
   // meanwhile (destroyed, the block kept for that list).
   bool lent_ : 1 = false;
   bool deleted_ : 1 = false;
+  // The bytes of the block the list starts (BlockUnits); 0 for a list made
+  // by new, which takes its own size.
+  uint16_t blockUnits_ = 0;
   union {
     TBaseParsedToken** tokens_ = nullptr;
     uint16_t* entries_;

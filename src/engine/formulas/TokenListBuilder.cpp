@@ -4,6 +4,7 @@
 
 #include "engine/core/DzvMessages.h"
 #include "engine/core/MicroCollections.h"
+#include "engine/core/SmallBlocks.h"
 
 namespace dzv {
 
@@ -93,7 +94,8 @@ std::unique_ptr<TParsedTokenList> TParsedTokenListBuilder::ToTokenList() {
   if (compact && items + tokenBytes > (TParsedTokenList::kSharedEntry - 1) * TParsedTokenList::kEntryStep)
     compact = false;
   if (!compact) items = RoundUp(count * sizeof(TBaseParsedToken*), kBlockAlign);
-  std::byte* raw = static_cast<std::byte*>(::operator new(head + items + tokenBytes));
+  const size_t bytes = head + items + tokenBytes;
+  std::byte* raw = static_cast<std::byte*>(smallblocks::Allocate(bytes));
   std::byte* itemsAt = raw + head;
   auto* pointers = reinterpret_cast<TBaseParsedToken**>(itemsAt);
   auto* entries = reinterpret_cast<uint16_t*>(itemsAt);
@@ -127,14 +129,14 @@ std::unique_ptr<TParsedTokenList> TParsedTokenListBuilder::ToTokenList() {
         std::destroy_at(reinterpret_cast<TBaseParsedToken*>(at));
         at += HeaderOf(tokens_[i])->Size;
       }
-    ::operator delete(raw);
+    smallblocks::Free(raw, bytes);
     throw;
   }
   for (TBaseParsedToken* t : tokens_)
     if (t->InBlock()) std::destroy_at(t);
   tokens_.clear();
   ResetScratch();
-  return std::unique_ptr<TParsedTokenList>(::new (raw) TParsedTokenList(static_cast<int32_t>(count), compact));
+  return std::unique_ptr<TParsedTokenList>(::new (raw) TParsedTokenList(static_cast<int32_t>(count), compact, bytes));
 }
 
 std::unique_ptr<TTokenListView> TParsedTokenListBuilder::PeekTokenList() const {
