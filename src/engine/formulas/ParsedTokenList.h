@@ -19,14 +19,17 @@ inline constexpr int32_t kMaxEvaluationDepth = 3000;
 
 // A list a builder makes is one storage block: the list itself, then how it
 // reaches its tokens, then the tokens moved in after that; deleting the
-// list frees the block. Where every other token is a numbered shared one
-// (TBaseParsedToken::SharedNumber), the list reaches each token by a
-// 16-bit entry: its place in the block, or its shared number; else by
-// pointers. A token replaced later turns the entries into pointers of their
-// own, the block kept for the tokens in it. Tokens replaced later, and
-// those of lists made from separate tokens, live on their own; shared
-// tokens are never freed.
+// list frees the block. Where every token outside the block is a numbered
+// shared one (TBaseParsedToken::SharedNumber), the list reaches each token
+// by a 16-bit entry, its place in the block or its shared number; else by
+// pointers. A token put in later (a replacement) lives on its own, and the
+// entries then become pointers of their own, the block kept for the tokens
+// in it. Lists made from separate tokens hold pointers; shared tokens are
+// never freed.
 //
+// A list moved out of a block leaves the block to the list that takes the
+// tokens: the block goes when both that list has let the tokens go and the
+// list at its start is deleted, in either order.
 class TParsedTokenList {
  public:
   TParsedTokenList() = default;
@@ -107,8 +110,8 @@ class TParsedTokenList {
   static constexpr uint16_t kSharedEntry = 0x8000;
   static constexpr size_t kEntryStep = 8;
 
-  // A list placed at the start of a block allocated with ::operator new:
-  // count token pointers or entries follow it (then the tokens placed after
+  // A list placed at the start of a block from the small blocks: count
+  // token pointers or entries follow it (then the tokens placed after
   // them).
   TParsedTokenList(int32_t count, bool compact, size_t blockBytes)
       : itemsInBlock_(true), compact_(compact), blockUnits_(BlockUnits(blockBytes)),
