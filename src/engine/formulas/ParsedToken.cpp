@@ -11,21 +11,17 @@
 namespace dzv {
 namespace {
 
-// Shared tokens by number (0 is none). Plain arrays and a mutex without a
+// The free numbers of shared tokens. Plain arrays and a mutex without a
 // destructor: shared tokens that live as long as the program still find
 // them while it ends.
-constexpr uint32_t kSharedNumbers = 0x8000;
-std::atomic<TBaseParsedToken*> numberedTokens[kSharedNumbers];
 std::mutex numberedTokensMutex;
-uint16_t freeSharedNumbers[kSharedNumbers];
+uint16_t freeSharedNumbers[TBaseParsedToken::kSharedNumbers];
 uint32_t freeSharedCount = 0;
 uint32_t nextSharedNumber = 1;
 
 }  // namespace
 
-TBaseParsedToken* SharedTokenByNumber(uint16_t number) {
-  return numberedTokens[number].load(std::memory_order_acquire);
-}
+std::atomic<TBaseParsedToken*> TBaseParsedToken::numbered_[kSharedNumbers];
 
 uint16_t TBaseParsedToken::SharedNumber() const {
   if (const uint16_t number = sharedNumber_.load(std::memory_order_acquire); number != 0) return number;
@@ -38,7 +34,7 @@ uint16_t TBaseParsedToken::SharedNumber() const {
     number = static_cast<uint16_t>(nextSharedNumber++);
   else
     return 0;
-  numberedTokens[number].store(const_cast<TBaseParsedToken*>(this), std::memory_order_release);
+  numbered_[number].store(const_cast<TBaseParsedToken*>(this), std::memory_order_release);
   sharedNumber_.store(number, std::memory_order_release);
   return number;
 }
@@ -46,7 +42,7 @@ uint16_t TBaseParsedToken::SharedNumber() const {
 void TBaseParsedToken::ForgetSharedNumber() const {
   std::lock_guard<std::mutex> lock(numberedTokensMutex);
   const uint16_t number = sharedNumber_.load(std::memory_order_relaxed);
-  numberedTokens[number].store(nullptr, std::memory_order_relaxed);
+  numbered_[number].store(nullptr, std::memory_order_relaxed);
   freeSharedNumbers[freeSharedCount++] = number;
 }
 

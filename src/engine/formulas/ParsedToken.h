@@ -44,9 +44,6 @@ constexpr int32_t BaseTokenId(int32_t id) {
   return (id & 0x40) != 0 ? (id & 0x3F) | 0x20 : id & 0x3F;
 }
 
-// The shared token of a number TBaseParsedToken::SharedNumber gave.
-TBaseParsedToken* SharedTokenByNumber(uint16_t number);
-
 class TBaseParsedToken {
  public:
   explicit TBaseParsedToken(int32_t argCount = 0) : ArgCount(argCount) {}
@@ -63,6 +60,11 @@ class TBaseParsedToken {
   // builders name it: given on first use, free again when the token goes.
   // 0 when every number is taken.
   uint16_t SharedNumber() const;
+  static constexpr uint32_t kSharedNumbers = 0x8000;
+  // The shared token of a number SharedNumber gave; null once it is gone.
+  static TBaseParsedToken* BySharedNumber(uint16_t number) {
+    return numbered_[number].load(std::memory_order_acquire);
+  }
 
   // The token lives in a storage block of a list or a list builder.
   bool InBlock() const { return inBlock_; }
@@ -124,6 +126,9 @@ class TBaseParsedToken {
  private:
   friend class TParsedTokenListBuilder;
   void ForgetSharedNumber() const;
+  // Shared tokens by number (0 is none); constant-initialised, without a
+  // destructor, so that tokens that live as long as the program find it.
+  static std::atomic<TBaseParsedToken*> numbered_[kSharedNumbers];
   // Beside ArgCount, in the bytes the classes derived from this one start
   // their fields after.
   mutable std::atomic<uint16_t> sharedNumber_{0};

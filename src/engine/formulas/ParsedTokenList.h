@@ -128,7 +128,7 @@ class TParsedTokenList {
   TBaseParsedToken* At(int32_t index) const {
     if (!compact_) return tokens_[index];
     const uint16_t entry = entries_[index];
-    if (entry & kSharedEntry) return SharedTokenByNumber(static_cast<uint16_t>(entry & ~kSharedEntry));
+    if (entry & kSharedEntry) return TBaseParsedToken::BySharedNumber(static_cast<uint16_t>(entry & ~kSharedEntry));
     return reinterpret_cast<TBaseParsedToken*>(reinterpret_cast<std::byte*>(entries_) + entry * kEntryStep);
   }
   // Entries become pointers of their own, linked to the block.

@@ -259,9 +259,9 @@ TEST(TokenListBuilder, SharedTokensGiveTheirNumbersBack) {
   ASSERT_NE(number, 0);
   EXPECT_LT(number, 0x8000);
   EXPECT_EQ(first->SharedNumber(), number);
-  EXPECT_EQ(SharedTokenByNumber(number), first.get());
+  EXPECT_EQ(TBaseParsedToken::BySharedNumber(number), first.get());
   first.reset();
-  EXPECT_EQ(SharedTokenByNumber(number), nullptr);
+  EXPECT_EQ(TBaseParsedToken::BySharedNumber(number), nullptr);
   auto second = std::make_unique<TSharedTextToken>(u"second");
   TParsedTokenListBuilder builder;
   builder.Add(builder.Make<TCountedTextToken>(LongText(0)));
