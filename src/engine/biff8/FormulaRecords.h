@@ -12,6 +12,7 @@
 
 #include "engine/biff8/CellRecords.h"
 #include "engine/core/FormulaValue.h"
+#include "engine/core/SmallBlocks.h"
 #include "engine/formulas/CalcFlags.h"
 #include "engine/formulas/FormulaBounds.h"
 
@@ -243,6 +244,9 @@ class TFormulaRecord final : public TCellRecord {
                                                           int32_t optionFlags);
   TFormulaRecord();
   ~TFormulaRecord() override;
+  // A sheet holds one record a formula cell: they come from small blocks.
+  static void* operator new(size_t size) { return smallblocks::Allocate(size); }
+  static void operator delete(void* p, size_t size) noexcept { smallblocks::Free(p, size); }
 
   std::unique_ptr<TParsedTokenList> Tokens;
   int32_t Row = 0, Col = 0;

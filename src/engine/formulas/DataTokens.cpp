@@ -13,7 +13,10 @@ struct TConstantValue::THeld {
   const TFormulaValue Value;
 };
 
-TConstantValue::TConstantValue(TFormulaValue value) : kind_(value.Kind), hasHeld_(value.Array != nullptr) {
+static_assert(sizeof(TConstantValue) == 10 && sizeof(TIntDataToken) == 24 && sizeof(TStrDataToken) == 24);
+
+TConstantValue::TConstantValue(TFormulaValue value)
+    : kind_(static_cast<int8_t>(value.Kind)), hasHeld_(value.Array != nullptr) {
   if (hasHeld_)
     held_ = new THeld{{1}, std::move(value)};
   else

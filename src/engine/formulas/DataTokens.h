@@ -9,10 +9,12 @@
 
 namespace dzv {
 
-// A constant's value in 16 bytes, which a formula holds by the million: the
+// A constant's value in 10 bytes, which a formula holds by the million: the
 // kind and the number in place, a value with elements (a text) in a holder
 // that the copies of the constant share. Reads as the value it holds.
-class TConstantValue {
+// Packed, so that it starts in the token base's last bytes and a constant
+// token takes 24 bytes.
+class [[gnu::packed]] TConstantValue {
  public:
   explicit TConstantValue(TFormulaValue value);
   TConstantValue(const TConstantValue& other) noexcept;
@@ -33,7 +35,8 @@ class TConstantValue {
  private:
   struct THeld;
   bool HasHeld() const { return hasHeld_; }
-  int32_t kind_ = 0;
+  // The kind of a value without elements (0 to 6).
+  int8_t kind_ = 0;
   bool hasHeld_ = false;
   union {
     double number_;

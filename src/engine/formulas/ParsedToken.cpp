@@ -1,6 +1,7 @@
 #include "engine/formulas/ParsedToken.h"
 
 #include <memory>
+#include <mutex>
 #include <typeinfo>
 
 #include "engine/core/DzvMessages.h"
@@ -8,6 +9,42 @@
 #include "engine/formulas/ParsedTokenList.h"
 
 namespace dzv {
+namespace {
+
+// The free numbers of shared tokens. Plain arrays and a mutex without a
+// destructor: shared tokens that live as long as the program still find
+// them while it ends.
+std::mutex numberedTokensMutex;
+uint16_t freeSharedNumbers[TBaseParsedToken::kSharedNumbers];
+uint32_t freeSharedCount = 0;
+uint32_t nextSharedNumber = 1;
+
+}  // namespace
+
+std::atomic<TBaseParsedToken*> TBaseParsedToken::numbered_[kSharedNumbers];
+
+uint16_t TBaseParsedToken::SharedNumber() const {
+  if (const uint16_t number = sharedNumber_.load(std::memory_order_acquire); number != 0) return number;
+  std::lock_guard<std::mutex> lock(numberedTokensMutex);
+  if (const uint16_t number = sharedNumber_.load(std::memory_order_relaxed); number != 0) return number;
+  uint16_t number = 0;
+  if (freeSharedCount > 0)
+    number = freeSharedNumbers[--freeSharedCount];
+  else if (nextSharedNumber < kSharedNumbers)
+    number = static_cast<uint16_t>(nextSharedNumber++);
+  else
+    return 0;
+  numbered_[number].store(const_cast<TBaseParsedToken*>(this), std::memory_order_release);
+  sharedNumber_.store(number, std::memory_order_release);
+  return number;
+}
+
+void TBaseParsedToken::ForgetSharedNumber() const {
+  std::lock_guard<std::mutex> lock(numberedTokensMutex);
+  const uint16_t number = sharedNumber_.load(std::memory_order_relaxed);
+  numbered_[number].store(nullptr, std::memory_order_relaxed);
+  freeSharedNumbers[freeSharedCount++] = number;
+}
 
 void TTokenRelease::operator()(TBaseParsedToken* token) const {
   if (!token || token->IsShared()) return;

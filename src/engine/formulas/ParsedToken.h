@@ -3,6 +3,7 @@
 // tokens in reverse Polish order; each token evaluates by pulling its own
 // operands from the list before it.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -46,11 +47,24 @@ constexpr int32_t BaseTokenId(int32_t id) {
 class TBaseParsedToken {
  public:
   explicit TBaseParsedToken(int32_t argCount = 0) : ArgCount(argCount) {}
-  virtual ~TBaseParsedToken() = default;
+  virtual ~TBaseParsedToken() {
+    if (sharedNumber_.load(std::memory_order_relaxed) != 0) ForgetSharedNumber();
+  }
   TBaseParsedToken& operator=(const TBaseParsedToken&) = delete;
 
-  // Number of operands taken from the tokens before this one.
-  int32_t ArgCount = 0;
+  // Number of operands taken from the tokens before this one (at most 255):
+  // two bytes, beside the shared number.
+  int32_t ArgCount : 16 = 0;
+
+  // A shared token's number, below 0x8000, by which the compact lists of
+  // builders name it: given on first use, free again when the token goes.
+  // 0 when every number is taken.
+  uint16_t SharedNumber() const;
+  static constexpr uint32_t kSharedNumbers = 0x8000;
+  // The shared token of a number SharedNumber gave; null once it is gone.
+  static TBaseParsedToken* BySharedNumber(uint16_t number) {
+    return numbered_[number].load(std::memory_order_acquire);
+  }
 
   // The token lives in a storage block of a list or a list builder.
   bool InBlock() const { return inBlock_; }
@@ -111,6 +125,13 @@ class TBaseParsedToken {
 
  private:
   friend class TParsedTokenListBuilder;
+  void ForgetSharedNumber() const;
+  // Shared tokens by number (0 is none); constant-initialised, without a
+  // destructor, so that tokens that live as long as the program find it.
+  static std::atomic<TBaseParsedToken*> numbered_[kSharedNumbers];
+  // Beside ArgCount, in the bytes the classes derived from this one start
+  // their fields after.
+  mutable std::atomic<uint16_t> sharedNumber_{0};
   bool inBlock_ = false;
 };
 

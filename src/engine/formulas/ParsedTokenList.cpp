@@ -5,6 +5,7 @@
 
 #include "engine/core/DzvMessages.h"
 #include "engine/core/MicroCollections.h"
+#include "engine/core/SmallBlocks.h"
 #include "engine/formulas/Aggregates.h"
 #include "engine/formulas/AreaTokens.h"
 #include "engine/formulas/AttrTokens.h"
@@ -86,8 +87,10 @@ void TParsedTokenList::TakeFrom(TParsedTokenList& other) noexcept {
   tokens_ = other.tokens_;
   count_ = other.count_;
   position_ = other.position_;
-  pointersInBlock_ = other.pointersInBlock_;
-  if (pointersInBlock_) {
+  itemsInBlock_ = other.itemsInBlock_;
+  compact_ = other.compact_;
+  linked_ = other.linked_;
+  if (HasBlock()) {
     // The block goes with its tokens; its head keeps it until both let go.
     TParsedTokenList* head = BlockHead();
     if (head == &other) other.lent_ = true;
@@ -95,10 +98,18 @@ void TParsedTokenList::TakeFrom(TParsedTokenList& other) noexcept {
   }
   other.tokens_ = nullptr;
   other.count_ = 0;
-  other.pointersInBlock_ = false;
+  other.itemsInBlock_ = other.compact_ = other.linked_ = false;
 }
 
-void* TParsedTokenList::operator new(size_t size) { return ::operator new(size); }
+static_assert(sizeof(void*) != 8 || sizeof(TParsedTokenList) == 24);
+
+void* TParsedTokenList::operator new(size_t size) { return smallblocks::Allocate(size); }
+
+void TParsedTokenList::FreeBlock(TParsedTokenList* head) noexcept {
+  const size_t bytes = head->blockUnits_ == 0 ? sizeof(TParsedTokenList) : head->blockUnits_ * kBlockUnit;
+  head->~TParsedTokenList();
+  smallblocks::Free(head, bytes);
+}
 
 void TParsedTokenList::operator delete(TParsedTokenList* list, std::destroying_delete_t) {
   list->Free();
@@ -107,10 +118,7 @@ void TParsedTokenList::operator delete(TParsedTokenList* list, std::destroying_d
     list->deleted_ = true;
     return;
   }
-  // A builder's list starts its block, which is larger than the list: the
-  // bytes go back unsized.
-  list->~TParsedTokenList();
-  ::operator delete(static_cast<void*>(list));
+  FreeBlock(list);
 }
 
 void TParsedTokenList::ReturnBlock(TParsedTokenList* head) noexcept {
@@ -118,40 +126,51 @@ void TParsedTokenList::ReturnBlock(TParsedTokenList* head) noexcept {
     head->lent_ = false;
     return;
   }
-  head->~TParsedTokenList();
-  ::operator delete(static_cast<void*>(head));
+  FreeBlock(head);
 }
 
 void TParsedTokenList::Free() {
   // Tokens first: those in the block live in the bytes freed after them.
-  for (int32_t i = 0; i < count_; ++i) TTokenPtr released(tokens_[i]);
+  for (int32_t i = 0; i < count_; ++i) TTokenPtr released(At(i));
   Release();
 }
 
 void TParsedTokenList::Release() {
-  if (!pointersInBlock_) {
+  TParsedTokenList* head = HasBlock() ? BlockHead() : nullptr;
+  if (linked_)
+    ::operator delete(tokens_ - 1);
+  else if (!itemsInBlock_)
     ::operator delete(tokens_);
-  } else if (TParsedTokenList* head = BlockHead(); head != this) {
-    ReturnBlock(head);
-  }
+  if (head && head != this) ReturnBlock(head);
   tokens_ = nullptr;
   count_ = 0;
-  pointersInBlock_ = false;
+  itemsInBlock_ = compact_ = linked_ = false;
+}
+
+void TParsedTokenList::UsePointers() {
+  auto** pointers = static_cast<TBaseParsedToken**>(::operator new((static_cast<size_t>(count_) + 1) *
+                                                                   sizeof(TBaseParsedToken*)));
+  pointers[0] = reinterpret_cast<TBaseParsedToken*>(BlockHead());
+  for (int32_t i = 0; i < count_; ++i) pointers[i + 1] = At(i);
+  tokens_ = pointers + 1;
+  itemsInBlock_ = compact_ = false;
+  linked_ = true;
 }
 
 void TParsedTokenList::Replace(int32_t index, TTokenPtr token) {
+  if (compact_) UsePointers();
   TTokenPtr old(tokens_[index]);
   tokens_[index] = token.release();
 }
 
 TBaseParsedToken* TParsedTokenList::GetToken(int32_t index) const {
   if (index < 0 || index >= Count()) RaiseIndexOutOfBounds();
-  return tokens_[index];
+  return At(index);
 }
 
 TBaseParsedToken* TParsedTokenList::CurrentToken() const {
   if (position_ < 0 || position_ >= Count()) DzvRaiseCoreError(0);
-  return tokens_[position_];
+  return At(position_);
 }
 
 bool TParsedTokenList::SkipArg() {
@@ -216,7 +235,7 @@ std::unique_ptr<TParsedTokenList> TParsedTokenList::Clone(bool cloneCached, TFun
   // Tokens whose clone is a plain copy go into the copy's block.
   TParsedTokenListBuilder builder;
   for (int32_t i = 0; i < count_; ++i) {
-    const TBaseParsedToken* t = tokens_[i];
+    const TBaseParsedToken* t = At(i);
     if (cloneCached && cache && t->IsCached()) {
       builder.Add(t->CloneWithCache(*cache));
     } else if (!WithPlainCopyClass(*t, [&builder](const auto& plain) {
@@ -231,32 +250,35 @@ std::unique_ptr<TParsedTokenList> TParsedTokenList::Clone(bool cloneCached, TFun
 bool TParsedTokenList::SameTokens(const TParsedTokenList* other) const {
   if (!other || other->Count() != Count()) return false;
   for (int32_t i = count_; i-- > 0;) {
-    const TBaseParsedToken* a = tokens_[i];
-    const TBaseParsedToken* b = other->tokens_[i];
+    const TBaseParsedToken* a = At(i);
+    const TBaseParsedToken* b = other->At(i);
     if (a != b && !a->SameToken(b)) return false;
   }
   return true;
 }
 
 void TParsedTokenList::RenameTable(const plat::UString& oldName, const plat::UString& newName) {
-  for (int32_t i = 0; i < count_; ++i) tokens_[i]->RenameTable(oldName, newName);
+  for (int32_t i = 0; i < count_; ++i) At(i)->RenameTable(oldName, newName);
 }
 
 bool TParsedTokenList::IsSingleExpToken() const {
-  return count_ == 1 && dynamic_cast<const TExp_Token*>(tokens_[0]) != nullptr;
+  return count_ == 1 && dynamic_cast<const TExp_Token*>(At(0)) != nullptr;
 }
 
 void TParsedTokenList::DeleteCurrentToken() {
   const int32_t p = position_;
   if (p < 0 || p >= Count()) DzvRaiseCoreError(0);
-  TTokenPtr deleted(tokens_[p]);
+  TTokenPtr deleted(At(p));
   for (int32_t k = 0; k < Count(); ++k) {
     if (k == p) continue;
-    TBaseParsedToken* t = tokens_[k];
     // Tokens after the deleted one move down, and so do their targets,
     // which all lie after them; earlier tokens keep what points before it.
-    ShiftJumpTargets(t, k > p ? -1 : p);
-    if (k > p) tokens_[k - 1] = t;
+    ShiftJumpTargets(At(k), k > p ? -1 : p);
+    if (k <= p) continue;
+    if (compact_)
+      entries_[k - 1] = entries_[k];
+    else
+      tokens_[k - 1] = tokens_[k];
   }
   --count_;
 }

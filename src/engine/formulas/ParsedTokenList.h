@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "engine/core/SmallBlocks.h"
 #include "engine/formulas/ParsedToken.h"
 
 namespace dzv {
@@ -16,10 +17,15 @@ namespace dzv {
 // the operand gives #N/A instead of exhausting the stack.
 inline constexpr int32_t kMaxEvaluationDepth = 3000;
 
-// A list a builder makes is one storage block: the list itself, then its
-// token pointers, then the tokens moved in after them; deleting the list
-// frees the block. Tokens replaced later, and those of lists made from
-// separate tokens, live on their own; shared tokens are never freed.
+// A list a builder makes is one storage block: the list itself, then how it
+// reaches its tokens, then the tokens moved in after that; deleting the
+// list frees the block. Where every token outside the block is a numbered
+// shared one (TBaseParsedToken::SharedNumber), the list reaches each token
+// by a 16-bit entry, its place in the block or its shared number; else by
+// pointers. A token put in later (a replacement) lives on its own, and the
+// entries then become pointers of their own, the block kept for the tokens
+// in it. Lists made from separate tokens hold pointers; shared tokens are
+// never freed.
 //
 // A list moved out of a block leaves the block to the list that takes the
 // tokens: the block goes when both that list has let the tokens go and the
@@ -99,18 +105,44 @@ class TParsedTokenList {
 
  private:
   friend class TParsedTokenListBuilder;
-  // A list placed at the start of a block allocated with ::operator new:
-  // count token pointers follow it (then the tokens placed after them).
-  explicit TParsedTokenList(int32_t count)
-      : pointersInBlock_(true), tokens_(reinterpret_cast<TBaseParsedToken**>(this + 1)), count_(count) {}
+  // An entry with this bit holds a shared number; one without it the
+  // token's distance from the first entry, in 8-byte steps.
+  static constexpr uint16_t kSharedEntry = 0x8000;
+  static constexpr size_t kEntryStep = 8;
+
+  // A list placed at the start of a block from the small blocks: count
+  // token pointers or entries follow it (then the tokens placed after
+  // them).
+  TParsedTokenList(int32_t count, bool compact, size_t blockBytes)
+      : itemsInBlock_(true), compact_(compact), blockUnits_(BlockUnits(blockBytes)),
+        tokens_(reinterpret_cast<TBaseParsedToken**>(this + 1)), count_(count) {}
+  // The size of a builder's block in units; larger blocks are one unit
+  // more than the largest small block.
+  static constexpr size_t kBlockUnit = 8;
+  static uint16_t BlockUnits(size_t bytes) {
+    return static_cast<uint16_t>(bytes <= smallblocks::kLargest ? bytes / kBlockUnit
+                                                                : smallblocks::kLargest / kBlockUnit + 1);
+  }
+  // Destroys the list at the start of a block and frees the block.
+  static void FreeBlock(TParsedTokenList* head) noexcept;
+  TBaseParsedToken* At(int32_t index) const {
+    if (!compact_) return tokens_[index];
+    const uint16_t entry = entries_[index];
+    if (entry & kSharedEntry) return TBaseParsedToken::BySharedNumber(static_cast<uint16_t>(entry & ~kSharedEntry));
+    return reinterpret_cast<TBaseParsedToken*>(reinterpret_cast<std::byte*>(entries_) + entry * kEntryStep);
+  }
+  // Entries become pointers of their own, linked to the block.
+  void UsePointers();
   TBaseParsedToken* CurrentToken() const;
   // Releases every token and frees the block.
   void Free();
   // Puts token at index, releasing the one it replaces.
   void Replace(int32_t index, TTokenPtr token);
 
-  // The block tokens_ lies in (when pointersInBlock_): the list at its start.
+  bool HasBlock() const { return itemsInBlock_ || linked_; }
+  // The block the tokens lie in (when HasBlock): the list at its start.
   TParsedTokenList* BlockHead() const {
+    if (linked_) return reinterpret_cast<TParsedTokenList*>(tokens_[-1]);
     return reinterpret_cast<TParsedTokenList*>(reinterpret_cast<std::byte*>(tokens_) - sizeof(TParsedTokenList));
   }
   // Takes other's tokens (nothing of its own held).
@@ -119,12 +151,25 @@ class TParsedTokenList {
   static void ReturnBlock(TParsedTokenList* head) noexcept;
 
   // Beside TextLength: the list takes 24 bytes at the start of its block.
-  // tokens_ lies in a builder's block, right after the list at its start.
-  bool pointersInBlock_ = false;
+  // The pointers or entries lie in a builder's block, right after the list
+  // at its start.
+  bool itemsInBlock_ : 1 = false;
+  // Entries instead of pointers.
+  bool compact_ : 1 = false;
+  // Pointers of their own, with the block's head in the slot before the
+  // first: tokens lie in that block.
+  bool linked_ : 1 = false;
   // At the start of a block whose tokens another list took; deleted
   // meanwhile (destroyed, the block kept for that list).
-  bool lent_ = false, deleted_ = false;
-  TBaseParsedToken** tokens_ = nullptr;
+  bool lent_ : 1 = false;
+  bool deleted_ : 1 = false;
+  // The bytes of the block the list starts (BlockUnits); 0 for a list made
+  // by new, which takes its own size.
+  uint16_t blockUnits_ = 0;
+  union {
+    TBaseParsedToken** tokens_ = nullptr;
+    uint16_t* entries_;
+  };
   int32_t count_ = 0;
   int32_t position_ = 0;
 };

@@ -4,6 +4,7 @@
 
 #include "engine/core/DzvMessages.h"
 #include "engine/core/MicroCollections.h"
+#include "engine/core/SmallBlocks.h"
 
 namespace dzv {
 
@@ -75,43 +76,67 @@ std::unique_ptr<TParsedTokenList> TParsedTokenListBuilder::ToTokenList() {
     ResetScratch();
     return std::make_unique<TParsedTokenList>();
   }
-  // The list, its pointers, then the scratch tokens moved in.
+  // The list, its entries or pointers, then the scratch tokens moved in.
+  // Entries when every other token is shared and numbered, and every token
+  // lies near enough for one.
   static_assert(alignof(TParsedTokenList) <= kBlockAlign && sizeof(TParsedTokenList) % kBlockAlign == 0);
+  static_assert(TParsedTokenList::kEntryStep == kBlockAlign);
+  size_t tokenBytes = 0;
+  bool compact = true;
+  for (TBaseParsedToken* t : tokens_) {
+    if (t->InBlock())
+      tokenBytes += HeaderOf(t)->Size;
+    else if (compact && !(t->IsShared() && t->SharedNumber() != 0))
+      compact = false;
+  }
   const size_t head = sizeof(TParsedTokenList);
-  const size_t pointers = RoundUp(count * sizeof(TBaseParsedToken*), kBlockAlign);
-  size_t bytes = head + pointers;
-  for (TBaseParsedToken* t : tokens_)
-    if (t->InBlock()) bytes += HeaderOf(t)->Size;
-  std::byte* raw = static_cast<std::byte*>(::operator new(bytes));
-  auto** block = reinterpret_cast<TBaseParsedToken**>(raw + head);
+  size_t items = RoundUp(count * sizeof(uint16_t), kBlockAlign);
+  if (compact && items + tokenBytes > (TParsedTokenList::kSharedEntry - 1) * TParsedTokenList::kEntryStep)
+    compact = false;
+  if (!compact) items = RoundUp(count * sizeof(TBaseParsedToken*), kBlockAlign);
+  const size_t bytes = head + items + tokenBytes;
+  std::byte* raw = static_cast<std::byte*>(smallblocks::Allocate(bytes));
+  std::byte* itemsAt = raw + head;
+  auto* pointers = reinterpret_cast<TBaseParsedToken**>(itemsAt);
+  auto* entries = reinterpret_cast<uint16_t*>(itemsAt);
   // Every token is moved into the block before any scratch token goes, so
   // that a failed move leaves the builder as it was.
-  std::byte* next = raw + head + pointers;
+  std::byte* next = itemsAt + items;
   size_t moved = 0;
   try {
     for (; moved < count; ++moved) {
       TBaseParsedToken* t = tokens_[moved];
       if (!t->InBlock()) {
-        block[moved] = t;
+        if (compact)
+          entries[moved] = static_cast<uint16_t>(TParsedTokenList::kSharedEntry | t->SharedNumber());
+        else
+          pointers[moved] = t;
         continue;
       }
       const TScratchHeader* header = HeaderOf(t);
       TBaseParsedToken* copy = header->Move(next, *t);
       MarkInBlock(copy);
-      block[moved] = copy;
+      if (compact)
+        entries[moved] = static_cast<uint16_t>(static_cast<size_t>(next - itemsAt) / TParsedTokenList::kEntryStep);
+      else
+        pointers[moved] = copy;
       next += header->Size;
     }
   } catch (...) {
+    std::byte* at = itemsAt + items;
     for (size_t i = 0; i < moved; ++i)
-      if (tokens_[i]->InBlock()) std::destroy_at(block[i]);
-    ::operator delete(raw);
+      if (tokens_[i]->InBlock()) {
+        std::destroy_at(reinterpret_cast<TBaseParsedToken*>(at));
+        at += HeaderOf(tokens_[i])->Size;
+      }
+    smallblocks::Free(raw, bytes);
     throw;
   }
   for (TBaseParsedToken* t : tokens_)
     if (t->InBlock()) std::destroy_at(t);
   tokens_.clear();
   ResetScratch();
-  return std::unique_ptr<TParsedTokenList>(::new (raw) TParsedTokenList(static_cast<int32_t>(count)));
+  return std::unique_ptr<TParsedTokenList>(::new (raw) TParsedTokenList(static_cast<int32_t>(count), compact, bytes));
 }
 
 std::unique_ptr<TTokenListView> TParsedTokenListBuilder::PeekTokenList() const {

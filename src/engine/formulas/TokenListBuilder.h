@@ -6,7 +6,7 @@
 //
 // Tokens made by Make live in the builder's scratch space, without a heap
 // allocation of their own; the finished list gets one block that holds its
-// token pointers and these tokens, moved in.
+// entries or token pointers and these tokens, moved in.
 
 #include <cstddef>
 #include <cstdint>

@@ -159,6 +159,160 @@ TEST(TokenListBuilder, ABlockMovedOutIsFreedOnceBothOwnersAreGone) {
   EXPECT_EQ(liveTokens, before);
 }
 
+// A shared token of the tests, owned by the test, as a workbook's function
+// tokens are owned by its cache.
+class TSharedTextToken final : public TBaseParsedToken {
+ public:
+  explicit TSharedTextToken(plat::UString t) : text(std::move(t)) {}
+  plat::UString text;
+  int32_t GetId() const override { return 0x17; }
+  bool IsShared() const override { return true; }
+  TTokenPtr CreateCopy() const override { return TTokenPtr(const_cast<TSharedTextToken*>(this)); }
+  TFormulaValue Evaluate(TParsedTokenList&, TWorkbookInfo&, TCalcFlags, TCalcState&,
+                         const TBaseAggregate*) const override {
+    return TFormulaValue::FromString(text);
+  }
+};
+
+plat::UString TextAt(const TParsedTokenList& list, int32_t i) {
+  const TBaseParsedToken* t = list.GetToken(i);
+  if (const auto* own = dynamic_cast<const TCountedTextToken*>(t)) return own->text;
+  if (const auto* shared = dynamic_cast<const TSharedTextToken*>(t)) return shared->text;
+  return t->GetId() == 0x2A ? u"#REF!" : u"?";
+}
+
+std::vector<plat::UString> TextsOf(const TParsedTokenList& list) {
+  std::vector<plat::UString> texts;
+  for (int32_t i = 0; i < list.Count(); ++i) texts.push_back(TextAt(list, i));
+  return texts;
+}
+
+// Lists of block tokens and shared ones reach every token after edits,
+// moves and deletes in either order, and release each token once.
+TEST(TokenListBuilder, ListsOfBlockAndSharedTokensKeepTheirTokensThroughEdits) {
+  struct TCase {
+    const char* name;
+    bool moveOut;      // the tokens taken by another list
+    int32_t deleted;   // the token deleted first, -1: none
+    int32_t replaced;  // the token then made #REF!, -1: none
+    bool takerFirst;   // the taker goes before the list at the block's start
+    std::vector<plat::UString> expected;
+  };
+  const plat::UString t0 = LongText(0), t1 = LongText(1), t2 = LongText(2);
+  const TSharedTextToken shared(u"shared");
+  const std::vector<TCase> cases = {
+      {"untouched", false, -1, -1, false, {t0, u"shared", t1, t2}},
+      {"replaced", false, -1, 2, false, {t0, u"shared", u"#REF!", t2}},
+      {"shared token replaced", false, -1, 1, false, {t0, u"#REF!", t1, t2}},
+      {"deleted", false, 0, -1, false, {u"shared", t1, t2}},
+      {"deleted, then replaced", false, 1, 2, false, {t0, t1, u"#REF!"}},
+      {"moved out, replaced, start goes first", true, -1, 0, false, {u"#REF!", u"shared", t1, t2}},
+      {"moved out, replaced, taker goes first", true, -1, 3, true, {t0, u"shared", t1, u"#REF!"}},
+      {"moved out, deleted, replaced", true, 2, 0, true, {u"#REF!", u"shared", t2}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int32_t before = liveTokens;
+    std::unique_ptr<TParsedTokenList> list;
+    {
+      TParsedTokenListBuilder builder;
+      builder.Add(builder.Make<TCountedTextToken>(t0));
+      builder.Add(TTokenPtr(const_cast<TSharedTextToken*>(&shared)));
+      builder.Add(builder.Make<TCountedTextToken>(t1));
+      builder.Add(builder.Make<TCountedTextToken>(t2));
+      list = builder.ToTokenList();
+    }
+    std::unique_ptr<TParsedTokenList> taker;
+    if (c.moveOut) taker = std::make_unique<TParsedTokenList>(std::move(*list));
+    TParsedTokenList& edited = c.moveOut ? *taker : *list;
+    if (c.deleted >= 0) {
+      edited.SetPosition(c.deleted);
+      edited.DeleteCurrentToken();
+    }
+    if (c.replaced >= 0) {
+      edited.SetPosition(c.replaced);
+      edited.ReplaceWithRefError();
+    }
+    EXPECT_EQ(TextsOf(edited), c.expected);
+    if (c.moveOut) {
+      // Moved on once more: the copy still reaches the tokens.
+      TParsedTokenList again(std::move(*taker));
+      EXPECT_EQ(TextsOf(again), c.expected);
+      *taker = std::move(again);
+    }
+    if (c.takerFirst) taker.reset();
+    list.reset();
+    if (taker) {
+      EXPECT_EQ(TextsOf(*taker), c.expected);
+    }
+    taker.reset();
+    EXPECT_EQ(liveTokens, before);
+  }
+}
+
+// A shared token's number goes with it: a list made later with another
+// shared token (maybe at the same address, maybe under the same number)
+// reaches that one.
+TEST(TokenListBuilder, SharedTokensGiveTheirNumbersBack) {
+  auto first = std::make_unique<TSharedTextToken>(u"first");
+  const uint16_t number = first->SharedNumber();
+  ASSERT_NE(number, 0);
+  EXPECT_LT(number, 0x8000);
+  EXPECT_EQ(first->SharedNumber(), number);
+  EXPECT_EQ(TBaseParsedToken::BySharedNumber(number), first.get());
+  first.reset();
+  EXPECT_EQ(TBaseParsedToken::BySharedNumber(number), nullptr);
+  auto second = std::make_unique<TSharedTextToken>(u"second");
+  TParsedTokenListBuilder builder;
+  builder.Add(builder.Make<TCountedTextToken>(LongText(0)));
+  builder.Add(TTokenPtr(second.get()));
+  auto list = builder.ToTokenList();
+  EXPECT_EQ(list->GetToken(1), second.get());
+  EXPECT_EQ(TextsOf(*list), (std::vector<plat::UString>{LongText(0), u"second"}));
+  // A copy of a shared token is a token of its own, without the number.
+  const TSharedTextToken copy(*second);
+  EXPECT_NE(copy.SharedNumber(), second->SharedNumber());
+}
+
+// With every number taken, and in blocks too large for the entries, lists
+// reach their tokens by pointers.
+TEST(TokenListBuilder, ListsBeyondWhatEntriesReachStillHoldTheirTokens) {
+  const int32_t before = liveTokens;
+  {
+    std::vector<std::unique_ptr<TSharedTextToken>> taken;
+    for (int i = 0; i < 0x8000; ++i) {
+      taken.push_back(std::make_unique<TSharedTextToken>(u"taken"));
+      if (taken.back()->SharedNumber() == 0) break;
+    }
+    ASSERT_EQ(taken.back()->SharedNumber(), 0) << "numbers never ran out";
+    TSharedTextToken& unnumbered = *taken.back();
+    unnumbered.text = u"unnumbered";
+    TParsedTokenListBuilder builder;
+    builder.Add(builder.Make<TCountedTextToken>(LongText(0)));
+    builder.Add(TTokenPtr(&unnumbered));
+    builder.Add(TTokenPtr(taken.front().get()));
+    auto list = builder.ToTokenList();
+    EXPECT_EQ(TextsOf(*list), (std::vector<plat::UString>{LongText(0), u"unnumbered", u"taken"}));
+    list->SetPosition(0);
+    list->DeleteCurrentToken();
+    EXPECT_EQ(TextsOf(*list), (std::vector<plat::UString>{u"unnumbered", u"taken"}));
+    list.reset();
+    taken.erase(taken.begin());
+    // A number free again is given to the next shared token.
+    EXPECT_NE(TSharedTextToken(u"next").SharedNumber(), 0);
+  }
+  // Tokens past what 16-bit entries reach in their block.
+  for (int count : {5000, 12000}) {
+    TParsedTokenListBuilder builder;
+    for (int i = 0; i < count; ++i) builder.Add(builder.Make<TCountedTextToken>(LongText(i)));
+    auto list = builder.ToTokenList();
+    ASSERT_EQ(list->Count(), count);
+    for (int i = 0; i < count; i += 997) EXPECT_EQ(TextAt(*list, i), LongText(i)) << count;
+    EXPECT_EQ(TextAt(*list, count - 1), LongText(count - 1)) << count;
+  }
+  EXPECT_EQ(liveTokens, before);
+}
+
 TEST(TokenListBuilder, AFailedMoveIntoTheBlockLeavesTheBuilderAsItWas) {
   const int32_t before = liveTokens;
   TParsedTokenListBuilder builder;
