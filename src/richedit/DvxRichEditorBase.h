@@ -715,9 +715,6 @@ class TDvxRichEditorBase {
   // Fills a step from the newest one and the changes noted since; false
   // (and the step left empty) when they do not add up.
   bool FillTrackedStep(TUndoStep& step);
-  // Each element's copy in list order while a step is taken (kept for its
-  // capacity: a long document would fault its pages in at every step).
-  std::vector<const TREElement*> undoScratch_;
   int32_t undoIndex_ = -1;
   bool undoArmed_ = true;
   bool suspendChange_ = false;

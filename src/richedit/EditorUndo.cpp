@@ -282,16 +282,12 @@ void TDvxRichEditorBase::PushUndo() {
   // changed since the last step took one.
   std::vector<TKeptElement> fresh;
   if (!ShareUndoCopies) fresh.reserve(count);
-  undoScratch_.resize(count);
   for (size_t i = 0; i < count; ++i) {
     TREElement& e = *list[i];
-    if (!ShareUndoCopies) {
+    if (!ShareUndoCopies)
       fresh.push_back(e.KeptCopy());
-      undoScratch_[i] = fresh.back().get();
-    } else {
-      if (!e.UndoCopy() || !e.SameState(*e.UndoCopy())) e.SetUndoCopy(e.KeptCopy());
-      undoScratch_[i] = e.UndoCopy().get();
-    }
+    else if (!e.UndoCopy() || !e.SameState(*e.UndoCopy()))
+      e.SetUndoCopy(e.KeptCopy());
     const auto at = static_cast<int32_t>(i);
     if (&e == Caret.Element) {
       step->CaretAt = at;
@@ -317,13 +313,14 @@ void TDvxRichEditorBase::PushUndo() {
     step->Runs.push_back(std::make_shared<const TUndoStep::TRun>(std::move(pending)));
     pending = {};
   };
+  auto copyAt = [&](size_t i) { return ShareUndoCopies ? list[i]->UndoCopy().get() : fresh[i].get(); };
   for (size_t i = 0; i < count;) {
     if (!runStarts.empty()) {
-      if (const auto found = runStarts.find(undoScratch_[i]); found != runStarts.end()) {
+      if (const auto found = runStarts.find(copyAt(i)); found != runStarts.end()) {
         const TUndoStep::TRun& run = **found->second;
         const bool fits = run.size() <= count - i;
         size_t k = 1;
-        while (fits && k < run.size() && run[k].get() == undoScratch_[i + k]) ++k;
+        while (fits && k < run.size() && run[k].get() == copyAt(i + k)) ++k;
         if (fits && k == run.size()) {
           flush();
           step->Runs.push_back(*found->second);
