@@ -3,6 +3,7 @@
 // caret and selection, insertion, deletion, undo by document snapshots
 // (sharing what did not change) and the native stream. The visual control
 // derives from it and fills the layout and painting hooks.
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -715,6 +716,13 @@ class TDvxRichEditorBase {
   // Fills a step from the newest one and the changes noted since; false
   // (and the step left empty) when they do not add up.
   bool FillTrackedStep(TUndoStep& step);
+  // The unchangeable copy that steps keep of an element: elements without
+  // text that stand alike (the paragraph ends of a document, the marks of
+  // a list) share one, found among the last few made; any other element
+  // has its own.
+  TKeptElement UndoCopyOf(const TREElement& e);
+  std::array<TKeptElement, 8> textlessCopies_;
+  size_t textlessNext_ = 0;
   int32_t undoIndex_ = -1;
   bool undoArmed_ = true;
   bool suspendChange_ = false;
