@@ -716,6 +716,9 @@ class TDvxRichEditorBase {
   // Fills a step from the newest one and the changes noted since; false
   // (and the step left empty) when they do not add up.
   bool FillTrackedStep(TUndoStep& step);
+  // Each element's copy in list order while a step is taken (kept for its
+  // capacity: a long document would fault its pages in at every step).
+  std::vector<const TREElement*> undoScratch_;
   // The unchangeable copy that steps keep of an element: elements without
   // text that stand alike (the paragraph ends of a document, the marks of
   // a list) share one, found among the last few made; any other element

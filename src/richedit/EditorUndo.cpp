@@ -299,12 +299,16 @@ void TDvxRichEditorBase::PushUndo() {
   // changed since the last step took one.
   std::vector<TKeptElement> fresh;
   if (!ShareUndoCopies) fresh.reserve(count);
+  undoScratch_.resize(count);
   for (size_t i = 0; i < count; ++i) {
     TREElement& e = *list[i];
-    if (!ShareUndoCopies)
+    if (!ShareUndoCopies) {
       fresh.push_back(e.KeptCopy());
-    else if (!e.UndoCopy() || !e.SameState(*e.UndoCopy()))
-      e.SetUndoCopy(UndoCopyOf(e));
+      undoScratch_[i] = fresh.back().get();
+    } else {
+      if (!e.UndoCopy() || !e.SameState(*e.UndoCopy())) e.SetUndoCopy(UndoCopyOf(e));
+      undoScratch_[i] = e.UndoCopy().get();
+    }
     const auto at = static_cast<int32_t>(i);
     if (&e == Caret.Element) {
       step->CaretAt = at;
@@ -330,14 +334,13 @@ void TDvxRichEditorBase::PushUndo() {
     step->Runs.push_back(std::make_shared<const TUndoStep::TRun>(std::move(pending)));
     pending = {};
   };
-  auto copyAt = [&](size_t i) { return ShareUndoCopies ? list[i]->UndoCopy().get() : fresh[i].get(); };
   for (size_t i = 0; i < count;) {
     if (!runStarts.empty()) {
-      if (const auto found = runStarts.find(copyAt(i)); found != runStarts.end()) {
+      if (const auto found = runStarts.find(undoScratch_[i]); found != runStarts.end()) {
         const TUndoStep::TRun& run = **found->second;
         const bool fits = run.size() <= count - i;
         size_t k = 1;
-        while (fits && k < run.size() && run[k].get() == copyAt(i + k)) ++k;
+        while (fits && k < run.size() && run[k].get() == undoScratch_[i + k]) ++k;
         if (fits && k == run.size()) {
           flush();
           step->Runs.push_back(*found->second);
@@ -348,7 +351,7 @@ void TDvxRichEditorBase::PushUndo() {
     }
     pending.push_back(ShareUndoCopies ? list[i]->UndoCopy() : fresh[i]);
     ++i;
-    if (CutRunBefore(pending.size(), i < count ? copyAt(i) : nullptr)) flush();
+    if (CutRunBefore(pending.size(), i < count ? undoScratch_[i] : nullptr)) flush();
   }
   flush();
   undoList_.push_back(std::move(step));
