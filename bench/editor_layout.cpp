@@ -294,9 +294,16 @@ void BM_FirstEditAfterCaretMove(benchmark::State& state) {
   TDvxRichEditorBase::ShareUndoCopies = share;
   const auto length = ed.PlainLength();
   int32_t where = length / 3;
-  // The step before the measured ones, so that both ways start from one.
+  // The step before the measured ones, so that both ways start from one;
+  // and a paint, as a window shows the document before the first key: the
+  // first paint makes the control's paint buffer, whose first pages cost
+  // as much as the edit where the heap holds no free block for it.
   ed.ArmUndo();
   ed.InsertChar(u'x');
+  {
+    plat::TCanvas canvas(target);
+    ed.Paint(canvas);
+  }
   for (auto _ : state) {
     state.PauseTiming();
     ed.DropOldSteps();
