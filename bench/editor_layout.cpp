@@ -294,9 +294,16 @@ void BM_FirstEditAfterCaretMove(benchmark::State& state) {
   TDvxRichEditorBase::ShareUndoCopies = share;
   const auto length = ed.PlainLength();
   int32_t where = length / 3;
-  // The step before the measured ones, so that both ways start from one.
+  // The step before the measured ones, so that both ways start from one;
+  // and a paint, as a window shows the document before the first key: the
+  // first paint makes the control's paint buffer, whose first pages cost
+  // as much as the edit where the heap holds no free block for it.
   ed.ArmUndo();
   ed.InsertChar(u'x');
+  {
+    plat::TCanvas canvas(target);
+    ed.Paint(canvas);
+  }
   for (auto _ : state) {
     state.PauseTiming();
     ed.DropOldSteps();
@@ -322,6 +329,13 @@ BENCHMARK(BM_FirstEditAfterCaretMove)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
+// The minor page faults of the process so far.
+long MinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
 // args: pages, share. One iteration is a paste of 100 KB of plain text
 // through the clipboard in the middle of the book, with its undo step, and
 // one paint.
@@ -339,19 +353,28 @@ void BM_PasteWithUndo(benchmark::State& state) {
   ed.ArmUndo();
   ed.InsertChar(u'x');
   const auto middle = ed.PlainLength() / 2;
+  // The pages first touched by the pastes: what they cost depends on
+  // whether the heap has free memory left by earlier work, which differs
+  // with the benchmarks that ran before on the same book.
+  long faults = 0;
   for (auto _ : state) {
     state.PauseTiming();
     ed.DropOldSteps();
+    const long before = MinorFaults();
     state.ResumeTiming();
     ed.SetCaret(middle);
     ed.CaretToSelection();
     ed.PasteFromClipboard();
     plat::TCanvas canvas(target);
     ed.Paint(canvas);
+    state.PauseTiming();
+    faults += MinorFaults() - before;
+    state.ResumeTiming();
   }
   TDvxRichEditorBase::ShareUndoCopies = true;
   ed.DropOldSteps();
   state.counters["elements"] = ed.ElementCount();
+  state.counters["page_faults"] = benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_PasteWithUndo)
     ->ArgNames({"pages", "share"})

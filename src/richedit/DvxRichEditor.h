@@ -398,35 +398,58 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   // widths. The same numbers MeasureElement and TextDescent give. A run's
   // text is known by its length and digest, not held again: every element
   // of a long document has metrics.
+  // A measured font and its sample height and descent, held once for all
+  // elements measured in it (see PooledMetrics).
+  struct TFontMetrics {
+    const plat::TFont* font = nullptr;  // pooled, see PooledFont
+    int32_t height = 0, descent = 0;
+  };
   struct TElementMetrics {
     uint64_t textDigest = 0;
-    // The element's font as measured (ToPlatFont of it), held once for all
-    // elements in that font (see PooledFont).
-    const plat::TFont* measureFont = nullptr;
-    // Each word's start in the display text and its width, and after the
-    // last word one entry more whose start is the text's length: one block
-    // of the size it needs, as every element of a long document has one,
-    // in 16 bits a value where all of them fit (nearly always), else 32.
+    // The element's font as measured (ToPlatFont of it) with its heights:
+    // an element keeps one pointer where it kept the font and four numbers.
+    const TFontMetrics* measured = nullptr;
+    // Each word's start in the display text, and after the last word one
+    // entry more whose start is the text's length; then the words' widths
+    // (and a 0 after them): one block of the size it needs, as every
+    // element of a long document has one. The starts in 16 bits where all
+    // of them fit (nearly always), else 32; the widths in 8 bits where all
+    // fit (the words of running text at the usual sizes), else 16 or 32.
     std::unique_ptr<unsigned char[]> words;
     uint32_t pass = 0;  // the layout pass that last found them valid
     int32_t textLength = 0;
-    int32_t height = 0, raise = 0, drop = 0, descent = 0;
     int32_t wordEntries = 0;  // words and the entry after them; 0 for no text
     uint8_t baseline = 0;     // a TTextBaseLine
     bool mergeField = false;
-    bool wideWords = false;
+    uint8_t startBytes = 2, widthBytes = 1;
+    const plat::TFont* measureFont() const { return measured ? measured->font : nullptr; }
+    int32_t height() const { return measured ? measured->height : 0; }
+    int32_t descent() const { return measured ? measured->descent : 0; }
+    // A quarter of the height above a superscript, below a subscript.
+    int32_t raise() const {
+      return baseline == static_cast<uint8_t>(TTextBaseLine::tbSuperScript) ? QuarterOf(height()) : 0;
+    }
+    int32_t drop() const {
+      return baseline == static_cast<uint8_t>(TTextBaseLine::tbSubscript) ? QuarterOf(height()) : 0;
+    }
+    static int32_t QuarterOf(int32_t height);
     int32_t WordCount() const { return wordEntries == 0 ? 0 : wordEntries - 1; }
-    int32_t WordStart(int32_t k) const { return WordValue(2 * static_cast<size_t>(k)); }
-    int32_t WordWidth(int32_t k) const { return WordValue(2 * static_cast<size_t>(k) + 1); }
+    int32_t WordStart(int32_t k) const { return ReadWord(words.get(), static_cast<size_t>(k), startBytes); }
+    int32_t WordWidth(int32_t k) const {
+      const size_t widths = static_cast<size_t>(wordEntries) * startBytes;
+      return ReadWord(words.get() + widths, static_cast<size_t>(k), widthBytes);
+    }
     int32_t WordLength(int32_t k) const { return WordStart(k + 1) - WordStart(k); }
-    int32_t WordValue(size_t at) const {
-      if (wideWords) {
-        int32_t v;
-        std::memcpy(&v, words.get() + at * sizeof v, sizeof v);
+    // The k-th value of 1, 2 or 4 bytes.
+    static int32_t ReadWord(const unsigned char* values, size_t k, uint8_t bytes) {
+      if (bytes == 1) return values[k];
+      if (bytes == 2) {
+        uint16_t v;
+        std::memcpy(&v, values + k * sizeof v, sizeof v);
         return v;
       }
-      uint16_t v;
-      std::memcpy(&v, words.get() + at * sizeof v, sizeof v);
+      int32_t v;
+      std::memcpy(&v, values + k * sizeof v, sizeof v);
       return v;
     }
   };
@@ -470,6 +493,10 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   const plat::TFont* PooledFont(const plat::TFont& font);
   std::unordered_multimap<size_t, std::unique_ptr<const plat::TFont>> fontPool_;  // by hash
   const plat::TFont* lastPooled_ = nullptr;
+  // The one record of a measured font with these heights.
+  const TFontMetrics* PooledMetrics(const plat::TFont& font, int32_t height, int32_t descent);
+  std::unordered_multimap<size_t, std::unique_ptr<const TFontMetrics>> metricsPool_;  // by hash of the font
+  const TFontMetrics* lastMetrics_ = nullptr;
   uint32_t layoutPass_ = 1;
   bool inLayoutPass_ = false;
   TElementMetrics defaultMetrics_;
@@ -483,10 +510,15 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   // The selection in document order while painting.
   TREElement* paintFrom_ = nullptr;
   TREElement* paintTo_ = nullptr;
+  int32_t paintFromChar_ = 0, paintToChar_ = 0;
   bool selectionShown_ = false;
-  uint64_t selectionMark_ = 0;
+  uint32_t selectionMark_ = 0;
   // Whether the last MarkPaintSelection marked the element as selected.
-  bool MarkedSelected(const TREElement* e) const { return e->Selected && e->SelectionMark == selectionMark_; }
+  bool MarkedSelected(const TREElement* e) const { return e->Selected && e->SelectionMark() == selectionMark_; }
+  // Where the selection starts and ends in a marked element; -1 where it
+  // runs on past the element's start or end.
+  int32_t SelFromOf(const TREElement* e) const { return e == paintFrom_ ? paintFromChar_ : -1; }
+  int32_t SelToOf(const TREElement* e) const { return e == paintTo_ ? paintToChar_ : -1; }
   bool caretPlaced_ = false;
   int32_t paintElementIndex_ = 0;
   // input state

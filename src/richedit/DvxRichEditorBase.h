@@ -3,6 +3,7 @@
 // caret and selection, insertion, deletion, undo by document snapshots
 // (sharing what did not change) and the native stream. The visual control
 // derives from it and fills the layout and painting hooks.
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -718,6 +719,13 @@ class TDvxRichEditorBase {
   // Each element's copy in list order while a step is taken (kept for its
   // capacity: a long document would fault its pages in at every step).
   std::vector<const TREElement*> undoScratch_;
+  // The unchangeable copy that steps keep of an element: elements without
+  // text that stand alike (the paragraph ends of a document, the marks of
+  // a list) share one, found among the last few made; any other element
+  // has its own.
+  TKeptElement UndoCopyOf(const TREElement& e);
+  std::array<TKeptElement, 8> textlessCopies_;
+  size_t textlessNext_ = 0;
   int32_t undoIndex_ = -1;
   bool undoArmed_ = true;
   bool suspendChange_ = false;

@@ -113,9 +113,10 @@ void TDvxRichEditor::XYToCaret(int32_t x, int32_t y, bool testSelection, bool& i
       if (v >= 0) {
         if (testSelection) {
           // A run lying wholly inside the selection is marked -1 at both ends.
-          const bool emptyInRun = el->SelFrom == el->SelTo && el->SelFrom != -1;
-          isSelected = MarkedSelected(el) && (el->SelFrom == -1 || v >= el->SelFrom) &&
-                       (el->SelTo == -1 || v <= el->SelTo) && !emptyInRun;
+          const int32_t markFrom = SelFromOf(el), markTo = SelToOf(el);
+          const bool emptyInRun = markFrom == markTo && markFrom != -1;
+          isSelected = MarkedSelected(el) && (markFrom == -1 || v >= markFrom) && (markTo == -1 || v <= markTo) &&
+                       !emptyInRun;
         }
         moveTo(el, v, true);
       }
@@ -329,7 +330,7 @@ void TDvxRichEditor::PlaceCaret(TREElement* element, int32_t x, int32_t y, int32
   Caret.BaseLine = baseline;
   if (focus) {
     plat::TAlphaColor color =
-        element && MarkedSelected(element) && element->SelFrom != element->SelTo ? SelectionTextColor : FontColor;
+        element && MarkedSelected(element) && SelFromOf(element) != SelToOf(element) ? SelectionTextColor : FontColor;
     if (element == Caret.Element && Caret.CharIndex == 0) color = FontColor;
     if (color == Color) color = 0xFF000000u;
     Caret.Color = color;

@@ -104,17 +104,17 @@ TLineResult TDvxRichEditor::MeasureLine(int32_t startX, int32_t y, int32_t index
 
   line.Alignment = first->Alignment;
   const TElementMetrics* measured = &MetricsOf(first);
-  line.Height = measured->height;
+  line.Height = measured->height();
   line.Width = LeftOffset() + IndentOf(first);
-  line.Drop = measured->drop;
+  line.Drop = measured->drop();
   bool descentTaken = false;
 
   auto takeDescentFrom = [&](int32_t i) {
     if (descentTaken) return;
     measured = &MetricsOf(NearestTextElement(i));
-    line.Height = std::max(line.Height, measured->height);
-    line.Drop = std::max(line.Drop, measured->drop);
-    line.Descent = std::max(line.Descent, measured->descent);
+    line.Height = std::max(line.Height, measured->height());
+    line.Drop = std::max(line.Drop, measured->drop());
+    line.Descent = std::max(line.Descent, measured->descent());
     descentTaken = true;
   };
   auto finish = [&](int32_t nextIndex, int32_t nextWords) {
@@ -122,7 +122,7 @@ TLineResult TDvxRichEditor::MeasureLine(int32_t startX, int32_t y, int32_t index
     line.NextWords = nextWords;
     line.Height += line.Raise + line.Drop;
     // The measuring font is left as the last measurement set it.
-    if (measured->measureFont) measureFont_ = *measured->measureFont;
+    if (measured->measureFont()) measureFont_ = *measured->measureFont();
     return line;
   };
 
@@ -166,7 +166,7 @@ TLineResult TDvxRichEditor::MeasureLine(int32_t startX, int32_t y, int32_t index
       auto* tab = static_cast<TTabElement*>(e);
       setXY(e, x, y);
       measured = &MetricsOf(e);
-      e->TH = measured->height;
+      e->TH = measured->height();
       const int32_t stop = TabSize > 0 ? (line.Width / TabSize + 1) * TabSize : line.Width;
       tab->Width = stop - line.Width;
       line.Width = stop;
@@ -175,12 +175,12 @@ TLineResult TDvxRichEditor::MeasureLine(int32_t startX, int32_t y, int32_t index
       const int32_t wordCount = measured->WordCount();
       while (words < wordCount && line.Width < available) {
         const int32_t width = measured->WordWidth(words);
-        e->TH = measured->height;
-        line.Descent = std::max(line.Descent, measured->descent);
+        e->TH = measured->height();
+        line.Descent = std::max(line.Descent, measured->descent());
         descentTaken = true;
-        line.Drop = std::max(line.Drop, measured->drop);
-        line.Raise = std::max(line.Raise, measured->raise);
-        line.Height = std::max(line.Height, measured->height);
+        line.Drop = std::max(line.Drop, measured->drop());
+        line.Raise = std::max(line.Raise, measured->raise());
+        line.Height = std::max(line.Height, measured->height());
         if (line.Width + width < available) {
           line.Width += width;
           x += width;
@@ -284,8 +284,8 @@ void TDvxRichEditor::PaintLine(plat::TCanvas* canvas, int32_t lineX, const TLine
         } else {
           x += width;
         }
-        t->TextWidth = width;
-        t->TextHeight = m.height;
+        t->TextWidth = TTextElement::MeasuredSize(width);
+        t->TextHeight = TTextElement::MeasuredSize(m.height());
         offset += length;
         firstWord = false;
       }

@@ -16,8 +16,8 @@ const TDvxRichEditor::TElementMetrics& TDvxRichEditor::MetricsOf(const TREElemen
   const TFont& font = element ? element->Font : Font;
   const bool text = Is<TTextElement>(element);
   if (element) m = &metrics_[element->Serial()];
-  if (element && inLayoutPass_ && m->pass == layoutPass_ && m->height > 0) return *m;
-  const bool valid = m->height > 0 && m->measureFont && IsPlatFontOf(*m->measureFont, font) &&
+  if (element && inLayoutPass_ && m->pass == layoutPass_ && m->height() > 0) return *m;
+  const bool valid = m->height() > 0 && m->measureFont() && IsPlatFontOf(*m->measureFont(), font) &&
                      (!element || m->baseline == static_cast<uint8_t>(element->Baseline)) &&
                      (!text || (m->textLength == static_cast<int32_t>(element->Text.size()) &&
                                 m->textDigest == std::hash<UStringView>{}(element->Text) &&
@@ -25,12 +25,8 @@ const TDvxRichEditor::TElementMetrics& TDvxRichEditor::MetricsOf(const TREElemen
   m->pass = layoutPass_;
   if (valid) return *m;
   const TElementExtent sample = MeasureElement(element, kSampleText);
-  m->measureFont = PooledFont(measureFont_);
+  m->measured = PooledMetrics(measureFont_, sample.Height, TextDescent());
   m->baseline = static_cast<uint8_t>(element ? element->Baseline : TTextBaseLine::tbRegular);
-  m->height = sample.Height;
-  m->raise = sample.Raise;
-  m->drop = sample.Drop;
-  m->descent = TextDescent();
   m->words.reset();
   m->wordEntries = 0;
   if (text) {
@@ -39,28 +35,43 @@ const TDvxRichEditor::TElementMetrics& TDvxRichEditor::MetricsOf(const TREElemen
     m->mergeField = !element->MergeRef().empty();
     const UString display = element->DisplayText();
     const std::vector<UStringView> words = SplitLayoutWords(display);
-    std::vector<int32_t> values;
-    values.reserve(2 * (words.size() + 1));
+    const size_t entries = words.size() + 1;
+    std::vector<int32_t> starts, widths;
+    starts.reserve(entries);
+    widths.reserve(entries);
     int32_t start = 0;
     for (UStringView word : words) {
-      values.push_back(start);
-      values.push_back(RoundInt(Measurer()->TextExtent(measureFont_, word).Width));
+      starts.push_back(start);
+      widths.push_back(RoundInt(Measurer()->TextExtent(measureFont_, word).Width));
       start += static_cast<int32_t>(word.size());
     }
-    values.push_back(start);
-    values.push_back(0);
-    m->wideWords = std::any_of(values.begin(), values.end(), [](int32_t v) { return v < 0 || v > 0xFFFF; });
-    const size_t size = m->wideWords ? sizeof(int32_t) : sizeof(uint16_t);
-    m->words = std::make_unique_for_overwrite<unsigned char[]>(values.size() * size);
-    for (size_t k = 0; k < values.size(); ++k) {
-      if (m->wideWords) {
-        std::memcpy(m->words.get() + k * size, &values[k], size);
-      } else {
-        const auto v = static_cast<uint16_t>(values[k]);
-        std::memcpy(m->words.get() + k * size, &v, size);
+    starts.push_back(start);
+    widths.push_back(0);
+    // The fewest bytes that hold every value (none is negative but a
+    // measurer's odd width, kept in full).
+    auto bytesFor = [](const std::vector<int32_t>& values, bool oneByte) -> uint8_t {
+      const auto [low, high] = std::minmax_element(values.begin(), values.end());
+      if (*low < 0 || *high > 0xFFFF) return 4;
+      return oneByte && *high <= 0xFF ? 1 : 2;
+    };
+    m->startBytes = bytesFor(starts, false);
+    m->widthBytes = bytesFor(widths, true);
+    m->words = std::make_unique_for_overwrite<unsigned char[]>(entries * (m->startBytes + m->widthBytes));
+    auto put = [](unsigned char* to, const std::vector<int32_t>& values, uint8_t bytes) {
+      for (size_t k = 0; k < values.size(); ++k) {
+        if (bytes == 1) {
+          to[k] = static_cast<unsigned char>(values[k]);
+        } else if (bytes == 2) {
+          const auto v = static_cast<uint16_t>(values[k]);
+          std::memcpy(to + k * bytes, &v, bytes);
+        } else {
+          std::memcpy(to + k * bytes, &values[k], bytes);
+        }
       }
-    }
-    m->wordEntries = static_cast<int32_t>(words.size() + 1);
+    };
+    put(m->words.get(), starts, m->startBytes);
+    put(m->words.get() + entries * m->startBytes, widths, m->widthBytes);
+    m->wordEntries = static_cast<int32_t>(entries);
   }
   return *m;
 }
@@ -76,6 +87,22 @@ const plat::TFont* TDvxRichEditor::PooledFont(const plat::TFont& font) {
   fontPool_.emplace(hash, std::move(pooled));
   return lastPooled_;
 }
+
+const TDvxRichEditor::TFontMetrics* TDvxRichEditor::PooledMetrics(const plat::TFont& font, int32_t height,
+                                                                  int32_t descent) {
+  auto same = [&](const TFontMetrics& m) { return m.height == height && m.descent == descent && *m.font == font; };
+  if (lastMetrics_ && same(*lastMetrics_)) return lastMetrics_;
+  const size_t hash = std::hash<UString>{}(font.Family) ^ std::hash<float>{}(font.Size);
+  const auto [from, to] = metricsPool_.equal_range(hash);
+  for (auto it = from; it != to; ++it)
+    if (same(*it->second)) return lastMetrics_ = it->second.get();
+  auto pooled = std::make_unique<const TFontMetrics>(TFontMetrics{PooledFont(font), height, descent});
+  lastMetrics_ = pooled.get();
+  metricsPool_.emplace(hash, std::move(pooled));
+  return lastMetrics_;
+}
+
+int32_t TDvxRichEditor::TElementMetrics::QuarterOf(int32_t height) { return RoundInt(height / 4.0); }
 
 TDvxRichEditor::LayoutPass::LayoutPass(TDvxRichEditor& editor)
     : editor_(editor), outermost_(!editor.inLayoutPass_) {

@@ -172,17 +172,19 @@ void TDvxRichEditor::MarkPaintSelection() {
   const bool any = from >= 0 && to >= 0;
   paintFrom_ = any ? ordered.FromElement : nullptr;
   paintTo_ = any ? ordered.ToElement : nullptr;
+  paintFromChar_ = ordered.FromChar;
+  paintToChar_ = ordered.ToChar;
   // A new mark for every pass: elements outside the selected run keep old
-  // marks, which count as unselected, so only the run is walked.
-  static std::atomic<uint64_t> lastMark{0};
-  selectionMark_ = ++lastMark;
+  // marks, which count as unselected, so only the run is walked. Never 0,
+  // the mark of an element no pass marked.
+  static std::atomic<uint32_t> lastMark{0};
+  do selectionMark_ = ++lastMark;
+  while (selectionMark_ == 0);
   if (!any) return;
   for (int32_t i = from; i <= to; ++i) {
     TREElement* e = ElementAt(i);
     e->Selected = true;
-    e->SelectionMark = selectionMark_;
-    e->SelFrom = i == from ? ordered.FromChar : -1;
-    e->SelTo = i == to ? ordered.ToChar : -1;
+    e->SetSelectionMark(selectionMark_);
   }
 }
 
@@ -227,8 +229,9 @@ void TDvxRichEditor::DrawTextElement(plat::TCanvas& canvas, TTextElement* e, int
   const int32_t length = static_cast<int32_t>(text.size());
   int32_t selFrom = length, selTo = length;
   if (MarkedSelected(e) && selectionShown_) {
-    selFrom = e->SelFrom == -1 ? 0 : std::clamp(e->SelFrom - charOffset, 0, length);
-    selTo = e->SelTo == -1 ? length : std::clamp(e->SelTo - charOffset, 0, length);
+    const int32_t markFrom = SelFromOf(e), markTo = SelToOf(e);
+    selFrom = markFrom == -1 ? 0 : std::clamp(markFrom - charOffset, 0, length);
+    selTo = markTo == -1 ? length : std::clamp(markTo - charOffset, 0, length);
     selTo = std::max(selTo, selFrom);
   }
 

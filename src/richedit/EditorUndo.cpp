@@ -1,9 +1,10 @@
 // Undo and redo by document snapshots. Each element keeps one
-// unchangeable copy of itself, made when a snapshot found it changed; the
-// snapshots hold those copies in runs, and a run that did not change is
-// shared with the snapshot before. A snapshot costs one comparison per
-// element and copies only what changed; memory holds the document twice at
-// most, however many steps the list has, plus what the steps changed.
+// unchangeable copy of itself, made when a snapshot found it changed (alike
+// elements without text share one); the snapshots hold those copies in
+// runs, and a run that did not change is shared with the snapshot before.
+// A snapshot costs one comparison per element and copies only what
+// changed; memory holds the document twice at most, however many steps the
+// list has, plus what the steps changed.
 // After typing, Enter, Delete, Backspace and a text paste, the edits have
 // noted where they changed the list, and the next snapshot compares only
 // there and takes the other runs of the snapshot before whole: its cost
@@ -82,7 +83,23 @@ constexpr size_t kUndoRunLength = 512;
 constexpr int32_t kUndoNear = 64;
 // More separate places changed than this, and the next step compares all.
 constexpr size_t kUndoMaxChanges = 256;
+// Whether a run made afresh ends before the copy next (null at the end).
+// Runs are found again by their first copy, which a shared copy (see
+// UndoCopyOf) does not tell apart: a run of the full length goes on to a
+// copy with text, up to twice the length.
+bool CutRunBefore(size_t length, const TREElement* next) {
+  return length >= 2 * kUndoRunLength || (length >= kUndoRunLength && (!next || !next->Text.empty()));
+}
 }  // namespace
+
+TKeptElement TDvxRichEditorBase::UndoCopyOf(const TREElement& e) {
+  if (!e.Text.empty()) return e.KeptCopy();
+  for (const TKeptElement& kept : textlessCopies_)
+    if (kept && e.SameState(*kept)) return kept;
+  TKeptElement made = e.KeptCopy();
+  textlessCopies_[textlessNext_++ % textlessCopies_.size()] = made;
+  return made;
+}
 
 TDvxRichEditorBase::TTrackedEdit::TTrackedEdit(TDvxRichEditorBase& editor) : editor_(editor) {
   if (editor_.trackedEdits_++ > 0) return;
@@ -213,7 +230,7 @@ bool TDvxRichEditorBase::FillTrackedStep(TUndoStep& step) {
     runAt = static_cast<size_t>(std::lower_bound(runStart.begin(), runStart.end(), w.OldTo) - runStart.begin());
     for (size_t i = w.From; i < w.To; ++i) {
       TREElement& e = *list[i];
-      if (!e.UndoCopy() || !e.SameState(*e.UndoCopy())) e.SetUndoCopy(e.KeptCopy());
+      if (!e.UndoCopy() || !e.SameState(*e.UndoCopy())) e.SetUndoCopy(UndoCopyOf(e));
     }
     for (size_t i = w.From; i < w.To;) {
       if (const auto found = starts.find(list[i]->UndoCopy().get()); found != starts.end()) {
@@ -229,8 +246,8 @@ bool TDvxRichEditorBase::FillTrackedStep(TUndoStep& step) {
         }
       }
       pending.push_back(list[i]->UndoCopy());
-      if (pending.size() == kUndoRunLength) flush();
       ++i;
+      if (CutRunBefore(pending.size(), i < w.To ? list[i]->UndoCopy().get() : nullptr)) flush();
     }
     flush();
   }
@@ -289,7 +306,7 @@ void TDvxRichEditorBase::PushUndo() {
       fresh.push_back(e.KeptCopy());
       undoScratch_[i] = fresh.back().get();
     } else {
-      if (!e.UndoCopy() || !e.SameState(*e.UndoCopy())) e.SetUndoCopy(e.KeptCopy());
+      if (!e.UndoCopy() || !e.SameState(*e.UndoCopy())) e.SetUndoCopy(UndoCopyOf(e));
       undoScratch_[i] = e.UndoCopy().get();
     }
     const auto at = static_cast<int32_t>(i);
@@ -333,8 +350,8 @@ void TDvxRichEditorBase::PushUndo() {
       }
     }
     pending.push_back(ShareUndoCopies ? list[i]->UndoCopy() : fresh[i]);
-    if (pending.size() == kUndoRunLength) flush();
     ++i;
+    if (CutRunBefore(pending.size(), i < count ? undoScratch_[i] : nullptr)) flush();
   }
   flush();
   undoList_.push_back(std::move(step));
@@ -349,6 +366,7 @@ void TDvxRichEditorBase::PushUndo() {
 
 void TDvxRichEditorBase::ClearUndoList() {
   undoList_.clear();
+  textlessCopies_ = {};
   LoseUndoTracking();
   // The elements' copies are held for the steps to come; with no step left
   // they go, so that the document is held once.

@@ -26,11 +26,15 @@ uint32_t TLineTops::Priority(TId id) {
 void TLineTops::Assign(const std::vector<int32_t>& heights) {
   const size_t count = heights.size();
   // Sized to the lines with a little room, so that the edits after a full
-  // pass do not move the whole tree at once.
-  std::vector<TNode> nodes;
-  nodes.reserve(count + count / 32 + 64);
-  nodes.resize(count + 1);
-  nodes_.swap(nodes);
+  // pass do not move the whole tree at once; made again only where the
+  // lines do not fit or fill less than half of it, and then after the old
+  // nodes went, so that the two are never held at once.
+  const size_t room = count + count / 32 + 64;
+  if (nodes_.capacity() < count + 1 || nodes_.capacity() > 2 * room) {
+    std::vector<TNode>().swap(nodes_);
+    nodes_.reserve(room);
+  }
+  nodes_.assign(count + 1, TNode{});
   free_.clear();
   std::vector<TId> ids(count);
   for (size_t i = 0; i < count; ++i) {

@@ -154,8 +154,6 @@ void TREElement::Assign(const TREElement& s) {
   TH = s.TH;
   Alignment = s.Alignment;
   Selected = s.Selected;
-  SelFrom = s.SelFrom;
-  SelTo = s.SelTo;
   Text = s.Text;
   Indent = s.Indent;
   Tag = s.Tag;

@@ -2,6 +2,7 @@
 // The document elements: one flat list of runs, paragraph ends, rules, tabs,
 // pictures, graphics and bullet-list markers. Structure comes from marker
 // elements inside the list, never from nesting.
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -175,10 +176,12 @@ class TREElement {
   void SetFontSize(int32_t v) { Font.Size = static_cast<float>(v); }
 
   // Published (in an order that leaves no holes: a long document holds
-  // the element, and its undo copy, a million times over)
+  // the element, and its undo copy, a million times over; Selected, of run
+  // time, fills the fourth byte)
   TAlignment Alignment = TAlignment::taLeftJustify;
   TTextBaseLine Baseline = TTextBaseLine::tbRegular;
   bool Highlight = false;
+  bool Selected = false;
   int32_t BulletIndent = 0;
   TFont Font;
   // Shared with the copies of the element (an undo step's among them) until
@@ -204,13 +207,11 @@ class TREElement {
   TElementPlace Place;
   plat::TPoint XYE;
   int32_t LH = 0, TH = 0;
-  int32_t SelFrom = 0, SelTo = 0;
-  // The paint pass that marked Selected/SelFrom/SelTo; the marks of any
-  // other pass (and of copies, which take none) are out of date.
-  uint64_t SelectionMark = 0;
-  bool Selected = false;
-  bool WriteAccess = false;
-  int32_t FontCharset = 0;
+  // The paint pass that marked Selected; the marks of any other pass (and
+  // of copies, which take none) are out of date. Where in the element the
+  // selection starts and ends the editor keeps for the two end elements.
+  uint32_t SelectionMark() const { return keptRefsOrMark_.load(std::memory_order_relaxed); }
+  void SetSelectionMark(uint32_t mark) { keptRefsOrMark_.store(mark, std::memory_order_relaxed); }
 
  private:
   struct TExtras {
@@ -226,22 +227,34 @@ class TREElement {
   uint64_t serial_;
   std::unique_ptr<TExtras> extras_;
   TKeptElement undoCopy_;
-  // How many TKeptElement refer to this element, when it is a kept copy.
-  mutable std::atomic<uint32_t> keptRefs_{0};
+  // A kept copy counts here how many TKeptElement refer to it; an element
+  // of a document holds here the paint pass that last marked it. The two
+  // never meet: a kept copy is never painted, and a document's element is
+  // held by its list, never by a TKeptElement.
+  mutable std::atomic<uint32_t> keptRefsOrMark_{0};
   friend class TKeptElement;
+
+ public:
+  // Last, so that the first small fields of a subclass fill in behind
+  // them (a run is then 120 bytes):
+  // the character set of the font, a byte as in the font's own record;
+  uint8_t FontCharset = 0;
+  bool WriteAccess = false;
 };
 
+// The first reference: whatever mark the element held as a document's
+// element is gone.
 inline TKeptElement::TKeptElement(std::unique_ptr<TREElement> e) noexcept : p_(e.release()) {
-  if (p_) p_->keptRefs_.fetch_add(1, std::memory_order_relaxed);
+  if (p_) p_->keptRefsOrMark_.store(1, std::memory_order_relaxed);
 }
 inline TKeptElement::TKeptElement(const TKeptElement& o) noexcept : p_(o.p_) {
-  if (p_) p_->keptRefs_.fetch_add(1, std::memory_order_relaxed);
+  if (p_) p_->keptRefsOrMark_.fetch_add(1, std::memory_order_relaxed);
 }
 inline TKeptElement::~TKeptElement() {
-  if (p_ && p_->keptRefs_.fetch_sub(1, std::memory_order_acq_rel) == 1) std::default_delete<const TREElement>()(p_);
+  if (p_ && p_->keptRefsOrMark_.fetch_sub(1, std::memory_order_acq_rel) == 1) std::default_delete<const TREElement>()(p_);
 }
 inline uint32_t TKeptElement::UseCount() const noexcept {
-  return p_ ? p_->keptRefs_.load(std::memory_order_relaxed) : 0;
+  return p_ ? p_->keptRefsOrMark_.load(std::memory_order_relaxed) : 0;
 }
 inline void TREElement::SetUndoCopy(TKeptElement c) { undoCopy_ = std::move(c); }
 
@@ -262,7 +275,11 @@ class TTextElement : public TREElement {
   bool Error = false;
   bool Line = false;
   int32_t StyleTag = 0;  // 0 as typed, 1 upper case, 2 lower case
-  int32_t TextWidth = 0, TextHeight = 0;
+  // The width and height layout measured last of a word of the run, in 16
+  // bits each (a larger width is kept as the largest that fits): with them
+  // a run and its undo copy take one heap block size less.
+  int16_t TextWidth = 0, TextHeight = 0;
+  static int16_t MeasuredSize(int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, 0, INT16_MAX)); }
 };
 
 class TLineBreakElement : public TREElement {

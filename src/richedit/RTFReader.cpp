@@ -633,7 +633,7 @@ TDvxRTFElement TParser::FromState() const {
   e.Alignment = s.real;
   e.BaseLine = s.rebl;
   e.URL = s.url;
-  e.FontCharset = s.charset;
+  e.FontCharset = static_cast<uint8_t>(s.charset);
   return e;
 }
 

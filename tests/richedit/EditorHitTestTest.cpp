@@ -269,6 +269,42 @@ TEST_F(FixedView, CaretAtTheEndOfARunLongerThanSixteenBitsCount) {
   EXPECT_GT(run->XYE.X, 2 + 30);
 }
 
+// Layout keeps word widths in one byte where all of a run's fit, else in
+// two or four: a run with a word wider than a byte, or than two, breaks its
+// line after the same word as a run of narrow words and places the caret
+// at its end as the characters before it count.
+TEST_F(FixedView, RunsOfWordsOfEveryWidthBreakWhereTheirWordsEnd) {
+  struct Case {
+    const char* name;
+    UString text;
+    int32_t available, nextWords, width;  // the line's words and width (2 pixels of offset)
+  };
+  const UString wide(30, u'w'), wider(7000, u'W');
+  const std::vector<Case> cases = {
+      {"narrow, all fit", u"ab cd ef", 398, 0, 2 + 80},
+      {"narrow, broken", u"ab cd ef gh ij", 100, 3, 2 + 90},
+      {"a word over a byte, all fit", u"ab " + wide + u" cd", 398, 0, 2 + 30 + 310 + 20},
+      {"a word over a byte, broken", u"ab " + wide + u" cd ef", 360, 2, 2 + 30 + 310},
+      {"a word over two bytes, broken", u"ab " + wider + u" cd", 398, 1, 2 + 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ed.Clear();
+    TREElement* run = ed.AddText(c.text);
+    const TLineResult line = ed.MeasureLine(0, 0, 0, 0, c.available);
+    EXPECT_EQ(line.NextIndex, c.nextWords == 0 ? 1 : 0);
+    EXPECT_EQ(line.NextWords, c.nextWords);
+    EXPECT_EQ(line.Width, c.width);
+    ed.Caret.Element = run;
+    ed.Caret.SetCharIndex(static_cast<int32_t>(c.text.size()));
+    ed.Caret.XY = {-1, -1};
+    ed.ScrollToCaret();
+    ed.PaintImage();
+    EXPECT_EQ(ed.Caret.XY.X, run->XYE.X);
+    EXPECT_EQ(ed.Caret.XY.X, 2 + (run->XYE.X - 2) / 10 * 10);
+  }
+}
+
 TEST(EditorHitTestRealFonts, ClickInsideAWordPicksTheNearestBoundary) {
   plat::TQtTextMeasurer measurer;
   ViewEditor ed(&measurer);

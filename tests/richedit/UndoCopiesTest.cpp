@@ -7,6 +7,7 @@
 #include <functional>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -20,6 +21,7 @@ namespace {
 
 class Probe : public TDvxRichEditorBase {
  public:
+  using TDvxRichEditorBase::PushUndo;
   using TDvxRichEditorBase::undoList_;
 
   void Fill(int paragraphs) {
@@ -283,6 +285,116 @@ TEST(UndoCopies, AKeptCopyKeepsTheElementsClassAndState) {
     second = nullptr;
     EXPECT_EQ(copy.UseCount(), 1u);
   }
+}
+
+// Paragraph ends that stand alike share one undo copy: a step of a long
+// document holds one copy for all of them. One changed in place gets a copy
+// of its own at the next step, undo and redo bring back each state, and a
+// cleared undo list lets the shared copy go.
+TEST(UndoCopies, AlikeParagraphEndsShareOneCopyUntilOneChanges) {
+  Probe ed;
+  ed.Fill(40);
+  auto ends = [&] {
+    std::vector<TREElement*> out;
+    for (const auto& e : ed.Elements())
+      if (Is<TLineBreakElement>(e.get())) out.push_back(e.get());
+    return out;
+  };
+  auto centred = [&] {
+    std::vector<int> out;
+    const std::vector<TREElement*> all = ends();
+    for (size_t k = 0; k < all.size(); ++k)
+      if (all[k]->Alignment == TAlignment::taCenter) out.push_back(static_cast<int>(k));
+    return out;
+  };
+  ed.TypeAt(3, u'#');
+  std::vector<TREElement*> all = ends();
+  ASSERT_EQ(all.size(), 40u);
+  const TREElement* shared = all.front()->UndoCopy().get();
+  ASSERT_NE(shared, nullptr);
+  for (const TREElement* e : all) EXPECT_EQ(e->UndoCopy().get(), shared);
+
+  all[10]->Alignment = TAlignment::taCenter;
+  ed.TypeAt(500, u'@');
+  all = ends();
+  EXPECT_NE(all[10]->UndoCopy().get(), shared);
+  EXPECT_EQ(all[10]->UndoCopy()->Alignment, TAlignment::taCenter);
+  for (size_t k = 0; k < all.size(); ++k) {
+    if (k == 10) continue;
+    EXPECT_EQ(all[k]->UndoCopy().get(), shared) << k;
+  }
+
+  ed.Undo();
+  EXPECT_EQ(centred(), std::vector<int>{10});
+  EXPECT_EQ(ed.PlainText().find(u'@'), UString::npos);
+  ed.Undo();
+  EXPECT_EQ(centred(), std::vector<int>{});
+  EXPECT_EQ(ed.PlainText().find(u'#'), UString::npos);
+  ed.Redo();
+  EXPECT_EQ(centred(), std::vector<int>{10});
+  EXPECT_NE(ed.PlainText().find(u'#'), UString::npos);
+
+  const TKeptElement held = ends().front()->UndoCopy();
+  ASSERT_GT(held.UseCount(), 2u);
+  ed.ResetUndoRedo();
+  EXPECT_EQ(held.UseCount(), 1u);  // held here only
+}
+
+// Runs of a step are found again by their first copy, and a paragraph
+// end's copy is every paragraph end's: a step that compares every element
+// still takes each unchanged run whole where runs cut at a fixed length
+// would start at paragraph ends (three elements a paragraph: element 512,
+// 2048 and 3584 are ends).
+TEST(UndoCopies, AStepComparingEveryElementTakesEachUnchangedRunWhole) {
+  Probe ed;
+  TFont bold = ed.Font;
+  bold.Style = TFontStyles::fsBold;
+  for (int p = 0; p < 1400; ++p) {
+    ed.AddText(u"Paragraph " + plat::IntToStr(p) + u" ");
+    ed.AddText(u"in bold", bold);
+    ed.AddLineBreak();
+  }
+  ASSERT_TRUE(Is<TLineBreakElement>(ed.Elements()[2048].get()));
+  ed.PushUndo();
+  ed.Elements()[3000]->Text = u"changed";
+  // A step taken outside an edit that notes its changes compares all.
+  ed.PushUndo();
+  ASSERT_EQ(ed.undoList_.size(), 2u);
+  const auto& a = ed.undoList_[0]->Runs;
+  const auto& b = ed.undoList_[1]->Runs;
+  std::set<const void*> before;
+  for (const auto& r : a) before.insert(r.get());
+  size_t shared = 0;
+  for (const auto& r : b) shared += before.count(r.get());
+  EXPECT_GE(a.size(), 7u);
+  EXPECT_EQ(shared, a.size() - 1);
+  // Each step holds the run as it stood.
+  auto copyAt = [](const TUndoStep& step, size_t at) -> const TREElement& {
+    for (const auto& run : step.Runs) {
+      if (at < run->size()) return *(*run)[at];
+      at -= run->size();
+    }
+    throw std::out_of_range("no such copy");
+  };
+  EXPECT_EQ(copyAt(*ed.undoList_[0], 3000).Text, UString(u"Paragraph 1000 "));
+  EXPECT_EQ(copyAt(*ed.undoList_[1], 3000).Text, UString(u"changed"));
+  EXPECT_TRUE(Is<TLineBreakElement>(&copyAt(*ed.undoList_[1], 2048)));
+}
+
+// A document's element keeps the paint pass that marked it selected in the
+// word where a kept copy counts its references: made a kept copy, it counts
+// from one, whatever mark it held.
+TEST(UndoCopies, AnElementMarkedByPaintCountsItsReferencesFromOne) {
+  auto e = std::make_unique<TTextElement>();
+  e->Selected = true;
+  e->SetSelectionMark(41);
+  const TKeptElement kept(std::move(e));
+  EXPECT_EQ(kept.UseCount(), 1u);
+  {
+    const TKeptElement second = kept;
+    EXPECT_EQ(kept.UseCount(), 2u);
+  }
+  EXPECT_EQ(kept.UseCount(), 1u);
 }
 
 }  // namespace
