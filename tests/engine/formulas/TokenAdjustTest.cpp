@@ -324,7 +324,8 @@ TEST(TokenAdjust, MemoryAreasAreDroppedAndJumpsKeepTheirTargets) {
   for (int32_t i = 0; i < plain->Count(); ++i) {
     if (i == at)
       withMem.push_back(MakeToken<TMemAreaToken>(0x26, at + 1, std::vector<TMemAreaToken::TRange>{{0, 1, 0, 1}}));
-    TTokenPtr copy = plain->GetToken(i)->CreateCopy();
+    // A clone: shared tokens (the IF) stay the workbook's, the others are copies.
+    TTokenPtr copy = plain->GetToken(i)->Clone();
     if (auto* jump = dynamic_cast<TAttrGotoToken*>(copy.get()); jump && jump->JumpTo >= at) ++jump->JumpTo;
     withMem.push_back(std::move(copy));
   }
