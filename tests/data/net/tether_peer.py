@@ -26,7 +26,8 @@ Modes besides "normal", each an attack or a check of one:
             cannot prove and reports every frame it is sent
   flood     opens --count connections from the --sources addresses
             (127.0.0.x) at once and holds them for --hold seconds; prints
-            "held N" for those still open once the count stops falling
+            "held N" for those the responder still holds once the count
+            stops falling
   stream    --count peers pair at once, each declares a resource of --size
             bytes, and after a pause sends all of it; prints per peer
             "stream-sent" or "stream-refused"
@@ -36,7 +37,6 @@ import argparse
 import hashlib
 import hmac
 import os
-import select
 import socket
 import struct
 import sys
@@ -268,17 +268,24 @@ def run_flood(a, host, tcp_port):
         socks.append(s)
     print("opened %d" % len(socks), flush=True)
 
+    # Counted on the responder's side, from the kernel's table of TCP
+    # sockets: the client side is no measure. A connection whose last
+    # handshake packet came while the responder's accept queue was full is
+    # dropped there without a word, and looks open here for good.
+    def hex_address(ip, port):
+        return "%08X:%04X" % (struct.unpack("<I", socket.inet_aton(ip))[0], port)
+
+    responder = hex_address(host, tcp_port)
+    flooders = {hex_address(ip, 0)[:8] for ip in sources}
+
     def count_held():
         held = 0
-        for s in socks:
-            try:
-                s.getpeername()  # still connecting: not held
-                r, _, _ = select.select([s], [], [], 0)
-                if r and s.recv(1, socket.MSG_PEEK) == b"":
-                    continue
-                held += 1
-            except OSError:
-                continue
+        with open("/proc/net/tcp") as table:
+            next(table)
+            for line in table:
+                local, remote, state = line.split()[1:4]
+                if local == responder and state == "01" and remote[:8] in flooders:
+                    held += 1
         return held
 
     # A busy machine turns the connections away more slowly: count again

@@ -531,8 +531,8 @@ TEST(TetheringAttack, AFloodOfConnectionsLeavesRoomForRealPeers) {
   PyPeer flood({"--connect", PortText(b), "--mode", "flood", "--count", "200", "--sources", sources, "--hold", "4"});
   const std::string held = flood.WaitLine("held ");
   ASSERT_FALSE(held.empty());
-  // Most were turned away at once (the client side of a connection still in
-  // the listen queue looks open too, so the count is above the pool).
+  // Most were turned away at once: the responder holds its pool of pending
+  // handshakes (16) and, while it is busy, what waits in its accept queue.
   EXPECT_LT(std::stoi(held.substr(5)), 100);
   // While 200 connections knock, a real peer pairs and the paired one stays.
   a.Manager.PairManager(toB);
