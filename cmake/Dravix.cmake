@@ -42,7 +42,9 @@ function(dvx_test_suite name dir)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} dvx_test_main)
   target_compile_definitions(${name} PRIVATE
     DVX_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
-    DVX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    DVX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    DVX_TEST_PYTHON="$<TARGET_FILE:dvx_python>")
+  add_dependencies(${name} dvx_python)
   dvx_test_code_optimization(${name})
   set(exclude)
   if(ARG_TEST_FILTER)

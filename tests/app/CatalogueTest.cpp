@@ -56,7 +56,7 @@ void WriteCds(const fs::path& out, const char* kind, const std::vector<TRow>& ro
   json += "]";
   const fs::path rowsFile = out.parent_path() / (out.filename().string() + ".json");
   std::ofstream(rowsFile, std::ios::binary) << json;
-  const std::string result = Shell("/usr/bin/python3 " + (kScripts / "write_cds.py").string() + " '" + out.string() +
+  const std::string result = Shell(DVX_TEST_PYTHON " " + (kScripts / "write_cds.py").string() + " '" + out.string() +
                                    "' " + kind + " '" + rowsFile.string() + "' 2>&1");
   ASSERT_EQ(result, "");
 }
@@ -64,7 +64,7 @@ void WriteCds(const fs::path& out, const char* kind, const std::vector<TRow>& ro
 // The rows of a data file as ElementTree reads them, in file order.
 std::vector<TRow> ReadCds(const fs::path& file) {
   std::vector<TRow> rows;
-  std::istringstream lines(Shell("/usr/bin/python3 " + (kScripts / "read_cds.py").string() + " '" + file.string() + "'"));
+  std::istringstream lines(Shell(DVX_TEST_PYTHON " " + (kScripts / "read_cds.py").string() + " '" + file.string() + "'"));
   for (std::string line; std::getline(lines, line);) {
     TRow row;
     std::istringstream fields(line);

@@ -335,7 +335,7 @@ TEST_F(CloudPhotos, WithoutAKeyTheServiceSaysSo) {
 TEST_F(CloudPhotos, OversizedPicturesAreRefused) {
   Start("{}");
   // A PNG whose header declares 100000 x 100000 pixels.
-  Shell("/usr/bin/python3 -c \"import struct,zlib,sys;h=struct.pack('>IIBBBBB',100000,100000,8,2,0,0,0);"
+  Shell(DVX_TEST_PYTHON " -c \"import struct,zlib,sys;h=struct.pack('>IIBBBBB',100000,100000,8,2,0,0,0);"
         "c=lambda t,d:struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d));"
         "open(sys.argv[1],'wb').write(b'\\x89PNG\\r\\n\\x1a\\n'+c(b'IHDR',h)+c(b'IDAT',zlib.compress(b'\\0'*64))+"
         "c(b'IEND',b''))\" '" + (root / "bomb.png").string() + "'");

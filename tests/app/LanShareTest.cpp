@@ -327,7 +327,7 @@ TEST_F(PythonPeer, OversizedStreamsAndHugePicturesAreRefusedAndTheWindowGoesOn) 
 
   // A PNG whose header declares 100000 x 100000 pixels.
   std::string png = Shell(
-      "/usr/bin/python3 -c \"import struct,zlib,sys;"
+      DVX_TEST_PYTHON " -c \"import struct,zlib,sys;"
       "ihdr=struct.pack('>IIBBBBB',100000,100000,8,6,0,0,0);"
       "c=lambda t,d:struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d));"
       "sys.stdout.buffer.write(b'\\x89PNG\\r\\n\\x1a\\n'+c(b'IHDR',ihdr)+c(b'IDAT',zlib.compress(b'\\0'*64))+c(b'IEND',b''))\"");

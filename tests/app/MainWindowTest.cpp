@@ -25,7 +25,7 @@ namespace {
 
 // The field names of a data file, read by Python's XML reader.
 std::string FieldNames(const fs::path& file) {
-  return Shell("/usr/bin/python3 -c \"import xml.etree.ElementTree as E; r=E.parse('" + file.string() +
+  return Shell(DVX_TEST_PYTHON " -c \"import xml.etree.ElementTree as E; r=E.parse('" + file.string() +
                "').getroot(); print(','.join(f.get('name') for f in r.find('fields')), len(r.find('rows')))\"");
 }
 

@@ -48,7 +48,7 @@ UString P(const fs::path& p) { return plat::FromUtf8(p.string()); }
 std::string Python(const fs::path& dir, const std::string& script) {
   const fs::path file = dir / "script.py";
   std::ofstream(file) << script;
-  return Shell("/usr/bin/python3 " + Quote(file) + " 2>&1");
+  return Shell(DVX_TEST_PYTHON " " + Quote(file) + " 2>&1");
 }
 
 std::vector<std::string> Lines(const std::string& text) {

@@ -92,7 +92,7 @@ TEST(EscherPatternFill, APatternBitmapIsRecolouredToAPng) {
   const std::string path = ::testing::TempDir() + "/pattern_" + std::to_string(getpid()) + ".png";
   plat::WriteFileAtomically(path, png);
   const std::string pixels =
-      RunCommand("/usr/bin/python3 -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]).convert('RGB'); "
+      RunCommand(DVX_TEST_PYTHON " -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]).convert('RGB'); "
           "print(im.format if im.format else 'PNG', im.size[0], im.size[1]); "
           "print('\\n'.join(' '.join('%02x%02x%02x' % im.getpixel((x, y)) for x in range(im.size[0])) "
           "for y in range(im.size[1])))\" '" + path + "'");

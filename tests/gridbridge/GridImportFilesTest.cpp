@@ -122,7 +122,7 @@ TEST(GridImportFiles, XlsTextsEqualLibreOfficesCsv) {
 
 // The output of a python3 script run with file as its argument.
 std::string PythonOutput(const std::string& script, const std::string& file) {
-  const std::string command = "/usr/bin/python3 -c \"" + script + "\" '" + file + "'";
+  const std::string command = DVX_TEST_PYTHON " -c \"" + script + "\" '" + file + "'";
   std::string out;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return out;

@@ -42,7 +42,7 @@ using dzvtest::PilSizeAndPixels;
 // of lines.
 std::map<std::string, std::vector<std::string>> Walk(const fs::path& xls) {
   std::string out;
-  EXPECT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("drawingrecords", "escher_walker.py")) + " --full " +
+  EXPECT_EQ(0, RunCommand(DVX_TEST_PYTHON " " + Quote(DataPath("drawingrecords", "escher_walker.py")) + " --full " +
                               Quote(xls),
                           out));
   std::map<std::string, std::vector<std::string>> sections;
@@ -94,7 +94,7 @@ std::string Md5(const plat::TBytes& bytes, const TempFolder& temp) {
   const fs::path file = temp.File("md5.bin");
   plat::WriteFileAtomically(file.string(), bytes);
   std::string out;
-  EXPECT_EQ(0, RunCommand("/usr/bin/python3 -c \"import hashlib, sys; "
+  EXPECT_EQ(0, RunCommand(DVX_TEST_PYTHON " -c \"import hashlib, sys; "
                           "print(hashlib.md5(open(sys.argv[1], 'rb').read()).hexdigest())\" " +
                               Quote(file),
                           out));
@@ -105,7 +105,7 @@ std::string Md5(const plat::TBytes& bytes, const TempFolder& temp) {
 plat::TBytes StoredPicture(const fs::path& xls, int32_t n, const TempFolder& temp) {
   const fs::path out = temp.File("blip" + std::to_string(n) + ".bin");
   std::string ignored;
-  EXPECT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("drawingrecords", "escher_walker.py")) + " --blip " +
+  EXPECT_EQ(0, RunCommand(DVX_TEST_PYTHON " " + Quote(DataPath("drawingrecords", "escher_walker.py")) + " --blip " +
                               std::to_string(n) + " " + Quote(out) + " " + Quote(xls),
                           ignored));
   return plat::ReadFileBytes(out.string());

@@ -22,7 +22,7 @@ inline std::string ToolOutput(const std::string& tool, const plat::TBytes& bytes
   const std::string path =
       ::testing::TempDir() + "/pixels_" + std::to_string(getpid()) + "_" + std::to_string(++calls) + ".img";
   plat::WriteFileAtomically(path, bytes);
-  const std::string command = "/usr/bin/python3 " DVX_SOURCE_DIR "/tests/gridbridge/tools/" + tool + " '" + path + "'";
+  const std::string command = DVX_TEST_PYTHON " " DVX_SOURCE_DIR "/tests/gridbridge/tools/" + tool + " '" + path + "'";
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
   if (!pipe) throw std::runtime_error("cannot run " + command);
   std::string out;

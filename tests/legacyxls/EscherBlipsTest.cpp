@@ -83,7 +83,7 @@ TEST(EscherBlips, DigestsAreMd5OfThePictureBytes) {
     EXPECT_EQ(kit::Hex(e->Data.data() + 2, 16), kit::Hex(d.data(), 16));
   }
   std::string got;
-  ASSERT_EQ(kit::RunCommand("/usr/bin/python3 -c 'import hashlib, sys\n"
+  ASSERT_EQ(kit::RunCommand(DVX_TEST_PYTHON " -c 'import hashlib, sys\n"
                             "for f in sys.argv[1:]: print(hashlib.md5(open(f, \"rb\").read()).hexdigest())'" +
                                 args,
                             got),
@@ -220,12 +220,12 @@ TEST(EscherBlips, NewEntryInAWorkbookStore) {
   kit::Scratch scratch;
   kit::WriteBytes(scratch / "saved.xls", kit::WrapWorkbook(kit::SaveDrawingBook(book)));
   std::string out, md5;
-  ASSERT_EQ(kit::RunCommand("/usr/bin/python3 '" + Drawings("escher_walker.py").string() + "' --full '" +
+  ASSERT_EQ(kit::RunCommand(DVX_TEST_PYTHON " '" + Drawings("escher_walker.py").string() + "' --full '" +
                                 (scratch / "saved.xls").string() + "'",
                             out),
             0)
       << out;
-  ASSERT_EQ(kit::RunCommand("/usr/bin/python3 -c 'import hashlib, sys; print(hashlib.md5(open(sys.argv[1], \"rb\")"
+  ASSERT_EQ(kit::RunCommand(DVX_TEST_PYTHON " -c 'import hashlib, sys; print(hashlib.md5(open(sys.argv[1], \"rb\")"
                             ".read()).hexdigest(), end=\"\")' '" +
                                 Drawings("picture.png").string() + "'",
                             md5),

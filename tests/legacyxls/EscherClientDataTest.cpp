@@ -297,7 +297,7 @@ TEST(EscherClientData, CommentTextsAsXlrdReadsThem) {
   for (const char* file : {"drawings.xls"}) {
     SCOPED_TRACE(file);
     std::string expected;
-    ASSERT_EQ(kit::RunCommand("/usr/bin/python3 -c \"import sys, xlrd\n"
+    ASSERT_EQ(kit::RunCommand(DVX_TEST_PYTHON " -c \"import sys, xlrd\n"
                               "b = xlrd.open_workbook(sys.argv[1])\n"
                               "for s in b.sheets():\n"
                               "  for k in sorted(s.cell_note_map, key=lambda k: s.cell_note_map[k].text):\n"

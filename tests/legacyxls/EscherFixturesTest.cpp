@@ -23,7 +23,7 @@ using kit::Drawings;
 
 std::string Walker(const std::string& args) {
   std::string out;
-  const std::string cmd = "/usr/bin/python3 '" + Drawings("escher_walker.py").string() + "' " + args;
+  const std::string cmd = DVX_TEST_PYTHON " '" + Drawings("escher_walker.py").string() + "' " + args;
   EXPECT_EQ(kit::RunCommand(cmd, out), 0) << cmd << "\n" << out;
   return out;
 }
@@ -167,7 +167,7 @@ TEST_P(EscherFixtures, TreeMatchesTheWalkAndSavesByteForByte) {
     expected += std::to_string(i) + " same\n";
   }
   std::string got;
-  ASSERT_EQ(kit::RunCommand("/usr/bin/python3 " + Q(scratch / "blips.py") + " " + Q(Drawings("")) + " " + Q(saved) +
+  ASSERT_EQ(kit::RunCommand(DVX_TEST_PYTHON " " + Q(scratch / "blips.py") + " " + Q(Drawings("")) + " " + Q(saved) +
                                 " " + Q(scratch / ""),
                             got),
             0)

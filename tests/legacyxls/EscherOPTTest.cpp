@@ -242,7 +242,7 @@ TEST(EscherOPT, PicturesOfRealWorkbooks) {
   for (const char* file : {"drawings.xls", "shapes.xls", "many_shapes.xls", "gradient.xls"}) {
     SCOPED_TRACE(file);
     std::string expected;
-    ASSERT_EQ(kit::RunCommand("/usr/bin/python3 '" + OptDrawings("picture_counts.py").string() + "' '" +
+    ASSERT_EQ(kit::RunCommand(DVX_TEST_PYTHON " '" + OptDrawings("picture_counts.py").string() + "' '" +
                                   OptDrawings(file).string() + "'",
                               expected),
               0);

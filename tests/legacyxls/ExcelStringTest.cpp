@@ -64,7 +64,7 @@ std::vector<std::string> XlrdDecode(const std::vector<std::pair<int, plat::TByte
       "    print(unpack_unicode(bytes.fromhex(data), 0, lenlen=int(lenlen)).encode('utf-16-le').hex() or '-')\n";
   kit::WriteBytes(scratch / "decode.py", plat::TBytes(script.begin(), script.end()));
   std::string out;
-  EXPECT_EQ(kit::RunCommand("/usr/bin/python3 " + (scratch / "decode.py").string() + " " + (scratch / "in.txt").string(),
+  EXPECT_EQ(kit::RunCommand(DVX_TEST_PYTHON " " + (scratch / "decode.py").string() + " " + (scratch / "in.txt").string(),
                             out),
             0)
       << out;

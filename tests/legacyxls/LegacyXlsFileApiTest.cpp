@@ -484,7 +484,7 @@ void EditSaveAndCheck(TLegacyXlsFile& f, const kit::fs::path& original, const st
                             "b.colour_map[8])\n";
   kit::WriteBytes(scratch / "facts.py", plat::TBytes(facts.begin(), facts.end()));
   std::string out;
-  ASSERT_EQ(kit::RunCommand("/usr/bin/python3 " + kit::Quoted(scratch / "facts.py") + " " +
+  ASSERT_EQ(kit::RunCommand(DVX_TEST_PYTHON " " + kit::Quoted(scratch / "facts.py") + " " +
                                 kit::Quoted(scratch / "edited.xls"),
                             out),
             0)
@@ -498,7 +498,7 @@ void EditSaveAndCheck(TLegacyXlsFile& f, const kit::fs::path& original, const st
 
   // Every stream but Workbook as it was.
   const kit::fs::path oracle = Data("legacyxls/xls_oracle.py");
-  ASSERT_EQ(kit::RunCommand("/usr/bin/python3 " + kit::Quoted(oracle) + " streams " + kit::Quoted(original) + " " +
+  ASSERT_EQ(kit::RunCommand(DVX_TEST_PYTHON " " + kit::Quoted(oracle) + " streams " + kit::Quoted(original) + " " +
                                 kit::Quoted(scratch / "edited.xls"),
                             out),
             0)
@@ -530,7 +530,7 @@ void EditSaveAndCheck(TLegacyXlsFile& f, const kit::fs::path& original, const st
                             out),
             0)
       << "soffice (libreoffice-calc-nogui) failed";
-  ASSERT_EQ(kit::RunCommand("/usr/bin/python3 -c \"import sys, openpyxl\n"
+  ASSERT_EQ(kit::RunCommand(DVX_TEST_PYTHON " -c \"import sys, openpyxl\n"
                             "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
                             "print([(i.anchor._from.row, i.anchor._from.col) for i in ws._images])\n"
                             "print(ws['B2'].comment.text if ws['B2'].comment else None)\n"

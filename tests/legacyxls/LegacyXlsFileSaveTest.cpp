@@ -25,7 +25,7 @@ plat::UString U(const kit::fs::path& p) { return plat::FromUtf8(p.string()); }
 
 std::string Python(const std::string& body, const kit::fs::path& file) {
   std::string out;
-  EXPECT_EQ(kit::RunCommand("/usr/bin/python3 -c \"import sys, olefile, xlrd\n" + body + "\" " + kit::Quoted(file), out),
+  EXPECT_EQ(kit::RunCommand(DVX_TEST_PYTHON " -c \"import sys, olefile, xlrd\n" + body + "\" " + kit::Quoted(file), out),
             0)
       << out;
   return out;

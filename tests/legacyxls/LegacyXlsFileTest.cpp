@@ -116,7 +116,7 @@ TEST(LegacyXlsFile, FailedLoadLeavesTheObjectEmpty) {
   kit::WriteBytes(scratch / "ours.xls", kit::SaveContainer(f));
   std::string out;
   const kit::fs::path oracle = Data("legacyxls/xls_oracle.py");
-  ASSERT_EQ(kit::RunCommand("/usr/bin/python3 " + kit::Quoted(oracle) + " streams " +
+  ASSERT_EQ(kit::RunCommand(DVX_TEST_PYTHON " " + kit::Quoted(oracle) + " streams " +
                                 kit::Quoted(Data("legacyxls/xlwt_unicode_sheets.xls")) + " " +
                                 kit::Quoted(scratch / "ours.xls"),
                             out),
@@ -220,7 +220,7 @@ TEST(LegacyXlsFile, SavedChangesReadBack) {
   kit::Scratch scratch;
   kit::WriteBytes(scratch / "s.xls", kit::SaveContainer(f));
   std::string ours, theirs;
-  const std::string oracle = "/usr/bin/python3 " + kit::Quoted(Data("legacyxls/xls_oracle.py")) + " sheets ";
+  const std::string oracle = DVX_TEST_PYTHON " " + kit::Quoted(Data("legacyxls/xls_oracle.py")) + " sheets ";
   ASSERT_EQ(kit::RunCommand(oracle + kit::Quoted(scratch / "s.xls"), ours), 0) << ours;
   ASSERT_EQ(kit::RunCommand(oracle + kit::Quoted(Data("legacyxls/lo_sheetnames.xls")), theirs), 0) << theirs;
   const auto lines = [](const std::string& s) {

@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureWorkbook, testing::Values("small.xls",
 TEST(Ole2Read, XlwtWorkbook) {
   kit::Scratch dir;
   std::string out;
-  ASSERT_EQ(kit::RunCommand("/usr/bin/python3 -c \"import sys, xlwt\n"
+  ASSERT_EQ(kit::RunCommand(DVX_TEST_PYTHON " -c \"import sys, xlwt\n"
                             "wb = xlwt.Workbook()\n"
                             "ws = wb.add_sheet('Data')\n"
                             "for r in range(3000): ws.write(r, 0, r); ws.write(r, 1, 'row %d' % r)\n"

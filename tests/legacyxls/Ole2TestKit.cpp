@@ -77,7 +77,7 @@ OlefileView Olefile(const fs::path& file) {
   Scratch out;
   std::string output;
   const fs::path dump = fs::path(DVX_TEST_DATA_DIR) / "ole2" / "olefile_dump.py";
-  if (RunCommand("/usr/bin/python3 " + Quoted(dump) + " " + Quoted(file) + " " + Quoted(out / "dump"), output) !=
+  if (RunCommand(DVX_TEST_PYTHON " " + Quoted(dump) + " " + Quoted(file) + " " + Quoted(out / "dump"), output) !=
       0) {
     view.Error = output;
     return view;

@@ -97,7 +97,7 @@ TEST(Ole2Write, RewrittenWorkbookOpensInXlrd) {
   plat::WriteFileAtomically(file, written);
   std::string out;
   const int status = kit::RunCommand(
-      "/usr/bin/python3 -c \"import sys, xlrd; b = xlrd.open_workbook(sys.argv[1]); print(b.nsheets)\" '" +
+      DVX_TEST_PYTHON " -c \"import sys, xlrd; b = xlrd.open_workbook(sys.argv[1]); print(b.nsheets)\" '" +
           file.string() + "' 2>&1",
       out);
   EXPECT_EQ(status, 0) << out;

@@ -82,8 +82,8 @@ plat::TBytes EmptyWorkbookBytes() {
 std::string XlrdFacts(const fs::path& file) {
   const fs::path dump = fs::path(DVX_TEST_DATA_DIR) / "biff8" / "xlrd_dump.py";
   std::string out, extra;
-  EXPECT_EQ(RunCommand("/usr/bin/python3 '" + dump.string() + "' '" + file.string() + "'", out), 0) << out;
-  EXPECT_EQ(RunCommand("/usr/bin/python3 -c \"import sys, xlrd\n"
+  EXPECT_EQ(RunCommand(DVX_TEST_PYTHON " '" + dump.string() + "' '" + file.string() + "'", out), 0) << out;
+  EXPECT_EQ(RunCommand(DVX_TEST_PYTHON " -c \"import sys, xlrd\n"
                        "b = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
                        "for s in b.sheets():\n"
                        "  print(s.name.encode('unicode_escape').decode(), s.scl_mag_factor,"

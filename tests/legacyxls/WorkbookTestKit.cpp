@@ -100,7 +100,7 @@ std::string XlrdOfSaved(TLegacyXlsFile& file, const std::string& Body) {
   Scratch scratch;
   WriteBytes(scratch / "saved.xls", SaveContainer(file));
   std::string out;
-  EXPECT_EQ(RunCommand("/usr/bin/python3 -c \"import sys, xlrd\n"
+  EXPECT_EQ(RunCommand(DVX_TEST_PYTHON " -c \"import sys, xlrd\n"
                        "b = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n" +
                            Body + "\" " + Quoted(scratch / "saved.xls"),
                        out),

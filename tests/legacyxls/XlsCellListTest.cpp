@@ -282,7 +282,7 @@ std::vector<std::string> LibreOfficeFormulas(const kit::Scratch& dir, const kit:
       "/profile --headless --norestore --convert-to xlsx --outdir '" + out + "' '" + file.string() +
       "' >/dev/null 2>&1");
   const std::string xlsx = out + "/" + file.stem().string() + ".xlsx";
-  return Lines(RunTool("/usr/bin/python3 -c \"import sys, openpyxl\n"
+  return Lines(RunTool(DVX_TEST_PYTHON " -c \"import sys, openpyxl\n"
                    "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
                    "for row in ws.iter_rows():\n"
                    "    for c in row:\n"
@@ -321,9 +321,9 @@ void CheckSheetRoundTrip(const kit::fs::path& source, int32_t InsRow,
     return file;
   };
   // Written back as loaded: xlrd reads the same cells and results.
-  const std::vector<std::string> before = Lines(RunTool("/usr/bin/python3 '" + xlrdCells + "' '" + source.string() + "'"));
+  const std::vector<std::string> before = Lines(RunTool(DVX_TEST_PYTHON " '" + xlrdCells + "' '" + source.string() + "'"));
   const kit::fs::path same = save("same.xls");
-  EXPECT_EQ(Lines(RunTool("/usr/bin/python3 '" + xlrdCells + "' '" + same.string() + "'")), before);
+  EXPECT_EQ(Lines(RunTool(DVX_TEST_PYTHON " '" + xlrdCells + "' '" + same.string() + "'")), before);
   const std::vector<std::string> loBefore = LibreOfficeFormulas(scratch, same);
   ASSERT_FALSE(loBefore.empty());
 
@@ -345,7 +345,7 @@ void CheckSheetRoundTrip(const kit::fs::path& source, int32_t InsRow,
     std::getline(in, rest);
     expected.push_back(std::to_string(sheet) + " " + std::to_string(row >= InsRow ? row + 3 : row) + rest);
   }
-  std::vector<std::string> got = Lines(RunTool("/usr/bin/python3 '" + xlrdCells + "' '" + moved.string() + "'"));
+  std::vector<std::string> got = Lines(RunTool(DVX_TEST_PYTHON " '" + xlrdCells + "' '" + moved.string() + "'"));
   std::sort(got.begin(), got.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(got, expected);

@@ -160,7 +160,7 @@ TEST(XlsColInfo, InsertedAndCopiedColumns) {
 std::vector<std::string> XlrdColInfo(const std::string& file) {
   const std::string out = file + ".colinfo.txt";
   std::string log;
-  EXPECT_EQ(kit::RunCommand("/usr/bin/python3 '" DVX_TEST_DATA_DIR "/legacyxls/xlrd_legacy.py' colinfo '" + file +
+  EXPECT_EQ(kit::RunCommand(DVX_TEST_PYTHON " '" DVX_TEST_DATA_DIR "/legacyxls/xlrd_legacy.py' colinfo '" + file +
                                 "' '" + out + "'",
                             log),
             0)

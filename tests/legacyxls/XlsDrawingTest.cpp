@@ -217,7 +217,7 @@ TEST(XlsDrawing, NewPictureReadByOtherTools) {
   const kit::fs::path xls = scratch / "picture.xls";
   kit::WriteBytes(xls, kit::WrapWorkbook(stream));
 
-  const std::string walker = "/usr/bin/python3 " + Quote(kit::fs::path(DVX_TEST_DATA_DIR) / "drawingrecords" /
+  const std::string walker = DVX_TEST_PYTHON " " + Quote(kit::fs::path(DVX_TEST_DATA_DIR) / "drawingrecords" /
                                                          "escher_walker.py");
   std::string out;
   ASSERT_EQ(kit::RunCommand(walker + " --blip 1 " + Quote(scratch / "blip.png") + " " + Quote(xls), out), 0) << out;
@@ -233,7 +233,7 @@ TEST(XlsDrawing, NewPictureReadByOtherTools) {
                             out),
             0);
   ASSERT_EQ(
-      kit::RunCommand("/usr/bin/python3 -c \"import sys, openpyxl\n"
+      kit::RunCommand(DVX_TEST_PYTHON " -c \"import sys, openpyxl\n"
                       "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
                       "print(len(ws._images), [(i.anchor._from.row, i.anchor._from.col) for i in ws._images])\" " +
                           Quote(scratch / "picture.xlsx"),

@@ -246,7 +246,7 @@ TEST_P(XfAgainstXlrd, EveryXfEqualsXlrd) {
   const kit::fs::path file = kit::fs::path(DVX_TEST_DATA_DIR) / GetParam();
   const kit::fs::path stream = kit::fs::path(testing::TempDir()) / (std::string("xf_") + file.filename().string());
   std::string out;
-  ASSERT_EQ(kit::RunCommand("/usr/bin/python3 '" + (kit::fs::path(DVX_TEST_DATA_DIR) / "formats/xlrd_dump.py").string() +
+  ASSERT_EQ(kit::RunCommand(DVX_TEST_PYTHON " '" + (kit::fs::path(DVX_TEST_DATA_DIR) / "formats/xlrd_dump.py").string() +
                                 "' '" + file.string() + "' '" + stream.string() + "'",
                             out),
             0)

@@ -215,7 +215,7 @@ TEST(XlsFormulaFixtures, LibreOfficeReadsOurTokens) {
   std::string log;
   const std::string command = "mkdir -p '" + out + "' && HOME='" + out + "' soffice -env:UserInstallation=file://" +
                               out + "/profile --headless --norestore --convert-to 'xlsx:Calc MS Excel 2007 XML'" +
-                              " --outdir '" + out + "' '" + file + "' >/dev/null 2>&1 && /usr/bin/python3 '" +
+                              " --outdir '" + out + "' '" + file + "' >/dev/null 2>&1 && " DVX_TEST_PYTHON " '" +
                               (dir / "texts.py").string() + "' '" + out + "/ours.xlsx'";
   ASSERT_EQ(kit::RunCommand(command, log), 0)
       << "soffice (libreoffice-calc-nogui) or python3-openpyxl failed: " << log;
@@ -238,7 +238,7 @@ std::vector<std::string> XlrdDecompile(const std::vector<std::string>& hexLines)
     for (const std::string& line : hexLines) out << line << "\n";
   }
   std::string out;
-  EXPECT_EQ(kit::RunCommand("/usr/bin/python3 '" + std::string(DVX_TEST_DATA_DIR) +
+  EXPECT_EQ(kit::RunCommand(DVX_TEST_PYTHON " '" + std::string(DVX_TEST_DATA_DIR) +
                                 "/formulas/xlwt_formulas.py' decompile '" + path + "'",
                             out),
             0)

@@ -277,7 +277,7 @@ std::vector<std::vector<TFormulaRecord*>> LoadFormulas(kit::Records& records) {
 std::set<std::string> XlrdCells(const kit::fs::path& file) {
   std::string out;
   const std::string tool = (kit::fs::path(DVX_TEST_DATA_DIR) / "biff8/xlrd_cells.py").string();
-  EXPECT_EQ(kit::RunCommand("/usr/bin/python3 '" + tool + "' '" + file.string() + "'", out), 0) << out;
+  EXPECT_EQ(kit::RunCommand(DVX_TEST_PYTHON " '" + tool + "' '" + file.string() + "'", out), 0) << out;
   std::set<std::string> lines;
   std::istringstream in(out);
   for (std::string line; std::getline(in, line);) lines.insert(line);

@@ -61,7 +61,7 @@ XlrdView Xlrd(const kit::fs::path& file) {
       "for r in s.vertical_page_breaks: print('V', *r)\n";
   kit::WriteBytes(scratch / "x.py", plat::TBytes(script.begin(), script.end()));
   std::string out;
-  EXPECT_EQ(kit::RunCommand("/usr/bin/python3 " + QuotedArg((scratch / "x.py").string()) + " " +
+  EXPECT_EQ(kit::RunCommand(DVX_TEST_PYTHON " " + QuotedArg((scratch / "x.py").string()) + " " +
                                 QuotedArg(file.string()),
                             out),
             0)

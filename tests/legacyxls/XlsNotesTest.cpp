@@ -119,7 +119,7 @@ TEST(XlsNotes, HelloOnB2ReadByXlrdAndLibreOffice) {
   kit::WriteBytes(xls, kit::WrapWorkbook(stream));
 
   std::string out;
-  ASSERT_EQ(kit::RunCommand("/usr/bin/python3 -c \"import sys, xlrd\n"
+  ASSERT_EQ(kit::RunCommand(DVX_TEST_PYTHON " -c \"import sys, xlrd\n"
                             "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
                             "print(repr({k: v.text for k, v in s.cell_note_map.items()}))\" " +
                                 Q(xls),
@@ -131,7 +131,7 @@ TEST(XlsNotes, HelloOnB2ReadByXlrdAndLibreOffice) {
                                 (scratch / "profile").string() + " --headless --convert-to xlsx note.xls >/dev/null 2>&1",
                             out),
             0);
-  ASSERT_EQ(kit::RunCommand("/usr/bin/python3 -c \"import sys, openpyxl\n"
+  ASSERT_EQ(kit::RunCommand(DVX_TEST_PYTHON " -c \"import sys, openpyxl\n"
                             "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
                             "print([(c.coordinate, c.comment.text) for r in ws.iter_rows() for c in r if c.comment])\" " +
                                 Q(scratch / "note.xlsx"),
@@ -155,7 +155,7 @@ TEST(XlsNotes, LibreOfficeCommentsAsXlrdReadsThem) {
     SCOPED_TRACE(name);
     const kit::fs::path file = kit::fs::path(DVX_TEST_DATA_DIR) / name;
     std::string expected;
-    ASSERT_EQ(kit::RunCommand("/usr/bin/python3 -c \"import sys, xlrd\n"
+    ASSERT_EQ(kit::RunCommand(DVX_TEST_PYTHON " -c \"import sys, xlrd\n"
                               "b = xlrd.open_workbook(sys.argv[1])\n"
                               "for i, s in enumerate(b.sheets()):\n"
                               "  for (r, c), n in sorted(s.cell_note_map.items()):\n"
@@ -210,7 +210,7 @@ TEST(XlsNotes, LibreOfficeCommentsAsXlrdReadsThem) {
     kit::Scratch scratch;
     kit::WriteBytes(scratch / "saved.xls", kit::WrapWorkbook(saved));
     const std::string walker =
-        "/usr/bin/python3 " + Q(kit::fs::path(DVX_TEST_DATA_DIR) / "drawingrecords" / "escher_walker.py");
+        DVX_TEST_PYTHON " " + Q(kit::fs::path(DVX_TEST_DATA_DIR) / "drawingrecords" / "escher_walker.py");
     std::string ours, theirs;
     ASSERT_EQ(kit::RunCommand(walker + " --drawing-hex 0 " + Q(scratch / "saved.xls"), ours), 0);
     ASSERT_EQ(kit::RunCommand(walker + " --drawing-hex 0 " + Q(file), theirs), 0);

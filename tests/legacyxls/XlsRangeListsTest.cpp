@@ -235,7 +235,7 @@ std::string XlrdMerged(const kit::Scratch& scratch, const plat::TBytes& stream) 
   const kit::fs::path file = scratch / "merged.xls";
   kit::WriteBytes(file, kit::WrapWorkbook(stream));
   std::string out;
-  EXPECT_EQ(kit::RunCommand("/usr/bin/python3 -c \"import sys, xlrd\n"
+  EXPECT_EQ(kit::RunCommand(DVX_TEST_PYTHON " -c \"import sys, xlrd\n"
                             "b = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
                             "for s in b.sheets(): print(s.name, sorted(s.merged_cells))\" '" +
                                 file.string() + "'",
@@ -278,7 +278,7 @@ TEST(XlsRangeLists, MergedFixtureWrittenBackAndMoved) {
         "print(name, sorted((a + 3 if a >= 5 else a, b + 3 if b > 5 else b, c, d) for a, b, c, d in ast.literal_eval(rest)))\n";
     kit::WriteBytes(py, plat::TBytes(script.begin(), script.end()));
     std::string shifted;
-    ASSERT_EQ(kit::RunCommand("/usr/bin/python3 '" + py.string() + "' \"" + line + "\"", shifted), 0) << shifted;
+    ASSERT_EQ(kit::RunCommand(DVX_TEST_PYTHON " '" + py.string() + "' \"" + line + "\"", shifted), 0) << shifted;
     expected = shifted;
     while (std::getline(in, line)) expected += line + "\n";
   }
@@ -351,7 +351,7 @@ TEST(XlsRangeLists, ConditionalFormatsMovedAsLibreOfficeReadsThem) {
             0)
       << "soffice failed: " << log;
   std::string ranges;
-  ASSERT_EQ(kit::RunCommand("/usr/bin/python3 -c \"import sys, openpyxl\n"
+  ASSERT_EQ(kit::RunCommand(DVX_TEST_PYTHON " -c \"import sys, openpyxl\n"
                             "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
                             "for cf in ws.conditional_formatting:\n"
                             "    print(' '.join(sorted(str(r) for r in cf.sqref.ranges)), len(cf.rules))\" '" +

@@ -46,7 +46,7 @@ const std::set<uint16_t> kDropped = {0x0059, 0x005A, 0x00D7, 0x00ED, 0x00FF, 0x0
 plat::TBytes ExpectedWrittenStream(const kit::fs::path& file) {
   std::string out;
   const std::string walker = Fixture("biff8/record_walker.py").string();
-  EXPECT_EQ(kit::RunCommand("/usr/bin/python3 " + Quoted(walker) + " --substreams " + Quoted(file.string()), out), 0)
+  EXPECT_EQ(kit::RunCommand(DVX_TEST_PYTHON " " + Quoted(walker) + " --substreams " + Quoted(file.string()), out), 0)
       << out;
   std::istringstream lines(out);
   std::string sub, id, hex;
@@ -118,7 +118,7 @@ std::string RunPython(const kit::Scratch& scratch, const std::string& script, co
   const kit::fs::path path = scratch / "script.py";
   kit::WriteBytes(path, plat::TBytes(script.begin(), script.end()));
   std::string out;
-  EXPECT_EQ(kit::RunCommand("/usr/bin/python3 " + Quoted(path.string()) + " " + Quoted(file.string()), out), 0) << out;
+  EXPECT_EQ(kit::RunCommand(DVX_TEST_PYTHON " " + Quoted(path.string()) + " " + Quoted(file.string()), out), 0) << out;
   return out;
 }
 

@@ -247,7 +247,7 @@ std::vector<std::string> XlrdRefs(const std::string& file) {
   const std::string out = file + ".refs.txt";
   std::string log;
   EXPECT_EQ(
-      kit::RunCommand("/usr/bin/python3 '" + ReferencesFixture("xlrd_legacy.py") + "' refs '" + file + "' '" + out + "'", log), 0)
+      kit::RunCommand(DVX_TEST_PYTHON " '" + ReferencesFixture("xlrd_legacy.py") + "' refs '" + file + "' '" + out + "'", log), 0)
       << log;
   std::vector<std::string> lines;
   std::ifstream in(out);

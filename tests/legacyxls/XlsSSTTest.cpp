@@ -65,7 +65,7 @@ std::vector<std::string> XlrdStrings(const plat::TBytes& stream, const std::stri
   const std::string in = testing::TempDir() + "/" + name + ".bin", out = testing::TempDir() + "/" + name + ".txt";
   std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(stream.data()), std::streamsize(stream.size()));
   std::string log;
-  EXPECT_EQ(kit::RunCommand("/usr/bin/python3 '" + ToolPath() + "' sst-stream '" + in + "' '" + out + "'", log), 0) << log;
+  EXPECT_EQ(kit::RunCommand(DVX_TEST_PYTHON " '" + ToolPath() + "' sst-stream '" + in + "' '" + out + "'", log), 0) << log;
   return ReadLines(out);
 }
 
@@ -273,7 +273,7 @@ TEST_P(SstFixture, LoadAndSaveAgainstXlrd) {
   ASSERT_FALSE(firstSheet.empty());
   const std::string cellsOut = testing::TempDir() + "/cells_" + GetParam() + ".txt";
   std::string log;
-  ASSERT_EQ(kit::RunCommand("/usr/bin/python3 '" + ToolPath() + "' cells '" + file + "' '" + cellsOut + "'", log), 0) << log;
+  ASSERT_EQ(kit::RunCommand(DVX_TEST_PYTHON " '" + ToolPath() + "' cells '" + file + "' '" + cellsOut + "'", log), 0) << log;
   std::map<std::pair<int, int>, std::string> xl;
   for (const std::string& line : ReadLines(cellsOut)) {
     std::istringstream ls(line);

@@ -24,7 +24,7 @@ std::string Xlrd(const plat::TBytes& file, const std::string& expression) {
   kit::Scratch scratch;
   kit::WriteBytes(scratch / "book.xls", file);
   std::string out;
-  EXPECT_EQ(kit::RunCommand("/usr/bin/python3 -c \"import sys, xlrd\n"
+  EXPECT_EQ(kit::RunCommand(DVX_TEST_PYTHON " -c \"import sys, xlrd\n"
                             "s = xlrd.open_workbook(sys.argv[1], formatting_info=True).sheet_by_index(0)\n"
                             "print(" + expression + ")\" " + kit::Quoted(scratch / "book.xls"),
                             out),

@@ -30,12 +30,12 @@ TEST(XlsSheet, EmptyWorkbookOpensElsewhere) {
   // The committed file is what its generator writes.
   std::string out;
   const kit::fs::path script = kit::fs::path(DVX_SOURCE_DIR) / "src" / "legacyxls" / "make_empty_workbook.py";
-  ASSERT_EQ(kit::RunCommand("/usr/bin/python3 " + kit::Quoted(script) + " " + kit::Quoted(scratch / "made.xls"), out),
+  ASSERT_EQ(kit::RunCommand(DVX_TEST_PYTHON " " + kit::Quoted(script) + " " + kit::Quoted(scratch / "made.xls"), out),
             0)
       << out;
   EXPECT_EQ(kit::ReadBytes(scratch / "made.xls"), kit::EmptyWorkbookBytes());
 
-  ASSERT_EQ(kit::RunCommand("/usr/bin/python3 -c \"import sys, xlrd, olefile\n"
+  ASSERT_EQ(kit::RunCommand(DVX_TEST_PYTHON " -c \"import sys, xlrd, olefile\n"
                             "b = xlrd.open_workbook(sys.argv[1])\n"
                             "print(b.sheet_names(), b.sheet_by_index(0).nrows, b.sheet_by_index(0).ncols)\n"
                             "print(sorted('/'.join(p) for p in olefile.OleFileIO(sys.argv[1]).listdir()))\" " +
@@ -477,7 +477,7 @@ TEST(XlsSheet, ChartAndMacroSheetsComeBackRecordForRecord) {
     const kit::fs::path file = scratch / "macro.xls";
     kit::fs::copy_file(data / "legacyxls" / "xlwt_sheets.xls", file);
     std::string out;
-    ASSERT_EQ(kit::RunCommand("/usr/bin/python3 -c \"import sys, struct, olefile\n"
+    ASSERT_EQ(kit::RunCommand(DVX_TEST_PYTHON " -c \"import sys, struct, olefile\n"
                               "o = olefile.OleFileIO(sys.argv[1], write_mode=True)\n"
                               "s = bytearray(o.openstream('Workbook').read())\n"
                               "at, bofs = 0, []\n"
@@ -505,7 +505,7 @@ TEST(XlsSheet, ChartAndMacroSheetsComeBackRecordForRecord) {
     EXPECT_EQ(ours, WithTexts(original, Substream(original, 2, false)));
     // The worksheet before it is read by xlrd as before.
     kit::WriteBytes(scratch / "ours.xls", book.Save());
-    ASSERT_EQ(kit::RunCommand("/usr/bin/python3 -c \"import sys, xlrd\n"
+    ASSERT_EQ(kit::RunCommand(DVX_TEST_PYTHON " -c \"import sys, xlrd\n"
                               "b = xlrd.open_workbook(sys.argv[1], on_demand=True)\n"
                               "s = b.sheet_by_index(0)\n"
                               "print([s.row_values(r) for r in range(s.nrows)])\" " +
@@ -535,7 +535,7 @@ TEST(XlsSheet, PrintSettingsSurviveLibreOffice) {
                                   " --headless --convert-to xlsx lo_settings.xls >/dev/null 2>&1",
                               out),
               0);
-    EXPECT_EQ(kit::RunCommand("/usr/bin/python3 -c \"import sys, openpyxl\n"
+    EXPECT_EQ(kit::RunCommand(DVX_TEST_PYTHON " -c \"import sys, openpyxl\n"
                               "for ws in openpyxl.load_workbook(sys.argv[1]).worksheets:\n"
                               "  m = ws.page_margins\n"
                               "  print(ws.title, m.left, m.right, m.top, m.bottom, m.header, m.footer,"

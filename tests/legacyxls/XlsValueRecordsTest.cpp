@@ -77,7 +77,7 @@ TEST(XlsValueRecords, RkValuesDecodeAsXlrdDecodesThem) {
     for (uint32_t v : values) f << std::hex << v << "\n";
   }
   std::string log;
-  ASSERT_EQ(kit::RunCommand("/usr/bin/python3 '" DVX_TEST_DATA_DIR "/biff8/xlrd_tool.py' rk '" + in + "' '" + out + "'",
+  ASSERT_EQ(kit::RunCommand(DVX_TEST_PYTHON " '" DVX_TEST_DATA_DIR "/biff8/xlrd_tool.py' rk '" + in + "' '" + out + "'",
                             log),
             0)
       << log;

@@ -73,7 +73,7 @@ std::map<std::string, std::string> Sections(const std::string& out) {
 }
 
 std::string Oracle(const std::string& mode, const std::vector<kit::fs::path>& files) {
-  std::string cmd = "/usr/bin/python3 " + kit::Quoted(Data("legacyxls/xls_oracle.py")) + " " + mode;
+  std::string cmd = DVX_TEST_PYTHON " " + kit::Quoted(Data("legacyxls/xls_oracle.py")) + " " + mode;
   for (const auto& f : files) cmd += " " + kit::Quoted(f);
   std::string out;
   EXPECT_EQ(kit::RunCommand(cmd, out), 0) << out.substr(0, 2000);
@@ -182,7 +182,7 @@ TEST(XlsWorkbookFixtures, OpenSaveReopen) {
     ASSERT_EQ(kit::RunCommand(cmd, out), 0) << out;
   }
   const std::string read =
-      "/usr/bin/python3 -c \"import sys, glob, os, openpyxl\n"
+      DVX_TEST_PYTHON " -c \"import sys, glob, os, openpyxl\n"
       "for path in sorted(glob.glob(os.path.join(sys.argv[1], '*.xlsx'))):\n"
       "  print('==', os.path.basename(path))\n"
       "  b = openpyxl.load_workbook(path)\n"

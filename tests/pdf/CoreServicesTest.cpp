@@ -255,7 +255,7 @@ TEST(OutputWriter, CompressionIsZlibAtTheHighestLevel) {
     EXPECT_EQ(c.compressed->Data.substr(0, 2), "\x78\xDA");
     pdftest::WriteFile(dir.File("z"), c.compressed->Data);
     pdftest::CommandResult r = pdftest::RunTool(
-        "/usr/bin/python3 -c \"import sys,zlib; "
+        DVX_TEST_PYTHON " -c \"import sys,zlib; "
         "sys.stdout.buffer.write(zlib.decompress(open(sys.argv[1],'rb').read()))\" " +
         pdftest::Quote(dir.File("z")));
     EXPECT_EQ(r.exitCode, 0);

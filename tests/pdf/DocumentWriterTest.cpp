@@ -183,7 +183,7 @@ TEST(DocumentWriter, ContentStreamsInflateWithPythonZlib) {
       "sys.stdout.write(zlib.decompress(d[s:s+n]).decode('latin-1'))\n"
       "assert d[s+n:s+n+11]==b'\\r\\nendstream'\n";
   WriteFile(dir.File("inflate.py"), script);
-  CommandResult r = RunTool("/usr/bin/python3 " + Quote(dir.File("inflate.py")) + " " + Quote(dir.File("c.pdf")));
+  CommandResult r = RunTool(DVX_TEST_PYTHON " " + Quote(dir.File("inflate.py")) + " " + Quote(dir.File("c.pdf")));
   EXPECT_EQ(r.exitCode, 0) << r.output;
   EXPECT_EQ(r.output, "10 20 m\r\n30.38 40 l\r\nS\r\n");
 }

@@ -23,7 +23,7 @@ struct Glyph {
 // Glyph ids and widths of characters, read from the font file by Python.
 std::vector<Glyph> FontFacts(const plat::TFontFaceLocation& loc, const std::string& args) {
   CommandResult r =
-      RunTool("/usr/bin/python3 " + kFontFacts + " " + Quote(loc.File) + " " + std::to_string(loc.Index) + " " + args);
+      RunTool(DVX_TEST_PYTHON " " + kFontFacts + " " + Quote(loc.File) + " " + std::to_string(loc.Index) + " " + args);
   std::istringstream in(r.output);
   std::string line;
   std::getline(in, line);  // upem, hmetrics

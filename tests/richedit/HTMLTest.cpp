@@ -46,7 +46,7 @@ void Example(TDvxRichEditorBase& ed) {
 std::string Python(const std::string& script, const std::string& input) {
   const fs::path in = fs::temp_directory_path() / ("dvx_html_in_" + std::to_string(::getpid()));
   std::ofstream(in, std::ios::binary) << input;
-  const std::string out = test::RunCommand("/usr/bin/python3 -c '" + script + "' " + in.string());
+  const std::string out = test::RunCommand(DVX_TEST_PYTHON " -c '" + script + "' " + in.string());
   fs::remove(in);
   return out;
 }

@@ -232,7 +232,7 @@ TEST(NativeStream, PictureDataIsAPngAnIndependentDecoderAccepts) {
       "print(w,h)\n";
   std::string scriptPath = ::testing::TempDir() + "/check_png.py";
   std::ofstream(scriptPath) << script;
-  FILE* f = popen(("/usr/bin/python3 " + scriptPath + " " + path).c_str(), "r");
+  FILE* f = popen((DVX_TEST_PYTHON " " + scriptPath + " " + path).c_str(), "r");
   ASSERT_NE(f, nullptr);
   char buf[64] = {};
   size_t n = fread(buf, 1, sizeof buf - 1, f);

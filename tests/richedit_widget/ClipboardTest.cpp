@@ -102,7 +102,7 @@ TEST_F(Clipboard, PictureCopyIsPngAndBmp) {
   const QByteArray bmp = d->data("image/bmp");
   const fs::path file = fs::temp_directory_path() / ("dvx_clip_" + std::to_string(::getpid()) + ".bmp");
   std::ofstream(file, std::ios::binary).write(bmp.constData(), bmp.size());
-  const std::string cmd = "/usr/bin/python3 -c 'import struct,sys; d=open(sys.argv[1],\"rb\").read(); "
+  const std::string cmd = DVX_TEST_PYTHON " -c 'import struct,sys; d=open(sys.argv[1],\"rb\").read(); "
                           "print(struct.unpack(\"<2sIHHIIiiHHIIiiII\", d[:54]), len(d), d[54:58].hex())' " +
                           file.string();
   FILE* f = popen(cmd.c_str(), "r");

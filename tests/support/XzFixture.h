@@ -28,7 +28,7 @@ inline std::filesystem::path UnpackXz(const std::filesystem::path& packed, const
   }();
   const fs::path target = dir / name;
   if (fs::exists(target)) return target;
-  const int status = ShellStatus("/usr/bin/python3 -c \"import lzma,shutil,sys; "
+  const int status = ShellStatus(DVX_TEST_PYTHON " -c \"import lzma,shutil,sys; "
                                  "shutil.copyfileobj(lzma.open(sys.argv[1]), open(sys.argv[2], 'wb'))\" '" +
                                      packed.string() + "' '" + target.string() + "'",
                                  error);

@@ -222,7 +222,7 @@ TEST(CommentsApi, NewCommentsAreSavedWithTheirAuthorsAndBoxes) {
             "3 3 Ann|First try|0\n4 2 a|two|0\n5 1 a|plain|0\n6 6 a|keep me|0\n");
   // The anchors the independent walker reads (0-based): the given box of
   // E9 at F10:I14.
-  const auto result = testing::RunCommand("/usr/bin/python3 " +
+  const auto result = testing::RunCommand(DVX_TEST_PYTHON " " +
                                           testing::Quote(biff8test::DataPath("drawingrecords", "escher_walker.py")) +
                                           " " + testing::Quote(dir / "saved.xls"));
   ASSERT_EQ(0, result.ExitCode) << result.Output;
@@ -415,7 +415,7 @@ TEST(FormControlsApi, AddedControlsKeepTheirStatesAndLinks) {
   const auto path = dir / "controls.xls";
   book->SaveToFile(plat::FromUtf8(path.string()), TFileFormats::Xls, u'\t', nullptr);
   const auto walked = testing::RunCommand(
-      "/usr/bin/python3 " + testing::Quote(biff8test::DataPath("drawingrecords", "obj_walker.py")) + " " +
+      DVX_TEST_PYTHON " " + testing::Quote(biff8test::DataPath("drawingrecords", "obj_walker.py")) + " " +
       testing::Quote(path) + " | awk '$1 == \"obj\" {printf \"%s \", $3} $1 == \"ref\" {printf \"%s \", $3}'");
   ASSERT_EQ(0, walked.ExitCode) << walked.Output;
   EXPECT_EQ("11 $C$1 12 $C$2 12 18 $C$4 $E$1:$E$3 16 $C$5 17 7 ", walked.Output);
@@ -435,7 +435,7 @@ std::string PictureCounts(TDzvSpreadsheet& book, const TempDir& dir) {
   const auto path = dir / "counts.xls";
   book.SaveToFile(plat::FromUtf8(path.string()), TFileFormats::Xls, u'\t', nullptr);
   const auto result = testing::RunCommand(
-      "/usr/bin/python3 " + testing::Quote(biff8test::DataPath("drawingrecords", "picture_counts.py")) + " " +
+      DVX_TEST_PYTHON " " + testing::Quote(biff8test::DataPath("drawingrecords", "picture_counts.py")) + " " +
       testing::Quote(path));
   EXPECT_EQ(0, result.ExitCode) << result.Output;
   return result.Output;

@@ -25,7 +25,7 @@ std::string Run(const std::string& command) {
 
 void ExpectSameDump(const fs::path& file) {
   const std::string ours = Run(Quote(DVX_DUMP_WORKBOOK) + " " + Quote(file));
-  const std::string theirs = Run("/usr/bin/python3 " + Quote(DVX_DUMP_WORKBOOK_PY) + " " + Quote(file));
+  const std::string theirs = Run(DVX_TEST_PYTHON " " + Quote(DVX_DUMP_WORKBOOK_PY) + " " + Quote(file));
   EXPECT_FALSE(ours.empty());
   EXPECT_EQ(ours, theirs) << file;
 }

@@ -76,7 +76,7 @@ std::string Cells(const TClientAnchor& a) {
 // "row1 col1 row2 col2".
 std::vector<std::string> WalkedAnchors(const std::filesystem::path& file, int32_t sheet) {
   const auto walked =
-      RunCommand("/usr/bin/python3 " + Quote(DataPath("drawingrecords", "escher_walker.py")) + " " + Quote(file));
+      RunCommand(DVX_TEST_PYTHON " " + Quote(DataPath("drawingrecords", "escher_walker.py")) + " " + Quote(file));
   EXPECT_EQ(0, walked.ExitCode) << walked.Output;
   std::vector<std::string> anchors;
   std::istringstream lines(walked.Output);
@@ -106,7 +106,7 @@ std::vector<int64_t> ShapeIds(TDzvSpreadsheet& book) {
 
 // Format, size and first pixel of a picture file as python3-pil reads them.
 std::string PilSummary(const std::filesystem::path& file) {
-  return RunCommand("/usr/bin/python3 -c \"import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
+  return RunCommand(DVX_TEST_PYTHON " -c \"import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
                     "print(im.format, im.size, im.convert('RGB').getpixel((0, 0)))\" " +
                     Quote(file))
       .Output;
@@ -121,7 +121,7 @@ TEST(ImagesObjectsApi, PicturesOfLibreOfficesWorkbookWithOneBasedAnchors) {
   // openpyxl's picture anchors of LibreOffice's .xlsx of the same source,
   // made 1-based.
   const auto openpyxl = RunCommand(
-      "/usr/bin/python3 -c \"import sys, openpyxl\n"
+      DVX_TEST_PYTHON " -c \"import sys, openpyxl\n"
       "for i, s in enumerate(openpyxl.load_workbook(sys.argv[1]).worksheets):\n"
       "  for im in s._images:\n"
       "    f, t = im.anchor._from, im.anchor.to\n"
@@ -425,7 +425,7 @@ TEST(ImagesObjectsApi, AnAddedPictureComesBackAndIsInTheBlipStore) {
   }
   EXPECT_EQ((std::vector<std::string>{"2 2 6 4", "8 1 12 3"}), WalkedAnchors(saved, 0));
   const auto store = RunCommand(
-      "/usr/bin/python3 -c \"import sys, struct, olefile\n"
+      DVX_TEST_PYTHON " -c \"import sys, struct, olefile\n"
       "data = olefile.OleFileIO(sys.argv[1]).openstream('Workbook').read()\n"
       "group, pos, last = b'', 0, None\n"
       "while pos + 4 <= len(data):\n"

@@ -136,7 +136,7 @@ std::string Shell(const std::string& command) {
 }
 
 std::vector<std::string> TheirRead(const fs::path& file, const char* options = "") {
-  return Lines(Shell("/usr/bin/python3 " + Quote(Fixture("read_interop.py")) + " " + Quote(file) + " " + options));
+  return Lines(Shell(DVX_TEST_PYTHON " " + Quote(Fixture("read_interop.py")) + " " + Quote(file) + " " + options));
 }
 
 void Open(TDzvSpreadsheet& book, const fs::path& file) { book.OpenFile(U(file)); }
@@ -401,8 +401,8 @@ TEST(InteropFiles, UnreadableCellFormulasKeepTheirResultAndBytes) {
       "    p += 4 + sz\n";
   const fs::path tool = temp.File("formulas.py");
   plat::TMemoryStream(plat::TBytes(script.begin(), script.end())).SaveToFile(tool);
-  const std::string theirs = Shell("/usr/bin/python3 " + Quote(tool) + " " + Quote(Fixture("namesdemo.xls")));
-  const std::string ours = Shell("/usr/bin/python3 " + Quote(tool) + " " + Quote(saved));
+  const std::string theirs = Shell(DVX_TEST_PYTHON " " + Quote(tool) + " " + Quote(Fixture("namesdemo.xls")));
+  const std::string ours = Shell(DVX_TEST_PYTHON " " + Quote(tool) + " " + Quote(saved));
   const std::string labelFormula = "(5, 0) 1800491500180a00000c8025010003000c000c0023170000000f";
   EXPECT_NE(theirs.find(labelFormula), std::string::npos) << theirs;
   EXPECT_NE(ours.find(labelFormula), std::string::npos) << ours;

@@ -59,7 +59,7 @@ std::string Tool(const std::string& command) {
 // Every stream of a compound file: path, then its bytes in hex; the
 // workbook stream's bytes are left out.
 std::string OtherStreams(const fs::path& file) {
-  return Tool("/usr/bin/python3 -c \"import sys, olefile\n"
+  return Tool(DVX_TEST_PYTHON " -c \"import sys, olefile\n"
               "o = olefile.OleFileIO(sys.argv[1])\n"
               "for p in sorted(o.listdir()):\n"
               "  n = '/'.join(p)\n"
@@ -68,7 +68,7 @@ std::string OtherStreams(const fs::path& file) {
 }
 
 std::string XlrdSheetNames(const fs::path& file) {
-  return Tool("/usr/bin/python3 -c \"import sys, xlrd\n"
+  return Tool(DVX_TEST_PYTHON " -c \"import sys, xlrd\n"
               "print('|'.join(xlrd.open_workbook(sys.argv[1]).sheet_names()))\" " +
               Quote(file));
 }
@@ -196,7 +196,7 @@ TEST(SpreadsheetOpen, DecompressedBudgetEndsAnOpenWithAMessage) {
 }
 
 std::string LegacyCells(const fs::path& file, bool widths = true) {
-  const std::string all = Tool("/usr/bin/python3 " + Quote(DataPath("legacy", "legacy_dump.py")) + " cells " +
+  const std::string all = Tool(DVX_TEST_PYTHON " " + Quote(DataPath("legacy", "legacy_dump.py")) + " cells " +
                                Quote(file) + " 2>/dev/null");
   if (widths) return all;
   std::istringstream lines(all);
@@ -376,7 +376,7 @@ TEST(SpreadsheetSheets, KeepTogetherLevelsAreNotOutlineLevels) {
 
   const fs::path file = temp.File("keep.xls");
   book.SaveToFile(U(file), TFileFormats::Xls, u'\t', nullptr);
-  EXPECT_EQ(Tool("/usr/bin/python3 -c \"import sys, xlrd\n"
+  EXPECT_EQ(Tool(DVX_TEST_PYTHON " -c \"import sys, xlrd\n"
                  "b = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
                  "for s in b.sheets():\n"
                  "  print(max([i.outline_level for i in s.rowinfo_map.values()] + [0]),"
@@ -424,7 +424,7 @@ TEST(SpreadsheetOpen, VirtualModeKeepsItsStringsApart) {
   EXPECT_EQ(book.Model().Globals->SST.Count(), 0);
   ASSERT_FALSE(delivered.empty());
   std::set<std::string> expected;
-  std::istringstream lines(Tool("/usr/bin/python3 " + Quote(DataPath("biff8", "xlrd_cells.py")) + " " +
+  std::istringstream lines(Tool(DVX_TEST_PYTHON " " + Quote(DataPath("biff8", "xlrd_cells.py")) + " " +
                                 Quote(fixture)));
   for (std::string line; std::getline(lines, line);) {
     std::istringstream fields(line);
@@ -471,7 +471,7 @@ TEST(SpreadsheetOpen, OlderNotesReachSetComment) {
   book.AllowOverwritingFiles = true;
   book.SaveToFile(U(saved), TFileFormats::Xls, u'\t', nullptr);
   const std::string notes = Tool(
-      "/usr/bin/python3 -c \"import sys, xlrd\n"
+      DVX_TEST_PYTHON " -c \"import sys, xlrd\n"
       "for s in xlrd.open_workbook(sys.argv[1], formatting_info=True).sheets():\n"
       "    for (r, c), n in sorted(s.cell_note_map.items()): print(r + 1, c + 1, n.text, n.show)\" " +
       Quote(saved));

@@ -468,7 +468,7 @@ TEST(SpreadsheetOptions, ImageAndObjectCountsAreTheWalkersCounts) {
   for (const char* name : {"drawings.xls", "shapes.xls", "controls.xls", "gradient.xls", "many_shapes.xls"}) {
     SCOPED_TRACE(name);
     const auto path = biff8test::DataPath("drawingrecords", name);
-    const auto walked = testing::RunCommand("/usr/bin/python3 " +
+    const auto walked = testing::RunCommand(DVX_TEST_PYTHON " " +
                                             testing::Quote(biff8test::DataPath("drawingrecords", "picture_counts.py")) +
                                             " " + testing::Quote(path));
     ASSERT_EQ(walked.ExitCode, 0) << walked.Output;

@@ -703,7 +703,7 @@ TEST(FormulaFixture, LibreOfficeSharedFormulasAndArraysReadAndWriteBack) {
   TempFolder dir;
   dzv::testing::WriteFile(dir.File("rows.bin"), out.Bytes);
   std::string output;
-  ASSERT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("biff8", "record_walker.py")) + " --formulas " +
+  ASSERT_EQ(0, RunCommand(DVX_TEST_PYTHON " " + Quote(DataPath("biff8", "record_walker.py")) + " --formulas " +
                               Quote(dir.File("rows.bin")),
                           output))
       << output;

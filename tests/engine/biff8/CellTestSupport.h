@@ -87,7 +87,7 @@ inline std::vector<plat::UString> ReadHexStrings(const fs::path& file) {
 // Runs xlrd_tool.py with a command and two files.
 inline void RunXlrdTool(const std::string& command, const fs::path& in, const fs::path& out) {
   std::string output;
-  ASSERT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("biff8", "xlrd_tool.py")) + " " + command + " " +
+  ASSERT_EQ(0, RunCommand(DVX_TEST_PYTHON " " + Quote(DataPath("biff8", "xlrd_tool.py")) + " " + command + " " +
                               Quote(in) + " " + Quote(out) + " 2>&1",
                           output))
       << output;

@@ -64,7 +64,7 @@ std::string Describe(const TSheet& sheet) {
 
 std::string OpenpyxlRules(const fs::path& xlsx) {
   std::string output;
-  EXPECT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("validation", "validation_dump.py")) + " " +
+  EXPECT_EQ(0, RunCommand(DVX_TEST_PYTHON " " + Quote(DataPath("validation", "validation_dump.py")) + " " +
                               Quote(xlsx),
                           output));
   return output;

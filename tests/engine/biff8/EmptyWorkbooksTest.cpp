@@ -47,7 +47,7 @@ TEST(EmptyWorkbooks, EachOpensInXlrdAndOlefileWithItsVersionsFont) {
     const plat::TBytes bytes = TemplateBytes(c.Format);
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     std::string output;
-    ASSERT_EQ(0, RunCommand("/usr/bin/python3 -c \"import sys, xlrd, olefile\n"
+    ASSERT_EQ(0, RunCommand(DVX_TEST_PYTHON " -c \"import sys, xlrd, olefile\n"
                             "print(olefile.OleFileIO(sys.argv[1]).listdir())\n"
                             "b = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
                             "s = b.sheet_by_index(0)\n"

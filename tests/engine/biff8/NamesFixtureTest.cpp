@@ -53,7 +53,7 @@ std::vector<std::vector<std::string>> Lines(const std::string& text) {
 
 std::string Tool(const std::string& args) {
   std::string output;
-  EXPECT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("names", "names_tool.py")) + " " + args, output));
+  EXPECT_EQ(0, RunCommand(DVX_TEST_PYTHON " " + Quote(DataPath("names", "names_tool.py")) + " " + args, output));
   return output;
 }
 

@@ -32,7 +32,7 @@ struct TLoaded {
 std::string Dump(const fs::path& xls) {
   TempFolder dir;
   std::string output;
-  const std::string command = "/usr/bin/python3 " + Quote(DataPath("ranges", "links_tool.py")) + " dump " +
+  const std::string command = DVX_TEST_PYTHON " " + Quote(DataPath("ranges", "links_tool.py")) + " dump " +
                               Quote(xls) + " " + Quote(dir.File("dump.txt"));
   EXPECT_EQ(0, RunCommand(command, output)) << output;
   std::ifstream in(dir.File("dump.txt"));
@@ -44,7 +44,7 @@ std::string Dump(const fs::path& xls) {
 plat::TBytes RawStream(const fs::path& xls) {
   TempFolder dir;
   std::string output;
-  const std::string command = "/usr/bin/python3 " + Quote(DataPath("ranges", "links_tool.py")) + " stream " +
+  const std::string command = DVX_TEST_PYTHON " " + Quote(DataPath("ranges", "links_tool.py")) + " stream " +
                               Quote(xls) + " " + Quote(dir.File("stream.bin"));
   EXPECT_EQ(0, RunCommand(command, output)) << output;
   return plat::ReadFileBytes(dir.File("stream.bin"));

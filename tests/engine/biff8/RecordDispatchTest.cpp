@@ -36,7 +36,7 @@ plat::TBytes FromHex(const std::string& hex) {
 
 std::vector<TWalkedRecord> Walk(const fs::path& file) {
   std::string output;
-  EXPECT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("biff8", "record_walker.py")) + " --substreams " +
+  EXPECT_EQ(0, RunCommand(DVX_TEST_PYTHON " " + Quote(DataPath("biff8", "record_walker.py")) + " --substreams " +
                               Quote(file),
                           output));
   std::vector<TWalkedRecord> out;
@@ -363,7 +363,7 @@ book.save(sys.argv[1])
     s.SaveToFile(scriptFile);
   }
   std::string output;
-  ASSERT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(scriptFile) + " " + Quote(dir.File("x.xls")) + " 2>&1", output))
+  ASSERT_EQ(0, RunCommand(DVX_TEST_PYTHON " " + Quote(scriptFile) + " " + Quote(dir.File("x.xls")) + " 2>&1", output))
       << output;
   const std::vector<TWalkedRecord> walked = Walk(dir.File("x.xls"));
   TLoaded book(plat::ReadFileBytes(dir.File("x.xls")));

@@ -13,7 +13,7 @@ namespace {
 std::string Walker(const fs::path& file) {
   std::string output;
   const int status =
-      RunCommand("/usr/bin/python3 " + Quote(DataPath("biff8", "record_walker.py")) + " " + Quote(file), output);
+      RunCommand(DVX_TEST_PYTHON " " + Quote(DataPath("biff8", "record_walker.py")) + " " + Quote(file), output);
   EXPECT_EQ(0, status) << output;
   return output;
 }
@@ -36,7 +36,7 @@ TEST(RecordWalker, LargeLibreOfficeFile) {
   TempFolder dir;
   const fs::path file = dir.File("large.xls");
   std::string output;
-  ASSERT_EQ(0, RunCommand("/usr/bin/python3 -c \"import lzma,shutil,sys; "
+  ASSERT_EQ(0, RunCommand(DVX_TEST_PYTHON " -c \"import lzma,shutil,sys; "
                    "shutil.copyfileobj(lzma.open(sys.argv[1]), open(sys.argv[2], 'wb'))\" " +
                        Quote(DataPath("ole2", "large.xls.xz")) + " " + Quote(file),
                    output));
@@ -71,7 +71,7 @@ open(sys.argv[3], 'w', encoding='utf-8').write(cjk)
     s.SaveToFile(scriptFile);
   }
   std::string output;
-  ASSERT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(scriptFile) + " " + Quote(dir.File("cjk.xls")) + " " +
+  ASSERT_EQ(0, RunCommand(DVX_TEST_PYTHON " " + Quote(scriptFile) + " " + Quote(dir.File("cjk.xls")) + " " +
                        Quote(dir.File("sheets.xls")) + " " + Quote(dir.File("cjk.txt")),
                    output))
       << output;

@@ -39,7 +39,7 @@ TEST(RowColSize, AnswersTheHeightsAndWidthsXlrdReads) {
   // xlrd: every row it has a ROW record for with its height, every column
   // run with its width, and the default column width in 1/256 characters.
   std::string out;
-  ASSERT_EQ(0, RunCommand("/usr/bin/python3 -c \"import sys, xlrd\n"
+  ASSERT_EQ(0, RunCommand(DVX_TEST_PYTHON " -c \"import sys, xlrd\n"
                           "s = xlrd.open_workbook(sys.argv[1], formatting_info=True).sheet_by_name('Zahlen')\n"
                           "for r, i in sorted(s.rowinfo_map.items()): print('row', r, i.height, i.hidden)\n"
                           "for c, i in sorted(s.colinfo_map.items()): print('col', c, i.width, i.hidden)\n"

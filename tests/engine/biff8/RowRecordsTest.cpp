@@ -94,7 +94,7 @@ TEST(RowRecord, WrittenRecordsDecodedByTheWalker) {
   TempFolder dir;
   dzv::testing::WriteFile(dir.File("rows.xls"), MakeXls(PadTo4096(out.Bytes, {})));
   std::string output;
-  ASSERT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("biff8", "record_walker.py")) + " --decode " +
+  ASSERT_EQ(0, RunCommand(DVX_TEST_PYTHON " " + Quote(DataPath("biff8", "record_walker.py")) + " --decode " +
                               Quote(dir.File("rows.xls")),
                           output));
   EXPECT_EQ(output,

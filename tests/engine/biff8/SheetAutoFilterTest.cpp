@@ -128,7 +128,7 @@ TEST(SheetAutoFilter, LibreOfficeReadsFiltersSetAndRemovedInOurFile) {
   const fs::path saved = folder.File("filters.xls");
   plat::TMemoryStream(book.Save()).SaveToFile(saved);
   std::string out;
-  ASSERT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("biff8", "office_autofilters.py")) + " " +
+  ASSERT_EQ(0, RunCommand(DVX_TEST_PYTHON " " + Quote(DataPath("biff8", "office_autofilters.py")) + " " +
                               Quote(saved),
                           out));
   const std::string sheet2 = plat::ToUtf8(b.Globals->GetSheetName(2));

@@ -217,7 +217,7 @@ TEST(TextDelimExport, CsvReadsBackThroughPythonAsTheDisplayedTexts) {
   const fs::path file = dir / "out.csv";
   std::ofstream(file, std::ios::binary) << csv;
   std::string out;
-  ASSERT_EQ(0, RunCommand("/usr/bin/python3 -c \"import sys, csv\n"
+  ASSERT_EQ(0, RunCommand(DVX_TEST_PYTHON " -c \"import sys, csv\n"
                           "rows = list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8')))\n"
                           "print(repr(rows))\" " +
                               Quote(file),

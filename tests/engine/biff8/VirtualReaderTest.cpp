@@ -127,7 +127,7 @@ TEST(VirtualReader, DeliversEveryCellOnceAsXlrdAndTheFullLoadSeeThem) {
 
   // xlrd's non-empty cells, in its order.
   std::string out;
-  ASSERT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("biff8", "xlrd_cells.py")) + " " + Quote(Fixture()),
+  ASSERT_EQ(0, RunCommand(DVX_TEST_PYTHON " " + Quote(DataPath("biff8", "xlrd_cells.py")) + " " + Quote(Fixture()),
                           out));
   std::vector<std::string> expected, actual;
   std::istringstream lines(out);

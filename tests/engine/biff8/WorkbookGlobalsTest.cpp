@@ -86,7 +86,7 @@ std::string Dump(const fs::path& file) {
   TempFolder dir;
   std::string ignored;
   const fs::path out = dir.File("dump.txt");
-  EXPECT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("biff8", "globals_dump.py")) + " " + Quote(file) +
+  EXPECT_EQ(0, RunCommand(DVX_TEST_PYTHON " " + Quote(DataPath("biff8", "globals_dump.py")) + " " + Quote(file) +
                               " " + Quote(out) + " 2>&1",
                           ignored))
       << ignored;
@@ -144,7 +144,7 @@ TEST_P(GlobalsRoundTrip, XlrdReadsTheSameGlobals) {
     const fs::path script = dir.File("make.py");
     std::ofstream(script) << kXlwtScript;
     std::string output;
-    ASSERT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(script) + " " + Quote(source) + " 2>&1", output)) << output;
+    ASSERT_EQ(0, RunCommand(DVX_TEST_PYTHON " " + Quote(script) + " " + Quote(source) + " 2>&1", output)) << output;
   }
   TReadBook book(plat::ReadFileBytes(source));
   ASSERT_GT(book.G().GetSheetCount(), 0);

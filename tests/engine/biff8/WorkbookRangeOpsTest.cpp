@@ -129,7 +129,7 @@ std::string XlrdDump(TWorkbook& book) {
   const fs::path saved = dir.File("saved.xls");
   plat::WriteFileAtomically(saved, output.Bytes());
   std::string dump;
-  EXPECT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("biff8", "xlrd_dump.py")) + " " + Quote(saved), dump));
+  EXPECT_EQ(0, RunCommand(DVX_TEST_PYTHON " " + Quote(DataPath("biff8", "xlrd_dump.py")) + " " + Quote(saved), dump));
   return dump;
 }
 

@@ -35,12 +35,12 @@ std::string RunTool(const std::string& command) {
 }
 
 std::string XlrdDump(const fs::path& file) {
-  return RunTool("/usr/bin/python3 " + Quote(DataPath("biff8", "xlrd_dump.py")) + " " + Quote(file));
+  return RunTool(DVX_TEST_PYTHON " " + Quote(DataPath("biff8", "xlrd_dump.py")) + " " + Quote(file));
 }
 
 // Every stream's path and, except for the workbook stream, its bytes in hex.
 std::string OleStreams(const fs::path& file) {
-  return RunTool("/usr/bin/python3 -c \"import sys, olefile\n"
+  return RunTool(DVX_TEST_PYTHON " -c \"import sys, olefile\n"
              "o = olefile.OleFileIO(sys.argv[1])\n"
              "for p in sorted(o.listdir()):\n"
              "  n = '/'.join(p)\n"
@@ -57,7 +57,7 @@ struct TWalked {
 std::vector<TWalked> Walk(const fs::path& file) {
   std::vector<TWalked> out;
   std::istringstream lines(
-      RunTool("/usr/bin/python3 " + Quote(DataPath("biff8", "record_walker.py")) + " --substreams " + Quote(file)));
+      RunTool(DVX_TEST_PYTHON " " + Quote(DataPath("biff8", "record_walker.py")) + " --substreams " + Quote(file)));
   std::string line;
   while (std::getline(lines, line)) {
     std::istringstream f(line);
@@ -189,7 +189,7 @@ TEST(Workbook, FixturesRoundTripThroughXlrdAndOlefile) {
 TEST(Workbook, XlwtFileWithFrozenPanesAndHiddenSheetRoundTrips) {
   TempFolder folder;
   const fs::path file = folder.File("xlwt.xls");
-  RunTool("/usr/bin/python3 -c \"import sys, xlwt, datetime\n"
+  RunTool(DVX_TEST_PYTHON " -c \"import sys, xlwt, datetime\n"
       "b = xlwt.Workbook()\n"
       "s = b.add_sheet('Frozen')\n"
       "s.panes_frozen = True\n"
@@ -300,7 +300,7 @@ TEST(Workbook, InsertedEmptyAndCopiedSheetsReadBackInXlrd) {
   const fs::path ours = folder.File("inserted.xls");
   WriteFile(ours, SaveToBytes(b, bytes));
   const std::string out = RunTool(
-      "/usr/bin/python3 -c \"import sys, xlrd\n"
+      DVX_TEST_PYTHON " -c \"import sys, xlrd\n"
       "b = xlrd.open_workbook(sys.argv[1])\n"
       "print(b.sheet_names())\n"
       "for s in b.sheets(): print(s.nrows, s.ncols, s.cell_value(0, 0) if s.nrows else None, "
@@ -336,7 +336,7 @@ void CopySheetsFromFile(TBook& dest, const fs::path& sourceFile, int32_t sourceI
 TEST(Workbook, CopiedSheetsRepointTheirFormulas) {
   TempFolder folder;
   const fs::path sourceFile = folder.File("source.xls"), destFile = folder.File("dest.xls");
-  RunTool("/usr/bin/python3 -c \"import sys, xlwt\n"
+  RunTool(DVX_TEST_PYTHON " -c \"import sys, xlwt\n"
           "a = xlwt.Workbook()\n"
           "d = a.add_sheet('Data')\n"
           "for i, v in enumerate((10, 20, 30)): d.write(i, 0, v)\n"
@@ -373,10 +373,10 @@ TEST(Workbook, CopiedSheetsRepointTheirFormulas) {
             "2 1 1 SUM(Data!$A$1:$A$3)\n"
             "2 2 1 ROUND(Data!A2:A2/3.0,2.0)\n"
             "3 0 1 " + plat::ToUtf8(copyName) + "!A1:A1+1.0\n",
-            RunTool("/usr/bin/python3 " + Quote(DataPath("biff8", "record_walker.py")) + " --sheet-formulas " + Quote(ours)));
+            RunTool(DVX_TEST_PYTHON " " + Quote(DataPath("biff8", "record_walker.py")) + " --sheet-formulas " + Quote(ours)));
   EXPECT_EQ("Other,Data," + plat::ToUtf8(dest.Book.Globals->BoundSheets.Sheet(2)->GetName()) + "," +
                 plat::ToUtf8(copyName) + "\n1.0 copied text 5.0\n",
-            RunTool("/usr/bin/python3 -c \"import sys, xlrd\n"
+            RunTool(DVX_TEST_PYTHON " -c \"import sys, xlrd\n"
                     "b = xlrd.open_workbook(sys.argv[1])\n"
                     "print(','.join(b.sheet_names()))\n"
                     "s = b.sheet_by_index(2)\n"
@@ -395,7 +395,7 @@ TEST(Workbook, CopiedSheetsRepointTheirCharts) {
   const std::string copyName = plat::ToUtf8(book.Book.Globals->BoundSheets.Sheet(1)->GetName());
   const fs::path ours = folder.File("chart-copied.xls");
   WriteFile(ours, book.Save(bytes));
-  const std::string walker = "/usr/bin/python3 " + Quote(DataPath("biff8", "record_walker.py")) + " --chart-formulas ";
+  const std::string walker = DVX_TEST_PYTHON " " + Quote(DataPath("biff8", "record_walker.py")) + " --chart-formulas ";
   ASSERT_EQ("0 Data!$B$2:$B$4\n", RunTool(walker + Quote(DataPath("biff8", "lo_features.xls"))));
   EXPECT_EQ("0 Data!$B$2:$B$4\n1 " + copyName + "!$B$2:$B$4\n", RunTool(walker + Quote(ours)));
 }
@@ -407,7 +407,7 @@ TEST(Workbook, CopiedSheetsRepointTheirCharts) {
 TEST(Workbook, CopiedSheetsTakeTheirFormatsAlong) {
   TempFolder folder;
   const fs::path sourceFile = folder.File("source.xls"), destFile = folder.File("dest.xls");
-  RunTool("/usr/bin/python3 -c \"import sys, xlwt\n"
+  RunTool(DVX_TEST_PYTHON " -c \"import sys, xlwt\n"
           "a = xlwt.Workbook()\n"
           "s = a.add_sheet('Styled')\n"
           "s.write(0, 0, 1.5, xlwt.easyxf('font: name Times New Roman, bold on', num_format_str='0.000'))\n"
@@ -426,7 +426,7 @@ TEST(Workbook, CopiedSheetsTakeTheirFormatsAlong) {
           "b.save(sys.argv[2])\" " +
           Quote(sourceFile) + " " + Quote(destFile));
   const std::string describe =
-      "/usr/bin/python3 -c \"import sys, xlrd\n"
+      DVX_TEST_PYTHON " -c \"import sys, xlrd\n"
       "b = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
       "s = b.sheet_by_index(int(sys.argv[2]))\n"
       "def look(x):\n"
@@ -450,7 +450,7 @@ TEST(Workbook, CopiedSheetsTakeTheirFormatsAlong) {
   EXPECT_EQ(expected, RunTool(describe + Quote(ours) + " 2"));
   // The destination's own cells keep their formats.
   EXPECT_EQ("Tahoma/700/0/0.0 Arial Black/400/0/mm/dd/yy\n",
-            RunTool("/usr/bin/python3 -c \"import sys, xlrd\n"
+            RunTool(DVX_TEST_PYTHON " -c \"import sys, xlrd\n"
                     "b = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
                     "s = b.sheet_by_index(0)\n"
                     "def look(x):\n"
@@ -511,7 +511,7 @@ TEST(Workbook, PaddingAfterTheLastEOFAndExtraSubstreams) {
 TEST(Workbook, CellsOfRowsWithoutRowRecordsSurviveSaving) {
   TempFolder folder;
   const fs::path source = folder.File("rows.xls");
-  RunTool("/usr/bin/python3 -c \"import sys, xlwt\n"
+  RunTool(DVX_TEST_PYTHON " -c \"import sys, xlwt\n"
       "b = xlwt.Workbook()\n"
       "for name in ('One', 'Two'):\n"
       "  s = b.add_sheet(name)\n"
@@ -540,7 +540,7 @@ TEST(Workbook, CellsOfRowsWithoutRowRecordsSurviveSaving) {
   book.Load(file);
   const fs::path ours = folder.File("ours.xls");
   WriteFile(ours, book.Save(file));
-  const std::string cells = "/usr/bin/python3 " + Quote(DataPath("biff8", "xlrd_cells.py")) + " ";
+  const std::string cells = DVX_TEST_PYTHON " " + Quote(DataPath("biff8", "xlrd_cells.py")) + " ";
   const std::string expected = RunTool(cells + Quote(source));
   EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 2 * 24 * 3);
   EXPECT_EQ(expected, RunTool(cells + Quote(ours)));
@@ -593,7 +593,7 @@ TEST(Workbook, ModelReadsTheValuesAndFormatsXlrdReads) {
     SCOPED_TRACE(name);
     TBook book;
     book.Load(plat::ReadFileBytes(DataPath("biff8", name)));
-    EXPECT_EQ(RunTool("/usr/bin/python3 " + Quote(DataPath("biff8", "xlrd_cells.py")) + " " +
+    EXPECT_EQ(RunTool(DVX_TEST_PYTHON " " + Quote(DataPath("biff8", "xlrd_cells.py")) + " " +
                       Quote(DataPath("biff8", name))),
               ModelCells(book.Book));
   }

@@ -261,7 +261,7 @@ TEST(Xls2_4Loader, ALongWriteAccessNameIsCutToTheRecord) {
   const plat::TBytes bytes = book.SaveXls();
   std::ofstream(saved, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   std::string output;
-  ASSERT_EQ(0, RunCommand("/usr/bin/python3 -c \"import sys, xlrd\n"
+  ASSERT_EQ(0, RunCommand(DVX_TEST_PYTHON " -c \"import sys, xlrd\n"
                           "print(len(xlrd.open_workbook(sys.argv[1]).user_name))\" " + Quote(saved), output))
       << output;
   EXPECT_EQ("109\n", output);
@@ -304,7 +304,7 @@ TEST(Xls2_4Loader, DamagedStreamsEndInAnEngineErrorOrLoad) {
 
 std::string Tool(const std::string& args) {
   std::string output;
-  EXPECT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("legacy", "legacy_dump.py")) + " " + args, output))
+  EXPECT_EQ(0, RunCommand(DVX_TEST_PYTHON " " + Quote(DataPath("legacy", "legacy_dump.py")) + " " + args, output))
       << args << output;
   return output;
 }

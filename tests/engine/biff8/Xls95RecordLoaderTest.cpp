@@ -116,10 +116,10 @@ TEST(Xls95Loader, GnumericBiff7LoadsWhatXlrdReadsAndSavesAsBiff8) {
   // xlrd does not read headers and footers: the texts of the source.
   EXPECT_EQ(u"&CKopf", book.Book.Sheet(0).PageSetup.HeaderFooter.GetDefaultHeader());
   EXPECT_EQ(u"&RFuß", book.Book.Sheet(0).PageSetup.HeaderFooter.GetDefaultFooter());
-  const std::string cells = "/usr/bin/python3 " + Quote(DataPath("biff8", "xlrd_cells.py")) + " ";
+  const std::string cells = DVX_TEST_PYTHON " " + Quote(DataPath("biff8", "xlrd_cells.py")) + " ";
   const std::string xlrdCells = RunTool(cells + Quote(Fixture()));
   EXPECT_EQ(xlrdCells, ModelCells(book.Book));
-  const std::string names = "/usr/bin/python3 " + Quote(DataPath("biff5", "xlrd_names.py")) + " ";
+  const std::string names = DVX_TEST_PYTHON " " + Quote(DataPath("biff5", "xlrd_names.py")) + " ";
   const std::string xlrdNames = RunTool(names + Quote(Fixture()));
   // xlrd says BIFF 5.0 (gnumeric's BIFF7 writes a version-5 BOF).
   EXPECT_EQ("50\n", xlrdNames.substr(0, 3));
@@ -131,7 +131,7 @@ TEST(Xls95Loader, GnumericBiff7LoadsWhatXlrdReadsAndSavesAsBiff8) {
   EXPECT_EQ(xlrdCells, RunTool(cells + Quote(ours)));
   // Fonts, column widths, row heights, panes and visibility too; the notes
   // went to the workbook API as comments, so they are not in our file.
-  const std::string dump = "/usr/bin/python3 " + Quote(DataPath("biff8", "xlrd_dump.py")) + " ";
+  const std::string dump = DVX_TEST_PYTHON " " + Quote(DataPath("biff8", "xlrd_dump.py")) + " ";
   auto withoutNotes = [](const std::string& text) {
     std::istringstream lines(text);
     std::string line, out;
@@ -150,7 +150,7 @@ TEST(Xls95Loader, FormulasDecodeToTheTextsOfLibreOfficesXlsx) {
   // BIFF7 file holds the Cyrillic sheet name as question marks (code page
   // 1252), so that name is masked in the expected texts, where it stands
   // without quotes.
-  std::istringstream expected(RunTool("/usr/bin/python3 " + Quote(DataPath("biff5", "openpyxl_formulas.py")) + " " +
+  std::istringstream expected(RunTool(DVX_TEST_PYTHON " " + Quote(DataPath("biff5", "openpyxl_formulas.py")) + " " +
                                       Quote(DataPath("biff5", "lo_source.xlsx")) + " \xD0\xA6\xD0\xB5\xD0\xBD\xD1\x8B"));
   TBook95 book;
   book.Load(plat::ReadFileBytes(Fixture()));

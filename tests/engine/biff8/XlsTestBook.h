@@ -90,7 +90,7 @@ inline std::string ChartRecordHexAsLoaded(const std::string& hex) {
 
 inline std::vector<TWalkerRecord> WalkerRecords(const fs::path& xls) {
   std::string output;
-  EXPECT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("biff8", "record_walker.py")) + " --substreams " +
+  EXPECT_EQ(0, RunCommand(DVX_TEST_PYTHON " " + Quote(DataPath("biff8", "record_walker.py")) + " --substreams " +
                               Quote(xls),
                           output));
   std::vector<TWalkerRecord> out;
@@ -111,7 +111,7 @@ inline std::vector<TWalkerRecord> WalkerRecords(const fs::path& xls) {
 // formatting information) as b.
 inline std::string XlrdPrint(const fs::path& xls, const std::string& script) {
   std::string out;
-  EXPECT_EQ(0, RunCommand("/usr/bin/python3 -c \"import sys, xlrd\n"
+  EXPECT_EQ(0, RunCommand(DVX_TEST_PYTHON " -c \"import sys, xlrd\n"
                           "b = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n" +
                               script + "\" " + Quote(xls),
                           out));

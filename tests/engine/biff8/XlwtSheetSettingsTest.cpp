@@ -96,7 +96,7 @@ std::string RunPython(const TempFolder& dir, const char* script, const std::stri
     s.SaveToFile(file);
   }
   std::string output;
-  EXPECT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(file) + " " + args + " 2>&1", output)) << output;
+  EXPECT_EQ(0, RunCommand(DVX_TEST_PYTHON " " + Quote(file) + " " + args + " 2>&1", output)) << output;
   return output;
 }
 

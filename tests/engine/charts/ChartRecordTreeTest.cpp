@@ -69,7 +69,7 @@ std::string Dump(const TChartDef& def) {
 }
 
 std::string TreeOfFile(const fs::path& xls) {
-  return Run("/usr/bin/python3 " + Quote(DataPath("charts", "chart_tree.py")) + " " + Quote(xls));
+  return Run(DVX_TEST_PYTHON " " + Quote(DataPath("charts", "chart_tree.py")) + " " + Quote(xls));
 }
 
 // The records of each chart (CHART through its closing END) as the record
@@ -92,7 +92,7 @@ std::vector<std::vector<std::string>> ChartRuns(const fs::path& xls) {
 }
 
 std::string ChartFormulas(const fs::path& xls) {
-  return Run("/usr/bin/python3 " + Quote(DataPath("biff8", "record_walker.py")) + " --chart-formulas " + Quote(xls));
+  return Run(DVX_TEST_PYTHON " " + Quote(DataPath("biff8", "record_walker.py")) + " --chart-formulas " + Quote(xls));
 }
 
 // LibreOffice (headless, a profile of its own) turns the file into .xlsx;
@@ -102,7 +102,7 @@ std::string SeriesSeenByOffice(const fs::path& xls, const TempFolder& folder) {
   Run("soffice -env:UserInstallation=file://" + folder.File("profile").string() +
       " --headless --convert-to xlsx --outdir " + Quote(out) + " " + Quote(xls) + " 2>&1");
   const fs::path xlsx = out / (xls.stem().string() + ".xlsx");
-  return Run("/usr/bin/python3 -c \"import sys, openpyxl\n"
+  return Run(DVX_TEST_PYTHON " -c \"import sys, openpyxl\n"
              "for ws in openpyxl.load_workbook(sys.argv[1]).worksheets:\n"
              "  print(ws.title + ':', ' '.join(str(len(c.series)) for c in ws._charts))\" " +
              Quote(xlsx));

@@ -133,7 +133,7 @@ std::string SeriesOfCharts(TOpened& opened) {
 
 TEST(ChartSeriesRecords, SeriesAsOfficeSeesThem) {
   TOpened opened(DataPath("charts", "chart_kinds.xls"));
-  const std::string expected = RunOk("/usr/bin/python3 " + Quote(DataPath("charts", "chart_series.py")) + " " +
+  const std::string expected = RunOk(DVX_TEST_PYTHON " " + Quote(DataPath("charts", "chart_series.py")) + " " +
                                      Quote(DataPath("charts", "chart_kinds.xlsx")) + " " +
                                      Quote(DataPath("charts", "chart_kinds.xls")));
   EXPECT_EQ(expected, SeriesOfCharts(opened));
@@ -153,7 +153,7 @@ TEST(ChartSeriesRecords, SeriesIndexesAndPlotOrders) {
       ours << s->GetPlotOrder() << ' ' << s->GetSeriesIndex() << ' ' << s->GetChartGroup() << '\n';
     }
   }
-  EXPECT_EQ(RunOk("/usr/bin/python3 " + Quote(DataPath("charts", "chart_series.py")) + " --dataformats " +
+  EXPECT_EQ(RunOk(DVX_TEST_PYTHON " " + Quote(DataPath("charts", "chart_series.py")) + " --dataformats " +
                   Quote(DataPath("charts", "chart_kinds.xls"))),
             ours.str());
 }
@@ -255,7 +255,7 @@ TEST(ChartSeriesRecords, AddedSeriesFollowInsertedRows) {
 
   // Every series link of the first chart, decoded by xlrd: three rows lower.
   const std::string formulas =
-      RunOk("/usr/bin/python3 " + Quote(DataPath("biff8", "record_walker.py")) + " --chart-formulas " + Quote(saved));
+      RunOk(DVX_TEST_PYTHON " " + Quote(DataPath("biff8", "record_walker.py")) + " --chart-formulas " + Quote(saved));
   EXPECT_NE(std::string::npos, formulas.find("0 Data!$E$1\n0 Data!$E$5:$E$8\n0 Data!$B$5:$B$8\n")) << formulas;
   EXPECT_EQ(std::string::npos, formulas.find("$2:")) << formulas;
 
@@ -263,7 +263,7 @@ TEST(ChartSeriesRecords, AddedSeriesFollowInsertedRows) {
   RunOk("soffice -env:UserInstallation=file://" + folder.File("profile").string() +
         " --headless --convert-to xlsx --outdir " + Quote(out) + " " + Quote(saved) + " 2>&1");
   const std::string series = RunOk(
-      "/usr/bin/python3 -c \"import sys, openpyxl\n"
+      DVX_TEST_PYTHON " -c \"import sys, openpyxl\n"
       "ws = openpyxl.load_workbook(sys.argv[1])['Data']\n"
       "print('\\n'.join(s.val.numRef.f for s in ws._charts[0].series))\" " +
       Quote(out / "added.xlsx"));

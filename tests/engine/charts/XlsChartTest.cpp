@@ -116,10 +116,10 @@ TEST(XlsChart, GroupsAndSeriesAsOpenpyxlReadsTheSource) {
   TChartBook opened;
   std::string ours;
   for (int32_t n = 1; n <= 7; ++n) ours += Describe(*opened.Chart(1, n));
-  const std::string source = RunOk("/usr/bin/python3 " + Quote(DataPath("charts", "chart_api_source.py")) + " " +
+  const std::string source = RunOk(DVX_TEST_PYTHON " " + Quote(DataPath("charts", "chart_api_source.py")) + " " +
                                    Quote(DataPath("charts", "chart_api.xlsx")) + " Sheet1");
   EXPECT_EQ(AsLibreOfficeWritesIt(source), ours);
-  const std::string second = RunOk("/usr/bin/python3 " + Quote(DataPath("charts", "chart_api_source.py")) + " " +
+  const std::string second = RunOk(DVX_TEST_PYTHON " " + Quote(DataPath("charts", "chart_api_source.py")) + " " +
                                    Quote(DataPath("charts", "chart_api.xlsx")) + " Second");
   EXPECT_EQ(AsLibreOfficeWritesIt(second), Describe(*opened.Chart(2, 1)));
 }
@@ -196,9 +196,9 @@ TEST(XlsChart, SeriesAddedAndDeletedAndTheLegendRemovedReachTheFile) {
   fs::path script = folder.File("check.py");
   WriteFile(script, check);
   EXPECT_EQ("3 Sheet1!$B$2:$B$4 Sheet1!$C$2:$C$4 Sheet1!$D$2:$D$4 True\n",
-            RunOk("/usr/bin/python3 " + Quote(script) + " " + Quote(OfficeToXlsx(folder, folder.File("added.xls")))));
+            RunOk(DVX_TEST_PYTHON " " + Quote(script) + " " + Quote(OfficeToXlsx(folder, folder.File("added.xls")))));
   EXPECT_EQ("2 Sheet1!$C$2:$C$4 Sheet1!$D$2:$D$4 True\n",
-            RunOk("/usr/bin/python3 " + Quote(script) + " " + Quote(OfficeToXlsx(folder, folder.File("deleted.xls")))));
+            RunOk(DVX_TEST_PYTHON " " + Quote(script) + " " + Quote(OfficeToXlsx(folder, folder.File("deleted.xls")))));
 }
 
 TEST(XlsChart, LegendAxesAndPlotAreaAsTheSourceHasThem) {

@@ -192,7 +192,7 @@ std::string DumpBook(TDzvSpreadsheet& book) {
 }
 
 std::string Oracle(const std::filesystem::path& file) {
-  const auto result = RunCommand("/usr/bin/python3 " + Quote(DataPath("charts", "xlsx_chart_tree.py")) + " " +
+  const auto result = RunCommand(DVX_TEST_PYTHON " " + Quote(DataPath("charts", "xlsx_chart_tree.py")) + " " +
                                  Quote(file));
   EXPECT_EQ(0, result.ExitCode) << result.Output;
   return result.Output;

@@ -64,7 +64,7 @@ struct TSeriesBook {
   TSeriesBook() {
     const fs::path file = Folder.File("series.xlsx");
     std::string out;
-    EXPECT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("charts", "series_book.py")) + " " + Quote(file),
+    EXPECT_EQ(0, RunCommand(DVX_TEST_PYTHON " " + Quote(DataPath("charts", "series_book.py")) + " " + Quote(file),
                             out))
         << out;
     std::istringstream lines(out);

@@ -39,7 +39,7 @@ using dzv::testing::WriteFile;
 const fs::path& OptionsBook() {
   static TempFolder folder;
   static const fs::path made = [] {
-    RunOk("/usr/bin/python3 " + Quote(DataPath("charts", "make_xlsx_chart_options.py")) + " " +
+    RunOk(DVX_TEST_PYTHON " " + Quote(DataPath("charts", "make_xlsx_chart_options.py")) + " " +
           Quote(folder.File("")));
     return folder.File("xlsx_chart_options.xlsx");
   }();
@@ -284,11 +284,11 @@ TEST(XlsxChart, StyleLegendAndTheChangesItRefuses) {
       "print(len(c.series), c.legend is None)\n";
   const fs::path script = folder.File("check.py");
   WriteFile(script, check);
-  EXPECT_EQ("1 True\n", RunOk("/usr/bin/python3 " + Quote(script) + " " + Quote(folder.File("nolegend.xlsx"))));
+  EXPECT_EQ("1 True\n", RunOk(DVX_TEST_PYTHON " " + Quote(script) + " " + Quote(folder.File("nolegend.xlsx"))));
   const fs::path out = folder.File("lo");
   RunOk("soffice -env:UserInstallation=file://" + folder.File("profile").string() +
         " --headless --convert-to xlsx --outdir " + Quote(out) + " " + Quote(folder.File("nolegend.xlsx")) + " 2>&1");
-  EXPECT_EQ("1 True\n", RunOk("/usr/bin/python3 " + Quote(script) + " " + Quote(out / "nolegend.xlsx")));
+  EXPECT_EQ("1 True\n", RunOk(DVX_TEST_PYTHON " " + Quote(script) + " " + Quote(out / "nolegend.xlsx")));
 }
 
 TEST(XlsxChart, AxisIdsMissingOrNamingNoAxisMakeTheFileInvalid) {
@@ -371,7 +371,7 @@ TEST(XlsxChart, AnAutoShapeBecomesAShapeOfTheChartDrawingPart) {
   const fs::path script = folder.File("check.py");
   WriteFile(script, check);
   EXPECT_EQ("3 ['First box', 'Pair', 'Inner one', 'Inner two', 'Oval on chart']\n",
-            RunOk("/usr/bin/python3 " + Quote(script) + " " + Quote(folder.File("shapes.xlsx"))));
+            RunOk(DVX_TEST_PYTHON " " + Quote(script) + " " + Quote(folder.File("shapes.xlsx"))));
 }
 
 // The kinds, stacking, series and their values, axis count and legend

@@ -31,7 +31,7 @@ namespace dzv::xlsx_chart_test_books {
 struct TBooks {
   testing::TempDir Dir;
   TBooks() {
-    const auto result = testing::RunCommand("/usr/bin/python3 " +
+    const auto result = testing::RunCommand(DVX_TEST_PYTHON " " +
                                             testing::Quote(biff8test::DataPath("charts", "make_reader_books.py")) +
                                             " " + testing::Quote(Dir.Path()));
     EXPECT_EQ(0, result.ExitCode) << result.Output;

@@ -61,7 +61,7 @@ std::string Utf8(const plat::UString& text) { return plat::ToUtf8(text); }
 
 std::string Check(const std::string& args) {
   const auto result =
-      RunCommand("/usr/bin/python3 " + Quote(DataPath("charts", "chart_writer_check.py")) + " " + args);
+      RunCommand(DVX_TEST_PYTHON " " + Quote(DataPath("charts", "chart_writer_check.py")) + " " + args);
   EXPECT_EQ(0, result.ExitCode) << result.Output;
   return result.Output;
 }
@@ -142,7 +142,7 @@ std::filesystem::path WriteBack(TDzvSpreadsheet& book, const std::filesystem::pa
 // The oracle's walk of a package without its cache lines (the caches are
 // compared with the cells on their own).
 std::string TreeWithoutCaches(const std::filesystem::path& file) {
-  const auto result = RunCommand("/usr/bin/python3 " + Quote(DataPath("charts", "xlsx_chart_tree.py")) + " " +
+  const auto result = RunCommand(DVX_TEST_PYTHON " " + Quote(DataPath("charts", "xlsx_chart_tree.py")) + " " +
                                  Quote(file));
   EXPECT_EQ(0, result.ExitCode) << result.Output;
   std::string out;
@@ -180,7 +180,7 @@ TEST(XlsxChartWriterTest, ChartsOfThreeWritersWriteBackIntoTheirPackages) {
     // below stands alone); the oracle walk agrees but for the caches.
     if (openpyxlReadsCharts) {
       const std::string ours = Check("summary " + Quote(written));
-      const auto theirs = RunCommand("/usr/bin/python3 " + Quote(DataPath("charts", "chart_writer_check.py")) +
+      const auto theirs = RunCommand(DVX_TEST_PYTHON " " + Quote(DataPath("charts", "chart_writer_check.py")) +
                                      " summary " + Quote(file));
       EXPECT_NE(std::string::npos, ours.find(" ser ")) << ours;
       if (theirs.ExitCode == 0) {

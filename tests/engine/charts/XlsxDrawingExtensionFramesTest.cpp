@@ -60,7 +60,7 @@ struct TFrameBook {
   TDzvSpreadsheet Book;
   TFrameBook() {
     const auto source = Dir / "frames.xlsx";
-    const auto made = RunCommand("/usr/bin/python3 " + Quote(DataPath("charts", "make_frame_book.py")) + " " +
+    const auto made = RunCommand(DVX_TEST_PYTHON " " + Quote(DataPath("charts", "make_frame_book.py")) + " " +
                                  Quote(source));
     EXPECT_EQ(0, made.ExitCode) << made.Output;
     Book.OpenFile(plat::FromUtf8(source.string()));

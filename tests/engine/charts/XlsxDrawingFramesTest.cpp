@@ -72,7 +72,7 @@ void SaveAs(TDzvSpreadsheet& book, const std::filesystem::path& file) {
 }
 
 void MakeFrameBooks(const TempDir& dir) {
-  const auto made = RunCommand("/usr/bin/python3 " + Quote(DataPath("charts", "make_frame_books.py")) + " " +
+  const auto made = RunCommand(DVX_TEST_PYTHON " " + Quote(DataPath("charts", "make_frame_books.py")) + " " +
                                Quote(dir.Path()) + " 2>&1");
   ASSERT_EQ(0, made.ExitCode) << made.Output;
 }
@@ -136,7 +136,7 @@ for n in sorted(z.namelist()):
 )";
 
 std::string Lint(const std::filesystem::path& file) {
-  const auto r = RunCommand("/usr/bin/python3 " + Quote(DataPath("xlsx", "lint_xlsx.py")) + " " + Quote(file));
+  const auto r = RunCommand(DVX_TEST_PYTHON " " + Quote(DataPath("xlsx", "lint_xlsx.py")) + " " + Quote(file));
   return r.ExitCode == 0 ? r.Output : "exit " + std::to_string(r.ExitCode) + ": " + r.Output;
 }
 

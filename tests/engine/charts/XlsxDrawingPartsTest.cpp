@@ -110,7 +110,7 @@ print('jpeg default' if 'Extension="jpeg"' in ct else 'no jpeg default')
 // The package lint of the xlsx writer's tests (every r:id resolves, every
 // part has a content type, no duplicate names or ids): empty when sound.
 std::string Lint(const std::filesystem::path& file) {
-  const auto r = RunCommand("/usr/bin/python3 " + Quote(DataPath("xlsx", "lint_xlsx.py")) + " " + Quote(file));
+  const auto r = RunCommand(DVX_TEST_PYTHON " " + Quote(DataPath("xlsx", "lint_xlsx.py")) + " " + Quote(file));
   return r.ExitCode == 0 ? r.Output : "exit " + std::to_string(r.ExitCode) + ": " + r.Output;
 }
 

@@ -186,7 +186,7 @@ print('choice' if choice else 'bare', re.search(r'name="([^"]*)"', nv).group(1),
 TEST(XlsxDrawingShapes, ShapesReadFromAPackageKeepTheirStyle) {
   TempDir dir;
   const auto source = dir / "shapes.xlsx";
-  const auto made = RunCommand("/usr/bin/python3 " + Quote(DataPath("drawingrecords", "make_xlsx_shapes.py")) + " " +
+  const auto made = RunCommand(DVX_TEST_PYTHON " " + Quote(DataPath("drawingrecords", "make_xlsx_shapes.py")) + " " +
                                Quote(source));
   ASSERT_EQ(0, made.ExitCode) << made.Output;
   TDzvSpreadsheet book;

@@ -72,7 +72,7 @@ inline std::string Quote(const std::filesystem::path& path) { return "'" + path.
 inline CommandResult RunPython(const TempDir& dir, const std::string& script, const std::string& args = "") {
   const auto path = dir / "script.py";
   WriteFile(path, script);
-  return RunCommand("/usr/bin/python3 " + Quote(path) + " " + args);
+  return RunCommand(DVX_TEST_PYTHON " " + Quote(path) + " " + args);
 }
 
 // The message of the exception f raises, or "(no exception)".

@@ -154,7 +154,7 @@ std::string ReadEntry(const plat::TBytes& zipBytes, const char16_t* name) {
 std::string PythonReads(const plat::TBytes& zipBytes, const std::string& name) {
   testing::TempDir dir;
   testing::WriteFile(dir / "z.zip", zipBytes);
-  return testing::RunCommand("/usr/bin/python3 -c \"import zipfile,sys\ntry: print(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]).decode())\nexcept Exception as e: print('error', e)\" " +
+  return testing::RunCommand(DVX_TEST_PYTHON " -c \"import zipfile,sys\ntry: print(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]).decode())\nexcept Exception as e: print('error', e)\" " +
                              (dir / "z.zip").string() + " " + name)
       .Output;
 }

@@ -63,7 +63,7 @@ OleDump Olefile(const fs::path& file) {
   TempFolder out;
   std::string output;
   const int status = Run(
-      "/usr/bin/python3 " + Quote(FixturePath("olefile_dump.py")) + " " + Quote(file) + " " + Quote(out.File("dump")),
+      DVX_TEST_PYTHON " " + Quote(FixturePath("olefile_dump.py")) + " " + Quote(file) + " " + Quote(out.File("dump")),
       output);
   if (status != 0) {
     dump.Error = output;

@@ -55,7 +55,7 @@ TEST(XmlTags, ANameThatOnlySharesTheHashIsNoName) {
 
 TEST(XmlTags, GeneratedFilesAreCurrent) {
   const testing::CommandResult check =
-      testing::RunCommand("/usr/bin/python3 " + std::string(DVX_SOURCE_DIR) + "/scripts/gen-xml-tags --check");
+      testing::RunCommand(DVX_TEST_PYTHON " " + std::string(DVX_SOURCE_DIR) + "/scripts/gen-xml-tags --check");
   EXPECT_EQ(check.ExitCode, 0) << check.Output;
 }
 

@@ -124,7 +124,7 @@ TEST(Zip, WrittenArchivePassesIndependentChecks) {
   // Each entry's bytes, as Python extracts them.
   for (const auto& e : SampleEntries()) {
     const std::string name = plat::ToUtf8(e.name);
-    const auto got = testing::RunCommand("/usr/bin/python3 -c \"import sys,zipfile; sys.stdout.buffer.write("
+    const auto got = testing::RunCommand(DVX_TEST_PYTHON " -c \"import sys,zipfile; sys.stdout.buffer.write("
                                          "zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))\" " +
                                          testing::Quote(file) + " '" + name + "'");
     EXPECT_EQ(got.Output, std::string(e.data.begin(), e.data.end())) << name;
@@ -257,7 +257,7 @@ TEST(Zip, ManyEntriesUseTheZip64EndRecordBothWays) {
     testing::WriteFile(dir / "ours.zip", out.Bytes());
   }
   const auto py = testing::RunCommand(
-      "/usr/bin/python3 -c \"import sys,zipfile; z=zipfile.ZipFile(sys.argv[1]); assert z.testzip() is None; "
+      DVX_TEST_PYTHON " -c \"import sys,zipfile; z=zipfile.ZipFile(sys.argv[1]); assert z.testzip() is None; "
       "n=z.infolist(); print(len(n), z.read('e69999').decode())\" " +
       testing::Quote(dir / "ours.zip"));
   EXPECT_EQ(py.ExitCode, 0) << py.Output;

@@ -195,7 +195,7 @@ TEST(ExcelString, XlrdReadsWhatWeWrite) {
               std::to_string(c.lengthSize) + ").encode('utf-8') + b'\\n')\n";
   }
   const std::string path = dzvtest::WriteTempFile(script, "unpack");
-  const std::string out = dzvtest::RunTool("/usr/bin/python3 " + path);
+  const std::string out = dzvtest::RunTool(DVX_TEST_PYTHON " " + path);
   std::remove(path.c_str());
   std::string expected;
   for (const auto& c : cases) expected += plat::ToUtf8(c.text) + "\n";

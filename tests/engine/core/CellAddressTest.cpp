@@ -108,7 +108,7 @@ TEST(CellAddress, RowAndColumnChecks) {
 
 TEST(CellAddress, ColumnLettersAgreeWithOpenpyxl) {
   const std::string out = dzvtest::RunTool(
-      "/usr/bin/python3 -c \"from openpyxl.utils import get_column_letter\n"
+      DVX_TEST_PYTHON " -c \"from openpyxl.utils import get_column_letter\n"
       "print(' '.join(get_column_letter(i) for i in range(1, 16385)))\"");
   std::istringstream in(out);
   for (int32_t col = 1; col <= 16384; ++col) {

@@ -95,7 +95,7 @@ def run(rgb, kind, v):
       ours.push_back(Rgb(TColorTransform::Create(kind, v).Apply(TUIColor::FromArgb(0xFF000000 | c))));
     }
   const std::string path = dzvtest::WriteTempFile(py.str(), "py");
-  std::istringstream out(dzvtest::RunTool("/usr/bin/python3 " + path));
+  std::istringstream out(dzvtest::RunTool(DVX_TEST_PYTHON " " + path));
   std::remove(path.c_str());
   size_t i = 0;
   for (uint32_t c : colors)

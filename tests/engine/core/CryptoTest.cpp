@@ -160,7 +160,7 @@ TEST_F(CryptoTest, DigestsEqualPythonOnRandomInputs) {
     inputs.emplace_back(std::move(key), std::move(data));
   }
   const std::string file = dzvtest::WriteTempFile(records, "digests");
-  std::istringstream expected(dzvtest::RunTool("/usr/bin/python3 " + kData + "digests.py " + file));
+  std::istringstream expected(dzvtest::RunTool(DVX_TEST_PYTHON " " + kData + "digests.py " + file));
   std::remove(file.c_str());
   auto sha1 = F().CreateSHA(160), sha256 = F().CreateSHA(256), sha512 = F().CreateSHA(512);
   for (const auto& [key, data] : inputs) {

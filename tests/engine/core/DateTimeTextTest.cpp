@@ -159,7 +159,7 @@ TEST(DateSerials, AgreeWithOpenpyxlFrom1900March) {
            << "print(repr(v), (back - base).days)\n";
   }
   const std::string path = dzvtest::WriteTempFile(script.str(), "py");
-  std::istringstream out(dzvtest::RunTool("/usr/bin/python3 " + path));
+  std::istringstream out(dzvtest::RunTool(DVX_TEST_PYTHON " " + path));
   std::remove(path.c_str());
   for (double mine : ours) {
     double theirs = 0;

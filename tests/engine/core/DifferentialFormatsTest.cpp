@@ -28,7 +28,7 @@ const std::map<std::string, plat::TBytes>& Bodies() {
   static const std::map<std::string, plat::TBytes> bodies = [] {
     std::map<std::string, plat::TBytes> m;
     std::istringstream lines(
-        dzvtest::RunTool("/usr/bin/python3 " + std::string(DVX_TEST_DATA_DIR) + "/formats/dxf_bodies.py"));
+        dzvtest::RunTool(DVX_TEST_PYTHON " " + std::string(DVX_TEST_DATA_DIR) + "/formats/dxf_bodies.py"));
     std::string name, hex;
     while (lines >> name >> hex) m[name] = FromHex(hex);
     return m;

@@ -65,7 +65,7 @@ class LibreOfficeFixture : public ::testing::Test {
     const std::string xls = std::string(DVX_TEST_DATA_DIR) + "/formats/fonts_formats.xls";
     const std::string stream = dzvtest::WriteTempFile("", "wb");
     const std::string dump =
-        dzvtest::RunTool("/usr/bin/python3 " + std::string(DVX_TEST_DATA_DIR) + "/formats/xlrd_dump.py " + xls + " " +
+        dzvtest::RunTool(DVX_TEST_PYTHON " " + std::string(DVX_TEST_DATA_DIR) + "/formats/xlrd_dump.py " + xls + " " +
                          stream);
     std::ifstream in(stream, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -10,7 +10,7 @@ namespace {
 
 TEST(Html, EntityTableEqualsPython) {
   const std::string out = dzvtest::RunTool(
-      "/usr/bin/python3 -c \"from html.entities import name2codepoint as n\n"
+      DVX_TEST_PYTHON " -c \"from html.entities import name2codepoint as n\n"
       "print(len(n))\nfor k in sorted(n): print(k, n[k])\"");
   std::istringstream in(out);
   size_t count = 0;

@@ -202,7 +202,7 @@ TEST(NumberFormat, DigitsScientificAndFractions) {
 // Python's Fraction.limit_denominator on the same doubles: values in [0, 1)
 // and [0, 1000), tiny ones, and quotients that are exact or fall on a tie.
 TEST(NumberFormat, BestFractionAgreesWithPython) {
-  const std::string out = dzvtest::RunTool(R"(/usr/bin/python3 -c '
+  const std::string out = dzvtest::RunTool(DVX_TEST_PYTHON R"( -c '
 import random
 from fractions import Fraction
 rng = random.Random(21)

@@ -49,7 +49,7 @@ TEST(NumberText, RoundTripReadsBackExactlyInPython) {
   }
   script << "print('ok' if ok else 'bad')\n";
   const std::string path = dzvtest::WriteTempFile(script.str(), "py");
-  const std::string out = dzvtest::RunTool("/usr/bin/python3 " + path);
+  const std::string out = dzvtest::RunTool(DVX_TEST_PYTHON " " + path);
   std::remove(path.c_str());
   EXPECT_EQ(out, "ok\n");
   EXPECT_EQ(DoubleToStrRoundTrip(0, 0.1), u"0.1");

@@ -174,7 +174,7 @@ TEST(RichString, HtmlRoundTripAndWellFormed) {
   std::string input;
   for (const auto& h : htmls) input += plat::ToUtf8(h) + std::string(1, '\0');
   const std::string data = dzvtest::WriteTempFile(input, "txt");
-  const std::string out = dzvtest::RunTool("/usr/bin/python3 " + script + " < " + data);
+  const std::string out = dzvtest::RunTool(DVX_TEST_PYTHON " " + script + " < " + data);
   std::remove(script.c_str());
   std::remove(data.c_str());
   EXPECT_EQ(out, "bad 0\n");

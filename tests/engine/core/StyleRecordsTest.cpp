@@ -165,7 +165,7 @@ TEST(StyleRecord, TheFixtureStylesAgreeWithXlrd) {
   const std::string data = DVX_TEST_DATA_DIR "/formats/";
   const std::string stream = dzvtest::WriteTempFile("", "wb");
   const std::string dump =
-      dzvtest::RunTool("/usr/bin/python3 " + data + "xlrd_dump.py " + data + "cell_formats.xls " + stream);
+      dzvtest::RunTool(DVX_TEST_PYTHON " " + data + "xlrd_dump.py " + data + "cell_formats.xls " + stream);
   std::ifstream in(stream, std::ios::binary);
   const plat::TBytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::remove(stream.c_str());

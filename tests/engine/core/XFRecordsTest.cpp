@@ -54,7 +54,7 @@ struct Fixture {
 Fixture LoadFixture(const std::string& name) {
   Fixture f;
   const std::string stream = dzvtest::WriteTempFile("", "wb");
-  const std::string dump = dzvtest::RunTool("/usr/bin/python3 " + kData + "xlrd_dump.py " + kData + name + " " + stream);
+  const std::string dump = dzvtest::RunTool(DVX_TEST_PYTHON " " + kData + "xlrd_dump.py " + kData + name + " " + stream);
   std::ifstream in(stream, std::ios::binary);
   const plat::TBytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::remove(stream.c_str());
@@ -229,7 +229,7 @@ TEST(XFRecord, XFExtPropertiesApplyAndWriteBackByteForByte) {
   body[17] |= 0x02;  // fHasXFExt
   TXFRecordList& cells = h.Cells;
   cells.Add(TXFRecord::CreateFromBiff8(body, h.BorderPool, h.PatternPool, nullptr));
-  const plat::TBytes ext = FromHex(dzvtest::RunTool("/usr/bin/python3 " + kData + "xf_tool.py xfext 15"));
+  const plat::TBytes ext = FromHex(dzvtest::RunTool(DVX_TEST_PYTHON " " + kData + "xf_tool.py xfext 15"));
   TxBaseRecord record(TXFRecord::kXFExtId, ext);
   cells.AddExt(record, 0, h);
   const TXFRecord& xf = *cells.GetItem(0);
@@ -261,7 +261,7 @@ TEST(XFRecord, AStopOutsideTheUnitSkipsOnlyItsProperty) {
   body[4] = 1;
   body[17] = 0x04;  // solid
   h.Cells.Add(TXFRecord::CreateFromBiff8(body, h.BorderPool, h.PatternPool, nullptr));
-  const plat::TBytes ext = FromHex(dzvtest::RunTool("/usr/bin/python3 " + kData + "xf_tool.py xfext 15 bad"));
+  const plat::TBytes ext = FromHex(dzvtest::RunTool(DVX_TEST_PYTHON " " + kData + "xf_tool.py xfext 15 bad"));
   int traces = 0;
   DudoZovTrace::SetEnabled(true);
   DudoZovTrace::SetHandler([&](const TDudoZovErrorInfo& info) { traces += info.ErrorType == TRecoveryInvalidFormat::kType; });
@@ -342,7 +342,7 @@ TEST(XFRecordList, SectionOrderPlaceholdersAndCrc) {
   EXPECT_EQ((std::vector<int>{0, 15, 16, 17}), extIndexes);
 
   const std::string path = dzvtest::WriteTempFile(std::string(out.Bytes.begin(), out.Bytes.end()), "xf");
-  std::stringstream crc(dzvtest::RunTool("/usr/bin/python3 " + kData + "xf_tool.py crc " + path));
+  std::stringstream crc(dzvtest::RunTool(DVX_TEST_PYTHON " " + kData + "xf_tool.py crc " + path));
   std::remove(path.c_str());
   int64_t computed = -2, stored = -3;
   crc >> computed >> stored;
@@ -370,7 +370,7 @@ TEST(XFRecord, DamagedBodiesEndCleanly) {
   TFormatHolder h;
   h.FontList.AddRecord(TFontRecord::CreateFromFont(TDzvFont::Default()));
   const plat::TBytes xfBody = {0, 0, 0, 0, 1, 0, 0x20, 0, 0, 0, 0x11, 0x11, 8, 5, 9, 5, 0x22, 6, 0x0A, 5};
-  const plat::TBytes ext = FromHex(dzvtest::RunTool("/usr/bin/python3 " + kData + "xf_tool.py xfext 0"));
+  const plat::TBytes ext = FromHex(dzvtest::RunTool(DVX_TEST_PYTHON " " + kData + "xf_tool.py xfext 0"));
   for (size_t n = 0; n < xfBody.size(); ++n)
     EXPECT_THROW(TXFRecord::CreateFromBiff8(plat::TBytes(xfBody.begin(), xfBody.begin() + static_cast<long>(n)),
                                             h.BorderPool, h.PatternPool, nullptr),

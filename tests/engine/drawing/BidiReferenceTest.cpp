@@ -344,7 +344,7 @@ TEST(BidiClassTable, MirrorsAndBrackets) {
 }
 
 TEST(BidiClassTable, TheGeneratedTablesAreWhatTheScriptWritesFromTheUnicodeData) {
-  const std::string out = testsupport::Shell("/usr/bin/python3 " + std::string(DVX_SOURCE_DIR) +
+  const std::string out = testsupport::Shell(DVX_TEST_PYTHON " " + std::string(DVX_SOURCE_DIR) +
                                              "/src/engine/drawing/make_bidi_tables.py --check 2>&1; echo rc=$?");
   EXPECT_EQ("rc=0\n", out);
 }

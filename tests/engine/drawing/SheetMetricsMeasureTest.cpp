@@ -29,7 +29,7 @@ struct FontFacts {
 FontFacts LiberationSansFacts(const std::string& text) {
   const auto where = plat::LocateFontFace(u"Liberation Sans", false, false);
   if (!where) throw std::runtime_error("Liberation Sans is not installed");
-  std::istringstream out(dzvtest::RunTool("/usr/bin/python3 " DVX_SOURCE_DIR "/tests/pdf/tools/fontfacts.py '" +
+  std::istringstream out(dzvtest::RunTool(DVX_TEST_PYTHON " " DVX_SOURCE_DIR "/tests/pdf/tools/fontfacts.py '" +
                                           where->File.string() + "' 0 --metrics '" + text + "'"));
   FontFacts f;
   out >> f.upem >> f.ascender >> f.descender >> f.gap >> f.advance;

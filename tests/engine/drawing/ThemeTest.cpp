@@ -115,7 +115,7 @@ const plat::UString kError168 = DzvGetMessage(168);
 
 TEST(Theme, DefaultThemeMatchesOpenpyxlsThemePart) {
   const std::string script = std::string(DVX_TEST_DATA_DIR) + "/theme/default_theme_oracle.py";
-  const auto oracle = dzv::testing::RunCommand("/usr/bin/python3 " + dzv::testing::Quote(script));
+  const auto oracle = dzv::testing::RunCommand(DVX_TEST_PYTHON " " + dzv::testing::Quote(script));
   ASSERT_EQ(oracle.ExitCode, 0) << oracle.Output;
   EXPECT_EQ(DescribeDefaultTheme(), oracle.Output);
 }

@@ -150,7 +150,7 @@ TEST_F(UIFontTest, FallbackFontRaisesCreatingAndAlwaysComesBack) {
 
 TEST_F(UIFontTest, MetricsEqualTheFontTables) {
   // units per em, hhea ascender, descender, line gap, advances of "Hello".
-  std::istringstream facts(dzvtest::RunTool("/usr/bin/python3 " DVX_SOURCE_DIR "/tests/pdf/tools/fontfacts.py '" +
+  std::istringstream facts(dzvtest::RunTool(DVX_TEST_PYTHON " " DVX_SOURCE_DIR "/tests/pdf/tools/fontfacts.py '" +
                                             LiberationSans().File.string() + "' 0 --metrics Hello"));
   double upem, ascender, descender, gap, hello;
   facts >> upem >> ascender >> descender >> gap >> hello;

@@ -119,7 +119,7 @@ TEST(BlipEntry, PlaceableWmfIsStoredWithoutItsHeaderAndInflatesInPython) {
   WriteFile(dir.File("stored.z"), TBytes(content.begin() + 16 + 34, content.end()));
   WriteFile(dir.File("body.bin"), body);
   std::string out;
-  ASSERT_EQ(0, RunCommand("/usr/bin/python3 -c \"import sys,zlib; d=zlib.decompress(open(sys.argv[1],'rb').read()); "
+  ASSERT_EQ(0, RunCommand(DVX_TEST_PYTHON " -c \"import sys,zlib; d=zlib.decompress(open(sys.argv[1],'rb').read()); "
                           "print(d == open(sys.argv[2],'rb').read())\" " +
                               Quote(dir.File("stored.z")) + " " + Quote(dir.File("body.bin")),
                           out));
@@ -200,7 +200,7 @@ TEST(BlipEntry, BitmapsLoseTheirFileHeaderAndGetItBackToOpenInPil) {
     TempFolder dir;
     WriteFile(dir.File("out.bmp"), written);
     std::string out;
-    ASSERT_EQ(0, RunCommand("/usr/bin/python3 -c \"import sys; from PIL import Image; i=Image.open(sys.argv[1]); "
+    ASSERT_EQ(0, RunCommand(DVX_TEST_PYTHON " -c \"import sys; from PIL import Image; i=Image.open(sys.argv[1]); "
                             "i.load(); print(i.size)\" " + Quote(dir.File("out.bmp")), out));
     EXPECT_EQ("(4, 3)\n", out);
   }

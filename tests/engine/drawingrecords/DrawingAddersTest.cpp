@@ -34,7 +34,7 @@ using namespace biff8test;
 // The walker's lines of one section ("sheet 0", "group" ...).
 std::vector<std::string> Section(const fs::path& xls, const std::string& name) {
   std::string out;
-  EXPECT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("drawingrecords", "escher_walker.py")) + " --full " +
+  EXPECT_EQ(0, RunCommand(DVX_TEST_PYTHON " " + Quote(DataPath("drawingrecords", "escher_walker.py")) + " --full " +
                               Quote(xls),
                           out));
   std::vector<std::string> lines;
@@ -264,7 +264,7 @@ TEST(DrawingAdders, MetafilePictureOfAnExcel95File) {
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_NE(entries[0].find(" win=3 "), std::string::npos) << entries[0];
   std::string md5;
-  ASSERT_EQ(0, RunCommand("/usr/bin/python3 -c \"import hashlib, sys; "
+  ASSERT_EQ(0, RunCommand(DVX_TEST_PYTHON " -c \"import hashlib, sys; "
                           "print(hashlib.md5(open(sys.argv[1], 'rb').read()).hexdigest())\" " +
                               Quote(DataPath("drawingrecords/old_pictures", "old_metafile.wmf")),
                           md5));

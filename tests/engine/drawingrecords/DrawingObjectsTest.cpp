@@ -59,7 +59,7 @@ void CollectTables(const TEscherRecord* record, std::vector<const TEscherOPTReco
 // order: the table's fixed part, then the complex data in property order.
 std::vector<std::string> ListedShapeNames(const fs::path& file) {
   std::string out;
-  EXPECT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("drawingrecords", "opt_tables.py")) + " " +
+  EXPECT_EQ(0, RunCommand(DVX_TEST_PYTHON " " + Quote(DataPath("drawingrecords", "opt_tables.py")) + " " +
                               Quote(file),
                           out));
   std::vector<std::string> names;
@@ -120,7 +120,7 @@ TEST(DrawingObjects, PicturesOfTheSourceAndOfOurSaveAreTheOnesThatWentIn) {
   // openpyxl's cells of LibreOffice's .xlsx of the same source (rows and
   // columns from 0): from row, from column, to row, to column.
   std::string openpyxl;
-  ASSERT_EQ(0, RunCommand("/usr/bin/python3 -c \"import sys, openpyxl\n"
+  ASSERT_EQ(0, RunCommand(DVX_TEST_PYTHON " -c \"import sys, openpyxl\n"
                           "for i, s in enumerate(openpyxl.load_workbook(sys.argv[1]).worksheets):\n"
                           "  for im in s._images:\n"
                           "    f, t = im.anchor._from, im.anchor.to\n"
@@ -345,7 +345,7 @@ TEST(DrawingObjects, AClearedPictureIsOneWhitePixelAndTheOldPictureLosesAReferen
     WriteFile(ours, book.Save());
   }
   std::string pixels;
-  ASSERT_EQ(0, RunCommand("/usr/bin/python3 -c \"import sys; from PIL import Image\n"
+  ASSERT_EQ(0, RunCommand(DVX_TEST_PYTHON " -c \"import sys; from PIL import Image\n"
                           "im = Image.open(sys.argv[1]).convert('RGB')\n"
                           "print(im.size, im.getpixel((0, 0)))\" " +
                               Quote(bitmap),

@@ -196,7 +196,7 @@ void ForEachSheetDrawing(const std::filesystem::path& file, TWorkbookGlobals* gl
 // What the independent walker prints for file (with args before it).
 inline std::string Walker(const std::string& args, const std::filesystem::path& file) {
   std::string out;
-  EXPECT_EQ(0, biff8test::RunCommand("/usr/bin/python3 " +
+  EXPECT_EQ(0, biff8test::RunCommand(DVX_TEST_PYTHON " " +
                                          biff8test::Quote(biff8test::DataPath("drawingrecords", "escher_walker.py")) +
                                          " " + args + " " + biff8test::Quote(file),
                                      out));

@@ -36,7 +36,7 @@ struct TWalkedShape {
 
 std::string Walk(const fs::path& xls, const std::string& script, const std::string& args = "") {
   std::string out;
-  EXPECT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("drawingrecords", script)) + " " + args + " " +
+  EXPECT_EQ(0, RunCommand(DVX_TEST_PYTHON " " + Quote(DataPath("drawingrecords", script)) + " " + args + " " +
                               Quote(xls),
                           out));
   return out;

@@ -316,7 +316,7 @@ TEST(EscherFill, TheGradientOfLibreOfficesXlsIsTheOneOfItsXlsx) {
   ASSERT_EQ(2u, expected.size());
 
   std::string listing;
-  ASSERT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("drawingrecords", "opt_tables.py")) + " " +
+  ASSERT_EQ(0, RunCommand(DVX_TEST_PYTHON " " + Quote(DataPath("drawingrecords", "opt_tables.py")) + " " +
                               Quote(DataPath("drawingrecords", "gradient.xls")),
                           listing));
   std::istringstream in(listing);

@@ -258,7 +258,7 @@ TEST(EscherOPTFixtures, EveryTableDecodesAndEncodesToTheSameBytes) {
     SCOPED_TRACE(name);
     const std::filesystem::path file = DataPath(folder, name);
     std::string listing;
-    ASSERT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("drawingrecords", "opt_tables.py")) + " " +
+    ASSERT_EQ(0, RunCommand(DVX_TEST_PYTHON " " + Quote(DataPath("drawingrecords", "opt_tables.py")) + " " +
                                 Quote(file),
                             listing));
     TFixtureGroup group(file);
@@ -641,7 +641,7 @@ TEST(EscherOPTFixtures, OptionListsGiveNamesRotationAndFlagsAsStored) {
     SCOPED_TRACE(name);
     const std::filesystem::path file = DataPath("drawingrecords", name);
     std::string listing;
-    ASSERT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("drawingrecords", "opt_tables.py")) + " " +
+    ASSERT_EQ(0, RunCommand(DVX_TEST_PYTHON " " + Quote(DataPath("drawingrecords", "opt_tables.py")) + " " +
                                 Quote(file),
                             listing));
     TFixtureGroup group(file);

@@ -22,7 +22,7 @@ using biff8test::RunCommand;
 
 std::string Walker(const std::string& args) {
   std::string out;
-  EXPECT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("drawingrecords", "escher_walker.py")) + " " + args,
+  EXPECT_EQ(0, RunCommand(DVX_TEST_PYTHON " " + Quote(DataPath("drawingrecords", "escher_walker.py")) + " " + args,
                           out));
   return out;
 }

@@ -38,7 +38,7 @@ struct TPilConverter {
       const fs::path in = Folder.File("in.bin"), out = Folder.File("out.png");
       WriteBytes(in, bytes);
       std::string ignored;
-      if (RunCommand("/usr/bin/python3 -c \"import sys\nfrom PIL import Image\nImage.open(sys.argv[1]).save("
+      if (RunCommand(DVX_TEST_PYTHON " -c \"import sys\nfrom PIL import Image\nImage.open(sys.argv[1]).save("
                      "sys.argv[2], 'PNG')\" " + Quote(in) + " " + Quote(out) + " 2>&1",
                      ignored) != 0)
         return plat::TBytes{};
@@ -124,7 +124,7 @@ TEST(ImData, BitmapOverTwoContinueRecordsBecomesAPngWithItsPixels) {
   WriteBytes(folder.File("a.bmp"), bmp);
   WriteBytes(folder.File("a.png"), png);
   const std::string pixels =
-      "/usr/bin/python3 -c \"import sys\nfrom PIL import Image\nprint(list(Image.open(sys.argv[1]).convert('RGB')"
+      DVX_TEST_PYTHON " -c \"import sys\nfrom PIL import Image\nprint(list(Image.open(sys.argv[1]).convert('RGB')"
       ".getdata()))\" ";
   const std::string fromBmp = RunPython(pixels + Quote(folder.File("a.bmp")));
   EXPECT_NE("", fromBmp);

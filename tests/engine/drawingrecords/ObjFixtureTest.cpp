@@ -60,7 +60,7 @@ std::string Listing(const std::filesystem::path& file, int32_t& count) {
 
 std::string Walker(const std::filesystem::path& file) {
   std::string out;
-  EXPECT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("drawingrecords", "obj_walker.py")) + " " +
+  EXPECT_EQ(0, RunCommand(DVX_TEST_PYTHON " " + Quote(DataPath("drawingrecords", "obj_walker.py")) + " " +
                               Quote(file),
                           out));
   // Drop the sheet numbers: "obj SHEET OT ..." -> "obj OT ...".

@@ -49,7 +49,7 @@ namespace fs = std::filesystem;
 
 std::string RunWalker(const std::string& script, const fs::path& file) {
   std::string out;
-  EXPECT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("drawingrecords", script)) + " " + Quote(file), out));
+  EXPECT_EQ(0, RunCommand(DVX_TEST_PYTHON " " + Quote(DataPath("drawingrecords", script)) + " " + Quote(file), out));
   return out;
 }
 
@@ -163,7 +163,7 @@ TEST(ObjectAdders, ANewCommentIsReadByXlrdAndIsAHiddenCommentShape) {
   // LibreOffice finds the comment too (its .xlsx export leaves the author
   // out).
   std::string office;
-  ASSERT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("drawingrecords", "office_comments.py")) + " " +
+  ASSERT_EQ(0, RunCommand(DVX_TEST_PYTHON " " + Quote(DataPath("drawingrecords", "office_comments.py")) + " " +
                               Quote(xls),
                           office));
   const std::string sheetName = plat::ToUtf8(b.Book.Model().Globals->GetSheetName(0));
@@ -185,7 +185,7 @@ TEST(ObjectAdders, AUsersFirstTryHasACommentAndAPicture) {
             biff8test::XlrdPrint(xls, "for (r, c), n in sorted(b.sheet_by_index(0).cell_note_map.items()):\n"
                                       "  print(r, c, n.text + '|' + n.author + '|' + str(n.show))"));
   std::string md5;
-  ASSERT_EQ(0, RunCommand("/usr/bin/python3 -c \"import hashlib, sys; "
+  ASSERT_EQ(0, RunCommand(DVX_TEST_PYTHON " -c \"import hashlib, sys; "
                           "print(hashlib.md5(open(sys.argv[1], 'rb').read()).hexdigest())\" " + Quote(pngPath),
                           md5));
   std::vector<std::string> blips;
@@ -275,7 +275,7 @@ TEST(ObjectAdders, FormControlsKeepTheirKindsLinksAndRangeThroughASaveAndAReload
 
   // LibreOffice reads the same controls, links and list range.
   std::string office;
-  ASSERT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("drawingrecords", "office_controls.py")) + " " +
+  ASSERT_EQ(0, RunCommand(DVX_TEST_PYTHON " " + Quote(DataPath("drawingrecords", "office_controls.py")) + " " +
                               Quote(xls),
                           office));
   const std::string sheetName = plat::ToUtf8(b.Book.Model().Globals->GetSheetName(0));

@@ -29,7 +29,7 @@ constexpr char kPresetFile[] = DVX_SOURCE_DIR
     "/src/engine/drawingrecords/presets/presetShapeDefinitions.xml";
 
 std::string RunPython(const std::string &script) {
-  const std::string command = "/usr/bin/python3 -c '" + script + "'";
+  const std::string command = DVX_TEST_PYTHON " -c '" + script + "'";
   FILE *pipe = popen(command.c_str(), "r");
   if (!pipe)
     return {};

@@ -53,7 +53,7 @@ struct TWalkedDrawing {
 
 std::map<int32_t, TWalkedDrawing> WalkedDrawings(const fs::path& file) {
   std::string out;
-  EXPECT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("drawingrecords", "escher_walker.py")) + " " +
+  EXPECT_EQ(0, RunCommand(DVX_TEST_PYTHON " " + Quote(DataPath("drawingrecords", "escher_walker.py")) + " " +
                               Quote(file),
                           out));
   std::map<int32_t, TWalkedDrawing> drawings;
@@ -196,7 +196,7 @@ TEST(SheetDrawing, ControlsOfACopiedSheetKeepTheirLinks) {
   WriteFile(ours, book.Save());
   auto refs = [](const fs::path& file) {
     std::string out;
-    EXPECT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("drawingrecords", "obj_walker.py")) + " " +
+    EXPECT_EQ(0, RunCommand(DVX_TEST_PYTHON " " + Quote(DataPath("drawingrecords", "obj_walker.py")) + " " +
                                 Quote(file),
                             out));
     std::map<int32_t, std::string> bySheet;

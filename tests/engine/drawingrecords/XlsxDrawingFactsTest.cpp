@@ -146,7 +146,7 @@ std::string DescribeBook(const std::filesystem::path& file, bool drawingML) {
 }
 
 std::string Facts(const std::filesystem::path& file) {
-  const auto read = testing::RunCommand("/usr/bin/python3 " + testing::Quote(kData / "drawing_facts.py") + " " +
+  const auto read = testing::RunCommand(DVX_TEST_PYTHON " " + testing::Quote(kData / "drawing_facts.py") + " " +
                                         testing::Quote(file));
   EXPECT_EQ(0, read.ExitCode) << read.Output;
   return read.Output;
@@ -155,11 +155,11 @@ std::string Facts(const std::filesystem::path& file) {
 TEST(XlsxDrawingFacts, ShapesEqualElementTreesReadingAndTheirXlsReading) {
   testing::TempDir dir;
   const auto box = dir / "box.xlsx";
-  const auto made = testing::RunCommand("/usr/bin/python3 " + testing::Quote(kData / "text_runs.py") + " --make " +
+  const auto made = testing::RunCommand(DVX_TEST_PYTHON " " + testing::Quote(kData / "text_runs.py") + " --make " +
                                         testing::Quote(box));
   ASSERT_EQ(0, made.ExitCode) << made.Output;
   const auto group = dir / "group.xlsx";
-  const auto grouped = testing::RunCommand("/usr/bin/python3 " + testing::Quote(kData / "make_xlsx_shapes.py") + " " +
+  const auto grouped = testing::RunCommand(DVX_TEST_PYTHON " " + testing::Quote(kData / "make_xlsx_shapes.py") + " " +
                                            testing::Quote(group));
   ASSERT_EQ(0, grouped.ExitCode) << grouped.Output;
   for (const std::filesystem::path& xlsx :

@@ -540,7 +540,7 @@ struct TMade {
   TempDir Dir;
   std::vector<std::vector<std::string>> Described;  // openpyxl's lines, split
   TMade() {
-    const auto made = RunCommand("/usr/bin/python3 " + Quote(DataFile("make_xlsx_pictures.py")) + " " +
+    const auto made = RunCommand(DVX_TEST_PYTHON " " + Quote(DataFile("make_xlsx_pictures.py")) + " " +
                                  Quote(Dir.Path()));
     EXPECT_EQ(0, made.ExitCode) << made.Output;
     std::istringstream lines(made.Output);
@@ -562,7 +562,7 @@ struct TMade {
 std::string Md5(const plat::TBytes& bytes, const TempDir& dir) {
   const auto path = dir / "bytes.bin";
   testing::WriteFile(path, bytes);
-  const auto sum = RunCommand("/usr/bin/python3 -c \"import sys, hashlib\n"
+  const auto sum = RunCommand(DVX_TEST_PYTHON " -c \"import sys, hashlib\n"
                               "print(hashlib.md5(open(sys.argv[1], 'rb').read()).hexdigest())\" " +
                               Quote(path));
   return sum.Output.substr(0, 32);
@@ -633,7 +633,7 @@ TEST(XlsxDrawingLoader, FixtureWorkbookPicturesMatchTheirParts) {
   // The pictures of LibreOffice's workbook, as its media parts hold them.
   const std::filesystem::path file = DataFile("drawings.xlsx");
   const auto listed = RunCommand(
-      "/usr/bin/python3 -c \"import sys, openpyxl, hashlib\n"
+      DVX_TEST_PYTHON " -c \"import sys, openpyxl, hashlib\n"
       "for s in openpyxl.load_workbook(sys.argv[1]).worksheets:\n"
       "  print(len(s._images), ' '.join(sorted(hashlib.md5(i._data()).hexdigest() for i in s._images)))\" " +
       Quote(file));
@@ -703,7 +703,7 @@ TEST(XlsxDrawingLoader, CameraToolPictureShowsItsCells) {
 
 TEST(XlsxDrawingLoader, DamagedDrawingPartsEndInAnEngineError) {
   TempDir dir;
-  const auto made = RunCommand("/usr/bin/python3 " + Quote(DataFile("make_xlsx_pictures.py")) + " --damaged " +
+  const auto made = RunCommand(DVX_TEST_PYTHON " " + Quote(DataFile("make_xlsx_pictures.py")) + " --damaged " +
                                Quote(dir.Path()));
   ASSERT_EQ(0, made.ExitCode) << made.Output;
   // An extent past 32 bits of pixels leaves that object out.
@@ -738,7 +738,7 @@ TEST(XlsxDrawingLoader, EveryElementKindOfAPartReadsIntoTheDrawing) {
                     "properties.xml";
   const auto file = made.Dir / "properties.xlsx";
   const auto replaced = RunCommand(
-      "/usr/bin/python3 -c \"import sys, zipfile\n"
+      DVX_TEST_PYTHON " -c \"import sys, zipfile\n"
       "part = open(sys.argv[2], 'rb').read().replace(b'rId3', b'rId1')\n"
       "with zipfile.ZipFile(sys.argv[1]) as zin, zipfile.ZipFile(sys.argv[3], 'w') as zout:\n"
       "  for i in zin.infolist(): zout.writestr(i, part if i.filename == 'xl/drawings/drawing1.xml' else "
@@ -764,7 +764,7 @@ struct TWalked {
 
 TWalked Walk(const std::filesystem::path& file) {
   const auto walked =
-      RunCommand("/usr/bin/python3 " + Quote(DataFile("escher_walker.py")) + " --full " + Quote(file));
+      RunCommand(DVX_TEST_PYTHON " " + Quote(DataFile("escher_walker.py")) + " --full " + Quote(file));
   EXPECT_EQ(0, walked.ExitCode) << walked.Output;
   TWalked result;
   std::istringstream lines(walked.Output);
@@ -819,7 +819,7 @@ TEST(XlsxDrawingLoader, XlsxwriterPicturesSavedAsXls) {
                                     Quote(xls));
   ASSERT_EQ(0, converted.ExitCode) << converted.Output;
   const auto read = RunCommand(
-      "/usr/bin/python3 -c \"import sys, openpyxl\n"
+      DVX_TEST_PYTHON " -c \"import sys, openpyxl\n"
       "for im in openpyxl.load_workbook(sys.argv[1]).active._images:\n"
       "  print(im.anchor._from.row, im.anchor._from.col)\" " +
       Quote(made.Dir / "lo" / "saved.xlsx"));

@@ -305,7 +305,7 @@ TEST(XlsxDrawingShapes, GroupAndConnectorSavedAsXls) {
   testing::TempDir dir;
   const auto data = std::filesystem::path(DVX_TEST_DATA_DIR) / "drawingrecords";
   const auto xlsx = dir / "shapes.xlsx";
-  const auto made = testing::RunCommand("/usr/bin/python3 " + testing::Quote(data / "make_xlsx_shapes.py") + " " +
+  const auto made = testing::RunCommand(DVX_TEST_PYTHON " " + testing::Quote(data / "make_xlsx_shapes.py") + " " +
                                         testing::Quote(xlsx));
   ASSERT_EQ(0, made.ExitCode) << made.Output;
   const auto xls = dir / "saved.xls";
@@ -316,7 +316,7 @@ TEST(XlsxDrawingShapes, GroupAndConnectorSavedAsXls) {
     book.SaveToFile(plat::FromUtf8(xls.string()), TFileFormats::Xls, u'\t', nullptr);
   }
   const auto walked =
-      testing::RunCommand("/usr/bin/python3 " + testing::Quote(data / "escher_walker.py") + " " + testing::Quote(xls));
+      testing::RunCommand(DVX_TEST_PYTHON " " + testing::Quote(data / "escher_walker.py") + " " + testing::Quote(xls));
   ASSERT_EQ(0, walked.ExitCode) << walked.Output;
   // The group container at depth 2 holds its own shape and the two
   // rectangles, each with a child anchor in the group's box.
@@ -472,7 +472,7 @@ TEST(XlsxDrawingShapes, XlsxwriterTextBoxKeepsItsRunsSavedAsXls) {
   // LibreOffice's .xlsx of our .xls.
   testing::TempDir dir;
   const auto data = std::filesystem::path(DVX_TEST_DATA_DIR) / "drawingrecords";
-  const std::string runs = "/usr/bin/python3 " + testing::Quote(data / "text_runs.py") + " ";
+  const std::string runs = DVX_TEST_PYTHON " " + testing::Quote(data / "text_runs.py") + " ";
   const auto xlsx = dir / "box.xlsx";
   const auto made = testing::RunCommand(runs + "--make " + testing::Quote(xlsx));
   ASSERT_EQ(0, made.ExitCode) << made.Output;

@@ -36,7 +36,7 @@ using biff8test::RunCommand;
 
 std::string ThemeScript(const std::string& arguments) {
   std::string output;
-  EXPECT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(biff8test::DataPath("drawingrecords", "theme_parts.py")) + " " +
+  EXPECT_EQ(0, RunCommand(DVX_TEST_PYTHON " " + Quote(biff8test::DataPath("drawingrecords", "theme_parts.py")) + " " +
                               arguments + " 2>&1",
                           output))
       << output;

@@ -93,12 +93,12 @@ class XlsxShapeRecord : public ::testing::Test {
   static void SetUpTestSuite() {
     folder_ = new biff8test::TempFolder();
     std::string output;
-    ASSERT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(biff8test::DataPath("drawingrecords", "metro_blob.py")) +
+    ASSERT_EQ(0, RunCommand(DVX_TEST_PYTHON " " + Quote(biff8test::DataPath("drawingrecords", "metro_blob.py")) +
                                 " " + Quote(folder_->File("")) + " 2>&1",
                             output))
         << output;
     facts_ = new std::string(output);
-    ASSERT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(biff8test::DataPath("drawingrecords", "shape_packages.py")) +
+    ASSERT_EQ(0, RunCommand(DVX_TEST_PYTHON " " + Quote(biff8test::DataPath("drawingrecords", "shape_packages.py")) +
                                 " " + Quote(folder_->File("")) + " 2>&1",
                             output))
         << output;
@@ -294,7 +294,7 @@ TEST_F(XlsxShapeRecord, SetTooltipInsertsInNumberOrderAndAnEmptyOneRemovesIt) {
 TEST_F(XlsxShapeRecord, AShapeHyperlinksTooltipSurvivesAnXlsSave) {
   const std::filesystem::path xlsx = folder_->File("linked.xlsx");
   std::string output;
-  ASSERT_EQ(0, RunCommand("/usr/bin/python3 -c \"import sys, xlsxwriter; b = xlsxwriter.Workbook(sys.argv[1]); "
+  ASSERT_EQ(0, RunCommand(DVX_TEST_PYTHON " -c \"import sys, xlsxwriter; b = xlsxwriter.Workbook(sys.argv[1]); "
                           "b.add_worksheet().insert_textbox('B2', 'Go', {'url': 'https://example.com/a', "
                           "'tip': 'Open the page'}); b.close()\" " +
                               Quote(xlsx) + " 2>&1",

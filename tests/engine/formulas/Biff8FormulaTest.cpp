@@ -139,7 +139,7 @@ std::vector<std::string> Decompile(const std::vector<std::string>& hexLines) {
     for (const std::string& line : hexLines) out << line << "\n";
   }
   const std::string command =
-      "/usr/bin/python3 " + std::string(DVX_TEST_DATA_DIR) + "/formulas/xlwt_formulas.py decompile " + path;
+      DVX_TEST_PYTHON " " + std::string(DVX_TEST_DATA_DIR) + "/formulas/xlwt_formulas.py decompile " + path;
   std::vector<std::string> lines;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     char buffer[4096];

@@ -151,7 +151,7 @@ TEST(FunctionTable, AgreesWithXlrdAndXlwt) {
       {"xlwt 358 arg", "GETPIVOTDATA takes values; xlwt marks the pivot table argument as an array"},
   };
   XlsLimits xls(true);
-  std::istringstream lines(dzvtest::RunTool("/usr/bin/python3 " DVX_SOURCE_DIR "/tests/engine/formulas/function_tables.py"));
+  std::istringstream lines(dzvtest::RunTool(DVX_TEST_PYTHON " " DVX_SOURCE_DIR "/tests/engine/formulas/function_tables.py"));
   std::set<std::string> found;
   int compared = 0;
   auto check = [&](bool same, const std::string& what, const std::string& detail) {

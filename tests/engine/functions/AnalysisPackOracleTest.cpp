@@ -176,7 +176,7 @@ TEST(AnalysisPackOracles, XirrRatesLeaveNoResidual) {
   dzv::testing::TempDir dir;
   dzv::testing::WriteFile(dir / "rates.txt", lines.str());
   const auto result = dzv::testing::RunCommand(
-      "/usr/bin/python3 " + dzv::testing::Quote(std::string(DVX_TEST_DATA_DIR) + "/formulas/check_xirr.py") + " " +
+      DVX_TEST_PYTHON " " + dzv::testing::Quote(std::string(DVX_TEST_DATA_DIR) + "/formulas/check_xirr.py") + " " +
       dzv::testing::Quote(dir / "rates.txt"));
   EXPECT_EQ(result.ExitCode, 0) << result.Output;
   EXPECT_TRUE(Has(result.Output, "checked 2")) << result.Output;

@@ -171,7 +171,7 @@ TEST_F(FinancialFunctions, RatesFoundAreRootsInExactArithmetic) {
   const std::filesystem::path input =
       std::filesystem::temp_directory_path() / ("dvx_rate_residuals_" + std::to_string(getpid()) + ".txt");
   std::ofstream(input) << lines;
-  const std::string command = "/usr/bin/python3 " + std::string(DVX_TEST_DATA_DIR) +
+  const std::string command = DVX_TEST_PYTHON " " + std::string(DVX_TEST_DATA_DIR) +
                               "/formulas/annuity_residual.py < " + input.string();
   std::FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);

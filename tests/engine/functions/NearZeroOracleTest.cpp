@@ -15,7 +15,7 @@ namespace dzvtest {
 namespace {
 
 TEST(NearZeroOracle, AnnuitiesAndReciprocalHyperbolicsKeepTheirDigits) {
-  const std::string out = testsupport::Shell("/usr/bin/python3 " + std::string(DVX_SOURCE_DIR) +
+  const std::string out = testsupport::Shell(DVX_TEST_PYTHON " " + std::string(DVX_SOURCE_DIR) +
                                              "/tests/engine/functions/near_zero_oracle.py");
   TCalcTestWorkbook book;
   std::map<std::string, int> checked;

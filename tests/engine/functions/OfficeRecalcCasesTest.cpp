@@ -206,7 +206,7 @@ std::map<std::string, std::map<std::string, std::string>> RecalculatedByTheOffic
       cells << (c.Array ? "array" : "formula") << "\t" << c.Ref << "\t=" << c.Formula << "\n";
   }
   const std::string script = std::string(DVX_SOURCE_DIR) + "/tests/engine/functions/office_recalc.py";
-  const std::string out = testsupport::Shell("/usr/bin/python3 '" + script + "' '" + (work / "cells.tsv").string() +
+  const std::string out = testsupport::Shell(DVX_TEST_PYTHON " '" + script + "' '" + (work / "cells.tsv").string() +
                                              "' '" + work.string() + "'");
   std::error_code ignored;
   fs::remove_all(work, ignored);

@@ -23,7 +23,7 @@ std::string FromHex(const std::string& hex) {
 }
 
 std::vector<TOracleCase> OracleCases() {
-  const std::string command = "/usr/bin/python3 " + std::string(DVX_SOURCE_DIR) + "/tests/engine/functions/text_oracle.py";
+  const std::string command = DVX_TEST_PYTHON " " + std::string(DVX_SOURCE_DIR) + "/tests/engine/functions/text_oracle.py";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return {};
   std::string out;

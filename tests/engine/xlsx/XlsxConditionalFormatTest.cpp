@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 
 std::vector<std::string> Dump(const fs::path& file, const std::string& option = "") {
   std::string output;
-  EXPECT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("xlsx", "dump_xlsx_condfmts.py")) + " " +
+  EXPECT_EQ(0, RunCommand(DVX_TEST_PYTHON " " + Quote(DataPath("xlsx", "dump_xlsx_condfmts.py")) + " " +
                               Quote(file) + " " + option + " 2>/dev/null",
                           output))
       << output;
@@ -119,7 +119,7 @@ TEST_F(XlsxConditionalFormats, OurCopyWritesDataBarsInBothFormsUnderOneId) {
   const fs::path again = SaveAs(Source(), "bars2.xlsx", TFileFormats::Xlsx);
   // The main rule names its x14 twin; each save gives the twins a new id.
   const std::string script =
-      "/usr/bin/python3 -c \"import re, sys, zipfile; x = zipfile.ZipFile(sys.argv[1]).read("
+      DVX_TEST_PYTHON " -c \"import re, sys, zipfile; x = zipfile.ZipFile(sys.argv[1]).read("
       "'xl/worksheets/sheet1.xml').decode(); m = re.findall(r'<x14:id>([^<]+)</x14:id>', x); "
       "t = re.findall(r'<x14:cfRule type=.dataBar. id=.([^\\\"]+)', x); print(m == t and len(m) == 1, m[0])\" ";
   std::string first;
@@ -139,7 +139,7 @@ TEST_F(XlsxConditionalFormats, AnXlsCopyKeepsTheRules) {
   EXPECT_EQ(MainRules(Dump(Source())), Dump(SaveAs(xls, "fromxls.xlsx", TFileFormats::Xlsx)));
   // xlrd opens the file with its formatting.
   std::string output;
-  EXPECT_EQ(0, RunCommand("/usr/bin/python3 -c \"import sys, xlrd; b = xlrd.open_workbook(sys.argv[1], "
+  EXPECT_EQ(0, RunCommand(DVX_TEST_PYTHON " -c \"import sys, xlrd; b = xlrd.open_workbook(sys.argv[1], "
                           "formatting_info=True); print(b.nsheets, b.sheet_by_index(0).nrows)\" " +
                               Quote(xls) + " 2>&1",
                           output))
@@ -186,7 +186,7 @@ TEST_F(XlsxConditionalFormats, RulesOfALibreOfficeXlsGetPrioritiesAndItsEmptyRul
                           output))
       << output;
   const fs::path copy = SaveAs(out / "condfmts.xls", "loxls.xlsx", TFileFormats::Xlsx);
-  ASSERT_EQ(0, RunCommand("/usr/bin/python3 -c \"import sys, openpyxl; ws = openpyxl.load_workbook(sys.argv[1])"
+  ASSERT_EQ(0, RunCommand(DVX_TEST_PYTHON " -c \"import sys, openpyxl; ws = openpyxl.load_workbook(sys.argv[1])"
                           "['Rules']; p = [r.priority for cf in ws.conditional_formatting for r in cf.rules]; "
                           "print(len(p), len(set(p)) == len(p), min(p))\" " +
                               Quote(copy) + " 2>/dev/null",
@@ -228,7 +228,7 @@ TEST_F(XlsxConditionalFormats, LibreOfficeReadsEveryRuleOfOurCopy) {
 TEST_F(XlsxConditionalFormats, TheAutofilterIsWrittenWithItsColumns) {
   const fs::path copy = SaveAs(Source(), "filter.xlsx", TFileFormats::Xlsx);
   std::string output;
-  ASSERT_EQ(0, RunCommand("/usr/bin/python3 -c \"import sys, openpyxl; f = openpyxl.load_workbook(sys.argv[1])"
+  ASSERT_EQ(0, RunCommand(DVX_TEST_PYTHON " -c \"import sys, openpyxl; f = openpyxl.load_workbook(sys.argv[1])"
                           "['Rules'].auto_filter; print(f.ref, len(f.filterColumn), f.filterColumn[0].colId, "
                           "f.filterColumn[0].filters.filter)\" " +
                               Quote(copy) + " 2>/dev/null",
@@ -275,7 +275,7 @@ TEST_F(XlsxConditionalFormats, UnknownRulesAreSkippedAndX14TwinsMerge) {
   const fs::path copy = folder_->File("edges_copy.xlsx");
   book.SaveToFile(plat::FromUtf8(copy.string()), TFileFormats::Xlsx, u'\t', nullptr);
   std::string output;
-  ASSERT_EQ(0, RunCommand("/usr/bin/python3 -c \"import sys, openpyxl; ws = openpyxl.load_workbook(sys.argv[1])"
+  ASSERT_EQ(0, RunCommand(DVX_TEST_PYTHON " -c \"import sys, openpyxl; ws = openpyxl.load_workbook(sys.argv[1])"
                           "['Edges']; print(len(ws.data_validations.dataValidation)); "
                           "r = [r for cf in ws.conditional_formatting for r in cf.rules]; "
                           "print([(x.type, x.colorScale.cfvo[0].val) for x in r if x.colorScale]); "
@@ -287,7 +287,7 @@ TEST_F(XlsxConditionalFormats, UnknownRulesAreSkippedAndX14TwinsMerge) {
   // The x14 twin comes back with its id, lengths and direction, named by
   // the main rule; no other x14 data bar is written. The list is in the x14
   // validations.
-  ASSERT_EQ(0, RunCommand("/usr/bin/python3 -c \"import sys, zipfile, xml.etree.ElementTree as E; "
+  ASSERT_EQ(0, RunCommand(DVX_TEST_PYTHON " -c \"import sys, zipfile, xml.etree.ElementTree as E; "
                           "x = E.fromstring(zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet1.xml')); "
                           "n = '{http://schemas.microsoft.com/office/spreadsheetml/2009/9/main}'; "
                           "print([i.text for i in x.iter(n + 'id')], [r.get('id') for r in x.iter(n + 'cfRule') "

@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 std::vector<std::string> Dump(const fs::path& file, bool cut) {
   std::string output;
-  EXPECT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("xlsx", "dump_xlsx_validations.py")) + " " +
+  EXPECT_EQ(0, RunCommand(DVX_TEST_PYTHON " " + Quote(DataPath("xlsx", "dump_xlsx_validations.py")) + " " +
                               Quote(file) + (cut ? " cut" : ""),
                           output))
       << output;
@@ -62,7 +62,7 @@ TEST_F(XlsxValidations, OpenpyxlReadsTheSameRulesFromOurCopy) {
   ASSERT_EQ(8u, main.size());
   EXPECT_EQ(main, Dump(copy, false));
   std::string output;
-  ASSERT_EQ(0, RunCommand("/usr/bin/python3 -c \"import sys, zipfile, xml.etree.ElementTree as E; "
+  ASSERT_EQ(0, RunCommand(DVX_TEST_PYTHON " -c \"import sys, zipfile, xml.etree.ElementTree as E; "
                           "x = E.fromstring(zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet1.xml')); "
                           "n = '{http://schemas.microsoft.com/office/spreadsheetml/2009/9/main}'; "
                           "m = '{http://schemas.openxmlformats.org/spreadsheetml/2006/main}'; "
@@ -182,7 +182,7 @@ TEST(XlsxValidationFixture, LibreOfficesXlsxLoadsTheRulesOfItsXlsAndOpenpyxlRead
   fromXlsx.SaveToFile(plat::FromUtf8(copy.string()), TFileFormats::Xlsx, u'\t', nullptr);
   std::string theirs;
   std::string ours;
-  const std::string dump = "/usr/bin/python3 " + Quote(DataPath("validation", "validation_dump.py")) + " ";
+  const std::string dump = DVX_TEST_PYTHON " " + Quote(DataPath("validation", "validation_dump.py")) + " ";
   ASSERT_EQ(0, RunCommand(dump + Quote(DataPath("validation", "lo_validation.xlsx")), theirs)) << theirs;
   ASSERT_EQ(0, RunCommand(dump + Quote(copy), ours)) << ours;
   EXPECT_NE("", theirs);

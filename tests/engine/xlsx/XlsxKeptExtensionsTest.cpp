@@ -122,7 +122,7 @@ TEST_F(XlsxKeptExtensions, RulesAreReadIntoTheBlocksAndTheOtherItemsKept) {
   const fs::path copy = folder_->File("scale.xlsx");
   book.SaveToFile(plat::FromUtf8(copy.string()), TFileFormats::Xlsx, u'\t', nullptr);
   std::string output;
-  ASSERT_EQ(0, RunCommand("/usr/bin/python3 -c \"import sys, openpyxl; ws = openpyxl.load_workbook(sys.argv[1])"
+  ASSERT_EQ(0, RunCommand(DVX_TEST_PYTHON " -c \"import sys, openpyxl; ws = openpyxl.load_workbook(sys.argv[1])"
                           "['Data']; print(sorted((str(cf.sqref), r.type) for cf in ws.conditional_formatting "
                           "for r in cf.rules))\" " +
                               Quote(copy) + " 2>/dev/null",

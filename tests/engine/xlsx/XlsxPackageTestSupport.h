@@ -18,7 +18,7 @@ namespace dzv::xlsxtest {
 // included.
 inline std::string Python(const std::string& script, const std::string& arguments) {
   std::string output;
-  EXPECT_EQ(0, biff8test::RunCommand("/usr/bin/python3 " + biff8test::Quote(biff8test::DataPath("xlsx", script)) +
+  EXPECT_EQ(0, biff8test::RunCommand(DVX_TEST_PYTHON " " + biff8test::Quote(biff8test::DataPath("xlsx", script)) +
                                          " " + arguments + " 2>&1",
                                      output))
       << output;
@@ -36,7 +36,7 @@ inline std::string PythonCode(const std::string& code, const std::filesystem::pa
     out << code;
   }
   std::string output;
-  EXPECT_EQ(0, biff8test::RunCommand("/usr/bin/python3 " + biff8test::Quote(script) + " " + biff8test::Quote(file) +
+  EXPECT_EQ(0, biff8test::RunCommand(DVX_TEST_PYTHON " " + biff8test::Quote(script) + " " + biff8test::Quote(file) +
                                          " 2>&1",
                                      output))
       << output;

@@ -256,7 +256,7 @@ std::vector<std::string> SplitLines(const std::string& text) {
 
 std::vector<std::string> OpenpyxlDump(const fs::path& file) {
   std::string output;
-  EXPECT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("xlsx", "dump_xlsx_cells.py")) + " " + Quote(file),
+  EXPECT_EQ(0, RunCommand(DVX_TEST_PYTHON " " + Quote(DataPath("xlsx", "dump_xlsx_cells.py")) + " " + Quote(file),
                           output));
   return SplitLines(output);
 }
@@ -483,7 +483,7 @@ TEST_F(XlsxReading, DifferentialFormatsAndTheAutofilterMatchOpenpyxl) {
   TDzvSpreadsheet book;
   book.OpenFile(plat::FromUtf8(file.string()));
   std::string output;
-  ASSERT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("xlsx", "dump_xlsx_dxfs.py")) + " " + Quote(file),
+  ASSERT_EQ(0, RunCommand(DVX_TEST_PYTHON " " + Quote(DataPath("xlsx", "dump_xlsx_dxfs.py")) + " " + Quote(file),
                           output));
   const std::vector<std::string> theirs = SplitLines(output);
   EXPECT_EQ(3u, theirs.size());
@@ -533,7 +533,7 @@ TEST_F(XlsxReading, WorkbookProtectionViewsAndCalculationMatchOpenpyxl) {
   TDzvSpreadsheet book;
   book.OpenFile(plat::FromUtf8(file.string()));
   std::string output;
-  ASSERT_EQ(0, RunCommand("/usr/bin/python3 " + Quote(DataPath("xlsx", "dump_xlsx_workbook.py")) + " " +
+  ASSERT_EQ(0, RunCommand(DVX_TEST_PYTHON " " + Quote(DataPath("xlsx", "dump_xlsx_workbook.py")) + " " +
                               Quote(file),
                           output));
   std::vector<std::string> theirs;

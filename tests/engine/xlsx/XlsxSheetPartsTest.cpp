@@ -226,7 +226,7 @@ TEST_F(XlsxSheetParts, AStrictSaveNamesTheKeptPartsInTheStrictClass) {
   const fs::path saved = SaveAs(book, "strict.xlsx");
   std::string output;
   ASSERT_EQ(0, biff8test::RunCommand(
-                   "/usr/bin/python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+                   DVX_TEST_PYTHON " -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
                    "t = z.read('xl/worksheets/sheet1.xml').decode() + z.read('xl/worksheets/_rels/sheet1.xml.rels')"
                    ".decode(); print(t.count('schemas.openxmlformats.org/officeDocument/2006/relationships'), "
                    "t.count('purl.oclc.org/ooxml/officeDocument/relationships/comments'), "

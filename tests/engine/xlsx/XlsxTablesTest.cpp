@@ -179,7 +179,7 @@ TEST_F(XlsxTables, TablesSharingANameOrIdAreWrittenUnderFreeOnes) {
   const fs::path source = folder_->File("same_names.xlsx");
   // openpyxl refuses the package as it stands.
   std::string refused;
-  EXPECT_NE(0, biff8test::RunCommand("/usr/bin/python3 " + Quote(biff8test::DataPath("xlsx", "dump_tables.py")) + " " +
+  EXPECT_NE(0, biff8test::RunCommand(DVX_TEST_PYTHON " " + Quote(biff8test::DataPath("xlsx", "dump_tables.py")) + " " +
                                          Quote(source) + " 2>&1",
                                      refused));
   EXPECT_NE(std::string::npos, refused.find("already exists")) << refused;
@@ -226,7 +226,7 @@ TEST_F(XlsxTables, TheQueryTableOfATableIsNamedBeforeTheSheets) {
   const fs::path saved = OpenAndSave(folder_->File("query_tables.xlsx"), "query-tables-saved.xlsx");
   std::string output;
   ASSERT_EQ(0, biff8test::RunCommand(
-                   "/usr/bin/python3 -c \"import re, sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+                   DVX_TEST_PYTHON " -c \"import re, sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
                    "t = re.search(r'Target=\\\"([^\\\"]*table[^\\\"]*)\\\"', "
                    "z.read('xl/worksheets/_rels/sheet1.xml.rels').decode()).group(1).split('/')[-1]; "
                    "print(t); [print(p, re.search(r'name=\\\"(\\w+)', z.read(p).decode()).group(1)) "

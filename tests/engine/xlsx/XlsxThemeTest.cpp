@@ -128,7 +128,7 @@ TEST_F(XlsxTheme, AThemeChangedThroughTheWorkbookIsWrittenWithItsChanges) {
   // standard one: ElementTree finds the same element in both parts.
   EXPECT_EQ(u"Harbour Format", book.Model().Globals->Theme->GetTheme()->GetElements()->GetFormatScheme()->GetName());
   const std::string script =
-      "/usr/bin/python3 -c \"import sys, zipfile, xml.etree.ElementTree as E; "
+      DVX_TEST_PYTHON " -c \"import sys, zipfile, xml.etree.ElementTree as E; "
       "f = lambda p: E.tostring(E.fromstring(zipfile.ZipFile(p).read('xl/theme/theme1.xml')).find("
       "'{http://schemas.openxmlformats.org/drawingml/2006/main}themeElements/"
       "{http://schemas.openxmlformats.org/drawingml/2006/main}fmtScheme')); "

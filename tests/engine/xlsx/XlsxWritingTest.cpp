@@ -135,7 +135,7 @@ TEST_F(XlsxWriting, NumbersAndFontNumbersAreWrittenAsReadersExpectThem) {
   EXPECT_NE(std::string::npos, styles.find("fontId=\"" + std::to_string(font - 1) + "\"")) << styles;
   // openpyxl reads the doubles back to the same bits (repr is exact).
   std::string output;
-  ASSERT_EQ(0, RunCommand("/usr/bin/python3 -c 'import sys, openpyxl; ws = openpyxl.load_workbook(sys.argv[1]).active; "
+  ASSERT_EQ(0, RunCommand(DVX_TEST_PYTHON " -c 'import sys, openpyxl; ws = openpyxl.load_workbook(sys.argv[1]).active; "
                           "print(\" \".join(repr(ws.cell(r, 1).value) for r in range(1, 6)))' " +
                               Quote(saved),
                           output));
@@ -156,7 +156,7 @@ TEST_F(XlsxWriting, SheetsLeftOutRenumberTheActiveTabAndLocalNames) {
   const fs::path saved = folder_->File("left_out.xlsx");
   book.SaveToFile(plat::FromUtf8(saved.string()), TFileFormats::Xlsx, u'\t', nullptr);
   std::string output;
-  ASSERT_EQ(0, RunCommand("/usr/bin/python3 -c 'import sys, zipfile, xml.etree.ElementTree as E; "
+  ASSERT_EQ(0, RunCommand(DVX_TEST_PYTHON " -c 'import sys, zipfile, xml.etree.ElementTree as E; "
                           "n = \"{http://schemas.openxmlformats.org/spreadsheetml/2006/main}\"; "
                           "w = E.fromstring(zipfile.ZipFile(sys.argv[1]).read(\"xl/workbook.xml\")); "
                           "print([s.get(\"name\") for s in w.iter(n + \"sheet\")], "
@@ -192,7 +192,7 @@ TEST_F(XlsxWriting, TableStylesAreReadAndWrittenWithTheirFormats) {
   const fs::path saved = folder_->File("table_styles_saved.xlsx");
   book.SaveToFile(plat::FromUtf8(saved.string()), TFileFormats::Xlsx, u'\t', nullptr);
   std::string output;
-  ASSERT_EQ(0, RunCommand("/usr/bin/python3 -c 'import sys, zipfile, xml.etree.ElementTree as E; "
+  ASSERT_EQ(0, RunCommand(DVX_TEST_PYTHON " -c 'import sys, zipfile, xml.etree.ElementTree as E; "
                           "n = \"{http://schemas.openxmlformats.org/spreadsheetml/2006/main}\"; "
                           "s = E.fromstring(zipfile.ZipFile(sys.argv[1]).read(\"xl/styles.xml\")); "
                           "d = [[c.tag[len(n):] for c in x] for x in s.iter(n + \"dxf\")]; "
@@ -216,7 +216,7 @@ TEST_F(XlsxWriting, TableStylesAreReadAndWrittenWithTheirFormats) {
 TEST_F(XlsxWriting, DefinedNamesOnOtherSheetsAreWrittenWithTheirSheets) {
   const fs::path saved = Saved(folder_->File("sheetrefs.xlsx"));
   std::string output;
-  ASSERT_EQ(0, RunCommand("/usr/bin/python3 -c \"import openpyxl, sys; b = openpyxl.load_workbook(sys.argv[1]); "
+  ASSERT_EQ(0, RunCommand(DVX_TEST_PYTHON " -c \"import openpyxl, sys; b = openpyxl.load_workbook(sys.argv[1]); "
                           "print(b.defined_names['Total'].attr_text)\" " +
                               Quote(saved) + " 2>&1",
                           output))

@@ -63,7 +63,7 @@ TEST(ClientDataSet, EveryTypeAndNullsRoundTripThroughTheFile) {
     ds.Post();
   }  // written on close
   // An independent XML reader sees the fields in order and one attribute per value.
-  std::string py = Shell("/usr/bin/python3 -c \"import xml.etree.ElementTree as E; r=E.parse('" + file.string() +
+  std::string py = Shell(DVX_TEST_PYTHON " -c \"import xml.etree.ElementTree as E; r=E.parse('" + file.string() +
                        "').getroot(); print([f.get('name')+':'+f.get('type') for f in r.find('fields')]); "
                        "rows=r.find('rows'); print(rows.get('autoinc'), [sorted(x.attrib) for x in rows])\"");
   EXPECT_EQ(py,

@@ -14,7 +14,7 @@ namespace {
 int64_t PythonSerial(int y, int m, int d) {
   char cmd[200];
   std::snprintf(cmd, sizeof cmd,
-                "/usr/bin/python3 -c 'import datetime as d; print((d.date(%d,%d,%d)-d.date(1899,12,30)).days)'", y, m, d);
+                DVX_TEST_PYTHON " -c 'import datetime as d; print((d.date(%d,%d,%d)-d.date(1899,12,30)).days)'", y, m, d);
   std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd, "r"), pclose);
   if (!p) return INT64_MIN;
   long long v = INT64_MIN;
