@@ -51,11 +51,9 @@ class TXmlReader {
   bool IsEmptyElement() const { return isEmptyElement_; }
   // Names are views into the reader, valid until the next move.
   plat::UStringView Name() const { return name_; }
-  plat::UStringView LocalName() const {
-    return colon_ == plat::UString::npos ? plat::UStringView(name_) : plat::UStringView(name_).substr(colon_ + 1);
-  }
+  plat::UStringView LocalName() const { return colon_ == plat::UString::npos ? name_ : name_.substr(colon_ + 1); }
   plat::UStringView Prefix() const {
-    return colon_ == plat::UString::npos ? plat::UStringView() : plat::UStringView(name_).substr(0, colon_);
+    return colon_ == plat::UString::npos ? plat::UStringView() : name_.substr(0, colon_);
   }
   char16_t GetTagChar() const {
     const plat::UStringView local = LocalName();
@@ -88,10 +86,23 @@ class TXmlReader {
  private:
   static constexpr size_t kFixedAttributes = 11;
 
+  // An attribute of the current tag. Its name is a view into the decoded
+  // run, or into NameStore once the run is about to be refilled.
+  struct TAttSlot {
+    plat::UStringView Name;
+    size_t Colon = plat::UString::npos;
+    plat::UString Value;
+    plat::UString NameStore;
+
+    plat::UStringView LocalName() const { return Colon == plat::UString::npos ? Name : Name.substr(Colon + 1); }
+    plat::UStringView Prefix() const { return Colon == plat::UString::npos ? plat::UStringView() : Name.substr(0, Colon); }
+  };
+
   [[noreturn]] static void ThrowInvalid();
   // After "<": reads a tag (true) or skips a comment, CDATA section or
   // processing instruction (false).
   bool ParseMarkup();
+  bool ParsePlainTag();
   // Reads a name; answers the position of its last colon.
   size_t ReadName(plat::UString& name);
   void SkipWhitespace();
@@ -114,9 +125,14 @@ class TXmlReader {
   TNamespaceStack namespaces_;
   bool isEndTag_ = false;
   bool isEmptyElement_ = false;
-  plat::UString name_;
+  // Moves the tag's names out of the decoded run before it is refilled.
+  static void KeepNames(void* reader);
+
+  // The tag's name: a view into the decoded run or into nameStore_.
+  plat::UStringView name_;
+  plat::UString nameStore_;
   size_t colon_ = plat::UString::npos;
-  TXmlAtt fixed_[kFixedAttributes];
+  TAttSlot fixed_[kFixedAttributes];
   size_t attCount_ = 0;
   std::vector<TXmlAtt> overflow_;
   TuDictionary<plat::UString, size_t> overflowIndex_;

@@ -139,6 +139,7 @@ size_t TXmlStreamReader::DecodeUtf8(size_t count, char16_t* out) {
 void TXmlStreamReader::Refill() {
   while (pos_ >= size_) {
     if (endOfInput_ && pendingBytes_ == 0) return;
+    if (beforeRefill_) beforeRefill_(beforeRefillContext_);
     if (size_ > 1) chars_[0] = chars_[size_ - 1];
     if (!endOfInput_) {
       if (mode_ == Mode::CodePage) {
