@@ -25,6 +25,17 @@ struct NameEndTable {
 constexpr NameEndTable kNameEnd;
 inline bool EndsName(char16_t c) { return c < 64 && kNameEnd.ends[c]; }
 
+// Quotes, references, the escape form's underscore, tab and line breaks stop
+// the scan of an attribute value.
+struct ValueStopTable {
+  bool stops[128] = {};
+  constexpr ValueStopTable() {
+    for (char16_t c : {u'"', u'\'', u'&', u'_', u'\t', u'\n', u'\r'}) stops[c] = true;
+  }
+};
+constexpr ValueStopTable kValueStop;
+inline bool StopsValue(char16_t c) { return c < 128 && kValueStop.stops[c]; }
+
 // The number of a character reference (after "&#"), as the platform's
 // integer conversion reads it.
 uint32_t CharacterReferenceCode(const plat::UString& ref) {
@@ -174,11 +185,16 @@ bool TXmlReader::ParsePlainTag() {
       if (p == e || (*p != u'"' && *p != u'\'')) return false;
       const char16_t delimiter = *p++;
       const char16_t* const valueStart = p;
-      for (; p < e && *p != delimiter; ++p) {
-        if (*p == u'&' || IsLineOrTab(*p)) return false;
-        if (*p == u'_' && (p + 1 == e || p[1] == u'x')) return false;
+      for (;; ++p) {
+        while (p < e && !StopsValue(*p)) ++p;
+        if (p == e) return false;
+        if (*p == delimiter) break;
+        if (*p == u'_') {
+          if (p + 1 == e || p[1] == u'x') return false;
+        } else if (*p != u'"' && *p != u'\'') {
+          return false;  // a reference, tab or line break
+        }
       }
-      if (p == e) return false;
       const plat::UStringView attName(attStart, static_cast<size_t>(attEnd - attStart));
       const size_t attColonAt = attColon ? static_cast<size_t>(attColon - attStart) : plat::UString::npos;
       if (attName == u"xmlns" || (attColonAt == 5 && attName.starts_with(u"xmlns"))) return false;
@@ -484,14 +500,14 @@ bool TXmlReader::CollectText(plat::UString& text) {
 }
 
 plat::UString TXmlReader::ReadElementText() {
-  if (isEmptyElement_) {
-    NextTag();
-    return {};
-  }
   plat::UString text;
-  if (!CollectText(text)) ThrowInvalid();
-  NextTag();
+  AppendElementText(text);
   return text;
+}
+
+void TXmlReader::AppendElementText(plat::UString& text) {
+  if (!isEmptyElement_ && !CollectText(text)) ThrowInvalid();
+  NextTag();
 }
 
 int32_t TXmlReader::ReadElementInt() { return plat::StrToInt(plat::Trim(ReadElementText())); }

@@ -69,12 +69,18 @@ class TXmlReader {
   uint32_t NamespaceStamp() const { return namespaces_.CacheStamp(); }
 
   // The decoded value, empty when absent; valid until the next move.
-  const plat::UString& GetAttribute(plat::UStringView localName) { return GetAttribute(localName, u""); }
+  const plat::UString& GetAttribute(plat::UStringView localName) {
+    for (size_t i = 0; i < attCount_; ++i)
+      if (fixed_[i].LocalName() == localName) return fixed_[i].Value;
+    return GetAttribute(localName, u"");
+  }
   const plat::UString& GetAttribute(plat::UStringView localName, plat::UStringView namespaceUri);
   int32_t AttributeCount() const { return static_cast<int32_t>(attCount_ + overflow_.size()); }
   std::vector<TXmlAtt> GetAttributes() const;
 
   plat::UString ReadElementText();
+  // The same appended to text, whose storage is reused.
+  void AppendElementText(plat::UString& text);
   int32_t ReadElementInt();
   void ReadStartElement(plat::UStringView name);
   // Skips the current element; answers what the move to the next tag answers.
