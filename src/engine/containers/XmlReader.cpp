@@ -432,7 +432,6 @@ const plat::UString& TXmlReader::FindNamespaceUri(plat::UStringView prefix) {
 }
 
 const plat::UString& TXmlReader::GetAttribute(plat::UStringView localName, plat::UStringView namespaceUri) {
-  static const plat::UString kEmpty;
   for (size_t i = 0; i < attCount_; ++i) {
     const TAttSlot& a = fixed_[i];
     if (a.LocalName() != localName) continue;
@@ -448,7 +447,7 @@ const plat::UString& TXmlReader::GetAttribute(plat::UStringView localName, plat:
     key += localName;
     if (const size_t* i = overflowIndex_.Find(key)) return overflow_[*i].Value;
   }
-  return kEmpty;
+  return kNoValue;
 }
 
 std::vector<TXmlAtt> TXmlReader::GetAttributes() const {

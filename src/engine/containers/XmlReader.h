@@ -72,7 +72,7 @@ class TXmlReader {
   const plat::UString& GetAttribute(plat::UStringView localName) {
     for (size_t i = 0; i < attCount_; ++i)
       if (fixed_[i].LocalName() == localName) return fixed_[i].Value;
-    return GetAttribute(localName, u"");
+    return overflow_.empty() ? kNoValue : GetAttribute(localName, u"");
   }
   const plat::UString& GetAttribute(plat::UStringView localName, plat::UStringView namespaceUri);
   int32_t AttributeCount() const { return static_cast<int32_t>(attCount_ + overflow_.size()); }
@@ -91,6 +91,7 @@ class TXmlReader {
 
  private:
   static constexpr size_t kFixedAttributes = 11;
+  static inline const plat::UString kNoValue;
 
   // An attribute of the current tag. Its name is a view into the decoded
   // run, or into NameStore once the run is about to be refilled.

@@ -1629,8 +1629,8 @@ void TXlsxRecordLoader::ReadCell(TSheet& sheet, int32_t sheetIndex, int32_t row,
   // A value cell.
   TBaseRowColRecord* record = nullptr;
   if (typeToken == xmltag::inlineStr) {
-    TSSTEntry* entry = g.SST.AddRichString(hasInline ? inlineText : TRichString(), book_->Workbook);
-    record = entry;
+    record = hasInline ? g.SST.AddRichString(inlineText, book_->Workbook)
+                       : g.SST.AddRichString(TRichString(), book_->Workbook);
   } else if (!hasValue || valueText.empty()) {
     record = TBlankRecord::Shared();
   } else if (typeEmpty) {
