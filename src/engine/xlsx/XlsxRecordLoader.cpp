@@ -1417,8 +1417,10 @@ void TXlsxRecordLoader::ReadCell(TSheet& sheet, int32_t sheetIndex, int32_t row,
   plat::UString& valueText = cellText_;
   valueText.clear();
   bool hasValue = false;
+  // An inline string, read into an item kept from cell to cell.
   bool hasInline = false;
-  TRichString inlineText;
+  if (!inlineItem_) inlineItem_ = std::make_unique<TxSSTRecord>();
+  TxSSTRecord& inlineItem = *inlineItem_;
   // The formula: its kind, text and attributes.
   bool hasFormula = false;
   plat::UString formulaType, formulaText, formulaRef;
@@ -1452,7 +1454,9 @@ void TXlsxRecordLoader::ReadCell(TSheet& sheet, int32_t sheetIndex, int32_t row,
       r2 = reader_.GetAttribute(u"r2");
       formulaText = reader_.ReadElementText();
     } else if (reader_.GetLocalName() == u"is") {
-      inlineText = reader_.ReadRichString(g.FormatTables().ColorWorkbook());
+      inlineItem.Text.clear();
+      inlineItem.Runs.clear();
+      inlineItem.ReadContent(reader_);
       hasInline = true;
     } else {
       Skip(reader_);
@@ -1584,7 +1588,10 @@ void TXlsxRecordLoader::ReadCell(TSheet& sheet, int32_t sheetIndex, int32_t row,
       }
     } else if (typeToken == xmltag::inlineStr) {
       hasValue = hasInline;
-      valueText = inlineText.GetValue();
+      if (hasInline)
+        valueText = inlineItem.Text;
+      else
+        valueText.clear();
       resultType = xmltag::str;
     }
     // An empty cached value leaves the formula to be calculated, except the
@@ -1629,8 +1636,12 @@ void TXlsxRecordLoader::ReadCell(TSheet& sheet, int32_t sheetIndex, int32_t row,
   // A value cell.
   TBaseRowColRecord* record = nullptr;
   if (typeToken == xmltag::inlineStr) {
-    record = hasInline ? g.SST.AddRichString(inlineText, book_->Workbook)
-                       : g.SST.AddRichString(TRichString(), book_->Workbook);
+    if (!hasInline)
+      record = g.SST.AddRichString(TRichString(), book_->Workbook);
+    else if (inlineItem.Runs.empty())
+      record = g.SST.AddPlainText(book_->Workbook, inlineItem.Text);
+    else
+      record = g.SST.AddRichString(TRichString::CreateWithRuns(inlineItem.Text, inlineItem.Runs), book_->Workbook);
   } else if (!hasValue || valueText.empty()) {
     record = TBlankRecord::Shared();
   } else if (typeEmpty) {
