@@ -36,6 +36,19 @@ struct ValueStopTable {
 constexpr ValueStopTable kValueStop;
 inline bool StopsValue(char16_t c) { return c < 128 && kValueStop.stops[c]; }
 
+// The end of the name that starts at p, and its last colon (nullptr for none).
+inline const char16_t* ScanName(const char16_t* p, const char16_t* e, const char16_t*& colon) {
+  colon = nullptr;
+  for (; p < e && !EndsName(*p); ++p)
+    if (*p == u':') colon = p;
+  return p;
+}
+
+inline const char16_t* SkipBlanks(const char16_t* p, const char16_t* e) {
+  while (p < e && IsXmlReaderSpace(*p)) ++p;
+  return p;
+}
+
 // The number of a character reference (after "&#"), as the platform's
 // integer conversion reads it.
 uint32_t CharacterReferenceCode(const plat::UString& ref) {
@@ -152,11 +165,9 @@ bool TXmlReader::ParsePlainTag() {
   const bool endTag = *p == u'/';
   if (endTag) ++p;
   const char16_t* const nameStart = p;
-  const char16_t* colon = nullptr;
-  for (; p < e && !EndsName(*p); ++p)
-    if (*p == u':') colon = p;
-  const char16_t* const nameEnd = p;
-  while (p < e && IsXmlReaderSpace(*p)) ++p;
+  const char16_t* colon;
+  const char16_t* const nameEnd = ScanName(p, e, colon);
+  p = SkipBlanks(nameEnd, e);
   if (p == e || nameEnd == nameStart) return false;
   if (endTag) {
     if (*p != u'>') return false;
@@ -174,14 +185,11 @@ bool TXmlReader::ParsePlainTag() {
       }
       if (count == kFixedAttributes) return false;
       const char16_t* const attStart = p;
-      const char16_t* attColon = nullptr;
-      for (; p < e && !EndsName(*p); ++p)
-        if (*p == u':') attColon = p;
-      const char16_t* const attEnd = p;
-      while (p < e && IsXmlReaderSpace(*p)) ++p;
+      const char16_t* attColon;
+      const char16_t* const attEnd = ScanName(p, e, attColon);
+      p = SkipBlanks(attEnd, e);
       if (p == e || attEnd == attStart || *p != u'=') return false;
-      for (++p; p < e && IsXmlReaderSpace(*p); ++p) {
-      }
+      p = SkipBlanks(p + 1, e);
       if (p == e || (*p != u'"' && *p != u'\'')) return false;
       const char16_t delimiter = *p++;
       const char16_t* const valueStart = p;
@@ -202,8 +210,7 @@ bool TXmlReader::ParsePlainTag() {
       a.Name = attName;
       a.Colon = attColonAt;
       a.Value.assign(valueStart, static_cast<size_t>(p - valueStart));
-      for (++p; p < e && IsXmlReaderSpace(*p); ++p) {
-      }
+      p = SkipBlanks(p + 1, e);
       if (p == e) return false;
     }
     namespaces_.PushLevel();
