@@ -266,14 +266,16 @@ TSSTEntry* TSST::AddString(IWorkbookApi* workbook, plat::UString text, std::span
 }
 
 TSSTEntry* TSST::AddRichString(const TRichString& text, IWorkbookApi* workbook) {
-  if (text.GetRunCount() == 0) {
-    if (TSSTEntry* found = FindPlainEntry<PlainText>(lookup_, text.GetValue())) {
-      found->AddRef();
-      return found;
-    }
-    return AddString(workbook, text.GetValue());
-  }
+  if (text.GetRunCount() == 0) return AddPlainText(workbook, text.GetValue());
   return AddString(workbook, text.GetValue(), text.GetRuns());
+}
+
+TSSTEntry* TSST::AddPlainText(IWorkbookApi* workbook, plat::UStringView text) {
+  if (TSSTEntry* found = FindPlainEntry<PlainText>(lookup_, text)) {
+    found->AddRef();
+    return found;
+  }
+  return AddString(workbook, plat::UString(text));
 }
 
 TSSTEntry* TSST::AddCellValue(IWorkbookApi* workbook, const TCellValue& value) {

@@ -80,6 +80,8 @@ class TSST : public TDudoZovObject {
   // The entry of a text, with a reference added.
   TSSTEntry* AddString(IWorkbookApi* workbook, plat::UString text, std::span<const TRTFRun> runs = {});
   TSSTEntry* AddRichString(const TRichString& text, IWorkbookApi* workbook);
+  // The same for a text without runs, found without a copy when held.
+  TSSTEntry* AddPlainText(IWorkbookApi* workbook, plat::UStringView text);
   TSSTEntry* AddCellValue(IWorkbookApi* workbook, const TCellValue& value);
   // The entry of the same string as an entry of another table, with a
   // reference added.

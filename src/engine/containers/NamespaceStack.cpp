@@ -29,26 +29,11 @@ void TNamespaceStack::Add(plat::UStringView key, plat::UStringView value) {
   ++cacheStamp_;
 }
 
-void TNamespaceStack::PushLevel() {
-  DoPendingPop();
-  ++level_;
-}
-
-void TNamespaceStack::PopLevel() {
-  --level_;
-  pendingPop_ = false;
-  // The two entries made at creation are never removed.
+void TNamespaceStack::DropClosedEntries() {
   size_t keep = entries_.size();
   while (keep > 2 && entries_[keep - 1].Level > level_) --keep;
-  if (keep < entries_.size()) {
-    entries_.resize(keep);
-    EmptyCache();
-  }
-}
-
-void TNamespaceStack::EndScope() {
-  DoPendingPop();
-  pendingPop_ = true;
+  entries_.resize(keep);
+  EmptyCache();
 }
 
 const plat::UString* TNamespaceStack::Find(plat::UStringView key) {

@@ -24,10 +24,21 @@ class TNamespaceStack {
   TNamespaceStack();
 
   void Add(plat::UStringView key, plat::UStringView value);
-  void PushLevel();
-  void PopLevel();
+  void PushLevel() {
+    DoPendingPop();
+    ++level_;
+  }
+  void PopLevel() {
+    --level_;
+    pendingPop_ = false;
+    // The two entries made at creation are never removed.
+    if (entries_.size() > 2 && entries_.back().Level > level_) DropClosedEntries();
+  }
   // Carries out a pending pop, if one waits, and sets a new one.
-  void EndScope();
+  void EndScope() {
+    DoPendingPop();
+    pendingPop_ = true;
+  }
   void SetPendingPop() { pendingPop_ = true; }
   void DoPendingPop() {
     if (pendingPop_) PopLevel();
@@ -49,6 +60,7 @@ class TNamespaceStack {
 
  private:
   void EmptyCache();
+  void DropClosedEntries();
 
   std::vector<TNamespaceAndLevel> entries_;
   int32_t level_ = 0;

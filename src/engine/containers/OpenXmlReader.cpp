@@ -375,6 +375,7 @@ bool TOpenXmlReader::NextTag() {
 
 // What NextTag does with the tag the XML reader stands on.
 bool TOpenXmlReader::ReadTag() {
+  if (openBranches_ == 0 && xml_->Name().size() < 16) return true;  // shorter than any compatibility tag
   if (!xml_->IsEndTag() && xml_->LocalName() == u"AlternateContent") {
     if (openBranches_ > kMaxOpenBranches) RaiseInvalid();
     return EnterBlock();
@@ -683,6 +684,11 @@ std::vector<TXlsCellRange> TOpenXmlReader::GetAttributeAsRangeList(plat::UString
 plat::UString TOpenXmlReader::ReadElementText() {
   if (!xml_) RaiseInvalid();
   return xml_->ReadElementText();
+}
+
+void TOpenXmlReader::AppendElementText(plat::UString& text) {
+  if (!xml_) RaiseInvalid();
+  xml_->AppendElementText(text);
 }
 
 int32_t TOpenXmlReader::ReadElementAsInt() { return plat::StrToInt(plat::Trim(ReadElementText())); }

@@ -211,6 +211,8 @@ class TOpenXmlReader : public TOpenXmlManager {
 
   // Element content; each reads the whole element and moves past it.
   plat::UString ReadElementText();
+  // The same appended to text, whose storage is reused.
+  void AppendElementText(plat::UString& text);
   int32_t ReadElementAsInt();
   double ReadElementAsDouble();
   TCellValue ReadElementAsCellValue();

@@ -25,6 +25,30 @@ struct NameEndTable {
 constexpr NameEndTable kNameEnd;
 inline bool EndsName(char16_t c) { return c < 64 && kNameEnd.ends[c]; }
 
+// Quotes, references, the escape form's underscore, tab and line breaks stop
+// the scan of an attribute value.
+struct ValueStopTable {
+  bool stops[128] = {};
+  constexpr ValueStopTable() {
+    for (char16_t c : {u'"', u'\'', u'&', u'_', u'\t', u'\n', u'\r'}) stops[c] = true;
+  }
+};
+constexpr ValueStopTable kValueStop;
+inline bool StopsValue(char16_t c) { return c < 128 && kValueStop.stops[c]; }
+
+// The end of the name that starts at p, and its last colon (nullptr for none).
+inline const char16_t* ScanName(const char16_t* p, const char16_t* e, const char16_t*& colon) {
+  colon = nullptr;
+  for (; p < e && !EndsName(*p); ++p)
+    if (*p == u':') colon = p;
+  return p;
+}
+
+inline const char16_t* SkipBlanks(const char16_t* p, const char16_t* e) {
+  while (p < e && IsXmlReaderSpace(*p)) ++p;
+  return p;
+}
+
 // The number of a character reference (after "&#"), as the platform's
 // integer conversion reads it.
 uint32_t CharacterReferenceCode(const plat::UString& ref) {
@@ -45,7 +69,22 @@ uint32_t CharacterReferenceCode(const plat::UString& ref) {
 
 void TXmlReader::ThrowInvalid() { throw plat::Exception(u"Invalid XML file."); }
 
-TXmlReader::TXmlReader(plat::TStream& stream) : reader_(stream) {}
+TXmlReader::TXmlReader(plat::TStream& stream) : reader_(stream) { reader_.SetBeforeRefill(&KeepNames, this); }
+
+void TXmlReader::KeepNames(void* reader) {
+  TXmlReader& r = *static_cast<TXmlReader*>(reader);
+  // An empty name is one being read into nameStore_.
+  if (!r.name_.empty() && r.name_.data() != r.nameStore_.data()) {
+    r.nameStore_.assign(r.name_);
+    r.name_ = r.nameStore_;
+  }
+  for (size_t i = 0; i < r.attCount_; ++i) {
+    TAttSlot& a = r.fixed_[i];
+    if (a.Name.data() == a.NameStore.data()) continue;
+    a.NameStore.assign(a.Name);
+    a.Name = a.NameStore;
+  }
+}
 
 bool TXmlReader::NextTag() {
   for (;;) {
@@ -79,6 +118,7 @@ bool TXmlReader::ParseMarkup() {
   }
   isEndTag_ = isEmptyElement_ = false;
   const char16_t c = reader_.PeekChar();
+  if (c != u'!' && c != u'?' && ParsePlainTag()) return true;
   if (c == u'!') {
     reader_.ReadChar();
     ReadBang(nullptr);
@@ -97,7 +137,9 @@ bool TXmlReader::ParseMarkup() {
     namespaces_.PushLevel();
     if (namespaces_.Level() > kMaxDepth) ThrowInvalid();
   }
-  colon_ = ReadName(name_);
+  name_ = plat::UStringView();
+  colon_ = ReadName(nameStore_);
+  name_ = nameStore_;
   SkipWhitespace();
   const char16_t next = reader_.PeekChar();
   if (next == u'/') {
@@ -109,6 +151,76 @@ bool TXmlReader::ParseMarkup() {
   } else {
     ReadAttributes();
   }
+  return true;
+}
+
+// The tag as nearly every part writes it, read in one pass over the decoded
+// run: a name, then attributes whose values hold no reference, escape form,
+// tab or line break, and no namespace declaration. Anything else, or a tag
+// that runs past the run, answers false with the reader where it was, and
+// the general path below reads the tag.
+bool TXmlReader::ParsePlainTag() {
+  const char16_t* p = reader_.Current();
+  const char16_t* const e = reader_.End();
+  const bool endTag = *p == u'/';
+  if (endTag) ++p;
+  const char16_t* const nameStart = p;
+  const char16_t* colon;
+  const char16_t* const nameEnd = ScanName(p, e, colon);
+  p = SkipBlanks(nameEnd, e);
+  if (p == e || nameEnd == nameStart) return false;
+  if (endTag) {
+    if (*p != u'>') return false;
+    namespaces_.EndScope();
+    isEndTag_ = true;
+  } else {
+    size_t count = 0;
+    for (;;) {
+      if (*p == u'>') break;
+      if (*p == u'/') {
+        if (p + 1 == e || p[1] != u'>') return false;
+        ++p;
+        isEmptyElement_ = true;
+        break;
+      }
+      if (count == kFixedAttributes) return false;
+      const char16_t* const attStart = p;
+      const char16_t* attColon;
+      const char16_t* const attEnd = ScanName(p, e, attColon);
+      p = SkipBlanks(attEnd, e);
+      if (p == e || attEnd == attStart || *p != u'=') return false;
+      p = SkipBlanks(p + 1, e);
+      if (p == e || (*p != u'"' && *p != u'\'')) return false;
+      const char16_t delimiter = *p++;
+      const char16_t* const valueStart = p;
+      for (;; ++p) {
+        while (p < e && !StopsValue(*p)) ++p;
+        if (p == e) return false;
+        if (*p == delimiter) break;
+        if (*p == u'_') {
+          if (p + 1 == e || p[1] == u'x') return false;
+        } else if (*p != u'"' && *p != u'\'') {
+          return false;  // a reference, tab or line break
+        }
+      }
+      const plat::UStringView attName(attStart, static_cast<size_t>(attEnd - attStart));
+      const size_t attColonAt = attColon ? static_cast<size_t>(attColon - attStart) : plat::UString::npos;
+      if (attName == u"xmlns" || (attColonAt == 5 && attName.starts_with(u"xmlns"))) return false;
+      TAttSlot& a = fixed_[count++];
+      a.Name = attName;
+      a.Colon = attColonAt;
+      a.Value.assign(valueStart, static_cast<size_t>(p - valueStart));
+      p = SkipBlanks(p + 1, e);
+      if (p == e) return false;
+    }
+    namespaces_.PushLevel();
+    if (namespaces_.Level() > kMaxDepth) ThrowInvalid();
+    if (isEmptyElement_) FinishEmptyElement();
+    attCount_ = count;
+  }
+  name_ = plat::UStringView(nameStart, static_cast<size_t>(nameEnd - nameStart));
+  colon_ = colon ? static_cast<size_t>(colon - nameStart) : plat::UString::npos;
+  reader_.SetCurrent(p + 1);
   return true;
 }
 
@@ -145,8 +257,7 @@ void TXmlReader::SkipWhitespace() {
 void TXmlReader::ReadAttributes() {
   for (;;) {
     SkipWhitespace();
-    // Read straight into the next free slot; a declaration leaves it free.
-    TXmlAtt& a = attCount_ < kFixedAttributes ? fixed_[attCount_] : spare_;
+    TXmlAtt& a = spare_;
     a.Colon = ReadName(a.Name);
     SkipWhitespace();
     if (reader_.ReadChar() != u'=') ThrowInvalid();
@@ -159,7 +270,12 @@ void TXmlReader::ReadAttributes() {
     } else if (a.Colon == plat::UString::npos && a.Name == u"xmlns") {
       namespaces_.Add(u"", a.Value);
     } else if (attCount_ < kFixedAttributes) {
-      ++attCount_;
+      // Into the next slot, the two sides exchanging their storage.
+      TAttSlot& slot = fixed_[attCount_++];
+      slot.NameStore.swap(a.Name);
+      slot.Name = slot.NameStore;
+      slot.Colon = a.Colon;
+      slot.Value.swap(a.Value);
     } else {
       overflow_.push_back(a);
     }
@@ -323,9 +439,8 @@ const plat::UString& TXmlReader::FindNamespaceUri(plat::UStringView prefix) {
 }
 
 const plat::UString& TXmlReader::GetAttribute(plat::UStringView localName, plat::UStringView namespaceUri) {
-  static const plat::UString kEmpty;
   for (size_t i = 0; i < attCount_; ++i) {
-    const TXmlAtt& a = fixed_[i];
+    const TAttSlot& a = fixed_[i];
     if (a.LocalName() != localName) continue;
     if (!namespaceUri.empty()) {
       const plat::UString* uri = namespaces_.Find(a.Prefix());
@@ -339,11 +454,13 @@ const plat::UString& TXmlReader::GetAttribute(plat::UStringView localName, plat:
     key += localName;
     if (const size_t* i = overflowIndex_.Find(key)) return overflow_[*i].Value;
   }
-  return kEmpty;
+  return kNoValue;
 }
 
 std::vector<TXmlAtt> TXmlReader::GetAttributes() const {
-  std::vector<TXmlAtt> all(fixed_, fixed_ + attCount_);
+  std::vector<TXmlAtt> all;
+  all.reserve(attCount_ + overflow_.size());
+  for (size_t i = 0; i < attCount_; ++i) all.push_back({plat::UString(fixed_[i].Name), fixed_[i].Value, fixed_[i].Colon});
   all.insert(all.end(), overflow_.begin(), overflow_.end());
   return all;
 }
@@ -389,14 +506,14 @@ bool TXmlReader::CollectText(plat::UString& text) {
 }
 
 plat::UString TXmlReader::ReadElementText() {
-  if (isEmptyElement_) {
-    NextTag();
-    return {};
-  }
   plat::UString text;
-  if (!CollectText(text)) ThrowInvalid();
-  NextTag();
+  AppendElementText(text);
   return text;
+}
+
+void TXmlReader::AppendElementText(plat::UString& text) {
+  if (!isEmptyElement_ && !CollectText(text)) ThrowInvalid();
+  NextTag();
 }
 
 int32_t TXmlReader::ReadElementInt() { return plat::StrToInt(plat::Trim(ReadElementText())); }
@@ -410,7 +527,7 @@ void TXmlReader::ScanElement(plat::UString* content) {
   if (isEmptyElement_ || isEndTag_) return;
   plat::UString local;
   plat::UString& buf = content ? *content : local;
-  const plat::UStringView name(name_);
+  const plat::UString name(name_);
   int64_t depth = 1;
   for (;;) {
     const char16_t c = reader_.ReadChar();

@@ -51,11 +51,9 @@ class TXmlReader {
   bool IsEmptyElement() const { return isEmptyElement_; }
   // Names are views into the reader, valid until the next move.
   plat::UStringView Name() const { return name_; }
-  plat::UStringView LocalName() const {
-    return colon_ == plat::UString::npos ? plat::UStringView(name_) : plat::UStringView(name_).substr(colon_ + 1);
-  }
+  plat::UStringView LocalName() const { return colon_ == plat::UString::npos ? name_ : name_.substr(colon_ + 1); }
   plat::UStringView Prefix() const {
-    return colon_ == plat::UString::npos ? plat::UStringView() : plat::UStringView(name_).substr(0, colon_);
+    return colon_ == plat::UString::npos ? plat::UStringView() : name_.substr(0, colon_);
   }
   char16_t GetTagChar() const {
     const plat::UStringView local = LocalName();
@@ -71,12 +69,18 @@ class TXmlReader {
   uint32_t NamespaceStamp() const { return namespaces_.CacheStamp(); }
 
   // The decoded value, empty when absent; valid until the next move.
-  const plat::UString& GetAttribute(plat::UStringView localName) { return GetAttribute(localName, u""); }
+  const plat::UString& GetAttribute(plat::UStringView localName) {
+    for (size_t i = 0; i < attCount_; ++i)
+      if (fixed_[i].LocalName() == localName) return fixed_[i].Value;
+    return overflow_.empty() ? kNoValue : GetAttribute(localName, u"");
+  }
   const plat::UString& GetAttribute(plat::UStringView localName, plat::UStringView namespaceUri);
   int32_t AttributeCount() const { return static_cast<int32_t>(attCount_ + overflow_.size()); }
   std::vector<TXmlAtt> GetAttributes() const;
 
   plat::UString ReadElementText();
+  // The same appended to text, whose storage is reused.
+  void AppendElementText(plat::UString& text);
   int32_t ReadElementInt();
   void ReadStartElement(plat::UStringView name);
   // Skips the current element; answers what the move to the next tag answers.
@@ -87,11 +91,25 @@ class TXmlReader {
 
  private:
   static constexpr size_t kFixedAttributes = 11;
+  static inline const plat::UString kNoValue;
+
+  // An attribute of the current tag. Its name is a view into the decoded
+  // run, or into NameStore once the run is about to be refilled.
+  struct TAttSlot {
+    plat::UStringView Name;
+    size_t Colon = plat::UString::npos;
+    plat::UString Value;
+    plat::UString NameStore;
+
+    plat::UStringView LocalName() const { return Colon == plat::UString::npos ? Name : Name.substr(Colon + 1); }
+    plat::UStringView Prefix() const { return Colon == plat::UString::npos ? plat::UStringView() : Name.substr(0, Colon); }
+  };
 
   [[noreturn]] static void ThrowInvalid();
   // After "<": reads a tag (true) or skips a comment, CDATA section or
   // processing instruction (false).
   bool ParseMarkup();
+  bool ParsePlainTag();
   // Reads a name; answers the position of its last colon.
   size_t ReadName(plat::UString& name);
   void SkipWhitespace();
@@ -114,9 +132,14 @@ class TXmlReader {
   TNamespaceStack namespaces_;
   bool isEndTag_ = false;
   bool isEmptyElement_ = false;
-  plat::UString name_;
+  // Moves the tag's names out of the decoded run before it is refilled.
+  static void KeepNames(void* reader);
+
+  // The tag's name: a view into the decoded run or into nameStore_.
+  plat::UStringView name_;
+  plat::UString nameStore_;
   size_t colon_ = plat::UString::npos;
-  TXmlAtt fixed_[kFixedAttributes];
+  TAttSlot fixed_[kFixedAttributes];
   size_t attCount_ = 0;
   std::vector<TXmlAtt> overflow_;
   TuDictionary<plat::UString, size_t> overflowIndex_;

@@ -1,6 +1,9 @@
 #include "engine/containers/XmlStreamReader.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Stream.h"
@@ -85,6 +88,18 @@ size_t TXmlStreamReader::DecodeUtf8(size_t count, char16_t* out) {
     if (b < 0x80) {
       // Runs of ASCII, the bulk of every part: eight bytes at a time while
       // none has its high bit set, then byte by byte.
+#if defined(__SSE2__)
+      // Sixteen at a time where the processor widens them in one step.
+      while (i + 16 <= count) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        if (_mm_movemask_epi8(bytes) != 0) break;
+        const __m128i zero = _mm_setzero_si128();
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n + 8), _mm_unpackhi_epi8(bytes, zero));
+        n += 16;
+        i += 16;
+      }
+#endif
       uint64_t word;
       while (i + 8 <= count && (std::memcpy(&word, p + i, 8), (word & 0x8080808080808080ull) == 0)) {
         for (size_t k = 0; k < 8; ++k) out[n + k] = p[i + k];
@@ -139,6 +154,7 @@ size_t TXmlStreamReader::DecodeUtf8(size_t count, char16_t* out) {
 void TXmlStreamReader::Refill() {
   while (pos_ >= size_) {
     if (endOfInput_ && pendingBytes_ == 0) return;
+    if (beforeRefill_) beforeRefill_(beforeRefillContext_);
     if (size_ > 1) chars_[0] = chars_[size_ - 1];
     if (!endOfInput_) {
       if (mode_ == Mode::CodePage) {

@@ -56,6 +56,13 @@ class TXmlStreamReader {
 
   [[noreturn]] static void ThrowEnd();
 
+  // Called before the decoded run is replaced, so that views into it can be
+  // copied out.
+  void SetBeforeRefill(void (*hook)(void*), void* context) {
+    beforeRefill_ = hook;
+    beforeRefillContext_ = context;
+  }
+
  private:
   enum class Mode { CodePage, Utf8, Utf16LE, Utf16BE };
   static constexpr size_t kByteBufferSize = 0x8300;
@@ -74,6 +81,8 @@ class TXmlStreamReader {
   size_t pos_ = 1;
   size_t size_ = 1;
   bool endOfInput_ = false;
+  void (*beforeRefill_)(void*) = nullptr;
+  void* beforeRefillContext_ = nullptr;
   Mode mode_ = Mode::Utf8;
   uint32_t codePage_ = 65001;
 };

@@ -85,7 +85,11 @@ UString CellValueKindName(TCellValueKind kind) {
   return i >= 0 && i <= 6 ? UString(kNames[i]) : UString();
 }
 
-TCellValue TCellValue::FromString(UString text) { return FromRichString(TRichString(std::move(text))); }
+TCellValue TCellValue::FromString(UString text) {
+  TCellValue c = Make(K::StringValue, 0);
+  c.RichString = TRichString(std::move(text));
+  return c;
+}
 
 TCellValue TCellValue::FromRichString(const TRichString& rich) {
   TCellValue c = Make(K::StringValue, 0);

@@ -209,7 +209,7 @@ void TxSSTRecord::ReadContent(TOpenXmlReader& reader) {
         TRTFRun run{static_cast<int32_t>(record->Text.size()), TDzvFont::Unset()};
         ReadChildren(reader, [&] {
           if (reader.GetTagChar() == u't') {
-            record->Text += reader.ReadElementText();
+            reader.AppendElementText(record->Text);
           } else if (reader.GetLocalName() == u"rPr") {
             run.Font = TDzvFont::Default();
             TDzvApplyFont apply;
@@ -221,7 +221,7 @@ void TxSSTRecord::ReadContent(TOpenXmlReader& reader) {
         if (run.Font.IsNotEmpty()) record->Runs.push_back(std::move(run));
         break;
       }
-      case u't': record->Text += reader.ReadElementText(); break;
+      case u't': reader.AppendElementText(record->Text); break;
       default: reader.ReadOuterXml(); break;
     }
   });

@@ -113,10 +113,12 @@ int32_t ColumnOfReference(plat::UStringView ref) {
   return col - 1;
 }
 
-TBaseRowColRecord* NumberRecord(double value) {
+// A number cell: an RK number where one holds the value exactly, else the
+// double, both kept in the slot.
+TCell NumberCell(int32_t col, int32_t xf, double value) {
   uint32_t rk;
-  if (TryNumberToRK(value, rk)) return new TRKRecord(rk);
-  return new TNumberRecord(value);
+  if (TryNumberToRK(value, rk)) return TCell::CreateInline(col, xf, rk);
+  return TCell::CreateNumber(col, xf, value);
 }
 
 THDzvAlignment HAlignmentOf(plat::UStringView text, THDzvAlignment otherwise) {
@@ -382,6 +384,14 @@ void TXlsxRecordLoader::StoreCell(TCellList& cells, int32_t sheetIndex, int32_t 
       virtualReader_->VirtualCells.AddArrayMaster(row, cell.GetCol(), formula);
   }
   virtualReader_->AddCell(sheetIndex + 1, row + 1, cell);
+}
+
+void TXlsxRecordLoader::StoreValueCell(TCellList& cells, int32_t sheetIndex, int32_t row, const TCell& cell,
+                                       bool multiCellRange) {
+  if (!virtualReader_ && !multiCellRange)
+    cells.AddLoadedCell(cell, row);
+  else
+    StoreCell(cells, sheetIndex, row, cell, multiCellRange);
 }
 
 // Workbook part.
@@ -1388,24 +1398,29 @@ void TXlsxRecordLoader::ReadCell(TSheet& sheet, int32_t sheetIndex, int32_t row,
   TWorkbookGlobals& g = *book_->Globals;
   TCellList& cells = *sheet.Cells;
   int32_t col = -1;
-  if (reader_.HasAttribute(u"r")) col = ColumnOfReference(reader_.GetAttribute(u"r"));
+  if (const plat::UString& ref = reader_.GetAttribute(u"r"); !ref.empty()) col = ColumnOfReference(ref);
   if (col < 0) col = state.PreviousCol + 1;
   if (col > kMaxXlsxCol) RaiseInvalid();
   state.PreviousCol = col;
   int32_t xf = reader_.GetAttributeAsInt(u"s", 0);
   if (xf < 0 || xf >= g.CellXFs.Count()) xf = 0;
-  const plat::UString type = reader_.GetAttribute(u"t");
-  const int32_t typeToken = type.empty() ? 0 : LookupCellType(type);
+  const plat::UString& type = reader_.GetAttribute(u"t");
+  const bool typeEmpty = type.empty();
+  const int32_t typeToken = typeEmpty ? 0 : LookupCellType(type);
   if (reader_.IsEmptyTag()) {
     reader_.NextTag();
-    StoreCell(cells, sheetIndex, row, TCell::Create(col, xf, TBlankRecord::Shared()), state.MultiCellRange);
+    StoreValueCell(cells, sheetIndex, row, TCell::Create(col, xf, TBlankRecord::Shared()), state.MultiCellRange);
     return;
   }
 
-  plat::UString valueText;
+  // The value text, in storage kept from cell to cell.
+  plat::UString& valueText = cellText_;
+  valueText.clear();
   bool hasValue = false;
+  // An inline string, read into an item kept from cell to cell.
   bool hasInline = false;
-  TRichString inlineText;
+  if (!inlineItem_) inlineItem_ = std::make_unique<TxSSTRecord>();
+  TxSSTRecord& inlineItem = *inlineItem_;
   // The formula: its kind, text and attributes.
   bool hasFormula = false;
   plat::UString formulaType, formulaText, formulaRef;
@@ -1420,7 +1435,8 @@ void TXlsxRecordLoader::ReadCell(TSheet& sheet, int32_t sheetIndex, int32_t row,
     if (reader_.Eof()) RaiseInvalid();
     const char16_t ch = reader_.GetTagChar();
     if (ch == u'v') {
-      valueText = reader_.ReadElementText();
+      valueText.clear();
+      reader_.AppendElementText(valueText);
       hasValue = true;
     } else if (ch == u'f') {
       hasFormula = true;
@@ -1438,7 +1454,9 @@ void TXlsxRecordLoader::ReadCell(TSheet& sheet, int32_t sheetIndex, int32_t row,
       r2 = reader_.GetAttribute(u"r2");
       formulaText = reader_.ReadElementText();
     } else if (reader_.GetLocalName() == u"is") {
-      inlineText = reader_.ReadRichString(g.FormatTables().ColorWorkbook());
+      inlineItem.Text.clear();
+      inlineItem.Runs.clear();
+      inlineItem.ReadContent(reader_);
       hasInline = true;
     } else {
       Skip(reader_);
@@ -1570,7 +1588,10 @@ void TXlsxRecordLoader::ReadCell(TSheet& sheet, int32_t sheetIndex, int32_t row,
       }
     } else if (typeToken == xmltag::inlineStr) {
       hasValue = hasInline;
-      valueText = inlineText.GetValue();
+      if (hasInline)
+        valueText = inlineItem.Text;
+      else
+        valueText.clear();
       resultType = xmltag::str;
     }
     // An empty cached value leaves the formula to be calculated, except the
@@ -1614,19 +1635,27 @@ void TXlsxRecordLoader::ReadCell(TSheet& sheet, int32_t sheetIndex, int32_t row,
 
   // A value cell.
   TBaseRowColRecord* record = nullptr;
-  if (typeToken == xmltag::inlineStr && type == u"inlineStr") {
-    TSSTEntry* entry = g.SST.AddRichString(hasInline ? inlineText : TRichString(), book_->Workbook);
-    record = entry;
+  if (typeToken == xmltag::inlineStr) {
+    if (!hasInline)
+      record = g.SST.AddRichString(TRichString(), book_->Workbook);
+    else if (inlineItem.Runs.empty())
+      record = g.SST.AddPlainText(book_->Workbook, inlineItem.Text);
+    else
+      record = g.SST.AddRichString(TRichString::CreateWithRuns(inlineItem.Text, inlineItem.Runs), book_->Workbook);
   } else if (!hasValue || valueText.empty()) {
     record = TBlankRecord::Shared();
-  } else if (type.empty()) {
+  } else if (typeEmpty) {
     double n = 0;
     if (!ParseNumber(valueText, n)) DzvRaiseCoreError(1, {TVarRec(valueText)});
-    record = NumberRecord(n);
+    StoreValueCell(cells, sheetIndex, row, NumberCell(col, xf, n), state.MultiCellRange);
+    return;
   } else {
     switch (typeToken) {
       case xmltag::b: record = TBoolErrRecord::FromBoolean(XmlTextToBoolean(valueText)).release(); break;
-      case xmltag::d: record = NumberRecord(IsoTextToSerial(valueText, dates1904)); break;
+      case xmltag::d:
+        StoreValueCell(cells, sheetIndex, row, NumberCell(col, xf, IsoTextToSerial(valueText, dates1904)),
+                       state.MultiCellRange);
+        return;
       case xmltag::e:
         record = TBoolErrRecord::FromError(static_cast<uint8_t>(FormulaErrorFromText(valueText, true))).release();
         break;
@@ -1643,11 +1672,12 @@ void TXlsxRecordLoader::ReadCell(TSheet& sheet, int32_t sheetIndex, int32_t row,
       default: {
         double n = 0;
         if (!ParseNumber(valueText, n)) DzvRaiseCoreError(1, {TVarRec(valueText)});
-        record = NumberRecord(n);
+        StoreValueCell(cells, sheetIndex, row, NumberCell(col, xf, n), state.MultiCellRange);
+        return;
       }
     }
   }
-  StoreCell(cells, sheetIndex, row, TCell::Create(col, xf, record), state.MultiCellRange);
+  StoreValueCell(cells, sheetIndex, row, TCell::Create(col, xf, record), state.MultiCellRange);
 }
 
 }  // namespace dzv

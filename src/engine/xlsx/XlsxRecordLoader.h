@@ -34,6 +34,7 @@ class TWorkbook;
 class TWorkbookGlobals;
 class TDXFRecord;
 class TXFRecord;
+class TxSSTRecord;
 
 // A sheet of the workbook part as read, before its part is.
 struct TXlsxSheetEntry {
@@ -127,6 +128,8 @@ class TXlsxRecordLoader final : public TBaseXlsxRecordLoader {
   void ReadSheetsVirtual();
   bool VirtualStop() const;
   void StoreCell(TCellList& cells, int32_t sheetIndex, int32_t row, const TCell& cell, bool multiCellRange);
+  // The same for a cell that is no formula.
+  void StoreValueCell(TCellList& cells, int32_t sheetIndex, int32_t row, const TCell& cell, bool multiCellRange);
   void ReadSheetElements(TSheet& sheet, int32_t sheetIndex);
   // A chart sheet's part: its frame (properties, views, print settings),
   // then its drawing, whose chart becomes the sheet's chart.
@@ -146,6 +149,9 @@ class TXlsxRecordLoader final : public TBaseXlsxRecordLoader {
   TVirtualReader* virtualReader_;
   IWorkbookApi* workbookApi_;
   std::unique_ptr<std::vector<TPendingStructRef>> pendingStructRefs_;
+  // The text of the cell value being read, and its inline string.
+  plat::UString cellText_;
+  std::unique_ptr<TxSSTRecord> inlineItem_;
   // The DrawingML reader, made on the first drawing part or shape package.
   std::unique_ptr<IXlsxDrawingReader> drawings_;
   // The legacy drawing objects and control entries of the sheet whose

@@ -179,6 +179,40 @@ bool AllZeroDigits(UStringView s) {
   return true;
 }
 
+// A plain decimal ("-12.375": digits, at most one separator with digits on
+// both sides) whose digits make an integer below 2^53 and whose decimals are
+// at most 22: the integer and the power of ten are both exact doubles, so
+// their quotient is the correctly rounded value, as the general conversion
+// gives it. Anything else answers false.
+bool TryPlainDecimal(UStringView text, char16_t decimalSeparator, double& value) {
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  static constexpr uint64_t kExactLimit = uint64_t{1} << 53;
+  size_t i = 0;
+  const bool negative = i < text.size() && text[i] == u'-';
+  if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) ++i;
+  uint64_t mantissa = 0;
+  size_t whole = 0, decimals = 0;
+  bool point = false;
+  for (; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c >= u'0' && c <= u'9') {
+      if (mantissa >= kExactLimit / 10) return false;
+      mantissa = mantissa * 10 + static_cast<uint64_t>(c - u'0');
+      ++(point ? decimals : whole);
+    } else if (c == decimalSeparator && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (whole == 0 || (point && decimals == 0) || decimals >= std::size(kPowers)) return false;
+  double v = static_cast<double>(mantissa);
+  if (decimals > 0) v /= kPowers[decimals];
+  value = negative ? -v : v;
+  return true;
+}
+
 }  // namespace
 
 UString FormatFloatGeneral(double value, int32_t precision, const TFormatSettings& settings) {
@@ -252,6 +286,7 @@ bool TryStrToFloat(UStringView text, const TFormatSettings& settings, double& va
   size_t i = 0, n = text.size();
   while (i < n && text[i] == u' ') ++i;
   while (n > i && text[n - 1] == u' ') --n;
+  if (TryPlainDecimal(text.substr(i, n - i), settings.DecimalSeparator, value)) return true;
   std::string ascii;
   if (i < n && (text[i] == u'+' || text[i] == u'-')) {
     if (text[i] == u'-') ascii += '-';

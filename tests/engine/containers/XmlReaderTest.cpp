@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "ContainerTestTools.h"
 #include "platform/rtl/Exception.h"
@@ -378,6 +381,50 @@ TEST(XmlReader, TagStreamOfOpenpyxlPartsMatchesPythonIterparse) {
       plat::TFileStream f(dir / (std::string(part) + variant + ".xml"), plat::TFileMode::fmOpenRead);
       EXPECT_EQ(Dump(f), expectedText);
     }
+  }
+}
+
+constexpr const char* kIterparseScript = R"PY(
+import sys
+import xml.etree.ElementTree as ET
+for path in sys.argv[1:]:
+    lines = []
+    for ev, e in ET.iterparse(path, events=('start', 'end')):
+        if ev == 'start':
+            lines.append(' '.join(['S ' + e.tag] + ['%s=%s' % kv for kv in sorted(e.attrib.items())]))
+        else:
+            lines.append('E ' + e.tag)
+    open(path + '.dump', 'wb').write(('\n'.join(lines) + '\n').encode('utf-8'))
+)PY";
+
+TEST(XmlReader, TagsAcrossBlockBoundariesMatchPythonIterparse) {
+  // The chunk's tags meet the end of the first decoding block (33536 bytes)
+  // at every offset in turn: plain tags, end tags with blanks, empty tags,
+  // references, tabs, quotes, namespace declarations and more attributes
+  // than the reader keeps in place.
+  std::string chunk =
+      "<row r=\"12\" spans=\"1:3\"><c r=\"A12\" s=\"3\" t=\"inlineStr\"><is><t>caf\xC3\xA9 a_b</t></is></c >"
+      "<p:c xmlns:p=\"urn:p\" p:k='v\"q' plain=\"x&amp;y&#65;\ttab\"/><d a=\"\xE4\xB8\xAD\" /><e";
+  for (char i = 0; i < 13; ++i) chunk += std::string(" a") + static_cast<char>('a' + i) + "=\"" + std::to_string(i) + "\"";
+  chunk += "></e></row>";
+  testing::TempDir dir;
+  std::string args;
+  std::vector<std::filesystem::path> files;
+  for (size_t pad = 0; pad < chunk.size(); ++pad) {
+    std::string doc = "<?xml version=\"1.0\"?><sheet xmlns=\"urn:main\"><!--" + std::string(pad, 'x') + "-->";
+    while (doc.size() < 33536 + 2 * chunk.size()) doc += chunk;
+    doc += "</sheet>";
+    files.push_back(dir / ("pad" + std::to_string(pad) + ".xml"));
+    testing::WriteFile(files.back(), doc);
+    args += " " + testing::Quote(files.back());
+  }
+  const auto py = testing::RunPython(dir, kIterparseScript, args);
+  ASSERT_EQ(py.ExitCode, 0) << py.Output;
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.filename().string());
+    const plat::TBytes expected = plat::ReadFileBytes(file.string() + ".dump");
+    plat::TFileStream f(file, plat::TFileMode::fmOpenRead);
+    ASSERT_EQ(Dump(f), std::string(expected.begin(), expected.end()));
   }
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <limits>
+#include <string>
 
 #include "platform/rtl/FloatText.h"
 
@@ -33,6 +36,28 @@ TEST(FloatText, Pictures) {
       {u"\"$\"0.00", 2, u"$2.00"},         {u"0", -0.2, u"0"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatFloatPicture(c.picture, c.value, s), c.expected) << c.value;
+}
+
+TEST(FloatText, DecimalsReadAsTheCorrectlyRoundedConversionReadsThem) {
+  // Plain decimals take a shorter road than other forms; both must give the
+  // double that std::from_chars gives, to the bit.
+  const auto& inv = TFormatSettings::Invariant();
+  const char* cases[] = {"0.1", "31.5", "3100030.5", "-12.375", "+7.25", "0", "-0", "-0.0", "007.50",
+                         "9007199254740991", "9007199254740993", "900719925474099.7", "123456789012345.67",
+                         "0.0000000000000000000001", "0.00000000000000000000001", "1.7976931348623157",
+                         "2.2250738585072014", "1.", ".5", "1e5", "4.35", "0.3", "123.456"};
+  for (const char* text : cases) {
+    SCOPED_TRACE(text);
+    std::string ascii = text[0] == '+' ? text + 1 : text;
+    double expected = 0;
+    const auto [end, ec] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), expected);
+    double v = -1;
+    const bool ok = TryStrToFloat(FromAscii(text), inv, v);
+    ASSERT_EQ(ok, ec == std::errc() && end == ascii.data() + ascii.size());
+    if (ok) {
+      EXPECT_EQ(std::bit_cast<uint64_t>(v), std::bit_cast<uint64_t>(expected));
+    }
+  }
 }
 
 TEST(FloatText, ReadingNumbers) {
