@@ -6,7 +6,7 @@
 # script for a while, or when scripts/test stops it at the end of the run.
 #
 #   forkserver.py SOCKET POOL
-import array, atexit, builtins, os, runpy, signal, socket, struct, sys, traceback
+import array, atexit, builtins, gc, os, runpy, signal, socket, struct, sys, traceback
 
 IDLE_SECONDS = 300
 # What the oracle scripts import most; one that is missing is left out.
@@ -104,6 +104,9 @@ def main(socket_path):
             __import__(name)
         except Exception:
             pass
+    # Objects of the loaded libraries are left out of the children's garbage
+    # collections, which would otherwise touch, and so copy, all their pages.
+    gc.freeze()
     listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
     listener.bind(socket_path)
     listener.listen(128)
