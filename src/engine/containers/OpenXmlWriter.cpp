@@ -303,27 +303,53 @@ void TOpenXmlWriter::WriteElementBool(plat::UStringView localName, bool value) {
   WriteElementStringNS(MainPrefix, localName, u"", value ? u"1" : u"0", false);
 }
 
+namespace {
+
+// Numbers that are 32-bit integers go out in the integer form. The open
+// range keeps 2147483647.0 out, as older readers take that form as a 32-bit
+// value.
+bool IsIntegerNumber(double value) {
+  return value > -2147483648.0 && value < 2147483647.0 && value == std::trunc(value);
+}
+
+// Between 0.001 and 1e14 the general form never has an exponent, and the
+// standard conversions give the same digits at a fraction of the cost: 15
+// significant digits, or 17 when 15 do not read back as the value. The end
+// of the text, or nullptr outside that range.
+char* ShortNumberChars(double value, char (&text)[32]) {
+  const double magnitude = std::fabs(value);
+  if (!(magnitude > 0.001 && magnitude < 1e14)) return nullptr;
+  auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15);
+  double back = 0;
+  std::from_chars(text, written.ptr, back);
+  if (back != value) written = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 17);
+  return written.ptr;
+}
+
+}  // namespace
+
 void TOpenXmlWriter::WriteElementNumber(plat::UStringView localName, double value) {
-  // The open range keeps 2147483647.0 out, as older readers take the
-  // integer form as a 32-bit value.
-  if (value > -2147483648.0 && value < 2147483647.0 && value == std::trunc(value))
+  if (IsIntegerNumber(value))
     WriteElementStringNS(MainPrefix, localName, u"", plat::IntToStr(static_cast<int64_t>(value)), false);
   else
     WriteElementStringNS(MainPrefix, localName, u"", NumberText(value), false);
 }
 
 plat::UString TOpenXmlWriter::NumberText(double value) {
-  // Between 0.001 and 1e14 the general form never has an exponent, and the
-  // standard conversions give the same digits at a fraction of the cost:
-  // 15 significant digits, or 17 when 15 do not read back as the value.
-  const double magnitude = std::fabs(value);
-  if (!(magnitude > 0.001 && magnitude < 1e14)) return DoubleToStrRoundTrip(0, value);
   char text[32];
-  auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15);
-  double back = 0;
-  std::from_chars(text, written.ptr, back);
-  if (back != value) written = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 17);
-  return plat::UString(text, written.ptr);
+  if (char* end = ShortNumberChars(value, text)) return plat::UString(text, end);
+  return DoubleToStrRoundTrip(0, value);
+}
+
+void TOpenXmlWriter::AppendNumberText(std::string& out, double value) {
+  char text[32];
+  if (IsIntegerNumber(value)) {
+    out.append(text, std::to_chars(text, text + sizeof text, static_cast<int64_t>(value)).ptr);
+  } else if (char* end = ShortNumberChars(value, text)) {
+    out.append(text, end);
+  } else {
+    for (char16_t c : DoubleToStrRoundTrip(0, value)) out.push_back(static_cast<char>(c));
+  }
 }
 
 void TOpenXmlWriter::WriteStringEx(plat::UStringView text, bool preserveSpace) {
@@ -540,6 +566,11 @@ void TOpenXmlWriter::WriteRaw(plat::UStringView text) {
     }
   }
   xml.WriteRaw(text);
+}
+
+void TOpenXmlWriter::WriteElementsAscii(std::string_view markup) {
+  WritePendingTags();
+  Xml().WriteRawAscii(markup);
 }
 
 void TOpenXmlWriter::WriteFutureStorageFiltered(const TFutureStorage* storage, plat::UStringView onlyKey,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -20,6 +21,7 @@
 #include "engine/biff8/SheetCondFmts.h"
 #include "engine/biff8/ConditionalFormatDXFList.h"
 #include "engine/biff8/NameRecord.h"
+#include "engine/biff8/RKNumbers.h"
 #include "engine/biff8/RowRecords.h"
 #include "engine/biff8/SharedStrings.h"
 #include "engine/biff8/Sheet.h"
@@ -624,23 +626,88 @@ class TXlsxWriter {
     context.Colors = Colors();
     context.Globals = g_.GetFormulaGlobals();
     w_.WriteStartElement2(u"sheetData", false);
+    // Number, shared string and blank cells, most of a sheet, are made here
+    // as text, the same text the cell writers give, a row's run of them at
+    // a time; other cells go through their writers.
+    const bool plainCells = w_.MainPrefix.empty();
+    std::string markup, rowDigits;
     for (int32_t r = 0; r < cells.Count(); ++r) {
       const TCellAndRowRecordList* row = cells.GetRowList(r);
       if (!row || !row->HasData()) continue;
       w_.WriteStartElement2(u"row", false);
       w_.WriteAttributeInt(u"r", r + 1);
       if (const TRowRecord* record = row->RowRecord.get()) WriteRowAttributes(*record);
+      rowDigits = std::to_string(r + 1);
       for (int32_t k = 0; k < row->Count(); ++k) {
         const TCell cell = row->GetItem(k);
+        if (plainCells && AppendPlainCell(markup, cell, rowDigits, context)) continue;
+        if (!markup.empty()) {
+          w_.WriteElementsAscii(markup);
+          markup.clear();
+        }
         w_.WriteStartElement2(u"c", false);
         w_.WriteAttribute(u"r", CellA1(r, cell.GetCol()));
         w_.WriteAttributeIntDef(u"s", cell.GetXF(), 0);
         cell.SaveToXlsx(w_, context);
         w_.WriteEndElement();
       }
+      if (!markup.empty()) {
+        w_.WriteElementsAscii(markup);
+        markup.clear();
+      }
       w_.WriteEndElement();
     }
     w_.WriteEndElement();
+  }
+
+  // The c element of a number, shared string or blank cell appended to out;
+  // false, with nothing appended, for any other cell and for numbers that
+  // are written in another form (not finite, or dates as ISO text).
+  static bool AppendPlainCell(std::string& out, const TCell& cell, const std::string& rowDigits,
+                              const TXlsxCellContext& context) {
+    enum { kNumber, kString, kBlank } kind;
+    double number = 0;
+    const TSSTEntry* entry = nullptr;
+    if (cell.IsInlineNumber()) {
+      kind = kNumber;
+      number = cell.GetInlineNumber();
+    } else if (cell.IsInlineRK()) {
+      kind = kNumber;
+      number = RKToNumber(cell.GetRK());
+    } else if ((entry = cell.GetSSTEntry()) != nullptr) {
+      kind = kString;
+    } else if (cell.IsBlank()) {
+      kind = kBlank;
+    } else {
+      return false;
+    }
+    if (kind == kNumber && (!std::isfinite(number) || context.AsIsoDate())) return false;
+    char letters[4];
+    int32_t n = 0;
+    for (int32_t c = cell.GetCol() + 1; c > 0; c = (c - 1) / 26) letters[n++] = static_cast<char>('A' + (c - 1) % 26);
+    out += "<c r=\"";
+    while (n > 0) out += letters[--n];
+    out += rowDigits;
+    out += '"';
+    if (const int32_t xf = cell.GetXF(); xf != 0) {
+      out += " s=\"";
+      out += std::to_string(xf);
+      out += '"';
+    }
+    switch (kind) {
+      case kNumber:
+        out += "><v>";
+        TOpenXmlWriter::AppendNumberText(out, number);
+        out += "</v></c>";
+        break;
+      case kString:
+        out += " t=\"s\"><v>";
+        out += std::to_string(entry->Index);
+        out += "</v></c>";
+        break;
+      case kBlank: out += " />"; break;
+    }
+    return true;
   }
 
   void WriteRowAttributes(const TRowRecord& record) {
