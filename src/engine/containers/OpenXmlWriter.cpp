@@ -312,18 +312,42 @@ bool IsIntegerNumber(double value) {
   return value > -2147483648.0 && value < 2147483647.0 && value == std::trunc(value);
 }
 
-// Between 0.001 and 1e14 the general form never has an exponent, and the
-// standard conversions give the same digits at a fraction of the cost: 15
-// significant digits, or 17 when 15 do not read back as the value. The end
-// of the text, or nullptr outside that range.
+// Between 0.001 and 1e14 the general form never has an exponent: 15
+// significant digits, or 17 when 15 do not read back as the value. The
+// shortest digits that read back give that text at a fraction of the cost:
+// when there are 15 or fewer they are the 15-digit rounding itself (any
+// decimal of 15 digits reads back as itself), and more mean that 15 do not
+// read back. The end of the text, or nullptr outside that range.
 char* ShortNumberChars(double value, char (&text)[32]) {
   const double magnitude = std::fabs(value);
   if (!(magnitude > 0.001 && magnitude < 1e14)) return nullptr;
-  auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15);
-  double back = 0;
-  std::from_chars(text, written.ptr, back);
-  if (back != value) written = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 17);
-  return written.ptr;
+  // d[.ddd]e[+-]XX, after the sign.
+  char shortest[32];
+  const char* const end = std::to_chars(shortest, shortest + sizeof shortest, magnitude,
+                                        std::chars_format::scientific).ptr;
+  char digits[20];
+  int32_t count = 0;
+  const char* p = shortest;
+  for (; *p != 'e'; ++p)
+    if (*p != '.') digits[count++] = *p;
+  if (count > 15) return std::to_chars(text, text + sizeof text, value, std::chars_format::general, 17).ptr;
+  int32_t exponent = 0;
+  std::from_chars(p + (p[1] == '+' ? 2 : 1), end, exponent);
+  char* out = text;
+  if (value < 0) *out++ = '-';
+  if (exponent < 0) {
+    *out++ = '0';
+    *out++ = '.';
+    for (int32_t i = -1; i > exponent; --i) *out++ = '0';
+    for (int32_t i = 0; i < count; ++i) *out++ = digits[i];
+    return out;
+  }
+  for (int32_t i = 0; i <= exponent; ++i) *out++ = i < count ? digits[i] : '0';
+  if (count > exponent + 1) {
+    *out++ = '.';
+    for (int32_t i = exponent + 1; i < count; ++i) *out++ = digits[i];
+  }
+  return out;
 }
 
 }  // namespace
