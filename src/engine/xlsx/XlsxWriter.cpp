@@ -264,7 +264,7 @@ class TXlsxWriter {
         if (!row) continue;
         for (int32_t k = 0; k < row->Count(); ++k) {
           const TCell cell = row->GetItem(k);
-          if (auto* entry = dynamic_cast<TSSTEntry*>(cell.GetRecord())) {
+          if (TSSTEntry* entry = cell.GetSSTEntry()) {
             ++stringCells_;
             if (entry->Index < 0) {
               entry->Index = static_cast<int32_t>(strings_.size());
@@ -627,37 +627,75 @@ class TXlsxWriter {
     context.Globals = g_.GetFormulaGlobals();
     w_.WriteStartElement2(u"sheetData", false);
     // Number, shared string and blank cells, most of a sheet, are made here
-    // as text, the same text the cell writers give, a row's run of them at
-    // a time; other cells go through their writers.
+    // as text, the same text the cell writers give; other cells go through
+    // their writers. A row of such cells only, without row attributes, is
+    // made whole, and the text goes out in large pieces.
     const bool plainCells = w_.MainPrefix.empty();
+    constexpr size_t kMarkupPiece = 32 * 1024;
     std::string markup, rowDigits;
+    auto writeMarkup = [&] {
+      if (markup.empty()) return;
+      w_.WriteElementsAscii(markup);
+      markup.clear();
+    };
     for (int32_t r = 0; r < cells.Count(); ++r) {
       const TCellAndRowRecordList* row = cells.GetRowList(r);
       if (!row || !row->HasData()) continue;
+      const TRowRecord* record = row->RowRecord.get();
+      rowDigits = std::to_string(r + 1);
+      if (plainCells && (!record || !HasRowAttributes(*record)) && AppendPlainRow(markup, *row, rowDigits, context)) {
+        if (markup.size() >= kMarkupPiece) writeMarkup();
+        continue;
+      }
+      writeMarkup();
       w_.WriteStartElement2(u"row", false);
       w_.WriteAttributeInt(u"r", r + 1);
-      if (const TRowRecord* record = row->RowRecord.get()) WriteRowAttributes(*record);
-      rowDigits = std::to_string(r + 1);
+      if (record) WriteRowAttributes(*record);
       for (int32_t k = 0; k < row->Count(); ++k) {
         const TCell cell = row->GetItem(k);
         if (plainCells && AppendPlainCell(markup, cell, rowDigits, context)) continue;
-        if (!markup.empty()) {
-          w_.WriteElementsAscii(markup);
-          markup.clear();
-        }
+        writeMarkup();
         w_.WriteStartElement2(u"c", false);
         w_.WriteAttribute(u"r", CellA1(r, cell.GetCol()));
         w_.WriteAttributeIntDef(u"s", cell.GetXF(), 0);
         cell.SaveToXlsx(w_, context);
         w_.WriteEndElement();
       }
-      if (!markup.empty()) {
-        w_.WriteElementsAscii(markup);
-        markup.clear();
-      }
+      writeMarkup();
       w_.WriteEndElement();
     }
+    writeMarkup();
     w_.WriteEndElement();
+  }
+
+  // Whether WriteRowAttributes writes anything for the record.
+  static bool HasRowAttributes(const TRowRecord& record) {
+    return (record.Flags & (TRowRecord::kHasFormat | TRowRecord::kCollapsed | 0x7)) != 0 || !record.IsAutoHeight() ||
+           record.IsHidden() || (record.Options & (TRowRecord::kThickTop | TRowRecord::kThickBottom)) != 0;
+  }
+
+  // The row element of a row without attributes appended to out, when
+  // AppendPlainCell makes every cell of it; false, with out as it was,
+  // otherwise.
+  static bool AppendPlainRow(std::string& out, const TCellAndRowRecordList& row, const std::string& rowDigits,
+                             const TXlsxCellContext& context) {
+    const size_t start = out.size();
+    out += "<row r=\"";
+    out += rowDigits;
+    out += '"';
+    if (row.Count() == 0) {
+      out += " />";
+      return true;
+    }
+    out += '>';
+    for (int32_t k = 0; k < row.Count(); ++k) {
+      if (!AppendPlainCell(out, row.GetItem(k), rowDigits, context)) {
+        out.resize(start);
+        return false;
+      }
+    }
+    out += "</row>";
+    return true;
   }
 
   // The c element of a number, shared string or blank cell appended to out;
