@@ -1,5 +1,6 @@
 #include "engine/containers/OpenXmlWriter.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -365,15 +366,15 @@ plat::UString TOpenXmlWriter::NumberText(double value) {
   return DoubleToStrRoundTrip(0, value);
 }
 
-void TOpenXmlWriter::AppendNumberText(std::string& out, double value) {
-  char text[32];
-  if (IsIntegerNumber(value)) {
-    out.append(text, std::to_chars(text, text + sizeof text, static_cast<int64_t>(value)).ptr);
-  } else if (char* end = ShortNumberChars(value, text)) {
-    out.append(text, end);
-  } else {
-    for (char16_t c : DoubleToStrRoundTrip(0, value)) out.push_back(static_cast<char>(c));
-  }
+size_t TOpenXmlWriter::NumberChars(double value, char (&text)[32]) {
+  if (IsIntegerNumber(value))
+    return static_cast<size_t>(std::to_chars(text, text + sizeof text, static_cast<int64_t>(value)).ptr - text);
+  if (const char* end = ShortNumberChars(value, text)) return static_cast<size_t>(end - text);
+  // The exponent forms are ASCII and well within the buffer.
+  const plat::UString exponentForm = DoubleToStrRoundTrip(0, value);
+  const size_t n = std::min(exponentForm.size(), sizeof text);
+  for (size_t i = 0; i < n; ++i) text[i] = static_cast<char>(exponentForm[i]);
+  return n;
 }
 
 void TOpenXmlWriter::WriteStringEx(plat::UStringView text, bool preserveSpace) {

@@ -140,8 +140,8 @@ class TOpenXmlWriter : public TOpenXmlManager {
   // The text WriteElementNumber gives a number that is no 32-bit integer:
   // the general form, with 17 digits where 15 do not read back exactly.
   static plat::UString NumberText(double value);
-  // The same text WriteElementNumber writes, appended.
-  static void AppendNumberText(std::string& out, double value);
+  // The text WriteElementNumber writes, in text; its length.
+  static size_t NumberChars(double value, char (&text)[32]);
   void WriteString(plat::UStringView text) { WriteStringEx(text, true); }
   void WriteStringEx(plat::UStringView text, bool preserveSpace);
   void WriteExcelString(IColorWorkbook* workbook, plat::UStringView text);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/biff8/CellList.h"
@@ -720,31 +722,41 @@ class TXlsxWriter {
       return false;
     }
     if (kind == kNumber && (!std::isfinite(number) || context.AsIsoDate())) return false;
+    // At most 34 characters before the value, 32 for it and 8 after.
+    char text[80];
+    char* p = text;
+    auto put = [&p](std::string_view s) {
+      std::memcpy(p, s.data(), s.size());
+      p += s.size();
+    };
+    put("<c r=\"");
     char letters[4];
     int32_t n = 0;
     for (int32_t c = cell.GetCol() + 1; c > 0; c = (c - 1) / 26) letters[n++] = static_cast<char>('A' + (c - 1) % 26);
-    out += "<c r=\"";
-    while (n > 0) out += letters[--n];
-    out += rowDigits;
-    out += '"';
+    while (n > 0) *p++ = letters[--n];
+    put(rowDigits);
+    *p++ = '"';
     if (const int32_t xf = cell.GetXF(); xf != 0) {
-      out += " s=\"";
-      out += std::to_string(xf);
-      out += '"';
+      put(" s=\"");
+      p = std::to_chars(p, p + 6, xf).ptr;
+      *p++ = '"';
     }
     switch (kind) {
-      case kNumber:
-        out += "><v>";
-        TOpenXmlWriter::AppendNumberText(out, number);
-        out += "</v></c>";
+      case kNumber: {
+        put("><v>");
+        char digits[32];
+        put(std::string_view(digits, TOpenXmlWriter::NumberChars(number, digits)));
+        put("</v></c>");
         break;
+      }
       case kString:
-        out += " t=\"s\"><v>";
-        out += std::to_string(entry->Index);
-        out += "</v></c>";
+        put(" t=\"s\"><v>");
+        p = std::to_chars(p, p + 11, entry->Index).ptr;
+        put("</v></c>");
         break;
-      case kBlank: out += " />"; break;
+      case kBlank: put(" />"); break;
     }
+    out.append(text, p);
     return true;
   }
 

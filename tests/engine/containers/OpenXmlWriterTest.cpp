@@ -177,9 +177,9 @@ TEST(OpenXmlWriter, AppendedNumberTextIsTheElementText) {
   for (double value : values) {
     Fragment f;
     f.Writer.WriteElementNumber(u"v", value);
-    std::string appended = "<v>";
-    TOpenXmlWriter::AppendNumberText(appended, value);
-    ASSERT_EQ(appended + "</v>", f.Text()) << value;
+    char text[32];
+    const size_t n = TOpenXmlWriter::NumberChars(value, text);
+    ASSERT_EQ("<v>" + std::string(text, n) + "</v>", f.Text()) << value;
   }
 }
 
