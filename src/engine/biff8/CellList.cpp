@@ -701,7 +701,7 @@ bool TCellList::HasRowRecord(int32_t row) const {
 std::unique_ptr<TRowRecord> TCellList::NewRowRecord() const {
   int32_t height = 255;
   if (defaultRowHeight_ && defaultRowHeight_->DataSize() >= 4) height = defaultRowHeight_->GetUInt16(2);
-  return TRowRecord::CreateWithHeight(height);
+  return TRowRecord::CreateWithHeight(height, arena_.Get());
 }
 
 TRowRecord& TCellList::EnsureRowRecord(int32_t row) {

@@ -92,29 +92,11 @@ int64_t TCellRecordList::WriteRange(IDataStream* writer, TSaveData* saveData, co
 
 TCellAndRowRecordList::~TCellAndRowRecordList() = default;
 
-// Each object is preceded by the arena it came from.
-namespace {
-constexpr size_t kRowListHeader = 16;
-}  // namespace
-
 void* TCellAndRowRecordList::operator new(size_t size, TRowArena* arena) {
-  void* block = arena ? arena->Allocate(size + kRowListHeader) : ::operator new(size + kRowListHeader);
-  *static_cast<TRowArena**>(block) = arena;
-  if (arena) arena->AddRef();
-  return static_cast<char*>(block) + kRowListHeader;
+  return TRowArena::AllocateTagged(arena, size);
 }
 
-void TCellAndRowRecordList::operator delete(void* p, size_t size) noexcept {
-  if (p == nullptr) return;
-  void* block = static_cast<char*>(p) - kRowListHeader;
-  TRowArena* arena = *static_cast<TRowArena**>(block);
-  if (arena == nullptr) {
-    ::operator delete(block);
-    return;
-  }
-  arena->Free(block, size + kRowListHeader);
-  arena->Release();
-}
+void TCellAndRowRecordList::operator delete(void* p, size_t size) noexcept { TRowArena::FreeTagged(p, size); }
 
 void TCellAndRowRecordList::operator delete(void* p, TRowArena* /*arena*/) noexcept {
   operator delete(p, sizeof(TCellAndRowRecordList));

@@ -99,4 +99,28 @@ void TRowArena::Free(void* p, size_t bytes) noexcept {
   free_[c] = piece;
 }
 
+namespace {
+// Keeps the object 16-byte aligned.
+constexpr size_t kTagSize = 16;
+}  // namespace
+
+void* TRowArena::AllocateTagged(TRowArena* arena, size_t size) {
+  void* block = arena ? arena->Allocate(size + kTagSize) : ::operator new(size + kTagSize);
+  *static_cast<TRowArena**>(block) = arena;
+  if (arena) arena->AddRef();
+  return static_cast<char*>(block) + kTagSize;
+}
+
+void TRowArena::FreeTagged(void* p, size_t size) noexcept {
+  if (p == nullptr) return;
+  void* block = static_cast<char*>(p) - kTagSize;
+  TRowArena* arena = *static_cast<TRowArena**>(block);
+  if (arena == nullptr) {
+    ::operator delete(block);
+    return;
+  }
+  arena->Free(block, size + kTagSize);
+  arena->Release();
+}
+
 }  // namespace dzv

@@ -56,8 +56,8 @@ std::unique_ptr<TRowRecord> TRowRecord::CreateFromValues(int32_t xf, bool thickB
   return r;
 }
 
-std::unique_ptr<TRowRecord> TRowRecord::CreateWithHeight(int32_t height) {
-  auto r = std::make_unique<TRowRecord>();
+std::unique_ptr<TRowRecord> TRowRecord::CreateWithHeight(int32_t height, TRowArena* arena) {
+  std::unique_ptr<TRowRecord> r(new (arena) TRowRecord());
   r->Height = CutHeight(height);
   return r;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/biff8/CellRecords.h"
+#include "engine/biff8/RowArena.h"
 
 namespace dzv {
 
@@ -32,7 +33,13 @@ class TRowRecord final : public TBaseRowColRecord {
   static std::unique_ptr<TRowRecord> CreateFromValues(int32_t xf, bool thickBottom, bool thickTop, bool phonetic,
                                                       int32_t outlineLevel, bool hidden, bool collapsed,
                                                       bool customHeight, int32_t height, bool hasFormat);
-  static std::unique_ptr<TRowRecord> CreateWithHeight(int32_t height);
+  // In the arena of the cell table's rows when one is given.
+  static std::unique_ptr<TRowRecord> CreateWithHeight(int32_t height, TRowArena* arena = nullptr);
+
+  static void* operator new(size_t size) { return TRowArena::AllocateTagged(nullptr, size); }
+  static void* operator new(size_t size, TRowArena* arena) { return TRowArena::AllocateTagged(arena, size); }
+  static void operator delete(void* p, size_t size) noexcept { TRowArena::FreeTagged(p, size); }
+  static void operator delete(void* p, TRowArena* /*arena*/) noexcept { TRowArena::FreeTagged(p, sizeof(TRowRecord)); }
 
   uint16_t Height = 0;
   uint16_t Reserved = 0;

@@ -1,5 +1,6 @@
 #include "engine/containers/OpenXmlWriter.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -303,27 +304,77 @@ void TOpenXmlWriter::WriteElementBool(plat::UStringView localName, bool value) {
   WriteElementStringNS(MainPrefix, localName, u"", value ? u"1" : u"0", false);
 }
 
+namespace {
+
+// Numbers that are 32-bit integers go out in the integer form. The open
+// range keeps 2147483647.0 out, as older readers take that form as a 32-bit
+// value.
+bool IsIntegerNumber(double value) {
+  return value > -2147483648.0 && value < 2147483647.0 && value == std::trunc(value);
+}
+
+// Between 0.001 and 1e14 the general form never has an exponent: 15
+// significant digits, or 17 when 15 do not read back as the value. The
+// shortest digits that read back give that text at a fraction of the cost:
+// when there are 15 or fewer they are the 15-digit rounding itself (any
+// decimal of 15 digits reads back as itself), and more mean that 15 do not
+// read back. The end of the text, or nullptr outside that range.
+char* ShortNumberChars(double value, char (&text)[32]) {
+  const double magnitude = std::fabs(value);
+  if (!(magnitude > 0.001 && magnitude < 1e14)) return nullptr;
+  // d[.ddd]e[+-]XX, after the sign.
+  char shortest[32];
+  const char* const end = std::to_chars(shortest, shortest + sizeof shortest, magnitude,
+                                        std::chars_format::scientific).ptr;
+  char digits[20];
+  int32_t count = 0;
+  const char* p = shortest;
+  for (; *p != 'e'; ++p)
+    if (*p != '.') digits[count++] = *p;
+  if (count > 15) return std::to_chars(text, text + sizeof text, value, std::chars_format::general, 17).ptr;
+  int32_t exponent = 0;
+  std::from_chars(p + (p[1] == '+' ? 2 : 1), end, exponent);
+  char* out = text;
+  if (value < 0) *out++ = '-';
+  if (exponent < 0) {
+    *out++ = '0';
+    *out++ = '.';
+    for (int32_t i = -1; i > exponent; --i) *out++ = '0';
+    for (int32_t i = 0; i < count; ++i) *out++ = digits[i];
+    return out;
+  }
+  for (int32_t i = 0; i <= exponent; ++i) *out++ = i < count ? digits[i] : '0';
+  if (count > exponent + 1) {
+    *out++ = '.';
+    for (int32_t i = exponent + 1; i < count; ++i) *out++ = digits[i];
+  }
+  return out;
+}
+
+}  // namespace
+
 void TOpenXmlWriter::WriteElementNumber(plat::UStringView localName, double value) {
-  // The open range keeps 2147483647.0 out, as older readers take the
-  // integer form as a 32-bit value.
-  if (value > -2147483648.0 && value < 2147483647.0 && value == std::trunc(value))
+  if (IsIntegerNumber(value))
     WriteElementStringNS(MainPrefix, localName, u"", plat::IntToStr(static_cast<int64_t>(value)), false);
   else
     WriteElementStringNS(MainPrefix, localName, u"", NumberText(value), false);
 }
 
 plat::UString TOpenXmlWriter::NumberText(double value) {
-  // Between 0.001 and 1e14 the general form never has an exponent, and the
-  // standard conversions give the same digits at a fraction of the cost:
-  // 15 significant digits, or 17 when 15 do not read back as the value.
-  const double magnitude = std::fabs(value);
-  if (!(magnitude > 0.001 && magnitude < 1e14)) return DoubleToStrRoundTrip(0, value);
   char text[32];
-  auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15);
-  double back = 0;
-  std::from_chars(text, written.ptr, back);
-  if (back != value) written = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 17);
-  return plat::UString(text, written.ptr);
+  if (char* end = ShortNumberChars(value, text)) return plat::UString(text, end);
+  return DoubleToStrRoundTrip(0, value);
+}
+
+size_t TOpenXmlWriter::NumberChars(double value, char (&text)[32]) {
+  if (IsIntegerNumber(value))
+    return static_cast<size_t>(std::to_chars(text, text + sizeof text, static_cast<int64_t>(value)).ptr - text);
+  if (const char* end = ShortNumberChars(value, text)) return static_cast<size_t>(end - text);
+  // The exponent forms are ASCII and well within the buffer.
+  const plat::UString exponentForm = DoubleToStrRoundTrip(0, value);
+  const size_t n = std::min(exponentForm.size(), sizeof text);
+  for (size_t i = 0; i < n; ++i) text[i] = static_cast<char>(exponentForm[i]);
+  return n;
 }
 
 void TOpenXmlWriter::WriteStringEx(plat::UStringView text, bool preserveSpace) {
@@ -540,6 +591,11 @@ void TOpenXmlWriter::WriteRaw(plat::UStringView text) {
     }
   }
   xml.WriteRaw(text);
+}
+
+void TOpenXmlWriter::WriteElementsAscii(std::string_view markup) {
+  WritePendingTags();
+  Xml().WriteRawAscii(markup);
 }
 
 void TOpenXmlWriter::WriteFutureStorageFiltered(const TFutureStorage* storage, plat::UStringView onlyKey,

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -138,6 +140,8 @@ class TOpenXmlWriter : public TOpenXmlManager {
   // The text WriteElementNumber gives a number that is no 32-bit integer:
   // the general form, with 17 digits where 15 do not read back exactly.
   static plat::UString NumberText(double value);
+  // The text WriteElementNumber writes, in text; its length.
+  static size_t NumberChars(double value, char (&text)[32]);
   void WriteString(plat::UStringView text) { WriteStringEx(text, true); }
   void WriteStringEx(plat::UStringView text, bool preserveSpace);
   void WriteExcelString(IColorWorkbook* workbook, plat::UStringView text);
@@ -200,6 +204,9 @@ class TOpenXmlWriter : public TOpenXmlManager {
   // Unchanged, except that a declaration of the main prefix for the
   // namespace it already has in scope is dropped.
   void WriteRaw(plat::UStringView text);
+  // Whole elements of 7-bit characters, unprefixed and declaring no
+  // namespace, written inside the innermost open element as they stand.
+  void WriteElementsAscii(std::string_view markup);
   void WriteFutureStorage(const TFutureStorage* storage) { WriteFutureStorageFiltered(storage, u"", nullptr); }
   // Only the first element with key onlyKey (when given), or every element
   // whose key is not in excludedKeys; keys compared ignoring case.

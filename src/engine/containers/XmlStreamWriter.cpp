@@ -55,10 +55,14 @@ void TXmlStreamWriter::EncodeChars(bool final) {
   const char16_t* p = chars_.data();
   switch (codePage_) {
     case kCodePageUtf8: {
+      // A UTF-16 unit gives at most three bytes (a pair four from two units).
+      const size_t start = bytes_.size();
+      bytes_.resize(start + count * 3);
+      uint8_t* out = bytes_.data() + start;
       for (size_t i = 0; i < count; ++i) {
         uint32_t c = p[i];
         if (c < 0x80) {
-          bytes_.push_back(static_cast<uint8_t>(c));
+          *out++ = static_cast<uint8_t>(c);
           continue;
         }
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF) {
@@ -66,19 +70,20 @@ void TXmlStreamWriter::EncodeChars(bool final) {
           ++i;
         }
         if (c < 0x800) {
-          bytes_.push_back(static_cast<uint8_t>(0xC0 | (c >> 6)));
-          bytes_.push_back(static_cast<uint8_t>(0x80 | (c & 0x3F)));
+          *out++ = static_cast<uint8_t>(0xC0 | (c >> 6));
+          *out++ = static_cast<uint8_t>(0x80 | (c & 0x3F));
         } else if (c < 0x10000) {
-          bytes_.push_back(static_cast<uint8_t>(0xE0 | (c >> 12)));
-          bytes_.push_back(static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F)));
-          bytes_.push_back(static_cast<uint8_t>(0x80 | (c & 0x3F)));
+          *out++ = static_cast<uint8_t>(0xE0 | (c >> 12));
+          *out++ = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
+          *out++ = static_cast<uint8_t>(0x80 | (c & 0x3F));
         } else {
-          bytes_.push_back(static_cast<uint8_t>(0xF0 | (c >> 18)));
-          bytes_.push_back(static_cast<uint8_t>(0x80 | ((c >> 12) & 0x3F)));
-          bytes_.push_back(static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F)));
-          bytes_.push_back(static_cast<uint8_t>(0x80 | (c & 0x3F)));
+          *out++ = static_cast<uint8_t>(0xF0 | (c >> 18));
+          *out++ = static_cast<uint8_t>(0x80 | ((c >> 12) & 0x3F));
+          *out++ = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
+          *out++ = static_cast<uint8_t>(0x80 | (c & 0x3F));
         }
       }
+      bytes_.resize(static_cast<size_t>(out - bytes_.data()));
       break;
     }
     case kCodePageUtf16LE:
@@ -104,6 +109,19 @@ void TXmlStreamWriter::EncodeChars(bool final) {
   }
   chars_.clear();
   if (held) chars_.push_back(held);
+  if (bytes_.size() >= kByteBufferSize) WriteBytesOut();
+}
+
+void TXmlStreamWriter::WriteAscii(std::string_view s) {
+  if (codePage_ != kCodePageUtf8) {
+    Write(plat::FromAscii(s));
+    return;
+  }
+  // Characters still waiting go first; a high surrogate among them has no
+  // partner coming, so it is encoded as it stands, as it would be before
+  // any other character.
+  if (!chars_.empty()) EncodeChars(true);
+  bytes_.insert(bytes_.end(), s.begin(), s.end());
   if (bytes_.size() >= kByteBufferSize) WriteBytesOut();
 }
 

@@ -4,6 +4,7 @@
 // the target stream in large writes.
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "platform/rtl/UString.h"
@@ -36,6 +37,9 @@ class TXmlStreamWriter {
     chars_.append(s);
   }
   void Write(const char16_t* s, size_t count) { Write(plat::UStringView(s, count)); }
+  // Text of 7-bit characters only: its bytes as they stand in UTF-8, else
+  // as Write would encode it.
+  void WriteAscii(std::string_view s);
   void WriteInteger(int64_t value);
   void WriteUnsigned(uint64_t value);
   void WriteBoolean(bool value) { Write(value ? plat::UStringView(u"-1") : plat::UStringView(u"0")); }

@@ -50,6 +50,11 @@ class TXmlWriter {
   void WriteEndElement();
   // Closes an open start tag and writes the text unchanged.
   void WriteRaw(plat::UStringView text);
+  // The same for markup of 7-bit characters only, made by the caller.
+  void WriteRawAscii(std::string_view text) {
+    CloseStartTag();
+    out_.WriteAscii(text);
+  }
 
   plat::UString LookupPrefix(plat::UStringView namespaceUri);
   uint32_t GetEncoding() const { return out_.CodePage(); }

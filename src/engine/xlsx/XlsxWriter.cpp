@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -11,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/biff8/CellList.h"
@@ -20,6 +23,7 @@
 #include "engine/biff8/SheetCondFmts.h"
 #include "engine/biff8/ConditionalFormatDXFList.h"
 #include "engine/biff8/NameRecord.h"
+#include "engine/biff8/RKNumbers.h"
 #include "engine/biff8/RowRecords.h"
 #include "engine/biff8/SharedStrings.h"
 #include "engine/biff8/Sheet.h"
@@ -262,7 +266,7 @@ class TXlsxWriter {
         if (!row) continue;
         for (int32_t k = 0; k < row->Count(); ++k) {
           const TCell cell = row->GetItem(k);
-          if (auto* entry = dynamic_cast<TSSTEntry*>(cell.GetRecord())) {
+          if (TSSTEntry* entry = cell.GetSSTEntry()) {
             ++stringCells_;
             if (entry->Index < 0) {
               entry->Index = static_cast<int32_t>(strings_.size());
@@ -624,23 +628,136 @@ class TXlsxWriter {
     context.Colors = Colors();
     context.Globals = g_.GetFormulaGlobals();
     w_.WriteStartElement2(u"sheetData", false);
+    // Number, shared string and blank cells, most of a sheet, are made here
+    // as text, the same text the cell writers give; other cells go through
+    // their writers. A row of such cells only, without row attributes, is
+    // made whole, and the text goes out in large pieces.
+    const bool plainCells = w_.MainPrefix.empty();
+    constexpr size_t kMarkupPiece = 32 * 1024;
+    std::string markup, rowDigits;
+    auto writeMarkup = [&] {
+      if (markup.empty()) return;
+      w_.WriteElementsAscii(markup);
+      markup.clear();
+    };
     for (int32_t r = 0; r < cells.Count(); ++r) {
       const TCellAndRowRecordList* row = cells.GetRowList(r);
       if (!row || !row->HasData()) continue;
+      const TRowRecord* record = row->RowRecord.get();
+      rowDigits = std::to_string(r + 1);
+      if (plainCells && (!record || !HasRowAttributes(*record)) && AppendPlainRow(markup, *row, rowDigits, context)) {
+        if (markup.size() >= kMarkupPiece) writeMarkup();
+        continue;
+      }
+      writeMarkup();
       w_.WriteStartElement2(u"row", false);
       w_.WriteAttributeInt(u"r", r + 1);
-      if (const TRowRecord* record = row->RowRecord.get()) WriteRowAttributes(*record);
+      if (record) WriteRowAttributes(*record);
       for (int32_t k = 0; k < row->Count(); ++k) {
         const TCell cell = row->GetItem(k);
+        if (plainCells && AppendPlainCell(markup, cell, rowDigits, context)) continue;
+        writeMarkup();
         w_.WriteStartElement2(u"c", false);
         w_.WriteAttribute(u"r", CellA1(r, cell.GetCol()));
         w_.WriteAttributeIntDef(u"s", cell.GetXF(), 0);
         cell.SaveToXlsx(w_, context);
         w_.WriteEndElement();
       }
+      writeMarkup();
       w_.WriteEndElement();
     }
+    writeMarkup();
     w_.WriteEndElement();
+  }
+
+  // Whether WriteRowAttributes writes anything for the record.
+  static bool HasRowAttributes(const TRowRecord& record) {
+    return (record.Flags & (TRowRecord::kHasFormat | TRowRecord::kCollapsed | 0x7)) != 0 || !record.IsAutoHeight() ||
+           record.IsHidden() || (record.Options & (TRowRecord::kThickTop | TRowRecord::kThickBottom)) != 0;
+  }
+
+  // The row element of a row without attributes appended to out, when
+  // AppendPlainCell makes every cell of it; false, with out as it was,
+  // otherwise.
+  static bool AppendPlainRow(std::string& out, const TCellAndRowRecordList& row, const std::string& rowDigits,
+                             const TXlsxCellContext& context) {
+    const size_t start = out.size();
+    out += "<row r=\"";
+    out += rowDigits;
+    out += '"';
+    if (row.Count() == 0) {
+      out += " />";
+      return true;
+    }
+    out += '>';
+    for (int32_t k = 0; k < row.Count(); ++k) {
+      if (!AppendPlainCell(out, row.GetItem(k), rowDigits, context)) {
+        out.resize(start);
+        return false;
+      }
+    }
+    out += "</row>";
+    return true;
+  }
+
+  // The c element of a number, shared string or blank cell appended to out;
+  // false, with nothing appended, for any other cell and for numbers that
+  // are written in another form (not finite, or dates as ISO text).
+  static bool AppendPlainCell(std::string& out, const TCell& cell, const std::string& rowDigits,
+                              const TXlsxCellContext& context) {
+    enum { kNumber, kString, kBlank } kind;
+    double number = 0;
+    const TSSTEntry* entry = nullptr;
+    if (cell.IsInlineNumber()) {
+      kind = kNumber;
+      number = cell.GetInlineNumber();
+    } else if (cell.IsInlineRK()) {
+      kind = kNumber;
+      number = RKToNumber(cell.GetRK());
+    } else if ((entry = cell.GetSSTEntry()) != nullptr) {
+      kind = kString;
+    } else if (cell.IsBlank()) {
+      kind = kBlank;
+    } else {
+      return false;
+    }
+    if (kind == kNumber && (!std::isfinite(number) || context.AsIsoDate())) return false;
+    // At most 34 characters before the value, 32 for it and 8 after.
+    char text[80];
+    char* p = text;
+    auto put = [&p](std::string_view s) {
+      std::memcpy(p, s.data(), s.size());
+      p += s.size();
+    };
+    put("<c r=\"");
+    char letters[4];
+    int32_t n = 0;
+    for (int32_t c = cell.GetCol() + 1; c > 0; c = (c - 1) / 26) letters[n++] = static_cast<char>('A' + (c - 1) % 26);
+    while (n > 0) *p++ = letters[--n];
+    put(rowDigits);
+    *p++ = '"';
+    if (const int32_t xf = cell.GetXF(); xf != 0) {
+      put(" s=\"");
+      p = std::to_chars(p, p + 6, xf).ptr;
+      *p++ = '"';
+    }
+    switch (kind) {
+      case kNumber: {
+        put("><v>");
+        char digits[32];
+        put(std::string_view(digits, TOpenXmlWriter::NumberChars(number, digits)));
+        put("</v></c>");
+        break;
+      }
+      case kString:
+        put(" t=\"s\"><v>");
+        p = std::to_chars(p, p + 11, entry->Index).ptr;
+        put("</v></c>");
+        break;
+      case kBlank: put(" />"); break;
+    }
+    out.append(text, p);
+    return true;
   }
 
   void WriteRowAttributes(const TRowRecord& record) {

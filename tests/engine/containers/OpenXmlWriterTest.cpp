@@ -155,8 +155,32 @@ TEST(OpenXmlWriter, NumberTextIsTheRoundTripText) {
     if (i % 2) value = -value;
     ASSERT_EQ(U8(TOpenXmlWriter::NumberText(value)), U8(DoubleToStrRoundTrip(0, value))) << value;
   }
-  for (double edge : {0.001, 0.0010000000000000002, 99999999999999.98, 1e14, 12345678901234.5, 0.1 + 0.2})
-    EXPECT_EQ(U8(TOpenXmlWriter::NumberText(edge)), U8(DoubleToStrRoundTrip(0, edge))) << edge;
+  for (double edge : {0.001, 0.0010000000000000002, 99999999999999.98, 1e14, 12345678901234.5, 0.1 + 0.2,
+                      0.0015, 0.012, 1e13, 12345678901234.0, 100.5, 1.0 / 3, 5e-3})
+    for (double value : {edge, -edge})
+      EXPECT_EQ(U8(TOpenXmlWriter::NumberText(value)), U8(DoubleToStrRoundTrip(0, value))) << value;
+}
+
+// The text the sheet writer makes itself is the text of the v element.
+TEST(OpenXmlWriter, AppendedNumberTextIsTheElementText) {
+  std::mt19937_64 random(37);
+  std::uniform_real_distribution<double> exponent(-6, 17);
+  std::uniform_int_distribution<uint64_t> bits;
+  std::vector<double> values = {0, -0.0, 1, -1, 2147483646, 2147483647, -2147483648.0, -2147483647, 4294967296.0,
+                                0.001, 1e14, 1e-300, 1.7976931348623157e308, 5e-324, 123456.25, 0.1 + 0.2};
+  for (int i = 0; i < 100000; ++i) {
+    double value = std::round(std::pow(10.0, exponent(random)) * 1000) / 1000;
+    if (i % 3 == 1) value = std::pow(10.0, exponent(random)) * (1 + double(bits(random) % 1000000) / 1e6);
+    if (i % 3 == 2) value = std::bit_cast<double>(bits(random) & 0x7FEFFFFFFFFFFFFFull);
+    values.push_back(i % 2 ? -value : value);
+  }
+  for (double value : values) {
+    Fragment f;
+    f.Writer.WriteElementNumber(u"v", value);
+    char text[32];
+    const size_t n = TOpenXmlWriter::NumberChars(value, text);
+    ASSERT_EQ("<v>" + std::string(text, n) + "</v>", f.Text()) << value;
+  }
 }
 
 TEST(OpenXmlWriter, StrictPercentages) {

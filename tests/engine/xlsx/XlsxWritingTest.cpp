@@ -142,6 +142,51 @@ TEST_F(XlsxWriting, NumbersAndFontNumbersAreWrittenAsReadersExpectThem) {
   EXPECT_EQ("3 0.1 1e+20 0.30000000000000004 1.2345678901234568e-05\n", output);
 }
 
+// Numbers, shared strings and blank cells are made as text apart from the
+// other cells; rows with attributes, formulas among them and far columns
+// come out as every other cell does.
+TEST_F(XlsxWriting, SheetDataOfMixedCellsAndRows) {
+  TDzvSpreadsheet book;
+  book.NewFile(1);
+  TDzvFormat bold = book.GetFormat(0);
+  bold.Font.Style = static_cast<uint16_t>(bold.Font.Style | FsBold);
+  const int32_t xf = book.AddFormat(bold);
+  auto set = [&](int32_t row, int32_t col, const TCellValue& value, int32_t format = -1) {
+    book.SetCellValueOnSheet(1, row, col, value, format);
+  };
+  set(1, 1, TCellValue::FromNumber(7));
+  set(1, 2, TCellValue::FromNumber(0.25), xf);
+  set(1, 3, TCellValue::FromString(u"text"));
+  set(1, 4, TCellValue::Empty(), xf);
+  set(1, 5, TCellValue::FromFormula(TFormula::Create(u"=A1+1")));
+  set(1, 27, TCellValue::FromNumber(1e20));
+  set(1, 16384, TCellValue::FromNumber(-(0.1 + 0.2)));
+  set(2, 1, TCellValue::FromString(u"text"));
+  set(2, 702, TCellValue::FromNumber(2147483647.0));
+  set(3, 1, TCellValue::FromNumber(5));
+  book.SetRowHidden(3, true);
+  book.SetRowHeight(5, 600);
+  set(6, 3, TCellValue::FromString(u"other"), xf);
+  set(6, 4, TCellValue::FromNumber(-0.001));
+  const fs::path saved = folder_->File("mixed.xlsx");
+  book.SaveToFile(plat::FromUtf8(saved.string()), TFileFormats::Xlsx, u'\t', nullptr);
+  std::string sheet;
+  ASSERT_EQ(0, RunCommand("unzip -p " + Quote(saved) + " xl/worksheets/sheet1.xml", sheet));
+  const size_t start = sheet.find("<sheetData>"), end = sheet.find("</sheetData>");
+  ASSERT_TRUE(start != std::string::npos && end != std::string::npos) << sheet;
+  EXPECT_EQ(sheet.substr(start, end - start),
+            "<sheetData>"
+            "<row r=\"1\"><c r=\"A1\"><v>7</v></c><c r=\"B1\" s=\"" + std::to_string(xf) + "\"><v>0.25</v></c>"
+            "<c r=\"C1\" t=\"s\"><v>0</v></c><c r=\"D1\" s=\"" + std::to_string(xf) + "\" />"
+            "<c r=\"E1\"><f>A1+1</f><v>8</v></c><c r=\"AA1\"><v>1E+20</v></c>"
+            "<c r=\"XFD1\"><v>-0.30000000000000004</v></c></row>"
+            "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v></c><c r=\"ZZ2\"><v>2147483647</v></c></row>"
+            "<row r=\"3\" hidden=\"1\"><c r=\"A3\"><v>5</v></c></row>"
+            "<row r=\"5\" ht=\"30\" customHeight=\"1\" />"
+            "<row r=\"6\"><c r=\"C6\" s=\"" + std::to_string(xf) + "\" t=\"s\"><v>1</v></c>"
+            "<c r=\"D6\"><v>-1E-03</v></c></row>");
+}
+
 // Macro sheets are left out of a package we write: the sheets after them
 // move up, and so do the active tab and the names that belong to them.
 TEST_F(XlsxWriting, SheetsLeftOutRenumberTheActiveTabAndLocalNames) {
