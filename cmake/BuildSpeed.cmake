@@ -83,10 +83,16 @@ set(DVX_PCH_charts ${DVX_PCH_WORKBOOK})
 # a batch compiles once. Measured cold against batches of 8: 0.83 to 0.91 of
 # the compiler time for the formula functions and the container tests; for the
 # fifteen libraries and test programs moved to 16 last, 0.83 in all (0.57 the
-# fuzz seed program to 1.18 the editor, noisy), 0.92 for the whole build. The
-# largest batch, of the chart tests, takes about 1.5 GB.
+# fuzz seed program to 1.18 the editor, noisy), 0.92 for the whole build.
+# Batches of 32 again: six libraries and test programs compiled side by side
+# took 0.61 to 0.95 (0.71 of their sum) of the CPU time of batches of 16, and
+# whole cold builds, one after the other on a loaded machine, 0.87 to 0.95. Much of a
+# batch's time is the record headers' class templates (each std::unique_ptr of
+# another record type costs GCC 12 about 15 ms to instantiate, and a source that
+# includes biff8/Sheet.h instantiates well over a hundred), paid once per batch.
+# The largest batch takes about 1.9 GB.
 option(DVX_UNITY "Compile the libraries and test programs in batches (unity builds)" ON)
-set(DVX_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per batch of a unity build")
+set(DVX_UNITY_BATCH_SIZE 32 CACHE STRING "Sources per batch of a unity build")
 function(dvx_unity target)
   if(DVX_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${DVX_UNITY_BATCH_SIZE})

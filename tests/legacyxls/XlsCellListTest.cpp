@@ -28,7 +28,7 @@ using kit::MessageOf;
 
 using Globals = kit::CellGlobals;
 
-struct Sheet {
+struct CellSheet {
   Globals G;
   TColInfoList Cols;
   TCells Cells{&G, &Cols};
@@ -61,7 +61,7 @@ struct Sheet {
 };
 
 TEST(XlsCellList, ValuesStoredAsTheirRecords) {
-  Sheet s;
+  CellSheet s;
   s.Set(0, 0, 0.1);
   s.Set(0, 1, 0.07);
   s.Set(0, 2, int64_t{42});
@@ -104,7 +104,7 @@ TEST(XlsCellList, ValuesStoredAsTheirRecords) {
 }
 
 TEST(XlsCellList, TrailingRowsGoWithTheirLastCells) {
-  Sheet s;
+  CellSheet s;
   s.Set(1, 1, 1.0);
   s.Set(5, 2, 2.0);
   s.Set(7, 0, 3.0);
@@ -122,18 +122,18 @@ TEST(XlsCellList, TrailingRowsGoWithTheirLastCells) {
 
 TEST(XlsCellList, DimensionsAndRowBlocks) {
   {
-    Sheet empty;
+    CellSheet empty;
     kit::Records r = empty.Saved();
     ASSERT_EQ(r.size(), 2u);
     EXPECT_EQ(kit::ToHex(r[0]->Data), "00 00 00 00 00 00 00 00 00 00 01 00 00 00");
   }
   {
-    Sheet c5;
+    CellSheet c5;
     c5.Set(4, 2, 5.0);
     kit::Records r = c5.Saved();
     EXPECT_EQ(kit::ToHex(r[0]->Data), "04 00 00 00 05 00 00 00 00 00 03 00 00 00");
   }
-  Sheet s;
+  CellSheet s;
   for (int32_t row = 0; row < 70; ++row) s.Set(row, row % 3, double(row) + 0.5);
   kit::Records r = s.Saved();
   // DIMENSIONS, then ROW x 32, cells x 32, ROW x 32, cells x 32, ROW x 6, cells x 6.
@@ -154,7 +154,7 @@ TEST(XlsCellList, DimensionsAndRowBlocks) {
 }
 
 TEST(XlsCellList, FormulasFromTextAndCopiedRows) {
-  Sheet s;
+  CellSheet s;
   s.L().AssignFormulaX(1, 1, u"=A1+'Data'!$C$3", 3.0, false);
   s.L().AssignFormulaX(2, 1, u"=SUM(A1:A2)", TXlsVariant{}, false);
   EXPECT_EQ(plat::ToUtf8(s.L().GetFormula(1, 1)), "=A1+'Data'!$C$3");
@@ -195,7 +195,7 @@ TEST(XlsCellList, FormulasFromTextAndCopiedRows) {
 }
 
 TEST(XlsCellList, MultipleCellRecordsSplitAndSheetsResolved) {
-  Sheet s;
+  CellSheet s;
   // MULRK row 2, columns 1-2: 1 and 2 as integers.
   TMulRKRecord m(TMulRKRecord::kId, kit::Hex("02 00 01 00 0F 00 06 00 00 00 0F 00 0A 00 00 00 02 00"));
   s.Cells.AddMultipleCells(m);

@@ -18,7 +18,7 @@ namespace {
 
 plat::TBytes Png() { return kit::ReadBytes(kit::fs::path(DVX_TEST_DATA_DIR) / "drawingrecords" / "picture.png"); }
 
-struct Book {
+struct DrawingBook {
   TDrawingGroup Group;
   TDrawing Dwg{&Group};
   kit::FixedSheet Sheet;
@@ -30,7 +30,7 @@ struct Book {
 };
 
 TEST(XlsDrawing, FirstPictureOfAWorkbook) {
-  Book b;
+  DrawingBook b;
   b.Dwg.AddImage(Png(), TXlsImgTypes::xli_Png, kit::ImageProps(2, 1, 6, 4), TDzvAnchorType::at_MoveAndResize, &b.Sheet);
   TEscherContainerRecord* root = b.Dwg.Tree().Root();
   ASSERT_NE(root, nullptr);
@@ -75,7 +75,7 @@ TEST(XlsDrawing, FirstPictureOfAWorkbook) {
 }
 
 TEST(XlsDrawing, CommentBoxIsFollowedByItsTxo) {
-  Book b;
+  DrawingBook b;
   TEscherClientDataRecord* note = b.Dwg.AddNewComment(kit::ImageProps(1, 1, 5, 3), &b.Sheet);
   ASSERT_NE(note, nullptr);
   EXPECT_EQ(note->ObjId(), 1);
@@ -91,7 +91,7 @@ TEST(XlsDrawing, CommentBoxIsFollowedByItsTxo) {
 }
 
 TEST(XlsDrawing, RemoveAutoFilterKeepsOtherShapes) {
-  Book b;
+  DrawingBook b;
   b.Dwg.AddImage({}, TXlsImgTypes::xli_Png, kit::ImageProps(0, 0, 1, 1), TDzvAnchorType::at_MoveAndResize, &b.Sheet);
   b.Dwg.AddAutoFilter(3, 1, 4, &b.Sheet);
   b.Dwg.AddAutoFilter(3, 5, 4, &b.Sheet);  // none
@@ -107,7 +107,7 @@ TEST(XlsDrawing, RemoveAutoFilterKeepsOtherShapes) {
 }
 
 TEST(XlsDrawing, ShapesFollowDeletedRows) {
-  Book b;
+  DrawingBook b;
   const auto add = [&](int32_t r1, int32_t r2, TDzvAnchorType t) {
     b.Dwg.AddImage({}, TXlsImgTypes::xli_Png, kit::ImageProps(r1, 1, r2, 2), t, &b.Sheet);
   };
@@ -128,7 +128,7 @@ TEST(XlsDrawing, ShapesFollowDeletedRows) {
 }
 
 TEST(XlsDrawing, CopiedRowsDuplicateTheirShapes) {
-  Book b;
+  DrawingBook b;
   b.Dwg.AddImage({}, TXlsImgTypes::xli_Png, kit::ImageProps(2, 1, 3, 2), TDzvAnchorType::at_MoveAndResize, &b.Sheet);
   b.Dwg.AddImage({}, TXlsImgTypes::xli_Png, kit::ImageProps(1, 1, 3, 2), TDzvAnchorType::at_MoveAndResize, &b.Sheet);
   b.Dwg.SaveObjectCoords(&b.Sheet);
@@ -149,7 +149,7 @@ TEST(XlsDrawing, CopiedRowsDuplicateTheirShapes) {
 }
 
 TEST(XlsDrawing, CopyOfADrawing) {
-  Book b;
+  DrawingBook b;
   b.Dwg.AddImage(Png(), TXlsImgTypes::xli_Png, kit::ImageProps(2, 1, 6, 4), TDzvAnchorType::at_MoveAndResize, &b.Sheet);
   b.Dwg.AddNewComment(kit::ImageProps(1, 1, 5, 3), &b.Sheet);
   TDrawing copy(&b.Group);
@@ -181,7 +181,7 @@ TEST(XlsDrawing, CopyOfADrawing) {
   EXPECT_EQ(copy.RecordCache().MaxObjId, 3);
 
   // A copy of a drawing without tree has none.
-  Book empty;
+  DrawingBook empty;
   TDrawing none(&empty.Group);
   none.CopyFrom(empty.Dwg, &empty.Sheet);
   EXPECT_FALSE(none.HasTree());

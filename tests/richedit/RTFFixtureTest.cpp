@@ -15,10 +15,10 @@ using namespace richedit;
 
 namespace {
 
-const std::string kDir = std::string(DVX_TEST_DATA_DIR) + "/richedit/";
+const std::string kRichEditData = std::string(DVX_TEST_DATA_DIR) + "/richedit/";
 
-std::string ReadText(const std::string& name) {
-  plat::TBytes b = plat::ReadFileBytes(kDir + name);
+std::string ReadDataText(const std::string& name) {
+  plat::TBytes b = plat::ReadFileBytes(kRichEditData + name);
   return std::string(b.begin(), b.end());
 }
 
@@ -39,7 +39,7 @@ TEST(RTFWriterFixture, WriterOutputMatchesTheCommittedFixture) {
     plat::WriteFileAtomically(out, ours);
     return;
   }
-  EXPECT_EQ(ours, plat::ReadFileBytes(kDir + "writer_sample.rtf"));
+  EXPECT_EQ(ours, plat::ReadFileBytes(kRichEditData + "writer_sample.rtf"));
 }
 
 namespace {
@@ -100,11 +100,11 @@ const TTextElement* RunWithText(const TDvxRichEditorBase& ed, std::u16string_vie
 TEST(RTFWriterFixture, LibreOfficeReadsTheSameText) {
   TDvxRichEditorBase ed;
   test::BuildWriterSample(ed);
-  EXPECT_EQ(LibreOfficeLines(ReadText("writer_sample.txt")), PlainLines(ed.PlainText()));
+  EXPECT_EQ(LibreOfficeLines(ReadDataText("writer_sample.txt")), PlainLines(ed.PlainText()));
 }
 
 TEST(RTFWriterFixture, LibreOfficeSeesStylesColoursListsAndTheLink) {
-  const std::string html = Collapse(ReadText("writer_sample.html"));
+  const std::string html = Collapse(ReadDataText("writer_sample.html"));
   // Each pattern: the formatting LibreOffice shows around the text.
   const char* patterns[] = {
       R"(<b><span style="background: #ffffff">Bold</span></b>)",
@@ -143,8 +143,8 @@ TEST(RTFReaderFixture, LibreOfficeRtfLoadsWithItsTextAndFormatting) {
   TDvxRichEditorBase ed;
   ed.Font = TFont{u"Arial", 12, TFontStyles::None};
   ed.Color = 0xFFFFFFFFu;
-  ed.InsertAsRTF(plat::FromAnsi(ReadText("reader_sample.rtf")));
-  EXPECT_EQ(PlainLines(ed.PlainText()), LibreOfficeLines(ReadText("reader_sample.txt")));
+  ed.InsertAsRTF(plat::FromAnsi(ReadDataText("reader_sample.rtf")));
+  EXPECT_EQ(PlainLines(ed.PlainText()), LibreOfficeLines(ReadDataText("reader_sample.txt")));
 
   struct Case {
     const char16_t* text;

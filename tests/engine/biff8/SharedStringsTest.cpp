@@ -21,14 +21,14 @@ constexpr uint16_t kContinueId = 0x003C;
 constexpr uint16_t kExtSSTId = 0x00FF;
 
 // A record of the written stream.
-struct TWritten {
+struct TWrittenSstRecord {
   uint16_t Id;
   size_t Offset;  // of the header
   plat::TBytes Body;
 };
 
-std::vector<TWritten> SplitRecords(const plat::TBytes& bytes) {
-  std::vector<TWritten> out;
+std::vector<TWrittenSstRecord> SplitRecords(const plat::TBytes& bytes) {
+  std::vector<TWrittenSstRecord> out;
   size_t pos = 0;
   while (pos + 4 <= bytes.size()) {
     const uint16_t id = GetUInt16At(bytes, pos);
@@ -98,9 +98,9 @@ TEST(SharedStrings, LibreOfficeTableReadAndWrittenBack) {
   for (size_t i = 0; i < back.size(); ++i) ASSERT_EQ(back[i], expected[i]) << i;
 
   // No piece of 16-bit characters ends inside a character.
-  const std::vector<TWritten> records = SplitRecords(stream);
+  const std::vector<TWrittenSstRecord> records = SplitRecords(stream);
   int continues = 0;
-  for (const TWritten& r : records) {
+  for (const TWrittenSstRecord& r : records) {
     ASSERT_LE(r.Body.size(), 8223u);
     if (r.Id == kContinueId) ++continues;
   }
@@ -111,7 +111,7 @@ TEST(SharedStrings, LibreOfficeTableReadAndWrittenBack) {
 TEST(SharedStrings, LongFirstStringSplitsAtTheRecordEnd) {
   TSST sst;
   sst.AddString(nullptr, plat::UString(10000, u'x'));
-  const std::vector<TWritten> records = SplitRecords(Written(sst, false));
+  const std::vector<TWrittenSstRecord> records = SplitRecords(Written(sst, false));
   ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(records[0].Id, kSSTId);
   EXPECT_EQ(records[0].Body.size(), 8223u);  // counts 8, count and option 3, then 8212 characters
@@ -140,7 +140,7 @@ TEST(SharedStrings, WideStringsKeepWholeCharactersAndNarrowPiecesStayNarrow) {
   EXPECT_EQ(back[2], mixed);
 
   // Our reader raises message 14 for a 16-bit character split by a record end.
-  const std::vector<TWritten> records = SplitRecords(stream);
+  const std::vector<TWrittenSstRecord> records = SplitRecords(stream);
   auto chain = std::make_unique<TxBaseRecord>(kSSTId, records[0].Body);
   TxBaseRecord* last = chain.get();
   bool sawNarrowContinue = false;
@@ -166,7 +166,7 @@ TEST(SharedStrings, ExtSSTBucketsAndPositions) {
   EXPECT_EQ(TSST::ExtSSTBuckets(0), 0);
 
   TSST empty;
-  const std::vector<TWritten> none = SplitRecords(Written(empty));
+  const std::vector<TWrittenSstRecord> none = SplitRecords(Written(empty));
   ASSERT_EQ(none.size(), 2u);
   EXPECT_EQ(none[0].Body, (plat::TBytes{0, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(none[1].Body, (plat::TBytes{8, 0}));
@@ -176,8 +176,8 @@ TEST(SharedStrings, ExtSSTBucketsAndPositions) {
     for (int i = 0; i < n; ++i) sst.AddString(nullptr, u"string " + plat::UString(static_cast<size_t>(i % 97), u'q') +
                                                         plat::IntToStr(i));
     const plat::TBytes stream = Written(sst, false);
-    const std::vector<TWritten> records = SplitRecords(stream);
-    const TWritten& ext = records.back();
+    const std::vector<TWrittenSstRecord> records = SplitRecords(stream);
+    const TWrittenSstRecord& ext = records.back();
     ASSERT_EQ(ext.Id, kExtSSTId);
     const int dsst = GetUInt16At(ext.Body, 0);
     const size_t buckets = (ext.Body.size() - 2) / 8;
@@ -191,7 +191,7 @@ TEST(SharedStrings, ExtSSTBucketsAndPositions) {
       const TSSTEntry* e = sst.Entry(static_cast<int32_t>(b) * dsst);
       EXPECT_EQ(GetUInt16At(stream, position), e->Str.Text().size());
       const auto holder = std::find_if(records.rbegin(), records.rend(),
-                                       [&](const TWritten& r) { return r.Offset <= position; });
+                                       [&](const TWrittenSstRecord& r) { return r.Offset <= position; });
       EXPECT_EQ(position - holder->Offset, offset);
     }
   }
@@ -202,7 +202,7 @@ TEST(SharedStrings, StringsDoNotStartInTheLast31Bytes) {
   // 12 + 3 + 8190 leaves 22 bytes free in the SST record.
   sst.AddString(nullptr, plat::UString(8190, u'y'));
   sst.AddString(nullptr, u"next");
-  const std::vector<TWritten> records = SplitRecords(Written(sst));
+  const std::vector<TWrittenSstRecord> records = SplitRecords(Written(sst));
   EXPECT_EQ(records[0].Body.size(), 8201u);
   EXPECT_EQ(records[1].Id, kContinueId);
   EXPECT_EQ(sst.Entry(1)->RecordOffset, 4);
@@ -215,7 +215,7 @@ TEST(SharedStrings, ReferencesAndPack) {
   row.Append(TCell::Create(1, 0, sst.AddString(nullptr, u"same")));
   ASSERT_EQ(sst.Count(), 1);
   EXPECT_EQ(sst.Entry(0)->RefCount, 2);
-  const std::vector<TWritten> records = SplitRecords(Written(sst, false));
+  const std::vector<TWrittenSstRecord> records = SplitRecords(Written(sst, false));
   EXPECT_EQ(GetUInt32At(records[0].Body, 0), 2u);
   EXPECT_EQ(GetUInt32At(records[0].Body, 4), 1u);
 
