@@ -44,7 +44,8 @@ function(dvx_test_suite name dir)
     DVX_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
     DVX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     DVX_TEST_PYTHON="$<TARGET_FILE:dvx_python>")
-  add_dependencies(${name} dvx_python)
+  # Needed to run the tests, not to compile them: the link waits for it.
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:dvx_python>)
   dvx_test_code_optimization(${name})
   set(exclude)
   if(ARG_TEST_FILTER)
