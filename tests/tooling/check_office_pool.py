@@ -34,19 +34,27 @@ def processes_naming(text):
 
 
 class OfficePool(unittest.TestCase):
-    def setUp(self):
-        self.work = tempfile.mkdtemp(prefix='dvx-office-pool-')
-        self.pool = os.path.join(self.work, 'pool')
-        os.mkdir(self.pool)
-        self.env = dict(os.environ, DVX_OFFICE_POOL=self.pool, DVX_OFFICE_POOL_SIZE='1',
-                        PATH=WRAPPER_DIR + os.pathsep + os.environ.get('PATH', ''), HOME=self.work)
-        self.book = os.path.join(self.work, 'book.xlsx')
-        make_book(self.book)
+    """The cases share one pool, as a test run's tests do: starting an office
+    is most of what they cost, so the pool's office is started once and the
+    case that kills it runs last."""
 
-    def tearDown(self):
-        subprocess.run([WRAPPER, '--dvx-stop-pool'], env=self.env, check=False)
-        self.assertFalse(os.path.exists(self.pool))
-        subprocess.run(['rm', '-rf', self.work], check=False)
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp(prefix='dvx-office-pool-')
+        cls.pool = os.path.join(cls.work, 'pool')
+        os.mkdir(cls.pool)
+        cls.env = dict(os.environ, DVX_OFFICE_POOL=cls.pool, DVX_OFFICE_POOL_SIZE='1',
+                       PATH=WRAPPER_DIR + os.pathsep + os.environ.get('PATH', ''), HOME=cls.work)
+        cls.book = os.path.join(cls.work, 'book.xlsx')
+        make_book(cls.book)
+
+    @classmethod
+    def tearDownClass(cls):
+        subprocess.run([WRAPPER, '--dvx-stop-pool'], env=cls.env, check=False)
+        subprocess.run(['rm', '-rf', cls.work], check=False)
+
+    def setUp(self):
+        self.calls_before = len(self.all_calls())
 
     def soffice(self, *args, pooled=True):
         env = self.env if pooled else {k: v for k, v in self.env.items() if k != 'DVX_OFFICE_POOL'}
@@ -54,9 +62,16 @@ class OfficePool(unittest.TestCase):
         return subprocess.run(['soffice', profile, '--headless', '--norestore'] + list(args), env=env,
                               cwd=self.work, capture_output=True, text=True, timeout=300)
 
+    def all_calls(self):
+        try:
+            with open(os.path.join(self.pool, 'calls.log')) as log:
+                return [line.split(' ', 1)[0] for line in log]
+        except FileNotFoundError:
+            return []
+
     def calls(self):
-        with open(os.path.join(self.pool, 'calls.log')) as log:
-            return [line.split(' ', 1)[0] for line in log]
+        """The calls of this case alone."""
+        return self.all_calls()[self.calls_before:]
 
     def office_pid(self):
         names = [n for n in os.listdir(self.pool) if n.endswith('.pid')]
@@ -68,7 +83,7 @@ class OfficePool(unittest.TestCase):
         with open(os.path.join(self.work, *parts), 'rb') as f:
             return f.read()
 
-    def test_pooled_conversions_equal_a_fresh_office(self):
+    def test_1_pooled_conversions_equal_a_fresh_office(self):
         for outdir, pooled in (('ours', True), ('fresh', False)):
             self.assertEqual(self.soffice('--convert-to', CSV, '--outdir', outdir, self.book, pooled=pooled).returncode, 0)
             self.assertEqual(self.soffice('--convert-to', 'xlsx', '--outdir', outdir + '-x', 'book.xlsx',
@@ -82,12 +97,12 @@ class OfficePool(unittest.TestCase):
                     zipfile.ZipFile(os.path.join(self.work, 'fresh-x', 'book.xlsx')) as fresh:
                 self.assertEqual(ours.read(part), fresh.read(part), part)
 
-    def test_other_command_lines_reach_the_real_soffice(self):
+    def test_2_other_command_lines_reach_the_real_soffice(self):
         result = self.soffice('--version')
         self.assertIn('LibreOffice', result.stdout)
         self.assertEqual(self.calls(), ['real'])
 
-    def test_a_damaged_document_falls_back_and_keeps_the_office(self):
+    def test_3_a_damaged_document_falls_back_and_keeps_the_office(self):
         self.assertEqual(self.soffice('--convert-to', 'csv', '--outdir', 'a', self.book).returncode, 0)
         pid = self.office_pid()
         with open(os.path.join(self.work, 'damaged.xlsx'), 'wb') as f:
@@ -97,16 +112,17 @@ class OfficePool(unittest.TestCase):
         self.assertEqual(self.calls(), ['pooled', 'failed'])
         self.assertEqual(self.office_pid(), pid)
 
-    def test_a_killed_office_is_replaced(self):
-        self.assertEqual(self.soffice('--convert-to', 'csv', '--outdir', 'a', self.book).returncode, 0)
+    def test_4_a_killed_office_is_replaced(self):
+        self.assertEqual(self.soffice('--convert-to', 'csv', '--outdir', 'c', self.book).returncode, 0)
         pid = self.office_pid()
         os.killpg(pid, signal.SIGKILL)
         time.sleep(0.5)
-        self.assertEqual(self.soffice('--convert-to', 'csv', '--outdir', 'b', self.book).returncode, 0)
-        self.assertTrue(os.path.exists(os.path.join(self.work, 'b', 'book.csv')))
+        self.assertEqual(self.soffice('--convert-to', 'csv', '--outdir', 'd', self.book).returncode, 0)
+        self.assertTrue(os.path.exists(os.path.join(self.work, 'd', 'book.csv')))
         self.assertNotEqual(self.office_pid(), pid)
         subprocess.run([WRAPPER, '--dvx-stop-pool'], env=self.env, check=True)
         time.sleep(0.5)
+        self.assertFalse(os.path.exists(self.pool))
         self.assertEqual(processes_naming(self.pool), [])
 
 
