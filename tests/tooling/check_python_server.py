@@ -1,7 +1,8 @@
 # python3 as the test programs call it (tests/support/python): with a pool
 # named, a script run through the server prints, reads and exits as the real
 # python3 does, in the caller's folder and environment; other command lines
-# and runs without a pool reach the real python3.
+# and runs without a pool reach the real python3. The server's workers run
+# many scripts each: what one script changes, the next does not see.
 import os, subprocess, sys, tempfile, unittest
 
 CLIENT = sys.argv.pop(1) if len(sys.argv) > 1 else None
@@ -27,6 +28,76 @@ fail("{")
 '''
 
 
+# Changes all it can to the interpreter it runs in, and imports a module of
+# its own from beside it.
+LEAKY = r'''
+import builtins, decimal, io, locale, logging, os, random, signal, sys, tempfile, warnings, weakref
+import openpyxl.reader.excel
+import helper
+print("helper", helper.VALUE)
+openpyxl.reader.excel.find_images = None
+tempfile.tempdir = "/nowhere"
+class Kept:
+    pass
+kept = Kept()
+weakref.finalize(kept, print, "finalized at exit")
+sys.path.insert(0, "/nowhere")
+sys.argv.append("more")
+decimal.getcontext().prec = 5
+warnings.simplefilter("error")
+logging.basicConfig(level=logging.DEBUG)
+signal.signal(signal.SIGTERM, lambda *_: None)
+signal.signal(signal.SIGPIPE, signal.SIG_IGN)
+sys.setrecursionlimit(321)
+os.umask(0o077)
+os.environ["DVX_LEFT_BEHIND"] = "1"
+os.chdir("/")
+builtins.left_behind = True
+locale.setlocale(locale.LC_NUMERIC, "C")
+random.seed(1)
+sys.excepthook = None
+sys.stdout.flush()
+sys.stdout = io.TextIOWrapper(sys.stdout.buffer, encoding="latin-1")
+print("latin-1 out")
+sys.stdout.flush()
+'''
+
+# Shows what LEAKY changed, as a new interpreter has it.
+PROBE = r'''
+import builtins, decimal, logging, os, random, signal, sys, tempfile, warnings, weakref
+import openpyxl.reader.excel
+import helper
+print("helper", helper.VALUE)
+print("patched", openpyxl.reader.excel.find_images is None, "temporary folder", tempfile.gettempdir())
+class Gone:
+    pass
+gone = Gone()
+weakref.finalize(gone, print, "finalized")
+del gone
+print("path", "/nowhere" in sys.path, "argv", sys.argv[1:])
+print("precision", decimal.getcontext().prec)
+warnings.warn("only a warning")
+print("log level", logging.getLogger().level, len(logging.getLogger().handlers))
+print("signals", signal.getsignal(signal.SIGTERM) is signal.SIG_DFL, signal.getsignal(signal.SIGPIPE) is signal.SIG_IGN)
+print("recursion", sys.getrecursionlimit())
+mask = os.umask(0); os.umask(mask); print("umask", oct(mask))
+print("variable", os.environ.get("DVX_LEFT_BEHIND"), "folder", os.path.basename(os.getcwd()))
+print("builtin", hasattr(builtins, "left_behind"), "excepthook", sys.excepthook is sys.__excepthook__)
+print("random", random.random() != random.Random(1).random())
+print("unicode \u00e9\u20ac")
+'''
+
+# A thread that is not a daemon keeps python3 going until it ends.
+THREADED = r'''
+import threading, time
+def late():
+    time.sleep(0.3)
+    print("from the thread", flush=True)
+threading.Thread(target=late).start()
+print("main done")
+'''
+
+
 class PythonServer(unittest.TestCase):
     def setUp(self):
         self.work = tempfile.mkdtemp(prefix='dvx-python-')
@@ -34,7 +105,8 @@ class PythonServer(unittest.TestCase):
         os.mkdir(self.pool)
         self.folder = os.path.join(self.work, 'here')
         os.mkdir(self.folder)
-        for name, text in (('script.py', SCRIPT), ('failing.py', FAILING)):
+        for name, text in (('script.py', SCRIPT), ('failing.py', FAILING), ('leaky.py', LEAKY),
+                           ('probe.py', PROBE), ('threaded.py', THREADED)):
             with open(os.path.join(self.work, name), 'w') as f:
                 f.write(text)
 
@@ -79,6 +151,41 @@ class PythonServer(unittest.TestCase):
             with self.subTest(args=args):
                 ours, real = self.run_both(args, stdin)
                 self.assertEqual(ours, real)
+        self.assertEqual(len(self.servers()), 1)
+
+    def test_a_script_sees_nothing_of_the_one_before(self):
+        # One after the other, the scripts go to the same worker.
+        sequence = []
+        for program, pool in ((CLIENT, self.pool), (PYTHON, None)):
+            outputs = []
+            for script, value in (('leaky.py', '1'), ('probe.py', '22'), ('threaded.py', None),
+                                  ('probe.py', '333')):
+                if value:
+                    with open(os.path.join(self.work, 'helper.py'), 'w') as f:
+                        f.write('VALUE = %s\n' % value)
+                env = dict(os.environ)
+                env.pop('DVX_PYTHON_POOL', None)
+                if pool:
+                    env['DVX_PYTHON_POOL'] = pool
+                done = subprocess.run([program, os.path.join(self.work, script)], capture_output=True,
+                                      cwd=self.folder, env=env, timeout=120)
+                outputs.append((script, done.returncode, done.stdout, done.stderr))
+            sequence.append(outputs)
+        ours, real = sequence
+        self.assertEqual(ours, real)
+        self.assertIn(b'helper 22', real[1][2])
+        self.assertIn(b'from the thread', real[2][2])
+        self.assertEqual(len(self.servers()), 1)
+
+    def test_workers_that_end_are_replaced(self):
+        env = dict(os.environ, DVX_PYTHON_POOL=self.pool)
+        # More than one worker's share of scripts, each after a script that
+        # ends its worker at once.
+        for i in range(210):
+            args = ['-c', 'import os; os._exit(0)'] if i % 50 == 0 else ['-c', 'print(%d)' % i]
+            done = subprocess.run([CLIENT] + args, capture_output=True, text=True, env=env, timeout=120)
+            if i % 50:
+                self.assertEqual((done.returncode, done.stdout), (0, '%d\n' % i))
         self.assertEqual(len(self.servers()), 1)
 
     def test_without_a_pool_no_server_starts(self):

@@ -1,8 +1,9 @@
 /* python3 as the test programs run it. With DVX_PYTHON_POOL naming a folder
  * (scripts/test sets it), a script or a -c program goes to a Python server
  * that has the test oracles' libraries (openpyxl, xlrd, ...) imported once
- * for the whole run and forks a child per script (forkserver.py beside this
- * file): importing openpyxl alone takes longer than most of the scripts run.
+ * for the whole run and runs the scripts in workers forked from it, many
+ * scripts each (forkserver.py beside this file): importing openpyxl alone
+ * takes longer than most of the scripts run.
  * The script gets this process's arguments, folder, environment and standard
  * streams, and its exit status comes back as this process's.
  *
@@ -80,6 +81,8 @@ static int start_server(const char* pool, const char* socket_path) {
       dup2(null, 0);
       dup2(null, 1);
       dup2(null, 2);
+      /* The server outlives this caller: it keeps none of its files or pipes. */
+      closefrom(3);
       execl(kPython, kPython, DVX_PYTHON_SERVER, socket_path, pool, (char*)NULL);
       _exit(127);
     }
