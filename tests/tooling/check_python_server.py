@@ -31,9 +31,9 @@ fail("{")
 # Changes all it can to the interpreter it runs in, and imports a module of
 # its own from beside it.
 LEAKY = r'''
-import builtins, decimal, io, locale, logging, os, random, signal, sys, tempfile, warnings, weakref
+import builtins, decimal, importlib, io, locale, logging, os, random, signal, sys, tempfile, warnings, weakref
 import openpyxl.reader.excel
-import helper
+helper = importlib.import_module("helper")  # written beside the script by the test
 print("helper", helper.VALUE)
 openpyxl.reader.excel.find_images = None
 tempfile.tempdir = "/nowhere"
@@ -64,9 +64,9 @@ sys.stdout.flush()
 
 # Shows what LEAKY changed, as a new interpreter has it.
 PROBE = r'''
-import builtins, decimal, logging, os, random, signal, sys, tempfile, warnings, weakref
+import builtins, decimal, importlib, logging, os, random, signal, sys, tempfile, warnings, weakref
 import openpyxl.reader.excel
-import helper
+helper = importlib.import_module("helper")  # written beside the script by the test
 print("helper", helper.VALUE)
 print("patched", openpyxl.reader.excel.find_images is None, "temporary folder", tempfile.gettempdir())
 class Gone:
