@@ -91,8 +91,11 @@ set(DVX_PCH_charts ${DVX_PCH_WORKBOOK})
 # another record type costs GCC 12 about 15 ms to instantiate, and a source that
 # includes biff8/Sheet.h instantiates well over a hundred), paid once per batch.
 # The largest batch takes about 1.9 GB.
+# Batches of 64: a whole cold build without ccache, side by side on 8 cores,
+# took 1,262 CPU-s against 1,486 for batches of 32 (0.85), and 175 s against
+# 207 s; the largest batch still takes under 2 GB.
 option(DVX_UNITY "Compile the libraries and test programs in batches (unity builds)" ON)
-set(DVX_UNITY_BATCH_SIZE 32 CACHE STRING "Sources per batch of a unity build")
+set(DVX_UNITY_BATCH_SIZE 64 CACHE STRING "Sources per batch of a unity build")
 function(dvx_unity target)
   if(DVX_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${DVX_UNITY_BATCH_SIZE})

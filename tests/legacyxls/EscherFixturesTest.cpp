@@ -28,7 +28,6 @@ std::string Walker(const std::string& args) {
   return out;
 }
 
-std::string Q(const kit::fs::path& p) { return "'" + p.string() + "'"; }
 
 // The walker's listing: section name -> lines.
 std::vector<std::pair<std::string, std::vector<std::string>>> Sections(const std::string& listing) {
@@ -87,7 +86,7 @@ TEST_P(EscherFixtures, TreeMatchesTheWalkAndSavesByteForByte) {
   ASSERT_EQ(static_cast<int>(book.Sheets.size()), GetParam().Sheets);
 
   // The record tree against the walker's listing of the file.
-  const auto sections = Sections(Walker(Q(file)));
+  const auto sections = Sections(Walker(kit::Quoted(file)));
   ASSERT_EQ(sections.size(), book.Sheets.size() + 1);
   for (size_t s = 0; s < sections.size(); ++s) {
     TEscherTree* tree = s == 0 ? book.Group : book.Sheets[s - 1];
@@ -126,12 +125,12 @@ TEST_P(EscherFixtures, TreeMatchesTheWalkAndSavesByteForByte) {
   kit::Scratch scratch;
   const kit::fs::path saved = scratch / "saved.xls";
   kit::WriteBytes(saved, kit::WrapWorkbook(kit::SaveDrawingBook(book)));
-  EXPECT_EQ(Walker("--group-hex " + Q(saved)), Walker("--group-hex " + Q(file)));
+  EXPECT_EQ(Walker("--group-hex " + kit::Quoted(saved)), Walker("--group-hex " + kit::Quoted(file)));
   for (size_t s = 1; s < sections.size(); ++s) {
     const std::string n = sections[s].first.substr(6);
-    const std::string theirs = Walker("--drawing-hex " + n + " " + Q(file));
+    const std::string theirs = Walker("--drawing-hex " + n + " " + kit::Quoted(file));
     EXPECT_FALSE(theirs.empty());
-    EXPECT_EQ(Walker("--drawing-hex " + n + " " + Q(saved)), theirs) << sections[s].first;
+    EXPECT_EQ(Walker("--drawing-hex " + n + " " + kit::Quoted(saved)), theirs) << sections[s].first;
   }
   // Each tree's planned size is what it wrote.
   for (const auto& item : book.Items) {
@@ -167,8 +166,8 @@ TEST_P(EscherFixtures, TreeMatchesTheWalkAndSavesByteForByte) {
     expected += std::to_string(i) + " same\n";
   }
   std::string got;
-  ASSERT_EQ(kit::RunCommand(DVX_TEST_PYTHON " " + Q(scratch / "blips.py") + " " + Q(Drawings("")) + " " + Q(saved) +
-                                " " + Q(scratch / ""),
+  ASSERT_EQ(kit::RunCommand(DVX_TEST_PYTHON " " + kit::Quoted(scratch / "blips.py") + " " + kit::Quoted(Drawings("")) + " " + kit::Quoted(saved) +
+                                " " + kit::Quoted(scratch / ""),
                             got),
             0)
       << got;
@@ -190,7 +189,7 @@ TEST(EscherFixtures, WalkerBlipOfOurFileIsOurPicture) {
   kit::LoadDrawingBook(Drawings("drawings.xls"), book);
   kit::Scratch scratch;
   kit::WriteBytes(scratch / "saved.xls", kit::WrapWorkbook(kit::SaveDrawingBook(book)));
-  Walker("--blip 2 " + Q(scratch / "jpeg.bin") + " " + Q(scratch / "saved.xls"));
+  Walker("--blip 2 " + kit::Quoted(scratch / "jpeg.bin") + " " + kit::Quoted(scratch / "saved.xls"));
   plat::TMemoryStream ours;
   TXlsImgTypes type;
   book.GroupCache.BStore->Entry(2)->SaveGraphicToStream(ours, type);

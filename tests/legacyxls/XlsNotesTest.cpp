@@ -27,7 +27,7 @@ TImageProperties Box(int32_t row, int32_t col) {
   return p;
 }
 
-struct Sheet {
+struct ShapeSheet {
   TDrawingGroup Group;
   TDrawing Dwg{&Group};
   kit::FixedSheet Size;
@@ -35,7 +35,7 @@ struct Sheet {
 };
 
 TEST(XlsNotes, NewCommentAndItsShape) {
-  Sheet s;
+  ShapeSheet s;
   auto note = TNoteRecord::CreateFromData(1, 1, u"Hello", &s.Dwg, Box(1, 1), &s.Size);
   EXPECT_EQ(kit::Hex(note->Data.data(), note->Data.size()), "010001000000010000000000");
   EXPECT_EQ(note->ObjId(), 1);
@@ -55,7 +55,7 @@ TEST(XlsNotes, NewCommentAndItsShape) {
 }
 
 TEST(XlsNotes, ShapeRemovedFirstIsNotTouchedAgain) {
-  Sheet s;
+  ShapeSheet s;
   auto note = TNoteRecord::CreateFromData(6, 1, u"Gone", &s.Dwg, Box(6, 1), &s.Size);
   // The drawing deletes the comment's shape with its rows (a loaded comment
   // anchored to move and size with its cells).
@@ -72,7 +72,7 @@ TEST(XlsNotes, ShapeRemovedFirstIsNotTouchedAgain) {
 }
 
 TEST(XlsNotes, MovedCopiedAndDeletedWithTheirShapes) {
-  Sheet s;
+  ShapeSheet s;
   auto note = TNoteRecord::CreateFromData(2, 1, u"Moved", &s.Dwg, Box(2, 1), &s.Size);
   TSheetInfo info;
   note->ArrangeInsertRowsAndCols(1, 3, 0, 0, info);
@@ -97,14 +97,13 @@ TEST(XlsNotes, MovedCopiedAndDeletedWithTheirShapes) {
   EXPECT_EQ(copy->Text(), u"Moved");
 }
 
-std::string Q(const kit::fs::path& p) { return "'" + p.string() + "'"; }
 
 // "Hello" on B2 of a LibreOffice workbook whose drawings are replaced by ours.
 TEST(XlsNotes, HelloOnB2ReadByXlrdAndLibreOffice) {
   kit::Scratch scratch;
   const plat::TBytes source = kit::OurStream(
       kit::ReadBytes(kit::fs::path(DVX_TEST_DATA_DIR) / "legacyxls" / "lo_columns.xls"), u"Workbook");
-  Sheet s;
+  ShapeSheet s;
   s.Group.EnsureDwgGroup();
   auto note = TNoteRecord::CreateFromData(1, 1, u"Hello", &s.Dwg, Box(1, 1), &s.Size);
   const plat::TBytes groupBytes = kit::SaveWith([&](TOle2File& f) { s.Group.SaveToStream(f); });
@@ -122,19 +121,19 @@ TEST(XlsNotes, HelloOnB2ReadByXlrdAndLibreOffice) {
   ASSERT_EQ(kit::RunCommand(DVX_TEST_PYTHON " -c \"import sys, xlrd\n"
                             "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
                             "print(repr({k: v.text for k, v in s.cell_note_map.items()}))\" " +
-                                Q(xls),
+                                kit::Quoted(xls),
                             out),
             0)
       << out;
   EXPECT_EQ(out, "{(1, 1): 'Hello'}\n");
-  ASSERT_EQ(kit::RunCommand("cd " + Q(scratch / "") + " && soffice -env:UserInstallation=file://" +
+  ASSERT_EQ(kit::RunCommand("cd " + kit::Quoted(scratch / "") + " && soffice -env:UserInstallation=file://" +
                                 (scratch / "profile").string() + " --headless --convert-to xlsx note.xls >/dev/null 2>&1",
                             out),
             0);
   ASSERT_EQ(kit::RunCommand(DVX_TEST_PYTHON " -c \"import sys, openpyxl\n"
                             "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
                             "print([(c.coordinate, c.comment.text) for r in ws.iter_rows() for c in r if c.comment])\" " +
-                                Q(scratch / "note.xlsx"),
+                                kit::Quoted(scratch / "note.xlsx"),
                             out),
             0)
       << out;
@@ -160,7 +159,7 @@ TEST(XlsNotes, LibreOfficeCommentsAsXlrdReadsThem) {
                               "for i, s in enumerate(b.sheets()):\n"
                               "  for (r, c), n in sorted(s.cell_note_map.items()):\n"
                               "    sys.stdout.buffer.write(('%d %d %d %s\\n' % (i, r, c, n.text)).encode('utf-8'))\" " +
-                                  Q(file),
+                                  kit::Quoted(file),
                               expected),
               0);
     TDrawingRecordStream book;
@@ -210,10 +209,10 @@ TEST(XlsNotes, LibreOfficeCommentsAsXlrdReadsThem) {
     kit::Scratch scratch;
     kit::WriteBytes(scratch / "saved.xls", kit::WrapWorkbook(saved));
     const std::string walker =
-        DVX_TEST_PYTHON " " + Q(kit::fs::path(DVX_TEST_DATA_DIR) / "drawingrecords" / "escher_walker.py");
+        DVX_TEST_PYTHON " " + kit::Quoted(kit::fs::path(DVX_TEST_DATA_DIR) / "drawingrecords" / "escher_walker.py");
     std::string ours, theirs;
-    ASSERT_EQ(kit::RunCommand(walker + " --drawing-hex 0 " + Q(scratch / "saved.xls"), ours), 0);
-    ASSERT_EQ(kit::RunCommand(walker + " --drawing-hex 0 " + Q(file), theirs), 0);
+    ASSERT_EQ(kit::RunCommand(walker + " --drawing-hex 0 " + kit::Quoted(scratch / "saved.xls"), ours), 0);
+    ASSERT_EQ(kit::RunCommand(walker + " --drawing-hex 0 " + kit::Quoted(file), theirs), 0);
     EXPECT_FALSE(theirs.empty());
     EXPECT_EQ(ours, theirs);
   }

@@ -22,7 +22,7 @@ namespace {
 using kit::MessageOf;
 using kit::Rec;
 
-class Globals : public TReferenceGlobals {
+class SheetNameGlobals : public TReferenceGlobals {
  public:
   std::vector<plat::UString> Sheets{u"Main", u"Data", u"Jan", u"Feb", u"Mar", u"O'Brien"};
   std::vector<plat::UString> Names{u"Total", u"Rate"};
@@ -137,7 +137,7 @@ TEST(XlsReferences, SheetInsertionAndDeletionMoveLocalReferences) {
 
 TEST(XlsReferences, SheetPrefixesOfFormulaText) {
   TReferences refs;
-  Globals g;
+  SheetNameGlobals g;
   Build(refs, {{0, 1, 1}, {0, 2, 4}, {1, 1, 1}, {0, 5, 5}, {1, 0, 1}, {0, 0xFFFF, 0xFFFF}, {3, 0, 0}});
   EXPECT_EQ(refs.GetSheetName(0, g), u"'Data'!");
   EXPECT_EQ(refs.GetSheetName(1, g), u"'Jan:Mar'!");
@@ -176,7 +176,7 @@ TEST(XlsReferences, BookNamesDecodeTheirPaths) {
 
   // A book without a usable name still brackets its sheet.
   TReferences refs;
-  Globals g;
+  SheetNameGlobals g;
   refs.AddSupBook(External(std::string("\x02", 1), {"S"}));
   refs.AddSupBook(External("it's.xls", {"S"}));
   refs.AddExternRef(TExternSheetRecord(TExternSheetRecord::kId, ExternSheet({{0, 0, 0}, {1, 0, 0}})));
@@ -186,7 +186,7 @@ TEST(XlsReferences, BookNamesDecodeTheirPaths) {
 
 TEST(XlsReferences, NamesOfThisAndOtherBooks) {
   TReferences refs;
-  Globals g;
+  SheetNameGlobals g;
   EXPECT_EQ(MessageOf([&] { refs.AddExternName(ExternName("EDATE")); }), "Error reading Excel records. File invalid");
   Build(refs, {{0, 1, 1}, {1, 0, 0}, {2, 0xFFFE, 0xFFFE}});
   refs.AddExternName(ExternName("Rates"));
@@ -322,7 +322,7 @@ TEST(XlsReferences, LibreOfficeWorkbookAgainstXlrdAndLibreOffice) {
     ours.push_back("ref " + std::to_string(r.SupBookRecord) + " " + std::to_string(r.FirstSheet) + " " +
                    std::to_string(r.LastSheet));
   }
-  Globals g;
+  SheetNameGlobals g;
   for (int32_t i = 0; i < refs.SupBooks().Items(2)->ExternNames().Count(); ++i)
     ours.push_back("addin " + plat::ToUtf8(refs.GetName(4, i, g)));
   // The sheets each name spans, through our reference table.

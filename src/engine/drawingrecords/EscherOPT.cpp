@@ -29,7 +29,6 @@ namespace dzv {
 
 namespace {
 
-constexpr int32_t kEntrySize = 6;
 
 [[noreturn]] void RaiseRange() { throw plat::ERangeError(std::string_view("Range check error")); }
 [[noreturn]] void RaiseAssertion() { throw EDudoZovException(u"TEscherOPTRecord: table size (Assertion failure)"); }
@@ -66,7 +65,7 @@ TEscherBSERecord* FindOrInsertBlip(TEscherBStoreRecord& store, std::unique_ptr<T
 }
 
 int64_t SizeOf(const TEscherSubRecordValue& v) {
-  return kEntrySize + (v.IsComplex() ? static_cast<int64_t>(v.Data.size()) : 0);
+  return kEscherOPTEntrySize + (v.IsComplex() ? static_cast<int64_t>(v.Data.size()) : 0);
 }
 
 }  // namespace
@@ -270,10 +269,10 @@ void TEscherOPTRecord::LoadFromBytes(const plat::TBytes& bytes) {
 void TEscherOPTRecord::Decode() {
   const int32_t n = Instance();
   const plat::TBytes& data = Data;
-  int64_t complexPos = static_cast<int64_t>(n) * kEntrySize;
+  int64_t complexPos = static_cast<int64_t>(n) * kEscherOPTEntrySize;
   for (int32_t i = 0; i < n; ++i) {
-    const int64_t p = static_cast<int64_t>(i) * kEntrySize;
-    if (p + kEntrySize > TotalDataSize || p + kEntrySize > static_cast<int64_t>(data.size()))
+    const int64_t p = static_cast<int64_t>(i) * kEscherOPTEntrySize;
+    if (p + kEscherOPTEntrySize > TotalDataSize || p + kEscherOPTEntrySize > static_cast<int64_t>(data.size()))
       DzvRaiseXlsError(EscherMsg::ErrLoadingEscher);
     const uint16_t w = BytesGetUInt16(data, p);
     const uint32_t op = static_cast<uint32_t>(BytesGetUInt32(data, p + 2));
@@ -346,13 +345,13 @@ plat::TBytes TEscherOPTRecord::BuildData(IRowColSize* sizes) const {
     ConvertArrowAdjusts(GetArrowMeasures(sizes), headId, head, shaftId, shaft);
   }
   plat::TBytes out(static_cast<size_t>(std::max<int64_t>(TotalDataSize, 0)));
-  int64_t complexPtr = static_cast<int64_t>(Options.size()) * kEntrySize;
+  int64_t complexPtr = static_cast<int64_t>(Options.size()) * kEscherOPTEntrySize;
   int64_t pos = 0;
   auto put = [&](uint16_t word, uint32_t op) {
-    if (pos + kEntrySize > static_cast<int64_t>(out.size())) RaiseAssertion();
+    if (pos + kEscherOPTEntrySize > static_cast<int64_t>(out.size())) RaiseAssertion();
     BytesSetUInt16(out, pos, word);
     BytesSetUInt32(out, pos + 2, op);
-    pos += kEntrySize;
+    pos += kEscherOPTEntrySize;
   };
   for (const auto& [id, v] : Options) {
     const uint16_t word = static_cast<uint16_t>(id & 0x3FFF);
@@ -381,7 +380,7 @@ plat::TBytes TEscherOPTRecord::BuildData(IRowColSize* sizes) const {
       }
     }
   }
-  if (pos != static_cast<int64_t>(Options.size()) * kEntrySize) RaiseAssertion();
+  if (pos != static_cast<int64_t>(Options.size()) * kEscherOPTEntrySize) RaiseAssertion();
   if (complexPtr != static_cast<int64_t>(out.size())) RaiseAssertion();
   return out;
 }
@@ -471,12 +470,12 @@ void TEscherOPTRecord::SetInt(int32_t id, int32_t value, std::optional<int32_t> 
     } else {
       const int64_t old = SizeOf(it->second);
       it->second = TEscherSubRecordValue::CreateNumber(static_cast<uint32_t>(value));
-      AddSize(kEntrySize - old, 0);
+      AddSize(kEscherOPTEntrySize - old, 0);
       return;
     }
   }
   Options[id] = TEscherSubRecordValue::CreateNumber(static_cast<uint32_t>(value));
-  AddSize(kEntrySize, 1);
+  AddSize(kEscherOPTEntrySize, 1);
 }
 
 void TEscherOPTRecord::SetUInt(int32_t id, uint32_t value, std::optional<uint32_t> defaultValue) {
@@ -532,7 +531,7 @@ void TEscherOPTRecord::SetComplex(int32_t id, const plat::TBytes* bytes) {
   DeleteProperty(id);
   if (bytes == nullptr) return;
   Options[id] = TEscherSubRecordValue::CreateComplex(*bytes, fBid);
-  AddSize(kEntrySize + static_cast<int64_t>(bytes->size()), 1);
+  AddSize(kEscherOPTEntrySize + static_cast<int64_t>(bytes->size()), 1);
 }
 
 void TEscherOPTRecord::DeleteProperty(int32_t id) {
@@ -568,7 +567,7 @@ void TEscherOPTRecord::AddBlipProperty(int32_t id, const plat::TBytes& picture) 
   DeleteProperty(id);
   BlipIds.push_back(id);
   Options[id] = TEscherSubRecordValue::CreateBlip(entry);
-  AddSize(kEntrySize, 1);
+  AddSize(kEscherOPTEntrySize, 1);
   if (BlipIds.size() == 1) JoinPictureList();
 }
 

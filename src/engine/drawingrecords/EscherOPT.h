@@ -49,6 +49,8 @@ class IAnchorSheet;
 class TEscherConnectorRuleRecord;
 
 inline constexpr int32_t kEscherOPTId = 0xF00B;
+// Bytes of one entry of a property table: its id and flags, then its value.
+inline constexpr int32_t kEscherOPTEntrySize = 6;
 
 enum class TEscherValueKind : int32_t { Empty = 0, Number = 1, BSE = 2, ComplexData = 3, EmptyBlip = 4 };
 // "Empty", "Number", "BSE", "ComplexData", "EmptyBlip".

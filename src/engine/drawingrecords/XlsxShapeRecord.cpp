@@ -16,7 +16,6 @@ namespace dzv {
 
 namespace xlsx_shape_record {
 
-constexpr int32_t kEntrySize = 6;
 constexpr uint32_t kComplexFlag = 0x8000;
 constexpr uint32_t kBidFlag = 0x4000;
 
@@ -37,10 +36,10 @@ struct TEntry {
 // The entries of the table; message 20 for an entry past the data.
 std::vector<TEntry> ReadEntries(const plat::TBytes& data, int32_t count, int64_t totalDataSize) {
   std::vector<TEntry> entries;
-  uint64_t complexStart = static_cast<uint64_t>(count) * kEntrySize;
+  uint64_t complexStart = static_cast<uint64_t>(count) * kEscherOPTEntrySize;
   for (int32_t i = 0; i < count; ++i) {
-    const uint64_t at = static_cast<uint64_t>(i) * kEntrySize;
-    if (static_cast<int64_t>(at + kEntrySize) > totalDataSize || at + kEntrySize > data.size())
+    const uint64_t at = static_cast<uint64_t>(i) * kEscherOPTEntrySize;
+    if (static_cast<int64_t>(at + kEscherOPTEntrySize) > totalDataSize || at + kEscherOPTEntrySize > data.size())
       DzvRaiseXlsError(EscherMsg::ErrLoadingEscher);
     const uint32_t key = ReadU16(data, at);
     TEntry entry{static_cast<int32_t>(key & 0x3FFF), (key & kComplexFlag) != 0, ReadU32(data, at + 2), 0};
@@ -187,7 +186,7 @@ void TEscherXlsxShapeRecord::SetComplexProperty(int32_t id, const plat::TBytes* 
   };
   std::vector<TItem> items;
   for (const TEntry& e : entries) {
-    TItem item{ReadU16(Data, items.size() * kEntrySize), e.Value, {}};
+    TItem item{ReadU16(Data, items.size() * kEscherOPTEntrySize), e.Value, {}};
     if (e.Complex) {
       const uint64_t end = std::min<uint64_t>(e.DataStart + e.Value, Data.size());
       if (e.DataStart < end) item.Complex.assign(Data.begin() + static_cast<ptrdiff_t>(e.DataStart),
@@ -206,14 +205,14 @@ void TEscherXlsxShapeRecord::SetComplexProperty(int32_t id, const plat::TBytes* 
   } else {
     items.erase(items.begin() + at);
   }
-  plat::TBytes data(items.size() * kEntrySize);
+  plat::TBytes data(items.size() * kEscherOPTEntrySize);
   for (size_t i = 0; i < items.size(); ++i) {
-    BytesSetUInt16(data, static_cast<int64_t>(i * kEntrySize), items[i].Key);
-    BytesSetUInt32(data, static_cast<int64_t>(i * kEntrySize + 2), items[i].Value);
+    BytesSetUInt16(data, static_cast<int64_t>(i * kEscherOPTEntrySize), items[i].Key);
+    BytesSetUInt32(data, static_cast<int64_t>(i * kEscherOPTEntrySize + 2), items[i].Value);
   }
   for (const TItem& item : items) data.insert(data.end(), item.Complex.begin(), item.Complex.end());
   // Whatever followed the complex data stays after it.
-  uint64_t used = static_cast<uint64_t>(count) * kEntrySize;
+  uint64_t used = static_cast<uint64_t>(count) * kEscherOPTEntrySize;
   for (const TEntry& e : entries)
     if (e.Complex) used += e.Value;
   if (used < Data.size()) data.insert(data.end(), Data.begin() + static_cast<ptrdiff_t>(used), Data.end());

@@ -141,6 +141,16 @@ class TStreamBuilder {
   }
 };
 
+// The workbook stream of a file, read with our container.
+inline plat::TBytes WorkbookStream(const plat::TBytes& file) {
+  plat::TMemoryStream stream(file);
+  TOle2File ole(stream);
+  ole.OpenStreamByName(u"Workbook");
+  plat::TBytes out(static_cast<size_t>(ole.GetStreamSize()));
+  ole.Read(out.data(), static_cast<int64_t>(out.size()));
+  return out;
+}
+
 // The compound file writer pads a shorter stream to 4096 bytes with zeros:
 // head, a filler record, then tail, 4096 bytes in all.
 inline constexpr uint16_t kFillerId = 0x00EF;

@@ -571,16 +571,6 @@ TEST(RecordDispatch, PasswordProtectedFile) {
   EXPECT_EQ(52, XlsMessageOf([&] { TLoaded none(file); }));
 }
 
-// The workbook stream of a file, read with our container.
-plat::TBytes WorkbookStream(const plat::TBytes& file) {
-  plat::TMemoryStream stream(file);
-  TOle2File ole(stream);
-  ole.OpenStreamByName(u"Workbook");
-  plat::TBytes out(static_cast<size_t>(ole.GetStreamSize()));
-  ole.Read(out, static_cast<int64_t>(out.size()));
-  return out;
-}
-
 TEST(RecordDispatch, DamagedCopiesEndWithAMessage) {
   for (const char* name : {"lo_features.xls", "gnumeric.xls"}) {
     const plat::TBytes stream = WorkbookStream(plat::ReadFileBytes(DataPath("biff8", name)));

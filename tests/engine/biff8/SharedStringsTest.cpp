@@ -27,7 +27,7 @@ struct TWrittenSstRecord {
   plat::TBytes Body;
 };
 
-std::vector<TWrittenSstRecord> SplitRecords(const plat::TBytes& bytes) {
+std::vector<TWrittenSstRecord> SplitSstRecords(const plat::TBytes& bytes) {
   std::vector<TWrittenSstRecord> out;
   size_t pos = 0;
   while (pos + 4 <= bytes.size()) {
@@ -98,7 +98,7 @@ TEST(SharedStrings, LibreOfficeTableReadAndWrittenBack) {
   for (size_t i = 0; i < back.size(); ++i) ASSERT_EQ(back[i], expected[i]) << i;
 
   // No piece of 16-bit characters ends inside a character.
-  const std::vector<TWrittenSstRecord> records = SplitRecords(stream);
+  const std::vector<TWrittenSstRecord> records = SplitSstRecords(stream);
   int continues = 0;
   for (const TWrittenSstRecord& r : records) {
     ASSERT_LE(r.Body.size(), 8223u);
@@ -111,7 +111,7 @@ TEST(SharedStrings, LibreOfficeTableReadAndWrittenBack) {
 TEST(SharedStrings, LongFirstStringSplitsAtTheRecordEnd) {
   TSST sst;
   sst.AddString(nullptr, plat::UString(10000, u'x'));
-  const std::vector<TWrittenSstRecord> records = SplitRecords(Written(sst, false));
+  const std::vector<TWrittenSstRecord> records = SplitSstRecords(Written(sst, false));
   ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(records[0].Id, kSSTId);
   EXPECT_EQ(records[0].Body.size(), 8223u);  // counts 8, count and option 3, then 8212 characters
@@ -140,7 +140,7 @@ TEST(SharedStrings, WideStringsKeepWholeCharactersAndNarrowPiecesStayNarrow) {
   EXPECT_EQ(back[2], mixed);
 
   // Our reader raises message 14 for a 16-bit character split by a record end.
-  const std::vector<TWrittenSstRecord> records = SplitRecords(stream);
+  const std::vector<TWrittenSstRecord> records = SplitSstRecords(stream);
   auto chain = std::make_unique<TxBaseRecord>(kSSTId, records[0].Body);
   TxBaseRecord* last = chain.get();
   bool sawNarrowContinue = false;
@@ -166,7 +166,7 @@ TEST(SharedStrings, ExtSSTBucketsAndPositions) {
   EXPECT_EQ(TSST::ExtSSTBuckets(0), 0);
 
   TSST empty;
-  const std::vector<TWrittenSstRecord> none = SplitRecords(Written(empty));
+  const std::vector<TWrittenSstRecord> none = SplitSstRecords(Written(empty));
   ASSERT_EQ(none.size(), 2u);
   EXPECT_EQ(none[0].Body, (plat::TBytes{0, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(none[1].Body, (plat::TBytes{8, 0}));
@@ -176,7 +176,7 @@ TEST(SharedStrings, ExtSSTBucketsAndPositions) {
     for (int i = 0; i < n; ++i) sst.AddString(nullptr, u"string " + plat::UString(static_cast<size_t>(i % 97), u'q') +
                                                         plat::IntToStr(i));
     const plat::TBytes stream = Written(sst, false);
-    const std::vector<TWrittenSstRecord> records = SplitRecords(stream);
+    const std::vector<TWrittenSstRecord> records = SplitSstRecords(stream);
     const TWrittenSstRecord& ext = records.back();
     ASSERT_EQ(ext.Id, kExtSSTId);
     const int dsst = GetUInt16At(ext.Body, 0);
@@ -202,7 +202,7 @@ TEST(SharedStrings, StringsDoNotStartInTheLast31Bytes) {
   // 12 + 3 + 8190 leaves 22 bytes free in the SST record.
   sst.AddString(nullptr, plat::UString(8190, u'y'));
   sst.AddString(nullptr, u"next");
-  const std::vector<TWrittenSstRecord> records = SplitRecords(Written(sst));
+  const std::vector<TWrittenSstRecord> records = SplitSstRecords(Written(sst));
   EXPECT_EQ(records[0].Body.size(), 8201u);
   EXPECT_EQ(records[1].Id, kContinueId);
   EXPECT_EQ(sst.Entry(1)->RecordOffset, 4);
@@ -215,7 +215,7 @@ TEST(SharedStrings, ReferencesAndPack) {
   row.Append(TCell::Create(1, 0, sst.AddString(nullptr, u"same")));
   ASSERT_EQ(sst.Count(), 1);
   EXPECT_EQ(sst.Entry(0)->RefCount, 2);
-  const std::vector<TWrittenSstRecord> records = SplitRecords(Written(sst, false));
+  const std::vector<TWrittenSstRecord> records = SplitSstRecords(Written(sst, false));
   EXPECT_EQ(GetUInt32At(records[0].Body, 0), 2u);
   EXPECT_EQ(GetUInt32At(records[0].Body, 4), 1u);
 

@@ -54,7 +54,7 @@ struct TWalked {
   std::string Hex;
 };
 
-std::vector<TWalked> Walk(const fs::path& file) {
+std::vector<TWalked> WalkSubstreams(const fs::path& file) {
   std::vector<TWalked> out;
   std::istringstream lines(
       RunTool(DVX_TEST_PYTHON " " + Quote(DataPath("biff8", "record_walker.py")) + " --substreams " + Quote(file)));
@@ -125,15 +125,6 @@ struct TBook {
   }
 };
 
-plat::TBytes WorkbookStream(const plat::TBytes& file) {
-  plat::TMemoryStream stream(file);
-  TOle2File ole(stream);
-  ole.OpenStreamByName(u"Workbook");
-  plat::TBytes out(static_cast<size_t>(ole.GetStreamSize()));
-  ole.Read(out.data(), static_cast<int64_t>(out.size()));
-  return out;
-}
-
 // Each BOUNDSHEET's offset points at a BOF record.
 void ExpectOffsetsAtBOFs(const plat::TBytes& stream, int32_t sheets) {
   int32_t found = 0;
@@ -166,8 +157,8 @@ std::string CheckRoundTrip(const fs::path& source) {
   EXPECT_EQ(OleStreams(source), OleStreams(ours));
   ExpectOffsetsAtBOFs(WorkbookStream(saved), book.Book.SheetCount());
   const std::set<int32_t> kept = {0x00EC, 0x005D, 0x01B6, 0x001C};
-  const std::vector<std::string> sourceKept = KeptRecords(Walk(source), kept, true);
-  EXPECT_EQ(sourceKept, KeptRecords(Walk(ours), kept, true));
+  const std::vector<std::string> sourceKept = KeptRecords(WalkSubstreams(source), kept, true);
+  EXPECT_EQ(sourceKept, KeptRecords(WalkSubstreams(ours), kept, true));
 
   // Our file loads into the same model: saved again, the same bytes.
   TBook again;
