@@ -1,6 +1,15 @@
 # Run by CTest (see TestSuites.cmake): writes the add_test calls of a test
 # program's suites, one test per suite.
 
+# The suites that take longest, with their seconds in a full run on a busy
+# 8-core machine. CTest starts the costliest tests first, but on a first run
+# (a fresh build, which has no timing data yet) it knows only these costs; the
+# others start in the order the programs were added, and a long suite among
+# the last would run on alone at the end.
+set(_dvx_suite_costs
+  XlsWorkbookFixtures=37 TetheringAttack=21 PythonPeer=16 XlsxSheetParts=15 InteropFiles=13
+  XlsxComments=13 XlsxChartWriterTest=12 XlsxConditionalFormats=11 FtpWindow=10 LanPairingCode=10)
+
 # A suite's test is named after the suite; where another program has a suite
 # of the same name, the second gets its program's name in brackets.
 macro(dvx_suite_test suite program filter workdir disabled)
@@ -18,6 +27,11 @@ macro(dvx_suite_test suite program filter workdir disabled)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     SKIP_RETURN_CODE 77
     DISABLED ${disabled})
+  foreach(_dvx_cost IN LISTS _dvx_suite_costs)
+    if(_dvx_cost MATCHES "^${suite}=([0-9]+)$")
+      set_tests_properties("${_dvx_name}" PROPERTIES COST ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
 endmacro()
 
 function(dvx_list_test_suites program exclude list_file workdir)
