@@ -182,7 +182,6 @@ class Interpreter:
         self.decimal_context = decimal.getcontext().copy()
         self.locale_name = locale.setlocale(locale.LC_ALL)
         self.warning_filters = list(warnings.filters)
-        self.showwarning = warnings.showwarning
         root = logging.getLogger()
         self.log_handlers, self.log_level = list(root.handlers), root.level
         self.log_disabled = logging.root.manager.disable
@@ -234,7 +233,6 @@ class Interpreter:
         if self.locale.setlocale(self.locale.LC_ALL) != self.locale_name:
             self.locale.setlocale(self.locale.LC_ALL, self.locale_name)
         self.warnings.filters[:] = self.warning_filters
-        self.warnings.showwarning = self.showwarning
         self.warnings._filters_mutated()
         root = self.logging.getLogger()
         root.handlers[:] = self.log_handlers
