@@ -334,13 +334,12 @@ class Server:
         self.listener = listener
         self.selector = selectors.DefaultSelector()
         self.selector.register(listener, selectors.EVENT_READ)
-        self.workers = {}  # control socket -> pid
+        self.workers = set()  # the control sockets
         self.idle = []
 
     def start_worker(self):
         ours, theirs = socket.socketpair(socket.AF_UNIX, socket.SOCK_SEQPACKET)
-        pid = os.fork()
-        if pid == 0:
+        if os.fork() == 0:
             try:
                 self.listener.close()
                 self.selector.close()
@@ -355,27 +354,28 @@ class Server:
             finally:
                 os._exit(0)
         theirs.close()
-        self.workers[ours] = pid
+        self.workers.add(ours)
         self.selector.register(ours, selectors.EVENT_READ)
         return ours
 
     def drop(self, worker):
         self.selector.unregister(worker)
-        del self.workers[worker]
+        self.workers.remove(worker)
         if worker in self.idle:
             self.idle.remove(worker)
         worker.close()
 
-    def hand_over(self, conn, worker):
-        """Sends the connection to the worker, or to a new one if that one has ended."""
+    def hand_over(self, conn):
+        """Sends the connection to a free worker, a new one if none is free or
+        the free one has ended."""
         while True:
+            worker = self.idle.pop() if self.idle else self.start_worker()
             try:
                 worker.sendmsg([b'r'], [(socket.SOL_SOCKET, socket.SCM_RIGHTS,
                                          array.array('i', [conn.fileno()]))])
                 return
             except OSError:
                 self.drop(worker)
-            worker = self.idle.pop() if self.idle else self.start_worker()
 
     def serve(self):
         while True:
@@ -384,16 +384,12 @@ class Server:
                 return
             for key, _ in events:
                 if key.fileobj is self.listener:
-                    # A new worker is forked before the connection is taken,
-                    # so that it has no copy of it.
-                    worker = self.idle.pop() if self.idle else self.start_worker()
                     try:
                         conn, _ = self.listener.accept()
                     except (BlockingIOError, InterruptedError):
-                        self.idle.append(worker)
                         continue
                     with conn:
-                        self.hand_over(conn, worker)
+                        self.hand_over(conn)
                     continue
                 worker = key.fileobj
                 try:
