@@ -85,6 +85,15 @@ double CoupDayBs(TDayCountBasis basis, int32_t frequency, int32_t settlement, in
                                        settlement);
 }
 
+// The days from settlement to the next coupon.
+double CoupDaysNc(TDayCountBasis basis, int32_t frequency, int32_t settlement, int32_t maturity) {
+  if (basis == 0)
+    return CoupDaysExact(basis, frequency, settlement, maturity) -
+           analysis::Days30Us(true, Ymd(analysis::PreviousCouponDate(frequency, maturity, settlement)),
+                              Ymd(settlement));
+  return analysis::DaysBetweenForBasis(basis, settlement, analysis::NextCouponDate(frequency, maturity, settlement));
+}
+
 double CoupNum(int32_t frequency, int32_t settlement, int32_t maturity) {
   const TUncheckedDate m = Ymd(maturity);
   const TUncheckedDate n = Ymd(analysis::NextCouponDate(frequency, maturity, settlement));
@@ -254,13 +263,7 @@ TFormulaValue TCoupDaysImpl::Compute(TDayCountBasis basis, int32_t frequency, in
 
 TFormulaValue TCoupDaysNCImpl::Compute(TDayCountBasis basis, int32_t frequency, int32_t settlement,
                                        int32_t maturity) {
-  if (basis == 0)
-    return TFormulaValue::FromDouble(
-        CoupDaysExact(basis, frequency, settlement, maturity) -
-        analysis::Days30Us(true, Ymd(analysis::PreviousCouponDate(frequency, maturity, settlement)),
-                           Ymd(settlement)));
-  return TFormulaValue::FromDouble(
-      analysis::DaysBetweenForBasis(basis, settlement, analysis::NextCouponDate(frequency, maturity, settlement)));
+  return TFormulaValue::FromDouble(CoupDaysNc(basis, frequency, settlement, maturity));
 }
 
 TFormulaValue TCoupNCDImpl::Compute(TDayCountBasis, int32_t frequency, int32_t settlement, int32_t maturity) {
@@ -292,10 +295,15 @@ TFormulaValue TDurationImpl::Evaluate(const TUdfEventArgs& args, const std::vect
   if (!ReadBond(book, p, 4, settlement, maturity, frequency, error) || !ReadBasis(book, p, 5, basis, error))
     return ErrorValue(error);
 
+  // The part of the current coupon period still to run: the days to the
+  // next coupon over the period's days. Under the 30/360 bases those days
+  // are the period less the days since the last coupon.
   const double e = CoupDaysExact(basis, frequency, settlement, maturity);
-  const double a = CoupDayBs(basis, frequency, settlement, maturity);
+  const bool days360 = basis == 0 || basis == 4;
+  const double remaining = days360 ? e - CoupDayBs(basis, frequency, settlement, maturity)
+                                   : CoupDaysNc(basis, frequency, settlement, maturity);
   const double n = CoupNum(frequency, settlement, maturity);
-  const double m = (e - a) / e;
+  const double m = remaining / e;
   const double o = m + n - 1;
   const double t = 1 + yield / frequency;
   const double to = std::pow(t, o);

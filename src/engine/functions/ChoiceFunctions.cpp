@@ -319,26 +319,46 @@ TFormulaValue TSwitchToken::EvaluateSwitch(TParsedTokenList& list, TWorkbookInfo
 
 TTokenPtr TChooseToken::CreateCopy() const { return CopyOfToken<TChooseToken>(*this); }
 
-// Every value is evaluated, last first, and kept as it stands: a scalar
-// index hands back value k with its own shape, and only an array index
-// makes the result element-wise, each element taken from its chosen value.
+// A scalar index evaluates only the value it chooses, through the caller's
+// aggregate or as a reference where the caller takes one, so that a chosen
+// range reaches SUM, COUNT or ROWS whole, as IF's branches do. Only an
+// array index makes the result element-wise: then every value is
+// evaluated, last first, and each element is taken from its chosen value.
 TFormulaValue TChooseToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
-                                     const TBaseAggregate*) const {
+                                     const TBaseAggregate* aggregate) const {
+  return EvaluateChoose(list, info, flags, state, aggregate, false);
+}
+
+TFormulaValue TChooseToken::EvaluateRef(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags,
+                                        TCalcState& state) const {
+  return EvaluateChoose(list, info, flags, state, nullptr, true);
+}
+
+TFormulaValue TChooseToken::EvaluateChoose(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags,
+                                           TCalcState& state, const TBaseAggregate* aggregate,
+                                           bool asReference) const {
   if (ArgCount < 1) return Error(ErrValue);
+  std::vector<int32_t> positions;
+  if (!RecordArgPositions(list, positions)) return Error(ErrNA);
+  TPositionRestore restore(list, list.Position());
   const size_t n = static_cast<size_t>(ArgCount);
-  std::vector<TFormulaValue> args(n);
-  for (size_t i = n; i-- > 1;) {
-    args[i] = list.EvalArg(info, flags, state);
-    if (args[i].IsMissingArg()) args[i] = TFormulaValue();
-  }
-  const TFormulaValue index = list.EvalArg(info, flags, state);
+  // The position of argument i (0 the index).
+  auto at = [&](size_t i) { return positions[n - 1 - i]; };
+  const TFormulaValue index = EvalAt(list, at(0), info, flags, state, nullptr, false);
   if (!index.IsArray()) {
     int32_t k = 0, error = 0;
     if (index.IsError() || !TryValueToUInt(index, k, error) || k < 1 || static_cast<size_t>(k) >= n)
       return Error(ErrValue);
-    return FirstElementIfSingle(args[static_cast<size_t>(k)]);
+    TFormulaValue chosen = EvalAt(list, at(static_cast<size_t>(k)), info, flags, state, aggregate, asReference);
+    if (chosen.IsMissingArg()) chosen = TFormulaValue();
+    return asReference ? chosen : FirstElementIfSingle(chosen);
   }
 
+  std::vector<TFormulaValue> args(n);
+  for (size_t i = n; i-- > 1;) {
+    args[i] = EvalAt(list, at(i), info, flags, state, nullptr, false);
+    if (args[i].IsMissingArg()) args[i] = TFormulaValue();
+  }
   std::vector<TFormulaValueArray2> arrays(n);
   arrays[0] = index.Array;
   int32_t rows = 0, cols = 0;

@@ -2,7 +2,8 @@
 // The logical constants and the functions that choose between values:
 // TRUE, FALSE, NOT, IF, IFS, SWITCH, CHOOSE, IFERROR and IFNA. IF, IFS and
 // SWITCH evaluate only the branch they take, through the caller's
-// aggregate, and can stand where a reference is expected.
+// aggregate, and can stand where a reference is expected; so does CHOOSE
+// with a single index.
 
 #include <cstdint>
 #include <span>
@@ -83,7 +84,13 @@ class TChooseToken final : public TBaseFunctionToken {
   TTokenPtr CreateCopy() const override;
   TFormulaValue Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
                          const TBaseAggregate* aggregate) const override;
+  TFormulaValue EvaluateRef(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags,
+                            TCalcState& state) const override;
   TFormulaValue EvaluateArgs(TWorkbookInfo& info, std::span<const TSingleFormulaValue> values) const override;
+
+ private:
+  TFormulaValue EvaluateChoose(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
+                               const TBaseAggregate* aggregate, bool asReference) const;
 };
 
 // IFERROR, and IFNA when only #N/A is replaced.

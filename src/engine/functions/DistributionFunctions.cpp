@@ -170,10 +170,7 @@ class TGammaDistToken final : public TDistToken<TGammaDistToken> {
     double beta = 0, alpha = 0, x = 0;
     if (!ShapeScaleArgs(a, cumulative, beta, alpha, x)) return a.Result();
     if (cumulative) return Checked(IncompleteGammaP(x / beta, alpha));
-    const long double lx = x, la = alpha, lb = beta;
-    const long double density =
-        std::pow(lx, la - 1) * std::exp(-lx / lb) / (std::pow(lb, la) * static_cast<long double>(GammaFunction(alpha)));
-    return Checked(static_cast<double>(density));
+    return Checked(GammaDensity(x, alpha, beta));
   }
 };
 
@@ -185,8 +182,7 @@ class TGammaInvToken final : public TDistToken<TGammaInvToken> {
     if (!a.Number(beta) || !a.Check(beta > 0) || !a.Number(alpha) || !a.Check(alpha > 0) || !a.Number(p) ||
         !a.Check(p >= 0 && p <= 1))
       return a.Result();
-    // The search's relative test divides by p: the quantile of 0 is 0.
-    if (p == 0) return Number(0);
+    // The quantile of 1 is infinite: #NUM!.
     return Checked(GammaQuantile(beta, p, alpha));
   }
 };
@@ -209,9 +205,7 @@ class TChiInvToken final : public TDistToken<TChiInvToken> {
     int32_t df = 0;
     double p = 0;
     if (!a.Int(df) || !a.Check(df > 0) || !a.Number(p) || !a.Check(p > 0 && p <= 1)) return a.Result();
-    // The search would look for the lower quantile 0 (see GAMMAINV).
-    if (p == 1) return Number(0);
-    return Checked(GammaQuantile(2, 1 - p, df / 2.0));
+    return Checked(GammaUpperQuantile(2, p, df / 2.0));
   }
 };
 

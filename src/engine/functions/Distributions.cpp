@@ -1,5 +1,6 @@
 #include "engine/functions/Distributions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -11,7 +12,6 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // 2 to the -52nd, the spacing of doubles at 1.
 const double kEpsilon = std::ldexp(1.0, -52);
-constexpr double kLargest = 1.7976931348623157e308;
 constexpr double kSmallestPositive = 4.94065645841247e-324;
 constexpr int32_t kMaxRounds = 10000;
 constexpr double kDiscreteStop = 1e-12;
@@ -165,6 +165,10 @@ double NormalQuantile(double p) {
   if (std::isnan(p)) return kNaN;
   if (p <= 0) return -std::numeric_limits<double>::infinity();
   if (p >= 1) return std::numeric_limits<double>::infinity();
+  // The median itself, exactly: the iteration below would settle on a
+  // rounding error of the distribution there, which a large deviation
+  // would magnify.
+  if (p == 0.5) return 0;
   const double q = p <= 0.5 ? p : 1 - p;
   const double t = std::sqrt(-2 * std::log(q));
   const double pt = -0.322232431088 - t - 0.342242088547 * t * t - 0.0204231210245 * t * t * t -
@@ -259,48 +263,90 @@ double IncompleteGammaQ(double x, double a) {
   return ans * f;
 }
 
-double GammaQuantile(double b, double p, double a) {
+namespace {
+
+// y with the lower (P) or upper (Q) regularised incomplete gamma integral of
+// shape a at y equal to t, for t in (0, 0.5]: the smaller tail, so that its
+// digits are not lost to 1 - t. Newton's method on the logarithm of the
+// tail, in ln y for the lower tail (a power of y near 0) and in y for the
+// upper (an exponential far out), kept inside a bracket that every
+// evaluation narrows; a step that leaves it bisects instead.
+double GammaTailQuantile(double t, double a, bool upper) {
+  const double lnT = std::log(t);
+  const long double logGammaA = LogGammaExtended(a);
+  double y;
+  // Wilson and Hilferty's cube, or near 0 the leading term of the series.
   const double h = 1 / (9 * a);
-  const double z = NormalQuantile(p);
-  const double w = 1 - h - std::sqrt(h) * z;
-  double x = w * w * w * a * b;
-  double low = 0, high = kLargest, plow = 0, phigh = 1;
-  const double logGammaA = LogGamma(a);
-  for (int round = 0; round < 100; ++round) {
-    if (!(x > low && x < high)) {
-      if (high == kLargest) {
-        double g = low + 1, s = 0.0625;
-        while (IncompleteGammaP(g / b, a) < p) {
-          low = g;
-          g *= 1 + s;
-          s *= 2;
-        }
-        high = g;
-      }
-      x = (low + high) / 2;
-    }
-    if (x == low || x == high) return x;
-    const double pp = IncompleteGammaP(x / b, a);
-    if (std::isnan(pp)) return kNaN;
-    if (std::fabs((pp - p) / p) < 1e-14) return x;
-    if (pp < plow || pp > phigh) return kNaN;
-    if (pp < p) {
-      plow = pp;
-      low = x;
+  const double z = upper ? -NormalQuantile(t) : NormalQuantile(t);
+  const double w = 1 - h + std::sqrt(h) * z;
+  const double nearZero = static_cast<double>(std::exp((lnT + std::log(a) + logGammaA) / a));
+  y = w > 0 ? a * w * w * w : nearZero;
+  if (!upper && nearZero < y) y = nearZero;
+  if (!(y > 0) || !std::isfinite(y)) y = 1;
+  double low = 0, high = std::numeric_limits<double>::infinity();
+  for (int round = 0; round < 400; ++round) {
+    const double tail = upper ? IncompleteGammaQ(y, a) : IncompleteGammaP(y, a);
+    if (std::isnan(tail)) return kNaN;
+    if (tail == t) return y;
+    // Below the root the upper tail is above t and the lower below it.
+    if ((tail > t) == upper)
+      low = y;
+    else
+      high = y;
+    double next;
+    if (tail > 0) {
+      // ln of the density at y, and the tail's logarithmic slope.
+      const long double lnDensity = static_cast<long double>(a - 1) * std::log(static_cast<long double>(y)) - y -
+                                    logGammaA;
+      const long double g = std::log(static_cast<long double>(tail)) - lnT;
+      const long double ratio = std::exp(std::log(static_cast<long double>(tail)) - lnDensity);
+      if (upper)
+        next = static_cast<double>(y + g * ratio);
+      else
+        next = static_cast<double>(y * std::exp(-g * ratio / y));
     } else {
-      phigh = pp;
-      high = x;
+      next = kNaN;
     }
-    const double l = std::log(x / b) * (a - 1) - x / b - logGammaA;
-    if (l > -709.782712893384) {
-      const double step = b * (pp - p) / -ExpClamped(l);
-      if (std::fabs(step / x) < kEpsilon) return x;
-      x += step;
-    } else {
-      x = (low + high) / 2;
+    if (!(next > low && next < high)) {
+      if (std::isinf(high))
+        next = 2 * std::max(y, 1.0);
+      else if (low > 0)
+        next = std::sqrt(low) * std::sqrt(high);
+      else
+        next = high / 16;
+      if (!(next > low && next < high)) next = low + (high - low) / 2;
     }
+    if (next == y || std::fabs(next - y) <= 4 * kEpsilon * y) return next;
+    if (std::isfinite(high) && high - low <= 4 * kEpsilon * high) return next;
+    y = next;
   }
   return kNaN;
+}
+
+}  // namespace
+
+double GammaQuantile(double b, double p, double a) {
+  if (std::isnan(p) || std::isnan(a) || std::isnan(b) || !(a > 0) || !(b > 0)) return kNaN;
+  if (p <= 0) return 0;
+  if (p >= 1) return std::numeric_limits<double>::infinity();
+  // 1 - p is exact above one half.
+  return b * (p <= 0.5 ? GammaTailQuantile(p, a, false) : GammaTailQuantile(1 - p, a, true));
+}
+
+double GammaUpperQuantile(double b, double q, double a) {
+  if (std::isnan(q) || std::isnan(a) || std::isnan(b) || !(a > 0) || !(b > 0)) return kNaN;
+  if (q >= 1) return 0;
+  if (q <= 0) return std::numeric_limits<double>::infinity();
+  return b * (q <= 0.5 ? GammaTailQuantile(q, a, true) : GammaTailQuantile(1 - q, a, false));
+}
+
+double GammaDensity(double x, double alpha, double beta) {
+  if (x == 0) return alpha < 1 ? std::numeric_limits<double>::infinity() : alpha == 1 ? 1 / beta : 0;
+  const long double y = static_cast<long double>(x) / beta;
+  const long double lnDensity =
+      (static_cast<long double>(alpha) - 1) * std::log(y) - y - std::log(static_cast<long double>(beta)) -
+      LogGammaExtended(alpha);
+  return static_cast<double>(std::exp(lnDensity));
 }
 
 double BinomialTerm(int64_t i, int64_t n, double p) {

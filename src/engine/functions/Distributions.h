@@ -21,8 +21,15 @@ double LogGamma(double x);
 // settle within 10,000 rounds or meets a non-finite term, gives NaN.
 double IncompleteGammaP(double x, double a);
 double IncompleteGammaQ(double x, double a);
-// x with IncompleteGammaP(x / b, a) = p, or NaN.
+// x with IncompleteGammaP(x / b, a) = p: 0 for p = 0, infinite for p = 1,
+// NaN where no x is found.
 double GammaQuantile(double b, double p, double a);
+// x with IncompleteGammaQ(x / b, a) = q, solved on the upper tail itself so
+// that a small q keeps its digits: infinite for q = 0, 0 for q = 1.
+double GammaUpperQuantile(double b, double q, double a);
+// The gamma distribution's density at x, in logarithms, so that large
+// shapes neither overflow nor vanish.
+double GammaDensity(double x, double alpha, double beta);
 double BinomialTerm(int64_t i, int64_t n, double p);
 double BinomialLarge(int64_t k, int64_t n, bool cumulative, double p);
 double HypergeomDirect(int64_t k, int64_t n, int64_t bigK, int64_t bigN);

@@ -87,13 +87,15 @@ const std::vector<TDifference>& Differences() {
                 (Has(f, ",11)") || Has(f, ",12)") || Has(f, ",13)") || Has(f, ",14)") || Has(f, ",15)") ||
                  Has(f, ",16)") || Has(f, ",17)"));
        }},
-      {"DURATION and MDURATION take the part of the first period as (COUPDAYS - COUPDAYBS) / COUPDAYS on the "
-       "coupon schedule; LibreOffice takes it from year fractions under the actual-day bases with annual coupons "
-       "and in a bond's last period, gnumeric counts whole periods",
+      {"DURATION and MDURATION take the part of the current period still to run as COUPDAYSNC / COUPDAYS on the "
+       "coupon schedule; LibreOffice takes it from year fractions under the actual-day bases with annual coupons, "
+       "under the actual/360 and actual/365 bases from a coupon date on 29 February, and in a bond's last period; "
+       "gnumeric counts whole periods",
        [](const std::string& f, const std::string&) {
          if (!Starts(f, "DURATION") && !Starts(f, "MDURATION")) return false;
          const bool annualActual = Has(f, ",1,1)") || Has(f, ",1,2)") || Has(f, ",1,3)");
-         return annualActual || Has(f, "DATE(2011,2,28)");
+         const bool leapDayCoupon = Has(f, "DATE(2012,2,29),DATE(2022,8,31)") && (Has(f, ",2)") || Has(f, ",3)"));
+         return annualActual || leapDayCoupon || Has(f, "DATE(2011,2,28)");
        }},
   };
   return list;
@@ -156,6 +158,34 @@ TEST(AnalysisPackOracles, AgainstPython) {
   EXPECT_GT(compared["HEX2BIN"], 10);
   EXPECT_GT(compared["GCD"] + compared["LCM"], 200);
   EXPECT_GT(compared["XNPV"], 100);
+}
+
+// DURATION and MDURATION over every basis and frequency against the
+// published duration worked out from LibreOffice's own coupon counts
+// (duration_cases.csv): the part of the current period still to run is the
+// days to the next coupon over the period's days.
+TEST(AnalysisPackOracles, DurationsOverEveryBasis) {
+  TAnalysisBook book;
+  const auto rows = ReadFixtureCsv("duration_cases.csv");
+  ASSERT_EQ(rows.size(), 210u);
+  std::map<char, int> bases;
+  int agreeWithLibreOffice = 0;
+  for (const auto& row : rows) {
+    ASSERT_EQ(row.size(), 3u);
+    const std::string formula = row[0].substr(1);
+    const dzv::TCellValue v = book.Value(formula);
+    ++bases[formula[formula.size() - 2]];
+    ASSERT_TRUE(v.IsNumber()) << formula << ": " << TAnalysisBook::ResultOf(v);
+    const double published = std::stod(row[2]);
+    EXPECT_NEAR(v.Number, published, 1e-12 * std::fabs(published))
+        << formula << ": ours " << TAnalysisBook::ResultOf(v) << ", published " << row[2];
+    agreeWithLibreOffice += Agrees(v, row[1]);
+  }
+  EXPECT_EQ(bases.size(), 5u);
+  // LibreOffice takes the part of the period from year fractions, which
+  // coincide with the coupon counts in the measured case and in many others.
+  EXPECT_GT(agreeWithLibreOffice, 40);
+  EXPECT_TRUE(Agrees(book.Value("MDURATION(DATE(2020,1,15),DATE(2020,1,20),0.05,0.06,4,3)"), "0.0134961873270801"));
 }
 
 TEST(AnalysisPackOracles, XirrRatesLeaveNoResidual) {

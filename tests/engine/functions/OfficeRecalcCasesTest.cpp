@@ -53,6 +53,13 @@ const TRecalcCase kCases[] = {
     {"F2", false, "CHOOSE(2,A1:A3,B1:B5)", "20"},
     {"F3", false, "CHOOSE(1,A1:A3,B1:B5)", "3"},
     {"F5", false, "CHOOSE(1,A1:A3,B1:B5)", "#VALUE!"},
+    // A chosen range reaches a function that takes references whole.
+    {"E39", false, "SUM(CHOOSE(2,A1:A3,B1:B5))", "150"},
+    {"E40", false, "SUM(CHOOSE(1,A1:A3,B1:B5))", "6"},
+    {"E41", false, "COUNT(CHOOSE(2,1,A1:A3))", "3"},
+    {"E42", false, "AVERAGE(CHOOSE(2,A1:A3,B1:B5))", "30"},
+    {"E43", false, "MAX(CHOOSE(1,B1:B5,A1:A3))", "50"},
+    {"E44", false, "SUM(CHOOSE(3,A1:A3,B1:B5))", "#VALUE!"},
     // Only an array index makes the result element-wise.
     {"G1:H1", true, "CHOOSE({1,2},\"a\",\"b\")", "{\"a\",\"b\"}"},
     {"G2:H2", true, "CHOOSE({1,2},NA(),\"b\")", "{#N/A,\"b\"}"},
