@@ -171,7 +171,10 @@ void TDocumentsTab::RichEditorSpellCheck1RequestsProcessed() {
   RichEditorSpellCheckPanel1->show();
 }
 
-void TDocumentsTab::DvxRichEditorEditToolBar1Paste() { editor_.PasteFromClipboard(); }
+void TDocumentsTab::DvxRichEditorEditToolBar1Paste() {
+  editor_.PasteFromClipboard();
+  editor_.UpdateToolBars();
+}
 
 void TDocumentsTab::DvxRichEditorProofingToolBar1Cancel() { RichEditorSpellCheckPanel1->hide(); }
 

@@ -226,13 +226,18 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   // Tool bars refreshed on every selection change; not owned.
   void AddToolBar(IDvxRichEditorToolBar* toolBar);
   void RemoveToolBar(IDvxRichEditorToolBar* toolBar);
-  // Refreshes every registered tool bar (each selection change does).
+  // Refreshes every registered tool bar (each selection change does, and
+  // each key, menu command or composition that changed the document).
   void UpdateToolBars();
 
   // The built-in context menu.
   const std::vector<TEditorMenuItem>& ContextMenuItems() const { return menu_; }
   void ContextMenuPopup();
   void ContextMenuClick(int32_t tag);
+  // The menu's Clear: the document emptied as an edit of the user's, which
+  // Undo takes back and which leaves the document modified (loading a
+  // file clears with Clear, which starts afresh).
+  void ClearDocument();
 
   // Clipboard operations; their least form moves plain text.
   virtual void CopyToClipboard();
@@ -533,6 +538,20 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   void KeepCaretOnScreenAfter(bool right);
   void RestoreComposedWord();
   std::vector<IDvxRichEditorToolBar*> toolBars_;
+  // Around one user command (a key, a menu item, composed text): when the
+  // command changed the document, the tool bars follow once at its end
+  // (Undo made possible, a style switched on with no selection to move).
+  class TToolBarRefresh {
+   public:
+    explicit TToolBarRefresh(TDvxRichEditor& editor) : editor_(editor), modification_(editor.modificationCount_) {}
+    ~TToolBarRefresh();
+    TToolBarRefresh(const TToolBarRefresh&) = delete;
+    TToolBarRefresh& operator=(const TToolBarRefresh&) = delete;
+
+   private:
+    TDvxRichEditor& editor_;
+    int32_t modification_;
+  };
   std::vector<TEditorMenuItem> menu_;
   bool mouseDown_ = false;
   bool mouseFollow_ = false;

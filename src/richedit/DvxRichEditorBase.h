@@ -574,6 +574,15 @@ class TDvxRichEditorBase {
   TAlignment QueryAlignment() const;
   TREElement* NearestTextElement() const;
   TREElement* FormattingSource(TREElement* e) const;
+  // Positions around a word being corrected, as document offsets counted
+  // from the element before the word (from the start without one): the
+  // word's start and the caret.
+  struct TWordOffsets {
+    TREElement* Anchor = nullptr;
+    int32_t Start = 0, Caret = 0;
+  };
+  TWordOffsets WordOffsets(const TWordAtPosition& word) const;
+  void PlaceCaretAtWordOffset(const TWordOffsets& from, int32_t offset);
   bool ReplaceEmoticonBeforeCaret(bool typedSpace);
   TREElement* InsertParagraphBreak(bool addBullet, TBulletType type, bool noWordCheck, bool keepAlignment,
                                    int32_t bulletIndent);

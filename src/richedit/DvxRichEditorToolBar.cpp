@@ -453,7 +453,11 @@ void TDvxRichEditorEditToolBar::UpdateState() {
 }
 
 void TDvxRichEditorEditToolBar::Act(const std::function<void(TDvxRichEditor&)>& action) {
-  if (TDvxRichEditor* ed = RichEditor()) action(*ed);
+  if (TDvxRichEditor* ed = RichEditor()) {
+    action(*ed);
+    // The format bar follows too: Undo may bring back another style.
+    ed->UpdateToolBars();
+  }
   UpdateState();
 }
 

@@ -82,6 +82,15 @@ void TDvxRichEditor::UpdateToolBars() {
     if (std::find(toolBars_.begin(), toolBars_.end(), bar) != toolBars_.end()) bar->UpdateState();
 }
 
+TDvxRichEditor::TToolBarRefresh::~TToolBarRefresh() {
+  if (editor_.modificationCount_ == modification_ || editor_.toolBars_.empty()) return;
+  try {
+    editor_.UpdateToolBars();
+  } catch (...) {
+    // A tool bar that cannot show the state leaves the edit done as it is.
+  }
+}
+
 // ---- hyperlinks
 
 void TDvxRichEditor::DoClickHyperlink(const UString& url, const UString& text) {
@@ -338,11 +347,25 @@ void TDvxRichEditor::ContextMenuPopup() {
   MenuItem(4)->Enabled = ClipboardHasContent();
 }
 
+void TDvxRichEditor::ClearDocument() {
+  if (!CanModify()) return;
+  PushUndo();
+  // Clear starts the undo list over at its first step; the step just taken
+  // must stay the one Undo goes back to.
+  const int32_t kept = undoIndex_;
+  Clear();
+  undoIndex_ = kept;
+  undoArmed_ = true;
+  Modified = true;
+  DoChange();
+}
+
 void TDvxRichEditor::ContextMenuClick(int32_t tag) {
   const TEditorMenuItem* item = MenuItem(tag);
   if (!item || !item->Visible || !item->Enabled) return;
+  const TToolBarRefresh refresh(*this);
   switch (tag) {
-    case 0: Clear(); break;
+    case 0: ClearDocument(); break;
     case 2: CutToClipboard(); break;
     case 3:
       if (auto* pic = dynamic_cast<TPictureElement*>(Selected))
@@ -423,6 +446,7 @@ void TDvxRichEditor::RestoreComposedWord() {
 
 void TDvxRichEditor::ImeCommit(UStringView text) {
   if (ReadOnly()) return;
+  const TToolBarRefresh refresh(*this);
   if (imeActive_ && imeSnapshotTaken_) {
     ImeUpdate(text);
     imeActive_ = false;

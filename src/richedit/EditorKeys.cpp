@@ -36,6 +36,7 @@ int32_t ShiftMode(const TShiftState& s) {
 
 bool TDvxRichEditor::KeyDown(uint16_t key, char16_t ch, const TShiftState& shift) {
   if (ReadOnly()) return false;
+  const TToolBarRefresh refresh(*this);
   EnsureCaret();
   doCaret_ = true;
   if (key != vk::ProcessKey && ch != 0) SetCaretTimer(false);
@@ -69,6 +70,7 @@ void TDvxRichEditor::KeyUp() { SetCaretTimer(true); }
 
 bool TDvxRichEditor::DialogKey(uint16_t key) {
   if (key != vk::Tab || !WantTab || ReadOnly()) return false;
+  const TToolBarRefresh refresh(*this);
   EnsureCaret();
   InsertTab();
   return true;
@@ -305,7 +307,11 @@ void TDvxRichEditor::HandleKey(uint16_t key, int32_t mode) {
       break;
   }
 
-  TypingAttributesChanged = false;
+  // A style shortcut with nothing selected stays pending for the next
+  // character typed, as the format bar's buttons leave it; any other key
+  // drops it.
+  const bool styleShortcut = AllowFormatShortCuts && (key == 'B' || key == 'I' || key == 'U');
+  if (!styleShortcut) TypingAttributesChanged = false;
   if (Caret.Element != oldElement || Caret.CharIndex != oldIndex) DoCaretChanged();
   if (!(ValuesOf(Selection) == oldSelection)) DoSelectionChanged();
 }

@@ -167,8 +167,9 @@ void TDvxRichEditorBase::InsertChar(UStringView value) {
           SetCaret(r, 1);
         }
       }
-      if (isSpace) ReplaceEmoticonBeforeCaret(true);
-      else if (isDelimiter) {
+      // A space ends a word here too, unless it made an emoticon of it.
+      if (isSpace && ReplaceEmoticonBeforeCaret(true)) {
+      } else if (isDelimiter) {
         AutoCorrectWord();
         NotifyEnterWord();
       }
@@ -208,27 +209,37 @@ void TDvxRichEditorBase::AutoCorrectWord() {
   }
   if (p < 0) p = 0;
   UString w1 = WordAtPosition(e, p, false, true).Word;
-  UString w = WordAtPosition(e, p, false, false).Word;
-  if (plat::Trim(w).empty()) {
+  TWordAtPosition found = WordAtPosition(e, p, false, false);
+  if (plat::Trim(found.Word).empty()) {
     TREElement* prev = PreviousElement(e);
     if (!Is<TTextElement>(prev)) return;
     e = prev;
     p = static_cast<int32_t>(e->Text.size());
-    w = WordAtPosition(e, p, false, false).Word;
+    found = WordAtPosition(e, p, false, false);
   }
-  if (w.empty() || Caret.CharIndex <= 0 || IsURLText(w1)) return;
+  const UString w = found.Word;
+  // Nothing was typed before a caret at the start of a run. A caret before
+  // any other element (a paragraph's end, a list's end) follows text typed
+  // onto the run before it.
+  const bool caretAtStart =
+      Caret.CharIndex <= 0 && (Is<TTextElement>(Caret.Element) || e != PreviousElement(Caret.Element));
+  if (w.empty() || caretAtStart || IsURLText(w1)) return;
+  // The word lies before the caret: a replacement changes the text between
+  // the element before the word and the caret, and nothing else. Offsets
+  // from that element stay true across it.
+  const TWordOffsets at = WordOffsets(found);
 
   const auto& olds = AutoCorrect.OldValue;
   const auto& news = AutoCorrect.NewValue;
-  int found = -1;
+  int listed = -1;
   for (size_t i = 0; i < olds.size(); ++i) {
     bool match = AutoCorrect.CaseSensitive ? olds[i] == w : plat::LowerCase(olds[i]) == plat::LowerCase(w);
-    if (match && i < news.size()) found = static_cast<int>(i);
+    if (match && i < news.size()) listed = static_cast<int>(i);
   }
-  if (found >= 0) {
-    const UString& partner = news[static_cast<size_t>(found)];
+  if (listed >= 0) {
+    const UString& partner = news[static_cast<size_t>(listed)];
     ReplaceWordAtCaret(e, p, partner);
-    SetCaret(e, static_cast<int32_t>(partner.size()) + p - static_cast<int32_t>(w.size()) + 1);
+    PlaceCaretAtWordOffset(at, at.Caret + static_cast<int32_t>(partner.size()) - static_cast<int32_t>(w.size()));
     CaretToSelection();
     return;
   }
@@ -243,8 +254,10 @@ void TDvxRichEditorBase::AutoCorrectWord() {
   if (!error && run->Error) run->Error = false;
   if (word == remembered && !error) return;
   if (word != w) ReplaceWordAtCaret(e, p, word);
+  const int32_t delta = static_cast<int32_t>(word.size()) - static_cast<int32_t>(w.size());
   if (word.find(u'\r') == UString::npos) {
-    SetCaret(e, std::min<int32_t>(p, static_cast<int32_t>(e->Text.size())));
+    // The caret at the end of the new word, and the word selected from there.
+    PlaceCaretAtWordOffset(at, at.Start + static_cast<int32_t>(word.size()));
     SelectWordAtCaret();
     if (!error) {
       TREElement* te = Selection.ToElement;
@@ -253,12 +266,50 @@ void TDvxRichEditorBase::AutoCorrectWord() {
         Selection.SetToChar(Selection.ToChar + 1);
     }
     if (error || wasError) SetSelectionError(error);
-  }
-  if (TREElement* te = Selection.ToElement) {
+    // The caret goes back where the typing left it, after the delimiter
+    // that ended the word, moved by the change in the word's length: in the
+    // same paragraph or list item, however the marking cut the runs.
+    PlaceCaretAtWordOffset(at, at.Caret + delta);
+  } else if (TREElement* te = Selection.ToElement) {
     if (TREElement* after = NextElement(te)) SetCaret(after, 1);
     else SetCaret(te, te->TextLength());
   }
   CaretToSelection();
+}
+
+TDvxRichEditorBase::TWordOffsets TDvxRichEditorBase::WordOffsets(const TWordAtPosition& word) const {
+  TWordOffsets o;
+  o.Anchor = word.StartElement ? PreviousElement(word.StartElement) : nullptr;
+  o.Start = word.StartIndex;
+  int32_t sum = 0;
+  for (TREElement* x = o.Anchor ? NextElement(o.Anchor) : FirstElement(); x; x = NextElement(x)) {
+    if (x == Caret.Element) {
+      const bool run = Is<TTextElement>(x);
+      o.Caret = sum + (run ? std::clamp<int32_t>(Caret.CharIndex, 0, x->TextLength())
+                           : (Caret.CharIndex > 0 ? OffsetCount(x) : 0));
+      return o;
+    }
+    sum += OffsetCount(x);
+  }
+  o.Caret = sum;  // no caret element: the end
+  return o;
+}
+
+void TDvxRichEditorBase::PlaceCaretAtWordOffset(const TWordOffsets& from, int32_t offset) {
+  // A position at the end of a run stays in that run (not before whatever
+  // follows it: a list's end, a paragraph's break).
+  int32_t sum = 0;
+  TREElement* last = nullptr;
+  for (TREElement* x = from.Anchor ? NextElement(from.Anchor) : FirstElement(); x; x = NextElement(x)) {
+    const int32_t count = OffsetCount(x);
+    if (Is<TTextElement>(x) ? offset <= sum + count : offset < sum + count) {
+      SetCaret(x, Is<TTextElement>(x) ? std::max(0, offset - sum) : 0);
+      return;
+    }
+    sum += count;
+    last = x;
+  }
+  if (last) SetCaret(last, last->IndexAtEnd());
 }
 
 TREElement* TDvxRichEditorBase::BreakParagraph(bool keepAlignment, int32_t bulletIndent, bool noWordCheck) {
@@ -447,10 +498,16 @@ TREElement* TDvxRichEditorBase::InsertParagraphBreak(bool addBullet, TBulletType
   KeepBreakVisible();
   if (addBullet) UpdateBulletList(Caret.Element);
   if (heldCorrection) {
+    // The correction reaches back to the word before the break; the caret
+    // comes back to the new paragraph afterwards, which the correction
+    // does not touch.
+    TREElement* const madeCaret = Caret.Element;
+    const int32_t madeIndex = Caret.CharIndex;
     int32_t i = IndexOfElement(Caret.Element) - 2;
     if (TREElement* two = ElementAt(i)) {
       SetCaret(two, two->TextLength());
       AutoCorrectWord();
+      if (IndexOfElement(madeCaret) >= 0) SetCaret(madeCaret, madeIndex);
     }
   }
   CaretToSelection();

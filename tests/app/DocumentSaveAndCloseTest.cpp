@@ -216,6 +216,47 @@ TEST(DocumentSave, TheQtDialogKeepsTheNameAndMatchesInAnyCase) {
   ScriptDialogs();
 }
 
+// A name typed first, then a filter chosen: an extension that already is
+// the filter's, in any letter case, is kept as typed; another one is
+// replaced by the filter's.
+TEST(DocumentSave, TheQtDialogKeepsATypedExtensionOfTheChosenFilter) {
+  fs::path dir = FreshDir("save-typed");
+  TProgramRun run(Portable(dir / "home"));
+  app::TDravix1& w = run.Main();
+  w.DocumentsTab().RichEditor1().InsertText(u"Letter text");
+  App().SetDialogs(std::make_unique<plat::TQtDialogService>());
+  struct Case {
+    const char* typed;
+    int filter;
+    std::set<std::string> written;
+  } cases[] = {
+      {"doc1.rtf", 1, {"doc1.rtf", "doc1.RTE"}},
+      {"doc1.Rtf", 1, {"doc1.Rtf", "doc1.RTE"}},
+      {"notes.txt", 4, {"notes.txt", "notes.RTE"}},
+      {"page.htm", 3, {"page.htm", "page.RTE"}},
+      {"doc1.rtf", 5, {"doc1.Pdf", "doc1.RTE"}},
+      {"plain", 1, {"plain", "plain.RTE"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " with filter " + std::to_string(c.filter));
+    const fs::path folder = dir / ("typed-" + std::to_string(&c - cases));
+    fs::create_directories(folder);
+    WithFileDialog(
+        [&](QFileDialog& dialog) {
+          QLineEdit* field = NameField(dialog);
+          ASSERT_NE(field, nullptr);
+          dialog.setDirectory(QString::fromStdString(folder.string()));
+          field->clear();
+          QTest::keyClicks(field, QString::fromLatin1(c.typed));
+          PickFilter(dialog, c.filter);
+          QTest::keyClick(field, Qt::Key_Return);
+        },
+        [&] { w.DocumentsTab().DCSaveBtn->click(); });
+    EXPECT_EQ(FilesIn(folder), c.written);
+  }
+  ScriptDialogs();
+}
+
 // Closing the main window with text typed since the last load or save.
 TEST(DocumentClose, UnsavedTextIsOfferedForSavingOnce) {
   struct Case {

@@ -74,6 +74,16 @@ std::vector<UString> CorePieces(const UString& core) {
   return pieces;
 }
 
+// Whether a word holds a digit anywhere ("mp3", "H2O", "v2.1").
+bool HasDigit(const UString& w) {
+  for (size_t i = 0; i < w.size();) {
+    const char32_t c = CodePointAt(w, i);
+    if (u_isdigit(static_cast<UChar32>(c))) return true;
+    i += CodeUnitCount(c);
+  }
+  return false;
+}
+
 struct Request {
   std::string group;
   uint64_t generation = 0;
@@ -113,12 +123,14 @@ struct TSpellCheck::Impl {
 
   // A word is checked on its letters: punctuation typed before or after it
   // does not make it wrong, nor does punctuation inside it when every piece
-  // between is a word ("a:b").
+  // between is a word ("a:b"). A word with a digit in it is a name, a
+  // version or a formula as it was typed ("file2", "H2O", "A4"): it is not
+  // checked at all.
   bool Spell(const UString& word) const {
     std::lock_guard lock(dictMutex);
     if (SpellOne(word)) return true;
     const WordParts parts = SplitOuterPunctuation(word);
-    if (parts.core.empty()) return true;
+    if (parts.core.empty() || HasDigit(parts.core)) return true;
     if (parts.core.size() != word.size() && SpellOne(parts.core)) return true;
     const std::vector<UString> pieces = CorePieces(parts.core);
     if (pieces.size() < 2) return false;

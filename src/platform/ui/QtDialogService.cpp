@@ -1,11 +1,16 @@
 #include "platform/ui/QtDialogService.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QRegularExpression>
+
+#include <memory>
 
 #include "platform/ui/QtText.h"
 
@@ -21,6 +26,45 @@ QMessageBox::Icon IconOf(TMsgDlgType type) {
     case TMsgDlgType::mtConfirmation: return QMessageBox::Question;
   }
   return QMessageBox::NoIcon;
+}
+
+// The extension of a Qt name filter's first pattern ("RTF" of "Rich Text
+// Files (*.RTF)"), as the file dialog takes it.
+QString FirstPatternSuffix(const QString& nameFilter) {
+  static const QRegularExpression patterns(QStringLiteral("\\(([^()]*)\\)\\s*$"));
+  const QRegularExpressionMatch m = patterns.match(nameFilter);
+  const QString list = m.hasMatch() ? m.captured(1) : nameFilter;
+  const QStringList each = list.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  return each.isEmpty() ? QString() : QFileInfo(each.front()).suffix();
+}
+
+// Choosing a filter in Qt's save dialog writes the filter's extension over
+// the one in the name field, in the filter's letter case ("doc1.rtf" becomes
+// "doc1.RTF" under "*.RTF"). A name whose extension already is the filter's,
+// in any letter case, is put back as it was typed.
+void KeepTypedExtension(QFileDialog& dialog) {
+  auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+  if (!field || !types) return;  // a native dialog: it keeps the name itself
+  // The text before the latest change of the field, and the latest.
+  struct Texts {
+    QString before, now;
+  };
+  auto texts = std::make_shared<Texts>(Texts{field->text(), field->text()});
+  QObject::connect(field, &QLineEdit::textChanged, field, [texts](const QString& text) {
+    texts->before = texts->now;
+    texts->now = text;
+  });
+  // Connected after the dialog's own handler, so it runs after the rewrite.
+  QObject::connect(types, &QComboBox::activated, field, [texts, field, types](int index) {
+    const QString filterSuffix = FirstPatternSuffix(types->itemText(index));
+    const QString typed = texts->before, shown = field->text();
+    if (filterSuffix.isEmpty() || typed == shown) return;
+    const QString typedSuffix = QFileInfo(typed).suffix();
+    const bool onlySuffixRewritten =
+        shown == typed.left(typed.size() - typedSuffix.size()) + filterSuffix && !typedSuffix.isEmpty();
+    if (onlySuffixRewritten && typedSuffix.compare(filterSuffix, Qt::CaseInsensitive) == 0) field->setText(typed);
+  });
 }
 
 }  // namespace
@@ -65,6 +109,7 @@ std::vector<std::filesystem::path> TQtDialogService::RunFileDialog(const TFileDi
   }
   if (!request.Folder.empty()) dialog.setDirectory(QString::fromStdString(request.Folder.string()));
   if (!request.FileName.empty()) dialog.selectFile(ToQString(request.FileName));
+  if (save) KeepTypedExtension(dialog);
   const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
   filterIndex_ = filters.isEmpty() ? 1 : static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
   if (filterIndex_ < 1) filterIndex_ = 1;

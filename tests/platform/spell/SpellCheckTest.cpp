@@ -164,3 +164,24 @@ TEST(SpellEngine, PunctuationAroundAndInsideAWordIsJudgedOnTheLetters) {
   EXPECT_EQ(s.FirstSuggestion(u"(Teh).", true), u"(" + s.FirstSuggestion(u"Teh", true) + u").");
   EXPECT_TRUE(s.FirstSuggestion(u"?!", false).empty());
 }
+
+// A word with a digit in it is a name, a version or a formula: accepted as
+// typed, though the dictionary knows it not (hunspell suggests "file" for
+// "file2"), while a word of letters alone is still checked.
+TEST(SpellEngine, AWordWithADigitIsAcceptedAsTyped) {
+  TSpellCheck s;
+  ASSERT_TRUE(s.SetLanguage("en_US"));
+  struct Case {
+    const char16_t* word;
+    bool correct;
+  } cases[] = {
+      {u"file2", true}, {u"item3", true},  {u"mp3", true},  {u"v2", true},    {u"H2O", true},
+      {u"A4", true},    {u"(A4).", true},  {u"2nd", true},  {u"v2.1", true},
+      {u"teh", false},  {u"Dravix", false}, {u"teh:", false},
+  };
+  for (const Case& c : cases) {
+    const bool ours = s.Validate(c.word, TWordLocation::wlMiddle, wlcStartWithCapitalWords | wlcCaseInsensitive) ==
+                      TWordValidationResult::wvrValidated;
+    EXPECT_EQ(ours, c.correct) << ToUtf8(c.word);
+  }
+}

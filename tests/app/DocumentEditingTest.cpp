@@ -1,0 +1,323 @@
+// Writing on the documents tab as a user does, through the editor widget,
+// its tool bars and its context menu, with the real en_US dictionary: what
+// the correction makes of typed words and where it leaves the caret, the
+// menu's Clear, and the tool bars' state after an edit.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "AppTestSupport.h"
+#include "PressAsUser.h"
+#include "app/DocumentEditor.h"
+#include "app/DocumentsTab.h"
+#include "richedit/DvxRichEditor.h"
+#include "richedit/DvxRichEditorSpellCheck.h"
+#include "richedit/DvxRichEditorToolBar.h"
+#include "richedit/RichEditorWidget.h"
+#include "support/Office.h"
+
+namespace {
+
+using namespace apptest;
+using Kind = plat::TScriptedDialogService::TShown::Kind;
+using richedit::TBulletElement;
+using richedit::TBulletEnd;
+using richedit::TBulletStart;
+using richedit::TDvxRichEditor;
+using richedit::TLineBreakElement;
+using richedit::TTextElement;
+
+// The main window with its editor widget focused, as after a click into it.
+class EditorWindow {
+ public:
+  explicit EditorWindow(const std::string& tag) : dir_(FreshDir(tag)), run_(Portable(dir_ / "home")) {
+    ScriptDialogs();
+    Main().TabControl1->setCurrentWidget(Main().TabDocuments);
+    widget_ = dynamic_cast<richedit::TRichEditorWidget*>(Main().RichEditor1().Widget());
+    Settle();
+    QApplication::setActiveWindow(&Main());
+    widget_->setFocus();
+    Settle();
+  }
+  ~EditorWindow() { Editor().Modified = false; }
+
+  app::TDravix1& Main() { return run_.Main(); }
+  app::TDocumentsTab& Tab() { return Main().DocumentsTab(); }
+  TDvxRichEditor& Editor() { return Tab().RichEditor1(); }
+  richedit::TRichEditorWidget& Widget() { return *widget_; }
+  const fs::path& Dir() const { return dir_; }
+  bool HasDictionary() { return Tab().RichEditorSpellCheck1().Language() == "en_US"; }
+
+  // Keys as the keyboard sends them; "\r" is Return, an arrow to the left
+  // the Left key.
+  void Type(std::u16string_view text) {
+    for (char16_t c : text) {
+      if (c == u'\r') QTest::keyClick(widget_, Qt::Key_Return);
+      else if (c == u'\u2190') QTest::keyClick(widget_, Qt::Key_Left);
+      else QTest::keyClick(widget_, static_cast<char>(c));
+    }
+  }
+  // A key, then what it set going (the caret is placed by painting).
+  void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(widget_, key, modifiers);
+    Settle();
+  }
+
+  std::string Text() { return plat::ToUtf8(Editor().PlainText()); }
+
+  // A tool bar button pressed where it stands.
+  ::testing::AssertionResult Press(QToolBar* bar, QAction* action) {
+    auto* button = qobject_cast<QAbstractButton*>(bar->widgetForAction(action));
+    if (!button) return ::testing::AssertionFailure() << action->text().toStdString() << " has no button";
+    return PressAsUser(button);
+  }
+  richedit::TDvxRichEditorFormatToolBar& FormatBar() { return *Tab().DvxRichEditorFormatToolBar1; }
+  richedit::TDvxRichEditorEditToolBar& EditBar() { return *Tab().DvxRichEditorEditToolBar1; }
+
+ private:
+  fs::path dir_;
+  TProgramRun run_;
+  richedit::TRichEditorWidget* widget_ = nullptr;
+};
+
+// How the document stands as paragraphs and list items: each paragraph or
+// item's text, with "* " before an item of a list.
+std::vector<std::string> Paragraphs(const TDvxRichEditor& ed) {
+  std::vector<std::string> out;
+  std::string current;
+  bool inList = false, open = false;
+  auto close = [&] {
+    if (open) out.push_back(current);
+    current.clear();
+    open = false;
+  };
+  for (const auto& e : ed.Elements()) {
+    if (dynamic_cast<const TBulletStart*>(e.get())) {
+      close();
+      inList = true;
+    } else if (dynamic_cast<const TBulletEnd*>(e.get())) {
+      close();
+      inList = false;
+    } else if (dynamic_cast<const TBulletElement*>(e.get())) {
+      close();
+      current = "* ";
+      open = true;
+    } else if (dynamic_cast<const TLineBreakElement*>(e.get())) {
+      close();
+    } else if (auto* t = dynamic_cast<const TTextElement*>(e.get())) {
+      if (!open && inList) current = "? ";  // text in a list outside any item
+      open = true;
+      current += plat::ToUtf8(t->Text);
+    }
+  }
+  close();
+  return out;
+}
+
+// The distinct indents of the document's runs.
+std::set<int32_t> RunIndents(const TDvxRichEditor& ed) {
+  std::set<int32_t> out;
+  for (const auto& e : ed.Elements())
+    if (dynamic_cast<const TTextElement*>(e.get())) out.insert(e->Indent);
+  return out;
+}
+
+enum class Start {
+  Empty,            // a new document
+  Bulleted,         // the bullet button pressed first
+  Indented,         // "one " typed, then the increase-indent button pressed
+  BeforeParagraph,  // at the end of "first", a paragraph "second" below it
+};
+
+TEST(DocumentTyping, TypedWordsAndTheirCorrections) {
+  struct Case {
+    const char* name;
+    Start start;
+    const char16_t* typed;
+    std::vector<std::string> paragraphs;  // as Paragraphs gives them
+  } cases[] = {
+      {"words with digits stay as typed", Start::Empty, u"Plain: file2 item3 mp3 v2 H2O A4 paper. ",
+       {"Plain: file2 item3 mp3 v2 H2O A4 paper. "}},
+      {"a misspelt word becomes the first suggestion", Start::Empty, u"teh ", {"the "}},
+      {"a name unknown to the dictionary is corrected too", Start::Empty, u"Dravix ", {"Dravidian "}},
+      {"a digit after a misspelling keeps the word", Start::Empty, u"teh2 and teh ", {"teh2 and the "}},
+      {"a correction in a list item keeps the item whole", Start::Bulleted, u"one teh two three",
+       {"* one the two three"}},
+      {"Return after it starts the next item", Start::Bulleted, u"one teh two\rfour", {"* one the two", "* four"}},
+      {"a correction in an indented paragraph keeps it whole", Start::Indented, u"teh two three",
+       {"one the two three"}},
+      {"a correction before the next paragraph stays on its line", Start::BeforeParagraph, u" teh more",
+       {"first the more", "second"}},
+      {"Return inside a misspelt word corrects it and goes on below", Start::Empty, u"tehtwo\u2190\u2190\u2190\rmore",
+       {"the", "moretwo"}},
+      {"a shorter correction keeps the caret after the space", Start::Empty, u"helllo world ", {"hello world "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditorWindow w("typing");
+    if (!w.HasDictionary()) GTEST_SKIP() << "no en_US dictionary";
+    switch (c.start) {
+      case Start::Empty: break;
+      case Start::Bulleted: ASSERT_TRUE(PressAsUser(w.FormatBar().BulletPicker())); break;
+      case Start::Indented:
+        w.Type(u"one ");
+        ASSERT_TRUE(w.Press(&w.FormatBar(), w.FormatBar().Indent()));
+        break;
+      case Start::BeforeParagraph:
+        w.Type(u"first\rsecond");
+        w.Key(Qt::Key_Home, Qt::ControlModifier);
+        w.Key(Qt::Key_End);
+        break;
+    }
+    w.Widget().setFocus();
+    w.Type(c.typed);
+    EXPECT_EQ(Paragraphs(w.Editor()), c.paragraphs);
+    if (c.start == Start::Indented) {
+      EXPECT_EQ(RunIndents(w.Editor()).size(), 1u);
+      EXPECT_GT(*RunIndents(w.Editor()).begin(), 0);
+    }
+  }
+}
+
+// The list item with the corrected word, saved as RTF: one paragraph for
+// the item, as LibreOffice reads it too.
+TEST(DocumentTyping, ACorrectedListItemIsSavedAsOneParagraph) {
+  EditorWindow w("list-rtf");
+  if (!w.HasDictionary()) GTEST_SKIP() << "no en_US dictionary";
+  ASSERT_TRUE(PressAsUser(w.FormatBar().BulletPicker()));
+  w.Widget().setFocus();
+  w.Type(u"one teh two three");
+  ScriptDialogs().Paths.push_back(w.Dir() / "list.rtf");
+  w.Tab().DCSaveBtnClick();
+  const std::string rtf = ReadAll(w.Dir() / "list.rtf");
+  const size_t one = rtf.find("one"), three = rtf.find("three");
+  ASSERT_NE(one, std::string::npos);
+  ASSERT_NE(three, std::string::npos);
+  EXPECT_EQ(rtf.substr(one, three - one).find("\\par"), std::string::npos) << rtf;
+
+  const std::string office = testsupport::OfficeHeadless(w.Dir() / "profile");
+  const std::string convert = office + " --convert-to txt:Text --outdir '" + w.Dir().string() + "' '" +
+                              (w.Dir() / "list.rtf").string() + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(convert.c_str()), 0);
+  std::string text = ReadAll(w.Dir() / "list.txt");
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  // One line: the item's label, then its whole text.
+  EXPECT_EQ(text.find('\n'), std::string::npos) << text;
+  EXPECT_NE(text.find("one the two three"), std::string::npos) << text;
+}
+
+// Runs the action while a timer picks the caption from the popup menu the
+// action opens; false when no menu came.
+bool WithPopupChoice(const QString& caption, const std::function<void()>& action) {
+  bool chosen = false;
+  QTimer timer;
+  timer.setInterval(10);
+  int ticks = 0;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) {
+      if (++ticks > 500) timer.stop();
+      return;
+    }
+    timer.stop();
+    for (QAction* a : menu->actions()) {
+      if (a->text() != caption || !a->isEnabled()) continue;
+      menu->setActiveAction(a);
+      QTest::keyClick(menu, Qt::Key_Return);
+      chosen = true;
+      return;
+    }
+    menu->close();
+  });
+  timer.start();
+  action();
+  timer.stop();
+  return chosen;
+}
+
+TEST(DocumentClear, TheMenusClearIsUndoneAndAsksOnClose) {
+  EditorWindow w("clear");
+  w.Type(u"keep this text");
+  QWidget* viewport = w.Widget().viewport();
+  const QPoint at = viewport->rect().center();
+  ASSERT_TRUE(WithPopupChoice("Clear", [&] {
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &event);
+  }));
+  EXPECT_EQ(w.Text(), "");
+  EXPECT_TRUE(w.Editor().Modified);
+  EXPECT_TRUE(w.EditBar().UndoButton()->isEnabled());
+
+  ASSERT_TRUE(w.Press(&w.EditBar(), w.EditBar().UndoButton()));
+  EXPECT_EQ(w.Text(), "keep this text");
+  EXPECT_TRUE(w.EditBar().RedoButton()->isEnabled());
+  ASSERT_TRUE(w.Press(&w.EditBar(), w.EditBar().RedoButton()));
+  EXPECT_EQ(w.Text(), "");
+  EXPECT_TRUE(w.Editor().Modified);
+
+  // Closing asks once whether to save; No lets the window close.
+  auto& dialogs = ScriptDialogs();
+  dialogs.Choices.push_back(plat::TMsgDlgResult::mrNo);
+  EXPECT_TRUE(w.Main().close());
+  EXPECT_EQ(dialogs.Count(Kind::Question), 1u);
+}
+
+TEST(DocumentToolBars, AFormatShortcutAndTypingRefreshTheBars) {
+  EditorWindow w("bars");
+  QAction* bold = w.FormatBar().Bold();
+  QAction* undo = w.EditBar().UndoButton();
+  EXPECT_FALSE(undo->isEnabled());
+  w.Type(u"a");
+  EXPECT_TRUE(undo->isEnabled()) << "typing made Undo possible";
+
+  // A document as loaded: nothing to undo.
+  w.Editor().Modified = false;
+  std::ofstream(w.Dir() / "hello.txt") << "hello world";
+  w.Tab().OpenDocument(plat::FromUtf8((w.Dir() / "hello.txt").string()));
+  w.Key(Qt::Key_A, Qt::ControlModifier);
+  EXPECT_FALSE(bold->isChecked());
+  EXPECT_FALSE(undo->isEnabled());
+
+  // Ctrl+B on the selection: the text turns bold, which Undo takes back.
+  w.Key(Qt::Key_B, Qt::ControlModifier);
+  EXPECT_TRUE(w.Editor().IsSelectionBold());
+  EXPECT_TRUE(bold->isChecked());
+  EXPECT_TRUE(undo->isEnabled());
+  w.Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_FALSE(w.Editor().IsSelectionBold());
+  EXPECT_FALSE(bold->isChecked());
+  EXPECT_TRUE(w.EditBar().RedoButton()->isEnabled());
+
+  // Ctrl+B with nothing selected: the next character typed is bold.
+  w.Key(Qt::Key_End, Qt::ControlModifier);
+  w.Key(Qt::Key_B, Qt::ControlModifier);
+  EXPECT_TRUE(bold->isChecked());
+  w.Type(u"x");
+  EXPECT_TRUE(bold->isChecked());
+  const TTextElement* last = nullptr;
+  for (const auto& e : w.Editor().Elements())
+    if (auto* t = dynamic_cast<const TTextElement*>(e.get()); t && t->Text == u"x") last = t;
+  ASSERT_NE(last, nullptr) << "the typed x in a run of its own";
+  EXPECT_EQ(plat::ToUtf8(last->Text), "x");
+  EXPECT_TRUE(richedit::HasStyle(last->Font.Style, richedit::TFontStyles::fsBold));
+  EXPECT_EQ(w.Text(), "hello worldx\r\n");
+  // Once more: bold off for what follows.
+  w.Key(Qt::Key_B, Qt::ControlModifier);
+  EXPECT_FALSE(bold->isChecked());
+}
+
+}  // namespace
