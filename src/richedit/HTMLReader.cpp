@@ -522,40 +522,20 @@ class THTMLReader {
   }
 
   // ---- entities
+  // A character reference is read as the text it stands for; an "&" that
+  // begins none (an unknown name, "AT&T") is text, and so is what follows it.
   size_t Entity(UStringView text, size_t i) {
-    const size_t n = text.size();
-    if (i + 1 < n && text[i + 1] == u'#') {
-      size_t k = i + 2;
-      uint32_t code = 0;
-      while (k < n && IsDigit(text[k])) code = std::min<uint32_t>(code * 10 + (text[k++] - u'0'), 0x110000u);
-      if (k == i + 2) return i + 2;  // no digits: nothing
-      if (k < n && text[k] == u';') ++k;
-      if (code >= 0x110000u) return k;
-      if (code >= 0x10000u) {
-        Character(static_cast<char16_t>(0xD800u + ((code - 0x10000u) >> 10)));
-        Character(static_cast<char16_t>(0xDC00u + ((code - 0x10000u) & 0x3FFu)));
-      } else if (code >= 0x20 || code == 9) {
-        Character(static_cast<char16_t>(code));
-      }
-      return k;
+    UString chars;
+    const size_t taken = ReadHTMLReference(text, i, chars);
+    if (taken == 0) {
+      Character(u'&');
+      return i + 1;
     }
-    size_t k = i + 1;
-    while (k < n && k - i <= 10 && IsLetter(text[k])) ++k;
-    if (k > i + 1 && k < n && text[k] == u';') {
-      if (const char16_t c = HTMLEntityChar(text.substr(i + 1, k - i))) {
-        if (c == u' ') {
-          // A no-break space is a space that white space rules do not fold.
-          Character(u' ');
-        } else {
-          Character(c);
-        }
-      } else {
-        Character(u'&');
-      }
-      return k + 1;
-    }
-    Character(u'&');
-    return i + 1;
+    // A no-break space is a space that white space rules do not fold.
+    if (text.substr(i + 1, 5) == u"nbsp;") chars = u" ";
+    for (char16_t c : chars)
+      if (c >= 0x20 || c == u'\t') Character(c);
+    return i + taken;
   }
 
   TDvxRichEditorBase& doc_;
