@@ -16,6 +16,7 @@
 #include "platform/graphics/TextMeasurer.h"
 #include "platform/rtl/Stream.h"
 #include "richedit/DvxRichEditorBase.h"
+#include "richedit/ListLabels.h"
 #include "richedit/REElement.h"
 #include "richedit/RTFEngine.h"
 #include "richedit/RichEditorPDFIO.h"
@@ -160,6 +161,22 @@ TEST(DocumentsInOut, SavedListsKeepTheirLevelsAndLabels) {
       Convert(dir, {dir.File("lists_rtf.rtf"), dir.File("lists_html.html")}, "txt:Text (encoded):UTF8", "txt");
   EXPECT_EQ(TextItems(ReadText(out / "lists_rtf.txt")), expected);
   EXPECT_EQ(HtmlCarried(TextItems(ReadText(out / "lists_html.txt"))), HtmlCarried(expected));
+
+  // Our own HTML reader takes the nested lists back as levels.
+  TDvxRichEditorBase fromHtml;
+  fromHtml.InsertHTMLText(plat::FromUtf8(html));
+  std::vector<TItem> read;
+  const TBulletElement* bullet = nullptr;
+  for (const auto& e : fromHtml.Elements()) {
+    if (auto* b = dynamic_cast<const TBulletElement*>(e.get())) {
+      bullet = b;
+    } else if (Is<TTextElement>(e.get()) && bullet) {
+      const std::string label = bullet->Type <= TBulletType::btStar ? "*" : plat::ToUtf8(BulletLabelText(*bullet));
+      read.push_back({bullet->Indent / 24 - 1, label, plat::ToUtf8(e->Text)});
+      bullet = nullptr;
+    }
+  }
+  EXPECT_EQ(HtmlCarried(read), HtmlCarried(expected));
 
   // Our own reader gets the same items back from our RTF.
   TDvxRichEditorBase again;

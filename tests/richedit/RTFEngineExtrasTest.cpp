@@ -61,7 +61,7 @@ TEST(RTFEngineHtml, TagsBecomeEngineCalls) {
   EXPECT_NE(body.find("\\cf3 link}}}"), std::string::npos);
   EXPECT_EQ(body.find("hidden"), std::string::npos);
   EXPECT_NE(body.find("\\ls1\\ilvl0\\cf1{\\listtext\\f1 \\'B7\\tab}one\\par"), std::string::npos) << body;
-  EXPECT_NE(body.find("}two\\par\\par\\pard\\ltrpar"), std::string::npos) << body;
+  EXPECT_NE(body.find( " two\\par\\par\\pard\\ltrpar"), std::string::npos) << body;
 }
 
 TEST(RTFEngineMerge, AnotherEnginesBodyIsRenumbered) {
