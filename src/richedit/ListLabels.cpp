@@ -15,18 +15,20 @@ bool IsLowerChar(char16_t c) { return c >= u'a' && c <= u'z'; }
 bool IsUpperChar(char16_t c) { return c >= u'A' && c <= u'Z'; }
 bool IsAlnumChar(char16_t c) { return IsDigitChar(c) || IsLowerChar(c) || IsUpperChar(c); }
 
+// The roman numerals' symbols, the subtractive pairs among them, largest first.
+constexpr struct {
+  const char16_t* text;
+  int32_t value;
+} kRomanSymbols[] = {{u"m", 1000}, {u"cm", 900}, {u"d", 500}, {u"cd", 400}, {u"c", 100}, {u"xc", 90}, {u"l", 50},
+                     {u"xl", 40},  {u"x", 10},   {u"ix", 9},  {u"v", 5},    {u"iv", 4},  {u"i", 1}};
+
 // The value of a roman numeral in one case, 0 when it is none.
 int32_t RomanValue(plat::UStringView s) {
-  static constexpr struct {
-    const char16_t* text;
-    int32_t value;
-  } kRoman[] = {{u"m", 1000}, {u"cm", 900}, {u"d", 500}, {u"cd", 400}, {u"c", 100}, {u"xc", 90}, {u"l", 50},
-                {u"xl", 40},  {u"x", 10},   {u"ix", 9},  {u"v", 5},    {u"iv", 4},  {u"i", 1}};
   plat::UString lower;
   for (char16_t c : s) lower += IsUpperChar(c) ? static_cast<char16_t>(c + 32) : c;
   int32_t value = 0;
   plat::UStringView rest(lower);
-  for (const auto& r : kRoman) {
+  for (const auto& r : kRomanSymbols) {
     const plat::UStringView t(r.text);
     int repeats = 0;
     while (rest.substr(0, t.size()) == t && repeats < 3) {
@@ -67,14 +69,9 @@ plat::UString NumberText(TLabelNumbering numbering, int32_t value) {
     case TLabelNumbering::Decimal: return plat::IntToStr(value);
     case TLabelNumbering::LowerRoman:
     case TLabelNumbering::UpperRoman: {
-      static constexpr struct {
-        const char16_t* text;
-        int32_t value;
-      } kRoman[] = {{u"m", 1000}, {u"cm", 900}, {u"d", 500}, {u"cd", 400}, {u"c", 100}, {u"xc", 90}, {u"l", 50},
-                    {u"xl", 40},  {u"x", 10},   {u"ix", 9},  {u"v", 5},    {u"iv", 4},  {u"i", 1}};
       plat::UString out;
       int32_t v = std::clamp(value, 1, 3999);
-      for (const auto& r : kRoman)
+      for (const auto& r : kRomanSymbols)
         while (v >= r.value) {
           out += r.text;
           v -= r.value;

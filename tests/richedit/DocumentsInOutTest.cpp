@@ -15,6 +15,7 @@
 #include "pdf/PdfTools.h"
 #include "platform/graphics/TextMeasurer.h"
 #include "platform/rtl/Stream.h"
+#include "DocumentFileSupport.h"
 #include "richedit/DvxRichEditorBase.h"
 #include "richedit/ListLabels.h"
 #include "richedit/REElement.h"
@@ -32,20 +33,7 @@ namespace {
 
 const std::string kData = std::string(DVX_TEST_DATA_DIR) + "/richedit/";
 
-std::string ReadText(const fs::path& path) {
-  plat::TBytes b = plat::ReadFileBytes(path);
-  return std::string(b.begin(), b.end());
-}
-
-void LoadRTF(TDvxRichEditorBase& ed, const std::string& name) { ed.InsertAsRTF(plat::FromAnsi(ReadText(kData + name))); }
-
-template <class T>
-int Count(const TDvxRichEditorBase& ed) {
-  int n = 0;
-  for (const auto& e : ed.Elements())
-    if (dynamic_cast<const T*>(e.get())) ++n;
-  return n;
-}
+void LoadRTF(TDvxRichEditorBase& ed, const std::string& name) { ed.InsertAsRTF(plat::FromAnsi(test::ReadFileText(kData + name))); }
 
 size_t Occurrences(const std::string& text, const std::string& what) {
   size_t n = 0;
@@ -111,15 +99,15 @@ std::vector<TItem> HtmlCarried(std::vector<TItem> items) {
 TEST(DocumentsInOut, AShapesPictureFillIsNotASecondPicture) {
   TDvxRichEditorBase ed;
   LoadRTF(ed, "documents/shape_fill.rtf");
-  EXPECT_EQ(Count<TPictureElement>(ed), 1);
+  EXPECT_EQ(test::CountElements<TPictureElement>(ed), 1);
   EXPECT_EQ(plat::ToUtf8(ed.PlainText()).find("Before"), 0u);
 
   pdftest::TempDir dir;
   const fs::path ourRtf = dir.File("our_shape.rtf");
   Write(ourRtf, plat::ToAnsi(ed.ContentAsRTF()));
   TDvxRichEditorBase again;
-  again.InsertAsRTF(plat::FromAnsi(ReadText(ourRtf)));
-  EXPECT_EQ(Count<TPictureElement>(again), 1);
+  again.InsertAsRTF(plat::FromAnsi(test::ReadFileText(ourRtf)));
+  EXPECT_EQ(test::CountElements<TPictureElement>(again), 1);
 
   ed.HTMLImages = THTMLImageGeneration::igInline;
   const std::string html = plat::ToUtf8(ed.ContentAsHTML(u""));
@@ -135,9 +123,9 @@ TEST(DocumentsInOut, AShapesPictureFillIsNotASecondPicture) {
   // LibreOffice's picture count of the original and of our RTF.
   const fs::path original = kData + "documents/shape_fill.rtf";
   const fs::path out = Convert(dir, {original, ourRtf}, "html:HTML (StarWriter)", "html");
-  const size_t theirs = Occurrences(ReadText(out / "shape_fill.html"), "<img");
+  const size_t theirs = Occurrences(test::ReadFileText(out / "shape_fill.html"), "<img");
   EXPECT_EQ(theirs, 1u);
-  EXPECT_EQ(Occurrences(ReadText(out / "our_shape.html"), "<img"), theirs);
+  EXPECT_EQ(Occurrences(test::ReadFileText(out / "our_shape.html"), "<img"), theirs);
 }
 
 // The nested lists of another program's document, saved by us as RTF and as
@@ -146,7 +134,7 @@ TEST(DocumentsInOut, AShapesPictureFillIsNotASecondPicture) {
 TEST(DocumentsInOut, SavedListsKeepTheirLevelsAndLabels) {
   TDvxRichEditorBase ed;
   LoadRTF(ed, "import/lists.rtf");
-  const std::vector<TItem> expected = TextItems(ReadText(kData + "import/lists.txt"));
+  const std::vector<TItem> expected = TextItems(test::ReadFileText(kData + "import/lists.txt"));
   ASSERT_EQ(expected.size(), 14u);
 
   pdftest::TempDir dir;
@@ -159,8 +147,8 @@ TEST(DocumentsInOut, SavedListsKeepTheirLevelsAndLabels) {
   Write(dir.File("lists_html.html"), html);
   const fs::path out =
       Convert(dir, {dir.File("lists_rtf.rtf"), dir.File("lists_html.html")}, "txt:Text (encoded):UTF8", "txt");
-  EXPECT_EQ(TextItems(ReadText(out / "lists_rtf.txt")), expected);
-  EXPECT_EQ(HtmlCarried(TextItems(ReadText(out / "lists_html.txt"))), HtmlCarried(expected));
+  EXPECT_EQ(TextItems(test::ReadFileText(out / "lists_rtf.txt")), expected);
+  EXPECT_EQ(HtmlCarried(TextItems(test::ReadFileText(out / "lists_html.txt"))), HtmlCarried(expected));
 
   // Our own HTML reader takes the nested lists back as levels.
   TDvxRichEditorBase fromHtml;
@@ -239,7 +227,7 @@ TEST(DocumentsInOut, EditorListsReopenWithTheirLabelsAndNoLeadingSpace) {
   const fs::path out = Convert(dir, {dir.File("made.rtf")}, "txt:Text (encoded):UTF8", "txt");
   const std::vector<TItem> expected = {{0, "1.", "One"}, {0, "2.", "Two"}, {1, "a)", "Sub"},
                                        {1, "b)", "Other"}, {0, "3.", "Three"}};
-  std::vector<TItem> got = TextItems(ReadText(out / "made.txt"));
+  std::vector<TItem> got = TextItems(test::ReadFileText(out / "made.txt"));
   EXPECT_EQ(got, expected);
 }
 
@@ -250,13 +238,13 @@ TEST(DocumentsInOut, EditorListsReopenWithTheirLabelsAndNoLeadingSpace) {
 TEST(DocumentsInOut, HtmlCharacterReferencesReadAsLibreOfficeReadsThem) {
   const fs::path source = kData + "documents/entities.html";
   TDvxRichEditorBase ed;
-  ed.InsertHTMLText(plat::FromUtf8(ReadText(source)));
+  ed.InsertHTMLText(plat::FromUtf8(test::ReadFileText(source)));
   std::string ours = plat::ToUtf8(ed.PlainText());
   EXPECT_EQ(ours.find("&rsquo;"), std::string::npos);
 
   pdftest::TempDir dir;
   const fs::path out = Convert(dir, {source}, "txt:Text (encoded):UTF8", "txt");
-  std::string theirs = ReadText(out / "entities.txt");
+  std::string theirs = test::ReadFileText(out / "entities.txt");
   if (theirs.rfind("\xEF\xBB\xBF", 0) == 0) theirs.erase(0, 3);
   auto normalise = [](std::string s) {
     s = std::regex_replace(s, std::regex("\xC2\xA0"), " ");
