@@ -352,7 +352,10 @@ void TDvxRichEditor::PaintLine(plat::TCanvas* canvas, int32_t lineX, const TLine
     } else if (Is<TTabElement>(e)) {
       placeHere();
       const int32_t startX = x;
-      if (TabSize > 0) x = (x / TabSize + 1) * TabSize;
+      // The stop the measuring pass counted from the line's start: in a
+      // centred or right-aligned line the line starts right of the margin.
+      const int32_t origin = lineX - LeftOffset();
+      if (TabSize > 0) x = origin + ((x - origin) / TabSize + 1) * TabSize;
       placeCaretOn(startX);
       endHere();
       continue;

@@ -1,6 +1,7 @@
 // The document walker that writes RTF through the editor's engine.
 #include "platform/rtl/Math.h"
 #include "richedit/DvxRichEditorBase.h"
+#include "richedit/ListLabels.h"
 
 namespace richedit {
 
@@ -31,10 +32,18 @@ UString TDvxRichEditorBase::BuildRTF(bool selectionOnly) {
     if (linkOpen) rtf.AddHyperLink(link, linkText, Font, URLColor);
   };
 
-  for (TREElement* e : elements) {
+  const std::vector<int32_t> levels = ListItemLevels(elements);
+  for (size_t k = 0; k < elements.size(); ++k) {
+    TREElement* e = elements[k];
+    // An item whose indent or alignment is written ends the item before it
+    // first, so that they are its own paragraph's.
+    if (Is<TBulletElement>(e) && inList && (e->Indent != indent || e->Alignment != alignment)) rtf.BreakListItem();
     if (Is<TLineBreakElement>(e)) {
       TREElement* next = NextElement(e);
-      if (next && !Is<TBulletElement>(next) && !Is<TBulletEnd>(next)) {
+      // Inside a list the next item's or the end's own output breaks the
+      // paragraph; before the first item of a list nothing else would.
+      const bool firstItem = Is<TBulletElement>(next) && !inList;
+      if (next && ((!Is<TBulletElement>(next) && !Is<TBulletEnd>(next)) || firstItem)) {
         if (inList) rtf.AddLine();
         else rtf.AddNewLine();
       }
@@ -105,9 +114,14 @@ UString TDvxRichEditorBase::BuildRTF(bool selectionOnly) {
         background = Color;
         rtf.AddBackGroundColor(background);
       }
-      const bool number = b->Type == TBulletType::btNumber;
-      if (inList) rtf.NextBullet(number, b->Index);
-      else rtf.StartBullet(number, u"Symbol", static_cast<int32_t>(b->Type), b->TextColor);
+      // The editor's own glyphs are the symbol font's; any other label,
+      // a glyph read from another program's file among them, is written
+      // as its text.
+      static const char16_t* const kGlyphs[] = {u"'BA", u"'B7", u"'AD", u"'7E", u"'2A"};
+      const bool glyph = b->Type <= TBulletType::btStar && b->Bullet.empty();
+      const UString label = glyph || b->Type > TBulletType::btStar ? BulletLabelText(*b) : UString(b->Bullet);
+      const UString labelFont = b->BulletFont.empty() ? UString(b->Font.Family) : UString(b->BulletFont);
+      rtf.AddListItem(label, glyph ? kGlyphs[static_cast<int>(b->Type)] : u"", levels[k], labelFont, b->TextColor);
       inList = true;
     }
   }

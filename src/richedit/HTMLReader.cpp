@@ -15,6 +15,7 @@
 #include "platform/rtl/Stream.h"
 #include "richedit/DvxRichEditorBase.h"
 #include "richedit/HTMLText.h"
+#include "richedit/ListLabels.h"
 #include "richedit/MarkupText.h"
 #include "richedit/RTFReader.h"
 
@@ -310,30 +311,70 @@ class THTMLReader {
       paragraphStart_ = true;
     } else if (n == u"IMG") Image(t);
     else if (n == u"UL" || n == u"OL") {
+      // A list inside a list is its next level: one list of the editor,
+      // its items one indent step further in.
       if (!LastIsLineBreak()) LineBreak();
-      bulletType_ = n == u"UL" ? TBulletType::btCircle : TBulletType::btNumber;
-      static_cast<TBulletStart*>(AppendMarker<TBulletStart>(24))->StartIndent = 0;
+      TListLevel level;
+      level.ordered = n == u"OL";
+      if (level.ordered) {
+        if (const UString* v = t.Find(u"TYPE")) {
+          const UString& type = *v;
+          if (type == u"a") level.numbering = TLabelNumbering::LowerLetter;
+          else if (type == u"A") level.numbering = TLabelNumbering::UpperLetter;
+          else if (type == u"i") level.numbering = TLabelNumbering::LowerRoman;
+          else if (type == u"I") level.numbering = TLabelNumbering::UpperRoman;
+        }
+        if (const UString* v = t.Find(u"START")) {
+          if (auto start = LeadingNumber(*v); start && *start > 0) level.start = *start;
+        }
+      }
+      if (lists_.empty()) static_cast<TBulletStart*>(AppendMarker<TBulletStart>(24))->StartIndent = 0;
+      if (lists_.size() < 9) lists_.push_back(level);
+      else ++deeperLists_;
+      bulletType_ = level.ordered ? TBulletType::btNumber : TBulletType::btCircle;
       counter_ = 0;
-      indent_ = 24;
+      indent_ = 24 * static_cast<int32_t>(std::max<size_t>(lists_.size(), 1));
       paragraphStart_ = true;
       pendingParagraph_ = pendingSpace_ = false;
     } else if (n == u"/UL" || n == u"/OL") {
-      bulletType_ = TBulletType::btNone;
-      AppendMarker<TBulletEnd>(0);
-      indent_ = 0;
-      pendingParagraph_ = true;
-      paragraphStart_ = true;
+      if (deeperLists_ > 0) {
+        --deeperLists_;
+      } else if (lists_.size() > 1) {
+        lists_.pop_back();
+        bulletType_ = lists_.back().ordered ? TBulletType::btNumber : TBulletType::btCircle;
+        counter_ = lists_.back().items;
+        indent_ = 24 * static_cast<int32_t>(lists_.size());
+        pendingParagraph_ = true;
+        paragraphStart_ = true;
+      } else {
+        lists_.clear();
+        bulletType_ = TBulletType::btNone;
+        AppendMarker<TBulletEnd>(0);
+        indent_ = 0;
+        counter_ = 0;
+        pendingParagraph_ = true;
+        paragraphStart_ = true;
+      }
     } else if (n == u"LI") {
       if (counter_ > 0 || !LastIsLineBreak()) LineBreak();
-      auto* b = AppendMarker<TBulletElement>(24);
+      const int32_t depth = static_cast<int32_t>(std::max<size_t>(lists_.size(), 1));
+      auto* b = AppendMarker<TBulletElement>(24 * depth);
       b->Type = bulletType_ == TBulletType::btNone ? TBulletType::btCircle : bulletType_;
       if (const UString* s = t.Find(u"STYLE"); s && Upper(*s).find(u"SQUARE") != UString::npos)
         b->Type = TBulletType::btSquare;
+      // Numbers of a nested list, letters, roman numerals and lists that
+      // do not start at one are labels of their own.
+      const TListLevel* level = lists_.empty() ? nullptr : &lists_.back();
+      if (level && level->ordered && (level->numbering != TLabelNumbering::Decimal || level->start != 1 || depth > 1)) {
+        b->Type = TBulletType::btCustom;
+        b->Bullet = NumberText(level->numbering, level->start + counter_) + u".";
+      }
+      if (!lists_.empty()) lists_.back().items = counter_ + 1;
       b->Index = counter_++;
       b->BulletFont = b->Font.Family;
       b->Alignment = paragraphAlignment_;
       alignment_ = paragraphAlignment_;
-      indent_ = 24;
+      indent_ = 24 * depth;
       pendingSpace_ = pendingParagraph_ = false;
       paragraphStart_ = true;
     } else if (n == u"/LI") {
@@ -522,40 +563,20 @@ class THTMLReader {
   }
 
   // ---- entities
+  // A character reference is read as the text it stands for; an "&" that
+  // begins none (an unknown name, "AT&T") is text, and so is what follows it.
   size_t Entity(UStringView text, size_t i) {
-    const size_t n = text.size();
-    if (i + 1 < n && text[i + 1] == u'#') {
-      size_t k = i + 2;
-      uint32_t code = 0;
-      while (k < n && IsDigit(text[k])) code = std::min<uint32_t>(code * 10 + (text[k++] - u'0'), 0x110000u);
-      if (k == i + 2) return i + 2;  // no digits: nothing
-      if (k < n && text[k] == u';') ++k;
-      if (code >= 0x110000u) return k;
-      if (code >= 0x10000u) {
-        Character(static_cast<char16_t>(0xD800u + ((code - 0x10000u) >> 10)));
-        Character(static_cast<char16_t>(0xDC00u + ((code - 0x10000u) & 0x3FFu)));
-      } else if (code >= 0x20 || code == 9) {
-        Character(static_cast<char16_t>(code));
-      }
-      return k;
+    UString chars;
+    const size_t taken = ReadHTMLReference(text, i, chars);
+    if (taken == 0) {
+      Character(u'&');
+      return i + 1;
     }
-    size_t k = i + 1;
-    while (k < n && k - i <= 10 && IsLetter(text[k])) ++k;
-    if (k > i + 1 && k < n && text[k] == u';') {
-      if (const char16_t c = HTMLEntityChar(text.substr(i + 1, k - i))) {
-        if (c == u' ') {
-          // A no-break space is a space that white space rules do not fold.
-          Character(u' ');
-        } else {
-          Character(c);
-        }
-      } else {
-        Character(u'&');
-      }
-      return k + 1;
-    }
-    Character(u'&');
-    return i + 1;
+    // A no-break space is a space that white space rules do not fold.
+    if (text.substr(i + 1, 5) == u"nbsp;") chars = u" ";
+    for (char16_t c : chars)
+      if (c >= 0x20 || c == u'\t') Character(c);
+    return i + taken;
   }
 
   TDvxRichEditorBase& doc_;
@@ -579,6 +600,15 @@ class THTMLReader {
   bool paragraphStart_ = true, pendingSpace_ = false, pendingParagraph_ = false, pendingAlignment_ = false;
   TBulletType bulletType_ = TBulletType::btNone;
   int32_t counter_ = 0;
+  // The lists open around the reading point, the outermost first; lists
+  // nested deeper than the editor's nine levels are counted only.
+  struct TListLevel {
+    bool ordered = false;
+    TLabelNumbering numbering = TLabelNumbering::Decimal;
+    int32_t start = 1, items = 0;
+  };
+  std::vector<TListLevel> lists_;
+  size_t deeperLists_ = 0;
   bool skipText_ = false, inXml_ = false, appleSpace_ = false;
   UString linkUrl_;
   bool linkPending_ = false;

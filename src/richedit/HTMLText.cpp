@@ -13,9 +13,7 @@ struct TNamedEntity {
   const char16_t* name;  // with its ";"
 };
 
-// The named entities the writer uses; the reader knows these and amp, lt,
-// gt, quot, nbsp and shy (a soft hyphen, which other programs write: read
-// as an unknown name it would leave a stray "&" in the text).
+// The named entities the writer uses.
 constexpr TNamedEntity kEntities[] = {
     {u'\u00E9', u"eacute;"}, {u'\u00E8', u"egrave;"}, {u'\u00EB', u"euml;"},   {u'\u00EA', u"ecirc;"},
     {u'\u00F3', u"oacute;"}, {u'\u00F2', u"ograve;"}, {u'\u00F6', u"ouml;"},   {u'\u00F4', u"ocirc;"},
@@ -38,9 +36,19 @@ constexpr TNamedEntity kEntities[] = {
     {u'\u00D1', u"Ntilde;"}, {u'\u00F1', u"ntilde;"}, {u'\u00D0', u"ETH;"},
 };
 
-constexpr TNamedEntity kReaderOnly[] = {
-    {u'&', u"amp;"}, {u'<', u"lt;"}, {u'>', u"gt;"}, {u'"', u"quot;"}, {u' ', u"nbsp;"}, {u'\u00AD', u"shy;"},
+// Every named character reference of HTML, sorted by name.
+struct TReference {
+  const char16_t* name;  // with its ";"
+  const char16_t* text;
 };
+
+constexpr TReference kReferences[] = {
+#include "richedit/HTMLEntities.inc"
+};
+
+bool IsNameChar(char16_t c) {
+  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+}
 
 struct TNamedColor {
   const char16_t* name;
@@ -265,62 +273,64 @@ plat::UString EscapeHTMLAttribute(plat::UStringView text) {
   return out;
 }
 
-char16_t HTMLEntityChar(plat::UStringView name) {
-  for (const auto& e : kReaderOnly)
-    if (name == e.name) return e.ch;
-  for (const auto& e : kEntities)
-    if (name == e.name) return e.ch;
-  return 0;
+plat::UStringView HTMLEntityText(plat::UStringView name) {
+  const auto* begin = std::begin(kReferences);
+  const auto* end = std::end(kReferences);
+  const auto* it = std::lower_bound(begin, end, name, [](const TReference& r, plat::UStringView n) {
+    return plat::UStringView(r.name) < n;
+  });
+  if (it == end || plat::UStringView(it->name) != name) return {};
+  return it->text;
+}
+
+size_t ReadHTMLReference(plat::UStringView text, size_t at, plat::UString& chars) {
+  chars.clear();
+  const size_t n = text.size();
+  if (at >= n || text[at] != u'&') return 0;
+  size_t k = at + 1;
+  if (k < n && text[k] == u'#') {
+    const bool hex = k + 1 < n && (text[k + 1] == u'x' || text[k + 1] == u'X');
+    k += hex ? 2 : 1;
+    const size_t first = k;
+    uint32_t code = 0;
+    for (; k < n; ++k) {
+      const int v = hex ? plat::HexDigitValue(text[k]) : (text[k] >= u'0' && text[k] <= u'9' ? text[k] - u'0' : -1);
+      if (v < 0) break;
+      code = std::min<uint32_t>(code * (hex ? 16 : 10) + static_cast<uint32_t>(v), 0x110000u);
+    }
+    if (k == first) return 0;
+    if (k < n && text[k] == u';') ++k;
+    if (code == 0 || code >= 0x110000u || (code >= 0xD800u && code <= 0xDFFFu)) {
+      chars = u"\uFFFD";
+    } else if (code >= 0x80 && code <= 0x9F) {
+      const char byte = static_cast<char>(code);
+      chars = plat::FromAnsi(std::string_view(&byte, 1));
+    } else if (code >= 0x10000u) {
+      chars += static_cast<char16_t>(0xD800u + ((code - 0x10000u) >> 10));
+      chars += static_cast<char16_t>(0xDC00u + ((code - 0x10000u) & 0x3FFu));
+    } else {
+      chars = static_cast<char16_t>(code);
+    }
+    return k - at;
+  }
+  // The longest name HTML has is 31 letters and digits.
+  while (k < n && k - at <= 32 && IsNameChar(text[k])) ++k;
+  if (k == at + 1 || k >= n || text[k] != u';') return 0;
+  const plat::UStringView found = HTMLEntityText(text.substr(at + 1, k - at));
+  if (found.empty()) return 0;
+  chars = plat::UString(found);
+  return k + 1 - at;
 }
 
 plat::UString DecodeHTMLAttribute(plat::UStringView text) {
-  plat::UString out;
+  plat::UString out, chars;
   for (size_t i = 0; i < text.size();) {
-    if (text[i] != u'&') {
-      out += text[i++];
-      continue;
-    }
-    size_t j = i + 1;
-    if (j < text.size() && text[j] == u'#') {
-      const bool hex = j + 1 < text.size() && (text[j + 1] == u'x' || text[j + 1] == u'X');
-      size_t k = j + (hex ? 2 : 1);
-      uint32_t code = 0;
-      size_t digits = 0;
-      for (; k < text.size(); ++k) {
-        const char16_t d = text[k];
-        int v = -1;
-        if (d >= u'0' && d <= u'9') v = d - u'0';
-        else if (hex && d >= u'a' && d <= u'f') v = d - u'a' + 10;
-        else if (hex && d >= u'A' && d <= u'F') v = d - u'A' + 10;
-        if (v < 0) break;
-        code = std::min<uint32_t>(code * (hex ? 16 : 10) + static_cast<uint32_t>(v), 0x110000u);
-        ++digits;
-      }
-      if (digits > 0 && code < 0x110000u) {
-        if (k < text.size() && text[k] == u';') ++k;
-        if (code >= 0x10000u) {
-          out += static_cast<char16_t>(0xD800u + ((code - 0x10000u) >> 10));
-          out += static_cast<char16_t>(0xDC00u + ((code - 0x10000u) & 0x3FFu));
-        } else {
-          out += static_cast<char16_t>(code);
-        }
-        i = k;
-        continue;
-      }
+    if (const size_t taken = text[i] == u'&' ? ReadHTMLReference(text, i, chars) : 0) {
+      out += chars;
+      i += taken;
     } else {
-      size_t k = j;
-      while (k < text.size() && k - j < 10 && ((text[k] >= u'a' && text[k] <= u'z') ||
-                                               (text[k] >= u'A' && text[k] <= u'Z') || (text[k] >= u'0' && text[k] <= u'9')))
-        ++k;
-      if (k < text.size() && text[k] == u';' && k > j) {
-        if (const char16_t c = HTMLEntityChar(text.substr(j, k - j + 1))) {
-          out += c;
-          i = k + 1;
-          continue;
-        }
-      }
+      out += text[i++];
     }
-    out += text[i++];
   }
   return out;
 }

@@ -13,11 +13,19 @@ plat::UString EscapeHTMLText(plat::UStringView text, bool spaceAsNbsp);
 // An attribute value: & " < > escaped, characters above 127 as decimal
 // references.
 plat::UString EscapeHTMLAttribute(plat::UStringView text);
-// The character of a named entity, name with its ";" ("amp;"), compared with
-// regard to case; 0 when the name is unknown.
-char16_t HTMLEntityChar(plat::UStringView nameWithSemicolon);
-// An attribute value with its entities decoded: named ones of the table,
-// "&#N;" decimal and "&#xH;" hexadecimal; anything else stays as it is.
+// The text a named character reference of HTML stands for (one or two
+// characters), the name with its ";" ("amp;", "rsquo;"), compared with regard
+// to case; empty for a name HTML does not have.
+plat::UStringView HTMLEntityText(plat::UStringView nameWithSemicolon);
+// The character reference that begins at text[at] (an "&"): decimal "&#N",
+// hexadecimal "&#xH" or "&#XH" (the ";" optional), or a name with its ";".
+// Returns the code units it takes and sets `chars` to the text it stands
+// for; 0 when none begins there, so that the "&" and what follows it are
+// text. Numbers follow HTML: 0, surrogates and codes past U+10FFFF give
+// U+FFFD, 128 to 159 the Windows-1252 character of that byte.
+size_t ReadHTMLReference(plat::UStringView text, size_t at, plat::UString& chars);
+// An attribute value with its character references decoded; anything else
+// stays as it is.
 plat::UString DecodeHTMLAttribute(plat::UStringView text);
 // A colour value: "#RRGGBB" (either case, more characters ignored) or a
 // colour name with an optional "cl" in front; unknown names are black.

@@ -9,6 +9,7 @@
 #include "platform/rtl/Math.h"
 #include "richedit/DvxRichEditorBase.h"
 #include "richedit/HTMLText.h"
+#include "richedit/ListLabels.h"
 #include "richedit/MarkupText.h"
 
 namespace richedit {
@@ -53,7 +54,20 @@ UString TDvxRichEditorBase::BuildHTML(bool selectionOnly, bool framed, UStringVi
   UString link;
   int32_t indent = 0;
   TAlignment alignment = TAlignment::taLeftJustify;
-  bool paragraphOpen = false, listOpen = false, itemOpen = false, linkOpen = false, ordered = false;
+  bool paragraphOpen = false, linkOpen = false;
+  // The lists open around the current item, the outermost first: one per
+  // nesting level, each with the numbering of its first item.
+  struct TOpenList {
+    bool ordered = false, itemOpen = false;
+    TListLabel label;
+  };
+  std::vector<TOpenList> lists;
+  auto closeList = [&] {
+    if (lists.back().itemOpen) out += u"</LI>";
+    out += lists.back().ordered ? u"</OL>" : u"</UL>";
+    lists.pop_back();
+  };
+  const std::vector<int32_t> levels = ListItemLevels(elements);
   // Bold, italic, underline, strike-out, in writing order.
   std::array<bool, 4> styleOpen{};
   static constexpr std::array<TFontStyles, 4> kStyles = {TFontStyles::fsBold, TFontStyles::fsItalic,
@@ -83,12 +97,10 @@ UString TDvxRichEditorBase::BuildHTML(bool selectionOnly, bool framed, UStringVi
         out += u"<A href=\"" + EscapeHTMLAttribute(url) + u"\">";
       }
     }
-    if (Is<TBulletEnd>(e)) {
-      if (itemOpen) out += u"</LI>";
-      if (listOpen) out += ordered ? u"</OL>" : u"</UL>";
-      itemOpen = listOpen = false;
-    }
-    if (e->Indent != indent) {
+    if (Is<TBulletEnd>(e))
+      while (!lists.empty()) closeList();
+    // Inside a list the nesting of the lists indents the items.
+    if (e->Indent != indent && lists.empty()) {
       if (indent > 0) out += u"</DIV>";
       indent = e->Indent;
       if (indent > 0) out += u"<DIV style=\"margin-left: " + Num(indent) + u"px\">";
@@ -193,13 +205,39 @@ UString TDvxRichEditorBase::BuildHTML(bool selectionOnly, bool framed, UStringVi
       ++counter;
     }
     if (auto* b = dynamic_cast<TBulletElement*>(e)) {
-      if (itemOpen) out += u"</LI>";
-      if (!listOpen) {
-        ordered = b->Type == TBulletType::btNumber;
-        out += ordered ? u"<OL>" : u"<UL>";
+      // Numbers, letters and roman numerals make an ordered list of that
+      // type starting at the first item's value; every other label a
+      // bullet list.
+      const auto level = static_cast<size_t>(std::max(levels[k], 0));
+      const UString text = b->Type <= TBulletType::btStar ? UString(u"\u2022") : BulletLabelText(*b);
+      const bool roman = lists.size() > level && (lists[level].label.Numbering == TLabelNumbering::LowerRoman ||
+                                                   lists[level].label.Numbering == TLabelNumbering::UpperRoman);
+      TListLabel label = lists.size() > level ? ParseListLabel(text, roman) : ParseFirstListLabel(text);
+      const bool ordered = label.Numbering != TLabelNumbering::Bullet && label.Numbering != TLabelNumbering::Text;
+      while (lists.size() > level + 1) closeList();
+      if (lists.size() == level + 1 &&
+          (lists.back().ordered != ordered || (ordered && lists.back().label.Numbering != label.Numbering)))
+        closeList();
+      if (lists.size() == level + 1 && lists.back().itemOpen) out += u"</LI>";
+      while (lists.size() < level + 1) {
+        if (!ordered) {
+          out += u"<UL>";
+        } else {
+          out += u"<OL";
+          switch (label.Numbering) {
+            case TLabelNumbering::LowerLetter: out += u" type=\"a\""; break;
+            case TLabelNumbering::UpperLetter: out += u" type=\"A\""; break;
+            case TLabelNumbering::LowerRoman: out += u" type=\"i\""; break;
+            case TLabelNumbering::UpperRoman: out += u" type=\"I\""; break;
+            default: break;
+          }
+          if (label.Value != 1) out += u" start=\"" + Num(label.Value) + u"\"";
+          out += u">";
+        }
+        lists.push_back({ordered, false, label});
       }
       out += b->Type == TBulletType::btSquare ? u"<LI style=\"list-style-type:square\">" : u"<LI>";
-      listOpen = itemOpen = true;
+      lists.back().itemOpen = true;
     }
   }
   if (linkOpen) out += u"</A>";

@@ -16,21 +16,91 @@ namespace {
 
 constexpr int kMaxPictureSide = 500;
 
-UString ListGroups(int32_t n, const UString& glyph) {
-  const UString id = Num(n);
-  UString s = u"{\\*\\listtable{\\list\\listtemplateid" + id;
-  if (glyph == u"'00") {
-    s += u"\\listhybrid{\\listlevel\\levelnfc0\\levelnfcn0\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat1"
-         u"\\levelspace360\\levelindent0{\\*\\levelmarker \\{decimal\\}.}{\\leveltext\\leveltemplateid1\\'02\\'00.;}"
-         u"{\\levelnumbers\\'01;}\\fi-360\\li720\\lin720 }{\\listname ;}\\listid" +
-         id + u"}}";
-  } else {
-    s += u"\\listhybrid{\\listlevel\\levelnfc23\\levelnfcn23\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat1"
-         u"\\levelspace360\\levelindent0{\\*\\levelmarker \\{check\\}}{\\leveltext\\leveltemplateid" +
-         id + u"\\'01\\" + glyph + u";}{\\levelnumbers;}\\fi-360\\li720\\lin720 }{\\listname ;}\\listid" + id + u"}}";
+UString Hex2(int32_t v) {
+  static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+  return UString{kHex[(v >> 4) & 15], kHex[v & 15]};
+}
+
+// Label text inside a \leveltext group, where ";" ends the group.
+UString LevelText(UStringView text) {
+  UString out;
+  for (char16_t c : TRTFEngine::TextToRTF(text)) {
+    if (c == u';') out += u"\\'3B";
+    else out += c;
   }
+  return out;
+}
+
+int32_t LevelNfc(TLabelNumbering n) {
+  switch (n) {
+    case TLabelNumbering::Decimal: return 0;
+    case TLabelNumbering::UpperRoman: return 1;
+    case TLabelNumbering::LowerRoman: return 2;
+    case TLabelNumbering::UpperLetter: return 3;
+    case TLabelNumbering::LowerLetter: return 4;
+    case TLabelNumbering::Bullet: return 23;
+    case TLabelNumbering::Text: break;
+  }
+  return 255;
+}
+
+bool IsRoman(TLabelNumbering n) { return n == TLabelNumbering::UpperRoman || n == TLabelNumbering::LowerRoman; }
+
+}  // namespace
+
+// The list and override groups of list n: nine levels, each with the
+// numbering of its first item; a level no item used is a bullet.
+UString TRTFEngine::ListGroups(int32_t n, const TList& list) {
+  const UString id = Num(n);
+  UString s = u"{\\*\\listtable{\\list\\listtemplateid" + id + u"\\listhybrid";
+  for (int32_t level = 0; level < static_cast<int32_t>(list.levels.size()); ++level) {
+    const TListLevel& lv = list.levels[static_cast<size_t>(level)];
+    TListLabel label = lv.label;
+    UString glyph = lv.glyph;
+    if (!lv.defined) {
+      label = TListLabel{};
+      label.Prefix = u"\u2022";
+      glyph.clear();
+    }
+    const int32_t nfc = LevelNfc(label.Numbering);
+    const UString indent = Num(720 * (level + 1));
+    const UString templ = level == 0 ? id : Num(n * 10 + level);
+    s += u"{\\listlevel\\levelnfc" + Num(nfc) + u"\\levelnfcn" + Num(nfc) +
+         u"\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat" + Num(label.Value) +
+         u"\\levelspace360\\levelindent0";
+    if (label.Numbering == TLabelNumbering::Bullet || label.Numbering == TLabelNumbering::Text) {
+      if (label.Numbering == TLabelNumbering::Bullet) s += u"{\\*\\levelmarker \\{check\\}}";
+      const int32_t length = glyph.empty() ? static_cast<int32_t>(label.Prefix.size()) : 1;
+      s += u"{\\leveltext\\leveltemplateid" + templ + u"\\'" + Hex2(length) +
+           (glyph.empty() ? LevelText(label.Prefix) : u"\\" + glyph) + u";}{\\levelnumbers;}";
+    } else {
+      const int32_t length = static_cast<int32_t>(label.Prefix.size() + 1 + label.Suffix.size());
+      s += u"{\\leveltext\\leveltemplateid" + templ + u"\\'" + Hex2(length) + LevelText(label.Prefix) +
+           u"\\'" + Hex2(level) + LevelText(label.Suffix) + u";}{\\levelnumbers\\'" +
+           Hex2(static_cast<int32_t>(label.Prefix.size() + 1)) + u";}";
+    }
+    s += u"\\fi-360\\li" + indent + u"\\lin" + indent + u" }";
+  }
+  s += u"{\\listname ;}\\listid" + id + u"}}";
   s += u"{\\*\\listoverridetable{\\listoverride\\listid" + id + u"\\listoverridecount0\\ls" + id + u"}}";
   return s;
+}
+
+namespace {
+
+// Whether the text ends in a control word (a backslash, letters and an
+// optional signed number), which the next text must be set apart from.
+bool EndsInControlWord(UStringView text) {
+  size_t i = text.size();
+  while (i > 0 && text[i - 1] >= u'0' && text[i - 1] <= u'9') --i;
+  if (i > 0 && i < text.size() && text[i - 1] == u'-') --i;
+  const size_t letters = i;
+  while (i > 0 && ((text[i - 1] >= u'a' && text[i - 1] <= u'z') || (text[i - 1] >= u'A' && text[i - 1] <= u'Z'))) --i;
+  if (i == letters || i == 0 || text[i - 1] != u'\\') return false;
+  // An escaped backslash before the letters makes them text.
+  size_t slashes = 0;
+  while (i > slashes && text[i - 1 - slashes] == u'\\') ++slashes;
+  return slashes % 2 == 1;
 }
 
 }  // namespace
@@ -43,6 +113,8 @@ void TRTFEngine::Reset() {
   newLine_ = true;
   previousKeyword_ = true;
   startBullet_ = false;
+  itemLevel_ = 0;
+  itemBroken_ = false;
   bulletChar_.clear();
   bulletFont_.clear();
   startTable_ = startRow_ = withBorders_ = false;
@@ -76,7 +148,9 @@ UString TRTFEngine::TextToRTF(UStringView text) {
 void TRTFEngine::Emit(UStringView value, TToken kind) {
   UString v = kind == TToken::Text ? TextToRTF(value) : UString(value);
   if (kind == TToken::Alignment && newLine_) v = u"\\pard" + v;
-  if (kind == TToken::Text && previousKeyword_) v = u" " + v;
+  // The space that ends a control word; after a group's closing brace it
+  // would be text of its own.
+  if (kind == TToken::Text && previousKeyword_ && EndsInControlWord(text_)) v = u" " + v;
   text_ += v;
   previousKeyword_ = kind != TToken::Text;
   if (kind != TToken::LineEnd) newLine_ = false;
@@ -184,27 +258,92 @@ void TRTFEngine::StartBullet(bool number, UStringView fontName, int32_t charNo, 
   // A glyph number without a glyph (the HTML dialect's lists) takes the
   // bullet; an empty glyph would turn the marker into an escaped backslash.
   if (bulletChar_.empty()) bulletChar_ = u"'B7";
-  lists_.push_back(bulletChar_);
+  TList list;
+  TListLevel& first = list.levels[0];
+  first.defined = true;
+  if (number) {
+    first.label.Numbering = TLabelNumbering::Decimal;
+    first.label.Suffix = u".";
+  } else {
+    first.glyph = bulletChar_;
+  }
+  lists_.push_back(std::move(list));
   const UString n = Num(static_cast<int64_t>(lists_.size()));
   UString item = u"\\ls" + n + u"\\ilvl0\\cf" + Num(c);
   if (number) item += u"{\\listtext" + bulletFont_ + u" 1.\\tab}";
   else item += u"{\\listtext" + bulletFont_ + u" \\" + bulletChar_ + u"\\tab}";
   Keyword(item);
   startBullet_ = true;
+  itemLevel_ = 0;
+  itemBroken_ = false;
 }
 
 void TRTFEngine::NextBullet(bool number, int32_t index) {
   if (!startBullet_) return;
-  UString item = u"\\\r\n";
+  UString item = itemBroken_ ? UString() : UString(u"\\\r\n");
   if (number) item += u"{\\listtext" + bulletFont_ + u" " + Num(index + 1) + u".\\tab}";
   else item += u"{\\listtext" + bulletFont_ + u" \\" + bulletChar_ + u"\\tab}";
   Keyword(item);
+  itemBroken_ = false;
+}
+
+void TRTFEngine::AddListItem(UStringView label, UStringView glyph, int32_t level, UStringView labelFont,
+                             plat::TAlphaColor color) {
+  level = std::clamp(level, 0, 8);
+  TList* list = startBullet_ && !lists_.empty() ? &lists_.back() : nullptr;
+  TListLabel read;
+  bool fits = true;
+  if (list && list->levels[static_cast<size_t>(level)].defined) {
+    const TListLevel& lv = list->levels[static_cast<size_t>(level)];
+    read = ParseListLabel(label, IsRoman(lv.label.Numbering));
+    fits = lv.glyph == glyph && (!glyph.empty() || read == lv.label);
+  } else {
+    read = ParseFirstListLabel(label);
+  }
+  if (!glyph.empty()) {
+    read = TListLabel{};
+    read.Prefix = UString(label);
+  }
+  UString item;
+  if (list && !itemBroken_) item += u"\\\r\n";  // the paragraph end of the item before
+  if (!list || !fits) {
+    lists_.emplace_back();
+    list = &lists_.back();
+    item += u"\\ls" + Num(static_cast<int64_t>(lists_.size())) + u"\\ilvl" + Num(level) + u"\\cf" +
+            Num(ColorIndex(color));
+  } else if (level != itemLevel_) {
+    item += u"\\ilvl" + Num(level);
+  }
+  TListLevel& lv = list->levels[static_cast<size_t>(level)];
+  if (!lv.defined) {
+    lv.defined = true;
+    lv.label = read;
+    lv.glyph = UString(glyph);
+  }
+  if (!glyph.empty()) {
+    bulletFont_ = u"\\f" + Num(FontIndex(u"Symbol"));
+    item += u"{\\listtext" + bulletFont_ + u" \\" + UString(glyph) + u"\\tab}";
+  } else {
+    bulletFont_ = u"\\f" + Num(labelFont.empty() ? 0 : FontIndex(labelFont));
+    item += u"{\\listtext" + bulletFont_ + u" " + TextToRTF(label) + u"\\tab}";
+  }
+  Keyword(item);
+  startBullet_ = true;
+  itemLevel_ = level;
+  itemBroken_ = false;
+}
+
+void TRTFEngine::BreakListItem() {
+  if (!startBullet_ || itemBroken_) return;
+  Keyword(u"\\\r\n");
+  itemBroken_ = true;
 }
 
 void TRTFEngine::EndBullet() {
   if (!startBullet_) return;
   Keyword(u"\\par\\pard\\ltrpar");
   startBullet_ = false;
+  itemBroken_ = false;
 }
 
 UString TRTFEngine::FontTableText() const {

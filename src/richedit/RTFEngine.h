@@ -2,6 +2,7 @@
 // The RTF emitter: formatting changes, text, line ends, pictures, list items
 // and hyperlinks are fed in document order; the engine appends control words
 // to a body and collects the font, colour and list tables for the header.
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -11,6 +12,7 @@
 #include "platform/rtl/Stream.h"
 #include "platform/rtl/UString.h"
 #include "richedit/Font.h"
+#include "richedit/ListLabels.h"
 #include "richedit/REElement.h"
 
 namespace plat {
@@ -61,6 +63,18 @@ class TRTFEngine {
   void StartBullet(bool number, UStringView fontName, int32_t charNo, plat::TAlphaColor color);
   void NextBullet(bool number, int32_t index);
   void EndBullet();
+  // A list item with its nesting level (0 = outermost) and its label as the
+  // editor draws it: `glyph` is a bullet's escape in the symbol font ("'BA"),
+  // empty for a label written as its text in `labelFont`. The first item
+  // opens a list; the list's level takes its numbering from the first item
+  // at that level, and an item that reads as another numbering than its
+  // level's starts a new list.
+  void AddListItem(UStringView label, UStringView glyph, int32_t level, UStringView labelFont,
+                   plat::TAlphaColor color);
+  // Ends the paragraph of the list item before, so that the paragraph
+  // formatting written next is the next item's; that item then writes no
+  // paragraph end of its own.
+  void BreakListItem();
 
   // Tables: columns are given in twips; cell colours are per row.
   void StartTable(TAlignment align, bool withBorders);
@@ -103,7 +117,19 @@ class TRTFEngine {
 
   std::vector<UString> fonts_;
   std::vector<uint32_t> colors_;      // 0x00BBGGRR
-  std::vector<UString> lists_;        // glyph escape per list
+  // One numbering per level of a list, taken from the level's first item.
+  struct TListLevel {
+    bool defined = false;
+    TListLabel label;
+    UString glyph;  // a bullet's escape in the symbol font
+  };
+  struct TList {
+    std::array<TListLevel, 9> levels;
+  };
+  std::vector<TList> lists_;
+  static UString ListGroups(int32_t n, const TList& list);
+  int32_t itemLevel_ = 0;
+  bool itemBroken_ = false;
   UString text_;
   bool newLine_ = true;
   bool previousKeyword_ = true;

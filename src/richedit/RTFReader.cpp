@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/BinaryIO.h"
@@ -49,6 +50,7 @@ struct TGroupState {
 
 struct TPictInfo {
   enum Kind { None, Png, Jpeg, Wmf } kind = None;
+  bool fill = false;  // a shape's picture fill, not its picture
   int64_t scaleX = 100, scaleY = 100, goalW = -1, goalH = -1, picW = -1, picH = -1;
   std::string hex;
   std::string binary;
@@ -170,7 +172,13 @@ class TParser {
   TPictInfo pict_;
   UString fieldText_;
   UString shapeProperty_;  // name of the shape property being read
+  // The picture fill of the shape being read: it stands for the shape only
+  // when the shape has no picture of its own.
+  std::optional<TDvxRTFElement> shapeFill_;
   size_t cellTab_ = 0;     // element count just after the last cell's tab
+  // The alignment of a table row's first cell, which its other cells take:
+  // the row is one line of the document, and a line has one alignment.
+  std::optional<TAlignment> rowAlignment_;
 };
 
 void TParser::Run() {
@@ -294,6 +302,14 @@ void TParser::CloseGroup() {
   if (closing.dest == TDest::Pict && !parentSame) FinishPicture();
   if (closing.dest == TDest::FldInst && !parentSame) FinishFieldInstruction(fieldText_);
   if (closing.dest == TDest::FontTable && !fontName_.empty() && S().tableRoot) CommitFont();
+  if (closing.dest == TDest::ShapeInst && !parentSame) {
+    const auto shape = static_cast<size_t>(closing.shape);
+    if (shapeFill_ && shape < stack_.size() && !stack_[shape].shapePicture) {
+      stack_[shape].shapePicture = true;
+      doc_.ElementTable.push_back(std::move(*shapeFill_));
+    }
+    shapeFill_.reset();
+  }
 }
 
 plat::TAlphaColor TParser::ColorEntry(int64_t n, bool background, bool& ok) const {
@@ -514,12 +530,14 @@ void TParser::Word(std::string_view w, bool hasParam, int64_t param) {
     e.Tab = true;
     doc_.ElementTable.push_back(std::move(e));
     cellTab_ = doc_.ElementTable.size();
+    if (!rowAlignment_) rowAlignment_ = s.real;
   } else if (w == "row" || w == "nestrow") {
     // A row ends in a line break, which takes the place of its last cell's tab.
     if (cellTab_ != 0 && cellTab_ == doc_.ElementTable.size()) doc_.ElementTable.pop_back();
     cellTab_ = 0;
     ResolvePendingListEnd();
     AddBreak();
+    rowAlignment_.reset();
   } else if (char16_t ch = SymbolWordChar(w)) {
     Text(UStringView(&ch, 1));
   }
@@ -527,7 +545,9 @@ void TParser::Word(std::string_view w, bool hasParam, int64_t param) {
 
 void TParser::ShapeWord(std::string_view w, bool first) {
   // Of a shape's properties only its picture is read: the value of "pib"
-  // (a picture frame) or "fillBlip" (a picture fill).
+  // (a picture frame), or of "fillBlip" (a picture fill) for a shape without
+  // one. A shape holds one picture: a fill beside its picture frame is the
+  // same picture again.
   TGroupState& s = S();
   if (!first) return;
   if (w == "sn") {
@@ -536,6 +556,7 @@ void TParser::ShapeWord(std::string_view w, bool first) {
   } else if (w == "pict" && (shapeProperty_ == u"pib" || shapeProperty_ == u"fillBlip")) {
     s.dest = TDest::Pict;
     pict_ = TPictInfo{};
+    pict_.fill = shapeProperty_ == u"fillBlip";
   } else if (w != "sp" && w != "sv") {
     s.dest = TDest::Skip;
   }
@@ -630,7 +651,7 @@ TDvxRTFElement TParser::FromState() const {
   e.BkColor = s.rebc;
   e.FontStyle = s.res;
   e.Indent = s.reind;
-  e.Alignment = s.real;
+  e.Alignment = rowAlignment_.value_or(s.real);
   e.BaseLine = s.rebl;
   e.URL = s.url;
   e.FontCharset = static_cast<uint8_t>(s.charset);
@@ -799,7 +820,16 @@ void TParser::FinishPicture() {
     else h = plat::Round(b.Height() * static_cast<double>(pict_.scaleY) / 100.0);
     e.Bitmap = Scaled(b, w, h);
   }
-  if (shape >= 0 && static_cast<size_t>(shape) < stack_.size()) stack_[static_cast<size_t>(shape)].shapePicture = true;
+  const bool inShape = shape >= 0 && static_cast<size_t>(shape) < stack_.size();
+  if (inShape && pict_.fill) {
+    if (!shapeFill_) shapeFill_ = std::move(e);
+    return;
+  }
+  if (inShape) {
+    if (stack_[static_cast<size_t>(shape)].shapePicture) return;
+    stack_[static_cast<size_t>(shape)].shapePicture = true;
+    shapeFill_.reset();
+  }
   doc_.ElementTable.push_back(std::move(e));
 }
 

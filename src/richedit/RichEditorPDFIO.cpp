@@ -8,6 +8,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Math.h"
+#include "richedit/ListLabels.h"
 #include "richedit/MarkupText.h"
 
 namespace richedit {
@@ -28,28 +29,6 @@ UString AlignmentPiece(TAlignment a) {
 }
 
 int32_t RoundedSize(const TREElement& e) { return static_cast<int32_t>(plat::Round(e.Font.Size)); }
-
-UString NumberedBullet(UStringView format, int32_t number) {
-  UString out(format);
-  const size_t at = out.find(u"%d");
-  if (at != UString::npos) out.replace(at, 2, plat::IntToStr(number));
-  return out;
-}
-
-UString BulletGlyphText(const TBulletElement& b) {
-  switch (b.Type) {
-    case TBulletType::btCircle: return u"\u2022";
-    case TBulletType::btSquare: return u"\u25AA";
-    case TBulletType::btArrow: return u"\u2192";
-    case TBulletType::btTick: return u"\u2713";
-    case TBulletType::btStar: return u"\u2605";
-    case TBulletType::btNumber: return NumberedBullet(b.BulletFormat, b.Index + 1);
-    case TBulletType::btChar: return UString(1, static_cast<char16_t>(u'a' + b.Index));
-    case TBulletType::btCustom: return b.Bullet;
-    case TBulletType::btNone: break;
-  }
-  return {};
-}
 
 UString TextMarkup(const TREElement& e) {
   UString content = EscapePDFMarkupText(e.Text);
@@ -76,7 +55,7 @@ UString BulletMarkup(const TBulletElement& b) {
   if (RoundedSize(b) > 0) out += Quoted(u"size", Num(RoundedSize(b)));
   if (b.TextColor != 0) out += Quoted(u"color", Hex6(b.TextColor));
   if (PaintedColor(b.Color)) out += Quoted(u"bgcolor", Hex6(b.Color));
-  return out + u">" + EscapePDFMarkupText(BulletGlyphText(b) + u" ") + u"</font>";
+  return out + u">" + EscapePDFMarkupText(BulletLabelText(b) + u" ") + u"</font>";
 }
 
 }  // namespace

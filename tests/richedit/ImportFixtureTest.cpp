@@ -11,6 +11,7 @@
 
 #include "pdf/PdfTools.h"
 #include "platform/rtl/Stream.h"
+#include "DocumentFileSupport.h"
 #include "richedit/DvxRichEditorBase.h"
 #include "richedit/REElement.h"
 #include "richedit/RichEditorPDFIO.h"
@@ -22,21 +23,8 @@ namespace {
 
 const std::string kDir = std::string(DVX_TEST_DATA_DIR) + "/richedit/import/";
 
-std::string ReadText(const std::string& path) {
-  plat::TBytes b = plat::ReadFileBytes(path);
-  return std::string(b.begin(), b.end());
-}
-
 void Load(TDvxRichEditorBase& ed, const std::string& name) {
-  ed.InsertAsRTF(plat::FromAnsi(ReadText(kDir + name)));
-}
-
-template <class T>
-int Count(const TDvxRichEditorBase& ed) {
-  int n = 0;
-  for (const auto& e : ed.Elements())
-    if (dynamic_cast<const T*>(e.get())) ++n;
-  return n;
+  ed.InsertAsRTF(plat::FromAnsi(test::ReadFileText(kDir + name)));
 }
 
 // One line of the list as LibreOffice's text export writes it: the label and
@@ -129,22 +117,22 @@ bool SameLine(const TWord& a, const TWord& b) { return a.yMin < b.yMax && b.yMin
 TEST(ImportFixture, AShapePictureAndAnInlinePictureComeInOnceEach) {
   TDvxRichEditorBase ed;
   Load(ed, "pictures.rtf");
-  EXPECT_EQ(Count<TPictureElement>(ed), 2);
+  EXPECT_EQ(test::CountElements<TPictureElement>(ed), 2);
   // Our RTF of it holds them once too.
   TDvxRichEditorBase again;
   again.InsertAsRTF(ed.ContentAsRTF());
-  EXPECT_EQ(Count<TPictureElement>(again), 2);
+  EXPECT_EQ(test::CountElements<TPictureElement>(again), 2);
 }
 
 TEST(ImportFixture, ListsKeepTheirKindLevelAndNumbering) {
   TDvxRichEditorBase ed;
   Load(ed, "lists.rtf");
-  const std::vector<TItem> expected = LibreOfficeItems(ReadText(kDir + "lists.txt"));
+  const std::vector<TItem> expected = LibreOfficeItems(test::ReadFileText(kDir + "lists.txt"));
   ASSERT_EQ(expected.size(), 14u);
   EXPECT_EQ(EditorItems(ed), expected);
   // The bullet list and the numbered list are two lists.
-  EXPECT_EQ(Count<TBulletStart>(ed), 2);
-  EXPECT_EQ(Count<TBulletEnd>(ed), 2);
+  EXPECT_EQ(test::CountElements<TBulletStart>(ed), 2);
+  EXPECT_EQ(test::CountElements<TBulletEnd>(ed), 2);
   const std::string html = plat::ToUtf8(ed.ContentAsPlainHTML(u""));
   EXPECT_NE(html.find("<UL>"), std::string::npos) << html;
   EXPECT_NE(html.find("<OL>"), std::string::npos) << html;
@@ -162,7 +150,7 @@ TEST(ImportFixture, ListsKeepTheirKindLevelAndNumbering) {
 TEST(ImportFixture, TabsStayInHtmlAndSpreadTheWordsInThePdf) {
   TDvxRichEditorBase ed;
   Load(ed, "tabs.rtf");
-  EXPECT_EQ(Count<TTabElement>(ed), 4);
+  EXPECT_EQ(test::CountElements<TTabElement>(ed), 4);
   const std::string html = plat::ToUtf8(ed.ContentAsPlainHTML(u""));
   EXPECT_NE(html.find("Left\t"), std::string::npos) << html;
   EXPECT_EQ(html.find("Left4"), std::string::npos) << html;
@@ -222,14 +210,14 @@ TEST(ImportFixture, LibreOfficeReopensOurRtfAndHtml) {
   ASSERT_EQ(txt.exitCode, 0) << txt.output;
   ASSERT_EQ(pdftest::RunTool(soffice + " --convert-to 'html:XHTML Writer File:UTF8'" + outdir + " " + sources[0]).exitCode, 0);
 
-  const std::string pictures = ReadText(dir.File("out/our_pictures.html").string());
+  const std::string pictures = test::ReadFileText(dir.File("out/our_pictures.html").string());
   size_t images = 0;
   for (size_t at = pictures.find("<img"); at != std::string::npos; at = pictures.find("<img", at + 1)) ++images;
   EXPECT_EQ(images, 2u);
-  EXPECT_NE(ReadText(dir.File("out/our_tabs.txt").string()).find("Left\t4 cm\tcentered\tright\t123.45"),
+  EXPECT_NE(test::ReadFileText(dir.File("out/our_tabs.txt").string()).find("Left\t4 cm\tcentered\tright\t123.45"),
             std::string::npos);
-  EXPECT_TRUE(std::regex_search(ReadText(dir.File("out/our_tabs_html.txt").string()),
+  EXPECT_TRUE(std::regex_search(test::ReadFileText(dir.File("out/our_tabs_html.txt").string()),
                                 std::regex(R"(Left(\s|\xC2\xA0)+4(\s|\xC2\xA0)+cm(\s|\xC2\xA0)+centered\s+right\s+123\.45)")));
-  const std::string lists = ReadText(dir.File("out/our_lists.txt").string());
+  const std::string lists = test::ReadFileText(dir.File("out/our_lists.txt").string());
   EXPECT_TRUE(std::regex_search(lists, std::regex("\u2022 Plums\n +1\\. Step one"))) << lists;
 }

@@ -31,7 +31,7 @@ TEST(RTFEngineTables, RowsWithColouredCells) {
   e.EndRow();
   e.EndTable();
   EXPECT_EQ(Body(e),
-            "\\trowd\\trgaph108\\trleft-108\\trqc\\cellx1000\\cellx3000\\pard\\intbl  a\\cell  b \\cell\\pard \\intbl "
+            "\\trowd\\trgaph108\\trleft-108\\trqc\\cellx1000\\cellx3000\\pard\\intbl a\\cell b \\cell\\pard \\intbl "
             "{\\rtlch \\af0 \\ltrch \\trowd \\ltrrow \\ts15\\trgaph108\\trleft-108\\trqc"
             "\\clcfpat0\\clshdng10000\\clcfpatraw0\\clshdngraw10000  \\cellx1000"
             "\\clcfpat1\\clshdng10000\\clcfpatraw1\\clshdngraw10000  \\cellx3000\\row }\\pard\\par");
@@ -60,8 +60,8 @@ TEST(RTFEngineHtml, TagsBecomeEngineCalls) {
   EXPECT_NE(body.find("HYPERLINK \"http://a\""), std::string::npos);
   EXPECT_NE(body.find("\\cf3 link}}}"), std::string::npos);
   EXPECT_EQ(body.find("hidden"), std::string::npos);
-  EXPECT_NE(body.find("\\ls1\\ilvl0\\cf1{\\listtext\\f1 \\'B7\\tab} one\\par"), std::string::npos) << body;
-  EXPECT_NE(body.find(" two\\par\\par\\pard\\ltrpar"), std::string::npos) << body;
+  EXPECT_NE(body.find("\\ls1\\ilvl0\\cf1{\\listtext\\f1 \\'B7\\tab}one\\par"), std::string::npos) << body;
+  EXPECT_NE(body.find( " two\\par\\par\\pard\\ltrpar"), std::string::npos) << body;
 }
 
 TEST(RTFEngineMerge, AnotherEnginesBodyIsRenumbered) {

@@ -1,0 +1,25 @@
+#pragma once
+// What the tests of documents read from files share: a file's bytes as
+// text, and how many elements of a kind a document holds.
+#include <filesystem>
+#include <string>
+
+#include "platform/rtl/Stream.h"
+#include "richedit/DvxRichEditorBase.h"
+
+namespace richedit::test {
+
+inline std::string ReadFileText(const std::filesystem::path& path) {
+  plat::TBytes b = plat::ReadFileBytes(path);
+  return std::string(b.begin(), b.end());
+}
+
+template <class T>
+int CountElements(const TDvxRichEditorBase& ed) {
+  int n = 0;
+  for (const auto& e : ed.Elements())
+    if (dynamic_cast<const T*>(e.get())) ++n;
+  return n;
+}
+
+}  // namespace richedit::test
