@@ -13,14 +13,18 @@
 #include <QSqlTableModel>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
 
 #include "AppTestSupport.h"
+#include "PressAsUser.h"
 #include "app/DBLogin.h"
 #include "app/DocumentEditor.h"
 #include "app/DrawingsTab.h"
@@ -28,6 +32,7 @@
 #include "platform/ui/DataControls.h"
 #include "platform/ui/DatasetModel.h"
 #include "platform/ui/DvxGrid.h"
+#include "platform/ui/Printer.h"
 #include "platform/ui/QtText.h"
 #include "richedit/DvxRichEditorToolBar.h"
 #include "richedit/DvxRichEditor.h"
@@ -379,6 +384,85 @@ TEST_F(SpreadSheets, CutWorkbookGivesAMessageNamingTheFile) {
   // The tab still works.
   Tab().OpenGridFile(P(whole));
   EXPECT_EQ(Shown(), "X");
+}
+
+// The grid's own editor, opened by a double-click as a user does: it shows
+// the cell's text; Enter, a click on another cell and Escape keep it; what
+// is typed replaces it.
+TEST_F(SpreadSheets, GridEditorOpensOnTheCellsTextAndKeepsIt) {
+  const fs::path file = fs::path(DVX_TEST_DATA_DIR) / "biff8" / "lo_features.xls";
+  const std::string b2 = Python(dir_, "import xlrd\nv = xlrd.open_workbook('" + file.string() +
+                                          "').sheet_by_index(0).cell_value(1, 1)\nprint('%g' % v)\n");
+  Tab().OpenGridFile(P(file));
+  ASSERT_EQ(Shown(), "X");
+  plat::TDvxGrid& grid = *Tab().GridExl1;
+  ASSERT_EQ(plat::ToUtf8(grid.Cell(2, 2).Text) + "\n", b2);
+  const std::string value = plat::ToUtf8(grid.Cell(2, 2).Text);
+  grid.EditCell(3, 3).Text = u"two\r\nlines";
+  Main().activateWindow();
+  Settle();
+  // Double-clicks grid cell (col, row) and returns the editor that opens.
+  auto open = [&](int col, int row) -> QLineEdit* {
+    const QModelIndex index = grid.model()->index(row - 1, col - 1);
+    grid.scrollTo(index);
+    Settle();
+    const QPoint at = grid.visualRect(index).center();
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, at);
+    Settle();
+    for (QLineEdit* e : grid.viewport()->findChildren<QLineEdit*>())
+      if (e->isVisible()) return e;
+    return nullptr;
+  };
+  auto closed = [&] {
+    Settle();
+    return grid.state() != QAbstractItemView::EditingState;
+  };
+
+  QLineEdit* editor = open(2, 2);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->text().toStdString(), value);
+  QTest::keyClick(editor, Qt::Key_Return);
+  EXPECT_TRUE(closed());
+  EXPECT_EQ(plat::ToUtf8(grid.Cell(2, 2).Text), value);
+
+  editor = open(2, 2);
+  ASSERT_NE(editor, nullptr);
+  QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(grid.model()->index(3, 0)).center());
+  EXPECT_TRUE(closed());
+  EXPECT_EQ(plat::ToUtf8(grid.Cell(2, 2).Text), value);
+
+  editor = open(2, 2);
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  QTest::keyClicks(editor, "57");
+  QTest::keyClick(editor, Qt::Key_Escape);
+  EXPECT_TRUE(closed());
+  EXPECT_EQ(plat::ToUtf8(grid.Cell(2, 2).Text), value);
+
+  editor = open(2, 2);
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  QTest::keyClicks(editor, "57");
+  QTest::keyClick(editor, Qt::Key_Return);
+  EXPECT_TRUE(closed());
+  EXPECT_EQ(plat::ToUtf8(grid.Cell(2, 2).Text), "57");
+
+  // A text of two lines comes back as it was.
+  editor = open(3, 3);
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClick(editor, Qt::Key_Return);
+  EXPECT_TRUE(closed());
+  EXPECT_EQ(grid.Cell(3, 3).Text, u"two\r\nlines");
+
+  // An empty cell closed unchanged stays empty.
+  ASSERT_TRUE(grid.Cell(2, 5).Text.empty());
+  editor = open(2, 5);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(editor->text().isEmpty());
+  QTest::keyClick(editor, Qt::Key_Return);
+  EXPECT_TRUE(closed());
+  EXPECT_TRUE(grid.Cell(2, 5).Text.empty());
 }
 
 // ---------------------------------------------------------------- font pickers
