@@ -274,6 +274,7 @@ void TSpreadSheetsTab::OpenGridFile(const UString& path) {
       ClientDataSet2.SetFileName({});
       Grid1Model->Reset();
       Grid1->hide();
+      CMBDATATBL->clear();  // nothing the chooser held belongs to the file on show
       throw;
     }
     Grid1Model->Reset();
@@ -292,6 +293,9 @@ void TSpreadSheetsTab::OpenGridFile(const UString& path) {
   FDTable1.Close();
   FDConnection1.Disconnect();
   FDConnection1.Params().clear();
+  // The chooser lists the sheets or tables of this file once it has opened;
+  // until then, and when it fails, it offers nothing of the file before.
+  CMBDATATBL->clear();
   SetConnectionParams(ext, path);
   if (ext == u".XLS" || ext == u".XLSX") {
     Grid1->hide();

@@ -386,6 +386,34 @@ TEST_F(SpreadSheets, CutWorkbookGivesAMessageNamingTheFile) {
   EXPECT_EQ(Shown(), "X");
 }
 
+// A failed open, of either workbook kind, through the Open button: the error
+// names the file, and the chooser offers nothing of the workbook before.
+TEST_F(SpreadSheets, FailedOpenEmptiesTheChooser) {
+  const fs::path good = ThreeSheetXls();
+  const fs::path cutXls = dir_ / "cut.xls";
+  fs::copy_file(good, cutXls);
+  fs::resize_file(cutXls, 700);
+  const fs::path xlsx = dir_ / "whole.xlsx";
+  Python(dir_, "import openpyxl\nb = openpyxl.Workbook()\nb.active['A1'] = 'x'\nb.save('" + xlsx.string() + "')\n");
+  const fs::path cutXlsx = dir_ / "cut.xlsx";
+  fs::copy_file(xlsx, cutXlsx);
+  fs::resize_file(cutXlsx, fs::file_size(xlsx) / 2);
+  Main().activateWindow();
+  for (const fs::path& bad : {cutXls, cutXlsx}) {
+    SCOPED_TRACE(bad.filename().string());
+    Dialogs().Paths.push_back(good);
+    ASSERT_TRUE(PressAsUser(Tab().SPOpenBtn));
+    ASSERT_EQ(Tab().CMBDATATBL->count(), 3);
+    const size_t shown = Dialogs().Shown.size();
+    Dialogs().Paths.push_back(bad);
+    ASSERT_TRUE(PressAsUser(Tab().SPOpenBtn));
+    ASSERT_EQ(Dialogs().Shown.size(), shown + 1);
+    EXPECT_NE(plat::ToUtf8(Dialogs().Shown.back().text).find(bad.string()), std::string::npos);
+    EXPECT_EQ(Tab().CMBDATATBL->count(), 0);
+    EXPECT_EQ(Shown(), "");
+  }
+}
+
 // The grid's own editor, opened by a double-click as a user does: it shows
 // the cell's text; Enter, a click on another cell and Escape keep it; what
 // is typed replaces it.
