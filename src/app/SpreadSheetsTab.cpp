@@ -228,9 +228,7 @@ TSpreadSheetsTab::~TSpreadSheetsTab() {
   }
 }
 
-UString TSpreadSheetsTab::CurrentPath() const {
-  return main_.Label1 ? plat::FromQString(main_.Label1->text()) : UString();
-}
+UString TSpreadSheetsTab::CurrentPath() const { return main_.CURR_DATABASE; }
 
 void TSpreadSheetsTab::SPOpenBtnClick() {
   plat::TFileDialogRequest request;
@@ -459,6 +457,9 @@ void TSpreadSheetsTab::SPPrintBtnClick() {
     if (Printer.DefaultPdfPath.empty())
       Printer.DefaultPdfPath = std::filesystem::path(plat::ToUtf8(main_.ROOTPATH)) / "DownLoads" / "Printed.pdf";
     plat::PrintGrid(*GridExl1, Printer, CurrentPath());
+    // Where the job went, as the drawings tab's print says it.
+    if (!Printer.PrintedFile().empty() && main_.Label1)
+      main_.Label1->setText("Printed to " + QString::fromStdString(Printer.PrintedFile().string()));
   } else if (main_.DrawingsTab) {
     main_.DrawingsTab->PrintFle1().Execute();
   }

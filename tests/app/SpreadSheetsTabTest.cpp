@@ -585,6 +585,99 @@ TEST_F(SpreadSheets, PrintWithAWorkbookPrintsTheGridTitledWithItsPath) {
   EXPECT_EQ(Main().PRINT_PATH, P(file));
 }
 
+// Print pressed twice with no printer installed: two files in DownLoads,
+// each named in the status line; the page shows what the grid shows: the
+// bold white text on its dark fill, the two lines of a cell one under the
+// other, a right-aligned text at its cell's right edge.
+TEST_F(SpreadSheets, PrintSaysWhereEachJobWentAndPrintsTheCellsAsShown) {
+  if (plat::TPrinter::HasDefaultPrinter()) GTEST_SKIP() << "a system printer is installed; jobs go to it";
+  const fs::path file = dir_ / "styled.xlsx";
+  Python(dir_, "import openpyxl\n"
+               "from openpyxl.styles import Font, PatternFill, Alignment\n"
+               "b = openpyxl.Workbook()\n"
+               "s = b.active\n"
+               "s['A1'] = 'Nightfall'\n"
+               "s['A1'].font = Font(name='Liberation Sans', bold=True, color='FFFFFF', size=12)\n"
+               "s['A1'].fill = PatternFill('solid', fgColor='1F3864')\n"
+               "s['A2'] = 'upper words\\nlower words'\n"
+               "s['A2'].alignment = Alignment(wrap_text=True)\n"
+               "s.row_dimensions[2].height = 40\n"
+               "s['A3'] = 'following'\n"
+               "s['B1'] = 'Lefty'\n"
+               "s['B2'] = 'Righty'\n"
+               "s['B2'].alignment = Alignment(horizontal='right')\n"
+               "b.save('" + file.string() + "')\n");
+  Tab().OpenGridFile(P(file));
+  ASSERT_EQ(Shown(), "X");
+  Main().activateWindow();
+  const fs::path downloads = fs::path(plat::ToUtf8(Main().ROOTPATH)) / "DownLoads";
+  const fs::path first = downloads / "Printed.pdf", second = downloads / "Printed (2).pdf";
+  ASSERT_TRUE(PressAsUser(Tab().SPPrintBtn));
+  EXPECT_EQ(Main().Label1->text().toStdString(), "Printed to " + first.string());
+  ASSERT_TRUE(fs::exists(first));
+  const auto firstSize = fs::file_size(first);
+  ASSERT_TRUE(PressAsUser(Tab().SPPrintBtn));
+  EXPECT_EQ(Main().Label1->text().toStdString(), "Printed to " + second.string());
+  ASSERT_TRUE(fs::exists(second));
+  EXPECT_EQ(fs::file_size(first), firstSize);
+  EXPECT_EQ(Main().PRINT_PATH, P(file));  // the status line is no path for the next print
+  // Choosing the sheet again still reads the workbook.
+  Choose("Sheet");
+  EXPECT_EQ(plat::ToUtf8(Tab().GridExl1->Cell(1, 1).Text), "Nightfall");
+
+  const std::string text = Shell("pdftotext -layout " + Quote(second) + " -");
+  const std::vector<std::string> lines = Lines(text);
+  auto lineOf = [&](const std::string& word) {
+    for (size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].find(word) != std::string::npos) return static_cast<int>(i);
+    return -1;
+  };
+  for (const char* word : {"Nightfall", "upper words", "lower words", "following", "Lefty", "Righty"})
+    EXPECT_GE(lineOf(word), 0) << word << "\n" << text;
+  EXPECT_LT(lineOf("Nightfall"), lineOf("upper words"));
+  EXPECT_LT(lineOf("upper words"), lineOf("lower words"));
+  EXPECT_LT(lineOf("lower words"), lineOf("following"));
+
+  // The bold face is in the file.
+  const std::string fonts = Shell("pdffonts " + Quote(second));
+  EXPECT_NE(fonts.find("Bold"), std::string::npos) << fonts;
+
+  // Right alignment: "Righty" ends further right than "Lefty" in the same column.
+  const std::string boxes = Shell("pdftotext -bbox " + Quote(second) + " -");
+  auto box = [&](const std::string& word) {
+    const size_t at = boxes.find(">" + word + "<");
+    std::array<double, 2> x{-1, -1};
+    if (at == std::string::npos) return x;
+    const size_t open = boxes.rfind("<word", at);
+    std::sscanf(boxes.c_str() + boxes.find("xMin=\"", open) + 6, "%lf", &x[0]);
+    std::sscanf(boxes.c_str() + boxes.find("xMax=\"", open) + 6, "%lf", &x[1]);
+    return x;
+  };
+  const auto lefty = box("Lefty"), righty = box("Righty");
+  ASSERT_GE(lefty[0], 0) << boxes;
+  ASSERT_GE(righty[0], 0) << boxes;
+  EXPECT_GT(righty[0], lefty[1] + 20);
+
+  // The dark fill is on the page, with light text inside it.
+  const fs::path png = dir_ / "page";
+  Shell("pdftoppm -r 72 -png -singlefile " + Quote(second) + " " + Quote(png));
+  QImage page(QString::fromStdString(png.string() + ".png"));
+  ASSERT_FALSE(page.isNull());
+  QRect fill;
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x) {
+      const QColor c = page.pixelColor(x, y);
+      if (std::abs(c.red() - 0x1F) < 12 && std::abs(c.green() - 0x38) < 12 && std::abs(c.blue() - 0x64) < 12)
+        fill = fill.united(QRect(x, y, 1, 1));
+    }
+  ASSERT_FALSE(fill.isEmpty());
+  EXPECT_GT(fill.width(), 100);
+  int light = 0;
+  for (int y = fill.top(); y <= fill.bottom(); ++y)
+    for (int x = fill.left(); x <= fill.right(); ++x) light += qGray(page.pixel(x, y)) > 200;
+  EXPECT_GT(light, 20);
+}
+
 TEST_F(SpreadSheets, PrintWithATableShownOpensThePrintDialogOnItsDatabaseTab) {
   const fs::path file = Cds();
   Tab().OpenGridFile(P(file));

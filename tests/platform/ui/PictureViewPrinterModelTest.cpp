@@ -62,9 +62,14 @@ TEST(Printer, PrintsToAPdfFileWhenAsked) {
     TPrinter fallback;
     EXPECT_THROW(fallback.BeginDoc(), EPrinter);
     fallback.DefaultPdfPath = dir / "fallback.pdf";
-    fallback.BeginDoc();
-    fallback.EndDoc();
+    // Each job to the default path keeps the ones before it.
+    for (const char* name : {"fallback.pdf", "fallback (2).pdf", "fallback (3).pdf"}) {
+      fallback.BeginDoc();
+      fallback.EndDoc();
+      EXPECT_EQ(fallback.PrintedFile(), dir / name);
+    }
     EXPECT_TRUE(fs::exists(dir / "fallback.pdf"));
+    EXPECT_TRUE(fs::exists(dir / "fallback (2).pdf"));
   }
   TPrinter unwritable;
   unwritable.OutputFileName = dir / "missing" / "job.pdf";
