@@ -28,6 +28,12 @@ TEST(ImageView, MousePositionsAreBitmapPixels) {
   view.SetScale(2);
   EXPECT_EQ(view.ToBitmap({100, 50}), (TPointF{50, 25}));
   EXPECT_EQ(view.PictureRect(), TRectF(0, 0, 800, 100));
+  // Fit: as large as the view holds it, proportions kept, centred.
+  view.SetWrapMode(TImageWrapMode::Fit);
+  view.SetBitmap(TBitmap(40, 25));
+  EXPECT_EQ(view.PictureRect(), TRectF(20, 0, 180, 100));
+  EXPECT_EQ(view.ToBitmap({100, 50}), (TPointF{20, 12.5f}));
+  EXPECT_EQ(view.ToBitmap({20, 0}), (TPointF{0, 0}));
 }
 
 TEST(Printer, PrintsToAPdfFileWhenAsked) {
