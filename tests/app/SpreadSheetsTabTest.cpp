@@ -407,7 +407,7 @@ TEST_F(SpreadSheets, FailedOpenEmptiesTheChooser) {
     const size_t shown = Dialogs().Shown.size();
     Dialogs().Paths.push_back(bad);
     ASSERT_TRUE(PressAsUser(Tab().SPOpenBtn));
-    ASSERT_EQ(Dialogs().Shown.size(), shown + 1);
+    ASSERT_EQ(Dialogs().Shown.size(), shown + 2);  // the file dialog, the message
     EXPECT_NE(plat::ToUtf8(Dialogs().Shown.back().text).find(bad.string()), std::string::npos);
     EXPECT_EQ(Tab().CMBDATATBL->count(), 0);
     EXPECT_EQ(Shown(), "");
@@ -430,21 +430,22 @@ TEST_F(SpreadSheets, GridEditorOpensOnTheCellsTextAndKeepsIt) {
   Main().activateWindow();
   Settle();
   // Double-clicks grid cell (col, row) and returns the editor that opens.
+  // The double-click opens the editor at once; the one that closed is hidden.
   auto open = [&](int col, int row) -> QLineEdit* {
     const QModelIndex index = grid.model()->index(row - 1, col - 1);
     grid.scrollTo(index);
-    Settle();
     const QPoint at = grid.visualRect(index).center();
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, at);
-    Settle();
     for (QLineEdit* e : grid.viewport()->findChildren<QLineEdit*>())
       if (e->isVisible()) return e;
     return nullptr;
   };
   auto closed = [&] {
-    Settle();
-    return grid.state() != QAbstractItemView::EditingState;
+    QCoreApplication::processEvents();  // the editor commits and closes by a queued call
+    for (QLineEdit* e : grid.viewport()->findChildren<QLineEdit*>())
+      if (e->isVisible()) return false;
+    return true;
   };
 
   QLineEdit* editor = open(2, 2);
@@ -484,13 +485,13 @@ TEST_F(SpreadSheets, GridEditorOpensOnTheCellsTextAndKeepsIt) {
   EXPECT_EQ(grid.Cell(3, 3).Text, u"two\r\nlines");
 
   // An empty cell closed unchanged stays empty.
-  ASSERT_TRUE(grid.Cell(2, 5).Text.empty());
-  editor = open(2, 5);
+  grid.EditCell(4, 3).Text.clear();
+  editor = open(4, 3);
   ASSERT_NE(editor, nullptr);
   EXPECT_TRUE(editor->text().isEmpty());
   QTest::keyClick(editor, Qt::Key_Return);
   EXPECT_TRUE(closed());
-  EXPECT_TRUE(grid.Cell(2, 5).Text.empty());
+  EXPECT_TRUE(grid.Cell(4, 3).Text.empty());
 }
 
 // ---------------------------------------------------------------- font pickers
