@@ -187,8 +187,8 @@ TEST_F(DrawingsTab, ModesAndToggles) {
   EXPECT_FALSE(Tab().DRAW_FLG || Tab().DRAW4_FLG);
 }
 
-// A 4:3 picture opened in the wide view of the window at its design size
-// shows whole and undistorted, centred; a double-click stretches it over the
+// A 4:3 picture opened in the view of the window at its design size (of
+// other proportions) shows whole and undistorted, centred; a double-click stretches it over the
 // view, the next shows it at its own size, the next stretches it again; a
 // press on the picture lands on the picture's own pixel in every mode.
 TEST_F(DrawingsTab, PictureShowsWithItsProportionsUntilDoubleClicked) {
@@ -201,7 +201,7 @@ TEST_F(DrawingsTab, PictureShowsWithItsProportionsUntilDoubleClicked) {
   Tab().OpenPicture(file);
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
   plat::TImageView& view = *Tab().Image1;
-  ASSERT_GT(view.width(), view.height() * 4 / 3 + 20) << "the view is not wider than the picture";
+  ASSERT_GT(std::abs(view.width() * 3 - view.height() * 4), 60) << "the view has the picture's proportions";
   // The red part of the view as the user sees it.
   auto redBox = [&] {
     const QImage shot = view.grab().toImage();
@@ -216,8 +216,15 @@ TEST_F(DrawingsTab, PictureShowsWithItsProportionsUntilDoubleClicked) {
   QRect box = redBox();
   ASSERT_FALSE(box.isEmpty());
   EXPECT_NEAR(box.width() * 3.0 / (box.height() * 4.0), 1.0, 0.02) << box.width() << "x" << box.height();
-  EXPECT_NEAR(box.height(), view.height(), 1);
-  EXPECT_NEAR(box.center().x(), view.width() / 2.0, 2);
+  // As large as the view holds it: as high as the view and centred across
+  // it, or as wide and centred up and down.
+  if (view.width() * 3 > view.height() * 4) {
+    EXPECT_NEAR(box.height(), view.height(), 1);
+    EXPECT_NEAR(box.center().x(), view.width() / 2.0, 2);
+  } else {
+    EXPECT_NEAR(box.width(), view.width(), 1);
+    EXPECT_NEAR(box.center().y(), view.height() / 2.0, 2);
+  }
   // The press at the picture's centre is its pixel (200, 150).
   std::optional<plat::TPointF> pressed;
   const auto down = view.OnMouseDown;

@@ -96,9 +96,16 @@ TEST_P(DarkStyle, ListsOfGroupsAndCheckBoxesAreReadable) {
   Settle();
   QTableView& groups = *w.Group1->Grid1;
   ASSERT_GT(groups.model()->rowCount(), 1);
+  int name = -1;
+  for (int c = 0; c < groups.model()->columnCount(); ++c)
+    if (groups.model()->headerData(c, Qt::Horizontal).toString() == "Name") name = c;
+  ASSERT_GE(name, 0);
+  groups.scrollTo(groups.model()->index(0, name));
+  Settle();
   shot = groups.viewport()->grab().toImage();
   for (int r = 0; r < 2; ++r) {
-    const QRect cell = groups.visualRect(groups.model()->index(r, 0));
+    const QRect cell = groups.visualRect(groups.model()->index(r, name));
+    ASSERT_FALSE(cell.isEmpty()) << "row " << r;
     EXPECT_GE(ContrastIn(shot, cell), 4.5) << "row " << r;
   }
   w.Group1->close();
