@@ -448,50 +448,38 @@ TEST_F(SpreadSheets, GridEditorOpensOnTheCellsTextAndKeepsIt) {
     return true;
   };
 
-  QLineEdit* editor = open(2, 2);
-  ASSERT_NE(editor, nullptr);
-  EXPECT_EQ(editor->text().toStdString(), value);
-  QTest::keyClick(editor, Qt::Key_Return);
-  EXPECT_TRUE(closed());
-  EXPECT_EQ(plat::ToUtf8(grid.Cell(2, 2).Text), value);
-
-  editor = open(2, 2);
-  ASSERT_NE(editor, nullptr);
-  QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(grid.model()->index(3, 0)).center());
-  EXPECT_TRUE(closed());
-  EXPECT_EQ(plat::ToUtf8(grid.Cell(2, 2).Text), value);
-
-  editor = open(2, 2);
-  ASSERT_NE(editor, nullptr);
-  editor->selectAll();
-  QTest::keyClicks(editor, "57");
-  QTest::keyClick(editor, Qt::Key_Escape);
-  EXPECT_TRUE(closed());
-  EXPECT_EQ(plat::ToUtf8(grid.Cell(2, 2).Text), value);
-
-  editor = open(2, 2);
-  ASSERT_NE(editor, nullptr);
-  editor->selectAll();
-  QTest::keyClicks(editor, "57");
-  QTest::keyClick(editor, Qt::Key_Return);
-  EXPECT_TRUE(closed());
-  EXPECT_EQ(plat::ToUtf8(grid.Cell(2, 2).Text), "57");
-
-  // A text of two lines comes back as it was.
-  editor = open(3, 3);
-  ASSERT_NE(editor, nullptr);
-  QTest::keyClick(editor, Qt::Key_Return);
-  EXPECT_TRUE(closed());
-  EXPECT_EQ(grid.Cell(3, 3).Text, u"two\r\nlines");
-
-  // An empty cell closed unchanged stays empty.
   grid.EditCell(4, 3).Text.clear();
-  editor = open(4, 3);
-  ASSERT_NE(editor, nullptr);
-  EXPECT_TRUE(editor->text().isEmpty());
-  QTest::keyClick(editor, Qt::Key_Return);
-  EXPECT_TRUE(closed());
-  EXPECT_TRUE(grid.Cell(4, 3).Text.empty());
+  enum TClose { Enter, Escape, ClickAway };
+  struct {
+    int col, row;
+    std::string shown;  // what the editor opens with
+    const char* typed;  // typed over it, or nothing
+    TClose close;
+    std::string kept;  // the cell's text afterwards
+  } cases[] = {
+      {2, 2, value, nullptr, Enter, value},
+      {2, 2, value, nullptr, ClickAway, value},
+      {2, 2, value, "57", Escape, value},
+      {2, 2, value, "57", Enter, "57"},
+      {3, 3, "two\r\nlines", nullptr, Enter, "two\r\nlines"},  // two lines come back as they were
+      {4, 3, "", nullptr, Enter, ""},                         // an empty cell stays empty
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::to_string(k.col) + "," + std::to_string(k.row) + " " + (k.typed ? k.typed : "-"));
+    QLineEdit* editor = open(k.col, k.row);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text().toStdString(), k.shown);
+    if (k.typed) {
+      editor->selectAll();
+      QTest::keyClicks(editor, k.typed);
+    }
+    if (k.close == ClickAway)
+      QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(grid.model()->index(3, 0)).center());
+    else
+      QTest::keyClick(editor, k.close == Enter ? Qt::Key_Return : Qt::Key_Escape);
+    EXPECT_TRUE(closed());
+    EXPECT_EQ(plat::ToUtf8(grid.Cell(k.col, k.row).Text), k.kept);
+  }
 }
 
 // ---------------------------------------------------------------- font pickers
