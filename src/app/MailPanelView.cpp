@@ -219,10 +219,17 @@ void TMailPanelView::ArrangeMailPanel() {
   listLabel_->setGeometry(5, listY, labelW, rowH);
   const int labelY = ListBox6->y() + ListBox6->height() + 1;
   Label24->setGeometry(fieldX, labelY, fieldW, 18);
-  int x = fieldX;
+  // The buttons stand under the boxes; where the panel is too narrow for
+  // them there, they start under the labels, and wrap as a last resort.
+  const int buttonStep = 80, buttonW = 75;
+  int x = fieldX + 4 * buttonStep + buttonW <= w - 5 ? fieldX : 5, buttonY = labelY + 20;
   for (QPushButton* b : {AttachBtn, DellAttBtn, SaveAttBtn, ViewBtn, DellMsgBtn}) {
-    b->setGeometry(x, labelY + 20, 75, 26);
-    x += 80;
+    if (x > 5 && x + buttonW > w - 5) {
+      x = 5;
+      buttonY += 30;
+    }
+    b->setGeometry(x, buttonY, buttonW, 26);
+    x += buttonStep;
   }
   const int barW = ToolBar11->width(), barH = EMHelpBtn->sizeHint().height();
   const int helpW = EMHelpBtn->sizeHint().width(), optionsW = EMOptnsBtn->sizeHint().width();

@@ -84,9 +84,9 @@ TEST(MailPanelView, ReceiveShowViewAndCipher) {
   EXPECT_TRUE(view.AttachBtn->isEnabled());
 }
 
-// In the main window at its design size every button and the chooser of
-// the mail panel lie inside the window, none past the panel's edge, so
-// nothing needs scrolling sideways; Help and Options
+// In the main window at its design size, and at a smaller one, every button
+// and the chooser of the mail panel lie inside the window, none past the
+// panel's edge, so nothing needs scrolling sideways; Help and Options
 // are pressed as a user presses them, and Help stays at the tool bar's
 // right end.
 class MailPanelAtWindowSize : public ::testing::TestWithParam<QSize> {};
@@ -125,7 +125,7 @@ TEST_P(MailPanelAtWindowSize, EveryControlLiesInsideTheWindow) {
   EXPECT_TRUE(run.Options().isVisible());
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowSizes, MailPanelAtWindowSize, ::testing::Values(QSize(1351, 755)),
+INSTANTIATE_TEST_SUITE_P(WindowSizes, MailPanelAtWindowSize, ::testing::Values(QSize(1351, 755), QSize(1024, 700)),
                          [](const ::testing::TestParamInfo<QSize>& info) {
                            return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
                          });
