@@ -238,47 +238,64 @@ void TCloudPhotos::EnableService(QPushButton* up, QPushButton* down) {
 
 void TCloudPhotos::Connect(std::unique_ptr<plat::TOAuthSession>& session, const plat::TOAuthSettings& settings,
                            QPushButton* button, bool& connected, QPushButton* up, QPushButton* down,
-                           const std::function<void()>& onValid, const std::function<void()>& onToken) {
+                           const std::function<void()>& bindClient, const std::function<void()>& onValid,
+                           const std::function<void()>& onToken) {
   if (button->text() != "Connect") {
-    if (!session) session = std::make_unique<plat::TOAuthSession>(settings);
+    if (!session) {
+      session = std::make_unique<plat::TOAuthSession>(settings);
+      bindClient();
+    }
     session->ClearTokens();
     connected = false;
     button->setText("Connect");
     return;
   }
-  struct Finally {
-    QPushButton* b;
-    ~Finally() { b->setText("DisConnect"); }
-  } finally{button};
+  // A sign-in still waiting ends first: the services share the callback
+  // port, and its window works on a session that may go below.
+  if (AuthorizeWindow) {
+    TAuthorizeWindow* waiting = AuthorizeWindow;
+    waiting->CloseBtn->click();
+    delete waiting;
+  }
+  // The caption says "Connect" until the service is reached: a missing key,
+  // a refused token or a sign-in that fails or is given up leave it so.
   if (settings.Key.empty()) {
     ShowMessage(kNoAppKey);
     return;
   }
   session = std::make_unique<plat::TOAuthSession>(settings);
+  bindClient();  // the client never outlives the session it works on
   session->LoadTokens();
   bool valid = session->TestTokens();
   if (!valid) valid = session->RefreshAccess();
   if (valid) {
     connected = true;
     EnableService(up, down);
+    struct Finally {
+      QPushButton* b;
+      ~Finally() { b->setText("DisConnect"); }
+    } finally{button};
     if (onValid) onValid();
     return;
   }
   session->BeginAuthorization();
-  AuthorizeWindow = new TAuthorizeWindow(*session, tabs_);
-  AuthorizeWindow->setAttribute(Qt::WA_DeleteOnClose);
-  connect(AuthorizeWindow, &QObject::destroyed, this, [this] { AuthorizeWindow = nullptr; });
-  AuthorizeWindow->OnReceivedAccessToken = onToken;
-  AuthorizeWindow->show();
+  auto* window = new TAuthorizeWindow(*session, tabs_);
+  AuthorizeWindow = window;
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  connect(window, &QObject::destroyed, this, [this, window] {
+    if (AuthorizeWindow == window) AuthorizeWindow = nullptr;
+  });
+  window->OnReceivedAccessToken = onToken;
+  window->show();
 }
 
 // ---- photo albums ----
 
 void TCloudPhotos::GConnectBtnClick() {
   const TCloudPhotoSettings s = CurrentSettings();
-  Connect(albumsSession_, s.Albums, GConnectBtn, GCONNECTED_FLG, GUploadBtn, GDownloadBtn, {},
+  Connect(albumsSession_, s.Albums, GConnectBtn, GCONNECTED_FLG, GUploadBtn, GDownloadBtn,
+          [this] { albums_ = std::make_unique<plat::TJsonPhotoAlbumClient>(*albumsSession_); }, {},
           [this] { GooglePhotosReceivedAccessToken(); });
-  if (albumsSession_) albums_ = std::make_unique<plat::TJsonPhotoAlbumClient>(*albumsSession_);
 }
 
 void TCloudPhotos::GooglePhotosReceivedAccessToken() {
@@ -358,12 +375,8 @@ void TCloudPhotos::GUploadBtnClick() {
 void TCloudPhotos::flickrConnectBtnClick() {
   const TCloudPhotoSettings s = CurrentSettings();
   Connect(sharingSession_, s.Sharing, flickrConnectBtn, YCONNECTED_FLG, flUploadBtn, flDownloadBtn,
-          [this] {
-            sharing_ = std::make_unique<plat::TJsonPhotoSharingClient>(*sharingSession_);
-            LoadPhotoSharingLists();
-          },
-          [this] { FlickrReceivedAccessToken(); });
-  if (sharingSession_) sharing_ = std::make_unique<plat::TJsonPhotoSharingClient>(*sharingSession_);
+          [this] { sharing_ = std::make_unique<plat::TJsonPhotoSharingClient>(*sharingSession_); },
+          [this] { LoadPhotoSharingLists(); }, [this] { FlickrReceivedAccessToken(); });
 }
 
 void TCloudPhotos::FlickrReceivedAccessToken() {
@@ -443,12 +456,8 @@ void TCloudPhotos::flUploadBtnClick() {
 void TCloudPhotos::FBConnectBtnClick() {
   const TCloudPhotoSettings s = CurrentSettings();
   Connect(socialSession_, s.Social, FBConnectBtn, FCONNECTED_FLG, FBUploadBtn, FBDownloadBtn,
-          [this] {
-            social_ = std::make_unique<plat::TJsonSocialClient>(*socialSession_);
-            SocialConnected();
-          },
-          [this] { FaceBookReceivedAccessToken(); });
-  if (socialSession_) social_ = std::make_unique<plat::TJsonSocialClient>(*socialSession_);
+          [this] { social_ = std::make_unique<plat::TJsonSocialClient>(*socialSession_); },
+          [this] { SocialConnected(); }, [this] { FaceBookReceivedAccessToken(); });
 }
 
 void TCloudPhotos::FaceBookReceivedAccessToken() {

@@ -128,10 +128,12 @@ class TCloudPhotos : public QObject {
  private:
   // The connect pattern of a service's Connect button: signs out when
   // signed in; else signs in with the stored tokens (then `onValid`) or
-  // through the browser (then `onToken`).
+  // through the browser (then `onToken`). `bindClient` makes the service's
+  // client on the session each time a new one is made.
   void Connect(std::unique_ptr<plat::TOAuthSession>& session, const plat::TOAuthSettings& settings,
                QPushButton* button, bool& connected, QPushButton* up, QPushButton* down,
-               const std::function<void()>& onValid, const std::function<void()>& onToken);
+               const std::function<void()>& bindClient, const std::function<void()>& onValid,
+               const std::function<void()>& onToken);
   void EnableService(QPushButton* up, QPushButton* down);
   std::filesystem::path PictureToSend(const char* prefix) const;
   void ShowMessage(plat::UStringView text) const;

@@ -105,6 +105,9 @@ TDrawingsTab::TDrawingsTab(TDravix1& main, QWidget* parent) : QWidget(parent), m
   Image1 = new plat::TImageView(this);
   Image1->setObjectName("Image1");
   Image1->setMinimumSize(200, 200);
+  // A picture first shows whole with its proportions; a double-click
+  // switches to stretched and then to its own size.
+  Image1->SetWrapMode(plat::TImageWrapMode::Fit);
   body->addWidget(Image1, 1);
   // The tool pages scroll when the window is shorter than they are.
   auto* tools = new QScrollArea(this);

@@ -21,6 +21,7 @@
 #include "app/CloudStorage.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/FlowLayout.h"
 #include "platform/ui/QtText.h"
 
 namespace app {
@@ -43,6 +44,9 @@ std::vector<UString> Split(const QString& text) {
   for (const QString& l : text.split('\n')) out.push_back(FromQString(l));
   return out;
 }
+
+// The tool bar's first row, where Help and Options stand.
+constexpr int kToolBarRowHeight = 34;
 
 }  // namespace
 
@@ -68,9 +72,15 @@ TMailPanelView::TMailPanelView(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   ToolBar11 = new QWidget(this);
-  ToolBar11->setFixedHeight(34);
+  ToolBar11->setMinimumHeight(kToolBarRowHeight);
   auto* bar = new QHBoxLayout(ToolBar11);
-  bar->setContentsMargins(2, 2, 2, 2);
+  bar->setContentsMargins(0, 0, 0, 0);
+  bar->setSpacing(0);
+  // The commands wrap into further rows where the panel is narrow, so that
+  // none lies past its right edge.
+  auto* commands = new QWidget(ToolBar11);
+  auto* flow = new plat::TFlowLayout(commands);
+  flow->setContentsMargins(2, 2, 2, 2);
   auto button = [this](const char* text, const char* hint) {
     auto* b = new QPushButton(text, ToolBar11);
     if (hint) b->setToolTip(hint);
@@ -100,8 +110,8 @@ TMailPanelView::TMailPanelView(QWidget* parent) : QWidget(parent) {
   for (QWidget* w : std::initializer_list<QWidget*>{EMSetupBtn, EMRecvBtn, EMFrwdBtn, EMReplyBtn, EMSendBtn,
                                                      EMAddress, CMBEMADDR, EMFTP, EMEMCBtn, EMGMailBtn,
                                                      AniIndicator1})
-    bar->addWidget(w);
-  bar->addStretch(1);
+    flow->addWidget(w);
+  bar->addWidget(commands, 1);
   // Room for Help and Options, which ArrangeMailPanel places at the right end.
   bar->addSpacing(EMHelpBtn->sizeHint().width() + EMOptnsBtn->sizeHint().width() + 32);
   layout->addWidget(ToolBar11);
@@ -209,14 +219,21 @@ void TMailPanelView::ArrangeMailPanel() {
   listLabel_->setGeometry(5, listY, labelW, rowH);
   const int labelY = ListBox6->y() + ListBox6->height() + 1;
   Label24->setGeometry(fieldX, labelY, fieldW, 18);
-  int x = fieldX;
+  // The buttons stand under the boxes; where the panel is too narrow for
+  // them there, they start under the labels, and wrap as a last resort.
+  const int buttonStep = 80, buttonW = 75;
+  int x = fieldX + 4 * buttonStep + buttonW <= w - 5 ? fieldX : 5, buttonY = labelY + 20;
   for (QPushButton* b : {AttachBtn, DellAttBtn, SaveAttBtn, ViewBtn, DellMsgBtn}) {
-    b->setGeometry(x, labelY + 20, 75, 26);
-    x += 80;
+    if (x > 5 && x + buttonW > w - 5) {
+      x = 5;
+      buttonY += 30;
+    }
+    b->setGeometry(x, buttonY, buttonW, 26);
+    x += buttonStep;
   }
   const int barW = ToolBar11->width(), barH = EMHelpBtn->sizeHint().height();
   const int helpW = EMHelpBtn->sizeHint().width(), optionsW = EMOptnsBtn->sizeHint().width();
-  const int top = (ToolBar11->height() - barH) / 2;
+  const int top = std::max(0, (kToolBarRowHeight - barH) / 2);
   EMHelpBtn->setGeometry(barW - (helpW + 26), top, helpW, barH);
   EMOptnsBtn->setGeometry(EMHelpBtn->x() - (optionsW + 3), top, optionsW, barH);
 }

@@ -228,9 +228,7 @@ TSpreadSheetsTab::~TSpreadSheetsTab() {
   }
 }
 
-UString TSpreadSheetsTab::CurrentPath() const {
-  return main_.Label1 ? plat::FromQString(main_.Label1->text()) : UString();
-}
+UString TSpreadSheetsTab::CurrentPath() const { return main_.CURR_DATABASE; }
 
 void TSpreadSheetsTab::SPOpenBtnClick() {
   plat::TFileDialogRequest request;
@@ -274,6 +272,7 @@ void TSpreadSheetsTab::OpenGridFile(const UString& path) {
       ClientDataSet2.SetFileName({});
       Grid1Model->Reset();
       Grid1->hide();
+      CMBDATATBL->clear();  // nothing the chooser held belongs to the file on show
       throw;
     }
     Grid1Model->Reset();
@@ -292,6 +291,9 @@ void TSpreadSheetsTab::OpenGridFile(const UString& path) {
   FDTable1.Close();
   FDConnection1.Disconnect();
   FDConnection1.Params().clear();
+  // The chooser lists the sheets or tables of this file once it has opened;
+  // until then, and when it fails, it offers nothing of the file before.
+  CMBDATATBL->clear();
   SetConnectionParams(ext, path);
   if (ext == u".XLS" || ext == u".XLSX") {
     Grid1->hide();
@@ -455,6 +457,9 @@ void TSpreadSheetsTab::SPPrintBtnClick() {
     if (Printer.DefaultPdfPath.empty())
       Printer.DefaultPdfPath = std::filesystem::path(plat::ToUtf8(main_.ROOTPATH)) / "DownLoads" / "Printed.pdf";
     plat::PrintGrid(*GridExl1, Printer, CurrentPath());
+    // Where the job went, as the drawings tab's print says it.
+    if (!Printer.PrintedFile().empty() && main_.Label1)
+      main_.Label1->setText("Printed to " + QString::fromStdString(Printer.PrintedFile().string()));
   } else if (main_.DrawingsTab) {
     main_.DrawingsTab->PrintFle1().Execute();
   }

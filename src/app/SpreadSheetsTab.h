@@ -99,7 +99,8 @@ class TSpreadSheetsTab : public QWidget {
   // Grid lines and font colour of the options into both database grids.
   void ApplyGridOptions();
 
-  // The path on show (the status label's text).
+  // The path on show: the file last opened here, which the status label
+  // shows whenever this tab comes up.
   plat::UString CurrentPath() const;
 
  private:

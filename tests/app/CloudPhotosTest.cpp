@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -7,9 +9,11 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
+#include <regex>
 #include <thread>
 
 #include "AppTestSupport.h"
+#include "PressAsUser.h"
 #include "app/CloudPhotos.h"
 #include "app/CloudStorage.h"
 #include "app/DocumentEditor.h"
@@ -111,7 +115,7 @@ TEST_F(CloudPhotos, PhotoAlbums) {
 
   photos.GConnectBtnClick();
   ASSERT_EQ(opened.size(), 1u);
-  EXPECT_EQ(photos.GConnectBtn->text(), "DisConnect");
+  EXPECT_EQ(photos.GConnectBtn->text(), "Connect");  // not yet signed in
   ASSERT_TRUE(photos.AuthorizeWindow);
   std::thread browser([&] { Shell("curl -s -L --max-redirs 1 --max-time 20 '" + opened[0] + "'"); });
   photos.AuthorizeWindow->Poll(std::chrono::seconds(20));
@@ -329,6 +333,85 @@ TEST_F(CloudPhotos, WithoutAKeyTheServiceSaysSo) {
   EXPECT_EQ(dialogs.Shown.back().text, u"Please provide a valid application ID for the client component");
   EXPECT_TRUE(opened.empty());
   EXPECT_FALSE(run.Main().CloudPhotos->YCONNECTED_FLG);
+}
+
+// Connect pressed as a user does, failing every way it can: without a key,
+// with a sign-in given up in the "Authorize" window, with a sign-in answer
+// the program refuses, and with a service that cannot be reached. The
+// caption stays "Connect" and the service is not marked connected.
+TEST_F(CloudPhotos, ConnectThatFailsKeepsConnect) {
+  Start("{}");
+  TProgramRun run(Portable(home));
+  auto& dialogs = ScriptDialogs();
+  app::TCloudPhotos& photos = *run.Main().CloudPhotos;
+  run.Main().TabControl1->setCurrentWidget(run.Main().TabShare);
+  run.Main().TabControl3->setCurrentWidget(photos.TabGoogle);
+  QPushButton* connect = photos.GConnectBtn;
+  auto deleted = [] {
+    Settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  };
+  auto expectSignedOut = [&] {
+    EXPECT_EQ(connect->text(), "Connect");
+    EXPECT_FALSE(photos.GCONNECTED_FLG);
+  };
+
+  // Given up: the window's Close button.
+  ASSERT_TRUE(PressAsUser(connect));
+  ASSERT_EQ(opened.size(), 1u);
+  ASSERT_TRUE(photos.AuthorizeWindow);
+  expectSignedOut();
+  photos.AuthorizeWindow->CloseBtn->click();
+  deleted();
+  EXPECT_FALSE(photos.AuthorizeWindow);
+  expectSignedOut();
+
+  // Refused: an answer whose state is not the one sent. A press while the
+  // sign-in waits starts it again, once.
+  ASSERT_TRUE(PressAsUser(connect));
+  ASSERT_TRUE(PressAsUser(connect));
+  ASSERT_EQ(opened.size(), 3u);
+  std::smatch port;
+  ASSERT_TRUE(std::regex_search(opened.back(), port, std::regex("127\\.0\\.0\\.1%3A([0-9]+)"))) << opened.back();
+  std::thread browser(
+      [&] { Shell("curl -s --max-time 20 'http://127.0.0.1:" + port[1].str() + "/?code=abc&state=forged'"); });
+  const size_t shown = dialogs.Shown.size();
+  ASSERT_TRUE(photos.AuthorizeWindow);
+  try {
+    photos.AuthorizeWindow->Poll(std::chrono::seconds(20));
+    ADD_FAILURE() << "the forged answer was taken";
+  } catch (const plat::Exception& e) {
+    EXPECT_NE(plat::ToUtf8(e.Message()).find("refused"), std::string::npos) << plat::ToUtf8(e.Message());
+  }
+  browser.join();
+  deleted();
+  EXPECT_FALSE(photos.AuthorizeWindow);
+  EXPECT_EQ(dialogs.Shown.size(), shown);
+  expectSignedOut();
+
+  // Unreachable: a stored token for a service address where nothing listens.
+  run.Main().CloudPhotos->Settings = [&] {
+    app::TCloudPhotoSettings s = app::CloudPhotoSettings(home / "Settings.ini", home);
+    s.Albums.BaseURL = "http://127.0.0.1:" + std::to_string(nettest::FreeLoopbackPort());
+    return s;
+  };
+  StoreToken(Settings(run.Main()).Albums);
+  ASSERT_TRUE(PressAsUser(connect));
+  expectSignedOut();
+  if (photos.AuthorizeWindow) photos.AuthorizeWindow->CloseBtn->click();
+
+  // No key: the message, no browser.
+  const size_t browsed = opened.size();
+  run.Main().CloudPhotos->Settings = [&] {
+    app::TCloudPhotoSettings s = app::CloudPhotoSettings(home / "Settings.ini", home);
+    s.Albums.Key.clear();
+    return s;
+  };
+  ASSERT_TRUE(PressAsUser(connect));
+  ASSERT_FALSE(dialogs.Shown.empty());
+  EXPECT_EQ(dialogs.Shown.back().text, u"Please provide a valid application ID for the client component");
+  EXPECT_EQ(opened.size(), browsed);
+  expectSignedOut();
 }
 
 // A picture too large to fetch and one declaring too many pixels are refused.

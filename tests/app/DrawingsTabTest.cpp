@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QSlider>
 #include <QTabWidget>
+#include <QTest>
 #include <optional>
 
 #include "AppTestSupport.h"
@@ -15,6 +16,7 @@
 #include "app/PictPrmt.h"
 #include "app/ShapeLibrary.h"
 #include "platform/graphics/ImageFilters.h"
+#include "platform/ui/ImageView.h"
 #include "richedit/DvxRichEditor.h"
 #include "richedit/REElement.h"
 #include "richedit/RichEditorWidget.h"
@@ -183,10 +185,67 @@ TEST_F(DrawingsTab, ModesAndToggles) {
   EXPECT_TRUE(Tab().DRAW4_FLG && Tab().ImageOnOff3->On());
   Tab().TDrwOnOffBtn2Click();
   EXPECT_FALSE(Tab().DRAW_FLG || Tab().DRAW4_FLG);
-  Tab().Image1DblClick();
-  EXPECT_EQ(Tab().Image1->WrapMode(), plat::TImageWrapMode::Original);
-  Tab().Image1DblClick();
-  EXPECT_EQ(Tab().Image1->WrapMode(), plat::TImageWrapMode::Stretch);
+}
+
+// A 4:3 picture opened in the view of the window at its design size (of
+// other proportions) shows whole and undistorted, centred; a double-click stretches it over the
+// view, the next shows it at its own size, the next stretches it again; a
+// press on the picture lands on the picture's own pixel in every mode.
+TEST_F(DrawingsTab, PictureShowsWithItsProportionsUntilDoubleClicked) {
+  const fs::path file = FreshDir("fit") / "four-three.png";
+  QImage picture(400, 300, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  ASSERT_TRUE(picture.save(QString::fromStdString(file.string())));
+  Main().resize(1351, 755);
+  Main().TabControl1->setCurrentWidget(Main().TabDrawings);
+  Tab().OpenPicture(file);
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  plat::TImageView& view = *Tab().Image1;
+  ASSERT_GT(std::abs(view.width() * 3 - view.height() * 4), 60) << "the view has the picture's proportions";
+  // The red part of the view as the user sees it.
+  auto redBox = [&] {
+    const QImage shot = view.grab().toImage();
+    QRect box;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) {
+        const QColor c = shot.pixelColor(x, y);
+        if (c.red() > 200 && c.green() < 60 && c.blue() < 60) box = box.united(QRect(x, y, 1, 1));
+      }
+    return box;
+  };
+  QRect box = redBox();
+  ASSERT_FALSE(box.isEmpty());
+  EXPECT_NEAR(box.width() * 3.0 / (box.height() * 4.0), 1.0, 0.02) << box.width() << "x" << box.height();
+  // As large as the view holds it: as high as the view and centred across
+  // it, or as wide and centred up and down.
+  if (view.width() * 3 > view.height() * 4) {
+    EXPECT_NEAR(box.height(), view.height(), 1);
+    EXPECT_NEAR(box.center().x(), view.width() / 2.0, 2);
+  } else {
+    EXPECT_NEAR(box.width(), view.width(), 1);
+    EXPECT_NEAR(box.center().y(), view.height() / 2.0, 2);
+  }
+  // The press at the picture's centre is its pixel (200, 150).
+  std::optional<plat::TPointF> pressed;
+  const auto down = view.OnMouseDown;
+  view.OnMouseDown = [&](plat::TMouseButton, float x, float y) { pressed = plat::TPointF{x, y}; };
+  QTest::mousePress(&view, Qt::LeftButton, {}, box.center());
+  QTest::mouseRelease(&view, Qt::LeftButton, {}, box.center());
+  ASSERT_TRUE(pressed);
+  EXPECT_NEAR(pressed->X, 200, 2);
+  EXPECT_NEAR(pressed->Y, 150, 2);
+  view.OnMouseDown = down;
+
+  QTest::mouseDClick(&view, Qt::LeftButton, {}, box.center());
+  EXPECT_EQ(view.WrapMode(), plat::TImageWrapMode::Stretch);
+  box = redBox();
+  EXPECT_EQ(box.size(), view.size());
+  QTest::mouseDClick(&view, Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_EQ(view.WrapMode(), plat::TImageWrapMode::Original);
+  box = redBox();
+  EXPECT_EQ(box, QRect(0, 0, std::min(400, view.width()), std::min(300, view.height())));
+  QTest::mouseDClick(&view, Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_EQ(view.WrapMode(), plat::TImageWrapMode::Stretch);
 }
 
 TEST_F(DrawingsTab, TextIsDrawnInTheTextColour) {

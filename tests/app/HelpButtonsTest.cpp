@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QTimer>
@@ -99,15 +98,7 @@ TEST(HelpButtons, EachShowsItsPage) {
       {"LAN tab", u"sharing_photos_on_LAN.htm", false,
        [](TProgramRun& r) { return OnMainTab(r, r.Main().TabShare, r.Main().LanShare().LANHelpBtn); }},
       {"e-mail panel", u"sending_and_recieving_email.htm", false,
-       [](TProgramRun& r) {
-         // The mail panel is wider than its half of the tab: the user scrolls it sideways.
-         r.Main().TabControl1->setCurrentWidget(r.Main().TabShare);
-         Settle();
-         QPushButton* help = r.Main().MailPanel->EMHelpBtn;
-         auto* scroll = qobject_cast<QScrollArea*>(r.Main().MailPanel->parentWidget()->parentWidget());
-         if (scroll) scroll->ensureWidgetVisible(help);
-         return Press(help);
-       }},
+       [](TProgramRun& r) { return OnMainTab(r, r.Main().TabShare, r.Main().MailPanel->EMHelpBtn); }},
       {"cloud photos", u"sharing_photos_and_text_in_socia.htm", false,
        [](TProgramRun& r) {
          r.Main().TabControl3->setCurrentWidget(r.Main().CloudPhotos->TabGoogle);

@@ -8,10 +8,13 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTextBrowser>
 
 #include "app/AppTestSupport.h"
+#include "app/PressAsUser.h"
 #include "app/CloudStorage.h"
 #include "app/DrawingsTab.h"
 #include "app/FTPFm.h"
@@ -80,6 +83,52 @@ TEST(MailPanelView, ReceiveShowViewAndCipher) {
   EXPECT_EQ(view.ListBox6->count(), 0);
   EXPECT_TRUE(view.AttachBtn->isEnabled());
 }
+
+// In the main window at its design size, and at a smaller one, every button
+// and the chooser of the mail panel lie inside the window, none past the
+// panel's edge, so nothing needs scrolling sideways; Help and Options
+// are pressed as a user presses them, and Help stays at the tool bar's
+// right end.
+class MailPanelAtWindowSize : public ::testing::TestWithParam<QSize> {};
+
+TEST_P(MailPanelAtWindowSize, EveryControlLiesInsideTheWindow) {
+  const auto home = apptest::FreshDir("mail-reach");
+  apptest::ScriptDialogs();
+  apptest::TProgramRun run(apptest::Portable(home));
+  TDravix1& main = run.Main();
+  main.resize(GetParam());
+  main.TabControl1->setCurrentWidget(main.TabShare);
+  apptest::Settle();
+  ASSERT_EQ(main.size(), GetParam());
+  TMailPanelView& mail = *main.MailPanel;
+  auto* scroll = qobject_cast<QScrollArea*>(mail.parentWidget()->parentWidget());
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+  const QRect window = main.rect();
+  const QRect seen(scroll->viewport()->mapTo(&main, QPoint(0, 0)), scroll->viewport()->size());
+  std::vector<QWidget*> controls{mail.CMBEMADDR};
+  for (QPushButton* b : mail.findChildren<QPushButton*>())
+    if (b->isVisibleTo(&mail)) controls.push_back(b);
+  EXPECT_GE(controls.size(), 15u);
+  for (QWidget* w : controls) {
+    const QRect at(w->mapTo(&main, QPoint(0, 0)), w->size());
+    const std::string name = w == mail.CMBEMADDR ? "account chooser" : qobject_cast<QPushButton*>(w)->text().toStdString();
+    EXPECT_TRUE(window.contains(at)) << name;
+    EXPECT_TRUE(seen.contains(at)) << name << " lies outside the visible part of the panel";
+    EXPECT_LE(w->x() + w->width(), w->parentWidget()->width()) << name << " is cut at its parent's edge";
+  }
+  EXPECT_EQ(mail.EMHelpBtn->x(), mail.ToolBar11->width() - (mail.EMHelpBtn->width() + 26));
+  EXPECT_TRUE(apptest::PressAsUser(mail.EMHelpBtn));
+  EXPECT_EQ(main.HELP_FILE, u"sending_and_recieving_email.htm");
+  main.activateWindow();
+  EXPECT_TRUE(apptest::PressAsUser(mail.EMOptnsBtn));
+  EXPECT_TRUE(run.Options().isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowSizes, MailPanelAtWindowSize, ::testing::Values(QSize(1351, 755), QSize(1024, 700)),
+                         [](const ::testing::TestParamInfo<QSize>& info) {
+                           return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
+                         });
 
 // The fields follow the panel's size: boxes W - 115 wide, the memo H - 260
 // high, the list 2 below the memo, the date 1 below the

@@ -13,14 +13,18 @@
 #include <QSqlTableModel>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
 
 #include "AppTestSupport.h"
+#include "PressAsUser.h"
 #include "app/DBLogin.h"
 #include "app/DocumentEditor.h"
 #include "app/DrawingsTab.h"
@@ -28,6 +32,7 @@
 #include "platform/ui/DataControls.h"
 #include "platform/ui/DatasetModel.h"
 #include "platform/ui/DvxGrid.h"
+#include "platform/ui/Printer.h"
 #include "platform/ui/QtText.h"
 #include "richedit/DvxRichEditorToolBar.h"
 #include "richedit/DvxRichEditor.h"
@@ -381,6 +386,102 @@ TEST_F(SpreadSheets, CutWorkbookGivesAMessageNamingTheFile) {
   EXPECT_EQ(Shown(), "X");
 }
 
+// A failed open, of either workbook kind, through the Open button: the error
+// names the file, and the chooser offers nothing of the workbook before.
+TEST_F(SpreadSheets, FailedOpenEmptiesTheChooser) {
+  const fs::path good = ThreeSheetXls();
+  const fs::path cutXls = dir_ / "cut.xls";
+  fs::copy_file(good, cutXls);
+  fs::resize_file(cutXls, 700);
+  const fs::path xlsx = dir_ / "whole.xlsx";
+  Python(dir_, "import openpyxl\nb = openpyxl.Workbook()\nb.active['A1'] = 'x'\nb.save('" + xlsx.string() + "')\n");
+  const fs::path cutXlsx = dir_ / "cut.xlsx";
+  fs::copy_file(xlsx, cutXlsx);
+  fs::resize_file(cutXlsx, fs::file_size(xlsx) / 2);
+  Main().activateWindow();
+  for (const fs::path& bad : {cutXls, cutXlsx}) {
+    SCOPED_TRACE(bad.filename().string());
+    Dialogs().Paths.push_back(good);
+    ASSERT_TRUE(PressAsUser(Tab().SPOpenBtn));
+    ASSERT_EQ(Tab().CMBDATATBL->count(), 3);
+    const size_t shown = Dialogs().Shown.size();
+    Dialogs().Paths.push_back(bad);
+    ASSERT_TRUE(PressAsUser(Tab().SPOpenBtn));
+    ASSERT_EQ(Dialogs().Shown.size(), shown + 2);  // the file dialog, the message
+    EXPECT_NE(plat::ToUtf8(Dialogs().Shown.back().text).find(bad.string()), std::string::npos);
+    EXPECT_EQ(Tab().CMBDATATBL->count(), 0);
+    EXPECT_EQ(Shown(), "");
+  }
+}
+
+// The grid's own editor, opened by a double-click as a user does: it shows
+// the cell's text; Enter, a click on another cell and Escape keep it; what
+// is typed replaces it.
+TEST_F(SpreadSheets, GridEditorOpensOnTheCellsTextAndKeepsIt) {
+  const fs::path file = fs::path(DVX_TEST_DATA_DIR) / "biff8" / "lo_features.xls";
+  const std::string b2 = Python(dir_, "import xlrd\nv = xlrd.open_workbook('" + file.string() +
+                                          "').sheet_by_index(0).cell_value(1, 1)\nprint('%g' % v)\n");
+  Tab().OpenGridFile(P(file));
+  ASSERT_EQ(Shown(), "X");
+  plat::TDvxGrid& grid = *Tab().GridExl1;
+  ASSERT_EQ(plat::ToUtf8(grid.Cell(2, 2).Text) + "\n", b2);
+  const std::string value = plat::ToUtf8(grid.Cell(2, 2).Text);
+  grid.EditCell(3, 3).Text = u"two\r\nlines";
+  Main().activateWindow();
+  Settle();
+  // Double-clicks grid cell (col, row) and returns the editor that opens.
+  // The double-click opens the editor at once; the one that closed is hidden.
+  auto open = [&](int col, int row) -> QLineEdit* {
+    const QModelIndex index = grid.model()->index(row - 1, col - 1);
+    grid.scrollTo(index);
+    const QPoint at = grid.visualRect(index).center();
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, at);
+    for (QLineEdit* e : grid.viewport()->findChildren<QLineEdit*>())
+      if (e->isVisible()) return e;
+    return nullptr;
+  };
+  auto closed = [&] {
+    QCoreApplication::processEvents();  // the editor commits and closes by a queued call
+    for (QLineEdit* e : grid.viewport()->findChildren<QLineEdit*>())
+      if (e->isVisible()) return false;
+    return true;
+  };
+
+  grid.EditCell(4, 3).Text.clear();
+  enum TClose { Enter, Escape, ClickAway };
+  struct {
+    int col, row;
+    std::string shown;  // what the editor opens with
+    const char* typed;  // typed over it, or nothing
+    TClose close;
+    std::string kept;  // the cell's text afterwards
+  } cases[] = {
+      {2, 2, value, nullptr, Enter, value},
+      {2, 2, value, nullptr, ClickAway, value},
+      {2, 2, value, "57", Escape, value},
+      {2, 2, value, "57", Enter, "57"},
+      {3, 3, "two\r\nlines", nullptr, Enter, "two\r\nlines"},  // two lines come back as they were
+      {4, 3, "", nullptr, Enter, ""},                         // an empty cell stays empty
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::to_string(k.col) + "," + std::to_string(k.row) + " " + (k.typed ? k.typed : "-"));
+    QLineEdit* editor = open(k.col, k.row);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text().toStdString(), k.shown);
+    if (k.typed) {
+      editor->selectAll();
+      QTest::keyClicks(editor, k.typed);
+    }
+    if (k.close == ClickAway)
+      QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(grid.model()->index(3, 0)).center());
+    else
+      QTest::keyClick(editor, k.close == Enter ? Qt::Key_Return : Qt::Key_Escape);
+    EXPECT_TRUE(closed());
+    EXPECT_EQ(plat::ToUtf8(grid.Cell(k.col, k.row).Text), k.kept);
+  }
+}
+
 // ---------------------------------------------------------------- font pickers
 
 TEST_F(SpreadSheets, FontSizeSetsRowHeightsAndColourPickerSetsTheGridColour) {
@@ -471,6 +572,99 @@ TEST_F(SpreadSheets, PrintWithAWorkbookPrintsTheGridTitledWithItsPath) {
   EXPECT_NE(text.find(file.string()), std::string::npos) << text;
   for (const char* cell : {"Alpha row 0", "Alpha row 2", "100", "102"}) EXPECT_NE(text.find(cell), std::string::npos) << cell;
   EXPECT_EQ(Main().PRINT_PATH, P(file));
+}
+
+// Print pressed twice with no printer installed: two files in DownLoads,
+// each named in the status line; the page shows what the grid shows: the
+// bold white text on its dark fill, the two lines of a cell one under the
+// other, a right-aligned text at its cell's right edge.
+TEST_F(SpreadSheets, PrintSaysWhereEachJobWentAndPrintsTheCellsAsShown) {
+  if (plat::TPrinter::HasDefaultPrinter()) GTEST_SKIP() << "a system printer is installed; jobs go to it";
+  const fs::path file = dir_ / "styled.xlsx";
+  Python(dir_, "import openpyxl\n"
+               "from openpyxl.styles import Font, PatternFill, Alignment\n"
+               "b = openpyxl.Workbook()\n"
+               "s = b.active\n"
+               "s['A1'] = 'Nightfall'\n"
+               "s['A1'].font = Font(name='Liberation Sans', bold=True, color='FFFFFF', size=12)\n"
+               "s['A1'].fill = PatternFill('solid', fgColor='1F3864')\n"
+               "s['A2'] = 'upper words\\nlower words'\n"
+               "s['A2'].alignment = Alignment(wrap_text=True)\n"
+               "s.row_dimensions[2].height = 40\n"
+               "s['A3'] = 'following'\n"
+               "s['B1'] = 'Lefty'\n"
+               "s['B2'] = 'Righty'\n"
+               "s['B2'].alignment = Alignment(horizontal='right')\n"
+               "b.save('" + file.string() + "')\n");
+  Tab().OpenGridFile(P(file));
+  ASSERT_EQ(Shown(), "X");
+  Main().activateWindow();
+  const fs::path downloads = fs::path(plat::ToUtf8(Main().ROOTPATH)) / "DownLoads";
+  const fs::path first = downloads / "Printed.pdf", second = downloads / "Printed (2).pdf";
+  ASSERT_TRUE(PressAsUser(Tab().SPPrintBtn));
+  EXPECT_EQ(Main().Label1->text().toStdString(), "Printed to " + first.string());
+  ASSERT_TRUE(fs::exists(first));
+  const auto firstSize = fs::file_size(first);
+  ASSERT_TRUE(PressAsUser(Tab().SPPrintBtn));
+  EXPECT_EQ(Main().Label1->text().toStdString(), "Printed to " + second.string());
+  ASSERT_TRUE(fs::exists(second));
+  EXPECT_EQ(fs::file_size(first), firstSize);
+  EXPECT_EQ(Main().PRINT_PATH, P(file));  // the status line is no path for the next print
+  // Choosing the sheet again still reads the workbook.
+  Choose("Sheet");
+  EXPECT_EQ(plat::ToUtf8(Tab().GridExl1->Cell(1, 1).Text), "Nightfall");
+
+  const std::string text = Shell("pdftotext -layout " + Quote(second) + " -");
+  const std::vector<std::string> lines = Lines(text);
+  auto lineOf = [&](const std::string& word) {
+    for (size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].find(word) != std::string::npos) return static_cast<int>(i);
+    return -1;
+  };
+  for (const char* word : {"Nightfall", "upper words", "lower words", "following", "Lefty", "Righty"})
+    EXPECT_GE(lineOf(word), 0) << word << "\n" << text;
+  EXPECT_LT(lineOf("Nightfall"), lineOf("upper words"));
+  EXPECT_LT(lineOf("upper words"), lineOf("lower words"));
+  EXPECT_LT(lineOf("lower words"), lineOf("following"));
+
+  // The bold face is in the file.
+  const std::string fonts = Shell("pdffonts " + Quote(second));
+  EXPECT_NE(fonts.find("Bold"), std::string::npos) << fonts;
+
+  // Right alignment: "Righty" ends further right than "Lefty" in the same column.
+  const std::string boxes = Shell("pdftotext -bbox " + Quote(second) + " -");
+  auto box = [&](const std::string& word) {
+    const size_t at = boxes.find(">" + word + "<");
+    std::array<double, 2> x{-1, -1};
+    if (at == std::string::npos) return x;
+    const size_t open = boxes.rfind("<word", at);
+    std::sscanf(boxes.c_str() + boxes.find("xMin=\"", open) + 6, "%lf", &x[0]);
+    std::sscanf(boxes.c_str() + boxes.find("xMax=\"", open) + 6, "%lf", &x[1]);
+    return x;
+  };
+  const auto lefty = box("Lefty"), righty = box("Righty");
+  ASSERT_GE(lefty[0], 0) << boxes;
+  ASSERT_GE(righty[0], 0) << boxes;
+  EXPECT_GT(righty[0], lefty[1] + 20);
+
+  // The dark fill is on the page, with light text inside it.
+  const fs::path png = dir_ / "page";
+  Shell("pdftoppm -r 72 -png -singlefile " + Quote(second) + " " + Quote(png));
+  QImage page(QString::fromStdString(png.string() + ".png"));
+  ASSERT_FALSE(page.isNull());
+  QRect fill;
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x) {
+      const QColor c = page.pixelColor(x, y);
+      if (std::abs(c.red() - 0x1F) < 12 && std::abs(c.green() - 0x38) < 12 && std::abs(c.blue() - 0x64) < 12)
+        fill = fill.united(QRect(x, y, 1, 1));
+    }
+  ASSERT_FALSE(fill.isEmpty());
+  EXPECT_GT(fill.width(), 100);
+  int light = 0;
+  for (int y = fill.top(); y <= fill.bottom(); ++y)
+    for (int x = fill.left(); x <= fill.right(); ++x) light += qGray(page.pixel(x, y)) > 200;
+  EXPECT_GT(light, 20);
 }
 
 TEST_F(SpreadSheets, PrintWithATableShownOpensThePrintDialogOnItsDatabaseTab) {

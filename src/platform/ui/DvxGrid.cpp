@@ -24,7 +24,9 @@ class TDvxGridModel : public QAbstractTableModel {
     const TDvxGridCell* cell = Find(index.column(), index.row());
     if (!cell) return QVariant();
     switch (role) {
-      case Qt::DisplayRole: return ToQString(cell->Text);
+      // The editor opens on the text the cell shows.
+      case Qt::DisplayRole:
+      case Qt::EditRole: return ToQString(cell->Text);
       case Qt::ToolTipRole: return cell->Comment.empty() ? QVariant() : QVariant(ToQString(cell->Comment));
       default: return QVariant();
     }
@@ -39,7 +41,10 @@ class TDvxGridModel : public QAbstractTableModel {
 
   bool setData(const QModelIndex& index, const QVariant& value, int role) override {
     if (role != Qt::EditRole || !index.isValid()) return false;
-    At(index.column(), index.row()).Text = FromQString(value.toString());
+    UString text = FromQString(value.toString());
+    const TDvxGridCell* cell = Find(index.column(), index.row());
+    if (cell ? cell->Text == text : text.empty()) return true;  // closed unchanged
+    At(index.column(), index.row()).Text = std::move(text);
     emit dataChanged(index, index);
     return true;
   }

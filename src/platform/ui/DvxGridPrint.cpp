@@ -26,7 +26,6 @@ void PrintGrid(const TDvxGrid& grid, TPrinter& printer, UStringView title) {
     const float margin = static_cast<float>(printer.DPI() * kMarginInches);
     const float right = static_cast<float>(printer.PageWidth()) - margin;
     const float bottom = static_cast<float>(printer.PageHeight()) - margin;
-    const float textSize = static_cast<float>(11 * scale);
     // The grid's font at the size it has on screen, in screen pixels.
     QFont screenFont = grid.font();
     screenFont.setPixelSize(QFontInfo(grid.font()).pixelSize());
@@ -48,6 +47,7 @@ void PrintGrid(const TDvxGrid& grid, TPrinter& printer, UStringView title) {
     }
 
     bool firstPage = true;
+    float pageTop = margin;  // where the rows of the page start
     auto startPage = [&]() -> float {
       if (!firstPage) printer.NewPage();
       firstPage = false;
@@ -57,37 +57,56 @@ void PrintGrid(const TDvxGrid& grid, TPrinter& printer, UStringView title) {
       canvas.Font.Size = static_cast<float>(14 * scale);
       const float h = canvas.TextHeight(title);
       canvas.FillText(TRectF(margin, margin, right, margin + h), title, 1, TTextAlign::Leading, TTextAlign::Leading);
-      canvas.Font.Size = textSize;
-      return margin + h * 1.5f;
+      pageTop = margin + h * 1.5f;
+      return pageTop;
     };
+    auto shown = [&](int32_t c) { return grid.ColumnVisible(c) && grid.ColWidth(c) > 0; };
 
     if (bands.empty()) startPage();
     for (const auto& [first, last] : bands) {
       float y = startPage();
+      int32_t pageFirstRow = grid.FixedRows();
       for (int32_t r = grid.FixedRows(); r < rows; ++r) {
         const float h = static_cast<float>(std::max(1, grid.RowHeight(r)) * scale);
-        if (y + h > bottom && y > margin) y = startPage();
-        TCanvas& canvas = printer.Canvas();
+        if (y + h > bottom && y > pageTop) {
+          y = startPage();
+          pageFirstRow = r;
+        }
+        QPainter& painter = printer.Painter();
         float x = margin;
         for (int32_t c = first; c <= last; ++c) {
-          if (!grid.ColumnVisible(c) || grid.ColWidth(c) <= 0) continue;
+          if (!shown(c)) continue;
           const float w = static_cast<float>(grid.ColWidth(c) * scale);
-          const TDvxGridCell& cell = grid.Cell(c, r);
-          if (!cell.Text.empty() && cell.Angle != 0) {
-            // Turned text as the screen draws it, in screen pixels scaled to
-            // the page and cut at the right margin.
-            QPainter& painter = printer.Painter();
+          // A merged block is drawn whole on each page and band it reaches,
+          // placed where it stands in the grid and cut at the page's margins,
+          // so its text lies where it would on one large sheet.
+          int32_t spanCol = c, spanRow = r, colCount = 1, rowCount = 1;
+          grid.CellSpan(c, r, spanCol, spanRow, colCount, rowCount);
+          const TDvxGridCell& cell = grid.Cell(spanCol, spanRow);
+          const bool blank = (cell.Color >> 24) == 0 && cell.Text.empty() && (!cell.Bitmap || cell.Bitmap->IsEmpty());
+          if (c == std::max(spanCol, first) && r == std::max(spanRow, pageFirstRow) && !blank) {
+            int before = 0, above = 0, boxWidth = 0, boxHeight = 0;  // screen pixels
+            for (int32_t k = spanCol; k < spanCol + colCount && k < cols; ++k) {
+              const int cw = shown(k) ? grid.ColWidth(k) : 0;
+              boxWidth += cw;
+              if (k < c) before += cw;
+            }
+            for (int32_t k = spanRow; k < spanRow + rowCount && k < rows; ++k) {
+              const int rh = std::max(1, grid.RowHeight(k));
+              boxHeight += rh;
+              if (k < r) above += rh;
+            }
+            // The cell as the screen paints it, in screen pixels scaled to
+            // the page.
             painter.save();
-            painter.translate(x, y);
+            painter.setClipRect(QRectF(margin, pageTop, right - margin, bottom - pageTop));
+            painter.translate(x - before * scale, y - above * scale);
             painter.scale(scale, scale);
-            const int cellWidth = std::min(grid.ColWidth(c), static_cast<int>((right - x) / scale));
-            PaintGridCellText(painter, QRect(0, 0, cellWidth, std::max(1, grid.RowHeight(r))), cell, screenFont);
+            const QRect box(0, 0, boxWidth, boxHeight);
+            if ((cell.Color >> 24) != 0) painter.fillRect(box, QColor::fromRgba(cell.Color));
+            if (cell.Bitmap && !cell.Bitmap->IsEmpty()) painter.drawImage(QPoint(0, 0), cell.Bitmap->Image());
+            PaintGridCellText(painter, box, cell, screenFont);
             painter.restore();
-          } else if (!cell.Text.empty()) {
-            canvas.Fill.Color = cell.FontColor;
-            const float cellRight = std::min(x + w, right);
-            canvas.FillText(TRectF(x + 4, y, cellRight, y + h), cell.Text, 1, TTextAlign::Leading,
-                            TTextAlign::Center);
           }
           x += w;
         }

@@ -1,9 +1,10 @@
 #pragma once
 // The grid printing itself: the title at the top of every page, then the
-// cells' texts in the grid's column widths and row heights, scaled from
-// screen pixels to the page; turned texts are drawn as the screen draws
-// them, in their cells' fonts and alignments. Columns that do not fit across
-// a page go on the pages after all rows of the columns before them.
+// cells as the screen paints them (fills, pictures, and texts in their
+// fonts, colours, alignments, line breaks and turns, merged blocks whole)
+// in the grid's column widths and row heights, scaled from screen pixels to
+// the page. Columns that do not fit across a page go on the pages after all
+// rows of the columns before them.
 
 #include "platform/rtl/UString.h"
 

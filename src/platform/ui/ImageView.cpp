@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 #include "platform/ui/Application.h"
 
 namespace plat {
@@ -36,14 +38,26 @@ void TImageView::SetScale(float scale) {
 }
 
 TRectF TImageView::PictureRect() const {
-  if (wrapMode_ == TImageWrapMode::Stretch) return TRectF::FromSize(0, 0, width(), height());
+  switch (wrapMode_) {
+    case TImageWrapMode::Stretch: return TRectF::FromSize(0, 0, width(), height());
+    case TImageWrapMode::Original: break;
+    case TImageWrapMode::Fit: {
+      if (bitmap_.IsEmpty() || width() <= 0 || height() <= 0) break;
+      const float k = std::min(static_cast<float>(width()) / bitmap_.Width(),
+                               static_cast<float>(height()) / bitmap_.Height());
+      const float w = bitmap_.Width() * k, h = bitmap_.Height() * k;
+      return TRectF::FromSize((width() - w) / 2, (height() - h) / 2, w, h);
+    }
+  }
   return TRectF::FromSize(0, 0, bitmap_.Width() * scale_, bitmap_.Height() * scale_);
 }
 
 TPointF TImageView::ToBitmap(const TPointF& local) const {
   if (wrapMode_ == TImageWrapMode::Original) return {local.X / scale_, local.Y / scale_};
   if (bitmap_.IsEmpty() || width() <= 0 || height() <= 0) return local;
-  return {local.X * bitmap_.Width() / width(), local.Y * bitmap_.Height() / height()};
+  const TRectF r = PictureRect();
+  if (r.Width() <= 0 || r.Height() <= 0) return local;
+  return {(local.X - r.Left) * bitmap_.Width() / r.Width(), (local.Y - r.Top) * bitmap_.Height() / r.Height()};
 }
 
 void TImageView::paintEvent(QPaintEvent*) {

@@ -1,7 +1,8 @@
 #pragma once
-// A picture control: shows a TBitmap either stretched over the control
-// ("Stretch") or at its own size from the top-left ("Original"), and reports
-// the mouse in the picture's own pixels, whatever the display mode.
+// A picture control: shows a TBitmap stretched over the control
+// ("Stretch"), at its own size from the top-left ("Original"), or as large as
+// the control holds it with its width to height kept, centred ("Fit"), and
+// reports the mouse in the picture's own pixels, whatever the display mode.
 
 #include <QWidget>
 #include <functional>
@@ -11,7 +12,7 @@
 
 namespace plat {
 
-enum class TImageWrapMode { Original, Stretch };
+enum class TImageWrapMode { Original, Fit, Stretch };
 enum class TMouseButton { mbLeft, mbRight, mbMiddle };
 
 class TImageView : public QWidget {

@@ -16,7 +16,25 @@ struct TPrinter::TImpl {
   QPainter painter;
   std::filesystem::path target;     // the PDF file, when printing to one
   std::filesystem::path temporary;  // where it is written until EndDoc
+  bool keepEarlier = false;         // the target is a name of the default path
 };
+
+namespace {
+
+// `path` when no file has that name, else the first free name of
+// "stem (2).ext", "stem (3).ext", ...
+std::filesystem::path FreeFileName(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return path;
+  const std::filesystem::path folder = path.parent_path();
+  const std::string stem = path.stem().string(), ext = path.extension().string();
+  for (int n = 2;; ++n) {
+    const std::filesystem::path next = folder / (stem + " (" + std::to_string(n) + ")" + ext);
+    if (!std::filesystem::exists(next, ec)) return next;
+  }
+}
+
+}  // namespace
 
 TPrinter::TPrinter() : impl_(std::make_unique<TImpl>()) {}
 
@@ -30,10 +48,16 @@ void TPrinter::BeginDoc() {
   if (Printing()) throw EPrinter("Printing in progress");
   std::filesystem::path file = OutputFileName;
   QPrinterInfo info;
+  bool keepEarlier = false;
   if (file.empty()) {
     info = QPrinterInfo::defaultPrinter();
-    if (info.isNull()) file = DefaultPdfPath;
-    if (info.isNull() && file.empty()) throw EPrinter("No printer is installed");
+    if (info.isNull() && DefaultPdfPath.empty()) throw EPrinter("No printer is installed");
+    // Every job to the default path gets a file of its own: an earlier
+    // print is never written over.
+    if (info.isNull()) {
+      file = FreeFileName(DefaultPdfPath);
+      keepEarlier = true;
+    }
   }
   auto printer = file.empty() ? std::make_unique<QPrinter>(info, QPrinter::HighResolution)
                               : std::make_unique<QPrinter>(QPrinter::HighResolution);
@@ -41,6 +65,7 @@ void TPrinter::BeginDoc() {
   printer->setFullPage(true);
   impl_->target.clear();
   impl_->temporary.clear();
+  impl_->keepEarlier = keepEarlier;
   if (!file.empty()) {
     printer->setOutputFormat(QPrinter::PdfFormat);
     printer->setResolution(Resolution > 0 ? Resolution : 600);
@@ -77,6 +102,8 @@ void TPrinter::EndDoc() {
   impl_->printer.reset();
   if (!impl_->target.empty()) {
     std::error_code ec;
+    // A file of that name made while the job ran stays too.
+    if (impl_->keepEarlier) impl_->target = FreeFileName(impl_->target);
     std::filesystem::rename(impl_->temporary, impl_->target, ec);
     if (ec) {
       std::filesystem::remove(impl_->temporary, ec);

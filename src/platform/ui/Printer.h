@@ -32,7 +32,8 @@ class TPrinter {
   UString Title;
   // A PDF file to print into instead of the printer; empty for the printer.
   std::filesystem::path OutputFileName;
-  // Where the job goes when no printer is installed and no file is set.
+  // Where the job goes when no printer is installed and no file is set;
+  // when a file of that name exists, to "name (2).pdf", "name (3).pdf", ...
   std::filesystem::path DefaultPdfPath;
   // Dots per inch of the page pixels (PDF output; a printer keeps its own).
   int Resolution = 600;

@@ -190,24 +190,37 @@ TEST_F(DvxGridText, PrintedTurnedTextLooksAsOnScreen) {
 
   const fs::path dir = fs::temp_directory_path() / ("dvx-gridtext-" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  TPrinter printer;
-  printer.OutputFileName = dir / "grid.pdf";
-  PrintGrid(grid, printer, u"t");
-  testsupport::Shell("pdftoppm -r 96 -png -singlefile '" + (dir / "grid.pdf").string() + "' '" +
-                     (dir / "page").string() + "'");
-  const QImage page =
-      QImage(QString::fromStdString((dir / "page.png").string())).convertToFormat(QImage::Format_RGB32);
+  // The page as printed, at the screen's 96 pixels an inch.
+  auto print = [&](const char* name) {
+    TPrinter printer;
+    printer.OutputFileName = dir / (std::string(name) + ".pdf");
+    PrintGrid(grid, printer, u"t");
+    testsupport::Shell("pdftoppm -r 96 -png -singlefile '" + printer.OutputFileName.string() + "' '" +
+                       (dir / name).string() + "'");
+    return QImage(QString::fromStdString((dir / name).string() + ".png")).convertToFormat(QImage::Format_RGB32);
+  };
+  const QImage page = print("with");
+  grid.EditCell(1, 3).Text.clear();
+  const QImage bare = print("without");
   fs::remove_all(dir);
   ASSERT_FALSE(page.isNull());
-  // The ink below the title (the page's half-inch margin is 48 pixels).
+  ASSERT_EQ(page.size(), bare.size());
+  // The ink of the text: what differs from the page without it (the cells'
+  // fills are printed too; the page's half-inch margin is 48 pixels).
   QRect printed;
-  for (int y = 120; y < page.height(); ++y)
+  for (int y = 0; y < page.height(); ++y)
     for (int x = 0; x < page.width(); ++x)
-      if (qGray(page.pixel(x, y)) < 250) printed |= QRect(x, y, 1, 1);
+      if (page.pixel(x, y) != bare.pixel(x, y)) printed |= QRect(x, y, 1, 1);
   ASSERT_FALSE(printed.isEmpty());
   EXPECT_NEAR(printed.width(), screen.Bounds.width(), 3);
   EXPECT_NEAR(printed.height(), screen.Bounds.height(), 3);
   EXPECT_NEAR(printed.left() - 48, screen.Bounds.left() - cell.left(), 3);
+  // The cells' fills are on the page: the first page holds four of the five
+  // columns (7.5 inches across), ten of their cells blue.
+  int blue = 0;
+  for (int y = 0; y < bare.height(); ++y)
+    for (int x = 0; x < bare.width(); ++x) blue += bare.pixel(x, y) == 0xFFE0F0FFu;
+  EXPECT_NEAR(blue, 10 * 180 * 56, 10 * (180 + 56) * 2);
 }
 
 }  // namespace

@@ -28,6 +28,12 @@ TEST(ImageView, MousePositionsAreBitmapPixels) {
   view.SetScale(2);
   EXPECT_EQ(view.ToBitmap({100, 50}), (TPointF{50, 25}));
   EXPECT_EQ(view.PictureRect(), TRectF(0, 0, 800, 100));
+  // Fit: as large as the view holds it, proportions kept, centred.
+  view.SetWrapMode(TImageWrapMode::Fit);
+  view.SetBitmap(TBitmap(40, 25));
+  EXPECT_EQ(view.PictureRect(), TRectF(20, 0, 180, 100));
+  EXPECT_EQ(view.ToBitmap({100, 50}), (TPointF{20, 12.5f}));
+  EXPECT_EQ(view.ToBitmap({20, 0}), (TPointF{0, 0}));
 }
 
 TEST(Printer, PrintsToAPdfFileWhenAsked) {
@@ -62,9 +68,14 @@ TEST(Printer, PrintsToAPdfFileWhenAsked) {
     TPrinter fallback;
     EXPECT_THROW(fallback.BeginDoc(), EPrinter);
     fallback.DefaultPdfPath = dir / "fallback.pdf";
-    fallback.BeginDoc();
-    fallback.EndDoc();
+    // Each job to the default path keeps the ones before it.
+    for (const char* name : {"fallback.pdf", "fallback (2).pdf", "fallback (3).pdf"}) {
+      fallback.BeginDoc();
+      fallback.EndDoc();
+      EXPECT_EQ(fallback.PrintedFile(), dir / name);
+    }
     EXPECT_TRUE(fs::exists(dir / "fallback.pdf"));
+    EXPECT_TRUE(fs::exists(dir / "fallback (2).pdf"));
   }
   TPrinter unwritable;
   unwritable.OutputFileName = dir / "missing" / "job.pdf";

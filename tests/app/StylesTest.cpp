@@ -1,0 +1,143 @@
+// The shipped dark styles, chosen in the options window as a user does:
+// the catalogue's list of groups, the group window's list and the options
+// window's check boxes show their text and marks against their background.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QImage>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "AppTestSupport.h"
+#include "PressAsUser.h"
+#include "app/Group.h"
+#include "platform/ui/QtText.h"
+#include "platform/ui/Tree.h"
+
+namespace {
+
+using namespace apptest;
+
+// Relative luminance of a colour (sRGB), as the contrast ratio counts it.
+double Luminance(QRgb c) {
+  auto channel = [](int v) {
+    const double s = v / 255.0;
+    return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+double Contrast(QRgb a, QRgb b) {
+  const double x = Luminance(a), y = Luminance(b);
+  return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// The contrast between the commonest colour of `area` in `shot` (its
+// background) and the pixel that differs most from it (its text or mark).
+double ContrastIn(const QImage& shot, const QRect& area) {
+  std::map<QRgb, int> counts;
+  const QRect r = area.intersected(shot.rect());
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x) ++counts[shot.pixel(x, y) | 0xFF000000u];
+  if (counts.empty()) return 0;
+  const QRgb background =
+      std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+  double best = 1;
+  for (const auto& [colour, n] : counts) best = std::max(best, Contrast(colour, background));
+  return best;
+}
+
+class DarkStyle : public ::testing::TestWithParam<const char*> {
+ protected:
+  void TearDown() override { qApp->setStyleSheet(QString()); }
+};
+
+TEST_P(DarkStyle, ListsOfGroupsAndCheckBoxesAreReadable) {
+  SCOPED_TRACE(GetParam());
+  ScriptDialogs();
+  TProgramRun run(Portable(FreshDir("dark-style")));
+  app::TDravix1& w = run.Main();
+  app::TSetOptions1& options = run.Options();
+  options.show();
+  Settle();
+  QList<QListWidgetItem*> dark = options.ListBox1->findItems(QString(" ") + GetParam(), Qt::MatchExactly);
+  ASSERT_EQ(dark.size(), 1);
+  options.ListBox1->scrollToItem(dark[0]);
+  Settle();
+  QTest::mouseClick(options.ListBox1->viewport(), Qt::LeftButton, {},
+                    options.ListBox1->visualItemRect(dark[0]).center());
+  ASSERT_EQ(plat::ToUtf8(w.STYLE_NAME), GetParam());
+  ASSERT_FALSE(qApp->styleSheet().isEmpty());
+  Settle();
+
+  // The catalogue tree of the documents tab lists the groups, in the grid
+  // font colour the options give (black unless changed).
+  w.TabControl1->setCurrentWidget(w.TabDocuments);
+  Settle();
+  plat::TTree& tree = *w.TreeView1;
+  ASSERT_GT(tree.topLevelItemCount(), 0);
+  tree.setCurrentItem(nullptr);
+  Settle();
+  QImage shot = tree.viewport()->grab().toImage();
+  for (int i = 0; i < std::min(3, tree.topLevelItemCount()); ++i) {
+    const QRect row = tree.visualItemRect(tree.topLevelItem(i));
+    EXPECT_GE(ContrastIn(shot, row), 4.5) << tree.topLevelItem(i)->text(0).toStdString();
+  }
+
+  // The group window's list.
+  w.Group1->show();
+  Settle();
+  QTableView& groups = *w.Group1->Grid1;
+  ASSERT_GT(groups.model()->rowCount(), 1);
+  int name = -1;
+  for (int c = 0; c < groups.model()->columnCount(); ++c)
+    if (groups.model()->headerData(c, Qt::Horizontal).toString() == "Name") name = c;
+  ASSERT_GE(name, 0);
+  groups.scrollTo(groups.model()->index(0, name));
+  Settle();
+  shot = groups.viewport()->grab().toImage();
+  for (int r = 0; r < 2; ++r) {
+    const QRect cell = groups.visualRect(groups.model()->index(r, name));
+    ASSERT_FALSE(cell.isEmpty()) << "row " << r;
+    EXPECT_GE(ContrastIn(shot, cell), 4.5) << "row " << r;
+  }
+  w.Group1->close();
+
+  // The options window's check boxes, checked and not: their marks and
+  // their captions.
+  options.TabControl2->setCurrentIndex(0);
+  for (QCheckBox* box : {options.CHKHORZLINES, options.CHKVERTLINES}) {
+    QImage marks[2];
+    for (bool checked : {true, false}) {
+      box->setChecked(checked);
+      Settle();
+      const QImage image = box->grab().toImage();
+      const int mark = std::min(image.width(), image.height() + 4);
+      marks[checked] = image.copy(0, 0, mark, image.height());
+      EXPECT_GE(ContrastIn(image, QRect(0, 0, mark, image.height())), 3.0)
+          << box->text().toStdString() << (checked ? " checked" : " unchecked");
+      EXPECT_GE(ContrastIn(image, QRect(mark, 0, image.width() - mark, image.height())), 4.5)
+          << box->text().toStdString();
+    }
+    // Checked and unchecked look plainly different.
+    int differ = 0;
+    for (int y = 0; y < marks[0].height(); ++y)
+      for (int x = 0; x < marks[0].width(); ++x)
+        differ += Contrast(marks[0].pixel(x, y), marks[1].pixel(x, y)) > 3;
+    EXPECT_GT(differ, 20) << box->text().toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, DarkStyle, ::testing::Values("Dark.style", "Jet.Style"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param).substr(0, std::string(info.param).find('.'));
+                         });
+
+}  // namespace
