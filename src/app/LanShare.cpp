@@ -219,6 +219,10 @@ void TLanShare::Start(const UString& profileSuffix, const std::function<void(pla
   pairingPassword_ = code.Code;
   pairingProblem_ = code.Problem;
   if (SetOptions1) SetOptions1->EditPairingCode->setText(plat::ToQString(pairingPassword_));
+  if (!code.Notice.empty()) {
+    SetStatus(code.Notice);
+    plat::TApplication::Instance()->Dialogs().ShowMessage(code.Notice);
+  }
   TAppSettings ini(main_.ConfigFile(u"Settings.ini"));
   TethMangr1.Settings = ReadSettings(ini);
   ini.Save();

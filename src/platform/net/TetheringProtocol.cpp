@@ -232,14 +232,14 @@ std::vector<uint8_t> EncodeHello(TMessageType type, const THello& h) {
   PutBytes(b, h.ManagerId);
   PutString(b, h.Text);
   PutBytes(b, h.Nonce);
-  if (type == TMessageType::Challenge) {
-    PutBytes(b, h.Salt);
-    PutBytes(b, h.Mac);
-  }
+  if (type == TMessageType::Challenge) PutBytes(b, h.Salt);
   return Frame(type, b);
 }
 
-std::vector<uint8_t> EncodeProof(const TMac& mac) { return Frame(TMessageType::Proof, mac); }
+std::vector<uint8_t> EncodeProof(const TMac& mac, TMessageType type) {
+  if (type != TMessageType::Proof && type != TMessageType::Confirm) Broken("not a proof");
+  return Frame(type, mac);
+}
 
 std::vector<uint8_t> EncodeProfiles(const std::vector<TProfileEntry>& profiles) {
   if (profiles.size() > kMaxProfiles) throw EProtocolError(std::string_view("too many profiles"));
@@ -291,16 +291,14 @@ THello DecodeHello(std::span<const uint8_t> frame) {
     h.ManagerId = GetArray<kIdSize>(r);
     h.Text = GetString(r);
     h.Nonce = GetArray<kNonceSize>(r);
-    if (type == TMessageType::Challenge) {
-      h.Salt = GetArray<kSaltSize>(r);
-      h.Mac = GetArray<kMacSize>(r);
-    }
+    if (type == TMessageType::Challenge) h.Salt = GetArray<kSaltSize>(r);
     return h;
   });
 }
 
-TMac DecodeProof(std::span<const uint8_t> frame) {
-  return Decode(frame, TMessageType::Proof, [](ByteReader& r) { return GetArray<kMacSize>(r); });
+TMac DecodeProof(std::span<const uint8_t> frame, TMessageType type) {
+  if (type != TMessageType::Proof && type != TMessageType::Confirm) Broken("not a proof");
+  return Decode(frame, type, [](ByteReader& r) { return GetArray<kMacSize>(r); });
 }
 
 std::vector<TProfileEntry> DecodeProfiles(std::span<const uint8_t> frame) {

@@ -22,8 +22,10 @@ Modes besides "normal", each an attack or a check of one:
             hello and proof of that pairing on a new connection
   flip      pairs, then sends a sealed frame with one bit changed
   rogue     listens as a responder on --listen (a port, 0 for any; prints
-            "listening PORT"), answers the first hello with a challenge it
-            cannot prove and reports every frame it is sent
+            "listening PORT"), answers the first hello with a challenge and
+            reports every frame it is sent
+  probe     sends a hello and records what the responder sends back until
+            it closes or 3 s pass: prints "hello HEX" and "reply HEX"
   flood     opens --count connections from the --sources addresses
             (127.0.0.x) at once and holds them for --hold seconds; prints
             "held N" for those the responder still holds once the count
@@ -45,9 +47,9 @@ import time
 from cryptography.hazmat.primitives.ciphers.aead import AESGCM
 
 MAGIC = b"DVXT"
-VERSION = 2
+VERSION = 3
 ITERATIONS = 100000
-HELLO, CHALLENGE, PROOF, PROFILES, CONNECT, RESOURCE = 1, 2, 3, 5, 6, 8
+HELLO, CHALLENGE, PROOF, CONFIRM, PROFILES, CONNECT, RESOURCE = 1, 2, 3, 4, 5, 6, 8
 
 
 def string(s):
@@ -168,13 +170,18 @@ class Session:
         assert kind == CHALLENGE, kind
         r_id = body[2:18]
         _, at = read_string(body, 18)
-        r_nonce, salt, r_mac = body[at:at + 32], body[at + 32:at + 48], body[at + 48:at + 80]
+        r_nonce, salt = body[at:at + 32], body[at + 32:at + 48]
+        assert len(body) == at + 48, "a challenge carries public values only"
         key = pairing_key(self.password, salt)
         transcript = nonce + r_nonce + self.my_id + r_id + salt
-        if not hmac.compare_digest(r_mac, proof(b"DVXT-R", key, transcript)):
-            # The responder does not know our code: nothing of ours is proved.
-            return False
+        # The one who connects proves first; the responder confirms.
         self.send(frame(PROOF, proof(b"DVXT-I", key, transcript)))
+        try:
+            kind, r_mac = recv_frame(self.sock)
+        except (Closed, ConnectionResetError):
+            return False  # the responder refused our proof
+        if kind != CONFIRM or not hmac.compare_digest(r_mac, proof(b"DVXT-R", key, transcript)):
+            return False
         keys = hkdf(key, nonce + r_nonce, b"DVXT-channel" + transcript, 64)
         self.out, self.inn = Sealer(keys[:32]), Sealer(keys[32:])
         return True
@@ -241,9 +248,8 @@ def run_rogue(a):
     conn.settimeout(10)
     kind, body = recv_frame(conn)
     print("hello %d %d" % (kind, len(body)), flush=True)
-    # A challenge with a proof we cannot make: any 32 bytes will do.
     conn.sendall(frame(CHALLENGE, struct.pack("<H", VERSION) + os.urandom(16) + string("Tessaro") + os.urandom(32)
-                       + os.urandom(16) + os.urandom(32)))
+                       + os.urandom(16)))
     try:
         for _ in range(100):
             kind, body = recv_frame(conn)
@@ -252,6 +258,25 @@ def run_rogue(a):
         print("closed", flush=True)
     except socket.timeout:
         print("timeout", flush=True)
+
+
+def run_probe(host, tcp_port, my_id):
+    sock = socket.create_connection((host, tcp_port), timeout=3)
+    hello = frame(HELLO, struct.pack("<H", VERSION) + my_id + string("Tessaro") + os.urandom(32))
+    sock.sendall(hello)
+    reply = b""
+    end = time.time() + 3
+    try:
+        while time.time() < end and len(reply) < 65536:
+            part = sock.recv(4096)
+            if not part:
+                break
+            reply += part
+    except (socket.timeout, ConnectionResetError):
+        pass
+    sock.close()
+    print("hello " + hello.hex(), flush=True)
+    print("reply " + reply.hex(), flush=True)
 
 
 def run_flood(a, host, tcp_port):
@@ -377,6 +402,9 @@ def main():
         return
     if a.mode == "flood":
         run_flood(a, host, tcp_port)
+        return
+    if a.mode == "probe":
+        run_probe(host, tcp_port, my_id)
         return
     if a.mode == "stream":
         run_stream(a, host, tcp_port)

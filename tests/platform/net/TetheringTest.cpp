@@ -11,6 +11,7 @@
 #include <QTcpSocket>
 #include <QUdpSocket>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -218,7 +219,6 @@ TEST(TetheringProtocol, MessagesRoundTripAndDamageIsRefused) {
   h.Text = u"Tessaro \u00e9";
   h.Nonce = RandomNonce();
   h.Salt = RandomSalt();
-  h.Mac = TMac{7, 7, 7};
   std::vector<uint8_t> f = EncodeHello(TMessageType::Challenge, h);
   std::vector<uint8_t> body(f.begin() + 4, f.end());
   THello back = DecodeHello(body);
@@ -226,14 +226,21 @@ TEST(TetheringProtocol, MessagesRoundTripAndDamageIsRefused) {
   EXPECT_EQ(back.Text, h.Text);
   EXPECT_EQ(back.Nonce, h.Nonce);
   EXPECT_EQ(back.Salt, h.Salt);
-  EXPECT_EQ(back.Mac, h.Mac);
-  // A hello carries no salt and no proof: only public values.
+  // Hello and challenge carry public values only: no proof.
+  EXPECT_EQ(f.size(), 4 + 1 + 2 + kIdSize + 2 + ToUtf8(h.Text).size() + kNonceSize + kSaltSize);
   std::vector<uint8_t> hello = EncodeHello(TMessageType::Hello, h);
   EXPECT_EQ(hello.size(), 4 + 1 + 2 + kIdSize + 2 + ToUtf8(h.Text).size() + kNonceSize);
-  EXPECT_EQ(DecodeHello(std::span(hello).subspan(4)).Mac, TMac{});
+  EXPECT_EQ(DecodeHello(std::span(hello).subspan(4)).Salt, TSalt{});
   for (size_t cut = 1; cut < body.size(); ++cut)
     EXPECT_THROW(DecodeHello(std::span(body).first(cut)), EProtocolError) << cut;
   EXPECT_THROW(DecodeProof(body), EProtocolError);
+  // Proof and confirm: one MAC each, and neither is taken for the other.
+  const TMac mac{7, 7, 7};
+  const std::vector<uint8_t> proof = EncodeProof(mac), confirm = EncodeProof(mac, TMessageType::Confirm);
+  EXPECT_EQ(DecodeProof(std::span(proof).subspan(4)), mac);
+  EXPECT_EQ(DecodeProof(std::span(confirm).subspan(4), TMessageType::Confirm), mac);
+  EXPECT_THROW(DecodeProof(std::span(confirm).subspan(4)), EProtocolError);
+  EXPECT_THROW(DecodeProof(std::span(proof).subspan(4), TMessageType::Confirm), EProtocolError);
 
   TResourceHeader r{TId{3}, TId{4}, u"Picture"};
   const uint8_t data[] = {9, 8, 7};
@@ -453,21 +460,53 @@ TEST(TetheringAttack, APeerWithTheCodePairsOverTheSealedChannel) {
   EXPECT_EQ(b.Received[0].second, TBytes({'h', 'e', 'l', 'l', 'o'}));
 }
 
-TEST(TetheringAttack, ARogueResponderGetsNoProofToCheckCodesAgainst) {
+// Anyone can connect and say hello: what comes back must not let a code be
+// checked offline. The reply is the challenge of public values and nothing
+// else; the right code, tried against every 32 bytes of it, matches no proof.
+TEST(TetheringAttack, AHelloGetsNothingToCheckACodeAgainst) {
+  const uint16_t port = FreeUdpPort();
+  const std::string code = "K7M-code-42";
+  Node b(u"Tessaro", FromUtf8(code), port);
+  PyPeer probe({"--connect", PortText(b), "--mode", "probe"});
+  probe.Finish();
+  auto hex = [&](const std::string& prefix) {
+    std::vector<uint8_t> bytes;
+    for (const std::string& line : probe.Lines())
+      if (line.rfind(prefix, 0) == 0)
+        for (size_t i = prefix.size(); i + 1 < line.size(); i += 2)
+          bytes.push_back(static_cast<uint8_t>(std::stoi(line.substr(i, 2), nullptr, 16)));
+    return bytes;
+  };
+  const std::vector<uint8_t> hello = hex("hello "), reply = hex("reply ");
+  ASSERT_FALSE(hello.empty());
+  ASSERT_EQ(reply.size(), 4 + 1 + 2 + kIdSize + 2 + 7 + kNonceSize + kSaltSize);
+  const THello h = DecodeHello(std::span(hello).subspan(4));
+  const THello c = DecodeHello(std::span(reply).subspan(4));
+  EXPECT_EQ(FrameType(std::span(reply).subspan(4)), TMessageType::Challenge);
+  const TTranscript t{h.Nonce, c.Nonce, h.ManagerId, c.ManagerId, c.Salt};
+  const TKey key = PairingKey(code, c.Salt);
+  for (const TMac& derived : {PairingProof(true, key, t), PairingProof(false, key, t)})
+    EXPECT_EQ(std::search(reply.begin(), reply.end(), derived.begin(), derived.end()), reply.end());
+  Settle();
+  EXPECT_EQ(b.Failures, 0);  // a hello alone is no attempt
+}
+
+// The side that connects proves first, so a rogue responder that answered
+// a discovery receives the proof: each guess against it costs a full
+// stretch of the code, and the pairing fails without a confirmation.
+TEST(TetheringAttack, ARogueResponderGetsOneStretchedProofAndNoPairing) {
   const uint16_t port = FreeUdpPort();
   Node a(u"Tessaro", u"K7M-code-42", port);
   PyPeer rogue({"--mode", "rogue"});
   const std::string listening = rogue.WaitLine("listening ");
   ASSERT_FALSE(listening.empty());
-  // It answered a discovery as "Tessaro"; the program pairs with it.
   a.Manager.PairManager({u"", u"Tessaro", FromUtf8("127.0.0.1:" + listening.substr(10))});
   const std::string out = rogue.Finish();
-  // It got the hello (version, id, text, nonce: public values only) and,
-  // after a challenge it could not prove, nothing but the closing.
   EXPECT_TRUE(Has(out, "hello 1 " + std::to_string(2 + kIdSize + 2 + 7 + kNonceSize))) << out;
-  EXPECT_FALSE(Has(out, "frame ")) << out;
+  EXPECT_TRUE(Has(out, "frame 3 " + std::to_string(kMacSize))) << out;
   EXPECT_TRUE(Has(out, "closed")) << out;
-  ASSERT_TRUE(WaitFor([&] { return a.Failures == 1; }));
+  EXPECT_GE(kPairingIterations, 100000);
+  ASSERT_TRUE(WaitFor([&] { return a.Failures == 1; }, 10000));
   EXPECT_TRUE(a.Manager.PairedManagers().empty());
 }
 

@@ -54,7 +54,7 @@ void Guard(F&& f) {
 }  // namespace
 
 struct TPeer {
-  enum class TState { AwaitHello, AwaitChallenge, AwaitProof, Paired };
+  enum class TState { AwaitHello, AwaitChallenge, AwaitProof, AwaitConfirm, Paired };
   QTcpSocket* Socket = nullptr;
   QTimer* Timer = nullptr;
   bool Initiator = false;
@@ -69,7 +69,7 @@ struct TPeer {
   UString RemoteText;
   UString ConnectionString;
   std::string Address;    // the other side's IP address
-  bool ProofGiven = false;  // a responder that sent its proof: a pairing attempt
+  bool ProofReceived = false;  // a responder that was sent a proof: a pairing attempt
   TTranscript Transcript;
   TKey Key{};
   std::unique_ptr<TSealer> Out, In;  // once paired
@@ -451,22 +451,20 @@ class TTetheringManager::Impl : public QObject {
     const TMessageType type = FrameType(frame);
     switch (p.State) {
       case S::AwaitHello: {
-        // The responder proves first, bound to the initiator's fresh nonce.
+        // Public values only: nothing derived from the code goes to a side
+        // that has not proved it.
         if (type != TMessageType::Hello) throw EProtocolError(std::string_view("hello expected"));
         TakeHello(p, DecodeHello(frame));
-        const std::string code = ToUtf8(PasswordFor(p));
-        if (code.empty()) throw EProtocolError(std::string_view("no pairing code set"));
+        if (PasswordFor(p).empty()) throw EProtocolError(std::string_view("no pairing code set"));
         p.Transcript = {p.RemoteNonce, p.OwnNonce, p.RemoteId, id_, RandomSalt()};
-        p.Key = PairingKey(code, p.Transcript.Salt);
         THello challenge = OwnHello(p);
         challenge.Salt = p.Transcript.Salt;
-        challenge.Mac = PairingProof(false, p.Key, p.Transcript);
         Send(p, EncodeHello(TMessageType::Challenge, challenge));
-        p.ProofGiven = true;
         p.State = S::AwaitProof;
         return;
       }
       case S::AwaitChallenge: {
+        // The initiator proves first, bound to the responder's fresh nonce and salt.
         if (type != TMessageType::Challenge) throw EProtocolError(std::string_view("challenge expected"));
         const THello challenge = DecodeHello(frame);
         TakeHello(p, challenge);
@@ -474,16 +472,26 @@ class TTetheringManager::Impl : public QObject {
         if (code.empty()) throw EProtocolError(std::string_view("no pairing code set"));
         p.Transcript = {p.OwnNonce, p.RemoteNonce, id_, p.RemoteId, challenge.Salt};
         p.Key = PairingKey(code, p.Transcript.Salt);
-        // Nothing is proved to a side that has not proved the code itself.
-        if (!SameMac(challenge.Mac, PairingProof(false, p.Key, p.Transcript)))
-          throw EProtocolError(std::string_view("wrong pairing code"));
         Send(p, EncodeProof(PairingProof(true, p.Key, p.Transcript)));
-        Paired(p);
+        p.State = S::AwaitConfirm;
         return;
       }
       case S::AwaitProof: {
         if (type != TMessageType::Proof) throw EProtocolError(std::string_view("proof expected"));
-        if (!SameMac(DecodeProof(frame), PairingProof(true, p.Key, p.Transcript)))
+        const TMac proof = DecodeProof(frame);
+        p.ProofReceived = true;
+        const std::string code = ToUtf8(PasswordFor(p));
+        if (code.empty()) throw EProtocolError(std::string_view("no pairing code set"));
+        p.Key = PairingKey(code, p.Transcript.Salt);
+        if (!SameMac(proof, PairingProof(true, p.Key, p.Transcript)))
+          throw EProtocolError(std::string_view("wrong pairing code"));
+        Send(p, EncodeProof(PairingProof(false, p.Key, p.Transcript), TMessageType::Confirm));
+        Paired(p);
+        return;
+      }
+      case S::AwaitConfirm: {
+        if (type != TMessageType::Confirm) throw EProtocolError(std::string_view("confirmation expected"));
+        if (!SameMac(DecodeProof(frame, TMessageType::Confirm), PairingProof(false, p.Key, p.Transcript)))
           throw EProtocolError(std::string_view("wrong pairing code"));
         Paired(p);
         return;
@@ -625,10 +633,10 @@ class TTetheringManager::Impl : public QObject {
     f.ManagerIdentifier = !p.ExpectedId.empty() ? p.ExpectedId : p.RemoteIdKnown ? IdUText(p.RemoteId) : UString();
     f.Address = FromUtf8(p.Address);
     f.Reason = UString(reason);
-    // A connection that never asked for a proof cost nothing and is closed
-    // quietly; one that had the responder's proof counts against its address.
-    const bool attempt = p.Initiator || p.ProofGiven;
-    if (!p.Initiator && p.ProofGiven) f.RetryDelayMs = ChargeFailure(p.Address);
+    // A connection that never sent a proof is closed quietly; one that did
+    // counts against its address.
+    const bool attempt = p.Initiator || p.ProofReceived;
+    if (!p.Initiator && p.ProofReceived) f.RetryDelayMs = ChargeFailure(p.Address);
     Close(p);
     if (attempt) Post([this, f] { ReportFailure(f); });
   }

@@ -1,7 +1,7 @@
 #pragma once
 // LAN tethering: a manager finds other managers on the network, pairs with
 // them by a code that both sides prove without sending it (the one that
-// answered the discovery first), and carries the streams its application
+// connects first), and carries the streams its application
 // profiles send to the profiles of paired managers over a sealed channel. The wire protocol is described in
 // platform/net/TetheringProtocol.h.
 //
