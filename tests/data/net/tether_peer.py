@@ -24,6 +24,10 @@ Modes besides "normal", each an attack or a check of one:
   rogue     listens as a responder on --listen (a port, 0 for any; prints
             "listening PORT"), answers the first hello with a challenge and
             reports every frame it is sent
+  hold      one silent connection from each of the --sources addresses,
+            opened again whenever the responder closes it, for --hold
+            seconds (at most --count openings in all): prints "holding N"
+            once all are open and "reopened N" at the end
   probe     sends a hello and records what the responder sends back until
             it closes or 3 s pass: prints "hello HEX" and "reply HEX"
   flood     opens --count connections from the --sources addresses
@@ -194,8 +198,8 @@ class Session:
         m = self.inn.open(length, body)
         return m[0], m[1:]
 
-    def profiles_and_target(self, profile_id):
-        self.send_sealed(bytes([PROFILES]) + struct.pack("<H", 1) + profile_id + string("TessaroApp1:py 9") + string("a"))
+    def profiles_and_target(self, profile_id, text="TessaroApp1:py 9"):
+        self.send_sealed(bytes([PROFILES]) + struct.pack("<H", 1) + profile_id + string(text) + string("a"))
         for _ in range(100):
             kind, body = self.recv_sealed()
             if kind == PROFILES:
@@ -277,6 +281,53 @@ def run_probe(host, tcp_port, my_id):
     sock.close()
     print("hello " + hello.hex(), flush=True)
     print("reply " + reply.hex(), flush=True)
+
+
+def run_hold(a, host, tcp_port):
+    import select
+    sources = a.sources.split(",")
+    opened = 0
+
+    def open_from(source):
+        s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        s.bind((source, 0))
+        s.settimeout(2)
+        try:
+            s.connect((host, tcp_port))
+        except OSError:
+            s.close()
+            return None
+        return s
+
+    held = {}
+    for src in sources:
+        held[src] = open_from(src)
+        opened += 1
+    print("holding %d" % sum(1 for s in held.values() if s), flush=True)
+    reopened = 0
+    end = time.time() + a.hold
+    while time.time() < end and opened < a.count:
+        live = [s for s in held.values() if s]
+        ready = select.select(live, [], [], 0.05)[0] if live else []
+        for src, s in list(held.items()):
+            closed = s is None
+            if s in ready:
+                try:
+                    closed = s.recv(4096) == b""
+                except OSError:
+                    closed = True
+            if closed and opened < a.count:
+                if s:
+                    s.close()
+                held[src] = open_from(src)
+                opened += 1
+                reopened += 1
+        if not live:
+            time.sleep(0.05)
+    for s in held.values():
+        if s:
+            s.close()
+    print("reopened %d" % reopened, flush=True)
 
 
 def run_flood(a, host, tcp_port):
@@ -385,8 +436,9 @@ def main():
     ap.add_argument("--sources", default="127.0.0.2")
     ap.add_argument("--hold", type=float, default=3.0)
     ap.add_argument("--size", type=int, default=1 << 20)
+    ap.add_argument("--profile", default="TessaroApp1:py 9", help="the text of the profile it lists")
     a = ap.parse_args()
-    assert a.tries <= 100 and a.count <= 500 and a.hold <= 30
+    assert a.tries <= 100 and a.count <= (5000 if a.mode == "hold" else 500) and a.hold <= 30
 
     if a.mode == "rogue":
         run_rogue(a)
@@ -402,6 +454,9 @@ def main():
         return
     if a.mode == "flood":
         run_flood(a, host, tcp_port)
+        return
+    if a.mode == "hold":
+        run_hold(a, host, tcp_port)
         return
     if a.mode == "probe":
         run_probe(host, tcp_port, my_id)
@@ -422,7 +477,7 @@ def main():
             print("bad proof", flush=True)
             return
         print("paired", flush=True)
-        target = s.profiles_and_target(profile_id)
+        target = s.profiles_and_target(profile_id, a.profile)
         s.send_sealed(bytes([CONNECT]) + profile_id + target)
         if a.mode == "oversize":
             # A frame that declares more than the stream limit, then some of it.

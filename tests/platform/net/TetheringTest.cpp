@@ -580,6 +580,37 @@ TEST(TetheringAttack, AFloodOfConnectionsLeavesRoomForRealPeers) {
   EXPECT_EQ(c.Manager.PairedManagers().size(), 1u);
 }
 
+// Sixteen addresses each hold one silent connection and open it again as
+// soon as it is closed: a peer with the code still pairs, each time within
+// its normal time, and the connections turned away are reported.
+TEST(TetheringAttack, SilentConnectionsFromManyAddressesLockNobodyOut) {
+  const uint16_t port = FreeUdpPort();
+  Node b(u"Tessaro", u"K7M-code-42", port), a(u"Tessaro", u"K7M-code-42", port);
+  TRefusedConnections refused;
+  b.Manager.OnConnectionsRefused = [&](TTetheringManager&, const TRefusedConnections& r) { refused = r; };
+  const TTetheringManagerInfo toB = [&] {
+    a.Discover(u"Tessaro");
+    for (const auto& m : a.Found)
+      if (m.ManagerIdentifier == b.Manager.Identifier()) return m;
+    return TTetheringManagerInfo{};
+  }();
+  std::string sources;
+  for (int i = 2; i <= 17; ++i) sources += (sources.empty() ? "" : ",") + ("127.0.0." + std::to_string(i));
+  PyPeer hold({"--connect", PortText(b), "--mode", "hold", "--sources", sources, "--hold", "25", "--count", "4000"});
+  ASSERT_EQ(hold.WaitLine("holding "), "holding 16");
+  Settle(300);  // every place of the pool is taken
+  int paired = 0;
+  for (int i = 0; i < 10; ++i) {
+    a.Manager.PairManager(toB);
+    if (WaitFor([&] { return a.Manager.PairedManagers().size() == 1; }, 3000)) ++paired;
+    if (!a.Manager.PairedManagers().empty()) a.Manager.UnPairManager(a.Manager.PairedManagers()[0]);
+    WaitFor([&] { return b.Manager.PairedManagers().empty(); }, 2000);
+  }
+  EXPECT_EQ(paired, 10);
+  EXPECT_TRUE(WaitFor([&] { return refused.Count >= 16; }, 5000)) << refused.Count;
+  EXPECT_TRUE(refused.LastAddress.starts_with(u"127.0.0.")) << ToUtf8(refused.LastAddress);
+}
+
 TEST(TetheringAttack, StreamsPastTheTotalLimitAreRefused) {
   const uint16_t port = FreeUdpPort();
   Node b(u"Tessaro", u"K7M-code-42", port, {u"P"}, [](TTetheringSettings& s) {

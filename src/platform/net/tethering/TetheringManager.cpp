@@ -69,6 +69,7 @@ struct TPeer {
   UString RemoteText;
   UString ConnectionString;
   std::string Address;    // the other side's IP address
+  std::chrono::steady_clock::time_point Since = std::chrono::steady_clock::now();
   bool ProofReceived = false;  // a responder that was sent a proof: a pairing attempt
   TTranscript Transcript;
   TKey Key{};
@@ -104,9 +105,15 @@ class TTetheringManager::Impl : public QObject {
   struct TAttempts {
     int Failures = 0;
     std::chrono::steady_clock::time_point Until{};
+    // Time its closed connections spent unpaired in the current window.
+    int64_t PendingMs = 0;
+    std::chrono::steady_clock::time_point WindowStart{};
   };
   std::map<std::string, TAttempts> attempts_;
   int64_t heldResources_ = 0;  // received streams not yet handed to their profile
+  QTimer* sweepTimer_ = nullptr;  // runs while connections from others are pairing
+  TRefusedConnections refused_;
+  bool refusedReportDue_ = false;
 
   // ---- life cycle
 
@@ -139,6 +146,10 @@ class TTetheringManager::Impl : public QObject {
     discoveryTimer_ = new QTimer(this);
     discoveryTimer_->setSingleShot(true);
     connect(discoveryTimer_, &QTimer::timeout, this, [this] { EndDiscovery(); });
+    sweepTimer_ = new QTimer(this);
+    sweepTimer_->setInterval(200);
+    connect(sweepTimer_, &QTimer::timeout, this, [this] { Sweep(); });
+    refused_ = {};
     enabled_ = true;
   }
 
@@ -155,9 +166,11 @@ class TTetheringManager::Impl : public QObject {
     delete query_;
     delete server_;
     delete discoveryTimer_;
+    delete sweepTimer_;
     listener_ = query_ = nullptr;
     server_ = nullptr;
     discoveryTimer_ = nullptr;
+    sweepTimer_ = nullptr;
   }
 
   // Runs f on the next turn of the event loop, unless the manager is gone.
@@ -256,7 +269,10 @@ class TTetheringManager::Impl : public QObject {
     socket->setParent(this);
     p.Timer = new QTimer(socket);
     p.Timer->setSingleShot(true);
-    connect(p.Timer, &QTimer::timeout, socket, [this, &p] { Fail(p, u"no answer in time"); });
+    connect(p.Timer, &QTimer::timeout, socket, [this, &p] {
+      if (!p.Initiator && !p.ProofReceived) Refuse(p, u"did not pair in time");
+      else Fail(p, u"no answer in time");
+    });
     p.Timer->start(settings_.HandshakeTimeoutMs);
     connect(socket, &QTcpSocket::readyRead, socket, [this, &p] { Read(p); });
     connect(socket, &QTcpSocket::disconnected, socket, [this, &p] { Lost(p); });
@@ -298,9 +314,7 @@ class TTetheringManager::Impl : public QObject {
 
   // Counts a failed pairing from an address; the time it is now turned away.
   int ChargeFailure(const std::string& address) {
-    if (attempts_.size() >= 4096)
-      std::erase_if(attempts_, [](const auto& a) { return std::chrono::steady_clock::now() >= a.second.Until; });
-    TAttempts& a = attempts_[address];
+    TAttempts& a = Account(address, std::chrono::steady_clock::now());
     ++a.Failures;
     if (a.Failures < settings_.FreeFailures) return 0;
     const int doublings = std::min(a.Failures - settings_.FreeFailures, 30);
@@ -310,20 +324,107 @@ class TTetheringManager::Impl : public QObject {
     return static_cast<int>(delay);
   }
 
-  // A full pool makes room for a newcomer whose address has fewer pending
-  // connections than the address with the most: the oldest of those goes.
-  bool MakeRoomFor(size_t newcomersPending) {
-    std::map<std::string, size_t> count;
+  // The window of an address's account of unpaired time, started anew
+  // when it has passed.
+  TAttempts& Account(const std::string& address, std::chrono::steady_clock::time_point now) {
+    if (attempts_.size() >= 4096 && !attempts_.contains(address))
+      std::erase_if(attempts_, [&](const auto& a) {
+        return now >= a.second.Until &&
+               now - a.second.WindowStart >= std::chrono::milliseconds(settings_.PendingBudgetWindowMs);
+      });
+    TAttempts& a = attempts_[address];
+    if (now - a.WindowStart >= std::chrono::milliseconds(settings_.PendingBudgetWindowMs)) {
+      a.WindowStart = now;
+      a.PendingMs = 0;
+    }
+    return a;
+  }
+
+  static int64_t Age(const TPeer& p, std::chrono::steady_clock::time_point now) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(now - p.Since).count();
+  }
+
+  // The time connections from an address have held places unpaired in its
+  // window: the closed ones, and the open ones so far.
+  int64_t SpentMs(const std::string& address, std::chrono::steady_clock::time_point now) {
+    auto it = attempts_.find(address);
+    int64_t spent = 0;
+    if (it != attempts_.end() &&
+        now - it->second.WindowStart < std::chrono::milliseconds(settings_.PendingBudgetWindowMs))
+      spent = it->second.PendingMs;
     for (const auto& p : peers_)
-      if (Pending(*p) && !p->Initiator) ++count[p->Address];
-    auto most = std::max_element(count.begin(), count.end(), [](const auto& x, const auto& y) { return x.second < y.second; });
-    if (most == count.end() || most->second <= newcomersPending + 1) return false;
-    for (auto& p : peers_)
-      if (Pending(*p) && !p->Initiator && p->Address == most->first) {
-        Close(*p);
-        return true;
+      if (Pending(*p) && !p->Initiator && p->Address == address) spent += Age(*p, now);
+    return spent;
+  }
+
+  // A full pool makes room for a newcomer: a connection that has said
+  // nothing yet goes first, then one whose address has held places longer
+  // than the newcomer's; connections that sent a proof stay.
+  bool MakeRoomFor(const std::string& address) {
+    const auto now = std::chrono::steady_clock::now();
+    const int64_t newcomer = SpentMs(address, now);
+    TPeer* victim = nullptr;
+    bool victimSilent = false;
+    int64_t victimSpent = -1;
+    for (auto& p : peers_) {
+      if (!Pending(*p) || p->Initiator || p->ProofReceived) continue;
+      const bool silent = p->State == TPeer::TState::AwaitHello;
+      const int64_t spent = SpentMs(p->Address, now);
+      if (!victim || (silent && !victimSilent) || (silent == victimSilent && spent > victimSpent)) {
+        victim = p.get();
+        victimSilent = silent;
+        victimSpent = spent;
       }
-    return false;
+    }
+    if (!victim || (!victimSilent && victimSpent <= newcomer)) return false;
+    Refuse(*victim, u"made room for another connection");
+    return true;
+  }
+
+  // Closes the connections of addresses that held places unpaired for
+  // longer than their time, and turns those addresses away until their
+  // window ends.
+  void Sweep() {
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<std::string> over;
+    bool any = false;
+    for (const auto& p : peers_) {
+      if (!Pending(*p) || p->Initiator) continue;
+      any = true;
+      if (std::find(over.begin(), over.end(), p->Address) == over.end() &&
+          SpentMs(p->Address, now) > settings_.PendingBudgetMs)
+        over.push_back(p->Address);
+    }
+    if (!any && sweepTimer_) sweepTimer_->stop();
+    for (const std::string& address : over) {
+      for (auto& p : peers_)
+        if (Pending(*p) && !p->Initiator && !p->ProofReceived && p->Address == address)
+          Refuse(*p, u"held connections without pairing for too long");
+      TAttempts& a = Account(address, now);
+      a.Until = std::max(a.Until, a.WindowStart + std::chrono::milliseconds(settings_.PendingBudgetWindowMs));
+    }
+  }
+
+  // Counts a connection turned away (socket given) or closed before it
+  // paired (peer given); reported at most twice a second.
+  void CountRefused(const std::string& address, UStringView reason) {
+    ++refused_.Count;
+    refused_.LastAddress = FromUtf8(address);
+    refused_.LastReason = UString(reason);
+    if (refusedReportDue_) return;
+    refusedReportDue_ = true;
+    QTimer::singleShot(500, this, [this] {
+      refusedReportDue_ = false;
+      const TRefusedConnections report = refused_;
+      if (owner_.OnConnectionsRefused) Guard([&] { owner_.OnConnectionsRefused(owner_, report); });
+    });
+  }
+
+  void Refuse(TPeer& p, UStringView reason) {
+    if (p.Closed) return;
+    const std::string address = p.Address;
+    Close(p);
+    CountRefused(address, reason);
   }
 
   void Accept() {
@@ -332,16 +433,22 @@ class TTetheringManager::Impl : public QObject {
       const std::string address = AddressText(socket->peerAddress());
       // Connections that have not paired take no paired peer's place: they
       // have a small pool of their own, a share of it for each address.
-      const size_t mine = PendingCount(false, &address);
-      if (TurnedAway(address) || mine >= static_cast<size_t>(std::max(1, settings_.MaxPendingPerAddress)) ||
-          (PendingCount(false) >= static_cast<size_t>(std::max(1, settings_.MaxPending)) && !MakeRoomFor(mine))) {
+      const char16_t* refused = nullptr;
+      if (TurnedAway(address)) refused = u"address turned away for a time";
+      else if (PendingCount(false, &address) >= static_cast<size_t>(std::max(1, settings_.MaxPendingPerAddress)))
+        refused = u"too many connections from one address";
+      else if (PendingCount(false) >= static_cast<size_t>(std::max(1, settings_.MaxPending)) && !MakeRoomFor(address))
+        refused = u"no room for another connection";
+      if (refused) {
         socket->abort();
         socket->deleteLater();
+        CountRefused(address, refused);
         continue;
       }
       TPeer& p = AddPeer(socket, false);
       p.Address = address;
       p.ConnectionString = FromUtf8(address + ":" + std::to_string(socket->peerPort()));
+      if (sweepTimer_ && !sweepTimer_->isActive()) sweepTimer_->start();
     }
   }
 
@@ -659,6 +766,11 @@ class TTetheringManager::Impl : public QObject {
 
   void Close(TPeer& p) {
     if (p.Closed) return;
+    // The time an unpaired connection held its place counts against its address.
+    if (!p.Initiator && p.State != TPeer::TState::Paired && !p.Address.empty()) {
+      const auto now = std::chrono::steady_clock::now();
+      Account(p.Address, now).PendingMs += Age(p, now);
+    }
     p.Closed = true;
     QTcpSocket* socket = p.Socket;
     socket->disconnect(this);

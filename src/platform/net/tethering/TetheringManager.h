@@ -66,6 +66,12 @@ struct TTetheringSettings {
   // from other managers in all, and from any one address.
   int MaxPending = 16;
   int MaxPendingPerAddress = 4;
+  // Connections from one address that have not paired may hold places in
+  // that pool for this long in all (not each) within PendingBudgetWindowMs;
+  // past it they are closed and the address is turned away until the window
+  // ends. A pairing clears the account.
+  int PendingBudgetMs = 3000;
+  int PendingBudgetWindowMs = 60000;
   // After this many failed pairings from one address, it is turned away for
   // FailureDelayMs, then twice as long after each further failure (up to
   // MaxFailureDelayMs). A pairing clears the count.
@@ -81,6 +87,15 @@ struct TPairingFailure {
   UString Reason;
   // How long that address is turned away from now on (0: not at all).
   int RetryDelayMs = 0;
+};
+
+// Connections turned away or closed before they paired (a full pool, an
+// address over its time, one that said nothing in time), counted since the
+// manager was enabled.
+struct TRefusedConnections {
+  int Count = 0;
+  UString LastAddress;
+  UString LastReason;
 };
 
 class TTetheringAppProfile;
@@ -127,6 +142,8 @@ class TTetheringManager {
   std::function<void(TTetheringManager& sender, const UString& remoteIdentifier, UString& password)>
       OnRequestManagerPassword;
   std::function<void(TTetheringManager& sender, const TPairingFailure& failure)> OnPairingFailed;
+  // At most twice a second, when connections were refused since the last call.
+  std::function<void(TTetheringManager& sender, const TRefusedConnections& refused)> OnConnectionsRefused;
   std::function<void(TTetheringManager& sender, const UString& remoteIdentifier)> OnRemoteManagerShutdown;
 
   class Impl;
