@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUdpSocket>
 
@@ -16,6 +17,8 @@
 #include <map>
 
 #include "platform/rtl/Exception.h"
+
+#include <openssl/crypto.h>
 
 namespace plat {
 
@@ -71,6 +74,8 @@ struct TPeer {
   std::string Address;    // the other side's IP address
   std::chrono::steady_clock::time_point Since = std::chrono::steady_clock::now();
   bool ProofReceived = false;  // a responder that was sent a proof: a pairing attempt
+  bool Deriving = false;  // the code is being stretched; frames wait
+  uint64_t Serial = 0;    // names the connection to work done on another thread
   TTranscript Transcript;
   TKey Key{};
   std::unique_ptr<TSealer> Out, In;  // once paired
@@ -78,9 +83,11 @@ struct TPeer {
 
 class TTetheringManager::Impl : public QObject {
  public:
-  explicit Impl(TTetheringManager& owner) : owner_(owner), id_(RandomId()) {}
+  explicit Impl(TTetheringManager& owner) : owner_(owner), id_(RandomId()) { stretcher_.setMaxThreadCount(2); }
   ~Impl() override {
     for (auto& p : peers_) p->Closed = true;
+    // What a stretch still posts is dropped with this object's events.
+    stretcher_.waitForDone();
   }
 
   TTetheringManager& owner_;
@@ -111,6 +118,9 @@ class TTetheringManager::Impl : public QObject {
   };
   std::map<std::string, TAttempts> attempts_;
   int64_t heldResources_ = 0;  // received streams not yet handed to their profile
+  // Stretches codes (PBKDF2, tens of milliseconds each) off the event loop's thread.
+  QThreadPool stretcher_;
+  uint64_t nextSerial_ = 0;
   QTimer* sweepTimer_ = nullptr;  // runs while connections from others are pairing
   TRefusedConnections refused_;
   bool refusedReportDue_ = false;
@@ -265,6 +275,7 @@ class TTetheringManager::Impl : public QObject {
     p.Initiator = initiator;
     p.State = initiator ? TPeer::TState::AwaitChallenge : TPeer::TState::AwaitHello;
     p.OwnNonce = RandomNonce();
+    p.Serial = ++nextSerial_;
     p.Reader.Admit = [this, &p](size_t length) { return Admit(p, length); };
     socket->setParent(this);
     p.Timer = new QTimer(socket);
@@ -521,7 +532,7 @@ class TTetheringManager::Impl : public QObject {
     try {
       p.Reader.Feed(AsBytes(p.Socket->readAll()));
       std::span<uint8_t> frame;
-      while (!p.Closed && p.Reader.Next(frame)) Handle(p, frame);
+      while (!p.Closed && !p.Deriving && p.Reader.Next(frame)) Handle(p, frame);
     } catch (const Exception& e) {
       Fail(p, e.Message());
     } catch (...) {
@@ -543,6 +554,43 @@ class TTetheringManager::Impl : public QObject {
     p.RemoteIdKnown = true;
     p.RemoteText = h.Text;
     p.RemoteNonce = h.Nonce;
+  }
+
+  // Stretches the code into p's key on a worker thread, then goes on with
+  // then on this thread; frames that arrive meanwhile wait for it.
+  void DeriveKey(TPeer& p, std::string code, std::function<void(TPeer&)> then) {
+    p.Deriving = true;
+    const uint64_t serial = p.Serial;
+    const TSalt salt = p.Transcript.Salt;
+    stretcher_.start([this, serial, salt, code = std::move(code), then = std::move(then)]() mutable {
+      TKey key{};
+      bool ok = true;
+      try {
+        key = PairingKey(code, salt);
+      } catch (...) {
+        ok = false;
+      }
+      OPENSSL_cleanse(code.data(), code.size());
+      QMetaObject::invokeMethod(
+          this,
+          [this, serial, key, ok, then = std::move(then)]() mutable {
+            auto it = std::find_if(peers_.begin(), peers_.end(), [&](const auto& q) { return q->Serial == serial; });
+            if (it != peers_.end() && !(*it)->Closed) {
+              TPeer& q = **it;
+              q.Deriving = false;
+              q.Key = key;
+              try {
+                if (!ok) throw Exception(std::string_view("the pairing code could not be stretched"));
+                then(q);
+              } catch (const Exception& e) {
+                Fail(q, e.Message());
+              }
+              if (!q.Closed) Read(q);  // the frames that waited
+            }
+            key.fill(0);
+          },
+          Qt::QueuedConnection);
+    });
   }
 
   void Handle(TPeer& p, std::span<uint8_t> frame) {
@@ -578,9 +626,8 @@ class TTetheringManager::Impl : public QObject {
         const std::string code = ToUtf8(PasswordFor(p));
         if (code.empty()) throw EProtocolError(std::string_view("no pairing code set"));
         p.Transcript = {p.OwnNonce, p.RemoteNonce, id_, p.RemoteId, challenge.Salt};
-        p.Key = PairingKey(code, p.Transcript.Salt);
-        Send(p, EncodeProof(PairingProof(true, p.Key, p.Transcript)));
         p.State = S::AwaitConfirm;
+        DeriveKey(p, code, [this](TPeer& q) { Send(q, EncodeProof(PairingProof(true, q.Key, q.Transcript))); });
         return;
       }
       case S::AwaitProof: {
@@ -589,11 +636,12 @@ class TTetheringManager::Impl : public QObject {
         p.ProofReceived = true;
         const std::string code = ToUtf8(PasswordFor(p));
         if (code.empty()) throw EProtocolError(std::string_view("no pairing code set"));
-        p.Key = PairingKey(code, p.Transcript.Salt);
-        if (!SameMac(proof, PairingProof(true, p.Key, p.Transcript)))
-          throw EProtocolError(std::string_view("wrong pairing code"));
-        Send(p, EncodeProof(PairingProof(false, p.Key, p.Transcript), TMessageType::Confirm));
-        Paired(p);
+        DeriveKey(p, code, [this, proof](TPeer& q) {
+          if (!SameMac(proof, PairingProof(true, q.Key, q.Transcript)))
+            throw EProtocolError(std::string_view("wrong pairing code"));
+          Send(q, EncodeProof(PairingProof(false, q.Key, q.Transcript), TMessageType::Confirm));
+          Paired(q);
+        });
         return;
       }
       case S::AwaitConfirm: {

@@ -8,7 +8,8 @@
 // Everything runs on the thread of the Qt event loop that the manager was
 // made on (the UI thread); events are called there, never from inside a
 // socket's own notification, so a handler may open a dialog. Sends queue
-// the stream on the connection and return at once.
+// the stream on the connection and return at once. The pairing code is
+// stretched (PBKDF2) on worker threads, never on that thread.
 
 #include <cstdint>
 #include <functional>
