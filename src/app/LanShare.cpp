@@ -215,7 +215,16 @@ TLanShare::~TLanShare() {
 
 void TLanShare::Start(const UString& profileSuffix, const std::function<void(plat::TTetheringSettings&)>& adjust) {
   // The code first: a damaged line of it is still in the file.
-  const TPairingCode code = ReadPairingCode(main_.ConfigFile(u"Settings.ini"));
+  TPairingCode code = ReadPairingCode(main_.ConfigFile(u"Settings.ini"));
+  if (code.KeyringMissing &&
+      plat::TApplication::Instance()->Dialogs().AskYesNo(
+          code.Problem +
+              u"\n\nKeep the passwords, keys and pairing code in Settings.ini (readable only by you) from now on "
+              u"instead? Those in the keyring are then not used, and a new pairing code is made.",
+          plat::TMsgDlgType::mtWarning)) {
+    UseFileStoreForSecrets(main_.ConfigFile(u"Settings.ini"));
+    code = ReadPairingCode(main_.ConfigFile(u"Settings.ini"));
+  }
   pairingPassword_ = code.Code;
   pairingProblem_ = code.Problem;
   if (SetOptions1) SetOptions1->EditPairingCode->setText(plat::ToQString(pairingPassword_));

@@ -107,12 +107,19 @@ TPairingCode ReadPairingCode(const std::filesystem::path& settingsFile) {
   // The settings object keeps a damaged line as an empty value.
   TAppSettings settings(settingsFile);
   const bool inFile = settings.InFile(kPasswordsSection, kPairingPasswordKey);
-
+  // The code is in a keyring that does not answer: no new code, no copy in
+  // the file, the file not even rewritten.
+  if (settings.KeyringMissing() && !inFile) {
+    TPairingCode off;
+    off.Problem = KeyringMissingMessage() + u" LAN pairing is off until then.";
+    off.KeyringMissing = true;
+    return off;
+  }
   // A damaged code in the file stays there, and pairing stays off: it is
   // never moved to the keyring nor replaced by a new code.
   if (inFile && IsDamagedCode(settings.Value(kPasswordsSection, kPairingPasswordKey, u""))) {
     settings.Save();
-    return {{}, DamagedMessage()};
+    return {{}, DamagedMessage(), {}, false};
   }
   // From the keyring, or moved there from the file; without a keyring, the file's.
   plat::UString code = settings.Secret(kPasswordsSection, kPairingPasswordKey, u"");
@@ -126,8 +133,14 @@ TPairingCode ReadPairingCode(const std::filesystem::path& settingsFile) {
     notice = ReplacedMessage();
   }
   settings.Save();
-  if (IsDamagedCode(code)) return {{}, DamagedMessage(), {}};
-  return {code, {}, notice};
+  if (IsDamagedCode(code)) return {{}, DamagedMessage(), {}, false};
+  return {code, {}, notice, false};
+}
+
+void UseFileStoreForSecrets(const std::filesystem::path& settingsFile) {
+  TAppSettings settings(settingsFile);
+  settings.UseFileStore();
+  settings.Save();
 }
 
 void StorePairingCode(const std::filesystem::path& settingsFile, plat::UStringView code) {

@@ -22,6 +22,9 @@ struct TPairingCode {
   plat::UString Code;     // empty: pairing is off
   plat::UString Problem;  // why pairing is off, naming the setting
   plat::UString Notice;   // what the user is told once: a kept code was replaced
+  // The code is in a desktop keyring that does not answer: pairing is off
+  // and nothing was written (see TAppSettings::KeyringMissing).
+  bool KeyringMissing = false;
 };
 
 // A new code of kPairingCodeLength characters from an alphabet without
@@ -44,6 +47,10 @@ TPairingCode ReadPairingCode(const std::filesystem::path& settingsFile);
 // file keeps pairing off instead of dropping the line and making a new code.
 // True when it did.
 bool KeepDamagedPairingCode(plat::TMemIniFile& ini);
+
+// Gives up the secrets of a missing keyring: from now on they are kept in
+// the 0600 settings file (the user agreed to it).
+void UseFileStoreForSecrets(const std::filesystem::path& settingsFile);
 
 // Stores a code (checked with PairingCodeFault first).
 void StorePairingCode(const std::filesystem::path& settingsFile, plat::UStringView code);
