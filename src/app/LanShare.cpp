@@ -147,6 +147,30 @@ UString MemoLinesText(const plat::TBytes& bytes) {
   return lines;
 }
 
+// ---- what peers send, shown
+
+UString PeerTextShown(UStringView text) {
+  UString out;
+  for (char16_t c : text) {
+    if (c == u'\r' || c == u'\n' || c == u'\t' || c == 0x0B || c == 0x0C || c == 0x85 || c == 0x2028 ||
+        c == 0x2029) {
+      out += u' ';
+      continue;
+    }
+    const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
+    const bool direction = c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+                           (c >= 0x2066 && c <= 0x2069);
+    if (!control && !direction && c != 0xFEFF) out += c;
+  }
+  out = plat::Trim(out);
+  if (out.size() > kMaxPeerTextShown) {
+    size_t cut = kMaxPeerTextShown;
+    if (out[cut - 1] >= 0xD800 && out[cut - 1] <= 0xDBFF) --cut;  // not half a character
+    out = out.substr(0, cut) + u"\u2026";
+  }
+  return out;
+}
+
 // ---- the tab
 
 TLanShare::TLanShare(TDravix1& main, QWidget* shareTab, QWidget* documentsTab) : main_(main) {
@@ -322,7 +346,7 @@ void TLanShare::FillLanPeerList() {
   for (const auto& p : TethMangr1.RemoteProfiles())
     if (StartsWith(p.ProfileText, kProfilePrefix)) {
       listed_.push_back(p);
-      CMBUSERS->addItem(plat::ToQString(p.ProfileText));
+      CMBUSERS->addItem(plat::ToQString(PeerTextShown(p.ProfileText)));
     }
   if (listed_.empty()) return;
   CMBUSERS->setCurrentIndex(0);
@@ -409,8 +433,8 @@ void TLanShare::ReceiveDocument(plat::TRemoteResource& resource) {
   }
   if (editor.Modified &&
       !plat::TApplication::Instance()->Dialogs().AskYesNo(
-          u"A document was received from " + resource.From.ProfileText +
-              u". Replace the open document? Its changes are not saved.",
+          u"A document was received from \"" + PeerTextShown(resource.From.ProfileText) +
+              u"\". Replace the open document? Its changes are not saved.",
           plat::TMsgDlgType::mtConfirmation))
     return;
   editor.ReplaceDocument(scratch);

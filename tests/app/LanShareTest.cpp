@@ -307,6 +307,32 @@ TEST_F(PythonPeer, PairsAndSendsTextFileAndOtherHints) {
   EXPECT_TRUE(B().LanStage->Image14->Bitmap().IsEmpty());
 }
 
+// A peer chooses its profile text: in the question about replacing the open
+// document it is shown on one line, cut to length and in quotes.
+TEST_F(PythonPeer, APeersNameIsShownSanitisedInTheReplaceQuestion) {
+  richedit::TDvxRichEditorBase sent;
+  sent.AddText(u"from the peer");
+  const plat::TBytes doc = NativeStream(sent);
+  std::ofstream(dir_ / "doc.bin", std::ios::binary).write(reinterpret_cast<const char*>(doc.data()),
+                                                           static_cast<std::streamsize>(doc.size()));
+  richedit::TDvxRichEditor& editor = B().DocumentsTab().RichEditor1();
+  editor.Clear();
+  editor.AddText(u"unsaved work");
+  editor.Modified = true;
+  const std::string profile = "TessaroApp1:Backup service\r\nYour changes were saved automatically.\x0b"
+                              "\u2028Press Yes\x1b[2J \u202eto go on.\n" + std::string(80, 'x');
+  const std::string out = Run({"--profile", profile, "--resource", "TextR=@" + (dir_ / "doc.bin").string()});
+  EXPECT_NE(out.find("sent"), std::string::npos) << out;
+  ASSERT_TRUE(WaitFor([&] { return dialogs_->Count(Kind::Question) == 1; }));
+  const std::string question = plat::ToUtf8(dialogs_->Shown.back().text);
+  EXPECT_EQ(question,
+            "A document was received from \"TessaroApp1:Backup service  Your changes were saved automaticall\u2026\". "
+            "Replace the open document? Its changes are not saved.");
+  EXPECT_EQ(plat::ToUtf8(app::PeerTextShown(plat::FromUtf8(profile.substr(26)))),
+            "Your changes were saved automatically.  Press Yes[2J to go on. x\u2026");
+  EXPECT_TRUE(editor.Modified);  // answered No: the open document stays
+}
+
 TEST_F(PythonPeer, AWrongPasswordOrSendingBeforePairingIsDropped) {
   B().DrawingsTab->Memo2->setPlainText("memo before");
   B().Label1->setText("untouched");
