@@ -212,6 +212,20 @@ bool TFrameReader::Next(std::span<uint8_t>& frame) {
   return true;
 }
 
+std::vector<uint8_t> TFrameReader::Take(std::span<const uint8_t> part) {
+  const uint8_t* base = buffer_.data();
+  if (part.size() < (size_t{1} << 20) || part.data() < base || part.data() + part.size() > base + start_)
+    return std::vector<uint8_t>(part.begin(), part.end());
+  const size_t from = static_cast<size_t>(part.data() - base);
+  std::vector<uint8_t> rest(buffer_.begin() + static_cast<std::ptrdiff_t>(start_), buffer_.end());
+  std::vector<uint8_t> out = std::move(buffer_);
+  buffer_ = std::move(rest);
+  start_ = 0;
+  out.resize(from + part.size());
+  out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(from));
+  return out;
+}
+
 size_t TFrameReader::Held() const {
   // Frames read but not yet dropped are still held.
   return std::max(buffer_.size(), admitted_ == 0 ? size_t{0} : start_ + 4 + admitted_);

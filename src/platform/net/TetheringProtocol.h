@@ -162,6 +162,11 @@ class TFrameReader {
   bool Next(std::span<uint8_t>& frame);
   bool Next(std::span<const uint8_t>& frame);
   bool Next(std::vector<uint8_t>& frame);
+  // The bytes of part, a part of the frame Next gave last, as a vector of
+  // their own. A large frame is not copied: the reader gives its buffer away
+  // (cut to part) and keeps what followed the frame in a new one, so a
+  // stream is held once, not twice.
+  std::vector<uint8_t> Take(std::span<const uint8_t> part);
   size_t Buffered() const { return buffer_.size() - start_; }
   // The bytes this reader holds or has admitted: what is buffered, or the
   // whole frame that is arriving when that is more.

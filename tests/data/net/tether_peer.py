@@ -12,6 +12,8 @@ given. Prints what happened, one word (and details) a line: "found",
 
   tether_peer.py --port P --password PW [--mode MODE] [--resource HINT=TEXT | HINT=@FILE]...
 
+  tether_peer.py ... [--fill N]   (one more resource of N bytes, hint "Textbig")
+
 Modes besides "normal", each an attack or a check of one:
   early     a resource before any handshake
   oversize  after pairing, a frame that declares more than the stream limit
@@ -436,9 +438,10 @@ def main():
     ap.add_argument("--sources", default="127.0.0.2")
     ap.add_argument("--hold", type=float, default=3.0)
     ap.add_argument("--size", type=int, default=1 << 20)
+    ap.add_argument("--fill", type=int, default=0, help="bytes of one more resource, hint Textbig")
     ap.add_argument("--profile", default="TessaroApp1:py 9", help="the text of the profile it lists")
     a = ap.parse_args()
-    assert a.tries <= 100 and a.count <= (5000 if a.mode == "hold" else 500) and a.hold <= 30
+    assert a.tries <= 100 and a.count <= (5000 if a.mode == "hold" else 500) and a.hold <= 30 and a.fill <= 1 << 30
 
     if a.mode == "rogue":
         run_rogue(a)
@@ -490,6 +493,14 @@ def main():
             raw = bytearray(s.out.seal(resource_message(profile_id, target, "Text", b"flipped")))
             raw[len(raw) // 2] ^= 0x10
             s.send(bytes(raw))
+            print("sent", flush=True)
+        if a.fill:
+            # One resource of --fill bytes, sealed and sent without keeping copies.
+            data = b"x" * a.fill
+            raw = s.out.seal(resource_message(profile_id, target, "Textbig", data))
+            del data
+            sock.sendall(raw)
+            del raw
             print("sent", flush=True)
         for r in a.resource:
             hint, value = r.split("=", 1)

@@ -12,6 +12,8 @@
 #include <QUdpSocket>
 
 #include <algorithm>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -211,6 +213,28 @@ TEST(TetheringProtocol, FramesAreCutAtTheirLengthAndLimited) {
   counted.Feed(declared);
   EXPECT_THROW(counted.Next(frame), EProtocolError);
   EXPECT_EQ(asked.back(), 65540u);
+}
+
+// A large frame's part is handed over without a copy; what followed it stays.
+TEST(TetheringProtocol, ALargeFramesPartIsTakenAndTheNextFrameStillReads) {
+  std::vector<uint8_t> big(3 << 20);
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7);
+  std::vector<uint8_t> bytes = Frame(TMessageType::Resource, big);
+  const std::vector<uint8_t> next = Framed(EncodeConnect(TId{5}, TId{6}));
+  bytes.insert(bytes.end(), next.begin(), next.begin() + 10);  // the next frame, cut
+  TFrameReader reader(4 << 20);
+  for (size_t at = 0; at < bytes.size(); at += 65536)
+    reader.Feed(std::span(bytes).subspan(at, std::min<size_t>(65536, bytes.size() - at)));
+  std::span<uint8_t> frame;
+  ASSERT_TRUE(reader.Next(frame));
+  const std::span<const uint8_t> part = std::span<const uint8_t>(frame).subspan(1 + 100, big.size() - 300);
+  const std::vector<uint8_t> taken = reader.Take(part);
+  EXPECT_TRUE(std::equal(taken.begin(), taken.end(), big.begin() + 100, big.begin() + 100 + taken.size()));
+  EXPECT_EQ(taken.size(), big.size() - 300);
+  EXPECT_LT(reader.Held(), size_t{1} << 20);
+  reader.Feed(std::span(next).subspan(10));
+  ASSERT_TRUE(reader.Next(frame));
+  EXPECT_EQ(DecodeConnect(frame).second, TId{6});
 }
 
 TEST(TetheringProtocol, MessagesRoundTripAndDamageIsRefused) {
@@ -630,6 +654,42 @@ TEST(TetheringAttack, StreamsPastTheTotalLimitAreRefused) {
   EXPECT_EQ(refused, 3) << out;
   ASSERT_TRUE(WaitFor([&] { return b.Received.size() == 1; }));
   EXPECT_EQ(b.Received[0].second.size(), size_t{7} << 20);
+}
+
+// The resident memory of this process, and its peak since the last reset,
+// in bytes (from /proc/self/status).
+int64_t StatusBytes(const char* field) {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(field, 0) == 0) return std::stoll(line.substr(std::strlen(field))) * 1024;
+  return -1;
+}
+
+// A stream at the limit is held once on its way in: the peak of the
+// receiving process rises by at most the stream and 32 MiB. (64 MiB here, not
+// the 256 MiB default: filling memory pages is slow on the test machines, and
+// a copy of the stream would show at this size all the same.)
+TEST(TetheringAttack, AStreamAtTheLimitIsHeldOnce) {
+  constexpr int64_t kSize = int64_t{64} << 20;
+  const uint16_t port = FreeUdpPort();
+  Node b(u"Tessaro", u"K7M-code-42", port, {u"P"}, [](TTetheringSettings& s) { s.MaxStreamSize = kSize; });
+  int64_t received = -1;
+  b.Profiles[0]->OnResourceReceived = [&](TTetheringAppProfile&, TRemoteResource& r) { received = r.Stream.Size(); };
+  Settle(100);
+  // The peak is counted from here on.
+  {
+    std::ofstream reset("/proc/self/clear_refs");
+    reset << "5";
+  }
+  const int64_t before = StatusBytes("VmRSS:");
+  ASSERT_GT(before, 0);
+  ASSERT_LE(StatusBytes("VmHWM:"), before + (int64_t{4} << 20)) << "the peak could not be reset";
+  PyPeer py({"--connect", PortText(b), "--password", "K7M-code-42", "--fill", std::to_string(kSize)});
+  ASSERT_TRUE(WaitFor([&] { return received >= 0; }, 120000)) << py.Finish();
+  EXPECT_EQ(received, kSize);
+  const int64_t rise = StatusBytes("VmHWM:") - before;
+  EXPECT_LE(rise, kSize + (int64_t{32} << 20)) << (rise >> 20) << " MiB";
+  EXPECT_GE(rise, kSize / 2) << (rise >> 20) << " MiB";  // the stream was in memory at all
 }
 
 }  // namespace

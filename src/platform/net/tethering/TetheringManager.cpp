@@ -27,6 +27,7 @@ using namespace tether;
 namespace {
 
 constexpr size_t kMaxFoundManagers = 256;
+constexpr qint64 kSocketReadBuffer = 256 * 1024;
 
 UString IdUText(const TId& id) { return FromUtf8(IdText(id)); }
 
@@ -278,6 +279,9 @@ class TTetheringManager::Impl : public QObject {
     p.Serial = ++nextSerial_;
     p.Reader.Admit = [this, &p](size_t length) { return Admit(p, length); };
     socket->setParent(this);
+    // Qt's own buffer takes no more than this before the reader has it: a
+    // stream arriving faster than the loop turns is held once, in the reader.
+    socket->setReadBufferSize(kSocketReadBuffer);
     p.Timer = new QTimer(socket);
     p.Timer->setSingleShot(true);
     connect(p.Timer, &QTimer::timeout, socket, [this, &p] {
@@ -522,9 +526,10 @@ class TTetheringManager::Impl : public QObject {
   // A message of a paired connection, sealed; tail follows head.
   void SendSealed(TPeer& p, std::span<const uint8_t> head, std::span<const uint8_t> tail = {}) {
     if (p.Closed || !p.Out) return;
-    std::vector<uint8_t> frame;
+    // Sealed into a byte array the socket keeps as it is, not into a copy of its own.
+    QByteArray frame;
     p.Out->Seal(head, tail, frame);
-    p.Socket->write(reinterpret_cast<const char*>(frame.data()), static_cast<qint64>(frame.size()));
+    p.Socket->write(frame);
   }
 
   void Read(TPeer& p) {
@@ -747,7 +752,7 @@ class TTetheringManager::Impl : public QObject {
     auto resource = std::make_shared<TRemoteResource>();
     resource->Hint = h.Hint;
     resource->From = *remote;
-    resource->Stream.Bytes().assign(data.begin(), data.end());
+    resource->Stream.Bytes() = p.Reader.Take(data);
     const auto size = static_cast<int64_t>(data.size());
     heldResources_ += size;
     Post([this, to, resource, size] {
