@@ -223,6 +223,9 @@ TLanShare::TLanShare(TDravix1& main, QWidget* shareTab, QWidget* documentsTab) :
   TethMangr1.OnPairingFailed = [this](plat::TTetheringManager&, const plat::TPairingFailure& failure) {
     plat::RunGuarded([&] { TethMangr1PairingFailed(failure); });
   };
+  TethMangr1.OnConnectionsRefused = [this](plat::TTetheringManager&, const plat::TRefusedConnections& refused) {
+    plat::RunGuarded([&] { TethMangr1ConnectionsRefused(refused); });
+  };
   TetheringAppProfile1.Text = u"TessaroApp1";
   TetheringAppProfile1.Group = kProfileGroup;
   TetheringAppProfile1.OnResourceReceived = [this](plat::TTetheringAppProfile&, plat::TRemoteResource& resource) {
@@ -234,6 +237,7 @@ TLanShare::~TLanShare() {
   TethMangr1.OnEndManagersDiscovery = nullptr;
   TethMangr1.OnEndProfilesDiscovery = nullptr;
   TethMangr1.OnPairingFailed = nullptr;
+  TethMangr1.OnConnectionsRefused = nullptr;
   TetheringAppProfile1.OnResourceReceived = nullptr;
 }
 
@@ -326,6 +330,12 @@ void TLanShare::TethMangr1PairingFailed(const plat::TPairingFailure& failure) {
   while (PairingFailures->count() > kMaxListedFailures) delete PairingFailures->takeItem(0);
   PairingFailures->scrollToBottom();
   PairingFailures->show();
+}
+
+void TLanShare::TethMangr1ConnectionsRefused(const plat::TRefusedConnections& refused) {
+  SetStatus(u"LAN: " + plat::IntToStr(refused.Count) +
+            (refused.Count == 1 ? UString(u" connection") : UString(u" connections")) +
+            u" turned away before pairing, the last from " + refused.LastAddress + u" (" + refused.LastReason + u").");
 }
 
 // ---- operations

@@ -81,6 +81,8 @@ class TLanShare {
   void TethMangr1EndProfilesDiscovery();
   void TethMangr1RequestManagerPassword(plat::UString& password);
   void TethMangr1PairingFailed(const plat::TPairingFailure& failure);
+  // Connections turned away before they paired are counted in the status text.
+  void TethMangr1ConnectionsRefused(const plat::TRefusedConnections& refused);
 
   // The pairing code in use; empty while pairing is off.
   const plat::UString& PairingCode() const { return pairingPassword_; }

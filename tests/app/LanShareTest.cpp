@@ -333,6 +333,17 @@ TEST_F(PythonPeer, APeersNameIsShownSanitisedInTheReplaceQuestion) {
   EXPECT_TRUE(editor.Modified);  // answered No: the open document stays
 }
 
+// Connections that never pair are turned away, and the status says how many.
+TEST_F(PythonPeer, RefusedConnectionsAreCountedInTheStatus) {
+  B().Label1->setText("before");
+  const std::string out = Run({"--mode", "flood", "--count", "10", "--sources", "127.0.0.3", "--hold", "0"});
+  EXPECT_NE(out.find("held "), std::string::npos) << out;
+  ASSERT_TRUE(WaitFor([&] { return Status(B()).rfind("LAN: ", 0) == 0; })) << Status(B());
+  EXPECT_NE(Status(B()).find("connections turned away before pairing, the last from 127.0.0.3"), std::string::npos)
+      << Status(B());
+  EXPECT_TRUE(Lan(B()).TethMangr1.PairedManagers().empty());
+}
+
 TEST_F(PythonPeer, AWrongPasswordOrSendingBeforePairingIsDropped) {
   B().DrawingsTab->Memo2->setPlainText("memo before");
   B().Label1->setText("untouched");
