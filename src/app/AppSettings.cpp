@@ -6,6 +6,7 @@
 
 #include "app/PairingCode.h"
 #include "platform/crypto/SecretStore.h"
+#include "platform/net/OAuth.h"
 #include "platform/rtl/CaseMapping.h"
 #include "platform/rtl/Exception.h"
 
@@ -18,6 +19,33 @@ plat::ISecretStore* ProgramKeyring(const std::filesystem::path& configDir) {
   auto it = stores.find(configDir);
   if (it == stores.end()) it = stores.emplace(configDir, plat::ConnectKeyring("dravix", configDir.string())).first;
   return it->second.get();
+}
+
+namespace {
+
+class TKeyringTokenStore final : public plat::ITokenStore {
+ public:
+  explicit TKeyringTokenStore(plat::ISecretStore& keyring) : keyring_(keyring) {}
+  std::optional<std::string> Lookup(const std::string& name) override {
+    std::optional<plat::UString> v = keyring_.Lookup(plat::FromUtf8(name));
+    if (!v) return std::nullopt;
+    return plat::ToUtf8(*v);
+  }
+  bool Store(const std::string& name, const std::string& value) override {
+    return keyring_.Store(plat::FromUtf8(name), plat::FromUtf8(value));
+  }
+  void Remove(const std::string& name) override { keyring_.Remove(plat::FromUtf8(name)); }
+
+ private:
+  plat::ISecretStore& keyring_;
+};
+
+}  // namespace
+
+std::shared_ptr<plat::ITokenStore> ProgramTokenStore(const std::filesystem::path& configDir) {
+  plat::ISecretStore* keyring = ProgramKeyring(configDir);
+  if (!keyring) return nullptr;
+  return std::make_shared<TKeyringTokenStore>(*keyring);
 }
 
 namespace {

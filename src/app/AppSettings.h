@@ -15,11 +15,13 @@
 // for each install, see PairingCode.h).
 
 #include <filesystem>
+#include <memory>
 
 #include "platform/rtl/IniFile.h"
 
 namespace plat {
 class ISecretStore;
+class ITokenStore;
 }
 
 namespace app {
@@ -27,6 +29,9 @@ namespace app {
 // The desktop keyring of the program whose settings are in configDir, or
 // nullptr when no keyring answers. Asked once per folder and process.
 plat::ISecretStore* ProgramKeyring(const std::filesystem::path& configDir);
+// The same keyring as the store of the cloud services' sign-in tokens, or
+// nullptr when no keyring answers (the 0600 token files keep them then).
+std::shared_ptr<plat::ITokenStore> ProgramTokenStore(const std::filesystem::path& configDir);
 
 class TAppSettings {
  public:

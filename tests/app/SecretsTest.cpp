@@ -7,11 +7,13 @@
 
 #include "AppTestSupport.h"
 #include "app/AppSettings.h"
+#include "app/CloudStorage.h"
 #include "app/EMailSet.h"
 #include "app/LanShare.h"
 #include "app/MailPanel.h"
 #include "app/PairingCode.h"
 #include "app/PasswordTables.h"
+#include "platform/net/OAuth.h"
 
 // Passwords and keys: in the desktop keyring when one answers (a private
 // session bus with its own gnome-keyring-daemon, started by the test), in the
@@ -138,6 +140,40 @@ TEST(Secrets, AMissingKeyringChangesNothingAndSaysSo) {
     EXPECT_EQ(ini.find("SecretStore"), std::string::npos) << ini;
     EXPECT_EQ(Mode(home / "Settings.ini"), fs::perms::owner_read | fs::perms::owner_write);
   }
+}
+
+// The cloud services' sign-in tokens go to the keyring too: an old token
+// file's are moved there, new ones never reach the file.
+TEST(Secrets, CloudTokensGoToTheKeyring) {
+  const fs::path home = FreshDir("keyring-tokens");
+  std::ofstream(home / "tokens.ini") << "[tokens]\nAccessToken=at-old\nRefreshToken=rt-old\nExpiresAt=0\n";
+  const std::string out = RunWithAKeyring(home, "MovesTheCloudTokens");
+  EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+  EXPECT_EQ(ReadAll(home / "tokens.ini").find("at-"), std::string::npos) << ReadAll(home / "tokens.ini");
+}
+
+TEST(DISABLED_KeyringChild, MovesTheCloudTokens) {
+  const char* homeText = std::getenv("DVX_KEYRING_HOME");
+  ASSERT_NE(homeText, nullptr);
+  const fs::path home = homeText;
+  plat::TOAuthSettings s = app::ServiceSettings(home / "Settings.ini", u"PhotoAlbums", u"key", u"secret", u"8889",
+                                                home / "tokens.ini");
+  s.TokenSection = "tokens";
+  ASSERT_TRUE(s.TokenStore);
+  const auto lookup = [&] {
+    return Shell("secret-tool lookup application dravix profile '" + home.string() + "' name Tokens/tokens.ini/tokens");
+  };
+  EXPECT_EQ(plat::LoadTokens(s).AccessToken, "at-old");
+  EXPECT_EQ(ReadAll(home / "tokens.ini").find("at-old"), std::string::npos);
+  EXPECT_EQ(lookup(), "at-old\nrt-old\n0");
+  plat::SaveTokens(s, {"at-new", "rt-new", 1700000000});
+  EXPECT_EQ(ReadAll(home / "tokens.ini").find("at-new"), std::string::npos);
+  EXPECT_EQ(lookup(), "at-new\nrt-new\n1700000000");
+  const plat::TOAuthTokens back = plat::LoadTokens(s);
+  EXPECT_EQ(back.RefreshToken, "rt-new");
+  EXPECT_EQ(back.ExpiresAt, 1700000000);
+  plat::ClearTokens(s);
+  EXPECT_TRUE(plat::LoadTokens(s).Empty());
 }
 
 TEST(DISABLED_KeyringChild, KeepsThePairingCode) {
