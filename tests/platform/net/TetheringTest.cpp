@@ -665,12 +665,11 @@ int64_t StatusBytes(const char* field) {
   return -1;
 }
 
-// A stream at the limit is held once on its way in: the peak of the
-// receiving process rises by at most the stream and 32 MiB. (64 MiB here, not
-// the 256 MiB default: filling memory pages is slow on the test machines, and
-// a copy of the stream would show at this size all the same.)
+// A stream at the 256 MiB limit is held once on its way in: the peak of the
+// receiving process rises by at most the stream and 32 MiB. (About 20 s on a
+// quiet machine, most of it the Python peer filling and sealing the stream.)
 TEST(TetheringAttack, AStreamAtTheLimitIsHeldOnce) {
-  constexpr int64_t kSize = int64_t{64} << 20;
+  constexpr int64_t kSize = int64_t{256} << 20;
   const uint16_t port = FreeUdpPort();
   Node b(u"Tessaro", u"K7M-code-42", port, {u"P"}, [](TTetheringSettings& s) { s.MaxStreamSize = kSize; });
   int64_t received = -1;
@@ -685,7 +684,7 @@ TEST(TetheringAttack, AStreamAtTheLimitIsHeldOnce) {
   ASSERT_GT(before, 0);
   ASSERT_LE(StatusBytes("VmHWM:"), before + (int64_t{4} << 20)) << "the peak could not be reset";
   PyPeer py({"--connect", PortText(b), "--password", "K7M-code-42", "--fill", std::to_string(kSize)});
-  ASSERT_TRUE(WaitFor([&] { return received >= 0; }, 120000)) << py.Finish();
+  ASSERT_TRUE(WaitFor([&] { return received >= 0; }, 300000)) << py.Finish();
   EXPECT_EQ(received, kSize);
   const int64_t rise = StatusBytes("VmHWM:") - before;
   EXPECT_LE(rise, kSize + (int64_t{32} << 20)) << (rise >> 20) << " MiB";
