@@ -17,6 +17,7 @@ void DecodeMessage(std::span<const uint8_t> frame) {
     case TMessageType::Hello:
     case TMessageType::Challenge: (void)DecodeHello(frame); break;
     case TMessageType::Proof: (void)DecodeProof(frame); break;
+    case TMessageType::Confirm: (void)DecodeProof(frame, TMessageType::Confirm); break;
     case TMessageType::Profiles: (void)DecodeProfiles(frame); break;
     case TMessageType::Connect: (void)DecodeConnect(frame); break;
     case TMessageType::Resource: {

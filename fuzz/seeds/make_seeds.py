@@ -556,8 +556,9 @@ def tframe(kind, body):
 TID_A, TID_B = bytes(range(16)), bytes(range(16, 32))
 write("tether", "query.bin", b"DVXT" + struct.pack("<HB", 1, 1) + TID_A)
 write("tether", "answer.bin", b"DVXT" + struct.pack("<HB", 1, 2) + TID_A + tstr("Tessaro") + struct.pack("<H", 41910))
-write("tether", "handshake.bin", b"\x01" + tframe(1, struct.pack("<H", 1) + TID_A + tstr("Tessaro") + bytes(32)) +
-      tframe(3, bytes(32)))
+write("tether", "handshake.bin", b"\x01" + tframe(1, struct.pack("<H", 3) + TID_A + tstr("Tessaro") + bytes(32)) +
+      tframe(2, struct.pack("<H", 3) + TID_B + tstr("Tessaro") + bytes(32) + bytes(16)) +
+      tframe(3, bytes(32)) + tframe(4, bytes(32)))
 write("tether", "paired.bin", b"\x00" + tframe(5, struct.pack("<H", 2) + TID_A + tstr("TessaroApp1:A 1") + tstr("a") +
                                                TID_B + tstr("Other") + tstr("a")) +
       tframe(6, TID_A + TID_B) + tframe(8, TID_A + TID_B + tstr("TextR|x") + struct.pack("<I", 3) + b"abc"))

@@ -6,6 +6,9 @@
 
 #include "app/PairingCode.h"
 #include "platform/crypto/SecretStore.h"
+#include "platform/net/OAuth.h"
+#include "platform/rtl/CaseMapping.h"
+#include "platform/rtl/Exception.h"
 
 namespace app {
 
@@ -20,15 +23,61 @@ plat::ISecretStore* ProgramKeyring(const std::filesystem::path& configDir) {
 
 namespace {
 
+class TKeyringTokenStore final : public plat::ITokenStore {
+ public:
+  explicit TKeyringTokenStore(plat::ISecretStore& keyring) : keyring_(keyring) {}
+  std::optional<std::string> Lookup(const std::string& name) override {
+    std::optional<plat::UString> v = keyring_.Lookup(plat::FromUtf8(name));
+    if (!v) return std::nullopt;
+    return plat::ToUtf8(*v);
+  }
+  bool Store(const std::string& name, const std::string& value) override {
+    return keyring_.Store(plat::FromUtf8(name), plat::FromUtf8(value));
+  }
+  void Remove(const std::string& name) override { keyring_.Remove(plat::FromUtf8(name)); }
+
+ private:
+  plat::ISecretStore& keyring_;
+};
+
+}  // namespace
+
+std::shared_ptr<plat::ITokenStore> ProgramTokenStore(const std::filesystem::path& configDir) {
+  plat::ISecretStore* keyring = ProgramKeyring(configDir);
+  if (!keyring) return nullptr;
+  return std::make_shared<TKeyringTokenStore>(*keyring);
+}
+
+namespace {
+
 plat::UString SecretName(plat::UStringView section, plat::UStringView key) {
   return plat::UString(section) + u"/" + plat::UString(key);
 }
 
 }  // namespace
 
+plat::UString KeyringMissingMessage() {
+  return u"The desktop keyring that holds this program's passwords, keys and LAN pairing code does not answer: "
+         u"they cannot be read or changed until it does, and nothing was changed.";
+}
+
 TAppSettings::TAppSettings(std::filesystem::path file)
     : ini_(file), keyring_(ProgramKeyring(file.parent_path())) {
   dirty_ = KeepDamagedPairingCode(ini_);
+  keyringMissing_ = !keyring_ && plat::SameTextAscii(ini_.ReadString(kPasswordsSection, kSecretStoreKey, u""), u"Keyring");
+}
+
+void TAppSettings::MarkKeyring() {
+  if (plat::SameTextAscii(ini_.ReadString(kPasswordsSection, kSecretStoreKey, u""), u"Keyring")) return;
+  ini_.WriteString(kPasswordsSection, kSecretStoreKey, u"Keyring");
+  dirty_ = true;
+}
+
+void TAppSettings::UseFileStore() {
+  if (keyring_ || !ini_.ValueExists(kPasswordsSection, kSecretStoreKey)) return;
+  ini_.DeleteKey(kPasswordsSection, kSecretStoreKey);
+  keyringMissing_ = false;
+  dirty_ = true;
 }
 
 plat::UString TAppSettings::Value(plat::UStringView section, plat::UStringView key, plat::UStringView def) {
@@ -45,12 +94,15 @@ void TAppSettings::SetValue(plat::UStringView section, plat::UStringView key, pl
 
 plat::UString TAppSettings::Secret(plat::UStringView section, plat::UStringView key, plat::UStringView def) {
   if (!keyring_) {
-    if (def.empty()) return ini_.ReadString(section, key, u"");
+    // A missing keyring: what the file holds (a secret the keyring refused),
+    // and a default that is not written beside the secrets it cannot reach.
+    if (def.empty() || keyringMissing_) return ini_.ReadString(section, key, def);
     return Value(section, key, def);
   }
   const plat::UString name = SecretName(section, key);
   const bool inFile = ini_.ValueExists(section, key);
   if (std::optional<plat::UString> stored = keyring_->Lookup(name)) {
+    MarkKeyring();
     if (inFile) {
       ini_.DeleteKey(section, key);
       dirty_ = true;
@@ -61,6 +113,7 @@ plat::UString TAppSettings::Secret(plat::UStringView section, plat::UStringView 
     // Moved into the keyring; kept in the file only if the keyring refuses it.
     const plat::UString value = ini_.ReadString(section, key, def);
     if (keyring_->Store(name, value)) {
+      MarkKeyring();
       ini_.DeleteKey(section, key);
       dirty_ = true;
     }
@@ -68,10 +121,12 @@ plat::UString TAppSettings::Secret(plat::UStringView section, plat::UStringView 
   }
   if (def.empty()) return {};
   if (!keyring_->Store(name, def)) return Value(section, key, def);
+  MarkKeyring();
   return plat::UString(def);
 }
 
 void TAppSettings::SetSecret(plat::UStringView section, plat::UStringView key, plat::UStringView value) {
+  if (keyringMissing_) throw plat::Exception(KeyringMissingMessage());
   const plat::UString name = SecretName(section, key);
   if (ini_.ValueExists(section, key)) {
     ini_.DeleteKey(section, key);
@@ -82,7 +137,10 @@ void TAppSettings::SetSecret(plat::UStringView section, plat::UStringView key, p
       keyring_->Remove(name);
       return;
     }
-    if (keyring_->Store(name, value)) return;
+    if (keyring_->Store(name, value)) {
+      MarkKeyring();
+      return;
+    }
   }
   if (value.empty()) return;
   ini_.WriteString(section, key, value);

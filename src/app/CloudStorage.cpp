@@ -57,6 +57,7 @@ plat::TOAuthSettings ServiceSettings(const std::filesystem::path& settingsFile, 
   s.CallbackPort = std::atoi(plat::ToUtf8(settings.Value(section, u"CallbackPort", port)).c_str());
   settings.Save();
   s.TokenFile = tokenFile;
+  s.TokenStore = ProgramTokenStore(settingsFile.parent_path());
   return s;
 }
 

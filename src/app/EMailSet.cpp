@@ -301,6 +301,10 @@ void TEMailSet1::EditBtnClick() {
 
 void TEMailSet1::SaveBtnClick() {
   plat::TClientDataSet& accounts = main_.ClientDataSet6;
+  // Passwords whose keyring is missing are not written into the file instead.
+  if ((!POPPassword->text().isEmpty() || !SMTPPassword->text().isEmpty()) &&
+      TAppSettings(main_.ConfigFile(u"Settings.ini")).KeyringMissing())
+    throw plat::Exception(KeyringMissingMessage());
   main_.POP_PASSWORD = FromQString(POPPassword->text());
   main_.SMTP_PASSWORD = FromQString(SMTPPassword->text());
   Bindings->WriteAll();

@@ -147,6 +147,30 @@ UString MemoLinesText(const plat::TBytes& bytes) {
   return lines;
 }
 
+// ---- what peers send, shown
+
+UString PeerTextShown(UStringView text) {
+  UString out;
+  for (char16_t c : text) {
+    if (c == u'\r' || c == u'\n' || c == u'\t' || c == 0x0B || c == 0x0C || c == 0x85 || c == 0x2028 ||
+        c == 0x2029) {
+      out += u' ';
+      continue;
+    }
+    const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
+    const bool direction = c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+                           (c >= 0x2066 && c <= 0x2069);
+    if (!control && !direction && c != 0xFEFF) out += c;
+  }
+  out = plat::Trim(out);
+  if (out.size() > kMaxPeerTextShown) {
+    size_t cut = kMaxPeerTextShown;
+    if (out[cut - 1] >= 0xD800 && out[cut - 1] <= 0xDBFF) --cut;  // not half a character
+    out = out.substr(0, cut) + u"\u2026";
+  }
+  return out;
+}
+
 // ---- the tab
 
 TLanShare::TLanShare(TDravix1& main, QWidget* shareTab, QWidget* documentsTab) : main_(main) {
@@ -199,6 +223,9 @@ TLanShare::TLanShare(TDravix1& main, QWidget* shareTab, QWidget* documentsTab) :
   TethMangr1.OnPairingFailed = [this](plat::TTetheringManager&, const plat::TPairingFailure& failure) {
     plat::RunGuarded([&] { TethMangr1PairingFailed(failure); });
   };
+  TethMangr1.OnConnectionsRefused = [this](plat::TTetheringManager&, const plat::TRefusedConnections& refused) {
+    plat::RunGuarded([&] { TethMangr1ConnectionsRefused(refused); });
+  };
   TetheringAppProfile1.Text = u"TessaroApp1";
   TetheringAppProfile1.Group = kProfileGroup;
   TetheringAppProfile1.OnResourceReceived = [this](plat::TTetheringAppProfile&, plat::TRemoteResource& resource) {
@@ -210,15 +237,29 @@ TLanShare::~TLanShare() {
   TethMangr1.OnEndManagersDiscovery = nullptr;
   TethMangr1.OnEndProfilesDiscovery = nullptr;
   TethMangr1.OnPairingFailed = nullptr;
+  TethMangr1.OnConnectionsRefused = nullptr;
   TetheringAppProfile1.OnResourceReceived = nullptr;
 }
 
 void TLanShare::Start(const UString& profileSuffix, const std::function<void(plat::TTetheringSettings&)>& adjust) {
   // The code first: a damaged line of it is still in the file.
-  const TPairingCode code = ReadPairingCode(main_.ConfigFile(u"Settings.ini"));
+  TPairingCode code = ReadPairingCode(main_.ConfigFile(u"Settings.ini"));
+  if (code.KeyringMissing &&
+      plat::TApplication::Instance()->Dialogs().AskYesNo(
+          code.Problem +
+              u"\n\nKeep the passwords, keys and pairing code in Settings.ini (readable only by you) from now on "
+              u"instead? Those in the keyring are then not used, and a new pairing code is made.",
+          plat::TMsgDlgType::mtWarning)) {
+    UseFileStoreForSecrets(main_.ConfigFile(u"Settings.ini"));
+    code = ReadPairingCode(main_.ConfigFile(u"Settings.ini"));
+  }
   pairingPassword_ = code.Code;
   pairingProblem_ = code.Problem;
   if (SetOptions1) SetOptions1->EditPairingCode->setText(plat::ToQString(pairingPassword_));
+  if (!code.Notice.empty()) {
+    SetStatus(code.Notice);
+    plat::TApplication::Instance()->Dialogs().ShowMessage(code.Notice);
+  }
   TAppSettings ini(main_.ConfigFile(u"Settings.ini"));
   TethMangr1.Settings = ReadSettings(ini);
   ini.Save();
@@ -291,6 +332,12 @@ void TLanShare::TethMangr1PairingFailed(const plat::TPairingFailure& failure) {
   PairingFailures->show();
 }
 
+void TLanShare::TethMangr1ConnectionsRefused(const plat::TRefusedConnections& refused) {
+  SetStatus(u"LAN: " + plat::IntToStr(refused.Count) +
+            (refused.Count == 1 ? UString(u" connection") : UString(u" connections")) +
+            u" turned away before pairing, the last from " + refused.LastAddress + u" (" + refused.LastReason + u").");
+}
+
 // ---- operations
 
 void TLanShare::FindLanPeers() {
@@ -309,7 +356,7 @@ void TLanShare::FillLanPeerList() {
   for (const auto& p : TethMangr1.RemoteProfiles())
     if (StartsWith(p.ProfileText, kProfilePrefix)) {
       listed_.push_back(p);
-      CMBUSERS->addItem(plat::ToQString(p.ProfileText));
+      CMBUSERS->addItem(plat::ToQString(PeerTextShown(p.ProfileText)));
     }
   if (listed_.empty()) return;
   CMBUSERS->setCurrentIndex(0);
@@ -396,8 +443,8 @@ void TLanShare::ReceiveDocument(plat::TRemoteResource& resource) {
   }
   if (editor.Modified &&
       !plat::TApplication::Instance()->Dialogs().AskYesNo(
-          u"A document was received from " + resource.From.ProfileText +
-              u". Replace the open document? Its changes are not saved.",
+          u"A document was received from \"" + PeerTextShown(resource.From.ProfileText) +
+              u"\". Replace the open document? Its changes are not saved.",
           plat::TMsgDlgType::mtConfirmation))
     return;
   editor.ReplaceDocument(scratch);

@@ -45,6 +45,13 @@ plat::TBytes MemoLinesBytes(plat::UStringView text);
 // break at the end adds no empty line. The lines are joined with LF.
 plat::UString MemoLinesText(const plat::TBytes& bytes);
 
+// Text a peer chose (its profile text) made fit to show: line breaks and
+// tabs become blanks, other control and direction-changing characters are
+// dropped, and what is longer than kMaxPeerTextShown characters is cut with
+// an ellipsis. Callers show it in quotes.
+inline constexpr size_t kMaxPeerTextShown = 64;
+plat::UString PeerTextShown(plat::UStringView text);
+
 class TLanShare {
  public:
   TLanShare(TDravix1& main, QWidget* shareTab, QWidget* documentsTab);
@@ -74,6 +81,8 @@ class TLanShare {
   void TethMangr1EndProfilesDiscovery();
   void TethMangr1RequestManagerPassword(plat::UString& password);
   void TethMangr1PairingFailed(const plat::TPairingFailure& failure);
+  // Connections turned away before they paired are counted in the status text.
+  void TethMangr1ConnectionsRefused(const plat::TRefusedConnections& refused);
 
   // The pairing code in use; empty while pairing is off.
   const plat::UString& PairingCode() const { return pairingPassword_; }

@@ -9,6 +9,7 @@
 #include "app/DataFiles.h"
 #include "app/MainWindow.h"
 #include "platform/ui/Application.h"
+#include "platform/rtl/SaveFile.h"
 #include "platform/rtl/Stream.h"
 #include "platform/ui/DialogService.h"
 
@@ -26,12 +27,18 @@ struct TDataFileEntry {
   const std::vector<plat::TFieldDef>* fields;
 };
 
+// True when something stands at path: a file, or a link even one that leads nowhere.
+bool Present(const fs::path& path) {
+  std::error_code ec;
+  return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
+}
+
 // The entry of folder whose name equals name in any letter case (the exact
 // name first), or folder/name when there is none.
 fs::path FindInFolder(const fs::path& folder, plat::UStringView name) {
   fs::path exact = folder / plat::ToUtf8(name);
   std::error_code ec;
-  if (fs::exists(exact, ec)) return exact;
+  if (Present(exact)) return exact;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     if (plat::SameText(plat::FromUtf8(it->path().filename().string()), name)) return it->path();
   }
@@ -58,9 +65,11 @@ void TDravix1::BackupDatabase() {
   fs::path folder(plat::ToUtf8(WKFOLDER));
   for (const TDataFileEntry& entry : DataFileEntries(*this)) {
     fs::path target = FindInFolder(folder, entry.name);
-    if (fs::exists(target) && !dialogs.AskYesNo(ReplaceQuestion(target))) continue;
+    if (Present(target) && !dialogs.AskYesNo(ReplaceQuestion(target))) continue;
     if (entry.dataSet == &ClientDataSet7) OpenOptionsDataSet();
-    entry.dataSet->SaveToFile(target);
+    // Whoever can write into the backup folder could have left a link at the
+    // name: the copy replaces the link and never writes where it points.
+    entry.dataSet->SaveToFile(target, plat::TSaveLinks::Replace);
   }
 }
 

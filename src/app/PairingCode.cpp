@@ -65,7 +65,8 @@ plat::UString NewPairingCode() {
 
 plat::UString PairingCodeFault(plat::UStringView code) {
   if (plat::Trim(code).size() != code.size()) return u"The pairing code may not begin or end with a blank.";
-  if (code.size() < kMinPairingCodeLength) return u"The pairing code needs at least 8 characters.";
+  if (code.size() < kMinPairingCodeLength)
+    return u"The pairing code needs at least " + plat::IntToStr(static_cast<int>(kMinPairingCodeLength)) + u" characters.";
   for (char16_t c : code)
     if (c < 0x20 || c == 0x7F || c == 0xFFFD) return u"The pairing code may hold only printable characters.";
   return {};
@@ -79,13 +80,25 @@ bool KeepDamagedPairingCode(plat::TMemIniFile& ini) {
 
 namespace {
 
-// A code set before keeps working whatever its length; only one that cannot
-// be what the user meant turns pairing off.
+// A code that cannot be what the user meant turns pairing off.
 bool IsDamagedCode(plat::UStringView code) {
   if (code.empty()) return true;
   for (char16_t c : code)
     if (c < 0x20 || c == 0x7F || c == 0xFFFD) return true;
   return false;
+}
+
+// The code earlier versions had built in, and every code shorter than a
+// made one: guessed in minutes by anyone who can see one pairing.
+bool IsWeakCode(plat::UStringView code) { return code == u"8063" || code.size() < kPairingCodeLength; }
+
+const plat::UString& ReplacedMessage() {
+  static const plat::UString text =
+      u"The LAN pairing code was the old built-in code or shorter than " +
+      plat::IntToStr(static_cast<int>(kPairingCodeLength)) +
+      u" characters, which anyone could guess: it was replaced by a new random code. Other computers pair with "
+      u"this one again once they have the new code (Options, Styles tab).";
+  return text;
 }
 
 }  // namespace
@@ -94,21 +107,40 @@ TPairingCode ReadPairingCode(const std::filesystem::path& settingsFile) {
   // The settings object keeps a damaged line as an empty value.
   TAppSettings settings(settingsFile);
   const bool inFile = settings.InFile(kPasswordsSection, kPairingPasswordKey);
+  // The code is in a keyring that does not answer: no new code, no copy in
+  // the file, the file not even rewritten.
+  if (settings.KeyringMissing() && !inFile) {
+    TPairingCode off;
+    off.Problem = KeyringMissingMessage() + u" LAN pairing is off until then.";
+    off.KeyringMissing = true;
+    return off;
+  }
   // A damaged code in the file stays there, and pairing stays off: it is
   // never moved to the keyring nor replaced by a new code.
   if (inFile && IsDamagedCode(settings.Value(kPasswordsSection, kPairingPasswordKey, u""))) {
     settings.Save();
-    return {{}, DamagedMessage()};
+    return {{}, DamagedMessage(), {}, false};
   }
   // From the keyring, or moved there from the file; without a keyring, the file's.
   plat::UString code = settings.Secret(kPasswordsSection, kPairingPasswordKey, u"");
+  plat::UString notice;
   if (code.empty() && !inFile) {
     code = NewPairingCode();
     settings.SetSecret(kPasswordsSection, kPairingPasswordKey, code);
+  } else if (!IsDamagedCode(code) && IsWeakCode(code)) {
+    code = NewPairingCode();
+    settings.SetSecret(kPasswordsSection, kPairingPasswordKey, code);
+    notice = ReplacedMessage();
   }
   settings.Save();
-  if (IsDamagedCode(code)) return {{}, DamagedMessage()};
-  return {code, {}};
+  if (IsDamagedCode(code)) return {{}, DamagedMessage(), {}, false};
+  return {code, {}, notice, false};
+}
+
+void UseFileStoreForSecrets(const std::filesystem::path& settingsFile) {
+  TAppSettings settings(settingsFile);
+  settings.UseFileStore();
+  settings.Save();
 }
 
 void StorePairingCode(const std::filesystem::path& settingsFile, plat::UStringView code) {

@@ -15,11 +15,16 @@ class TMemIniFile;
 namespace app {
 
 inline constexpr size_t kPairingCodeLength = 10;
-inline constexpr size_t kMinPairingCodeLength = 8;
+// A code the user sets may be longer than a made one, never shorter.
+inline constexpr size_t kMinPairingCodeLength = kPairingCodeLength;
 
 struct TPairingCode {
   plat::UString Code;     // empty: pairing is off
   plat::UString Problem;  // why pairing is off, naming the setting
+  plat::UString Notice;   // what the user is told once: a kept code was replaced
+  // The code is in a desktop keyring that does not answer: pairing is off
+  // and nothing was written (see TAppSettings::KeyringMissing).
+  bool KeyringMissing = false;
 };
 
 // A new code of kPairingCodeLength characters from an alphabet without
@@ -31,7 +36,10 @@ plat::UString PairingCodeFault(plat::UStringView code);
 
 // The code of this install. Without the setting a new code is made and
 // written; a setting that is present but empty or damaged gives no code and
-// the reason, and is never replaced by another value.
+// the reason, and is never replaced by another value. A stored code that is
+// the old built-in one, or shorter than a made one, is guessed too easily:
+// it is replaced by a new code and Notice says so (once: the new code is
+// kept from then on).
 TPairingCode ReadPairingCode(const std::filesystem::path& settingsFile);
 
 // When the file has a line of the setting that was not read as one (no
@@ -39,6 +47,10 @@ TPairingCode ReadPairingCode(const std::filesystem::path& settingsFile);
 // file keeps pairing off instead of dropping the line and making a new code.
 // True when it did.
 bool KeepDamagedPairingCode(plat::TMemIniFile& ini);
+
+// Gives up the secrets of a missing keyring: from now on they are kept in
+// the 0600 settings file (the user agreed to it).
+void UseFileStoreForSecrets(const std::filesystem::path& settingsFile);
 
 // Stores a code (checked with PairingCodeFault first).
 void StorePairingCode(const std::filesystem::path& settingsFile, plat::UStringView code);

@@ -307,6 +307,43 @@ TEST_F(PythonPeer, PairsAndSendsTextFileAndOtherHints) {
   EXPECT_TRUE(B().LanStage->Image14->Bitmap().IsEmpty());
 }
 
+// A peer chooses its profile text: in the question about replacing the open
+// document it is shown on one line, cut to length and in quotes.
+TEST_F(PythonPeer, APeersNameIsShownSanitisedInTheReplaceQuestion) {
+  richedit::TDvxRichEditorBase sent;
+  sent.AddText(u"from the peer");
+  const plat::TBytes doc = NativeStream(sent);
+  std::ofstream(dir_ / "doc.bin", std::ios::binary).write(reinterpret_cast<const char*>(doc.data()),
+                                                           static_cast<std::streamsize>(doc.size()));
+  richedit::TDvxRichEditor& editor = B().DocumentsTab().RichEditor1();
+  editor.Clear();
+  editor.AddText(u"unsaved work");
+  editor.Modified = true;
+  const std::string profile = "TessaroApp1:Backup service\r\nYour changes were saved automatically.\x0b"
+                              "\u2028Press Yes\x1b[2J \u202eto go on.\n" + std::string(80, 'x');
+  const std::string out = Run({"--profile", profile, "--resource", "TextR=@" + (dir_ / "doc.bin").string()});
+  EXPECT_NE(out.find("sent"), std::string::npos) << out;
+  ASSERT_TRUE(WaitFor([&] { return dialogs_->Count(Kind::Question) == 1; }));
+  const std::string question = plat::ToUtf8(dialogs_->Shown.back().text);
+  EXPECT_EQ(question,
+            "A document was received from \"TessaroApp1:Backup service  Your changes were saved automaticall\u2026\". "
+            "Replace the open document? Its changes are not saved.");
+  EXPECT_EQ(plat::ToUtf8(app::PeerTextShown(plat::FromUtf8(profile.substr(26)))),
+            "Your changes were saved automatically.  Press Yes[2J to go on. x\u2026");
+  EXPECT_TRUE(editor.Modified);  // answered No: the open document stays
+}
+
+// Connections that never pair are turned away, and the status says how many.
+TEST_F(PythonPeer, RefusedConnectionsAreCountedInTheStatus) {
+  B().Label1->setText("before");
+  const std::string out = Run({"--mode", "flood", "--count", "10", "--sources", "127.0.0.3", "--hold", "0"});
+  EXPECT_NE(out.find("held "), std::string::npos) << out;
+  ASSERT_TRUE(WaitFor([&] { return Status(B()).rfind("LAN: ", 0) == 0; })) << Status(B());
+  EXPECT_NE(Status(B()).find("connections turned away before pairing, the last from 127.0.0.3"), std::string::npos)
+      << Status(B());
+  EXPECT_TRUE(Lan(B()).TethMangr1.PairedManagers().empty());
+}
+
 TEST_F(PythonPeer, AWrongPasswordOrSendingBeforePairingIsDropped) {
   B().DrawingsTab->Memo2->setPlainText("memo before");
   B().Label1->setText("untouched");
@@ -441,7 +478,7 @@ TEST(LanPairingCode, ADamagedSettingTurnsPairingOffAndSaysSo) {
   a.Options().EditPairingCode->setText("short");
   a.Options().SaveBtn->click();
   ASSERT_EQ(dialogs.Shown.size(), 1u);
-  EXPECT_EQ(dialogs.Shown[0].text, u"The pairing code needs at least 8 characters.");
+  EXPECT_EQ(dialogs.Shown[0].text, u"The pairing code needs at least 10 characters.");
   EXPECT_TRUE(Lan(a.Main()).PairingCode().empty());
   a.Options().EditPairingCode->setText(QString::fromUtf16(kUCode));
   a.Options().SaveBtn->click();
@@ -452,13 +489,54 @@ TEST(LanPairingCode, ADamagedSettingTurnsPairingOffAndSaysSo) {
   EXPECT_TRUE(WaitFor([&] { return Peers(a.Main()) == 1; }));
 }
 
-TEST(LanPairingCode, AnExistingCodeIsKept) {
-  ScriptDialogs();
+// A kept code that is the old built-in one or shorter than a made one is
+// replaced by a new code, and the user is told once; a long one stays.
+TEST(LanPairingCode, AWeakKeptCodeIsReplacedOnceAndNoLongerPairs) {
+  plat::TScriptedDialogService& dialogs = ScriptDialogs();
   fs::path dir = FreshDir("lan-code-kept");
-  WriteSettings(dir, "[Passwords]\nPairingPassword=8063\n");
-  TProgramRun a(Portable(dir), 1);
-  EXPECT_EQ(Lan(a.Main()).PairingCode(), u"8063");
-  EXPECT_NE(ReadAll(dir / "Settings.ini").find("PairingPassword=8063"), std::string::npos);
+  struct Case {
+    std::string code;
+    bool replaced;
+  } cases[] = {{"8063", true}, {"12345678", true}, {"ABCDEFGHJ", true}, {"ABCDEFGHJK", false},
+               {"8063-and-more", false}};
+  for (const Case& c : cases) {
+    const fs::path home = dir / c.code;
+    WriteSettings(home, "[Passwords]\nPairingPassword=" + c.code + "\n");
+    dialogs.Shown.clear();
+    UString code;
+    {
+      TProgramRun a(Portable(home), 1);
+      code = Lan(a.Main()).PairingCode();
+      if (!c.replaced) {
+        EXPECT_EQ(plat::ToUtf8(code), c.code);
+        EXPECT_TRUE(dialogs.Shown.empty()) << c.code;
+        continue;
+      }
+      EXPECT_EQ(code.size(), app::kPairingCodeLength) << c.code;
+      EXPECT_NE(plat::ToUtf8(code), c.code);
+      ASSERT_EQ(dialogs.Shown.size(), 1u) << c.code;
+      EXPECT_NE(dialogs.Shown[0].text.find(u"replaced by a new random code"), UString::npos);
+      EXPECT_EQ(dialogs.Shown[0].text.find(code), UString::npos);  // the code is not shown in the message
+      EXPECT_NE(Status(a.Main()).find("replaced by a new random code"), std::string::npos) << Status(a.Main());
+      EXPECT_EQ(a.Options().EditPairingCode->text(), QString::fromStdU16String(code));
+      const std::string ini = ReadAll(home / "Settings.ini");
+      EXPECT_EQ(ini.find("PairingPassword=" + c.code + "\n"), std::string::npos) << ini;
+      EXPECT_NE(ini.find("PairingPassword=" + plat::ToUtf8(code)), std::string::npos) << ini;
+
+      // A peer that knows only the old code does not pair.
+      TBareNode peer(u"Tessaro", {u"TessaroApp1:B 1"});
+      peer.Manager.Password = plat::FromUtf8(c.code);
+      Lan(a.Main()).ConnectBtnClick();
+      Settle(1500);
+      EXPECT_EQ(Peers(a.Main()), 0) << c.code;
+      EXPECT_TRUE(peer.Manager.PairedManagers().empty()) << c.code;
+    }
+    // Told once: the next start keeps the new code and says nothing.
+    dialogs.Shown.clear();
+    TProgramRun again(Portable(home), 1);
+    EXPECT_EQ(Lan(again.Main()).PairingCode(), code);
+    EXPECT_TRUE(dialogs.Shown.empty()) << c.code;
+  }
 }
 
 // ---- the two parts of a "TextR" stream

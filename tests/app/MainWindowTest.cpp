@@ -262,6 +262,54 @@ TEST(MainWindow, BackupAndRestoreOfTheFiveFiles) {
 
 }
 
+// Links left in the backup folder by someone who can write there: the backup
+// replaces each link with its copy and never writes where a link points; a
+// copy that was there keeps its mode.
+TEST(MainWindow, ABackupReplacesLinksAndWritesNothingWhereTheyPoint) {
+  plat::TScriptedDialogService& dialogs = ScriptDialogs();
+  fs::path home = FreshDir("backup-links-home");
+  fs::path safe = FreshDir("backup-links-safe");
+  fs::path outside = FreshDir("backup-links-outside");
+  { TProgramRun first(Portable(home)); }
+  TProgramRun run(Portable(home));
+  app::TDravix1& w = run.Main();
+  w.ClientDataSet6.Append();
+  w.ClientDataSet6.SetValue(u"AccountName", UString(u"Private Account"));
+  w.ClientDataSet6.Post();
+
+  std::ofstream(outside / "victim.txt") << "the groups link points here";
+  std::ofstream(outside / "mail.txt") << "the mail link points here";
+  fs::permissions(outside / "victim.txt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                              fs::perms::others_read);
+  fs::create_symlink(outside / "victim.txt", safe / "Groups.CDS");                    // absolute
+  fs::create_symlink(fs::path("..") / outside.filename() / "mail.txt", safe / "EMailCfg.CDS");  // relative
+  fs::create_symlink(outside / "new.txt", safe / "Favorites.cds");                   // leads nowhere
+  std::ofstream(safe / "Options.CDS") << "an older copy";
+  fs::permissions(safe / "Options.CDS", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+  dialogs.Answers = {true, true, true, true};
+  w.WKFOLDER = plat::FromUtf8(safe.string());
+  w.BackupDatabase();
+  EXPECT_EQ(dialogs.Count(plat::TScriptedDialogService::TShown::Kind::Question), 4u);
+
+  EXPECT_EQ(ReadAll(outside / "victim.txt"), "the groups link points here");
+  EXPECT_EQ(ReadAll(outside / "mail.txt"), "the mail link points here");
+  EXPECT_FALSE(fs::exists(outside / "new.txt"));
+  EXPECT_EQ(Mode(outside / "victim.txt"),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  for (const char* n : {"Favorites.cds", "Options.CDS", "EMailCfg.CDS", "EMailAddr.CDS", "Groups.CDS"}) {
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(safe / n))) << n;
+    EXPECT_NE(ReadAll(safe / n).find("<dataset"), std::string::npos) << n;
+  }
+  EXPECT_NE(ReadAll(safe / "EMailCfg.CDS").find("Private Account"), std::string::npos);
+  // A copy that replaced a link is made as a new file: the mail accounts private.
+  EXPECT_EQ(Mode(safe / "EMailCfg.CDS"), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(Mode(safe / "Options.CDS"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(safe)) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left.size(), 5u);  // no temporaries left behind
+}
+
 // Backs up, into safe, the five files of another program folder whose
 // catalogue holds one entry, "Report".
 static void BackUpACatalogueOfOneEntry(const fs::path& safe) {

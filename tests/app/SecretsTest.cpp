@@ -7,9 +7,13 @@
 
 #include "AppTestSupport.h"
 #include "app/AppSettings.h"
+#include "app/CloudStorage.h"
 #include "app/EMailSet.h"
+#include "app/LanShare.h"
 #include "app/MailPanel.h"
+#include "app/PairingCode.h"
 #include "app/PasswordTables.h"
+#include "platform/net/OAuth.h"
 
 // Passwords and keys: in the desktop keyring when one answers (a private
 // session bus with its own gnome-keyring-daemon, started by the test), in the
@@ -72,11 +76,10 @@ TEST(Secrets, WithoutAKeyringTheFilesArePrivateAndOptionsSaysSo) {
   EXPECT_NE(ReadAll(home / "Settings.ini").find("BodyCipherKey=Another-key"), std::string::npos);
 }
 
-// Runs the DISABLED_KeyringChild tests of this program on a private session
-// bus whose keyring daemon was unlocked with a throw-away password.
-TEST(Secrets, AKeyringTakesThePasswordsAndKeys) {
-  const fs::path home = FreshDir("keyring");
-  MakeOldInstall(home);
+// Runs the DISABLED_KeyringChild tests of this program that filter names on
+// a private session bus whose keyring daemon was unlocked with a throw-away
+// password, for the program folder home; their output.
+std::string RunWithAKeyring(const fs::path& home, const std::string& filter) {
   const fs::path runtime = FreshDir("keyring-runtime");
   fs::permissions(runtime, fs::perms::owner_all);
   const std::string command =
@@ -85,10 +88,104 @@ TEST(Secrets, AKeyringTakesThePasswordsAndKeys) {
       "' DVX_KEYRING_HOME='" + home.string() +
       "' dbus-run-session -- sh -c 'printf throwaway | gnome-keyring-daemon --unlock --components=secrets "
       ">/dev/null 2>&1; exec \"" + fs::read_symlink("/proc/self/exe").string() +
-      "\" --gtest_also_run_disabled_tests --gtest_filter=DISABLED_KeyringChild.*' 2>&1; echo \"exit=$?\"";
-  const std::string out = Shell(command);
+      "\" --gtest_also_run_disabled_tests --gtest_filter=DISABLED_KeyringChild." + filter + "' 2>&1; echo \"exit=$?\"";
+  return Shell(command);
+}
+
+TEST(Secrets, AKeyringTakesThePasswordsAndKeys) {
+  const fs::path home = FreshDir("keyring");
+  MakeOldInstall(home);
+  const std::string out = RunWithAKeyring(home, "MovesSecretsOutOfTheFiles");
   EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
   EXPECT_NE(out.find("exit=0"), std::string::npos) << out;
+}
+
+// A run with a keyring put the pairing code there; a run without one makes
+// no new code, writes nothing in clear, leaves Settings.ini as it was and
+// says so; only when the user agrees do the secrets go to the file.
+TEST(Secrets, AMissingKeyringChangesNothingAndSaysSo) {
+  ASSERT_EQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr) << "this test wants no session bus";
+  const fs::path home = FreshDir("keyring-gone");
+  const std::string out = RunWithAKeyring(home, "KeepsThePairingCode");
+  ASSERT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+  const std::string before = ReadAll(home / "Settings.ini");
+  ASSERT_NE(before.find("SecretStore=Keyring"), std::string::npos) << before;
+  ASSERT_EQ(before.find("PairingPassword"), std::string::npos) << before;
+
+  plat::TScriptedDialogService& dialogs = ScriptDialogs();  // the question is answered No
+  {
+    TProgramRun run(Portable(home), 1);
+    EXPECT_TRUE(run.Main().LanShare().PairingCode().empty());
+    ASSERT_EQ(dialogs.Count(plat::TScriptedDialogService::TShown::Kind::Question), 1u);
+    EXPECT_NE(dialogs.Shown[0].text.find(u"keyring"), plat::UString::npos);
+    EXPECT_NE(run.Main().Label1->text().indexOf("does not answer"), -1) << run.Main().Label1->text().toStdString();
+    run.Options().show();
+    EXPECT_FALSE(run.Options().SecretsNote->isHidden());
+    EXPECT_TRUE(run.Options().SecretsNote->text().contains("does not answer"));
+    // Nor does a typed key go into the file.
+    run.Options().EditCipherKey->setText("Another-key-0123456789-abcdefghi");
+    EXPECT_THROW(run.Options().SaveBtnClick(), plat::Exception);
+  }
+  EXPECT_EQ(ReadAll(home / "Settings.ini"), before);
+
+  // Agreeing to keep the secrets in the file makes a new code there.
+  dialogs.Shown.clear();
+  dialogs.Answers = {true};
+  {
+    TProgramRun run(Portable(home), 1);
+    const plat::UString code = run.Main().LanShare().PairingCode();
+    EXPECT_EQ(code.size(), app::kPairingCodeLength);
+    const std::string ini = ReadAll(home / "Settings.ini");
+    EXPECT_NE(ini.find("PairingPassword=" + plat::ToUtf8(code)), std::string::npos) << ini;
+    EXPECT_EQ(ini.find("SecretStore"), std::string::npos) << ini;
+    EXPECT_EQ(Mode(home / "Settings.ini"), fs::perms::owner_read | fs::perms::owner_write);
+  }
+}
+
+// The cloud services' sign-in tokens go to the keyring too: an old token
+// file's are moved there, new ones never reach the file.
+TEST(Secrets, CloudTokensGoToTheKeyring) {
+  const fs::path home = FreshDir("keyring-tokens");
+  std::ofstream(home / "tokens.ini") << "[tokens]\nAccessToken=at-old\nRefreshToken=rt-old\nExpiresAt=0\n";
+  const std::string out = RunWithAKeyring(home, "MovesTheCloudTokens");
+  EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+  EXPECT_EQ(ReadAll(home / "tokens.ini").find("at-"), std::string::npos) << ReadAll(home / "tokens.ini");
+}
+
+TEST(DISABLED_KeyringChild, MovesTheCloudTokens) {
+  const char* homeText = std::getenv("DVX_KEYRING_HOME");
+  ASSERT_NE(homeText, nullptr);
+  const fs::path home = homeText;
+  plat::TOAuthSettings s = app::ServiceSettings(home / "Settings.ini", u"PhotoAlbums", u"key", u"secret", u"8889",
+                                                home / "tokens.ini");
+  s.TokenSection = "tokens";
+  ASSERT_TRUE(s.TokenStore);
+  const auto lookup = [&] {
+    return Shell("secret-tool lookup application dravix profile '" + home.string() + "' name Tokens/tokens.ini/tokens");
+  };
+  EXPECT_EQ(plat::LoadTokens(s).AccessToken, "at-old");
+  EXPECT_EQ(ReadAll(home / "tokens.ini").find("at-old"), std::string::npos);
+  EXPECT_EQ(lookup(), "at-old\nrt-old\n0");
+  plat::SaveTokens(s, {"at-new", "rt-new", 1700000000});
+  EXPECT_EQ(ReadAll(home / "tokens.ini").find("at-new"), std::string::npos);
+  EXPECT_EQ(lookup(), "at-new\nrt-new\n1700000000");
+  const plat::TOAuthTokens back = plat::LoadTokens(s);
+  EXPECT_EQ(back.RefreshToken, "rt-new");
+  EXPECT_EQ(back.ExpiresAt, 1700000000);
+  plat::ClearTokens(s);
+  EXPECT_TRUE(plat::LoadTokens(s).Empty());
+}
+
+TEST(DISABLED_KeyringChild, KeepsThePairingCode) {
+  const char* homeText = std::getenv("DVX_KEYRING_HOME");
+  ASSERT_NE(homeText, nullptr);
+  const fs::path home = homeText;
+  ScriptDialogs();
+  TProgramRun run(Portable(home), 1);
+  const plat::UString code = run.Main().LanShare().PairingCode();
+  ASSERT_EQ(code.size(), app::kPairingCodeLength);
+  EXPECT_EQ(Shell("secret-tool lookup application dravix profile '" + home.string() + "' name Passwords/PairingPassword"),
+            plat::ToUtf8(code));
 }
 
 TEST(DISABLED_KeyringChild, MovesSecretsOutOfTheFiles) {

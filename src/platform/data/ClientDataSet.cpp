@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "platform/data/DataPacket.h"
+#include "platform/rtl/SaveFile.h"
 #include "platform/rtl/Stream.h"
 
 namespace plat {
@@ -78,10 +79,14 @@ void TClientDataSet::Close() {
   cursor_ = 0;
 }
 
-void TClientDataSet::SaveToFile(const std::filesystem::path& path) const {
+void TClientDataSet::SaveToFile(const std::filesystem::path& path) const { SaveToFile(path, TSaveLinks::Follow); }
+
+void TClientDataSet::SaveToFile(const std::filesystem::path& path, TSaveLinks links) const {
   CheckActive();
   std::string xml = WriteDataPacket(fieldDefs_, records_, nextAutoInc_);
-  WriteFileAtomically(path, xml.data(), xml.size(), fileMode_);
+  TSaveFile file(path, fileMode_, links);
+  file.Write(xml.data(), xml.size());
+  file.Commit();
 }
 
 void TClientDataSet::SaveToBoundFile() {

@@ -22,6 +22,8 @@
 
 namespace plat {
 
+enum class TSaveLinks : int;
+
 // A data file that cannot be read: foreign bytes, broken XML, a value that
 // does not fit its field. The message names the file.
 DVX_DECLARE_EXCEPTION(EDataFileError, Exception);
@@ -74,7 +76,10 @@ class TClientDataSet {
   bool Modified() const { return modified_; }
 
   void LoadFromFile(const std::filesystem::path& path);  // opens with the file's data and fields
+  // Writes the data through a temporary file; links at path are followed,
+  // or with TSaveLinks::Replace (SaveFile.h) replaced by the file.
   void SaveToFile(const std::filesystem::path& path) const;
+  void SaveToFile(const std::filesystem::path& path, TSaveLinks links) const;
   // Saves to the bound file and clears Modified.
   void SaveToBoundFile();
 

@@ -129,7 +129,9 @@ std::optional<std::string> QueryValue(std::string_view query, std::string_view n
   return std::nullopt;
 }
 
-TOAuthTokens LoadTokens(const TOAuthSettings& settings) {
+namespace {
+
+TOAuthTokens FileTokens(const TOAuthSettings& settings) {
   TMemIniFile ini(settings.TokenFile);
   const UString section = U(settings.TokenSection);
   TOAuthTokens t;
@@ -139,7 +141,58 @@ TOAuthTokens LoadTokens(const TOAuthSettings& settings) {
   return t;
 }
 
+// Drops the tokens from the token file; a file that is not there stays away.
+void EraseFileTokens(const TOAuthSettings& settings) {
+  std::error_code ec;
+  if (!std::filesystem::exists(settings.TokenFile, ec)) return;
+  TMemIniFile ini(settings.TokenFile);
+  if (!ini.SectionExists(U(settings.TokenSection))) return;
+  ini.EraseSection(U(settings.TokenSection));
+  ini.UpdateFile(0600);
+}
+
+std::string StoredName(const TOAuthSettings& settings) {
+  return "Tokens/" + settings.TokenFile.filename().string() + "/" + settings.TokenSection;
+}
+
+// The three values on lines of their own (tokens hold no line breaks).
+std::string StoredValue(const TOAuthTokens& t) {
+  return t.AccessToken + "\n" + t.RefreshToken + "\n" + std::to_string(t.ExpiresAt);
+}
+
+TOAuthTokens FromStored(const std::string& value) {
+  TOAuthTokens t;
+  const size_t a = value.find('\n');
+  const size_t b = a == std::string::npos ? std::string::npos : value.find('\n', a + 1);
+  if (b == std::string::npos) return t;
+  t.AccessToken = value.substr(0, a);
+  t.RefreshToken = value.substr(a + 1, b - a - 1);
+  t.ExpiresAt = std::atoll(value.c_str() + b + 1);
+  return t;
+}
+
+bool Storable(const TOAuthTokens& t) {
+  return t.AccessToken.find('\n') == std::string::npos && t.RefreshToken.find('\n') == std::string::npos;
+}
+
+}  // namespace
+
+TOAuthTokens LoadTokens(const TOAuthSettings& settings) {
+  if (!settings.TokenStore) return FileTokens(settings);
+  if (std::optional<std::string> stored = settings.TokenStore->Lookup(StoredName(settings)))
+    return FromStored(*stored);
+  // Tokens an earlier run left in the file move to the store.
+  const TOAuthTokens t = FileTokens(settings);
+  if (!t.Empty() && Storable(t) && settings.TokenStore->Store(StoredName(settings), StoredValue(t)))
+    EraseFileTokens(settings);
+  return t;
+}
+
 void SaveTokens(const TOAuthSettings& settings, const TOAuthTokens& tokens) {
+  if (settings.TokenStore && Storable(tokens) && settings.TokenStore->Store(StoredName(settings), StoredValue(tokens))) {
+    EraseFileTokens(settings);
+    return;
+  }
   TMemIniFile ini(settings.TokenFile);
   const UString section = U(settings.TokenSection);
   ini.WriteString(section, u"AccessToken", U(tokens.AccessToken));
@@ -149,6 +202,11 @@ void SaveTokens(const TOAuthSettings& settings, const TOAuthTokens& tokens) {
 }
 
 void ClearTokens(const TOAuthSettings& settings) {
+  if (settings.TokenStore) {
+    settings.TokenStore->Remove(StoredName(settings));
+    EraseFileTokens(settings);
+    return;
+  }
   TMemIniFile ini(settings.TokenFile);
   ini.EraseSection(U(settings.TokenSection));
   ini.UpdateFile(0600);

@@ -29,6 +29,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,17 @@ class EOAuthError : public Exception {
   using Exception::Exception;
 };
 
+// Where a program keeps its secrets (a desktop keyring); the program that
+// has one implements it.
+class ITokenStore {
+ public:
+  virtual ~ITokenStore() = default;
+  virtual std::optional<std::string> Lookup(const std::string& name) = 0;
+  // False when the store refused the value (the token file keeps it then).
+  virtual bool Store(const std::string& name, const std::string& value) = 0;
+  virtual void Remove(const std::string& name) = 0;
+};
+
 struct TOAuthSettings {
   std::string BaseURL;  // no built-in value
   std::string Key;
@@ -50,6 +62,10 @@ struct TOAuthSettings {
   int CallbackPort = 0;
   std::filesystem::path TokenFile;
   std::string TokenSection = "OAuth";
+  // When set, the tokens are kept there (under a name made of the token
+  // file's name and the section) and not in the token file; tokens found in
+  // the file are moved there.
+  std::shared_ptr<ITokenStore> TokenStore;
 };
 
 struct TOAuthTokens {
@@ -70,9 +86,10 @@ std::string UrlDecode(std::string_view s);
 // The value of `name` in a query string "a=1&b=2" (decoded), or nothing.
 std::optional<std::string> QueryValue(std::string_view query, std::string_view name);
 
-// Tokens in the token file's section; a missing file or section is empty.
+// Tokens in the token store, or in the token file's section; a missing file
+// or section is empty.
 TOAuthTokens LoadTokens(const TOAuthSettings& settings);
-// Writes the tokens with mode 0600.
+// Writes the tokens to the token store, or to the token file with mode 0600.
 void SaveTokens(const TOAuthSettings& settings, const TOAuthTokens& tokens);
 void ClearTokens(const TOAuthSettings& settings);
 

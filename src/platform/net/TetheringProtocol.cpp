@@ -212,6 +212,20 @@ bool TFrameReader::Next(std::span<uint8_t>& frame) {
   return true;
 }
 
+std::vector<uint8_t> TFrameReader::Take(std::span<const uint8_t> part) {
+  const uint8_t* base = buffer_.data();
+  if (part.size() < (size_t{1} << 20) || part.data() < base || part.data() + part.size() > base + start_)
+    return std::vector<uint8_t>(part.begin(), part.end());
+  const size_t from = static_cast<size_t>(part.data() - base);
+  std::vector<uint8_t> rest(buffer_.begin() + static_cast<std::ptrdiff_t>(start_), buffer_.end());
+  std::vector<uint8_t> out = std::move(buffer_);
+  buffer_ = std::move(rest);
+  start_ = 0;
+  out.resize(from + part.size());
+  out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(from));
+  return out;
+}
+
 size_t TFrameReader::Held() const {
   // Frames read but not yet dropped are still held.
   return std::max(buffer_.size(), admitted_ == 0 ? size_t{0} : start_ + 4 + admitted_);
@@ -232,14 +246,14 @@ std::vector<uint8_t> EncodeHello(TMessageType type, const THello& h) {
   PutBytes(b, h.ManagerId);
   PutString(b, h.Text);
   PutBytes(b, h.Nonce);
-  if (type == TMessageType::Challenge) {
-    PutBytes(b, h.Salt);
-    PutBytes(b, h.Mac);
-  }
+  if (type == TMessageType::Challenge) PutBytes(b, h.Salt);
   return Frame(type, b);
 }
 
-std::vector<uint8_t> EncodeProof(const TMac& mac) { return Frame(TMessageType::Proof, mac); }
+std::vector<uint8_t> EncodeProof(const TMac& mac, TMessageType type) {
+  if (type != TMessageType::Proof && type != TMessageType::Confirm) Broken("not a proof");
+  return Frame(type, mac);
+}
 
 std::vector<uint8_t> EncodeProfiles(const std::vector<TProfileEntry>& profiles) {
   if (profiles.size() > kMaxProfiles) throw EProtocolError(std::string_view("too many profiles"));
@@ -291,16 +305,14 @@ THello DecodeHello(std::span<const uint8_t> frame) {
     h.ManagerId = GetArray<kIdSize>(r);
     h.Text = GetString(r);
     h.Nonce = GetArray<kNonceSize>(r);
-    if (type == TMessageType::Challenge) {
-      h.Salt = GetArray<kSaltSize>(r);
-      h.Mac = GetArray<kMacSize>(r);
-    }
+    if (type == TMessageType::Challenge) h.Salt = GetArray<kSaltSize>(r);
     return h;
   });
 }
 
-TMac DecodeProof(std::span<const uint8_t> frame) {
-  return Decode(frame, TMessageType::Proof, [](ByteReader& r) { return GetArray<kMacSize>(r); });
+TMac DecodeProof(std::span<const uint8_t> frame, TMessageType type) {
+  if (type != TMessageType::Proof && type != TMessageType::Confirm) Broken("not a proof");
+  return Decode(frame, type, [](ByteReader& r) { return GetArray<kMacSize>(r); });
 }
 
 std::vector<TProfileEntry> DecodeProfiles(std::span<const uint8_t> frame) {

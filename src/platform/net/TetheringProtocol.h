@@ -25,21 +25,27 @@
 // that discovered) and the one who accepts (R, the one that answered the
 // discovery) run, in this order:
 //   1 hello      I->R  u16 version  id(I)  string text  nonce(I)
-//   2 challenge  R->I  u16 version  id(R)  string text  nonce(R)  salt(16)  mac(R)
+//   2 challenge  R->I  u16 version  id(R)  string text  nonce(R)  salt(16)
 //   3 proof      I->R  mac(I)
+//   4 confirm    R->I  mac(R)
 // with
 //   K      = PBKDF2-HMAC-SHA-256(code, "DVXT-pair" | salt, kPairingIterations, 32 bytes)
 //   T      = nonce(I) | nonce(R) | id(I) | id(R) | salt
-//   mac(R) = HMAC-SHA-256(K, "DVXT-R" | T)
 //   mac(I) = HMAC-SHA-256(K, "DVXT-I" | T)
-// R chooses a fresh salt and nonce for every connection and proves first;
-// I proves only after R's proof checked, so a manager that merely answers a
-// discovery learns nothing about the code. The code is never sent. A side
+//   mac(R) = HMAC-SHA-256(K, "DVXT-R" | T)
+// R chooses a fresh salt and nonce for every connection. The side that
+// connects proves first: anyone on the network can connect to a responder,
+// so a responder sends nothing derived from the code (hello and challenge
+// are public values) until the initiator's proof has checked. I checks R's
+// proof before it sends or takes anything else, and connects only to
+// managers that answered its own discovery. The code is never sent. A side
 // that receives a wrong proof, another version or its own id closes the
 // connection. A responder counts the failed pairings of each address and,
 // after a few, turns that address away for a time that doubles each time.
+// Version 2 had R prove first in its challenge (and no confirm message);
+// the versions do not pair with each other.
 //
-// After message 3 every frame is sealed:
+// After message 4 every frame is sealed:
 //   u32 length  then AES-256-GCM(u8 type, body) and its 16-byte tag,
 // the length (4 bytes as sent) being the additional data, the nonce 4 zero
 // bytes and a u64 count of the frames sent before in that direction. The
@@ -76,7 +82,7 @@ namespace plat::tether {
 // A message of a peer that breaks the protocol; the connection is closed.
 DVX_DECLARE_EXCEPTION(EProtocolError, Exception);
 
-inline constexpr uint16_t kProtocolVersion = 2;
+inline constexpr uint16_t kProtocolVersion = 3;
 inline constexpr size_t kIdSize = 16;
 inline constexpr size_t kNonceSize = 32;
 inline constexpr size_t kSaltSize = 16;
@@ -105,6 +111,7 @@ enum class TMessageType : uint8_t {
   Hello = 1,
   Challenge = 2,
   Proof = 3,
+  Confirm = 4,
   Profiles = 5,
   Connect = 6,
   Resource = 8,
@@ -155,6 +162,11 @@ class TFrameReader {
   bool Next(std::span<uint8_t>& frame);
   bool Next(std::span<const uint8_t>& frame);
   bool Next(std::vector<uint8_t>& frame);
+  // The bytes of part, a part of the frame Next gave last, as a vector of
+  // their own. A large frame is not copied: the reader gives its buffer away
+  // (cut to part) and keeps what followed the frame in a new one, so a
+  // stream is held once, not twice.
+  std::vector<uint8_t> Take(std::span<const uint8_t> part);
   size_t Buffered() const { return buffer_.size() - start_; }
   // The bytes this reader holds or has admitted: what is buffered, or the
   // whole frame that is arriving when that is more.
@@ -170,13 +182,12 @@ class TFrameReader {
 // A whole frame (length included) of type and body.
 std::vector<uint8_t> Frame(TMessageType type, std::span<const uint8_t> body);
 
-struct THello {  // hello and challenge
+struct THello {  // hello and challenge: public values only
   uint16_t Version = kProtocolVersion;
   TId ManagerId{};
   UString Text;
   TNonce Nonce{};
   TSalt Salt{};  // challenge only
-  TMac Mac{};    // challenge only: the responder's proof
 };
 
 struct TProfileEntry {
@@ -192,7 +203,8 @@ struct TResourceHeader {
 
 // Handshake messages as whole frames.
 std::vector<uint8_t> EncodeHello(TMessageType type, const THello& h);
-std::vector<uint8_t> EncodeProof(const TMac& mac);
+// A proof (type Proof, the initiator's) or confirm (type Confirm, the responder's).
+std::vector<uint8_t> EncodeProof(const TMac& mac, TMessageType type = TMessageType::Proof);
 // Paired messages: type and body, to be sealed (TSealer).
 std::vector<uint8_t> EncodeProfiles(const std::vector<TProfileEntry>& profiles);
 std::vector<uint8_t> EncodeConnect(const TId& from, const TId& to);
@@ -206,7 +218,7 @@ std::vector<uint8_t> EncodeResource(const TResourceHeader& h, std::span<const ui
 // well-formed message of that type.
 TMessageType FrameType(std::span<const uint8_t> frame);
 THello DecodeHello(std::span<const uint8_t> frame);
-TMac DecodeProof(std::span<const uint8_t> frame);
+TMac DecodeProof(std::span<const uint8_t> frame, TMessageType type = TMessageType::Proof);
 std::vector<TProfileEntry> DecodeProfiles(std::span<const uint8_t> frame);
 std::pair<TId, TId> DecodeConnect(std::span<const uint8_t> frame);
 // The header, and the data as a part of frame.

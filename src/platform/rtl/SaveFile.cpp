@@ -69,12 +69,14 @@ bool IsSaveTemporaryName(const std::string& name, const std::string& base) {
   return true;
 }
 
-TSaveFile::TSaveFile(const fs::path& target, unsigned mode) : requested_(target) {
-  target_ = FollowLinks(target);
+TSaveFile::TSaveFile(const fs::path& target, unsigned mode, TSaveLinks links) : requested_(target) {
+  target_ = links == TSaveLinks::Follow ? FollowLinks(target) : target;
   fs::path dir = target_.parent_path();
   if (dir.empty()) dir = ".";
+  // lstat: with links replaced, a link at the name is no old file whose mode
+  // and owner the new one takes (that would be its target's).
   struct stat old {};
-  hadTarget_ = ::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  hadTarget_ = ::lstat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
   const std::string base = target_.filename().string();
   RemoveStaleTemporaries(dir, base);
 

@@ -4,7 +4,10 @@
 // are complete on disk, so a failed or killed save never harms the old file.
 //
 // - A symbolic link is followed: the file it points to is replaced, in that
-//   file's folder, and the link stays a link.
+//   file's folder, and the link stays a link. Where nobody should be able to
+//   choose what a save overwrites (a folder others may write into), a save
+//   that replaces links instead puts the new file in the link's place and
+//   leaves what the link pointed to alone.
 // - The new file keeps the old one's permission bits, and its owner and group
 //   where the system allows; a new file gets the requested mode less the umask.
 //   A private mode (no bits for group and others) also clears those bits of
@@ -20,17 +23,23 @@
 
 namespace plat {
 
+// What a save does with a symbolic link at the name it writes.
+enum class TSaveLinks : int { Follow, Replace };
+
 class TSaveFile {
  public:
-  // Resolves links, clears stale temporaries and creates the temporary.
-  // Throws EFCreateError naming the file when it cannot be made.
-  explicit TSaveFile(const std::filesystem::path& target, unsigned mode = 0644);
+  // Resolves links (or, with Replace, leaves them to be replaced), clears
+  // stale temporaries and creates the temporary. Throws EFCreateError naming
+  // the file when it cannot be made.
+  explicit TSaveFile(const std::filesystem::path& target, unsigned mode = 0644,
+                     TSaveLinks links = TSaveLinks::Follow);
   // Removes the temporary unless Commit succeeded.
   ~TSaveFile();
   TSaveFile(const TSaveFile&) = delete;
   TSaveFile& operator=(const TSaveFile&) = delete;
 
-  // The file that is replaced: the target with its links followed.
+  // The file that is replaced: the target with its links followed (or the
+  // target itself when links are replaced).
   const std::filesystem::path& Target() const { return target_; }
   const std::filesystem::path& TemporaryPath() const { return temporary_; }
   // The temporary's descriptor, open for writing (owned by this object).

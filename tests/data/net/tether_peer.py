@@ -12,6 +12,8 @@ given. Prints what happened, one word (and details) a line: "found",
 
   tether_peer.py --port P --password PW [--mode MODE] [--resource HINT=TEXT | HINT=@FILE]...
 
+  tether_peer.py ... [--fill N]   (one more resource of N bytes, hint "Textbig")
+
 Modes besides "normal", each an attack or a check of one:
   early     a resource before any handshake
   oversize  after pairing, a frame that declares more than the stream limit
@@ -22,8 +24,14 @@ Modes besides "normal", each an attack or a check of one:
             hello and proof of that pairing on a new connection
   flip      pairs, then sends a sealed frame with one bit changed
   rogue     listens as a responder on --listen (a port, 0 for any; prints
-            "listening PORT"), answers the first hello with a challenge it
-            cannot prove and reports every frame it is sent
+            "listening PORT"), answers the first hello with a challenge and
+            reports every frame it is sent
+  hold      one silent connection from each of the --sources addresses,
+            opened again whenever the responder closes it, for --hold
+            seconds (at most --count openings in all): prints "holding N"
+            once all are open and "reopened N" at the end
+  probe     sends a hello and records what the responder sends back until
+            it closes or 3 s pass: prints "hello HEX" and "reply HEX"
   flood     opens --count connections from the --sources addresses
             (127.0.0.x) at once and holds them for --hold seconds; prints
             "held N" for those the responder still holds once the count
@@ -45,9 +53,9 @@ import time
 from cryptography.hazmat.primitives.ciphers.aead import AESGCM
 
 MAGIC = b"DVXT"
-VERSION = 2
+VERSION = 3
 ITERATIONS = 100000
-HELLO, CHALLENGE, PROOF, PROFILES, CONNECT, RESOURCE = 1, 2, 3, 5, 6, 8
+HELLO, CHALLENGE, PROOF, CONFIRM, PROFILES, CONNECT, RESOURCE = 1, 2, 3, 4, 5, 6, 8
 
 
 def string(s):
@@ -168,13 +176,18 @@ class Session:
         assert kind == CHALLENGE, kind
         r_id = body[2:18]
         _, at = read_string(body, 18)
-        r_nonce, salt, r_mac = body[at:at + 32], body[at + 32:at + 48], body[at + 48:at + 80]
+        r_nonce, salt = body[at:at + 32], body[at + 32:at + 48]
+        assert len(body) == at + 48, "a challenge carries public values only"
         key = pairing_key(self.password, salt)
         transcript = nonce + r_nonce + self.my_id + r_id + salt
-        if not hmac.compare_digest(r_mac, proof(b"DVXT-R", key, transcript)):
-            # The responder does not know our code: nothing of ours is proved.
-            return False
+        # The one who connects proves first; the responder confirms.
         self.send(frame(PROOF, proof(b"DVXT-I", key, transcript)))
+        try:
+            kind, r_mac = recv_frame(self.sock)
+        except (Closed, ConnectionResetError):
+            return False  # the responder refused our proof
+        if kind != CONFIRM or not hmac.compare_digest(r_mac, proof(b"DVXT-R", key, transcript)):
+            return False
         keys = hkdf(key, nonce + r_nonce, b"DVXT-channel" + transcript, 64)
         self.out, self.inn = Sealer(keys[:32]), Sealer(keys[32:])
         return True
@@ -187,8 +200,8 @@ class Session:
         m = self.inn.open(length, body)
         return m[0], m[1:]
 
-    def profiles_and_target(self, profile_id):
-        self.send_sealed(bytes([PROFILES]) + struct.pack("<H", 1) + profile_id + string("TessaroApp1:py 9") + string("a"))
+    def profiles_and_target(self, profile_id, text="TessaroApp1:py 9"):
+        self.send_sealed(bytes([PROFILES]) + struct.pack("<H", 1) + profile_id + string(text) + string("a"))
         for _ in range(100):
             kind, body = self.recv_sealed()
             if kind == PROFILES:
@@ -241,9 +254,8 @@ def run_rogue(a):
     conn.settimeout(10)
     kind, body = recv_frame(conn)
     print("hello %d %d" % (kind, len(body)), flush=True)
-    # A challenge with a proof we cannot make: any 32 bytes will do.
     conn.sendall(frame(CHALLENGE, struct.pack("<H", VERSION) + os.urandom(16) + string("Tessaro") + os.urandom(32)
-                       + os.urandom(16) + os.urandom(32)))
+                       + os.urandom(16)))
     try:
         for _ in range(100):
             kind, body = recv_frame(conn)
@@ -252,6 +264,72 @@ def run_rogue(a):
         print("closed", flush=True)
     except socket.timeout:
         print("timeout", flush=True)
+
+
+def run_probe(host, tcp_port, my_id):
+    sock = socket.create_connection((host, tcp_port), timeout=3)
+    hello = frame(HELLO, struct.pack("<H", VERSION) + my_id + string("Tessaro") + os.urandom(32))
+    sock.sendall(hello)
+    reply = b""
+    end = time.time() + 3
+    try:
+        while time.time() < end and len(reply) < 65536:
+            part = sock.recv(4096)
+            if not part:
+                break
+            reply += part
+    except (socket.timeout, ConnectionResetError):
+        pass
+    sock.close()
+    print("hello " + hello.hex(), flush=True)
+    print("reply " + reply.hex(), flush=True)
+
+
+def run_hold(a, host, tcp_port):
+    import select
+    sources = a.sources.split(",")
+    opened = 0
+
+    def open_from(source):
+        s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        s.bind((source, 0))
+        s.settimeout(2)
+        try:
+            s.connect((host, tcp_port))
+        except OSError:
+            s.close()
+            return None
+        return s
+
+    held = {}
+    for src in sources:
+        held[src] = open_from(src)
+        opened += 1
+    print("holding %d" % sum(1 for s in held.values() if s), flush=True)
+    reopened = 0
+    end = time.time() + a.hold
+    while time.time() < end and opened < a.count:
+        live = [s for s in held.values() if s]
+        ready = select.select(live, [], [], 0.05)[0] if live else []
+        for src, s in list(held.items()):
+            closed = s is None
+            if s in ready:
+                try:
+                    closed = s.recv(4096) == b""
+                except OSError:
+                    closed = True
+            if closed and opened < a.count:
+                if s:
+                    s.close()
+                held[src] = open_from(src)
+                opened += 1
+                reopened += 1
+        if not live:
+            time.sleep(0.05)
+    for s in held.values():
+        if s:
+            s.close()
+    print("reopened %d" % reopened, flush=True)
 
 
 def run_flood(a, host, tcp_port):
@@ -360,8 +438,10 @@ def main():
     ap.add_argument("--sources", default="127.0.0.2")
     ap.add_argument("--hold", type=float, default=3.0)
     ap.add_argument("--size", type=int, default=1 << 20)
+    ap.add_argument("--fill", type=int, default=0, help="bytes of one more resource, hint Textbig")
+    ap.add_argument("--profile", default="TessaroApp1:py 9", help="the text of the profile it lists")
     a = ap.parse_args()
-    assert a.tries <= 100 and a.count <= 500 and a.hold <= 30
+    assert a.tries <= 100 and a.count <= (5000 if a.mode == "hold" else 500) and a.hold <= 30 and a.fill <= 1 << 30
 
     if a.mode == "rogue":
         run_rogue(a)
@@ -377,6 +457,12 @@ def main():
         return
     if a.mode == "flood":
         run_flood(a, host, tcp_port)
+        return
+    if a.mode == "hold":
+        run_hold(a, host, tcp_port)
+        return
+    if a.mode == "probe":
+        run_probe(host, tcp_port, my_id)
         return
     if a.mode == "stream":
         run_stream(a, host, tcp_port)
@@ -394,7 +480,7 @@ def main():
             print("bad proof", flush=True)
             return
         print("paired", flush=True)
-        target = s.profiles_and_target(profile_id)
+        target = s.profiles_and_target(profile_id, a.profile)
         s.send_sealed(bytes([CONNECT]) + profile_id + target)
         if a.mode == "oversize":
             # A frame that declares more than the stream limit, then some of it.
@@ -407,6 +493,14 @@ def main():
             raw = bytearray(s.out.seal(resource_message(profile_id, target, "Text", b"flipped")))
             raw[len(raw) // 2] ^= 0x10
             s.send(bytes(raw))
+            print("sent", flush=True)
+        if a.fill:
+            # One resource of --fill bytes, sealed and sent without keeping copies.
+            data = b"x" * a.fill
+            raw = s.out.seal(resource_message(profile_id, target, "Textbig", data))
+            del data
+            sock.sendall(raw)
+            del raw
             print("sent", flush=True)
         for r in a.resource:
             hint, value = r.split("=", 1)

@@ -11,6 +11,9 @@
 #include <QTcpSocket>
 #include <QUdpSocket>
 
+#include <algorithm>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -212,13 +215,34 @@ TEST(TetheringProtocol, FramesAreCutAtTheirLengthAndLimited) {
   EXPECT_EQ(asked.back(), 65540u);
 }
 
+// A large frame's part is handed over without a copy; what followed it stays.
+TEST(TetheringProtocol, ALargeFramesPartIsTakenAndTheNextFrameStillReads) {
+  std::vector<uint8_t> big(3 << 20);
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7);
+  std::vector<uint8_t> bytes = Frame(TMessageType::Resource, big);
+  const std::vector<uint8_t> next = Framed(EncodeConnect(TId{5}, TId{6}));
+  bytes.insert(bytes.end(), next.begin(), next.begin() + 10);  // the next frame, cut
+  TFrameReader reader(4 << 20);
+  for (size_t at = 0; at < bytes.size(); at += 65536)
+    reader.Feed(std::span(bytes).subspan(at, std::min<size_t>(65536, bytes.size() - at)));
+  std::span<uint8_t> frame;
+  ASSERT_TRUE(reader.Next(frame));
+  const std::span<const uint8_t> part = std::span<const uint8_t>(frame).subspan(1 + 100, big.size() - 300);
+  const std::vector<uint8_t> taken = reader.Take(part);
+  EXPECT_TRUE(std::equal(taken.begin(), taken.end(), big.begin() + 100, big.begin() + 100 + taken.size()));
+  EXPECT_EQ(taken.size(), big.size() - 300);
+  EXPECT_LT(reader.Held(), size_t{1} << 20);
+  reader.Feed(std::span(next).subspan(10));
+  ASSERT_TRUE(reader.Next(frame));
+  EXPECT_EQ(DecodeConnect(frame).second, TId{6});
+}
+
 TEST(TetheringProtocol, MessagesRoundTripAndDamageIsRefused) {
   THello h;
   h.ManagerId = RandomId();
   h.Text = u"Tessaro \u00e9";
   h.Nonce = RandomNonce();
   h.Salt = RandomSalt();
-  h.Mac = TMac{7, 7, 7};
   std::vector<uint8_t> f = EncodeHello(TMessageType::Challenge, h);
   std::vector<uint8_t> body(f.begin() + 4, f.end());
   THello back = DecodeHello(body);
@@ -226,14 +250,21 @@ TEST(TetheringProtocol, MessagesRoundTripAndDamageIsRefused) {
   EXPECT_EQ(back.Text, h.Text);
   EXPECT_EQ(back.Nonce, h.Nonce);
   EXPECT_EQ(back.Salt, h.Salt);
-  EXPECT_EQ(back.Mac, h.Mac);
-  // A hello carries no salt and no proof: only public values.
+  // Hello and challenge carry public values only: no proof.
+  EXPECT_EQ(f.size(), 4 + 1 + 2 + kIdSize + 2 + ToUtf8(h.Text).size() + kNonceSize + kSaltSize);
   std::vector<uint8_t> hello = EncodeHello(TMessageType::Hello, h);
   EXPECT_EQ(hello.size(), 4 + 1 + 2 + kIdSize + 2 + ToUtf8(h.Text).size() + kNonceSize);
-  EXPECT_EQ(DecodeHello(std::span(hello).subspan(4)).Mac, TMac{});
+  EXPECT_EQ(DecodeHello(std::span(hello).subspan(4)).Salt, TSalt{});
   for (size_t cut = 1; cut < body.size(); ++cut)
     EXPECT_THROW(DecodeHello(std::span(body).first(cut)), EProtocolError) << cut;
   EXPECT_THROW(DecodeProof(body), EProtocolError);
+  // Proof and confirm: one MAC each, and neither is taken for the other.
+  const TMac mac{7, 7, 7};
+  const std::vector<uint8_t> proof = EncodeProof(mac), confirm = EncodeProof(mac, TMessageType::Confirm);
+  EXPECT_EQ(DecodeProof(std::span(proof).subspan(4)), mac);
+  EXPECT_EQ(DecodeProof(std::span(confirm).subspan(4), TMessageType::Confirm), mac);
+  EXPECT_THROW(DecodeProof(std::span(confirm).subspan(4)), EProtocolError);
+  EXPECT_THROW(DecodeProof(std::span(proof).subspan(4), TMessageType::Confirm), EProtocolError);
 
   TResourceHeader r{TId{3}, TId{4}, u"Picture"};
   const uint8_t data[] = {9, 8, 7};
@@ -453,21 +484,53 @@ TEST(TetheringAttack, APeerWithTheCodePairsOverTheSealedChannel) {
   EXPECT_EQ(b.Received[0].second, TBytes({'h', 'e', 'l', 'l', 'o'}));
 }
 
-TEST(TetheringAttack, ARogueResponderGetsNoProofToCheckCodesAgainst) {
+// Anyone can connect and say hello: what comes back must not let a code be
+// checked offline. The reply is the challenge of public values and nothing
+// else; the right code, tried against every 32 bytes of it, matches no proof.
+TEST(TetheringAttack, AHelloGetsNothingToCheckACodeAgainst) {
+  const uint16_t port = FreeUdpPort();
+  const std::string code = "K7M-code-42";
+  Node b(u"Tessaro", FromUtf8(code), port);
+  PyPeer probe({"--connect", PortText(b), "--mode", "probe"});
+  probe.Finish();
+  auto hex = [&](const std::string& prefix) {
+    std::vector<uint8_t> bytes;
+    for (const std::string& line : probe.Lines())
+      if (line.rfind(prefix, 0) == 0)
+        for (size_t i = prefix.size(); i + 1 < line.size(); i += 2)
+          bytes.push_back(static_cast<uint8_t>(std::stoi(line.substr(i, 2), nullptr, 16)));
+    return bytes;
+  };
+  const std::vector<uint8_t> hello = hex("hello "), reply = hex("reply ");
+  ASSERT_FALSE(hello.empty());
+  ASSERT_EQ(reply.size(), 4 + 1 + 2 + kIdSize + 2 + 7 + kNonceSize + kSaltSize);
+  const THello h = DecodeHello(std::span(hello).subspan(4));
+  const THello c = DecodeHello(std::span(reply).subspan(4));
+  EXPECT_EQ(FrameType(std::span(reply).subspan(4)), TMessageType::Challenge);
+  const TTranscript t{h.Nonce, c.Nonce, h.ManagerId, c.ManagerId, c.Salt};
+  const TKey key = PairingKey(code, c.Salt);
+  for (const TMac& derived : {PairingProof(true, key, t), PairingProof(false, key, t)})
+    EXPECT_EQ(std::search(reply.begin(), reply.end(), derived.begin(), derived.end()), reply.end());
+  Settle();
+  EXPECT_EQ(b.Failures, 0);  // a hello alone is no attempt
+}
+
+// The side that connects proves first, so a rogue responder that answered
+// a discovery receives the proof: each guess against it costs a full
+// stretch of the code, and the pairing fails without a confirmation.
+TEST(TetheringAttack, ARogueResponderGetsOneStretchedProofAndNoPairing) {
   const uint16_t port = FreeUdpPort();
   Node a(u"Tessaro", u"K7M-code-42", port);
   PyPeer rogue({"--mode", "rogue"});
   const std::string listening = rogue.WaitLine("listening ");
   ASSERT_FALSE(listening.empty());
-  // It answered a discovery as "Tessaro"; the program pairs with it.
   a.Manager.PairManager({u"", u"Tessaro", FromUtf8("127.0.0.1:" + listening.substr(10))});
   const std::string out = rogue.Finish();
-  // It got the hello (version, id, text, nonce: public values only) and,
-  // after a challenge it could not prove, nothing but the closing.
   EXPECT_TRUE(Has(out, "hello 1 " + std::to_string(2 + kIdSize + 2 + 7 + kNonceSize))) << out;
-  EXPECT_FALSE(Has(out, "frame ")) << out;
+  EXPECT_TRUE(Has(out, "frame 3 " + std::to_string(kMacSize))) << out;
   EXPECT_TRUE(Has(out, "closed")) << out;
-  ASSERT_TRUE(WaitFor([&] { return a.Failures == 1; }));
+  EXPECT_GE(kPairingIterations, 100000);
+  ASSERT_TRUE(WaitFor([&] { return a.Failures == 1; }, 10000));
   EXPECT_TRUE(a.Manager.PairedManagers().empty());
 }
 
@@ -541,6 +604,37 @@ TEST(TetheringAttack, AFloodOfConnectionsLeavesRoomForRealPeers) {
   EXPECT_EQ(c.Manager.PairedManagers().size(), 1u);
 }
 
+// Sixteen addresses each hold one silent connection and open it again as
+// soon as it is closed: a peer with the code still pairs, each time within
+// its normal time, and the connections turned away are reported.
+TEST(TetheringAttack, SilentConnectionsFromManyAddressesLockNobodyOut) {
+  const uint16_t port = FreeUdpPort();
+  Node b(u"Tessaro", u"K7M-code-42", port), a(u"Tessaro", u"K7M-code-42", port);
+  TRefusedConnections refused;
+  b.Manager.OnConnectionsRefused = [&](TTetheringManager&, const TRefusedConnections& r) { refused = r; };
+  const TTetheringManagerInfo toB = [&] {
+    a.Discover(u"Tessaro");
+    for (const auto& m : a.Found)
+      if (m.ManagerIdentifier == b.Manager.Identifier()) return m;
+    return TTetheringManagerInfo{};
+  }();
+  std::string sources;
+  for (int i = 2; i <= 17; ++i) sources += (sources.empty() ? "" : ",") + ("127.0.0." + std::to_string(i));
+  PyPeer hold({"--connect", PortText(b), "--mode", "hold", "--sources", sources, "--hold", "25", "--count", "4000"});
+  ASSERT_EQ(hold.WaitLine("holding "), "holding 16");
+  Settle(300);  // every place of the pool is taken
+  int paired = 0;
+  for (int i = 0; i < 10; ++i) {
+    a.Manager.PairManager(toB);
+    if (WaitFor([&] { return a.Manager.PairedManagers().size() == 1; }, 3000)) ++paired;
+    if (!a.Manager.PairedManagers().empty()) a.Manager.UnPairManager(a.Manager.PairedManagers()[0]);
+    WaitFor([&] { return b.Manager.PairedManagers().empty(); }, 2000);
+  }
+  EXPECT_EQ(paired, 10);
+  EXPECT_TRUE(WaitFor([&] { return refused.Count >= 16; }, 5000)) << refused.Count;
+  EXPECT_TRUE(refused.LastAddress.starts_with(u"127.0.0.")) << ToUtf8(refused.LastAddress);
+}
+
 TEST(TetheringAttack, StreamsPastTheTotalLimitAreRefused) {
   const uint16_t port = FreeUdpPort();
   Node b(u"Tessaro", u"K7M-code-42", port, {u"P"}, [](TTetheringSettings& s) {
@@ -560,6 +654,41 @@ TEST(TetheringAttack, StreamsPastTheTotalLimitAreRefused) {
   EXPECT_EQ(refused, 3) << out;
   ASSERT_TRUE(WaitFor([&] { return b.Received.size() == 1; }));
   EXPECT_EQ(b.Received[0].second.size(), size_t{7} << 20);
+}
+
+// The resident memory of this process, and its peak since the last reset,
+// in bytes (from /proc/self/status).
+int64_t StatusBytes(const char* field) {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(field, 0) == 0) return std::stoll(line.substr(std::strlen(field))) * 1024;
+  return -1;
+}
+
+// A stream at the 256 MiB limit is held once on its way in: the peak of the
+// receiving process rises by at most the stream and 32 MiB. (About 20 s on a
+// quiet machine, most of it the Python peer filling and sealing the stream.)
+TEST(TetheringAttack, AStreamAtTheLimitIsHeldOnce) {
+  constexpr int64_t kSize = int64_t{256} << 20;
+  const uint16_t port = FreeUdpPort();
+  Node b(u"Tessaro", u"K7M-code-42", port, {u"P"}, [](TTetheringSettings& s) { s.MaxStreamSize = kSize; });
+  int64_t received = -1;
+  b.Profiles[0]->OnResourceReceived = [&](TTetheringAppProfile&, TRemoteResource& r) { received = r.Stream.Size(); };
+  Settle(100);
+  // The peak is counted from here on.
+  {
+    std::ofstream reset("/proc/self/clear_refs");
+    reset << "5";
+  }
+  const int64_t before = StatusBytes("VmRSS:");
+  ASSERT_GT(before, 0);
+  ASSERT_LE(StatusBytes("VmHWM:"), before + (int64_t{4} << 20)) << "the peak could not be reset";
+  PyPeer py({"--connect", PortText(b), "--password", "K7M-code-42", "--fill", std::to_string(kSize)});
+  ASSERT_TRUE(WaitFor([&] { return received >= 0; }, 300000)) << py.Finish();
+  EXPECT_EQ(received, kSize);
+  const int64_t rise = StatusBytes("VmHWM:") - before;
+  EXPECT_LE(rise, kSize + (int64_t{32} << 20)) << (rise >> 20) << " MiB";
+  EXPECT_GE(rise, kSize / 2) << (rise >> 20) << " MiB";  // the stream was in memory at all
 }
 
 }  // namespace

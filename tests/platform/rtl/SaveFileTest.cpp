@@ -105,6 +105,40 @@ TEST(SaveFile, ALinkKeepsPointingAtTheUpdatedFile) {
   EXPECT_THROW(Save(links / "a", "x"), EFCreateError);
 }
 
+// A save that replaces links puts its file where the link was: what the link
+// (or a loop of links, or a hard link) led to is left as it was, and a
+// regular file at the name keeps its mode.
+TEST(SaveFile, ReplacingLinksNeverWritesWhereTheyLead) {
+  const fs::path outside = FreshDir("outside"), dir = FreshDir("replace");
+  Save(outside / "victim.txt", "victim");
+  ::chmod((outside / "victim.txt").c_str(), 0640);
+  fs::create_symlink(outside / "victim.txt", dir / "abs");
+  fs::create_symlink(fs::relative(outside / "victim.txt", dir), dir / "rel");
+  fs::create_symlink(outside / "none.txt", dir / "dangling");
+  fs::create_symlink(dir / "loop2", dir / "loop1");
+  fs::create_symlink(dir / "loop1", dir / "loop2");
+  fs::create_hard_link(outside / "victim.txt", dir / "hard");
+  Save(dir / "kept", "old");
+  ::chmod((dir / "kept").c_str(), 0604);
+  const mode_t umask = ::umask(022);
+  for (const char* name : {"abs", "rel", "dangling", "loop1", "hard", "kept"}) {
+    const std::string text = std::string("copy ") + name;
+    TSaveFile file(dir / name, 0644, TSaveLinks::Replace);
+    file.Write(text.data(), text.size());
+    file.Commit();
+    EXPECT_FALSE(fs::is_symlink(dir / name)) << name;
+    EXPECT_EQ(Read(dir / name), text) << name;
+  }
+  EXPECT_EQ(Read(outside / "victim.txt"), "victim");
+  EXPECT_EQ(ModeOf(outside / "victim.txt"), 0640u);
+  EXPECT_FALSE(fs::exists(outside / "none.txt"));
+  EXPECT_EQ(Names(outside), std::set<std::string>{"victim.txt"});
+  ::umask(umask);
+  EXPECT_EQ(ModeOf(dir / "abs"), 0644u);
+  EXPECT_EQ(ModeOf(dir / "kept"), 0604u);
+  EXPECT_TRUE(fs::is_symlink(dir / "loop2"));
+}
+
 // A save killed midway leaves its temporary; the next save removes it, but
 // never one that a running save still writes.
 TEST(SaveFile, StaleTemporariesGoAtTheNextSave) {

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUdpSocket>
 
@@ -17,6 +18,8 @@
 
 #include "platform/rtl/Exception.h"
 
+#include <openssl/crypto.h>
+
 namespace plat {
 
 using namespace tether;
@@ -24,6 +27,7 @@ using namespace tether;
 namespace {
 
 constexpr size_t kMaxFoundManagers = 256;
+constexpr qint64 kSocketReadBuffer = 256 * 1024;
 
 UString IdUText(const TId& id) { return FromUtf8(IdText(id)); }
 
@@ -54,7 +58,7 @@ void Guard(F&& f) {
 }  // namespace
 
 struct TPeer {
-  enum class TState { AwaitHello, AwaitChallenge, AwaitProof, Paired };
+  enum class TState { AwaitHello, AwaitChallenge, AwaitProof, AwaitConfirm, Paired };
   QTcpSocket* Socket = nullptr;
   QTimer* Timer = nullptr;
   bool Initiator = false;
@@ -69,7 +73,10 @@ struct TPeer {
   UString RemoteText;
   UString ConnectionString;
   std::string Address;    // the other side's IP address
-  bool ProofGiven = false;  // a responder that sent its proof: a pairing attempt
+  std::chrono::steady_clock::time_point Since = std::chrono::steady_clock::now();
+  bool ProofReceived = false;  // a responder that was sent a proof: a pairing attempt
+  bool Deriving = false;  // the code is being stretched; frames wait
+  uint64_t Serial = 0;    // names the connection to work done on another thread
   TTranscript Transcript;
   TKey Key{};
   std::unique_ptr<TSealer> Out, In;  // once paired
@@ -77,9 +84,11 @@ struct TPeer {
 
 class TTetheringManager::Impl : public QObject {
  public:
-  explicit Impl(TTetheringManager& owner) : owner_(owner), id_(RandomId()) {}
+  explicit Impl(TTetheringManager& owner) : owner_(owner), id_(RandomId()) { stretcher_.setMaxThreadCount(2); }
   ~Impl() override {
     for (auto& p : peers_) p->Closed = true;
+    // What a stretch still posts is dropped with this object's events.
+    stretcher_.waitForDone();
   }
 
   TTetheringManager& owner_;
@@ -104,9 +113,18 @@ class TTetheringManager::Impl : public QObject {
   struct TAttempts {
     int Failures = 0;
     std::chrono::steady_clock::time_point Until{};
+    // Time its closed connections spent unpaired in the current window.
+    int64_t PendingMs = 0;
+    std::chrono::steady_clock::time_point WindowStart{};
   };
   std::map<std::string, TAttempts> attempts_;
   int64_t heldResources_ = 0;  // received streams not yet handed to their profile
+  // Stretches codes (PBKDF2, tens of milliseconds each) off the event loop's thread.
+  QThreadPool stretcher_;
+  uint64_t nextSerial_ = 0;
+  QTimer* sweepTimer_ = nullptr;  // runs while connections from others are pairing
+  TRefusedConnections refused_;
+  bool refusedReportDue_ = false;
 
   // ---- life cycle
 
@@ -139,6 +157,10 @@ class TTetheringManager::Impl : public QObject {
     discoveryTimer_ = new QTimer(this);
     discoveryTimer_->setSingleShot(true);
     connect(discoveryTimer_, &QTimer::timeout, this, [this] { EndDiscovery(); });
+    sweepTimer_ = new QTimer(this);
+    sweepTimer_->setInterval(200);
+    connect(sweepTimer_, &QTimer::timeout, this, [this] { Sweep(); });
+    refused_ = {};
     enabled_ = true;
   }
 
@@ -155,9 +177,11 @@ class TTetheringManager::Impl : public QObject {
     delete query_;
     delete server_;
     delete discoveryTimer_;
+    delete sweepTimer_;
     listener_ = query_ = nullptr;
     server_ = nullptr;
     discoveryTimer_ = nullptr;
+    sweepTimer_ = nullptr;
   }
 
   // Runs f on the next turn of the event loop, unless the manager is gone.
@@ -252,11 +276,18 @@ class TTetheringManager::Impl : public QObject {
     p.Initiator = initiator;
     p.State = initiator ? TPeer::TState::AwaitChallenge : TPeer::TState::AwaitHello;
     p.OwnNonce = RandomNonce();
+    p.Serial = ++nextSerial_;
     p.Reader.Admit = [this, &p](size_t length) { return Admit(p, length); };
     socket->setParent(this);
+    // Qt's own buffer takes no more than this before the reader has it: a
+    // stream arriving faster than the loop turns is held once, in the reader.
+    socket->setReadBufferSize(kSocketReadBuffer);
     p.Timer = new QTimer(socket);
     p.Timer->setSingleShot(true);
-    connect(p.Timer, &QTimer::timeout, socket, [this, &p] { Fail(p, u"no answer in time"); });
+    connect(p.Timer, &QTimer::timeout, socket, [this, &p] {
+      if (!p.Initiator && !p.ProofReceived) Refuse(p, u"did not pair in time");
+      else Fail(p, u"no answer in time");
+    });
     p.Timer->start(settings_.HandshakeTimeoutMs);
     connect(socket, &QTcpSocket::readyRead, socket, [this, &p] { Read(p); });
     connect(socket, &QTcpSocket::disconnected, socket, [this, &p] { Lost(p); });
@@ -298,9 +329,7 @@ class TTetheringManager::Impl : public QObject {
 
   // Counts a failed pairing from an address; the time it is now turned away.
   int ChargeFailure(const std::string& address) {
-    if (attempts_.size() >= 4096)
-      std::erase_if(attempts_, [](const auto& a) { return std::chrono::steady_clock::now() >= a.second.Until; });
-    TAttempts& a = attempts_[address];
+    TAttempts& a = Account(address, std::chrono::steady_clock::now());
     ++a.Failures;
     if (a.Failures < settings_.FreeFailures) return 0;
     const int doublings = std::min(a.Failures - settings_.FreeFailures, 30);
@@ -310,20 +339,107 @@ class TTetheringManager::Impl : public QObject {
     return static_cast<int>(delay);
   }
 
-  // A full pool makes room for a newcomer whose address has fewer pending
-  // connections than the address with the most: the oldest of those goes.
-  bool MakeRoomFor(size_t newcomersPending) {
-    std::map<std::string, size_t> count;
+  // The window of an address's account of unpaired time, started anew
+  // when it has passed.
+  TAttempts& Account(const std::string& address, std::chrono::steady_clock::time_point now) {
+    if (attempts_.size() >= 4096 && !attempts_.contains(address))
+      std::erase_if(attempts_, [&](const auto& a) {
+        return now >= a.second.Until &&
+               now - a.second.WindowStart >= std::chrono::milliseconds(settings_.PendingBudgetWindowMs);
+      });
+    TAttempts& a = attempts_[address];
+    if (now - a.WindowStart >= std::chrono::milliseconds(settings_.PendingBudgetWindowMs)) {
+      a.WindowStart = now;
+      a.PendingMs = 0;
+    }
+    return a;
+  }
+
+  static int64_t Age(const TPeer& p, std::chrono::steady_clock::time_point now) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(now - p.Since).count();
+  }
+
+  // The time connections from an address have held places unpaired in its
+  // window: the closed ones, and the open ones so far.
+  int64_t SpentMs(const std::string& address, std::chrono::steady_clock::time_point now) {
+    auto it = attempts_.find(address);
+    int64_t spent = 0;
+    if (it != attempts_.end() &&
+        now - it->second.WindowStart < std::chrono::milliseconds(settings_.PendingBudgetWindowMs))
+      spent = it->second.PendingMs;
     for (const auto& p : peers_)
-      if (Pending(*p) && !p->Initiator) ++count[p->Address];
-    auto most = std::max_element(count.begin(), count.end(), [](const auto& x, const auto& y) { return x.second < y.second; });
-    if (most == count.end() || most->second <= newcomersPending + 1) return false;
-    for (auto& p : peers_)
-      if (Pending(*p) && !p->Initiator && p->Address == most->first) {
-        Close(*p);
-        return true;
+      if (Pending(*p) && !p->Initiator && p->Address == address) spent += Age(*p, now);
+    return spent;
+  }
+
+  // A full pool makes room for a newcomer: a connection that has said
+  // nothing yet goes first, then one whose address has held places longer
+  // than the newcomer's; connections that sent a proof stay.
+  bool MakeRoomFor(const std::string& address) {
+    const auto now = std::chrono::steady_clock::now();
+    const int64_t newcomer = SpentMs(address, now);
+    TPeer* victim = nullptr;
+    bool victimSilent = false;
+    int64_t victimSpent = -1;
+    for (auto& p : peers_) {
+      if (!Pending(*p) || p->Initiator || p->ProofReceived) continue;
+      const bool silent = p->State == TPeer::TState::AwaitHello;
+      const int64_t spent = SpentMs(p->Address, now);
+      if (!victim || (silent && !victimSilent) || (silent == victimSilent && spent > victimSpent)) {
+        victim = p.get();
+        victimSilent = silent;
+        victimSpent = spent;
       }
-    return false;
+    }
+    if (!victim || (!victimSilent && victimSpent <= newcomer)) return false;
+    Refuse(*victim, u"made room for another connection");
+    return true;
+  }
+
+  // Closes the connections of addresses that held places unpaired for
+  // longer than their time, and turns those addresses away until their
+  // window ends.
+  void Sweep() {
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<std::string> over;
+    bool any = false;
+    for (const auto& p : peers_) {
+      if (!Pending(*p) || p->Initiator) continue;
+      any = true;
+      if (std::find(over.begin(), over.end(), p->Address) == over.end() &&
+          SpentMs(p->Address, now) > settings_.PendingBudgetMs)
+        over.push_back(p->Address);
+    }
+    if (!any && sweepTimer_) sweepTimer_->stop();
+    for (const std::string& address : over) {
+      for (auto& p : peers_)
+        if (Pending(*p) && !p->Initiator && !p->ProofReceived && p->Address == address)
+          Refuse(*p, u"held connections without pairing for too long");
+      TAttempts& a = Account(address, now);
+      a.Until = std::max(a.Until, a.WindowStart + std::chrono::milliseconds(settings_.PendingBudgetWindowMs));
+    }
+  }
+
+  // Counts a connection turned away (socket given) or closed before it
+  // paired (peer given); reported at most twice a second.
+  void CountRefused(const std::string& address, UStringView reason) {
+    ++refused_.Count;
+    refused_.LastAddress = FromUtf8(address);
+    refused_.LastReason = UString(reason);
+    if (refusedReportDue_) return;
+    refusedReportDue_ = true;
+    QTimer::singleShot(500, this, [this] {
+      refusedReportDue_ = false;
+      const TRefusedConnections report = refused_;
+      if (owner_.OnConnectionsRefused) Guard([&] { owner_.OnConnectionsRefused(owner_, report); });
+    });
+  }
+
+  void Refuse(TPeer& p, UStringView reason) {
+    if (p.Closed) return;
+    const std::string address = p.Address;
+    Close(p);
+    CountRefused(address, reason);
   }
 
   void Accept() {
@@ -332,16 +448,22 @@ class TTetheringManager::Impl : public QObject {
       const std::string address = AddressText(socket->peerAddress());
       // Connections that have not paired take no paired peer's place: they
       // have a small pool of their own, a share of it for each address.
-      const size_t mine = PendingCount(false, &address);
-      if (TurnedAway(address) || mine >= static_cast<size_t>(std::max(1, settings_.MaxPendingPerAddress)) ||
-          (PendingCount(false) >= static_cast<size_t>(std::max(1, settings_.MaxPending)) && !MakeRoomFor(mine))) {
+      const char16_t* refused = nullptr;
+      if (TurnedAway(address)) refused = u"address turned away for a time";
+      else if (PendingCount(false, &address) >= static_cast<size_t>(std::max(1, settings_.MaxPendingPerAddress)))
+        refused = u"too many connections from one address";
+      else if (PendingCount(false) >= static_cast<size_t>(std::max(1, settings_.MaxPending)) && !MakeRoomFor(address))
+        refused = u"no room for another connection";
+      if (refused) {
         socket->abort();
         socket->deleteLater();
+        CountRefused(address, refused);
         continue;
       }
       TPeer& p = AddPeer(socket, false);
       p.Address = address;
       p.ConnectionString = FromUtf8(address + ":" + std::to_string(socket->peerPort()));
+      if (sweepTimer_ && !sweepTimer_->isActive()) sweepTimer_->start();
     }
   }
 
@@ -404,9 +526,10 @@ class TTetheringManager::Impl : public QObject {
   // A message of a paired connection, sealed; tail follows head.
   void SendSealed(TPeer& p, std::span<const uint8_t> head, std::span<const uint8_t> tail = {}) {
     if (p.Closed || !p.Out) return;
-    std::vector<uint8_t> frame;
+    // Sealed into a byte array the socket keeps as it is, not into a copy of its own.
+    QByteArray frame;
     p.Out->Seal(head, tail, frame);
-    p.Socket->write(reinterpret_cast<const char*>(frame.data()), static_cast<qint64>(frame.size()));
+    p.Socket->write(frame);
   }
 
   void Read(TPeer& p) {
@@ -414,7 +537,7 @@ class TTetheringManager::Impl : public QObject {
     try {
       p.Reader.Feed(AsBytes(p.Socket->readAll()));
       std::span<uint8_t> frame;
-      while (!p.Closed && p.Reader.Next(frame)) Handle(p, frame);
+      while (!p.Closed && !p.Deriving && p.Reader.Next(frame)) Handle(p, frame);
     } catch (const Exception& e) {
       Fail(p, e.Message());
     } catch (...) {
@@ -438,6 +561,43 @@ class TTetheringManager::Impl : public QObject {
     p.RemoteNonce = h.Nonce;
   }
 
+  // Stretches the code into p's key on a worker thread, then goes on with
+  // then on this thread; frames that arrive meanwhile wait for it.
+  void DeriveKey(TPeer& p, std::string code, std::function<void(TPeer&)> then) {
+    p.Deriving = true;
+    const uint64_t serial = p.Serial;
+    const TSalt salt = p.Transcript.Salt;
+    stretcher_.start([this, serial, salt, code = std::move(code), then = std::move(then)]() mutable {
+      TKey key{};
+      bool ok = true;
+      try {
+        key = PairingKey(code, salt);
+      } catch (...) {
+        ok = false;
+      }
+      OPENSSL_cleanse(code.data(), code.size());
+      QMetaObject::invokeMethod(
+          this,
+          [this, serial, key, ok, then = std::move(then)]() mutable {
+            auto it = std::find_if(peers_.begin(), peers_.end(), [&](const auto& q) { return q->Serial == serial; });
+            if (it != peers_.end() && !(*it)->Closed) {
+              TPeer& q = **it;
+              q.Deriving = false;
+              q.Key = key;
+              try {
+                if (!ok) throw Exception(std::string_view("the pairing code could not be stretched"));
+                then(q);
+              } catch (const Exception& e) {
+                Fail(q, e.Message());
+              }
+              if (!q.Closed) Read(q);  // the frames that waited
+            }
+            key.fill(0);
+          },
+          Qt::QueuedConnection);
+    });
+  }
+
   void Handle(TPeer& p, std::span<uint8_t> frame) {
     using S = TPeer::TState;
     if (p.State == S::Paired) {
@@ -451,39 +611,47 @@ class TTetheringManager::Impl : public QObject {
     const TMessageType type = FrameType(frame);
     switch (p.State) {
       case S::AwaitHello: {
-        // The responder proves first, bound to the initiator's fresh nonce.
+        // Public values only: nothing derived from the code goes to a side
+        // that has not proved it.
         if (type != TMessageType::Hello) throw EProtocolError(std::string_view("hello expected"));
         TakeHello(p, DecodeHello(frame));
-        const std::string code = ToUtf8(PasswordFor(p));
-        if (code.empty()) throw EProtocolError(std::string_view("no pairing code set"));
+        if (PasswordFor(p).empty()) throw EProtocolError(std::string_view("no pairing code set"));
         p.Transcript = {p.RemoteNonce, p.OwnNonce, p.RemoteId, id_, RandomSalt()};
-        p.Key = PairingKey(code, p.Transcript.Salt);
         THello challenge = OwnHello(p);
         challenge.Salt = p.Transcript.Salt;
-        challenge.Mac = PairingProof(false, p.Key, p.Transcript);
         Send(p, EncodeHello(TMessageType::Challenge, challenge));
-        p.ProofGiven = true;
         p.State = S::AwaitProof;
         return;
       }
       case S::AwaitChallenge: {
+        // The initiator proves first, bound to the responder's fresh nonce and salt.
         if (type != TMessageType::Challenge) throw EProtocolError(std::string_view("challenge expected"));
         const THello challenge = DecodeHello(frame);
         TakeHello(p, challenge);
         const std::string code = ToUtf8(PasswordFor(p));
         if (code.empty()) throw EProtocolError(std::string_view("no pairing code set"));
         p.Transcript = {p.OwnNonce, p.RemoteNonce, id_, p.RemoteId, challenge.Salt};
-        p.Key = PairingKey(code, p.Transcript.Salt);
-        // Nothing is proved to a side that has not proved the code itself.
-        if (!SameMac(challenge.Mac, PairingProof(false, p.Key, p.Transcript)))
-          throw EProtocolError(std::string_view("wrong pairing code"));
-        Send(p, EncodeProof(PairingProof(true, p.Key, p.Transcript)));
-        Paired(p);
+        p.State = S::AwaitConfirm;
+        DeriveKey(p, code, [this](TPeer& q) { Send(q, EncodeProof(PairingProof(true, q.Key, q.Transcript))); });
         return;
       }
       case S::AwaitProof: {
         if (type != TMessageType::Proof) throw EProtocolError(std::string_view("proof expected"));
-        if (!SameMac(DecodeProof(frame), PairingProof(true, p.Key, p.Transcript)))
+        const TMac proof = DecodeProof(frame);
+        p.ProofReceived = true;
+        const std::string code = ToUtf8(PasswordFor(p));
+        if (code.empty()) throw EProtocolError(std::string_view("no pairing code set"));
+        DeriveKey(p, code, [this, proof](TPeer& q) {
+          if (!SameMac(proof, PairingProof(true, q.Key, q.Transcript)))
+            throw EProtocolError(std::string_view("wrong pairing code"));
+          Send(q, EncodeProof(PairingProof(false, q.Key, q.Transcript), TMessageType::Confirm));
+          Paired(q);
+        });
+        return;
+      }
+      case S::AwaitConfirm: {
+        if (type != TMessageType::Confirm) throw EProtocolError(std::string_view("confirmation expected"));
+        if (!SameMac(DecodeProof(frame, TMessageType::Confirm), PairingProof(false, p.Key, p.Transcript)))
           throw EProtocolError(std::string_view("wrong pairing code"));
         Paired(p);
         return;
@@ -584,7 +752,7 @@ class TTetheringManager::Impl : public QObject {
     auto resource = std::make_shared<TRemoteResource>();
     resource->Hint = h.Hint;
     resource->From = *remote;
-    resource->Stream.Bytes().assign(data.begin(), data.end());
+    resource->Stream.Bytes() = p.Reader.Take(data);
     const auto size = static_cast<int64_t>(data.size());
     heldResources_ += size;
     Post([this, to, resource, size] {
@@ -625,10 +793,10 @@ class TTetheringManager::Impl : public QObject {
     f.ManagerIdentifier = !p.ExpectedId.empty() ? p.ExpectedId : p.RemoteIdKnown ? IdUText(p.RemoteId) : UString();
     f.Address = FromUtf8(p.Address);
     f.Reason = UString(reason);
-    // A connection that never asked for a proof cost nothing and is closed
-    // quietly; one that had the responder's proof counts against its address.
-    const bool attempt = p.Initiator || p.ProofGiven;
-    if (!p.Initiator && p.ProofGiven) f.RetryDelayMs = ChargeFailure(p.Address);
+    // A connection that never sent a proof is closed quietly; one that did
+    // counts against its address.
+    const bool attempt = p.Initiator || p.ProofReceived;
+    if (!p.Initiator && p.ProofReceived) f.RetryDelayMs = ChargeFailure(p.Address);
     Close(p);
     if (attempt) Post([this, f] { ReportFailure(f); });
   }
@@ -651,6 +819,11 @@ class TTetheringManager::Impl : public QObject {
 
   void Close(TPeer& p) {
     if (p.Closed) return;
+    // The time an unpaired connection held its place counts against its address.
+    if (!p.Initiator && p.State != TPeer::TState::Paired && !p.Address.empty()) {
+      const auto now = std::chrono::steady_clock::now();
+      Account(p.Address, now).PendingMs += Age(p, now);
+    }
     p.Closed = true;
     QTcpSocket* socket = p.Socket;
     socket->disconnect(this);

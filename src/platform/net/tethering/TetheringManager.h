@@ -1,14 +1,15 @@
 #pragma once
 // LAN tethering: a manager finds other managers on the network, pairs with
 // them by a code that both sides prove without sending it (the one that
-// answered the discovery first), and carries the streams its application
+// connects first), and carries the streams its application
 // profiles send to the profiles of paired managers over a sealed channel. The wire protocol is described in
 // platform/net/TetheringProtocol.h.
 //
 // Everything runs on the thread of the Qt event loop that the manager was
 // made on (the UI thread); events are called there, never from inside a
 // socket's own notification, so a handler may open a dialog. Sends queue
-// the stream on the connection and return at once.
+// the stream on the connection and return at once. The pairing code is
+// stretched (PBKDF2) on worker threads, never on that thread.
 
 #include <cstdint>
 #include <functional>
@@ -66,6 +67,12 @@ struct TTetheringSettings {
   // from other managers in all, and from any one address.
   int MaxPending = 16;
   int MaxPendingPerAddress = 4;
+  // Connections from one address that have not paired may hold places in
+  // that pool for this long in all (not each) within PendingBudgetWindowMs;
+  // past it they are closed and the address is turned away until the window
+  // ends. A pairing clears the account.
+  int PendingBudgetMs = 3000;
+  int PendingBudgetWindowMs = 60000;
   // After this many failed pairings from one address, it is turned away for
   // FailureDelayMs, then twice as long after each further failure (up to
   // MaxFailureDelayMs). A pairing clears the count.
@@ -81,6 +88,15 @@ struct TPairingFailure {
   UString Reason;
   // How long that address is turned away from now on (0: not at all).
   int RetryDelayMs = 0;
+};
+
+// Connections turned away or closed before they paired (a full pool, an
+// address over its time, one that said nothing in time), counted since the
+// manager was enabled.
+struct TRefusedConnections {
+  int Count = 0;
+  UString LastAddress;
+  UString LastReason;
 };
 
 class TTetheringAppProfile;
@@ -127,6 +143,8 @@ class TTetheringManager {
   std::function<void(TTetheringManager& sender, const UString& remoteIdentifier, UString& password)>
       OnRequestManagerPassword;
   std::function<void(TTetheringManager& sender, const TPairingFailure& failure)> OnPairingFailed;
+  // At most twice a second, when connections were refused since the last call.
+  std::function<void(TTetheringManager& sender, const TRefusedConnections& refused)> OnConnectionsRefused;
   std::function<void(TTetheringManager& sender, const UString& remoteIdentifier)> OnRemoteManagerShutdown;
 
   class Impl;
