@@ -571,6 +571,27 @@ TEST(InteropFiles, CrossSheetValidationListLostInXlsIsSaid) {
             1);
 }
 
+// A formula kept as its .xls bytes cannot follow rows that move: when they
+// do on its sheet it becomes the value it holds, and the change says which
+// cell; a later .xlsx save then has no formula to leave out there.
+TEST(InteropFiles, UnreadableFormulasBecomeValuesWhenRowsMove) {
+  TempFolder temp;
+  TDzvSpreadsheet book;
+  Open(book, Fixture("namesdemo.xls"));
+  book.SetActiveSheet(3);
+  ASSERT_TRUE(book.GetCellValue(6, 1).IsFormula());
+  TSaveNotes notes;
+  book.InsertAndCopyRange(TXlsCellRange::Create(1, 1, 1, 1), 1, 1, 1, 2, 2, nullptr, 0, 0);
+  const TCellValue moved = book.GetCellValue(7, 1);
+  EXPECT_FALSE(moved.IsFormula());
+  EXPECT_EQ(ValueText(moved), "4321");
+  EXPECT_EQ(notes.Texts, (std::vector<std::string>{"The formula of the cell Sheet3!A6 cannot follow moved rows and "
+                                                   "columns: the cell keeps its value only."}));
+  notes.Texts.clear();
+  Save(book, temp, "moved.xlsx");
+  EXPECT_EQ(std::count(notes.Texts.begin(), notes.Texts.end(), LeftOutFormulaNote("Sheet3", 7, 1)), 0);
+}
+
 }  // namespace interop_files_test
 }  // namespace
 }  // namespace dzv
