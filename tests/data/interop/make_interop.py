@@ -214,68 +214,55 @@ def cached_s():
         z.writestr('xl/sharedStrings.xml', STRINGS)
 
 
-GNUMERIC = """<?xml version="1.0" encoding="UTF-8"?>
+GNUMERIC_BOOK = """<?xml version="1.0" encoding="UTF-8"?>
 <gnm:Workbook xmlns:gnm="http://www.gnumeric.org/v10.dtd">
-  <gnm:SheetNameIndex><gnm:SheetName>Calls</gnm:SheetName></gnm:SheetNameIndex>
+  <gnm:SheetNameIndex><gnm:SheetName>%(sheet)s</gnm:SheetName></gnm:SheetNameIndex>
   <gnm:Sheets>
     <gnm:Sheet>
-      <gnm:Name>Calls</gnm:Name>
-      <gnm:MaxCol>1</gnm:MaxCol>
-      <gnm:MaxRow>3</gnm:MaxRow>
+      <gnm:Name>%(sheet)s</gnm:Name>
+      <gnm:MaxCol>%(max_col)d</gnm:MaxCol>
+      <gnm:MaxRow>%(max_row)d</gnm:MaxRow>
       <gnm:Cells>
-        <gnm:Cell Row="0" Col="0" ValueType="40">1</gnm:Cell>
-        <gnm:Cell Row="1" Col="0" ValueType="40">2</gnm:Cell>
-        <gnm:Cell Row="1" Col="1">=ERROR("x")</gnm:Cell>
-        <gnm:Cell Row="2" Col="1">=A1+A2</gnm:Cell>
-        <gnm:Cell Row="3" Col="1">="a"&amp;"b"</gnm:Cell>
+%(cells)s
       </gnm:Cells>
     </gnm:Sheet>
   </gnm:Sheets>
 </gnm:Workbook>
 """
+
+
+def gnumeric_book(work, sheet, max_col, max_row, cells, targets):
+    """Writes a gnumeric workbook of one sheet and converts it with
+    ssconvert; cells are (row, col, value type or None, text), targets
+    (file, exporter) pairs."""
+    lines = []
+    for row, col, value_type, text in cells:
+        kind = '' if value_type is None else ' ValueType="%d"' % value_type
+        lines.append('        <gnm:Cell Row="%d" Col="%d"%s>%s</gnm:Cell>' % (row, col, kind, text))
+    source = os.path.join(work, sheet + '.gnumeric')
+    with open(source, 'w') as f:
+        f.write(GNUMERIC_BOOK % {'sheet': sheet, 'max_col': max_col, 'max_row': max_row, 'cells': '\n'.join(lines)})
+    env = dict(os.environ, HOME=work)
+    for target, exporter in targets:
+        subprocess.run(['ssconvert', '-T', exporter, source, out(target)], check=True, env=env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 def gnumeric(work):
     # ERROR is written as a fixed call without its argument (the function
     # table of the format has it with a varying count).
-    source = os.path.join(work, 'calls.gnumeric')
-    with open(source, 'w') as f:
-        f.write(GNUMERIC)
-    env = dict(os.environ, HOME=work)
-    for target, exporter in (('gnumeric_calls.xls', 'Gnumeric_Excel:excel_biff8'),
-                             ('gnumeric_b5.xls', 'Gnumeric_Excel:excel_biff7')):
-        subprocess.run(['ssconvert', '-T', exporter, source, out(target)], check=True, env=env,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-
-GNUMERIC_XLFN = """<?xml version="1.0" encoding="UTF-8"?>
-<gnm:Workbook xmlns:gnm="http://www.gnumeric.org/v10.dtd">
-  <gnm:SheetNameIndex><gnm:SheetName>F</gnm:SheetName></gnm:SheetNameIndex>
-  <gnm:Sheets>
-    <gnm:Sheet>
-      <gnm:Name>F</gnm:Name>
-      <gnm:MaxCol>2</gnm:MaxCol>
-      <gnm:MaxRow>1</gnm:MaxRow>
-      <gnm:Cells>
-        <gnm:Cell Row="0" Col="0" ValueType="40">1</gnm:Cell>
-        <gnm:Cell Row="1" Col="0" ValueType="40">2</gnm:Cell>
-        <gnm:Cell Row="0" Col="1" ValueType="60">a</gnm:Cell>
-        <gnm:Cell Row="1" Col="1" ValueType="60">b</gnm:Cell>
-        <gnm:Cell Row="0" Col="2">=SUMIFS(A1:A2,B1:B2,"a")</gnm:Cell>
-        <gnm:Cell Row="1" Col="2">=IFERROR(1/0,2)</gnm:Cell>
-      </gnm:Cells>
-    </gnm:Sheet>
-  </gnm:Sheets>
-</gnm:Workbook>
-"""
+    gnumeric_book(work, 'Calls', 1, 3,
+                  [(0, 0, 40, '1'), (1, 0, 40, '2'), (1, 1, None, '=ERROR("x")'), (2, 1, None, '=A1+A2'),
+                   (3, 1, None, '="a"&amp;"b"')],
+                  [('gnumeric_calls.xls', 'Gnumeric_Excel:excel_biff8'),
+                   ('gnumeric_b5.xls', 'Gnumeric_Excel:excel_biff7')])
 
 
 def gnumeric_xlfn(work):
-    source = os.path.join(work, 'xlfn.gnumeric')
-    with open(source, 'w') as f:
-        f.write(GNUMERIC_XLFN)
-    subprocess.run(['ssconvert', '-T', 'Gnumeric_Excel:excel_biff8', source, out('gnumeric_xlfn.xls')], check=True,
-                   env=dict(os.environ, HOME=work), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    gnumeric_book(work, 'F', 2, 1,
+                  [(0, 0, 40, '1'), (1, 0, 40, '2'), (0, 1, 60, 'a'), (1, 1, 60, 'b'),
+                   (0, 2, None, '=SUMIFS(A1:A2,B1:B2,"a")'), (1, 2, None, '=IFERROR(1/0,2)')],
+                  [('gnumeric_xlfn.xls', 'Gnumeric_Excel:excel_biff8')])
 
 
 def xlwt_formats():

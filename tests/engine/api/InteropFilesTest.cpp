@@ -139,6 +139,14 @@ std::vector<std::string> TheirRead(const fs::path& file, const char* options = "
   return Lines(Shell(DVX_TEST_PYTHON " " + Quote(Fixture("read_interop.py")) + " " + Quote(file) + " " + options));
 }
 
+// Runs a Python script (written into temp under name) on a file; its output.
+std::string RunScript(const TempFolder& temp, const std::string& name, const std::string& script,
+                      const fs::path& file) {
+  const fs::path tool = temp.File(name);
+  plat::TMemoryStream(plat::TBytes(script.begin(), script.end())).SaveToFile(tool);
+  return Shell(DVX_TEST_PYTHON " " + Quote(tool) + " " + Quote(file));
+}
+
 void Open(TDzvSpreadsheet& book, const fs::path& file) { book.OpenFile(U(file)); }
 
 fs::path Save(TDzvSpreadsheet& book, const TempFolder& temp, const std::string& name) {
@@ -401,10 +409,8 @@ TEST(InteropFiles, UnreadableCellFormulasKeepTheirResultAndBytes) {
       "    if rid == 6:\n"
       "        print(struct.unpack_from('<HH', b, 0), b[20:].hex())\n"
       "    p += 4 + sz\n";
-  const fs::path tool = temp.File("formulas.py");
-  plat::TMemoryStream(plat::TBytes(script.begin(), script.end())).SaveToFile(tool);
-  const std::string theirs = Shell(DVX_TEST_PYTHON " " + Quote(tool) + " " + Quote(Fixture("namesdemo.xls")));
-  const std::string ours = Shell(DVX_TEST_PYTHON " " + Quote(tool) + " " + Quote(saved));
+  const std::string theirs = RunScript(temp, "formulas.py", script, Fixture("namesdemo.xls"));
+  const std::string ours = RunScript(temp, "formulas.py", script, saved);
   const std::string labelFormula = "(5, 0) 1800491500180a00000c8025010003000c000c0023170000000f";
   EXPECT_NE(theirs.find(labelFormula), std::string::npos) << theirs;
   EXPECT_NE(ours.find(labelFormula), std::string::npos) << ours;
@@ -425,9 +431,7 @@ std::string BoundSheetKinds(const TempFolder& temp, const fs::path& file) {
       "    if rid == 0x0A:\n"
       "        break\n"
       "    p += 4 + sz\n";
-  const fs::path tool = temp.File("boundsheets.py");
-  plat::TMemoryStream(plat::TBytes(script.begin(), script.end())).SaveToFile(tool);
-  return Shell(DVX_TEST_PYTHON " " + Quote(tool) + " " + Quote(file));
+  return RunScript(temp, "boundsheets.py", script, file);
 }
 
 // An .xlsx of xlsxwriter's with a chart sheet, an embedded chart and
@@ -548,9 +552,7 @@ TEST(InteropFiles, ChangedPaletteSavesWithTheXlsx) {
       "fg = wb.worksheets[0]['A1'].fill.fgColor\n"
       "colors = wb._colors or COLOR_INDEX\n"
       "print(fg.rgb if fg.type == 'rgb' else colors[fg.indexed])\n";
-  const fs::path tool = temp.File("fill.py");
-  plat::TMemoryStream(plat::TBytes(script.begin(), script.end())).SaveToFile(tool);
-  EXPECT_EQ(Shell(DVX_TEST_PYTHON " " + Quote(tool) + " " + Quote(saved)), "FF4472C4\n");
+  EXPECT_EQ(RunScript(temp, "fill.py", script, saved), "FF4472C4\n");
   // Read back, the palette is the file's again.
   TDzvSpreadsheet again;
   Open(again, saved);
