@@ -345,6 +345,9 @@ class TDzvSpreadsheet : public TSpreadsheet,
   // Saving.
   void SaveCore(plat::TStream& stream, TFileFormats format, char16_t delimiter, const TDzvEncoding* encoding);
   void SaveXls(plat::TStream& stream);
+  // model saved into a copy of keptContainer, encrypted as this object's
+  // protection asks when encrypt holds.
+  void WriteXls(TWorkbook& model, const plat::TBytes& keptContainer, plat::TStream& stream, bool encrypt);
   plat::TBytes PrepareKeptContainer() const;
   void SaveTextTo(plat::TStream& stream, char16_t delimiter, const TDzvEncoding* encoding);
   TFileFormats ResolveSaveFormat(const plat::UString& fileName, TFileFormats format, bool& isTemplate);

@@ -9,11 +9,13 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <vector>
 
 #include "engine/api/DzvSpreadsheet.h"
 #include "engine/api/ApiCodes.h"
 #include "engine/api/WorkbookOwners.h"
 #include "engine/biff8/HLinks.h"
+#include "engine/biff8/PassThroughParts.h"
 #include "engine/biff8/Sheet.h"
 #include "engine/biff8/TextImportExport.h"
 #include "engine/biff8/Workbook.h"
@@ -41,6 +43,7 @@ namespace dzv {
 namespace {
 
 constexpr int32_t kStrictMacrosError = 203;
+constexpr int32_t kNoSheetLeftMessage = 42;
 constexpr char kRepeatableHeader[] = "DudoZov Repeatable File Format 1.0";
 constexpr char kRepeatableWorkbookMark[] = "*DZVWORKBOOK*";
 
@@ -235,20 +238,50 @@ plat::TBytes TDzvSpreadsheet::PrepareKeptContainer() const {
   return std::move(container.Bytes());
 }
 
-void TDzvSpreadsheet::SaveXls(plat::TStream& stream) {
-  plat::TMemoryStream container(PrepareKeptContainer());
-  TOle2File ole(container);
-  plat::UString password = Protection->OpenPassword;
-  if (password.empty() && Protection->HasWorkbookPassword()) password = kDefaultEncryptionPassword;
-  TSaveData save;
-  save.SaveOptions = OptionFlags;
-  if (!password.empty()) {
-    TEncryptionData& encryption = ole.GetEncryptionData();
-    encryption.Engine = CreateEncryptionEngine(Protection->EncryptionType, password);
-    encryption.Password = password;
-    save.Encryption = &encryption;
+namespace {
+
+// The chart sheets whose chart exists only as an .xlsx chart space: the
+// .xls format has no records for it, and an empty chart substream is no
+// chart to any reader.
+std::vector<int32_t> XlsxOnlyChartSheets(TWorkbook& model) {
+  std::vector<int32_t> sheets;
+  for (int32_t i = 0; i < model.SheetCount(); ++i) {
+    const TSheet& sheet = model.Sheet(i);
+    if (sheet.IsChartSheet() && sheet.ChartDef && sheet.ChartDef->HasXlsxChartSpace() && sheet.ChartDef->IsEmpty())
+      sheets.push_back(i);
   }
-  model_->SaveToOle(ole, stream, &save);
+  return sheets;
+}
+
+}  // namespace
+
+void TDzvSpreadsheet::SaveXls(plat::TStream& stream) {
+  const std::vector<int32_t> dropped = XlsxOnlyChartSheets(*model_);
+  if (dropped.empty()) {
+    WriteXls(*model_, PrepareKeptContainer(), stream, true);
+  } else {
+    // The sheet list is written from the model as it stands: the save is
+    // made from a copy of the workbook (its own .xls image, read back) with
+    // those sheets deleted, so that names, 3-D references and the sheet
+    // tabs follow as they do for any deleted sheet.
+    if (static_cast<int32_t>(dropped.size()) >= model_->SheetCount()) DzvRaiseXlsError(kNoSheetLeftMessage);
+    plat::TMemoryStream image;
+    WriteXls(*model_, PrepareKeptContainer(), image, false);
+    image.SetPosition(0);
+    TDzvSpreadsheet copy;
+    CopySettingsTo(copy);
+    copy.VirtualMode = false;
+    copy.Open(image, TFileFormats::Xls);
+    for (auto it = dropped.rbegin(); it != dropped.rend(); ++it) {
+      if (DudoZovTrace::HasListener())
+        DudoZovTrace::Write(std::make_unique<TDudoZovErrorInfo>(
+            kXlsxDroppedPartTrace, u"The chart sheet \"" + model_->Globals->GetSheetName(*it) +
+                                       u"\" holds an .xlsx chart only and was left out of the .xls file."));
+      copy.DeleteSheet(*it + 1, 1);
+    }
+    copy.MarkSheetSelection();
+    WriteXls(*copy.model_, copy.keptContainer_, stream, true);
+  }
   // The drawings, comments and tables kept from an .xlsx sheet have no
   // records in this format.
   if (DudoZovTrace::HasListener())
@@ -257,6 +290,23 @@ void TDzvSpreadsheet::SaveXls(plat::TStream& stream) {
         DudoZovTrace::Write(std::make_unique<TDudoZovErrorInfo>(
             kXlsxDroppedPartTrace, u"The drawings, comments and tables of the sheet \"" +
                                        model_->Globals->GetSheetName(i) + u"\" are not saved in this format."));
+}
+
+void TDzvSpreadsheet::WriteXls(TWorkbook& model, const plat::TBytes& keptContainer, plat::TStream& stream,
+                               bool encrypt) {
+  plat::TMemoryStream container(keptContainer);
+  TOle2File ole(container);
+  plat::UString password = encrypt ? Protection->OpenPassword : plat::UString();
+  if (encrypt && password.empty() && Protection->HasWorkbookPassword()) password = kDefaultEncryptionPassword;
+  TSaveData save;
+  save.SaveOptions = OptionFlags;
+  if (!password.empty()) {
+    TEncryptionData& encryption = ole.GetEncryptionData();
+    encryption.Engine = CreateEncryptionEngine(Protection->EncryptionType, password);
+    encryption.Password = password;
+    save.Encryption = &encryption;
+  }
+  model.SaveToOle(ole, stream, &save);
 }
 
 void TDzvSpreadsheet::SaveTextTo(plat::TStream& stream, char16_t delimiter, const TDzvEncoding* encoding) {

@@ -33,6 +33,7 @@ class TBoundSheetRecord final : public TxBaseRecord {
   int32_t GetVisibility() const { return Data.at(4); }
   void SetVisibility(int32_t value) { Data.at(4) = static_cast<uint8_t>(value); }
   int32_t GetSheetType() const { return Data.at(5); }
+  void SetSheetType(int32_t value) { Data.at(5) = static_cast<uint8_t>(value); }
   plat::UString GetName() const;
   void SetName(const plat::UString& name);
 

@@ -5,13 +5,16 @@
 
 #include "engine/core/Biff8Strings.h"
 #include "engine/biff8/Biff8Shared.h"
+#include "engine/core/CellAddress.h"
 #include "engine/core/CellValue.h"
+#include "engine/core/DudoZovTrace.h"
 #include "engine/core/DataStream.h"
 #include "engine/core/TxBaseRecord.h"
 #include "engine/core/WorkbookApi.h"
 #include "engine/core/XlsMessages.h"
 #include "engine/formulas/Biff8FormulaReader.h"
 #include "engine/formulas/Biff8FormulaWriter.h"
+#include "engine/formulas/FormulaRecordModel.h"
 #include "engine/formulas/ParsedTokenList.h"
 #include "engine/formulas/TextToTokens.h"
 #include "engine/formulas/TokenAdjustContext.h"
@@ -255,10 +258,38 @@ int32_t TDataValidation::RecordCount(const TXlsCellRange* block) const {
   return n == 0 ? 0 : ranges_.RecordCount(n);
 }
 
+namespace {
+
+constexpr int32_t kValidationLossTrace = 0x0700;
+
+// A reference to another sheet (or workbook): a validation record holds
+// none, and writes #N/A in its place.
+bool RefersElsewhere(const TParsedTokenList* tokens) {
+  if (!tokens) return false;
+  for (int32_t i = 0; i < tokens->Count(); ++i) {
+    const int32_t base = tokens->GetToken(i)->GetBaseId();
+    if (base >= 0x39 && base <= 0x3D) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void TDataValidation::SaveToStream(IDataStream& writer, const TDataValidationContext& context,
                                    const TXlsCellRange* block) const {
   const int32_t n = block ? ranges_.CountInside(*block) : ranges_.Count();
   if (n == 0) return;
+  if ((RefersElsewhere(Formula1.get()) || RefersElsewhere(Formula2.get())) && DudoZovTrace::HasListener()) {
+    const TExcelRange& first = ranges_.Items(0);
+    plat::UString where = context.Globals ? QuoteSheetName(context.Globals->GetSheetName(context.SheetIndex)) + u"!"
+                                          : plat::UString();
+    where += TCellAddress::Create(first.FirstRow + 1, first.FirstCol + 1).GetCellRef();
+    if (first.LastRow != first.FirstRow || first.LastCol != first.FirstCol)
+      where += u":" + TCellAddress::Create(first.LastRow + 1, first.LastCol + 1).GetCellRef();
+    DudoZovTrace::Write(std::make_unique<TDudoZovErrorInfo>(
+        kValidationLossTrace, u"The data validation of " + where +
+                                  u" refers to another sheet, which this format cannot hold: it is saved as #N/A."));
+  }
   const plat::TBytes body = Body(context);
   const int32_t extra = static_cast<int32_t>(body.size());
   for (int32_t i = 0; i < ranges_.RecordCount(n); ++i) {

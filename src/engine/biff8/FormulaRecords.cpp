@@ -768,6 +768,22 @@ double TFormulaRecord::GetNumberValue(TCellValueKind& kind, int32_t& error) cons
   }
 }
 
+namespace {
+
+// A call with fewer arguments than its function takes (gnumeric writes
+// SUMIFS through its "_xlfn." name without any): BIFF8 holds it, no
+// formula text of it reads back.
+bool CallsWithTooFewArguments(const TParsedTokenList* tokens) {
+  if (!tokens) return false;
+  for (int32_t i = 0; i < tokens->Count(); ++i) {
+    const TBaseFunctionToken* call = AsFunctionToken(tokens->GetToken(i));
+    if (call && call->GetFunctionData() && call->ArgCount < call->GetFunctionData()->MinArgCount) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void TFormulaRecord::SaveToXlsx(TOpenXmlWriter& writer, const TXlsxCellContext& context) const {
   const TCachedFormulaResult& r = CachedResult;
   switch (r.Kind) {
@@ -788,7 +804,8 @@ void TFormulaRecord::SaveToXlsx(TOpenXmlWriter& writer, const TXlsxCellContext& 
                           (dynamic_cast<const TTableCellToken*>(Tokens->GetToken(0)) && !table));
   // A formula kept as its BIFF8 bytes has no text this format can hold: the
   // cell keeps its value alone, and the save says so.
-  const bool kept = !table && KeptBiff8FormulaOf(array ? array->Tokens.get() : Tokens.get()) != nullptr;
+  const TParsedTokenList* ownTokens = array ? array->Tokens.get() : Tokens.get();
+  const bool kept = !table && (KeptBiff8FormulaOf(ownTokens) != nullptr || CallsWithTooFewArguments(ownTokens));
   if (kept && DudoZovTrace::HasListener()) {
     const UString sheet = context.SheetName ? QuoteSheetName(*context.SheetName) + u"!" : UString();
     DudoZovTrace::Write(std::make_unique<TDudoZovErrorInfo>(

@@ -54,7 +54,9 @@ TDzvEncoding EncodingOfCodePage(int32_t codePage) {
   uint32_t page;
   switch (codePage) {
     case 367: page = 20127; break;
-    case 1200: page = 1200; break;
+    // The older forms store 8-bit strings only: a file that says UTF-16
+    // (gnumeric writes 1200 over 8-bit text) is read as Windows-1252.
+    case 1200: page = 1252; break;
     case 32768: page = 10000; break;
     case 32769: page = 1252; break;
     default: page = codePage > 0 ? static_cast<uint32_t>(codePage) : 1252; break;

@@ -3,6 +3,8 @@
 #include "engine/core/Biff8Strings.h"
 #include "engine/core/ByteRoutines.h"
 #include "engine/core/DataStream.h"
+#include "engine/core/DudoZovTrace.h"
+#include "engine/core/FormulaValue.h"
 #include "engine/core/SaveData.h"
 #include "engine/core/StrUtils.h"
 #include "engine/core/XlsMessages.h"
@@ -10,6 +12,7 @@
 #include "engine/formulas/Biff8FormulaReader.h"
 #include "engine/formulas/Biff8FormulaWriter.h"
 #include "engine/formulas/DataTokens.h"
+#include "engine/formulas/KeptBiff8Formula.h"
 #include "engine/formulas/NamedRanges.h"
 #include "engine/formulas/ParsedTokenList.h"
 #include "engine/formulas/TokenAdjustContext.h"
@@ -22,6 +25,7 @@ namespace dzv {
 namespace {
 
 constexpr int32_t kErrorName = 29;
+constexpr int32_t kUnreadableNameTrace = 0x0704;
 
 // Option byte and characters; nothing for an empty text.
 int32_t TextBytes(plat::UStringView text) {
@@ -85,8 +89,16 @@ std::unique_ptr<TNameRecord> TNameRecord::LoadFromBiff8(IFormulaNameList* names,
       TFormulaConvertBiff8ToInternal context;
       const plat::UString shown = BuiltInNameToXlsx(r->name_);
       context.NameText = &shown;
+      // A formula with a token the engine does not read keeps its bytes (and
+      // writes them back); it evaluates to #NAME?.
+      const TSingleFormulaValue unreadable = TSingleFormulaValue::FromError(ErrName);
+      context.KeepUnreadableAs = &unreadable;
       r->Formula = ConvertBiff8ToTokens(context, names, -1, -1, cache, false, body, static_cast<int32_t>(formulaStart),
                                         cce);
+      if (KeptBiff8FormulaOf(r->Formula.get()) != nullptr && DudoZovTrace::HasListener())
+        DudoZovTrace::Write(std::make_unique<TDudoZovErrorInfo>(
+            kUnreadableNameTrace, u"The formula of the name \"" + shown +
+                                      u"\" cannot be read: it is kept as read and evaluates to #NAME?."));
     }
     r->SheetIndex = BytesGetUInt16(body, 8) - 1;
     int64_t pos = formulaStart + cce;

@@ -6,6 +6,7 @@
 #include "engine/biff8/EmptyWorkbooks.h"
 #include "engine/biff8/SheetDrawings.h"
 #include "engine/biff8/SheetTables.h"
+#include "engine/biff8/StructRefSaveImages.h"
 #include "engine/xlsx/XlsxTableCache.h"
 #include "engine/biff8/VirtualReader.h"
 #include "engine/biff8/XlsRecordLoader.h"
@@ -265,7 +266,33 @@ void TWorkbook::CheckVisibleSheets() {
     }
 }
 
+namespace {
+
+// The BOUNDSHEET type byte of a sheet kind; -1 for a sheet kept as read,
+// whose BOF is the one it came with.
+int32_t BoundSheetType(int32_t kind) {
+  switch (kind) {
+    case skWorksheet:
+    case skDialog: return 0;
+    case skMacro: return 1;
+    case skChart: return 2;
+    default: return -1;
+  }
+}
+
+}  // namespace
+
+void TWorkbook::MatchSheetTypes() {
+  // A sheet read from a package has the type of a worksheet whatever it is;
+  // the type must name the kind its BOF gives.
+  for (int32_t i = 0; i < SheetCount() && i < Globals->GetSheetCount(); ++i) {
+    const int32_t type = BoundSheetType(Sheet(i).GetSheetKind());
+    if (type >= 0) Globals->BoundSheets.Sheet(i)->SetSheetType(type);
+  }
+}
+
 void TWorkbook::PrepareToSave() {
+  MatchSheetTypes();
   FillCodeNames();
   for (int32_t i = 0; i < SheetCount(); ++i) Sheet(i).CompleteDefaults();
   Globals->SST.Pack();
@@ -279,6 +306,7 @@ void TWorkbook::PrepareToSave() {
 
 void TWorkbook::SaveToStream(IDataStream& writer, TSaveData* saveData) {
   PrepareToSave();
+  const TStructRefSaveImages structRefs(*this);
   if (saveData && !saveData->Spreadsheet) saveData->Spreadsheet = Workbook;
   if (Globals->GetSheetCount() != SheetCount()) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
   int64_t position = Globals->TotalSize(saveData);
@@ -298,6 +326,7 @@ void TWorkbook::SaveToStream(IDataStream& writer, TSaveData* saveData) {
 void TWorkbook::SaveRangeToStream(IDataStream& writer, TSaveData* saveData, const TXlsCellRange& range,
                                   int32_t sheet) {
   TSheet& target = Sheet(sheet);
+  MatchSheetTypes();
   FillCodeNames();
   for (int32_t i = 0; i < SheetCount(); ++i) Sheet(i).CompleteDefaults();
   Globals->SST.Pack();

@@ -64,6 +64,8 @@ class TWorkbook {
   // Code names (with a VBA project) and the visible-sheet checks: message
   // 41 when a hidden sheet is selected, 42 when no sheet is visible.
   void PrepareToSave();
+  // Each BOUNDSHEET type set from its sheet's kind.
+  void MatchSheetTypes();
   // The whole stream: every sheet's BOUNDSHEET gets the stream position of
   // its BOF, then the globals and the sheets write themselves.
   void SaveToStream(IDataStream& writer, TSaveData* saveData);

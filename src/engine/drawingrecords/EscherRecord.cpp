@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "engine/core/DataStream.h"
+#include "engine/core/DudoZovTrace.h"
 #include "engine/core/XlsMessages.h"
 #include "engine/drawingrecords/BreakList.h"
 #include "engine/drawingrecords/EscherMessages.h"
+#include "engine/drawingrecords/EscherOPT.h"
 #include "engine/drawingrecords/ShapeRecords.h"
 
 namespace dzv {
@@ -121,8 +123,30 @@ bool TEscherRecordList::Find(const TEscherRecord* record, int32_t& index) {
   return false;
 }
 
+namespace {
+
+constexpr int32_t kShapeLeftOutTrace = 0x0700;
+
+void TraceShapeLeftOut(const TEscherRecord& shape) {
+  if (!DudoZovTrace::HasListener()) return;
+  plat::UString name;
+  if (const auto* sp = dynamic_cast<const TEscherSpContainerRecord*>(&shape))
+    if (const auto* opt = dynamic_cast<const TEscherOPTRecord*>(sp->OPT)) name = opt->GetShapeName();
+  DudoZovTrace::Write(std::make_unique<TDudoZovErrorInfo>(
+      kShapeLeftOutTrace, u"The chart \"" + name + u"\" exists only as an .xlsx chart and was left out of the .xls file."));
+}
+
+}  // namespace
+
 void TEscherRecordList::SaveToStream(IDataStream& writer, TSaveData* saveData, TBreakList& breaks) {
-  for (auto& r : items_) r->SaveToStream(writer, saveData, breaks);
+  for (auto& r : items_) {
+    if (r->LeftOutOfSave()) {
+      // Sizes are measured by a write without save data: one trace a save.
+      if (saveData != nullptr) TraceShapeLeftOut(*r);
+      continue;
+    }
+    r->SaveToStream(writer, saveData, breaks);
+  }
 }
 
 void TEscherRecordList::CopyFrom(const TEscherRecordList& source, int32_t rowOffset, int32_t colOffset,
@@ -138,7 +162,8 @@ void TEscherRecordList::CopyFrom(const TEscherRecordList& source, int32_t rowOff
 
 int64_t TEscherRecordList::TotalSizeNoSplit() const {
   int64_t total = 0;
-  for (const auto& r : items_) total += r->TotalSizeNoSplit();
+  for (const auto& r : items_)
+    if (!r->LeftOutOfSave()) total += r->TotalSizeNoSplit();
   return total;
 }
 
@@ -313,7 +338,8 @@ void TEscherContainerRecord::AssignClientData(std::unique_ptr<TDudoZovObject> cl
 
 void TEscherContainerRecord::SplitRecords(TEscherSplitPass& pass, TBreakList& breaks) {
   TEscherRecord::SplitRecords(pass, breaks);
-  for (int32_t i = 0; i < ContainedRecords.Count(); ++i) ContainedRecords[i]->SplitRecords(pass, breaks);
+  for (int32_t i = 0; i < ContainedRecords.Count(); ++i)
+    if (!ContainedRecords[i]->LeftOutOfSave()) ContainedRecords[i]->SplitRecords(pass, breaks);
 }
 
 TEscherRecord* TEscherContainerRecord::ArrangeInsertRowsAndCols(const TXlsCellRange& range, int32_t rowCount,

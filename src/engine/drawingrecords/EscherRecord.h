@@ -224,6 +224,9 @@ class TEscherRecord : public TDudoZovObject {
                                 int32_t /*colOffset*/) {}
   virtual void ArrangeRenameTable(const plat::UString& /*oldName*/, const plat::UString& /*newName*/) {}
   virtual bool IsContainer() const { return false; }
+  // The record has nothing that the .xls format can hold (a shape whose
+  // chart exists only as an .xlsx chart space): saves leave it out whole.
+  virtual bool LeftOutOfSave() const { return false; }
   // -1, 0 or 1: by Id, Pre and TotalDataSize.
   virtual int32_t CompareRec(const TEscherRecord* other) const;
 

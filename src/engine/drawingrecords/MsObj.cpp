@@ -153,7 +153,7 @@ bool TMsObj::HasExternalRefs() const {
 }
 bool TMsObj::HasXlsxChart() const {
   const TCoreChartDef* def = ChartDefinition();
-  return def != nullptr && def->HasXlsxChartSpace();
+  return def != nullptr && def->HasXlsxChartSpace() && def->IsEmpty();
 }
 
 // ---------------------------------------------------------------------------

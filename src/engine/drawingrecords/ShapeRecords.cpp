@@ -8,6 +8,8 @@
 #include "engine/core/ByteRoutines.h"
 #include "engine/core/XlsMessages.h"
 #include "engine/drawingrecords/BreakList.h"
+#include "engine/drawingrecords/ClientData.h"
+#include "engine/drawingrecords/ClientDataRecords.h"
 #include "engine/drawingrecords/EscherOPT.h"
 #include "engine/drawingrecords/EscherMessages.h"
 #include "engine/drawingrecords/RuleRecords.h"
@@ -336,6 +338,12 @@ void TEscherSpRecord::SaveToStream(IDataStream& writer, TSaveData* saveData, TBr
 // Shape and group containers
 
 std::unique_ptr<TEscherRecord> TEscherSpContainerRecord::Clone() const { return CloneAs<TEscherSpContainerRecord>(); }
+
+bool TEscherSpContainerRecord::LeftOutOfSave() const {
+  if (ContainedRecords.Count() == 0) return false;
+  const auto* data = dynamic_cast<const TEscherClientDataRecord*>(LastRecord());
+  return data != nullptr && data->ClientData && data->ClientData->HasXlsxChart();
+}
 
 TEscherSpgrContainerRecord::TEscherSpgrContainerRecord(const TEscherRecordHeader& header,
                                                        TEscherDwgGroupCache* groupCache, TEscherDwgCache* dwgCache,

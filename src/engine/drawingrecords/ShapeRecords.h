@@ -134,6 +134,8 @@ class TEscherSpContainerRecord : public TEscherContainerRecord {
   TEscherRecord* ClientAnchor = nullptr;
   TEscherRecord* ChildAnchor = nullptr;
   std::unique_ptr<TEscherRecord> Clone() const override;
+  // A chart object whose chart has no BIFF8 records.
+  bool LeftOutOfSave() const override;
 };
 
 // SpgrContainer: a group of shapes; the first one of a drawing is its

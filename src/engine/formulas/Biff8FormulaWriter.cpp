@@ -124,9 +124,19 @@ class TEncoder {
   }
 
   void WriteToken(int32_t index, const TBaseParsedToken& token, int32_t base) {
-    if (base < 0 && dynamic_cast<const TStructRefToken*>(&token)) {
-      Byte(0x1C);
-      Byte(0x17);
+    if (const auto* structRef = base < 0 ? dynamic_cast<const TStructRefToken*>(&token) : nullptr) {
+      // The area it stood for when the save began; an area the record
+      // cannot hold is #N/A, as any other such token.
+      const plat::TBytes& image = structRef->SaveImage;
+      if (image.empty()) {
+        Byte(0x1C);
+        Byte(0x17);
+      } else if (!Allowed(kind_, image[0] & 0x3F)) {
+        Byte(0x1C);
+        Byte(0x2A);
+      } else {
+        expr_.insert(expr_.end(), image.begin(), image.end());
+      }
       return;
     }
     if (dynamic_cast<const TUnsupportedToken*>(&token)) DzvRaiseXlsError(XlsMsg::InternalError);

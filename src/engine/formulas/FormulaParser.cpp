@@ -66,6 +66,7 @@ struct TParseNumState {
 constexpr const char16_t* kErrorTexts[] = {u"#NULL!", u"#DIV/0!", u"#VALUE!", u"#REF!",
                                            u"#NAME?", u"#NUM!",   u"#N/A",    u"#GETTING_DATA"};
 constexpr int32_t kErrorCodes[] = {ErrNull, ErrDiv0, ErrValue, ErrRef, ErrName, ErrNum, ErrNA, ErrGettingData};
+constexpr char16_t kUnionTilde = u'~';
 
 // The code of an exact error text, or -1.
 int32_t ErrorCodeOf(plat::UStringView text) {
@@ -300,7 +301,9 @@ void TBaseFormulaParser::RangeUnion(TParseState state) {
   for (;;) {
     const char16_t c = PeekPastBlanks();
     const bool range = c == Syntax(16);
-    if (!range && !(c == Syntax(7) && !state.InArguments)) return;
+    // "~" is the union operator of LibreOffice's files, unambiguous even in
+    // an argument list.
+    if (!range && !(c == Syntax(7) && !state.InArguments) && c != kUnionTilde) return;
     auto reference = [this] {
       if (!LastOperandIsReference()) Unexpected(Pos);
       MakeLastOperandReference();

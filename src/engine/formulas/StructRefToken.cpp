@@ -1,5 +1,6 @@
 #include "engine/formulas/StructRefToken.h"
 
+#include "engine/core/CellRange.h"
 #include "engine/core/DzvMessages.h"
 #include "engine/core/KeywordIds.h"
 #include "engine/core/StrUtils.h"
@@ -225,7 +226,22 @@ void TStructRefToken::RenameTable(const UString& oldName, const UString& newName
 
 int32_t TStructRefToken::ResolveArea(TWorkbookInfo& info, IFormulaWorkbook*& book, int32_t& sheet, int32_t& top,
                                      int32_t& left, int32_t& bottom, int32_t& right) const {
-  book = TableWorkbook(info.Xls(), *this);
+  return ResolveAt(info.Xls(), int64_t(info.Row) + info.RowOffset, book, sheet, top, left, bottom, right);
+}
+
+bool TStructRefToken::ResolveInWorkbook(IFormulaWorkbook* workbook, int32_t row, int32_t& sheet,
+                                        TXlsCellRange& area) const {
+  IFormulaWorkbook* book = nullptr;
+  int32_t top = 0, left = 0, bottom = 0, right = 0;
+  if (ResolveAt(workbook, row, book, sheet, top, left, bottom, right) != 255 || book != workbook || sheet < 1)
+    return false;
+  area = TXlsCellRange::Create(top, left, bottom, right);
+  return true;
+}
+
+int32_t TStructRefToken::ResolveAt(IFormulaWorkbook* own, int64_t row, IFormulaWorkbook*& book, int32_t& sheet,
+                                   int32_t& top, int32_t& left, int32_t& bottom, int32_t& right) const {
+  book = TableWorkbook(own, *this);
   if (!book) return ErrNA;
   const std::shared_ptr<ITableDefinition> table = book->GetTable(TableName);
   if (!table) return ErrNA;
@@ -246,7 +262,6 @@ int32_t TStructRefToken::ResolveArea(TWorkbookInfo& info, IFormulaWorkbook*& boo
     if (!totals) return ErrRef;
     top = bottom = range.Bottom;
   } else {
-    const int64_t row = int64_t(info.Row) + info.RowOffset;
     if (row < range.Top + (header ? 1 : 0) || row > range.Bottom - (totals ? 1 : 0)) return ErrValue;
     top = bottom = static_cast<int32_t>(row);
   }

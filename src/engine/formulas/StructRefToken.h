@@ -14,6 +14,7 @@
 namespace dzv {
 
 class ITableDefinition;
+struct TXlsCellRange;
 struct TPendingStructRef;
 
 // The specifier as resolved against the table.
@@ -50,7 +51,8 @@ class TStructRefToken final : public TBaseParsedToken {
   mutable TStructRefArgs Args;
 
   TTokenPtr CreateCopy() const override;
-  // BIFF8 has no structured references: they are written as #REF!.
+  // BIFF8 has no structured references: a save writes SaveImage, the area
+  // the reference stood for when the save began, or #REF! without one.
   int32_t GetId() const override { return 0x1C; }
   int32_t GetBaseId() const override { return -1; }
   int32_t GetIdForWrite() const override { return -1; }
@@ -64,6 +66,15 @@ class TStructRefToken final : public TBaseParsedToken {
   // Renames the table when its name equals oldName ignoring case.
   void RenameTable(const plat::UString& oldName, const plat::UString& newName) override;
   bool SameToken(const TBaseParsedToken* other) const override;
+
+  // The area the reference stands for in a formula of workbook at the
+  // 0-based row: the 1-based sheet of its table and the 0-based area; false
+  // when it stands for none (a missing table or column, a row outside it,
+  // a table of another workbook).
+  bool ResolveInWorkbook(IFormulaWorkbook* workbook, int32_t row, int32_t& sheet, TXlsCellRange& area) const;
+  // The BIFF8 token a save writes in place of the reference, set by the
+  // workbook for the time of a save; empty: the error #REF!.
+  mutable plat::TBytes SaveImage;
 
   // Finishes a reference made while loading, once every table is known; a
   // reference without a table name takes the table at its cell.
@@ -84,6 +95,8 @@ class TStructRefToken final : public TBaseParsedToken {
   // 0-based rows and columns; 255 or an error code.
   int32_t ResolveArea(TWorkbookInfo& info, IFormulaWorkbook*& workbook, int32_t& sheet, int32_t& top, int32_t& left,
                       int32_t& bottom, int32_t& right) const;
+  int32_t ResolveAt(IFormulaWorkbook* own, int64_t row, IFormulaWorkbook*& workbook, int32_t& sheet, int32_t& top,
+                    int32_t& left, int32_t& bottom, int32_t& right) const;
 };
 
 // A structured reference met while a file loads, resolved when all tables

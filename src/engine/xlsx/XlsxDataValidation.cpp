@@ -18,6 +18,8 @@ namespace dzv {
 
 namespace {
 
+constexpr int32_t kMaxWindowPosition = 65535;
+
 // Texts by model code; code 0 is the default and is not written.
 constexpr const char16_t* kTypes[] = {u"none", u"whole", u"decimal", u"list", u"date", u"time", u"textLength",
                                       u"custom"};
@@ -167,8 +169,10 @@ void WriteXlsxDataValidations(TOpenXmlWriter& w, const TSheet& sheet, const TDat
   } else {
     w.WriteStartElement2(u"dataValidations", false);
   }
-  w.WriteAttributeIntDef(u"xWindow", list.GetXWindow(), 0);
-  w.WriteAttributeIntDef(u"yWindow", list.GetYWindow(), 0);
+  // A DVAL record may hold any 32-bit position; the package holds what a
+  // reader takes back, 0 to 65535.
+  w.WriteAttributeIntDef(u"xWindow", std::clamp(list.GetXWindow(), 0, kMaxWindowPosition), 0);
+  w.WriteAttributeIntDef(u"yWindow", std::clamp(list.GetYWindow(), 0, kMaxWindowPosition), 0);
   w.WriteAttributeBoolDef(u"disablePrompts", list.GetDisablePrompts(), false);
   w.WriteAttributeInt(u"count", static_cast<int32_t>(written.size()));
   for (const TDataValidation* v : written) {

@@ -1394,6 +1394,23 @@ void TXlsxRecordLoader::ReadRow(TSheet& sheet, int32_t sheetIndex, TSheetReadSta
   });
 }
 
+namespace {
+
+constexpr int32_t kUnknownErrorTextTrace = 0x0703;
+
+// An error text of the file; one this engine does not know (gnumeric writes
+// texts of its own) reads as #N/A, with a trace naming the cell.
+int32_t CellErrorOfText(const plat::UString& text, const plat::UString& sheetName, int32_t row, int32_t col) {
+  const int32_t code = FormulaErrorFromText(text, false);
+  if (code == ErrNA && text != FormulaErrorText(ErrNA) && DudoZovTrace::HasListener())
+    DudoZovTrace::Write(std::make_unique<TDudoZovErrorInfo>(
+        kUnknownErrorTextTrace, u"The error \"" + text + u"\" of cell " + sheetName + u"!" +
+                                    TCellAddress::Create(row + 1, col + 1).GetCellRef() + u" is read as #N/A."));
+  return code;
+}
+
+}  // namespace
+
 void TXlsxRecordLoader::ReadCell(TSheet& sheet, int32_t sheetIndex, int32_t row, TSheetReadState& state) {
   TWorkbookGlobals& g = *book_->Globals;
   TCellList& cells = *sheet.Cells;
@@ -1602,7 +1619,10 @@ void TXlsxRecordLoader::ReadCell(TSheet& sheet, int32_t sheetIndex, int32_t row,
       switch (resultType) {
         case xmltag::b: formula->CachedResult = TSingleFormulaValue::FromBoolean(XmlTextToBoolean(valueText)); break;
         case xmltag::d: formula->CachedResult = TSingleFormulaValue::FromNumber(IsoTextToSerial(valueText, dates1904)); break;
-        case xmltag::e: formula->CachedResult = TSingleFormulaValue::FromError(FormulaErrorFromText(valueText, true)); break;
+        case xmltag::e:
+          formula->CachedResult =
+              TSingleFormulaValue::FromError(CellErrorOfText(valueText, g.GetSheetName(sheetIndex), row, col));
+          break;
         case xmltag::str: formula->CachedResult = TSingleFormulaValue::FromString(valueText); break;
         default: {
           double n = 0;
@@ -1657,7 +1677,9 @@ void TXlsxRecordLoader::ReadCell(TSheet& sheet, int32_t sheetIndex, int32_t row,
                        state.MultiCellRange);
         return;
       case xmltag::e:
-        record = TBoolErrRecord::FromError(static_cast<uint8_t>(FormulaErrorFromText(valueText, true))).release();
+        record = TBoolErrRecord::FromError(
+                     static_cast<uint8_t>(CellErrorOfText(valueText, g.GetSheetName(sheetIndex), row, col)))
+                     .release();
         break;
       case xmltag::s: {
         int64_t index = -1;

@@ -972,7 +972,32 @@ class TXlsxWriter {
     }
     WriteDxfs();
     WriteTableStyles(tableDxfs);
+    WriteIndexedColors();
     w_.WriteEndDocument();
+  }
+
+  // A palette changed from the default one (an .xls file's PALETTE record)
+  // goes with the package: indexed colours read back as they were. 64
+  // entries: the eight fixed ones as palette entries 0 to 7, then the 56.
+  void WriteIndexedColors() {
+    const TPaletteRecord& palette = g_.GetPalette();
+    if (palette.IsDefault()) return;
+    w_.WriteStartElement(u"colors");
+    w_.WriteStartElement(u"indexedColors");
+    auto write = [&](int32_t index) {
+      uint32_t argb = palette.GetColor(index).ToArgb();
+      if ((argb & 0xFF000000u) == 0) argb |= 0xFF000000u;
+      static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+      plat::UString text(8, u'0');
+      for (int32_t i = 7; i >= 0; --i, argb >>= 4) text[static_cast<size_t>(i)] = kDigits[argb & 0xF];
+      w_.WriteStartElement2(u"rgbColor", false);
+      w_.WriteAttribute(u"rgb", text);
+      w_.WriteEndElement();
+    };
+    for (int32_t i = 0; i < 8; ++i) write(i);
+    for (int32_t i = 0; i < TPaletteRecord::kColorCount; ++i) write(i);
+    w_.WriteEndElement();
+    w_.WriteEndElement();
   }
 
   void WriteNumberFormats() {

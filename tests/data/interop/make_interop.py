@@ -14,7 +14,18 @@
                       as gnumeric writes it)
   gnumeric_calls.xls  gnumeric: a fixed call of ERROR in BIFF8
   gnumeric_b5.xls     gnumeric: the same cells in BIFF5
+  gnumeric_xlfn.xls   gnumeric: SUMIFS written through its "_xlfn." name
+                      without its arguments, and IFERROR with them
   xlwt_formats.xls    xlwt: built-in number formats 5 to 8
+  xlwt_palette.xls    xlwt: palette entry 0x1E changed to #4472C4, a fill of it
+  xw_charts.xlsx      xlsxwriter: a table Sales on Data with structured
+                      references on its own sheet and on another, an
+                      embedded chart, a chart sheet between the two
+                      worksheets and a name on the sheet after it
+  cross_list.xlsx     openpyxl: a list validation on Sheet B1:B5 whose list is
+                      on the sheet Lists
+  error_text.xlsx     an error text of gnumeric's own (#BOGUS!), by hand
+  lo_union.xlsx       LibreOffice's union operator: SUM((A2~A3)), by hand
 
 Run from anywhere; needs python3-openpyxl, python3-xlsxwriter, python3-xlwt,
 LibreOffice (soffice) and gnumeric (ssconvert)."""
@@ -29,6 +40,7 @@ import openpyxl
 import xlsxwriter
 import xlwt
 from openpyxl.workbook.defined_name import DefinedName
+from openpyxl.worksheet.datavalidation import DataValidation
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 NAMESDEMO = '/usr/share/doc/python3-xlrd/examples/namesdemo.xls'
@@ -120,6 +132,78 @@ STRINGS = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
            '<si><t>ab</t></si><si><t>XY</t></si></sst>')
 
 
+def xlwt_palette():
+    wb = xlwt.Workbook()
+    wb.set_colour_RGB(0x1E, 0x44, 0x72, 0xC4)
+    ws = wb.add_sheet('Fill')
+    style = xlwt.easyxf('pattern: pattern solid, fore_colour 0x1E')
+    ws.write(0, 0, 'blue', style)
+    wb.save(out('xlwt_palette.xls'))
+
+
+def xw_charts():
+    wb = xlsxwriter.Workbook(out('xw_charts.xlsx'))
+    data = wb.add_worksheet('Data')
+    data.add_table('A1:B4', {'name': 'Sales', 'columns': [{'header': 'Item'}, {'header': 'Qty'}],
+                             'data': [['a', 1], ['b', 2], ['c', 4]]})
+    data.write_formula('D1', '=SUM(Sales[Qty])', None, 7)
+    data.write_formula('D2', '=MAX(Sales[[#Headers],[Item]:[Qty]])', None, 0)
+    embedded = wb.add_chart({'type': 'column'})
+    embedded.add_series({'name': 'Qty', 'categories': '=Data!$A$2:$A$4', 'values': '=Data!$B$2:$B$4'})
+    data.insert_chart('F2', embedded)
+    sheet_chart = wb.add_chart({'type': 'line'})
+    sheet_chart.add_series({'values': '=Data!$B$2:$B$4'})
+    chart_sheet = wb.add_chartsheet('Chart1')
+    chart_sheet.set_chart(sheet_chart)
+    use = wb.add_worksheet('Use')
+    use.write_formula('A1', '=SUM(Sales[Qty])*2', None, 14)
+    use.write_formula('A2', '=COUNTA(Sales[Item])', None, 3)
+    use.write('B1', 'after')
+    wb.define_name('Doubled', '=Use!$A$1')
+    wb.close()
+
+
+def cross_list():
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.title = 'Sheet'
+    lists = wb.create_sheet('Lists')
+    for r, v in enumerate(['red', 'green', 'blue'], start=1):
+        lists.cell(r, 1, v)
+    dv = DataValidation(type='list', formula1='Lists!$A$1:$A$3')
+    dv.add('B1:B5')
+    ws.add_data_validation(dv)
+    ws['B1'] = 'red'
+    wb.save(out('cross_list.xlsx'))
+
+
+def hand_xlsx(name, rows):
+    strings = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+               '<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" count="0" uniqueCount="0"/>')
+    sheet = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+             '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>'
+             + rows + '</sheetData></worksheet>')
+    with zipfile.ZipFile(out(name), 'w', zipfile.ZIP_DEFLATED) as z:
+        z.writestr('[Content_Types].xml', CONTENT_TYPES)
+        z.writestr('_rels/.rels', RELS)
+        z.writestr('xl/workbook.xml', WORKBOOK)
+        z.writestr('xl/_rels/workbook.xml.rels', WORKBOOK_RELS)
+        z.writestr('xl/worksheets/sheet1.xml', sheet)
+        z.writestr('xl/sharedStrings.xml', strings)
+
+
+def error_text():
+    # gnumeric writes error texts of its own; the other readers take an
+    # unknown one as #N/A.
+    hand_xlsx('error_text.xlsx', '<row r="1"><c r="A1" t="e"><v>#BOGUS!</v></c><c r="B1"><v>3</v></c></row>'
+                                 '<row r="2"><c r="A2" t="e"><f>1/0</f><v>#WEIRD</v></c></row>')
+
+
+def lo_union():
+    hand_xlsx('lo_union.xlsx', '<row r="1"><c r="A1"><f>SUM((A2~A3))</f><v>5</v></c></row>'
+                               '<row r="2"><c r="A2"><v>2</v></c></row><row r="3"><c r="A3"><v>3</v></c></row>')
+
+
 def cached_s():
     with zipfile.ZipFile(out('cached_s.xlsx'), 'w', zipfile.ZIP_DEFLATED) as z:
         z.writestr('[Content_Types].xml', CONTENT_TYPES)
@@ -130,20 +214,16 @@ def cached_s():
         z.writestr('xl/sharedStrings.xml', STRINGS)
 
 
-GNUMERIC = """<?xml version="1.0" encoding="UTF-8"?>
+GNUMERIC_BOOK = """<?xml version="1.0" encoding="UTF-8"?>
 <gnm:Workbook xmlns:gnm="http://www.gnumeric.org/v10.dtd">
-  <gnm:SheetNameIndex><gnm:SheetName>Calls</gnm:SheetName></gnm:SheetNameIndex>
+  <gnm:SheetNameIndex><gnm:SheetName>%(sheet)s</gnm:SheetName></gnm:SheetNameIndex>
   <gnm:Sheets>
     <gnm:Sheet>
-      <gnm:Name>Calls</gnm:Name>
-      <gnm:MaxCol>1</gnm:MaxCol>
-      <gnm:MaxRow>3</gnm:MaxRow>
+      <gnm:Name>%(sheet)s</gnm:Name>
+      <gnm:MaxCol>%(max_col)d</gnm:MaxCol>
+      <gnm:MaxRow>%(max_row)d</gnm:MaxRow>
       <gnm:Cells>
-        <gnm:Cell Row="0" Col="0" ValueType="40">1</gnm:Cell>
-        <gnm:Cell Row="1" Col="0" ValueType="40">2</gnm:Cell>
-        <gnm:Cell Row="1" Col="1">=ERROR("x")</gnm:Cell>
-        <gnm:Cell Row="2" Col="1">=A1+A2</gnm:Cell>
-        <gnm:Cell Row="3" Col="1">="a"&amp;"b"</gnm:Cell>
+%(cells)s
       </gnm:Cells>
     </gnm:Sheet>
   </gnm:Sheets>
@@ -151,17 +231,38 @@ GNUMERIC = """<?xml version="1.0" encoding="UTF-8"?>
 """
 
 
+def gnumeric_book(work, sheet, max_col, max_row, cells, targets):
+    """Writes a gnumeric workbook of one sheet and converts it with
+    ssconvert; cells are (row, col, value type or None, text), targets
+    (file, exporter) pairs."""
+    lines = []
+    for row, col, value_type, text in cells:
+        kind = '' if value_type is None else ' ValueType="%d"' % value_type
+        lines.append('        <gnm:Cell Row="%d" Col="%d"%s>%s</gnm:Cell>' % (row, col, kind, text))
+    source = os.path.join(work, sheet + '.gnumeric')
+    with open(source, 'w') as f:
+        f.write(GNUMERIC_BOOK % {'sheet': sheet, 'max_col': max_col, 'max_row': max_row, 'cells': '\n'.join(lines)})
+    env = dict(os.environ, HOME=work)
+    for target, exporter in targets:
+        subprocess.run(['ssconvert', '-T', exporter, source, out(target)], check=True, env=env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
 def gnumeric(work):
     # ERROR is written as a fixed call without its argument (the function
     # table of the format has it with a varying count).
-    source = os.path.join(work, 'calls.gnumeric')
-    with open(source, 'w') as f:
-        f.write(GNUMERIC)
-    env = dict(os.environ, HOME=work)
-    for target, exporter in (('gnumeric_calls.xls', 'Gnumeric_Excel:excel_biff8'),
-                             ('gnumeric_b5.xls', 'Gnumeric_Excel:excel_biff7')):
-        subprocess.run(['ssconvert', '-T', exporter, source, out(target)], check=True, env=env,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    gnumeric_book(work, 'Calls', 1, 3,
+                  [(0, 0, 40, '1'), (1, 0, 40, '2'), (1, 1, None, '=ERROR("x")'), (2, 1, None, '=A1+A2'),
+                   (3, 1, None, '="a"&amp;"b"')],
+                  [('gnumeric_calls.xls', 'Gnumeric_Excel:excel_biff8'),
+                   ('gnumeric_b5.xls', 'Gnumeric_Excel:excel_biff7')])
+
+
+def gnumeric_xlfn(work):
+    gnumeric_book(work, 'F', 2, 1,
+                  [(0, 0, 40, '1'), (1, 0, 40, '2'), (0, 1, 60, 'a'), (1, 1, 60, 'b'),
+                   (0, 2, None, '=SUMIFS(A1:A2,B1:B2,"a")'), (1, 2, None, '=IFERROR(1/0,2)')],
+                  [('gnumeric_xlfn.xls', 'Gnumeric_Excel:excel_biff8')])
 
 
 def xlwt_formats():
@@ -186,6 +287,12 @@ def main():
         cached_s()
         gnumeric(work)
         xlwt_formats()
+        gnumeric_xlfn(work)
+        xlwt_palette()
+        xw_charts()
+        cross_list()
+        error_text()
+        lo_union()
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -139,6 +139,14 @@ std::vector<std::string> TheirRead(const fs::path& file, const char* options = "
   return Lines(Shell(DVX_TEST_PYTHON " " + Quote(Fixture("read_interop.py")) + " " + Quote(file) + " " + options));
 }
 
+// Runs a Python script (written into temp under name) on a file; its output.
+std::string RunScript(const TempFolder& temp, const std::string& name, const std::string& script,
+                      const fs::path& file) {
+  const fs::path tool = temp.File(name);
+  plat::TMemoryStream(plat::TBytes(script.begin(), script.end())).SaveToFile(tool);
+  return Shell(DVX_TEST_PYTHON " " + Quote(tool) + " " + Quote(file));
+}
+
 void Open(TDzvSpreadsheet& book, const fs::path& file) { book.OpenFile(U(file)); }
 
 fs::path Save(TDzvSpreadsheet& book, const TempFolder& temp, const std::string& name) {
@@ -155,7 +163,8 @@ struct TFixture {
 const TFixture kFixtures[] = {
     {"namesdemo.xls", true},       {"sheet_local.xlsx", true}, {"table_ref.xlsx", false},
     {"addin_lo.xls", true},        {"cached_s.xlsx", true},    {"gnumeric_calls.xls", true},
-    {"gnumeric_b5.xls", true},     {"xlwt_formats.xls", true},
+    {"gnumeric_b5.xls", true},     {"xlwt_formats.xls", true},  {"xw_charts.xlsx", false},
+    {"lo_union.xlsx", true},       {"gnumeric_xlfn.xls", true},
 };
 
 TEST(InteropFiles, OpenAsTheirReadersReadThem) {
@@ -233,8 +242,9 @@ TEST(InteropFiles, SavesReadBackWithTheSameValuesAndFormulas) {
       leftOut += said.size();
     }
   }
-  // namesdemo.xls's label reference, gnumeric's fixed call of ERROR (BIFF8 and BIFF5).
-  EXPECT_GE(leftOut, 3u);
+  // namesdemo.xls's label reference, gnumeric's fixed call of ERROR (BIFF8
+  // and BIFF5) and its SUMIFS without arguments.
+  EXPECT_GE(leftOut, 4u);
 }
 
 // xlrd's texts of the names of namesdemo.xls: unions, intersections and
@@ -399,13 +409,189 @@ TEST(InteropFiles, UnreadableCellFormulasKeepTheirResultAndBytes) {
       "    if rid == 6:\n"
       "        print(struct.unpack_from('<HH', b, 0), b[20:].hex())\n"
       "    p += 4 + sz\n";
-  const fs::path tool = temp.File("formulas.py");
-  plat::TMemoryStream(plat::TBytes(script.begin(), script.end())).SaveToFile(tool);
-  const std::string theirs = Shell(DVX_TEST_PYTHON " " + Quote(tool) + " " + Quote(Fixture("namesdemo.xls")));
-  const std::string ours = Shell(DVX_TEST_PYTHON " " + Quote(tool) + " " + Quote(saved));
+  const std::string theirs = RunScript(temp, "formulas.py", script, Fixture("namesdemo.xls"));
+  const std::string ours = RunScript(temp, "formulas.py", script, saved);
   const std::string labelFormula = "(5, 0) 1800491500180a00000c8025010003000c000c0023170000000f";
   EXPECT_NE(theirs.find(labelFormula), std::string::npos) << theirs;
   EXPECT_NE(ours.find(labelFormula), std::string::npos) << ours;
+}
+
+// Where each BOUNDSHEET record of a saved workbook points and what it says:
+// "type bof-type" per sheet, read with olefile.
+std::string BoundSheetKinds(const TempFolder& temp, const fs::path& file) {
+  const std::string script =
+      "import sys, olefile, struct\n"
+      "d = olefile.OleFileIO(sys.argv[1]).openstream('Workbook').read()\n"
+      "p = 0\n"
+      "while p + 4 <= len(d):\n"
+      "    rid, sz = struct.unpack_from('<HH', d, p)\n"
+      "    if rid == 0x85:\n"
+      "        at, = struct.unpack_from('<I', d, p + 4)\n"
+      "        print(d[p + 9], '%04x' % struct.unpack_from('<H', d, at + 6)[0])\n"
+      "    if rid == 0x0A:\n"
+      "        break\n"
+      "    p += 4 + sz\n";
+  return RunScript(temp, "boundsheets.py", script, file);
+}
+
+// An .xlsx of xlsxwriter's with a chart sheet, an embedded chart and
+// structured references, saved as .xls: the chart sheet and the chart are
+// left out and said so (BIFF8 chart records cannot be made from a chart
+// part, and an empty chart is no chart), every BOUNDSHEET agrees with its
+// BOF, the names and 3-D references follow the sheets that stay, and each
+// structured reference is saved as the area it stands for. xlrd and
+// LibreOffice read the file.
+TEST(InteropFiles, XlsSaveOfChartsAndStructuredReferences) {
+  TempFolder temp;
+  TDzvSpreadsheet book;
+  Open(book, Fixture("xw_charts.xlsx"));
+  ASSERT_EQ(book.GetSheetCount(), 3);
+  book.SetActiveSheet(1);
+  EXPECT_EQ(book.GetObjectCount(), 1);
+  TSaveNotes notes;
+  const fs::path saved = Save(book, temp, "xw_charts.xls");
+  // The workbook saved keeps its chart sheet.
+  EXPECT_EQ(book.GetSheetCount(), 3);
+
+  EXPECT_EQ(BoundSheetKinds(temp, saved), "0 0010\n0 0010\n");
+  const std::vector<std::string> xlrd = TheirRead(saved);
+  EXPECT_NE(std::find(xlrd.begin(), xlrd.end(), "cell\tUse\t1\t1\t14"), xlrd.end());
+  const std::vector<std::string> xlrdNames = TheirRead(saved, "--names-text");
+  EXPECT_NE(std::find(xlrdNames.begin(), xlrdNames.end(), "name\tDoubled\t\tUse!$A$1"), xlrdNames.end());
+
+  TDzvSpreadsheet again;
+  Open(again, saved);
+  ASSERT_EQ(again.GetSheetCount(), 2);
+  EXPECT_EQ(SheetName(again, 1), "Data");
+  EXPECT_EQ(SheetName(again, 2), "Use");
+  again.SetActiveSheet(1);
+  EXPECT_EQ(again.GetObjectCount(), 0);
+  const TDump dump = Dump(again);
+  EXPECT_EQ(Difference(xlrd, dump.Values), "");
+  const std::vector<std::string> formulas = {
+      "formula\tData\t1\t4\t=SUM($B$2:$B$4)",
+      "formula\tData\t2\t4\t=MAX($A$1:$B$1)",
+      "formula\tUse\t1\t1\t=SUM(Data!$B$2:$B$4)*2",
+      "formula\tUse\t2\t1\t=COUNTA(Data!$A$2:$A$4)",
+      "name\tDoubled\t\t=Use!$A$1",
+  };
+  EXPECT_EQ(Difference(formulas, dump.Formulas), "");
+  again.Recalc();
+  again.SetActiveSheet(2);
+  EXPECT_EQ(ValueText(again.GetCellValue(1, 1)), "14");
+  EXPECT_EQ(ValueText(again.GetCellValue(2, 1)), "3");
+
+  auto said = [&](const std::string& start) {
+    return std::count_if(notes.Texts.begin(), notes.Texts.end(),
+                         [&](const std::string& t) { return t.rfind(start, 0) == 0; });
+  };
+  EXPECT_EQ(said("The chart sheet \"Chart1\""), 1);
+  EXPECT_EQ(said("The chart \""), 1);
+
+  EXPECT_EQ(LibreOfficeCsv(temp, saved, 2), "14,after\n3,\n");
+}
+
+// A structured reference that stands for nothing (a column that is gone)
+// stays #REF! in an .xls save; one inside its table's sheet is a 2-D area.
+TEST(InteropFiles, XlsSaveOfStructuredReferencesThatStandForNothing) {
+  TempFolder temp;
+  TDzvSpreadsheet book;
+  Open(book, Fixture("table_ref.xlsx"));
+  book.SetActiveSheet(1);
+  book.SetCellValue(5, 4, TCellValue::FromFormula(TFormula::Create(u"=SUM(Sales[Qty])+Sales[[#Totals],[Qty]]")), -1);
+  const fs::path saved = Save(book, temp, "table_ref.xls");
+  TDzvSpreadsheet again;
+  Open(again, saved);
+  const TDump dump = Dump(again);
+  const std::vector<std::string> formulas = {
+      "formula\tData\t1\t4\t=SUM($B$2:$B$4)",
+      "formula\tData\t2\t4\t=COUNTA($A$1:$B$1)",
+      "formula\tData\t3\t4\t=SUM($A$2:$B$4)",
+      "formula\tData\t5\t4\t=SUM($B$2:$B$4)+#REF!",
+  };
+  EXPECT_EQ(Difference(formulas, dump.Formulas), "");
+}
+
+// Workbooks the engine refused whole: an error text it does not know, and
+// LibreOffice's union operator.
+TEST(InteropFiles, UnknownErrorTextsAndTheTildeUnionRead) {
+  {
+    TSaveNotes notes;
+    TDzvSpreadsheet book;
+    ASSERT_NO_THROW(Open(book, Fixture("error_text.xlsx")));
+    book.SetActiveSheet(1);
+    EXPECT_EQ(ValueText(book.GetCellValue(1, 1)), "e:#N/A");
+    EXPECT_EQ(ValueText(book.GetCellValue(2, 1)), "e:#N/A");
+    std::vector<std::string> said;
+    for (const std::string& text : notes.Texts)
+      if (text.rfind("The error ", 0) == 0) said.push_back(text);
+    EXPECT_EQ(said, (std::vector<std::string>{"The error \"#BOGUS!\" of cell Sheet1!A1 is read as #N/A.",
+                                              "The error \"#WEIRD\" of cell Sheet1!A2 is read as #N/A."}))
+        << notes.Texts.size();
+  }
+  TDzvSpreadsheet book;
+  ASSERT_NO_THROW(Open(book, Fixture("lo_union.xlsx")));
+  book.SetActiveSheet(1);
+  EXPECT_EQ(Utf8(book.GetCellValue(1, 1).GetAsFormula().Text), "=SUM((A2,A3))");
+  book.Recalc();
+  EXPECT_EQ(ValueText(book.GetCellValue(1, 1)), "5");
+}
+
+// A palette an .xls file changed goes with an .xlsx save: openpyxl reads
+// the fill of palette entry 0x1E as the file's #4472C4, not the default
+// palette's #3366FF.
+TEST(InteropFiles, ChangedPaletteSavesWithTheXlsx) {
+  TempFolder temp;
+  TDzvSpreadsheet book;
+  Open(book, Fixture("xlwt_palette.xls"));
+  const fs::path saved = Save(book, temp, "palette.xlsx");
+  const std::string script =
+      "import sys, openpyxl\n"
+      "from openpyxl.styles.colors import COLOR_INDEX\n"
+      "wb = openpyxl.load_workbook(sys.argv[1])\n"
+      "fg = wb.worksheets[0]['A1'].fill.fgColor\n"
+      "colors = wb._colors or COLOR_INDEX\n"
+      "print(fg.rgb if fg.type == 'rgb' else colors[fg.indexed])\n";
+  EXPECT_EQ(RunScript(temp, "fill.py", script, saved), "FF4472C4\n");
+  // Read back, the palette is the file's again.
+  TDzvSpreadsheet again;
+  Open(again, saved);
+  EXPECT_EQ(again.GetColorPalette(0x1E - 7).ToArgb() & 0xFFFFFFu, 0x4472C4u);
+}
+
+// A list validation whose list is on another sheet has no .xls form (the
+// record writes #N/A in its place): the save says which one.
+TEST(InteropFiles, CrossSheetValidationListLostInXlsIsSaid) {
+  TempFolder temp;
+  TDzvSpreadsheet book;
+  Open(book, Fixture("cross_list.xlsx"));
+  TSaveNotes notes;
+  Save(book, temp, "cross_list.xls");
+  EXPECT_EQ(std::count(notes.Texts.begin(), notes.Texts.end(),
+                       "The data validation of Sheet!B1:B5 refers to another sheet, which this format cannot hold: "
+                       "it is saved as #N/A."),
+            1);
+}
+
+// A formula kept as its .xls bytes cannot follow rows that move: when they
+// do on its sheet it becomes the value it holds, and the change says which
+// cell; a later .xlsx save then has no formula to leave out there.
+TEST(InteropFiles, UnreadableFormulasBecomeValuesWhenRowsMove) {
+  TempFolder temp;
+  TDzvSpreadsheet book;
+  Open(book, Fixture("namesdemo.xls"));
+  book.SetActiveSheet(3);
+  ASSERT_TRUE(book.GetCellValue(6, 1).IsFormula());
+  TSaveNotes notes;
+  book.InsertAndCopyRange(TXlsCellRange::Create(1, 1, 1, 1), 1, 1, 1, 2, 2, nullptr, 0, 0);
+  const TCellValue moved = book.GetCellValue(7, 1);
+  EXPECT_FALSE(moved.IsFormula());
+  EXPECT_EQ(ValueText(moved), "4321");
+  EXPECT_EQ(notes.Texts, (std::vector<std::string>{"The formula of the cell Sheet3!A6 cannot follow moved rows and "
+                                                   "columns: the cell keeps its value only."}));
+  notes.Texts.clear();
+  Save(book, temp, "moved.xlsx");
+  EXPECT_EQ(std::count(notes.Texts.begin(), notes.Texts.end(), LeftOutFormulaNote("Sheet3", 7, 1)), 0);
 }
 
 }  // namespace interop_files_test

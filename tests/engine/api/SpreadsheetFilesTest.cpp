@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -28,6 +29,7 @@
 #include "engine/core/DudoZovTrace.h"
 #include "engine/core/RichString.h"
 #include "engine/core/XlsMessages.h"
+#include "engine/formulas/NamedRanges.h"
 #include "platform/rtl/Stream.h"
 
 namespace dzv {
@@ -881,6 +883,67 @@ TEST(SpreadsheetDamagedFiles, UnreadableSharedAndArrayFormulasNameSheetAndCell) 
               "Sheet \"S\": Formula at Row 3, column 2  is not supported. Token Id: 0x00")
         << c.name;
   }
+}
+
+// Two more workbooks other programs open and the engine refused: gnumeric's
+// defined name whose formula holds a fixed call of a function id the table
+// lacks (kept as read, evaluating to #NAME?, its bytes saved back), and its
+// Excel 95 file that says CODEPAGE 1200 over 8-bit strings (read as
+// Windows-1252, as xlrd and LibreOffice read it).
+TEST(SpreadsheetDamagedFiles, GnumericNamesAndCodePagesOpen) {
+  std::vector<std::string> notes;
+  DudoZovTrace::SetHandler([&](const TDudoZovErrorInfo& e) { notes.push_back(plat::ToUtf8(e.FileName)); });
+  const plat::TBytes name =
+      Record(0x0018, {0, 0, 0, 5, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'T', 'o', 't', 'a', 'l', 0x61, 0x54, 0x00});
+  TDzvSpreadsheet book;
+  const auto error = OpenError(book, SmallXls(name, {}));
+  ASSERT_FALSE(error) << plat::ToUtf8(error->Message());
+  ASSERT_EQ(book.GetNamedRangeCount(), 1);
+  TXlsNamedRange range;
+  book.GetNamedRange(1, range);
+  EXPECT_EQ(range.Name, u"Total");
+  const std::string kept = "The formula of the name \"Total\" cannot be read: it is kept as read and evaluates to #NAME?.";
+  EXPECT_EQ(std::count(notes.begin(), notes.end(), kept), 1);
+  const plat::TBytes saved = WorkbookStreamOf(SaveXls(book));
+  const plat::TBytes bytes = {'T', 'o', 't', 'a', 'l', 0x61, 0x54, 0x00};
+  EXPECT_NE(std::search(saved.begin(), saved.end(), bytes.begin(), bytes.end()), saved.end());
+
+  const plat::TBytes file = Bytes(DataPath("interop", "gnumeric_b5.xls"));
+  plat::TBytes stream = WorkbookStreamOf(file, u"Book");
+  const plat::TBytes codePage = {0x42, 0x00, 0x02, 0x00, 0xE4, 0x04};
+  const auto at = std::search(stream.begin(), stream.end(), codePage.begin(), codePage.end());
+  ASSERT_NE(at, stream.end());
+  at[4] = 0xB0;  // 1200
+  TDzvSpreadsheet b5;
+  ASSERT_FALSE(OpenError(b5, RewriteOle2Stream(file, u"Book", stream)));
+  plat::UString sheetName;
+  b5.GetSheetName(1, sheetName);
+  EXPECT_EQ(sheetName, u"Calls");
+  DudoZovTrace::SetHandler(nullptr);
+}
+
+// A DVAL record may hold any window position (the one of an encrypted file
+// held 324507998); an .xlsx save writes what its reader takes back, and
+// openpyxl reads the file.
+TEST(SpreadsheetDamagedFiles, ValidationWindowPositionsSaveWithinRange) {
+  TempFolder temp;
+  const plat::TBytes file = Bytes(DataPath("validation", "lo_validation.xls"));
+  plat::TBytes stream = WorkbookStreamOf(file);
+  const plat::TBytes dval = {0xB2, 0x01, 0x12, 0x00};
+  const auto at = std::search(stream.begin(), stream.end(), dval.begin(), dval.end());
+  ASSERT_NE(at, stream.end());
+  const uint32_t far = 324507998;
+  for (int i = 0; i < 4; ++i) at[6 + i] = static_cast<uint8_t>(far >> (8 * i));
+  TDzvSpreadsheet book;
+  ASSERT_FALSE(OpenError(book, RewriteOle2Stream(file, u"Workbook", stream)));
+  const fs::path saved = temp.File("window.xlsx");
+  book.SaveToFile(U(saved), TFileFormats::Xlsx, u'\t', nullptr);
+  TDzvSpreadsheet again;
+  ASSERT_NO_THROW(again.OpenFile(U(saved)));
+  EXPECT_EQ(Tool(DVX_TEST_PYTHON " -c \"import sys, openpyxl\n"
+                 "print(len(openpyxl.load_workbook(sys.argv[1]).worksheets[0].data_validations.dataValidation))\" " +
+                 Quote(saved)),
+            "7\n");
 }
 
 }  // namespace spreadsheet_files_test

@@ -306,7 +306,9 @@ TEST(Xls95Loader, CodePagesOfTheWorkbook) {
     plat::UString Text;
   };
   const TCase cases[] = {
-      {1200, {0x41, 0x00, 0x16, 0x04}, u"AЖ"},
+      // UTF-16 over the 8-bit strings of the form (gnumeric writes it):
+      // Windows-1252, as other readers take it.
+      {1200, {0x43, 0x61, 0x6C, 0x63, 0xE9}, u"Calcé"},
       {32768, {0x8A}, u"ä"},  // Mac Roman
       {32769, {0xE9}, u"é"},
       {1251, {0xE6}, u"ж"},

@@ -170,9 +170,14 @@ TEST_F(XlsxSheetParts, AnXlsSaveLeavesTheKeptPartsOutAndTracesEachSheet) {
   book.OpenFile(plat::FromUtf8(folder_->File("sheet_parts.xlsx").string()));
   TraceMessages trace;
   SaveAs(book, "parts.xls", TFileFormats::Xls);
-  ASSERT_EQ(2u, trace.Messages.size());
-  EXPECT_NE(std::string::npos, trace.Messages[0].find("\"Sales\"")) << trace.Messages[0];
-  EXPECT_NE(std::string::npos, trace.Messages[1].find("\"Stock\"")) << trace.Messages[1];
+  // Charts of chart parts have no records here: each is left out and said
+  // so on its own.
+  std::vector<std::string> parts;
+  for (const std::string& m : trace.Messages)
+    if (m.rfind("The chart ", 0) != 0) parts.push_back(m);
+  ASSERT_EQ(2u, parts.size());
+  EXPECT_NE(std::string::npos, parts[0].find("\"Sales\"")) << parts[0];
+  EXPECT_NE(std::string::npos, parts[1].find("\"Stock\"")) << parts[1];
   // The workbook still saves them to .xlsx afterwards.
   const fs::path saved = SaveAs(book, "after-xls.xlsx");
   EXPECT_EQ(WithoutModelHashes(Python("dump_sheet_parts.py", Quote(folder_->File("sheet_parts.xlsx")))),
