@@ -52,6 +52,7 @@ class TStructRefToken final : public TBaseParsedToken {
   TTokenPtr CreateCopy() const override;
   // BIFF8 has no structured references: they are written as #REF!.
   int32_t GetId() const override { return 0x1C; }
+  TTokenKind TokenKind() const override { return TTokenKind::StructRef; }
   int32_t GetBaseId() const override { return -1; }
   int32_t GetIdForWrite() const override { return -1; }
   int32_t GetExternSheet() const override { return ExternSheet; }
