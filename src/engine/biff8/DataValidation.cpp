@@ -544,16 +544,16 @@ struct TPlacedRange {
 struct TDataValidationList::TAddIndex {
   TQuadTree<TExcelRange> Cells{true};
   std::unordered_map<int32_t, std::vector<TDataValidation*>> Definitions;
-  std::unordered_map<TEdgeKey, std::vector<TPlacedRange>, TEdgeKeyHash> Edges;
+  std::unordered_multimap<TEdgeKey, TPlacedRange, TEdgeKeyHash> Edges;
   uint64_t NextOrder = 0;
 
   void AddDefinition(TDataValidation& v) { Definitions[DefinitionHash(v)].push_back(&v); }
   void AddCells(const TExcelRange& r) { Cells.Add(std::make_unique<TExcelRange>(r.Bounds())); }
   void AddEdges(const TDataValidation& owner, TExcelRange& r, uint64_t order) {
-    Edges[{&owner, BottomEdge, r.FirstCol, r.LastCol, r.LastRow}].push_back({order, &r});
-    Edges[{&owner, TopEdge, r.FirstCol, r.LastCol, r.FirstRow}].push_back({order, &r});
-    Edges[{&owner, RightEdge, r.FirstRow, r.LastRow, r.LastCol}].push_back({order, &r});
-    Edges[{&owner, LeftEdge, r.FirstRow, r.LastRow, r.FirstCol}].push_back({order, &r});
+    Edges.emplace(TEdgeKey{&owner, BottomEdge, r.FirstCol, r.LastCol, r.LastRow}, TPlacedRange{order, &r});
+    Edges.emplace(TEdgeKey{&owner, TopEdge, r.FirstCol, r.LastCol, r.FirstRow}, TPlacedRange{order, &r});
+    Edges.emplace(TEdgeKey{&owner, RightEdge, r.FirstRow, r.LastRow, r.LastCol}, TPlacedRange{order, &r});
+    Edges.emplace(TEdgeKey{&owner, LeftEdge, r.FirstRow, r.LastRow, r.FirstCol}, TPlacedRange{order, &r});
   }
   bool MeetsCells(const TXlsCellRange& r) const {
     bool met = false;
@@ -601,9 +601,9 @@ void TDataValidationList::AddUntouchedRange(TDataValidation& v, const TXlsCellRa
                            {&v, LeftEdge, r.FirstRow, r.LastRow, r.LastCol + 1}};
   TPlacedRange best{0, nullptr};
   for (const TEdgeKey& key : keys) {
-    const auto it = index.Edges.find(key);
-    if (it == index.Edges.end()) continue;
-    for (const TPlacedRange& placed : it->second) {
+    const auto [from, to] = index.Edges.equal_range(key);
+    for (auto it = from; it != to; ++it) {
+      const TPlacedRange& placed = it->second;
       const TExcelRange& p = *placed.Range;
       const bool joins = key.Side <= TopEdge
                              ? p.FirstCol == r.FirstCol && p.LastCol == r.LastCol &&
