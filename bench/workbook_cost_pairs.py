@@ -21,6 +21,15 @@ Works (files made once into $DVX_COST_BENCH_DIR or /tmp/dzv_cost_bench):
                cells, against LibreOffice's growth for the same file
   write        10^6 cells written as .xlsx, against libxlsxwriter in
                constant-memory mode
+  rules        .xlsx of 10^3 to 4x10^4 one-cell data validations (each its
+               own definition, and one definition over every other cell),
+               and of 10^4 and 4x10^4 conditional formats, hyperlinks and
+               comments, opened: the time per rule (the open of the same
+               sheet without them taken off), against the time per rule
+               at the smallest count
+
+With --ref OTHER_BUILD every work also runs OTHER_BUILD's programs,
+alternated with ours, and prints ours against theirs (`vs ref`).
 """
 import os, re, resource, shutil, statistics, subprocess, sys, tempfile, time
 
@@ -108,6 +117,49 @@ def files():
     return f
 
 
+RULE_COUNTS = (1000, 2500, 10000, 20000, 40000)
+OTHER_COUNTS = (10000, 40000)
+
+
+def make_rules_xlsx(path, kind, count):
+    """count one-cell items of kind down column B; every row has a number in A."""
+    import xlsxwriter
+    book = xlsxwriter.Workbook(path)
+    sheet = book.add_worksheet('Rules')
+    red = book.add_format({'font_color': '#9C0006'})
+    rows = 2 * count if kind == 'dv-equal' else count
+    for r in range(rows):
+        sheet.write_number(r, 0, r)
+    for i in range(count):
+        if kind == 'dv':
+            sheet.data_validation(i, 1, i, 1, {'validate': 'integer', 'criteria': 'between',
+                                               'minimum': 0, 'maximum': i + 1})
+        elif kind == 'dv-equal':
+            sheet.data_validation(2 * i, 1, 2 * i, 1, {'validate': 'integer', 'criteria': 'between',
+                                                       'minimum': 0, 'maximum': 100})
+        elif kind == 'cf':
+            sheet.conditional_format(i, 1, i, 1, {'type': 'cell', 'criteria': '>', 'value': i, 'format': red})
+        elif kind == 'link':
+            sheet.write_url(i, 1, 'https://example.com/%d' % i, string='link %d' % i)
+        elif kind == 'comment':
+            sheet.write_comment(i, 1, 'note %d' % i)
+        # 'plain': the numbers alone
+    book.close()
+
+
+def rule_files():
+    d = bench_dir()
+    out = {}
+    works = [('dv', n) for n in RULE_COUNTS] + [('dv-equal', n) for n in RULE_COUNTS] + \
+            [(k, n) for k in ('cf', 'link', 'comment') for n in OTHER_COUNTS]
+    for kind, n in works:
+        path = os.path.join(d, 'rules_%s_%d.xlsx' % (kind, n))
+        if not os.path.exists(path):
+            make_rules_xlsx(path, kind, n)
+        out[(kind, n)] = path
+    return out, works
+
+
 def run(argv, env=None):
     """(seconds, peak KiB, stdout) of a whole process; seconds is the task's own
     figure where it prints one, else the wall time."""
@@ -136,15 +188,49 @@ def report(name, ours, theirs, peak_ours, peak_theirs, note=''):
              '%.0f MiB' % (peak_theirs / 1024.0) if peak_theirs else '-', note), flush=True)
 
 
-def pair_processes(name, ours_argv, ref_argv, pairs):
-    ours, theirs, po, pt, info = [], [], 0, 0, ''
+def pair_processes(name, ours_argv, ref_argv, pairs, old_argv=None):
+    """With old_argv (the same work from another build) also ours against it."""
+    ours, theirs, old, po, pt, info = [], [], [], 0, 0, ''
     for _ in range(pairs):
         s, peak, out = run(ours_argv)
         ours.append(s); po = max(po, peak)
         info = 'cells %s' % field(out, 'cells') if field(out, 'cells') else ''
         s, peak, out = run(ref_argv)
         theirs.append(s); pt = max(pt, peak)
+        if old_argv:
+            old.append(run(old_argv)[0])
     report(name, ours, theirs, po, pt, '  ' + info if info else '')
+    if old_argv:
+        report('  vs ref', ours, old, po, 0, '  (this build against the reference build)')
+
+
+def rules_pairs(tasks, ref_tasks, pairs):
+    """Open time per item over the same sheet's without the items (the two
+    alternated, the median of the differences); with a reference build each
+    figure also against that build's, alternated."""
+    paths, works = rule_files()
+    first = {}
+    for kind, n in works:
+        rows = 2 * n if kind == 'dv-equal' else n
+        plain = os.path.join(bench_dir(), 'rules_plain_%d.xlsx' % rows)
+        if not os.path.exists(plain):
+            make_rules_xlsx(plain, 'plain', rows)
+        ours, extra, theirs = [], [], []
+        for _ in range(pairs):
+            t = run([tasks, 'open', paths[(kind, n)]])[0]
+            ours.append(t)
+            extra.append(t - run([tasks, 'open', plain])[0])
+            if ref_tasks:
+                theirs.append(run([ref_tasks, 'open', paths[(kind, n)]])[0])
+        per = statistics.median(extra) / n * 1e6
+        base = first.setdefault(kind, per)
+        note = ''
+        if ref_tasks:
+            ratios = [a / b for a, b in zip(ours, theirs)]
+            note = '  vs ref %.2fx (ref %.3f s; ratios %s)' % (statistics.median(ratios), statistics.median(theirs),
+                                                             ' '.join('%.2f' % r for r in ratios))
+        print('%-10s %6d  %5.2fx of the first  %7.2f us per item  open %7.3f s  (medians of %d)%s'
+              % (kind, n, per / base, per, statistics.median(ours), pairs, note), flush=True)
 
 
 def find_soffice_bin(pid):
@@ -175,7 +261,7 @@ def resident_kib(pid, key='VmRSS'):
     return 0
 
 
-def recalc_pairs(tasks, path, pairs):
+def recalc_pairs(tasks, path, pairs, name='recalc'):
     from headless_office import Office
     ours, ours_calc, theirs, theirs_calc, po, pt = [], [], [], [], 0, 0
     with Office('dzvcost', attempts=1500) as office:
@@ -193,11 +279,11 @@ def recalc_pairs(tasks, path, pairs):
             doc.close(True)
             theirs.append(t2 - t0); theirs_calc.append(t2 - t1)
             pt = max(pt, resident_kib(soffice, 'VmHWM'))
-    report('recalc', ours, theirs, po, pt)
+    report(name, ours, theirs, po, pt)
     report('  alone', ours_calc, theirs_calc, po, pt, '  (recalculation alone)')
 
 
-def memory_pairs(tasks, path, pairs):
+def memory_pairs(tasks, path, pairs, name='memory'):
     """Each LibreOffice figure from an office of its own: started, warmed with
     a one-cell workbook (Calc's code loaded), then the file loaded."""
     from headless_office import Office
@@ -226,7 +312,7 @@ def memory_pairs(tasks, path, pairs):
     ratios = [a / b for a, b in zip(ours, theirs)]
     print('%-10s %6.2fx  ours %6.0f B/cell  LibreOffice %6.0f B/cell  (medians of %d pairs; ratios %s)  '
           'peak ours %.0f MiB ref %.0f MiB'
-          % ('memory', statistics.median(ratios), statistics.median(ours), statistics.median(theirs), len(ratios),
+          % (name, statistics.median(ratios), statistics.median(ours), statistics.median(theirs), len(ratios),
              ' '.join('%.2f' % r for r in ratios), po / 1024.0, pt / 1024.0), flush=True)
 
 
@@ -236,30 +322,46 @@ def main():
         print(__doc__)
         return 2
     build = os.path.abspath(args[0])
-    pairs, only = 5, None
+    pairs, only, ref = 5, None, None
     if '--pairs' in args:
         pairs = int(args[args.index('--pairs') + 1])
     if '--only' in args:
         only = set(args[args.index('--only') + 1].split(','))
+    if '--ref' in args:
+        ref = os.path.join(os.path.abspath(args[args.index('--ref') + 1]), 'bench', 'bench_WorkbookCostTasks')
     tasks = os.path.join(build, 'bench', 'bench_WorkbookCostTasks')
     lxw = os.path.join(build, 'bench', 'xlsxwriter_cells')
-    f = files()
     want = lambda n: only is None or n in only
+    old = lambda argv: [ref] + argv[1:] if ref else None
+    if want('rules'):
+        rules_pairs(tasks, ref, pairs)
+    if only is not None and only <= {'rules'}:
+        return 0
+    f = files()
     if want('xlsx-open'):
-        pair_processes('xlsx-open', [tasks, 'open', f['xlsx']],
-                       ['sh', '-c', "unzip -p '%s' xl/worksheets/sheet1.xml > /dev/null" % f['xlsx']], pairs)
+        argv = [tasks, 'open', f['xlsx']]
+        pair_processes('xlsx-open', argv,
+                       ['sh', '-c', "unzip -p '%s' xl/worksheets/sheet1.xml > /dev/null" % f['xlsx']], pairs,
+                       old(argv))
     if want('xls-xlwt'):
-        pair_processes('xls-xlwt', [tasks, 'open', f['xlwt']], [tasks, 'freexl', f['xlwt']], pairs)
+        argv = [tasks, 'open', f['xlwt']]
+        pair_processes('xls-xlwt', argv, [tasks, 'freexl', f['xlwt']], pairs, old(argv))
     if want('xls-lo'):
-        pair_processes('xls-lo', [tasks, 'open', f['lo']], [tasks, 'freexl', f['lo']], pairs)
+        argv = [tasks, 'open', f['lo']]
+        pair_processes('xls-lo', argv, [tasks, 'freexl', f['lo']], pairs, old(argv))
     if want('recalc'):
         recalc_pairs(tasks, f['formulas'], pairs)
+        if ref:
+            recalc_pairs(ref, f['formulas'], pairs, 'recalc ref')
     if want('memory'):
         memory_pairs(tasks, f['formulas_big'], pairs)
+        if ref:
+            memory_pairs(ref, f['formulas_big'], pairs, 'memory ref')
     if want('write'):
         out = os.path.join(bench_dir(), 'written.xlsx')
-        ref = os.path.join(bench_dir(), 'written_lxw.xlsx')
-        pair_processes('write', [tasks, 'write', out], [lxw, '--constant-memory', ref], pairs)
+        ref_out = os.path.join(bench_dir(), 'written_lxw.xlsx')
+        argv = [tasks, 'write', out]
+        pair_processes('write', argv, [lxw, '--constant-memory', ref_out], pairs, old(argv))
     return 0
 
 

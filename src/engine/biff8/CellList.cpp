@@ -241,7 +241,7 @@ void TCellList::TakeRowsFrom(TBaseRowColList& other) {
 
 void TCellList::GetValueAndXF(int32_t row, int32_t col, int32_t colIndex, TCellValue& value, int32_t& xf) const {
   CheckRowCol(row, col);
-  value = TCellValue();
+  value.Assign(TCellValueKind::Empty, 0);
   xf = -1;
   if (colIndex >= 0 && row >= Count()) DzvRaiseXlsError(37, {TVarRec(row)});
   const TCellAndRowRecordList* list = GetRowList(row);

@@ -67,7 +67,7 @@ TBaseRowColRecord* TBaseRowColRecord::CloneForSlot(TSheetInfo* sheetInfo) const 
   return static_cast<TBaseRowColRecord*>(Clone(sheetInfo).release());
 }
 
-void TCellRecord::GetValue(IWorkbookApi* /*workbook*/, TCellValue& value) const { value = TCellValue::Empty(); }
+void TCellRecord::GetValue(IWorkbookApi* /*workbook*/, TCellValue& value) const { value.Assign(TCellValueKind::Empty, 0); }
 
 // BLANK.
 
@@ -133,7 +133,7 @@ void TRKRecord::SaveToStream(IDataStream& writer, TSaveData* /*saveData*/, int32
 void TRKRecord::SaveToPxl(TPxlStream& pxl, TPxlSaveData* /*saveData*/) { SaveRKToPxl(pxl, RK); }
 
 void TRKRecord::GetValue(IWorkbookApi* /*workbook*/, TCellValue& value) const {
-  value = TCellValue::FromNumber(RKToNumber(RK));
+  value.Assign(TCellValueKind::Number, RKToNumber(RK));
 }
 
 double TRKRecord::GetNumberValue(TCellValueKind& kind, int32_t& error) const {
@@ -194,7 +194,7 @@ void TNumberRecord::SaveToStream(IDataStream& writer, TSaveData* /*saveData*/, i
 void TNumberRecord::SaveToPxl(TPxlStream& pxl, TPxlSaveData* /*saveData*/) { WritePxlDouble(pxl, Value); }
 
 void TNumberRecord::GetValue(IWorkbookApi* /*workbook*/, TCellValue& value) const {
-  value = TCellValue::FromNumber(Value);
+  value.Assign(TCellValueKind::Number, Value);
 }
 
 double TNumberRecord::GetNumberValue(TCellValueKind& kind, int32_t& error) const {
@@ -245,7 +245,10 @@ void TBoolErrRecord::SaveToPxl(TPxlStream& pxl, TPxlSaveData* /*saveData*/) {
 }
 
 void TBoolErrRecord::GetValue(IWorkbookApi* /*workbook*/, TCellValue& value) const {
-  value = IsError() ? TCellValue::FromError(KnownErrorCode(Value)) : TCellValue::FromBoolean(Value != 0);
+  if (IsError())
+    value.Assign(TCellValueKind::Error, KnownErrorCode(Value));
+  else
+    value.Assign(TCellValueKind::Boolean, Value != 0 ? 1.0 : 0.0);
 }
 
 double TBoolErrRecord::GetNumberValue(TCellValueKind& kind, int32_t& error) const {
@@ -352,7 +355,7 @@ void TxLabelRecord::SaveToStream(IDataStream& /*writer*/, TSaveData* /*saveData*
 }
 
 void TxLabelRecord::GetValue(IWorkbookApi* /*workbook*/, TCellValue& value) const {
-  value = TCellValue::FromString(Text);
+  value.AssignString(Text);
 }
 
 double TxLabelRecord::GetNumberValue(TCellValueKind& kind, int32_t& error) const {

@@ -64,11 +64,11 @@ void TCell::GetValue(IWorkbookApi* workbook, TCellValue& value) const {
   if (IsInlineNumber()) {
     NumberRecord().GetValue(workbook, value);
   } else if (IsInline()) {
-    value = TCellValue::FromNumber(RKToNumber(GetRK()));
+    value.Assign(TCellValueKind::Number, RKToNumber(GetRK()));
   } else if (TCellRecord* r = GetCellRecord()) {
     r->GetValue(workbook, value);
   } else {
-    value = TCellValue::Empty();
+    value.Assign(TCellValueKind::Empty, 0);
   }
 }
 

@@ -2,20 +2,28 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
+#include <unordered_map>
 
 #include "engine/core/Biff8Strings.h"
 #include "engine/biff8/Biff8Shared.h"
+#include "engine/biff8/QuadTree.h"
 #include "engine/core/CellAddress.h"
 #include "engine/core/CellValue.h"
 #include "engine/core/DudoZovTrace.h"
 #include "engine/core/DataStream.h"
+#include "engine/core/Hashing.h"
 #include "engine/core/TxBaseRecord.h"
 #include "engine/core/WorkbookApi.h"
 #include "engine/core/XlsMessages.h"
 #include "engine/formulas/Biff8FormulaReader.h"
 #include "engine/formulas/Biff8FormulaWriter.h"
+#include "engine/formulas/AreaTokens.h"
+#include "engine/formulas/DataTokens.h"
 #include "engine/formulas/FormulaRecordModel.h"
+#include "engine/formulas/FunctionToken.h"
 #include "engine/formulas/ParsedTokenList.h"
+#include "engine/formulas/RefTokens.h"
 #include "engine/formulas/TextToTokens.h"
 #include "engine/formulas/TokenAdjustContext.h"
 #include "engine/formulas/TokenManipulator.h"
@@ -489,20 +497,183 @@ void TDataValidation::FindInvalidCells(IWorkbookApi& api, const TDataValidationC
 
 // TDataValidationList.
 
+
+// The index of a run of AddValidation calls. Rules are found by a hash of
+// their definitions, with the rules of one hash in list order. The cells the
+// rules cover are the footprints of their ranges as added, in a quadtree: a
+// range meeting none of them takes nothing from any rule, and while that
+// holds rules only gain cells, so a footprint never goes stale. Ranges are
+// found by the edges a new range may be joined at (a bottom, top, right or
+// left edge: the rule, the two bounds along the edge and the bound across
+// it) with their place in the rule's list; an entry whose range has grown
+// since is stale and fails the join test.
+namespace {
+
+// Values Equals finds equal hash alike: the kinds held in place by kind and
+// number (the empty one as any empty value), a one-element text by its text.
+int32_t ValueHash(const TFormulaValue& v) {
+  switch (v.Kind) {
+    case 0: return 0;
+    case 1: case 2: case 4: case 5: case 6: return HashTwoInts(v.Kind, HashDouble(v.Number));
+    default: break;
+  }
+  if (v.Array && v.Array->size() == 1 && (*v.Array)[0].size() == 1 && (*v.Array)[0][0].IsString())
+    return HashString((*v.Array)[0][0].Text);
+  return 0;
+}
+
+// Tokens SameToken finds equal hash alike: function tokens by what they
+// compare, any other token by its class and the fields of the references
+// and constants.
+int32_t TokenHash(const TBaseParsedToken* t) {
+  if (const TBaseFunctionToken* f = AsFunctionToken(t))
+    return HashCombineInts({1, f->Id, f->ArgCount, HashInt64(reinterpret_cast<intptr_t>(f->FunctionData))});
+  int32_t h = static_cast<int32_t>(typeid(*t).hash_code());
+  if (const auto* a = dynamic_cast<const TAreaToken*>(t))
+    return HashCombineInts({h, a->FirstRow, a->FirstCol, a->LastRow, a->LastCol});
+  if (const auto* r = dynamic_cast<const TRefToken*>(t)) return HashCombineInts({h, r->Row, r->Col});
+  if (const auto* d = dynamic_cast<const TDataToken*>(t)) return HashCombine(h, ValueHash(d->Value.Get()));
+  return h;
+}
+
+int32_t FormulaHash(const TParsedTokenList* tokens) {
+  if (!tokens || tokens->Count() == 0) return 0;
+  int32_t h = tokens->Count();
+  for (int32_t i = 0; i < tokens->Count(); ++i) h = HashCombine(h, TokenHash(tokens->GetToken(i)));
+  return h;
+}
+
+int32_t DefinitionHash(const TDataValidation& v) {
+  return HashCombineInts({v.ValidationType, v.Operator, v.AllowBlank, v.ShowDropDown, v.ExplicitList,
+                          v.ShowErrorBox, v.ShowInputBox, v.ErrorStyle, v.ImeMode, HashString(v.ErrorTitle),
+                          HashString(v.ErrorMessage), HashString(v.InputTitle), HashString(v.InputMessage),
+                          FormulaHash(v.Formula1.get()), FormulaHash(v.Formula2.get())});
+}
+
+enum TEdgeSide : int32_t { BottomEdge, TopEdge, RightEdge, LeftEdge };
+
+struct TEdgeKey {
+  const TDataValidation* Owner;
+  int32_t Side, Start, End, Across;
+  friend bool operator==(const TEdgeKey&, const TEdgeKey&) = default;
+};
+
+struct TEdgeKeyHash {
+  size_t operator()(const TEdgeKey& k) const {
+    return static_cast<uint32_t>(HashCombineInts({HashInt64(reinterpret_cast<intptr_t>(k.Owner)), k.Side,
+                                                  k.Start, k.End, k.Across}));
+  }
+};
+
+struct TPlacedRange {
+  uint64_t Order;
+  TExcelRange* Range;
+};
+
+}  // namespace
+
+struct TDataValidationList::TAddIndex {
+  TQuadTree<TExcelRange> Cells{true};
+  std::unordered_map<int32_t, std::vector<TDataValidation*>> Definitions;
+  std::unordered_multimap<TEdgeKey, TPlacedRange, TEdgeKeyHash> Edges;
+  uint64_t NextOrder = 0;
+
+  void AddDefinition(TDataValidation& v) { Definitions[DefinitionHash(v)].push_back(&v); }
+  void AddCells(const TExcelRange& r) { Cells.Add(std::make_unique<TExcelRange>(r.Bounds())); }
+  void AddEdges(const TDataValidation& owner, TExcelRange& r, uint64_t order) {
+    Edges.emplace(TEdgeKey{&owner, BottomEdge, r.FirstCol, r.LastCol, r.LastRow}, TPlacedRange{order, &r});
+    Edges.emplace(TEdgeKey{&owner, TopEdge, r.FirstCol, r.LastCol, r.FirstRow}, TPlacedRange{order, &r});
+    Edges.emplace(TEdgeKey{&owner, RightEdge, r.FirstRow, r.LastRow, r.LastCol}, TPlacedRange{order, &r});
+    Edges.emplace(TEdgeKey{&owner, LeftEdge, r.FirstRow, r.LastRow, r.FirstCol}, TPlacedRange{order, &r});
+  }
+  bool MeetsCells(const TXlsCellRange& r) const {
+    bool met = false;
+    Cells.ForEachInRange(r.Top, r.Left, r.Bottom, r.Right, false, [&](TExcelRange*) { met = true; });
+    return met;
+  }
+};
+
 TDataValidationList::TDataValidationList() = default;
 TDataValidationList::~TDataValidationList() = default;
 
+void TDataValidationList::DropAddIndex() const { addIndex_.reset(); }
+
+TDataValidationList::TAddIndex& TDataValidationList::AddIndex() {
+  if (addIndex_) return *addIndex_;
+  auto index = std::make_unique<TAddIndex>();
+  for (auto& v : items_) {
+    index->AddDefinition(*v);
+    for (int32_t i = 0; i < v->Ranges().Count(); ++i) {
+      TExcelRange& r = v->Ranges().Items(i);
+      index->AddCells(r);
+      index->AddEdges(*v, r, index->NextOrder++);
+    }
+  }
+  addIndex_ = std::move(index);
+  return *addIndex_;
+}
+
+void TDataValidationList::AddUntouchedRange(TDataValidation& v, const TXlsCellRange& range) {
+  TAddIndex& index = *addIndex_;
+  auto added = TExcelRange::FromCellRange(range, false);
+  const TExcelRange& r = *added;
+  index.AddCells(r);
+  if (!v.Ranges().Settings().JoinOnAdd) {
+    index.AddEdges(v, *added, index.NextOrder++);
+    v.Ranges().Add(std::move(added));
+    return;
+  }
+  // The range meets none of v's, so a range it may join touches it along a
+  // whole edge: the same columns just above or below it, or the same rows
+  // just left or right of it. The last such range in v's order wins.
+  const TEdgeKey keys[] = {{&v, BottomEdge, r.FirstCol, r.LastCol, r.FirstRow - 1},
+                           {&v, TopEdge, r.FirstCol, r.LastCol, r.LastRow + 1},
+                           {&v, RightEdge, r.FirstRow, r.LastRow, r.FirstCol - 1},
+                           {&v, LeftEdge, r.FirstRow, r.LastRow, r.LastCol + 1}};
+  TPlacedRange best{0, nullptr};
+  for (const TEdgeKey& key : keys) {
+    const auto [from, to] = index.Edges.equal_range(key);
+    for (auto it = from; it != to; ++it) {
+      const TPlacedRange& placed = it->second;
+      const TExcelRange& p = *placed.Range;
+      const bool joins = key.Side <= TopEdge
+                             ? p.FirstCol == r.FirstCol && p.LastCol == r.LastCol &&
+                                   (key.Side == BottomEdge ? p.LastRow : p.FirstRow) == key.Across
+                             : p.FirstRow == r.FirstRow && p.LastRow == r.LastRow &&
+                                   (key.Side == RightEdge ? p.LastCol : p.FirstCol) == key.Across;
+      if (joins && (!best.Range || placed.Order > best.Order)) best = placed;
+    }
+  }
+  if (!best.Range) {
+    index.AddEdges(v, *added, index.NextOrder++);
+    v.Ranges().Add(std::move(added));
+    return;
+  }
+  TExcelRange& p = *best.Range;
+  if (p.FirstCol == r.FirstCol && p.LastCol == r.LastCol) {
+    p.FirstRow = std::min(p.FirstRow, r.FirstRow);
+    p.LastRow = std::max(p.LastRow, r.LastRow);
+  } else {
+    p.FirstCol = std::min(p.FirstCol, r.FirstCol);
+    p.LastCol = std::max(p.LastCol, r.LastCol);
+  }
+  index.AddEdges(v, p, best.Order);
+}
+
 TDataValidation& TDataValidationList::Items(int32_t index) const {
   if (index < 0 || index >= Count()) DzvRaiseXlsError(XlsMsg::InternalError);
+  DropAddIndex();
   return *items_[static_cast<size_t>(index)];
 }
 
 int32_t TDataValidationList::Add(std::unique_ptr<TDataValidation> validation) {
+  DropAddIndex();
   items_.push_back(std::move(validation));
   return Count() - 1;
 }
 
 void TDataValidationList::Clear() {
+  DropAddIndex();
   items_.clear();
   dvalData_.clear();
 }
@@ -514,6 +685,7 @@ void TDataValidationList::LoadDVal(const TxBaseRecord& record) {
 
 void TDataValidationList::CopyFrom(const TDataValidationList& source) {
   if (&source == this) DzvRaiseXlsError(XlsMsg::InternalError);
+  DropAddIndex();
   if (source.HasDValData()) dvalData_ = source.dvalData_;
   for (const auto& v : source.items_) items_.push_back(v->Clone());
 }
@@ -525,10 +697,11 @@ void TDataValidationList::EnsureDValData() {
 }
 
 void TDataValidationList::RemoveEmpty() {
-  std::erase_if(items_, [](const auto& v) { return v->Ranges().Count() == 0; });
+  if (std::erase_if(items_, [](const auto& v) { return v->Ranges().Count() == 0; }) > 0) DropAddIndex();
 }
 
 void TDataValidationList::ClearRange(const TXlsCellRange& block, bool dropDValWhenEmpty) {
+  DropAddIndex();
   bool changed = false;
   for (auto& v : items_) changed |= v->Ranges().ClearRange(block);
   if (changed) RemoveEmpty();
@@ -541,15 +714,33 @@ void TDataValidationList::AddValidation(const TXlsCellRange& range, const TDataV
   // The rule is made first: a formula that does not parse leaves the list
   // as it was.
   auto candidate = TDataValidation::CreateFromInfo(info, context, fromFile, baseCell ? baseCell : &range);
-  ClearRange(range, dropDValWhenEmpty);
-  for (auto& v : items_)
+  if (AddIndex().MeetsCells(range)) {
+    // The range takes cells from rules: the lists change in ways the index
+    // does not follow.
+    ClearRange(range, dropDValWhenEmpty);
+    for (auto& v : items_)
+      if (v->SameDefinition(*candidate)) {
+        v->AddRange(range);
+        return;
+      }
+    EnsureDValData();
+    candidate->AddRange(range);
+    items_.push_back(std::move(candidate));
+    return;
+  }
+  TAddIndex& index = *addIndex_;
+  if (dropDValWhenEmpty && items_.empty()) dvalData_.clear();
+  auto& equal = index.Definitions[DefinitionHash(*candidate)];
+  for (TDataValidation* v : equal)
     if (v->SameDefinition(*candidate)) {
-      v->AddRange(range);
+      AddUntouchedRange(*v, range);
       return;
     }
   EnsureDValData();
-  candidate->AddRange(range);
+  TDataValidation& added = *candidate;
   items_.push_back(std::move(candidate));
+  equal.push_back(&added);
+  AddUntouchedRange(added, range);
 }
 
 bool TDataValidationList::GetInfoAtCell(int32_t row, int32_t col, const TDataValidationContext& context,
@@ -678,35 +869,41 @@ void TDataValidationList::InsertAndCopyRange(const TXlsCellRange& source, int32_
                                              const TSheetInfo& sheetInfo, TDvInsertMode insertMode,
                                              TDvCopyMode copyMode, int32_t colCount, int32_t rowCount,
                                              int32_t destCol) {
+  DropAddIndex();
   for (auto& v : items_)
     v->InsertAndCopyRange(source, destRow, sheetInfo, insertMode, copyMode, colCount, rowCount, destCol);
   RemoveEmpty();
 }
 
 void TDataValidationList::CopyBlock(const TXlsCellRange& source, int32_t destRow, int32_t destCol) {
+  DropAddIndex();
   for (auto& v : items_) v->Ranges().CopyBlock(source, destRow, destCol);
   RemoveEmpty();
 }
 
 void TDataValidationList::DeleteRange(const TXlsCellRange& range, int32_t rowCount, const TSheetInfo& sheetInfo,
                                       int32_t colCount) {
+  DropAddIndex();
   for (auto& v : items_) v->DeleteRange(range, rowCount, sheetInfo, colCount);
   RemoveEmpty();
 }
 
 void TDataValidationList::MoveRange(const TXlsCellRange& source, int32_t destRow, const TSheetInfo& sheetInfo,
                                     int32_t destCol) {
+  DropAddIndex();
   for (auto& v : items_) v->MoveRange(source, destRow, sheetInfo, destCol);
   RemoveEmpty();
 }
 
 void TDataValidationList::ArrangeFormulasFromOtherSheet(const TXlsCellRange& block, int32_t rowCount,
                                                         int32_t colCount, const TSheetInfo& sheetInfo) {
+  DropAddIndex();
   for (auto& v : items_) v->ArrangeInsertRange(block, rowCount, sheetInfo, colCount);
 }
 
 void TDataValidationList::MoveFormulasFromOtherSheet(const TXlsCellRange& source, int32_t destRow, int32_t destCol,
                                                      const TSheetInfo& sheetInfo) {
+  DropAddIndex();
   for (auto& v : items_) v->MoveRange(source, destRow, sheetInfo, destCol);
 }
 

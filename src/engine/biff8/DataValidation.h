@@ -172,6 +172,7 @@ class TDataValidationList : public TDudoZovObject {
   ~TDataValidationList() override;
 
   int32_t Count() const { return static_cast<int32_t>(items_.size()); }
+  // The rule may be changed through the reference.
   TDataValidation& Items(int32_t index) const;
   int32_t Add(std::unique_ptr<TDataValidation> validation);
   // Also drops the DVAL data.
@@ -186,7 +187,10 @@ class TDataValidationList : public TDudoZovObject {
 
   // Takes the range (0-based) out of other rules, then adds it to an equal
   // rule or appends a new one. Relative references in the formulas count
-  // from baseCell (0-based), by default from the range's first cell.
+  // from baseCell (0-based), by default from the range's first cell. A run
+  // of adds costs each the size of what it touches, not of the list: the
+  // rules' cells and definitions are indexed until the list changes
+  // otherwise.
   void AddValidation(const TXlsCellRange& range, const TDataValidationInfo& info,
                      const TDataValidationContext& context, bool fromFile, bool dropDValWhenEmpty,
                      const TXlsCellRange* baseCell = nullptr);
@@ -229,10 +233,18 @@ class TDataValidationList : public TDudoZovObject {
   int64_t TotalSize(const TDataValidationContext& context, const TXlsCellRange* block);
 
  private:
+  struct TAddIndex;
   void EnsureDValData();
   void RemoveEmpty();
+  // The index AddValidation keeps, built again on its next call.
+  void DropAddIndex() const;
+  TAddIndex& AddIndex();
+  // The range went to no rule's cells: it joins a range of v it touches, the
+  // last in v's order, or is appended to v.
+  void AddUntouchedRange(TDataValidation& v, const TXlsCellRange& range);
   std::vector<std::unique_ptr<TDataValidation>> items_;
   plat::TBytes dvalData_;
+  mutable std::unique_ptr<TAddIndex> addIndex_;
 };
 
 }  // namespace dzv

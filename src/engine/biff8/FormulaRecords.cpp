@@ -935,7 +935,7 @@ namespace {
 bool CallsUnsupportedFunction(const TParsedTokenList* tokens) {
   if (!tokens) return false;
   for (int32_t i = 0; i < tokens->Count(); ++i)
-    if (dynamic_cast<const TUnsupportedFunction*>(tokens->GetToken(i))) return true;
+    if (tokens->GetToken(i)->TokenKind() == TTokenKind::UnsupportedFunction) return true;
   return KeptBiff8FormulaOf(tokens) != nullptr;
 }
 

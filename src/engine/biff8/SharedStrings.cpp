@@ -133,7 +133,7 @@ TBaseRowColRecord* TSSTEntry::CloneForSlot(TSheetInfo* sheetInfo) const {
 void TSSTEntry::GetValue(IWorkbookApi* workbook, TCellValue& value) const {
   const plat::TBytes& runBytes = Str.RichRuns();
   if (!HasRuns() || runBytes.empty() || workbook == nullptr) {
-    value = TCellValue::FromString(Str.Text());
+    value.AssignString(Str.Text());
     return;
   }
   TRTFRunArray runs;

@@ -91,6 +91,21 @@ TCellValue TCellValue::FromString(UString text) {
   return c;
 }
 
+void TCellValue::Assign(K kind, double number) {
+  Kind = kind;
+  Number = number;
+  if (!RichString.IsEmpty()) RichString.Clear();
+  if (FormulaResult.Kind != TFormulaValueKind::Empty || FormulaResult.Number != 0 || !FormulaResult.Text.empty() ||
+      FormulaResult.Addresses || FormulaResult.Count != 0)
+    FormulaResult.Reset();
+  FormulaSpan = TFormulaSpan();
+}
+
+void TCellValue::AssignString(const UString& text) {
+  Assign(K::StringValue, 0);
+  RichString = TRichString(text);
+}
+
 TCellValue TCellValue::FromRichString(const TRichString& rich) {
   TCellValue c = Make(K::StringValue, 0);
   c.RichString = rich;

@@ -36,6 +36,11 @@ class TCellValue {
   static TCellValue FromBoolean(bool v) { return Make(TCellValueKind::Boolean, v ? 1.0 : 0.0); }
   static TCellValue FromError(int32_t code) { return Make(TCellValueKind::Error, code); }
   static TCellValue FromFormula(const TFormula& formula);
+  // The value becomes what FromNumber, FromBoolean ... (Empty for the empty
+  // kind) and FromString make, in place: fields that hold nothing are left
+  // alone, so a reader that fills one value per cell builds no new one.
+  void Assign(TCellValueKind kind, double number);
+  void AssignString(const plat::UString& text);
 
   // Each raises the conversion error for another kind.
   double GetAsNumber() const;

@@ -44,7 +44,11 @@ bool TBaseFunctionToken::SameToken(const TBaseParsedToken* other) const {
 }
 
 const TBaseFunctionToken* AsFunctionToken(const TBaseParsedToken* token) {
-  return dynamic_cast<const TBaseFunctionToken*>(token);
+  if (!token) return nullptr;
+  const TTokenKind kind = token->TokenKind();
+  return kind == TTokenKind::Function || kind == TTokenKind::UnsupportedFunction
+             ? static_cast<const TBaseFunctionToken*>(token)
+             : nullptr;
 }
 
 }  // namespace dzv

@@ -36,6 +36,7 @@ class TBaseFunctionToken : public TBaseParsedToken {
   void SetIdInPlace(int32_t id) override { Id = id; }
   // Any function token with the same identifier, argument count and row.
   bool SameToken(const TBaseParsedToken* other) const override;
+  TTokenKind TokenKind() const override { return TTokenKind::Function; }
 };
 
 // The token as a function token, or null for any other kind.

@@ -45,6 +45,7 @@ class TUnsupportedFunction final : public TBaseFunctionToken {
  public:
   using TBaseFunctionToken::TBaseFunctionToken;
   TTokenPtr CreateCopy() const override;
+  TTokenKind TokenKind() const override { return TTokenKind::UnsupportedFunction; }
   TFormulaValue Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
                          const TBaseAggregate* aggregate) const override;
 };

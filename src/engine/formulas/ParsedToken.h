@@ -44,6 +44,10 @@ constexpr int32_t BaseTokenId(int32_t id) {
   return (id & 0x40) != 0 ? (id & 0x3F) | 0x20 : id & 0x3F;
 }
 
+// The families of token classes that formula walks look for: function calls
+// (the unsupported ones apart) and structured references.
+enum class TTokenKind : uint8_t { Other, Function, UnsupportedFunction, StructRef };
+
 class TBaseParsedToken {
  public:
   explicit TBaseParsedToken(int32_t argCount = 0) : ArgCount(argCount) {}
@@ -102,6 +106,9 @@ class TBaseParsedToken {
   virtual void SetIdInPlace(int32_t) {}
   // Same class; descendants also compare their fields.
   virtual bool SameToken(const TBaseParsedToken* other) const;
+  // The family of the token's class, for the walks over every token of a
+  // formula that look for a few classes.
+  virtual TTokenKind TokenKind() const { return TTokenKind::Other; }
 
   // Resolves the external-sheet index into sheet indexes (and the file of
   // another workbook): 255, or 42 when that workbook is not open.

@@ -54,6 +54,7 @@ class TStructRefToken final : public TBaseParsedToken {
   // BIFF8 has no structured references: a save writes SaveImage, the area
   // the reference stood for when the save began, or #REF! without one.
   int32_t GetId() const override { return 0x1C; }
+  TTokenKind TokenKind() const override { return TTokenKind::StructRef; }
   int32_t GetBaseId() const override { return -1; }
   int32_t GetIdForWrite() const override { return -1; }
   int32_t GetExternSheet() const override { return ExternSheet; }

@@ -230,7 +230,7 @@ void TFormulaConvertTextToInternal::AddArray(const TFormulaValueArray2& values) 
 
 int32_t TFormulaConvertTextToInternal::ClassOf(const TBaseParsedToken& token) const {
   const int32_t id = token.GetId();
-  if (IsRangeOperator(id) || dynamic_cast<const TStructRefToken*>(&token)) return ClassRef;
+  if (IsRangeOperator(id) || token.TokenKind() == TTokenKind::StructRef) return ClassRef;
   if (id < 0x20) return ClassValue;
   const int32_t bits = id & 0x60;
   return bits == 0x20 ? ClassRef : bits == 0x60 ? ClassArray : ClassValue;

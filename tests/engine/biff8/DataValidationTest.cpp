@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <random>
 #include <string>
 
 #include "engine/biff8/DataValidation.h"
@@ -161,6 +162,71 @@ TEST(DataValidation, EqualRulesMergeAndOthersTakeTheirCells) {
   EXPECT_EQ(list.Count(), 0);
   EXPECT_FALSE(list.HasDValData());
   EXPECT_TRUE(Save(list, c).empty());
+}
+
+// Adds checked against adding rule by rule: the range is cleared out of
+// every rule (rules left empty go), then joined to the first rule of an equal
+// definition (to its last range it touches along an edge) or appended as a
+// new rule. Ranges of a few cells on a 24 x 24 block, so that some adds meet
+// earlier ranges and most do not; "$a$1" is the same definition as "$A$1".
+TEST(DataValidation, AddsKeepTheOrderAndJoinsOfAddingRuleByRule) {
+  const std::pair<TDataValidationInfo, int> definitions[] = {
+      {Whole(u"1", u"10"), 0}, {Whole(u"1", u"20"), 1}, {Whole(u"$A$1", u"10"), 2}, {Whole(u"$a$1", u"10"), 2}};
+  for (const uint32_t seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    auto pick = [&](int32_t n) { return static_cast<int32_t>(random() % static_cast<uint32_t>(n)); };
+    TBook book;
+    auto c = book.Context();
+    TDataValidationList list;
+    std::vector<std::pair<int, TRangeValuesList>> model;
+    for (int32_t step = 1; step <= 400; ++step) {
+      const int32_t top = pick(24), left = pick(24);
+      const int32_t tall = pick(4) == 0 ? 2 : 1, wide = pick(4) == 0 ? 3 : 1;
+      const TXlsCellRange range = TXlsCellRange::Create(top, left, top + tall - 1, left + wide - 1);
+      const auto& [info, id] = definitions[pick(4)];
+      list.AddValidation(range, info, c, false, true);
+
+      for (auto& [_, ranges] : model) ranges.ClearRange(range);
+      std::erase_if(model, [](const auto& m) { return m.second.Count() == 0; });
+      auto equal = std::find_if(model.begin(), model.end(), [&](const auto& m) { return m.first == id; });
+      if (equal == model.end()) {
+        model.emplace_back(id, TRangeValuesList(TRangeListSettings::DataValidation()));
+        equal = model.end() - 1;
+      }
+      equal->second.AddJoined(TExcelRange::FromCellRange(range, false));
+
+      if (step % 100 != 0) continue;  // the lists are compared now and then: a look drops the index
+      ASSERT_EQ(list.Count(), static_cast<int32_t>(model.size())) << step;
+      for (int32_t i = 0; i < list.Count(); ++i) {
+        EXPECT_EQ(list.Items(i).Ranges().Ranges(), model[static_cast<size_t>(i)].second.Ranges()) << step << " " << i;
+        EXPECT_TRUE(list.Items(i).SameDefinition(list.Items(0)) == (model[static_cast<size_t>(i)].first == model[0].first));
+      }
+    }
+  }
+}
+
+// One definition down a column, and up another: each cell joins the range
+// before it, in a run of adds long enough that a scan per add would show.
+TEST(DataValidation, ManyAddsOfOneDefinitionJoin) {
+  TBook book;
+  auto c = book.Context();
+  TDataValidationList list;
+  for (int32_t row = 0; row < 2000; ++row)
+    list.AddValidation(TXlsCellRange::Create(row, 1, row, 1), Whole(u"1", u"10"), c, false, true);
+  list.AddValidation(TXlsCellRange::Create(0, 2, 0, 2), Whole(u"1", u"20"), c, false, true);
+  for (int32_t row = 1999; row >= 0; --row)
+    list.AddValidation(TXlsCellRange::Create(row, 3, row, 3), Whole(u"1", u"10"), c, false, true);
+  ASSERT_EQ(list.Count(), 2);
+  EXPECT_EQ(list.Items(0).Ranges().Ranges(),
+            (std::vector<TExcelRange>{TExcelRange::Create(0, 1999, 1, 1), TExcelRange::Create(0, 1999, 3, 3)}));
+  // A later rule takes its cell from the joined range.
+  list.AddValidation(TXlsCellRange::Create(7, 1, 7, 1), Whole(u"1", u"20"), c, false, true);
+  EXPECT_EQ(list.Items(0).Ranges().Ranges(),
+            (std::vector<TExcelRange>{TExcelRange::Create(0, 1999, 3, 3), TExcelRange::Create(8, 1999, 1, 1),
+                                      TExcelRange::Create(0, 6, 1, 1)}));
+  EXPECT_EQ(list.Items(1).Ranges().Ranges(),
+            (std::vector<TExcelRange>{TExcelRange::Create(0, 0, 2, 2), TExcelRange::Create(7, 7, 1, 1)}));
 }
 
 TEST(DataValidation, TextsAreCutAndEmptyTextsRoundTrip) {

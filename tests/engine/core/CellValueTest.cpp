@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 
 #include "engine/core/CellValue.h"
@@ -38,6 +39,38 @@ TEST(CellValue, EqualityHashAndKinds) {
   }
   EXPECT_EQ(rich.ToRichString().GetRunCount(), 1);
   EXPECT_EQ(f1.GetAsFormula().Text, u"=A1");
+}
+
+// A value filled in place for cell after cell: whatever it held before
+// (a formula with its result and span, a text with runs) is gone, as if it
+// were made new.
+TEST(CellValue, AssignInPlaceLeavesNothingOfTheOldValue) {
+  TDzvFont bold = TDzvFont::Default();
+  bold.Style = FsBold;
+  const TCellValue before[] = {
+      TCellValue(),
+      TCellValue::FromFormula(TFormula::Create(u"=A1&\"x\"", TSingleFormulaValue::FromString(u"long result text"),
+                                               TFormulaSpan::Create(2, 3, false))),
+      TCellValue::FromRichString(TRichString::CreateWithRuns(u"a longer text", {TRTFRun::Create(1, bold)})),
+      TCellValue::FromError(7)};
+  for (const TCellValue& old : before) {
+    const std::pair<TCellValue, std::function<void(TCellValue&)>> cases[] = {
+        {TCellValue(), [](TCellValue& v) { v.Assign(TCellValueKind::Empty, 0); }},
+        {TCellValue::FromNumber(2.5), [](TCellValue& v) { v.Assign(TCellValueKind::Number, 2.5); }},
+        {TCellValue::FromBoolean(true), [](TCellValue& v) { v.Assign(TCellValueKind::Boolean, 1); }},
+        {TCellValue::FromError(42), [](TCellValue& v) { v.Assign(TCellValueKind::Error, 42); }},
+        {TCellValue::FromString(u"shared text"), [](TCellValue& v) { v.AssignString(u"shared text"); }}};
+    for (const auto& [made, assign] : cases) {
+      TCellValue v = old;
+      assign(v);
+      EXPECT_TRUE(v == made) << plat::ToUtf8(v.ToString());
+      EXPECT_EQ(v.RichString.GetRunCount(), 0);
+      EXPECT_TRUE(v.FormulaResult.IsEmpty());
+      EXPECT_TRUE(v.FormulaResult.Text.empty());
+      EXPECT_EQ(v.FormulaSpan.RowCount(), 1);
+      EXPECT_FALSE(v.FormulaSpan.NotTopLeft);
+    }
+  }
 }
 
 TEST(CellValue, FormulaValueConversions) {
