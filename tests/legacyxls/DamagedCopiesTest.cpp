@@ -12,19 +12,23 @@
 
 #include "Ole2TestKit.h"
 #include "legacyxls/LegacyXlsFile.h"
+#include "legacyxls/Ole2File.h"
+#include "legacyxls/XlsSheet.h"
 #include "platform/rtl/Stream.h"
 
 namespace legacyxls {
 namespace damagedcopiestest {
 
-// The workbook's sheet count, or -1 when the bytes are refused.
-int32_t OpenAndSave(const plat::TBytes& bytes, plat::TBytes* saved) {
+// The workbook's sheet count, or -1 when the bytes are refused (with the
+// message in *refusal).
+int32_t OpenAndSave(const plat::TBytes& bytes, plat::TBytes* saved, std::string* refusal = nullptr) {
   TLegacyXlsFile f(nullptr);
   f.Connect();
   try {
     plat::TMemoryStream in(bytes);
     f.LoadFromStream(in);
-  } catch (const plat::Exception&) {
+  } catch (const plat::Exception& e) {
+    if (refusal) *refusal = plat::ToUtf8(e.Message());
     return -1;
   }
   const int32_t sheets = f.SheetCount();
@@ -63,9 +67,12 @@ TEST(DamagedCopies, OpenedCopiesSaveIntoFilesTheReaderOpens) {
         copy[at] = how == 0 ? 0x00 : how == 1 ? 0xFF : static_cast<uint8_t>(copy[at] + 0x41);
         if (copy == original) continue;
         plat::TBytes saved;
-        const int32_t sheets = OpenAndSave(copy, &saved);
+        std::string refusal;
+        const int32_t sheets = OpenAndSave(copy, &saved, &refusal);
         if (sheets < 0) {
           ++refused;
+          // A refusal says what is damaged, not only that an index ran out.
+          EXPECT_NE(refusal.rfind("List index out of bounds", 0), 0u) << file.filename().string() << ": " << refusal;
           continue;
         }
         ++opened;
@@ -78,6 +85,55 @@ TEST(DamagedCopies, OpenedCopiesSaveIntoFilesTheReaderOpens) {
   }
   EXPECT_GT(opened, 100);
   EXPECT_GT(refused, 10);
+}
+
+// A container whose Workbook stream is the given bytes.
+plat::TBytes InContainer(const plat::TBytes& stream) {
+  const std::span<const uint8_t> empty = EmptyWorkbook();
+  plat::TMemoryStream in(plat::TBytes(empty.begin(), empty.end()));
+  TOle2File file(in);
+  file.SelectStream(u"Workbook");
+  plat::TMemoryStream out;
+  file.PrepareForWrite(out, u"Workbook", {});
+  file.WriteMem(stream.data(), static_cast<int64_t>(stream.size()));
+  file.FinishWrite();
+  return out.Bytes();
+}
+
+plat::TBytes WorkbookStream(const kit::fs::path& file) {
+  plat::TMemoryStream in(kit::ReadBytes(file));
+  TOle2File ole(in);
+  ole.SelectStream(u"Workbook");
+  plat::TBytes bytes(static_cast<size_t>(ole.GetLength()));
+  ole.ReadMem(bytes.data(), static_cast<int64_t>(bytes.size()));
+  return bytes;
+}
+
+// A stream cut short is refused when it is opened, saying how many of its
+// sheets it holds, not opened empty to fail when saved.
+TEST(DamagedCopies, AStreamCutBeforeItsSheetsIsRefusedAtOpen) {
+  const plat::TBytes stream = WorkbookStream(kit::fs::path(DVX_TEST_DATA_DIR) / "legacyxls/xlwt_sheets.xls");
+  ASSERT_GT(stream.size(), 100u);
+  const size_t firstRecord = 4 + (stream[2] | stream[3] << 8);
+  // Where the last sheet's BOF starts.
+  size_t lastBof = 0;
+  for (size_t pos = 0; pos + 4 <= stream.size(); pos += 4 + (stream[pos + 2] | stream[pos + 3] << 8))
+    if ((stream[pos] | stream[pos + 1] << 8) == 0x0809) lastBof = pos;
+  struct TCase {
+    size_t Length;
+    const char* Message;
+  } cases[] = {
+      {firstRecord, "Error reading Excel records. File invalid: the workbook stream holds 0 of the 0 sheets it lists"},
+      {lastBof, "Error reading Excel records. File invalid: the workbook stream holds 1 of the 2 sheets it lists"},
+  };
+  for (const TCase& c : cases) {
+    std::string refusal;
+    EXPECT_EQ(OpenAndSave(InContainer(plat::TBytes(stream.begin(), stream.begin() + c.Length)), nullptr, &refusal), -1)
+        << c.Length;
+    EXPECT_EQ(refusal, c.Message) << c.Length;
+  }
+  // The whole stream opens.
+  EXPECT_EQ(OpenAndSave(InContainer(stream), nullptr), 2);
 }
 
 }  // namespace damagedcopiestest
