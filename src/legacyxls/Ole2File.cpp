@@ -744,24 +744,38 @@ void TOle2File::WriteRaw(std::span<const uint8_t> Buffer, int64_t StartPos, int6
   WriteOut(Buffer.data() + StartPos, Count);
 }
 
-// No encryption engine is ever set here, so these write plainly.
-void TOle2File::Write(std::span<const uint8_t> Buffer, int64_t Count) { WriteRaw(Buffer, 0, Count); }
+int64_t TOle2File::OutPosition() const { return FDIR ? static_cast<int64_t>(FDIR->ulSize) : 0; }
+
+// These pass through the encryption state's cipher when it has one; this
+// program never sets one, so they write plainly.
+void TOle2File::Write(std::span<const uint8_t> Buffer, int64_t Count) { Write(Buffer, 0, Count); }
 void TOle2File::Write(std::span<const uint8_t> Buffer, int64_t StartPos, int64_t Count) {
-  WriteRaw(Buffer, StartPos, Count);
+  TEncryptionEngine* engine = FEncryption->Engine;
+  if (!engine) return WriteRaw(Buffer, StartPos, Count);
+  if (StartPos < 0 || Count < 0 || StartPos + Count > static_cast<int64_t>(Buffer.size()))
+    plat::RaiseListIndexError(StartPos + Count);
+  const std::vector<uint8_t> coded = engine->Encode(Buffer.data(), OutPosition(), static_cast<int32_t>(StartPos),
+                                                    static_cast<int32_t>(Count), FEncryption->ActualRecordLen);
+  WriteOut(coded.data(), static_cast<int64_t>(coded.size()));
 }
 
 void TOle2File::Write16(uint16_t Value) {
+  if (TEncryptionEngine* engine = FEncryption->Engine)
+    Value = engine->Encode(Value, OutPosition(), FEncryption->ActualRecordLen);
   const uint8_t b[2] = {static_cast<uint8_t>(Value), static_cast<uint8_t>(Value >> 8)};
   WriteOut(b, 2);
 }
 
 void TOle2File::Write32(uint32_t Value) {
+  if (TEncryptionEngine* engine = FEncryption->Engine)
+    Value = engine->Encode(Value, OutPosition(), FEncryption->ActualRecordLen);
   uint8_t b[4];
   StoreU32(b, 0, Value);
   WriteOut(b, 4);
 }
 
 void TOle2File::WriteHeader(uint16_t Id, uint16_t Len) {
+  FEncryption->ActualRecordLen = Len;
   uint8_t b[4];
   b[0] = static_cast<uint8_t>(Id);
   b[1] = static_cast<uint8_t>(Id >> 8);

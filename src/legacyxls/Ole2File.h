@@ -16,6 +16,7 @@
 #include <span>
 #include <vector>
 
+#include "legacyxls/EncryptionData.h"
 #include "platform/rtl/UString.h"
 
 namespace plat {
@@ -266,6 +267,9 @@ class TOle2File {
   const TOle2Header& Header() const { return *FHeader; }
   const TOle2FAT& FAT() const { return *FFAT; }
   const TOle2Directory* DIR() const { return FDIR.get(); }
+  // The encryption state, made empty with the object.
+  TEncryptionData& Encryption() { return *FEncryption; }
+  const TEncryptionData& Encryption() const { return *FEncryption; }
 
  private:
   std::unique_ptr<TOle2Directory> FindRoot();
@@ -273,6 +277,8 @@ class TOle2File {
   void CheckChainOf(const TOle2Directory& dir);
   void RequireReading() const;
   void WriteOut(const void* buffer, int64_t count);
+  // Where the next byte of the selected stream goes.
+  int64_t OutPosition() const;
 
   plat::TStream* FStream;
   std::unique_ptr<TOle2Header> FHeader;
@@ -281,6 +287,7 @@ class TOle2File {
   std::unique_ptr<TSectorBuffer> FSectorBuffer;
   std::unique_ptr<TOle2Directory> FROOT;
   std::unique_ptr<TOle2Directory> FDIR;
+  std::unique_ptr<TEncryptionData> FEncryption = std::make_unique<TEncryptionData>();
   int64_t StreamPos = 0;
   bool FPreparedForWrite = false;
   bool FFinished = false;

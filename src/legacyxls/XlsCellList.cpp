@@ -402,7 +402,19 @@ plat::UString TCellList::GetSheetName(int32_t ExternSheet) const {
 }
 
 plat::UString TCellList::GetName(int32_t ExternSheet, int32_t NameId) const {
-  return FGlobals->References().GetName(ExternSheet, NameId, *FGlobals);
+  plat::UString name = FGlobals->References().GetName(ExternSheet, NameId, *FGlobals);
+  // A name local to another sheet reads with that sheet: on this sheet the
+  // bare name means this sheet's own name or the workbook's. (A PtgNameX
+  // of this book through an entry of no sheet has no prefix of its own.)
+  const bool ownName = ExternSheet < 0 || (FGlobals->References().IsOwnBook(ExternSheet) &&
+                                           FGlobals->References().GetSheetName(static_cast<uint16_t>(ExternSheet),
+                                                                               *FGlobals).empty());
+  if (ownName) {
+    const int32_t scope = FGlobals->NameSheet(NameId);
+    if (scope >= 0 && scope != FGlobals->SheetOfCells(this))
+      name = SheetPrefix(FGlobals->GetSheetName(scope)) + name;
+  }
+  return name;
 }
 
 bool TCellList::FindSheet(plat::UStringView SheetName, int32_t& SheetIndex) const {

@@ -23,6 +23,7 @@ class TFormulaRecord;
 class TSST;
 class TShrFmlaRecordList;
 class TMultipleValueRecord;
+class TCellList;
 
 // What the cells read of the workbook globals: sheet and defined names (the
 // reference table's view), the sheet count, the shared strings and the
@@ -30,6 +31,10 @@ class TMultipleValueRecord;
 class TCellListGlobals : public TReferenceGlobals {
  public:
   virtual int32_t SheetCount() const = 0;
+  // The sheet (0-based) a defined name is local to; -1 for a workbook name.
+  virtual int32_t NameSheet(int32_t) const { return -1; }
+  // The sheet (0-based) whose cells these are; -1 when unknown.
+  virtual int32_t SheetOfCells(const TCellList*) const { return -1; }
   virtual TSST& SST() = 0;
   virtual TReferences& References() = 0;
   virtual const TReferences& References() const = 0;

@@ -43,6 +43,12 @@ inline constexpr char16_t ErrName[] = u"#NAME?";
 inline constexpr char16_t ErrNum[] = u"#NUM!";
 inline constexpr char16_t ErrNA[] = u"#N/A";
 inline constexpr char16_t ErrExcelInvalid[] = u"Error reading Excel records. File invalid";
+// A workbook stream that ends before the sheets its globals list.
+inline constexpr char16_t ErrExcelSheetsMissing[] =
+    u"Error reading Excel records. File invalid: the workbook stream holds %d of the %d sheets it lists";
+// A record whose fields point outside what the file holds.
+inline constexpr char16_t ErrExcelRecordDamaged[] =
+    u"Error reading Excel records. File invalid: record 0x%.4x at byte %d is damaged (%s)";
 inline constexpr char16_t ErrReadingRecord[] = u"Error reading record";
 inline constexpr char16_t ErrInvalidRecordId[] = u"Record with ID 0x%x is invalid";
 inline constexpr char16_t ErrTwoContinues[] = u"Trying to add more than one CONTINUE record to the same record";

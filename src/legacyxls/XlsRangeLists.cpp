@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <typeinfo>
 
 #include "legacyxls/Ole2File.h"
 #include "legacyxls/XlsTokenFixups.h"
@@ -392,10 +393,13 @@ void TCondFmt::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader
   RangeValuesList->Load(*First, 12);
   for (uint16_t i = 0; i < ccf; ++i) {
     std::unique_ptr<TBaseRecord> r = LoadRecord(DataStream, RecordHeader);
-    auto* cf = dynamic_cast<TCFRecord*>(r.get());
-    if (!cf) RaiseXls(msg::ErrBadCondFmt);
-    r.release();
-    CFs.Add(std::unique_ptr<TCFRecord>(cf));
+    // A record the factory gives no class of its own is kept in its place
+    // (LibreOffice writes one of id 0xFFFF for each colour scale, data bar
+    // or icon set); the end of the sheet, another conditional format or a
+    // record the sheet reads itself is no part of this one.
+    const bool unparsed = typeid(*r) == typeid(TBaseRecord) && r->Id != recid::Eof && r->Id != kId;
+    if (!dynamic_cast<TCFRecord*>(r.get()) && !unparsed) RaiseXls(msg::ErrBadCondFmt);
+    CFs.Add(std::move(r));
   }
 }
 

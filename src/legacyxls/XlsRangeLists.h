@@ -142,8 +142,14 @@ class TCFRecord : public TBaseRecord {
   LEGACYXLS_RECREATE(TCFRecord)
 };
 
-class TCFRecordList : public TTypedRecordList<TCFRecord> {
+// The records after a CONDFMT, in the order read: its CF records, and any
+// other record a writer put among them (LibreOffice puts a bodiless record
+// of id 0xFFFF where a colour scale, data bar or icon set would be), which
+// is kept unparsed and written back as read.
+class TCFRecordList : public TBaseRecordList {
  public:
+  // The CF record at index; null for a record kept unparsed.
+  TCFRecord* Items(int32_t index) const { return dynamic_cast<TCFRecord*>(Item(index)); }
   void ArrangeInsertRowsAndCols(int32_t aRowPos, int32_t aRowCount, int32_t aColPos, int32_t aColCount,
                                 const TSheetInfo& SheetInfo);
 };
@@ -158,8 +164,8 @@ class TCondFmt : public TRangeEntry {
 
   void Clear();
   std::unique_ptr<TRangeEntry> DoCopyTo() const override;
-  // Reads the ccf CF records after First through the record factory
-  // ("Invalid conditional format record" for another record).
+  // Reads the ccf records after First through the record factory: CF
+  // records, and others kept unparsed in their place.
   void LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First) override;
   void SaveToStream(TOle2File& DataStream) const override;
   void SaveRangeToStream(TOle2File& DataStream, const TXlsCellRange& CellRange) const override;

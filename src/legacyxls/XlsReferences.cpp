@@ -17,16 +17,6 @@ constexpr uint16_t kFixedSheets = 0xFFFE;  // from here up a sheet value never m
   RaiseXls(msg::ErrXlsIndexOutBounds, {index, plat::UString(property), int64_t{0}, count - 1});
 }
 
-// A formula text quotes a name between apostrophes; one inside is doubled.
-plat::UString DoubleQuotes(plat::UStringView s) {
-  plat::UString r;
-  r.reserve(s.size());
-  for (char16_t c : s) {
-    r += c;
-    if (c == u'\'') r += c;
-  }
-  return r;
-}
 
 }  // namespace xlsreferences
 
@@ -292,7 +282,7 @@ plat::UString TReferences::GetSheetName(uint16_t SheetRef, const TReferenceGloba
   }
   const plat::UString t = b + s;
   if (t.empty()) return {};
-  return u"'" + DoubleQuotes(t) + u"'!";
+  return SheetPrefix(t);
 }
 
 plat::UString TReferences::GetName(int32_t SheetRef, int32_t NameIndex, const TReferenceGlobals& Globals) const {
@@ -309,6 +299,22 @@ plat::UString TReferences::GetName(int32_t SheetRef, int32_t NameIndex, const TR
   const TExternNameRecordList& names = FSupBooks.Items(bookIndex)->ExternNames();
   if (NameIndex < 0 || NameIndex >= names.Count()) RaiseIndex(NameIndex, u"Name Index", names.Count());
   return names.Items(NameIndex)->Name();
+}
+
+bool TReferences::IsOwnBook(int32_t SheetRef) const {
+  if (SheetRef < 0) return FLocalSupBook >= 0;
+  if (SheetRef >= FExternRefs.Count()) return false;
+  return FExternRefs.GetItems(SheetRef).SupBookRecord == FLocalSupBook;
+}
+
+plat::UString SheetPrefix(plat::UStringView SheetName) {
+  plat::UString r = u"'";
+  r.reserve(SheetName.size() + 3);
+  for (char16_t c : SheetName) {
+    r += c;
+    if (c == u'\'') r += c;
+  }
+  return r + u"'!";
 }
 
 }  // namespace legacyxls

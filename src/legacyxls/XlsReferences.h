@@ -18,6 +18,10 @@ namespace legacyxls {
 
 // What the reference table reads of the workbook globals: the workbook's own
 // sheet names and its defined names.
+// The prefix of a reference to a sheet in a formula text: the name between
+// apostrophes (one inside doubled) and "!".
+plat::UString SheetPrefix(plat::UStringView SheetName);
+
 class TReferenceGlobals {
  public:
   virtual ~TReferenceGlobals() = default;
@@ -139,6 +143,8 @@ class TReferences {
   plat::UString GetSheetName(uint16_t SheetRef, const TReferenceGlobals& Globals) const;
   // The text of a name token; a negative SheetRef means this workbook.
   plat::UString GetName(int32_t SheetRef, int32_t NameIndex, const TReferenceGlobals& Globals) const;
+  // Whether the EXTERNSHEET entry (or -1) names this workbook's own book.
+  bool IsOwnBook(int32_t SheetRef) const;
 
   int32_t LocalSupBook() const { return FLocalSupBook; }
   const TSupBookRecordList& SupBooks() const { return FSupBooks; }

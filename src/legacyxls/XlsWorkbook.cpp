@@ -80,7 +80,14 @@ void TSheetList::DeleteRowsAndCols(int32_t SheetNo, int32_t aRow, int32_t aRowCo
 
 // ---- TWorkbook
 
-TWorkbook::TWorkbook() : FGlobals(std::make_unique<TWorkbookGlobals>()) {}
+TWorkbook::TWorkbook() : FGlobals(std::make_unique<TWorkbookGlobals>()) {
+  FGlobals->SetSheetOfCells([this](const TCellList* Cells) {
+    for (int32_t i = 0; i < FSheets.Count(); ++i)
+      if (const auto* ws = dynamic_cast<const TWorkSheet*>(FSheets.Items(i)); ws && &ws->Cells().CellList() == Cells)
+        return i;
+    return -1;
+  });
+}
 
 TWorkbook::~TWorkbook() { FSheets.Clear(); }
 
@@ -90,6 +97,27 @@ void TWorkbook::LoadFromStream(TOle2File& DataStream, std::shared_ptr<const TCel
   TRecordHeader header;
   DataStream.ReadMem(&header, 4);
   while (!DataStream.NextEof(3) && header.Id != 0) {
+    const uint16_t id = header.Id;
+    const int64_t at = DataStream.GetPosition() - 4;
+    try {
+      LoadSection(DataStream, header, Source);
+    } catch (const plat::EListError& e) {
+      // An index out of its list is a count or offset of the file's that
+      // points past what it holds: say which record.
+      RaiseXls(msg::ErrExcelRecordDamaged, {int64_t{id}, at, e.Message()});
+    }
+    if (FGlobals->SheetCount() > 0 && FSheets.Count() >= FGlobals->SheetCount()) break;
+  }
+  // A stream cut short loads fewer sheets than its globals list; saving
+  // could not write it back, so it is refused here.
+  if (!FGlobals->Loaded() || FSheets.Count() != FGlobals->SheetCount() || FSheets.Count() == 0)
+    RaiseXls(msg::ErrExcelSheetsMissing, {int64_t{FSheets.Count()}, int64_t{FGlobals->SheetCount()}});
+  FGlobals->SST().Sort();
+  if (TEscherBStoreRecord* store = FGlobals->DrawingGroup()->RecordCache()->BStore) store->SortEntries();
+}
+
+void TWorkbook::LoadSection(TOle2File& DataStream, TRecordHeader& header, const std::shared_ptr<const TCellSource>& Source) {
+  {
     const uint16_t id = header.Id;
     std::unique_ptr<TBaseRecord> r = LoadRecord(DataStream, header);
     if (id == TBOFRecord::kId) {
@@ -117,10 +145,7 @@ void TWorkbook::LoadFromStream(TOle2File& DataStream, std::shared_ptr<const TCel
     } else if (id != recid::Eof) {
       RaiseXls(msg::ErrExcelInvalid);
     }
-    if (FGlobals->SheetCount() > 0 && FSheets.Count() >= FGlobals->SheetCount()) break;
   }
-  FGlobals->SST().Sort();
-  if (TEscherBStoreRecord* store = FGlobals->DrawingGroup()->RecordCache()->BStore) store->SortEntries();
 }
 
 void TWorkbook::FixCodeNames() {

@@ -87,6 +87,8 @@ class TWorkbook {
   void RestoreObjectCoords(int32_t dSheet) { FSheets.Items(dSheet)->RestoreObjectCoords(); }
 
  private:
+  // Reads one substream (or the EOF between two) starting at header.
+  void LoadSection(TOle2File& DataStream, TRecordHeader& header, const std::shared_ptr<const TCellSource>& Source);
   // Every sheet of a workbook with a VBA project gets a code name.
   void FixCodeNames();
   TSheetInfo SheetContext(int32_t InsSheet, int32_t FormulaSheet, bool WithNames);

@@ -9,6 +9,7 @@
 // shared strings.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "legacyxls/EscherDrawingGroup.h"
@@ -143,6 +144,12 @@ class TWorkbookGlobals : public TBaseSection, public TSheetGlobals {
   // The sheets' view of the globals.
   int32_t NameCount() const override { return FNames.Count(); }
   plat::UString NameText(int32_t i) const override { return FNames.Items(i)->Name(); }
+  int32_t NameSheet(int32_t i) const override {
+    return i >= 0 && i < FNames.Count() ? FNames.Items(i)->RangeSheet() : -1;
+  }
+  int32_t SheetOfCells(const TCellList* Cells) const override { return FSheetOfCells ? FSheetOfCells(Cells) : -1; }
+  // How the workbook tells which of its sheets holds a cell list.
+  void SetSheetOfCells(std::function<int32_t(const TCellList*)> f) { FSheetOfCells = std::move(f); }
   TSST& SST() override { return FSST; }
   TReferences& References() override { return FReferences; }
   const TReferences& References() const override { return FReferences; }
@@ -180,6 +187,7 @@ class TWorkbookGlobals : public TBaseSection, public TSheetGlobals {
   TBoundSheetList FBoundSheets;
   TBaseRecordList FMiscRecords;
   TNameRecordList FNames;
+  std::function<int32_t(const TCellList*)> FSheetOfCells;
   TDrawingGroup FDrawingGroup;
   TWindow1Record* FWindow1 = nullptr;
   T1904Record* F1904 = nullptr;

@@ -212,6 +212,23 @@ TEST(XlsFormatValue, ThePartsCases) {
   EXPECT_EQ(S(XlsFormatValue(TXlsDate{1}, u"yyyy-mm-dd", true, nullptr, *std::make_unique<int32_t>(-1))), "1904-01-02");
 }
 
+// Scientific pictures round halves of the exact binary value away from
+// zero, as the fixed ones do.
+TEST(XlsFormatValue, ScientificHalvesRoundAwayFromZero) {
+  struct Case {
+    double v;
+    const char* format;
+    const char* text;
+  } cases[] = {
+      {1.25, "0.0E+0", "1.3E+0"},     {2.5, "0E+0", "3E+0"},         {-2.5, "0E+0", "-3E+0"},
+      {1.25, "0.0", "1.3"},           {12.5, "0.0E+0", "1.3E+1"},    {12.5, "0E+0", "1E+1"},
+      {9.5, "0E+0", "1E+1"},          {0.375, "0.0E+0", "3.8E-1"},   {1.125, "0.00E+00", "1.13E+00"},
+      {1.15, "0.0E+0", "1.1E+0"},  // 1.149999... in binary: below the half
+      {0.000125, "0.0E+00", "1.3E-04"}, {-0.0625, "0.00E+0", "-6.25E-2"}, {3.0, "0.0E+0", "3.0E+0"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Render(c.v, c.format), c.text) << c.v << " " << c.format;
+}
+
 TEST(XlsFormatValue, ColoursAndDateTimeReports) {
   int32_t c = -1;
   Render(5.0, "[Red]0", &c);

@@ -72,10 +72,10 @@ TEST(XlsWorkbook, WhereALoadEnds) {
   // Anything after the last declared sheet is not read.
   file = kit::OpenStream(kit::Cat({three, Rec(0x0042, {0, 0}), kit::SmallSheet()}));
   EXPECT_EQ(file->GetTWorkbook().Sheets().Count(), 3);
-  // Fewer substreams than sheets: loads, and fails when saved.
-  file = kit::OpenStream(kit::Cat({kit::SmallGlobals({u"A", u"B"}), kit::SmallSheet(true)}));
-  EXPECT_EQ(file->GetTWorkbook().Sheets().Count(), 1);
-  EXPECT_EQ(MessageOf([&] { kit::SavedStream(*file); }), "Error reading Excel records. File invalid");
+  // Fewer substreams than sheets: refused when opened, saying what is
+  // missing (it could not be saved).
+  EXPECT_EQ(MessageOf([&] { kit::OpenStream(kit::Cat({kit::SmallGlobals({u"A", u"B"}), kit::SmallSheet(true)})); }),
+            "Error reading Excel records. File invalid: the workbook stream holds 1 of the 2 sheets it lists");
 }
 
 // The sheets' positions: the first right after the globals, each next one

@@ -29,6 +29,34 @@ Digits ScientificDigits(double value, int count) {
   return d;
 }
 
+// The same digits with halves of the exact binary value rounded away from
+// zero (the C library rounds exact ties to even), as number pictures round.
+Digits ScientificDigitsHalfUp(double value, int count) {
+  if (count < 1 || count > 60 || value == 0 || !std::isfinite(value)) return ScientificDigits(value, count);
+  // The exact expansion, 40 places past the last digit kept.
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "%.*e", count - 1 + 40, std::fabs(value));
+  Digits d;
+  const char* p = buf;
+  std::string all;
+  for (; *p && *p != 'e'; ++p)
+    if (*p >= '0' && *p <= '9') all += *p;
+  if (*p == 'e') d.exponent = std::atoi(p + 1);
+  d.digits = all.substr(0, static_cast<size_t>(count));
+  if (all[static_cast<size_t>(count)] >= '5') {
+    size_t i = d.digits.size();
+    while (i > 0 && d.digits[i - 1] == '9') d.digits[--i] = '0';
+    if (i > 0) {
+      ++d.digits[i - 1];
+    } else {
+      d.digits.insert(d.digits.begin(), '1');
+      d.digits.pop_back();
+      ++d.exponent;
+    }
+  }
+  return d;
+}
+
 UString NonFinite(double value) {
   if (std::isnan(value)) return u"NAN";
   return value < 0 ? u"-INF" : u"INF";
@@ -116,7 +144,7 @@ UString RenderPicture(const Picture& p, double a, const TFormatSettings& setting
   UString exponentText;
   if (p.scientific) {
     const int n = p.intPlaceholders > 0 ? p.intPlaceholders : 1;
-    Digits d = ScientificDigits(a, n + p.decPlaceholders);
+    Digits d = ScientificDigitsHalfUp(a, n + p.decPlaceholders);
     int exponent = a == 0 ? 0 : d.exponent - (n - 1);
     intPart = d.digits.substr(0, static_cast<size_t>(n));
     fracPart = d.digits.substr(static_cast<size_t>(n));
