@@ -720,13 +720,20 @@ void TOpenXmlReader::ReportMissingPart(plat::UStringView partName) const {
   DudoZovTrace::Write(std::move(entry));
 }
 
+// A part a relationship names that the package lacks, or holds without a
+// content type, is left out as missing: one such part does not refuse the
+// whole file.
+bool TOpenXmlReader::RelatedPartReadable(const plat::UString& partName) const {
+  return package_ && package_->PartExists(partName) && package_->PartHasContentType(partName);
+}
+
 void TOpenXmlReader::ReadPartData(plat::UStringView sourcePart, plat::UStringView target, int32_t extraLength,
                                   plat::TBytes& data, plat::UString& contentType, int32_t offset) {
   data.clear();
   contentType.clear();
   const plat::UString partName =
       sourcePart.empty() ? plat::UString(target) : ResolveRelationshipTarget(sourcePart, target);
-  if (!package_ || !package_->PartExists(partName)) {
+  if (!RelatedPartReadable(partName)) {
     ReportMissingPart(partName);
     return;
   }
@@ -793,7 +800,7 @@ std::unique_ptr<TPartsAndRelationships> TOpenXmlReader::BuildPartTree(const TRel
                                                                       plat::UStringView sourcePart, bool report,
                                                                       std::vector<plat::UString>& building) {
   const plat::UString partName = ResolveRelationshipTarget(sourcePart, relationship.Target);
-  if (!package_ || !package_->PartExists(partName)) {
+  if (!RelatedPartReadable(partName)) {
     if (report) ReportMissingPart(partName);
     return nullptr;
   }

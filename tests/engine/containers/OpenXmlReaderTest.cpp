@@ -507,6 +507,46 @@ TEST(OpenXmlReader, KeptPartTreesEndOnCycles) {
   EXPECT_EQ(trees[0]->Children().size(), 1u);
 }
 
+// A part held without a content type is left out of a kept tree as a part
+// the package lacks is: traced, or refused with message 88 when missing parts
+// raise.
+TEST(OpenXmlReader, KeptPartTreesLeaveUntypedPartsOutAsMissingOnes) {
+  const std::string oleType = std::string(kRel) + "/oleObject";
+  const std::string packageType = std::string(kRel) + "/package";
+  for (uint8_t actions : {uint8_t{0}, kErrorActionMissingPart}) {
+    auto stream = WorkbookWith(
+        std::string("<workbook xmlns=\"") + kMain + "\"/>",
+        {{"xl/embeddings/a.bin", "A"},
+         {"xl/embeddings/data.xlsx", "D"},
+         {"xl/embeddings/_rels/a.bin.rels",
+          Rels(Rel("rId1", packageType, "data.xlsx") + Rel("rId2", oleType, "gone.bin"))}},
+        Rel("rIdOle", oleType, "embeddings/a.bin"));
+    TOpened o = Open(std::move(stream), actions);
+    bool m, t;
+    o.Reader->SelectMainPart(m, t);
+    std::vector<plat::UString> traced;
+    DudoZovTrace::SetHandler([&](const TDudoZovErrorInfo& e) {
+      if (auto* missing = dynamic_cast<const TXlsxMissingPartError*>(&e)) traced.push_back(missing->PartName);
+    });
+    DudoZovTrace::SetEnabled(true);
+    if (actions) {
+      try {
+        o.Reader->ReadPartsAndRelationships(u"rIdOle");
+        ADD_FAILURE() << "an untyped part must raise as a missing one";
+      } catch (const EDudoZovDirIvevideException& e) {
+        EXPECT_EQ(e.MessageId, 88);
+      }
+    } else {
+      std::unique_ptr<TPartsAndRelationships> tree = o.Reader->ReadPartsAndRelationships(u"rIdOle");
+      EXPECT_EQ(std::string(tree->Data->begin(), tree->Data->end()), "A");
+      EXPECT_TRUE(tree->Children().empty());
+      EXPECT_EQ(traced, (std::vector<plat::UString>{u"/xl/embeddings/data.xlsx", u"/xl/embeddings/gone.bin"}));
+    }
+    DudoZovTrace::SetHandler(nullptr);
+    DudoZovTrace::SetEnabled(false);
+  }
+}
+
 TEST(OpenXmlNamespaces, TablesAndTranslation) {
   const TOpenXmlNamespaces& t = GetOpenXmlNamespaces(false);
   const TOpenXmlNamespaces& s = GetOpenXmlNamespaces(true);
