@@ -59,7 +59,9 @@ TFirstError& FirstError() {
 // Every throw of the program's own code passes here (the C++ runtime's throw
 // with the same signature): a plat::Exception is noted, then thrown on by the
 // runtime's throw (or the sanitizer's, which wraps it).
-extern "C" [[noreturn]] void __cxa_throw(void* thrown, std::type_info* type, void (*destroy)(void*)) {
+// The compiler declares it with the type information as void*.
+extern "C" [[noreturn]] void __cxa_throw(void* thrown, void* typeInfo, void (*destroy)(void*)) {
+  const auto* type = static_cast<const std::type_info*>(typeInfo);
   TFirstError& first = FirstError();
   void* object = thrown;
   if (type != nullptr && type->__do_catch(&typeid(plat::Exception), &object, 1)) {
@@ -69,9 +71,9 @@ extern "C" [[noreturn]] void __cxa_throw(void* thrown, std::type_info* type, voi
       first.Text = std::string(type->name()) + ": " + static_cast<const plat::Exception*>(object)->what();
     }
   }
-  using TThrow = void (*)(void*, std::type_info*, void (*)(void*));
+  using TThrow = void (*)(void*, void*, void (*)(void*));
   static const TThrow next = reinterpret_cast<TThrow>(dlsym(RTLD_NEXT, "__cxa_throw"));
-  next(thrown, type, destroy);
+  next(thrown, typeInfo, destroy);
   __builtin_unreachable();
 }
 #endif
