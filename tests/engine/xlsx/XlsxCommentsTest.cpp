@@ -159,7 +159,7 @@ TEST_F(XlsxComments, SeventyThousandCommentsEachKeepTheirOwnBox) {
     EXPECT_EQ(70000u, ids.size());
     // The box stands two columns right of its cell, from the cell's row.
     for (const auto& [row, col] : {std::pair{0, 0}, {0, 7}, {8191, 7}, {8192, 0}, {8749, 7}}) {
-      SCOPED_TRACE(testing::Message() << "row " << row << " col " << col);
+      SCOPED_TRACE(::testing::Message() << "row " << row << " col " << col);
       const auto* note = dynamic_cast<const TNoteRecord*>(sheet.Notes.Find(row, col));
       ASSERT_NE(nullptr, note);
       const TEscherImageAnchorRecord* box = note->FindAnchor(*sheet.Drawing);
