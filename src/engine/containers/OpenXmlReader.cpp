@@ -714,6 +714,11 @@ void TOpenXmlReader::ReportMissingPart(plat::UStringView partName) const {
   const plat::UString part(partName);
   if ((errorActions_ & kErrorActionMissingPart) != 0 && !missingPartErrorOff_)
     DzvRaiseXlsError(kMsgMissingPart, {fileName_, part});
+  TraceMissingPart(partName);
+}
+
+void TOpenXmlReader::TraceMissingPart(plat::UStringView partName) const {
+  const plat::UString part(partName);
   if (!DudoZovTrace::HasListener()) return;
   auto entry = std::make_unique<TXlsxMissingPartError>(DzvGetXlsMessage(kMsgMissingPart, {fileName_, part}),
                                                        fileName_, part);
@@ -801,7 +806,12 @@ std::unique_ptr<TPartsAndRelationships> TOpenXmlReader::BuildPartTree(const TRel
                                                                       std::vector<plat::UString>& building) {
   const plat::UString partName = ResolveRelationshipTarget(sourcePart, relationship.Target);
   if (!RelatedPartReadable(partName)) {
-    if (report) ReportMissingPart(partName);
+    // A part held without a content type is traced even where a missing
+    // one goes unreported.
+    if (report)
+      ReportMissingPart(partName);
+    else if (package_ && package_->PartExists(partName))
+      TraceMissingPart(partName);
     return nullptr;
   }
   auto holder = std::make_unique<TPartsAndRelationships>();

@@ -267,7 +267,13 @@ bool ReadXlsxTablePart(const std::vector<uint8_t>& xml, TXlsxTable& table) {
       table.Name = reader->GetAttribute(u"name");
       table.DisplayName = reader->GetAttribute(u"displayName");
       table.Ref = reader->GetAttribute(u"ref");
-      table.Range = reader->GetAttributeAsRange(u"ref", false);
+      // A range that cannot be read (past the sheet's last column, say) is
+      // left null beside its text; the load refuses such a table.
+      try {
+        table.Range = reader->GetAttributeAsRange(u"ref", false);
+      } catch (const std::exception&) {
+        table.Range = TXlsCellRange::Null();
+      }
       if (reader->HasAttribute(u"headerRowCount"))
         table.HeaderRowCount = plat::StrToIntDef(reader->GetAttribute(u"headerRowCount"), 1);
       table.TotalsRowCount = plat::StrToIntDef(reader->GetAttribute(u"totalsRowCount"), 0);
