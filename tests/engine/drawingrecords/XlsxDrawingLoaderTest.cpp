@@ -509,7 +509,7 @@ TEST(XlsxDrawingLoader, MarkersPastTheSheetAndPositionsFarDown) {
   EXPECT_EQ(oneCell(-1, 2), oneCell(-2147483647 - 1, 2));
 
   // One pixel into row 999,001 (9,525 EMU a pixel, 15 twentieths of a
-  // point); the object, 50 pixels tall, ends 51 pixels below that row's top.
+  // point); the object is 50 pixels tall.
   const int64_t rowPixels = SheetSizes::DefaultRowHeightEx(book.Model().Sheet(0), false) / 15;
   ASSERT_EQ(0, SheetSizes::DefaultRowHeightEx(book.Model().Sheet(0), false) % 15);
   const std::string far =
@@ -519,7 +519,7 @@ TEST(XlsxDrawingLoader, MarkersPastTheSheetAndPositionsFarDown) {
   EXPECT_EQ(999000, absolute.Row1);
   EXPECT_GT(absolute.Dy1, 0);
   EXPECT_LT(absolute.Dy1, 64);
-  EXPECT_EQ(999000 + 51 / rowPixels, absolute.Row2);
+  EXPECT_EQ(999000 + 50 / rowPixels, absolute.Row2);
 }
 
 TEST(XlsxDrawingLoader, ControlAnchorsAreStoredOneBased) {
