@@ -24,6 +24,7 @@
 #include "engine/containers/OpenXmlReader.h"
 #include "engine/core/CellAddress.h"
 #include "engine/core/ExcelColor.h"
+#include "engine/core/DzvConsts.h"
 #include "engine/core/RowColSize.h"
 #include "engine/core/XlsImgType.h"
 #include "engine/core/XlsMessages.h"
@@ -498,6 +499,7 @@ TEST(XlsxDrawingLoader, AnchorKindsTypesAndUnits) {
 // holds, is taken as one just past the sheet; a position a million rows down
 // lands in its row.
 TEST(XlsxDrawingLoader, MarkersPastTheSheetAndPositionsFarDown) {
+  SetFileFormatMode(0);  // the xlsx sheet's 1,048,576 rows, whatever a test before set
   TDzvSpreadsheet book;
   book.NewFile(1);
   const std::string ext = "<xdr:ext cx=\"952500\" cy=\"476250\"/>";
