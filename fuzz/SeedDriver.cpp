@@ -1,8 +1,13 @@
 // Runs the fuzz target named by the first argument once over each seed file
 // named after it (a folder stands for the files below it), so the ordinary
 // build keeps every target compiling and every seed passing without
-// libFuzzer. A seed fails by crashing, as it would under the fuzzer; the
-// driver itself only reports what it ran.
+// libFuzzer. A seed fails by crashing, as it would under the fuzzer. The
+// target fails as a whole when all its seeds (two or more) stop at the same
+// error: the first engine or platform error each seed raises is noted, and
+// one error common to every seed means the target's own set-up is refused
+// before the reader it is for is reached (a package the reader never sees).
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -11,10 +16,67 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "FuzzTargets.h"
 #include "engine/api/Engine.h"
+#include "platform/rtl/Exception.h"
+
+namespace {
+
+// The first plat::Exception raised while a seed runs, as "type: message";
+// empty when none was.
+struct TFirstError {
+  std::mutex Lock;
+  bool Recording = false;
+  bool Raised = false;
+  std::string Text;
+
+  void Start() {
+    const std::lock_guard<std::mutex> guard(Lock);
+    Recording = true;
+    Raised = false;
+    Text.clear();
+  }
+  std::string Stop() {
+    const std::lock_guard<std::mutex> guard(Lock);
+    Recording = false;
+    return Text;
+  }
+};
+
+TFirstError& FirstError() {
+  static TFirstError first;
+  return first;
+}
+
+}  // namespace
+
+#if defined(__GLIBCXX__)
+// Every throw of the program's own code passes here (the C++ runtime's throw
+// with the same signature): a plat::Exception is noted, then thrown on by the
+// runtime's throw (or the sanitizer's, which wraps it).
+// The compiler declares it with the type information as void*.
+extern "C" [[noreturn]] void __cxa_throw(void* thrown, void* typeInfo, void (*destroy)(void*)) {
+  const auto* type = static_cast<const std::type_info*>(typeInfo);
+  TFirstError& first = FirstError();
+  void* object = thrown;
+  if (type != nullptr && type->__do_catch(&typeid(plat::Exception), &object, 1)) {
+    const std::lock_guard<std::mutex> guard(first.Lock);
+    if (first.Recording && !first.Raised) {
+      first.Raised = true;
+      first.Text = std::string(type->name()) + ": " + static_cast<const plat::Exception*>(object)->what();
+    }
+  }
+  using TThrow = void (*)(void*, void*, void (*)(void*));
+  static const TThrow next = reinterpret_cast<TThrow>(dlsym(RTLD_NEXT, "__cxa_throw"));
+  next(thrown, typeInfo, destroy);
+  __builtin_unreachable();
+}
+#endif
 
 namespace {
 
@@ -52,6 +114,7 @@ int main(int argc, char** argv) {
   // The targets run with the engine started, as the program runs them.
   const dzv::TEngineGuard engine;
   const auto files = SeedFiles(argc, argv);
+  std::vector<std::string> errors;
   for (const auto& file : files) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
@@ -61,9 +124,17 @@ int main(int argc, char** argv) {
     const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     std::printf("%s (%zu bytes)\n", file.c_str(), bytes.size());
     std::fflush(stdout);
+    FirstError().Start();
     target->Run(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    errors.push_back(FirstError().Stop());
   }
   std::printf("%zu seeds ran clean\n", files.size());
+  if (errors.size() >= 2 && !errors.front().empty() &&
+      std::all_of(errors.begin(), errors.end(), [&](const std::string& e) { return e == errors.front(); })) {
+    std::fprintf(stderr, "every seed of %s stops at the same error, so none reaches its reader: %s\n", argv[1],
+                 errors.front().c_str());
+    return 1;
+  }
   // An empty seed always runs too: every target must take zero bytes.
   target->Run(nullptr, 0);
   return files.empty() ? 1 : 0;

@@ -62,7 +62,11 @@ plat::TBytes ChartPackage(std::string_view chart) {
                          "<Override PartName=\"/xl/drawings/drawing1.xml\" "
                          "ContentType=\"application/vnd.openxmlformats-officedocument.drawing+xml\"/>"
                          "<Override PartName=\"/xl/charts/chart1.xml\" "
-                         "ContentType=\"application/vnd.openxmlformats-officedocument.drawingml.chart+xml\"/>",
+                         "ContentType=\"application/vnd.openxmlformats-officedocument.drawingml.chart+xml\"/>"
+                         "<Override PartName=\"/xl/drawings/drawing2.xml\" "
+                         "ContentType=\"application/vnd.openxmlformats-officedocument.drawingml.chartshapes+xml\"/>"
+                         "<Default Extension=\"xlsx\" "
+                         "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet\"/>",
                          "<drawing r:id=\"rId1\"/>");
   Entry(zip, u"xl/worksheets/_rels/sheet1.xml.rels",
         rels + Rel("rId1", "drawing", "../drawings/drawing1.xml") + "</Relationships>");

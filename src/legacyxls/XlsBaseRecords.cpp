@@ -135,7 +135,7 @@ void* TThreadPool::Refill(std::size_t c) {
 
 #ifdef LEGACYXLS_PLAIN_RECORD_HEAP
 void* TBaseRecord::operator new(std::size_t size) { return ::operator new(size); }
-void TBaseRecord::operator delete(void* p, std::size_t size) noexcept { ::operator delete(p, size); }
+void TBaseRecord::operator delete(void* p, std::size_t) noexcept { ::operator delete(p); }
 #else
 void* TBaseRecord::operator new(std::size_t size) {
   using namespace xlsbaserecords;
@@ -146,7 +146,7 @@ void* TBaseRecord::operator new(std::size_t size) {
 void TBaseRecord::operator delete(void* p, std::size_t size) noexcept {
   using namespace xlsbaserecords;
   if (!p) return;
-  if (size == 0 || size > kClasses * kGrain) return ::operator delete(p, size);
+  if (size == 0 || size > kClasses * kGrain) return ::operator delete(p);
   tPool.Push((size - 1) / kGrain, p);
 }
 #endif

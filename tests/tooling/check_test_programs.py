@@ -42,6 +42,7 @@ PROGRAM_PACKAGES = {
     "dbus-daemon": "dbus-daemon",
     "secret-tool": "libsecret-tools",
     "time": "time",
+    "clang++": "clang",
 }
 PROGRAM_PACKAGES.update({"pdf" + tool: "poppler-utils" for tool in (
     "totext", "fonts", "images", "info", "toppm", "tohtml", "tocairo", "separate", "unite", "attach", "detach")})

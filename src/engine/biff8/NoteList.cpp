@@ -95,7 +95,7 @@ void TBaseNoteRecord::SaveToStream(IDataStream& writer, TSaveData* /*saveData*/,
   bytes[0] = static_cast<uint8_t>(Grbit & 0xFF);
   bytes[1] = static_cast<uint8_t>(Grbit >> 8);
   bytes[2] = static_cast<uint8_t>(IdObj & 0xFF);
-  bytes[3] = static_cast<uint8_t>(IdObj >> 8);
+  bytes[3] = static_cast<uint8_t>((IdObj >> 8) & 0xFF);
   author.CopyToBytes(bytes, 4);
   writer.WriteBytes(bytes, static_cast<int32_t>(bytes.size()));
 }

@@ -32,7 +32,8 @@ class TBaseNoteRecord : public TBaseRowColRecord {
   static constexpr int32_t kMaxSavedAuthor = 54;
 
   uint16_t Grbit = 0;
-  uint16_t IdObj = 0;
+  // The object id of the comment's shape (a NOTE record holds 16 bits of it).
+  int32_t IdObj = 0;
   // Kept whole; cut when saved (GetAuthorForSave).
   plat::UString Author;
   // The shape id text of the comment's box in the .xlsx legacy drawing it

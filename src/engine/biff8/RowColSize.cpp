@@ -1,5 +1,7 @@
 #include "engine/biff8/RowColSize.h"
 
+#include <algorithm>
+
 #include "engine/biff8/Sheet.h"
 
 namespace dzv {
@@ -13,6 +15,19 @@ int32_t DefaultRowHeightEx(const TSheet& sheet, bool fontAdjust) {
 int32_t RowHeight(const TSheet& sheet, int32_t row, bool hiddenIsZero) {
   const int32_t height = sheet.Cells ? sheet.Cells->GetRowHeight(row, hiddenIsZero) : -1;
   return height < 0 ? DefaultRowHeightEx(sheet, false) : height;
+}
+
+void DefaultRowRun(const TSheet& sheet, int32_t row, int32_t& first, int32_t& last) {
+  first = last = row;
+  const int32_t stored = sheet.Cells ? sheet.Cells->Count() : 0;
+  const auto hasRecord = [&](int32_t r) { return r >= 0 && r < stored && sheet.Cells->HasRowRecord(r); };
+  if (row < 0 || hasRecord(row)) return;
+  // Rows past the stored ones have no record: only the stored ones are
+  // looked at.
+  first = std::min(row, stored);
+  while (first > 0 && !hasRecord(first - 1)) --first;
+  while (last + 1 < stored && !hasRecord(last + 1)) ++last;
+  if (last + 1 >= stored) last = kRowsToEnd;
 }
 
 bool RowHidden(const TSheet& sheet, int32_t row) {
@@ -48,6 +63,12 @@ int32_t RowColSize::GetDefaultRowHeight(bool fontAdjust) const {
 }
 
 bool RowColSize::IsRowMissing(int32_t row) const { return !sheet_.Cells || !sheet_.Cells->HasRowRecord(row - 1); }
+
+void RowColSize::DefaultRowRun(int32_t row, int32_t& first, int32_t& last) const {
+  SheetSizes::DefaultRowRun(sheet_, row - 1, first, last);
+  first += 1;
+  if (last != SheetSizes::kRowsToEnd) last += 1;
+}
 
 int32_t RowColSize::GetRowHeight(int32_t row, bool hiddenIsZero) const {
   return SheetSizes::RowHeight(sheet_, row - 1, hiddenIsZero);

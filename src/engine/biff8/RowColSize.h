@@ -24,6 +24,11 @@ int32_t DefaultRowHeightEx(const TSheet& sheet, bool fontAdjust);
 // (without font adjustment) for a row without a ROW record.
 int32_t RowHeight(const TSheet& sheet, int32_t row, bool hiddenIsZero);
 bool RowHidden(const TSheet& sheet, int32_t row);
+// The rows around row that, like it, have no ROW record and so take the
+// default height: first and last of them (last is kRowsToEnd when every row
+// after row is such a row). For a row with a ROW record, row itself.
+inline constexpr int32_t kRowsToEnd = 0x7FFFFFFF;
+void DefaultRowRun(const TSheet& sheet, int32_t row, int32_t& first, int32_t& last);
 // The COLINFO width; 0 for a hidden column when asked; the default width
 // without COLINFO, when it sets no width, or for a hidden column stored as 0.
 int32_t ColWidth(const TSheet& sheet, int32_t col, bool hiddenIsZero);
@@ -56,6 +61,7 @@ class RowColSize final : public TRefCountObject, public IRowColSize {
   // factor is the first size factor, the row factor the second.
   int32_t GetDefaultRowHeight() const override { return GetDefaultRowHeight(false); }
   bool IsEmptyRow(int32_t row) const override { return IsRowMissing(row); }
+  void DefaultRowRun(int32_t row, int32_t& first, int32_t& last) const override;
   int32_t GetRowHeight(int32_t row, bool hiddenIsZero) const override;
   int32_t GetColWidth(int32_t col, bool hiddenIsZero) const override;
   TCachedFontWidth GetCachedFontWidth() const override;

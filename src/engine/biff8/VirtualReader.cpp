@@ -87,7 +87,7 @@ bool TVirtualCellList::GetTableRecord(int32_t row, int32_t col, TTableRecord*& r
 }
 
 const TParsedTokenList& TVirtualCellList::GetArrayTokens(int32_t row, int32_t col) {
-  static const TParsedTokenList kNone;
+  static const TParsedTokenList kNone{};
   TArrayRecord* a = nullptr;
   return GetArrayRecord(row, col, a) && a->Tokens ? *a->Tokens : kNone;
 }

@@ -714,10 +714,22 @@ void TOpenXmlReader::ReportMissingPart(plat::UStringView partName) const {
   const plat::UString part(partName);
   if ((errorActions_ & kErrorActionMissingPart) != 0 && !missingPartErrorOff_)
     DzvRaiseXlsError(kMsgMissingPart, {fileName_, part});
+  TraceMissingPart(partName);
+}
+
+void TOpenXmlReader::TraceMissingPart(plat::UStringView partName) const {
+  const plat::UString part(partName);
   if (!DudoZovTrace::HasListener()) return;
   auto entry = std::make_unique<TXlsxMissingPartError>(DzvGetXlsMessage(kMsgMissingPart, {fileName_, part}),
                                                        fileName_, part);
   DudoZovTrace::Write(std::move(entry));
+}
+
+// A part a relationship names that the package lacks, or holds without a
+// content type, is left out as missing: one such part does not refuse the
+// whole file.
+bool TOpenXmlReader::RelatedPartReadable(const plat::UString& partName) const {
+  return package_ && package_->PartExists(partName) && package_->PartHasContentType(partName);
 }
 
 void TOpenXmlReader::ReadPartData(plat::UStringView sourcePart, plat::UStringView target, int32_t extraLength,
@@ -726,7 +738,7 @@ void TOpenXmlReader::ReadPartData(plat::UStringView sourcePart, plat::UStringVie
   contentType.clear();
   const plat::UString partName =
       sourcePart.empty() ? plat::UString(target) : ResolveRelationshipTarget(sourcePart, target);
-  if (!package_ || !package_->PartExists(partName)) {
+  if (!RelatedPartReadable(partName)) {
     ReportMissingPart(partName);
     return;
   }
@@ -793,8 +805,13 @@ std::unique_ptr<TPartsAndRelationships> TOpenXmlReader::BuildPartTree(const TRel
                                                                       plat::UStringView sourcePart, bool report,
                                                                       std::vector<plat::UString>& building) {
   const plat::UString partName = ResolveRelationshipTarget(sourcePart, relationship.Target);
-  if (!package_ || !package_->PartExists(partName)) {
-    if (report) ReportMissingPart(partName);
+  if (!RelatedPartReadable(partName)) {
+    // A part held without a content type is traced even where a missing
+    // one goes unreported.
+    if (report)
+      ReportMissingPart(partName);
+    else if (package_ && package_->PartExists(partName))
+      TraceMissingPart(partName);
     return nullptr;
   }
   auto holder = std::make_unique<TPartsAndRelationships>();

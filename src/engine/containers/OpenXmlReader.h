@@ -262,6 +262,8 @@ class TOpenXmlReader : public TOpenXmlManager {
   void ReadPartData(plat::UStringView sourcePart, plat::UStringView target, int32_t extraLength,
                     plat::TBytes& data, plat::UString& contentType, int32_t offset);
   void ReportMissingPart(plat::UStringView partName) const;
+  void TraceMissingPart(plat::UStringView partName) const;
+  bool RelatedPartReadable(const plat::UString& partName) const;
   std::unique_ptr<TPartsAndRelationships> BuildPartTree(const TRelationship& relationship,
                                                         plat::UStringView sourcePart, bool report,
                                                         std::vector<plat::UString>& building);

@@ -69,12 +69,21 @@ TPackageReader::~TPackageReader() = default;
 
 bool TPackageReader::PartExists(plat::UStringView partName) const { return zip_->Exists(StripLeadingSlash(partName)); }
 
-std::unique_ptr<TPackagePartReader> TPackageReader::GetPart(plat::UStringView partName) {
-  const plat::UString entryName = StripLeadingSlash(partName);
+const TContentTypes& TPackageReader::ContentTypes() {
   if (!contentTypes_.Loaded()) {
     std::unique_ptr<plat::TStream> types = zip_->GetEntryStream(kContentTypesPartName);
     contentTypes_.Load(*types);
   }
+  return contentTypes_;
+}
+
+bool TPackageReader::PartHasContentType(plat::UStringView partName) {
+  return ContentTypes().Find(partName) != nullptr;
+}
+
+std::unique_ptr<TPackagePartReader> TPackageReader::GetPart(plat::UStringView partName) {
+  const plat::UString entryName = StripLeadingSlash(partName);
+  ContentTypes();
   std::unique_ptr<plat::TStream> data = zip_->GetEntryStream(entryName);
   const plat::UString* contentType = contentTypes_.Find(partName);
   if (!contentType) throw plat::Exception(u"File doesn't have a valid content-type");

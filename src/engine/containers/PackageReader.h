@@ -62,6 +62,8 @@ class TPackageReader {
   // Parts share the package stream: read one at a time.
   std::unique_ptr<TPackagePartReader> GetPart(plat::UStringView partName);
   bool PartExists(plat::UStringView partName) const;
+  // False for a part the content types name no type for (GetPart refuses it).
+  bool PartHasContentType(plat::UStringView partName);
   // The first package relationship of the type, with a leading slash; empty
   // when there is none.
   plat::UString GetRootTarget(plat::UStringView relationshipType);
@@ -74,6 +76,8 @@ class TPackageReader {
   }
 
  private:
+  const TContentTypes& ContentTypes();
+
   std::unique_ptr<TBufferedReadStream> buffered_;
   std::unique_ptr<TZippyReader> zip_;
   TContentTypes contentTypes_;

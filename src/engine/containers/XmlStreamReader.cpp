@@ -16,7 +16,21 @@ constexpr char16_t kReplacement = 0xFFFD;
 
 void TXmlStreamReader::ThrowEnd() { throw plat::Exception(u"Reached the end of the xml file."); }
 
-TXmlStreamReader::TXmlStreamReader(plat::TStream& stream) : stream_(stream), bytes_(kByteBufferSize) {
+namespace {
+
+// The block of bytes read at a time: a stream shorter than the whole block
+// (a shape's own XML, read once per shape) gets one just large enough for
+// it, so that small readers do not clear buffers many times their input.
+size_t XmlBlockSize(plat::TStream& stream, size_t largest) {
+  const int64_t left = stream.Size() - stream.Position();
+  if (left <= 0 || left >= static_cast<int64_t>(largest) - 64) return largest;
+  return static_cast<size_t>(left) + 64;
+}
+
+}  // namespace
+
+TXmlStreamReader::TXmlStreamReader(plat::TStream& stream)
+    : stream_(stream), blockSize_(XmlBlockSize(stream, kByteBufferSize)), bytes_(blockSize_) {
   SetMode(Mode::Utf8, 65001);
   const int64_t left = stream_.Size() - stream_.Position();
   if (left <= 0) return;
@@ -42,7 +56,7 @@ TXmlStreamReader::TXmlStreamReader(plat::TStream& stream) : stream_(stream), byt
 }
 
 TXmlStreamReader::TXmlStreamReader(plat::TStream& stream, bool detectBom, uint32_t codePage)
-    : stream_(stream), bytes_(kByteBufferSize) {
+    : stream_(stream), blockSize_(XmlBlockSize(stream, kByteBufferSize)), bytes_(blockSize_) {
   if (codePage == 0) codePage = 65001;
   if (stream_.Size() - stream_.Position() >= 3) {
     uint8_t b[3];
@@ -71,11 +85,11 @@ void TXmlStreamReader::SetMode(Mode mode, uint32_t codePage) {
   mode_ = mode;
   codePage_ = codePage;
   // UTF-8 and UTF-16 never give more code units than bytes.
-  if (mode_ != Mode::CodePage) chars_.resize(kByteBufferSize + 1);
+  if (mode_ != Mode::CodePage) chars_.resize(blockSize_ + 1);
 }
 
 void TXmlStreamReader::PushBack(const uint8_t* bytes, size_t count) {
-  if (pendingBytes_ + count > kByteBufferSize - 1) throw plat::Exception(u"Unexpected error.");
+  if (pendingBytes_ + count > blockSize_ - 1) throw plat::Exception(u"Unexpected error.");
   std::memcpy(bytes_.data() + pendingBytes_, bytes, count);
   pendingBytes_ += count;
 }
@@ -178,7 +192,7 @@ void TXmlStreamReader::Refill() {
         size_ = chars_.size();
         continue;
       }
-      const int64_t want = static_cast<int64_t>(kByteBufferSize - pendingBytes_);
+      const int64_t want = static_cast<int64_t>(blockSize_ - pendingBytes_);
       int64_t got = stream_.Read(bytes_.data() + pendingBytes_, want);
       if (got < want) endOfInput_ = true;
       if (got > 0) pendingBytes_ += static_cast<size_t>(got);

@@ -73,6 +73,8 @@ class TXmlStreamReader {
   size_t DecodeUtf8(size_t count, char16_t* out);
 
   plat::TStream& stream_;
+  // kByteBufferSize, or less for a shorter stream.
+  size_t blockSize_;
   std::vector<uint8_t> bytes_;
   size_t pendingBytes_ = 0;
   // Position 0 keeps the last character of the previous block, so one

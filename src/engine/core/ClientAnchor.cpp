@@ -1,5 +1,7 @@
 #include "engine/core/ClientAnchor.h"
 
+#include <algorithm>
+#include <cmath>
 #include <tuple>
 
 #include "engine/core/DzvConsts.h"
@@ -31,13 +33,44 @@ IRowColSize& Need(IRowColSize* workbook) {
   return *workbook;
 }
 
+// The cells around a cell that have its size, first and last: the rows
+// that take the default height go as one run, so that walks over them cost
+// the rows with heights of their own, not the row number. Columns one by one.
+struct TCellRun {
+  int32_t First, Last;
+};
+TCellRun SingleCell(int32_t cell) { return {cell, cell}; }
+TCellRun DefaultRowRun(const IRowColSize& workbook, int32_t row) {
+  if (row < 1 || row > DzvConsts::MaxRow() + 1 || !workbook.IsEmptyRow(row)) return {row, row};
+  TCellRun run{row, row};
+  workbook.DefaultRowRun(row, run.First, run.Last);
+  run.First = std::min(run.First, row);
+  run.Last = std::max(run.Last, row);
+  return run;
+}
+
+// How many whole cells of one size an extent passes at once, leaving two
+// for the walk cell by cell to settle as it always did; at most count.
+int64_t CellsToSkip(double extent, double size, int64_t count) {
+  if (size <= 0) return count;
+  const double whole = std::floor(extent / size) - 2;
+  return whole <= 0 ? 0 : std::min<double>(whole, static_cast<double>(count));
+}
+
 // With normalize, an offset past the end of its cell walks into the cells
 // after it (up to limit); a negative one walks back into the cells before.
-template <typename Size>
-void NormalizeOffset(int32_t& cell, double& offset, int32_t limit, bool normalize, Size size) {
+template <typename Size, typename Run>
+void NormalizeOffset(int32_t& cell, double& offset, int32_t limit, bool normalize, Size size, Run run) {
   if (normalize) {
     while (size(cell) < offset && cell <= limit) {
-      offset -= size(cell);
+      const double cellSize = size(cell);
+      const int64_t skip = CellsToSkip(offset, cellSize, static_cast<int64_t>(std::min(run(cell).Last, limit)) - cell);
+      if (skip > 0) {
+        offset -= cellSize * static_cast<double>(skip);
+        cell = CheckedAnchorAdd(cell, static_cast<int32_t>(skip));
+        continue;
+      }
+      offset -= cellSize;
       cell = CheckedAnchorAdd(cell, 1);
     }
   }
@@ -78,12 +111,22 @@ double CalcSize(int32_t first, int32_t d1, int32_t second, int32_t d2, double de
 
 // The first pixel walk: how far an object of the given extent reaches from
 // offset `start` into `first`. Returns the far cell and its offset.
-template <typename Size>
+template <typename Size, typename Run>
 std::pair<int32_t, int32_t> FindAfter(int32_t first, double start, double extent, int32_t limit, double denominator,
-                                      Size size) {
+                                      Size size, Run run) {
   int32_t cell = first;
   double remaining = size(cell) - start;
   while (extent > remaining && cell <= limit) {
+    if (cell < limit) {
+      const double nextSize = size(cell + 1);
+      const int64_t skip =
+          CellsToSkip(extent - remaining, nextSize, static_cast<int64_t>(std::min(run(cell + 1).Last, limit)) - cell);
+      if (skip > 0) {
+        remaining += nextSize * static_cast<double>(skip);
+        cell += static_cast<int32_t>(skip);
+        continue;
+      }
+    }
     cell++;
     remaining += size(cell);
   }
@@ -94,13 +137,21 @@ std::pair<int32_t, int32_t> FindAfter(int32_t first, double start, double extent
 
 // Walks up from `last` until the extent is used up; the first cell and the
 // offset into it of an object that ends with `last`.
-template <typename Size>
-std::pair<int32_t, int32_t> FindBefore(int32_t last, double extent, double denominator, Size size) {
+template <typename Size, typename Run>
+std::pair<int32_t, int32_t> FindBefore(int32_t last, double extent, double denominator, Size size, Run run) {
   double rest = extent;
   int32_t cell = last;
   int32_t first = last;
   while (rest > 0 && cell > 0) {
-    rest -= size(cell);
+    const double cellSize = size(cell);
+    const int64_t skip = CellsToSkip(rest, cellSize, static_cast<int64_t>(cell) - std::max(run(cell).First, 1));
+    if (skip > 0) {
+      rest -= cellSize * static_cast<double>(skip);
+      cell -= static_cast<int32_t>(skip);
+      first = cell + 1;
+      continue;
+    }
+    rest -= cellSize;
     first = cell;
     cell--;
   }
@@ -116,13 +167,13 @@ struct TAxis {
   int32_t First, Offset1, Second, Offset2;
 };
 
-template <typename Size>
+template <typename Size, typename Run>
 TAxis SizeAlong(int32_t first, double start, int32_t offset, double extent, int32_t last, double denominator,
-                Size size) {
+                Size size, Run run) {
   TAxis axis{first, offset, 0, 0};
-  std::tie(axis.Second, axis.Offset2) = FindAfter(first, start, extent, last + 1, denominator, size);
+  std::tie(axis.Second, axis.Offset2) = FindAfter(first, start, extent, last + 1, denominator, size, run);
   if (axis.Second > last) {
-    std::tie(axis.First, axis.Offset1) = FindBefore(last, extent, denominator, size);
+    std::tie(axis.First, axis.Offset1) = FindBefore(last, extent, denominator, size, run);
     axis.Second = last;
     axis.Offset2 = static_cast<int32_t>(denominator) - 1;
   }
@@ -163,8 +214,9 @@ TClientAnchor::TCellPoint TClientAnchor::PixelsToCell(int32_t row, double y, int
   auto width = [&](int32_t c) { return ExcelMetrics::ColWidthPixels(workbook, c); };
   auto height = [&](int32_t r) { return ExcelMetrics::RowHeightPixels(workbook, r); };
   if (normalize || x < 0 || y < 0) {
-    NormalizeOffset(col, x, DzvConsts::MaxColumn() + 2, normalize, width);
-    NormalizeOffset(row, y, DzvConsts::MaxRow() + 2, normalize, height);
+    NormalizeOffset(col, x, DzvConsts::MaxColumn() + 2, normalize, width, SingleCell);
+    NormalizeOffset(row, y, DzvConsts::MaxRow() + 2, normalize, height,
+                    [&](int32_t r) { return DefaultRowRun(workbook, r); });
   }
   TCellPoint p{row, y, col, x, 0, 0};
   p.Dy = AnchorOffset(p.Row, p.Y, 255, height);
@@ -181,8 +233,9 @@ TClientAnchor TClientAnchor::CreateFromSize(int32_t anchorFlags, int32_t row1, d
   a.AnchorFlags = anchorFlags;
   const TCellPoint p = PixelsToCell(row1, dy1, col1, dx1, wb, true);
 
-  const TAxis rows = SizeAlong(p.Row, p.Y, p.Dy, height, DzvConsts::MaxRow() + 1, 255, rowHeight);
-  const TAxis cols = SizeAlong(p.Col, p.X, p.Dx, width, DzvConsts::MaxColumn() + 1, 1024, colWidth);
+  const TAxis rows = SizeAlong(p.Row, p.Y, p.Dy, height, DzvConsts::MaxRow() + 1, 255, rowHeight,
+                               [&](int32_t r) { return DefaultRowRun(wb, r); });
+  const TAxis cols = SizeAlong(p.Col, p.X, p.Dx, width, DzvConsts::MaxColumn() + 1, 1024, colWidth, SingleCell);
   a.Row1 = rows.First;
   a.SetDy1(rows.Offset1);
   a.Row2 = rows.Second;

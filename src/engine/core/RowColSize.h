@@ -31,6 +31,10 @@ class IRowColSize {
   virtual bool IsEmptyRow(int32_t row) const = 0;
   // 1-based row; twentieths of a point.
   virtual int32_t GetRowHeight(int32_t row, bool hiddenIsZero) const = 0;
+  // The 1-based rows around an empty row that are empty too: first and last
+  // of them (last may lie past the sheet when every later row is empty), so
+  // that walks over rows take them at once. Here only row itself.
+  virtual void DefaultRowRun(int32_t row, int32_t& first, int32_t& last) const { first = last = row; }
   // 1-based column; 1/256 of the default character width.
   virtual int32_t GetColWidth(int32_t col, bool hiddenIsZero) const = 0;
   virtual TCachedFontWidth GetCachedFontWidth() const = 0;

@@ -18,6 +18,9 @@ namespace dzv {
 
 int64_t TSheetAnchorSizes::ColWidth(int32_t col) const { return SheetSizes::ColWidth(sheet_, col, true); }
 int64_t TSheetAnchorSizes::RowHeight(int32_t row) const { return SheetSizes::RowHeight(sheet_, row, true); }
+void TSheetAnchorSizes::DefaultRowRun(int32_t row, int32_t& first, int32_t& last) const {
+  SheetSizes::DefaultRowRun(sheet_, row, first, last);
+}
 
 namespace {
 
@@ -40,15 +43,24 @@ struct TAxis {
   int64_t Size(int32_t i) const { return Rows ? Sheet.RowHeight(i) : Sheet.ColWidth(i); }
   int64_t Scale() const { return Rows ? 255 : 1024; }
   int32_t Last() const { return Rows ? Sheet.LastRow() : Sheet.LastCol(); }
+  // The last cell from i on of i's size: rows of the default height go as
+  // one run, so that a walk costs the rows with heights of their own.
+  int32_t RunEnd(int32_t i) const {
+    int32_t first = i, last = i;
+    if (Rows) Sheet.DefaultRowRun(i, first, last);
+    return std::max(last, i);
+  }
 };
 
 int64_t Offset(const TAxis& axis, int32_t from, int32_t d, int32_t to) {
   int64_t sum = 0;
-  if (to >= from) {
-    for (int32_t i = from; i < to; ++i) sum = Add(sum, axis.Size(i));
-  } else {
-    for (int32_t i = to; i < from; ++i) sum = Add(sum, -axis.Size(i));
+  const int32_t end = std::max(from, to);
+  for (int32_t i = std::min(from, to); i < end;) {
+    const int32_t last = std::min(axis.RunEnd(i), end - 1);
+    sum = Add(sum, Mul(axis.Size(i), static_cast<int64_t>(last) - i + 1));
+    i = last + 1;
   }
+  if (to < from) sum = -sum;
   return Add(Mul(sum, axis.Scale()), Mul(d, axis.Size(to)));
 }
 
@@ -76,11 +88,16 @@ void Find(const TAxis& axis, int32_t start, int64_t position, bool keep, int32_t
         return;
       }
     } else {
-      for (;;) {
-        const int64_t next = Add(edge, Mul(axis.Size(index), axis.Scale()));
-        if (index >= axis.Last() || position < next) break;
-        edge = next;
-        ++index;
+      // Past every whole cell the position lies beyond, a run of cells of
+      // one size at a time.
+      while (index < axis.Last()) {
+        const int64_t size = Mul(axis.Size(index), axis.Scale());
+        const int64_t run = static_cast<int64_t>(std::min(axis.RunEnd(index), axis.Last() - 1)) - index + 1;
+        const int64_t passed = size <= 0 ? run : std::min((position - edge) / size, run);
+        if (passed <= 0) break;
+        edge = Add(edge, Mul(size, passed));
+        index += static_cast<int32_t>(passed);
+        if (passed < run) break;
       }
     }
   }

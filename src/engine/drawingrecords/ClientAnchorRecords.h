@@ -28,6 +28,9 @@ class IAnchorSheet {
   virtual ~IAnchorSheet() = default;
   virtual int64_t ColWidth(int32_t col) const = 0;
   virtual int64_t RowHeight(int32_t row) const = 0;
+  // The rows around row that take the default height as it does (first and
+  // last, last possibly past the sheet), walked at once; here row alone.
+  virtual void DefaultRowRun(int32_t row, int32_t& first, int32_t& last) const { first = last = row; }
   virtual int32_t LastRow() const { return 65535; }
   virtual int32_t LastCol() const { return 255; }
 };
@@ -39,6 +42,7 @@ class TSheetAnchorSizes final : public IAnchorSheet {
   const TSheet& Sheet() const { return sheet_; }
   int64_t ColWidth(int32_t col) const override;
   int64_t RowHeight(int32_t row) const override;
+  void DefaultRowRun(int32_t row, int32_t& first, int32_t& last) const override;
 
  private:
   const TSheet& sheet_;

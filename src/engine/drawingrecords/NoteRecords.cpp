@@ -211,7 +211,7 @@ void TNoteRecord::CopyShape(TDrawing& drawing, TSheetInfo* sheetInfo) {
   if (sheetInfo != nullptr) sheetInfo->NextSourceObjectNumber();
   auto* copied = dynamic_cast<TEscherClientDataRecord*>(data->CopyDwg(CopyRowOffset, CopyColOffset, sheetInfo));
   if (copied == nullptr || !copied->ClientData) DzvRaiseXlsError(EscherMsg::ErrLoadingEscher);
-  IdObj = static_cast<uint16_t>(copied->ClientData->GetId());
+  IdObj = copied->ClientData->GetId();
   ShapeToCopy = false;
   CopyRowOffset = CopyColOffset = 0;
 }

@@ -194,6 +194,8 @@ void TObjRecord::SaveToStream(IDataStream& writer, TSaveData* saveData, int32_t 
 void TObjRecord::SaveWith(IDataStream& writer, const TObjSaveData& saveData) {
   const int32_t size = TotalSizeNoHeaders();
   if (size > 0xFFFF) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
+  // The record holds 16 bits of the id: past them ids would repeat.
+  if (highObjectId_ != 0) DzvRaiseXlsError(1, {GetObjectId(), 0xFFFF});
   writer.WriteRecordHeader(kId, static_cast<uint16_t>(size));
   int32_t offset = 0;
   for (const auto& s : Subrecords) {
@@ -204,6 +206,7 @@ void TObjRecord::SaveWith(IDataStream& writer, const TObjSaveData& saveData) {
 
 std::unique_ptr<TObjRecord> TObjRecord::CloneObj(const TSheetInfo* sheetInfo) const {
   auto copy = std::make_unique<TObjRecord>();
+  copy->highObjectId_ = highObjectId_;
   copy->Subrecords.reserve(Subrecords.size());
   for (const auto& s : Subrecords) copy->Subrecords.push_back(s->Clone(sheetInfo));
   return copy;
@@ -222,8 +225,11 @@ TxObjSubrecord& TObjRecord::Cmo() const {
   return *cmo;
 }
 
-int32_t TObjRecord::GetObjectId() const { return Cmo().GetWord(6); }
-void TObjRecord::SetObjectId(int32_t id) { Cmo().SetWord(6, static_cast<uint16_t>(id)); }
+int32_t TObjRecord::GetObjectId() const { return highObjectId_ * 0x10000 + Cmo().GetWord(6); }
+void TObjRecord::SetObjectId(int32_t id) {
+  Cmo().SetWord(6, static_cast<uint16_t>(id & 0xFFFF));
+  highObjectId_ = id < 0 ? 0 : id / 0x10000;
+}
 int32_t TObjRecord::GetObjectType() const { return Cmo().GetWord(4); }
 int32_t TObjRecord::GetCmoFlags() const { return Cmo().GetWord(8); }
 void TObjRecord::SetCmoFlags(int32_t flags) { Cmo().SetWord(8, static_cast<uint16_t>(flags)); }

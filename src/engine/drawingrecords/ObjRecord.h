@@ -59,7 +59,8 @@ class TObjRecord final : public TBaseRecord {
   void AddSubrecord(std::unique_ptr<TObjSubrecord> sub);
 
   // Common object data (ftCmo, which the record must have: without it
-  // ERangeError).
+  // ERangeError). The record holds the low 16 bits of the id; a sheet of
+  // more objects keeps the rest beside it (an .xls save refuses such ids).
   int32_t GetObjectId() const;
   void SetObjectId(int32_t id);
   int32_t GetObjectType() const;
@@ -113,6 +114,8 @@ class TObjRecord final : public TBaseRecord {
   TxObjSubrecord& Cmo() const;
   // The sub-record inserted last (while reading: the one read before).
   const TObjSubrecord* lastInserted_ = nullptr;
+  // The object id above the 16 bits ftCmo holds.
+  int32_t highObjectId_ = 0;
 };
 
 }  // namespace dzv

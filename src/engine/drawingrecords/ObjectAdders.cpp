@@ -377,7 +377,7 @@ void TNoteRecord::CreateShape(TDrawing& drawing, const TSheet& sheet, IWorkbookA
   TEscherClientDataRecord* data = escher->AddComment(workbook, properties, false, &sizes);
   if (data == nullptr || !data->ClientData) DzvRaiseXlsError(EscherMsg::ErrLoadingEscher);
   Grbit = 0;
-  IdObj = static_cast<uint16_t>(data->ClientData->GetId());
+  IdObj = data->ClientData->GetId();
   // Keeps the box's place beside the cell.
   BindShape(drawing, sheet, row, col);
   SetText(drawing, text, workbook);

@@ -14,6 +14,7 @@
 #include "engine/biff8/Sheet.h"
 #include "engine/containers/OpenXmlReader.h"
 #include "engine/core/DudoZovTrace.h"
+#include "engine/core/DzvConsts.h"
 #include "engine/core/Hashing.h"
 #include "engine/core/WorkbookApi.h"
 #include "engine/core/XlsMessages.h"
@@ -465,12 +466,21 @@ void TXlsxDrawingLoader::ReadObjProps(TSheet* sheet, TWorkbookGlobals* globals, 
   }
 }
 
+namespace {
+
+// A marker's 0-based cell made 1-based. A number past the sheet's last cell
+// is kept past it (the anchor is then refused as outside the sheet) but no
+// further, so that nothing after it overflows or walks the cells up to it.
+int32_t MarkerCell(int32_t cell, int32_t last) { return std::clamp(cell, -1, last + 2) + 1; }
+
+}  // namespace
+
 TXlsxDrawingLoader::TMarker TXlsxDrawingLoader::ReadMarker() {
   TMarker marker;
   ReadChildren(reader_, [&] {
     switch (LookupDrawingMarker(reader_.GetTagName())) {
-      case xmltag::col: marker.Col = reader_.ReadElementAsInt() + 1; break;
-      case xmltag::row: marker.Row = reader_.ReadElementAsInt() + 1; break;
+      case xmltag::col: marker.Col = MarkerCell(reader_.ReadElementAsInt(), DzvConsts::MaxColumn()); break;
+      case xmltag::row: marker.Row = MarkerCell(reader_.ReadElementAsInt(), DzvConsts::MaxRow()); break;
       case xmltag::colOff: marker.ColOff = MarkerCoordinate(reader_.ReadElementText()); break;
       case xmltag::rowOff: marker.RowOff = MarkerCoordinate(reader_.ReadElementText()); break;
       default: reader_.SkipTag(); break;

@@ -21,6 +21,7 @@
 #include "engine/biff8/Workbook.h"
 #include "engine/xlsx/XlsxTable.h"
 #include "engine/xlsx/XlsxTableCache.h"
+#include "engine/xlsx/XlsxShared.h"
 #include "engine/formulas/TokenAdjustContext.h"
 
 namespace dzv {
@@ -375,6 +376,20 @@ plat::UString AddXlsxSheetTable(TSheet& sheet, TXlsxTable table) {
 }
 
 void RegisterXlsxBookTables(TWorkbook& book) {
+  // A table whose range lies outside the sheet (or cannot be read) is
+  // refused: its part is left out, so it is neither used nor saved back.
+  for (int32_t s = 0; s < book.SheetCount(); ++s) {
+    const std::vector<TXlsxTable>& tables = XlsxSheetTables(book.Sheet(s));
+    for (size_t i = tables.size(); i-- > 0;) {
+      const TXlsCellRange& r = tables[i].Range;
+      if (tables[i].Ref.empty() ||
+          (!r.IsNull() && r.Top >= 0 && r.Left >= 0 && r.Bottom <= kMaxXlsxRow && r.Right <= kMaxXlsxCol))
+        continue;
+      Trace(u"The table \"" + tables[i].DisplayName + u"\" with the range \"" + tables[i].Ref +
+            u"\" lies outside the sheet and was left out.");
+      DeleteXlsxSheetTable(book.Sheet(s), i);
+    }
+  }
   TXlsxTableCache& names = book.Globals->TableNames();
   names = TXlsxTableCache();
   for (int32_t s = 0; s < book.SheetCount(); ++s)

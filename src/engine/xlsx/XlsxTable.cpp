@@ -74,9 +74,20 @@ void ReadTableColumns(TOpenXmlReader& reader, TXlsxTable& table) {
   });
 }
 
+// The ref attribute as a range; one that cannot be read (past the sheet's
+// last column, say) is null beside its text, and the load refuses a table
+// whose own range is such.
+TXlsCellRange TableRangeAttribute(const TOpenXmlReader& reader) {
+  try {
+    return reader.GetAttributeAsRange(u"ref", false);
+  } catch (const std::exception&) {
+    return TXlsCellRange::Null();
+  }
+}
+
 void ReadTableAutoFilter(TOpenXmlReader& reader, TXlsxTable& table) {
   table.HasAutoFilter = true;
-  table.AutoFilterRange = reader.GetAttributeAsRange(u"ref", false);
+  table.AutoFilterRange = TableRangeAttribute(reader);
   table.AutoFilterAttributes = KeptAttributes(reader, {u"ref"});
   ReadChildren(reader, [&] {
     const plat::UStringView tag = reader.GetTagName();
@@ -267,7 +278,7 @@ bool ReadXlsxTablePart(const std::vector<uint8_t>& xml, TXlsxTable& table) {
       table.Name = reader->GetAttribute(u"name");
       table.DisplayName = reader->GetAttribute(u"displayName");
       table.Ref = reader->GetAttribute(u"ref");
-      table.Range = reader->GetAttributeAsRange(u"ref", false);
+      table.Range = TableRangeAttribute(*reader);
       if (reader->HasAttribute(u"headerRowCount"))
         table.HeaderRowCount = plat::StrToIntDef(reader->GetAttribute(u"headerRowCount"), 1);
       table.TotalsRowCount = plat::StrToIntDef(reader->GetAttribute(u"totalsRowCount"), 0);

@@ -30,6 +30,7 @@
 #include "engine/drawingrecords/CommentLocator.h"
 #include "engine/drawingrecords/FormControlDefinitions.h"
 #include "engine/xlsx/XlsxChildren.h"
+#include "engine/xlsx/XlsxShared.h"
 #include "platform/rtl/FloatText.h"
 #include "platform/rtl/Math.h"
 #include "platform/rtl/Stream.h"
@@ -663,7 +664,8 @@ bool ReadVmlShape(TOpenXmlReader& package, const plat::UString& xml, const TShap
   });
   const bool note = data.ObjectType == kVmlNoteType;
   if (data.ObjectType < 0) return false;
-  if (note && (data.Row < 0 || data.Col < 0)) return true;
+  // A note's box for a cell outside the sheet has no comment to belong to.
+  if (note && (data.Row < 0 || data.Col < 0 || data.Row > kMaxXlsxRow || data.Col > kMaxXlsxCol)) return true;
   TClientAnchor anchor =
       data.Anchor.empty() ? TClientAnchor::Null() : VmlAnchor(data.Anchor, data.AnchorType, sheet, context, note);
 

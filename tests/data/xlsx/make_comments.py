@@ -16,6 +16,9 @@ comments_strict.xlsx    a strict package written here: two comment boxes
                         in the sheet's drawing (shape ids 5 and 6) and a
                         comments part naming them, a third comment naming
                         shape 5 again and a fourth naming no shape
+comments_70000.xlsx     70,000 comments eight to a row (A1 to H8750), each with
+                        its own box in the VML drawing: from two columns right
+                        of its cell's and its row to four rows further down
 comments_many.xlsx      (with --many N) N comments on one sheet
 """
 
@@ -159,6 +162,58 @@ def strict_package(path):
             z.writestr(name, '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>' + text)
 
 
+def numbered_package(path, count):
+    main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+    rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+    pkg = "http://schemas.openxmlformats.org/package/2006/relationships"
+    cells = [(i // 8, i % 8) for i in range(count)]
+    comments = "".join('<comment ref="%s%d" authorId="0"><text><t>Note %d</t></text></comment>'
+                       % (chr(ord("A") + col), row + 1, i) for i, (row, col) in enumerate(cells))
+    shapes = "".join('<v:shape id="_x0000_s%d" type="#_x0000_t202" style="visibility:hidden" '
+                     'fillcolor="#ffffe1"><v:textbox/><x:ClientData ObjectType="Note">'
+                     '<x:Anchor>%d, 15, %d, 10, %d, 15, %d, 4</x:Anchor><x:Row>%d</x:Row><x:Column>%d</x:Column>'
+                     '</x:ClientData></v:shape>' % (1025 + i, col + 2, row, col + 4, row + 4, row, col)
+                     for i, (row, col) in enumerate(cells))
+    parts = {
+        "[Content_Types].xml":
+            '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+            '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+            '<Default Extension="xml" ContentType="application/xml"/>'
+            '<Default Extension="vml" ContentType="application/vnd.openxmlformats-officedocument.vmlDrawing"/>'
+            '<Override PartName="/xl/workbook.xml" '
+            'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>'
+            '<Override PartName="/xl/worksheets/sheet1.xml" '
+            'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>'
+            '<Override PartName="/xl/comments1.xml" '
+            'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.comments+xml"/></Types>',
+        "_rels/.rels":
+            '<Relationships xmlns="%s"><Relationship Id="rId1" Type="%s/officeDocument" '
+            'Target="xl/workbook.xml"/></Relationships>' % (pkg, rel),
+        "xl/workbook.xml":
+            '<workbook xmlns="%s" xmlns:r="%s"><sheets><sheet name="Notes" sheetId="1" r:id="rId1"/></sheets>'
+            '</workbook>' % (main, rel),
+        "xl/_rels/workbook.xml.rels":
+            '<Relationships xmlns="%s"><Relationship Id="rId1" Type="%s/worksheet" '
+            'Target="worksheets/sheet1.xml"/></Relationships>' % (pkg, rel),
+        "xl/worksheets/sheet1.xml":
+            '<worksheet xmlns="%s" xmlns:r="%s"><sheetData/><legacyDrawing r:id="rId1"/></worksheet>' % (main, rel),
+        "xl/worksheets/_rels/sheet1.xml.rels":
+            '<Relationships xmlns="%s"><Relationship Id="rId1" Type="%s/vmlDrawing" '
+            'Target="../drawings/vmlDrawing1.vml"/><Relationship Id="rId2" Type="%s/comments" '
+            'Target="../comments1.xml"/></Relationships>' % (pkg, rel, rel),
+        "xl/drawings/vmlDrawing1.vml":
+            '<xml xmlns:v="urn:schemas-microsoft-com:vml" xmlns:o="urn:schemas-microsoft-com:office:office" '
+            'xmlns:x="urn:schemas-microsoft-com:office:excel"><v:shapetype id="_x0000_t202" coordsize="21600,21600" '
+            'o:spt="202" path="m,l,21600r21600,l21600,xe"/>%s</xml>' % shapes,
+        "xl/comments1.xml":
+            '<comments xmlns="%s"><authors><author>Ann</author></authors><commentList>%s</commentList></comments>'
+            % (main, comments),
+    }
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, text in parts.items():
+            z.writestr(name, text)
+
+
 def main(folder, many):
     strict_package(os.path.join(folder, "comments_strict.xlsx"))
     plain = os.path.join(folder, "comments_openpyxl.xlsx")
@@ -166,6 +221,7 @@ def main(folder, many):
     rewrite(plain, os.path.join(folder, "comments_unboxed.xlsx"), vml_of_first_sheet(plain), drop_box)
     rewrite(plain, os.path.join(folder, "comments_extlst.xlsx"), comments_of_first_sheet(plain), add_extlst)
     xlsxwriter_package(os.path.join(folder, "comments_xlsxwriter.xlsx"))
+    numbered_package(os.path.join(folder, "comments_70000.xlsx"), 70000)
     if many:
         openpyxl_package(os.path.join(folder, "comments_many.xlsx"), many)
 

@@ -176,6 +176,34 @@ def calculated(path):
     book.save(path)
 
 
+def column_letters(number):
+    letters = ""
+    while number > 0:
+        number, rest = divmod(number - 1, 26)
+        letters = chr(ord("A") + rest) + letters
+    return letters
+
+
+def outside(path):
+    """Sheet1 with the table Inside over A1:B2 and the table Outside, whose
+    range reaches column 2**20, past the sheet's 16,384 columns."""
+    book = one_table_book("Inside")
+    sheet = book.active
+    sheet["D1"] = "Far"
+    sheet["D2"] = "x"
+    sheet.add_table(Table(displayName="Outside", ref="D1:D2"))
+    buffer = io.BytesIO()
+    book.save(buffer)
+    source = zipfile.ZipFile(io.BytesIO(buffer.getvalue()))
+    far = "D1:%s2" % column_letters(2 ** 20)
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as out:
+        for item in source.infolist():
+            data = source.read(item.filename)
+            if re.fullmatch(r"xl/tables/table\d+\.xml", item.filename) and b'displayName="Outside"' in data:
+                data = data.replace(b'ref="D1:D2"', ('ref="%s"' % far).encode())
+            out.writestr(item, data)
+
+
 def main():
     folder = sys.argv[1]
     totals(os.path.join(folder, "totals.xlsx"))
@@ -184,6 +212,7 @@ def main():
     query_tables(os.path.join(folder, "query_tables.xlsx"))
     wide(os.path.join(folder, "wide.xlsx"))
     calculated(os.path.join(folder, "calculated.xlsx"))
+    outside(os.path.join(folder, "outside.xlsx"))
 
 
 if __name__ == "__main__":

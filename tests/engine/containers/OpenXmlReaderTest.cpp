@@ -440,6 +440,21 @@ std::unique_ptr<plat::TMemoryStream> PackageWithImages() {
                           Rel("rIdN", imageType, "NULL"));
 }
 
+// The parts the reader traces as missing while it lives.
+struct TMissingPartTrace {
+  std::vector<plat::UString> Parts;
+  TMissingPartTrace() {
+    DudoZovTrace::SetHandler([this](const TDudoZovErrorInfo& e) {
+      if (auto* missing = dynamic_cast<const TXlsxMissingPartError*>(&e)) Parts.push_back(missing->PartName);
+    });
+    DudoZovTrace::SetEnabled(true);
+  }
+  ~TMissingPartTrace() {
+    DudoZovTrace::SetHandler(nullptr);
+    DudoZovTrace::SetEnabled(false);
+  }
+};
+
 TEST(OpenXmlReader, LinkedPartsAndMissingParts) {
   for (uint8_t actions : {uint8_t{0}, kErrorActionMissingPart}) {
     TOpened o = Open(PackageWithImages(), actions);
@@ -453,11 +468,8 @@ TEST(OpenXmlReader, LinkedPartsAndMissingParts) {
     EXPECT_EQ(std::string(data.begin(), data.end()), std::string("\0PNGDATA\0", 9));
     EXPECT_EQ(U8(type), "image/png");
     o.Reader->NextTag();
-    std::vector<plat::UString> traced;
-    DudoZovTrace::SetHandler([&](const TDudoZovErrorInfo& e) {
-      if (auto* missing = dynamic_cast<const TXlsxMissingPartError*>(&e)) traced.push_back(missing->PartName);
-    });
-    DudoZovTrace::SetEnabled(true);
+    TMissingPartTrace trace;
+    std::vector<plat::UString>& traced = trace.Parts;
     if (actions) {
       try {
         o.Reader->ReadLinkedPart(u"embed", 0, data, target, type, 0);
@@ -477,8 +489,6 @@ TEST(OpenXmlReader, LinkedPartsAndMissingParts) {
     EXPECT_TRUE(data.empty());
     EXPECT_EQ(U8(target), "NULL");
     EXPECT_TRUE(traced.empty());
-    DudoZovTrace::SetHandler(nullptr);
-    DudoZovTrace::SetEnabled(false);
   }
 }
 
@@ -505,6 +515,40 @@ TEST(OpenXmlReader, KeptPartTreesEndOnCycles) {
   auto trees = o.Reader->GetRelatedPartsExcept(u"/xl/workbook.xml", u"none");
   ASSERT_EQ(trees.size(), 1u);
   EXPECT_EQ(trees[0]->Children().size(), 1u);
+}
+
+// A part held without a content type is left out of a kept tree as a part
+// the package lacks is: traced, or refused with message 88 when missing parts
+// raise.
+TEST(OpenXmlReader, KeptPartTreesLeaveUntypedPartsOutAsMissingOnes) {
+  const std::string oleType = std::string(kRel) + "/oleObject";
+  const std::string packageType = std::string(kRel) + "/package";
+  for (uint8_t actions : {uint8_t{0}, kErrorActionMissingPart}) {
+    auto stream = WorkbookWith(
+        std::string("<workbook xmlns=\"") + kMain + "\"/>",
+        {{"xl/embeddings/a.bin", "A"},
+         {"xl/embeddings/data.xlsx", "D"},
+         {"xl/embeddings/_rels/a.bin.rels",
+          Rels(Rel("rId1", packageType, "data.xlsx") + Rel("rId2", oleType, "gone.bin"))}},
+        Rel("rIdOle", oleType, "embeddings/a.bin"));
+    TOpened o = Open(std::move(stream), actions);
+    bool m, t;
+    o.Reader->SelectMainPart(m, t);
+    TMissingPartTrace trace;
+    if (actions) {
+      try {
+        o.Reader->ReadPartsAndRelationships(u"rIdOle");
+        ADD_FAILURE() << "an untyped part must raise as a missing one";
+      } catch (const EDudoZovDirIvevideException& e) {
+        EXPECT_EQ(e.MessageId, 88);
+      }
+    } else {
+      std::unique_ptr<TPartsAndRelationships> tree = o.Reader->ReadPartsAndRelationships(u"rIdOle");
+      EXPECT_EQ(std::string(tree->Data->begin(), tree->Data->end()), "A");
+      EXPECT_TRUE(tree->Children().empty());
+      EXPECT_EQ(trace.Parts, (std::vector<plat::UString>{u"/xl/embeddings/data.xlsx", u"/xl/embeddings/gone.bin"}));
+    }
+  }
 }
 
 TEST(OpenXmlNamespaces, TablesAndTranslation) {

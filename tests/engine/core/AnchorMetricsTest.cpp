@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <functional>
@@ -47,6 +48,42 @@ TEST(ClientAnchorTest, CreateChecksRowsThenColumnsUnlessChartCoordinates) {
   EXPECT_EQ(chart.Col2, pastCol + 7);
   EXPECT_EQ(chart.ExtraValue, 2);
   EXPECT_EQ(chart.NotNullMarker, u"n");
+}
+
+// Far down the sheet the walks take the rows of the default height as runs:
+// the same anchors as row by row, with the rows of their own looked at and
+// not every row up to the object.
+TEST(ClientAnchorTest, FarWalksTakeRunsOfDefaultRowsAtOnce) {
+  struct Case {
+    const char* Name;
+    std::function<TClientAnchor(FakeRowColSize&)> Make;
+  };
+  const double farDown = 20.0 * 999000;  // pixels from the top to about row 999,000
+  const Case cases[] = {
+      {"a box from the first row down to row 999,000",
+       [&](FakeRowColSize& wb) { return TClientAnchor::CreateFromSize(0, 1, 0, 1, 0, farDown, 30, &wb); }},
+      {"a box taller than the sheet, moved up to end in its last row",
+       [&](FakeRowColSize& wb) { return TClientAnchor::CreateFromSize(0, 1, 0, 1, 0, 20.0 * 1500000, 30, &wb); }},
+      {"a corner offset far into the rows below its cell",
+       [&](FakeRowColSize& wb) {
+         return TClientAnchor::CreateFromPoints(0, 3, farDown + 7, 1, 0, 4, 0, 2, 0, &wb, true);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FakeRowColSize stepwise;
+    stepwise.RowHeights = {{5, 600}, {500000, 900}, {999990, 150}};
+    FakeRowColSize runs = stepwise;
+    runs.Runs = true;
+    const TClientAnchor expected = c.Make(stepwise);
+    const TClientAnchor found = c.Make(runs);
+    EXPECT_TRUE(found.Equals(expected)) << found.Row1 << " " << found.Dy1 << " " << found.Row2 << " " << found.Dy2
+                                        << " / " << expected.Row1 << " " << expected.Dy1 << " " << expected.Row2
+                                        << " " << expected.Dy2;
+    EXPECT_GT(std::max(expected.Row1, expected.Row2), 900000);
+    EXPECT_GT(stepwise.RowsAsked, 900000);
+    EXPECT_LT(runs.RowsAsked, 1000);
+  }
 }
 
 TEST(ClientAnchorTest, OffsetsAreClampedWhenStoredAndWhenRead) {

@@ -3,6 +3,7 @@
 // anchor tests: defaults, a few rows and columns of their own, and a width
 // cache that counts how often it is stored.
 
+#include <iterator>
 #include <map>
 
 #include "engine/core/RowColSize.h"
@@ -23,8 +24,23 @@ class FakeRowColSize : public dzv::IRowColSize {
   double RowSizeFactor = 1;
   int32_t ScalePercent = 100;
 
+  // Runs of empty rows answered at once (DefaultRowRun), and the rows asked
+  // whether they are empty.
+  bool Runs = false;
+  mutable int64_t RowsAsked = 0;
+
   int32_t GetDefaultRowHeight() const override { return DefaultRowHeight; }
-  bool IsEmptyRow(int32_t row) const override { return RowHeights.count(row) == 0; }
+  bool IsEmptyRow(int32_t row) const override {
+    ++RowsAsked;
+    return RowHeights.count(row) == 0;
+  }
+  void DefaultRowRun(int32_t row, int32_t& first, int32_t& last) const override {
+    first = last = row;
+    if (!Runs || RowHeights.count(row) != 0) return;
+    const auto next = RowHeights.upper_bound(row);
+    last = next == RowHeights.end() ? 0x7FFFFFFF : next->first - 1;
+    first = next == RowHeights.begin() ? 1 : std::prev(next)->first + 1;
+  }
   int32_t GetRowHeight(int32_t row, bool /*hiddenIsZero*/) const override {
     const auto found = RowHeights.find(row);
     return found == RowHeights.end() ? DefaultRowHeight : found->second;

@@ -17,12 +17,14 @@
 
 #include "engine/api/DzvSpreadsheet.h"
 #include "engine/biff8/NoteList.h"
+#include "engine/biff8/RowColSize.h"
 #include "engine/biff8/Sheet.h"
 #include "engine/biff8/Workbook.h"
 #include "engine/containers/ContainerTestTools.h"
 #include "engine/containers/OpenXmlReader.h"
 #include "engine/core/CellAddress.h"
 #include "engine/core/ExcelColor.h"
+#include "engine/core/DzvConsts.h"
 #include "engine/core/RowColSize.h"
 #include "engine/core/XlsImgType.h"
 #include "engine/core/XlsMessages.h"
@@ -491,6 +493,35 @@ TEST(XlsxDrawingLoader, AnchorKindsTypesAndUnits) {
                         Marker("from", 4, 2, "0", "0") + "<xdr:ext cx=\"9000000000000000\" cy=\"5\"/>",
                         kXlsxOneCellAnchor),
                plat::ERangeError);
+}
+
+// A marker's cell number past the sheet, up to the largest a 32-bit number
+// holds, is taken as one just past the sheet; a position a million rows down
+// lands in its row.
+TEST(XlsxDrawingLoader, MarkersPastTheSheetAndPositionsFarDown) {
+  SetFileFormatMode(0);  // the xlsx sheet's 1,048,576 rows, whatever a test before set
+  TDzvSpreadsheet book;
+  book.NewFile(1);
+  const std::string ext = "<xdr:ext cx=\"952500\" cy=\"476250\"/>";
+  const auto oneCell = [&](int row, int col) {
+    return AnchorOf(book, "xdr:oneCellAnchor", "", Marker("from", row, col, "0", "0") + ext, kXlsxOneCellAnchor);
+  };
+  EXPECT_EQ(oneCell(4, 20000), oneCell(4, 2147483647));
+  EXPECT_EQ(oneCell(2000000, 2), oneCell(2147483647, 2));
+  EXPECT_EQ(oneCell(-1, 2), oneCell(-2147483647 - 1, 2));
+
+  // One pixel into row 999,001 (9,525 EMU a pixel, 15 twentieths of a
+  // point); the object is 50 pixels tall.
+  const int64_t rowPixels = SheetSizes::DefaultRowHeightEx(book.Model().Sheet(0), false) / 15;
+  ASSERT_EQ(0, SheetSizes::DefaultRowHeightEx(book.Model().Sheet(0), false) % 15);
+  const std::string far =
+      "<xdr:pos x=\"0\" y=\"" + std::to_string(9525 * (rowPixels * 999000 + 1)) + "\"/>" + ext;
+  const TClientAnchor absolute = AnchorOf(book, "xdr:absoluteAnchor", "", far, kXlsxAbsoluteAnchor);
+  ASSERT_TRUE(absolute.IsNotNull());
+  EXPECT_EQ(999000, absolute.Row1);
+  EXPECT_GT(absolute.Dy1, 0);
+  EXPECT_LT(absolute.Dy1, 64);
+  EXPECT_EQ(999000 + 50 / rowPixels, absolute.Row2);
 }
 
 TEST(XlsxDrawingLoader, ControlAnchorsAreStoredOneBased) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/StrUtils.h"
+#include "engine/core/XlsMessages.h"
 #include "engine/formulas/CalcState.h"
 #include "engine/formulas/FormulaModule.h"
 #include "engine/formulas/FormulaWorkbook.h"
@@ -93,7 +94,12 @@ class TTestWorkbook : public dzv::IFormulaWorkbook {
   bool GetDates1904() override { return Dates1904; }
   void GetExternSheetInfo(int32_t externSheet, bool& isExternal, plat::UString& fileName, plat::UString& first,
                           plat::UString& last) override {
-    const auto& e = ExternSheets.at(externSheet);
+    // An entry the book lacks is refused as the workbook's references refuse it.
+    const auto found = ExternSheets.find(externSheet);
+    if (found == ExternSheets.end())
+      dzv::DzvRaiseXlsError(31, {externSheet, plat::UString(u"Sheet Reference"), 0,
+                                 static_cast<int32_t>(ExternSheets.size()) - 1});
+    const auto& e = found->second;
     fileName = std::get<0>(e);
     first = std::get<1>(e);
     last = std::get<2>(e);

@@ -18,7 +18,10 @@
 #include "engine/drawing/FillStyle.h"
 #include "engine/drawing/ObjectProperties.h"
 #include "engine/drawing/ShapeFill.h"
+#include "engine/drawingrecords/ClientAnchorRecords.h"
 #include "engine/drawingrecords/CommentLocator.h"
+#include "engine/drawingrecords/NoteRecords.h"
+#include "engine/biff8/Sheet.h"
 #include "engine/biff8/Workbook.h"
 #include "engine/xlsx/XlsxComments.h"
 #include "engine/xlsx/XlsxPackageTestSupport.h"
@@ -144,6 +147,38 @@ TEST_F(XlsxComments, RowsInsertedAboveMoveTheCommentAndItsBox) {
 // The shapes of xlsxwriter's VML drawing keep their client data, their
 // visibility and their shape ids: the comment boxes through the notes, the
 // button as it was read.
+// Past the 65,535 object ids an .xls sheet's records hold, every comment
+// keeps a shape of its own: each of 70,000 comments finds its own box, after
+// the load and after a save and a load again; an .xls save refuses the sheet.
+TEST_F(XlsxComments, SeventyThousandCommentsEachKeepTheirOwnBox) {
+  const auto expectOwnBoxes = [](const TDzvSpreadsheet& book) {
+    const TSheet& sheet = book.Model().Sheet(0);
+    EXPECT_EQ(70000, sheet.Notes.NoteCount());
+    std::set<int32_t> ids;
+    sheet.Notes.ForEach([&](int32_t, int32_t, const TBaseNoteRecord& note) { ids.insert(note.IdObj); });
+    EXPECT_EQ(70000u, ids.size());
+    // The box stands two columns right of its cell, from the cell's row.
+    for (const auto& [row, col] : {std::pair{0, 0}, {0, 7}, {8191, 7}, {8192, 0}, {8749, 7}}) {
+      SCOPED_TRACE(::testing::Message() << "row " << row << " col " << col);
+      const auto* note = dynamic_cast<const TNoteRecord*>(sheet.Notes.Find(row, col));
+      ASSERT_NE(nullptr, note);
+      const TEscherImageAnchorRecord* box = note->FindAnchor(*sheet.Drawing);
+      ASSERT_NE(nullptr, box);
+      EXPECT_EQ(row, box->Row1);
+      EXPECT_EQ(col + 2, box->Col1);
+      EXPECT_EQ(row + 4, box->Row2);
+    }
+  };
+  TDzvSpreadsheet book;
+  book.OpenFile(plat::FromUtf8(Source("comments_70000.xlsx").string()));
+  expectOwnBoxes(book);
+  const fs::path saved = SaveAs(book, "70000.xlsx");
+  TDzvSpreadsheet again;
+  again.OpenFile(plat::FromUtf8(saved.string()));
+  expectOwnBoxes(again);
+  EXPECT_THROW(SaveAs(again, "70000.xls", TFileFormats::Xls), plat::Exception);
+}
+
 TEST_F(XlsxComments, ElementTreeFindsTheSourcesClientDataInOurVml) {
   const std::string theirs = Dump("vml", Source("comments_xlsxwriter.xlsx"));
   ASSERT_NE(std::string::npos, theirs.find("Shown Button anchor=5,0,1,0,6,16,2,10 row=None col=None shown "

@@ -13,6 +13,7 @@
 #include "engine/api/DzvSpreadsheet.h"
 #include "engine/biff8/Biff8TestSupport.h"
 #include "engine/core/DudoZovTrace.h"
+#include "engine/core/XlsTraces.h"
 #include "engine/xlsx/XlsxPackageTestSupport.h"
 #include "engine/xlsx/XlsxSheetParts.h"
 #include "support/Office.h"
@@ -194,6 +195,26 @@ TEST_F(XlsxSheetParts, AnElementNamingNoPartIsLeftOutAndTraced) {
       << dump;
   EXPECT_NE(std::string::npos, dump.find(" table StockTable A1:C6")) << dump;
   EXPECT_EQ(1u, trace.Messages.size());
+}
+
+// A part a sheet links that the package holds without a content type is left
+// out as a missing one is, with a trace; the rest of the workbook loads.
+TEST_F(XlsxSheetParts, ARelatedPartWithoutAContentTypeIsLeftOutAsAMissingOne) {
+  std::vector<std::string> missing;
+  DudoZovTrace::SetEnabled(true);
+  DudoZovTrace::SetHandler([&](const TDudoZovErrorInfo& info) {
+    if (auto* part = dynamic_cast<const TXlsxMissingPartError*>(&info)) missing.push_back(plat::ToUtf8(part->PartName));
+  });
+  const fs::path saved = OpenAndSave(DataPath("xlsx", "related_part_untyped.xlsx"), "untyped.xlsx");
+  DudoZovTrace::SetHandler(nullptr);
+  DudoZovTrace::SetEnabled(false);
+  EXPECT_EQ(std::vector<std::string>{"/xl/embeddings/data.xlsx"}, missing);
+  EXPECT_EQ("", Python("lint_xlsx.py", Quote(saved)));
+  EXPECT_EQ("xl/worksheets/sheet1.xml\n",
+            xlsxtest::PythonCode("import sys, zipfile\n"
+                                 "for n in zipfile.ZipFile(sys.argv[1]).namelist():\n"
+                                 "    if n.startswith(('xl/worksheets/sheet', 'xl/embeddings/')): print(n)\n",
+                                 saved));
 }
 
 // The part of a dump that openpyxl read: comments and tables.

@@ -14,6 +14,7 @@
 #include "engine/biff8/Biff8TestSupport.h"
 #include "engine/biff8/Sheet.h"
 #include "engine/biff8/Workbook.h"
+#include "engine/core/DudoZovTrace.h"
 #include "engine/core/DzvMessages.h"
 #include "engine/core/TestHelpers.h"
 #include "engine/core/XlsMessages.h"
@@ -173,6 +174,35 @@ TEST_F(XlsxTables, AnXlsxwriterTableWithTotalsSurvivesOpenAndSave) {
   EXPECT_EQ("", Python("lint_xlsx.py", Quote(saved)));
   const fs::path twice = OpenAndSave(saved, "totals-twice.xlsx");
   EXPECT_EQ(ours, Python("dump_tables.py", Quote(twice)));
+}
+
+// A table whose range reaches past the sheet's last column is refused at
+// load with a traced message: the sheet's other table stays, and the save
+// writes no part for the refused one.
+TEST_F(XlsxTables, ATableReachingPastTheSheetIsLeftOutWithAMessage) {
+  std::vector<std::string> messages;
+  DudoZovTrace::SetEnabled(true);
+  DudoZovTrace::SetHandler([&](const TDudoZovErrorInfo& info) {
+    if (info.ErrorType == kXlsxDroppedPartTrace) messages.push_back(plat::ToUtf8(info.FileName));
+  });
+  TDzvSpreadsheet book;
+  book.OpenFile(plat::FromUtf8(folder_->File("outside.xlsx").string()));
+  DudoZovTrace::SetHandler(nullptr);
+  DudoZovTrace::SetEnabled(false);
+  EXPECT_EQ(std::vector<std::string>{"The table \"Outside\" with the range \"D1:BGQCV2\" lies outside the sheet and "
+                                     "was left out."},
+            messages);
+  const std::vector<TXlsxTable>& tables = XlsxSheetTables(book.Model().Sheet(0));
+  ASSERT_EQ(1u, tables.size());
+  EXPECT_EQ(u"Inside", tables[0].DisplayName);
+  const fs::path saved = folder_->File("outside-saved.xlsx");
+  book.SaveToFile(plat::FromUtf8(saved.string()), TFileFormats::Xlsx, u'\t', nullptr);
+  std::vector<std::string> lines;
+  for (const std::string& line : xlsxtest::Lines(Python("dump_tables.py", Quote(saved))))
+    if (line.starts_with(" table ")) lines.push_back(line);
+  ASSERT_EQ(1u, lines.size());
+  EXPECT_TRUE(lines[0].starts_with(" table Inside name=Inside id=1 ref=A1:B2 ")) << lines[0];
+  EXPECT_EQ("", Python("lint_xlsx.py", Quote(saved)));
 }
 
 TEST_F(XlsxTables, TablesSharingANameOrIdAreWrittenUnderFreeOnes) {
