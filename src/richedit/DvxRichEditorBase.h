@@ -186,6 +186,14 @@ class TDvxRichEditorBase {
   // A debug switch: every undo step taken from the changes noted since the
   // step before is checked against the document, element by element.
   static inline bool VerifyUndoSteps = std::getenv("DVX_VERIFY_UNDO") != nullptr;
+  // How many undo steps the editors of this process have taken so far.
+  static int64_t UndoStepsTaken() { return undoStepsTaken_; }
+  // An editor that a load or an import builds its result in, and that no
+  // one undoes anything in: it takes no undo steps at all.
+  void KeepNoUndo() {
+    keepsUndo_ = false;
+    ClearUndoList();
+  }
 
   void AddFreeNotification(IEditorFreeNotification* n) { freeNotifications_.push_back(n); }
   void RemoveFreeNotification(IEditorFreeNotification* n) { std::erase(freeNotifications_, n); }
@@ -728,6 +736,8 @@ class TDvxRichEditorBase {
   size_t textlessNext_ = 0;
   int32_t undoIndex_ = -1;
   bool undoArmed_ = true;
+  bool keepsUndo_ = true;
+  static inline int64_t undoStepsTaken_ = 0;
   bool suspendChange_ = false;
   plat::ITextMeasurer* measurer_ = nullptr;
   std::vector<IEditorFreeNotification*> freeNotifications_;

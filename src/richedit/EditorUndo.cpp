@@ -278,6 +278,8 @@ bool TDvxRichEditorBase::FillTrackedStep(TUndoStep& step) {
 }
 
 void TDvxRichEditorBase::PushUndo() {
+  if (!keepsUndo_) return;
+  ++undoStepsTaken_;
   while (undoIndex_ < static_cast<int32_t>(undoList_.size()) - 1) undoList_.pop_back();
   auto step = std::make_unique<TUndoStep>();
   // Only what changed since the step before, where that is known.
