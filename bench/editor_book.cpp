@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -79,19 +80,21 @@ double StatusMegabytes(const char* field) {
 
 // A child loads the file as the Documents tab does (into a scratch editor,
 // then into the control) and reports the time and its peak memory; after
-// kLimitSeconds or at kLimitMB of address space it is stopped, and the
-// figures are -1: a quadratic load of 8,000 paragraphs takes minutes and
+// kLimitSeconds or at kLimitMB of address space it is stopped (its time is
+// then a lower bound, its memory -1, and *_stopped is 1): a quadratic load of 8,000 paragraphs takes minutes and
 // gigabytes that a shared machine does not have to give.
 constexpr unsigned kLimitSeconds = 60;
 constexpr rlim_t kLimitMB = 3072;
 
 struct TLoadFigures {
   double Ms = -1, PeakMB = -1;
+  bool Stopped = true;  // out of time or memory: Ms is a lower bound
 };
 
 TLoadFigures LoadInChild(const std::filesystem::path& file) {
   int fds[2];
   if (pipe(fds) != 0) return {};
+  const auto t0 = Clock::now();
   const pid_t child = fork();
   if (child == 0) {
     close(fds[0]);
@@ -99,7 +102,7 @@ TLoadFigures LoadInChild(const std::filesystem::path& file) {
     const rlimit limit{kLimitMB << 20, kLimitMB << 20};
     setrlimit(RLIMIT_AS, &limit);
     const double start = StatusMegabytes("VmHWM");
-    const auto t0 = Clock::now();
+    const auto begin = Clock::now();
     TDvxRichEditorBase scratch;
     scratch.Font = TFont{u"Liberation Serif", 12, TFontStyles::None};
     TDvxRichEditorRTFIO io;
@@ -110,7 +113,7 @@ TLoadFigures LoadInChild(const std::filesystem::path& file) {
     m.SetPosition(0);
     TDvxRichEditorBase ed;
     ed.LoadFromStream(m);
-    const double values[2] = {MsSince(t0), StatusMegabytes("VmHWM") - start};
+    const double values[2] = {MsSince(begin), StatusMegabytes("VmHWM") - start};
     if (write(fds[1], values, sizeof values) != static_cast<ssize_t>(sizeof values)) _exit(2);
     _exit(0);
   }
@@ -120,8 +123,9 @@ TLoadFigures LoadInChild(const std::filesystem::path& file) {
   close(fds[0]);
   int status = 0;
   waitpid(child, &status, 0);
-  if (!got) return {};
-  return {values[0], values[1]};
+  if (got) return {values[0], values[1], false};
+  // Stopped: the time it was given, or what it took to fail.
+  return {MsSince(t0), -1, true};
 }
 
 // args: paragraphs. One iteration loads the bold, the font and the size
@@ -136,10 +140,10 @@ void BM_LoadFontRunsRTF(benchmark::State& state) {
   for (int k : {skBold, skFonts, skSizes}) {
     state.counters[std::string(kSpanNames[k]) + "_ms"] = figures[k].Ms;
     state.counters[std::string(kSpanNames[k]) + "_MB"] = figures[k].PeakMB;
+    state.counters[std::string(kSpanNames[k]) + "_stopped"] = figures[k].Stopped;
   }
-  const bool done = figures[skBold].Ms > 0 && figures[skFonts].Ms > 0 && figures[skSizes].Ms > 0;
-  state.counters["fonts_per_bold"] = done ? figures[skFonts].Ms / figures[skBold].Ms : -1;
-  state.counters["sizes_per_bold"] = done ? figures[skSizes].Ms / figures[skBold].Ms : -1;
+  state.counters["fonts_per_bold"] = figures[skFonts].Ms / figures[skBold].Ms;
+  state.counters["sizes_per_bold"] = figures[skSizes].Ms / figures[skBold].Ms;
 }
 // First: a child forked after painting has started the graphics library's
 // worker threads would wait for ever on threads it does not have.
@@ -166,9 +170,17 @@ class BenchEditor : public TDvxRichEditor {
   }
 };
 
+// Where the editor keeps a copy of a document it took for the next undo
+// step (editors before that have no such call).
+template <class TEditor>
+void KeepBaseStepOf(TEditor& ed) {
+  if constexpr (requires { ed.KeepBaseStep(); }) ed.KeepBaseStep();
+}
+
 // The book saved once; each row loads it afresh as the Documents tab
 // takes a loaded document (cleared, the undo list emptied, the stream read).
 struct TBook {
+  const std::filesystem::path File = std::filesystem::temp_directory_path() / "dravix_bench_book.rte";
   plat::TMemoryStream Saved;
   BenchEditor Ed;
   plat::TBitmap Target;
@@ -179,15 +191,25 @@ struct TBook {
       maker.SetSize(800, 1000);
       bench::FillDocument(maker, 10000, true, true);
       maker.SaveToStream(Saved);
+      maker.SaveToFile(File);
     }
     Ed.SetSize(800, 1000);
     Target.Image() = QImage(800, 1000, QImage::Format_ARGB32_Premultiplied);
   }
-  void Load() {
-    Saved.SetPosition(0);
-    Ed.Clear();
-    Ed.ResetUndoRedo();
-    Ed.LoadFromStream(Saved);
+  // LoadFromFile (which keeps the document read as the first undo step),
+  // or as the Documents tab takes a document a scratch editor read (the
+  // undo list left empty; a copy kept for the next step where the editor
+  // keeps one).
+  void Load(bool fromFile) {
+    if (fromFile) {
+      Ed.LoadFromFile(File);
+    } else {
+      Saved.SetPosition(0);
+      Ed.Clear();
+      Ed.ResetUndoRedo();
+      Ed.LoadFromStream(Saved);
+      KeepBaseStepOf(Ed);
+    }
     Ed.Modified = false;
     Length = Ed.PlainLength();
     Paint();
@@ -210,7 +232,11 @@ struct TBook {
 };
 
 TBook& Book() {
-  static TBook* book = new TBook;  // lives until exit
+  static TBook* book = [] {
+    auto* made = new TBook;  // lives until exit; its file goes then
+    std::atexit([] { std::filesystem::remove(std::filesystem::temp_directory_path() / "dravix_bench_book.rte"); });
+    return made;
+  }();
   return *book;
 }
 
@@ -228,12 +254,13 @@ void PutPasteOnClipboard() {
   clipboard.Put();
 }
 
-enum TFirstEditWhen { fwAfterLoad, fwAfterUndo, fwAfterCaretMove };
+enum TFirstEditWhen { fwAfterLoadFromFile, fwAfterTabLoad, fwAfterUndo, fwAfterCaretMove };
 enum TFirstEdit { feKey, feEnter };
 
 // args: when, edit. One iteration is the first key or Enter (with its
-// paint) after the book was loaded, after an Undo, or after a caret move
-// that follows an Enter; the preparation is not timed.
+// paint) after the book was loaded (by LoadFromFile, or as the Documents
+// tab does), after an Undo, or after a caret move that follows an Enter;
+// the preparation is not timed.
 void BM_BookFirstEdit(benchmark::State& state) {
   TBook& b = Book();
   const auto when = static_cast<TFirstEditWhen>(state.range(0));
@@ -241,7 +268,7 @@ void BM_BookFirstEdit(benchmark::State& state) {
   int32_t where = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    b.Load();
+    b.Load(when == fwAfterLoadFromFile);
     where = (where + b.Length / 3 + 7919) % (b.Length - 10);
     if (when == fwAfterUndo) {
       b.MoveCaretTo(where);
@@ -264,7 +291,7 @@ void BM_BookFirstEdit(benchmark::State& state) {
 }
 BENCHMARK(BM_BookFirstEdit)
     ->ArgNames({"when", "edit"})
-    ->ArgsProduct({{fwAfterLoad, fwAfterUndo, fwAfterCaretMove}, {feKey, feEnter}})
+    ->ArgsProduct({{fwAfterLoadFromFile, fwAfterTabLoad, fwAfterUndo, fwAfterCaretMove}, {feKey, feEnter}})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
@@ -278,7 +305,7 @@ void BM_BookPaste(benchmark::State& state) {
   PutPasteOnClipboard();
   for (auto _ : state) {
     state.PauseTiming();
-    b.Load();
+    b.Load(false);
     b.MoveCaretTo(b.Length / 2);
     if (what == pwUndoOfPaste) {
       b.Ed.PasteFromClipboard();
@@ -310,7 +337,7 @@ void BM_BookPastesInARow(benchmark::State& state) {
   int pastes = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    b.Load();
+    b.Load(false);
     state.ResumeTiming();
     for (int k = 0; k < 10; ++k) {
       state.PauseTiming();
