@@ -67,17 +67,6 @@ std::filesystem::path FontRunsFile(TSpanKind kind, int paragraphs) {
   return file;
 }
 
-// A value of /proc/self/status in megabytes ("VmRSS", "VmHWM").
-double StatusMegabytes(const char* field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  const size_t n = std::strlen(field);
-  while (std::getline(in, line))
-    if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':')
-      return std::stod(line.substr(n + 1)) / 1024.0;
-  return 0;
-}
-
 // A child loads the file as the Documents tab does (into a scratch editor,
 // then into the control) and reports the time and its peak memory; after
 // kLimitSeconds or at kLimitMB of address space it is stopped (its time is
@@ -101,7 +90,7 @@ TLoadFigures LoadInChild(const std::filesystem::path& file) {
     alarm(kLimitSeconds);
     const rlimit limit{kLimitMB << 20, kLimitMB << 20};
     setrlimit(RLIMIT_AS, &limit);
-    const double start = StatusMegabytes("VmHWM");
+    const double start = bench::StatusMegabytes("VmHWM");
     const auto begin = Clock::now();
     TDvxRichEditorBase scratch;
     scratch.Font = TFont{u"Liberation Serif", 12, TFontStyles::None};
@@ -113,7 +102,7 @@ TLoadFigures LoadInChild(const std::filesystem::path& file) {
     m.SetPosition(0);
     TDvxRichEditorBase ed;
     ed.LoadFromStream(m);
-    const double values[2] = {MsSince(begin), StatusMegabytes("VmHWM") - start};
+    const double values[2] = {MsSince(begin), bench::StatusMegabytes("VmHWM") - start};
     if (write(fds[1], values, sizeof values) != static_cast<ssize_t>(sizeof values)) _exit(2);
     _exit(0);
   }
