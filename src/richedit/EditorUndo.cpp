@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <typeinfo>
 #include <unordered_map>
 
 #include "richedit/DvxRichEditorBase.h"
@@ -413,16 +414,34 @@ void TDvxRichEditorBase::RestoreSnapshot(bool copiesStand) {
   // compared with it too.
   TElementList& list = context_.Content;
   const size_t n = list.size(), m = kept.size();
+  // A list item also keeps the width its list's numbering measured, which
+  // the stream writes and the step's copy holds as it was then.
+  auto sameWidth = [](const TREElement& e, const TREElement& k) {
+    return typeid(e) != typeid(TBulletElement) ||
+           static_cast<const TBulletElement&>(e).Width == static_cast<const TBulletElement&>(k).Width;
+  };
   auto same = [&](size_t i, size_t j) {
     const TREElement& e = *list[i];
-    return e.UndoCopy() == *kept[j] && (copiesStand || e.SameState(**kept[j]));
+    return e.UndoCopy() == *kept[j] && (copiesStand || e.SameState(**kept[j])) && sameWidth(e, **kept[j]);
   };
   size_t head = 0, tail = 0;
   if (ShareUndoCopies) {
     while (head < n && head < m && same(head, head)) ++head;
     while (tail < n - head && tail < m - head && same(n - 1 - tail, m - 1 - tail)) ++tail;
   }
-  const size_t goneEnd = n - tail, cameEnd = m - tail;
+  size_t goneEnd = n - tail, cameEnd = m - tail;
+  // A list item that goes or comes changes what the layout gives the
+  // other items of its list (their numbers' width): the whole document is
+  // put back then, as every element changed.
+  auto listMark = [](const TREElement* e) {
+    return Is<TBulletElement>(e) || Is<TBulletStart>(e) || Is<TBulletEnd>(e);
+  };
+  for (size_t i = head; i < goneEnd && (head > 0 || tail > 0); ++i)
+    if (listMark(list[i].get())) head = tail = 0;
+  for (size_t j = head; j < cameEnd && (head > 0 || tail > 0); ++j)
+    if (listMark(kept[j]->get())) head = tail = 0;
+  goneEnd = n - tail;
+  cameEnd = m - tail;
   // Nothing may point at the elements that go, and no one is told of a
   // change until the copies are in place: a selection change refreshes
   // the tool bars, which ask about the caret's element.
