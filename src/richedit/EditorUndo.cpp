@@ -8,7 +8,10 @@
 // After typing, Enter, Delete, Backspace and a text paste, the edits have
 // noted where they changed the list, and the next snapshot compares only
 // there and takes the other runs of the snapshot before whole: its cost
-// follows the edits, not the document's length.
+// follows the edits, not the document's length. An Undo, a Redo and a load
+// start such a record too, from the snapshot they brought back or kept.
+// Undo and Redo replace only the elements that differ from the snapshot
+// they bring back, so that the layout starts from there.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
