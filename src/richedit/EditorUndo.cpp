@@ -419,8 +419,10 @@ void TDvxRichEditorBase::RestoreSnapshot(bool copiesStand) {
   const size_t n = list.size(), m = kept.size();
   // A list item also keeps the width its list's numbering measured, which
   // the stream writes and the step's copy holds as it was then.
+  // (Type information compared by address, as the layout's digest does:
+  // comparing it by value compares the names.)
   auto sameWidth = [](const TREElement& e, const TREElement& k) {
-    return typeid(e) != typeid(TBulletElement) ||
+    return &typeid(e) != &typeid(TBulletElement) ||
            static_cast<const TBulletElement&>(e).Width == static_cast<const TBulletElement&>(k).Width;
   };
   auto same = [&](size_t i, size_t j) {
