@@ -1,8 +1,11 @@
 #pragma once
 // The document the editor benchmarks lay out, paint and type into.
+#include <cstring>
+#include <fstream>
 #include <iterator>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "platform/graphics/Bitmap.h"
@@ -10,6 +13,17 @@
 #include "richedit/DvxRichEditorBase.h"
 
 namespace bench {
+
+// A value of /proc/self/status in megabytes ("VmRSS", "VmHWM").
+inline double StatusMegabytes(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const size_t n = std::strlen(field);
+  while (std::getline(in, line))
+    if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':')
+      return std::stod(line.substr(n + 1)) / 1024.0;
+  return 0;
+}
 
 using richedit::TFont;
 using richedit::TFontStyles;

@@ -382,17 +382,6 @@ BENCHMARK(BM_PasteWithUndo)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
-// A value of /proc/self/status in megabytes ("VmRSS", "VmHWM").
-double StatusMegabytes(const char* field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  const size_t n = std::strlen(field);
-  while (std::getline(in, line))
-    if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':')
-      return std::stod(line.substr(n + 1)) / 1024.0;
-  return 0;
-}
-
 // The bytes the heap holds now, in megabytes.
 double HeapMegabytes() {
   const struct mallinfo2 info = mallinfo2();
@@ -430,7 +419,7 @@ void BM_BookPeakMemory(benchmark::State& state) {
         std::fputs("5", f);
         std::fclose(f);
       }
-      const double start = StatusMegabytes("VmRSS");
+      const double start = bench::StatusMegabytes("VmRSS");
       const double heapStart = HeapMegabytes();
       double heap[kStages] = {};
       auto stage = [&](int k) { heap[k] = HeapMegabytes() - heapStart; };
@@ -463,7 +452,7 @@ void BM_BookPeakMemory(benchmark::State& state) {
         plat::TCanvas canvas(target);
         ed.Paint(canvas);
         stage(4);
-        double values[3 + kStages] = {StatusMegabytes("VmHWM"), StatusMegabytes("VmHWM") - start, count};
+        double values[3 + kStages] = {bench::StatusMegabytes("VmHWM"), bench::StatusMegabytes("VmHWM") - start, count};
         std::copy(heap, heap + kStages, values + 3);
         if (write(fds[1], values, sizeof values) != static_cast<ssize_t>(sizeof values)) _exit(2);
       }

@@ -193,6 +193,7 @@ void TDocumentsTab::TakeDocument(richedit::TDvxRichEditorBase& scratch) {
   editor_.Clear();
   editor_.ResetUndoRedo();
   editor_.LoadFromStream(stream);
+  editor_.KeepBaseStep();
   editor_.Modified = false;
 }
 

@@ -186,6 +186,19 @@ class TDvxRichEditorBase {
   // A debug switch: every undo step taken from the changes noted since the
   // step before is checked against the document, element by element.
   static inline bool VerifyUndoSteps = std::getenv("DVX_VERIFY_UNDO") != nullptr;
+  // Keeps a copy of the document as it stands, outside the undo list, for
+  // the next step to be taken from it and what changed since: a load that
+  // leaves the undo list empty calls it, so that the first key after the
+  // load copies what the key changed, not the whole document.
+  void KeepBaseStep();
+  // How many undo steps the editors of this process have taken so far.
+  static int64_t UndoStepsTaken() { return undoStepsTaken_; }
+  // An editor that a load or an import builds its result in, and that no
+  // one undoes anything in: it takes no undo steps at all.
+  void KeepNoUndo() {
+    keepsUndo_ = false;
+    ClearUndoList();
+  }
 
   void AddFreeNotification(IEditorFreeNotification* n) { freeNotifications_.push_back(n); }
   void RemoveFreeNotification(IEditorFreeNotification* n) { std::erase(freeNotifications_, n); }
@@ -536,7 +549,11 @@ class TDvxRichEditorBase {
   void PushUndo();
   // Pushes a snapshot when armed, and disarms.
   void PushUndoIfArmed();
-  void RestoreSnapshot();
+  // Brings back the step at the undo index. copiesStand: every element's
+  // undo copy is known to stand for it (a step was just taken).
+  void RestoreSnapshot(bool copiesStand = false);
+  // Whether every element's undo copy stands for it, by the changes noted.
+  bool UndoCopiesStand() const;
   void ClearUndoList();
   void CopyContext(TContext& target);
   void StoreMemoState(TMemoState& state);
@@ -685,7 +702,7 @@ class TDvxRichEditorBase {
   mutable size_t indexHint_ = 0;
   int32_t modificationCount_ = 0;
   int32_t repaintedModification_ = 0;
-  std::vector<std::unique_ptr<TUndoStep>> undoList_;
+  std::vector<std::shared_ptr<const TUndoStep>> undoList_;
   // What changed since the newest undo step, so that the next step compares
   // and copies only that and takes the rest from the step before: runs of
   // the list, [From, To) in indices of now, in order and apart, each with
@@ -698,7 +715,10 @@ class TDvxRichEditorBase {
   };
   struct TUndoTracking {
     bool Valid = false;
-    const TUndoStep* Base = nullptr;  // the step the runs are counted from
+    // The step the runs are counted from: the newest of the list, the one
+    // an Undo or Redo brought back (which the next step may cut off the
+    // list), or the one a load kept of the document it read.
+    std::shared_ptr<const TUndoStep> Base;
     std::vector<TUndoChange> Changes;
   } undoTrack_;
   // Runs one edit that keeps the record above; nested ones belong to the
@@ -721,7 +741,24 @@ class TDvxRichEditorBase {
   void NoteUndoChange(int32_t index, int32_t delta);
   // The elements within a few places of e count as changed.
   void NoteUndoChangeNear(const TREElement* e);
-  void LoseUndoTracking() { undoTrack_.Valid = false; }
+  // Tells of a change that the undo record follows already (a paragraph
+  // break, an Undo): the next step is still taken from the changes.
+  void DoFollowedChange() {
+    ++trackedEdits_;
+    DoChange();
+    --trackedEdits_;
+  }
+  void LoseUndoTracking() {
+    undoTrack_.Valid = false;
+    undoTrack_.Base.reset();
+  }
+  // The changes are followed from the step given, which holds the document
+  // as it stands, copy for copy.
+  void TrackUndoFrom(std::shared_ptr<const TUndoStep> base) {
+    undoTrack_.Valid = ShareUndoCopies && base;
+    undoTrack_.Changes.clear();
+    undoTrack_.Base = std::move(base);
+  }
   // Fills a step from the newest one and the changes noted since; false
   // (and the step left empty) when they do not add up.
   bool FillTrackedStep(TUndoStep& step);
@@ -737,6 +774,8 @@ class TDvxRichEditorBase {
   size_t textlessNext_ = 0;
   int32_t undoIndex_ = -1;
   bool undoArmed_ = true;
+  bool keepsUndo_ = true;
+  static inline int64_t undoStepsTaken_ = 0;
   bool suspendChange_ = false;
   plat::ITextMeasurer* measurer_ = nullptr;
   std::vector<IEditorFreeNotification*> freeNotifications_;

@@ -53,7 +53,7 @@ bool TDvxRichEditor::KeyDown(uint16_t key, char16_t ch, const TShiftState& shift
       BreakBulletParagraph(type, indent);
     else
       BreakParagraph(shift.Shift);
-    DoChange();
+    DoFollowedChange();
     return true;
   }
   if (key == vk::Space || ch == u' ' || ch == u'\u3000') {
@@ -297,11 +297,11 @@ void TDvxRichEditor::HandleKey(uint16_t key, int32_t mode) {
       break;
     case 'Y':
       Redo();
-      DoChange();
+      DoFollowedChange();
       break;
     case 'Z':
       Undo();
-      DoChange();
+      DoFollowedChange();
       break;
     default:
       break;

@@ -185,6 +185,9 @@ void TDvxRichEditorBase::InsertAsRTF(UStringView rtfText) {
   // and the result is then put at this editor's caret in one piece, in order.
   TDvxRichEditorBase scratch;
   PrepareScratch(scratch);
+  // Every formatting call of the replay would otherwise take a step of the
+  // whole document read so far: the import is one step here, below.
+  scratch.KeepNoUndo();
   scratch.URLAuto = URLAuto;
   scratch.SelectionType = TSelectionType::stSingle;
   scratch.LastRTFColor = Color;

@@ -248,6 +248,9 @@ void TDvxRichEditorBase::AppendBytes(plat::TBytes bytes) {
     Relayout();
     Refresh();
     PushUndo();
+    // The next step is taken from this one and what changes from here: the
+    // first key after a load copies what it changed, not the document.
+    if (!undoList_.empty()) TrackUndoFrom(undoList_.back());
     SetScrollLeft(0);
     SetScrollTop(0);
   };

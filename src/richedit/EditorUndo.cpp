@@ -8,10 +8,14 @@
 // After typing, Enter, Delete, Backspace and a text paste, the edits have
 // noted where they changed the list, and the next snapshot compares only
 // there and takes the other runs of the snapshot before whole: its cost
-// follows the edits, not the document's length.
+// follows the edits, not the document's length. An Undo, a Redo and a load
+// start such a record too, from the snapshot they brought back or kept.
+// Undo and Redo replace only the elements that differ from the snapshot
+// they bring back, so that the layout starts from there.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <typeinfo>
 #include <unordered_map>
 
 #include "richedit/DvxRichEditorBase.h"
@@ -166,7 +170,7 @@ void TDvxRichEditorBase::NoteUndoChange(int32_t index, int32_t delta) {
 }
 
 bool TDvxRichEditorBase::FillTrackedStep(TUndoStep& step) {
-  const TUndoStep& base = *undoList_.back();
+  const TUndoStep& base = *undoTrack_.Base;
   const TElementList& list = context_.Content;
   const size_t count = list.size();
   // Where each run of the step before starts, and one past its last copy.
@@ -278,16 +282,17 @@ bool TDvxRichEditorBase::FillTrackedStep(TUndoStep& step) {
 }
 
 void TDvxRichEditorBase::PushUndo() {
+  if (!keepsUndo_) return;
+  ++undoStepsTaken_;
   while (undoIndex_ < static_cast<int32_t>(undoList_.size()) - 1) undoList_.pop_back();
   auto step = std::make_unique<TUndoStep>();
   // Only what changed since the step before, where that is known.
-  if (ShareUndoCopies && undoTrack_.Valid && !undoList_.empty() && undoList_.back().get() == undoTrack_.Base) {
+  if (ShareUndoCopies && undoTrack_.Valid && undoTrack_.Base) {
     if (FillTrackedStep(*step)) {
       undoList_.push_back(std::move(step));
       undoIndex_ = static_cast<int32_t>(undoList_.size()) - 1;
-      undoTrack_.Valid = trackedEdits_ > 0;
-      undoTrack_.Changes.clear();
-      undoTrack_.Base = undoList_.back().get();
+      if (trackedEdits_ > 0) TrackUndoFrom(undoList_.back());
+      else LoseUndoTracking();
       return;
     }
     step = std::make_unique<TUndoStep>();
@@ -359,9 +364,22 @@ void TDvxRichEditorBase::PushUndo() {
   // Every element's copy stands for it now: from here on the changes are
   // noted, when an edit that notes them took the step (others change
   // elements in place after it, as formatting does).
-  undoTrack_.Valid = ShareUndoCopies && trackedEdits_ > 0;
-  undoTrack_.Changes.clear();
-  undoTrack_.Base = undoList_.back().get();
+  if (trackedEdits_ > 0) TrackUndoFrom(undoList_.back());
+  else LoseUndoTracking();
+}
+
+void TDvxRichEditorBase::KeepBaseStep() {
+  if (!keepsUndo_ || !ShareUndoCopies) return;
+  LoseUndoTracking();
+  // Taken as a step is, into a list of its own.
+  std::vector<std::shared_ptr<const TUndoStep>> list;
+  list.swap(undoList_);
+  const int32_t index = undoIndex_;
+  PushUndo();
+  std::shared_ptr<const TUndoStep> base = undoList_.back();
+  undoList_.swap(list);
+  undoIndex_ = index;
+  TrackUndoFrom(std::move(base));
 }
 
 void TDvxRichEditorBase::ClearUndoList() {
@@ -379,61 +397,126 @@ void TDvxRichEditorBase::PushUndoIfArmed() {
   undoArmed_ = false;
 }
 
-void TDvxRichEditorBase::RestoreSnapshot() {
+void TDvxRichEditorBase::RestoreSnapshot(bool copiesStand) {
   if (undoList_.empty()) {
     Clear();
     SetCaret(nullptr, 0);
     EnsureCaret();
     return;
   }
-  // Nothing may point at the live elements once they are freed, and no one
-  // is told of a change until the copies are in place: a selection change
-  // refreshes the tool bars, which ask about the caret's element.
+  const std::shared_ptr<const TUndoStep> step = undoList_[static_cast<size_t>(undoIndex_)];
+  const TUndoStep& s = *step;
+  std::vector<const TKeptElement*> kept;
+  kept.reserve(s.Count);
+  for (const auto& run : s.Runs)
+    for (const auto& k : *run) kept.push_back(&k);
+  // Only the elements that differ from the step go: the live elements at
+  // the start and at the end that its copies stand for stay, with their
+  // layout. When the copies stand for their elements (a step was just
+  // taken of the document), the copy alone tells; else the element is
+  // compared with it too.
+  TElementList& list = context_.Content;
+  const size_t n = list.size(), m = kept.size();
+  // A list item also keeps the width its list's numbering measured, which
+  // the stream writes and the step's copy holds as it was then.
+  // (Type information compared by address, as the layout's digest does:
+  // comparing it by value compares the names.)
+  auto sameWidth = [](const TREElement& e, const TREElement& k) {
+    return &typeid(e) != &typeid(TBulletElement) ||
+           static_cast<const TBulletElement&>(e).Width == static_cast<const TBulletElement&>(k).Width;
+  };
+  auto same = [&](size_t i, size_t j) {
+    const TREElement& e = *list[i];
+    return e.UndoCopy() == *kept[j] && (copiesStand || e.SameState(**kept[j])) && sameWidth(e, **kept[j]);
+  };
+  size_t head = 0, tail = 0;
+  if (ShareUndoCopies) {
+    while (head < n && head < m && same(head, head)) ++head;
+    while (tail < n - head && tail < m - head && same(n - 1 - tail, m - 1 - tail)) ++tail;
+  }
+  size_t goneEnd = n - tail, cameEnd = m - tail;
+  // A list item that goes or comes changes what the layout gives the
+  // other items of its list (their numbers' width): the whole document is
+  // put back then, as every element changed.
+  auto listMark = [](const TREElement* e) {
+    return Is<TBulletElement>(e) || Is<TBulletStart>(e) || Is<TBulletEnd>(e);
+  };
+  for (size_t i = head; i < goneEnd && (head > 0 || tail > 0); ++i)
+    if (listMark(list[i].get())) head = tail = 0;
+  for (size_t j = head; j < cameEnd && (head > 0 || tail > 0); ++j)
+    if (listMark(kept[j]->get())) head = tail = 0;
+  goneEnd = n - tail;
+  cameEnd = m - tail;
+  // Nothing may point at the elements that go, and no one is told of a
+  // change until the copies are in place: a selection change refreshes
+  // the tool bars, which ask about the caret's element.
   Caret.Element = nullptr;
   Selection.FromElement = Selection.ToElement = nullptr;
+  context_.Caret.Element = nullptr;
+  context_.Selection.FromElement = context_.Selection.ToElement = nullptr;
   Selected = nullptr;
   lastElement_ = nullptr;
-  context_.Clear();
   LoseUndoTracking();
-  ForgetAllElements();
-  const TUndoStep& s = *undoList_[static_cast<size_t>(undoIndex_)];
-  context_.Content.reserve(s.Count);
-  int32_t at = 0;
-  for (const auto& run : s.Runs)
-    for (const auto& kept : *run) {
-      auto copy = kept->Copy();
-      TREElement* raw = copy.get();
-      // A copy of the kept element stands for it until it changes.
-      if (ShareUndoCopies) raw->SetUndoCopy(kept);
-      context_.Content.push_back(std::move(copy));
-      if (at == s.CaretAt) {
-        context_.Caret.Element = raw;
-        context_.Caret.CharIndex = s.CaretChar;
-      }
-      if (at == s.FromAt) {
-        context_.Selection.FromElement = raw;
-        context_.Selection.FromChar = s.FromChar;
-      }
-      if (at == s.ToAt) {
-        context_.Selection.ToElement = raw;
-        context_.Selection.ToChar = s.ToChar;
-      }
-      ++at;
+  const bool all = head == 0 && tail == 0;
+  {
+    // Laid out from the first element that changed, as an edit is.
+    const TReportedEdit reported(*this);
+    BeginUpdate();
+    if (all) {
+      context_.Clear();
+      ForgetAllElements();
+      ReportWideChange();
+    } else {
+      for (size_t i = head; i < goneEnd; ++i) ForgetElement(list[i].get());
+      for (size_t i = goneEnd; i > head; --i) ReportRemovedAt(static_cast<int32_t>(head));
     }
-  Selection.FromElement = context_.Selection.FromElement;
-  Selection.FromChar = context_.Selection.FromChar;
-  Selection.ToElement = context_.Selection.ToElement;
-  Selection.ToChar = context_.Selection.ToChar;
-  SetCaret(context_.Caret.Element, context_.Caret.CharIndex);
-  if (!Caret.Element) EnsureCaret();
+    std::vector<std::unique_ptr<TREElement>> came;
+    came.reserve(cameEnd - head);
+    for (size_t j = head; j < cameEnd; ++j) {
+      auto copy = (*kept[j])->Copy();
+      // A copy of the kept element stands for it until it changes.
+      if (ShareUndoCopies) copy->SetUndoCopy(*kept[j]);
+      came.push_back(std::move(copy));
+    }
+    if (!all) {
+      list.erase(list.begin() + static_cast<std::ptrdiff_t>(head), list.begin() + static_cast<std::ptrdiff_t>(goneEnd));
+      for (size_t j = head; j < cameEnd; ++j) ReportInsertedAt(static_cast<int32_t>(j));
+    }
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(all ? list.size() : head),
+                std::make_move_iterator(came.begin()), std::make_move_iterator(came.end()));
+    auto at = [&](int32_t i) { return i >= 0 && static_cast<size_t>(i) < list.size() ? list[static_cast<size_t>(i)].get() : nullptr; };
+    if (TREElement* e = at(s.CaretAt)) {
+      context_.Caret.Element = e;
+      context_.Caret.CharIndex = s.CaretChar;
+    }
+    if (TREElement* e = at(s.FromAt)) {
+      context_.Selection.FromElement = e;
+      context_.Selection.FromChar = s.FromChar;
+    }
+    if (TREElement* e = at(s.ToAt)) {
+      context_.Selection.ToElement = e;
+      context_.Selection.ToChar = s.ToChar;
+    }
+    Selection.FromElement = context_.Selection.FromElement;
+    Selection.FromChar = context_.Selection.FromChar;
+    Selection.ToElement = context_.Selection.ToElement;
+    Selection.ToChar = context_.Selection.ToChar;
+    SetCaret(context_.Caret.Element, context_.Caret.CharIndex);
+    if (!Caret.Element) EnsureCaret();
+    EndUpdate();
+  }
+  // Every element stands for its copy in the step again: the next step
+  // is taken from this one and what changes from here.
+  if (ShareUndoCopies && list.size() == s.Count) TrackUndoFrom(step);
   DoSelectionChanged();
   Refresh();
 }
 
+bool TDvxRichEditorBase::UndoCopiesStand() const {
+  return ShareUndoCopies && undoTrack_.Valid && undoTrack_.Base && undoTrack_.Changes.empty();
+}
+
 void TDvxRichEditorBase::Undo() {
-  // The document is compared with the steps here anyway, and what it may
-  // have kept since the last step is taken as a whole.
-  LoseUndoTracking();
   if (undoIndex_ < 0 || undoList_.empty()) return;
   if (undoIndex_ >= static_cast<int32_t>(undoList_.size())) return;
   // Keep the live document so that Redo can come back to it, unless it is
@@ -442,11 +525,14 @@ void TDvxRichEditorBase::Undo() {
   // steps still to redo above it.
   const auto at = static_cast<size_t>(undoIndex_);
   const bool kept = at + 1 < undoList_.size() && undoList_[at + 1]->Equal(context_);
+  bool copiesStand = UndoCopiesStand();
   if (!kept && !undoList_[at]->Equal(context_)) {
+    // From the changes noted since the step before, where they are known.
     PushUndo();
     --undoIndex_;
+    copiesStand = ShareUndoCopies;
   }
-  RestoreSnapshot();
+  RestoreSnapshot(copiesStand);
   if (undoIndex_ > 0) --undoIndex_;
   // The next edit starts a step of its own, as after a caret move; that
   // step drops what is left to redo, so Redo cannot write over the edit.
@@ -454,6 +540,7 @@ void TDvxRichEditorBase::Undo() {
 }
 
 void TDvxRichEditorBase::Redo() {
+  const bool copiesStand = UndoCopiesStand();
   LoseUndoTracking();
   // Undo leaves the index one below the snapshot it showed; a step that
   // would show the document as it stands is passed over, so that one Redo
@@ -461,7 +548,7 @@ void TDvxRichEditorBase::Redo() {
   while (undoIndex_ < static_cast<int32_t>(undoList_.size()) - 1) {
     ++undoIndex_;
     if (!undoList_[static_cast<size_t>(undoIndex_)]->Equal(context_)) {
-      RestoreSnapshot();
+      RestoreSnapshot(copiesStand);
       undoArmed_ = true;
       return;
     }

@@ -630,6 +630,9 @@ void TDvxRichEditorBase::InsertHTMLText(UStringView html, const std::map<UString
   if (html.empty()) return;
   TDvxRichEditorBase scratch;
   PrepareScratch(scratch);
+  // Every formatting call of the replay would otherwise take a step of the
+  // whole document read so far: the import is one step here, below.
+  scratch.KeepNoUndo();
   scratch.URLAuto = TURLAuto::uOff;
   THTMLReader reader(scratch, container, pictureFolder, OnImageNotFound);
   reader.SetBodyFont(Font);

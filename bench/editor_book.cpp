@@ -1,0 +1,351 @@
+// bench-libs: richedit Qt6::Gui
+// The editor at book length, as a user meets it: RTF files whose
+// paragraphs switch font, size or bold twice each, loaded at 2,000 and
+// 8,000 paragraphs (time and peak memory, in child processes of their own,
+// each bounded in time and address space); and on a 10,000-page book of
+// long runs (about 0.74 M elements): the first key and Enter after the
+// book is loaded, after an Undo and after a caret move that follows an
+// Enter; a paste of 100 KB through the clipboard and
+// its Undo; a paste right after an Undo and one with an empty undo list;
+// and ten pastes in a row (the slowest). Each edit is followed by a paint
+// of the 800 x 1000 view, as the window asks for one.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <QImage>
+
+#include "EditorBenchDocument.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/rtl/Stream.h"
+#include "platform/ui/ClipBoard.h"
+#include "richedit/DvxRichEditor.h"
+#include "richedit/RichEditorIO.h"
+
+namespace {
+
+using namespace richedit;
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// ---- RTF loads
+
+enum TSpanKind { skBold, skFonts, skSizes };
+const char* const kSpanNames[] = {"bold", "fonts", "sizes"};
+const char* const kSpans[] = {"{\\b %s}", "{\\f1 %s}", "{\\fs16 %s}"};
+
+// Paragraphs that switch twice each, as code spans in documentation do.
+std::filesystem::path FontRunsFile(TSpanKind kind, int paragraphs) {
+  const auto file = std::filesystem::temp_directory_path() /
+                    ("dravix_bench_" + std::string(kSpanNames[kind]) + "_" + std::to_string(paragraphs) + ".rtf");
+  if (std::filesystem::exists(file)) return file;
+  auto span = [&](const char* text) {
+    std::string s = kSpans[kind];
+    return s.replace(s.find("%s"), 2, text);
+  };
+  std::ofstream out(file, std::ios::binary);
+  out << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}{\\f1 Liberation Mono;}}\n";
+  for (int p = 0; p < paragraphs; ++p)
+    out << (p > 0 ? "\n" : "") << "\\pard Call " << span("fs.read(fd)") << " to read and " << span("fs.close(fd)")
+        << " to close; words words words.\\par";
+  out << "\n}";
+  return file;
+}
+
+// A child loads the file as the Documents tab does (into a scratch editor,
+// then into the control) and reports the time and its peak memory; after
+// kLimitSeconds or at kLimitMB of address space it is stopped (its time is
+// then a lower bound, its memory -1, and *_stopped is 1): a quadratic load of 8,000 paragraphs takes minutes and
+// gigabytes that a shared machine does not have to give.
+constexpr unsigned kLimitSeconds = 60;
+constexpr rlim_t kLimitMB = 3072;
+
+struct TLoadFigures {
+  double Ms = -1, PeakMB = -1;
+  bool Stopped = true;  // out of time or memory: Ms is a lower bound
+};
+
+TLoadFigures LoadInChild(const std::filesystem::path& file) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  const auto t0 = Clock::now();
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    alarm(kLimitSeconds);
+    const rlimit limit{kLimitMB << 20, kLimitMB << 20};
+    setrlimit(RLIMIT_AS, &limit);
+    const double start = bench::StatusMegabytes("VmHWM");
+    const auto begin = Clock::now();
+    TDvxRichEditorBase scratch;
+    scratch.Font = TFont{u"Liberation Serif", 12, TFontStyles::None};
+    TDvxRichEditorRTFIO io;
+    io.SetRichEditor(&scratch);
+    io.Load(file);
+    plat::TMemoryStream m;
+    scratch.SaveToStream(m);
+    m.SetPosition(0);
+    TDvxRichEditorBase ed;
+    ed.LoadFromStream(m);
+    const double values[2] = {MsSince(begin), bench::StatusMegabytes("VmHWM") - start};
+    if (write(fds[1], values, sizeof values) != static_cast<ssize_t>(sizeof values)) _exit(2);
+    _exit(0);
+  }
+  close(fds[1]);
+  double values[2] = {-1, -1};
+  const bool got = read(fds[0], values, sizeof values) == static_cast<ssize_t>(sizeof values);
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (got) return {values[0], values[1], false};
+  // Stopped: the time it was given, or what it took to fail.
+  return {MsSince(t0), -1, true};
+}
+
+// args: paragraphs. One iteration loads the bold, the font and the size
+// file, each in a child of its own; the time is that of the font file.
+void BM_LoadFontRunsRTF(benchmark::State& state) {
+  const int paragraphs = static_cast<int>(state.range(0));
+  TLoadFigures figures[3];
+  for (auto _ : state) {
+    for (int k : {skBold, skFonts, skSizes}) figures[k] = LoadInChild(FontRunsFile(static_cast<TSpanKind>(k), paragraphs));
+    state.SetIterationTime(figures[skFonts].Ms / 1000.0);
+  }
+  for (int k : {skBold, skFonts, skSizes}) {
+    state.counters[std::string(kSpanNames[k]) + "_ms"] = figures[k].Ms;
+    state.counters[std::string(kSpanNames[k]) + "_MB"] = figures[k].PeakMB;
+    state.counters[std::string(kSpanNames[k]) + "_stopped"] = figures[k].Stopped;
+  }
+  state.counters["fonts_per_bold"] = figures[skFonts].Ms / figures[skBold].Ms;
+  state.counters["sizes_per_bold"] = figures[skSizes].Ms / figures[skBold].Ms;
+}
+// First: a child forked after painting has started the graphics library's
+// worker threads would wait for ever on threads it does not have.
+BENCHMARK(BM_LoadFontRunsRTF)
+    ->ArgName("paragraphs")
+    ->Arg(2000)
+    ->Arg(8000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// ---- a 10,000-page book
+
+class BenchEditor : public TDvxRichEditor {
+ public:
+  BenchEditor() : TDvxRichEditor(nullptr) {
+    plat::EnsureGuiApplication();
+    AlwaysFocus = true;
+  }
+  int32_t PlainLength() const {
+    size_t n = 0;
+    for (const auto& e : Elements()) n += ElementPlainText(*e).size();
+    return static_cast<int32_t>(n);
+  }
+};
+
+// Where the editor keeps a copy of a document it took for the next undo
+// step (editors before that have no such call).
+template <class TEditor>
+void KeepBaseStepOf(TEditor& ed) {
+  if constexpr (requires { ed.KeepBaseStep(); }) ed.KeepBaseStep();
+}
+
+// The book saved once; each row loads it afresh as the Documents tab
+// takes a loaded document (cleared, the undo list emptied, the stream read).
+struct TBook {
+  const std::filesystem::path File = std::filesystem::temp_directory_path() / "dravix_bench_book.rte";
+  plat::TMemoryStream Saved;
+  BenchEditor Ed;
+  plat::TBitmap Target;
+  int32_t Length = 0;
+  TBook() {
+    {
+      BenchEditor maker;
+      maker.SetSize(800, 1000);
+      bench::FillDocument(maker, 10000, true, true);
+      maker.SaveToStream(Saved);
+      maker.SaveToFile(File);
+    }
+    Ed.SetSize(800, 1000);
+    Target.Image() = QImage(800, 1000, QImage::Format_ARGB32_Premultiplied);
+  }
+  // LoadFromFile (which keeps the document read as the first undo step),
+  // or as the Documents tab takes a document a scratch editor read (the
+  // undo list left empty; a copy kept for the next step where the editor
+  // keeps one).
+  void Load(bool fromFile) {
+    if (fromFile) {
+      Ed.LoadFromFile(File);
+    } else {
+      Saved.SetPosition(0);
+      Ed.Clear();
+      Ed.ResetUndoRedo();
+      Ed.LoadFromStream(Saved);
+      KeepBaseStepOf(Ed);
+    }
+    Ed.Modified = false;
+    Length = Ed.PlainLength();
+    Paint();
+  }
+  void Paint() {
+    plat::TCanvas canvas(Target);
+    Ed.Paint(canvas);
+  }
+  // A caret move with the arrow keys, as a user makes it.
+  void MoveCaretTo(int32_t offset) {
+    Ed.SetCaret(offset);
+    Ed.CaretToSelection();
+    Ed.KeyDown(vk::Right, 0, {});
+    Ed.KeyDown(vk::Left, 0, {});
+    Ed.ScrollToCaret();
+    Paint();
+  }
+  void Key() { Ed.KeyDown(u'x', u'x', {}); }
+  void Enter() { Ed.KeyDown(vk::Return, 0, {}); }
+};
+
+TBook& Book() {
+  static TBook* book = [] {
+    auto* made = new TBook;  // lives until exit; its file goes then
+    std::atexit([] { std::filesystem::remove(std::filesystem::temp_directory_path() / "dravix_bench_book.rte"); });
+    return made;
+  }();
+  return *book;
+}
+
+UString PasteText() {
+  UString text;
+  for (int line = 0; text.size() < 100 * 1024; ++line)
+    text += u"Pasted line " + plat::IntToStr(line) + u" with some words\tand a tab to fill it out\r\n";
+  return text;
+}
+
+void PutPasteOnClipboard() {
+  plat::TDvxClipBoard clipboard;
+  clipboard.Clear();
+  clipboard.SetText(PasteText());
+  clipboard.Put();
+}
+
+enum TFirstEditWhen { fwAfterLoadFromFile, fwAfterTabLoad, fwAfterUndo, fwAfterCaretMove };
+enum TFirstEdit { feKey, feEnter };
+
+// args: when, edit. One iteration is the first key or Enter (with its
+// paint) after the book was loaded (by LoadFromFile, or as the Documents
+// tab does), after an Undo, or after a caret move that follows an Enter;
+// the preparation is not timed.
+void BM_BookFirstEdit(benchmark::State& state) {
+  TBook& b = Book();
+  const auto when = static_cast<TFirstEditWhen>(state.range(0));
+  const auto edit = static_cast<TFirstEdit>(state.range(1));
+  int32_t where = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    b.Load(when == fwAfterLoadFromFile);
+    where = (where + b.Length / 3 + 7919) % (b.Length - 10);
+    if (when == fwAfterUndo) {
+      b.MoveCaretTo(where);
+      b.Key();
+      b.Key();
+      b.Ed.Undo();
+      b.Paint();
+    } else if (when == fwAfterCaretMove) {
+      b.MoveCaretTo(where);
+      b.Enter();
+    }
+    if (when != fwAfterUndo) b.MoveCaretTo(where / 2);
+    state.ResumeTiming();
+    if (edit == feKey) b.Key();
+    else b.Enter();
+    b.Paint();
+  }
+  state.counters["elements"] = b.Ed.ElementCount();
+  state.counters["undo_steps"] = b.Ed.UndoCount();
+}
+BENCHMARK(BM_BookFirstEdit)
+    ->ArgNames({"when", "edit"})
+    ->ArgsProduct({{fwAfterLoadFromFile, fwAfterTabLoad, fwAfterUndo, fwAfterCaretMove}, {feKey, feEnter}})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+enum TPasteWhen { pwUndoOfPaste, pwPasteAfterUndo, pwPasteWithEmptyList };
+
+// args: what. One iteration: the Undo of a 100 KB paste; a paste right
+// after an Undo; a paste with an empty undo list. With the paint after it.
+void BM_BookPaste(benchmark::State& state) {
+  TBook& b = Book();
+  const auto what = static_cast<TPasteWhen>(state.range(0));
+  PutPasteOnClipboard();
+  for (auto _ : state) {
+    state.PauseTiming();
+    b.Load(false);
+    b.MoveCaretTo(b.Length / 2);
+    if (what == pwUndoOfPaste) {
+      b.Ed.PasteFromClipboard();
+      b.Paint();
+    } else if (what == pwPasteAfterUndo) {
+      b.Key();
+      b.Ed.Undo();
+      b.Paint();
+    }
+    state.ResumeTiming();
+    if (what == pwUndoOfPaste) b.Ed.Undo();
+    else b.Ed.PasteFromClipboard();
+    b.Paint();
+  }
+  state.counters["elements"] = b.Ed.ElementCount();
+}
+BENCHMARK(BM_BookPaste)
+    ->ArgName("what")
+    ->DenseRange(pwUndoOfPaste, pwPasteWithEmptyList)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+// Ten pastes of 100 KB in a row at places through the book, each with its
+// paint: the time is the slowest, besides the mean.
+void BM_BookPastesInARow(benchmark::State& state) {
+  TBook& b = Book();
+  PutPasteOnClipboard();
+  double slowest = 0, total = 0;
+  int pastes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    b.Load(false);
+    state.ResumeTiming();
+    for (int k = 0; k < 10; ++k) {
+      state.PauseTiming();
+      b.MoveCaretTo(b.Length / 11 * (k + 1));
+      state.ResumeTiming();
+      const auto t0 = Clock::now();
+      b.Ed.PasteFromClipboard();
+      b.Paint();
+      const double ms = MsSince(t0);
+      slowest = std::max(slowest, ms);
+      total += ms;
+      ++pastes;
+    }
+    state.SetIterationTime(slowest / 1000.0);
+  }
+  state.counters["slowest_ms"] = slowest;
+  state.counters["mean_ms"] = pastes ? total / pastes : 0;
+  state.counters["elements"] = b.Ed.ElementCount();
+}
+BENCHMARK(BM_BookPastesInARow)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
