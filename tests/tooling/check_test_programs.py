@@ -42,6 +42,10 @@ PROGRAM_PACKAGES = {
     "dbus-daemon": "dbus-daemon",
     "secret-tool": "libsecret-tools",
     "time": "time",
+    "mariadbd": "mariadb-server",
+    "mariadb-install-db": "mariadb-server",
+    "mariadb": "mariadb-client",
+    "isql-fb": "firebird3.0-utils",
 }
 PROGRAM_PACKAGES.update({"pdf" + tool: "poppler-utils" for tool in (
     "totext", "fonts", "images", "info", "toppm", "tohtml", "tocairo", "separate", "unite", "attach", "detach")})
