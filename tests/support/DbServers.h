@@ -30,11 +30,14 @@ struct TDbServer {
 inline std::string DbServerScript() { return DVX_SOURCE_DIR "/tests/support/db/dbserver.sh"; }
 
 inline std::string DbPool() {
+  // Never destroyed: the servers are stopped after the statics are gone.
+  static std::string* own = nullptr;
   static const std::string pool = [] {
     if (const char* named = std::getenv("DVX_DB_POOL"); named && *named) return std::string(named);
     std::string dir = (std::filesystem::temp_directory_path() / "dvx-db-XXXXXX").string();
     if (!::mkdtemp(dir.data())) return std::string();
-    std::atexit([] { Shell(DbServerScript() + " stop '" + DbPool() + "' 2>&1"); });
+    own = new std::string(dir);
+    std::atexit([] { Shell(DbServerScript() + " stop '" + *own + "' 2>&1"); });
     return dir;
   }();
   return pool;
