@@ -8,7 +8,8 @@
 # the last would run on alone at the end.
 set(_dvx_suite_costs
   XlsWorkbookFixtures=37 TetheringAttack=21 PythonPeer=16 XlsxSheetParts=15 InteropFiles=13
-  XlsxComments=13 XlsxChartWriterTest=12 XlsxConditionalFormats=11 FtpWindow=10 LanPairingCode=10)
+  XlsxComments=13 XlsxChartWriterTest=12 XlsxConditionalFormats=11 FtpWindow=10 LanPairingCode=10
+  DatabaseServers=14)
 
 # A suite's test is named after the suite; where another program has a suite
 # of the same name, the second gets its program's name in brackets.

@@ -43,6 +43,10 @@ PROGRAM_PACKAGES = {
     "secret-tool": "libsecret-tools",
     "time": "time",
     "clang++": "clang",
+    "mariadbd": "mariadb-server",
+    "mariadb-install-db": "mariadb-server",
+    "mariadb": "mariadb-client",
+    "isql-fb": "firebird3.0-utils",
 }
 PROGRAM_PACKAGES.update({"pdf" + tool: "poppler-utils" for tool in (
     "totext", "fonts", "images", "info", "toppm", "tohtml", "tocairo", "separate", "unite", "attach", "detach")})

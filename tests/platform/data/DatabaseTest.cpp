@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "support/ScopedEnv.h"
 #include "support/Shell.h"
 
 namespace {
@@ -224,22 +225,7 @@ TEST_F(Database, AccessPathThatCouldAddKeysIsRefused) {
     EXPECT_THROW(TDbConnection::AccessConnectString(path), plat::EDatabaseError) << U8(path);
 }
 
-// An environment variable set for one test.
-class TEnv {
- public:
-  TEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~TEnv() {
-    if (old_) ::setenv(name_, old_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using TEnv = testsupport::TScopedEnv;
 
 TEST_F(Database, AccessWithoutTheOdbcDriverGivesTheDriverMessage) {
   const fs::path dir = FreshDir("noodbc");
@@ -275,26 +261,5 @@ TEST_F(Database, AccessFileThatDoesNotOpenFailsWithoutShowingThePassword) {
   }
   EXPECT_FALSE(c.DriverMissing());
 }
-
-// A reachable server database named by the environment; skipped otherwise.
-void ServerDatabase(const char* variable, const char16_t* driverId, const char* ext) {
-  const char* name = std::getenv(variable);
-  if (!name || !*name) GTEST_SKIP() << variable << " names no database this test can reach";
-  TDbConnection c;
-  const UString db = plat::FromUtf8(std::string(name) + (std::string(name).ends_with(ext) ? "" : ext));
-  c.Params() = {UString(u"DriverID=") + driverId, u"Server=localhost", u"Database=" + db};
-  if (const char* user = std::getenv("DRAVIX_TEST_DB_USER")) c.Params().push_back(u"User_Name=" + plat::FromUtf8(user));
-  if (const char* pw = std::getenv("DRAVIX_TEST_DB_PASSWORD")) c.Params().push_back(u"Password=" + plat::FromUtf8(pw));
-  c.Connect();
-  for (const UString& n : c.TableNames()) {
-    TDbTable t(c);
-    t.TableName = n;
-    t.Open();
-    EXPECT_TRUE(t.Active()) << U8(n);
-  }
-}
-
-TEST_F(Database, InterBaseServerWhenNamed) { ServerDatabase("DRAVIX_TEST_IBASE", u"FB", ".fdb"); }
-TEST_F(Database, MySqlServerWhenNamed) { ServerDatabase("DRAVIX_TEST_MYSQL", u"MySQL", ".sql"); }
 
 }  // namespace
