@@ -47,6 +47,25 @@ int32_t OpenAndSave(const plat::TBytes& bytes, plat::TBytes* saved, std::string*
   return sheets;
 }
 
+// A damaged copy is refused with a message that says what is damaged, or
+// opens, and what it saves opens again with the same sheets.
+void CheckCopy(const plat::TBytes& copy, const std::string& what, int& opened, int& refused) {
+  plat::TBytes saved;
+  std::string refusal;
+  const int32_t sheets = OpenAndSave(copy, &saved, &refusal);
+  if (sheets < 0) {
+    ++refused;
+    // A refusal says what is damaged, not only that an index ran out.
+    EXPECT_NE(refusal.rfind("List index out of bounds", 0), 0u) << what << ": " << refusal;
+    return;
+  }
+  ++opened;
+  if (saved.empty()) return;
+  refusal.clear();
+  EXPECT_EQ(OpenAndSave(saved, nullptr, &refusal), sheets)
+      << what << ": the copy opened and saved, but its save does not open: " << refusal;
+}
+
 TEST(DamagedCopies, OpenedCopiesSaveIntoFilesTheReaderOpens) {
   const kit::fs::path data(DVX_TEST_DATA_DIR);
   std::vector<kit::fs::path> files;
@@ -66,20 +85,8 @@ TEST(DamagedCopies, OpenedCopiesSaveIntoFilesTheReaderOpens) {
         plat::TBytes copy = original;
         copy[at] = how == 0 ? 0x00 : how == 1 ? 0xFF : static_cast<uint8_t>(copy[at] + 0x41);
         if (copy == original) continue;
-        plat::TBytes saved;
-        std::string refusal;
-        const int32_t sheets = OpenAndSave(copy, &saved, &refusal);
-        if (sheets < 0) {
-          ++refused;
-          // A refusal says what is damaged, not only that an index ran out.
-          EXPECT_NE(refusal.rfind("List index out of bounds", 0), 0u) << file.filename().string() << ": " << refusal;
-          continue;
-        }
-        ++opened;
-        if (saved.empty()) continue;
-        EXPECT_EQ(OpenAndSave(saved, nullptr), sheets)
-            << file.filename().string() << ": byte " << at << " changed (" << how
-            << "): the copy opened and saved, but its save does not open";
+        CheckCopy(copy, file.filename().string() + ": byte " + std::to_string(at) + " changed (" + std::to_string(how) + ")",
+                  opened, refused);
       }
     }
   }
@@ -214,19 +221,7 @@ TEST(DamagedCopies, CopiesWithDamagedDrawingRecordsSaveIntoFilesTheReaderOpens) 
     const std::vector<TRecord> records = Records(WorkbookStream(file));
     const std::string name = file.filename().string();
     auto check = [&](const std::vector<TRecord>& damaged, const std::string& what) {
-      plat::TBytes saved;
-      std::string refusal;
-      const int32_t sheets = OpenAndSave(InContainer(Stream(damaged)), &saved, &refusal);
-      if (sheets < 0) {
-        ++refused;
-        EXPECT_NE(refusal.rfind("List index out of bounds", 0), 0u) << name << " " << what << ": " << refusal;
-        return;
-      }
-      ++opened;
-      if (saved.empty()) return;
-      refusal.clear();
-      EXPECT_EQ(OpenAndSave(saved, nullptr, &refusal), sheets)
-          << name << " " << what << ": the copy opened and saved, but its save does not open: " << refusal;
+      CheckCopy(InContainer(Stream(damaged)), name + " " + what, opened, refused);
     };
     int drawingRecords = 0;
     for (size_t i = 0; i < records.size() && drawingRecords < 8; ++i) {
