@@ -667,7 +667,13 @@ void TEscherClientDataRecord::ArrangeInsertRowsAndCols(int32_t aRowPos, int32_t 
 void TEscherClientDataRecord::SplitRecords(int64_t& NextPos, int64_t& RealSize, int32_t& NextDwg,
                                            TBreakList* BreakList) {
   TEscherDataRecord::SplitRecords(NextPos, RealSize, NextDwg, BreakList);
-  if (FClientData) RealSize += FClientData->TotalSize();
+  // The client's OBJ or TXO ends the drawing record, and the drawing goes on
+  // in a new one. A client atom that came without its record (a damaged
+  // file, where it stood inside a drawing record) is written back inside its
+  // record as read: a record ending at it would make the reader wait for an
+  // OBJ or TXO that is not there.
+  if (!FClientData) return;
+  RealSize += FClientData->TotalSize();
   NextDwg = escher::MsoDrawing;
 }
 

@@ -47,6 +47,25 @@ int32_t OpenAndSave(const plat::TBytes& bytes, plat::TBytes* saved, std::string*
   return sheets;
 }
 
+// A damaged copy is refused with a message that says what is damaged, or
+// opens, and what it saves opens again with the same sheets.
+void CheckCopy(const plat::TBytes& copy, const std::string& what, int& opened, int& refused) {
+  plat::TBytes saved;
+  std::string refusal;
+  const int32_t sheets = OpenAndSave(copy, &saved, &refusal);
+  if (sheets < 0) {
+    ++refused;
+    // A refusal says what is damaged, not only that an index ran out.
+    EXPECT_NE(refusal.rfind("List index out of bounds", 0), 0u) << what << ": " << refusal;
+    return;
+  }
+  ++opened;
+  if (saved.empty()) return;
+  refusal.clear();
+  EXPECT_EQ(OpenAndSave(saved, nullptr, &refusal), sheets)
+      << what << ": the copy opened and saved, but its save does not open: " << refusal;
+}
+
 TEST(DamagedCopies, OpenedCopiesSaveIntoFilesTheReaderOpens) {
   const kit::fs::path data(DVX_TEST_DATA_DIR);
   std::vector<kit::fs::path> files;
@@ -66,20 +85,8 @@ TEST(DamagedCopies, OpenedCopiesSaveIntoFilesTheReaderOpens) {
         plat::TBytes copy = original;
         copy[at] = how == 0 ? 0x00 : how == 1 ? 0xFF : static_cast<uint8_t>(copy[at] + 0x41);
         if (copy == original) continue;
-        plat::TBytes saved;
-        std::string refusal;
-        const int32_t sheets = OpenAndSave(copy, &saved, &refusal);
-        if (sheets < 0) {
-          ++refused;
-          // A refusal says what is damaged, not only that an index ran out.
-          EXPECT_NE(refusal.rfind("List index out of bounds", 0), 0u) << file.filename().string() << ": " << refusal;
-          continue;
-        }
-        ++opened;
-        if (saved.empty()) continue;
-        EXPECT_EQ(OpenAndSave(saved, nullptr), sheets)
-            << file.filename().string() << ": byte " << at << " changed (" << how
-            << "): the copy opened and saved, but its save does not open";
+        CheckCopy(copy, file.filename().string() + ": byte " + std::to_string(at) + " changed (" + std::to_string(how) + ")",
+                  opened, refused);
       }
     }
   }
@@ -134,6 +141,123 @@ TEST(DamagedCopies, AStreamCutBeforeItsSheetsIsRefusedAtOpen) {
   }
   // The whole stream opens.
   EXPECT_EQ(OpenAndSave(InContainer(stream), nullptr), 2);
+}
+
+// The records of a workbook stream, and the stream they make.
+struct TRecord {
+  uint16_t Id;
+  plat::TBytes Body;
+};
+
+std::vector<TRecord> Records(const plat::TBytes& stream) {
+  std::vector<TRecord> out;
+  for (size_t pos = 0; pos + 4 <= stream.size();) {
+    const size_t len = stream[pos + 2] | stream[pos + 3] << 8;
+    if (pos + 4 + len > stream.size()) break;
+    out.push_back({static_cast<uint16_t>(stream[pos] | stream[pos + 1] << 8),
+                   plat::TBytes(stream.begin() + pos + 4, stream.begin() + pos + 4 + len)});
+    pos += 4 + len;
+  }
+  return out;
+}
+
+plat::TBytes Stream(const std::vector<TRecord>& records) {
+  plat::TBytes out;
+  for (const TRecord& r : records) {
+    const size_t n = r.Body.size();
+    out.insert(out.end(), {static_cast<uint8_t>(r.Id), static_cast<uint8_t>(r.Id >> 8), static_cast<uint8_t>(n),
+                           static_cast<uint8_t>(n >> 8)});
+    out.insert(out.end(), r.Body.begin(), r.Body.end());
+  }
+  return out;
+}
+
+// The workbooks with drawings whose drawing records are damaged below.
+std::vector<kit::fs::path> DrawingFiles() {
+  const kit::fs::path data(DVX_TEST_DATA_DIR);
+  std::vector<kit::fs::path> files = {data / "drawingrecords/drawings.xls", data / "drawingrecords/many_shapes.xls",
+                                      data / "drawingrecords/shapes.xls", data / "legacyxls/lo_comments.xls",
+                                      data / "biff8/lo_features.xls"};
+  return files;
+}
+
+// A shape's client anchor atom whose id is one higher reads as a client
+// data atom standing inside its drawing record, with no OBJ of its own. The
+// copy opens; its save must open too, which it did not while the writer
+// ended a drawing record at every client atom, OBJ or none.
+TEST(DamagedCopies, AClientAtomInsideADrawingRecordIsWrittenBackWhereItStood) {
+  const uint8_t anchorHeader[8] = {0x00, 0x00, 0x10, 0xF0, 0x12, 0x00, 0x00, 0x00};
+  int copies = 0;
+  for (const kit::fs::path& file : DrawingFiles()) {
+    const std::vector<TRecord> records = Records(WorkbookStream(file));
+    int inFile = 0;
+    for (size_t i = 0; i < records.size() && inFile < 6; ++i) {
+      if (records[i].Id != 0x00EC) continue;
+      const plat::TBytes& body = records[i].Body;
+      const auto at = std::search(body.begin(), body.end(), std::begin(anchorHeader), std::end(anchorHeader));
+      if (at == body.end()) continue;
+      std::vector<TRecord> damaged = records;
+      damaged[i].Body[static_cast<size_t>(at - body.begin()) + 2] = 0x11;
+      plat::TBytes saved;
+      std::string refusal;
+      const int32_t sheets = OpenAndSave(InContainer(Stream(damaged)), &saved, &refusal);
+      ASSERT_GT(sheets, 0) << file.filename().string() << " record " << i << ": " << refusal;
+      ASSERT_FALSE(saved.empty()) << file.filename().string() << " record " << i;
+      refusal.clear();
+      EXPECT_EQ(OpenAndSave(saved, nullptr, &refusal), sheets)
+          << file.filename().string() << " record " << i << ": " << refusal;
+      ++copies, ++inFile;
+    }
+  }
+  EXPECT_GE(copies, 10);
+}
+
+// Damage inside the drawing records (MSODRAWINGGROUP, MSODRAWING, OBJ, TXO
+// and their CONTINUE records): bytes changed, runs of bytes set, bodies cut
+// and records dropped. Each copy is refused or saves into a file that opens.
+TEST(DamagedCopies, CopiesWithDamagedDrawingRecordsSaveIntoFilesTheReaderOpens) {
+  int opened = 0, refused = 0;
+  for (const kit::fs::path& file : DrawingFiles()) {
+    const std::vector<TRecord> records = Records(WorkbookStream(file));
+    const std::string name = file.filename().string();
+    auto check = [&](const std::vector<TRecord>& damaged, const std::string& what) {
+      CheckCopy(InContainer(Stream(damaged)), name + " " + what, opened, refused);
+    };
+    int drawingRecords = 0;
+    for (size_t i = 0; i < records.size() && drawingRecords < 8; ++i) {
+      const uint16_t id = records[i].Id;
+      const bool afterDrawing = i > 0 && (records[i - 1].Id == 0x00EC || records[i - 1].Id == 0x00EB ||
+                                          records[i - 1].Id == 0x01B6);
+      if (id != 0x00EB && id != 0x00EC && id != 0x005D && id != 0x01B6 && !(id == 0x003C && afterDrawing)) continue;
+      ++drawingRecords;
+      const size_t n = records[i].Body.size();
+      // Eight offsets over the body, each changed four ways.
+      for (size_t k = 0; k < 8 && n > 0; ++k) {
+        const size_t at = n * k / 8;
+        for (int how = 0; how < 4; ++how) {
+          std::vector<TRecord> damaged = records;
+          plat::TBytes& body = damaged[i].Body;
+          if (how == 0) body[at] = 0x00;
+          if (how == 1) body[at] = static_cast<uint8_t>(body[at] + 1);
+          if (how == 2) body[at] ^= 0x80;
+          if (how == 3) std::fill(body.begin() + at, body.begin() + std::min(n, at + 4), uint8_t{0xFF});
+          if (body != records[i].Body)
+            check(damaged, "record " + std::to_string(i) + " byte " + std::to_string(at) + " (" + std::to_string(how) + ")");
+        }
+      }
+      for (const size_t cut : {n / 2, n - std::min<size_t>(n, 1)}) {
+        if (cut >= n) continue;
+        std::vector<TRecord> damaged = records;
+        damaged[i].Body.resize(cut);
+        check(damaged, "record " + std::to_string(i) + " cut to " + std::to_string(cut));
+      }
+      std::vector<TRecord> damaged = records;
+      damaged.erase(damaged.begin() + static_cast<std::ptrdiff_t>(i));
+      check(damaged, "record " + std::to_string(i) + " dropped");
+    }
+  }
+  EXPECT_GT(opened, 50);
+  EXPECT_GT(refused, 10);
 }
 
 }  // namespace damagedcopiestest
