@@ -21,7 +21,7 @@
 #include "engine/drawing/ThemeFont.h"
 #include "engine/drawingrecords/XlsxDrawingLoader.h"
 #include "engine/drawingrecords/XlsxDrawingScopes.h"
-#include "engine/xlsx/XlsxChildren.h"
+#include "engine/containers/XmlChildren.h"
 #include "engine/xlsx/XlsxTheme.h"
 
 namespace dzv {
