@@ -22,7 +22,7 @@
 #include "engine/drawingrecords/XlsxDrawingLoader.h"
 #include "engine/drawingrecords/XlsxDrawingScopes.h"
 #include "engine/containers/XmlChildren.h"
-#include "engine/xlsx/XlsxTheme.h"
+#include "engine/drawingrecords/XlsxDrawingReader.h"
 
 namespace dzv {
 
