@@ -73,7 +73,7 @@ ENGINE_ORDER = [
     ("charts", "the chart model, chart records and chart parts"),
 ]
 # Upward includes still being taken apart (folder, folder it includes).
-ENGINE_ORDER_PENDING = {("biff8", "xlsx"), ("api", "functions")}
+ENGINE_ORDER_PENDING = {("biff8", "xlsx")}
 ENGINE_ORDER_WHY = "the engine's folders include only the folders below them (ENGINE_ORDER)"
 
 
