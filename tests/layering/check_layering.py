@@ -72,8 +72,6 @@ ENGINE_ORDER = [
     ("functions", "worksheet functions, recalculation"),
     ("charts", "the chart model, chart records and chart parts"),
 ]
-# Upward includes still being taken apart (folder, folder it includes).
-ENGINE_ORDER_PENDING = {("biff8", "xlsx")}
 ENGINE_ORDER_WHY = "the engine's folders include only the folders below them (ENGINE_ORDER)"
 
 
@@ -155,7 +153,7 @@ def violations(src_root):
                         if there not in rank or here not in rank:
                             found.append('%s: includes "%s"; every engine folder needs its place in ENGINE_ORDER'
                                          % (where, target))
-                        elif rank[there] > rank[here] and (here, there) not in ENGINE_ORDER_PENDING:
+                        elif rank[there] > rank[here]:
                             found.append('%s: includes "%s"; %s' % (where, target, ENGINE_ORDER_WHY))
                         continue
                     for folder, (users, why) in ONLY_INCLUDED_BY.items():

@@ -6,7 +6,7 @@
 #include "engine/biff8/EmptyWorkbooks.h"
 #include "engine/biff8/SheetDrawings.h"
 #include "engine/biff8/SheetTables.h"
-#include "engine/xlsx/XlsxTableCache.h"
+#include "engine/biff8/XlsxTableCache.h"
 #include "engine/biff8/VirtualReader.h"
 #include "engine/biff8/XlsRecordLoader.h"
 #include "engine/containers/OpenXmlReader.h"

@@ -23,7 +23,7 @@
 #include "engine/core/WorkbookApi.h"
 #include "engine/core/XlsMessages.h"
 #include "engine/formulas/FormulaWorkbook.h"
-#include "engine/xlsx/XlsxTableCache.h"
+#include "engine/biff8/XlsxTableCache.h"
 
 namespace dzv {
 
