@@ -64,13 +64,15 @@ ENGINE_ORDER = [
     ("core", "lists, errors, strings, cell addresses, values, number formats and cell formats every folder shares"),
     ("containers", "XML, zip, OPC and OLE2 containers, encryption"),
     ("formulas", "formula tokens, the function table, the parser, BIFF8 formula bytes"),
-    ("biff8", "the record stream, the workbook and sheet model, .xls load and save"),
+    ("biff8", "the record stream, the workbook and sheet model (owning what an .xlsx package keeps through "
+              "interfaces of its own), .xls load and save"),
     ("drawing", "the drawing model, DrawingML text, themes, autoshapes"),
     ("drawingrecords", "Escher records, comments, text boxes, the DrawingML reader"),
     ("xlsx", "the OOXML parts, .xlsx load and save"),
-    ("api", "the workbook API, engine start-up and shutdown"),
+    ("api", "the workbook API, the engine's start-up declared, text measuring for autofit and page breaks"),
     ("functions", "worksheet functions, recalculation"),
-    ("charts", "the chart model, chart records and chart parts"),
+    ("charts", "the chart model, chart records and chart parts; the engine's module list, which names the "
+               "modules of every folder"),
 ]
 ENGINE_ORDER_WHY = "the engine's folders include only the folders below them (ENGINE_ORDER)"
 
@@ -136,6 +138,15 @@ def violations(src_root):
                     if QT_HEADER.match(target) and not allowed and any(within(rel, q) for q in NO_QT):
                         found.append("%s: includes Qt <%s>; %s" % (where, target, NO_QT_WHY))
                         continue
+                    here, there = engine_folder(rel), engine_folder(target)
+                    if here and there and here != there:
+                        rank = {f: i for i, (f, _) in enumerate(ENGINE_ORDER)}
+                        if there not in rank or here not in rank:
+                            found.append('%s: includes "%s"; every engine folder needs its place in ENGINE_ORDER'
+                                         % (where, target))
+                        elif rank[there] > rank[here]:
+                            found.append('%s: includes "%s"; %s' % (where, target, ENGINE_ORDER_WHY))
+                        continue
                     if m.group(1) != '"':
                         continue
                     broken = False
@@ -146,15 +157,6 @@ def violations(src_root):
                             broken = True
                             break
                     if broken:
-                        continue
-                    here, there = engine_folder(rel), engine_folder(target)
-                    if here and there and here != there:
-                        rank = {f: i for i, (f, _) in enumerate(ENGINE_ORDER)}
-                        if there not in rank or here not in rank:
-                            found.append('%s: includes "%s"; every engine folder needs its place in ENGINE_ORDER'
-                                         % (where, target))
-                        elif rank[there] > rank[here]:
-                            found.append('%s: includes "%s"; %s' % (where, target, ENGINE_ORDER_WHY))
                         continue
                     for folder, (users, why) in ONLY_INCLUDED_BY.items():
                         if (within(target, folder) and not within(rel, folder)
