@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "engine/biff8/Biff8Shared.h"
 #include "engine/biff8/SheetDrawings.h"
 #include "engine/containers/Pictures.h"
 #include "engine/core/DzvMessages.h"
@@ -11,7 +12,6 @@
 namespace dzv {
 
 namespace {
-constexpr int32_t kObjId = 0x005D;
 constexpr int32_t kAnchorEnd = 26;
 constexpr int32_t kImDataHeader = 8;
 constexpr int32_t kMetafileHeader = 8;
