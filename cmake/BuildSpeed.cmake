@@ -77,7 +77,7 @@ set(DVX_PCH_charts ${DVX_PCH_WORKBOOK})
 # batches of DVX_UNITY_BATCH_SIZE, one compiler run per batch, so the headers the
 # sources share are parsed and instantiated once per batch instead of once
 # per source. Sources of one folder must then not define file-local helpers
-# of the same name (see README). -DDVX_UNITY=OFF compiles source by source.
+# of the same name (see docs/DEVELOPING.md). -DDVX_UNITY=OFF compiles source by source.
 # Batches of 16 cost less compiler time than batches of 8: most of a batch's
 # time goes to the engine's headers and the templates they instantiate, which
 # a batch compiles once. Measured cold against batches of 8: 0.83 to 0.91 of

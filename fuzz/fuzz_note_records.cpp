@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/core/TxBaseRecord.h"
-#include "engine/drawingrecords/ImDataRecords.h"
+#include "engine/biff8/ImDataRecords.h"
 #include "engine/drawingrecords/NoteRecords.h"
 #include "platform/rtl/Exception.h"
 

@@ -9,6 +9,8 @@ The arrows:
     platform/rtl <- legacyxls
     platform/graphics <- pdf <- richedit <- app
     platform/rtl <- platform/data, platform/ui <- gridbridge, app
+Inside the engine the folders stand in one order (ENGINE_ORDER): each includes
+only the folders before it.
 Where a lower folder needs something of a higher one, it declares an interface
 of its own that the higher folder implements.
 """
@@ -57,6 +59,29 @@ FORBIDDEN = [
     ("pdf", ["richedit", "app"], "the PDF writer knows neither the editor nor the application"),
     ("richedit", ["app"], "the editor knows nothing of the application"),
 ]
+# The engine's folders from the bottom up; a folder includes only those before it.
+ENGINE_ORDER = [
+    ("core", "lists, errors, strings, cell addresses, values, number formats and cell formats every folder shares"),
+    ("containers", "XML, zip, OPC and OLE2 containers, encryption"),
+    ("formulas", "formula tokens, the function table, the parser, BIFF8 formula bytes"),
+    ("biff8", "the record stream, the workbook and sheet model (owning what an .xlsx package keeps through "
+              "interfaces of its own), .xls load and save"),
+    ("drawing", "the drawing model, DrawingML text, themes, autoshapes"),
+    ("drawingrecords", "Escher records, comments, text boxes, the DrawingML reader"),
+    ("xlsx", "the OOXML parts, .xlsx load and save"),
+    ("api", "the workbook API, the engine's start-up declared, text measuring for autofit and page breaks"),
+    ("functions", "worksheet functions, recalculation"),
+    ("charts", "the chart model, chart records and chart parts; the engine's module list, which names the "
+               "modules of every folder"),
+]
+ENGINE_ORDER_WHY = "the engine's folders include only the folders below them (ENGINE_ORDER)"
+
+
+def engine_folder(path):
+    parts = path.split("/")
+    return parts[1] if len(parts) > 2 and parts[0] == "engine" else None
+
+
 # Folders that only the named others may include (besides themselves).
 ONLY_INCLUDED_BY = {
     "legacyxls": (["gridbridge"], "of the rest of the program only the grid bridge reaches the older engine"),
@@ -84,6 +109,9 @@ def rules_text():
                      % (folder, ", ".join(b + "/" for b in banned), why))
     for folder, (users, why) in ONLY_INCLUDED_BY.items():
         lines.append("  - only %s include %s/: %s" % (", ".join(u + "/" for u in users), folder, why))
+    lines.append("  - %s, from the bottom up:" % ENGINE_ORDER_WHY)
+    for folder, what in ENGINE_ORDER:
+        lines.append("      engine/%-15s %s" % (folder + "/", what))
     return "\n".join(lines)
 
 
@@ -109,6 +137,15 @@ def violations(src_root):
                         continue
                     if QT_HEADER.match(target) and not allowed and any(within(rel, q) for q in NO_QT):
                         found.append("%s: includes Qt <%s>; %s" % (where, target, NO_QT_WHY))
+                        continue
+                    here, there = engine_folder(rel), engine_folder(target)
+                    if here and there and here != there:
+                        rank = {f: i for i, (f, _) in enumerate(ENGINE_ORDER)}
+                        if there not in rank or here not in rank:
+                            found.append('%s: includes "%s"; every engine folder needs its place in ENGINE_ORDER'
+                                         % (where, target))
+                        elif rank[there] > rank[here]:
+                            found.append('%s: includes "%s"; %s' % (where, target, ENGINE_ORDER_WHY))
                         continue
                     if m.group(1) != '"':
                         continue

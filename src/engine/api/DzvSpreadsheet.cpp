@@ -23,7 +23,7 @@
 #include "engine/xlsx/XlsxPivots.h"
 #include "engine/xlsx/XlsxSheetParts.h"
 #include "engine/xlsx/XlsxTable.h"
-#include "engine/xlsx/XlsxTableCache.h"
+#include "engine/biff8/XlsxTableCache.h"
 
 namespace dzv {
 

@@ -18,7 +18,7 @@
 #include "engine/core/XlsMessages.h"
 #include "engine/xlsx/XlsxSheetParts.h"
 #include "engine/xlsx/XlsxTable.h"
-#include "engine/xlsx/XlsxTableCache.h"
+#include "engine/biff8/XlsxTableCache.h"
 
 namespace dzv {
 

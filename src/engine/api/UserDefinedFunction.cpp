@@ -2,9 +2,11 @@
 
 #include "engine/api/ApiModules.h"
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 
+#include "engine/api/AnalysisPack.h"
 #include "engine/api/Spreadsheet.h"
 #include "engine/core/CellValue.h"
 #include "engine/core/DateSerials.h"
@@ -14,8 +16,6 @@
 #include "engine/formulas/CalcState.h"
 #include "engine/formulas/FormulaValues.h"
 #include "engine/formulas/FormulaWorkbook.h"
-#include "engine/functions/AnalysisDateFunctions.h"
-#include "engine/functions/AnalysisMathFunctions.h"
 
 namespace dzv {
 
@@ -25,74 +25,7 @@ constexpr int32_t kEmptyStack = 205;
 
 plat::UString Key(const plat::UString& name) { return plat::UpperCase(name); }
 
-template <typename T, typename... Flags>
-auto Maker(Flags... flags) {
-  return [=](const plat::UString& name, const plat::UString& internalName) -> std::unique_ptr<TUserDefinedFunction> {
-    return std::make_unique<T>(name, internalName, flags...);
-  };
-}
-
-using TAnalysisMaker =
-    std::function<std::unique_ptr<TUserDefinedFunction>(const plat::UString& name, const plat::UString& internalName)>;
-
-struct TAnalysisEntry {
-  const char16_t* Name;
-  TAnalysisMaker Make;
-};
-
-const std::vector<TAnalysisEntry>& AnalysisPack() {
-  static const std::vector<TAnalysisEntry> pack = {
-      {u"DURATION", Maker<TDurationImpl>(false)},
-      {u"MDURATION", Maker<TDurationImpl>(true)},
-      {u"EDATE", Maker<TEDateImpl>()},
-      {u"COUPDAYBS", Maker<TCoupDaysBSImpl>()},
-      {u"COUPDAYS", Maker<TCoupDaysImpl>()},
-      {u"COUPDAYSNC", Maker<TCoupDaysNCImpl>()},
-      {u"COUPNCD", Maker<TCoupNCDImpl>()},
-      {u"COUPNUM", Maker<TCoupNumImpl>()},
-      {u"COUPPCD", Maker<TCoupPCDImpl>()},
-      {u"YEARFRAC", Maker<TYearFracImpl>()},
-      {u"BIN2DEC", Maker<TBin2DecImpl>()},
-      {u"BIN2OCT", Maker<TBin2OctImpl>()},
-      {u"BIN2HEX", Maker<TBin2HexImpl>()},
-      {u"DEC2BIN", Maker<TDec2BinImpl>()},
-      {u"DEC2OCT", Maker<TDec2OctImpl>()},
-      {u"DEC2HEX", Maker<TDec2HexImpl>()},
-      {u"OCT2BIN", Maker<TOct2BinImpl>()},
-      {u"OCT2DEC", Maker<TOct2DecImpl>()},
-      {u"OCT2HEX", Maker<TOct2HexImpl>()},
-      {u"HEX2BIN", Maker<THex2BinImpl>()},
-      {u"HEX2DEC", Maker<THex2DecImpl>()},
-      {u"HEX2OCT", Maker<THex2OctImpl>()},
-      {u"ISODD", Maker<TIsOddImpl>()},
-      {u"ISEVEN", Maker<TIsEvenImpl>()},
-      {u"DELTA", Maker<TDeltaImpl>()},
-      {u"DOLLARDE", Maker<TDollarDeImpl>()},
-      {u"DOLLARFR", Maker<TDollarFrImpl>()},
-      {u"EFFECT", Maker<TEffectImpl>()},
-      {u"EOMONTH", Maker<TEOMonthImpl>()},
-      {u"FACTDOUBLE", Maker<TFactDoubleImpl>()},
-      {u"GCD", Maker<TGcdImpl>()},
-      {u"GESTEP", Maker<TGeStepImpl>()},
-      {u"LCM", Maker<TLcmImpl>()},
-      {u"MROUND", Maker<TMRoundImpl>()},
-      {u"MULTINOMIAL", Maker<TMultinomialImpl>()},
-      {u"NETWORKDAYS", Maker<TNetWorkDaysImpl>(false)},
-      {u"NETWORKDAYS.INTL", Maker<TNetWorkDaysImpl>(true)},
-      {u"WORKDAY", Maker<TWorkDayImpl>(false)},
-      {u"WORKDAY.INTL", Maker<TWorkDayImpl>(true)},
-      {u"NOMINAL", Maker<TNominalImpl>()},
-      {u"QUOTIENT", Maker<TQuotientImpl>()},
-      {u"RANDBETWEEN", Maker<TRandBetweenImpl>()},
-      {u"SERIESSUM", Maker<TSeriesSumImpl>()},
-      {u"SQRTPI", Maker<TSqrtPiImpl>()},
-      {u"WEEKNUM", Maker<TWeekNumImpl>()},
-      {u"CONVERT", Maker<TConvertImpl>()},
-      {u"XIRR", Maker<TXIRRImpl>()},
-      {u"XNPV", Maker<TXNPVImpl>()},
-  };
-  return pack;
-}
+std::atomic<const std::vector<TAnalysisEntry>*> installedAnalysisPack{nullptr};
 
 std::unique_ptr<TCustomFormulaList>& AnalysisPackHolder() {
   static std::unique_ptr<TCustomFormulaList> holder;
@@ -315,9 +248,13 @@ std::mutex& ProcessFunctionsLock() {
 
 TCustomFormulaList& ProcessFunctions() { return Started(ProcessFunctionsHolder()); }
 
+void SetAnalysisPack(const std::vector<TAnalysisEntry>* pack) { installedAnalysisPack.store(pack); }
+
 std::unique_ptr<TCustomFormulaList> RegisterAnalysisPack() {
   auto list = std::make_unique<TCustomFormulaList>();
-  for (const TAnalysisEntry& entry : AnalysisPack()) {
+  const std::vector<TAnalysisEntry>* pack = installedAnalysisPack.load();
+  if (pack == nullptr) return list;
+  for (const TAnalysisEntry& entry : *pack) {
     const plat::UString name(entry.Name);
     const bool intl = name.ends_with(u".INTL");
     auto function = entry.Make(name, intl ? u"_xlfn." + name : name);

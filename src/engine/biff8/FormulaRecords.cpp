@@ -34,7 +34,7 @@
 #include "engine/formulas/TokenManipulator.h"
 #include "engine/formulas/TokensToText.h"
 #include "engine/formulas/WorkbookInfo.h"
-#include "engine/xlsx/XlsxSheetParts.h"
+#include "engine/biff8/XlsxSaveTrace.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Math.h"
 

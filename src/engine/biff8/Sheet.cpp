@@ -15,8 +15,6 @@
 #include "engine/core/SaveData.h"
 #include "engine/core/XlsMessages.h"
 #include "engine/formulas/TokenAdjustContext.h"
-#include "engine/xlsx/XlsxPivots.h"
-#include "engine/xlsx/XlsxSlicers.h"
 
 namespace dzv {
 
@@ -333,10 +331,7 @@ void TSheet::CopyTo(TSheet& dest, TSheetInfo* sheetInfo) const {
   // Pivot tables go along inside the workbook, on the same caches; slicers
   // and timelines stay behind.
   dest.PivotTables.reset();
-  if (PivotTables && dest.Globals == Globals) {
-    dest.PivotTables = std::make_unique<TXlsxPivotTableList>();
-    PivotTables->CopyTo(*dest.PivotTables);
-  }
+  if (PivotTables && dest.Globals == Globals) PivotTables.Interface()->CopyInto(dest);
   dest.Slicers.reset();
   // A copied sheet has no code name of its own.
   dest.CodeName.reset();

@@ -18,6 +18,7 @@
 #include "engine/biff8/SheetDrawings.h"
 #include "engine/biff8/SheetViewLists.h"
 #include "engine/biff8/WorkbookGlobals.h"
+#include "engine/biff8/XlsxKeptLists.h"
 
 namespace dzv {
 
@@ -156,7 +157,7 @@ class TSheet : public TBaseSection {
   std::unique_ptr<TFutureStorage> KeptExtensions;
   // The pivot tables of an .xlsx sheet (null until read): copied with the
   // sheet inside its workbook, and following its range operations.
-  std::unique_ptr<TXlsxPivotTableList> PivotTables;
+  TXlsxKept<TXlsxPivotTableList, IXlsxKeptPivotTables> PivotTables;
   // Its slicers and timelines as read (null without); not copied.
   std::unique_ptr<TXlsxSheetSlicers> Slicers;
 

@@ -7,7 +7,6 @@
 #include "engine/biff8/SheetTables.h"
 #include "engine/core/XlsMessages.h"
 #include "engine/formulas/TokenAdjustContext.h"
-#include "engine/xlsx/XlsxPivots.h"
 
 namespace dzv {
 
@@ -31,7 +30,7 @@ void TSheet::InsertAndCopyRange(const TXlsCellRange& range, int32_t destRow, int
   if (insertMode != 0 && insertMode != 1 && tables)
     tables->ArrangeInsertRange(*this, inserted, rowCount, colCount, tableCount);
   if (insertMode != 0 && insertMode != 1 && PivotTables)
-    PivotTables->ArrangeInsertRange(inserted, rowCount, plat::UString(), colCount);
+    PivotTables.Interface()->ArrangeInsertRange(inserted, rowCount, plat::UString(), colCount);
   // The drawing before the notes: the notes put their comment boxes back
   // beside their cells once everything has moved.
   Drawing->InsertAndCopyRange(copyMode == 4, range, sheetInfo, copyMode, colCount, rowCount, destCol, destRow,
@@ -55,7 +54,7 @@ void TSheet::DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t c
   EditConditionalFormats(
       [&](TConditionalFormatDXFList& list) { list.DeleteRange(range, rowCount, sheetInfo, colCount); });
   if (ISheetTables* tables = GetSheetTables()) tables->ArrangeDeleteRange(*this, range, rowCount, colCount);
-  if (PivotTables) PivotTables->ArrangeInsertRange(range, -rowCount, plat::UString(), -colCount);
+  if (PivotTables) PivotTables.Interface()->ArrangeInsertRange(range, -rowCount, plat::UString(), -colCount);
   Notes.DeleteNotes(range, rowCount, colCount, &sheetInfo, *Drawing, *this);
   if (Window.Pane)
     Window.Pane->ArrangeInsert(range, -rowCount, -colCount, Window.Window2 && Window.Window2->GetIsFrozen());
@@ -73,7 +72,7 @@ void TSheet::MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCo
   HLinks.MoveRange(range, newRow, sheetInfo, newCol);
   DataValidation.MoveRange(range, newRow, sheetInfo, newCol);
   EditConditionalFormats([&](TConditionalFormatDXFList& list) { list.MoveRange(range, newRow, sheetInfo, newCol); });
-  if (PivotTables) PivotTables->ArrangeMoveRange(range, newRow, plat::UString(), newCol);
+  if (PivotTables) PivotTables.Interface()->ArrangeMoveRange(range, newRow, plat::UString(), newCol);
   Notes.MoveNotes(range, newRow, newCol, &sheetInfo, *Drawing, *this);
 }
 

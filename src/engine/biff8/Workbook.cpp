@@ -7,7 +7,7 @@
 #include "engine/biff8/SheetDrawings.h"
 #include "engine/biff8/SheetTables.h"
 #include "engine/biff8/StructRefSaveImages.h"
-#include "engine/xlsx/XlsxTableCache.h"
+#include "engine/biff8/XlsxTableCache.h"
 #include "engine/biff8/VirtualReader.h"
 #include "engine/biff8/XlsRecordLoader.h"
 #include "engine/containers/OpenXmlReader.h"

@@ -2,6 +2,7 @@
 #include "engine/containers/FutureStorage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <initializer_list>
 #include <limits>
 #include <set>
@@ -22,9 +23,7 @@
 #include "engine/core/WorkbookApi.h"
 #include "engine/core/XlsMessages.h"
 #include "engine/formulas/FormulaWorkbook.h"
-#include "engine/xlsx/XlsxPivots.h"
-#include "engine/xlsx/XlsxTableCache.h"
-#include "engine/xlsx/XlsxXmlMaps.h"
+#include "engine/biff8/XlsxTableCache.h"
 
 namespace dzv {
 
@@ -111,13 +110,21 @@ TDrawingColor TGlobalsFormatTables::GetColorTheme(TThemeColor theme) {
   return TDrawingColor::Transparent();
 }
 
+// ---- the kept lists of .xlsx packages ----
+
+namespace {
+std::atomic<TXlsxKeptListsMaker> keptListsMaker{nullptr};
+}  // namespace
+
+void SetXlsxKeptListsMaker(TXlsxKeptListsMaker maker) { keptListsMaker.store(maker); }
+TXlsxKeptListsMaker XlsxKeptListsMaker() { return keptListsMaker.load(); }
+
 // ---- TWorkbookGlobals ----
 
 TWorkbookGlobals::TWorkbookGlobals(IWorkbookApi* workbook)
     : Workbook(workbook),
-      tableNames_(std::make_unique<TXlsxTableCache>()),
-      xmlMap_(std::make_unique<TXmlMap>()),
-      pivotCaches_(std::make_unique<TXlsxPivotCacheList>()) {
+      tableNames_(std::make_unique<TXlsxTableCache>()) {
+  if (const TXlsxKeptListsMaker make = XlsxKeptListsMaker()) make(xmlMap_, pivotCaches_);
   std::unique_ptr<TThemeRecord> standard;
   if (TThemeRecord::TryGetStandardTheme(kOfficeThemeVersion, standard))
     Theme = std::move(standard);
@@ -439,7 +446,7 @@ void TWorkbookGlobals::InsertAndCopyRange(const TXlsCellRange& range, int32_t de
   // The pivot caches' sources on the sheet follow the inserted block as
   // the sheet's tables do.
   if (insertMode != 0 && insertMode != 1)
-    ForEachPivotCacheList([&](TXlsxPivotCacheList& list) {
+    ForEachPivotCacheList([&](IXlsxKeptPivots& list) {
       list.ArrangeInsertRange(range.OffsetForInsertMode(destRow, destCol, insertMode), rowCount,
                               workbook_globals_pivots::PivotSheetName(*this, sheetInfo), colCount);
     });
@@ -448,7 +455,7 @@ void TWorkbookGlobals::InsertAndCopyRange(const TXlsCellRange& range, int32_t de
 void TWorkbookGlobals::DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
                                    const TSheetInfo& sheetInfo) {
   Names.ArrangeInsertRange(range, -rowCount, -colCount, ForNames(sheetInfo));
-  ForEachPivotCacheList([&](TXlsxPivotCacheList& list) {
+  ForEachPivotCacheList([&](IXlsxKeptPivots& list) {
     list.ArrangeInsertRange(range, -rowCount, workbook_globals_pivots::PivotSheetName(*this, sheetInfo), -colCount);
   });
 }
@@ -456,26 +463,27 @@ void TWorkbookGlobals::DeleteRange(const TXlsCellRange& range, int32_t rowCount,
 void TWorkbookGlobals::MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol,
                                  const TSheetInfo& sheetInfo) {
   Names.ArrangeMoveRange(range, newRow, newCol, ForNames(sheetInfo));
-  ForEachPivotCacheList([&](TXlsxPivotCacheList& list) {
+  ForEachPivotCacheList([&](IXlsxKeptPivots& list) {
     list.ArrangeMoveRange(range, newRow, workbook_globals_pivots::PivotSheetName(*this, sheetInfo), newCol);
   });
 }
 
-void TWorkbookGlobals::ForEachPivotCacheList(const std::function<void(TXlsxPivotCacheList&)>& action) {
-  for (TXlsxPivotCacheList* list : {pivotCaches_.get(), PivotCachesX14.get(), PivotCachesX15.get()})
+void TWorkbookGlobals::ForEachPivotCacheList(const std::function<void(IXlsxKeptPivots&)>& action) {
+  for (IXlsxKeptPivots* list : {pivotCaches_.Interface(), PivotCachesX14.Interface(), PivotCachesX15.Interface()})
     if (list) action(*list);
 }
 
 int32_t TWorkbookGlobals::GetPivotCacheCount() const {
   int32_t count = 0;
-  for (const TXlsxPivotCacheList* list : {pivotCaches_.get(), PivotCachesX14.get(), PivotCachesX15.get()})
+  for (const IXlsxKeptPivots* list : {pivotCaches_.Interface(), PivotCachesX14.Interface(), PivotCachesX15.Interface()})
     if (list) count += list->Count();
   return count;
 }
 
 bool TWorkbookGlobals::HasExtensionData() const {
-  return (FutureStorage && FutureStorage->GetCount() > 0) || (PivotCachesX14 && PivotCachesX14->Count() > 0) ||
-         (PivotCachesX15 && PivotCachesX15->Count() > 0);
+  return (FutureStorage && FutureStorage->GetCount() > 0) ||
+         (PivotCachesX14 && PivotCachesX14.Interface()->Count() > 0) ||
+         (PivotCachesX15 && PivotCachesX15.Interface()->Count() > 0);
 }
 
 void TWorkbookGlobals::TakeOverFrom(TWorkbookGlobals& other) {

@@ -31,6 +31,7 @@
 #include "engine/biff8/SheetGlobals.h"
 #include "engine/biff8/SmallRecords.h"
 #include "engine/biff8/WindowRecords.h"
+#include "engine/biff8/XlsxKeptLists.h"
 #include "engine/containers/CopyStamp.h"
 #include "engine/containers/ProtectRecords.h"
 #include "engine/core/Biff8XFMap.h"
@@ -190,8 +191,8 @@ class TWorkbookGlobals final : public TBaseSection, public ICellTableGlobals {
   // root elements.
   TXlsxPivotCacheList& PivotCaches() { return *pivotCaches_; }
   const TXlsxPivotCacheList& PivotCaches() const { return *pivotCaches_; }
-  std::unique_ptr<TXlsxPivotCacheList> PivotCachesX14;
-  std::unique_ptr<TXlsxPivotCacheList> PivotCachesX15;
+  TXlsxKeptPivotCaches PivotCachesX14;
+  TXlsxKeptPivotCaches PivotCachesX15;
   std::vector<plat::UString> SlicerCachesX14;
   std::vector<plat::UString> SlicerCachesX15;
   std::vector<plat::UString> TimelineCaches;
@@ -321,11 +322,11 @@ class TWorkbookGlobals final : public TBaseSection, public ICellTableGlobals {
 
  private:
   std::unique_ptr<TXlsxTableCache> tableNames_;
-  std::unique_ptr<TXmlMap> xmlMap_;
-  std::unique_ptr<TXlsxPivotCacheList> pivotCaches_;
+  TXlsxKeptXmlMap xmlMap_;
+  TXlsxKeptPivotCaches pivotCaches_;
   TWindow1Record& FirstWindow() const;
   // The main, x14 and x15 pivot cache lists that exist.
-  void ForEachPivotCacheList(const std::function<void(TXlsxPivotCacheList&)>& action);
+  void ForEachPivotCacheList(const std::function<void(IXlsxKeptPivots&)>& action);
   // Workbook as the formula workbook, cast once for each Workbook.
   IWorkbookApi* formulaWorkbookOf_ = nullptr;
   IFormulaWorkbook* formulaWorkbook_ = nullptr;

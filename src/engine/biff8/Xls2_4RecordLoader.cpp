@@ -23,7 +23,7 @@
 #include "engine/core/WorkbookApi.h"
 #include "engine/core/XFRecord.h"
 #include "engine/core/XlsMessages.h"
-#include "engine/drawingrecords/ImDataRecords.h"
+#include "engine/biff8/ImDataRecords.h"
 #include "platform/rtl/Stream.h"
 
 namespace dzv {

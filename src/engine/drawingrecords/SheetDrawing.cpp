@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <iterator>
 
+#include "engine/biff8/ImDataRecords.h"
 #include "engine/biff8/RecordLoader.h"
 #include "engine/biff8/WorkbookGlobals.h"
 #include "engine/core/EngineModule.h"
 #include "engine/core/TxBaseRecord.h"
 #include "engine/core/XlsMessages.h"
+#include "engine/drawing/ImageProperties.h"
 #include "engine/drawingrecords/BlipStore.h"
 #include "engine/drawingrecords/BreakList.h"
 #include "engine/drawingrecords/ClientAnchorRecords.h"
@@ -236,6 +238,13 @@ std::unique_ptr<TDrawing> CreateDrawing(TDrawingGroup* group, int32_t recordId, 
   return std::make_unique<TEscherDrawing>(group, recordId, prefixSize);
 }
 
+void AddAnchoredPicture(TDrawing& drawing, IWorkbookApi* workbook, const TSheet* sheet, int32_t sheetIndex,
+                        const plat::TBytes& picture, int32_t imageType, const TClientAnchor& anchor) {
+  TImageProperties properties;
+  properties.Anchor = anchor;
+  drawing.AddImage(workbook, sheet, sheetIndex, picture, imageType, properties);
+}
+
 }  // namespace
 
 TEngineModule DrawingRecordsModule{"drawing records",
@@ -245,6 +254,7 @@ TEngineModule DrawingRecordsModule{"drawing records",
                                      InstallNoteRecords();
                                      InstallXlsxDrawingReader();
                                      InstallXlsxThemeReader();
+                                     SetAnchoredPictureAdder(&AddAnchoredPicture);
                                    },
                                    [] {
                                      TDrawingGroup::SetFactory(nullptr);
@@ -252,6 +262,7 @@ TEngineModule DrawingRecordsModule{"drawing records",
                                      UninstallNoteRecords();
                                      UninstallXlsxDrawingReader();
                                      UninstallXlsxThemeReader();
+                                     SetAnchoredPictureAdder(nullptr);
                                    }};
 
 }  // namespace dzv

@@ -8,7 +8,7 @@
 #include "engine/drawingrecords/DrawingMLNames.h"
 #include "engine/drawingrecords/XlsxDrawingLoader.h"
 #include "engine/drawingrecords/XlsxDrawingTags.h"
-#include "engine/xlsx/XlsxChildren.h"
+#include "engine/containers/XmlChildren.h"
 #include "platform/rtl/UString.h"
 
 namespace dzv {

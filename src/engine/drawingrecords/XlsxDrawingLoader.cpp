@@ -35,7 +35,7 @@
 #include "engine/drawingrecords/XlsxDrawingTags.h"
 #include "engine/formulas/ParsedTokenList.h"
 #include "engine/formulas/StructRefToken.h"
-#include "engine/xlsx/XlsxChildren.h"
+#include "engine/containers/XmlChildren.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Math.h"
 

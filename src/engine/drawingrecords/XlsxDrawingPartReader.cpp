@@ -11,7 +11,7 @@
 #include "engine/biff8/Workbook.h"
 #include "engine/core/BaseXlsxRecordLoader.h"
 #include "engine/drawingrecords/XlsxDrawingLoader.h"
-#include "engine/xlsx/XlsxDrawingReader.h"
+#include "engine/drawingrecords/XlsxDrawingReader.h"
 
 namespace dzv {
 

@@ -16,8 +16,7 @@
 #include "engine/drawingrecords/XlsxDrawingLoader.h"
 #include "engine/drawingrecords/XlsxDrawingScopes.h"
 #include "engine/drawingrecords/XlsxDrawingTags.h"
-#include "engine/xlsx/XlsxChildren.h"
-#include "engine/xlsx/XlsxVml.h"
+#include "engine/containers/XmlChildren.h"
 #include "platform/rtl/UString.h"
 
 namespace dzv {

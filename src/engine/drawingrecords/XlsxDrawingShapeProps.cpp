@@ -25,7 +25,7 @@
 #include "engine/drawingrecords/XlsxDrawingScopes.h"
 #include "engine/drawingrecords/XlsxDrawingTags.h"
 #include "engine/drawingrecords/XlsxShapeReader.h"
-#include "engine/xlsx/XlsxChildren.h"
+#include "engine/containers/XmlChildren.h"
 
 namespace dzv {
 

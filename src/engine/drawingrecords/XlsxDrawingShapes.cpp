@@ -21,7 +21,7 @@
 #include "engine/drawingrecords/XlsxDrawingLoader.h"
 #include "engine/drawingrecords/XlsxDrawingRecords.h"
 #include "engine/drawingrecords/XlsxDrawingScopes.h"
-#include "engine/xlsx/XlsxChildren.h"
+#include "engine/containers/XmlChildren.h"
 
 namespace dzv {
 

@@ -21,8 +21,8 @@
 #include "engine/drawing/ThemeFont.h"
 #include "engine/drawingrecords/XlsxDrawingLoader.h"
 #include "engine/drawingrecords/XlsxDrawingScopes.h"
-#include "engine/xlsx/XlsxChildren.h"
-#include "engine/xlsx/XlsxTheme.h"
+#include "engine/containers/XmlChildren.h"
+#include "engine/drawingrecords/XlsxDrawingReader.h"
 
 namespace dzv {
 

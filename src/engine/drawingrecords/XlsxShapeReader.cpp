@@ -9,7 +9,7 @@
 #include "engine/core/Hashing.h"
 #include "engine/core/NumberText.h"
 #include "engine/drawingrecords/ShapeGeomTags.h"
-#include "engine/xlsx/XlsxChildren.h"
+#include "engine/containers/XmlChildren.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Stream.h"
 

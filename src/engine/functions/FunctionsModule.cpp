@@ -1,6 +1,7 @@
 #include "engine/functions/FunctionsModule.h"
 
 #include "engine/core/EngineModule.h"
+#include "engine/functions/AnalysisPack.h"
 #include "engine/functions/DateFinanceUdf.h"
 #include "engine/functions/Distributions.h"
 #include "engine/functions/MathFunctions.h"
@@ -26,8 +27,10 @@ TEngineModule FunctionsModule{"worksheet functions",
                                 functions::RegisterDistributionTokens();
                                 functions::RegisterSubtotalTokens();
                                 functions::RegisterDateFinanceUdfTokens();
+                                SetAnalysisPack(&AnalysisPackEntries());
                               },
                               [] {
+                                SetAnalysisPack(nullptr);
                                 functions::UnregisterDateFinanceUdfTokens();
                                 functions::UnregisterSubtotalTokens();
                                 functions::UnregisterDistributionTokens();

@@ -8,14 +8,21 @@
 #include "engine/core/RichString.h"
 #include "engine/xlsx/BuiltinTableStyles.h"
 #include "engine/xlsx/XlsxFontReaderWriter.h"
+#include "engine/xlsx/XlsxPivots.h"
 #include "engine/xlsx/XlsxRecordLoader.h"
 #include "engine/xlsx/XlsxSheetParts.h"
 #include "engine/xlsx/XlsxTheme.h"
+#include "engine/xlsx/XlsxXmlMaps.h"
 
 namespace dzv {
 
 namespace {
 TXlsxRecordLoaderFactory loaderFactory;
+
+void MakeKeptLists(TXlsxKeptXmlMap& xmlMap, TXlsxKeptPivotCaches& pivotCaches) {
+  xmlMap = std::make_unique<TXmlMap>();
+  pivotCaches = std::make_unique<TXlsxPivotCacheList>();
+}
 }  // namespace
 
 TEngineModule XlsxModule{"xlsx loading",
@@ -26,8 +33,10 @@ TEngineModule XlsxModule{"xlsx loading",
                            SetInstalledThemeCodec(&XlsxThemeCodec());
                            InstallXlsxSheetTables();
                            RegisterBuiltinTableStyles();
+                           SetXlsxKeptListsMaker(&MakeKeptLists);
                          },
                          [] {
+                           SetXlsxKeptListsMaker(nullptr);
                            UninstallXlsxSheetTables();
                            SetInstalledThemeCodec(nullptr);
                            SetXlsxDecryptor(nullptr);

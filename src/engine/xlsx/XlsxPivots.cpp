@@ -398,6 +398,11 @@ void TXlsxPivotTableList::CopyTo(TXlsxPivotTableList& dest) const {
   for (const auto& table : tables_) dest.tables_.push_back(table->Copy());
 }
 
+void TXlsxPivotTableList::CopyInto(TSheet& dest) const {
+  dest.PivotTables = std::make_unique<TXlsxPivotTableList>();
+  CopyTo(*dest.PivotTables);
+}
+
 void TXlsxPivotTableList::ArrangeInsertRange(const TXlsCellRange& block, int32_t rowCount,
                                              const plat::UString& sheetName, int32_t colCount) {
   for (auto& table : tables_) table->ArrangeInsertRange(block, rowCount, sheetName, colCount);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/biff8/XlsxKeptLists.h"
 #include "engine/containers/FutureStorage.h"
 #include "engine/core/CellRange.h"
 #include "platform/rtl/UString.h"
@@ -165,9 +166,9 @@ class TXlsxPivotTable final : public TXlsxPivot {
   TXlsCellRange Location() const;
 };
 
-class TXlsxPivotCacheList {
+class TXlsxPivotCacheList final : public IXlsxKeptPivots {
  public:
-  int32_t Count() const { return static_cast<int32_t>(caches_.size()); }
+  int32_t Count() const override { return static_cast<int32_t>(caches_.size()); }
   TXlsxPivotCache& Item(int32_t index) const { return *caches_[static_cast<size_t>(index)]; }
   // Appends the cache and registers its id (a later cache of the same id
   // wins in lookups).
@@ -181,8 +182,9 @@ class TXlsxPivotCacheList {
   void RemoveUnused();
 
   void ArrangeInsertRange(const TXlsCellRange& block, int32_t rowCount, const plat::UString& sheetName,
-                          int32_t colCount);
-  void ArrangeMoveRange(const TXlsCellRange& source, int32_t row, const plat::UString& sheetName, int32_t col);
+                          int32_t colCount) override;
+  void ArrangeMoveRange(const TXlsCellRange& source, int32_t row, const plat::UString& sheetName,
+                        int32_t col) override;
   void RenameName(const plat::UString& oldName, const plat::UString& newName);
 
  private:
@@ -191,9 +193,9 @@ class TXlsxPivotCacheList {
   std::map<int64_t, TXlsxPivotCache*> byId_;
 };
 
-class TXlsxPivotTableList {
+class TXlsxPivotTableList final : public IXlsxKeptPivotTables {
  public:
-  int32_t Count() const { return static_cast<int32_t>(tables_.size()); }
+  int32_t Count() const override { return static_cast<int32_t>(tables_.size()); }
   TXlsxPivotTable& Item(int32_t index) const { return *tables_[static_cast<size_t>(index)]; }
   TXlsxPivotTable& AddNew();
   // Deletes the pivot tables without a cache and marks the caches of the
@@ -201,10 +203,12 @@ class TXlsxPivotTableList {
   void RemoveCacheless();
   // Copies of every pivot table appended to dest, on the same caches.
   void CopyTo(TXlsxPivotTableList& dest) const;
+  void CopyInto(TSheet& dest) const override;
 
   void ArrangeInsertRange(const TXlsCellRange& block, int32_t rowCount, const plat::UString& sheetName,
-                          int32_t colCount);
-  void ArrangeMoveRange(const TXlsCellRange& source, int32_t row, const plat::UString& sheetName, int32_t col);
+                          int32_t colCount) override;
+  void ArrangeMoveRange(const TXlsCellRange& source, int32_t row, const plat::UString& sheetName,
+                        int32_t col) override;
 
  private:
   std::vector<std::unique_ptr<TXlsxPivotTable>> tables_;

@@ -57,7 +57,7 @@
 #include "engine/drawingrecords/FormControlDefinitions.h"
 #include "engine/xlsx/XlsxComments.h"
 #include "engine/xlsx/XlsxControls.h"
-#include "engine/xlsx/XlsxDrawingReader.h"
+#include "engine/drawingrecords/XlsxDrawingReader.h"
 #include "engine/xlsx/XlsxVml.h"
 #include "engine/xlsx/XlsxColor.h"
 #include "engine/xlsx/XlsxConditionalFormat.h"

@@ -20,7 +20,7 @@
 #include "engine/core/XlsMessages.h"
 #include "engine/biff8/Workbook.h"
 #include "engine/xlsx/XlsxTable.h"
-#include "engine/xlsx/XlsxTableCache.h"
+#include "engine/biff8/XlsxTableCache.h"
 #include "engine/xlsx/XlsxShared.h"
 #include "engine/formulas/TokenAdjustContext.h"
 

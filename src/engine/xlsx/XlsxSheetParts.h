@@ -12,6 +12,7 @@
 #include <set>
 #include <vector>
 
+#include "engine/biff8/XlsxSaveTrace.h"
 #include "platform/rtl/UString.h"
 
 namespace dzv {
@@ -23,9 +24,6 @@ class TPartsAndRelationships;
 class TSheet;
 class TWorkbook;
 struct TXlsxTable;
-
-// Trace code of what a save leaves out.
-inline constexpr int32_t kXlsxDroppedPartTrace = 0x0700;
 
 // Places of the kept sheet elements, in the order a sheet part holds them.
 enum class TXlsxKeptElement : int32_t {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/biff8/XlsxKeptLists.h"
 #include "platform/rtl/UString.h"
 
 namespace dzv {
@@ -19,18 +20,6 @@ class TOpenXmlReader;
 class TOpenXmlWriter;
 class TSheet;
 class TWorkbookGlobals;
-
-struct TTimeline {
-  plat::UString Xml;  // the timeline part's root element
-};
-
-// A sheet's slicers and timelines. Not copied with the sheet.
-struct TXlsxSheetSlicers {
-  std::vector<plat::UString> Slicers;       // of the Office 2010 extension
-  std::vector<plat::UString> TableSlicers;  // of the Office 2013 extension
-  std::vector<TTimeline> Timelines;
-  bool Empty() const { return Slicers.empty() && TableSlicers.empty() && Timelines.empty(); }
-};
 
 // With the reader on an "ext" of a sheet's "extLst" whose uri names a
 // slicer list or timeline references: the parts named are read into the

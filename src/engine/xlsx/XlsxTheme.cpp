@@ -17,6 +17,7 @@
 #include "engine/core/Theme.h"
 #include "engine/drawing/Theme.h"
 #include "engine/drawing/ThemeFont.h"
+#include "engine/drawingrecords/XlsxDrawingReader.h"
 #include "engine/xlsx/XlsxChildren.h"
 #include "platform/rtl/Stream.h"
 
@@ -29,11 +30,6 @@ constexpr int32_t kSchemeColorCount = 12;
 std::atomic<TXlsxThemePackageWriter>& ThemePackageWriter() {
   static std::atomic<TXlsxThemePackageWriter> writer{nullptr};
   return writer;
-}
-
-std::atomic<TXlsxThemePartReader>& ThemePartReader() {
-  static std::atomic<TXlsxThemePartReader> reader{nullptr};
-  return reader;
 }
 
 // The fmtScheme element of a theme part as written, or empty.
@@ -184,7 +180,7 @@ void TXlsxThemeCodec::ReadThemePackage(const uint8_t* data, size_t size, TThemeR
 }
 
 void TXlsxThemeCodec::ReadThemePart(const plat::TBytes& xml, TThemeRecord& record) {
-  const TXlsxThemePartReader read = ThemePartReader().load();
+  const TXlsxThemePartReader read = XlsxThemePartReader();
   if (read == nullptr) return;
   plat::TMemoryStream stream(xml);
   std::unique_ptr<TOpenXmlReader> reader = TOpenXmlReader::CreateStreamReader(stream, false);
@@ -246,8 +242,6 @@ plat::TBytes XlsxThemePartXml(const TThemeRecord* record, plat::UStringView draw
   }
   return xml;
 }
-
-void SetXlsxThemePartReader(TXlsxThemePartReader reader) { ThemePartReader().store(reader); }
 
 bool XlsxThemeModelIsWhole(const TThemeRecord& record) {
   const TThemeRef& theme = record.GetTheme();

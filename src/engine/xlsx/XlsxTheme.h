@@ -46,11 +46,6 @@ plat::TBytes XlsxThemePartXml(const TThemeRecord* record, plat::UStringView draw
 // else the part as read.
 bool XlsxThemeModelIsWhole(const TThemeRecord& record);
 
-// The reader of a theme part at the reader into a record, which the
-// DrawingML reader installs; none leaves theme parts unread.
-using TXlsxThemePartReader = void (*)(TOpenXmlReader& reader, TThemeRecord& record);
-void SetXlsxThemePartReader(TXlsxThemePartReader reader);
-
 // The writer of a theme package from a record's theme model, which the
 // drawing writer installs; none (or a theme without its schemes, for which
 // it gives nothing) leaves the package to XlsxThemePartXml's part.

@@ -11,6 +11,7 @@
 #include <set>
 #include <vector>
 
+#include "engine/containers/XmlChildren.h"
 #include "engine/core/DrawingColor.h"
 #include "engine/core/MiscRecords.h"
 #include "engine/core/XlsImgType.h"
@@ -53,9 +54,6 @@ bool ReadVmlColor(plat::UStringView text, IColorWorkbook* palette, TDrawingColor
 // "t", "T", "true" and "True" are true, any other present text false; an
 // absent attribute (null) gives defaultValue.
 bool ReadVmlBool(const plat::UString* text, bool defaultValue);
-// _xHHHH_ escapes of XML names and values decoded (_x0000_s1025 becomes
-// U+0000, "s1025").
-plat::UString DecodeXmlNameEscapes(plat::UStringView text);
 // A fill or stroke colour as VML writes it: a system colour by its VML name
 // with " [index]" when it has a BIFF8 index, any other by its HTML name or
 // "#rrggbb"; empty when it has no text.

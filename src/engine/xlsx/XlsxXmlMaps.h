@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/biff8/XlsxKeptLists.h"
 #include "engine/core/DudoZovTypes.h"
 #include "platform/rtl/UString.h"
 
@@ -78,7 +79,7 @@ class IXmlMap {
   virtual bool IsEmpty() const = 0;
 };
 
-class TXmlMap final : public TRefCountObject, public IXmlMap {
+class TXmlMap final : public TRefCountObject, public IXmlMap, public IXlsxKeptList {
  public:
   TXmlMapSchema& AddSchema() override;
   TXmlMapMap& AddMap() override;

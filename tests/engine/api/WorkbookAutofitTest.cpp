@@ -19,7 +19,7 @@
 #include "engine/core/RichString.h"
 #include "engine/core/RowColSize.h"
 #include "engine/core/UIRectangle.h"
-#include "engine/drawing/MeasuringRenderFactory.h"
+#include "engine/api/MeasuringRenderFactory.h"
 
 namespace dzv {
 namespace {

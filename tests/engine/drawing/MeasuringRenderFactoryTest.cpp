@@ -5,7 +5,7 @@
 
 #include "engine/core/DzvFont.h"
 #include "engine/core/UIFont.h"
-#include "engine/drawing/MeasuringRenderFactory.h"
+#include "engine/api/MeasuringRenderFactory.h"
 
 namespace dzv {
 namespace {

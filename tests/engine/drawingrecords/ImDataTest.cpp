@@ -9,7 +9,7 @@
 #include "engine/biff8/Biff8TestSupport.h"
 #include "engine/biff8/CellTestSupport.h"
 #include "engine/containers/Pictures.h"
-#include "engine/drawingrecords/ImDataRecords.h"
+#include "engine/biff8/ImDataRecords.h"
 
 namespace dzv {
 namespace {

@@ -23,7 +23,7 @@
 #include "engine/xlsx/XlsxPackageTestSupport.h"
 #include "engine/xlsx/XlsxSheetParts.h"
 #include "engine/xlsx/XlsxTable.h"
-#include "engine/xlsx/XlsxTableCache.h"
+#include "engine/biff8/XlsxTableCache.h"
 #include "support/Office.h"
 
 namespace dzv {

@@ -1,23 +1,25 @@
-#include "engine/drawingrecords/ImDataRecords.h"
+#include "engine/biff8/ImDataRecords.h"
 
+#include <atomic>
+
+#include "engine/biff8/Biff8Shared.h"
 #include "engine/biff8/SheetDrawings.h"
 #include "engine/containers/Pictures.h"
 #include "engine/core/DzvMessages.h"
 #include "engine/core/XlsMessages.h"
-#include "engine/drawing/ImageProperties.h"
-#include "engine/drawingrecords/EscherShared.h"
 #include "platform/rtl/Exception.h"
 
 namespace dzv {
 
 namespace {
-constexpr int32_t kObjId = 0x005D;
 constexpr int32_t kAnchorEnd = 26;
 constexpr int32_t kImDataHeader = 8;
 constexpr int32_t kMetafileHeader = 8;
 constexpr int32_t kCfMetafile = 2;
 constexpr int32_t kCfBitmap = 9;
 constexpr int32_t kEnvWindows = 1;
+
+std::atomic<TAnchoredPictureAdder> anchoredPictureAdder{nullptr};
 
 std::unique_ptr<TContinueRecord> CloneChain(const TContinueRecord* chain) {
   std::unique_ptr<TContinueRecord> none;
@@ -110,10 +112,10 @@ bool TImDataRecord::AddToDrawing(TDrawing& drawing, const TSheet* sheet, int32_t
   if (type == TXlsImgType::Unknown) return false;
   const plat::TBytes picture = GetImageData();
   if (picture.empty()) return false;
+  const TAnchoredPictureAdder add = anchoredPictureAdder.load();
+  if (add == nullptr) return false;
   try {
-    TImageProperties properties;
-    properties.Anchor = pictureObj_->GetAnchor();
-    drawing.AddImage(workbook, sheet, sheetIndex, picture, static_cast<int32_t>(type), properties);
+    add(drawing, workbook, sheet, sheetIndex, picture, static_cast<int32_t>(type), pictureObj_->GetAnchor());
   } catch (const plat::Exception&) {
     // A picture that does not decode or an anchor off the sheet: the
     // rest of the file still loads.
@@ -121,6 +123,8 @@ bool TImDataRecord::AddToDrawing(TDrawing& drawing, const TSheet* sheet, int32_t
   }
   return true;
 }
+
+void SetAnchoredPictureAdder(TAnchoredPictureAdder adder) { anchoredPictureAdder.store(adder); }
 
 std::unique_ptr<TBaseRecord> TImDataRecord::ShallowClone() const {
   std::unique_ptr<TContinueRecord> chain = CloneChain(Continue.get());

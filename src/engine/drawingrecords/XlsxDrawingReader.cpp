@@ -1,4 +1,4 @@
-#include "engine/xlsx/XlsxDrawingReader.h"
+#include "engine/drawingrecords/XlsxDrawingReader.h"
 
 #include <atomic>
 
@@ -6,9 +6,12 @@ namespace dzv {
 
 namespace {
 std::atomic<TXlsxDrawingReaderFactory> drawingReaderFactory{nullptr};
+std::atomic<TXlsxThemePartReader> themePartReader{nullptr};
 }  // namespace
 
 TXlsxDrawingReaderFactory XlsxDrawingReaderFactory() { return drawingReaderFactory.load(); }
 void SetXlsxDrawingReaderFactory(TXlsxDrawingReaderFactory factory) { drawingReaderFactory.store(factory); }
+TXlsxThemePartReader XlsxThemePartReader() { return themePartReader.load(); }
+void SetXlsxThemePartReader(TXlsxThemePartReader reader) { themePartReader.store(reader); }
 
 }  // namespace dzv

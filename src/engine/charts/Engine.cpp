@@ -18,7 +18,7 @@
 #include "engine/core/OpenSslEncryptionFactory.h"
 #include "engine/core/StringComparers.h"
 #include "engine/core/XFRecordList.h"
-#include "engine/drawing/MeasuringRenderFactory.h"
+#include "engine/api/MeasuringRenderFactory.h"
 #include "engine/drawing/SystemGraphicsFactory.h"
 #include "engine/drawingrecords/SheetDrawing.h"
 #include "engine/drawingrecords/ShapePresets.h"

@@ -19,6 +19,7 @@ class TLegacyInfo;
 class TObjectProperties;
 class TOpenXmlReader;
 class TSheet;
+class TThemeRecord;
 class TWorkbook;
 class TWorkbookGlobals;
 
@@ -54,5 +55,11 @@ using TXlsxDrawingReaderFactory = std::unique_ptr<IXlsxDrawingReader> (*)(TOpenX
 // left out.
 TXlsxDrawingReaderFactory XlsxDrawingReaderFactory();
 void SetXlsxDrawingReaderFactory(TXlsxDrawingReaderFactory factory);
+
+// The reader of a theme part at the reader into a record, which the
+// DrawingML reader installs; none leaves theme parts unread.
+using TXlsxThemePartReader = void (*)(TOpenXmlReader& reader, TThemeRecord& record);
+TXlsxThemePartReader XlsxThemePartReader();
+void SetXlsxThemePartReader(TXlsxThemePartReader reader);
 
 }  // namespace dzv

@@ -1,4 +1,4 @@
-#include "engine/xlsx/XlsxTableCache.h"
+#include "engine/biff8/XlsxTableCache.h"
 
 #include <algorithm>
 #include <limits>

@@ -63,4 +63,12 @@ class TImDataRecord final : public TxBaseRecord {
   std::unique_ptr<TMsObj95> pictureObj_;
 };
 
+// Adds a picture to a sheet's drawing at an anchor (the drawing's AddImage,
+// the image properties holding the anchor alone). The drawing records
+// install it when their module starts; without it old pictures are left out.
+using TAnchoredPictureAdder = void (*)(TDrawing& drawing, IWorkbookApi* workbook, const TSheet* sheet,
+                                       int32_t sheetIndex, const plat::TBytes& picture, int32_t imageType,
+                                       const TClientAnchor& anchor);
+void SetAnchoredPictureAdder(TAnchoredPictureAdder adder);
+
 }  // namespace dzv

@@ -1,4 +1,4 @@
-#include "engine/drawing/MeasuringRenderFactory.h"
+#include "engine/api/MeasuringRenderFactory.h"
 
 #include <algorithm>
 #include <cmath>
