@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -118,5 +119,15 @@ class TProgramRun {
 };
 
 inline app::TAppPaths Portable(const fs::path& home) { return app::TAppPaths::Portable(home, ShareDir()); }
+
+// The message of what f raised, or "" when it returned.
+inline std::string MessageOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const plat::Exception& e) {
+    return plat::ToUtf8(e.Message());
+  }
+  return {};
+}
 
 }  // namespace apptest

@@ -24,6 +24,8 @@
 
 namespace dbserverstest {
 
+using apptest::MessageOf;
+
 using namespace apptest;
 using testsupport::DbServer;
 using testsupport::TDbServer;
@@ -88,15 +90,6 @@ std::string RowTypes(QAbstractItemModel& model) {
   for (int c = 0; c < model.columnCount(); ++c)
     out += std::string(c ? "," : "") + model.data(model.index(0, c)).metaType().name();
   return out;
-}
-
-std::string MessageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const plat::Exception& e) {
-    return plat::ToUtf8(e.Message());
-  }
-  return {};
 }
 
 }  // namespace dbserverstest

@@ -41,6 +41,8 @@
 
 namespace {
 
+using apptest::MessageOf;
+
 using namespace apptest;
 using app::TSpreadSheetsTab;
 using plat::UString;
@@ -90,15 +92,6 @@ std::string ModelCsv(QAbstractItemModel& model) {
     out += "\n";
   }
   return out;
-}
-
-std::string MessageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const plat::Exception& e) {
-    return plat::ToUtf8(e.Message());
-  }
-  return {};
 }
 
 class TEnv {
