@@ -274,13 +274,12 @@ namespace {
 double GammaTailQuantile(double t, double a, bool upper) {
   const double lnT = std::log(t);
   const long double logGammaA = LogGammaExtended(a);
-  double y;
   // Wilson and Hilferty's cube, or near 0 the leading term of the series.
   const double h = 1 / (9 * a);
   const double z = upper ? -NormalQuantile(t) : NormalQuantile(t);
   const double w = 1 - h + std::sqrt(h) * z;
   const double nearZero = static_cast<double>(std::exp((lnT + std::log(a) + logGammaA) / a));
-  y = w > 0 ? a * w * w * w : nearZero;
+  double y = w > 0 ? a * w * w * w : nearZero;
   if (!upper && nearZero < y) y = nearZero;
   if (!(y > 0) || !std::isfinite(y)) y = 1;
   double low = 0, high = std::numeric_limits<double>::infinity();
@@ -323,21 +322,28 @@ double GammaTailQuantile(double t, double a, bool upper) {
   return kNaN;
 }
 
+// y with the lower (upper when upper is set) tail at y equal to t, solved
+// on whichever tail is the smaller: 1 - t is exact above one half.
+double GammaTailsQuantile(double t, double a, bool upper) {
+  return t <= 0.5 ? GammaTailQuantile(t, a, upper) : GammaTailQuantile(1 - t, a, !upper);
+}
+
+bool QuantileArgsValid(double b, double t, double a) { return !std::isnan(t) && a > 0 && b > 0; }
+
 }  // namespace
 
 double GammaQuantile(double b, double p, double a) {
-  if (std::isnan(p) || std::isnan(a) || std::isnan(b) || !(a > 0) || !(b > 0)) return kNaN;
+  if (!QuantileArgsValid(b, p, a)) return kNaN;
   if (p <= 0) return 0;
   if (p >= 1) return std::numeric_limits<double>::infinity();
-  // 1 - p is exact above one half.
-  return b * (p <= 0.5 ? GammaTailQuantile(p, a, false) : GammaTailQuantile(1 - p, a, true));
+  return b * GammaTailsQuantile(p, a, false);
 }
 
 double GammaUpperQuantile(double b, double q, double a) {
-  if (std::isnan(q) || std::isnan(a) || std::isnan(b) || !(a > 0) || !(b > 0)) return kNaN;
+  if (!QuantileArgsValid(b, q, a)) return kNaN;
   if (q >= 1) return 0;
   if (q <= 0) return std::numeric_limits<double>::infinity();
-  return b * (q <= 0.5 ? GammaTailQuantile(q, a, true) : GammaTailQuantile(1 - q, a, false));
+  return b * GammaTailsQuantile(q, a, true);
 }
 
 double GammaDensity(double x, double alpha, double beta) {
