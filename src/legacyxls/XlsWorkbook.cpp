@@ -116,35 +116,34 @@ void TWorkbook::LoadFromStream(TOle2File& DataStream, std::shared_ptr<const TCel
   if (TEscherBStoreRecord* store = FGlobals->DrawingGroup()->RecordCache()->BStore) store->SortEntries();
 }
 
-void TWorkbook::LoadSection(TOle2File& DataStream, TRecordHeader& header, const std::shared_ptr<const TCellSource>& Source) {
-  {
-    const uint16_t id = header.Id;
-    std::unique_ptr<TBaseRecord> r = LoadRecord(DataStream, header);
-    if (id == TBOFRecord::kId) {
-      std::unique_ptr<TBOFRecord> bof(dynamic_cast<TBOFRecord*>(r.get()));
-      if (!bof) RaiseXls(msg::ErrExcelInvalid);
-      r.release();
-      const uint16_t type = bof->BOFType();
-      // The globals come first and once: sheets read the shared strings
-      // and the drawing group they hold.
-      if (type == sheetid::GlobalsType) {
-        if (FGlobals->Loaded()) RaiseXls(msg::ErrExcelInvalid);
-        FGlobals->LoadFromStream(DataStream, header, std::move(bof), &FGlobals->SST());
-      } else {
-        if (!FGlobals->Loaded()) RaiseXls(msg::ErrExcelInvalid);
-        std::unique_ptr<TSheet> section = CreateSheetSection(type, FGlobals.get());
-        TSheet* sheet = section.get();
-        FSheets.Add(std::move(section));
-        // A worksheet's cells are built when the sheet is first used: a
-        // workbook opened to list its sheets reads them without building.
-        if (auto* work = dynamic_cast<TWorkSheet*>(sheet); work && Source)
-          work->LoadCellsLater(DataStream, header, std::move(bof), FGlobals->SST(), Source);
-        else
-          sheet->LoadFromStream(DataStream, header, std::move(bof), &FGlobals->SST());
-      }
-    } else if (id != recid::Eof) {
-      RaiseXls(msg::ErrExcelInvalid);
+void TWorkbook::LoadSection(TOle2File& DataStream, TRecordHeader& header,
+                            const std::shared_ptr<const TCellSource>& Source) {
+  const uint16_t id = header.Id;
+  std::unique_ptr<TBaseRecord> r = LoadRecord(DataStream, header);
+  if (id == TBOFRecord::kId) {
+    std::unique_ptr<TBOFRecord> bof(dynamic_cast<TBOFRecord*>(r.get()));
+    if (!bof) RaiseXls(msg::ErrExcelInvalid);
+    r.release();
+    const uint16_t type = bof->BOFType();
+    // The globals come first and once: sheets read the shared strings
+    // and the drawing group they hold.
+    if (type == sheetid::GlobalsType) {
+      if (FGlobals->Loaded()) RaiseXls(msg::ErrExcelInvalid);
+      FGlobals->LoadFromStream(DataStream, header, std::move(bof), &FGlobals->SST());
+    } else {
+      if (!FGlobals->Loaded()) RaiseXls(msg::ErrExcelInvalid);
+      std::unique_ptr<TSheet> section = CreateSheetSection(type, FGlobals.get());
+      TSheet* sheet = section.get();
+      FSheets.Add(std::move(section));
+      // A worksheet's cells are built when the sheet is first used: a
+      // workbook opened to list its sheets reads them without building.
+      if (auto* work = dynamic_cast<TWorkSheet*>(sheet); work && Source)
+        work->LoadCellsLater(DataStream, header, std::move(bof), FGlobals->SST(), Source);
+      else
+        sheet->LoadFromStream(DataStream, header, std::move(bof), &FGlobals->SST());
     }
+  } else if (id != recid::Eof) {
+    RaiseXls(msg::ErrExcelInvalid);
   }
 }
 
