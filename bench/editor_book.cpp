@@ -23,6 +23,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <QImage>
 
@@ -67,20 +68,24 @@ std::filesystem::path FontRunsFile(TSpanKind kind, int paragraphs) {
   return file;
 }
 
-// A child loads the file as the Documents tab does (into a scratch editor,
-// then into the control) and reports the time and its peak memory; after
-// kLimitSeconds or at kLimitMB of address space it is stopped (its time is
-// then a lower bound, its memory -1, and *_stopped is 1): a quadratic load of 8,000 paragraphs takes minutes and
-// gigabytes that a shared machine does not have to give.
+// Work that may be quadratic runs in a child process: after kLimitSeconds
+// or at kLimitMB of address space it is stopped (its time is then a lower
+// bound, its memory -1, and *_stopped is 1): a quadratic load of 8,000
+// paragraphs takes minutes and gigabytes that a shared machine does not
+// have to give.
 constexpr unsigned kLimitSeconds = 60;
 constexpr rlim_t kLimitMB = 3072;
 
 struct TLoadFigures {
   double Ms = -1, PeakMB = -1;
   bool Stopped = true;  // out of time or memory: Ms is a lower bound
+  double Parts[3] = {-1, -1, -1};  // what the work reports besides
 };
 
-TLoadFigures LoadInChild(const std::filesystem::path& file) {
+// Runs work in a child bounded as above; work fills up to three figures of
+// its own. The time is that of the whole work, the memory its peak.
+template <class TWork>
+TLoadFigures RunInChild(TWork work) {
   int fds[2];
   if (pipe(fds) != 0) return {};
   const auto t0 = Clock::now();
@@ -92,6 +97,28 @@ TLoadFigures LoadInChild(const std::filesystem::path& file) {
     setrlimit(RLIMIT_AS, &limit);
     const double start = bench::StatusMegabytes("VmHWM");
     const auto begin = Clock::now();
+    double values[5] = {0, 0, -1, -1, -1};
+    work(values + 2);
+    values[0] = MsSince(begin);
+    values[1] = bench::StatusMegabytes("VmHWM") - start;
+    if (write(fds[1], values, sizeof values) != static_cast<ssize_t>(sizeof values)) _exit(2);
+    _exit(0);
+  }
+  close(fds[1]);
+  double values[5] = {-1, -1, -1, -1, -1};
+  const bool got = read(fds[0], values, sizeof values) == static_cast<ssize_t>(sizeof values);
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (got) return {values[0], values[1], false, {values[2], values[3], values[4]}};
+  // Stopped: the time it was given, or what it took to fail.
+  return {MsSince(t0), -1, true};
+}
+
+// A child loads the file as the Documents tab does (into a scratch editor,
+// then into the control) and reports the time and its peak memory.
+TLoadFigures LoadInChild(const std::filesystem::path& file) {
+  return RunInChild([&](double*) {
     TDvxRichEditorBase scratch;
     scratch.Font = TFont{u"Liberation Serif", 12, TFontStyles::None};
     TDvxRichEditorRTFIO io;
@@ -102,19 +129,7 @@ TLoadFigures LoadInChild(const std::filesystem::path& file) {
     m.SetPosition(0);
     TDvxRichEditorBase ed;
     ed.LoadFromStream(m);
-    const double values[2] = {MsSince(begin), bench::StatusMegabytes("VmHWM") - start};
-    if (write(fds[1], values, sizeof values) != static_cast<ssize_t>(sizeof values)) _exit(2);
-    _exit(0);
-  }
-  close(fds[1]);
-  double values[2] = {-1, -1};
-  const bool got = read(fds[0], values, sizeof values) == static_cast<ssize_t>(sizeof values);
-  close(fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (got) return {values[0], values[1], false};
-  // Stopped: the time it was given, or what it took to fail.
-  return {MsSince(t0), -1, true};
+  });
 }
 
 // args: paragraphs. One iteration loads the bold, the font and the size
@@ -158,6 +173,129 @@ class BenchEditor : public TDvxRichEditor {
     return static_cast<int32_t>(n);
   }
 };
+
+// ---- a document built through the editor's calls and saved
+
+// A program's report: N paragraphs appended one by one through the control
+// as a program fills it (a heading every 20 paragraphs, runs of plain, bold,
+// italic and another font, a link now and then), then saved as RTF and in
+// the native format. In a child, as the loads above: the build outgrows a
+// shared machine where it is quadratic.
+TLoadFigures BuildAndSaveInChild(int paragraphs) {
+  return RunInChild([&](double* parts) {
+    const auto dir = std::filesystem::temp_directory_path();
+    auto begin = Clock::now();
+    BenchEditor ed;
+    ed.SetSize(800, 1000);
+    const TFont plain{u"Liberation Serif", 12, TFontStyles::None};
+    const TFont heading{u"Liberation Sans", 16, TFontStyles::fsBold};
+    const TFont bold{u"Liberation Serif", 12, TFontStyles::fsBold};
+    const TFont italic{u"Liberation Serif", 12, TFontStyles::fsItalic};
+    const TFont mono{u"Liberation Mono", 10, TFontStyles::None};
+    for (int p = 0; p < paragraphs; ++p) {
+      const UString n = plat::IntToStr(p);
+      if (p % 20 == 0) {
+        ed.AddText(u"Section " + n, heading);
+        ed.AddLineBreak();
+      }
+      ed.AddText(u"Paragraph " + n + u" of the report states ", plain);
+      ed.AddText(u"what was measured", p % 3 == 0 ? bold : italic);
+      ed.AddText(u" and calls ", plain);
+      ed.AddText(u"read(" + n + u")", mono);
+      if (p % 10 == 5) {
+        ed.AddText(u"; see ", plain);
+        ed.AddHyperlink(u"the appendix", u"https://example.org/appendix/" + n);
+      }
+      ed.AddText(u" before the figures are compared with the month before.", plain);
+      ed.AddLineBreak();
+    }
+    parts[0] = MsSince(begin);
+    begin = Clock::now();
+    TDvxRichEditorRTFIO io;
+    io.SetRichEditor(&ed);
+    io.Save(dir / "dravix_bench_built.rtf");
+    parts[1] = MsSince(begin);
+    begin = Clock::now();
+    ed.SaveToFile(dir / "dravix_bench_built.rte");
+    parts[2] = MsSince(begin);
+    std::filesystem::remove(dir / "dravix_bench_built.rtf");
+    std::filesystem::remove(dir / "dravix_bench_built.rte");
+  });
+}
+
+// args: paragraphs. The time is that of the whole child (build and both
+// saves); build_ms, rtf_ms and native_ms are its parts.
+void BM_BuildAndSave(benchmark::State& state) {
+  TLoadFigures figures;
+  for (auto _ : state) {
+    figures = BuildAndSaveInChild(static_cast<int>(state.range(0)));
+    state.SetIterationTime(figures.Ms / 1000.0);
+  }
+  state.counters["build_ms"] = figures.Parts[0];
+  state.counters["rtf_ms"] = figures.Parts[1];
+  state.counters["native_ms"] = figures.Parts[2];
+  state.counters["peak_MB"] = figures.PeakMB;
+  state.counters["stopped"] = figures.Stopped;
+}
+BENCHMARK(BM_BuildAndSave)
+    ->ArgName("paragraphs")
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(40000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// ---- an office suite's RTF of a long manual page
+
+// Made once by make_manual_rtf.py (LibreOffice converts a page of HTML):
+// about 2.2 MB of RTF. Empty when LibreOffice or Python is missing.
+std::filesystem::path ManualRTF() {
+  const auto file = std::filesystem::temp_directory_path() / "dravix_bench_manual.rtf";
+  if (std::filesystem::exists(file)) return file;
+  const std::string command = "/usr/bin/python3 '" DVX_SHARE_DIR "/../../bench/make_manual_rtf.py' '" + file.string() +
+                              "' 95 > /dev/null 2>&1";
+  if (std::system(command.c_str()) != 0 || !std::filesystem::exists(file)) return {};
+  return file;
+}
+
+// LibreOffice's load of the file without its start-up (office_load_ms.py:
+// the fastest of three loads in one running office, less the fastest load
+// of a one-line RTF there), and that least load; -1 on failure.
+std::pair<double, double> OfficeLoadMs(const std::filesystem::path& file) {
+  const std::string command =
+      "/usr/bin/python3 '" DVX_SHARE_DIR "/../../bench/office_load_ms.py' '" + file.string() + "' 3 2> /dev/null";
+  FILE* p = ::popen(command.c_str(), "r");
+  if (!p) return {-1, -1};
+  double ms = -1, least = -1;
+  if (std::fscanf(p, "%lf %lf", &ms, &least) != 2) ms = least = -1;
+  return ::pclose(p) == 0 ? std::pair{ms, least} : std::pair{-1.0, -1.0};
+}
+
+// One iteration: our load of the manual (as the Documents tab loads it, in
+// a child, with its peak memory) and LibreOffice's load of the same file.
+// The time is ours.
+void BM_LoadManualRTF(benchmark::State& state) {
+  const auto file = ManualRTF();
+  if (file.empty()) {
+    state.SkipWithError("LibreOffice is missing: no manual page");
+    return;
+  }
+  TLoadFigures ours;
+  std::pair<double, double> office{-1, -1};
+  for (auto _ : state) {
+    ours = LoadInChild(file);
+    office = OfficeLoadMs(file);
+    state.SetIterationTime(ours.Ms / 1000.0);
+  }
+  state.counters["ours_ms"] = ours.Ms;
+  state.counters["ours_MB"] = ours.PeakMB;
+  state.counters["office_ms"] = office.first;
+  state.counters["office_least_ms"] = office.second;
+  state.counters["ours_per_office"] = ours.Ms / office.first;
+  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(file));
+}
+BENCHMARK(BM_LoadManualRTF)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Where the editor keeps a copy of a document it took for the next undo
 // step (editors before that have no such call).

@@ -170,6 +170,10 @@ TREElement* TDvxRichEditorBase::PreviousElement(const TREElement* e) const {
 
 TREElement* TDvxRichEditorBase::AppendElement(std::unique_ptr<TREElement> e) {
   if (!e || !CanModify()) return nullptr;
+  // Reported, so that the layout after it starts from the last paragraph:
+  // a program that fills a document element by element would else have
+  // every element compared at each one.
+  const TReportedEdit reported(*this);
   Modified = true;
   TREElement* raw = e.get();
   ReportInsertedAt(ElementCount());
