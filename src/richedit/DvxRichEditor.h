@@ -333,6 +333,13 @@ class TDvxRichEditor : public TDvxRichEditorBase {
     bool operator==(const TLayoutKey&) const = default;
   };
   static TLayoutKey LayoutKeyOf(const TREElement* e);
+  // The capacity a full pass gives the records it keeps of n elements or
+  // lines: as much again for what edits put in, so that a paste moves the
+  // records within their block, touching only the memory of what it adds,
+  // and never copies them whole into a new block (whose fresh pages a long
+  // document pays for at once). Capacity not used is never touched, so it
+  // costs address space, not memory.
+  static size_t LayoutRoom(size_t n) { return 2 * n + 64; }
   // Lays out every line; returns the bottom and the widest line.
   void FullLayout(int32_t available, int32_t& bottom, int32_t& widest);
   // Lays out from the paragraph of the first changed element to the first

@@ -93,6 +93,11 @@ void TDvxRichEditor::FullLayout(int32_t available, int32_t& bottom, int32_t& wid
     words = line.NextWords;
   }
   tops_.Assign(heights);
+  // The lines with room as the records have (see LayoutRoom).
+  if (lines_.capacity() < lines_.size() + lines_.size() / 2) {
+    lines_.reserve(LayoutRoom(lines_.size()));
+    lineEndFonts_.reserve(LayoutRoom(lines_.size()));
+  }
   // Room in the metrics' table for what edits add, made now: the table
   // grows by doubling, and doing so later, in an edit, would hold its old
   // and new buckets beside the undo copies the edit makes.
@@ -145,12 +150,10 @@ void TDvxRichEditor::RecordLayout(int32_t available) {
     from = std::clamp(relaidFrom_, 0, count);
     to = std::clamp(relaidTo_, from, count);
   } else {
-    // With room for what the edits to come put in: an edit that adds
-    // elements moves the records in place, not into a block twice as
-    // large beside them. The room is not touched until used.
-    const size_t room = n + n / 32 + 64;
-    if (layoutKeys_.capacity() < n) layoutKeys_.reserve(room);
-    if (layoutXY_.capacity() < n) layoutXY_.reserve(room);
+    // With room for what the edits to come put in (see LayoutRoom).
+    const size_t room = LayoutRoom(n);
+    if (layoutKeys_.capacity() < n + n / 2) layoutKeys_.reserve(room);
+    if (layoutXY_.capacity() < n + n / 2) layoutXY_.reserve(room);
     layoutKeys_.resize(n);
     layoutXY_.resize(n);
   }
@@ -236,8 +239,8 @@ bool TDvxRichEditor::IncrementalLayout(int32_t available, int32_t& bottom, int32
   size_t d = 0, s = 0;
   std::vector<TLayoutKey> keys;
   if (!ReportedChangedRun(d, s)) {
-    // It becomes the record: with the record's room (see RecordLayout).
-    keys.reserve(newN + newN / 32 + 64);
+    // It becomes the record: with the record's room (see LayoutRoom).
+    keys.reserve(LayoutRoom(newN));
     keys.resize(newN);
     for (size_t i = 0; i < newN; ++i) {
       const TREElement* e = ElementAt(static_cast<int32_t>(i));

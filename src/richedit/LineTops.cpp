@@ -25,12 +25,14 @@ uint32_t TLineTops::Priority(TId id) {
 
 void TLineTops::Assign(const std::vector<int32_t>& heights) {
   const size_t count = heights.size();
-  // Sized to the lines with a little room, so that the edits after a full
-  // pass do not move the whole tree at once; made again only where the
-  // lines do not fit or fill less than half of it, and then after the old
-  // nodes went, so that the two are never held at once.
-  const size_t room = count + count / 32 + 64;
-  if (nodes_.capacity() < count + 1 || nodes_.capacity() > 2 * room) {
+  // Sized to the lines with as much room again, so that the edits after a
+  // full pass do not move the whole tree into a new block (whose fresh pages
+  // a long document pays for at once): room not used is never touched. Made
+  // again only where the lines fill more than two thirds of it or less than
+  // a quarter, and then after the old nodes went, so that the two are never
+  // held at once.
+  const size_t room = 2 * count + 64;
+  if (nodes_.capacity() < count + count / 2 + 1 || nodes_.capacity() > 2 * room) {
     std::vector<TNode>().swap(nodes_);
     nodes_.reserve(room);
   }

@@ -338,6 +338,57 @@ TEST_F(IncrementalLayout, AnElementMadeWhereAFreedOneWasIsLaidOutAgain) {
   EXPECT_NE(ed.ElementXY(made), (plat::TPoint{3, 5}));
 }
 
+// A program fills a laid-out document through the Add calls, one element
+// at a time with a layout after each: each pass starts from the end (and is
+// checked against a pass over every line), and the result is what a control
+// that lays out every line gives, painted the same.
+TEST_F(IncrementalLayout, ElementsAppendedOneByOneMatchAFullLayout) {
+  FakeMeasurer measurer;
+  ViewEditor ed(&measurer, 400, 300), full(&measurer, 400, 300);
+  for (ViewEditor* e : {&ed, &full}) {
+    std::mt19937 random(11);
+    FillPages(*e, 2, random);
+    e->RefreshAll();
+    e->UpdateScrollRange();
+  }
+  plat::TBitmap picture(40, 30);
+  picture.Clear(0xFF204080);
+  TFont bold = ed.Font, big = ed.Font;
+  bold.Style = TFontStyles::fsBold;
+  big.Size = 20;
+  const std::vector<std::pair<const char*, std::function<void(ViewEditor&)>>> appends = {
+      {"a run", [](ViewEditor& e) { e.AddText(u"appended words of a run that wraps onto a second line here "); }},
+      {"a bold run", [&](ViewEditor& e) { e.AddText(u"bold ", bold); }},
+      {"a taller run", [&](ViewEditor& e) { e.AddText(u"tall ", big); }},
+      {"a tab", [](ViewEditor& e) { e.AddTab(); }},
+      {"a link", [](ViewEditor& e) { e.AddHyperlink(u"a link", u"https://example.org/"); }},
+      {"a paragraph end", [](ViewEditor& e) { e.AddLineBreak(); }},
+      {"a picture", [&](ViewEditor& e) { e.AddImage(picture, 0, 0); }},
+      {"a bullet", [](ViewEditor& e) { e.AddBullet(TBulletType::btCircle); }},
+      {"an item's run", [](ViewEditor& e) { e.AddText(u"an item of a list "); }},
+      {"a second bullet", [](ViewEditor& e) { e.AddBullet(TBulletType::btCircle); }},
+      {"a rule", [](ViewEditor& e) { e.AddLine(0xFF000000u, 2, TPenStyle::psSolid); }},
+      {"a last run", [](ViewEditor& e) { e.AddText(u"the end"); }},
+  };
+  const int32_t passes = ed.IncrementalPasses();
+  for (int round = 0; round < 3; ++round)
+    for (const auto& [what, append] : appends) {
+      const std::string where = "round " + std::to_string(round) + ", " + what;
+      TDvxRichEditor::UseIncrementalLayout = false;
+      append(full);
+      full.UpdateScrollRange();
+      TDvxRichEditor::UseIncrementalLayout = true;
+      append(ed);
+      ed.UpdateScrollRange();
+      const Layout got = LayoutOf(ed), want = LayoutOf(full);
+      ASSERT_TRUE(got == want) << where << ": " << FirstDifference(got, want);
+      ASSERT_EQ(ed.Scroller().VerticalScrollBar()->Max, full.Scroller().VerticalScrollBar()->Max) << where;
+    }
+  EXPECT_GE(ed.IncrementalPasses() - passes, static_cast<int32_t>(3 * appends.size()));
+  for (ViewEditor* e : {&ed, &full}) e->SetScrollTop(e->Scroller().VerticalScrollBar()->Max);
+  EXPECT_TRUE(ed.PaintImage().Image() == full.PaintImage().Image());
+}
+
 // Layout keeps what it measured of a run while the run's text and font stay
 // as they were: a font changed in place, in its size, its style or its
 // family alone, is measured again.
