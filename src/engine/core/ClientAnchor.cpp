@@ -94,13 +94,25 @@ int32_t AnchorOffset(int32_t& cell, double& offset, double denominator, Size siz
   return cellSize == 0 ? 0 : RoundToInt(offset * denominator / cellSize);
 }
 
+// start plus the sizes of the cells from up to before to, added one after
+// another (a run of cells of one size at once, with the same result).
+template <typename Size, typename Run>
+double AddSizes(double start, int32_t from, int32_t to, Size size, Run run) {
+  double result = start;
+  for (int32_t i = from; i < to;) {
+    const int32_t last = std::min(std::max(run(i).Last, i), to - 1);
+    result = AddRepeated(result, size(i), static_cast<int64_t>(last) - i + 1);
+    i = last + 1;
+  }
+  return result;
+}
+
 // The extent from (first, d1) to (second, d2) in units of size(), with
 // offsets in 1/denominator of a row or column.
-template <typename Size>
-double CalcSize(int32_t first, int32_t d1, int32_t second, int32_t d2, double denominator, Size size) {
+template <typename Size, typename Run>
+double CalcSize(int32_t first, int32_t d1, int32_t second, int32_t d2, double denominator, Size size, Run run) {
   if (second < first) return 0;
-  double result = 0;
-  for (int32_t i = first + 1; i < second; i++) result += size(i);
+  double result = AddSizes(0.0, first + 1, second, size, run);
   result += size(first) * (denominator - d1) / denominator;
   if (second != first)
     result += size(second) * d2 / denominator;
@@ -334,8 +346,8 @@ double TClientAnchor::GetDy1PointsF(const IRowColSize& workbook) const {
 }
 
 TUIRectangle TClientAnchor::CalcImageRect(IRowColSize& workbook) const {
-  double top = 0;
-  for (int32_t r = 1; r < Row1; r++) top += ExcelMetrics::RowHeightPixels(workbook, r);
+  auto rowRun = [&](int32_t r) { return DefaultRowRun(workbook, r); };
+  double top = AddSizes(0.0, 1, Row1, [&](int32_t r) { return ExcelMetrics::RowHeightPixels(workbook, r); }, rowRun);
   top += GetDy1() / 255.0 * ExcelMetrics::RowHeightPixels(workbook, Row1);
   double left = 0;
   for (int32_t c = 1; c < Col1; c++) left += ExcelMetrics::ColWidthPixels(workbook, c);
@@ -345,24 +357,29 @@ TUIRectangle TClientAnchor::CalcImageRect(IRowColSize& workbook) const {
 }
 
 TUISize TClientAnchor::CalcImageSize(IRowColSize& workbook) const {
-  const double height = CalcSize(Row1, GetDy1(), Row2, GetDy2(), 255,
-                                 [&](int32_t r) { return ExcelMetrics::RowHeightPixels(workbook, r); });
+  const double height =
+      CalcSize(Row1, GetDy1(), Row2, GetDy2(), 255,
+               [&](int32_t r) { return ExcelMetrics::RowHeightPixels(workbook, r); },
+               [&](int32_t r) { return DefaultRowRun(workbook, r); });
   const double width = CalcSize(Col1, GetDx1(), Col2, GetDx2(), 1024,
-                                [&](int32_t c) { return ExcelMetrics::ColWidthPixels(workbook, c); });
+                                [&](int32_t c) { return ExcelMetrics::ColWidthPixels(workbook, c); }, SingleCell);
   return TUISize::Create(width, height);
 }
 
 TUISize TClientAnchor::CalcImageSizePoints(IRowColSize& workbook) const {
-  const double height = CalcSize(Row1, GetDy1(), Row2, GetDy2(), 255,
-                                 [&](int32_t r) { return ExcelMetrics::RowHeightPoints(workbook, r); });
+  const double height =
+      CalcSize(Row1, GetDy1(), Row2, GetDy2(), 255,
+               [&](int32_t r) { return ExcelMetrics::RowHeightPoints(workbook, r); },
+               [&](int32_t r) { return DefaultRowRun(workbook, r); });
   const double width = CalcSize(Col1, GetDx1(), Col2, GetDx2(), 1024,
-                                [&](int32_t c) { return ExcelMetrics::ColWidthPoints(workbook, c); });
+                                [&](int32_t c) { return ExcelMetrics::ColWidthPoints(workbook, c); }, SingleCell);
   return TUISize::Create(width, height);
 }
 
 double TClientAnchor::CalcHeight(const TClientAnchor& anchor, const IRowColSize& workbook) {
   return CalcSize(anchor.Row1, anchor.GetDy1(), anchor.Row2, anchor.GetDy2(), 255,
-                  [&](int32_t r) { return ExcelMetrics::RowHeightUnits(workbook, r); });
+                  [&](int32_t r) { return ExcelMetrics::RowHeightUnits(workbook, r); },
+                  [&](int32_t r) { return DefaultRowRun(workbook, r); });
 }
 
 TUIRectangle TClientAnchor::ApplyChildAnchor(const TClientAnchor& anchor, const TUIRectangle& group) {

@@ -1,5 +1,7 @@
 #include "engine/core/DzvMath.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <limits>
 
@@ -96,4 +98,47 @@ int32_t CompareDouble(double a, double b) {
 namespace dzv {
 double FloatModulo(double x, double y) { return std::fmod(std::fmod(x, y) + y, y); }
 double RoundTo8Digits(double x) { return MathRoundDigits(8, x); }
+}  // namespace dzv
+
+namespace dzv {
+
+// Between two powers of two every addition adds the same amount (size
+// rounded to the sum's last place), unless size lies halfway between two
+// places, where the sum's last bit decides and the additions go one by one.
+double AddRepeated(double sum, double size, int64_t count) {
+  if (count <= 0) return sum;
+  if (size == 0 || !std::isfinite(size) || !std::isfinite(sum)) return sum + size;  // the rest change nothing
+  if (sum <= 0 && size < 0) return -AddRepeated(-sum, -size, count);
+  constexpr int64_t kPlaces = int64_t{1} << 53;
+  while (count > 0) {
+    int exponent = 0;
+    std::frexp(sum, &exponent);  // sum in [2^(exponent-1), 2^exponent)
+    const double place = std::ldexp(1.0, exponent - 53);
+    // Both positive, the sum not subnormal, and size below the sum's power
+    // of two, or one by one.
+    const bool inPlaces = size > 0 && sum >= DBL_MIN && size < std::ldexp(1.0, exponent);
+    const double rest = inPlaces ? std::fmod(size, place) : 0;
+    if (!inPlaces || rest * 2 == place) {
+      sum += size;
+      --count;
+      continue;
+    }
+    const double step = rest * 2 < place ? size - rest : size - rest + place;
+    const auto places = static_cast<int64_t>(sum / place);
+    const auto stepPlaces = static_cast<int64_t>(step / place);
+    if (stepPlaces == 0) return sum;
+    // Every addition whose result stays two places below the next power of
+    // two rounds to the sum plus step.
+    const int64_t steps = std::min(count, (kPlaces - 2 - places) / stepPlaces);
+    if (steps <= 0) {
+      sum += size;
+      --count;
+      continue;
+    }
+    sum += step * static_cast<double>(steps);
+    count -= steps;
+  }
+  return sum;
+}
+
 }  // namespace dzv

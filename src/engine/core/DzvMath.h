@@ -41,4 +41,7 @@ namespace dzv {
 double FloatModulo(double x, double y);
 // x at 8 decimals, halves to even.
 double RoundTo8Digits(double x);
+// sum with size added count times one after another, rounded exactly as that
+// loop rounds it, in a few steps for each power of two the sum passes.
+double AddRepeated(double sum, double size, int64_t count);
 }  // namespace dzv

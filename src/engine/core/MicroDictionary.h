@@ -1,7 +1,9 @@
 #pragma once
 // The engine's hash dictionary: separate chaining through an entries array,
 // freed slots reused before the array grows, so enumeration follows slot
-// order (insertion order until a removal frees a slot).
+// order (insertion order until a removal frees a slot). A dictionary made
+// without a capacity takes its first buckets with its first entry (many are
+// made and stay empty).
 
 #include <cstdint>
 #include <memory>
@@ -36,7 +38,7 @@ class TuDictionary {
   explicit TuDictionary(TComparerRef<K> comparer) : TuDictionary(0, std::move(comparer)) {}
   TuDictionary(int32_t capacity, TComparerRef<K> comparer)
       : comparer_(comparer ? std::move(comparer) : DefaultComparer<K>()) {
-    InitBuckets(capacity);
+    if (capacity > 0) InitBuckets(capacity);
   }
   TuDictionary(const TuDictionary&) = delete;
   TuDictionary& operator=(const TuDictionary&) = delete;
@@ -46,7 +48,9 @@ class TuDictionary {
   virtual void DisposeValue(V& /*value*/) {}
 
   int32_t Count() const { return count_; }
-  int32_t BucketCount() const { return static_cast<int32_t>(buckets_.size()); }
+  int32_t BucketCount() const {
+    return buckets_.empty() ? DictionaryBucketCount(0) : static_cast<int32_t>(buckets_.size());
+  }
   const IEqualityComparer<K>& Comparer() const { return *comparer_; }
 
   void Add(const K& key, V value) { Insert(key, std::move(value), true); }
@@ -102,9 +106,8 @@ class TuDictionary {
     count_ = 0;
     freeList_ = -1;
     freeCount_ = 0;
-    buckets_.clear();
-    entries_.clear();
-    InitBuckets(0);
+    std::vector<int32_t>().swap(buckets_);
+    std::vector<Entry>().swap(entries_);
   }
 
   // Slot-order views over live entries.
@@ -153,6 +156,7 @@ class TuDictionary {
 
   Found FindEntry(const K& key) const {
     Found f;
+    if (buckets_.empty()) return f;
     f.Hash = comparer_->GetHashCode(key) & 0x7FFFFFFF;
     f.Bucket = f.Hash % BucketCount();
     for (int32_t i = buckets_[static_cast<size_t>(f.Bucket)]; i >= 0; i = entries_[static_cast<size_t>(i)].Next) {
@@ -185,6 +189,7 @@ class TuDictionary {
   }
 
   void Insert(const K& key, V value, bool add) {
+    if (buckets_.empty()) InitBuckets(0);
     Found f = FindEntry(key);
     if (f.Index >= 0) {
       if (add) RaiseDuplicatedKey();

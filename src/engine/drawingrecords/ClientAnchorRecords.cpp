@@ -50,6 +50,12 @@ struct TAxis {
     if (Rows) Sheet.DefaultRowRun(i, first, last);
     return std::max(last, i);
   }
+  // The first cell up to i of i's size, not before 0.
+  int32_t RunStart(int32_t i) const {
+    int32_t first = i, last = i;
+    if (Rows) Sheet.DefaultRowRun(i, first, last);
+    return std::clamp(first, 0, i);
+  }
 };
 
 int64_t Offset(const TAxis& axis, int32_t from, int32_t d, int32_t to) {
@@ -77,10 +83,26 @@ void Find(const TAxis& axis, int32_t start, int64_t position, bool keep, int32_t
   edge = 0;
   if (!keep) {
     if (position < 0) {
+      // Back over the cells until the position is passed, a run of cells of
+      // one size at a time.
       while (position < edge) {
-        --index;
-        if (index < 0) break;
-        edge = Add(edge, -Mul(axis.Size(index), axis.Scale()));
+        if (index <= 0) {
+          index = -1;
+          break;
+        }
+        const int64_t size = Mul(axis.Size(index - 1), axis.Scale());
+        const int64_t run = static_cast<int64_t>(index) - axis.RunStart(index - 1);
+        // The cells it takes to reach the position (all of the run when
+        // they have no size); the difference may exceed int64_t.
+        const uint64_t gap = static_cast<uint64_t>(edge) - static_cast<uint64_t>(position);
+        const int64_t passed =
+            size <= 0 ? run
+                      : static_cast<int64_t>(std::min<uint64_t>((gap - 1) / static_cast<uint64_t>(size) + 1,
+                                                                 static_cast<uint64_t>(run)));
+        // The cells before the last one end short of the position, so
+        // their sum fits; the last one is taken as one step would take it.
+        edge = Add(Add(edge, -Mul(size, passed - 1)), -size);
+        index -= static_cast<int32_t>(passed);
       }
       if (index < 0) {
         index = 0;

@@ -135,7 +135,7 @@ TShapeOptionListRef TEscherOPTRecord::GetShapeOptions() const {
       case TEscherValueKind::EmptyBlip: list->SetValue(id, TShapeOptionValue::FromNumber(0)); break;
       case TEscherValueKind::ComplexData:
         list->SetValue(id, TShapeOptionValue::FromBytes(v.Data, false));
-        if (id == kHyperlink) list->SetHyperlink(clickHyperlink_);
+        if (id == kHyperlink) list->SetHyperlink(keptText_ ? keptText_->Click : TDrawingHyperlink());
         break;
       case TEscherValueKind::Number:
         list->SetValue(id, TShapeOptionValue::FromNumber(id == kPictureTransparent ? GetTransparentColor()
@@ -232,10 +232,10 @@ void TEscherOPTRecord::CopyKeptObjects(TEscherOPTRecord& to) const {
   to.xlsxShapeType_ = xlsxShapeType_;
   to.effectStyle_ = effectStyle_ ? effectStyle_->Clone() : nullptr;
   to.xlsxChildAnchor_ = xlsxChildAnchor_;
-  to.txPr_ = txPr_.Clone();
+  to.keptText_ = keptText_ ? std::make_unique<TKeptText>(TKeptText{keptText_->TxPr.Clone(), keptText_->Click,
+                                                                      keptText_->Hover})
+                           : nullptr;
   to.xlsxShapeText_ = xlsxShapeText_;
-  to.clickHyperlink_ = clickHyperlink_;
-  to.hoverHyperlink_ = hoverHyperlink_;
 }
 
 // ---------------------------------------------------------------------------

@@ -304,8 +304,10 @@ class TEscherOPTRecord : public TEscherDataRecord {
   // Text.
   TTxPr GetTxPr(IWorkbookApi* workbook) const;
   void SetBodyPr(const TBodyPr& body);
-  void SetTextRichString(const TDrawingRichString& text) { txPr_.RichText = text; }
-  void SetListStyleXml(const plat::UString& xml) { txPr_.ListStyleXml = xml; }
+  void SetTextRichString(const TDrawingRichString& text) {
+    if (keptText_ || !(text == TDrawingRichString())) KeptText().TxPr.RichText = text;
+  }
+  void SetListStyleXml(const plat::UString& xml) { KeptText().TxPr.ListStyleXml = xml; }
   plat::UString GetXlsxShapeText(IWorkbookApi* workbook) const;
   void SetXlsxShapeText(const plat::UString& text) { xlsxShapeText_ = text; }
   bool HasTextInsets() const { return !GetBool(0x00BF, 0x0008, false); }
@@ -314,8 +316,8 @@ class TEscherOPTRecord : public TEscherDataRecord {
   void SetHyperlinkProperty(int32_t id, const TDrawingHyperlink& hyperlink);
   void SetShapeHyperlink(const TDrawingHyperlink& hyperlink) { SetHyperlinkProperty(0x0382, hyperlink); }
   TDrawingHyperlink GetShapeHyperlink() const;
-  void SetHoverHyperlink(const TDrawingHyperlink& hyperlink) { hoverHyperlink_ = hyperlink; }
-  const TDrawingHyperlink& GetHoverHyperlink() const { return hoverHyperlink_; }
+  void SetHoverHyperlink(const TDrawingHyperlink& hyperlink) { KeptText().Hover = hyperlink; }
+  const TDrawingHyperlink& GetHoverHyperlink() const;
   void SetXlsxHyperlinkText(const plat::UString& text);
   // The tertiary property table of the shape's container, or none.
   TEscherXlsxShapeRecord* KeptXlsxShapeRecord() const;
@@ -419,10 +421,16 @@ class TEscherOPTRecord : public TEscherDataRecord {
   int32_t xlsxShapeType_ = 0;
   std::unique_ptr<TEffectStyle> effectStyle_;
   TChildAnchor xlsxChildAnchor_;
-  TTxPr txPr_;
   plat::UString xlsxShapeText_;
-  TDrawingHyperlink clickHyperlink_;
-  TDrawingHyperlink hoverHyperlink_;
+  // The DrawingML text properties and hyperlinks, made when one is set (most
+  // shapes have none, and there may be very many shapes).
+  struct TKeptText {
+    TTxPr TxPr;
+    TDrawingHyperlink Click;
+    TDrawingHyperlink Hover;
+  };
+  std::unique_ptr<TKeptText> keptText_;
+  TKeptText& KeptText();
   std::unique_ptr<TBlipTransformList> blipTransforms_;
   int64_t registeredId_ = -1;
 

@@ -33,10 +33,15 @@ int32_t ToInt32(int64_t v) {
 // ---------------------------------------------------------------------------
 // Text
 
-TTxPr TEscherOPTRecord::GetTxPr(IWorkbookApi*) const { return txPr_.Clone(); }
+TEscherOPTRecord::TKeptText& TEscherOPTRecord::KeptText() {
+  if (!keptText_) keptText_ = std::make_unique<TKeptText>();
+  return *keptText_;
+}
+
+TTxPr TEscherOPTRecord::GetTxPr(IWorkbookApi*) const { return keptText_ ? keptText_->TxPr.Clone() : TTxPr().Clone(); }
 
 void TEscherOPTRecord::SetBodyPr(const TBodyPr& body) {
-  txPr_.BodyPr = body;
+  KeptText().TxPr.BodyPr = body;
   if (!body.HasValue) return;
   SetInt(kTextLeft, ToInt32(body.LeftInset), 91440);
   SetInt(kTextTop, ToInt32(body.TopInset), 45720);
@@ -63,7 +68,7 @@ plat::UString TEscherOPTRecord::GetXlsxShapeText(IWorkbookApi* workbook) const {
 // Hyperlinks
 
 void TEscherOPTRecord::SetHyperlinkProperty(int32_t id, const TDrawingHyperlink& hyperlink) {
-  if (id == kHyperlink) clickHyperlink_ = hyperlink;
+  if (id == kHyperlink && (keptText_ || !(hyperlink == TDrawingHyperlink()))) KeptText().Click = hyperlink;
   if (hyperlink.IsEmpty()) {
     DeleteProperty(id);
     if (id == kHyperlink) SetXlsxHyperlinkText({});
@@ -76,8 +81,13 @@ void TEscherOPTRecord::SetHyperlinkProperty(int32_t id, const TDrawingHyperlink&
   if (id == kHyperlink) SetXlsxHyperlinkText(hyperlink.Tooltip);
 }
 
+const TDrawingHyperlink& TEscherOPTRecord::GetHoverHyperlink() const {
+  static const TDrawingHyperlink kNone;
+  return keptText_ ? keptText_->Hover : kNone;
+}
+
 TDrawingHyperlink TEscherOPTRecord::GetShapeHyperlink() const {
-  if (!clickHyperlink_.IsEmpty()) return clickHyperlink_;
+  if (keptText_ && !keptText_->Click.IsEmpty()) return keptText_->Click;
   auto it = Options.find(kHyperlink);
   if (it == Options.end() || !it->second.IsComplex()) return TDrawingHyperlink::Empty();
   plat::TBytes body(8, 0);

@@ -7,8 +7,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
+#include <cmath>
 #include <functional>
+#include <random>
+#include <vector>
 
 #include "engine/core/ClientAnchor.h"
 #include "engine/core/DzvConsts.h"
@@ -83,6 +87,90 @@ TEST(ClientAnchorTest, FarWalksTakeRunsOfDefaultRowsAtOnce) {
     EXPECT_GT(std::max(expected.Row1, expected.Row2), 900000);
     EXPECT_GT(stepwise.RowsAsked, 900000);
     EXPECT_LT(runs.RowsAsked, 1000);
+  }
+}
+
+// Adding one size many times gives, bit for bit, what adding it once after
+// the other gives: sums that pass powers of two, sizes that round away
+// entirely or lie halfway between two of the sum's places, negative and
+// subnormal numbers, infinity, and random sums of sizes as rows have them.
+TEST(ClientAnchorTest, AddRepeatedRoundsAsOneAdditionAfterAnother) {
+  auto stepwise = [](double sum, double size, int64_t count) {
+    for (int64_t i = 0; i < count; ++i) sum += size;
+    return sum;
+  };
+  struct Case {
+    double Sum, Size;
+    int64_t Count;
+  };
+  std::vector<Case> cases = {
+      {0, 20, 1048576},
+      {0, 256.0 / 15, 1048576},
+      {0.1, 0.1, 1000000},
+      {1, 1e-17, 1000000},                      // every addition rounds back to the sum
+      {9007199254740992.0, 0.5, 100},           // 2^53 + 0.5 rounds to even each time
+      {1e16, 1.0, 1000},                        // halfway between two places: the sum's last bit decides
+      {1e16 + 2, 3.0, 1000},                    // 3 between places 2 apart
+      {4503599627370495.0, 0.5, 1000},          // halves just below 2^52, then past it
+      {-5, -0.3, 100000},
+      {5, -0.3, 10000},
+      {0, 1e-310, 1000},                        // subnormal
+      {1e300, 1e300, 1000},                     // to infinity
+      {-0.0, 0.0, 3},
+      {3, 1e308, 5},
+  };
+  std::mt19937 random(174);
+  for (int i = 0; i < 400; ++i) {
+    const double size = i % 2 == 0 ? std::uniform_int_distribution<int>(0, 8190)(random) / 15.0
+                                   : std::uniform_real_distribution<double>(0, 1000)(random);
+    const double sum = i % 3 == 0 ? 0 : std::uniform_real_distribution<double>(0, 1e9)(random);
+    cases.push_back({sum, size, std::uniform_int_distribution<int64_t>(0, 200000)(random)});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::hexfloat << c.Sum << " + " << c.Size << " x " << c.Count);
+    EXPECT_EQ(std::bit_cast<uint64_t>(stepwise(c.Sum, c.Size, c.Count)),
+              std::bit_cast<uint64_t>(AddRepeated(c.Sum, c.Size, c.Count)));
+  }
+  EXPECT_TRUE(std::isnan(AddRepeated(1, std::nan(""), 5)));
+}
+
+// The sizes and places of objects far down the sheet sum the rows of the
+// default height as runs: bit for bit what the sums row by row give, over
+// random heights and scales, looking at the rows of their own height.
+TEST(ClientAnchorTest, SizesAndPlacesSumRunsOfRowsAsRowByRow) {
+  std::mt19937 random(1740);
+  auto between = [&](int32_t low, int32_t high) { return std::uniform_int_distribution<int32_t>(low, high)(random); };
+  const int32_t lastRow = DzvConsts::MaxRow() + 1;
+  for (int trial = 0; trial < 24; ++trial) {
+    FakeRowColSize stepwise;
+    stepwise.DefaultRowHeight = trial % 8 == 7 ? 0 : between(1, 8190);
+    stepwise.RowSizeFactor = std::array{1.0, 0.75, 1.3}[trial % 3];
+    for (int n = between(0, 6); n > 0; --n) stepwise.RowHeights[between(1, lastRow)] = between(0, 8190);
+    FakeRowColSize runs = stepwise;
+    runs.Runs = true;
+    const int32_t row1 = trial % 4 == 0 ? between(1, 50) : between(1, lastRow);
+    const int32_t row2 = trial % 2 == 0 ? between(row1, std::min(row1 + 40, lastRow)) : between(row1, lastRow);
+    const TClientAnchor a = TClientAnchor::CreateChecked(0, row1, between(0, 255), 2, 100, row2, between(0, 255), 3, 7);
+    SCOPED_TRACE(::testing::Message() << "trial " << trial << ": rows " << row1 << " to " << row2);
+
+    const TUIRectangle rectStep = a.CalcImageRect(stepwise);
+    const TUIRectangle rectRuns = a.CalcImageRect(runs);
+    EXPECT_EQ(std::bit_cast<uint64_t>(rectStep.Top), std::bit_cast<uint64_t>(rectRuns.Top));
+    EXPECT_EQ(std::bit_cast<uint64_t>(rectStep.Height), std::bit_cast<uint64_t>(rectRuns.Height));
+    EXPECT_EQ(rectStep.Left, rectRuns.Left);
+    EXPECT_EQ(std::bit_cast<uint64_t>(a.CalcImageSizePoints(stepwise).Height),
+              std::bit_cast<uint64_t>(a.CalcImageSizePoints(runs).Height));
+    EXPECT_EQ(std::bit_cast<uint64_t>(TClientAnchor::CalcHeight(a, stepwise)),
+              std::bit_cast<uint64_t>(TClientAnchor::CalcHeight(a, runs)));
+    // A row by row sum as the reference: the top of the first row.
+    double top = 0;
+    for (int32_t r = 1; r < row1; ++r) top += ExcelMetrics::RowHeightPixels(stepwise, r);
+    EXPECT_EQ(std::bit_cast<uint64_t>(top + a.GetDy1() / 255.0 * ExcelMetrics::RowHeightPixels(stepwise, row1)),
+              std::bit_cast<uint64_t>(rectRuns.Top));
+    EXPECT_LT(runs.RowsAsked, 200);
+    if (row1 > 1000) {
+      EXPECT_GT(stepwise.RowsAsked, 1000);
+    }
   }
 }
 

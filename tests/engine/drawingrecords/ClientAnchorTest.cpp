@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
 
 #include "engine/biff8/Biff8TestSupport.h"
@@ -69,6 +70,64 @@ TEST(AnchorWalk, OffsetsAndFindsOverSheetSizes) {
       EXPECT_EQ(c.Left, left);
     }
   }
+}
+
+// Back up the sheet the walk takes the rows between those of their own
+// height as runs: the same row, offset and edge as row by row over random
+// heights (some hidden), looking at the rows of their own and not every row
+// passed.
+TEST(AnchorWalk, FindingBackwardsTakesRunsOfRowsAsRowByRow) {
+  std::mt19937 random(174);
+  auto between = [&](int64_t low, int64_t high) { return std::uniform_int_distribution<int64_t>(low, high)(random); };
+  for (int trial = 0; trial < 60; ++trial) {
+    TSheetSizes stepwise;
+    stepwise.LastRowIndex = 1048575;
+    stepwise.DefaultHeight = trial % 10 == 9 ? 0 : between(1, 8190);
+    for (int64_t n = between(0, 6); n > 0; --n)
+      stepwise.Heights[static_cast<int32_t>(between(0, 1048575))] = between(0, 3) == 0 ? 0 : between(1, 8190);
+    TSheetSizes runs = stepwise;
+    runs.Runs = true;
+    const auto start = static_cast<int32_t>(between(0, 1048576));
+    // Anywhere from just above the start to past the first row.
+    const int64_t position = -between(1, (static_cast<int64_t>(start) + 10) * 8190 * 255);
+    SCOPED_TRACE(::testing::Message() << "trial " << trial << " from " << start << " back " << -position);
+    int32_t rowStep = -1, dyStep = -1, rowRun = -1, dyRun = -1;
+    int64_t topStep = -1, topRun = -1;
+    FindRow(stepwise, start, position, false, rowStep, dyStep, topStep);
+    FindRow(runs, start, position, false, rowRun, dyRun, topRun);
+    EXPECT_EQ(rowStep, rowRun);
+    EXPECT_EQ(dyStep, dyRun);
+    if (rowStep > 0) {
+      EXPECT_EQ(topStep, topRun);
+      EXPECT_EQ(topStep, -RowOffset(stepwise, rowStep, 0, start));
+    }
+    EXPECT_LT(runs.RowsAsked, 40);
+    if (start - rowStep > 1000) {
+      EXPECT_GT(stepwise.RowsAsked, 1000);
+    }
+  }
+}
+
+// An object reaching past the last row of an xls sheet is saved moved up to
+// end there: the walk back looks at the rows of their own height.
+TEST(ClientAnchor, MovedUpFromFarDownByRunsOfRows) {
+  TMemoryDrawing d;
+  d.Sizes.LastRowIndex = 1048575;
+  d.Sizes.Heights = {{40000, 900}, {60000, 0}, {200000, 30}};
+  auto* a = d.AnchorOf(d.AddShape(Anchor(2, 30000, 100, 1, 0, 95000, 50, 2, 0)));
+  const TBytes stepwise = a->GetAnchorData(&d.Sizes);
+  const int64_t stepwiseAsked = d.Sizes.RowsAsked;
+  d.Sizes.Runs = true;
+  d.Sizes.RowsAsked = 0;
+  EXPECT_EQ(stepwise, a->GetAnchorData(&d.Sizes));
+  EXPECT_LT(d.Sizes.RowsAsked, 20);
+  EXPECT_GT(stepwiseAsked, 60000);
+  auto word = [&](int32_t i) { return stepwise[static_cast<size_t>(2 * i)] | stepwise[static_cast<size_t>(2 * i + 1)] << 8; };
+  EXPECT_EQ(65535, word(7));
+  // 65,000 rows of which one is 900 high and one hidden, ending at the last
+  // row: the first row moves up by 30,000 rows less the difference.
+  EXPECT_EQ(int64_t{65000 - 2} * 255 * 255 + 900 * 255 - 100 * 255 + 50 * 255,
+            RowOffset(d.Sizes, word(3), 255, 65535) - int64_t{word(4)} * 255);
 }
 
 TEST(ClientAnchor, KindTwoKeepsItsHeightWhenRowsComeAbove) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
 #include <memory>
 #include <vector>
@@ -27,21 +28,33 @@ namespace dzv::drawing_test {
 
 using plat::TBytes;
 
-// Widths 2,048 and heights 255 unless set; index -1 of the vectors is not
-// used.
+// Widths 2,048 and heights DefaultHeight (255) unless set; index -1 of the
+// vectors is not used. With Runs, the rows between those set go as runs
+// (DefaultRowRun); RowsAsked counts the row heights read.
 class TSheetSizes final : public IAnchorSheet {
  public:
   std::map<int32_t, int64_t> Widths;
   std::map<int32_t, int64_t> Heights;
+  int64_t DefaultHeight = 255;
   int32_t LastRowIndex = 65535;
   int32_t LastColIndex = 255;
+  bool Runs = false;
+  mutable int64_t RowsAsked = 0;
   int64_t ColWidth(int32_t col) const override {
     auto it = Widths.find(col);
     return it != Widths.end() ? it->second : 2048;
   }
   int64_t RowHeight(int32_t row) const override {
+    ++RowsAsked;
     auto it = Heights.find(row);
-    return it != Heights.end() ? it->second : 255;
+    return it != Heights.end() ? it->second : DefaultHeight;
+  }
+  void DefaultRowRun(int32_t row, int32_t& first, int32_t& last) const override {
+    first = last = row;
+    if (!Runs || Heights.count(row) != 0) return;
+    const auto next = Heights.upper_bound(row);
+    last = next == Heights.end() ? 0x7FFFFFFF : next->first - 1;
+    first = next == Heights.begin() ? 0 : std::prev(next)->first + 1;
   }
   int32_t LastRow() const override { return LastRowIndex; }
   int32_t LastCol() const override { return LastColIndex; }
