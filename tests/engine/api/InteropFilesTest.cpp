@@ -601,6 +601,40 @@ TEST(InteropFiles, UnreadableFormulasBecomeValuesWhenRowsMove) {
   EXPECT_EQ(std::count(notes.Texts.begin(), notes.Texts.end(), LeftOutFormulaNote("Sheet3", 7, 1)), 0);
 }
 
+// A Pocket Excel save writes a formula the handheld form cannot hold (a
+// 3-D reference, a call it does not know, bytes the engine cannot read) as
+// its value: the cells it names are those whose formulas do not read back,
+// and only those.
+TEST(InteropFiles, PocketExcelSaveNamesTheFormulasItCouldNotHold) {
+  TempFolder temp;
+  size_t named = 0;
+  for (const char* file : {"namesdemo.xls", "gnumeric_calls.xls", "gnumeric_xlfn.xls", "sheet_local.xlsx"}) {
+    SCOPED_TRACE(file);
+    TDzvSpreadsheet book;
+    Open(book, Fixture(file));
+    const fs::path saved = temp.File(std::string(file) + ".pxl");
+    book.SaveToFile(U(saved), TFileFormats::Pxl, u'\t', nullptr);
+    TDzvSpreadsheet again;
+    ASSERT_NO_THROW(again.OpenFile(U(saved), TFileFormats::Pxl));
+    std::vector<std::string> lost;
+    for (int32_t s = 1; s <= book.GetSheetCount(); ++s) {
+      book.SetActiveSheet(s);
+      again.SetActiveSheet(s);
+      for (int32_t r = 1; r <= book.GetRowCount(); ++r)
+        for (int32_t i = 1; i <= book.GetColCountInRow(r); ++i) {
+          const int32_t c = book.GetColFromIndex(r, i);
+          if (book.GetCellValue(r, c).IsFormula() && !again.GetCellValue(r, c).IsFormula())
+            lost.push_back(Utf8(TCellAddress::CreateSheet(book.GetActiveSheetName(), r, c, false, false).GetCellRef()));
+        }
+    }
+    std::vector<std::string> cells;
+    for (const TCellAddress& cell : book.GetCellsSavedAsValues()) cells.push_back(Utf8(cell.GetCellRef()));
+    EXPECT_EQ(cells, lost);
+    named += cells.size();
+  }
+  EXPECT_GT(named, 0u);
+}
+
 // What the last save tells its caller: the cells it wrote as their values
 // because the format has no place for their formulas, in the order
 // written, and nothing when every formula was kept (also after a save that
