@@ -14,6 +14,7 @@
 #include <span>
 #include <vector>
 
+#include "engine/core/CellAddress.h"
 #include "engine/core/DudoZovTypes.h"
 #include "platform/rtl/UString.h"
 
@@ -279,6 +280,12 @@ class TSpreadsheet : public TCoreSpreadsheet {
   void SetFormulaReferenceStyleField(int32_t style) { FormulaReferenceStyle = style; }
   bool GetNameFormulaSuppressed() const { return NameFormulaSuppressed; }
   void SetNameFormulaSuppressed(bool value) { NameFormulaSuppressed = value; }
+  // The cells whose formulas the last save (SaveToFile, SaveToStream) could
+  // not write in its format and wrote as their values, each with its sheet,
+  // in the order written: empty after a save that kept every formula, after
+  // a failed save and before any. A text save, which holds values only,
+  // names none.
+  const std::vector<TCellAddress>& GetCellsSavedAsValues() const { return cellsSavedAsValues_; }
 
   // Shared by the copies slot 3 makes; either copy may be freed first.
   std::shared_ptr<TProtection> Protection;
@@ -315,6 +322,7 @@ class TSpreadsheet : public TCoreSpreadsheet {
 
  protected:
   std::shared_ptr<IEmbeddedObjects> embeddedObjects_;
+  std::vector<TCellAddress> cellsSavedAsValues_;
 
   // The base part of a copy: settings copied, the protection and the
   // properties shared, a new aggregate cache and no lookup cache.

@@ -113,10 +113,11 @@ std::unique_ptr<plat::TStream> TDzvSpreadsheet::CreateSaveStream(const plat::USt
 
 void TDzvSpreadsheet::SaveToFile(const plat::UString& fileName, TFileFormats format, char16_t delimiter,
                                  const TDzvEncoding* encoding) {
+  cellsSavedAsValues_.clear();
   CheckActiveSheet();
   const std::filesystem::path target(plat::ToUtf8(fileName));
   if (!AllowOverwritingFiles && std::filesystem::exists(target)) RaiseFileExists(target);
-  {
+  try {
     TTemplateFlagGuard keep(*model_->Globals);
     bool isTemplate = model_->Globals->IsTemplate;
     const TFileFormats resolved = ResolveSaveFormat(fileName, format, isTemplate);
@@ -134,12 +135,16 @@ void TDzvSpreadsheet::SaveToFile(const plat::UString& fileName, TFileFormats for
       }
     }
     temporary.Commit(AllowOverwritingFiles);
+  } catch (...) {
+    cellsSavedAsValues_.clear();  // nothing was saved
+    throw;
   }
   activeFileName_ = fileName;
 }
 
 void TDzvSpreadsheet::SaveToStream(plat::TStream& stream, TFileFormats format, char16_t delimiter,
                                    const TDzvEncoding* encoding) {
+  cellsSavedAsValues_.clear();
   CheckActiveSheet();
   TTemplateFlagGuard keep(*model_->Globals);
   plat::UString fileName;
@@ -147,7 +152,12 @@ void TDzvSpreadsheet::SaveToStream(plat::TStream& stream, TFileFormats format, c
   bool isTemplate = model_->Globals->IsTemplate;
   const TFileFormats resolved = ResolveSaveFormat(fileName, format, isTemplate);
   model_->Globals->IsTemplate = isTemplate;
-  SaveCore(stream, resolved, delimiter, encoding);
+  try {
+    SaveCore(stream, resolved, delimiter, encoding);
+  } catch (...) {
+    cellsSavedAsValues_.clear();  // nothing was saved
+    throw;
+  }
 }
 
 void TDzvSpreadsheet::MarkSheetSelection() {
@@ -173,7 +183,7 @@ void TDzvSpreadsheet::SaveCore(plat::TStream& stream, TFileFormats format, char1
   switch (format) {
     case TFileFormats::Xls: SaveXls(stream); break;
     case TFileFormats::Text: SaveTextTo(stream, delimiter, encoding); break;
-    case TFileFormats::Pxl: model_->SaveToPxl(stream); break;
+    case TFileFormats::Pxl: model_->SaveToPxl(stream, &cellsSavedAsValues_); break;
     case TFileFormats::Xlsm:
       if (xlsxStrict_) DzvRaiseCoreError(kStrictMacrosError);
       [[fallthrough]];
@@ -200,6 +210,7 @@ void TDzvSpreadsheet::SaveCore(plat::TStream& stream, TFileFormats format, char1
       options.CoreProps = core ? core.get() : fileProps_->CoreProps.get();
       options.ExtendedProps = extended ? extended.get() : fileProps_->ExtendedProps.get();
       options.CustomProps = fileProps_->CustomProps.get();
+      options.CellsSavedAsValues = &cellsSavedAsValues_;
       options.DocSecurity = (owners_->HasWorkbookProtection() ? 1 : 0) | (owners_->GetReadOnlyRecommended() ? 2 : 0) |
                             (owners_->HasSharedWorkbookProtection() ? 8 : 0);
       if (Protection->OpenPassword.empty()) {

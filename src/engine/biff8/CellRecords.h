@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/core/BaseRecord.h"
 #include "engine/core/CellValue.h"
@@ -19,6 +20,7 @@ class IWorkbookApi;
 class TBiff8XFMap;
 class TCell;
 class TOpenXmlWriter;
+struct TCellAddress;
 struct TXlsCellRange;
 
 // What a cell needs to write itself into an xlsx sheet.
@@ -33,6 +35,9 @@ struct TXlsxCellContext {
   IFormulaGlobals* Globals = nullptr;
   // The sheet being written, for the notes of what this format cannot hold.
   const plat::UString* SheetName = nullptr;
+  // When set, each cell whose formula this format cannot hold, written as
+  // its value, is added here.
+  std::vector<TCellAddress>* CellsSavedAsValues = nullptr;
 
   bool Dates1904() const { return (Options & 0xFF) != 0; }
   bool AsIsoDate() const { return ((Options >> 8) & 0xFF) != 0; }

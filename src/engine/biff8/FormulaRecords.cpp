@@ -658,6 +658,8 @@ void TFormulaRecord::SaveFormulaToPxl(TPxlStream& pxl, int32_t row, TPxlSaveData
     }
     return;
   }
+  if (book && book->CellsSavedAsValues)
+    book->CellsSavedAsValues->push_back(TCellAddress::CreateSheet(book->SheetName, row + 1, col + 1, false, false));
   auto header = [&](uint8_t type) {
     pxl.WriteByte(type);
     pxl.WriteWord(static_cast<uint16_t>(row));
@@ -806,6 +808,8 @@ void TFormulaRecord::SaveToXlsx(TOpenXmlWriter& writer, const TXlsxCellContext& 
   // cell keeps its value alone, and the save says so.
   const TParsedTokenList* ownTokens = array ? array->Tokens.get() : Tokens.get();
   const bool kept = !table && (KeptBiff8FormulaOf(ownTokens) != nullptr || CallsWithTooFewArguments(ownTokens));
+  if (kept && context.CellsSavedAsValues && context.SheetName)
+    context.CellsSavedAsValues->push_back(TCellAddress::CreateSheet(*context.SheetName, Row + 1, Col + 1, false, false));
   if (kept && DudoZovTrace::HasListener()) {
     const UString sheet = context.SheetName ? QuoteSheetName(*context.SheetName) + u"!" : UString();
     DudoZovTrace::Write(std::make_unique<TDudoZovErrorInfo>(

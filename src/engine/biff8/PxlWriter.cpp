@@ -168,14 +168,18 @@ void SaveSheetToPxl(TSheet& sheet, TPxlStream& pxl, TPxlWorkbookSaveData& saveDa
   sheet.Eof->SaveToPxl(pxl, &saveData);
 }
 
-void TWorkbook::SaveToPxl(plat::TStream& stream) {
+void TWorkbook::SaveToPxl(plat::TStream& stream, std::vector<TCellAddress>* cellsSavedAsValues) {
   for (int32_t i = 0; i < SheetCount(); ++i) Sheet(i).CompleteDefaults();
   Globals->SST.Pack();
   CheckVisibleSheets();
   TPxlStream pxl(stream);
   TPxlWorkbookSaveData saveData(*Globals);
+  saveData.CellsSavedAsValues = cellsSavedAsValues;
   SaveGlobalsToPxl(*Globals, pxl, saveData);
-  for (int32_t i = 0; i < SheetCount(); ++i) SaveSheetToPxl(Sheet(i), pxl, saveData);
+  for (int32_t i = 0; i < SheetCount(); ++i) {
+    saveData.SheetName = Globals->GetSheetName(i);
+    SaveSheetToPxl(Sheet(i), pxl, saveData);
+  }
 }
 
 }  // namespace dzv

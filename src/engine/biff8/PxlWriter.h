@@ -5,6 +5,7 @@
 // values or are left out.
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/SaveData.h"
 #include "platform/rtl/UString.h"
@@ -16,13 +17,18 @@ class TParsedTokenList;
 class TPxlStream;
 class TSheet;
 class TWorkbookGlobals;
+struct TCellAddress;
 
 // What the records need while they write: the globals, for the XF count,
-// the colour lookups and the references of formulas.
+// the colour lookups and the references of formulas; the sheet being
+// written and, when asked for, where the cells go whose formulas the form
+// cannot hold and which are written as their values.
 class TPxlWorkbookSaveData final : public TPxlSaveData {
  public:
   explicit TPxlWorkbookSaveData(TWorkbookGlobals& globals);
   TWorkbookGlobals& Book;
+  plat::UString SheetName;
+  std::vector<TCellAddress>* CellsSavedAsValues = nullptr;
 };
 
 // BOF, every WINDOW1, fonts, custom formats, cell XFs, the BOUNDSHEETs of

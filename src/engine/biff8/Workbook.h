@@ -24,6 +24,7 @@ class TEncryptionData;
 class TOle2File;
 class TSST;
 class TVirtualReader;
+struct TCellAddress;
 enum class TSpreadsheetFormat : int32_t;
 
 class TWorkbook {
@@ -98,8 +99,10 @@ class TWorkbook {
   // find their sheets, names and external references here by name.
   void ReplaceWithSheetCopy(int32_t destIndex, TWorkbook& source, int32_t sourceIndex);
   // The Pocket Excel form: the sheets in line and a visible sheet selected,
-  // then the globals and every worksheet in their handheld records.
-  void SaveToPxl(plat::TStream& stream);
+  // then the globals and every worksheet in their handheld records. Each
+  // cell whose formula the form cannot hold is written as its value and,
+  // when cellsSavedAsValues is given, added to it.
+  void SaveToPxl(plat::TStream& stream, std::vector<TCellAddress>* cellsSavedAsValues = nullptr);
   // The version the globals' BOF says last saved the file (2003 without one).
   TSpreadsheetFormat LastSavedVersion() const;
   // Message 34 for an index past the end, 47 with a VBA project.

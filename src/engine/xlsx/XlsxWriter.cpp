@@ -623,6 +623,7 @@ class TXlsxWriter {
   void WriteSheetData(TCellList& cells, const plat::UString& sheetName) {
     TXlsxCellContext context;
     context.SheetName = &sheetName;
+    context.CellsSavedAsValues = options_.CellsSavedAsValues;
     context.Options = (g_.Dates1904 ? 1 : 0) | (options_.Strict ? 0x100 : 0);
     context.Workbook = book_.Workbook;
     context.Colors = Colors();

@@ -17,6 +17,7 @@ class TWorkbook;
 class TCoreFileProps;
 class TExtendedFileProps;
 class TCustomFileProps;
+struct TCellAddress;
 
 struct TXlsxSaveOptions {
   bool Strict = false;
@@ -41,6 +42,10 @@ struct TXlsxSaveOptions {
   // The VBA project a macro-enabled package holds (borrowed; null or empty
   // for none).
   const std::vector<uint8_t>* VbaProject = nullptr;
+  // When set, each cell whose formula the package cannot hold (a formula
+  // kept as its .xls bytes, a call with fewer arguments than its function
+  // takes), written as its value, is added here in the order written.
+  std::vector<TCellAddress>* CellsSavedAsValues = nullptr;
 };
 
 // Writes the whole package to stream (which must be seekable). Sheets that

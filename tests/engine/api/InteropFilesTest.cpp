@@ -230,15 +230,22 @@ TEST(InteropFiles, SavesReadBackWithTheSameValuesAndFormulas) {
       const std::string formulas = Difference(before.Formulas, after.Formulas);
       if (std::string(extension) == ".xls") {
         EXPECT_EQ(formulas, "");
+        EXPECT_TRUE(book.GetCellsSavedAsValues().empty());
         continue;
       }
       std::vector<std::string> lost = LostFormulaNotes(formulas);
       std::vector<std::string> said;
       for (const std::string& text : notes.Texts)
         if (text.rfind("The formula of the cell ", 0) == 0) said.push_back(text);
+      // The workbook names the same cells to its caller.
+      std::vector<std::string> named;
+      for (const TCellAddress& cell : book.GetCellsSavedAsValues())
+        named.push_back(LeftOutFormulaNote(Utf8(cell.Sheet), cell.Row, cell.Col));
       std::sort(lost.begin(), lost.end());
       std::sort(said.begin(), said.end());
+      std::sort(named.begin(), named.end());
       EXPECT_EQ(lost, said) << formulas;
+      EXPECT_EQ(named, said);
       leftOut += said.size();
     }
   }
@@ -592,6 +599,99 @@ TEST(InteropFiles, UnreadableFormulasBecomeValuesWhenRowsMove) {
   notes.Texts.clear();
   Save(book, temp, "moved.xlsx");
   EXPECT_EQ(std::count(notes.Texts.begin(), notes.Texts.end(), LeftOutFormulaNote("Sheet3", 7, 1)), 0);
+}
+
+// A Pocket Excel save writes a formula the handheld form cannot hold (a
+// 3-D reference, a call it does not know, bytes the engine cannot read) as
+// its value: the cells it names are those whose formulas do not read back,
+// and only those.
+TEST(InteropFiles, PocketExcelSaveNamesTheFormulasItCouldNotHold) {
+  TempFolder temp;
+  size_t named = 0;
+  for (const char* file : {"namesdemo.xls", "gnumeric_calls.xls", "gnumeric_xlfn.xls", "sheet_local.xlsx"}) {
+    SCOPED_TRACE(file);
+    TDzvSpreadsheet book;
+    Open(book, Fixture(file));
+    const fs::path saved = temp.File(std::string(file) + ".pxl");
+    book.SaveToFile(U(saved), TFileFormats::Pxl, u'\t', nullptr);
+    TDzvSpreadsheet again;
+    ASSERT_NO_THROW(again.OpenFile(U(saved), TFileFormats::Pxl));
+    std::vector<std::string> lost;
+    for (int32_t s = 1; s <= book.GetSheetCount(); ++s) {
+      book.SetActiveSheet(s);
+      again.SetActiveSheet(s);
+      for (int32_t r = 1; r <= book.GetRowCount(); ++r)
+        for (int32_t i = 1; i <= book.GetColCountInRow(r); ++i) {
+          const int32_t c = book.GetColFromIndex(r, i);
+          if (book.GetCellValue(r, c).IsFormula() && !again.GetCellValue(r, c).IsFormula())
+            lost.push_back(Utf8(TCellAddress::CreateSheet(book.GetActiveSheetName(), r, c, false, false).GetCellRef()));
+        }
+    }
+    std::vector<std::string> cells;
+    for (const TCellAddress& cell : book.GetCellsSavedAsValues()) cells.push_back(Utf8(cell.GetCellRef()));
+    EXPECT_EQ(cells, lost);
+    named += cells.size();
+  }
+  EXPECT_GT(named, 0u);
+}
+
+// What the last save tells its caller: the cells it wrote as their values
+// because the format has no place for their formulas, in the order
+// written, and nothing when every formula was kept (also after a save that
+// named some). openpyxl reads a value, not a formula, in each cell named.
+TEST(InteropFiles, TheLastSaveNamesTheCellsItWroteAsValues) {
+  struct TCase {
+    const char* File;
+    const char* Saved;
+    std::vector<std::string> Cells;
+    std::string Theirs;  // each named cell as openpyxl reads it
+  };
+  const TCase cases[] = {
+      // A label reference, kept as its .xls bytes.
+      {"namesdemo.xls", "namesdemo.xlsx", {"Sheet3!A6"}, "Sheet3!A6 int 4321\n"},
+      // The .xls form keeps those bytes: the same workbook saved again.
+      {"namesdemo.xls", "namesdemo.xls", {}, ""},
+      // gnumeric's SUMIFS without the arguments the function takes.
+      {"gnumeric_xlfn.xls", "xlfn.xlsx", {"F!C1"}, "F!C1 int 1\n"},
+      // gnumeric's ERROR without its argument, in both forms of the file.
+      {"gnumeric_calls.xls", "calls.xlsx", {"Calls!B2"}, ""},
+      {"gnumeric_b5.xls", "b5.xlsx", {"Calls!B2"}, ""},
+      // Every formula has its place.
+      {"cached_s.xlsx", "cached_s.xlsx", {}, ""},
+      {"lo_union.xlsx", "lo_union.xls", {}, ""},
+  };
+  const std::string script =
+      "import sys, openpyxl\n"
+      "wb = openpyxl.load_workbook(sys.argv[1])\n"
+      "for ref in sys.argv[2:]:\n"
+      "    sheet, cell = ref.rsplit('!', 1)\n"
+      "    v = wb[sheet.strip(\"'\")][cell].value\n"
+      "    print(ref, type(v).__name__, v)\n";
+  TempFolder temp;
+  const fs::path tool = temp.File("values.py");
+  plat::TMemoryStream(plat::TBytes(script.begin(), script.end())).SaveToFile(tool);
+  TDzvSpreadsheet book;
+  std::string opened;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Saved);
+    if (opened != c.File) Open(book, Fixture(c.File));
+    opened = c.File;
+    const fs::path saved = Save(book, temp, c.Saved);
+    std::vector<std::string> cells;
+    for (const TCellAddress& cell : book.GetCellsSavedAsValues()) cells.push_back(Utf8(cell.GetCellRef()));
+    EXPECT_EQ(cells, c.Cells);
+    if (c.Theirs.empty()) continue;
+    std::string command = DVX_TEST_PYTHON " " + Quote(tool) + " " + Quote(saved);
+    for (const std::string& cell : c.Cells) command += " " + Quote(fs::path(cell));
+    EXPECT_EQ(Shell(command), c.Theirs);
+  }
+  // A save that fails leaves no cells named: the file exists and may not be
+  // replaced.
+  Open(book, Fixture("namesdemo.xls"));
+  Save(book, temp, "failed.xlsx");
+  ASSERT_FALSE(book.GetCellsSavedAsValues().empty());
+  EXPECT_THROW(Save(book, temp, "failed.xlsx"), plat::Exception);
+  EXPECT_TRUE(book.GetCellsSavedAsValues().empty());
 }
 
 }  // namespace interop_files_test
