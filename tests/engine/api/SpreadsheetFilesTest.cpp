@@ -1008,12 +1008,29 @@ TEST(SpreadsheetDamagedFiles, RefusalsNameTheSheetAndTheCell) {
   plat::TBytes badSst = Record(0x00FC, {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 'x'});
   const plat::TBytes label = Record(0x00FD, u16(u16(cellHead(1, 3), 7), 0));
   badSst.insert(badSst.end(), label.begin(), label.end());
+  // An Excel 95 stream of the globals and one worksheet "S" with the records
+  // given.
+  const auto smallXls95 = [](const plat::TBytes& sheetExtra) {
+    const plat::TBytes eof = Record(0x000A, {});
+    plat::TBytes stream = Bof(0x0500, 5);
+    const uint32_t sheetAt = static_cast<uint32_t>(stream.size() + 4 + 8 + eof.size());
+    const plat::TBytes bound = Record(0x0085, {static_cast<uint8_t>(sheetAt), static_cast<uint8_t>(sheetAt >> 8), 0, 0,
+                                               0, 0, 1, 'S'});
+    stream.insert(stream.end(), bound.begin(), bound.end());
+    stream.insert(stream.end(), eof.begin(), eof.end());
+    const plat::TBytes sheet = Bof(0x0500, 0x10);
+    stream.insert(stream.end(), sheet.begin(), sheet.end());
+    stream.insert(stream.end(), sheetExtra.begin(), sheetExtra.end());
+    stream.insert(stream.end(), eof.begin(), eof.end());
+    return RewriteOle2Stream(BookOnlyFile(), u"Book", stream);
+  };
   const struct {
     const char* name;
     plat::TBytes file;
     const char* place;
   } cases[] = {
       {"xls: short NUMBER", SmallXls({}, Record(0x0203, shortNumber)), " (Sheet \"S\", cell C5)"},
+      {"xls: short NUMBER of Excel 95", smallXls95(Record(0x0203, shortNumber)), " (Sheet \"S\", cell C5)"},
       {"xls: FORMULA whose expression runs past its record", SmallXls({}, Record(0x0006, formula)),
        " (Sheet \"S\", cell B3)"},
       {"xls: LABELSST of a string the table lacks", SmallXls(badSst, label), " (Sheet \"S\", cell D2)"},
@@ -1053,6 +1070,12 @@ TEST(SpreadsheetDamagedFiles, RefusalsNameTheSheetAndTheCell) {
       EXPECT_TRUE(message.ends_with(c.place)) << message;
       EXPECT_EQ(plat::ToUtf8(plat::UString(e.PlaceText())), c.place) << message;
       EXPECT_FALSE(e.BareMessage().empty());
+      // Damaged records stay message 4, the code callers test.
+      if (std::string(c.name).starts_with("xls:")) {
+        const auto* xls = dynamic_cast<const EDudoZovDirIvevideException*>(&e);
+        ASSERT_TRUE(xls) << message;
+        EXPECT_EQ(xls->MessageId, XlsMsg::ErrExcelInvalid) << message;
+      }
     }
   }
 }
