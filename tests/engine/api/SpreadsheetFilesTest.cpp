@@ -24,7 +24,6 @@
 #include "engine/biff8/WorkbookGlobals.h"
 #include "engine/containers/Ole2File.h"
 #include "engine/containers/OpenXmlReader.h"
-#include "engine/containers/Zip.h"
 #include "engine/core/DzvConsts.h"
 #include "engine/core/VirtualCells.h"
 #include "engine/core/DudoZovTrace.h"
@@ -39,6 +38,7 @@ namespace spreadsheet_files_test {
 
 using testing::CoreErrorOf;
 using testing::MessageOf;
+using testing::Package;
 using testing::XlsMessageOf;
 
 using biff8test::DataPath;
@@ -718,25 +718,34 @@ plat::TBytes Bof(uint16_t version, uint16_t type) {
                          static_cast<uint8_t>(type >> 8), 0xBB, 0x0D, 0xCC, 0x07, 0, 0, 0, 0, 6, 0, 0, 0});
 }
 
-// A BIFF8 workbook stream of the globals and one worksheet "S", each with the
-// extra records given, in the compound file of lo_workbook.xls.
-plat::TBytes SmallXls(const plat::TBytes& globalsExtra, const plat::TBytes& sheetExtra) {
+// A workbook stream of the globals and one worksheet "S", each with the
+// extra records given: BIFF8 (version 0x0600) or Excel 95 (0x0500, whose
+// BOUNDSHEET name has no option byte).
+plat::TBytes SmallStream(uint16_t version, const plat::TBytes& globalsExtra, const plat::TBytes& sheetExtra) {
   const plat::TBytes eof = Record(0x000A, {});
-  plat::TBytes globals = Bof(0x0600, 5);
+  plat::TBytes globals = Bof(version, 5);
   globals.insert(globals.end(), globalsExtra.begin(), globalsExtra.end());
-  const size_t boundSheetSize = 4 + 9;
+  const plat::TBytes name = version >= 0x0600 ? plat::TBytes{1, 0, 'S'} : plat::TBytes{1, 'S'};
+  const size_t boundSheetSize = 4 + 6 + name.size();
   const uint32_t sheetAt = static_cast<uint32_t>(globals.size() + boundSheetSize + eof.size());
-  const plat::TBytes bound = Record(0x0085, {static_cast<uint8_t>(sheetAt), static_cast<uint8_t>(sheetAt >> 8),
-                                             static_cast<uint8_t>(sheetAt >> 16), static_cast<uint8_t>(sheetAt >> 24), 0,
-                                             0, 1, 0, 'S'});
+  plat::TBytes boundBody = {static_cast<uint8_t>(sheetAt), static_cast<uint8_t>(sheetAt >> 8),
+                            static_cast<uint8_t>(sheetAt >> 16), static_cast<uint8_t>(sheetAt >> 24), 0, 0};
+  boundBody.insert(boundBody.end(), name.begin(), name.end());
+  const plat::TBytes bound = Record(0x0085, boundBody);
   plat::TBytes stream = globals;
   stream.insert(stream.end(), bound.begin(), bound.end());
   stream.insert(stream.end(), eof.begin(), eof.end());
-  const plat::TBytes sheet = Bof(0x0600, 0x10);
+  const plat::TBytes sheet = Bof(version, 0x10);
   stream.insert(stream.end(), sheet.begin(), sheet.end());
   stream.insert(stream.end(), sheetExtra.begin(), sheetExtra.end());
   stream.insert(stream.end(), eof.begin(), eof.end());
-  return RewriteOle2Stream(Bytes(DataPath("biff8", "lo_workbook.xls")), u"Workbook", stream);
+  return stream;
+}
+
+// The BIFF8 one in the compound file of lo_workbook.xls.
+plat::TBytes SmallXls(const plat::TBytes& globalsExtra, const plat::TBytes& sheetExtra) {
+  return RewriteOle2Stream(Bytes(DataPath("biff8", "lo_workbook.xls")), u"Workbook",
+                           SmallStream(0x0600, globalsExtra, sheetExtra));
 }
 
 // The error an open ends in; empty when it opened.
@@ -949,7 +958,7 @@ TEST(SpreadsheetDamagedFiles, ValidationWindowPositionsSaveWithinRange) {
 
 // A one-sheet package ("S") whose sheet part is the given worksheet body.
 plat::TBytes SmallXlsx(const std::string& sheetBody) {
-  const std::pair<const char16_t*, std::string> parts[] = {
+  return Package({
       {u"[Content_Types].xml",
        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
        "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
@@ -977,15 +986,7 @@ plat::TBytes SmallXlsx(const std::string& sheetBody) {
        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet "
        "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" +
            sheetBody + "</worksheet>"},
-  };
-  plat::TMemoryStream zip;
-  {
-    TZippyWriter writer;
-    writer.Open(zip);
-    for (const auto& [name, text] : parts) writer.AddEntry(name).Write(text.data(), static_cast<int64_t>(text.size()));
-    writer.Close();
-  }
-  return zip.Bytes();
+  });
 }
 
 // Every refusal of an open names the sheet it stopped in and the cell (or,
@@ -1008,29 +1009,15 @@ TEST(SpreadsheetDamagedFiles, RefusalsNameTheSheetAndTheCell) {
   plat::TBytes badSst = Record(0x00FC, {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 'x'});
   const plat::TBytes label = Record(0x00FD, u16(u16(cellHead(1, 3), 7), 0));
   badSst.insert(badSst.end(), label.begin(), label.end());
-  // An Excel 95 stream of the globals and one worksheet "S" with the records
-  // given.
-  const auto smallXls95 = [](const plat::TBytes& sheetExtra) {
-    const plat::TBytes eof = Record(0x000A, {});
-    plat::TBytes stream = Bof(0x0500, 5);
-    const uint32_t sheetAt = static_cast<uint32_t>(stream.size() + 4 + 8 + eof.size());
-    const plat::TBytes bound = Record(0x0085, {static_cast<uint8_t>(sheetAt), static_cast<uint8_t>(sheetAt >> 8), 0, 0,
-                                               0, 0, 1, 'S'});
-    stream.insert(stream.end(), bound.begin(), bound.end());
-    stream.insert(stream.end(), eof.begin(), eof.end());
-    const plat::TBytes sheet = Bof(0x0500, 0x10);
-    stream.insert(stream.end(), sheet.begin(), sheet.end());
-    stream.insert(stream.end(), sheetExtra.begin(), sheetExtra.end());
-    stream.insert(stream.end(), eof.begin(), eof.end());
-    return RewriteOle2Stream(BookOnlyFile(), u"Book", stream);
-  };
   const struct {
     const char* name;
     plat::TBytes file;
     const char* place;
   } cases[] = {
       {"xls: short NUMBER", SmallXls({}, Record(0x0203, shortNumber)), " (Sheet \"S\", cell C5)"},
-      {"xls: short NUMBER of Excel 95", smallXls95(Record(0x0203, shortNumber)), " (Sheet \"S\", cell C5)"},
+      {"xls: short NUMBER of Excel 95",
+       RewriteOle2Stream(BookOnlyFile(), u"Book", SmallStream(0x0500, {}, Record(0x0203, shortNumber))),
+       " (Sheet \"S\", cell C5)"},
       {"xls: FORMULA whose expression runs past its record", SmallXls({}, Record(0x0006, formula)),
        " (Sheet \"S\", cell B3)"},
       {"xls: LABELSST of a string the table lacks", SmallXls(badSst, label), " (Sheet \"S\", cell D2)"},
