@@ -166,7 +166,7 @@ const TFixture kFixtures[] = {
     {"namesdemo.xls", true},       {"sheet_local.xlsx", true}, {"table_ref.xlsx", false},
     {"addin_lo.xls", true},        {"cached_s.xlsx", true},    {"gnumeric_calls.xls", true},
     {"gnumeric_b5.xls", true},     {"xlwt_formats.xls", true},  {"xw_charts.xlsx", false},
-    {"lo_union.xlsx", true},       {"gnumeric_xlfn.xls", true},
+    {"lo_union.xlsx", true},       {"gnumeric_xlfn.xls", true}, {"xw_structured.xlsx", false},
 };
 
 TEST(InteropFiles, OpenAsTheirReadersReadThem) {
