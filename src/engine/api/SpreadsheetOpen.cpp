@@ -168,11 +168,16 @@ void TDzvSpreadsheet::OpenStream(plat::TStream& stream, const TOpenArguments& ar
     throw;
   } catch (const std::bad_alloc&) {
     throw;
-  } catch (const std::exception&) {
-    // A damaged file that a reader below did not catch as one.
+  } catch (const std::exception& e) {
+    // A damaged file that a reader below did not catch as one; the place
+    // the reader stopped at stays named.
     activeSheet_ = 0;
     activeSheetObject_ = nullptr;
-    DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
+    EDudoZovDirIvevideException damaged(DzvGetXlsMessage(XlsMsg::ErrExcelInvalid), XlsMsg::ErrExcelInvalid);
+    // The places, without the parentheses around them.
+    if (const auto* located = dynamic_cast<const plat::Exception*>(&e); located && !located->PlaceText().empty())
+      damaged.AddPlace(located->PlaceText().substr(2, located->PlaceText().size() - 3));
+    throw damaged;
   }
   if (!accepted) DzvRaiseXlsError(kUnsupportedFormatMessage);
   if (auto* file = dynamic_cast<plat::TFileStream*>(&stream)) activeFileName_ = FileNameOf(*file);
@@ -291,7 +296,7 @@ bool TDzvSpreadsheet::LoadXlsx(plat::TStream& stream, bool /*trying*/) {
     throw;
   } catch (const plat::Exception& e) {
     // Malformed XML keeps the XML reader's message.
-    if (e.Message() == kInvalidXmlMessage) throw EDudoZovException(e.Message());
+    if (e.BareMessage() == kInvalidXmlMessage) throw EDudoZovException(e.Message());
     throw;
   }
   TFileProps props;

@@ -24,6 +24,7 @@
 #include "engine/formulas/FunctionToken.h"
 #include "engine/formulas/ParsedTokenList.h"
 #include "engine/formulas/RefTokens.h"
+#include "engine/formulas/StructRefToken.h"
 #include "engine/formulas/TextToTokens.h"
 #include "engine/formulas/TokenAdjustContext.h"
 #include "engine/formulas/TokenManipulator.h"
@@ -113,14 +114,19 @@ bool SameFormula(const TParsedTokenList* a, const TParsedTokenList* b) {
   return a->SameTokens(b);
 }
 
+// A formula of a file is read as a load reads formulas: a structured
+// reference finds its table's columns when first used, not while the sheets
+// are still being read.
 std::shared_ptr<TParsedTokenList> ParseFormula(const plat::UString& text, int32_t message,
-                                               const TDataValidationContext& context, const TXlsCellRange* base) {
+                                               const TDataValidationContext& context, const TXlsCellRange* base,
+                                               bool fromFile) {
   if (text.empty()) return nullptr;
   if (text.size() > static_cast<size_t>(TDataValidation::MaxFormulaTextLen)) DzvRaiseXlsError(message, {text});
   plat::UString source = text[0] == u'=' ? text : u"=" + text;
   TFormulaConvertTextToInternal parser(context.Workbook, std::move(source), context.SheetIndex + 1);
   parser.RelativeForms = true;
   if (base) parser.SetBaseCell(base->Top + 1, base->Left + 1);
+  if (fromFile) parser.SetPendingStructRefs(nullptr);
   parser.SetNoExternalRefs();
   parser.Parse();
   auto tokens = parser.TakeParsedTokens();
@@ -275,7 +281,12 @@ constexpr int32_t kValidationLossTrace = 0x0700;
 bool RefersElsewhere(const TParsedTokenList* tokens) {
   if (!tokens) return false;
   for (int32_t i = 0; i < tokens->Count(); ++i) {
-    const int32_t base = tokens->GetToken(i)->GetBaseId();
+    const TBaseParsedToken* token = tokens->GetToken(i);
+    // A structured reference writes the area it stands for, 3-D when its
+    // table is on another sheet.
+    const int32_t base = token->TokenKind() == TTokenKind::StructRef
+                             ? static_cast<const TStructRefToken*>(token)->SaveImageBaseId()
+                             : token->GetBaseId();
     if (base >= 0x39 && base <= 0x3D) return true;
   }
   return false;
@@ -342,8 +353,8 @@ std::unique_ptr<TDataValidation> TDataValidation::CreateFromInfo(const TDataVali
   v->InputMessage = info.InputMessage;
   v->ErrorStyle = info.ErrorStyle;
   v->ImeMode = info.ImeMode;
-  v->Formula1 = ParseFormula(info.Formula1Text, 75, context, baseCell);
-  v->Formula2 = ParseFormula(info.Formula2Text, 76, context, baseCell);
+  v->Formula1 = ParseFormula(info.Formula1Text, 75, context, baseCell, fromFile);
+  v->Formula2 = ParseFormula(info.Formula2Text, 76, context, baseCell, fromFile);
   if (!fromFile) v->CheckFormulas();
   return v;
 }

@@ -76,42 +76,48 @@ std::unique_ptr<TNameRecord> TNameRecord::LoadFromBiff8(IFormulaNameList* names,
   auto r = std::make_unique<TNameRecord>();
   r->Id = id;
   if (body.size() < 14) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
+  // A refusal names the name whose record it stopped at.
   try {
-    r->OptionFlags = BytesGetUInt16(body, 0);
-    if (body[2] != 0) r->KeyboardShortcut = plat::UString(1, static_cast<char16_t>(body[2]));
-    const int32_t cch = body[3];
-    const int32_t cce = BytesGetUInt16(body, 4);
-    int64_t n = 0;
-    if (cch != 0) r->name_ = ReadText(body, 14, cch, n);
-    const int64_t formulaStart = 14 + n;
-    if (static_cast<int64_t>(body.size()) > formulaStart) {
-      if (formulaStart + cce > static_cast<int64_t>(body.size())) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
-      TFormulaConvertBiff8ToInternal context;
-      const plat::UString shown = BuiltInNameToXlsx(r->name_);
-      context.NameText = &shown;
-      // A formula with a token the engine does not read keeps its bytes (and
-      // writes them back); it evaluates to #NAME?.
-      const TSingleFormulaValue unreadable = TSingleFormulaValue::FromError(ErrName);
-      context.KeepUnreadableAs = &unreadable;
-      r->Formula = ConvertBiff8ToTokens(context, names, -1, -1, cache, false, body, static_cast<int32_t>(formulaStart),
-                                        cce);
-      if (KeptBiff8FormulaOf(r->Formula.get()) != nullptr && DudoZovTrace::HasListener())
-        DudoZovTrace::Write(std::make_unique<TDudoZovErrorInfo>(
-            kUnreadableNameTrace, u"The formula of the name \"" + shown +
-                                      u"\" cannot be read: it is kept as read and evaluates to #NAME?."));
+    try {
+      r->OptionFlags = BytesGetUInt16(body, 0);
+      if (body[2] != 0) r->KeyboardShortcut = plat::UString(1, static_cast<char16_t>(body[2]));
+      const int32_t cch = body[3];
+      const int32_t cce = BytesGetUInt16(body, 4);
+      int64_t n = 0;
+      if (cch != 0) r->name_ = ReadText(body, 14, cch, n);
+      const int64_t formulaStart = 14 + n;
+      if (static_cast<int64_t>(body.size()) > formulaStart) {
+        if (formulaStart + cce > static_cast<int64_t>(body.size())) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
+        TFormulaConvertBiff8ToInternal context;
+        const plat::UString shown = BuiltInNameToXlsx(r->name_);
+        context.NameText = &shown;
+        // A formula with a token the engine does not read keeps its bytes (and
+        // writes them back); it evaluates to #NAME?.
+        const TSingleFormulaValue unreadable = TSingleFormulaValue::FromError(ErrName);
+        context.KeepUnreadableAs = &unreadable;
+        r->Formula = ConvertBiff8ToTokens(context, names, -1, -1, cache, false, body,
+                                          static_cast<int32_t>(formulaStart), cce);
+        if (KeptBiff8FormulaOf(r->Formula.get()) != nullptr && DudoZovTrace::HasListener())
+          DudoZovTrace::Write(std::make_unique<TDudoZovErrorInfo>(
+              kUnreadableNameTrace, u"The formula of the name \"" + shown +
+                                        u"\" cannot be read: it is kept as read and evaluates to #NAME?."));
+      }
+      r->SheetIndex = BytesGetUInt16(body, 8) - 1;
+      int64_t pos = formulaStart + cce;
+      plat::UString* texts[4] = {&r->CustomMenu, &r->Description, &r->HelpTopic, &r->StatusText};
+      for (int32_t i = 0; i < 4; ++i) {
+        const int32_t length = body[10 + static_cast<size_t>(i)];
+        if (length == 0 || pos >= static_cast<int64_t>(body.size())) continue;
+        int64_t size = 0;
+        *texts[i] = ReadText(body, pos, length, size);
+        pos += size;
+      }
+    } catch (const plat::ERangeError&) {
+      DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
     }
-    r->SheetIndex = BytesGetUInt16(body, 8) - 1;
-    int64_t pos = formulaStart + cce;
-    plat::UString* texts[4] = {&r->CustomMenu, &r->Description, &r->HelpTopic, &r->StatusText};
-    for (int32_t i = 0; i < 4; ++i) {
-      const int32_t length = body[10 + static_cast<size_t>(i)];
-      if (length == 0 || pos >= static_cast<int64_t>(body.size())) continue;
-      int64_t size = 0;
-      *texts[i] = ReadText(body, pos, length, size);
-      pos += size;
-    }
-  } catch (const plat::ERangeError&) {
-    DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
+  } catch (...) {
+    if (r->name_.empty()) throw;
+    DzvRethrowAt(u"defined name \"" + BuiltInNameToXlsx(r->name_) + u"\"");
   }
   if (!r->Formula) r->Formula = std::make_unique<TParsedTokenList>();
   return r;

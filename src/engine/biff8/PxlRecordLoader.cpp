@@ -249,6 +249,7 @@ std::unique_ptr<TBOFRecord> TPxlRecordLoader::ReadBOF() {
 
 void TPxlRecordLoader::LoadRecord(TRCX& rcx, int32_t /*sectionKind*/) {
   const int32_t id = RecordId();
+  MarkRecord(id);
   plat::TBytes body = ReadBody(&rcx);
   const TLastRecordMark mark(*this, id);
   Convert(id, body, rcx);

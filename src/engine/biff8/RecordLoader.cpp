@@ -70,6 +70,41 @@ std::unique_ptr<TxBaseRecord> TBaseRecordLoader::ReadRecordWithContinues(
   return std::make_unique<TxBaseRecord>(id, std::move(body), chain);
 }
 
+void TBaseRecordLoader::MarkRecord(int32_t id, std::span<const uint8_t> body) {
+  placeId_ = id;
+  placeRow_ = placeCol_ = -1;
+  if (body.size() < 4) return;
+  switch (id) {
+    // Cells of every form: BLANK, INTEGER, NUMBER, LABEL, BOOLERR and
+    // FORMULA of BIFF2, the later forms of each, RK, MULRK, MULBLANK,
+    // RSTRING, LABELSST and NOTE, with the row and the column first.
+    case 0x0001: case 0x0002: case 0x0003: case 0x0004: case 0x0005: case 0x0006: case 0x001C: case 0x00BD:
+    case 0x00BE: case 0x00D6: case 0x00FD: case 0x0201: case 0x0203: case 0x0204: case 0x0205: case 0x0206:
+    case 0x027E: case 0x0406:
+      placeRow_ = BytesToUInt16(body.data());
+      placeCol_ = BytesToUInt16(body.data() + 2);
+      return;
+    // ARRAY, TABLE and SHRFMLA: the first cell of their range.
+    case 0x0021: case 0x0221: case 0x0036: case 0x0236: case 0x04BC:
+      if (body.size() < 5) return;
+      placeRow_ = BytesToUInt16(body.data());
+      placeCol_ = body[4];
+      return;
+    default: return;
+  }
+}
+
+plat::UString TBaseRecordLoader::RecordPlace() const {
+  if (placeId_ < 0) return plat::UString();
+  if (placeRow_ >= 0) return DzvCellPlace(placeRow_, placeCol_);
+  constexpr char16_t kHex[] = u"0123456789ABCDEF";
+  plat::UString text = u"record 0x";
+  for (int32_t shift = 12; shift >= 0; shift -= 4) text += kHex[(placeId_ >> shift) & 0xF];
+  return text;
+}
+
+void TBaseRecordLoader::RethrowAtRecord() const { DzvRethrowAt(RecordPlace(), true); }
+
 void TBaseRecordLoader::SetEncryption(std::unique_ptr<TEncryptionData> encryption) {
   encryption_ = std::move(encryption);
 }

@@ -113,6 +113,23 @@ class TBaseRecordLoader : public TCoreBaseRecordLoader {
   uint32_t XFChecksum() const { return xfChecksum_; }
   void UpdateXFChecksum(std::span<const uint8_t> body);
 
+  // The record being read, for the place a refusal names: its id and, when
+  // body is given and the record is one of a cell (its row and column
+  // first, as in every form but Pocket Excel's, or a formula range's), the
+  // cell.
+  void MarkRecord(int32_t id, std::span<const uint8_t> body = {});
+  void MarkCell(int32_t id, int32_t row, int32_t col) {
+    placeId_ = id;
+    placeRow_ = row;
+    placeCol_ = col;
+  }
+  // "cell B3" for the record of a cell, else "record 0x00E5"; nothing
+  // before the first record.
+  plat::UString RecordPlace() const;
+  // Raises the error being handled again naming the record being read,
+  // unless a reader nearer to it named a place. Only inside a catch.
+  [[noreturn]] void RethrowAtRecord() const;
+
  protected:
   // Reads the record whose header was read and the CONTINUE records behind
   // it, each body through readBody(id, size) and each next header through
@@ -137,6 +154,9 @@ class TBaseRecordLoader : public TCoreBaseRecordLoader {
   TFormatRecordList* formats_;
   int32_t xfCount_ = 0;
   uint32_t xfChecksum_ = 0;
+  int32_t placeId_ = -1;
+  int32_t placeRow_ = -1;
+  int32_t placeCol_ = -1;
 };
 
 class TBinRecordLoader;

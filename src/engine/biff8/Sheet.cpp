@@ -142,7 +142,11 @@ void TSheet::LoadFromStream(TBaseRecordLoader& loader, std::unique_ptr<TBOFRecor
     // The loader stands a synthetic EOF at the end of the stream: a sheet
     // cut off before its own EOF is damaged, not complete.
     if (loader.AtStreamEnd()) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
-    loader.LoadRecord(rcx, 0);
+    try {
+      loader.LoadRecord(rcx, 0);
+    } catch (...) {
+      loader.RethrowAtRecord();
+    }
   }
   loader.FinishConditionalFormats();
   ReadConditionalFormatRecords();
@@ -261,7 +265,9 @@ void TSheet::WriteSheet(IDataStream& writer, TSaveData* saveData, const TXlsCell
     if (kind == skWorksheet) {
       SaveConditionalFormats(&writer, saveData, range);
       HLinks.SaveToStream(writer, nullptr, whole ? nullptr : &range);
-      DataValidation.SaveToStream(writer, DataValidationContext(), whole ? nullptr : &range);
+      // The sheet saved, which what a save says of its validations names.
+      const int32_t index = saveData != nullptr && saveData->CurrentSheet >= 0 ? saveData->CurrentSheet : 0;
+      DataValidation.SaveToStream(writer, DataValidationContext(index), whole ? nullptr : &range);
     }
   }
   SaveOptionalRecord(CodeName, writer, saveData);

@@ -1,8 +1,9 @@
 #pragma once
 // Structured references have no BIFF8 form. For the time of an .xls save
-// each one in a cell formula or a defined name gets the area it stands for
-// then (a 3-D area when its table is on another sheet, as a name's always
-// is); one that stands for nothing stays the error #REF!.
+// each one in a cell or array formula, a defined name, a data validation or
+// a conditional format gets the area it stands for then (a 3-D area when its
+// table is on another sheet, as a name's always is); one that stands for
+// nothing stays the error #REF!.
 
 #include <vector>
 

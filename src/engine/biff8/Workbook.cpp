@@ -31,8 +31,6 @@ namespace {
 constexpr int32_t kInvalidSheetMessage = 34;
 constexpr int32_t kSelectVisibleMessage = 41;
 constexpr int32_t kNoVisibleMessage = 42;
-constexpr int32_t kUnsupportedFormulaMessage = 8;
-constexpr int32_t kSheetWordMessage = 46;
 constexpr int32_t kVisible = 2;
 
 plat::UString DecimalText(int64_t n) {
@@ -175,14 +173,10 @@ void TWorkbook::LoadFromStream(TBinRecordLoader& loader) {
       const int32_t added = Sheets.Add(NewSheetForBOF(bof->BOFType()));
       try {
         Sheets.GetSheet(added)->LoadFromStream(loader, std::move(bof));
-      } catch (const EDudoZovDirIvevideException& e) {
-        // A formula that cannot be read (a shared or array formula: cell
-        // formulas are kept as read) names its cell; the message names the
-        // sheet too.
-        if (e.MessageId != kUnsupportedFormulaMessage || added >= Globals->GetSheetCount()) throw;
-        throw EDudoZovDirIvevideException(
-            DzvGetXlsMessage(kSheetWordMessage) + u" \"" + Globals->GetSheetName(added) + u"\": " + e.Message(),
-            e.MessageId);
+      } catch (...) {
+        // A refusal names the sheet it stopped in (and, from the loader,
+        // the cell or record).
+        DzvRethrowAt(added < Globals->GetSheetCount() ? DzvSheetPlace(Globals->GetSheetName(added)) : plat::UString());
       }
       if (reader && !reader->IsFinished()) reader->FlushCell(SheetCount());
     }

@@ -165,7 +165,11 @@ void TWorkbookGlobals::LoadFromStream(TBinRecordLoader& loader, std::unique_ptr<
   int32_t id;
   do {
     id = loader.RecordId();
-    loader.LoadRecord(rcx, 1);
+    try {
+      loader.LoadRecord(rcx, 1);
+    } catch (...) {
+      loader.RethrowAtRecord();
+    }
   } while (id != kEofId);
 
   if (collected.XFCount == loader.XFCount() && collected.XFChecksum == loader.XFChecksum() &&

@@ -302,8 +302,10 @@ void TXls2_4RecordLoader::InstallFilePass(std::unique_ptr<TxBaseRecord> /*record
 }
 
 void TXls2_4RecordLoader::LoadRecord(TRCX& rcx, int32_t /*sectionKind*/) {
+  MarkRecord(RecordId());
   TRawRecord raw = ReadRecord(&rcx);
   const int32_t id = raw.Id;
+  MarkRecord(id, raw.Body);
   const TLastRecordMark mark(*this, id);
   DeliverPendingXFs(rcx);
   Convert(raw, rcx);

@@ -211,8 +211,10 @@ void TXls95RecordLoader::InstallFilePass(std::unique_ptr<TxBaseRecord> /*record*
 }
 
 void TXls95RecordLoader::LoadRecord(TRCX& rcx, int32_t /*sectionKind*/) {
+  MarkRecord(RecordId());
   std::unique_ptr<TxBaseRecord> record = ReadRecord(&rcx);
   const int32_t id = record->Id;
+  MarkRecord(id, record->Data);
   try {
     Convert(std::move(record), rcx);
   } catch (...) {

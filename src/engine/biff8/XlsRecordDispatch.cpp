@@ -152,6 +152,10 @@ bool TXlsRecordLoader::LoadPlainCell(TRCX& rcx) {
   rcx.Row = BytesToUInt16(body);
   rcx.Col = rcx.XF = 0;
   d.SetLastRecordId(id);
+  if (id == 0x0208)
+    MarkRecord(id);
+  else
+    MarkCell(id, rcx.Row, BytesToUInt16(body + 2));
   if (id == 0x0208) {
     // Rows are not kept in virtual mode.
     if (TSheet* s = d.Section(); s != nullptr && GetVirtualReader() == nullptr)
@@ -198,6 +202,7 @@ void TXlsRecordLoader::LoadRecord(TRCX& rcx, int32_t /*sectionKind*/) {
   // Any other record may change the XF map.
   lastXFMap_ = nullptr;
   lastFileXF_ = -1;
+  MarkRecord(RecordId());
   std::unique_ptr<TxBaseRecord> record = ReadRecord(&rcx);
   const int32_t id = record->Id;
   try {
@@ -236,6 +241,7 @@ void TXlsRecordLoader::InstallFilePass(std::unique_ptr<TxBaseRecord> record) {
 
 void TBinRecordLoader::DispatchBiff8(std::unique_ptr<TxBaseRecord> r, TRCX& rcx) {
   const int32_t id = r->Id;
+  MarkRecord(id, r->Data);
   if (id == 0x002F) return (void)InstallFilePass(std::move(r));
   if (id == 0x003C || id == 0x005D || id == 0x01B6) DzvRaiseXlsError(XlsMsg::ErrExcelInvalid);
   if (IsDroppedId(id)) return;

@@ -1,6 +1,7 @@
 #include "engine/core/XlsMessages.h"
 
 #include <algorithm>
+#include <new>
 
 #include "engine/core/DzvConsts.h"
 #include "platform/rtl/Exception.h"
@@ -155,6 +156,34 @@ void DzvRaiseDamagedRecord(int32_t recordId) {
   throw EDudoZovDirIvevideException(DzvGetXlsMessage(XlsMsg::ErrExcelInvalid) + u". " +
                                         FormatXlsMessage(XlsMsg::ErrInvalidRecordId, {recordId}),
                                     XlsMsg::ErrExcelInvalid);
+}
+
+void DzvRethrowAt(plat::UStringView place, bool nearestOnly) {
+  try {
+    throw;
+  } catch (plat::Exception& e) {
+    if (!nearestOnly || e.PlaceText().empty()) e.AddPlace(place);
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception&) {
+    EDudoZovDirIvevideException located(DzvGetXlsMessage(XlsMsg::ErrExcelInvalid), XlsMsg::ErrExcelInvalid);
+    located.AddPlace(place);
+    throw located;
+  }
+}
+
+plat::UString DzvSheetPlace(plat::UStringView sheetName) {
+  constexpr int32_t kSheetWordMessage = 46;
+  return DzvGetXlsMessage(kSheetWordMessage) + u" \"" + plat::UString(sheetName) + u"\"";
+}
+
+plat::UString DzvCellPlace(int32_t row, int32_t col) {
+  // The column's letters, A to Z, AA and on.
+  plat::UString letters;
+  for (int64_t n = static_cast<int64_t>(col) + 1; n > 0; n = (n - 1) / 26)
+    letters.insert(letters.begin(), static_cast<char16_t>(u'A' + (n - 1) % 26));
+  return u"cell " + letters + plat::IntToStr(static_cast<int64_t>(row) + 1);
 }
 
 void CheckBiff8Row(int32_t row) {

@@ -51,6 +51,17 @@ inline plat::UString FormatXlsMessage(int32_t messageId, std::initializer_list<T
 // malformed.
 [[noreturn]] void DzvRaiseDamagedRecord(int32_t recordId);
 
+// Raises the error being handled again, its message naming place (see
+// plat::Exception::AddPlace); with nearestOnly an error that names a place
+// already stays as it is. An error of no platform kind becomes message 4, as
+// the open calls report it; running out of memory passes unchanged. Only for
+// use inside a catch.
+[[noreturn]] void DzvRethrowAt(plat::UStringView place, bool nearestOnly = false);
+// "Sheet \"name\"", as a refusal names the sheet it stopped in.
+plat::UString DzvSheetPlace(plat::UStringView sheetName);
+// "cell B3" for 0-based row and column.
+plat::UString DzvCellPlace(int32_t row, int32_t col);
+
 // Rows 0..65535 and columns 0..255 pass; others raise messages 49 and 50.
 void CheckBiff8Row(int32_t row);
 void CheckBiff8Col(int32_t col);

@@ -126,11 +126,16 @@ class TEncoder {
   void WriteToken(int32_t index, const TBaseParsedToken& token, int32_t base) {
     if (const auto* structRef = base < 0 ? dynamic_cast<const TStructRefToken*>(&token) : nullptr) {
       // The area it stood for when the save began; an area the record
-      // cannot hold is #N/A, as any other such token.
+      // cannot hold is #N/A, as any other such token, but a one-cell tRef3d
+      // is written as the tArea3d of that cell where the record takes one.
       const plat::TBytes& image = structRef->SaveImage;
       if (image.empty()) {
         Byte(0x1C);
         Byte(0x17);
+      } else if ((image[0] & 0x3F) == 0x3A && image.size() == 7 && !Allowed(kind_, 0x3A) && Allowed(kind_, 0x3B)) {
+        // Sheet, row and column; then the sheet, the row twice, the column twice.
+        Byte(image[0] + 1u);
+        for (const int32_t at : {1, 3, 3, 5, 5}) expr_.insert(expr_.end(), image.begin() + at, image.begin() + at + 2);
       } else if (!Allowed(kind_, image[0] & 0x3F)) {
         Byte(0x1C);
         Byte(0x2A);

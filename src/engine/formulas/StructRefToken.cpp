@@ -211,6 +211,9 @@ TTokenPtr TStructRefToken::CreateCopy() const {
   t->ExternSheet = ExternSheet;
   t->TableName = TableName;
   t->Args = Args;
+  // Copies made while a save writes (the formulas a conditional format
+  // writes are built from its rule's) write what the original does.
+  t->SaveImage = SaveImage;
   return token;
 }
 

@@ -76,6 +76,8 @@ class TStructRefToken final : public TBaseParsedToken {
   // The BIFF8 token a save writes in place of the reference, set by the
   // workbook for the time of a save; empty: the error #REF!.
   mutable plat::TBytes SaveImage;
+  // The base id of what a save writes: SaveImage's, or 0x1C (an error).
+  int32_t SaveImageBaseId() const { return SaveImage.empty() ? 0x1C : SaveImage[0] & 0x3F; }
 
   // Finishes a reference made while loading, once every table is known; a
   // reference without a table name takes the table at its cell.

@@ -330,7 +330,7 @@ bool TXlsxRecordLoader::Load() {
   if (virtualReader_)
     ReadSheetsVirtual();
   else
-    for (int32_t i = 0; i < static_cast<int32_t>(sheets_.size()) && !stopped_; ++i) ReadSheet(i);
+    for (int32_t i = 0; i < static_cast<int32_t>(sheets_.size()) && !stopped_; ++i) ReadSheetAt(i);
   if (!virtualReader_) ReadKeptParts();
   TWorkbookGlobals& g = *book_->Globals;
   if (activeTab_ >= 0 && activeTab_ < book_->SheetCount()) {
@@ -360,7 +360,7 @@ void TXlsxRecordLoader::ReadSheetsVirtual() {
     if (virtualReader.Finished || virtualReader.NextSheet.empty()) break;
     next = virtualReader.SheetToRead(virtualReader.NextSheet, next);
     virtualReader.Stopped = false;
-    ReadSheet(next);
+    ReadSheetAt(next);
     ++next;
     if (!virtualReader.IsFinished()) virtualReader.FlushCell(next);
   }
@@ -1049,6 +1049,16 @@ void TXlsxRecordLoader::ReadSharedStrings() {
 
 // Sheet parts.
 
+void TXlsxRecordLoader::ReadSheetAt(int32_t sheetIndex) {
+  try {
+    ReadSheet(sheetIndex);
+  } catch (...) {
+    // A refusal names the sheet it stopped in (and, from the readers of
+    // its parts, the cell or element).
+    DzvRethrowAt(DzvSheetPlace(book_->Globals->GetSheetName(sheetIndex)));
+  }
+}
+
 void TXlsxRecordLoader::ReadSheet(int32_t sheetIndex) {
   const plat::UString relId = plat::Trim(sheets_[sheetIndex].RelId);
   if (relId.empty()) return;
@@ -1129,8 +1139,7 @@ void TXlsxRecordLoader::ReadSheetElements(TSheet& sheet, int32_t sheetIndex) {
   std::vector<plat::UString> legacyDrawingsHF;
   std::vector<plat::UString> drawingIds;
   TLegacyInfo legacy;
-  ReadChildren(reader_, [&] {
-    if (VirtualStop()) return Skip(reader_);
+  const auto readChild = [&] {
     switch (LookupSheetChild(reader_.GetTagName())) {
       case xmltag::autoFilter: ReadAutoFilter(sheet, sheetIndex); break;
       case xmltag::sheetData: ReadSheetData(sheet, sheetIndex); break;
@@ -1187,6 +1196,17 @@ void TXlsxRecordLoader::ReadSheetElements(TSheet& sheet, int32_t sheetIndex) {
       default:
         if (!ReadSheetFrameElement(reader_, sheet, frame)) Skip(reader_);
         break;
+    }
+  };
+  ReadChildren(reader_, [&] {
+    if (VirtualStop()) return Skip(reader_);
+    // A refusal names the element it stopped in, unless the reader of a
+    // cell in it named the cell.
+    const plat::UString element(reader_.GetLocalName());
+    try {
+      readChild();
+    } catch (...) {
+      DzvRethrowAt(u"element <" + element + u">", true);
     }
   });
   // The legacy drawings (comment boxes, controls), then the drawings whose
@@ -1387,10 +1407,16 @@ void TXlsxRecordLoader::ReadRow(TSheet& sheet, int32_t sheetIndex, TSheetReadSta
                                                            collapsed, customHeight, height, customFormat));
   }
   ReadChildren(reader_, [&] {
-    if (!VirtualStop() && reader_.GetTagChar() == u'c')
-      ReadCell(sheet, sheetIndex, row, state);
-    else
+    if (!VirtualStop() && reader_.GetTagChar() == u'c') {
+      try {
+        ReadCell(sheet, sheetIndex, row, state);
+      } catch (...) {
+        // The cell read last is the one the refusal stopped at.
+        DzvRethrowAt(DzvCellPlace(row, state.PreviousCol), true);
+      }
+    } else {
       Skip(reader_);
+    }
   });
 }
 
@@ -1417,8 +1443,8 @@ void TXlsxRecordLoader::ReadCell(TSheet& sheet, int32_t sheetIndex, int32_t row,
   int32_t col = -1;
   if (const plat::UString& ref = reader_.GetAttribute(u"r"); !ref.empty()) col = ColumnOfReference(ref);
   if (col < 0) col = state.PreviousCol + 1;
-  if (col > kMaxXlsxCol) RaiseInvalid();
   state.PreviousCol = col;
+  if (col > kMaxXlsxCol) RaiseInvalid();
   int32_t xf = reader_.GetAttributeAsInt(u"s", 0);
   if (xf < 0 || xf >= g.CellXFs.Count()) xf = 0;
   const plat::UString& type = reader_.GetAttribute(u"t");

@@ -75,6 +75,8 @@ class TXlsxRecordLoader final : public TBaseXlsxRecordLoader {
   void ParseDefinedNames();
   void ReadStyles();
   void ReadSharedStrings();
+  // ReadSheet, a refusal naming the sheet.
+  void ReadSheetAt(int32_t sheetIndex);
   void ReadSheet(int32_t sheetIndex);
 
   const std::vector<TXlsxSheetEntry>& Sheets() const { return sheets_; }

@@ -17,9 +17,19 @@ class Exception : public std::exception {
   // UTF-8 form of the message, for logs and std::exception users.
   const char* what() const noexcept override { return utf8_.c_str(); }
 
+  // Says where the error arose, such as the sheet and the cell a reader
+  // stopped at: the message gains its places in parentheses, the one added
+  // last first ("text (Sheet \"S\", cell B3)").
+  void AddPlace(UStringView place);
+  // The message as raised, without its places.
+  UStringView BareMessage() const noexcept { return UStringView(message_).substr(0, bareLength_); }
+  // What the places added to the message: " (...)", or nothing.
+  UStringView PlaceText() const noexcept { return UStringView(message_).substr(bareLength_); }
+
  private:
   UString message_;
   std::string utf8_;
+  size_t bareLength_;
 };
 
 #define DVX_DECLARE_EXCEPTION(Name, Base) \

@@ -26,6 +26,10 @@
                       on the sheet Lists
   error_text.xlsx     an error text of gnumeric's own (#BOGUS!), by hand
   lo_union.xlsx       LibreOffice's union operator: SUM((A2~A3)), by hand
+  xw_structured.xlsx  xlsxwriter: a table Sales on Data whose columns the
+                      data validations, conditional formats and array
+                      formulas of Data and of Use name (#This Row among
+                      them)
 
 Run from anywhere; needs python3-openpyxl, python3-xlsxwriter, python3-xlwt,
 LibreOffice (soffice) and gnumeric (ssconvert)."""
@@ -163,6 +167,27 @@ def xw_charts():
     wb.close()
 
 
+def xw_structured():
+    wb = xlsxwriter.Workbook(out('xw_structured.xlsx'))
+    data = wb.add_worksheet('Data')
+    data.add_table('A1:B4', {'name': 'Sales', 'columns': [{'header': 'Item'}, {'header': 'Qty'}],
+                             'data': [['a', 1], ['b', 2], ['c', 4]]})
+    red = wb.add_format({'bg_color': '#FFC7CE'})
+    data.data_validation('D2:D4', {'validate': 'list', 'source': '=Sales[Item]'})
+    data.data_validation('E2:E4', {'validate': 'custom', 'value': '=E2<=Sales[[#This Row],[Qty]]'})
+    data.conditional_format('B2:B4', {'type': 'formula', 'criteria': '=B2>AVERAGE(Sales[Qty])', 'format': red})
+    data.conditional_format('C2:C4', {'type': 'formula', 'criteria': '=Sales[[#This Row],[Qty]]>1', 'format': red})
+    data.write_array_formula('G1:G1', '{=SUM(Sales[Qty]*Sales[Qty])}', None, 21)
+    use = wb.add_worksheet('Use')
+    use.write_column('A1', [1, 5, 9])
+    use.data_validation('B1:B3', {'validate': 'list', 'source': '=Sales[Item]'})
+    use.conditional_format('A1:A3', {'type': 'formula', 'criteria': '=A1>MAX(Sales[Qty])', 'format': red})
+    use.conditional_format('A1:A3', {'type': 'cell', 'criteria': '==', 'value': 'Sales[[#Headers],[Qty]]',
+                                     'format': red})
+    use.write_array_formula('C1:C1', '{=SUM(Sales[Qty]*2)}', None, 14)
+    wb.close()
+
+
 def cross_list():
     wb = openpyxl.Workbook()
     ws = wb.active
@@ -291,6 +316,7 @@ def main():
         xlwt_palette()
         xw_charts()
         cross_list()
+        xw_structured()
         error_text()
         lo_union()
     finally:

@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "engine/api/DzvSpreadsheet.h"
+#include "engine/biff8/DataValidation.h"
 #include "engine/biff8/Biff8TestSupport.h"
 #include "engine/core/CellValue.h"
 #include "engine/core/CellAddress.h"
+#include "engine/core/ConditionalFormats.h"
 #include "engine/core/DudoZovTrace.h"
 #include "engine/core/DzvMessages.h"
 #include "engine/core/Formula.h"
@@ -164,7 +166,7 @@ const TFixture kFixtures[] = {
     {"namesdemo.xls", true},       {"sheet_local.xlsx", true}, {"table_ref.xlsx", false},
     {"addin_lo.xls", true},        {"cached_s.xlsx", true},    {"gnumeric_calls.xls", true},
     {"gnumeric_b5.xls", true},     {"xlwt_formats.xls", true},  {"xw_charts.xlsx", false},
-    {"lo_union.xlsx", true},       {"gnumeric_xlfn.xls", true},
+    {"lo_union.xlsx", true},       {"gnumeric_xlfn.xls", true}, {"xw_structured.xlsx", false},
 };
 
 TEST(InteropFiles, OpenAsTheirReadersReadThem) {
@@ -692,6 +694,136 @@ TEST(InteropFiles, TheLastSaveNamesTheCellsItWroteAsValues) {
   ASSERT_FALSE(book.GetCellsSavedAsValues().empty());
   EXPECT_THROW(Save(book, temp, "failed.xlsx"), plat::Exception);
   EXPECT_TRUE(book.GetCellsSavedAsValues().empty());
+}
+
+// The data validations, conditional formats and array formulas of a
+// workbook as "dv", "cf" and "array" lines: sheet, range, formula text
+// without its "=" (and braces).
+std::vector<std::string> RangedFormulas(TDzvSpreadsheet& book) {
+  const auto text = [](plat::UString formula) {
+    std::string t = Utf8(formula);
+    if (t.starts_with("=")) t = t.substr(1);
+    if (t.starts_with("{") && t.ends_with("}")) t = t.substr(1, t.size() - 2);
+    return t.starts_with("=") ? t.substr(1) : t;
+  };
+  const auto rangeText = [](const TXlsCellRange& r) {
+    const std::string first = Utf8(TCellAddress::Create(r.Top, r.Left).GetCellRef());
+    const std::string last = Utf8(TCellAddress::Create(r.Bottom, r.Right).GetCellRef());
+    return first == last ? first : first + ":" + last;
+  };
+  std::vector<std::string> lines;
+  for (int32_t s = 1; s <= book.GetSheetCount(); ++s) {
+    book.SetActiveSheet(s);
+    const std::string sheet = SheetName(book, s);
+    for (int32_t i = 1; i <= book.GetDataValidationCount(); ++i) {
+      TDataValidationInfo info;
+      std::vector<TXlsCellRange> ranges;
+      book.GetDataValidationInfo(i, info);
+      book.GetDataValidationRanges(i, ranges);
+      lines.push_back("dv\t" + sheet + "\t" + rangeText(ranges.at(0)) + "\t" + text(info.Formula1Text));
+    }
+    for (int32_t i = 1; i <= book.GetConditionalFormatCount(); ++i) {
+      const TConditionalFormat format = book.GetConditionalFormat(i);
+      for (const auto& rule : format.Rules) {
+        plat::UString formula;
+        if (const auto* expression = dynamic_cast<const TConditionalExpressionRule*>(rule.get()))
+          formula = expression->Formula;
+        else if (const auto* cellIs = dynamic_cast<const TConditionalCellIsRule*>(rule.get()))
+          formula = cellIs->Formula1;
+        lines.push_back("cf\t" + sheet + "\t" + rangeText(format.Ranges.at(0)) + "\t" + text(formula));
+      }
+    }
+    for (int32_t r = 1; r <= book.GetRowCount(); ++r)
+      for (int32_t i = 1; i <= book.GetColCountInRow(r); ++i) {
+        const TCellValue v = book.GetCellValueIndexed(r, i);
+        if (!v.IsFormula() || Utf8(v.GetAsFormula().Text).find("{=") == std::string::npos) continue;
+        const int32_t c = book.GetColFromIndex(r, i);
+        lines.push_back("array\t" + sheet + "\t" + rangeText(TXlsCellRange::Create(r, c, r, c)) + "\t" +
+                        text(v.GetAsFormula().Text));
+      }
+  }
+  return lines;
+}
+
+// The same lines of an .xls file as LibreOffice reads it: its .xlsx
+// conversion, read with openpyxl.
+std::vector<std::string> LibreOfficeRangedFormulas(const TempFolder& temp, const fs::path& file) {
+  const fs::path out = temp.File("xlsx-" + file.filename().string());
+  fs::create_directories(out);
+  Shell("cd " + Quote(out) + " && HOME=" + Quote(out) + " soffice -env:UserInstallation=file://" + out.string() +
+        "/profile --headless --norestore --convert-to xlsx --outdir " + Quote(out) + " " + Quote(file) +
+        " >/dev/null 2>&1");
+  const fs::path converted = out / (file.stem().string() + ".xlsx");
+  EXPECT_TRUE(fs::exists(converted)) << file;
+  const std::string script =
+      "import sys, openpyxl\n"
+      "wb = openpyxl.load_workbook(sys.argv[1])\n"
+      "for ws in wb.worksheets:\n"
+      "    for dv in ws.data_validations.dataValidation:\n"
+      "        print('dv\\t%s\\t%s\\t%s' % (ws.title, str(dv.sqref).split()[0], dv.formula1))\n"
+      "    for cf in ws.conditional_formatting:\n"
+      "        for rule in cf.rules:\n"
+      "            print('cf\\t%s\\t%s\\t%s' % (ws.title, str(cf.sqref).split()[0], rule.formula[0]))\n"
+      "    for at in ws.formula_attributes:\n"
+      "        print('array\\t%s\\t%s\\t%s' % (ws.title, at, ws[at].value.lstrip('=')))\n";
+  return Lines(RunScript(temp, "ranged.py", script, converted));
+}
+
+// Structured references in data validations, conditional formats and array
+// formulas are saved to .xls as the areas they stand for, as those of cell
+// formulas are: 2-D on the table's sheet, a #This Row one with its row an
+// offset so that each cell of the range gets its own; 3-D from another
+// sheet where the record takes one (a conditional format takes an area,
+// also for one cell). A validation's record takes none: #N/A, which the
+// save says. xlrd reads the values, LibreOffice the records as we do.
+TEST(InteropFiles, XlsSaveOfStructuredReferencesInValidationsFormatsAndArrays) {
+  TempFolder temp;
+  TDzvSpreadsheet book;
+  Open(book, Fixture("xw_structured.xlsx"));
+  TSaveNotes notes;
+  const fs::path saved = Save(book, temp, "xw_structured.xls");
+  EXPECT_EQ(std::count_if(notes.Texts.begin(), notes.Texts.end(),
+                          [](const std::string& t) { return t.rfind("The data validation ", 0) == 0; }),
+            1);
+  EXPECT_NE(std::find(notes.Texts.begin(), notes.Texts.end(),
+                      "The data validation of Use!B1:B3 refers to another sheet, which this format cannot hold: it "
+                      "is saved as #N/A."),
+            notes.Texts.end());
+
+  TDzvSpreadsheet again;
+  Open(again, saved);
+  EXPECT_EQ(Difference(TheirRead(saved), Dump(again).Values), "");
+  // The workbook object gives a conditional format's formulas as seen from
+  // A1, a validation's as seen from the first cell of its range.
+  const std::vector<std::string> ours = {
+      "dv\tData\tD2:D4\t$A$2:$A$4",
+      "dv\tData\tE2:E4\tE2<=$B2",
+      "cf\tData\tB2:B4\tA1>AVERAGE($B$2:$B$4)",
+      "cf\tData\tC2:C4\t$B1>1",
+      "array\tData\tG1\tSUM($B$2:$B$4*$B$2:$B$4)",
+      "dv\tUse\tB1:B3\t#N/A",
+      "cf\tUse\tA1:A3\tA1>MAX(Data!$B$2:$B$4)",
+      "cf\tUse\tA1:A3\tData!$B$1:$B$1",
+      "array\tUse\tC1\tSUM(Data!$B$2:$B$4*2)",
+  };
+  EXPECT_EQ(Difference(ours, RangedFormulas(again)), "");
+  const std::vector<std::string> theirs = {
+      "dv\tData\tD2:D4\t$A$2:$A$4",
+      "dv\tData\tE2:E4\tE2<=$B2",
+      "cf\tData\tB2:B4\tB2>AVERAGE($B$2:$B$4)",
+      "cf\tData\tC2:C4\t$B2>1",
+      "array\tData\tG1\tSUM($B$2:$B$4*$B$2:$B$4)",
+      "dv\tUse\tB1:B3\tNA()",
+      "cf\tUse\tA1:A3\tA1>MAX(Data!$B$2:$B$4)",
+      "cf\tUse\tA1:A3\tData!$B$1:$B$1",
+      "array\tUse\tC1\tSUM(Data!$B$2:$B$4*2)",
+  };
+  EXPECT_EQ(Difference(theirs, LibreOfficeRangedFormulas(temp, saved)), "");
+  again.Recalc();
+  again.SetActiveSheet(1);
+  EXPECT_EQ(ValueText(again.GetCellValue(1, 7)), "21");
+  again.SetActiveSheet(2);
+  EXPECT_EQ(ValueText(again.GetCellValue(1, 3)), "14");
 }
 
 }  // namespace interop_files_test

@@ -38,6 +38,7 @@ namespace spreadsheet_files_test {
 
 using testing::CoreErrorOf;
 using testing::MessageOf;
+using testing::Package;
 using testing::XlsMessageOf;
 
 using biff8test::DataPath;
@@ -717,25 +718,34 @@ plat::TBytes Bof(uint16_t version, uint16_t type) {
                          static_cast<uint8_t>(type >> 8), 0xBB, 0x0D, 0xCC, 0x07, 0, 0, 0, 0, 6, 0, 0, 0});
 }
 
-// A BIFF8 workbook stream of the globals and one worksheet "S", each with the
-// extra records given, in the compound file of lo_workbook.xls.
-plat::TBytes SmallXls(const plat::TBytes& globalsExtra, const plat::TBytes& sheetExtra) {
+// A workbook stream of the globals and one worksheet "S", each with the
+// extra records given: BIFF8 (version 0x0600) or Excel 95 (0x0500, whose
+// BOUNDSHEET name has no option byte).
+plat::TBytes SmallStream(uint16_t version, const plat::TBytes& globalsExtra, const plat::TBytes& sheetExtra) {
   const plat::TBytes eof = Record(0x000A, {});
-  plat::TBytes globals = Bof(0x0600, 5);
+  plat::TBytes globals = Bof(version, 5);
   globals.insert(globals.end(), globalsExtra.begin(), globalsExtra.end());
-  const size_t boundSheetSize = 4 + 9;
+  const plat::TBytes name = version >= 0x0600 ? plat::TBytes{1, 0, 'S'} : plat::TBytes{1, 'S'};
+  const size_t boundSheetSize = 4 + 6 + name.size();
   const uint32_t sheetAt = static_cast<uint32_t>(globals.size() + boundSheetSize + eof.size());
-  const plat::TBytes bound = Record(0x0085, {static_cast<uint8_t>(sheetAt), static_cast<uint8_t>(sheetAt >> 8),
-                                             static_cast<uint8_t>(sheetAt >> 16), static_cast<uint8_t>(sheetAt >> 24), 0,
-                                             0, 1, 0, 'S'});
+  plat::TBytes boundBody = {static_cast<uint8_t>(sheetAt), static_cast<uint8_t>(sheetAt >> 8),
+                            static_cast<uint8_t>(sheetAt >> 16), static_cast<uint8_t>(sheetAt >> 24), 0, 0};
+  boundBody.insert(boundBody.end(), name.begin(), name.end());
+  const plat::TBytes bound = Record(0x0085, boundBody);
   plat::TBytes stream = globals;
   stream.insert(stream.end(), bound.begin(), bound.end());
   stream.insert(stream.end(), eof.begin(), eof.end());
-  const plat::TBytes sheet = Bof(0x0600, 0x10);
+  const plat::TBytes sheet = Bof(version, 0x10);
   stream.insert(stream.end(), sheet.begin(), sheet.end());
   stream.insert(stream.end(), sheetExtra.begin(), sheetExtra.end());
   stream.insert(stream.end(), eof.begin(), eof.end());
-  return RewriteOle2Stream(Bytes(DataPath("biff8", "lo_workbook.xls")), u"Workbook", stream);
+  return stream;
+}
+
+// The BIFF8 one in the compound file of lo_workbook.xls.
+plat::TBytes SmallXls(const plat::TBytes& globalsExtra, const plat::TBytes& sheetExtra) {
+  return RewriteOle2Stream(Bytes(DataPath("biff8", "lo_workbook.xls")), u"Workbook",
+                           SmallStream(0x0600, globalsExtra, sheetExtra));
 }
 
 // The error an open ends in; empty when it opened.
@@ -880,7 +890,7 @@ TEST(SpreadsheetDamagedFiles, UnreadableSharedAndArrayFormulasNameSheetAndCell) 
     ASSERT_TRUE(error) << c.name << " opened";
     EXPECT_EQ(error->MessageId, 8) << c.name;
     EXPECT_EQ(plat::ToUtf8(error->Message()),
-              "Sheet \"S\": Formula at Row 3, column 2  is not supported. Token Id: 0x00")
+              "Formula at Row 3, column 2  is not supported. Token Id: 0x00 (Sheet \"S\", cell B3)")
         << c.name;
   }
 }
@@ -944,6 +954,117 @@ TEST(SpreadsheetDamagedFiles, ValidationWindowPositionsSaveWithinRange) {
                  "print(len(openpyxl.load_workbook(sys.argv[1]).worksheets[0].data_validations.dataValidation))\" " +
                  Quote(saved)),
             "7\n");
+}
+
+// A one-sheet package ("S") whose sheet part is the given worksheet body.
+plat::TBytes SmallXlsx(const std::string& sheetBody) {
+  return Package({
+      {u"[Content_Types].xml",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+       "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
+       "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
+       "ContentType=\"application/xml\"/><Override PartName=\"/xl/workbook.xml\" "
+       "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/><Override "
+       "PartName=\"/xl/worksheets/sheet1.xml\" "
+       "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/></Types>"},
+      {u"_rels/.rels",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+       "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+       "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+       "Target=\"xl/workbook.xml\"/></Relationships>"},
+      {u"xl/workbook.xml",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook "
+       "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets><sheet name=\"S\" "
+       "sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+      {u"xl/_rels/workbook.xml.rels",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+       "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+       "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+       "Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+      {u"xl/worksheets/sheet1.xml",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet "
+       "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" +
+           sheetBody + "</worksheet>"},
+  });
+}
+
+// Every refusal of an open names the sheet it stopped in and the cell (or,
+// for another item, the record, element or defined name), after the text
+// and with the message id or error code the reader raised.
+TEST(SpreadsheetDamagedFiles, RefusalsNameTheSheetAndTheCell) {
+  const auto u16 = [](plat::TBytes b, uint16_t v) {
+    b.push_back(static_cast<uint8_t>(v));
+    b.push_back(static_cast<uint8_t>(v >> 8));
+    return b;
+  };
+  // A cell record's head: row, column, XF 15.
+  const auto cellHead = [&](uint16_t row, uint16_t col) { return u16(u16(u16({}, row), col), 15); };
+  // FORMULA: head, result, flags, chn, then an expression of 20 bytes said
+  // and 2 given.
+  plat::TBytes formula = cellHead(2, 1);
+  formula.insert(formula.end(), {0, 0, 0, 0, 0, 0, 0xF0, 0x3F, 0, 0, 0, 0, 0, 0, 20, 0, 0x1E, 1});
+  plat::TBytes shortNumber = cellHead(4, 2);
+  shortNumber.insert(shortNumber.end(), {0, 0});
+  plat::TBytes badSst = Record(0x00FC, {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 'x'});
+  const plat::TBytes label = Record(0x00FD, u16(u16(cellHead(1, 3), 7), 0));
+  badSst.insert(badSst.end(), label.begin(), label.end());
+  const struct {
+    const char* name;
+    plat::TBytes file;
+    const char* place;
+  } cases[] = {
+      {"xls: short NUMBER", SmallXls({}, Record(0x0203, shortNumber)), " (Sheet \"S\", cell C5)"},
+      {"xls: short NUMBER of Excel 95",
+       RewriteOle2Stream(BookOnlyFile(), u"Book", SmallStream(0x0500, {}, Record(0x0203, shortNumber))),
+       " (Sheet \"S\", cell C5)"},
+      {"xls: FORMULA whose expression runs past its record", SmallXls({}, Record(0x0006, formula)),
+       " (Sheet \"S\", cell B3)"},
+      {"xls: LABELSST of a string the table lacks", SmallXls(badSst, label), " (Sheet \"S\", cell D2)"},
+      {"xls: short DEFAULTROWHEIGHT", SmallXls({}, Record(0x0225, {0})), " (Sheet \"S\", record 0x0225)"},
+      {"xls: NAME whose formula runs past its record",
+       SmallXls(Record(0x0018, {0, 0, 0, 5, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'T', 'o', 't', 'a', 'l', 0x1E, 1, 0}),
+                {}),
+       " (defined name \"Total\")"},
+      {"xlsx: a number that is none", SmallXlsx("<sheetData><row r=\"5\"><c r=\"C5\"><v>abc</v></c></row></sheetData>"),
+       " (Sheet \"S\", cell C5)"},
+      {"xlsx: a formula cut short",
+       SmallXlsx("<sheetData><row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"B2\"><f>SUM(A2</f></c></row></sheetData>"),
+       " (Sheet \"S\", cell B2)"},
+      {"xlsx: a string the table lacks",
+       SmallXlsx("<sheetData><row r=\"3\"><c r=\"D3\" t=\"s\"><v>x</v></c></row></sheetData>"),
+       " (Sheet \"S\", cell D3)"},
+      {"xlsx: a validation formula cut short",
+       SmallXlsx("<sheetData/><dataValidations count=\"1\"><dataValidation type=\"whole\" operator=\"greaterThan\" "
+                 "sqref=\"A1\"><formula1>1+</formula1></dataValidation></dataValidations>"),
+       " (Sheet \"S\", element <dataValidations>)"},
+      {"xlsx: a conditional format formula cut short",
+       SmallXlsx("<sheetData/><conditionalFormatting sqref=\"A1\"><cfRule type=\"expression\" priority=\"1\">"
+                 "<formula>SUM(</formula></cfRule></conditionalFormatting>"),
+       " (Sheet \"S\", element <conditionalFormatting>)"},
+      {"xlsx: a merged range that is none",
+       SmallXlsx("<sheetData/><mergeCells count=\"1\"><mergeCell ref=\"A1:\"/></mergeCells>"),
+       " (Sheet \"S\", element <mergeCells>)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDzvSpreadsheet book;
+    try {
+      OpenBytes(book, c.file);
+      ADD_FAILURE() << "opened";
+    } catch (const EDudoZovException& e) {
+      const std::string message = plat::ToUtf8(e.Message());
+      EXPECT_TRUE(message.ends_with(c.place)) << message;
+      EXPECT_EQ(plat::ToUtf8(plat::UString(e.PlaceText())), c.place) << message;
+      EXPECT_FALSE(e.BareMessage().empty());
+      // Damaged records stay message 4, the code callers test.
+      if (std::string(c.name).starts_with("xls:")) {
+        const auto* xls = dynamic_cast<const EDudoZovDirIvevideException*>(&e);
+        ASSERT_TRUE(xls) << message;
+        EXPECT_EQ(xls->MessageId, XlsMsg::ErrExcelInvalid) << message;
+      }
+    }
+  }
 }
 
 }  // namespace spreadsheet_files_test

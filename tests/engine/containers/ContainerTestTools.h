@@ -7,7 +7,10 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "engine/containers/Zip.h"
 #include "engine/core/DzvMessages.h"
 #include "engine/core/XlsMessages.h"
 #include "platform/rtl/Exception.h"
@@ -73,6 +76,16 @@ inline CommandResult RunPython(const TempDir& dir, const std::string& script, co
   const auto path = dir / "script.py";
   WriteFile(path, script);
   return RunCommand(DVX_TEST_PYTHON " " + Quote(path) + " " + args);
+}
+
+// A zip package built entry by entry: (name, text) pairs.
+inline plat::TBytes Package(const std::vector<std::pair<plat::UString, std::string>>& entries) {
+  plat::TMemoryStream out;
+  TZippyWriter zip;
+  zip.Open(out);
+  for (const auto& [name, text] : entries) zip.AddEntry(name).WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
+  zip.Close();
+  return out.Bytes();
 }
 
 // The message of the exception f raises, or "(no exception)".

@@ -12,6 +12,7 @@ namespace {
 namespace package_test {
 
 using testing::MessageOf;
+using testing::Package;
 using plat::UString;
 
 constexpr char16_t kOfficeDocument[] =
@@ -188,16 +189,6 @@ TEST(PackageReader, ReadsAnOpenpyxlWorkbook) {
   // No relationship part: an empty table.
   EXPECT_EQ(package.GetPartRelationships(u"/xl/styles.xml").Count(), 0);
   EXPECT_EQ(MessageOf([&] { package.GetRelationship(u"/xl/styles.xml", u"rId9"); }), u"Key not found in uDictionary");
-}
-
-// A package built entry by entry, for the error cases.
-plat::TBytes Package(const std::vector<std::pair<UString, std::string>>& entries) {
-  plat::TMemoryStream out;
-  TZippyWriter zip;
-  zip.Open(out);
-  for (const auto& [name, text] : entries) zip.AddEntry(name).WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
-  zip.Close();
-  return out.Bytes();
 }
 
 TEST(PackageReader, ContentTypeErrors) {
