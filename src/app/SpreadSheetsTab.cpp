@@ -132,8 +132,6 @@ TSpreadSheetsTab::TSpreadSheetsTab(TDravix1& main, QWidget* parent)
   SPOpenBtn = button("SPOpenBtn", "Open", "Open Database File or Spread Sheet");
   SPSaveBtn = button("SPSaveBtn", "Image",
                      "Take screenshot of Table and Add to cursor location on RTE Document being edited.");
-  SPSaveAsBtn = button("SPSaveAsBtn", "Save As", "Save Spread Sheet as Excel File");
-  SPSaveAsBtn->setEnabled(false);
   SPPrintBtn = button("SPPrintBtn", "Print", "Print Spread Sheet");
   SPSendBtn = button("SPSendBtn", "Send", "Send Table to another Computer or Social Network");
   ToolBarColorPicker2 = new richedit::TDvxColorPicker(ToolBar);
@@ -202,7 +200,6 @@ TSpreadSheetsTab::TSpreadSheetsTab(TDravix1& main, QWidget* parent)
 
   plat::ConnectGuarded(SPOpenBtn, &QPushButton::clicked, this, [this] { SPOpenBtnClick(); });
   plat::ConnectGuarded(SPSaveBtn, &QPushButton::clicked, this, [this] { SPSaveBtnClick(); });
-  plat::ConnectGuarded(SPSaveAsBtn, &QPushButton::clicked, this, [this] { SPSaveAsBtnClick(); });
   plat::ConnectGuarded(SPPrintBtn, &QPushButton::clicked, this, [this] { SPPrintBtnClick(); });
   plat::ConnectGuarded(SPSendBtn, &QPushButton::clicked, this, [this] { SPSendBtnClick(); });
   plat::ConnectGuarded(CMBDATATBL, &QComboBox::activated, this, [this] { CMBDATATBLChange(); });
@@ -252,8 +249,6 @@ void TSpreadSheetsTab::ApplyGridFont(QTableView& grid) {
 }
 
 void TSpreadSheetsTab::OpenGridFile(const UString& path) {
-  workbookFile_.clear();
-  SPSaveAsBtn->setEnabled(false);
   BindNavigator1->hide();
   BindNavigator2->hide();
   if (main_.Label1) main_.Label1->setText(plat::ToQString(path));
@@ -365,8 +360,6 @@ void TSpreadSheetsTab::OpenWorkbook(const UString& file) {
   }
   for (int32_t c = GridExl1->FixedColumns(); c < GridExl1->ColumnCount(); ++c) GridExl1->SetColWidth(c, kColumnWidth);
   GridExl1->show();
-  workbookFile_ = file;
-  SPSaveAsBtn->setEnabled(true);
 }
 
 void TSpreadSheetsTab::OpenDatabase(const UString& path, const UString& ext, const UString& name) {
@@ -456,40 +449,6 @@ void TSpreadSheetsTab::SPSaveBtnClick() {
   main_.RichEditor1().InsertPicture(picture, picture.Width(), picture.Height());
   main_.RichEditor1().AddText(u"\n\r");
   main_.TabControl1->setCurrentWidget(main_.TabDocuments);
-}
-
-void TSpreadSheetsTab::SPSaveAsBtnClick() {
-  if (workbookFile_.empty()) return;
-  plat::TFileDialogRequest request;
-  request.Title = u"Save Spread Sheet as Excel File";
-  request.Filter = u"Excel Files|*.xlsx|Excel 97-2003 Files|*.xls";
-  request.FileName = workbookFile_;
-  request.FilterIndex = ExtensionOf(workbookFile_, main_.FILE_DELIM2) == u".XLS" ? 2 : 1;
-  const auto chosen = Dialogs().SaveFile(request);
-  if (!chosen) return;
-  UString file = plat::FromUtf8(chosen->string());
-  const UString ext = ExtensionOf(file, main_.FILE_DELIM2);
-  if (ext != u".XLS" && ext != u".XLSX") file += Dialogs().ChosenFilterIndex() == 2 ? u".xls" : u".xlsx";
-  SaveWorkbookAs(file);
-}
-
-void TSpreadSheetsTab::SaveWorkbookAs(const UString& file) {
-  dzv::TDzvSpreadsheet workbook;
-  workbook.OpenFile(workbookFile_);
-  workbook.AllowOverwritingFiles = true;  // the file chooser asked
-  workbook.SaveToFile(file, dzv::TFileFormats::Automatic, u'\t', nullptr);
-  if (main_.Label1) main_.Label1->setText(plat::ToQString(u"Saved to " + file));
-  const std::vector<dzv::TCellAddress>& cells = workbook.GetCellsSavedAsValues();
-  if (cells.empty()) return;
-  constexpr size_t kCellsNamed = 10;
-  UString text = cells.size() == 1 ? u"The formula of this cell cannot be saved in this format: the cell keeps its value only."
-                                   : u"The formulas of these " + plat::IntToStr(static_cast<int32_t>(cells.size())) +
-                                         u" cells cannot be saved in this format: the cells keep their values only.";
-  text += u"\n";
-  for (size_t i = 0; i < cells.size() && i < kCellsNamed; ++i) text += u"\n" + cells[i].GetCellRef();
-  if (cells.size() > kCellsNamed)
-    text += u"\nand " + plat::IntToStr(static_cast<int32_t>(cells.size() - kCellsNamed)) + u" more";
-  Dialogs().ShowMessage(text, plat::TMsgDlgType::mtWarning);
 }
 
 void TSpreadSheetsTab::SPPrintBtnClick() {

@@ -4,8 +4,7 @@
 // InterBase, Firebird, MySQL) in `Grid2`, a sheet of a workbook in
 // `GridExl1`; the chooser `CMBDATATBL` picks the sheet or table. The tool
 // bar opens files, pastes a picture of the grid into the document, prints
-// the grid, sends it, saves the workbook on show as an .xls or .xlsx file
-// and sets the grid font.
+// the grid, sends it and sets the grid font.
 
 #include <QWidget>
 #include <functional>
@@ -81,9 +80,6 @@ class TSpreadSheetsTab : public QWidget {
   TTableNavigator* BindNavigator2 = nullptr;
   QComboBox* CMBDATATBL = nullptr;
   QPushButton *SPOpenBtn = nullptr, *SPSaveBtn = nullptr, *SPPrintBtn = nullptr, *SPSendBtn = nullptr;
-  // Saves the workbook on show under another name or format; enabled while
-  // one is on show.
-  QPushButton* SPSaveAsBtn = nullptr;
   richedit::TDvxColorPicker* ToolBarColorPicker2 = nullptr;
   QComboBox *ToolBarFontNamePicker2 = nullptr, *ToolBarFontSizePicker2 = nullptr;
 
@@ -95,11 +91,6 @@ class TSpreadSheetsTab : public QWidget {
   void OpenGridFile(const plat::UString& path);
   void CMBDATATBLChange();
   void SPSaveBtnClick();
-  void SPSaveAsBtnClick();
-  // The workbook file on show saved as file (its format from the
-  // extension); the user is told which cells the save wrote as their
-  // values, where the format has no place for their formulas.
-  void SaveWorkbookAs(const plat::UString& file);
   void SPPrintBtnClick();
   void SPSendBtnClick();
   void ToolBarColorPicker2ColorSelected(plat::TAlphaColor color);
@@ -121,7 +112,6 @@ class TSpreadSheetsTab : public QWidget {
 
   TDravix1& main_;
   std::unique_ptr<gridbridge::TQtGrid> gridExl1Adapter_;
-  plat::UString workbookFile_;  // the workbook on show; empty for none
 };
 
 }  // namespace app

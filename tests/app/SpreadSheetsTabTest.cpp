@@ -29,8 +29,6 @@
 #include "app/DocumentEditor.h"
 #include "app/DrawingsTab.h"
 #include "app/PrintFle.h"
-#include "engine/api/DzvSpreadsheet.h"
-#include "engine/core/CellRange.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/DatasetModel.h"
 #include "platform/ui/DvxGrid.h"
@@ -567,94 +565,6 @@ TEST_F(SpreadSheets, PrintWithAWorkbookPrintsTheGridTitledWithItsPath) {
   EXPECT_NE(text.find(file.string()), std::string::npos) << text;
   for (const char* cell : {"Alpha row 0", "Alpha row 2", "100", "102"}) EXPECT_NE(text.find(cell), std::string::npos) << cell;
   EXPECT_EQ(Main().PRINT_PATH, P(file));
-}
-
-// Save As writes the workbook on show in the format the chosen name (or,
-// without an extension, the chosen filter) gives. Where that format has no
-// place for a formula, the user is told which cells keep their values only,
-// by sheet and cell, the first ten and how many more; openpyxl reads values
-// there. A save that keeps every formula says nothing.
-TEST_F(SpreadSheets, SaveAsSaysWhichCellsKeepTheirValuesOnly) {
-  using Kind = plat::TScriptedDialogService::TShown::Kind;
-  const fs::path interop = fs::path(DVX_TEST_DATA_DIR) / "interop";
-  // gnumeric's SUMIFS without its arguments (F!C1), copied into C3:C14;
-  // the .xls form holds such calls.
-  const fs::path many = dir_ / "many.xls";
-  {
-    dzv::TDzvSpreadsheet book;
-    book.OpenFile(P(interop / "gnumeric_xlfn.xls"));
-    book.InsertAndCopyRange(dzv::TXlsCellRange::Create(1, 3, 1, 3), 3, 3, 12, 0, 0, nullptr, 0, 0);
-    book.SaveToFile(P(many), dzv::TFileFormats::Xls, u'\t', nullptr);
-  }
-  struct TCase {
-    fs::path Shown;
-    std::string Typed;  // the name given to the file chooser
-    int Filter;         // the filter it ends on: 1 .xlsx, 2 .xls
-    std::string Saved;
-    std::string Message;  // empty: none
-    std::string Theirs;   // the cells named, as openpyxl reads them
-  };
-  const TCase cases[] = {
-      // A label reference kept as its .xls bytes.
-      {interop / "namesdemo.xls", "names", 1, "names.xlsx",
-       "The formula of this cell cannot be saved in this format: the cell keeps its value only.\n\nSheet3!A6",
-       "Sheet3!A6 int 4321\n"},
-      // The .xls form keeps it.
-      {interop / "namesdemo.xls", "names.xls", 1, "names.xls", "", ""},
-      {many, "many.xlsx", 2, "many.xlsx",
-       "The formulas of these 13 cells cannot be saved in this format: the cells keep their values only.\n\n"
-       "F!C1\nF!C3\nF!C4\nF!C5\nF!C6\nF!C7\nF!C8\nF!C9\nF!C10\nF!C11\nand 3 more",
-       // The copies were recalculated: a call without its arguments gives #N/A.
-       "F!C1 str #N/A\nF!C3 str #N/A\nF!C14 str #N/A\n"},
-  };
-  Main().activateWindow();
-  EXPECT_FALSE(Tab().SPSaveAsBtn->isEnabled());
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Saved);
-    Dialogs().Paths.push_back(c.Shown);
-    ASSERT_TRUE(PressAsUser(Tab().SPOpenBtn));
-    ASSERT_TRUE(Tab().SPSaveAsBtn->isEnabled());
-    const size_t shown = Dialogs().Shown.size();
-    Dialogs().Paths.push_back(dir_ / c.Typed);
-    Dialogs().FilterIndexes.push_back(c.Filter);
-    ASSERT_TRUE(PressAsUser(Tab().SPSaveAsBtn));
-    const fs::path saved = dir_ / c.Saved;
-    ASSERT_TRUE(fs::exists(saved));
-    EXPECT_EQ(Main().Label1->text().toStdString(), "Saved to " + saved.string());
-    ASSERT_GE(Dialogs().Shown.size(), shown + 1);
-    EXPECT_EQ(Dialogs().Shown[shown].kind, Kind::SaveFile);
-    if (c.Message.empty()) {
-      EXPECT_EQ(Dialogs().Shown.size(), shown + 1);
-    } else {
-      ASSERT_EQ(Dialogs().Shown.size(), shown + 2);
-      EXPECT_EQ(Dialogs().Shown.back().kind, Kind::Message);
-      EXPECT_EQ(plat::ToUtf8(Dialogs().Shown.back().text), c.Message);
-    }
-    if (c.Saved.ends_with(".xls")) {
-      // xlrd reads the formula's result where it was.
-      EXPECT_EQ(Python(dir_, "import xlrd\n"
-                             "print(xlrd.open_workbook('" + saved.string() + "').sheet_by_name('Sheet3').cell_value(5, 0))\n"),
-                "4321.0\n");
-      continue;
-    }
-    std::string cells;
-    for (const std::string& line : Lines(c.Theirs)) cells += "'" + line.substr(0, line.find(' ')) + "', ";
-    EXPECT_EQ(Python(dir_, "import openpyxl\n"
-                           "wb = openpyxl.load_workbook('" + saved.string() + "')\n"
-                           "for ref in [" + cells + "]:\n"
-                           "    sheet, cell = ref.split('!')\n"
-                           "    v = wb[sheet][cell].value\n"
-                           "    print(ref, type(v).__name__, v)\n"),
-              c.Theirs);
-  }
-  // A cancelled chooser saves nothing and says nothing.
-  const size_t shown = Dialogs().Shown.size();
-  Dialogs().Paths.push_back(std::nullopt);
-  ASSERT_TRUE(PressAsUser(Tab().SPSaveAsBtn));
-  EXPECT_EQ(Dialogs().Shown.size(), shown + 1);
-  // Another kind of file on show: nothing to save.
-  Tab().OpenGridFile(P(Cds()));
-  EXPECT_FALSE(Tab().SPSaveAsBtn->isEnabled());
 }
 
 // Print pressed twice with no printer installed: two files in DownLoads,
