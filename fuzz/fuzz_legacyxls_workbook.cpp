@@ -4,8 +4,8 @@
 // chooser reads it (names, visibility, code names, kinds); the API's
 // families read (formats and fonts, names, every sheet's text, settings,
 // merged cells, pictures, comments and hyperlinks); then saved into a
-// stream and the saved file loaded again, its sheet count checked when it
-// loads. The same bytes are also pasted, as a workbook stream, into a new
+// stream and the saved file loaded again, which must load with the same
+// sheet count. The same bytes are also pasted, as a workbook stream, into a new
 // workbook, which is then saved.
 // fuzz-seeds: tests/data/legacyxls
 // fuzz-seeds: tests/data/biff8
@@ -158,14 +158,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     target.Disconnect();
   }
   if (saved.empty()) return 0;
-  // What was saved loads again with the same sheets, or is refused.
+  // What was saved loads again with the same sheets: a file the engine
+  // wrote and cannot read back is a fault.
   TLegacyXlsFile again(nullptr);
   again.Connect();
   try {
     plat::TMemoryStream in(saved);
     again.LoadFromStream(in);
   } catch (const plat::Exception&) {
-    return 0;
+    std::abort();
   }
   if (again.SheetCount() != sheets) std::abort();
   ListSheets(again);

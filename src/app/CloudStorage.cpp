@@ -210,7 +210,6 @@ void TCloudStoragePage::DBConnectBtnClick() {
   session_.BeginAuthorization();
   AuthorizeWindow = new TAuthorizeWindow(session_, this);
   AuthorizeWindow->setAttribute(Qt::WA_DeleteOnClose);
-  connect(AuthorizeWindow, &QObject::destroyed, this, [this] { AuthorizeWindow = nullptr; });
   AuthorizeWindow->OnReceivedAccessToken = [this] { ReceivedAccessToken(); };
   AuthorizeWindow->show();
 }

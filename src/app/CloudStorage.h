@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QDialog>
+#include <QPointer>
 #include <QWidget>
 
 #include <filesystem>
@@ -69,7 +70,9 @@ class TCloudStoragePage : public QWidget {
   QLabel *FileName, *Created, *Size, *ProgressLabel;
   QProgressBar* ProgressBar1;
   QPushButton *DBCrtFolderBtn, *DBDownloadBtn, *DBUploadBtn, *DBConnectBtn;
-  TAuthorizeWindow* AuthorizeWindow = nullptr;  // while a sign-in runs
+  // While a sign-in runs; empty once the window is gone, also while the
+  // page itself is being destroyed with the window among its children.
+  QPointer<TAuthorizeWindow> AuthorizeWindow;
 
   plat::TOAuthSession& Session() { return session_; }
   plat::IStorageService& StorageComponent() { return *storage_; }

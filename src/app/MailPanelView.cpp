@@ -273,7 +273,6 @@ void TMailPanelView::EMGMailBtnClick() {
     WebMailSession->BeginAuthorization();
     auto* window = new TAuthorizeWindow(*WebMailSession, this);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    connect(window, &QObject::destroyed, this, [this] { AuthorizeWindow = nullptr; });
     window->OnReceivedAccessToken = [this] { GMailReceivedAccessToken(); };
     AuthorizeWindow = window;
     window->show();

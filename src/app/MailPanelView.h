@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include <QPointer>
 #include <QWidget>
 
 #include "app/MailPanel.h"
@@ -75,7 +76,9 @@ class TMailPanelView : public QWidget {
   void EMGMailBtnClick();
   void GMailReceivedAccessToken();
   std::unique_ptr<plat::TOAuthSession> WebMailSession;
-  QWidget* AuthorizeWindow = nullptr;  // while a web mail sign-in runs
+  // While a web mail sign-in runs; empty once the window is gone, also
+  // while the view itself is being destroyed with the window among its children.
+  QPointer<QWidget> AuthorizeWindow;
   // Places the fields by the size of Panel7, and Help and Options at the
   // tool bar's right end.
   void ArrangeMailPanel();

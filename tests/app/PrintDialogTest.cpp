@@ -89,8 +89,9 @@ TEST_F(PrintDialog, MemoLinesFillLetterPagesOf46) {
   }
   EXPECT_NE(Text(Pdf(), 1).find("Line46 of"), std::string::npos);
   EXPECT_EQ(Text(Pdf(), 1).find("Line47 of"), std::string::npos);
-  const TWord* first1 = Find(Words(Pdf(), 1), "Line1");
-  const TWord* first2 = Find(Words(Pdf(), 2), "Line47");
+  const std::vector<TWord> words1 = Words(Pdf(), 1), words2 = Words(Pdf(), 2);
+  const TWord* first1 = Find(words1, "Line1");
+  const TWord* first2 = Find(words2, "Line47");
   ASSERT_TRUE(first1 && first2);
   for (const TWord* w : {first1, first2}) {
     EXPECT_NEAR(w->yMin / 72.0, 1.1, 0.08);
