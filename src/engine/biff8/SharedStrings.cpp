@@ -212,6 +212,8 @@ TSST::TSST() {
 TSST::~TSST() = default;
 
 void TSST::Swap(TSST& other) noexcept {
+  recentPlain_.reset();
+  other.recentPlain_.reset();
   entries_.swap(other.entries_);
   lookup_.swap(other.lookup_);
   indexList_.swap(other.indexList_);
@@ -270,8 +272,22 @@ TSSTEntry* TSST::AddRichString(const TRichString& text, IWorkbookApi* workbook) 
   return AddString(workbook, text.GetValue(), text.GetRuns());
 }
 
+TSSTEntry* TSST::FindPlainText(plat::UStringView text) {
+  if (text.size() > 0xFFFF) return nullptr;
+  uint32_t h = static_cast<uint32_t>(text.size());
+  for (const char16_t c : text) h = h * 31u + c;
+  h ^= h >> 13;
+  if (!recentPlain_) recentPlain_ = std::make_unique<std::array<TSSTEntry*, kRecentPlainSlots>>();
+  TSSTEntry*& slot = (*recentPlain_)[h & (kRecentPlainSlots - 1)];
+  const uint8_t flags = IsWide(text) ? TExcelString::kWide : uint8_t{0};
+  if (slot != nullptr && EntryEqual()(PlainText{text, flags, 0}, slot)) return slot;
+  TSSTEntry* found = FindPlainEntry<PlainText>(lookup_, text);
+  if (found != nullptr) slot = found;
+  return found;
+}
+
 TSSTEntry* TSST::AddPlainText(IWorkbookApi* workbook, plat::UStringView text) {
-  if (TSSTEntry* found = FindPlainEntry<PlainText>(lookup_, text)) {
+  if (TSSTEntry* found = FindPlainText(text)) {
     found->AddRef();
     return found;
   }
@@ -306,6 +322,7 @@ TSSTEntry* TSST::AddXlsxString(IWorkbookApi* workbook, const TRichString& text) 
 }
 
 void TSST::Pack() {
+  recentPlain_.reset();
   for (const auto& e : entries_)
     if (e->RefCount < 1) lookup_.erase(e.get());
   std::erase_if(entries_, [](const std::unique_ptr<TSSTEntry>& e) { return e->RefCount < 1; });

@@ -4,6 +4,7 @@
 // of each cell that shows it. The table keeps its entries in the order they
 // came, so the same workbook always writes the same bytes.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -136,8 +137,17 @@ class TSST : public TDudoZovObject {
   // Runs the writer; without an output only the size is counted.
   int64_t Write(IDataStream* writer, bool sorted) const;
 
+  // The entry of a text without runs, through recentPlain_ before lookup_.
+  TSSTEntry* FindPlainText(plat::UStringView text);
+
   std::vector<std::unique_ptr<TSSTEntry>> entries_;
   std::unordered_set<TSSTEntry*, EntryHash, EntryEqual> lookup_;
+  // Entries of plain texts found lately, by a cheap hash of the text: a
+  // sheet that repeats a few thousand inline strings finds most of them here
+  // without the full hash and the walk through lookup_. A slot is only a
+  // hint, checked against the text; Pack and Swap empty it.
+  static constexpr size_t kRecentPlainSlots = 4096;
+  std::unique_ptr<std::array<TSSTEntry*, kRecentPlainSlots>> recentPlain_;
   std::vector<TSSTEntry*> indexList_;
 };
 

@@ -691,6 +691,10 @@ void TOpenXmlReader::AppendElementText(plat::UString& text) {
   xml_->AppendElementText(text);
 }
 
+bool TOpenXmlReader::TryAppendChildText(char16_t tag, plat::UString& text) {
+  return xml_ && xml_->TryAppendChildText(tag, text);
+}
+
 int32_t TOpenXmlReader::ReadElementAsInt() { return plat::StrToInt(plat::Trim(ReadElementText())); }
 
 double TOpenXmlReader::ReadElementAsDouble() { return StrToDoubleCulture(ReadElementText(), 0); }

@@ -213,6 +213,8 @@ class TOpenXmlReader : public TOpenXmlManager {
   plat::UString ReadElementText();
   // The same appended to text, whose storage is reused.
   void AppendElementText(plat::UString& text);
+  // On a start tag: the XML reader's TryAppendChildText.
+  bool TryAppendChildText(char16_t tag, plat::UString& text);
   int32_t ReadElementAsInt();
   double ReadElementAsDouble();
   TCellValue ReadElementAsCellValue();

@@ -516,6 +516,39 @@ void TXmlReader::AppendElementText(plat::UString& text) {
   NextTag();
 }
 
+bool TXmlReader::TryAppendChildText(char16_t tag, plat::UString& text) {
+  if (isEndTag_ || isEmptyElement_) return false;
+  const char16_t* const p = reader_.Current();
+  const char16_t* const e = reader_.End();
+  if (e - p < 7 || p[0] != u'<' || p[1] != tag || p[2] != u'>') return false;
+  const char16_t* const start = p + 3;
+  const char16_t* q = start;
+  for (;; ++q) {
+    while (q < e && *q != u'<' && *q != u'&' && *q != u'_' && *q != u'\r') ++q;
+    if (q == e) return false;
+    if (*q != u'_') break;
+    // An underscore starts the escape form only before "x".
+    if (q + 1 == e || q[1] == u'x') return false;
+  }
+  if (e - q < 4 || q[0] != u'<' || q[1] != u'/' || q[2] != tag || q[3] != u'>') return false;
+  text.append(start, static_cast<size_t>(q - start));
+  // The child's start and end tag, as ParsePlainTag reads them.
+  namespaces_.PushLevel();
+  if (namespaces_.Level() > kMaxDepth) ThrowInvalid();
+  namespaces_.EndScope();
+  attCount_ = 0;
+  if (!overflow_.empty()) {
+    overflow_.clear();
+    overflowIndex_.Clear();
+  }
+  isEndTag_ = true;
+  name_ = plat::UStringView(q + 2, 1);
+  colon_ = plat::UString::npos;
+  reader_.SetCurrent(q + 4);
+  NextTag();
+  return true;
+}
+
 int32_t TXmlReader::ReadElementInt() { return plat::StrToInt(plat::Trim(ReadElementText())); }
 
 void TXmlReader::ReadStartElement(plat::UStringView name) {

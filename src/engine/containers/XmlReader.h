@@ -81,6 +81,13 @@ class TXmlReader {
   plat::UString ReadElementText();
   // The same appended to text, whose storage is reused.
   void AppendElementText(plat::UString& text);
+  // On a start tag whose content begins with the child <tag>text</tag>
+  // (tag one letter without prefix or attributes, text plain character
+  // data: no reference, escape form, carriage return or markup) in the
+  // decoded run: appends the text and moves to the tag after the child's
+  // end tag, as AppendElementText on the child does, and answers true.
+  // Anything else answers false with the reader where it was.
+  bool TryAppendChildText(char16_t tag, plat::UString& text);
   int32_t ReadElementInt();
   void ReadStartElement(plat::UStringView name);
   // Skips the current element; answers what the move to the next tag answers.

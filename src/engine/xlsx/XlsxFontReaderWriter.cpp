@@ -203,7 +203,7 @@ std::unique_ptr<TxSSTRecord> TxSSTRecord::ReadItem(TOpenXmlReader& reader) {
 
 void TxSSTRecord::ReadContent(TOpenXmlReader& reader) {
   TxSSTRecord* record = this;
-  ReadChildren(reader, [&] {
+  ReadChildrenAfterText(reader, u't', record->Text, [&] {
     switch (reader.GetTagChar()) {
       case u'r': {
         TRTFRun run{static_cast<int32_t>(record->Text.size()), TDzvFont::Unset()};

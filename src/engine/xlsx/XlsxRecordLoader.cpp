@@ -1473,7 +1473,10 @@ void TXlsxRecordLoader::ReadCell(TSheet& sheet, int32_t sheetIndex, int32_t row,
   plat::UString r1, r2;
 
   const plat::UString tag(reader_.GetRawTagName());
-  reader_.NextTag();
+  if (reader_.TryAppendChildText(u'v', valueText))
+    hasValue = true;
+  else
+    reader_.NextTag();
   while (!reader_.AtEndTag(tag)) {
     if (reader_.Eof()) RaiseInvalid();
     const char16_t ch = reader_.GetTagChar();

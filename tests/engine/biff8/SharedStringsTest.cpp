@@ -263,12 +263,75 @@ TEST(SharedStrings, SortedOutputAndLimits) {
 }
 
 // SST bodies made by hand.
+
 std::unique_ptr<TxBaseRecord> SSTBody(uint32_t unique, const plat::TBytes& strings) {
   plat::TBytes body;
   PutUInt32(body, unique);
   PutUInt32(body, unique);
   body.insert(body.end(), strings.begin(), strings.end());
   return std::make_unique<TxBaseRecord>(kSSTId, body);
+}
+
+// Plain texts are looked up through a small table of recent finds before the
+// hash set: whatever that table holds, each text must give the one entry of
+// its text, also after Pack freed entries and after Swap.
+TEST(SharedStrings, PlainTextsGiveTheEntryOfTheirTextWhateverWasFoundBefore) {
+  TSST sst;
+  std::map<plat::UString, TSSTEntry*> first;
+  std::map<TSSTEntry*, int32_t> refs;
+  // More distinct texts than recent slots, in an order that revisits them,
+  // so that slots are filled, hit and taken over by other texts.
+  for (int32_t i = 0; i < 30000; ++i) {
+    const int32_t n = (i * 7919) % 9000;
+    plat::UString text = u"item " + plat::UString(plat::IntToStr(n));
+    if (n % 5 == 0) text += u"é一";  // some 16-bit texts
+    TSSTEntry* e = sst.AddPlainText(nullptr, text);
+    ASSERT_EQ(e->Str.Text(), text);
+    const auto [at, added] = first.emplace(text, e);
+    ASSERT_EQ(at->second, e) << plat::ToUtf8(text);
+    ++refs[e];
+  }
+  EXPECT_EQ(sst.Count(), static_cast<int32_t>(first.size()));
+  for (const auto& [e, n] : refs) EXPECT_EQ(e->RefCount, n);
+
+  // A text with runs and a text forced to 16 bits are other entries.
+  TFontWorkbook fonts;
+  const TRTFRunArray runs = {TRTFRun::Create(1, fonts.GetFont(5))};
+  TSSTEntry* withRuns = sst.AddRichString(TRichString::CreateWithRuns(u"item 1", runs), &fonts);
+  EXPECT_NE(withRuns, first[u"item 1"]);
+  EXPECT_EQ(sst.AddPlainText(nullptr, u"item 1"), first[u"item 1"]);
+  plat::TBytes wide;
+  PutUInt16(wide, 4);
+  wide.push_back(1);
+  for (const char c : {'w', 'i', 'd', 'e'}) wide.insert(wide.end(), {static_cast<uint8_t>(c), 0});
+  TSST loaded;
+  loaded.LoadFromSSTRecord(*SSTBody(1, wide));
+  TSSTEntry* forced = loaded.GetEntry(0);
+  TSSTEntry* plain = loaded.AddPlainText(nullptr, u"wide");
+  EXPECT_NE(plain, forced);
+  EXPECT_EQ(loaded.AddPlainText(nullptr, u"wide"), plain);
+  EXPECT_EQ(loaded.Count(), 2);
+
+  // Freed by Pack: the next add makes a new entry.
+  TSST packed;
+  packed.AddPlainText(nullptr, u"gone")->DropRef();
+  packed.AddPlainText(nullptr, u"gone")->DropRef();
+  packed.Pack();
+  ASSERT_EQ(packed.Count(), 0);
+  TSSTEntry* again = packed.AddPlainText(nullptr, u"gone");
+  EXPECT_EQ(packed.Count(), 1);
+  EXPECT_EQ(again->RefCount, 1);
+  EXPECT_EQ(packed.Entry(0), again);
+
+  // After Swap each table finds only its own entries.
+  TSST other;
+  TSSTEntry* mine = packed.AddPlainText(nullptr, u"gone");
+  packed.Swap(other);
+  EXPECT_EQ(other.AddPlainText(nullptr, u"gone"), mine);
+  TSSTEntry* fresh = packed.AddPlainText(nullptr, u"gone");
+  EXPECT_NE(fresh, mine);
+  EXPECT_EQ(packed.Count(), 1);
+  EXPECT_EQ(packed.Entry(0), fresh);
 }
 
 TEST(SharedStrings, LoadingDuplicatesAndHostileCounts) {

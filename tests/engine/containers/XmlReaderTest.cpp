@@ -278,6 +278,97 @@ TEST(XmlReader, TextAcrossBlockBoundaries) {
   EXPECT_EQ(FirstText(Utf16LE(u"<a>" + text + u"</a>", true)), text);
 }
 
+// The text of the first element's child v, read straight from the run
+// (fast) or tag by tag, then every tag after it with its namespace, to the
+// end of the input; took tells whether the straight read was taken.
+UString ChildTextAndRest(const std::string& xml, bool fast, bool& took) {
+  auto s = StreamOf(xml);
+  TXmlReader r(s);
+  EXPECT_TRUE(r.NextTag());
+  UString out;
+  took = fast && r.TryAppendChildText(u'v', out);
+  if (!took) {
+    EXPECT_TRUE(r.NextTag());
+    r.AppendElementText(out);
+  }
+  out += u'|';
+  do {
+    if (r.IsEndTag()) out += u'/';
+    out += r.Name();
+    if (r.IsEmptyElement()) out += u'/';
+    out += u'{' + r.GetNamespaceUri() + u"} ";
+  } while (r.NextTag());
+  return out;
+}
+
+TEST(XmlReader, ChildTextReadStraightFromTheRunEndsWhereTheTagByTagReadEnds) {
+  const std::pair<bool, std::string> cases[] = {
+      {true, "<c r=\"A1\"><v>12.5</v></c><c><v>3</v></c>"},
+      {true, "<c><v></v><f>x</f></c>"},
+      {true, "<c><v>a_b x_y_</v></c>"},
+      {true, "<m:c xmlns:m=\"urn:m\" xmlns=\"urn:d\"><v>1</v><m:d/><e/></m:c><f/>"},
+      {true, "<c><v>a>b</v></c>"},
+      {false, "<c><v>1 &gt; 2</v></c>"},
+      {false, "<c><v>a&amp;b</v></c>"},
+      {false, "<c><v>_x0041_b</v></c>"},
+      {true, "<c><v>a_</v></c>"},
+      {false, "<c><v>l1\r\nl2</v></c>"},
+      {false, "<c><v><![CDATA[x<y]]></v></c>"},
+      {false, "<c><v><!-- n -->1</v></c>"},
+      {false, "<c><v a=\"1\">2</v></c>"},
+      {false, "<c><v >2</v></c>"},
+      {false, "<c><v>2</v ></c>"},
+      {false, "<c><v>2</w></c>"},
+      {false, "<c> <v>2</v></c>"},
+      {false, "<c><x:v xmlns:x=\"u\">2</x:v></c>"},
+      {false, "<c><w>2</w></c>"},
+      {false, "<c/><v>1</v>"},
+      {false, "<c><v>12"},
+  };
+  for (const auto& [straight, xml] : cases) {
+    SCOPED_TRACE(xml);
+    bool took = false, tookSlow = false;
+    if (xml == "<c><v>12") {
+      EXPECT_THROW(ChildTextAndRest(xml, true, took), plat::Exception);
+      continue;
+    }
+    UString fast;
+    EXPECT_NO_THROW(fast = ChildTextAndRest(xml, true, took));
+    EXPECT_EQ(took, straight);
+    EXPECT_EQ(fast, ChildTextAndRest(xml, false, tookSlow));
+  }
+  // The child meets the end of the first decoding block at every offset.
+  const std::string chunk = "<c r=\"B7\"><v>1234.5</v></c>";
+  for (size_t pad = 0; pad < chunk.size() + 2; ++pad) {
+    SCOPED_TRACE(pad);
+    std::string doc = "<s><!--" + std::string(33536 - 10 - 7 + pad - chunk.size(), 'x') + "-->";
+    std::string all = doc;
+    while (all.size() < 33536 + 4 * chunk.size()) all += chunk;
+    all += "</s>";
+    // Each c of the document read by both paths gives the same tags.
+    auto dump = [&](bool fast) {
+      auto s = StreamOf(all);
+      TXmlReader r(s);
+      UString out;
+      while (r.NextTag()) {
+        if (!r.IsEndTag() && r.Name() == u"c") {
+          out += u"c:";
+          if (!fast || !r.TryAppendChildText(u'v', out)) {
+            r.NextTag();
+            r.AppendElementText(out);
+          }
+          out += u' ';
+        }
+        if (r.IsEndTag()) out += u'/';
+        out += r.Name();
+        out += u' ';
+      }
+      return out;
+    };
+    EXPECT_EQ(dump(true), dump(false));
+  }
+}
+
 TEST(XmlStreamReader, TextReaderReadsLinesInAGivenEncoding) {
   auto s = StreamOf("\xEF\xBB\xBFone\r\ntwo\rthree\n\xC3\xA9");
   TDudoZovStreamReader reader(s, true, 1252);
