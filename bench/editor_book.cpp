@@ -4,8 +4,8 @@
 // 8,000 paragraphs (time and peak memory, in child processes of their own,
 // each bounded in time and address space); and on a 10,000-page book of
 // long runs (about 0.74 M elements): the first key and Enter after the
-// book is loaded, after an Undo and after a caret move that follows an
-// Enter; a paste of 100 KB through the clipboard and
+// book is loaded, after an Undo, after a caret move that follows an
+// Enter and after a caret move with no undo step kept; a paste of 100 KB through the clipboard and
 // its Undo; a paste right after an Undo and one with an empty undo list;
 // and ten pastes in a row (the slowest). Each edit is followed by a paint
 // of the 800 x 1000 view, as the window asks for one.
@@ -188,8 +188,8 @@ struct TBook {
   // LoadFromFile (which keeps the document read as the first undo step),
   // or as the Documents tab takes a document a scratch editor read (the
   // undo list left empty; a copy kept for the next step where the editor
-  // keeps one).
-  void Load(bool fromFile) {
+  // keeps one, unless keepBase is false).
+  void Load(bool fromFile, bool keepBase = true) {
     if (fromFile) {
       Ed.LoadFromFile(File);
     } else {
@@ -197,7 +197,7 @@ struct TBook {
       Ed.Clear();
       Ed.ResetUndoRedo();
       Ed.LoadFromStream(Saved);
-      KeepBaseStepOf(Ed);
+      if (keepBase) KeepBaseStepOf(Ed);
     }
     Ed.Modified = false;
     Length = Ed.PlainLength();
@@ -243,13 +243,15 @@ void PutPasteOnClipboard() {
   clipboard.Put();
 }
 
-enum TFirstEditWhen { fwAfterLoadFromFile, fwAfterTabLoad, fwAfterUndo, fwAfterCaretMove };
+enum TFirstEditWhen { fwAfterLoadFromFile, fwAfterTabLoad, fwAfterUndo, fwAfterCaretMove, fwAfterCaretMoveNoStep };
 enum TFirstEdit { feKey, feEnter };
 
 // args: when, edit. One iteration is the first key or Enter (with its
 // paint) after the book was loaded (by LoadFromFile, or as the Documents
-// tab does), after an Undo, or after a caret move that follows an Enter;
-// the preparation is not timed.
+// tab does), after an Undo, after a caret move that follows an Enter, or
+// after a caret move with no step kept (the undo list empty and no copy
+// kept for the next step); the preparation is not timed. Every row but the
+// Undo's moves the caret with the arrow keys before the edit.
 void BM_BookFirstEdit(benchmark::State& state) {
   TBook& b = Book();
   const auto when = static_cast<TFirstEditWhen>(state.range(0));
@@ -257,7 +259,7 @@ void BM_BookFirstEdit(benchmark::State& state) {
   int32_t where = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    b.Load(when == fwAfterLoadFromFile);
+    b.Load(when == fwAfterLoadFromFile, when != fwAfterCaretMoveNoStep);
     where = (where + b.Length / 3 + 7919) % (b.Length - 10);
     if (when == fwAfterUndo) {
       b.MoveCaretTo(where);
@@ -280,7 +282,8 @@ void BM_BookFirstEdit(benchmark::State& state) {
 }
 BENCHMARK(BM_BookFirstEdit)
     ->ArgNames({"when", "edit"})
-    ->ArgsProduct({{fwAfterLoadFromFile, fwAfterTabLoad, fwAfterUndo, fwAfterCaretMove}, {feKey, feEnter}})
+    ->ArgsProduct({{fwAfterLoadFromFile, fwAfterTabLoad, fwAfterUndo, fwAfterCaretMove, fwAfterCaretMoveNoStep},
+                   {feKey, feEnter}})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
