@@ -4,8 +4,8 @@
 // 8,000 paragraphs (time and peak memory, in child processes of their own,
 // each bounded in time and address space); and on a 10,000-page book of
 // long runs (about 0.74 M elements): the first key and Enter after the
-// book is loaded, after an Undo and after a caret move that follows an
-// Enter; a paste of 100 KB through the clipboard and
+// book is loaded, after an Undo, after a caret move that follows an
+// Enter and after a caret move with no undo step kept; a paste of 100 KB through the clipboard and
 // its Undo; a paste right after an Undo and one with an empty undo list;
 // and ten pastes in a row (the slowest). Each edit is followed by a paint
 // of the 800 x 1000 view, as the window asks for one.
@@ -304,6 +304,17 @@ void KeepBaseStepOf(TEditor& ed) {
   if constexpr (requires { ed.KeepBaseStep(); }) ed.KeepBaseStep();
 }
 
+// What the editor window does once it is idle (editors before that do
+// nothing then): with the undo list empty and no copy kept, it keeps one
+// for the next step. Returns the time it took, in ms.
+template <class TEditor>
+double IdleWindowOf(TEditor& ed) {
+  const auto start = std::chrono::steady_clock::now();
+  if constexpr (requires { ed.LacksBaseStep(); })
+    if (ed.LacksBaseStep()) ed.KeepBaseStep();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
 // The book saved once; each row loads it afresh as the Documents tab
 // takes a loaded document (cleared, the undo list emptied, the stream read).
 struct TBook {
@@ -326,8 +337,8 @@ struct TBook {
   // LoadFromFile (which keeps the document read as the first undo step),
   // or as the Documents tab takes a document a scratch editor read (the
   // undo list left empty; a copy kept for the next step where the editor
-  // keeps one).
-  void Load(bool fromFile) {
+  // keeps one, unless keepBase is false).
+  void Load(bool fromFile, bool keepBase = true) {
     if (fromFile) {
       Ed.LoadFromFile(File);
     } else {
@@ -335,7 +346,7 @@ struct TBook {
       Ed.Clear();
       Ed.ResetUndoRedo();
       Ed.LoadFromStream(Saved);
-      KeepBaseStepOf(Ed);
+      if (keepBase) KeepBaseStepOf(Ed);
     }
     Ed.Modified = false;
     Length = Ed.PlainLength();
@@ -381,21 +392,33 @@ void PutPasteOnClipboard() {
   clipboard.Put();
 }
 
-enum TFirstEditWhen { fwAfterLoadFromFile, fwAfterTabLoad, fwAfterUndo, fwAfterCaretMove };
+enum TFirstEditWhen {
+  fwAfterLoadFromFile,
+  fwAfterTabLoad,
+  fwAfterUndo,
+  fwAfterCaretMove,
+  fwAfterCaretMoveNoStep,
+  fwAfterCaretMoveNoStepIdle
+};
 enum TFirstEdit { feKey, feEnter };
 
 // args: when, edit. One iteration is the first key or Enter (with its
 // paint) after the book was loaded (by LoadFromFile, or as the Documents
-// tab does), after an Undo, or after a caret move that follows an Enter;
-// the preparation is not timed.
+// tab does), after an Undo, after a caret move that follows an Enter, or
+// after a caret move with no step kept (the undo list empty and no copy
+// kept for the next step), and the same once the window was idle (what it
+// does then is reported as idle_ms, the mean over the iterations); the
+// preparation is not timed. Every row but the Undo's moves the caret with
+// the arrow keys before the edit.
 void BM_BookFirstEdit(benchmark::State& state) {
   TBook& b = Book();
   const auto when = static_cast<TFirstEditWhen>(state.range(0));
   const auto edit = static_cast<TFirstEdit>(state.range(1));
   int32_t where = 0;
+  double idle = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    b.Load(when == fwAfterLoadFromFile);
+    b.Load(when == fwAfterLoadFromFile, when != fwAfterCaretMoveNoStep && when != fwAfterCaretMoveNoStepIdle);
     where = (where + b.Length / 3 + 7919) % (b.Length - 10);
     if (when == fwAfterUndo) {
       b.MoveCaretTo(where);
@@ -408,6 +431,7 @@ void BM_BookFirstEdit(benchmark::State& state) {
       b.Enter();
     }
     if (when != fwAfterUndo) b.MoveCaretTo(where / 2);
+    if (when == fwAfterCaretMoveNoStepIdle) idle += IdleWindowOf(b.Ed);
     state.ResumeTiming();
     if (edit == feKey) b.Key();
     else b.Enter();
@@ -415,10 +439,13 @@ void BM_BookFirstEdit(benchmark::State& state) {
   }
   state.counters["elements"] = b.Ed.ElementCount();
   state.counters["undo_steps"] = b.Ed.UndoCount();
+  if (when == fwAfterCaretMoveNoStepIdle) state.counters["idle_ms"] = idle / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_BookFirstEdit)
     ->ArgNames({"when", "edit"})
-    ->ArgsProduct({{fwAfterLoadFromFile, fwAfterTabLoad, fwAfterUndo, fwAfterCaretMove}, {feKey, feEnter}})
+    ->ArgsProduct({{fwAfterLoadFromFile, fwAfterTabLoad, fwAfterUndo, fwAfterCaretMove, fwAfterCaretMoveNoStep,
+                    fwAfterCaretMoveNoStepIdle},
+                   {feKey, feEnter}})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 

@@ -287,6 +287,16 @@ class TDvxRichEditor : public TDvxRichEditorBase {
                  int32_t wordsConsumed, int32_t lineTop, TLineTops::TId lineId = 0);
   plat::TPoint CalcContentSize(bool visibleOnly);
   int32_t LocateCaretLine();
+  // Walks lines [from, to] of the current layout, a line more on either
+  // side and the whole of every element on them, as a paint without a
+  // canvas walks them: their elements get the positions, ends and heights
+  // hit testing reads, and the caret its point when it stands there. False,
+  // walking nothing, when the layout is not current or the line index is off.
+  bool WalkLayoutLines(size_t from, size_t to);
+  // The lines about the control's y, before hit testing there.
+  bool WalkLinesAt(int32_t y);
+  // The caret's lines, which give it its point and line height.
+  bool WalkCaretLines();
   int32_t LineX(const TLineResult& line, int32_t availableWidth) const;
   virtual void PlaceCaret(TREElement* element, int32_t x, int32_t y, int32_t lineHeight, int32_t descent,
                           int32_t baseline, UStringView text, int32_t count, bool focus);
@@ -295,6 +305,10 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   // The paint pass's line loop: every line measured, the visible ones (all
   // when clipping is off) positioned and, with a canvas, drawn.
   void RunLines(plat::TCanvas* canvas);
+  // One line of a walk: measured at y, which places its elements, then,
+  // unless clipped out of view, positioned and (with a canvas) drawn.
+  TLineResult WalkLine(plat::TCanvas* canvas, int32_t y, int32_t index, int32_t words, TLineTops::TId lineId,
+                       bool clipped);
   void BeginBufferPaint();
   void EndBufferPaint(plat::TCanvas& canvas);
   std::unique_ptr<plat::TBitmap> CreateBitmap() const { return std::make_unique<plat::TBitmap>(); }
@@ -307,6 +321,10 @@ class TDvxRichEditor : public TDvxRichEditorBase {
     TLineResult line;
   };
   int32_t TopOf(const TLineEntry& l) const { return tops_.Top(l.id); }
+  // The ordinals of the first and the last line of the current layout that
+  // hold element i (the line its start is on, and those its words go on
+  // to); false when no line starts at or before it.
+  static bool LinesOfElement(const std::vector<TLineEntry>& lines, int32_t i, size_t& first, size_t& last);
   // The ids and heights of lines, as the line tops take them.
   static void IdsAndHeights(const std::vector<TLineEntry>& lines, std::vector<TLineTops::TId>& ids,
                             std::vector<int32_t>& heights);
@@ -388,6 +406,8 @@ class TDvxRichEditor : public TDvxRichEditorBase {
 
   int32_t textWidth_ = 0;  // widest line plus the left offset, from the last size pass
   bool clip_ = true;
+  // The change after which a key last placed the caret from its lines.
+  int32_t caretWalkedModification_ = -1;
   bool caretUpdate_ = false;
   bool doCaret_ = true;
 

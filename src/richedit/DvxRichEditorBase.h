@@ -191,6 +191,13 @@ class TDvxRichEditorBase {
   // leaves the undo list empty calls it, so that the first key after the
   // load copies what the key changed, not the whole document.
   void KeepBaseStep();
+  // Whether the next step would have to copy the whole document: the undo
+  // list is empty and no copy is kept (after a stream load or a reset),
+  // outside any edit. A window calls KeepBaseStep then, once it is idle.
+  bool LacksBaseStep() const {
+    return keepsUndo_ && ShareUndoCopies && undoList_.empty() && !undoTrack_.Base && trackedEdits_ == 0 &&
+           updateCount_ == 0 && !context_.Content.empty();
+  }
   // How many undo steps the editors of this process have taken so far.
   static int64_t UndoStepsTaken() { return undoStepsTaken_; }
   // An editor that a load or an import builds its result in, and that no

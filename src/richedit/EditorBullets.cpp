@@ -45,10 +45,12 @@ bool TDvxRichEditorBase::FindCaretBullet(TBulletType* type, int32_t* index, int3
   if (Is<TBulletEnd>(start) && Caret.CharIndex == 0) {
     while (i >= 0 && !Is<TBulletElement>(ElementAt(i))) --i;
   }
+  // The nearest list mark before the caret decides: a list end, and the
+  // caret is outside any list (also when it stands after the element that
+  // follows the end); an item's bullet, and it is in that list.
   for (; i >= 0; --i) {
     TREElement* e = ElementAt(i);
     if (Is<TBulletEnd>(e)) return false;
-    if ((Is<TTextElement>(e) || IsGraphic(e)) && Is<TBulletEnd>(ElementAt(i - 1))) return false;
     if (auto* b = dynamic_cast<TBulletElement*>(e)) {
       if (type) *type = b->Type;
       if (index) *index = b->Index;

@@ -123,10 +123,16 @@ void TDvxRichEditor::CountWidest() {
 
 void TDvxRichEditor::NoteTouched(int32_t from, int32_t to) {
   if (touchedUnknown_) return;
-  if (layoutKeys_.empty() || linesModification_ != modificationCount_ || linesElements_ != ElementCount() ||
-      touched_.size() > 64) {
+  if (layoutKeys_.empty() || linesModification_ != modificationCount_ || linesElements_ != ElementCount()) {
     touchedUnknown_ = true;
     return;
+  }
+  if (touched_.size() > 64) {
+    // Many places (a caret walked about a long document): one range that
+    // holds them all, which the next pass resets.
+    std::pair<int32_t, int32_t> all = touched_.front();
+    for (const auto& [f, t] : touched_) all = {std::min(all.first, f), std::max(all.second, t)};
+    touched_.assign(1, all);
   }
   if (!touched_.empty() && from <= touched_.back().second + 1 && to >= touched_.back().first - 1) {
     touched_.back().first = std::min(touched_.back().first, from);

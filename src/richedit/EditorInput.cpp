@@ -125,6 +125,8 @@ void TDvxRichEditor::MouseDown(const TShiftState& shift, float x, float y) {
   if (!Focused) FocusIn();
   downPos_ = {x, y};
   bool selected = false;
+  // The lines hit testing reads there, as a paint leaves them.
+  WalkLinesAt(RoundInt(y));
   XYToCaret(x, y, false, selected);
 
   TREElement* c = Caret.Element;

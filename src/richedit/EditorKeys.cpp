@@ -104,16 +104,31 @@ void TDvxRichEditor::HandleKey(uint16_t key, int32_t mode) {
     Selection.SetToElement(Caret.Element);
     Selection.SetToChar(Caret.CharIndex);
   };
+  // Hit testing reads the positions, ends and heights a paint gives the
+  // elements, and the caret's point comes from the walk after a move. With
+  // the layout current, only the lines they are read from are walked: those
+  // about the point hit, and the caret's; else the whole document.
   auto navigate = [&] {
-    RepaintIfModified();
+    // After a change, once: the caret's point as the change left it.
+    if (modificationCount_ != repaintedModification_ && modificationCount_ != caretWalkedModification_) {
+      if (WalkCaretLines())
+        caretWalkedModification_ = modificationCount_;
+      else
+        RepaintIfModified();
+    }
     ArmUndo();
+  };
+  auto placeCaret = [&] {
+    if (WalkCaretLines())
+      Refresh();
+    else
+      RepaintWhole();
   };
   auto moveTo = [&](int32_t x, int32_t y) {
     bool selected = false;
+    WalkLinesAt(y);
     XYToCaret(x, y, false, selected);
-    // Hit testing reads the positions of the last pass; the caret's own
-    // point comes from the pass after the move.
-    RepaintWhole();
+    placeCaret();
   };
   const plat::TPoint scroll = scroller_.TopLeft();
   const int32_t caretX = Caret.XY.X - scroll.X, caretY = Caret.XY.Y - scroll.Y;
@@ -195,7 +210,7 @@ void TDvxRichEditor::HandleKey(uint16_t key, int32_t mode) {
         case 3: right ? SelectWordRight() : SelectWordLeft(); break;
         default: right ? CaretRight(true) : CaretLeft(true); break;
       }
-      RepaintWhole();
+      placeCaret();
       KeepCaretOnScreenAfter(right);
       break;
     }

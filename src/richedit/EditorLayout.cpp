@@ -544,7 +544,19 @@ int32_t TDvxRichEditor::LocateCaretLine() {
   int32_t height = 0;
   int32_t index = 0, words = 0;
   const std::vector<TLineEntry>* lines = CurrentLines();
-  for (size_t ordinal = 0; index < count; ++ordinal) {
+  size_t ordinal = 0;
+  // No line before the first of the caret's element places the caret: with
+  // the layout current, the walk starts there.
+  size_t first = 0, last = 0;
+  if (const int32_t c = IndexOfElement(Caret.Element);
+      lines && UseLineIndex && c >= 0 && LinesOfElement(*lines, c, first, last)) {
+    const TLineEntry& l = (*lines)[first];
+    ordinal = first;
+    index = l.index;
+    words = l.words;
+    y = TopOf(l);
+  }
+  for (; index < count; ++ordinal) {
     const TLineResult line = MeasureLine(0, -1, index, words, available);
     PaintLine(nullptr, LineX(line, available) - scroll.X, line, index, words, y - scroll.Y,
               LineIdAt(lines, ordinal, index, words));

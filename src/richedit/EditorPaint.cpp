@@ -120,7 +120,6 @@ void TDvxRichEditor::VerifyFirstVisibleLine(int32_t index, int32_t words, int32_
 
 void TDvxRichEditor::RunLines(plat::TCanvas* canvas) {
   const plat::TPoint scroll = scroller_.TopLeft();
-  const int32_t available = AvailableWidth();
   const int32_t count = ElementCount();
   const float clientHeight = scroller_.GetClientHeight();
   caretPlaced_ = false;
@@ -145,24 +144,85 @@ void TDvxRichEditor::RunLines(plat::TCanvas* canvas) {
     if (VerifyLineIndex) VerifyFirstVisibleLine(index, words, y);
   }
   while (index < count) {
-    const TLineTops::TId lineId = LineIdAt(current, ordinal++, index, words);
-    const TLineResult line = MeasureLine(0, y, index, words, available, lineId);
-    // Measuring places the line's elements too.
-    NoteTouched(index, std::min(line.NextIndex, count - 1));
-    const int32_t lineX = LineX(line, available);
-    if (Caret.NextLine && caretPlaced_) {
-      Caret.XY = {Caret.XY.X, y};
-      Caret.LH = line.Height;
-      Caret.NextLine = false;
-    }
-    const int32_t top = y - scroll.Y;
-    if (!clip_ || (static_cast<float>(top) < clientHeight && top + line.Height >= 0))
-      PaintLine(canvas, lineX - scroll.X, line, index, words, top, lineId);
+    const TLineResult line = WalkLine(canvas, y, index, words, LineIdAt(current, ordinal++, index, words), clip_);
     y += line.Height;
     index = line.NextIndex;
     words = line.NextWords;
     if (clip_ && static_cast<float>(y - scroll.Y) > clientHeight) break;
   }
+}
+
+TLineResult TDvxRichEditor::WalkLine(plat::TCanvas* canvas, int32_t y, int32_t index, int32_t words,
+                                     TLineTops::TId lineId, bool clipped) {
+  const plat::TPoint scroll = scroller_.TopLeft();
+  const int32_t available = AvailableWidth();
+  const TLineResult line = MeasureLine(0, y, index, words, available, lineId);
+  // Measuring places the line's elements too.
+  NoteTouched(index, std::min(line.NextIndex, ElementCount() - 1));
+  if (Caret.NextLine && caretPlaced_) {
+    Caret.XY = {Caret.XY.X, y};
+    Caret.LH = line.Height;
+    Caret.NextLine = false;
+  }
+  const int32_t top = y - scroll.Y;
+  if (!clipped || (static_cast<float>(top) < scroller_.GetClientHeight() && top + line.Height >= 0))
+    PaintLine(canvas, LineX(line, available) - scroll.X, line, index, words, top, lineId);
+  return line;
+}
+
+bool TDvxRichEditor::LinesOfElement(const std::vector<TLineEntry>& lines, int32_t i, size_t& first, size_t& last) {
+  // The first line from the element on: the element starts there when the
+  // line starts with it, else on the line before.
+  const auto from = std::lower_bound(lines.begin(), lines.end(), i,
+                                     [](const TLineEntry& l, int32_t v) { return l.index < v; });
+  first = static_cast<size_t>(from - lines.begin());
+  if (first == lines.size() || from->index != i || from->words != 0) {
+    if (first == 0) return false;
+    --first;
+  }
+  // The last line that starts at or before it.
+  const auto after = std::upper_bound(lines.begin(), lines.end(), i,
+                                      [](int32_t v, const TLineEntry& l) { return v < l.index; });
+  last = std::max(first, static_cast<size_t>(after - lines.begin()) - 1);
+  return true;
+}
+
+bool TDvxRichEditor::WalkLayoutLines(size_t from, size_t to) {
+  const std::vector<TLineEntry>* lines = UseLineIndex ? CurrentLines() : nullptr;
+  if (!lines) return false;
+  const size_t n = lines->size();
+  from = std::min(from > 0 ? from - 1 : 0, n - 1);
+  to = std::clamp(to + 1, from, n - 1);
+  // A line that starts inside an element: the element starts on a line
+  // before, which gives it its height; one whose element goes on to the
+  // next line: that line gives it its end.
+  while (from > 0 && (*lines)[from].words > 0) --from;
+  while (to + 1 < n && (*lines)[to + 1].words > 0) ++to;
+  const LayoutPass pass(*this);
+  caretPlaced_ = false;
+  for (size_t k = from; k <= to; ++k) {
+    const TLineEntry& l = (*lines)[k];
+    WalkLine(nullptr, TopOf(l), l.index, l.words, l.id, false);
+  }
+  return true;
+}
+
+bool TDvxRichEditor::WalkLinesAt(int32_t y) {
+  const std::vector<TLineEntry>* lines = UseLineIndex ? CurrentLines() : nullptr;
+  if (!lines) return false;
+  // The point as hit testing takes it.
+  if (y < 0) y = 2;
+  const size_t line = std::min(tops_.FirstEndingBelow(y + scroller_.TopLeft().Y), lines->size() - 1);
+  return WalkLayoutLines(line, line);
+}
+
+bool TDvxRichEditor::WalkCaretLines() {
+  const std::vector<TLineEntry>* lines = UseLineIndex ? CurrentLines() : nullptr;
+  if (!lines) return false;
+  size_t first = 0, last = 0;
+  const int32_t c = IndexOfElement(Caret.Element);
+  if (c < 0 || !LinesOfElement(*lines, c, first, last)) return true;
+  return WalkLayoutLines(first, last);
 }
 
 void TDvxRichEditor::MarkPaintSelection() {

@@ -89,7 +89,8 @@ TRichEditorWidget::TRichEditorWidget(QWidget* parent, plat::ITextMeasurer* measu
     : QAbstractScrollArea(parent),
       measurer_(measurer),
       editor_(std::make_unique<TDvxRichEditor>(measurer)),
-      caretTimer_(new QTimer(this)) {
+      caretTimer_(new QTimer(this)),
+      baseStepTimer_(new QTimer(this)) {
   InitEditorIcons();
   cut_ = new TDvxRichEditorCut(this);
   copy_ = new TDvxRichEditorCopy(this);
@@ -111,6 +112,13 @@ TRichEditorWidget::TRichEditorWidget(QWidget* parent, plat::ITextMeasurer* measu
   caretTimer_->setInterval(kBlinkMs);
   connect(caretTimer_, &QTimer::timeout, this, [this] { editor_->CaretTimerTick(); });
   editor_->OnCaretTimer = [this](bool on) { on ? caretTimer_->start() : caretTimer_->stop(); };
+  // The first edit after a load that kept no undo step would copy the whole
+  // document for its step; the copy is taken before, when nothing waits.
+  baseStepTimer_->setSingleShot(true);
+  baseStepTimer_->setInterval(0);
+  connect(baseStepTimer_, &QTimer::timeout, this, [this] {
+    if (WantsBaseStep()) editor_->KeepBaseStep();
+  });
   editor_->OnRepaint = [this] {
     SyncScrollBars();
     viewport()->update();
@@ -147,10 +155,13 @@ void TRichEditorWidget::scrollContentsBy(int, int) {
   viewport()->update();
 }
 
+bool TRichEditorWidget::WantsBaseStep() const { return !editor_->ReadOnly() && editor_->LacksBaseStep(); }
+
 void TRichEditorWidget::paintEvent(QPaintEvent*) {
   QPainter painter(viewport());
   plat::TCanvas canvas(painter, measurer_);
   editor_->Paint(canvas);
+  if (WantsBaseStep()) baseStepTimer_->start();
 }
 
 void TRichEditorWidget::resizeEvent(QResizeEvent* e) {

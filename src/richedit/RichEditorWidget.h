@@ -65,10 +65,16 @@ class TRichEditorWidget : public QAbstractScrollArea {
   void SyncScrollBars();
   void ApplyCursor();
   bool GestureEvent(QEvent* e);
+  // Whether the idle window should keep a copy for the first undo step
+  // (never in a window that cannot be edited).
+  bool WantsBaseStep() const;
 
   plat::ITextMeasurer* measurer_;
   std::unique_ptr<TDvxRichEditor> editor_;
   QTimer* caretTimer_;
+  // Keeps a copy of the document for the first undo step once the window
+  // is idle (see TDvxRichEditorBase::LacksBaseStep).
+  QTimer* baseStepTimer_;
   TDvxRichEditorCut* cut_;
   TDvxRichEditorCopy* copy_;
   TDvxRichEditorPaste* paste_;

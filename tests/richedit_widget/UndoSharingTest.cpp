@@ -246,5 +246,56 @@ TEST(UndoSharing, SharedStepsWalkAsWholeCopiesDo) {
   for (size_t i = 0; i < shared.full.size(); ++i) EXPECT_TRUE(shared.full[i] == copied.full[i]) << "state " << i;
 }
 
+// A document read from a stream with the undo list emptied (as a tab takes
+// a loaded document) keeps no copy for the first step. Once the window is
+// idle it keeps one (unless it is read-only): the list stays empty, nothing counts as changed, and
+// the first key's step brings back the document as it was read.
+TEST(UndoSharing, AnIdleWindowKeepsACopyForTheFirstStep) {
+  FakeMeasurer measurer;
+  TRichEditorWidget widget(nullptr, &measurer);
+  widget.resize(420, 300);
+  widget.show();
+  TDvxRichEditor& ed = widget.Editor();
+  plat::TMemoryStream m;
+  {
+    TDvxRichEditor source(&measurer);
+    for (int i = 0; i < 40; ++i) {
+      source.AddText(u"Paragraph " + plat::IntToStr(i) + u" with some words in it.");
+      source.AddLineBreak();
+    }
+    source.SaveToStream(m);
+  }
+  ed.Clear();
+  ed.ResetUndoRedo();
+  m.SetPosition(0);
+  ed.LoadFromStream(m);
+  ed.Modified = false;
+  const TDocument read = DocumentOnly(ed);
+  ASSERT_TRUE(ed.LacksBaseStep());
+  // The window paints the document read, then is idle; a window that
+  // cannot be edited keeps no copy.
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+  ed.SetReadOnly(true);
+  widget.viewport()->update();
+  QTest::qWait(20);
+  EXPECT_TRUE(ed.LacksBaseStep());
+  ed.SetReadOnly(false);
+  widget.viewport()->update();
+  QTest::qWait(20);
+  EXPECT_FALSE(ed.LacksBaseStep());
+  for (const auto& e : ed.Elements()) ASSERT_NE(e->UndoCopy(), nullptr);
+  EXPECT_EQ(ed.UndoCount(), 0);
+  EXPECT_FALSE(ed.CanUndo());
+  EXPECT_FALSE(ed.Modified);
+  EXPECT_TRUE(DocumentOnly(ed) == read);
+  widget.setFocus();
+  QTest::keyClick(&widget, Qt::Key_Down);
+  QTest::keyClicks(&widget, "xy");
+  EXPECT_TRUE(ed.CanUndo());
+  EXPECT_TRUE(ed.Modified);
+  QTest::keyClick(&widget, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(DocumentOnly(ed) == read) << DocumentOnly(ed).text;
+}
+
 }  // namespace
 }  // namespace richedit::test
