@@ -92,6 +92,8 @@ int64_t TCellRecordList::WriteRange(IDataStream* writer, TSaveData* saveData, co
 
 TCellAndRowRecordList::~TCellAndRowRecordList() = default;
 
+static_assert(alignof(TCellAndRowRecordList) <= TRowArena::kTaggedAlign);
+
 void* TCellAndRowRecordList::operator new(size_t size, TRowArena* arena) {
   return TRowArena::AllocateTagged(arena, size);
 }

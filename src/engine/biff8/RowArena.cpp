@@ -100,8 +100,8 @@ void TRowArena::Free(void* p, size_t bytes) noexcept {
 }
 
 namespace {
-// Keeps the object 16-byte aligned.
-constexpr size_t kTagSize = 16;
+// The arena's pieces are 16-byte aligned, so the object is 8-byte aligned.
+constexpr size_t kTagSize = TRowArena::kTaggedAlign;
 }  // namespace
 
 void* TRowArena::AllocateTagged(TRowArena* arena, size_t size) {

@@ -38,12 +38,13 @@ class TRowArena {
   // An object's memory from the arena (none: the heap) with the arena noted
   // before it, so that FreeTagged finds where it came from; the arena keeps
   // a reference until then. For the operators new and delete of objects
-  // that may live in an arena or on the heap.
+  // that may live in an arena or on the heap; aligned to kTaggedAlign.
   static void* AllocateTagged(TRowArena* arena, size_t size);
   // size as given to AllocateTagged.
   static void FreeTagged(void* p, size_t size) noexcept;
 
   static constexpr size_t kLargest = 64 * 1024;
+  static constexpr size_t kTaggedAlign = 8;
 
  private:
   TRowArena() = default;

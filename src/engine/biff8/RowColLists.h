@@ -3,6 +3,7 @@
 // column, and the list of those row lists. Cells, comments and a chart's
 // cached values are kept this way.
 
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/biff8/CellSlot.h"
@@ -98,7 +99,13 @@ class TBaseRowColList : public TDudoZovObject {
   int32_t Count() const { return rows_.Count(); }
   TBaseRowColRecordList* GetRow(int32_t index) const { return rows_.GetItem(index); }
   int32_t RowCapacity(int32_t index) const;
-  void AddRow(TBaseRowColRecordList* list) { rows_.Add(list); }
+  // Grows by an eighth at least, so that the rows of a long sheet, added one
+  // by one as it loads, are not copied over a thousand rows at a time.
+  void AddRow(TBaseRowColRecordList* list) {
+    const int32_t n = rows_.Count();
+    if (n == rows_.GetCapacity()) rows_.SetCapacity(std::max(GrowCapacity(n), CheckedAdd(n, n / 8)));
+    rows_.Add(list);
+  }
   // Message 49 (the list freed, nothing inserted) when the table would then
   // hold more rows than the sheet can.
   void InsertRow(int32_t index, TBaseRowColRecordList* list);

@@ -97,6 +97,8 @@ class TRowRecord final : public TBaseRowColRecord {
   void SetFlag(uint8_t bit, bool value) { Flags = value ? (Flags | bit) : (Flags & static_cast<uint8_t>(~bit)); }
 };
 
+static_assert(alignof(TRowRecord) <= TRowArena::kTaggedAlign);
+
 // DIMENSIONS as read.
 class TDimensionsRecord final : public TxBaseRecord {
  public:
