@@ -10,6 +10,20 @@
 
 namespace dzvtest {
 
+// The run of rows without a height of their own around row, as a sheet
+// answers it: rows from the one after the last row with a height before it
+// (or firstRow) to the one before the next (or the last row there is); just
+// row when it has a height or when runs are off.
+template <class Heights>
+void DefaultRowRunOf(const Heights& heights, bool runs, int32_t firstRow, int32_t row, int32_t& first,
+                     int32_t& last) {
+  first = last = row;
+  if (!runs || heights.count(row) != 0) return;
+  const auto next = heights.upper_bound(row);
+  last = next == heights.end() ? 0x7FFFFFFF : next->first - 1;
+  first = next == heights.begin() ? firstRow : std::prev(next)->first + 1;
+}
+
 class FakeRowColSize : public dzv::IRowColSize {
  public:
   int32_t DefaultRowHeight = 300;  // 20 pixels
@@ -35,11 +49,7 @@ class FakeRowColSize : public dzv::IRowColSize {
     return RowHeights.count(row) == 0;
   }
   void DefaultRowRun(int32_t row, int32_t& first, int32_t& last) const override {
-    first = last = row;
-    if (!Runs || RowHeights.count(row) != 0) return;
-    const auto next = RowHeights.upper_bound(row);
-    last = next == RowHeights.end() ? 0x7FFFFFFF : next->first - 1;
-    first = next == RowHeights.begin() ? 1 : std::prev(next)->first + 1;
+    DefaultRowRunOf(RowHeights, Runs, 1, row, first, last);
   }
   int32_t GetRowHeight(int32_t row, bool /*hiddenIsZero*/) const override {
     const auto found = RowHeights.find(row);

@@ -13,6 +13,7 @@
 #include "engine/biff8/Biff8TestSupport.h"
 #include "engine/core/CellValue.h"
 #include "engine/core/DzvFormat.h"
+#include "engine/core/FakeRowColSize.h"
 #include "engine/drawingrecords/ClientAnchorRecords.h"
 #include "engine/drawingrecords/ClientDataRecords.h"
 #include "engine/drawingrecords/DrawingCaches.h"
@@ -50,11 +51,7 @@ class TSheetSizes final : public IAnchorSheet {
     return it != Heights.end() ? it->second : DefaultHeight;
   }
   void DefaultRowRun(int32_t row, int32_t& first, int32_t& last) const override {
-    first = last = row;
-    if (!Runs || Heights.count(row) != 0) return;
-    const auto next = Heights.upper_bound(row);
-    last = next == Heights.end() ? 0x7FFFFFFF : next->first - 1;
-    first = next == Heights.begin() ? 0 : std::prev(next)->first + 1;
+    dzvtest::DefaultRowRunOf(Heights, Runs, 0, row, first, last);
   }
   int32_t LastRow() const override { return LastRowIndex; }
   int32_t LastCol() const override { return LastColIndex; }
