@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "engine/core/CellAddress.h"
 #include "engine/core/DzvConsts.h"
 #include "platform/rtl/Exception.h"
 
@@ -179,11 +180,7 @@ plat::UString DzvSheetPlace(plat::UStringView sheetName) {
 }
 
 plat::UString DzvCellPlace(int32_t row, int32_t col) {
-  // The column's letters, A to Z, AA and on.
-  plat::UString letters;
-  for (int64_t n = static_cast<int64_t>(col) + 1; n > 0; n = (n - 1) / 26)
-    letters.insert(letters.begin(), static_cast<char16_t>(u'A' + (n - 1) % 26));
-  return u"cell " + letters + plat::IntToStr(static_cast<int64_t>(row) + 1);
+  return u"cell " + ColToLetters(col + 1) + plat::IntToStr(static_cast<int64_t>(row) + 1);
 }
 
 void CheckBiff8Row(int32_t row) {
