@@ -358,6 +358,12 @@ class TDvxRichEditor : public TDvxRichEditorBase {
   // document pays for at once). Capacity not used is never touched, so it
   // costs address space, not memory.
   static size_t LayoutRoom(size_t n) { return 2 * n + 64; }
+  // Gives a record of n items that room, where it has less than half of n
+  // to spare.
+  template <class T>
+  static void KeepLayoutRoom(std::vector<T>& record, size_t n) {
+    if (record.capacity() < n + n / 2) record.reserve(LayoutRoom(n));
+  }
   // Lays out every line; returns the bottom and the widest line.
   void FullLayout(int32_t available, int32_t& bottom, int32_t& widest);
   // Lays out from the paragraph of the first changed element to the first

@@ -94,10 +94,8 @@ void TDvxRichEditor::FullLayout(int32_t available, int32_t& bottom, int32_t& wid
   }
   tops_.Assign(heights);
   // The lines with room as the records have (see LayoutRoom).
-  if (lines_.capacity() < lines_.size() + lines_.size() / 2) {
-    lines_.reserve(LayoutRoom(lines_.size()));
-    lineEndFonts_.reserve(LayoutRoom(lines_.size()));
-  }
+  KeepLayoutRoom(lines_, lines_.size());
+  KeepLayoutRoom(lineEndFonts_, lines_.size());
   // Room in the metrics' table for what edits add, made now: the table
   // grows by doubling, and doing so later, in an edit, would hold its old
   // and new buckets beside the undo copies the edit makes.
@@ -157,9 +155,8 @@ void TDvxRichEditor::RecordLayout(int32_t available) {
     to = std::clamp(relaidTo_, from, count);
   } else {
     // With room for what the edits to come put in (see LayoutRoom).
-    const size_t room = LayoutRoom(n);
-    if (layoutKeys_.capacity() < n + n / 2) layoutKeys_.reserve(room);
-    if (layoutXY_.capacity() < n + n / 2) layoutXY_.reserve(room);
+    KeepLayoutRoom(layoutKeys_, n);
+    KeepLayoutRoom(layoutXY_, n);
     layoutKeys_.resize(n);
     layoutXY_.resize(n);
   }
