@@ -290,13 +290,18 @@ void ReadRecordChars(const TBaseRecord*& aRecord, int64_t& aPos, plat::TBytes& S
 
 void ReadRecordHeader(TOle2File& DataStream, TRecordHeader& RecordHeader) {
   if (DataStream.NextEof(3)) {
-    RecordHeader = {recid::Eof, 0};
+    RecordHeader = {recid::Eof, 0, true};
     return;
   }
   uint8_t h[4];
   DataStream.ReadMem(h, 4);
   RecordHeader.Id = static_cast<uint16_t>(h[0] | (h[1] << 8));
   RecordHeader.Size = static_cast<uint16_t>(h[2] | (h[3] << 8));
+  RecordHeader.StreamEnd = false;
+}
+
+void CheckSectionGoesOn(const TRecordHeader& RecordHeader) {
+  if (RecordHeader.StreamEnd) RaiseXls(msg::ErrExcelInvalid);
 }
 
 bool FollowsRecord(uint16_t aId) {

@@ -142,7 +142,7 @@ void ReadRecordChars(const TBaseRecord*& aRecord, int64_t& aPos, plat::TBytes& S
 
 // The record at RecordHeader (just read), built by its id, with the records
 // that belong to it; RecordHeader then holds the next header, or Id EOF
-// Size 0 when fewer than 4 bytes remain.
+// Size 0 marked StreamEnd when fewer than 4 bytes remain.
 std::unique_ptr<TBaseRecord> LoadRecord(TOle2File& DataStream, TRecordHeader& RecordHeader);
 // LoadRecord in steps, for readers that look at a body before building its
 // record: the next header (Id EOF Size 0 when fewer than 4 bytes remain);
@@ -152,6 +152,9 @@ std::unique_ptr<TBaseRecord> LoadRecord(TOle2File& DataStream, TRecordHeader& Re
 void ReadRecordHeader(TOle2File& DataStream, TRecordHeader& RecordHeader);
 bool FollowsRecord(uint16_t aId);
 void LoadFollowing(TBaseRecord& Record, TOle2File& DataStream, TRecordHeader& RecordHeader);
+// A section reads on to its own EOF: at the EOF made up at the stream's end
+// it was cut short, and is refused with ErrExcelInvalid.
+void CheckSectionGoesOn(const TRecordHeader& RecordHeader);
 
 // The record class of an id built on a body (the factory's table).
 std::unique_ptr<TBaseRecord> CreateRecordOfId(uint16_t aId, TRecordBytes aData);

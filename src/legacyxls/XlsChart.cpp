@@ -101,6 +101,7 @@ void TDzvChart::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeade
   // it; only records of level 0 are offered to the record pointers.
   int32_t depth = 0;
   while (true) {
+    CheckSectionGoesOn(RecordHeader);
     std::unique_ptr<TBaseRecord> r = LoadRecord(DataStream, RecordHeader);
     const uint16_t id = r->Id;
     if (depth == 0) SetCachePointer(r.get());
@@ -118,7 +119,7 @@ void TDzvChart::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeade
       if (depth > 0) --depth;
       continue;
     }
-    // An EOF ends the chart, also one cut off inside a level.
+    // An EOF ends the chart, also one met inside an open level.
     if (PlaceCommon(r)) {
       if (id == recid::Eof) break;
       continue;
@@ -171,6 +172,7 @@ void TDzvUnsupportedSheet::LoadFromStream(TOle2File& DataStream, TRecordHeader& 
   Clear();
   uint16_t id = 0;
   do {
+    CheckSectionGoesOn(RecordHeader);
     std::unique_ptr<TBaseRecord> r = LoadRecord(DataStream, RecordHeader);
     id = r->Id;
     SetCachePointer(r.get());

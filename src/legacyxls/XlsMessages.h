@@ -46,6 +46,15 @@ inline constexpr char16_t ErrExcelInvalid[] = u"Error reading Excel records. Fil
 // A workbook stream that ends before the sheets its globals list.
 inline constexpr char16_t ErrExcelSheetsMissing[] =
     u"Error reading Excel records. File invalid: the workbook stream holds %d of the %d sheets it lists";
+// A workbook stream that ends inside its globals, before any sheet is listed.
+inline constexpr char16_t ErrExcelNoSheetList[] =
+    u"Error reading Excel records. File invalid: the workbook stream ends before its sheet list";
+// Workbook globals read to their end that list no sheet.
+inline constexpr char16_t ErrExcelNoSheets[] =
+    u"Error reading Excel records. File invalid: the workbook globals list no sheets";
+// A workbook stream with no workbook globals.
+inline constexpr char16_t ErrExcelNoGlobals[] =
+    u"Error reading Excel records. File invalid: the workbook stream holds no workbook globals";
 // A record whose fields point outside what the file holds.
 inline constexpr char16_t ErrExcelRecordDamaged[] =
     u"Error reading Excel records. File invalid: record 0x%.4x at byte %d is damaged (%s)";
@@ -128,6 +137,9 @@ inline constexpr char16_t ErrNilReferences[] = u"References must not be nil";
 struct TRecordHeader {
   uint16_t Id = 0;
   uint16_t Size = 0;
+  // The EOF header made up where fewer than 4 bytes are left: a section
+  // that meets it before its own EOF was cut short.
+  bool StreamEnd = false;
 };
 
 // Translates the external-sheet reference of a formula into a sheet index.

@@ -252,6 +252,7 @@ void TWorkSheet::Load(TOle2File& DataStream, TRecordHeader& RecordHeader, std::u
   };
   try {
     do {
+      CheckSectionGoesOn(RecordHeader);
       id = RecordHeader.Id;
       std::unique_ptr<TBaseRecord> r;
       if (CellsLater && xlssheet::IsPlainCell(id)) {

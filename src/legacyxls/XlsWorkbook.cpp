@@ -99,21 +99,36 @@ void TWorkbook::LoadFromStream(TOle2File& DataStream, std::shared_ptr<const TCel
   while (!DataStream.NextEof(3) && header.Id != 0) {
     const uint16_t id = header.Id;
     const int64_t at = DataStream.GetPosition() - 4;
+    const int32_t sheetsBefore = FSheets.Count();
     try {
-      LoadSection(DataStream, header, Source);
-    } catch (const plat::EListError& e) {
-      // An index out of its list is a count or offset of the file's that
-      // points past what it holds: say which record.
-      RaiseXls(msg::ErrExcelRecordDamaged, {int64_t{id}, at, e.Message()});
+      try {
+        LoadSection(DataStream, header, Source);
+      } catch (const plat::EListError& e) {
+        // An index out of its list is a count or offset of the file's that
+        // points past what it holds: say which record.
+        RaiseXls(msg::ErrExcelRecordDamaged, {int64_t{id}, at, e.Message()});
+      }
+    } catch (plat::Exception& e) {
+      // A refusal inside a sheet's section names the sheet.
+      if (FSheets.Count() > sheetsBefore) e.AddPlace(SheetPlace(FSheets.Count() - 1));
+      throw;
     }
     if (FGlobals->SheetCount() > 0 && FSheets.Count() >= FGlobals->SheetCount()) break;
   }
   // A stream cut short loads fewer sheets than its globals list; saving
-  // could not write it back, so it is refused here.
-  if (!FGlobals->Loaded() || FSheets.Count() != FGlobals->SheetCount() || FSheets.Count() == 0)
+  // could not write it back, so it is refused here, saying what is missing.
+  if (!FGlobals->Loaded()) RaiseXls(msg::ErrExcelNoGlobals);
+  if (FGlobals->SheetCount() == 0) RaiseXls(msg::ErrExcelNoSheets);
+  if (FSheets.Count() != FGlobals->SheetCount())
     RaiseXls(msg::ErrExcelSheetsMissing, {int64_t{FSheets.Count()}, int64_t{FGlobals->SheetCount()}});
   FGlobals->SST().Sort();
   if (TEscherBStoreRecord* store = FGlobals->DrawingGroup()->RecordCache()->BStore) store->SortEntries();
+}
+
+plat::UString TWorkbook::SheetPlace(int32_t index) const {
+  // A section past the sheet list has no name to give.
+  if (index >= FGlobals->SheetCount()) return {};
+  return plat::UString(msg::SheetBaseName) + u" \"" + FGlobals->GetSheetName(index) + u"\"";
 }
 
 void TWorkbook::LoadSection(TOle2File& DataStream, TRecordHeader& header,

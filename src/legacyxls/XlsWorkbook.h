@@ -89,6 +89,9 @@ class TWorkbook {
  private:
   // Reads one substream (or the EOF between two) starting at header.
   void LoadSection(TOle2File& DataStream, TRecordHeader& header, const std::shared_ptr<const TCellSource>& Source);
+  // Where a refusal stood: the sheet of section index by its name
+  // (Sheet "Data"), or nothing past the sheet list.
+  plat::UString SheetPlace(int32_t index) const;
   // Every sheet of a workbook with a VBA project gets a code name.
   void FixCodeNames();
   TSheetInfo SheetContext(int32_t InsSheet, int32_t FormulaSheet, bool WithNames);

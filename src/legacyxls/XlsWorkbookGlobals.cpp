@@ -74,6 +74,8 @@ void TWorkbookGlobals::LoadFromStream(TOle2File& DataStream, TRecordHeader& Reco
   Clear();
   uint16_t id = 0;
   do {
+    // Cut before its sheet list, the stream names no sheet to read.
+    if (RecordHeader.StreamEnd && SheetCount() == 0) RaiseXls(msg::ErrExcelNoSheetList);
     id = RecordHeader.Id;
     std::unique_ptr<TBaseRecord> r = LoadRecord(DataStream, RecordHeader);
     Route(std::move(r), DataStream, RecordHeader);

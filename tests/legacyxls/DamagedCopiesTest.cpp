@@ -130,7 +130,7 @@ TEST(DamagedCopies, AStreamCutBeforeItsSheetsIsRefusedAtOpen) {
     size_t Length;
     const char* Message;
   } cases[] = {
-      {firstRecord, "Error reading Excel records. File invalid: the workbook stream holds 0 of the 0 sheets it lists"},
+      {firstRecord, "Error reading Excel records. File invalid: the workbook stream ends before its sheet list"},
       {lastBof, "Error reading Excel records. File invalid: the workbook stream holds 1 of the 2 sheets it lists"},
   };
   for (const TCase& c : cases) {
@@ -141,6 +141,59 @@ TEST(DamagedCopies, AStreamCutBeforeItsSheetsIsRefusedAtOpen) {
   }
   // The whole stream opens.
   EXPECT_EQ(OpenAndSave(InContainer(stream), nullptr), 2);
+}
+
+// What xlrd reads of a file: each sheet's name and first column, or
+// "refused".
+std::string XlrdColumns(const kit::fs::path& file) {
+  std::string out;
+  EXPECT_EQ(kit::RunCommand(DVX_TEST_PYTHON " -c \"import sys, xlrd\n"
+                            "try:\n"
+                            "    b = xlrd.open_workbook(sys.argv[1])\n"
+                            "except Exception:\n"
+                            "    print('refused')\n"
+                            "    sys.exit(0)\n"
+                            "print([(s.name, s.col_values(0)) for s in b.sheets()])\" " +
+                                kit::Quoted(file),
+                            out),
+            0)
+      << out;
+  return out;
+}
+
+// Streams cut inside their last sheet (make_cut_streams.py: the stream of
+// stream_whole.xls, whose sheet "Two" holds 10, 11 and 12 in A1:A3, cut
+// after that sheet's BOF and after its first cell, zeros after the cut):
+// xlrd refuses them, and so does the engine, naming the sheet, where it
+// opened them with the sheet's cells lost and saved them without a word.
+TEST(DamagedCopies, AStreamCutInsideItsLastSheetIsRefusedNamingTheSheet) {
+  const kit::fs::path data = kit::fs::path(DVX_TEST_DATA_DIR) / "legacyxls";
+  for (const char* cut : {"stream_cut_after_last_bof.xls", "stream_cut_after_first_cell.xls"}) {
+    std::string refusal;
+    EXPECT_EQ(OpenAndSave(kit::ReadBytes(data / cut), nullptr, &refusal), -1) << cut;
+    EXPECT_EQ(refusal, "Error reading Excel records. File invalid (Sheet \"Two\")") << cut;
+    EXPECT_EQ(XlrdColumns(data / cut), "refused\n") << cut;
+    // Opened by name, as the sheet chooser opens files, the same.
+    TLegacyXlsFile f(nullptr);
+    f.Connect();
+    try {
+      f.OpenFile(plat::FromUtf8((data / cut).string()));
+      ADD_FAILURE() << cut << " opened";
+    } catch (const plat::Exception& e) {
+      EXPECT_EQ(plat::ToUtf8(e.Message()), refusal) << cut;
+    }
+    EXPECT_EQ(f.SheetCount(), 0) << cut;
+  }
+  // The whole stream opens with every cell, as xlrd reads it.
+  EXPECT_EQ(XlrdColumns(data / "stream_whole.xls"), "[('One', [1.5]), ('Two', [10.0, 11.0, 12.0])]\n");
+  TLegacyXlsFile f(nullptr);
+  f.Connect();
+  f.OpenFile(plat::FromUtf8((data / "stream_whole.xls").string()));
+  ASSERT_EQ(f.SheetCount(), 2);
+  f.SetActiveSheet(2);
+  EXPECT_EQ(plat::ToUtf8(f.GetActiveSheetName()), "Two");
+  for (int32_t row = 1; row <= 3; ++row) EXPECT_EQ(f.GetCellValue(row, 1), TXlsVariant(9.0 + row)) << row;
+  EXPECT_EQ(f.GetCellValue(4, 1), TXlsVariant());
 }
 
 // The records of a workbook stream, and the stream they make.

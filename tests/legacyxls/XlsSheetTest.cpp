@@ -135,9 +135,12 @@ TEST(XlsSheet, BadSubstreams) {
   EXPECT_EQ(load(Bof(0x0010)), "Error reading Excel records. File invalid");
   EXPECT_EQ(load(kit::Rec(0x04BC, plat::TBytes(10, 0))), "Error reading Excel records. File invalid");
   EXPECT_EQ(load(kit::Rec(0x0207, {0, 0, 0})), "Error reading Excel records. File invalid");
-  // A truncated sheet ends at the stream's end as at an EOF.
-  auto s = kit::LoadSheet(kit::Cat({Bof(0x0010), kit::Rec(0x0055, W(9))}), &g);
-  EXPECT_EQ(s->DefColWidth(), 9 * 293);
+  // A sheet cut short before its EOF is refused, not read as complete: a
+  // worksheet, a chart and a sheet kept as read.
+  for (const uint16_t type : {0x0010, 0x0020, 0x0040})
+    EXPECT_EQ(kit::MessageOf([&] { kit::LoadSheet(kit::Cat({Bof(type), kit::Rec(0x0055, W(9))}), &g); }),
+              "Error reading Excel records. File invalid")
+        << type;
 }
 
 // Each fixture loaded and saved section by section: the same facts for

@@ -76,6 +76,11 @@ TEST(XlsWorkbook, WhereALoadEnds) {
   // missing (it could not be saved).
   EXPECT_EQ(MessageOf([&] { kit::OpenStream(kit::Cat({kit::SmallGlobals({u"A", u"B"}), kit::SmallSheet(true)})); }),
             "Error reading Excel records. File invalid: the workbook stream holds 1 of the 2 sheets it lists");
+  // Globals that list no sheet, and a stream with no globals at all.
+  EXPECT_EQ(LoadMessage(kit::Cat({kit::SmallGlobals({}), kit::SmallSheet(true)})),
+            "Error reading Excel records. File invalid: the workbook globals list no sheets");
+  EXPECT_EQ(LoadMessage(plat::TBytes(16, 0)),
+            "Error reading Excel records. File invalid: the workbook stream holds no workbook globals");
 }
 
 // The sheets' positions: the first right after the globals, each next one
@@ -289,17 +294,18 @@ TEST(XlsWorkbook, CellsBuiltOnFirstUse) {
   EXPECT_EQ(again->GetCellValue(1, 2), TXlsVariant(plat::UString(u"a")));
 
   // What building the cells would refuse, opening refuses, in a later sheet
-  // too.
+  // too, naming the sheet.
   const std::string invalid = "Error reading Excel records. File invalid";
+  const std::string inTwo = " (Sheet \"Two\")";
   const struct {
     plat::TBytes Second;
     std::string Message;
   } refused[] = {
-      {LabelSst(0, 0, 2), invalid},                                             // past the strings
-      {Rec(0x00FD, {0, 0, 0, 0, 15, 0, 1, 0}), invalid},                        // no string index
-      {Rec(0x0203, {0, 0, 0}), "Record with ID 0x203 is invalid"},              // no row and column
-      {kit::Cat({Number(0, 0), Rec(0x0207, {0, 0, 0})}), invalid},              // STRING after a value
-      {kit::Cat({Row(0), Rec(0x0221, plat::TBytes(14, 0))}), invalid},          // ARRAY after a row
+      {LabelSst(0, 0, 2), invalid + inTwo},                                     // past the strings
+      {Rec(0x00FD, {0, 0, 0, 0, 15, 0, 1, 0}), invalid + inTwo},                // no string index
+      {Rec(0x0203, {0, 0, 0}), "Record with ID 0x203 is invalid" + inTwo},      // no row and column
+      {kit::Cat({Number(0, 0), Rec(0x0207, {0, 0, 0})}), invalid + inTwo},      // STRING after a value
+      {kit::Cat({Row(0), Rec(0x0221, plat::TBytes(14, 0))}), invalid + inTwo},  // ARRAY after a row
   };
   for (const auto& c : refused) EXPECT_EQ(LoadMessage(TwoSheets(c.Second)), c.Message);
 
@@ -309,7 +315,8 @@ TEST(XlsWorkbook, CellsBuiltOnFirstUse) {
   TOle2File ole(*in);
   ole.SelectStream(u"Workbook");
   TWorkbook book;
-  EXPECT_EQ(MessageOf([&] { book.LoadFromStream(ole, std::make_shared<TCellSource>(in, u"Workbook")); }), invalid);
+  EXPECT_EQ(MessageOf([&] { book.LoadFromStream(ole, std::make_shared<TCellSource>(in, u"Workbook")); }),
+            invalid + " (Sheet \"One\")");
   ASSERT_EQ(book.Sheets().Count(), 1);
   EXPECT_EQ(book.WorkSheets(0).Cells().CellList().GetValue(2, 1).Value, TXlsVariant(1.5));
 }
