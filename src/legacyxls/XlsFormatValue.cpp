@@ -387,7 +387,9 @@ bool AddNumber(plat::UStringView s, size_t& pos, Renderer& r, plat::UString& out
   pos = std::min(i, s.size());
   if (supress && r.x < 0) r.x = -r.x;
   if (HasDigitPlace(picture)) {
-    out += plat::FormatFloatPicture(picture, r.x, *r.Settings);
+    // Rounded from the decimal the number shows (15 significant digits),
+    // not from its binary value: 2.675 with 0.00 shows 2.68.
+    out += plat::FormatFloatPictureShown(picture, r.x, *r.Settings);
   } else {
     // A picture without digit places gives its characters.
     for (char16_t c : picture)

@@ -91,7 +91,6 @@ const std::map<std::pair<std::string, std::string>, Difference>& Differences() {
       {{"?\?/?\?", "0.75"}, {"1/1", "no fraction step"}},
       {{"mmmmm", "43466.0"}, {"January", "the date-time picture has no one-letter month: five m are its long name"}},
       {{"General", "1e-05"}, {"1E-5", "the run-time library's general text"}},
-      {{"0", "1.2345678901234568e+17"}, {"123456789012345680", "the float picture prints 17 significant digits"}},
       {{"[>100]0;[<-100]0", "50.0"}, {"###################", "no section applies: 50 fits neither condition and "
                                                               "both sections have one"}},
       {{"[h]", "1e+300"}, {"##", "hours past any integer render \"##\" (the overflow the engine mends)"}},
@@ -110,10 +109,23 @@ const std::map<std::pair<std::string, std::string>, Difference>& Differences() {
                             "the plain text of the unsigned value"}},
       {{"0 \\@", "12.0"}, {"12", "after the literal space the backslash is taken by the date-time step, which "
                                  "drops it and stops at \"@\": nothing consumes \"@\", so the plain text"}},
-      {{"#,##0.000", "1.0005"}, {"1.000", "the float picture rounds the binary value (1.000499999...)"}},
       {{"0 \u20ac", "5.0"}, {"5", "an unquoted euro sign belongs to no class: the plain text"}},
   };
   return d;
+}
+
+// LibreOffice's text of each cell of the first sheet of a workbook in
+// data, as shown (headless, en-US, a private profile), one row a line:
+// out/<stem>.csv.
+void LibreOfficeShownText(const std::string& data, const std::string& workbook, const std::string& out) {
+  std::string log;
+  ASSERT_EQ(RunCommand("cd '" + out + "' && HOME='" + out + "' LANG=en_US.UTF-8 soffice -env:UserInstallation=file://" +
+                           out + "profile --headless --norestore --convert-to "
+                                 "'csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,false,true' --outdir '" +
+                           out + "' '" + data + workbook + "' >/dev/null 2>&1",
+                       log),
+            0)
+      << "soffice (libreoffice-calc-nogui) failed " << log;
 }
 
 TEST(XlsFormatValue, PairsAgainstLibreOfficeAndGnumeric) {
@@ -121,13 +133,7 @@ TEST(XlsFormatValue, PairsAgainstLibreOfficeAndGnumeric) {
   kit::Scratch dir;
   const std::string out = (dir / "").string();
   std::string log;
-  ASSERT_EQ(RunCommand("cd '" + out + "' && HOME='" + out + "' LANG=en_US.UTF-8 soffice -env:UserInstallation=file://" +
-                           out + "profile --headless --norestore --convert-to "
-                                 "'csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,false,true' --outdir '" +
-                           out + "' '" + data + "numfmt.xlsx' >/dev/null 2>&1",
-                       log),
-            0)
-      << "soffice (libreoffice-calc-nogui) failed " << log;
+  LibreOfficeShownText(data, "numfmt.xlsx", out);
   ASSERT_EQ(RunCommand("ssconvert -O 'format=preserve' -T Gnumeric_stf:stf_assistant '" + data + "numfmt.xlsx' '" +
                            out + "gnumeric.csv' >/dev/null 2>&1",
                        log),
@@ -159,6 +165,30 @@ TEST(XlsFormatValue, PairsAgainstLibreOfficeAndGnumeric) {
     ++agreed;
   }
   EXPECT_GT(agreed, 80);
+}
+
+// Values with a 5 in the first place their format hides (rounding.xlsx,
+// made by make_rounding.py: x.5, x.x5, x.xx5 and x.xxx5 at as many
+// decimals, negative, grouped, percent, scientific and followed by a
+// literal): ours equals LibreOffice's text in every case. The number
+// rounds as it shows, from its 15 significant digits, with halves away
+// from zero: 1.15 with 0.0 is 1.2 and 2.675 with 0.00 is 2.68, though
+// both lie below the half in binary.
+TEST(XlsFormatValue, HalvesRoundAsLibreOfficeShowsThem) {
+  const std::string data = std::string(DVX_TEST_DATA_DIR) + "/legacyxls/";
+  kit::Scratch dir;
+  const std::string out = (dir / "").string();
+  LibreOfficeShownText(data, "rounding.xlsx", out);
+  const auto cases = ParseCsv(ReadText(data + "rounding_cases.csv"));
+  const auto lo = ParseCsv(ReadText(out + "rounding.csv"));
+  ASSERT_EQ(cases.size(), 300u);
+  ASSERT_EQ(lo.size(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const std::string& value = cases[i].at(0);
+    const std::string& format = cases[i].at(1);
+    EXPECT_EQ(Render(std::stod(value), format), lo[i].empty() ? "" : lo[i][0])
+        << "row " << i + 1 << ": " << format << " with " << value;
+  }
 }
 
 // HasXlsDateTime over the formats of the pairs against openpyxl's
@@ -212,8 +242,8 @@ TEST(XlsFormatValue, ThePartsCases) {
   EXPECT_EQ(S(XlsFormatValue(TXlsDate{1}, u"yyyy-mm-dd", true, nullptr, *std::make_unique<int32_t>(-1))), "1904-01-02");
 }
 
-// Scientific pictures round halves of the exact binary value away from
-// zero, as the fixed ones do.
+// Scientific pictures round halves of the decimal the number shows away
+// from zero, as the fixed ones do.
 TEST(XlsFormatValue, ScientificHalvesRoundAwayFromZero) {
   struct Case {
     double v;
@@ -223,7 +253,7 @@ TEST(XlsFormatValue, ScientificHalvesRoundAwayFromZero) {
       {1.25, "0.0E+0", "1.3E+0"},     {2.5, "0E+0", "3E+0"},         {-2.5, "0E+0", "-3E+0"},
       {1.25, "0.0", "1.3"},           {12.5, "0.0E+0", "1.3E+1"},    {12.5, "0E+0", "1E+1"},
       {9.5, "0E+0", "1E+1"},          {0.375, "0.0E+0", "3.8E-1"},   {1.125, "0.00E+00", "1.13E+00"},
-      {1.15, "0.0E+0", "1.1E+0"},  // 1.149999... in binary: below the half
+      {1.15, "0.0E+0", "1.2E+0"},  // 1.149999... in binary, but 1.15 shown
       {0.000125, "0.0E+00", "1.3E-04"}, {-0.0625, "0.00E+0", "-6.25E-2"}, {3.0, "0.0E+0", "3.0E+0"},
   };
   for (const Case& c : cases) EXPECT_EQ(Render(c.v, c.format), c.text) << c.v << " " << c.format;

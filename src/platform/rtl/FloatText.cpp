@@ -1,5 +1,6 @@
 #include "platform/rtl/FloatText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +12,9 @@
 namespace plat {
 namespace {
 
+// The significant digits a spreadsheet shows of a number.
+constexpr int kShownDigits = 15;
+
 // Significant decimal digits of abs(value), correctly rounded, and the power
 // of ten of the first one (value = d.ddd x 10^exponent).
 struct Digits {
@@ -19,7 +23,7 @@ struct Digits {
 };
 
 Digits ScientificDigits(double value, int count) {
-  char buf[64];
+  char buf[128];  // up to 100 digits
   std::snprintf(buf, sizeof buf, "%.*e", count - 1, std::fabs(value));
   Digits d;
   const char* p = buf;
@@ -29,21 +33,13 @@ Digits ScientificDigits(double value, int count) {
   return d;
 }
 
-// The same digits with halves of the exact binary value rounded away from
-// zero (the C library rounds exact ties to even), as number pictures round.
-Digits ScientificDigitsHalfUp(double value, int count) {
-  if (count < 1 || count > 60 || value == 0 || !std::isfinite(value)) return ScientificDigits(value, count);
-  // The exact expansion, 40 places past the last digit kept.
-  char buf[128];
-  std::snprintf(buf, sizeof buf, "%.*e", count - 1 + 40, std::fabs(value));
+// The first count digits of all (digits of value = 0.all x 10^(exponent+1)),
+// the next one rounding them with halves away from zero.
+Digits CutHalfUp(const std::string& all, int exponent, int count) {
   Digits d;
-  const char* p = buf;
-  std::string all;
-  for (; *p && *p != 'e'; ++p)
-    if (*p >= '0' && *p <= '9') all += *p;
-  if (*p == 'e') d.exponent = std::atoi(p + 1);
+  d.exponent = exponent;
   d.digits = all.substr(0, static_cast<size_t>(count));
-  if (all[static_cast<size_t>(count)] >= '5') {
+  if (static_cast<size_t>(count) < all.size() && all[static_cast<size_t>(count)] >= '5') {
     size_t i = d.digits.size();
     while (i > 0 && d.digits[i - 1] == '9') d.digits[--i] = '0';
     if (i > 0) {
@@ -55,6 +51,26 @@ Digits ScientificDigitsHalfUp(double value, int count) {
     }
   }
   return d;
+}
+
+// The same digits with halves of the exact binary value rounded away from
+// zero (the C library rounds exact ties to even), as number pictures round.
+Digits ScientificDigitsHalfUp(double value, int count) {
+  if (count < 1 || count > 60 || value == 0 || !std::isfinite(value)) return ScientificDigits(value, count);
+  // The exact expansion, 40 places past the last digit kept.
+  const Digits all = ScientificDigits(value, count + 40);
+  return CutHalfUp(all.digits, all.exponent, count);
+}
+
+// The digits as the value shows: its 15 significant digits, cut to count
+// with halves away from zero, zeros past the 15.
+Digits ShownScientificDigits(double value, int count) {
+  Digits d = ScientificDigits(value, kShownDigits);
+  if (count >= kShownDigits) {
+    d.digits.append(static_cast<size_t>(count - kShownDigits), '0');
+    return d;
+  }
+  return CutHalfUp(d.digits, d.exponent, count < 1 ? 1 : count);
 }
 
 UString NonFinite(double value) {
@@ -139,12 +155,13 @@ Picture ReadPicture(UStringView s) {
   return p;
 }
 
-UString RenderPicture(const Picture& p, double a, const TFormatSettings& settings) {
+// shown: round the decimal the value shows, not its binary value.
+UString RenderPicture(const Picture& p, double a, const TFormatSettings& settings, bool shown) {
   std::string intPart, fracPart;
   UString exponentText;
   if (p.scientific) {
     const int n = p.intPlaceholders > 0 ? p.intPlaceholders : 1;
-    Digits d = ScientificDigitsHalfUp(a, n + p.decPlaceholders);
+    Digits d = shown ? ShownScientificDigits(a, n + p.decPlaceholders) : ScientificDigitsHalfUp(a, n + p.decPlaceholders);
     int exponent = a == 0 ? 0 : d.exponent - (n - 1);
     intPart = d.digits.substr(0, static_cast<size_t>(n));
     fracPart = d.digits.substr(static_cast<size_t>(n));
@@ -158,12 +175,17 @@ UString RenderPicture(const Picture& p, double a, const TFormatSettings& setting
       exponentText += u'+';
     exponentText += Widen(e);
   } else {
-    // Halves of the exact binary value round away from zero; the rounded
-    // double then prints with exactly its decimals.
-    const double rounded = p.decPlaceholders > 20 ? a : RoundHalfAwayFromZero(a, p.decPlaceholders);
-    std::vector<char> buf(static_cast<size_t>(std::snprintf(nullptr, 0, "%.*f", p.decPlaceholders, rounded)) + 1);
-    std::snprintf(buf.data(), buf.size(), "%.*f", p.decPlaceholders, rounded);
-    std::string text(buf.data());
+    std::string text;
+    if (shown) {
+      text = ShownFixedDigits(a, p.decPlaceholders);
+    } else {
+      // Halves of the exact binary value round away from zero; the rounded
+      // double then prints with exactly its decimals.
+      const double rounded = p.decPlaceholders > 20 ? a : RoundHalfAwayFromZero(a, p.decPlaceholders);
+      std::vector<char> buf(static_cast<size_t>(std::snprintf(nullptr, 0, "%.*f", p.decPlaceholders, rounded)) + 1);
+      std::snprintf(buf.data(), buf.size(), "%.*f", p.decPlaceholders, rounded);
+      text = buf.data();
+    }
     const size_t dot = text.find('.');
     intPart = text.substr(0, dot);
     if (dot != std::string::npos) fracPart = text.substr(dot + 1);
@@ -241,6 +263,23 @@ bool TryPlainDecimal(UStringView text, char16_t decimalSeparator, double& value)
   return true;
 }
 
+UString FormatPicture(UStringView picture, double value, const TFormatSettings& settings, bool shown) {
+  if (!std::isfinite(value)) return NonFinite(value);
+  if (picture.empty()) return FormatFloatGeneral(value, 15, settings);
+  const std::vector<UStringView> sections = SplitSections(picture);
+  UStringView section = sections[0];
+  bool minus = value < 0;
+  if (value < 0 && sections.size() >= 2 && !sections[1].empty()) {
+    section = sections[1];
+    minus = false;
+  } else if (value == 0 && sections.size() >= 3 && !sections[2].empty()) {
+    section = sections[2];
+  }
+  UString body = RenderPicture(ReadPicture(section), std::fabs(value), settings, shown);
+  if (minus && !AllZeroDigits(body)) body.insert(body.begin(), u'-');
+  return body;
+}
+
 }  // namespace
 
 UString FormatFloatGeneral(double value, int32_t precision, const TFormatSettings& settings) {
@@ -283,22 +322,54 @@ UString FormatFloatGeneral(double value, int32_t precision, const TFormatSetting
   return r;
 }
 
-UString FormatFloatPicture(UStringView picture, double value, const TFormatSettings& settings) {
-  if (!std::isfinite(value)) return NonFinite(value);
-  if (picture.empty()) return FormatFloatGeneral(value, 15, settings);
-  const std::vector<UStringView> sections = SplitSections(picture);
-  UStringView section = sections[0];
-  bool minus = value < 0;
-  if (value < 0 && sections.size() >= 2 && !sections[1].empty()) {
-    section = sections[1];
-    minus = false;
-  } else if (value == 0 && sections.size() >= 3 && !sections[2].empty()) {
-    section = sections[2];
+
+std::string ShownFixedDigits(double v, int32_t decimals) {
+  if (!std::isfinite(v)) return "INF";
+  if (decimals < 0) decimals = 0;
+  std::string digits;  // significant digits; the value is 0.digits x 10^point
+  int point = 0;
+  if (v != 0) {
+    const Digits d = ScientificDigits(v, kShownDigits);
+    digits = d.digits;
+    point = d.exponent + 1;
   }
-  UString body = RenderPicture(ReadPicture(section), std::fabs(value), settings);
-  if (minus && !AllZeroDigits(body)) body.insert(body.begin(), u'-');
-  return body;
+  const int keep = point + decimals;
+  if (keep < static_cast<int>(digits.size())) {
+    const bool up = keep >= 0 && digits[static_cast<size_t>(keep)] >= '5';
+    digits.resize(static_cast<size_t>(std::max(keep, 0)));
+    if (up) {
+      int i = keep - 1;
+      while (i >= 0 && digits[static_cast<size_t>(i)] == '9') digits[static_cast<size_t>(i--)] = '0';
+      if (i >= 0) {
+        ++digits[static_cast<size_t>(i)];
+      } else {
+        digits.insert(digits.begin(), '1');
+        ++point;
+      }
+    }
+  }
+  auto digitAt = [&](int index) {
+    return index >= 0 && index < static_cast<int>(digits.size()) ? digits[static_cast<size_t>(index)] : '0';
+  };
+  std::string s;
+  if (point <= 0 || digits.empty()) s = "0";
+  else
+    for (int i = 0; i < point; ++i) s += digitAt(i);
+  if (decimals > 0) {
+    s += '.';
+    for (int k = 0; k < decimals; ++k) s += digitAt(point + k);
+  }
+  return s;
 }
+
+UString FormatFloatPicture(UStringView picture, double value, const TFormatSettings& settings) {
+  return FormatPicture(picture, value, settings, false);
+}
+
+UString FormatFloatPictureShown(UStringView picture, double value, const TFormatSettings& settings) {
+  return FormatPicture(picture, value, settings, true);
+}
+
 
 UString FloatToStrGeneralSignedExp(int32_t precision, int32_t /*digits*/, const TFormatSettings& settings,
                                    double value) {

@@ -4,6 +4,7 @@
 // settings are always given; nothing here reads the machine's locale.
 
 #include <cstdint>
+#include <string>
 
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/UString.h"
@@ -17,6 +18,14 @@ UString FormatFloatGeneral(double value, int32_t precision, const TFormatSetting
 // "E+00"/"E-00" exponents, quoted literals, up to three ";" sections
 // (positive; negative; zero).
 UString FormatFloatPicture(UStringView picture, double value, const TFormatSettings& settings);
+// The same picture with the number as a spreadsheet shows it: the value is
+// taken to 15 significant digits first, and that decimal is rounded to the
+// places the picture shows, halves away from zero. So 1.15 (1.149999... in
+// binary) with "0.0" gives 1.2; places past the 15 digits show zeros.
+UString FormatFloatPictureShown(UStringView picture, double value, const TFormatSettings& settings);
+// The fixed digits of |v| so rounded to decimals places ("2.68" for 2.675
+// and 2; no point for 0 places; "INF" when v is not finite).
+std::string ShownFixedDigits(double v, int32_t decimals);
 // The general form with "+" written after an "E" that a digit follows.
 UString FloatToStrGeneralSignedExp(int32_t precision, int32_t digits, const TFormatSettings& settings, double value);
 

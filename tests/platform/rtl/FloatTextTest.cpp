@@ -38,6 +38,41 @@ TEST(FloatText, Pictures) {
   for (const auto& c : cases) EXPECT_EQ(FormatFloatPicture(c.picture, c.value, s), c.expected) << c.value;
 }
 
+// The shown form rounds the number's 15-digit decimal, where the plain
+// picture rounds its binary value: 1.15 is 1.149999... and 2.675 is
+// 2.67499..., but both show a 5 in the place that decides.
+TEST(FloatText, PicturesOfTheShownDecimal) {
+  const auto& s = TFormatSettings::Invariant();
+  struct Case {
+    const char16_t* picture;
+    double value;
+    const char16_t* binary;
+    const char16_t* shown;
+  } cases[] = {
+      {u"0.0", 1.15, u"1.1", u"1.2"},
+      {u"0.00", 2.675, u"2.67", u"2.68"},
+      {u"0.00", -2.675, u"-2.67", u"-2.68"},
+      {u"#,##0.000", 1234.0005, u"1,234.000", u"1,234.001"},
+      {u"0.0E+00", 1.15, u"1.1E+00", u"1.2E+00"},
+      {u"0.0E+00", 0.000115, u"1.1E-04", u"1.2E-04"},
+      {u"0", 2.5, u"3", u"3"},
+      {u"0.0", 9.96, u"10.0", u"10.0"},
+      {u"0.00", 0.004, u"0.00", u"0.00"},
+      {u"0", 0.5, u"1", u"1"},
+      {u"0.00E+00", 9.995, u"9.99E+00", u"1.00E+01"},
+      {u"0", 1.2345678901234568e17, u"123456789012345680", u"123456789012346000"},
+      {u"0.0000000000000000000", 0.1, u"0.1000000000000000056", u"0.1000000000000000000"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FormatFloatPicture(c.picture, c.value, s), c.binary) << c.value;
+    EXPECT_EQ(FormatFloatPictureShown(c.picture, c.value, s), c.shown) << c.value;
+  }
+  EXPECT_EQ(ShownFixedDigits(2.675, 2), "2.68");
+  EXPECT_EQ(ShownFixedDigits(0.96, 0), "1");
+  EXPECT_EQ(ShownFixedDigits(0.0004, 2), "0.00");
+  EXPECT_EQ(ShownFixedDigits(0, 3), "0.000");
+}
+
 TEST(FloatText, DecimalsReadAsTheCorrectlyRoundedConversionReadsThem) {
   // Plain decimals take a shorter road than other forms; both must give the
   // double that std::from_chars gives, to the bit.
