@@ -431,6 +431,25 @@ TEST(GridExcelIO, CutAndOlderWorkbooksNameTheFile) {
   EXPECT_EQ(MessageOf([&] { io.LoadSheetNames(biff5); }), u"The file \"" + biff5 + u"\" is invalid");
 }
 
+// A workbook stream cut inside its last sheet is refused naming the sheet,
+// in the sheet chooser and on import, and the grid is left as it was; the
+// whole stream imports that sheet's cells.
+TEST(GridExcelIO, AStreamCutInsideASheetIsRefusedNamingIt) {
+  const std::string data = std::string(DVX_TEST_DATA_DIR) + "/legacyxls/";
+  TDOZOVIVariExcelIO io;
+  TRecordingGrid grid;
+  io.Grid = &grid;
+  const plat::UString refusal = u"Error reading Excel records. File invalid (Sheet \"Two\")";
+  for (const char* cut : {"stream_cut_after_last_bof.xls", "stream_cut_after_first_cell.xls"}) {
+    EXPECT_EQ(MessageOf([&] { io.LoadSheetNames(U(data + cut)); }), refusal) << cut;
+    EXPECT_EQ(MessageOf([&] { io.XLSImport(U(data + cut), 2); }), refusal) << cut;
+    EXPECT_EQ(grid.Cell(1, 1), u"") << cut;
+  }
+  io.XLSImport(U(data + "stream_whole.xls"), 2);
+  EXPECT_EQ(grid.Cell(1, 1), u"10");
+  EXPECT_EQ(grid.Cell(1, 3), u"12");
+}
+
 TEST(GridExcelIO, PrintTitlesAndHtmlStripping) {
   EXPECT_EQ(PrintTitlesFormula(1, 1), u"=$A$1:$IV$1,$A$1:$A$65536");
   EXPECT_EQ(PrintTitlesFormula(2, 0), u"=$A$1:$IV$2");
