@@ -126,9 +126,14 @@ void TWorkbook::LoadFromStream(TOle2File& DataStream, std::shared_ptr<const TCel
 }
 
 plat::UString TWorkbook::SheetPlace(int32_t index) const {
-  // A section past the sheet list has no name to give.
+  // A section past the sheet list, or one whose name is damaged too, has
+  // no name to give: the refusal stays as it is.
   if (index >= FGlobals->SheetCount()) return {};
-  return plat::UString(msg::SheetBaseName) + u" \"" + FGlobals->GetSheetName(index) + u"\"";
+  try {
+    return plat::UString(msg::SheetBaseName) + u" \"" + FGlobals->GetSheetName(index) + u"\"";
+  } catch (const plat::Exception&) {
+    return {};
+  }
 }
 
 void TWorkbook::LoadSection(TOle2File& DataStream, TRecordHeader& header,

@@ -13,33 +13,25 @@ Run by hand (tests never run this):  /usr/bin/python3 make_cut_streams.py
 """
 
 import os
-import struct
+import shutil
 
 import olefile
 import xlwt
+
+from make_workbook_fixtures import patch_workbook, records
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CELL_IDS = (0x0201, 0x0203, 0x0204, 0x0205, 0x027E, 0x00FD, 0x00BD, 0x00BE)
 
 
-def records(stream):
-    pos = 0
-    while pos + 4 <= len(stream):
-        rid, size = struct.unpack_from('<HH', stream, pos)
-        yield pos, rid, size
-        pos += 4 + size
-
-
 def cut_copy(whole, name, end):
-    with open(whole, 'rb') as f:
-        data = f.read()
+    """A copy of whole whose stream keeps its first end bytes, zeros after."""
+    def cut(stream):
+        stream[end:] = bytes(len(stream) - end)
+
     path = os.path.join(HERE, name)
-    with open(path, 'wb') as f:
-        f.write(data)
-    ole = olefile.OleFileIO(path, write_mode=True)
-    stream = ole.openstream('Workbook').read()
-    ole.write_stream('Workbook', stream[:end] + bytes(len(stream) - end))
-    ole.close()
+    shutil.copyfile(whole, path)
+    patch_workbook(path, cut)
 
 
 def main():
@@ -52,10 +44,10 @@ def main():
     book.save(whole)
 
     stream = olefile.OleFileIO(whole).openstream('Workbook').read()
-    bofs = [(pos, size) for pos, rid, size in records(stream) if rid == 0x0809]
+    bofs = [(pos, size) for rid, pos, size in records(stream) if rid == 0x0809]
     last_bof, bof_size = bofs[-1]
     after_bof = last_bof + 4 + bof_size
-    first_cell = next((pos, size) for pos, rid, size in records(stream)
+    first_cell = next((pos, size) for rid, pos, size in records(stream)
                       if pos > last_bof and rid in CELL_IDS)
     cut_copy(whole, 'stream_cut_after_last_bof.xls', after_bof)
     cut_copy(whole, 'stream_cut_after_first_cell.xls', first_cell[0] + 4 + first_cell[1])
