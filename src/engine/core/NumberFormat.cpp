@@ -16,6 +16,7 @@
 #include "engine/core/FormatSettings.h"
 #include "engine/core/LocaleCultures.h"
 #include "engine/core/NumberText.h"
+#include "platform/rtl/FloatText.h"
 #include "platform/rtl/Math.h"
 
 namespace dzv {
@@ -83,50 +84,6 @@ UString PadNumber(int64_t v, size_t width) {
   UString s = plat::IntToStr(v < 0 ? -v : v);
   if (s.size() < width) s.insert(0, width - s.size(), u'0');
   return v < 0 ? u"-" + s : s;
-}
-
-// Fixed-notation digits of v (v >= 0) with the given decimals: v is taken
-// to 15 significant digits first, and that decimal text is rounded to the
-// decimals with halves away from zero, so 1.005 (1.00500000000000 in 15
-// digits) gives 1.01. No decimal point when decimals is 0.
-std::string FixedDigits(double v, int decimals) {
-  if (!std::isfinite(v)) return "INF";
-  std::string digits;  // significant digits; the value is 0.digits x 10^point
-  int point = 0;
-  if (v != 0) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.14e", v);  // d.dddddddddddddde+XX
-    digits.push_back(buf[0]);
-    digits.append(buf + 2, 14);
-    point = std::atoi(std::strchr(buf, 'e') + 1) + 1;
-  }
-  const int keep = point + decimals;
-  if (keep < static_cast<int>(digits.size())) {
-    const bool up = keep >= 0 && digits[static_cast<size_t>(keep)] >= '5';
-    digits.resize(static_cast<size_t>(std::max(keep, 0)));
-    if (up) {
-      int i = keep - 1;
-      while (i >= 0 && digits[static_cast<size_t>(i)] == '9') digits[static_cast<size_t>(i--)] = '0';
-      if (i >= 0) {
-        ++digits[static_cast<size_t>(i)];
-      } else {
-        digits.insert(digits.begin(), '1');
-        ++point;
-      }
-    }
-  }
-  auto digitAt = [&](int index) {
-    return index >= 0 && index < static_cast<int>(digits.size()) ? digits[static_cast<size_t>(index)] : '0';
-  };
-  std::string s;
-  if (point <= 0 || digits.empty()) s = "0";
-  else
-    for (int i = 0; i < point; ++i) s += digitAt(i);
-  if (decimals > 0) {
-    s += '.';
-    for (int k = 0; k < decimals; ++k) s += digits.empty() ? '0' : digitAt(point + k);
-  }
-  return s;
 }
 
 // The section's general text: 15 significant digits, and a "+" on a
@@ -830,7 +787,7 @@ bool SectionRenderer::Number(size_t& pos) {
       return phs;
     };
     auto digitsOf = [](double value) {
-      std::string s = FixedDigits(value, 0);
+      std::string s = plat::ShownFixedDigits(value, 0);
       if (s == "0") s.clear();
       return s;
     };
@@ -913,13 +870,13 @@ bool SectionRenderer::Number(size_t& pos) {
     };
     scale(v);
     // Rounding may carry the mantissa to the next power: normalise again.
-    const std::string shown = FixedDigits(mantissa, decimals);
+    const std::string shown = plat::ShownFixedDigits(mantissa, decimals);
     if (v != 0 && std::min(shown.find('.'), shown.size()) > static_cast<size_t>(n)) {
       e += n;
       mantissa /= std::pow(10.0, n);
     }
   }
-  const std::string fixed = FixedDigits(mantissa, decimals);
+  const std::string fixed = plat::ShownFixedDigits(mantissa, decimals);
   const size_t dot = fixed.find('.');
   std::string intDigits = fixed.substr(0, dot);
   std::string decDigits = dot == std::string::npos ? std::string() : fixed.substr(dot + 1);
