@@ -33,20 +33,25 @@ void Type(QLineEdit* box, const char* text) {
 
 // An account saved as earlier builds did: the password scrambled in the
 // account file, the body key and the scrambling order in Settings.ini.
+// Types the account "Home" of ann@mail.test, with kPassword, into the
+// account window (not saved yet).
+void TypeAccount(app::TEMailSet1& s) {
+  Type(s.AccountName, "Home");
+  Type(s.POPServer, "pop.mail.test");
+  Type(s.Email, "ann@mail.test");
+  s.POPAccount->setText("ann@mail.test");
+  s.SMTPAccount->setText("ann@mail.test");
+  s.POPPassword->setText(kPassword);
+  s.SMTPPassword->setText(kPassword);
+}
+
 void MakeOldInstall(const fs::path& home) {
   {
     ScriptDialogs();
     TProgramRun run(Portable(home));
     run.Main().EMSetupBtnClick();
-    app::TEMailSet1& s = *run.Main().EMailSet1;
-    Type(s.AccountName, "Home");
-    Type(s.POPServer, "pop.mail.test");
-    Type(s.Email, "ann@mail.test");
-    s.POPAccount->setText("ann@mail.test");
-    s.SMTPAccount->setText("ann@mail.test");
-    s.POPPassword->setText(kPassword);
-    s.SMTPPassword->setText(kPassword);
-    s.SaveBtnClick();
+    TypeAccount(*run.Main().EMailSet1);
+    run.Main().EMailSet1->SaveBtnClick();
   }
   std::ofstream(home / "Settings.ini", std::ios::app)
       << "[Mail]\nBodyCipherKey=" << kCipherKey << "\n[Passwords]\nScrambleTable="
@@ -237,13 +242,7 @@ TEST(DISABLED_KeyringChild, KeepsSecretsOutOfTheFilesWhileLocked) {
   run.Main().EMSetupBtnClick();
   app::TEMailSet1& m = *run.Main().EMailSet1;
   m.AddBtnClick();
-  Type(m.AccountName, "Home");
-  Type(m.POPServer, "pop.mail.test");
-  Type(m.Email, "ann@mail.test");
-  m.POPAccount->setText("ann@mail.test");
-  m.SMTPAccount->setText("ann@mail.test");
-  m.POPPassword->setText(kPassword);
-  m.SMTPPassword->setText(kPassword);
+  TypeAccount(m);
   try {
     m.SaveBtnClick();
     ADD_FAILURE() << "a password was saved while the keyring is locked";
