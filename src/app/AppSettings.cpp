@@ -61,11 +61,18 @@ plat::UString KeyringMissingMessage() {
          u"they cannot be read or changed until it does, and nothing was changed.";
 }
 
+plat::UString KeyringLockedMessage() {
+  return u"The desktop keyring that holds this program's passwords, keys and LAN pairing code is locked: they "
+         u"are not read, changed or kept anywhere else until it is unlocked.";
+}
+
 TAppSettings::TAppSettings(std::filesystem::path file)
     : ini_(file), keyring_(ProgramKeyring(file.parent_path())) {
   dirty_ = KeepDamagedPairingCode(ini_);
   keyringMissing_ = !keyring_ && plat::SameTextAscii(ini_.ReadString(kPasswordsSection, kSecretStoreKey, u""), u"Keyring");
 }
+
+bool TAppSettings::KeyringLocked() const { return keyring_ && keyring_->Locked(); }
 
 void TAppSettings::MarkKeyring() {
   if (plat::SameTextAscii(ini_.ReadString(kPasswordsSection, kSecretStoreKey, u""), u"Keyring")) return;
@@ -93,56 +100,57 @@ void TAppSettings::SetValue(plat::UStringView section, plat::UStringView key, pl
 }
 
 plat::UString TAppSettings::Secret(plat::UStringView section, plat::UStringView key, plat::UStringView def) {
-  if (!keyring_) {
-    // A missing keyring: what the file holds (a secret the keyring refused),
-    // and a default that is not written beside the secrets it cannot reach.
-    if (def.empty() || keyringMissing_) return ini_.ReadString(section, key, def);
-    return Value(section, key, def);
-  }
-  const plat::UString name = SecretName(section, key);
-  const bool inFile = ini_.ValueExists(section, key);
-  if (std::optional<plat::UString> stored = keyring_->Lookup(name)) {
-    MarkKeyring();
-    if (inFile) {
-      ini_.DeleteKey(section, key);
-      dirty_ = true;
-    }
-    return *stored;
-  }
-  if (inFile) {
-    // Moved into the keyring; kept in the file only if the keyring refuses it.
-    const plat::UString value = ini_.ReadString(section, key, def);
-    if (keyring_->Store(name, value)) {
+  if (keyring_) {
+    const plat::UString name = SecretName(section, key);
+    const bool inFile = ini_.ValueExists(section, key);
+    if (std::optional<plat::UString> stored = keyring_->Lookup(name)) {
       MarkKeyring();
-      ini_.DeleteKey(section, key);
-      dirty_ = true;
+      if (inFile) {
+        ini_.DeleteKey(section, key);
+        dirty_ = true;
+      }
+      return *stored;
     }
-    return value;
+    if (!keyring_->Locked()) {
+      if (inFile) {
+        // Moved into the keyring; kept in the file only if the keyring refuses it.
+        const plat::UString value = ini_.ReadString(section, key, def);
+        if (keyring_->Store(name, value)) {
+          MarkKeyring();
+          ini_.DeleteKey(section, key);
+          dirty_ = true;
+        }
+        return value;
+      }
+      if (def.empty()) return {};
+      if (keyring_->Store(name, def)) {
+        MarkKeyring();
+        return plat::UString(def);
+      }
+    }
+    // A locked keyring: what the file already holds, else the default, and
+    // nothing written into the file in its place.
+    return ini_.ReadString(section, key, def);
   }
-  if (def.empty()) return {};
-  if (!keyring_->Store(name, def)) return Value(section, key, def);
-  MarkKeyring();
-  return plat::UString(def);
+  // A missing keyring: what the file holds (a secret the keyring refused),
+  // and a default that is not written beside the secrets it cannot reach.
+  if (def.empty() || keyringMissing_) return ini_.ReadString(section, key, def);
+  return Value(section, key, def);
 }
 
 void TAppSettings::SetSecret(plat::UStringView section, plat::UStringView key, plat::UStringView value) {
   if (keyringMissing_) throw plat::Exception(KeyringMissingMessage());
   const plat::UString name = SecretName(section, key);
+  if (keyring_) {
+    if (value.empty()) keyring_->Remove(name);
+    else if (!keyring_->Store(name, value)) throw plat::Exception(KeyringLockedMessage());
+    else MarkKeyring();
+  }
   if (ini_.ValueExists(section, key)) {
     ini_.DeleteKey(section, key);
     dirty_ = true;
   }
-  if (keyring_) {
-    if (value.empty()) {
-      keyring_->Remove(name);
-      return;
-    }
-    if (keyring_->Store(name, value)) {
-      MarkKeyring();
-      return;
-    }
-  }
-  if (value.empty()) return;
+  if (keyring_ || value.empty()) return;
   ini_.WriteString(section, key, value);
   dirty_ = true;
 }

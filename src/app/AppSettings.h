@@ -11,6 +11,9 @@
 // in [Passwords]): a later run that finds no keyring then reads no secret,
 // stores none in the file and makes none anew, until the user chooses to
 // keep secrets in the file from then on (UseFileStore).
+// A keyring that answers but is locked (its reads and writes fail) is
+// treated alike for the time it stays locked: the file gets no secret in its
+// place.
 // The LAN pairing code is one of them; it has no default (it is made at random
 // for each install, see PairingCode.h).
 
@@ -51,12 +54,17 @@ class TAppSettings {
   // empty one means "not set" and records nothing.
   plat::UString Secret(plat::UStringView section, plat::UStringView key, plat::UStringView def);
   // Sets a secret; an empty value removes it. Throws plat::Exception (and
-  // changes nothing) while the keyring that holds the secrets is missing.
+  // changes nothing) while the keyring that holds the secrets is missing or
+  // refuses it (locked).
   void SetSecret(plat::UStringView section, plat::UStringView key, plat::UStringView value);
   // True when secrets go to the desktop keyring.
   bool UsesKeyring() const { return keyring_ != nullptr; }
   // True when the secrets are in a desktop keyring that does not answer now.
   bool KeyringMissing() const { return keyringMissing_; }
+  // True when the keyring answers but refused the latest read or write (it
+  // is locked): Secret then gives what the file holds or the default and
+  // writes nothing, and SetSecret throws.
+  bool KeyringLocked() const;
   // Secrets are kept in the file from now on (the ones in the keyring are
   // given up); recorded by Save.
   void UseFileStore();
@@ -74,6 +82,8 @@ class TAppSettings {
 
 // What the user is told when the keyring that holds the secrets is missing.
 plat::UString KeyringMissingMessage();
+// What the user is told (once) when the keyring is locked.
+plat::UString KeyringLockedMessage();
 
 inline constexpr char16_t kPasswordsSection[] = u"Passwords";
 inline constexpr char16_t kScrambleTableKey[] = u"ScrambleTable";

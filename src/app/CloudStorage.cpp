@@ -129,6 +129,7 @@ TCloudStoragePage::TCloudStoragePage(TDravix1& main, plat::TOAuthSettings settin
     auto* line = new QHBoxLayout;
     line->addWidget(new QLabel(caption, Details));
     value = new QLabel(Details);
+    value->setTextFormat(Qt::PlainText);  // what the service says of a file
     line->addWidget(value, 1);
     grid->addLayout(line);
   };
@@ -140,6 +141,7 @@ TCloudStoragePage::TCloudStoragePage(TDravix1& main, plat::TOAuthSettings settin
   ProgressBar1 = new QProgressBar(this);
   ProgressBar1->setVisible(false);
   ProgressLabel = new QLabel(this);
+  ProgressLabel->setTextFormat(Qt::PlainText);  // names the service gave
   layout->addWidget(ProgressBar1);
   layout->addWidget(ProgressLabel);
   SetButtons(false);

@@ -120,6 +120,7 @@ TFTPFM1::TFTPFM1(TDravix1& main, QWidget* parent)
 
   auto* status = new QStatusBar(this);
   Label1 = new QLabel(this);
+  Label1->setTextFormat(Qt::PlainText);  // the server's words
   Label2 = new QLabel(this);
   Label2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   status->addWidget(Label1, 1);

@@ -141,6 +141,7 @@ TMailPanelView::TMailPanelView(QWidget* parent) : QWidget(parent) {
   ListBox6 = new QListWidget(Panel7);
   listLabel_ = new QLabel("Attachments:", Panel7);
   Label24 = new QLabel(Panel7);
+  Label24->setTextFormat(Qt::PlainText);
   Label24->hide();
   AttachBtn = new QPushButton("Add", Panel7);
   DellAttBtn = new QPushButton("Delete", Panel7);

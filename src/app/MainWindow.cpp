@@ -40,6 +40,7 @@
 #include "richedit/RichEditorWidget.h"
 #include "app/SetOptions.h"
 #include "app/SpreadSheetsTab.h"
+#include "platform/crypto/SecretStore.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DialogService.h"
@@ -219,6 +220,8 @@ TDravix1::TDravix1(TMainWindowSetup setup, QWidget* parent) : QMainWindow(parent
   shareLayout->addWidget(mailScroll, 1);
   setCentralWidget(TabControl1);
   Label1 = new QLabel(this);
+  // The status shows file names and texts that peers choose: never as markup.
+  Label1->setTextFormat(Qt::PlainText);
   Label2 = new QLabel(this);
   statusBar()->addWidget(Label1, 1);
   statusBar()->addPermanentWidget(Label2);
@@ -363,6 +366,11 @@ void TDravix1::FormShow() {
   setWindowTitle(plat::ToQString(HLDCAPTION + u" - " + suffix));
   lanShare_->Start(suffix, setup_.AdjustTethering);
   TabControl1->setCurrentWidget(TabDocuments);
+  // A locked keyring is said once, in the status bar, unless the LAN share
+  // already said it with what it means for pairing.
+  const plat::ISecretStore* keyring = ProgramKeyring(ConfigFile(u"Settings.ini").parent_path());
+  const QString locked = plat::ToQString(KeyringLockedMessage());
+  if (keyring && keyring->Locked() && !Label1->text().contains(locked)) Label1->setText(locked);
 }
 
 void TDravix1::FormClose() {

@@ -1,7 +1,13 @@
 // Backup and restore of the five data files. File names in the backup folder
 // match in any letter case.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -54,6 +60,54 @@ std::array<TDataFileEntry, 5> DataFileEntries(TDravix1& w) {
            {u"Groups.CDS", &w.ClientDataSet3, w.DataFile(kGroupsFile), &GroupsFields()}}};
 }
 
+// What stands at a name of the backup folder that is not a file to read.
+UString KindOf(mode_t mode) {
+  if (S_ISFIFO(mode)) return u"a named pipe";
+  if (S_ISDIR(mode)) return u"a folder";
+  if (S_ISSOCK(mode)) return u"a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return u"a device";
+  return u"not a regular file";
+}
+
+// The bytes of the copy at path when it is a regular file. Whoever can write
+// into the backup folder could leave anything at the name: it is opened
+// without following a link and without waiting for a writer (a named pipe
+// would stop the window), and what is no regular file is not read: nullopt,
+// and skipped says what it was.
+std::optional<std::string> ReadBackupCopy(const fs::path& path, UString& skipped) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    if (errno == ELOOP) {
+      skipped = u"a link";
+      return std::nullopt;
+    }
+    throw plat::EFOpenError(u"Cannot open file \"" + plat::FromUtf8(path.string()) + u"\". " +
+                            plat::FromUtf8(std::strerror(errno)));
+  }
+  struct stat st {};
+  std::string bytes;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    skipped = KindOf(st.st_mode);
+    ::close(fd);
+    return std::nullopt;
+  }
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      throw plat::EReadError(u"Cannot read file \"" + plat::FromUtf8(path.string()) + u"\". " +
+                             plat::FromUtf8(std::strerror(error)));
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return bytes;
+}
+
 UString ReplaceQuestion(const fs::path& path) {
   return u"File: " + plat::FromUtf8(path.string()) + u" AlreadyExists. Do you want to Replace the File ?";
 }
@@ -87,18 +141,33 @@ void TDravix1::RestoreDatabase() {
   // Every copy is read and checked before anything is asked or replaced: a
   // damaged one stops the restore with no file changed.
   std::vector<TRestore> found;
+  std::vector<UString> skipped;
   for (const TDataFileEntry& entry : entries) {
     fs::path source = FindInFolder(folder, entry.name);
-    if (!fs::exists(source)) continue;
+    if (!Present(source)) continue;
     auto copy = std::make_unique<plat::TClientDataSet>();
     try {
-      copy->LoadFromFile(source);
+      UString what;
+      const std::optional<std::string> bytes = ReadBackupCopy(source, what);
+      if (!bytes) {
+        skipped.push_back(plat::FromUtf8(source.filename().string()) + u" (" + what + u")");
+        continue;
+      }
+      copy->LoadFromBytes(*bytes, plat::FromUtf8(source.string()));
       CheckFields(*copy, *entry.fields);
     } catch (const plat::Exception& e) {
       throw plat::EDataFileError(u"The backup file \"" + plat::FromUtf8(source.string()) + u"\" is damaged: " +
                                  e.Message() + u" Nothing was restored; no file was changed.");
     }
     found.push_back({&entry, std::move(source), std::move(copy), std::nullopt});
+  }
+
+  // What was not read is said before anything is asked.
+  if (!skipped.empty()) {
+    UString list;
+    for (const UString& s : skipped) list += (list.empty() ? u"" : u", ") + s;
+    dialogs.ShowMessage(u"These entries of the backup folder " + plat::FromUtf8(folder.string()) +
+                        u" are not regular files and were not restored: " + list + u".");
   }
 
   std::vector<TRestore*> chosen;

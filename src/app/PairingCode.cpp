@@ -119,22 +119,36 @@ TPairingCode ReadPairingCode(const std::filesystem::path& settingsFile) {
   // never moved to the keyring nor replaced by a new code.
   if (inFile && IsDamagedCode(settings.Value(kPasswordsSection, kPairingPasswordKey, u""))) {
     settings.Save();
-    return {{}, DamagedMessage(), {}, false};
+    return {{}, DamagedMessage(), {}, false, false};
   }
+  // A keyring that is locked keeps the code it holds: none is made, none
+  // goes into the file, and pairing is off until it is unlocked.
+  const auto locked = [] {
+    TPairingCode off;
+    off.Problem = KeyringLockedMessage() + u" LAN pairing is off until then.";
+    off.KeyringLocked = true;
+    return off;
+  };
   // From the keyring, or moved there from the file; without a keyring, the file's.
   plat::UString code = settings.Secret(kPasswordsSection, kPairingPasswordKey, u"");
+  if (code.empty() && settings.KeyringLocked()) return locked();
   plat::UString notice;
-  if (code.empty() && !inFile) {
-    code = NewPairingCode();
-    settings.SetSecret(kPasswordsSection, kPairingPasswordKey, code);
-  } else if (!IsDamagedCode(code) && IsWeakCode(code)) {
-    code = NewPairingCode();
-    settings.SetSecret(kPasswordsSection, kPairingPasswordKey, code);
-    notice = ReplacedMessage();
+  try {
+    if (code.empty() && !inFile) {
+      code = NewPairingCode();
+      settings.SetSecret(kPasswordsSection, kPairingPasswordKey, code);
+    } else if (!IsDamagedCode(code) && IsWeakCode(code)) {
+      code = NewPairingCode();
+      settings.SetSecret(kPasswordsSection, kPairingPasswordKey, code);
+      notice = ReplacedMessage();
+    }
+  } catch (const plat::Exception&) {
+    if (settings.KeyringLocked()) return locked();
+    throw;
   }
   settings.Save();
-  if (IsDamagedCode(code)) return {{}, DamagedMessage(), {}, false};
-  return {code, {}, notice, false};
+  if (IsDamagedCode(code)) return {{}, DamagedMessage(), {}, false, false};
+  return {code, {}, notice, false, false};
 }
 
 void UseFileStoreForSecrets(const std::filesystem::path& settingsFile) {

@@ -25,6 +25,9 @@ struct TPairingCode {
   // The code is in a desktop keyring that does not answer: pairing is off
   // and nothing was written (see TAppSettings::KeyringMissing).
   bool KeyringMissing = false;
+  // The keyring that holds the code is locked: pairing is off, no code was
+  // made and nothing was written (see TAppSettings::KeyringLocked).
+  bool KeyringLocked = false;
 };
 
 // A new code of kPairingCodeLength characters from an alphabet without

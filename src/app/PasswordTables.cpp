@@ -1,6 +1,8 @@
 #include "app/PasswordTables.h"
 
+#include "app/AppSettings.h"
 #include "platform/crypto/SecretStore.h"
+#include "platform/rtl/Exception.h"
 
 namespace app {
 
@@ -64,6 +66,8 @@ plat::UString StoreMailPassword(plat::ISecretStore* keyring, const TPasswordTabl
       return {};
     }
     if (keyring->Store(name, password)) return {};
+    // A locked keyring: the password is not kept in the file instead.
+    throw plat::Exception(KeyringLockedMessage());
   }
   return tables.ConvertPassword(password);
 }

@@ -46,7 +46,8 @@ plat::UString MailPasswordName(plat::UStringView kind, plat::UStringView account
 plat::UString ReadMailPassword(plat::ISecretStore* keyring, const TPasswordTables& tables, plat::UStringView name,
                                plat::UStringView field);
 // What the account file's field keeps for password: nothing when the keyring
-// took it, else its scrambled form.
+// took it, else (no keyring) its scrambled form. Throws plat::Exception when
+// the keyring refused it (locked): the file gets no copy.
 plat::UString StoreMailPassword(plat::ISecretStore* keyring, const TPasswordTables& tables, plat::UStringView name,
                                 plat::UStringView password);
 

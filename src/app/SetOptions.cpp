@@ -248,12 +248,14 @@ void TSetOptions1::ShowSecretsState() {
   const bool keySet = !settings.Secret(kMailSettingsSection, kBodyCipherKeyName, u"").empty();
   settings.Save();
   EditCipherKey->setPlaceholderText(keySet ? "(a key is set; type a new one to replace it)" : "(no key set)");
-  SecretsNote->setText(settings.UsesKeyring()      ? QString()
+  const bool locked = settings.KeyringLocked();
+  SecretsNote->setText(locked                      ? plat::ToQString(KeyringLockedMessage())
+                       : settings.UsesKeyring()    ? QString()
                        : settings.KeyringMissing() ? plat::ToQString(KeyringMissingMessage())
                                                    : "No desktop keyring answered: passwords and keys are kept in " +
                                                          QString::fromStdString(settings.FileName().string()) +
                                                          " and the e-mail account file, readable only by you.");
-  SecretsNote->setVisible(!settings.UsesKeyring());
+  SecretsNote->setVisible(locked || !settings.UsesKeyring());
 }
 
 void TSetOptions1::ListBox1ItemClick(QListWidgetItem* item) {

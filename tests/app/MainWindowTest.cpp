@@ -10,7 +10,14 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "AppTestSupport.h"
 #include "app/DocumentEditor.h"
@@ -336,6 +343,90 @@ TEST(MainWindow, RestoreMakesAMissingCatalogueButReplacesOnlyExistingOtherFiles)
   EXPECT_FALSE(fs::exists(home / "Options.cds"));
   EXPECT_EQ(run.Main().ClientDataSet1.RecordCount(), 1);
   EXPECT_EQ(run.Main().ClientDataSet1.AsString(2), u"Report");
+}
+
+// Files left in the backup folder by someone who can write there, with modes
+// of their choosing: each copy replacing one gets the user's own mode, never
+// a set-id bit nor write access for group or others.
+TEST(MainWindow, ABackupOverPlantedFilesTakesTheUsersOwnMode) {
+  plat::TScriptedDialogService& dialogs = ScriptDialogs();
+  fs::path home = FreshDir("backup-modes-home");
+  fs::path safe = FreshDir("backup-modes-safe");
+  { TProgramRun first(Portable(home)); }
+  TProgramRun run(Portable(home));
+  const struct {
+    const char* name;
+    mode_t planted, expected;
+  } cases[] = {
+      {"Groups.CDS", 06777, 0644}, {"EMailCfg.CDS", 0666, 0600}, {"Favorites.cds", 02664, 0644},
+      {"EMailAddr.CDS", 0604, 0604},  // narrower than the user's own: kept
+  };
+  for (const auto& c : cases) {
+    std::ofstream(safe / c.name) << "planted";
+    ASSERT_EQ(::chmod((safe / c.name).c_str(), c.planted), 0) << c.name;
+  }
+  const mode_t umask = ::umask(022);
+  dialogs.Answers = {true, true, true, true};
+  run.Main().WKFOLDER = plat::FromUtf8(safe.string());
+  run.Main().BackupDatabase();
+  ::umask(umask);
+  EXPECT_EQ(dialogs.Count(plat::TScriptedDialogService::TShown::Kind::Question), 4u);
+  for (const auto& c : cases) {
+    struct stat st {};
+    ASSERT_EQ(::stat((safe / c.name).c_str(), &st), 0) << c.name;
+    EXPECT_EQ(st.st_mode & 07777, c.expected) << c.name;
+    EXPECT_EQ(st.st_uid, ::getuid()) << c.name;
+    EXPECT_NE(ReadAll(safe / c.name).find("<dataset"), std::string::npos) << c.name;
+  }
+}
+
+// A restore reads only regular files: a named pipe (which would stop the
+// window waiting for a writer), a folder or a link in the backup folder is
+// skipped, and the user is told which; the other copies are restored.
+TEST(MainWindow, ARestoreSkipsWhatIsNoRegularFileAndSaysWhich) {
+  plat::TScriptedDialogService& dialogs = ScriptDialogs();
+  fs::path safe = FreshDir("restore-fifo-safe");
+  BackUpACatalogueOfOneEntry(safe);
+  const fs::path aside = FreshDir("restore-fifo-aside");
+  fs::rename(safe / "Options.CDS", aside / "Options.CDS");
+  fs::create_symlink(aside / "Options.CDS", safe / "Options.CDS");
+  fs::remove(safe / "Groups.CDS");
+  ASSERT_EQ(::mkfifo((safe / "Groups.CDS").c_str(), 0600), 0);
+  fs::remove(safe / "EMailAddr.CDS");
+  fs::create_directory(safe / "EMailAddr.CDS");
+
+  fs::path home = FreshDir("restore-fifo-home");
+  { TProgramRun first(Portable(home)); }
+  TProgramRun run(Portable(home));
+  std::map<std::string, std::string> kept;
+  for (const char* n : {"Options.cds", "EMailAddr.cds", "Groups.cds"}) kept[n] = ReadAll(home / n);
+  // Should the restore wait on the pipe, a writer comes after ten seconds
+  // and goes at once: the test then fails instead of hanging.
+  std::atomic<bool> done{false};
+  std::thread rescue([&] {
+    for (int i = 0; i < 200 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (done) return;
+    const int fd = ::open((safe / "Groups.CDS").c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+  });
+  dialogs.Shown.clear();
+  dialogs.Answers = {true, true};
+  run.Main().WKFOLDER = plat::FromUtf8(safe.string());
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_NO_THROW(run.Main().RestoreDatabase());
+  done = true;
+  rescue.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+
+  ASSERT_EQ(dialogs.Count(plat::TScriptedDialogService::TShown::Kind::Message), 1u);
+  const std::string message = plat::ToUtf8(dialogs.Shown[0].text);
+  EXPECT_EQ(dialogs.Shown[0].kind, plat::TScriptedDialogService::TShown::Kind::Message);
+  EXPECT_NE(message.find("Options.CDS (a link), EMailAddr.CDS (a folder), Groups.CDS (a named pipe)"),
+            std::string::npos)
+      << message;
+  EXPECT_EQ(dialogs.Count(plat::TScriptedDialogService::TShown::Kind::Question), 2u);  // the catalogue, the accounts
+  EXPECT_EQ(run.Main().ClientDataSet1.RecordCount(), 1);
+  for (const auto& [n, bytes] : kept) EXPECT_EQ(ReadAll(home / n), bytes) << n;
 }
 
 TEST(MainWindow, AFaultyDataFileIsReportedAndLeftUnchanged) {

@@ -33,20 +33,25 @@ void Type(QLineEdit* box, const char* text) {
 
 // An account saved as earlier builds did: the password scrambled in the
 // account file, the body key and the scrambling order in Settings.ini.
+// Types the account "Home" of ann@mail.test, with kPassword, into the
+// account window (not saved yet).
+void TypeAccount(app::TEMailSet1& s) {
+  Type(s.AccountName, "Home");
+  Type(s.POPServer, "pop.mail.test");
+  Type(s.Email, "ann@mail.test");
+  s.POPAccount->setText("ann@mail.test");
+  s.SMTPAccount->setText("ann@mail.test");
+  s.POPPassword->setText(kPassword);
+  s.SMTPPassword->setText(kPassword);
+}
+
 void MakeOldInstall(const fs::path& home) {
   {
     ScriptDialogs();
     TProgramRun run(Portable(home));
     run.Main().EMSetupBtnClick();
-    app::TEMailSet1& s = *run.Main().EMailSet1;
-    Type(s.AccountName, "Home");
-    Type(s.POPServer, "pop.mail.test");
-    Type(s.Email, "ann@mail.test");
-    s.POPAccount->setText("ann@mail.test");
-    s.SMTPAccount->setText("ann@mail.test");
-    s.POPPassword->setText(kPassword);
-    s.SMTPPassword->setText(kPassword);
-    s.SaveBtnClick();
+    TypeAccount(*run.Main().EMailSet1);
+    run.Main().EMailSet1->SaveBtnClick();
   }
   std::ofstream(home / "Settings.ini", std::ios::app)
       << "[Mail]\nBodyCipherKey=" << kCipherKey << "\n[Passwords]\nScrambleTable="
@@ -76,20 +81,41 @@ TEST(Secrets, WithoutAKeyringTheFilesArePrivateAndOptionsSaysSo) {
   EXPECT_NE(ReadAll(home / "Settings.ini").find("BodyCipherKey=Another-key"), std::string::npos);
 }
 
-// Runs the DISABLED_KeyringChild tests of this program that filter names on
-// a private session bus whose keyring daemon was unlocked with a throw-away
-// password, for the program folder home; their output.
-std::string RunWithAKeyring(const fs::path& home, const std::string& filter) {
+// Runs command in a private session bus with its own keyring daemon, whose
+// keyrings are kept in runtime: unlocked with a throw-away password (which
+// makes the login keyring the first time), or started locked, without one.
+// No display: a locked keyring cannot ask for its password. Its output.
+std::string InKeyringSession(const fs::path& runtime, bool unlocked, const fs::path& home, const std::string& command) {
+  const std::string daemon = unlocked ? "printf throwaway | gnome-keyring-daemon --unlock --components=secrets"
+                                      : "gnome-keyring-daemon --start --components=secrets";
+  const std::string line =
+      "cd '" + runtime.string() + "' && env -u DBUS_SESSION_BUS_ADDRESS -u DISPLAY -u WAYLAND_DISPLAY HOME='" +
+      runtime.string() + "' XDG_DATA_HOME='" + runtime.string() + "' XDG_RUNTIME_DIR='" + runtime.string() +
+      "' DVX_KEYRING_HOME='" + home.string() + "' dbus-run-session -- sh -c '" + daemon + " >/dev/null 2>&1; " +
+      command + "' 2>&1; echo \"exit=$?\"";
+  return Shell(line);
+}
+
+fs::path KeyringRuntime() {
   const fs::path runtime = FreshDir("keyring-runtime");
   fs::permissions(runtime, fs::perms::owner_all);
-  const std::string command =
-      "cd '" + runtime.string() + "' && env -u DBUS_SESSION_BUS_ADDRESS HOME='" + runtime.string() +
-      "' XDG_DATA_HOME='" + runtime.string() + "' XDG_RUNTIME_DIR='" + runtime.string() +
-      "' DVX_KEYRING_HOME='" + home.string() +
-      "' dbus-run-session -- sh -c 'printf throwaway | gnome-keyring-daemon --unlock --components=secrets "
-      ">/dev/null 2>&1; exec \"" + fs::read_symlink("/proc/self/exe").string() +
-      "\" --gtest_also_run_disabled_tests --gtest_filter=DISABLED_KeyringChild." + filter + "' 2>&1; echo \"exit=$?\"";
-  return Shell(command);
+  return runtime;
+}
+
+// The DISABLED_KeyringChild tests of this program that filter names, for the
+// program folder home, in a keyring session (see InKeyringSession).
+std::string RunKeyringChild(const fs::path& runtime, bool unlocked, const fs::path& home, const std::string& filter) {
+  return InKeyringSession(runtime, unlocked, home,
+                          "exec \"" + fs::read_symlink("/proc/self/exe").string() +
+                              "\" --gtest_also_run_disabled_tests --gtest_filter=DISABLED_KeyringChild." + filter);
+}
+
+std::string RunWithAKeyring(const fs::path& home, const std::string& filter) {
+  return RunKeyringChild(KeyringRuntime(), true, home, filter);
+}
+
+std::string SecretToolLookup(const fs::path& home, const std::string& name) {
+  return "secret-tool lookup application dravix profile \"" + home.string() + "\" name " + name;
 }
 
 TEST(Secrets, AKeyringTakesThePasswordsAndKeys) {
@@ -150,6 +176,79 @@ TEST(Secrets, CloudTokensGoToTheKeyring) {
   const std::string out = RunWithAKeyring(home, "MovesTheCloudTokens");
   EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
   EXPECT_EQ(ReadAll(home / "tokens.ini").find("at-"), std::string::npos) << ReadAll(home / "tokens.ini");
+}
+
+// A keyring daemon that runs but is locked, and cannot ask for its password:
+// the code it holds is kept (no new one is made), the status bar says so, and
+// no secret goes into any file in its place.
+TEST(Secrets, ALockedKeyringKeepsTheCodeAndEverySecretOutOfTheFiles) {
+  const fs::path home = FreshDir("keyring-locked"), runtime = KeyringRuntime();
+  std::string out = RunKeyringChild(runtime, true, home, "KeepsThePairingCode");
+  ASSERT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+  // What another client of the unlocked keyring reads as the code.
+  const auto storedCode = [&] {
+    const std::string out =
+        InKeyringSession(runtime, true, home, "printf @@; " + SecretToolLookup(home, "Passwords/PairingPassword") + "; printf @@");
+    const size_t open = out.find("@@"), close = out.find("@@", open + 2);
+    return open == std::string::npos || close == std::string::npos ? out : out.substr(open + 2, close - open - 2);
+  };
+  const std::string code = storedCode();
+  ASSERT_EQ(code.size(), app::kPairingCodeLength) << code;
+
+  out = RunKeyringChild(runtime, false, home, "KeepsSecretsOutOfTheFilesWhileLocked");
+  EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+  EXPECT_NE(out.find("exit=0"), std::string::npos) << out;
+  // Neither the code nor any of the secrets the locked run was given.
+  for (const auto& e : fs::recursive_directory_iterator(home)) {
+    if (!e.is_regular_file()) continue;
+    const std::string bytes = ReadAll(e.path());
+    for (const std::string& secret : {code, std::string(kPassword),
+                                      plat::ToUtf8(app::TPasswordTables().ConvertPassword(plat::FromUtf8(kPassword))),
+                                      std::string("Locked-app-secret"), std::string("at-locked"),
+                                      std::string(kCipherKey)})
+      EXPECT_EQ(bytes.find(secret), std::string::npos) << e.path() << " holds " << secret;
+    EXPECT_EQ(bytes.find("PairingPassword"), std::string::npos) << e.path();
+    EXPECT_EQ(bytes.find("AppSecret"), std::string::npos) << e.path();
+  }
+  // Unlocked again, the keyring still holds the code it had.
+  EXPECT_EQ(storedCode(), code);
+}
+
+TEST(DISABLED_KeyringChild, KeepsSecretsOutOfTheFilesWhileLocked) {
+  const char* homeText = std::getenv("DVX_KEYRING_HOME");
+  ASSERT_NE(homeText, nullptr);
+  const fs::path home = homeText;
+  plat::TScriptedDialogService& dialogs = ScriptDialogs();
+  TProgramRun run(Portable(home), 1);
+  EXPECT_TRUE(run.Main().LanShare().PairingCode().empty());
+  EXPECT_NE(run.Main().Label1->text().indexOf("is locked"), -1) << run.Main().Label1->text().toStdString();
+  EXPECT_TRUE(dialogs.Shown.empty());  // said in the status bar, not asked
+  // The locked keyring is found out by reading: another client reads nothing.
+  EXPECT_EQ(Shell(SecretToolLookup(home, "Passwords/PairingPassword")), "");
+
+  run.Options().show();
+  EXPECT_FALSE(run.Options().SecretsNote->isHidden());
+  EXPECT_TRUE(run.Options().SecretsNote->text().contains("is locked"));
+  run.Options().EditCipherKey->setText(kCipherKey);
+  EXPECT_THROW(run.Options().SaveBtnClick(), plat::Exception);
+
+  // A cloud service's secret: its default is used, not written; its tokens last the run.
+  plat::TOAuthSettings s = app::ServiceSettings(home / "Settings.ini", u"PhotoAlbums", u"key", u"Locked-app-secret",
+                                                u"8889", home / "tokens.ini");
+  EXPECT_EQ(s.Secret, "Locked-app-secret");
+  plat::SaveTokens(s, {"at-locked", "rt-locked", 1700000000});
+
+  // A mail account's password is refused, not scrambled into the account file.
+  run.Main().EMSetupBtnClick();
+  app::TEMailSet1& m = *run.Main().EMailSet1;
+  m.AddBtnClick();
+  TypeAccount(m);
+  try {
+    m.SaveBtnClick();
+    ADD_FAILURE() << "a password was saved while the keyring is locked";
+  } catch (const plat::Exception& e) {
+    EXPECT_NE(e.Message().find(u"is locked"), plat::UString::npos) << plat::ToUtf8(e.Message());
+  }
 }
 
 TEST(DISABLED_KeyringChild, MovesTheCloudTokens) {

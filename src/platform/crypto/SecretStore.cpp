@@ -2,6 +2,7 @@
 
 #include <libsecret/secret.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -44,14 +45,36 @@ class TKeyringStore final : public ISecretStore {
     return !e.Failed();
   }
 
+  // A search that asks to unlock what it finds: a locked keyring whose
+  // unlocking is declined (or cannot be asked: no prompter) still finds the
+  // item, locked, where a plain lookup would answer "no such secret".
   std::optional<UString> Lookup(UStringView name) override {
     const std::string key = ToUtf8(name);
+    GHashTable* attributes = secret_attributes_build(Schema(), "application", application_.c_str(), "profile",
+                                                     profile_.c_str(), "name", key.c_str(), nullptr);
     ErrorHolder e;
-    gchar* found = secret_password_lookup_sync(Schema(), nullptr, &e.error, "application", application_.c_str(),
-                                               "profile", profile_.c_str(), "name", key.c_str(), nullptr);
-    if (!found) return std::nullopt;
-    UString value = FromUtf8(found);
-    secret_password_free(found);
+    GList* items = secret_service_search_sync(
+        nullptr, Schema(), attributes,
+        static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS), nullptr,
+        &e.error);
+    g_hash_table_unref(attributes);
+    std::optional<UString> value;
+    bool lockedItem = false;
+    for (GList* it = items; it; it = it->next) {
+      SecretItem* item = SECRET_ITEM(it->data);
+      SecretValue* secret = secret_item_get_locked(item) ? nullptr : secret_item_get_secret(item);
+      if (!secret) {
+        lockedItem = true;
+        continue;
+      }
+      const gchar* text = secret_value_get_text(secret);
+      if (text && !value) value = FromUtf8(text);
+      secret_value_unref(secret);
+    }
+    g_list_free_full(items, g_object_unref);
+    // Finding nothing tells nothing of the lock: the state stays.
+    if (e.Failed() || (!value && lockedItem)) locked_ = true;
+    else if (value) locked_ = false;
     return value;
   }
 
@@ -63,7 +86,8 @@ class TKeyringStore final : public ISecretStore {
         secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret.c_str(), nullptr,
                                    &e.error, "application", application_.c_str(), "profile", profile_.c_str(),
                                    "name", key.c_str(), nullptr);
-    return stored && !e.Failed();
+    locked_ = !stored || e.Failed();
+    return !locked_;
   }
 
   void Remove(UStringView name) override {
@@ -73,8 +97,11 @@ class TKeyringStore final : public ISecretStore {
                                profile_.c_str(), "name", key.c_str(), nullptr);
   }
 
+  bool Locked() const override { return locked_; }
+
  private:
   std::string application_, profile_;
+  std::atomic<bool> locked_{false};
 };
 
 }  // namespace

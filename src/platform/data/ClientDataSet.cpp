@@ -56,6 +56,12 @@ void TClientDataSet::LoadFromFile(const std::filesystem::path& path) {
   modified_ = true;
 }
 
+void TClientDataSet::LoadFromBytes(std::string_view bytes, UStringView fileName) {
+  TDataPacket packet = ParseDataPacket(bytes, fileName);
+  Assign(std::move(packet.FieldDefs), std::move(packet.Records), packet.NextAutoInc);
+  modified_ = true;
+}
+
 void TClientDataSet::Assign(std::vector<TFieldDef> defs, std::vector<TRecordValues> records, int64_t nextAutoInc) {
   fieldDefs_ = std::move(defs);
   records_ = std::move(records);

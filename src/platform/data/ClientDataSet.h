@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -76,6 +77,8 @@ class TClientDataSet {
   bool Modified() const { return modified_; }
 
   void LoadFromFile(const std::filesystem::path& path);  // opens with the file's data and fields
+  // The same with a file's bytes already read; errors name it fileName.
+  void LoadFromBytes(std::string_view bytes, UStringView fileName);
   // Writes the data through a temporary file; links at path are followed,
   // or with TSaveLinks::Replace (SaveFile.h) replaced by the file.
   void SaveToFile(const std::filesystem::path& path) const;

@@ -189,8 +189,10 @@ TOAuthTokens LoadTokens(const TOAuthSettings& settings) {
 }
 
 void SaveTokens(const TOAuthSettings& settings, const TOAuthTokens& tokens) {
-  if (settings.TokenStore && Storable(tokens) && settings.TokenStore->Store(StoredName(settings), StoredValue(tokens))) {
-    EraseFileTokens(settings);
+  if (settings.TokenStore && Storable(tokens)) {
+    // A store that refuses them (a locked keyring) leaves them to this run:
+    // they are not written into the file in its place.
+    if (settings.TokenStore->Store(StoredName(settings), StoredValue(tokens))) EraseFileTokens(settings);
     return;
   }
   TMemIniFile ini(settings.TokenFile);

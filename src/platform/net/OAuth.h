@@ -50,7 +50,8 @@ class ITokenStore {
  public:
   virtual ~ITokenStore() = default;
   virtual std::optional<std::string> Lookup(const std::string& name) = 0;
-  // False when the store refused the value (the token file keeps it then).
+  // False when the store refused the value (a locked keyring): it is then
+  // kept for the run only, never written into the token file instead.
   virtual bool Store(const std::string& name, const std::string& value) = 0;
   virtual void Remove(const std::string& name) = 0;
 };

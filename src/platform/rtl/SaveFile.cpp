@@ -75,6 +75,7 @@ TSaveFile::TSaveFile(const fs::path& target, unsigned mode, TSaveLinks links) : 
   if (dir.empty()) dir = ".";
   // lstat: with links replaced, a link at the name is no old file whose mode
   // and owner the new one takes (that would be its target's).
+  const bool replaceLinks = links == TSaveLinks::Replace;
   struct stat old {};
   hadTarget_ = ::lstat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
   const std::string base = target_.filename().string();
@@ -85,7 +86,7 @@ TSaveFile::TSaveFile(const fs::path& target, unsigned mode, TSaveLinks links) : 
     char digits[8];
     std::snprintf(digits, sizeof digits, "%06u", static_cast<unsigned>(random() % 1000000));
     const fs::path candidate = dir / ("." + base + ".tmp" + digits);
-    const mode_t createMode = hadTarget_ ? 0600 : static_cast<mode_t>(mode & 0777);
+    const mode_t createMode = hadTarget_ && !replaceLinks ? 0600 : static_cast<mode_t>(mode & (replaceLinks ? 0755 : 0777));
     const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
     if (fd < 0) {
       if (errno == EEXIST) continue;
@@ -96,7 +97,15 @@ TSaveFile::TSaveFile(const fs::path& target, unsigned mode, TSaveLinks links) : 
     temporary_ = candidate;
   }
   if (fd_ < 0) RaiseCreate(requested_, EEXIST);
-  if (hadTarget_) {
+  if (hadTarget_ && replaceLinks) {
+    // A folder others may write into: the old file may have been left there
+    // by one of them. The new file is ours, with the bits a new file gets
+    // (the requested ones less the umask; an old file's narrower mode is
+    // kept): never set-id, never writable by group or others.
+    struct stat made {};
+    const mode_t own = ::fstat(fd_, &made) == 0 ? made.st_mode & 0755 : static_cast<mode_t>(mode & 0700);
+    finalMode_ = static_cast<int>(own & (old.st_mode | 0700));
+  } else if (hadTarget_) {
     // Owner and group first: changing them may clear set-id bits.
     if (::fchown(fd_, old.st_uid, old.st_gid) != 0) {
       // Not allowed (another user's file): the file becomes ours.

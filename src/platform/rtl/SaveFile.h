@@ -11,7 +11,9 @@
 // - The new file keeps the old one's permission bits, and its owner and group
 //   where the system allows; a new file gets the requested mode less the umask.
 //   A private mode (no bits for group and others) also clears those bits of
-//   an old file.
+//   an old file. A save that replaces links takes neither owner nor extra
+//   bits from the old file (someone else may have left it there): no more
+//   than the requested mode, never set-id or writable by group or others.
 // - Temporaries of this pattern left beside the file by a save that was
 //   killed are removed; one that a running save still holds is left alone
 //   (every save keeps a lock on its temporary while it writes).

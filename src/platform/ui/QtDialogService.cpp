@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -71,20 +72,31 @@ void KeepTypedExtension(QFileDialog& dialog) {
 
 QWidget* TQtDialogService::Parent() const { return parent_ ? parent_ : QApplication::activeWindow(); }
 
+namespace {
+
+// The texts shown carry names that others choose (a peer's, a file's, a
+// mail's): they are shown as they stand, never read as markup.
+void MakePlain(QMessageBox& box) { box.setTextFormat(Qt::PlainText); }
+
+}  // namespace
+
 void TQtDialogService::ShowMessage(UStringView text, TMsgDlgType type) {
   QMessageBox box(IconOf(type), QApplication::applicationName(), ToQString(text), QMessageBox::Ok, Parent());
+  MakePlain(box);
   box.exec();
 }
 
 bool TQtDialogService::AskYesNo(UStringView text, TMsgDlgType type) {
   QMessageBox box(IconOf(type), QApplication::applicationName(), ToQString(text), QMessageBox::Yes | QMessageBox::No,
                   Parent());
+  MakePlain(box);
   return box.exec() == QMessageBox::Yes;
 }
 
 TMsgDlgResult TQtDialogService::AskYesNoCancel(UStringView text, TMsgDlgType type) {
   QMessageBox box(IconOf(type), QApplication::applicationName(), ToQString(text),
                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, Parent());
+  MakePlain(box);
   box.setEscapeButton(QMessageBox::Cancel);
   switch (box.exec()) {
     case QMessageBox::Yes: return TMsgDlgResult::mrYes;
@@ -143,11 +155,13 @@ std::optional<std::filesystem::path> TQtDialogService::SelectFolder(UStringView 
 }
 
 std::optional<UString> TQtDialogService::InputQuery(UStringView caption, UStringView prompt, UStringView value) {
-  bool ok = false;
-  QString text =
-      QInputDialog::getText(Parent(), ToQString(caption), ToQString(prompt), QLineEdit::Normal, ToQString(value), &ok);
-  if (!ok) return std::nullopt;
-  return FromQString(text);
+  QInputDialog dialog(Parent());
+  dialog.setWindowTitle(ToQString(caption));
+  dialog.setLabelText(ToQString(prompt));
+  dialog.setTextValue(ToQString(value));
+  for (QLabel* label : dialog.findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return FromQString(dialog.textValue());
 }
 
 }  // namespace plat
