@@ -140,6 +140,7 @@ const TArrayChoiceCase kArrayChoiceCases[] = {
     {"ROWS(IF({1,0},A1:A3,B1:B3))", "3"},
     {"COLUMNS(IF({1,0},1,2))", "2"},
     {"SUMPRODUCT(IF({1,0},A1:A3,B1:B3))", "66"},
+    {"SUMPRODUCT(IF(A1:A3>1,A1:A3))", "5"},
     {"SUM(IF({1},A1:A3))", "6"},
     {"SUM(IF({1,0},A1:A3,B1:B3))", "66"},
     {"IF({1,0},A1:A3,B1:B3)", "1"},
