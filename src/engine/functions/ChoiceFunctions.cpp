@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/DzvMessages.h"
+#include "engine/formulas/Aggregates.h"
 #include "engine/formulas/ArgumentFetching.h"
 #include "engine/formulas/FormulaValues.h"
 #include "engine/formulas/ParsedTokenList.h"
@@ -64,6 +65,20 @@ TFormulaValue EvalAt(TParsedTokenList& list, int32_t position, TWorkbookInfo& in
   if (asReference) return list.EvalRefArg(info, flags, state);
   return list.EvalArgWithAggregate(info, flags, state, aggregate);
 }
+
+// An argument of an element-wise choice, with a range taken whole as an
+// array (not met with the formula's cell), whatever the formula's context.
+TFormulaValue EvalWhole(TParsedTokenList& list, int32_t position, TWorkbookInfo& info, TCalcFlags flags,
+                        TCalcState& state) {
+  list.SetPosition(position);
+  return list.EvalArgWithAggregate(info, flags, state, &ArrayAggregateAll());
+}
+
+// What an element-wise choice answers where a reference is asked for: it
+// makes an array, which is no reference, so the caller takes the choice's
+// value as it takes any array argument (and a caller that only takes
+// references refuses it).
+TFormulaValue NoReference() { return Error(ErrValue); }
 
 // Element-wise choice over the shape of the first argument: each undecided
 // element takes the value of the first case that holds for it.
@@ -198,10 +213,10 @@ TFormulaValue TIFToken::EvaluateIf(TParsedTokenList& list, TWorkbookInfo& info, 
   }
 
   // An array of conditions chooses element by element between both branches.
-  const TFormulaValue thenValue =
-      ArgCount >= 2 ? EvalAt(list, thenPosition, info, flags, state, nullptr, false) : Error(ErrNA);
+  if (asReference) return NoReference();
+  const TFormulaValue thenValue = ArgCount >= 2 ? EvalWhole(list, thenPosition, info, flags, state) : Error(ErrNA);
   const TFormulaValue elseValue =
-      ArgCount >= 3 ? EvalAt(list, elsePosition, info, flags, state, nullptr, false) : TFormulaValue::FromBoolean(false);
+      ArgCount >= 3 ? EvalWhole(list, elsePosition, info, flags, state) : TFormulaValue::FromBoolean(false);
   const TFormulaValueArray2 c = condition.Array, t = AsArray(thenValue), e = AsArray(elseValue);
   int32_t rows = 0, cols = 0;
   GrowDimensions(c, rows, cols);
@@ -244,13 +259,14 @@ TFormulaValue TIfsToken::EvaluateIfs(TParsedTokenList& list, TWorkbookInfo& info
   const TFormulaValue first = EvalAt(list, at(0), info, flags, state, nullptr, false);
   if (first.IsError()) return first;
   if (first.IsArray()) {
+    if (asReference) return NoReference();
     TElementChoice choice(first.Array);
     for (int32_t p = 0; p < pairs && !choice.Done(); ++p) {
       const TFormulaValue condition = p == 0 ? first : EvalAt(list, at(2 * p), info, flags, state, nullptr, false);
       if (condition.IsError()) return condition;
       const TFormulaValueArray2 c = AsArray(condition);
       choice.TakeCase([&](int32_t r, int32_t k) { return GetBroadcastItem(c, r, k); },
-                      [&] { return EvalAt(list, at(2 * p + 1), info, flags, state, aggregate, asReference); });
+                      [&] { return EvalWhole(list, at(2 * p + 1), info, flags, state); });
     }
     return choice.Result();
   }
@@ -289,6 +305,7 @@ TFormulaValue TSwitchToken::EvaluateSwitch(TParsedTokenList& list, TWorkbookInfo
   if (expression.IsError()) return expression;
   if (expression.IsEmpty()) expression = TFormulaValue::FromBoolean(false);
   if (expression.IsArray()) {
+    if (asReference) return NoReference();
     const TFormulaValueArray2 x = expression.Array;
     TElementChoice choice(x);
     for (int32_t i = 0; i < cases && !choice.Done(); ++i) {
@@ -296,11 +313,11 @@ TFormulaValue TSwitchToken::EvaluateSwitch(TParsedTokenList& list, TWorkbookInfo
       if (value.IsError()) return value;
       const TFormulaValueArray2 v = AsArray(value);
       choice.TakeCase([&](int32_t r, int32_t k) { return CaseMatch(GetBroadcastItem(x, r, k), GetBroadcastItem(v, r, k)); },
-                      [&] { return EvalAt(list, at(2 + 2 * i), info, flags, state, aggregate, asReference); });
+                      [&] { return EvalWhole(list, at(2 + 2 * i), info, flags, state); });
     }
     if (hasDefault && !choice.Done())
       choice.TakeCase([](int32_t, int32_t) { return TSingleFormulaValue::FromBoolean(true); },
-                      [&] { return EvalAt(list, at(ArgCount - 1), info, flags, state, nullptr, false); });
+                      [&] { return EvalWhole(list, at(ArgCount - 1), info, flags, state); });
     return choice.Result();
   }
   for (int32_t i = 0; i < cases; ++i) {
@@ -323,7 +340,8 @@ TTokenPtr TChooseToken::CreateCopy() const { return CopyOfToken<TChooseToken>(*t
 // aggregate or as a reference where the caller takes one, so that a chosen
 // range reaches SUM, COUNT or ROWS whole, as IF's branches do. Only an
 // array index makes the result element-wise: then every value is
-// evaluated, last first, and each element is taken from its chosen value.
+// evaluated whole, last first, and each element is taken from its chosen
+// value; the result is an array, never a reference.
 TFormulaValue TChooseToken::Evaluate(TParsedTokenList& list, TWorkbookInfo& info, TCalcFlags flags, TCalcState& state,
                                      const TBaseAggregate* aggregate) const {
   return EvaluateChoose(list, info, flags, state, aggregate, false);
@@ -354,9 +372,10 @@ TFormulaValue TChooseToken::EvaluateChoose(TParsedTokenList& list, TWorkbookInfo
     return asReference ? chosen : FirstElementIfSingle(chosen);
   }
 
+  if (asReference) return NoReference();
   std::vector<TFormulaValue> args(n);
   for (size_t i = n; i-- > 1;) {
-    args[i] = EvalAt(list, at(i), info, flags, state, nullptr, false);
+    args[i] = EvalWhole(list, at(i), info, flags, state);
     if (args[i].IsMissingArg()) args[i] = TFormulaValue();
   }
   std::vector<TFormulaValueArray2> arrays(n);

@@ -3,7 +3,8 @@
 // TRUE, FALSE, NOT, IF, IFS, SWITCH, CHOOSE, IFERROR and IFNA. IF, IFS and
 // SWITCH evaluate only the branch they take, through the caller's
 // aggregate, and can stand where a reference is expected; so does CHOOSE
-// with a single index.
+// with a single index. An array condition or index makes each of them
+// choose element by element: the result is then an array, not a reference.
 
 #include <cstdint>
 #include <span>

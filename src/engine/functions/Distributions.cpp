@@ -161,14 +161,38 @@ double NormalCdf(double z) {
   return result;
 }
 
+namespace {
+
+// The quantile for q = p - 1/2 with |q| <= 0.425: the central rational
+// approximation of M. J. Wichura's algorithm AS 241 (PPND16), relative
+// error about 1E-16. It is odd in q, so it keeps every digit of a quantile
+// just off the median, where a step on the distribution's error, which is
+// absolute there, would lose them.
+double CentralNormalQuantile(double q) {
+  static constexpr double kA[] = {3.3871328727963666080e0, 1.3314166789178437745e+2, 1.9715909503065514427e+3,
+                                  1.3731693765509461125e+4, 4.5921953931549871457e+4, 6.7265770927008700853e+4,
+                                  3.3430575583588128105e+4, 2.5090809287301226727e+3};
+  static constexpr double kB[] = {1.0, 4.2313330701600911252e+1, 6.8718700749205790830e+2, 5.3941960214247511077e+3,
+                                  2.1213794301586595867e+4, 3.9307895800092710610e+4, 2.8729085735721942674e+4,
+                                  5.2264952788528545610e+3};
+  const double r = 0.180625 - q * q;
+  double num = kA[7], den = kB[7];
+  for (int i = 6; i >= 0; --i) {
+    num = num * r + kA[i];
+    den = den * r + kB[i];
+  }
+  return q * num / den;
+}
+
+}  // namespace
+
 double NormalQuantile(double p) {
   if (std::isnan(p)) return kNaN;
   if (p <= 0) return -std::numeric_limits<double>::infinity();
   if (p >= 1) return std::numeric_limits<double>::infinity();
-  // The median itself, exactly: the iteration below would settle on a
-  // rounding error of the distribution there, which a large deviation
-  // would magnify.
-  if (p == 0.5) return 0;
+  // p - 0.5 is exact from p = 0.25 up, and within half a unit of 0.5's
+  // last place below; the median itself gives 0 exactly.
+  if (std::fabs(p - 0.5) <= 0.425) return CentralNormalQuantile(p - 0.5);
   const double q = p <= 0.5 ? p : 1 - p;
   const double t = std::sqrt(-2 * std::log(q));
   const double pt = -0.322232431088 - t - 0.342242088547 * t * t - 0.0204231210245 * t * t * t -

@@ -1,7 +1,8 @@
 #pragma once
 // The probability distributions behind the statistical worksheet functions:
 // the normal distribution and its quantile (W. J. Cody's rational
-// approximation; R. E. Odeh and J. O. Evans' start with Newton steps), the
+// approximation; near the median M. J. Wichura's central approximation,
+// in the tails R. E. Odeh and J. O. Evans' start with Newton steps), the
 // gamma function, its logarithm and the incomplete gamma integrals (after
 // S. L. Moshier's Cephes library), the gamma quantile, and the sums of the
 // discrete distributions relative to their largest term. No state.

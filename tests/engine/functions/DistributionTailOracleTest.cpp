@@ -5,10 +5,12 @@
 // loses every digit. Beside them the cases whose exact answer is plain.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <string>
 #include <utility>
 
+#include "engine/formulas/CsvFixture.h"
 #include "engine/functions/CalcTestWorkbook.h"
 #include "engine/functions/PythonOracle.h"
 
@@ -20,6 +22,25 @@ TEST(DistributionTailOracle, QuantilesAndDensitiesKeepTheirDigits) {
   for (const char* name : {"CHIINV", "CHISQ.INV.RT", "GAMMAINV", "GAMMA.INV", "NORMSINV", "NORM.INV", "GAMMADIST",
                            "GAMMA.DIST"})
     EXPECT_GT(checked[name], 15) << name;
+}
+
+// p = 0.5 +- 10^-k, k = 1 to 16, against mpmath at 50 digits
+// (normal_quantile_cases.csv, from make_normal_quantile_cases.py): just off
+// the median the quantile is about 2.5 (p - 0.5), and only a computation
+// from p - 0.5 itself keeps its relative digits.
+TEST(DistributionTailOracle, QuantileJustOffTheMedianKeepsItsDigits) {
+  const auto rows = ReadFixtureCsv("normal_quantile_cases.csv");
+  ASSERT_EQ(rows.size(), 160u);
+  TCalcTestWorkbook book;
+  for (const auto& row : rows) {
+    ASSERT_EQ(row.size(), 2u);
+    const std::string formula = row[0].substr(1);
+    const double exact = std::stod(row[1]);
+    const dzv::TFormulaValue v = book.Eval(formula);
+    ASSERT_TRUE(v.IsNumber()) << formula << ": " << ResultText(v, 17);
+    EXPECT_LE(std::fabs(v.GetAsNumber() - exact), 1e-14 * std::fabs(exact))
+        << formula << ": ours " << ResultText(v, 17) << ", exact " << row[1];
+  }
 }
 
 TEST(DistributionTailOracle, PlainAnswers) {

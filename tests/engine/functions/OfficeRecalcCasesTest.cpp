@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "engine/functions/SelectionTestSupport.h"
 #include "support/Shell.h"
@@ -99,6 +101,57 @@ const TRecalcCase kCases[] = {
     {"E38", false, "COTH(0)", "#DIV/0!", "x = 0 divides by zero; the programs give #NUM!"},
 };
 
+// An array index of CHOOSE, or an array condition of IF, IFS or SWITCH,
+// makes an array, which a function that takes a reference (INDEX, VLOOKUP,
+// ROWS, COLUMNS, SUMPRODUCT, SUM, ...) takes as it takes any array
+// argument; a range among the values is taken whole, while an expression on
+// a range keeps the formula's context. Each case is calculated both as a
+// plain formula and as an array formula, in cells of rows 20 on, below
+// the data, and checked against the committed result and against
+// LibreOffice alone: gnumeric refuses most of them.
+struct TArrayChoiceCase {
+  const char* Formula;
+  const char* Plain;
+  const char* Array = nullptr;  // where it differs from Plain
+};
+
+const TArrayChoiceCase kArrayChoiceCases[] = {
+    {"INDEX(CHOOSE({1,2},\"a\",\"b\"),2)", "\"b\""},
+    {"INDEX(CHOOSE({1,2},10,20),1,2)", "20"},
+    {"INDEX(CHOOSE({1,2},B1:B5,A1:A5),MATCH(30,B1:B5,0),2)", "3"},
+    {"VLOOKUP(30,CHOOSE({1,2},B1:B5,A1:A5),2,FALSE)", "3"},
+    {"HLOOKUP(2,CHOOSE({1;2},{1,2,3},{7,8,9}),2,0)", "8"},
+    {"MATCH(20,CHOOSE({1},B1:B5),0)", "2"},
+    {"ROWS(CHOOSE({1,2},A1:A3,B1:B3))", "3"},
+    {"ROWS(CHOOSE({1,2},A1:A3,B1:B5))", "5"},
+    {"COLUMNS(CHOOSE({1,2},1,2))", "2"},
+    {"SUMPRODUCT(CHOOSE({1,2},A1:A3,B1:B3))", "66"},
+    {"SUM(CHOOSE({1},A1:A3))", "6"},
+    {"SUM(CHOOSE({1,2},A1:A3,B1:B3))", "66"},
+    {"COUNT(CHOOSE({1,2},A1:A3,B1:B5))", "8"},
+    {"SUM(CHOOSE({1,2},A1:A3,B1:B5))", "#N/A"},
+    {"INDEX(CHOOSE({1,2},A1:A3,B1:B3),3,2)", "30"},
+    {"CHOOSE({1,2},A1:A3,B1:B3)", "1"},
+    {"SUM(CHOOSE({1,2},A1:A3*1,B1:B3*1))", "#VALUE!", "66"},
+    {"OFFSET(CHOOSE({1,2},A1:A3,B1:B3),1,0)", "#VALUE!"},
+    {"INDEX(IF({1,0},\"a\",\"b\"),2)", "\"b\""},
+    {"INDEX(IF({0,1},B1:B5,A1:A5),MATCH(30,B1:B5,0),2)", "30"},
+    {"VLOOKUP(30,IF({1,0},B1:B5,A1:A5),2,FALSE)", "3"},
+    {"ROWS(IF({1,0},A1:A3,B1:B3))", "3"},
+    {"COLUMNS(IF({1,0},1,2))", "2"},
+    {"SUMPRODUCT(IF({1,0},A1:A3,B1:B3))", "66"},
+    {"SUMPRODUCT(IF(A1:A3>1,A1:A3))", "5"},
+    {"SUM(IF({1},A1:A3))", "6"},
+    {"SUM(IF({1,0},A1:A3,B1:B3))", "66"},
+    {"IF({1,0},A1:A3,B1:B3)", "1"},
+    {"SUM(IF({1,0},A1:A3*1,B1:B3*1))", "#VALUE!", "66"},
+    {"INDEX(IFS({1,0},\"a\",TRUE,\"b\"),2)", "\"b\""},
+    {"INDEX(SWITCH({1,2},1,\"a\",2,\"b\"),2)", "\"b\""},
+};
+
+// The cell of case i: plain formulas in column K, array formulas in L.
+std::string ArrayChoiceCell(size_t i, bool array) { return (array ? "L" : "K") + std::to_string(20 + i); }
+
 // --- results as grids of element texts ---------------------------------------------------------------
 
 using TGrid = std::vector<std::vector<std::string>>;
@@ -143,6 +196,9 @@ TGrid GridOf(const dzv::TFormulaValue& v) {
   }
   return grid;
 }
+
+// What the one cell of a case shows: an array's first element.
+TGrid ShownInOneCell(const TGrid& grid) { return {{grid.at(0).at(0)}}; }
 
 bool ReadNumber(const std::string& text, double& n) {
   if (text.empty() || text[0] == '"' || text[0] == '#') return false;
@@ -200,8 +256,28 @@ TEST_F(OfficeRecalcCases, OursMatchTheCommittedResults) {
         << c.Formula << " in " << c.Ref << ": ours " << Shown(Ours(c)) << ", expected " << c.Expected;
 }
 
+TEST_F(OfficeRecalcCases, ArrayChoicesMatchTheCommittedResults) {
+  for (size_t i = 0; i < std::size(kArrayChoiceCases); ++i) {
+    const TArrayChoiceCase& c = kArrayChoiceCases[i];
+    for (const bool array : {false, true}) {
+      const TGrid ours = ShownInOneCell(GridOf(book.Eval(c.Formula, ArrayChoiceCell(i, array), array)));
+      const char* expected = array && c.Array ? c.Array : c.Plain;
+      EXPECT_TRUE(SameGrid(ours, ParseGrid(expected)))
+          << c.Formula << (array ? " as an array formula" : "") << ": ours " << Shown(ours) << ", expected "
+          << expected;
+    }
+  }
+}
+
+// A formula for office_recalc.py: its kind, cell or range, and text.
+struct TOfficeFormula {
+  bool Array;
+  std::string Ref, Formula;
+};
+
 // { ref -> { program -> result } } as office_recalc.py prints them.
-std::map<std::string, std::map<std::string, std::string>> RecalculatedByTheOfficePrograms() {
+std::map<std::string, std::map<std::string, std::string>> RecalculatedByTheOfficePrograms(
+    const std::vector<TOfficeFormula>& formulas) {
   const fs::path work = fs::temp_directory_path() / ("dvx-office-recalc-" + std::to_string(::getpid()));
   fs::create_directories(work);
   {
@@ -209,8 +285,8 @@ std::map<std::string, std::map<std::string, std::string>> RecalculatedByTheOffic
     for (int i = 1; i <= 3; ++i) cells << "value\tA" << i << "\t" << i << "\n";
     for (int i = 1; i <= 5; ++i) cells << "value\tB" << i << "\t" << 10 * i << "\n";
     cells << "formula\tC1\t=NA()\n";
-    for (const TRecalcCase& c : kCases)
-      cells << (c.Array ? "array" : "formula") << "\t" << c.Ref << "\t=" << c.Formula << "\n";
+    for (const TOfficeFormula& f : formulas)
+      cells << (f.Array ? "array" : "formula") << "\t" << f.Ref << "\t=" << f.Formula << "\n";
   }
   const std::string script = std::string(DVX_SOURCE_DIR) + "/tests/engine/functions/office_recalc.py";
   const std::string out = testsupport::Shell(DVX_TEST_PYTHON " '" + script + "' '" + (work / "cells.tsv").string() +
@@ -228,7 +304,9 @@ std::map<std::string, std::map<std::string, std::string>> RecalculatedByTheOffic
 }
 
 TEST_F(OfficeRecalcCases, OursMatchLibreOfficeAndGnumericWhereTheyAgree) {
-  const auto theirs = RecalculatedByTheOfficePrograms();
+  std::vector<TOfficeFormula> formulas;
+  for (const TRecalcCase& c : kCases) formulas.push_back({c.Array, c.Ref, c.Formula});
+  const auto theirs = RecalculatedByTheOfficePrograms(formulas);
   ASSERT_EQ(theirs.size(), std::size(kCases) + 1) << "office_recalc.py gave no results for some cells";
   int compared = 0;
   for (const TRecalcCase& c : kCases) {
@@ -251,6 +329,24 @@ TEST_F(OfficeRecalcCases, OursMatchLibreOfficeAndGnumericWhereTheyAgree) {
   }
   // Most cases are ones the two programs agree on.
   EXPECT_GT(compared, 30);
+}
+
+TEST_F(OfficeRecalcCases, ArrayChoicesMatchLibreOffice) {
+  std::vector<TOfficeFormula> formulas;
+  for (size_t i = 0; i < std::size(kArrayChoiceCases); ++i)
+    for (const bool array : {false, true})
+      formulas.push_back({array, ArrayChoiceCell(i, array), kArrayChoiceCases[i].Formula});
+  const auto theirs = RecalculatedByTheOfficePrograms(formulas);
+  ASSERT_EQ(theirs.size(), formulas.size() + 1) << "office_recalc.py gave no results for some cells";
+  for (size_t i = 0; i < std::size(kArrayChoiceCases); ++i)
+    for (const bool array : {false, true}) {
+      const std::string cell = ArrayChoiceCell(i, array);
+      const TGrid office = ParseGrid(theirs.at(cell).at("libreoffice"));
+      const TGrid ours = ShownInOneCell(GridOf(book.Eval(kArrayChoiceCases[i].Formula, cell, array)));
+      EXPECT_TRUE(SameGrid(ours, office)) << kArrayChoiceCases[i].Formula << (array ? " as an array formula" : "")
+                                          << " in " << cell << ": ours " << Shown(ours) << ", LibreOffice "
+                                          << Shown(office);
+    }
 }
 
 }  // namespace office_recalc_cases_test
