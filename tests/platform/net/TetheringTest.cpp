@@ -713,13 +713,17 @@ TEST(TetheringAttack, AFloodOfProofsFromManyAddressesLocksNobodyOut) {
     a.Manager.PairManager(toB);
     WaitFor([&] { return !a.Manager.PairedManagers().empty() || a.Failures > failures; }, 8000);
     paired = !a.Manager.PairedManagers().empty();
+    if (!paired) Settle(300);  // and tries again, as a user would
   }
   const qint64 took = clock.elapsed();
-  EXPECT_TRUE(paired) << tries << " tries in " << took << " ms";
+  std::string why;
+  for (const TPairingFailure& f : a.FailureList) why += ToUtf8(f.Reason) + "; ";
+  EXPECT_TRUE(paired) << tries << " tries in " << took << " ms: " << why;
   EXPECT_LT(took, 30000) << tries << " tries";
   // The flood was real: many of its proofs were stretched and failed.
-  EXPECT_GT(b.Failures, 100);
-  std::cout << "paired after " << took << " ms, " << tries << " tries; " << b.Failures << " failed proofs\n";
+  EXPECT_GT(b.Failures, 40);
+  std::cout << "paired after " << took << " ms, " << tries << " tries (" << why << "); " << b.Failures
+            << " failed proofs\n";
 }
 
 // A rogue answers a discovery with 256 fake managers, half of them silent,

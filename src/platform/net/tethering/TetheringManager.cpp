@@ -32,6 +32,10 @@ namespace {
 constexpr size_t kMaxFoundManagers = 1024;
 // Codes stretched at once.
 constexpr int kStretchThreads = 2;
+// Connections the system may hold for the transport before they are taken:
+// room for a flood of them, so that a peer's connection is not dropped
+// (and retried only a second later) while the flood is turned away.
+constexpr int kListenBacklog = 1024;
 constexpr qint64 kSocketReadBuffer = 256 * 1024;
 
 UString IdUText(const TId& id) { return FromUtf8(IdText(id)); }
@@ -151,6 +155,7 @@ class TTetheringManager::Impl : public QObject {
   QTimer* sweepTimer_ = nullptr;  // runs while connections from others are pairing
   TRefusedConnections refused_;
   bool refusedReportDue_ = false;
+  bool acceptDue_ = false;
 
   // ---- life cycle
 
@@ -166,6 +171,7 @@ class TTetheringManager::Impl : public QObject {
     auto* query = new QUdpSocket(this);
     auto* server = new QTcpServer(this);
     QHostAddress listenAt(QString::fromStdString(settings_.ListenAddress));
+    server->setListenBacklogSize(kListenBacklog);
     if (!query->bind(QHostAddress::AnyIPv4, 0) || listenAt.isNull() || !server->listen(listenAt, settings_.ListenPort)) {
       UString why = FromUtf8(server->errorString().toStdString());
       delete listener;
@@ -179,7 +185,19 @@ class TTetheringManager::Impl : public QObject {
     server_->setMaxPendingConnections(std::max(1, settings_.MaxPending));
     connect(listener_, &QUdpSocket::readyRead, this, [this] { ReadQueries(); });
     connect(query_, &QUdpSocket::readyRead, this, [this] { ReadAnswers(); });
-    connect(server_, &QTcpServer::newConnection, this, [this] { Accept(); });
+    // Taken on the next turn of the loop, not inside the server's own
+    // notification: that one goes on accepting while the system has more,
+    // and a flood that reconnects as fast as it is turned away would keep
+    // it (and the window) busy for good. Left waiting, at most MaxPending
+    // are accepted for each turn.
+    connect(server_, &QTcpServer::newConnection, this, [this] {
+      if (acceptDue_) return;
+      acceptDue_ = true;
+      Post([this] {
+        acceptDue_ = false;
+        Accept();
+      });
+    });
     discoveryTimer_ = new QTimer(this);
     discoveryTimer_->setSingleShot(true);
     connect(discoveryTimer_, &QTimer::timeout, this, [this] { EndDiscovery(); });
