@@ -39,15 +39,20 @@
 // R chooses a fresh salt and nonce for every connection, and I's fresh
 // nonce is stretched with the code too: a responder that picks the salt
 // cannot stretch guesses once for every initiator, each guess at a proof
-// it was sent serves that exchange only. The side that
-// connects proves first: anyone on the network can connect to a responder,
+// it was sent serves that exchange only. The side that connects proves
+// first: anyone on the network can connect to a responder,
 // so a responder sends nothing derived from the code (hello and challenge
 // are public values) until the initiator's proof has checked. I checks R's
 // proof before it sends or takes anything else, and connects only to
-// managers that answered its own discovery. The code is never sent. A side
+// managers that answered its own discovery, a few at a time, each given a
+// short time to send its challenge (anyone may answer a discovery, for as
+// many managers as it likes). The code is never sent. A side
 // that receives a wrong proof, another version or its own id closes the
 // connection. A responder counts the failed pairings of each address and,
 // after a few, turns that address away for a time that doubles each time.
+// It checks proofs (a stretch each) fairly across addresses: one proof of
+// an address waits at a time (a newer one closes the connection of the
+// older), and the address that had the fewest checked goes first.
 // Version 2 had R prove first in its challenge (and no confirm message);
 // version 3 stretched the code with the salt alone. The versions do not pair
 // with each other.

@@ -990,6 +990,12 @@ class TTetheringManager::Impl : public QObject {
       Account(p.Address, now).PendingMs += Age(p, p.ProofReceived ? p.ProofAt : now);
     }
     if (p.Initiator && p.State == TPeer::TState::AwaitChallenge) Post([this] { StartPairings(); });
+    // A proof that waits for a stretch waits no more.
+    std::erase_if(stretches_, [&](TStretch& st) {
+      if (st.Serial != p.Serial) return false;
+      OPENSSL_cleanse(st.Code.data(), st.Code.size());
+      return true;
+    });
     p.Closed = true;
     QTcpSocket* socket = p.Socket;
     socket->disconnect(this);
